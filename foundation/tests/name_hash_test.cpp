@@ -1,0 +1,32 @@
+#include "foundation/name_hash.h"
+
+#include <gtest/gtest.h>
+
+TEST(NameHash, KnownValues) {
+  struct Case {
+    const char* text;
+    uint32_t hash;
+  } cases[] = {
+      {"abc", 0x00017862},  {"ABC", 0x00017862},      {"a\\b", 0x00017234},     {"a/b", 0x00017234},
+      {"default", 0x5C13D641}, {"Default", 0x5C13D641}, {"russian", 0x5cb7cf93}, {"german", 0xb587e586},
+      {"Neutral", 0x6dee1dc7}, {"", 0},                 {"\xE9", 0xFFFFFFE9},    {"a\xE9", 0x00000BA8},
+      {"Anim.01", 0xCCEB6AFE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameHash_Compute(c.text), c.hash) << c.text;
+  EXPECT_EQ(NameHash_Compute(nullptr), 0u);
+}
+
+TEST(NameHash, ContinueEqualsWhole) {
+  EXPECT_EQ(NameHash_Continue(NameHash_Compute("Anim."), "01"), 0xCCEB6AFEu);
+  EXPECT_EQ(NameHash_Continue(NameHash_Compute("Envs/"), "Level01.pc"), NameHash_Compute("Envs\\LEVEL01.pc"));
+  EXPECT_EQ(NameHash_Continue(1234u, nullptr), 1234u);
+  EXPECT_EQ(NameHash_Continue(1234u, ""), 1234u);
+}
+
+TEST(NameHash, NoExtension) {
+  EXPECT_EQ(NameHash_ComputeNoExtension("abc"), 0x00017862u);
+  EXPECT_EQ(NameHash_ComputeNoExtension("a.b.c"), 0x00017215u);
+  EXPECT_EQ(NameHash_ComputeNoExtension("x.y"), 0x00000078u);
+  EXPECT_EQ(NameHash_ComputeNoExtension(""), 0u);
+  EXPECT_EQ(NameHash_ComputeNoExtension(nullptr), 0u);
+}

@@ -1,0 +1,115 @@
+#include "platform/sys.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+PlatInstanceResult PlatSys_AcquireSingleInstance(const char* name, char* why, uint32_t whySize) {
+  auto fail = [&](const char* what) {
+    if (why && whySize) std::snprintf(why, whySize, "%s: %s", what, std::strerror(errno));
+    return kPlatInstanceError;
+  };
+  const char* dir = PlatSys_GetEnv("XDG_RUNTIME_DIR");
+  if (!dir) dir = PlatSys_GetEnv("TMPDIR");
+  if (!dir) dir = "/tmp";
+  std::string path = std::string(dir) + "/" + (name ? name : "Quillfen");
+  if (const char* inst = PlatSys_GetEnv("QUILLFEN_INSTANCE")) {
+    path += ".";
+    for (const char* p = inst; *p; ++p) {
+      char c = *p;
+      bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+      path += ok ? c : '_';
+    }
+  }
+  path += ".lock";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(path.c_str());
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      ::close(fd);
+      return kPlatInstanceAlreadyRunning;
+    }
+    PlatInstanceResult r = fail(path.c_str());
+    ::close(fd);
+    return r;
+  }
+  // The descriptor stays open (and locked) for the life of the process.
+  return kPlatInstanceAcquired;
+}
+
+uint32_t PlatSys_ProcessId() { return uint32_t(::getpid()); }
+
+bool PlatSys_ExePath(char* buf, uint32_t size) {
+  if (!buf || size < 2) return false;
+  ssize_t n = ::readlink("/proc/self/exe", buf, size - 1);
+  if (n <= 0 || uint32_t(n) >= size - 1) {
+    buf[0] = 0;
+    return false;
+  }
+  buf[n] = 0;
+  return true;
+}
+
+const char* PlatSys_GetEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? v : nullptr;
+}
+
+namespace {
+void WriteAll(int fd, const char* s) {
+  if (!s) return;
+  size_t len = std::strlen(s);
+  while (len > 0) {
+    ssize_t n = ::write(fd, s, len);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    s += n;
+    len -= size_t(n);
+  }
+}
+
+struct Box {
+  std::string caption, text;
+};
+std::mutex g_boxLock;
+std::vector<Box> g_boxes;
+}  // namespace
+
+void PlatSys_WriteStdout(const char* utf8) { WriteAll(1, utf8); }
+void PlatSys_WriteStderr(const char* utf8) { WriteAll(2, utf8); }
+
+int32_t PlatSys_MessageBox(const char* caption, const char* text, uint32_t) {
+  std::string line = std::string("[") + (caption ? caption : "") + "] " + (text ? text : "") + "\n";
+  WriteAll(2, line.c_str());
+  std::lock_guard<std::mutex> l(g_boxLock);
+  if (g_boxes.size() >= 64) g_boxes.erase(g_boxes.begin());
+  g_boxes.push_back(Box{caption ? caption : "", text ? text : ""});
+  return kPlatMsgBoxOk;
+}
+
+uint32_t PlatSys_MessageBoxCount() {
+  std::lock_guard<std::mutex> l(g_boxLock);
+  return uint32_t(g_boxes.size());
+}
+
+bool PlatSys_MessageBoxAt(uint32_t i, const char** caption, const char** text) {
+  std::lock_guard<std::mutex> l(g_boxLock);
+  if (i >= g_boxes.size()) return false;
+  if (caption) *caption = g_boxes[i].caption.c_str();
+  if (text) *text = g_boxes[i].text.c_str();
+  return true;
+}
+
+void PlatSys_MessageBoxReset() {
+  std::lock_guard<std::mutex> l(g_boxLock);
+  g_boxes.clear();
+}

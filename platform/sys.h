@@ -1,0 +1,36 @@
+// Process-level services: the single-instance lock, process id, the
+// program's own path, environment lookups and the standard streams.
+#pragma once
+#include <cstdint>
+
+enum PlatInstanceResult : int32_t {
+  kPlatInstanceAcquired = 0,
+  kPlatInstanceAlreadyRunning = 1,
+  kPlatInstanceError = 2,
+};
+
+// Takes the named single-instance lock: an flock(LOCK_EX | LOCK_NB) on a lock
+// file in $XDG_RUNTIME_DIR (else the temporary folder), named after `name`
+// and suffixed by $QUILLFEN_INSTANCE. The lock lives until the process ends.
+// On kPlatInstanceError, `why` (when given) receives the reason.
+PlatInstanceResult PlatSys_AcquireSingleInstance(const char* name, char* why, uint32_t whySize);
+
+uint32_t PlatSys_ProcessId();
+// Absolute path of the running program (from /proc/self/exe); false when
+// unknown or when it does not fit.
+bool PlatSys_ExePath(char* buf, uint32_t size);
+// Environment variable, or null when unset or empty.
+const char* PlatSys_GetEnv(const char* name);
+
+// One line (or any text) to standard output / standard error, unbuffered.
+void PlatSys_WriteStdout(const char* utf8);
+void PlatSys_WriteStderr(const char* utf8);
+
+// Message box stand-in: caption and text go to standard error, the box is
+// answered OK (1) at once, and the last boxes are kept for tests.
+constexpr int32_t kPlatMsgBoxOk = 1;
+int32_t PlatSys_MessageBox(const char* caption, const char* text, uint32_t flags);
+uint32_t PlatSys_MessageBoxCount();
+// Caption and text of box i (0 = oldest kept); false when out of range.
+bool PlatSys_MessageBoxAt(uint32_t i, const char** caption, const char** text);
+void PlatSys_MessageBoxReset();

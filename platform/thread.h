@@ -1,0 +1,15 @@
+// Thread facilities the standard library lacks: names visible to the
+// operating system, thread ids and the hardware thread count. Threads,
+// mutexes and semaphores themselves come from the C++ standard library.
+#pragma once
+#include <cstdint>
+
+// Names the calling thread (cut to the 15 characters Linux keeps).
+void PlatThread_SetCurrentName(const char* name);
+// Reads the calling thread's name into buf (empty when unknown).
+void PlatThread_GetCurrentName(char* buf, uint32_t size);
+// A small id unique to the calling thread for the process's life.
+uint64_t PlatThread_CurrentId();
+// Number of hardware threads (at least 1). Tests may override it.
+uint32_t PlatThread_HardwareThreads();
+void PlatThread_OverrideHardwareThreads(uint32_t count);  // 0 = real value
