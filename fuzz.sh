@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for the given seconds
+# (default 30) on its seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")"
+secs="${1:-30}"
+B=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$B" -G Ninja -DORVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$B"
+for t in "$B"/bin/fuzz_*; do
+  name="$(basename "$t")"
+  corpus="$B/corpus/$name"
+  mkdir -p "$corpus"
+  if [ -x "$B/bin/orvex_sample_data" ]; then "$B/bin/orvex_sample_data" --fuzz-seeds "$name" "$corpus" || true; fi
+  "$t" -max_total_time="$secs" "$corpus"
+done
