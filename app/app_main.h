@@ -3,5 +3,22 @@
 #pragma once
 #include <cstdint>
 
-// The process entry (the original's WinMain): returns the exit code.
+// The process entry: returns the exit code (0, or -3 after a fatal device
+// error). A second instance returns 0 at once; a failed start-up returns
+// non-zero with its reason on standard error.
 int32_t App_Main(int argc, char** argv);
+
+// Start-up steps, in the order App_Main runs them.
+bool App_SetWorkingDirectory();
+void App_ReadWindowOptions();
+bool App_InitPlatform();
+
+// Set by "-RV6xx"; read by the water renderer.
+bool App_RV6xxWorkaround();
+
+// Hook points filled by later subsystems at start-up.
+using AppCrashFilterInstaller = void (*)();
+void App_SetCrashFilterInstaller(AppCrashFilterInstaller fn);
+// Receives the lines of "-exec=FILE", one per frame (the console executes them).
+using AppLineSink = void (*)(const char* line);
+void App_SetExecLineSink(AppLineSink sink);

@@ -57,6 +57,8 @@ bool PlatSys_ExePath(char* buf, uint32_t size) {
   return true;
 }
 
+bool PlatSys_SetCurrentDir(const char* path) { return path && ::chdir(path) == 0; }
+
 const char* PlatSys_GetEnv(const char* name) {
   const char* v = std::getenv(name);
   return (v && *v) ? v : nullptr;

@@ -19,6 +19,9 @@ uint32_t PlatSys_ProcessId();
 // Absolute path of the running program (from /proc/self/exe); false when
 // unknown or when it does not fit.
 bool PlatSys_ExePath(char* buf, uint32_t size);
+// Changes the process's current folder; false when it does not exist.
+bool PlatSys_SetCurrentDir(const char* path);
+
 // Environment variable, or null when unset or empty.
 const char* PlatSys_GetEnv(const char* name);
 

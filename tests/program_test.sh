@@ -1,5 +1,36 @@
 #!/usr/bin/env bash
-# End-to-end checks of the program binary given as $1.
+# End-to-end checks of the program binary given as $1: a run of a few
+# frames, a second instance while the first holds the lock, and SIGTERM.
 set -u
 exe="$1"
-exit 0
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
+export QUILLFEN_INSTANCE="e2e-$$"
+mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT"
+fail=0
+check() { if [ "$1" -ne "$2" ]; then echo "FAIL: $3 (exit $1, expected $2)"; fail=1; else echo "ok: $3"; fi; }
+
+"$exe" -frames=3 >"$work/out1" 2>&1
+check $? 0 "-frames=3 exits 0"
+grep -q "start-up complete" "$work/out1" || { echo "FAIL: no start-up line"; cat "$work/out1"; fail=1; }
+grep -q "after 3 frames" "$work/out1" || { echo "FAIL: did not run 3 frames"; cat "$work/out1"; fail=1; }
+
+printf 'NoSuchCommand\n\\\\ a comment\nListCmds\n' >"$work/lines.txt"
+"$exe" -frames=5 -exec="$work/lines.txt" >"$work/out5" 2>&1
+check $? 0 "-exec run exits 0"
+grep -q "Invalid command or variable 'NoSuchCommand'." "$work/out5" || { echo "FAIL: -exec line not executed"; cat "$work/out5"; fail=1; }
+grep -q "ListVars" "$work/out5" || { echo "FAIL: ListCmds printed nothing"; cat "$work/out5"; fail=1; }
+
+"$exe" >"$work/out2" 2>&1 &
+first=$!
+for _ in $(seq 1 50); do grep -q "start-up complete" "$work/out2" 2>/dev/null && break; sleep 0.1; done
+timeout 10 "$exe" -frames=1 >"$work/out3" 2>&1
+check $? 0 "second instance exits 0 at once"
+if grep -q "start-up complete" "$work/out3"; then echo "FAIL: second instance started"; fail=1; fi
+kill -TERM "$first"
+wait "$first"
+check $? 0 "SIGTERM closes through the quit path"
+grep -q "shutting down" "$work/out2" || { echo "FAIL: no shutdown line after SIGTERM"; cat "$work/out2"; fail=1; }
+
+exit $fail

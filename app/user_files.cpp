@@ -1,0 +1,271 @@
+#include "app/user_files.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/log_hook.h"
+#include "foundation/text_util.h"
+#include "platform/fs.h"
+#include "platform/sys.h"
+
+namespace {
+
+std::mutex g_benchLock;
+bool g_benchMode = false;
+std::string g_benchFolder;
+std::atomic<ContentLoadFn> g_contentLoader{nullptr};
+
+constexpr const char* kDefaultBenchmarkFolder = "Benchmarks";
+
+std::string Slashed(const char* s) {
+  std::string r = s ? s : "";
+  for (char& c : r) {
+    if (c == '\\') c = '/';
+  }
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  return r;
+}
+
+std::string HomeFolder(const char* sub) {
+  const char* home = PlatSys_GetEnv("HOME");
+  if (!home) return {};
+  return Slashed(home) + sub;
+}
+
+std::string DocumentsFolder() {
+  if (const char* root = PlatSys_GetEnv("QUILLFEN_USER_ROOT")) return Slashed(root) + "/Documents";
+  if (const char* docs = PlatSys_GetEnv("XDG_DOCUMENTS_DIR")) return Slashed(docs);
+  return HomeFolder("/Documents");
+}
+
+std::string LocalDataFolder() {
+  if (const char* root = PlatSys_GetEnv("QUILLFEN_USER_ROOT")) return Slashed(root) + "/LocalAppData";
+  if (const char* data = PlatSys_GetEnv("XDG_DATA_HOME")) return Slashed(data);
+  return HomeFolder("/.local/share");
+}
+
+}  // namespace
+
+void UserFolder_SetBenchmarkMode(bool enabled, const char* folder) {
+  std::lock_guard<std::mutex> l(g_benchLock);
+  g_benchMode = enabled;
+  g_benchFolder = folder ? folder : "";
+}
+
+bool UserFolder_Get(char* out, uint32_t outSize) {
+  if (!out || outSize == 0) return false;
+  out[0] = 0;
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> l(g_benchLock);
+    if (g_benchMode) {
+      if (!g_benchFolder.empty()) {
+        // Relative to the working folder (the game root), by the data rules.
+        char host[kPlatFsMaxHostPath];
+        if (!PlatFs_GameRoot(host, sizeof host) ||
+            !PlatFs_IsSafeDataPath(g_benchFolder.c_str(), g_benchFolder.size())) {
+          Log_Printf("Benchmark folder \"%s\" refused\n", g_benchFolder.c_str());
+          return false;
+        }
+        folder = Slashed(host) + "/" + Slashed(g_benchFolder.c_str());
+      } else {
+        std::string docs = DocumentsFolder();
+        if (docs.empty()) return false;
+        folder = docs + "/" + kDefaultBenchmarkFolder;
+      }
+    }
+  }
+  if (folder.empty()) folder = LocalDataFolder();
+  if (folder.empty()) return false;
+  if (const char* inst = PlatSys_GetEnv("QUILLFEN_INSTANCE")) {
+    if (!PlatFs_IsSafeDataPath(inst, strlen(inst)) || strchr(inst, '/') || strchr(inst, '\\')) return false;
+    folder += std::string("/instance_") + inst;
+  }
+  if (folder.size() > kPlatFsMaxDataPath || folder.size() + 1 > outSize) return false;
+  memcpy(out, folder.c_str(), folder.size() + 1);
+  return true;
+}
+
+const char* UserFolder_MakePath(const char* relPath, char* out) {
+  if (!out) return nullptr;
+  out[0] = 0;
+  char folder[kUserPathSize];
+  if (!UserFolder_Get(folder, sizeof folder)) return nullptr;
+  char host[kPlatFsMaxHostPath];
+  if (!PlatFs_ResolveBelow(folder, relPath, host, sizeof host)) return nullptr;
+  size_t len = strlen(host);
+  if (len > kPlatFsMaxDataPath) {
+    Log_Printf("User path \"%s\" is longer than %u characters\n", relPath, kPlatFsMaxDataPath);
+    return nullptr;
+  }
+  memcpy(out, host, len + 1);
+  return out;
+}
+
+bool Folder_CreatePath(const char* hostPath) {
+  if (!hostPath) return false;
+  size_t len = strlen(hostPath);
+  if (len == 0) return true;
+  if (len > kPlatFsMaxDataPath) return false;  // refused, not cut
+  char copy[kUserPathSize];
+  memcpy(copy, hostPath, len + 1);
+  for (size_t i = 0; i < len; ++i) {
+    if (copy[i] == '\\') copy[i] = '/';
+  }
+  for (size_t i = 1; i < len; ++i) {
+    if (copy[i] != '/') continue;
+    copy[i] = 0;
+    bool ok = PlatFs_Kind(copy) == kPlatFsDir || PlatFs_MakeDir(copy);
+    copy[i] = '/';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool UserFile_Write(uint32_t size, const void* data, const char* relPath) {
+  char path[kUserPathSize];
+  if (!UserFolder_MakePath(relPath, path)) return false;
+  if (size && !data) return false;
+  if (!Folder_CreatePath(path)) {
+    Log_Printf("Cannot create the folders of \"%s\"\n", path);
+    return false;
+  }
+  // A crash or a failed write leaves the old file: the new bytes go to a
+  // temporary file beside it, reach the disk, and then replace it in one step.
+  std::string temp = std::string(path) + ".tmp" + std::to_string(PlatSys_ProcessId());
+  int32_t fd = PlatFs_Open(temp.c_str(), kPlatFsWriteCreate);
+  if (fd < 0) {
+    Log_Printf("Cannot write \"%s\"\n", path);
+    return false;
+  }
+  bool ok = PlatFs_Write(fd, data, size) == int64_t(size);
+  ok = ok && PlatFs_Flush(fd);
+  ok = PlatFs_Close(fd) && ok;
+  ok = ok && PlatFs_Rename(temp.c_str(), path);
+  if (!ok) {
+    PlatFs_Remove(temp.c_str());
+    Log_Printf("Writing \"%s\" failed; the old file is kept\n", path);
+    return false;
+  }
+  std::string folder(path);
+  size_t slash = folder.rfind('/');
+  if (slash != std::string::npos && slash > 0) PlatFs_FlushDir(folder.substr(0, slash).c_str());
+  return true;
+}
+
+int32_t UserFile_Read(uint32_t size, void* buffer, const char* relPath) {
+  char path[kUserPathSize];
+  if (!UserFolder_MakePath(relPath, path)) return -1;
+  if (size && !buffer) return -1;
+  if (PlatFs_Kind(path) != kPlatFsFile) return -1;
+  int32_t fd = PlatFs_Open(path, kPlatFsRead);
+  if (fd < 0) return -1;
+  uint32_t want = size > 0x7FFFFFFFu ? 0x7FFFFFFFu : size;
+  int64_t n = PlatFs_Read(fd, buffer, want);
+  PlatFs_Close(fd);
+  return n < 0 ? -1 : int32_t(n);
+}
+
+int64_t UserFile_Size(const char* relPath) {
+  char path[kUserPathSize];
+  if (!UserFolder_MakePath(relPath, path)) return -1;
+  if (PlatFs_Kind(path) != kPlatFsFile) return -1;
+  int32_t fd = PlatFs_Open(path, kPlatFsRead);
+  if (fd < 0) return -1;
+  int64_t s = PlatFs_Size(fd);
+  PlatFs_Close(fd);
+  return s;
+}
+
+bool UserFile_Remove(const char* relPath) {
+  char path[kUserPathSize];
+  if (!UserFolder_MakePath(relPath, path)) return false;
+  return PlatFs_Remove(path);
+}
+
+// ---- Folder walks --------------------------------------------------------------
+
+namespace {
+
+struct Entry {
+  std::string name;
+  PlatFsKind kind;
+};
+
+void CollectEntry(const char* name, PlatFsKind kind, void* ctx) {
+  static_cast<std::vector<Entry>*>(ctx)->push_back(Entry{name, kind});
+}
+
+// Breadth-first folder list: pairs of (data path, host path).
+uint32_t CollectFolders(const char* folder, std::vector<std::pair<std::string, std::string>>* list,
+                        uint32_t maxFolders) {
+  char host[kPlatFsMaxHostPath];
+  if (!PlatFs_ResolveDataPath(folder, host, sizeof host, true) || PlatFs_Kind(host) != kPlatFsDir) return 0;
+  std::string start = Slashed(folder);
+  list->push_back({start, host});
+  for (size_t i = 0; i < list->size() && list->size() < maxFolders; ++i) {
+    std::vector<Entry> entries;
+    PlatFs_ListDir((*list)[i].second.c_str(), CollectEntry, &entries);
+    for (const Entry& e : entries) {
+      // Folder links are not followed: a link back up would loop forever.
+      if (e.kind != kPlatFsDir) continue;
+      std::string data = (*list)[i].first + "/" + e.name;
+      if (data.size() > kPlatFsMaxDataPath) continue;
+      if (list->size() >= maxFolders) break;
+      list->push_back({data, (*list)[i].second + "/" + e.name});
+    }
+  }
+  return uint32_t(list->size());
+}
+
+}  // namespace
+
+uint32_t Folder_CollectSubfolders(const char* folder, FolderVisitFn fn, void* ctx, uint32_t maxFolders) {
+  std::vector<std::pair<std::string, std::string>> list;
+  uint32_t n = CollectFolders(folder, &list, maxFolders);
+  if (fn) {
+    for (const auto& f : list) fn(f.first.c_str(), ctx);
+  }
+  return n;
+}
+
+uint32_t ContentFolder_FindFiles(const char* suffix, ContentFileFn fn, void* ctx) {
+  if (!suffix) return 0;
+  std::string pattern = Slashed((std::string("DLCData\\*") + suffix).c_str());
+  size_t slash = pattern.rfind('/');
+  std::string folder = pattern.substr(0, slash);
+  std::string namePattern = pattern.substr(slash + 1);
+  std::vector<std::pair<std::string, std::string>> list;
+  CollectFolders(folder.c_str(), &list, 4096);
+  uint32_t found = 0;
+  for (const auto& f : list) {
+    std::vector<Entry> entries;
+    PlatFs_ListDir(f.second.c_str(), CollectEntry, &entries);
+    for (const Entry& e : entries) {
+      if (e.kind != kPlatFsFile) continue;
+      if (!String_MatchWildcard(e.name.c_str(), namePattern.c_str(), true)) continue;
+      ++found;
+      if (fn) fn((f.first + "/" + e.name).c_str(), ctx);
+    }
+  }
+  return found;
+}
+
+void ContentFolder_SetLoader(ContentLoadFn loader) { g_contentLoader.store(loader); }
+
+uint32_t ContentFolder_LoadFiles(const char* suffix) {
+  return ContentFolder_FindFiles(
+      suffix,
+      [](const char* dataPath, void*) {
+        ContentLoadFn load = g_contentLoader.load();
+        if (!load) {
+          Log_Printf("Content file \"%s\" found but no loader is installed\n", dataPath);
+        } else if (!load(dataPath)) {
+          Log_Printf("Content file \"%s\" failed to load\n", dataPath);
+        }
+      },
+      nullptr);
+}

@@ -1,0 +1,65 @@
+// The per-user folder (settings, profiles, checkpoints, reports, images),
+// whole-file reads and writes in it, and the walk of the "DLCData" content
+// folder.
+//
+// The user folder is $QUILLFEN_USER_ROOT/LocalAppData when that variable is
+// set, else $XDG_DATA_HOME (default ~/.local/share). In benchmark mode it is
+// the benchmark folder given on the command line (relative to the game
+// root), else the documents folder ($QUILLFEN_USER_ROOT/Documents, else
+// $XDG_DOCUMENTS_DIR, default ~/Documents) joined with "Benchmarks". With
+// $QUILLFEN_INSTANCE set, "instance_<N>" is appended so several processes
+// keep separate files.
+//
+//   char text[256];
+//   int32_t n = UserFile_Read(sizeof text, text, "Quillfen/settings.ini");
+//   if (n < 0) ...             // missing or unreadable
+//   UserFile_Write(n, text, "Quillfen/settings.ini");  // old file kept on failure
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t kUserPathSize = 260;  // buffer size: 259 characters and NUL
+
+// Benchmark mode switches the user folder (see above); folder may be null.
+void UserFolder_SetBenchmarkMode(bool enabled, const char* folder);
+// The user folder ("/" separators), or false when unknown or too long.
+bool UserFolder_Get(char* out, uint32_t outSize);
+// The full path of a relative user path (appended after "/", "\" turned into
+// "/"), in a buffer of kUserPathSize. Relative paths follow the data-path
+// rules (no "..", not absolute, no drive letter); a refused or over-long path
+// answers false and an empty out. Returns out on success, null on failure.
+const char* UserFolder_MakePath(const char* relPath, char* out);
+
+// Writes the whole file: folders are created first, the bytes go to a
+// temporary file in the same folder, which is flushed and renamed over the
+// old file, so a failure at any point leaves the old file (or none).
+bool UserFile_Write(uint32_t size, const void* data, const char* relPath);
+// Reads up to size bytes of the file; the number of bytes read (a short file
+// gives fewer than size), or -1 when the file cannot be opened or read.
+int32_t UserFile_Read(uint32_t size, void* buffer, const char* relPath);
+// The size of a user file, or -1 when it does not exist.
+int64_t UserFile_Size(const char* relPath);
+// Removes a user file; false when it did not exist or cannot be removed.
+bool UserFile_Remove(const char* relPath);
+
+// Creates every folder of a host path up to its last "/" (the last component
+// is a file name and is not created). An empty path succeeds.
+bool Folder_CreatePath(const char* hostPath);
+
+// Calls fn for the folder (a data path) and every folder below it, breadth
+// first, without following folder links; at most maxFolders are visited.
+// Folder names passed to fn are data paths with "/" separators. Returns the
+// number of folders visited (0 when the folder is missing).
+typedef void (*FolderVisitFn)(const char* folder, void* ctx);
+uint32_t Folder_CollectSubfolders(const char* folder, FolderVisitFn fn, void* ctx, uint32_t maxFolders = 4096);
+
+// Calls fn with the data path of every file under "DLCData" whose name ends
+// with suffix (".rsrc", ".mdat", ".strm"; compared without case).
+typedef void (*ContentFileFn)(const char* dataPath, void* ctx);
+uint32_t ContentFolder_FindFiles(const char* suffix, ContentFileFn fn, void* ctx);
+// The resource layer installs the loader that ContentFolder_LoadFiles hands
+// each found file to; without one the files are only reported.
+typedef bool (*ContentLoadFn)(const char* dataPath);
+void ContentFolder_SetLoader(ContentLoadFn loader);
+// Loads every "DLCData" file with the suffix through the installed loader;
+// the number of files found.
+uint32_t ContentFolder_LoadFiles(const char* suffix);

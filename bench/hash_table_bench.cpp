@@ -1,0 +1,150 @@
+// The hash table against std::unordered_map on the same random u32 keys:
+// lookups that hit and that miss, filling a table from empty, and an
+// insert/erase pair on a full table, at 1e3 to 1e6 entries. Our table never
+// rehashes, so it is set up with one bucket per entry (rounded up to a power
+// of two); the standard map is given the same room with reserve().
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "foundation/hash_table.h"
+
+namespace {
+
+// Distinct random keys; the second half are misses for the first half.
+std::vector<uint32_t> MakeKeys(size_t n) {
+  std::mt19937 rng{uint32_t(n)};
+  std::unordered_map<uint32_t, bool> seen;
+  seen.reserve(n * 2);
+  std::vector<uint32_t> keys;
+  keys.reserve(n * 2);
+  while (keys.size() < n * 2) {
+    uint32_t k = rng();
+    if (seen.emplace(k, true).second) keys.push_back(k);
+  }
+  return keys;
+}
+
+void* V(uint32_t k) { return reinterpret_cast<void*>(uintptr_t(k) + 1); }
+
+struct Ours {
+  HashTable t;
+  explicit Ours(const std::vector<uint32_t>& keys, size_t n) {
+    HashTable_Init(&t, uint32_t(n));
+    for (size_t i = 0; i < n; ++i) HashTable_Insert(&t, keys[i], V(keys[i]));
+  }
+  ~Ours() { HashTable_Destroy(&t); }
+};
+
+struct Std {
+  std::unordered_map<uint32_t, void*> m;
+  explicit Std(const std::vector<uint32_t>& keys, size_t n) {
+    m.reserve(n);
+    for (size_t i = 0; i < n; ++i) m.emplace(keys[i], V(keys[i]));
+  }
+};
+
+void BM_Ours_FindHit(benchmark::State& state) {
+  size_t n = size_t(state.range(0));
+  auto keys = MakeKeys(n);
+  Ours o(keys, n);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(HashTable_FindValue(&o.t, keys[i]));
+    if (++i == n) i = 0;
+  }
+}
+
+void BM_Std_FindHit(benchmark::State& state) {
+  size_t n = size_t(state.range(0));
+  auto keys = MakeKeys(n);
+  Std s(keys, n);
+  size_t i = 0;
+  for (auto _ : state) {
+    auto it = s.m.find(keys[i]);
+    benchmark::DoNotOptimize(it);
+    if (++i == n) i = 0;
+  }
+}
+
+void BM_Ours_FindMiss(benchmark::State& state) {
+  size_t n = size_t(state.range(0));
+  auto keys = MakeKeys(n);
+  Ours o(keys, n);
+  size_t i = n;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(HashTable_FindValue(&o.t, keys[i]));
+    if (++i == 2 * n) i = n;
+  }
+}
+
+void BM_Std_FindMiss(benchmark::State& state) {
+  size_t n = size_t(state.range(0));
+  auto keys = MakeKeys(n);
+  Std s(keys, n);
+  size_t i = n;
+  for (auto _ : state) {
+    auto it = s.m.find(keys[i]);
+    benchmark::DoNotOptimize(it);
+    if (++i == 2 * n) i = n;
+  }
+}
+
+void BM_Ours_Fill(benchmark::State& state) {
+  size_t n = size_t(state.range(0));
+  auto keys = MakeKeys(n);
+  for (auto _ : state) {
+    Ours o(keys, n);
+    benchmark::DoNotOptimize(o.t.entryCount);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+void BM_Std_Fill(benchmark::State& state) {
+  size_t n = size_t(state.range(0));
+  auto keys = MakeKeys(n);
+  for (auto _ : state) {
+    Std s(keys, n);
+    benchmark::DoNotOptimize(s.m.size());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+void BM_Ours_InsertErase(benchmark::State& state) {
+  size_t n = size_t(state.range(0));
+  auto keys = MakeKeys(n);
+  Ours o(keys, n);
+  size_t i = n;
+  for (auto _ : state) {
+    HashTable_Insert(&o.t, keys[i], V(keys[i]));
+    HashTable_RemoveKey(&o.t, keys[i]);
+    if (++i == 2 * n) i = n;
+  }
+}
+
+void BM_Std_InsertErase(benchmark::State& state) {
+  size_t n = size_t(state.range(0));
+  auto keys = MakeKeys(n);
+  Std s(keys, n);
+  size_t i = n;
+  for (auto _ : state) {
+    s.m.emplace(keys[i], V(keys[i]));
+    s.m.erase(keys[i]);
+    if (++i == 2 * n) i = n;
+  }
+}
+
+#define SIZES RangeMultiplier(10)->Range(1000, 1000000)
+BENCHMARK(BM_Ours_FindHit)->SIZES;
+BENCHMARK(BM_Std_FindHit)->SIZES;
+BENCHMARK(BM_Ours_FindMiss)->SIZES;
+BENCHMARK(BM_Std_FindMiss)->SIZES;
+BENCHMARK(BM_Ours_Fill)->SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Std_Fill)->SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ours_InsertErase)->SIZES;
+BENCHMARK(BM_Std_InsertErase)->SIZES;
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Task system costs against plain standard-library baselines on the same
+// work: submit-to-complete latency of an empty job, a parallel loop with
+// batches of one item, and scaling of a loop over 1..N workers.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "foundation/task_system.h"
+#include "platform/thread.h"
+
+namespace {
+
+class EmptyJob : public Job {
+ public:
+  ~EmptyJob() override { Job_WaitBeforeDestroy(this); }
+  void Run() override {}
+  void Prepare() override {}
+};
+
+struct System {
+  explicit System(uint32_t workers) {
+    PlatThread_OverrideHardwareThreads(workers + 1);
+    TaskSystem_Init();
+  }
+  ~System() {
+    TaskSystem_Shutdown();
+    PlatThread_OverrideHardwareThreads(0);
+  }
+};
+
+uint32_t MaxWorkers() {
+  uint32_t hw = std::thread::hardware_concurrency();
+  return hw > 1 ? hw - 1 : 1;
+}
+
+void Bench_EmptyJobLatency(benchmark::State& state) {
+  System sys(MaxWorkers() < 2 ? 2 : MaxWorkers());
+  EmptyJob job;
+  for (auto _ : state) {
+    TaskSystem_Submit(&job);
+    Job_Wait(&job);
+  }
+}
+BENCHMARK(Bench_EmptyJobLatency);
+
+void Bench_EmptyAsyncLatency(benchmark::State& state) {
+  for (auto _ : state) {
+    std::future<void> f = std::async(std::launch::async, [] {});
+    f.get();
+  }
+}
+BENCHMARK(Bench_EmptyAsyncLatency);
+
+// A small amount of work per item so the loop is not all overhead.
+void Work(uint32_t start, uint32_t count, uint32_t, void* user) {
+  auto* sum = static_cast<std::atomic<uint64_t>*>(user);
+  uint64_t local = 0;
+  for (uint32_t i = start; i < start + count; i++) {
+    uint64_t x = i;
+    for (int k = 0; k < 200; k++) x = x * 6364136223846793005ull + 1442695040888963407ull;
+    local += x >> 60;
+  }
+  sum->fetch_add(local, std::memory_order_relaxed);
+}
+
+void Bench_ParallelForBatch1(benchmark::State& state) {
+  uint32_t workers = uint32_t(state.range(0));
+  System sys(workers);
+  std::atomic<uint64_t> sum{0};
+  const uint32_t items = 4096;
+  for (auto _ : state) {
+    ParallelForJob job(items, &Work, &sum);
+    TaskSystem_Submit(&job);
+    Job_Wait(&job);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * items);
+}
+BENCHMARK(Bench_ParallelForBatch1)->DenseRange(1, 8)->UseRealTime();
+
+// Baseline: one std::thread per worker claiming items from a shared counter,
+// started and joined per loop.
+void Bench_StdThreadLoop(benchmark::State& state) {
+  uint32_t workers = uint32_t(state.range(0));
+  std::atomic<uint64_t> sum{0};
+  const uint32_t items = 4096;
+  for (auto _ : state) {
+    std::atomic<uint32_t> next{0};
+    std::vector<std::thread> threads;
+    for (uint32_t w = 0; w < workers; w++) threads.emplace_back([&] {
+      for (uint32_t i; (i = next.fetch_add(1)) < items;) Work(i, 1, items, &sum);
+    });
+    for (auto& t : threads) t.join();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * items);
+}
+BENCHMARK(Bench_StdThreadLoop)->DenseRange(1, 8)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The frame clock: one set of values advanced once per frame by the frame
+// limiter, on the platform's 10 MHz monotonic counter. Real time, game time
+// (real time times the time scale) and a network-synchronised clock slewed
+// toward times received from the host. A frame never counts longer than
+// 0.2 s.
+//
+//   Time_Init();                  // start-up
+//   ... each frame ... FrameLimiter_Wait();   (frame_limiter.h)
+//   float dt = FrameClock_Get().gameDelta;
+//
+// Flags other subsystems need: a pause (game time stands still), ignoring the
+// time scale, and a fixed step. With a fixed step every frame counts exactly
+// that long whatever the real time, so a run repeats frame for frame (the
+// program's -fixedstep option); budgets measured inside a frame then read 0.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t kSyncClockWindow = 30;
+constexpr uint32_t kFpsHistory = 10;
+
+struct SyncClock {
+  float value;  // seconds
+  float error;  // clock value minus the window's weighted mean
+  uint8_t enabled;
+  float window[kSyncClockWindow];
+  uint32_t index;
+};
+
+struct FrameClock {
+  float frequency;  // counts per second
+  float countsPerMs;
+  float countsPerUs;
+  int64_t lastCounter;  // reading at the end of the last frame
+  float fps;
+  float frameDelta;  // real seconds, 1 / fps
+  float realTotal;
+  float timeScale;
+  float gameDelta;  // frame delta x time scale (0 while paused)
+  float gameTotal;
+  uint32_t frameCounter;
+  int32_t milliseconds;
+  uint32_t microRemainder;  // 0..999
+  uint32_t tickCounter;     // unsigned milliseconds since Time_Init (wraps)
+  float fpsHistory[kFpsHistory];
+  uint32_t fpsHistoryIndex;
+  float fpsAverage;
+  float maxFrameRate;  // 0 = no cap
+  float fixedStep;     // seconds per frame; 0 = measure real time
+  uint8_t paused;
+  uint8_t ignoreTimeScale;
+  SyncClock sync;
+};
+
+const FrameClock& FrameClock_Get();
+
+void Time_Init();
+// Reads the counter, measures the frame since the previous one and advances
+// every clock. The frame limiter calls it once at the end of every frame,
+// after its wait.
+void Time_EndFrame();
+// Real seconds since the last frame end, at most 0.2 (0 with a fixed step).
+float Time_GetFrameElapsed();
+// Millisecond counter plus whole milliseconds since the last frame end (the
+// counter alone with a fixed step or no frequency).
+int32_t Time_GetMilliseconds();
+float Time_GetScale();
+
+void Time_SetScale(float scale);
+// 0 = none. The window sets 20 while minimised and 0 when restored.
+void Time_SetMaxFrameRate(float fps);
+void Time_SetPaused(bool paused);
+void Time_SetIgnoreTimeScale(bool ignore);
+// Seconds per frame, 0 to measure real time again. Values outside
+// (0, 0.2] are refused (false, nothing changes) except 0.
+bool Time_SetFixedStep(float seconds);
+
+struct LocalDateTime {
+  uint16_t year;
+  uint8_t month;      // 0-11
+  uint8_t day;        // 0-30
+  uint8_t dayOfWeek;  // 0-6, 0 = Sunday
+  uint8_t hour;
+  uint8_t minute;
+  uint8_t second;
+};
+// Fills and returns the static record from the local time.
+const LocalDateTime& Time_GetLocalDateTime();
+
+// A received time, or (reset, or the clock disabled) sets the clock to it.
+void SyncClock_AddSample(float time, bool reset);
+const SyncClock& SyncClock_Get();
+
+// The names other subsystems know these values by.
+inline float GameClock_Step() { return FrameClock_Get().gameDelta; }
+inline float GameClock_Time() { return FrameClock_Get().gameTotal; }
+inline int32_t EngineClock_NowMs() { return Time_GetMilliseconds(); }

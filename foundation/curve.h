@@ -1,0 +1,210 @@
+// Curves: a time (usually 0 to 1) mapped to a value of one to four
+// components. A curve holds a sorted key list evaluated with Catmull-Rom
+// interpolation and a table of evenly spaced samples over [t0, t1] evaluated
+// linearly. Curves built at run time keep their keys and fill the table from
+// them; curves read from resource files keep only the table.
+//
+//   Curve c;                          // empty, t0 = 0, t1 = 1
+//   Curve_InitLinear(&c, 16, 0.f, 1.f);
+//   float v = Curve_Evaluate(&c, 0.3f);
+//
+//   Curve d;                          // built by hand
+//   Curve_AddKey(&d, 0.f, 0.f); ...   // first key first
+//   Curve_UpdateEndKeys(&d);
+//   Curve_SetSampleCount(&d, 32);
+//   Curve_Resample(&d);
+//
+// All arithmetic is single precision in the order written in curve.cpp, so
+// results match the data tools bit for bit. Stream records (every word
+// little-endian, N components):
+//   u32 H; H < 10000: H keys of N + 1 floats (components, time);
+//   H = 10000: u32 n, n keys; H = 10001: u32 n, n keys, 12 bytes;
+//   H >= 10002: one u32 (written as 1); then u32 m and m samples of N floats.
+// Loading keeps only the table; t0 and t1 keep their values.
+#pragma once
+#include <cstdint>
+
+class ChunkReader;
+
+// Stream record headers.
+constexpr uint32_t kCurveHeaderKeyCount = 10000;
+constexpr uint32_t kCurveHeaderKeysAndBlock = 10001;
+constexpr uint32_t kCurveHeaderTableOnly = 10002;  // and above
+// Largest sample table a record may carry.
+constexpr uint32_t kCurveMaxSamples = 1u << 22;
+
+// Clamp bits of a key list (applied to Catmull-Rom segments only).
+constexpr uint32_t kCurveClampMin = 1;
+constexpr uint32_t kCurveClampMax = 2;
+
+struct CurveKey {
+  float value;
+  float time;
+  CurveKey* next;
+  CurveKey* previous;
+};
+
+struct CurveKeyList {
+  CurveKey* first = nullptr;
+  float minimum = 0.0f;
+  float maximum = 0.0f;
+  uint32_t flags = 0;
+};
+
+// Keys of two- and three-component curves (z unused by two components).
+struct Vec3CurveKey {
+  float value[3];
+  float time;
+  Vec3CurveKey* next;
+  Vec3CurveKey* previous;
+};
+
+struct Vec4CurveKey {
+  float value[4];
+  float time;
+  Vec4CurveKey* next;
+  Vec4CurveKey* previous;
+};
+
+struct Vec3CurveKeyList {
+  Vec3CurveKey* first = nullptr;
+  float minimum = 0.0f;
+  float maximum = 0.0f;
+  uint32_t flags = 0;
+};
+
+struct Vec4CurveKeyList {
+  Vec4CurveKey* first = nullptr;
+  float minimum = 0.0f;
+  float maximum = 0.0f;
+  uint32_t flags = 0;
+};
+
+// One-component curve. Owns its table, key list and keys (aligned heap).
+struct Curve {
+  CurveKeyList* keys = nullptr;
+  uint32_t sampleCount = 0;
+  float* samples = nullptr;  // sampleCount floats
+  float t0 = 0.0f;
+  float t1 = 1.0f;
+
+  Curve() = default;
+  Curve(const Curve&) = delete;
+  Curve& operator=(const Curve&) = delete;
+  ~Curve();
+};
+
+// Samples hold 2, 3 or 4 consecutive floats (x, y, z, w).
+struct Vec2Curve {
+  Vec3CurveKeyList* keys = nullptr;
+  uint32_t sampleCount = 0;
+  float* samples = nullptr;
+  float t0 = 0.0f;
+  float t1 = 1.0f;
+
+  Vec2Curve() = default;
+  Vec2Curve(const Vec2Curve&) = delete;
+  Vec2Curve& operator=(const Vec2Curve&) = delete;
+  ~Vec2Curve();
+};
+
+struct Vec3Curve {
+  Vec3CurveKeyList* keys = nullptr;
+  uint32_t sampleCount = 0;
+  float* samples = nullptr;
+  float t0 = 0.0f;
+  float t1 = 1.0f;
+
+  Vec3Curve() = default;
+  Vec3Curve(const Vec3Curve&) = delete;
+  Vec3Curve& operator=(const Vec3Curve&) = delete;
+  ~Vec3Curve();
+};
+
+struct Vec4Curve {
+  Vec4CurveKeyList* keys = nullptr;
+  uint32_t sampleCount = 0;
+  float* samples = nullptr;
+  float t0 = 0.0f;
+  float t1 = 1.0f;
+
+  Vec4Curve() = default;
+  Vec4Curve(const Vec4Curve&) = delete;
+  Vec4Curve& operator=(const Vec4Curve&) = delete;
+  ~Vec4Curve();
+};
+
+// ---- one component ---------------------------------------------------------
+
+// Rebuilds the curve as a ramp from start (time 0) to end (time 1) with keys
+// and a table of sampleCount samples. False when memory runs out (the curve
+// is then empty).
+bool Curve_InitLinear(Curve* c, uint32_t sampleCount, float start, float end);
+// Inserts a key after every key whose time is at or below `time` (the first
+// key always stays first). False when memory runs out.
+bool Curve_AddKey(Curve* c, float value, float time);
+// First key = 2 * second - third, last = 2 * second-to-last - third-to-last.
+// Does nothing with fewer than three keys.
+void Curve_UpdateEndKeys(Curve* c);
+// Replaces the table by sampleCount zeroed samples. False when memory runs out
+// (the curve then has no table).
+bool Curve_SetSampleCount(Curve* c, uint32_t sampleCount);
+// Fills the table from the keys (allocating it when the curve has a sample
+// count but no table). Nothing without keys.
+void Curve_Resample(Curve* c);
+// From the keys when there are any, else from the table.
+float Curve_Evaluate(const Curve* c, float t);
+// From the table alone; 0 for a curve without samples.
+float Curve_SampleTable(const Curve* c, float t);
+// Deep copy. False when memory runs out (dst is then empty).
+bool Curve_Assign(Curve* dst, const Curve* src);
+// Frees the table and the key list (the curve becomes empty, t0 and t1 kept).
+void Curve_Destruct(Curve* c);
+// A new empty curve on the heap (null when memory runs out); Curve_Delete
+// destroys and frees it.
+Curve* Curve_New();
+void Curve_Delete(Curve* c);
+// Replaces the curve by a record read from the stream (see the file comment).
+// False for a refused record (keys or samples that do not fit in what is left
+// of the chunk, more than kCurveMaxSamples samples, a stream that failed):
+// the curve is then empty and the stream stands inside the record.
+bool Curve_Load(Curve* c, ChunkReader* stream);
+
+void CurveKeyList_Delete(CurveKeyList* list);
+
+// ---- two, three and four components ------------------------------------------
+// Same operations per component; values are arrays of N floats.
+
+bool Vec2Curve_AddKey(Vec2Curve* c, const float* value, float time);
+void Vec2Curve_UpdateEndKeys(Vec2Curve* c);
+bool Vec2Curve_SetSampleCount(Vec2Curve* c, uint32_t sampleCount);
+void Vec2Curve_Resample(Vec2Curve* c);
+void Vec2Curve_Evaluate(const Vec2Curve* c, float* out, float t);
+void Vec2Curve_SampleTable(const Vec2Curve* c, float* out, float t);
+bool Vec2Curve_Assign(Vec2Curve* dst, const Vec2Curve* src);
+void Vec2Curve_Destruct(Vec2Curve* c);
+bool Vec2Curve_Load(Vec2Curve* c, ChunkReader* stream);
+
+bool Vec3Curve_AddKey(Vec3Curve* c, const float* value, float time);
+void Vec3Curve_UpdateEndKeys(Vec3Curve* c);
+bool Vec3Curve_SetSampleCount(Vec3Curve* c, uint32_t sampleCount);
+void Vec3Curve_Resample(Vec3Curve* c);
+void Vec3Curve_Evaluate(const Vec3Curve* c, float* out, float t);
+void Vec3Curve_SampleTable(const Vec3Curve* c, float* out, float t);
+bool Vec3Curve_Assign(Vec3Curve* dst, const Vec3Curve* src);
+void Vec3Curve_Destruct(Vec3Curve* c);
+bool Vec3Curve_Load(Vec3Curve* c, ChunkReader* stream);
+
+bool Vec4Curve_InitLinear(Vec4Curve* c, uint32_t sampleCount, const float* start, const float* end);
+bool Vec4Curve_AddKey(Vec4Curve* c, const float* value, float time);
+void Vec4Curve_UpdateEndKeys(Vec4Curve* c);
+bool Vec4Curve_SetSampleCount(Vec4Curve* c, uint32_t sampleCount);
+void Vec4Curve_Resample(Vec4Curve* c);
+void Vec4Curve_Evaluate(const Vec4Curve* c, float* out, float t);
+void Vec4Curve_SampleTable(const Vec4Curve* c, float* out, float t);
+bool Vec4Curve_Assign(Vec4Curve* dst, const Vec4Curve* src);
+void Vec4Curve_Destruct(Vec4Curve* c);
+bool Vec4Curve_Load(Vec4Curve* c, ChunkReader* stream);
+
+void Vec3CurveKeys_Delete(Vec3CurveKeyList* list);
+void Vec4CurveKeys_Delete(Vec4CurveKeyList* list);

@@ -1,0 +1,79 @@
+// HashSet: a chained set of object pointers keyed by a 32-bit id that each
+// object carries (an entity's GUID, an object's id). The owner names the id
+// through a key function. Removal is safe while the set is walked: during a
+// walk a removed node is only flagged (skipped by lookups and walks) and is
+// unlinked when the outermost walk ends. The bucket count (a power of two)
+// is fixed at Init; the set never rehashes.
+//
+// Usage:
+//   HashSet set;
+//   HashSet_Init(&set, 64, [](const void* item) { return ((const Thing*)item)->id; });
+//   HashSet_Add(&set, thing);                 // no duplicate test
+//   Thing* t = (Thing*)HashSet_Find(&set, id);
+//   {
+//     HashSetWalk walk(&set);                 // removals now deferred
+//     while (void* item = walk.Next()) maybeRemove(item);
+//   }                                         // purged here (outermost walk)
+//   HashSet_Destroy(&set);
+#pragma once
+#include <cstdint>
+
+using HashSetKeyFn = uint32_t (*)(const void* item);
+
+struct HashSetNode {
+  void* item;
+  HashSetNode* next;
+  uint8_t removed;  // flagged during a walk, unlinked when it ends
+};
+
+struct HashSet {
+  HashSetNode** buckets = nullptr;
+  uint32_t bucketCount = 0;     // a power of two
+  int32_t iterationCount = 0;   // walks in progress
+  int32_t elementCount = 0;     // flagged nodes count until they are purged
+  uint8_t option = 0;           // owner's switch (an id set lets id 999 be found)
+  HashSetKeyFn keyOf = nullptr;
+};
+
+// Bucket array of `buckets` heads (rounded up to a power of two, at least 1)
+// from the aligned heap. False when it cannot be allocated (the set is then
+// empty with no buckets: adds fail, finds give null).
+bool HashSet_Init(HashSet* set, uint32_t buckets, HashSetKeyFn keyOf);
+// Links a new node at the head of the item's chain; no duplicate test. False
+// when there are no buckets or no node could be allocated.
+bool HashSet_Add(HashSet* set, void* item);
+// Removes the node holding this item pointer (not one already flagged).
+// During a walk it is only flagged. False when the item is not in the set.
+bool HashSet_Remove(HashSet* set, void* item);
+// The item with this key, skipping flagged nodes; null when absent.
+void* HashSet_Find(const HashSet* set, uint32_t key);
+// Opens a walk (removals deferred until the matching end).
+void HashSet_BeginIteration(HashSet* set);
+// Closes a walk; the last one to close purges the flagged nodes.
+void HashSet_EndIteration(HashSet* set);
+// Unlinks and frees every flagged node.
+void HashSet_PurgeRemoved(HashSet* set);
+// Frees every node; the bucket array stays. During a walk every node is
+// flagged instead (freed when the walk ends), so the walk stays valid.
+void HashSet_Clear(HashSet* set);
+// Clear and release the bucket array.
+void HashSet_Destroy(HashSet* set);
+
+// A walk over every item not removed, in bucket order. Holds the set's
+// iteration count from construction to destruction (also when left early).
+// Items added during the walk are seen only in buckets not yet passed.
+class HashSetWalk {
+ public:
+  explicit HashSetWalk(HashSet* set);
+  ~HashSetWalk();
+  HashSetWalk(const HashSetWalk&) = delete;
+  HashSetWalk& operator=(const HashSetWalk&) = delete;
+  // Next item, or null at the end.
+  void* Next();
+
+ private:
+  HashSet* set_;
+  uint32_t bucket_ = 0;
+  HashSetNode* node_ = nullptr;
+  bool started_ = false;
+};

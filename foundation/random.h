@@ -1,0 +1,62 @@
+// The engine's two-word pseudo-random generator and random permutations.
+//
+// One global generator serves the main thread; its sequence is exact and
+// repeatable from a seed. Worker code (jobs, loader and streaming threads)
+// must not step it: Random_Next called off the main thread draws from a
+// generator of that thread instead, so the main-thread sequence is never
+// disturbed and nothing races.
+//
+//   uint32_t r = Random_Next();            // main thread
+//   float f = Random_Float01();            // [0, 1)
+//   RandomSequence seq; seq.n = 10;
+//   RandomSequence_Begin(&seq);
+//   for (int32_t i; (i = RandomSequence_Next(&seq)) >= 0;) visit(i);
+#pragma once
+#include <cstdint>
+
+struct Random {
+  uint32_t s0;
+  uint32_t s1;
+};
+
+// One step: s0 = (s0 << 16) + (int16)(s0 >> 16) + s1; s1 += s0. Returns s0.
+inline uint32_t Random_Step(Random* r) {
+  uint32_t old = r->s0;
+  uint32_t next = (old << 16) + uint32_t(int32_t(int16_t(uint16_t(old >> 16)))) + r->s1;
+  r->s0 = next;
+  r->s1 += next;
+  return next;
+}
+inline float Random_ToFloat01(uint32_t out) { return float(out >> 1) * (1.0f / 2147483648.0f); }
+inline float Random_StepFloat01(Random* r) { return Random_ToFloat01(Random_Step(r)); }
+
+// The global generator (main thread).
+Random* Random_Global();
+// Seeds from the process id and the time: s1 = pid ^ seconds, s0 = ~seconds ^
+// pid. Marks the calling thread as the main thread.
+void Random_SeedFromProcess();
+// Explicit seed (tests, repeatable runs); marks the calling thread as main.
+void Random_Seed(uint32_t s0, uint32_t s1);
+// The generator of the calling thread: the global one on the main thread (or
+// before any seeding), otherwise one per thread seeded from the global seed
+// and the thread.
+Random* Random_ForThisThread();
+
+inline uint32_t Random_Next() { return Random_Step(Random_ForThisThread()); }
+inline float Random_Float01() { return Random_ToFloat01(Random_Next()); }
+inline float Random_NextUnit() { return Random_Float01(); }
+
+// Visits 0..n-1 once each in a pseudo-random order.
+struct RandomSequence {
+  int32_t step = 0;
+  int32_t index = 0;
+  int32_t n = 0;
+  int32_t prime = 2;  // the smallest prime >= n (2 for n <= 2)
+  int32_t visited = 0;
+};
+
+// Starts a new permutation of 0..n-1 (n set by the caller), drawing from the
+// given generator (the calling thread's when null).
+void RandomSequence_Begin(RandomSequence* seq, Random* generator = nullptr);
+// The next index, or -1 once all n were returned (until begun again).
+int32_t RandomSequence_Next(RandomSequence* seq);

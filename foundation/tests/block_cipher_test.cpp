@@ -1,0 +1,70 @@
+#include "foundation/block_cipher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class BlockCipher : public ::testing::Test {
+ protected:
+  void SetUp() override { saved = Tea_GetKey(); }
+  void TearDown() override { Tea_SetKey(saved); }
+  TeaKey saved;
+};
+
+// One block worked by hand from the round definition, so a swapped addition
+// or a published-TEA round would be caught.
+TEST_F(BlockCipher, MatchesTheRoundDefinition) {
+  TeaKey key{{0x01234567u, 0x89ABCDEFu, 0xFEDCBA98u, 0x76543210u}};
+  Tea_SetKey(key);
+  uint32_t y = 0x11223344u, z = 0x55667788u, sum = 0;
+  for (int i = 0; i < 32; ++i) {
+    sum += 0x9E3779B9u;
+    y += (z << 4) + ((z ^ key.k[0]) + key.k[1]) + ((z >> 5) ^ sum);
+    z += (y << 4) + ((y ^ key.k[2]) + key.k[3]) + ((y >> 5) ^ sum);
+  }
+  uint32_t block[2] = {0x11223344u, 0x55667788u};
+  Tea_Encrypt(block, 8);
+  EXPECT_EQ(block[0], y);
+  EXPECT_EQ(block[1], z);
+}
+
+TEST_F(BlockCipher, RoundTripAndNoChaining) {
+  for (uint32_t seed : {0u, 1u, 0xDEADBEEFu}) {
+    Tea_SetKey(TeaKey{{seed, seed * 3 + 1, ~seed, seed ^ 0x5A5A5A5Au}});
+    std::vector<uint8_t> data(64);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + seed);
+    memcpy(data.data() + 8, data.data(), 8);  // two equal blocks
+    std::vector<uint8_t> original = data;
+    Tea_Encrypt(data.data(), uint32_t(data.size()));
+    EXPECT_NE(data, original);
+    EXPECT_EQ(memcmp(data.data(), data.data() + 8, 8), 0) << "blocks are independent";
+    Tea_Decrypt(data.data(), uint32_t(data.size()));
+    EXPECT_EQ(data, original);
+  }
+}
+
+TEST_F(BlockCipher, WrongLengthsLeaveDataAlone) {
+  Tea_SetKey(TeaKey{{1, 2, 3, 4}});
+  uint8_t data[12];
+  for (int i = 0; i < 12; ++i) data[i] = uint8_t(i + 1);
+  uint8_t copy[12];
+  memcpy(copy, data, 12);
+  Tea_Encrypt(data, 12);
+  EXPECT_EQ(memcmp(data, copy, 12), 0);
+  Tea_Encrypt(data, 0);
+  Tea_Decrypt(data, 4);
+  Tea_Decrypt(data, 12);
+  EXPECT_EQ(memcmp(data, copy, 12), 0);
+}
+
+TEST_F(BlockCipher, ZeroKeyStillScramblesZeros) {
+  Tea_SetKey(TeaKey{{0, 0, 0, 0}});
+  uint32_t block[2] = {0, 0};
+  Tea_Encrypt(block, 8);
+  EXPECT_FALSE(block[0] == 0 && block[1] == 0);
+}
+
+}  // namespace

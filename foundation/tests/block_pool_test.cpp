@@ -1,0 +1,227 @@
+#include "foundation/block_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/heap.h"
+
+namespace {
+
+bool InChunk(const BlockPool& pool, const BlockPoolChunk* chunk, const void* block) {
+  const uint8_t* p = static_cast<const uint8_t*>(block);
+  return p >= chunk->data && p < chunk->data + pool.blocksPerChunk * pool.blockSize;
+}
+
+}  // namespace
+
+TEST(BlockPool, ChunkLifecycle) {
+  struct Config {
+    uint64_t blocks, size;
+  } configs[] = {{4, 8}, {3, 24}, {128, 32}, {1024, 16}, {2048, 8}, {5, 3}};
+  for (const Config& c : configs) {
+    SCOPED_TRACE(testing::Message() << c.blocks << " x " << c.size);
+    int64_t live = Heap_LiveBlocks();
+    BlockPool pool(c.blocks, c.size);
+    EXPECT_GE(pool.blockSize, 8u);
+
+    // One block makes one chunk; freeing it releases the chunk at once.
+    void* one = BlockPool_Alloc(&pool);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(BlockPool_ChunkCount(&pool), 1u);
+    BlockPool_Free(&pool, one);
+    EXPECT_EQ(pool.first, nullptr);
+    EXPECT_EQ(Heap_LiveBlocks(), live);
+
+    // A full chunk plus one block makes a second chunk, put in front.
+    std::vector<void*> blocks;
+    for (uint64_t i = 0; i < c.blocks; ++i) blocks.push_back(BlockPool_Alloc(&pool));
+    BlockPoolChunk* older = pool.first;
+    for (uint64_t i = 0; i < c.blocks; ++i) {
+      ASSERT_TRUE(InChunk(pool, older, blocks[i]));
+      if (i) {
+        EXPECT_EQ(static_cast<uint8_t*>(blocks[i]), static_cast<uint8_t*>(blocks[i - 1]) + pool.blockSize);
+      }
+      std::memset(blocks[i], int(i), pool.blockSize);
+    }
+    blocks.push_back(BlockPool_Alloc(&pool));
+    EXPECT_EQ(BlockPool_ChunkCount(&pool), 2u);
+    EXPECT_NE(pool.first, older);
+    EXPECT_EQ(pool.first->next, older);
+    EXPECT_TRUE(InChunk(pool, pool.first, blocks.back()));
+
+    // A block freed in the older chunk is reused only once the newer is full.
+    BlockPool_Free(&pool, blocks[0]);
+    void* next = BlockPool_Alloc(&pool);
+    EXPECT_TRUE(InChunk(pool, pool.first, next));
+    BlockPool_Free(&pool, next);
+    blocks[0] = BlockPool_Alloc(&pool);
+
+    // Freed in any order, every chunk goes back to the heap.
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(7));
+    for (void* b : blocks) BlockPool_Free(&pool, b);
+    EXPECT_EQ(pool.first, nullptr);
+    EXPECT_EQ(Heap_LiveBlocks(), live);
+  }
+}
+
+TEST(BlockPool, FreedBlocksComeBackMostRecentFirst) {
+  BlockPool pool(8, 16);
+  void* a = BlockPool_Alloc(&pool);
+  void* b = BlockPool_Alloc(&pool);
+  void* c = BlockPool_Alloc(&pool);
+  BlockPool_Free(&pool, a);
+  BlockPool_Free(&pool, c);
+  EXPECT_EQ(BlockPool_Alloc(&pool), c);
+  EXPECT_EQ(BlockPool_Alloc(&pool), a);
+  EXPECT_EQ(pool.first->used, 3u);
+  (void)b;
+}
+
+TEST(BlockPool, ForeignAndInteriorPointersAreIgnored) {
+  BlockPool pool(4, 32);
+  void* a = BlockPool_Alloc(&pool);
+  void* b = BlockPool_Alloc(&pool);
+  alignas(16) uint8_t outside[32];
+  BlockPool_Free(&pool, outside);
+  BlockPool_Free(&pool, static_cast<uint8_t*>(b) + 8);  // inside a block, not its start
+  BlockPool_Free(&pool, nullptr);
+  EXPECT_EQ(pool.first->used, 2u);
+  BlockPool_Free(&pool, a);
+  BlockPool_Free(&pool, b);
+  EXPECT_EQ(pool.first, nullptr);
+  BlockPool_Free(&pool, b);  // a pool without chunks ignores everything
+  EXPECT_EQ(pool.first, nullptr);
+}
+
+TEST(BlockPool, OutOfMemoryReturnsNullAndLeaksNothing) {
+  int64_t live = Heap_LiveBlocks();
+  BlockPool pool(16, 8);
+  Heap_FailAfter(0);  // the chunk header
+  EXPECT_EQ(BlockPool_Alloc(&pool), nullptr);
+  Heap_FailAfter(1);  // the chunk data
+  EXPECT_EQ(BlockPool_Alloc(&pool), nullptr);
+  EXPECT_EQ(pool.first, nullptr);
+  EXPECT_EQ(Heap_LiveBlocks(), live);
+  void* ok = BlockPool_Alloc(&pool);
+  EXPECT_NE(ok, nullptr);
+  BlockPool_Free(&pool, ok);
+}
+
+TEST(BlockPool, HeapPoolRecordAndSharedPools) {
+  int64_t live = Heap_LiveBlocks();
+  BlockPool* pool = BlockPool_New(2, 40);
+  ASSERT_NE(pool, nullptr);
+  void* a = BlockPool_Alloc(pool);
+  void* b = BlockPool_Alloc(pool);
+  void* c = BlockPool_Alloc(pool);
+  EXPECT_TRUE(a && b && c);
+  BlockPool_Delete(pool);  // releases the chunks still in use too
+  EXPECT_EQ(Heap_LiveBlocks(), live);
+
+  struct Shared {
+    uint64_t size;
+    BlockPool* pool;
+    uint64_t blockSize, blocks;
+  } shared[] = {{1, BlockPool_Shared8(), 8, 2048},    {8, BlockPool_Shared8(), 8, 2048},
+                {9, BlockPool_Shared16(), 16, 1024},  {16, BlockPool_Shared16(), 16, 1024},
+                {24, BlockPool_Shared32(), 32, 128},  {32, BlockPool_Shared32(), 32, 128}};
+  for (const Shared& s : shared) {
+    EXPECT_EQ(BlockPool_ForSize(s.size), s.pool) << s.size;
+    EXPECT_EQ(s.pool->blockSize, s.blockSize);
+    EXPECT_EQ(s.pool->blocksPerChunk, s.blocks);
+  }
+  EXPECT_EQ(BlockPool_ForSize(33), nullptr);
+}
+
+TEST(BlockPool, OwnerMayAllocateWhileHoldingTheLock) {
+  BlockPool pool(4, 16);
+  RecursiveLock_Lock(&pool.lock);  // as a callback running under the pool lock would
+  void* a = BlockPool_Alloc(&pool);
+  void* b = BlockPool_Alloc(&pool);
+  BlockPool_Free(&pool, a);
+  EXPECT_EQ(pool.lock.depth, 1);
+  EXPECT_TRUE(RecursiveLock_IsHeldByCaller(&pool.lock));
+
+  bool otherGotIt = true;
+  std::thread([&] { otherGotIt = RecursiveLock_TryLock(&pool.lock); }).join();
+  EXPECT_FALSE(otherGotIt);
+
+  RecursiveLock_Unlock(&pool.lock);
+  std::thread([&] {
+    otherGotIt = RecursiveLock_TryLock(&pool.lock);
+    if (otherGotIt) RecursiveLock_Unlock(&pool.lock);
+  }).join();
+  EXPECT_TRUE(otherGotIt);
+  BlockPool_Free(&pool, b);
+}
+
+TEST(BlockPool, ThreadsShareOnePool) {
+  BlockPool pool(16, 24);
+  constexpr int kThreads = 4, kRounds = 2000;
+  std::atomic<int> corrupt{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<uint8_t*> held;
+      std::mt19937 rng(t);
+      for (int i = 0; i < kRounds; ++i) {
+        if (held.size() < 40 && (held.empty() || rng() % 3)) {
+          uint8_t* b = static_cast<uint8_t*>(BlockPool_Alloc(&pool));
+          if (!b) continue;
+          std::memset(b, t + 1, 24);
+          held.push_back(b);
+        } else {
+          uint8_t* b = held.back();
+          held.pop_back();
+          for (int k = 0; k < 24; ++k)
+            if (b[k] != t + 1) ++corrupt;
+          BlockPool_Free(&pool, b);
+        }
+      }
+      for (uint8_t* b : held) BlockPool_Free(&pool, b);
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(corrupt.load(), 0);
+  EXPECT_EQ(pool.first, nullptr);
+}
+
+TEST(RecursiveLock, NestedHoldsReleaseTheMutexOnceAtTheEnd) {
+  RecursiveLock lock;
+  RecursiveLock_Lock(&lock);
+  RecursiveLock_Lock(&lock);
+  {
+    RecursiveLockScope scope(&lock);
+    EXPECT_EQ(lock.depth, 3);
+  }
+  RecursiveLock_Unlock(&lock);
+  EXPECT_EQ(lock.depth, 1);
+  EXPECT_EQ(lock.owner.load(), RecursiveLock_ThreadId());
+  RecursiveLock_Unlock(&lock);
+  EXPECT_EQ(lock.depth, 0);
+  EXPECT_EQ(lock.owner.load(), 0u);
+  RecursiveLock_Unlock(&lock);  // unbalanced unlock of a free lock: nothing happens
+  EXPECT_EQ(lock.depth, 0);
+  EXPECT_TRUE(lock.mutex.try_lock());
+  lock.mutex.unlock();
+}
+
+TEST(RecursiveLockDeathTest, UnlockFromANonOwnerIsRefused) {
+  RecursiveLock lock;
+  RecursiveLock_Lock(&lock);
+  // Debug builds stop on the stray unlock; release builds ignore it. Either
+  // way the owner's hold survives.
+  EXPECT_DEBUG_DEATH(std::thread([&] { RecursiveLock_Unlock(&lock); }).join(), "does not own");
+  EXPECT_EQ(lock.depth, 1);
+  EXPECT_TRUE(RecursiveLock_IsHeldByCaller(&lock));
+  bool otherGotIt = true;
+  std::thread([&] { otherGotIt = RecursiveLock_TryLock(&lock); }).join();
+  EXPECT_FALSE(otherGotIt);
+  RecursiveLock_Unlock(&lock);
+}

@@ -1,0 +1,122 @@
+#include "foundation/hash_set.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "foundation/heap.h"
+
+namespace {
+
+struct Thing {
+  uint32_t id;
+};
+
+uint32_t ThingKey(const void* item) { return static_cast<const Thing*>(item)->id; }
+
+class HashSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    live_ = Heap_LiveBlocks();
+    ASSERT_TRUE(HashSet_Init(&set_, 8, ThingKey));
+    // Ids 1, 9 and 17 share bucket 1 of 8.
+    for (Thing& t : things_) ASSERT_TRUE(HashSet_Add(&set_, &t));
+  }
+  void TearDown() override {
+    HashSet_Destroy(&set_);
+    EXPECT_EQ(Heap_LiveBlocks(), live_) << "nodes leaked or freed twice";
+  }
+  std::multiset<uint32_t> Walk() {
+    std::multiset<uint32_t> ids;
+    HashSetWalk walk(&set_);
+    while (void* item = walk.Next()) ids.insert(ThingKey(item));
+    return ids;
+  }
+  HashSet set_;
+  Thing things_[5] = {{1}, {9}, {17}, {2}, {7}};
+  int64_t live_ = 0;
+};
+
+TEST_F(HashSetTest, FindAddRemoveOutsideAWalk) {
+  EXPECT_EQ(set_.bucketCount, 8u);
+  EXPECT_EQ(set_.elementCount, 5);
+  for (Thing& t : things_) EXPECT_EQ(HashSet_Find(&set_, t.id), &t);
+  EXPECT_EQ(HashSet_Find(&set_, 25), nullptr);  // same bucket, absent id
+
+  EXPECT_TRUE(HashSet_Remove(&set_, &things_[1]));  // middle of a chain
+  EXPECT_FALSE(HashSet_Remove(&set_, &things_[1]));
+  Thing stranger{9};
+  EXPECT_FALSE(HashSet_Remove(&set_, &stranger));  // same key, other object
+  EXPECT_EQ(set_.elementCount, 4);
+  EXPECT_EQ(HashSet_Find(&set_, 9), nullptr);
+  EXPECT_EQ(HashSet_Find(&set_, 17), &things_[2]);
+  EXPECT_EQ(Walk(), (std::multiset<uint32_t>{1, 17, 2, 7}));
+
+  // No duplicate test: the same object twice is two nodes.
+  EXPECT_TRUE(HashSet_Add(&set_, &things_[0]));
+  EXPECT_EQ(set_.elementCount, 5);
+  EXPECT_TRUE(HashSet_Remove(&set_, &things_[0]));
+  EXPECT_EQ(HashSet_Find(&set_, 1), &things_[0]);
+}
+
+TEST_F(HashSetTest, RemovalInNestedWalksIsDeferredToTheOutermost) {
+  HashSet_BeginIteration(&set_);
+  {
+    HashSetWalk inner(&set_);
+    ASSERT_NE(inner.Next(), nullptr);
+    EXPECT_TRUE(HashSet_Remove(&set_, &things_[0]));
+    EXPECT_TRUE(HashSet_Remove(&set_, &things_[2]));
+    EXPECT_FALSE(HashSet_Remove(&set_, &things_[0]));  // already flagged
+    EXPECT_EQ(HashSet_Find(&set_, 1), nullptr);
+    EXPECT_EQ(set_.elementCount, 5);
+  }  // the inner walk ends early: nothing purged yet
+  EXPECT_EQ(set_.elementCount, 5);
+  EXPECT_EQ(set_.iterationCount, 1);
+  HashSet_EndIteration(&set_);
+  EXPECT_EQ(set_.iterationCount, 0);
+  EXPECT_EQ(set_.elementCount, 3);
+  EXPECT_EQ(Walk(), (std::multiset<uint32_t>{9, 2, 7}));
+}
+
+TEST_F(HashSetTest, AWalkSurvivesRemovingEveryItemAndClearingUnderIt) {
+  std::vector<uint32_t> seen;
+  {
+    HashSetWalk walk(&set_);
+    while (void* item = walk.Next()) {
+      seen.push_back(ThingKey(item));
+      // Removing the current item, and others in its chain, must not
+      // disturb the walk.
+      for (Thing& t : things_) HashSet_Remove(&set_, &t);
+    }
+  }
+  EXPECT_EQ(seen.size(), 1u);  // everything else was flagged before it was reached
+  EXPECT_EQ(set_.elementCount, 0);
+
+  for (Thing& t : things_) ASSERT_TRUE(HashSet_Add(&set_, &t));
+  {
+    HashSetWalk walk(&set_);
+    ASSERT_NE(walk.Next(), nullptr);
+    HashSet_Clear(&set_);
+    EXPECT_EQ(walk.Next(), nullptr);
+    EXPECT_EQ(HashSet_Find(&set_, 2), nullptr);
+  }
+  EXPECT_EQ(set_.elementCount, 0);
+  EXPECT_EQ(Walk().size(), 0u);
+}
+
+TEST(HashSetInit, RoundsBucketsToAPowerOfTwo) {
+  HashSet set;
+  ASSERT_TRUE(HashSet_Init(&set, 100, ThingKey));
+  EXPECT_EQ(set.bucketCount, 128u);
+  Thing t{1000};
+  ASSERT_TRUE(HashSet_Add(&set, &t));
+  EXPECT_EQ(HashSet_Find(&set, 1000), &t);
+  HashSet_Destroy(&set);
+
+  ASSERT_TRUE(HashSet_Init(&set, 0, ThingKey));
+  EXPECT_EQ(set.bucketCount, 1u);
+  HashSet_Destroy(&set);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "foundation/heap.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+TEST(Heap, BlocksAreSixteenAlignedAndCounted) {
+  int64_t live = Heap_LiveBlocks();
+  void* blocks[5];
+  const uint64_t sizes[5] = {0, 1, 15, 17, 1000};
+  for (int i = 0; i < 5; ++i) {
+    blocks[i] = Heap_Alloc(sizes[i]);
+    ASSERT_NE(blocks[i], nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) % 16, 0u) << sizes[i];
+    std::memset(blocks[i], 0xAB, sizes[i]);
+  }
+  EXPECT_EQ(Heap_LiveBlocks(), live + 5);
+  for (void* b : blocks) Heap_Free(b);
+  Heap_Free(nullptr);
+  EXPECT_EQ(Heap_LiveBlocks(), live);
+}
+
+TEST(Heap, OversizedRequestsFailInsteadOfWrapping) {
+  EXPECT_EQ(Heap_Alloc(UINT64_MAX), nullptr);
+  EXPECT_EQ(Heap_AllocArray(16, UINT64_MAX / 8), nullptr);  // product wraps in 64 bits
+  EXPECT_EQ(AlignedAlloc(UINT64_MAX - 8, 128), nullptr);   // size + align + 8 wraps
+}
+
+TEST(Heap, AlignedAllocHonoursEachAlignment) {
+  int64_t live = Heap_LiveBlocks();
+  const uint64_t alignments[] = {1, 16, 32, 64, 128, 4096};
+  const uint64_t sizes[] = {0, 1, 200};
+  for (uint64_t align : alignments) {
+    for (uint64_t size : sizes) {
+      uint8_t* p = static_cast<uint8_t*>(AlignedAlloc(size, align));
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (align < 16 ? 16 : align), 0u) << align << " " << size;
+      if (align > 16) {
+        // The raw block is stored just in front and the result is the lowest
+        // suitable address at least 8 bytes into it.
+        uint8_t* raw = static_cast<uint8_t**>(static_cast<void*>(p))[-1];
+        EXPECT_GE(p - raw, 8);
+        EXPECT_LT(p - raw, int64_t(8 + align));
+      }
+      std::memset(p, 0x5A, size);  // the whole block is usable (ASan would catch a short one)
+      AlignedFree(p);
+    }
+  }
+  AlignedFree(nullptr);
+  EXPECT_EQ(Heap_LiveBlocks(), live);
+}
+
+TEST(Heap, AlignedAllocRefusesNonPowerOfTwo) {
+  EXPECT_EQ(AlignedAlloc(16, 0), nullptr);
+  EXPECT_EQ(AlignedAlloc(16, 48), nullptr);
+}
+
+TEST(Heap, InjectedFailureHitsExactlyOneAllocation) {
+  Heap_FailAfter(1);
+  void* a = Heap_Alloc(8);
+  void* b = Heap_Alloc(8);
+  void* c = Heap_Alloc(8);
+  EXPECT_NE(a, nullptr);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_NE(c, nullptr);
+  Heap_Free(a);
+  Heap_Free(c);
+  Heap_FailAfter(0);
+  EXPECT_EQ(AlignedAlloc(8, 64), nullptr);
+}

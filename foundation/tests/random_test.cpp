@@ -1,0 +1,84 @@
+#include "foundation/random.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(Random, StepMatchesTheTwoWordRecurrence) {
+  Random r{1, 0};
+  EXPECT_EQ(Random_Step(&r), 65536u);
+  EXPECT_EQ(r.s0, 65536u);
+  EXPECT_EQ(r.s1, 65536u);
+  // The upper half of s0 enters the sum as a signed 16-bit value.
+  Random h{0x80000000u, 0};
+  EXPECT_EQ(Random_Step(&h), uint32_t(-32768));
+  Random z{0xFFFF0000u, 5};
+  EXPECT_EQ(Random_Step(&z), 4u);  // 0 + (-1) + 5
+  EXPECT_FLOAT_EQ(Random_ToFloat01(0xFFFFFFFFu), 2147483647.0f / 2147483648.0f);
+  EXPECT_EQ(Random_ToFloat01(1), 0.0f);
+}
+
+TEST(Random, MainThreadSequenceIsUntouchedByWorkers) {
+  Random_Seed(0xCAFEBABEu, 0x12345u);
+  Random expect{0xCAFEBABEu, 0x12345u};
+  std::vector<uint32_t> want;
+  for (int i = 0; i < 1000; i++) want.push_back(Random_Step(&expect));
+
+  std::thread workers[3];
+  for (auto& t : workers) t = std::thread([] {
+    EXPECT_NE(Random_ForThisThread(), Random_Global());
+    for (int i = 0; i < 20000; i++) (void)Random_Next();
+  });
+  std::vector<uint32_t> got;
+  for (int i = 0; i < 1000; i++) got.push_back(Random_Next());
+  for (auto& t : workers) t.join();
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(Random_ForThisThread(), Random_Global());
+}
+
+TEST(RandomSequence, EveryIndexOnceThenMinusOne) {
+  Random gen{0x2468ACEu, 0x13579BDu};
+  for (int32_t n : {1, 2, 3, 10, 97, 1000}) {
+    for (int round = 0; round < 20; round++) {
+      RandomSequence seq;
+      seq.n = n;
+      RandomSequence_Begin(&seq, &gen);
+      std::vector<int> seen(n, 0);
+      int32_t first = seq.index;
+      bool sawFirst = false;
+      for (int32_t i = 0; i < n; i++) {
+        int32_t v = RandomSequence_Next(&seq);
+        ASSERT_GE(v, 0) << "n=" << n << " after " << i;
+        ASSERT_LT(v, n);
+        seen[v]++;
+        sawFirst |= v == first;
+      }
+      for (int32_t i = 0; i < n; i++) EXPECT_EQ(seen[i], 1) << "n=" << n << " i=" << i;
+      EXPECT_TRUE(sawFirst);  // the start index comes out last
+      EXPECT_EQ(RandomSequence_Next(&seq), -1);
+      EXPECT_EQ(RandomSequence_Next(&seq), -1);
+    }
+  }
+}
+
+TEST(RandomSequence, UsesTheNextPrimeAndHandlesEmpty) {
+  Random gen{7, 11};
+  struct {
+    int32_t n, prime;
+  } cases[] = {{0, 2}, {1, 2}, {2, 2}, {3, 3}, {10, 11}, {97, 97}, {1000, 1009}};
+  for (auto c : cases) {
+    RandomSequence seq;
+    seq.n = c.n;
+    RandomSequence_Begin(&seq, &gen);
+    EXPECT_EQ(seq.prime, c.prime) << c.n;
+    EXPECT_NE(seq.step % seq.prime, 0);
+  }
+  RandomSequence empty;
+  RandomSequence_Begin(&empty, &gen);
+  EXPECT_EQ(RandomSequence_Next(&empty), -1);
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+#include "foundation/task_system.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "foundation/thread.h"
+#include "platform/thread.h"
+
+namespace {
+
+// A job whose Run records itself and may block on a gate.
+class RecordingJob : public Job {
+ public:
+  explicit RecordingJob(uint32_t runners = 1, Semaphore* gate = nullptr) : gate_(gate) { parallelism = runners; }
+  ~RecordingJob() override { Job_WaitBeforeDestroy(this); }
+  void Run() override {
+    runs++;
+    if (gate_) {
+      started++;
+      Semaphore_Wait(gate_);
+    }
+    if (order) {
+      std::lock_guard<std::mutex> g(*orderLock);
+      order->push_back(tag);
+    }
+  }
+  void Prepare() override { prepares++; }
+
+  std::atomic<int> runs{0};
+  std::atomic<int> started{0};
+  std::atomic<int> prepares{0};
+  int tag = 0;
+  std::vector<int>* order = nullptr;
+  std::mutex* orderLock = nullptr;
+
+ private:
+  Semaphore* gate_;
+};
+
+void WaitFor(const std::atomic<int>& v, int n) {
+  while (v.load() < n) std::this_thread::yield();
+}
+
+class TaskSystemTest : public ::testing::TestWithParam<uint32_t> {
+ protected:
+  void SetUp() override {
+    PlatThread_OverrideHardwareThreads(GetParam());
+    TaskSystem_Init();
+  }
+  void TearDown() override {
+    TaskSystem_Shutdown();
+    PlatThread_OverrideHardwareThreads(0);
+  }
+  bool Inline() const { return TaskSystem_WorkerCount() < 2; }
+};
+
+struct Coverage {
+  std::atomic<int> hits[100];
+  std::atomic<int> calls{0};
+  std::atomic<int> wrongCount{0};
+};
+
+void Cover(uint32_t start, uint32_t count, uint32_t total, void* user) {
+  Coverage* c = static_cast<Coverage*>(user);
+  c->calls++;
+  if (count != 1 || total != 100) c->wrongCount++;
+  for (uint32_t i = start; i < start + count && i < 100; i++) c->hits[i]++;
+}
+
+TEST_P(TaskSystemTest, WorkersAreOnePerHardwareThreadMinusOne) {
+  uint32_t hw = GetParam();
+  EXPECT_EQ(TaskSystem_WorkerCount(), hw - 1);
+  if (hw == 8) {
+    for (int i = 0; i < 7; i++) EXPECT_TRUE(Thread_IsRunning(("Orvex_Task_System_" + std::to_string(i)).c_str()));
+    EXPECT_FALSE(Thread_IsRunning("Orvex_Task_System_7"));
+  }
+}
+
+TEST_P(TaskSystemTest, ParallelForCoversEveryIndexOnce) {
+  for (int round = 0; round < 20; round++) {
+    Coverage c;
+    for (auto& h : c.hits) h = 0;
+    ParallelForJob job(100, &Cover, &c);
+    EXPECT_EQ(job.parallelism, TaskSystem_WorkerCount());
+    TaskSystem_Submit(&job);
+    Job_Wait(&job);
+    for (int i = 0; i < 100; i++) ASSERT_EQ(c.hits[i].load(), 1) << "index " << i;
+    EXPECT_EQ(c.calls.load(), 100);
+    EXPECT_EQ(c.wrongCount.load(), 0);
+  }
+  Coverage none;
+  ParallelForJob empty(0, &Cover, &none);
+  TaskSystem_Submit(&empty);
+  Job_Wait(&empty);
+  EXPECT_EQ(none.calls.load(), 0);
+  EXPECT_EQ(empty.outstanding.load(), 0u);
+}
+
+void CountOnce(SingleRunJob*, void* user) { static_cast<std::atomic<int>*>(user)->fetch_add(1); }
+
+TEST_P(TaskSystemTest, SingleRunJobRunsOncePerSubmission) {
+  std::atomic<int> calls{0};
+  SingleRunJob job(&CountOnce, &calls, 4);
+  for (int i = 1; i <= 50; i++) {
+    TaskSystem_Submit(&job);
+    Job_Wait(&job);
+    ASSERT_EQ(calls.load(), i);
+  }
+}
+
+TEST_P(TaskSystemTest, ChainRunsInOrderAndWaitsFollowIt) {
+  std::vector<int> order;
+  std::mutex lock;
+  RecordingJob a(3), b(2);
+  a.tag = 1;
+  b.tag = 2;
+  a.order = b.order = &order;
+  a.orderLock = b.orderLock = &lock;
+  a.next = &b;
+  TaskSystem_Submit(&a);
+  Job_Wait(&a);
+  // B was handed over before A's waiter was released.
+  EXPECT_EQ(b.prepares.load(), 1);
+  Job_Wait(&b);
+  ASSERT_FALSE(order.empty());
+  size_t firstB = 0;
+  while (firstB < order.size() && order[firstB] == 1) firstB++;
+  EXPECT_GE(firstB, 1u);
+  for (size_t i = firstB; i < order.size(); i++) EXPECT_EQ(order[i], 2);
+  EXPECT_GE(a.runs.load(), 1);
+  EXPECT_GE(b.runs.load(), 1);
+}
+
+TEST_P(TaskSystemTest, WaitReturnsAtOnceWhenNothingIsOutstanding) {
+  RecordingJob never;
+  Job_Wait(&never);  // never submitted
+  Job_Wait(nullptr);
+  RecordingJob job;
+  TaskSystem_Submit(&job);
+  Job_Wait(&job);
+  Job_Wait(&job);  // the second wait must not block
+  EXPECT_EQ(job.waited.load(), 1);
+  // A completion nobody waited for is dropped by the next submission.
+  TaskSystem_Submit(&job);
+  while (job.outstanding.load() != 0) std::this_thread::yield();
+  TaskSystem_Submit(&job);
+  Job_Wait(&job);
+  EXPECT_EQ(job.prepares.load(), 3);
+}
+
+class Resubmitter : public Job {
+ public:
+  ~Resubmitter() override { Job_WaitBeforeDestroy(this); }
+  void Run() override {
+    runs++;
+    TaskSystem_Submit(this);  // still running: must be ignored
+  }
+  void Prepare() override { prepares++; }
+  std::atomic<int> runs{0}, prepares{0};
+};
+
+TEST_P(TaskSystemTest, ResubmissionWhileRunningIsIgnored) {
+  if (Inline()) {
+    // Inline, a job resubmitting itself from Run must not recurse.
+    Resubmitter self;
+    TaskSystem_Submit(&self);
+    Job_Wait(&self);
+    EXPECT_EQ(self.prepares.load(), 1);
+    EXPECT_EQ(self.runs.load(), 1);
+    return;
+  }
+  Semaphore gate(0);
+  RecordingJob blocked(1, &gate);
+  TaskSystem_Submit(&blocked);
+  WaitFor(blocked.started, 1);
+  TaskSystem_Submit(&blocked);
+  EXPECT_EQ(blocked.prepares.load(), 1);
+  Semaphore_Signal(&gate);
+  // Not Job_Wait at once: a helping waiter would block on the gate too.
+  while (blocked.outstanding.load() != 0) std::this_thread::yield();
+  Job_Wait(&blocked);
+  EXPECT_EQ(blocked.runs.load(), 1);
+  EXPECT_EQ(blocked.prepares.load(), 1);
+}
+
+TEST_P(TaskSystemTest, InlineJobsRunOnTheSubmitter) {
+  if (!Inline()) return;
+  struct Where : Job {
+    void Run() override { thread = std::this_thread::get_id(); }
+    void Prepare() override {}
+    ~Where() override { Job_WaitBeforeDestroy(this); }
+    std::thread::id thread;
+  } job;
+  job.parallelism = 1;
+  TaskSystem_Submit(&job);
+  Job_Wait(&job);
+  EXPECT_EQ(job.thread, std::this_thread::get_id());
+}
+
+INSTANTIATE_TEST_SUITE_P(HardwareThreads, TaskSystemTest, ::testing::Values(1u, 2u, 8u));
+
+// Every worker finishes a chain link while the ring is full and another
+// thread is blocked submitting: the links must still be handed on.
+TEST(TaskSystemRing, FullRingDoesNotDeadlockChainContinuations) {
+  PlatThread_OverrideHardwareThreads(3);
+  TaskSystem_Init();
+  ASSERT_EQ(TaskSystem_WorkerCount(), 2u);
+  Semaphore gate(0);
+  RecordingJob x1(1, &gate), x2(1, &gate), c1, c2;
+  x1.next = &c1;
+  x2.next = &c2;
+  TaskSystem_Submit(&x1);
+  TaskSystem_Submit(&x2);
+  WaitFor(x1.started, 1);
+  WaitFor(x2.started, 1);
+
+  std::vector<std::unique_ptr<RecordingJob>> fillers;
+  for (uint32_t i = 0; i < kTaskRingCapacity; i++) {
+    fillers.push_back(std::make_unique<RecordingJob>());
+    TaskSystem_Submit(fillers.back().get());
+  }
+  RecordingJob late;
+  std::thread submitter([&] { TaskSystem_Submit(&late); });  // blocks: ring full
+  Thread_SleepSeconds(0.05f);
+  Semaphore_Signal(&gate);
+  Semaphore_Signal(&gate);
+  submitter.join();
+  Job_Wait(&c1);
+  Job_Wait(&c2);
+  Job_Wait(&late);
+  for (auto& f : fillers) Job_Wait(f.get());
+  EXPECT_GE(c1.runs.load(), 1);  // the waiter may have helped
+  EXPECT_GE(c2.runs.load(), 1);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
+// Entries nobody takes before the workers stop must still complete.
+TEST(TaskSystemShutdown, PendingEntriesAndContinuationsAreCompleted) {
+  PlatThread_OverrideHardwareThreads(3);
+  TaskSystem_Init();
+  Semaphore gate(0);
+  RecordingJob x1(1, &gate), x2(1, &gate), cont, pending(2);
+  x1.next = &cont;
+  TaskSystem_Submit(&x1);
+  TaskSystem_Submit(&x2);
+  WaitFor(x1.started, 1);
+  WaitFor(x2.started, 1);
+  TaskSystem_Submit(&pending);  // queued behind the busy workers
+  std::thread stopper([] { TaskSystem_Shutdown(); });
+  while (!TaskSystem_IsShuttingDown()) std::this_thread::yield();
+  Semaphore_Signal(&gate);
+  Semaphore_Signal(&gate);
+  stopper.join();
+  Job_Wait(&pending);
+  Job_Wait(&cont);
+  EXPECT_EQ(pending.runs.load(), 0);
+  EXPECT_EQ(cont.runs.load(), 0);
+  EXPECT_EQ(pending.outstanding.load(), 0u);
+  // After shutdown, submissions complete without running.
+  RecordingJob after;
+  TaskSystem_Submit(&after);
+  Job_Wait(&after);
+  PlatThread_OverrideHardwareThreads(0);
+}
+
+// Many threads submitting chains and loops at once (run it under the thread
+// sanitizer too).
+TEST(TaskSystemStress, ConcurrentSubmittersAndChains) {
+  PlatThread_OverrideHardwareThreads(8);
+  TaskSystem_Init();
+  std::atomic<int> total{0};
+  auto body = [](uint32_t, uint32_t count, uint32_t, void* user) {
+    static_cast<std::atomic<int>*>(user)->fetch_add(int(count));
+  };
+  std::thread submitters[3];
+  for (auto& t : submitters) t = std::thread([&] {
+    for (int round = 0; round < 30; round++) {
+      ParallelForJob a(64, body, &total), b(32, body, &total), c(16, body, &total);
+      a.next = &b;
+      b.next = &c;
+      TaskSystem_Submit(&a);
+      Job_Wait(&c);
+      Job_Wait(&b);
+      Job_Wait(&a);
+    }
+  });
+  for (auto& t : submitters) t.join();
+  EXPECT_EQ(total.load(), 3 * 30 * (64 + 32 + 16));
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
+}  // namespace

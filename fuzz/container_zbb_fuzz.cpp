@@ -1,0 +1,6 @@
+// Fuzzes the blocked zlib ("OrvexZbb") container decoder.
+#include "fuzz/container_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return FuzzContainerDecoder(kCodecZlibBlocks, data, size);
+}

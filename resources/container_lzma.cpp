@@ -1,0 +1,181 @@
+#include "resources/container_lzma.h"
+
+#include <lzma.h>
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "foundation/heap.h"
+#include "resources/container_codec.h"
+#include "resources/container_zalloc.h"
+
+namespace {
+
+constexpr uint32_t kInputSize = 256 * 1024;
+constexpr uint32_t kOutputSize = 16 * 1024;
+constexpr uint32_t kMinDictionary = 4096;
+
+// The largest dictionary the layout allows plus the largest probability
+// tables (lc + lp = 12) and the decoder's own state.
+std::atomic<uint64_t> gMemoryLimit{kLzmaMaxDictionary + (uint64_t(1) << 25)};
+
+}  // namespace
+
+struct LzmaDecoder {
+  lzma_stream z = LZMA_STREAM_INIT;
+  bool zOpen = false;
+  uint8_t* in = nullptr;  // allocated on first use
+  uint8_t* out = nullptr;
+  ContainerInput* input = nullptr;
+  const char* name = "";
+  uint64_t compressedLeft = 0;  // still in the file
+  uint32_t pendingPos = 0;
+  uint32_t pendingLen = 0;
+  bool ok = false;
+  bool ended = false;
+};
+
+void LzmaDecoder_SetMemoryLimit(uint64_t bytes) { gMemoryLimit.store(bytes ? bytes : 1); }
+uint64_t LzmaDecoder_MemoryLimit() { return gMemoryLimit.load(); }
+
+LzmaDecoder* LzmaDecoder_Create() {
+  void* p = Heap_Alloc(sizeof(LzmaDecoder));
+  return p ? new (p) LzmaDecoder() : nullptr;
+}
+
+void LzmaDecoder_End(LzmaDecoder* s) {
+  if (s->zOpen) lzma_end(&s->z);
+  s->zOpen = false;
+  s->ok = false;
+  s->pendingPos = s->pendingLen = 0;
+}
+
+void LzmaDecoder_Destroy(LzmaDecoder* s) {
+  if (!s) return;
+  LzmaDecoder_End(s);
+  Heap_Free(s->in);
+  Heap_Free(s->out);
+  s->~LzmaDecoder();
+  Heap_Free(s);
+}
+
+namespace {
+
+const char* LzmaError(lzma_ret ret) {
+  switch (ret) {
+    case LZMA_MEM_ERROR: return "out of memory for the LZMA decoder";
+    case LZMA_MEMLIMIT_ERROR: return "LZMA dictionary exceeds the decoder's memory limit";
+    case LZMA_FORMAT_ERROR: return "LZMA header is not valid";
+    case LZMA_OPTIONS_ERROR: return "LZMA options are not supported";
+    case LZMA_BUF_ERROR: return "LZMA stream is truncated";
+    default: return "LZMA stream is corrupt";
+  }
+}
+
+}  // namespace
+
+bool LzmaDecoder_Init(LzmaDecoder* s, ContainerInput* input, const char* name, uint64_t* decodedSize) {
+  LzmaDecoder_End(s);
+  s->input = input;
+  s->name = name;
+  uint8_t header[kLzmaHeaderSize];
+  if (!input->Read(header, sizeof header)) {
+    Container_Report(name, "LZMA header is truncated");
+    return false;
+  }
+  uint32_t dict = Container_LoadU32(header + 1);
+  uint64_t size = Container_LoadU64(header + 5);
+  if (header[0] > kLzmaMaxProperties) {
+    Container_Report(name, "LZMA properties byte is not valid");
+    return false;
+  }
+  if (dict > kLzmaMaxDictionary) {
+    Container_Report(name, "LZMA dictionary is larger than 2^28 bytes");
+    return false;
+  }
+  *decodedSize = size;
+  if (!s->in) s->in = static_cast<uint8_t*>(Heap_Alloc(kInputSize));
+  if (!s->out) s->out = static_cast<uint8_t*>(Heap_Alloc(kOutputSize));
+  if (!s->in || !s->out) {
+    Container_Report(name, "out of memory for the LZMA decoder");
+    return false;
+  }
+  // No match reaches further back than the output is long, so a known size
+  // below the dictionary bounds the dictionary the decoder needs.
+  if (size != kContainerUnknownSize && size < dict) {
+    uint32_t cut = size < kMinDictionary ? kMinDictionary : uint32_t(size);
+    header[1] = uint8_t(cut);
+    header[2] = uint8_t(cut >> 8);
+    header[3] = uint8_t(cut >> 16);
+    header[4] = uint8_t(cut >> 24);
+  }
+  s->z = LZMA_STREAM_INIT;
+  s->z.allocator = Container_LzmaAllocator();
+  lzma_ret ret = lzma_alone_decoder(&s->z, gMemoryLimit.load());
+  if (ret != LZMA_OK) {
+    Container_Report(name, LzmaError(ret));
+    return false;
+  }
+  s->zOpen = true;
+  // The decoder parses the header from its input like the rest of the stream.
+  std::memcpy(s->in, header, kLzmaHeaderSize);
+  s->z.next_in = s->in;
+  s->z.avail_in = kLzmaHeaderSize;
+  s->compressedLeft = input->Remaining();
+  s->ok = true;
+  s->ended = false;
+  return true;
+}
+
+uint32_t LzmaDecoder_Read(LzmaDecoder* s, uint8_t* dst, uint32_t len) {
+  uint32_t produced = 0;
+  for (;;) {
+    uint32_t pending = s->pendingLen - s->pendingPos;
+    if (pending) {
+      uint32_t n = pending < len - produced ? pending : len - produced;
+      std::memcpy(dst + produced, s->out + s->pendingPos, n);
+      s->pendingPos += n;
+      produced += n;
+    }
+    if (produced == len || !s->ok || s->ended) return produced;
+
+    uint32_t want = len - produced;
+    bool direct = want > kOutputSize;
+    uint8_t* target = direct ? dst + produced : s->out;
+    uint32_t room = direct ? want : kOutputSize;
+    if (s->z.avail_in == 0 && s->compressedLeft) {
+      uint32_t n = s->compressedLeft < kInputSize ? uint32_t(s->compressedLeft) : kInputSize;
+      if (!s->input->Read(s->in, n)) {
+        Container_Report(s->name, "LZMA stream is truncated");
+        s->ok = false;
+        return produced;
+      }
+      s->compressedLeft -= n;
+      s->z.next_in = s->in;
+      s->z.avail_in = n;
+    }
+    s->z.next_out = target;
+    s->z.avail_out = room;
+    // With the whole file handed over, FINISH makes a stream that stops
+    // short an error instead of a wait for more input.
+    lzma_action action = (s->compressedLeft == 0) ? LZMA_FINISH : LZMA_RUN;
+    lzma_ret ret = lzma_code(&s->z, action);
+    uint32_t got = room - uint32_t(s->z.avail_out);
+    if (ret == LZMA_STREAM_END) {
+      s->ended = true;
+    } else if (ret != LZMA_OK) {
+      Container_Report(s->name, LzmaError(ret));
+      s->ok = false;
+    } else if (got == 0 && s->z.avail_in == 0 && s->compressedLeft == 0) {
+      Container_Report(s->name, "LZMA stream is truncated");
+      s->ok = false;
+    }
+    if (direct) {
+      produced += got;
+    } else {
+      s->pendingPos = 0;
+      s->pendingLen = got;
+    }
+  }
+}

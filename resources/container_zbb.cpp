@@ -1,0 +1,168 @@
+#include "resources/container_zbb.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <new>
+
+#include "foundation/heap.h"
+#include "resources/container_codec.h"
+#include "resources/container_zalloc.h"
+
+namespace {
+
+constexpr uint32_t kInputSize = 8 * 1024;
+constexpr uint32_t kOutputSize = 16 * 1024;
+
+}  // namespace
+
+struct ZbbDecoder {
+  z_stream z;
+  bool zOpen = false;     // inflateInit2 done (reused across blocks by reset)
+  bool inBlock = false;   // a block's stream is being inflated
+  uint8_t* in = nullptr;  // allocated on first use
+  uint8_t* out = nullptr;
+  ContainerInput* input = nullptr;
+  const char* name = "";
+  uint64_t totalLeft = 0;  // bytes of later blocks, headers included
+  uint64_t blockLeft = 0;  // bytes of the current block still in the file
+  uint32_t pendingPos = 0;
+  uint32_t pendingLen = 0;
+  bool ok = false;
+};
+
+ZbbDecoder* ZbbDecoder_Create() {
+  void* p = Heap_Alloc(sizeof(ZbbDecoder));
+  if (!p) return nullptr;
+  ZbbDecoder* s = new (p) ZbbDecoder();
+  std::memset(&s->z, 0, sizeof s->z);
+  return s;
+}
+
+void ZbbDecoder_End(ZbbDecoder* s) {
+  if (s->zOpen) inflateEnd(&s->z);
+  s->zOpen = false;
+  s->inBlock = false;
+  s->ok = false;
+  s->pendingPos = s->pendingLen = 0;
+}
+
+void ZbbDecoder_Destroy(ZbbDecoder* s) {
+  if (!s) return;
+  ZbbDecoder_End(s);
+  Heap_Free(s->in);
+  Heap_Free(s->out);
+  s->~ZbbDecoder();
+  Heap_Free(s);
+}
+
+namespace {
+
+bool Fail(ZbbDecoder* s, const char* why) {
+  Container_Report(s->name, why);
+  s->ok = false;
+  return false;
+}
+
+// Reads the next block header and starts its inflater. True with inBlock
+// clear when the total is used up.
+bool NextBlock(ZbbDecoder* s) {
+  s->inBlock = false;
+  if (s->totalLeft == 0) return true;
+  if (s->totalLeft < kZbbBlockHeaderSize) return Fail(s, "zlib block header runs past the blocks' total");
+  uint8_t header[kZbbBlockHeaderSize];
+  if (!s->input->Read(header, sizeof header)) return Fail(s, "zlib block header is truncated");
+  s->totalLeft -= kZbbBlockHeaderSize;
+  uint32_t size = Container_LoadU32(header);
+  if (size > s->totalLeft) return Fail(s, "zlib block is larger than the blocks' total");
+  s->totalLeft -= size;
+  s->blockLeft = size;
+  int ret = s->zOpen ? inflateReset2(&s->z, kZbbWindowBits) : inflateInit2(&s->z, kZbbWindowBits);
+  if (ret != Z_OK) return Fail(s, "cannot start the zlib inflater");
+  s->zOpen = true;
+  s->z.avail_in = 0;
+  s->inBlock = true;
+  return true;
+}
+
+// Passes over what is left of a block whose stream has ended.
+bool DropBlockRest(ZbbDecoder* s) {
+  s->z.avail_in = 0;
+  while (s->blockLeft) {
+    uint32_t n = s->blockLeft < kInputSize ? uint32_t(s->blockLeft) : kInputSize;
+    if (!s->input->Read(s->in, n)) return Fail(s, "zlib block is truncated");
+    s->blockLeft -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ZbbDecoder_Init(ZbbDecoder* s, ContainerInput* input, const char* name, uint64_t* decodedSize) {
+  ZbbDecoder_End(s);
+  s->input = input;
+  s->name = name;
+  uint8_t header[kZbbHeaderSize];
+  if (!input->Read(header, sizeof header)) {
+    Container_Report(name, "zlib block container header is truncated");
+    return false;
+  }
+  uint32_t total = Container_LoadU32(header);
+  *decodedSize = Container_LoadU32(header + 4);
+  if (total > input->Remaining()) {
+    Container_Report(name, "zlib blocks run past the end of the file");
+    return false;
+  }
+  if (!s->in) s->in = static_cast<uint8_t*>(Heap_Alloc(kInputSize));
+  if (!s->out) s->out = static_cast<uint8_t*>(Heap_Alloc(kOutputSize));
+  if (!s->in || !s->out) {
+    Container_Report(name, "out of memory for the zlib block decoder");
+    return false;
+  }
+  std::memset(&s->z, 0, sizeof s->z);
+  Container_SetZlibAllocator(&s->z);
+  s->totalLeft = total;
+  s->blockLeft = 0;
+  s->ok = true;
+  return NextBlock(s);
+}
+
+uint32_t ZbbDecoder_Read(ZbbDecoder* s, uint8_t* dst, uint32_t len) {
+  uint32_t produced = 0;
+  for (;;) {
+    uint32_t pending = s->pendingLen - s->pendingPos;
+    if (pending) {
+      uint32_t n = pending < len - produced ? pending : len - produced;
+      std::memcpy(dst + produced, s->out + s->pendingPos, n);
+      s->pendingPos += n;
+      produced += n;
+    }
+    if (produced == len || !s->ok || !s->inBlock) return produced;
+
+    if (s->z.avail_in == 0) {
+      if (s->blockLeft == 0) {
+        Fail(s, "zlib block ends before its stream");
+        return produced;
+      }
+      uint32_t n = s->blockLeft < kInputSize ? uint32_t(s->blockLeft) : kInputSize;
+      if (!s->input->Read(s->in, n)) {
+        Fail(s, "zlib block is truncated");
+        return produced;
+      }
+      s->blockLeft -= n;
+      s->z.next_in = s->in;
+      s->z.avail_in = n;
+    }
+    s->z.next_out = s->out;
+    s->z.avail_out = kOutputSize;
+    int ret = inflate(&s->z, Z_NO_FLUSH);
+    uint32_t got = kOutputSize - s->z.avail_out;
+    s->pendingPos = 0;
+    s->pendingLen = got;
+    if (ret == Z_STREAM_END) {
+      if (DropBlockRest(s)) NextBlock(s);
+    } else if (ret != Z_OK && !(ret == Z_BUF_ERROR && (got != 0 || s->z.avail_in == 0))) {
+      Fail(s, s->z.msg ? s->z.msg : "zlib block is corrupt");
+    }
+  }
+}

@@ -1,0 +1,140 @@
+#include "resources/container_zlib.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <new>
+
+#include "foundation/heap.h"
+#include "resources/container_codec.h"
+#include "resources/container_zalloc.h"
+
+namespace {
+
+constexpr uint32_t kInputSize = 256 * 1024;
+constexpr uint32_t kOutputSize = 16 * 1024;
+
+}  // namespace
+
+struct ZlibDecoder {
+  z_stream z;
+  bool zOpen = false;
+  uint8_t* in = nullptr;   // allocated on first use
+  uint8_t* out = nullptr;  // small reads are served from here
+  ContainerInput* input = nullptr;
+  const char* name = "";
+  uint64_t compressedLeft = 0;  // still in the file
+  uint32_t pendingPos = 0;
+  uint32_t pendingLen = 0;
+  bool ok = false;
+  bool ended = false;
+};
+
+ZlibDecoder* ZlibDecoder_Create() {
+  void* p = Heap_Alloc(sizeof(ZlibDecoder));
+  if (!p) return nullptr;
+  ZlibDecoder* s = new (p) ZlibDecoder();
+  std::memset(&s->z, 0, sizeof s->z);
+  return s;
+}
+
+void ZlibDecoder_End(ZlibDecoder* s) {
+  if (s->zOpen) inflateEnd(&s->z);
+  s->zOpen = false;
+  s->ok = false;
+  s->pendingPos = s->pendingLen = 0;
+}
+
+void ZlibDecoder_Destroy(ZlibDecoder* s) {
+  if (!s) return;
+  ZlibDecoder_End(s);
+  Heap_Free(s->in);
+  Heap_Free(s->out);
+  s->~ZlibDecoder();
+  Heap_Free(s);
+}
+
+bool ZlibDecoder_Init(ZlibDecoder* s, ContainerInput* input, const char* name, uint64_t* decodedSize) {
+  ZlibDecoder_End(s);
+  s->input = input;
+  s->name = name;
+  uint8_t header[kZlibHeaderSize];
+  if (!input->Read(header, sizeof header)) {
+    Container_Report(name, "zlib container header is truncated");
+    return false;
+  }
+  uint32_t compressed = Container_LoadU32(header + 4);
+  *decodedSize = Container_LoadU32(header + 8);
+  if (compressed > input->Remaining()) {
+    Container_Report(name, "zlib stream runs past the end of the file");
+    return false;
+  }
+  if (!s->in) s->in = static_cast<uint8_t*>(Heap_Alloc(kInputSize));
+  if (!s->out) s->out = static_cast<uint8_t*>(Heap_Alloc(kOutputSize));
+  if (!s->in || !s->out) {
+    Container_Report(name, "out of memory for the zlib decoder");
+    return false;
+  }
+  std::memset(&s->z, 0, sizeof s->z);
+  Container_SetZlibAllocator(&s->z);
+  if (inflateInit2(&s->z, kZlibWindowBits) != Z_OK) {
+    Container_Report(name, "cannot start the zlib inflater");
+    return false;
+  }
+  s->zOpen = true;
+  s->compressedLeft = compressed;
+  s->ok = true;
+  s->ended = false;
+  return true;
+}
+
+uint32_t ZlibDecoder_Read(ZlibDecoder* s, uint8_t* dst, uint32_t len) {
+  uint32_t produced = 0;
+  for (;;) {
+    uint32_t pending = s->pendingLen - s->pendingPos;
+    if (pending) {
+      uint32_t n = pending < len - produced ? pending : len - produced;
+      std::memcpy(dst + produced, s->out + s->pendingPos, n);
+      s->pendingPos += n;
+      produced += n;
+    }
+    if (produced == len || !s->ok || s->ended) return produced;
+
+    uint32_t want = len - produced;
+    bool direct = want > kOutputSize;
+    uint8_t* target = direct ? dst + produced : s->out;
+    uint32_t room = direct ? want : kOutputSize;
+    if (s->z.avail_in == 0) {
+      if (s->compressedLeft == 0) {
+        Container_Report(s->name, "zlib stream is truncated");
+        s->ok = false;
+        return produced;
+      }
+      uint32_t n = s->compressedLeft < kInputSize ? uint32_t(s->compressedLeft) : kInputSize;
+      if (!s->input->Read(s->in, n)) {
+        Container_Report(s->name, "zlib stream is truncated");
+        s->ok = false;
+        return produced;
+      }
+      s->compressedLeft -= n;
+      s->z.next_in = s->in;
+      s->z.avail_in = n;
+    }
+    s->z.next_out = target;
+    s->z.avail_out = room;
+    int ret = inflate(&s->z, Z_NO_FLUSH);
+    uint32_t got = room - s->z.avail_out;
+    if (ret == Z_STREAM_END) {
+      s->ended = true;
+    } else if (ret != Z_OK && !(ret == Z_BUF_ERROR && (got != 0 || s->z.avail_in == 0))) {
+      Container_Report(s->name, s->z.msg ? s->z.msg : "zlib stream is corrupt");
+      s->ok = false;
+    }
+    if (direct) {
+      produced += got;
+    } else {
+      s->pendingPos = 0;
+      s->pendingLen = got;
+    }
+  }
+}
