@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/engine.h"
+#include "app/files.h"
 #include "app/game_hooks.h"
 #include "app/window.h"
 #include "foundation/clock.h"
@@ -68,21 +69,9 @@ void App_SetExecLineSink(AppLineSink sink) { g_execSink = sink; }
 bool App_RV6xxWorkaround() { return g_rv6xxWorkaround; }
 
 bool App_SetWorkingDirectory() {
-  std::string root;
-  if (const char* env = PlatSys_GetEnv("QUILLFEN_GAME_ROOT")) {
-    root = env;
-  } else {
-    char exe[4096];
-    if (!PlatSys_ExePath(exe, sizeof(exe))) return false;
-    std::string p = exe;
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return false;
-    p.resize(slash);  // the program's folder
-    slash = p.rfind('/');
-    if (slash == std::string::npos) return false;
-    root = slash == 0 ? std::string("/") : p.substr(0, slash);  // its parent, the game root
-  }
-  return PlatSys_SetCurrentDir(root.c_str());
+  // $QUILLFEN_GAME_ROOT, else the parent of the program's folder: the
+  // program lives one folder below the game root.
+  return Files_SetWorkingFolder();
 }
 
 void App_ReadWindowOptions() {

@@ -112,13 +112,17 @@ void BM_Raw_LzmaCode(benchmark::State& state) {
   Bytes out(Payload().size());
   for (auto _ : state) {
     lzma_stream s = LZMA_STREAM_INIT;
-    lzma_alone_decoder(&s, UINT64_MAX);
+    lzma_ret ret = lzma_alone_decoder(&s, UINT64_MAX);
     s.next_in = c.data() + 8;
     s.avail_in = c.size() - 8;
     s.next_out = out.data();
     s.avail_out = out.size();
-    lzma_code(&s, LZMA_FINISH);
+    if (ret == LZMA_OK) ret = lzma_code(&s, LZMA_FINISH);
     lzma_end(&s);
+    if (ret != LZMA_STREAM_END) {
+      state.SkipWithError("lzma_code failed");
+      break;
+    }
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));

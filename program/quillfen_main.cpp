@@ -1,5 +1,10 @@
-// The quillfen program: the process entry hands over to the application
-// shell, which runs start-up, the main loop and the ordered release.
+// The quillfen program: installs the subsystems built above the shell into
+// its start-up phases, then hands over to the shell, which runs start-up,
+// the main loop and the ordered release.
 #include "app/app_main.h"
+#include "resources/resources_init.h"
 
-int main(int argc, char** argv) { return App_Main(argc, argv); }
+int main(int argc, char** argv) {
+  Resources_Install();
+  return App_Main(argc, argv);
+}

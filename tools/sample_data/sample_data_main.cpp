@@ -1,18 +1,107 @@
-// Generates the sample data that ./run.sh plays on: a game root with the
-// program folder and the resource files the writers in tools/ produce.
+// Generates the sample data that ./run.sh plays on, and the seed corpora of
+// the fuzz targets:
+//
+//   orvex_sample_data GAME_ROOT                  the sample game root
+//   orvex_sample_data --fuzz-seeds TARGET DIR    seeds of one fuzz target
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: orvex_sample_data GAME_ROOT\n");
-    return 2;
-  }
+#include "foundation/name_hash.h"
+#include "resources/container_codec.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
+#include "tools/container_writer.h"
+#include "tools/dispatcher_fuzz_input.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+bool WriteFile(const fs::path& path, const Bytes& bytes) {
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(argv[1]) / "bin", ec);
-  if (ec) {
-    std::fprintf(stderr, "orvex_sample_data: cannot create %s: %s\n", argv[1], ec.message().c_str());
+  fs::create_directories(path.parent_path(), ec);
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) {
+    std::fprintf(stderr, "orvex_sample_data: cannot write %s\n", path.string().c_str());
+    return false;
+  }
+  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(f);
+}
+
+// The shared resource file: a blueprint with the sample tuning values.
+Bytes SharedFile() {
+  BlueprintWriterBlueprint bp;
+  bp.key = NameHash_Compute("sample");
+  bp.name = "sample";
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = NameHash_Compute("settings");
+  p.set.name = "settings";
+  p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("frames"), AttribWriterValue::Int(5)));
+  p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("gravity"), AttribWriterValue::Float(9.81f)));
+  ChunkBuilder b;
+  b.FileHeader();
+  BlueprintWriter_WriteChunk(b, 3, true, {bp});
+  b.EndMarker();
+  return b.Bytes();
+}
+
+std::vector<Bytes> TextSeeds() {
+  std::vector<Bytes> seeds;
+  for (const char* s : {"0x1F", "-42", "1.5f", "true", "%s %d %5.2f", "a*b?c", "\xE2\x82\xAC"})
+    seeds.emplace_back(s, s + std::strlen(s));
+  return seeds;
+}
+
+std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
+  *known = true;
+  if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
+  if (target == "fuzz_curve_fuzz") return CurveWriter_FuzzSeeds();
+  if (target == "fuzz_dispatcher_fuzz") return DispatcherFuzzInput_Seeds();
+  if (target == "fuzz_container_cmp_fuzz") return ContainerWriter_FuzzSeeds(kCodecHuffman);
+  if (target == "fuzz_container_zlb_fuzz") return ContainerWriter_FuzzSeeds(kCodecZlib);
+  if (target == "fuzz_container_zbb_fuzz") return ContainerWriter_FuzzSeeds(kCodecZlibBlocks);
+  if (target == "fuzz_container_lzm_fuzz") return ContainerWriter_FuzzSeeds(kCodecLzma);
+  if (target == "fuzz_chunk_walk_fuzz") return {SharedFile()};
+  if (target == "fuzz_text_parse_fuzz") return TextSeeds();
+  *known = false;
+  return {};
+}
+
+int WriteSeeds(const std::string& target, const fs::path& dir) {
+  bool known = false;
+  std::vector<Bytes> seeds = SeedsFor(target, &known);
+  if (!known) {
+    std::fprintf(stderr, "orvex_sample_data: no seeds for %s\n", target.c_str());
     return 1;
   }
+  for (size_t i = 0; i < seeds.size(); ++i)
+    if (!WriteFile(dir / ("seed" + std::to_string(i)), seeds[i])) return 1;
   return 0;
+}
+
+int WriteSampleRoot(const fs::path& root) {
+  std::error_code ec;
+  fs::create_directories(root / "bin", ec);
+  if (ec) {
+    std::fprintf(stderr, "orvex_sample_data: cannot create %s: %s\n", root.string().c_str(), ec.message().c_str());
+    return 1;
+  }
+  Bytes shared = SharedFile();
+  if (!WriteFile(root / "Misc" / "Shared.ovx", ContainerWriter_Encode(kCodecZlib, shared))) return 1;
+  return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--fuzz-seeds") == 0) return WriteSeeds(argv[2], argv[3]);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: orvex_sample_data GAME_ROOT | --fuzz-seeds TARGET DIR\n");
+    return 2;
+  }
+  return WriteSampleRoot(argv[1]);
 }
