@@ -7,7 +7,7 @@ secs="${1:-30}"
 source ./scripts/setup.sh
 ORVEX_PACKAGES="$ORVEX_PACKAGES clang libclang-rt-14-dev"
 orvex_install_deps
-B=build/fuzz
+B="$PWD/build/fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$B" -G Ninja -DORVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$B" -j"$(orvex_jobs)"
 for t in "$B"/bin/fuzz_*; do

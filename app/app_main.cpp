@@ -23,7 +23,7 @@ AppLineSink g_execSink = &Console_ExecuteUtf8;
 std::vector<std::string> g_execLines;
 size_t g_execNext = 0;
 
-// The options of headless runs: -frames=N, -exec=FILE.
+// The options of headless runs: -frames=N, -fixedstep[=SECONDS].
 void ReadHeadlessOptions() {
   uint32_t index = 0, offset = 0;
   if (CmdLine_HasOption("-frames", &index, &offset) && offset) {
@@ -40,7 +40,12 @@ void ReadHeadlessOptions() {
     if (offset && !String_ParseFloat(CmdLine_Token(index) + offset, &step)) step = -1.0f;
     if (!Time_SetFixedStep(step)) PlatSys_WriteStderr("quillfen: -fixedstep needs seconds in (0, 0.2]\n");
   }
-  index = offset = 0;
+}
+
+// -exec=FILE, read before the working folder changes so that a relative
+// path names the file the user meant.
+void ReadExecFile() {
+  uint32_t index = 0, offset = 0;
   if (CmdLine_HasOption("-exec", &index, &offset) && offset) {
     const char* path = CmdLine_Token(index) + offset;
     std::ifstream f(path);
@@ -121,6 +126,7 @@ int32_t App_Main(int argc, char** argv) {
     CmdLine_Free();
     return 0;
   }
+  ReadExecFile();
   if (!App_InitPlatform()) {
     PlatSys_WriteStderr("quillfen: no game folder can be derived from the program path\n");
     CmdLine_Free();

@@ -23,6 +23,7 @@ struct CmdLineStore {
   CmdLineConnectHandler connectHandler = nullptr;
   std::vector<std::string> connectTokens;
   char lastDebug[300] = {};
+  bool lastEndedWithNewline = false;
 };
 
 CmdLineStore& Store() {
@@ -241,7 +242,9 @@ void Debug_VPrint(const char* format, FormatArgList& values) {
   uint32_t n = String_VFormat(text, format, 300, values, 1);
   if (n >= 299) text[298] = '\n';
   std::memcpy(s.lastDebug, text, sizeof(text));
+  s.lastEndedWithNewline = n > 0 && text[n - 1] == '\n';
 }
 
 const char* Debug_LastMessage() { return Store().lastDebug; }
+bool Debug_LastEndedWithNewline() { return Store().lastEndedWithNewline; }
 void Debug_ClearLastMessage() { Store().lastDebug[0] = 0; }

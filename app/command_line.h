@@ -54,4 +54,7 @@ inline void Debug_Print(const char* format, const T&... values) {
   Debug_VPrint(format, list);
 }
 const char* Debug_LastMessage();
+// Whether the last message printed ended with a newline (a message cut to
+// 299 characters always does).
+bool Debug_LastEndedWithNewline();
 void Debug_ClearLastMessage();

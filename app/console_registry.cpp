@@ -217,7 +217,6 @@ void RemoveCommand(ConsoleCommand* c) {
   Registry& r = R();
   Unlink(&r.commands, c);
   Index_Remove(&r.commandIndex, c->hash, c);
-  ++r.changeCount;
   delete c;  // a derived destructor may call back into the registry
 }
 
@@ -325,7 +324,11 @@ bool SetString(ConsoleVariable* v, const char16_t* text, bool* changed) {
   char16_t* dst = static_cast<char16_t*>(v->desc.storage);
   uint32_t room = uint32_t(v->desc.max.i) - 1;  // registration keeps max >= 1
   uint32_t n = len < room ? len : room;
-  bool differs = WideLength(dst) != n || std::memcmp(dst, text, n * sizeof(char16_t)) != 0;
+  // The old text is read within the buffer only: storage the owner never
+  // terminated is simply overwritten.
+  uint32_t old = 0;
+  while (old <= room && dst[old]) ++old;
+  bool differs = old != n || std::memcmp(dst, text, n * sizeof(char16_t)) != 0;
   if (differs) {
     std::memmove(dst, text, n * sizeof(char16_t));
     dst[n] = 0;
@@ -460,7 +463,6 @@ int32_t* Console_RegisterCommand(const char16_t* name, ConsoleCommand* command) 
   command->contextMask = r.currentMask;
   if (!Index_Insert(&r.commandIndex, hash, command)) return RejectCommand();
   InsertSorted(&r.commands, command);
-  ++r.changeCount;
   return &command->ownerId;
 }
 
@@ -806,7 +808,6 @@ void ConsoleRegistry_Shutdown() {
       commands = c->next;
       c->next = nullptr;
       delete c;
-      ++r.changeCount;
     }
   }
   r.currentMask = kConsoleDefaultContextMask;

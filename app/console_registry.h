@@ -198,8 +198,8 @@ ConsoleVariable* Console_FindVariable(const char16_t* name);
 // The slot holding the variable with that name hash, or null.
 ConsoleVariable** Console_FindVariableByHash(NameHash hash);
 ConsoleVariable* Console_FirstVariable();
-// Incremented by every registration and removal of commands and variables;
-// callers that cache a variable look it up again when it moved on.
+// Incremented by every registration and removal of a variable; callers that
+// cache a variable look it up again when it moved on.
 uint32_t Console_ChangeCount();
 
 // Sets a variable from text as a typed console line does. False (nothing

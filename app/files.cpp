@@ -173,12 +173,7 @@ bool MappedFile_Read(int32_t slot, void* dst, uint32_t len) {
   if (!m) return false;
   // Most reads are small and fall inside the current view (a memory slot's
   // view is its whole buffer, always ready): copy at once.
-  uint32_t pos = m->position;
-  if (m->view && pos >= m->viewStart && uint64_t(pos) + len <= m->viewEnd) {
-    memcpy(dst, m->view + (pos - m->viewStart), len);
-    m->position = pos + len;
-    return true;
-  }
+  if (MappedFile_ReadInView(m, dst, len)) return true;
   if (!SlotInUse(m)) return false;
   if ((m->flags & kMappedFileMemory) && !(m->flags & kMappedFileReady)) return false;
   if (!m->view) return false;
@@ -228,6 +223,8 @@ bool MappedFile_IsOpen(int32_t slot) {
 }
 
 const MappedFile* MappedFile_Get(int32_t slot) { return SlotAt(slot); }
+
+MappedFile* MappedFile_Record(int32_t slot) { return SlotAt(slot); }
 
 // ---- DiskFile ------------------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 // independent.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 // ---- Working folder ----------------------------------------------------------
 
@@ -74,6 +75,34 @@ bool MappedFile_IsOpen(int32_t slot);
 // The slot record (read-only view for diagnostics and tests); null when out
 // of range.
 const MappedFile* MappedFile_Get(int32_t slot);
+// The slot record itself, for MappedFile_ReadInView; null when out of range.
+MappedFile* MappedFile_Record(int32_t slot);
+
+// The read fast path: when [position, position + len) lies inside the
+// current view (a memory slot's view is its whole buffer), copies it,
+// advances the position and answers true. Otherwise nothing happens and the
+// caller takes MappedFile_Read, which remaps. A free slot has no view.
+inline bool MappedFile_ReadInView(MappedFile* m, void* dst, uint32_t len) {
+  uint32_t pos = m->position;
+  if (!m->view || pos < m->viewStart || uint64_t(pos) + len > m->viewEnd) return false;
+  const uint8_t* src = m->view + (pos - m->viewStart);
+  uint8_t* out = static_cast<uint8_t*>(dst);
+  // The chunk readers' fields are 1 to 16 bytes: two overlapping fixed-size
+  // moves copy them without a call.
+  if (len >= 8 && len <= 16) {
+    std::memcpy(out, src, 8);
+    std::memcpy(out + len - 8, src + len - 8, 8);
+  } else if (len >= 4 && len < 8) {
+    std::memcpy(out, src, 4);
+    std::memcpy(out + len - 4, src + len - 4, 4);
+  } else if (len < 4) {
+    for (uint32_t i = 0; i < len; ++i) out[i] = src[i];
+  } else {
+    std::memcpy(out, src, len);
+  }
+  m->position = pos + len;
+  return true;
+}
 
 // ---- DiskFile ------------------------------------------------------------------
 

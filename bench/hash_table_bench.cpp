@@ -1,8 +1,9 @@
-// The hash table against std::unordered_map on the same random u32 keys:
+// The hash table against std::unordered_map, and absl::flat_hash_map when
+// the build provides it (ORVEX_BENCH_ABSL), on the same random u32 keys:
 // lookups that hit and that miss, filling a table from empty, and an
 // insert/erase pair on a full table, at 1e3 to 1e6 entries. Our table never
 // rehashes, so it is set up with one bucket per entry (rounded up to a power
-// of two); the standard map is given the same room with reserve().
+// of two); the other maps are given the same room with reserve().
 #include <cstdint>
 #include <random>
 #include <unordered_map>
@@ -11,6 +12,11 @@
 #include <benchmark/benchmark.h>
 
 #include "foundation/hash_table.h"
+
+#if defined(ORVEX_BENCH_ABSL) && __has_include(<absl/container/flat_hash_map.h>)
+#include <absl/container/flat_hash_map.h>
+#define ORVEX_HAVE_ABSL 1
+#endif
 
 namespace {
 
@@ -39,8 +45,9 @@ struct Ours {
   ~Ours() { HashTable_Destroy(&t); }
 };
 
+template <class Map>
 struct Std {
-  std::unordered_map<uint32_t, void*> m;
+  Map m;
   explicit Std(const std::vector<uint32_t>& keys, size_t n) {
     m.reserve(n);
     for (size_t i = 0; i < n; ++i) m.emplace(keys[i], V(keys[i]));
@@ -58,10 +65,11 @@ void BM_Ours_FindHit(benchmark::State& state) {
   }
 }
 
+template <class Map>
 void BM_Std_FindHit(benchmark::State& state) {
   size_t n = size_t(state.range(0));
   auto keys = MakeKeys(n);
-  Std s(keys, n);
+  Std<Map> s(keys, n);
   size_t i = 0;
   for (auto _ : state) {
     auto it = s.m.find(keys[i]);
@@ -81,10 +89,11 @@ void BM_Ours_FindMiss(benchmark::State& state) {
   }
 }
 
+template <class Map>
 void BM_Std_FindMiss(benchmark::State& state) {
   size_t n = size_t(state.range(0));
   auto keys = MakeKeys(n);
-  Std s(keys, n);
+  Std<Map> s(keys, n);
   size_t i = n;
   for (auto _ : state) {
     auto it = s.m.find(keys[i]);
@@ -103,11 +112,12 @@ void BM_Ours_Fill(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
+template <class Map>
 void BM_Std_Fill(benchmark::State& state) {
   size_t n = size_t(state.range(0));
   auto keys = MakeKeys(n);
   for (auto _ : state) {
-    Std s(keys, n);
+    Std<Map> s(keys, n);
     benchmark::DoNotOptimize(s.m.size());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
@@ -125,10 +135,11 @@ void BM_Ours_InsertErase(benchmark::State& state) {
   }
 }
 
+template <class Map>
 void BM_Std_InsertErase(benchmark::State& state) {
   size_t n = size_t(state.range(0));
   auto keys = MakeKeys(n);
-  Std s(keys, n);
+  Std<Map> s(keys, n);
   size_t i = n;
   for (auto _ : state) {
     s.m.emplace(keys[i], V(keys[i]));
@@ -137,14 +148,24 @@ void BM_Std_InsertErase(benchmark::State& state) {
   }
 }
 
+using StdMap = std::unordered_map<uint32_t, void*>;
+
 #define SIZES RangeMultiplier(10)->Range(1000, 1000000)
 BENCHMARK(BM_Ours_FindHit)->SIZES;
-BENCHMARK(BM_Std_FindHit)->SIZES;
+BENCHMARK_TEMPLATE(BM_Std_FindHit, StdMap)->SIZES;
 BENCHMARK(BM_Ours_FindMiss)->SIZES;
-BENCHMARK(BM_Std_FindMiss)->SIZES;
+BENCHMARK_TEMPLATE(BM_Std_FindMiss, StdMap)->SIZES;
 BENCHMARK(BM_Ours_Fill)->SIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Std_Fill)->SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Std_Fill, StdMap)->SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ours_InsertErase)->SIZES;
-BENCHMARK(BM_Std_InsertErase)->SIZES;
+BENCHMARK_TEMPLATE(BM_Std_InsertErase, StdMap)->SIZES;
+
+#ifdef ORVEX_HAVE_ABSL
+using FlatMap = absl::flat_hash_map<uint32_t, void*>;
+BENCHMARK_TEMPLATE(BM_Std_FindHit, FlatMap)->SIZES;
+BENCHMARK_TEMPLATE(BM_Std_FindMiss, FlatMap)->SIZES;
+BENCHMARK_TEMPLATE(BM_Std_Fill, FlatMap)->SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Std_InsertErase, FlatMap)->SIZES;
+#endif
 
 }  // namespace

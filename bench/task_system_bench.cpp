@@ -1,6 +1,7 @@
-// Task system costs against plain standard-library baselines on the same
-// work: submit-to-complete latency of an empty job, a parallel loop with
-// batches of one item, and scaling of a loop over 1..N workers.
+// Task system costs against plain standard-library baselines and, when the
+// build provides it (ORVEX_BENCH_TBB), oneTBB on the same work:
+// submit-to-complete latency of an empty job, a parallel loop with batches
+// of one item, and scaling of a loop over 1..N workers.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -10,6 +11,14 @@
 
 #include "foundation/task_system.h"
 #include "platform/thread.h"
+
+#if defined(ORVEX_BENCH_TBB) && ORVEX_BENCH_TBB
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_group.h>
+#endif
 
 namespace {
 
@@ -97,5 +106,35 @@ void Bench_StdThreadLoop(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * items);
 }
 BENCHMARK(Bench_StdThreadLoop)->DenseRange(1, 8)->UseRealTime();
+
+#if defined(ORVEX_BENCH_TBB) && ORVEX_BENCH_TBB
+void Bench_TbbEmptyTaskLatency(benchmark::State& state) {
+  oneapi::tbb::task_group group;
+  for (auto _ : state) {
+    group.run([] {});
+    group.wait();
+  }
+}
+BENCHMARK(Bench_TbbEmptyTaskLatency);
+
+// The same loop with grain size 1; the calling thread takes part as the
+// waiter does in Job_Wait, so it is allowed one thread more than workers.
+void Bench_TbbParallelForBatch1(benchmark::State& state) {
+  uint32_t workers = uint32_t(state.range(0));
+  oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, workers + 1);
+  std::atomic<uint64_t> sum{0};
+  const uint32_t items = 4096;
+  for (auto _ : state) {
+    oneapi::tbb::parallel_for(
+        oneapi::tbb::blocked_range<uint32_t>(0, items, 1),
+        [&](const oneapi::tbb::blocked_range<uint32_t>& r) {
+          Work(r.begin(), uint32_t(r.size()), items, &sum);
+        },
+        oneapi::tbb::simple_partitioner());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * items);
+}
+BENCHMARK(Bench_TbbParallelForBatch1)->DenseRange(1, 8)->UseRealTime();
+#endif
 
 }  // namespace

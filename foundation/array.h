@@ -150,7 +150,9 @@ uint32_t Array_AppendZeroed(Array<T>& a, uint32_t n) {
   return first;
 }
 
-// Count 0, storage released, capacity 0.
+// Count 0, storage released, capacity 0. This is also the release of an
+// array held inside a record: the allocator's FreeArray reports nothing, so
+// there is no separate form that returns its result.
 template <class T>
 void Array_Free(Array<T>& a) {
   a.Release();

@@ -538,7 +538,8 @@ enum PayloadKind { kPayloadA, kPayloadB, kPayloadC };
 bool Failed(ChunkReader* r) { return r->state == kChunkFailed; }
 
 // Bytes the stream may still give: the rest of the chunk inside a chunk,
-// otherwise unknown (the field reads still stop at a short stream).
+// otherwise unknown (outside a chunk a short read gives zeros without
+// failing, so only the fixed limits bound the work).
 uint64_t BytesAvailable(ChunkReader* r) {
   return r->state == kChunkInside ? ChunkReader_BytesLeft(r) : UINT64_MAX;
 }
@@ -559,7 +560,9 @@ uint32_t ReadU32(ChunkReader* r) {
 bool ReadStringValue(ChunkReader* r, AttribValue* v) {
   const uint32_t length = ReadU32(r);
   if (Failed(r)) return false;
-  if (length > kAttribMaxStringBytes || length > BytesAvailable(r)) {
+  // Inside a chunk its end is the bound; outside one the fixed limit is.
+  const bool inChunk = r->state == kChunkInside;
+  if (length > BytesAvailable(r) || length >= 0x7FFFFFFFu || (!inChunk && length > kAttribMaxStringBytes)) {
     Log_Printf("Attribute string of %u bytes is longer than its chunk allows\n", length);
     return false;
   }

@@ -48,7 +48,8 @@ enum AttribMode : uint32_t {
 constexpr uint32_t kAttribMaxEntries = 65535;
 // Deepest parent chain a lookup, HasId or CountEntries follows.
 constexpr uint32_t kAttribMaxChainDepth = 64;
-// Longest string value a block may carry (besides fitting in its chunk).
+// Longest string value a block read outside a chunk may carry (inside one,
+// the value must fit in what is left of the chunk).
 constexpr uint32_t kAttribMaxStringBytes = 1u << 20;
 
 // A typed value. Plain record: a string value (type 4) owns a String from the

@@ -195,7 +195,10 @@ Node* Remove(Map* map, Node** link, uint32_t key, int mode) {
 }
 
 // Stack of node pointers for the iterative walks: a small inline array that
-// covers every balanced tree, heap room for deeper (unbalanced) ones.
+// covers every balanced tree, heap room for deeper (unbalanced) ones. The
+// room starts at the expected depth and doubles when a tree is deeper than
+// its stored heights say (a map whose balancing was switched on after plain
+// insertions), so a walk never ends early while memory lasts.
 template <class Node>
 struct WalkStack {
   Node* inlineRoom[64];
@@ -204,25 +207,35 @@ struct WalkStack {
   uint32_t size = 0;
   bool ok = true;
   explicit WalkStack(uint32_t needed) {
-    if (needed > room) {
-      items = static_cast<Node**>(Heap_AllocArray(sizeof(Node*), needed));
-      if (items) {
-        room = needed;
-      } else {
-        items = inlineRoom;
-        ok = false;
-      }
-    }
+    if (needed > room && !Grow(needed)) ok = false;
   }
   ~WalkStack() {
     if (items != inlineRoom) Heap_Free(items);
   }
   WalkStack(const WalkStack&) = delete;
   WalkStack& operator=(const WalkStack&) = delete;
+
+  bool Grow(uint64_t want) {
+    if (want > 0xFFFFFFFFull) return false;
+    auto* grown = static_cast<Node**>(Heap_AllocArray(sizeof(Node*), want));
+    if (!grown) return false;
+    if (size) std::memcpy(grown, items, sizeof(Node*) * static_cast<size_t>(size));
+    if (items != inlineRoom) Heap_Free(items);
+    items = grown;
+    room = static_cast<uint32_t>(want);
+    return true;
+  }
+  // False only when the stack is full and cannot grow.
+  bool Push(Node* node) {
+    if (size == room && !Grow(static_cast<uint64_t>(room) * 2)) return false;
+    items[size++] = node;
+    return true;
+  }
 };
 
-// Depth bound for a walk of `subtree` in `map`: the stored height when the
-// map is balanced, else the node count (a chain is at most that deep).
+// Room a walk of `subtree` in `map` is expected to need: the stored height
+// when the map is balanced, else the node count (a chain is at most that
+// deep). The stack grows past it if the tree turns out deeper.
 template <class Map, class Node>
 uint32_t DepthBound(const Map* map, const Node* subtree) {
   if (!subtree) return 0;
@@ -242,8 +255,7 @@ bool PostOrder(const Map* map, Node* subtree, Visit visit) {
   Node* last = nullptr;
   while (node || stack.size) {
     if (node) {
-      if (stack.size == stack.room) return false;  // deeper than the map can be
-      stack.items[stack.size++] = node;
+      if (!stack.Push(node)) return false;  // out of memory
       node = node->left;
       continue;
     }
@@ -268,8 +280,7 @@ bool InOrder(const Map* map, Node* subtree, Visit visit) {
   Node* node = subtree;
   while (node || stack.size) {
     while (node) {
-      if (stack.size == stack.room) return false;
-      stack.items[stack.size++] = node;
+      if (!stack.Push(node)) return false;
       node = node->left;
     }
     Node* top = stack.items[--stack.size];

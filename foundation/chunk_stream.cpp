@@ -11,6 +11,8 @@ ChunkReader::~ChunkReader() { Stream_DestroyBase(this); }
 
 int32_t ChunkReader::GetFileIndex() { return -1; }
 
+uint64_t ChunkReader::Length() { return kChunkUnknownLength; }
+
 void Stream_DestroyBase(ChunkReader* stream) {
   stream->state = kChunkFailed;
   stream->chunkBytes = 0;
@@ -147,8 +149,14 @@ bool ChunkReader_SkipToEnd(ChunkReader* r) {
 
 uint32_t ChunkReader_BytesLeft(ChunkReader* r) {
   if (r->state != kChunkInside) return 0;
+  // A chunk whose stored size runs past the end of the stream still fails
+  // only at its end (the dispatcher reports it there), but the bytes a
+  // handler may bound its counts by are those that really exist.
+  uint64_t end = r->chunkEnd;
+  uint64_t length = r->Length();
+  if (length < end) end = length;
   uint32_t pos = r->Tell();
-  return pos < r->chunkEnd ? r->chunkEnd - pos : 0;
+  return pos < end ? uint32_t(end - pos) : 0;
 }
 
 void ChunkReader_EnterBody(ChunkReader* r, uint32_t bodySize) {

@@ -43,6 +43,7 @@ constexpr uint32_t kChunkDefaultHeaderSize = 16;  // tag, size, version, flags
 constexpr uint32_t kChunkMaxHeaderSize = 148;
 constexpr uint32_t kChunkMaxStringBytes = 2048;   // terminator included
 constexpr uint32_t kChunkNullString = 0x00FFFF00u;  // bytes 00 FF FF 00
+constexpr uint64_t kChunkUnknownLength = ~uint64_t(0);
 
 // The file header bytes (not terminated).
 extern const char kChunkFileMagic[8];
@@ -77,6 +78,10 @@ class ChunkReader {
   // The resource-file slot behind the stream, -1 for other streams.
   virtual int32_t GetFileIndex();
   virtual uint32_t Tell() = 0;
+  // The position just past the last byte the stream can deliver (a file's
+  // decoded size, a buffer's size), or kChunkUnknownLength; it bounds
+  // ChunkReader_BytesLeft. The base class answers unknown.
+  virtual uint64_t Length();
 };
 using ChunkWriter = ChunkReader;
 
@@ -96,13 +101,15 @@ bool ChunkReader_ReadTag(ChunkReader* r);
 // header[1..]; header[0] receives lastTag. Sets chunkEnd and state 3. Fails
 // (state -1) on a short read, a header size outside 16..148 or not a
 // multiple of 4, and on a stored size below the header size or one whose end
-// does not fit the 32-bit position space.
+// does not fit the 32-bit position space. A size past the end of the stream
+// fails at ChunkReader_SkipToEnd.
 bool ChunkReader_ReadHeader(ChunkReader* r, uint32_t* header, uint32_t headerSize);
 // Skips what the handler left of the current chunk; a handler that read past
 // the end, or a skip that comes up short, fails the stream (state -1).
 bool ChunkReader_SkipToEnd(ChunkReader* r);
-// Bytes left before chunkEnd while inside a chunk; 0 in any other state or
-// past the end. Bound every count read from a chunk by this.
+// Bytes left before chunkEnd (or before the stream's Length, when that comes
+// first) while inside a chunk; 0 in any other state or past the end. Bound
+// every count read from a chunk by this.
 uint32_t ChunkReader_BytesLeft(ChunkReader* r);
 // Enters a body of bodySize bytes at the current position without reading a
 // header (state 3, chunkBytes 0): for sub-records and for bare buffers that

@@ -62,6 +62,7 @@ bool HashSet_Remove(HashSet* set, void* item) {
 
 void* HashSet_Find(const HashSet* set, uint32_t key) {
   if (!set->buckets || !set->keyOf) return nullptr;
+  if (key == kHashSetNoneId && !set->option) return nullptr;
   for (HashSetNode* node = *ChainOf(set, key); node; node = node->next) {
     if (!node->removed && set->keyOf(node->item) == key) return node->item;
   }

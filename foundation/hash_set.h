@@ -20,6 +20,10 @@
 
 using HashSetKeyFn = uint32_t (*)(const void* item);
 
+// The id that stands for "no object". Find does not answer it unless the
+// owner sets the option byte (an id set whose items may carry it).
+constexpr uint32_t kHashSetNoneId = 999;
+
 struct HashSetNode {
   void* item;
   HashSetNode* next;
@@ -31,7 +35,7 @@ struct HashSet {
   uint32_t bucketCount = 0;     // a power of two
   int32_t iterationCount = 0;   // walks in progress
   int32_t elementCount = 0;     // flagged nodes count until they are purged
-  uint8_t option = 0;           // owner's switch (an id set lets id 999 be found)
+  uint8_t option = 0;           // non-zero: Find answers kHashSetNoneId too
   HashSetKeyFn keyOf = nullptr;
 };
 
@@ -45,7 +49,8 @@ bool HashSet_Add(HashSet* set, void* item);
 // Removes the node holding this item pointer (not one already flagged).
 // During a walk it is only flagged. False when the item is not in the set.
 bool HashSet_Remove(HashSet* set, void* item);
-// The item with this key, skipping flagged nodes; null when absent.
+// The item with this key, skipping flagged nodes; null when absent, and for
+// kHashSetNoneId unless the option byte is set.
 void* HashSet_Find(const HashSet* set, uint32_t key);
 // Opens a walk (removals deferred until the matching end).
 void HashSet_BeginIteration(HashSet* set);

@@ -15,9 +15,10 @@ void Heap_Free(void* block);
 void* Heap_AllocArray(uint64_t elementSize, uint64_t count);
 
 // A block of `size` bytes whose address is a multiple of `alignment` (a
-// power of two; 16 or less gives a plain heap block). Takes size + alignment
-// + 8 bytes from the heap and stores the raw address in the 8 bytes before
-// the result. Null on failure or when the alignment is not a power of two.
+// power of two; below 16 it is raised to 16). Takes size + alignment + 8
+// bytes from the heap and stores the raw address in the 8 bytes before the
+// result, so the block must go back through AlignedFree, never Heap_Free.
+// Null on failure or when the alignment is not a power of two.
 void* AlignedAlloc(uint64_t size, uint64_t alignment);
 // Releases a block from AlignedAlloc (any alignment); null is ignored.
 void AlignedFree(void* block);

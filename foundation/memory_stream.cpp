@@ -29,8 +29,12 @@ MemReadStream* MemReadStream_Create(uint32_t size, bool growable) {
 
 bool MemReadStream_Grow(MemReadStream* s, uint32_t extra) {
   if (!s->growable || s->external || !s->ownsBuffer) return false;
-  uint64_t step = s->size ? s->size : 16;
-  while (step <= extra) step *= 2;
+  // Doubling at least once: the growth is the first doubled capacity that
+  // exceeds what is asked for.
+  uint64_t step = s->size ? s->size : 8;
+  do {
+    step *= 2;
+  } while (step <= extra);
   uint64_t capacity = uint64_t(s->size) + step;
   if (capacity > 0xFFFFFFFFull) return false;
   uint8_t* buffer = static_cast<uint8_t*>(Heap_Alloc(capacity));

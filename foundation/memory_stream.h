@@ -34,6 +34,7 @@ class MemReadStream : public ChunkReader {
   uint32_t Write(uint32_t len, const void* src) override;
   uint32_t PeekU32() override;
   uint32_t Tell() override { return position; }
+  uint64_t Length() override { return size; }
 
   uint8_t* data = nullptr;
   uint32_t position = 0;
@@ -71,6 +72,7 @@ class CursorStream : public ChunkReader {
   uint32_t Write(uint32_t len, const void* src) override;
   uint32_t PeekU32() override;
   uint32_t Tell() override { return position; }
+  uint64_t Length() override { return capacity; }
 
   uint8_t* start;
   uint8_t** cursor;
@@ -161,6 +163,7 @@ class MemoryStreamReader : public ChunkReader {
   uint32_t Write(uint32_t, const void*) override { return 0; }
   uint32_t PeekU32() override;
   uint32_t Tell() override { return stream->ReadPosition() - pushedBytes; }
+  uint64_t Length() override { return stream->BytesWritten(); }
 
   MemoryStream* stream;
   uint8_t pushBack[4] = {};

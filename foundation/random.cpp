@@ -9,7 +9,10 @@
 namespace {
 
 Random g_random = {0x12345678u, 0x9ABCDEF0u};
-std::atomic<uint64_t> g_mainThread{0};
+// Static initialisation runs on the main thread, so the main thread owns
+// the global generator even before the first seeding: threads started
+// earlier than that (task-system workers) still draw from their own.
+std::atomic<uint64_t> g_mainThread{PlatThread_CurrentId()};
 std::atomic<uint32_t> g_seedMix{0x9E3779B9u};
 
 struct ThreadGenerator {
@@ -59,7 +62,7 @@ void Random_Seed(uint32_t s0, uint32_t s1) {
 Random* Random_ForThisThread() {
   uint64_t main = g_mainThread.load(std::memory_order_relaxed);
   uint64_t self = PlatThread_CurrentId();
-  if (main == 0 || main == self) return &g_random;
+  if (main == self) return &g_random;
   ThreadGenerator& g = t_generator;
   if (!g.seeded) {
     uint32_t mix = g_seedMix.load(std::memory_order_relaxed);

@@ -27,7 +27,13 @@ inline uint32_t Random_Step(Random* r) {
   r->s1 += next;
   return next;
 }
-inline float Random_ToFloat01(uint32_t out) { return float(out >> 1) * (1.0f / 2147483648.0f); }
+// (out >> 1) x 2^-31. The top 64 values of out >> 1 round up to 2^31 in a
+// float and would give exactly 1; they give the largest float below 1, so
+// the result stays in [0, 1) and index = Random_Float01() * n stays below n.
+inline float Random_ToFloat01(uint32_t out) {
+  float f = float(out >> 1) * (1.0f / 2147483648.0f);
+  return f < 1.0f ? f : 0.99999994f;
+}
 inline float Random_StepFloat01(Random* r) { return Random_ToFloat01(Random_Step(r)); }
 
 // The global generator (main thread).
@@ -37,9 +43,9 @@ Random* Random_Global();
 void Random_SeedFromProcess();
 // Explicit seed (tests, repeatable runs); marks the calling thread as main.
 void Random_Seed(uint32_t s0, uint32_t s1);
-// The generator of the calling thread: the global one on the main thread (or
-// before any seeding), otherwise one per thread seeded from the global seed
-// and the thread.
+// The generator of the calling thread: the global one on the main thread
+// (the thread that ran static initialisation, or the last to seed),
+// otherwise one per thread seeded from the global seed and the thread.
 Random* Random_ForThisThread();
 
 inline uint32_t Random_Next() { return Random_Step(Random_ForThisThread()); }

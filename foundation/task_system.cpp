@@ -1,6 +1,7 @@
 #include "foundation/task_system.h"
 
 #include <mutex>
+#include <thread>
 
 #include "foundation/heap.h"
 #include "foundation/recursive_lock.h"
@@ -214,11 +215,25 @@ void TaskSystem_Shutdown() {
   if (!s.running) return;
   s.shutdown.store(1, std::memory_order_release);
   if (s.workers > 0) {
-    for (uint32_t i = 0; i < s.workers; i++) {
-      Semaphore_Wait(&s.ring.freeSlots);
-      Ring_Publish(s, nullptr);
+    // One stop entry per worker, but never blocking on a full ring: a worker
+    // that finishes its job sees the flag and leaves without taking another
+    // entry, so with the ring full nobody might ever free a slot. A worker
+    // that left that way needs no stop entry; one blocked on the item
+    // semaphore means the ring has drained, so a slot will come free.
+    uint32_t pushed = 0, exited = 0;
+    while (exited < s.workers) {
+      if (pushed < s.workers && Semaphore_TryWait(&s.ring.freeSlots)) {
+        Ring_Publish(s, nullptr);
+        pushed++;
+      } else if (Semaphore_TryWait(&s.exit)) {
+        exited++;
+      } else if (pushed >= s.workers) {
+        Semaphore_Wait(&s.exit);
+        exited++;
+      } else {
+        std::this_thread::yield();
+      }
     }
-    for (uint32_t i = 0; i < s.workers; i++) Semaphore_Wait(&s.exit);
     // Entries nobody took (queued behind the stop entries, or left when a
     // worker saw the flag first) are completed here, not run, so that
     // their waiters are released. Continuations complete the same way.

@@ -107,6 +107,9 @@ void FireHead(TimerList* list, float now, float startElapsed) {
 
 bool HeadIsDue(const TimerList* list) {
   const Timer* t = list->dueQueue.head;
+  // Due at or before now: a fire-soon request sets the due time to exactly
+  // now, and with a fixed step (or a coarse clock) no time passes inside
+  // the update, so a strict test would never fire it this update.
   return t && t->due <= GameNow(Elapsed());
 }
 

@@ -280,8 +280,8 @@ bool ReadWords(ChunkReader* r, uint32_t* words, uint32_t n) {
 }
 
 // Bytes an array of `count` elements needs at least: each element carries
-// its own version and type id.
-constexpr uint64_t kMinElementBytes = 8;
+// its own version word (a later version carries nothing else).
+constexpr uint64_t kMinElementBytes = 4;
 // Outside a chunk there is no end to bound a count by; this caps it instead.
 constexpr uint32_t kMaxUnboundedCount = 1u << 16;
 
@@ -502,6 +502,8 @@ bool Variant_ReadLegacy(VariantPtr* holder, ChunkReader* reader) {
   uint32_t type = 0;
   if (!ReadWords(reader, &type, 1)) return false;
   if (type < kVariantType_Int || type > kVariantType_HashPair) return true;
+  // A value read over a held one replaces it rather than leaking it.
+  VariantPtr_Release(holder);
   // The unversioned hash pair carries only its name hash.
   if (type == kVariantType_HashPair) type = kVariantType_LegacyHash;
   return ReadPayload(holder, reader, type, 1, 0);

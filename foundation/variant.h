@@ -216,8 +216,9 @@ bool Variant_ToFloats(const VariantPtr* holders, float* out, uint32_t n);
 void Variant_Write(const VariantPtr* holder, ChunkReader* writer);
 bool Variant_Read(VariantPtr* holder, ChunkReader* reader);
 // Unversioned layout of older behaviour-tree data: u32 type id, then the
-// payload for ids 2 to 12. The holder is expected empty; for other ids it is
-// not touched. Answers false when the stream ended early.
+// payload for ids 2 to 12, which replaces a held value (deleted, never
+// leaked); for other ids the holder is not touched. Answers false when the
+// stream ended early.
 bool Variant_ReadLegacy(VariantPtr* holder, ChunkReader* reader);
 
 // Array operations. Reserve moves the held values into n new slots; false

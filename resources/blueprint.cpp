@@ -303,11 +303,14 @@ bool ReadBlueprint(ChunkReader* r, uint32_t bodyVersion, bool withNames) {
     ++bp->count;
   }
 
-  if (bodyVersion >= 2 && !BlueprintCurveMap_Read(&bp->curves, r)) {
+  // Every property set is whole by now: link them even when the curve
+  // section is refused, so the sets keep what they inherit.
+  const bool curvesRead = bodyVersion < 2 || BlueprintCurveMap_Read(&bp->curves, r);
+  ResolveParents(bp, key);
+  if (!curvesRead) {
     Console_PrintfNarrow("Blueprint %08x: curve properties refused", key);
     return false;
   }
-  ResolveParents(bp, key);
   return r->state != kChunkFailed;
 }
 
@@ -449,6 +452,12 @@ BlueprintCurveMap* Blueprint_CurveMap(uint32_t blueprintKey) {
 // ---- reading -----------------------------------------------------------------
 
 bool Blueprint_ReadChunk(ChunkReader* stream, bool withNames) {
+  // Only a chunk bounds the counts below: outside one, reads past the end of
+  // the stream give zeros without failing, and a hostile count would spin.
+  if (stream->state != kChunkInside) {
+    Console_PrintfNarrow("Blueprint chunk: the stream is not inside a chunk");
+    return false;
+  }
   const uint32_t bodyVersion = ReadU32(stream);
   if (stream->state == kChunkFailed) return false;
   if (bodyVersion > kBlueprintMaxBodyVersion) {

@@ -85,7 +85,11 @@ BlueprintCurveMap* Blueprint_CurveMap(uint32_t blueprintKey);
 // body was refused or reading stopped early (a duplicate property key in one
 // blueprint, a refused attribute block or curve section, no memory): the
 // blueprints read before stay; the one being read keeps the sets read so far
-// without curves or resolved parents. Messages name the blueprint.
+// without curves or resolved parents (a refused curve section keeps the
+// curves read before it, and the sets are linked to their parents). The
+// stream must stand inside a chunk (after its header, or after
+// ChunkReader_EnterBody): the chunk's end bounds every count. Messages name
+// the blueprint.
 bool Blueprint_ReadChunk(ChunkReader* stream, bool withNames);
 // The dispatcher's entry for "BLUE": refuses header versions other than 0,
 // then Blueprint_ReadChunk with flags bit 0 as the names flag.

@@ -16,6 +16,27 @@ uint32_t TakePushed(FileStream* s, uint32_t len, uint8_t* out) {
   return n;
 }
 
+// The rarer paths of FileStream::Read, out of line so the plain read stays
+// short: a read that starts with pushed-back bytes (after a peek), and a
+// failed slot read (zero-filled, nothing counted).
+[[gnu::noinline]] uint32_t ReadWithPushBack(FileStream* s, uint32_t len, uint8_t* out) {
+  uint32_t fromPush = TakePushed(s, len, out);
+  s->chunkBytes += fromPush;
+  uint32_t rest = len - fromPush;
+  if (rest == 0) return len;
+  if (ResFile_Read(s->slot, out + fromPush, rest)) {
+    s->chunkBytes += rest;
+    return len;
+  }
+  memset(out + fromPush, 0, rest);
+  return fromPush;
+}
+
+[[gnu::noinline]] uint32_t FailedRead(uint8_t* out, uint32_t len) {
+  memset(out, 0, len);
+  return 0;
+}
+
 }  // namespace
 
 uint32_t FileStream::Read(uint32_t len, void* dst) {
@@ -25,19 +46,9 @@ uint32_t FileStream::Read(uint32_t len, void* dst) {
       chunkBytes += len;
       return len;
     }
-    memset(out, 0, len);
-    return 0;
+    return FailedRead(out, len);
   }
-  uint32_t fromPush = TakePushed(this, len, out);
-  chunkBytes += fromPush;
-  uint32_t rest = len - fromPush;
-  if (rest == 0) return len;
-  if (ResFile_Read(slot, out + fromPush, rest)) {
-    chunkBytes += rest;
-    return len;
-  }
-  memset(out + fromPush, 0, rest);
-  return fromPush;
+  return ReadWithPushBack(this, len, out);
 }
 
 uint32_t FileStream::Skip(uint32_t len) {
@@ -64,3 +75,5 @@ uint32_t FileStream::PeekU32() {
 }
 
 uint32_t FileStream::Tell() { return ResFile_Tell(slot) - pushedBytes; }
+
+uint64_t FileStream::Length() { return ResFile_DecodedSize(slot); }

@@ -30,6 +30,8 @@ class FileStream : public ChunkReader {
   // The slot's position less the pushed-back bytes, so a peek does not move
   // the position a reader sees.
   uint32_t Tell() override;
+  // The slot's decoded size (unknown for an LZMA stream without one).
+  uint64_t Length() override;
 
   int32_t slot;
   uint8_t pushBack[4] = {};

@@ -256,8 +256,10 @@ void PatchFile_ReplayRange(const ChunkHeader& h, int32_t baseSlot) {
   } else if (offset > position) {
     if (!ResFile_Skip(baseSlot, uint32_t(offset - position))) return;
   }
+  // The replayed chunks are chunks of the file being processed: a load the
+  // game cancels stops after the current one of them too.
   const uint64_t end = offset + length;
-  while (ResFile_Tell(baseSlot) < end) {
+  while (ResFile_Tell(baseSlot) < end && !g_abort.load(std::memory_order_relaxed)) {
     if (!Chunk_Dispatch(&base, -1)) break;
   }
 }

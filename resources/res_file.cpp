@@ -38,6 +38,11 @@ struct ResFileSlot {
   Md5Context md5;
   ContainerDecoder decoder;
   SlotInput input;
+  MappedFile* mapped = nullptr;  // the mapped-file record of the same index
+  // The same record while the slot is open on a plain file without digest
+  // (reads are then straight copies), else null: ResFile_Read's fast path
+  // tests this one field.
+  MappedFile* plainView = nullptr;
   uint8_t* scratch = nullptr;
   char text[kResFileStringSize] = {};
 };
@@ -109,9 +114,11 @@ int32_t ResFile_Open(const char* path, bool withDigest) {
   s->codec = kCodecNone;
   s->decoder.codec = kCodecNone;
   s->input.slot = slot;
+  s->mapped = MappedFile_Record(slot);
   s->digestOn = withDigest;
   s->digestMark = 0;
   if (withDigest) Md5_Init(&s->md5);
+  s->plainView = withDigest ? nullptr : s->mapped;
   return slot;
 }
 
@@ -130,6 +137,7 @@ bool ResFile_Probe(int32_t slot) {
   }
   if (codec == kCodecNone) return true;
   s->codec = codec;
+  s->plainView = nullptr;
   if (!Codec_Init(&s->decoder, codec, &s->input, s->name)) return false;
   s->decodedSize.store(s->decoder.decodedSize, std::memory_order_relaxed);
   // The decoded file header is checked here and counted nowhere.
@@ -141,7 +149,12 @@ bool ResFile_Probe(int32_t slot) {
   return true;
 }
 
-bool ResFile_Read(int32_t slot, void* dst, uint32_t len) {
+namespace {
+
+// Every read that is not a plain copy inside the current view: decoded
+// reads, the digest, remaps and refusals. Kept out of line so the fast path
+// in ResFile_Read stays a few instructions.
+[[gnu::noinline]] bool ReadSlow(int32_t slot, void* dst, uint32_t len) {
   ResFileSlot* s = Open(slot);
   if (!s || len == 0 || !dst) return false;
   uint32_t pos = s->position.load(std::memory_order_relaxed);
@@ -157,6 +170,23 @@ bool ResFile_Read(int32_t slot, void* dst, uint32_t len) {
   FeedDigest(s, pos, out, len);
   s->position.store(pos + len, std::memory_order_relaxed);
   return true;
+}
+
+}  // namespace
+
+bool ResFile_Read(int32_t slot, void* dst, uint32_t len) {
+  // Plain file without digest: the logical position is the mapped file's, so
+  // a small read inside the current view is one copy (the chunk readers'
+  // many field reads take this path). Everything else goes the long way.
+  if (slot >= 0 && slot < kResFileSlotCount && len - 1 < 16 && dst) {
+    ResFileSlot* s = &gSlots[slot];
+    MappedFile* m = s->plainView;
+    if (m && MappedFile_ReadInView(m, dst, len)) {
+      s->position.store(m->position, std::memory_order_relaxed);
+      return true;
+    }
+  }
+  return ReadSlow(slot, dst, len);
 }
 
 bool ResFile_Skip(int32_t slot, uint32_t len) {
@@ -249,6 +279,7 @@ const char* ResFile_ReadString(int32_t slot, bool* ok) {
 void ResFile_Close(int32_t slot, uint8_t* digestOut) {
   ResFileSlot* s = Open(slot);
   if (!s) return;
+  s->plainView = nullptr;
   Codec_End(&s->decoder);
   s->codec = kCodecNone;
   if (s->digestOn) {

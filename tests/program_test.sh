@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of the program binary given as $1: a run of a few
-# frames, a second instance while the first holds the lock, and SIGTERM.
+# frames, -exec lines, a second instance while the first holds the lock,
+# SIGTERM and SIGINT, and a lock that cannot be taken.
 set -u
 exe="$1"
 work="$(mktemp -d)"
@@ -32,5 +33,20 @@ kill -TERM "$first"
 wait "$first"
 check $? 0 "SIGTERM closes through the quit path"
 grep -q "shutting down" "$work/out2" || { echo "FAIL: no shutdown line after SIGTERM"; cat "$work/out2"; fail=1; }
+
+"$exe" >"$work/out6" 2>&1 &
+first=$!
+for _ in $(seq 1 50); do grep -q "start-up complete" "$work/out6" 2>/dev/null && break; sleep 0.1; done
+kill -INT "$first"
+wait "$first"
+check $? 0 "SIGINT closes through the quit path"
+grep -q "shutting down" "$work/out6" || { echo "FAIL: no shutdown line after SIGINT"; cat "$work/out6"; fail=1; }
+
+# A lock that cannot be taken for any reason but another instance is an error.
+XDG_RUNTIME_DIR="$work/no-such-folder" "$exe" -frames=1 >"$work/out7" 2>"$work/err7"
+code=$?
+if [ "$code" -eq 0 ]; then echo "FAIL: lock error exited 0"; fail=1; else echo "ok: lock error exits non-zero"; fi
+grep -q "single-instance lock failed: .*no-such-folder" "$work/err7" || { echo "FAIL: no lock error reason"; cat "$work/err7"; fail=1; }
+if grep -q "start-up complete" "$work/out7"; then echo "FAIL: started without the lock"; fail=1; fi
 
 exit $fail

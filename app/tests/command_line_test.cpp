@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/name_hash.h"
 #include "platform/sys.h"
@@ -126,4 +127,121 @@ TEST_F(CmdLineTest, DebugMessagesOnlyOnFirstQuery) {
   Debug_ClearLastMessage();
   EXPECT_EQ(CmdLine_GetIntValues("-winsize", 0, v), 0u);
   EXPECT_STREQ(Debug_LastMessage(), "");
+}
+
+// Each getter's debug message, word for word, for the command line given.
+TEST_F(CmdLineTest, GetterDebugMessagesAreExact) {
+  struct Case {
+    const char* line;
+    bool stringGetter;
+    uint32_t result;
+    const char* message;
+  } cases[] = {
+      {"-winsize=1280,720", false, 2, ""},
+      {"-winsize=1280", false, 1,
+       "Attempted to extract 2 int arguments from token, failed to find 1 arguments in token: '-winsize=1280'\n"},
+      {"-winsize=1280,720,5", false, 2,
+       "Attempted to extract 2 int arguments from token, token: '-winsize=1280,720,5' contains more values than "
+       "that.\n"},
+      {"-winsize=a,720", false, 0,
+       "Attempted to extract int value from token: '-winsize=a,720' using the string 'a', "
+       "Orvex_StringUtil::GetIntValue returned false\n"},
+      {"-winsize=1280,", false, 1,
+       "Attempted to extract int value from token: '-winsize=1280,' using the string '', "
+       "Orvex_StringUtil::GetIntValue returned false\n"},
+      // Without a value part the pieces are read from the token's beginning.
+      {"-winsize", false, 0,
+       "Attempted to extract int value from token: '-winsize' using the string '-winsize', "
+       "Orvex_StringUtil::GetIntValue returned false\n"},
+      {"-winsize=", false, 0,
+       "Attempted to extract int value from token: '-winsize=' using the string '-winsize=', "
+       "Orvex_StringUtil::GetIntValue returned false\n"},
+      {"-winsize=de", true, 3, ""},
+      {"-winsize", true, 0, "Attempted to get string argument from token: '-winsize', could not find any arguments.\n"},
+      {"-winsize=", true, 0,
+       "Attempted to get string argument from token: '-winsize=', could not find any arguments.\n"},
+      {"-other=1", false, 0, ""},  // absent options print nothing
+  };
+  for (const Case& c : cases) {
+    CmdLine_Free();
+    ASSERT_TRUE(CmdLine_Parse(c.line));
+    Debug_ClearLastMessage();
+    int32_t v[2] = {0, 0};
+    char buf[32];
+    uint32_t got = c.stringGetter ? CmdLine_GetStringValue("-winsize", buf) : CmdLine_GetIntValues("-winsize", 0, v);
+    EXPECT_EQ(got, c.result) << c.line;
+    EXPECT_STREQ(Debug_LastMessage(), c.message) << c.line;
+    if (c.message[0]) {
+      EXPECT_TRUE(Debug_LastEndedWithNewline()) << c.line;
+    }
+  }
+}
+
+TEST_F(CmdLineTest, TokenIndexAndValueOffset) {
+  ASSERT_TRUE(CmdLine_Parse("-novid -winsize= /ip=1.2.3.4 -=x -language=de"));
+  struct Case {
+    const char* name;
+    bool found;
+    uint32_t index;
+    uint32_t offset;  // 77: left as the caller set it
+  } cases[] = {
+      {"-novid", true, 0, 77},   {"-winsize", true, 1, 77},  // "=" with nothing after it: no value
+      {"ip", true, 2, 4},        {"/ip", true, 2, 4},       {"-ip", false, 0, 77},
+      {"x", false, 0, 77},       {"=x", false, 0, 77},       // a token that starts at "=" never matches
+      {"-LANGUAGE", true, 4, 10}, {"-lang", false, 0, 77},   {"-language=de", true, 4, 77},
+  };
+  for (const Case& c : cases) {
+    uint32_t index = 99, offset = 77;
+    EXPECT_EQ(CmdLine_HasOption(c.name, &index, &offset), c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(index, c.index) << c.name;
+    }
+    EXPECT_EQ(offset, c.offset) << c.name;
+  }
+}
+
+TEST_F(CmdLineTest, LongDebugMessageIsCutToALine) {
+  std::string line = "-winsize=" + std::string(400, '7');
+  ASSERT_TRUE(CmdLine_Parse(line.c_str()));
+  Debug_ClearLastMessage();
+  int32_t v[2];
+  EXPECT_EQ(CmdLine_GetIntValues("-winsize", 0, v), 0u);  // 400 digits do not fit an int
+  std::string msg = Debug_LastMessage();
+  ASSERT_EQ(msg.size(), 299u);
+  EXPECT_EQ(msg.back(), '\n');
+  EXPECT_TRUE(Debug_LastEndedWithNewline());
+  EXPECT_EQ(msg.rfind("Attempted to extract int value from token: '-winsize=777", 0), 0u);
+}
+
+TEST_F(CmdLineTest, QueriesWithoutTokens) {
+  ASSERT_TRUE(CmdLine_Parse("   "));
+  EXPECT_EQ(CmdLine_TokenCount(), 0u);
+  int32_t v[2];
+  char buf[32];
+  EXPECT_FALSE(CmdLine_HasOption("-novid", nullptr, nullptr));
+  EXPECT_EQ(CmdLine_GetIntValues("-winsize", 0, v), 0u);
+  EXPECT_EQ(CmdLine_GetStringValue("-language", buf), 0u);
+  CmdLine_Free();
+  // Already split tokens (the program's argv) follow the same rules.
+  const char* argv[] = {"-NoVid", "+connect_0x10", "-winsize=800,600", ""};
+  ASSERT_TRUE(CmdLine_ParseArgs(4, argv));
+  EXPECT_EQ(CmdLine_TokenCount(), 2u);
+  EXPECT_TRUE(CmdLine_HasOption("-novid", nullptr, nullptr));
+  ASSERT_EQ(CmdLine_ConnectTokenCount(), 1u);
+  EXPECT_STREQ(CmdLine_ConnectToken(0), "+connect_0x10");
+  EXPECT_EQ(CmdLine_GetIntValues("-winsize", 0, v), 2u);
+  EXPECT_EQ(v[1], 600);
+}
+
+TEST_F(CmdLineTest, ConnectTokensReachTheLobbyJoinEvenWhenQuotesDoNotMatch) {
+  static std::vector<std::string> joined;
+  joined.clear();
+  CmdLine_SetConnectHandler([](const char* token) { joined.push_back(token); });
+  EXPECT_FALSE(CmdLine_Parse("-novid +connect_0x1234 +connect_99 \"-language=de"));
+  CmdLine_SetConnectHandler(nullptr);
+  EXPECT_EQ(joined, (std::vector<std::string>{"+connect_0x1234", "+connect_99"}));
+  // The tokens built before the error stay until the caller frees them.
+  ASSERT_EQ(CmdLine_TokenCount(), 2u);
+  EXPECT_STREQ(CmdLine_Token(0), "-novid");
+  EXPECT_STREQ(CmdLine_Token(1), "\"-language=de");
 }

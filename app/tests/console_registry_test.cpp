@@ -115,8 +115,51 @@ TEST_F(ConsoleRegistryTest, ResetLevelRemovesExactlyOwnerOne) {
   EXPECT_NE(Console_FindCommand(u"Lvl.Cmd0"), nullptr);
   EXPECT_EQ(Console_FindCommand(u"Lvl.Cmd1"), nullptr);
   EXPECT_NE(Console_FindCommand(u"Lvl.Cmd2"), nullptr);
-  EXPECT_EQ(Console_ChangeCount(), before + 2);
+  EXPECT_EQ(Console_ChangeCount(), before + 1) << "the counter follows the variable list only";
   for (ConsoleCommand* c = Console_FirstCommand(); c; c = c->next) EXPECT_NE(U8(c->name), "Lvl.Cmd1");
+  // Commands come and go without moving the variable counter.
+  before = Console_ChangeCount();
+  ConsoleCommand* extra = ConsoleCommand_InitNoArg(new ConsoleCommand, u"Lvl.Extra", &NoArg);
+  Console_RegisterNewCommand(u"Lvl.Extra", extra);
+  EXPECT_TRUE(Console_UnregisterCommand(extra));
+  EXPECT_EQ(Console_ChangeCount(), before);
+}
+
+TEST_F(ConsoleRegistryTest, RefusedCommandsReturnAnInertDummyWord) {
+  int32_t* dummy = Console_RegisterNewCommand(u"", ConsoleCommand_InitNoArg(new ConsoleCommand, u"", &NoArg));
+  ASSERT_TRUE(Console_IsRejected(dummy));
+  dummy[0] = 1;  // owner word and the context word beside it
+  dummy[1] = 1;
+  ConsoleCommand cmd;
+  ConsoleCommand_InitNoArg(&cmd, u"x", &NoArg);
+  int32_t* again = Console_RegisterCommand(nullptr, &cmd);
+  ASSERT_EQ(again, dummy);
+  EXPECT_EQ(again[0], 0) << "what an earlier caller wrote is gone";
+  EXPECT_EQ(again[1], 0);
+  EXPECT_TRUE(Console_IsRejected(Console_RegisterCommand(u"T.Null", nullptr)));
+  EXPECT_EQ(Console_FindCommand(u"T.Null"), nullptr);
+  // Writing through it reaches no registered command.
+  *dummy = 1;
+  Console_ResetLevel();
+  EXPECT_NE(Console_FindCommand(u"Clear"), nullptr);
+}
+
+TEST_F(ConsoleRegistryTest, NamesAreIdentifiedByTheirFirst127Characters) {
+  int32_t store = 0;
+  const std::u16string base = u"Long." + std::u16string(122, u'n');  // 127 characters
+  ASSERT_EQ(base.size(), 127u);
+  const std::u16string a = base + u"A";
+  const std::u16string b = base + u"B";
+  ConsoleVariable* v = Console_RegisterVariable(a.c_str(), kConsoleVarInt, ConsoleVarDesc_Int(&store, 0, 1));
+  ASSERT_FALSE(Console_IsRejected(v));
+  EXPECT_EQ(Console_FindVariable(b.c_str()), v);
+  EXPECT_EQ(Console_FindVariable(base.c_str()), v);
+  EXPECT_TRUE(Console_IsRejected(Console_RegisterVariable(b.c_str(), kConsoleVarInt, ConsoleVarDesc_Int(&store, 0, 1))));
+  int deaths = 0;
+  EXPECT_TRUE(Console_IsRejected(Console_RegisterNewCommand(b.c_str(), new CountedCommand(&deaths))));
+  EXPECT_EQ(deaths, 1);
+  // One character short of the cut is a different name.
+  EXPECT_EQ(Console_FindVariable(base.substr(0, 126).c_str()), nullptr);
 }
 
 // A level command whose destructor registers a replacement while the reset
@@ -255,6 +298,22 @@ TEST_F(ConsoleRegistryTest, GoodValuesAreStoredAndMarkChanges) {
   EXPECT_TRUE(Console_SetFloatVariable("T.F", 0.25f));
   EXPECT_EQ(f, 0.25f);
   EXPECT_FALSE(Console_SetIntVariable("T.Missing", 1));
+}
+
+TEST_F(ConsoleRegistryTest, StringSetReadsOldTextWithinItsBuffer) {
+  // Storage whose owner left no terminator, guarded on both sides.
+  char16_t storage[12];
+  for (char16_t& c : storage) c = u'#';
+  char16_t* buffer = storage + 2;  // 8 characters
+  uint8_t changed = 0;
+  Console_RegisterVariable(u"T.Raw", kConsoleVarString, ConsoleVarDesc_String(buffer, 8))->changedFlag = &changed;
+  bool ok = false;
+  EXPECT_TRUE(Console_SetVariableFromText(u"T.Raw", u"#######", &ok));  // 7 characters: fits
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(changed, 1) << "an unterminated old text differs from any fitting value";
+  EXPECT_EQ(U8(buffer), "#######");
+  EXPECT_EQ(storage[1], u'#');
+  EXPECT_EQ(storage[10], u'#');
 }
 
 TEST_F(ConsoleRegistryTest, ReadOnlyAndAbsentVariablesAreNotSet) {

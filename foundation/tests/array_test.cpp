@@ -362,6 +362,30 @@ TEST(ArrayStream, TruncatedElementsAppendNothing) {
     BodyReader bad(Words({1, 2, /*entry*/ 1, 7, 8, /*nested*/ 1, 1, 100, /*entry*/ 1, 9, 9, /*nested*/ 1, 50, 1}));
     EXPECT_FALSE(RuleEntryArray_Read(rules, &bad.stream));
     EXPECT_EQ(rules.count, 0u);
+
+    // Reading onto entries already held: the reserve moves them, a later
+    // failure keeps them whole, and a good read appends behind them.
+    IntRuleEntryArray more;
+    ASSERT_TRUE(RuleEntryArray_Reserve(more, 1));
+    RuleEntry<int32_t> held;
+    held.key = 3;
+    Array_ReserveInt(held.nested, 2);
+    Array_Append(held.nested, 30);
+    Array_Append(held.nested, 31);
+    ASSERT_TRUE(RuleEntryArray_AppendCopy(more, held));
+    BodyReader cutNested(Words({1, 1, /*entry*/ 1, 4, 5, /*nested*/ 1, 2, 40}));
+    EXPECT_FALSE(RuleEntryArray_Read(more, &cutNested.stream));
+    BodyReader good(Words({1, 1, /*entry*/ 1, 4, 5, /*nested*/ 1, 1, 40}));
+    ASSERT_TRUE(RuleEntryArray_Read(more, &good.stream));
+    EXPECT_EQ(more.capacity, 2u);
+    ASSERT_EQ(more.count, 2u);
+    EXPECT_EQ(more[0].key, 3u);
+    ASSERT_EQ(more[0].nested.count, 2u);
+    EXPECT_EQ(more[0].nested[1], 31);
+    EXPECT_EQ(more[1].key, 4u);
+    EXPECT_EQ(more[1].value, 5u);
+    ASSERT_EQ(more[1].nested.count, 1u);
+    EXPECT_EQ(more[1].nested[0], 40);
   }
   EXPECT_EQ(Heap_LiveBlocks(), live);
 }

@@ -264,6 +264,21 @@ TEST_F(AvlMapTest, DeepUnbalancedChainIsWalkedAndFreedWithoutRecursion) {
   EXPECT_NE(AvlMap_Find(&map_, n - 1), nullptr);
 }
 
+TEST_F(AvlMapTest, WalksDoNotTrustStoredHeightsForTheirDepth) {
+  // A chain built while balancing was off keeps leaf heights; switching
+  // balancing on afterwards must not make walks stop part-way down it.
+  AvlMap_Init(&map_, false);
+  const uint32_t n = 300;
+  for (uint32_t k = 0; k < n; ++k) ASSERT_NE(AvlMap_Insert(&map_, k, V(k)), nullptr);
+  map_.balancing = 1;
+  uint32_t visited = 0;
+  AvlMap_ForEachAll(&map_, [](uint32_t, void**, void* ctx) { ++*static_cast<uint32_t*>(ctx); },
+                    &visited);
+  EXPECT_EQ(visited, n);
+  EXPECT_TRUE(AvlMap_VisitUntil(&map_, map_.root, [](uint32_t, void**, void*) { return true; }));
+  EXPECT_EQ(KeysInOrder(&map_).size(), n);
+}
+
 TEST_F(AvlMapTest, FailedAllocationLeavesTheMapUnchanged) {
   Fill({1, 2});
   Heap_FailAfter(0);

@@ -129,6 +129,37 @@ TEST(ChunkStream, HostileChunkSizesFailTheStream) {
   }
 }
 
+TEST(ChunkStream, BytesLeftCountsOnlyBytesTheStreamHolds) {
+  // A stored size of 4096 in a file of 44 bytes: a handler that bounds a
+  // count by the bytes left must see the 20 that exist, not 4080.
+  const Bytes file = FileOf({Chunk("ENTI", 4096, {1, 2, 3, 4})});
+  MemReadStream r(file.data(), uint32_t(file.size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&r));
+  ASSERT_TRUE(ChunkReader_ReadTag(&r));
+  uint32_t h[4];
+  ASSERT_TRUE(ChunkReader_ReadHeader(&r, h, 16));
+  EXPECT_EQ(ChunkReader_BytesLeft(&r), 20u);
+
+  // A memory stream ends at the bytes written, not at its capacity.
+  MemoryStream* ms = MemoryStream_Create(8192);
+  ASSERT_TRUE(ms->Write(file.data(), uint32_t(file.size())));
+  ms->BeginRead();
+  MemoryStreamReader mr(ms);
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&mr));
+  ASSERT_TRUE(ChunkReader_ReadTag(&mr));
+  ASSERT_TRUE(ChunkReader_ReadHeader(&mr, h, 16));
+  EXPECT_EQ(ChunkReader_BytesLeft(&mr), 20u);
+  MemoryStream_Destroy(ms);
+
+  // A chunk that fits reports its own end.
+  const Bytes fits = FileOf({Chunk("ENTI", 20, {1, 2, 3, 4})});
+  MemReadStream f(fits.data(), uint32_t(fits.size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&f));
+  ASSERT_TRUE(ChunkReader_ReadTag(&f));
+  ASSERT_TRUE(ChunkReader_ReadHeader(&f, h, 16));
+  EXPECT_EQ(ChunkReader_BytesLeft(&f), 4u);
+}
+
 TEST(ChunkStream, BadHeadersAndTruncation) {
   Bytes notChunk = {'O', 'r', 'v', 'e', 'x', 'Z', 'l', 'b'};
   MemReadStream a(notChunk.data(), 8);
@@ -290,6 +321,26 @@ TEST(MemReadStream, AllOrNothingAndBufferRules) {
   EXPECT_GE(grow->size, 1000u);
   EXPECT_EQ(grow->chunkBytes, 1000u);
   delete grow;
+}
+
+TEST(MemReadStream, GrowAddsTheFirstDoubledCapacityAboveTheRequest) {
+  struct Case {
+    uint32_t capacity, extra, grown;
+  } cases[] = {
+      {16, 4, 48},     // one doubling already exceeds 4
+      {16, 32, 80},    // 32 does not exceed 32: 64 is added
+      {4, 996, 1028},  // 8, 16, ... 1024
+  };
+  for (const Case& c : cases) {
+    MemReadStream* s = MemReadStream_Create(c.capacity, true);
+    ASSERT_TRUE(MemReadStream_Grow(s, c.extra));
+    EXPECT_EQ(s->size, c.grown) << c.capacity << " + " << c.extra;
+    delete s;
+  }
+  MemReadStream* fixed = MemReadStream_Create(16, false);
+  EXPECT_FALSE(MemReadStream_Grow(fixed, 4));
+  EXPECT_EQ(fixed->size, 16u);
+  delete fixed;
 }
 
 TEST(CursorStream, WritesPatchOnlyWhatWasReached) {

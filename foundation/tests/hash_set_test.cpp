@@ -105,6 +105,16 @@ TEST_F(HashSetTest, AWalkSurvivesRemovingEveryItemAndClearingUnderIt) {
   EXPECT_EQ(Walk().size(), 0u);
 }
 
+TEST_F(HashSetTest, TheNoneIdIsFoundOnlyWhenTheOptionAllowsIt) {
+  Thing none{kHashSetNoneId};
+  ASSERT_TRUE(HashSet_Add(&set_, &none));
+  EXPECT_EQ(HashSet_Find(&set_, kHashSetNoneId), nullptr);
+  set_.option = 1;
+  EXPECT_EQ(HashSet_Find(&set_, kHashSetNoneId), &none);
+  EXPECT_EQ(HashSet_Find(&set_, 7), &things_[4]);
+  EXPECT_TRUE(HashSet_Remove(&set_, &none));  // removal goes by pointer either way
+}
+
 TEST(HashSetInit, RoundsBucketsToAPowerOfTwo) {
   HashSet set;
   ASSERT_TRUE(HashSet_Init(&set, 100, ThingKey));

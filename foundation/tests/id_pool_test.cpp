@@ -126,6 +126,20 @@ TEST(IdPool, NewNodeTakesTheLowestFreeBase) {
   IdPool_Shutdown(&pool);
 }
 
+TEST(IdPool, NegativeFirstBaseNeverHandsOutMinusOne) {
+  // -1 is the failure result, so the slot that would carry it is skipped.
+  IdPool pool;
+  IdPool_Init(&pool, IdPool_TypeOf<int32_t>(), 4, -4);
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 5; ++i) ids.push_back(IdPool_Allocate(&pool));
+  EXPECT_EQ(ids, (std::vector<int32_t>{-4, -3, -2, 0, 1}));
+  EXPECT_EQ(pool.head->base, 0);
+  EXPECT_EQ(pool.head->next->base, -4);
+  EXPECT_EQ(IdPool_Lookup(&pool, -1), nullptr);
+  EXPECT_NE(IdPool_Lookup(&pool, -4), nullptr);
+  IdPool_Shutdown(&pool);
+}
+
 TEST(IdPool, WalkVisitsLiveIdsAndToleratesReleasingTheVisited) {
   IdPool pool;
   IdPool_Init(&pool, IdPool_TypeOf<int32_t>(), 4);

@@ -19,6 +19,22 @@ TEST(Random, StepMatchesTheTwoWordRecurrence) {
   EXPECT_EQ(Random_Step(&z), 4u);  // 0 + (-1) + 5
   EXPECT_FLOAT_EQ(Random_ToFloat01(0xFFFFFFFFu), 2147483647.0f / 2147483648.0f);
   EXPECT_EQ(Random_ToFloat01(1), 0.0f);
+  // The top of the range rounds to 1 in a float; it must stay below 1.
+  for (uint32_t out : {0xFFFFFFFFu, 0xFFFFFF80u, 0xFFFFFF7Fu, 0xFFFFFE00u}) {
+    EXPECT_LT(Random_ToFloat01(out), 1.0f) << std::hex << out;
+    EXPECT_LT(uint32_t(Random_ToFloat01(out) * 10.0f), 10u) << std::hex << out;
+  }
+  EXPECT_FLOAT_EQ(Random_ToFloat01(0x80000000u), 0.5f);
+}
+
+// Runs first, before anything seeds: a thread other than the main one must
+// not share the global generator even then.
+TEST(Random, WorkersHaveTheirOwnGeneratorBeforeAnySeeding) {
+  EXPECT_EQ(Random_ForThisThread(), Random_Global());
+  Random* other = nullptr;
+  std::thread t([&] { other = Random_ForThisThread(); });
+  t.join();
+  EXPECT_NE(other, Random_Global());
 }
 
 TEST(Random, MainThreadSequenceIsUntouchedByWorkers) {

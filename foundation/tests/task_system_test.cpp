@@ -269,6 +269,39 @@ TEST(TaskSystemShutdown, PendingEntriesAndContinuationsAreCompleted) {
   PlatThread_OverrideHardwareThreads(0);
 }
 
+// Shutdown while the ring is full and every worker is busy: the workers
+// leave on the flag without freeing a slot, and the stop must not wait for
+// room that never comes.
+TEST(TaskSystemShutdown, FullRingDoesNotBlockTheStop) {
+  PlatThread_OverrideHardwareThreads(3);
+  TaskSystem_Init();
+  ASSERT_EQ(TaskSystem_WorkerCount(), 2u);
+  Semaphore gate(0);
+  RecordingJob busy(2, &gate);
+  TaskSystem_Submit(&busy);
+  WaitFor(busy.started, 2);
+  std::vector<std::unique_ptr<RecordingJob>> fillers;
+  for (uint32_t i = 0; i < kTaskRingCapacity; i++) {
+    fillers.push_back(std::make_unique<RecordingJob>());
+    TaskSystem_Submit(fillers.back().get());
+  }
+  std::thread stopper([] { TaskSystem_Shutdown(); });
+  while (!TaskSystem_IsShuttingDown()) std::this_thread::yield();
+  Semaphore_Signal(&gate);
+  Semaphore_Signal(&gate);
+  stopper.join();
+  Job_Wait(&busy);
+  int ran = 0;
+  for (auto& f : fillers) {
+    Job_Wait(f.get());
+    ran += f->runs.load();
+    EXPECT_EQ(f->outstanding.load(), 0u);
+  }
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(TaskSystem_WorkerCount(), 0u);
+  PlatThread_OverrideHardwareThreads(0);
+}
+
 // Many threads submitting chains and loops at once (run it under the thread
 // sanitizer too).
 TEST(TaskSystemStress, ConcurrentSubmittersAndChains) {

@@ -298,6 +298,8 @@ TEST(Variant, LegacyLayout) {
       {"hash 5", Bytes().W(5).W(0x77).b, Bytes().W(1).W(12).W(0x77).W(0).b, 8},
       {"hash 12 has one word", Bytes().W(12).W(0x77).W(0x99).b, Bytes().W(1).W(12).W(0x77).W(0).b, 8},
       {"uint32", Bytes().W(11).W(8).b, Bytes().W(1).W(11).W(8).b, 8},
+      {"int16", Bytes().W(9).I16(-2).b, Bytes().W(1).W(9).I16(-2).b, 6},
+      {"int8", Bytes().W(10).U8(250).b, Bytes().W(1).W(10).U8(250).b, 5},
       {"entity ref is not legacy", Bytes().W(14).W(1).W(2).b, {}, 4},
       {"array is not legacy", Bytes().W(18).W(1).b, {}, 4},
   };
@@ -315,6 +317,20 @@ TEST(Variant, LegacyLayout) {
     }
     VariantPtr_Release(&v);
   }
+
+  // A value read over a held one replaces it: the held Vec4 goes back to
+  // its pool; an id the layout does not know leaves it in place.
+  const uint32_t chunks32 = BlockPool_ChunkCount(BlockPool_Shared32());
+  VariantPtr held{nullptr};
+  VariantPtr_SetVec4(&held, 1, 2, 3, 4);
+  VecStream s;
+  s.bytes = Bytes().W(14).W(10).U8(3).b;
+  ASSERT_TRUE(Variant_ReadLegacy(&held, &s));
+  EXPECT_EQ(held.value->TypeId(), kVariantType_Vec4);
+  ASSERT_TRUE(Variant_ReadLegacy(&held, &s));
+  EXPECT_EQ(held.value->TypeId(), kVariantType_Int8);
+  EXPECT_EQ(BlockPool_ChunkCount(BlockPool_Shared32()), chunks32);
+  VariantPtr_Release(&held);
 }
 
 // Data that would make the reader recurse without end or reserve memory it
@@ -339,6 +355,9 @@ TEST(Variant, HostileArraysAreRefused) {
       {"count beyond the chunk", Bytes().W(1).W(18).W(0x7FFFFFFF).W(1).W(0).b, true, false},
       {"count filling the chunk", Bytes().W(1).W(18).W(2).W(1).W(0).W(1).W(0).b, true, true},
       {"count one past the chunk", Bytes().W(1).W(18).W(3).W(1).W(0).W(1).W(0).b, true, false},
+      // Elements of a later version carry only their version word.
+      {"later-version elements fill the chunk", Bytes().W(1).W(18).W(3).W(2).W(2).W(2).b, true, true},
+      {"later-version elements one past", Bytes().W(1).W(18).W(4).W(2).W(2).W(2).b, true, false},
       {"huge count outside a chunk", Bytes().W(1).W(18).W(0xFFFFFFFF).b, false, false},
       {"truncated element", Bytes().W(1).W(18).W(2).W(1).W(2).W(1).W(1).W(2).b, false, false},
       {"truncated payload", Bytes().W(1).W(6).F(1).b, false, false},

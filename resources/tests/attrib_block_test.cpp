@@ -2,6 +2,7 @@
 // version, and hostile blocks that must fail without reading past the chunk.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "foundation/attrib_set.h"
@@ -103,6 +104,27 @@ TEST(AttribBlockTest, EveryLayoutVersionReadsBack) {
       EXPECT_EQ(AttribSet_GetInt(&set, H("after"), 0), 99);
     }
   }
+}
+
+TEST(AttribBlockTest, AStringAsLongAsItsChunkAllows) {
+  // Only the chunk bounds a string value: well over a megabyte reads whole,
+  // and the value after it is still found (padding counted in the chunk).
+  std::string text(1536 * 1024 + 3, 'q');
+  text[7] = 'Z';
+  AttribWriterSet s;
+  s.version = 10;
+  s.entries = {AttribWriterEntry::Make(H("flag"), AttribWriterValue::Bool(true)),
+               AttribWriterEntry::Make(H("long"), AttribWriterValue::Str(text)),
+               AttribWriterEntry::Make(H("after"), AttribWriterValue::Int(99))};
+  ChunkFixture f(s, false);
+  AttribSet set;
+  ASSERT_TRUE(AttribSet_Read(&set, f.stream, false));
+  EXPECT_EQ(f.Left(), 0u);
+  String out;
+  AttribSet_GetString(&set, &out, H("long"), "");
+  EXPECT_EQ(out.length, int32_t(text.size()));
+  EXPECT_EQ(String_Text(&out)[7], 'Z');
+  EXPECT_EQ(AttribSet_GetInt(&set, H("after"), 0), 99);
 }
 
 TEST(AttribBlockTest, OddTypesAndVersionFive) {

@@ -373,6 +373,48 @@ TEST_F(BlueprintTest, RefusedChunksStopWithoutHarm) {
   EXPECT_TRUE(Blueprint_Exists(H("weapons")));
 }
 
+TEST_F(BlueprintTest, ARefusedCurveSectionKeepsTheSetsLinked) {
+  // Sets read whole, then a curve of unknown kind: the sets still inherit,
+  // the curve before it stays, and the chunk stops there.
+  Blueprints bps(2);
+  bps[0].key = H("bad curves");
+  bps[0].properties = Sample()[0].properties;
+  bps[0].curves = {FloatCurve("good", {1, 2}), FloatCurve("unknown", {3})};
+  bps[0].curves[1].kind = 7;
+  bps[1].key = H("after");
+  for (uint32_t version : {2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "body version " << version);
+    Blueprints_ReleaseAll();
+    Load(version, true, bps);
+    const AttribSet* scoped = Blueprint_FindProperty(H("bad curves"), H("scoped"));
+    ASSERT_NE(scoped, nullptr);
+    EXPECT_EQ(scoped->parent, Blueprint_FindProperty(H("bad curves"), H("rifle")));
+    EXPECT_EQ(AttribSet_GetInt(scoped, H("damage"), 0), 15);
+    EXPECT_NE(Blueprint_FindCurve(H("bad curves"), H("good")), nullptr);
+    EXPECT_EQ(Blueprint_FindCurveProperty(H("bad curves"), H("unknown")), nullptr);
+    EXPECT_FALSE(Blueprint_Exists(H("after")));
+  }
+}
+
+TEST_F(BlueprintTest, ABodyOutsideAChunkIsRefused) {
+  // Outside a chunk nothing bounds the counts: a count of 2^32 - 1 empty
+  // blueprints over a stream that has run dry must not spin.
+  ChunkBuilder b;
+  b.U32(3).U32(0xFFFFFFFFu).U32(H("x")).U32(0).U32(0);
+  MemReadStream s(b.Bytes().data(), b.Size());
+  EXPECT_FALSE(Blueprint_ReadChunk(&s, false));
+  EXPECT_EQ(Blueprints_Count(), 0u);
+
+  ChunkBuilder body;
+  BlueprintWriter_WriteBody(body, 3, false, Sample());
+  MemReadStream whole(body.Bytes().data(), body.Size());
+  EXPECT_FALSE(Blueprint_ReadChunk(&whole, false));
+  EXPECT_EQ(Blueprints_Count(), 0u);
+  ChunkReader_EnterBody(&whole, body.Size());  // the same bytes as a body
+  EXPECT_TRUE(Blueprint_ReadChunk(&whole, false));
+  EXPECT_EQ(Blueprints_Count(), 3u);
+}
+
 TEST_F(BlueprintTest, FuzzSeedsAreWholeBodies) {
   // The seeds only help the fuzzer when the reader takes them whole.
   for (const std::vector<uint8_t>& seed : BlueprintWriter_FuzzSeeds()) {

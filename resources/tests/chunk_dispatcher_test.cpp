@@ -406,6 +406,26 @@ TEST_F(DispatcherTest, FileHooksRunOutsideDirectLoadsAndAbortStops) {
   EXPECT_TRUE(Resource_LoadFile("Envs\\Three.pc"));
   EXPECT_EQ(aborter.calls, 1u);
   EXPECT_FALSE(Resource_AbortRequested());
+
+  // Chunks replayed from the patched file stop at the abort as well.
+  class AbortAtTwo : public Recorder {
+   public:
+    bool HandleChunk(const ChunkHeader& h, ChunkReader* s) override {
+      Recorder::HandleChunk(h, s);
+      if (seen.back().id == 2) Resource_SetAbort(true);
+      return true;
+    }
+  } abortAtTwo;
+  ASSERT_TRUE(ChunkDispatcher_Install(ChunkTag("FOG "), &abortAtTwo));
+  std::vector<uint32_t> at;
+  Write("Envs/Four.pc", FogFile({1, 2, 3, 4}, &at));
+  ChunkBuilder p;
+  p.FileHeader().Begin("PTCH", 0, 0, {0, at[4] - at[0], at[0], 0}).End();
+  p.Begin("FOG ", 1).U32(10).End().EndMarker();
+  Write("Envs/Four.pc.ovxpatch", p.Take());
+  EXPECT_TRUE(Resource_LoadFile("Envs\\Four.pc"));
+  EXPECT_EQ(abortAtTwo.Ids(), (std::vector<uint32_t>{1, 2}));
+  EXPECT_FALSE(Resource_AbortRequested());
 }
 
 // Base {plain, compressed} x patch ranges {forward, backward, to the end}.

@@ -71,6 +71,38 @@ TEST(CurveTest, EvaluationOfKeys) {
   EXPECT_FLOAT_EQ(Curve_Evaluate(&c, 1.5f), 0.2f);
 }
 
+// Inputs where a reordered but mathematically equal formula rounds to
+// another float: the results must be those of the written single-precision
+// order, bit for bit.
+TEST(CurveTest, ArithmeticFollowsTheWrittenOrderExactly) {
+  // Catmull-Rom on the middle segment of four keys at times 0 .. 3.
+  Curve spline;
+  const float p[4] = {-0x1.48e198p-1f, -0x1.4d5c64p+1f, 0x1.0bc58p+0f, -0x1.45688ap+0f};
+  for (int k = 0; k < 4; ++k) ASSERT_TRUE(Curve_AddKey(&spline, p[k], float(k)));
+  EXPECT_EQ(Curve_Evaluate(&spline, 0x1.ab3b2p+0f), 0x1.2ce04p-4f);  // u = 0x1.56764p-1
+
+  // Table lookup: p = (t - t0) / (t1 - t0) * a, then the two-sample blend.
+  Curve table;
+  ASSERT_TRUE(Curve_SetSampleCount(&table, 8));
+  const float samples[8] = {0x1.99999ap-4f, 0x1.e147aep-2f, 0x1.947ae2p+0f, 0x1.b70a3cp+1f,
+                            0x1.8147aep+2f, 0x1.2b3334p+3f, 0x1.ad70a4p+3f, 0x1.23ae16p+4f};
+  for (int k = 0; k < 8; ++k) table.samples[k] = samples[k];
+  table.t0 = -0x1.73b43p-2f;
+  table.t1 = 0x1.c0ac34p+0f;
+  EXPECT_EQ(Curve_SampleTable(&table, 0x1.4768cp+0f), 0x1.638e3cp+3f);
+
+  // Resampling takes sample i at (1 - f) * t0 + f * t1; a steep line shows
+  // the time's last bit.
+  Curve line;
+  ASSERT_TRUE(Curve_AddKey(&line, 0.0f, -4.0f));
+  ASSERT_TRUE(Curve_AddKey(&line, 1e6f, 0.0f));
+  line.t0 = -0x1.77dfe8p+1f;
+  line.t1 = -0x1.48ec04p+1f;
+  ASSERT_TRUE(Curve_SetSampleCount(&line, 9));
+  Curve_Resample(&line);
+  EXPECT_EQ(line.samples[5], 0x1.3b9c4ep+18f);
+}
+
 TEST(CurveTest, AddKeyOrder) {
   Curve c;
   ASSERT_TRUE(Curve_AddKey(&c, 10, 1.0f));

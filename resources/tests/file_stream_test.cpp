@@ -95,6 +95,7 @@ TEST_F(FileStreams, TruncatedFileFailsAtTheChunkBoundary) {
     ASSERT_TRUE(ChunkReader_ReadTag(&s));
     uint32_t h[4];
     ASSERT_TRUE(ChunkReader_ReadHeader(&s, h, 16));
+    EXPECT_EQ(ChunkReader_BytesLeft(&s), 6u) << "only the bytes the file holds";
     uint32_t a = 0, c[2] = {9, 9};
     ChunkReader_ReadU32(&s, &a);
     EXPECT_EQ(a, 1u);

@@ -1,0 +1,129 @@
+#include "app/app_main.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/engine.h"
+#include "app/game_hooks.h"
+#include "app/window.h"
+#include "platform/sys.h"
+#include "platform/window.h"
+#include "tools/testsupport/test_roots.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+
+// A game that records its calls. `errorAtFrame` plays the renderer's fatal
+// device error: exit code -3, then the quit hook.
+class RecordingGame final : public GameHooks {
+ public:
+  void PreInit() override { g_log.push_back("Game_PreInit"); }
+  void Init() override { g_log.push_back("Game_Init"); }
+  bool Frame() override {
+    if (quit_) {
+      g_log.push_back("Game_Frame:false");
+      return false;
+    }
+    ++frames_;
+    if (frames_ == errorAtFrame) {
+      App_SetExitCode(-3);
+      App_CallQuitHook();
+    }
+    return true;
+  }
+  void Shutdown() override { g_log.push_back("Game_Shutdown"); }
+  void RequestQuit() override {
+    g_log.push_back("Game_RequestQuit");
+    quit_ = true;
+  }
+  int frames_ = 0;
+  int errorAtFrame = -1;
+
+ private:
+  bool quit_ = false;
+};
+
+// Runs the program's spine with its own game root, lock folder and instance
+// name, and with recording steps in every phase.
+class AppMainTest : public RootedTest {
+ protected:
+  void SetUp() override {
+    cwd_ = std::filesystem::current_path();
+    setenv("XDG_RUNTIME_DIR", roots.UserRoot().c_str(), 1);
+    g_log.clear();
+    Engine_ClearSteps();
+    Engine_AddStep(kEnginePhaseInitFirst, 10, "first", [] { g_log.push_back("Engine_InitFirst"); });
+    Engine_AddStep(kEnginePhaseInitSecond, 10, "second", [] { g_log.push_back("Engine_InitSecond"); });
+    Engine_AddStep(kEnginePhaseShutdown, 10, "shutdown", [] { g_log.push_back("Engine_Shutdown"); });
+    App_SetEntityManagerShutdown([] { g_log.push_back("EntityManager_Shutdown"); });
+    App_SetGame(&game_);
+    PlatSys_MessageBoxReset();
+  }
+  void TearDown() override {
+    App_SetGame(nullptr);
+    App_SetEntityManagerShutdown(nullptr);
+    Engine_ClearSteps();
+    App_SetExitCode(0);
+    PlatWindow_SetCloseAfterFrames(0);
+    PlatWindow_ClearQueue();
+    std::filesystem::current_path(cwd_);
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("QUILLFEN_INSTANCE");
+  }
+  int32_t Run(const char* instance, std::vector<const char*> args) {
+    setenv("QUILLFEN_INSTANCE", instance, 1);
+    args.insert(args.begin(), "quillfen");
+    return App_Main(int(args.size()), const_cast<char**>(args.data()));
+  }
+  RecordingGame game_;
+  std::filesystem::path cwd_;
+};
+
+}  // namespace
+
+TEST_F(AppMainTest, StartUpLoopAndReleaseRunInOrder) {
+  EXPECT_EQ(Run("spine-order", {"-frames=3", "-subwindow", "-fullscreen"}), 0);
+  const std::vector<std::string> want = {
+      "Engine_InitFirst", "Game_PreInit",  "Engine_InitSecond", "Game_Init",     "Game_RequestQuit",
+      "Game_Frame:false", "EntityManager_Shutdown", "Game_Shutdown", "Engine_Shutdown",
+  };
+  EXPECT_EQ(g_log, want);
+  EXPECT_EQ(game_.frames_, 3);
+  // The close reached the game through the window's close path.
+  EXPECT_TRUE(Window_CloseRequested());
+  EXPECT_FALSE(Window_IsFullscreen());  // "-subwindow" wins over "-fullscreen"
+  EXPECT_EQ(Window_Handle(), 0u);       // the window was destroyed
+  EXPECT_EQ(CmdLine_TokenCount(), 0u);  // the command line was freed
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(roots.GameRoot()));
+}
+
+TEST_F(AppMainTest, DeviceErrorEndsWithMinusThreeAfterTheFullRelease) {
+  game_.errorAtFrame = 2;
+  EXPECT_EQ(Run("spine-device", {}), -3);
+  EXPECT_EQ(game_.frames_, 2);
+  ASSERT_GE(g_log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(g_log.end() - 3, g_log.end()),
+            (std::vector<std::string>{"EntityManager_Shutdown", "Game_Shutdown", "Engine_Shutdown"}));
+  EXPECT_TRUE(Window_IsFullscreen());  // full screen by default
+}
+
+TEST_F(AppMainTest, SecondInstanceEndsWithZeroAtOnce) {
+  char why[256];
+  setenv("QUILLFEN_INSTANCE", "spine-twice", 1);
+  ASSERT_EQ(PlatSys_AcquireSingleInstance("QuillfenSingleInstanceMutex", why, sizeof why), kPlatInstanceAcquired);
+  EXPECT_EQ(Run("spine-twice", {"-frames=1"}), 0);
+  EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(AppMainTest, LockErrorEndsNonZero) {
+  std::string missing = roots.UserRoot() + "/missing";
+  setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
+  EXPECT_NE(Run("spine-lockerror", {"-frames=1"}), 0);
+  EXPECT_TRUE(g_log.empty());
+}

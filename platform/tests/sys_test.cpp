@@ -1,0 +1,105 @@
+#include "platform/sys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tools/testsupport/test_roots.h"
+
+namespace {
+
+// Points the lock folder at this test's own temporary root and gives the
+// process an instance name of its own, restoring both afterwards.
+class PlatSysLock : public RootedTest {
+ protected:
+  void SetUp() override {
+    Save("XDG_RUNTIME_DIR", savedRuntime_, hadRuntime_);
+    Save("QUILLFEN_INSTANCE", savedInstance_, hadInstance_);
+    setenv("XDG_RUNTIME_DIR", roots.UserRoot().c_str(), 1);
+    setenv("QUILLFEN_INSTANCE", "locktest", 1);
+  }
+  void TearDown() override {
+    Restore("XDG_RUNTIME_DIR", savedRuntime_, hadRuntime_);
+    Restore("QUILLFEN_INSTANCE", savedInstance_, hadInstance_);
+  }
+
+ private:
+  static void Save(const char* name, std::string& value, bool& had) {
+    const char* v = std::getenv(name);
+    had = v != nullptr;
+    value = v ? v : "";
+  }
+  static void Restore(const char* name, const std::string& value, bool had) {
+    if (had)
+      setenv(name, value.c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  std::string savedRuntime_, savedInstance_;
+  bool hadRuntime_ = false, hadInstance_ = false;
+};
+
+}  // namespace
+
+TEST_F(PlatSysLock, SecondTakerSeesAlreadyRunning) {
+  char why[256] = "untouched";
+  EXPECT_EQ(PlatSys_AcquireSingleInstance("QuillfenSingleInstanceMutex", why, sizeof why), kPlatInstanceAcquired);
+  EXPECT_TRUE(std::filesystem::exists(roots.UserRoot() + "/QuillfenSingleInstanceMutex.locktest.lock"));
+  // A second open of the same lock file conflicts even inside one process.
+  EXPECT_EQ(PlatSys_AcquireSingleInstance("QuillfenSingleInstanceMutex", why, sizeof why),
+            kPlatInstanceAlreadyRunning);
+  EXPECT_STREQ(why, "untouched");  // "already running" is no error
+
+  // Another instance name is another lock.
+  setenv("QUILLFEN_INSTANCE", "other", 1);
+  EXPECT_EQ(PlatSys_AcquireSingleInstance("QuillfenSingleInstanceMutex", why, sizeof why), kPlatInstanceAcquired);
+}
+
+TEST_F(PlatSysLock, InstanceNameCannotLeaveTheLockFolder) {
+  setenv("QUILLFEN_INSTANCE", "../../x/y", 1);
+  EXPECT_EQ(PlatSys_AcquireSingleInstance("Lock", nullptr, 0), kPlatInstanceAcquired);
+  EXPECT_TRUE(std::filesystem::exists(roots.UserRoot() + "/Lock.______x_y.lock"));
+}
+
+TEST_F(PlatSysLock, MissingFolderIsAnErrorWithItsReason) {
+  std::string missing = roots.UserRoot() + "/no/such/folder";
+  setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
+  char why[512] = "";
+  EXPECT_EQ(PlatSys_AcquireSingleInstance("QuillfenSingleInstanceMutex", why, sizeof why), kPlatInstanceError);
+  std::string reason = why;
+  EXPECT_NE(reason.find(missing), std::string::npos) << reason;
+  EXPECT_NE(reason.find("No such file"), std::string::npos) << reason;
+  // A tiny reason buffer is still terminated.
+  char small[4] = {'#', '#', '#', '#'};
+  EXPECT_EQ(PlatSys_AcquireSingleInstance("QuillfenSingleInstanceMutex", small, sizeof small), kPlatInstanceError);
+  EXPECT_EQ(small[3], 0);
+}
+
+TEST(PlatSys, ProcessFacts) {
+  char path[4096];
+  ASSERT_TRUE(PlatSys_ExePath(path, sizeof path));
+  EXPECT_EQ(path[0], '/');
+  EXPECT_NE(std::string(path).find("orvex_platform_tests"), std::string::npos) << path;
+  char tiny[4] = {'#', '#', '#', '#'};
+  EXPECT_FALSE(PlatSys_ExePath(tiny, sizeof tiny));  // does not fit
+  EXPECT_EQ(tiny[0], 0);
+  EXPECT_GT(PlatSys_ProcessId(), 0u);
+}
+
+TEST(PlatSys, MessageBoxesAreAnsweredAndRecorded) {
+  PlatSys_MessageBoxReset();
+  EXPECT_EQ(PlatSys_MessageBox("Error", "first", 0), kPlatMsgBoxOk);
+  EXPECT_EQ(PlatSys_MessageBox(nullptr, nullptr, 0), kPlatMsgBoxOk);
+  ASSERT_EQ(PlatSys_MessageBoxCount(), 2u);
+  const char *caption, *text;
+  ASSERT_TRUE(PlatSys_MessageBoxAt(0, &caption, &text));
+  EXPECT_STREQ(caption, "Error");
+  EXPECT_STREQ(text, "first");
+  ASSERT_TRUE(PlatSys_MessageBoxAt(1, &caption, &text));
+  EXPECT_STREQ(caption, "");
+  EXPECT_FALSE(PlatSys_MessageBoxAt(2, &caption, &text));
+  PlatSys_MessageBoxReset();
+  EXPECT_EQ(PlatSys_MessageBoxCount(), 0u);
+}

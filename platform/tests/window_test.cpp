@@ -1,0 +1,88 @@
+#include "platform/window.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+namespace {
+class PlatWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlatWindow_ClearQueue();
+    PlatWindow_SetCloseAfterFrames(0);
+  }
+  void TearDown() override {
+    PlatWindow_SetCloseAfterFrames(0);
+    PlatWindow_ClearQueue();
+    for (uint32_t w : made_) PlatWindow_Destroy(w);
+  }
+  uint32_t Make() {
+    uint32_t w = PlatWindow_Create("t", 0, 0, 640, 480, false);
+    made_.push_back(w);
+    return w;
+  }
+  std::vector<uint32_t> made_;
+};
+}  // namespace
+
+TEST_F(PlatWindowTest, QueueIsFirstInFirstOut) {
+  uint32_t w = Make();
+  EXPECT_NE(w, 0u);
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(PlatWindow_GetSize(w, &width, &height));
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  PlatWindow_Post(w, kWmKeyDown, 65, 7);
+  PlatWindow_PostQuit(3);
+  PlatMsg m{};
+  ASSERT_TRUE(PlatWindow_Peek(&m));
+  EXPECT_EQ(m.window, w);
+  EXPECT_EQ(m.message, kWmKeyDown);
+  EXPECT_EQ(m.wparam, 65u);
+  EXPECT_EQ(m.lparam, 7);
+  ASSERT_TRUE(PlatWindow_Peek(&m));
+  EXPECT_EQ(m.message, kWmQuit);
+  EXPECT_EQ(m.window, 0u);
+  EXPECT_EQ(m.wparam, 3u);
+  EXPECT_FALSE(PlatWindow_Peek(&m));
+  PlatWindow_Destroy(w);
+  EXPECT_FALSE(PlatWindow_Exists(w));
+  EXPECT_FALSE(PlatWindow_GetSize(w, &width, &height));
+}
+
+TEST_F(PlatWindowTest, FramesLimitPostsOneCloseToTheFirstWindow) {
+  uint32_t first = Make();
+  Make();
+  PlatWindow_SetCloseAfterFrames(3);
+  PlatMsg m{};
+  for (int i = 0; i < 2; ++i) {
+    PlatWindow_FrameTick();
+    EXPECT_FALSE(PlatWindow_Peek(&m)) << "frame " << i + 1;
+  }
+  PlatWindow_FrameTick();
+  ASSERT_TRUE(PlatWindow_Peek(&m));
+  EXPECT_EQ(m.message, kWmClose);
+  EXPECT_EQ(m.window, first);
+  // Later frames do not post it again.
+  PlatWindow_FrameTick();
+  PlatWindow_FrameTick();
+  EXPECT_FALSE(PlatWindow_Peek(&m));
+  EXPECT_EQ(PlatWindow_FramesTicked(), 5u);
+
+  // 0 turns the limit off.
+  PlatWindow_SetCloseAfterFrames(0);
+  for (int i = 0; i < 10; ++i) PlatWindow_FrameTick();
+  EXPECT_FALSE(PlatWindow_Peek(&m));
+}
+
+TEST_F(PlatWindowTest, TerminationSignalBecomesOneClose) {
+  uint32_t w = Make();
+  PlatWindow_InstallSignalHandlers();
+  std::raise(SIGTERM);  // the handler only sets a flag; the process goes on
+  PlatMsg m{};
+  ASSERT_TRUE(PlatWindow_Peek(&m));
+  EXPECT_EQ(m.message, kWmClose);
+  EXPECT_EQ(m.window, w);
+  EXPECT_FALSE(PlatWindow_Peek(&m));
+}
