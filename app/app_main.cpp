@@ -19,7 +19,7 @@
 namespace {
 bool g_rv6xxWorkaround = false;
 AppCrashFilterInstaller g_crashInstaller = nullptr;
-AppLineSink g_execSink = &Console_ExecuteUtf8;
+AppLineSink g_execSink = &Console_ExecuteEchoedUtf8;
 std::vector<std::string> g_execLines;
 size_t g_execNext = 0;
 

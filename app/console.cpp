@@ -381,6 +381,12 @@ void RegisterBuiltIns() {
 void Console_Print(const char16_t* text) {
   if (!text) return;
   ConsoleState& s = S();
+  if (s.mainThread != std::thread::id() && std::this_thread::get_id() != s.mainThread) {
+    // Lines printed by the loader or worker threads go to standard output
+    // only: the ring and the output hook belong to the main thread.
+    ForEachLine(text, [](const char16_t* line, uint32_t len) { WriteStdoutLine(line, len); });
+    return;
+  }
   if (s.hook) {
     // What the hook prints itself goes to the normal output.
     ConsoleOutputHook hook = s.hook;
@@ -523,7 +529,8 @@ bool Console_Execute(const char16_t* line, uint8_t echo, uint8_t history, uint8_
   return handled;
 }
 
-void Console_ExecuteUtf8(const char* line) {
+namespace {
+void ExecuteUtf8(const char* line, uint8_t echo, uint8_t history, int32_t source) {
   if (!line) return;
   // Converted whole (never more characters than bytes), so an over-long line
   // stays over-long and is refused rather than cut into something runnable.
@@ -532,9 +539,14 @@ void Console_ExecuteUtf8(const char* line) {
   char16_t small[256];
   char16_t* wide = n < 256 ? small : new char16_t[n + 1];
   Utf8_ToWide(line, wide, uint32_t(n + 1));
-  Console_Execute(wide, 0, 0, nullptr, nullptr, kConsoleSourceProgram);
+  Console_Execute(wide, echo, history, nullptr, nullptr, source);
   if (wide != small) delete[] wide;
 }
+}  // namespace
+
+void Console_ExecuteUtf8(const char* line) { ExecuteUtf8(line, 0, 0, kConsoleSourceProgram); }
+
+void Console_ExecuteEchoedUtf8(const char* line) { ExecuteUtf8(line, 1, 0, kConsoleSourceProgram); }
 
 // ------------------------------------------------------------ life cycle
 

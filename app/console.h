@@ -45,6 +45,11 @@ bool Console_Execute(const char16_t* line, uint8_t echo, uint8_t history, uint8_
 // A UTF-8 line run as a program caller without a hook (its answers are
 // printed): the sink for lines read from a file, such as "-exec=FILE".
 void Console_ExecuteUtf8(const char* line);
+// The same, echoed first as "> line" so that a headless run's output shows
+// each line before its answer. The program feeds the lines of "-exec=FILE"
+// through it: they run as a script's lines (a program caller), since the
+// typed source reaches only the console window's own commands.
+void Console_ExecuteEchoedUtf8(const char* line);
 
 // Prints text that is already formatted; each "\n"-separated line is one
 // printed line.

@@ -10,6 +10,7 @@
 #include "foundation/chunk_stream.h"
 #include "foundation/curve.h"
 #include "foundation/heap.h"
+#include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 
 struct BlueprintCurveMap {
@@ -482,6 +483,9 @@ bool Blueprint_HandleChunk(const ChunkHeader& header, ChunkReader* stream) {
     Console_PrintfNarrow("Blueprint chunk: header version %u is not supported", header.Version());
     return false;
   }
+  // The loader thread fills the table while the main thread may draw the
+  // loading page from it: the page reads under the same lock.
+  LoaderTablesScope tables;
   return Blueprint_ReadChunk(stream, (header.Flags() & 1) != 0);
 }
 

@@ -177,7 +177,8 @@ namespace {
 bool ResFile_Read(int32_t slot, void* dst, uint32_t len) {
   // Plain file without digest: the logical position is the mapped file's, so
   // a small read inside the current view is one copy (the chunk readers'
-  // many field reads take this path). Everything else goes the long way.
+  // many field reads, 1 to 16 bytes, take this path). Everything else goes
+  // the long way.
   if (slot >= 0 && slot < kResFileSlotCount && len - 1 < 16 && dst) {
     ResFileSlot* s = &gSlots[slot];
     MappedFile* m = s->plainView;

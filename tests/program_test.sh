@@ -22,6 +22,7 @@ printf 'NoSuchCommand\n\\\\ a comment\nListCmds\n' >"$work/lines.txt"
 check $? 0 "-exec run exits 0"
 grep -q "Invalid command or variable 'NoSuchCommand'." "$work/out5" || { echo "FAIL: -exec line not executed"; cat "$work/out5"; fail=1; }
 grep -q "ListVars" "$work/out5" || { echo "FAIL: ListCmds printed nothing"; cat "$work/out5"; fail=1; }
+grep -q "^> ListCmds" "$work/out5" || { echo "FAIL: -exec lines are not echoed as typed"; cat "$work/out5"; fail=1; }
 
 "$exe" >"$work/out2" 2>&1 &
 first=$!

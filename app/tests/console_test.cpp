@@ -1,6 +1,7 @@
 #include "app/console.h"
 
 #include <string>
+#include <thread>
 
 #include "app/tests/console_test_support.h"
 #include "foundation/log_hook.h"
@@ -383,3 +384,29 @@ TEST_F(ConsoleTest, RemoteServiceFollowsTheLifeCycle) {
 }
 
 }  // namespace
+
+TEST_F(ConsoleTest, PrintsFromOtherThreadsReachOnlyStandardOutput) {
+  // The loader thread prints during a load: the ring (and an output hook the
+  // main thread may hold) must not see the other thread's line.
+  uint32_t before = Console_RingLineCount();
+  std::thread t([] { Console_PrintfNarrow("printed by %s", "another thread"); });
+  t.join();
+  EXPECT_EQ(Console_RingLineCount(), before);
+  Console_Print(u"main thread line");
+  EXPECT_EQ(Console_RingLineCount(), before + 1);
+}
+
+TEST_F(ConsoleTest, EchoedUtf8LinesShowTheLineBeforeItsAnswer) {
+  uint32_t history = Console_HistoryCount();
+  uint32_t ring = Console_RingLineCount();
+  Console_ExecuteEchoedUtf8("Test.Echo h\xC3\xA9");
+  EXPECT_EQ(g_echoCalls, 1);
+  EXPECT_EQ(g_lastParam, u"h\u00e9");
+  ASSERT_GT(Console_RingLineCount(), ring);
+  EXPECT_EQ(std::u16string(Console_RingLine(ring)), u"> Test.Echo h\u00e9");
+  EXPECT_EQ(Console_HistoryCount(), history);  // only the console window keeps a history
+  uint32_t afterEcho = Console_RingLineCount();
+  Console_ExecuteUtf8("Test.Echo x");  // not echoed
+  EXPECT_EQ(g_echoCalls, 2);
+  EXPECT_EQ(Console_RingLineCount(), afterEcho);
+}

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +132,49 @@ TEST_F(ResFileTest, PlainDigestIsTheFileMd5AndSeekingToTheSizeFails) {
   ResFile_Close(slot, got);
   Md5_Digest(file.data(), file.size(), want);
   EXPECT_EQ(0, std::memcmp(got, want, 16));
+}
+
+TEST_F(ResFileTest, SmallReadsOfAPlainSlotCrossTheWindowBoundary) {
+  // A sparse file just over one 32 MB window with known bytes around the
+  // boundary, read in every field size from 1 to 17 bytes.
+  const uint32_t window = 32u << 20;
+  const uint32_t size = window + 64;
+  Bytes marks(128);
+  for (size_t i = 0; i < marks.size(); ++i) marks[i] = uint8_t(i * 37 + 1);
+  const std::string path = roots.GameRoot() + "/big.pc";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write("Orvex   ", 8);
+  }
+  std::filesystem::resize_file(path, size);
+  {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(window - 64);
+    f.write(reinterpret_cast<const char*>(marks.data()), std::streamsize(marks.size()));
+  }
+  int32_t slot = ResFile_Open("BIG.pc", false);
+  ASSERT_GE(slot, 0);
+  ASSERT_TRUE(ResFile_Probe(slot));
+  ASSERT_TRUE(ResFile_Seek(slot, window - 64));
+  Bytes got;
+  uint8_t buf[17];
+  for (uint32_t n = 1; got.size() + n <= marks.size(); n = n % 17 + 1) {
+    ASSERT_TRUE(ResFile_Read(slot, buf, n)) << "at " << got.size();
+    got.insert(got.end(), buf, buf + n);
+    ASSERT_EQ(ResFile_Tell(slot), window - 64 + got.size());
+  }
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), marks.begin()));
+  // Past the end nothing is copied, and the position stays.
+  uint32_t at = ResFile_Tell(slot);
+  std::memset(buf, 0xEE, sizeof buf);
+  EXPECT_FALSE(ResFile_Read(slot, buf, size - at + 1));
+  EXPECT_EQ(buf[0], 0xEE);
+  EXPECT_EQ(ResFile_Tell(slot), at);
+  // A seek back into the first window reads the header again.
+  ASSERT_TRUE(ResFile_Seek(slot, 0));
+  ASSERT_TRUE(ResFile_Read(slot, buf, 8));
+  EXPECT_EQ(0, std::memcmp(buf, "Orvex   ", 8));
+  ResFile_Close(slot, nullptr);
 }
 
 TEST_F(ResFileTest, ThirteenthOpenFailsUntilASlotIsClosed) {
