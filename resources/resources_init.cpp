@@ -2,6 +2,7 @@
 
 #include "app/console.h"
 #include "app/engine.h"
+#include "app/user_files.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
 #include "resources/patch_file.h"
@@ -16,6 +17,8 @@ void InitFirst() {
   ResourceContext_InitAll();
   Blueprints_ReleaseAll();
   Blueprint_InstallChunkHandler();
+  // Files found under "DLCData" load through the resource layer.
+  ContentFolder_SetLoader(&Resource_LoadFile);
 }
 
 void InitSecond() {
