@@ -69,38 +69,26 @@ void BlockPool_Delete(BlockPool* pool) {
   Heap_Free(pool);
 }
 
-void* BlockPool_Alloc(BlockPool* pool) {
-  RecursiveLock_Lock(&pool->lock);
-  void* block = nullptr;
+void* BlockPool_AllocLocked(BlockPool* pool) {
   for (BlockPoolChunk* chunk = pool->first; chunk; chunk = chunk->next) {
-    if (chunk->freeHead) {
-      block = TakeBlock(chunk);
-      break;
-    }
+    if (chunk->freeHead) return TakeBlock(chunk);
   }
-  if (!block) {
-    BlockPoolChunk* chunk = MakeChunk(pool);
-    if (chunk) {
-      chunk->next = pool->first;
-      pool->first = chunk;
-      block = TakeBlock(chunk);
-    }
-  }
-  RecursiveLock_Unlock(&pool->lock);
-  return block;
+  BlockPoolChunk* chunk = MakeChunk(pool);
+  if (!chunk) return nullptr;
+  chunk->next = pool->first;
+  pool->first = chunk;
+  return TakeBlock(chunk);
 }
 
-void BlockPool_Free(BlockPool* pool, void* block) {
-  if (!block) return;
-  RecursiveLock_Lock(&pool->lock);
-  const uint8_t* p = static_cast<const uint8_t*>(block);
+void BlockPool_FreeLocked(BlockPool* pool, void* block) {
   const uint64_t bytes = ChunkBytes(pool);
   for (BlockPoolChunk** link = &pool->first; *link; link = &(*link)->next) {
     BlockPoolChunk* chunk = *link;
-    if (p < chunk->data || p >= chunk->data + bytes) continue;
+    const uint64_t offset = uint64_t(reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(chunk->data));
+    if (offset >= bytes) continue;
     // Only the start of a block is a block: anything else would thread a
     // misaligned link into the free list.
-    if (uint64_t(p - chunk->data) % pool->blockSize != 0 || chunk->used == 0) break;
+    if (!BlockPool_IsBlockStart(offset, pool->blockSize) || chunk->used == 0) return;
     *static_cast<void**>(block) = chunk->freeHead;
     chunk->freeHead = block;
     if (--chunk->used == 0) {
@@ -108,9 +96,8 @@ void BlockPool_Free(BlockPool* pool, void* block) {
       Heap_Free(chunk->data);
       Heap_Free(chunk);
     }
-    break;
+    return;
   }
-  RecursiveLock_Unlock(&pool->lock);
 }
 
 void BlockPool_FreeChunks(BlockPoolChunk* chunk) {

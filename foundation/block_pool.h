@@ -39,13 +39,59 @@ struct BlockPool {
 BlockPool* BlockPool_New(uint64_t blocksPerChunk, uint64_t blockSize);
 void BlockPool_Delete(BlockPool* pool);
 
+// Out-of-line halves of alloc and free, run with the pool's lock held: the
+// chunk walk, making a chunk and releasing one.
+void* BlockPool_AllocLocked(BlockPool* pool);
+void BlockPool_FreeLocked(BlockPool* pool, void* block);
+
+// Whether a byte offset into a chunk starts a block. Power-of-two sizes (the
+// shared pools) need only a mask; other sizes divide, in 32 bits when the
+// numbers allow, which is far cheaper than a 64-bit division.
+inline bool BlockPool_IsBlockStart(uint64_t offset, uint64_t size) {
+  if ((size & (size - 1)) == 0) return (offset & (size - 1)) == 0;
+  if ((offset | size) <= UINT32_MAX) return uint32_t(offset) % uint32_t(size) == 0;
+  return offset % size == 0;
+}
+
 // A block of the pool's block size (content undefined), or null when no
-// chunk can be made.
-void* BlockPool_Alloc(BlockPool* pool);
+// chunk can be made. Inline for the common case, a free block in the first
+// chunk.
+inline void* BlockPool_Alloc(BlockPool* pool) {
+  RecursiveLock_Lock(&pool->lock);
+  void* block;
+  BlockPoolChunk* chunk = pool->first;
+  if (chunk && chunk->freeHead) [[likely]] {
+    block = chunk->freeHead;
+    chunk->freeHead = *static_cast<void**>(block);
+    ++chunk->used;
+  } else {
+    block = BlockPool_AllocLocked(pool);
+  }
+  RecursiveLock_Unlock(&pool->lock);
+  return block;
+}
+
 // Gives a block back to the chunk that holds it; a chunk whose last block
 // returns is released at once. Null and blocks the pool does not hold are
-// ignored.
-void BlockPool_Free(BlockPool* pool, void* block);
+// ignored. Inline for the common case, a block of the first chunk that is
+// not its last one in use.
+inline void BlockPool_Free(BlockPool* pool, void* block) {
+  if (!block) return;
+  RecursiveLock_Lock(&pool->lock);
+  BlockPoolChunk* chunk = pool->first;
+  // Unsigned: an address below the data wraps to a huge offset, so one
+  // compare tests both ends of the chunk.
+  const uint64_t offset = chunk ? uint64_t(reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(chunk->data)) : 0;
+  if (chunk && offset < pool->blocksPerChunk * pool->blockSize && chunk->used > 1 &&
+      BlockPool_IsBlockStart(offset, pool->blockSize)) [[likely]] {
+    *static_cast<void**>(block) = chunk->freeHead;
+    chunk->freeHead = block;
+    --chunk->used;
+  } else {
+    BlockPool_FreeLocked(pool, block);
+  }
+  RecursiveLock_Unlock(&pool->lock);
+}
 // Releases `chunk` and every chunk after it (data and headers).
 void BlockPool_FreeChunks(BlockPoolChunk* chunk);
 // Number of chunks the pool holds now.

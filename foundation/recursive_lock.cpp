@@ -4,51 +4,52 @@
 
 #include "platform/thread.h"
 
-uint32_t RecursiveLock_ThreadId() {
+namespace {
+
+// Holds are a handful of instructions: a waiter that spins this long
+// usually gets the mutex without a trip through the kernel.
+constexpr int kSpinRounds = 64;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+}  // namespace
+
+uint32_t RecursiveLock_FetchThreadId() {
   // Platform ids start at 1 and count threads, so they fit in 32 bits.
-  thread_local uint32_t id = 0;
-  if (id == 0) {
-    id = uint32_t(PlatThread_CurrentId());
-    if (id == 0) id = 1u << 31;
-  }
+  uint32_t id = uint32_t(PlatThread_CurrentId());
+  if (id == 0) id = 1u << 31;
+  t_recursiveLockThreadId = id;
   return id;
 }
 
-void RecursiveLock_Lock(RecursiveLock* lock) {
-  uint32_t self = RecursiveLock_ThreadId();
-  if (lock->owner.load(std::memory_order_relaxed) != self) {
-    lock->mutex.lock();
-    lock->owner.store(self, std::memory_order_relaxed);
+void RecursiveLockMutex::LockContended() {
+  for (int i = 0; i < kSpinRounds; ++i) {
+    CpuRelax();
+    uint32_t expected = 0;
+    if (state_.load(std::memory_order_relaxed) == 0 &&
+        state_.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+      return;
   }
-  ++lock->depth;
-}
-
-bool RecursiveLock_TryLock(RecursiveLock* lock) {
-  uint32_t self = RecursiveLock_ThreadId();
-  if (lock->owner.load(std::memory_order_relaxed) != self) {
-    if (!lock->mutex.try_lock()) return false;
-    lock->owner.store(self, std::memory_order_relaxed);
-  }
-  ++lock->depth;
-  return true;
-}
-
-void RecursiveLock_Unlock(RecursiveLock* lock) {
-  uint32_t self = RecursiveLock_ThreadId();
-  uint32_t owner = lock->owner.load(std::memory_order_relaxed);
-  if (owner != self) {
-    // Nobody holds it: an unbalanced unlock, harmless. Someone else holds
-    // it: touching the depth would end their hold, so refuse.
-    assert(owner == 0 && "RecursiveLock unlocked by a thread that does not own it");
-    return;
-  }
-  if (lock->depth <= 0) return;
-  if (--lock->depth == 0) {
-    lock->owner.store(0, std::memory_order_relaxed);
-    lock->mutex.unlock();
+  // Mark the word "held with sleepers" and sleep until a release leaves it
+  // free; whoever takes it this way keeps the mark, so its unlock wakes the
+  // next sleeper.
+  uint32_t seen = state_.exchange(2, std::memory_order_acquire);
+  while (seen != 0) {
+    state_.wait(2, std::memory_order_relaxed);
+    seen = state_.exchange(2, std::memory_order_acquire);
   }
 }
 
-bool RecursiveLock_IsHeldByCaller(const RecursiveLock* lock) {
-  return lock->owner.load(std::memory_order_relaxed) == RecursiveLock_ThreadId();
+void RecursiveLockMutex::WakeOne() { state_.notify_one(); }
+
+void RecursiveLock_StrayUnlock([[maybe_unused]] uint32_t owner) {
+  // Nobody holds it: an unbalanced unlock, harmless. Someone else holds
+  // it: touching the depth would end their hold, so refuse.
+  assert(owner == 0 && "RecursiveLock unlocked by a thread that does not own it");
 }

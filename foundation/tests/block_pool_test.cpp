@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -84,19 +85,33 @@ TEST(BlockPool, FreedBlocksComeBackMostRecentFirst) {
 }
 
 TEST(BlockPool, ForeignAndInteriorPointersAreIgnored) {
-  BlockPool pool(4, 32);
-  void* a = BlockPool_Alloc(&pool);
-  void* b = BlockPool_Alloc(&pool);
-  alignas(16) uint8_t outside[32];
-  BlockPool_Free(&pool, outside);
-  BlockPool_Free(&pool, static_cast<uint8_t*>(b) + 8);  // inside a block, not its start
-  BlockPool_Free(&pool, nullptr);
-  EXPECT_EQ(pool.first->used, 2u);
-  BlockPool_Free(&pool, a);
-  BlockPool_Free(&pool, b);
-  EXPECT_EQ(pool.first, nullptr);
-  BlockPool_Free(&pool, b);  // a pool without chunks ignores everything
-  EXPECT_EQ(pool.first, nullptr);
+  // Power-of-two sizes test a block start with a mask, the others divide:
+  // both must refuse an address inside a block.
+  for (uint64_t size : {32u, 24u, 40u}) {
+    SCOPED_TRACE(size);
+    BlockPool pool(4, size);
+    void* a = BlockPool_Alloc(&pool);
+    void* b = BlockPool_Alloc(&pool);
+    void* c = BlockPool_Alloc(&pool);
+    alignas(16) uint8_t outside[64];
+    BlockPool_Free(&pool, outside);
+    BlockPool_Free(&pool, static_cast<uint8_t*>(b) + 8);  // inside a block, not its start
+    BlockPool_Free(&pool, static_cast<uint8_t*>(b) + 16);
+    BlockPool_Free(&pool, pool.first->data + 4 * pool.blockSize);  // just past the chunk's data
+    BlockPool_Free(&pool, pool.first->data - pool.blockSize);      // just before it
+    BlockPool_Free(&pool, nullptr);
+    EXPECT_EQ(pool.first->used, 3u);
+    // The free list is intact: the next blocks handed out are real ones.
+    void* d = BlockPool_Alloc(&pool);
+    EXPECT_EQ(static_cast<uint8_t*>(d), static_cast<uint8_t*>(c) + pool.blockSize);
+    BlockPool_Free(&pool, d);
+    BlockPool_Free(&pool, c);
+    BlockPool_Free(&pool, a);
+    BlockPool_Free(&pool, b);
+    EXPECT_EQ(pool.first, nullptr);
+    BlockPool_Free(&pool, b);  // a pool without chunks ignores everything
+    EXPECT_EQ(pool.first, nullptr);
+  }
 }
 
 TEST(BlockPool, OutOfMemoryReturnsNullAndLeaksNothing) {
@@ -224,4 +239,46 @@ TEST(RecursiveLockDeathTest, UnlockFromANonOwnerIsRefused) {
   std::thread([&] { otherGotIt = RecursiveLock_TryLock(&lock); }).join();
   EXPECT_FALSE(otherGotIt);
   RecursiveLock_Unlock(&lock);
+}
+
+TEST(RecursiveLock, ContendedHoldsExcludeEachOtherAndSleepersWake) {
+  RecursiveLock lock;
+  constexpr int kThreads = 4, kRounds = 3000;
+  int64_t counter = 0;  // plain: only the holder touches it
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> started{0};
+
+  // The threads start while this thread holds the lock, so they go to sleep
+  // on it; the release must wake them.
+  RecursiveLock_Lock(&lock);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ++started;
+      for (int i = 0; i < kRounds; ++i) {
+        RecursiveLock_Lock(&lock);
+        RecursiveLock_Lock(&lock);  // the owner re-entering never blocks
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        ++counter;
+        // Now and then hold the lock long enough that the others sleep.
+        if ((i + t) % 500 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        inside.fetch_sub(1);
+        RecursiveLock_Unlock(&lock);
+        EXPECT_TRUE(RecursiveLock_IsHeldByCaller(&lock));
+        RecursiveLock_Unlock(&lock);
+      }
+    });
+  }
+  while (started.load() < kThreads) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(counter, 0);
+  RecursiveLock_Unlock(&lock);
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(counter, int64_t(kThreads) * kRounds);
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(lock.owner.load(), 0u);
+  EXPECT_EQ(lock.depth, 0);
+  EXPECT_TRUE(lock.mutex.try_lock());
+  lock.mutex.unlock();
 }

@@ -1,6 +1,9 @@
 #include "foundation/heap.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -67,4 +70,34 @@ TEST(Heap, InjectedFailureHitsExactlyOneAllocation) {
   Heap_Free(c);
   Heap_FailAfter(0);
   EXPECT_EQ(AlignedAlloc(8, 64), nullptr);
+}
+
+TEST(Heap, LiveCountFollowsBlocksAcrossThreads) {
+  const int64_t live = Heap_LiveBlocks();
+  std::vector<void*> blocks;
+
+  // Blocks taken by a thread that then ends stay counted.
+  std::thread([&] {
+    for (int i = 0; i < 10; ++i) blocks.push_back(Heap_Alloc(32));
+  }).join();
+  EXPECT_EQ(Heap_LiveBlocks(), live + 10);
+
+  // A running thread's count is seen while it waits, and its frees of
+  // blocks another thread took bring the total back.
+  std::atomic<int> step{0};
+  std::thread worker([&] {
+    void* own = Heap_Alloc(8);
+    for (int i = 0; i < 5; ++i) Heap_Free(blocks[size_t(i)]);
+    step = 1;
+    while (step.load() != 2) std::this_thread::yield();
+    Heap_Free(own);
+  });
+  while (step.load() != 1) std::this_thread::yield();
+  EXPECT_EQ(Heap_LiveBlocks(), live + 10 - 5 + 1);
+  step = 2;
+  worker.join();
+  EXPECT_EQ(Heap_LiveBlocks(), live + 5);
+
+  for (int i = 5; i < 10; ++i) Heap_Free(blocks[size_t(i)]);
+  EXPECT_EQ(Heap_LiveBlocks(), live);
 }
