@@ -15,5 +15,6 @@ for t in "$B"/bin/fuzz_*; do
   corpus="$B/corpus/$name"
   mkdir -p "$corpus"
   if [ -x "$B/bin/orvex_sample_data" ]; then "$B/bin/orvex_sample_data" --fuzz-seeds "$name" "$corpus" || true; fi
-  "$t" -max_total_time="$secs" "$corpus"
+  # Standard output of the targets (console mirroring) is closed.
+  "$t" -max_total_time="$secs" -close_fd_mask=1 "$corpus"
 done
