@@ -8,6 +8,7 @@
 
 #include "foundation/heap.h"
 #include "resources/container_codec.h"
+#include "resources/container_stream_buffer.h"
 #include "resources/container_zalloc.h"
 
 namespace {
@@ -25,13 +26,10 @@ std::atomic<uint64_t> gMemoryLimit{kLzmaMaxDictionary + (uint64_t(1) << 25)};
 struct LzmaDecoder {
   lzma_stream z = LZMA_STREAM_INIT;
   bool zOpen = false;
-  uint8_t* in = nullptr;  // allocated on first use
-  uint8_t* out = nullptr;
+  ContainerStreamBuffer io{kInputSize, kOutputSize};
   ContainerInput* input = nullptr;
   const char* name = "";
   uint64_t compressedLeft = 0;  // still in the file
-  uint32_t pendingPos = 0;
-  uint32_t pendingLen = 0;
   bool ok = false;
   bool ended = false;
 };
@@ -48,14 +46,13 @@ void LzmaDecoder_End(LzmaDecoder* s) {
   if (s->zOpen) lzma_end(&s->z);
   s->zOpen = false;
   s->ok = false;
-  s->pendingPos = s->pendingLen = 0;
+  StreamBuffer_DropPending(&s->io);
 }
 
 void LzmaDecoder_Destroy(LzmaDecoder* s) {
   if (!s) return;
   LzmaDecoder_End(s);
-  Heap_Free(s->in);
-  Heap_Free(s->out);
+  StreamBuffer_Free(&s->io);
   s->~LzmaDecoder();
   Heap_Free(s);
 }
@@ -95,9 +92,7 @@ bool LzmaDecoder_Init(LzmaDecoder* s, ContainerInput* input, const char* name, u
     return false;
   }
   *decodedSize = size;
-  if (!s->in) s->in = static_cast<uint8_t*>(Heap_Alloc(kInputSize));
-  if (!s->out) s->out = static_cast<uint8_t*>(Heap_Alloc(kOutputSize));
-  if (!s->in || !s->out) {
+  if (!StreamBuffer_Allocate(&s->io)) {
     Container_Report(name, "out of memory for the LZMA decoder");
     return false;
   }
@@ -119,8 +114,8 @@ bool LzmaDecoder_Init(LzmaDecoder* s, ContainerInput* input, const char* name, u
   }
   s->zOpen = true;
   // The decoder parses the header from its input like the rest of the stream.
-  std::memcpy(s->in, header, kLzmaHeaderSize);
-  s->z.next_in = s->in;
+  std::memcpy(s->io.in, header, kLzmaHeaderSize);
+  s->z.next_in = s->io.in;
   s->z.avail_in = kLzmaHeaderSize;
   s->compressedLeft = input->Remaining();
   s->ok = true;
@@ -131,37 +126,27 @@ bool LzmaDecoder_Init(LzmaDecoder* s, ContainerInput* input, const char* name, u
 uint32_t LzmaDecoder_Read(LzmaDecoder* s, uint8_t* dst, uint32_t len) {
   uint32_t produced = 0;
   for (;;) {
-    uint32_t pending = s->pendingLen - s->pendingPos;
-    if (pending) {
-      uint32_t n = pending < len - produced ? pending : len - produced;
-      std::memcpy(dst + produced, s->out + s->pendingPos, n);
-      s->pendingPos += n;
-      produced += n;
-    }
+    produced += StreamBuffer_Drain(&s->io, dst + produced, len - produced);
     if (produced == len || !s->ok || s->ended) return produced;
 
-    uint32_t want = len - produced;
-    bool direct = want > kOutputSize;
-    uint8_t* target = direct ? dst + produced : s->out;
-    uint32_t room = direct ? want : kOutputSize;
+    ContainerStreamTarget t = StreamBuffer_Target(&s->io, dst + produced, len - produced);
     if (s->z.avail_in == 0 && s->compressedLeft) {
-      uint32_t n = s->compressedLeft < kInputSize ? uint32_t(s->compressedLeft) : kInputSize;
-      if (!s->input->Read(s->in, n)) {
+      uint32_t n = StreamBuffer_Refill(&s->io, s->input, &s->compressedLeft);
+      if (n == 0) {
         Container_Report(s->name, "LZMA stream is truncated");
         s->ok = false;
         return produced;
       }
-      s->compressedLeft -= n;
-      s->z.next_in = s->in;
+      s->z.next_in = s->io.in;
       s->z.avail_in = n;
     }
-    s->z.next_out = target;
-    s->z.avail_out = room;
+    s->z.next_out = t.at;
+    s->z.avail_out = t.room;
     // With the whole file handed over, FINISH makes a stream that stops
     // short an error instead of a wait for more input.
     lzma_action action = (s->compressedLeft == 0) ? LZMA_FINISH : LZMA_RUN;
     lzma_ret ret = lzma_code(&s->z, action);
-    uint32_t got = room - uint32_t(s->z.avail_out);
+    uint32_t got = t.room - uint32_t(s->z.avail_out);
     if (ret == LZMA_STREAM_END) {
       s->ended = true;
     } else if (ret != LZMA_OK) {
@@ -171,11 +156,10 @@ uint32_t LzmaDecoder_Read(LzmaDecoder* s, uint8_t* dst, uint32_t len) {
       Container_Report(s->name, "LZMA stream is truncated");
       s->ok = false;
     }
-    if (direct) {
+    if (t.direct) {
       produced += got;
     } else {
-      s->pendingPos = 0;
-      s->pendingLen = got;
+      StreamBuffer_Hold(&s->io, got);
     }
   }
 }

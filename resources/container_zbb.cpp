@@ -7,6 +7,7 @@
 
 #include "foundation/heap.h"
 #include "resources/container_codec.h"
+#include "resources/container_stream_buffer.h"
 #include "resources/container_zalloc.h"
 
 namespace {
@@ -20,14 +21,11 @@ struct ZbbDecoder {
   z_stream z;
   bool zOpen = false;     // inflateInit2 done (reused across blocks by reset)
   bool inBlock = false;   // a block's stream is being inflated
-  uint8_t* in = nullptr;  // allocated on first use
-  uint8_t* out = nullptr;
+  ContainerStreamBuffer io{kInputSize, kOutputSize};
   ContainerInput* input = nullptr;
   const char* name = "";
   uint64_t totalLeft = 0;  // bytes of later blocks, headers included
   uint64_t blockLeft = 0;  // bytes of the current block still in the file
-  uint32_t pendingPos = 0;
-  uint32_t pendingLen = 0;
   bool ok = false;
 };
 
@@ -44,14 +42,13 @@ void ZbbDecoder_End(ZbbDecoder* s) {
   s->zOpen = false;
   s->inBlock = false;
   s->ok = false;
-  s->pendingPos = s->pendingLen = 0;
+  StreamBuffer_DropPending(&s->io);
 }
 
 void ZbbDecoder_Destroy(ZbbDecoder* s) {
   if (!s) return;
   ZbbDecoder_End(s);
-  Heap_Free(s->in);
-  Heap_Free(s->out);
+  StreamBuffer_Free(&s->io);
   s->~ZbbDecoder();
   Heap_Free(s);
 }
@@ -89,9 +86,7 @@ bool NextBlock(ZbbDecoder* s) {
 bool DropBlockRest(ZbbDecoder* s) {
   s->z.avail_in = 0;
   while (s->blockLeft) {
-    uint32_t n = s->blockLeft < kInputSize ? uint32_t(s->blockLeft) : kInputSize;
-    if (!s->input->Read(s->in, n)) return Fail(s, "zlib block is truncated");
-    s->blockLeft -= n;
+    if (!StreamBuffer_Refill(&s->io, s->input, &s->blockLeft)) return Fail(s, "zlib block is truncated");
   }
   return true;
 }
@@ -113,9 +108,7 @@ bool ZbbDecoder_Init(ZbbDecoder* s, ContainerInput* input, const char* name, uin
     Container_Report(name, "zlib blocks run past the end of the file");
     return false;
   }
-  if (!s->in) s->in = static_cast<uint8_t*>(Heap_Alloc(kInputSize));
-  if (!s->out) s->out = static_cast<uint8_t*>(Heap_Alloc(kOutputSize));
-  if (!s->in || !s->out) {
+  if (!StreamBuffer_Allocate(&s->io)) {
     Container_Report(name, "out of memory for the zlib block decoder");
     return false;
   }
@@ -130,13 +123,7 @@ bool ZbbDecoder_Init(ZbbDecoder* s, ContainerInput* input, const char* name, uin
 uint32_t ZbbDecoder_Read(ZbbDecoder* s, uint8_t* dst, uint32_t len) {
   uint32_t produced = 0;
   for (;;) {
-    uint32_t pending = s->pendingLen - s->pendingPos;
-    if (pending) {
-      uint32_t n = pending < len - produced ? pending : len - produced;
-      std::memcpy(dst + produced, s->out + s->pendingPos, n);
-      s->pendingPos += n;
-      produced += n;
-    }
+    produced += StreamBuffer_Drain(&s->io, dst + produced, len - produced);
     if (produced == len || !s->ok || !s->inBlock) return produced;
 
     if (s->z.avail_in == 0) {
@@ -144,21 +131,19 @@ uint32_t ZbbDecoder_Read(ZbbDecoder* s, uint8_t* dst, uint32_t len) {
         Fail(s, "zlib block ends before its stream");
         return produced;
       }
-      uint32_t n = s->blockLeft < kInputSize ? uint32_t(s->blockLeft) : kInputSize;
-      if (!s->input->Read(s->in, n)) {
+      uint32_t n = StreamBuffer_Refill(&s->io, s->input, &s->blockLeft);
+      if (n == 0) {
         Fail(s, "zlib block is truncated");
         return produced;
       }
-      s->blockLeft -= n;
-      s->z.next_in = s->in;
+      s->z.next_in = s->io.in;
       s->z.avail_in = n;
     }
-    s->z.next_out = s->out;
+    s->z.next_out = s->io.out;
     s->z.avail_out = kOutputSize;
     int ret = inflate(&s->z, Z_NO_FLUSH);
     uint32_t got = kOutputSize - s->z.avail_out;
-    s->pendingPos = 0;
-    s->pendingLen = got;
+    StreamBuffer_Hold(&s->io, got);
     if (ret == Z_STREAM_END) {
       if (DropBlockRest(s)) NextBlock(s);
     } else if (ret != Z_OK && !(ret == Z_BUF_ERROR && (got != 0 || s->z.avail_in == 0))) {

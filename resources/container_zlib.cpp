@@ -7,6 +7,7 @@
 
 #include "foundation/heap.h"
 #include "resources/container_codec.h"
+#include "resources/container_stream_buffer.h"
 #include "resources/container_zalloc.h"
 
 namespace {
@@ -19,13 +20,10 @@ constexpr uint32_t kOutputSize = 16 * 1024;
 struct ZlibDecoder {
   z_stream z;
   bool zOpen = false;
-  uint8_t* in = nullptr;   // allocated on first use
-  uint8_t* out = nullptr;  // small reads are served from here
+  ContainerStreamBuffer io{kInputSize, kOutputSize};
   ContainerInput* input = nullptr;
   const char* name = "";
   uint64_t compressedLeft = 0;  // still in the file
-  uint32_t pendingPos = 0;
-  uint32_t pendingLen = 0;
   bool ok = false;
   bool ended = false;
 };
@@ -42,14 +40,13 @@ void ZlibDecoder_End(ZlibDecoder* s) {
   if (s->zOpen) inflateEnd(&s->z);
   s->zOpen = false;
   s->ok = false;
-  s->pendingPos = s->pendingLen = 0;
+  StreamBuffer_DropPending(&s->io);
 }
 
 void ZlibDecoder_Destroy(ZlibDecoder* s) {
   if (!s) return;
   ZlibDecoder_End(s);
-  Heap_Free(s->in);
-  Heap_Free(s->out);
+  StreamBuffer_Free(&s->io);
   s->~ZlibDecoder();
   Heap_Free(s);
 }
@@ -69,9 +66,7 @@ bool ZlibDecoder_Init(ZlibDecoder* s, ContainerInput* input, const char* name, u
     Container_Report(name, "zlib stream runs past the end of the file");
     return false;
   }
-  if (!s->in) s->in = static_cast<uint8_t*>(Heap_Alloc(kInputSize));
-  if (!s->out) s->out = static_cast<uint8_t*>(Heap_Alloc(kOutputSize));
-  if (!s->in || !s->out) {
+  if (!StreamBuffer_Allocate(&s->io)) {
     Container_Report(name, "out of memory for the zlib decoder");
     return false;
   }
@@ -91,50 +86,34 @@ bool ZlibDecoder_Init(ZlibDecoder* s, ContainerInput* input, const char* name, u
 uint32_t ZlibDecoder_Read(ZlibDecoder* s, uint8_t* dst, uint32_t len) {
   uint32_t produced = 0;
   for (;;) {
-    uint32_t pending = s->pendingLen - s->pendingPos;
-    if (pending) {
-      uint32_t n = pending < len - produced ? pending : len - produced;
-      std::memcpy(dst + produced, s->out + s->pendingPos, n);
-      s->pendingPos += n;
-      produced += n;
-    }
+    produced += StreamBuffer_Drain(&s->io, dst + produced, len - produced);
     if (produced == len || !s->ok || s->ended) return produced;
 
-    uint32_t want = len - produced;
-    bool direct = want > kOutputSize;
-    uint8_t* target = direct ? dst + produced : s->out;
-    uint32_t room = direct ? want : kOutputSize;
+    ContainerStreamTarget t = StreamBuffer_Target(&s->io, dst + produced, len - produced);
     if (s->z.avail_in == 0) {
-      if (s->compressedLeft == 0) {
+      uint32_t n = StreamBuffer_Refill(&s->io, s->input, &s->compressedLeft);
+      if (n == 0) {
         Container_Report(s->name, "zlib stream is truncated");
         s->ok = false;
         return produced;
       }
-      uint32_t n = s->compressedLeft < kInputSize ? uint32_t(s->compressedLeft) : kInputSize;
-      if (!s->input->Read(s->in, n)) {
-        Container_Report(s->name, "zlib stream is truncated");
-        s->ok = false;
-        return produced;
-      }
-      s->compressedLeft -= n;
-      s->z.next_in = s->in;
+      s->z.next_in = s->io.in;
       s->z.avail_in = n;
     }
-    s->z.next_out = target;
-    s->z.avail_out = room;
+    s->z.next_out = t.at;
+    s->z.avail_out = t.room;
     int ret = inflate(&s->z, Z_NO_FLUSH);
-    uint32_t got = room - s->z.avail_out;
+    uint32_t got = t.room - s->z.avail_out;
     if (ret == Z_STREAM_END) {
       s->ended = true;
     } else if (ret != Z_OK && !(ret == Z_BUF_ERROR && (got != 0 || s->z.avail_in == 0))) {
       Container_Report(s->name, s->z.msg ? s->z.msg : "zlib stream is corrupt");
       s->ok = false;
     }
-    if (direct) {
+    if (t.direct) {
       produced += got;
     } else {
-      s->pendingPos = 0;
-      s->pendingLen = got;
+      StreamBuffer_Hold(&s->io, got);
     }
   }
 }
