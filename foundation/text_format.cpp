@@ -140,7 +140,7 @@ int FormatNumber(char* scratch, char conversion, const ConversionSpec& spec, con
       uint64_t v = 0;
       if (a != nullptr) {
         if (a->kind == FormatArg::kSigned) {
-          // A negative int prints its 32-bit form unless the spec asks for 64.
+          // A negative int prints its 32-bit form unless its length letters ask for 64 bits.
           bool fits32 = a->i >= INT32_MIN && a->i <= INT32_MAX;
           v = (!spec.wide64 && fits32) ? uint64_t(uint32_t(int32_t(a->i))) : uint64_t(a->i);
         } else if (a->kind == FormatArg::kUnsigned) {
