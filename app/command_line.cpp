@@ -1,6 +1,5 @@
 #include "app/command_line.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "foundation/name_hash.h"
 #include "foundation/text_format.h"
 #include "foundation/text_parse.h"
+#include "foundation/text_util.h"
 #include "platform/sys.h"
 
 namespace {
@@ -31,9 +31,7 @@ CmdLineStore& Store() {
   return s;
 }
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 bool IsPrefix(char c) { return c == '+' || c == '-' || c == '/'; }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c; }
 
 void RecordQuery(NameHash h) {
   CmdLineStore& s = Store();
@@ -67,7 +65,7 @@ bool CmdLine_Parse(const char* text) {
   CmdLineStore& s = Store();
   if (s.parsed || !s.tokens.empty()) return true;
   const char* p = text ? text : "";
-  while (*p && IsSpace(*p)) ++p;
+  while (*p && Char_IsSpace(uint8_t(*p))) ++p;
   if (!*p) {
     FinishParse();
     return true;
@@ -87,7 +85,7 @@ bool CmdLine_Parse(const char* text) {
       inQuote = !inQuote;
       inToken = true;
       cur += c;
-    } else if (IsSpace(c) && !inQuote) {
+    } else if (Char_IsSpace(uint8_t(c)) && !inQuote) {
       if (inToken) endToken();
     } else {
       inToken = true;
@@ -138,7 +136,7 @@ bool CmdLine_HasOption(const char* name, uint32_t* tokenIndex, uint32_t* valueOf
     if (!namePrefixed && !tok.empty() && IsPrefix(tok[0])) start = 1;
     if (start < tok.size() && tok[start] == '=') continue;
     size_t ti = start, ni = 0;
-    while (name[ni] && ti < tok.size() && Lower(tok[ti]) == Lower(name[ni])) {
+    while (name[ni] && ti < tok.size() && Char_ToLowerAscii(tok[ti]) == Char_ToLowerAscii(name[ni])) {
       ++ti;
       ++ni;
     }
@@ -165,7 +163,7 @@ uint32_t CmdLine_GetIntValues(const char* name, int32_t, int32_t* values) {
   uint32_t stored = 0;
   while (stored < 2) {
     size_t end = pos;
-    while (end < tok.size() && tok[end] != ',' && !IsSpace(tok[end])) ++end;
+    while (end < tok.size() && tok[end] != ',' && !Char_IsSpace(uint8_t(tok[end]))) ++end;
     std::string piece = tok.substr(pos, end - pos);
     int32_t v = 0;
     if (!Orvex_StringUtil::GetIntValue(piece.c_str(), &v)) {

@@ -11,6 +11,7 @@
 
 #include "foundation/log_hook.h"
 #include "foundation/text_format.h"
+#include "foundation/text_util.h"
 #include "foundation/utf8.h"
 #include "platform/sys.h"
 
@@ -36,9 +37,7 @@ struct ConsoleState {
   // The view.
   float fontScale = 0.75f;
   float textBorder = 0.25f;
-  uint32_t background = 0xC0FFFFFFu;
   int32_t font = -1;
-  bool open = false;
   ConsoleWrapFn wrap = nullptr;
   const ConsoleRemoteService* remote = nullptr;
 };
@@ -48,21 +47,17 @@ ConsoleState& S() {
   return state;
 }
 
-bool IsSpace(char16_t c) { return c == u' ' || (c >= 9 && c <= 13); }
-
-uint32_t WideLength(const char16_t* s) {
-  uint32_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
-bool StartsWithNoCase(const char16_t* text, const char16_t* prefix) {
-  for (; *prefix; ++text, ++prefix) {
-    if (!*text || FoldAscii(*text) != FoldAscii(*prefix)) return false;
-  }
-  return true;
+// Calls fn with `utf8` converted whole to wide text (never more characters
+// than bytes, so nothing is cut), on the stack when short.
+template <class Fn>
+void WithWide(const char* utf8, Fn fn) {
+  size_t n = std::strlen(utf8);
+  if (n > 0xFFFFFFF0u) return;
+  char16_t small[256];
+  char16_t* wide = n < 256 ? small : new char16_t[n + 1];
+  Utf8_ToWide(utf8, wide, uint32_t(n + 1));
+  fn(wide);
+  if (wide != small) delete[] wide;
 }
 
 // A terminated copy of part of a text, on the stack when short.
@@ -170,20 +165,14 @@ void LogPrinter(const char* utf8) {
     PlatSys_WriteStdout(utf8);
     return;
   }
-  size_t n = std::strlen(utf8);
-  if (n > 0xFFFFFFF0u) return;
-  char16_t small[256];
-  char16_t* wide = n < 256 ? small : new char16_t[n + 1];
-  Utf8_ToWide(utf8, wide, uint32_t(n + 1));
-  Console_Print(wide);
-  if (wide != small) delete[] wide;
+  WithWide(utf8, [](const char16_t* wide) { Console_Print(wide); });
 }
 
 void AddHistory(const char16_t* line) {
   ConsoleState& s = S();
   uint32_t keep = s.historyCount < kHistoryLines ? s.historyCount : kHistoryLines - 1;
   std::memmove(s.history[1], s.history[0], keep * sizeof(s.history[0]));
-  uint32_t n = WideLength(line);
+  uint32_t n = WString_Length(line);
   if (n > kMaxLine) n = kMaxLine;
   std::memcpy(s.history[0], line, n * sizeof(char16_t));
   s.history[0][n] = 0;
@@ -265,7 +254,7 @@ bool ListCmds_Command(const char16_t* prefix, bool, bool help) {
   Console_Print(u"Available console commands:");
   bool any = false;
   for (ConsoleCommand* c = Console_FirstCommand(); c; c = c->next) {
-    if ((c->contextMask & 1) && StartsWithNoCase(c->name, prefix)) {
+    if ((c->contextMask & 1) && WString_StartsWith(c->name, prefix, true)) {
       Console_Printf(u"    %s", c->name);
       any = true;
     }
@@ -289,7 +278,7 @@ bool ListVars_Command(const char16_t* prefix, bool, bool help) {
   Console_Print(u"Available variables:");
   bool any = false;
   for (ConsoleVariable* v = Console_FirstVariable(); v; v = v->next) {
-    if ((v->contextMask & 1) && StartsWithNoCase(v->name, prefix)) {
+    if ((v->contextMask & 1) && WString_StartsWith(v->name, prefix, true)) {
       Console_Printf(u"    %s", v->name);
       any = true;
     }
@@ -410,7 +399,7 @@ void Console_VPrintf(const char16_t* format, FormatArgList& values) {
   uint32_t n = String_VFormatWide(buf, format, kConsoleLineChars, values, 1);
   if (n > kMaxLine) n = kMaxLine;
   buf[n] = 0;
-  while (n && IsSpace(buf[n - 1])) buf[--n] = 0;
+  while (n && Char_IsSpace(buf[n - 1])) buf[--n] = 0;
   Console_Print(buf);
 }
 
@@ -420,7 +409,7 @@ void Console_VPrintfNarrow(const char* format, FormatArgList& values) {
   String_VFormat(narrow, format, kConsoleLineChars, values, 1);
   char16_t wide[kConsoleLineChars];
   uint32_t n = Utf8_ToWide(narrow, wide, kConsoleLineChars);
-  while (n && IsSpace(wide[n - 1])) wide[--n] = 0;
+  while (n && Char_IsSpace(wide[n - 1])) wide[--n] = 0;
   Console_Print(wide);
 }
 
@@ -473,12 +462,12 @@ bool Console_Execute(const char16_t* line, uint8_t echo, uint8_t history, uint8_
   char16_t name[kConsoleLineChars];
   char16_t param[kConsoleLineChars];
   uint32_t i = 0, n = 0;
-  while (i < length && !IsSpace(line[i])) name[n++] = line[i++];
+  while (i < length && !Char_IsSpace(line[i])) name[n++] = line[i++];
   name[n] = 0;
-  while (i < length && IsSpace(line[i])) ++i;
+  while (i < length && Char_IsSpace(line[i])) ++i;
   uint32_t p = 0;
   while (i < length) param[p++] = line[i++];
-  while (p && IsSpace(param[p - 1])) --p;
+  while (p && Char_IsSpace(param[p - 1])) --p;
   param[p] = 0;
 
   ConsoleCommand* command = n ? Console_FindCommand(name) : nullptr;
@@ -532,15 +521,9 @@ bool Console_Execute(const char16_t* line, uint8_t echo, uint8_t history, uint8_
 namespace {
 void ExecuteUtf8(const char* line, uint8_t echo, uint8_t history, int32_t source) {
   if (!line) return;
-  // Converted whole (never more characters than bytes), so an over-long line
-  // stays over-long and is refused rather than cut into something runnable.
-  size_t n = std::strlen(line);
-  if (n > 0xFFFFFFF0u) return;
-  char16_t small[256];
-  char16_t* wide = n < 256 ? small : new char16_t[n + 1];
-  Utf8_ToWide(line, wide, uint32_t(n + 1));
-  Console_Execute(wide, echo, history, nullptr, nullptr, source);
-  if (wide != small) delete[] wide;
+  // Converted whole, so an over-long line stays over-long and is refused
+  // rather than cut into something runnable.
+  WithWide(line, [=](const char16_t* wide) { Console_Execute(wide, echo, history, nullptr, nullptr, source); });
 }
 }  // namespace
 
@@ -556,9 +539,7 @@ void Console_Init() {
   s.mainThread = std::this_thread::get_id();
   s.fontScale = 0.75f;
   s.textBorder = 0.25f;
-  s.background = 0xC0FFFFFFu;
   s.font = -1;
-  s.open = false;
   s.ring = new char16_t[size_t(kConsoleRingLines) * kConsoleLineChars];
   s.held = s.oldest = s.newest = 0;
   s.historyCount = 0;
@@ -580,7 +561,6 @@ void Console_ResetLevel() {
   ConsoleState& s = S();
   if (s.remote && s.remote->reset) s.remote->reset();
   ConsoleRegistry_ResetLevel();
-  s.open = false;
   s.hook = nullptr;
   s.hookContext = nullptr;
 }
@@ -596,6 +576,5 @@ void Console_Shutdown() {
   s.historyCount = 0;
   s.hook = nullptr;
   s.hookContext = nullptr;
-  s.open = false;
   s.initialised = false;
 }

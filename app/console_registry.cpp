@@ -15,38 +15,19 @@
 #include "foundation/avl_map.h"
 #include "foundation/text_format.h"
 #include "foundation/text_parse.h"
+#include "foundation/text_util.h"
 #include "foundation/utf8.h"
 
 namespace {
 
 // ------------------------------------------------------------ wide text
 
-uint32_t WideLength(const char16_t* s) {
-  uint32_t n = 0;
-  if (s) {
-    while (s[n]) ++n;
-  }
-  return n;
-}
-
 char16_t* WideDuplicate(const char16_t* s) {
-  uint32_t n = WideLength(s);
+  uint32_t n = WString_Length(s);
   char16_t* copy = new char16_t[n + 1];
   if (n) std::memcpy(copy, s, n * sizeof(char16_t));
   copy[n] = 0;
   return copy;
-}
-
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
-// Case-insensitive order of the sorted lists: ASCII A-Z folded to lower case,
-// then 16-bit code order (so "_" sorts before letters).
-int CompareNoCase(const char16_t* a, const char16_t* b) {
-  for (;; ++a, ++b) {
-    char16_t ca = FoldAscii(*a), cb = FoldAscii(*b);
-    if (ca != cb) return ca < cb ? -1 : 1;
-    if (!ca) return 0;
-  }
 }
 
 bool IsEmpty(const char16_t* s) { return !s || !s[0]; }
@@ -167,10 +148,12 @@ ConsoleVariable* RejectVariable() {
   return &g_dummyVariable;
 }
 
+// The lists keep case-free order: ASCII A-Z folded to lower case, then
+// 16-bit code order (so "_" sorts before letters).
 template <class T>
 void InsertSorted(T** head, T* item) {
   T** link = head;
-  while (*link && CompareNoCase(item->name, (*link)->name) > 0) link = &(*link)->next;
+  while (*link && WString_CompareNoCase(item->name, (*link)->name) > 0) link = &(*link)->next;
   item->next = *link;
   *link = item;
 }
@@ -311,7 +294,7 @@ void PrintValue(const ConsoleVariable* v) {
 
 // Stores a string value; returns false when it had to be cut.
 bool SetString(ConsoleVariable* v, const char16_t* text, bool* changed) {
-  uint32_t len = WideLength(text);
+  uint32_t len = WString_Length(text);
   // A text wholly in one pair of double quotes loses them.
   if (len >= 2 && text[0] == u'"' && text[len - 1] == u'"') {
     bool inner = false;
@@ -569,7 +552,7 @@ void ConsoleVariable_SetHelp(ConsoleVariable* variable, const char* text) {
 bool Console_UnregisterVariable(const char16_t* name) {
   if (IsEmpty(name)) return false;
   for (ConsoleVariable* v = R().variables; v; v = v->next) {
-    if (CompareNoCase(v->name, name) == 0) {
+    if (WString_EqualNoCase(v->name, name)) {
       RemoveVariable(v);
       return true;
     }

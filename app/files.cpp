@@ -6,6 +6,7 @@
 
 #include "foundation/heap.h"
 #include "foundation/log_hook.h"
+#include "foundation/text_util.h"
 #include "platform/fs.h"
 #include "platform/sys.h"
 
@@ -177,13 +178,10 @@ bool MappedFile_Read(int32_t slot, void* dst, uint32_t len) {
   if (!SlotInUse(m)) return false;
   if ((m->flags & kMappedFileMemory) && !(m->flags & kMappedFileReady)) return false;
   if (!m->view) return false;
+  // A memory slot's view is its whole buffer, so what the fast path did not
+  // copy lies past its end and fails here.
   if (uint64_t(m->position) + len > m->size) return false;
   uint8_t* out = static_cast<uint8_t*>(dst);
-  if (m->flags & kMappedFileMemory) {
-    memcpy(out, m->view + m->position, len);
-    m->position += len;
-    return true;
-  }
   // The range was checked as a whole above; a failed remap part-way leaves
   // the position just after the bytes copied so far.
   while (len > 0) {
@@ -228,19 +226,7 @@ MappedFile* MappedFile_Record(int32_t slot) { return SlotAt(slot); }
 
 // ---- DiskFile ------------------------------------------------------------------------
 
-namespace {
-
-char* CopyText(const char* s) {
-  if (!s) return nullptr;
-  size_t len = strlen(s);
-  char* p = static_cast<char*>(Heap_Alloc(len + 1));
-  if (p) memcpy(p, s, len + 1);
-  return p;
-}
-
-}  // namespace
-
-DiskFile::DiskFile(const char* p, bool user) : path(CopyText(p)), userPath(user) {}
+DiskFile::DiskFile(const char* p, bool user) : path(String_Duplicate(p)), userPath(user) {}
 
 DiskFile::~DiskFile() {
   if (isOpen) Close();

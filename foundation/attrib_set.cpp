@@ -443,19 +443,25 @@ NameHash Attrib_NumberedKey(NameHash baseKey, uint32_t number) {
   return NameHash_Continue(baseKey, digits);
 }
 
-uint32_t AttribSet_ReadNumberedList(const AttribSet* set, NameHash baseKey, AttribListVisitor* visitor) {
+namespace {
+
+// Hands the values of numbers 1, 2, ... to the visitor until a key is missing
+// or the visitor stops: keyOf(i) gives item i's key, visit(i, key, value)
+// whether to go on.
+template <class KeyOf, class Visit>
+uint32_t WalkNumbered(const AttribSet* set, AttribListVisitor* visitor, KeyOf keyOf, Visit visit) {
   visitor->Begin();
   uint32_t accepted = 0;
   for (uint32_t i = 0;; ++i) {
-    const NameHash key = Attrib_NumberedKey(baseKey, i + 1);
     AttribValue v;
     v.type = kAttribType_Int;
     v.raw = 0;
+    const NameHash key = keyOf(i);
     if (i >= kMaxNumberedItems || !AttribSet_Find(set, key, &v)) {
       visitor->End(true);
       break;
     }
-    const bool more = visitor->Item(i, key, v);
+    const bool more = visit(i, key, v);
     AttribValue_FreeString(&v);
     if (!more) {
       visitor->End(false);
@@ -466,28 +472,23 @@ uint32_t AttribSet_ReadNumberedList(const AttribSet* set, NameHash baseKey, Attr
   return accepted;
 }
 
+}  // namespace
+
+uint32_t AttribSet_ReadNumberedList(const AttribSet* set, NameHash baseKey, AttribListVisitor* visitor) {
+  return WalkNumbered(
+      set, visitor, [&](uint32_t i) { return Attrib_NumberedKey(baseKey, i + 1); },
+      [&](uint32_t i, NameHash key, const AttribValue& v) { return visitor->Item(i, key, v); });
+}
+
 uint32_t AttribSet_ReadAnimList(const AttribSet* set, AttribListVisitor* visitor) {
-  visitor->Begin();
-  uint32_t accepted = 0;
   char name[256];
-  for (uint32_t i = 0;; ++i) {
-    String_Format(name, visitor->Format(), sizeof name, 1, "Anim.", 2, int(i + 1));
-    AttribValue v;
-    v.type = kAttribType_Int;
-    v.raw = 0;
-    if (i >= kMaxNumberedItems || !AttribSet_Find(set, NameHash_Compute(name), &v)) {
-      visitor->End(true);
-      break;
-    }
-    const bool more = visitor->NamedItem(i, name, v);
-    AttribValue_FreeString(&v);
-    if (!more) {
-      visitor->End(false);
-      break;
-    }
-    ++accepted;
-  }
-  return accepted;
+  return WalkNumbered(
+      set, visitor,
+      [&](uint32_t i) {
+        String_Format(name, visitor->Format(), sizeof name, 1, "Anim.", 2, int(i + 1));
+        return NameHash_Compute(name);
+      },
+      [&](uint32_t i, NameHash, const AttribValue& v) { return visitor->NamedItem(i, name, v); });
 }
 
 uint32_t AttribSet_CountNumbered(const AttribSet* set, const char* format) {
@@ -537,18 +538,6 @@ enum PayloadKind { kPayloadA, kPayloadB, kPayloadC };
 
 bool Failed(ChunkReader* r) { return r->state == kChunkFailed; }
 
-// Bytes the stream may still give: the rest of the chunk inside a chunk,
-// otherwise unknown (outside a chunk a short read gives zeros without
-// failing, so only the fixed limits bound the work).
-uint64_t BytesAvailable(ChunkReader* r) {
-  return r->state == kChunkInside ? ChunkReader_BytesLeft(r) : UINT64_MAX;
-}
-
-void SkipString(ChunkReader* r) {
-  char scratch[4];
-  ChunkReader_ReadString(r, scratch, sizeof scratch);
-}
-
 uint32_t ReadU32(ChunkReader* r) {
   uint32_t v = 0;
   ChunkReader_ReadU32(r, &v);
@@ -562,7 +551,7 @@ bool ReadStringValue(ChunkReader* r, AttribValue* v) {
   if (Failed(r)) return false;
   // Inside a chunk its end is the bound; outside one the fixed limit is.
   const bool inChunk = r->state == kChunkInside;
-  if (length > BytesAvailable(r) || length >= 0x7FFFFFFFu || (!inChunk && length > kAttribMaxStringBytes)) {
+  if (length > ChunkReader_BytesAvailable(r) || length >= 0x7FFFFFFFu || (!inChunk && length > kAttribMaxStringBytes)) {
     Log_Printf("Attribute string of %u bytes is longer than its chunk allows\n", length);
     return false;
   }
@@ -606,7 +595,7 @@ bool ReadPayload(PayloadKind kind, uint32_t type, ChunkReader* r, AttribValue* v
     }
     case kAttribType_Hash: {
       AttribValue_SetHash(v, ReadU32(r));
-      if (kind != kPayloadA && ReadU32(r) != 0) SkipString(r);
+      if (kind != kPayloadA && ReadU32(r) != 0) ChunkReader_SkipString(r);
       break;
     }
     case kAttribType_String:
@@ -620,7 +609,7 @@ bool ReadPayload(PayloadKind kind, uint32_t type, ChunkReader* r, AttribValue* v
     }
   }
   // Version 10 with names: the value's name follows every non-string value.
-  if (kind == kPayloadA && withNames && ReadU32(r) != 0) SkipString(r);
+  if (kind == kPayloadA && withNames && ReadU32(r) != 0) ChunkReader_SkipString(r);
   return !Failed(r);
 }
 
@@ -643,8 +632,8 @@ bool AttribEntry_Read(uint32_t blockVersion, ChunkReader* r, AttribEntry* out, b
   if (blockVersion < 5 || blockVersion > 10) return !Failed(r);
   out->key = ReadU32(r);
   if (blockVersion != 10 || withNames) {
-    SkipString(r);
-    SkipString(r);
+    ChunkReader_SkipString(r);
+    ChunkReader_SkipString(r);
   }
   out->mode = ReadU32(r);
   out->extra = ReadU32(r);
@@ -652,7 +641,7 @@ bool AttribEntry_Read(uint32_t blockVersion, ChunkReader* r, AttribEntry* out, b
     const uint32_t n = ReadU32(r);
     if (Failed(r)) return false;
     // Each value takes at least a type word and one payload byte.
-    if (uint64_t(n) * 5 > BytesAvailable(r)) {
+    if (uint64_t(n) * 5 > ChunkReader_BytesAvailable(r)) {
       Log_Printf("Attribute %08x: %u values do not fit in the chunk\n", out->key, n);
       return false;
     }
@@ -673,13 +662,13 @@ bool AttribSet_Read(AttribSet* set, ChunkReader* r, bool withNames) {
   const uint32_t version = ReadU32(r);
   set->key = ReadU32(r);
   set->parentKey = ReadU32(r);
-  if (withNames) SkipString(r);
+  if (withNames) ChunkReader_SkipString(r);
   const int32_t count = int32_t(ReadU32(r));
   AttribEntryArray_Clear(set);
   if (Failed(r)) return false;
   if (count <= 0) return true;
   const uint64_t minBytes = MinEntryBytes(version, withNames);
-  if (uint32_t(count) > kAttribMaxEntries || uint64_t(count) * minBytes > BytesAvailable(r)) {
+  if (uint32_t(count) > kAttribMaxEntries || uint64_t(count) * minBytes > ChunkReader_BytesAvailable(r)) {
     Log_Printf("Attribute set %08x: %d entries refused (at most %u, and they must fit in the chunk)\n", set->key,
                count, kAttribMaxEntries);
     return false;

@@ -18,13 +18,6 @@ AvlMapNode* NewNode(uint32_t key, void* value) {
 
 void FreeNode(AvlMapNode* n) { Heap_Free(n); }
 
-void FreeQueue(AvlMap* map) {
-  Heap_Free(map->removalQueue);
-  map->removalQueue = nullptr;
-  map->queueLength = 0;
-  map->queueCapacity = 0;
-}
-
 }  // namespace
 
 void AvlMap_Init(AvlMap* map, bool balancing) {
@@ -57,13 +50,7 @@ void** AvlMap_Insert(AvlMap* map, uint32_t key, void* value) {
 }
 
 bool AvlMap_Remove(AvlMap* map, uint32_t key) {
-  if (AvlMap_IsIterated(map)) {
-    uint32_t initial = map->count > 0 ? static_cast<uint32_t>(map->count) : 1;
-    // The queue grows when more removals are requested than it has room for
-    // (the same key twice, or more requests than nodes).
-    return avl_impl::QueuePush(&map->removalQueue, &map->queueLength, &map->queueCapacity,
-                               initial, key);
-  }
+  if (AvlMap_IsIterated(map)) return avl_impl::QueueRemoval(map, key);
   AvlMapNode* removed = AvlMap_RemoveNode(map, &map->root, key, 0);
   if (!removed) return false;
   FreeNode(removed);
@@ -95,28 +82,13 @@ bool AvlMap_VisitUntil(AvlMap* map, AvlMapNode* subtree, AvlMapVisitor visitor, 
                              [&](AvlMapNode* n) { return visitor(n->key, &n->value, context); });
 }
 
-void AvlMap_FlushRemovals(AvlMap* map) {
-  // Detach the queue first: nothing here can queue again, but the map is
-  // left consistent at every step.
-  uint32_t* queue = map->removalQueue;
-  uint32_t length = map->queueLength;
-  map->removalQueue = nullptr;
-  map->queueLength = 0;
-  map->queueCapacity = 0;
-  for (uint32_t i = 0; i < length; ++i) {
-    if (AvlMapNode* removed = AvlMap_RemoveNode(map, &map->root, queue[i], 0)) {
-      FreeNode(removed);
-      --map->count;
-    }
-  }
-  Heap_Free(queue);
-}
+void AvlMap_FlushRemovals(AvlMap* map) { avl_impl::FlushRemovals(map, FreeNode); }
 
 void AvlMap_Destroy(AvlMap* map) {
   AvlMap_FreeNodes(map, map->root);
   map->root = nullptr;
   map->count = 0;
-  FreeQueue(map);
+  avl_impl::FreeQueue(map);
 }
 
 void AvlMapSnapshot_Take(AvlMapSnapshot* snapshot, AvlMap* map) {

@@ -40,13 +40,6 @@ AvlRecordMapNode* NewNode(uint32_t key, const NamedValue* record) {
   return n;
 }
 
-void RemoveAndFree(AvlRecordMap* map, uint32_t key) {
-  if (AvlRecordMapNode* removed = AvlRecordMap_RemoveNode(map, &map->root, key, 0)) {
-    FreeNode(removed);
-    --map->count;
-  }
-}
-
 }  // namespace
 
 NamedValue* AvlRecordMap_Find(const AvlRecordMap* map, uint32_t key) {
@@ -68,11 +61,7 @@ NamedValue* AvlRecordMap_Insert(AvlRecordMap* map, uint32_t key, const NamedValu
 }
 
 bool AvlRecordMap_Remove(AvlRecordMap* map, uint32_t key) {
-  if (AvlRecordMap_IsIterated(map)) {
-    uint32_t initial = map->count > 0 ? static_cast<uint32_t>(map->count) : 1;
-    return avl_impl::QueuePush(&map->removalQueue, &map->queueLength, &map->queueCapacity, initial,
-                               key);
-  }
+  if (AvlRecordMap_IsIterated(map)) return avl_impl::QueueRemoval(map, key);
   AvlRecordMapNode* removed = AvlRecordMap_RemoveNode(map, &map->root, key, 0);
   if (!removed) return false;
   FreeNode(removed);
@@ -115,24 +104,13 @@ bool AvlRecordMap_Assign(AvlRecordMap* map, const AvlRecordMap* source) {
   return ok;
 }
 
-void AvlRecordMap_FlushRemovals(AvlRecordMap* map) {
-  uint32_t* queue = map->removalQueue;
-  uint32_t length = map->queueLength;
-  map->removalQueue = nullptr;
-  map->queueLength = 0;
-  map->queueCapacity = 0;
-  for (uint32_t i = 0; i < length; ++i) RemoveAndFree(map, queue[i]);
-  Heap_Free(queue);
-}
+void AvlRecordMap_FlushRemovals(AvlRecordMap* map) { avl_impl::FlushRemovals(map, FreeNode); }
 
 void AvlRecordMap_Destroy(AvlRecordMap* map) {
   avl_impl::FreeAll(map->root, FreeNode);
   map->root = nullptr;
   map->count = 0;
-  Heap_Free(map->removalQueue);
-  map->removalQueue = nullptr;
-  map->queueLength = 0;
-  map->queueCapacity = 0;
+  avl_impl::FreeQueue(map);
 }
 
 void AvlRecordMapSnapshot_Take(AvlRecordMapSnapshot* snapshot, AvlRecordMap* map) {

@@ -1,8 +1,10 @@
-// Tree steps shared by the AVL maps whose nodes differ only in their payload
-// (AvlMapNode, AvlRecordMapNode). Included by their sources only.
+// Tree steps shared by the height-balanced maps whose nodes differ only in
+// their payload (AvlMap, AvlRecordMap, AvlWideMap, TreeMap, KeyAliasMap).
+// Included by their sources only.
 //
 // A Node has key, left, right, balance and height; a Map has root, count and
-// balancing. Walks are iterative with an explicit stack, so an unbalanced map
+// balancing, and the AVL maps also a removal queue (removalQueue,
+// queueLength, queueCapacity) for removals asked for during a walk. Walks are iterative with an explicit stack, so an unbalanced map
 // (a chain when keys arrive in order) cannot exhaust the call stack.
 #pragma once
 #include <cstdint>
@@ -308,23 +310,55 @@ void FreeAll(Node* node, FreeFn freeNode) {
   }
 }
 
-// Appends `key` to a growable queue (doubling); false when memory runs out.
-inline bool QueuePush(uint32_t** queue, uint32_t* length, uint32_t* capacity, uint32_t initial,
-                      uint32_t key) {
-  if (*length == *capacity) {
-    uint64_t want = *capacity ? static_cast<uint64_t>(*capacity) * 2 : (initial ? initial : 4);
+// Queues the removal of `key` while the map is iterated. The queue starts
+// with room for every node and doubles when more removals are asked for
+// (the same key twice, or keys the map does not hold); false when memory
+// runs out.
+template <class Map>
+bool QueueRemoval(Map* map, uint32_t key) {
+  if (map->queueLength == map->queueCapacity) {
+    uint64_t want = map->queueCapacity ? static_cast<uint64_t>(map->queueCapacity) * 2
+                                       : (map->count > 0 ? static_cast<uint64_t>(map->count) : 1);
     if (want > 0xFFFFFFFFull) return false;
     auto* grown = static_cast<uint32_t*>(Heap_AllocArray(sizeof(uint32_t), want));
     if (!grown) return false;
-    if (*queue) {
-      std::memcpy(grown, *queue, sizeof(uint32_t) * static_cast<size_t>(*length));
-      Heap_Free(*queue);
+    if (map->removalQueue) {
+      std::memcpy(grown, map->removalQueue, sizeof(uint32_t) * static_cast<size_t>(map->queueLength));
+      Heap_Free(map->removalQueue);
     }
-    *queue = grown;
-    *capacity = static_cast<uint32_t>(want);
+    map->removalQueue = grown;
+    map->queueCapacity = static_cast<uint32_t>(want);
   }
-  (*queue)[(*length)++] = key;
+  map->removalQueue[map->queueLength++] = key;
   return true;
+}
+
+// Frees the removal queue without applying it.
+template <class Map>
+void FreeQueue(Map* map) {
+  Heap_Free(map->removalQueue);
+  map->removalQueue = nullptr;
+  map->queueLength = 0;
+  map->queueCapacity = 0;
+}
+
+// Removes each queued key in queue order (absent keys skipped), hands each
+// removed node to `freeNode`, and frees the queue. The queue is detached
+// first, so the map is consistent at every step.
+template <class Map, class FreeFn>
+void FlushRemovals(Map* map, FreeFn freeNode) {
+  uint32_t* queue = map->removalQueue;
+  uint32_t length = map->queueLength;
+  map->removalQueue = nullptr;
+  map->queueLength = 0;
+  map->queueCapacity = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    if (auto* removed = Remove(map, &map->root, queue[i], 0)) {
+      freeNode(removed);
+      --map->count;
+    }
+  }
+  Heap_Free(queue);
 }
 
 }  // namespace avl_impl

@@ -11,29 +11,7 @@ namespace {
 
 void FreeNode(AvlWideMapNode* n) { Heap_Free(n); }
 
-void FreeQueue(AvlWideMap* map) {
-  Heap_Free(map->removalQueue);
-  map->removalQueue = nullptr;
-  map->queueLength = 0;
-  map->queueCapacity = 0;
-}
-
 bool IsIterated(const AvlWideMap* map) { return map->iterating != 0 || map->iterationCount != 0; }
-
-void Flush(AvlWideMap* map) {
-  uint32_t* queue = map->removalQueue;
-  uint32_t length = map->queueLength;
-  map->removalQueue = nullptr;
-  map->queueLength = 0;
-  map->queueCapacity = 0;
-  for (uint32_t i = 0; i < length; ++i) {
-    if (AvlWideMapNode* removed = avl_impl::Remove(map, &map->root, queue[i], 0)) {
-      FreeNode(removed);
-      --map->count;
-    }
-  }
-  Heap_Free(queue);
-}
 
 }  // namespace
 
@@ -64,11 +42,7 @@ void* AvlWideMap_Insert(AvlWideMap* map, uint32_t key, const void* value) {
 }
 
 bool AvlWideMap_Remove(AvlWideMap* map, uint32_t key) {
-  if (IsIterated(map)) {
-    uint32_t initial = map->count > 0 ? static_cast<uint32_t>(map->count) : 1;
-    return avl_impl::QueuePush(&map->removalQueue, &map->queueLength, &map->queueCapacity, initial,
-                               key);
-  }
+  if (IsIterated(map)) return avl_impl::QueueRemoval(map, key);
   AvlWideMapNode* removed = avl_impl::Remove(map, &map->root, key, 0);
   if (!removed) return false;
   FreeNode(removed);
@@ -86,7 +60,7 @@ void AvlWideMap_ForEachAll(AvlWideMap* map, AvlWideMapCallback callback, void* c
     });
   }
   map->iterating = outer;
-  if (!IsIterated(map)) Flush(map);
+  if (!IsIterated(map)) avl_impl::FlushRemovals(map, FreeNode);
 }
 
 void* Tree_FindU32Wide(const AvlWideMap* map, uint32_t key) {
@@ -101,5 +75,5 @@ void AvlTree32_Clear(AvlWideMap* map) {
   avl_impl::FreeAll(map->root, FreeNode);
   map->root = nullptr;
   map->count = 0;
-  FreeQueue(map);
+  avl_impl::FreeQueue(map);
 }

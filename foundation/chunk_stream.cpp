@@ -159,6 +159,10 @@ uint32_t ChunkReader_BytesLeft(ChunkReader* r) {
   return pos < end ? uint32_t(end - pos) : 0;
 }
 
+uint64_t ChunkReader_BytesAvailable(ChunkReader* r) {
+  return r->state == kChunkInside ? ChunkReader_BytesLeft(r) : UINT64_MAX;
+}
+
 void ChunkReader_EnterBody(ChunkReader* r, uint32_t bodySize) {
   uint64_t end = uint64_t(r->Tell()) + bodySize;
   r->chunkEnd = end > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(end);
@@ -313,6 +317,11 @@ uint32_t ChunkReader_ReadStringOwned(ChunkReader* r, String* out) {
   if (consumed > kChunkMaxStringBytes) Log_Printf("Stored string longer than %u bytes cut\n", kChunkMaxStringBytes);
   if (!String_Assign(out, buf)) Log_Printf("Out of memory reading a string\n");
   return consumed;
+}
+
+void ChunkReader_SkipString(ChunkReader* r) {
+  char scratch[4];
+  ChunkReader_ReadString(r, scratch, sizeof scratch);
 }
 
 // ---- Write helpers -----------------------------------------------------------

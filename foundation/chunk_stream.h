@@ -111,6 +111,9 @@ bool ChunkReader_SkipToEnd(ChunkReader* r);
 // first) while inside a chunk; 0 in any other state or past the end. Bound
 // every count read from a chunk by this.
 uint32_t ChunkReader_BytesLeft(ChunkReader* r);
+// The bound for a count read from the stream: ChunkReader_BytesLeft inside a
+// chunk, UINT64_MAX outside one (where only a reader's fixed limits apply).
+uint64_t ChunkReader_BytesAvailable(ChunkReader* r);
 // Enters a body of bodySize bytes at the current position without reading a
 // header (state 3, chunkBytes 0): for sub-records and for bare buffers that
 // callers read with the chunk helpers.
@@ -157,6 +160,8 @@ uint32_t ChunkReader_ReadString(ChunkReader* r, char* buffer, uint32_t bufferSiz
 // cut and consumed whole); the null marker leaves the string null (data
 // freed). Returns the bytes consumed.
 uint32_t ChunkReader_ReadStringOwned(ChunkReader* r, String* out);
+// Reads past a padded string, keeping none of it.
+void ChunkReader_SkipString(ChunkReader* r);
 
 // ---- Write helpers (each returns the writer) -------------------------------
 

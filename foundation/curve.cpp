@@ -288,13 +288,9 @@ bool InitLinear(C* c, uint32_t n, const float* a, const float* b) {
   return true;
 }
 
-uint64_t BytesAvailable(ChunkReader* r) {
-  return r->state == kChunkInside ? ChunkReader_BytesLeft(r) : UINT64_MAX;
-}
-
 bool SkipChecked(ChunkReader* r, uint64_t n) {
   if (n == 0) return true;
-  if (n > BytesAvailable(r) || n > 0xFFFFFFFFull) return false;
+  if (n > ChunkReader_BytesAvailable(r) || n > 0xFFFFFFFFull) return false;
   return r->Skip(uint32_t(n)) == uint32_t(n);
 }
 
@@ -326,7 +322,7 @@ bool Load(C* c, ChunkReader* r) {
   ChunkReader_ReadU32(r, &m);
   if (r->state == kChunkFailed) return false;
   const uint64_t bytes = uint64_t(m) * N * sizeof(float);
-  if (m > kCurveMaxSamples || bytes > BytesAvailable(r)) {
+  if (m > kCurveMaxSamples || bytes > ChunkReader_BytesAvailable(r)) {
     Log_Printf("Curve record: %u samples refused\n", m);
     return false;
   }

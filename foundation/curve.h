@@ -80,57 +80,35 @@ struct Vec4CurveKeyList {
   uint32_t flags = 0;
 };
 
-// One-component curve. Owns its table, key list and keys (aligned heap).
-struct Curve {
-  CurveKeyList* keys = nullptr;
+// What every curve kind holds; List is its key list type. A curve owns its
+// table, key list and keys (aligned heap) and is not copied implicitly.
+template <class List>
+struct CurveData {
+  List* keys = nullptr;
   uint32_t sampleCount = 0;
-  float* samples = nullptr;  // sampleCount floats
+  float* samples = nullptr;  // sampleCount samples of N consecutive floats (x, y, z, w)
   float t0 = 0.0f;
   float t1 = 1.0f;
 
-  Curve() = default;
-  Curve(const Curve&) = delete;
-  Curve& operator=(const Curve&) = delete;
+  CurveData() = default;
+  CurveData(const CurveData&) = delete;
+  CurveData& operator=(const CurveData&) = delete;
+};
+
+// N = 1.
+struct Curve : CurveData<CurveKeyList> {
   ~Curve();
 };
-
-// Samples hold 2, 3 or 4 consecutive floats (x, y, z, w).
-struct Vec2Curve {
-  Vec3CurveKeyList* keys = nullptr;
-  uint32_t sampleCount = 0;
-  float* samples = nullptr;
-  float t0 = 0.0f;
-  float t1 = 1.0f;
-
-  Vec2Curve() = default;
-  Vec2Curve(const Vec2Curve&) = delete;
-  Vec2Curve& operator=(const Vec2Curve&) = delete;
+// N = 2 (the keys' z is unused).
+struct Vec2Curve : CurveData<Vec3CurveKeyList> {
   ~Vec2Curve();
 };
-
-struct Vec3Curve {
-  Vec3CurveKeyList* keys = nullptr;
-  uint32_t sampleCount = 0;
-  float* samples = nullptr;
-  float t0 = 0.0f;
-  float t1 = 1.0f;
-
-  Vec3Curve() = default;
-  Vec3Curve(const Vec3Curve&) = delete;
-  Vec3Curve& operator=(const Vec3Curve&) = delete;
+// N = 3.
+struct Vec3Curve : CurveData<Vec3CurveKeyList> {
   ~Vec3Curve();
 };
-
-struct Vec4Curve {
-  Vec4CurveKeyList* keys = nullptr;
-  uint32_t sampleCount = 0;
-  float* samples = nullptr;
-  float t0 = 0.0f;
-  float t1 = 1.0f;
-
-  Vec4Curve() = default;
-  Vec4Curve(const Vec4Curve&) = delete;
-  Vec4Curve& operator=(const Vec4Curve&) = delete;
+// N = 4.
+struct Vec4Curve : CurveData<Vec4CurveKeyList> {
   ~Vec4Curve();
 };
 

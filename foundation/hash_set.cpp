@@ -1,16 +1,13 @@
 #include "foundation/hash_set.h"
 
+#include <bit>
+
 #include "foundation/heap.h"
 
 namespace {
 
-uint32_t RoundUpPow2(uint32_t n) {
-  if (n <= 1) return 1;
-  if (n > 0x80000000u) return 0x80000000u;
-  uint32_t p = 1;
-  while (p < n) p <<= 1;
-  return p;
-}
+// n rounded up to a power of two: 1 for 0, at most 2^31.
+uint32_t RoundUpPow2(uint32_t n) { return std::bit_ceil(n < 0x80000000u ? n : 0x80000000u); }
 
 inline HashSetNode** ChainOf(const HashSet* set, uint32_t key) {
   return &set->buckets[key & (set->bucketCount - 1)];

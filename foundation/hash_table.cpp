@@ -1,5 +1,6 @@
 #include "foundation/hash_table.h"
 
+#include <bit>
 #include <cstring>
 
 #include "foundation/allocator.h"
@@ -8,13 +9,8 @@ namespace {
 
 constexpr uint64_t kHeaderSize = 16;  // next, key, padding
 
-uint32_t RoundUpPow2(uint32_t n) {
-  if (n <= 1) return 1;
-  if (n > 0x80000000u) return 0x80000000u;
-  uint32_t p = 1;
-  while (p < n) p <<= 1;
-  return p;
-}
+// n rounded up to a power of two: 1 for 0, at most 2^31.
+uint32_t RoundUpPow2(uint32_t n) { return std::bit_ceil(n < 0x80000000u ? n : 0x80000000u); }
 
 inline uint32_t BucketOf(const HashTable* table, uint32_t key) {
   return key & (table->bucketCount - 1);

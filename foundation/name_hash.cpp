@@ -1,11 +1,10 @@
 #include "foundation/name_hash.h"
 
+#include "foundation/text_util.h"
+
 namespace {
 inline uint32_t HashStep(uint32_t h, char c) {
-  if (c >= 'A' && c <= 'Z')
-    c = char(c + 0x20);
-  else if (c == '\\')
-    c = '/';
+  c = c == '\\' ? '/' : Char_ToLowerAscii(c);
   return h * 31u + uint32_t(int32_t(static_cast<signed char>(c)));
 }
 }  // namespace

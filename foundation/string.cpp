@@ -4,18 +4,9 @@
 #include <utility>
 
 #include "foundation/heap.h"
+#include "foundation/text_util.h"
 
 namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c; }
-
-// Case-insensitive compare of two NUL-ended texts, folding A-Z only.
-bool TextEqualsNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (FoldAscii(*a) != FoldAscii(*b)) return false;
-    if (*a == 0) return true;
-  }
-}
 
 bool Empty(const char* t) { return !t || !*t; }
 
@@ -85,13 +76,13 @@ const char* String_Text(const String* s) { return s->data ? s->data : ""; }
 bool String_EqualsNoCase(const String* a, const String* b) {
   bool ea = String_IsEmpty(a), eb = String_IsEmpty(b);
   if (ea || eb) return ea == eb;
-  return TextEqualsNoCase(a->data, b->data);
+  return String_EqualNoCase(a->data, b->data);
 }
 
 bool String_EqualsNoCaseText(const String* a, const char* b) {
   bool ea = String_IsEmpty(a), eb = Empty(b);
   if (ea || eb) return ea == eb;
-  return TextEqualsNoCase(a->data, b);
+  return String_EqualNoCase(a->data, b);
 }
 
 NameHash String_NameHash(const String* s) { return s->data ? NameHash_Compute(s->data) : 0; }

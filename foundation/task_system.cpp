@@ -44,11 +44,8 @@ TaskSystem& Sys() {
 
 thread_local bool t_onWorker = false;
 
-uint32_t RingCapacity() {
-  uint32_t c = 16;
-  while (c < kTaskRingCapacity) c *= 2;
-  return c;
-}
+// Slots are addressed by masking the running indices.
+static_assert((kTaskRingCapacity & (kTaskRingCapacity - 1)) == 0, "the ring capacity must be a power of two");
 
 void Ring_Publish(TaskSystem& s, Job* job) {
   RecursiveLock_Lock(&s.submitLock);
@@ -190,7 +187,7 @@ void TaskSystem_Init() {
   s.running = true;
   if (s.workers == 0) return;
 
-  uint32_t cap = RingCapacity();
+  const uint32_t cap = kTaskRingCapacity;
   s.ring.slots = static_cast<Job**>(Heap_AllocArray(sizeof(Job*), cap));
   if (!s.ring.slots) {
     // Without a ring every job runs inline.

@@ -1,13 +1,9 @@
 // One-pass parsers over narrow and wide text; nothing is allocated.
 #include "foundation/text_parse.h"
 
-namespace {
+#include "foundation/text_util.h"
 
-// The white space of the "C" locale; no locale is consulted.
-template <class Ch>
-inline bool IsSpace(Ch c) {
-  return c == Ch(' ') || c == Ch('\t') || c == Ch('\n') || c == Ch('\v') || c == Ch('\f') || c == Ch('\r');
-}
+namespace {
 
 template <class Ch>
 inline bool IsDigit(Ch c) {
@@ -24,14 +20,11 @@ inline int HexDigit(Ch c) {
 
 template <class Ch>
 inline bool EndsValue(Ch c) {
-  return c == 0 || IsSpace(c);
+  return c == 0 || Char_IsSpace(uint32_t(c));
 }
 
-template <class Ch>
-const Ch* SkipSpace(const Ch* p) {
-  while (IsSpace(*p)) ++p;
-  return p;
-}
+inline const char* SkipSpace(const char* p) { return String_SkipSpaces(p); }
+inline const char16_t* SkipSpace(const char16_t* p) { return WString_SkipSpaces(p); }
 
 template <class Ch>
 bool ParseInt(const Ch* text, int32_t* out) {

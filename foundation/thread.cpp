@@ -1,10 +1,10 @@
 #include "foundation/thread.h"
 
-#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "foundation/semaphore.h"
+#include "foundation/text_util.h"
 #include "platform/thread.h"
 #include "platform/time.h"
 
@@ -14,12 +14,6 @@ constexpr uint32_t kNameSize = 64;
 constexpr uint32_t kMaxTracked = 256;
 
 thread_local char t_name[kNameSize] = {0};
-
-void CopyName(char* dst, const char* src) {
-  size_t n = strnlen(src, kNameSize - 1);
-  std::memcpy(dst, src, n);
-  dst[n] = 0;
-}
 
 // Names of the threads currently inside their procedure.
 struct RunningTable {
@@ -39,7 +33,7 @@ int32_t Running_Add(const char* name) {
   for (uint32_t i = 0; i < kMaxTracked; i++) {
     if (!t.used[i]) {
       t.used[i] = true;
-      CopyName(t.names[i], name);
+      String_CopyN(t.names[i], name, kNameSize);
       return int32_t(i);
     }
   }
@@ -63,7 +57,7 @@ struct StartRecord {
 void ThreadEntry(StartRecord* rec) {
   ThreadProc proc = rec->proc;
   void* arg = rec->arg;
-  CopyName(t_name, rec->name ? rec->name : "");
+  String_CopyN(t_name, rec->name, kNameSize);  // a null name counts as ""
   PlatThread_SetCurrentName(t_name);
   int32_t slot = Running_Add(t_name);
   // The start record lives on the starter's stack: not touched after this.
@@ -90,7 +84,7 @@ bool Thread_IsRunning(const char* name) {
   RunningTable& t = Running();
   std::lock_guard<std::mutex> g(t.lock);
   for (uint32_t i = 0; i < kMaxTracked; i++)
-    if (t.used[i] && std::strcmp(t.names[i], name) == 0) return true;
+    if (t.used[i] && String_Compare(t.names[i], name) == 0) return true;
   return false;
 }
 

@@ -175,7 +175,7 @@ inline T* Variant_Cast(Variant* v) {
 }
 
 // Destroys a pooled value and returns its block to the pool of its size
-// class (8, 16 or 32 bytes). Null is ignored.
+// class (16 or 32 bytes). Null is ignored.
 void Variant_Delete(Variant* value);
 // Deletes the held value and clears the holder.
 void VariantPtr_Release(VariantPtr* holder);

@@ -1,8 +1,8 @@
 // Walks arbitrary bytes as a chunk file through the chunk protocol: file
 // header, tags, headers of every supported size, field and string reads that
 // may run past their chunk, and the skip to each chunk's end.
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "foundation/chunk_stream.h"
 #include "foundation/memory_stream.h"

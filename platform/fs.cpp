@@ -356,11 +356,6 @@ bool PlatFs_ResolveBelow(const char* baseHostPath, const char* relPath, char* ou
   return CopyOut(result, out, outSize);
 }
 
-void PlatFs_ForgetListings() {
-  std::lock_guard<std::mutex> l(g_listingLock);
-  g_listings.clear();
-}
-
 void PlatFs_SetMessageSink(PlatFsMessageFn sink) { g_messageSink.store(sink); }
 
 void PlatFs_FailNextWriteAfter(int64_t bytes) { g_failWriteAfter.store(bytes); }

@@ -88,8 +88,6 @@ bool PlatFs_ResolveDataPath(const char* dataPath, char* out, uint32_t outSize, b
 // folder), case-insensitively; the last component and missing folders are
 // kept as written when they do not exist.
 bool PlatFs_ResolveBelow(const char* baseHostPath, const char* relPath, char* out, uint32_t outSize);
-// Drops the cached folder listings (they are also refreshed on a miss).
-void PlatFs_ForgetListings();
 
 // Where refusal messages go (one line each, ending in a newline); null means
 // standard output. Log_SetHook installs the same printer here.

@@ -9,6 +9,7 @@
 #include "app/files.h"
 #include "foundation/recursive_lock.h"
 #include "foundation/semaphore.h"
+#include "foundation/text_util.h"
 #include "foundation/thread.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/loader_services.h"
@@ -75,10 +76,7 @@ void SetBaseName(const char* path) {
     if (*p == '.') dot = p;
   size_t n = dot ? size_t(dot - start) : std::strlen(start);
   if (n >= sizeof(g_baseName)) n = sizeof(g_baseName) - 1;
-  for (size_t i = 0; i < n; i++) {
-    char c = start[i];
-    g_baseName[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  }
+  for (size_t i = 0; i < n; i++) g_baseName[i] = Char_ToLowerAscii(start[i]);
   g_baseName[n] = 0;
   g_haveBaseName = true;
 }

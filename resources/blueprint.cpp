@@ -237,19 +237,10 @@ uint32_t MinSetRecordBytes(uint32_t bodyVersion, bool setNames) {
   return bodyVersion == 0 ? record : record + 4;
 }
 
-uint64_t BytesAvailable(ChunkReader* r) {
-  return r->state == kChunkInside ? ChunkReader_BytesLeft(r) : UINT64_MAX;
-}
-
 uint32_t ReadU32(ChunkReader* r) {
   uint32_t v = 0;
   ChunkReader_ReadU32(r, &v);
   return v;
-}
-
-void SkipString(ChunkReader* r) {
-  char scratch[4];
-  ChunkReader_ReadString(r, scratch, sizeof scratch);
 }
 
 bool ReadBlueprint(ChunkReader* r, uint32_t bodyVersion, bool withNames) {
@@ -258,13 +249,13 @@ bool ReadBlueprint(ChunkReader* r, uint32_t bodyVersion, bool withNames) {
   uint32_t n = 0;
   if (bodyVersion == 0) {
     n = ReadU32(r);
-    SkipString(r);
+    ChunkReader_SkipString(r);
   } else {
-    if (bodyVersion < 3 || withNames) SkipString(r);
+    if (setNames) ChunkReader_SkipString(r);
     n = ReadU32(r);
   }
   if (r->state == kChunkFailed) return false;
-  if (uint64_t(n) * MinSetRecordBytes(bodyVersion, setNames) > BytesAvailable(r)) {
+  if (uint64_t(n) * MinSetRecordBytes(bodyVersion, setNames) > ChunkReader_BytesAvailable(r)) {
     Console_PrintfNarrow("Blueprint %08x: %u property sets do not fit in the chunk", key, n);
     return false;
   }
@@ -409,7 +400,7 @@ bool BlueprintCurveMap_Read(BlueprintCurveMap* map, ChunkReader* stream) {
   const uint32_t count = ReadU32(stream);
   if (stream->state == kChunkFailed) return false;
   // key, kind, and a record of at least a header and a sample count.
-  if (uint64_t(count) * 16 > BytesAvailable(stream)) {
+  if (uint64_t(count) * 16 > ChunkReader_BytesAvailable(stream)) {
     Console_PrintfNarrow("Blueprint curves: %u curves do not fit in the chunk", count);
     return false;
   }
@@ -468,7 +459,7 @@ bool Blueprint_ReadChunk(ChunkReader* stream, bool withNames) {
   const uint32_t count = ReadU32(stream);
   if (stream->state == kChunkFailed) return false;
   // Each blueprint takes at least its key, a name or count and a count.
-  if (uint64_t(count) * 12 > BytesAvailable(stream)) {
+  if (uint64_t(count) * 12 > ChunkReader_BytesAvailable(stream)) {
     Console_PrintfNarrow("Blueprint chunk: %u blueprints do not fit in the chunk", count);
     return false;
   }

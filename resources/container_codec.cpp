@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/log_hook.h"
+#include "foundation/text_util.h"
 #include "resources/container_huffman.h"
 #include "resources/container_lzma.h"
 #include "resources/container_zbb.h"
@@ -19,11 +20,9 @@ bool ContainerMemoryInput::Read(void* dst, uint32_t len) {
 
 namespace {
 
-uint8_t LowerAscii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c + 32) : c; }
-
 bool MagicEquals(const uint8_t* bytes, const char* magic) {
   for (uint32_t i = 0; i < kContainerMagicSize; ++i) {
-    if (LowerAscii(bytes[i]) != LowerAscii(uint8_t(magic[i]))) return false;
+    if (Char_ToLowerAscii(char(bytes[i])) != Char_ToLowerAscii(magic[i])) return false;
   }
   return true;
 }
@@ -50,34 +49,37 @@ bool Codec_Init(ContainerDecoder* d, int32_t codec, ContainerInput* input, const
   d->input = input;
   d->name = name ? name : "";
   d->decodedSize = 0;
+  bool made = false;  // the record of the kind exists
   bool ok = false;
   switch (codec) {
     case kCodecNone:
       return true;
     case kCodecHuffman:
       if (!d->huffman) d->huffman = HuffmanDecoder_Create();
-      ok = d->huffman && HuffmanDecoder_Init(d->huffman, input, d->name, &d->decodedSize);
+      made = d->huffman != nullptr;
+      ok = made && HuffmanDecoder_Init(d->huffman, input, d->name, &d->decodedSize);
       break;
     case kCodecZlib:
       if (!d->zlib) d->zlib = ZlibDecoder_Create();
-      ok = d->zlib && ZlibDecoder_Init(d->zlib, input, d->name, &d->decodedSize);
+      made = d->zlib != nullptr;
+      ok = made && ZlibDecoder_Init(d->zlib, input, d->name, &d->decodedSize);
       break;
     case kCodecZlibBlocks:
       if (!d->zbb) d->zbb = ZbbDecoder_Create();
-      ok = d->zbb && ZbbDecoder_Init(d->zbb, input, d->name, &d->decodedSize);
+      made = d->zbb != nullptr;
+      ok = made && ZbbDecoder_Init(d->zbb, input, d->name, &d->decodedSize);
       break;
     case kCodecLzma:
       if (!d->lzma) d->lzma = LzmaDecoder_Create();
-      ok = d->lzma && LzmaDecoder_Init(d->lzma, input, d->name, &d->decodedSize);
+      made = d->lzma != nullptr;
+      ok = made && LzmaDecoder_Init(d->lzma, input, d->name, &d->decodedSize);
       break;
     default:
       Container_Report(d->name, "unknown container coding");
       return false;
   }
   if (!ok) {
-    // A decoder record that could not be made was reported by nobody yet.
-    bool made = (codec == kCodecHuffman && d->huffman) || (codec == kCodecZlib && d->zlib) ||
-                (codec == kCodecZlibBlocks && d->zbb) || (codec == kCodecLzma && d->lzma);
+    // A failed Init has reported itself; a record that could not be made not yet.
     if (!made) Container_Report(d->name, "out of memory for the container decoder");
     d->codec = codec;
     Codec_End(d);

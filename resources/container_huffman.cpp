@@ -1,6 +1,5 @@
 #include "resources/container_huffman.h"
 
-#include <cstring>
 #include <new>
 
 #include "foundation/heap.h"
@@ -14,10 +13,6 @@ constexpr uint32_t kInputBufferSize = 64 * 1024;
 
 struct HuffmanDecoder {
   uint32_t table[kHuffmanTableSize];
-  uint32_t counts[kHuffmanMaxBits];
-  uint8_t symbols[256];
-  uint32_t compressedSize = 0;
-  uint32_t decodedSize = 0;
   ContainerInput* input = nullptr;
   const char* name = "";
   uint8_t* in = nullptr;  // code words read from the file, allocated on first use
@@ -87,15 +82,16 @@ bool HuffmanDecoder_Init(HuffmanDecoder* s, ContainerInput* input, const char* n
     Container_Report(name, "Huffman container header is truncated");
     return false;
   }
-  s->compressedSize = Container_LoadU32(header);
-  s->decodedSize = Container_LoadU32(header + 4);
-  for (uint32_t i = 0; i < kHuffmanMaxBits; ++i) s->counts[i] = Container_LoadU32(header + 8 + 4 * i);
-  std::memcpy(s->symbols, header + 8 + 4 * kHuffmanMaxBits, 256);
-  if (const char* why = Huffman_CheckCounts(s->counts)) {
+  uint32_t compressedSize = Container_LoadU32(header);
+  uint32_t decoded = Container_LoadU32(header + 4);
+  uint32_t counts[kHuffmanMaxBits];
+  for (uint32_t i = 0; i < kHuffmanMaxBits; ++i) counts[i] = Container_LoadU32(header + 8 + 4 * i);
+  const uint8_t* symbols = header + 8 + 4 * kHuffmanMaxBits;
+  if (const char* why = Huffman_CheckCounts(counts)) {
     Container_Report(name, why);
     return false;
   }
-  if (s->compressedSize > input->Remaining()) {
+  if (compressedSize > input->Remaining()) {
     Container_Report(name, "Huffman code words run past the end of the file");
     return false;
   }
@@ -106,14 +102,14 @@ bool HuffmanDecoder_Init(HuffmanDecoder* s, ContainerInput* input, const char* n
       return false;
     }
   }
-  Huffman_BuildTable(s->counts, s->symbols, s->table);
+  Huffman_BuildTable(counts, symbols, s->table);
   s->inPos = s->inLen = 0;
-  s->codeBytesLeft = s->compressedSize;
-  s->decodedLeft = s->decodedSize;
+  s->codeBytesLeft = compressedSize;
+  s->decodedLeft = decoded;
   s->bits = 0;
   s->bitCount = 0;
   s->ok = true;
-  *decodedSize = s->decodedSize;
+  *decodedSize = decoded;
   return true;
 }
 

@@ -21,7 +21,6 @@ struct HuffmanDecoder;
 constexpr uint32_t kHuffmanMaxBits = 11;
 constexpr uint32_t kHuffmanTableSize = 1u << kHuffmanMaxBits;
 constexpr uint32_t kHuffmanHeaderSize = 308;  // after the magic
-constexpr uint32_t kHuffmanInvalidLength = 0xFF;
 
 // Null when the counts describe a complete prefix code of at most 256 codes
 // with lengths 1 to 11; otherwise why not.

@@ -4,9 +4,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <new>
 
-#include "foundation/heap.h"
 #include "resources/container_codec.h"
 #include "resources/container_stream_buffer.h"
 #include "resources/container_zalloc.h"
@@ -37,10 +35,7 @@ struct LzmaDecoder {
 void LzmaDecoder_SetMemoryLimit(uint64_t bytes) { gMemoryLimit.store(bytes ? bytes : 1); }
 uint64_t LzmaDecoder_MemoryLimit() { return gMemoryLimit.load(); }
 
-LzmaDecoder* LzmaDecoder_Create() {
-  void* p = Heap_Alloc(sizeof(LzmaDecoder));
-  return p ? new (p) LzmaDecoder() : nullptr;
-}
+LzmaDecoder* LzmaDecoder_Create() { return StreamDecoder_Create<LzmaDecoder>(); }
 
 void LzmaDecoder_End(LzmaDecoder* s) {
   if (s->zOpen) lzma_end(&s->z);
@@ -49,13 +44,7 @@ void LzmaDecoder_End(LzmaDecoder* s) {
   StreamBuffer_DropPending(&s->io);
 }
 
-void LzmaDecoder_Destroy(LzmaDecoder* s) {
-  if (!s) return;
-  LzmaDecoder_End(s);
-  StreamBuffer_Free(&s->io);
-  s->~LzmaDecoder();
-  Heap_Free(s);
-}
+void LzmaDecoder_Destroy(LzmaDecoder* s) { StreamDecoder_Destroy(s, LzmaDecoder_End); }
 
 namespace {
 

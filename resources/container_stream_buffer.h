@@ -12,6 +12,9 @@
 //   if (t.direct) produced += got; else StreamBuffer_Hold(&b, got);
 #pragma once
 #include <cstdint>
+#include <new>
+
+#include "foundation/heap.h"
 
 class ContainerInput;
 
@@ -53,3 +56,21 @@ void StreamBuffer_Hold(ContainerStreamBuffer* b, uint32_t got);
 // takes them off *left. Returns their count; 0, with nothing taken off, when
 // *left is 0 or the read fails.
 uint32_t StreamBuffer_Refill(ContainerStreamBuffer* b, ContainerInput* input, uint64_t* left);
+
+// A streaming decoder's record lives on the engine heap and keeps its
+// buffers in a member `io`. Null when out of memory.
+template <class Decoder>
+Decoder* StreamDecoder_Create() {
+  void* p = Heap_Alloc(sizeof(Decoder));
+  return p ? new (p) Decoder() : nullptr;
+}
+// Ends the decoder with `end`, frees its buffers and the record; null is
+// ignored.
+template <class Decoder>
+void StreamDecoder_Destroy(Decoder* s, void (*end)(Decoder*)) {
+  if (!s) return;
+  end(s);
+  StreamBuffer_Free(&s->io);
+  s->~Decoder();
+  Heap_Free(s);
+}

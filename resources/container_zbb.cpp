@@ -3,9 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <new>
 
-#include "foundation/heap.h"
 #include "resources/container_codec.h"
 #include "resources/container_stream_buffer.h"
 #include "resources/container_zalloc.h"
@@ -18,7 +16,7 @@ constexpr uint32_t kOutputSize = 16 * 1024;
 }  // namespace
 
 struct ZbbDecoder {
-  z_stream z;
+  z_stream z{};
   bool zOpen = false;     // inflateInit2 done (reused across blocks by reset)
   bool inBlock = false;   // a block's stream is being inflated
   ContainerStreamBuffer io{kInputSize, kOutputSize};
@@ -29,13 +27,7 @@ struct ZbbDecoder {
   bool ok = false;
 };
 
-ZbbDecoder* ZbbDecoder_Create() {
-  void* p = Heap_Alloc(sizeof(ZbbDecoder));
-  if (!p) return nullptr;
-  ZbbDecoder* s = new (p) ZbbDecoder();
-  std::memset(&s->z, 0, sizeof s->z);
-  return s;
-}
+ZbbDecoder* ZbbDecoder_Create() { return StreamDecoder_Create<ZbbDecoder>(); }
 
 void ZbbDecoder_End(ZbbDecoder* s) {
   if (s->zOpen) inflateEnd(&s->z);
@@ -45,13 +37,7 @@ void ZbbDecoder_End(ZbbDecoder* s) {
   StreamBuffer_DropPending(&s->io);
 }
 
-void ZbbDecoder_Destroy(ZbbDecoder* s) {
-  if (!s) return;
-  ZbbDecoder_End(s);
-  StreamBuffer_Free(&s->io);
-  s->~ZbbDecoder();
-  Heap_Free(s);
-}
+void ZbbDecoder_Destroy(ZbbDecoder* s) { StreamDecoder_Destroy(s, ZbbDecoder_End); }
 
 namespace {
 

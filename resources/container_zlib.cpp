@@ -3,9 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <new>
 
-#include "foundation/heap.h"
 #include "resources/container_codec.h"
 #include "resources/container_stream_buffer.h"
 #include "resources/container_zalloc.h"
@@ -18,7 +16,7 @@ constexpr uint32_t kOutputSize = 16 * 1024;
 }  // namespace
 
 struct ZlibDecoder {
-  z_stream z;
+  z_stream z{};
   bool zOpen = false;
   ContainerStreamBuffer io{kInputSize, kOutputSize};
   ContainerInput* input = nullptr;
@@ -28,13 +26,7 @@ struct ZlibDecoder {
   bool ended = false;
 };
 
-ZlibDecoder* ZlibDecoder_Create() {
-  void* p = Heap_Alloc(sizeof(ZlibDecoder));
-  if (!p) return nullptr;
-  ZlibDecoder* s = new (p) ZlibDecoder();
-  std::memset(&s->z, 0, sizeof s->z);
-  return s;
-}
+ZlibDecoder* ZlibDecoder_Create() { return StreamDecoder_Create<ZlibDecoder>(); }
 
 void ZlibDecoder_End(ZlibDecoder* s) {
   if (s->zOpen) inflateEnd(&s->z);
@@ -43,13 +35,7 @@ void ZlibDecoder_End(ZlibDecoder* s) {
   StreamBuffer_DropPending(&s->io);
 }
 
-void ZlibDecoder_Destroy(ZlibDecoder* s) {
-  if (!s) return;
-  ZlibDecoder_End(s);
-  StreamBuffer_Free(&s->io);
-  s->~ZlibDecoder();
-  Heap_Free(s);
-}
+void ZlibDecoder_Destroy(ZlibDecoder* s) { StreamDecoder_Destroy(s, ZlibDecoder_End); }
 
 bool ZlibDecoder_Init(ZlibDecoder* s, ContainerInput* input, const char* name, uint64_t* decodedSize) {
   ZlibDecoder_End(s);

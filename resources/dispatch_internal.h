@@ -11,11 +11,6 @@ void Dispatch_Report(ChunkReader* stream, const char* what, const char* message)
 // Reports like Dispatch_Report and marks the file being processed on this
 // thread as failed.
 void Dispatch_Fail(ChunkReader* stream, const char* what, const char* message);
-// Failures marked on this thread so far; Resource_ProcessSlot compares it
-// around its own chunks and puts it back afterwards, so a nested file's
-// failure does not fail the file that loaded it.
-uint32_t Dispatch_FailureMark();
-void Dispatch_RestoreFailureMark(uint32_t mark);
 
 // False (reported) when a reference from the chunk being dispatched would
 // nest dispatches deeper than kChunkDispatchMaxDepth.

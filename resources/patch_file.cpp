@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/log_hook.h"
+#include "foundation/text_util.h"
 #include "resources/dispatch_internal.h"
 #include "resources/file_stream.h"
 #include "resources/res_file.h"
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr char kPatchSuffix[] = ".ovxpatch";
-constexpr uint32_t kPatchSuffixLength = 9;
+constexpr uint32_t kPatchSuffixLength = sizeof kPatchSuffix - 1;
 constexpr uint32_t kNameBuffer = kResFileNameSize + kPatchSuffixLength + 8;
 
 const char* const kLanguageCodes[32] = {
@@ -33,17 +34,9 @@ thread_local uint32_t t_directDepth = 0;
 thread_local uint32_t t_nesting = 0;
 thread_local uint32_t t_failures = 0;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (LowerAscii(*a) != LowerAscii(*b)) return false;
-  return *a == *b;
-}
-
 bool EndsWithPatchSuffix(const char* name) {
   const size_t n = strlen(name);
-  return n >= kPatchSuffixLength && EqualsNoCase(name + n - kPatchSuffixLength, kPatchSuffix);
+  return n >= kPatchSuffixLength && String_EqualNoCase(name + n - kPatchSuffixLength, kPatchSuffix);
 }
 
 // The name of the file a patch file patches (the name itself otherwise).
@@ -87,10 +80,6 @@ void Dispatch_Fail(ChunkReader* stream, const char* what, const char* message) {
   Dispatch_Report(stream, what, message);
   ++t_failures;
 }
-
-uint32_t Dispatch_FailureMark() { return t_failures; }
-
-void Dispatch_RestoreFailureMark(uint32_t mark) { t_failures = mark; }
 
 // ---- Hooks, flags, settings -------------------------------------------------
 
@@ -224,11 +213,14 @@ bool Resource_ProcessSlot(int32_t slot) {
     if (ResFile_Probe(readSlot)) {
       if (t_nesting == 0) g_abort.store(false);
       ++t_nesting;
-      const uint32_t mark = Dispatch_FailureMark();
+      // The file fails when its own chunks or nested ones marked a failure;
+      // the mark is put back so a nested file does not fail the one that
+      // loaded it.
+      const uint32_t mark = t_failures;
       while (!g_abort.load(std::memory_order_relaxed) && Chunk_Dispatch(&stream, baseSlot)) {
       }
-      result = Dispatch_FailureMark() == mark;
-      Dispatch_RestoreFailureMark(mark);
+      result = t_failures == mark;
+      t_failures = mark;
       --t_nesting;
       if (t_nesting == 0) g_abort.store(false);
     }
@@ -251,10 +243,15 @@ void PatchFile_ReplayRange(const ChunkHeader& h, int32_t baseSlot) {
   }
   if (!ChunkDispatcher_EnterNested(&base, "PTCH")) return;
   const uint32_t position = ResFile_Tell(baseSlot);
+  bool reached = true;
   if (offset < position) {
-    if (!ResFile_Seek(baseSlot, uint32_t(offset))) return;
+    reached = ResFile_Seek(baseSlot, uint32_t(offset));
   } else if (offset > position) {
-    if (!ResFile_Skip(baseSlot, uint32_t(offset - position))) return;
+    reached = ResFile_Skip(baseSlot, uint32_t(offset - position));
+  }
+  if (!reached) {
+    Dispatch_Report(&base, "PTCH", "range starts outside the patched file");
+    return;
   }
   // The replayed chunks are chunks of the file being processed: a load the
   // game cancels stops after the current one of them too.
@@ -295,6 +292,6 @@ void LanguageCompanion_Load(const ChunkHeader& h, ChunkReader* stream) {
   // companion itself, which must not load again.
   char base[kNameBuffer];
   PatchedName(name, base, sizeof base);
-  if (EqualsNoCase(companion, base)) return;
+  if (String_EqualNoCase(companion, base)) return;
   Resource_LoadFile(companion);
 }

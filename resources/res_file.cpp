@@ -9,6 +9,7 @@
 #include "foundation/log_hook.h"
 #include "foundation/md5.h"
 #include "foundation/recursive_lock.h"
+#include "foundation/text_util.h"
 #include "resources/container_codec.h"
 
 namespace {
@@ -107,8 +108,7 @@ int32_t ResFile_Open(const char* path, bool withDigest) {
     gFreeSlots.Release(slot);
     return -1;
   }
-  std::strncpy(s->name, path, kResFileNameSize - 1);
-  s->name[kResFileNameSize - 1] = 0;
+  String_CopyN(s->name, path, kResFileNameSize);
   s->position.store(0, std::memory_order_relaxed);
   s->decodedSize.store(MappedFile_Size(slot), std::memory_order_relaxed);
   s->codec = kCodecNone;
@@ -315,10 +315,7 @@ void ResFile_MatchFolderPrefix(int32_t slot, char* path) {
     if (s->name[i] == '/' || s->name[i] == '\\') folderLen = i + 1;
   }
   if (folderLen <= 0) return;
-  auto fold = [](char c) -> char {
-    if (c >= 'A' && c <= 'Z') return char(c + 32);
-    return c == '/' ? '\\' : c;
-  };
+  auto fold = [](char c) { return c == '/' ? '\\' : Char_ToLowerAscii(c); };
   for (int32_t i = 0; i < folderLen; ++i) {
     if (!path[i] || fold(path[i]) != fold(s->name[i])) return;
   }

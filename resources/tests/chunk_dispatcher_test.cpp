@@ -738,3 +738,17 @@ TEST_F(DispatcherTest, InterfaceTextNamesAreConfined) {
   char small[4];
   EXPECT_FALSE(Resource_ConfineDataPath("abcd", small, sizeof small));
 }
+
+// A patch range that starts outside the patched file is reported and
+// replays nothing; the patch file's other chunks still run.
+TEST_F(DispatcherTest, PatchRangeOutsideThePatchedFileIsReported) {
+  ASSERT_TRUE(ChunkDispatcher_Install(ChunkTag("FOG "), &rec));
+  Write("Envs/Short.pc", FogFile({1, 2}));
+  ChunkBuilder p;
+  p.FileHeader().Begin("PTCH", 0, 0, {0, 64, 100000, 0}).End();
+  p.Begin("FOG ", 1).U32(10).End().EndMarker();
+  Write("Envs/Short.pc.ovxpatch", p.Take());
+  EXPECT_TRUE(Resource_LoadFile("Envs\\Short.pc"));
+  EXPECT_EQ(rec.Ids(), std::vector<uint32_t>{10});
+  EXPECT_TRUE(LogHas("range starts outside the patched file"));
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/log_hook.h"
+#include "resources/container_codec.h"
 #include "resources/res_file.h"
 #include "tools/chunk_builder.h"
 #include "tools/container_writer.h"
@@ -33,9 +34,7 @@ Bytes PatchU32(Bytes b, size_t at, uint32_t v) {
   return b;
 }
 
-uint32_t LoadU32(const Bytes& b, size_t at) {
-  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
-}
+uint32_t LoadU32(const Bytes& b, size_t at) { return Container_LoadU32(b.data() + at); }
 
 Bytes Cmp() { return ContainerWriter_Cmp(Payload()); }
 Bytes Zlb() { return ContainerWriter_Zlb(Payload()); }

@@ -47,17 +47,10 @@ Bytes SharedFile() {
   b.FileHeader();
   BlueprintWriter_WriteChunk(b, 3, true, {bp});
   b.EndMarker();
-  return b.Bytes();
+  return b.Take();
 }
 
-std::vector<Bytes> TextSeeds() {
-  std::vector<Bytes> seeds;
-  for (const char* s : {"0x1F", "-42", "1.5f", "true", "%s %d %5.2f", "a*b?c", "\xE2\x82\xAC"})
-    seeds.emplace_back(s, s + std::strlen(s));
-  return seeds;
-}
-
-std::vector<Bytes> LinesSeeds(std::initializer_list<const char*> texts) {
+std::vector<Bytes> TextSeeds(std::initializer_list<const char*> texts) {
   std::vector<Bytes> seeds;
   for (const char* s : texts) seeds.emplace_back(s, s + std::strlen(s));
   return seeds;
@@ -73,13 +66,14 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_container_zbb_fuzz") return ContainerWriter_FuzzSeeds(kCodecZlibBlocks);
   if (target == "fuzz_container_lzm_fuzz") return ContainerWriter_FuzzSeeds(kCodecLzma);
   if (target == "fuzz_chunk_walk_fuzz") return {SharedFile()};
-  if (target == "fuzz_text_parse_fuzz") return TextSeeds();
-  if (target == "fuzz_console_fuzz") return LinesSeeds({"Fuzz.Int 0x10\nFuzz.Int 4294967297\nFuzz.Text abcdefghijklmnopq",
-                                                        "Help Fuzz.Int\nListVars\n\\\\ comment\nFuzz.Float .5f",
-                                                        "Fuzz.Bool true\nFuzz.UInt -1\nFuzz.String h\xC3\xA9"});
+  if (target == "fuzz_text_parse_fuzz")
+    return TextSeeds({"0x1F", "-42", "1.5f", "true", "%s %d %5.2f", "a*b?c", "\xE2\x82\xAC"});
+  if (target == "fuzz_console_fuzz") return TextSeeds({"Fuzz.Int 0x10\nFuzz.Int 4294967297\nFuzz.Text abcdefghijklmnopq",
+                                                       "Help Fuzz.Int\nListVars\n\\\\ comment\nFuzz.Float .5f",
+                                                       "Fuzz.Bool true\nFuzz.UInt -1\nFuzz.String h\xC3\xA9"});
   if (target == "fuzz_command_line_fuzz")
-    return LinesSeeds({"-winsize=1280,720 \"-language=german\" ip=127.0.0.2", "+connect_123 -novid /x=\"a b\"",
-                       "-winpos=1,2,3 -language=\"unterminated"});
+    return TextSeeds({"-winsize=1280,720 \"-language=german\" ip=127.0.0.2", "+connect_123 -novid /x=\"a b\"",
+                      "-winpos=1,2,3 -language=\"unterminated"});
   *known = false;
   return {};
 }
