@@ -11,8 +11,8 @@
 #include "app/files.h"
 #include "app/game_hooks.h"
 #include "app/window.h"
-#include "foundation/clock.h"
-#include "foundation/text_parse.h"
+#include "foundation/time/clock.h"
+#include "foundation/text/text_parse.h"
 #include "platform/sys.h"
 #include "platform/window.h"
 

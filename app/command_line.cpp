@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/name_hash.h"
-#include "foundation/text_format.h"
-#include "foundation/text_parse.h"
-#include "foundation/text_util.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/text/text_format.h"
+#include "foundation/text/text_parse.h"
+#include "foundation/text/text_util.h"
 #include "platform/sys.h"
 
 namespace {

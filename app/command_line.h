@@ -13,7 +13,7 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/format_args.h"
+#include "foundation/text/format_args.h"
 
 // Splits `text` into tokens (quote rule: white space inside double quotes
 // belongs to the token; a token that begins and ends with a quote loses

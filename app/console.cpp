@@ -9,10 +9,10 @@
 #include <cstring>
 #include <thread>
 
-#include "foundation/log_hook.h"
-#include "foundation/text_format.h"
-#include "foundation/text_util.h"
-#include "foundation/utf8.h"
+#include "foundation/text/log_hook.h"
+#include "foundation/text/text_format.h"
+#include "foundation/text/text_util.h"
+#include "foundation/text/utf8.h"
 #include "platform/sys.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "app/console_registry.h"
-#include "foundation/format_args.h"
+#include "foundation/text/format_args.h"
 
 // Receives one printed line (no newline) and the context given to
 // Console_Execute. While it runs it is not installed, so what it prints

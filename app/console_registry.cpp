@@ -12,11 +12,11 @@
 #include <cstring>
 
 #include "app/console.h"
-#include "foundation/avl_map.h"
-#include "foundation/text_format.h"
-#include "foundation/text_parse.h"
-#include "foundation/text_util.h"
-#include "foundation/utf8.h"
+#include "foundation/containers/avl_map.h"
+#include "foundation/text/text_format.h"
+#include "foundation/text/text_parse.h"
+#include "foundation/text/text_util.h"
+#include "foundation/text/utf8.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/name_hash.h"
+#include "foundation/text/name_hash.h"
 
 // ---------------------------------------------------------------- commands
 

@@ -7,11 +7,11 @@
 #include "app/console.h"
 #include "app/game_hooks.h"
 #include "app/window.h"
-#include "foundation/clock.h"
-#include "foundation/random.h"
-#include "foundation/stage_list.h"
-#include "foundation/task_system.h"
-#include "foundation/worker_queue.h"
+#include "foundation/time/clock.h"
+#include "foundation/time/random.h"
+#include "foundation/tasks/stage_list.h"
+#include "foundation/tasks/task_system.h"
+#include "foundation/tasks/worker_queue.h"
 
 namespace {
 struct Step {

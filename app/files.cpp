@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "foundation/heap.h"
-#include "foundation/log_hook.h"
-#include "foundation/text_util.h"
+#include "foundation/memory/heap.h"
+#include "foundation/text/log_hook.h"
+#include "foundation/text/text_util.h"
 #include "platform/fs.h"
 #include "platform/sys.h"
 

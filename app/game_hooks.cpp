@@ -1,6 +1,6 @@
 #include "app/game_hooks.h"
 
-#include "foundation/frame_limiter.h"
+#include "foundation/time/frame_limiter.h"
 
 namespace {
 class NullGame final : public GameHooks {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/log_hook.h"
-#include "foundation/text_util.h"
+#include "foundation/text/log_hook.h"
+#include "foundation/text/text_util.h"
 #include "platform/fs.h"
 #include "platform/sys.h"
 

@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "foundation/avl_map.h"
+#include "foundation/containers/avl_map.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <mimalloc.h>
 #endif
 
-#include "foundation/block_pool.h"
-#include "foundation/heap.h"
+#include "foundation/memory/block_pool.h"
+#include "foundation/memory/heap.h"
 
 namespace {
 

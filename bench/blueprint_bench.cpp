@@ -13,9 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "foundation/attrib_set.h"
-#include "foundation/memory_stream.h"
-#include "foundation/name_hash.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/text/name_hash.h"
 #include "resources/blueprint.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"

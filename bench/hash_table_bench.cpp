@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "foundation/hash_table.h"
+#include "foundation/containers/hash_table.h"
 
 #if defined(ORVEX_BENCH_ABSL) && __has_include(<absl/container/flat_hash_map.h>)
 #include <absl/container/flat_hash_map.h>

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/task_system.h"
+#include "foundation/tasks/task_system.h"
 #include "platform/thread.h"
 
 #if defined(ORVEX_BENCH_TBB) && ORVEX_BENCH_TBB

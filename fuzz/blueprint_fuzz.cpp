@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/attrib_set.h"
-#include "foundation/curve.h"
-#include "foundation/memory_stream.h"
-#include "foundation/string.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/streams/curve.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/containers/string.h"
 #include "resources/blueprint.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/chunk_stream.h"
-#include "foundation/memory_stream.h"
-#include "foundation/string.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/containers/string.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;

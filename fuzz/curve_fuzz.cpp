@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "foundation/curve.h"
-#include "foundation/memory_stream.h"
+#include "foundation/streams/curve.h"
+#include "foundation/streams/memory_stream.h"
 
 namespace {
 const float kTimes[] = {-1e30f, -1.0f, -0.5f, 0.0f, 0.3f, 1.0f, 7.0f, std::numeric_limits<float>::infinity(),

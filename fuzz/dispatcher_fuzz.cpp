@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/files.h"
-#include "foundation/chunk_stream.h"
-#include "foundation/log_hook.h"
-#include "foundation/variant.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/text/log_hook.h"
+#include "foundation/streams/variant.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/patch_file.h"
 #include "resources/res_file.h"

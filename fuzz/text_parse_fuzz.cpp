@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/text_format.h"
-#include "foundation/text_parse.h"
-#include "foundation/text_util.h"
-#include "foundation/utf8.h"
+#include "foundation/text/text_format.h"
+#include "foundation/text/text_parse.h"
+#include "foundation/text/text_util.h"
+#include "foundation/text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> text(data, data + size);

@@ -5,11 +5,11 @@
 #include <new>
 
 #include "app/console.h"
-#include "foundation/attrib_set.h"
-#include "foundation/avl_map.h"
-#include "foundation/chunk_stream.h"
-#include "foundation/curve.h"
-#include "foundation/heap.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/containers/avl_map.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/curve.h"
+#include "foundation/memory/heap.h"
 #include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 

@@ -28,7 +28,7 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/chunk_stream.h"
+#include "foundation/streams/chunk_stream.h"
 
 // A chunk header in memory: tag, size (header included), version, flags and
 // the tag's extra words; headerSize is the size it was read with.

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/log_hook.h"
-#include "foundation/text_util.h"
+#include "foundation/text/log_hook.h"
+#include "foundation/text/text_util.h"
 #include "resources/container_huffman.h"
 #include "resources/container_lzma.h"
 #include "resources/container_zbb.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "foundation/heap.h"
+#include "foundation/memory/heap.h"
 #include "resources/container_codec.h"
 
 namespace {

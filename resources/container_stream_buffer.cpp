@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/heap.h"
+#include "foundation/memory/heap.h"
 #include "resources/container_codec.h"
 
 bool StreamBuffer_Allocate(ContainerStreamBuffer* b) {

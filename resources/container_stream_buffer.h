@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <new>
 
-#include "foundation/heap.h"
+#include "foundation/memory/heap.h"
 
 class ContainerInput;
 

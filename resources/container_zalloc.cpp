@@ -3,7 +3,7 @@
 #include <lzma.h>
 #include <zlib.h>
 
-#include "foundation/heap.h"
+#include "foundation/memory/heap.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/chunk_stream.h"
+#include "foundation/streams/chunk_stream.h"
 
 class FileStream : public ChunkReader {
  public:

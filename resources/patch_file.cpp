@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/log_hook.h"
-#include "foundation/text_util.h"
+#include "foundation/text/log_hook.h"
+#include "foundation/text/text_util.h"
 #include "resources/dispatch_internal.h"
 #include "resources/file_stream.h"
 #include "resources/res_file.h"

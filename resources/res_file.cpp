@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "app/files.h"
-#include "foundation/heap.h"
-#include "foundation/id_pool.h"
-#include "foundation/log_hook.h"
-#include "foundation/md5.h"
-#include "foundation/recursive_lock.h"
-#include "foundation/text_util.h"
+#include "foundation/memory/heap.h"
+#include "foundation/containers/id_pool.h"
+#include "foundation/text/log_hook.h"
+#include "foundation/streams/md5.h"
+#include "foundation/memory/recursive_lock.h"
+#include "foundation/text/text_util.h"
 #include "resources/container_codec.h"
 
 namespace {

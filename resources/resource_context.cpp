@@ -1,6 +1,6 @@
 #include "resources/resource_context.h"
 
-#include "foundation/resource_registry.h"
+#include "foundation/containers/resource_registry.h"
 #include "resources/loader_services.h"
 
 namespace {

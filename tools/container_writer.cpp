@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/md5.h"
+#include "foundation/streams/md5.h"
 #include "resources/container_codec.h"
 #include "tools/chunk_builder.h"
 

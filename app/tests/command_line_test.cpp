@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/name_hash.h"
+#include "foundation/text/name_hash.h"
 #include "platform/sys.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/tests/console_test_support.h"
-#include "foundation/log_hook.h"
+#include "foundation/text/log_hook.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/console.h"
-#include "foundation/utf8.h"
+#include "foundation/text/utf8.h"
 
 inline std::string U8(const char16_t* text) {
   if (!text) return "(null)";

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/user_files.h"
-#include "foundation/heap.h"
+#include "foundation/memory/heap.h"
 #include "platform/fs.h"
 #include "tools/testsupport/test_roots.h"
 

@@ -1,14 +1,14 @@
-#include "foundation/array.h"
+#include "foundation/containers/array.h"
 
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/array_stream.h"
-#include "foundation/chunk_stream.h"
-#include "foundation/heap.h"
-#include "foundation/memory_stream.h"
+#include "foundation/streams/array_stream.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/memory/heap.h"
+#include "foundation/streams/memory_stream.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "foundation/attrib_set.h"
+#include "foundation/streams/attrib_set.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "foundation/array.h"
-#include "foundation/heap.h"
-#include "foundation/string.h"
-#include "foundation/variant.h"
+#include "foundation/containers/array.h"
+#include "foundation/memory/heap.h"
+#include "foundation/containers/string.h"
+#include "foundation/streams/variant.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/avl_map.h"
+#include "foundation/containers/avl_map.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <set>
 #include <vector>
 
-#include "foundation/avl_record_map.h"
-#include "foundation/avl_wide_map.h"
-#include "foundation/heap.h"
+#include "foundation/containers/avl_record_map.h"
+#include "foundation/containers/avl_wide_map.h"
+#include "foundation/memory/heap.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/block_cipher.h"
+#include "foundation/streams/block_cipher.h"
 
 #include <gtest/gtest.h>
 

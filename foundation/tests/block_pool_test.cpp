@@ -1,4 +1,4 @@
-#include "foundation/block_pool.h"
+#include "foundation/memory/block_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/heap.h"
+#include "foundation/memory/heap.h"
 
 namespace {
 

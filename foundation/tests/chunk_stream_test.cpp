@@ -1,4 +1,4 @@
-#include "foundation/chunk_stream.h"
+#include "foundation/streams/chunk_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/memory_stream.h"
-#include "foundation/string.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/containers/string.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "foundation/clock.h"
-#include "foundation/frame_limiter.h"
+#include "foundation/time/clock.h"
+#include "foundation/time/frame_limiter.h"
 
 #include <gtest/gtest.h>
 

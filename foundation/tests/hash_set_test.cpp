@@ -1,11 +1,11 @@
-#include "foundation/hash_set.h"
+#include "foundation/containers/hash_set.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
-#include "foundation/heap.h"
+#include "foundation/memory/heap.h"
 
 namespace {
 

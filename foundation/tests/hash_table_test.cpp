@@ -1,12 +1,12 @@
-#include "foundation/hash_table.h"
+#include "foundation/containers/hash_table.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
 
-#include "foundation/allocator.h"
-#include "foundation/heap.h"
+#include "foundation/memory/allocator.h"
+#include "foundation/memory/heap.h"
 
 namespace {
 

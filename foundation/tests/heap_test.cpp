@@ -1,4 +1,4 @@
-#include "foundation/heap.h"
+#include "foundation/memory/heap.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "foundation/id_pool.h"
+#include "foundation/containers/id_pool.h"
 
 #include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/heap.h"
+#include "foundation/memory/heap.h"
 
 namespace {
 

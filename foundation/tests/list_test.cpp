@@ -1,12 +1,12 @@
-#include "foundation/list.h"
+#include "foundation/containers/list.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/allocator.h"
-#include "foundation/bit_array.h"
-#include "foundation/heap.h"
+#include "foundation/memory/allocator.h"
+#include "foundation/containers/bit_array.h"
+#include "foundation/memory/heap.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/md5.h"
+#include "foundation/streams/md5.h"
 
 #include <gtest/gtest.h>
 

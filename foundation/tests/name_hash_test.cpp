@@ -1,4 +1,4 @@
-#include "foundation/name_hash.h"
+#include "foundation/text/name_hash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/registry.h"
+#include "foundation/containers/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <set>
 #include <vector>
 
-#include "foundation/allocator.h"
-#include "foundation/chunk_stream.h"
-#include "foundation/heap.h"
-#include "foundation/memory_stream.h"
-#include "foundation/tree_map.h"
+#include "foundation/memory/allocator.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/memory/heap.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/containers/tree_map.h"
 
 namespace {
 

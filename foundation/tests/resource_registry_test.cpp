@@ -1,12 +1,12 @@
-#include "foundation/resource_registry.h"
+#include "foundation/containers/resource_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "foundation/heap.h"
-#include "foundation/name_hash.h"
+#include "foundation/memory/heap.h"
+#include "foundation/text/name_hash.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/semaphore.h"
+#include "foundation/tasks/semaphore.h"
 
 #include <gtest/gtest.h>
 

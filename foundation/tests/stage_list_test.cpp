@@ -1,12 +1,12 @@
-#include "foundation/stage_list.h"
+#include "foundation/tasks/stage_list.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "foundation/free_list.h"
-#include "foundation/heap.h"
+#include "foundation/memory/free_list.h"
+#include "foundation/memory/heap.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "foundation/string.h"
+#include "foundation/containers/string.h"
 
 #include <gtest/gtest.h>
 
-#include "foundation/heap.h"
+#include "foundation/memory/heap.h"
 
 TEST(String, EmptyTextAndNullDiffer) {
   int64_t live = Heap_LiveBlocks();

@@ -1,4 +1,4 @@
-#include "foundation/task_system.h"
+#include "foundation/tasks/task_system.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/thread.h"
+#include "foundation/tasks/thread.h"
 #include "platform/thread.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/text_parse.h"
+#include "foundation/text/text_parse.h"
 
 #include <gtest/gtest.h>
 

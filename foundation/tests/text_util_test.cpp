@@ -1,13 +1,13 @@
-#include "foundation/text_util.h"
+#include "foundation/text/text_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "foundation/heap.h"
-#include "foundation/string.h"
-#include "foundation/utf8.h"
+#include "foundation/memory/heap.h"
+#include "foundation/containers/string.h"
+#include "foundation/text/utf8.h"
 
 TEST(TextUtil, SkipSpacesAndStartsWith) {
   const char* t = " \t\r\n x y";

@@ -1,4 +1,4 @@
-#include "foundation/thread.h"
+#include "foundation/tasks/thread.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/semaphore.h"
+#include "foundation/tasks/semaphore.h"
 #include "platform/thread.h"
 #include "platform/time.h"
 

@@ -1,13 +1,13 @@
-#include "foundation/timer_list.h"
+#include "foundation/time/timer_list.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "foundation/clock.h"
-#include "foundation/frame_limiter.h"
-#include "foundation/heap.h"
-#include "foundation/random.h"
+#include "foundation/time/clock.h"
+#include "foundation/time/frame_limiter.h"
+#include "foundation/memory/heap.h"
+#include "foundation/time/random.h"
 #include "platform/time.h"
 
 namespace {

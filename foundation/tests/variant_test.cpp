@@ -1,4 +1,4 @@
-#include "foundation/variant.h"
+#include "foundation/streams/variant.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/block_pool.h"
-#include "foundation/chunk_stream.h"
-#include "foundation/heap.h"
+#include "foundation/memory/block_pool.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/memory/heap.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/worker_queue.h"
+#include "foundation/tasks/worker_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/thread.h"
+#include "foundation/tasks/thread.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/attrib_set.h"
-#include "foundation/heap.h"
-#include "foundation/memory_stream.h"
-#include "foundation/name_hash.h"
-#include "foundation/string.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/memory/heap.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/containers/string.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 

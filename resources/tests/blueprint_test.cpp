@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/attrib_set.h"
-#include "foundation/curve.h"
-#include "foundation/heap.h"
-#include "foundation/memory_stream.h"
-#include "foundation/name_hash.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/streams/curve.h"
+#include "foundation/memory/heap.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/text/name_hash.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/files.h"
-#include "foundation/log_hook.h"
-#include "foundation/memory_stream.h"
+#include "foundation/text/log_hook.h"
+#include "foundation/streams/memory_stream.h"
 #include "resources/patch_file.h"
 #include "resources/res_file.h"
 #include "tools/chunk_builder.h"

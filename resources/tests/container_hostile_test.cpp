@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/log_hook.h"
+#include "foundation/text/log_hook.h"
 #include "resources/container_codec.h"
 #include "resources/res_file.h"
 #include "tools/chunk_builder.h"

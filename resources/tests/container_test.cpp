@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/heap.h"
+#include "foundation/memory/heap.h"
 #include "resources/container_codec.h"
 #include "resources/container_huffman.h"
 #include "resources/container_lzma.h"

@@ -1,6 +1,6 @@
 // Curves: the evaluation tables, key insertion, the guards of degenerate
 // tables, and curve records of every header read from writer bytes.
-#include "foundation/curve.h"
+#include "foundation/streams/curve.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "foundation/heap.h"
-#include "foundation/memory_stream.h"
+#include "foundation/memory/heap.h"
+#include "foundation/streams/memory_stream.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/string.h"
+#include "foundation/containers/string.h"
 #include "resources/res_file.h"
 #include "tools/chunk_builder.h"
 #include "tools/container_writer.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/md5.h"
+#include "foundation/streams/md5.h"
 #include "resources/res_file.h"
 #include "tools/chunk_builder.h"
 #include "tools/container_writer.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/name_hash.h"
+#include "foundation/text/name_hash.h"
 #include "resources/container_codec.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/chunk_stream.h"
-#include "foundation/memory_stream.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
 #include "tools/chunk_builder.h"
 
 namespace {

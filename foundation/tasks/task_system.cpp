@@ -1,0 +1,295 @@
+#include "foundation/tasks/task_system.h"
+
+#include <mutex>
+#include <thread>
+
+#include "foundation/memory/heap.h"
+#include "foundation/memory/recursive_lock.h"
+#include "foundation/text/text_format.h"
+#include "foundation/tasks/thread.h"
+#include "platform/thread.h"
+
+namespace {
+
+struct JobRing {
+  Job** slots = nullptr;
+  uint32_t mask = 0;
+  Semaphore freeSlots;
+  Semaphore items;
+  std::atomic<uint32_t> write{0};
+  std::atomic<uint32_t> read{0};
+  // Claiming a read index and taking its job happen together: otherwise a
+  // reader that claimed a later index could free its slot first, and a
+  // submitter could overwrite the earlier slot before it was read.
+  std::mutex popLock;
+};
+
+struct TaskSystem {
+  uint32_t workers = 0;
+  bool running = false;
+  std::atomic<uint8_t> shutdown{0};
+  JobRing ring;
+  Semaphore exit;
+  // Keeps the claim, store and signal of one entry together, so entries are
+  // published in slot order. Nobody waits while holding it.
+  RecursiveLock submitLock;
+};
+
+// Never destroyed: at process exit without TaskSystem_Shutdown the workers
+// are still blocked on the ring's semaphores.
+TaskSystem& Sys() {
+  static TaskSystem* sys = new TaskSystem;
+  return *sys;
+}
+
+thread_local bool t_onWorker = false;
+
+// Slots are addressed by masking the running indices.
+static_assert((kTaskRingCapacity & (kTaskRingCapacity - 1)) == 0, "the ring capacity must be a power of two");
+
+void Ring_Publish(TaskSystem& s, Job* job) {
+  RecursiveLock_Lock(&s.submitLock);
+  uint32_t slot = s.ring.write.fetch_add(1, std::memory_order_relaxed) & s.ring.mask;
+  s.ring.slots[slot] = job;
+  Semaphore_Signal(&s.ring.items);
+  RecursiveLock_Unlock(&s.submitLock);
+}
+
+// One or more runner shares of the job have finished. The last one submits
+// the next link, then signals completion; after that the job is not touched.
+void Runner_Finish(Job* job, uint32_t shares) {
+  Job* next = job->next;
+  uint32_t old = job->outstanding.fetch_sub(shares, std::memory_order_acq_rel);
+  if (old != shares) return;
+  if (next) TaskSystem_Submit(next);
+  Semaphore_Signal(&job->completion);
+}
+
+bool ShouldRun(const Job* job) {
+  return !job->skip.load(std::memory_order_relaxed) && !Sys().shutdown.load(std::memory_order_acquire);
+}
+
+void Enqueue(TaskSystem& s, Job* job) {
+  uint32_t n = job->parallelism;
+  if (n == 0 || n > s.workers) n = s.workers;
+  job->outstanding.store(n, std::memory_order_release);
+  uint32_t queued = 0;
+  for (; queued < n; queued++) {
+    // The free-slot signal is taken before the lock: a submitter waiting for
+    // room must not hold what a finishing worker needs.
+    if (t_onWorker) {
+      // A worker never blocks on a full ring (the other workers might all
+      // be doing the same); it takes the missing shares itself.
+      if (!Semaphore_TryWait(&s.ring.freeSlots)) break;
+    } else {
+      Semaphore_Wait(&s.ring.freeSlots);
+    }
+    Ring_Publish(s, job);
+  }
+  if (queued < n) {
+    if (ShouldRun(job)) job->Run();
+    Runner_Finish(job, n - queued);
+  }
+}
+
+void WorkerLoop(void*) {
+  TaskSystem& s = Sys();
+  t_onWorker = true;
+  for (;;) {
+    Semaphore_Wait(&s.ring.items);
+    Job* job;
+    {
+      std::lock_guard<std::mutex> g(s.ring.popLock);
+      uint32_t slot = s.ring.read.fetch_add(1, std::memory_order_relaxed) & s.ring.mask;
+      job = s.ring.slots[slot];
+    }
+    Semaphore_Signal(&s.ring.freeSlots);
+    if (!job) break;
+    if (ShouldRun(job)) job->Run();
+    Runner_Finish(job, 1);
+    if (s.shutdown.load(std::memory_order_acquire)) break;
+  }
+  t_onWorker = false;
+  Semaphore_Signal(&s.exit);
+}
+
+}  // namespace
+
+Job::Job() = default;
+
+Job::~Job() = default;
+
+void Job_WaitBeforeDestroy(Job* job) {
+  job->skip.store(1, std::memory_order_relaxed);
+  if (!job->waited.load(std::memory_order_acquire)) {
+    Semaphore_Wait(&job->completion);
+    job->waited.store(1, std::memory_order_release);
+  }
+}
+
+ParallelForJob::ParallelForJob(uint32_t count, Callback cb, void* userData) {
+  ParallelForJob_Construct(this, count, cb, userData);
+}
+
+ParallelForJob::~ParallelForJob() { Job_WaitBeforeDestroy(this); }
+
+void ParallelForJob::Run() {
+  TaskSystem& s = Sys();
+  uint32_t batch = batchSize ? batchSize : 1;
+  while (!skip.load(std::memory_order_relaxed) && !s.shutdown.load(std::memory_order_acquire)) {
+    uint32_t b = claimed.fetch_add(1, std::memory_order_relaxed);
+    uint64_t start = uint64_t(b) * batch;
+    if (start >= itemCount) {
+      skip.store(1, std::memory_order_relaxed);
+      break;
+    }
+    uint32_t count = uint32_t(itemCount - start < batch ? itemCount - start : batch);
+    callback(uint32_t(start), count, itemCount, user);
+  }
+}
+
+void ParallelForJob::Prepare() { claimed.exchange(0); }
+
+void ParallelForJob_Construct(ParallelForJob* job, uint32_t itemCount, ParallelForJob::Callback callback,
+                              void* user) {
+  job->callback = callback;
+  job->itemCount = callback ? itemCount : 0;
+  job->claimed.store(0);
+  job->batchSize = 1;
+  job->user = user;
+  TaskSystem& s = Sys();
+  job->parallelism = s.running ? s.workers : 0;
+}
+
+SingleRunJob::SingleRunJob(Callback cb, void* userData, uint32_t runners) : callback(cb), user(userData) {
+  parallelism = runners ? runners : 1;
+}
+
+SingleRunJob::~SingleRunJob() { Job_WaitBeforeDestroy(this); }
+
+void SingleRunJob::Run() {
+  if (skip.load(std::memory_order_relaxed) || Sys().shutdown.load(std::memory_order_acquire)) return;
+  if (runCount.fetch_add(1, std::memory_order_acq_rel) == 0) {
+    if (callback) callback(this, user);
+  } else {
+    skip.store(1, std::memory_order_relaxed);
+  }
+}
+
+void SingleRunJob::Prepare() { runCount.store(0); }
+
+void TaskSystem_Init() {
+  TaskSystem& s = Sys();
+  if (s.running) return;
+  s.shutdown.store(0);
+  uint32_t hw = PlatThread_HardwareThreads();
+  s.workers = hw > 1 ? hw - 1 : 0;
+  s.running = true;
+  if (s.workers == 0) return;
+
+  const uint32_t cap = kTaskRingCapacity;
+  s.ring.slots = static_cast<Job**>(Heap_AllocArray(sizeof(Job*), cap));
+  if (!s.ring.slots) {
+    // Without a ring every job runs inline.
+    s.workers = 0;
+    return;
+  }
+  s.ring.mask = cap - 1;
+  s.ring.write.store(0);
+  s.ring.read.store(0);
+  Semaphore_Construct(&s.ring.freeSlots, int32_t(cap));
+  Semaphore_Construct(&s.ring.items, 0);
+  Semaphore_Construct(&s.exit, 0);
+  for (uint32_t i = 0; i < s.workers; i++) {
+    char name[32];
+    String_Format(name, "Orvex_Task_System_%d", sizeof(name), 1, i);
+    Thread_StartNamed(name, &WorkerLoop, nullptr);
+  }
+}
+
+void TaskSystem_Shutdown() {
+  TaskSystem& s = Sys();
+  if (!s.running) return;
+  s.shutdown.store(1, std::memory_order_release);
+  if (s.workers > 0) {
+    // One stop entry per worker, but never blocking on a full ring: a worker
+    // that finishes its job sees the flag and leaves without taking another
+    // entry, so with the ring full nobody might ever free a slot. A worker
+    // that left that way needs no stop entry; one blocked on the item
+    // semaphore means the ring has drained, so a slot will come free.
+    uint32_t pushed = 0, exited = 0;
+    while (exited < s.workers) {
+      if (pushed < s.workers && Semaphore_TryWait(&s.ring.freeSlots)) {
+        Ring_Publish(s, nullptr);
+        pushed++;
+      } else if (Semaphore_TryWait(&s.exit)) {
+        exited++;
+      } else if (pushed >= s.workers) {
+        Semaphore_Wait(&s.exit);
+        exited++;
+      } else {
+        std::this_thread::yield();
+      }
+    }
+    // Entries nobody took (queued behind the stop entries, or left when a
+    // worker saw the flag first) are completed here, not run, so that
+    // their waiters are released. Continuations complete the same way.
+    uint32_t read = s.ring.read.load();
+    uint32_t write = s.ring.write.load();
+    while (read != write) {
+      Job* job = s.ring.slots[read & s.ring.mask];
+      read++;
+      s.ring.read.store(read);
+      if (job) Runner_Finish(job, 1);
+    }
+    Semaphore_Destroy(&s.exit);
+    Semaphore_Destroy(&s.ring.items);
+    Semaphore_Destroy(&s.ring.freeSlots);
+    Heap_Free(s.ring.slots);
+    s.ring.slots = nullptr;
+  }
+  s.workers = 0;
+  s.running = false;
+}
+
+void TaskSystem_Submit(Job* job) {
+  TaskSystem& s = Sys();
+  while (job) {
+    if (job->outstanding.load(std::memory_order_acquire) != 0) return;
+    for (Job* j = job; j; j = j->next) {
+      Semaphore_TryWait(&j->completion);  // drops a completion nobody waited for
+      j->waited.store(0, std::memory_order_release);
+    }
+    job->Prepare();
+    job->skip.store(0, std::memory_order_relaxed);
+    bool inline_ = s.workers < 2;
+    bool stopped = !inline_ && s.shutdown.load(std::memory_order_acquire);
+    if (!inline_ && !stopped) {
+      Enqueue(s, job);
+      return;
+    }
+    // Inline (fewer than two workers), or completed unrun after shutdown.
+    // Outstanding while it runs, so a resubmission from inside is ignored.
+    Job* next = job->next;
+    if (inline_) {
+      job->outstanding.store(1, std::memory_order_release);
+      job->Run();
+      job->outstanding.store(0, std::memory_order_release);
+    }
+    Semaphore_Signal(&job->completion);
+    job = next;
+  }
+}
+
+void Job_Wait(Job* job) {
+  if (!job || job->waited.load(std::memory_order_acquire)) return;
+  if (job->outstanding.load(std::memory_order_acquire) != 0 && !job->next && ShouldRun(job)) job->Run();
+  Semaphore_Wait(&job->completion);
+  job->waited.store(1, std::memory_order_release);
+}
+
+uint32_t TaskSystem_WorkerCount() { return Sys().workers; }
+
+bool TaskSystem_IsShuttingDown() { return Sys().shutdown.load(std::memory_order_acquire) != 0; }
+
+bool TaskSystem_OnWorker() { return t_onWorker; }
