@@ -5,6 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts/setup.sh
 orvex_install_deps
-orvex_build "$@"
-cd "$ORVEX_BUILD_DIR"
-ctest --output-on-failure -j"$(orvex_jobs)"
+# The build and the tests print to the terminal (fd 3); only the timings that
+# the time keyword writes are captured.
+exec 3>&1
+TIMEFORMAT='%R %U %S'
+build_times=$( { time orvex_build "$@" >&3 2>&3; } 2>&1 )
+test_status=0
+run_tests() { cd "$ORVEX_BUILD_DIR" && ctest --output-on-failure -j"$(orvex_jobs)"; }
+test_times=$( { time run_tests >&3 2>&3; } 2>&1 ) || test_status=$?
+orvex_report_times "$build_times" "$test_times"
+exit "$test_status"

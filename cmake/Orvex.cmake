@@ -31,17 +31,46 @@ function(orvex_collect_sources out dir)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# Unity batches: sources of one target compile together in groups of this
+# size, which saves most of the repeated header parsing while a change to one
+# file still rebuilds only its batch.
+set(ORVEX_UNITY_BATCH_LIBS 8 CACHE STRING "Sources per unity batch in libraries")
+set(ORVEX_UNITY_BATCH_TESTS 6 CACHE STRING "Sources per unity batch in test executables")
+
+function(orvex_unity target batch)
+  if(ORVEX_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  endif()
+endfunction()
+
 function(orvex_library name)
   cmake_parse_arguments(A "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
   orvex_collect_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} ${A_DEPS})
+  orvex_unity(${name} ${ORVEX_UNITY_BATCH_LIBS})
+endfunction()
+
+# Test code itself is compiled with light optimisation: the libraries under
+# test keep the build's own level, and GoogleTest's macro expansions cost a
+# multiple of the test's own code at -O2.
+function(orvex_test_flags target)
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
 endfunction()
 
 function(orvex_test_executable target deps)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE ${deps} orvex_testsupport GTest::gtest GTest::gtest_main)
+  orvex_unity(${target} ${ORVEX_UNITY_BATCH_TESTS})
+  orvex_test_flags(${target})
+  # One precompiled GoogleTest and test-support header for every test
+  # executable, built once with the test support library.
+  if(ORVEX_PCH)
+    target_precompile_headers(${target} REUSE_FROM orvex_testsupport)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
 endfunction()
 

@@ -17,7 +17,7 @@ struct Window {
 std::mutex g_lock;
 std::vector<Window> g_windows;
 std::deque<PlatMsg> g_queue;
-uint32_t g_nextId = 1;
+uint32_t g_windowNextId = 1;
 uint32_t g_closeAfter = 0;
 uint32_t g_frames = 0;
 bool g_frameClosePosted = false;
@@ -31,7 +31,7 @@ void OnSignal(int) { g_signalled = 1; }
 
 uint32_t PlatWindow_Create(const char* title, int32_t x, int32_t y, int32_t width, int32_t height, bool fullscreen) {
   std::lock_guard<std::mutex> l(g_lock);
-  Window w{g_nextId++, title ? title : "", x, y, width, height, fullscreen};
+  Window w{g_windowNextId++, title ? title : "", x, y, width, height, fullscreen};
   g_windows.push_back(w);
   return w.id;
 }

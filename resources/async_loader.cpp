@@ -26,7 +26,7 @@ LoaderServices g_absentServices;
 LoaderServices* g_services = &g_absentServices;
 
 LoadRequest g_queue[kLoaderQueueSize] = {};
-uint32_t g_count = 0;
+uint32_t g_loaderQueueCount = 0;
 int32_t g_state = kLoaderIdle;  // main thread only
 uint8_t g_levelDigest[16] = {};
 
@@ -103,7 +103,7 @@ void LoadQueued() {
   uint64_t sizes[kLoaderQueueSize] = {};
   uint64_t sum = 0;
   if (g_progressBySize) {
-    for (uint32_t i = 0; i < g_count; i++) {
+    for (uint32_t i = 0; i < g_loaderQueueCount; i++) {
       if (g_queue[i].isCustom) continue;
       sizes[i] = DiskSize(g_queue[i].path);
       sum += sizes[i];
@@ -116,7 +116,7 @@ void LoadQueued() {
     g_progressWeight = 0.0f;
   }
   uint64_t done = 0;
-  for (uint32_t i = 0; i < g_count; i++) {
+  for (uint32_t i = 0; i < g_loaderQueueCount; i++) {
     if (g_cancel.load()) break;
     LoadRequest& r = g_queue[i];
     bool result = false;
@@ -201,7 +201,7 @@ void ReportFinished() {
     Console_PrintfNarrow("Load: cancelled");
     return;
   }
-  for (uint32_t i = 0; i < g_count; i++) {
+  for (uint32_t i = 0; i < g_loaderQueueCount; i++) {
     const LoadRequest& r = g_queue[i];
     if (!r.isCustom && !r.result) Console_PrintfNarrow("Load: could not load %s", r.path);
   }
@@ -249,11 +249,11 @@ LoadRequest* Append(const char* path) {
     Console_PrintfNarrow("Load: file name too long, refused");
     return nullptr;
   }
-  if (g_count >= kLoaderQueueSize) {
+  if (g_loaderQueueCount >= kLoaderQueueSize) {
     Console_PrintfNarrow("Load: queue full, %s dropped", path);
     return nullptr;
   }
-  LoadRequest& r = g_queue[g_count++];
+  LoadRequest& r = g_queue[g_loaderQueueCount++];
   r = LoadRequest{};
   std::strcpy(r.path, path);
   return &r;
@@ -330,12 +330,12 @@ bool Loader_AddLevelFile(const char* path) {
 
 bool Loader_AddCustom(LoadStep* step) {
   if (!step) return false;
-  if (Loading() || g_count >= kLoaderQueueSize) {
+  if (Loading() || g_loaderQueueCount >= kLoaderQueueSize) {
     Console_PrintfNarrow("Load: custom load step refused (queue full or loading)");
     delete step;
     return false;
   }
-  LoadRequest& r = g_queue[g_count++];
+  LoadRequest& r = g_queue[g_loaderQueueCount++];
   r = LoadRequest{};
   r.custom = step;
   r.isCustom = 1;
@@ -344,11 +344,11 @@ bool Loader_AddCustom(LoadStep* step) {
 
 void Loader_ClearQueue() {
   if (Loading()) return;
-  for (uint32_t i = 0; i < g_count; i++) {
+  for (uint32_t i = 0; i < g_loaderQueueCount; i++) {
     if (g_queue[i].isCustom) delete g_queue[i].custom;
     g_queue[i] = LoadRequest{};
   }
-  g_count = 0;
+  g_loaderQueueCount = 0;
   g_state = kLoaderIdle;
   g_published = 0.0f;
   {
@@ -468,9 +468,9 @@ bool Loader_ReadyToContinue() { return g_readyToContinue; }
 
 void Loader_SetReadyToContinue(bool ready) { g_readyToContinue = ready; }
 
-uint32_t Loader_QueueCount() { return g_count; }
+uint32_t Loader_QueueCount() { return g_loaderQueueCount; }
 
-const LoadRequest* Loader_Request(uint32_t index) { return index < g_count ? &g_queue[index] : nullptr; }
+const LoadRequest* Loader_Request(uint32_t index) { return index < g_loaderQueueCount ? &g_queue[index] : nullptr; }
 
 const uint8_t* Loader_LevelDigest() { return g_levelDigest; }
 

@@ -84,7 +84,7 @@ struct TableNode {
 };
 
 TableNode* g_buckets[kBlueprintTableBuckets];
-uint32_t g_count = 0;
+uint32_t g_blueprintCount = 0;
 uint32_t g_generation = 1;
 
 void BumpGeneration() {
@@ -135,7 +135,7 @@ bool RemoveNode(uint32_t key) {
       *link = n->next;
       ClearBlueprint(&n->blueprint);
       DeleteOnHeap(n);
-      --g_count;
+      --g_blueprintCount;
       return true;
     }
   }
@@ -159,7 +159,7 @@ Blueprint* InsertNode(uint32_t key, uint32_t buckets) {
   n->next = head;
   n->key = key;
   head = n;
-  ++g_count;
+  ++g_blueprintCount;
   return &n->blueprint;
 }
 
@@ -519,10 +519,10 @@ uint32_t Blueprint_PropertyCount(uint32_t blueprintKey) {
   return bp ? bp->count : 0;
 }
 
-uint32_t Blueprints_Count() { return g_count; }
+uint32_t Blueprints_Count() { return g_blueprintCount; }
 
 uint32_t Blueprints_KeyAt(uint32_t index) {
-  if (index >= g_count) return 0;
+  if (index >= g_blueprintCount) return 0;
   for (uint32_t b = 0; b < kBlueprintTableBuckets; ++b) {
     for (TableNode* n = g_buckets[b]; n; n = n->next) {
       if (index-- == 0) return n->key;
@@ -577,7 +577,7 @@ void Blueprints_ReleaseAll() {
     }
     g_buckets[b] = nullptr;
   }
-  g_count = 0;
+  g_blueprintCount = 0;
   BumpGeneration();
 }
 

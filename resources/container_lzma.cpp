@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr uint32_t kInputSize = 256 * 1024;
-constexpr uint32_t kOutputSize = 16 * 1024;
+constexpr uint32_t kLzmaInputSize = 256 * 1024;
+constexpr uint32_t kLzmaOutputSize = 16 * 1024;
 constexpr uint32_t kMinDictionary = 4096;
 
 // The largest dictionary the layout allows plus the largest probability
@@ -24,7 +24,7 @@ std::atomic<uint64_t> gMemoryLimit{kLzmaMaxDictionary + (uint64_t(1) << 25)};
 struct LzmaDecoder {
   lzma_stream z = LZMA_STREAM_INIT;
   bool zOpen = false;
-  ContainerStreamBuffer io{kInputSize, kOutputSize};
+  ContainerStreamBuffer io{kLzmaInputSize, kLzmaOutputSize};
   ContainerInput* input = nullptr;
   const char* name = "";
   uint64_t compressedLeft = 0;  // still in the file

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kInputSize = 8 * 1024;
-constexpr uint32_t kOutputSize = 16 * 1024;
+constexpr uint32_t kZbbInputSize = 8 * 1024;
+constexpr uint32_t kZbbOutputSize = 16 * 1024;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ struct ZbbDecoder {
   z_stream z{};
   bool zOpen = false;     // inflateInit2 done (reused across blocks by reset)
   bool inBlock = false;   // a block's stream is being inflated
-  ContainerStreamBuffer io{kInputSize, kOutputSize};
+  ContainerStreamBuffer io{kZbbInputSize, kZbbOutputSize};
   ContainerInput* input = nullptr;
   const char* name = "";
   uint64_t totalLeft = 0;  // bytes of later blocks, headers included
@@ -126,9 +126,9 @@ uint32_t ZbbDecoder_Read(ZbbDecoder* s, uint8_t* dst, uint32_t len) {
       s->z.avail_in = n;
     }
     s->z.next_out = s->io.out;
-    s->z.avail_out = kOutputSize;
+    s->z.avail_out = kZbbOutputSize;
     int ret = inflate(&s->z, Z_NO_FLUSH);
-    uint32_t got = kOutputSize - s->z.avail_out;
+    uint32_t got = kZbbOutputSize - s->z.avail_out;
     StreamBuffer_Hold(&s->io, got);
     if (ret == Z_STREAM_END) {
       if (DropBlockRest(s)) NextBlock(s);

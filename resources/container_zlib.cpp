@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr uint32_t kInputSize = 256 * 1024;
-constexpr uint32_t kOutputSize = 16 * 1024;
+constexpr uint32_t kZlibInputSize = 256 * 1024;
+constexpr uint32_t kZlibOutputSize = 16 * 1024;
 
 }  // namespace
 
 struct ZlibDecoder {
   z_stream z{};
   bool zOpen = false;
-  ContainerStreamBuffer io{kInputSize, kOutputSize};
+  ContainerStreamBuffer io{kZlibInputSize, kZlibOutputSize};
   ContainerInput* input = nullptr;
   const char* name = "";
   uint64_t compressedLeft = 0;  // still in the file

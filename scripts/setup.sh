@@ -31,3 +31,19 @@ orvex_build() {
   fi
   cmake --build "$ORVEX_BUILD_DIR" -j"$(orvex_jobs)"
 }
+
+# Prints the build's wall and CPU time, its CPU seconds per 1,000 lines of
+# C++ and the test time. Arguments: "wall user sys" of the build and of the
+# test run, as bash's time keyword gives them with TIMEFORMAT='%R %U %S'.
+orvex_report_times() {
+  local lines
+  lines=$(git ls-files '*.cpp' '*.h' 2>/dev/null | xargs cat 2>/dev/null | wc -l)
+  read -r bw bu bs <<<"$1"
+  read -r tw _ _ <<<"$2"
+  awk -v bw="$bw" -v bu="$bu" -v bs="$bs" -v tw="$tw" -v lines="$lines" 'BEGIN {
+    cpu = bu + bs
+    printf "build: %.1f s wall, %.1f s CPU (%.1f user + %.1f sys) for %d lines of C++", bw, cpu, bu, bs, lines
+    if (lines > 0) printf ", %.2f CPU-s per 1,000 lines", cpu * 1000 / lines
+    printf "\ntests: %.1f s wall\n", tw
+  }'
+}

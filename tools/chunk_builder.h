@@ -75,3 +75,9 @@ class ChunkBuilder {
 // strings, repeated and random runs), the same for the same seed: the
 // payload of the container tests, fuzz seeds and benchmarks.
 std::vector<uint8_t> ChunkBuilder_SampleFile(uint32_t approxBytes, uint32_t seed);
+
+// Appends a little-endian word to a raw byte buffer (for headers that are
+// not chunks: container prologues, packed fuzz inputs).
+inline void Bytes_PutU32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}

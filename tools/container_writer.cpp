@@ -12,10 +12,6 @@
 
 namespace {
 
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
 void PutU64(std::vector<uint8_t>& b, uint64_t v) {
   for (int i = 0; i < 8; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
@@ -64,9 +60,9 @@ std::vector<uint8_t> ContainerWriter_Zlb(const std::vector<uint8_t>& chunkFile, 
   std::vector<uint8_t> stream = Deflate(chunkFile.data(), chunkFile.size(), windowBits, level);
   std::vector<uint8_t> out;
   PutMagic(out, "OrvexZlb");
-  PutU32(out, 0);
-  PutU32(out, uint32_t(stream.size()));
-  PutU32(out, uint32_t(chunkFile.size()));
+  Bytes_PutU32(out, 0);
+  Bytes_PutU32(out, uint32_t(stream.size()));
+  Bytes_PutU32(out, uint32_t(chunkFile.size()));
   Append(out, stream);
   return out;
 }
@@ -78,14 +74,14 @@ std::vector<uint8_t> ContainerWriter_Zbb(const std::vector<uint8_t>& chunkFile, 
   for (size_t at = 0; at < chunkFile.size(); at += blockBytes) {
     size_t n = std::min<size_t>(blockBytes, chunkFile.size() - at);
     std::vector<uint8_t> stream = Deflate(chunkFile.data() + at, n, windowBits, level);
-    PutU32(blocks, uint32_t(stream.size()));
-    PutU32(blocks, 0);
+    Bytes_PutU32(blocks, uint32_t(stream.size()));
+    Bytes_PutU32(blocks, 0);
     Append(blocks, stream);
   }
   std::vector<uint8_t> out;
   PutMagic(out, "OrvexZbb");
-  PutU32(out, uint32_t(blocks.size()));
-  PutU32(out, uint32_t(chunkFile.size()));
+  Bytes_PutU32(out, uint32_t(blocks.size()));
+  Bytes_PutU32(out, uint32_t(chunkFile.size()));
   Append(out, blocks);
   return out;
 }
@@ -112,7 +108,7 @@ std::vector<uint8_t> ContainerWriter_Lzm(const std::vector<uint8_t>& chunkFile, 
   std::vector<uint8_t> body = RunLzma(&s, chunkFile);
   if (body.empty()) return {};
   out.push_back(uint8_t((opt.pb * 5 + opt.lp) * 9 + opt.lc));
-  PutU32(out, opt.dict_size);
+  Bytes_PutU32(out, opt.dict_size);
   PutU64(out, chunkFile.size());
   Append(out, body);
   return out;
@@ -227,18 +223,18 @@ std::vector<uint8_t> ContainerWriter_Cmp(const std::vector<uint8_t>& chunkFile) 
     acc |= uint64_t(reversed[c]) << accBits;
     accBits += lengths[c];
     while (accBits >= 32) {
-      PutU32(words, uint32_t(acc));
+      Bytes_PutU32(words, uint32_t(acc));
       acc >>= 32;
       accBits -= 32;
     }
   }
-  if (accBits) PutU32(words, uint32_t(acc));
+  if (accBits) Bytes_PutU32(words, uint32_t(acc));
 
   std::vector<uint8_t> out;
   PutMagic(out, "OrvexCmp");
-  PutU32(out, uint32_t(words.size()));
-  PutU32(out, uint32_t(chunkFile.size()));
-  for (uint32_t c : counts) PutU32(out, c);
+  Bytes_PutU32(out, uint32_t(words.size()));
+  Bytes_PutU32(out, uint32_t(chunkFile.size()));
+  for (uint32_t c : counts) Bytes_PutU32(out, c);
   out.insert(out.end(), symbols, symbols + 256);
   Append(out, words);
   return out;

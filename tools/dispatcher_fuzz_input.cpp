@@ -7,10 +7,6 @@
 
 namespace {
 
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
 // A body of typed values in their stream form: an int, a hash pair and an
 // array holding a float and a nested array.
 void Values(ChunkBuilder& b) {
@@ -24,8 +20,8 @@ void Values(ChunkBuilder& b) {
 std::vector<uint8_t> DispatcherFuzzInput_Pack(const std::vector<uint8_t>& file, const std::vector<uint8_t>& patch,
                                               const std::vector<uint8_t>& shared) {
   std::vector<uint8_t> out;
-  PutU32(out, uint32_t(file.size()));
-  PutU32(out, uint32_t(patch.size()));
+  Bytes_PutU32(out, uint32_t(file.size()));
+  Bytes_PutU32(out, uint32_t(patch.size()));
   out.insert(out.end(), file.begin(), file.end());
   out.insert(out.end(), patch.begin(), patch.end());
   out.insert(out.end(), shared.begin(), shared.end());

@@ -5,7 +5,7 @@
 
 namespace {
 
-AvlMapNode* NewNode(uint32_t key, void* value) {
+AvlMapNode* AvlMap_NewNode(uint32_t key, void* value) {
   auto* n = static_cast<AvlMapNode*>(Heap_Alloc(sizeof(AvlMapNode)));
   if (!n) return nullptr;
   n->key = key;
@@ -16,7 +16,7 @@ AvlMapNode* NewNode(uint32_t key, void* value) {
   return n;
 }
 
-void FreeNode(AvlMapNode* n) { Heap_Free(n); }
+void AvlMap_FreeOneNode(AvlMapNode* n) { Heap_Free(n); }
 
 }  // namespace
 
@@ -39,10 +39,10 @@ void** AvlMap_Insert(AvlMap* map, uint32_t key, void* value) {
   if (AvlMap_IsIterated(map)) return nullptr;
   // One descent: the node is made first and given back when the key is
   // present (the tree is left untouched then).
-  AvlMapNode* node = NewNode(key, value);
+  AvlMapNode* node = AvlMap_NewNode(key, value);
   if (!node) return nullptr;
   if (AvlMap_InsertNode(map, &map->root, node) != node) {
-    FreeNode(node);
+    AvlMap_FreeOneNode(node);
     return nullptr;
   }
   ++map->count;
@@ -53,7 +53,7 @@ bool AvlMap_Remove(AvlMap* map, uint32_t key) {
   if (AvlMap_IsIterated(map)) return avl_impl::QueueRemoval(map, key);
   AvlMapNode* removed = AvlMap_RemoveNode(map, &map->root, key, 0);
   if (!removed) return false;
-  FreeNode(removed);
+  AvlMap_FreeOneNode(removed);
   --map->count;
   return true;
 }
@@ -82,7 +82,7 @@ bool AvlMap_VisitUntil(AvlMap* map, AvlMapNode* subtree, AvlMapVisitor visitor, 
                              [&](AvlMapNode* n) { return visitor(n->key, &n->value, context); });
 }
 
-void AvlMap_FlushRemovals(AvlMap* map) { avl_impl::FlushRemovals(map, FreeNode); }
+void AvlMap_FlushRemovals(AvlMap* map) { avl_impl::FlushRemovals(map, AvlMap_FreeOneNode); }
 
 void AvlMap_Destroy(AvlMap* map) {
   AvlMap_FreeNodes(map, map->root);
@@ -148,4 +148,4 @@ void AvlMap_Rebalance(AvlMapNode** link) { avl_impl::Rebalance(link); }
 
 void AvlMap_UpdateHeight(AvlMapNode* node) { avl_impl::UpdateHeight(node); }
 
-void AvlMap_FreeNodes(AvlMap*, AvlMapNode* subtree) { avl_impl::FreeAll(subtree, FreeNode); }
+void AvlMap_FreeNodes(AvlMap*, AvlMapNode* subtree) { avl_impl::FreeAll(subtree, AvlMap_FreeOneNode); }

@@ -7,7 +7,7 @@
 
 namespace {
 
-void FreeNode(AvlRecordMapNode* n) {
+void AvlRecordMap_FreeOneNode(AvlRecordMapNode* n) {
   Variant_Delete(n->record.value.value);
   n->record.value.value = nullptr;
   n->record.~NamedValue();
@@ -15,7 +15,7 @@ void FreeNode(AvlRecordMapNode* n) {
 }
 
 // A node holding a copy of `record`, or null when memory or the clone fails.
-AvlRecordMapNode* NewNode(uint32_t key, const NamedValue* record) {
+AvlRecordMapNode* AvlRecordMap_NewNode(uint32_t key, const NamedValue* record) {
   Variant* value = nullptr;
   if (record && record->value.value) {
     value = record->value.value->Clone();
@@ -31,7 +31,7 @@ AvlRecordMapNode* NewNode(uint32_t key, const NamedValue* record) {
   new (&n->record) NamedValue();
   n->record.value.value = value;
   if (record && record->name.data && !String_Assign(&n->record.name, record->name.data)) {
-    FreeNode(n);
+    AvlRecordMap_FreeOneNode(n);
     return nullptr;
   }
   n->left = n->right = nullptr;
@@ -53,7 +53,7 @@ NamedValue* AvlRecordMap_Find(const AvlRecordMap* map, uint32_t key) {
 NamedValue* AvlRecordMap_Insert(AvlRecordMap* map, uint32_t key, const NamedValue* record) {
   if (AvlRecordMap_IsIterated(map)) return nullptr;
   if (avl_impl::FindNode(map->root, key)) return nullptr;
-  AvlRecordMapNode* node = NewNode(key, record);
+  AvlRecordMapNode* node = AvlRecordMap_NewNode(key, record);
   if (!node) return nullptr;
   AvlRecordMap_InsertNode(map, &map->root, node);
   ++map->count;
@@ -64,7 +64,7 @@ bool AvlRecordMap_Remove(AvlRecordMap* map, uint32_t key) {
   if (AvlRecordMap_IsIterated(map)) return avl_impl::QueueRemoval(map, key);
   AvlRecordMapNode* removed = AvlRecordMap_RemoveNode(map, &map->root, key, 0);
   if (!removed) return false;
-  FreeNode(removed);
+  AvlRecordMap_FreeOneNode(removed);
   --map->count;
   return true;
 }
@@ -91,10 +91,10 @@ bool AvlRecordMap_Assign(AvlRecordMap* map, const AvlRecordMap* source) {
   uint8_t outer = src->iterating;
   src->iterating = 1;  // callbacks reached from Clone cannot change the source
   bool ok = avl_impl::PostOrder(src, src->root, [&](AvlRecordMapNode* n) {
-    AvlRecordMapNode* copy = NewNode(n->key, &n->record);
+    AvlRecordMapNode* copy = AvlRecordMap_NewNode(n->key, &n->record);
     if (!copy) return false;
     if (AvlRecordMap_InsertNode(map, &map->root, copy) != copy) {
-      FreeNode(copy);  // cannot happen for a well-formed source
+      AvlRecordMap_FreeOneNode(copy);  // cannot happen for a well-formed source
       return true;
     }
     ++map->count;
@@ -104,10 +104,10 @@ bool AvlRecordMap_Assign(AvlRecordMap* map, const AvlRecordMap* source) {
   return ok;
 }
 
-void AvlRecordMap_FlushRemovals(AvlRecordMap* map) { avl_impl::FlushRemovals(map, FreeNode); }
+void AvlRecordMap_FlushRemovals(AvlRecordMap* map) { avl_impl::FlushRemovals(map, AvlRecordMap_FreeOneNode); }
 
 void AvlRecordMap_Destroy(AvlRecordMap* map) {
-  avl_impl::FreeAll(map->root, FreeNode);
+  avl_impl::FreeAll(map->root, AvlRecordMap_FreeOneNode);
   map->root = nullptr;
   map->count = 0;
   avl_impl::FreeQueue(map);

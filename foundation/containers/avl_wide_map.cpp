@@ -9,9 +9,9 @@ static_assert(sizeof(AvlWideMapNode) <= 32, "the value record starts at byte 32"
 
 namespace {
 
-void FreeNode(AvlWideMapNode* n) { Heap_Free(n); }
+void AvlWideMap_FreeOneNode(AvlWideMapNode* n) { Heap_Free(n); }
 
-bool IsIterated(const AvlWideMap* map) { return map->iterating != 0 || map->iterationCount != 0; }
+bool AvlWideMap_WalkActive(const AvlWideMap* map) { return map->iterating != 0 || map->iterationCount != 0; }
 
 }  // namespace
 
@@ -22,7 +22,7 @@ void AvlWideMap_Init(AvlWideMap* map, uint32_t valueSize, bool balancing) {
 }
 
 void* AvlWideMap_Insert(AvlWideMap* map, uint32_t key, const void* value) {
-  if (IsIterated(map)) return nullptr;
+  if (AvlWideMap_WalkActive(map)) return nullptr;
   if (avl_impl::FindNode(map->root, key)) return nullptr;
   auto* n = static_cast<AvlWideMapNode*>(Heap_Alloc(32 + uint64_t(map->valueSize)));
   if (!n) return nullptr;
@@ -42,10 +42,10 @@ void* AvlWideMap_Insert(AvlWideMap* map, uint32_t key, const void* value) {
 }
 
 bool AvlWideMap_Remove(AvlWideMap* map, uint32_t key) {
-  if (IsIterated(map)) return avl_impl::QueueRemoval(map, key);
+  if (AvlWideMap_WalkActive(map)) return avl_impl::QueueRemoval(map, key);
   AvlWideMapNode* removed = avl_impl::Remove(map, &map->root, key, 0);
   if (!removed) return false;
-  FreeNode(removed);
+  AvlWideMap_FreeOneNode(removed);
   --map->count;
   return true;
 }
@@ -60,7 +60,7 @@ void AvlWideMap_ForEachAll(AvlWideMap* map, AvlWideMapCallback callback, void* c
     });
   }
   map->iterating = outer;
-  if (!IsIterated(map)) avl_impl::FlushRemovals(map, FreeNode);
+  if (!AvlWideMap_WalkActive(map)) avl_impl::FlushRemovals(map, AvlWideMap_FreeOneNode);
 }
 
 void* Tree_FindU32Wide(const AvlWideMap* map, uint32_t key) {
@@ -72,7 +72,7 @@ void* Tree_FindU32Wide(const AvlWideMap* map, uint32_t key) {
 }
 
 void AvlTree32_Clear(AvlWideMap* map) {
-  avl_impl::FreeAll(map->root, FreeNode);
+  avl_impl::FreeAll(map->root, AvlWideMap_FreeOneNode);
   map->root = nullptr;
   map->count = 0;
   avl_impl::FreeQueue(map);

@@ -7,7 +7,7 @@
 namespace {
 
 // n rounded up to a power of two: 1 for 0, at most 2^31.
-uint32_t RoundUpPow2(uint32_t n) { return std::bit_ceil(n < 0x80000000u ? n : 0x80000000u); }
+uint32_t HashSet_RoundUpPow2(uint32_t n) { return std::bit_ceil(n < 0x80000000u ? n : 0x80000000u); }
 
 inline HashSetNode** ChainOf(const HashSet* set, uint32_t key) {
   return &set->buckets[key & (set->bucketCount - 1)];
@@ -18,7 +18,7 @@ inline HashSetNode** ChainOf(const HashSet* set, uint32_t key) {
 bool HashSet_Init(HashSet* set, uint32_t buckets, HashSetKeyFn keyOf) {
   *set = HashSet{};
   set->keyOf = keyOf;
-  uint32_t count = RoundUpPow2(buckets);
+  uint32_t count = HashSet_RoundUpPow2(buckets);
   auto* heads = static_cast<HashSetNode**>(Heap_AllocArray(sizeof(HashSetNode*), count));
   if (!heads) return false;
   for (uint32_t i = 0; i < count; ++i) heads[i] = nullptr;

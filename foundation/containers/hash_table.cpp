@@ -10,7 +10,7 @@ namespace {
 constexpr uint64_t kHeaderSize = 16;  // next, key, padding
 
 // n rounded up to a power of two: 1 for 0, at most 2^31.
-uint32_t RoundUpPow2(uint32_t n) { return std::bit_ceil(n < 0x80000000u ? n : 0x80000000u); }
+uint32_t HashTable_RoundUpPow2(uint32_t n) { return std::bit_ceil(n < 0x80000000u ? n : 0x80000000u); }
 
 inline uint32_t BucketOf(const HashTable* table, uint32_t key) {
   return key & (table->bucketCount - 1);
@@ -32,7 +32,7 @@ void ReleaseNode(HashTable* table, HashTableNode* node) {
 bool ResetTo(HashTable* table, uint32_t buckets) {
   HashTable_Destroy(table);
   table->bucketCount = buckets;
-  table->requestedSize = RoundUpPow2(buckets);
+  table->requestedSize = HashTable_RoundUpPow2(buckets);
   return HashTable_AllocBuckets(table);
 }
 
@@ -44,7 +44,7 @@ bool HashTable_Init(HashTable* table, uint32_t buckets, Allocator* allocator, ui
   table->allocator = allocator;
   table->valueSize = valueSize < 8 ? 8 : valueSize;
   table->releaseValue = releaseValue;
-  table->bucketCount = RoundUpPow2(buckets);
+  table->bucketCount = HashTable_RoundUpPow2(buckets);
   table->requestedSize = table->bucketCount;
   return HashTable_AllocBuckets(table);
 }

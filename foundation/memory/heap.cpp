@@ -35,7 +35,7 @@ struct CountRegistry {
 
 // Never destroyed: threads may still allocate while the program's statics
 // are being torn down.
-CountRegistry& Registry() {
+CountRegistry& HeapCountRegistry() {
   alignas(CountRegistry) static unsigned char storage[sizeof(CountRegistry)];
   static CountRegistry* registry = new (storage) CountRegistry;
   return *registry;
@@ -47,7 +47,7 @@ thread_local bool t_countRetired = false;     // the thread's count is folded in
 struct ThreadCountOwner {
   ThreadCount count;
   ThreadCountOwner() {
-    CountRegistry& r = Registry();
+    CountRegistry& r = HeapCountRegistry();
     std::lock_guard<std::mutex> hold(r.mutex);
     count.next = r.threads;
     if (r.threads) r.threads->prev = &count;
@@ -55,7 +55,7 @@ struct ThreadCountOwner {
     t_count = &count;
   }
   ~ThreadCountOwner() {
-    CountRegistry& r = Registry();
+    CountRegistry& r = HeapCountRegistry();
     std::lock_guard<std::mutex> hold(r.mutex);
     if (count.prev) count.prev->next = count.next;
     else r.threads = count.next;
@@ -74,7 +74,7 @@ struct ThreadCountOwner {
       return;
     }
   }
-  Registry().retired.fetch_add(delta, std::memory_order_relaxed);
+  HeapCountRegistry().retired.fetch_add(delta, std::memory_order_relaxed);
 }
 
 inline void Count(int64_t delta) {
@@ -148,7 +148,7 @@ void AlignedFree(void* block) {
 }
 
 int64_t Heap_LiveBlocks() {
-  CountRegistry& r = Registry();
+  CountRegistry& r = HeapCountRegistry();
   std::lock_guard<std::mutex> hold(r.mutex);
   int64_t total = r.retired.load(std::memory_order_relaxed);
   for (const ThreadCount* c = r.threads; c; c = c->next) total += c->live.load(std::memory_order_relaxed);

@@ -10,10 +10,10 @@
 
 namespace {
 
-void* V(uintptr_t v) { return reinterpret_cast<void*>(v); }
+void* TableValue(uintptr_t v) { return reinterpret_cast<void*>(v); }
 
 // Records what goes through it and can refuse nodes.
-class CountingAllocator : public Allocator {
+class TableTestAllocator : public Allocator {
  public:
   void* AllocNode(uint64_t size) override {
     if (refuseNodes) return nullptr;
@@ -45,21 +45,21 @@ TEST(HashTableTest, InsertFindRemoveAcrossOneChain) {
   HashTable t;
   ASSERT_TRUE(HashTable_Init(&t, 16));
   // 3, 19 and 35 share bucket 3.
-  EXPECT_EQ(HashTable_Insert(&t, 3, V(30)), 3u);
-  EXPECT_EQ(HashTable_Insert(&t, 19, V(190)), 3u);
-  EXPECT_EQ(HashTable_Insert(&t, 35, V(350)), 3u);
-  EXPECT_EQ(HashTable_Insert(&t, 0xFFFFFFFF, V(1)), 15u);
+  EXPECT_EQ(HashTable_Insert(&t, 3, TableValue(30)), 3u);
+  EXPECT_EQ(HashTable_Insert(&t, 19, TableValue(190)), 3u);
+  EXPECT_EQ(HashTable_Insert(&t, 35, TableValue(350)), 3u);
+  EXPECT_EQ(HashTable_Insert(&t, 0xFFFFFFFF, TableValue(1)), 15u);
   EXPECT_EQ(t.entryCount, 4);
 
-  EXPECT_EQ(HashTable_Insert(&t, 19, V(999)), t.bucketCount);  // present: old value stays
-  EXPECT_EQ(HashTable_FindValue(&t, 19), V(190));
+  EXPECT_EQ(HashTable_Insert(&t, 19, TableValue(999)), t.bucketCount);  // present: old value stays
+  EXPECT_EQ(HashTable_FindValue(&t, 19), TableValue(190));
   EXPECT_EQ(HashTable_FindValue(&t, 51), nullptr);
   EXPECT_EQ(HashTable_Find(&t, 51), nullptr);
 
   EXPECT_TRUE(HashTable_RemoveKey(&t, 19));
   EXPECT_FALSE(HashTable_RemoveKey(&t, 19));
-  EXPECT_EQ(HashTable_FindValue(&t, 3), V(30));
-  EXPECT_EQ(HashTable_FindValue(&t, 35), V(350));
+  EXPECT_EQ(HashTable_FindValue(&t, 3), TableValue(30));
+  EXPECT_EQ(HashTable_FindValue(&t, 35), TableValue(350));
   EXPECT_EQ(t.entryCount, 3);
 
   std::set<uint32_t> keys;
@@ -71,15 +71,15 @@ TEST(HashTableTest, InsertFindRemoveAcrossOneChain) {
   HashTable_Destroy(&t);
   EXPECT_EQ(t.buckets, nullptr);
   EXPECT_EQ(t.entryCount, 0);
-  EXPECT_EQ(HashTable_Insert(&t, 1, V(1)), t.bucketCount);  // no bucket array
+  EXPECT_EQ(HashTable_Insert(&t, 1, TableValue(1)), t.bucketCount);  // no bucket array
   EXPECT_EQ(Heap_LiveBlocks(), live);
 }
 
 TEST(HashTableTest, ResetFormsGiveEmptyBucketsOfTheirSize) {
   HashTable t;
   ASSERT_TRUE(HashTable_Init(&t, 4));
-  HashTable_Insert(&t, 1, V(1));
-  HashTable_Insert(&t, 2, V(2));
+  HashTable_Insert(&t, 1, TableValue(1));
+  HashTable_Insert(&t, 2, TableValue(2));
   struct Case {
     bool (*reset)(HashTable*);
     uint32_t buckets;
@@ -91,7 +91,7 @@ TEST(HashTableTest, ResetFormsGiveEmptyBucketsOfTheirSize) {
     EXPECT_EQ(t.entryCount, 0);
     EXPECT_EQ(HashTable_FindValue(&t, 1), nullptr);
     for (uint32_t b = 0; b < t.bucketCount; ++b) ASSERT_EQ(t.buckets[b], nullptr);
-    EXPECT_EQ(HashTable_Insert(&t, c.buckets + 5, V(7)), 5u);
+    EXPECT_EQ(HashTable_Insert(&t, c.buckets + 5, TableValue(7)), 5u);
   }
   HashTable_Destroy(&t);
 }
@@ -110,7 +110,7 @@ void ReleaseRecord(void* value) {
 }
 
 TEST(HashTableTest, EmbeddedValuesAndTheAllocatorObject) {
-  CountingAllocator alloc;
+  TableTestAllocator alloc;
   g_released = 0;
   HashTable t;
   ASSERT_TRUE(HashTable_Init(&t, 8, &alloc, sizeof(Record), ReleaseRecord));
@@ -131,7 +131,7 @@ TEST(HashTableTest, EmbeddedValuesAndTheAllocatorObject) {
   EXPECT_EQ(static_cast<Record*>(HashTable_Find(&t, 2))->extra[5], 2u);
 
   alloc.refuseNodes = true;
-  void* slot = V(1);
+  void* slot = TableValue(1);
   EXPECT_EQ(HashTable_InsertSlot(&t, 4, &slot), t.bucketCount);
   EXPECT_EQ(slot, nullptr);
   EXPECT_EQ(t.entryCount, 3);

@@ -11,13 +11,13 @@ namespace {
 
 std::vector<int32_t> InUse(const IdBlock& b) { return std::vector<int32_t>(b.ids, b.ids + b.used); }
 
-struct Record {
+struct IdPoolRecord {
   int32_t value = 77;
   static int live;
-  Record() { ++live; }
-  ~Record() { --live; }
+  IdPoolRecord() { ++live; }
+  ~IdPoolRecord() { --live; }
 };
-int Record::live = 0;
+int IdPoolRecord::live = 0;
 
 }  // namespace
 
@@ -75,20 +75,20 @@ TEST(IdPool, GrowsByNodesWithStableIds) {
   int64_t heap = Heap_LiveBlocks();
   {
     IdPool pool;
-    IdPool_Init(&pool, IdPool_TypeOf<Record>(), 16);
+    IdPool_Init(&pool, IdPool_TypeOf<IdPoolRecord>(), 16);
     std::vector<int32_t> ids;
     for (int i = 0; i < 16; ++i) ids.push_back(IdPool_Allocate(&pool));
     EXPECT_EQ(ids.front(), 0);
     EXPECT_EQ(ids.back(), 15);
     IdPoolNode* first = pool.head;
-    static_cast<Record*>(IdPool_Lookup(&pool, 5))->value = 5;
+    static_cast<IdPoolRecord*>(IdPool_Lookup(&pool, 5))->value = 5;
 
     EXPECT_EQ(IdPool_Allocate(&pool), 16);  // second node, base 16, in front
     EXPECT_NE(pool.head, first);
     EXPECT_EQ(pool.head->base, 16);
     EXPECT_EQ(pool.head->next, first);
-    EXPECT_EQ(Record::live, 32);  // elements are constructed with their node
-    EXPECT_EQ(static_cast<Record*>(IdPool_Lookup(&pool, 5))->value, 5);
+    EXPECT_EQ(IdPoolRecord::live, 32);  // elements are constructed with their node
+    EXPECT_EQ(static_cast<IdPoolRecord*>(IdPool_Lookup(&pool, 5))->value, 5);
 
     // A released id looks up as null though its node stays, and is the
     // next id its node hands out.
@@ -105,7 +105,7 @@ TEST(IdPool, GrowsByNodesWithStableIds) {
 
     IdPool_Shutdown(&pool);
     EXPECT_EQ(pool.head, nullptr);
-    EXPECT_EQ(Record::live, 0);
+    EXPECT_EQ(IdPoolRecord::live, 0);
   }
   EXPECT_EQ(Heap_LiveBlocks(), heap);
 }
@@ -169,12 +169,12 @@ TEST(IdPool, WalkVisitsLiveIdsAndToleratesReleasingTheVisited) {
 TEST(IdPool, OutOfMemoryGivesMinusOneAndLeaksNothing) {
   int64_t heap = Heap_LiveBlocks();
   IdPool pool;
-  IdPool_Init(&pool, IdPool_TypeOf<Record>(), 4);
+  IdPool_Init(&pool, IdPool_TypeOf<IdPoolRecord>(), 4);
   for (int64_t failAt = 0; failAt < 3; ++failAt) {  // node, elements, ids
     Heap_FailAfter(failAt);
     EXPECT_EQ(IdPool_Allocate(&pool), -1) << failAt;
     EXPECT_EQ(pool.head, nullptr);
-    EXPECT_EQ(Record::live, 0);
+    EXPECT_EQ(IdPoolRecord::live, 0);
     EXPECT_EQ(Heap_LiveBlocks(), heap);
   }
   Heap_FailAfter(-1);

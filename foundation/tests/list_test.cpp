@@ -10,7 +10,7 @@
 
 namespace {
 
-class CountingAllocator : public Allocator {
+class ListTestAllocator : public Allocator {
  public:
   void* AllocNode(uint64_t size) override {
     lastNodeSize = size;
@@ -58,7 +58,7 @@ void ExpectEmptyLinks(List* list) {
 }  // namespace
 
 TEST(List, PushFrontOrderRemoveAndClear) {
-  CountingAllocator alloc;
+  ListTestAllocator alloc;
   {
     List list(&alloc);
     ExpectEmptyLinks(&list);
@@ -133,7 +133,7 @@ TEST(BitArray, ResizeKeepsWordsAndLargestBitCount) {
 }
 
 TEST(BitArray, FailedResizeChangesNothing) {
-  CountingAllocator alloc;
+  ListTestAllocator alloc;
   BitArray bits(&alloc);
   ASSERT_TRUE(BitArray_Resize(&bits, 8, false, false));
   BitArray_Set(&bits, 5, true);

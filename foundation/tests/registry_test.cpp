@@ -15,9 +15,9 @@
 
 namespace {
 
-void* V(uintptr_t v) { return reinterpret_cast<void*>(v); }
+void* RegValue(uintptr_t v) { return reinterpret_cast<void*>(v); }
 
-class CountingAllocator : public Allocator {
+class RegistryTestAllocator : public Allocator {
  public:
   void* AllocNode(uint64_t size) override {
     ++live;
@@ -57,13 +57,13 @@ std::vector<uint32_t> InOrder(TreeMap* map) {
 }
 
 TEST(TreeMapTest, AscendingInsertionsStayBalancedAndWalkInOrder) {
-  CountingAllocator alloc;
+  RegistryTestAllocator alloc;
   TreeMap map;
   map.allocator = &alloc;
   std::vector<uint32_t> expected;
   for (uint32_t k = 1; k <= 100; ++k) {
     TreeIterator it;
-    ASSERT_TRUE(TreeMap_Insert(&map, k, V(k), &it));
+    ASSERT_TRUE(TreeMap_Insert(&map, k, RegValue(k), &it));
     ASSERT_FALSE(TreeIterator_AtEnd(&it));
     EXPECT_EQ(TreeIterator_Node(&it)->key, k);
     expected.push_back(k);
@@ -80,22 +80,22 @@ TEST(TreeMapTest, AscendingInsertionsStayBalancedAndWalkInOrder) {
 }
 
 TEST(TreeMapTest, TakenKeyFailsAndReleasesTheNewNode) {
-  CountingAllocator alloc;
+  RegistryTestAllocator alloc;
   TreeMap map;
   map.allocator = &alloc;
-  ASSERT_TRUE(TreeMap_Insert(&map, 5, V(1)));
+  ASSERT_TRUE(TreeMap_Insert(&map, 5, RegValue(1)));
   TreeIterator it;
-  EXPECT_FALSE(TreeMap_Insert(&map, 5, V(2), &it));
+  EXPECT_FALSE(TreeMap_Insert(&map, 5, RegValue(2), &it));
   EXPECT_TRUE(TreeIterator_AtEnd(&it));
   EXPECT_EQ(alloc.live, 1);
   EXPECT_EQ(map.count, 1u);
-  EXPECT_EQ(TreeMap_Find(&map, 5)->value, V(1));
+  EXPECT_EQ(TreeMap_Find(&map, 5)->value, RegValue(1));
   TreeMap_Clear(&map);
 }
 
 TEST(TreeMapTest, FindIterAdvancesToSuccessorsInUnsignedOrder) {
   TreeMap map;
-  for (uint32_t k : {0x80000000u, 1u, 50u, 0xFFFFFFFFu, 7u, 0x7FFFFFFFu}) TreeMap_Insert(&map, k, V(k));
+  for (uint32_t k : {0x80000000u, 1u, 50u, 0xFFFFFFFFu, 7u, 0x7FFFFFFFu}) TreeMap_Insert(&map, k, RegValue(k));
   EXPECT_EQ(InOrder(&map), (std::vector<uint32_t>{1, 7, 50, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF}));
   TreeIterator it;
   ASSERT_TRUE(TreeMap_FindIter(&map, 50, &it));
@@ -118,7 +118,7 @@ TEST(TreeMapTest, RandomRemovalsKeepTheTreeBalanced) {
   for (int i = 0; i < 3000; ++i) {
     uint32_t k = rng() % 500;
     if (rng() % 3) {
-      EXPECT_EQ(TreeMap_Insert(&map, k, V(k)), model.insert(k).second);
+      EXPECT_EQ(TreeMap_Insert(&map, k, RegValue(k)), model.insert(k).second);
     } else {
       EXPECT_EQ(TreeMap_Remove(&map, k), model.erase(k) == 1);
     }
@@ -131,12 +131,12 @@ TEST(TreeMapTest, RandomRemovalsKeepTheTreeBalanced) {
 }
 
 TEST(TreeMapTest, ClearReleasesEveryNodeAndKeepsTheBalanceFlag) {
-  CountingAllocator alloc;
+  RegistryTestAllocator alloc;
   for (uint8_t flag : {uint8_t(1), uint8_t(0)}) {
     TreeMap map;
     map.allocator = &alloc;
     map.balancing = flag;
-    for (uint32_t k = 0; k < 1000; ++k) ASSERT_TRUE(TreeMap_Insert(&map, k * 7919u, V(k)));
+    for (uint32_t k = 0; k < 1000; ++k) ASSERT_TRUE(TreeMap_Insert(&map, k * 7919u, RegValue(k)));
     EXPECT_EQ(alloc.live, 1000);
     TreeMap_Clear(&map);
     EXPECT_EQ(alloc.live, 0);
@@ -207,7 +207,7 @@ TEST(RegistryTest, StaticRegistrationKeepsTheFirstFactory) {
 }
 
 TEST(RegistryTest, CreateAndClone) {
-  RegistryObject* obj = reinterpret_cast<RegistryObject*>(V(1));  // must be cleared
+  RegistryObject* obj = reinterpret_cast<RegistryObject*>(RegValue(1));  // must be cleared
   EXPECT_TRUE(Registry_Create(TestRegistry(), 0, &obj));
   EXPECT_EQ(obj, nullptr);
   EXPECT_FALSE(Registry_Create(TestRegistry(), 0x999, &obj));

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int64_t kTicksPerSecond = 10000000;
 
-struct Record {
+struct TimerRecord {
   std::vector<float> args;
   std::vector<float> at;  // game time of each call
   int64_t cost = 0;       // fake ticks each call takes
@@ -23,7 +23,7 @@ struct Record {
 };
 
 void Recorder(void* user, float dt) {
-  Record* r = static_cast<Record*>(user);
+  TimerRecord* r = static_cast<TimerRecord*>(user);
   r->args.push_back(dt);
   r->at.push_back(FrameClock_Get().gameTotal);
   if (r->cost) PlatTime_FakeAdvance(r->cost);
@@ -54,11 +54,11 @@ class TimerListTest : public ::testing::Test {
 
 TEST_F(TimerListTest, FirstCallsSpreadOverOneIntervalThenRepeat) {
   TimerList list(1.0f);
-  Record recs[8];
-  for (Record& r : recs) ASSERT_GE(TimerList_Add(&list, 1.0f, FunctionTimerCallback(&Recorder, &r)), 0);
+  TimerRecord recs[8];
+  for (TimerRecord& r : recs) ASSERT_GE(TimerList_Add(&list, 1.0f, FunctionTimerCallback(&Recorder, &r)), 0);
   for (int f = 0; f < 500; f++) Frame(&list, 0.01f);  // 5 s
   float minFirst = 2, maxFirst = -1;
-  for (Record& r : recs) {
+  for (TimerRecord& r : recs) {
     ASSERT_GE(r.args.size(), 4u);
     EXPECT_FLOAT_EQ(r.args[0], 1.0f);  // the interval on the first call
     minFirst = std::min(minFirst, r.at[0]);
@@ -75,7 +75,7 @@ TEST_F(TimerListTest, FirstCallsSpreadOverOneIntervalThenRepeat) {
 
 TEST_F(TimerListTest, NoTimerFiresTwiceInOneUpdate) {
   TimerList list(1.0f);
-  Record r;
+  TimerRecord r;
   TimerList_Add(&list, 0.001f, FunctionTimerCallback(&Recorder, &r));
   for (int f = 0; f < 10; f++) {
     size_t before = r.args.size();
@@ -87,7 +87,7 @@ TEST_F(TimerListTest, NoTimerFiresTwiceInOneUpdate) {
 
 TEST_F(TimerListTest, RemovalFromACallbackWaitsForTheEndOfTheUpdate) {
   TimerList list(1.0f);
-  Record a, b;
+  TimerRecord a, b;
   int32_t ia = TimerList_Add(&list, 0.0f, FunctionTimerCallback(&Recorder, &a));
   int32_t ib = TimerList_Add(&list, 0.0f, FunctionTimerCallback(&Recorder, &b));
   a.list = b.list = &list;
@@ -107,8 +107,8 @@ TEST_F(TimerListTest, RemovalFromACallbackWaitsForTheEndOfTheUpdate) {
 
 TEST_F(TimerListTest, BudgetSpreadsExpensiveTimersOverUpdates) {
   TimerList list(0.001f);
-  Record r[3];
-  for (Record& x : r) {
+  TimerRecord r[3];
+  for (TimerRecord& x : r) {
     x.cost = 20000;  // 2 ms each, twice the budget
     TimerList_Add(&list, 0.0f, FunctionTimerCallback(&Recorder, &x));
   }
@@ -117,19 +117,19 @@ TEST_F(TimerListTest, BudgetSpreadsExpensiveTimersOverUpdates) {
   Frame(&list, 0.01f);
   EXPECT_EQ(r[0].args.size() + r[1].args.size() + r[2].args.size(), 2u);
   Frame(&list, 0.01f);
-  for (Record& x : r) EXPECT_EQ(x.args.size(), 1u);
+  for (TimerRecord& x : r) EXPECT_EQ(x.args.size(), 1u);
 
   // Cheap timers all fit.
   TimerList cheap(0.001f);
-  Record c[5];
-  for (Record& x : c) TimerList_Add(&cheap, 0.0f, FunctionTimerCallback(&Recorder, &x));
+  TimerRecord c[5];
+  for (TimerRecord& x : c) TimerList_Add(&cheap, 0.0f, FunctionTimerCallback(&Recorder, &x));
   Frame(&cheap, 0.01f);
-  for (Record& x : c) EXPECT_EQ(x.args.size(), 1u);
+  for (TimerRecord& x : c) EXPECT_EQ(x.args.size(), 1u);
 }
 
 TEST_F(TimerListTest, FireSoonMakesATimerDueNow) {
   TimerList list(1.0f);
-  Record r;
+  TimerRecord r;
   int32_t id = TimerList_Add(&list, 100.0f, FunctionTimerCallback(&Recorder, &r));
   for (int f = 0; f < 3 && r.args.empty(); f++) Frame(&list, 0.01f);
   size_t before = r.args.size();
@@ -151,7 +151,7 @@ TEST_F(TimerListTest, RefusesWhatItCannotHoldAndFreesEverything) {
   {
     TimerList list(1.0f);
     EXPECT_EQ(TimerList_Add(&list, 1.0f, BigCallback()), -1);
-    Record r;
+    TimerRecord r;
     EXPECT_EQ(TimerList_Add(&list, -1.0f, FunctionTimerCallback(&Recorder, &r)), -1);
     int32_t a = TimerList_Add(&list, 1.0f, FunctionTimerCallback(&Recorder, &r));
     int32_t b = TimerList_Add(&list, 1.0f, FunctionTimerCallback(&Recorder, &r));

@@ -46,22 +46,22 @@ class VecStream : public ChunkReader {
 };
 
 // Builds little-endian test words.
-struct Bytes {
+struct VariantBytes {
   std::vector<uint8_t> b;
-  Bytes& W(uint32_t v) {
+  VariantBytes& W(uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
     return *this;
   }
-  Bytes& F(float f) {
+  VariantBytes& F(float f) {
     uint32_t v;
     memcpy(&v, &f, 4);
     return W(v);
   }
-  Bytes& U8(uint8_t v) {
+  VariantBytes& U8(uint8_t v) {
     b.push_back(v);
     return *this;
   }
-  Bytes& I16(int16_t v) {
+  VariantBytes& I16(int16_t v) {
     b.push_back(uint8_t(v));
     b.push_back(uint8_t(uint16_t(v) >> 8));
     return *this;
@@ -92,12 +92,12 @@ VariantPtr ArrayOf(std::initializer_list<Variant*> items) {
   return out;
 }
 
-Variant* Int(int32_t v) {
+Variant* VInt(int32_t v) {
   VariantPtr h{nullptr};
   VariantPtr_SetInt(&h, v);
   return h.value;
 }
-Variant* Flt(float v) {
+Variant* VFlt(float v) {
   VariantPtr h{nullptr};
   VariantPtr_SetFloat(&h, v);
   return h.value;
@@ -117,40 +117,40 @@ TEST(Variant, GoldenStreamTable) {
   };
   const float kF = 2.5f;
   std::vector<Row> rows = {
-      {"empty", Bytes().W(1).W(0).b, 0, Bytes().W(1).W(0).b, 8},
-      {"int", Bytes().W(1).W(2).W(5).b, 2, Bytes().W(1).W(2).W(5).b, 12},
-      {"int v0", Bytes().W(0).W(2).W(uint32_t(-7)).b, 2, Bytes().W(1).W(2).W(uint32_t(-7)).b, 12},
-      {"float", Bytes().W(1).W(3).F(kF).b, 3, Bytes().W(1).W(3).F(kF).b, 12},
-      {"bool nonzero is 1", Bytes().W(1).W(4).U8(7).b, 4, Bytes().W(1).W(4).U8(1).b, 9},
-      {"bool zero", Bytes().W(1).W(4).U8(0).b, 4, Bytes().W(1).W(4).U8(0).b, 9},
-      {"legacy hash v0", Bytes().W(0).W(5).W(0xABCD).b, 12, Bytes().W(1).W(12).W(0xABCD).W(0).b, 12},
-      {"legacy hash v1", Bytes().W(1).W(5).W(0xABCD).b, 12, Bytes().W(1).W(12).W(0xABCD).W(0).b, 12},
-      {"vec3", Bytes().W(1).W(6).F(1).F(-2).F(3).b, 6, Bytes().W(1).W(6).F(1).F(-2).F(3).b, 20},
-      {"blueprint ref", Bytes().W(1).W(7).W(11).W(22).b, 7, Bytes().W(1).W(7).W(11).W(22).b, 16},
-      {"blueprint attrib ref", Bytes().W(1).W(8).W(1).W(2).W(3).b, 8, Bytes().W(1).W(8).W(1).W(2).W(3).b, 20},
-      {"int16", Bytes().W(1).W(9).I16(-3).b, 9, Bytes().W(1).W(9).I16(-3).b, 10},
-      {"int8 keeps its byte", Bytes().W(1).W(10).U8(200).b, 10, Bytes().W(1).W(10).U8(200).b, 9},
-      {"uint32", Bytes().W(1).W(11).W(0xFFFFFFF0).b, 11, Bytes().W(1).W(11).W(0xFFFFFFF0).b, 12},
-      {"hash pair v0 second 1", Bytes().W(0).W(12).W(0x1234).W(1).b, 12,
-       Bytes().W(1).W(12).W(0x1234).W(0xC14CFFC2).b, 16},
-      {"hash pair v0 second 2", Bytes().W(0).W(12).W(0x1234).W(2).b, 12, Bytes().W(1).W(12).W(0x1234).W(2).b,
+      {"empty", VariantBytes().W(1).W(0).b, 0, VariantBytes().W(1).W(0).b, 8},
+      {"int", VariantBytes().W(1).W(2).W(5).b, 2, VariantBytes().W(1).W(2).W(5).b, 12},
+      {"int v0", VariantBytes().W(0).W(2).W(uint32_t(-7)).b, 2, VariantBytes().W(1).W(2).W(uint32_t(-7)).b, 12},
+      {"float", VariantBytes().W(1).W(3).F(kF).b, 3, VariantBytes().W(1).W(3).F(kF).b, 12},
+      {"bool nonzero is 1", VariantBytes().W(1).W(4).U8(7).b, 4, VariantBytes().W(1).W(4).U8(1).b, 9},
+      {"bool zero", VariantBytes().W(1).W(4).U8(0).b, 4, VariantBytes().W(1).W(4).U8(0).b, 9},
+      {"legacy hash v0", VariantBytes().W(0).W(5).W(0xABCD).b, 12, VariantBytes().W(1).W(12).W(0xABCD).W(0).b, 12},
+      {"legacy hash v1", VariantBytes().W(1).W(5).W(0xABCD).b, 12, VariantBytes().W(1).W(12).W(0xABCD).W(0).b, 12},
+      {"vec3", VariantBytes().W(1).W(6).F(1).F(-2).F(3).b, 6, VariantBytes().W(1).W(6).F(1).F(-2).F(3).b, 20},
+      {"blueprint ref", VariantBytes().W(1).W(7).W(11).W(22).b, 7, VariantBytes().W(1).W(7).W(11).W(22).b, 16},
+      {"blueprint attrib ref", VariantBytes().W(1).W(8).W(1).W(2).W(3).b, 8, VariantBytes().W(1).W(8).W(1).W(2).W(3).b, 20},
+      {"int16", VariantBytes().W(1).W(9).I16(-3).b, 9, VariantBytes().W(1).W(9).I16(-3).b, 10},
+      {"int8 keeps its byte", VariantBytes().W(1).W(10).U8(200).b, 10, VariantBytes().W(1).W(10).U8(200).b, 9},
+      {"uint32", VariantBytes().W(1).W(11).W(0xFFFFFFF0).b, 11, VariantBytes().W(1).W(11).W(0xFFFFFFF0).b, 12},
+      {"hash pair v0 second 1", VariantBytes().W(0).W(12).W(0x1234).W(1).b, 12,
+       VariantBytes().W(1).W(12).W(0x1234).W(0xC14CFFC2).b, 16},
+      {"hash pair v0 second 2", VariantBytes().W(0).W(12).W(0x1234).W(2).b, 12, VariantBytes().W(1).W(12).W(0x1234).W(2).b,
        16},
-      {"hash pair v1 second 1", Bytes().W(1).W(12).W(0x1234).W(1).b, 12, Bytes().W(1).W(12).W(0x1234).W(1).b,
+      {"hash pair v1 second 1", VariantBytes().W(1).W(12).W(0x1234).W(1).b, 12, VariantBytes().W(1).W(12).W(0x1234).W(1).b,
        16},
-      {"value ref", Bytes().W(1).W(13).W(5).W(6).b, 13, Bytes().W(1).W(13).W(5).W(6).b, 16},
-      {"entity ref", Bytes().W(1).W(14).W(999).W(0x10042).b, 14, Bytes().W(1).W(14).W(999).W(0x10042).b, 16},
-      {"vec4", Bytes().W(1).W(16).F(1).F(2).F(3).F(4).b, 16, Bytes().W(1).W(16).F(1).F(2).F(3).F(4).b, 24},
-      {"tagged int", Bytes().W(1).W(17).W(uint32_t(-1)).W(0xBEEF).b, 17,
-       Bytes().W(1).W(17).W(uint32_t(-1)).W(0xBEEF).b, 16},
-      {"array [Int 1, Float 2.0]", Bytes().W(1).W(18).W(2).W(1).W(2).W(1).W(1).W(3).F(2.0f).b, 18,
-       Bytes().W(1).W(18).W(2).W(1).W(2).W(1).W(1).W(3).F(2.0f).b, 36},
-      {"array with empty slot", Bytes().W(1).W(18).W(2).W(1).W(0).W(1).W(2).W(9).b, 18,
-       Bytes().W(1).W(18).W(2).W(1).W(0).W(1).W(2).W(9).b, 32},
-      {"empty array", Bytes().W(1).W(18).W(0).b, 18, Bytes().W(1).W(18).W(0).b, 12},
-      {"version 2 reads only its version", Bytes().W(2).W(2).W(5).b, 0, Bytes().W(1).W(0).b, 4},
-      {"type 1 carries nothing", Bytes().W(1).W(1).W(5).b, 0, Bytes().W(1).W(0).b, 8},
-      {"type 15 carries nothing", Bytes().W(0).W(15).W(5).b, 0, Bytes().W(1).W(0).b, 8},
-      {"type 19 carries nothing", Bytes().W(1).W(19).W(5).b, 0, Bytes().W(1).W(0).b, 8},
+      {"value ref", VariantBytes().W(1).W(13).W(5).W(6).b, 13, VariantBytes().W(1).W(13).W(5).W(6).b, 16},
+      {"entity ref", VariantBytes().W(1).W(14).W(999).W(0x10042).b, 14, VariantBytes().W(1).W(14).W(999).W(0x10042).b, 16},
+      {"vec4", VariantBytes().W(1).W(16).F(1).F(2).F(3).F(4).b, 16, VariantBytes().W(1).W(16).F(1).F(2).F(3).F(4).b, 24},
+      {"tagged int", VariantBytes().W(1).W(17).W(uint32_t(-1)).W(0xBEEF).b, 17,
+       VariantBytes().W(1).W(17).W(uint32_t(-1)).W(0xBEEF).b, 16},
+      {"array [Int 1, Float 2.0]", VariantBytes().W(1).W(18).W(2).W(1).W(2).W(1).W(1).W(3).F(2.0f).b, 18,
+       VariantBytes().W(1).W(18).W(2).W(1).W(2).W(1).W(1).W(3).F(2.0f).b, 36},
+      {"array with empty slot", VariantBytes().W(1).W(18).W(2).W(1).W(0).W(1).W(2).W(9).b, 18,
+       VariantBytes().W(1).W(18).W(2).W(1).W(0).W(1).W(2).W(9).b, 32},
+      {"empty array", VariantBytes().W(1).W(18).W(0).b, 18, VariantBytes().W(1).W(18).W(0).b, 12},
+      {"version 2 reads only its version", VariantBytes().W(2).W(2).W(5).b, 0, VariantBytes().W(1).W(0).b, 4},
+      {"type 1 carries nothing", VariantBytes().W(1).W(1).W(5).b, 0, VariantBytes().W(1).W(0).b, 8},
+      {"type 15 carries nothing", VariantBytes().W(0).W(15).W(5).b, 0, VariantBytes().W(1).W(0).b, 8},
+      {"type 19 carries nothing", VariantBytes().W(1).W(19).W(5).b, 0, VariantBytes().W(1).W(0).b, 8},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -167,9 +167,9 @@ TEST(Variant, GoldenStreamTable) {
 }
 
 TEST(Variant, ArrayRoundTripsAndCompares) {
-  VariantPtr a = ArrayOf({Int(1), Flt(2.0f)});
+  VariantPtr a = ArrayOf({VInt(1), VFlt(2.0f)});
   ASSERT_NE(a.value, nullptr);
-  EXPECT_EQ(Written(a), Bytes().W(1).W(18).W(2).W(1).W(2).W(1).W(1).W(3).F(2.0f).b);
+  EXPECT_EQ(Written(a), VariantBytes().W(1).W(18).W(2).W(1).W(2).W(1).W(1).W(3).F(2.0f).b);
   VecStream s;
   s.bytes = Written(a);
   VariantPtr b{nullptr};
@@ -183,9 +183,9 @@ TEST(Variant, ArrayRoundTripsAndCompares) {
   EXPECT_FALSE(a.value->Equals(*c.value));
 
   // An empty slot equals an empty slot, not a full one.
-  VariantPtr e1 = ArrayOf({nullptr, Int(1)});
-  VariantPtr e2 = ArrayOf({nullptr, Int(1)});
-  VariantPtr full = ArrayOf({Int(0), Int(1)});
+  VariantPtr e1 = ArrayOf({nullptr, VInt(1)});
+  VariantPtr e2 = ArrayOf({nullptr, VInt(1)});
+  VariantPtr full = ArrayOf({VInt(0), VInt(1)});
   EXPECT_TRUE(e1.value->Equals(*e2.value));
   EXPECT_FALSE(e1.value->Equals(*full.value));
   EXPECT_FALSE(full.value->Equals(*e1.value));
@@ -247,9 +247,9 @@ TEST(Variant, SettersAndAssignReuseTheObjectOfTheSameType) {
   EXPECT_EQ(Variant_AsVec3(&dst), nullptr);
 
   VariantPtr_SetType13Default(&dst);
-  EXPECT_EQ(Written(dst), Bytes().W(1).W(13).W(0).W(0).b);
+  EXPECT_EQ(Written(dst), VariantBytes().W(1).W(13).W(0).W(0).b);
   VariantPtr_SetBlueprintAttribRefDefault(&dst);
-  EXPECT_EQ(Written(dst), Bytes().W(1).W(8).W(0).W(0).W(0).b);
+  EXPECT_EQ(Written(dst), VariantBytes().W(1).W(8).W(0).W(0).W(0).b);
   VariantPtr_Release(&dst);
   VariantPtr_Release(&src);
 }
@@ -259,7 +259,7 @@ TEST(Variant, PooledValuesReturnTheirBlocks) {
   const uint32_t chunks16 = BlockPool_ChunkCount(BlockPool_Shared16());
   const uint32_t chunks32 = BlockPool_ChunkCount(BlockPool_Shared32());
   {
-    VariantPtr v = ArrayOf({Int(1), ArrayOf({Flt(1), Int(2)}).value, nullptr});
+    VariantPtr v = ArrayOf({VInt(1), ArrayOf({VFlt(1), VInt(2)}).value, nullptr});
     VariantPtr copy{v.value->Clone()};
     VariantPtr_SetVec4(&v, 1, 2, 3, 4);
     VariantPtr_Release(&v);
@@ -293,15 +293,15 @@ TEST(Variant, LegacyLayout) {
     uint32_t consumed;
   };
   std::vector<Row> rows = {
-      {"int", Bytes().W(2).W(9).b, Bytes().W(1).W(2).W(9).b, 8},
-      {"bool", Bytes().W(4).U8(3).b, Bytes().W(1).W(4).U8(1).b, 5},
-      {"hash 5", Bytes().W(5).W(0x77).b, Bytes().W(1).W(12).W(0x77).W(0).b, 8},
-      {"hash 12 has one word", Bytes().W(12).W(0x77).W(0x99).b, Bytes().W(1).W(12).W(0x77).W(0).b, 8},
-      {"uint32", Bytes().W(11).W(8).b, Bytes().W(1).W(11).W(8).b, 8},
-      {"int16", Bytes().W(9).I16(-2).b, Bytes().W(1).W(9).I16(-2).b, 6},
-      {"int8", Bytes().W(10).U8(250).b, Bytes().W(1).W(10).U8(250).b, 5},
-      {"entity ref is not legacy", Bytes().W(14).W(1).W(2).b, {}, 4},
-      {"array is not legacy", Bytes().W(18).W(1).b, {}, 4},
+      {"int", VariantBytes().W(2).W(9).b, VariantBytes().W(1).W(2).W(9).b, 8},
+      {"bool", VariantBytes().W(4).U8(3).b, VariantBytes().W(1).W(4).U8(1).b, 5},
+      {"hash 5", VariantBytes().W(5).W(0x77).b, VariantBytes().W(1).W(12).W(0x77).W(0).b, 8},
+      {"hash 12 has one word", VariantBytes().W(12).W(0x77).W(0x99).b, VariantBytes().W(1).W(12).W(0x77).W(0).b, 8},
+      {"uint32", VariantBytes().W(11).W(8).b, VariantBytes().W(1).W(11).W(8).b, 8},
+      {"int16", VariantBytes().W(9).I16(-2).b, VariantBytes().W(1).W(9).I16(-2).b, 6},
+      {"int8", VariantBytes().W(10).U8(250).b, VariantBytes().W(1).W(10).U8(250).b, 5},
+      {"entity ref is not legacy", VariantBytes().W(14).W(1).W(2).b, {}, 4},
+      {"array is not legacy", VariantBytes().W(18).W(1).b, {}, 4},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -324,7 +324,7 @@ TEST(Variant, LegacyLayout) {
   VariantPtr held{nullptr};
   VariantPtr_SetVec4(&held, 1, 2, 3, 4);
   VecStream s;
-  s.bytes = Bytes().W(14).W(10).U8(3).b;
+  s.bytes = VariantBytes().W(14).W(10).U8(3).b;
   ASSERT_TRUE(Variant_ReadLegacy(&held, &s));
   EXPECT_EQ(held.value->TypeId(), kVariantType_Vec4);
   ASSERT_TRUE(Variant_ReadLegacy(&held, &s));
@@ -337,7 +337,7 @@ TEST(Variant, LegacyLayout) {
 // has no bytes for is refused: the holder ends empty and nothing leaks.
 TEST(Variant, HostileArraysAreRefused) {
   auto nested = [](uint32_t depth) {
-    Bytes b;
+    VariantBytes b;
     for (uint32_t i = 0; i < depth; ++i) b.W(1).W(18).W(1);
     b.W(1).W(2).W(7);
     return b.b;
@@ -352,16 +352,16 @@ TEST(Variant, HostileArraysAreRefused) {
       {"nesting at the limit", nested(kVariantMaxArrayDepth), false, true},
       {"nesting past the limit", nested(kVariantMaxArrayDepth + 1), false, false},
       {"nesting far past the limit", nested(5000), true, false},
-      {"count beyond the chunk", Bytes().W(1).W(18).W(0x7FFFFFFF).W(1).W(0).b, true, false},
-      {"count filling the chunk", Bytes().W(1).W(18).W(2).W(1).W(0).W(1).W(0).b, true, true},
-      {"count one past the chunk", Bytes().W(1).W(18).W(3).W(1).W(0).W(1).W(0).b, true, false},
+      {"count beyond the chunk", VariantBytes().W(1).W(18).W(0x7FFFFFFF).W(1).W(0).b, true, false},
+      {"count filling the chunk", VariantBytes().W(1).W(18).W(2).W(1).W(0).W(1).W(0).b, true, true},
+      {"count one past the chunk", VariantBytes().W(1).W(18).W(3).W(1).W(0).W(1).W(0).b, true, false},
       // Elements of a later version carry only their version word.
-      {"later-version elements fill the chunk", Bytes().W(1).W(18).W(3).W(2).W(2).W(2).b, true, true},
-      {"later-version elements one past", Bytes().W(1).W(18).W(4).W(2).W(2).W(2).b, true, false},
-      {"huge count outside a chunk", Bytes().W(1).W(18).W(0xFFFFFFFF).b, false, false},
-      {"truncated element", Bytes().W(1).W(18).W(2).W(1).W(2).W(1).W(1).W(2).b, false, false},
-      {"truncated payload", Bytes().W(1).W(6).F(1).b, false, false},
-      {"truncated type", Bytes().W(1).b, false, false},
+      {"later-version elements fill the chunk", VariantBytes().W(1).W(18).W(3).W(2).W(2).W(2).b, true, true},
+      {"later-version elements one past", VariantBytes().W(1).W(18).W(4).W(2).W(2).W(2).b, true, false},
+      {"huge count outside a chunk", VariantBytes().W(1).W(18).W(0xFFFFFFFF).b, false, false},
+      {"truncated element", VariantBytes().W(1).W(18).W(2).W(1).W(2).W(1).W(1).W(2).b, false, false},
+      {"truncated payload", VariantBytes().W(1).W(6).F(1).b, false, false},
+      {"truncated type", VariantBytes().W(1).b, false, false},
   };
   const int64_t heapBefore = Heap_LiveBlocks();
   const uint32_t chunks16 = BlockPool_ChunkCount(BlockPool_Shared16());

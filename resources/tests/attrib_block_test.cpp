@@ -41,7 +41,7 @@ struct ChunkFixture {
   uint32_t Left() { return ChunkReader_BytesLeft(stream); }
 };
 
-uint32_t H(const char* s) { return NameHash_Compute(s); }
+uint32_t AttribHash(const char* s) { return NameHash_Compute(s); }
 
 // After Heap_FailAfter(n): true when the armed failure is still pending,
 // i.e. the code under test made at most n allocations. Disarms it.
@@ -55,23 +55,23 @@ bool NextAllocationFails() {
 AttribWriterSet SampleSet(uint32_t version) {
   AttribWriterSet s;
   s.version = version;
-  s.key = H("set");
-  s.parentKey = H("parentset");
+  s.key = AttribHash("set");
+  s.parentKey = AttribHash("parentset");
   s.name = "set name";
   AttribWriterValue hashValue = AttribWriterValue::Hash(0xCAFEF00D);
   hashValue.name = "hash name";
   s.entries = {
-      AttribWriterEntry::Make(H("count"), AttribWriterValue::Int(-7), kAttribMode_Add),
-      AttribWriterEntry::Make(H("flag"), AttribWriterValue::Bool(true)),  // one byte: unaligns what follows
-      AttribWriterEntry::Make(H("scale"), AttribWriterValue::Float(0.75f), kAttribMode_Multiply),
-      AttribWriterEntry::Make(H("kind"), hashValue),
+      AttribWriterEntry::Make(AttribHash("count"), AttribWriterValue::Int(-7), kAttribMode_Add),
+      AttribWriterEntry::Make(AttribHash("flag"), AttribWriterValue::Bool(true)),  // one byte: unaligns what follows
+      AttribWriterEntry::Make(AttribHash("scale"), AttribWriterValue::Float(0.75f), kAttribMode_Multiply),
+      AttribWriterEntry::Make(AttribHash("kind"), hashValue),
   };
   s.entries[0].extra = 0x5A5A;
   s.entries[0].name = "count";
   s.entries[0].description = "a count";
   if (version >= 8) {
-    s.entries.push_back(AttribWriterEntry::Make(H("label"), AttribWriterValue::Str("hello world")));
-    s.entries.push_back(AttribWriterEntry::Make(H("after"), AttribWriterValue::Int(99)));
+    s.entries.push_back(AttribWriterEntry::Make(AttribHash("label"), AttribWriterValue::Str("hello world")));
+    s.entries.push_back(AttribWriterEntry::Make(AttribHash("after"), AttribWriterValue::Int(99)));
   }
   return s;
 }
@@ -87,21 +87,21 @@ TEST(AttribBlockTest, EveryLayoutVersionReadsBack) {
     AttribSet set;
     ASSERT_TRUE(AttribSet_Read(&set, f.stream, c.withNames));
     EXPECT_EQ(f.Left(), 0u);  // read exactly to the end of the block
-    EXPECT_EQ(set.key, H("set"));
-    EXPECT_EQ(set.parentKey, H("parentset"));
-    const AttribEntry* count = AttribSet_FindEntry(&set, H("count"), false);
+    EXPECT_EQ(set.key, AttribHash("set"));
+    EXPECT_EQ(set.parentKey, AttribHash("parentset"));
+    const AttribEntry* count = AttribSet_FindEntry(&set, AttribHash("count"), false);
     ASSERT_NE(count, nullptr);
     EXPECT_EQ(count->mode, kAttribMode_Add);
     EXPECT_EQ(count->extra, 0x5A5Au);
     EXPECT_EQ(count->value.i, -7);
-    EXPECT_TRUE(AttribSet_GetBool(&set, H("flag"), false));
-    EXPECT_EQ(AttribSet_FindEntry(&set, H("scale"), false)->value.f, 0.75f);
-    EXPECT_EQ(AttribSet_GetHash(&set, H("kind"), 0), 0xCAFEF00Du);
+    EXPECT_TRUE(AttribSet_GetBool(&set, AttribHash("flag"), false));
+    EXPECT_EQ(AttribSet_FindEntry(&set, AttribHash("scale"), false)->value.f, 0.75f);
+    EXPECT_EQ(AttribSet_GetHash(&set, AttribHash("kind"), 0), 0xCAFEF00Du);
     if (c.version >= 8) {
       String s;
-      AttribSet_GetString(&set, &s, H("label"), "");
+      AttribSet_GetString(&set, &s, AttribHash("label"), "");
       EXPECT_STREQ(String_Text(&s), "hello world");
-      EXPECT_EQ(AttribSet_GetInt(&set, H("after"), 0), 99);
+      EXPECT_EQ(AttribSet_GetInt(&set, AttribHash("after"), 0), 99);
     }
   }
 }
@@ -113,18 +113,18 @@ TEST(AttribBlockTest, AStringAsLongAsItsChunkAllows) {
   text[7] = 'Z';
   AttribWriterSet s;
   s.version = 10;
-  s.entries = {AttribWriterEntry::Make(H("flag"), AttribWriterValue::Bool(true)),
-               AttribWriterEntry::Make(H("long"), AttribWriterValue::Str(text)),
-               AttribWriterEntry::Make(H("after"), AttribWriterValue::Int(99))};
+  s.entries = {AttribWriterEntry::Make(AttribHash("flag"), AttribWriterValue::Bool(true)),
+               AttribWriterEntry::Make(AttribHash("long"), AttribWriterValue::Str(text)),
+               AttribWriterEntry::Make(AttribHash("after"), AttribWriterValue::Int(99))};
   ChunkFixture f(s, false);
   AttribSet set;
   ASSERT_TRUE(AttribSet_Read(&set, f.stream, false));
   EXPECT_EQ(f.Left(), 0u);
   String out;
-  AttribSet_GetString(&set, &out, H("long"), "");
+  AttribSet_GetString(&set, &out, AttribHash("long"), "");
   EXPECT_EQ(out.length, int32_t(text.size()));
   EXPECT_EQ(String_Text(&out)[7], 'Z');
-  EXPECT_EQ(AttribSet_GetInt(&set, H("after"), 0), 99);
+  EXPECT_EQ(AttribSet_GetInt(&set, AttribHash("after"), 0), 99);
 }
 
 TEST(AttribBlockTest, OddTypesAndVersionFive) {
@@ -211,7 +211,7 @@ TEST(AttribBlockTest, HostileBlocksFailInsideTheChunk) {
     // A string value whose length runs past the chunk.
     ChunkBuilder b;
     b.Begin("TEST", 1, 0).U32(10).U32(1).U32(0).U32(1);  // version, key, parent, count
-    b.U32(H("s")).U32(0).U32(0).U32(0).U32(4).U32(100000).Bytes("abcd", 4).End();
+    b.U32(AttribHash("s")).U32(0).U32(0).U32(0).U32(4).U32(100000).Bytes("abcd", 4).End();
     ChunkFixture f(b.Take());
     AttribSet set;
     Heap_FailAfter(1);

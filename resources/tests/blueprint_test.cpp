@@ -19,7 +19,7 @@
 
 namespace {
 
-uint32_t H(const char* s) { return NameHash_Compute(s); }
+uint32_t BpHash(const char* s) { return NameHash_Compute(s); }
 
 using Blueprints = std::vector<BlueprintWriterBlueprint>;
 
@@ -60,10 +60,10 @@ class BlueprintTest : public ::testing::Test {
 BlueprintWriterProperty Property(const char* name, const char* parent, std::vector<AttribWriterEntry> entries,
                                  uint32_t version = 10) {
   BlueprintWriterProperty p;
-  p.key = H(name);
+  p.key = BpHash(name);
   p.set.version = version;
-  p.set.key = H(name);  // body version 0 files the set under this id
-  p.set.parentKey = parent ? H(parent) : 0;
+  p.set.key = BpHash(name);  // body version 0 files the set under this id
+  p.set.parentKey = parent ? BpHash(parent) : 0;
   p.set.name = name;
   p.set.entries = std::move(entries);
   return p;
@@ -71,7 +71,7 @@ BlueprintWriterProperty Property(const char* name, const char* parent, std::vect
 
 BlueprintWriterCurve FloatCurve(const char* name, std::vector<float> samples) {
   BlueprintWriterCurve c;
-  c.key = H(name);
+  c.key = BpHash(name);
   c.kind = kBlueprintCurve_Float;
   c.record.components = 1;
   c.record.header = 10000;
@@ -84,31 +84,31 @@ BlueprintWriterCurve FloatCurve(const char* name, std::vector<float> samples) {
 // an empty blueprint, and curves.
 Blueprints Sample() {
   Blueprints bps(3);
-  bps[0].key = H("weapons");
+  bps[0].key = BpHash("weapons");
   bps[0].name = "Weapons";
   bps[0].properties = {
       Property("scoped", "rifle",
-               {AttribWriterEntry::Make(H("damage"), AttribWriterValue::Float(1.5f), kAttribMode_Multiply),
-                AttribWriterEntry::Make(H("zoom"), AttribWriterValue::Bool(true))}),
+               {AttribWriterEntry::Make(BpHash("damage"), AttribWriterValue::Float(1.5f), kAttribMode_Multiply),
+                AttribWriterEntry::Make(BpHash("zoom"), AttribWriterValue::Bool(true))}),
       Property("rifle", nullptr,
-               {AttribWriterEntry::Make(H("damage"), AttribWriterValue::Int(10)),
-                AttribWriterEntry::Make(H("range"), AttribWriterValue::Float(300.0f)),
-                AttribWriterEntry::Make(H("label"), AttribWriterValue::Str("Rifle"))}),
-      Property("silenced", "scoped", {AttribWriterEntry::Make(H("range"), AttribWriterValue::Float(-100.0f), 2)}),
+               {AttribWriterEntry::Make(BpHash("damage"), AttribWriterValue::Int(10)),
+                AttribWriterEntry::Make(BpHash("range"), AttribWriterValue::Float(300.0f)),
+                AttribWriterEntry::Make(BpHash("label"), AttribWriterValue::Str("Rifle"))}),
+      Property("silenced", "scoped", {AttribWriterEntry::Make(BpHash("range"), AttribWriterValue::Float(-100.0f), 2)}),
   };
   bps[0].curves = {FloatCurve("fade", {1.0f, 0.5f, 0.0f})};
   BlueprintWriterCurve colour;
-  colour.key = H("colour");
+  colour.key = BpHash("colour");
   colour.kind = kBlueprintCurve_Vec4;
   colour.record.components = 4;
   colour.record.header = 10003;
   colour.record.samples = {1, 0, 0, 1, 0, 1, 0, 1};
   bps[0].curves.push_back(colour);
-  bps[1].key = H("empty");
+  bps[1].key = BpHash("empty");
   bps[1].name = "Empty";
-  bps[2].key = H("modes");
+  bps[2].key = BpHash("modes");
   bps[2].name = "Modes";
-  bps[2].properties = {Property("coop", nullptr, {AttribWriterEntry::Make(H("lives"), AttribWriterValue::Int(3))})};
+  bps[2].properties = {Property("coop", nullptr, {AttribWriterEntry::Make(BpHash("lives"), AttribWriterValue::Int(3))})};
   return bps;
 }
 
@@ -135,7 +135,7 @@ TEST_F(BlueprintTest, EveryBodyVersionGivesTheSameBlueprints) {
   Load(3, false, Sample());
   const std::string expected = Fingerprint();
   ASSERT_EQ(Blueprints_Count(), 3u);
-  EXPECT_NE(Blueprint_FindCurve(H("weapons"), H("fade")), nullptr);
+  EXPECT_NE(Blueprint_FindCurve(BpHash("weapons"), BpHash("fade")), nullptr);
 
   struct Case {
     uint32_t version;
@@ -147,7 +147,7 @@ TEST_F(BlueprintTest, EveryBodyVersionGivesTheSameBlueprints) {
     Blueprints_ReleaseAll();
     Load(c.version, c.names, Sample());
     EXPECT_EQ(Fingerprint(), expected);
-    EXPECT_EQ(Blueprint_FindCurve(H("weapons"), H("fade")) != nullptr, c.curves);
+    EXPECT_EQ(Blueprint_FindCurve(BpHash("weapons"), BpHash("fade")) != nullptr, c.curves);
   }
 
   // The names flag changes the bytes of body version 3 only.
@@ -159,29 +159,29 @@ TEST_F(BlueprintTest, EveryBodyVersionGivesTheSameBlueprints) {
 
 TEST_F(BlueprintTest, LookupsInheritAndCombine) {
   Load(3, false, Sample());
-  const uint32_t w = H("weapons");
-  const AttribSet* scoped = Blueprint_FindProperty(w, H("scoped"));
-  const AttribSet* silenced = Blueprint_FindProperty(w, H("silenced"));
+  const uint32_t w = BpHash("weapons");
+  const AttribSet* scoped = Blueprint_FindProperty(w, BpHash("scoped"));
+  const AttribSet* silenced = Blueprint_FindProperty(w, BpHash("silenced"));
   ASSERT_NE(scoped, nullptr);
   ASSERT_NE(silenced, nullptr);
-  EXPECT_EQ(scoped->parent, Blueprint_FindProperty(w, H("rifle")));  // a parent stored after it
-  EXPECT_EQ(AttribSet_GetInt(scoped, H("damage"), 0), 15);
-  EXPECT_EQ(AttribSet_GetInt(silenced, H("damage"), 0), 15);
-  EXPECT_EQ(AttribSet_GetFloat(silenced, H("range"), 0), 200.0f);
-  EXPECT_TRUE(AttribSet_GetBool(silenced, H("zoom"), false));
-  EXPECT_TRUE(AttribSet_HasId(silenced, H("rifle"), false));
+  EXPECT_EQ(scoped->parent, Blueprint_FindProperty(w, BpHash("rifle")));  // a parent stored after it
+  EXPECT_EQ(AttribSet_GetInt(scoped, BpHash("damage"), 0), 15);
+  EXPECT_EQ(AttribSet_GetInt(silenced, BpHash("damage"), 0), 15);
+  EXPECT_EQ(AttribSet_GetFloat(silenced, BpHash("range"), 0), 200.0f);
+  EXPECT_TRUE(AttribSet_GetBool(silenced, BpHash("zoom"), false));
+  EXPECT_TRUE(AttribSet_HasId(silenced, BpHash("rifle"), false));
   EXPECT_EQ(Blueprint_PropertyCount(w), 3u);
-  EXPECT_TRUE(Blueprint_Exists(H("empty")));
-  EXPECT_FALSE(Blueprint_Exists(H("absent")));
-  EXPECT_EQ(Blueprint_FindProperty(w, H("absent")), nullptr);
-  EXPECT_EQ(Blueprint_FindProperty(H("absent"), H("rifle")), nullptr);
+  EXPECT_TRUE(Blueprint_Exists(BpHash("empty")));
+  EXPECT_FALSE(Blueprint_Exists(BpHash("absent")));
+  EXPECT_EQ(Blueprint_FindProperty(w, BpHash("absent")), nullptr);
+  EXPECT_EQ(Blueprint_FindProperty(BpHash("absent"), BpHash("rifle")), nullptr);
 
-  const Curve* fade = Blueprint_FindCurve(w, H("fade"));
+  const Curve* fade = Blueprint_FindCurve(w, BpHash("fade"));
   ASSERT_NE(fade, nullptr);
   EXPECT_FLOAT_EQ(Curve_Evaluate(fade, 0.25f), 0.75f);
   // A four-component curve is not handed out as a float curve.
-  EXPECT_EQ(Blueprint_FindCurve(w, H("colour")), nullptr);
-  const BlueprintCurveProperty* colour = Blueprint_FindCurveProperty(w, H("colour"));
+  EXPECT_EQ(Blueprint_FindCurve(w, BpHash("colour")), nullptr);
+  const BlueprintCurveProperty* colour = Blueprint_FindCurveProperty(w, BpHash("colour"));
   ASSERT_NE(colour, nullptr);
   EXPECT_EQ(colour->Kind(), uint32_t(kBlueprintCurve_Vec4));
   float rgba[4];
@@ -194,23 +194,23 @@ TEST_F(BlueprintTest, KeyZeroFindsNothing) {
   Blueprints bps(2);
   bps[0].key = 0;
   bps[0].properties = {Property("a", nullptr, {})};
-  bps[1].key = H("b");
+  bps[1].key = BpHash("b");
   bps[1].properties = {Property("a", nullptr, {})};
   bps[1].properties[0].key = 0;
   Load(3, false, bps);
-  EXPECT_EQ(Blueprint_FindProperty(0, H("a")), nullptr);
-  EXPECT_EQ(Blueprint_FindProperty(H("b"), 0), nullptr);
-  EXPECT_EQ(Blueprint_PropertyCount(H("b")), 1u);
+  EXPECT_EQ(Blueprint_FindProperty(0, BpHash("a")), nullptr);
+  EXPECT_EQ(Blueprint_FindProperty(BpHash("b"), 0), nullptr);
+  EXPECT_EQ(Blueprint_PropertyCount(BpHash("b")), 1u);
 }
 
 TEST_F(BlueprintTest, ABlueprintIsReplacedWholeAndRefsFollow) {
   Load(3, false, Sample());
-  const uint32_t w = H("weapons");
-  BlueprintPropertyRef rifle{w, H("rifle")};
-  BlueprintPropertyRef pistol{w, H("pistol")};
+  const uint32_t w = BpHash("weapons");
+  BlueprintPropertyRef rifle{w, BpHash("rifle")};
+  BlueprintPropertyRef pistol{w, BpHash("pistol")};
   ASSERT_NE(BlueprintPropertyRef_Get(&rifle), nullptr);
   EXPECT_EQ(BlueprintPropertyRef_Get(&pistol), nullptr);
-  EXPECT_EQ(AttribSet_GetInt(BlueprintPropertyRef_Get(&rifle), H("damage"), 0), 10);
+  EXPECT_EQ(AttribSet_GetInt(BlueprintPropertyRef_Get(&rifle), BpHash("damage"), 0), 10);
   BlueprintIterator walk;
   BlueprintIterator_Begin(&walk, w);
   ASSERT_NE(BlueprintIterator_Current(&walk), nullptr);
@@ -218,23 +218,23 @@ TEST_F(BlueprintTest, ABlueprintIsReplacedWholeAndRefsFollow) {
 
   Blueprints second(1);
   second[0].key = w;
-  second[0].properties = {Property("rifle", nullptr, {AttribWriterEntry::Make(H("damage"), AttribWriterValue::Int(20))}),
+  second[0].properties = {Property("rifle", nullptr, {AttribWriterEntry::Make(BpHash("damage"), AttribWriterValue::Int(20))}),
                           Property("pistol", nullptr, {})};
   Load(1, true, second);
 
   EXPECT_NE(Blueprints_Generation(), generation);
   EXPECT_EQ(Blueprint_PropertyCount(w), 2u);
-  EXPECT_EQ(Blueprint_FindProperty(w, H("scoped")), nullptr);  // only in the first chunk: gone
-  EXPECT_EQ(Blueprint_FindCurve(w, H("fade")), nullptr);
+  EXPECT_EQ(Blueprint_FindProperty(w, BpHash("scoped")), nullptr);  // only in the first chunk: gone
+  EXPECT_EQ(Blueprint_FindCurve(w, BpHash("fade")), nullptr);
   // Refs look the sets up again; a held iterator ends instead of touching
   // the freed sets.
-  EXPECT_EQ(AttribSet_GetInt(BlueprintPropertyRef_Get(&rifle), H("damage"), 0), 20);
+  EXPECT_EQ(AttribSet_GetInt(BlueprintPropertyRef_Get(&rifle), BpHash("damage"), 0), 20);
   EXPECT_NE(BlueprintPropertyRef_Get(&pistol), nullptr);
   EXPECT_EQ(BlueprintIterator_Current(&walk), nullptr);
   BlueprintIterator_Next(&walk);
   EXPECT_EQ(BlueprintIterator_Current(&walk), nullptr);
   BlueprintIterator_Destroy(&walk);
-  EXPECT_TRUE(Blueprint_Exists(H("modes")));  // other blueprints stay
+  EXPECT_TRUE(Blueprint_Exists(BpHash("modes")));  // other blueprints stay
 
   Blueprints_ReleaseAll();
   EXPECT_EQ(BlueprintPropertyRef_Get(&rifle), nullptr);
@@ -278,51 +278,51 @@ TEST_F(BlueprintTest, WalksVisitEverySetOnceInTableOrder) {
   BlueprintIterator_Begin(&one, 0x999);
   EXPECT_EQ(BlueprintIterator_Current(&one), nullptr);
 
-  EXPECT_EQ(Blueprint_FindRootProperty(0x101), Blueprint_FindProperty(0x101, H("x")));
+  EXPECT_EQ(Blueprint_FindRootProperty(0x101), Blueprint_FindProperty(0x101, BpHash("x")));
   EXPECT_EQ(Blueprint_FindRootProperty(0x100), nullptr);
   EXPECT_NE(Blueprint_FindRootProperty(0), nullptr);
 }
 
 TEST_F(BlueprintTest, ParentsAndDerivedCounts) {
   Blueprints bps(1);
-  bps[0].key = H("tree");
+  bps[0].key = BpHash("tree");
   bps[0].properties = {Property("c", "b", {}),       Property("b", "a", {}), Property("a", nullptr, {}),
                        Property("lost", "nowhere", {}), Property("self", "self", {}),
-                       Property("p", "q", {AttribWriterEntry::Make(H("v"), AttribWriterValue::Int(1), 1)}),
-                       Property("q", "p", {AttribWriterEntry::Make(H("v"), AttribWriterValue::Int(2), 1)})};
+                       Property("p", "q", {AttribWriterEntry::Make(BpHash("v"), AttribWriterValue::Int(1), 1)}),
+                       Property("q", "p", {AttribWriterEntry::Make(BpHash("v"), AttribWriterValue::Int(2), 1)})};
   Load(3, false, bps);
-  const uint32_t t = H("tree");
-  EXPECT_EQ(Blueprint_CountDerived(t, H("a"), true), 1u);   // b
-  EXPECT_EQ(Blueprint_CountDerived(t, H("a"), false), 2u);  // b, c
-  EXPECT_EQ(Blueprint_CountDerived(t, H("nowhere"), false), 0u);
-  EXPECT_EQ(Blueprint_FindProperty(t, H("lost"))->parent, nullptr);
+  const uint32_t t = BpHash("tree");
+  EXPECT_EQ(Blueprint_CountDerived(t, BpHash("a"), true), 1u);   // b
+  EXPECT_EQ(Blueprint_CountDerived(t, BpHash("a"), false), 2u);  // b, c
+  EXPECT_EQ(Blueprint_CountDerived(t, BpHash("nowhere"), false), 0u);
+  EXPECT_EQ(Blueprint_FindProperty(t, BpHash("lost"))->parent, nullptr);
   // Loops are cut when parents are resolved, so lookups end.
-  EXPECT_EQ(Blueprint_FindProperty(t, H("self"))->parent, nullptr);
-  const AttribSet* p = Blueprint_FindProperty(t, H("p"));
-  const AttribSet* q = Blueprint_FindProperty(t, H("q"));
+  EXPECT_EQ(Blueprint_FindProperty(t, BpHash("self"))->parent, nullptr);
+  const AttribSet* p = Blueprint_FindProperty(t, BpHash("p"));
+  const AttribSet* q = Blueprint_FindProperty(t, BpHash("q"));
   EXPECT_TRUE(p->parent == nullptr || q->parent == nullptr);
-  EXPECT_EQ(AttribSet_GetInt(p, H("v"), -1), -1);
-  EXPECT_EQ(AttribSet_GetInt(p, H("missing"), -1), -1);
+  EXPECT_EQ(AttribSet_GetInt(p, BpHash("v"), -1), -1);
+  EXPECT_EQ(AttribSet_GetInt(p, BpHash("missing"), -1), -1);
 }
 
 TEST_F(BlueprintTest, DeepChainsEndAtTheLookupDepth) {
   Blueprints bps(1);
-  bps[0].key = H("deep");
+  bps[0].key = BpHash("deep");
   const int n = int(kAttribMaxChainDepth) + 10;
   std::vector<std::string> names;
   for (int i = 0; i < n; ++i) names.push_back("s" + std::to_string(i));
   for (int i = 0; i < n; ++i) {
     bps[0].properties.push_back(Property(names[i].c_str(), i + 1 < n ? names[i + 1].c_str() : nullptr,
-                                         {AttribWriterEntry::Make(H("v"), AttribWriterValue::Int(1), 2)}));
+                                         {AttribWriterEntry::Make(BpHash("v"), AttribWriterValue::Int(1), 2)}));
   }
   bps[0].properties.back().set.entries[0].mode = 0;
   Load(3, false, bps);
-  const AttribSet* top = Blueprint_FindProperty(H("deep"), H("s0"));
+  const AttribSet* top = Blueprint_FindProperty(BpHash("deep"), BpHash("s0"));
   ASSERT_NE(top, nullptr);
-  EXPECT_EQ(AttribSet_GetInt(top, H("v"), -1), -1);  // the base lies deeper than lookups go
-  EXPECT_FALSE(AttribSet_HasId(top, H(names[n - 1].c_str()), false));
-  const AttribSet* near = Blueprint_FindProperty(H("deep"), H(names[n - 3].c_str()));
-  EXPECT_EQ(AttribSet_GetInt(near, H("v"), -1), 3);
+  EXPECT_EQ(AttribSet_GetInt(top, BpHash("v"), -1), -1);  // the base lies deeper than lookups go
+  EXPECT_FALSE(AttribSet_HasId(top, BpHash(names[n - 1].c_str()), false));
+  const AttribSet* near = Blueprint_FindProperty(BpHash("deep"), BpHash(names[n - 3].c_str()));
+  EXPECT_EQ(AttribSet_GetInt(near, BpHash("v"), -1), 3);
 }
 
 TEST_F(BlueprintTest, RefusedChunksStopWithoutHarm) {
@@ -337,62 +337,62 @@ TEST_F(BlueprintTest, RefusedChunksStopWithoutHarm) {
   // A duplicate property key stops the chunk: the blueprint keeps what came
   // before, later blueprints are not read.
   Blueprints dup(2);
-  dup[0].key = H("dup");
+  dup[0].key = BpHash("dup");
   dup[0].properties = {Property("one", nullptr, {}), Property("one", nullptr, {}), Property("two", nullptr, {})};
   dup[0].curves = {FloatCurve("c", {1})};
-  dup[1].key = H("after");
+  dup[1].key = BpHash("after");
   Load(2, true, dup);
-  EXPECT_EQ(Blueprint_PropertyCount(H("dup")), 1u);
-  EXPECT_EQ(Blueprint_FindCurve(H("dup"), H("c")), nullptr);
-  EXPECT_FALSE(Blueprint_Exists(H("after")));
+  EXPECT_EQ(Blueprint_PropertyCount(BpHash("dup")), 1u);
+  EXPECT_EQ(Blueprint_FindCurve(BpHash("dup"), BpHash("c")), nullptr);
+  EXPECT_FALSE(Blueprint_Exists(BpHash("after")));
 
   // A set with more entries than a set can hold, a huge blueprint count and
   // an unknown curve kind: refused, the file goes on to its end marker.
   Blueprints big(1);
-  big[0].key = H("big");
+  big[0].key = BpHash("big");
   big[0].properties = {Property("huge", nullptr, {}, 4)};
   big[0].properties[0].set.storedCount = 70000;
   Load(3, false, big);
-  EXPECT_EQ(Blueprint_PropertyCount(H("big")), 0u);
+  EXPECT_EQ(Blueprint_PropertyCount(BpHash("big")), 0u);
 
   ChunkBuilder lie;
-  lie.FileHeader().Begin("BLUE", 0, 0).U32(3).U32(0x10000000).U32(H("x")).End().EndMarker();
+  lie.FileHeader().Begin("BLUE", 0, 0).U32(3).U32(0x10000000).U32(BpHash("x")).End().EndMarker();
   Load(lie.Take());
-  EXPECT_FALSE(Blueprint_Exists(H("x")));
+  EXPECT_FALSE(Blueprint_Exists(BpHash("x")));
 
   Blueprints odd(2);
-  odd[0].key = H("odd");
+  odd[0].key = BpHash("odd");
   odd[0].curves = {FloatCurve("a", {1}), FloatCurve("b", {2})};
   odd[0].curves[0].kind = 9;
-  odd[1].key = H("odd2");
+  odd[1].key = BpHash("odd2");
   Load(3, false, odd);
-  EXPECT_TRUE(Blueprint_Exists(H("odd")));
-  EXPECT_EQ(Blueprint_FindCurveProperty(H("odd"), H("b")), nullptr);
-  EXPECT_FALSE(Blueprint_Exists(H("odd2")));
+  EXPECT_TRUE(Blueprint_Exists(BpHash("odd")));
+  EXPECT_EQ(Blueprint_FindCurveProperty(BpHash("odd"), BpHash("b")), nullptr);
+  EXPECT_FALSE(Blueprint_Exists(BpHash("odd2")));
 
-  EXPECT_TRUE(Blueprint_Exists(H("weapons")));
+  EXPECT_TRUE(Blueprint_Exists(BpHash("weapons")));
 }
 
 TEST_F(BlueprintTest, ARefusedCurveSectionKeepsTheSetsLinked) {
   // Sets read whole, then a curve of unknown kind: the sets still inherit,
   // the curve before it stays, and the chunk stops there.
   Blueprints bps(2);
-  bps[0].key = H("bad curves");
+  bps[0].key = BpHash("bad curves");
   bps[0].properties = Sample()[0].properties;
   bps[0].curves = {FloatCurve("good", {1, 2}), FloatCurve("unknown", {3})};
   bps[0].curves[1].kind = 7;
-  bps[1].key = H("after");
+  bps[1].key = BpHash("after");
   for (uint32_t version : {2u, 3u}) {
     SCOPED_TRACE(testing::Message() << "body version " << version);
     Blueprints_ReleaseAll();
     Load(version, true, bps);
-    const AttribSet* scoped = Blueprint_FindProperty(H("bad curves"), H("scoped"));
+    const AttribSet* scoped = Blueprint_FindProperty(BpHash("bad curves"), BpHash("scoped"));
     ASSERT_NE(scoped, nullptr);
-    EXPECT_EQ(scoped->parent, Blueprint_FindProperty(H("bad curves"), H("rifle")));
-    EXPECT_EQ(AttribSet_GetInt(scoped, H("damage"), 0), 15);
-    EXPECT_NE(Blueprint_FindCurve(H("bad curves"), H("good")), nullptr);
-    EXPECT_EQ(Blueprint_FindCurveProperty(H("bad curves"), H("unknown")), nullptr);
-    EXPECT_FALSE(Blueprint_Exists(H("after")));
+    EXPECT_EQ(scoped->parent, Blueprint_FindProperty(BpHash("bad curves"), BpHash("rifle")));
+    EXPECT_EQ(AttribSet_GetInt(scoped, BpHash("damage"), 0), 15);
+    EXPECT_NE(Blueprint_FindCurve(BpHash("bad curves"), BpHash("good")), nullptr);
+    EXPECT_EQ(Blueprint_FindCurveProperty(BpHash("bad curves"), BpHash("unknown")), nullptr);
+    EXPECT_FALSE(Blueprint_Exists(BpHash("after")));
   }
 }
 
@@ -400,7 +400,7 @@ TEST_F(BlueprintTest, ABodyOutsideAChunkIsRefused) {
   // Outside a chunk nothing bounds the counts: a count of 2^32 - 1 empty
   // blueprints over a stream that has run dry must not spin.
   ChunkBuilder b;
-  b.U32(3).U32(0xFFFFFFFFu).U32(H("x")).U32(0).U32(0);
+  b.U32(3).U32(0xFFFFFFFFu).U32(BpHash("x")).U32(0).U32(0);
   MemReadStream s(b.Bytes().data(), b.Size());
   EXPECT_FALSE(Blueprint_ReadChunk(&s, false));
   EXPECT_EQ(Blueprints_Count(), 0u);

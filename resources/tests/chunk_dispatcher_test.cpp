@@ -20,7 +20,7 @@ namespace {
 
 std::vector<std::string> g_log;
 
-void CaptureLog(const char* line) { g_log.push_back(line); }
+void DispatchCaptureLog(const char* line) { g_log.push_back(line); }
 
 bool LogHas(const char* part) {
   for (const std::string& l : g_log)
@@ -83,7 +83,7 @@ class DispatcherTest : public RootedTest {
     Resource_SetLanguage(0);
     Resource_SetSharedSlots(-1, -1);
     g_log.clear();
-    Log_SetHook(CaptureLog);
+    Log_SetHook(DispatchCaptureLog);
   }
   void TearDown() override {
     Resource_CloseSharedFiles();

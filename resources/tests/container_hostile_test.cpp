@@ -141,13 +141,13 @@ std::vector<Hostile> Cases() {
 }
 
 std::string gLog;
-void CaptureLog(const char* line) { gLog += line; }
+void HostileCaptureLog(const char* line) { gLog += line; }
 
 class HostileContainer : public ::testing::TestWithParam<Hostile> {
  protected:
   void SetUp() override {
     gLog.clear();
-    Log_SetHook(CaptureLog);
+    Log_SetHook(HostileCaptureLog);
   }
   void TearDown() override { Log_SetHook(nullptr); }
   TestRoots roots;

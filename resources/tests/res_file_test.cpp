@@ -27,7 +27,7 @@ struct Coding {
   Bytes (*encode)(const Bytes&);
 };
 
-const Coding kCodings[] = {
+const Coding kSlotCodings[] = {
     {"Plain", 0, [](const Bytes& f) { return f; }},
     {"Cmp", 1, [](const Bytes& f) { return ContainerWriter_Cmp(f); }},
     {"Zlb", 2, [](const Bytes& f) { return ContainerWriter_Zlb(f); }},
@@ -114,7 +114,7 @@ TEST_P(ResFileMatrix, EveryAccessPatternGivesTheSameBytesAndDigest) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCodings, ResFileMatrix, ::testing::ValuesIn(kCodings),
+INSTANTIATE_TEST_SUITE_P(AllCodings, ResFileMatrix, ::testing::ValuesIn(kSlotCodings),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class ResFileTest : public RootedTest {};
