@@ -15,7 +15,7 @@ namespace {
 
 FontTextureServices g_absentFontTextures;
 FontTextureServices* g_fontTextures = &g_absentFontTextures;
-Font* g_fonts[kFontTableSize];
+Font* g_fontTable[kFontTableSize];
 int32_t g_currentFont = -1;
 bool g_fontsChanged = false;
 
@@ -157,8 +157,8 @@ bool FontChunk_Load(const ChunkHeader& header, ChunkReader* stream) {
   }
   LoaderTablesScope tables;
   for (uint32_t i = 0; i < kFontTableSize; ++i) {
-    if (!g_fonts[i]) {
-      g_fonts[i] = font;
+    if (!g_fontTable[i]) {
+      g_fontTable[i] = font;
       g_currentFont = int32_t(i);
       g_fontsChanged = true;
       return true;
@@ -170,7 +170,7 @@ bool FontChunk_Load(const ChunkHeader& header, ChunkReader* stream) {
 }
 
 bool FontKerningChunk_Load(const ChunkHeader&, ChunkReader* stream) {
-  Font* font = g_currentFont >= 0 ? g_fonts[g_currentFont] : nullptr;
+  Font* font = g_currentFont >= 0 ? g_fontTable[g_currentFont] : nullptr;
   if (!font) return true;  // no font to attach it to: the chunk is skipped
   uint32_t count = 0;
   if (!ChunkReader_ReadChecked(stream, &count, 4)) return false;
@@ -225,9 +225,9 @@ float Font_Kerning(const Font* font, const FontGlyph* glyph, uint32_t next, floa
   return 0.0f;
 }
 
-const Font* Fonts_At(uint32_t index) { return index < kFontTableSize ? g_fonts[index] : nullptr; }
+const Font* Fonts_At(uint32_t index) { return index < kFontTableSize ? g_fontTable[index] : nullptr; }
 
-const Font* Fonts_Current() { return g_currentFont >= 0 ? g_fonts[g_currentFont] : nullptr; }
+const Font* Fonts_Current() { return g_currentFont >= 0 ? g_fontTable[g_currentFont] : nullptr; }
 
 int32_t Fonts_CurrentIndex() { return g_currentFont; }
 
@@ -238,7 +238,7 @@ bool Fonts_TakeChanged() {
 }
 
 void Fonts_ReleaseAll() {
-  for (Font*& f : g_fonts) {
+  for (Font*& f : g_fontTable) {
     Font_Delete(f);
     f = nullptr;
   }

@@ -31,7 +31,7 @@ PackNode g_packSentinel = {&g_packSentinel, &g_packSentinel, nullptr};
 uint32_t g_packCount = 0;
 
 // Reset handlers, newest first.
-ContentResetHandler* g_resetHead = nullptr;
+ContentResetHandler* g_packResetHead = nullptr;
 
 struct ContentPacksAtExit {
   ~ContentPacksAtExit() {
@@ -151,9 +151,9 @@ ContentResetHandler* ContentResetHandler_New(const char* name, const Functor& fu
     Heap_Free(h);
     return nullptr;
   }
-  h->next = g_resetHead;
-  if (g_resetHead) g_resetHead->prev = h;
-  g_resetHead = h;
+  h->next = g_packResetHead;
+  if (g_packResetHead) g_packResetHead->prev = h;
+  g_packResetHead = h;
   return h;
 }
 
@@ -161,19 +161,19 @@ void ContentResetHandler_Delete(ContentResetHandler* h) {
   if (!h) return;
   if (h->prev) h->prev->next = h->next;
   if (h->next) h->next->prev = h->prev;
-  if (g_resetHead == h) g_resetHead = h->next;
+  if (g_packResetHead == h) g_packResetHead = h->next;
   Functor_Delete(h->function);
   h->~ContentResetHandler();
   Heap_Free(h);
 }
 
 void ContentResetHandlers_Clear() {
-  while (g_resetHead) ContentResetHandler_Delete(g_resetHead);
+  while (g_packResetHead) ContentResetHandler_Delete(g_packResetHead);
 }
 
 uint32_t ContentResetHandlers_Count() {
   uint32_t n = 0;
-  for (ContentResetHandler* h = g_resetHead; h; h = h->next) ++n;
+  for (ContentResetHandler* h = g_packResetHead; h; h = h->next) ++n;
   return n;
 }
 
@@ -237,7 +237,7 @@ void ContentPacks_LoadTexts() {
 }
 
 void ContentPacks_Shutdown() {
-  for (ContentResetHandler* h = g_resetHead; h; h = h->next) h->function->Invoke();
+  for (ContentResetHandler* h = g_packResetHead; h; h = h->next) h->function->Invoke();
   while (g_packSentinel.next != &g_packSentinel) ContentPackRecord_Delete(g_packSentinel.next->record, 1);
   ContentPacks_ClearList();
   ResourceContext_Release(kContentPackContextKey);

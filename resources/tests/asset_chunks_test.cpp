@@ -19,7 +19,7 @@
 namespace {
 
 // Runs a chunk file through the dispatcher.
-void Dispatch(const std::vector<uint8_t>& file) {
+void AssetDispatch(const std::vector<uint8_t>& file) {
   MemReadStream s(file.data(), uint32_t(file.size()));
   ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
   while (Chunk_Dispatch(&s, -1)) {
@@ -27,7 +27,7 @@ void Dispatch(const std::vector<uint8_t>& file) {
 }
 
 template <class F>
-std::vector<uint8_t> File(F&& body) {
+std::vector<uint8_t> AssetFile(F&& body) {
   ChunkBuilder b;
   b.FileHeader();
   body(b);
@@ -58,17 +58,17 @@ class AssetChunks : public ::testing::Test {
   }
 };
 
-const float kRot[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+const float kAssetRot[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
 
-void Point(ChunkBuilder& b, uint32_t version, uint32_t index, float x) {
+void AssetPoint(ChunkBuilder& b, uint32_t version, uint32_t index, float x) {
   const float pos[3] = {x, 2.0f, 3.0f};
-  AssetWriter_StartPoint(b, version, kRot, pos, index, 7.5f);
+  AssetWriter_StartPoint(b, version, kAssetRot, pos, index, 7.5f);
 }
 
 // ---- asset registry and start points ----------------------------------------
 
 TEST_F(AssetChunks, ModelPathsFoldCaseAndSlashes) {
-  Dispatch(File([](ChunkBuilder& b) {
+  AssetDispatch(AssetFile([](ChunkBuilder& b) {
     AssetWriter_Model(b, "Envs\\Farm\\Barn");
     AssetWriter_Model(b, "envs/FARM/barn");
   }));
@@ -78,7 +78,7 @@ TEST_F(AssetChunks, ModelPathsFoldCaseAndSlashes) {
   EXPECT_STREQ(String_Text(&e->name), "envs/FARM/barn") << "the later spelling";
   EXPECT_EQ(AssetRegistry_Find(NameHash_Compute("ENVS/farm/BARN")), e);
 
-  Dispatch(File([](ChunkBuilder& b) { AssetWriter_Model(b, "Envs\\Town"); }));
+  AssetDispatch(AssetFile([](ChunkBuilder& b) { AssetWriter_Model(b, "Envs\\Town"); }));
   EXPECT_EQ(AssetRegistry_Count(), 2u);
   EXPECT_STREQ(String_Text(&AssetRegistry_Current()->name), "Envs\\Town") << "the last EMOD is current";
 
@@ -100,9 +100,9 @@ TEST_F(AssetChunks, StartPointsGrowWithoutLosingEntries) {
   } cases[] = {{{3, 1}}, {{1, 3}}, {{0, 1, 2, 3}}};
   for (const Case& c : cases) {
     AssetRegistry_Clear();
-    Dispatch(File([&](ChunkBuilder& b) {
+    AssetDispatch(AssetFile([&](ChunkBuilder& b) {
       AssetWriter_Model(b, "Envs\\Farm");
-      for (uint32_t i : c.indexes) Point(b, 3, i, 10.0f + float(i));
+      for (uint32_t i : c.indexes) AssetPoint(b, 3, i, 10.0f + float(i));
     }));
     AssetEntry* e = AssetRegistry_Current();
     ASSERT_NE(e, nullptr);
@@ -126,11 +126,11 @@ TEST_F(AssetChunks, StartPointsGrowWithoutLosingEntries) {
 }
 
 TEST_F(AssetChunks, StartPointVersionsAndBounds) {
-  Dispatch(File([](ChunkBuilder& b) {
+  AssetDispatch(AssetFile([](ChunkBuilder& b) {
     AssetWriter_Model(b, "x");
-    Point(b, 1, 5, 1.0f);  // version 1 stores no index: entry 0
-    Point(b, 2, 1, 2.0f);  // version 2: no extra value
-    Point(b, 3, kStartPointMaxIndex + 1, 3.0f);
+    AssetPoint(b, 1, 5, 1.0f);  // version 1 stores no index: entry 0
+    AssetPoint(b, 2, 1, 2.0f);  // version 2: no extra value
+    AssetPoint(b, 3, kStartPointMaxIndex + 1, 3.0f);
   }));
   AssetEntry* e = AssetRegistry_Current();
   ASSERT_EQ(e->startPointCount, 2);
@@ -140,20 +140,20 @@ TEST_F(AssetChunks, StartPointVersionsAndBounds) {
   EXPECT_EQ(e->startPoints[1].extra, 0.0f);
 
   AssetRegistry_Clear();
-  Dispatch(File([](ChunkBuilder& b) { Point(b, 3, 0, 1.0f); }));
+  AssetDispatch(AssetFile([](ChunkBuilder& b) { AssetPoint(b, 3, 0, 1.0f); }));
   EXPECT_EQ(AssetRegistry_Count(), 0u) << "no entry is current: the point is ignored";
 }
 
 // ---- decals -------------------------------------------------------------------
 
-class RebuildCounter : public DecalServices {
+class DecalRebuildCounter : public DecalServices {
  public:
   int rebuilds = 0;
   void RebuildTables() override { ++rebuilds; }
 };
 
 TEST_F(AssetChunks, DecalTablesByVersion) {
-  RebuildCounter counter;
+  DecalRebuildCounter counter;
   Decals_SetServices(&counter);
   DecalWriterType t;
   t.name = "blood";
@@ -179,7 +179,7 @@ TEST_F(AssetChunks, DecalTablesByVersion) {
   } cases[] = {{0, 0, false, true, 0}, {2, 0, false, false, 0}, {3, 0, false, false, 12}, {4, 4, false, false, 12},
                {5, 4, true, false, 12}};
   for (const Case& c : cases) {
-    Dispatch(File([&](ChunkBuilder& b) { DecalWriter_Chunk(b, c.version, {t, t}, {set}); }));
+    AssetDispatch(AssetFile([&](ChunkBuilder& b) { DecalWriter_Chunk(b, c.version, {t, t}, {set}); }));
     const DecalTypeTable* types = Decals_Types();
     ASSERT_EQ(types->count, 2u) << c.version;
     const DecalType& d = types->types[1];
@@ -205,21 +205,21 @@ TEST_F(AssetChunks, DecalTablesByVersion) {
   }
   EXPECT_EQ(counter.rebuilds, 5);
 
-  Dispatch(File([](ChunkBuilder& b) { DecalWriter_Chunk(b, 5, {}, {}); }));
+  AssetDispatch(AssetFile([](ChunkBuilder& b) { DecalWriter_Chunk(b, 5, {}, {}); }));
   EXPECT_EQ(Decals_Types()->count, 0u);
   EXPECT_EQ(Decals_AtlasSets()->count, 0u);
   EXPECT_EQ(counter.rebuilds, 6) << "an empty chunk still rebuilds";
 
   // Counts larger than the chunk are refused before anything is allocated.
-  Dispatch(File([](ChunkBuilder& b) { b.Begin("DCAL", 5, 0).U32(0x10000000).End(); }));
-  Dispatch(File([](ChunkBuilder& b) { b.Begin("DCAL", 5, 0).U32(0).U32(1).String("s").U32(0).U32(0).U8(1).U32(1000).End(); }));
+  AssetDispatch(AssetFile([](ChunkBuilder& b) { b.Begin("DCAL", 5, 0).U32(0x10000000).End(); }));
+  AssetDispatch(AssetFile([](ChunkBuilder& b) { b.Begin("DCAL", 5, 0).U32(0).U32(1).String("s").U32(0).U32(0).U8(1).U32(1000).End(); }));
   EXPECT_EQ(counter.rebuilds, 6);
   EXPECT_EQ(Decals_AtlasSets()->count, 0u);
 }
 
 // ---- fonts --------------------------------------------------------------------
 
-class TextureDouble : public FontTextureServices {
+class FontTextureDouble : public FontTextureServices {
  public:
   std::vector<std::string> added;
   int32_t FindSlot(uint32_t hash) override { return hash == NameHash_Compute("known.dds") ? 17 : -1; }
@@ -230,13 +230,13 @@ class TextureDouble : public FontTextureServices {
 };
 
 TEST_F(AssetChunks, FontPagesGlyphsAndHalfTexel) {
-  TextureDouble textures;
+  FontTextureDouble textures;
   Fonts_SetTextureServices(&textures);
   FontWriterPage dense = FontWriter_DensePage("known.dds", 'A', 'Z', 256);
   FontWriterPage sparse{"sparse.dds", '0', '9', 128, 64, {}};
   for (uint16_t c : {'0', '2', '5', '7', '9'}) sparse.glyphs.push_back({0.5f, 0.5f, 1, {0, 0}, c, 0xFFFF});
   FontWriterPage question = FontWriter_DensePage("q.dds", '?', '?', 32);
-  Dispatch(File([&](ChunkBuilder& b) {
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) {
     FontWriter_Chunk(b, 5, "Body.fnt.dds", 20.0f, 0, 9, {dense, sparse, question});
   }));
   const Font* f = Fonts_Current();
@@ -273,19 +273,19 @@ TEST_F(AssetChunks, FontPagesGlyphsAndHalfTexel) {
 
 TEST_F(AssetChunks, FontVersionsAndRefusals) {
   FontWriterPage page = FontWriter_DensePage("a.dds", 'a', 'c', 64);
-  Dispatch(File([&](ChunkBuilder& b) { FontWriter_Chunk(b, 3, "Old", 10.0f, 0, 0, {page}); }));
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { FontWriter_Chunk(b, 3, "Old", 10.0f, 0, 0, {page}); }));
   const Font* v3 = Fonts_Current();
   ASSERT_NE(v3, nullptr);
   EXPECT_EQ(v3->pages[0].glyphs[1].metrics[0], 0u) << "version 3 glyphs have no metrics";
   EXPECT_EQ(v3->pages[0].glyphs[1].character, 'b') << "16-byte glyph records";
 
-  Dispatch(File([&](ChunkBuilder& b) { FontWriter_Chunk(b, 4, "Mid", 10.0f, 1, 0, {page}); }));
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { FontWriter_Chunk(b, 4, "Mid", 10.0f, 1, 0, {page}); }));
   EXPECT_EQ(Fonts_Current()->pages[0].glyphs[2].metrics[1], 2u);
   EXPECT_EQ(Fonts_CurrentIndex(), 1);
 
   FontWriterPage noGlyphs{"e.dds", 'a', 'a', 64, 64, {}};
   FontWriterPage noSize = FontWriter_DensePage("z.dds", 'a', 'a', 0);
-  Dispatch(File([&](ChunkBuilder& b) {
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) {
     FontWriter_Chunk(b, 6, "Future", 10.0f, 0, 0, {page});
     FontWriter_Chunk(b, 5, "Empty", 10.0f, 0, 0, {page, noGlyphs});
     FontWriter_Chunk(b, 5, "Flat", 10.0f, 0, 0, {noSize});
@@ -297,11 +297,11 @@ TEST_F(AssetChunks, FontVersionsAndRefusals) {
 
 TEST_F(AssetChunks, SeventhFontChangesNothing) {
   FontWriterPage page = FontWriter_DensePage("a.dds", 'a', 'c', 64);
-  for (int i = 0; i < 6; ++i) Dispatch(File([&](ChunkBuilder& b) { FontWriter_Chunk(b, 5, "F", 1.0f, 0, 0, {page}); }));
+  for (int i = 0; i < 6; ++i) AssetDispatch(AssetFile([&](ChunkBuilder& b) { FontWriter_Chunk(b, 5, "F", 1.0f, 0, 0, {page}); }));
   Fonts_TakeChanged();
   const Font* before[kFontTableSize];
   for (uint32_t i = 0; i < kFontTableSize; ++i) before[i] = Fonts_At(i);
-  Dispatch(File([&](ChunkBuilder& b) { FontWriter_Chunk(b, 5, "Seventh", 1.0f, 0, 0, {page}); }));
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { FontWriter_Chunk(b, 5, "Seventh", 1.0f, 0, 0, {page}); }));
   for (uint32_t i = 0; i < kFontTableSize; ++i) EXPECT_EQ(Fonts_At(i), before[i]);
   EXPECT_EQ(Fonts_CurrentIndex(), 5);
   EXPECT_FALSE(Fonts_TakeChanged());
@@ -311,7 +311,7 @@ TEST_F(AssetChunks, KerningTableIsReadWholeAndChecked) {
   FontWriterPage page = FontWriter_DensePage("a.dds", 'A', 'C', 64);
   page.glyphs[0].kerningIndex = 0;  // 'A': two pairs
   page.glyphs[2].kerningIndex = 5;  // 'C': one pair
-  Dispatch(File([&](ChunkBuilder& b) {
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) {
     FontWriter_Chunk(b, 5, "K", 1.0f, 0, 0, {page});
     FontWriter_Kerning(b, {2, 'V', uint16_t(-3), 'W', 4, 1, 'A', 2});
   }));
@@ -329,7 +329,7 @@ TEST_F(AssetChunks, KerningTableIsReadWholeAndChecked) {
 
   // Indexes outside the table, or pairs running past it, refuse the table.
   for (std::vector<uint16_t> table : {std::vector<uint16_t>{2, 'V', 1, 'W', 1}, std::vector<uint16_t>{0, 0, 0}}) {
-    Dispatch(File([&](ChunkBuilder& bb) {
+    AssetDispatch(AssetFile([&](ChunkBuilder& bb) {
       FontWriter_Chunk(bb, 5, "K2", 1.0f, 0, 0, {page});
       FontWriter_Kerning(bb, table);
     }));
@@ -354,7 +354,7 @@ TEST_F(AssetChunks, SkyVersionTable) {
   SkyWriterChunk v2;
   v2.version = 2;
   v2.names = {"n0", "n1", "n2", "n3", "n4", "n5"};
-  Dispatch(File([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v2); }));
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v2); }));
   EXPECT_EQ(SkyNames(), (std::vector<std::string>{"n0", "n1", "n3", "n2", "n4", "n5", "", ""}));
   EXPECT_EQ(Sky_State()->colour[0], 255.0f);
 
@@ -363,7 +363,7 @@ TEST_F(AssetChunks, SkyVersionTable) {
   SkyWriterChunk v3;
   v3.version = 3;
   v3.names = {"a", "b", "c", "d", "e", "f", "g"};
-  Dispatch(File([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v3); }));
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v3); }));
   EXPECT_FALSE(Sky_State()->enabled);
   EXPECT_EQ(SkyNames()[6], "");
 
@@ -371,7 +371,7 @@ TEST_F(AssetChunks, SkyVersionTable) {
   v6.version = 6;
   v6.names = {"0", "1", "2", "3", "4", "5", "6", "7"};
   v6.enableWord = 2;
-  Dispatch(File([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v6); }));
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v6); }));
   EXPECT_FALSE(Sky_State()->enabled) << "bit 0 clear";
   EXPECT_EQ(SkyNames(), (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "", ""}));
 
@@ -380,7 +380,7 @@ TEST_F(AssetChunks, SkyVersionTable) {
   v11.names = v6.names;
   v11.enableWord = 3;
   v11.legacyWords = {0, 5, 0};
-  Dispatch(File([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v11); }));
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v11); }));
   EXPECT_TRUE(Sky_State()->enabled);
   EXPECT_EQ(SkyNames()[7], "7");
   EXPECT_EQ(Sky_State()->colour[2], 30.0f) << "read after the legacy entries";
@@ -392,25 +392,25 @@ TEST_F(AssetChunks, SkyVersionTable) {
   v14.settings[0] = 0x11;
   v14.settings[106] = 1;  // the sky switch
   v14.skyByte = 9;
-  Dispatch(File([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v14); }));
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v14); }));
   EXPECT_EQ(Sky_State()->settings.group1[0], 0x11u);
   EXPECT_EQ(Sky_State()->skySwitch, 1);
   EXPECT_EQ(Sky_State()->skyByte, 9);
 
   SkyWriterChunk v12 = v14;
   v12.version = 12;
-  Dispatch(File([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v12); }));
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v12); }));
   EXPECT_EQ(Sky_State()->skySwitch, 0) << "\"SKYS\" before version 13";
 
   SkyWriterChunk v15;
   v15.version = 15;
-  Dispatch(File([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v15); }));
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { SkyWriter_Chunk(b, v15); }));
   EXPECT_EQ(SkyNames(), std::vector<std::string>(8, ""));
 }
 
 // ---- interface animations -----------------------------------------------------
 
-class AnimDouble : public InterfaceAnimServices {
+class InterfaceAnimDouble : public InterfaceAnimServices {
  public:
   std::vector<uint32_t> registered;
   std::vector<std::string> read, skipped;
@@ -441,23 +441,23 @@ class AnimDouble : public InterfaceAnimServices {
   }
 };
 
-std::vector<uint8_t> AnimBody(uint32_t version) { return {uint8_t(version), 0, 0, 0, 1, 0, 0, 0}; }
+std::vector<uint8_t> InterfaceAnimBody(uint32_t version) { return {uint8_t(version), 0, 0, 0, 1, 0, 0, 0}; }
 
 TEST_F(AssetChunks, InterfaceAnimationsRegisterOnce) {
-  AnimDouble gui;
+  InterfaceAnimDouble gui;
   // Without the GUI the chunk is refused whole.
-  Dispatch(File([](ChunkBuilder& b) { InterfaceAnimWriter_Chunk(b, 0, {{"a", AnimBody(0)}}); }));
+  AssetDispatch(AssetFile([](ChunkBuilder& b) { InterfaceAnimWriter_Chunk(b, 0, {{"a", InterfaceAnimBody(0)}}); }));
   InterfaceAnim_SetServices(&gui);
-  Dispatch(File([](ChunkBuilder& b) {
-    InterfaceAnimWriter_Chunk(b, 1, {{"Fade", AnimBody(1)}, {"Slide", AnimBody(5)}, {"FADE", AnimBody(2)}}, 3);
-    InterfaceAnimWriter_Chunk(b, 0, {{"Slide", AnimBody(0)}, {"Pop", AnimBody(0)}});
-    InterfaceAnimWriter_Chunk(b, 2, {{"Later", AnimBody(0)}});
+  AssetDispatch(AssetFile([](ChunkBuilder& b) {
+    InterfaceAnimWriter_Chunk(b, 1, {{"Fade", InterfaceAnimBody(1)}, {"Slide", InterfaceAnimBody(5)}, {"FADE", InterfaceAnimBody(2)}}, 3);
+    InterfaceAnimWriter_Chunk(b, 0, {{"Slide", InterfaceAnimBody(0)}, {"Pop", InterfaceAnimBody(0)}});
+    InterfaceAnimWriter_Chunk(b, 2, {{"Later", InterfaceAnimBody(0)}});
   }));
   EXPECT_EQ(gui.read, (std::vector<std::string>{"Fade", "Slide", "Pop"}));
   EXPECT_EQ(gui.skipped.size(), 2u) << "the duplicate in the chunk and in the next";
 
   // A refused body ends the chunk.
-  Dispatch(File([](ChunkBuilder& b) { InterfaceAnimWriter_Chunk(b, 0, {{"Bad", AnimBody(6)}, {"After", AnimBody(0)}}); }));
+  AssetDispatch(AssetFile([](ChunkBuilder& b) { InterfaceAnimWriter_Chunk(b, 0, {{"Bad", InterfaceAnimBody(6)}, {"After", InterfaceAnimBody(0)}}); }));
   EXPECT_EQ(gui.read.size(), 3u);
 }
 
@@ -475,7 +475,7 @@ TEST_F(AssetChunks, InterfaceAnimationTreeDepthIsBounded) {
     ChunkHeader h{};
     h.headerSize = 16;
     ASSERT_TRUE(ChunkReader_ReadHeader(&s, h.words, 16));
-    AnimDouble gui;
+    InterfaceAnimDouble gui;
     InterfaceAnim_SetServices(&gui);
     EXPECT_EQ(InterfaceAnimChunk_Load(h, &s), c.ok) << c.depth;
   }

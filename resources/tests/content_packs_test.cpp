@@ -64,7 +64,7 @@ class PackServicesDouble : public ContentPackServices {
   void SetPackTextLanguage(uint32_t index) override { languages.push_back(index); }
 };
 
-std::vector<uint8_t> PackFile(uint32_t blueprintKey) {
+std::vector<uint8_t> PackFileBytes(uint32_t blueprintKey) {
   ChunkBuilder b;
   b.FileHeader();
   ContentPackWriter_Chunk(b, 0x100 + blueprintKey, 0x200, blueprintKey);
@@ -122,11 +122,11 @@ class ContentPacks : public RootedTest {
 };
 
 TEST_F(ContentPacks, StartLoadsEveryPackFileOnceIntoItsContext) {
-  Write("DLCData/Top.RSRC", PackFile(1));
-  Write("DLCData/a/b/deep.Rsrc", PackFile(2));
-  Write("DLCData/a/dup.rsrc", PackFile(1));  // the same pack again
-  Write("DLCData/a/data.mdat", PackFile(3));
-  Write("DLCData/a/other.txt", PackFile(4));
+  Write("DLCData/Top.RSRC", PackFileBytes(1));
+  Write("DLCData/a/b/deep.Rsrc", PackFileBytes(2));
+  Write("DLCData/a/dup.rsrc", PackFileBytes(1));  // the same pack again
+  Write("DLCData/a/data.mdat", PackFileBytes(3));
+  Write("DLCData/a/other.txt", PackFileBytes(4));
   ContentPacks_Start();
   const int32_t ctx = ResourceContext_Find(kContentPackContextKey);
   ASSERT_GE(ctx, 0);
@@ -139,7 +139,7 @@ TEST_F(ContentPacks, StartLoadsEveryPackFileOnceIntoItsContext) {
   // Each file is processed once: the duplicate pack is refused once only.
   EXPECT_TRUE(PackLogHas("is registered already", 1));
 
-  Write("DLCData/s.STRM", PackFile(5));
+  Write("DLCData/s.STRM", PackFileBytes(5));
   ContentPacks_LoadData();
   EXPECT_TRUE(ContentPacks_Has(3));
   EXPECT_TRUE(ContentPacks_Has(5));
@@ -157,8 +157,8 @@ TEST_F(ContentPacks, TextsLoadInTheCurrentLanguageUnlessLoaded) {
   // The text files announce packs of their own, so their loading shows.
   Resource_SetLanguage(1);
   const std::string code = Resource_LanguageCode(1);
-  Write("Text/Alpha/Alpha_" + code + ".ovx", PackFile(70));
-  Write("Text/Beta/Beta_" + code + ".ovx", PackFile(80));
+  Write("Text/Alpha/Alpha_" + code + ".ovx", PackFileBytes(70));
+  Write("Text/Beta/Beta_" + code + ".ovx", PackFileBytes(80));
   services.loadedTables = {NameHash_Compute("Beta")};
 
   ChunkBuilder b;
@@ -195,7 +195,7 @@ TEST_F(ContentPacks, HostileAndLongTextNamesAreRefused) {
   // A name that just fits: "Text\N\N_en.ovx" is 49 characters for 17 letters.
   Write("Misc/bp.ovx", PackBlueprint(0x7777, "ABCDEFGHIJKLMNOPQ"));
   ASSERT_TRUE(Resource_LoadFile("Misc\\bp.ovx"));
-  Write("Text/ABCDEFGHIJKLMNOPQ/ABCDEFGHIJKLMNOPQ_" + std::string(Resource_LanguageCode(0)) + ".ovx", PackFile(90));
+  Write("Text/ABCDEFGHIJKLMNOPQ/ABCDEFGHIJKLMNOPQ_" + std::string(Resource_LanguageCode(0)) + ".ovx", PackFileBytes(90));
   ContentPackRecord* r = new ContentPackRecord;
   r->blueprintKey = 0x7777;
   ASSERT_TRUE(ContentPacks_Register(r));
@@ -207,7 +207,7 @@ TEST_F(ContentPacks, ShutdownRunsHandlersDeletesRecordsAndFreesTheContext) {
   ContentPacks_RegisterCommands();
   ContentResetHandler_New("second", FunctionFunctor([] { g_handlerCalls.push_back("second"); }));
   EXPECT_EQ(ContentResetHandlers_Count(), 2u);
-  Write("DLCData/p.rsrc", PackFile(1));
+  Write("DLCData/p.rsrc", PackFileBytes(1));
   ContentPacks_Start();
   ASSERT_GE(ResourceContext_Find(kContentPackContextKey), 0);
   ContentPacks_Shutdown();

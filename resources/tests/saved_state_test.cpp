@@ -17,7 +17,7 @@
 
 namespace {
 
-uint32_t ReadWord(ChunkReader* r) {
+uint32_t SavedWord(ChunkReader* r) {
   uint32_t w = 0;
   ChunkReader_ReadChecked(r, &w, 4);
   return w;
@@ -56,7 +56,7 @@ class RecordingSaves : public SavedStateServices {
     calls.push_back("cpnf");
     if (!knowsProgress) return false;
     if (!ChunkReader_ReadHeader(r, h->words, 16)) return false;
-    restoredProgress = ReadWord(r);
+    restoredProgress = SavedWord(r);
     return true;
   }
   bool WriteFinal(MemoryStream* ms) override {
@@ -75,8 +75,8 @@ class RecordingSaves : public SavedStateServices {
     return w.state != kChunkFailed;
   }
   bool HasPlayerInputState() override { return true; }
-  void ReadPlayerInput(ChunkReader* r) override { restoredInput = ReadWord(r); }
-  void ReadRewards(ChunkReader* r) override { restoredRewards = ReadWord(r); }
+  void ReadPlayerInput(ChunkReader* r) override { restoredInput = SavedWord(r); }
+  void ReadRewards(ChunkReader* r) override { restoredRewards = SavedWord(r); }
 
   void SaveEntities(ChunkWriter* w) override {
     const uint32_t extra[2] = {0, 0};
@@ -88,7 +88,7 @@ class RecordingSaves : public SavedStateServices {
   }
   void LoadEntity(const ChunkHeader& h, ChunkReader* r) override {
     EXPECT_EQ(h.headerSize, 24u);
-    restoredEntities.push_back(ReadWord(r));
+    restoredEntities.push_back(SavedWord(r));
   }
 
   uint32_t DelayedMessageLowerCount() override { return uint32_t(lower.size()); }
@@ -98,7 +98,7 @@ class RecordingSaves : public SavedStateServices {
     ChunkWriter_WriteU32(w, slot < lower.size() ? lower[slot] : upper[99 - slot]);
   }
   bool ReadDelayedMessage(uint32_t, ChunkReader* r) override {
-    restoredMessages.push_back(ReadWord(r));
+    restoredMessages.push_back(SavedWord(r));
     return r->state != kChunkFailed;
   }
 
@@ -121,13 +121,13 @@ class RecordingSaves : public SavedStateServices {
     dialogueSlots[s] = 0;
   }
   bool RestoreDialogueLine(uint32_t s, ChunkReader* r) override {
-    if (ReadWord(r) != 0) return false;
-    lineSlots[s] = ReadWord(r);
+    if (SavedWord(r) != 0) return false;
+    lineSlots[s] = SavedWord(r);
     return r->state != kChunkFailed;
   }
   bool RestoreDialogue(uint32_t s, ChunkReader* r) override {
-    if (ReadWord(r) != 0) return false;
-    dialogueSlots[s] = ReadWord(r);
+    if (SavedWord(r) != 0) return false;
+    dialogueSlots[s] = SavedWord(r);
     return r->state != kChunkFailed;
   }
 
@@ -164,7 +164,7 @@ class RecordingSaves : public SavedStateServices {
     ChunkWriter_EndChunk(w);
   }
   void RestoreRegionState(const ChunkHeader&, ChunkReader* r) override {
-    while (ChunkReader_BytesLeft(r) >= 4) restoredRegion.push_back(ReadWord(r));
+    while (ChunkReader_BytesLeft(r) >= 4) restoredRegion.push_back(SavedWord(r));
   }
 
   void ResetEntityManagerLevel() override { Call("EntityManager_ResetLevel"); }
@@ -184,7 +184,7 @@ class RecordingSaves : public SavedStateServices {
   void RestoreGameLevelDefaults() override { Call("Game_LevelDefaults"); }
 };
 
-const std::vector<std::string> kResetOrder = {
+const std::vector<std::string> kSavedResetOrder = {
     "EntityManager_ResetLevel", "MessageScripts_Clear", "Decals_DropLevel", "InstancedScenery_ResetAnims",
     "Effects_Reset", "RenderModel_ResetQueues", "Dialogue_StopAll", "SoundEvents_StopAll", "Music_StopAll",
     "SoundMix_Reset", "FSFXPresetMix_ClearEntries", "WorldStateModule_Reset", "AISystem_Reset",
@@ -192,7 +192,7 @@ const std::vector<std::string> kResetOrder = {
 
 // A full state: every chunk kind, dialogue in slots 1 and 4, messages in
 // both lists.
-void FillState(RecordingSaves* s) {
+void SavedFillState(RecordingSaves* s) {
   s->lower = {101, 102, 103};
   s->upper = {199, 198};
   s->state.messages = {101, 102, 103, 199, 198};
@@ -212,10 +212,10 @@ void FillState(RecordingSaves* s) {
   s->state.region = {3, 1, 2, 3};
 }
 
-std::vector<uint8_t> Bytes(const MemoryStream* ms) { return std::vector<uint8_t>(ms->Data(), ms->Data() + ms->Size()); }
+std::vector<uint8_t> SavedBytes(const MemoryStream* ms) { return std::vector<uint8_t>(ms->Data(), ms->Data() + ms->Size()); }
 
 // Loads bytes into a fresh memory stream.
-MemoryStream* StreamOf(const std::vector<uint8_t>& bytes, uint32_t capacity = 0) {
+MemoryStream* SavedStreamOf(const std::vector<uint8_t>& bytes, uint32_t capacity = 0) {
   MemoryStream* ms = MemoryStream_Create(capacity ? capacity : uint32_t(bytes.size()) + 64);
   ms->BeginWrite(false);
   if (!bytes.empty()) ms->Write(bytes.data(), uint32_t(bytes.size()));
@@ -240,7 +240,7 @@ class SavedStateTest : public ::testing::Test {
   // Restores bytes into a fresh double.
   bool RestoreInto(RecordingSaves* target, const std::vector<uint8_t>& bytes) {
     SavedState_SetServices(target);
-    const bool ok = SavedState_Restore(Keep(StreamOf(bytes)));
+    const bool ok = SavedState_Restore(Keep(SavedStreamOf(bytes)));
     SavedState_SetServices(&saves);
     return ok;
   }
@@ -249,10 +249,10 @@ class SavedStateTest : public ::testing::Test {
 };
 
 TEST_F(SavedStateTest, WritesTheChunksInOrderByteForByte) {
-  FillState(&saves);
+  SavedFillState(&saves);
   MemoryStream* ms = Keep(MemoryStream_Create(4096));
   ASSERT_TRUE(SavedState_Write(ms));
-  EXPECT_EQ(Bytes(ms), SavedStateWriter_Build(saves.state));
+  EXPECT_EQ(SavedBytes(ms), SavedStateWriter_Build(saves.state));
   EXPECT_EQ(saves.writtenMessageSlots, (std::vector<uint32_t>{0, 1, 2, 99, 98}));
 }
 
@@ -268,11 +268,11 @@ TEST_F(SavedStateTest, GoldenOfTheSmallestCheckpoint) {
                                  0, 0, 0, 0, 0, 0, 0, 0,
                                  'S', 'M', 'X', 'G', 56, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   golden.resize(golden.size() + 40 + 16, 0);  // ten zero keys, the end marker
-  EXPECT_EQ(Bytes(ms), golden);
+  EXPECT_EQ(SavedBytes(ms), golden);
 }
 
 TEST_F(SavedStateTest, RoundTripRestoresEveryChunkAfterTheResets) {
-  FillState(&saves);
+  SavedFillState(&saves);
   MemoryStream* ms = Keep(MemoryStream_Create(4096));
   ASSERT_TRUE(SavedState_Write(ms));
   RecordingSaves back;
@@ -280,11 +280,11 @@ TEST_F(SavedStateTest, RoundTripRestoresEveryChunkAfterTheResets) {
   back.state.zones = {0, 0, 0};  // the loaded level has three zones
   back.restoringDuringReset = true;
   EXPECT_FALSE(SavedState_IsRestoring());
-  ASSERT_TRUE(RestoreInto(&back, Bytes(ms)));
+  ASSERT_TRUE(RestoreInto(&back, SavedBytes(ms)));
   EXPECT_FALSE(SavedState_IsRestoring());
   EXPECT_TRUE(back.restoringDuringReset) << "the restoring flag is set while the resets run";
 
-  std::vector<std::string> expected = kResetOrder;
+  std::vector<std::string> expected = kSavedResetOrder;
   expected.push_back("cpnf");
   for (const char* c : {"releaseLine1", "releaseLine0", "releaseDialogue0", "SoundMix_Reset"}) expected.push_back(c);
   EXPECT_EQ(back.calls, expected);
@@ -323,7 +323,7 @@ TEST_F(SavedStateTest, HeaderIsFiveLettersWithoutCase) {
 }
 
 TEST_F(SavedStateTest, TruncatedStatesFail) {
-  FillState(&saves);
+  SavedFillState(&saves);
   const std::vector<uint8_t> whole = SavedStateWriter_Build(saves.state);
   // Every cut before the end marker's tag loses at least the marker.
   for (size_t len = 8; len + 16 <= whole.size(); ++len) {
@@ -414,7 +414,7 @@ TEST_F(SavedStateTest, SoundZoneStateOfAnotherLevelIsIgnored) {
 }
 
 TEST_F(SavedStateTest, ACheckpointThatDoesNotFitIsNotSaved) {
-  FillState(&saves);
+  SavedFillState(&saves);
   const uint32_t size = uint32_t(SavedStateWriter_Build(saves.state).size());
   MemoryStream* exact = Keep(MemoryStream_Create(size));
   EXPECT_TRUE(SavedState_Write(exact));
