@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/text/name_hash.h"
+#include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 
 namespace {
@@ -56,6 +57,8 @@ bool InterfaceAnimChunk_Load(const ChunkHeader& header, ChunkReader* reader) {
     Console_PrintfNarrow("UIAN: %u animations do not fit in the chunk", count);
     return false;
   }
+  // The GUI's registry is read by the loading page on the main thread.
+  LoaderTablesScope tables;
   for (uint32_t i = 0; i < count; ++i) {
     char name[kInterfaceAnimNameSize];
     ChunkReader_ReadString(reader, name, sizeof name);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/containers/avl_map.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/log_hook.h"
 #include "foundation/text/name_hash.h"
@@ -92,6 +93,19 @@ TEST_F(AssetChunks, FirstEntryBecomesCurrentOnlyWhenNoneIs) {
   EXPECT_EQ(AssetRegistry_Current(), a);
   AssetRegistry_GetOrCreate("b");
   EXPECT_EQ(AssetRegistry_Current(), a);
+}
+
+TEST_F(AssetChunks, NoNewEntryWhileTheRegistryIsWalked) {
+  AssetEntry* a = AssetRegistry_GetOrCreate("a");
+  AvlMapSnapshot walk;
+  AvlMapSnapshot_Take(&walk, AssetRegistry_Map());
+  AssetDispatch(AssetFile([](ChunkBuilder& b) { AssetWriter_Model(b, "b"); }));
+  EXPECT_EQ(AssetRegistry_Current(), a) << "the current entry stays";
+  EXPECT_EQ(AssetRegistry_Count(), 1u);
+  AssetDispatch(AssetFile([](ChunkBuilder& b) { AssetWriter_Model(b, "A"); }));
+  EXPECT_EQ(AssetRegistry_Current(), a) << "an existing entry is still found";
+  AvlMapSnapshot_Release(&walk);
+  EXPECT_NE(AssetRegistry_GetOrCreate("b"), nullptr);
 }
 
 TEST_F(AssetChunks, StartPointsGrowWithoutLosingEntries) {
