@@ -178,7 +178,7 @@ TEST_F(ContentPacks, TextsLoadInTheCurrentLanguageUnlessLoaded) {
 TEST_F(ContentPacks, HostileAndLongTextNamesAreRefused) {
   struct Case {
     const char* name;
-  } cases[] = {{"..\\..\\..\\etc\\x"}, {"/abs"}, {"C:\\x"}, {"AVeryLongPackNameThatCannotFit"}};
+  } cases[] = {{"..\\..\\..\\etc\\x"}, {"/abs"}, {"C:\\x"}, {"AVeryLongPackNameThatCannotFit"}, {"ABCDEFGHIJKLMNOPQRS"}};
   uint32_t key = 1;
   for (const Case& c : cases) {
     PackClearConsole();
@@ -192,10 +192,10 @@ TEST_F(ContentPacks, HostileAndLongTextNamesAreRefused) {
     EXPECT_TRUE(PackLogHas("refused")) << c.name;
     ContentPacks_Shutdown();
   }
-  // A name that just fits: "Text\N\N_en.ovx" is 49 characters for 17 letters.
-  Write("Misc/bp.ovx", PackBlueprint(0x7777, "ABCDEFGHIJKLMNOPQ"));
+  // A name that just fits: "Text\N\N_en.ovx" is 49 characters for 18 letters.
+  Write("Misc/bp.ovx", PackBlueprint(0x7777, "ABCDEFGHIJKLMNOPQR"));
   ASSERT_TRUE(Resource_LoadFile("Misc\\bp.ovx"));
-  Write("Text/ABCDEFGHIJKLMNOPQ/ABCDEFGHIJKLMNOPQ_" + std::string(Resource_LanguageCode(0)) + ".ovx", PackFileBytes(90));
+  Write("Text/ABCDEFGHIJKLMNOPQR/ABCDEFGHIJKLMNOPQR_" + std::string(Resource_LanguageCode(0)) + ".ovx", PackFileBytes(90));
   ContentPackRecord* r = new ContentPackRecord;
   r->blueprintKey = 0x7777;
   ASSERT_TRUE(ContentPacks_Register(r));
