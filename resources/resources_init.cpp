@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "app/engine.h"
 #include "app/user_files.h"
+#include "resources/assets/asset_chunks_init.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
 #include "resources/patch_file.h"
@@ -39,4 +40,5 @@ void Resources_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, kOrderResources, "Resources", &InitFirst);
   Engine_AddStep(kEnginePhaseInitSecond, kOrderResources, "Resources", &InitSecond);
   Engine_AddStep(kEnginePhaseShutdown, kOrderResources, "Resources", &Shutdown);
+  AssetChunks_Install();
 }

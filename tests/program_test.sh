@@ -17,12 +17,13 @@ check $? 0 "-frames=3 exits 0"
 grep -q "start-up complete" "$work/out1" || { echo "FAIL: no start-up line"; cat "$work/out1"; fail=1; }
 grep -q "after 3 frames" "$work/out1" || { echo "FAIL: did not run 3 frames"; cat "$work/out1"; fail=1; }
 
-printf 'NoSuchCommand\n\\\\ a comment\nListCmds\n' >"$work/lines.txt"
+printf 'NoSuchCommand\n\\\\ a comment\nListCmds\nNetwork.DLC.NewContentExists\n' >"$work/lines.txt"
 "$exe" -frames=5 -exec="$work/lines.txt" >"$work/out5" 2>&1
 check $? 0 "-exec run exits 0"
 grep -q "Invalid command or variable 'NoSuchCommand'." "$work/out5" || { echo "FAIL: -exec line not executed"; cat "$work/out5"; fail=1; }
 grep -q "ListVars" "$work/out5" || { echo "FAIL: ListCmds printed nothing"; cat "$work/out5"; fail=1; }
 grep -q "^> ListCmds" "$work/out5" || { echo "FAIL: -exec lines are not echoed as typed"; cat "$work/out5"; fail=1; }
+grep -qx "0" "$work/out5" || { echo "FAIL: Network.DLC.NewContentExists did not print 0"; cat "$work/out5"; fail=1; }
 
 "$exe" >"$work/out2" 2>&1 &
 first=$!

@@ -1,0 +1,247 @@
+#include "resources/fonts/font_chunks.h"
+
+#include <cstring>
+
+#include "app/console.h"
+#include "foundation/memory/heap.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/text/text_util.h"
+#include "resources/async_loader.h"
+#include "resources/chunk_dispatcher.h"
+#include "resources/resource_context.h"
+
+namespace {
+
+FontTextureServices g_absentFontTextures;
+FontTextureServices* g_fontTextures = &g_absentFontTextures;
+Font* g_fontTable[kFontTableSize];
+int32_t g_currentFont = -1;
+bool g_fontsChanged = false;
+
+struct FontsAtExit {
+  ~FontsAtExit() { Fonts_ReleaseAll(); }
+} g_fontsAtExit;
+
+// Reads one page record with its glyphs; false when the page is refused.
+bool FontReadPage(FontPage* page, ChunkReader* s, uint32_t version) {
+  uint32_t stored = 0, unused = 0;
+  if (!ChunkReader_ReadChecked(s, page->textureName, kFontNameSize) || !ChunkReader_ReadChecked(s, &stored, 4) ||
+      !ChunkReader_ReadChecked(s, &unused, 4) || !ChunkReader_ReadChecked(s, &page->firstChar, 2) ||
+      !ChunkReader_ReadChecked(s, &page->lastChar, 2) || !ChunkReader_ReadChecked(s, &page->textureWidth, 4) ||
+      !ChunkReader_ReadChecked(s, &page->textureHeight, 4) || !ChunkReader_ReadChecked(s, &page->glyphCount, 4))
+    return false;
+  page->textureName[kFontNameSize - 1] = 0;
+  const uint32_t glyphBytes = version == 3 ? 16 : 24;
+  // The half-texel shift divides by the texture size, and the lookup needs
+  // at least one glyph per page.
+  if (page->glyphCount == 0 || page->textureWidth == 0 || page->textureHeight == 0 ||
+      page->glyphCount > ChunkReader_BytesLeft(s) / glyphBytes) {
+    const uint32_t count = page->glyphCount;
+    page->glyphCount = 0;
+    Console_PrintfNarrow("FONT: page \"%s\" with %u glyphs on a %ux%u texture refused", page->textureName, count,
+                         page->textureWidth, page->textureHeight);
+    return false;
+  }
+  page->glyphs = static_cast<FontGlyph*>(Heap_AllocArray(sizeof(FontGlyph), page->glyphCount));
+  if (!page->glyphs) {
+    page->glyphCount = 0;
+    return false;
+  }
+  for (uint32_t i = 0; i < page->glyphCount; ++i) {
+    FontGlyph& g = page->glyphs[i];
+    g.metrics[0] = g.metrics[1] = 0;
+    bool ok = ChunkReader_ReadChecked(s, &g.u, 4) && ChunkReader_ReadChecked(s, &g.v, 4) &&
+              ChunkReader_ReadChecked(s, &g.third, 4);
+    if (version >= 4) ok = ok && ChunkReader_ReadChecked(s, g.metrics, 8);
+    ok = ok && ChunkReader_ReadChecked(s, &g.character, 2) && ChunkReader_ReadChecked(s, &g.kerningIndex, 2);
+    if (!ok) return false;
+  }
+  const NameHash hash = NameHash_Compute(page->textureName);
+  page->textureSlot = g_fontTextures->FindSlot(hash);
+  if (page->textureSlot < 0) page->textureSlot = g_fontTextures->AddTexture(page->textureName, ResourceContext_TextureGroup());
+  return true;
+}
+
+const FontGlyph* FontFindInPages(const Font* font, uint32_t c, const FontPage** outPage) {
+  for (uint32_t p = 0; p < font->pageCount; ++p) {
+    const FontPage& page = font->pages[p];
+    if (c < page.firstChar || c > page.lastChar || page.glyphCount == 0) continue;
+    const FontGlyph* g = nullptr;
+    if (uint32_t(page.lastChar - page.firstChar) + 1 == page.glyphCount || c == page.firstChar) {
+      if (c - page.firstChar < page.glyphCount) g = &page.glyphs[c - page.firstChar];
+    } else if (c == page.lastChar) {
+      g = &page.glyphs[page.glyphCount - 1];
+    } else {
+      uint32_t lo = 0, hi = page.glyphCount;
+      while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (page.glyphs[mid].character < c) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      if (lo < page.glyphCount && page.glyphs[lo].character == c) g = &page.glyphs[lo];
+    }
+    if (g) {
+      if (outPage) *outPage = &page;
+      return g;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Fonts_SetTextureServices(FontTextureServices* services) {
+  g_fontTextures = services ? services : &g_absentFontTextures;
+}
+
+void Font_Delete(Font* font) {
+  if (!font) return;
+  for (uint32_t p = 0; p < font->pageCount; ++p) Heap_Free(font->pages[p].glyphs);
+  Heap_Free(font->pages);
+  Heap_Free(font->kerning);
+  Heap_Free(font);
+}
+
+bool FontChunk_Load(const ChunkHeader& header, ChunkReader* stream) {
+  const uint32_t v = header.Version();
+  if (v < 3 || v > 5) {
+    Console_PrintfNarrow("FONT: version %u is not supported", v);
+    return false;
+  }
+  Font* font = static_cast<Font*>(Heap_Alloc(sizeof(Font)));
+  if (!font) return false;
+  std::memset(font, 0, sizeof *font);
+  font->scale = 1.0f;
+  char fileName[kFontNameSize];
+  bool ok = ChunkReader_ReadChecked(stream, fileName, kFontNameSize) &&
+            ChunkReader_ReadChecked(stream, &font->lineHeight, 4) &&
+            ChunkReader_ReadChecked(stream, &font->pageCount, 4);
+  if (ok && v >= 4) ok = ChunkReader_ReadChecked(stream, &font->oldLayout, 1);
+  if (ok && v == 5) ok = ChunkReader_ReadChecked(stream, &font->secondMetric, 4);
+  fileName[kFontNameSize - 1] = 0;
+  if (char* dot = std::strchr(fileName, '.')) *dot = 0;
+  String_CopyN(font->name, "\\fonts\\", sizeof font->name);
+  String_AppendN(font->name, fileName, sizeof font->name);
+  // A page record takes 128 bytes before its glyphs.
+  if (ok && font->pageCount > ChunkReader_BytesLeft(stream) / 128) {
+    Console_PrintfNarrow("FONT: %u pages do not fit in the chunk", font->pageCount);
+    ok = false;
+  }
+  const uint32_t pageCount = ok ? font->pageCount : 0;
+  font->pageCount = 0;
+  if (pageCount) {
+    font->pages = static_cast<FontPage*>(Heap_AllocArray(sizeof(FontPage), pageCount));
+    if (!font->pages) ok = false;
+    if (font->pages) std::memset(font->pages, 0, sizeof(FontPage) * pageCount);
+  }
+  for (uint32_t p = 0; ok && p < pageCount; ++p) {
+    font->pageCount = p + 1;
+    ok = FontReadPage(&font->pages[p], stream, v);
+  }
+  if (!ok) {
+    Console_PrintfNarrow("FONT: font \"%s\" refused", font->name);
+    Font_Delete(font);
+    return false;
+  }
+  if (v < 5 && font->oldLayout) font->secondMetric = 0;
+  for (uint32_t p = 0; p < font->pageCount; ++p) {
+    FontPage& page = font->pages[p];
+    for (uint32_t i = 0; i < page.glyphCount; ++i) {
+      page.glyphs[i].u -= 0.5f / float(page.textureWidth);
+      page.glyphs[i].v -= 0.5f / float(page.textureHeight);
+    }
+  }
+  LoaderTablesScope tables;
+  for (uint32_t i = 0; i < kFontTableSize; ++i) {
+    if (!g_fontTable[i]) {
+      g_fontTable[i] = font;
+      g_currentFont = int32_t(i);
+      g_fontsChanged = true;
+      return true;
+    }
+  }
+  Console_PrintfNarrow("FONT: the font table is full; \"%s\" dropped", font->name);
+  Font_Delete(font);
+  return true;
+}
+
+bool FontKerningChunk_Load(const ChunkHeader&, ChunkReader* stream) {
+  Font* font = g_currentFont >= 0 ? g_fontTable[g_currentFont] : nullptr;
+  if (!font) return true;  // no font to attach it to: the chunk is skipped
+  uint32_t count = 0;
+  if (!ChunkReader_ReadChecked(stream, &count, 4)) return false;
+  if (count > ChunkReader_BytesLeft(stream) / 2) {
+    Console_PrintfNarrow("FNTK: %u kerning entries do not fit in the chunk", count);
+    return false;
+  }
+  uint16_t* table = count ? static_cast<uint16_t*>(Heap_AllocArray(2, count)) : nullptr;
+  if (count && !table) return false;
+  if (count && !ChunkReader_ReadChecked(stream, table, count * 2)) {
+    Heap_Free(table);
+    return false;
+  }
+  // Every glyph's entry must lie inside the table with all of its pairs.
+  for (uint32_t p = 0; p < font->pageCount; ++p) {
+    const FontPage& page = font->pages[p];
+    for (uint32_t i = 0; i < page.glyphCount; ++i) {
+      const uint32_t k = page.glyphs[i].kerningIndex;
+      if (k == kFontNoKerning) continue;
+      if (k >= count || uint64_t(k) + 1 + 2 * uint64_t(table[k]) > count) {
+        Console_PrintfNarrow("FNTK: glyph %u of \"%s\" names kerning entry %u outside the table of %u; refused",
+                             page.glyphs[i].character, font->name, k, count);
+        Heap_Free(table);
+        return false;
+      }
+    }
+  }
+  LoaderTablesScope tables;
+  Heap_Free(font->kerning);
+  font->kerning = table;
+  font->kerningCount = count;
+  return true;
+}
+
+const FontGlyph* Font_FindGlyph(const Font* font, uint32_t character, uint32_t flags, const FontPage** outPage) {
+  if (!font) return nullptr;
+  if ((flags & kFontFlagUpperCase) && character >= 'a' && character <= 'z') character -= 32;
+  if (const FontGlyph* g = FontFindInPages(font, character, outPage)) return g;
+  if (character == '\r') return nullptr;
+  return FontFindInPages(font, '?', outPage);
+}
+
+float Font_Kerning(const Font* font, const FontGlyph* glyph, uint32_t next, float scale) {
+  if (!font || !glyph || !font->kerning || glyph->kerningIndex == kFontNoKerning) return 0.0f;
+  const uint32_t k = glyph->kerningIndex;
+  if (k >= font->kerningCount) return 0.0f;
+  const uint32_t n = font->kerning[k];
+  if (uint64_t(k) + 1 + 2 * uint64_t(n) > font->kerningCount) return 0.0f;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (font->kerning[k + 1 + 2 * i] == next) return float(int16_t(font->kerning[k + 2 + 2 * i])) * scale;
+  }
+  return 0.0f;
+}
+
+const Font* Fonts_At(uint32_t index) { return index < kFontTableSize ? g_fontTable[index] : nullptr; }
+
+const Font* Fonts_Current() { return g_currentFont >= 0 ? g_fontTable[g_currentFont] : nullptr; }
+
+int32_t Fonts_CurrentIndex() { return g_currentFont; }
+
+bool Fonts_TakeChanged() {
+  const bool changed = g_fontsChanged;
+  g_fontsChanged = false;
+  return changed;
+}
+
+void Fonts_ReleaseAll() {
+  for (Font*& f : g_fontTable) {
+    Font_Delete(f);
+    f = nullptr;
+  }
+  g_currentFont = -1;
+  g_fontsChanged = false;
+}

@@ -1,0 +1,79 @@
+// Writers of the asset-level chunks for tests, fuzz seeds and sample data:
+// "EMOD" and "STPS" (asset entries and start points), "DCAL" (decals),
+// "FONT" and "FNTK" (fonts), "SKYB"/"SKYS" (sky), "UIAN" (interface
+// animations with opaque bodies) and "DLRU" (content packs). Each appends
+// one whole chunk to a ChunkBuilder.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ChunkBuilder;
+
+void AssetWriter_Model(ChunkBuilder& b, const char* path);
+// rotation: 9 floats (rows), position: 3; index from version 2, extra from 3.
+void AssetWriter_StartPoint(ChunkBuilder& b, uint32_t version, const float* rotation9, const float* position3,
+                            uint32_t index, float extra);
+
+struct DecalWriterType {
+  std::string name;
+  uint32_t typeId = 0, word2 = 0, word3 = 64;
+  uint8_t flag1 = 0, flag2 = 1;
+  float values[3] = {0.2f, 5.0f, 30.0f};
+  uint8_t flags345[3] = {1, 1, 1};
+  uint32_t words4to7[4] = {};
+};
+struct DecalWriterRect {
+  float x, y, width, height;
+  uint32_t mirror;
+  float size1, size2;
+};
+struct DecalWriterSet {
+  std::string name;
+  uint32_t word = 0, decalTypeId = 0;
+  uint8_t flag = 1;
+  std::vector<DecalWriterRect> rects;
+};
+// The fields the version stores (the dropped strings are written as "x").
+void DecalWriter_Chunk(ChunkBuilder& b, uint32_t version, const std::vector<DecalWriterType>& types,
+                       const std::vector<DecalWriterSet>& sets);
+
+struct FontWriterGlyph {
+  float u, v, third;
+  uint32_t metrics[2];
+  uint16_t character, kerningIndex;
+};
+struct FontWriterPage {
+  std::string texture;
+  uint16_t first, last;
+  uint32_t width, height;
+  std::vector<FontWriterGlyph> glyphs;
+};
+void FontWriter_Chunk(ChunkBuilder& b, uint32_t version, const char* fileName, float lineHeight, uint8_t oldLayout,
+                      uint32_t secondMetric, const std::vector<FontWriterPage>& pages);
+// Glyphs of the characters first..last in order, 0.1 apart in u.
+FontWriterPage FontWriter_DensePage(const char* texture, uint16_t first, uint16_t last, uint32_t size);
+void FontWriter_Kerning(ChunkBuilder& b, const std::vector<uint16_t>& entries);
+
+struct SkyWriterChunk {
+  const char* tag = "SKYB";  // or "SKYS"
+  uint32_t version = 8;
+  std::vector<std::string> names;  // as many as the version stores
+  uint32_t enableWord = 1;         // version 4 and later
+  std::vector<uint32_t> legacyWords;  // w of each legacy entry (versions 7 to 11)
+  float colour[3] = {10.0f, 20.0f, 30.0f};
+  uint8_t settings[107] = {};  // the "SKYS" block from version 13, switch last
+  uint8_t skyByte = 0;
+};
+void SkyWriter_Chunk(ChunkBuilder& b, const SkyWriterChunk& c);
+
+struct InterfaceAnimWriterEntry {
+  std::string name;
+  std::vector<uint8_t> body;  // the GUI's bytes, opaque here
+};
+// Version 1 appends a trailing tree: a chain of `treeDepth` nested nodes
+// (0: one leaf).
+void InterfaceAnimWriter_Chunk(ChunkBuilder& b, uint32_t version, const std::vector<InterfaceAnimWriterEntry>& anims,
+                               uint32_t treeDepth = 0);
+
+void ContentPackWriter_Chunk(ChunkBuilder& b, uint32_t nameKey, uint32_t nameTableId, uint32_t blueprintKey);
