@@ -400,8 +400,12 @@ void Window_ChangeDisplayMode(bool keepSize) {
     g_win.fullscreen = true;
     int32_t w = 0, h = 0;
     sv.Resolution(&w, &h);
-    if (w == g_win.lastFullscreenWidth && h == g_win.lastFullscreenHeight) return;
     const int32_t oldW = w, oldH = h;
+    // Nothing to do when the size to apply is the one applied last: the
+    // setting's with keepSize, else the monitor's (so that a change of the
+    // desktop's display settings is still followed).
+    const int32_t wantW = keepSize ? w : monW, wantH = keepSize ? h : monH;
+    if (wantW == g_win.lastFullscreenWidth && wantH == g_win.lastFullscreenHeight) return;
     g_win.modeSwitchInProgress = true;
     if (keepSize) {
       g_win.lastFullscreenWidth = w;
