@@ -158,6 +158,9 @@ const KeyDownEntry* Input_KeyQueue() { return g_inputLayer.queue; }
 void Input_CreateDevices() {
   InputLayer& L = g_inputLayer;
   Input_DestroyDevices();
+  const float frameTime = L.frameTimeOverride;
+  L = InputLayer();  // no key, button or motion is carried over from an earlier run
+  L.frameTimeOverride = frameTime;
   L.reprobe = 1;
   L.windowActive = Window_IsActive() ? 1 : 0;
   if (!PlatPad_CreateInterface()) return;  // no devices: every query answers 0
