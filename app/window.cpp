@@ -4,6 +4,7 @@
 #include "app/engine.h"
 #include "app/input/input_device.h"
 #include "foundation/time/clock.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct WindowState {
   bool modeSwitchInProgress = false;
   int32_t resizeCountdown = 0;
   uint32_t normalPriority = kPlatPriorityNormal;
+  uint64_t mainThreadId = 0;
   bool muted = false;
   int32_t lastFullscreenWidth = 0, lastFullscreenHeight = 0;
   bool cursorShown = true;
@@ -79,15 +81,12 @@ void WindowQueueKey(uint32_t vk) {
   // each side that is held.
   if (vk >= 0x10 && vk <= 0x12) {
     const uint32_t left = 0xA0 + (vk - 0x10) * 2;
-    bool any = false;
     for (uint32_t side = left; side <= left + 1; ++side) {
       if (PlatKey_IsDown(side)) {
         Input_QueueKeyDown(vk);
         Input_QueueKeyDown(side);
-        any = true;
       }
     }
-    if (!any) Input_QueueKeyDown(vk);
     return;
   }
   Input_QueueKeyDown(vk);
@@ -137,6 +136,7 @@ bool Window_Create(bool fullscreen) {
   g_win.normalPriority = priority;
   if (!Window_RegisterAndCreate()) return false;
   g_win.active = PlatWindow_Foreground() == g_win.handle;
+  g_win.mainThreadId = PlatThread_CurrentId();
   g_win.created = true;
   return true;
 }

@@ -49,10 +49,15 @@ struct StandInState {
   std::vector<RawRecord> messageRecords;  // handle = index + 1
   bool bufferError = false;
   uint32_t defProcBatches = 0;
-  // registered messages
-  std::vector<std::string> registered;
 };
 StandInState g_st;
+
+// Registered message names; a function-local static, since message ids are
+// registered by static initialisers of other files.
+std::vector<std::string>& PlatWindowRegistered() {
+  static std::vector<std::string> names;
+  return names;
+}
 
 std::mutex g_lock;
 std::deque<PlatMsg> g_queue;
@@ -283,11 +288,13 @@ uint32_t PlatWindow_QueueLength() {
 }
 
 uint32_t PlatWindow_RegisterMessage(const char* name) {
+  std::lock_guard<std::mutex> l(g_lock);
+  std::vector<std::string>& names = PlatWindowRegistered();
   std::string n = name ? name : "";
-  for (size_t i = 0; i < g_st.registered.size(); ++i)
-    if (g_st.registered[i] == n) return uint32_t(0xC000 + i);
-  g_st.registered.push_back(n);
-  return uint32_t(0xC000 + g_st.registered.size() - 1);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == n) return uint32_t(0xC000 + i);
+  names.push_back(n);
+  return uint32_t(0xC000 + names.size() - 1);
 }
 
 void PlatWindow_SetCloseAfterFrames(uint32_t frames) {
@@ -594,8 +601,6 @@ void PlatWindow_ResetAll() {
     std::lock_guard<std::mutex> l(g_lock);
     g_queue.clear();
   }
-  std::vector<std::string> registered = std::move(g_st.registered);  // ids stay stable per process
-  g_st = StandInState{};
-  g_st.registered = std::move(registered);
+  g_st = StandInState{};  // registered message ids stay for the process
   PlatWindowDefaultModes();
 }

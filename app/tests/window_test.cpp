@@ -179,6 +179,11 @@ TEST_F(WindowTest, CloseOnlyRunsTheCloseHook) {
   EXPECT_EQ(Window_PumpMessages(), 1);
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(PlatWindow_Exists(Window_Handle())) << "the window lives until shutdown";
+  // Log-off runs the end-session hook.
+  Window_SetHooks(&Window_OnToggleDisplayMode, &CountClose, &CountClose);
+  PlatWindow_InjectEndSession();
+  Window_PumpMessages();
+  EXPECT_EQ(closes, 2);
   PlatWindow_Send(Window_Handle(), kWmDestroy, 0, 0);
   EXPECT_EQ(Window_PumpMessages(), 0) << "WM_DESTROY posts the quit message";
 }
