@@ -669,7 +669,11 @@ void LoadBindingByKey(InputContext* context, uint32_t action, uint32_t bindingKe
 
 void LoadActionFromMap(InputContext* context, uint32_t action, const AttribSet* map, uint32_t actionName) {
   if (!map || actionName == 0) return;
-  LoadBindingByKey(context, action, AttribSet_GetHash(map, actionName, 0));
+  // The binding key is a name hash; an int holding the same bits is taken
+  // too, as the numbered list below takes both.
+  uint32_t key = AttribSet_GetHash(map, actionName, 0);
+  if (key == 0) key = uint32_t(AttribSet_GetInt(map, actionName, 0));
+  LoadBindingByKey(context, action, key);
   Array<int32_t> more;
   Attrib_ReadNumberedIntList(map, actionName, 0, &more);
   for (uint32_t i = 0; i < more.count; ++i) LoadBindingByKey(context, action, uint32_t(more.items[i]));
