@@ -1,6 +1,7 @@
 #include "resources/resources_init.h"
 
 #include "app/console.h"
+#include "app/input/input_context.h"
 #include "app/engine.h"
 #include "app/user_files.h"
 #include "resources/assets/asset_chunks_init.h"
@@ -18,6 +19,8 @@ void InitFirst() {
   ResourceContext_InitAll();
   Blueprints_ReleaseAll();
   Blueprint_InstallChunkHandler();
+  // Input contexts build their bindings from the blueprints.
+  InputBlueprints_SetLookups(&Blueprint_FindProperty, &Blueprint_FindCurve);
   // Files found under "DLCData" load through the resource layer.
   ContentFolder_SetLoader(&Resource_LoadFile);
 }
@@ -32,6 +35,7 @@ void Shutdown() {
   Loader_Shutdown();
   Resource_CloseSharedFiles();
   Blueprints_ReleaseAll();
+  InputBlueprints_SetLookups(nullptr, nullptr);
   ResFile_ReleaseBuffers();
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -18,7 +19,8 @@ class PlatWindowTest : public ::testing::Test {
     for (uint32_t w : made_) PlatWindow_Destroy(w);
   }
   uint32_t Make() {
-    uint32_t w = PlatWindow_Create("t", 0, 0, 640, 480, false);
+    uint32_t w = PlatWindow_Create("t", 0, 0, kPlatStylePopup, 0, nullptr);
+    PlatWindow_SetPos(w, false, 0, 0, 640, 480, 0);
     made_.push_back(w);
     return w;
   }
@@ -85,4 +87,68 @@ TEST_F(PlatWindowTest, TerminationSignalBecomesOneClose) {
   EXPECT_EQ(m.message, kWmClose);
   EXPECT_EQ(m.window, w);
   EXPECT_FALSE(PlatWindow_Peek(&m));
+}
+
+namespace {
+std::vector<PlatMsg> g_sent;
+int64_t RecordingProc(uint32_t window, uint32_t message, uint64_t wparam, int64_t lparam) {
+  g_sent.push_back(PlatMsg{window, message, wparam, lparam});
+  return 7;
+}
+}  // namespace
+
+TEST_F(PlatWindowTest, SendingCallsTheProcedureAtOnceAndMovesSendSize) {
+  PlatWindow_ResetAll();
+  g_sent.clear();
+  uint32_t w = PlatWindow_Create("t", 10, 20, kPlatStyleOverlapped, 0, &RecordingProc);
+  EXPECT_EQ(PlatWindow_Send(w, kWmPaint, 0, 0), 7);
+  ASSERT_TRUE(PlatWindow_SetPos(w, false, 100, 50, 816, 639, 0));
+  ASSERT_EQ(g_sent.size(), 3u);
+  EXPECT_EQ(g_sent[1].message, kWmMove);
+  EXPECT_EQ(g_sent[2].message, kWmSize);
+  // The overlapped frame is taken off the window rectangle.
+  EXPECT_EQ(g_sent[2].lparam, int64_t(800 | (600 << 16)));
+  PlatRect client{};
+  ASSERT_TRUE(PlatWindow_GetClientScreenRect(w, &client));
+  EXPECT_EQ(client.left, 100 + kPlatFrameSide);
+  EXPECT_EQ(client.top, 50 + kPlatFrameTop);
+  // A display mode change sends WM_DISPLAYCHANGE before it returns; a
+  // forced failure changes nothing.
+  PlatDisplay_SetChangeFails(true);
+  EXPECT_FALSE(PlatDisplay_ChangeMode(kPlatMonitorId, 0));
+  PlatDisplay_SetChangeFails(false);
+  ASSERT_TRUE(PlatDisplay_ChangeMode(kPlatMonitorId, 0));
+  EXPECT_EQ(g_sent.back().message, kWmDisplayChange);
+  EXPECT_EQ(PlatDisplay_MonitorRect(kPlatMonitorId).right, 640);
+  PlatWindow_ResetAll();
+}
+
+TEST_F(PlatWindowTest, RawInputBufferHoldsAlignedRecordsAndMessagesHoldHandles) {
+  PlatWindow_ResetAll();
+  uint32_t w = PlatWindow_Create("t", 0, 0, kPlatStylePopup, 0, nullptr);
+  PlatRawInput_InjectMouse(PlatRawMouse{0, 0x0001, 0, 5, -3}, false);
+  PlatRawInput_InjectKeyboardRecord();
+  PlatRawInput_InjectMouse(PlatRawMouse{kPlatRawMouseAbsolute, 0, 0, 100, 200}, false);
+  EXPECT_EQ(PlatRawInput_BufferSize(kPlatRawHeaderSize), int32_t(kPlatRawMouseRecordSize));
+  EXPECT_EQ(PlatRawInput_BufferSize(16), -1) << "only the 24-byte header is understood";
+  uint8_t buf[512];
+  uint32_t size = sizeof buf;
+  ASSERT_EQ(PlatRawInput_GetBuffer(buf, &size, kPlatRawHeaderSize), 3);
+  uint32_t type = 0, recSize = 0;
+  std::memcpy(&type, buf + 48, 4);
+  std::memcpy(&recSize, buf + 52, 4);
+  EXPECT_EQ(type, kPlatRawTypeKeyboard);
+  int32_t x = 0;
+  std::memcpy(&x, buf + 48 + ((recSize + 7) & ~7u) + kPlatRawHeaderSize + 12, 4);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(PlatRawInput_BufferSize(kPlatRawHeaderSize), 0);
+
+  PlatRawInput_InjectMouse(PlatRawMouse{0, 0, 0, 1, 2}, true);
+  PlatMsg m{};
+  ASSERT_TRUE(PlatWindow_Peek(&m));
+  EXPECT_EQ(m.message, kWmInput);
+  EXPECT_EQ(m.window, w);
+  EXPECT_EQ(PlatRawInput_GetData(m.lparam, buf, sizeof buf, kPlatRawHeaderSize), int32_t(kPlatRawMouseRecordSize));
+  EXPECT_EQ(PlatRawInput_GetData(99, buf, sizeof buf, kPlatRawHeaderSize), 0);
+  PlatWindow_ResetAll();
 }

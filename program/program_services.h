@@ -1,0 +1,7 @@
+// The program's wiring of the subsystems above the shell: the input layer's
+// phases and the one loader services object, which forwards the loading
+// screen's input step to the input layer (texture streaming and the GUI
+// join it as they are built).
+#pragma once
+
+void Program_InstallServices();
