@@ -184,7 +184,7 @@ void Material_CollectForRelease(uint32_t key, void* value, void* context) {
 
 void Material_AddAnimated(uint32_t key, void* value, void* /*context*/) {
   MaterialRecord* m = static_cast<MaterialRecord*>(value);
-  if (m->textureAnimHash != 0) HashTable_Insert(&g_materialAnimated, key, &m);
+  if (m->textureAnimHash != 0) HashTable_Insert(&g_materialAnimated, key, m);
 }
 
 void Material_RefreshAnimatedFlags(uint32_t key, void* value, void* /*context*/) {
@@ -325,8 +325,10 @@ bool MaterialFlags_Set(uint32_t id, uint32_t flags) {
     *v = flags;
     return true;
   }
-  const uint64_t value = flags;
-  return HashTable_Insert(&g_materialFlags, id, &value) != g_materialFlags.bucketCount;
+  void* slot = nullptr;
+  if (HashTable_InsertSlot(&g_materialFlags, id, &slot) == g_materialFlags.bucketCount) return false;
+  *static_cast<uint32_t*>(slot) = flags;
+  return true;
 }
 
 void MaterialFlags_Remove(uint32_t id) {
@@ -447,8 +449,10 @@ HashTable* MaterialRemap_AddGroup(uint32_t groupKey, uint32_t pairCount) {
 
 bool MaterialRemapTable_Insert(HashTable* group, uint32_t id, uint32_t replacement) {
   if (HashTable_Find(group, id)) return false;
-  const uint64_t value = replacement;
-  return HashTable_Insert(group, id, &value) != group->bucketCount;
+  void* slot = nullptr;
+  if (HashTable_InsertSlot(group, id, &slot) == group->bucketCount) return false;
+  *static_cast<uint32_t*>(slot) = replacement;
+  return true;
 }
 
 bool MaterialRemap_RemoveGroup(uint32_t groupKey) {

@@ -57,13 +57,12 @@ void SubtitleTable_Init() {
 
 bool SubtitleTable_Insert(uint32_t key, SubtitleSet* set) {
   SubtitleTable_Init();
-  return HashTable_Insert(&g_subtitleSets, key, &set) != g_subtitleSets.bucketCount;
+  return HashTable_Insert(&g_subtitleSets, key, set) != g_subtitleSets.bucketCount;
 }
 
 const SubtitleSet* SubtitleTable_Find(uint32_t key) {
   if (!g_subtitleSets.buckets) return nullptr;
-  void* value = HashTable_Find(&g_subtitleSets, key);
-  return value ? *static_cast<SubtitleSet**>(value) : nullptr;
+  return static_cast<const SubtitleSet*>(HashTable_FindValue(&g_subtitleSets, key));
 }
 
 uint32_t SubtitleTable_Count() { return uint32_t(g_subtitleSets.entryCount); }
