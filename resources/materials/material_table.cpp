@@ -389,6 +389,9 @@ bool Material_ReadChunk(const ChunkHeader& header, ChunkReader* s) {
       m->renderIndex = int32_t(indexWord + g_renderIndexCounter);
     }
     Material_ReadFields(r, m, v);
+    // The flags stored at creation came from the defaults; the record's own
+    // mode and animation decide them.
+    MaterialFlags_Set(id, Material_RenderFlags(m));
     Material_ResolveTextures(m);
     if (!waits) Material_Announce(m);
   }
