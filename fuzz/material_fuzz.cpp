@@ -1,5 +1,7 @@
 // Feeds chunk files to the "MARE" and "AMRO" readers, then looks up and
 // releases what they kept.
+#include <initializer_list>
+
 #include "fuzz/table_chunk_fuzz.h"
 #include "resources/materials/material_table.h"
 

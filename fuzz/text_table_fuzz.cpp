@@ -1,5 +1,7 @@
 // Feeds chunk files to the "HTXT" and "SUBT" readers, then looks texts and
 // subtitles up and releases them.
+#include <initializer_list>
+
 #include "foundation/containers/resource_registry.h"
 #include "fuzz/table_chunk_fuzz.h"
 #include "resources/text/subtitles.h"

@@ -499,6 +499,7 @@ bool TextureStreaming_LoadFileInGroup(const char* path, int32_t group) {
 }
 
 void TextureStreaming_SetView(uint32_t viewIndex) {
+  RecursiveLockScope lock(&g_streamLock);
   if (viewIndex == g_viewIndex) return;
   g_nextView = viewIndex;
   g_viewChanged = true;
@@ -579,7 +580,10 @@ void TextureStreaming_CollectRequests() {
   }
 }
 
-void TextureStreaming_SetRadius(float radius) { g_radius = radius; }
+void TextureStreaming_SetRadius(float radius) {
+  RecursiveLockScope lock(&g_streamLock);
+  g_radius = radius;
+}
 
 // ---- Per frame ------------------------------------------------------------------
 
@@ -748,9 +752,9 @@ bool StreamedTextures_ReadChunk(const ChunkHeader& header, ChunkReader* s) {
 }
 
 void TextureStreaming_ResetRecords() {
-  // Waits for a load in progress to end.
-  RecursiveLock_Lock(&g_threadLock);
-  RecursiveLock_Unlock(&g_threadLock);
+  // Waits for a load in progress to end and keeps the thread out until the
+  // group files it reads from are closed.
+  RecursiveLockScope threadLock(&g_threadLock);
   RecursiveLockScope lock(&g_streamLock);
   StreamRecords_UnloadAll();
   g_recordCount.store(0, std::memory_order_release);
