@@ -112,26 +112,29 @@ TEST_F(MaterialTest, VersionsOutsideTheRangeReadNothing) {
 }
 
 TEST_F(MaterialTest, SharedRenderIndicesResolveAtTheEndOfTheChunk) {
+  const int32_t base = int32_t(Materials_RenderIndexCounter());
   // 300 names 400 before 400 exists.
   LoadMaterials(29, {Rec(300, 400), Rec(400, 0), Rec(500, 0)});
-  EXPECT_EQ(Material_Find(400, false)->renderIndex, 0);
-  EXPECT_EQ(Material_Find(500, false)->renderIndex, 1);
-  EXPECT_EQ(Material_Find(300, false)->renderIndex, 0);
-  EXPECT_EQ(Materials_RenderIndexCounter(), 2u);
+  EXPECT_EQ(Material_Find(400, false)->renderIndex, base);
+  EXPECT_EQ(Material_Find(500, false)->renderIndex, base + 1);
+  EXPECT_EQ(Material_Find(300, false)->renderIndex, base);
+  EXPECT_EQ(Materials_RenderIndexCounter(), uint32_t(base + 2));
   // Older versions add the counter to the stored index.
   LoadMaterials(20, {Rec(600, 5)});
-  EXPECT_EQ(Material_Find(600, false)->renderIndex, 7);
+  EXPECT_EQ(Material_Find(600, false)->renderIndex, base + 7);
 }
 
 TEST_F(MaterialTest, LevelReleaseRemovesOnlyLevelMaterialsAndRestoresTheCounter) {
+  const uint32_t base = Materials_RenderIndexCounter();
   LoadMaterials(29, {Rec(kMaterialDefaultId, 0), Rec(1, 0)});
   Materials_SetLevelMark(true);
   LoadMaterials(29, {Rec(2, 0), Rec(3, 0)});
-  EXPECT_EQ(Materials_RenderIndexCounter(), 4u);
+  EXPECT_EQ(Materials_RenderIndexCounter(), base + 4);
+  EXPECT_EQ(Material_Find(2, false)->materialFlags & kMaterialFlagLevel, kMaterialFlagLevel);
   Materials_SetLevelMark(false);
   Materials_Release(false);
   EXPECT_EQ(Material_Count(), 2u);
-  EXPECT_EQ(Materials_RenderIndexCounter(), 2u);
+  EXPECT_EQ(Materials_RenderIndexCounter(), base + 2);
   EXPECT_EQ(Material_Find(2, false)->id, kMaterialDefaultId) << "a released id falls back to the default";
   EXPECT_EQ(MaterialFlags_Get(2), 0u);
   Materials_Release(true);

@@ -266,6 +266,24 @@ TEST_F(TextureStreamingTest, SimulationLoadsOneAtATimeAndEvictsThroughTheCountdo
   EXPECT_EQ(renderer.unloads.load(), 1u);
 }
 
+TEST_F(TextureStreamingTest, AtTheLoadedLimitAMoreWantedTextureEvictsTheLeastWanted) {
+  const uint32_t n = kStreamingMaxLoaded + 1;
+  const std::vector<int32_t> s = AddStreamed(n, 1);
+  std::vector<std::pair<int32_t, uint32_t>> wanted;
+  for (uint32_t i = 0; i < n; ++i) wanted.push_back({s[i], i + 1 == n ? 50u : 100u + i});
+  Frame({});
+  for (uint32_t f = 0; f < kStreamingMaxLoaded + 2; ++f) Frame(wanted);
+  ASSERT_EQ(TextureStreaming_Stats().loadedCount, kStreamingMaxLoaded);
+  ASSERT_EQ(State(n - 1), kStreamedNotLoaded) << "the least wanted waits";
+  wanted.back().second = 5000;
+  Frame(wanted);
+  Frame(wanted);
+  EXPECT_EQ(State(0), kStreamedCountdown3) << "the lowest loaded priority is evicted";
+  EXPECT_EQ(State(n - 1), kStreamedNotLoaded);
+  Frame(wanted);
+  EXPECT_EQ(State(n - 1), kStreamedLoaded) << "loaded one update later";
+}
+
 TEST_F(TextureStreamingTest, CountdownIsCancelledWhenWantedAgain) {
   const std::vector<int32_t> s = AddStreamed(1, 100);
   Frame({});

@@ -4,6 +4,7 @@
 #include "app/engine.h"
 #include "foundation/tasks/stage_list.h"
 #include "resources/chunk_dispatcher.h"
+#include "resources/resource_context.h"
 #include "resources/textures/texture_loader_services.h"
 #include "resources/textures/texture_streaming.h"
 #include "resources/textures/wkxt_table.h"
@@ -15,7 +16,8 @@ constexpr uint32_t kTextureStreamingOrder = 310;
 class TextureListHandler : public ChunkHandler {
  public:
   bool HandleChunk(const ChunkHeader& header, ChunkReader* stream) override {
-    return TextureList_ReadChunk(header, stream, TextureStreaming_CurrentGroup());
+    // The names belong to the texture group of the resource context loading.
+    return TextureList_ReadChunk(header, stream, int32_t(ResourceContext_TextureGroup()));
   }
 };
 class StreamedTexturesHandler : public ChunkHandler {
