@@ -1,10 +1,12 @@
 #include "program/program_services.h"
 
 #include "app/input/input_install.h"
-#include "resources/loader_services.h"
+#include "resources/textures/texture_loader_services.h"
 
 namespace {
-class ProgramLoaderServices final : public LoaderServices {
+// The loader's one services object: texture streaming answers the texture
+// calls, the input layer the loading screen's input update.
+class ProgramLoaderServices final : public TextureLoaderServices {
  public:
   void UpdateInput() override { Input_UpdateAll(); }
 };

@@ -10,6 +10,10 @@
 #include "resources/patch_file.h"
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
+#include "resources/entities/entity_chunk.h"
+#include "resources/materials/material_table.h"
+#include "resources/text/text_table.h"
+#include "resources/textures/texture_streaming.h"
 
 namespace {
 // Order keys inside each phase; later subsystems slot their steps between.
@@ -45,4 +49,9 @@ void Resources_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, kOrderResources, "Resources", &InitSecond);
   Engine_AddStep(kEnginePhaseShutdown, kOrderResources, "Resources", &Shutdown);
   AssetChunks_Install();
+  // Entity chunks, texture streaming, text tables and materials add their own steps.
+  EntityChunk_InstallEngineSteps();
+  TextureStreaming_InstallEngineSteps();
+  TextTables_InstallEngineSteps();
+  Materials_InstallEngineSteps();
 }

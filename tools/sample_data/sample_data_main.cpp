@@ -17,6 +17,7 @@
 #include "tools/container_writer.h"
 #include "tools/dispatcher_fuzz_input.h"
 #include "tools/saved_state_writer.h"
+#include "tools/table_chunk_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -68,6 +69,9 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_container_lzm_fuzz") return ContainerWriter_FuzzSeeds(kCodecLzma);
   if (target == "fuzz_chunk_walk_fuzz") return {SharedFile()};
   if (target == "fuzz_saved_state_fuzz") return SavedStateWriter_FuzzSeeds();
+  if (target == "fuzz_material_fuzz") return TableChunkWriter_FuzzSeeds("MARE");
+  if (target == "fuzz_text_table_fuzz") return TableChunkWriter_FuzzSeeds("HTXT");
+  if (target == "fuzz_streamed_texture_fuzz") return TableChunkWriter_FuzzSeeds("TXST");
   if (target == "fuzz_text_parse_fuzz")
     return TextSeeds({"0x1F", "-42", "1.5f", "true", "%s %d %5.2f", "a*b?c", "\xE2\x82\xAC"});
   if (target == "fuzz_console_fuzz") return TextSeeds({"Fuzz.Int 0x10\nFuzz.Int 4294967297\nFuzz.Text abcdefghijklmnopq",
