@@ -48,3 +48,14 @@ uint32_t PlatWindow_FramesTicked();
 // SIGINT and SIGTERM post a close message to the first window at the next
 // peek (handlers only set a flag).
 void PlatWindow_InstallSignalHandlers();
+
+// The screen stand-in: a display that refreshes kPlatScreenRefreshHz times a
+// second on the monotonic clock, refreshes counted from the first wait. The
+// windowed program waits for the display at the end of each frame; a
+// headless run waits here, so an idle run sleeps instead of spinning a core.
+constexpr uint32_t kPlatScreenRefreshHz = 60;
+// Pacing on: PlatScreen_WaitForRefresh sleeps until the next refresh (the
+// first one after now). Off (the default): it returns at once.
+void PlatScreen_SetPacing(bool on);
+bool PlatScreen_Pacing();
+void PlatScreen_WaitForRefresh();
