@@ -22,6 +22,7 @@ namespace {
 
 std::atomic<int64_t> g_failWriteAfter{-1};
 std::atomic<PlatFsMessageFn> g_messageSink{nullptr};
+std::atomic<PlatFsFlushDirFn> g_flushDirObserver{nullptr};
 
 void FsMessage(const char* what, const char* path) {
   std::string line = std::string("File: ") + what + ": \"" + (path ? path : "") + "\"\n";
@@ -282,6 +283,7 @@ bool PlatFs_ListDir(const char* hostPath, PlatFsListFn fn, void* ctx) {
 }
 
 bool PlatFs_FlushDir(const char* hostPath) {
+  if (PlatFsFlushDirFn observer = g_flushDirObserver.load()) observer(hostPath);
   int fd = open(hostPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = fsync(fd) == 0;
@@ -359,3 +361,5 @@ bool PlatFs_ResolveBelow(const char* baseHostPath, const char* relPath, char* ou
 void PlatFs_SetMessageSink(PlatFsMessageFn sink) { g_messageSink.store(sink); }
 
 void PlatFs_FailNextWriteAfter(int64_t bytes) { g_failWriteAfter.store(bytes); }
+
+void PlatFs_SetFlushDirObserver(PlatFsFlushDirFn observer) { g_flushDirObserver.store(observer); }

@@ -101,3 +101,7 @@ void PlatFs_SetMessageSink(PlatFsMessageFn sink);
 // The next PlatFs_Write call writes at most `bytes` bytes and then fails
 // (once). A negative value switches it off.
 void PlatFs_FailNextWriteAfter(int64_t bytes);
+// Called with the folder of every PlatFs_FlushDir before it flushes; null
+// switches it off.
+typedef void (*PlatFsFlushDirFn)(const char* hostPath);
+void PlatFs_SetFlushDirObserver(PlatFsFlushDirFn observer);
