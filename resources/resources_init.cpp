@@ -5,7 +5,8 @@
 #include "app/user_files.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
-#include "resources/patch_file.h"
+#include "resources/resource_load.h"
+#include "resources/shared_files.h"
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
 
