@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ struct Hostile {
   std::function<Bytes()> make;
   bool prefixMustMatch;  // false where spoiled data may decode to other bytes first
 };
+// Test names and messages show the case by its name, not as object bytes.
+void PrintTo(const Hostile& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Hostile> Cases() {
   std::vector<Hostile> v = {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct CodingCase {
   const char* name;
   Bytes (*encode)(const Bytes&);
 };
+// Test names and messages show the case by its name, not as object bytes.
+void PrintTo(const CodingCase& c, std::ostream* os) { *os << c.name; }
 
 const CodingCase kCodings[] = {
     {"Cmp", [](const Bytes& f) { return ContainerWriter_Cmp(f); }},
