@@ -177,7 +177,7 @@ void CountSkip(int32_t index) {
   g_totalSkipped.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CountRefusal(int32_t index) {
+void DispatcherCountRefusal(int32_t index) {
   g_refused[index].fetch_add(1, std::memory_order_relaxed);
   g_totalRefused.fetch_add(1, std::memory_order_relaxed);
 }
@@ -201,7 +201,7 @@ void HandleTextureFlags(const ChunkHeader& h, ChunkReader* s, int32_t index) {
   const uint32_t count = h.Extra(0);
   if (count > ChunkReader_BytesLeft(s) / 4) {
     Dispatch_Report(s, "TXFL", "count larger than the chunk; chunk refused");
-    CountRefusal(index);
+    DispatcherCountRefusal(index);
     return;
   }
   const uint32_t listed = target->FileTextureCount();
@@ -237,7 +237,7 @@ void HandleInterfaceText(ChunkReader* s, int32_t index) {
   if (!Resource_ConfineDataPath(name, safeName, sizeof safeName) || !language ||
       !Resource_ConfineDataPath(language, safeLanguage, sizeof safeLanguage)) {
     Dispatch_Report(s, "UITP", "text name is not a plain data path; refused");
-    CountRefusal(index);
+    DispatcherCountRefusal(index);
     return;
   }
   char path[300];  // both names are below 200 and 64 characters: the path fits
@@ -251,7 +251,7 @@ bool MessageScriptsAcceptable(const ChunkHeader& h, ChunkReader* s, int32_t inde
   if (g_restricted.load(std::memory_order_relaxed)) return false;
   if (h.Extra(0) > ChunkReader_BytesLeft(s) / 4) {
     Dispatch_Report(s, "SMSG", "script count larger than the chunk; chunk refused");
-    CountRefusal(index);
+    DispatcherCountRefusal(index);
     return false;
   }
   return true;
@@ -270,7 +270,7 @@ void RunTag(const ChunkTagInfo& info, int32_t index, const ChunkHeader& h, Chunk
         return;
       }
       if (info.tag == ChunkTag("SMSG") && !MessageScriptsAcceptable(h, s, index)) return;
-      if (!handler->HandleChunk(h, s)) CountRefusal(index);
+      if (!handler->HandleChunk(h, s)) DispatcherCountRefusal(index);
       return;
     }
     case kChunkTag_Builtin:
