@@ -92,6 +92,14 @@ wait "$first"
 check $? 0 "SIGINT closes through the quit path"
 grep -q "shutting down" "$work/out6" || { echo "FAIL: no shutdown line after SIGINT"; cat "$work/out6"; fail=1; }
 
+# A data file that is a FIFO is refused at once instead of blocking the start-up.
+mkdir -p "$QUILLFEN_GAME_ROOT/Misc"
+mkfifo "$QUILLFEN_GAME_ROOT/Misc/Shared.ovx"
+timeout 10 "$exe" -frames=1 >"$work/out10" 2>&1
+check $? 0 "a FIFO among the data files does not block the start-up"
+grep -q "not a regular file.*Shared.ovx" "$work/out10" || { echo "FAIL: the FIFO is not reported"; cat "$work/out10"; fail=1; }
+rm -f "$QUILLFEN_GAME_ROOT/Misc/Shared.ovx"
+
 # A start-up that fails names its real reason.
 QUILLFEN_GAME_ROOT="$work/no-such-root" "$exe" -frames=1 >"$work/out9" 2>"$work/err9"
 code=$?
