@@ -1,7 +1,6 @@
 #include "app/app_main.h"
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,10 @@
 #include "app/game_hooks.h"
 #include "app/window.h"
 #include "foundation/time/clock.h"
+#include "foundation/text/text_format.h"
 #include "foundation/text/text_parse.h"
+#include "foundation/text/utf8.h"
+#include "platform/fs.h"
 #include "platform/sys.h"
 #include "platform/window.h"
 
@@ -22,49 +24,150 @@ AppCrashFilterInstaller g_crashInstaller = nullptr;
 AppLineSink g_execSink = &Console_ExecuteEchoedUtf8;
 std::vector<std::string> g_execLines;
 size_t g_execNext = 0;
+char g_startupWhy[kPlatFsMaxHostPath + 128] = {};
 
-// The options of headless runs: -frames=N, -fixedstep[=SECONDS].
-void ReadHeadlessOptions() {
+// Exit code of a run stopped by a bad headless option.
+constexpr int32_t kAppBadOptionExit = 2;
+// An -exec file larger than this is refused rather than read into memory.
+constexpr int64_t kAppMaxExecFileBytes = 16 * 1024 * 1024;
+
+constexpr const char kAppHelpText[] =
+    "Usage: quillfen [options]\n"
+    "Runs headless: no window opens, console output goes to standard output.\n"
+    "\n"
+    "Options of headless runs:\n"
+    "  -frames=N           run N frames (1 to 2147483647), then close through the\n"
+    "                      program's own close path\n"
+    "  -exec=FILE          feed the lines of FILE to the console, one line per frame\n"
+    "  -fixedstep[=SEC]    count every frame as SEC seconds (default 1/60, at most\n"
+    "                      0.2) and run unpaced; without it frames are paced to the\n"
+    "                      60 Hz screen stand-in\n"
+    "  -help, --help, -?   print this text and exit\n"
+    "\n"
+    "Environment:\n"
+    "  QUILLFEN_GAME_ROOT  the game root (default: the parent of the program's folder)\n"
+    "  QUILLFEN_USER_ROOT  the root of the user folders (default: the XDG folders)\n"
+    "  QUILLFEN_INSTANCE   suffixes the single-instance lock and the user folder, so\n"
+    "                      several instances can run side by side\n";
+
+// One line "quillfen: <text>" on standard error.
+template <class... T>
+void AppMain_Complain(const char* format, const T&... values) {
+  char line[kPlatFsMaxHostPath + 256];
+  String_Format(line, format, sizeof line - 1, 1, values...);
+  uint32_t n = uint32_t(strlen(line));
+  line[n] = '\n';
+  line[n + 1] = 0;
+  PlatSys_WriteStderr("quillfen: ");
+  PlatSys_WriteStderr(line);
+}
+
+bool AppMain_WantsHelp() {
+  return CmdLine_HasOption("-help", nullptr, nullptr) || CmdLine_HasOption("--help", nullptr, nullptr) ||
+         CmdLine_HasOption("-?", nullptr, nullptr);
+}
+
+// The value of an option given as "name=value": null when the option is
+// absent; "" for a bare name or an empty value.
+const char* AppMain_OptionValue(const char* name, bool* present) {
   uint32_t index = 0, offset = 0;
-  if (CmdLine_HasOption("-frames", &index, &offset) && offset) {
+  *present = CmdLine_HasOption(name, &index, &offset);
+  if (!*present) return nullptr;
+  return offset ? CmdLine_Token(index) + offset : "";
+}
+
+// The options of headless runs: -frames=N, -fixedstep[=SECONDS]. A bad
+// value stops the run before it starts.
+bool AppMain_ReadHeadlessOptions() {
+  bool present = false;
+  const char* frames = AppMain_OptionValue("-frames", &present);
+  if (present) {
     int32_t n = 0;
-    if (Orvex_StringUtil::GetIntValue(CmdLine_Token(index) + offset, &n) && n > 0)
-      PlatWindow_SetCloseAfterFrames(uint32_t(n));
-    else
-      PlatSys_WriteStderr("quillfen: -frames needs a positive count\n");
+    if (!*frames || !Orvex_StringUtil::GetIntValue(frames, &n) || n <= 0) {
+      AppMain_Complain("-frames needs a count from 1 to 2147483647, not \"%s\"", frames);
+      return false;
+    }
+    PlatWindow_SetCloseAfterFrames(uint32_t(n));
   }
-  index = offset = 0;
-  if (CmdLine_HasOption("-fixedstep", &index, &offset)) {
+  const char* stepText = AppMain_OptionValue("-fixedstep", &present);
+  if (present) {
     // A fixed frame step makes a run repeatable frame for frame.
+    uint32_t index = 0, offset = 0;
+    CmdLine_HasOption("-fixedstep", &index, &offset);
+    const char* token = CmdLine_Token(index);
+    const bool emptyValue = !offset && token && strchr(token, '=');
     float step = 1.0f / 60.0f;
-    if (offset && !String_ParseFloat(CmdLine_Token(index) + offset, &step)) step = -1.0f;
-    if (!Time_SetFixedStep(step)) PlatSys_WriteStderr("quillfen: -fixedstep needs seconds in (0, 0.2]\n");
+    if (emptyValue || (*stepText && !String_ParseFloat(stepText, &step)) || !(step > 0.0f && step <= 0.2f) ||
+        !Time_SetFixedStep(step)) {
+      AppMain_Complain("-fixedstep needs seconds in (0, 0.2], not \"%s\"", stepText);
+      return false;
+    }
   }
+  // Without a fixed step the run keeps real time: each frame ends on the
+  // screen stand-in's next refresh, as the windowed program waits for the
+  // display. A fixed-step run goes frame after frame.
+  PlatScreen_SetPacing(!present);
+  return true;
 }
 
 // -exec=FILE, read before the working folder changes so that a relative
-// path names the file the user meant.
-void ReadExecFile() {
-  uint32_t index = 0, offset = 0;
-  if (CmdLine_HasOption("-exec", &index, &offset) && offset) {
-    const char* path = CmdLine_Token(index) + offset;
-    std::ifstream f(path);
-    if (!f) {
-      std::string msg = std::string("quillfen: cannot read -exec file ") + path + "\n";
-      PlatSys_WriteStderr(msg.c_str());
-    }
-    std::string line;
-    while (std::getline(f, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      g_execLines.push_back(line);
-    }
+// path names the file the user meant. Only a regular file is read (a FIFO
+// would block the start-up); one that cannot be read stops the run.
+bool AppMain_ReadExecFile() {
+  bool present = false;
+  const char* path = AppMain_OptionValue("-exec", &present);
+  if (!present) return true;
+  if (!*path) {
+    AppMain_Complain("-exec needs a file name");
+    return false;
   }
+  if (PlatFs_Kind(path) == kPlatFsDir) {
+    AppMain_Complain("cannot read -exec file %s: it is a folder", path);
+    return false;
+  }
+  int32_t fd = PlatFs_Open(path, kPlatFsRead);
+  if (fd < 0) {
+    AppMain_Complain("cannot read -exec file %s", path);
+    return false;
+  }
+  int64_t size = PlatFs_Size(fd);
+  std::string text;
+  bool ok = size >= 0 && size <= kAppMaxExecFileBytes;
+  if (ok) {
+    text.resize(size_t(size));
+    ok = PlatFs_Read(fd, text.data(), uint64_t(size)) == size;
+  }
+  PlatFs_Close(fd);
+  if (!ok) {
+    AppMain_Complain("cannot read -exec file %s (at most %u bytes are read)", path, uint32_t(kAppMaxExecFileBytes));
+    return false;
+  }
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    g_execLines.push_back(std::move(line));
+    at = end + 1;
+  }
+  return true;
 }
 
-// Feeds the next -exec line, one per frame.
-void FeedExecLine() {
+// Feeds the next -exec line, one per frame. A line longer than a console
+// line is not run (the console refuses it), and the user is told so.
+void AppMain_FeedExecLine() {
   if (g_execNext >= g_execLines.size()) return;
+  const size_t number = g_execNext + 1;
   const std::string& line = g_execLines[g_execNext++];
+  const char* start = line.c_str();
+  while (*start == ' ' || *start == '\t') ++start;
+  char16_t wide[kConsoleLineChars + 1];
+  if (Utf8_ToWideStrict(start, wide, kConsoleLineChars + 1) > kConsoleLineChars - 1) {
+    Console_PrintfNarrow("-exec line %u is longer than %u characters; not run", uint32_t(number),
+                         kConsoleLineChars - 1);
+    return;
+  }
   if (g_execSink) g_execSink(line.c_str());
 }
 }  // namespace
@@ -76,7 +179,7 @@ bool App_RV6xxWorkaround() { return g_rv6xxWorkaround; }
 bool App_SetWorkingDirectory() {
   // $QUILLFEN_GAME_ROOT, else the parent of the program's folder: the
   // program lives one folder below the game root.
-  return Files_SetWorkingFolder();
+  return Files_SetWorkingFolder(g_startupWhy, sizeof g_startupWhy);
 }
 
 void App_ReadWindowOptions() {
@@ -102,8 +205,6 @@ bool App_InitPlatform() {
     if (sub) fullscreen = false;
   }
   Window_Create(fullscreen);
-  ReadHeadlessOptions();
-  PlatWindow_InstallSignalHandlers();
   Engine_InitFirst();
   Game_PreInit();
   Engine_InitSecond();
@@ -114,10 +215,12 @@ bool App_InitPlatform() {
 int32_t App_Main(int argc, char** argv) {
   char why[512] = {};
   PlatInstanceResult lock = PlatSys_AcquireSingleInstance("QuillfenSingleInstanceMutex", why, sizeof(why));
-  if (lock == kPlatInstanceAlreadyRunning) return 0;
+  if (lock == kPlatInstanceAlreadyRunning) {
+    AppMain_Complain("another instance holds the lock %s; exiting", why);
+    return 0;
+  }
   if (lock != kPlatInstanceAcquired) {
-    std::string msg = std::string("quillfen: single-instance lock failed: ") + why + "\n";
-    PlatSys_WriteStderr(msg.c_str());
+    AppMain_Complain("single-instance lock failed: %s", why);
     return 1;
   }
   if (g_crashInstaller) g_crashInstaller();
@@ -126,9 +229,18 @@ int32_t App_Main(int argc, char** argv) {
     CmdLine_Free();
     return 0;
   }
-  ReadExecFile();
+  if (AppMain_WantsHelp()) {
+    PlatSys_WriteStdout(kAppHelpText);
+    CmdLine_Free();
+    return 0;
+  }
+  if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadExecFile()) {
+    CmdLine_Free();
+    return kAppBadOptionExit;
+  }
+  PlatWindow_InstallSignalHandlers();
   if (!App_InitPlatform()) {
-    PlatSys_WriteStderr("quillfen: no game folder can be derived from the program path\n");
+    AppMain_Complain("start-up failed: %s", g_startupWhy[0] ? g_startupWhy : "the working folder cannot be set");
     CmdLine_Free();
     return 1;
   }
@@ -137,9 +249,10 @@ int32_t App_Main(int argc, char** argv) {
   for (;;) {
     Window_PumpMessages();
     Cursor_RecentreOnFocus();
-    FeedExecLine();
+    AppMain_FeedExecLine();
     if (!Game_Frame()) break;
-    PlatWindow_FrameTick();  // counts the frames of -frames=N
+    PlatScreen_WaitForRefresh();  // paced runs end the frame on the display's refresh
+    PlatWindow_FrameTick();       // counts the frames of -frames=N
   }
 
   int32_t code = App_ExitCode();

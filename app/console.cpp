@@ -55,7 +55,7 @@ void WithWide(const char* utf8, Fn fn) {
   if (n > 0xFFFFFFF0u) return;
   char16_t small[256];
   char16_t* wide = n < 256 ? small : new char16_t[n + 1];
-  Utf8_ToWide(utf8, wide, uint32_t(n + 1));
+  Utf8_ToWideStrict(utf8, wide, uint32_t(n + 1));
   fn(wide);
   if (wide != small) delete[] wide;
 }
@@ -408,7 +408,7 @@ void Console_VPrintfNarrow(const char* format, FormatArgList& values) {
   char narrow[kConsoleLineChars];
   String_VFormat(narrow, format, kConsoleLineChars, values, 1);
   char16_t wide[kConsoleLineChars];
-  uint32_t n = Utf8_ToWide(narrow, wide, kConsoleLineChars);
+  uint32_t n = Utf8_ToWideStrict(narrow, wide, kConsoleLineChars);
   while (n && Char_IsSpace(wide[n - 1])) wide[--n] = 0;
   Console_Print(wide);
 }

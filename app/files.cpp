@@ -6,6 +6,7 @@
 
 #include "foundation/memory/heap.h"
 #include "foundation/text/log_hook.h"
+#include "foundation/text/text_format.h"
 #include "foundation/text/text_util.h"
 #include "platform/fs.h"
 #include "platform/sys.h"
@@ -52,32 +53,43 @@ bool Files_WorkingFolderFromProgramPath(const char* commandLine, char* out, uint
   return true;
 }
 
-bool Files_SetWorkingFolder() {
+bool Files_SetWorkingFolder(char* why, uint32_t whySize) {
+  char reason[kPlatFsMaxHostPath + 128];
+  auto fail = [&](const char* text) {
+    Log_Printf("%s\n", text);
+    if (why && whySize) String_CopyN(why, text, whySize);
+    return false;
+  };
+  if (why && whySize) why[0] = 0;
   char root[kPlatFsMaxHostPath];
-  if (const char* env = PlatSys_GetEnv("QUILLFEN_GAME_ROOT")) {
+  const char* env = PlatSys_GetEnv("QUILLFEN_GAME_ROOT");
+  if (env) {
     size_t len = strlen(env);
     if (len + 1 > sizeof root) {
-      Log_Printf("QUILLFEN_GAME_ROOT is too long\n");
-      return false;
+      String_Format(reason, "QUILLFEN_GAME_ROOT is longer than %u characters", sizeof reason, 1,
+                    uint32_t(sizeof root - 1));
+      return fail(reason);
     }
     memcpy(root, env, len + 1);
   } else {
     char exe[kPlatFsMaxHostPath + 2];
     exe[0] = '"';
-    if (!PlatSys_ExePath(exe + 1, kPlatFsMaxHostPath)) {
-      Log_Printf("The program's path is unknown\n");
-      return false;
-    }
+    if (!PlatSys_ExePath(exe + 1, kPlatFsMaxHostPath)) return fail("The program's path is unknown");
     strcat(exe, "\"");
     if (!Files_WorkingFolderFromProgramPath(exe, root, sizeof root)) {
-      Log_Printf("No working folder for the program path\n");
-      return false;
+      String_Format(reason, "No game folder can be derived from the program path %s", sizeof reason, 1, exe);
+      return fail(reason);
     }
   }
   PlatFs_SetGameRoot(root);
   if (!PlatSys_SetCurrentDir(root)) {
-    Log_Printf("Cannot enter the working folder \"%s\"\n", root);
-    return false;
+    if (env) {
+      String_Format(reason, "QUILLFEN_GAME_ROOT \"%s\" is not a folder that can be entered", sizeof reason, 1, root);
+    } else {
+      String_Format(reason, "The game folder \"%s\" (above the program's folder) cannot be entered", sizeof reason,
+                    1, root);
+    }
+    return fail(reason);
   }
   return true;
 }

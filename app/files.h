@@ -30,9 +30,10 @@
 // empty or does not fit.
 bool Files_WorkingFolderFromProgramPath(const char* commandLine, char* out, uint32_t outSize);
 // Sets the game root and the current folder: $QUILLFEN_GAME_ROOT when set,
-// else the parent of the running program's folder. False (with a message)
-// when neither can be found or entered.
-bool Files_SetWorkingFolder();
+// else the parent of the running program's folder. False (with a message,
+// also copied into `why` when given) when neither can be found or entered;
+// the message names the variable when it was $QUILLFEN_GAME_ROOT.
+bool Files_SetWorkingFolder(char* why = nullptr, uint32_t whySize = 0);
 
 // ---- Mapped files ------------------------------------------------------------
 

@@ -115,15 +115,66 @@ bool Folder_CreatePath(const char* hostPath) {
   for (size_t i = 0; i < len; ++i) {
     if (copy[i] == '\\') copy[i] = '/';
   }
+  size_t parentEnd = 0;  // end of the folder above the one being made
   for (size_t i = 1; i < len; ++i) {
     if (copy[i] != '/') continue;
     copy[i] = 0;
-    bool ok = PlatFs_Kind(copy) == kPlatFsDir || PlatFs_MakeDir(copy);
+    bool ok = PlatFs_Kind(copy) == kPlatFsDir;
+    if (!ok && PlatFs_MakeDir(copy)) {
+      // A new folder is an entry of its parent: it reaches the disk with the
+      // parent's flush, so a crash cannot lose the folder of a file that is
+      // later renamed into place.
+      std::string parent = parentEnd ? std::string(copy, parentEnd) : (copy[0] == '/' ? "/" : ".");
+      PlatFs_FlushDir(parent.c_str());
+      ok = true;
+    }
     copy[i] = '/';
     if (!ok) return false;
+    parentEnd = i;
   }
   return true;
 }
+
+namespace {
+
+// The temporary file a write of `path` goes through, named after the
+// writing process.
+std::string UserFileTempName(const std::string& path, uint32_t pid) { return path + ".tmp" + std::to_string(pid); }
+
+// Removes the temporaries that earlier writes of `path` left behind when
+// their process died before the rename ("<name>.tmp<pid>" of a process that
+// no longer runs). Temporaries of live processes are theirs to finish.
+void UserFileRemoveStaleTemps(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string folder = slash ? path.substr(0, slash) : "/";
+  const std::string prefix = path.substr(slash + 1) + ".tmp";
+  struct Scan {
+    const std::string* prefix;
+    std::vector<uint32_t> pids;
+  } scan{&prefix, {}};
+  PlatFs_ListDir(
+      folder.c_str(),
+      [](const char* name, PlatFsKind kind, void* ctx) {
+        Scan* sc = static_cast<Scan*>(ctx);
+        if (kind != kPlatFsFile || strncmp(name, sc->prefix->c_str(), sc->prefix->size()) != 0) return;
+        const char* digits = name + sc->prefix->size();
+        uint64_t pid = 0;
+        size_t n = 0;
+        for (; digits[n] >= '0' && digits[n] <= '9' && n < 10; ++n) pid = pid * 10 + uint64_t(digits[n] - '0');
+        if (n == 0 || digits[n] != 0 || pid > 0xFFFFFFFFu) return;
+        sc->pids.push_back(uint32_t(pid));
+      },
+      &scan);
+  const uint32_t self = PlatSys_ProcessId();
+  for (uint32_t pid : scan.pids) {
+    if (pid == self || PlatSys_ProcessAlive(pid)) continue;
+    std::string stale = UserFileTempName(path, pid);
+    if (PlatFs_Remove(stale.c_str())) Log_Printf("Removed \"%s\", left by a write that did not finish\n", stale.c_str());
+  }
+}
+
+}  // namespace
 
 bool UserFile_Write(uint32_t size, const void* data, const char* relPath) {
   char path[kUserPathSize];
@@ -133,9 +184,10 @@ bool UserFile_Write(uint32_t size, const void* data, const char* relPath) {
     Log_Printf("Cannot create the folders of \"%s\"\n", path);
     return false;
   }
+  UserFileRemoveStaleTemps(path);
   // A crash or a failed write leaves the old file: the new bytes go to a
   // temporary file beside it, reach the disk, and then replace it in one step.
-  std::string temp = std::string(path) + ".tmp" + std::to_string(PlatSys_ProcessId());
+  std::string temp = UserFileTempName(path, PlatSys_ProcessId());
   int32_t fd = PlatFs_Open(temp.c_str(), kPlatFsWriteCreate);
   if (fd < 0) {
     Log_Printf("Cannot write \"%s\"\n", path);
@@ -156,17 +208,20 @@ bool UserFile_Write(uint32_t size, const void* data, const char* relPath) {
   return true;
 }
 
-int32_t UserFile_Read(uint32_t size, void* buffer, const char* relPath) {
+bool UserFile_Read(uint32_t size, void* buffer, const char* relPath, uint32_t* bytesRead) {
+  if (bytesRead) *bytesRead = 0;
   char path[kUserPathSize];
-  if (!UserFolder_MakePath(relPath, path)) return -1;
-  if (size && !buffer) return -1;
-  if (PlatFs_Kind(path) != kPlatFsFile) return -1;
+  if (!UserFolder_MakePath(relPath, path)) return false;
+  if (size && !buffer) return false;
+  if (PlatFs_Kind(path) != kPlatFsFile) return false;
   int32_t fd = PlatFs_Open(path, kPlatFsRead);
-  if (fd < 0) return -1;
+  if (fd < 0) return false;
   uint32_t want = size > 0x7FFFFFFFu ? 0x7FFFFFFFu : size;
   int64_t n = PlatFs_Read(fd, buffer, want);
   PlatFs_Close(fd);
-  return n < 0 ? -1 : int32_t(n);
+  if (n < 0) return false;
+  if (bytesRead) *bytesRead = uint32_t(n);
+  return true;
 }
 
 int64_t UserFile_Size(const char* relPath) {

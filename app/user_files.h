@@ -11,8 +11,8 @@
 // keep separate files.
 //
 //   char text[256];
-//   int32_t n = UserFile_Read(sizeof text, text, "Quillfen/settings.ini");
-//   if (n < 0) ...             // missing or unreadable
+//   uint32_t n = 0;
+//   if (!UserFile_Read(sizeof text, text, "Quillfen/settings.ini", &n)) ...  // missing or unreadable
 //   UserFile_Write(n, text, "Quillfen/settings.ini");  // old file kept on failure
 #pragma once
 #include <cstdint>
@@ -30,19 +30,23 @@ bool UserFolder_Get(char* out, uint32_t outSize);
 const char* UserFolder_MakePath(const char* relPath, char* out);
 
 // Writes the whole file: folders are created first, the bytes go to a
-// temporary file in the same folder, which is flushed and renamed over the
-// old file, so a failure at any point leaves the old file (or none).
+// temporary file in the same folder ("<name>.tmp<process id>"), which is
+// flushed and renamed over the old file, so a failure at any point leaves
+// the old file (or none). Temporaries of the same file left by a process
+// that died during its write are removed first.
 bool UserFile_Write(uint32_t size, const void* data, const char* relPath);
-// Reads up to size bytes of the file; the number of bytes read (a short file
-// gives fewer than size), or -1 when the file cannot be opened or read.
-int32_t UserFile_Read(uint32_t size, void* buffer, const char* relPath);
+// Reads up to size bytes of the file into buffer. True when the file was
+// read; *bytesRead (when given) then holds the count, fewer than size for
+// a short file. False (*bytesRead 0) when it cannot be opened or read.
+bool UserFile_Read(uint32_t size, void* buffer, const char* relPath, uint32_t* bytesRead);
 // The size of a user file, or -1 when it does not exist.
 int64_t UserFile_Size(const char* relPath);
 // Removes a user file; false when it did not exist or cannot be removed.
 bool UserFile_Remove(const char* relPath);
 
 // Creates every folder of a host path up to its last "/" (the last component
-// is a file name and is not created). An empty path succeeds.
+// is a file name and is not created); each folder made is flushed in its
+// parent so that it survives a crash. An empty path succeeds.
 bool Folder_CreatePath(const char* hostPath);
 
 // Calls fn for the folder (a data path) and every folder below it, breadth

@@ -16,7 +16,7 @@
 #include "foundation/text/log_hook.h"
 #include "foundation/streams/memory_stream.h"
 #include "resources/chunk_dispatcher.h"
-#include "resources/patch_file.h"
+#include "resources/resource_load.h"
 #include "tools/chunk_builder.h"
 
 namespace {

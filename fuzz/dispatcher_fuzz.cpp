@@ -14,7 +14,8 @@
 #include "foundation/text/log_hook.h"
 #include "foundation/streams/variant.h"
 #include "resources/chunk_dispatcher.h"
-#include "resources/patch_file.h"
+#include "resources/resource_load.h"
+#include "resources/shared_files.h"
 #include "resources/res_file.h"
 #include "tools/dispatcher_fuzz_input.h"
 

@@ -22,6 +22,7 @@ namespace {
 
 std::atomic<int64_t> g_failWriteAfter{-1};
 std::atomic<PlatFsMessageFn> g_messageSink{nullptr};
+std::atomic<PlatFsFlushDirFn> g_flushDirObserver{nullptr};
 
 void FsMessage(const char* what, const char* path) {
   std::string line = std::string("File: ") + what + ": \"" + (path ? path : "") + "\"\n";
@@ -169,20 +170,20 @@ bool ResolveComponents(const std::string& base, const char* relPath, bool mustEx
 
 int32_t PlatFs_Open(const char* hostPath, PlatFsMode mode) {
   if (!hostPath || !*hostPath) return -1;
-  int fd;
-  if (mode == kPlatFsRead) {
-    fd = open(hostPath, O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      struct stat st;
-      if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
-        return -1;
-      }
-      posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
-  } else {
-    fd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Non-blocking open, so a FIFO or a device cannot stall the caller; only a
+  // regular file is kept, in blocking mode.
+  const int flags = mode == kPlatFsRead ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
+  int fd = open(hostPath, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    close(fd);
+    if (!folder) FsMessage("not a regular file", hostPath);  // folders are refused without a word, as ever
+    return -1;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (mode == kPlatFsRead) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;
 }
 
@@ -282,6 +283,7 @@ bool PlatFs_ListDir(const char* hostPath, PlatFsListFn fn, void* ctx) {
 }
 
 bool PlatFs_FlushDir(const char* hostPath) {
+  if (PlatFsFlushDirFn observer = g_flushDirObserver.load()) observer(hostPath);
   int fd = open(hostPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = fsync(fd) == 0;
@@ -359,3 +361,5 @@ bool PlatFs_ResolveBelow(const char* baseHostPath, const char* relPath, char* ou
 void PlatFs_SetMessageSink(PlatFsMessageFn sink) { g_messageSink.store(sink); }
 
 void PlatFs_FailNextWriteAfter(int64_t bytes) { g_failWriteAfter.store(bytes); }
+
+void PlatFs_SetFlushDirObserver(PlatFsFlushDirFn observer) { g_flushDirObserver.store(observer); }

@@ -35,7 +35,9 @@ enum PlatFsKind : int32_t {
 
 // ---- Files (host paths) ----------------------------------------------------
 
-// A descriptor, or -1.
+// A descriptor, or -1. Only regular files are opened: the type is checked
+// without blocking, so a FIFO or a device fails at once (with a message)
+// instead of stalling the caller; a folder fails too.
 int32_t PlatFs_Open(const char* hostPath, PlatFsMode mode);
 bool PlatFs_Close(int32_t fd);
 // Reads until len bytes or the end of the file; -1 on an error.
@@ -99,3 +101,7 @@ void PlatFs_SetMessageSink(PlatFsMessageFn sink);
 // The next PlatFs_Write call writes at most `bytes` bytes and then fails
 // (once). A negative value switches it off.
 void PlatFs_FailNextWriteAfter(int64_t bytes);
+// Called with the folder of every PlatFs_FlushDir before it flushes; null
+// switches it off.
+typedef void (*PlatFsFlushDirFn)(const char* hostPath);
+void PlatFs_SetFlushDirObserver(PlatFsFlushDirFn observer);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <csignal>
 #include <mutex>
 #include <string>
 #include <sys/file.h>
@@ -34,6 +35,7 @@ PlatInstanceResult PlatSys_AcquireSingleInstance(const char* name, char* why, ui
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
       ::close(fd);
+      if (why && whySize) std::snprintf(why, whySize, "%s", path.c_str());
       return kPlatInstanceAlreadyRunning;
     }
     PlatInstanceResult r = fail(path.c_str());
@@ -45,6 +47,12 @@ PlatInstanceResult PlatSys_AcquireSingleInstance(const char* name, char* why, ui
 }
 
 uint32_t PlatSys_ProcessId() { return uint32_t(::getpid()); }
+
+bool PlatSys_ProcessAlive(uint32_t pid) {
+  if (pid == 0 || pid > 0x7FFFFFFFu) return false;
+  // Signal 0 checks existence only; EPERM means it exists under another user.
+  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
 
 bool PlatSys_ExePath(char* buf, uint32_t size) {
   if (!buf || size < 2) return false;

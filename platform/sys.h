@@ -12,10 +12,13 @@ enum PlatInstanceResult : int32_t {
 // Takes the named single-instance lock: an flock(LOCK_EX | LOCK_NB) on a lock
 // file in $XDG_RUNTIME_DIR (else the temporary folder), named after `name`
 // and suffixed by $QUILLFEN_INSTANCE. The lock lives until the process ends.
-// On kPlatInstanceError, `why` (when given) receives the reason.
+// On kPlatInstanceError, `why` (when given) receives the reason; on
+// kPlatInstanceAlreadyRunning, the path of the lock file that is held.
 PlatInstanceResult PlatSys_AcquireSingleInstance(const char* name, char* why, uint32_t whySize);
 
 uint32_t PlatSys_ProcessId();
+// Whether a process with this id exists (false for 0 and ids out of range).
+bool PlatSys_ProcessAlive(uint32_t pid);
 // Absolute path of the running program (from /proc/self/exe); false when
 // unknown or when it does not fit.
 bool PlatSys_ExePath(char* buf, uint32_t size);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/time.h"
+
 // The queue is locked (signal flags and other threads may post); windows,
 // the monitor, the cursor and the keys belong to the main thread.
 namespace {
@@ -65,6 +67,9 @@ uint32_t g_closeAfter = 0;
 uint32_t g_frames = 0;
 bool g_frameClosePosted = false;
 volatile std::sig_atomic_t g_signalled = 0;
+std::atomic<bool> g_pacing{false};
+bool g_refreshEpochSet = false;  // main thread only, like the frame loop
+int64_t g_refreshEpoch = 0;
 bool g_signalHandled = false;
 
 void PlatWindowOnSignal(int) { g_signalled = 1; }
@@ -603,4 +608,26 @@ void PlatWindow_ResetAll() {
   }
   g_st = StandInState{};  // registered message ids stay for the process
   PlatWindowDefaultModes();
+}
+
+void PlatScreen_SetPacing(bool on) {
+  g_pacing.store(on);
+  g_refreshEpochSet = false;
+}
+
+bool PlatScreen_Pacing() { return g_pacing.load(); }
+
+void PlatScreen_WaitForRefresh() {
+  if (!g_pacing.load()) return;
+  const int64_t now = PlatTime_Counter();
+  if (!g_refreshEpochSet) {
+    g_refreshEpochSet = true;
+    g_refreshEpoch = now;
+  }
+  // Refresh k is at epoch + k / rate; wait for the first one after now.
+  const double period = double(PlatTime_Frequency()) / double(kPlatScreenRefreshHz);
+  const int64_t k = int64_t(double(now - g_refreshEpoch) / period) + 1;
+  int64_t due = g_refreshEpoch + int64_t(double(k) * period + 0.5);
+  if (due <= now) due = g_refreshEpoch + int64_t(double(k + 1) * period + 0.5);
+  PlatTime_SleepUntil(due);
 }

@@ -280,3 +280,14 @@ void PlatWindow_InjectEndSession();
 // Back to the start state: no windows, empty queue, one 1920 x 1080 monitor,
 // keys up, cursor count 0, no raw input, normal priority.
 void PlatWindow_ResetAll();
+
+// The screen stand-in: a display that refreshes kPlatScreenRefreshHz times a
+// second on the monotonic clock, refreshes counted from the first wait. The
+// windowed program waits for the display at the end of each frame; a
+// headless run waits here, so an idle run sleeps instead of spinning a core.
+constexpr uint32_t kPlatScreenRefreshHz = 60;
+// Pacing on: PlatScreen_WaitForRefresh sleeps until the next refresh (the
+// first one after now). Off (the default): it returns at once.
+void PlatScreen_SetPacing(bool on);
+bool PlatScreen_Pacing();
+void PlatScreen_WaitForRefresh();

@@ -13,7 +13,7 @@
 #include "foundation/tasks/thread.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/loader_services.h"
-#include "resources/patch_file.h"
+#include "resources/resource_load.h"
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
 
@@ -262,8 +262,8 @@ LoadRequest* Append(const char* path) {
 }  // namespace
 
 LoadStep::~LoadStep() = default;
-void LoadStep::GameOp1() {}
-void LoadStep::GameOp2() {}
+void LoadStep::GameDefinedOperationA() {}
+void LoadStep::GameDefinedOperationB() {}
 
 void Loader_SetServices(LoaderServices* services) { g_services = services ? services : &g_absentServices; }
 

@@ -25,9 +25,10 @@ constexpr uint32_t kLoaderPathSize = 256;
 class LoadStep {
  public:
   virtual ~LoadStep();
-  // The game's own operations (not called by the loader).
-  virtual void GameOp1();
-  virtual void GameOp2();
+  // Two operations whose meaning the game defines for its own steps; the
+  // loader never calls them. They do nothing unless a step overrides them.
+  virtual void GameDefinedOperationA();
+  virtual void GameDefinedOperationB();
   // Runs the step on the loader thread.
   virtual void Load() = 0;
 };

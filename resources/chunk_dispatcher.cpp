@@ -1,10 +1,12 @@
 #include "resources/chunk_dispatcher.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 
+#include "foundation/text/log_hook.h"
+#include "foundation/text/text_format.h"
 #include "resources/dispatch_internal.h"
+#include "resources/res_file.h"
 
 namespace {
 
@@ -138,6 +140,8 @@ constexpr uint32_t kTagCount = sizeof kTags / sizeof kTags[0];
 ChunkHandler* g_handlers[kTagCount];
 std::atomic<uint32_t> g_skipped[kTagCount];
 std::atomic<uint64_t> g_totalSkipped{0};
+std::atomic<uint32_t> g_refused[kTagCount];
+std::atomic<uint64_t> g_totalRefused{0};
 
 LevelChunkHook g_levelHook = nullptr;
 TextureFlagTarget* g_textureFlags = nullptr;
@@ -146,6 +150,7 @@ std::atomic<bool> g_restricted{false};
 
 thread_local uint32_t t_currentTag = 0;
 thread_local uint32_t t_dispatchDepth = 0;
+thread_local uint32_t t_failures = 0;
 
 int32_t TagIndex(uint32_t tag) {
   uint32_t lo = 0, hi = kTagCount;
@@ -172,6 +177,20 @@ void CountSkip(int32_t index) {
   g_totalSkipped.fetch_add(1, std::memory_order_relaxed);
 }
 
+void DispatcherCountRefusal(int32_t index) {
+  g_refused[index].fetch_add(1, std::memory_order_relaxed);
+  g_totalRefused.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Copies the tag's four characters, printable ones only.
+void DispatcherTagText(uint32_t tag, char out[5]) {
+  for (int i = 0; i < 4; ++i) {
+    const char c = char(tag >> (8 * i));
+    out[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
+  }
+  out[4] = 0;
+}
+
 // Decoded texture flags: "TXFL" (extra word 0 = count, then count u32).
 void HandleTextureFlags(const ChunkHeader& h, ChunkReader* s, int32_t index) {
   TextureFlagTarget* target = g_textureFlags;
@@ -182,6 +201,7 @@ void HandleTextureFlags(const ChunkHeader& h, ChunkReader* s, int32_t index) {
   const uint32_t count = h.Extra(0);
   if (count > ChunkReader_BytesLeft(s) / 4) {
     Dispatch_Report(s, "TXFL", "count larger than the chunk; chunk refused");
+    DispatcherCountRefusal(index);
     return;
   }
   const uint32_t listed = target->FileTextureCount();
@@ -217,19 +237,21 @@ void HandleInterfaceText(ChunkReader* s, int32_t index) {
   if (!Resource_ConfineDataPath(name, safeName, sizeof safeName) || !language ||
       !Resource_ConfineDataPath(language, safeLanguage, sizeof safeLanguage)) {
     Dispatch_Report(s, "UITP", "text name is not a plain data path; refused");
+    DispatcherCountRefusal(index);
     return;
   }
-  char path[300];
-  snprintf(path, sizeof path, "Text\\%s_%s.ovx", safeName, safeLanguage);
+  char path[300];  // both names are below 200 and 64 characters: the path fits
+  String_Format(path, "Text\\%s_%s.ovx", sizeof path, 1, safeName, safeLanguage);
   loader->Load(path, tableId);
 }
 
 // "SMSG": the message-script table is sized from extra word 0; each script
 // takes at least one word of the body.
-bool MessageScriptsAcceptable(const ChunkHeader& h, ChunkReader* s) {
+bool MessageScriptsAcceptable(const ChunkHeader& h, ChunkReader* s, int32_t index) {
   if (g_restricted.load(std::memory_order_relaxed)) return false;
   if (h.Extra(0) > ChunkReader_BytesLeft(s) / 4) {
     Dispatch_Report(s, "SMSG", "script count larger than the chunk; chunk refused");
+    DispatcherCountRefusal(index);
     return false;
   }
   return true;
@@ -247,8 +269,8 @@ void RunTag(const ChunkTagInfo& info, int32_t index, const ChunkHeader& h, Chunk
         CountSkip(index);
         return;
       }
-      if (info.tag == ChunkTag("SMSG") && !MessageScriptsAcceptable(h, s)) return;
-      handler->HandleChunk(h, s);
+      if (info.tag == ChunkTag("SMSG") && !MessageScriptsAcceptable(h, s, index)) return;
+      if (!handler->HandleChunk(h, s)) DispatcherCountRefusal(index);
       return;
     }
     case kChunkTag_Builtin:
@@ -307,8 +329,10 @@ void ChunkDispatcher_Reset() {
   for (uint32_t i = 0; i < kTagCount; ++i) {
     g_handlers[i] = nullptr;
     g_skipped[i].store(0, std::memory_order_relaxed);
+    g_refused[i].store(0, std::memory_order_relaxed);
   }
   g_totalSkipped.store(0);
+  g_totalRefused.store(0);
   g_levelHook = nullptr;
   g_textureFlags = nullptr;
   g_textLoader = nullptr;
@@ -324,6 +348,37 @@ uint32_t ChunkDispatcher_SkippedCount(uint32_t tag) {
 }
 
 uint64_t ChunkDispatcher_TotalSkipped() { return g_totalSkipped.load(std::memory_order_relaxed); }
+
+uint32_t ChunkDispatcher_RefusedCount(uint32_t tag) {
+  const int32_t i = TagIndex(tag);
+  return i < 0 ? 0 : g_refused[i].load(std::memory_order_relaxed);
+}
+
+uint64_t ChunkDispatcher_TotalRefused() { return g_totalRefused.load(std::memory_order_relaxed); }
+
+// ---- Reports ----------------------------------------------------------------
+
+// Files are processed on the loader's thread too: the log reaches the
+// console from the main thread and standard output from any other.
+void Dispatch_Report(ChunkReader* stream, const char* what, const char* message) {
+  char tag[5];
+  if (!what) {
+    DispatcherTagText(ChunkDispatcher_CurrentTag(), tag);
+    what = tag;
+  }
+  const int32_t slot = stream ? stream->GetFileIndex() : -1;
+  const char* file = slot >= 0 ? ResFile_Name(slot) : "(memory)";
+  Log_Printf("Resource %s, chunk \"%s\": %s\n", file, what, message);
+}
+
+void Dispatch_Fail(ChunkReader* stream, const char* what, const char* message) {
+  Dispatch_Report(stream, what, message);
+  ++t_failures;
+}
+
+uint32_t Dispatch_FailureMark() { return t_failures; }
+
+void Dispatch_RestoreFailureMark(uint32_t mark) { t_failures = mark; }
 
 void ChunkDispatcher_SetTextureFlagTarget(TextureFlagTarget* target) { g_textureFlags = target; }
 

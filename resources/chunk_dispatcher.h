@@ -23,8 +23,9 @@
 // are filled once at start-up and only read afterwards.
 //
 // Files are processed by Resource_LoadFile / Resource_ProcessSlot
-// (resources/patch_file.h), which add patch files, shared-file references
-// and language companions.
+// (resources/resource_load.h), which add patch files (patch_file.h);
+// shared-file references (shared_files.h) and language companions
+// (language_companion.h) are built-in tags.
 #pragma once
 #include <cstdint>
 
@@ -51,7 +52,8 @@ class ChunkHandler {
   // The stream stands after the header. Read the body forward, never beyond
   // the chunk's end (ChunkReader_BytesLeft); what is left is skipped. Answer
   // false when the chunk was refused (the handler reports why); the
-  // dispatcher counts refusals and goes on with the next chunk.
+  // dispatcher counts refusals per tag (ChunkDispatcher_RefusedCount) and
+  // goes on with the next chunk.
   virtual bool HandleChunk(const ChunkHeader& header, ChunkReader* stream) = 0;
 };
 
@@ -111,6 +113,12 @@ void ChunkDispatcher_SetFileHooks(BeginFileHook begin, EndFileHook end);
 // and in all.
 uint32_t ChunkDispatcher_SkippedCount(uint32_t tag);
 uint64_t ChunkDispatcher_TotalSkipped();
+// Chunks of a table tag refused, per tag and in all: by their handler
+// (HandleChunk answered false) or by the dispatcher's own checks of the
+// built-in tags (a count larger than the chunk, a name that is no plain
+// data path). Chunks left out by the version gate are neither.
+uint32_t ChunkDispatcher_RefusedCount(uint32_t tag);
+uint64_t ChunkDispatcher_TotalRefused();
 
 // The texture-flag words of "TXFL" go to texture streaming through this.
 class TextureFlagTarget {

@@ -101,6 +101,16 @@ uint32_t Codec_Read(ContainerDecoder* d, void* dst, uint32_t len) {
   }
 }
 
+bool Codec_Failed(const ContainerDecoder* d) {
+  switch (d->codec) {
+    case kCodecHuffman: return HuffmanDecoder_Failed(d->huffman);
+    case kCodecZlib: return ZlibDecoder_Failed(d->zlib);
+    case kCodecZlibBlocks: return ZbbDecoder_Failed(d->zbb);
+    case kCodecLzma: return LzmaDecoder_Failed(d->lzma);
+    default: return false;
+  }
+}
+
 void Codec_End(ContainerDecoder* d) {
   switch (d->codec) {
     case kCodecZlib: ZlibDecoder_End(d->zlib); break;

@@ -92,6 +92,9 @@ bool Codec_Init(ContainerDecoder* d, int32_t codec, ContainerInput* input, const
 // Up to len decoded bytes into dst; fewer only at the end of the data or
 // after an error (reported once). 0 for codec 0 and for len 0.
 uint32_t Codec_Read(ContainerDecoder* d, void* dst, uint32_t len);
+// Whether the decoder in use met an error (reported when it happened); false
+// for codec 0.
+bool Codec_Failed(const ContainerDecoder* d);
 // Ends the decoder in use (the buffers are kept); the codec becomes 0.
 void Codec_End(ContainerDecoder* d);
 // Ends the decoder and frees every buffer of the record.

@@ -61,6 +61,8 @@ bool Huffman_BuildTable(const uint32_t* counts, const uint8_t* symbols, uint32_t
   return true;
 }
 
+bool HuffmanDecoder_Failed(const HuffmanDecoder* s) { return !s || !s->ok; }
+
 HuffmanDecoder* HuffmanDecoder_Create() {
   void* p = Heap_Alloc(sizeof(HuffmanDecoder));
   return p ? new (p) HuffmanDecoder() : nullptr;

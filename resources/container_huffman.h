@@ -30,6 +30,8 @@ const char* Huffman_CheckCounts(const uint32_t* counts11);
 bool Huffman_BuildTable(const uint32_t* counts11, const uint8_t* symbols256, uint32_t* table2048);
 
 HuffmanDecoder* HuffmanDecoder_Create();  // null when out of memory
+// Whether the decoder met an error (or was never started) since its Init.
+bool HuffmanDecoder_Failed(const HuffmanDecoder* s);
 void HuffmanDecoder_Destroy(HuffmanDecoder* s);
 // Reads the 308 header bytes after the magic, checks them and builds the
 // table. False, with a message naming `name`, when refused.

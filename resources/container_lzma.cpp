@@ -37,6 +37,8 @@ uint64_t LzmaDecoder_MemoryLimit() { return gMemoryLimit.load(); }
 
 LzmaDecoder* LzmaDecoder_Create() { return StreamDecoder_Create<LzmaDecoder>(); }
 
+bool LzmaDecoder_Failed(const LzmaDecoder* s) { return !s || !s->ok; }
+
 void LzmaDecoder_End(LzmaDecoder* s) {
   if (s->zOpen) lzma_end(&s->z);
   s->zOpen = false;

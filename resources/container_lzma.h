@@ -28,6 +28,8 @@ void LzmaDecoder_SetMemoryLimit(uint64_t bytes);
 uint64_t LzmaDecoder_MemoryLimit();
 
 LzmaDecoder* LzmaDecoder_Create();
+// Whether the decoder met an error (or was never started) since its Init.
+bool LzmaDecoder_Failed(const LzmaDecoder* s);
 void LzmaDecoder_Destroy(LzmaDecoder* s);
 bool LzmaDecoder_Init(LzmaDecoder* s, ContainerInput* input, const char* name, uint64_t* decodedSize);
 uint32_t LzmaDecoder_Read(LzmaDecoder* s, uint8_t* dst, uint32_t len);

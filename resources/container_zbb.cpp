@@ -29,6 +29,8 @@ struct ZbbDecoder {
 
 ZbbDecoder* ZbbDecoder_Create() { return StreamDecoder_Create<ZbbDecoder>(); }
 
+bool ZbbDecoder_Failed(const ZbbDecoder* s) { return !s || !s->ok; }
+
 void ZbbDecoder_End(ZbbDecoder* s) {
   if (s->zOpen) inflateEnd(&s->z);
   s->zOpen = false;

@@ -22,6 +22,8 @@ constexpr uint32_t kZbbBlockHeaderSize = 8;
 constexpr int kZbbWindowBits = 12;
 
 ZbbDecoder* ZbbDecoder_Create();
+// Whether the decoder met an error (or was never started) since its Init.
+bool ZbbDecoder_Failed(const ZbbDecoder* s);
 void ZbbDecoder_Destroy(ZbbDecoder* s);
 bool ZbbDecoder_Init(ZbbDecoder* s, ContainerInput* input, const char* name, uint64_t* decodedSize);
 uint32_t ZbbDecoder_Read(ZbbDecoder* s, uint8_t* dst, uint32_t len);

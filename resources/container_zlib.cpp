@@ -28,6 +28,8 @@ struct ZlibDecoder {
 
 ZlibDecoder* ZlibDecoder_Create() { return StreamDecoder_Create<ZlibDecoder>(); }
 
+bool ZlibDecoder_Failed(const ZlibDecoder* s) { return !s || !s->ok; }
+
 void ZlibDecoder_End(ZlibDecoder* s) {
   if (s->zOpen) inflateEnd(&s->z);
   s->zOpen = false;

@@ -19,6 +19,8 @@ constexpr uint32_t kZlibHeaderSize = 12;  // after the magic
 constexpr int kZlibWindowBits = 13;
 
 ZlibDecoder* ZlibDecoder_Create();
+// Whether the decoder met an error (or was never started) since its Init.
+bool ZlibDecoder_Failed(const ZlibDecoder* s);
 void ZlibDecoder_Destroy(ZlibDecoder* s);
 bool ZlibDecoder_Init(ZlibDecoder* s, ContainerInput* input, const char* name, uint64_t* decodedSize);
 // Up to len decoded bytes; fewer at the stream's end or after an error.

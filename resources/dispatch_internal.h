@@ -11,6 +11,11 @@ void Dispatch_Report(ChunkReader* stream, const char* what, const char* message)
 // Reports like Dispatch_Report and marks the file being processed on this
 // thread as failed.
 void Dispatch_Fail(ChunkReader* stream, const char* what, const char* message);
+// The failures marked on this thread so far: a file processed fails when the
+// mark moved while its chunks ran; the mark is then put back, so a nested
+// file does not fail the one that loaded it.
+uint32_t Dispatch_FailureMark();
+void Dispatch_RestoreFailureMark(uint32_t mark);
 
 // False (reported) when a reference from the chunk being dispatched would
 // nest dispatches deeper than kChunkDispatchMaxDepth.

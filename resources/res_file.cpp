@@ -139,10 +139,25 @@ bool ResFile_Probe(int32_t slot) {
   s->codec = codec;
   s->plainView = nullptr;
   if (!Codec_Init(&s->decoder, codec, &s->input, s->name)) return false;
-  s->decodedSize.store(s->decoder.decodedSize, std::memory_order_relaxed);
-  // The decoded file header is checked here and counted nowhere.
+  const uint64_t decoded = s->decoder.decodedSize;
+  s->decodedSize.store(decoded, std::memory_order_relaxed);
+  // A decoded size that cannot hold the chunk file header, or the all-ones
+  // word of a 32-bit size field, is no size a writer gives (LZMA's all-ones
+  // 64-bit field means "unknown" and is allowed).
+  if (decoded < kContainerMagicSize || (codec != kCodecLzma && decoded == 0xFFFFFFFFu)) {
+    Log_Printf("%s: decoded size %I64u in the container header is not valid\n", s->name, decoded);
+    return false;
+  }
+  // The decoded file header is checked here and counted nowhere. A decoder
+  // works ahead of what is asked, so an error in the data it decoded so far
+  // shows here too: such a file is refused now rather than half read later.
   uint8_t header[kContainerMagicSize];
-  if (Codec_Read(&s->decoder, header, sizeof header) != sizeof header || !Container_IsChunkFileHeader(header)) {
+  const uint32_t got = Codec_Read(&s->decoder, header, sizeof header);
+  if (Codec_Failed(&s->decoder)) {
+    Log_Printf("%s: the container's data does not decode; not a resource file\n", s->name);
+    return false;
+  }
+  if (got != sizeof header || !Container_IsChunkFileHeader(header)) {
     Log_Printf("%s: decoded data is not a chunk file\n", s->name);
     return false;
   }

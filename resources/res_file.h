@@ -32,8 +32,11 @@ constexpr uint32_t kResFileStringSize = 512;  // ResFile_ReadString's buffer
 int32_t ResFile_Open(const char* path, bool withDigest);
 // Reads the 8-byte magic (counted in the position and the digest), attaches
 // the decoder it names and checks that the decoded data starts with the
-// chunk file header. False (with a console message) for anything that is not
-// a resource file; the slot stays open for the caller to close.
+// chunk file header. False (with a console message naming the file) for
+// anything that is not a resource file: among them a container whose
+// decoded size is below 8 bytes or all ones (LZMA excepted, where all ones
+// means unknown) and one whose decoder meets an error while probed. The
+// slot stays open for the caller to close.
 bool ResFile_Probe(int32_t slot);
 // True when exactly len (> 0) bytes were delivered. A short read leaves the
 // position after what was delivered.

@@ -2,9 +2,40 @@
 # builds the tree. Sourced, not run.
 ORVEX_PACKAGES="cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev liblzma-dev libvpx-dev ccache pkg-config"
 ORVEX_BUILD_DIR="${ORVEX_BUILD_DIR:-$PWD/build/main}"
+# How long to wait between tries while another install holds the package
+# manager's lock, and how many tries (default: 5 s, for up to 20 minutes).
+ORVEX_APT_RETRY_SECONDS="${ORVEX_APT_RETRY_SECONDS:-5}"
+ORVEX_APT_RETRIES="${ORVEX_APT_RETRIES:-240}"
 
 orvex_jobs() {
   nproc 2>/dev/null || echo 2
+}
+
+# apt-get with the given arguments, as root (through sudo when needed). While
+# another install holds the package manager's lock it waits and tries again
+# instead of failing.
+orvex_apt() {
+  local sudo="$1"
+  shift
+  local err tries=0
+  err="$(mktemp)"
+  while :; do
+    if $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=60 "$@" 2>"$err"; then
+      cat "$err" >&2
+      rm -f "$err"
+      return 0
+    fi
+    if grep -qiE "could not get lock|unable to lock|unable to acquire the dpkg frontend lock" "$err" &&
+      [ "$tries" -lt "$ORVEX_APT_RETRIES" ]; then
+      if [ "$tries" -eq 0 ]; then echo "Another package install is running; waiting for it to finish..."; fi
+      tries=$((tries + 1))
+      sleep "$ORVEX_APT_RETRY_SECONDS"
+      continue
+    fi
+    cat "$err" >&2
+    rm -f "$err"
+    return 1
+  done
 }
 
 orvex_install_deps() {
@@ -13,11 +44,19 @@ orvex_install_deps() {
     if ! dpkg -s "$p" >/dev/null 2>&1; then missing="$missing $p"; fi
   done
   if [ -n "$missing" ]; then
-    echo "Installing:$missing"
     local sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+    if [ "$(id -u)" -ne 0 ]; then
+      if ! command -v sudo >/dev/null 2>&1; then
+        echo "Missing Debian packages:$missing" >&2
+        echo "Installing them needs root or sudo: run this script as root, or install them yourself." >&2
+        return 1
+      fi
+      sudo="sudo"
+    fi
+    echo "Installing the missing Debian packages with apt-get (this needs root or sudo):$missing"
+    orvex_apt "$sudo" update -qq || return 1
+    # shellcheck disable=SC2086
+    orvex_apt "$sudo" install -y -qq $missing || return 1
   fi
 }
 

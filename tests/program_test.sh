@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # End-to-end checks of the program binary given as $1: a run of a few
-# frames, -exec lines, a second instance while the first holds the lock,
-# SIGTERM and SIGINT, and a lock that cannot be taken.
+# frames, -exec lines, bad headless options, -help, a paced run that
+# sleeps and an unpaced fixed-step run, a second instance while the first
+# holds the lock, SIGTERM and SIGINT, a bad game root and a lock that
+# cannot be taken.
 set -u
 exe="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
 export QUILLFEN_INSTANCE="e2e-$$"
-mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT"
+# The lock file lands in the work folder, which is removed at the end.
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT" "$XDG_RUNTIME_DIR"
 fail=0
 check() { if [ "$1" -ne "$2" ]; then echo "FAIL: $3 (exit $1, expected $2)"; fail=1; else echo "ok: $3"; fi; }
 
@@ -25,12 +29,57 @@ grep -q "ListVars" "$work/out5" || { echo "FAIL: ListCmds printed nothing"; cat 
 grep -q "^> ListCmds" "$work/out5" || { echo "FAIL: -exec lines are not echoed as typed"; cat "$work/out5"; fail=1; }
 grep -qx "0" "$work/out5" || { echo "FAIL: Network.DLC.NewContentExists did not print 0"; cat "$work/out5"; fail=1; }
 
+# An over-long -exec line is reported, not dropped silently; invalid UTF-8
+# reaches the console as U+FFFD.
+{ printf 'Help %0200d\n' 0; printf 'Bad\377Name\n'; } >"$work/long.txt"
+"$exe" -frames=4 -exec="$work/long.txt" >"$work/out8" 2>&1
+check $? 0 "-exec run with an over-long line exits 0"
+grep -q "\-exec line 1 is longer than 127 characters; not run" "$work/out8" || { echo "FAIL: over-long -exec line not reported"; cat "$work/out8"; fail=1; }
+grep -q "^> Bad$(printf '\357\277\275')Name" "$work/out8" || { echo "FAIL: invalid UTF-8 not replaced by U+FFFD"; cat "$work/out8"; fail=1; }
+
+# Bad headless options stop the run before it starts: exit 2 and a reason.
+mkfifo "$work/fifo"
+for bad in -frames=0 -frames=-1 -frames=abc -frames= -frames -frames=4294967296 \
+           -fixedstep=0 -fixedstep=0.5 -fixedstep=abc -exec="$work/none.txt" -exec="$work" -exec="$work/fifo"; do
+  timeout 10 "$exe" "$bad" >"$work/outb" 2>"$work/errb"
+  check $? 2 "bad option $bad exits 2"
+  [ -s "$work/errb" ] || { echo "FAIL: no reason for $bad on standard error"; fail=1; }
+  if grep -q "start-up complete" "$work/outb"; then echo "FAIL: $bad started the run"; fail=1; fi
+done
+
+for help in -help --help -?; do
+  "$exe" "$help" -frames=0 >"$work/outh" 2>&1
+  check $? 0 "$help exits 0"
+  for word in -frames -exec -fixedstep QUILLFEN_GAME_ROOT QUILLFEN_USER_ROOT QUILLFEN_INSTANCE; do
+    grep -q -- "$word" "$work/outh" || { echo "FAIL: $help does not mention $word"; cat "$work/outh"; fail=1; }
+  done
+  if grep -q "start-up complete" "$work/outh"; then echo "FAIL: $help started the run"; fail=1; fi
+done
+
+# A run without -fixedstep is paced to the 60 Hz screen stand-in: 30 frames
+# last about half a second and the process sleeps through most of it. A
+# fixed-step run is not paced.
+TIMEFORMAT="%R %U %S"
+paced=$( { time "$exe" -frames=30 >/dev/null 2>&1; } 2>&1 )
+if awk -v t="$paced" 'BEGIN { split(t, a, " "); exit !(a[1] >= 0.45 && a[2] + a[3] < a[1] / 2) }'; then
+  echo "ok: a paced run sleeps (wall, user, system: $paced)"
+else
+  echo "FAIL: a paced run does not sleep (wall, user, system: $paced)"; fail=1
+fi
+unpaced=$( { time "$exe" -frames=600 -fixedstep >/dev/null 2>&1; } 2>&1 )
+if awk -v t="$unpaced" 'BEGIN { split(t, a, " "); exit !(a[1] < 5) }'; then
+  echo "ok: a fixed-step run is not paced ($unpaced)"
+else
+  echo "FAIL: 600 fixed-step frames took as long as a paced run ($unpaced)"; fail=1
+fi
+
 "$exe" >"$work/out2" 2>&1 &
 first=$!
 for _ in $(seq 1 50); do grep -q "start-up complete" "$work/out2" 2>/dev/null && break; sleep 0.1; done
 timeout 10 "$exe" -frames=1 >"$work/out3" 2>&1
 check $? 0 "second instance exits 0 at once"
 if grep -q "start-up complete" "$work/out3"; then echo "FAIL: second instance started"; fail=1; fi
+grep -q "another instance holds the lock $XDG_RUNTIME_DIR/.*e2e-$$.lock" "$work/out3" || { echo "FAIL: second instance does not name the lock"; cat "$work/out3"; fail=1; }
 kill -TERM "$first"
 wait "$first"
 check $? 0 "SIGTERM closes through the quit path"
@@ -43,6 +92,20 @@ kill -INT "$first"
 wait "$first"
 check $? 0 "SIGINT closes through the quit path"
 grep -q "shutting down" "$work/out6" || { echo "FAIL: no shutdown line after SIGINT"; cat "$work/out6"; fail=1; }
+
+# A data file that is a FIFO is refused at once instead of blocking the start-up.
+mkdir -p "$QUILLFEN_GAME_ROOT/Misc"
+mkfifo "$QUILLFEN_GAME_ROOT/Misc/Shared.ovx"
+timeout 10 "$exe" -frames=1 >"$work/out10" 2>&1
+check $? 0 "a FIFO among the data files does not block the start-up"
+grep -q "not a regular file.*Shared.ovx" "$work/out10" || { echo "FAIL: the FIFO is not reported"; cat "$work/out10"; fail=1; }
+rm -f "$QUILLFEN_GAME_ROOT/Misc/Shared.ovx"
+
+# A start-up that fails names its real reason.
+QUILLFEN_GAME_ROOT="$work/no-such-root" "$exe" -frames=1 >"$work/out9" 2>"$work/err9"
+code=$?
+if [ "$code" -eq 0 ]; then echo "FAIL: a bad game root exited 0"; fail=1; else echo "ok: a bad game root exits non-zero"; fi
+grep -q "start-up failed: QUILLFEN_GAME_ROOT .*no-such-root" "$work/err9" || { echo "FAIL: bad game root not named"; cat "$work/err9"; fail=1; }
 
 # A lock that cannot be taken for any reason but another instance is an error.
 XDG_RUNTIME_DIR="$work/no-such-folder" "$exe" -frames=1 >"$work/out7" 2>"$work/err7"

@@ -127,3 +127,37 @@ TEST_F(AppMainTest, LockErrorEndsNonZero) {
   EXPECT_NE(Run("spine-lockerror", {"-frames=1"}), 0);
   EXPECT_TRUE(g_log.empty());
 }
+
+TEST_F(AppMainTest, BadHeadlessOptionsStopTheRunBeforeItStarts) {
+  const std::string folderExec = "-exec=" + roots.GameRoot();
+  const std::vector<std::vector<const char*>> bad = {
+      {"-frames=0"}, {"-frames=-1"}, {"-frames=abc"}, {"-frames="}, {"-frames"}, {"-frames=4294967296"},
+      {"-fixedstep=0"}, {"-fixedstep=0.25"}, {"-fixedstep=x"}, {"-fixedstep="}, {folderExec.c_str()},
+      {"-exec=/no/such/file.txt"}, {"-exec="},
+  };
+  int n = 0;
+  for (const auto& args : bad) {
+    SCOPED_TRACE(args[0]);
+    g_log.clear();
+    // The lock of a run stays held for the life of the process: one
+    // instance name per run.
+    const std::string instance = "spine-bad-" + std::to_string(n++);
+    EXPECT_EQ(Run(instance.c_str(), args), 2);
+    EXPECT_TRUE(g_log.empty()) << "nothing started";
+    EXPECT_EQ(CmdLine_TokenCount(), 0u) << "the command line was freed";
+  }
+}
+
+TEST_F(AppMainTest, HelpExitsZeroWithoutStarting) {
+  for (const char* help : {"-help", "--help", "-?", "-HELP"}) {
+    g_log.clear();
+    const std::string instance = std::string("spine-help") + help;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Run(instance.c_str(), {help, "-frames=0"}), 0) << help;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(g_log.empty()) << help;
+    for (const char* word : {"-frames=N", "-exec=FILE", "-fixedstep", "QUILLFEN_GAME_ROOT", "QUILLFEN_USER_ROOT",
+                             "QUILLFEN_INSTANCE"})
+      EXPECT_NE(out.find(word), std::string::npos) << help << " does not mention " << word;
+  }
+}

@@ -199,15 +199,23 @@ TEST_F(UserFiles, WholeFileWriteAndRead) {
   EXPECT_EQ(TestRoots::ReadFile(Local("A/B/c.ini")), "abcde");
 
   char buf[16] = {};
-  EXPECT_EQ(UserFile_Read(sizeof buf, buf, "a\\b\\C.INI"), 5) << "a short file gives its count";
+  uint32_t n = 99;
+  EXPECT_TRUE(UserFile_Read(sizeof buf, buf, "a\\b\\C.INI", &n));
+  EXPECT_EQ(n, 5u) << "a short file gives its count";
   EXPECT_STREQ(buf, "abcde");
-  EXPECT_EQ(UserFile_Read(2, buf, "A/B/c.ini"), 2);
-  EXPECT_EQ(UserFile_Read(sizeof buf, buf, "A/B/missing.ini"), -1);
-  EXPECT_EQ(UserFile_Read(sizeof buf, buf, "A/B"), -1) << "a folder is not a file";
+  EXPECT_TRUE(UserFile_Read(2, buf, "A/B/c.ini", &n));
+  EXPECT_EQ(n, 2u);
+  // A failure is false with a count of 0: nothing reads it as success.
+  n = 99;
+  EXPECT_FALSE(UserFile_Read(sizeof buf, buf, "A/B/missing.ini", &n));
+  EXPECT_EQ(n, 0u);
+  EXPECT_FALSE(UserFile_Read(sizeof buf, buf, "A/B", &n)) << "a folder is not a file";
+  EXPECT_FALSE(UserFile_Read(sizeof buf, nullptr, "A/B/c.ini", nullptr));
   EXPECT_EQ(UserFile_Size("A/B/c.ini"), 5);
 
   ASSERT_TRUE(UserFile_Write(0, nullptr, "A/B/c.ini"));
-  EXPECT_EQ(UserFile_Read(sizeof buf, buf, "A/B/c.ini"), 0);
+  EXPECT_TRUE(UserFile_Read(sizeof buf, buf, "A/B/c.ini", &n)) << "an empty file is read";
+  EXPECT_EQ(n, 0u);
   EXPECT_FALSE(UserFile_Write(1, "x", "../escape.ini"));
   EXPECT_FALSE(UserFile_Write(1, "x", "/abs.ini"));
 }
@@ -220,6 +228,33 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(Local("Profile"))) names.insert(e.path().filename().string());
   EXPECT_EQ(names, std::set<std::string>{"slot0.sav"}) << "no temporary file is left";
+}
+
+TEST_F(UserFiles, WriteRemovesTemporariesLeftByADeadWriter) {
+  ASSERT_TRUE(UserFile_Write(3, "old", "Profile/slot0.sav"));
+  // What a crash during a write leaves: a full-size temporary named after
+  // the dead process, next to one of a live process and an unrelated file.
+  const std::string dead = Local("Profile/slot0.sav.tmp2147483600");  // no such process
+  const std::string live = Local("Profile/slot0.sav.tmp1");            // init runs for ever
+  const std::string other = Local("Profile/slot0.sav.tmpnotes");
+  for (const std::string& p : {dead, live, other}) ASSERT_TRUE(TestRoots::WriteFile(p, "junk", 4));
+  ASSERT_TRUE(UserFile_Write(3, "new", "Profile/slot0.sav"));
+  EXPECT_EQ(TestRoots::ReadFile(Local("Profile/slot0.sav")), "new");
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live)) << "a live writer's temporary is its own";
+  EXPECT_TRUE(fs::exists(other)) << "only <name>.tmp<process id> is a temporary";
+}
+
+TEST_F(UserFiles, FoldersMadeForAFileAreFlushedInTheirParents) {
+  static std::vector<std::string> flushed;
+  flushed.clear();
+  PlatFs_SetFlushDirObserver([](const char* path) { flushed.push_back(path); });
+  ASSERT_TRUE(fs::create_directories(Local("")));
+  ASSERT_TRUE(UserFile_Write(1, "x", "New/Deeper/f.ini"));
+  PlatFs_SetFlushDirObserver(nullptr);
+  const std::vector<std::string> want = {Local("").substr(0, Local("").size() - 1), Local("New"),
+                                         Local("New/Deeper")};
+  EXPECT_EQ(flushed, want) << "each new folder in its parent, then the renamed file in its folder";
 }
 
 TEST_F(UserFiles, CreatePathMakesEveryFolderButTheLast) {

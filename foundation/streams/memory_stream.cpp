@@ -143,12 +143,10 @@ uint32_t CursorStream::Write(uint32_t len, const void* src) {
 }
 
 uint32_t CursorStream::PeekU32() {
-  Mark saved = mark;
-  CursorStream_Mark(this);
+  // A look ahead, not a read: the position, the chunk count and the
+  // furthest position reached (which bounds WriteAt) stay as they are.
   uint32_t v = 0;
-  Read(4, &v);
-  CursorStream_Restore(this);
-  mark = saved;
+  if (uint64_t(position) + 4 <= capacity) memcpy(&v, *cursor, 4);
   return v;
 }
 

@@ -384,6 +384,10 @@ bool ReadVersioned(VariantPtr* holder, ChunkReader* r, uint32_t depth) {
   return ReadPayload(holder, r, type, version, depth);
 }
 
+// Set when an array value (at any depth) could not be had from its pool:
+// the bytes were consumed, and Variant_Read refuses the whole value.
+thread_local bool t_variantArrayDropped = false;
+
 bool ReadArray(VariantPtr* holder, ChunkReader* r, uint32_t depth) {
   uint32_t count = 0;
   if (!ReadWords(r, &count, 1)) return false;
@@ -398,7 +402,20 @@ bool ReadArray(VariantPtr* holder, ChunkReader* r, uint32_t depth) {
     return false;
   }
   VariantArrayValue* array = Variant_New<VariantArrayValue>();
-  if (!array) return true;  // no block: the holder stays empty, reading goes on
+  if (!array) {
+    // No block for the array: its elements are still read (into a
+    // temporary, then dropped), so the stream stands after the value and
+    // the next field is read from its own place; the value is refused.
+    for (uint32_t i = 0; i < count; ++i) {
+      VariantPtr element{nullptr};
+      const bool read = ReadVersioned(&element, r, depth);
+      VariantPtr_Release(&element);
+      if (!read) return false;
+    }
+    Variant_Report("Variant_Read: no block for an array value; its elements were read and dropped");
+    t_variantArrayDropped = true;
+    return true;
+  }
   if (!VariantArray_Reserve(&array->payload, count)) {
     Variant_Delete(array);
     return false;
@@ -424,7 +441,8 @@ void WriteWords(ChunkReader* w, const uint32_t* words, uint32_t n) {
 
 bool Variant_Read(VariantPtr* holder, ChunkReader* reader) {
   VariantPtr_Release(holder);
-  if (ReadVersioned(holder, reader, 0)) return true;
+  t_variantArrayDropped = false;
+  if (ReadVersioned(holder, reader, 0) && !t_variantArrayDropped) return true;
   VariantPtr_Release(holder);
   return false;
 }

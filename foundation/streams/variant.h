@@ -212,7 +212,9 @@ bool Variant_ToFloats(const VariantPtr* holders, float* out, uint32_t n);
 // the payload. The reader deletes the held value first; unknown types and
 // later versions leave the holder empty. Variant_Read answers false when the
 // stream ended early or an array was refused (too deep, or a count larger
-// than the bytes left can hold); the holder is then empty.
+// than the bytes left can hold), and when the pool could not supply an
+// array value: its elements are then still read, so the stream stands
+// after the whole value. On false the holder is empty.
 void Variant_Write(const VariantPtr* holder, ChunkReader* writer);
 bool Variant_Read(VariantPtr* holder, ChunkReader* reader);
 // Unversioned layout of older behaviour-tree data: u32 type id, then the

@@ -31,6 +31,33 @@ TEST_F(BlockCipher, MatchesTheRoundDefinition) {
   EXPECT_EQ(block[1], z);
 }
 
+// Fixed vectors worked out from the round definition outside this code,
+// as stored bytes: the words are little-endian, y first.
+TEST_F(BlockCipher, FixedVectorsAsStoredBytes) {
+  struct Vector {
+    TeaKey key;
+    uint8_t plain[8];
+    uint8_t cipher[8];
+  };
+  const Vector vectors[] = {
+      {{{0x01234567u, 0x89ABCDEFu, 0xFEDCBA98u, 0x76543210u}},
+       {0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55},
+       {0xC5, 0x8F, 0x84, 0x8A, 0x89, 0x7F, 0x8A, 0xF2}},
+      {{{0, 0, 0, 0}}, {0, 0, 0, 0, 0, 0, 0, 0}, {0x2D, 0x1C, 0x8B, 0xF8, 0x8E, 0x45, 0x84, 0x06}},
+  };
+  for (const Vector& v : vectors) {
+    Tea_SetKey(v.key);
+    uint8_t data[16];
+    memcpy(data, v.plain, 8);
+    memcpy(data + 8, v.plain, 8);
+    Tea_Encrypt(data, 16);
+    EXPECT_EQ(memcmp(data, v.cipher, 8), 0);
+    EXPECT_EQ(memcmp(data + 8, v.cipher, 8), 0);
+    Tea_Decrypt(data, 16);
+    EXPECT_EQ(memcmp(data, v.plain, 8), 0);
+  }
+}
+
 TEST_F(BlockCipher, RoundTripAndNoChaining) {
   for (uint32_t seed : {0u, 1u, 0xDEADBEEFu}) {
     Tea_SetKey(TeaKey{{seed, seed * 3 + 1, ~seed, seed ^ 0x5A5A5A5Au}});

@@ -358,6 +358,13 @@ TEST(CursorStream, WritesPatchOnlyWhatWasReached) {
   EXPECT_EQ(w.WriteAt(4, &v, 20), 0u) << "beyond the position reached";
   uint8_t big[16] = {};
   EXPECT_EQ(w.Write(16, big), 0u) << "beyond the capacity";
+  // A peek past what was written reads ahead without reaching: WriteAt may
+  // not patch those bytes afterwards.
+  EXPECT_EQ(w.PeekU32(), 0u);
+  EXPECT_EQ(w.Tell(), 20u);
+  EXPECT_EQ(w.reached, 20u);
+  EXPECT_EQ(w.WriteAt(4, &v, 20), 0u) << "a peek is not a write";
+  EXPECT_EQ(w.WriteAt(4, &v, 16), 4u) << "bytes that were written can be patched";
 
   uint8_t* rc = buf;
   CursorStream r(&rc, 20, true);

@@ -1,5 +1,7 @@
 #include "foundation/text/text_format.h"
 
+#include "foundation/text/log_hook.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -158,4 +160,18 @@ TEST(TextFormat, HugeFieldsStayInsideScratchAndBuffer) {
   // A huge "*" width for a string is bounded by the buffer.
   n = String_Format(buf, "%*s", sizeof(buf), 1, 2000000000, "x");
   EXPECT_EQ(n, sizeof(buf) - 1);
+}
+
+// The log goes through the engine's formatter, so its meanings hold there
+// too ("%I64" prefixes, a value of the wrong kind read as 0 or as a null
+// string instead of stray memory).
+TEST(TextFormat, LogMessagesUseTheEngineFormatter) {
+  static std::string logged;
+  logged.clear();
+  Log_SetHook([](const char* text) { logged += text; });
+  Log_Printf("%I64u|%s\n", uint64_t(1) << 40, 7);
+  Log_Printf("%s\n");  // a missing value
+  Log_SetHook(nullptr);
+  std::string expectNull = Fmt(64, "%s", static_cast<const char*>(nullptr)).text;
+  EXPECT_EQ(logged, "1099511627776|" + expectNull + "\n" + expectNull + "\n");
 }

@@ -227,3 +227,29 @@ TEST(Utf8, Utf8ToWide) {
     ASSERT_EQ(back[0], in[0]) << c;
   }
 }
+
+TEST(Utf8, StrictConversionGivesReplacementCharactersNeverInvalidText) {
+  struct Case {
+    const char* bytes;
+    std::u16string wide;
+  };
+  const Case cases[] = {
+      {"a\xC3\xA9z", u"a\u00e9z"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},           // four bytes: a surrogate pair
+      {"\x80x", u"\uFFFDx"},                          // stray continuation byte
+      {"ab\xE2\x82", u"ab\uFFFD\uFFFD"},              // cut short by the end
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                  // over-long "/"
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},        // encoded surrogate half
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xFF" "a", u"\uFFFDa"},
+  };
+  for (const Case& c : cases) {
+    char16_t out[16];
+    EXPECT_EQ(Utf8_ToWideStrict(c.bytes, out, 16), c.wide.size()) << c.bytes;
+    EXPECT_EQ(std::u16string(out), c.wide) << c.bytes;
+  }
+  // A pair that does not fit with the terminator ends the conversion.
+  char16_t small[3];
+  EXPECT_EQ(Utf8_ToWideStrict("a\xF0\x9F\x98\x80", small, 3), 1u);
+  EXPECT_EQ(std::u16string(small), u"a");
+}

@@ -192,6 +192,39 @@ TEST(Variant, ArrayRoundTripsAndCompares) {
   for (VariantPtr* h : {&a, &b, &c, &e1, &e2, &full}) VariantPtr_Release(h);
 }
 
+TEST(Variant, ArrayWithoutAPoolBlockIsConsumedAndRefused) {
+  VariantPtr a = ArrayOf({VInt(7), ArrayOf({VInt(8)}).value, VFlt(9.0f)});
+  ASSERT_NE(a.value, nullptr);
+  VecStream s;
+  s.bytes = Written(a);
+  const uint32_t valueBytes = uint32_t(s.bytes.size());
+  ChunkWriter_WriteU32(&s, 0xABCD1234u);  // the field after the value
+  s.pos = 0;
+
+  // Empty the 32-byte pool, then let its next chunk fail to come.
+  BlockPool* pool = BlockPool_ForSize(32);
+  std::vector<void*> held;
+  Heap_FailAfter(0);
+  while (void* b = BlockPool_Alloc(pool)) held.push_back(b);
+  Heap_FailAfter(0);
+  VariantPtr out{nullptr};
+  EXPECT_FALSE(Variant_Read(&out, &s)) << "the failure is reported";
+  Heap_FailAfter(-1);
+  for (void* b : held) BlockPool_Free(pool, b);
+  EXPECT_EQ(out.value, nullptr);
+  EXPECT_EQ(s.pos, valueBytes) << "every element was consumed";
+  uint32_t next = 0;
+  ASSERT_TRUE(ChunkReader_ReadU32(&s, &next));
+  EXPECT_EQ(next, 0xABCD1234u);
+
+  // With blocks to be had the same bytes read back whole.
+  s.pos = 0;
+  ASSERT_TRUE(Variant_Read(&out, &s));
+  EXPECT_TRUE(a.value->Equals(*out.value));
+  VariantPtr_Release(&out);
+  VariantPtr_Release(&a);
+}
+
 TEST(Variant, EqualsRules) {
   VariantPtr a{nullptr}, b{nullptr};
   VariantPtr_SetHashPair(&a, 0x55, 1);

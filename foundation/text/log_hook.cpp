@@ -1,9 +1,8 @@
 #include "foundation/text/log_hook.h"
 
 #include <atomic>
-#include <cstdarg>
-#include <cstdio>
 
+#include "foundation/text/text_format.h"
 #include "platform/fs.h"
 #include "platform/sys.h"
 
@@ -26,11 +25,8 @@ void Log_Message(const char* utf8) {
   }
 }
 
-void Log_Printf(const char* format, ...) {
+void Log_VPrintf(const char* format, FormatArgList& values) {
   char buf[1024];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(buf, sizeof buf, format, ap);
-  va_end(ap);
+  String_VFormat(buf, format, sizeof buf, values, 1);
   Log_Message(buf);
 }

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/text/format_args.h"
+
 // Receives one message (UTF-8, may end in a newline).
 typedef void (*LogHookFn)(const char* utf8);
 
@@ -13,5 +15,12 @@ typedef void (*LogHookFn)(const char* utf8);
 // restores standard output.
 void Log_SetHook(LogHookFn hook);
 void Log_Message(const char* utf8);
-// printf-style, formatted into a bounded buffer (longer messages are cut).
-void Log_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Formatted by the engine's formatter into a bounded buffer (longer
+// messages are cut); a value of the wrong kind never reads stray memory.
+void Log_VPrintf(const char* format, FormatArgList& values);
+template <class... T>
+inline void Log_Printf(const char* format, const T&... values) {
+  const FormatArg store[] = {FormatArg(0), FormatArg(values)...};
+  FormatArgList list{store + 1, uint32_t(sizeof...(T)), 0};
+  Log_VPrintf(format, list);
+}

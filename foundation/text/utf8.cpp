@@ -50,3 +50,59 @@ uint32_t Utf8_ToWide(const char* text, char16_t* out, uint32_t capacity) {
   out[n] = 0;
   return n;
 }
+
+namespace {
+// Length of the well-formed sequence at p (1 to 4) and its value, or 0 when
+// the bytes there do not form one.
+uint32_t Utf8Strict_Sequence(const unsigned char* p, uint32_t* value) {
+  const uint32_t b = p[0];
+  uint32_t need, c, min;
+  if (b < 0x80) {
+    *value = b;
+    return 1;
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    need = 2, c = b & 0x1F, min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 3, c = b & 0x0F, min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 4, c = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  for (uint32_t i = 1; i < need; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;  // also stops at the terminator
+    c = (c << 6) | (p[i] & 0x3Fu);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  *value = c;
+  return need;
+}
+}  // namespace
+
+uint32_t Utf8_ToWideStrict(const char* text, char16_t* out, uint32_t capacity) {
+  if (out == nullptr || capacity == 0) return 0;
+  uint32_t n = 0;
+  if (text != nullptr) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0 && n + 1 < capacity) {
+      uint32_t c = 0;
+      uint32_t len = Utf8Strict_Sequence(p, &c);
+      if (len == 0) {
+        out[n++] = char16_t(0xFFFD);
+        p += 1;
+        continue;
+      }
+      if (c >= 0x10000) {
+        if (n + 2 >= capacity) break;
+        c -= 0x10000;
+        out[n++] = char16_t(0xD800 | (c >> 10));
+        out[n++] = char16_t(0xDC00 | (c & 0x3FF));
+      } else {
+        out[n++] = char16_t(c);
+      }
+      p += len;
+    }
+  }
+  out[n] = 0;
+  return n;
+}

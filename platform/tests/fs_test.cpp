@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include "tools/testsupport/test_roots.h"
 
 namespace {
@@ -82,6 +84,31 @@ TEST_F(PlatFsRooted, InjectedWriteFailureStopsPartWay) {
   EXPECT_EQ(PlatFs_Write(fd, "gh", 2), 2) << "the failure is injected once";
   PlatFs_Close(fd);
   EXPECT_EQ(TestRoots::ReadFile(path), "abcgh");
+}
+
+TEST_F(PlatFsRooted, OpensOnlyRegularFilesAndNeverBlocksOnAFifo) {
+  std::string fifo = roots.GameRoot() + "/pipe.rsrc";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string said;
+  static std::string* s_said;
+  s_said = &said;
+  PlatFs_SetMessageSink([](const char* line) { *s_said += line; });
+  // Without the type check an open for reading would wait for a writer for ever.
+  EXPECT_EQ(PlatFs_Open(fifo.c_str(), kPlatFsRead), -1);
+  EXPECT_EQ(PlatFs_Open(fifo.c_str(), kPlatFsWriteCreate), -1);
+  EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
+  EXPECT_NE(said.find("pipe.rsrc"), std::string::npos) << said;
+  EXPECT_EQ(PlatFs_Open(roots.GameRoot().c_str(), kPlatFsRead), -1) << "a folder";
+  PlatFs_SetMessageSink(nullptr);
+
+  // A regular file still opens, in blocking mode, and reads.
+  ASSERT_TRUE(roots.WriteGameFile("plain.bin", "abc"));
+  int32_t fd = PlatFs_Open((roots.GameRoot() + "/plain.bin").c_str(), kPlatFsRead);
+  ASSERT_GE(fd, 0);
+  char buf[4] = {};
+  EXPECT_EQ(PlatFs_Read(fd, buf, 3), 3);
+  EXPECT_STREQ(buf, "abc");
+  PlatFs_Close(fd);
 }
 
 }  // namespace

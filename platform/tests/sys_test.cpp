@@ -50,11 +50,19 @@ TEST_F(PlatSysLock, SecondTakerSeesAlreadyRunning) {
   // A second open of the same lock file conflicts even inside one process.
   EXPECT_EQ(PlatSys_AcquireSingleInstance("QuillfenSingleInstanceMutex", why, sizeof why),
             kPlatInstanceAlreadyRunning);
-  EXPECT_STREQ(why, "untouched");  // "already running" is no error
+  // "Already running" names the lock file that is held.
+  EXPECT_EQ(std::string(why), roots.UserRoot() + "/QuillfenSingleInstanceMutex.locktest.lock");
 
   // Another instance name is another lock.
   setenv("QUILLFEN_INSTANCE", "other", 1);
   EXPECT_EQ(PlatSys_AcquireSingleInstance("QuillfenSingleInstanceMutex", why, sizeof why), kPlatInstanceAcquired);
+}
+
+TEST(PlatSysProcess, AliveAnswersForThisProcessAndNotForImpossibleIds) {
+  EXPECT_TRUE(PlatSys_ProcessAlive(PlatSys_ProcessId()));
+  EXPECT_FALSE(PlatSys_ProcessAlive(0));
+  EXPECT_FALSE(PlatSys_ProcessAlive(0x80000000u));
+  EXPECT_FALSE(PlatSys_ProcessAlive(0x7FFFFFF0u));  // above any pid_max Linux allows
 }
 
 TEST_F(PlatSysLock, InstanceNameCannotLeaveTheLockFolder) {

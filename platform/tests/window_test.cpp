@@ -1,5 +1,7 @@
 #include "platform/window.h"
 
+#include "platform/time.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -151,4 +153,32 @@ TEST_F(PlatWindowTest, RawInputBufferHoldsAlignedRecordsAndMessagesHoldHandles) 
   EXPECT_EQ(PlatRawInput_GetData(m.lparam, buf, sizeof buf, kPlatRawHeaderSize), int32_t(kPlatRawMouseRecordSize));
   EXPECT_EQ(PlatRawInput_GetData(99, buf, sizeof buf, kPlatRawHeaderSize), 0);
   PlatWindow_ResetAll();
+}
+
+TEST(PlatScreenTest, PacedWaitsEndOnTheNextRefresh) {
+  const double period = double(kPlatTimeFrequency) / kPlatScreenRefreshHz;  // 166,666.7 ticks
+  PlatTime_FakeEnable(true, 1000);
+  PlatScreen_SetPacing(false);
+  PlatScreen_WaitForRefresh();
+  EXPECT_EQ(PlatTime_Counter(), 1000) << "unpaced runs never wait";
+
+  PlatScreen_SetPacing(true);
+  EXPECT_TRUE(PlatScreen_Pacing());
+  PlatScreen_WaitForRefresh();  // the first wait sets the epoch and waits one refresh
+  int64_t first = PlatTime_Counter();
+  EXPECT_NEAR(double(first - 1000), double(period), 1.0);
+  // A short frame waits for the rest of its refresh; a frame that overran
+  // one refresh waits for the one after it, never for a past one.
+  PlatTime_FakeAdvance(int64_t(period / 4));
+  PlatScreen_WaitForRefresh();
+  EXPECT_NEAR(double(PlatTime_Counter() - 1000), 2.0 * double(period), 1.0);
+  PlatTime_FakeAdvance(int64_t(period * 1.5));
+  PlatScreen_WaitForRefresh();
+  EXPECT_NEAR(double(PlatTime_Counter() - 1000), 4.0 * double(period), 1.0);
+  // Sixty paced frames take one second.
+  int64_t start = PlatTime_Counter();
+  for (int i = 0; i < 60; ++i) PlatScreen_WaitForRefresh();
+  EXPECT_NEAR(double(PlatTime_Counter() - start), double(kPlatTimeFrequency), 2.0);
+  PlatScreen_SetPacing(false);
+  PlatTime_FakeEnable(false);
 }

@@ -106,6 +106,44 @@ TEST(AttribBlockTest, EveryLayoutVersionReadsBack) {
   }
 }
 
+// One version-10 block with names, every byte written out by hand from the
+// stored layout (not by our writer): a bool payload that leaves the stream
+// unaligned before its value-name flag, and a string payload padded so the
+// bytes read in the chunk reach a multiple of 4.
+TEST(AttribBlockTest, AHandWrittenBlockPinsTheStoredLayout) {
+  const std::vector<uint8_t> raw = {
+      'T', 'E', 'S', 'T', 112, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // chunk header: tag, size, version, flags
+      10, 0, 0, 0,                                                // block version
+      0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22,             // key, parent key
+      'a', 'b', 0, 0,                                             // the set's name
+      2, 0, 0, 0,                                                 // count
+      // Entry 1: key, name "", description "x", mode add, extra, a discarded word,
+      // type bool, one byte, value-name flag 1, value name "nm".
+      0x33, 0x33, 0x33, 0x33, 0, 0, 0, 0, 'x', 0, 0, 0, 2, 0, 0, 0, 0x5A, 0x5A, 0, 0,
+      0xEF, 0xBE, 0xAD, 0xDE, 2, 0, 0, 0, 1, 1, 0, 0, 0, 'n', 'm', 0, 0,
+      // Entry 2: key, two empty strings, mode set, extra 0, a discarded word,
+      // type string, length 5, "hello", two bytes of padding.
+      0x44, 0x44, 0x44, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 0,
+  };
+  ASSERT_EQ(raw.size(), 112u);
+  ChunkFixture f(raw);
+  AttribSet set;
+  ASSERT_TRUE(AttribSet_Read(&set, f.stream, true));
+  EXPECT_EQ(f.Left(), 0u) << "the padding is consumed";
+  EXPECT_EQ(set.key, 0x11111111u);
+  EXPECT_EQ(set.parentKey, 0x22222222u);
+  const AttribEntry* flag = AttribSet_FindEntry(&set, 0x33333333u, false);
+  ASSERT_NE(flag, nullptr);
+  EXPECT_EQ(flag->mode, kAttribMode_Add);
+  EXPECT_EQ(flag->extra, 0x5A5Au);
+  EXPECT_EQ(flag->value.type, 2u);
+  EXPECT_EQ(flag->value.b, 1u);
+  String text;
+  AttribSet_GetString(&set, &text, 0x44444444u, "");
+  EXPECT_STREQ(String_Text(&text), "hello");
+}
+
 TEST(AttribBlockTest, AStringAsLongAsItsChunkAllows) {
   // Only the chunk bounds a string value: well over a megabyte reads whole,
   // and the value after it is still found (padding counted in the chunk).

@@ -10,7 +10,10 @@
 #include "app/files.h"
 #include "foundation/text/log_hook.h"
 #include "foundation/streams/memory_stream.h"
+#include "resources/language_companion.h"
 #include "resources/patch_file.h"
+#include "resources/resource_load.h"
+#include "resources/shared_files.h"
 #include "resources/res_file.h"
 #include "tools/chunk_builder.h"
 #include "tools/container_writer.h"
@@ -698,6 +701,37 @@ TEST_F(DispatcherTest, MessageScriptTableIsBoundedByTheChunk) {
   EXPECT_TRUE(Resource_LoadFile("Envs\\Msg.pc"));
   EXPECT_EQ(rec.Ids(), std::vector<uint32_t>{2});
   EXPECT_TRUE(LogHas("SMSG"));
+  EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("SMSG")), 1u) << "the dispatcher's own refusal is counted";
+}
+
+TEST_F(DispatcherTest, RefusedChunksAreCountedPerTag) {
+  // Refuses chunks whose id is odd, as a handler refuses a bad version.
+  class Picky : public ChunkHandler {
+   public:
+    bool HandleChunk(const ChunkHeader&, ChunkReader* s) override {
+      uint32_t id = 0;
+      ChunkReader_ReadU32(s, &id);
+      return (id & 1) == 0;
+    }
+  } picky;
+  ASSERT_TRUE(ChunkDispatcher_Install(ChunkTag("FOG "), &picky));
+  ASSERT_TRUE(ChunkDispatcher_Install(ChunkTag("BLUE"), &rec));
+  ChunkBuilder b;
+  b.FileHeader();
+  for (uint32_t id : {1u, 2u, 3u, 5u}) b.Begin("FOG ", 1).U32(id).End();
+  b.Begin("BLUE", 0).U32(7).End();
+  b.Begin("BLUE", 1).U32(8).End();  // left out by the version gate: neither refused nor skipped
+  b.EndMarker();
+  Write("Envs/Refuse.pc", b.Take());
+  EXPECT_TRUE(Resource_LoadFile("Envs\\Refuse.pc")) << "a refused chunk does not fail the file";
+  EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("FOG ")), 3u);
+  EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("BLUE")), 0u);
+  EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("ZZZZ")), 0u) << "not a table tag";
+  EXPECT_EQ(ChunkDispatcher_TotalRefused(), 3u);
+  EXPECT_EQ(ChunkDispatcher_TotalSkipped(), 0u);
+  ChunkDispatcher_Reset();
+  EXPECT_EQ(ChunkDispatcher_TotalRefused(), 0u);
+  EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("FOG ")), 0u);
 }
 
 TEST_F(DispatcherTest, InterfaceTextNamesAreConfined) {

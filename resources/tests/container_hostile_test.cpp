@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ struct Hostile {
   std::function<Bytes()> make;
   bool prefixMustMatch;  // false where spoiled data may decode to other bytes first
 };
+// Test names and messages show the case by its name, not as object bytes.
+void PrintTo(const Hostile& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Hostile> Cases() {
   std::vector<Hostile> v = {
@@ -199,3 +202,68 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileContainer, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A payload small enough that the probe's first read decodes all of it.
+const Bytes& SmallPayload() {
+  static const Bytes file = ChunkBuilder_SampleFile(3000, 5);
+  return file;
+}
+
+Bytes FlipLastByte(Bytes b) {
+  b.back() ^= 0x5A;
+  return b;
+}
+
+struct ProbeCase {
+  const char* name;
+  Bytes file;
+  const char* said;  // part of the console line naming the refusal
+};
+
+}  // namespace
+
+// What the probe meets decides: a decode error in the data decoded ahead,
+// or a decoded size no writer gives, makes the file no resource file, with
+// a message naming it, instead of a file that counts as open and fails
+// later.
+TEST(ProbeOfContainers, RefusesDecodeErrorsAndImpossibleDecodedSizes) {
+  TestRoots roots;
+  const Bytes& p = SmallPayload();
+  Bytes lzmZero = ContainerWriter_Lzm(p, LzmaForm::kKnownSizeNoMarker);
+  for (int i = 0; i < 8; ++i) lzmZero[8 + 5 + i] = 0;  // u64 decoded size after properties and dictionary
+  const ProbeCase cases[] = {
+      // The zlib trailer's check word spoiled: inflate reports it at the end.
+      {"zlib check word", FlipLastByte(ContainerWriter_Zlb(p)), "does not decode"},
+      {"zlib blocks check word", FlipLastByte(ContainerWriter_Zbb(p, 1 << 20)), "does not decode"},
+      {"zlib decoded size 0", PatchU32(ContainerWriter_Zlb(p), 16, 0), "decoded size 0"},
+      {"zlib decoded size all ones", PatchU32(ContainerWriter_Zlb(p), 16, 0xFFFFFFFFu), "decoded size 4294967295"},
+      {"zlib blocks decoded size 0", PatchU32(ContainerWriter_Zbb(p), 12, 0), "decoded size 0"},
+      {"zlib blocks decoded size all ones", PatchU32(ContainerWriter_Zbb(p), 12, 0xFFFFFFFFu), "decoded size"},
+      {"Huffman decoded size 0", PatchU32(ContainerWriter_Cmp(p), 12, 0), "decoded size 0"},
+      {"Huffman decoded size all ones", PatchU32(ContainerWriter_Cmp(p), 12, 0xFFFFFFFFu), "decoded size"},
+      {"LZMA decoded size 0", lzmZero, "decoded size 0"},
+  };
+  for (const ProbeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(roots.WriteGameFile("Probe/p.pc", c.file.data(), c.file.size()));
+    gLog.clear();
+    Log_SetHook(HostileCaptureLog);
+    int32_t slot = ResFile_Open("Probe/p.pc", false);
+    ASSERT_GE(slot, 0);
+    EXPECT_FALSE(ResFile_Probe(slot));
+    ResFile_Close(slot, nullptr);
+    Log_SetHook(nullptr);
+    EXPECT_NE(gLog.find("Probe/p.pc"), std::string::npos) << gLog;
+    EXPECT_NE(gLog.find(c.said), std::string::npos) << gLog;
+  }
+  // LZMA's all-ones size means "unknown" and stays a resource file.
+  Bytes unknown = ContainerWriter_Lzm(p, LzmaForm::kUnknownSizeWithMarker);
+  ASSERT_TRUE(roots.WriteGameFile("Probe/u.pc", unknown.data(), unknown.size()));
+  int32_t slot = ResFile_Open("Probe/u.pc", false);
+  ASSERT_GE(slot, 0);
+  EXPECT_TRUE(ResFile_Probe(slot));
+  ResFile_Close(slot, nullptr);
+  EXPECT_EQ(ResFile_OpenCount(), 0);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct CodingCase {
   const char* name;
   Bytes (*encode)(const Bytes&);
 };
+// Test names and messages show the case by its name, not as object bytes.
+void PrintTo(const CodingCase& c, std::ostream* os) { *os << c.name; }
 
 const CodingCase kCodings[] = {
     {"Cmp", [](const Bytes& f) { return ContainerWriter_Cmp(f); }},
@@ -150,6 +153,40 @@ TEST(Huffman, TwoOneBitCodesTakeTheLastSymbolForBitZero) {
   out.clear();
   ASSERT_TRUE(DecodeAll(f, 64, &out));
   EXPECT_EQ(out.size(), 32u);
+}
+
+// Lengths 1, 2, 3, 3, worked by hand from the canonical, bit-reversed build:
+// A = 0, B = 01, C = 011, D = 111 read from table-index bit 0 upwards, each
+// entry repeated every 2^length indices. Pinned against the stored layout,
+// not against our writer.
+TEST(Huffman, MultiBitCodesFollowTheStoredLayout) {
+  uint32_t counts[11] = {1, 1, 2};
+  uint8_t symbols[256] = {};
+  symbols[255] = 'A';  // the last byte is the symbol of the first code
+  symbols[254] = 'B';
+  symbols[253] = 'C';
+  symbols[252] = 'D';
+  static uint32_t table[kHuffmanTableSize];
+  ASSERT_TRUE(Huffman_BuildTable(counts, symbols, table));
+  const uint32_t first8[8] = {0x4101, 0x4202, 0x4101, 0x4303, 0x4101, 0x4202, 0x4101, 0x4403};
+  for (uint32_t i = 0; i < kHuffmanTableSize; ++i) ASSERT_EQ(table[i], first8[i % 8]) << "index " << i;
+
+  // The same code in a container: "ABCDA" is the bits 0 10 110 111 0 read
+  // least significant first, the word 0x000001DA.
+  Bytes f;
+  auto u32 = [&f](uint32_t v) {
+    for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
+  };
+  const char* magic = "OrvexCmp";
+  f.insert(f.end(), magic, magic + 8);
+  u32(4);
+  u32(5);
+  for (uint32_t c : counts) u32(c);
+  f.insert(f.end(), symbols, symbols + 256);
+  u32(0x1DA);
+  Bytes out;
+  ASSERT_TRUE(DecodeAll(f, 64, &out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "ABCDA");
 }
 
 TEST(Huffman, SkewedDataStillGetsCodesOfAtMost11Bits) {

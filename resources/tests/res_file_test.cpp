@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,8 @@ struct Coding {
   int32_t codec;
   Bytes (*encode)(const Bytes&);
 };
+// Test names and messages show the case by its name, not as object bytes.
+void PrintTo(const Coding& c, std::ostream* os) { *os << c.name; }
 
 const Coding kSlotCodings[] = {
     {"Plain", 0, [](const Bytes& f) { return f; }},
