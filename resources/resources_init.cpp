@@ -12,6 +12,7 @@
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
 #include "resources/entities/entity_chunk.h"
+#include "resources/fonts/font_chunks.h"
 #include "resources/materials/material_table.h"
 #include "resources/text/text_table.h"
 #include "resources/textures/texture_streaming.h"
@@ -19,6 +20,16 @@
 namespace {
 // Order keys inside each phase; later subsystems slot their steps between.
 constexpr uint32_t kOrderResources = 300;
+
+// Font pages name their textures in the streaming table.
+class StreamedFontTextures final : public FontTextureServices {
+ public:
+  int32_t FindSlot(uint32_t nameHash) override { return TextureStreaming_FindSlot(nameHash); }
+  int32_t AddTexture(const char* name, uint32_t group) override {
+    return TextureStreaming_AddTexture(name, int32_t(group));
+  }
+};
+StreamedFontTextures g_streamedFontTextures;
 
 void InitFirst() {
   ResourceContext_InitAll();
@@ -28,6 +39,7 @@ void InitFirst() {
   InputBlueprints_SetLookups(&Blueprint_FindProperty, &Blueprint_FindCurve);
   // Files found under "DLCData" load through the resource layer.
   ContentFolder_SetLoader(&Resource_LoadFile);
+  Fonts_SetTextureServices(&g_streamedFontTextures);
 }
 
 void InitSecond() {
@@ -42,6 +54,7 @@ void Shutdown() {
   Blueprints_ReleaseAll();
   InputBlueprints_SetLookups(nullptr, nullptr);
   ResFile_ReleaseBuffers();
+  Fonts_SetTextureServices(nullptr);
 }
 }  // namespace
 

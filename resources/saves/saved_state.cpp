@@ -5,6 +5,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/text_util.h"
 #include "resources/chunk_dispatcher.h"
+#include "resources/entities/entity_chunk.h"
 #include "resources/saves/saved_state_chunks.h"
 #include "resources/saves/saved_state_services.h"
 
@@ -71,6 +72,10 @@ void SavedStateReadSoundMix(const ChunkHeader& h, ChunkReader* r, SavedStateServ
 }
 
 }  // namespace
+
+void SavedStateServices::LoadEntity(const ChunkHeader& header, ChunkReader* reader) {
+  EntityChunk_Load(header, reader);
+}
 
 void SavedState_SetServices(SavedStateServices* services) {
   g_savedStateServices = services ? services : &g_absentSavedStateServices;

@@ -44,8 +44,9 @@ class SavedStateServices {
   // chunk (EntityChunk_Save) for every entity not removed or pending
   // destruction that is saved.
   virtual void SaveEntities(ChunkWriter* /*writer*/) {}
-  // Reads one "ENTI" chunk (EntityChunk_Load); the header is read (24 bytes).
-  virtual void LoadEntity(const ChunkHeader& /*header*/, ChunkReader* /*reader*/) {}
+  // Reads one "ENTI" chunk; the header is read (24 bytes). The default hands
+  // it to the resource layer's entity-chunk reader (EntityChunk_Load).
+  virtual void LoadEntity(const ChunkHeader& header, ChunkReader* reader);
 
   // ---- delayed messages ("SMGM") ---------------------------------------------
   // Messages in the lower list (from slot 0 up) and the upper list (from
