@@ -326,6 +326,7 @@ uint32_t ChunkDispatcher_SkippedCount(uint32_t tag) {
 uint64_t ChunkDispatcher_TotalSkipped() { return g_totalSkipped.load(std::memory_order_relaxed); }
 
 void ChunkDispatcher_SetTextureFlagTarget(TextureFlagTarget* target) { g_textureFlags = target; }
+TextureFlagTarget* ChunkDispatcher_TextureFlagTarget() { return g_textureFlags; }
 
 void ChunkDispatcher_SetInterfaceTextLoader(InterfaceTextLoader* loader) { g_textLoader = loader; }
 

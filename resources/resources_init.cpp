@@ -8,6 +8,7 @@
 #include "resources/patch_file.h"
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
+#include "resources/models/model_chunks.h"
 
 namespace {
 // Order keys inside each phase; later subsystems slot their steps between.
@@ -39,4 +40,5 @@ void Resources_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, kOrderResources, "Resources", &InitFirst);
   Engine_AddStep(kEnginePhaseInitSecond, kOrderResources, "Resources", &InitSecond);
   Engine_AddStep(kEnginePhaseShutdown, kOrderResources, "Resources", &Shutdown);
+  ModelResources_Install();
 }
