@@ -17,7 +17,7 @@ void Coronas_Clear() { Array_Free(g_coronas); }
 bool CoronaChunk_Load(const ChunkHeader& h, ChunkReader* r) {
   const uint32_t n = h.Extra(0), v = h.Version();
   if (n == 0) return false;
-  const uint64_t each = 52 + (v >= 1 ? 12 : 0) + (v >= 2 ? 4 : 0) + (v >= 3 ? 4 : 0) + (v >= 4 ? 4 : 0);
+  const uint64_t each = 48 + (v >= 1 ? 12 : 0) + (v >= 2 ? 4 : 0) + (v >= 3 ? 4 : 0) + (v >= 4 ? 4 : 0);
   if (uint64_t(n) * each > ChunkReader_BytesLeft(r)) {
     Console_PrintfNarrow("CRNA: %u coronas beyond the chunk, refused", n);
     return false;

@@ -125,7 +125,7 @@ bool RegionTableChunk_Load(const ChunkHeader& h, ChunkReader* r) {
   }
   if (ok && v >= 4) {
     ChunkReader_ReadU32(r, &next.largeCount);
-    const uint64_t largeSize = smallSize + 32;
+    const uint64_t largeSize = smallSize + 28;
     if (uint64_t(next.largeCount) * largeSize > ChunkReader_BytesLeft(r)) ok = false;
     if (ok) next.large = new (std::nothrow) AttachedRegionRecord[next.largeCount ? next.largeCount : 1];
     for (uint32_t i = 0; ok && next.large && i < next.largeCount; ++i) {

@@ -39,7 +39,7 @@ class AttachedRegionRecord : public RegionRecord {
  public:
   bool GetPoint(Vec3* out) const override;
   uint32_t objectId = 0;  // word 20
-  uint32_t words21[7] = {};
+  uint32_t words21[6] = {};  // words 21..26
 };
 
 // The attached object's 3 x 3 rotation by id (entity layer); absent: none.
