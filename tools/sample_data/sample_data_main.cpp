@@ -16,6 +16,7 @@
 #include "tools/chunk_builder.h"
 #include "tools/container_writer.h"
 #include "tools/dispatcher_fuzz_input.h"
+#include "tools/model_chunk_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -66,6 +67,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_container_zbb_fuzz") return ContainerWriter_FuzzSeeds(kCodecZlibBlocks);
   if (target == "fuzz_container_lzm_fuzz") return ContainerWriter_FuzzSeeds(kCodecLzma);
   if (target == "fuzz_chunk_walk_fuzz") return {SharedFile()};
+  if (target == "fuzz_skinned_model_fuzz" || target == "fuzz_animation_fuzz" || target == "fuzz_region_table_fuzz")
+    return ModelWriter_FuzzSeeds(target);
   if (target == "fuzz_text_parse_fuzz")
     return TextSeeds({"0x1F", "-42", "1.5f", "true", "%s %d %5.2f", "a*b?c", "\xE2\x82\xAC"});
   if (target == "fuzz_console_fuzz") return TextSeeds({"Fuzz.Int 0x10\nFuzz.Int 4294967297\nFuzz.Text abcdefghijklmnopq",
