@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/containers/resource_registry.h"
+#include "foundation/memory/block_pool.h"
 #include "foundation/time/random.h"
 #include "resources/models/model_services.h"
 #include "resources/models/skinned_model.h"
@@ -226,4 +227,27 @@ void Pose_Copy(Pose* dst, const Pose* src) {
   dst->weights[1] = src->weights[1];
   if (dst->bones && src->bones)
     for (uint32_t i = 0; i < n; ++i) dst->bones[i] = src->bones[i];
+}
+
+namespace {
+BlockPool& ModelInstanceRecordPool() {
+  static BlockPool pool(32, sizeof(ModelInstanceRecord));
+  return pool;
+}
+}  // namespace
+
+ModelInstanceRecord* ModelInstanceRecord_Alloc() {
+  void* block = BlockPool_Alloc(&ModelInstanceRecordPool());
+  if (!block) return nullptr;
+  ModelInstanceRecord* r = static_cast<ModelInstanceRecord*>(block);
+  r->id = -1;
+  r->flags = 0;
+  r->word0 = 0;
+  r->word1 = 0;
+  r->link = nullptr;
+  return r;
+}
+
+void ModelInstanceRecord_Free(ModelInstanceRecord* r) {
+  if (r) BlockPool_Free(&ModelInstanceRecordPool(), r);
 }

@@ -155,3 +155,18 @@ void Pose_Reset(Pose* pose, uint32_t count);
 void Pose_Clear(Pose* pose);
 // Copies count, flags, words and the bones (at most the smaller count).
 void Pose_Copy(Pose* dst, const Pose* src);
+
+// ---- Pooled model-instance records --------------------------------------------
+
+// The 32-byte record the animation system keeps per model instance, from a
+// pool of 32-block chunks.
+struct ModelInstanceRecord {
+  int64_t id;         // -1 as created
+  uint32_t flags;     // the low five bits start clear
+  uint32_t word0;
+  uint64_t word1;
+  void* link;
+};
+static_assert(sizeof(ModelInstanceRecord) == 32);
+ModelInstanceRecord* ModelInstanceRecord_Alloc();
+void ModelInstanceRecord_Free(ModelInstanceRecord* record);

@@ -428,4 +428,10 @@ TEST(AnimationOps, PoseAndOverride) {
   EXPECT_EQ(o->active, 1u);
   ModelInstanceOverride_Free(&o);
   EXPECT_EQ(o, nullptr);
+
+  ModelInstanceRecord* r = ModelInstanceRecord_Alloc();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->id, -1);
+  EXPECT_EQ(r->flags & 0x1F, 0u);
+  ModelInstanceRecord_Free(r);
 }

@@ -302,3 +302,37 @@ TEST_F(SkinnedModelTest, MapAndMirrorBones) {
   EXPECT_FLOAT_EQ(q.z, -3.0f);
   EXPECT_FLOAT_EQ(value, -5.0f);
 }
+
+namespace {
+class FakeMaterials : public ModelMaterialSource {
+ public:
+  int32_t MeshEntryCount(uint32_t hash) override { return hash == NameHash_Compute("model") ? 2 : -1; }
+  void MeshEntryMaterials(uint32_t, int32_t entry, uint32_t out[2]) override {
+    out[0] = entry == 0 ? 0 : 7;
+    out[1] = entry == 0 ? 0 : 8;
+  }
+  const ModelMaterialInfo* FindRemapped(uint32_t id) override { return id == 8 ? &animated : nullptr; }
+  const ModelMaterialInfo* Find(uint32_t id) override {
+    if (id == 7) return &plain;
+    return id == kDefaultMaterialId ? &fallback : nullptr;
+  }
+  ModelMaterialInfo plain{0, 0, 0}, animated{0xA, 0, 0}, fallback{0, 1, 0};
+};
+}  // namespace
+
+TEST_F(SkinnedModelTest, MaterialQueries) {
+  SkinnedModel* m = Load(ThreeBones());
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(ModelMaterials_Any(m, false, kMaterialAnimated));  // no renderer
+  FakeMaterials mats;
+  ModelServices_SetMaterialSource(&mats);
+  EXPECT_TRUE(ModelMaterials_Any(m, true, kMaterialAnimated));    // 8 through the override table
+  EXPECT_FALSE(ModelMaterials_Any(m, false, kMaterialAnimated));
+  EXPECT_TRUE(ModelMaterials_Any(m, false, kMaterialWordI));      // 8 is absent: the default material
+  mats.fallback.optionFlags = 1;
+  EXPECT_FALSE(ModelMaterials_Any(m, false, kMaterialWordI));
+  SkinnedModel other;
+  other.nameHash = 5;
+  EXPECT_FALSE(ModelMaterials_Any(&other, true, kMaterialAnimated));  // no render mesh
+  ModelServices_SetMaterialSource(nullptr);
+}
