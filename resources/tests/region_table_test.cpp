@@ -6,6 +6,7 @@
 
 #include "foundation/streams/memory_stream.h"
 #include "resources/animation/animation_chunks.h"
+#include "resources/models/model_chunks.h"
 #include "resources/regions/corona_chunk.h"
 #include "resources/regions/query_cache.h"
 #include "resources/regions/region_table.h"
@@ -324,4 +325,50 @@ TEST_F(RegionTableTest, CoronasTakeTextureSlots) {
   EXPECT_EQ(Coronas_Count(), 6u);
   Corona_SetRegister(nullptr);
   ChunkDispatcher_SetTextureFlagTarget(nullptr);
+}
+
+// Through the dispatcher with the installed handlers: the tag table's header
+// sizes and version gates meet the readers.
+TEST_F(RegionTableTest, DispatchedFileReachesEveryHandler) {
+  ModelResources_InstallHandlers();
+  ChunkBuilder b;
+  SkinnedModelDesc m;
+  m.parents = {-1, 0};
+  ModelWriter_Hskn(b, m);
+  ModelWriter_Hmpt(b, "model", {LocatorDesc{{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 1, "hand"}});
+  ModelWriter_Hsbb(b, "model", {{{0, 1, 0, 1, 0, 1}, 1}, {{0, 1, 0, 1, 0, 1}, 1}});
+  ModelWriter_Hskl(b, 1, 0, "model", "lod", 0, 5.0f, 5.0f);
+  AnimationDesc a;
+  a.tracks = {{1, false}};
+  ModelWriter_Hanm(b, a);
+  ModelWriter_Hsnd(b, 6, true, "anim", {"step"});
+  a.name = "canim";
+  a.version = 11;
+  ModelWriter_Hcan(b, a);
+  ModelWriter_Atrt(b, ThreeRecords());
+  ModelWriter_QueryCache(b, "QCHA", 2, {QueryEntryDesc{{{1, 2}}, 0, {NameHash_Compute("anim")}}});
+  CoronaDesc c;
+  c.words[4] = 0xFFFFFFFFu;
+  ModelWriter_Crna(b, 4, {c});
+  IkLimbDesc leg;
+  leg.bones = {1};
+  ModelWriter_Iktm(b, "biped", {leg});
+  b.EndMarker();
+  MemReadStream s(b.Bytes().data(), b.Size());
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+  EXPECT_EQ(s.state, kChunkEnd);
+  SkinnedModel* model = SkinnedModels_FindByName("model");
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->locatorCount, 1);
+  EXPECT_NE(model->boneBoxes, nullptr);
+  EXPECT_NE(model->nextLevel, nullptr);
+  ASSERT_NE(Animations_FindByName("anim"), nullptr);
+  EXPECT_EQ(Animations_FindByName("anim")->soundEventCount, 1u);
+  EXPECT_NE(Animations_FindByName("canim"), nullptr);
+  EXPECT_NE(RegionTable_FindByGuid(12), nullptr);
+  EXPECT_EQ(AnimQueryCache_Get()->count, 1u);
+  EXPECT_EQ(Coronas_Count(), 1u);
+  EXPECT_NE(IkTemplates_Find(NameHash_Compute("biped")), nullptr);
+  ChunkDispatcher_Reset();
 }
