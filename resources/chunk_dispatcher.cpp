@@ -381,6 +381,7 @@ uint32_t Dispatch_FailureMark() { return t_failures; }
 void Dispatch_RestoreFailureMark(uint32_t mark) { t_failures = mark; }
 
 void ChunkDispatcher_SetTextureFlagTarget(TextureFlagTarget* target) { g_textureFlags = target; }
+TextureFlagTarget* ChunkDispatcher_TextureFlagTarget() { return g_textureFlags; }
 
 void ChunkDispatcher_SetInterfaceTextLoader(InterfaceTextLoader* loader) { g_textLoader = loader; }
 

@@ -132,6 +132,8 @@ class TextureFlagTarget {
   virtual void OrTextureFlags(int32_t slot, uint32_t flags) = 0;
 };
 void ChunkDispatcher_SetTextureFlagTarget(TextureFlagTarget* target);
+// The installed target (null when none): the file texture list for "CRNA".
+TextureFlagTarget* ChunkDispatcher_TextureFlagTarget();
 
 // "UITP" asks the text tables for the interface text of a page through this.
 class InterfaceTextLoader {

@@ -16,6 +16,7 @@
 #include "resources/materials/material_table.h"
 #include "resources/text/text_table.h"
 #include "resources/textures/texture_streaming.h"
+#include "resources/models/model_chunks.h"
 
 namespace {
 // Order keys inside each phase; later subsystems slot their steps between.
@@ -68,4 +69,5 @@ void Resources_Install() {
   TextureStreaming_InstallEngineSteps();
   TextTables_InstallEngineSteps();
   Materials_InstallEngineSteps();
+  ModelResources_Install();
 }

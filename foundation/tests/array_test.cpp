@@ -39,7 +39,7 @@ class TestAllocator : public Allocator {
   uint64_t lastElementSize = 0, lastCount = 0;
 };
 
-struct Vec3 {
+struct ArrayTestVec3 {
   float x, y, z;
 };
 
@@ -69,12 +69,12 @@ TEST(Array, ReserveNeverShrinksAndKeepsContent) {
 TEST(Array, AllocatorSeesElementSizeAndCountAndFailureChangesNothing) {
   TestAllocator alloc;
   {
-    Array<Vec3> a(&alloc);
+    Array<ArrayTestVec3> a(&alloc);
     ASSERT_TRUE(Array_Reserve12Byte(a, 5));
     EXPECT_EQ(alloc.lastElementSize, 12u);
     EXPECT_EQ(alloc.lastCount, 5u);
-    Array_Append(a, Vec3{1, 2, 3});
-    Vec3* items = a.items;
+    Array_Append(a, ArrayTestVec3{1, 2, 3});
+    ArrayTestVec3* items = a.items;
     alloc.failNext = true;
     EXPECT_FALSE(Array_Reserve12Byte(a, 6));
     EXPECT_EQ(a.items, items);
@@ -251,10 +251,10 @@ TEST(ArrayStream, RoundTripPerElementType) {
   Array_ReserveFloat(floats, 2);
   Array_Append(floats, 1.5f);
   Array_Append(floats, -0.25f);
-  Array<Vec3> vecs;
+  Array<ArrayTestVec3> vecs;
   Array_Reserve12Byte(vecs, 2);
-  Array_Append(vecs, Vec3{1, 2, 3});
-  Array_Append(vecs, Vec3{4, 5, 6});
+  Array_Append(vecs, ArrayTestVec3{1, 2, 3});
+  Array_Append(vecs, ArrayTestVec3{4, 5, 6});
   PairArray pairs;
   PairArray_Reserve(pairs, 2);
   Array_Append(pairs, U32Pair{1, 10});
@@ -282,7 +282,7 @@ TEST(ArrayStream, RoundTripPerElementType) {
   ByteArray bytes2;
   IntArray ints2;
   FloatArray floats2;
-  Array<Vec3> vecs2;
+  Array<ArrayTestVec3> vecs2;
   PairArray pairs2;
   PairRuleEntryArray rules2;
   ASSERT_TRUE(ByteArray_Read(bytes2, &r.stream));

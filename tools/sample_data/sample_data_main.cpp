@@ -18,6 +18,7 @@
 #include "tools/dispatcher_fuzz_input.h"
 #include "tools/saved_state_writer.h"
 #include "tools/table_chunk_writer.h"
+#include "tools/model_chunk_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -72,6 +73,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_material_fuzz") return TableChunkWriter_FuzzSeeds("MARE");
   if (target == "fuzz_text_table_fuzz") return TableChunkWriter_FuzzSeeds("HTXT");
   if (target == "fuzz_streamed_texture_fuzz") return TableChunkWriter_FuzzSeeds("TXST");
+  if (target == "fuzz_skinned_model_fuzz" || target == "fuzz_animation_fuzz" || target == "fuzz_region_table_fuzz")
+    return ModelWriter_FuzzSeeds(target);
   if (target == "fuzz_text_parse_fuzz")
     return TextSeeds({"0x1F", "-42", "1.5f", "true", "%s %d %5.2f", "a*b?c", "\xE2\x82\xAC"});
   if (target == "fuzz_console_fuzz") return TextSeeds({"Fuzz.Int 0x10\nFuzz.Int 4294967297\nFuzz.Text abcdefghijklmnopq",
