@@ -5,6 +5,7 @@
 #include "app/user_files.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
+#include "resources/level/level_data_install.h"
 #include "resources/patch_file.h"
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
@@ -19,6 +20,8 @@ void InitFirst() {
   Blueprint_InstallChunkHandler();
   // Files found under "DLCData" load through the resource layer.
   ContentFolder_SetLoader(&Resource_LoadFile);
+  // Level data chunks: effects, fog, resources, sound, dialogue, music, zones.
+  LevelDataChunks_Install();
 }
 
 void InitSecond() {
@@ -31,6 +34,7 @@ void Shutdown() {
   Loader_Shutdown();
   Resource_CloseSharedFiles();
   Blueprints_ReleaseAll();
+  LevelDataChunks_Release();
   ResFile_ReleaseBuffers();
 }
 }  // namespace
