@@ -3,6 +3,20 @@
 #include "foundation/streams/chunk_stream.h"
 #include "resources/dispatch_internal.h"
 
+namespace {
+// Reports under the tag of the chunk being read (handlers may run outside a
+// dispatch, where the dispatcher names no tag).
+void ChunkBodyReport(ChunkReader* r, const char* message) {
+  char tag[5];
+  for (int i = 0; i < 4; ++i) {
+    const char c = char(r->lastTag >> (8 * i));
+    tag[i] = (c >= 32 && c < 127) ? c : '?';
+  }
+  tag[4] = 0;
+  Dispatch_Report(r, tag, message);
+}
+}  // namespace
+
 bool ChunkBody_Ok(const ChunkReader* r) { return r->state != kChunkFailed; }
 
 bool ChunkBody_Skip(ChunkReader* r, uint64_t len) {
@@ -22,7 +36,7 @@ bool ChunkBody_Skip(ChunkReader* r, uint64_t len) {
 bool ChunkBody_CountFits(ChunkReader* r, uint64_t count, uint32_t minItemBytes, const char* what) {
   if (r->state == kChunkFailed) return false;
   if (count * uint64_t(minItemBytes) > ChunkReader_BytesAvailable(r)) {
-    Dispatch_Report(r, nullptr, what);
+    ChunkBodyReport(r, what);
     return false;
   }
   return true;
@@ -42,7 +56,7 @@ bool ChunkBody_SkipTo(ChunkReader* r, uint32_t end, const char* what) {
   if (r->state == kChunkFailed) return false;
   const uint32_t at = r->Tell();
   if (at > end) {
-    Dispatch_Report(r, nullptr, what);
+    ChunkBodyReport(r, what);
     r->state = kChunkFailed;
     return false;
   }
