@@ -1,6 +1,7 @@
 #include "tools/effect_chunk_writer.h"
 
 #include "tools/chunk_builder.h"
+#include "tools/level_chunk_writer.h"
 
 CurveWriterRecord CurveWriter_Table(uint32_t components, std::vector<float> samples) {
   CurveWriterRecord r;
@@ -199,7 +200,12 @@ std::vector<std::vector<uint8_t>> EffectChunkWriter_FuzzSeeds() {
     const float fog[10] = {0.1f, 0.2f, 1.5f, 0, 10, 100, 0.5f, 2, 1, 2};
     FogWriter_Write(b, 1, 3, fog);
     LightSampleWriter_Write(b, 3, 2, 2);
-    FsfxPresetWriter_Write(b, 1, {1, 2, 3});
+    FsfxPresetWriter_Write(b, 1, {1, 0, 0, 0});
+    ResourceChunkWriter_Write(b, 1, 0, 2, 1, "Textures\\rock.tga", {1, 2, 3, 4});
+    ResourceChunkWriter_Write(b, 4, 0, 0, 15, "Meshes\\m", {1, 2, 3, 4});
+    ResourceChunkWriter_Write(b, v & 3, 0, 0, 14, "blobs", BlobCacheWriter_Block(v & 3, {{1, {2}}}, {{3, {4, 5}}}));
+    ResourceChunkWriter_Write(b, 1, 0, 0, 17, "shaders", ParticleShaderWriter_Block({{7, {8}}}));
+    ResourceFileListWriter_Write(b, {"Levels\\Town.gi", "a.ovx"});
     b.EndMarker();
     seeds.push_back(b.Take());
   }

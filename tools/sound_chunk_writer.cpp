@@ -5,6 +5,7 @@
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/effect_chunk_writer.h"
+#include "tools/level_chunk_writer.h"
 
 namespace {
 uint32_t SoundWriterCount(int64_t stored, size_t real) { return stored >= 0 ? uint32_t(stored) : uint32_t(real); }
@@ -331,6 +332,21 @@ std::vector<std::vector<uint8_t>> SoundChunkWriter_FuzzSeeds() {
     mu.graphs = {{1, 0}, {2, 1}};
     MusicWriter_Write(b, "DYMU", mu);
     MusicWriter_Write(b, "DYMC", mu);
+    SoundZonesWriter z;
+    z.version = step * 4 + 2;
+    z.zones.resize(2);
+    z.zones[0].flags = 4;
+    SoundZonesWriter_Write(b, z);
+    SoundStreamsWriter_Write(b, step % 3, step == 2, {{"s", true, 8, 0}, {"t", false, 0, 8}});
+    TextureAnimWriter_Write(b, step, "anim", {{1.0f, 0, {{1, 2, 3, 4, 5}}}});
+    WpsgWriter_Write(b, step, 7);
+    WeatherWriter w;
+    w.version = 5 + step * 4;
+    w.oldWords[0] = 1;
+    w.list10 = {1};
+    w.list11 = {2, 3};
+    w.zones = {WeatherWriterZone()};
+    WeatherWriter_Write(b, w);
     b.EndMarker();
     seeds.push_back(b.Take());
   }

@@ -10,7 +10,9 @@
 #include "resources/res_file.h"
 #include "resources/tests/level_data_doubles.h"
 #include "tools/chunk_builder.h"
+#include "tools/effect_chunk_writer.h"
 #include "tools/level_chunk_writer.h"
+#include "tools/sound_chunk_writer.h"
 #include "tools/testsupport/test_roots.h"
 
 namespace {
@@ -262,6 +264,29 @@ TEST_F(LevelChunkTest, WeatherVersions) {
   bool ok = false;
   EXPECT_FALSE(Handle(h.Take(), &Weather_ReadChunk, &ok));
   EXPECT_TRUE(ok);
+}
+
+}  // namespace
+
+namespace {
+
+// The writers' fuzz seeds hold every level data chunk in several versions:
+// each must be read to its end marker without a reader passing a chunk.
+TEST_F(LevelChunkTest, FuzzSeedsReadCleanly) {
+  std::vector<std::vector<uint8_t>> seeds = EffectChunkWriter_FuzzSeeds();
+  for (std::vector<uint8_t>& s : SoundChunkWriter_FuzzSeeds()) seeds.push_back(std::move(s));
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    SCOPED_TRACE(i);
+    level_data_test::Log().clear();
+    LevelDataChunks_Release();
+    audio.mixer.~SoundMixerRecord();
+    new (&audio.mixer) SoundMixerRecord();
+    EXPECT_TRUE(Dispatch(seeds[i]));
+    EXPECT_FALSE(LogHas("passes the end")) << level_data_test::Log().front();
+    EXPECT_FALSE(LogHas("larger than the chunk"));
+  }
+  EXPECT_FALSE(audio.defs.empty());
+  EXPECT_FALSE(dialogue.events.empty());
 }
 
 }  // namespace
