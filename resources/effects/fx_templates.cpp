@@ -156,16 +156,19 @@ bool FxFrameList_Read(FxFrameList* list, ChunkReader* r) {
   return ChunkBody_Ok(r);
 }
 
-void FxTextureRef_Read(FxTextureRef* block, ChunkReader* r) {
+bool FxTextureRef_Read(FxTextureRef* block, ChunkReader* r) {
   block->version = FxU32(r);
   const uint32_t v = block->version;
-  if (v == 0 || v > 3) return;
+  if (v == 0 || v > 3) return ChunkBody_Ok(r);
   char name[256];
   ChunkReader_ReadString(r, name, sizeof name);
   block->nameHash = NameHash_Compute(name);
   block->slot = TextureStreamingService_Get()->FindSlot(block->nameHash);
   block->word = FxU32(r);
-  FxFrameList_Read(&block->frames, r);
+  // A list of another version simply ends; a count past the chunk refuses
+  // the block.
+  const uint32_t listAt = r->Tell();
+  if (!FxFrameList_Read(&block->frames, r) && r->Tell() != listAt + 4) return false;
   if (v >= 3) {
     Curve c;
     Curve_Load(&c, r);
@@ -177,6 +180,7 @@ void FxTextureRef_Read(FxTextureRef* block, ChunkReader* r) {
   for (int i = 0; i < 3; ++i) ChunkReader_ReadBool(r, &block->flags[i]);
   if (v >= 2) ChunkReader_ReadBool(r, &block->flags[3]);
   if (v >= 3) FxU32(r);
+  return ChunkBody_Ok(r);
 }
 
 bool FxTarget_Read(FxTarget* target, ChunkReader* r) {
@@ -217,7 +221,7 @@ bool FxptTemplate_Read(FxptTemplate* t, ChunkReader* r, uint32_t version) {
     return false;
   }
   if (!Curve_Load(&t->c, r) || !Curve_Load(&t->d, r)) return false;
-  FxTextureRef_Read(&t->texture, r);
+  if (!FxTextureRef_Read(&t->texture, r)) return false;
   FxWords(r, &t->words[1], 5);
   if (version == 18) FxSkipWords(r, 1);
   FxWords(r, &t->words[6], 2);
@@ -288,7 +292,7 @@ bool FxttTemplate_Read(FxttTemplate* t, ChunkReader* r, uint32_t version) {
   FxWords(r, t->wordsB, 3);
   if (!Vec3Curve_Load(&t->c, r)) return false;
   t->wordC = FxU32(r);
-  FxTextureRef_Read(&t->texture, r);
+  if (!FxTextureRef_Read(&t->texture, r)) return false;
   t->wordD = FxU32(r);
   if (!Vec4Curve_Load(&t->d, r)) return false;
   for (Curve& c : t->e)

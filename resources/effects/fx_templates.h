@@ -153,7 +153,8 @@ bool FxptTemplate_Read(FxptTemplate* t, ChunkReader* r, uint32_t version);  // 1
 bool FxstTemplate_Read(FxstTemplate* t, ChunkReader* r, uint32_t version);  // 8..14
 bool EffectTemplate_Read(EffectTemplate* t, ChunkReader* r, uint32_t version);  // 19..21
 bool FxttTemplate_Read(FxttTemplate* t, ChunkReader* r, uint32_t version);  // 8
-void FxTextureRef_Read(FxTextureRef* block, ChunkReader* r);
+// False when its frame list is refused (a count past the chunk).
+bool FxTextureRef_Read(FxTextureRef* block, ChunkReader* r);
 bool FxFrameList_Read(FxFrameList* list, ChunkReader* r);
 bool FxFrameList_Reserve(FxFrameList* list, uint32_t capacity);
 bool FxTarget_Read(FxTarget* target, ChunkReader* r);

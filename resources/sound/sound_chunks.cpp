@@ -364,44 +364,55 @@ bool SoundMixerChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   AudioService* audio = AudioService_Get();
   SoundMixerRecord* m = audio->Mixer();
   if (!m || m->categoryCount != 0) return false;
-  m->word = SoundU32(r);
-  if (v >= 9) {
-    float settings[4] = {};
-    if (!audio->ReadMasterEffect(r, settings)) return false;
-    SoundMixer_SetMaster(m, settings);
-  }
+  // Read whole before the mixer changes: a refused chunk leaves it as it was.
+  const uint32_t word = SoundU32(r);
+  float settings[4] = {};
+  if (v >= 9 && !audio->ReadMasterEffect(r, settings)) return false;
   if (v >= 10 && !audio->ReadGlobalEffect(r)) return false;
 
   uint32_t count = 0;
   if (!ChunkBody_ReadCount(r, 23, &count, "category count larger than the chunk; refused")) return false;
-  delete[] m->categories;
-  m->categories = count ? new SoundCategoryRecord[count] : nullptr;
-  m->categoryCount = 0;
+  SoundMixerRecord read;
+  read.categories = count ? new SoundCategoryRecord[count] : nullptr;
+  read.categoryCount = count;
   for (uint32_t i = 0; i < count; ++i) {
-    SoundCategoryRecord& c = m->categories[i];
+    SoundCategoryRecord& c = read.categories[i];
     char name[kSoundStringBytes];
     c.nameHash = SoundNameHash(r, name);
     c.codeControlled = String_StartsWith(name, "code_", true);
     c.parentHash = SoundNameHash(r, name);
     for (uint32_t p = 0; p < i; ++p)
-      if (m->categories[p].nameHash == c.parentHash) c.parent = int32_t(p);
+      if (read.categories[p].nameHash == c.parentHash) c.parent = int32_t(p);
     for (uint32_t& w : c.settings.words) w = SoundU32(r);
     for (int f = 0; f < 3; ++f) c.settings.flags[f] = SoundFlag(r);
     SoundReadCategoryTail(r, v, &c.settings);
-    m->categoryCount = i + 1;
   }
   uint32_t snapshots = 0;
   if (!ChunkBody_ReadCount(r, 12, &snapshots, "snapshot count larger than the chunk; refused")) return false;
-  delete[] m->snapshots;
-  m->snapshots = snapshots ? new SoundMixSnapshot[snapshots] : nullptr;
-  m->snapshotCount = snapshots;
+  read.snapshots = snapshots ? new SoundMixSnapshot[snapshots] : nullptr;
+  read.snapshotCount = snapshots;
   for (uint32_t i = 0; i < snapshots; ++i)
-    if (!SoundReadSnapshot(r, v, &m->snapshots[i])) return false;
+    if (!SoundReadSnapshot(r, v, &read.snapshots[i])) return false;
+  uint32_t globals[4] = {};
   if (v >= 12)
-    for (int i = 0; i < 3; ++i) m->globalWords[i] = SoundU32(r);
-  if (v == 14) m->globalWords[3] = SoundU32(r);
+    for (int i = 0; i < 3; ++i) globals[i] = SoundU32(r);
+  if (v == 14) globals[3] = SoundU32(r);
+  if (!ChunkBody_Ok(r)) return false;
+
+  m->word = word;
+  if (v >= 9) SoundMixer_SetMaster(m, settings);
+  delete[] m->categories;
+  delete[] m->snapshots;
+  m->categories = read.categories;
+  m->categoryCount = read.categoryCount;
+  m->snapshots = read.snapshots;
+  m->snapshotCount = read.snapshotCount;
+  read.categories = nullptr;
+  read.snapshots = nullptr;
+  if (v >= 12) std::memcpy(m->globalWords, globals, 3 * sizeof(uint32_t));
+  if (v == 14) m->globalWords[3] = globals[3];
   audio->ResetMixBase(kSoundMixBase);
-  return ChunkBody_Ok(r);
+  return true;
 }
 
 // ---- placed emitters --------------------------------------------------------------------

@@ -8,7 +8,11 @@
 #include "resources/sound/sound_chunks.h"
 #include "resources/tests/level_data_doubles.h"
 #include "tools/chunk_builder.h"
+#include "tools/effect_chunk_writer.h"
 #include "tools/sound_chunk_writer.h"
+#include "resources/effects/fx_templates.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -496,6 +500,42 @@ TEST_F(SoundChunkTest, MusicNamesCuesAndGraphs) {
   EXPECT_FALSE(Handle(File([&](ChunkBuilder& b) { MusicWriter_Write(b, "DYMC", m); }), &MusicGraphChunk_Load, &ok));
   EXPECT_TRUE(ok);
   MusicService_Set(&music);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundChunkTest, RefusedMixerChunksChangeNothing) {
+  ChunkBuilder b;
+  b.FileHeader();
+  // Two categories, then a snapshot count past the chunk.
+  b.Begin("SDMX", 0).U32(5).U32(1).String("music").String("").U32(1).U32(2).U32(3).U8(0).U8(0).U8(0);
+  b.U32(0x10000000).End().EndMarker();
+  EXPECT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(audio.mixer.categoryCount, 0u);
+  EXPECT_EQ(audio.mixer.word, 0u);
+  EXPECT_TRUE(level_data_test::LogHas("snapshot count larger than the chunk"));
+}
+
+TEST_F(SoundChunkTest, HostileFrameListsRefuseTheTemplate) {
+  ChunkBuilder b;
+  b.FileHeader();
+  FxptWriter p;
+  p.texture.frames = {{1, 2, 3, 4, 5}};
+  FxptWriter_Write(b, p);
+  b.EndMarker();
+  std::vector<uint8_t> bytes = b.Take();
+  // The frame count follows the list version word 1 after the texture name.
+  const uint8_t pattern[] = {'t', 'e', 'x', 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(pattern), std::end(pattern));
+  ASSERT_NE(at, bytes.end());
+  at[12] = 0xFF;
+  at[13] = 0xFF;
+  at[14] = 0xFF;
+  EXPECT_TRUE(Dispatch(bytes));
+  EXPECT_EQ(FxptTemplate_Find(p.id), nullptr);
+  EXPECT_TRUE(level_data_test::LogHas("frame count larger than the chunk"));
 }
 
 }  // namespace
