@@ -204,13 +204,17 @@ TEST_F(FxTemplateTest, AliasGroupsKeepTheirFirstMapping) {
   s.words[1] = 70;
   ASSERT_TRUE(Dispatch(File([&](ChunkBuilder& b) {
     FxstWriter_Write(b, s);
-    EffectAliasWriter_Write(b, 2, {{1, {{5, 7}, {5, 9}, {0, 3}}}}, {{1, {{2, 3}}}}, {{6, {{4, 8}}}});
+    EffectAliasWriter_Write(b, 2, {{1, {{5, 7}, {5, 9}, {0, 3}}}, {2, {{6, 6}, {6, 4}}}}, {{1, {{2, 3}}}},
+                            {{6, {{4, 8}}}});
   })));
   FxTemplateTable* spawn = FxTemplateTable_Get(kFxTableSpawn);
   uint32_t to = 0;
   ASSERT_TRUE(NestedIdMap_Lookup(&spawn->aliases, 1, 5, &to));
   EXPECT_EQ(to, 7u);
   EXPECT_FALSE(NestedIdMap_Lookup(&spawn->aliases, 1, 0, &to));
+  // An id mapped to itself takes the later mapping.
+  ASSERT_TRUE(NestedIdMap_Lookup(&spawn->aliases, 2, 6, &to));
+  EXPECT_EQ(to, 4u);
   EXPECT_EQ(FxstTemplate_Find(5), nullptr);
   FxTemplateTable_SetAliasGroup(spawn, 1);
   ASSERT_NE(FxstTemplate_Find(5), nullptr);
