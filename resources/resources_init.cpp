@@ -9,10 +9,13 @@
 #include "resources/blueprint.h"
 #include "resources/resource_load.h"
 #include "resources/shared_files.h"
+#include "resources/level/level_data_install.h"
+#include "resources/patch_file.h"
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
 #include "resources/entities/entity_chunk.h"
 #include "resources/fonts/font_chunks.h"
+#include "resources/services/texture_service.h"
 #include "resources/materials/material_table.h"
 #include "resources/text/text_table.h"
 #include "resources/textures/texture_streaming.h"
@@ -32,6 +35,21 @@ class StreamedFontTextures final : public FontTextureServices {
 };
 StreamedFontTextures g_streamedFontTextures;
 
+// What the level and resource chunks ask of the texture table.
+class StreamedTextureTable final : public TextureStreamingService {
+ public:
+  bool Present() override { return true; }
+  int32_t AddTexture(const char* name, uint32_t group) override {
+    return TextureStreaming_AddTexture(name, int32_t(group));
+  }
+  int32_t FindSlot(uint32_t nameHash) override { return TextureStreaming_FindSlot(nameHash); }
+  uint32_t CurrentGroup() override { return uint32_t(TextureStreaming_CurrentGroup()); }
+  void OrSlotFlags(int32_t slot, uint32_t flags) override { TextureStreaming_OrSlotFlags(slot, flags); }
+  int32_t SlotGroup(int32_t slot) override { return TextureStreaming_SlotGroup(slot); }
+  void SetSlotGroup(int32_t slot, uint32_t group) override { TextureStreaming_SetSlotGroup(slot, int32_t(group)); }
+};
+StreamedTextureTable g_streamedTextureTable;
+
 void InitFirst() {
   ResourceContext_InitAll();
   Blueprints_ReleaseAll();
@@ -41,6 +59,8 @@ void InitFirst() {
   // Files found under "DLCData" load through the resource layer.
   ContentFolder_SetLoader(&Resource_LoadFile);
   Fonts_SetTextureServices(&g_streamedFontTextures);
+  // Level data chunks: effects, fog, resources, sound, dialogue, music, zones.
+  LevelDataChunks_Install();
 }
 
 void InitSecond() {
@@ -54,8 +74,10 @@ void Shutdown() {
   Resource_CloseSharedFiles();
   Blueprints_ReleaseAll();
   InputBlueprints_SetLookups(nullptr, nullptr);
+  LevelDataChunks_Release();
   ResFile_ReleaseBuffers();
   Fonts_SetTextureServices(nullptr);
+  TextureStreamingService_Set(nullptr);
 }
 }  // namespace
 

@@ -25,7 +25,7 @@ std::vector<std::string> g_log;
 
 void DispatchCaptureLog(const char* line) { g_log.push_back(line); }
 
-bool LogHas(const char* part) {
+bool DispatchLogHas(const char* part) {
   for (const std::string& l : g_log)
     if (l.find(part) != std::string::npos) return true;
   return false;
@@ -354,8 +354,8 @@ TEST_F(DispatcherTest, BrokenChunksFailTheFile) {
     Write("Envs/Broken.pc", r.file);
     EXPECT_FALSE(Resource_LoadFile("Envs\\Broken.pc"));
     EXPECT_EQ(rec.Ids(), r.ids);
-    EXPECT_TRUE(LogHas(r.message)) << (g_log.empty() ? "(no message)" : g_log.front());
-    EXPECT_TRUE(LogHas("Envs\\Broken.pc"));
+    EXPECT_TRUE(DispatchLogHas(r.message)) << (g_log.empty() ? "(no message)" : g_log.front());
+    EXPECT_TRUE(DispatchLogHas("Envs\\Broken.pc"));
   }
 }
 
@@ -563,7 +563,7 @@ TEST_F(DispatcherTest, SharedFileReferences) {
   EXPECT_EQ(rec.Ids(), (std::vector<uint32_t>{102, 201, 100, 1}));
   EXPECT_EQ(rec.seen[0].file, "Misc\\Shared.ovx");
   EXPECT_EQ(rec.seen[1].file, "Misc\\SharedPatch.ovx");
-  EXPECT_TRUE(LogHas("outside the shared file"));
+  EXPECT_TRUE(DispatchLogHas("outside the shared file"));
 
   // Without shared files the references do nothing.
   Resource_CloseSharedFiles();
@@ -593,7 +593,7 @@ TEST_F(DispatcherTest, HostileNestingIsBounded) {
     Write("Envs/Loop.pc", b.Take());
     EXPECT_TRUE(Resource_LoadFile("Envs\\Loop.pc"));
     EXPECT_EQ(rec.Ids(), std::vector<uint32_t>{1});
-    EXPECT_TRUE(LogHas("nested too deeply"));
+    EXPECT_TRUE(DispatchLogHas("nested too deeply"));
     Resource_CloseSharedFiles();
   }
   {
@@ -618,7 +618,7 @@ TEST_F(DispatcherTest, HostileNestingIsBounded) {
     EXPECT_TRUE(Resource_LoadFile("Envs\\Self.pc"));
     EXPECT_EQ(linker.calls, kResourceMaxFileNesting);
     EXPECT_EQ(linker.refused, 1u);
-    EXPECT_TRUE(LogHas("nesting too deep"));
+    EXPECT_TRUE(DispatchLogHas("nesting too deep"));
     EXPECT_EQ(ResFile_OpenCount(), 0);
   }
   {
@@ -646,7 +646,7 @@ TEST_F(DispatcherTest, HostileNestingIsBounded) {
     rec.seen.clear();
     EXPECT_TRUE(Resource_LoadFile("Envs\\C0.pc"));
     EXPECT_LE(rec.seen.size(), 2u * kResourceMaxFileNesting);
-    EXPECT_TRUE(LogHas("nesting too deep"));
+    EXPECT_TRUE(DispatchLogHas("nesting too deep"));
     EXPECT_EQ(ResFile_OpenCount(), 0);
   }
 }
@@ -687,7 +687,7 @@ TEST_F(DispatcherTest, TextureFlags) {
   // A count larger than the chunk is refused whole.
   EXPECT_TRUE(load(2, 1000000, {1}));
   EXPECT_TRUE(target.flags.empty());
-  EXPECT_TRUE(LogHas("count larger than the chunk"));
+  EXPECT_TRUE(DispatchLogHas("count larger than the chunk"));
 }
 
 TEST_F(DispatcherTest, MessageScriptTableIsBoundedByTheChunk) {
@@ -700,7 +700,7 @@ TEST_F(DispatcherTest, MessageScriptTableIsBoundedByTheChunk) {
   Write("Envs/Msg.pc", b.Take());
   EXPECT_TRUE(Resource_LoadFile("Envs\\Msg.pc"));
   EXPECT_EQ(rec.Ids(), std::vector<uint32_t>{2});
-  EXPECT_TRUE(LogHas("SMSG"));
+  EXPECT_TRUE(DispatchLogHas("SMSG"));
   EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("SMSG")), 1u) << "the dispatcher's own refusal is counted";
 }
 
@@ -754,7 +754,7 @@ TEST_F(DispatcherTest, InterfaceTextNamesAreConfined) {
   Write("Envs/Ui.pc", b.Take());
   EXPECT_TRUE(Resource_LoadFile("Envs\\Ui.pc"));
   EXPECT_EQ(loader.loads, std::vector<std::string>{"Text\\menu\\main_english.ovx"});
-  EXPECT_TRUE(LogHas("not a plain data path"));
+  EXPECT_TRUE(DispatchLogHas("not a plain data path"));
 
   struct Row {
     const char* in;
@@ -784,5 +784,5 @@ TEST_F(DispatcherTest, PatchRangeOutsideThePatchedFileIsReported) {
   Write("Envs/Short.pc.ovxpatch", p.Take());
   EXPECT_TRUE(Resource_LoadFile("Envs\\Short.pc"));
   EXPECT_EQ(rec.Ids(), std::vector<uint32_t>{10});
-  EXPECT_TRUE(LogHas("range starts outside the patched file"));
+  EXPECT_TRUE(DispatchLogHas("range starts outside the patched file"));
 }

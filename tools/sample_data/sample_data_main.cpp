@@ -19,6 +19,8 @@
 #include "tools/saved_state_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/model_chunk_writer.h"
+#include "tools/effect_chunk_writer.h"
+#include "tools/sound_chunk_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -64,6 +66,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
   if (target == "fuzz_curve_fuzz") return CurveWriter_FuzzSeeds();
   if (target == "fuzz_dispatcher_fuzz") return DispatcherFuzzInput_Seeds();
+  if (target == "fuzz_effect_chunks_fuzz") return EffectChunkWriter_FuzzSeeds();
+  if (target == "fuzz_sound_chunks_fuzz") return SoundChunkWriter_FuzzSeeds();
   if (target == "fuzz_container_cmp_fuzz") return ContainerWriter_FuzzSeeds(kCodecHuffman);
   if (target == "fuzz_container_zlb_fuzz") return ContainerWriter_FuzzSeeds(kCodecZlib);
   if (target == "fuzz_container_zbb_fuzz") return ContainerWriter_FuzzSeeds(kCodecZlibBlocks);

@@ -1,0 +1,13 @@
+// Arbitrary bytes as a chunk file of sound data, dialogue, music, sound
+// zones, streamed sounds, texture animations and weather, with services that
+// accept what the chunks hand them. Seeds: SoundChunkWriter_FuzzSeeds.
+#include <cstddef>
+#include <cstdint>
+
+#include "tools/level_data_fuzz_services.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  LevelDataFuzz_Install();
+  LevelDataFuzz_Run(data, size);
+  return 0;
+}

@@ -1,0 +1,326 @@
+// What the sound, dialogue and music chunks hand to the audio system. The
+// chunk readers fill plain records (below) field by field; the services take
+// them. A service that takes a record owns it (true); one that refuses it
+// (false) leaves it with the caller, which deletes it. The audio system
+// installs its services at start-up; the defaults know nothing and take
+// nothing, and blocks in the audio system's own format (DSP parameter
+// blocks, master and global effect blocks, music cues and logic graphs,
+// message scripts) are then refused with their chunk. Tests install
+// recording doubles.
+#pragma once
+#include <cstdint>
+
+#include "foundation/time/random.h"
+
+class ChunkReader;
+
+// ---- sound data -------------------------------------------------------------
+
+struct SoundSampleRecord {
+  uint32_t nameHash = 0;
+  uint32_t wordA = 0;
+  float volumeFactor = 1.0f;
+  float pitchFactor = 1.0f;
+  bool flag1 = false;
+  uint32_t wordB = 0;
+  bool flag2 = false;
+};
+
+// The 8-point distance curve of a sound definition: values at eight evenly
+// spaced distances from 0 to the definition's range end.
+struct SoundCurve8 {
+  float values[8] = {};
+};
+
+struct SoundDefMember {
+  uint32_t id;
+  uint32_t kind;  // 0: a sound sample, else a sound definition
+};
+
+struct SoundDefRecord {
+  uint32_t id = 0;
+  uint32_t nameHash = 0;
+  uint32_t words[23] = {};  // definition words 1..22 in words[1..22]
+  uint32_t kind = 0;
+  uint32_t kindWords[6] = {};  // kind 5 only
+  uint32_t flags = 0;
+  bool looped = false;
+  uint32_t modeWord = 0;
+  uint32_t modeValue = 0;
+  uint32_t secondModeValue = 0;
+  float rangeStart = 0.0f;
+  float rangeEnd = 0.0f;
+  SoundDefMember* members = nullptr;  // null when empty
+  uint32_t memberCount = 0;
+  uint32_t categoryHash = 0;  // 0: the default category
+  float maxDistance = 0.0f;   // 1e30 or more: unlimited
+  uint32_t maxVoices = 0;
+  uint32_t voiceGroupKey = 0;
+  uint8_t byte1 = 0;
+  uint32_t stealPolicy = 0;
+  bool hasDistanceCurve = false;
+  SoundCurve8 distanceCurve;
+  float minRetrigger = 0.0f;
+
+  SoundDefRecord() = default;
+  ~SoundDefRecord();
+  SoundDefRecord(const SoundDefRecord&) = delete;
+  SoundDefRecord& operator=(const SoundDefRecord&) = delete;
+};
+
+// The settings of a volume category or of one entry of a mix snapshot.
+struct SoundCategorySettings {
+  float value1 = 1.0f;
+  float value2 = 0.5f;
+  uint32_t words[3] = {};
+  bool flags[7] = {false, false, false, false, true, true, true};  // flags 1..7
+  float value6 = 1.0f;
+  uint32_t word7 = 0;
+};
+
+struct SoundCategoryRecord {
+  uint32_t nameHash = 0;
+  uint32_t parentHash = 0;
+  int32_t parent = -1;  // index in the mixer's category array, -1 for none
+  bool codeControlled = false;
+  SoundCategorySettings settings;
+};
+
+struct SoundMixEntry {
+  uint32_t categoryWord = 0;
+  uint32_t word1 = 0;
+  float value2 = 0.0f;
+  uint32_t word3 = 0;
+  bool flags[7] = {false, false, false, false, true, true, true};
+  float value5 = 1.0f;
+  float value6 = 1.0f;
+};
+
+struct SoundMixSnapshot {
+  uint32_t nameHash = 0;
+  uint32_t word = 0;
+  SoundMixEntry* entries = nullptr;
+  uint32_t entryCount = 0;
+  bool flagA = false;
+  uint32_t wordsA[3] = {};
+  uint32_t wordB = 0;
+  bool flagB = false;
+
+  SoundMixSnapshot() = default;
+  ~SoundMixSnapshot();
+  SoundMixSnapshot(const SoundMixSnapshot&) = delete;
+  SoundMixSnapshot& operator=(const SoundMixSnapshot&) = delete;
+};
+
+// The mixer the "SDMX" chunk fills.
+struct SoundMixerRecord {
+  uint32_t word = 0;
+  float master[2][4] = {};  // two master settings records
+  uint32_t currentMaster = 0;
+  float fadeElapsed = 0.0f;
+  float fadeDuration = 0.0f;
+  SoundCategoryRecord* categories = nullptr;
+  uint32_t categoryCount = 0;
+  SoundMixSnapshot* snapshots = nullptr;
+  uint32_t snapshotCount = 0;
+  uint32_t globalWords[4] = {};
+
+  SoundMixerRecord() = default;
+  ~SoundMixerRecord();
+  SoundMixerRecord(const SoundMixerRecord&) = delete;
+  SoundMixerRecord& operator=(const SoundMixerRecord&) = delete;
+};
+
+// A placed sound emitter.
+struct PhononRecord {
+  uint32_t guid = 0;
+  uint32_t soundId = 0;
+  bool hasSound = false;  // a sound definition of soundId exists
+  uint32_t flags = 0;
+  uint32_t words[34] = {};  // words 4..33 in words[4..33]
+  float value = 0.0f;
+  float direction[3] = {};
+  void* volume = nullptr;   // from the volume service
+  bool active = false;
+  bool second = false;
+  float radius = 0.0f;
+};
+
+class AudioService {
+ public:
+  virtual ~AudioService() = default;
+  virtual bool Present() { return false; }
+
+  // Waves of "RSCF" type 3: false when the wave of the hash exists (or the
+  // audio system is absent); else the new wave reads `bytes` bytes.
+  virtual bool ReadWave(uint32_t /*nameHash*/, uint32_t /*flags*/, ChunkReader* /*r*/, uint32_t /*bytes*/) {
+    return false;
+  }
+  // Reverb presets: the 12 preset words of a new preset, null when the
+  // preset exists or cannot be made.
+  virtual uint32_t* CreateReverbPreset(const char* /*name*/) { return nullptr; }
+  // DSP presets: the preset of the hash takes `blockCount` parameter blocks
+  // read from the stream in the audio system's format. False: refused.
+  virtual bool ReadDspPreset(uint32_t /*nameHash*/, uint32_t /*blockCount*/, ChunkReader* /*r*/) { return false; }
+
+  virtual bool SoundSampleExists(uint32_t /*nameHash*/) { return false; }
+  virtual bool AddSoundSample(SoundSampleRecord* /*sample*/) { return false; }
+  virtual bool SoundDefExists(uint32_t /*id*/) { return false; }
+  virtual bool AddSoundDef(SoundDefRecord* /*def*/) { return false; }
+  virtual bool SoundCategoryExists(uint32_t /*nameHash*/) { return false; }
+
+  // The mixer (null when absent).
+  virtual SoundMixerRecord* Mixer() { return nullptr; }
+  // Master effect settings (16 bytes) and the global effect block, in the
+  // audio system's format. False: refused.
+  virtual bool ReadMasterEffect(ChunkReader* /*r*/, float* /*settings4*/) { return false; }
+  virtual bool ReadGlobalEffect(ChunkReader* /*r*/) { return false; }
+  virtual void ResetMixBase(uint32_t /*snapshotHash*/) {}
+
+  // Placed emitters: the record read for `guid`; false when no emitter of
+  // that GUID is placed (the caller drops the record).
+  virtual bool ApplyPhonon(PhononRecord* /*phonon*/) { return false; }
+
+  // Streamed sounds of "ASTS".
+  virtual void RegisterSoundStream(const char* /*name*/, const char* /*streamFile*/, uint32_t /*offset*/,
+                                   bool /*loop*/) {}
+};
+
+void AudioService_Set(AudioService* service);
+AudioService* AudioService_Get();
+
+// ---- dialogue -----------------------------------------------------------------
+
+struct DialogueLineRef {
+  uint32_t lineId = 0;
+  float value = 0.0f;
+  uint8_t byte = 0;
+};
+
+struct DialogueEventRecord {
+  uint32_t nameHash = 0;
+  uint32_t kind = 0;
+  uint32_t word2 = 0;
+  uint8_t byte1 = 100;
+  uint8_t byte2 = 100;
+  bool flag = false;
+  DialogueLineRef* lines = nullptr;
+  uint32_t lineCount = 0;
+  uint32_t soundId = 0x5C13D641u;
+  uint32_t word3 = 0;
+  uint32_t word4 = 0;
+  bool shuffled = false;     // kind 3 with lines: lines are picked through `sequence`
+  RandomSequence sequence;  // a shuffled order over the lines without repeats
+
+  DialogueEventRecord() = default;
+  ~DialogueEventRecord();
+  DialogueEventRecord(const DialogueEventRecord&) = delete;
+  DialogueEventRecord& operator=(const DialogueEventRecord&) = delete;
+};
+// Room for `count` line references (false when memory runs out).
+bool DialogueEventLines_Alloc(DialogueEventRecord* event, uint32_t count);
+
+struct DialogueSettingsRecord {
+  uint32_t nameHash = 0;
+  uint32_t secondNameHash = 0;
+  uint32_t words[11] = {0, 0x3F800000u, 0x40A00000u, 0x41F00000u};  // words 1..10; 1, 2, 3 = 1.0, 5.0, 30.0
+};
+
+struct DialogueSettingsFlagsRecord {
+  uint32_t nameHash = 0;
+  bool first = false;
+  bool second = false;
+};
+
+struct DialogueLineRecord {
+  uint32_t nameHash = 0;
+  uint32_t word1 = 0;
+  uint32_t soundId = 0x5C13D641u;
+  uint32_t waveId = 0;
+  bool flag = false;
+  uint32_t word3 = 0;
+  uint32_t word4 = 0;
+  uint32_t word5 = 0;
+  char16_t* subtitle = nullptr;  // zero-terminated
+  uint32_t subtitleLength = 0;   // characters before the terminator
+
+  DialogueLineRecord() = default;
+  ~DialogueLineRecord();
+  DialogueLineRecord(const DialogueLineRecord&) = delete;
+  DialogueLineRecord& operator=(const DialogueLineRecord&) = delete;
+};
+
+class DialogueService {
+ public:
+  virtual ~DialogueService() = default;
+  virtual bool Present() { return false; }
+  // Each Exists marks a found object as used by the current resource context.
+  virtual bool EventExists(uint32_t /*nameHash*/) { return false; }
+  virtual bool AddEvent(DialogueEventRecord* /*event*/) { return false; }
+  virtual bool SettingsExists(uint32_t /*nameHash*/) { return false; }
+  virtual bool AddSettings(DialogueSettingsRecord* /*settings*/) { return false; }
+  virtual bool SettingsFlagsExists(uint32_t /*nameHash*/) { return false; }
+  virtual bool AddSettingsFlags(DialogueSettingsFlagsRecord* /*flags*/) { return false; }
+  virtual bool LineExists(uint32_t /*nameHash*/) { return false; }
+  virtual bool AddLine(DialogueLineRecord* /*line*/) { return false; }
+  // The sound id of a loaded line, false when it is not loaded.
+  virtual bool LineSoundId(uint32_t /*lineId*/, uint32_t* /*soundId*/) { return false; }
+  // Message-script records of old "DLEV" versions (read and freed). False:
+  // refused.
+  virtual bool SkipMessageScript(ChunkReader* /*r*/) { return false; }
+};
+
+void DialogueService_Set(DialogueService* service);
+DialogueService* DialogueService_Get();
+
+// ---- music ----------------------------------------------------------------------
+
+constexpr uint32_t kMusicSlots = 3;
+
+struct MusicStateRecord {
+  uint32_t version = 0;
+  char name[128] = {};
+  uint32_t layerCount = 0;
+  char layers[kMusicSlots][128] = {};
+  uint32_t words[8] = {};  // words 1..7 in words[1..7]
+  uint32_t modes[5] = {0, 2, 2, 2, 2};  // modes 1..4 in modes[1..4]
+  bool flag = true;
+  uint32_t nameHashWord = 0xB39A6962u;
+  float layerVolumes[kMusicSlots] = {1.0f, 1.0f, 1.0f};
+};
+
+class MusicService {
+ public:
+  virtual ~MusicService() = default;
+  virtual bool Present() { return false; }
+  virtual void SetMusicName(uint32_t /*slot*/, const char* /*name*/) {}
+  virtual bool AddState(MusicStateRecord* /*state*/) { return false; }
+  // One music cue in the music system's format. False: refused.
+  virtual bool ReadCue(ChunkReader* /*r*/) { return false; }
+  // A new logic graph owned by the music system (null: refused), which
+  // loads itself from the stream (false when that fails).
+  virtual void* CreateGraph() { return nullptr; }
+  virtual bool LoadGraph(void* /*graph*/, ChunkReader* /*r*/) { return false; }
+  virtual void DestroyGraph(void* /*graph*/) {}
+};
+
+void MusicService_Set(MusicService* service);
+MusicService* MusicService_Get();
+
+// ---- compound volumes ----------------------------------------------------------
+
+// Volumes of sound zones and emitters in the entity framework's format.
+class VolumeService {
+ public:
+  virtual ~VolumeService() = default;
+  virtual bool Present() { return false; }
+  // A volume read from the stream (null: refused or broken).
+  virtual void* Load(ChunkReader* /*r*/) { return nullptr; }
+  // Adds one box shape (six floats) with an orientation (four words) to a
+  // volume, creating it when null; returns the volume.
+  virtual void* AddBox(void* volume, const float* /*box6*/, const uint32_t* /*orientation4*/) { return volume; }
+  virtual void Destroy(void* /*volume*/) {}
+};
+
+void VolumeService_Set(VolumeService* service);
+VolumeService* VolumeService_Get();

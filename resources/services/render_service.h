@@ -1,0 +1,63 @@
+// What the resource chunks hand to the renderers (core, scene and fog): fog
+// constants, textures, render data blocks in the renderers' own formats,
+// compiled blobs and the environment parameter sets. The renderer installs
+// its implementation at start-up; the default takes nothing (a block in a
+// renderer's own format is then refused and skipped). Tests install
+// recording doubles.
+#pragma once
+#include <cstdint>
+
+class ChunkReader;
+struct FogState;
+
+class RenderService {
+ public:
+  virtual ~RenderService() = default;
+  virtual bool Present() { return false; }
+
+  // Fog: uploads the fog constants of the state (under the render mutex).
+  virtual void FogConstantsUpdate(const FogState& /*fog*/) {}
+
+  // Creates a texture from a resource-file slot holding a ".dds" file of
+  // `bytes` bytes (texture flags 0x80 added when the chunk's word asked).
+  virtual void CreateTextureFromFile(int32_t /*fileSlot*/, uint32_t /*bytes*/, int32_t /*streamSlot*/,
+                                     uint32_t /*textureFlags*/, const char* /*name*/, uint32_t /*variant*/) {}
+  // Creates a texture from `bytes` bytes of the chunk at the stream's position.
+  virtual void CreateTextureFromData(ChunkReader* /*r*/, uint32_t /*bytes*/, int32_t /*streamSlot*/,
+                                     uint32_t /*textureFlags*/, const char* /*name*/, uint32_t /*variant*/) {}
+
+  // Render data of "RSCF" type 0 in a renderer's own format (kinds 11
+  // environment geometry, 12 render data, 16 and 18 instanced meshes): the
+  // block is `bytes` bytes at the stream's position. False: refused.
+  virtual bool ReadRenderData(uint32_t /*kind*/, uint32_t /*version*/, uint32_t /*flags*/, const char* /*name*/,
+                              ChunkReader* /*r*/, uint32_t /*bytes*/) {
+    return false;
+  }
+  // Skinned models (kind 15): false when the model of the hash exists (or
+  // the renderer is absent), else the new model reads itself.
+  virtual bool ReadSkinnedModel(uint32_t /*nameHash*/, ChunkReader* /*r*/, uint32_t /*bytes*/) { return false; }
+  // One cached compiled blob of the blob cache block.
+  virtual void AddCachedBlob(uint64_t /*key*/, const uint8_t* /*data*/, uint32_t /*size*/) {}
+
+  // Weather: the environment parameter sets.
+  virtual void ResetEnvironmentSets() {}
+  virtual void ApplyDefaultEnvironmentSet() {}
+};
+
+void RenderService_Set(RenderService* service);
+RenderService* RenderService_Get();
+
+// What the resource chunks hand to the effect system: full-screen effect
+// presets in its own format and particle shaders to precompile.
+class EffectService {
+ public:
+  virtual ~EffectService() = default;
+  virtual bool Present() { return false; }
+  // Reads one preset of the chunk's version; a duplicate id keeps the
+  // loaded preset. False: refused (the default).
+  virtual bool ReadFsfxPreset(ChunkReader* /*r*/, uint32_t /*version*/) { return false; }
+  virtual void PrecompileParticleShader(uint64_t /*key*/, const uint8_t* /*data*/, uint32_t /*size*/) {}
+};
+
+void EffectService_Set(EffectService* service);
+EffectService* EffectService_Get();

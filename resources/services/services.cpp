@@ -1,0 +1,38 @@
+// The installed consumer services of the resource chunks and their absent
+// defaults.
+#include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
+#include "resources/services/texture_service.h"
+
+namespace {
+TextureStreamingService g_absentTextures;
+RenderService g_absentRender;
+EffectService g_absentEffects;
+AudioService g_absentAudio;
+DialogueService g_absentDialogue;
+MusicService g_absentMusic;
+VolumeService g_absentVolumes;
+
+TextureStreamingService* g_textures = &g_absentTextures;
+RenderService* g_render = &g_absentRender;
+EffectService* g_effects = &g_absentEffects;
+AudioService* g_audio = &g_absentAudio;
+DialogueService* g_dialogue = &g_absentDialogue;
+MusicService* g_music = &g_absentMusic;
+VolumeService* g_volumes = &g_absentVolumes;
+}  // namespace
+
+void TextureStreamingService_Set(TextureStreamingService* s) { g_textures = s ? s : &g_absentTextures; }
+TextureStreamingService* TextureStreamingService_Get() { return g_textures; }
+void RenderService_Set(RenderService* s) { g_render = s ? s : &g_absentRender; }
+RenderService* RenderService_Get() { return g_render; }
+void EffectService_Set(EffectService* s) { g_effects = s ? s : &g_absentEffects; }
+EffectService* EffectService_Get() { return g_effects; }
+void AudioService_Set(AudioService* s) { g_audio = s ? s : &g_absentAudio; }
+AudioService* AudioService_Get() { return g_audio; }
+void DialogueService_Set(DialogueService* s) { g_dialogue = s ? s : &g_absentDialogue; }
+DialogueService* DialogueService_Get() { return g_dialogue; }
+void MusicService_Set(MusicService* s) { g_music = s ? s : &g_absentMusic; }
+MusicService* MusicService_Get() { return g_music; }
+void VolumeService_Set(VolumeService* s) { g_volumes = s ? s : &g_absentVolumes; }
+VolumeService* VolumeService_Get() { return g_volumes; }

@@ -1,0 +1,513 @@
+#include "resources/sound/sound_chunks.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/curve.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/text/text_util.h"
+#include "resources/chunk_body.h"
+#include "resources/services/audio_service.h"
+
+namespace {
+
+constexpr uint32_t kSoundStringBytes = 128;
+constexpr uint32_t kSoundDefaultCategory = 0xBF8D2A62u;
+constexpr uint32_t kSoundMixBase = 0x5C13D641u;
+
+uint32_t SoundU32(ChunkReader* r) {
+  uint32_t v = 0;
+  ChunkReader_ReadChecked(r, &v, 4);
+  return v;
+}
+
+float SoundF32(ChunkReader* r) {
+  float v = 0.0f;
+  ChunkReader_ReadChecked(r, &v, 4);
+  return v;
+}
+
+uint8_t SoundByte(ChunkReader* r) {
+  uint8_t v = 0;
+  ChunkReader_ReadChecked(r, &v, 1);
+  return v;
+}
+
+bool SoundFlag(ChunkReader* r) { return SoundByte(r) != 0; }
+
+uint32_t SoundNameHash(ChunkReader* r, char* name) {
+  ChunkReader_ReadString(r, name, kSoundStringBytes);
+  return NameHash_Compute(name);
+}
+
+// "u32 present; when not 0, two dropped strings and 16 bytes".
+void SoundSkipOptionalBlock(ChunkReader* r) {
+  if (SoundU32(r) == 0) return;
+  ChunkReader_SkipString(r);
+  ChunkReader_SkipString(r);
+  ChunkBody_Skip(r, 16);
+}
+
+float SoundFloatWord(ChunkReader* r) { return SoundF32(r); }
+
+// The settings shared by categories and snapshot entries, from flag 4 on.
+void SoundReadCategoryTail(ChunkReader* r, uint32_t v, SoundCategorySettings* s) {
+  if (v >= 1) s->flags[3] = SoundFlag(r);
+  if (v >= 13) {
+    s->value6 = SoundFloatWord(r);
+  } else if (v >= 3) {
+    s->value6 = SoundFlag(r) ? 1.0f : 0.0f;
+  }
+  if (v >= 3) s->flags[4] = SoundFlag(r);
+  if (v >= 4) {
+    s->flags[5] = SoundFlag(r);
+    s->flags[6] = SoundFlag(r);
+  }
+  if (v == 5) ChunkBody_Skip(r, 4);
+  if (v >= 13) {
+    s->word7 = SoundU32(r);
+  } else if (v >= 7) {
+    s->word7 = SoundFlag(r) ? 1 : 0;
+  }
+}
+
+void SoundReadMixEntry(ChunkReader* r, uint32_t v, SoundMixEntry* e) {
+  ChunkReader_SkipString(r);
+  e->categoryWord = SoundU32(r);
+  e->word1 = SoundU32(r);
+  e->value2 = SoundF32(r);
+  e->word3 = SoundU32(r);
+  for (int i = 0; i < 3; ++i) e->flags[i] = SoundFlag(r);
+  if (v >= 1) e->flags[3] = SoundFlag(r);
+  if (v >= 13) {
+    e->value5 = SoundFloatWord(r);
+  } else if (v >= 3) {
+    e->value5 = SoundFlag(r) ? 1.0f : 0.0f;
+  }
+  if (v >= 3) e->flags[4] = SoundFlag(r);
+  if (v >= 4) {
+    e->flags[5] = SoundFlag(r);
+    e->flags[6] = SoundFlag(r);
+  }
+  if (v == 5) ChunkBody_Skip(r, 4);
+  if (v >= 13) {
+    e->value6 = SoundFloatWord(r);
+  } else if (v >= 7) {
+    e->value6 = SoundFlag(r) ? 1.0f : 0.0f;
+  }
+}
+
+bool SoundReadSnapshot(ChunkReader* r, uint32_t v, SoundMixSnapshot* s) {
+  char name[kSoundStringBytes];
+  s->nameHash = SoundNameHash(r, name);
+  s->word = SoundU32(r);
+  uint32_t count = 0;
+  if (!ChunkBody_ReadCount(r, 23, &count, "mix entry count larger than the chunk; refused")) return false;
+  if (count) {
+    s->entries = new SoundMixEntry[count];
+    s->entryCount = count;
+    for (uint32_t i = 0; i < count; ++i) SoundReadMixEntry(r, v, &s->entries[i]);
+  }
+  if (v >= 2) {
+    s->flagA = SoundFlag(r);
+    for (uint32_t& w : s->wordsA) w = SoundU32(r);
+  }
+  if (v >= 6) s->wordB = SoundU32(r);
+  if (v == 8) ChunkBody_Skip(r, 4);
+  if (v >= 11) s->flagB = SoundFlag(r);
+  return ChunkBody_Ok(r);
+}
+
+// The smallest emitter record of each version, to bound the emitter count.
+uint32_t SoundPhononMinBytes(uint32_t v) { return v >= 2 ? 4 + 88 : 4 + 88 + 24; }
+
+}  // namespace
+
+// ---- reverb and DSP presets ----------------------------------------------------
+
+bool ReverbPresetChunk_Load(const ChunkHeader& header, ChunkReader* r) {
+  if (header.Version() != 0) return false;
+  uint32_t count = 0;
+  if (!ChunkBody_ReadCount(r, 48, &count, "preset count larger than the chunk; refused")) return false;
+  AudioService* audio = AudioService_Get();
+  for (uint32_t i = 0; i < count; ++i) {
+    char name[kSoundStringBytes];
+    ChunkReader_ReadString(r, name, sizeof name);
+    uint32_t* words = audio->CreateReverbPreset(name);
+    if (!words) {
+      if (!ChunkBody_Skip(r, 44)) return false;
+      continue;
+    }
+    for (uint32_t w = 0; w < 8; ++w) words[w] = SoundU32(r);
+    for (uint32_t w = 9; w < 12; ++w) words[w] = SoundU32(r);
+  }
+  return ChunkBody_Ok(r);
+}
+
+bool DspPresetChunk_Load(const ChunkHeader& header, ChunkReader* r) {
+  if (header.Version() != 1) return false;
+  AudioService* audio = AudioService_Get();
+  if (!audio->Present()) return false;
+  uint32_t count = 0;
+  if (!ChunkBody_ReadCount(r, 8, &count, "preset count larger than the chunk; refused")) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    char name[kSoundStringBytes];
+    const uint32_t hash = SoundNameHash(r, name);
+    uint32_t blocks = 0;
+    if (!ChunkBody_ReadCount(r, 4, &blocks, "block count larger than the chunk; refused")) return false;
+    if (!audio->ReadDspPreset(hash, blocks, r)) return false;
+  }
+  return ChunkBody_Ok(r);
+}
+
+// ---- samples and definitions ------------------------------------------------------
+
+bool SoundSampleChunk_Load(const ChunkHeader& header, ChunkReader* r) {
+  const uint32_t v = header.Version();
+  if (v > 6) return false;
+  AudioService* audio = AudioService_Get();
+  char name[kSoundStringBytes];
+  const uint32_t hash = SoundNameHash(r, name);
+  if (audio->SoundSampleExists(hash)) return false;
+  SoundSampleRecord* s = new SoundSampleRecord;
+  s->nameHash = hash;
+  if (uint32_t a = SoundU32(r)) s->wordA = a;
+  ChunkReader_SkipString(r);
+  SoundF32(r);  // overwritten by the pitch factor when the sample was made
+  s->pitchFactor = SoundF32(r);
+  s->volumeFactor = SoundF32(r);
+  s->flag1 = SoundFlag(r);
+  ChunkReader_SkipString(r);
+  ChunkReader_SkipString(r);
+  if (v >= 1) {
+    uint32_t n = 0;
+    if (!ChunkBody_ReadCount(r, 8, &n, "block count larger than the chunk; refused") ||
+        !ChunkBody_Skip(r, uint64_t(n) * 8)) {
+      delete s;
+      return false;
+    }
+  }
+  if (v >= 2) ChunkReader_SkipString(r);
+  if (v == 3 || v == 4) ChunkBody_Skip(r, 1);
+  if (v >= 4) s->wordB = SoundU32(r);
+  if (v == 6) s->flag2 = SoundFlag(r);
+  if (!ChunkBody_Ok(r) || !audio->AddSoundSample(s)) {
+    delete s;
+    return false;
+  }
+  return true;
+}
+
+bool SoundCurve8_Read(SoundCurve8* curve, ChunkReader* r) {
+  for (float& f : curve->values) f = SoundF32(r);
+  return ChunkBody_Ok(r);
+}
+
+void SoundCurve8_FromCurve(SoundCurve8* out, const Curve* curve, float rangeEnd) {
+  for (int i = 0; i < 8; ++i) out->values[i] = Curve_Evaluate(curve, rangeEnd * float(i) / 7.0f);
+}
+
+bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
+  const uint32_t v = header.Version();
+  if (v < 8 || v > 22) return false;
+  AudioService* audio = AudioService_Get();
+  char name[kSoundStringBytes];
+  const uint32_t hash = SoundNameHash(r, name);
+  const uint32_t id = v >= 15 ? SoundU32(r) : hash;
+  if (!ChunkBody_Ok(r) || audio->SoundDefExists(id)) return false;
+
+  SoundDefRecord* d = new SoundDefRecord;
+  struct Owner {
+    SoundDefRecord* d;
+    ~Owner() { delete d; }
+  } owner{d};
+  d->id = id;
+  d->nameHash = hash;
+  for (uint32_t w = 1; w <= 8; ++w) d->words[w] = SoundU32(r);
+  if (v < 19) SoundU32(r);
+  const uint32_t kind = SoundU32(r);
+  const uint32_t flags = SoundU32(r);
+  bool oldA = false, oldB = false;
+  if (v >= 20) {
+    d->flags = flags;
+  } else {
+    oldA = (flags & 0x20u) != 0;
+    oldB = (flags & 0x200u) != 0;
+    d->flags = (flags & 0x1Fu) | (((flags >> 6) & 7u) << 5) | (((flags >> 10) & 3u) << 8) | (d->flags & ~0x3FFu);
+  }
+  d->looped = SoundFlag(r);
+  if (v < 20) {
+    switch (SoundU32(r)) {
+      case 0:
+      case 4:
+        d->flags |= 0x400u;
+        d->modeWord = 0;
+        d->modeValue = oldA;
+        break;
+      case 1:
+        d->flags &= ~0x400u;
+        d->modeWord = 0;
+        d->modeValue = oldA;
+        break;
+      case 2:
+      case 3:
+        d->modeWord = 1;
+        d->secondModeValue = oldB;
+        break;
+      default:
+        break;
+    }
+  }
+  d->rangeStart = SoundF32(r);
+  d->rangeEnd = SoundF32(r);
+  if (v < 20 && d->modeWord == 1 && d->rangeEnd - 0.5f > d->rangeStart) d->rangeStart = d->rangeEnd - 0.5f;
+
+  uint32_t members = 0;
+  if (!ChunkBody_ReadCount(r, 8, &members, "member count larger than the chunk; refused")) return false;
+  if (members) {
+    d->members = new SoundDefMember[members];
+    for (uint32_t i = 0; i < members; ++i) {
+      SoundDefMember m{SoundU32(r), SoundU32(r)};
+      const bool found = m.kind != 0 ? audio->SoundDefExists(m.id) : audio->SoundSampleExists(m.id);
+      if (found) d->members[d->memberCount++] = m;
+    }
+    if (d->memberCount == 0) {
+      delete[] d->members;
+      d->members = nullptr;
+    }
+  }
+  d->kind = kind;
+  if (d->kind == 5)
+    for (uint32_t& w : d->kindWords) w = SoundU32(r);
+  const uint32_t category = SoundNameHash(r, name);
+  if (category != kSoundDefaultCategory) d->categoryHash = audio->SoundCategoryExists(category) ? category : 0;
+  ChunkReader_SkipString(r);
+  ChunkReader_SkipString(r);
+  ChunkBody_Skip(r, 2);
+  ChunkReader_SkipString(r);
+  d->maxDistance = SoundF32(r);
+  d->maxVoices = SoundU32(r);
+  if (v < 19) SoundU32(r);
+  d->voiceGroupKey = SoundU32(r);
+  if (d->voiceGroupKey == 0) d->voiceGroupKey = id;
+  ChunkReader_SkipString(r);
+  d->byte1 = SoundByte(r);
+  d->words[12] = SoundU32(r);
+  d->words[13] = SoundU32(r);
+  if (v >= 9) d->words[14] = SoundU32(r);
+  if (v >= 10) d->words[15] = SoundU32(r);
+  if (v == 10) d->flags |= 0x20u;
+  if (v >= 12) {
+    d->words[16] = SoundU32(r);
+    d->words[17] = SoundU32(r);
+  }
+  if (v >= 13) d->stealPolicy = SoundU32(r);
+  if (v >= 14) SoundSkipOptionalBlock(r);
+  if (v >= 16) {
+    d->words[19] = SoundU32(r);
+    d->words[20] = SoundU32(r);
+  }
+  if (v >= 17) {
+    const uint32_t w = SoundU32(r);
+    d->words[21] = w;
+    d->words[22] = w ? SoundU32(r) : 0xFFFFFFFFu;
+  }
+  if (v >= 18 && (d->flags & 0x80u)) {
+    d->hasDistanceCurve = true;
+    if (v >= 21) {
+      SoundCurve8_Read(&d->distanceCurve, r);
+    } else {
+      Curve* c = Curve_New();
+      if (!c) return false;
+      const bool loaded = Curve_Load(c, r);
+      if (loaded) SoundCurve8_FromCurve(&d->distanceCurve, c, d->rangeEnd);
+      Curve_Delete(c);
+      if (!loaded) return false;
+    }
+  }
+  if (v >= 20) {
+    d->modeWord = SoundU32(r);
+    d->modeValue = SoundU32(r);
+    d->secondModeValue = SoundU32(r);
+  }
+  if (v == 22) d->minRetrigger = SoundF32(r);
+  if (!ChunkBody_Ok(r) || !audio->AddSoundDef(d)) return false;
+  owner.d = nullptr;
+  return true;
+}
+
+// ---- the mixer -----------------------------------------------------------------------
+
+void SoundMixer_SetMaster(SoundMixerRecord* m, const float* settings4) {
+  uint32_t target;
+  if (m->fadeElapsed < m->fadeDuration) {
+    const float t = m->fadeDuration > 0.0f ? m->fadeElapsed / m->fadeDuration : 0.0f;
+    const uint32_t from = m->currentMaster & 1u;
+    const uint32_t to = from ^ 1u;
+    float blend[4];
+    for (int i = 0; i < 4; ++i) blend[i] = m->master[from][i] + (m->master[to][i] - m->master[from][i]) * t;
+    std::memcpy(m->master[0], blend, sizeof blend);
+    target = 1;
+  } else {
+    target = (m->currentMaster & 1u) ^ 1u;
+  }
+  std::memcpy(m->master[target], settings4, 4 * sizeof(float));
+  m->currentMaster = target;
+  m->fadeDuration = 1.0f;
+  m->fadeElapsed = 0.0f;
+}
+
+bool SoundMixerChunk_Load(const ChunkHeader& header, ChunkReader* r) {
+  const uint32_t v = header.Version();
+  if (v > 14) return false;
+  AudioService* audio = AudioService_Get();
+  SoundMixerRecord* m = audio->Mixer();
+  if (!m || m->categoryCount != 0) return false;
+  // Read whole before the mixer changes: a refused chunk leaves it as it was.
+  const uint32_t word = SoundU32(r);
+  float settings[4] = {};
+  if (v >= 9 && !audio->ReadMasterEffect(r, settings)) return false;
+  if (v >= 10 && !audio->ReadGlobalEffect(r)) return false;
+
+  uint32_t count = 0;
+  if (!ChunkBody_ReadCount(r, 23, &count, "category count larger than the chunk; refused")) return false;
+  SoundMixerRecord read;
+  read.categories = count ? new SoundCategoryRecord[count] : nullptr;
+  read.categoryCount = count;
+  for (uint32_t i = 0; i < count; ++i) {
+    SoundCategoryRecord& c = read.categories[i];
+    char name[kSoundStringBytes];
+    c.nameHash = SoundNameHash(r, name);
+    c.codeControlled = String_StartsWith(name, "code_", true);
+    c.parentHash = SoundNameHash(r, name);
+    for (uint32_t p = 0; p < i; ++p)
+      if (read.categories[p].nameHash == c.parentHash) c.parent = int32_t(p);
+    for (uint32_t& w : c.settings.words) w = SoundU32(r);
+    for (int f = 0; f < 3; ++f) c.settings.flags[f] = SoundFlag(r);
+    SoundReadCategoryTail(r, v, &c.settings);
+  }
+  uint32_t snapshots = 0;
+  if (!ChunkBody_ReadCount(r, 12, &snapshots, "snapshot count larger than the chunk; refused")) return false;
+  read.snapshots = snapshots ? new SoundMixSnapshot[snapshots] : nullptr;
+  read.snapshotCount = snapshots;
+  for (uint32_t i = 0; i < snapshots; ++i)
+    if (!SoundReadSnapshot(r, v, &read.snapshots[i])) return false;
+  uint32_t globals[4] = {};
+  if (v >= 12)
+    for (int i = 0; i < 3; ++i) globals[i] = SoundU32(r);
+  if (v == 14) globals[3] = SoundU32(r);
+  if (!ChunkBody_Ok(r)) return false;
+
+  m->word = word;
+  if (v >= 9) SoundMixer_SetMaster(m, settings);
+  delete[] m->categories;
+  delete[] m->snapshots;
+  m->categories = read.categories;
+  m->categoryCount = read.categoryCount;
+  m->snapshots = read.snapshots;
+  m->snapshotCount = read.snapshotCount;
+  read.categories = nullptr;
+  read.snapshots = nullptr;
+  if (v >= 12) std::memcpy(m->globalWords, globals, 3 * sizeof(uint32_t));
+  if (v == 14) m->globalWords[3] = globals[3];
+  audio->ResetMixBase(kSoundMixBase);
+  return true;
+}
+
+// ---- placed emitters --------------------------------------------------------------------
+
+bool Phonon_Read(PhononRecord* e, ChunkReader* r, uint32_t v, uint32_t headerFlags) {
+  e->soundId = SoundU32(r);
+  if (e->soundId) e->hasSound = AudioService_Get()->SoundDefExists(e->soundId);
+  e->flags = v >= 4 ? SoundU32(r) : 0;
+  for (uint32_t w = 4; w <= 6; ++w) e->words[w] = SoundU32(r);
+  if (v < 4 && SoundFlag(r)) e->flags |= 16u;
+  e->words[20] = SoundU32(r);
+  for (uint32_t w = 21; w <= 23; ++w) e->words[w] = SoundU32(r);
+  e->words[7] = SoundU32(r);
+  e->value = SoundF32(r);
+  e->words[10] = SoundU32(r);
+  e->words[11] = SoundU32(r);
+  e->words[12] = SoundU32(r);
+  for (float& f : e->direction) f = SoundF32(r);
+  if (v < 4) {
+    static const uint32_t kOldBits[5] = {1u, 2u, 32u, 4u, 8u};
+    for (uint32_t bit : kOldBits)
+      if (SoundFlag(r)) e->flags |= bit;
+  }
+  VolumeService* volumes = VolumeService_Get();
+  if (v >= 2) {
+    e->volume = volumes->Load(r);
+    if (!e->volume) return false;
+  } else {
+    float box[6];
+    for (float& f : box) f = SoundF32(r);
+    uint32_t orientation[4] = {0, 0, 0, 0x3F800000u};  // no rotation
+    if (v == 1)
+      for (uint32_t& w : orientation) w = SoundU32(r);
+    if (e->flags & 4u) e->volume = volumes->AddBox(e->volume, box, orientation);
+  }
+  if (v < 4 && SoundFlag(r)) e->flags |= 256u;
+  e->words[27] = SoundU32(r);
+  if (v < 4 && SoundFlag(r)) e->flags |= 512u;
+  for (uint32_t w = 28; w <= 33; ++w) e->words[w] = SoundU32(r);
+  e->words[9] = v >= 4 ? SoundU32(r) : 0;
+  if (headerFlags & 1u) {
+    ChunkBody_Skip(r, 8);
+    ChunkReader_SkipString(r);
+    if (v >= 3) ChunkBody_Skip(r, 4);
+  }
+  if (v >= 5) SoundSkipOptionalBlock(r);
+  if (v >= 6) e->words[24] = SoundU32(r);
+  e->words[25] = v == 7 ? SoundU32(r) : 0;
+  e->active = true;
+  e->second = (e->flags & 2u) != 0;
+  const float* d = e->direction;
+  e->radius = (e->flags & 1u) ? std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) : e->value;
+  return ChunkBody_Ok(r);
+}
+
+void PhononTemp_Destruct(PhononRecord* e) {
+  if (e->volume) VolumeService_Get()->Destroy(e->volume);
+  e->volume = nullptr;
+}
+
+bool PhononChunk_Load(const ChunkHeader& header, ChunkReader* r) {
+  const uint32_t v = header.Version();
+  if (v > 7) return false;
+  // Volumes of these versions are in the entity framework's format.
+  if (v >= 2 && !VolumeService_Get()->Present()) return false;
+  uint32_t count = 0;
+  if (!ChunkBody_ReadCount(r, SoundPhononMinBytes(v), &count, "emitter count larger than the chunk; refused"))
+    return false;
+  AudioService* audio = AudioService_Get();
+  for (uint32_t i = 0; i < count; ++i) {
+    PhononRecord* e = new PhononRecord;
+    e->guid = SoundU32(r);
+    const bool read = Phonon_Read(e, r, v, header.Flags());
+    if (!read || !audio->ApplyPhonon(e)) {
+      // No placed emitter of that GUID: the record was read into a
+      // temporary one, dropped with its volume.
+      PhononTemp_Destruct(e);
+      delete e;
+      if (!read) return false;
+    }
+  }
+  return ChunkBody_Ok(r);
+}
+
+void SoundChunks_InstallChunkHandlers() {
+  static ChunkFunctionHandler reverb(&ReverbPresetChunk_Load);
+  static ChunkFunctionHandler dsp(&DspPresetChunk_Load);
+  static ChunkFunctionHandler sample(&SoundSampleChunk_Load);
+  static ChunkFunctionHandler def(&SoundDefChunk_Load);
+  static ChunkFunctionHandler mixer(&SoundMixerChunk_Load);
+  static ChunkFunctionHandler phonon(&PhononChunk_Load);
+  ChunkDispatcher_Install(ChunkTag("RVBP"), &reverb);
+  ChunkDispatcher_Install(ChunkTag("ADSP"), &dsp);
+  ChunkDispatcher_Install(ChunkTag("SDSM"), &sample);
+  ChunkDispatcher_Install(ChunkTag("SDEV"), &def);
+  ChunkDispatcher_Install(ChunkTag("SDMX"), &mixer);
+  ChunkDispatcher_Install(ChunkTag("SDPH"), &phonon);
+}
