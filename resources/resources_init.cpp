@@ -8,6 +8,8 @@
 #include "resources/patch_file.h"
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
+#include "resources/tags/tag_chunks.h"
+#include "resources/waypoints/waypoint_chunk.h"
 
 namespace {
 // Order keys inside each phase; later subsystems slot their steps between.
@@ -17,6 +19,9 @@ void InitFirst() {
   ResourceContext_InitAll();
   Blueprints_ReleaseAll();
   Blueprint_InstallChunkHandler();
+  // Metadata tags, choice rules and waypoint data.
+  TagChunks_Install();
+  WaypointChunk_Install();
   // Files found under "DLCData" load through the resource layer.
   ContentFolder_SetLoader(&Resource_LoadFile);
 }
