@@ -59,12 +59,13 @@ void Matrix3_FromDirection(Matrix3* out, const Vec3& direction) {
 void Matrix3_FromForwardUp(Matrix3* out, const Vec3& direction, const Vec3& up) {
   Vec3 f = Vec3_Neg(direction);
   Vec3 side = Vec3_Cross(f, up);
-  if (Vec3_LengthSq(direction) < 1e-6f || Vec3_LengthSq(side) < 1e-6f) {
-    Matrix3_FromDirection(out, up);
+  // A missing up is tested first: its cross product is zero as well.
+  if (Vec3_LengthSq(up) < 1e-6f && Vec3_LengthSq(direction) >= 1e-6f) {
+    Matrix3_FromForward(out, direction);
     return;
   }
-  if (Vec3_LengthSq(up) < 1e-6f) {
-    Matrix3_FromForward(out, direction);
+  if (Vec3_LengthSq(direction) < 1e-6f || Vec3_LengthSq(side) < 1e-6f) {
+    Matrix3_FromDirection(out, up);
     return;
   }
   Vec3_Normalize(&side);

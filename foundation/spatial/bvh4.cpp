@@ -1,5 +1,6 @@
 #include "foundation/spatial/bvh4.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "foundation/memory/heap.h"
@@ -161,8 +162,11 @@ uint32_t Bvh4Node_TestRay(const Bvh4Node* n, const Bvh4Ray& ray, float maxT) {
     for (int a = 0; a < 3; ++a) {
       float t1 = Bvh4Ray_Slab(n->rows[a][k], o[a], inv[a]);
       float t2 = Bvh4Ray_Slab(n->rows[a + 3][k], o[a], inv[a]);
-      float lo = t1 < t2 ? t1 : t2;
-      float hi = t1 < t2 ? t2 : t1;
+      // Near and far by the direction's sign (not by value), so the empty
+      // box (minima above maxima) is missed even by axis-parallel rays.
+      bool negative = std::signbit(inv[a]);
+      float lo = negative ? t2 : t1;
+      float hi = negative ? t1 : t2;
       if (lo > tmin) tmin = lo;
       if (hi < tmax) tmax = hi;
     }
