@@ -36,8 +36,8 @@ struct MetadataIndexEntry {
   uint32_t order;
 };
 
-// Deepest ancestor chain the index holds: a tag with more ancestors stays
-// out of the index (every tag copies its whole chain, so unbounded chains
+// Longest chain the index holds (the tag and its ancestors): a tag with a
+// longer one stays out of the index (every tag copies its whole chain, so unbounded chains
 // would cost memory quadratic in their length).
 constexpr uint32_t kMetadataMaxDepth = 64;
 
