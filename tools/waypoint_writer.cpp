@@ -49,6 +49,8 @@ std::vector<uint8_t> WaypointWriter_DefaultTree(const NavChunkSpec& nav) {
 ChunkBuilder& WaypointWriter_Chunk(ChunkBuilder& b, const NavChunkSpec& nav) {
   uint32_t n = nav.countOverride >= 0 ? uint32_t(nav.countOverride) : uint32_t(nav.waypoints.size());
   b.Begin("NAV1", nav.version, nav.flags, {n, uint32_t(nav.legacyCount)});
+  // Per-waypoint blocks hold the records there are, whatever N claims.
+  uint32_t have = uint32_t(nav.waypoints.size());
   if (n > 0) {
     for (const WaypointSpec& w : nav.waypoints) {
       b.F32(w.x).F32(w.y).F32(w.z).F32(w.radius).U8(w.linkCount).U16(w.areaId).U16(w.flags).U8(w.normalIndex);
@@ -57,14 +59,18 @@ ChunkBuilder& WaypointWriter_Chunk(ChunkBuilder& b, const NavChunkSpec& nav) {
     for (const WaypointLinkSpec& l : nav.links) b.U16(l.target).U16(l.flags).F32(l.cost);
   }
   if (nav.legacyCount != 0) {
-    for (uint32_t i = 0; i < n; ++i) b.U16(0xAAAA).PadTo4();
-    b.U32(nav.legacyK).PadTo4();
-    for (uint32_t i = 0; i < nav.legacyK; ++i) b.U16(0xBBBB);
-    b.Zeros(uint32_t(nav.legacyCount) * 16);
+    for (uint32_t i = 0; i < have; ++i) b.U16(0xAAAA).PadTo4();
+    if (nav.legacyKClaimed) {
+      b.U32(nav.legacyKClaimed);
+    } else {
+      b.U32(nav.legacyK).PadTo4();
+      for (uint32_t i = 0; i < nav.legacyK; ++i) b.U16(0xBBBB);
+      if (nav.legacyCount > 0) b.Zeros(uint32_t(nav.legacyCount) * 16);
+    }
   }
   if (n > 0) {
     if (nav.version <= 19) {
-      b.Zeros(24 + (n - 1) * 12);
+      b.Zeros(24 + (have ? have - 1 : 0) * 12);
     } else if (nav.version == 20) {
       b.U32(nav.v20NodeCount).Zeros(24 + (nav.v20NodeCount + 1) / 2 * 12);
     } else {
@@ -75,12 +81,18 @@ ChunkBuilder& WaypointWriter_Chunk(ChunkBuilder& b, const NavChunkSpec& nav) {
   if (nav.flags & 1u) b.Bytes(nav.queryObjects.data(), uint32_t(nav.queryObjects.size()));
   if (nav.flags & 8u) b.Bytes(nav.queryLists.data(), uint32_t(nav.queryLists.size()));
   if (nav.flags & 4u) b.U32(nav.skipped8).Zeros(nav.skipped8 * 8);
-  if (nav.flags & 2u) b.U32(nav.skipped24).Zeros(nav.skipped24 * 24);
+  if (nav.flags & 2u) {
+    if (nav.skipped24Claimed) {
+      b.U32(nav.skipped24Claimed);
+    } else {
+      b.U32(nav.skipped24).Zeros(nav.skipped24 * 24);
+    }
+  }
   if (nav.version >= 18) {
     b.U32(0).Bool(nav.dirPresent);
     if (nav.dirPresent) {
       b.U32(n);
-      for (uint32_t i = 0; i < n; ++i) {
+      for (uint32_t i = 0; i < have; ++i) {
         b.Zeros(8);
         for (uint32_t o = 0; o < 8; ++o) {
           size_t at = size_t(i) * 8 + o;

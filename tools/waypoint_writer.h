@@ -36,10 +36,11 @@ struct NavChunkSpec {
   uint32_t flags = 0;
   std::vector<WaypointSpec> waypoints;
   std::vector<WaypointLinkSpec> links;
-  int32_t countOverride = -1;        // >= 0: the header's N instead of the waypoint count
+  int64_t countOverride = -1;        // >= 0: the header's N (low 32 bits) instead of the waypoint count
   int64_t linkCountOverride = -1;    // >= 0: the stored L instead of the link count
   int32_t legacyCount = 0;           // B
   uint32_t legacyK = 0;
+  uint32_t legacyKClaimed = 0;        // nonzero: K as stored, with no K or B data after it
   // Version 21: the box-tree record written as it stands (empty: a version-2
   // record with one node whose slots cover waypoints 0..3 one each).
   std::vector<uint8_t> tree;
@@ -48,6 +49,7 @@ struct NavChunkSpec {
   std::vector<uint8_t> queryLists;    // bytes of the flag-bit-3 block
   uint32_t skipped8 = 0;              // records of the flag-bit-2 block
   uint32_t skipped24 = 0;             // records of the flag-bit-1 block
+  uint32_t skipped24Claimed = 0;      // nonzero: the count stored for that block (no records follow)
   bool dirPresent = true;
   std::vector<uint8_t> dirLimits;     // 8 octant limits per waypoint (empty: all 255)
   std::vector<uint8_t> groups;        // empty: version 1 with no entries

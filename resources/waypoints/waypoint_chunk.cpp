@@ -148,8 +148,11 @@ bool WaypointChunk_Load(const ChunkHeader& header, ChunkReader* s) {
   uint32_t flags = header.Flags();
   if ((flags & 1u) && !NavSystem_ReadQueryObjects(s)) Dispatch_Report(s, "NAV1", "query objects not read");
   if ((flags & 8u) && !NavSystem_ReadQueryLists(s)) Dispatch_Report(s, "NAV1", "query lists not read");
-  if ((flags & 4u) && !WaypointChunk_SkipRecords(s, 8)) return WaypointChunk_Refuse(s, "8-byte records cut short");
-  if ((flags & 2u) && !WaypointChunk_SkipRecords(s, 24)) return WaypointChunk_Refuse(s, "24-byte records cut short");
+  bool skipped = (!(flags & 4u) || WaypointChunk_SkipRecords(s, 8)) && (!(flags & 2u) || WaypointChunk_SkipRecords(s, 24));
+  if (!skipped) {
+    WaypointTree_Release();  // nothing of a refused chunk stays
+    return WaypointChunk_Refuse(s, "skipped records pass the chunk's end");
+  }
 
   WaypointTable_Publish(a.waypoints, uint16_t(N), a.links, L, a.states);
   a.waypoints = nullptr;
