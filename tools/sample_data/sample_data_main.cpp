@@ -16,6 +16,7 @@
 #include "tools/chunk_builder.h"
 #include "tools/container_writer.h"
 #include "tools/dispatcher_fuzz_input.h"
+#include "tools/waypoint_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -60,6 +61,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   *known = true;
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
   if (target == "fuzz_curve_fuzz") return CurveWriter_FuzzSeeds();
+  if (target == "fuzz_nav1_fuzz") return WaypointWriter_FuzzSeeds();
+  if (target == "fuzz_bvh4_fuzz") return WaypointWriter_TreeFuzzSeeds();
   if (target == "fuzz_dispatcher_fuzz") return DispatcherFuzzInput_Seeds();
   if (target == "fuzz_container_cmp_fuzz") return ContainerWriter_FuzzSeeds(kCodecHuffman);
   if (target == "fuzz_container_zlb_fuzz") return ContainerWriter_FuzzSeeds(kCodecZlib);
