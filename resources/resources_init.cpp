@@ -20,6 +20,8 @@
 #include "resources/text/text_table.h"
 #include "resources/textures/texture_streaming.h"
 #include "resources/models/model_chunks.h"
+#include "resources/tags/tag_chunks.h"
+#include "resources/waypoints/waypoint_chunk.h"
 
 namespace {
 // Order keys inside each phase; later subsystems slot their steps between.
@@ -56,6 +58,9 @@ void InitFirst() {
   Blueprint_InstallChunkHandler();
   // Input contexts build their bindings from the blueprints.
   InputBlueprints_SetLookups(&Blueprint_FindProperty, &Blueprint_FindCurve);
+  // Metadata tags, choice rules and waypoint data.
+  TagChunks_Install();
+  WaypointChunk_Install();
   // Files found under "DLCData" load through the resource layer.
   ContentFolder_SetLoader(&Resource_LoadFile);
   Fonts_SetTextureServices(&g_streamedFontTextures);

@@ -5,7 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/spatial/provisional_math.h"
+#include "foundation/math/aabb.h"
+#include "foundation/math/angle.h"
+#include "foundation/math/mat44.h"
+#include "foundation/math/quat.h"
 
 // Chain flags.
 constexpr uint32_t kIkChainBodyOffset = 0x100;   // contributes to the body offset

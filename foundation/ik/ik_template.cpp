@@ -354,7 +354,7 @@ void IkChainSet_UpdateWith(IkChainSet* s, IkModel* model, void* pose, float d, f
       model->SetPosition({p.x + s->bodyOffset.x, p.y + s->bodyOffset.y, p.z + s->bodyOffset.z});
       model->PushBoneTransforms();
       // Into the model's frame: the inverse of its rotation.
-      const Matrix3 r = Quat_ToMatrix3(model->Orientation());
+      const Matrix3 r = Quat_ToRowMatrix3(model->Orientation());
       const Vec3& b = s->bodyOffset;
       const Vec3 local{b.x * r.m[0][0] + b.y * r.m[0][1] + b.z * r.m[0][2],
                        b.x * r.m[1][0] + b.y * r.m[1][1] + b.z * r.m[1][2],

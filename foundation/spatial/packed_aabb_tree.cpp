@@ -34,11 +34,6 @@ void PackedTreeMoveSide(float* minV, float* maxV, float extent, int8_t b) {
 }
 }  // namespace
 
-bool Aabb_Overlaps(const Aabb& a, const Aabb& b) {
-  return !(b.minX > a.maxX || b.maxX < a.minX || b.minY > a.maxY || b.maxY < a.minY || b.minZ > a.maxZ ||
-           b.maxZ < a.minZ);
-}
-
 void PackedAabbNode_ChildBoxes(const int8_t* r, Aabb* box, Aabb* second) {
   const Aabb p = *box;
   const float ex = (p.maxX - p.minX) / 127.0f, ey = (p.maxY - p.minY) / 127.0f, ez = (p.maxZ - p.minZ) / 127.0f;

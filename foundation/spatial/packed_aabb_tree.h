@@ -15,7 +15,10 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/spatial/provisional_math.h"
+#include "foundation/math/aabb.h"
+#include "foundation/math/angle.h"
+#include "foundation/math/mat44.h"
+#include "foundation/math/quat.h"
 
 struct PackedAabbTree {
   uint32_t nodeCount = 0;  // internal nodes; 0 = one leaf whose box is the root box
@@ -31,8 +34,6 @@ struct PackedAabbTreeVisitor {
 // Leaves are reported in batches of this many, each batch last found first.
 constexpr uint32_t kPackedTreeLeafBatch = 1024;
 
-// Inclusive overlap: touching boxes overlap.
-bool Aabb_Overlaps(const Aabb& a, const Aabb& b);
 // `box` holds the parent on entry and the first child on return; `second`
 // receives the second child.
 void PackedAabbNode_ChildBoxes(const int8_t* record, Aabb* box, Aabb* second);

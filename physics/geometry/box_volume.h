@@ -10,7 +10,10 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/spatial/provisional_math.h"
+#include "foundation/math/aabb.h"
+#include "foundation/math/angle.h"
+#include "foundation/math/mat44.h"
+#include "foundation/math/quat.h"
 
 // Explicit type ids of the shapes (IsA instead of RTTI).
 constexpr uint32_t kShapeTypeBoxVolume = 0x424F5856u;  // "VXOB"

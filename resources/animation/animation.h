@@ -12,7 +12,10 @@
 
 #include "foundation/containers/array.h"
 #include "foundation/containers/string.h"
-#include "foundation/spatial/provisional_math.h"
+#include "foundation/math/aabb.h"
+#include "foundation/math/angle.h"
+#include "foundation/math/mat44.h"
+#include "foundation/math/quat.h"
 
 struct SkinnedModel;
 class ResourceRegistry;

@@ -6,7 +6,10 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/spatial/provisional_math.h"
+#include "foundation/math/aabb.h"
+#include "foundation/math/angle.h"
+#include "foundation/math/mat44.h"
+#include "foundation/math/quat.h"
 
 struct ChunkHeader;
 class ChunkReader;

@@ -160,7 +160,7 @@ bool SkinnedModel_ParentsValid(const SkinnedModel* m) {
 namespace {
 void SkinnedModelBuildBone(SkinnedModel* m, int32_t bone, const Mat44& parentWorld) {
   const BoneTransform& t = m->local[bone];
-  const Matrix3 r = Quat_ToMatrix3(t.rotation);
+  const Matrix3 r = Quat_ToRowMatrix3(t.rotation);
   Mat44 local = Mat44_Identity();
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) local.m[i][j] = r.m[i][j];
@@ -219,7 +219,9 @@ void SkinnedModel_UpdateBounds(SkinnedModel* m) {
     for (int32_t i = m->skipRoot != 0 ? 1 : 0; i < m->boneCount; ++i) {
       const BoneBox& bb = m->boneBoxes[i];
       if (!(bb.flags & kBoneBoxUsed)) continue;
-      Aabb b = Aabb_Transform(bb.box, Mat44_Rotation(m->world[i]));
+      // Row-vector rotation: the box transform takes the column form.
+      Aabb b;
+      Aabb_Transform(&b, bb.box, Matrix3_Transpose(Mat44_Rotation(m->world[i])), false);
       const float* t = m->world[i].m[3];
       b.minX += t[0];
       b.maxX += t[0];
@@ -227,7 +229,7 @@ void SkinnedModel_UpdateBounds(SkinnedModel* m) {
       b.maxY += t[1];
       b.minZ += t[2];
       b.maxZ += t[2];
-      Aabb_Add(&box, b);
+      Aabb_AddBox(&box, b);
       any = true;
     }
   }
@@ -256,7 +258,7 @@ bool SkinnedModel_FindLocator(const SkinnedModel* m, uint32_t key, Vec3* positio
     } else {
       const Mat44& w = m->world[l.bone];
       if (position) *position = Mat44_TransformPoint(w, l.position);
-      if (orientation) *orientation = Matrix3_Mul(Mat44_Rotation(w), l.orientation);
+      if (orientation) Matrix3_Mul(Mat44_Rotation(w), orientation, l.orientation);
     }
     return true;
   }

@@ -14,7 +14,10 @@
 
 #include "foundation/containers/string.h"
 #include "foundation/memory/heap.h"
-#include "foundation/spatial/provisional_math.h"
+#include "foundation/math/aabb.h"
+#include "foundation/math/angle.h"
+#include "foundation/math/mat44.h"
+#include "foundation/math/quat.h"
 
 class BoxVolume;
 struct AnimSoundEvent;

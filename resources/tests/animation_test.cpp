@@ -231,7 +231,8 @@ TEST_F(AnimationTest, HcanVersionFlagTable) {
     EXPECT_EQ(a->tags.count, c.tags ? 1u : 0u);
     // Versions below 5 repack the old rotation words.
     if (c.version < 5) {
-      const Quat q = Quat_Decompress32(a->compressedRotations[1]);
+      Quat q;
+      Quat_Decompress32(a->compressedRotations[1], &q);
       EXPECT_NEAR(q.w, 1023.0f / 1024.0f, 2e-3f);
     } else {
       EXPECT_EQ(a->compressedRotations[1], 0x3FFu);

@@ -20,7 +20,7 @@
 #include "tools/chunk_builder.h"
 
 namespace {
-uint32_t H(const char* s) { return NameHash_Compute(s); }
+uint32_t InputHash(const char* s) { return NameHash_Compute(s); }
 
 AttribWriterEntry Int(uint32_t key, int32_t v) { return AttribWriterEntry::Make(key, AttribWriterValue::Int(v)); }
 AttribWriterEntry Flt(uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); }
@@ -28,7 +28,7 @@ AttribWriterEntry Hash(uint32_t key, uint32_t v) { return AttribWriterEntry::Mak
 
 BlueprintWriterProperty Set(const char* name, std::vector<AttribWriterEntry> entries) {
   BlueprintWriterProperty p;
-  p.key = p.set.key = H(name);
+  p.key = p.set.key = InputHash(name);
   p.set.entries = std::move(entries);
   return p;
 }
@@ -78,43 +78,43 @@ class InputBlueprintTest : public ::testing::Test {
 
 TEST_F(InputBlueprintTest, ContextMapLoadsEveryNumberedBindingOfEachAction) {
   BlueprintWriterBlueprint mapping;
-  mapping.key = H("controlmapping");
-  mapping.properties.push_back(Set("key_w", {Int(H("mappingtype"), 1), Int(0x00AFED57u, 'W')}));
-  mapping.properties.push_back(Set("key_up", {Int(H("mappingtype"), 1), Int(0x00AFED57u, 0x26)}));
-  mapping.properties.push_back(Set("key_s_back", {Int(H("mappingtype"), 1), Int(0x00AFED57u, 'S'),
-                                                  Flt(H("scale"), -1.0f)}));
+  mapping.key = InputHash("controlmapping");
+  mapping.properties.push_back(Set("key_w", {Int(InputHash("mappingtype"), 1), Int(0x00AFED57u, 'W')}));
+  mapping.properties.push_back(Set("key_up", {Int(InputHash("mappingtype"), 1), Int(0x00AFED57u, 0x26)}));
+  mapping.properties.push_back(Set("key_s_back", {Int(InputHash("mappingtype"), 1), Int(0x00AFED57u, 'S'),
+                                                  Flt(InputHash("scale"), -1.0f)}));
   // An axis whose curve halves the magnitude.
-  mapping.properties.push_back(Set("turn", {Int(H("mappingtype"), 4), Int(0xBA0BCAF9u, 'D'), Int(0xD3255F3Du, 'A'),
-                                            Flt(0xC5E81641u, 1.0f), Hash(0x41707FC1u, H("halve"))}));
+  mapping.properties.push_back(Set("turn", {Int(InputHash("mappingtype"), 4), Int(0xBA0BCAF9u, 'D'), Int(0xD3255F3Du, 'A'),
+                                            Flt(0xC5E81641u, 1.0f), Hash(0x41707FC1u, InputHash("halve"))}));
   // A combination whose sub-binding leads back to itself, and a type
   // outside 1 to 5.
-  mapping.properties.push_back(Set("loop", {Int(H("mappingtype"), 5), Int(0xFD3E5F9Au, 1), Hash(0xAA4A563Eu, H("loop")),
-                                            Hash(0xAA4A563Fu, H("key_w"))}));
-  mapping.properties.push_back(Set("bogus", {Int(H("mappingtype"), 9)}));
+  mapping.properties.push_back(Set("loop", {Int(InputHash("mappingtype"), 5), Int(0xFD3E5F9Au, 1), Hash(0xAA4A563Eu, InputHash("loop")),
+                                            Hash(0xAA4A563Fu, InputHash("key_w"))}));
+  mapping.properties.push_back(Set("bogus", {Int(InputHash("mappingtype"), 9)}));
   BlueprintWriterCurve halve;
-  halve.key = H("halve");
+  halve.key = InputHash("halve");
   halve.record.components = 1;
   halve.record.samples = {0.5f, 0.5f, 0.5f};  // 0.5 all along
   mapping.curves.push_back(halve);
 
   BlueprintWriterBlueprint maps;
-  maps.key = H("controlmap");
+  maps.key = InputHash("controlmap");
   maps.properties.push_back(Set("playerkeymouse", {
-                                                      Hash(H("forward"), H("key_w")),
-                                                      Hash(Attrib_NumberedKey(H("forward"), 1), H("key_up")),
-                                                      Hash(Attrib_NumberedKey(H("forward"), 2), H("key_s_back")),
-                                                      Hash(Attrib_NumberedKey(H("forward"), 3), H("missing")),
-                                                      Hash(H("turn"), H("turn")),
-                                                      Hash(H("loop"), H("loop")),
-                                                      Hash(H("bogus"), H("bogus")),
+                                                      Hash(InputHash("forward"), InputHash("key_w")),
+                                                      Hash(Attrib_NumberedKey(InputHash("forward"), 1), InputHash("key_up")),
+                                                      Hash(Attrib_NumberedKey(InputHash("forward"), 2), InputHash("key_s_back")),
+                                                      Hash(Attrib_NumberedKey(InputHash("forward"), 3), InputHash("missing")),
+                                                      Hash(InputHash("turn"), InputHash("turn")),
+                                                      Hash(InputHash("loop"), InputHash("loop")),
+                                                      Hash(InputHash("bogus"), InputHash("bogus")),
                                                   }));
   Load({mapping, maps});
-  ASSERT_NE(Blueprint_FindProperty(H("controlmap"), H("playerkeymouse")), nullptr);
+  ASSERT_NE(Blueprint_FindProperty(InputHash("controlmap"), InputHash("playerkeymouse")), nullptr);
 
-  const uint32_t names[] = {H("forward"), H("turn"), H("loop"), H("bogus"), 0};
+  const uint32_t names[] = {InputHash("forward"), InputHash("turn"), InputHash("loop"), InputHash("bogus"), 0};
   InputContext* ctx = InputContext_Create(0);
   InputContext_AllocActions(ctx, 5);
-  InputContext_LoadFromBlueprint(ctx, H("playerkeymouse"), names);
+  InputContext_LoadFromBlueprint(ctx, InputHash("playerkeymouse"), names);
   int forward = 0;
   for (InputBinding* b = ctx->bindings[0]; b; b = b->next) ++forward;
   EXPECT_EQ(forward, 3) << "the binding under the name, then 01 and 02; the missing 03 adds none";
@@ -140,9 +140,9 @@ TEST_F(InputBlueprintTest, ContextMapLoadsEveryNumberedBindingOfEachAction) {
   // One action at a time, and absent maps add nothing.
   InputContext* one = InputContext_Create(0);
   InputContext_AllocActions(one, 1);
-  InputContext_LoadActionFromBlueprint(one, 0, H("playerkeymouse"), H("turn"));
+  InputContext_LoadActionFromBlueprint(one, 0, InputHash("playerkeymouse"), InputHash("turn"));
   EXPECT_NE(one->bindings[0], nullptr);
-  InputContext_LoadActionFromBlueprint(one, 0, H("nosuchmap"), H("forward"));
+  InputContext_LoadActionFromBlueprint(one, 0, InputHash("nosuchmap"), InputHash("forward"));
   InputContext_LoadFromBlueprint(one, 0, names);
   EXPECT_EQ(one->bindings[0]->next, nullptr);
   InputContext_Destroy(one);

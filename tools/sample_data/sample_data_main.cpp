@@ -21,6 +21,7 @@
 #include "tools/model_chunk_writer.h"
 #include "tools/effect_chunk_writer.h"
 #include "tools/sound_chunk_writer.h"
+#include "tools/waypoint_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -65,6 +66,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   *known = true;
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
   if (target == "fuzz_curve_fuzz") return CurveWriter_FuzzSeeds();
+  if (target == "fuzz_nav1_fuzz") return WaypointWriter_FuzzSeeds();
+  if (target == "fuzz_bvh4_fuzz") return WaypointWriter_TreeFuzzSeeds();
   if (target == "fuzz_dispatcher_fuzz") return DispatcherFuzzInput_Seeds();
   if (target == "fuzz_effect_chunks_fuzz") return EffectChunkWriter_FuzzSeeds();
   if (target == "fuzz_sound_chunks_fuzz") return SoundChunkWriter_FuzzSeeds();

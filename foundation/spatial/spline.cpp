@@ -1,0 +1,154 @@
+#include "foundation/spatial/spline.h"
+
+#include "foundation/streams/array_stream.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/text/log_hook.h"
+
+Spline::~Spline() { Spline_Clear(this); }
+bool Spline::Read(ChunkReader* stream) { return Spline_Read(this, stream); }
+bool Spline::Write(ChunkWriter* stream) const { return Spline_Write(this, stream); }
+
+void Spline_Clear(Spline* s) {
+  Array_Free(s->points);
+  Array_Free(s->flags);
+  Array_Free(s->lengths);
+  s->controlPointCount = 0;
+  s->inverseLength = 0.0f;
+}
+
+namespace {
+bool Spline_IsCorner(const Spline* s, uint32_t i) { return i < s->flags.count && (s->flags[i] & 1u) != 0; }
+}  // namespace
+
+bool Spline_SetPoints(Spline* s, uint32_t n, const Vec3* pts) {
+  if (n == 0 || !pts) return true;
+  Spline_Clear(s);
+  if (n > 0x3FFFFFFFu || !Array_Reserve(s->points, n + 2) || !Array_Reserve(s->flags, n) ||
+      !Array_Reserve(s->lengths, n)) {
+    Spline_Clear(s);
+    return false;
+  }
+  s->controlPointCount = n + 2;
+  Array_Append(s->points, pts[0]);
+  for (uint32_t i = 0; i < n; ++i) Array_Append(s->points, pts[i]);
+  Array_Append(s->points, pts[n - 1]);
+  for (uint32_t i = 0; i < n; ++i) Array_Append(s->flags, uint8_t(0));
+  uint32_t m = s->controlPointCount;
+  if (m >= 4) {
+    s->points[0] = Vec3_Sub(Vec3_Scale(s->points[1], 2.0f), s->points[2]);
+    s->points[m - 1] = Vec3_Sub(Vec3_Scale(s->points[m - 2], 2.0f), s->points[m - 3]);
+  }
+  return Spline_ComputeLengths(s);
+}
+
+void Spline_EvaluateSegment(const Spline* s, uint32_t i, float t, Vec3* out) {
+  const Vec3* p = s->points.items + i;
+  uint32_t n = s->controlPointCount;
+  if (Spline_IsCorner(s, i)) {
+    *out = Vec3_Lerp(p[1], p[2], t);
+    return;
+  }
+  bool prev = i > 0 && Spline_IsCorner(s, i - 1);
+  bool next = i + 3 < n && Spline_IsCorner(s, i + 1);
+  float t2 = t * t, t3 = t2 * t;
+  float w0 = -0.5f * t3 + t2 - 0.5f * t;
+  float w3 = 0.5f * t3 - 0.5f * t2;
+  float w1, w2;
+  if (!prev && !next) {
+    w1 = 1.5f * t3 - 2.5f * t2 + 1.0f;
+    w2 = -1.5f * t3 + 2.0f * t2 + 0.5f * t;
+  } else if (!prev) {
+    w1 = 2.0f * t3 - 3.0f * t2 + 1.0f;
+    w2 = -2.0f * t3 + 2.5f * t2 + 0.5f * t;
+  } else if (!next) {
+    w1 = 2.0f * t3 - 3.5f * t2 + 0.5f * t + 1.0f;
+    w2 = -2.0f * t3 + 3.0f * t2;
+  } else {
+    w1 = 2.5f * t3 - 4.0f * t2 + 0.5f * t + 1.0f;
+    w2 = -2.5f * t3 + 3.5f * t2;
+  }
+  *out = Vec3{w0 * p[0].x + w1 * p[1].x + w2 * p[2].x + w3 * p[3].x,
+              w0 * p[0].y + w1 * p[1].y + w2 * p[2].y + w3 * p[3].y,
+              w0 * p[0].z + w1 * p[1].z + w2 * p[2].z + w3 * p[3].z};
+}
+
+bool Spline_ComputeLengths(Spline* s) {
+  uint32_t m = s->controlPointCount;
+  if (m < 4 || s->points.count < m) return true;
+  s->lengths.count = 0;
+  if (!Array_Reserve(s->lengths, m - 2)) return false;
+  Array_Append(s->lengths, 0.0f);
+  float total = 0.0f;
+  for (uint32_t i = 0; i + 3 < m; ++i) {
+    float len = 0.0f;
+    if (Spline_IsCorner(s, i)) {
+      len = Vec3_Length(Vec3_Sub(s->points[i + 2], s->points[i + 1]));
+    } else {
+      Vec3 last;
+      Spline_EvaluateSegment(s, i, 0.0f, &last);
+      for (int k = 1; k <= 20; ++k) {
+        Vec3 p;
+        Spline_EvaluateSegment(s, i, float(k) * 0.05f, &p);
+        len += Vec3_Length(Vec3_Sub(p, last));
+        last = p;
+      }
+    }
+    total += len;
+    Array_Append(s->lengths, total);
+  }
+  s->inverseLength = total > 0.0f ? 1.0f / total : 0.0f;
+  return true;
+}
+
+float Spline_TotalLength(const Spline* s) { return s->lengths.count ? s->lengths[s->lengths.count - 1] : 0.0f; }
+
+bool Spline_Read(Spline* s, ChunkReader* r) {
+  Spline_Clear(s);
+  uint32_t format = 0, m = 0;
+  ChunkReader_ReadU32(r, &format);
+  ChunkReader_ReadU32(r, &m);
+  if (format > 1 || m < 2 || uint64_t(m) * 12 > ChunkReader_BytesAvailable(r)) {
+    Log_Printf("spline: format %u with %u points refused\n", format, m);
+    return false;
+  }
+  bool ok = true;
+  if (format == 1) {
+    ok = Array12Byte_Read(s->points, r) && FloatArray_Read(s->lengths, r) && ByteArray_Read(s->flags, r);
+  } else {
+    ok = Array_Reserve(s->points, m) && Array_Reserve(s->lengths, m - 2) && Array_Reserve(s->flags, m - 2);
+    for (uint32_t i = 0; ok && i < m; ++i) {
+      Vec3 p{};
+      ok = ChunkReader_ReadChecked(r, &p, 12) && Array_Append(s->points, p);
+    }
+    for (uint32_t i = 0; ok && i + 2 < m; ++i) {
+      float f = 0.0f;
+      ok = ChunkReader_ReadChecked(r, &f, 4) && Array_Append(s->lengths, f);
+    }
+    for (uint32_t i = 0; ok && i + 2 < m; ++i) {
+      uint8_t b = 0;
+      ok = ChunkReader_ReadChecked(r, &b, 1) && Array_Append(s->flags, b);
+    }
+  }
+  float inverse = 0.0f;
+  if (ok) ok = ChunkReader_ReadChecked(r, &inverse, 4);
+  // Evaluation indexes points and lengths by the count: they must match it.
+  if (ok && (s->points.count != m || s->lengths.count != m - 2)) {
+    Log_Printf("spline: %u points and %u lengths for a count of %u\n", s->points.count, s->lengths.count, m);
+    ok = false;
+  }
+  if (!ok) {
+    Spline_Clear(s);
+    return false;
+  }
+  s->controlPointCount = m;
+  s->inverseLength = inverse;
+  return true;
+}
+
+bool Spline_Write(const Spline* s, ChunkWriter* w) {
+  ChunkWriter_WriteU32(w, 1);
+  ChunkWriter_WriteU32(w, s->controlPointCount);
+  bool ok = Array12Byte_Write(s->points, w) && FloatArray_Write(s->lengths, w) && ByteArray_Write(s->flags, w);
+  ChunkWriter_WriteF32(w, s->inverseLength);
+  return ok && w->state != kChunkFailed;
+}
