@@ -209,6 +209,8 @@ void InputContext_Release(InputContext* context);
 // Gives the binding the context and appends it to the action's list. An
 // action out of range destroys the binding (the call takes it either way).
 void InputContext_AddBinding(InputContext* context, uint32_t action, InputBinding* binding);
+// Destroys the action's binding list: the action is left unbound.
+void InputContext_ClearAction(InputContext* context, uint32_t action);
 
 void InputContext_Evaluate(InputContext* context);
 void InputContext_Reset(InputContext* context);
