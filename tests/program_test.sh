@@ -25,6 +25,14 @@ grep -q "ListVars" "$work/out5" || { echo "FAIL: ListCmds printed nothing"; cat 
 grep -q "^> ListCmds" "$work/out5" || { echo "FAIL: -exec lines are not echoed as typed"; cat "$work/out5"; fail=1; }
 grep -qx "0" "$work/out5" || { echo "FAIL: Network.DLC.NewContentExists did not print 0"; cat "$work/out5"; fail=1; }
 
+# The remote console's password: listed, answered only as set or not set.
+printf 'ListVars\nRcon.Password\nRcon.Password s3cr3tpw\nRcon.Password\n' >"$work/rcon.txt"
+"$exe" -frames=5 -exec="$work/rcon.txt" >"$work/out8" 2>&1
+check $? 0 "-exec with Rcon.Password exits 0"
+grep -q "^ *Rcon.Password$" "$work/out8" || { echo "FAIL: ListVars did not list Rcon.Password"; cat "$work/out8"; fail=1; }
+grep -q "Rcon.Password: (not set)" "$work/out8" && grep -q "Rcon.Password: (set)" "$work/out8" || { echo "FAIL: Rcon.Password query"; cat "$work/out8"; fail=1; }
+if grep -q "s3cr3tpw" "$work/out8"; then echo "FAIL: the password text was printed"; fail=1; fi
+
 "$exe" >"$work/out2" 2>&1 &
 first=$!
 for _ in $(seq 1 50); do grep -q "start-up complete" "$work/out2" 2>/dev/null && break; sleep 0.1; done
