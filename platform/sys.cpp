@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <unistd.h>
 #include <vector>
 
@@ -122,4 +123,29 @@ bool PlatSys_MessageBoxAt(uint32_t i, const char** caption, const char** text) {
 void PlatSys_MessageBoxReset() {
   std::lock_guard<std::mutex> l(g_boxLock);
   g_boxes.clear();
+}
+
+bool PlatSys_FillRandom(void* out, uint32_t size) {
+  uint8_t* p = static_cast<uint8_t*>(out);
+  uint32_t done = 0;
+  while (done < size) {
+    ssize_t n = getrandom(p + done, size - done, 0);
+    if (n > 0) { done += uint32_t(n); continue; }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  if (done == size) return true;
+  int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    while (done < size) {
+      ssize_t n = read(fd, p + done, size - done);
+      if (n > 0) { done += uint32_t(n); continue; }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    close(fd);
+  }
+  if (done == size) return true;
+  memset(out, 0, size);
+  return false;
 }

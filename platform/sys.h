@@ -32,6 +32,10 @@ const char* PlatSys_GetEnv(const char* name);
 void PlatSys_WriteStdout(const char* utf8);
 void PlatSys_WriteStderr(const char* utf8);
 
+// Fills `size` bytes from the operating system's random source (getrandom,
+// else /dev/urandom); false when neither answers (the buffer is then zeroed).
+bool PlatSys_FillRandom(void* out, uint32_t size);
+
 // Message box stand-in: caption and text go to standard error, the box is
 // answered OK (1) at once, and the last boxes are kept for tests.
 constexpr int32_t kPlatMsgBoxOk = 1;

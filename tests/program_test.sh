@@ -72,6 +72,13 @@ if awk -v t="$unpaced" 'BEGIN { split(t, a, " "); exit !(a[1] < 5) }'; then
 else
   echo "FAIL: 600 fixed-step frames took as long as a paced run ($unpaced)"; fail=1
 fi
+# The remote console's password: listed, answered only as set or not set.
+printf 'ListVars\nRcon.Password\nRcon.Password s3cr3tpw\nRcon.Password\n' >"$work/rcon.txt"
+"$exe" -frames=5 -exec="$work/rcon.txt" >"$work/out9" 2>&1
+check $? 0 "-exec with Rcon.Password exits 0"
+grep -q "^ *Rcon.Password$" "$work/out9" || { echo "FAIL: ListVars did not list Rcon.Password"; cat "$work/out9"; fail=1; }
+grep -q "Rcon.Password: (not set)" "$work/out9" && grep -q "Rcon.Password: (set)" "$work/out9" || { echo "FAIL: Rcon.Password query"; cat "$work/out8"; fail=1; }
+if grep -q "s3cr3tpw" "$work/out8"; then echo "FAIL: the password text was printed"; fail=1; fi
 
 "$exe" >"$work/out2" 2>&1 &
 first=$!

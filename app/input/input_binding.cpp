@@ -573,6 +573,10 @@ void InputBlueprints_SetLookups(InputFindPropertyFn findProperty, InputFindCurve
   g_bindingFindCurve = findCurve;
 }
 
+const AttribSet* InputBlueprints_FindProperty(uint32_t blueprintKey, uint32_t propertyKey) {
+  return g_bindingFindProperty ? g_bindingFindProperty(blueprintKey, propertyKey) : nullptr;
+}
+
 namespace {
 InputBinding* BindingFromSet(InputContext* context, const AttribSet* s, uint32_t depth) {
   if (!s) return nullptr;

@@ -147,6 +147,12 @@ void InputContext_Release(InputContext* c) {
   delete parent;  // releases its own chain
 }
 
+void InputContext_ClearAction(InputContext* c, uint32_t action) {
+  if (!c || !c->bindings || action >= c->actionCount) return;
+  delete c->bindings[action];  // destroys the whole chain
+  c->bindings[action] = nullptr;
+}
+
 void InputContext_AddBinding(InputContext* c, uint32_t action, InputBinding* binding) {
   if (!binding) return;
   if (!c || !c->bindings || action >= c->actionCount) {

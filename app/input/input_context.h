@@ -209,6 +209,8 @@ void InputContext_Release(InputContext* context);
 // Gives the binding the context and appends it to the action's list. An
 // action out of range destroys the binding (the call takes it either way).
 void InputContext_AddBinding(InputContext* context, uint32_t action, InputBinding* binding);
+// Destroys the action's binding list: the action is left unbound.
+void InputContext_ClearAction(InputContext* context, uint32_t action);
 
 void InputContext_Evaluate(InputContext* context);
 void InputContext_Reset(InputContext* context);
@@ -283,6 +285,8 @@ using InputFindCurveFn = const Curve* (*)(uint32_t blueprintKey, uint32_t proper
 // The blueprint lookups (installed by the resource layer; null: no
 // blueprints, so loading adds nothing and axis curves are skipped).
 void InputBlueprints_SetLookups(InputFindPropertyFn findProperty, InputFindCurveFn findCurve);
+// A property set of a blueprint through the installed lookup, or null.
+const AttribSet* InputBlueprints_FindProperty(uint32_t blueprintKey, uint32_t propertyKey);
 // A binding from a `controlmapping` property set, or null.
 InputBinding* InputBinding_CreateFromBlueprint(InputContext* context, const AttribSet* set);
 // Loads every action i < the action count from the context map: the binding

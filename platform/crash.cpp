@@ -1,0 +1,259 @@
+#include "platform/crash.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <cpuid.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+namespace {
+
+const int kPlatCrashSignals[5] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+std::atomic<PlatCrashHandler> g_platCrashHandler{nullptr};
+std::atomic<int32_t> g_platCrashForcedDebugger{-1};
+long g_platCrashZoneOffset = 0;  // seconds east of UTC
+char g_platCrashProgramName[256] = "program";
+char g_platCrashProgramFolder[4096] = "";
+alignas(16) uint8_t g_platCrashAltStack[64 * 1024];
+bool g_platCrashInstalled = false;
+
+uint32_t PlatCrash_KindOf(int sig, int code) {
+  switch (sig) {
+    case SIGSEGV:
+      return kPlatCrashAccess;
+    case SIGBUS:
+      return code == BUS_ADRALN ? kPlatCrashMisaligned : kPlatCrashPageError;
+    case SIGILL:
+      return (code == ILL_PRVOPC || code == ILL_PRVREG) ? kPlatCrashPrivileged : kPlatCrashIllegal;
+    case SIGFPE:
+      switch (code) {
+        case FPE_INTDIV: return kPlatCrashIntDivide;
+        case FPE_INTOVF: return kPlatCrashIntOverflow;
+        case FPE_FLTDIV: return kPlatCrashFloatDivide;
+        case FPE_FLTINV: return kPlatCrashFloatInvalid;
+        case FPE_FLTOVF: return kPlatCrashFloatOverflow;
+        case FPE_FLTUND: return kPlatCrashFloatUnderflow;
+        case FPE_FLTRES: return kPlatCrashFloatInexact;
+        case FPE_FLTSUB: return kPlatCrashFloatSubscript;
+        default: return kPlatCrashOther;
+      }
+    case SIGABRT:
+      return kPlatCrashAbort;
+    default:
+      return kPlatCrashOther;
+  }
+}
+
+void PlatCrash_OnSignal(int sig, siginfo_t* si, void* raw) {
+  PlatCrashInfo info{};
+  info.signal = sig;
+  info.kind = PlatCrash_KindOf(sig, si ? si->si_code : 0);
+  info.faultAddress = si ? uint64_t(reinterpret_cast<uintptr_t>(si->si_addr)) : 0;
+  info.threadId = PlatCrash_ThreadId();
+#if defined(__x86_64__)
+  if (raw) {
+    const ucontext_t* uc = static_cast<const ucontext_t*>(raw);
+    const greg_t* g = uc->uc_mcontext.gregs;
+    const int order[9] = {REG_RAX, REG_RBX, REG_RCX, REG_RDX, REG_RSI, REG_RDI, REG_RIP, REG_RSP, REG_RBP};
+    for (int i = 0; i < 9; ++i) info.registers[i] = uint64_t(g[order[i]]);
+    // Page-fault error code bit 1: the access was a write.
+    info.isWrite = (uint64_t(g[REG_ERR]) & 2) ? 1 : 0;
+  }
+#else
+  (void)raw;
+#endif
+  PlatCrashHandler handler = g_platCrashHandler.load();
+  if (handler) handler(&info);
+  // Default action: for a fault the instruction runs again once the handler
+  // returns and ends the process; a raised signal is raised again.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  if (!si || si->si_code <= 0) raise(sig);
+}
+
+}  // namespace
+
+bool PlatCrash_Install(PlatCrashHandler handler) {
+  g_platCrashHandler.store(handler);
+  if (g_platCrashInstalled) return true;
+  // Taken now, outside any signal: the zone offset, the program's name and
+  // the unwinder's first-use set-up (backtrace loads its library once).
+  time_t now = time(nullptr);
+  struct tm local {};
+  if (localtime_r(&now, &local)) g_platCrashZoneOffset = local.tm_gmtoff;
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (n > 0) {
+    path[n] = 0;
+    const char* slash = strrchr(path, '/');
+    const char* base = slash ? slash + 1 : path;
+    size_t folderLen = slash ? size_t(slash - path) : 0;
+    if (folderLen < sizeof(g_platCrashProgramFolder)) {
+      memcpy(g_platCrashProgramFolder, path, folderLen);
+      g_platCrashProgramFolder[folderLen] = 0;
+    }
+    size_t len = strlen(base);
+    const char* dot = strrchr(base, '.');
+    if (dot && dot != base) len = size_t(dot - base);
+    if (len >= sizeof(g_platCrashProgramName)) len = sizeof(g_platCrashProgramName) - 1;
+    memcpy(g_platCrashProgramName, base, len);
+    g_platCrashProgramName[len] = 0;
+  }
+  void* warm[4];
+  backtrace(warm, 4);
+
+  stack_t ss{};
+  ss.ss_sp = g_platCrashAltStack;
+  ss.ss_size = sizeof(g_platCrashAltStack);
+  if (sigaltstack(&ss, nullptr) != 0) return false;
+  struct sigaction sa {};
+  sa.sa_sigaction = &PlatCrash_OnSignal;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kPlatCrashSignals)
+    if (sigaction(sig, &sa, nullptr) != 0) return false;
+  g_platCrashInstalled = true;
+  return true;
+}
+
+void PlatCrash_Uninstall() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig : kPlatCrashSignals) sigaction(sig, &dfl, nullptr);
+  g_platCrashHandler.store(nullptr);
+  g_platCrashInstalled = false;
+}
+
+void PlatCrash_ForceDebugger(int32_t mode) { g_platCrashForcedDebugger.store(mode); }
+
+bool PlatCrash_DebuggerAttached() {
+  int32_t forced = g_platCrashForcedDebugger.load();
+  if (forced >= 0) return forced != 0;
+  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[4096];
+  ssize_t n = read(fd, buf, sizeof(buf) - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = 0;
+  const char* key = "TracerPid:";
+  for (ssize_t i = 0; i + 10 < n; ++i) {
+    if (memcmp(buf + i, key, 10) != 0) continue;
+    const char* p = buf + i + 10;
+    while (*p == ' ' || *p == '\t') ++p;
+    return *p >= '1' && *p <= '9';
+  }
+  return false;
+}
+
+uint32_t PlatCrash_Backtrace(uintptr_t* frames, uint32_t max) {
+  void* raw[128];
+  int n = backtrace(raw, int(max < 128 ? max : 128));
+  for (int i = 0; i < n; ++i) frames[i] = reinterpret_cast<uintptr_t>(raw[i]);
+  return n > 0 ? uint32_t(n) : 0;
+}
+
+bool PlatCrash_Symbol(uintptr_t address, const char** function, const char** module) {
+  Dl_info dl{};
+  if (!dladdr(reinterpret_cast<void*>(address), &dl)) return false;
+  if (function) *function = dl.dli_sname;
+  if (module) *module = dl.dli_fname;
+  return true;
+}
+
+void PlatCrash_Cpuid(uint32_t leaf, uint32_t out[4]) {
+  out[0] = out[1] = out[2] = out[3] = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  const uint32_t base = leaf & 0x80000000u;
+  if (__get_cpuid_max(base, nullptr) < leaf) return;
+  __cpuid(leaf, out[0], out[1], out[2], out[3]);
+#else
+  (void)leaf;
+#endif
+}
+
+void PlatCrash_LocalTime(PlatCrashTime* out) {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  int64_t secs = int64_t(ts.tv_sec) + g_platCrashZoneOffset;
+  int64_t days = secs / 86400;
+  int64_t rem = secs % 86400;
+  if (rem < 0) {
+    rem += 86400;
+    --days;
+  }
+  // Civil date from the day count (proleptic Gregorian calendar).
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  out->year = int32_t(yoe + era * 400 + (m <= 2 ? 1 : 0));
+  out->month = int32_t(m);
+  out->day = int32_t(d);
+  out->hour = int32_t(rem / 3600);
+  out->minute = int32_t((rem / 60) % 60);
+  out->second = int32_t(rem % 60);
+  out->millisecond = int32_t(ts.tv_nsec / 1000000);
+}
+
+int32_t PlatCrash_CreateFile(const char* path) {
+  return int32_t(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+}
+
+bool PlatCrash_Write(int32_t fd, const void* data, uint32_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= uint32_t(n);
+  }
+  return true;
+}
+
+void PlatCrash_Close(int32_t fd) {
+  if (fd >= 0) close(fd);
+}
+
+bool PlatCrash_FolderWritable(const char* path) { return path && access(path, W_OK | X_OK) == 0; }
+
+bool PlatCrash_CreateFolder(const char* path) {
+  if (mkdir(path, 0755) == 0) return true;
+  return errno == EEXIST;
+}
+
+void PlatCrash_SleepMs(uint32_t ms) {
+  struct timespec ts {};
+  ts.tv_sec = ms / 1000;
+  ts.tv_nsec = long(ms % 1000) * 1000000L;
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+uint32_t PlatCrash_ThreadId() { return uint32_t(syscall(SYS_gettid)); }
+uint32_t PlatCrash_ProcessId() { return uint32_t(getpid()); }
+const char* PlatCrash_ProgramName() { return g_platCrashProgramName; }
+const char* PlatCrash_ProgramFolder() { return g_platCrashProgramFolder; }
+
+void PlatCrash_WriteStderr(const char* text) {
+  if (text) PlatCrash_Write(2, text, uint32_t(strlen(text)));
+}
+
+int32_t PlatCrash_SegvSignal() { return SIGSEGV; }
+int32_t PlatCrash_AbortSignal() { return SIGABRT; }
