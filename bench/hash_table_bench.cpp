@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "foundation/containers/hash_table.h"
+#include "foundation/memory/block_pool.h"
 #include "foundation/text/name_hash.h"
 
 #if defined(ORVEX_BENCH_ABSL) && __has_include(<absl/container/flat_hash_map.h>)
@@ -61,6 +62,18 @@ struct Ours {
     for (size_t i = 0; i < n; ++i) HashTable_Insert(&t, keys[i], V(keys[i]));
   }
   ~Ours() { HashTable_Destroy(&t); }
+};
+
+// The same table with its nodes from a block pool allocator (a slab of 1024
+// nodes a chunk) instead of one heap allocation each.
+struct OursSlab {
+  BlockPoolAllocator slab{1024, sizeof(HashTableNode) + 8};
+  HashTable t;
+  explicit OursSlab(const std::vector<uint32_t>& keys, size_t n) {
+    HashTable_Init(&t, uint32_t(n), &slab);
+    for (size_t i = 0; i < n; ++i) HashTable_Insert(&t, keys[i], V(keys[i]));
+  }
+  ~OursSlab() { HashTable_Destroy(&t); }
 };
 
 template <class Map>
@@ -130,6 +143,16 @@ void BM_Ours_Fill(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
+void BM_OursSlab_Fill(benchmark::State& state) {
+  size_t n = size_t(state.range(0));
+  auto keys = MakeKeys(n, state.range(1));
+  for (auto _ : state) {
+    OursSlab o(keys, n);
+    benchmark::DoNotOptimize(o.t.entryCount);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
 template <class Map>
 void BM_Std_Fill(benchmark::State& state) {
   size_t n = size_t(state.range(0));
@@ -174,6 +197,7 @@ BENCHMARK_TEMPLATE(BM_Std_FindHit, StdMap)->SIZES;
 BENCHMARK(BM_Ours_FindMiss)->SIZES;
 BENCHMARK_TEMPLATE(BM_Std_FindMiss, StdMap)->SIZES;
 BENCHMARK(BM_Ours_Fill)->SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OursSlab_Fill)->SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Std_Fill, StdMap)->SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ours_InsertErase)->SIZES;
 BENCHMARK_TEMPLATE(BM_Std_InsertErase, StdMap)->SIZES;

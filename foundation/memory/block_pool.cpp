@@ -148,3 +148,15 @@ BlockPool* BlockPool_ForSize(uint64_t size) {
   if (size <= 32) return BlockPool_Shared32();
   return nullptr;
 }
+
+void* BlockPoolAllocator::AllocNode(uint64_t size) {
+  return size <= pool_.blockSize ? BlockPool_Alloc(&pool_) : nullptr;
+}
+
+void BlockPoolAllocator::FreeNode(void* node) { BlockPool_Free(&pool_, node); }
+
+void* BlockPoolAllocator::AllocArray(uint64_t elementSize, uint64_t count) {
+  return Allocator_AllocArray(nullptr, elementSize, count);
+}
+
+void BlockPoolAllocator::FreeArray(void* items) { Allocator_FreeArray(nullptr, items); }
