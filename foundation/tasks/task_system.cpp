@@ -325,9 +325,12 @@ void TaskSystem_Submit(Job* job) {
 void Job_Wait(Job* job) {
   if (!job || job->waited.load(std::memory_order_acquire)) return;
   if (job->outstanding.load(std::memory_order_acquire) != 0 && !job->next && ShouldRun(job)) {
-    // Entries no worker has claimed yet are taken back: the waiter runs the
-    // job and finishes their shares itself instead of waiting for a worker
-    // to wake up for them.
+    // The waiter runs the job first (for a loop: until no batch is left),
+    // then takes back the entries no worker has claimed yet and finishes
+    // their shares itself, instead of waiting for workers to wake up only
+    // to find nothing left to do. Workers that came in time still share the
+    // work.
+    job->Run();
     TaskSystem& s = Sys();
     // Any slot that still holds the job holds an unclaimed entry of this
     // submission (a job has entries of one submission at a time), so even
@@ -341,7 +344,6 @@ void Job_Wait(Job* job) {
               expected, RingTakenMarker(), std::memory_order_acq_rel, std::memory_order_relaxed))
         takenBack++;
     }
-    job->Run();
     if (takenBack) Runner_Finish(job, takenBack);
   }
   Semaphore_Wait(&job->completion);
