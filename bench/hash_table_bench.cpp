@@ -64,12 +64,12 @@ struct Ours {
   ~Ours() { HashTable_Destroy(&t); }
 };
 
-// The same table with its nodes from a block pool allocator (a slab of 1024
-// nodes a chunk) instead of one heap allocation each.
+// The same table with its nodes from a block pool allocator (one slab for
+// the table's size) instead of one heap allocation each.
 struct OursSlab {
-  BlockPoolAllocator slab{1024, sizeof(HashTableNode) + 8};
+  BlockPoolAllocator slab;
   HashTable t;
-  explicit OursSlab(const std::vector<uint32_t>& keys, size_t n) {
+  explicit OursSlab(const std::vector<uint32_t>& keys, size_t n) : slab(n, sizeof(HashTableNode) + 8) {
     HashTable_Init(&t, uint32_t(n), &slab);
     for (size_t i = 0; i < n; ++i) HashTable_Insert(&t, keys[i], V(keys[i]));
   }
