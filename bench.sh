@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release mode (with the public structures they
-# compare against) and runs them all, or those whose name matches $1.
+# compare against) and runs them all, or those whose program name matches
+# $1, pinned to a few cores, five repetitions each; then prints one table
+# of medians: row, ours, best peer, ratio (peer time / ours).
+# BENCH_CPUS picks the cores (default 1-7); BENCH_REPS the repetitions.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts/setup.sh
-ORVEX_PACKAGES="$ORVEX_PACKAGES libbenchmark-dev libabsl-dev libtbb-dev libmimalloc-dev"
+ORVEX_PACKAGES="$ORVEX_PACKAGES libbenchmark-dev libabsl-dev libtbb-dev libmimalloc-dev libfmt-dev python3"
 orvex_install_deps
 B="$PWD/build/bench"
 cmake -S . -B "$B" -G Ninja -DORVEX_BENCH=ON -DCMAKE_BUILD_TYPE=Release
-cmake --build "$B" -j"$(orvex_jobs)"
+cmake --build "$B" -j"${BENCH_JOBS:-3}"
+CPUS="${BENCH_CPUS:-1-7}"
+REPS="${BENCH_REPS:-5}"
+OUT="$B/results"
+mkdir -p "$OUT"
 for b in "$B"/bin/bench_*; do
-  case "$(basename "$b")" in *"${1:-}"*) echo "== $(basename "$b")"; "$b" --benchmark_min_time=0.2 ;; esac
+  name="$(basename "$b")"
+  case "$name" in *"${1:-}"*) ;; *) continue ;; esac
+  echo "== $name"
+  taskset -c "$CPUS" "$b" --benchmark_min_time=0.2 --benchmark_repetitions="$REPS" \
+    --benchmark_report_aggregates_only=true --benchmark_out="$OUT/$name.json" --benchmark_out_format=json
 done
+echo
+python3 scripts/bench_table.py bench/table.txt "$OUT"/*.json

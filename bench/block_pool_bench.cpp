@@ -1,17 +1,20 @@
-// Block pool alloc/free pairs against the C library's malloc/free (and
-// mimalloc when it is installed), for the
-// block sizes of the shared pools. Pairs run with a few blocks held (the
-// common case: the first chunk has room) and as bursts that fill and empty
-// a chunk (which makes and releases chunks).
+// Block pool alloc/free pairs against the C library's malloc/free (this
+// program runs on the C library's malloc: peer allocators that replace it
+// have programs of their own), for the block sizes of the shared pools.
+// Pairs run with a few blocks held (the common case: the first chunk has
+// room) and as bursts that fill and empty a chunk (which makes and releases
+// chunks).
+//
+// Every row makes its own conditions: a fresh pool, and for the
+// "_ThreadsAlive" rows two parked threads for the row's duration, the case
+// the program is in. The "_Shared" rows run the pair on two threads at once
+// on one pool (the lock's contended path) against malloc on two threads.
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#ifdef ORVEX_BENCH_MIMALLOC
-#include <mimalloc.h>
-#endif
 
+#include "bench/bench_threads.h"
 #include "foundation/memory/block_pool.h"
 #include "foundation/memory/heap.h"
 
@@ -19,21 +22,20 @@ namespace {
 
 constexpr int kHeld = 16;
 
-void BM_PoolPair(benchmark::State& state) {
-  const uint64_t size = uint64_t(state.range(0));
-  BlockPool pool(size <= 8 ? 2048 : size <= 16 ? 1024 : 128, size);
+uint64_t BlocksFor(uint64_t size) { return size <= 8 ? 2048 : size <= 16 ? 1024 : 128; }
+
+void PoolPairLoop(benchmark::State& state, BlockPool* pool) {
   void* held[kHeld];
-  for (void*& h : held) h = BlockPool_Alloc(&pool);  // keep the chunk alive
+  for (void*& h : held) h = BlockPool_Alloc(pool);  // keep the chunk alive
   for (auto _ : state) {
-    void* p = BlockPool_Alloc(&pool);
+    void* p = BlockPool_Alloc(pool);
     benchmark::DoNotOptimize(p);
-    BlockPool_Free(&pool, p);
+    BlockPool_Free(pool, p);
   }
-  for (void* h : held) BlockPool_Free(&pool, h);
+  for (void* h : held) BlockPool_Free(pool, h);
 }
 
-void BM_MallocPair(benchmark::State& state) {
-  const size_t size = size_t(state.range(0));
+void MallocPairLoop(benchmark::State& state, size_t size) {
   void* held[kHeld];
   for (void*& h : held) h = std::malloc(size);
   for (auto _ : state) {
@@ -44,10 +46,35 @@ void BM_MallocPair(benchmark::State& state) {
   for (void* h : held) std::free(h);
 }
 
-void BM_PoolBurst(benchmark::State& state) {
+void BM_PoolPair(benchmark::State& state) {
+  const uint64_t size = uint64_t(state.range(0));
+  BlockPool pool(BlocksFor(size), size);
+  PoolPairLoop(state, &pool);
+}
+
+void BM_PoolPair_ThreadsAlive(benchmark::State& state) {
+  BenchThreadsAlive alive;
+  BM_PoolPair(state);
+}
+
+void BM_MallocPair(benchmark::State& state) { MallocPairLoop(state, size_t(state.range(0))); }
+
+void BM_MallocPair_ThreadsAlive(benchmark::State& state) {
+  BenchThreadsAlive alive;
+  MallocPairLoop(state, size_t(state.range(0)));
+}
+
+// Two threads on one pool: the bias is withdrawn and the pool settles on
+// its mutex.
+BlockPool g_sharedBenchPool(128, 32);
+void BM_PoolPair_Shared(benchmark::State& state) { PoolPairLoop(state, &g_sharedBenchPool); }
+void BM_MallocPair_Shared(benchmark::State& state) { MallocPairLoop(state, 32); }
+
+void BM_PoolBurst_ThreadsAlive(benchmark::State& state) {
+  BenchThreadsAlive alive;
   const uint64_t size = uint64_t(state.range(0));
   const int burst = int(state.range(1));
-  BlockPool pool(size <= 8 ? 2048 : size <= 16 ? 1024 : 128, size);
+  BlockPool pool(BlocksFor(size), size);
   std::vector<void*> blocks(static_cast<size_t>(burst));
   for (auto _ : state) {
     for (int i = 0; i < burst; ++i) blocks[size_t(i)] = BlockPool_Alloc(&pool);
@@ -57,7 +84,8 @@ void BM_PoolBurst(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * burst);
 }
 
-void BM_MallocBurst(benchmark::State& state) {
+void BM_MallocBurst_ThreadsAlive(benchmark::State& state) {
+  BenchThreadsAlive alive;
   const size_t size = size_t(state.range(0));
   const int burst = int(state.range(1));
   std::vector<void*> blocks(static_cast<size_t>(burst));
@@ -71,7 +99,8 @@ void BM_MallocBurst(benchmark::State& state) {
 
 // The engine heap against the C library it sits on: the difference is the
 // cost of the live-block count and the failure hook.
-void BM_HeapPair(benchmark::State& state) {
+void BM_HeapPair_ThreadsAlive(benchmark::State& state) {
+  BenchThreadsAlive alive;
   const uint64_t size = uint64_t(state.range(0));
   void* held[kHeld];
   for (void*& h : held) h = Heap_Alloc(size);
@@ -83,61 +112,14 @@ void BM_HeapPair(benchmark::State& state) {
   for (void* h : held) Heap_Free(h);
 }
 
-#ifdef ORVEX_BENCH_MIMALLOC
-void BM_MimallocPair(benchmark::State& state) {
-  const size_t size = size_t(state.range(0));
-  void* held[kHeld];
-  for (void*& h : held) h = mi_malloc(size);
-  for (auto _ : state) {
-    void* p = mi_malloc(size);
-    benchmark::DoNotOptimize(p);
-    mi_free(p);
-  }
-  for (void* h : held) mi_free(h);
-}
-
-void BM_MimallocBurst(benchmark::State& state) {
-  const size_t size = size_t(state.range(0));
-  const int burst = int(state.range(1));
-  std::vector<void*> blocks(static_cast<size_t>(burst));
-  for (auto _ : state) {
-    for (int i = 0; i < burst; ++i) blocks[size_t(i)] = mi_malloc(size);
-    benchmark::DoNotOptimize(blocks.data());
-    for (int i = burst - 1; i >= 0; --i) mi_free(blocks[size_t(i)]);
-  }
-  state.SetItemsProcessed(state.iterations() * burst);
-}
-#endif
-
-// The same pairs once the process has started a second thread: the C
-// library and the pool's lock then need locked instructions. Registered
-// last, since the process stays multi-threaded from here on.
-void BM_PoolPairMultiThreadedProcess(benchmark::State& state) {
-  std::thread([] {}).join();
-  BM_PoolPair(state);
-}
-
-void BM_HeapPairMultiThreadedProcess(benchmark::State& state) {
-  std::thread([] {}).join();
-  BM_HeapPair(state);
-}
-
-void BM_MallocPairMultiThreadedProcess(benchmark::State& state) {
-  std::thread([] {}).join();
-  BM_MallocPair(state);
-}
-
 }  // namespace
 
 BENCHMARK(BM_PoolPair)->Arg(8)->Arg(16)->Arg(32);
 BENCHMARK(BM_MallocPair)->Arg(8)->Arg(16)->Arg(32);
-BENCHMARK(BM_HeapPair)->Arg(16)->Arg(256);
-BENCHMARK(BM_PoolBurst)->Args({8, 2048})->Args({16, 1024})->Args({32, 128})->Args({32, 1024});
-BENCHMARK(BM_MallocBurst)->Args({8, 2048})->Args({16, 1024})->Args({32, 128})->Args({32, 1024});
-#ifdef ORVEX_BENCH_MIMALLOC
-BENCHMARK(BM_MimallocPair)->Arg(8)->Arg(16)->Arg(32);
-BENCHMARK(BM_MimallocBurst)->Args({8, 2048})->Args({16, 1024})->Args({32, 128})->Args({32, 1024});
-#endif
-BENCHMARK(BM_PoolPairMultiThreadedProcess)->Arg(8)->Arg(32);
-BENCHMARK(BM_HeapPairMultiThreadedProcess)->Arg(16);
-BENCHMARK(BM_MallocPairMultiThreadedProcess)->Arg(16);
+BENCHMARK(BM_PoolPair_ThreadsAlive)->Arg(8)->Arg(16)->Arg(32);
+BENCHMARK(BM_MallocPair_ThreadsAlive)->Arg(8)->Arg(16)->Arg(32);
+BENCHMARK(BM_HeapPair_ThreadsAlive)->Arg(16)->Arg(256);
+BENCHMARK(BM_PoolBurst_ThreadsAlive)->Args({32, 128})->Args({16, 1024});
+BENCHMARK(BM_MallocBurst_ThreadsAlive)->Args({32, 128})->Args({16, 1024});
+BENCHMARK(BM_PoolPair_Shared)->Threads(2)->UseRealTime();
+BENCHMARK(BM_MallocPair_Shared)->Threads(2)->UseRealTime();

@@ -129,6 +129,9 @@ struct Query {
 struct BlueprintFixture {
   std::vector<Query> queries;
   BenchMap<uint64_t, BenchMap<uint32_t, float>> map;  // (blueprint, property) -> attributes
+  // The same work as the blueprint table: blueprint, then property, then
+  // attribute, one lookup each.
+  BenchMap<uint32_t, BenchMap<uint32_t, BenchMap<uint32_t, float>>> nested;
 
   BlueprintFixture() {
     Blueprints_ReleaseAll();
@@ -143,6 +146,7 @@ struct BlueprintFixture {
           const uint32_t key = Mix(0x30000 + a);
           prop.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Float(float(a))));
           attrs[key] = float(a);
+          nested[bps[b].key][prop.key][key] = float(a);
           queries.push_back({bps[b].key, prop.key, key});
         }
       }
@@ -184,7 +188,61 @@ void BM_MapFindPropertyGetFloat(benchmark::State& state) {
   }
 }
 
+void BM_MapSameWorkFindPropertyGetFloat(benchmark::State& state) {
+  BlueprintFixture f;
+  size_t i = 0;
+  for (auto _ : state) {
+    const Query& q = f.queries[i];
+    float v = -1.0f;
+    auto bp = f.nested.find(q.blueprint);
+    if (bp != f.nested.end()) {
+      auto set = bp->second.find(q.property);
+      if (set != bp->second.end()) {
+        auto a = set->second.find(q.attribute);
+        if (a != set->second.end()) v = a->second;
+      }
+    }
+    benchmark::DoNotOptimize(v);
+    if (++i == f.queries.size()) i = 0;
+  }
+}
+
+// A property read every frame through a BlueprintPropertyRef (one per
+// property, kept by its reader) against a kept pointer to the peer's set.
+void BM_BlueprintRefGetFloat(benchmark::State& state) {
+  BlueprintFixture f;
+  std::vector<BlueprintPropertyRef> refs(f.queries.size());
+  for (size_t k = 0; k < f.queries.size(); ++k) {
+    refs[k].blueprintKey = f.queries[k].blueprint;
+    refs[k].propertyKey = f.queries[k].property;
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    float v = AttribSet_GetFloat(BlueprintPropertyRef_Get(&refs[i]), f.queries[i].attribute, -1.0f);
+    benchmark::DoNotOptimize(v);
+    if (++i == f.queries.size()) i = 0;
+  }
+}
+
+void BM_MapKeptSetGetFloat(benchmark::State& state) {
+  BlueprintFixture f;
+  std::vector<const BenchMap<uint32_t, float>*> sets(f.queries.size());
+  for (size_t k = 0; k < f.queries.size(); ++k)
+    sets[k] = &f.map[(uint64_t(f.queries[k].blueprint) << 32) | f.queries[k].property];
+  size_t i = 0;
+  for (auto _ : state) {
+    float v = -1.0f;
+    auto a = sets[i]->find(f.queries[i].attribute);
+    if (a != sets[i]->end()) v = a->second;
+    benchmark::DoNotOptimize(v);
+    if (++i == f.queries.size()) i = 0;
+  }
+}
+
 BENCHMARK(BM_BlueprintFindPropertyGetFloat);
 BENCHMARK(BM_MapFindPropertyGetFloat);
+BENCHMARK(BM_MapSameWorkFindPropertyGetFloat);
+BENCHMARK(BM_BlueprintRefGetFloat);
+BENCHMARK(BM_MapKeptSetGetFloat);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Reads of a plain resource file against copies of the same bytes from
 // memory: large mapped-file reads against memcpy (goal: at least 80% of it),
-// and small 4-byte reads through the chunk stream of a slot (goal: 1 GB/s).
+// small 4-byte reads through the chunk stream of a slot (goal: 1 GB/s),
+// skips of large chunks, and a compressed file read end to end.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "platform/sys.h"
 #include "resources/file_stream.h"
 #include "resources/res_file.h"
+#include "tools/chunk_builder.h"
+#include "tools/container_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -103,5 +106,57 @@ void BM_FileStreamWords(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * 4096);
 }
 BENCHMARK(BM_FileStreamWords);
+
+// Skipping a chunk of the argument's size in a plain slot: should cost the
+// same whatever the size.
+void BM_SlotSkip(benchmark::State& state) {
+  File();
+  int32_t slot = ResFile_Open("bench.rsrc", false);
+  if (slot < 0 || !ResFile_Probe(slot)) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  const uint32_t len = uint32_t(state.range(0));
+  for (auto _ : state) {
+    ResFile_Seek(slot, 8);
+    benchmark::DoNotOptimize(ResFile_Skip(slot, len));
+  }
+  ResFile_Close(slot, nullptr);
+}
+BENCHMARK(BM_SlotSkip)->Arg(64 << 10)->Arg(4 << 20);
+
+// A compressed (blocked zlib) file read end to end through a slot: open,
+// probe, decode in 64 KB reads with the MD5 digest on, close.
+void BM_CompressedSlotRead(benchmark::State& state) {
+  static const std::vector<uint8_t> decoded = ChunkBuilder_SampleFile(4u << 20, 11);
+  static const bool written = [] {
+    std::vector<uint8_t> zbb = ContainerWriter_Zbb(decoded);
+    std::ofstream f(File().root + "/bench_zbb.rsrc", std::ios::binary);
+    f.write(reinterpret_cast<const char*>(zbb.data()), std::streamsize(zbb.size()));
+    return bool(f);
+  }();
+  if (!written) {
+    state.SkipWithError("write failed");
+    return;
+  }
+  std::vector<uint8_t> dst(64 << 10);
+  uint8_t digest[16];
+  for (auto _ : state) {
+    int32_t slot = ResFile_Open("bench_zbb.rsrc", true);
+    if (slot < 0 || !ResFile_Probe(slot)) {
+      state.SkipWithError("open failed");
+      return;
+    }
+    for (uint64_t left = ResFile_DecodedSize(slot); left > 0;) {
+      const uint32_t n = uint32_t(left < dst.size() ? left : dst.size());
+      if (!ResFile_Read(slot, dst.data(), n)) break;
+      left -= n;
+    }
+    ResFile_Close(slot, digest);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(decoded.size()));
+}
+BENCHMARK(BM_CompressedSlotRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

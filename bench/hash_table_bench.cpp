@@ -1,10 +1,13 @@
 // The hash table against std::unordered_map, and absl::flat_hash_map when
-// the build provides it (ORVEX_BENCH_ABSL), on the same random u32 keys:
+// the build provides it (ORVEX_BENCH_ABSL), on the same keys (the second
+// argument: 0 random u32s, 1 name hashes of resource-like names):
 // lookups that hit and that miss, filling a table from empty, and an
 // insert/erase pair on a full table, at 1e3 to 1e6 entries. Our table never
 // rehashes, so it is set up with one bucket per entry (rounded up to a power
 // of two); the other maps are given the same room with reserve().
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include "foundation/containers/hash_table.h"
+#include "foundation/memory/block_pool.h"
+#include "foundation/text/name_hash.h"
 
 #if defined(ORVEX_BENCH_ABSL) && __has_include(<absl/container/flat_hash_map.h>)
 #include <absl/container/flat_hash_map.h>
@@ -20,17 +25,31 @@
 
 namespace {
 
-// Distinct random keys; the second half are misses for the first half.
-std::vector<uint32_t> MakeKeys(size_t n) {
+// Distinct keys; the second half are misses for the first half. Kind 0:
+// random u32s; kind 1: name hashes of resource-like names, the keys the
+// program's tables hold.
+std::vector<uint32_t> MakeKeys(size_t n, int64_t kind) {
   std::mt19937 rng{uint32_t(n)};
   std::unordered_map<uint32_t, bool> seen;
   seen.reserve(n * 2);
   std::vector<uint32_t> keys;
   keys.reserve(n * 2);
-  while (keys.size() < n * 2) {
-    uint32_t k = rng();
-    if (seen.emplace(k, true).second) keys.push_back(k);
+  const char* folders[] = {"objects/props/", "characters/npc/", "textures/world/", "sounds/ambient/"};
+  const char* kinds[] = {".model", ".anim", ".tex", ".wav"};
+  char name[96];
+  for (uint32_t i = 0; keys.size() < n * 2; ++i) {
+    uint32_t k;
+    if (kind == 0) {
+      k = rng();
+    } else {
+      std::snprintf(name, sizeof(name), "%sitem_%u_%s%s", folders[i & 3], i >> 2, (i & 16) ? "lod1" : "base",
+                    kinds[(i >> 5) & 3]);
+      k = NameHash_Compute(name);
+    }
+    if (k != 0 && seen.emplace(k, true).second) keys.push_back(k);
   }
+  // Misses interleaved the same way for both kinds.
+  std::shuffle(keys.begin(), keys.end(), rng);
   return keys;
 }
 
@@ -45,6 +64,18 @@ struct Ours {
   ~Ours() { HashTable_Destroy(&t); }
 };
 
+// The same table with its nodes from a block pool allocator (one slab for
+// the table's size) instead of one heap allocation each.
+struct OursSlab {
+  BlockPoolAllocator slab;
+  HashTable t;
+  explicit OursSlab(const std::vector<uint32_t>& keys, size_t n) : slab(n, sizeof(HashTableNode) + 8) {
+    HashTable_Init(&t, uint32_t(n), &slab);
+    for (size_t i = 0; i < n; ++i) HashTable_Insert(&t, keys[i], V(keys[i]));
+  }
+  ~OursSlab() { HashTable_Destroy(&t); }
+};
+
 template <class Map>
 struct Std {
   Map m;
@@ -56,7 +87,7 @@ struct Std {
 
 void BM_Ours_FindHit(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  auto keys = MakeKeys(n, state.range(1));
   Ours o(keys, n);
   size_t i = 0;
   for (auto _ : state) {
@@ -68,7 +99,7 @@ void BM_Ours_FindHit(benchmark::State& state) {
 template <class Map>
 void BM_Std_FindHit(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  auto keys = MakeKeys(n, state.range(1));
   Std<Map> s(keys, n);
   size_t i = 0;
   for (auto _ : state) {
@@ -80,7 +111,7 @@ void BM_Std_FindHit(benchmark::State& state) {
 
 void BM_Ours_FindMiss(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  auto keys = MakeKeys(n, state.range(1));
   Ours o(keys, n);
   size_t i = n;
   for (auto _ : state) {
@@ -92,7 +123,7 @@ void BM_Ours_FindMiss(benchmark::State& state) {
 template <class Map>
 void BM_Std_FindMiss(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  auto keys = MakeKeys(n, state.range(1));
   Std<Map> s(keys, n);
   size_t i = n;
   for (auto _ : state) {
@@ -104,9 +135,19 @@ void BM_Std_FindMiss(benchmark::State& state) {
 
 void BM_Ours_Fill(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  auto keys = MakeKeys(n, state.range(1));
   for (auto _ : state) {
     Ours o(keys, n);
+    benchmark::DoNotOptimize(o.t.entryCount);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+void BM_OursSlab_Fill(benchmark::State& state) {
+  size_t n = size_t(state.range(0));
+  auto keys = MakeKeys(n, state.range(1));
+  for (auto _ : state) {
+    OursSlab o(keys, n);
     benchmark::DoNotOptimize(o.t.entryCount);
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
@@ -115,7 +156,7 @@ void BM_Ours_Fill(benchmark::State& state) {
 template <class Map>
 void BM_Std_Fill(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  auto keys = MakeKeys(n, state.range(1));
   for (auto _ : state) {
     Std<Map> s(keys, n);
     benchmark::DoNotOptimize(s.m.size());
@@ -125,7 +166,7 @@ void BM_Std_Fill(benchmark::State& state) {
 
 void BM_Ours_InsertErase(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  auto keys = MakeKeys(n, state.range(1));
   Ours o(keys, n);
   size_t i = n;
   for (auto _ : state) {
@@ -138,7 +179,7 @@ void BM_Ours_InsertErase(benchmark::State& state) {
 template <class Map>
 void BM_Std_InsertErase(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  auto keys = MakeKeys(n, state.range(1));
   Std<Map> s(keys, n);
   size_t i = n;
   for (auto _ : state) {
@@ -150,12 +191,13 @@ void BM_Std_InsertErase(benchmark::State& state) {
 
 using StdMap = std::unordered_map<uint32_t, void*>;
 
-#define SIZES RangeMultiplier(10)->Range(1000, 1000000)
+#define SIZES ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
 BENCHMARK(BM_Ours_FindHit)->SIZES;
 BENCHMARK_TEMPLATE(BM_Std_FindHit, StdMap)->SIZES;
 BENCHMARK(BM_Ours_FindMiss)->SIZES;
 BENCHMARK_TEMPLATE(BM_Std_FindMiss, StdMap)->SIZES;
 BENCHMARK(BM_Ours_Fill)->SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OursSlab_Fill)->SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Std_Fill, StdMap)->SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ours_InsertErase)->SIZES;
 BENCHMARK_TEMPLATE(BM_Std_InsertErase, StdMap)->SIZES;

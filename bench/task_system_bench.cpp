@@ -1,7 +1,9 @@
 // Task system costs against plain standard-library baselines and, when the
 // build provides it (ORVEX_BENCH_TBB), oneTBB on the same work:
-// submit-to-complete latency of an empty job, a parallel loop with batches
-// of one item, and scaling of a loop over 1..N workers.
+// submit-to-complete latency of an empty job (from one thread, and from
+// several threads at once), and a parallel loop over 4096 small items with
+// batches of one item on 1..N workers. Each item's work is private (its
+// result goes to its own slot), so nothing but the loop machinery is shared.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -55,6 +57,22 @@ void Bench_EmptyJobLatency(benchmark::State& state) {
 }
 BENCHMARK(Bench_EmptyJobLatency);
 
+// Several threads submitting and waiting for jobs of their own at once.
+System* g_submitSystem = nullptr;
+void Bench_SubmitFromThreads(benchmark::State& state) {
+  if (state.thread_index() == 0) g_submitSystem = new System(MaxWorkers() < 2 ? 2 : MaxWorkers());
+  EmptyJob job;
+  for (auto _ : state) {
+    TaskSystem_Submit(&job);
+    Job_Wait(&job);
+  }
+  if (state.thread_index() == 0) {
+    delete g_submitSystem;
+    g_submitSystem = nullptr;
+  }
+}
+BENCHMARK(Bench_SubmitFromThreads)->Threads(2)->Threads(4)->UseRealTime();
+
 void Bench_EmptyAsyncLatency(benchmark::State& state) {
   for (auto _ : state) {
     std::future<void> f = std::async(std::launch::async, [] {});
@@ -63,22 +81,25 @@ void Bench_EmptyAsyncLatency(benchmark::State& state) {
 }
 BENCHMARK(Bench_EmptyAsyncLatency);
 
-// A small amount of work per item so the loop is not all overhead.
+// A small amount of work per item so the loop is not all overhead; each
+// item writes its own result.
+struct ItemResults {
+  std::vector<uint64_t> out = std::vector<uint64_t>(4096);
+};
+
 void Work(uint32_t start, uint32_t count, uint32_t, void* user) {
-  auto* sum = static_cast<std::atomic<uint64_t>*>(user);
-  uint64_t local = 0;
+  uint64_t* out = static_cast<ItemResults*>(user)->out.data();
   for (uint32_t i = start; i < start + count; i++) {
     uint64_t x = i;
     for (int k = 0; k < 200; k++) x = x * 6364136223846793005ull + 1442695040888963407ull;
-    local += x >> 60;
+    out[i] = x >> 60;
   }
-  sum->fetch_add(local, std::memory_order_relaxed);
 }
 
 void Bench_ParallelForBatch1(benchmark::State& state) {
   uint32_t workers = uint32_t(state.range(0));
   System sys(workers);
-  std::atomic<uint64_t> sum{0};
+  ItemResults sum;
   const uint32_t items = 4096;
   for (auto _ : state) {
     ParallelForJob job(items, &Work, &sum);
@@ -93,7 +114,7 @@ BENCHMARK(Bench_ParallelForBatch1)->DenseRange(1, 8)->UseRealTime();
 // started and joined per loop.
 void Bench_StdThreadLoop(benchmark::State& state) {
   uint32_t workers = uint32_t(state.range(0));
-  std::atomic<uint64_t> sum{0};
+  ItemResults sum;
   const uint32_t items = 4096;
   for (auto _ : state) {
     std::atomic<uint32_t> next{0};
@@ -117,12 +138,21 @@ void Bench_TbbEmptyTaskLatency(benchmark::State& state) {
 }
 BENCHMARK(Bench_TbbEmptyTaskLatency);
 
+void Bench_TbbSubmitFromThreads(benchmark::State& state) {
+  oneapi::tbb::task_group group;
+  for (auto _ : state) {
+    group.run([] {});
+    group.wait();
+  }
+}
+BENCHMARK(Bench_TbbSubmitFromThreads)->Threads(2)->Threads(4)->UseRealTime();
+
 // The same loop with grain size 1; the calling thread takes part as the
 // waiter does in Job_Wait, so it is allowed one thread more than workers.
 void Bench_TbbParallelForBatch1(benchmark::State& state) {
   uint32_t workers = uint32_t(state.range(0));
   oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, workers + 1);
-  std::atomic<uint64_t> sum{0};
+  ItemResults sum;
   const uint32_t items = 4096;
   for (auto _ : state) {
     oneapi::tbb::parallel_for(

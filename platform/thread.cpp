@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <linux/membarrier.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -41,3 +43,22 @@ uint32_t PlatThread_HardwareThreads() {
 }
 
 void PlatThread_OverrideHardwareThreads(uint32_t count) { g_hwOverride = count; }
+
+namespace {
+bool ThreadBarrier_Register() {
+  const long cmds = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+  if (cmds < 0 || !(cmds & MEMBARRIER_CMD_PRIVATE_EXPEDITED)) return false;
+  return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+}  // namespace
+
+bool PlatThread_ProcessBarrierAvailable() {
+  static const bool available = ThreadBarrier_Register();
+  return available;
+}
+
+void PlatThread_ProcessBarrier() {
+  // Cannot fail once registered; a failure would mean the kernel withdrew
+  // the call, and then no ordering could be promised at all.
+  if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) __builtin_trap();
+}

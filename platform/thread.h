@@ -13,3 +13,13 @@ uint64_t PlatThread_CurrentId();
 // Number of hardware threads (at least 1). Tests may override it.
 uint32_t PlatThread_HardwareThreads();
 void PlatThread_OverrideHardwareThreads(uint32_t count);  // 0 = real value
+
+// A process-wide memory barrier: when it returns, every other thread of the
+// process has passed a full memory barrier since the call began. It lets a
+// lock's owner get by with compiler-only ordering on its fast path while
+// the rare thread that takes the lock from it pays for the ordering (see
+// the recursive lock's bias). Available() registers the process for it on
+// the first call and says whether the system offers it; Barrier() must only
+// be called after Available() returned true.
+bool PlatThread_ProcessBarrierAvailable();
+void PlatThread_ProcessBarrier();

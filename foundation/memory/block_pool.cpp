@@ -44,6 +44,9 @@ void* TakeBlock(BlockPoolChunk* chunk) {
 
 BlockPool::BlockPool(uint64_t blocks, uint64_t size)
     : blocksPerChunk(blocks ? blocks : 1), blockSize(NormalisedBlockSize(size)) {
+  // Most pools are used by one thread at a time for long stretches: let
+  // that thread allocate without locked instructions.
+  RecursiveLock_AllowBias(&lock);
   // A chunk's byte size must fit in 64 bits: cap the block count instead of
   // letting the product wrap into a short data block.
   const uint64_t maxBlocks = (uint64_t(1) << 48) / blockSize;
@@ -145,3 +148,15 @@ BlockPool* BlockPool_ForSize(uint64_t size) {
   if (size <= 32) return BlockPool_Shared32();
   return nullptr;
 }
+
+void* BlockPoolAllocator::AllocNode(uint64_t size) {
+  return size <= pool_.blockSize ? BlockPool_Alloc(&pool_) : nullptr;
+}
+
+void BlockPoolAllocator::FreeNode(void* node) { BlockPool_Free(&pool_, node); }
+
+void* BlockPoolAllocator::AllocArray(uint64_t elementSize, uint64_t count) {
+  return Allocator_AllocArray(nullptr, elementSize, count);
+}
+
+void BlockPoolAllocator::FreeArray(void* items) { Allocator_FreeArray(nullptr, items); }

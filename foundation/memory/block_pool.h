@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/memory/allocator.h"
 #include "foundation/memory/recursive_lock.h"
 
 // A chunk header: 32 bytes from the heap in front of its data block.
@@ -106,3 +107,22 @@ BlockPool* BlockPool_Shared32();
 // The shared pool of the size class of `size` bytes (at most 8, 16 or 32),
 // or null when the size is above 32.
 BlockPool* BlockPool_ForSize(uint64_t size);
+
+// An allocator object whose nodes come from a block pool of its own: a
+// container that makes many equal nodes (a hash table's) gets them from
+// chunks of `blocksPerChunk` instead of one heap allocation each. Nodes
+// larger than the block size are refused (null); arrays come from the
+// aligned heap.
+class BlockPoolAllocator : public Allocator {
+ public:
+  BlockPoolAllocator(uint64_t blocksPerChunk, uint64_t nodeSize) : pool_(blocksPerChunk, nodeSize) {}
+  void* AllocNode(uint64_t size) override;
+  void FreeNode(void* node) override;
+  void* AllocArray(uint64_t elementSize, uint64_t count) override;
+  void FreeArray(void* items) override;
+
+  BlockPool* pool() { return &pool_; }
+
+ private:
+  BlockPool pool_;
+};

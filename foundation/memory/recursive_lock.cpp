@@ -1,6 +1,7 @@
 #include "foundation/memory/recursive_lock.h"
 
 #include <cassert>
+#include <thread>
 
 #include "platform/thread.h"
 
@@ -9,6 +10,10 @@ namespace {
 // Holds are a handful of instructions: a waiter that spins this long
 // usually gets the mutex without a trip through the kernel.
 constexpr int kSpinRounds = 64;
+// Holds in a row by one thread that earn a bias (shifted left once per
+// withdrawal so far, up to kMaxWithdrawals).
+constexpr uint32_t kBiasStreak = 16;
+constexpr uint8_t kMaxWithdrawals = 16;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -47,6 +52,42 @@ void RecursiveLockMutex::LockContended() {
 }
 
 void RecursiveLockMutex::WakeOne() { state_.notify_one(); }
+
+bool RecursiveLock_WithdrawBias(RecursiveLock* lock, bool wait) {
+  // The caller holds the mutex, so nobody grants a bias meanwhile.
+  if (lock->bias.load(std::memory_order_relaxed) != 0) {
+    lock->bias.store(0, std::memory_order_relaxed);
+    PlatThread_ProcessBarrier();
+    if (lock->withdrawals < kMaxWithdrawals) ++lock->withdrawals;
+  }
+  // Without a bias nobody enters a biased hold any more (the barrier above,
+  // or the one of the taker that withdrew it, saw to that): what is left
+  // is a hold already under way, which ends with a release store.
+  for (int spins = 0; lock->biasHeld.load(std::memory_order_acquire) != 0; ++spins) {
+    if (!wait) return false;  // the bias stays withdrawn: its holder comes to the mutex next
+    if (spins < kSpinRounds)
+      CpuRelax();
+    else
+      std::this_thread::yield();
+  }
+  return true;
+}
+
+void RecursiveLock_CountStreak(RecursiveLock* lock, uint32_t self) {
+  if (lock->streakThread != self) {
+    lock->streakThread = self;
+    lock->streak = 0;
+  }
+  if (lock->streak != UINT32_MAX) ++lock->streak;
+  if (lock->bias.load(std::memory_order_relaxed) != 0) return;
+  if (lock->biasThread != 0 && lock->biasThread != self) return;
+  // Each withdrawal doubles the run of uncontested holds that earns the
+  // bias back, so a lock that threads really share stays on the mutex.
+  if (lock->streak < (kBiasStreak << lock->withdrawals)) return;
+  if (!PlatThread_ProcessBarrierAvailable()) return;
+  lock->biasThread = self;
+  lock->bias.store(self, std::memory_order_relaxed);
+}
 
 void RecursiveLock_StrayUnlock([[maybe_unused]] uint32_t owner) {
   // Nobody holds it: an unbalanced unlock, harmless. Someone else holds

@@ -1,6 +1,7 @@
 #include "foundation/tasks/task_system.h"
 
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "foundation/memory/heap.h"
@@ -12,7 +13,10 @@
 namespace {
 
 struct JobRing {
-  Job** slots = nullptr;
+  // A slot holds the job of an entry until a worker claims it (exchanging
+  // in the taken marker) or the job's waiter takes it back (the same
+  // exchange by compare): exactly one of them gets the entry.
+  std::atomic<Job*>* slots = nullptr;
   uint32_t mask = 0;
   Semaphore freeSlots;
   Semaphore items;
@@ -44,15 +48,36 @@ TaskSystem& Sys() {
 
 thread_local bool t_onWorker = false;
 
+// What a slot holds once its entry has been claimed or taken back.
+Job* RingTakenMarker() {
+  static char marker;
+  return reinterpret_cast<Job*>(&marker);
+}
+
+// Batches a runner claims with one step of the counter: enough that the
+// counter is not touched per item, few enough that every runner gets a
+// share of the range.
+uint32_t ParallelFor_ClaimStride(uint32_t batches, uint32_t runners) {
+  uint32_t stride = batches / ((runners ? runners : 1) * 16);
+  if (stride < 1) stride = 1;
+  if (stride > 64) stride = 64;
+  return stride;
+}
+
 // Slots are addressed by masking the running indices.
 static_assert((kTaskRingCapacity & (kTaskRingCapacity - 1)) == 0, "the ring capacity must be a power of two");
 
-void Ring_Publish(TaskSystem& s, Job* job) {
+// Publishes `count` entries of the job in consecutive slots (the caller has
+// taken that many free-slot signals); returns the first index.
+uint32_t Ring_Publish(TaskSystem& s, Job* job, uint32_t count) {
   RecursiveLock_Lock(&s.submitLock);
-  uint32_t slot = s.ring.write.fetch_add(1, std::memory_order_relaxed) & s.ring.mask;
-  s.ring.slots[slot] = job;
-  Semaphore_Signal(&s.ring.items);
+  const uint32_t first = s.ring.write.fetch_add(count, std::memory_order_relaxed);
+  for (uint32_t i = 0; i < count; i++) {
+    s.ring.slots[(first + i) & s.ring.mask].store(job, std::memory_order_release);
+    Semaphore_Signal(&s.ring.items);
+  }
   RecursiveLock_Unlock(&s.submitLock);
+  return first;
 }
 
 // One or more runner shares of the job have finished. The last one submits
@@ -72,11 +97,12 @@ bool ShouldRun(const Job* job) {
 void Enqueue(TaskSystem& s, Job* job) {
   uint32_t n = job->parallelism;
   if (n == 0 || n > s.workers) n = s.workers;
+  job->ringEntries.store(0, std::memory_order_relaxed);
   job->outstanding.store(n, std::memory_order_release);
   uint32_t queued = 0;
-  for (; queued < n; queued++) {
-    // The free-slot signal is taken before the lock: a submitter waiting for
-    // room must not hold what a finishing worker needs.
+  while (queued < n) {
+    // The free-slot signals are taken before the lock: a submitter waiting
+    // for room must not hold what a finishing worker needs.
     if (t_onWorker) {
       // A worker never blocks on a full ring (the other workers might all
       // be doing the same); it takes the missing shares itself.
@@ -84,7 +110,13 @@ void Enqueue(TaskSystem& s, Job* job) {
     } else {
       Semaphore_Wait(&s.ring.freeSlots);
     }
-    Ring_Publish(s, job);
+    uint32_t group = 1;
+    while (queued + group < n && Semaphore_TryWait(&s.ring.freeSlots)) group++;
+    // The entries' slots are known before any runner can finish the job.
+    const bool first = queued == 0;
+    queued += group;
+    const uint32_t at = Ring_Publish(s, job, group);
+    if (first) job->ringEntries.store(uint64_t(at) | uint64_t(group) << 32, std::memory_order_release);
   }
   if (queued < n) {
     if (ShouldRun(job)) job->Run();
@@ -101,9 +133,10 @@ void WorkerLoop(void*) {
     {
       std::lock_guard<std::mutex> g(s.ring.popLock);
       uint32_t slot = s.ring.read.fetch_add(1, std::memory_order_relaxed) & s.ring.mask;
-      job = s.ring.slots[slot];
+      job = s.ring.slots[slot].exchange(RingTakenMarker(), std::memory_order_acq_rel);
     }
     Semaphore_Signal(&s.ring.freeSlots);
+    if (job == RingTakenMarker()) continue;  // its waiter took it back
     if (!job) break;
     if (ShouldRun(job)) job->Run();
     Runner_Finish(job, 1);
@@ -135,16 +168,22 @@ ParallelForJob::~ParallelForJob() { Job_WaitBeforeDestroy(this); }
 
 void ParallelForJob::Run() {
   TaskSystem& s = Sys();
-  uint32_t batch = batchSize ? batchSize : 1;
+  const uint32_t batch = batchSize ? batchSize : 1;
+  const uint64_t batches = (uint64_t(itemCount) + batch - 1) / batch;
+  const uint32_t stride = ParallelFor_ClaimStride(uint32_t(batches > UINT32_MAX ? UINT32_MAX : batches),
+                                                  parallelism ? parallelism : s.workers);
   while (!skip.load(std::memory_order_relaxed) && !s.shutdown.load(std::memory_order_acquire)) {
-    uint32_t b = claimed.fetch_add(1, std::memory_order_relaxed);
-    uint64_t start = uint64_t(b) * batch;
-    if (start >= itemCount) {
+    const uint64_t b = claimed.fetch_add(stride, std::memory_order_relaxed);
+    if (b >= batches) {
       skip.store(1, std::memory_order_relaxed);
       break;
     }
-    uint32_t count = uint32_t(itemCount - start < batch ? itemCount - start : batch);
-    callback(uint32_t(start), count, itemCount, user);
+    const uint64_t end = b + stride < batches ? b + stride : batches;
+    for (uint64_t k = b; k < end; k++) {
+      const uint64_t start = k * batch;
+      const uint32_t count = uint32_t(itemCount - start < batch ? itemCount - start : batch);
+      callback(uint32_t(start), count, itemCount, user);
+    }
   }
 }
 
@@ -188,12 +227,14 @@ void TaskSystem_Init() {
   if (s.workers == 0) return;
 
   const uint32_t cap = kTaskRingCapacity;
-  s.ring.slots = static_cast<Job**>(Heap_AllocArray(sizeof(Job*), cap));
-  if (!s.ring.slots) {
+  void* slots = Heap_AllocArray(sizeof(std::atomic<Job*>), cap);
+  if (!slots) {
     // Without a ring every job runs inline.
     s.workers = 0;
     return;
   }
+  s.ring.slots = static_cast<std::atomic<Job*>*>(slots);
+  for (uint32_t i = 0; i < cap; i++) new (&s.ring.slots[i]) std::atomic<Job*>(nullptr);
   s.ring.mask = cap - 1;
   s.ring.write.store(0);
   s.ring.read.store(0);
@@ -220,7 +261,7 @@ void TaskSystem_Shutdown() {
     uint32_t pushed = 0, exited = 0;
     while (exited < s.workers) {
       if (pushed < s.workers && Semaphore_TryWait(&s.ring.freeSlots)) {
-        Ring_Publish(s, nullptr);
+        Ring_Publish(s, nullptr, 1);
         pushed++;
       } else if (Semaphore_TryWait(&s.exit)) {
         exited++;
@@ -237,10 +278,10 @@ void TaskSystem_Shutdown() {
     uint32_t read = s.ring.read.load();
     uint32_t write = s.ring.write.load();
     while (read != write) {
-      Job* job = s.ring.slots[read & s.ring.mask];
+      Job* job = s.ring.slots[read & s.ring.mask].exchange(RingTakenMarker(), std::memory_order_acq_rel);
       read++;
       s.ring.read.store(read);
-      if (job) Runner_Finish(job, 1);
+      if (job && job != RingTakenMarker()) Runner_Finish(job, 1);
     }
     Semaphore_Destroy(&s.exit);
     Semaphore_Destroy(&s.ring.items);
@@ -283,7 +324,28 @@ void TaskSystem_Submit(Job* job) {
 
 void Job_Wait(Job* job) {
   if (!job || job->waited.load(std::memory_order_acquire)) return;
-  if (job->outstanding.load(std::memory_order_acquire) != 0 && !job->next && ShouldRun(job)) job->Run();
+  if (job->outstanding.load(std::memory_order_acquire) != 0 && !job->next && ShouldRun(job)) {
+    // The waiter runs the job first (for a loop: until no batch is left),
+    // then takes back the entries no worker has claimed yet and finishes
+    // their shares itself, instead of waiting for workers to wake up only
+    // to find nothing left to do. Workers that came in time still share the
+    // work.
+    job->Run();
+    TaskSystem& s = Sys();
+    // Any slot that still holds the job holds an unclaimed entry of this
+    // submission (a job has entries of one submission at a time), so even
+    // a stale range takes back only what is really there.
+    const uint64_t entries = job->ringEntries.load(std::memory_order_acquire);
+    const uint32_t first = uint32_t(entries), shares = uint32_t(entries >> 32);
+    uint32_t takenBack = 0;
+    for (uint32_t i = 0; i < shares && s.ring.slots; i++) {
+      Job* expected = job;
+      if (s.ring.slots[(first + i) & s.ring.mask].compare_exchange_strong(
+              expected, RingTakenMarker(), std::memory_order_acq_rel, std::memory_order_relaxed))
+        takenBack++;
+    }
+    if (takenBack) Runner_Finish(job, takenBack);
+  }
   Semaphore_Wait(&job->completion);
   job->waited.store(1, std::memory_order_release);
 }

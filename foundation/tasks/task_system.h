@@ -40,6 +40,10 @@ class Job {
   std::atomic<uint32_t> outstanding{0};  // ring entries not yet finished
   uint32_t parallelism = 1;        // runners asked for; 0 = every worker
   Semaphore completion{0};
+  // The ring entries of the current submission that Job_Wait may take
+  // back while no worker has claimed them (the first group published):
+  // first index in the low half, count in the high half.
+  std::atomic<uint64_t> ringEntries{0};
 };
 
 // For destructors of derived jobs: sets the skip flag and, when the job was
@@ -48,7 +52,9 @@ class Job {
 void Job_WaitBeforeDestroy(Job* job);
 
 // Runs callback(start, count, total, user) over batches of the item range,
-// each batch claimed by exactly one runner.
+// each batch claimed by exactly one runner. A runner claims several batches
+// with one step of the counter when the range is long enough to share
+// them out, and calls the callback once per batch.
 class ParallelForJob : public Job {
  public:
   using Callback = void (*)(uint32_t start, uint32_t count, uint32_t total, void* user);
@@ -60,8 +66,10 @@ class ParallelForJob : public Job {
 
   Callback callback = nullptr;
   uint32_t itemCount = 0;
-  std::atomic<uint32_t> claimed{0};
-  uint32_t batchSize = 1;
+  // On a cache line of its own: every runner claims through it, and it must
+  // not share a line with what the runners only read.
+  alignas(64) std::atomic<uint32_t> claimed{0};
+  alignas(64) uint32_t batchSize = 1;
   void* user = nullptr;
 };
 

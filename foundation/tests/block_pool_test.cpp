@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/memory/heap.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -281,4 +282,66 @@ TEST(RecursiveLock, ContendedHoldsExcludeEachOtherAndSleepersWake) {
   EXPECT_EQ(lock.depth, 0);
   EXPECT_TRUE(lock.mutex.try_lock());
   lock.mutex.unlock();
+}
+
+TEST(RecursiveLock, BiasedHoldsStillExcludeOtherThreads) {
+  RecursiveLock lock;
+  RecursiveLock_AllowBias(&lock);
+  for (int i = 0; i < 64; ++i) {
+    RecursiveLock_Lock(&lock);
+    RecursiveLock_Unlock(&lock);
+  }
+  const bool biasable = PlatThread_ProcessBarrierAvailable();
+  EXPECT_EQ(lock.bias.load(), biasable ? RecursiveLock_ThreadId() : 0u);
+
+  // Inside a biased hold another thread can neither try nor take the lock;
+  // its attempt withdraws the bias, and the holder's release lets it in.
+  RecursiveLock_Lock(&lock);
+  RecursiveLock_Lock(&lock);
+  EXPECT_EQ(lock.heldByBias, biasable ? 1 : 0);
+  bool otherGotIt = true;
+  std::thread([&] { otherGotIt = RecursiveLock_TryLock(&lock); }).join();
+  EXPECT_FALSE(otherGotIt);
+  EXPECT_EQ(lock.bias.load(), 0u);
+  std::atomic<bool> taken{false};
+  std::thread taker([&] {
+    RecursiveLock_Lock(&lock);
+    taken = true;
+    RecursiveLock_Unlock(&lock);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(taken.load());
+  RecursiveLock_Unlock(&lock);
+  EXPECT_FALSE(taken.load());
+  RecursiveLock_Unlock(&lock);
+  taker.join();
+  EXPECT_TRUE(taken.load());
+
+  // A busy owner that keeps earning the bias back against a thread that
+  // keeps taking it away: every hold stays exclusive.
+  constexpr int kOwnerRounds = 60000, kTakerRounds = 300;
+  int64_t counter = 0;  // plain: only the holder touches it
+  std::atomic<int> inside{0}, overlaps{0};
+  auto hold = [&] {
+    RecursiveLock_Lock(&lock);
+    if (inside.fetch_add(1, std::memory_order_relaxed) != 0) ++overlaps;
+    ++counter;
+    inside.fetch_sub(1, std::memory_order_relaxed);
+    RecursiveLock_Unlock(&lock);
+  };
+  std::thread other([&] {
+    for (int i = 0; i < kTakerRounds; ++i) {
+      hold();
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+  });
+  for (int i = 0; i < kOwnerRounds; ++i) hold();
+  other.join();
+  EXPECT_EQ(counter, int64_t(kOwnerRounds) + kTakerRounds);
+  EXPECT_EQ(overlaps.load(), 0);
+  if (biasable) {
+    EXPECT_GE(lock.withdrawals, 2);
+  }
+  EXPECT_EQ(lock.owner.load(), 0u);
+  EXPECT_EQ(lock.biasHeld.load(), 0u);
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "foundation/memory/allocator.h"
+#include "foundation/memory/block_pool.h"
 #include "foundation/memory/heap.h"
 
 namespace {
@@ -149,3 +150,27 @@ TEST(HashTableTest, EmbeddedValuesAndTheAllocatorObject) {
 }
 
 }  // namespace
+
+// A table whose nodes come from a block pool: the nodes live in the pool's
+// chunks, and the chunks go back as the table empties.
+TEST(HashTableTest, NodesFromABlockPoolAllocator) {
+  int64_t live = Heap_LiveBlocks();
+  {
+    BlockPoolAllocator slab(64, 24);
+    HashTable t;
+    ASSERT_TRUE(HashTable_Init(&t, 128, &slab));
+    for (uint32_t k = 1; k <= 200; ++k) ASSERT_NE(HashTable_Insert(&t, k * 7919u, V(k)), t.bucketCount);
+    EXPECT_EQ(BlockPool_ChunkCount(slab.pool()), 4u);
+    for (uint32_t k = 1; k <= 200; ++k) EXPECT_EQ(HashTable_FindValue(&t, k * 7919u), V(k));
+    for (uint32_t k = 1; k <= 200; k += 2) EXPECT_TRUE(HashTable_RemoveKey(&t, k * 7919u));
+    for (uint32_t k = 2; k <= 200; k += 2) EXPECT_EQ(HashTable_FindValue(&t, k * 7919u), V(k));
+    // A table embedding values larger than the pool's blocks gets no nodes.
+    HashTable big;
+    ASSERT_TRUE(HashTable_Init(&big, 16, &slab, 64));
+    EXPECT_EQ(HashTable_Insert(&big, 5, V(1)), big.bucketCount);
+    HashTable_Destroy(&big);
+    HashTable_Destroy(&t);
+    EXPECT_EQ(slab.pool()->first, nullptr);
+  }
+  EXPECT_EQ(Heap_LiveBlocks(), live);
+}

@@ -30,3 +30,33 @@ TEST(NameHash, NoExtension) {
   EXPECT_EQ(NameHash_ComputeNoExtension(""), 0u);
   EXPECT_EQ(NameHash_ComputeNoExtension(nullptr), 0u);
 }
+
+// The hash takes several bytes per step: every length and every place of
+// the end, a dot, upper case, "\" and high bytes must give the value of the
+// plain one-byte-at-a-time sum.
+TEST(NameHash, LongNamesMatchTheByteByByteSum) {
+  auto reference = [](const char* text, const char* stop) {
+    uint32_t h = 0;
+    for (const char* p = text; *p && p != stop; ++p) {
+      char c = *p == '\\' ? '/' : (*p >= 'A' && *p <= 'Z') ? char(*p + 32) : *p;
+      h = h * 31u + uint32_t(int32_t(static_cast<signed char>(c)));
+    }
+    return h;
+  };
+  const char pattern[] = "Objects\\Props/CRATE_\xE9\x80x.Model.lod2";
+  char text[sizeof(pattern) * 2];
+  for (size_t len = 0; len < sizeof(text) - 1; ++len) {
+    for (size_t i = 0; i < len; ++i) text[i] = pattern[i % (sizeof(pattern) - 1)];
+    text[len] = 0;
+    EXPECT_EQ(NameHash_Compute(text), reference(text, nullptr)) << len;
+    const char* dot = nullptr;
+    for (const char* p = text; *p; ++p)
+      if (*p == '.') dot = p;
+    EXPECT_EQ(NameHash_ComputeNoExtension(text), len ? reference(text, dot) : 0u) << len;
+    EXPECT_EQ(NameHash_Continue(12345u, text), [&] {
+      uint32_t h = 12345u;
+      for (const char* p = text; *p; ++p) h = h * 31u + (reference(p, p + 1) & 0xFFFFFFFFu);
+      return h;
+    }()) << len;
+  }
+}

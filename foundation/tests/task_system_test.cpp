@@ -241,6 +241,35 @@ TEST(TaskSystemRing, FullRingDoesNotDeadlockChainContinuations) {
 }
 
 // Entries nobody takes before the workers stop must still complete.
+// The waiter of a job whose entries no worker has claimed takes them back
+// and runs the job itself: it does not wait for a worker to come free.
+TEST(TaskSystemRing, WaiterTakesBackEntriesNoWorkerClaimed) {
+  PlatThread_OverrideHardwareThreads(3);
+  TaskSystem_Init();
+  Semaphore gate(0);
+  RecordingJob x1(1, &gate), x2(1, &gate), later(2);
+  TaskSystem_Submit(&x1);
+  TaskSystem_Submit(&x2);
+  WaitFor(x1.started, 1);
+  WaitFor(x2.started, 1);  // both workers are held
+  TaskSystem_Submit(&later);
+  Job_Wait(&later);
+  EXPECT_EQ(later.runs.load(), 1);
+  EXPECT_EQ(later.outstanding.load(), 0u);
+  // Two more for the waits below, which join x1 and x2 as runners.
+  for (int i = 0; i < 4; i++) Semaphore_Signal(&gate);
+  Job_Wait(&x1);
+  Job_Wait(&x2);
+  // The workers then pass over the entries that were taken back.
+  RecordingJob after(2);
+  TaskSystem_Submit(&after);
+  Job_Wait(&after);
+  EXPECT_EQ(later.runs.load(), 1);
+  EXPECT_GE(after.runs.load(), 1);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
 TEST(TaskSystemShutdown, PendingEntriesAndContinuationsAreCompleted) {
   PlatThread_OverrideHardwareThreads(3);
   TaskSystem_Init();

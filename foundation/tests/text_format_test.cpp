@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -174,4 +175,33 @@ TEST(TextFormat, LogMessagesUseTheEngineFormatter) {
   Log_SetHook(nullptr);
   std::string expectNull = Fmt(64, "%s", static_cast<const char*>(nullptr)).text;
   EXPECT_EQ(logged, "1099511627776|" + expectNull + "\n" + expectNull + "\n");
+}
+
+// The integer conversions are written by hand: every mix of flags, width
+// and precision must give what the C library gives.
+TEST(TextFormat, IntegerConversionsMatchTheCLibrary) {
+  const char* flagSets[] = {"", "-", "+", " ", "#", "0", "-0", "+0", " 0", "#0", "-#", "+-"};
+  const char* widths[] = {"", "1", "6", "25"};
+  const char* precisions[] = {"", ".", ".0", ".1", ".4", ".12"};
+  const int64_t signedValues[] = {0, 1, -1, 7, 8, -42, 100, 99999, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN};
+  const uint64_t unsignedValues[] = {0, 1, 8, 255, 0xDEADBEEFull, 0xFFFFFFFFull, UINT64_MAX};
+  char fmt[32], ours[160], theirs[160];
+  for (const char* f : flagSets)
+    for (const char* w : widths)
+      for (const char* p : precisions) {
+        for (char c : {'d', 'i'})
+          for (int64_t v : signedValues) {
+            std::snprintf(fmt, sizeof(fmt), "%%%s%s%sll%c", f, w, p, c);
+            std::snprintf(theirs, sizeof(theirs), fmt, static_cast<long long>(v));
+            String_Format(ours, fmt, sizeof(ours), 1, v);
+            ASSERT_STREQ(ours, theirs) << fmt << " " << v;
+          }
+        for (char c : {'u', 'o', 'x', 'X'})
+          for (uint64_t v : unsignedValues) {
+            std::snprintf(fmt, sizeof(fmt), "%%%s%s%sll%c", f, w, p, c);
+            std::snprintf(theirs, sizeof(theirs), fmt, static_cast<unsigned long long>(v));
+            String_Format(ours, fmt, sizeof(ours), 1, v);
+            ASSERT_STREQ(ours, theirs) << fmt << " " << v;
+          }
+      }
 }

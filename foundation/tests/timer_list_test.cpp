@@ -6,6 +6,7 @@
 
 #include "foundation/time/clock.h"
 #include "foundation/time/frame_limiter.h"
+#include "foundation/memory/block_pool.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/random.h"
 #include "platform/time.h"
@@ -163,18 +164,100 @@ TEST_F(TimerListTest, RefusesWhatItCannotHoldAndFreesEverything) {
 
 TEST(TimerQueue, EqualDueTimesKeepInsertionOrder) {
   Timer t[4] = {};
+  TimerQueueNode n[4] = {};
   float due[] = {2.0f, 1.0f, 2.0f, 3.0f};
   TimerQueue q;
   for (int i = 0; i < 4; i++) {
     t[i].id = i;
     t[i].due = due[i];
-    TimerQueue_InsertSorted(&q, &t[i]);
+    n[i].timer = &t[i];
+    TimerQueue_InsertSorted(&q, &n[i]);
   }
   std::vector<int> order;
-  for (Timer* x = q.head; x; x = x->next) order.push_back(x->id);
+  for (TimerQueueNode* x = q.head; x; x = x->next) order.push_back(x->timer->id);
   EXPECT_EQ(order, (std::vector<int>{1, 0, 2, 3}));
-  EXPECT_EQ(q.tail, &t[3]);
+  EXPECT_EQ(q.tail, &n[3]);
   EXPECT_EQ(q.count, 4u);
+}
+
+struct NodeHookCounts {
+  int allocs = 0, frees = 0;
+  bool fail = false;
+};
+NodeHookCounts g_nodeHooks;
+
+void* CountingNodeAlloc() {
+  ++g_nodeHooks.allocs;
+  return g_nodeHooks.fail ? nullptr : TimerQueue_PoolNodeAlloc();
+}
+void CountingNodeFree(void* node) {
+  ++g_nodeHooks.frees;
+  TimerQueue_PoolNodeFree(node);
+}
+
+TEST_F(TimerListTest, TimersCallbacksAndNodesComeFromTheirPools) {
+  ASSERT_EQ(BlockPool_ChunkCount(TimerList_TimerPool()), 0u);
+  int64_t live = Heap_LiveBlocks();
+  TimerRecord r;
+  {
+    TimerList list(1.0f);
+    int32_t a = TimerList_Add(&list, 1.0f, FunctionTimerCallback(&Recorder, &r));
+    const Timer* t = TimerList_Find(&list, a);
+    ASSERT_NE(t, nullptr);
+    // One chunk of 32 blocks in each pool, the records inside them.
+    for (BlockPool* pool : {TimerList_TimerPool(), TimerList_CallbackPool(), TimerList_NodePool()})
+      EXPECT_EQ(BlockPool_ChunkCount(pool), 1u);
+    const uint8_t* data = TimerList_TimerPool()->first->data;
+    EXPECT_TRUE(reinterpret_cast<const uint8_t*>(t) >= data && reinterpret_cast<const uint8_t*>(t) < data + 32 * 40);
+    data = TimerList_CallbackPool()->first->data;
+    EXPECT_TRUE(reinterpret_cast<const uint8_t*>(t->callback) >= data &&
+                reinterpret_cast<const uint8_t*>(t->callback) < data + 32 * 32);
+    for (int i = 0; i < 40; i++) TimerList_Add(&list, 1.0f, FunctionTimerCallback(&Recorder, &r));
+    EXPECT_EQ(BlockPool_ChunkCount(TimerList_NodePool()), 2u);
+    Frame(&list, 0.05f);
+  }
+  for (BlockPool* pool : {TimerList_TimerPool(), TimerList_CallbackPool(), TimerList_NodePool()})
+    EXPECT_EQ(pool->first, nullptr);
+  EXPECT_EQ(Heap_LiveBlocks(), live);
+}
+
+TEST_F(TimerListTest, NodeHooksServeEveryNodeAndChangeOnlyWhenNoneIsOut) {
+  g_nodeHooks = {};
+  ASSERT_TRUE(TimerQueue_SetNodeHooks(&CountingNodeAlloc, &CountingNodeFree));
+  EXPECT_FALSE(TimerQueue_SetNodeHooks(&CountingNodeAlloc, nullptr));  // half a pair
+  int64_t live = Heap_LiveBlocks();
+  TimerRecord r;
+  {
+    TimerList list(1.0f);
+    int32_t a = TimerList_Add(&list, 0.5f, FunctionTimerCallback(&Recorder, &r));
+    TimerList_Add(&list, 0.5f, FunctionTimerCallback(&Recorder, &r));
+    EXPECT_EQ(g_nodeHooks.allocs, 2);
+    // Nodes are out: swapping the hooks now would free them elsewhere.
+    EXPECT_FALSE(TimerQueue_SetNodeHooks(nullptr, nullptr));
+    for (int i = 0; i < 30; i++) Frame(&list, 0.05f);
+    EXPECT_FALSE(r.args.empty());
+    EXPECT_EQ(g_nodeHooks.allocs, 2);  // firing moves nodes, it makes none
+    // A node that cannot be had: the add fails and leaves nothing behind.
+    g_nodeHooks.fail = true;
+    EXPECT_EQ(TimerList_Add(&list, 0.5f, FunctionTimerCallback(&Recorder, &r)), -1);
+    g_nodeHooks.fail = false;
+    EXPECT_EQ(TimerList_Count(&list), 2u);
+    EXPECT_TRUE(TimerList_Remove(&list, a));
+    EXPECT_EQ(g_nodeHooks.frees, 1);
+  }
+  EXPECT_EQ(g_nodeHooks.frees, 2);
+  // Null hooks: nodes from the aligned heap.
+  ASSERT_TRUE(TimerQueue_SetNodeHooks(nullptr, nullptr));
+  {
+    TimerList list(1.0f);
+    TimerList_Add(&list, 0.5f, FunctionTimerCallback(&Recorder, &r));
+    // The two id arrays, the node, and a chunk (header and data) of each
+    // record pool.
+    EXPECT_EQ(Heap_LiveBlocks(), live + 2 + 1 + 4);
+    EXPECT_EQ(BlockPool_ChunkCount(TimerList_NodePool()), 0u);
+  }
+  EXPECT_EQ(Heap_LiveBlocks(), live);
+  EXPECT_TRUE(TimerQueue_SetNodeHooks(&TimerQueue_PoolNodeAlloc, &TimerQueue_PoolNodeFree));
 }
 
 }  // namespace

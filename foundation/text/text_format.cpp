@@ -1,8 +1,9 @@
 // The bounded printf-style formatter, narrow and wide.
 //
-// Ordinary characters and the string/character conversions are written here;
-// numeric conversions are rebuilt for the actual kind of their value and
-// handed to snprintf, which writes into a small scratch area on the stack.
+// Ordinary characters, the string/character conversions and the integer
+// conversions are written here; floating-point conversions are rebuilt for
+// their value and handed to snprintf. Numbers go through a small scratch
+// area on the stack.
 // Nothing is allocated, nothing is written at or past `size`, and a value of
 // the wrong kind (or a missing one) is read as 0 or as a null string.
 #include "foundation/text/text_format.h"
@@ -94,6 +95,77 @@ char* AppendFieldText(char* out, const ConversionSpec& spec, bool withPrecision)
   return out;
 }
 
+// Writes one integer conversion (d i u o x X) into `scratch` with printf's
+// rules for the flags, width and precision; returns its length (cut to the
+// scratch area, as snprintf's result would be).
+int FormatInteger(char* scratch, char conversion, const ConversionSpec& spec, bool negative, uint64_t magnitude) {
+  // Digits, least significant last, right-aligned in `digits`.
+  char digits[24];
+  char* end = digits + sizeof(digits);
+  char* d = end;
+  if (conversion == 'x' || conversion == 'X') {
+    const char* hex = conversion == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
+    for (uint64_t v = magnitude; v; v >>= 4) *--d = hex[v & 15];
+  } else if (conversion == 'o') {
+    for (uint64_t v = magnitude; v; v >>= 3) *--d = char('0' + (v & 7));
+  } else {
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    uint64_t v = magnitude;
+    while (v >= 100) {
+      const uint32_t pair = uint32_t(v % 100) * 2;
+      v /= 100;
+      *--d = kPairs[pair + 1];
+      *--d = kPairs[pair];
+    }
+    if (v >= 10) {
+      *--d = kPairs[v * 2 + 1];
+      *--d = kPairs[v * 2];
+    } else if (v > 0) {
+      *--d = char('0' + v);
+    }
+  }
+  int ndigits = int(end - d);
+  // Precision: at least that many digits; 1 by default, so 0 prints "0"
+  // unless a precision of 0 was asked for.
+  int minDigits = spec.precision >= 0 ? spec.precision : (spec.bareDot ? 0 : 1);
+  // "#" with octal: the first digit printed is a 0.
+  if (conversion == 'o' && spec.hash && minDigits <= ndigits) minDigits = ndigits + 1;
+  const int zeros = minDigits > ndigits ? minDigits - ndigits : 0;
+
+  char prefix[2];
+  int nprefix = 0;
+  if (conversion == 'd' || conversion == 'i') {
+    if (negative)
+      prefix[nprefix++] = '-';
+    else if (spec.plus)
+      prefix[nprefix++] = '+';
+    else if (spec.space)
+      prefix[nprefix++] = ' ';
+  } else if ((conversion == 'x' || conversion == 'X') && spec.hash && magnitude != 0) {
+    prefix[nprefix++] = '0';
+    prefix[nprefix++] = conversion;
+  }
+  const int body = nprefix + zeros + ndigits;
+  const int pad = spec.width > body ? spec.width - body : 0;
+  const bool zeroPad = spec.zero && !spec.minus && spec.precision < 0 && !spec.bareDot;
+
+  int n = 0;
+  auto put = [&](char c, int count) {
+    for (; count > 0 && n < kScratchChars; --count) scratch[n++] = c;
+  };
+  if (!spec.minus && !zeroPad) put(' ', pad);
+  for (int i = 0; i < nprefix; ++i) put(prefix[i], 1);
+  if (zeroPad) put('0', pad);
+  put('0', zeros);
+  for (const char* c = d; c < end; ++c) put(*c, 1);
+  if (spec.minus) put(' ', pad);
+  scratch[n] = 0;
+  return n;
+}
+
 // Formats one numeric conversion into `scratch`; returns its length.
 int FormatNumber(char* scratch, char conversion, const ConversionSpec& spec, const FormatArg* a) {
   char fmt[64];
@@ -125,13 +197,7 @@ int FormatNumber(char* scratch, char conversion, const ConversionSpec& spec, con
           v = int64_t(static_cast<short>(v));
         }
       }
-      p = AppendFieldText(p, spec, true);
-      *p++ = 'l';
-      *p++ = 'l';
-      *p++ = conversion;
-      *p = 0;
-      written = snprintf(scratch, kScratchChars + 1, fmt, static_cast<long long>(v));
-      break;
+      return FormatInteger(scratch, conversion, spec, v < 0, v < 0 ? 0 - uint64_t(v) : uint64_t(v));
     }
     case 'o':
     case 'u':
@@ -159,13 +225,7 @@ int FormatNumber(char* scratch, char conversion, const ConversionSpec& spec, con
           v = uint16_t(v);
         }
       }
-      p = AppendFieldText(p, spec, true);
-      *p++ = 'l';
-      *p++ = 'l';
-      *p++ = conversion;
-      *p = 0;
-      written = snprintf(scratch, kScratchChars + 1, fmt, static_cast<unsigned long long>(v));
-      break;
+      return FormatInteger(scratch, conversion, spec, false, v);
     }
     case 'p': {
       // 16 upper-case hex digits without "0x"; only "-" and the width apply.
@@ -177,11 +237,11 @@ int FormatNumber(char* scratch, char conversion, const ConversionSpec& spec, con
           v = a->u;
         }
       }
-      if (spec.minus) *p++ = '-';
-      if (spec.width >= 0) p += snprintf(p, 12, "%d", spec.width);
-      p += snprintf(p, 8, ".16llX");
-      written = snprintf(scratch, kScratchChars + 1, fmt, static_cast<unsigned long long>(v));
-      break;
+      ConversionSpec hex;
+      hex.minus = spec.minus;
+      hex.width = spec.width;
+      hex.precision = 16;
+      return FormatInteger(scratch, 'X', hex, false, v);
     }
     default: {  // e E f g G
       double v = 0.0;

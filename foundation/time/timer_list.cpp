@@ -1,8 +1,10 @@
 #include "foundation/time/timer_list.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "foundation/time/clock.h"
+#include "foundation/memory/block_pool.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/random.h"
 
@@ -32,47 +34,80 @@ void Ids_Free(TimerIdArray* a) {
   *a = TimerIdArray{};
 }
 
-void Queue_Unlink(TimerQueue* q, Timer* t) {
-  if (t->prev)
-    t->prev->next = t->next;
+std::atomic<TimerQueueNodeAllocHook> g_timerNodeAlloc{&TimerQueue_PoolNodeAlloc};
+std::atomic<TimerQueueNodeFreeHook> g_timerNodeFree{&TimerQueue_PoolNodeFree};
+// Nodes handed out and not yet returned, over every timer list.
+std::atomic<int64_t> g_timerNodesLive{0};
+
+TimerQueueNode* TimerNode_New(Timer* t) {
+  const TimerQueueNodeAllocHook alloc = g_timerNodeAlloc.load(std::memory_order_relaxed);
+  void* mem = alloc ? alloc() : Heap_Alloc(sizeof(TimerQueueNode));
+  if (!mem) return nullptr;
+  g_timerNodesLive.fetch_add(1, std::memory_order_relaxed);
+  TimerQueueNode* n = static_cast<TimerQueueNode*>(mem);
+  n->timer = t;
+  n->prev = n->next = nullptr;
+  return n;
+}
+
+void TimerNode_Delete(TimerQueueNode* n) {
+  const TimerQueueNodeFreeHook free = g_timerNodeFree.load(std::memory_order_relaxed);
+  if (free)
+    free(n);
   else
-    q->head = t->next;
-  if (t->next)
-    t->next->prev = t->prev;
+    Heap_Free(n);
+  g_timerNodesLive.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TimerQueue_Unlink(TimerQueue* q, TimerQueueNode* n) {
+  if (n->prev)
+    n->prev->next = n->next;
   else
-    q->tail = t->prev;
-  t->prev = t->next = nullptr;
+    q->head = n->next;
+  if (n->next)
+    n->next->prev = n->prev;
+  else
+    q->tail = n->prev;
+  n->prev = n->next = nullptr;
   q->count--;
 }
 
-void Queue_PushFront(TimerQueue* q, Timer* t) {
-  t->prev = nullptr;
-  t->next = q->head;
+void TimerQueue_PushFront(TimerQueue* q, TimerQueueNode* n) {
+  n->prev = nullptr;
+  n->next = q->head;
   if (q->head)
-    q->head->prev = t;
+    q->head->prev = n;
   else
-    q->tail = t;
-  q->head = t;
+    q->tail = n;
+  q->head = n;
   q->count++;
 }
 
-Timer* Queue_Find(const TimerQueue* q, int32_t id) {
-  for (Timer* t = q->head; t; t = t->next)
-    if (t->id == id) return t;
+TimerQueueNode* TimerQueue_Find(const TimerQueue* q, int32_t id) {
+  for (TimerQueueNode* n = q->head; n; n = n->next)
+    if (n->timer->id == id) return n;
   return nullptr;
 }
 
+// Returns the timer and its callback clone to their pools.
 void Timer_Free(Timer* t) {
   t->callback->~TimerCallback();
-  Heap_Free(t);
+  BlockPool_Free(TimerList_CallbackPool(), t->callback);
+  BlockPool_Free(TimerList_TimerPool(), t);
 }
 
-void Queue_FreeAll(TimerQueue* q) {
-  Timer* t = q->head;
-  while (t) {
-    Timer* next = t->next;
-    Timer_Free(t);
-    t = next;
+// Frees a node that is already unlinked, with its timer.
+void TimerNode_FreeWithTimer(TimerQueueNode* n) {
+  Timer_Free(n->timer);
+  TimerNode_Delete(n);
+}
+
+void TimerQueue_FreeAll(TimerQueue* q) {
+  TimerQueueNode* n = q->head;
+  while (n) {
+    TimerQueueNode* next = n->next;
+    TimerNode_FreeWithTimer(n);
+    n = next;
   }
   *q = TimerQueue{};
 }
@@ -99,18 +134,18 @@ void Timer_Fire(TimerList* list, Timer* t, float now, float startElapsed) {
 // Fires the head and parks it in the pending queue so it cannot fire twice in
 // one update.
 void FireHead(TimerList* list, float now, float startElapsed) {
-  Timer* t = list->dueQueue.head;
-  Queue_Unlink(&list->dueQueue, t);
-  Queue_PushFront(&list->pendingQueue, t);
-  Timer_Fire(list, t, now, startElapsed);
+  TimerQueueNode* n = list->dueQueue.head;
+  TimerQueue_Unlink(&list->dueQueue, n);
+  TimerQueue_PushFront(&list->pendingQueue, n);
+  Timer_Fire(list, n->timer, now, startElapsed);
 }
 
 bool HeadIsDue(const TimerList* list) {
-  const Timer* t = list->dueQueue.head;
+  const TimerQueueNode* n = list->dueQueue.head;
   // Due at or before now: a fire-soon request sets the due time to exactly
   // now, and with a fixed step (or a coarse clock) no time passes inside
   // the update, so a strict test would never fire it this update.
-  return t && t->due <= GameNow(Elapsed());
+  return n && n->timer->due <= GameNow(Elapsed());
 }
 
 bool FitsBudget(const TimerList* list, const Timer* t, float startElapsed) {
@@ -118,15 +153,15 @@ bool FitsBudget(const TimerList* list, const Timer* t, float startElapsed) {
 }
 
 void RemoveNow(TimerList* list, int32_t id) {
-  Timer* t = Queue_Find(&list->dueQueue, id);
+  TimerQueueNode* n = TimerQueue_Find(&list->dueQueue, id);
   TimerQueue* q = &list->dueQueue;
-  if (!t) {
-    t = Queue_Find(&list->pendingQueue, id);
+  if (!n) {
+    n = TimerQueue_Find(&list->pendingQueue, id);
     q = &list->pendingQueue;
   }
-  if (!t) return;
-  Queue_Unlink(q, t);
-  Timer_Free(t);
+  if (!n) return;
+  TimerQueue_Unlink(q, n);
+  TimerNode_FreeWithTimer(n);
 }
 
 }  // namespace
@@ -145,36 +180,72 @@ TimerList::~TimerList() {
   Ids_Free(&fireSoon);
 }
 
-void TimerQueue_InsertSorted(TimerQueue* q, Timer* t) {
-  Timer* at = q->head;
-  while (at && !(at->due > t->due)) at = at->next;
+void TimerQueue_InsertSorted(TimerQueue* q, TimerQueueNode* n) {
+  TimerQueueNode* at = q->head;
+  while (at && !(at->timer->due > n->timer->due)) at = at->next;
   if (!at) {
-    t->next = nullptr;
-    t->prev = q->tail;
+    n->next = nullptr;
+    n->prev = q->tail;
     if (q->tail)
-      q->tail->next = t;
+      q->tail->next = n;
     else
-      q->head = t;
-    q->tail = t;
+      q->head = n;
+    q->tail = n;
   } else {
-    t->next = at;
-    t->prev = at->prev;
+    n->next = at;
+    n->prev = at->prev;
     if (at->prev)
-      at->prev->next = t;
+      at->prev->next = n;
     else
-      q->head = t;
-    at->prev = t;
+      q->head = n;
+    at->prev = n;
   }
   q->count++;
 }
 
+bool TimerQueue_SetNodeHooks(TimerQueueNodeAllocHook alloc, TimerQueueNodeFreeHook free) {
+  if ((alloc == nullptr) != (free == nullptr)) return false;
+  if (g_timerNodesLive.load(std::memory_order_relaxed) != 0) return false;
+  g_timerNodeAlloc.store(alloc, std::memory_order_relaxed);
+  g_timerNodeFree.store(free, std::memory_order_relaxed);
+  return true;
+}
+
+void* TimerQueue_PoolNodeAlloc() { return BlockPool_Alloc(TimerList_NodePool()); }
+void TimerQueue_PoolNodeFree(void* node) { BlockPool_Free(TimerList_NodePool(), node); }
+
+BlockPool* TimerList_TimerPool() {
+  static BlockPool pool(32, sizeof(Timer));
+  return &pool;
+}
+
+BlockPool* TimerList_CallbackPool() {
+  static BlockPool pool(32, kTimerCallbackMaxSize);
+  return &pool;
+}
+
+BlockPool* TimerList_NodePool() {
+  static BlockPool pool(32, sizeof(TimerQueueNode));
+  return &pool;
+}
+
+namespace {
+[[maybe_unused]] const bool g_timerPoolsMade = TimerList_TimerPool() && TimerList_CallbackPool() && TimerList_NodePool();
+}  // namespace
+
 int32_t TimerList_Add(TimerList* list, float interval, const TimerCallback& callback) {
   if (callback.Size() > kTimerCallbackMaxSize) return -1;
   if (!(interval >= 0.0f) || !std::isfinite(interval)) return -1;
-  Timer* t = static_cast<Timer*>(Heap_Alloc(sizeof(Timer)));
+  Timer* t = static_cast<Timer*>(BlockPool_Alloc(TimerList_TimerPool()));
   if (!t) return -1;
-  t->callback = callback.CloneInto(t->callbackStore);
-  t->prev = t->next = nullptr;
+  void* clone = BlockPool_Alloc(TimerList_CallbackPool());
+  TimerQueueNode* n = clone ? TimerNode_New(t) : nullptr;
+  if (!n) {
+    BlockPool_Free(TimerList_CallbackPool(), clone);
+    BlockPool_Free(TimerList_TimerPool(), t);
+    return -1;
+  }
+  t->callback = callback.CloneInto(clone);
   t->id = int32_t(list->nextId++ & 0x7FFFFFFFu);
   t->interval = interval;
   t->lastCall = -1.0f;
@@ -182,9 +253,9 @@ int32_t TimerList_Add(TimerList* list, float interval, const TimerCallback& call
   t->averageCost = list->budget * 0.125f;
   t->callCount = 0;
   if (list->updating)
-    Queue_PushFront(&list->pendingQueue, t);
+    TimerQueue_PushFront(&list->pendingQueue, n);
   else
-    TimerQueue_InsertSorted(&list->dueQueue, t);
+    TimerQueue_InsertSorted(&list->dueQueue, n);
   return t->id;
 }
 
@@ -210,42 +281,43 @@ void TimerList_Update(TimerList* list) {
 
   // First pass: the first due timer always fires.
   for (bool first = true; HeadIsDue(list); first = false) {
-    if (!first && !FitsBudget(list, list->dueQueue.head, d)) break;
+    if (!first && !FitsBudget(list, list->dueQueue.head->timer, d)) break;
     FireHead(list, now, d);
   }
 
   // Fire-soon requests, last to first, each moved to the front as due now.
   for (uint32_t i = list->fireSoon.count; i-- > 0;) {
-    Timer* t = Queue_Find(&list->dueQueue, list->fireSoon.items[i]);
-    if (!t) continue;
-    Queue_Unlink(&list->dueQueue, t);
-    t->due = now;
-    Queue_PushFront(&list->dueQueue, t);
+    TimerQueueNode* n = TimerQueue_Find(&list->dueQueue, list->fireSoon.items[i]);
+    if (!n) continue;
+    TimerQueue_Unlink(&list->dueQueue, n);
+    n->timer->due = now;
+    TimerQueue_PushFront(&list->dueQueue, n);
   }
   list->fireSoon.count = 0;
 
   // Second pass: within the budget only.
-  while (HeadIsDue(list) && FitsBudget(list, list->dueQueue.head, d)) FireHead(list, now, d);
+  while (HeadIsDue(list) && FitsBudget(list, list->dueQueue.head->timer, d)) FireHead(list, now, d);
 
   // Early pass: timers due within about a frame, while the budget has room.
-  while (Timer* t = list->dueQueue.head) {
+  while (TimerQueueNode* head = list->dueQueue.head) {
+    const Timer* t = head->timer;
     if (!(list->budget - (Elapsed() - d) >= 1.5f * t->averageCost)) break;
     if (!(now + list->smoothedStep - t->due >= 0.15f * t->interval)) break;
     FireHead(list, now, d);
   }
 
   list->updating = 0;
-  while (Timer* t = list->pendingQueue.head) {
-    Queue_Unlink(&list->pendingQueue, t);
-    TimerQueue_InsertSorted(&list->dueQueue, t);
+  while (TimerQueueNode* n = list->pendingQueue.head) {
+    TimerQueue_Unlink(&list->pendingQueue, n);
+    TimerQueue_InsertSorted(&list->dueQueue, n);
   }
   for (uint32_t i = 0; i < list->removals.count; i++) RemoveNow(list, list->removals.items[i]);
   list->removals.count = 0;
 }
 
 void TimerList_Clear(TimerList* list) {
-  Queue_FreeAll(&list->dueQueue);
-  Queue_FreeAll(&list->pendingQueue);
+  TimerQueue_FreeAll(&list->dueQueue);
+  TimerQueue_FreeAll(&list->pendingQueue);
   list->removals.count = 0;
   list->fireSoon.count = 0;
 }
@@ -253,6 +325,7 @@ void TimerList_Clear(TimerList* list) {
 uint32_t TimerList_Count(const TimerList* list) { return list->dueQueue.count + list->pendingQueue.count; }
 
 const Timer* TimerList_Find(const TimerList* list, int32_t id) {
-  const Timer* t = Queue_Find(&list->dueQueue, id);
-  return t ? t : Queue_Find(&list->pendingQueue, id);
+  const TimerQueueNode* n = TimerQueue_Find(&list->dueQueue, id);
+  if (!n) n = TimerQueue_Find(&list->pendingQueue, id);
+  return n ? n->timer : nullptr;
 }

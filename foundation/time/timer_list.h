@@ -43,22 +43,30 @@ class FunctionTimerCallback : public TimerCallback {
 
 constexpr uint32_t kTimerCallbackMaxSize = 32;
 
+// A timer: a 40-byte block of the timer pool. Its callback is a clone in a
+// 32-byte block of the callback pool; the queue that holds it links it
+// through a 24-byte node.
 struct Timer {
-  alignas(16) unsigned char callbackStore[kTimerCallbackMaxSize];
-  TimerCallback* callback;
-  Timer* prev;
-  Timer* next;
   int32_t id;
+  TimerCallback* callback;
   float interval;
   float lastCall;  // -1 before the first call
   float due;
   float averageCost;  // real seconds per call
   uint32_t callCount;
 };
+static_assert(sizeof(Timer) == 40);
+
+struct TimerQueueNode {
+  Timer* timer;
+  TimerQueueNode* prev;
+  TimerQueueNode* next;
+};
+static_assert(sizeof(TimerQueueNode) == 24);
 
 struct TimerQueue {
-  Timer* head = nullptr;
-  Timer* tail = nullptr;
+  TimerQueueNode* head = nullptr;
+  TimerQueueNode* tail = nullptr;
   uint32_t count = 0;
 };
 
@@ -104,5 +112,26 @@ uint32_t TimerList_Count(const TimerList* list);
 // The timer with the id, or null.
 const Timer* TimerList_Find(const TimerList* list, int32_t id);
 
-// Inserts by due time; an equal due time goes after the timers already there.
-void TimerQueue_InsertSorted(TimerQueue* queue, Timer* timer);
+// Inserts a node by its timer's due time; an equal due time goes after the
+// timers already there.
+void TimerQueue_InsertSorted(TimerQueue* queue, TimerQueueNode* node);
+
+// Where queue nodes come from. By default they are blocks of the 24-byte
+// timer node pool; a subsystem may install its own pair of hooks, and a
+// pair of nulls makes nodes come from the aligned heap. The hooks change
+// only while no timer list holds a node (false otherwise: a node must go
+// back where it came from).
+using TimerQueueNodeAllocHook = void* (*)();
+using TimerQueueNodeFreeHook = void (*)(void* node);
+bool TimerQueue_SetNodeHooks(TimerQueueNodeAllocHook alloc, TimerQueueNodeFreeHook free);
+// The default pair, on the node pool.
+void* TimerQueue_PoolNodeAlloc();
+void TimerQueue_PoolNodeFree(void* node);
+
+// The pools of timer records (40 bytes), callback clones (32 bytes) and
+// queue nodes (24 bytes), 32 blocks per chunk each, made before the
+// program's entry point.
+struct BlockPool;
+BlockPool* TimerList_TimerPool();
+BlockPool* TimerList_CallbackPool();
+BlockPool* TimerList_NodePool();
