@@ -16,6 +16,7 @@
 #include "tools/chunk_builder.h"
 #include "tools/container_writer.h"
 #include "tools/dispatcher_fuzz_input.h"
+#include "tools/tag_writer.h"
 #include "tools/waypoint_writer.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +48,7 @@ Bytes SharedFile() {
   ChunkBuilder b;
   b.FileHeader();
   BlueprintWriter_WriteChunk(b, 3, true, {bp});
+  TagWriter_SampleChunks(b);
   b.EndMarker();
   return b.Take();
 }
