@@ -75,3 +75,23 @@ void TagWriter_NamedValueSet(ChunkBuilder& b, const NamedValueSetSpec& s) {
     b.String(e.name.c_str());
   }
 }
+
+ChunkBuilder& TagWriter_SampleChunks(ChunkBuilder& b) {
+  TagWriter_Meta(b, {{"stance", "", 0}, {"crouch", "stance", 2}, {"stand", "stance", 1}, {"rifle", "", 3}});
+  uint32_t crouch = NameHash_Compute("crouch"), rifle = NameHash_Compute("rifle");
+  ChoiceRuleSpec fixed;
+  fixed.kind = kChoiceSpecFixed;
+  fixed.id = NameHash_Compute("crouch_idle");
+  fixed.tags = {crouch, rifle};
+  TagWriter_ChoiceRuleChunk(b, 1, fixed);
+  ChoiceRuleSpec random;
+  random.kind = kChoiceSpecRandom;
+  random.ids = {11, 12, 13};
+  random.tags = {rifle};
+  TagWriter_ChoiceRuleChunk(b, 2, random);
+  ChoiceRuleSpec arc;
+  arc.kind = kChoiceSpecArc;
+  arc.arcs = {{5.5f, 0.8f, {21, 22}}};
+  TagWriter_ChoiceRuleChunk(b, 3, arc);
+  return b;
+}

@@ -12,11 +12,14 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ChunkBuilder;
 
 struct MetadataTagSpec {
+  MetadataTagSpec(std::string n, std::string p = "", int32_t o = -1, uint32_t v = 2)
+      : name(std::move(n)), parent(std::move(p)), order(o), recordVersion(v) {}
   std::string name;
   std::string parent;          // empty = none
   int32_t order = -1;
@@ -79,3 +82,6 @@ struct NamedValueSetSpec {
 };
 // One named value set record (versions 5, 6 or 7 as the spec says).
 void TagWriter_NamedValueSet(ChunkBuilder& b, const NamedValueSetSpec& set);
+
+// A few tags and one rule of each kind, for the sample data.
+ChunkBuilder& TagWriter_SampleChunks(ChunkBuilder& b);

@@ -166,7 +166,9 @@ TEST_F(NavigationTest, TreeQueriesMatchBruteForceAndReorderIsAPermutation) {
     }
     if (n <= 4) {
       EXPECT_EQ(WaypointTree_Get()->nodeCount, 1u);
-      if (n == 3) EXPECT_EQ(WaypointTree_Get()->nodes[0].child[3], 0u);
+      if (n == 3) {
+        EXPECT_EQ(WaypointTree_Get()->nodes[0].child[3], 0u);
+      }
     }
     for (int q = 0; q < 40; ++q) {
       Vec3 c{pos(rng), pos(rng) * 0.2f, pos(rng)};
@@ -196,7 +198,9 @@ TEST_F(NavigationTest, TreeQueriesMatchBruteForceAndReorderIsAPermutation) {
         Vec3 m = Aabb_Centre(b);
         Vec3 rel = Vec3_Sub(m, c);
         float t = Vec3_Dot(rel, d);
-        if (t > 0 && t < 50.0f && Vec3_Length(Vec3_Sub(rel, Vec3_Scale(d, t))) < 1e-3f) EXPECT_TRUE(rayHit.count(i));
+        if (t > 0 && t < 50.0f && Vec3_Length(Vec3_Sub(rel, Vec3_Scale(d, t))) < 1e-3f) {
+          EXPECT_TRUE(rayHit.count(i));
+        }
       }
     }
   }

@@ -168,7 +168,9 @@ TEST_F(TagChunksTest, RulesOfEachKindRoundTrip) {
     ChoiceRule* back = static_cast<ChoiceRule*>(obj);
     EXPECT_EQ(back->TypeKey(), rule->TypeKey());
     EXPECT_EQ(back->tags.count, rule->tags.count);
-    if (id != 3) EXPECT_EQ(back->Choose(), rule->Choose());
+    if (id != 3) {
+      EXPECT_EQ(back->Choose(), rule->Choose());
+    }
     RegistryObject* clone = back->Clone();
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(static_cast<ChoiceRule*>(clone)->tags.count, rule->tags.count);

@@ -21,6 +21,7 @@
 #include "tools/model_chunk_writer.h"
 #include "tools/effect_chunk_writer.h"
 #include "tools/sound_chunk_writer.h"
+#include "tools/tag_writer.h"
 #include "tools/waypoint_writer.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +53,7 @@ Bytes SharedFile() {
   ChunkBuilder b;
   b.FileHeader();
   BlueprintWriter_WriteChunk(b, 3, true, {bp});
+  TagWriter_SampleChunks(b);
   b.EndMarker();
   return b.Take();
 }
