@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
@@ -114,4 +115,40 @@ bool PlatSys_MessageBoxAt(uint32_t i, const char** caption, const char** text) {
 void PlatSys_MessageBoxReset() {
   std::lock_guard<std::mutex> l(g_boxLock);
   g_boxes.clear();
+}
+
+// ---- login name ------------------------------------------------------------------
+
+namespace {
+std::mutex g_loginLock;
+bool g_loginOverridden = false;
+std::string g_loginOverride;
+
+bool SysCopyName(const char* name, char* out, uint32_t size) {
+  if (!name || !*name) return false;
+  std::snprintf(out, size, "%s", name);
+  return true;
+}
+}  // namespace
+
+bool PlatSys_LoginName(char* out, uint32_t size) {
+  if (!out || size == 0) return false;
+  out[0] = 0;
+  {
+    std::lock_guard<std::mutex> l(g_loginLock);
+    if (g_loginOverridden) return SysCopyName(g_loginOverride.c_str(), out, size);
+  }
+  char buf[1024];
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && SysCopyName(found->pw_name, out, size))
+    return true;
+  if (SysCopyName(PlatSys_GetEnv("USER"), out, size)) return true;
+  return SysCopyName(PlatSys_GetEnv("LOGNAME"), out, size);
+}
+
+void PlatSys_SetLoginNameOverride(const char* name) {
+  std::lock_guard<std::mutex> l(g_loginLock);
+  g_loginOverridden = name != nullptr;
+  g_loginOverride = name ? name : "";
 }

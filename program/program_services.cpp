@@ -1,6 +1,7 @@
 #include "program/program_services.h"
 
 #include "app/input/input_install.h"
+#include "app/platform_glue/platform_glue.h"
 #include "resources/loader_services.h"
 
 namespace {
@@ -13,5 +14,6 @@ ProgramLoaderServices g_programLoaderServices;
 
 void Program_InstallServices() {
   Input_Install();
+  Platform_Install();
   Loader_SetServices(&g_programLoaderServices);
 }
