@@ -25,6 +25,17 @@ grep -q "ListVars" "$work/out5" || { echo "FAIL: ListCmds printed nothing"; cat 
 grep -q "^> ListCmds" "$work/out5" || { echo "FAIL: -exec lines are not echoed as typed"; cat "$work/out5"; fail=1; }
 grep -qx "0" "$work/out5" || { echo "FAIL: Network.DLC.NewContentExists did not print 0"; cat "$work/out5"; fail=1; }
 
+# Display settings: defaults in a borderless window without a file, the file
+# from the user folder when it exists; the renderer-mode variable is listed.
+printf 'ListVars\n' >"$work/vars.txt"
+"$exe" -frames=3 -exec="$work/vars.txt" >"$work/out8" 2>&1
+grep -q "^    Render.VAR.DX11Mode$" "$work/out8" || { echo "FAIL: ListVars does not list Render.VAR.DX11Mode"; cat "$work/out8"; fail=1; }
+grep -q "no Quillfen/Settings_DAZ.ini, defaults in a borderless window" "$work/out8" || { echo "FAIL: no default display settings"; cat "$work/out8"; fail=1; }
+settings="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen"
+mkdir -p "$settings" && printf '[Display Settings]\r\nDisplayMode = 2\r\n' >"$settings/Settings_DAZ.ini"
+"$exe" -frames=3 >"$work/out9" 2>&1
+grep -q "Display settings read from Quillfen/Settings_DAZ.ini" "$work/out9" || { echo "FAIL: settings file not read"; cat "$work/out9"; fail=1; }
+
 "$exe" >"$work/out2" 2>&1 &
 first=$!
 for _ in $(seq 1 50); do grep -q "start-up complete" "$work/out2" 2>/dev/null && break; sleep 0.1; done
