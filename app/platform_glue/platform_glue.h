@@ -76,9 +76,8 @@ bool Platform_PauseRequested();
 // The cursor-wanted decision of the last Platform_Update.
 bool Platform_CursorWanted();
 uint32_t Platform_SignInAttempts();
+// The keyboard and mouse are active, or a pad is and one is connected.
 bool Input_AnyDeviceActive();
-// The same question under the name later callers use.
-inline bool Input_PadAvailable() { return Input_AnyDeviceActive(); }
 
 // Languages: 32 names and the codes of the text-table file names.
 const char* Language_Name(uint32_t language);

@@ -230,7 +230,6 @@ TEST_F(PlatformGlueTest, AnyDeviceActiveNeedsAConnectedPadWhileAPadIsActive) {
   Frame();
   ASSERT_TRUE(Input_PadActive());
   EXPECT_TRUE(Input_AnyDeviceActive());
-  EXPECT_TRUE(Input_PadAvailable());
   PlatPad_SetConnected(1, false);
   Frame();
   EXPECT_FALSE(Input_AnyDeviceActive());
@@ -250,7 +249,9 @@ TEST_F(PlatformGlueTest, LoginNameWinsOverThePersonaWheneverItReads) {
   EXPECT_EQ(std::u16string(Platform_PlayerName()), std::u16string(kPlayerNameChars, u'x'));
   PlatSys_SetLoginNameOverride(nullptr);
   char real[64];
-  if (PlatSys_LoginName(real, sizeof real)) EXPECT_GT(std::strlen(real), 0u);
+  if (PlatSys_LoginName(real, sizeof real)) {
+    EXPECT_GT(std::strlen(real), 0u);
+  }
 }
 
 TEST_F(PlatformGlueTest, InitSettingsRegistersTheModeVariableAndAppliesTheFile) {
