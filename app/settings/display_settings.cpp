@@ -230,7 +230,7 @@ void DisplaySettings_Apply() {
     g_displayState.appliedShadow = s.shadowDetail;
     sv.Shadows_SetDetail(s.shadowDetail);
   }
-  if (c & kDisplayChangedBrightness) sv.Render_SetBrightness(s.brightness);
+  sv.Render_SetBrightness(s.brightness);  // always: the renderer skips changes below 0.001
   if (c & kDisplayChangedAnisotropic) {
     int32_t a = s.anisotropicFiltering;
     if (a < 2) a = 1;

@@ -228,8 +228,8 @@ TEST_F(DisplaySettingsTest, ApplyHandsOnChangedFieldsOnce) {
   EXPECT_TRUE(services.Logged("Shadows 3"));
   EXPECT_TRUE(services.Logged("Scale 1.000000"));
   services.log.clear();
-  DisplaySettings_Apply();  // nothing is marked any more
-  EXPECT_TRUE(services.log.empty());
+  DisplaySettings_Apply();  // nothing is marked any more: only the brightness, always
+  EXPECT_EQ(services.log, (std::vector<std::string>{"Brightness 0.500000"}));
   g_displaySettings.shadowDetail = 3;
   g_displaySettings.supersampling = 1;
   DisplaySettings_MarkChanged(kDisplayChangedShadow | kDisplayChangedSupersampling | kDisplayChangedAnisotropic);
