@@ -1,5 +1,6 @@
 #include "app/game_hooks.h"
 
+#include "app/platform_glue/platform_glue.h"
 #include "foundation/time/frame_limiter.h"
 
 namespace {
@@ -7,6 +8,7 @@ class NullGame final : public GameHooks {
  public:
   bool Frame() override {
     if (quit_) return false;
+    Platform_Update();  // the store pump and the per-frame decisions, as every game frame
     FrameLimiter_Wait();  // every game frame ends in the frame limiter
     return true;
   }

@@ -473,6 +473,7 @@ bool Window_IsFullscreen() { return g_win.fullscreen; }
 bool Window_IsActive() { return g_win.active; }
 bool Window_IsMinimised() { return g_win.minimised; }
 bool Window_CloseRequested() { return g_win.closeRequested; }
+bool Window_CursorCaptured() { return g_win.cursorCaptured; }
 int32_t Window_ResizeCountdown() { return g_win.resizeCountdown; }
 const char16_t* Window_TypedChars(uint32_t* count) {
   if (count) *count = g_win.typedCount;

@@ -128,6 +128,9 @@ bool Window_IsFullscreen();
 bool Window_IsActive();
 bool Window_IsMinimised();
 bool Window_CloseRequested();
+// The window holds the mouse: the cursor is hidden or the window is full
+// screen, while active (as of the last Cursor_RecentreOnFocus).
+bool Window_CursorCaptured();
 // Pump passes left before a pending resize is applied (0 none).
 int32_t Window_ResizeCountdown();
 // The characters typed during the current pump pass (at most 100).

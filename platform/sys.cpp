@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <csignal>
 #include <mutex>
+#include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -148,4 +149,40 @@ bool PlatSys_FillRandom(void* out, uint32_t size) {
   if (done == size) return true;
   memset(out, 0, size);
   return false;
+}
+
+// ---- login name ------------------------------------------------------------------
+
+namespace {
+std::mutex g_loginLock;
+bool g_loginOverridden = false;
+std::string g_loginOverride;
+
+bool SysCopyName(const char* name, char* out, uint32_t size) {
+  if (!name || !*name) return false;
+  std::snprintf(out, size, "%s", name);
+  return true;
+}
+}  // namespace
+
+bool PlatSys_LoginName(char* out, uint32_t size) {
+  if (!out || size == 0) return false;
+  out[0] = 0;
+  {
+    std::lock_guard<std::mutex> l(g_loginLock);
+    if (g_loginOverridden) return SysCopyName(g_loginOverride.c_str(), out, size);
+  }
+  char buf[1024];
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && SysCopyName(found->pw_name, out, size))
+    return true;
+  if (SysCopyName(PlatSys_GetEnv("USER"), out, size)) return true;
+  return SysCopyName(PlatSys_GetEnv("LOGNAME"), out, size);
+}
+
+void PlatSys_SetLoginNameOverride(const char* name) {
+  std::lock_guard<std::mutex> l(g_loginLock);
+  g_loginOverridden = name != nullptr;
+  g_loginOverride = name ? name : "";
 }

@@ -44,3 +44,12 @@ uint32_t PlatSys_MessageBoxCount();
 // Caption and text of box i (0 = oldest kept); false when out of range.
 bool PlatSys_MessageBoxAt(uint32_t i, const char** caption, const char** text);
 void PlatSys_MessageBoxReset();
+
+// ---- login name ------------------------------------------------------------------
+
+// The name of the user the process runs as (the password database entry of
+// the effective user, else $USER or $LOGNAME), cut to fit; false when none
+// can be read or size is 0. Tests set a name of their own, "" making it
+// unreadable; null returns to the real lookup.
+bool PlatSys_LoginName(char* out, uint32_t size);
+void PlatSys_SetLoginNameOverride(const char* name);

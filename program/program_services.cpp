@@ -9,6 +9,7 @@
 #include "foundation/text/name_hash.h"
 #include "resources/text/text_table.h"
 #include "resources/textures/texture_loader_services.h"
+#include "app/platform_glue/platform_glue.h"
 
 namespace {
 // The loader's one services object: texture streaming answers the texture
@@ -36,5 +37,6 @@ void Program_InstallServices() {
   Input_Install();
   ControlOptions_Install();
   KeyBindings_SetServices(&g_programKeyBindingServices);
+  Platform_Install();
   Loader_SetServices(&g_programLoaderServices);
 }

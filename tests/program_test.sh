@@ -74,11 +74,22 @@ else
 fi
 # The remote console's password: listed, answered only as set or not set.
 printf 'ListVars\nRcon.Password\nRcon.Password s3cr3tpw\nRcon.Password\n' >"$work/rcon.txt"
-"$exe" -frames=5 -exec="$work/rcon.txt" >"$work/out9" 2>&1
+"$exe" -frames=5 -exec="$work/rcon.txt" >"$work/out_rcon" 2>&1
 check $? 0 "-exec with Rcon.Password exits 0"
-grep -q "^ *Rcon.Password$" "$work/out9" || { echo "FAIL: ListVars did not list Rcon.Password"; cat "$work/out9"; fail=1; }
-grep -q "Rcon.Password: (not set)" "$work/out9" && grep -q "Rcon.Password: (set)" "$work/out9" || { echo "FAIL: Rcon.Password query"; cat "$work/out8"; fail=1; }
-if grep -q "s3cr3tpw" "$work/out8"; then echo "FAIL: the password text was printed"; fail=1; fi
+grep -q "^ *Rcon.Password$" "$work/out_rcon" || { echo "FAIL: ListVars did not list Rcon.Password"; cat "$work/out_rcon"; fail=1; }
+grep -q "Rcon.Password: (not set)" "$work/out_rcon" && grep -q "Rcon.Password: (set)" "$work/out_rcon" || { echo "FAIL: Rcon.Password query"; cat "$work/out_rcon"; fail=1; }
+if grep -q "s3cr3tpw" "$work/out_rcon"; then echo "FAIL: the password text was printed"; fail=1; fi
+
+# Display settings: defaults in a borderless window without a file, the file
+# from the user folder when it exists; the renderer-mode variable is listed.
+printf 'ListVars\n' >"$work/vars.txt"
+"$exe" -frames=3 -exec="$work/vars.txt" >"$work/out_vars" 2>&1
+grep -q "^    Render.VAR.DX11Mode$" "$work/out_vars" || { echo "FAIL: ListVars does not list Render.VAR.DX11Mode"; cat "$work/out_vars"; fail=1; }
+grep -q "no Quillfen/Settings_DAZ.ini, defaults in a borderless window" "$work/out_vars" || { echo "FAIL: no default display settings"; cat "$work/out_vars"; fail=1; }
+settings="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen"
+mkdir -p "$settings" && printf '[Display Settings]\r\nDisplayMode = 2\r\n' >"$settings/Settings_DAZ.ini"
+"$exe" -frames=3 >"$work/out_settings" 2>&1
+grep -q "Display settings read from Quillfen/Settings_DAZ.ini" "$work/out_settings" || { echo "FAIL: settings file not read"; cat "$work/out_settings"; fail=1; }
 
 "$exe" >"$work/out2" 2>&1 &
 first=$!
