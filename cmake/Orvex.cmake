@@ -40,6 +40,12 @@ set(ORVEX_UNITY_BATCH_TESTS 6 CACHE STRING "Sources per unity batch in test exec
 function(orvex_unity target batch)
   if(ORVEX_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # GCC warns about types of an anonymous namespace used by a class of a
+    # file it sees as included (meant for headers); in a unity batch every
+    # source is included, so the warning says nothing there.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 

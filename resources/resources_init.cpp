@@ -10,7 +10,6 @@
 #include "resources/resource_load.h"
 #include "resources/shared_files.h"
 #include "resources/level/level_data_install.h"
-#include "resources/patch_file.h"
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
 #include "resources/entities/entity_chunk.h"

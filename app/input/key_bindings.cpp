@@ -1,5 +1,6 @@
 #include "app/input/key_bindings.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "app/console.h"

@@ -13,7 +13,8 @@
 #include "foundation/text/name_hash.h"
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
-#include "resources/patch_file.h"
+#include "resources/language_companion.h"
+#include "resources/resource_load.h"
 #include "resources/resource_context.h"
 
 namespace {

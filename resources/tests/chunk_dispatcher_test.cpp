@@ -11,7 +11,6 @@
 #include "foundation/text/log_hook.h"
 #include "foundation/streams/memory_stream.h"
 #include "resources/language_companion.h"
-#include "resources/patch_file.h"
 #include "resources/resource_load.h"
 #include "resources/shared_files.h"
 #include "resources/res_file.h"

@@ -122,12 +122,11 @@ TEST(Huffman, CountsMustMakeOneCompleteCodeOfAtMost256Codes) {
 
 TEST(Huffman, TwoOneBitCodesTakeTheLastSymbolForBitZero) {
   // Header by hand: 4 bytes of code words, 6 decoded bytes, two 1-bit codes.
-  Bytes f;
+  const char* magic = "OrvexCmp";
+  Bytes f(magic, magic + 8);
   auto u32 = [&f](uint32_t v) {
     for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
   };
-  const char* magic = "OrvexCmp";
-  f.insert(f.end(), magic, magic + 8);
   u32(4);
   u32(6);
   u32(2);
@@ -173,12 +172,11 @@ TEST(Huffman, MultiBitCodesFollowTheStoredLayout) {
 
   // The same code in a container: "ABCDA" is the bits 0 10 110 111 0 read
   // least significant first, the word 0x000001DA.
-  Bytes f;
+  const char* magic = "OrvexCmp";
+  Bytes f(magic, magic + 8);
   auto u32 = [&f](uint32_t v) {
     for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
   };
-  const char* magic = "OrvexCmp";
-  f.insert(f.end(), magic, magic + 8);
   u32(4);
   u32(5);
   for (uint32_t c : counts) u32(c);

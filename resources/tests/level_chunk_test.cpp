@@ -6,7 +6,7 @@
 
 #include "app/files.h"
 #include "resources/level/level_chunks.h"
-#include "resources/patch_file.h"
+#include "resources/resource_load.h"
 #include "resources/res_file.h"
 #include "resources/tests/level_data_doubles.h"
 #include "foundation/graphics/texture_anim.h"
