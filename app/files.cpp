@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include <new>
+
+#include "foundation/containers/id_pool.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/log_hook.h"
 #include "foundation/text/text_format.h"
@@ -99,12 +102,41 @@ bool Files_SetWorkingFolder(char* why, uint32_t whySize) {
 namespace {
 
 MappedFile g_slots[kMappedFileSlots];
+IdBlock* g_slotIds = nullptr;
 
 MappedFile* SlotAt(int32_t slot) { return (slot >= 0 && slot < kMappedFileSlots) ? &g_slots[slot] : nullptr; }
 
 bool SlotInUse(const MappedFile* m) { return m->fd >= 0 || (m->flags & kMappedFileMemory && !(m->flags & kMappedFileClosed)); }
 
 void ResetSlot(MappedFile* m) { *m = MappedFile(); }
+}  // namespace
+
+bool MappedFiles_CreateTable() {
+  if (g_slotIds) return true;
+  void* mem = Heap_Alloc(sizeof(IdBlock));
+  if (!mem) return false;
+  IdBlock* ids = new (mem) IdBlock();
+  if (!IdBlock_Construct(ids, kMappedFileSlots)) {
+    ids->~IdBlock();
+    Heap_Free(mem);
+    return false;
+  }
+  g_slotIds = ids;
+  for (MappedFile& m : g_slots)
+    if (!SlotInUse(&m)) m.fd = -1;
+  return true;
+}
+
+void MappedFiles_DestroyTable() {
+  if (!g_slotIds) return;
+  g_slotIds->~IdBlock();
+  Heap_Free(g_slotIds);
+  g_slotIds = nullptr;
+}
+
+bool MappedFiles_TableExists() { return g_slotIds != nullptr; }
+
+namespace {
 
 // Maps the 32 MB window that holds `position`.
 bool MapWindowAt(MappedFile* m, uint32_t position) {

@@ -73,6 +73,13 @@ bool MappedFile_SetPosition(int32_t slot, uint32_t position);
 uint32_t MappedFile_Position(int32_t slot);
 uint32_t MappedFile_Size(int32_t slot);
 bool MappedFile_IsOpen(int32_t slot);
+// The slot table's id pool of 12 ids: made by the first start-up phase when
+// it does not exist yet (all 12 slots' file handles then marked invalid),
+// destroyed at shutdown. Both are safe to repeat.
+bool MappedFiles_CreateTable();
+void MappedFiles_DestroyTable();
+bool MappedFiles_TableExists();
+
 // The slot record (read-only view for diagnostics and tests); null when out
 // of range.
 const MappedFile* MappedFile_Get(int32_t slot);

@@ -23,8 +23,26 @@
 #include "resources/waypoints/waypoint_chunk.h"
 
 namespace {
-// Order keys inside each phase; later subsystems slot their steps between.
-constexpr uint32_t kOrderResources = 300;
+// Extra steps beside the engine's places: the chunk handlers right after the
+// blueprint table is emptied, the shared files and the loader after the
+// numbered steps of the second phase; at shutdown the loader stops before
+// anything it uses is released, and the slot buffers go with the file tables.
+constexpr uint32_t kOrderResourcesFirst = 10041;
+constexpr uint32_t kOrderResourcesSecond = 13200;
+constexpr uint32_t kOrderResourcesStop = 900;
+constexpr uint32_t kOrderResourcesBuffers = 13070;
+// The resource context of a level's own data, released at every unload.
+constexpr uint32_t kResourceContextLevelData = 99547;
+
+void ResourcesReleaseLevelContext() { ResourceContext_Release(kResourceContextLevelData); }
+
+// Every context still registered, from the last table entry to the first.
+void ResourcesReleaseAllContexts() {
+  for (int32_t i = int32_t(kResourceContextCount) - 1; i >= 0; --i) {
+    const ResourceContextEntry* e = ResourceContext_Entry(i);
+    if (e && e->key) ResourceContext_Release(e->key);
+  }
+}
 
 // Font pages name their textures in the streaming table.
 class StreamedFontTextures final : public FontTextureServices {
@@ -52,8 +70,6 @@ class StreamedTextureTable final : public TextureStreamingService {
 StreamedTextureTable g_streamedTextureTable;
 
 void InitFirst() {
-  ResourceContext_InitAll();
-  Blueprints_ReleaseAll();
   Blueprint_InstallChunkHandler();
   // Input contexts build their bindings from the blueprints.
   InputBlueprints_SetLookups(&Blueprint_FindProperty, &Blueprint_FindCurve);
@@ -63,6 +79,7 @@ void InitFirst() {
   // Files found under "DLCData" load through the resource layer.
   ContentFolder_SetLoader(&Resource_LoadFile);
   Fonts_SetTextureServices(&g_streamedFontTextures);
+  TextureStreamingService_Set(&g_streamedTextureTable);
   // Level data chunks: effects, fog, resources, sound, dialogue, music, zones.
   LevelDataChunks_Install();
 }
@@ -73,10 +90,12 @@ void InitSecond() {
   Loader_Init(true);
 }
 
-void Shutdown() {
+void ResourcesStop() {
   Loader_Shutdown();
   Resource_CloseSharedFiles();
-  Blueprints_ReleaseAll();
+}
+
+void ResourcesReleaseBuffers() {
   InputBlueprints_SetLookups(nullptr, nullptr);
   LevelDataChunks_Release();
   ResFile_ReleaseBuffers();
@@ -86,9 +105,15 @@ void Shutdown() {
 }  // namespace
 
 void Resources_Install() {
-  Engine_AddStep(kEnginePhaseInitFirst, kOrderResources, "Resources", &InitFirst);
-  Engine_AddStep(kEnginePhaseInitSecond, kOrderResources, "Resources", &InitSecond);
-  Engine_AddStep(kEnginePhaseShutdown, kOrderResources, "Resources", &Shutdown);
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "ResourceContext_InitAll", &ResourceContext_InitAll);
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "Blueprints_ReleaseAll", &Blueprints_ReleaseAll);
+  Engine_AddStep(kEnginePhaseInitFirst, kOrderResourcesFirst, "Resources", &InitFirst);
+  Engine_AddStep(kEnginePhaseInitSecond, kOrderResourcesSecond, "Resources", &InitSecond);
+  Engine_AddStep(kEnginePhaseShutdown, kOrderResourcesStop, "Loader_Shutdown", &ResourcesStop);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Blueprints_ReleaseAll", &Blueprints_ReleaseAll);
+  Engine_AddStep(kEnginePhaseShutdown, kOrderResourcesBuffers, "ResFile_ReleaseBuffers", &ResourcesReleaseBuffers);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "ResourceContext_ReleaseAll", &ResourcesReleaseAllContexts);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "ResourceContext_ReleaseLevel", &ResourcesReleaseLevelContext);
   AssetChunks_Install();
   // Entity chunks, texture streaming, text tables and materials add their own steps.
   EntityChunk_InstallEngineSteps();

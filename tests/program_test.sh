@@ -29,6 +29,14 @@ grep -q "ListVars" "$work/out5" || { echo "FAIL: ListCmds printed nothing"; cat 
 grep -q "^> ListCmds" "$work/out5" || { echo "FAIL: -exec lines are not echoed as typed"; cat "$work/out5"; fail=1; }
 grep -qx "0" "$work/out5" || { echo "FAIL: Network.DLC.NewContentExists did not print 0"; cat "$work/out5"; fail=1; }
 
+# The engine's start-up registers its own console names.
+printf 'ListVars\nListCmds\n' >"$work/names.txt"
+"$exe" -frames=5 -exec="$work/names.txt" >"$work/out11" 2>&1
+check $? 0 "a run listing the engine's console names exits 0"
+for name in Platform.IsUWP Containers.MaxPhysicsBlocks GUIMenu.FMV.PlayFullscreen Network.Stats.ShowSummmaryInConsole; do
+  grep -qx "    $name" "$work/out11" || { echo "FAIL: $name is not listed"; cat "$work/out11"; fail=1; }
+done
+
 # An over-long -exec line is reported, not dropped silently; invalid UTF-8
 # reaches the console as U+FFFD.
 { printf 'Help %0200d\n' 0; printf 'Bad\377Name\n'; } >"$work/long.txt"

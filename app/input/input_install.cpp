@@ -6,8 +6,8 @@
 #include "foundation/tasks/stage_list.h"
 
 namespace {
-// Before the resource layer (300): the devices exist when it starts.
-constexpr uint32_t kOrderInput = 200;
+// After the stage lists exist and the last numbered step that binds stages.
+constexpr uint32_t kOrderInputStages = 13100;
 
 void InputInstallUpdateDevices() { Input_UpdateDevices(); }
 
@@ -17,16 +17,13 @@ void InputInstallInitSecond() {
   StageList_SetFunctor(update, kStageInputContexts, FunctionFunctor(&InputContext_EvaluateAll));
 }
 
-void InputInstallShutdown() {
-  InputContext_ClearAll();
-  Input_DestroyDevices();
-}
 }  // namespace
 
 void Input_Install() {
-  Engine_AddStep(kEnginePhaseInitFirst, kOrderInput, "Input", &Input_CreateDevices);
-  Engine_AddStep(kEnginePhaseInitSecond, kOrderInput, "Input", &InputInstallInitSecond);
-  Engine_AddStep(kEnginePhaseShutdown, kOrderInput, "Input", &InputInstallShutdown);
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "Input_CreateDevices", &Input_CreateDevices);
+  Engine_AddStep(kEnginePhaseInitSecond, kOrderInputStages, "Input", &InputInstallInitSecond);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Input_DestroyDevices", &Input_DestroyDevices);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "InputActionMapping_Release", &InputContext_ClearAll);
 }
 
 void Input_UpdateAll() {

@@ -15,7 +15,6 @@
 
 namespace {
 // After the input devices (200) and the resource layer (300).
-constexpr uint32_t kOrderPlatformSettings = 400;
 constexpr uint32_t kOrderPointer = 210;
 // The reserved input stages the pointer binds.
 constexpr uint32_t kStagePointerIdle = 0xC26B40D3;
@@ -87,7 +86,7 @@ void Platform_Install() {
   Window_SetServices(&Shell_WindowServices());
   Input_SetServices(&Shell_InputServices());
   Engine_AddStep(kEnginePhaseInitSecond, kOrderPointer, "Pointer", &PlatformGlueBindPointer);
-  Engine_AddStep(kEnginePhaseInitSecond, kOrderPlatformSettings, "PlatformSettings", &Platform_InitSettings);
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "Platform_InitSettings", &Platform_InitSettings);
   Engine_AddStep(kEnginePhaseShutdown, kOrderPointer, "Pointer", &CursorImages_Clear);
 }
 

@@ -92,6 +92,7 @@ TEST_F(AppMainTest, StartUpLoopAndReleaseRunInOrder) {
   const std::vector<std::string> want = {
       "Engine_InitFirst", "Game_PreInit",  "Engine_InitSecond", "Game_Init",     "Game_RequestQuit",
       "Game_Frame:false", "EntityManager_Shutdown", "Game_Shutdown", "Engine_Shutdown",
+      "EntityManager_Shutdown",  // again, inside the engine's shutdown
   };
   EXPECT_EQ(g_log, want);
   EXPECT_EQ(game_.frames_, 3);
@@ -107,9 +108,10 @@ TEST_F(AppMainTest, DeviceErrorEndsWithMinusThreeAfterTheFullRelease) {
   game_.errorAtFrame = 2;
   EXPECT_EQ(Run("spine-device", {}), -3);
   EXPECT_EQ(game_.frames_, 2);
-  ASSERT_GE(g_log.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(g_log.end() - 3, g_log.end()),
-            (std::vector<std::string>{"EntityManager_Shutdown", "Game_Shutdown", "Engine_Shutdown"}));
+  ASSERT_GE(g_log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(g_log.end() - 4, g_log.end()),
+            (std::vector<std::string>{"EntityManager_Shutdown", "Game_Shutdown", "Engine_Shutdown",
+                                      "EntityManager_Shutdown"}));
   EXPECT_TRUE(Window_IsFullscreen());  // full screen by default
 }
 

@@ -20,7 +20,7 @@ float OrientedSpline_Evaluate(const OrientedSpline* path, float distance, Vec3* 
   while (i < last && !(d <= L[i + 1])) ++i;
   float span = L[i + 1] - L[i];
   float a = (span > 0.0f && d > L[i]) ? (d - L[i]) / span : 0.0f;
-  Spline_EvaluateSegment(path, i, a, position);
+  Spline_EvaluateSegment(path, int32_t(i), a, position);
   Quat_Slerp(rotation, path->keys[i], path->keys[i + 1], a);
   return d;
 }

@@ -41,12 +41,14 @@ bool Spline_SetPoints(Spline* s, uint32_t n, const Vec3* pts) {
   return Spline_ComputeLengths(s);
 }
 
-void Spline_EvaluateSegment(const Spline* s, uint32_t i, float t, Vec3* out) {
+bool Spline_EvaluateSegment(const Spline* s, int32_t segment, float t, Vec3* out) {
+  const uint32_t n = s->controlPointCount < s->points.count ? s->controlPointCount : s->points.count;
+  if (segment < 0 || uint64_t(segment) + 3 >= n) return false;
+  const uint32_t i = uint32_t(segment);
   const Vec3* p = s->points.items + i;
-  uint32_t n = s->controlPointCount;
   if (Spline_IsCorner(s, i)) {
     *out = Vec3_Lerp(p[1], p[2], t);
-    return;
+    return true;
   }
   bool prev = i > 0 && Spline_IsCorner(s, i - 1);
   bool next = i + 3 < n && Spline_IsCorner(s, i + 1);
@@ -70,6 +72,7 @@ void Spline_EvaluateSegment(const Spline* s, uint32_t i, float t, Vec3* out) {
   *out = Vec3{w0 * p[0].x + w1 * p[1].x + w2 * p[2].x + w3 * p[3].x,
               w0 * p[0].y + w1 * p[1].y + w2 * p[2].y + w3 * p[3].y,
               w0 * p[0].z + w1 * p[1].z + w2 * p[2].z + w3 * p[3].z};
+  return true;
 }
 
 bool Spline_ComputeLengths(Spline* s) {
@@ -85,10 +88,10 @@ bool Spline_ComputeLengths(Spline* s) {
       len = Vec3_Length(Vec3_Sub(s->points[i + 2], s->points[i + 1]));
     } else {
       Vec3 last;
-      Spline_EvaluateSegment(s, i, 0.0f, &last);
+      Spline_EvaluateSegment(s, int32_t(i), 0.0f, &last);
       for (int k = 1; k <= 20; ++k) {
         Vec3 p;
-        Spline_EvaluateSegment(s, i, float(k) * 0.05f, &p);
+        Spline_EvaluateSegment(s, int32_t(i), float(k) * 0.05f, &p);
         len += Vec3_Length(Vec3_Sub(p, last));
         last = p;
       }

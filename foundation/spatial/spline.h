@@ -44,8 +44,11 @@ void Spline_Clear(Spline* s);
 // Nothing happens for n = 0 or null points; false without memory.
 bool Spline_SetPoints(Spline* s, uint32_t n, const Vec3* points);
 // Point of segment i at t in [0, 1]; a corner segment is the straight line
-// between its inner points. i must be below controlPointCount - 3.
-void Spline_EvaluateSegment(const Spline* s, uint32_t i, float t, Vec3* out);
+// between its inner points, and corners beside a segment bend its weights so
+// the path reaches them without overshooting. False (out unchanged) for a
+// segment the spline does not have: i below 0 or i + 3 not below the control
+// point count, bounded by the points stored.
+bool Spline_EvaluateSegment(const Spline* s, int32_t i, float t, Vec3* out);
 // The cumulative length table (21 samples per curved segment); nothing for
 // fewer than 4 control points.
 bool Spline_ComputeLengths(Spline* s);

@@ -12,7 +12,10 @@
 namespace {
 
 // After the resource layer's own steps (order 300) in every phase.
-constexpr uint32_t kOrderAssetChunks = 310;
+// The handlers go in with the other chunk handlers, after the blueprint
+// table is emptied; fonts and decals go with the asset registry.
+constexpr uint32_t kOrderAssetChunks = 10043;
+constexpr uint32_t kOrderAssetTables = 13041;
 
 using AssetChunkFn = bool (*)(const ChunkHeader&, ChunkReader*);
 
@@ -35,16 +38,9 @@ AssetChunkHandler g_skysHandler(&SkySettingsChunk_Load);
 AssetChunkHandler g_uianHandler(&InterfaceAnimChunk_Load);
 AssetChunkHandler g_dlruHandler(&ContentPackChunk_Load);
 
-void AssetChunksInitFirst() {
-  AssetChunks_InstallHandlers();
-  ContentPacks_RegisterCommands();
-}
+void AssetChunksInitFirst() { AssetChunks_InstallHandlers(); }
 
-void AssetChunksResetLevel() { AssetRegistry_Clear(); }
-
-void AssetChunksShutdown() {
-  ContentPacks_Shutdown();
-  AssetRegistry_Clear();
+void AssetChunksFreeTables() {
   Fonts_ReleaseAll();
   Decals_FreeTables();
 }
@@ -65,6 +61,9 @@ void AssetChunks_InstallHandlers() {
 
 void AssetChunks_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, kOrderAssetChunks, "AssetChunks", &AssetChunksInitFirst);
-  Engine_AddStep(kEnginePhaseResetLevel, kOrderAssetChunks, "AssetChunks", &AssetChunksResetLevel);
-  Engine_AddStep(kEnginePhaseShutdown, kOrderAssetChunks, "AssetChunks", &AssetChunksShutdown);
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "ContentPacks_RegisterCommands", &ContentPacks_RegisterCommands);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "AssetRegistry_Clear", &AssetRegistry_Clear);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "ContentPacks_Shutdown", &ContentPacks_Shutdown);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "AssetRegistry_Clear", &AssetRegistry_Clear);
+  Engine_AddStep(kEnginePhaseShutdown, kOrderAssetTables, "AssetTables", &AssetChunksFreeTables);
 }

@@ -174,5 +174,6 @@ void EntityChunk_InitFirstStep() { EntityChunk_InstallHandler(); }
 }  // namespace
 
 void EntityChunk_InstallEngineSteps() {
-  Engine_AddStep(kEnginePhaseInitFirst, 305, "Entity chunks", &EntityChunk_InitFirstStep);
+  // With the other chunk handlers, after the blueprint table is emptied.
+  Engine_AddStep(kEnginePhaseInitFirst, 10042, "Entity chunks", &EntityChunk_InitFirstStep);
 }

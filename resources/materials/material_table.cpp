@@ -19,7 +19,10 @@ namespace {
 
 constexpr uint32_t kMaterialBuckets = 1024;
 constexpr uint32_t kMaterialUpdateStage = 0x2BCCA8E2u;
-constexpr uint32_t kMaterialsOrder = 330;
+// The tables and handlers go in with the other chunk handlers; the update
+// stage is bound after the engine's numbered steps.
+constexpr uint32_t kMaterialsOrder = 10045;
+constexpr uint32_t kMaterialsStagesOrder = 13230;
 
 // Bytes of a record after its id, versions 8 to 29.
 constexpr uint16_t kMaterialRecordLengths[22] = {240, 252, 216, 217, 219, 223, 224, 232, 256, 260, 264,
@@ -527,7 +530,7 @@ bool Materials_InstallHandlers() {
 
 void Materials_InstallEngineSteps() {
   Engine_AddStep(kEnginePhaseInitFirst, kMaterialsOrder, "Materials", &Materials_InitFirst);
-  Engine_AddStep(kEnginePhaseInitSecond, kMaterialsOrder, "Materials", &Materials_InitSecond);
-  Engine_AddStep(kEnginePhaseResetLevel, kMaterialsOrder, "Materials", &Materials_ResetLevel);
-  Engine_AddStep(kEnginePhaseShutdown, kMaterialsOrder, "Materials", &Materials_Shutdown);
+  Engine_AddStep(kEnginePhaseInitSecond, kMaterialsStagesOrder, "Materials", &Materials_InitSecond);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Materials_ReleaseLevel", &Materials_ResetLevel);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Materials_ReleaseAll", &Materials_Shutdown);
 }

@@ -37,7 +37,10 @@ ModelChunkHandler g_hskn(&ModelInstallSkinned), g_hskl(&SkinnedModelLodChunk_Loa
     g_hcan(&CompressedAnimationChunk_Load), g_hsnd(&AnimSoundChunk_Load), g_atrt(&RegionTableChunk_Load),
     g_qcca(&ModelInstallChoiceCache), g_qcha(&ModelInstallAnimCache), g_crna(&CoronaChunk_Load);
 
-constexpr uint32_t kOrderModelResources = 310;
+// Handlers beside the other resource handlers of the first phase; the
+// remaining tables are freed after the texture tables at shutdown.
+constexpr uint32_t kOrderModelResources = 10044;
+constexpr uint32_t kOrderModelResourcesStop = 12061;
 
 void ModelResourcesInitFirst() {
   BoneRemap_Init();
@@ -49,8 +52,6 @@ void ModelResourcesInitSecond() { RegionTable_Clear(); }
 void ModelResourcesResetLevel() { BoneRemap_Clear(); }
 
 void ModelResourcesShutdown() {
-  BoneRemap_Clear();
-  IkTemplates_Clear();
   RegionTable_Clear();
   QueryCache_Clear(ChoiceQueryCache_Get());
   QueryCache_Clear(AnimQueryCache_Get());
@@ -75,7 +76,9 @@ void ModelResources_InstallHandlers() {
 
 void ModelResources_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, kOrderModelResources, "Model resources", &ModelResourcesInitFirst);
-  Engine_AddStep(kEnginePhaseInitSecond, kOrderModelResources, "Model resources", &ModelResourcesInitSecond);
-  Engine_AddStep(kEnginePhaseResetLevel, kOrderModelResources, "Model resources", &ModelResourcesResetLevel);
-  Engine_AddStep(kEnginePhaseShutdown, kOrderModelResources, "Model resources", &ModelResourcesShutdown);
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "RegionTable_Create", &ModelResourcesInitSecond);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "BoneRemap_Clear", &ModelResourcesResetLevel);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "BoneRemap_Clear", &BoneRemap_Clear);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "IkTemplates_Clear", &IkTemplates_Clear);
+  Engine_AddStep(kEnginePhaseShutdown, kOrderModelResourcesStop, "Model resources", &ModelResourcesShutdown);
 }

@@ -73,7 +73,8 @@ class TextTableInterfaceLoader : public InterfaceTextLoader {
 };
 TextTableInterfaceLoader g_interfaceTextLoader;
 
-constexpr uint32_t kTextTablesOrder = 320;
+// With the other chunk handlers, after the blueprint table is emptied.
+constexpr uint32_t kTextTablesOrder = 10044;
 
 void TextTables_InitFirst() {
   TextTableRegistry_Clear();
@@ -81,10 +82,6 @@ void TextTables_InitFirst() {
   TextTables_InstallHandlers();
 }
 
-void TextTables_Shutdown() {
-  Subtitles_ReleaseAll();
-  TextTableRegistry_Clear();
-}
 
 }  // namespace
 
@@ -250,5 +247,6 @@ bool TextTables_InstallHandlers() {
 
 void TextTables_InstallEngineSteps() {
   Engine_AddStep(kEnginePhaseInitFirst, kTextTablesOrder, "Text tables", &TextTables_InitFirst);
-  Engine_AddStep(kEnginePhaseShutdown, kTextTablesOrder, "Text tables", &TextTables_Shutdown);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "TextTableRegistry_Clear", &TextTableRegistry_Clear);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Subtitles_ReleaseAll", &Subtitles_ReleaseAll);
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr uint32_t kTextureStreamingOrder = 310;
+// The frame stages are bound after the engine's numbered steps.
+constexpr uint32_t kTextureStreamingStagesOrder = 13210;
 
 class TextureListHandler : public ChunkHandler {
  public:
@@ -54,15 +55,10 @@ void TextureStreaming_InitSecondStep() {
   StageList_SetFunctor(first, kTextureStreamingEndStage, FunctionFunctor(&TextureStreaming_EndFrame));
 }
 
-void TextureStreaming_ResetLevelStep() {
-  WkxtTable_ReleaseGroups(2);
-  TextureStreaming_ReleaseLevel();
-}
-
-void TextureStreaming_ShutdownStep() {
-  WkxtTable_ReleaseGroups(0);
-  TextureStreaming_Shutdown();
-}
+void TextureStreaming_ReleaseLevelGroupsStep() { WkxtTable_ReleaseGroups(2); }
+void TextureStreaming_ReleaseLevelStep() { TextureStreaming_ReleaseLevel(); }
+void TextureStreaming_ReleaseAllGroupsStep() { WkxtTable_ReleaseGroups(0); }
+void TextureStreaming_ShutdownStep() { TextureStreaming_Shutdown(); }
 
 }  // namespace
 
@@ -77,10 +73,11 @@ bool TextureStreaming_InstallHandlers() {
 }
 
 void TextureStreaming_InstallEngineSteps() {
-  Engine_AddStep(kEnginePhaseInitFirst, kTextureStreamingOrder, "Texture streaming", &TextureStreaming_InitFirstStep);
-  Engine_AddStep(kEnginePhaseInitSecond, kTextureStreamingOrder, "Texture streaming",
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "TextureStreaming_Init", &TextureStreaming_InitFirstStep);
+  Engine_AddStep(kEnginePhaseInitSecond, kTextureStreamingStagesOrder, "Texture streaming",
                  &TextureStreaming_InitSecondStep);
-  Engine_AddStep(kEnginePhaseResetLevel, kTextureStreamingOrder, "Texture streaming",
-                 &TextureStreaming_ResetLevelStep);
-  Engine_AddStep(kEnginePhaseShutdown, kTextureStreamingOrder, "Texture streaming", &TextureStreaming_ShutdownStep);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "WkxtTable_ReleaseGroups", &TextureStreaming_ReleaseLevelGroupsStep);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "TextureStreaming_ReleaseLevel", &TextureStreaming_ReleaseLevelStep);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "WkxtTable_ReleaseGroups", &TextureStreaming_ReleaseAllGroupsStep);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "TextureStreaming_Shutdown", &TextureStreaming_ShutdownStep);
 }

@@ -12,6 +12,7 @@
 
 #include "foundation/text/name_hash.h"
 #include "resources/container_codec.h"
+#include "tools/bit_stream_writer.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/container_writer.h"
@@ -66,6 +67,7 @@ std::vector<Bytes> TextSeeds(std::initializer_list<const char*> texts) {
 
 std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   *known = true;
+  if (target == "fuzz_bit_reader_fuzz") return BitStreamWriter_FuzzSeeds();
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
   if (target == "fuzz_curve_fuzz") return CurveWriter_FuzzSeeds();
   if (target == "fuzz_nav1_fuzz") return WaypointWriter_FuzzSeeds();

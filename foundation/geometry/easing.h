@@ -1,0 +1,55 @@
+// Easing curves and direction blends: a fraction in [0, 1] reshaped by one
+// of three curves (animation blending), and a unit direction turned toward a
+// target over a duration along an easing curve (AI heads and aims).
+//
+//   float e = Ease(0.25f, kEaseSqrt);            // 0.5
+//
+//   DirectionBlend blend;                        // current = where it points now
+//   blend.StartWithDuration(target, 0.4f);       // or DirectionBlend_StartBySpeed
+//   blend.elapsed += dt;                         // the owner advances time
+//   ProvVec3 dir = DirectionBlend_Current(&blend);
+#pragma once
+#include <cstdint>
+
+#include "foundation/geometry/provisional_math.h"
+
+enum EaseType : int32_t {
+  kEaseLinear = 0,
+  kEaseSqrt = 1,            // sqrt(x)
+  kEaseInverseSqrt = 2,     // 1 - sqrt(1 - x)
+  kEaseInverseSmooth = 3,   // the inverse of 3t^2 - 2t^3
+};
+
+// The reshaped fraction; any other type gives x.
+float Ease(float x, int32_t type);
+
+// A turn from a start direction to a target direction. Other classes derive
+// from it and may override the two start operations.
+class DirectionBlend {
+ public:
+  virtual ~DirectionBlend() = default;
+  // Turns from the current direction toward `target`.
+  virtual void Start(const ProvVec3& target);
+  // Sets the duration, restarts the time and starts toward `target`.
+  virtual void StartWithDuration(const ProvVec3& target, float duration);
+
+  ProvVec3 start;
+  ProvVec3 target;
+  ProvVec3 current{1, 0, 0};
+  float elapsed = 0;   // seconds, advanced by the owner
+  float duration = 0;  // seconds
+  int32_t curve = 0;   // 1 t^2, 2 (2 - t) t, 3 (3 - 2t) t^2, else t
+  ProvQuat rotation;   // start to target
+};
+
+// start = current; target stored; rotation = shortest arc start -> target.
+void DirectionBlend_Start(DirectionBlend* blend, const ProvVec3& target);
+// duration stored, elapsed = 0, then the blend's Start with the target.
+void DirectionBlend_SetDuration(DirectionBlend* blend, const ProvVec3& target, float duration);
+// duration = angle(current, target) / speed (0 when speed is not above 0),
+// then the blend's StartWithDuration.
+void DirectionBlend_StartBySpeed(DirectionBlend* blend, const ProvVec3& target, float radiansPerSecond);
+// Eased progress (1 when the duration is not above 0; not clamped).
+float DirectionBlend_Progress(const DirectionBlend* blend);
+// The current direction, also stored in the blend.
+ProvVec3 DirectionBlend_Current(DirectionBlend* blend);
