@@ -8,6 +8,7 @@
 #include "foundation/memory/heap.h"
 #include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
+#include "resources/language_companion.h"
 #include "resources/patch_file.h"
 #include "resources/text/subtitles.h"
 

@@ -22,6 +22,7 @@
 #include "resources/materials/material_table.h"
 #include "resources/patch_file.h"
 #include "resources/res_file.h"
+#include "resources/resource_load.h"
 #include "resources/services/renderer_services.h"
 
 namespace {
