@@ -94,7 +94,13 @@ int32_t EntityGuidTable_GetState(const Entity* entity) {
 }
 
 void Entity_RemoveFromGuidTable(Entity* entity) {
-  if (GuidTableNode* node = EntityGuidTable_Find(entity->guid)) GuidTableUnlink(node);
+  // The entity's own node first: two entities may share a GUID for a moment
+  // (a refused reload), and a deleted entity must leave no node behind.
+  GuidTableNode* found = nullptr;
+  for (GuidTableNode* n = *GuidTableBucketOf(entity->guid); n && !found; n = n->next)
+    if (n->entity == entity) found = n;
+  if (!found) found = EntityGuidTable_Find(entity->guid);
+  if (found) GuidTableUnlink(found);
 }
 
 void EntityGuidTable_Pass() {
