@@ -25,7 +25,7 @@ void EntityInitSecond() {
 }
 
 void EntityShutdown() {
-  EntityRegistry_Clear();
+  EntityRegistry_Release();
   MessageTypes_Destroy();
 }
 }  // namespace

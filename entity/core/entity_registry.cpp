@@ -284,6 +284,15 @@ void EntityRegistry_Clear() {
   Delivery_ResetLevel();
 }
 
+void EntityRegistry_Release() {
+  EntityRegistry_Clear();
+  Heap_Free(g_registryEntities);
+  Heap_Free(g_registryRuntime);
+  g_registryEntities = nullptr;
+  g_registryRuntime = nullptr;
+  g_registryCapacity = 0;
+}
+
 bool EntityClass_BuildNetDescriptor(uint32_t messageType, uint32_t classId) {
   const EntityClassEntry* entry = EntityRegistry_FindEntity(classId);
   if (entry && entry->buildNetDescriptor && entry->buildNetDescriptor(messageType, classId)) return true;

@@ -43,6 +43,8 @@ uint32_t EntityRegistry_Capacity();
 void EntityRegistry_RegisterEngineClasses();
 // Frees every entry of both registries and resets the announce windows.
 void EntityRegistry_Clear();
+// Clear, then frees both arrays (capacity 0).
+void EntityRegistry_Release();
 
 // Installs a copy of the entry into its empty slot (raising a capacity of
 // the index or less to index + 10); false when the slot is taken.
