@@ -132,6 +132,7 @@ uint32_t DeliveryEngineNow() { return uint32_t(EngineClock_NowMs()); }
 uint32_t (*g_deliveryNow)() = &DeliveryEngineNow;
 }  // namespace
 
+bool Delivery_PeerAllowed(const NetMessage* message, EntityGuid guid) { return DeliveryPeerAllowed(message, guid); }
 void Delivery_SetClock(uint32_t (*nowMs)()) { g_deliveryNow = nowMs ? nowMs : &DeliveryEngineNow; }
 uint32_t Delivery_Depth() { return g_deliveryDepth; }
 EntityGuid Delivery_PendingGuid() { return g_deliveryPendingGuid; }

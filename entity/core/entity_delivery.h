@@ -27,6 +27,9 @@ bool RuntimeClass_RequestAnnounce(EntityGuid guid, uint32_t classId);
 // The millisecond clock of the announce windows (tests; null: the engine's).
 void Delivery_SetClock(uint32_t (*nowMs)());
 uint32_t Delivery_Depth();
+// The peer rules for a message from another machine about `guid` (always
+// true for local messages); a refusal is printed on the console.
+bool Delivery_PeerAllowed(const NetMessage* message, EntityGuid guid);
 // The GUID a runtime object made during orphan handling takes (999 outside).
 EntityGuid Delivery_PendingGuid();
 void Delivery_SetPendingGuid(EntityGuid guid);
