@@ -147,6 +147,11 @@ void MessageScriptEntry_Read(uint32_t version, ChunkReader* reader, MessageScrip
   entry->payload = nullptr;
 
   MessageTypeDescriptor* type = g_entityServices->MessageType_Find(entry->type);
+  if (type && type->ReadEntry(entry, reader, stored)) {
+    const uint32_t used = reader->Tell() - start;
+    if (used < stored) reader->Skip(stored - used);
+    return;
+  }
   if (type) {
     const uint32_t size = type->PayloadSize();
     entry->length = uint16_t(size);
