@@ -21,3 +21,7 @@ struct EntityBaseWriterBlock {
 };
 
 std::vector<uint8_t> EntityBaseWriter_Block(const EntityBaseWriterBlock& block);
+
+// Seeds of the entity fuzz target: a selector byte (0 base block, 1
+// message-script entries) followed by the bytes.
+std::vector<std::vector<uint8_t>> EntityBaseWriter_FuzzSeeds();

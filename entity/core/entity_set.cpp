@@ -251,8 +251,9 @@ void* EntitySetBucketWalk::Next() {
 
 namespace {
 struct EntityGlobalSets {
-  EntitySet all, update, runtime, runtimeUpdate;
+  EntitySet all, update, runtime, runtimeUpdate, containers;
   EntityGlobalSets() {
+    EntitySet_InitEntities(&containers, 8);
     EntitySet_InitEntities(&all, 10);
     EntitySet_InitEntities(&update, 8);
     EntitySet_InitRuntime(&runtime, 10);
@@ -269,6 +270,14 @@ EntitySet* EntitySets_All() { return &EntityGlobalSetsGet().all; }
 EntitySet* EntitySets_Update() { return &EntityGlobalSetsGet().update; }
 EntitySet* EntitySets_Runtime() { return &EntityGlobalSetsGet().runtime; }
 EntitySet* EntitySets_RuntimeUpdate() { return &EntityGlobalSetsGet().runtimeUpdate; }
+EntitySet* EntitySets_Containers() { return &EntityGlobalSetsGet().containers; }
+
+Entity* ContainerEntity_FindByGuid(EntityGuid guid, bool liveOnly) {
+  const EntitySet* set = EntitySets_Containers();
+  void* member = HashSet_Find(&set->hash, guid);
+  return EntitySetVisible(set, member, !liveOnly) ? static_cast<Entity*>(member) : nullptr;
+}
+
 void EntitySets_ClearUpdateSets() {
   EntitySet_Clear(EntitySets_Update());
   EntitySet_Clear(EntitySets_RuntimeUpdate());

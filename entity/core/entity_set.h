@@ -132,5 +132,10 @@ EntitySet* EntitySets_All();
 EntitySet* EntitySets_Update();
 EntitySet* EntitySets_Runtime();
 EntitySet* EntitySets_RuntimeUpdate();
+// The container class table (256 buckets); the container class fills it.
+EntitySet* EntitySets_Containers();
+// A container entity by GUID; with liveOnly clear, one pending destruction
+// is found too (never 999, nothing while the level is cleared).
+Entity* ContainerEntity_FindByGuid(EntityGuid guid, bool liveOnly);
 // Empties the two update sets (level clear).
 void EntitySets_ClearUpdateSets();

@@ -105,6 +105,17 @@ TEST_F(EntitySetTest, LookupRules) {
   EXPECT_EQ(EntitySet_FindByGuid(&set, 41), nullptr);
 }
 
+TEST_F(EntitySetTest, ContainerLookupCanFindPendingContainers) {
+  RecordingEntity* c = MakeEntity(83, 300);
+  EntitySet_InsertEntity(EntitySets_Containers(), c);
+  c->coreFlags |= kCoreFlagPendingDestroy;
+  EXPECT_EQ(ContainerEntity_FindByGuid(300, true), nullptr);
+  EXPECT_EQ(ContainerEntity_FindByGuid(300, false), c);
+  EXPECT_EQ(ContainerEntity_FindByGuid(999, false), nullptr);
+  EntitySet_RemoveEntityBoth(EntitySets_Containers(), c);
+  EXPECT_EQ(ContainerEntity_FindByGuid(300, false), nullptr);
+}
+
 // ---- GUID table ----------------------------------------------------------
 
 uint32_t g_guidTestNow = 0;
