@@ -4,6 +4,7 @@
 #include "entity/core/explosion_definition.h"
 #include "entity/tests/entity_test_support.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/streams/variant.h"
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/blueprint_writer.h"
@@ -199,6 +200,37 @@ TEST_F(AreaEffectTest, SourceMessagesUseTheSourcePosition) {
   m.sender = 1;
   EXPECT_TRUE(AreaEffect_Deliver(&m));
   EXPECT_EQ(world.received.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AreaEffectTest, EntitiesLookUpBlueprintProperties) {
+  RecordingEntity* e = MakeEntity(5, 100);
+  e->blueprintKey = kExplosionDefinitionsBlueprint;
+  e->blueprintEntry = kAreaTestKey;
+  VariantPtr arg{}, out{};
+  VariantPtr_SetBlueprintAttribRefDefault(&arg);
+  auto* ref = Variant_Cast<VariantBlueprintAttribRef>(arg.value);
+  ASSERT_TRUE(ref);
+  // Word A names the entity's own blueprint: its own property set is searched.
+  ref->payload = {kExplosionDefinitionsBlueprint, 0x5555, 0xD321C6E6u};
+  ASSERT_TRUE(e->GetProperty(kEntityPropBlueprintLookup, &out, &arg));
+  const float* f = nullptr;
+  if (const auto* v = Variant_Cast<VariantFloat>(out.value)) f = &v->payload;
+  ASSERT_TRUE(f);
+  EXPECT_EQ(*f, 10.f);
+  // Another reference is searched as named; a missing property answers false.
+  e->blueprintKey = 0;
+  ref->payload = {kExplosionDefinitionsBlueprint, kAreaTestKindOne, 0x2E590A59u};
+  EXPECT_TRUE(e->GetProperty(kEntityPropBlueprintLookup, &out, &arg));
+  ref->payload = {kExplosionDefinitionsBlueprint, kAreaTestKindOne, 0xD321C6E6u};
+  EXPECT_FALSE(e->GetProperty(kEntityPropBlueprintLookup, &out, &arg));
+  ref->payload = {kExplosionDefinitionsBlueprint, 0, 0xD321C6E6u};
+  EXPECT_FALSE(e->GetProperty(kEntityPropBlueprintLookup, &out, &arg));
+  VariantPtr_Release(&arg);
+  VariantPtr_Release(&out);
 }
 
 }  // namespace
