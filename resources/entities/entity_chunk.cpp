@@ -40,7 +40,11 @@ EntityChunkHandler g_entityChunkHandler;
 void Entity_SetServices(EntityServices* services) { g_entityServices = services ? services : &g_entityAbsent; }
 EntityServices* Entity_Services() { return g_entityServices; }
 
-uint32_t EntityClass_IndexOf(uint32_t classId) { return classId >= 0x8000u ? classId - 32670u : classId; }
+uint32_t EntityClass_IndexOf(uint32_t classId) {
+  if (classId >= 0x8000u) return classId - 32670u;
+  // Ids 98..0x7FFF would share the slots of the game classes (98 is 32768's).
+  return classId < kEntityClassFirstAliased ? classId : kEntityClassNoIndex;
+}
 
 bool EntityChunk_Load(const ChunkHeader& header, ChunkReader* reader) {
   if (header.headerSize < kEntityChunkHeaderSize || header.Size() < kEntityChunkHeaderSize) return false;
@@ -143,6 +147,11 @@ void MessageScriptEntry_Read(uint32_t version, ChunkReader* reader, MessageScrip
   entry->payload = nullptr;
 
   MessageTypeDescriptor* type = g_entityServices->MessageType_Find(entry->type);
+  if (type && type->ReadEntry(entry, reader, stored)) {
+    const uint32_t used = reader->Tell() - start;
+    if (used < stored) reader->Skip(stored - used);
+    return;
+  }
   if (type) {
     const uint32_t size = type->PayloadSize();
     entry->length = uint16_t(size);

@@ -27,7 +27,10 @@ constexpr uint32_t kEntityDynamicGuidFirst = 10000000u;
 constexpr uint32_t OrvexEntityClass_LookAtTrigger = 35;
 
 // The class registries' index of a class id (ids from 0x8000 on are packed
-// after the first 98 entries: 0x8000 -> 98).
+// after the first 98 entries: 0x8000 -> 98). The ids 98..0x7FFF name no
+// class: their index would be a game class's; they give kEntityClassNoIndex.
+constexpr uint32_t kEntityClassFirstAliased = 98;
+constexpr uint32_t kEntityClassNoIndex = 0xFFFFFFFFu;
 uint32_t EntityClass_IndexOf(uint32_t classId);
 
 // The "ENTI" handler: `header` is the 24-byte header already read, the

@@ -13,6 +13,7 @@ class ChunkReader;
 using ChunkWriter = ChunkReader;
 
 struct EntityHandle;
+struct MessageScriptEntry;
 struct RuntimeObjectHandle;
 
 // One message type's payload handling (the message-type table).
@@ -24,6 +25,13 @@ class MessageTypeDescriptor {
   virtual void InitPayload(void* payload) = 0;
   // Reads the stored payload (at most storedSize bytes) from the reader.
   virtual void ReadPayload(void* payload, ChunkReader* reader, uint32_t storedSize) = 0;
+  // The whole entry step at once, for tables whose payload size depends on
+  // the entry (variable-size types) or whose reader rewrites the entry: sets
+  // the payload and length and consumes at most storedSize bytes. False: use
+  // the three operations above instead.
+  virtual bool ReadEntry(MessageScriptEntry* /*entry*/, ChunkReader* /*reader*/, uint32_t /*storedSize*/) {
+    return false;
+  }
 };
 
 class EntityServices {

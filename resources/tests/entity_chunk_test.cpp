@@ -112,6 +112,8 @@ class EntityChunkTest : public ::testing::Test {
 TEST_F(EntityChunkTest, ClassIdsMapToRegistryIndices) {
   EXPECT_EQ(EntityClass_IndexOf(97), 97u);
   EXPECT_EQ(EntityClass_IndexOf(0x8000), 98u);
+  EXPECT_EQ(EntityClass_IndexOf(98), kEntityClassNoIndex);
+  EXPECT_EQ(EntityClass_IndexOf(0x7FFF), kEntityClassNoIndex);
   EXPECT_TRUE(Load(0, 1, 97));
   EXPECT_TRUE(Load(0, 2, 0x8000));
   ASSERT_EQ(fake.createdIndices.size(), 2u);

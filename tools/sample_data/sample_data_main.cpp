@@ -14,6 +14,7 @@
 #include "resources/container_codec.h"
 #include "tools/bit_stream_writer.h"
 #include "tools/blueprint_writer.h"
+#include "tools/entity_base_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/container_writer.h"
 #include "tools/dispatcher_fuzz_input.h"
@@ -81,6 +82,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_container_lzm_fuzz") return ContainerWriter_FuzzSeeds(kCodecLzma);
   if (target == "fuzz_chunk_walk_fuzz") return {SharedFile()};
   if (target == "fuzz_saved_state_fuzz") return SavedStateWriter_FuzzSeeds();
+  if (target == "fuzz_entity_fuzz") return EntityBaseWriter_FuzzSeeds();
   if (target == "fuzz_material_fuzz") return TableChunkWriter_FuzzSeeds("MARE");
   if (target == "fuzz_text_table_fuzz") return TableChunkWriter_FuzzSeeds("HTXT");
   if (target == "fuzz_streamed_texture_fuzz") return TableChunkWriter_FuzzSeeds("TXST");

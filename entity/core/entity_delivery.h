@@ -1,0 +1,62 @@
+// Synchronous delivery of entity messages to runtime objects and entities,
+// orphans (messages for a GUID without a runtime object), announce requests
+// and, in network play, the memory of recently destroyed GUIDs that keeps
+// late messages from resurrecting objects.
+#pragma once
+#include <cstdint>
+
+#include "entity/core/entity_globals.h"
+
+struct NetMessage;
+class RuntimeObject;
+
+constexpr uint32_t kDeliveryMaxDepth = 20;  // a delivery at a depth above this is refused
+
+bool Entity_SendMessage(NetMessage* message);
+bool Entity_DeliverToEntity(NetMessage* message);
+bool Entity_DeliverToDestination(NetMessage* message);
+bool Entity_BroadcastToDestinations(NetMessage* message);
+bool Entity_BroadcastToOtherDestinations(NetMessage* message);
+bool Entity_HandleOrphanMessage(NetMessage* message);
+bool RuntimeClass_CreateFromMessage(NetMessage* message);
+// A type-156 request to the host for the GUID (GUIDs below 1000 ignored).
+void Entity_RequestAnnounce(EntityGuid guid, uint32_t classId);
+// The windowed form used for orphans: false when refused by the windows.
+bool RuntimeClass_RequestAnnounce(EntityGuid guid, uint32_t classId);
+
+// The millisecond clock of the announce windows (tests; null: the engine's).
+void Delivery_SetClock(uint32_t (*nowMs)());
+uint32_t Delivery_Depth();
+// The peer rules for a message from another machine about `guid` (always
+// true for local messages); a refusal is printed on the console.
+bool Delivery_PeerAllowed(const NetMessage* message, EntityGuid guid);
+// The GUID a runtime object made during orphan handling takes (999 outside).
+EntityGuid Delivery_PendingGuid();
+void Delivery_SetPendingGuid(EntityGuid guid);
+
+bool RecentlyDestroyed_Find(EntityGuid guid, float* outTime);
+void RecentlyDestroyed_Add(EntityGuid guid, float time);
+void Entity_MarkReplicaPresent(EntityGuid guid);
+void RecentlyDestroyed_Clear(uint32_t setIndex);
+// Once per frame of network play: ages the records by the real frame time.
+void RecentlyDestroyed_Tick(float realSeconds);
+// Level reset: both record sets and both announce windows emptied.
+void Delivery_ResetLevel();
+
+// The destination-object set (4 buckets) of the network.
+bool DestinationObjects_Insert(RuntimeObject* object);
+bool DestinationObjects_Remove(RuntimeObject* object);
+void DestinationObjects_Clear();
+RuntimeObject* DestinationObject_FindByGuid(EntityGuid guid);
+
+// Hooks of the game (null: none): the delivery hook may claim a message to a
+// host entity; the orphan filter claims orphans it drops.
+using DeliveryClaimHook = bool (*)(NetMessage* message);
+void Delivery_SetGameHooks(DeliveryClaimHook deliveryHook, DeliveryClaimHook orphanFilter);
+// Makes the class-3 placed object for orphan messages 161 and 162 (null:
+// none is made).
+using OrphanPlacedFactory = RuntimeObject* (*)();
+void Delivery_SetCutsceneFactory(OrphanPlacedFactory factory);
+
+// Installs the delivery functions as the network router's local hooks.
+void Delivery_InstallRouteHooks();

@@ -1,0 +1,7 @@
+// Adds the entity framework's start-up and shutdown steps to the engine:
+// the class registries (98 slots, the game's classes first), the services
+// the "ENTI" reader and the network router use, the message-type table and
+// the dynamic GUID counter.
+#pragma once
+
+void Entity_Install();

@@ -1,0 +1,94 @@
+// The network message record, its pool and the router.
+//
+// A message names a destination (a kind 0..11, or from 12 on the GUID of an
+// entity on the host), a target id, a type and subtype and a payload. The
+// pool lends messages out of a free list; a payload goes into the pool's one
+// shared 1024-byte scratch buffer while that is free, else into a buffer the
+// message owns (flag kNetMessageOwnsPayload).
+//
+//   NetMessage* m = NetMessage_Alloc(3, 0, classId, nullptr);
+//   m->destination = kNetDestLocalObject; m->target = guid;
+//   NetMessage_Route(m, true, true);          // delivered, then freed
+//
+// The router hands local deliveries to the hooks the entity framework
+// installs and everything for other machines to the transport (none by
+// default: there is no other machine).
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t kNetMessageReliable = 0x1u;
+constexpr uint32_t kNetMessageForwarded = 0x2u;
+constexpr uint32_t kNetMessageOwnsPayload = 0x4u;
+constexpr uint32_t kNetScratchPayloadBytes = 1024;
+// The machine id of messages made on this machine.
+constexpr uint32_t kNetMachineLocal = 0xFFFFFFFFu;
+
+enum NetDestination : uint32_t {
+  kNetDestSystem = 1,           // the local system-message handler
+  kNetDestLocalObject = 2,      // a local object, replicated by the host
+  kNetDestObject = 3,           // a destination object
+  kNetDestObjectLocal = 4,      // a destination object on this machine
+  kNetDestBroadcast = 5,        // every destination object
+  kNetDestBroadcastOthers = 6,  // every destination object but the target
+  kNetDestEveryone = 8,         // every remote machine and the system handler
+  kNetDestFirstEntity = 12,     // from here on: the GUID of a host entity
+};
+
+struct NetMessage {
+  uint32_t destination;
+  uint32_t target;
+  uint16_t type;
+  uint16_t subtype;
+  uint16_t payloadLength;
+  void* payload;
+  uint32_t flags;
+  float time;
+  // The machine (player id) the message came from; kNetMachineLocal for
+  // messages made here. Kept beside the record, never sent.
+  uint32_t sender;
+  NetMessage* nextFree;
+};
+
+struct NetMessagePool;
+// A pool of `count` messages with the shared scratch payload; null when out
+// of memory.
+NetMessagePool* NetMessagePool_Create(uint32_t count);
+void NetMessagePool_Destroy(NetMessagePool* pool);
+uint32_t NetMessagePool_FreeCount(const NetMessagePool* pool);
+
+// From the network game's pool (see net_game.h). Null when there is no pool,
+// no free message, or the payload cannot be allocated. A non-null payload is
+// copied in; otherwise the payload is zero-filled.
+NetMessage* NetMessage_Alloc(uint32_t type, uint32_t payloadLength, uint32_t subtype, const void* payload);
+NetMessage* NetMessage_Clone(const NetMessage* message);
+void NetMessage_Free(NetMessage* message);
+
+// Local delivery, filled by the entity framework; the default delivers
+// nothing (false).
+class NetDeliveryHooks {
+ public:
+  virtual ~NetDeliveryHooks() = default;
+  virtual bool SendMessage(NetMessage*) { return false; }              // kind 2
+  virtual bool DeliverToDestination(NetMessage*) { return false; }     // kinds 3, 4
+  virtual bool BroadcastToDestinations(NetMessage*) { return false; }  // kind 5
+  virtual bool BroadcastToOthers(NetMessage*) { return false; }        // kind 6
+  virtual bool DeliverToEntity(NetMessage*) { return false; }          // 12 up
+};
+void NetMessage_SetDeliveryHooks(NetDeliveryHooks* hooks);
+
+// The channels to other machines (filled by the network later); the default
+// has no other machine and sends nothing.
+class NetTransport {
+ public:
+  virtual ~NetTransport() = default;
+  virtual bool HasOtherMachines() { return false; }
+  // Sends a copy to the other machines; the caller keeps the message.
+  virtual bool Send(const NetMessage*) { return false; }
+};
+void NetMessage_SetTransport(NetTransport* transport);
+NetTransport* NetMessage_Transport();
+
+// Routes by destination (see the file comment); stamps the game time when
+// asked and frees the message afterwards when asked. The answer is what the
+// local delivery answered (true for what went to the transport).
+bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime);

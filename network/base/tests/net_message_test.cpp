@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+
+namespace {
+
+class NetMessageRecordingHooks : public NetDeliveryHooks {
+ public:
+  bool SendMessage(NetMessage* m) override { return Note('S', m); }
+  bool DeliverToDestination(NetMessage* m) override { return Note('D', m); }
+  bool BroadcastToDestinations(NetMessage* m) override { return Note('B', m); }
+  bool BroadcastToOthers(NetMessage* m) override { return Note('O', m); }
+  bool DeliverToEntity(NetMessage* m) override { return Note('E', m); }
+  bool Note(char c, NetMessage* m) {
+    calls += c;
+    lastDestination = m->destination;
+    return true;
+  }
+  std::string calls;
+  uint32_t lastDestination = 0;
+};
+
+int g_netTestSystemCalls = 0;
+bool NetTestSystemHandler(NetMessage*) {
+  ++g_netTestSystemCalls;
+  return true;
+}
+
+class NetMessageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(NetGame_Begin(&NetTestSystemHandler)); NetMessage_SetDeliveryHooks(&hooks); }
+  void TearDown() override {
+    NetMessage_SetDeliveryHooks(nullptr);
+    NetGame_End();
+  }
+  NetMessageRecordingHooks hooks;
+};
+
+TEST_F(NetMessageTest, ScratchPayloadIsSharedThenOwned) {
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  NetMessage* a = NetMessage_Alloc(5, 4, 7, bytes);
+  NetMessage* b = NetMessage_Alloc(5, 4, 7, bytes);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->flags & kNetMessageOwnsPayload, 0u);
+  EXPECT_EQ(b->flags & kNetMessageOwnsPayload, kNetMessageOwnsPayload);
+  EXPECT_EQ(std::memcmp(b->payload, bytes, 4), 0);
+  NetMessage* big = NetMessage_Alloc(5, 2000, 0, nullptr);
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->flags & kNetMessageOwnsPayload, kNetMessageOwnsPayload);
+  NetMessage_Free(a);
+  NetMessage* c = NetMessage_Alloc(5, 8, 0, nullptr);
+  EXPECT_EQ(c->flags & kNetMessageOwnsPayload, 0u);  // scratch free again
+  NetMessage* copy = NetMessage_Clone(b);
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy->payload, b->payload);
+  EXPECT_EQ(std::memcmp(copy->payload, bytes, 4), 0);
+  for (NetMessage* m : {b, big, c, copy}) NetMessage_Free(m);
+  EXPECT_EQ(NetMessagePool_FreeCount(NetGame_Get()->pool), kNetGamePoolMessages);
+}
+
+TEST_F(NetMessageTest, PoolRunsOutAndNoGameMeansNoMessage) {
+  std::vector<NetMessage*> taken;
+  while (NetMessage* m = NetMessage_Alloc(2, 0, 0, nullptr)) taken.push_back(m);
+  EXPECT_EQ(taken.size(), kNetGamePoolMessages);
+  for (NetMessage* m : taken) NetMessage_Free(m);
+  NetGame_End();
+  EXPECT_EQ(NetMessage_Alloc(2, 0, 0, nullptr), nullptr);
+  EXPECT_FALSE(NetGame_IsRunning());
+}
+
+TEST_F(NetMessageTest, RouteByDestinationKind) {
+  struct Row {
+    uint32_t destination;
+    const char* calls;
+    int system;
+  } rows[] = {{1, "", 1}, {2, "S", 0}, {3, "D", 0}, {4, "D", 0}, {5, "B", 0}, {6, "O", 0}, {8, "", 1}, {12, "E", 0}, {7, "", 0}};
+  for (const Row& r : rows) {
+    hooks.calls.clear();
+    g_netTestSystemCalls = 0;
+    NetMessage* m = NetMessage_Alloc(3, 0, 0, nullptr);
+    m->destination = r.destination;
+    m->target = 4242;
+    NetMessage_Route(m, true, true);
+    EXPECT_EQ(hooks.calls, r.calls) << r.destination;
+    EXPECT_EQ(g_netTestSystemCalls, r.system) << r.destination;
+    if (r.destination == 3 || r.destination == 4) {
+      EXPECT_EQ(hooks.lastDestination, 4242u);
+    }
+  }
+  EXPECT_EQ(NetMessagePool_FreeCount(NetGame_Get()->pool), kNetGamePoolMessages);
+  // Kind 2 goes nowhere while no game runs.
+  NetGame_Get()->systemHandler = nullptr;
+  hooks.calls.clear();
+  NetMessage* m = NetMessage_Alloc(3, 0, 0, nullptr);
+  m->destination = 2;
+  EXPECT_FALSE(NetMessage_Route(m, true, false));
+  EXPECT_EQ(hooks.calls, "");
+}
+
+TEST_F(NetMessageTest, OwnerDefaultsToTheHost) {
+  NetGame_Get()->hostPlayerId = 3;
+  EXPECT_EQ(NetGame_OwnerOf(1234), 3u);
+  NetGame_Get()->ownerOf = [](uint32_t guid) { return guid % 7; };
+  EXPECT_EQ(NetGame_OwnerOf(10), 3u);
+}
+
+}  // namespace
