@@ -22,7 +22,7 @@ float g_affectorsDefaultWind[3] = {0, 0, 0};
 // A node's new elements start with zero bounds, and the union is brought up
 // to date once per element.
 void AffectorsVolumeConstruct(void* element) {
-  static_cast<WindVolume*>(element)->bounds = ProvAabb{};
+  static_cast<WindVolume*>(element)->bounds = Aabb{};
   WindVolume_UpdateUnion();
 }
 
@@ -61,7 +61,7 @@ int32_t WindVolume_Allocate() {
   if (WindVolume* v = WindVolume_Get(id)) {
     v->flags = kAffectorActive;
     std::memcpy(v->wind, g_affectorsDefaultWind, sizeof v->wind);
-    v->bounds = ProvAabb{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+    v->bounds = Aabb{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
   }
   return id;
 }
@@ -143,7 +143,7 @@ bool GlobalWind_Read(GlobalWind* g, ChunkReader* r) {
 
 namespace {
 struct AffectorsQuery {
-  const ProvAabb* box;
+  const Aabb* box;
   LocalAffector** out;
   uint32_t* count;
 };
@@ -155,7 +155,7 @@ void AffectorsQueryVisit(void* element, int32_t, void* context) {
   if (!(a->flags & kAffectorActive)) return;
   const float* c = a->position;
   const float r = a->radius;
-  const ProvAabb& b = *q->box;
+  const Aabb& b = *q->box;
   if (!(c[0] - r > b.maxX) && b.minX <= c[0] + r && !(c[1] - r > b.maxY) && b.minY <= c[1] + r &&
       !(c[2] - r > b.maxZ) && b.minZ <= c[2] + r)
     q->out[(*q->count)++] = a;
@@ -168,8 +168,8 @@ void AffectorsSumVisit(void* element, int32_t, void* context) {
 }
 
 void AffectorsUnionVisit(void* element, int32_t, void* context) {
-  const ProvAabb& b = static_cast<const WindVolume*>(element)->bounds;
-  ProvAabb& u = *static_cast<ProvAabb*>(context);
+  const Aabb& b = static_cast<const WindVolume*>(element)->bounds;
+  Aabb& u = *static_cast<Aabb*>(context);
   if (b.minX < u.minX) u.minX = b.minX;
   if (b.maxX > u.maxX) u.maxX = b.maxX;
   if (b.minY < u.minY) u.minY = b.minY;
@@ -200,7 +200,7 @@ void AffectorsWindVisit(void* element, int32_t, void* context) {
 }
 }  // namespace
 
-void Affectors_QueryLocal(const ProvAabb& box, LocalAffector** out, uint32_t* count) {
+void Affectors_QueryLocal(const Aabb& box, LocalAffector** out, uint32_t* count) {
   if (!g_affectorsReady || *count >= kAffectorQueryMax) return;
   AffectorsQuery q{&box, out, count};
   IdPool_Walk(&g_affectorsLocal, &AffectorsQueryVisit, &q);
@@ -211,7 +211,7 @@ void WindVolume_SumVectors(float* out4) {
 }
 
 void WindVolume_UpdateUnion() {
-  ProvAabb u{};  // all six bounds 0
+  Aabb u{};  // all six bounds 0
   if (g_affectorsReady) IdPool_Walk(&g_affectorsVolumes, &AffectorsUnionVisit, &u);
   g_affectorsFigures.volumeUnion = u;
 }

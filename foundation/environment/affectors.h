@@ -15,7 +15,9 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/geometry/provisional_math.h"
+#include "foundation/math/aabb.h"
+#include "foundation/math/quat.h"
+#include "foundation/math/vec.h"
 
 class ChunkReader;
 using ChunkWriter = ChunkReader;
@@ -42,7 +44,7 @@ static_assert(sizeof(GlobalWind) == 12);
 struct WindVolume {
   uint32_t flags;
   float wind[3];
-  ProvAabb bounds;
+  Aabb bounds{};
 };
 static_assert(sizeof(WindVolume) == 40);
 
@@ -51,7 +53,7 @@ struct AffectorFigures {
   uint32_t activeLocal, activeGlobal, activeVolumes, activeAll;
   float totalStrength;
   float windPhase;
-  ProvAabb volumeUnion;
+  Aabb volumeUnion{};
 };
 
 // Creates the three pools (16, 16 and 4 ids per node, ids from 0) and zeroes
@@ -92,7 +94,7 @@ bool GlobalWind_Read(GlobalWind* g, ChunkReader* r);
 
 // Active local affectors whose sphere touches `box`, appended to out[] from
 // *count on, until kAffectorQueryMax are in the list.
-void Affectors_QueryLocal(const ProvAabb& box, LocalAffector** out, uint32_t* count);
+void Affectors_QueryLocal(const Aabb& box, LocalAffector** out, uint32_t* count);
 // Adds the wind vectors of all wind volumes to out4 (the fourth stays).
 void WindVolume_SumVectors(float* out4);
 // The union of the wind volumes' bounds, starting from the all-zero box (so

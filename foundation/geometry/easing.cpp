@@ -16,27 +16,27 @@ float Ease(float x, int32_t type) {
   }
 }
 
-void DirectionBlend::Start(const ProvVec3& t) { DirectionBlend_Start(this, t); }
-void DirectionBlend::StartWithDuration(const ProvVec3& t, float d) { DirectionBlend_SetDuration(this, t, d); }
+void DirectionBlend::Start(const Vec3& t) { DirectionBlend_Start(this, t); }
+void DirectionBlend::StartWithDuration(const Vec3& t, float d) { DirectionBlend_SetDuration(this, t, d); }
 
-void DirectionBlend_Start(DirectionBlend* blend, const ProvVec3& target) {
+void DirectionBlend_Start(DirectionBlend* blend, const Vec3& target) {
   blend->start = blend->current;
   blend->target = target;
-  blend->rotation = ProvQuat_FromTwoVectors(blend->start, target);
+  Quat_FromTwoVectors(&blend->rotation, blend->start, target);
 }
 
-void DirectionBlend_SetDuration(DirectionBlend* blend, const ProvVec3& target, float duration) {
+void DirectionBlend_SetDuration(DirectionBlend* blend, const Vec3& target, float duration) {
   blend->duration = duration;
   blend->elapsed = 0.0f;
   blend->Start(target);
 }
 
-void DirectionBlend_StartBySpeed(DirectionBlend* blend, const ProvVec3& target, float radiansPerSecond) {
+void DirectionBlend_StartBySpeed(DirectionBlend* blend, const Vec3& target, float radiansPerSecond) {
   float duration = 0.0f;
   if (radiansPerSecond > 0.0f) {
     // Rounding can put the dot of two unit vectors just outside [-1, 1],
     // where acos has no value.
-    float d = ProvVec3_Dot(blend->current, target);
+    float d = Vec3_Dot(blend->current, target);
     d = d > 1.0f ? 1.0f : (d < -1.0f ? -1.0f : d);
     duration = std::acos(d) / radiansPerSecond;
   }
@@ -54,12 +54,14 @@ float DirectionBlend_Progress(const DirectionBlend* blend) {
   }
 }
 
-ProvVec3 DirectionBlend_Current(DirectionBlend* blend) {
+Vec3 DirectionBlend_Current(DirectionBlend* blend) {
   if (!(blend->duration > 0.0f)) {
     blend->current = blend->target;
   } else {
-    const ProvQuat q = ProvQuat_SlerpFromIdentity(blend->rotation, DirectionBlend_Progress(blend));
-    blend->current = ProvQuat_Rotate(q, blend->start);
+    Quat q;
+    Quat_Slerp(&q, Quat_Identity(), blend->rotation, DirectionBlend_Progress(blend));
+    Quat_Normalize(&q);
+    Quat_RotateVec3(q, &blend->current, blend->start);
   }
   return blend->current;
 }

@@ -7,11 +7,13 @@
 //   DirectionBlend blend;                        // current = where it points now
 //   blend.StartWithDuration(target, 0.4f);       // or DirectionBlend_StartBySpeed
 //   blend.elapsed += dt;                         // the owner advances time
-//   ProvVec3 dir = DirectionBlend_Current(&blend);
+//   Vec3 dir = DirectionBlend_Current(&blend);
 #pragma once
 #include <cstdint>
 
-#include "foundation/geometry/provisional_math.h"
+#include "foundation/math/aabb.h"
+#include "foundation/math/quat.h"
+#include "foundation/math/vec.h"
 
 enum EaseType : int32_t {
   kEaseLinear = 0,
@@ -29,27 +31,27 @@ class DirectionBlend {
  public:
   virtual ~DirectionBlend() = default;
   // Turns from the current direction toward `target`.
-  virtual void Start(const ProvVec3& target);
+  virtual void Start(const Vec3& target);
   // Sets the duration, restarts the time and starts toward `target`.
-  virtual void StartWithDuration(const ProvVec3& target, float duration);
+  virtual void StartWithDuration(const Vec3& target, float duration);
 
-  ProvVec3 start;
-  ProvVec3 target;
-  ProvVec3 current{1, 0, 0};
+  Vec3 start{0, 0, 0};
+  Vec3 target{0, 0, 0};
+  Vec3 current{1, 0, 0};
   float elapsed = 0;   // seconds, advanced by the owner
   float duration = 0;  // seconds
   int32_t curve = 0;   // 1 t^2, 2 (2 - t) t, 3 (3 - 2t) t^2, else t
-  ProvQuat rotation;   // start to target
+  Quat rotation{0, 0, 0, 1};  // start to target
 };
 
 // start = current; target stored; rotation = shortest arc start -> target.
-void DirectionBlend_Start(DirectionBlend* blend, const ProvVec3& target);
+void DirectionBlend_Start(DirectionBlend* blend, const Vec3& target);
 // duration stored, elapsed = 0, then the blend's Start with the target.
-void DirectionBlend_SetDuration(DirectionBlend* blend, const ProvVec3& target, float duration);
+void DirectionBlend_SetDuration(DirectionBlend* blend, const Vec3& target, float duration);
 // duration = angle(current, target) / speed (0 when speed is not above 0),
 // then the blend's StartWithDuration.
-void DirectionBlend_StartBySpeed(DirectionBlend* blend, const ProvVec3& target, float radiansPerSecond);
+void DirectionBlend_StartBySpeed(DirectionBlend* blend, const Vec3& target, float radiansPerSecond);
 // Eased progress (1 when the duration is not above 0; not clamped).
 float DirectionBlend_Progress(const DirectionBlend* blend);
 // The current direction, also stored in the blend.
-ProvVec3 DirectionBlend_Current(DirectionBlend* blend);
+Vec3 DirectionBlend_Current(DirectionBlend* blend);

@@ -24,7 +24,7 @@ void OverlapCache_Clear(OverlapCache* cache) {
     cache->lists[l] = nullptr;
     cache->counts[l] = 0;
   }
-  cache->box = ProvAabb{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+  cache->box = Aabb{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
 }
 
 void PhysicsBody_ResetContacts(QueryBody* body) {

@@ -15,7 +15,9 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/geometry/provisional_math.h"
+#include "foundation/math/aabb.h"
+#include "foundation/math/quat.h"
+#include "foundation/math/vec.h"
 
 enum OverlapCacheList : uint32_t {
   kOverlapStatic = 0,
@@ -33,7 +35,7 @@ struct OverlapCache {
   OverlapCandidate* lists[kOverlapListCount] = {};
   uint32_t counts[kOverlapListCount] = {};
   // Empty: +1e30 minima, -1e30 maxima.
-  ProvAabb box{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+  Aabb box{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
 };
 
 // The body state the reset touches.

@@ -28,7 +28,7 @@ class AffectorsTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(AffectorsTest, BoxQueryTakesActiveSpheresUpToSixteen) {
-  const ProvAabb box{0, 10, 0, 10, 0, 10};
+  const Aabb box{0, 10, 0, 10, 0, 10};
   const int32_t near = AddLocal(11.5f, 5, 5, 2);    // touches the max face
   const int32_t far = AddLocal(13, 5, 5, 2);        // 1 beyond it
   const int32_t off = AddLocal(5, 5, 5, 1, false);  // inside but inactive
@@ -85,14 +85,14 @@ TEST_F(AffectorsTest, VolumeUnionStartsAtTheOriginAndVectorsSum) {
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->flags, kAffectorActive);
   EXPECT_EQ(v->bounds.minX, 1e30f);  // new records start empty
-  v->bounds = ProvAabb{5, 6, 5, 6, 5, 6};
+  v->bounds = Aabb{5, 6, 5, 6, 5, 6};
   WindVolume_UpdateUnion();
-  const ProvAabb& u = Affectors_Figures().volumeUnion;
+  const Aabb& u = Affectors_Figures().volumeUnion;
   EXPECT_EQ(u.minX, 0.0f);
   EXPECT_EQ(u.maxX, 6.0f);
   EXPECT_EQ(u.minZ, 0.0f);
   EXPECT_EQ(u.maxZ, 6.0f);
-  WindVolume_Get(WindVolume_Allocate())->bounds = ProvAabb{-2, -1, 0, 1, 0, 1};
+  WindVolume_Get(WindVolume_Allocate())->bounds = Aabb{-2, -1, 0, 1, 0, 1};
   WindVolume_UpdateUnion();
   EXPECT_EQ(Affectors_Figures().volumeUnion.minX, -2.0f);
   float sum[4] = {0, 0, 0, 7};

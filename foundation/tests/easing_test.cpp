@@ -27,7 +27,7 @@ TEST(DirectionBlend, ProgressByCurveAndZeroDuration) {
   DirectionBlend b;
   b.current = {1, 0, 0};
   b.StartWithDuration({0, 1, 0}, 0.0f);
-  ProvVec3 d = DirectionBlend_Current(&b);
+  Vec3 d = DirectionBlend_Current(&b);
   EXPECT_EQ(d.y, 1.0f);  // duration 0: the target at once
   EXPECT_EQ(DirectionBlend_Progress(&b), 1.0f);
 
@@ -47,7 +47,7 @@ TEST(DirectionBlend, TurnsAlongTheShortestArc) {
   b.StartWithDuration({0, 1, 0}, 2.0f);
   EXPECT_EQ(b.elapsed, 0.0f);
   b.elapsed = 1.0f;  // linear: half way, 45 degrees
-  ProvVec3 d = DirectionBlend_Current(&b);
+  Vec3 d = DirectionBlend_Current(&b);
   EXPECT_NEAR(d.x, std::sqrt(0.5f), 1e-5f);
   EXPECT_NEAR(d.y, std::sqrt(0.5f), 1e-5f);
   EXPECT_NEAR(d.z, 0.0f, 1e-6f);
@@ -75,15 +75,15 @@ TEST(DirectionBlend, StartBySpeed) {
   DirectionBlend_StartBySpeed(&b, {1.0000001f, 0, 0}, 1.0f);
   EXPECT_NEAR(b.duration, 3.14159265f, 1e-5f);
   b.elapsed = b.duration * 0.5f;
-  ProvVec3 d = DirectionBlend_Current(&b);  // opposite: a half turn about a perpendicular axis
+  Vec3 d = DirectionBlend_Current(&b);  // opposite: a half turn about a perpendicular axis
   EXPECT_NEAR(d.x, 0.0f, 1e-4f);
-  EXPECT_NEAR(ProvVec3_Length(d), 1.0f, 1e-4f);
+  EXPECT_NEAR(Vec3_Length(d), 1.0f, 1e-4f);
 }
 
 namespace {
 struct DirectionBlendCounting : DirectionBlend {
   int starts = 0;
-  void Start(const ProvVec3& t) override {
+  void Start(const Vec3& t) override {
     ++starts;
     DirectionBlend_Start(this, t);
   }
