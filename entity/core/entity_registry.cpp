@@ -8,6 +8,7 @@
 #include "entity/messages/message_types.h"
 #include "foundation/memory/heap.h"
 #include "network/base/net_game.h"
+#include "network/base/net_message.h"
 #include "resources/entities/entity_chunk.h"
 #include "resources/services/entity_services.h"
 

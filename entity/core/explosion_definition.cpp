@@ -1,5 +1,6 @@
 #include "entity/core/explosion_definition.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/streams/attrib_set.h"

@@ -1,6 +1,7 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/memory/heap.h"
 #include "entity/core/entity_registry.h"
 #include "entity/messages/message_types.h"
 #include "entity/tests/entity_test_support.h"
