@@ -159,15 +159,15 @@ TEST(HashTableTest, NodesFromABlockPoolAllocator) {
     BlockPoolAllocator slab(64, 24);
     HashTable t;
     ASSERT_TRUE(HashTable_Init(&t, 128, &slab));
-    for (uint32_t k = 1; k <= 200; ++k) ASSERT_NE(HashTable_Insert(&t, k * 7919u, V(k)), t.bucketCount);
+    for (uint32_t k = 1; k <= 200; ++k) ASSERT_NE(HashTable_Insert(&t, k * 7919u, TableValue(k)), t.bucketCount);
     EXPECT_EQ(BlockPool_ChunkCount(slab.pool()), 4u);
-    for (uint32_t k = 1; k <= 200; ++k) EXPECT_EQ(HashTable_FindValue(&t, k * 7919u), V(k));
+    for (uint32_t k = 1; k <= 200; ++k) EXPECT_EQ(HashTable_FindValue(&t, k * 7919u), TableValue(k));
     for (uint32_t k = 1; k <= 200; k += 2) EXPECT_TRUE(HashTable_RemoveKey(&t, k * 7919u));
-    for (uint32_t k = 2; k <= 200; k += 2) EXPECT_EQ(HashTable_FindValue(&t, k * 7919u), V(k));
+    for (uint32_t k = 2; k <= 200; k += 2) EXPECT_EQ(HashTable_FindValue(&t, k * 7919u), TableValue(k));
     // A table embedding values larger than the pool's blocks gets no nodes.
     HashTable big;
     ASSERT_TRUE(HashTable_Init(&big, 16, &slab, 64));
-    EXPECT_EQ(HashTable_Insert(&big, 5, V(1)), big.bucketCount);
+    EXPECT_EQ(HashTable_Insert(&big, 5, TableValue(1)), big.bucketCount);
     HashTable_Destroy(&big);
     HashTable_Destroy(&t);
     EXPECT_EQ(slab.pool()->first, nullptr);

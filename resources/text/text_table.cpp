@@ -9,6 +9,8 @@
 #include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/patch_file.h"
+#include "resources/language_companion.h"
+#include "resources/resource_load.h"
 #include "resources/text/subtitles.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "foundation/time/clock.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/materials/material_table.h"
+#include "resources/resource_load.h"
 #include "resources/patch_file.h"
 #include "resources/res_file.h"
 #include "resources/services/renderer_services.h"
