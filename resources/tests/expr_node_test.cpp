@@ -12,9 +12,8 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/values/named_value_set.h"
 #include "resources/properties/object_properties.h"
+#include "tools/expr_tree_writer.h"
 #include "foundation/time/clock.h"
-
-namespace {
 
 // Entities and runtime objects by id, each a map of property hash -> value.
 class ExprTestObjects final : public ObjectPropertyServices {
@@ -63,6 +62,8 @@ class ExprTestHook final : public ObjectPropertyHook {
     return true;
   }
 };
+
+namespace {
 
 ExprNode* ExprTest_Const(float f) {
   auto* n = static_cast<ExprConstantNode*>(ExprNodeFactory_Get()->Create(kExprConstant));
@@ -149,7 +150,9 @@ class ExprNodeTest : public ::testing::Test {
     EXPECT_EQ(okDirect, okBack);
     if (okDirect && okBack && direct.value && out.value && direct.value->TypeId() == kVariantType_Float) {
       // RandomRange draws differ; everything else must match exactly.
-      if (root->TypeId() != kExprRandomRange) EXPECT_TRUE(direct.value->Equals(*out.value));
+      if (root->TypeId() != kExprRandomRange) {
+        EXPECT_TRUE(direct.value->Equals(*out.value));
+      }
     }
     VariantPtr_Release(&direct);
     NodeTree_Clear(&tree);
@@ -265,7 +268,9 @@ TEST_F(ExprNodeTest, ComparisonsAndLogic) {
     SCOPED_TRACE(c.tree->TypeId());
     const bool ok = EvalBoth(c.tree);
     EXPECT_EQ(ok, c.ok);
-    if (ok) EXPECT_EQ(OutBool(), c.value);
+    if (ok) {
+      EXPECT_EQ(OutBool(), c.value);
+    }
   }
   // Two empty operands are equal: named values that are absent do not
   // evaluate, so build the node with operands that yield empty holders.
@@ -491,7 +496,9 @@ TEST_F(ObjectPropertyTest, RoutesByIdTable) {
     SCOPED_TRACE(c.id);
     VariantPtr_Release(&v);
     EXPECT_EQ(GlobalProperty_Get(c.id, h, &v), c.ok);
-    if (c.ok) EXPECT_EQ(Float(), c.value);
+    if (c.ok) {
+      EXPECT_EQ(Float(), c.value);
+    }
   }
   // Set addresses id 3 itself (the runtime object of id 3), not GUID 1000.
   VariantPtr nv{};
@@ -516,4 +523,20 @@ TEST_F(ObjectPropertyTest, RoutesByIdTable) {
   ASSERT_TRUE(GlobalProperty_Get(100000, h, &v));
   ASSERT_NE(Variant_Cast<VariantInt>(v.value), nullptr);
   EXPECT_EQ(Variant_Cast<VariantInt>(v.value)->payload, 77);
+}
+
+TEST_F(ExprNodeTest, FuzzSeedsReadBackAndEvaluate) {
+  const auto seeds = ExprTreeWriter_FuzzSeeds();
+  ASSERT_GE(seeds.size(), 4u);
+  for (const auto& seed : seeds) {
+    ASSERT_FALSE(seed.empty());
+    NodeTree tree{nullptr};
+    EXPECT_TRUE(ExprTest_ReadBytes(&tree, seed));
+    NodeTree_Clear(&tree);
+  }
+  NodeTree tree{nullptr};
+  ASSERT_TRUE(ExprTest_ReadBytes(&tree, seeds[3]));
+  ASSERT_TRUE(tree.root->Evaluate(&out, &ctx));
+  EXPECT_GE(OutFloat(), 0.0f);
+  NodeTree_Clear(&tree);
 }
