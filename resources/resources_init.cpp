@@ -10,6 +10,7 @@
 #include "resources/resource_load.h"
 #include "resources/shared_files.h"
 #include "resources/level/level_data_install.h"
+#include "resources/properties/logic_steps.h"
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
 #include "resources/entities/entity_chunk.h"
@@ -121,4 +122,6 @@ void Resources_Install() {
   TextTables_InstallEngineSteps();
   Materials_InstallEngineSteps();
   ModelResources_Install();
+  // Action scheduler and update registry stages.
+  LogicSteps_InstallEngineSteps();
 }

@@ -44,6 +44,12 @@ bool Registry_ReadReference(Registry* registry, ChunkReader* stream, RegistryObj
   *object = nullptr;
   uint32_t version = 0;
   if (!ChunkReader_ReadChecked(stream, &version, 4)) return false;
+  return Registry_ReadReferenceAfterVersion(registry, stream, version, object);
+}
+
+bool Registry_ReadReferenceAfterVersion(Registry* registry, ChunkReader* stream, uint32_t version,
+                                        RegistryObject** object) {
+  *object = nullptr;
   if (version != 1 && version != 2) {
     Log_Printf("object reference: version %u is not read\n", version);
     return false;

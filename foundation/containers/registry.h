@@ -81,6 +81,10 @@ bool Registry_CloneObject(Registry* registry, const RegistryObject* object, Regi
 // nothing more read. With a known key the object's Read() gives the result;
 // *object is then set even when Read() fails, and the caller owns it.
 bool Registry_ReadReference(Registry* registry, ChunkReader* stream, RegistryObject** object);
+// The same after the version word, read by a caller that looks at it first
+// (readers of optional children, whose null form is version 2 and key 0).
+bool Registry_ReadReferenceAfterVersion(Registry* registry, ChunkReader* stream, uint32_t version,
+                                        RegistryObject** object);
 
 // Registers a factory from a static initialiser: calls the getter (building
 // the registry on first use) and inserts; a taken key leaves the factory

@@ -16,6 +16,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 #include "resources/services/texture_service.h"
+#include "resources/language_companion.h"
 
 namespace {
 

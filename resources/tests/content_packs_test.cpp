@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/language_companion.h"
+#include "resources/resource_load.h"
+
 #include <string>
 #include <vector>
 

@@ -2,6 +2,9 @@
 // the level-wide value and the weather.
 #include <gtest/gtest.h>
 
+#include "resources/language_companion.h"
+#include "resources/resource_load.h"
+
 #include <functional>
 
 #include "app/files.h"

@@ -2,6 +2,9 @@
 // "RSFL" lighting checks.
 #include <gtest/gtest.h>
 
+#include "resources/language_companion.h"
+#include "resources/resource_load.h"
+
 #include "app/console.h"
 #include "app/files.h"
 #include "resources/async_loader.h"

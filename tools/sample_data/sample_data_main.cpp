@@ -22,6 +22,7 @@
 #include "tools/table_chunk_writer.h"
 #include "tools/model_chunk_writer.h"
 #include "tools/effect_chunk_writer.h"
+#include "tools/expr_tree_writer.h"
 #include "tools/sound_chunk_writer.h"
 #include "tools/tag_writer.h"
 #include "tools/waypoint_writer.h"
@@ -71,6 +72,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_bit_reader_fuzz") return BitStreamWriter_FuzzSeeds();
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
   if (target == "fuzz_curve_fuzz") return CurveWriter_FuzzSeeds();
+  if (target == "fuzz_expr_tree_fuzz") return ExprTreeWriter_FuzzSeeds();
   if (target == "fuzz_nav1_fuzz") return WaypointWriter_FuzzSeeds();
   if (target == "fuzz_bvh4_fuzz") return WaypointWriter_TreeFuzzSeeds();
   if (target == "fuzz_dispatcher_fuzz") return DispatcherFuzzInput_Seeds();

@@ -1,0 +1,3 @@
+#include "foundation/streams/counting_stream.h"
+
+CountingStream::~CountingStream() { Stream_DestroyBase(this); }
