@@ -19,6 +19,24 @@ void ChunkBodyReport(ChunkReader* r, const char* message) {
 
 bool ChunkBody_Ok(const ChunkReader* r) { return r->state != kChunkFailed; }
 
+uint32_t ChunkBody_U32(ChunkReader* r) {
+  uint32_t v = 0;
+  ChunkReader_ReadChecked(r, &v, 4);
+  return v;
+}
+
+float ChunkBody_F32(ChunkReader* r) {
+  float v = 0.0f;
+  ChunkReader_ReadChecked(r, &v, 4);
+  return v;
+}
+
+uint8_t ChunkBody_U8(ChunkReader* r) {
+  uint8_t v = 0;
+  ChunkReader_ReadChecked(r, &v, 1);
+  return v;
+}
+
 bool ChunkBody_Skip(ChunkReader* r, uint64_t len) {
   if (r->state == kChunkFailed) return false;
   if (len > ChunkReader_BytesAvailable(r)) {

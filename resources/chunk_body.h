@@ -16,6 +16,11 @@ bool ChunkBody_ReadCount(ChunkReader* r, uint32_t minItemBytes, uint32_t* count,
 bool ChunkBody_CountFits(ChunkReader* r, uint64_t count, uint32_t minItemBytes, const char* what);
 // False once the stream has failed.
 bool ChunkBody_Ok(const ChunkReader* r);
+// One checked value of the body: 0 (and the stream failed) when it does not
+// fit in what is left.
+uint32_t ChunkBody_U32(ChunkReader* r);
+float ChunkBody_F32(ChunkReader* r);
+uint8_t ChunkBody_U8(ChunkReader* r);
 // Skips to `end` (a stream position at or after the current one): the rest
 // of a data region a consumer did not read. False when the consumer read
 // past it (the stream is failed then).

@@ -80,7 +80,7 @@ struct NamedValueSetSpec {
   std::string firstName, secondName;
   std::vector<NamedValueSpec> entries;
 };
-// One named value set record (versions 5, 6 or 7 as the spec says).
+// One named value set record (versions 5, 6 or 7).
 void TagWriter_NamedValueSet(ChunkBuilder& b, const NamedValueSetSpec& set);
 
 // A few tags and one rule of each kind, for the sample data.

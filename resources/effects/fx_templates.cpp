@@ -28,14 +28,8 @@ FxTemplateTable g_fxTables[4] = {
     {&g_fxTrailRegistry, 0, {}},
 };
 
-uint32_t FxU32(ChunkReader* r) {
-  uint32_t v = 0;
-  ChunkReader_ReadChecked(r, &v, 4);
-  return v;
-}
-
 void FxWords(ChunkReader* r, uint32_t* out, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) out[i] = FxU32(r);
+  for (uint32_t i = 0; i < count; ++i) out[i] = ChunkBody_U32(r);
 }
 
 void FxSkipWords(ChunkReader* r, uint32_t count) { ChunkBody_Skip(r, uint64_t(count) * 4); }
@@ -73,9 +67,9 @@ constexpr uint32_t kFxEmitterMinBytes = 14 * 4 + 8 + 4 + 2;
 bool FxEmitter_Read(FxEmitter* e, ChunkReader* r, uint32_t version) {
   FxWords(r, e->first, 4);
   FxWords(r, e->second, 9);
-  e->third = FxU32(r);
+  e->third = ChunkBody_U32(r);
   if (!FxTarget_Read(&e->target, r)) return false;
-  e->fourth = FxU32(r);
+  e->fourth = ChunkBody_U32(r);
   ChunkReader_ReadU8(r, &e->byte);
   ChunkReader_ReadBool(r, &e->flag);
   if (version >= 21) ChunkBody_Skip(r, 1);
@@ -143,28 +137,28 @@ bool FxFrameList_Reserve(FxFrameList* list, uint32_t capacity) {
 }
 
 bool FxFrameList_Read(FxFrameList* list, ChunkReader* r) {
-  if (FxU32(r) != 1) return false;
+  if (ChunkBody_U32(r) != 1) return false;
   uint32_t count = 0;
   if (!ChunkBody_ReadCount(r, sizeof(FxFrame), &count, "frame count larger than the chunk; refused")) return false;
   if (!FxFrameList_Reserve(list, list->count + count)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     FxFrame& f = list->items[list->count];
     FxWords(r, f.words, 4);
-    f.last = FxU32(r);
+    f.last = ChunkBody_U32(r);
     ++list->count;
   }
   return ChunkBody_Ok(r);
 }
 
 bool FxTextureRef_Read(FxTextureRef* block, ChunkReader* r) {
-  block->version = FxU32(r);
+  block->version = ChunkBody_U32(r);
   const uint32_t v = block->version;
   if (v == 0 || v > 3) return ChunkBody_Ok(r);
   char name[256];
   ChunkReader_ReadString(r, name, sizeof name);
   block->nameHash = NameHash_Compute(name);
   block->slot = TextureStreamingService_Get()->FindSlot(block->nameHash);
-  block->word = FxU32(r);
+  block->word = ChunkBody_U32(r);
   // A list of another version simply ends; a count past the chunk refuses
   // the block.
   const uint32_t listAt = r->Tell();
@@ -174,18 +168,18 @@ bool FxTextureRef_Read(FxTextureRef* block, ChunkReader* r) {
     Curve_Load(&c, r);
     block->value = Curve_Evaluate(&c, 0.0f);
   } else {
-    const uint32_t w = FxU32(r);
+    const uint32_t w = ChunkBody_U32(r);
     std::memcpy(&block->value, &w, 4);
   }
   for (int i = 0; i < 3; ++i) ChunkReader_ReadBool(r, &block->flags[i]);
   if (v >= 2) ChunkReader_ReadBool(r, &block->flags[3]);
-  if (v >= 3) FxU32(r);
+  if (v >= 3) ChunkBody_U32(r);
   return ChunkBody_Ok(r);
 }
 
 bool FxTarget_Read(FxTarget* target, ChunkReader* r) {
-  target->kind = FxU32(r);
-  target->word = FxU32(r);
+  target->kind = ChunkBody_U32(r);
+  target->word = ChunkBody_U32(r);
   switch (target->kind) {
     case 1:
       ChunkReader_ReadString(r, target->name, sizeof target->name);
@@ -225,7 +219,7 @@ bool FxptTemplate_Read(FxptTemplate* t, ChunkReader* r, uint32_t version) {
   FxWords(r, &t->words[1], 5);
   if (version == 18) FxSkipWords(r, 1);
   FxWords(r, &t->words[6], 2);
-  t->flags = FxU32(r);
+  t->flags = ChunkBody_U32(r);
   FxWords(r, &t->words[8], 4);
   if (version >= 21) FxSkipWords(r, 2);
   if (version >= 23) FxSkipWords(r, 1);
@@ -248,12 +242,12 @@ bool FxstTemplate_Read(FxstTemplate* t, ChunkReader* r, uint32_t version) {
   Curve temporary;
   if (version >= 9 && !Curve_Load(&temporary, r)) return false;
   FxWords(r, &t->words[1], 5);
-  t->words[6] = version >= 9 ? FxFloatBits(Curve_Evaluate(&temporary, 0.0f)) : FxU32(r);
+  t->words[6] = version >= 9 ? FxFloatBits(Curve_Evaluate(&temporary, 0.0f)) : ChunkBody_U32(r);
   FxWords(r, &t->words[7], 8);
-  t->words[16] = FxU32(r);
-  t->words[17] = FxU32(r);
-  t->words[15] = FxU32(r);
-  t->flags = FxU32(r);
+  t->words[16] = ChunkBody_U32(r);
+  t->words[17] = ChunkBody_U32(r);
+  t->words[15] = ChunkBody_U32(r);
+  t->flags = ChunkBody_U32(r);
   if (version >= 11) FxSkipWords(r, 1);
   if (version >= 12) FxSkipWords(r, 3);
   if (version >= 13) FxSkipWords(r, 1);
@@ -274,13 +268,13 @@ bool EffectTemplate_Read(EffectTemplate* t, ChunkReader* r, uint32_t version) {
     for (uint32_t i = 0; i < count; ++i)
       if (!FxEmitter_Read(&t->emitters[i], r, version)) return false;
   }
-  t->words[6] = FxU32(r);
-  t->flags = FxU32(r) & ~0x20u;
+  t->words[6] = ChunkBody_U32(r);
+  t->flags = ChunkBody_U32(r) & ~0x20u;
   uint32_t skipped = 0;
   if (!ChunkBody_ReadCount(r, 8, &skipped, "block count larger than the chunk; refused")) return false;
   ChunkBody_Skip(r, uint64_t(skipped) * 8);
-  t->words[7] = FxU32(r);
-  t->words[8] = version >= 20 ? FxU32(r) : 0;
+  t->words[7] = ChunkBody_U32(r);
+  t->words[8] = version >= 20 ? ChunkBody_U32(r) : 0;
   return ChunkBody_Ok(r);
 }
 
@@ -291,14 +285,14 @@ bool FxttTemplate_Read(FxttTemplate* t, ChunkReader* r, uint32_t version) {
   if (!Curve_Load(&t->b, r)) return false;
   FxWords(r, t->wordsB, 3);
   if (!Vec3Curve_Load(&t->c, r)) return false;
-  t->wordC = FxU32(r);
+  t->wordC = ChunkBody_U32(r);
   if (!FxTextureRef_Read(&t->texture, r)) return false;
-  t->wordD = FxU32(r);
+  t->wordD = ChunkBody_U32(r);
   if (!Vec4Curve_Load(&t->d, r)) return false;
   for (Curve& c : t->e)
     if (!Curve_Load(&c, r)) return false;
   FxWords(r, t->wordsE, 11);
-  t->flags = FxU32(r);
+  t->flags = ChunkBody_U32(r);
   return ChunkBody_Ok(r);
 }
 

@@ -35,24 +35,6 @@ uint8_t* g_zoneTreeNodes = nullptr;
 uint32_t g_wpsgValue = 0;
 WeatherSettings g_weather;
 
-uint32_t LevelU32(ChunkReader* r) {
-  uint32_t v = 0;
-  ChunkReader_ReadChecked(r, &v, 4);
-  return v;
-}
-
-float LevelF32(ChunkReader* r) {
-  float v = 0.0f;
-  ChunkReader_ReadChecked(r, &v, 4);
-  return v;
-}
-
-uint8_t LevelU8(ChunkReader* r) {
-  uint8_t v = 0;
-  ChunkReader_ReadChecked(r, &v, 1);
-  return v;
-}
-
 uint32_t LevelStringHash(ChunkReader* r, uint32_t bytes) {
   char name[2048];
   ChunkReader_ReadString(r, name, bytes < sizeof name ? bytes : sizeof name);
@@ -88,36 +70,36 @@ SoundZone* SoundZoneArrayNew(uint32_t count) {
 bool SoundZoneRead(SoundZone* z, ChunkReader* r, uint32_t v) {
   *z = SoundZone();  // the zone's reset
   if (v == 0) ChunkBody_Skip(r, 4);
-  z->wordA = LevelU32(r);
+  z->wordA = ChunkBody_U32(r);
   ChunkReader_ReadWords6(r, z->box1);
   ChunkReader_ReadWords6(r, z->box2);
   if (v > 1)
-    for (float& p : z->params) p = LevelF32(r);
-  if (v > 3) z->wordF = LevelU32(r);
+    for (float& p : z->params) p = ChunkBody_F32(r);
+  if (v > 3) z->wordF = ChunkBody_U32(r);
   if (v > 4) ChunkBody_Skip(r, 4);
-  z->nameHash = v > 12 ? LevelU32(r) : LevelStringHash(r, 256);
+  z->nameHash = v > 12 ? ChunkBody_U32(r) : LevelStringHash(r, 256);
   if (v > 5) {
-    z->flags = LevelU32(r);
-    z->zoneId = LevelU32(r);
-    z->entityGuid = LevelU32(r);
+    z->flags = ChunkBody_U32(r);
+    z->zoneId = ChunkBody_U32(r);
+    z->entityGuid = ChunkBody_U32(r);
   } else {
     z->flags = 1;
     z->zoneId = ++g_zoneSettings.zoneIdCounter;
     z->entityGuid = 999;
   }
   if (v > 6) {
-    z->distances[0] = LevelF32(r);
-    z->distances[1] = LevelF32(r);
-    for (float& c : z->centre) c = LevelF32(r);
+    z->distances[0] = ChunkBody_F32(r);
+    z->distances[1] = ChunkBody_F32(r);
+    for (float& c : z->centre) c = ChunkBody_F32(r);
   } else {
     for (int i = 0; i < 3; ++i) z->centre[i] = (LevelBits(z->box2[2 * i]) + LevelBits(z->box2[2 * i + 1])) * 0.5f;
   }
-  if (v > 8) z->wordG = LevelU32(r);
+  if (v > 8) z->wordG = ChunkBody_U32(r);
   if (v > 9) ChunkBody_Skip(r, 8);
   if (v > 10) {
-    z->wordH = LevelU32(r);
-    z->moreDistances[0] = LevelF32(r);
-    z->moreDistances[1] = LevelF32(r);
+    z->wordH = ChunkBody_U32(r);
+    z->moreDistances[0] = ChunkBody_F32(r);
+    z->moreDistances[1] = ChunkBody_F32(r);
   } else {
     z->wordH = (z->flags >> 1) & 1u;
     z->flags &= ~2u;
@@ -128,7 +110,7 @@ bool SoundZoneRead(SoundZone* z, ChunkReader* r, uint32_t v) {
     z->volume = VolumeService_Get()->Load(r);
     if (!z->volume) return false;
   }
-  if (v > 13 && LevelU32(r) != 0) {
+  if (v > 13 && ChunkBody_U32(r) != 0) {
     ChunkReader_SkipString(r);
     ChunkReader_SkipString(r);
     ChunkBody_Skip(r, 16);
@@ -175,15 +157,15 @@ bool SoundZones_ReadChunk(const ChunkHeader& header, ChunkReader* r) {
   if (g_zones) return false;
   const uint32_t v = header.Version();
   SoundZoneSettings& s = g_zoneSettings;
-  if (v > 5) s.zoneIdCounter = LevelU32(r);
-  if (v > 4 && LevelU32(r) != 1) {
+  if (v > 5) s.zoneIdCounter = ChunkBody_U32(r);
+  if (v > 4 && ChunkBody_U32(r) != 1) {
     Dispatch_Report(r, "SBSN", "zone set count other than 1; refused");
     return false;
   }
-  s.setMask = v >= 8 ? LevelU32(r) : 1;
-  s.valueP = LevelU32(r);
-  s.nameHashQ = v > 12 ? LevelU32(r) : LevelStringHash(r, 256);
-  if (v > 3) s.valueR = LevelU32(r);
+  s.setMask = v >= 8 ? ChunkBody_U32(r) : 1;
+  s.valueP = ChunkBody_U32(r);
+  s.nameHashQ = v > 12 ? ChunkBody_U32(r) : LevelStringHash(r, 256);
+  if (v > 3) s.valueR = ChunkBody_U32(r);
   s.valueS = v > 2 ? header.Extra(1) : 0;
   const uint32_t n = header.Extra(0);
   if (n == 0) return ChunkBody_Ok(r);
@@ -244,7 +226,7 @@ bool SoundStreams_ReadChunk(const ChunkHeader& header, ChunkReader* r) {
   if (v > 2) return false;
   uint32_t count = 0;
   if (!ChunkBody_ReadCount(r, 9, &count, "stream count larger than the chunk; refused")) return false;
-  const bool companion = v >= 2 && LevelU8(r) != 0;
+  const bool companion = v >= 2 && ChunkBody_U8(r) != 0;
   char file[256] = {};
   const int32_t slot = r->GetFileIndex();
   if (slot >= 0) String_CopyN(file, ResFile_Name(slot), sizeof file);
@@ -257,14 +239,14 @@ bool SoundStreams_ReadChunk(const ChunkHeader& header, ChunkReader* r) {
   for (uint32_t i = 0; i < count; ++i) {
     char name[256];
     ChunkReader_ReadString(r, name, sizeof name);
-    const bool loop = LevelU8(r) != 0;
-    const uint32_t size = LevelU32(r);
+    const bool loop = ChunkBody_U8(r) != 0;
+    const uint32_t size = ChunkBody_U32(r);
     uint32_t offset;
     if (v == 0) {
       offset = r->Tell();
       if (!ChunkBody_Skip(r, size)) return false;
     } else {
-      offset = LevelU32(r);
+      offset = ChunkBody_U32(r);
       total += size;
     }
     if (!ChunkBody_Ok(r)) return false;
@@ -292,17 +274,17 @@ bool TextureAnim_ReadChunk(const ChunkHeader& header, ChunkReader* r) {
   std::vector<ReadSequence> sequences(count);
   const uint32_t frameBytes = v == 0 ? 12 : 20;
   for (ReadSequence& s : sequences) {
-    s.duration = LevelF32(r);
-    s.flags = uint8_t(LevelU32(r));
+    s.duration = ChunkBody_F32(r);
+    s.flags = uint8_t(ChunkBody_U32(r));
     uint32_t k = 0;
     if (!ChunkBody_ReadCount(r, frameBytes, &k, "frame count larger than the chunk; refused")) return false;
     s.frames.resize(k);
     for (TextureAnimFrame& fr : s.frames) {
-      fr.u = LevelF32(r);
-      fr.v = LevelF32(r);
-      fr.start = LevelF32(r);
-      fr.flags = v >= 1 ? LevelU32(r) : 0;
-      fr.flagMask = v >= 1 ? LevelU32(r) : 0;
+      fr.u = ChunkBody_F32(r);
+      fr.v = ChunkBody_F32(r);
+      fr.start = ChunkBody_F32(r);
+      fr.flags = v >= 1 ? ChunkBody_U32(r) : 0;
+      fr.flagMask = v >= 1 ? ChunkBody_U32(r) : 0;
       // Frame flags are kept from version 2 on.
       if (v < 2) fr.flags = fr.flagMask = 0;
     }
@@ -330,10 +312,10 @@ uint32_t Wpsg_LevelValue() { return g_wpsgValue; }
 bool WpsgChunk_Read(const ChunkHeader& header, ChunkReader* r) {
   const uint32_t v = header.Version();
   if (v > 3) return false;
-  if (v == 0 || v == 3) LevelU8(r);
-  LevelU8(r);
-  LevelU32(r);
-  const uint32_t value = LevelU32(r);
+  if (v == 0 || v == 3) ChunkBody_U8(r);
+  ChunkBody_U8(r);
+  ChunkBody_U32(r);
+  const uint32_t value = ChunkBody_U32(r);
   ChunkBody_Skip(r, 20);
   if (!ChunkBody_Ok(r)) return false;
   g_wpsgValue = value;
@@ -366,17 +348,17 @@ bool Weather_ReadChunk(const ChunkHeader& header, ChunkReader* r) {
     ChunkReader_ReadWords6(r, words);
     if (words[0] != 0 && v >= 4 && v <= 9 && !ChunkBody_Skip(r, uint64_t(words[0]) * 36)) return false;
   }
-  for (uint32_t i = 1; i <= 7; ++i) w.values[i] = LevelU32(r);
+  for (uint32_t i = 1; i <= 7; ++i) w.values[i] = ChunkBody_U32(r);
   if (v >= 8 && v <= 16) ChunkBody_Skip(r, 8);
-  w.values[8] = LevelU32(r);
-  w.values[9] = LevelU32(r);
+  w.values[8] = ChunkBody_U32(r);
+  w.values[9] = ChunkBody_U32(r);
   if (v >= 11 && v <= 13) ChunkBody_Skip(r, 12);
   if (v < 17) {
     if (v >= 13) {
       uint32_t m = 0;
       if (!ChunkBody_ReadCount(r, 4, &m, "value count larger than the chunk; refused")) return false;
       for (uint32_t i = 0; i < m; ++i) {
-        const uint32_t word = LevelU32(r);
+        const uint32_t word = ChunkBody_U32(r);
         if (i == 0) w.values[10] = word;
       }
     }
@@ -388,7 +370,7 @@ bool Weather_ReadChunk(const ChunkHeader& header, ChunkReader* r) {
     if (!ChunkBody_ReadCount(r, 4, &m, "value count larger than the chunk; refused")) return false;
     const uint32_t keep = m < 5 ? m - 1 : 4;
     for (uint32_t i = 0; i < m; ++i) {
-      const uint32_t word = LevelU32(r);
+      const uint32_t word = ChunkBody_U32(r);
       if (i == keep) {
         w.values[11] = word;
         w.setMask |= 2u;
@@ -405,7 +387,7 @@ bool Weather_ReadChunk(const ChunkHeader& header, ChunkReader* r) {
       TextureStreamingService* textures = TextureStreamingService_Get();
       for (uint32_t i = 0; i < z; ++i) {
         zones[i].nameHash = LevelStringHash(r, 256);
-        for (uint32_t& p : zones[i].params) p = LevelU32(r);
+        for (uint32_t& p : zones[i].params) p = ChunkBody_U32(r);
         char texture[256];
         ChunkReader_ReadString(r, texture, sizeof texture);
         zones[i].textureSlot = texture[0] ? textures->FindSlot(NameHash_ComputeNoExtension(texture)) : -1;

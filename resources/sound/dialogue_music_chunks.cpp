@@ -16,19 +16,7 @@ constexpr uint32_t kDialogueMusicSound = 0x5C13D641u;
 
 MusicGraphTable g_musicGraphs;
 
-uint32_t DialogueU32(ChunkReader* r) {
-  uint32_t v = 0;
-  ChunkReader_ReadChecked(r, &v, 4);
-  return v;
-}
-
-uint8_t DialogueByte(ChunkReader* r) {
-  uint8_t v = 0;
-  ChunkReader_ReadChecked(r, &v, 1);
-  return v;
-}
-
-bool DialogueFlag(ChunkReader* r) { return DialogueByte(r) != 0; }
+bool DialogueFlag(ChunkReader* r) { return ChunkBody_U8(r) != 0; }
 
 uint32_t DialogueNameHash(ChunkReader* r, char* name) {
   ChunkReader_ReadString(r, name, kDialogueStringBytes);
@@ -48,12 +36,12 @@ struct DialogueOwned {
 };
 
 bool DialogueReadLineRef(ChunkReader* r, uint32_t v, DialogueLineRef* ref) {
-  ref->lineId = DialogueU32(r);
-  if (v < 8) DialogueU32(r);
+  ref->lineId = ChunkBody_U32(r);
+  if (v < 8) ChunkBody_U32(r);
   ChunkReader_ReadF32(r, &ref->value);
-  ref->byte = DialogueByte(r);
-  if (v >= 1 && v <= 6) DialogueU32(r);
-  if (v >= 2 && v <= 6) DialogueU32(r);
+  ref->byte = ChunkBody_U8(r);
+  if (v >= 1 && v <= 6) ChunkBody_U32(r);
+  if (v >= 2 && v <= 6) ChunkBody_U32(r);
   if (v >= 3) ChunkReader_SkipString(r);
   return ChunkBody_Ok(r);
 }
@@ -104,22 +92,22 @@ bool DialogueEventChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   if (dialogue->EventExists(hash)) return false;
   DialogueOwned<DialogueEventRecord> e{new DialogueEventRecord};
   e.p->nameHash = hash;
-  e.p->kind = DialogueU32(r);
-  e.p->word2 = DialogueU32(r);
-  e.p->byte1 = DialogueByte(r);
-  e.p->byte2 = DialogueByte(r);
+  e.p->kind = ChunkBody_U32(r);
+  e.p->word2 = ChunkBody_U32(r);
+  e.p->byte1 = ChunkBody_U8(r);
+  e.p->byte2 = ChunkBody_U8(r);
   e.p->flag = DialogueFlag(r);
   if (v >= 1 && v <= 6) {
     uint32_t n = 0;
     if (!ChunkBody_ReadCount(r, 8, &n, "script count larger than the chunk; refused")) return false;
     for (uint32_t i = 0; i < n; ++i) {
-      DialogueU32(r);
+      ChunkBody_U32(r);
       ChunkReader_SkipString(r);
       // The message scripts are in the entity framework's format.
       if (!dialogue->SkipMessageScript(r)) return false;
     }
-    DialogueU32(r);
-    if (v >= 4) DialogueU32(r);
+    ChunkBody_U32(r);
+    if (v >= 4) ChunkBody_U32(r);
   }
   uint32_t lines = 0;
   if (!ChunkBody_ReadCount(r, 9, &lines, "line count larger than the chunk; refused")) return false;
@@ -128,14 +116,14 @@ bool DialogueEventChunk_Load(const ChunkHeader& header, ChunkReader* r) {
     if (!DialogueReadLineRef(r, v, &e.p->lines[i])) return false;
   ChunkReader_SkipString(r);
   if (v >= 6) {
-    e.p->soundId = DialogueU32(r);
+    e.p->soundId = ChunkBody_U32(r);
   } else if (lines > 0) {
     uint32_t sound = 0;
     if (dialogue->LineSoundId(e.p->lines[0].lineId, &sound)) e.p->soundId = sound;
   }
   if (v == 9) {
-    e.p->word3 = DialogueU32(r);
-    e.p->word4 = DialogueU32(r);
+    e.p->word3 = ChunkBody_U32(r);
+    e.p->word4 = ChunkBody_U32(r);
   }
   if (e.p->kind == 3 && lines > 0) {
     e.p->shuffled = true;
@@ -158,7 +146,7 @@ bool DialogueSettingsChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   s.p->nameHash = hash;
   s.p->secondNameHash = DialogueNameHash(r, name);
   const uint32_t last = v == 2 ? 10 : 7;
-  for (uint32_t w = 1; w <= last; ++w) s.p->words[w] = DialogueU32(r);
+  for (uint32_t w = 1; w <= last; ++w) s.p->words[w] = ChunkBody_U32(r);
   if (!ChunkBody_Ok(r) || !dialogue->AddSettings(s.p)) return false;
   s.Release();
   return true;
@@ -186,24 +174,24 @@ bool DialogueSettingsLegacyChunk_Load(const ChunkHeader& header, ChunkReader* r)
   s.p->nameHash = hash;
   s.p->secondNameHash = DialogueNameHash(r, name);
   if (v == 7) {
-    for (uint32_t w = 1; w <= 6; ++w) s.p->words[w] = DialogueU32(r);
+    for (uint32_t w = 1; w <= 6; ++w) s.p->words[w] = ChunkBody_U32(r);
     ChunkBody_Skip(r, 4);
     f.p->first = DialogueFlag(r);
     ChunkBody_Skip(r, 4);
-    s.p->words[7] = DialogueU32(r);
+    s.p->words[7] = ChunkBody_U32(r);
     ChunkBody_Skip(r, 2);
   } else {
-    for (uint32_t w = 1; w <= 4; ++w) s.p->words[w] = DialogueU32(r);
+    for (uint32_t w = 1; w <= 4; ++w) s.p->words[w] = ChunkBody_U32(r);
     uint32_t bits = 0;
     if (DialogueFlag(r)) bits |= 1u;
     if (DialogueFlag(r)) bits |= 2u;
     if (v >= 1 && DialogueFlag(r)) bits |= 4u;
     s.p->words[5] = bits;
-    if (v >= 3) s.p->words[6] = DialogueU32(r);
+    if (v >= 3) s.p->words[6] = ChunkBody_U32(r);
     ChunkBody_Skip(r, 4);
     if (v >= 2) f.p->first = DialogueFlag(r);
     if (v >= 4) ChunkBody_Skip(r, 4);
-    s.p->words[7] = v >= 5 ? DialogueU32(r) : 0;
+    s.p->words[7] = v >= 5 ? ChunkBody_U32(r) : 0;
     if (v == 6) ChunkBody_Skip(r, 2);
   }
   if (!ChunkBody_Ok(r) || !dialogue->AddSettings(s.p)) return false;
@@ -227,13 +215,13 @@ bool DialogueLineChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   String_AppendN(wave, name, sizeof wave);
   String_AppendN(wave, ".wav", sizeof wave);
   l.p->waveId = NameHash_Compute(wave);
-  l.p->word1 = DialogueU32(r);
-  l.p->soundId = DialogueU32(r);
-  l.p->waveId = DialogueU32(r);
+  l.p->word1 = ChunkBody_U32(r);
+  l.p->soundId = ChunkBody_U32(r);
+  l.p->waveId = ChunkBody_U32(r);
   if (v == 4) l.p->flag = DialogueFlag(r);
-  if (v >= 3) l.p->word3 = DialogueU32(r);
-  if (v >= 1) l.p->word4 = DialogueU32(r);
-  if (v >= 2) l.p->word5 = DialogueU32(r);
+  if (v >= 3) l.p->word3 = ChunkBody_U32(r);
+  if (v >= 1) l.p->word4 = ChunkBody_U32(r);
+  if (v >= 2) l.p->word5 = ChunkBody_U32(r);
   uint32_t n = 0;
   if (!ChunkBody_ReadCount(r, 2, &n, "subtitle length larger than the chunk; refused")) return false;
   // Stored without a terminator; readers of the text expect one.
@@ -249,7 +237,7 @@ bool DialogueLineChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 // ---- music ------------------------------------------------------------------------
 
 bool MusicState_Read(MusicStateRecord* s, ChunkReader* r) {
-  const uint32_t a = DialogueU32(r);
+  const uint32_t a = ChunkBody_U32(r);
   s->version = a;
   ChunkReader_ReadString(r, s->name, sizeof s->name);
   uint32_t layers = 0;
@@ -260,33 +248,33 @@ bool MusicState_Read(MusicStateRecord* s, ChunkReader* r) {
     if (i < kMusicSlots) String_CopyN(s->layers[i], layer, sizeof s->layers[i]);
   }
   s->layerCount = layers < kMusicSlots ? layers : kMusicSlots;
-  s->words[1] = DialogueU32(r);
-  s->words[2] = DialogueU32(r);
-  s->words[5] = DialogueU32(r);
+  s->words[1] = ChunkBody_U32(r);
+  s->words[2] = ChunkBody_U32(r);
+  s->words[5] = ChunkBody_U32(r);
   if (a <= 8) {
     ChunkBody_Skip(r, 4);
   } else {
-    s->words[6] = DialogueU32(r);
+    s->words[6] = ChunkBody_U32(r);
   }
-  s->words[7] = DialogueU32(r);
-  if (a >= 2 && a <= 7) DialogueByte(r);
+  s->words[7] = ChunkBody_U32(r);
+  if (a >= 2 && a <= 7) ChunkBody_U8(r);
   if (a >= 3 && a <= 5) {
-    DialogueByte(r);
+    ChunkBody_U8(r);
     s->modes[3] = s->modes[4] = 0;
   } else {
     s->modes[3] = s->modes[4] = 2;
   }
-  if (a >= 4 && DialogueU32(r) != 0) {
+  if (a >= 4 && ChunkBody_U32(r) != 0) {
     ChunkReader_SkipString(r);
     ChunkReader_SkipString(r);
     ChunkBody_Skip(r, 16);
   }
   if (a >= 5) {
-    s->words[3] = DialogueU32(r);
-    s->words[4] = DialogueU32(r);
+    s->words[3] = ChunkBody_U32(r);
+    s->words[4] = ChunkBody_U32(r);
   }
   if (a == 5) {
-    DialogueByte(r);
+    ChunkBody_U8(r);
     s->modes[1] = s->modes[2] = 0;
   } else {
     s->modes[1] = s->modes[2] = 2;
@@ -294,12 +282,12 @@ bool MusicState_Read(MusicStateRecord* s, ChunkReader* r) {
   if (a >= 6) {
     static const uint32_t kOrder[4] = {3, 4, 1, 2};
     for (uint32_t m : kOrder) {
-      const uint32_t value = DialogueU32(r);
+      const uint32_t value = ChunkBody_U32(r);
       s->modes[m] = value > 2 ? 0 : value;
     }
   }
   s->flag = a >= 7 ? DialogueFlag(r) : true;
-  s->nameHashWord = a >= 10 ? DialogueU32(r) : 0xB39A6962u;
+  s->nameHashWord = a >= 10 ? ChunkBody_U32(r) : 0xB39A6962u;
   for (uint32_t i = 0; i < kMusicSlots; ++i) s->layerVolumes[i] = 1.0f;
   if (a >= 11) {
     if (!ChunkBody_CountFits(r, layers, 4, "layer volumes larger than the chunk; refused")) return false;
@@ -327,10 +315,10 @@ bool MusicGraphChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   uint32_t graphs = 0;
   if (!ChunkBody_ReadCount(r, 8, &graphs, "graph count larger than the chunk; refused")) return false;
   for (uint32_t i = 0; i < graphs; ++i) {
-    const uint32_t id = DialogueU32(r);
+    const uint32_t id = ChunkBody_U32(r);
     void* graph = music->CreateGraph();
     if (!graph) return false;
-    const uint32_t w = DialogueU32(r);
+    const uint32_t w = ChunkBody_U32(r);
     if (w == 0 && music->LoadGraph(graph, r)) ChunkReader_SkipString(r);
     if (!ChunkBody_Ok(r)) {
       music->DestroyGraph(graph);

@@ -16,25 +16,7 @@ constexpr uint32_t kSoundStringBytes = 128;
 constexpr uint32_t kSoundDefaultCategory = 0xBF8D2A62u;
 constexpr uint32_t kSoundMixBase = 0x5C13D641u;
 
-uint32_t SoundU32(ChunkReader* r) {
-  uint32_t v = 0;
-  ChunkReader_ReadChecked(r, &v, 4);
-  return v;
-}
-
-float SoundF32(ChunkReader* r) {
-  float v = 0.0f;
-  ChunkReader_ReadChecked(r, &v, 4);
-  return v;
-}
-
-uint8_t SoundByte(ChunkReader* r) {
-  uint8_t v = 0;
-  ChunkReader_ReadChecked(r, &v, 1);
-  return v;
-}
-
-bool SoundFlag(ChunkReader* r) { return SoundByte(r) != 0; }
+bool SoundFlag(ChunkReader* r) { return ChunkBody_U8(r) != 0; }
 
 uint32_t SoundNameHash(ChunkReader* r, char* name) {
   ChunkReader_ReadString(r, name, kSoundStringBytes);
@@ -43,13 +25,13 @@ uint32_t SoundNameHash(ChunkReader* r, char* name) {
 
 // "u32 present; when not 0, two dropped strings and 16 bytes".
 void SoundSkipOptionalBlock(ChunkReader* r) {
-  if (SoundU32(r) == 0) return;
+  if (ChunkBody_U32(r) == 0) return;
   ChunkReader_SkipString(r);
   ChunkReader_SkipString(r);
   ChunkBody_Skip(r, 16);
 }
 
-float SoundFloatWord(ChunkReader* r) { return SoundF32(r); }
+float SoundFloatWord(ChunkReader* r) { return ChunkBody_F32(r); }
 
 // The settings shared by categories and snapshot entries, from flag 4 on.
 void SoundReadCategoryTail(ChunkReader* r, uint32_t v, SoundCategorySettings* s) {
@@ -66,7 +48,7 @@ void SoundReadCategoryTail(ChunkReader* r, uint32_t v, SoundCategorySettings* s)
   }
   if (v == 5) ChunkBody_Skip(r, 4);
   if (v >= 13) {
-    s->word7 = SoundU32(r);
+    s->word7 = ChunkBody_U32(r);
   } else if (v >= 7) {
     s->word7 = SoundFlag(r) ? 1 : 0;
   }
@@ -74,10 +56,10 @@ void SoundReadCategoryTail(ChunkReader* r, uint32_t v, SoundCategorySettings* s)
 
 void SoundReadMixEntry(ChunkReader* r, uint32_t v, SoundMixEntry* e) {
   ChunkReader_SkipString(r);
-  e->categoryWord = SoundU32(r);
-  e->word1 = SoundU32(r);
-  e->value2 = SoundF32(r);
-  e->word3 = SoundU32(r);
+  e->categoryWord = ChunkBody_U32(r);
+  e->word1 = ChunkBody_U32(r);
+  e->value2 = ChunkBody_F32(r);
+  e->word3 = ChunkBody_U32(r);
   for (int i = 0; i < 3; ++i) e->flags[i] = SoundFlag(r);
   if (v >= 1) e->flags[3] = SoundFlag(r);
   if (v >= 13) {
@@ -101,7 +83,7 @@ void SoundReadMixEntry(ChunkReader* r, uint32_t v, SoundMixEntry* e) {
 bool SoundReadSnapshot(ChunkReader* r, uint32_t v, SoundMixSnapshot* s) {
   char name[kSoundStringBytes];
   s->nameHash = SoundNameHash(r, name);
-  s->word = SoundU32(r);
+  s->word = ChunkBody_U32(r);
   uint32_t count = 0;
   if (!ChunkBody_ReadCount(r, 23, &count, "mix entry count larger than the chunk; refused")) return false;
   if (count) {
@@ -111,9 +93,9 @@ bool SoundReadSnapshot(ChunkReader* r, uint32_t v, SoundMixSnapshot* s) {
   }
   if (v >= 2) {
     s->flagA = SoundFlag(r);
-    for (uint32_t& w : s->wordsA) w = SoundU32(r);
+    for (uint32_t& w : s->wordsA) w = ChunkBody_U32(r);
   }
-  if (v >= 6) s->wordB = SoundU32(r);
+  if (v >= 6) s->wordB = ChunkBody_U32(r);
   if (v == 8) ChunkBody_Skip(r, 4);
   if (v >= 11) s->flagB = SoundFlag(r);
   return ChunkBody_Ok(r);
@@ -139,8 +121,8 @@ bool ReverbPresetChunk_Load(const ChunkHeader& header, ChunkReader* r) {
       if (!ChunkBody_Skip(r, 44)) return false;
       continue;
     }
-    for (uint32_t w = 0; w < 8; ++w) words[w] = SoundU32(r);
-    for (uint32_t w = 9; w < 12; ++w) words[w] = SoundU32(r);
+    for (uint32_t w = 0; w < 8; ++w) words[w] = ChunkBody_U32(r);
+    for (uint32_t w = 9; w < 12; ++w) words[w] = ChunkBody_U32(r);
   }
   return ChunkBody_Ok(r);
 }
@@ -172,11 +154,11 @@ bool SoundSampleChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   if (audio->SoundSampleExists(hash)) return false;
   SoundSampleRecord* s = new SoundSampleRecord;
   s->nameHash = hash;
-  if (uint32_t a = SoundU32(r)) s->wordA = a;
+  if (uint32_t a = ChunkBody_U32(r)) s->wordA = a;
   ChunkReader_SkipString(r);
-  SoundF32(r);  // overwritten by the pitch factor when the sample was made
-  s->pitchFactor = SoundF32(r);
-  s->volumeFactor = SoundF32(r);
+  ChunkBody_F32(r);  // overwritten by the pitch factor when the sample was made
+  s->pitchFactor = ChunkBody_F32(r);
+  s->volumeFactor = ChunkBody_F32(r);
   s->flag1 = SoundFlag(r);
   ChunkReader_SkipString(r);
   ChunkReader_SkipString(r);
@@ -190,7 +172,7 @@ bool SoundSampleChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   }
   if (v >= 2) ChunkReader_SkipString(r);
   if (v == 3 || v == 4) ChunkBody_Skip(r, 1);
-  if (v >= 4) s->wordB = SoundU32(r);
+  if (v >= 4) s->wordB = ChunkBody_U32(r);
   if (v == 6) s->flag2 = SoundFlag(r);
   if (!ChunkBody_Ok(r) || !audio->AddSoundSample(s)) {
     delete s;
@@ -200,7 +182,7 @@ bool SoundSampleChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 }
 
 bool SoundCurve8_Read(SoundCurve8* curve, ChunkReader* r) {
-  for (float& f : curve->values) f = SoundF32(r);
+  for (float& f : curve->values) f = ChunkBody_F32(r);
   return ChunkBody_Ok(r);
 }
 
@@ -214,7 +196,7 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   AudioService* audio = AudioService_Get();
   char name[kSoundStringBytes];
   const uint32_t hash = SoundNameHash(r, name);
-  const uint32_t id = v >= 15 ? SoundU32(r) : hash;
+  const uint32_t id = v >= 15 ? ChunkBody_U32(r) : hash;
   if (!ChunkBody_Ok(r) || audio->SoundDefExists(id)) return false;
 
   SoundDefRecord* d = new SoundDefRecord;
@@ -224,10 +206,10 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   } owner{d};
   d->id = id;
   d->nameHash = hash;
-  for (uint32_t w = 1; w <= 8; ++w) d->words[w] = SoundU32(r);
-  if (v < 19) SoundU32(r);
-  const uint32_t kind = SoundU32(r);
-  const uint32_t flags = SoundU32(r);
+  for (uint32_t w = 1; w <= 8; ++w) d->words[w] = ChunkBody_U32(r);
+  if (v < 19) ChunkBody_U32(r);
+  const uint32_t kind = ChunkBody_U32(r);
+  const uint32_t flags = ChunkBody_U32(r);
   bool oldA = false, oldB = false;
   if (v >= 20) {
     d->flags = flags;
@@ -238,7 +220,7 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   }
   d->looped = SoundFlag(r);
   if (v < 20) {
-    switch (SoundU32(r)) {
+    switch (ChunkBody_U32(r)) {
       case 0:
       case 4:
         d->flags |= 0x400u;
@@ -259,8 +241,8 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
         break;
     }
   }
-  d->rangeStart = SoundF32(r);
-  d->rangeEnd = SoundF32(r);
+  d->rangeStart = ChunkBody_F32(r);
+  d->rangeEnd = ChunkBody_F32(r);
   if (v < 20 && d->modeWord == 1 && d->rangeEnd - 0.5f > d->rangeStart) d->rangeStart = d->rangeEnd - 0.5f;
 
   uint32_t members = 0;
@@ -268,7 +250,7 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   if (members) {
     d->members = new SoundDefMember[members];
     for (uint32_t i = 0; i < members; ++i) {
-      SoundDefMember m{SoundU32(r), SoundU32(r)};
+      SoundDefMember m{ChunkBody_U32(r), ChunkBody_U32(r)};
       const bool found = m.kind != 0 ? audio->SoundDefExists(m.id) : audio->SoundSampleExists(m.id);
       if (found) d->members[d->memberCount++] = m;
     }
@@ -279,39 +261,39 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   }
   d->kind = kind;
   if (d->kind == 5)
-    for (uint32_t& w : d->kindWords) w = SoundU32(r);
+    for (uint32_t& w : d->kindWords) w = ChunkBody_U32(r);
   const uint32_t category = SoundNameHash(r, name);
   if (category != kSoundDefaultCategory) d->categoryHash = audio->SoundCategoryExists(category) ? category : 0;
   ChunkReader_SkipString(r);
   ChunkReader_SkipString(r);
   ChunkBody_Skip(r, 2);
   ChunkReader_SkipString(r);
-  d->maxDistance = SoundF32(r);
-  d->maxVoices = SoundU32(r);
-  if (v < 19) SoundU32(r);
-  d->voiceGroupKey = SoundU32(r);
+  d->maxDistance = ChunkBody_F32(r);
+  d->maxVoices = ChunkBody_U32(r);
+  if (v < 19) ChunkBody_U32(r);
+  d->voiceGroupKey = ChunkBody_U32(r);
   if (d->voiceGroupKey == 0) d->voiceGroupKey = id;
   ChunkReader_SkipString(r);
-  d->byte1 = SoundByte(r);
-  d->words[12] = SoundU32(r);
-  d->words[13] = SoundU32(r);
-  if (v >= 9) d->words[14] = SoundU32(r);
-  if (v >= 10) d->words[15] = SoundU32(r);
+  d->byte1 = ChunkBody_U8(r);
+  d->words[12] = ChunkBody_U32(r);
+  d->words[13] = ChunkBody_U32(r);
+  if (v >= 9) d->words[14] = ChunkBody_U32(r);
+  if (v >= 10) d->words[15] = ChunkBody_U32(r);
   if (v == 10) d->flags |= 0x20u;
   if (v >= 12) {
-    d->words[16] = SoundU32(r);
-    d->words[17] = SoundU32(r);
+    d->words[16] = ChunkBody_U32(r);
+    d->words[17] = ChunkBody_U32(r);
   }
-  if (v >= 13) d->stealPolicy = SoundU32(r);
+  if (v >= 13) d->stealPolicy = ChunkBody_U32(r);
   if (v >= 14) SoundSkipOptionalBlock(r);
   if (v >= 16) {
-    d->words[19] = SoundU32(r);
-    d->words[20] = SoundU32(r);
+    d->words[19] = ChunkBody_U32(r);
+    d->words[20] = ChunkBody_U32(r);
   }
   if (v >= 17) {
-    const uint32_t w = SoundU32(r);
+    const uint32_t w = ChunkBody_U32(r);
     d->words[21] = w;
-    d->words[22] = w ? SoundU32(r) : 0xFFFFFFFFu;
+    d->words[22] = w ? ChunkBody_U32(r) : 0xFFFFFFFFu;
   }
   if (v >= 18 && (d->flags & 0x80u)) {
     d->hasDistanceCurve = true;
@@ -327,11 +309,11 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
     }
   }
   if (v >= 20) {
-    d->modeWord = SoundU32(r);
-    d->modeValue = SoundU32(r);
-    d->secondModeValue = SoundU32(r);
+    d->modeWord = ChunkBody_U32(r);
+    d->modeValue = ChunkBody_U32(r);
+    d->secondModeValue = ChunkBody_U32(r);
   }
-  if (v == 22) d->minRetrigger = SoundF32(r);
+  if (v == 22) d->minRetrigger = ChunkBody_F32(r);
   if (!ChunkBody_Ok(r) || !audio->AddSoundDef(d)) return false;
   owner.d = nullptr;
   return true;
@@ -365,7 +347,7 @@ bool SoundMixerChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   SoundMixerRecord* m = audio->Mixer();
   if (!m || m->categoryCount != 0) return false;
   // Read whole before the mixer changes: a refused chunk leaves it as it was.
-  const uint32_t word = SoundU32(r);
+  const uint32_t word = ChunkBody_U32(r);
   float settings[4] = {};
   if (v >= 9 && !audio->ReadMasterEffect(r, settings)) return false;
   if (v >= 10 && !audio->ReadGlobalEffect(r)) return false;
@@ -383,7 +365,7 @@ bool SoundMixerChunk_Load(const ChunkHeader& header, ChunkReader* r) {
     c.parentHash = SoundNameHash(r, name);
     for (uint32_t p = 0; p < i; ++p)
       if (read.categories[p].nameHash == c.parentHash) c.parent = int32_t(p);
-    for (uint32_t& w : c.settings.words) w = SoundU32(r);
+    for (uint32_t& w : c.settings.words) w = ChunkBody_U32(r);
     for (int f = 0; f < 3; ++f) c.settings.flags[f] = SoundFlag(r);
     SoundReadCategoryTail(r, v, &c.settings);
   }
@@ -395,8 +377,8 @@ bool SoundMixerChunk_Load(const ChunkHeader& header, ChunkReader* r) {
     if (!SoundReadSnapshot(r, v, &read.snapshots[i])) return false;
   uint32_t globals[4] = {};
   if (v >= 12)
-    for (int i = 0; i < 3; ++i) globals[i] = SoundU32(r);
-  if (v == 14) globals[3] = SoundU32(r);
+    for (int i = 0; i < 3; ++i) globals[i] = ChunkBody_U32(r);
+  if (v == 14) globals[3] = ChunkBody_U32(r);
   if (!ChunkBody_Ok(r)) return false;
 
   m->word = word;
@@ -418,19 +400,19 @@ bool SoundMixerChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 // ---- placed emitters --------------------------------------------------------------------
 
 bool Phonon_Read(PhononRecord* e, ChunkReader* r, uint32_t v, uint32_t headerFlags) {
-  e->soundId = SoundU32(r);
+  e->soundId = ChunkBody_U32(r);
   if (e->soundId) e->hasSound = AudioService_Get()->SoundDefExists(e->soundId);
-  e->flags = v >= 4 ? SoundU32(r) : 0;
-  for (uint32_t w = 4; w <= 6; ++w) e->words[w] = SoundU32(r);
+  e->flags = v >= 4 ? ChunkBody_U32(r) : 0;
+  for (uint32_t w = 4; w <= 6; ++w) e->words[w] = ChunkBody_U32(r);
   if (v < 4 && SoundFlag(r)) e->flags |= 16u;
-  e->words[20] = SoundU32(r);
-  for (uint32_t w = 21; w <= 23; ++w) e->words[w] = SoundU32(r);
-  e->words[7] = SoundU32(r);
-  e->value = SoundF32(r);
-  e->words[10] = SoundU32(r);
-  e->words[11] = SoundU32(r);
-  e->words[12] = SoundU32(r);
-  for (float& f : e->direction) f = SoundF32(r);
+  e->words[20] = ChunkBody_U32(r);
+  for (uint32_t w = 21; w <= 23; ++w) e->words[w] = ChunkBody_U32(r);
+  e->words[7] = ChunkBody_U32(r);
+  e->value = ChunkBody_F32(r);
+  e->words[10] = ChunkBody_U32(r);
+  e->words[11] = ChunkBody_U32(r);
+  e->words[12] = ChunkBody_U32(r);
+  for (float& f : e->direction) f = ChunkBody_F32(r);
   if (v < 4) {
     static const uint32_t kOldBits[5] = {1u, 2u, 32u, 4u, 8u};
     for (uint32_t bit : kOldBits)
@@ -442,25 +424,25 @@ bool Phonon_Read(PhononRecord* e, ChunkReader* r, uint32_t v, uint32_t headerFla
     if (!e->volume) return false;
   } else {
     float box[6];
-    for (float& f : box) f = SoundF32(r);
+    for (float& f : box) f = ChunkBody_F32(r);
     uint32_t orientation[4] = {0, 0, 0, 0x3F800000u};  // no rotation
     if (v == 1)
-      for (uint32_t& w : orientation) w = SoundU32(r);
+      for (uint32_t& w : orientation) w = ChunkBody_U32(r);
     if (e->flags & 4u) e->volume = volumes->AddBox(e->volume, box, orientation);
   }
   if (v < 4 && SoundFlag(r)) e->flags |= 256u;
-  e->words[27] = SoundU32(r);
+  e->words[27] = ChunkBody_U32(r);
   if (v < 4 && SoundFlag(r)) e->flags |= 512u;
-  for (uint32_t w = 28; w <= 33; ++w) e->words[w] = SoundU32(r);
-  e->words[9] = v >= 4 ? SoundU32(r) : 0;
+  for (uint32_t w = 28; w <= 33; ++w) e->words[w] = ChunkBody_U32(r);
+  e->words[9] = v >= 4 ? ChunkBody_U32(r) : 0;
   if (headerFlags & 1u) {
     ChunkBody_Skip(r, 8);
     ChunkReader_SkipString(r);
     if (v >= 3) ChunkBody_Skip(r, 4);
   }
   if (v >= 5) SoundSkipOptionalBlock(r);
-  if (v >= 6) e->words[24] = SoundU32(r);
-  e->words[25] = v == 7 ? SoundU32(r) : 0;
+  if (v >= 6) e->words[24] = ChunkBody_U32(r);
+  e->words[25] = v == 7 ? ChunkBody_U32(r) : 0;
   e->active = true;
   e->second = (e->flags & 2u) != 0;
   const float* d = e->direction;
@@ -484,7 +466,7 @@ bool PhononChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   AudioService* audio = AudioService_Get();
   for (uint32_t i = 0; i < count; ++i) {
     PhononRecord* e = new PhononRecord;
-    e->guid = SoundU32(r);
+    e->guid = ChunkBody_U32(r);
     const bool read = Phonon_Read(e, r, v, header.Flags());
     if (!read || !audio->ApplyPhonon(e)) {
       // No placed emitter of that GUID: the record was read into a
