@@ -14,7 +14,6 @@
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
 #include "resources/entities/entity_chunk.h"
-#include "resources/fonts/font_chunks.h"
 #include "resources/services/texture_service.h"
 #include "resources/materials/material_table.h"
 #include "resources/text/text_table.h"
@@ -45,17 +44,7 @@ void ResourcesReleaseAllContexts() {
   }
 }
 
-// Font pages name their textures in the streaming table.
-class StreamedFontTextures final : public FontTextureServices {
- public:
-  int32_t FindSlot(uint32_t nameHash) override { return TextureStreaming_FindSlot(nameHash); }
-  int32_t AddTexture(const char* name, uint32_t group) override {
-    return TextureStreaming_AddTexture(name, int32_t(group));
-  }
-};
-StreamedFontTextures g_streamedFontTextures;
-
-// What the level and resource chunks ask of the texture table.
+// What the level, resource and font chunks ask of the texture table.
 class StreamedTextureTable final : public TextureStreamingService {
  public:
   bool Present() override { return true; }
@@ -79,7 +68,6 @@ void InitFirst() {
   WaypointChunk_Install();
   // Files found under "DLCData" load through the resource layer.
   ContentFolder_SetLoader(&Resource_LoadFile);
-  Fonts_SetTextureServices(&g_streamedFontTextures);
   TextureStreamingService_Set(&g_streamedTextureTable);
   // Level data chunks: effects, fog, resources, sound, dialogue, music, zones.
   LevelDataChunks_Install();
@@ -100,7 +88,6 @@ void ResourcesReleaseBuffers() {
   InputBlueprints_SetLookups(nullptr, nullptr);
   LevelDataChunks_Release();
   ResFile_ReleaseBuffers();
-  Fonts_SetTextureServices(nullptr);
   TextureStreamingService_Set(nullptr);
 }
 }  // namespace

@@ -10,11 +10,10 @@
 #include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/resource_context.h"
+#include "resources/services/texture_service.h"
 
 namespace {
 
-FontTextureServices g_absentFontTextures;
-FontTextureServices* g_fontTextures = &g_absentFontTextures;
 Font* g_fontTable[kFontTableSize];
 int32_t g_currentFont = -1;
 bool g_fontsChanged = false;
@@ -58,8 +57,10 @@ bool FontReadPage(FontPage* page, ChunkReader* s, uint32_t version) {
     if (!ok) return false;
   }
   const NameHash hash = NameHash_Compute(page->textureName);
-  page->textureSlot = g_fontTextures->FindSlot(hash);
-  if (page->textureSlot < 0) page->textureSlot = g_fontTextures->AddTexture(page->textureName, ResourceContext_TextureGroup());
+  // Font pages name their textures in the streaming table.
+  TextureStreamingService* textures = TextureStreamingService_Get();
+  page->textureSlot = textures->FindSlot(hash);
+  if (page->textureSlot < 0) page->textureSlot = textures->AddTexture(page->textureName, ResourceContext_TextureGroup());
   return true;
 }
 
@@ -93,10 +94,6 @@ const FontGlyph* FontFindInPages(const Font* font, uint32_t c, const FontPage** 
 }
 
 }  // namespace
-
-void Fonts_SetTextureServices(FontTextureServices* services) {
-  g_fontTextures = services ? services : &g_absentFontTextures;
-}
 
 void Font_Delete(Font* font) {
   if (!font) return;

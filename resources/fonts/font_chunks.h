@@ -48,17 +48,6 @@ struct Font {
   uint8_t oldLayout;
 };
 
-// Texture streaming as the fonts need it.
-class FontTextureServices {
- public:
-  virtual ~FontTextureServices() = default;
-  // TextureStreaming_FindSlot: the slot of the texture name hash, or -1.
-  virtual int32_t FindSlot(uint32_t /*nameHash*/) { return -1; }
-  // TextureStreaming_AddTexture: registers the texture in the group; its
-  // slot, or -1 when refused.
-  virtual int32_t AddTexture(const char* /*name*/, uint32_t /*group*/) { return -1; }
-};
-void Fonts_SetTextureServices(FontTextureServices* services);  // null: absent
 
 bool FontChunk_Load(const ChunkHeader& header, ChunkReader* stream);
 bool FontKerningChunk_Load(const ChunkHeader& header, ChunkReader* stream);

@@ -15,6 +15,7 @@
 #include "resources/interface/interface_anim_chunk.h"
 #include "resources/sky/sky_chunks.h"
 #include "tools/asset_chunk_writer.h"
+#include "resources/services/texture_service.h"
 #include "tools/chunk_builder.h"
 
 namespace {
@@ -52,7 +53,7 @@ class AssetChunks : public ::testing::Test {
     Fonts_ReleaseAll();
     Decals_FreeTables();
     Decals_SetServices(nullptr);
-    Fonts_SetTextureServices(nullptr);
+    TextureStreamingService_Set(nullptr);
     InterfaceAnim_SetServices(nullptr);
     ChunkDispatcher_Reset();
     Log_SetHook(nullptr);
@@ -233,7 +234,7 @@ TEST_F(AssetChunks, DecalTablesByVersion) {
 
 // ---- fonts --------------------------------------------------------------------
 
-class FontTextureDouble : public FontTextureServices {
+class FontTextureDouble : public TextureStreamingService {
  public:
   std::vector<std::string> added;
   int32_t FindSlot(uint32_t hash) override { return hash == NameHash_Compute("known.dds") ? 17 : -1; }
@@ -245,7 +246,7 @@ class FontTextureDouble : public FontTextureServices {
 
 TEST_F(AssetChunks, FontPagesGlyphsAndHalfTexel) {
   FontTextureDouble textures;
-  Fonts_SetTextureServices(&textures);
+  TextureStreamingService_Set(&textures);
   FontWriterPage dense = FontWriter_DensePage("known.dds", 'A', 'Z', 256);
   FontWriterPage sparse{"sparse.dds", '0', '9', 128, 64, {}};
   for (uint16_t c : {'0', '2', '5', '7', '9'}) sparse.glyphs.push_back({0.5f, 0.5f, 1, {0, 0}, c, 0xFFFF});
