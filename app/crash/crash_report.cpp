@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/user_files.h"
+#include "foundation/text/text_util.h"
 #include "platform/crash.h"
 
 namespace {
@@ -66,8 +67,6 @@ bool Crash_StartsWith(const char* text, const char* prefix) {
     if (*text != *prefix) return false;
   return true;
 }
-
-char Crash_Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
 struct CrashState {
   std::atomic<uint32_t> busy{0};
@@ -450,7 +449,7 @@ bool Cpu_IsListedAmdModelFor(const char* vendor, const char* brand) {
   const char* amd = "authenticamd";
   uint32_t i = 0;
   for (; vendor[i] && amd[i]; ++i)
-    if (Crash_Lower(vendor[i]) != amd[i]) return false;
+    if (Char_ToLowerAscii(vendor[i]) != amd[i]) return false;
   if (vendor[i] || amd[i]) return false;
   static const char* const kModels[] = {"AMD FX(tm)-4", "AMD FX(tm)-6", "AMD Athlon(tm) X4", "AMD A8-",
                                         "AMD FX(tm)-8"};

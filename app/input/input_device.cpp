@@ -6,6 +6,7 @@
 #include "app/input/input_layer.h"
 #include "app/window.h"
 #include "foundation/memory/heap.h"
+#include "foundation/text/text_util.h"
 #include "foundation/time/clock.h"
 #include "platform/pad.h"
 #include "platform/window.h"
@@ -16,7 +17,6 @@ namespace {
 InputServices g_defaultInputServices;
 InputServices* g_inputServices = &g_defaultInputServices;
 
-uint16_t InputFoldLower(uint16_t c) { return (c >= 'A' && c <= 'Z') ? uint16_t(c + 32) : c; }
 }  // namespace
 
 InputLayer::InputLayer() {
@@ -125,14 +125,14 @@ bool Input_IsBackPressed() {
     return (d && InputDevice_IsControlDown(d, kPadB)) || Input_Services().MenuBackAction();
   }
   for (uint32_t i = 0; i < L.textQueueCount && i < kKeyQueueCapacity; ++i)
-    if (InputFoldLower(L.queue[i].character) == 27) return true;
+    if (WChar_ToLowerAscii(char16_t(L.queue[i].character)) == 27) return true;
   return Input_Services().ConsoleOpen();
 }
 
 uint32_t Input_FindConsoleKey() {
   for (uint32_t vk = 1; vk <= 255; ++vk) {
     if (vk >= 96 && vk <= 111) continue;  // the number pad
-    if (InputFoldLower(Input_KeyToChar(vk)) == 96) return vk;
+    if (WChar_ToLowerAscii(char16_t(Input_KeyToChar(vk))) == 96) return vk;
   }
   return 0;
 }
