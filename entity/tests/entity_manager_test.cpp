@@ -10,7 +10,12 @@
 #include "entity/manager/entity_manager.h"
 #include "entity/manager/entity_manager_hooks.h"
 #include "entity/tests/entity_test_support.h"
+#include "foundation/streams/memory_stream.h"
+#include "resources/blueprint.h"
+#include "resources/chunk_dispatcher.h"
 #include "resources/saves/saved_state_services.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace {
 // What happened, in order: "n<guid>" a notice, "d<guid>" a deletion, "u<guid>"
@@ -46,6 +51,7 @@ class ManagerTestEntity : public Entity {
     Entity::OnDestroyNotice();
   }
   void Update() override { ManagerLog("u", guid); }
+  void ApplyBlueprint(const AttribSet*) override { ManagerLog("b", guid); }
   EntityCore* partner = nullptr;
   EntityGuid lookup = 0;
 };
@@ -199,6 +205,39 @@ TEST_F(EntityManagerTest, LevelStartPassesReachEveryLiveEntity) {
   EXPECT_EQ(a->calls, "IE");
   EXPECT_EQ(b->calls, "ID");
   EXPECT_EQ(gone->calls, "") << "pending destruction: skipped";
+}
+
+TEST_F(EntityManagerTest, BlueprintsApplyToLiveEntitiesWhoseReferenceResolves) {
+  Blueprints_ReleaseAll();
+  ChunkDispatcher_Reset();
+  ASSERT_TRUE(Blueprint_InstallChunkHandler());
+  BlueprintWriterBlueprint bp;
+  bp.key = 0x7001;
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = 0x7002;
+  p.set.entries = {AttribWriterEntry::Make(0x1234u, AttribWriterValue::Int(3))};
+  ChunkBuilder b;
+  b.FileHeader();
+  BlueprintWriter_WriteChunk(b, 3, false, {bp});
+  b.EndMarker();
+  const std::vector<uint8_t> file = b.Take();
+  MemReadStream s(file.data(), uint32_t(file.size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+  ManagerTestEntity* resolves = Ent(720);
+  ManagerTestEntity* missing = Ent(721);
+  ManagerTestEntity* pending = Ent(722);
+  for (ManagerTestEntity* e : {resolves, missing, pending}) {
+    e->blueprintKey = 0x7001;
+    e->blueprintEntry = 0x7002;
+  }
+  missing->blueprintEntry = 0x7003;
+  pending->RequestDestroy();
+  Entities_ApplyBlueprints();
+  EXPECT_EQ(Only('b'), std::vector<std::string>{"b720"});
+  Blueprints_ReleaseAll();
+  ChunkDispatcher_Reset();
 }
 
 TEST_F(EntityManagerTest, ResetStartsDynamicGuidsAgainAndCallsTheHooksInOrder) {
