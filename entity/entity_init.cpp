@@ -2,14 +2,22 @@
 
 #include "app/console.h"
 #include "app/engine.h"
+#include "app/game_hooks.h"
+#include "entity/core/entity_core.h"
 #include "entity/core/entity_delivery.h"
 #include "entity/core/entity_globals.h"
 #include "entity/core/entity_registry.h"
+#include "entity/manager/entity_manager.h"
+#include "entity/manager/entity_saved_state.h"
 #include "entity/messages/message_types.h"
+#include "entity/scripts/message_scripts.h"
+#include "foundation/tasks/stage_list.h"
+#include "resources/saves/saved_state_services.h"
 
 namespace {
 // The entity framework fills the engine's places for the class table, the
-// engine classes, the GUID counter, the message types and their release.
+// engine classes, the GUID counter, the message types and their release, the
+// entity manager's level reset and its frame stage.
 void EntityReserveClassTable() { EntityRegistry_SetCapacity(kEntityRegistryEngineCapacity); }
 
 void EntityRegisterEngineClasses() {
@@ -26,9 +34,16 @@ void EntityInitMessageTypes() {
                        MessageTypes_Count());
 }
 
+void EntityInstallScriptChunks() { MessageScripts_InstallChunkHandler(); }
+
+void EntityBindUpdateStage() {
+  StageList_SetFunctor(Engine_StageList(kStageListUpdate), kEntityManagerUpdateStage,
+                       FunctionFunctor(&EntityManager_Update));
+}
+
 void EntityFreeClassTables() {
   EntityRegistry_Release();
-  MessageTypes_Destroy();
+  MessageScripts_Shutdown();
 }
 }  // namespace
 
@@ -38,4 +53,14 @@ void Entity_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "EntityGuids_Init", &EntityInitGuids);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "MessageTypes_Init", &EntityInitMessageTypes);
   Engine_AddStep(kEnginePhaseShutdown, 0, "EntityClassTable_Free", &EntityFreeClassTables);
+  // After the "ENTI" handler, with the other chunk handlers.
+  Engine_AddStep(kEnginePhaseInitFirst, 10044, "Message script chunks", &EntityInstallScriptChunks);
+  // After the engine has registered its stage lists.
+  Engine_AddStep(kEnginePhaseInitSecond, 9010, "EntityManager stages", &EntityBindUpdateStage);
+  // Level unload: the entities, then the level's scripts and delayed messages.
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "EntityManager_ResetLevel", &EntityManager_ResetLevel);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 4010, "MessageScriptTable_Free", &MessageScriptTable_Free);
+  App_SetEntityManagerShutdown(&EntityManager_ShutdownPass);
+  Entity_SetEventLinkHook(&Entity_FireEventLinks);
+  SavedState_SetServices(EntitySavedState_Services());
 }

@@ -310,10 +310,23 @@ void RecentlyDestroyed_Tick(float realSeconds) {
   RecentlyDestroyed_Clear(t.current);
 }
 
-void Delivery_ResetLevel() {
+void RecentlyDestroyed_Reset() {
   RecentlyDestroyed_Clear(0);
   RecentlyDestroyed_Clear(1);
   DeliveryRecent().accumulator = 0.0f;
+}
+
+void Delivery_ResetAnnounceWindows() {
+  const uint32_t expiry = g_deliveryNow() + kAnnounceWindowMs;
+  for (AnnounceWindow& w : g_deliveryWindows) {
+    w.count = 0;
+    w.expiry = expiry;
+  }
+  g_deliveryWindowCurrent = 0;
+}
+
+void Delivery_ResetLevel() {
+  RecentlyDestroyed_Reset();
   for (AnnounceWindow& w : g_deliveryWindows) w = AnnounceWindow{};
   g_deliveryWindowCurrent = 0;
   g_deliveryPendingGuid = kEntityGuidNone;

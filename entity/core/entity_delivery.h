@@ -40,8 +40,13 @@ void Entity_MarkReplicaPresent(EntityGuid guid);
 void RecentlyDestroyed_Clear(uint32_t setIndex);
 // Once per frame of network play: ages the records by the real frame time.
 void RecentlyDestroyed_Tick(float realSeconds);
+// Both record sets emptied and their timer reset.
+void RecentlyDestroyed_Reset();
 // Level reset: both record sets and both announce windows emptied.
 void Delivery_ResetLevel();
+// Both announce windows empty, the first current, both expiring 1000 ms
+// from now.
+void Delivery_ResetAnnounceWindows();
 
 // The destination-object set (4 buckets) of the network.
 bool DestinationObjects_Insert(RuntimeObject* object);

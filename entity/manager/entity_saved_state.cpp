@@ -1,0 +1,47 @@
+#include "entity/manager/entity_saved_state.h"
+
+#include "app/console.h"
+#include "entity/manager/entity_manager.h"
+#include "entity/scripts/delayed_queue.h"
+#include "entity/scripts/message_scripts.h"
+
+namespace {
+EntitySavedStateServices g_entitySavedStateServices;
+}  // namespace
+
+EntitySavedStateServices* EntitySavedState_Services() { return &g_entitySavedStateServices; }
+
+uint32_t EntitySavedStateServices::DelayedMessageLowerCount() {
+  return uint32_t(DelayedQueue_Global()->activeCount);
+}
+
+uint32_t EntitySavedStateServices::DelayedMessageUpperCount() {
+  return uint32_t(DelayedQueue_Global()->firedCount);
+}
+
+void EntitySavedStateServices::WriteDelayedMessage(uint32_t slot, ChunkWriter* writer) {
+  const DelayedQueue* q = DelayedQueue_Global();
+  if (slot >= uint32_t(kDelayedQueueSlots)) return;
+  const bool active = slot < uint32_t(q->activeCount);
+  const bool parked = slot >= uint32_t(kDelayedQueueSlots - q->firedCount);
+  if (active || parked) DelayedMessage_Write(&q->slots[slot], writer);
+}
+
+bool EntitySavedStateServices::ReadDelayedMessage(uint32_t index, ChunkReader* reader) {
+  DelayedQueue* q = DelayedQueue_Global();
+  if (index == 0) DelayedQueue_Clear(q);
+  if (index >= uint32_t(kDelayedQueueSlots) || index != uint32_t(q->activeCount)) {
+    Console_PrintfNarrow("SMGM: delayed message %u does not fit the queue; refused", index);
+    return false;
+  }
+  if (!DelayedMessage_Read(&q->slots[index], reader)) {
+    Console_PrintfNarrow("SMGM: delayed message %u reaches past the chunk; refused", index);
+    return false;
+  }
+  q->activeCount = int32_t(index + 1);
+  q->firedCount = 0;
+  return true;
+}
+
+void EntitySavedStateServices::ResetEntityManagerLevel() { EntityManager_ResetLevel(); }
+void EntitySavedStateServices::ClearMessageScripts() { MessageScriptTable_Free(); }
