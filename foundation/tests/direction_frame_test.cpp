@@ -4,6 +4,7 @@
 #include <random>
 
 #include "foundation/math/angle.h"
+#include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 
@@ -111,6 +112,36 @@ TEST(DirectionFrames, RotateTowardByFraction) {
     Vec3_RotateTowardByFraction(a, b, 0.0f, 1.0f, 5.0f, &out);
     FrameTestExpectVec(out, b, 2e-3f);
   }
+}
+
+TEST(DirectionFrames, ForwardUpFrames) {
+  std::mt19937 rng(8);
+  for (int i = 0; i < 100; ++i) {
+    Vec3 d = Vec4_XYZ(FrameTestUnit(rng)), up = Vec4_XYZ(FrameTestUnit(rng));
+    if (Vec3_LengthSq(Vec3_Cross(d, up)) < 1e-3f) continue;
+    Matrix3 m;
+    Matrix3_FromForwardUp(&m, d, up);
+    Vec3 c0 = Matrix3_Column(m, 0), c1 = Matrix3_Column(m, 1), c2 = Matrix3_Column(m, 2);
+    FrameTestExpectVec(Vec4_FromVec3(c1), Vec4_FromVec3(Vec3_Neg(d)), 1e-6f);
+    EXPECT_NEAR(Vec3_Dot(c0, up), 0.0f, 1e-5f);
+    EXPECT_NEAR(Vec3_Length(c0), 1.0f, 1e-5f);
+    EXPECT_NEAR(Vec3_Length(c2), 1.0f, 1e-5f);
+    EXPECT_NEAR(Vec3_Dot(c0, c2), 0.0f, 1e-5f);
+    EXPECT_NEAR(Vec3_Dot(c1, c2), 0.0f, 1e-5f);
+    // The up vector lies on the frame's up side.
+    EXPECT_GE(Vec3_Dot(c2, up), 0.0f);
+  }
+  // A tiny direction falls back to the up vector's frame.
+  Matrix3 a, b;
+  Matrix3_FromForwardUp(&a, Vec3{0, 0, 0.0001f}, Vec3{0, 0, 1});
+  Matrix3_FromDirection(&b, Vec3{0, 0, 1});
+  EXPECT_TRUE(Matrix3_NearlyEqual(a, b));
+  // Nearly equal means every element within 1e-6.
+  Matrix3 c = Matrix3_Identity();
+  c.m[2][1] = 0.9e-6f;
+  EXPECT_TRUE(Matrix3_NearlyEqual(c, Matrix3_Identity()));
+  c.m[2][1] = 1.1e-6f;
+  EXPECT_FALSE(Matrix3_NearlyEqual(c, Matrix3_Identity()));
 }
 
 }  // namespace
