@@ -8,15 +8,13 @@
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 
-namespace {
-
-Vec4 FrameTestUnit(std::mt19937& rng) {
+static Vec4 FrameTestUnit(std::mt19937& rng) {
   std::normal_distribution<float> n(0.0f, 1.0f);
   Vec3 v = Vec3_Normalized(Vec3{n(rng), n(rng), n(rng)});
   return Vec4_FromVec3(v);
 }
 
-void FrameTestExpectVec(const Vec4& a, const Vec4& b, float tol) {
+static void FrameTestExpectVec(const Vec4& a, const Vec4& b, float tol) {
   EXPECT_NEAR(a.x, b.x, tol);
   EXPECT_NEAR(a.y, b.y, tol);
   EXPECT_NEAR(a.z, b.z, tol);
@@ -144,4 +142,3 @@ TEST(DirectionFrames, ForwardUpFrames) {
   EXPECT_FALSE(Matrix3_NearlyEqual(c, Matrix3_Identity()));
 }
 
-}  // namespace

@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <random>
 
-namespace {
-
-void RayTestExpectVec(const Vec3& a, const Vec3& b, float tol) {
+static void RayTestExpectVec(const Vec3& a, const Vec3& b, float tol) {
   EXPECT_NEAR(a.x, b.x, tol);
   EXPECT_NEAR(a.y, b.y, tol);
   EXPECT_NEAR(a.z, b.z, tol);
@@ -16,7 +14,7 @@ void RayTestExpectVec(const Vec3& a, const Vec3& b, float tol) {
 
 // A brute-force slab test of a ray from outside the box: false for a miss,
 // else the entry distance and the length of the chord inside.
-bool RayTestSlabEntry(const Vec3& o, const Vec3& d, const Aabb& b, float* entry, float* chord) {
+static bool RayTestSlabEntry(const Vec3& o, const Vec3& d, const Aabb& b, float* entry, float* chord) {
   const float lo[3] = {b.minX, b.minY, b.minZ}, hi[3] = {b.maxX, b.maxY, b.maxZ};
   const float oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z};
   float tNear = 0.0f, tFar = 1e30f;
@@ -35,7 +33,6 @@ bool RayTestSlabEntry(const Vec3& o, const Vec3& d, const Aabb& b, float* entry,
   return tNear <= tFar;
 }
 
-}  // namespace
 
 TEST(RayPrimitives, TriangleTable) {
   const Vec3 a{0, 0, 0}, b{1, 0, 0}, c{0, 1, 0};  // normal +z

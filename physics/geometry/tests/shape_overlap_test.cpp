@@ -5,20 +5,17 @@
 #include <cmath>
 #include <random>
 
-namespace {
-
-void OverlapTestExpectVec(const Vec3& a, const Vec3& b, float tol) {
+static void OverlapTestExpectVec(const Vec3& a, const Vec3& b, float tol) {
   EXPECT_NEAR(a.x, b.x, tol);
   EXPECT_NEAR(a.y, b.y, tol);
   EXPECT_NEAR(a.z, b.z, tol);
 }
 
-Quat OverlapTestAxisAngle(Vec3 axis, float angle) {
+static Quat OverlapTestAxisAngle(Vec3 axis, float angle) {
   Quat q;
   return *Quat_FromAxisAngle(&q, Vec3_Normalized(axis), angle);
 }
 
-}  // namespace
 
 TEST(ShapeOverlap, RotatedBoxContainsPoint) {
   // w = -1 is no turn but takes the rotated path: faces stay inside exactly.
