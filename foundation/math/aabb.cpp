@@ -1,10 +1,12 @@
 #include "foundation/math/aabb.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "foundation/math/matrix3.h"
 
 Aabb* Aabb_Transform(Aabb* out, const Aabb& box, const Matrix3& m, bool keepCentre) {
+  assert(Aabb_IsValid(box) && "Aabb_Transform takes a valid box");
   Vec3 extent{box.maxX - box.minX, box.maxY - box.minY, box.maxZ - box.minZ};
   Vec3 centre = Aabb_Centre(box);
   if (!keepCentre) centre = Matrix3_MulVec3(m, centre);

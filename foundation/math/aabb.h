@@ -45,6 +45,8 @@ inline void Aabb_AddPoint(Aabb* box, const Vec3& p) {
   if (p.z > box->maxZ) box->maxZ = p.z;
   if (p.z < box->minZ) box->minZ = p.z;
 }
+// True when min <= max on every axis (false for an empty box and for NaN).
+inline bool Aabb_IsValid(const Aabb& b) { return b.minX <= b.maxX && b.minY <= b.maxY && b.minZ <= b.maxZ; }
 // Touching boxes overlap.
 inline bool Aabb_Overlaps(const Aabb& a, const Aabb& b) {
   return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY && a.minZ <= b.maxZ &&
@@ -66,7 +68,8 @@ inline float Aabb_HalfDiagonal(const Aabb& b) {
 
 // The axis-aligned box enclosing `box` turned by m (half extents from the
 // absolute matrix rows). With keepCentre the centre stays, otherwise it is
-// turned as well. Empty boxes are not special-cased. Returns out.
+// turned as well. The box must be valid (Aabb_IsValid; asserted): an empty
+// or inverted one would come out as a meaningless box. Returns out.
 Aabb* Aabb_Transform(Aabb* out, const Aabb& box, const Matrix3& m, bool keepCentre);
 
 // A box with its own axes: half extents, centre and three unit axes, each a

@@ -22,3 +22,24 @@ bool Angle_InRange(float angle, float start, float end) {
   }
   return start <= angle && angle <= end;
 }
+
+bool Angle_InRangeFraction(float angle, float start, float end, float* fraction) {
+  angle = Angle_Normalize(angle);
+  start = Angle_Normalize(start);
+  end = Angle_Normalize(end);
+  if (start >= end) {
+    end += kTwoPi;
+    if (angle < start) angle += kTwoPi;
+  }
+  if (fraction) *fraction = (angle - start) / (end - start);
+  return start <= angle && angle <= end;
+}
+
+float Vec2_AngleTo(float ax, float ay, float bx, float by) {
+  float lengths = (ax * ax + ay * ay) * (bx * bx + by * by);
+  if (!(lengths > 0.0f)) return 0.0f;
+  float c = (ax * bx + ay * by) / std::sqrt(lengths);
+  c = c > 1.0f ? 1.0f : (c < -1.0f ? -1.0f : c);
+  float theta = std::acos(c);
+  return ax * by > ay * bx ? kTwoPi - theta : theta;
+}

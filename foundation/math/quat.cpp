@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/math/angle.h"
 #include "foundation/math/matrix3.h"
 
 Quat* Quat_Normalize(Quat* q) {
@@ -72,6 +73,55 @@ Quat* Quat_FromTwoVectors(Quat* out, const Vec3& from, const Vec3& to) {
     *out = Quat{from.z, 0.0f, -from.x, 0.0f};
   }
   return Quat_Normalize(out);
+}
+
+Quat* Quat_FromTwoVectorsSimd(Quat* out, const Vec4& from, const Vec4& to) {
+  float c = Vec4_Dot3(from, to);
+  if (!(std::fabs(1.0f + c) < 1e-6f)) {
+    Vec3 axis = Vec3_Cross(Vec4_XYZ(from), Vec4_XYZ(to));
+    *out = Quat{axis.x, axis.y, axis.z, 1.0f + c};
+  } else if (std::fabs(from.y) > 0.999f) {
+    *out = Quat{-from.y, 0.0f, 0.0f, 0.0f};
+  } else {
+    *out = Quat{from.z, 0.0f, -from.x, 0.0f};
+  }
+  return Quat_Normalize(out);
+}
+
+float Quat_ToAxisAngle(const Quat& q, Vec3* axis) {
+  *axis = Vec3{q.x, q.y, q.z};
+  if (Vec3_LengthSq(*axis) < 1e-6f) {
+    axis->y = 1.0f;
+    return 0.0f;
+  }
+  Vec3_Normalize(axis);
+  // A quaternion a rounding step off unit length has |w| just above 1.
+  float w = q.w > 1.0f ? 1.0f : (q.w < -1.0f ? -1.0f : q.w);
+  float angle = 2.0f * std::acos(w);
+  if (angle > kPi) angle -= kTwoPi;
+  return angle;
+}
+
+Quat* Quat_FromAxisAngle(Quat* out, const Vec3& axis, float angle) {
+  float s = std::sin(angle * 0.5f);
+  *out = Quat{axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f)};
+  return out;
+}
+
+void Vec3_RotateTowardByFraction(const Vec4& v, const Vec4& t, float p1, float p2, float p3, Vec4* out) {
+  Quat arc;
+  Quat_FromTwoVectorsSimd(&arc, v, t);
+  Vec3 axis;
+  float angle = Quat_ToAxisAngle(arc, &axis);
+  float span = p2 - p1;
+  float fraction = span != 0.0f ? (p3 - p2) / span : 0.0f;
+  if (!(fraction > 0.0f)) fraction = 0.0f;  // also NaN
+  if (fraction > 1.0f) fraction = 1.0f;
+  Quat turn;
+  Quat_FromAxisAngle(&turn, axis, fraction * angle);
+  Vec3 r;
+  Quat_RotateVec3(turn, &r, Vec4_XYZ(v));
+  *out = Vec4{r.x, r.y, r.z, v.w};
 }
 
 uint32_t Quat_LargestComponent(const Quat& q) {

@@ -43,6 +43,20 @@ Quat* Quat_Slerp(Quat* out, const Quat& a, const Quat& b, float t);
 // for nearly opposite vectors (dot below -0.999) a half turn about an axis
 // perpendicular to from.
 Quat* Quat_FromTwoVectors(Quat* out, const Vec3& from, const Vec3& to);
+// The same construction on 16-byte vectors (w ignored), except that the half
+// turn is taken only when |1 + from.to| < 1e-6.
+Quat* Quat_FromTwoVectorsSimd(Quat* out, const Vec4& from, const Vec4& to);
+// Splits a unit quaternion into a unit axis and the angle in (-pi, pi]
+// (2 acos(w), less 2pi above pi). A vector part with squared length below
+// 1e-6 gives angle 0 and an axis whose y is set to 1 (x and z kept).
+float Quat_ToAxisAngle(const Quat& q, Vec3* axis);
+// The rotation by angle (radians) about a unit axis.
+Quat* Quat_FromAxisAngle(Quat* out, const Vec3& axis, float angle);
+// Turns v toward t (16-byte vectors, w ignored) by the fraction
+// (p3 - p2) / (p2 - p1) clamped to [0, 1] of the shortest arc between them:
+// 0 leaves v, 1 gives t for unit v and t. Equal p1 and p2 (and NaN) give
+// fraction 0. out.w is v.w.
+void Vec3_RotateTowardByFraction(const Vec4& v, const Vec4& t, float p1, float p2, float p3, Vec4* out);
 // Index of the component of largest magnitude (x, y, z, w; ties go to the
 // earlier one).
 uint32_t Quat_LargestComponent(const Quat& q);

@@ -275,10 +275,24 @@ TEST(AabbTest, GrowthAndTransform) {
   EXPECT_FLOAT_EQ(out.minX + out.maxX, -2.0f);  // centre turned to (-1, 2)
   EXPECT_FLOAT_EQ(out.minY + out.maxY, 4.0f);
 
+  // A flat box stays flat on its axis.
+  Aabb_Transform(&out, Aabb{1, 1, 0, 2, -1, 1}, rz, true);
+  EXPECT_FLOAT_EQ(out.maxY - out.minY, 0.0f);
+  EXPECT_TRUE(Aabb_IsValid(out));
+  EXPECT_FALSE(Aabb_IsValid(Aabb_Empty()));
+  EXPECT_FALSE(Aabb_IsValid(Aabb{0, 1, 0, std::nanf(""), 0, 1}));
+
   OrientedBox ob{{1, 2, 3, 0}, {10, 0, 0, 0}, {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}}};
   EXPECT_TRUE(OrientedBox_ContainsPoint(Vec4{10, 1, 3, 0}, ob));   // on a face
   EXPECT_TRUE(OrientedBox_ContainsPoint(Vec4{8, 1, 0, 0}, ob));
   EXPECT_FALSE(OrientedBox_ContainsPoint(Vec4{10, 1.5f, 0, 0}, ob));
+}
+
+// Callers pass valid boxes: an empty one stops a debug build.
+TEST(AabbDeathTest, TransformOfAnEmptyBoxIsAsserted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Aabb out;
+  EXPECT_DEBUG_DEATH(Aabb_Transform(&out, Aabb_Empty(), Matrix3_Identity(), false), "valid box");
 }
 
 TEST(AngleTest, ArcsWrapThroughZero) {

@@ -1,6 +1,7 @@
 #include "foundation/time/random.h"
 
 #include <atomic>
+#include <cmath>
 #include <ctime>
 
 #include "platform/sys.h"
@@ -20,6 +21,13 @@ struct ThreadGenerator {
   Random r = {0, 0};
 };
 thread_local ThreadGenerator t_generator;
+
+// The second deviate of the last polar-method draw of this thread.
+struct RandomGaussianCache {
+  bool waiting = false;
+  float value = 0.0f;
+};
+thread_local RandomGaussianCache t_gaussian;
 
 void MarkMain(uint32_t s0, uint32_t s1) {
   g_mainThread.store(PlatThread_CurrentId());
@@ -56,6 +64,7 @@ void Random_SeedFromProcess() {
 void Random_Seed(uint32_t s0, uint32_t s1) {
   g_random.s0 = s0;
   g_random.s1 = s1;
+  t_gaussian.waiting = false;
   MarkMain(s0, s1);
 }
 
@@ -72,6 +81,38 @@ Random* Random_ForThisThread() {
     g.seeded = true;
   }
   return &g.r;
+}
+
+float Random_Gaussian() {
+  RandomGaussianCache& cache = t_gaussian;
+  if (cache.waiting) {
+    cache.waiting = false;
+    return cache.value;
+  }
+  Random* r = Random_ForThisThread();
+  float u, v, s;
+  do {
+    u = Random_ToFloatSigned(Random_Step(r));
+    v = Random_ToFloatSigned(Random_Step(r));
+    s = u * u + v * v;
+  } while (s == 0.0f || s >= 1.0f);
+  float f = std::sqrt(-2.0f * std::log(s) / s);
+  cache.value = v * f;
+  cache.waiting = true;
+  return u * f;
+}
+
+void Random_UnitCircle(float* outX, float* outY, Random* generator) {
+  Random* r = generator ? generator : Random_ForThisThread();
+  float u, v, s;
+  do {
+    u = Random_ToFloatSigned(Random_Step(r));
+    v = Random_ToFloatSigned(Random_Step(r));
+    s = u * u + v * v;
+  } while (s < 0.01f || s > 1.0f);
+  float inv = 1.0f / std::sqrt(s);
+  *outX = u * inv;
+  *outY = v * inv;
 }
 
 void RandomSequence_Begin(RandomSequence* seq, Random* generator) {

@@ -52,6 +52,19 @@ inline uint32_t Random_Next() { return Random_Step(Random_ForThisThread()); }
 inline float Random_Float01() { return Random_ToFloat01(Random_Next()); }
 inline float Random_NextUnit() { return Random_Float01(); }
 
+// Uniform in [-1, 1): 2 Random_ToFloat01(out) - 1.
+inline float Random_ToFloatSigned(uint32_t out) { return Random_ToFloat01(out) * 2.0f - 1.0f; }
+
+// A normal deviate (mean 0, deviation 1) by the polar method, which makes two
+// per draw: the second is kept and returned by the next call. Draws from the
+// calling thread's generator; Random_Seed drops a kept deviate so a seeded
+// sequence repeats exactly.
+float Random_Gaussian();
+// A random unit 2-D vector: (u, v) uniform in [-1, 1) drawn from the given
+// generator (the calling thread's when null) until 0.01 <= u^2 + v^2 <= 1,
+// then divided by its length.
+void Random_UnitCircle(float* outX, float* outY, Random* generator);
+
 // Visits 0..n-1 once each in a pseudo-random order.
 struct RandomSequence {
   int32_t step = 0;

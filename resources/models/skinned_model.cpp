@@ -218,7 +218,8 @@ void SkinnedModel_UpdateBounds(SkinnedModel* m) {
   if (m->boneBoxes && m->world) {
     for (int32_t i = m->skipRoot != 0 ? 1 : 0; i < m->boneCount; ++i) {
       const BoneBox& bb = m->boneBoxes[i];
-      if (!(bb.flags & kBoneBoxUsed)) continue;
+      // A box the file left empty or inverted bounds nothing.
+      if (!(bb.flags & kBoneBoxUsed) || !Aabb_IsValid(bb.box)) continue;
       // Row-vector rotation: the box transform takes the column form.
       Aabb b;
       Aabb_Transform(&b, bb.box, Matrix3_Transpose(Mat44_Rotation(m->world[i])), false);
