@@ -5,7 +5,10 @@
 #include "entity/core/entity_delivery.h"
 #include "entity/core/entity_globals.h"
 #include "entity/core/entity_registry.h"
+#include "entity/messages/logic_graph.h"
 #include "entity/messages/message_types.h"
+#include "entity/players/player_entity.h"
+#include "entity/world_effects/world_effects.h"
 
 namespace {
 // The entity framework fills the engine's places for the class table, the
@@ -13,7 +16,10 @@ namespace {
 void EntityReserveClassTable() { EntityRegistry_SetCapacity(kEntityRegistryEngineCapacity); }
 
 void EntityRegisterEngineClasses() {
+  WorldEffects_RegisterClasses();
   EntityRegistry_RegisterEngineClasses();
+  PlayerEntities_InstallPropertyServices();
+  LogicGraph_InstallMusicGraphs();
   EntityRegistry_InstallServices();
   Delivery_InstallRouteHooks();
 }
