@@ -146,75 +146,87 @@ bool PlayerEntity_ForwardsType(uint32_t type) {
 
 bool PlayerEntityBase::ForwardsMessage(const NetMessage* m) { return m && PlayerEntity_ForwardsType(m->type); }
 
-void PlayerEntityBase::InitialiseState() {
-  EntityCore_SetActive(this, (ownState & 1) != 0);
-  if (playerId != kPlayerIdNone && PlayerIdTableHolds(this, playerId)) return;
-  const uint32_t id = playerId;
-  playerId = kPlayerIdNone;
-  SetPlayerId(id);
+void PlayerEntity_InitialiseState(PlayerEntityBase* e) {
+  EntityCore_SetActive(e, (e->ownState & 1) != 0);
+  if (e->playerId != kPlayerIdNone && PlayerIdTableHolds(e, e->playerId)) return;
+  const uint32_t id = e->playerId;
+  e->playerId = kPlayerIdNone;
+  e->SetPlayerId(id);
 }
 
-bool PlayerEntityBase::HandleMessage(NetMessage* m) {
-  if (!ForwardsMessage(m)) return Entity_HandleMessage(this, m);
+bool PlayerEntity_HandleMessage(PlayerEntityBase* e, NetMessage* m) {
+  if (!e->ForwardsMessage(m)) return Entity_HandleMessage(e, m);
   if (NetMessage* copy = NetMessage_Clone(m)) {
     copy->flags |= kNetMessageForwarded;
-    copy->destination = playerId;
+    copy->destination = e->playerId;
     NetMessage_Route(copy, true, false);
   }
   return true;
 }
 
-bool PlayerEntityBase::GetProperty(uint32_t nameHash, VariantPtr* out, const VariantPtr* argument) {
+bool PlayerEntity_GetProperty(PlayerEntityBase* e, uint32_t nameHash, VariantPtr* out, const VariantPtr* argument) {
   PlayerPropertyDepth depth;
   if (nameHash == kEntityPropGuid) {
-    VariantPtr_SetUInt32(out, guid);
+    VariantPtr_SetUInt32(out, e->guid);
     return true;
   }
-  Entity* player = depth.TooDeep() ? nullptr : Entity_FindByGuid(playerId);
+  Entity* player = depth.TooDeep() ? nullptr : Entity_FindByGuid(e->playerId);
   if (nameHash == kPlayerPropEntity) {
     if (player) VariantPtr_SetEntityRef(out, player->guid, player->classId);
     else VariantPtr_SetEntityRef(out, kEntityGuidNone, 2);
     return true;
   }
   if (depth.TooDeep()) {
-    Console_PrintfNarrow("Player entity %u: property 0x%08x passes through too many players", guid, nameHash);
+    Console_PrintfNarrow("Player entity %u: property 0x%08x passes through too many players", e->guid, nameHash);
     return false;
   }
   return player && player->GetProperty(nameHash, out, argument);
 }
 
-bool PlayerEntityBase::SetProperty(uint32_t nameHash, const VariantPtr* value) {
+bool PlayerEntity_SetProperty(PlayerEntityBase* e, uint32_t nameHash, const VariantPtr* value) {
   PlayerPropertyDepth depth;
   if (depth.TooDeep()) {
-    Console_PrintfNarrow("Player entity %u: property 0x%08x passes through too many players", guid, nameHash);
+    Console_PrintfNarrow("Player entity %u: property 0x%08x passes through too many players", e->guid, nameHash);
     return false;
   }
-  Entity* player = Entity_FindByGuid(playerId);
+  Entity* player = Entity_FindByGuid(e->playerId);
   return player && player->SetProperty(nameHash, value);
 }
 
-void PlayerEntityBase::NetUpdate() {
-  const uint32_t id = playerId;
-  NetMessage* m = NetMessage_Alloc(kPlayerStateMessage, 4, classId, &id);
+void PlayerEntity_NetUpdate(PlayerEntityBase* e) {
+  const uint32_t id = e->playerId;
+  NetMessage* m = NetMessage_Alloc(kPlayerStateMessage, 4, e->classId, &id);
   if (!m) return;
   m->destination = kNetDestLocalObject;
-  m->target = guid;
+  m->target = e->guid;
   NetMessage_Route(m, true, true);
 }
 
-void PlayerEntityBase::Load(ChunkReader* r) {
+void PlayerEntity_Load(PlayerEntityBase* e, ChunkReader* r) {
   uint32_t version = 0;
   if (!ChunkReader_ReadChecked(r, &version, 4) || version != 0) return;
-  Entity::Load(r);
+  e->Entity::Load(r);
   uint32_t id = 0;
-  if (ChunkReader_ReadChecked(r, &id, 4)) playerId = id;  // the table is repaired by InitialiseState
+  if (ChunkReader_ReadChecked(r, &id, 4)) e->playerId = id;  // the table is repaired by InitialiseState
 }
 
-void PlayerEntityBase::Save(ChunkWriter* w) {
+void PlayerEntity_Save(PlayerEntityBase* e, ChunkWriter* w) {
   ChunkWriter_WriteU32(w, 0);
-  Entity::Save(w);
-  ChunkWriter_WriteU32(w, playerId);
+  e->Entity::Save(w);
+  ChunkWriter_WriteU32(w, e->playerId);
 }
+
+void PlayerEntityBase::InitialiseState() { PlayerEntity_InitialiseState(this); }
+bool PlayerEntityBase::HandleMessage(NetMessage* m) { return PlayerEntity_HandleMessage(this, m); }
+bool PlayerEntityBase::GetProperty(uint32_t nameHash, VariantPtr* out, const VariantPtr* argument) {
+  return PlayerEntity_GetProperty(this, nameHash, out, argument);
+}
+bool PlayerEntityBase::SetProperty(uint32_t nameHash, const VariantPtr* value) {
+  return PlayerEntity_SetProperty(this, nameHash, value);
+}
+void PlayerEntityBase::NetUpdate() { PlayerEntity_NetUpdate(this); }
+void PlayerEntityBase::Load(ChunkReader* r) { PlayerEntity_Load(this, r); }
+void PlayerEntityBase::Save(ChunkWriter* w) { PlayerEntity_Save(this, w); }
 
 // ---- the record base ---------------------------------------------------------------
 
@@ -225,22 +237,25 @@ PlayerRecordBase::PlayerRecordBase(uint16_t cls, EntityGuid id)
 
 PlayerRecordBase::~PlayerRecordBase() { EntitySet_RemoveRuntimeBoth(&PlayerRecordSet(), this); }
 
-bool PlayerRecordBase::HandleMessage(NetMessage* m) {
+bool PlayerRecord_HandleMessage(PlayerRecordBase* record, NetMessage* m) {
   if (!m || m->type != kPlayerStateMessage || !m->payload || m->payloadLength == 0)
-    return RuntimeObject_HandleMessage(this, m);
+    return RuntimeObject_HandleMessage(record, m);
   if (m->payloadLength < 4) {
-    Console_PrintfNarrow("Player record %u: message 152 of %u bytes dropped", guid, uint32_t(m->payloadLength));
+    Console_PrintfNarrow("Player record %u: message 152 of %u bytes dropped", record->guid,
+                         uint32_t(m->payloadLength));
     return false;
   }
-  if (!PlayerRecordSenderAllowed(this, m)) return false;
-  if (m->time > stateTime) {
-    stateTime = m->time;
+  if (!PlayerRecordSenderAllowed(record, m)) return false;
+  if (m->time > record->stateTime) {
+    record->stateTime = m->time;
     uint32_t id = 0;
     std::memcpy(&id, m->payload, 4);
-    SetPlayerId(id);
+    record->SetPlayerId(id);
   }
   return true;
 }
+
+bool PlayerRecordBase::HandleMessage(NetMessage* m) { return PlayerRecord_HandleMessage(this, m); }
 
 // ---- tables ----------------------------------------------------------------------
 

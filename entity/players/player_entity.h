@@ -54,7 +54,17 @@ class PlayerEntityBase : public Entity {
   uint32_t playerId = kPlayerIdNone;
 };
 
+// The operations of the entity base (what its overrides run; derived
+// classes call them to extend the base behaviour).
 void PlayerEntity_SetPlayerId(PlayerEntityBase* entity, uint32_t id);
+void PlayerEntity_InitialiseState(PlayerEntityBase* entity);
+bool PlayerEntity_HandleMessage(PlayerEntityBase* entity, NetMessage* message);
+bool PlayerEntity_GetProperty(PlayerEntityBase* entity, uint32_t nameHash, VariantPtr* out,
+                              const VariantPtr* argument);
+bool PlayerEntity_SetProperty(PlayerEntityBase* entity, uint32_t nameHash, const VariantPtr* value);
+void PlayerEntity_NetUpdate(PlayerEntityBase* entity);
+void PlayerEntity_Load(PlayerEntityBase* entity, ChunkReader* reader);
+void PlayerEntity_Save(PlayerEntityBase* entity, ChunkWriter* writer);
 bool PlayerEntity_ForwardsType(uint32_t type);
 
 class PlayerRecordBase : public RuntimeObject {
@@ -68,6 +78,8 @@ class PlayerRecordBase : public RuntimeObject {
   uint32_t playerId = kPlayerIdNone;
   float stateTime;  // game time of the newest accepted message 152
 };
+
+bool PlayerRecord_HandleMessage(PlayerRecordBase* record, NetMessage* message);
 
 // The registries (16 and 4 buckets) and the player-id table.
 EntitySet* PlayerEntities_Registry();

@@ -335,3 +335,50 @@ TEST_F(LogicGraphTest, MusicServiceLoadsGraphRecords) {
   music->DestroyGraph(g);
   MusicService_Set(nullptr);
 }
+
+namespace {
+// A subsystem's factory: drops the nested graph from its offered list, adds
+// a class of its own and falls back to the extended factory.
+class LogicTestOwnNode : public LogicRelayNode {
+ public:
+  uint32_t GetTypeHash() const override { return 0xbd0e9965u; }
+};
+class LogicTestFactory : public LogicExtendedNodeFactory {
+ public:
+  LogicTestFactory() {
+    LogicNodeFactory_RemoveOffered(this, kLogicNodeTypeNested);
+    List_PushFront(&offered, int32_t(0xbd0e9965u));
+  }
+  LogicNode* Create(uint32_t typeHash) override {
+    if (typeHash == 0xbd0e9965u) return new LogicTestOwnNode();
+    return LogicExtendedNodeFactory::Create(typeHash);
+  }
+};
+}  // namespace
+
+TEST_F(LogicGraphTest, NestedGraphsUseTheRootFactory) {
+  LogicTestFactory factory;
+  uint32_t offered = 0;
+  bool nestedOffered = false;
+  for (ListNode* n = List_First(&factory.offered); n != List_End(&factory.offered); n = List_Next(n)) {
+    ++offered;
+    nestedOffered |= uint32_t(n->value) == kLogicNodeTypeNested;
+  }
+  EXPECT_EQ(offered, 9u);  // base 2 + extended 7 - nested + own
+  EXPECT_FALSE(nestedOffered);
+  LogicGraphWriterGraph inner = LogicTestChain(0xbd0e9965u, {}, {6});
+  LogicGraphWriterGraph outer;
+  outer.nodes.push_back(LogicGraphWriter_Node(kLogicNodeTypeStart, 0, {7}));
+  outer.nodes.push_back(LogicGraphWriter_Node(kLogicNodeTypeNested, 7, {1}, LogicGraphWriter_Record(inner)));
+  outer.nodes.push_back(LogicGraphWriter_Node(kLogicNodeTypeEnd, 1, {}));
+  const std::vector<uint8_t> bytes = LogicGraphWriter_Record(outer);
+  EXPECT_FALSE(LogicTestLoad(graph, bytes));  // the extended factory does not know the class
+  graph->factory = &factory;
+  ASSERT_TRUE(LogicTestLoad(graph, bytes));
+  auto* nested = static_cast<LogicNestedGraphNode*>(graph->FindNode(7));
+  ASSERT_NE(nested->child, nullptr);
+  EXPECT_EQ(nested->child->FindNode(5)->GetTypeHash(), 0xbd0e9965u);
+  LogicGraph_Start(graph);
+  RunOut();
+  EXPECT_NE(graph->FindNode(1)->state, kLogicNodeIdle);
+}

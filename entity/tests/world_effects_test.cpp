@@ -346,3 +346,29 @@ TEST_F(WorldEffectsTest, ClassesAreCreatedByTheRegistry) {
   EXPECT_NE(EntitySet_FindEntityByGuid(Winds_ClassTable(), 3066), nullptr);
   EntityRegistry_Release();
 }
+
+TEST_F(WorldEffectsTest, AffectorPushFallsToZeroAtTheReach) {
+  Affector* a = Make<Affector>(2030);
+  LocalAffector* rec = LocalAffector_Get(a->recordId);
+  ASSERT_NE(rec, nullptr);
+  rec->radius = 3.0f;
+  rec->strength = 2.0f;
+  const struct {
+    float x;
+    float expectX;
+  } rows[] = {
+      {4.0f, 0.0f},   // exactly radius + 1: weight 0
+      {0.0f, 0.0f},   // at the centre: no direction
+      {2.0f, 1.0f},   // (1 - 2 / 4) x 2 along +x
+      {-1.0f, -1.5f}, // (1 - 1 / 4) x 2 along -x
+      {6.0f, 0.0f},   // out of reach
+  };
+  for (const auto& r : rows) {
+    const float p[3] = {r.x, 0.0f, 0.0f};
+    const Aabb box{r.x - 0.5f, r.x + 0.5f, -0.5f, 0.5f, -0.5f, 0.5f};
+    float push[3];
+    WorldAffectors_PushAt(box, p, push);
+    EXPECT_NEAR(push[0], r.expectX, 1e-5f) << r.x;
+    EXPECT_EQ(push[1], 0.0f);
+  }
+}

@@ -1,9 +1,11 @@
+#include <cmath>
 #include <new>
 
 #include "entity/core/entity_registry.h"
 #include "entity/core/entity_set.h"
 #include "entity/world_effects/world_effects.h"
 #include "foundation/environment/affectors.h"
+#include "foundation/math/aabb.h"
 #include "foundation/streams/chunk_stream.h"
 
 namespace {
@@ -131,6 +133,24 @@ void Affector_Wind::Save(ChunkWriter* w) {
   ChunkWriter_WriteU32(w, 2);
   Entity::Save(w);
   if (const GlobalWind* g = GlobalWind_Get(recordId)) GlobalWind_Write(g, w);
+}
+
+void WorldAffectors_PushAt(const Aabb& instanceBox, const float* position, float* out) {
+  out[0] = out[1] = out[2] = 0.0f;
+  const Aabb grown{instanceBox.minX - 1, instanceBox.maxX + 1, instanceBox.minY - 1,
+                   instanceBox.maxY + 1, instanceBox.minZ - 1, instanceBox.maxZ + 1};
+  LocalAffector* found[kAffectorQueryMax];
+  uint32_t count = 0;
+  Affectors_QueryLocal(grown, found, &count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const LocalAffector* a = found[i];
+    const float d3[3] = {position[0] - a->position[0], position[1] - a->position[1], position[2] - a->position[2]};
+    const float d = std::sqrt(d3[0] * d3[0] + d3[1] * d3[1] + d3[2] * d3[2]);
+    const float reach = a->radius + 1.0f;
+    if (!(d <= reach) || d <= 0.0f) continue;  // out of reach, or no direction
+    const float scale = (1.0f - d / reach) * a->strength / d;
+    for (int k = 0; k < 3; ++k) out[k] += d3[k] * scale;
+  }
 }
 
 EntitySet* Affectors_ClassTable() { return &AffectorClassSet(); }

@@ -88,34 +88,38 @@ EnvTextureAnimControl::EnvTextureAnimControl(EntityGuid id) : EntityCore(), Enti
   EntityGuidTable_Add(this, false);
 }
 
-void EnvTextureAnimControl::InitialiseState() {
-  EntityCore_SetActive(this, (ownState & 1) != 0);
-  NetUpdate();
+void EnvTextureAnimControl_InitialiseState(EnvTextureAnimControl* c) {
+  EntityCore_SetActive(c, (c->ownState & 1) != 0);
+  c->NetUpdate();
 }
 
-bool EnvTextureAnimControl::HandleMessage(NetMessage* m) {
-  if (!m || m->type != kTextureAnimSetMessage) return Entity_HandleMessage(this, m);
+bool EnvTextureAnimControl_HandleMessage(EnvTextureAnimControl* c, NetMessage* m) {
+  if (!m || m->type != kTextureAnimSetMessage) return Entity_HandleMessage(c, m);
   if (WorldEffectsTooShort(m, 12)) return false;
   const uint32_t mask = WorldEffectsWord(m, 0);
-  if (mask & 1) frameIndex = WorldEffectsWord(m, 1);
-  if (mask & 2) std::memcpy(&speed, static_cast<const uint8_t*>(m->payload) + 8, 4);
-  NetUpdate();
+  if (mask & 1) c->frameIndex = WorldEffectsWord(m, 1);
+  if (mask & 2) std::memcpy(&c->speed, static_cast<const uint8_t*>(m->payload) + 8, 4);
+  c->NetUpdate();
   return true;
 }
 
-void EnvTextureAnimControl::NetUpdate() {
-  if (textureAnim == 0) return;
+void EnvTextureAnimControl_NetUpdate(EnvTextureAnimControl* c) {
+  if (c->textureAnim == 0) return;
   uint8_t payload[8] = {};
-  const uint16_t speedWord = EnvTextureAnim_SpeedWord(speed);
-  std::memcpy(payload, &textureAnim, 4);
+  const uint16_t speedWord = EnvTextureAnim_SpeedWord(c->speed);
+  std::memcpy(payload, &c->textureAnim, 4);
   std::memcpy(payload + 4, &speedWord, 2);
-  payload[6] = uint8_t(frameIndex & 0xFF);
-  NetMessage* m = NetMessage_Alloc(kTextureAnimControlMessage, sizeof payload, classId, payload);
+  payload[6] = uint8_t(c->frameIndex & 0xFF);
+  NetMessage* m = NetMessage_Alloc(kTextureAnimControlMessage, sizeof payload, c->classId, payload);
   if (!m) return;
   m->destination = kNetDestEveryone;
-  m->target = guid;
+  m->target = c->guid;
   NetMessage_Route(m, true, true);
 }
+
+void EnvTextureAnimControl::InitialiseState() { EnvTextureAnimControl_InitialiseState(this); }
+bool EnvTextureAnimControl::HandleMessage(NetMessage* m) { return EnvTextureAnimControl_HandleMessage(this, m); }
+void EnvTextureAnimControl::NetUpdate() { EnvTextureAnimControl_NetUpdate(this); }
 
 void EnvTextureAnimControl::Load(ChunkReader* r) {
   uint32_t version = 0;

@@ -15,6 +15,7 @@
 
 #include "entity/core/entity_core.h"
 
+struct Aabb;
 struct EntitySet;
 
 constexpr uint16_t kAffectorClassId = 65;
@@ -76,6 +77,17 @@ class AttractorController : public Entity {
   uint32_t* attractors = nullptr;  // heap
   uint32_t setting = 0;
 };
+
+void EnvTextureAnimControl_InitialiseState(EnvTextureAnimControl* control);
+bool EnvTextureAnimControl_HandleMessage(EnvTextureAnimControl* control, NetMessage* message);
+void EnvTextureAnimControl_NetUpdate(EnvTextureAnimControl* control);
+
+// The push the active affectors give an instance of the scenery at
+// `position` inside `instanceBox`: for each affector whose sphere reaches
+// the box grown by 1 unit (at most 16), (1 - d / (radius + 1)) x strength
+// along the direction from the affector's centre to the position, where d
+// is the distance and only d <= radius + 1 counts; no direction at d = 0.
+void WorldAffectors_PushAt(const Aabb& instanceBox, const float* position, float* outPush3);
 
 // The class tables of affectors and winds (4 buckets each).
 EntitySet* Affectors_ClassTable();
