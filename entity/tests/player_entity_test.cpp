@@ -236,3 +236,15 @@ TEST_F(PlayerEntityTest, RecordsTakeNewerStatesFromAllowedMachines) {
     t += 1.0f;
   }
 }
+
+TEST_F(PlayerEntityTest, ForwardingToItselfEndsAtTheDeliveryDepth) {
+  Delivery_InstallRouteHooks();
+  PlayerTestEntity* p = MakePlayer(1500);
+  p->SetPlayerId(1500);
+  NetMessage m = Message(61, nullptr, 0, kNetMachineLocal);
+  m.destination = 1500;
+  m.target = 1500;
+  EXPECT_TRUE(p->HandleMessage(&m));
+  EXPECT_EQ(NetMessagePool_FreeCount(NetGame_Get()->pool), kNetGamePoolMessages);
+  NetMessage_SetDeliveryHooks(&delivery);
+}
