@@ -13,6 +13,9 @@
 #include "entity/scripts/message_scripts.h"
 #include "foundation/tasks/stage_list.h"
 #include "resources/saves/saved_state_services.h"
+#include "entity/messages/logic_graph.h"
+#include "entity/players/player_entity.h"
+#include "entity/world_effects/world_effects.h"
 
 namespace {
 // The entity framework fills the engine's places for the class table, the
@@ -21,7 +24,10 @@ namespace {
 void EntityReserveClassTable() { EntityRegistry_SetCapacity(kEntityRegistryEngineCapacity); }
 
 void EntityRegisterEngineClasses() {
+  WorldEffects_RegisterClasses();
   EntityRegistry_RegisterEngineClasses();
+  PlayerEntities_InstallPropertyServices();
+  LogicGraph_InstallMusicGraphs();
   EntityRegistry_InstallServices();
   Delivery_InstallRouteHooks();
 }
@@ -39,6 +45,13 @@ void EntityInstallScriptChunks() { MessageScripts_InstallChunkHandler(); }
 void EntityBindUpdateStage() {
   StageList_SetFunctor(Engine_StageList(kStageListUpdate), kEntityManagerUpdateStage,
                        FunctionFunctor(&EntityManager_Update));
+}
+
+// The graphs' message-script node runs a script of the level's table with
+// no delay.
+void EntityRunGraphScript(uint16_t index, EntityGuid subject) {
+  const MessageScriptIndex script{index};
+  MessageScript_RunByIndex(&script, subject, 0.0f);
 }
 
 void EntityFreeClassTables() {
@@ -62,5 +75,6 @@ void Entity_Install() {
   Engine_AddStep(kEnginePhaseUnloadLevel, 4010, "MessageScriptTable_Free", &MessageScriptTable_Free);
   App_SetEntityManagerShutdown(&EntityManager_ShutdownPass);
   Entity_SetEventLinkHook(&Entity_FireEventLinks);
+  LogicGraph_SetScriptRunHook(&EntityRunGraphScript);
   SavedState_SetServices(EntitySavedState_Services());
 }
