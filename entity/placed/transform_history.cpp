@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "foundation/memory/heap.h"
 #include "foundation/time/clock.h"
@@ -26,11 +27,18 @@ float TransformHistoryVelocityScale(const TransformHistoryClock& c) {
 }
 float TransformHistoryTimeScale(const TransformHistoryClock& c) { return c.paused ? 0.0f : c.timeScale; }
 
+// Marks both cached samplings stale. A game time of 0 would match a cached
+// time of 0, so the marks are NaN, which no game time equals: a sample added
+// at the very start is still read on the next sampling.
+void TransformHistoryForget(TransformHistory* h) {
+  h->positionTime = std::numeric_limits<float>::quiet_NaN();
+  h->rotationTime = std::numeric_limits<float>::quiet_NaN();
+}
+
 void TransformHistoryEmpty(TransformHistory* h) {
   h->newest = kTransformHistoryEmpty;
   h->wrapped = 0;
-  h->positionTime = 0.0f;
-  h->rotationTime = 0.0f;
+  TransformHistoryForget(h);
 }
 
 uint32_t TransformHistoryPrev(const TransformHistory* h, uint32_t i) { return i == 0 ? h->capacity - 1 : i - 1; }
@@ -160,8 +168,7 @@ bool TransformHistory_EnableVelocities(TransformHistory* h) {
 void TransformHistory_AddSample(TransformHistory* h, const Vec3& position, const Quat& rotation, float time,
                                 const Vec3* velocity) {
   if (!h->samples || h->capacity < 2) return;
-  h->positionTime = 0.0f;
-  h->rotationTime = 0.0f;
+  TransformHistoryForget(h);
   const float stamped = time + h->delay;
   if (h->newest == kTransformHistoryEmpty) {
     TransformSample& s = h->samples[0];

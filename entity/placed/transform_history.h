@@ -47,7 +47,7 @@ struct TransformHistory {
   Vec3 position{0, 0, 0};  // last sampled
   Vec3 velocity{0, 0, 0};
   Quat rotation{0, 0, 0, 1};
-  float positionTime = 0.0f;
+  float positionTime = 0.0f;  // NaN once a change makes the cache stale
   float rotationTime = 0.0f;
   int32_t mode = 1;  // 2: long extrapolation in network play
   const BoxVolume* bounds = nullptr;  // not owned: the swept stop and pivot

@@ -56,6 +56,18 @@ TEST_F(TransformHistoryTest, StartsEmptyWithTwoSlots) {
   EXPECT_EQ(At(3.0f, &v).x, 0.0f);
 }
 
+// Adding a sample makes the cached sampling stale even at game time 0.
+TEST_F(TransformHistoryTest, SampleAddedAtTimeZeroIsRead) {
+  EXPECT_EQ(At(0.0f).x, 0.0f);
+  Add(5.0f, 0.0f);
+  EXPECT_FLOAT_EQ(At(0.0f).x, 5.0f);
+  TransformHistory_AddSample(&h, Vec3{5, 0, 0}, Quat{0, 1, 0, 0}, 0.1f, nullptr);
+  g_transformHistoryTestClock.gameTime = 0.0f;
+  EXPECT_EQ(TransformHistory_SampleRotation(&h).w, 1.0f);
+  g_transformHistoryTestClock.gameTime = 5.0f;
+  EXPECT_EQ(TransformHistory_SampleRotation(&h).y, 1.0f);
+}
+
 TEST_F(TransformHistoryTest, OneSampleHoldsAtAnyTime) {
   Add(5.0f, 1.0f);
   EXPECT_EQ(h.newest, -1);
