@@ -6,6 +6,7 @@
 #include "entity/core/entity_globals.h"
 #include "entity/core/entity_registry.h"
 #include "entity/messages/message_types.h"
+#include "entity/placed/query_tree.h"
 
 namespace {
 // The entity framework fills the engine's places for the class table, the
@@ -38,4 +39,5 @@ void Entity_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "EntityGuids_Init", &EntityInitGuids);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "MessageTypes_Init", &EntityInitMessageTypes);
   Engine_AddStep(kEnginePhaseShutdown, 0, "EntityClassTable_Free", &EntityFreeClassTables);
+  PlacedObjects_Install();
 }
