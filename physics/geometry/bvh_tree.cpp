@@ -54,6 +54,29 @@ void BvhBuildSetNode(BvhNode* node, const Aabb& bounds) {
   node->visibleUntil = 0;
 }
 
+// The slab test of the walks against [0, best], plain comparisons so that it
+// stays inline (the walk runs it twice per inner node).
+inline bool BvhRayTestBoxInline(const Aabb& box, const Vec3& origin, const Vec3& inverse, float best,
+                                float* outEntry) {
+  const float lo[3] = {box.minX, box.minY, box.minZ};
+  const float hi[3] = {box.maxX, box.maxY, box.maxZ};
+  float tNear = 0.0f, tFar = best;
+  for (int a = 0; a < 3; ++a) {
+    const float o = Vec3_Get(origin, a), inv = Vec3_Get(inverse, a);
+    if (inv == 0.0f) {
+      if (o < lo[a] || o > hi[a]) return false;
+      continue;
+    }
+    const float t1 = (lo[a] - o) * inv, t2 = (hi[a] - o) * inv;
+    const float tMax = t1 > t2 ? t1 : t2, tMin = t1 < t2 ? t1 : t2;
+    if (tMax < tFar) tFar = tMax;
+    if (tMin > tNear) tNear = tMin;
+    if (tFar < tNear) return false;
+  }
+  *outEntry = tNear;
+  return true;
+}
+
 }  // namespace
 
 BvhStack::~BvhStack() {
@@ -215,22 +238,7 @@ Vec3 BvhRay_InverseDirection(const Vec3& d) {
 }
 
 bool BvhRay_TestBox(const Aabb& box, const Vec3& origin, const Vec3& inverse, float best, float* outEntry) {
-  const float lo[3] = {box.minX, box.minY, box.minZ};
-  const float hi[3] = {box.maxX, box.maxY, box.maxZ};
-  float tNear = 0.0f, tFar = best;
-  for (int a = 0; a < 3; ++a) {
-    const float o = Vec3_Get(origin, a), inv = Vec3_Get(inverse, a);
-    if (inv == 0.0f) {
-      if (o < lo[a] || o > hi[a]) return false;
-      continue;
-    }
-    const float t1 = (lo[a] - o) * inv, t2 = (hi[a] - o) * inv;
-    tFar = std::fmin(tFar, std::fmax(t1, t2));
-    tNear = std::fmax(tNear, std::fmin(t1, t2));
-    if (tFar < tNear) return false;
-  }
-  *outEntry = tNear;
-  return true;
+  return BvhRayTestBoxInline(box, origin, inverse, best, outEntry);
 }
 
 bool BvhTree_RayWalk(const BvhTree& tree, const RayQuery& query, RayHit* hit, BvhRayVisitor* visitor) {
@@ -238,7 +246,7 @@ bool BvhTree_RayWalk(const BvhTree& tree, const RayQuery& query, RayHit* hit, Bv
   const Vec3 inverse = BvhRay_InverseDirection(query.direction);
   float best = hit->distance;
   float entry = 0.0f;
-  if (!BvhRay_TestBox(tree.nodes[0].bounds, query.origin, inverse, best, &entry)) return false;
+  if (!BvhRayTestBoxInline(tree.nodes[0].bounds, query.origin, inverse, best, &entry)) return false;
   bool any = false;
   BvhStack stack;
   stack.Push(BvhStackEntry{0, 0, 0});
@@ -257,8 +265,8 @@ bool BvhTree_RayWalk(const BvhTree& tree, const RayQuery& query, RayHit* hit, Bv
     if (node.firstChild == 0 || node.firstChild + 1 >= tree.nodeCount) continue;
     const uint32_t a = node.firstChild, b = node.firstChild + 1;
     float ta = 0.0f, tb = 0.0f;
-    const bool hitA = BvhRay_TestBox(tree.nodes[a].bounds, query.origin, inverse, best, &ta);
-    const bool hitB = BvhRay_TestBox(tree.nodes[b].bounds, query.origin, inverse, best, &tb);
+    const bool hitA = BvhRayTestBoxInline(tree.nodes[a].bounds, query.origin, inverse, best, &ta);
+    const bool hitB = BvhRayTestBoxInline(tree.nodes[b].bounds, query.origin, inverse, best, &tb);
     // The nearer child is pushed last so that it is popped first; on a tie
     // the second child goes first.
     if (hitA && hitB) {
