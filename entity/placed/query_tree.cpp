@@ -56,10 +56,7 @@ class QueryTreeRayVisitor : public BvhRayVisitor {
 
 uint32_t QueryTreeFrame() { return FrameClock_Get().frameCounter; }
 
-void QueryTreeBindStages() {
-  StageList_SetFunctor(Engine_StageList(kStageListFirst), kStageVisibilityPass,
-                       FunctionFunctor(&QueryTree_VisibilityPass));
-}
+void PlacedObjectsBindStep() { QueryTree_BindVisibilityPass(); }
 
 }  // namespace
 
@@ -132,8 +129,13 @@ bool PlacedObject_QueryAll(const RayQuery* query, RayHit* hit) {
 
 void PlacedObject_SetPhysicalRayPass(PhysicalObjectRayPass pass) { g_queryTreePhysicalPass = pass; }
 
+bool QueryTree_BindVisibilityPass() {
+  return StageList_SetFunctor(Engine_StageList(kStageListFirst), kStageVisibilityPass,
+                              FunctionFunctor(&QueryTree_VisibilityPass));
+}
+
 void PlacedObjects_Install() {
   // After the stage lists exist (their registration opens the second phase).
-  Engine_AddStep(kEnginePhaseInitSecond, 9010, "QueryTree_BindVisibilityPass", &QueryTreeBindStages);
+  Engine_AddStep(kEnginePhaseInitSecond, 9010, "QueryTree_BindVisibilityPass", &PlacedObjectsBindStep);
   Engine_AddStep(kEnginePhaseShutdown, 8010, "QueryTree_Free", &QueryTree_Free);
 }

@@ -42,6 +42,9 @@ bool PlacedObject_QueryAll(const RayQuery* query, RayHit* hit);
 using PhysicalObjectRayPass = bool (*)(const RayQuery& query, RayHit* hit);
 void PlacedObject_SetPhysicalRayPass(PhysicalObjectRayPass pass);
 
+// Binds QueryTree_VisibilityPass to first-list stage 0xBF4A3073 (false
+// while the engine's stages are not registered).
+bool QueryTree_BindVisibilityPass();
 // Binds the visibility pass to its first-list stage at start-up and frees
 // the tree at shutdown (called by the entity framework's install).
 void PlacedObjects_Install();

@@ -9,6 +9,7 @@
 #include "entity/placed/transform_history.h"
 #include "entity/tests/entity_test_support.h"
 #include "foundation/memory/heap.h"
+#include "foundation/tasks/stage_list.h"
 #include "foundation/time/clock.h"
 #include "physics/geometry/box_volume.h"
 #include "physics/geometry/bvh_tree.h"
@@ -367,6 +368,18 @@ TEST_F(PlacedObjectTest, VisibilityWalkCullsAndSpreadsOcclusionTests) {
   for (int f = 0; f < 21; ++f) NextFrame();
   QueryTree_VisibilityWalk();
   EXPECT_EQ(high->syncs, 1);
+}
+
+// The first list's visibility stage runs the pass, which builds a dirty tree
+// before walking it.
+TEST_F(PlacedObjectTest, VisibilityStageRunsThePass) {
+  Engine_RegisterStages();
+  ASSERT_TRUE(QueryTree_BindVisibilityPass());
+  PlacedTestObject* o = Make(Vec3{0, 0, 10}, 570);
+  StageList_Run(Engine_StageList(kStageListFirst));
+  EXPECT_EQ(o->syncs, 1);
+  EXPECT_FALSE(QueryTree_Get()->dirty);
+  Engine_ClearStages();
 }
 
 TEST_F(PlacedObjectTest, TransformSamplesAndDirectPlacement) {
