@@ -8,6 +8,7 @@
 #include "entity/core/entity_globals.h"
 #include "entity/core/entity_registry.h"
 #include "entity/manager/entity_manager.h"
+#include "entity/manager/entity_manager_hooks.h"
 #include "entity/manager/entity_saved_state.h"
 #include "entity/messages/message_types.h"
 #include "entity/scripts/message_scripts.h"
@@ -16,6 +17,7 @@
 #include "entity/messages/logic_graph.h"
 #include "entity/players/player_entity.h"
 #include "entity/world_effects/world_effects.h"
+#include "entity/placed/query_tree.h"
 
 namespace {
 // The entity framework fills the engine's places for the class table, the
@@ -77,4 +79,6 @@ void Entity_Install() {
   Entity_SetEventLinkHook(&Entity_FireEventLinks);
   LogicGraph_SetScriptRunHook(&EntityRunGraphScript);
   SavedState_SetServices(EntitySavedState_Services());
+  PlacedObjects_Install();
+  EntityManager_SetHook(kEntityManagerHookFreeQueryTree, &QueryTree_Free);
 }

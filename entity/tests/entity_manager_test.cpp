@@ -6,7 +6,7 @@
 #include "app/game_hooks.h"
 #include "entity/core/entity_registry.h"
 #include "entity/entity_init.h"
-#include "entity/manager/default_bounds.h"
+#include "entity/placed/default_bounds.h"
 #include "entity/manager/entity_manager.h"
 #include "entity/manager/entity_manager_hooks.h"
 #include "entity/tests/entity_test_support.h"
@@ -323,7 +323,7 @@ TEST(EntityDefaultBoundsTest, TheCharacterBoxesKeepTheirInvertedHeight) {
   EXPECT_LT(kDefaultBoundsGameObject.minY, kDefaultBoundsGameObject.maxY);
   EXPECT_LT(kDefaultBoundsVehicle.minY, kDefaultBoundsVehicle.maxY);
   EXPECT_FLOAT_EQ(kDefaultBoundsVehicle.maxX, 4.3f);
-  for (const DefaultBoundsValues& b : {kDefaultBoundsGameObject, kDefaultBoundsCharacter, kDefaultBoundsVehicle}) {
+  for (const Aabb& b : {kDefaultBoundsGameObject, kDefaultBoundsCharacter, kDefaultBoundsVehicle}) {
     EXPECT_LT(b.minX, b.maxX);
     EXPECT_LT(b.minZ, b.maxZ);
   }
