@@ -1,6 +1,7 @@
 #include "app/game_hooks.h"
 
 #include "app/platform_glue/platform_glue.h"
+#include "foundation/tasks/stage_list.h"
 #include "foundation/time/frame_limiter.h"
 
 namespace {
@@ -9,6 +10,7 @@ class NullGame final : public GameHooks {
   bool Frame() override {
     if (quit_) return false;
     Platform_Update();  // the store pump and the per-frame decisions, as every game frame
+    StageList_Run(Engine_StageList(kStageListUpdate));  // the frame's update stages (physics among them)
     FrameLimiter_Wait();  // every game frame ends in the frame limiter
     return true;
   }
