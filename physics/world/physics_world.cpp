@@ -85,37 +85,7 @@ void WorldFramePrePass() {
   PhysicsIsland_ResetArena();
   w.stepsThisFrame = std::floor(w.accumulator / w.stepLength);
 
-  const float timeScale = Physics_GetTimeScale();
-  for (PhysicsBody* b = w.dynamicBodies.head; b; b = b->next) {
-    if (!(b->flags & kBodyKeyframed)) continue;
-    if (!b->shape) {
-      b->flags |= kBodyDisabled;
-      continue;
-    }
-    if (b->flags & kBodyDisabled) continue;
-    PhysicsIsland* island = PhysicsIsland_Create();
-    if (island && !PhysicsIsland_AddBody(island, b)) island = nullptr;
-    if (b->flags & kBodyGravity) {
-      const Vec4 dir = (b->flags & kBodyOwnGravity) ? b->ownGravity : w.gravityDirection;
-      const float s = w.gravityMagnitude * b->gravityScale * w.stepsThisFrame * w.stepLength * timeScale;
-      b->freeVelocity.x += dir.x * s;
-      b->freeVelocity.y += dir.y * s;
-      b->freeVelocity.z += dir.z * s;
-    } else if (b->flags & kBodyTakesTurns) {
-      b->freeVelocity = Vec4{0, 0, 0, 0};
-    }
-    PhysicsBody_GrowKeyframedBounds(b);
-    if (!island) continue;  // arena exhausted: the body stays out this step
-    // Older islands touching this body absorb its island, the merged island
-    // moving on toward the oldest.
-    PhysicsIsland* current = island;
-    for (PhysicsIsland* older = island->next; older; older = older->next) {
-      if (older->bodies && WorldIslandOverlaps(older, b->box)) {
-        PhysicsIsland_Merge(older, current);
-        current = older;
-      }
-    }
-  }
+  Physics_BuildKeyframedIslands();
   PhysicsJob_Submit(w.keyframedJob, w.islands);
   PhysicsJob_Wait(w.keyframedJob);
 }
@@ -200,6 +170,41 @@ void WorldReleaseContents() {
 }  // namespace
 
 PhysicsWorld* Physics_World() { return &g_physicsWorld; }
+
+void Physics_BuildKeyframedIslands() {
+  PhysicsWorld& w = g_physicsWorld;
+  const float timeScale = Physics_GetTimeScale();
+  for (PhysicsBody* b = w.dynamicBodies.head; b; b = b->next) {
+    if (!(b->flags & kBodyKeyframed)) continue;
+    if (!b->shape) {
+      b->flags |= kBodyDisabled;
+      continue;
+    }
+    if (b->flags & kBodyDisabled) continue;
+    PhysicsIsland* island = PhysicsIsland_Create();
+    if (island && !PhysicsIsland_AddBody(island, b)) island = nullptr;
+    if (b->flags & kBodyGravity) {
+      const Vec4 dir = (b->flags & kBodyOwnGravity) ? b->ownGravity : w.gravityDirection;
+      const float s = w.gravityMagnitude * b->gravityScale * w.stepsThisFrame * w.stepLength * timeScale;
+      b->freeVelocity.x += dir.x * s;
+      b->freeVelocity.y += dir.y * s;
+      b->freeVelocity.z += dir.z * s;
+    } else if (b->flags & kBodyTakesTurns) {
+      b->freeVelocity = Vec4{0, 0, 0, 0};
+    }
+    PhysicsBody_GrowKeyframedBounds(b);
+    if (!island) continue;  // arena exhausted: the body stays out this step
+    // Older islands touching this body absorb its island, the merged island
+    // moving on toward the oldest.
+    PhysicsIsland* current = island;
+    for (PhysicsIsland* older = island->next; older; older = older->next) {
+      if (older->bodies && WorldIslandOverlaps(older, b->box)) {
+        PhysicsIsland_Merge(older, current);
+        current = older;
+      }
+    }
+  }
+}
 
 void Physics_AssertOutsideStep() {
   assert(!g_physicsWorld.inStep && "physics handles and queries must not be used while the world steps");

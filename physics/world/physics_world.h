@@ -105,6 +105,10 @@ void PhysicsIsland_Merge(PhysicsIsland* into, PhysicsIsland* from);
 PhysicsIsland* PhysicsIsland_Create();
 // Puts the body into the island; false when the arena is exhausted.
 bool PhysicsIsland_AddBody(PhysicsIsland* island, PhysicsBody* body);
+// The frame's keyframed islands: every keyframed body with a shape gets an
+// island (gravity into its free velocity, its box grown for the frame), and
+// older islands whose bodies' boxes touch it absorb it.
+void Physics_BuildKeyframedIslands();
 // Releases every island and node at once.
 void PhysicsIsland_ResetArena();
 // Asserts that no step is running (handle operations and queries).
