@@ -2,9 +2,9 @@
 
 #include "foundation/memory/block_pool.h"
 
-bool OverlapCache_Add(OverlapCache* cache, uint32_t list, void* object) {
+bool QueryOverlapCache_Add(QueryOverlapCache* cache, uint32_t list, void* object) {
   if (list >= kOverlapListCount) return false;
-  OverlapCandidate* c = static_cast<OverlapCandidate*>(BlockPool_Alloc(BlockPool_Shared16()));
+  QueryOverlapCandidate* c = static_cast<QueryOverlapCandidate*>(BlockPool_Alloc(BlockPool_Shared16()));
   if (!c) return false;
   c->object = object;
   c->next = cache->lists[list];
@@ -13,11 +13,11 @@ bool OverlapCache_Add(OverlapCache* cache, uint32_t list, void* object) {
   return true;
 }
 
-void OverlapCache_Clear(OverlapCache* cache) {
+void QueryOverlapCache_Clear(QueryOverlapCache* cache) {
   for (uint32_t l = 0; l < kOverlapListCount; ++l) {
-    OverlapCandidate* c = cache->lists[l];
+    QueryOverlapCandidate* c = cache->lists[l];
     while (c) {
-      OverlapCandidate* next = c->next;
+      QueryOverlapCandidate* next = c->next;
       BlockPool_Free(BlockPool_Shared16(), c);
       c = next;
     }
@@ -28,7 +28,7 @@ void OverlapCache_Clear(OverlapCache* cache) {
 }
 
 void PhysicsBody_ResetContacts(QueryBody* body) {
-  OverlapCache_Clear(&body->cache);
+  QueryOverlapCache_Clear(&body->cache);
   body->contactCount = 0;
   body->flags = uint16_t(body->flags & ~1u);
   body->state = kQueryBodyResetState;

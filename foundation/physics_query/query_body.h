@@ -5,11 +5,11 @@
 // from a clean body.
 //
 // The overlap cache here is the minimal form those queries need: three
-// candidate lists of pool blocks and a cached box. The physics layer's body
-// embeds it; its own records fold into the shared physics types later.
+// candidate lists of pool blocks and a cached box. The bodies of the
+// physics world keep their own record (OverlapCache, physics/world).
 //
 //   QueryBody body;
-//   OverlapCache_Add(&body.cache, kOverlapStatic, shape);
+//   QueryOverlapCache_Add(&body.cache, kOverlapStatic, shape);
 //   ... run the query ...
 //   PhysicsBody_ResetContacts(&body);
 #pragma once
@@ -19,20 +19,20 @@
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 
-enum OverlapCacheList : uint32_t {
+enum QueryOverlapCacheList : uint32_t {
   kOverlapStatic = 0,
   kOverlapDynamic = 1,
   kOverlapTriggers = 2,
   kOverlapListCount = 3,
 };
 
-struct OverlapCandidate {
-  OverlapCandidate* next;
+struct QueryOverlapCandidate {
+  QueryOverlapCandidate* next;
   void* object;
 };
 
-struct OverlapCache {
-  OverlapCandidate* lists[kOverlapListCount] = {};
+struct QueryOverlapCache {
+  QueryOverlapCandidate* lists[kOverlapListCount] = {};
   uint32_t counts[kOverlapListCount] = {};
   // Empty: +1e30 minima, -1e30 maxima.
   Aabb box{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
@@ -40,7 +40,7 @@ struct OverlapCache {
 
 // The body state the reset touches.
 struct QueryBody {
-  OverlapCache cache;
+  QueryOverlapCache cache;
   uint32_t contactCount = 0;
   uint16_t state = 0;
   uint16_t flags = 0;
@@ -50,9 +50,9 @@ constexpr uint16_t kQueryBodyResetState = 4;
 
 // Adds a candidate from the shared 16-byte pool; false when the list is
 // unknown or no block can be had.
-bool OverlapCache_Add(OverlapCache* cache, uint32_t list, void* object);
+bool QueryOverlapCache_Add(QueryOverlapCache* cache, uint32_t list, void* object);
 // Returns every candidate to its pool and empties the cached box.
-void OverlapCache_Clear(OverlapCache* cache);
+void QueryOverlapCache_Clear(QueryOverlapCache* cache);
 // Clears the overlap cache, zeroes the contact count, clears flag bit 0 and
 // sets the state to 4. Running it twice is the same as once.
 void PhysicsBody_ResetContacts(QueryBody* body);

@@ -10,8 +10,8 @@ TEST(QueryBody, ResetReturnsCandidatesAndIsIdempotent) {
   const uint32_t chunksBefore = BlockPool_ChunkCount(BlockPool_Shared16());
   QueryBody body;
   int shapes[40];
-  for (int i = 0; i < 40; ++i) ASSERT_TRUE(OverlapCache_Add(&body.cache, uint32_t(i % 3), &shapes[i]));
-  EXPECT_FALSE(OverlapCache_Add(&body.cache, kOverlapListCount, &shapes[0]));
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(QueryOverlapCache_Add(&body.cache, uint32_t(i % 3), &shapes[i]));
+  EXPECT_FALSE(QueryOverlapCache_Add(&body.cache, kOverlapListCount, &shapes[0]));
   body.cache.box = Aabb{0, 1, 0, 1, 0, 1};
   body.contactCount = 9;
   body.flags = 0x0003;

@@ -1,0 +1,23 @@
+#include "physics/physics_init.h"
+
+#include "app/engine.h"
+#include "entity/manager/entity_manager_hooks.h"
+#include "foundation/tasks/stage_list.h"
+#include "physics/world/broadphase.h"
+#include "physics/world/physics_world.h"
+
+namespace {
+void PhysicsInitStep() {
+  Physics_Init();
+  StageList_SetFunctor(Engine_StageList(kStageListUpdate), kPhysicsUpdateStage, FunctionFunctor(&Physics_Update));
+  Broadphase_InstallAreaEffectQuery();
+}
+}  // namespace
+
+void Physics_Install() {
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "Physics_Init", &PhysicsInitStep);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Physics_Reset", &Physics_Reset);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Physics_Shutdown", &Physics_Shutdown);
+  // A level clear empties the grids before the entities go.
+  EntityManager_SetHook(kEntityManagerHookClearBroadphase, &Physics_ClearBroadphaseGrids);
+}

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "app/console.h"
+#include "physics/geometry/oriented_box.h"
+#include "physics/tests/physics_test_support.h"
+#include "physics/world/broadphase.h"
+
+class BroadphaseTest : public PhysicsWorldFixture {
+ protected:
+  BroadphaseGrid* Grid() { return Broadphase_Grid(kBroadphaseDynamic); }
+  PhysicsBody* Body(Vec3 lo, Vec3 hi) {
+    PhysicsHandle* h = MakeBody(kPhysicsBodyDynamic, Vec3_Scale(Vec3_Add(lo, hi), 0.5f),
+                                Vec3_Scale(Vec3_Sub(hi, lo), 0.5f));
+    h->body->box = PhysicsTest_Box(lo, hi);
+    return h->body;
+  }
+  uint32_t CellEntries(const PhysicsBody* b) {
+    uint32_t n = 0;
+    for (BroadphaseEntry* head : Grid()->cells)
+      for (BroadphaseEntry* e = head; e; e = e->next)
+        if (e->body == b) ++n;
+    return n;
+  }
+  static uint32_t ListEntries(const BroadphaseEntry* e, const PhysicsBody* b) {
+    uint32_t n = 0;
+    for (; e; e = e->next)
+      if (e->body == b) ++n;
+    return n;
+  }
+};
+
+uint32_t BroadphaseTest_ConsoleLinesWith(const char* text) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
+    std::string narrow;
+    for (const char16_t* p = Console_RingLine(i); p && *p; ++p) narrow += char(*p);
+    if (narrow.find(text) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+TEST(BroadphaseCellTest, CellIndicesAndKeys) {
+  struct Case {
+    float v;
+    int32_t cell;
+  };
+  const Case cases[] = {
+      {0.0f, 0},           {7.99f, 0},         {-7.99f, 0},         {8.0f, 1},
+      {-8.0f, -1},         {-8.5f, -1},        {16.5f, 2},          {1e12f, INT32_MAX},
+      {-1e12f, INT32_MIN}, {3e38f, INT32_MAX}, {-std::numeric_limits<float>::infinity(), INT32_MIN},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Broadphase_CellIndex(c.v, 0.125f), c.cell) << c.v;
+  EXPECT_EQ(Broadphase_CellKey(1, 2, 3), 7u + 1006u + 74541u);
+  // Wrapping arithmetic: negative and saturated cells still give a key.
+  EXPECT_EQ(Broadphase_CellKey(-1, 0, 0), 0xFFFFFFF9u);
+  EXPECT_EQ(Broadphase_CellKey(INT32_MAX, INT32_MAX, INT32_MAX),
+            7u * 0x7FFFFFFFu + 503u * 0x7FFFFFFFu + 24847u * 0x7FFFFFFFu);
+}
+
+TEST(BroadphaseCellTest, SizeLimit) {
+  EXPECT_FALSE(Broadphase_BoxTooLarge(PhysicsTest_Box({0, 0, 0}, {257, 1, 1})));
+  EXPECT_TRUE(Broadphase_BoxTooLarge(PhysicsTest_Box({0, 0, 0}, {258, 1, 1})));
+  EXPECT_TRUE(Broadphase_BoxTooLarge(PhysicsTest_Box({0, 0, 0}, {1, 1, std::nanf("")})));
+  // Far away but small: still within the limit.
+  EXPECT_FALSE(Broadphase_BoxTooLarge(PhysicsTest_Box({1e12f, 0, 0}, {1e12f, 1, 1})));
+}
+
+TEST_F(BroadphaseTest, SmallBoxIsInItsCellsAndTheSmallList) {
+  PhysicsBody* b = Body({-9, -9, -9}, {9, -1, 9});  // cells -1..1, -1..0, -1..1
+  BroadphaseGrid_Clear(Grid());
+  PhysicsBody* c = Body({1, 1, 1}, {9, 9, 9});  // x 0..1, y 0..1, z 0..1: 2 x 2 x 2
+  BroadphaseGrid_InsertBody(Grid(), c, c->box, false, true);
+  EXPECT_EQ(CellEntries(c), 8u);
+  EXPECT_EQ(ListEntries(Grid()->smallList, c), 1u);
+  EXPECT_EQ(ListEntries(Grid()->bigList, c), 0u);
+  // 3 x 2 x 3 = 18 cells: the big list only.
+  BroadphaseGrid_InsertBody(Grid(), b, b->box, false, true);
+  EXPECT_EQ(CellEntries(b), 0u);
+  EXPECT_EQ(ListEntries(Grid()->bigList, b), 1u);
+  EXPECT_EQ(ListEntries(Grid()->smallList, b), 0u);
+  // Inserting again adds no second cell entry.
+  BroadphaseGrid_InsertBody(Grid(), c, c->box, false, true);
+  EXPECT_EQ(CellEntries(c), 8u);
+}
+
+TEST_F(BroadphaseTest, BigListBodyIsFoundByEveryQuery) {
+  PhysicsBody* big = Body({-17, -9, -17}, {17, 9, 17});
+  BroadphaseGrid_Clear(Grid());
+  BroadphaseGrid_InsertBody(Grid(), big, big->box, false, true);
+  const Aabb queries[] = {PhysicsTest_Box({0, 0, 0}, {1, 1, 1}), PhysicsTest_Box({-16, -8, -16}, {16, 8, 16}),
+                          PhysicsTest_Box({16, 8, 16}, {17, 9, 17})};
+  for (const Aabb& q : queries) {
+    BodyList list;
+    BroadphaseGrid_Query(Grid(), q, &list);
+    EXPECT_TRUE(BodyList_Contains(&list, big));
+    BodyList_Free(&list);
+    EXPECT_EQ(list.head, nullptr);
+  }
+}
+
+TEST_F(BroadphaseTest, PairsPerSharedCellSmallerIdFirst) {
+  PhysicsBody* a = Body({-4, 0, 0}, {4, 1, 1});
+  PhysicsBody* b = Body({5, 0, 0}, {7, 1, 1});  // same x cell by truncation, no overlap
+  BroadphaseGrid_Clear(Grid());
+  PhysicsTest_Pairs().clear();
+  BroadphaseGrid_InsertBody(Grid(), b, b->box, true, true);
+  BroadphaseGrid_InsertBody(Grid(), a, a->box, true, true);
+  ASSERT_EQ(PhysicsTest_Pairs().size(), 1u);
+  EXPECT_EQ(PhysicsTest_Pairs()[0].first, a->id);
+  EXPECT_EQ(PhysicsTest_Pairs()[0].second, b->id);
+
+  // Two shared cells: two reports.
+  PhysicsBody* c = Body({0, 0, 0}, {1, 9, 1});
+  PhysicsBody* d = Body({0, 0, 0}, {1, 9, 1});
+  BroadphaseGrid_Clear(Grid());
+  PhysicsTest_Pairs().clear();
+  BroadphaseGrid_InsertBody(Grid(), c, c->box, true, true);
+  BroadphaseGrid_InsertBody(Grid(), d, d->box, true, true);
+  ASSERT_EQ(PhysicsTest_Pairs().size(), 2u);
+  for (const PhysicsPairRecord& p : PhysicsTest_Pairs()) {
+    EXPECT_EQ(p.first, c->id);
+    EXPECT_EQ(p.second, d->id);
+  }
+
+  // A big-list body pairs with every small-list body and the reverse.
+  PhysicsBody* big = Body({-17, -9, -17}, {17, 9, 17});
+  PhysicsTest_Pairs().clear();
+  BroadphaseGrid_InsertBody(Grid(), big, big->box, true, true);
+  EXPECT_EQ(PhysicsTest_Pairs().size(), 2u);  // c and d from the small list
+  PhysicsBody* e = Body({100, 0, 0}, {101, 1, 1});
+  PhysicsTest_Pairs().clear();
+  BroadphaseGrid_InsertBody(Grid(), e, e->box, true, false);
+  ASSERT_EQ(PhysicsTest_Pairs().size(), 1u);
+  EXPECT_EQ(PhysicsTest_Pairs()[0].first, big->id);
+}
+
+TEST_F(BroadphaseTest, OversizedAndNaNBoxesAreNeverInsertedOrFound) {
+  PhysicsBody* small = Body({0, 0, 0}, {1, 1, 1});
+  PhysicsBody* huge = Body({0, 0, 0}, {258, 1, 1});
+  BroadphaseGrid_Clear(Grid());
+  BroadphaseGrid_InsertBody(Grid(), small, small->box, false, true);
+  PhysicsTest_Pairs().clear();
+  BroadphaseGrid_InsertBody(Grid(), huge, huge->box, true, true);
+  EXPECT_TRUE(PhysicsTest_Pairs().empty());
+  EXPECT_EQ(ListEntries(Grid()->bigList, huge), 0u);
+  BodyList list;
+  BroadphaseGrid_Query(Grid(), PhysicsTest_Box({0, 0, 0}, {258, 1, 1}), &list);
+  EXPECT_EQ(list.head, nullptr);
+  BroadphaseGrid_Query(Grid(), PhysicsTest_Box({0, 0, 0}, {1, 1, std::nanf("")}), &list);
+  EXPECT_EQ(list.head, nullptr);
+  BroadphaseGrid_Query(Grid(), PhysicsTest_Box({0.5f, 0.5f, 0.5f}, {2, 2, 2}), &list);
+  EXPECT_EQ(BodyList_Count(&list), 1u);
+  BodyList_Free(&list);
+}
+
+TEST_F(BroadphaseTest, QueriesUseClosedIntervalsAndSkipDisabledBodies) {
+  PhysicsBody* a = Body({0, 0, 0}, {1, 1, 1});
+  PhysicsBody* b = Body({2, 0, 0}, {3, 1, 1});
+  BroadphaseGrid_Clear(Grid());
+  BroadphaseGrid_InsertBody(Grid(), a, a->box, false, true);
+  BroadphaseGrid_InsertBody(Grid(), b, b->box, false, true);
+  BodyList list;
+  BroadphaseGrid_Query(Grid(), PhysicsTest_Box({1, 0, 0}, {2, 1, 1}), &list);  // touches both
+  EXPECT_EQ(BodyList_Count(&list), 2u);
+  BroadphaseGrid_Query(Grid(), PhysicsTest_Box({1, 0, 0}, {2, 1, 1}), &list);  // no duplicates
+  EXPECT_EQ(BodyList_Count(&list), 2u);
+  BodyList_Free(&list);
+  b->flags |= kBodyDisabled;
+  BroadphaseGrid_Query(Grid(), PhysicsTest_Box({1, 0, 0}, {2, 1, 1}), &list);
+  EXPECT_EQ(BodyList_Count(&list), 1u);
+  EXPECT_EQ(list.head->body, a);
+  BodyList_Free(&list);
+}
+
+TEST_F(BroadphaseTest, FarAwayBodySaturatesItsCells) {
+  // Both cells saturate to the largest index: one shared cell, one report
+  // (the pair code rejects it, the boxes are far apart).
+  PhysicsBody* far = Body({1e12f, 0, 0}, {1e12f, 1, 1});
+  PhysicsBody* farther = Body({3e12f, 0, 0}, {3e12f, 1, 1});
+  BroadphaseGrid_Clear(Grid());
+  PhysicsTest_Pairs().clear();
+  BroadphaseGrid_InsertBody(Grid(), far, far->box, true, true);
+  BroadphaseGrid_InsertBody(Grid(), farther, farther->box, true, true);
+  EXPECT_EQ(CellEntries(far), 1u);
+  EXPECT_EQ(PhysicsTest_Pairs().size(), 1u);
+  BodyList list;
+  BroadphaseGrid_Query(Grid(), PhysicsTest_Box({1e12f, 0, 0}, {1e12f, 1, 1}), &list);
+  EXPECT_EQ(BodyList_Count(&list), 1u);
+  EXPECT_TRUE(BodyList_Contains(&list, far));
+  BodyList_Free(&list);
+}
+
+TEST_F(BroadphaseTest, FullArenaDropsAreCountedAndReportedOncePerLevel) {
+  if (!Console_IsInitialised()) Console_Init();
+  const char* kText = "dynamic broadphase grid is full";
+  const uint32_t before = BroadphaseTest_ConsoleLinesWith(kText);
+  PhysicsBody* b = Body({0, 0, 0}, {1, 1, 1});
+  BroadphaseGrid* g = Grid();
+  BroadphaseGrid_Clear(g);
+  // One cell plus the small list: two entries per insert of a fresh cell.
+  uint32_t inserted = 0;
+  for (int32_t i = 0; inserted < kBroadphaseEntryLimit; ++i) {
+    const float x = float(i) * 16.0f;
+    const Aabb box = PhysicsTest_Box({x, 0, 0}, {x + 1, 1, 1});
+    BroadphaseGrid_InsertBody(g, b, box, false, true);
+    inserted += 2;
+  }
+  EXPECT_EQ(g->cursor, kBroadphaseEntryLimit * 24 + (inserted - kBroadphaseEntryLimit) * 24);
+  EXPECT_EQ(g->droppedThisFill, inserted - kBroadphaseEntryLimit);
+  const uint32_t dropped = g->droppedThisFill;
+  BroadphaseGrid_InsertBody(g, b, PhysicsTest_Box({-100, 0, 0}, {-99, 1, 1}), false, true);
+  EXPECT_EQ(g->droppedThisFill, dropped + 2);
+  BroadphaseGrid_ReportDrops(g);
+  BroadphaseGrid_ReportDrops(g);
+  EXPECT_EQ(BroadphaseTest_ConsoleLinesWith(kText), before + 1);
+  // The next level reports again.
+  Physics_ClearBroadphaseGrids();
+  EXPECT_EQ(g->droppedThisLevel, 0u);
+  for (uint32_t i = 0; i <= kBroadphaseEntryLimit; ++i) BroadphaseGrid_InsertBody(g, b, b->box, false, true);
+  BroadphaseGrid_ReportDrops(g);
+  EXPECT_EQ(BroadphaseTest_ConsoleLinesWith(kText), before + 2);
+}
+
+TEST_F(BroadphaseTest, The5462ndEntryIsDropped) {
+  PhysicsBody* b = Body({0, 0, 0}, {1, 1, 1});
+  BroadphaseGrid* g = Grid();
+  BroadphaseGrid_Clear(g);
+  // Inserting the same body again only adds a small-list entry each time.
+  // The first insert takes a cell entry and a small-list entry: 5,461 in all.
+  for (uint32_t i = 0; i + 1 < kBroadphaseEntryLimit; ++i) BroadphaseGrid_InsertBody(g, b, b->box, false, true);
+  EXPECT_EQ(g->droppedThisFill, 0u);
+  EXPECT_EQ(ListEntries(g->smallList, b), kBroadphaseEntryLimit - 1);
+  BroadphaseGrid_InsertBody(g, b, b->box, false, true);
+  EXPECT_EQ(g->droppedThisFill, 1u);
+  EXPECT_EQ(ListEntries(g->smallList, b), kBroadphaseEntryLimit - 1);
+}
+
+TEST_F(BroadphaseTest, CollectionVariantsAgree) {
+  PhysicsHandle* st = MakeBody(kPhysicsBodyStatic, {0, 0, 0}, {1, 1, 1});
+  PhysicsHandle* kin = MakeBody(kPhysicsBodyKinematic, {0.5f, 0, 0}, {1, 1, 1});
+  PhysicsHandle* key = MakeBody(kPhysicsBodyKeyframed, {-0.5f, 0, 0}, {1, 1, 1});
+  PhysicsHandle* dyn = MakeBody(kPhysicsBodyDynamic, {0, 0.5f, 0}, {1, 1, 1});
+  PhysicsHandle* flagged = MakeBody(kPhysicsBodyDynamic, {0, -0.5f, 0}, {1, 1, 1});
+  flagged->body->flags |= kBodyFlagged;
+  for (PhysicsBody* b = Physics_World()->kinematicBodies.head; b; b = b->next)
+    BroadphaseGrid_InsertBody(Broadphase_Grid(kBroadphaseKinematic), b, b->box, false, true);
+  for (PhysicsBody* b = Physics_World()->dynamicBodies.head; b; b = b->next)
+    BroadphaseGrid_InsertBody(Grid(), b, b->box, false, true);
+  const Aabb q = PhysicsTest_Box({-0.2f, -0.2f, -0.2f}, {0.2f, 0.2f, 0.2f});
+  for (int mask = 0; mask < 8; ++mask) {
+    const bool k = mask & 1, kf = mask & 2, d = mask & 4;
+    BodyList grid, scan;
+    Physics_CollectBodiesInBox(&grid, q, k, kf, d);
+    Physics_CollectBodiesInBoxScan(&scan, q, k, kf, d);
+    EXPECT_EQ(BodyList_Count(&grid), BodyList_Count(&scan)) << mask;
+    for (BodyListNode* n = scan.head; n; n = n->next) EXPECT_TRUE(BodyList_Contains(&grid, n->body)) << mask;
+    EXPECT_EQ(BodyList_Contains(&grid, kin->body), k) << mask;
+    EXPECT_EQ(BodyList_Contains(&grid, key->body), kf) << mask;
+    EXPECT_EQ(BodyList_Contains(&grid, dyn->body), d) << mask;
+    BodyList_Free(&grid);
+    BodyList_Free(&scan);
+  }
+  BodyList list;
+  Physics_CollectBodiesForSweep(&list, q, true, false, false, false);
+  EXPECT_EQ(BodyList_Count(&list), 1u);
+  EXPECT_EQ(list.head->body, st->body);
+  EXPECT_EQ(Physics_World()->staticGridDirty, 0);
+  Physics_CollectSolverCandidates(&list, q, false, false, true);
+  EXPECT_TRUE(BodyList_Contains(&list, flagged->body));
+  EXPECT_FALSE(BodyList_Contains(&list, dyn->body));
+  EXPECT_FALSE(BodyList_Contains(&list, key->body));
+  EXPECT_TRUE(BodyList_Contains(&list, st->body));
+  BodyList_Free(&list);
+}
+
+TEST_F(BroadphaseTest, ShapeOverlapByOrientedBoxes) {
+  PhysicsHandle* a = MakeBody(kPhysicsBodyStatic, {0, 0, 0}, {1, 1, 1});
+  Physics_RebuildStaticBroadphase();
+  BroadphaseGrid* st = Broadphase_Grid(kBroadphaseStatic);
+  OrientedBox q;
+  q.halfExtents = Vec4{1, 1, 1, 0};
+  q.axes[0] = Vec4{1, 0, 0, 0};
+  q.axes[1] = Vec4{0, 1, 0, 0};
+  q.axes[2] = Vec4{0, 0, 1, 0};
+  q.centre = Vec4{1.9f, 0, 0, 0};
+  EXPECT_TRUE(BroadphaseGrid_AnyShapeOverlap(st, q, -1));
+  EXPECT_FALSE(BroadphaseGrid_AnyShapeOverlap(st, q, a->bodyId));
+  q.centre = Vec4{2.1f, 0, 0, 0};
+  EXPECT_FALSE(BroadphaseGrid_AnyShapeOverlap(st, q, -1));
+  q.halfExtents = Vec4{200, 1, 1, 0};
+  EXPECT_FALSE(BroadphaseGrid_AnyShapeOverlap(st, q, -1));  // beyond the size limit
+}
+
+TEST_F(BroadphaseTest, StaticRebuildDisablesShapelessBodies) {
+  PhysicsHandle* shapeless = PhysicsHandle_Create(kPhysicsBodyStatic);
+  PhysicsHandle* boxed = MakeBody(kPhysicsBodyStatic, {0, 0, 0}, {1, 1, 1});
+  Physics_RebuildStaticBroadphase();
+  EXPECT_TRUE(shapeless->body->flags & kBodyDisabled);
+  EXPECT_EQ(ListEntries(Broadphase_Grid(kBroadphaseStatic)->smallList, boxed->body), 1u);
+  // Not dirty: nothing is rebuilt.
+  BroadphaseGrid_Clear(Broadphase_Grid(kBroadphaseStatic));
+  Physics_RebuildStaticBroadphase();
+  EXPECT_EQ(Broadphase_Grid(kBroadphaseStatic)->smallList, nullptr);
+  Physics_ClearBroadphaseGrids();
+  EXPECT_EQ(Physics_World()->staticGridDirty, 1);
+}

@@ -1,0 +1,377 @@
+#include "physics/world/broadphase.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/console.h"
+#include "entity/core/area_effect.h"
+#include "foundation/memory/heap.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/geometry/oriented_box.h"
+#include "physics/world/physics_pending.h"
+#include "physics/world/physics_world.h"
+
+namespace {
+alignas(16) uint8_t g_broadphaseArenas[kBroadphaseGridCount][kBroadphaseArenaSize];
+
+struct BroadphaseGrids {
+  BroadphaseGrid grids[kBroadphaseGridCount];
+  BroadphaseGrids() {
+    static const char* const kNames[kBroadphaseGridCount] = {"static", "kinematic", "dynamic"};
+    for (uint32_t i = 0; i < kBroadphaseGridCount; ++i) {
+      std::memset(&grids[i], 0, sizeof(BroadphaseGrid));
+      grids[i].arena = g_broadphaseArenas[i];
+      grids[i].name = kNames[i];
+      BroadphaseGrid_Clear(&grids[i]);
+    }
+  }
+};
+
+BroadphaseGrids& BroadphaseAllGrids() {
+  static BroadphaseGrids grids;
+  return grids;
+}
+
+void BroadphaseDefaultReporter(PhysicsBody* first, PhysicsBody* second) { BodyPair_Get(first, second); }
+BroadphasePairReporter g_broadphaseReporter = &BroadphaseDefaultReporter;
+
+// The cells a box covers, each range min..max on one axis.
+struct BroadphaseCellRange {
+  int32_t lo[3];
+  int32_t hi[3];
+  uint64_t count;
+};
+
+BroadphaseCellRange BroadphaseCellsOf(const BroadphaseGrid* grid, const Aabb& box) {
+  BroadphaseCellRange r;
+  const float lo[3] = {box.minX, box.minY, box.minZ};
+  const float hi[3] = {box.maxX, box.maxY, box.maxZ};
+  r.count = 1;
+  for (int k = 0; k < 3; ++k) {
+    r.lo[k] = Broadphase_CellIndex(lo[k], grid->scale);
+    r.hi[k] = Broadphase_CellIndex(hi[k], grid->scale);
+    int64_t n = int64_t(r.hi[k]) - int64_t(r.lo[k]) + 1;
+    if (n < 1) n = 1;
+    // Any range beyond the cell limit decides; the product cannot overflow.
+    if (n > int64_t(kBroadphaseMaxCells) + 1) n = kBroadphaseMaxCells + 1;
+    r.count *= uint64_t(n);
+  }
+  return r;
+}
+
+BroadphaseEntry* BroadphaseTakeEntry(BroadphaseGrid* grid) {
+  const uint32_t old = grid->cursor;
+  if (grid->cursor <= kBroadphaseArenaSize) grid->cursor += kBroadphaseEntrySize;
+  if (old + kBroadphaseEntrySize < kBroadphaseArenaSize)
+    return reinterpret_cast<BroadphaseEntry*>(grid->arena + old);
+  grid->droppedThisFill++;
+  grid->droppedThisLevel++;
+  return nullptr;
+}
+
+void BroadphasePush(BroadphaseGrid* grid, BroadphaseEntry** head, PhysicsBody* body, uint32_t key) {
+  BroadphaseEntry* e = BroadphaseTakeEntry(grid);
+  if (!e) return;
+  e->body = body;
+  e->key = key;
+  e->next = *head;
+  *head = e;
+}
+
+// Smaller id first; on equal ids the body already present first.
+void BroadphaseReport(PhysicsBody* present, PhysicsBody* body) {
+  if (body->id < present->id)
+    g_broadphaseReporter(body, present);
+  else
+    g_broadphaseReporter(present, body);
+}
+
+bool BroadphaseBoxesOverlap(const Aabb& q, const Aabb& b) {
+  // Closed intervals; any NaN comparison is false, so no overlap.
+  return q.minX <= b.maxX && q.maxX >= b.minX && q.minY <= b.maxY && q.maxY >= b.minY && q.minZ <= b.maxZ &&
+         q.maxZ >= b.minZ;
+}
+
+void BroadphaseTestEntry(const BroadphaseEntry* e, const Aabb& box, BodyList* list) {
+  PhysicsBody* b = e->body;
+  if (b->flags & kBodyDisabled) return;
+  if (!BroadphaseBoxesOverlap(box, b->box)) return;
+  BodyList_Add(list, b);
+}
+
+// Visits the entries a query box reads: its cells (at most 16) or the small
+// list, then the big list.
+template <class Visit>
+bool BroadphaseVisit(BroadphaseGrid* grid, const Aabb& box, Visit visit) {
+  const BroadphaseCellRange r = BroadphaseCellsOf(grid, box);
+  if (r.count <= kBroadphaseMaxCells) {
+    for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x)
+      for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
+        for (int64_t z = r.lo[2]; z <= r.hi[2]; ++z) {
+          const uint32_t key = Broadphase_CellKey(int32_t(x), int32_t(y), int32_t(z));
+          for (BroadphaseEntry* e = grid->cells[key % kBroadphaseBuckets]; e; e = e->next)
+            if (e->key == key && visit(e)) return true;
+        }
+  } else {
+    for (BroadphaseEntry* e = grid->smallList; e; e = e->next)
+      if (visit(e)) return true;
+  }
+  for (BroadphaseEntry* e = grid->bigList; e; e = e->next)
+    if (visit(e)) return true;
+  return false;
+}
+
+void BroadphaseRemoveIf(BodyList* list, bool (*drop)(const PhysicsBody*)) {
+  BodyListNode** link = &list->head;
+  while (*link) {
+    BodyListNode* n = *link;
+    if (drop(n->body)) {
+      *link = n->next;
+      Heap_Free(n);
+    } else {
+      link = &n->next;
+    }
+  }
+}
+
+bool BroadphaseIsKeyframed(const PhysicsBody* b) { return (b->flags & kBodyKeyframed) != 0; }
+bool BroadphaseIsKinematic(const PhysicsBody* b) { return (b->flags & kBodyKinematic) != 0; }
+bool BroadphaseIsPlainDynamic(const PhysicsBody* b) {
+  return (b->flags & (kBodyStatic | kBodyKinematic | kBodyKeyframed)) == 0;
+}
+
+// The area effects collect every body near an effect: static bodies from
+// the static grid, then kinematic, keyframed and dynamic ones.
+class BroadphaseAreaEffectQuery : public AreaEffectBroadphase {
+ public:
+  uint32_t OwnersInBox(const float* minXyz, const float* maxXyz, EntityGuid* out, uint32_t capacity) override {
+    // Game code asks between steps; the grids change under a step.
+    Physics_AssertOutsideStep();
+    const Aabb box{minXyz[0], maxXyz[0], minXyz[1], maxXyz[1], minXyz[2], maxXyz[2]};
+    BodyList list;
+    Physics_CollectBodiesForSweep(&list, box, true, true, true, true);
+    uint32_t n = 0;
+    for (BodyListNode* node = list.head; node && n < capacity; node = node->next) out[n++] = node->body->owner;
+    BodyList_Free(&list);
+    return n;
+  }
+};
+BroadphaseAreaEffectQuery g_broadphaseAreaQuery;
+}  // namespace
+
+BroadphaseGrid* Broadphase_Grid(BroadphaseGridId id) {
+  return &BroadphaseAllGrids().grids[id < kBroadphaseGridCount ? id : kBroadphaseDynamic];
+}
+
+int32_t Broadphase_CellIndex(float v, float scale) {
+  const float c = v * scale;
+  // Coordinates beyond the int range saturate (the conversion would be
+  // undefined); NaN boxes never get here.
+  if (!(c < 2147483648.0f)) return c != c ? 0 : INT32_MAX;
+  if (!(c > -2147483648.0f)) return INT32_MIN;
+  return int32_t(c);
+}
+
+uint32_t Broadphase_CellKey(int32_t x, int32_t y, int32_t z) {
+  return 7u * uint32_t(x) + 503u * uint32_t(y) + 24847u * uint32_t(z);
+}
+
+bool Broadphase_BoxTooLarge(const Aabb& box) {
+  const float ex = box.maxX - box.minX, ey = box.maxY - box.minY, ez = box.maxZ - box.minZ;
+  if (std::isnan(ex) || std::isnan(ey) || std::isnan(ez)) return true;
+  return ex > kBroadphaseMaxExtent || ey > kBroadphaseMaxExtent || ez > kBroadphaseMaxExtent;
+}
+
+void BroadphaseGrid_Clear(BroadphaseGrid* grid) {
+  for (uint32_t i = 0; i < kBroadphaseBuckets; ++i) grid->cells[i] = nullptr;
+  grid->bigList = nullptr;
+  grid->smallList = nullptr;
+  grid->cursor = 0;
+  grid->scale = kBroadphaseCellScale;
+  grid->droppedThisFill = 0;
+}
+
+void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aabb& box, bool reportPairs,
+                               bool insert) {
+  if (Broadphase_BoxTooLarge(box)) return;
+  const BroadphaseCellRange r = BroadphaseCellsOf(grid, box);
+  const bool big = r.count > kBroadphaseMaxCells;
+  if (!big) {
+    for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x)
+      for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
+        for (int64_t z = r.lo[2]; z <= r.hi[2]; ++z) {
+          const uint32_t key = Broadphase_CellKey(int32_t(x), int32_t(y), int32_t(z));
+          BroadphaseEntry** bucket = &grid->cells[key % kBroadphaseBuckets];
+          bool present = false;
+          for (BroadphaseEntry* e = *bucket; e; e = e->next) {
+            if (e->key != key) continue;
+            if (e->body == body) {
+              present = true;
+              break;
+            }
+            if (reportPairs) BroadphaseReport(e->body, body);
+          }
+          if (!present && insert) BroadphasePush(grid, bucket, body, key);
+        }
+  }
+  if (reportPairs) {
+    for (BroadphaseEntry* e = grid->bigList; e; e = e->next) BroadphaseReport(e->body, body);
+    if (big)
+      for (BroadphaseEntry* e = grid->smallList; e; e = e->next) BroadphaseReport(e->body, body);
+  }
+  if (insert) BroadphasePush(grid, big ? &grid->bigList : &grid->smallList, body, 0);
+}
+
+void BroadphaseGrid_Query(BroadphaseGrid* grid, const Aabb& box, BodyList* list) {
+  if (Broadphase_BoxTooLarge(box)) return;
+  BroadphaseVisit(grid, box, [&](BroadphaseEntry* e) {
+    BroadphaseTestEntry(e, box, list);
+    return false;
+  });
+}
+
+bool BroadphaseGrid_AnyShapeOverlap(BroadphaseGrid* grid, const OrientedBox& obb, int32_t skipBodyId) {
+  Aabb box;
+  Bounds_FromOrientedBox(obb, &box);
+  if (Broadphase_BoxTooLarge(box)) return false;
+  return BroadphaseVisit(grid, box, [&](BroadphaseEntry* e) {
+    const PhysicsBody* b = e->body;
+    if (b->id == skipBodyId || (b->flags & kBodyDisabled) || !b->shape) return false;
+    OrientedBox other;
+    other.halfExtents = Vec4_FromVec3(b->shape->halfExtents);
+    other.centre = b->centre;
+    for (int k = 0; k < 3; ++k) other.axes[k] = b->rows[k];
+    return Obb_Overlaps(obb, other);
+  });
+}
+
+void BroadphaseGrid_ReportDrops(BroadphaseGrid* grid) {
+  if (grid->droppedThisFill == 0 || grid->dropReported) return;
+  grid->dropReported = 1;
+  Console_PrintfNarrow("Physics: the %s broadphase grid is full (%u entries); %u entries dropped, their bodies "
+                       "make no pairs",
+                       grid->name, kBroadphaseEntryLimit, grid->droppedThisFill);
+}
+
+void Broadphase_SetPairReporter(BroadphasePairReporter reporter) {
+  g_broadphaseReporter = reporter ? reporter : &BroadphaseDefaultReporter;
+}
+
+void Physics_ClearBroadphaseGrids() {
+  for (uint32_t i = 0; i < kBroadphaseGridCount; ++i) {
+    BroadphaseGrid* g = Broadphase_Grid(BroadphaseGridId(i));
+    BroadphaseGrid_Clear(g);
+    g->droppedThisLevel = 0;
+    g->dropReported = 0;
+  }
+  Physics_World()->staticGridDirty = 1;
+}
+
+void Physics_RebuildStaticBroadphase() {
+  PhysicsWorld* w = Physics_World();
+  if (!w->staticGridDirty) return;
+  w->staticGridDirty = 0;
+  BroadphaseGrid* grid = Broadphase_Grid(kBroadphaseStatic);
+  BroadphaseGrid_Clear(grid);
+  for (PhysicsBody* b = w->staticBodies.head; b; b = b->next) {
+    if (!b->shape) {
+      b->flags |= kBodyDisabled;
+      continue;
+    }
+    if (b->flags & kBodyDisabled) continue;
+    BroadphaseGrid_InsertBody(grid, b, b->box, false, true);
+  }
+  BroadphaseGrid_ReportDrops(grid);
+}
+
+void Physics_CollectBodiesInBoxScan(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
+                                    bool dynamic) {
+  if (kinematic) BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseKinematic), box, list);
+  if (!keyframed && !dynamic) return;
+  if (Broadphase_BoxTooLarge(box)) return;
+  for (PhysicsBody* b = Physics_World()->dynamicBodies.head; b; b = b->next) {
+    if (b->flags & kBodyDisabled) continue;
+    const bool isKeyframed = (b->flags & kBodyKeyframed) != 0;
+    if (!(keyframed && dynamic)) {
+      if (keyframed && !isKeyframed) continue;
+      if (dynamic && isKeyframed) continue;
+    }
+    if (BroadphaseBoxesOverlap(box, b->box)) BodyList_Add(list, b);
+  }
+}
+
+void Physics_CollectBodiesInBox(BodyList* list, const Aabb& box, bool kinematic, bool keyframed, bool dynamic) {
+  if (keyframed || dynamic) BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseDynamic), box, list);
+  if (!(kinematic && keyframed && dynamic)) {
+    if (!keyframed) BroadphaseRemoveIf(list, &BroadphaseIsKeyframed);
+    if (!dynamic) BroadphaseRemoveIf(list, &BroadphaseIsPlainDynamic);
+    if (!kinematic) BroadphaseRemoveIf(list, &BroadphaseIsKinematic);
+  }
+  if (kinematic) BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseKinematic), box, list);
+}
+
+void Physics_CollectBodiesForSweep(BodyList* list, const Aabb& box, bool staticBodies, bool kinematic,
+                                   bool keyframed, bool dynamic) {
+  BodyList_Free(list);
+  if (staticBodies) {
+    Physics_RebuildStaticBroadphase();
+    BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseStatic), box, list);
+  }
+  if (Physics_World()->dynamicGridValid)
+    Physics_CollectBodiesInBox(list, box, kinematic, keyframed, dynamic);
+  else
+    Physics_CollectBodiesInBoxScan(list, box, kinematic, keyframed, dynamic);
+}
+
+void Physics_CollectSolverCandidates(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
+                                     bool flagged) {
+  BodyList_Free(list);
+  if (kinematic) BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseKinematic), box, list);
+  Physics_RebuildStaticBroadphase();
+  BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseStatic), box, list);
+  if (!keyframed && !flagged) return;
+  if (Broadphase_BoxTooLarge(box)) return;
+  for (PhysicsBody* b = Physics_World()->dynamicBodies.head; b; b = b->next) {
+    if (b->flags & (kBodyDisabled | kBodyNotInGrid)) continue;
+    if (b->flags & kBodyKeyframed) {
+      if (!keyframed) continue;
+    } else if (!flagged || !(b->flags & kBodyFlagged)) {
+      continue;
+    }
+    if (BroadphaseBoxesOverlap(box, b->box)) BodyList_Add(list, b);
+  }
+}
+
+void BodyList_Free(BodyList* list) {
+  BodyListNode* n = list->head;
+  while (n) {
+    BodyListNode* next = n->next;
+    Heap_Free(n);
+    n = next;
+  }
+  list->head = nullptr;
+}
+
+bool BodyList_Contains(const BodyList* list, const PhysicsBody* body) {
+  for (const BodyListNode* n = list->head; n; n = n->next)
+    if (n->body == body) return true;
+  return false;
+}
+
+bool BodyList_Add(BodyList* list, PhysicsBody* body) {
+  if (BodyList_Contains(list, body)) return true;
+  BodyListNode* n = static_cast<BodyListNode*>(Heap_Alloc(sizeof(BodyListNode)));
+  if (!n) return false;
+  n->body = body;
+  n->next = list->head;
+  list->head = n;
+  return true;
+}
+
+uint32_t BodyList_Count(const BodyList* list) {
+  uint32_t c = 0;
+  for (const BodyListNode* n = list->head; n; n = n->next) ++c;
+  return c;
+}
+
+void Broadphase_InstallAreaEffectQuery() { AreaEffect_SetBroadphase(&g_broadphaseAreaQuery); }

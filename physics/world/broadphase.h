@@ -1,0 +1,106 @@
+// The three hashed uniform grids of body boxes (static, kinematic,
+// dynamic). Inserting a body can report every pair of bodies whose boxes
+// share a cell; queries collect the bodies whose boxes overlap a box.
+//
+//   BroadphaseGrid* g = Broadphase_Grid(kBroadphaseDynamic);
+//   BroadphaseGrid_Clear(g);
+//   BroadphaseGrid_InsertBody(g, body, body->box, true, true);
+//   BodyList found;
+//   BroadphaseGrid_Query(g, box, &found);
+//   BodyList_Free(&found);
+#pragma once
+#include <cstdint>
+
+#include "foundation/math/aabb.h"
+
+struct PhysicsBody;
+
+constexpr uint32_t kBroadphaseBuckets = 511;
+constexpr uint32_t kBroadphaseArenaSize = 0x20000;
+constexpr uint32_t kBroadphaseEntrySize = 24;
+// Entries one grid holds between clears; later requests of the fill are
+// dropped (and counted).
+constexpr uint32_t kBroadphaseEntryLimit = 5461;
+constexpr uint32_t kBroadphaseMaxCells = 16;
+constexpr float kBroadphaseMaxExtent = 257.0f;
+constexpr float kBroadphaseCellScale = 0.125f;
+
+enum BroadphaseGridId : uint32_t {
+  kBroadphaseStatic = 0,
+  kBroadphaseKinematic = 1,
+  kBroadphaseDynamic = 2,
+  kBroadphaseGridCount = 3,
+};
+
+struct BroadphaseEntry {
+  PhysicsBody* body;
+  BroadphaseEntry* next;
+  uint32_t key;  // 0 in the big and small lists
+};
+static_assert(sizeof(BroadphaseEntry) == kBroadphaseEntrySize);
+
+struct BroadphaseGrid {
+  BroadphaseEntry* cells[kBroadphaseBuckets];
+  BroadphaseEntry* bigList;    // bodies covering more than 16 cells
+  BroadphaseEntry* smallList;  // one more entry per body that is in cells
+  uint32_t cursor;             // bytes handed out since the last clear
+  uint8_t* arena;              // kBroadphaseArenaSize bytes
+  float scale;
+  // Entries dropped because the arena was full: since the last clear, and
+  // since the last level reset (reported once per level).
+  uint32_t droppedThisFill;
+  uint32_t droppedThisLevel;
+  uint8_t dropReported;
+  const char* name;
+};
+
+struct BodyListNode {
+  PhysicsBody* body;
+  BodyListNode* next;
+};
+// Newest first, never a body twice.
+struct BodyList {
+  BodyListNode* head = nullptr;
+};
+
+BroadphaseGrid* Broadphase_Grid(BroadphaseGridId id);
+// Saturating cell index of a coordinate, truncated toward zero.
+int32_t Broadphase_CellIndex(float v, float scale);
+uint32_t Broadphase_CellKey(int32_t x, int32_t y, int32_t z);
+// Larger than 257 units on an axis, or NaN.
+bool Broadphase_BoxTooLarge(const Aabb& box);
+
+void BroadphaseGrid_Clear(BroadphaseGrid* grid);
+void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aabb& box, bool reportPairs,
+                               bool insert);
+void BroadphaseGrid_Query(BroadphaseGrid* grid, const Aabb& box, BodyList* list);
+struct OrientedBox;
+bool BroadphaseGrid_AnyShapeOverlap(BroadphaseGrid* grid, const OrientedBox& box, int32_t skipBodyId);
+// Prints the drops of the grid's last fill on the console, once per level.
+void BroadphaseGrid_ReportDrops(BroadphaseGrid* grid);
+
+// Where reported pairs go (first = smaller id). The default hands them to
+// BodyPair_Get; tests record them.
+using BroadphasePairReporter = void (*)(PhysicsBody* first, PhysicsBody* second);
+void Broadphase_SetPairReporter(BroadphasePairReporter reporter);  // null: the default
+
+// Empties the three grids and marks the static grid for rebuild (level
+// clear of the entity manager, world reset). Also starts a new level for
+// the drop report.
+void Physics_ClearBroadphaseGrids();
+void Physics_RebuildStaticBroadphase();
+void Physics_CollectBodiesInBox(BodyList* list, const Aabb& box, bool kinematic, bool keyframed, bool dynamic);
+void Physics_CollectBodiesInBoxScan(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
+                                    bool dynamic);
+void Physics_CollectBodiesForSweep(BodyList* list, const Aabb& box, bool staticBodies, bool kinematic,
+                                   bool keyframed, bool dynamic);
+void Physics_CollectSolverCandidates(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
+                                     bool flagged);
+void BodyList_Free(BodyList* list);
+bool BodyList_Contains(const BodyList* list, const PhysicsBody* body);
+// Adds the body at the head unless present; false when out of memory.
+bool BodyList_Add(BodyList* list, PhysicsBody* body);
+uint32_t BodyList_Count(const BodyList* list);
+
+// The area effects' query: owners of the bodies whose boxes overlap.
+void Broadphase_InstallAreaEffectQuery();

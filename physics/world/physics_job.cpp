@@ -1,0 +1,64 @@
+#include "physics/world/physics_job.h"
+
+#include <new>
+
+#include "foundation/memory/heap.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/world/physics_world.h"
+
+namespace {
+void* PhysicsJobSuccessor(PhysicsJobKind kind, void* item) {
+  if (kind == kPhysicsJobBodyList) return static_cast<PhysicsBody*>(item)->next;
+  return static_cast<PhysicsIsland*>(item)->next;
+}
+}  // namespace
+
+PhysicsJob::PhysicsJob(PhysicsJobKind k, Callback cb) : kind(k), callback(cb) {
+  parallelism = 0;  // every worker
+}
+
+PhysicsJob::~PhysicsJob() { Job_WaitBeforeDestroy(this); }
+
+void PhysicsJob::Prepare() { done.store(0, std::memory_order_relaxed); }
+
+void PhysicsJob::Run() {
+  while (!done.load(std::memory_order_acquire) && !TaskSystem_IsShuttingDown()) {
+    uint64_t top = head.load(std::memory_order_acquire);
+    if (top == 0) {
+      done.store(1, std::memory_order_release);
+      break;
+    }
+    // The lists are not changed while the job runs, so the successor read
+    // from a head that another runner has just taken is still its successor
+    // and the swap below fails for this runner.
+    void* item = reinterpret_cast<void*>(uintptr_t(top));
+    void* successor = PhysicsJobSuccessor(kind, item);
+    if (head.compare_exchange_weak(top, uint64_t(uintptr_t(successor)), std::memory_order_acq_rel,
+                                   std::memory_order_acquire))
+      callback(item, successor);
+  }
+}
+
+PhysicsJob* PhysicsJob_Create(PhysicsJobKind kind, PhysicsJob::Callback callback) {
+  void* mem = Heap_Alloc(sizeof(PhysicsJob));
+  if (!mem) return nullptr;
+  return new (mem) PhysicsJob(kind, callback);
+}
+
+void PhysicsJob_Destroy(PhysicsJob* job) {
+  if (!job) return;
+  job->~PhysicsJob();
+  Heap_Free(job);
+}
+
+void PhysicsJob_Submit(PhysicsJob* job, void* first) {
+  if (!job) return;
+  job->head.store(uint64_t(uintptr_t(first)), std::memory_order_release);
+  TaskSystem_Submit(job);
+}
+
+void PhysicsJob_Wait(PhysicsJob* job) {
+  if (!job) return;
+  Job_Wait(job);
+  job->done.store(1, std::memory_order_release);
+}

@@ -1,0 +1,385 @@
+#include "physics/world/physics_world.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+#include "app/console.h"
+#include "foundation/memory/heap.h"
+#include "foundation/time/clock.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/world/broadphase.h"
+#include "physics/world/physics_job.h"
+#include "physics/world/physics_pending.h"
+
+namespace {
+PhysicsWorld g_physicsWorld;
+alignas(16) uint8_t g_physicsIslandArena[kPhysicsIslandArenaSize];
+
+void* WorldArenaTake(uint32_t size) {
+  PhysicsWorld& w = g_physicsWorld;
+  if (!w.islandArenaCursor || uint64_t(w.islandArenaEnd - w.islandArenaCursor) < size) return nullptr;
+  void* p = w.islandArenaCursor;
+  w.islandArenaCursor += size;
+  std::memset(p, 0, size);
+  return p;
+}
+
+void WorldSetClock() {
+  PhysicsWorld& w = g_physicsWorld;
+  w.stepsThisFrame = 1.0f;
+  w.stepLength = kPhysicsStepLength;
+  w.accumulator = 0.0f;
+  w.stepCounter = 0;
+}
+
+bool WorldBoxesOverlap(const Aabb& a, const Aabb& b) {
+  return a.minX <= b.maxX && a.maxX >= b.minX && a.minY <= b.maxY && a.maxY >= b.minY && a.minZ <= b.maxZ &&
+         a.maxZ >= b.minZ;
+}
+
+bool WorldIslandOverlaps(const PhysicsIsland* island, const Aabb& box) {
+  for (const PhysicsIslandBodyNode* n = island->bodies; n; n = n->next)
+    if (WorldBoxesOverlap(n->body->box, box)) return true;
+  return false;
+}
+
+template <class Node>
+void WorldAppend(Node** into, Node** from) {
+  Node** end = into;
+  while (*end) end = &(*end)->next;
+  *end = *from;
+  *from = nullptr;
+}
+
+// The frame pre-pass: frame pools, touch state, the static and kinematic
+// grids, carriers, then the keyframed islands and their job.
+void WorldFramePrePass() {
+  PhysicsWorld& w = g_physicsWorld;
+  w.framePrePasses++;
+  ImpactEvents_FreePool();
+  TouchPools_Release();
+  for (PhysicsBody* b = w.dynamicBodies.head; b; b = b->next) {
+    b->touched = nullptr;
+    b->touchPoints = nullptr;
+    b->flags &= ~kBodyImpactReported;
+  }
+  Physics_RebuildStaticBroadphase();
+  BroadphaseGrid* kin = Broadphase_Grid(kBroadphaseKinematic);
+  BroadphaseGrid_Clear(kin);
+  for (PhysicsBody* b = w.kinematicBodies.head; b; b = b->next) {
+    const bool supported = (b->flags & kBodySupported) != 0;
+    b->flags &= ~(kBodyTouched | kBodyTouchNoted | kBodySupportedByContact | kBodySupportedLastFrame | kBodySupported);
+    if (supported) b->flags |= kBodySupportedLastFrame;
+    b->touched = nullptr;
+    b->touchPoints = nullptr;
+    b->flags &= ~kBodyImpactReported;
+    if (!b->shape) {
+      b->flags |= kBodyDisabled;
+      continue;
+    }
+    if (!(b->flags & (kBodyDisabled | kBodyNotInGrid))) BroadphaseGrid_InsertBody(kin, b, b->box, false, true);
+  }
+  BroadphaseGrid_ReportDrops(kin);
+  CarrierFrame_AdvanceAll();
+  PhysicsIsland_ResetArena();
+  w.stepsThisFrame = std::floor(w.accumulator / w.stepLength);
+
+  Physics_BuildKeyframedIslands();
+  PhysicsJob_Submit(w.keyframedJob, w.islands);
+  PhysicsJob_Wait(w.keyframedJob);
+}
+
+void WorldDynamicGridPass() {
+  PhysicsWorld& w = g_physicsWorld;
+  BroadphaseGrid* st = Broadphase_Grid(kBroadphaseStatic);
+  BroadphaseGrid* kin = Broadphase_Grid(kBroadphaseKinematic);
+  BroadphaseGrid* dyn = Broadphase_Grid(kBroadphaseDynamic);
+  for (PhysicsBody* b = w.dynamicBodies.head; b; b = b->next) {
+    if (b->flags & kBodyDisabled) continue;
+    BroadphaseGrid_InsertBody(st, b, b->box, true, false);
+    if (!(b->flags & kBodyNoKinematicPairs)) BroadphaseGrid_InsertBody(kin, b, b->box, true, false);
+    if (!(b->flags & kBodyNotInGrid)) BroadphaseGrid_InsertBody(dyn, b, b->box, true, true);
+    if (!b->island && !(b->flags & kBodyAsleep)) {
+      PhysicsIsland* island = PhysicsIsland_Create();
+      if (island) PhysicsIsland_AddBody(island, b);
+    }
+  }
+  BroadphaseGrid_ReportDrops(dyn);
+}
+
+void WorldRunStep() {
+  PhysicsWorld& w = g_physicsWorld;
+  w.accumulator -= w.stepLength;
+  w.stepCounter++;
+  w.stepsTaken++;
+  StepHooks_RunAll();
+  StepListeners_Run();
+  w.gravityStepScalar = w.gravityMagnitude * w.stepLength * w.stepLength;
+  const float g = w.gravityStepScalar;
+  w.gravityPerStep = Vec4{w.gravityDirection.x * g, w.gravityDirection.y * g, w.gravityDirection.z * g, 0.0f};
+
+  PhysicsJob_Submit(w.bodyJob, w.dynamicBodies.head);
+  RagdollJob_Start();
+  PhysicsIsland_ResetArena();
+  BroadphaseGrid_Clear(Broadphase_Grid(kBroadphaseDynamic));
+  w.dynamicGridValid = 0;
+  PhysicsJob_Wait(w.bodyJob);
+
+  Constraints_Step();
+  WorldDynamicGridPass();
+  RagdollJob_Wait();
+  Ragdolls_BroadphasePass();
+
+  w.dynamicGridValid = 1;
+  BodyPairs_PruneStale(w.stepCounter);
+  w.dynamicGridValid = 0;
+
+  PhysicsJob_Submit(w.islandJob, w.islands);
+  PhysicsJob_Wait(w.islandJob);
+
+  for (PhysicsBody* b = w.dynamicBodies.head; b; b = b->next)
+    if (!(b->flags & (kBodyDisabled | kBodyStatic | kBodyKinematic | kBodyKeyframed))) PhysicsBody_UpdateSleep(b);
+  w.firstStepOfFrame = 0;
+}
+
+void WorldDestroyJobs() {
+  PhysicsWorld& w = g_physicsWorld;
+  PhysicsJob_Destroy(w.bodyJob);
+  PhysicsJob_Destroy(w.islandJob);
+  PhysicsJob_Destroy(w.keyframedJob);
+  w.bodyJob = w.islandJob = w.keyframedJob = nullptr;
+}
+
+// The body pool, handles, pairs and pools: shared by reset and shutdown.
+void WorldReleaseContents() {
+  PhysicsWorld& w = g_physicsWorld;
+  WorldCollision_Free();
+  BodyPool_Clear();
+  TouchPools_Release();
+  BodyPairs_FreeAll();
+  RagdollPool_Reset();
+  StepHooks_Clear();
+  HandlePool_Clear();
+  CarrierFrame_FreeAll();
+  ConstraintPools_Reset();
+  ImpactEvents_FreePool();
+  w.islands = nullptr;
+  PhysicsIsland_ResetArena();
+}
+}  // namespace
+
+PhysicsWorld* Physics_World() { return &g_physicsWorld; }
+
+void Physics_BuildKeyframedIslands() {
+  PhysicsWorld& w = g_physicsWorld;
+  const float timeScale = Physics_GetTimeScale();
+  for (PhysicsBody* b = w.dynamicBodies.head; b; b = b->next) {
+    if (!(b->flags & kBodyKeyframed)) continue;
+    if (!b->shape) {
+      b->flags |= kBodyDisabled;
+      continue;
+    }
+    if (b->flags & kBodyDisabled) continue;
+    PhysicsIsland* island = PhysicsIsland_Create();
+    if (island && !PhysicsIsland_AddBody(island, b)) island = nullptr;
+    if (b->flags & kBodyGravity) {
+      const Vec4 dir = (b->flags & kBodyOwnGravity) ? b->ownGravity : w.gravityDirection;
+      const float s = w.gravityMagnitude * b->gravityScale * w.stepsThisFrame * w.stepLength * timeScale;
+      b->freeVelocity.x += dir.x * s;
+      b->freeVelocity.y += dir.y * s;
+      b->freeVelocity.z += dir.z * s;
+    } else if (b->flags & kBodyTakesTurns) {
+      b->freeVelocity = Vec4{0, 0, 0, 0};
+    }
+    PhysicsBody_GrowKeyframedBounds(b);
+    if (!island) continue;  // arena exhausted: the body stays out this step
+    // Older islands touching this body absorb its island, the merged island
+    // moving on toward the oldest.
+    PhysicsIsland* current = island;
+    for (PhysicsIsland* older = island->next; older; older = older->next) {
+      if (older->bodies && WorldIslandOverlaps(older, b->box)) {
+        PhysicsIsland_Merge(older, current);
+        current = older;
+      }
+    }
+  }
+}
+
+void Physics_AssertOutsideStep() {
+  assert(!g_physicsWorld.inStep && "physics handles and queries must not be used while the world steps");
+}
+
+void Physics_Init() {
+  PhysicsWorld& w = g_physicsWorld;
+  SolverWorkspace_InitPool();
+  ConstraintPools_Init();
+  RagdollJob_Create();
+  w.accumulator = 0.0f;
+  w.gravityMagnitude = kPhysicsDefaultGravity;
+  w.gravityDirection = Vec4{0, 1, 0, 0};
+  w.stepLength = kPhysicsStepLength;
+  w.timeScale = 1.0f;
+  w.stepCounter = 0;
+  w.stepsThisFrame = 1.0f;
+  w.staticGridDirty = 1;
+  w.dynamicGridValid = 0;
+  w.immediateMode = 0;
+  w.inStep = 0;
+  w.islands = nullptr;
+  w.islandArenaBegin = g_physicsIslandArena;
+  w.islandArenaEnd = g_physicsIslandArena + kPhysicsIslandArenaSize;
+  w.islandArenaCursor = w.islandArenaBegin;
+  w.frameQueryCount = 0;
+  w.stepsTaken = 0;
+  w.framePrePasses = 0;
+  w.ragdollPostStepPasses = 0;
+  WorldDestroyJobs();
+  w.bodyJob = PhysicsJob_Create(kPhysicsJobBodyList, &PhysicsJob_IntegrateBody);
+  w.islandJob = PhysicsJob_Create(kPhysicsJobIslandList, &Solver_SolveIsland);
+  w.keyframedJob = PhysicsJob_Create(kPhysicsJobIslandList, &PhysicsJob_AdvanceKeyframedGroup);
+}
+
+void Physics_Reset() {
+  WorldReleaseContents();
+  WorldSetClock();
+  Physics_ClearBroadphaseGrids();
+  StepListeners_DeleteAll();
+}
+
+void Physics_Shutdown() {
+  WorldReleaseContents();
+  StepListeners_DeleteAll();
+  RagdollJob_Destroy();
+  RagdollDefinitions_Destroy();
+  SolverWorkspace_FreePool();
+  WorldDestroyJobs();
+  Console_PrintfNarrow("Physics: %u steps taken", uint32_t(g_physicsWorld.stepsTaken));
+}
+
+void Physics_Update() {
+  PhysicsWorld& w = g_physicsWorld;
+  const FrameClock& clock = FrameClock_Get();
+  float scale = clock.paused ? 0.0f : clock.timeScale;
+  if (scale > 1.0f) scale = 1.0f;
+  w.timeScale = scale;
+  float dt = clock.gameDelta;
+  // Steps follow real time; the scale slows the motion inside each step.
+  if (scale > 0.0f) dt /= scale;
+  if (scale >= kPhysicsMinTime && dt >= kPhysicsMinTime) {
+    w.accumulator += dt;
+    w.stepLength = kPhysicsStepLength;
+    Physics_Step();
+  }
+}
+
+void Physics_Step() {
+  PhysicsWorld& w = g_physicsWorld;
+  w.inStep = 1;
+  while (w.accumulator > float(kPhysicsMaxStepsPerFrame) * w.stepLength) w.accumulator -= w.stepLength;
+  w.frameQueryCount = 0;
+  w.firstStepOfFrame = 1;
+  if (w.accumulator >= w.stepLength) WorldFramePrePass();
+  while (w.accumulator >= w.stepLength) WorldRunStep();
+  w.ragdollPostStepPasses++;
+  Ragdolls_PostStep();
+  w.inStep = 0;
+}
+
+float Physics_GetTimeScale() { return g_physicsWorld.immediateMode ? 1.0f : g_physicsWorld.timeScale; }
+
+void Physics_ResetGravity() { g_physicsWorld.gravityMagnitude = kPhysicsDefaultGravity; }
+
+void Physics_SetImmediateMode(bool on) { g_physicsWorld.immediateMode = on ? 1 : 0; }
+
+PhysicsIsland* PhysicsIsland_Create() {
+  PhysicsIsland* island = static_cast<PhysicsIsland*>(WorldArenaTake(sizeof(PhysicsIsland)));
+  if (!island) return nullptr;
+  island->next = g_physicsWorld.islands;
+  g_physicsWorld.islands = island;
+  return island;
+}
+
+bool PhysicsIsland_AddBody(PhysicsIsland* island, PhysicsBody* body) {
+  PhysicsIslandBodyNode* n = static_cast<PhysicsIslandBodyNode*>(WorldArenaTake(sizeof(PhysicsIslandBodyNode)));
+  if (!n) return false;
+  n->body = body;
+  n->next = island->bodies;
+  island->bodies = n;
+  body->island = island;
+  return true;
+}
+
+void PhysicsIsland_ResetArena() {
+  PhysicsWorld& w = g_physicsWorld;
+  w.islandArenaCursor = w.islandArenaBegin;
+  w.islands = nullptr;
+}
+
+void PhysicsIsland_Merge(PhysicsIsland* into, PhysicsIsland* from) {
+  if (into == from) return;
+  for (PhysicsIslandBodyNode* n = from->bodies; n; n = n->next) n->body->island = into;
+  for (PhysicsIslandRagdollNode* n = from->ragdolls; n; n = n->next) RagdollInstance_SetIsland(n->ragdoll, into);
+  WorldAppend(&into->bodies, &from->bodies);
+  WorldAppend(&into->ragdolls, &from->ragdolls);
+  WorldAppend(&into->listA, &from->listA);
+  WorldAppend(&into->listB, &from->listB);
+  // Merge the two key-ordered lists; on equal keys `into` comes first.
+  PhysicsIslandEntry* a = into->ordered;
+  PhysicsIslandEntry* b = from->ordered;
+  PhysicsIslandEntry* merged = nullptr;
+  PhysicsIslandEntry** tail = &merged;
+  while (a && b) {
+    if (b->key < a->key) {
+      *tail = b;
+      b = b->next;
+    } else {
+      *tail = a;
+      a = a->next;
+    }
+    tail = &(*tail)->next;
+  }
+  *tail = a ? a : b;
+  into->ordered = merged;
+  from->ordered = nullptr;
+  into->flags |= from->flags;
+}
+
+void PhysicsJob_IntegrateBody(void* item, void*) {
+  PhysicsBody* b = static_cast<PhysicsBody*>(item);
+  const PhysicsWorld& w = g_physicsWorld;
+  b->island = nullptr;
+  if (b->flags & kBodyKeyframed) return;
+  if (!b->shape) b->flags |= kBodyDisabled;
+  if (b->flags & kBodyDisabled) return;
+  b->flags &= ~kBodyKeptAwake;
+  if (b->flags & kBodyAsleep) return;
+  if (b->flags & kBodyGravity) {
+    if (b->flags & kBodyOwnGravity) {
+      const float s = w.gravityStepScalar * b->gravityScale;
+      b->drivenVelocity.x += b->ownGravity.x * s;
+      b->drivenVelocity.y += b->ownGravity.y * s;
+      b->drivenVelocity.z += b->ownGravity.z * s;
+    } else {
+      b->drivenVelocity.x += b->gravityScale * w.gravityPerStep.x;
+      b->drivenVelocity.y += b->gravityScale * w.gravityPerStep.y;
+      b->drivenVelocity.z += b->gravityScale * w.gravityPerStep.z;
+    }
+  }
+  PhysicsBody_Integrate(b);
+  b->drivenVelocity = Vec4{0, 0, 0, 0};
+}
+
+void PhysicsJob_AdvanceKeyframedGroup(void* item, void*) {
+  PhysicsIsland* island = static_cast<PhysicsIsland*>(item);
+  for (PhysicsIslandBodyNode* n = island->bodies; n; n = n->next) {
+    PhysicsBody* b = n->body;
+    if (!b->shape) {
+      b->flags |= kBodyDisabled;
+      continue;
+    }
+    if (b->flags & kBodyDisabled) continue;
+    b->island = nullptr;
+    PhysicsBody_MoveKeyframed(b);
+  }
+}
