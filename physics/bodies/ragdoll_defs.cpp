@@ -266,7 +266,8 @@ bool RagdollDef_Read(RagdollDef* def, ChunkReader* reader, uint32_t version) {
   }
   // Ordered by the smaller bone index (the settled-joint bits of a ragdoll
   // follow this order); equal keys keep no particular order.
-  if (def->jointCount > 1) std::qsort(def->joints, def->jointCount, sizeof(RagdollJointDef), &RagdollCompareJointsForSort);
+  if (def->jointCount > 1)
+    std::qsort(def->joints, def->jointCount, sizeof(RagdollJointDef), &RagdollCompareJointsForSort);
   return true;
 }
 

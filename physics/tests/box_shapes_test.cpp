@@ -59,8 +59,12 @@ class BoxShapesTest : public ::testing::Test {
     }
     ASSERT_TRUE(Blueprint_Exists(kBoxShapeBlueprintKey));
   }
-  static AttribWriterEntry F(uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); }
-  static AttribWriterEntry I(uint32_t key, int32_t v) { return AttribWriterEntry::Make(key, AttribWriterValue::Int(v)); }
+  static AttribWriterEntry F(uint32_t key, float v) {
+    return AttribWriterEntry::Make(key, AttribWriterValue::Float(v));
+  }
+  static AttribWriterEntry I(uint32_t key, int32_t v) {
+    return AttribWriterEntry::Make(key, AttribWriterValue::Int(v));
+  }
 
   int64_t live_ = 0;
 };
