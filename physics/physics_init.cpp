@@ -3,6 +3,8 @@
 #include "app/engine.h"
 #include "entity/manager/entity_manager_hooks.h"
 #include "foundation/tasks/stage_list.h"
+#include "physics/bodies/ragdoll_defs.h"
+#include "physics/characters/box_shapes.h"
 #include "physics/world/broadphase.h"
 #include "physics/world/physics_world.h"
 
@@ -20,4 +22,6 @@ void Physics_Install() {
   Engine_AddStep(kEnginePhaseShutdown, 0, "Physics_Shutdown", &Physics_Shutdown);
   // A level clear empties the grids before the entities go.
   EntityManager_SetHook(kEntityManagerHookClearBroadphase, &Physics_ClearBroadphaseGrids);
+  RagdollDefs_Install();
+  BoxShapeCache_InstallEngineSteps();
 }

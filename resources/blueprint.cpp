@@ -399,8 +399,9 @@ bool BlueprintCurveMap_Add(BlueprintCurveMap* map, BlueprintCurveProperty* prope
 bool BlueprintCurveMap_Read(BlueprintCurveMap* map, ChunkReader* stream) {
   const uint32_t count = ReadU32(stream);
   if (stream->state == kChunkFailed) return false;
-  // key, kind, and a record of at least a header and a sample count.
-  if (uint64_t(count) * 16 > ChunkReader_BytesAvailable(stream)) {
+  // At least a key and a kind per entry (an entry of an unknown kind has
+  // nothing more).
+  if (uint64_t(count) * 8 > ChunkReader_BytesAvailable(stream)) {
     Console_PrintfNarrow("Blueprint curves: %u curves do not fit in the chunk", count);
     return false;
   }
@@ -408,8 +409,12 @@ bool BlueprintCurveMap_Read(BlueprintCurveMap* map, ChunkReader* stream) {
     const uint32_t key = ReadU32(stream);
     const uint32_t kind = ReadU32(stream);
     if (stream->state == kChunkFailed) return false;
-    // An unknown kind has no known length: the rest of the section cannot be
-    // found, so reading stops here.
+    // An entry of an unknown kind creates nothing and stores no curve data:
+    // the next entry follows its kind word.
+    if (kind < kBlueprintCurve_Float || kind > kBlueprintCurve_Vec4) {
+      Console_PrintfNarrow("Blueprint curves: curve %08x of unknown kind %u is left out", key, kind);
+      continue;
+    }
     BlueprintCurveProperty* p = BlueprintCurve_Create(kind, stream);
     if (!p) return false;
     if (!BlueprintCurveMap_Add(map, p, key)) {

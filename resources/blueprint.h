@@ -66,8 +66,11 @@ struct BlueprintCurveMap;
 // still owns the refused one).
 bool BlueprintCurveMap_Add(BlueprintCurveMap* map, BlueprintCurveProperty* property, uint32_t key);
 // Reads a curve section: u32 count, then per curve u32 property key, u32 kind
-// and the curve record. False when the section is refused (a count the chunk
-// cannot hold, an unknown kind, a bad curve record): the curves read so far
+// and the curve record; an entry of an unknown kind has no record and
+// creates nothing (the next entry follows its kind word). A key already
+// present keeps its first curve (the later one is destroyed). False when
+// the section is refused (a count the chunk cannot hold, a bad curve
+// record): the curves read so far
 // stay, and the stream stands inside the section, so the caller stops
 // reading the chunk.
 bool BlueprintCurveMap_Read(BlueprintCurveMap* map, ChunkReader* stream);

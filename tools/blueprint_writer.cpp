@@ -149,7 +149,8 @@ void BlueprintWriter_WriteBody(ChunkBuilder& b, uint32_t bodyVersion, bool withN
       for (const BlueprintWriterCurve& c : bp.curves) {
         b.U32(c.key);
         b.U32(c.kind);
-        CurveWriter_Write(b, c.record);
+        // Entries of an unknown kind carry no curve record.
+        if (c.kind >= 1 && c.kind <= 4) CurveWriter_Write(b, c.record);
       }
     }
   }

@@ -77,7 +77,7 @@ void CurveWriter_Write(ChunkBuilder& b, const CurveWriterRecord& record);
 
 struct BlueprintWriterCurve {
   uint32_t key = 0;
-  uint32_t kind = 1;  // 1 Curve, 2 Vec2Curve, 3 Vec3Curve, 4 Vec4Curve
+  uint32_t kind = 1;  // 1 Curve, 2 Vec2Curve, 3 Vec3Curve, 4 Vec4Curve; others: no record written
   CurveWriterRecord record;
 };
 

@@ -347,7 +347,8 @@ TEST_F(BlueprintTest, RefusedChunksStopWithoutHarm) {
   EXPECT_FALSE(Blueprint_Exists(BpHash("after")));
 
   // A set with more entries than a set can hold, a huge blueprint count and
-  // an unknown curve kind: refused, the file goes on to its end marker.
+  // a curve record that claims more samples than the chunk holds: refused,
+  // the file goes on to its end marker.
   Blueprints big(1);
   big[0].key = BpHash("big");
   big[0].properties = {Property("huge", nullptr, {}, 4)};
@@ -363,7 +364,7 @@ TEST_F(BlueprintTest, RefusedChunksStopWithoutHarm) {
   Blueprints odd(2);
   odd[0].key = BpHash("odd");
   odd[0].curves = {FloatCurve("a", {1}), FloatCurve("b", {2})};
-  odd[0].curves[0].kind = 9;
+  odd[0].curves[0].record.storedSampleCount = 0x7FFFFFFF;
   odd[1].key = BpHash("odd2");
   Load(3, false, odd);
   EXPECT_TRUE(Blueprint_Exists(BpHash("odd")));
@@ -374,13 +375,13 @@ TEST_F(BlueprintTest, RefusedChunksStopWithoutHarm) {
 }
 
 TEST_F(BlueprintTest, ARefusedCurveSectionKeepsTheSetsLinked) {
-  // Sets read whole, then a curve of unknown kind: the sets still inherit,
-  // the curve before it stays, and the chunk stops there.
+  // Sets read whole, then a curve record the chunk cannot hold: the sets
+  // still inherit, the curve before it stays, and the chunk stops there.
   Blueprints bps(2);
   bps[0].key = BpHash("bad curves");
   bps[0].properties = Sample()[0].properties;
   bps[0].curves = {FloatCurve("good", {1, 2}), FloatCurve("unknown", {3})};
-  bps[0].curves[1].kind = 7;
+  bps[0].curves[1].record.storedSampleCount = 0x7FFFFFFF;
   bps[1].key = BpHash("after");
   for (uint32_t version : {2u, 3u}) {
     SCOPED_TRACE(testing::Message() << "body version " << version);
@@ -393,6 +394,34 @@ TEST_F(BlueprintTest, ARefusedCurveSectionKeepsTheSetsLinked) {
     EXPECT_NE(Blueprint_FindCurve(BpHash("bad curves"), BpHash("good")), nullptr);
     EXPECT_EQ(Blueprint_FindCurveProperty(BpHash("bad curves"), BpHash("unknown")), nullptr);
     EXPECT_FALSE(Blueprint_Exists(BpHash("after")));
+  }
+}
+
+TEST_F(BlueprintTest, CurveEntriesOfUnknownKindAndDuplicateKeys) {
+  // An entry of kind 5 (or any kind outside 1 to 4) creates nothing and the
+  // next entry is read from the following word; a key met twice keeps its
+  // first curve and the refused one is freed (the fixture counts blocks).
+  Blueprints bps(2);
+  bps[0].key = BpHash("curves");
+  bps[0].curves = {FloatCurve("first", {1, 2}), FloatCurve("five", {9}), FloatCurve("first", {7, 7}),
+                   FloatCurve("after", {4}), FloatCurve("zero", {9})};
+  bps[0].curves[1].kind = 5;
+  bps[0].curves[4].kind = 0;
+  bps[1].key = BpHash("next");
+  for (uint32_t version : {2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "body version " << version);
+    Blueprints_ReleaseAll();
+    Load(version, true, bps);
+    const Curve* first = Blueprint_FindCurve(BpHash("curves"), BpHash("first"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_FLOAT_EQ(Curve_Evaluate(first, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(Curve_Evaluate(first, 1.0f), 2.0f);
+    EXPECT_EQ(Blueprint_FindCurveProperty(BpHash("curves"), BpHash("five")), nullptr);
+    EXPECT_EQ(Blueprint_FindCurveProperty(BpHash("curves"), BpHash("zero")), nullptr);
+    const Curve* after = Blueprint_FindCurve(BpHash("curves"), BpHash("after"));
+    ASSERT_NE(after, nullptr);
+    EXPECT_FLOAT_EQ(Curve_Evaluate(after, 0.5f), 4.0f);
+    EXPECT_TRUE(Blueprint_Exists(BpHash("next")));
   }
 }
 
