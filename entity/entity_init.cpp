@@ -6,6 +6,7 @@
 #include "entity/core/entity_globals.h"
 #include "entity/core/entity_registry.h"
 #include "entity/messages/message_types.h"
+#include "entity/volumes/volume.h"
 
 namespace {
 // The entity framework fills the engine's places for the class table, the
@@ -16,6 +17,7 @@ void EntityRegisterEngineClasses() {
   EntityRegistry_RegisterEngineClasses();
   EntityRegistry_InstallServices();
   Delivery_InstallRouteHooks();
+  Volumes_InstallService();
 }
 
 void EntityInitGuids() { EntityGuid_SetNextDynamic(kEntityGuidFirstDynamic); }
