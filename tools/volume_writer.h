@@ -58,3 +58,10 @@ struct RegionSetRecordWriter {
   std::vector<PackedBoxNodeRecord> treeNodes;
 };
 void RegionSetWriter_Write(ChunkBuilder& b, const RegionSetRecordWriter& set);
+
+// Seed inputs of the fuzz targets: volume records (with and without a
+// tree), region-set records, and packed trees (first byte 0: the two-child
+// 12-byte node form, 1: the signed-byte form).
+std::vector<std::vector<uint8_t>> VolumeWriter_FuzzSeeds();
+std::vector<std::vector<uint8_t>> RegionSetWriter_FuzzSeeds();
+std::vector<std::vector<uint8_t>> PackedTreeWriter_FuzzSeeds();
