@@ -227,11 +227,12 @@ bool PackedAabbTree_Write(const PackedAabbTree* t, ChunkWriter* w) {
   const float bounds[6] = {t->root.minX, t->root.maxX, t->root.minY, t->root.maxY, t->root.minZ, t->root.maxZ};
   ChunkWriter_WriteFloats6(w, bounds);
   if (t->nodeCount == 0) return w->state != kChunkFailed;
-  const uint32_t bytes = (t->nodeCount + 1) / 2 * 12;
+  const uint64_t bytes64 = (uint64_t(t->nodeCount) + 1) / 2 * 12;
+  if (!t->nodes || bytes64 > 0xFFFFFFFFull) return false;
+  const uint32_t bytes = uint32_t(bytes64);
   // Six bytes per node; an odd count ends with six bytes of no meaning.
   uint8_t tail[12] = {};
   const uint32_t full = t->nodeCount * 6;
-  if (!t->nodes) return false;
   if (w->Write(full, t->nodes) != full) return false;
   if (bytes > full && w->Write(bytes - full, tail) != bytes - full) return false;
   return w->state != kChunkFailed;
