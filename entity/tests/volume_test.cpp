@@ -149,7 +149,7 @@ TEST(Volume, OverlapTests) {
   EXPECT_FALSE(turned.IntersectsOrientedBox(far));
   EXPECT_TRUE(turned.IntersectsOrientedBox(near));  // 1.3 .. 2.3 meets the corner at 1.414
   EXPECT_FALSE(sphere.IntersectsOrientedBox(near));
-  EXPECT_TRUE(cyl.IntersectsOrientedBox(near) == false);
+  EXPECT_FALSE(cyl.IntersectsOrientedBox(near));
 
   Volume v;
   Volume_AddShape(&v, new VolumeSphere);

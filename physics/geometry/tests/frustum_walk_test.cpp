@@ -113,34 +113,24 @@ TEST_F(FrustumWalkTest, OcclusionIsRetestedOnlyAfterTheStamp) {
 
 TEST(FrustumWalk, BackwardChildIndexIsNotFollowedAndCapacityHolds) {
   FrustumWalkTest_SetPlanes(-1e30f);
-  // Node 1 points back at the root: followed, the walk would never end.
+  // Root: an inner slot to node 1 and three leaves; node 1: one leaf, an
+  // inner slot naming the root and one naming itself. Followed, either
+  // would keep the walk going for ever.
   Bvh4 t;
   t.nodes = Bvh4_AllocNodes(2);
   t.nodeCount = 2;
   const Aabb box{0, 1, 0, 1, 0, 1};
-  for (uint32_t k = 0; k < 4; ++k) Bvh4Node_SetBox(&t.nodes[0], k, box);
-  t.nodes[0].child[0] = 1u << 8;  // inner: node 1
+  for (uint32_t j = 0; j < 2; ++j)
+    for (uint32_t k = 0; k < 4; ++k) Bvh4Node_SetBox(&t.nodes[j], k, box);
+  t.nodes[0].child[0] = 1u << 8;
   t.nodes[0].child[1] = 1u | (7u << 8);
   t.nodes[0].child[2] = 1u | (8u << 8);
   t.nodes[0].child[3] = 1u | (9u << 8);
-  Bvh4Node_SetBox(&t.nodes[1], 0, box);
-  Bvh4Node_SetBox(&t.nodes[1], 1, box);
-  t.nodes[1].child[0] = 0u << 8 | 0u;  // empty
-  t.nodes[1].child[0] = 0;
+  t.nodes[1].child[0] = 0u;  // index 0 is no child
   t.nodes[1].child[1] = 1u | (3u << 8);
-  t.nodes[1].child[2] = 0;
-  Bvh4Node_SetBox(&t.nodes[1], 3, box);
+  t.nodes[1].child[2] = 1u << 8;  // itself
   t.nodes[1].child[3] = 0u;
   uint32_t slots[16];
-  EXPECT_EQ(Bvh4_CollectVisible(&t, slots, 16), 4u);
-  // Node 1's slot 0 now names node 0 (behind it): skipped.
-  Bvh4Node_SetBox(&t.nodes[1], 0, box);
-  t.nodes[1].child[0] = 0u;
-  t.nodes[1].child[3] = 0u;
-  t.nodes[0].child[0] = 1u << 8;
-  t.nodes[1].child[2] = 0;
-  t.nodes[1].child[0] = (0u << 8);
-  t.nodes[1].child[3] = (1u << 8);  // names itself
   EXPECT_EQ(Bvh4_CollectVisible(&t, slots, 16), 4u);
   EXPECT_EQ(Bvh4_CollectVisible(&t, slots, 2), 2u);  // the list's capacity holds
   Bvh4_Free(&t);
