@@ -140,6 +140,13 @@ TEST(RegionSet, RegionRecordsAndBoxHints) {
   EXPECT_TRUE(Region_ContainsPoint(&r, Vec3{0.5f, 0.5f, 0.5f}));
   EXPECT_EQ(r.hint, 0);
   EXPECT_TRUE(Region_ContainsPoint(&r, Vec3{1, 1, 1}));  // bounds inclusive
+  // An id at the top of the range does not wrap the counter.
+  ChunkBuilder top;
+  top.U32(1).U32(0x7FFFFFFFu).U32(0).U32(0).String("top");
+  const std::vector<uint8_t> tb = top.Take();
+  ASSERT_TRUE(r.LoadFromMemory(tb.data(), uint32_t(tb.size())));
+  EXPECT_EQ(Region_NextId(), 0x7FFFFFFF);
+  Region_SetNextId(0);
 }
 
 TEST(RegionSet, HostileSetsAreRefusedWithinTheirLength) {
