@@ -18,6 +18,7 @@
 #include "entity/players/player_entity.h"
 #include "entity/world_effects/world_effects.h"
 #include "entity/placed/query_tree.h"
+#include "entity/volumes/volume.h"
 
 namespace {
 // The entity framework fills the engine's places for the class table, the
@@ -32,6 +33,7 @@ void EntityRegisterEngineClasses() {
   LogicGraph_InstallMusicGraphs();
   EntityRegistry_InstallServices();
   Delivery_InstallRouteHooks();
+  Volumes_InstallService();
 }
 
 void EntityInitGuids() { EntityGuid_SetNextDynamic(kEntityGuidFirstDynamic); }

@@ -80,3 +80,10 @@ bool ChunkBody_SkipTo(ChunkReader* r, uint32_t end, const char* what) {
   }
   return ChunkBody_Skip(r, end - at);
 }
+
+void ChunkReader_SkipNamedBlock(ChunkReader* r) {
+  if (ChunkBody_U32(r) == 0) return;
+  ChunkReader_SkipString(r);
+  ChunkReader_SkipString(r);
+  ChunkBody_Skip(r, 16);
+}

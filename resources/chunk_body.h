@@ -21,6 +21,9 @@ bool ChunkBody_Ok(const ChunkReader* r);
 uint32_t ChunkBody_U32(ChunkReader* r);
 float ChunkBody_F32(ChunkReader* r);
 uint8_t ChunkBody_U8(ChunkReader* r);
+// The optional block several chunk layouts carry: a u32 and, when it is not
+// 0, two strings (dropped) and 16 further bytes.
+void ChunkReader_SkipNamedBlock(ChunkReader* r);
 // Skips to `end` (a stream position at or after the current one): the rest
 // of a data region a consumer did not read. False when the consumer read
 // past it (the stream is failed then).

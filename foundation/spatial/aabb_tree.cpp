@@ -103,6 +103,57 @@ void AabbTree_ToBvh4(AabbTree* tree, uint32_t node, uint32_t wide) {
 }
 
 namespace {
+uint32_t AabbTree_Items(const AabbTreeNode& n) { return n.leftCount + n.rightCount; }
+
+// Adds the slots a child of a compact node gives; returns the next slot.
+uint32_t AabbTree_CompactChild(AabbTree* t, Bvh4Node* w, uint32_t slot, uint32_t child) {
+  const AabbTreeNode& c = t->nodes[child];
+  if (c.item >= 0) {
+    Bvh4Node_SetBox(w, slot, c.bounds);
+    w->child[slot] = 1u | (uint32_t(c.item) << 8);
+    return slot + 1;
+  }
+  if (c.wideIndex >= 0) {
+    Bvh4Node_SetBox(w, slot, c.bounds);
+    w->child[slot] = uint32_t(c.wideIndex) << 8;
+    return slot + 1;
+  }
+  // An inner node without a 4-wide node of its own: its two children.
+  for (uint32_t g = 2 * child + 1; g <= 2 * child + 2 && g < t->nodeCount && slot < 4; ++g)
+    slot = AabbTree_CompactChild(t, w, slot, g);
+  return slot;
+}
+}  // namespace
+
+bool AabbTree_ToBvh4Compact(AabbTree* t) {
+  uint32_t count = 0;
+  for (uint32_t k = t->nodeCount; k-- > 0;) {
+    AabbTreeNode* nd = &t->nodes[k];
+    nd->wideIndex = -1;
+    if (nd->item >= 0 || AabbTree_Items(*nd) < 3) continue;
+    const uint32_t a = 2 * k + 1, b = 2 * k + 2;
+    const bool childWithout = (a < t->nodeCount && t->nodes[a].wideIndex < 0) ||
+                              (b < t->nodeCount && t->nodes[b].wideIndex < 0);
+    if (k == 0 || childWithout) nd->wideIndex = int32_t(count++);
+  }
+  // Numbered last node first: reversed, the root is 0 and the numbers rise
+  // in two-child order.
+  for (uint32_t k = 0; k < t->nodeCount; ++k)
+    if (t->nodes[k].wideIndex >= 0) t->nodes[k].wideIndex = int32_t(count - 1) - t->nodes[k].wideIndex;
+  t->wideCount = count;
+  t->wide = Bvh4_AllocNodes(count);
+  if (!t->wide) return false;
+  for (uint32_t k = 0; k < t->nodeCount; ++k) {
+    const AabbTreeNode& nd = t->nodes[k];
+    if (nd.wideIndex < 0) continue;
+    Bvh4Node* w = &t->wide[nd.wideIndex];
+    uint32_t slot = 0;
+    for (uint32_t c = 2 * k + 1; c <= 2 * k + 2 && c < t->nodeCount; ++c) slot = AabbTree_CompactChild(t, w, slot, c);
+  }
+  return true;
+}
+
+namespace {
 void AabbTree_Release(AabbTree* t) {
   Heap_Free(t->nodes);
   Heap_Free(t->leafList);
@@ -113,7 +164,8 @@ void AabbTree_Release(AabbTree* t) {
 }
 }  // namespace
 
-bool AabbTree_Build(Bvh4* out, AabbTreeItem* items, uint32_t n, uint32_t* order) {
+bool AabbTree_Build(Bvh4* out, AabbTreeItem* items, uint32_t n, uint32_t* order, AabbTreeLayout layout) {
+  const bool compact = layout == kAabbTreeCompact;
   Bvh4_Free(out);
   if (n == 0) return true;
   if (n <= 4) {
@@ -121,8 +173,12 @@ bool AabbTree_Build(Bvh4* out, AabbTreeItem* items, uint32_t n, uint32_t* order)
     if (!node) return false;
     for (uint32_t i = 0; i < n; ++i) {
       Bvh4Node_SetBox(node, i, items[i].box);
-      node->child[i] = 1u | (i << 8);
-      order[items[i].id] = i;
+      if (compact) {
+        node->child[i] = 1u | (items[i].id << 8);
+      } else {
+        node->child[i] = 1u | (i << 8);
+        order[items[i].id] = i;
+      }
     }
     out->nodes = node;
     out->nodeCount = 1;
@@ -137,11 +193,11 @@ bool AabbTree_Build(Bvh4* out, AabbTreeItem* items, uint32_t n, uint32_t* order)
   t.items = items;
   uint64_t m = 4;
   while (m < n) m *= 4;
-  t.wideCount = uint32_t((m - 1) / 3);
+  t.wideCount = compact ? 0 : uint32_t((m - 1) / 3);
   t.nodes = static_cast<AabbTreeNode*>(Heap_AllocArray(sizeof(AabbTreeNode), t.nodeCount));
-  t.leafList = static_cast<uint32_t*>(Heap_AllocArray(sizeof(uint32_t), n));
-  t.wide = Bvh4_AllocNodes(t.wideCount);
-  if (!t.nodes || !t.leafList || !t.wide) {
+  t.leafList = compact ? nullptr : static_cast<uint32_t*>(Heap_AllocArray(sizeof(uint32_t), n));
+  t.wide = compact ? nullptr : Bvh4_AllocNodes(t.wideCount);
+  if (!t.nodes || (!compact && (!t.leafList || !t.wide))) {
     AabbTree_Release(&t);
     return false;
   }
@@ -167,6 +223,26 @@ bool AabbTree_Build(Bvh4* out, AabbTreeItem* items, uint32_t n, uint32_t* order)
     nd->bounds = Aabb_Empty();
     if (a < t.nodeCount) Aabb_AddBox(&nd->bounds, t.nodes[a].bounds);
     if (b < t.nodeCount) Aabb_AddBox(&nd->bounds, t.nodes[b].bounds);
+  }
+  if (compact) {
+    if (!AabbTree_ToBvh4Compact(&t)) {
+      AabbTree_Release(&t);
+      return false;
+    }
+    uint32_t firstLeaf = 0;
+    bool found = false;
+    for (uint32_t j = 0; j < t.wideCount && !found; ++j)
+      for (uint32_t k = 0; k < 4 && !found; ++k)
+        if (Bvh4_ChildKind(t.wide[j].child[k]) != 0) {
+          firstLeaf = j;
+          found = true;
+        }
+    out->nodes = t.wide;
+    out->nodeCount = t.wideCount;
+    out->extra = firstLeaf;
+    t.wide = nullptr;
+    AabbTree_Release(&t);
+    return true;
   }
   AabbTree_ToBvh4(&t, 0, 0);
   // Inner and empty slots get their implicit child index, kept only when it

@@ -5,6 +5,7 @@
 //   Bvh4 tree;
 //   uint32_t* order = ...;              // n entries: the new position of each item
 //   if (!AabbTree_Build(&tree, items, n, order)) ...   // no memory: no tree
+//   AabbTree_Build(&lights, items, n, nullptr, kAabbTreeCompact);  // item ids in slots
 //
 // The two-child tree has the fixed shape of a complete binary tree over n
 // leaves (node k has children 2k + 1 and 2k + 2), so the item count under
@@ -59,10 +60,24 @@ void AabbTree_BuildNode(AabbTree* tree, uint32_t node, uint32_t first, uint32_t 
 void AabbTree_CollectLeaves(AabbTree* tree, uint32_t node);
 // Writes 4-wide node `wide` from two-child node `node` and its grandchildren.
 void AabbTree_ToBvh4(AabbTree* tree, uint32_t node, uint32_t wide);
+// The explicit layout of the light list: a two-child node gets a 4-wide node
+// when it holds three or more items and is the root or has a child without
+// one; numbered root first in two-child order. Leaf slots hold one item
+// each, the item id itself in the upper 24 bits. Allocates tree->wide and
+// sets tree->wideCount; false when memory runs out.
+bool AabbTree_ToBvh4Compact(AabbTree* tree);
+
+enum AabbTreeLayout : uint32_t {
+  kAabbTreeImplicit = 0,  // complete 4-ary tree, leaf slots index the leaf order
+  kAabbTreeCompact = 1,   // one item per leaf slot holding the item id
+};
 
 // The whole sequence over n items (item ids 0..n-1, the array is reordered):
 // the 4-wide tree in `out` (old nodes freed) with its first leaf node in
 // out->extra, and order[id] = the item's position in leaf order. Up to four
 // items make one node with one item per slot, in item order. False (no
-// tree) when memory runs out; n = 0 gives an empty tree and true.
-bool AabbTree_Build(Bvh4* out, AabbTreeItem* items, uint32_t n, uint32_t* order);
+// tree) when memory runs out; n = 0 gives an empty tree and true. The
+// compact layout stores item ids in its leaf slots and leaves `order`
+// untouched (it may be null).
+bool AabbTree_Build(Bvh4* out, AabbTreeItem* items, uint32_t n, uint32_t* order,
+                    AabbTreeLayout layout = kAabbTreeImplicit);

@@ -110,11 +110,7 @@ bool SoundZoneRead(SoundZone* z, ChunkReader* r, uint32_t v) {
     z->volume = VolumeService_Get()->Load(r);
     if (!z->volume) return false;
   }
-  if (v > 13 && ChunkBody_U32(r) != 0) {
-    ChunkReader_SkipString(r);
-    ChunkReader_SkipString(r);
-    ChunkBody_Skip(r, 16);
-  }
+  if (v > 13) ChunkReader_SkipNamedBlock(r);
   return ChunkBody_Ok(r);
 }
 

@@ -264,11 +264,7 @@ bool MusicState_Read(MusicStateRecord* s, ChunkReader* r) {
   } else {
     s->modes[3] = s->modes[4] = 2;
   }
-  if (a >= 4 && ChunkBody_U32(r) != 0) {
-    ChunkReader_SkipString(r);
-    ChunkReader_SkipString(r);
-    ChunkBody_Skip(r, 16);
-  }
+  if (a >= 4) ChunkReader_SkipNamedBlock(r);
   if (a >= 5) {
     s->words[3] = ChunkBody_U32(r);
     s->words[4] = ChunkBody_U32(r);

@@ -23,14 +23,6 @@ uint32_t SoundNameHash(ChunkReader* r, char* name) {
   return NameHash_Compute(name);
 }
 
-// "u32 present; when not 0, two dropped strings and 16 bytes".
-void SoundSkipOptionalBlock(ChunkReader* r) {
-  if (ChunkBody_U32(r) == 0) return;
-  ChunkReader_SkipString(r);
-  ChunkReader_SkipString(r);
-  ChunkBody_Skip(r, 16);
-}
-
 float SoundFloatWord(ChunkReader* r) { return ChunkBody_F32(r); }
 
 // The settings shared by categories and snapshot entries, from flag 4 on.
@@ -285,7 +277,7 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
     d->words[17] = ChunkBody_U32(r);
   }
   if (v >= 13) d->stealPolicy = ChunkBody_U32(r);
-  if (v >= 14) SoundSkipOptionalBlock(r);
+  if (v >= 14) ChunkReader_SkipNamedBlock(r);
   if (v >= 16) {
     d->words[19] = ChunkBody_U32(r);
     d->words[20] = ChunkBody_U32(r);
@@ -440,7 +432,7 @@ bool Phonon_Read(PhononRecord* e, ChunkReader* r, uint32_t v, uint32_t headerFla
     ChunkReader_SkipString(r);
     if (v >= 3) ChunkBody_Skip(r, 4);
   }
-  if (v >= 5) SoundSkipOptionalBlock(r);
+  if (v >= 5) ChunkReader_SkipNamedBlock(r);
   if (v >= 6) e->words[24] = ChunkBody_U32(r);
   e->words[25] = v == 7 ? ChunkBody_U32(r) : 0;
   e->active = true;

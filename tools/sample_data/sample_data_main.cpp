@@ -28,6 +28,7 @@
 #include "tools/logic_graph_writer.h"
 #include "tools/sound_chunk_writer.h"
 #include "tools/tag_writer.h"
+#include "tools/volume_writer.h"
 #include "tools/waypoint_writer.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +79,9 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_expr_tree_fuzz") return ExprTreeWriter_FuzzSeeds();
   if (target == "fuzz_nav1_fuzz") return WaypointWriter_FuzzSeeds();
   if (target == "fuzz_bvh4_fuzz") return WaypointWriter_TreeFuzzSeeds();
+  if (target == "fuzz_volume_fuzz") return VolumeWriter_FuzzSeeds();
+  if (target == "fuzz_region_set_fuzz") return RegionSetWriter_FuzzSeeds();
+  if (target == "fuzz_packed_tree_fuzz") return PackedTreeWriter_FuzzSeeds();
   if (target == "fuzz_dispatcher_fuzz") return DispatcherFuzzInput_Seeds();
   if (target == "fuzz_effect_chunks_fuzz") return EffectChunkWriter_FuzzSeeds();
   if (target == "fuzz_sound_chunks_fuzz") return SoundChunkWriter_FuzzSeeds();
