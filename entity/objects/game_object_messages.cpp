@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/console.h"
+#include "entity/core/entity_set.h"
 #include "entity/objects/child_object_table.h"
 #include "entity/objects/game_object.h"
 #include "entity/objects/services/model_instance.h"
