@@ -187,7 +187,6 @@ uint32_t GameObject_MinPayload(uint32_t type) {
     case 128: case 178: case 179: case 180: return 8;
     case 124: case 125: case 126: case 127: case 191: return 4;
     case 165: return 1;
-    case 61: return 8;
     default: return 0;
   }
 }
@@ -221,7 +220,8 @@ bool GameObject_HandleMessage(GameObject* o, NetMessage* m) {
     case 28: PlacedObject_SetQuerySuppressed(o, false); return true;
     case 61: {
       AnimSequenceRequest request;
-      std::memcpy(&request, m->payload, m->payloadLength < sizeof(request) ? m->payloadLength : sizeof(request));
+      if (m->payload)
+        std::memcpy(&request, m->payload, m->payloadLength < sizeof(request) ? m->payloadLength : sizeof(request));
       o->PlayAnimSequence(request);
       return true;
     }
