@@ -25,6 +25,7 @@
 #include "tools/effect_chunk_writer.h"
 #include "tools/expr_tree_writer.h"
 #include "tools/message_script_writer.h"
+#include "tools/object_state_writer.h"
 #include "tools/logic_graph_writer.h"
 #include "tools/sound_chunk_writer.h"
 #include "tools/tag_writer.h"
@@ -95,6 +96,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_entity_fuzz") return EntityBaseWriter_FuzzSeeds();
   if (target == "fuzz_message_script_fuzz") return MessageScriptWriter_FuzzSeeds();
   if (target == "fuzz_world_effects_fuzz") return LogicGraphWriter_FuzzSeeds();
+  if (target == "fuzz_object_state_fuzz") return ObjectStateWriter_FuzzSeeds();
   if (target == "fuzz_material_fuzz") return TableChunkWriter_FuzzSeeds("MARE");
   if (target == "fuzz_text_table_fuzz") return TableChunkWriter_FuzzSeeds("HTXT");
   if (target == "fuzz_streamed_texture_fuzz") return TableChunkWriter_FuzzSeeds("TXST");

@@ -1,0 +1,124 @@
+// Attachment of game objects to bones of other game objects and of
+// containers, ordered by network time.
+#include "entity/objects/game_object.h"
+#include "entity/objects/services/model_instance.h"
+#include "entity/objects/services/object_services.h"
+#include "network/base/net_game.h"
+
+namespace {
+// The common refusals of every attach: a stale time answers true and does
+// nothing; an attached object, one without a mesh and one named as its own
+// parent refuse. 0 = go on, 1 = answer true, 2 = answer false.
+int AttachPrecheck(const GameObject* o, EntityGuid parent, float time) {
+  if (time < o->attachTime) return 1;
+  if (o->IsAttached() || !o->renderModel.mesh || parent == o->guid || parent == kEntityGuidNone) return 2;
+  return 0;
+}
+
+void AttachReplaceNode(GameObject* o, AttachNode* node) {
+  if (o->attachment && o->attachment != node) delete o->attachment;
+  o->attachment = node;
+}
+
+void AttachCommit(GameObject* o, EntityGuid parent, float time) {
+  o->attachTime = time;
+  o->parentGuid = parent;
+  if (o->attachment) o->attachment->SetHidden(o->suppression != 0);
+}
+}  // namespace
+
+bool GameObject::AttachToBone(EntityGuid parent, uint32_t boneHash, float time, uint32_t flags) {
+  if (int r = AttachPrecheck(this, parent, time)) return r == 1;
+  ModelInstance* mesh = renderModel.mesh;
+  GameObject* target = GameObject_FindByGuid(parent);
+  if (target && target->renderModel.mesh) {
+    auto* node = new BoneAttachNode(mesh);
+    AttachReplaceNode(this, node);
+    OnAttached();
+    if (!node->AttachTo(target->renderModel.mesh, boneHash, flags)) {
+      delete node;
+      attachment = nullptr;
+      return false;
+    }
+  } else if (RuntimeObject* container = target ? nullptr : Container_FindByGuid(parent, true)) {
+    ContainerService* containers = Containers_Service();
+    AttachNode* node = containers->AttachObject(container, mesh, boneHash, time);
+    if (!node) return false;
+    AttachReplaceNode(this, node);
+    OnAttached();
+    if ((flags & 1) && NetGame_IsRunning())
+      GameObjectPhysics_Link()->SetIgnoredHandle(guid, containers->BonePartHandleId(container, boneHash));
+  } else {
+    return false;
+  }
+  if (flags & 1)
+    objectFlags |= kGameObjAttachFlag;
+  else
+    objectFlags &= ~kGameObjAttachFlag;
+  AttachCommit(this, parent, time);
+  return true;
+}
+
+bool GameObject::AttachAtOffset(EntityGuid parent, const Vec3& offset, const Quat& rotation, int32_t boneIndex,
+                                float time, int32_t extra) {
+  if (int r = AttachPrecheck(this, parent, time)) return r == 1;
+  ModelInstance* mesh = renderModel.mesh;
+  bool done = false;
+  if (RuntimeObject* container = Container_FindByGuid(parent, true)) {
+    done = Containers_Service()->AttachAtOffset(container, mesh, offset, rotation, boneIndex, extra);
+  } else if (GameObject* target = GameObject_FindByGuid(parent)) {
+    done = target->renderModel.mesh &&
+           ModelInstance_AttachAtBone(target->renderModel.mesh, mesh, offset, rotation, boneIndex);
+  }
+  if (!done) return false;
+  attachTime = time;
+  parentGuid = parent;
+  return true;
+}
+
+bool GameObject::AttachWithNode(EntityGuid parent, uint32_t boneHash, uint16_t value, const uint32_t words[3],
+                                float time) {
+  if (int r = AttachPrecheck(this, parent, time)) return r == 1;
+  GameObject* target = GameObject_FindByGuid(parent);
+  if (!target || !target->renderModel.mesh) return false;
+  auto* node = new BoneAttachNode(renderModel.mesh);
+  node->variant = true;
+  node->value16 = value;
+  for (int i = 0; i < 3; ++i) node->words[i] = words[i];
+  if (!node->AttachTo(target->renderModel.mesh, boneHash, 0)) {
+    delete node;
+    return false;
+  }
+  AttachReplaceNode(this, node);
+  AttachCommit(this, parent, time);
+  return true;
+}
+
+bool GameObject::Detach(float time) {
+  if (time < attachTime) return true;
+  if (!IsAttached()) return false;
+  ModelInstance* mesh = renderModel.mesh;
+  if (!mesh) return false;
+  GameObject* target = GameObject_FindByGuid(parentGuid);
+  RuntimeObject* container = target ? nullptr : Container_FindAnyByGuid(parentGuid);
+  if (!target && !container) {
+    attachTime = time;
+    parentGuid = kEntityGuidNone;
+    return false;
+  }
+  bool released;
+  if (target)
+    released = target->renderModel.mesh && ModelInstance_DetachInstance(target->renderModel.mesh, mesh);
+  else
+    released = Containers_Service()->DetachObject(container, mesh);
+  if (!released) return false;
+  const Vec3 p = mesh->position;
+  const Matrix3 r = mesh->rotation;
+  delete attachment;
+  attachment = nullptr;
+  objectFlags &= ~kGameObjAttachFlag;
+  attachTime = time;
+  parentGuid = kEntityGuidNone;
+  SetTransform(p, r);
+  return true;
+}

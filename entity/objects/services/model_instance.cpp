@@ -1,0 +1,222 @@
+#include "entity/objects/services/model_instance.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+AnimationService g_modelNullAnimation;
+AnimationService* g_modelAnimation = &g_modelNullAnimation;
+
+bool ModelNearlySame(const Vec3& a, const Vec3& b) {
+  return std::fabs(a.x - b.x) <= 1e-6f && std::fabs(a.y - b.y) <= 1e-6f && std::fabs(a.z - b.z) <= 1e-6f;
+}
+bool ModelNearlySameRotation(const Matrix3& a, const Matrix3& b) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      if (std::fabs(a.m[r][c] - b.m[r][c]) > 1e-6f) return false;
+  return true;
+}
+}  // namespace
+
+AttachNode::~AttachNode() {
+  if (parent) parent->DetachNode(this);
+}
+
+void AttachNode::SetHidden(bool hidden) {
+  if (hidden)
+    flags |= kAttachNodeHidden;
+  else
+    flags &= ~kAttachNodeHidden;
+}
+
+bool AttachNode::AttachTo(ModelInstance* mesh, uint32_t bone, uint32_t /*flags*/) {
+  if (!mesh || parent) return false;
+  return mesh->AttachNodeAt(this, bone);
+}
+
+bool AttachNode::MoveToBone(ModelInstance* mesh, uint32_t bone) {
+  ModelInstance* target = mesh ? mesh : parent;
+  if (!target) return false;
+  Matrix3 r;
+  Vec3 p;
+  if (!target->FindBoneByHash(bone, &r, &p, 1, -1)) return false;
+  boneHash = bone;
+  // A node that hangs nowhere only takes the bone for its next attach.
+  if (!parent) return true;
+  if (parent != target) {
+    parent->DetachNode(this);
+    return target->AttachNodeAt(this, bone);
+  }
+  return true;
+}
+
+bool AttachNode::Detach() { return parent && parent->DetachNode(this); }
+
+void ModelComponent_SetIdList(ModelComponent* component, const IdList& list, const void* node) {
+  component->list = list;
+  component->node = node;
+}
+void ModelComponent_SetFlag40(ModelComponent* component, bool on) { component->flag40 = on; }
+
+void IdListAttachment_Construct(IdListAttachment* node, uint32_t definitionId, const IdList& list, EntityGuid owner) {
+  node->definitionId = definitionId;
+  node->list = list;
+  if (node->list.count > kIdListMax) node->list.count = kIdListMax;
+  node->owner = owner;
+  for (ModelComponent& c : node->components) ModelComponent_SetIdList(&c, node->list, node);
+}
+
+void EffectAttachNode_ConstructBone(EffectAttachNode* node, uint32_t templateId, EntityGuid owner) {
+  node->templateId = templateId;
+  node->owner = owner;
+  node->point = false;
+}
+void EffectAttachNode_ConstructPoint(EffectAttachNode* node, uint32_t templateId, EntityGuid owner) {
+  node->templateId = templateId;
+  node->owner = owner;
+  node->point = true;
+}
+
+ModelInstance::ModelInstance(uint32_t modelHash) { modelHashes[0] = modelHash; }
+
+ModelInstance::~ModelInstance() {
+  if (backPointer) *backPointer = nullptr;
+  while (nodes) {
+    AttachNode* n = nodes;
+    DetachNode(n);
+    if (n->ownedByMesh) delete n;
+  }
+}
+
+bool ModelInstance::TransformByBone(const Vec3& localPosition, const Quat& localRotation, int32_t boneIndex,
+                                    Vec3* outPosition, Quat* outRotation) {
+  if (boneIndex != 0) return false;
+  *outPosition = localPosition;
+  *outRotation = localRotation;
+  return true;
+}
+
+void ModelInstance::SetModel(uint32_t modelHash, uint32_t slot) {
+  if (slot < 3) modelHashes[slot] = modelHash;
+}
+
+bool ModelInstance::AttachNodeAt(AttachNode* node, uint32_t bone) {
+  if (!node || node->parent) return false;
+  Matrix3 r;
+  Vec3 p;
+  if (!FindBoneByHash(bone, &r, &p, 1, -1)) return false;
+  node->boneHash = bone;
+  node->parent = this;
+  node->nextSibling = nodes;
+  nodes = node;
+  return true;
+}
+
+bool ModelInstance::AttachNodeAtIndex(AttachNode* node, int32_t boneIndex, const Vec3& offset,
+                                      const Quat& rotation) {
+  if (!node || node->parent) return false;
+  Vec3 p;
+  Quat q;
+  if (!TransformByBone(offset, rotation, boneIndex, &p, &q)) return false;
+  node->boneIndex = boneIndex;
+  node->offset = offset;
+  node->rotation = rotation;
+  node->parent = this;
+  node->nextSibling = nodes;
+  nodes = node;
+  return true;
+}
+
+bool ModelInstance::DetachNode(AttachNode* node) {
+  for (AttachNode** link = &nodes; *link; link = &(*link)->nextSibling) {
+    if (*link != node) continue;
+    *link = node->nextSibling;
+    node->nextSibling = nullptr;
+    node->parent = nullptr;
+    return true;
+  }
+  return false;
+}
+
+bool ModelInstance::HasNode(const AttachNode* node) const {
+  for (const AttachNode* n = nodes; n; n = n->nextSibling)
+    if (n == node) return true;
+  return false;
+}
+
+ModelInstance* ModelInstance_Construct(uint32_t modelHash) { return g_modelAnimation->ConstructModel(modelHash); }
+
+void ModelInstance_SetModel(ModelInstance* mesh, uint32_t modelHash, uint32_t slot) {
+  if (mesh) mesh->SetModel(modelHash, slot);
+}
+
+void ModelInstance_SetTransform(ModelInstance* mesh, const Vec3& p, const Matrix3& r) {
+  if (!mesh) return;
+  if (ModelNearlySame(mesh->position, p) && ModelNearlySameRotation(mesh->rotation, r)) return;
+  mesh->position = p;
+  mesh->rotation = r;
+}
+
+void ModelInstance_Update(ModelInstance* mesh, float dt) {
+  if (!mesh) return;
+  mesh->Update(dt);
+  for (AttachNode* n = mesh->nodes; n; n = n->nextSibling) n->OnFrame();
+}
+
+bool ModelInstance_FindBoneByHash(ModelInstance* mesh, uint32_t boneHash, Matrix3* outRotation, Vec3* outPosition,
+                                  uint32_t flags, int32_t slot) {
+  return mesh && mesh->FindBoneByHash(boneHash, outRotation, outPosition, flags, slot);
+}
+
+bool ModelInstance_AttachAtBone(ModelInstance* parent, ModelInstance* child, const Vec3& offset, const Quat& rotation,
+                                int32_t boneIndex) {
+  if (!parent || !child || parent == child) return false;
+  Vec3 p;
+  Quat q;
+  if (!parent->TransformByBone(offset, rotation, boneIndex, &p, &q)) return false;
+  auto* node = new BoneAttachNode(child);
+  node->ownedByMesh = true;
+  if (parent->AttachNodeAtIndex(node, boneIndex, offset, rotation)) return true;
+  delete node;
+  return false;
+}
+
+bool ModelInstance_DetachInstance(ModelInstance* parent, ModelInstance* child) {
+  if (!parent || !child) return false;
+  for (AttachNode* n = parent->nodes; n; n = n->nextSibling) {
+    if (n->ChildMesh() != child) continue;
+    parent->DetachNode(n);
+    // Offset attachments own the node the parent made for them; bone
+    // attachments keep theirs in the game object.
+    if (n->ownedByMesh) delete n;
+    return true;
+  }
+  return false;
+}
+
+void ModelInstance_UpdateNodes(ModelInstance* mesh) {
+  if (!mesh) return;
+  for (AttachNode* n = mesh->nodes; n; n = n->nextSibling) n->OnUpdate();
+}
+
+void ModelInstance_SetNodesHidden(ModelInstance* mesh, bool hidden) {
+  if (!mesh) return;
+  for (AttachNode* n = mesh->nodes; n; n = n->nextSibling) n->SetHidden(hidden);
+}
+
+void AnimLayerList_Default(AnimLayerList* list) {
+  list->count = 0;
+  for (AnimLayer& l : list->layers) l = AnimLayer{0, 4};
+}
+
+void ObjectAnimComponent::Start(const AnimLayerList& /*layers*/, const AnimSequenceRequest& request) {
+  if (started && std::memcmp(&running, &request, sizeof(request)) == 0) return;
+  running = request;
+  started = true;
+  finished = false;
+}
+
+void Animation_SetService(AnimationService* service) {
+  g_modelAnimation = service ? service : &g_modelNullAnimation;
+}
+AnimationService* Animation_Service() { return g_modelAnimation; }

@@ -1,0 +1,224 @@
+// The animation system as game objects see it: the ModelInstance facade (a
+// mesh with a world transform, skeleton slots, bones found by hash, an
+// attachment list, texture-animation fields and a part-visibility mask),
+// the attachment nodes that hang on its bones and the animation component
+// of scripted sequences. The animation subsystem installs the real
+// instances through AnimationService; without one no mesh is ever made.
+//
+//   ModelInstance* mesh = ModelInstance_Construct(modelHash);   // null: none
+//   BoneAttachNode* node = new BoneAttachNode(childMesh);
+//   if (!node->AttachTo(mesh, boneHash, 0)) delete node;
+#pragma once
+#include <cstdint>
+
+#include "entity/core/entity_globals.h"
+#include "foundation/math/aabb.h"
+#include "foundation/math/matrix3.h"
+#include "foundation/math/quat.h"
+#include "foundation/math/vec.h"
+
+class ModelInstance;
+struct RayQuery;
+struct RayHit;
+
+constexpr uint32_t kAttachNodeHidden = 0x2000000u;
+constexpr uint32_t kAttachNodeFlag4 = 0x4u;
+constexpr uint32_t kAttachNodeGivenUp = 0x1u;
+constexpr uint32_t kModelPartMaskBytes = 64;
+
+enum AttachNodeKind : uint32_t {
+  kAttachNodeBone = 1,
+  kAttachNodeIdList = 2,
+  kAttachNodeEffect = 3,
+};
+
+// One node of a mesh's attachment list.
+class AttachNode {
+ public:
+  explicit AttachNode(uint32_t kind) : kind(kind) {}
+  virtual ~AttachNode();
+  AttachNode(const AttachNode&) = delete;
+  AttachNode& operator=(const AttachNode&) = delete;
+  virtual void OnFrame() {}
+  virtual void OnUpdate() {}
+  virtual void SetHidden(bool hidden);
+  // The mesh the node carries (bone nodes), or null.
+  virtual ModelInstance* ChildMesh() { return nullptr; }
+
+  // Attaches to a bone of `mesh` (false when the bone is missing or the
+  // node hangs elsewhere already).
+  bool AttachTo(ModelInstance* mesh, uint32_t boneHash, uint32_t flags);
+  // Moves to another bone of the mesh it hangs on (or of `mesh` when given).
+  bool MoveToBone(ModelInstance* mesh, uint32_t boneHash);
+  // Leaves the mesh it hangs on; false when it hangs nowhere.
+  bool Detach();
+  bool IsAttached() const { return parent != nullptr; }
+
+  uint32_t kind;
+  uint32_t flags = 0;
+  uint32_t key = 0;
+  uint32_t boneHash = 0;
+  int32_t boneIndex = -1;
+  Vec3 offset{0, 0, 0};
+  Quat rotation = Quat_Identity();
+  ModelInstance* parent = nullptr;  // the mesh it hangs on
+  AttachNode* nextSibling = nullptr;
+  bool ownedByMesh = false;  // deleted with the mesh (effect and offset nodes)
+};
+
+// The bone attachment node that carries a mesh; its variant keeps three
+// extra words and a 16-bit value.
+class BoneAttachNode : public AttachNode {
+ public:
+  explicit BoneAttachNode(ModelInstance* carried) : AttachNode(kAttachNodeBone), carried(carried) {
+    flags = kAttachNodeFlag4;
+  }
+  ModelInstance* ChildMesh() override { return carried; }
+  ModelInstance* carried;
+  float weight = 1.0f;
+  int32_t revision = -2;
+  uint32_t nodeValue = 256;
+  float factor = -1.0f;
+  bool variant = false;
+  uint32_t words[3] = {0, 0, 0};
+  uint16_t value16 = 0;
+};
+
+constexpr uint32_t kIdListMax = 8;
+struct IdList {
+  uint32_t count = 0;
+  uint32_t ids[kIdListMax] = {};
+};
+
+struct ModelComponent {
+  IdList list;
+  bool flag40 = false;
+  const void* node = nullptr;
+};
+void ModelComponent_SetIdList(ModelComponent* component, const IdList& list, const void* node);
+void ModelComponent_SetFlag40(ModelComponent* component, bool on);
+
+// Shows a container block definition with a list of ids.
+class IdListAttachment : public AttachNode {
+ public:
+  IdListAttachment() : AttachNode(kAttachNodeIdList) {}
+  uint32_t definitionId = 0;
+  IdList list;
+  EntityGuid owner = kEntityGuidNone;
+  ModelComponent components[2];
+};
+void IdListAttachment_Construct(IdListAttachment* node, uint32_t definitionId, const IdList& list, EntityGuid owner);
+
+// Carries an effect instance at a bone or at a point.
+class EffectAttachNode : public AttachNode {
+ public:
+  EffectAttachNode() : AttachNode(kAttachNodeEffect) {}
+  uint32_t templateId = 0;
+  EntityGuid owner = kEntityGuidNone;
+  bool point = false;
+};
+void EffectAttachNode_ConstructBone(EffectAttachNode* node, uint32_t templateId, EntityGuid owner);
+void EffectAttachNode_ConstructPoint(EffectAttachNode* node, uint32_t templateId, EntityGuid owner);
+
+// The mesh facade. The base keeps the records (transform, slots, fields,
+// attachment list); bones, bounds, ray tests and animation come from the
+// animation subsystem's derived instance.
+class ModelInstance {
+ public:
+  explicit ModelInstance(uint32_t modelHash);
+  virtual ~ModelInstance();
+  ModelInstance(const ModelInstance&) = delete;
+  ModelInstance& operator=(const ModelInstance&) = delete;
+
+  virtual void Update(float /*dt*/) {}
+  virtual void ProcessAnimEvents() {}
+  // A bone's world rotation and position; false when the mesh lacks it.
+  virtual bool FindBoneByHash(uint32_t /*boneHash*/, Matrix3* /*outRotation*/, Vec3* /*outPosition*/,
+                              uint32_t /*flags*/, int32_t /*slot*/) {
+    return false;
+  }
+  // A local transform of a bone (index; 0 the root) into model space.
+  virtual bool TransformByBone(const Vec3& localPosition, const Quat& localRotation, int32_t boneIndex,
+                               Vec3* outPosition, Quat* outRotation);
+  virtual bool GetAnimPoint(Vec3* /*out*/) { return false; }
+  virtual void GetBounds(Aabb* out) { *out = bounds; }
+  virtual bool RayTest(const RayQuery& /*query*/, RayHit* /*hit*/) { return false; }
+  virtual void UpdateTextureStreaming(float /*factor*/) {}
+  virtual void SetModel(uint32_t modelHash, uint32_t slot);
+
+  // The attachment list.
+  bool AttachNodeAt(AttachNode* node, uint32_t boneHash);
+  // At a bone index with a local offset and rotation (TransformByBone
+  // decides whether the index exists).
+  bool AttachNodeAtIndex(AttachNode* node, int32_t boneIndex, const Vec3& offset, const Quat& rotation);
+  bool DetachNode(AttachNode* node);
+  bool HasNode(const AttachNode* node) const;
+
+  Vec3 position{0, 0, 0};
+  Matrix3 rotation = Matrix3_Identity();
+  uint32_t modelHashes[3] = {0, 0, 0};
+  EntityGuid ownerGuid = kEntityGuidNone;
+  int32_t texAnimIndex = 0;
+  float texAnimClock = 0.0f;
+  float texAnimSpeed = 0.0f;
+  uint8_t partMask[kModelPartMaskBytes] = {};
+  uint32_t partMaskCount = 0;
+  int32_t eventFrame = -1;
+  Aabb bounds = Aabb_Empty();
+  AttachNode* nodes = nullptr;  // attachment list (not owned)
+  void** backPointer = nullptr; // cleared before the render model deletes it
+};
+
+ModelInstance* ModelInstance_Construct(uint32_t modelHash);
+void ModelInstance_SetModel(ModelInstance* mesh, uint32_t modelHash, uint32_t slot);
+void ModelInstance_SetTransform(ModelInstance* mesh, const Vec3& position, const Matrix3& rotation);
+void ModelInstance_Update(ModelInstance* mesh, float dt);
+bool ModelInstance_FindBoneByHash(ModelInstance* mesh, uint32_t boneHash, Matrix3* outRotation, Vec3* outPosition,
+                                  uint32_t flags, int32_t slot);
+bool ModelInstance_AttachAtBone(ModelInstance* parent, ModelInstance* child, const Vec3& offset, const Quat& rotation,
+                                int32_t boneIndex);
+bool ModelInstance_DetachInstance(ModelInstance* parent, ModelInstance* child);
+// Every node told to update (after the mesh moved) or to take a hidden state.
+void ModelInstance_UpdateNodes(ModelInstance* mesh);
+void ModelInstance_SetNodesHidden(ModelInstance* mesh, bool hidden);
+
+// The animation component of a scripted sequence.
+struct AnimLayer {
+  uint32_t id;
+  uint32_t mode;
+};
+struct AnimLayerList {
+  uint32_t count = 0;
+  AnimLayer layers[16];
+};
+void AnimLayerList_Default(AnimLayerList* list);
+struct AnimSequenceRequest {
+  float startTime = -1e30f;  // -1e30: none
+  uint32_t sequenceId = 0;
+  uint32_t parameters[4] = {0, 0, 0, 0};
+};
+class ObjectAnimComponent {
+ public:
+  virtual ~ObjectAnimComponent() = default;
+  // A request identical to the running one is ignored.
+  virtual void Start(const AnimLayerList& layers, const AnimSequenceRequest& request);
+  // The base has no animation system behind it: it finishes at once.
+  virtual void Update(const AnimLayerList& /*layers*/) { finished = true; }
+  virtual bool IsFinished() { return finished; }
+  void* owner = nullptr;
+  ModelInstance* model = nullptr;
+  AnimSequenceRequest running;
+  bool started = false;
+  bool finished = false;
+};
+
+// The animation subsystem's factory (null default: no meshes, base
+// components).
+class AnimationService {
+ public:
+  virtual ~AnimationService() = default;
+  virtual ModelInstance* ConstructModel(uint32_t /*modelHash*/) { return nullptr; }
+  virtual ObjectAnimComponent* NewAnimComponent() { return new ObjectAnimComponent(); }
+};
+void Animation_SetService(AnimationService* service);
+AnimationService* Animation_Service();

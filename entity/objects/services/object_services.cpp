@@ -1,0 +1,49 @@
+#include "entity/objects/services/object_services.h"
+
+namespace {
+EffectService g_svcNullEffects;
+EffectService* g_svcEffects = &g_svcNullEffects;
+AudioService g_svcNullAudio;
+AudioService* g_svcAudio = &g_svcNullAudio;
+ContainerService g_svcNullContainers;
+ContainerService* g_svcContainers = &g_svcNullContainers;
+GameObjectPhysicsLink g_svcNullPhysics;
+GameObjectPhysicsLink* g_svcPhysics = &g_svcNullPhysics;
+NetDescriptorSource g_svcNullDescriptors;
+NetDescriptorSource* g_svcDescriptors = &g_svcNullDescriptors;
+}  // namespace
+
+void Effects_SetService(EffectService* service) { g_svcEffects = service ? service : &g_svcNullEffects; }
+uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
+                        EntityGuid owner) {
+  return g_svcEffects->Spawn(position, orientation, templateId, kind, owner);
+}
+void Fx_QueueSetActive(uint32_t effectId, bool active) { g_svcEffects->QueueSetActive(effectId, active); }
+
+void Audio_SetService(AudioService* service) { g_svcAudio = service ? service : &g_svcNullAudio; }
+AudioService* Audio_Service() { return g_svcAudio; }
+bool Sound_IsPlaying(EntityGuid owner) { return g_svcAudio->IsPlaying(owner); }
+
+void Containers_SetService(ContainerService* service) {
+  g_svcContainers = service ? service : &g_svcNullContainers;
+}
+ContainerService* Containers_Service() { return g_svcContainers; }
+RuntimeObject* Container_FindByGuid(EntityGuid guid, bool liveOnly) {
+  if (guid == kEntityGuidNone) return nullptr;
+  return g_svcContainers->Find(guid, liveOnly);
+}
+RuntimeObject* Container_FindAnyByGuid(EntityGuid guid) { return Container_FindByGuid(guid, false); }
+
+void GameObjectPhysics_SetLink(GameObjectPhysicsLink* link) { g_svcPhysics = link ? link : &g_svcNullPhysics; }
+GameObjectPhysicsLink* GameObjectPhysics_Link() { return g_svcPhysics; }
+
+void NetDescriptors_SetSource(NetDescriptorSource* source) {
+  g_svcDescriptors = source ? source : &g_svcNullDescriptors;
+}
+const NetStateDescriptor* NetDescriptors_Find(uint32_t key) { return g_svcDescriptors->Find(key); }
+bool NetStateDescriptor_Skips(const NetStateDescriptor* d, uint32_t fieldOffset) {
+  if (!d || !d->entries) return false;
+  for (uint32_t i = 0; i < d->count; ++i)
+    if (d->entries[i].offset == fieldOffset + d->baseOffset) return (d->entries[i].flags & kNetFieldNotApplied) != 0;
+  return false;
+}
