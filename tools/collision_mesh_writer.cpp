@@ -70,3 +70,32 @@ void CollisionMeshWriter_Write(ChunkBuilder& b, const CollisionMeshDesc& d) {
     PackedAabbTreeWriter_Write(b, d.oldTreeNodes, bounds, {});
   }
 }
+
+std::vector<std::vector<uint8_t>> CollisionMeshWriter_FuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  for (uint32_t v = 10; v <= 13; ++v) {
+    CollisionMeshDesc d = CollisionMeshDesc_Grid(v == 13 ? 2 : 3, 2, 1.0f);
+    d.version = v;
+    d.quads[3] = 0xFFFFu;
+    if (v >= 11) d.quadFlags.assign(d.quads.size() / 4, uint16_t(v & 5));
+    if (v == 11) d.skippedWords = d.extraWords = true;
+    if (v == 12) {
+      d.quadMaterials.assign(d.quads.size() / 4, 7);
+      d.oldTreeNodes = 3;
+    }
+    if (v == 13) {
+      CollisionMeshTreeNode root{};
+      for (int k = 0; k < 4; ++k) {
+        root.rows[3][k] = 2.0f;
+        root.rows[4][k] = 1.0f;
+        root.rows[5][k] = 2.0f;
+        root.child[k] = 1u | (uint32_t(k) << 8);
+      }
+      d.treeNodes = {root};
+    }
+    ChunkBuilder b;
+    CollisionMeshWriter_Write(b, d);
+    seeds.push_back(b.Take());
+  }
+  return seeds;
+}

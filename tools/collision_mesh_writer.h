@@ -46,3 +46,6 @@ struct CollisionMeshDesc {
 // A flat grid of nx x nz unit quads in the plane y = 0 (cell size `cell`).
 CollisionMeshDesc CollisionMeshDesc_Grid(uint32_t nx, uint32_t nz, float cell);
 void CollisionMeshWriter_Write(ChunkBuilder& b, const CollisionMeshDesc& d);
+// Seeds of the collision-mesh fuzz target: versions 10 to 13 with flags,
+// materials, skipped and extra words, an old packed tree and a stored tree.
+std::vector<std::vector<uint8_t>> CollisionMeshWriter_FuzzSeeds();
