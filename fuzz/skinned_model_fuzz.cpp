@@ -17,12 +17,12 @@ namespace {
 // The fixtures' collision meshes: one word.
 class FuzzMeshReader : public CollisionMeshReader {
  public:
-  ModelCollisionMesh* Read(ChunkReader* r) override {
+  CollisionMesh* Read(ChunkReader* r) override {
     uint32_t w = 0;
     ChunkReader_ReadU32(r, &w);
-    return w == 0xBAD ? nullptr : reinterpret_cast<ModelCollisionMesh*>(new uint32_t(w));
+    return w == 0xBAD ? nullptr : reinterpret_cast<CollisionMesh*>(new uint32_t(w));
   }
-  void Destroy(ModelCollisionMesh* m) override { delete reinterpret_cast<uint32_t*>(m); }
+  void Destroy(CollisionMesh* m) override { delete reinterpret_cast<uint32_t*>(m); }
 };
 FuzzMeshReader g_fuzzMeshes;
 }  // namespace

@@ -5,8 +5,10 @@
 #include "foundation/tasks/stage_list.h"
 #include "physics/bodies/ragdoll_defs.h"
 #include "physics/characters/box_shapes.h"
+#include "physics/lighting/lighting.h"
 #include "physics/world/broadphase.h"
 #include "physics/world/physics_world.h"
+#include "physics/world/world_collision.h"
 
 namespace {
 void PhysicsInitStep() {
@@ -23,5 +25,9 @@ void Physics_Install() {
   // A level clear empties the grids before the entities go.
   EntityManager_SetHook(kEntityManagerHookClearBroadphase, &Physics_ClearBroadphaseGrids);
   RagdollDefs_Install();
+  WorldCollision_Install();
   BoxShapeCache_InstallEngineSteps();
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "Lighting_Init", &Lighting_Init);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Lighting_Reset", &Lighting_Reset);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Lighting_Shutdown", &Lighting_Shutdown);
 }

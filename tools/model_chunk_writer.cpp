@@ -18,6 +18,10 @@ void ModelWriter_Hskn(ChunkBuilder& b, const SkinnedModelDesc& m) {
     for (uint32_t i = 0; i < n; ++i) {
       b.String("bone");
       if (v >= 10) b.U8(0);
+      if (i < m.boneMeshStreams.size() && !m.boneMeshStreams[i].empty()) {
+        b.U32(1).Bytes(m.boneMeshStreams[i].data(), uint32_t(m.boneMeshStreams[i].size()));
+        continue;
+      }
       const uint32_t mesh = i < m.boneMeshWords.size() ? m.boneMeshWords[i] : 0;
       b.U32(mesh);
       if (mesh) b.U32(mesh);  // the test meshes are one word

@@ -30,6 +30,9 @@ struct SkinnedModelDesc {
   int64_t boneCountOverride = -1;  // header bone count when >= 0
   std::vector<BoneDesc> locals;
   std::vector<uint32_t> boneMeshWords;  // flags bit 0: per bone collision flag (the mesh is one more word)
+  // Flags bit 0: a whole mesh stream per bone (collision_mesh_writer.h); a
+  // non-empty entry takes the place of the bone's mesh word.
+  std::vector<std::vector<uint8_t>> boneMeshStreams;
   float boundsBox[6] = {0, 1, 0, 1, 0, 1};
   std::vector<uint32_t> boneHashes;  // version >= 7 (zeros when short)
   uint32_t wordA = 0, skeletonKey = 0, wordC = 0, wordD = 0;

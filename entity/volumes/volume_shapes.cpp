@@ -4,6 +4,8 @@
 #include "entity/volumes/volume.h"
 #include "entity/volumes/volume_geometry.h"
 #include "foundation/math/matrix3.h"
+#include "physics/geometry/oriented_box.h"
+#include "physics/geometry/shape_overlap.h"
 #include "foundation/streams/chunk_stream.h"
 #include "resources/chunk_body.h"
 
@@ -114,12 +116,11 @@ void VolumeBox::SetReference(const Vec3& point) {
 bool VolumeBox::ContainsPoint(const Vec3& p) const { return Aabb_ContainsPoint(box, ToLocal(p)); }
 
 bool VolumeBox::IntersectsAabb(const Aabb& b) const {
-  if (!IsRotated()) return Aabb_Overlaps(box, b);
-  return VolumeObb_Overlap(VolumeObb_FromBox(box, rotation), VolumeObb_FromAabb(b));
+  return RotatedBox_OverlapsAabb(rotation, box, b);
 }
 
 bool VolumeBox::IntersectsOrientedBox(const OrientedBox& b) const {
-  return VolumeObb_Overlap(VolumeObb_FromBox(box, rotation), VolumeObb_FromOriented(b));
+  return Obb_Overlaps(VolumeOriented_FromBox(box, rotation), b);
 }
 
 bool VolumeBox::ClosestWithin(const Vec3& point, float* distance) const {
@@ -128,7 +129,7 @@ bool VolumeBox::ClosestWithin(const Vec3& point, float* distance) const {
   if (p.x < box.minX - d || p.x > box.maxX + d || p.y < box.minY - d || p.y > box.maxY + d || p.z < box.minZ - d ||
       p.z > box.maxZ + d)
     return false;
-  const float dist = std::sqrt(VolumeAabb_DistanceSq(box, p));
+  const float dist = std::sqrt(Aabb_DistanceSquaredToPoint(box, p));
   if (dist > d) return false;
   *distance = dist;
   return true;
@@ -148,7 +149,7 @@ void VolumeBox::Shrink(float a) {
 
 float VolumeBox::DistanceToSurface(const Vec3& point) const {
   const Vec3 p = ToLocal(point);
-  if (!Aabb_ContainsPoint(box, p)) return std::sqrt(VolumeAabb_DistanceSq(box, p));
+  if (!Aabb_ContainsPoint(box, p)) return std::sqrt(Aabb_DistanceSquaredToPoint(box, p));
   float best = kVolumeBoxInsideCap;
   const float faces[6] = {p.x - box.minX, box.maxX - p.x, p.y - box.minY, box.maxY - p.y, p.z - box.minZ, box.maxZ - p.z};
   for (float f : faces)
@@ -230,10 +231,10 @@ void OrientedBox_OffsetToBox(const VolumeBox& shape, const Vec3& point, Vec3* of
 
 bool VolumeSphere::ContainsPoint(const Vec3& p) const { return Vec3_DistanceSq(p, centre) < radius * radius; }
 
-bool VolumeSphere::IntersectsAabb(const Aabb& b) const { return VolumeAabb_DistanceSq(b, centre) <= radius * radius; }
+bool VolumeSphere::IntersectsAabb(const Aabb& b) const { return Aabb_DistanceSquaredToPoint(b, centre) <= radius * radius; }
 
 bool VolumeSphere::IntersectsOrientedBox(const OrientedBox& b) const {
-  return VolumeObb_DistanceSq(VolumeObb_FromOriented(b), centre) <= radius * radius;
+  return VolumeOriented_DistanceSq(b, centre) <= radius * radius;
 }
 
 bool VolumeSphere::ClosestWithin(const Vec3& p, float* distance) const {
@@ -311,13 +312,13 @@ bool VolumeCylinder::ContainsPoint(const Vec3& point) const {
 bool VolumeCylinder::IntersectsAabb(const Aabb& b) const {
   Vec3 a, e;
   VolumeCylinderAxis(*this, &a, &e);
-  return VolumeSegment_ObbDistanceSq(VolumeObb_FromAabb(b), a, e) <= radius * radius;
+  return VolumeSegment_OrientedDistanceSq(VolumeOriented_FromBox(b, Quat_Identity()), a, e) <= radius * radius;
 }
 
 bool VolumeCylinder::IntersectsOrientedBox(const OrientedBox& b) const {
   Vec3 a, e;
   VolumeCylinderAxis(*this, &a, &e);
-  return VolumeSegment_ObbDistanceSq(VolumeObb_FromOriented(b), a, e) <= radius * radius;
+  return VolumeSegment_OrientedDistanceSq(b, a, e) <= radius * radius;
 }
 
 bool VolumeCylinder::ClosestWithin(const Vec3& p, float* distance) const {

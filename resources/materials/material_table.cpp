@@ -10,6 +10,7 @@
 #include "foundation/graphics/texture_anim.h"
 #include "foundation/memory/heap.h"
 #include "foundation/tasks/stage_list.h"
+#include "physics/geometry/collision_mesh.h"
 #include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/renderer_services.h"
@@ -220,6 +221,8 @@ MaterialRemapChunkHandler g_materialRemapHandler;
 void Materials_InitFirst() {
   MaterialTables_Init();
   Materials_InstallHandlers();
+  // Collision meshes add the flags of their quads' materials.
+  CollisionMesh_SetMaterialFlagsLookup(&MaterialFlags_Get);
 }
 
 void Materials_InitSecond() {
@@ -228,7 +231,10 @@ void Materials_InitSecond() {
 }
 
 void Materials_ResetLevel() { Materials_Release(false); }
-void Materials_Shutdown() { Materials_Release(true); }
+void Materials_Shutdown() {
+  CollisionMesh_SetMaterialFlagsLookup(nullptr);
+  Materials_Release(true);
+}
 
 }  // namespace
 

@@ -29,7 +29,7 @@ bool ModelChunkFail(const char* tag, const char* name, const char* why) {
   return false;
 }
 
-ModelCollisionMesh* ModelChunkReadMesh(ChunkReader* r) {
+CollisionMesh* ModelChunkReadMesh(ChunkReader* r) {
   CollisionMeshReader* reader = ModelServices_CollisionMeshReader();
   return reader ? reader->Read(r) : nullptr;
 }
@@ -51,7 +51,7 @@ bool ModelChunkReadBody(const ChunkHeader& h, ChunkReader* r, SkinnedModel* m, c
   uint8_t unused8 = 0;
   if (v >= 10) ChunkReader_ReadU8(r, &unused8);
   if (flags & 1) {
-    m->boneMeshes = ModelArray_Alloc<ModelCollisionMesh*>(uint64_t(B));
+    m->boneMeshes = ModelArray_Alloc<CollisionMesh*>(uint64_t(B));
     if (B > 0 && !m->boneMeshes) return ModelChunkFail("HSKN", name, "out of memory");
     for (int32_t i = 0; i < B; ++i) {
       if (r->state == kChunkFailed) break;
@@ -83,7 +83,7 @@ bool ModelChunkReadBody(const ChunkHeader& h, ChunkReader* r, SkinnedModel* m, c
     uint32_t unused = 0;
     ChunkReader_ReadU32(r, &unused);
     if (!ModelServices_CollisionMeshReader()) return ModelChunkFail("HSKN", name, "no collision mesh reader");
-    ModelCollisionMesh* mesh = ModelChunkReadMesh(r);
+    CollisionMesh* mesh = ModelChunkReadMesh(r);
     if (!mesh) return ModelChunkFail("HSKN", name, "bad bounds collision mesh");
     delete m->boundsVolume;
     m->boundsVolume = nullptr;

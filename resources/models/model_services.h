@@ -1,8 +1,9 @@
 // What the model and animation code asks of later subsystems, behind narrow
 // interfaces with "absent" defaults:
-// - CollisionMeshReader: the physics' reader of model collision meshes
-//   ("HSKN" per-bone and bounds meshes). Absent: a chunk that carries a mesh
-//   is refused.
+// - CollisionMeshReader: the reader of model collision meshes ("HSKN"
+//   per-bone and bounds meshes). The stream reader (CollisionMesh_Load) is
+//   installed from the start; tests install their own. Absent (null): a
+//   chunk that carries a mesh is refused.
 // - ModelMaterialSource: the scene renderer's render meshes (two material ids
 //   per mesh entry) and the material table. Absent: no model has materials.
 // - AnimationTagIndex: the animation tag-set index of the choice rules.
@@ -11,18 +12,22 @@
 #include <cstdint>
 
 class ChunkReader;
-struct ModelCollisionMesh;
+class CollisionMesh;
 struct Animation;
 
 class CollisionMeshReader {
  public:
   virtual ~CollisionMeshReader() = default;
   // Reads one mesh from the stream; null when the data is refused.
-  virtual ModelCollisionMesh* Read(ChunkReader* stream) = 0;
-  virtual void Destroy(ModelCollisionMesh* mesh) = 0;
+  virtual CollisionMesh* Read(ChunkReader* stream) = 0;
+  virtual void Destroy(CollisionMesh* mesh) = 0;
 };
 void ModelServices_SetCollisionMeshReader(CollisionMeshReader* reader);
 CollisionMeshReader* ModelServices_CollisionMeshReader();
+// The reader of the mesh streams: a mesh of versions 10 to 13 is kept; any
+// other version, or data the mesh loader refuses, makes Read answer null
+// (the stream position after an unknown version is not known).
+CollisionMeshReader* ModelServices_StreamMeshReader();
 
 // The fields of a material record the model queries read.
 struct ModelMaterialInfo {

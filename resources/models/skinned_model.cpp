@@ -6,6 +6,7 @@
 
 #include "foundation/containers/resource_registry.h"
 #include "physics/geometry/box_volume.h"
+#include "physics/geometry/collision_mesh.h"
 #include "resources/animation/animation.h"
 #include "resources/models/model_services.h"
 
@@ -17,12 +18,28 @@ ResourceRegistryTable<1024>& SkinnedModelTable() {
   return table;
 }
 
-CollisionMeshReader* g_modelMeshReader = nullptr;
+class SkinnedModelStreamMeshReader : public CollisionMeshReader {
+ public:
+  CollisionMesh* Read(ChunkReader* stream) override {
+    CollisionMesh* mesh = new (std::nothrow) CollisionMesh;
+    if (!mesh) return nullptr;
+    uint32_t version = 0;
+    if (!CollisionMesh_Load(mesh, stream, &version)) {
+      delete mesh;
+      return nullptr;
+    }
+    return mesh;
+  }
+  void Destroy(CollisionMesh* mesh) override { delete mesh; }
+};
+SkinnedModelStreamMeshReader g_modelStreamMeshReader;
+
+CollisionMeshReader* g_modelMeshReader = &g_modelStreamMeshReader;
 ModelMaterialSource* g_modelMaterials = nullptr;
 AnimationTagIndex* g_modelTagIndex = nullptr;
 float g_modelLodViewFactor = 1.0f;
 
-void SkinnedModelDestroyMesh(ModelCollisionMesh* mesh) {
+void SkinnedModelDestroyMesh(CollisionMesh* mesh) {
   if (mesh && g_modelMeshReader) g_modelMeshReader->Destroy(mesh);
 }
 
@@ -52,6 +69,7 @@ void SkinnedModelFreeLevel(SkinnedModel* m) {
 
 void ModelServices_SetCollisionMeshReader(CollisionMeshReader* reader) { g_modelMeshReader = reader; }
 CollisionMeshReader* ModelServices_CollisionMeshReader() { return g_modelMeshReader; }
+CollisionMeshReader* ModelServices_StreamMeshReader() { return &g_modelStreamMeshReader; }
 void ModelServices_SetMaterialSource(ModelMaterialSource* source) { g_modelMaterials = source; }
 void ModelServices_SetAnimationTagIndex(AnimationTagIndex* index) { g_modelTagIndex = index; }
 AnimationTagIndex* ModelServices_AnimationTagIndex() { return g_modelTagIndex; }

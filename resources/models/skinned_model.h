@@ -53,10 +53,10 @@ struct BoneBox {
   uint32_t flags;  // bit 0 = used
 };
 
-// A collision mesh read for a bone or for the whole model. The mesh format
-// belongs to the physics; the loader reads it through CollisionMeshReader
-// (model_services.h) and keeps the object opaque.
-struct ModelCollisionMesh;
+// A collision mesh read for a bone or for the whole model
+// (physics/geometry/collision_mesh.h); the loader reads it through the
+// installed CollisionMeshReader (model_services.h).
+class CollisionMesh;
 
 // One of the model's three limb values (a value and its bone index).
 struct ModelLimb {
@@ -93,11 +93,11 @@ struct SkinnedModel {
   Aabb bounds{};
   float boundsRadius = 0.0f;
   BoxVolume* boundsVolume = nullptr;       // with kModelBoundsVolume
-  ModelCollisionMesh* boundsMesh = nullptr;  // with kModelBoundsMesh
+  CollisionMesh* boundsMesh = nullptr;  // with kModelBoundsMesh
   uint32_t boundsFlags = 0;
   uint32_t skipRoot = 0;             // non-zero: bone 0 stays out of the bounds
   uint32_t* boneRemap = nullptr;     // boneCount entries, or null
-  ModelCollisionMesh** boneMeshes = nullptr;  // boneCount entries, or null
+  CollisionMesh** boneMeshes = nullptr;  // boneCount entries, or null
   uint32_t wordA = 0, wordC = 0, wordD = 0;
   ModelLimb limbs[3] = {};
   ModelAux* aux = nullptr;

@@ -4,10 +4,14 @@
 #include <cmath>
 
 #include "physics/geometry/box_volume.h"
+#include "physics/geometry/collision_mesh.h"
+#include "physics/geometry/ray_query.h"
 #include "resources/models/model_chunks.h"
 #include "resources/models/model_services.h"
 #include "resources/models/skinned_model.h"
 #include "resources/tests/model_test_support.h"
+#include "tools/chunk_builder.h"
+#include "tools/collision_mesh_writer.h"
 #include "tools/model_chunk_writer.h"
 
 namespace {
@@ -17,14 +21,14 @@ struct FakeMesh {
 };
 class FakeMeshReader : public CollisionMeshReader {
  public:
-  ModelCollisionMesh* Read(ChunkReader* r) override {
+  CollisionMesh* Read(ChunkReader* r) override {
     uint32_t w = 0;
     ChunkReader_ReadU32(r, &w);
     if (w == 0xBAD) return nullptr;
     ++live;
-    return reinterpret_cast<ModelCollisionMesh*>(new FakeMesh{w});
+    return reinterpret_cast<CollisionMesh*>(new FakeMesh{w});
   }
-  void Destroy(ModelCollisionMesh* m) override {
+  void Destroy(CollisionMesh* m) override {
     --live;
     delete reinterpret_cast<FakeMesh*>(m);
   }
@@ -159,6 +163,46 @@ TEST_F(SkinnedModelTest, HostileModelsAreRefusedAndNothingIsPublished) {
   d.flags = 1;
   d.boneMeshWords = {3};
   EXPECT_EQ(Load(d), nullptr);
+  ModelServices_SetCollisionMeshReader(&meshes);
+}
+
+TEST_F(SkinnedModelTest, BoneCollisionMeshesLoadThroughTheStreamReader) {
+  ModelServices_SetCollisionMeshReader(ModelServices_StreamMeshReader());
+  ChunkBuilder mesh;
+  CollisionMeshWriter_Write(mesh, CollisionMeshDesc_Grid(2, 2, 1.0f));
+  SkinnedModelDesc d = ThreeBones();
+  d.flags = 1;
+  d.boneMeshStreams = {{}, mesh.Bytes(), mesh.Bytes()};
+  SkinnedModel* m = Load(d);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->boneMeshes[0], nullptr);
+  for (int b = 1; b < 3; ++b) {
+    CollisionMesh* cm = m->boneMeshes[b];
+    ASSERT_NE(cm, nullptr);
+    EXPECT_EQ(cm->quadCount, 4u);
+    RayQuery q{};
+    q.origin = Vec3{0.5f, -2.0f, 0.5f};
+    q.direction = Vec3{0.0f, 1.0f, 0.0f};
+    q.maxDistance = 10.0f;
+    q.includeMask = -1;
+    RayHit hit;
+    RayHit_Reset(&hit, q);
+    EXPECT_TRUE(cm->RayCast(nullptr, nullptr, q, &hit));
+    EXPECT_FLOAT_EQ(hit.distance, 2.0f);
+  }
+  // The hashes after the bone block are read from the right place.
+  EXPECT_EQ(m->boneNameHashes[2], 33u);
+
+  // A mesh of an unknown version leaves the rest of the chunk unreadable:
+  // the model is refused.
+  CollisionMeshDesc old = CollisionMeshDesc_Grid(1, 1, 1.0f);
+  old.version = 9;
+  ChunkBuilder bad;
+  CollisionMeshWriter_Write(bad, old);
+  d.name = "other";
+  d.boneMeshStreams = {{}, bad.Bytes()};
+  EXPECT_EQ(Load(d), nullptr);
+  ModelTables_ClearAll();  // the meshes go back through the reader that made them
   ModelServices_SetCollisionMeshReader(&meshes);
 }
 

@@ -16,6 +16,7 @@
 #include "tools/blueprint_writer.h"
 #include "tools/entity_base_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/collision_mesh_writer.h"
 #include "tools/container_writer.h"
 #include "tools/dispatcher_fuzz_input.h"
 #include "tools/saved_state_writer.h"
@@ -83,6 +84,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_volume_fuzz") return VolumeWriter_FuzzSeeds();
   if (target == "fuzz_region_set_fuzz") return RegionSetWriter_FuzzSeeds();
   if (target == "fuzz_packed_tree_fuzz") return PackedTreeWriter_FuzzSeeds();
+  if (target == "fuzz_collision_mesh_fuzz") return CollisionMeshWriter_FuzzSeeds();
   if (target == "fuzz_dispatcher_fuzz") return DispatcherFuzzInput_Seeds();
   if (target == "fuzz_effect_chunks_fuzz") return EffectChunkWriter_FuzzSeeds();
   if (target == "fuzz_sound_chunks_fuzz") return SoundChunkWriter_FuzzSeeds();
