@@ -129,8 +129,9 @@ TEST_F(ShapeCastFixture, EmbeddedStartReturnsTheTriangleNormal) {
     // 0.2 units into the floor, moving along it and into it.
     // A box ends the cast at once; a sphere's pass moves nothing (its
     // later passes slide, so it is asked for one pass).
-    ShapeCastQuery q = BoxQuery({0, -0.3f, 0}, {3, 1, 0}, 0.5f,
-                                kind == kShapeKindBox ? kShapeCastWorld : kShapeCastWorld | kShapeCastSinglePass);
+    const bool box = kind == kShapeKindBox;
+    ShapeCastQuery q = BoxQuery({0, -0.3f, 0}, box ? Vec3{3, 1, 0} : Vec3{0, 1, 0}, 0.5f,
+                                box ? kShapeCastWorld : kShapeCastWorld | kShapeCastSinglePass);
     q.shapeKind = kind;
     ShapeCastResult r;
     Physics_ShapeCast(&r, q);
