@@ -5,8 +5,11 @@
 
 #include <vector>
 
+#include "entity/placed/transform_history.h"
+#include "foundation/math/quat.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
+#include "physics/geometry/box_volume.h"
 #include "physics/narrow/convex_proxy.h"
 #include "physics/narrow/sphere_set.h"
 #include "physics/queries/shape_cast.h"
@@ -279,5 +282,60 @@ TEST_F(ShapeCastFixture, SphereHalfInsideTheTriangleReturnsZero) {
   // Moving away from the face: the floor is skipped.
   SphereSet_FromShape(&set, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, -1, 0, 0}, rows, false);
   EXPECT_EQ(SphereSet_SweepWorld(set, Vec4{0, -1, 0, 0}, 3.0f, &cache, &n, &tri, &edge), 3.0f);
+  OverlapCache_Clear(&cache);
+}
+
+TransformHistoryClock g_shapeCastTestClock{0.0f, 1.0f, false};
+TransformHistoryClock ShapeCastTest_Clock() { return g_shapeCastTestClock; }
+
+TEST_F(ShapeCastFixture, ExtrapolatedHistoryStopsAtAWall) {
+  PhenWriterLevel level;
+  AddWall(&level);
+  Load(level);
+  TransformHistory_SetClock(&ShapeCastTest_Clock);
+  ShapeCast_InstallTransformSweep();
+  TransformHistory h;
+  ASSERT_TRUE(TransformHistory_Construct(&h));
+  BoxVolume box;
+  BoxVolume_Construct(&box, Aabb{-0.5f, 0.5f, -1.5f, -0.5f, -0.5f, 0.5f});
+  h.bounds = &box;
+  TransformHistory_AddSample(&h, Vec3{3.0f, 0, 0}, Quat_Identity(), 1.0f, nullptr);
+  TransformHistory_AddSample(&h, Vec3{4.2f, 0, 0}, Quat_Identity(), 1.2f, nullptr);
+  g_shapeCastTestClock.gameTime = 1.45f;
+  Vec3 p, v;
+  TransformHistory_SamplePosition(&h, &p, &v);
+  // Unstopped it would reach 4.8; the box's face stops 0.005 short of x = 5.
+  EXPECT_NEAR(p.x, 4.495f, 1e-4f);
+  TransformHistory_Free(&h);
+  TransformHistory_SetSweep(nullptr);
+  TransformHistory_SetClock(nullptr);
+}
+
+TEST_F(ShapeCastFixture, ContactsOnAMarkedRidgeListBothTriangles) {
+  // Two slopes meeting at a convex ridge along z at x = 0, y = -1; each
+  // record marks the ridge (its edge A-B), in opposite order.
+  PhenWriterLevel level;
+  level.vertices = {{0, -1, -5}, {0, -1, 5}, {-5, 0, -5}, {5, 0, 5}};
+  PhenWriterRecord left{0, 1, 2};
+  left.features = kFeatureEdgeAB;
+  left.surfaceFlags = 0x100;
+  PhenWriterRecord right{1, 0, 3};
+  right.features = kFeatureEdgeAB;
+  right.surfaceFlags = 0x200;
+  level.records = {left, right};
+  Load(level);
+  OverlapCache cache;
+  OverlapCache_Update(&cache, Aabb{-1, 1, -5, 0, -1, 1}, 0.0f);
+  const Vec4 rows[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  SphereSet set;
+  SphereSet_FromShape(&set, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, -4, 0, 0}, rows, false);
+  WorldContactRecord records[kWorldContactMaxRecords];
+  uint32_t count = 0;
+  EXPECT_NEAR(SphereSet_ContactsWorld(set, Vec4{0, 1, 0, 0}, 5.0f, &cache, records, &count), 2.495f, 1e-4f);
+  ASSERT_EQ(count, 2u);
+  EXPECT_NE(records[0].triangleId, records[1].triangleId);
+  EXPECT_EQ(records[0].surfaceFlags | records[1].surfaceFlags, 0x300);
+  EXPECT_EQ(records[1].edgeContact, 1);
+  for (uint32_t i = 0; i < count; ++i) EXPECT_NEAR(records[i].normal.y, -1.0f, 1e-4f);  // radial off the ridge
   OverlapCache_Clear(&cache);
 }
