@@ -6,6 +6,7 @@
 #include "physics/bodies/ragdoll_defs.h"
 #include "physics/characters/box_shapes.h"
 #include "physics/lighting/lighting.h"
+#include "physics/queries/shape_cast.h"
 #include "physics/world/broadphase.h"
 #include "physics/world/physics_world.h"
 #include "physics/world/world_collision.h"
@@ -26,6 +27,8 @@ void Physics_Install() {
   EntityManager_SetHook(kEntityManagerHookClearBroadphase, &Physics_ClearBroadphaseGrids);
   RagdollDefs_Install();
   WorldCollision_Install();
+  // Extrapolated motion of placed objects stops where a swept box meets the world.
+  ShapeCast_InstallTransformSweep();
   BoxShapeCache_InstallEngineSteps();
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Lighting_Init", &Lighting_Init);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Lighting_Reset", &Lighting_Reset);

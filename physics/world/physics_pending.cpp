@@ -33,6 +33,7 @@ void PhysicsBody_UpdateBounds(PhysicsBody*, int32_t) {}
 void PhysicsBody_GrowKeyframedBounds(PhysicsBody*) {}
 void PhysicsBody_MoveKeyframed(PhysicsBody*) {}
 void PhysicsBody_UpdateSleep(PhysicsBody*) {}
+uint32_t PhysicsBody_GetContactFeature(const PhysicsBody*, Vec4*, const Vec4&) { return 0; }
 void CarrierFrame_AdvanceAll() {}
 void Solver_SolveIsland(void*, void*) {}
 

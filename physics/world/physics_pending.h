@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/vec.h"
+
 struct PhysicsBody;
 struct PhysicsIsland;
 struct RagdollInstance;
@@ -52,6 +54,9 @@ void PhysicsBody_UpdateBounds(PhysicsBody* body, int32_t refreshCache);
 void PhysicsBody_GrowKeyframedBounds(PhysicsBody* body);
 void PhysicsBody_MoveKeyframed(PhysicsBody* body);
 void PhysicsBody_UpdateSleep(PhysicsBody* body);
+// The corner, edge or face of the body's shape farthest along -d (1, 2 or
+// 4 points); 0 until the placement code lands.
+uint32_t PhysicsBody_GetContactFeature(const PhysicsBody* body, Vec4 out[4], const Vec4& d);
 void CarrierFrame_AdvanceAll();
 void Solver_SolveIsland(void* island, void* successor);
 
