@@ -41,4 +41,3 @@ void StepHooks_Clear() {}
 void StepListeners_Run() {}
 void StepListeners_DeleteAll() {}
 
-void WorldCollision_Free() {}

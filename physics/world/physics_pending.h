@@ -61,5 +61,3 @@ void StepHooks_Clear();
 void StepListeners_Run();
 void StepListeners_DeleteAll();
 
-// The static world collision.
-void WorldCollision_Free();
