@@ -18,6 +18,7 @@
 #include "physics/world/overlap_cache.h"
 #include "physics/world/physics_pending.h"
 #include "physics/world/physics_world.h"
+#include "physics/world/world_collision.h"
 
 namespace {
 // Body flag and option bits the character body reads or writes.
@@ -37,11 +38,14 @@ constexpr float kCharClimbMax = 3.0f;
 constexpr float kCharCapsuleSkin = 0.01f;
 constexpr float kCharReleaseLift = 10.0f;
 
-bool CharDefaultGroundProbe(const RayQuery&, RayHit*) { return false; }
-uint32_t CharDefaultTriangleFlags(uint32_t) { return 0; }
-
-CharGroundProbeFn g_charGroundProbe = &CharDefaultGroundProbe;
-CharTriangleFlagsFn g_charTriangleFlags = &CharDefaultTriangleFlags;
+// Surface flags of a static-world triangle by id; 0 for an id outside the
+// loaded data (a touch point of an old level).
+uint32_t CharTriangleSurfaceFlags(uint32_t triangleId) {
+  const WorldCollision* world = WorldCollision_Get();
+  const uint32_t record = triangleId >> 1;
+  if (!world->records || record >= world->recordCount) return 0;
+  return WorldCollision_SurfaceFlags(world->records[record]);
+}
 
 PhysicsBody* CharBody(const CharPhysics* c) { return c->handle ? c->handle->body : nullptr; }
 
@@ -118,14 +122,6 @@ void CharCapsuleOf(const OrientedBox& box, float* halfHeight, float* radius) {
 CharPhysics::~CharPhysics() {
   if (handle) PhysicsHandle_Destroy(handle);
   handle = nullptr;
-}
-
-void CharPhysics_SetGroundProbe(CharGroundProbeFn probe) {
-  g_charGroundProbe = probe ? probe : &CharDefaultGroundProbe;
-}
-
-void CharPhysics_SetTriangleFlagsQuery(CharTriangleFlagsFn query) {
-  g_charTriangleFlags = query ? query : &CharDefaultTriangleFlags;
 }
 
 void CharPhysics_Construct(CharPhysics* c, uint32_t ownerGuid, int32_t kind, BoxVolume* shape, int32_t shapeKind,
@@ -317,7 +313,7 @@ bool CharPhysics_AdjustForSlope(CharPhysics* c, float h, const Vec3& in, Vec3* o
   q.ignoreGuid = c->ownerGuid;
   RayHit hit;
   RayHit_Reset(&hit, q);
-  const Vec3 n = g_charGroundProbe(q, &hit) ? hit.normal : Vec3{0, 0, 0};
+  const Vec3 n = WorldCollision_RayCast(q, &hit) ? hit.normal : Vec3{0, 0, 0};
   if (!(-n.y > kCharWalkable)) return true;
   Quat lay;
   Quat_FromTwoVectors(&lay, Vec3{0, -1, 0}, n);
@@ -421,7 +417,7 @@ int32_t CharPhysics_GetContactState(CharPhysics* c) {
   if (!b) return 0;
   if (b->flags & kBodySupportedByContact) {
     for (const TouchPoint* t = b->touchPoints; t; t = t->next)
-      if (g_charTriangleFlags(t->triangleKey) & kCharSurfaceContactFlag) return 2;
+      if (CharTriangleSurfaceFlags(t->triangleKey) & kCharSurfaceContactFlag) return 2;
     return 1;
   }
   if (!(b->flags & kBodyGravity)) return 1;

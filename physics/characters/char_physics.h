@@ -90,12 +90,3 @@ bool Capsule_Overlaps(const OrientedBox& a, const OrientedBox& b);
 // standing on an actor, else 0.
 int32_t CharPhysics_GetContactState(CharPhysics* c);
 int32_t CharPhysics_ResponseForClass(uint32_t classId, bool flag);
-
-// The ground probe of the slope adjustment: a ray against the static world
-// and the instanced scenery, true with the hit filled in. Null: the default.
-using CharGroundProbeFn = bool (*)(const RayQuery& query, RayHit* hit);
-void CharPhysics_SetGroundProbe(CharGroundProbeFn probe);
-// Surface flags of a static-world triangle by key (the contact state's
-// 0x2000 test). Null: the default.
-using CharTriangleFlagsFn = uint32_t (*)(uint32_t triangleKey);
-void CharPhysics_SetTriangleFlagsQuery(CharTriangleFlagsFn query);

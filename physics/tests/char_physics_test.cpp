@@ -10,6 +10,11 @@
 #include "physics/characters/character_services.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/tests/physics_test_support.h"
+#include "physics/world/world_collision.h"
+#include "resources/chunk_dispatcher.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
+#include "tools/world_collision_writer.h"
 
 // One actor standing at `position`, found under `guid`.
 class CharTestActors : public ActorServices {
@@ -32,18 +37,29 @@ class CharTestActors : public ActorServices {
   bool flag10 = false, flag40 = false, moveState1 = false;
 };
 
-// The ground probe double: a hit with this normal, or none when zero.
-Vec3 g_charTestGroundNormal{0, 0, 0};
-RayQuery g_charTestLastProbe{};
-bool CharTestGroundProbe(const RayQuery& q, RayHit* hit) {
-  g_charTestLastProbe = q;
-  if (Vec3_LengthSq(g_charTestGroundNormal) == 0.0f) return false;
-  hit->normal = g_charTestGroundNormal;
-  hit->distance = 0.1f;
-  hit->worldHit = 1;
-  return true;
+// A square of 2 x half units about the origin, turned about z so that it
+// falls toward +x by `degrees` (its normal (sin, -cos, 0) leans to +x).
+void CharTestAddSlope(PhenWriterLevel* level, float degrees, uint16_t flags, float half = 5.0f) {
+  const float t = std::tan(degrees * 3.14159265f / 180.0f);
+  const uint32_t base = uint32_t(level->vertices.size());
+  level->vertices.push_back({-half, -half * t, -half});
+  level->vertices.push_back({half, half * t, -half});
+  level->vertices.push_back({half, half * t, half});
+  level->vertices.push_back({-half, -half * t, half});
+  PhenWriterRecord r{base, base + 1, base + 2, base + 3};
+  r.surfaceFlags = flags;
+  level->records.push_back(r);
 }
-uint32_t CharTestTriangleFlags(uint32_t key) { return key == 7 ? 0x2000u : 0x10u; }
+
+void CharTestLoadLevel(const PhenWriterLevel& level) {
+  const std::vector<uint8_t> file = PhenWriter_File(level);
+  MemReadStream s(file.data(), uint32_t(file.size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+  int guard = 0;
+  while (Chunk_Dispatch(&s, -1) && ++guard < 100) {
+  }
+  ASSERT_GT(WorldCollision_Get()->recordCount, 0u);
+}
 float g_charTestGameTime = 1.0f;
 TransformHistoryClock CharTestClock() { return TransformHistoryClock{g_charTestGameTime, 1.0f, false}; }
 
@@ -54,18 +70,17 @@ class CharPhysicsTest : public PhysicsWorldFixture {
   void SetUp() override {
     PhysicsWorldFixture::SetUp();
     ActorServices_Install(&actors_);
-    CharPhysics_SetGroundProbe(&CharTestGroundProbe);
-    CharPhysics_SetTriangleFlagsQuery(&CharTestTriangleFlags);
     TransformHistory_SetClock(&CharTestClock);
-    g_charTestGroundNormal = Vec3{0, 0, 0};
+    ChunkDispatcher_Reset();
+    ASSERT_TRUE(WorldCollision_Install());
     shape_ = std::make_unique<BoxVolume>();
     BoxVolume_Construct(shape_.get(), PhysicsTest_Box(Vec3{-0.3f, -0.9f, -0.3f}, Vec3{0.3f, 0.9f, 0.3f}));
   }
   void TearDown() override {
     chars_.clear();
     ActorServices_Install(nullptr);
-    CharPhysics_SetGroundProbe(nullptr);
-    CharPhysics_SetTriangleFlagsQuery(nullptr);
+    WorldCollision_Free();
+    ChunkDispatcher_Reset();
     TransformHistory_SetClock(nullptr);
     PlayerBlockingPlane_Install(nullptr);
     RespawnManager_Install(nullptr);
@@ -217,57 +232,57 @@ TEST_F(CharPhysicsTest, MoveAndTurnRotatesTheLocalVelocity) {
 }
 
 TEST_F(CharPhysicsTest, SlopeAdjustment) {
-  CharPhysics* c = Make(1);
-  Vec3 out;
-  // No actor: untouched, and no probe is cast.
-  g_charTestLastProbe = RayQuery{};
-  CharPhysics_AdjustForSlope(c, 0.02f, Vec3{1, 0, 0}, &out);
-  EXPECT_EQ(g_charTestLastProbe.maxDistance, 0.0f);
-  AddActor(kCharTestOwner, Vec3{3, -2, 1});
-  actors_.excludeWord = 0x24;
-
-  const float s60 = std::sin(1.0471976f), c60 = std::cos(1.0471976f);
-  const float s20 = std::sin(0.34906585f), c20 = std::cos(0.34906585f);
   struct Case {
-    Vec3 normal;
+    float degrees;  // of the ground under the actor; < 0: none
+    uint16_t surfaceFlags;
     Vec3 in;
     bool unchanged;
   };
   const Case cases[] = {
-      {{0, -1, 0}, {1, 0, 0}, true},      // flat ground
-      {{s60, -c60, 0}, {1, 0, 0}, true},  // 60 degrees: not walkable
-      {{0, 0, 0}, {1, 0, 0}, true},       // no ground under the actor
-      {{s20, -c20, 0}, {1, 0, 0}, false}, // walkable: laid on the slope
+      {0, 0, {1, 0, 0}, true},       // flat ground
+      {60, 0, {1, 0, 0}, true},      // 60 degrees: not walkable (0.5 < 0.642)
+      {-1, 0, {1, 0, 0}, true},      // no ground under the actor
+      {20, 0x20, {1, 0, 0}, true},   // ground the actor's exclude word skips
+      {20, 0, {1, 0, 0}, false},     // walkable: laid on the slope
   };
   for (const Case& k : cases) {
-    g_charTestGroundNormal = k.normal;
+    WorldCollision_Free();
+    if (k.degrees >= 0.0f) {
+      PhenWriterLevel level;
+      CharTestAddSlope(&level, k.degrees, k.surfaceFlags);
+      CharTestLoadLevel(level);
+    }
+    actors_.count = 0;
+    CharPhysics* c = Make(1);
+    Vec3 out;
+    // Without its actor the velocity is kept whatever lies below.
+    CharPhysics_AdjustForSlope(c, 0.02f, k.in, &out);
+    EXPECT_FLOAT_EQ(out.x, k.in.x);
+    AddActor(kCharTestOwner, Vec3{0, -0.5f, 0});
+    actors_.excludeWord = 0x20;
     CharPhysics_AdjustForSlope(c, 0.02f, k.in, &out);
     if (k.unchanged) {
-      EXPECT_FLOAT_EQ(out.x, k.in.x);
-      EXPECT_FLOAT_EQ(out.y, k.in.y);
-      EXPECT_FLOAT_EQ(out.z, k.in.z);
+      EXPECT_FLOAT_EQ(out.x, k.in.x) << k.degrees;
+      EXPECT_FLOAT_EQ(out.y, k.in.y) << k.degrees;
+      EXPECT_FLOAT_EQ(out.z, k.in.z) << k.degrees;
     } else {
-      // Downhill along +x on this slope: laid on it, no climb scale.
-      EXPECT_NEAR(Vec3_Dot(out, k.normal), 0.0f, 1e-5f);
+      // Downhill along +x: laid on the slope, no climb scale.
+      const float r = k.degrees * 3.14159265f / 180.0f;
+      EXPECT_NEAR(Vec3_Dot(out, Vec3{std::sin(r), -std::cos(r), 0}), 0.0f, 1e-5f);
       EXPECT_NEAR(Vec3_Length(out), 1.0f, 1e-5f);
       EXPECT_GT(out.y, 0.0f);
     }
   }
-  EXPECT_FLOAT_EQ(g_charTestLastProbe.origin.y, -2.1f);
-  EXPECT_FLOAT_EQ(g_charTestLastProbe.direction.y, 1.0f);
-  EXPECT_FLOAT_EQ(g_charTestLastProbe.maxDistance, 1.0f);
-  EXPECT_EQ(g_charTestLastProbe.flags, uint32_t(RayQueryFlags::BoxOnly));
-  EXPECT_EQ(g_charTestLastProbe.excludeMask, 0x24u);
-  EXPECT_EQ(g_charTestLastProbe.includeMask, -1);
-  EXPECT_EQ(g_charTestLastProbe.ignoreGuid, kCharTestOwner);
 
   // Uphill (-x) on the 20-degree slope: laid on it and scaled by C in [1, 3].
-  g_charTestGroundNormal = Vec3{s20, -c20, 0};
+  CharPhysics* c = Make(1);
+  Vec3 out;
   CharPhysics_AdjustForSlope(c, 0.02f, Vec3{-4, 0, 0}, &out);
   EXPECT_LT(out.y, 0.0f);
   const PhysicsWorld* w = Physics_World();
+  const float s20 = std::sin(0.34906585f);
   const float s = w->gravityMagnitude * w->stepsThisFrame * w->stepLength;
-  const float climb = 1.0f + s20 * s * (4.0f) / 16.0f;  // uphill . v' = |v'| = 4
+  const float climb = 1.0f + s20 * s * 4.0f / 16.0f;  // uphill . v' = |v'| = 4
   EXPECT_NEAR(Vec3_Length(out), 4.0f * climb, 1e-4f);
 
   // The timer runs down only while positive.
@@ -489,12 +504,23 @@ TEST(CharCapsuleTest, UprightCapsules) {
 TEST_F(CharPhysicsTest, ContactState) {
   CharPhysics* c = Make(1);
   PhysicsBody* b = c->handle->body;
-  TouchPoint plain{Vec4{0, -1, 0, 0}, 3, nullptr};
-  TouchPoint flagged{Vec4{0, -1, 0, 0}, 7, nullptr};
+  // Triangles 0 and 1 lie on a plain record, 2 and 3 on one flagged 0x2000.
+  PhenWriterLevel level;
+  CharTestAddSlope(&level, 0, 0x10, 1.0f);
+  level.vertices.push_back({5, 0, 5});
+  level.vertices.push_back({6, 0, 5});
+  level.vertices.push_back({6, 0, 6});
+  level.records.push_back(PhenWriterRecord{4, 5, 6, 0xFFFFFu, 0x2000});
+  CharTestLoadLevel(level);
+  const uint32_t flaggedId = WorldCollision_Get()->records[0].surfaceFlags & 0x2000 ? 0 : 2;
+  TouchPoint plain{Vec4{0, -1, 0, 0}, 2 - flaggedId, nullptr};
+  TouchPoint flagged{Vec4{0, -1, 0, 0}, flaggedId, nullptr};
+  TouchPoint stale{Vec4{0, -1, 0, 0}, 4000, nullptr};
   EXPECT_EQ(CharPhysics_GetContactState(c), 0);
   b->flags |= kBodySupportedByContact;
   EXPECT_EQ(CharPhysics_GetContactState(c), 1);
-  b->touchPoints = &plain;
+  b->touchPoints = &stale;
+  stale.next = &plain;
   EXPECT_EQ(CharPhysics_GetContactState(c), 1);
   plain.next = &flagged;
   EXPECT_EQ(CharPhysics_GetContactState(c), 2);
