@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "entity/placed/transform_history.h"
+#include "foundation/time/clock.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/body_touches.h"
 #include "physics/characters/char_physics.h"
@@ -189,17 +190,33 @@ TEST_F(CharPhysicsTest, LastReleaseHandsTheVelocityBack) {
   EXPECT_NEAR(b->drivenVelocity.x, 2.0f * step, 1e-5f);
   EXPECT_NEAR(b->drivenVelocity.y, 0.0f, 1e-6f);
 
-  // An actor in move state 1 with flag 0x40 keeps at least 10 x the frame
-  // step downward; bit 0 keeps the position instead.
+  // An actor in move state 1 with flag 0x40 gets at least 10 x the frame's
+  // game-time step as downward velocity; bit 0 keeps the position instead.
+  Time_Init();
+  ASSERT_TRUE(Time_SetFixedStep(0.02f));
+  Time_EndFrame();
   AddActor(kCharTestOwner, Vec3{0, 0, 0});
   actors_.moveState1 = actors_.flag40 = true;
   CharPhysics* e = Make(2);
   e->restType = kPhysicsBodyDynamic;
+  CharPhysics_AcquireFlag(e, 4);
+  CharPhysics_ReleaseFlag(e, 4, false);
+  EXPECT_EQ(e->handle->type, kPhysicsBodyDynamic);
+  EXPECT_NEAR(e->handle->body->linearVelocity.y, 10.0f * 0.02f * step, 1e-6f);
+  actors_.flag40 = false;
+  e->handle->body->linearVelocity = Vec4{0, 0, 0, 0};
+  CharPhysics_AcquireFlag(e, 4);
+  CharPhysics_ReleaseFlag(e, 4, false);
+  EXPECT_FLOAT_EQ(e->handle->body->linearVelocity.y, 0.0f);
+  Time_SetFixedStep(0.0f);
+
   CharPhysics_AcquireFlag(e, 0);
+  CharPhysics_Move(e, 0.05f, Quat_Identity(), Vec3{3, 0, 0}, false);
   const Vec4 before = e->handle->body->origin;
   CharPhysics_ReleaseFlag(e, 0, false);
-  EXPECT_EQ(e->handle->type, kPhysicsBodyDynamic);
   EXPECT_FLOAT_EQ(e->handle->body->origin.x, before.x);
+  // Not handed the moved distance back as velocity: the drive stays.
+  EXPECT_FLOAT_EQ(e->handle->body->linearVelocity.x, 3.0f * step);
 }
 
 TEST_F(CharPhysicsTest, MoveClampsTheTimeStep) {
