@@ -16,7 +16,6 @@
 #include "physics/geometry/ray_query.h"
 #include "physics/world/broadphase.h"
 #include "physics/world/overlap_cache.h"
-#include "physics/world/physics_pending.h"
 #include "physics/world/physics_world.h"
 #include "physics/world/world_collision.h"
 
