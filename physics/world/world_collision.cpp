@@ -191,43 +191,59 @@ void WorldCollision_Free() {
   w = WorldCollision();
 }
 
+namespace {
+
+// The ray rule of one record against the limit: the first triangle counts
+// when 0 <= d < limit and it faces the ray or is two-sided; a back face in
+// range ends the record; only when the first missed or lay at or beyond the
+// limit is the second tested by the same rule. Answers the triangle id, or
+// -1 with nothing counted.
+int64_t WorldCollisionRayRecord(const WorldCollision& w, uint32_t r, const RayQuery& query, const Vec4& origin,
+                                const Vec4& direction, float limit, float* outDistance, uint32_t* outFlags) {
+  const CollisionRecord& rec = w.records[r];
+  const uint32_t flags = WorldCollision_SurfaceFlags(rec);
+  if (flags & query.excludeMask) return -1;
+  if (query.includeMask != -1 && (flags & uint32_t(query.includeMask)) == 0) return -1;
+  const bool twoSided = (flags & kSurfaceDoubleSided) != 0 || (query.flags & RayQueryFlags::DoubleSided) != 0;
+  const Vec4& a = w.vertices[CollisionRecord_Corner(rec, 0)];
+  const Vec4& c = w.vertices[CollisionRecord_Corner(rec, 2)];
+  uint8_t front = 0;
+  float t = Ray_TriangleTestSimd(origin, direction, a, w.vertices[CollisionRecord_Corner(rec, 1)], c, &front);
+  if (t >= 0.0f && t < limit) {
+    if (!front && !twoSided) return -1;
+    *outDistance = t;
+    *outFlags = flags;
+    return int64_t(2) * r;
+  }
+  if (!CollisionRecord_IsQuad(rec)) return -1;
+  t = Ray_TriangleTestSimd(origin, direction, c, w.vertices[CollisionRecord_Corner(rec, 3)], a, &front);
+  if (t >= 0.0f && t < limit && (front || twoSided)) {
+    *outDistance = t;
+    *outFlags = flags;
+    return int64_t(2) * r + 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool WorldCollision_RayCast(const RayQuery& query, RayHit* hit) {
   const WorldCollision& w = g_worldCollision;
   if (w.recordCount == 0 || !hit) return false;
   const Vec4 origin = Vec4_FromVec3(query.origin);
   const Vec4 direction = Vec4_FromVec3(query.direction);
   const Bvh4Ray ray = Bvh4Ray_Make(query.origin, query.direction, hit->distance);
-  const bool askBackFaces = (query.flags & RayQueryFlags::DoubleSided) != 0;
   int64_t best = -1;
   uint32_t bestFlags = 0;
   WorldCollisionWalk(
       w, [&](const Bvh4Node* node) { return Bvh4Node_TestRay(node, ray, hit->distance); },
       [&](uint32_t r) {
-        const CollisionRecord& rec = w.records[r];
-        const uint32_t flags = WorldCollision_SurfaceFlags(rec);
-        if (flags & query.excludeMask) return;
-        if (query.includeMask != -1 && (flags & uint32_t(query.includeMask)) == 0) return;
-        const bool twoSided = (flags & kSurfaceDoubleSided) != 0 || askBackFaces;
-        const Vec4& a = w.vertices[CollisionRecord_Corner(rec, 0)];
-        const Vec4& b = w.vertices[CollisionRecord_Corner(rec, 1)];
-        const Vec4& c = w.vertices[CollisionRecord_Corner(rec, 2)];
-        uint8_t front = 0;
-        float t = Ray_TriangleTestSimd(origin, direction, a, b, c, &front);
-        if (t >= 0.0f && t < hit->distance) {
-          // A back face in range hides the record's second triangle.
-          if (!front && !twoSided) return;
-          hit->distance = t;
-          best = r;
-          bestFlags = flags;
-          return;
-        }
-        if (!CollisionRecord_IsQuad(rec)) return;
-        t = Ray_TriangleTestSimd(origin, direction, c, w.vertices[CollisionRecord_Corner(rec, 3)], a, &front);
-        if (t >= 0.0f && t < hit->distance && (front || twoSided)) {
-          hit->distance = t;
-          best = r;
-          bestFlags = flags;
-        }
+        float d = 0.0f;
+        uint32_t flags = 0;
+        if (WorldCollisionRayRecord(w, r, query, origin, direction, hit->distance, &d, &flags) < 0) return;
+        hit->distance = d;
+        best = r;
+        bestFlags = flags;
       });
   if (best < 0) return false;
   const CollisionRecord& rec = w.records[best];
@@ -239,6 +255,45 @@ bool WorldCollision_RayCast(const RayQuery& query, RayHit* hit) {
   hit->materialFlags = uint16_t(bestFlags);
   hit->materialId = rec.materialId;
   return true;
+}
+
+void RayCastAllCollector_Offer(RayCastAllCollector* c, float distance, uint32_t triangleId) {
+  if (c->capacity == 0) return;
+  if (c->count == c->capacity) {
+    if (!(distance < c->candidates[c->count - 1].distance)) return;
+    --c->count;
+  }
+  // Halve the range down to the first entry farther than the new one.
+  uint32_t lo = 0, hi = c->count;
+  while (lo < hi) {
+    const uint32_t mid = (lo + hi) / 2;
+    if (c->candidates[mid].distance <= distance) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  for (uint32_t i = c->count; i > lo; --i) c->candidates[i] = c->candidates[i - 1];
+  c->candidates[lo] = RayTriangleCandidate{distance, triangleId};
+  ++c->count;
+}
+
+void WorldCollision_RayCastAll(RayCastAllCollector* collector) {
+  const WorldCollision& w = g_worldCollision;
+  if (w.recordCount == 0 || !collector || !collector->query) return;
+  const RayQuery& query = *collector->query;
+  const Vec4 origin = Vec4_FromVec3(query.origin);
+  const Vec4 direction = Vec4_FromVec3(query.direction);
+  const float limit = query.maxDistance;
+  const Bvh4Ray ray = Bvh4Ray_Make(query.origin, query.direction, limit);
+  WorldCollisionWalk(
+      w, [&](const Bvh4Node* node) { return Bvh4Node_TestRay(node, ray, limit); },
+      [&](uint32_t r) {
+        float d = 0.0f;
+        uint32_t flags = 0;
+        const int64_t triangle = WorldCollisionRayRecord(w, r, query, origin, direction, limit, &d, &flags);
+        if (triangle >= 0) RayCastAllCollector_Offer(collector, d, uint32_t(triangle));
+      });
 }
 
 bool WorldCollision_GetTriangle(Vec4* out3, uint32_t triangleId) {

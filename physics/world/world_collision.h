@@ -107,6 +107,26 @@ void WorldCollision_Free();
 // flags and the material id. A back face counts only for a double-sided
 // surface or a query with DoubleSided. False when nothing nearer was hit.
 bool WorldCollision_RayCast(const RayQuery& query, RayHit* hit);
+// The bounded, sorted triangle candidates of a multi-hit cast: at most
+// capacity (distance, triangle id) pairs, nearest first.
+struct RayTriangleCandidate {
+  float distance;
+  uint32_t triangleId;
+};
+struct RayCastAllCollector {
+  const RayQuery* query;
+  RayTriangleCandidate* candidates;  // capacity entries
+  uint32_t count;
+  uint32_t capacity;
+};
+// Offers a hit: when full, one not nearer than the last entry is dropped and
+// otherwise the last entry makes room; the pair goes to its sorted place
+// (after entries of the same distance).
+void RayCastAllCollector_Offer(RayCastAllCollector* collector, float distance, uint32_t triangleId);
+// Every triangle hit up to the query's maxDistance (the same walk and tests
+// as WorldCollision_RayCast, against the fixed maximum), offered to the
+// collector.
+void WorldCollision_RayCastAll(RayCastAllCollector* collector);
 // The three vertices of a triangle in order; false (zero vertices) for an
 // id outside the loaded data (a stale id of an old level).
 bool WorldCollision_GetTriangle(Vec4* out3, uint32_t triangleId);

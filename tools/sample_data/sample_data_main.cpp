@@ -28,6 +28,7 @@
 #include "tools/logic_graph_writer.h"
 #include "tools/sound_chunk_writer.h"
 #include "tools/tag_writer.h"
+#include "tools/world_collision_writer.h"
 #include "tools/volume_writer.h"
 #include "tools/waypoint_writer.h"
 
@@ -86,6 +87,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_effect_chunks_fuzz") return EffectChunkWriter_FuzzSeeds();
   if (target == "fuzz_sound_chunks_fuzz") return SoundChunkWriter_FuzzSeeds();
   if (target == "fuzz_ragdoll_def_fuzz") return RagdollDefWriter_FuzzSeeds();
+  if (target == "fuzz_world_collision_fuzz") return PhenWriter_FuzzSeeds();
   if (target == "fuzz_container_cmp_fuzz") return ContainerWriter_FuzzSeeds(kCodecHuffman);
   if (target == "fuzz_container_zlb_fuzz") return ContainerWriter_FuzzSeeds(kCodecZlib);
   if (target == "fuzz_container_zbb_fuzz") return ContainerWriter_FuzzSeeds(kCodecZlibBlocks);
