@@ -14,6 +14,7 @@
 #include "physics/geometry/box_volume.h"
 #include "physics/geometry/oriented_box.h"
 #include "physics/geometry/ray_query.h"
+#include "physics/queries/ray_cast.h"
 #include "physics/world/broadphase.h"
 #include "physics/world/overlap_cache.h"
 #include "physics/world/physics_world.h"
@@ -200,7 +201,7 @@ void CharPhysics_ReleaseFlag(CharPhysics* c, uint32_t bit, bool keepPosition) {
     PhysicsHandle_AddImpulse(h, Vec3{0, v.y > 0.0f ? v.y : 0.0f, 0}, true);
     v.y = 0.0f;
   }
-  const Actor* actor = ActorSet_FindActor(c->ownerGuid);
+  const RuntimeObject* actor = ActorSet_FindActor(c->ownerGuid);
   if (actor && Actor_IsCurrentMoveState1(actor) && Actor_HasStateFlag40(actor)) {
     const float least = kCharReleaseLift * FrameClock_Get().gameDelta;
     if (v.y < least) v.y = least;
@@ -299,7 +300,7 @@ bool CharPhysics_AdjustForSlope(CharPhysics* c, float h, const Vec3& in, Vec3* o
   if (c->slopeTimer > 0.0f) c->slopeTimer -= h;
   Vec3 v = in;
   *out = v;
-  const Actor* actor = ActorSet_FindActor(c->ownerGuid);
+  const RuntimeObject* actor = ActorSet_FindActor(c->ownerGuid);
   if (!actor) return true;
   const Vec3 at = Actor_GetPosition(actor);
   RayQuery q{};
@@ -312,7 +313,10 @@ bool CharPhysics_AdjustForSlope(CharPhysics* c, float h, const Vec3& in, Vec3* o
   q.ignoreGuid = c->ownerGuid;
   RayHit hit;
   RayHit_Reset(&hit, q);
-  const Vec3 n = WorldCollision_RayCast(q, &hit) ? hit.normal : Vec3{0, 0, 0};
+  // Both always: the scenery only takes a hit nearer than the world's.
+  bool found = WorldCollision_RayCast(q, &hit);
+  if (Instances_RayCast(q, &hit)) found = true;
+  const Vec3 n = found ? hit.normal : Vec3{0, 0, 0};
   if (!(-n.y > kCharWalkable)) return true;
   Quat lay;
   Quat_FromTwoVectors(&lay, Vec3{0, -1, 0}, n);
@@ -421,7 +425,7 @@ int32_t CharPhysics_GetContactState(CharPhysics* c) {
   }
   if (!(b->flags & kBodyGravity)) return 1;
   for (const TouchRecord* t = b->touched; t; t = t->next) {
-    const Actor* actor = ActorSet_FindActor(t->owner);
+    const RuntimeObject* actor = ActorSet_FindActor(t->owner);
     if (actor && Actor_GetPosition(actor).y > b->origin.y) return 1;
   }
   return 0;

@@ -1,33 +1,35 @@
 #include "physics/characters/character_services.h"
 
+#include "entity/core/entity_set.h"
 #include "network/base/net_game.h"
+#include "physics/queries/ray_cast.h"
 
 namespace {
-ActorServices g_actorServicesNone;
-ActorServices* g_actorServices = &g_actorServicesNone;
+ActorQueries g_actorQueriesNone;
+ActorQueries* g_actorQueries = &g_actorQueriesNone;
 const PlayerBlockingPlane* g_playerBlockingPlane = nullptr;
 const RespawnManager* g_respawnManager = nullptr;
 uint8_t g_frontEndPlaySwitch = 0;
 uint8_t g_lobbyCollisionTestSwitch = 0;
 }  // namespace
 
-ActorServices::~ActorServices() = default;
-Actor* ActorServices::FindActor(EntityGuid) { return nullptr; }
-Vec3 ActorServices::Position(const Actor*) { return Vec3{0, 0, 0}; }
-uint16_t ActorServices::RayExcludeWord(const Actor*) { return 0; }
-bool ActorServices::HasStateFlag10(const Actor*) { return false; }
-bool ActorServices::HasStateFlag40(const Actor*) { return false; }
-bool ActorServices::IsCurrentMoveState1(const Actor*) { return false; }
+ActorQueries::~ActorQueries() = default;
+Vec3 ActorQueries::Position(const RuntimeObject*) { return Vec3{0, 0, 0}; }
+uint16_t ActorQueries::RayExcludeWord(const RuntimeObject*) { return 0; }
+bool ActorQueries::HasStateFlag10(const RuntimeObject*) { return false; }
+bool ActorQueries::HasStateFlag40(const RuntimeObject*) { return false; }
+bool ActorQueries::IsCurrentMoveState1(const RuntimeObject*) { return false; }
 
-void ActorServices_Install(ActorServices* services) {
-  g_actorServices = services ? services : &g_actorServicesNone;
+void ActorQueries_Install(ActorQueries* queries) { g_actorQueries = queries ? queries : &g_actorQueriesNone; }
+const RuntimeObject* ActorSet_FindActor(EntityGuid guid) {
+  const EntitySet* set = ActorSet_Get();
+  return set ? EntitySet_FindRuntimeByGuid(set, guid) : nullptr;
 }
-Actor* ActorSet_FindActor(EntityGuid guid) { return g_actorServices->FindActor(guid); }
-Vec3 Actor_GetPosition(const Actor* actor) { return g_actorServices->Position(actor); }
-uint16_t Actor_GetRayExcludeWord(const Actor* actor) { return g_actorServices->RayExcludeWord(actor); }
-bool Actor_HasStateFlag10(const Actor* actor) { return actor && g_actorServices->HasStateFlag10(actor); }
-bool Actor_HasStateFlag40(const Actor* actor) { return actor && g_actorServices->HasStateFlag40(actor); }
-bool Actor_IsCurrentMoveState1(const Actor* actor) { return actor && g_actorServices->IsCurrentMoveState1(actor); }
+Vec3 Actor_GetPosition(const RuntimeObject* actor) { return g_actorQueries->Position(actor); }
+uint16_t Actor_GetRayExcludeWord(const RuntimeObject* actor) { return g_actorQueries->RayExcludeWord(actor); }
+bool Actor_HasStateFlag10(const RuntimeObject* actor) { return actor && g_actorQueries->HasStateFlag10(actor); }
+bool Actor_HasStateFlag40(const RuntimeObject* actor) { return actor && g_actorQueries->HasStateFlag40(actor); }
+bool Actor_IsCurrentMoveState1(const RuntimeObject* actor) { return actor && g_actorQueries->IsCurrentMoveState1(actor); }
 
 void PlayerBlockingPlane_Install(const PlayerBlockingPlane* plane) { g_playerBlockingPlane = plane; }
 const PlayerBlockingPlane* PlayerBlockingPlane_Get() { return g_playerBlockingPlane; }

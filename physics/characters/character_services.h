@@ -1,45 +1,45 @@
-// What character bodies read of the game around them: the actor set and
-// its queries, the player controller's blocking plane, the respawn manager
-// of network games and two switches of the game flow and the lobby. The
-// character, player, multiplayer and front-end code install their side at
-// start-up; until then every answer is "absent" (no actor, no plane, no
-// respawn manager, both switches clear). Tests install doubles.
+// What character bodies read of the game around them: the queries of an
+// actor (a member of the actor set, ActorSet_Install in
+// physics/queries/ray_cast.h), the player controller's blocking plane, the
+// respawn manager of network games and two switches of the game flow and
+// the lobby. The character, player, multiplayer and front-end code install
+// their side at start-up; until then every answer is "absent" (no actor, no
+// plane, no respawn manager, both switches clear). Tests install doubles.
 //
-//   class MyActors : public ActorServices { ... };
-//   ActorServices_Install(&myActors);          // null: no actors again
-//   if (Actor* a = ActorSet_FindActor(guid)) Actor_GetPosition(a);
+//   class MyActorQueries : public ActorQueries { ... };
+//   ActorQueries_Install(&myQueries);          // null: the defaults again
+//   if (const RuntimeObject* a = ActorSet_FindActor(guid)) Actor_GetPosition(a);
 #pragma once
 #include <cstdint>
 
 #include "foundation/math/vec.h"
 
 using EntityGuid = uint32_t;
-class Actor;  // the character's in-world body; opaque here
+class RuntimeObject;
 
-// The actor set (every live actor under its GUID) and the few queries the
-// physics code makes of an actor.
-class ActorServices {
+// The few queries the physics code makes of an actor. The defaults answer
+// for an actor that knows nothing: the origin, no bits.
+class ActorQueries {
  public:
-  virtual ~ActorServices();
-  // The actor registered under the GUID, or null.
-  virtual Actor* FindActor(EntityGuid guid);
-  virtual Vec3 Position(const Actor* actor);
+  virtual ~ActorQueries();
+  virtual Vec3 Position(const RuntimeObject* actor);
   // The exclude mask given to the character's ground probe.
-  virtual uint16_t RayExcludeWord(const Actor* actor);
+  virtual uint16_t RayExcludeWord(const RuntimeObject* actor);
   // Bits 0x10 and 0x40 of the actor's state flag word.
-  virtual bool HasStateFlag10(const Actor* actor);
-  virtual bool HasStateFlag40(const Actor* actor);
+  virtual bool HasStateFlag10(const RuntimeObject* actor);
+  virtual bool HasStateFlag40(const RuntimeObject* actor);
   // The actor has a current move whose state code is 1.
-  virtual bool IsCurrentMoveState1(const Actor* actor);
+  virtual bool IsCurrentMoveState1(const RuntimeObject* actor);
 };
 
-void ActorServices_Install(ActorServices* services);
-Actor* ActorSet_FindActor(EntityGuid guid);
-Vec3 Actor_GetPosition(const Actor* actor);
-uint16_t Actor_GetRayExcludeWord(const Actor* actor);
-bool Actor_HasStateFlag10(const Actor* actor);
-bool Actor_HasStateFlag40(const Actor* actor);
-bool Actor_IsCurrentMoveState1(const Actor* actor);
+void ActorQueries_Install(ActorQueries* queries);
+// The actor set's member under the GUID, or null (also without a set).
+const RuntimeObject* ActorSet_FindActor(EntityGuid guid);
+Vec3 Actor_GetPosition(const RuntimeObject* actor);
+uint16_t Actor_GetRayExcludeWord(const RuntimeObject* actor);
+bool Actor_HasStateFlag10(const RuntimeObject* actor);
+bool Actor_HasStateFlag40(const RuntimeObject* actor);
+bool Actor_IsCurrentMoveState1(const RuntimeObject* actor);
 
 // The plane the player controller keeps characters from crossing: velocities
 // into it lose their inward part. The controller owns the record.

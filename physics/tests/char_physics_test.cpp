@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 
+#include "entity/core/entity_core.h"
+#include "entity/core/entity_set.h"
 #include "entity/placed/transform_history.h"
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
@@ -10,6 +12,7 @@
 #include "physics/characters/char_physics.h"
 #include "physics/characters/character_services.h"
 #include "physics/geometry/ray_query.h"
+#include "physics/queries/ray_cast.h"
 #include "physics/tests/physics_test_support.h"
 #include "physics/world/world_collision.h"
 #include "resources/chunk_dispatcher.h"
@@ -17,23 +20,22 @@
 #include "foundation/streams/memory_stream.h"
 #include "tools/world_collision_writer.h"
 
-// One actor standing at `position`, found under `guid`.
-class CharTestActors : public ActorServices {
+// An actor body of the actor set, standing at `position`.
+class CharTestActor : public RuntimeObject {
  public:
-  Actor* FindActor(EntityGuid g) override {
-    for (int i = 0; i < count; ++i)
-      if (guids[i] == g) return reinterpret_cast<Actor*>(&positions[i]);
-    return nullptr;
-  }
-  Vec3 Position(const Actor* a) override { return *reinterpret_cast<const Vec3*>(a); }
-  uint16_t RayExcludeWord(const Actor*) override { return excludeWord; }
-  bool HasStateFlag10(const Actor*) override { return flag10; }
-  bool HasStateFlag40(const Actor*) override { return flag40; }
-  bool IsCurrentMoveState1(const Actor*) override { return moveState1; }
+  CharTestActor(EntityGuid id, Vec3 at) : EntityCore(32769, id), RuntimeObject(id), position(at) {}
+  Vec3 position;
+};
 
-  EntityGuid guids[2] = {0, 0};
-  Vec3 positions[2] = {};
-  int count = 0;
+// The actor queries: every actor answers the same bits.
+class CharTestActors : public ActorQueries {
+ public:
+  Vec3 Position(const RuntimeObject* a) override { return static_cast<const CharTestActor*>(a)->position; }
+  uint16_t RayExcludeWord(const RuntimeObject*) override { return excludeWord; }
+  bool HasStateFlag10(const RuntimeObject*) override { return flag10; }
+  bool HasStateFlag40(const RuntimeObject*) override { return flag40; }
+  bool IsCurrentMoveState1(const RuntimeObject*) override { return moveState1; }
+
   uint16_t excludeWord = 0;
   bool flag10 = false, flag40 = false, moveState1 = false;
 };
@@ -70,7 +72,9 @@ class CharPhysicsTest : public PhysicsWorldFixture {
  protected:
   void SetUp() override {
     PhysicsWorldFixture::SetUp();
-    ActorServices_Install(&actors_);
+    ActorQueries_Install(&actors_);
+    ASSERT_TRUE(EntitySet_InitRuntime(&actorSet_, 4));
+    ActorSet_Install(&actorSet_);
     TransformHistory_SetClock(&CharTestClock);
     ChunkDispatcher_Reset();
     ASSERT_TRUE(WorldCollision_Install());
@@ -79,7 +83,10 @@ class CharPhysicsTest : public PhysicsWorldFixture {
   }
   void TearDown() override {
     chars_.clear();
-    ActorServices_Install(nullptr);
+    ActorQueries_Install(nullptr);
+    ActorSet_Install(nullptr);
+    ClearActors();
+    EntitySet_Destroy(&actorSet_);
     WorldCollision_Free();
     ChunkDispatcher_Reset();
     TransformHistory_SetClock(nullptr);
@@ -97,9 +104,12 @@ class CharPhysicsTest : public PhysicsWorldFixture {
     return c;
   }
   void AddActor(EntityGuid guid, Vec3 at) {
-    actors_.guids[actors_.count] = guid;
-    actors_.positions[actors_.count] = at;
-    actors_.count++;
+    actorObjects_.push_back(std::make_unique<CharTestActor>(guid, at));
+    ASSERT_TRUE(EntitySet_InsertRuntime(&actorSet_, actorObjects_.back().get()));
+  }
+  void ClearActors() {
+    for (auto& a : actorObjects_) EntitySet_RemoveRuntimeBoth(&actorSet_, a.get());
+    actorObjects_.clear();
   }
   static void StartNetworkGame() {
     ASSERT_TRUE(NetGame_Begin(nullptr));
@@ -107,6 +117,8 @@ class CharPhysicsTest : public PhysicsWorldFixture {
   }
 
   CharTestActors actors_;
+  EntitySet actorSet_;
+  std::vector<std::unique_ptr<CharTestActor>> actorObjects_;
   std::unique_ptr<BoxVolume> shape_;
   std::vector<std::unique_ptr<CharPhysics>> chars_;
 };
@@ -269,7 +281,7 @@ TEST_F(CharPhysicsTest, SlopeAdjustment) {
       CharTestAddSlope(&level, k.degrees, k.surfaceFlags);
       CharTestLoadLevel(level);
     }
-    actors_.count = 0;
+    ClearActors();
     CharPhysics* c = Make(1);
     Vec3 out;
     // Without its actor the velocity is kept whatever lies below.
@@ -289,6 +301,29 @@ TEST_F(CharPhysicsTest, SlopeAdjustment) {
       EXPECT_NEAR(Vec3_Length(out), 1.0f, 1e-5f);
       EXPECT_GT(out.y, 0.0f);
     }
+  }
+
+  // Instanced scenery under the actor counts as ground too.
+  class CharTestScenery : public InstancedSceneryRays {
+   public:
+    bool RayCast(const RayQuery&, RayHit* hit) override {
+      hit->distance = 0.5f;
+      hit->normal = Vec3{std::sin(0.34906585f), -std::cos(0.34906585f), 0};
+      return true;
+    }
+  } scenery;
+  WorldCollision_Free();
+  Instances_SetRayService(&scenery);
+  {
+    Vec3 laid;
+    CharPhysics_AdjustForSlope(Make(1), 0.02f, Vec3{1, 0, 0}, &laid);
+    EXPECT_GT(laid.y, 0.0f);
+  }
+  Instances_SetRayService(nullptr);
+  {
+    PhenWriterLevel level;
+    CharTestAddSlope(&level, 20, 0);
+    CharTestLoadLevel(level);
   }
 
   // Uphill (-x) on the 20-degree slope: laid on it and scaled by C in [1, 3].
