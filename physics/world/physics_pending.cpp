@@ -5,7 +5,6 @@ void SolverWorkspace_FreePool() {}
 void ConstraintPools_Init() {}
 void ConstraintPools_Reset() {}
 void Constraints_Step() {}
-void ConstraintLinks_Free(PhysicsBody*) {}
 void ConstraintLinks_Wake(PhysicsBody*) {}
 
 void RagdollJob_Create() {}
@@ -24,21 +23,9 @@ void BodyPairs_PruneStale(uint32_t) {}
 void PhysicsBody_RemovePairs(PhysicsBody*) {}
 void ContactManifolds_Release(PhysicsBody*) {}
 void ImpactEvents_FreePool() {}
-void TouchPools_Release() {}
 
-void PhysicsBody_Integrate(PhysicsBody*) {}
-void PhysicsBody_UpdateInertia(PhysicsBody*) {}
-void PhysicsBody_UpdateWorldInertia(PhysicsBody*) {}
-void PhysicsBody_UpdateBounds(PhysicsBody*, int32_t) {}
-void PhysicsBody_GrowKeyframedBounds(PhysicsBody*) {}
 void PhysicsBody_MoveKeyframed(PhysicsBody*) {}
 void PhysicsBody_UpdateSleep(PhysicsBody*) {}
-void CarrierFrame_AdvanceAll() {}
 void Solver_SolveIsland(void*, void*) {}
-
-void StepHooks_RunAll() {}
-void StepHooks_Clear() {}
-void StepListeners_Run() {}
-void StepListeners_DeleteAll() {}
 
 void WorldCollision_Free() {}

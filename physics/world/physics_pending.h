@@ -1,5 +1,5 @@
 // Entry points the step and the bodies call into the contact, solver,
-// integration, constraint, ragdoll, listener and static-collision code.
+// keyframed-movement, constraint, ragdoll and static-collision code.
 // Each does nothing until its code lands in this library; the step already
 // calls them in their places.
 #pragma once
@@ -15,8 +15,6 @@ void SolverWorkspace_FreePool();
 void ConstraintPools_Init();
 void ConstraintPools_Reset();
 void Constraints_Step();
-// Frees the body's constraint-link records.
-void ConstraintLinks_Free(PhysicsBody* body);
 // Clears the asleep bit of every constraint linked to the body.
 void ConstraintLinks_Wake(PhysicsBody* body);
 
@@ -42,24 +40,11 @@ void BodyPairs_PruneStale(uint32_t stepCounter);
 void PhysicsBody_RemovePairs(PhysicsBody* body);
 void ContactManifolds_Release(PhysicsBody* body);
 void ImpactEvents_FreePool();
-void TouchPools_Release();
 
-// Integration, keyframed movement, sleep and island solves.
-void PhysicsBody_Integrate(PhysicsBody* body);
-void PhysicsBody_UpdateInertia(PhysicsBody* body);
-void PhysicsBody_UpdateWorldInertia(PhysicsBody* body);
-void PhysicsBody_UpdateBounds(PhysicsBody* body, int32_t refreshCache);
-void PhysicsBody_GrowKeyframedBounds(PhysicsBody* body);
+// Keyframed movement, sleep and island solves.
 void PhysicsBody_MoveKeyframed(PhysicsBody* body);
 void PhysicsBody_UpdateSleep(PhysicsBody* body);
-void CarrierFrame_AdvanceAll();
 void Solver_SolveIsland(void* island, void* successor);
-
-// Step hooks and step listeners.
-void StepHooks_RunAll();
-void StepHooks_Clear();
-void StepListeners_Run();
-void StepListeners_DeleteAll();
 
 // The static world collision.
 void WorldCollision_Free();
