@@ -12,6 +12,7 @@
 
 namespace {
 // The per-frame touch and support bits that the first step of a frame ages.
+constexpr float kBodyCacheMargin = 0.1f;
 constexpr uint32_t kIntegrateFrameTouchBits =
     kBodySupportedLastFrame | kBodySupported | kBodyTouched | kBodyTouchNoted | kBodySupportedByContact;
 
@@ -210,9 +211,7 @@ void PhysicsBody_UpdateBounds(PhysicsBody* b, int32_t refreshCache) {
     }
   }
   b->box = box;
-  // The overlap cache's gather around the box belongs to the static world
-  // collision; a cache refresh waits for it.
-  (void)refreshCache;
+  if (refreshCache) OverlapCache_Update(&b->overlapCache, b->box, kBodyCacheMargin);
 }
 
 void PhysicsBody_GrowKeyframedBounds(PhysicsBody* b) {
@@ -298,6 +297,7 @@ void PhysicsBody_Integrate(PhysicsBody* b) {
     if (length > t) {
       b->box = IntegrateSegmentBox(b->centre, IntegrateAdd(b->centre, IntegrateScale(u, length)),
                                    IntegrateLargestExtent(b->shape->halfExtents));
+      OverlapCache_Update(&b->overlapCache, b->box, kBodyCacheMargin);
       const float hit = IntegrateSweepStatic(b, u, length);
       const float slack = m >= kBodySweepMinExtent ? kBodySweepMinExtent : 0.0f;
       const float allowed = hit + slack < length ? hit + slack : length;

@@ -27,5 +27,3 @@ void ImpactEvents_FreePool() {}
 void PhysicsBody_MoveKeyframed(PhysicsBody*) {}
 void PhysicsBody_UpdateSleep(PhysicsBody*) {}
 void Solver_SolveIsland(void*, void*) {}
-
-void WorldCollision_Free() {}

@@ -45,6 +45,3 @@ void ImpactEvents_FreePool();
 void PhysicsBody_MoveKeyframed(PhysicsBody* body);
 void PhysicsBody_UpdateSleep(PhysicsBody* body);
 void Solver_SolveIsland(void* island, void* successor);
-
-// The static world collision.
-void WorldCollision_Free();
