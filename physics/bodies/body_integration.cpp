@@ -7,6 +7,7 @@
 #include "foundation/math/quat.h"
 #include "foundation/memory/heap.h"
 #include "physics/bodies/physics_body.h"
+#include "physics/narrow/sphere_set.h"
 #include "physics/world/overlap_cache.h"
 #include "physics/world/physics_world.h"
 
@@ -63,10 +64,16 @@ void IntegrateReleaseFrame(CarrierFrame* frame) {
   }
 }
 
-// The distance the body may move along u before its first static hit,
-// capped at length. The sweep of the body's sphere set against the static
-// world is not in this library yet: until it is, nothing is hit.
-float IntegrateSweepStatic(PhysicsBody*, Vec4, float length) { return length; }
+// The distance the body's sphere set may move along u through the static
+// candidates of its overlap cache, at most length.
+float IntegrateSweepStatic(PhysicsBody* b, Vec4 u, float length) {
+  SphereSet set;
+  SphereSet_FromBody(&set, b);
+  Vec4 normal;
+  uint32_t triangle = 0;
+  uint8_t edge = 0;
+  return SphereSet_SweepWorld(set, u, length, &b->overlapCache, &normal, &triangle, &edge);
+}
 }  // namespace
 
 Vec4 PhysicsBody_GetGravityDirection(const PhysicsBody* b) {

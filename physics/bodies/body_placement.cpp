@@ -126,7 +126,7 @@ void ConstraintLinks_Free(PhysicsBody* b) {
   b->constraintHead = b->constraintTail = nullptr;
 }
 
-uint32_t PhysicsBody_GetContactFeature(const PhysicsBody* b, Vec4* out, Vec4 d) {
+uint32_t PhysicsBody_GetContactFeature(const PhysicsBody* b, Vec4* out, const Vec4& d) {
   if (!b->shape) return 0;
   const Vec3& e = b->shape->halfExtents;
   const Vec4 c = b->centre;

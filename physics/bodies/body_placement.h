@@ -42,7 +42,7 @@ void PhysicsBody_RemoveConstraint(PhysicsBody* body, const void* constraint);
 void ConstraintLinks_Free(PhysicsBody* body);
 // The corner, edge or face of the shape farthest along -direction: 1, 2 or
 // 4 points written to out (room for 4); 0 without a shape instance.
-uint32_t PhysicsBody_GetContactFeature(const PhysicsBody* body, Vec4* out, Vec4 direction);
+uint32_t PhysicsBody_GetContactFeature(const PhysicsBody* body, Vec4* out, const Vec4& direction);
 // Calls the visitor with every triangle index of the leaves whose box
 // overlaps `box` (touching counts), children in slot order, depth first.
 // The pending stack grows as deep as the tree needs; inner children that do
