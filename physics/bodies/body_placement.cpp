@@ -1,6 +1,8 @@
 #include "physics/bodies/body_placement.h"
 
 #include "physics/bodies/physics_body.h"
+#include "physics/contacts/body_pairs.h"
+#include "physics/contacts/contact_manifold.h"
 #include "physics/world/physics_pending.h"
 #include "physics/world/physics_world.h"
 

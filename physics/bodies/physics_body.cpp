@@ -5,6 +5,8 @@
 
 #include "foundation/containers/id_pool.h"
 #include "foundation/memory/heap.h"
+#include "physics/contacts/body_pairs.h"
+#include "physics/contacts/contact_manifold.h"
 #include "physics/geometry/box_volume.h"
 #include "physics/world/physics_pending.h"
 #include "physics/world/physics_world.h"

@@ -1,7 +1,7 @@
 #include "physics/world/physics_pending.h"
 
-void SolverWorkspace_InitPool() {}
-void SolverWorkspace_FreePool() {}
+#include "foundation/math/vec.h"
+
 void ConstraintPools_Init() {}
 void ConstraintPools_Reset() {}
 void Constraints_Step() {}
@@ -18,23 +18,16 @@ void Ragdolls_BroadphasePass() {}
 void Ragdolls_PostStep() {}
 void RagdollInstance_SetIsland(RagdollInstance*, PhysicsIsland*) {}
 
-void BodyPair_Get(PhysicsBody*, PhysicsBody*) {}
-void BodyPairs_FreeAll() {}
-void BodyPairs_PruneStale(uint32_t) {}
-void PhysicsBody_RemovePairs(PhysicsBody*) {}
-void ContactManifolds_Release(PhysicsBody*) {}
-void ImpactEvents_FreePool() {}
-void TouchPools_Release() {}
 
+void Matrix3_Orthonormalize(Vec4*) {}
+uint32_t PhysicsBody_GetContactFeature(PhysicsBody*, Vec4*, const Vec4&) { return 0; }
 void PhysicsBody_Integrate(PhysicsBody*) {}
 void PhysicsBody_UpdateInertia(PhysicsBody*) {}
 void PhysicsBody_UpdateWorldInertia(PhysicsBody*) {}
 void PhysicsBody_UpdateBounds(PhysicsBody*, int32_t) {}
 void PhysicsBody_GrowKeyframedBounds(PhysicsBody*) {}
 void PhysicsBody_MoveKeyframed(PhysicsBody*) {}
-void PhysicsBody_UpdateSleep(PhysicsBody*) {}
 void CarrierFrame_AdvanceAll() {}
-void Solver_SolveIsland(void*, void*) {}
 
 void StepHooks_RunAll() {}
 void StepHooks_Clear() {}

@@ -9,9 +9,7 @@ struct PhysicsBody;
 struct PhysicsIsland;
 struct RagdollInstance;
 
-// Solver workspaces and constraint pools.
-void SolverWorkspace_InitPool();
-void SolverWorkspace_FreePool();
+// Constraint pools.
 void ConstraintPools_Init();
 void ConstraintPools_Reset();
 void Constraints_Step();
@@ -33,27 +31,20 @@ void Ragdolls_BroadphasePass();
 void Ragdolls_PostStep();
 void RagdollInstance_SetIsland(RagdollInstance* ragdoll, PhysicsIsland* island);
 
-// Body pairs, contacts and impact events.
-void BodyPair_Get(PhysicsBody* first, PhysicsBody* second);
-void BodyPairs_FreeAll();
-// Unlinks and returns the pairs whose step stamp differs from the stamp.
-void BodyPairs_PruneStale(uint32_t stepCounter);
-// Removes every pair that involves the body, waking both bodies.
-void PhysicsBody_RemovePairs(PhysicsBody* body);
-void ContactManifolds_Release(PhysicsBody* body);
-void ImpactEvents_FreePool();
-void TouchPools_Release();
 
-// Integration, keyframed movement, sleep and island solves.
+// Integration and keyframed movement.
+struct Vec4;
+void Matrix3_Orthonormalize(Vec4 rows[3]);
+// The corner, edge or face of the shape farthest along -direction (1, 2 or
+// 4 points); 0 when nothing is written.
+uint32_t PhysicsBody_GetContactFeature(PhysicsBody* body, Vec4* points, const Vec4& direction);
 void PhysicsBody_Integrate(PhysicsBody* body);
 void PhysicsBody_UpdateInertia(PhysicsBody* body);
 void PhysicsBody_UpdateWorldInertia(PhysicsBody* body);
 void PhysicsBody_UpdateBounds(PhysicsBody* body, int32_t refreshCache);
 void PhysicsBody_GrowKeyframedBounds(PhysicsBody* body);
 void PhysicsBody_MoveKeyframed(PhysicsBody* body);
-void PhysicsBody_UpdateSleep(PhysicsBody* body);
 void CarrierFrame_AdvanceAll();
-void Solver_SolveIsland(void* island, void* successor);
 
 // Step hooks and step listeners.
 void StepHooks_RunAll();
