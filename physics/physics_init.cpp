@@ -7,6 +7,7 @@
 #include "physics/characters/box_shapes.h"
 #include "physics/world/broadphase.h"
 #include "physics/world/physics_world.h"
+#include "physics/world/world_collision.h"
 
 namespace {
 void PhysicsInitStep() {
@@ -23,5 +24,6 @@ void Physics_Install() {
   // A level clear empties the grids before the entities go.
   EntityManager_SetHook(kEntityManagerHookClearBroadphase, &Physics_ClearBroadphaseGrids);
   RagdollDefs_Install();
+  WorldCollision_Install();
   BoxShapeCache_InstallEngineSteps();
 }

@@ -20,13 +20,13 @@ void RagdollInstance_SetIsland(RagdollInstance*, PhysicsIsland*) {}
 
 
 void Matrix3_Orthonormalize(Vec4*) {}
-uint32_t PhysicsBody_GetContactFeature(PhysicsBody*, Vec4*, const Vec4&) { return 0; }
 void PhysicsBody_Integrate(PhysicsBody*) {}
 void PhysicsBody_UpdateInertia(PhysicsBody*) {}
 void PhysicsBody_UpdateWorldInertia(PhysicsBody*) {}
 void PhysicsBody_UpdateBounds(PhysicsBody*, int32_t) {}
 void PhysicsBody_GrowKeyframedBounds(PhysicsBody*) {}
 void PhysicsBody_MoveKeyframed(PhysicsBody*) {}
+uint32_t PhysicsBody_GetContactFeature(const PhysicsBody*, Vec4*, const Vec4&) { return 0; }
 void CarrierFrame_AdvanceAll() {}
 
 void StepHooks_RunAll() {}
@@ -34,4 +34,3 @@ void StepHooks_Clear() {}
 void StepListeners_Run() {}
 void StepListeners_DeleteAll() {}
 
-void WorldCollision_Free() {}

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/vec.h"
+
 struct PhysicsBody;
 struct PhysicsIsland;
 struct RagdollInstance;
@@ -35,15 +37,15 @@ void RagdollInstance_SetIsland(RagdollInstance* ragdoll, PhysicsIsland* island);
 // Integration and keyframed movement.
 struct Vec4;
 void Matrix3_Orthonormalize(Vec4 rows[3]);
-// The corner, edge or face of the shape farthest along -direction (1, 2 or
-// 4 points); 0 when nothing is written.
-uint32_t PhysicsBody_GetContactFeature(PhysicsBody* body, Vec4* points, const Vec4& direction);
 void PhysicsBody_Integrate(PhysicsBody* body);
 void PhysicsBody_UpdateInertia(PhysicsBody* body);
 void PhysicsBody_UpdateWorldInertia(PhysicsBody* body);
 void PhysicsBody_UpdateBounds(PhysicsBody* body, int32_t refreshCache);
 void PhysicsBody_GrowKeyframedBounds(PhysicsBody* body);
 void PhysicsBody_MoveKeyframed(PhysicsBody* body);
+// The corner, edge or face of the body's shape farthest along -d (1, 2 or
+// 4 points); 0 until the placement code lands.
+uint32_t PhysicsBody_GetContactFeature(const PhysicsBody* body, Vec4 out[4], const Vec4& d);
 void CarrierFrame_AdvanceAll();
 
 // Step hooks and step listeners.
@@ -52,5 +54,3 @@ void StepHooks_Clear();
 void StepListeners_Run();
 void StepListeners_DeleteAll();
 
-// The static world collision.
-void WorldCollision_Free();

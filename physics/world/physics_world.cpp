@@ -15,6 +15,7 @@
 #include "physics/world/broadphase.h"
 #include "physics/world/physics_job.h"
 #include "physics/world/physics_pending.h"
+#include "physics/world/world_collision.h"
 
 namespace {
 PhysicsWorld g_physicsWorld;
