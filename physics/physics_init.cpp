@@ -5,6 +5,7 @@
 #include "foundation/tasks/stage_list.h"
 #include "physics/bodies/ragdoll_defs.h"
 #include "physics/characters/box_shapes.h"
+#include "physics/queries/shape_cast.h"
 #include "physics/world/broadphase.h"
 #include "physics/world/physics_world.h"
 #include "physics/world/world_collision.h"
@@ -25,5 +26,7 @@ void Physics_Install() {
   EntityManager_SetHook(kEntityManagerHookClearBroadphase, &Physics_ClearBroadphaseGrids);
   RagdollDefs_Install();
   WorldCollision_Install();
+  // Extrapolated motion of placed objects stops where a swept box meets the world.
+  ShapeCast_InstallTransformSweep();
   BoxShapeCache_InstallEngineSteps();
 }

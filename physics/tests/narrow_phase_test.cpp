@@ -72,7 +72,8 @@ TEST(NarrowBoxSweep, BoxTriangleResults) {
   // Moving away from the floor: a miss, and the separating axis is kept.
   axis = 0;
   EXPECT_EQ(Sweep_BoxTriangle(above, Vec4{0, -4, 0, 0}, tri, &n, &axis, &edge, false), kSweepBoxTriangleMiss);
-  EXPECT_EQ(axis, 12);  // the face normal
+  EXPECT_EQ(axis, 1);  // box x cross (C - B): the first usable axis, vertical
+  EXPECT_EQ(Sweep_BoxTriangle(above, Vec4{0, -4, 0, 0}, tri, &n, &axis, &edge, false), kSweepBoxTriangleMiss);
   // Straddling the plane: penetrating.
   const OrientedBox straddling = NarrowTest_Box({0, 0, 0}, {0.5f, 0.5f, 0.5f});
   axis = 0;
@@ -81,11 +82,12 @@ TEST(NarrowBoxSweep, BoxTriangleResults) {
   // Touching at the start gives 0 with the face normal.
   const OrientedBox resting = NarrowTest_Box({0, -0.5f, 0}, {0.5f, 0.5f, 0.5f});
   EXPECT_EQ(Sweep_BoxTriangle(resting, Vec4{0, 1, 0, 0}, tri, &n, &axis, &edge, false), 0.0f);
-  // Past the triangle's edge the contact comes off the face.
-  const OrientedBox offEdge = NarrowTest_Box({10.4f, -2, 0}, {0.5f, 0.5f, 0.5f});
-  const float t = Sweep_BoxTriangle(offEdge, Vec4{-4, 4, 0, 0}, tri, &n, &axis, &edge, false);
-  ASSERT_LT(t, 1.0f);
+  // A box straddling the plane that runs into the edge A-B side-on: an
+  // edge contact at 0.25.
+  const OrientedBox offEdge = NarrowTest_Box({0, -0.2f, -11}, {0.5f, 0.5f, 0.5f});
+  EXPECT_NEAR(Sweep_BoxTriangle(offEdge, Vec4{0, 0, 2, 0}, tri, &n, &axis, &edge, false), 0.25f, 1e-5f);
   EXPECT_EQ(edge, 1);
+  EXPECT_NEAR(n.z, -1.0f, 1e-5f);
 }
 
 TEST(NarrowBoxSweep, PenetrationDepthAxisAndBackContacts) {
