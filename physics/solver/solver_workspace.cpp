@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cassert>
 #include <cstring>
-#include <new>
 
 #include "foundation/memory/heap.h"
 #include "foundation/memory/recursive_lock.h"
@@ -26,9 +25,14 @@ constexpr uint32_t kSolverWeights[5] = {kSolverWeightBody, kSolverWeightBodyCont
 // a budget test stops the loop.
 constexpr uint64_t kSolverHeadroom = kSolverBlockSize - kSolverBudget;
 
+// Blocks: the first ones in one allocation made at init, more (when the task
+// system gained workers since) one by one; never moved while in use.
+constexpr uint32_t kSolverMaxBlocks = 128;
 uint8_t* g_solverBlocks = nullptr;
-std::atomic<uint8_t>* g_solverFree = nullptr;  // 1 free, 0 taken
+SolverWorkspace* g_solverBlockTable[kSolverMaxBlocks];
+std::atomic<uint8_t> g_solverFree[kSolverMaxBlocks];  // 1 free, 0 taken
 uint32_t g_solverBlockCount = 0;
+uint32_t g_solverInitialCount = 0;
 RecursiveLock g_solverLock;
 
 uint8_t* SolverBlockStorage(SolverWorkspace* ws) {
@@ -100,30 +104,29 @@ Vec4 SolverPerpendicular(Vec4 n) {
 
 void SolverWorkspace_InitPool() {
   SolverWorkspace_FreePool();
-  const uint32_t count = TaskSystem_WorkerCount() + 1;
+  uint32_t count = TaskSystem_WorkerCount() + 1;
+  if (count > kSolverMaxBlocks) count = kSolverMaxBlocks;
   g_solverBlocks = static_cast<uint8_t*>(AlignedAlloc(uint64_t(count) * kSolverBlockSize, 16));
-  g_solverFree = static_cast<std::atomic<uint8_t>*>(Heap_AllocArray(sizeof(std::atomic<uint8_t>), count));
-  if (!g_solverBlocks || !g_solverFree) {
-    SolverWorkspace_FreePool();
-    return;
-  }
-  g_solverBlockCount = count;
+  if (!g_solverBlocks) return;
   for (uint32_t i = 0; i < count; ++i) {
-    new (&g_solverFree[i]) std::atomic<uint8_t>(1);
     SolverWorkspace* ws = reinterpret_cast<SolverWorkspace*>(g_solverBlocks + uint64_t(i) * kSolverBlockSize);
     std::memset(ws, 0, sizeof(SolverWorkspace));
     ws->slot = i;
+    g_solverBlockTable[i] = ws;
+    g_solverFree[i].store(1, std::memory_order_relaxed);
   }
+  g_solverBlockCount = g_solverInitialCount = count;
 }
 
 void SolverWorkspace_FreePool() {
-  for (uint32_t i = 0; i < g_solverBlockCount; ++i)
-    AlignedFree(reinterpret_cast<SolverWorkspace*>(g_solverBlocks + uint64_t(i) * kSolverBlockSize)->grown);
+  for (uint32_t i = 0; i < g_solverBlockCount; ++i) {
+    AlignedFree(g_solverBlockTable[i]->grown);
+    if (i >= g_solverInitialCount) AlignedFree(g_solverBlockTable[i]);
+    g_solverBlockTable[i] = nullptr;
+  }
   AlignedFree(g_solverBlocks);
-  Heap_Free(g_solverFree);
   g_solverBlocks = nullptr;
-  g_solverFree = nullptr;
-  g_solverBlockCount = 0;
+  g_solverBlockCount = g_solverInitialCount = 0;
 }
 
 uint32_t SolverWorkspace_BlockCount() { return g_solverBlockCount; }
@@ -139,12 +142,25 @@ SolverWorkspace* SolverWorkspace_Acquire() {
       break;
     }
   }
+  // The task system may have gained workers since the pool was made: one
+  // more block per thread that can now solve at once.
+  if (slot == g_solverBlockCount && g_solverBlockCount < kSolverMaxBlocks &&
+      g_solverBlockCount < TaskSystem_WorkerCount() + 1) {
+    SolverWorkspace* ws = static_cast<SolverWorkspace*>(AlignedAlloc(kSolverBlockSize, 16));
+    if (ws) {
+      std::memset(ws, 0, sizeof(SolverWorkspace));
+      ws->slot = slot;
+      g_solverBlockTable[slot] = ws;
+      g_solverFree[slot].store(1, std::memory_order_relaxed);
+      ++g_solverBlockCount;
+    }
+  }
   // At most workers + 1 threads solve at once, so a block is always free.
   assert(slot < g_solverBlockCount && "no free solver workspace");
   if (slot >= g_solverBlockCount) slot = 0;
   g_solverFree[slot].store(0, std::memory_order_relaxed);
   RecursiveLock_Unlock(&g_solverLock);
-  SolverWorkspace* ws = reinterpret_cast<SolverWorkspace*>(g_solverBlocks + uint64_t(slot) * kSolverBlockSize);
+  SolverWorkspace* ws = g_solverBlockTable[slot];
   ws->bodyCount = ws->bodyContactCount = ws->worldContactCount = ws->twoBodyCount = ws->oneBodyCount = 0;
   ws->budgetUsed = 0;
   ws->bodyContacts = nullptr;
@@ -163,7 +179,7 @@ SolverWorkspace* SolverWorkspace_Acquire() {
 }
 
 void SolverWorkspace_Release(SolverWorkspace* ws) {
-  if (ws && ws->slot < g_solverBlockCount) g_solverFree[ws->slot].store(1, std::memory_order_release);
+  if (ws && ws->slot < kSolverMaxBlocks) g_solverFree[ws->slot].store(1, std::memory_order_release);
 }
 
 bool SolverWorkspace_OverBudget(const SolverWorkspace* ws) { return ws->budgetUsed > kSolverBudget; }

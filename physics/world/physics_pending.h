@@ -33,9 +33,7 @@ void Ragdolls_BroadphasePass();
 void Ragdolls_PostStep();
 void RagdollInstance_SetIsland(RagdollInstance* ragdoll, PhysicsIsland* island);
 
-
 // Integration and keyframed movement.
-struct Vec4;
 void Matrix3_Orthonormalize(Vec4 rows[3]);
 void PhysicsBody_Integrate(PhysicsBody* body);
 void PhysicsBody_UpdateInertia(PhysicsBody* body);
