@@ -7,6 +7,8 @@
 #include "foundation/memory/heap.h"
 #include "physics/bodies/body_integration.h"
 #include "physics/bodies/physics_body.h"
+#include "physics/contacts/body_pairs.h"
+#include "physics/contacts/contact_manifold.h"
 #include "physics/world/physics_pending.h"
 #include "physics/world/physics_world.h"
 

@@ -9,9 +9,7 @@ struct PhysicsBody;
 struct PhysicsIsland;
 struct RagdollInstance;
 
-// Solver workspaces and constraint pools.
-void SolverWorkspace_InitPool();
-void SolverWorkspace_FreePool();
+// Constraint pools.
 void ConstraintPools_Init();
 void ConstraintPools_Reset();
 void Constraints_Step();
@@ -31,17 +29,5 @@ void Ragdolls_BroadphasePass();
 void Ragdolls_PostStep();
 void RagdollInstance_SetIsland(RagdollInstance* ragdoll, PhysicsIsland* island);
 
-// Body pairs, contacts and impact events.
-void BodyPair_Get(PhysicsBody* first, PhysicsBody* second);
-void BodyPairs_FreeAll();
-// Unlinks and returns the pairs whose step stamp differs from the stamp.
-void BodyPairs_PruneStale(uint32_t stepCounter);
-// Removes every pair that involves the body, waking both bodies.
-void PhysicsBody_RemovePairs(PhysicsBody* body);
-void ContactManifolds_Release(PhysicsBody* body);
-void ImpactEvents_FreePool();
-
-// Keyframed movement, sleep and island solves.
+// Keyframed movement.
 void PhysicsBody_MoveKeyframed(PhysicsBody* body);
-void PhysicsBody_UpdateSleep(PhysicsBody* body);
-void Solver_SolveIsland(void* island, void* successor);
