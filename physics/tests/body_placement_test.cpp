@@ -8,6 +8,7 @@
 #include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
+#include "physics/contacts/body_pairs.h"
 #include "physics/tests/physics_test_support.h"
 #include "physics/world/physics_world.h"
 
@@ -206,4 +207,29 @@ TEST_F(BodyPlacementTest, MeshBoxQueryWalksPastAHundredAndTwentyEightPending) {
   // Every path reaches the leaf: three copies per chain node plus the end.
   EXPECT_EQ(v.items.size(), size_t(3 * (count - 1) + 1));
   Bvh4_Free(&tree);
+}
+
+TEST_F(BodyPlacementTest, MovingABodyRemovesItsPairsAndWakesThePartners) {
+  PhysicsBody* a = MakeBody(kPhysicsBodyDynamic, {0, 0, 0}, {1, 1, 1})->body;
+  PhysicsBody* b = MakeBody(kPhysicsBodyDynamic, {1.5f, 0, 0}, {1, 1, 1})->body;
+  PhysicsBody* c = MakeBody(kPhysicsBodyDynamic, {0, 1.5f, 0}, {1, 1, 1})->body;
+  PhysicsBody* k = MakeBody(kPhysicsBodyKinematic, {-1.5f, 0, 0}, {1, 1, 1})->body;
+  ASSERT_NE(BodyPair_Get(a, b), nullptr);
+  ASSERT_NE(BodyPair_Get(b, c), nullptr);
+  ASSERT_NE(BodyPair_Get(a, k), nullptr);
+  ASSERT_EQ(BodyPairs_Count(), 3u);
+  b->flags |= kBodyAsleep;
+  c->flags |= kBodyAsleep;
+  // A kinematic body keeps its pairs when moved.
+  PhysicsBody_MoveTo(k, Vec4{-1.4f, 0, 0, 0});
+  EXPECT_EQ(BodyPairs_Count(), 3u);
+  PhysicsBody_MoveTo(a, Vec4{0.1f, 0, 0, 0});
+  EXPECT_EQ(BodyPairs_Count(), 1u);  // b with c stays
+  EXPECT_FALSE(b->flags & kBodyAsleep);
+  EXPECT_TRUE(c->flags & kBodyAsleep);
+  // A teleport does the same.
+  b->flags |= kBodyAsleep;
+  PhysicsBody_SetPosition(c, Vec4{0, 9, 0, 0});
+  EXPECT_EQ(BodyPairs_Count(), 0u);
+  EXPECT_FALSE(b->flags & kBodyAsleep);
 }
