@@ -1,30 +1,15 @@
 #include "physics/contacts/body_touch.h"
 
-#include "foundation/memory/block_pool.h"
 #include "physics/bodies/physics_body.h"
+#include "physics/bodies/touch_pools.h"
 #include "physics/contacts/impact_events.h"
 #include "physics/world/physics_world.h"
 
 namespace {
-BlockPool g_touchRecordPool(64, sizeof(TouchRecord));
-BlockPool g_touchPointPool(64, sizeof(TouchPoint));
-
-void BodyTouchEmptyPool(BlockPool* pool) {
-  RecursiveLock_Lock(&pool->lock);
-  if (pool->first) BlockPool_FreeChunks(pool->first);
-  pool->first = nullptr;
-  RecursiveLock_Unlock(&pool->lock);
-}
-
 constexpr uint32_t kBodyKeepTouchedList = 0x8000;
 constexpr uint32_t kBodyKeepTouchPoints = 0x10000;
 constexpr uint32_t kBodyReportWorldImpacts = 0x40000;
 }  // namespace
-
-void TouchPools_Release() {
-  BodyTouchEmptyPool(&g_touchRecordPool);
-  BodyTouchEmptyPool(&g_touchPointPool);
-}
 
 Vec4 BodyTouch_GravityDirection(const PhysicsBody* b) {
   return (b->flags & kBodyOwnGravity) ? b->ownGravity : Physics_World()->gravityDirection;
@@ -35,7 +20,7 @@ void PhysicsBody_NoteTouch(PhysicsBody* b, const PhysicsBody* other) {
   if (!(b->flags & kBodyKeepTouchedList) || (b->flags & kBodyStatic)) return;
   for (const TouchRecord* t = b->touched; t; t = t->next)
     if (t->bodyId == other->id) return;
-  TouchRecord* t = static_cast<TouchRecord*>(BlockPool_Alloc(&g_touchRecordPool));
+  TouchRecord* t = TouchPools_AllocRecord();
   if (!t) return;
   t->bodyId = other->id;
   t->owner = other->owner;
@@ -74,7 +59,7 @@ void PhysicsBody_ReportWorldTouch(PhysicsBody* b, uint32_t triangleKey, Vec4 nor
   if ((b->flags & kBodyKeepTouchPoints) && !isStatic) {
     for (const TouchPoint* t = b->touchPoints; t; t = t->next)
       if (t->triangleKey == triangleKey) return;
-    TouchPoint* t = static_cast<TouchPoint*>(BlockPool_Alloc(&g_touchPointPool));
+    TouchPoint* t = TouchPools_AllocPoint();
     if (!t) return;
     t->normal = normal;
     t->triangleKey = triangleKey;

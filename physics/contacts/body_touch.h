@@ -1,7 +1,7 @@
 // What a body touched in the current frame: the touched-body list and the
-// touch points of static triangles (records from two frame pools emptied as
-// a whole before each frame's steps), the touch and support flags, and the
-// world touch that reports one impact event per frame.
+// touch points of static triangles (records from the frame's touch pools),
+// the touch and support flags, and the world touch that reports one impact
+// event per frame.
 //
 //   PhysicsBody_NoteTouch(body, other);             // both directions by the caller
 //   PhysicsBody_NoteSupport(body, normal);          // supported against gravity?
@@ -13,24 +13,9 @@
 
 struct PhysicsBody;
 
-struct TouchRecord {
-  int32_t bodyId;
-  uint32_t owner;
-  TouchRecord* next;
-};
-
-struct TouchPoint {
-  Vec4 normal;
-  uint32_t triangleKey;
-  TouchPoint* next;
-};
-
 // cos 45 degrees: a normal opposing gravity by more than this supports.
 constexpr float kBodySupportCosine = 0.70710677f;
 
-// Empties both frame pools (every record at once); list heads are the
-// caller's.
-void TouchPools_Release();
 // The body's own gravity direction with flag 0x80000000, else the world's.
 Vec4 BodyTouch_GravityDirection(const PhysicsBody* body);
 void PhysicsBody_NoteTouch(PhysicsBody* body, const PhysicsBody* other);
