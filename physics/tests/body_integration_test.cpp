@@ -6,6 +6,7 @@
 #include "physics/bodies/body_integration.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
+#include "physics/bodies/touch_pools.h"
 #include "physics/tests/physics_test_support.h"
 #include "physics/world/physics_world.h"
 
@@ -387,4 +388,18 @@ TEST_F(BodyIntegrationTest, CarrierMovesTheRiderOncePerFrame) {
   PhysicsBody_RideCarrier(rider);
   CarrierFrame_AdvanceAll();
   EXPECT_EQ(CarrierFrame_List(), nullptr);
+}
+
+TEST_F(BodyIntegrationTest, TouchPoolsAreDroppedAsAWhole) {
+  TouchPools_Release();
+  EXPECT_EQ(TouchPools_ChunkCount(), 0u);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_NE(TouchPools_AllocRecord(), nullptr);
+    ASSERT_NE(TouchPools_AllocPoint(), nullptr);
+  }
+  EXPECT_GE(TouchPools_ChunkCount(), 4u);
+  TouchPools_Release();
+  EXPECT_EQ(TouchPools_ChunkCount(), 0u);
+  EXPECT_NE(TouchPools_AllocRecord(), nullptr);  // made again on the next use
+  EXPECT_EQ(TouchPools_ChunkCount(), 1u);
 }
