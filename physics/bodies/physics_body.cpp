@@ -5,6 +5,10 @@
 
 #include "foundation/containers/id_pool.h"
 #include "foundation/memory/heap.h"
+#include "physics/bodies/body_integration.h"
+#include "physics/bodies/body_placement.h"
+#include "physics/contacts/body_pairs.h"
+#include "physics/contacts/contact_manifold.h"
 #include "physics/geometry/box_volume.h"
 #include "physics/world/physics_pending.h"
 #include "physics/world/physics_world.h"
@@ -344,6 +348,8 @@ CarrierFrame* CarrierFrame_Create(PhysicsBody* carrier) {
 }
 
 CarrierFrame* CarrierFrame_List() { return g_carrierFrames; }
+
+CarrierFrame** CarrierFrame_ListLink() { return &g_carrierFrames; }
 
 void CarrierFrame_FreeAll() {
   CarrierFrame* f = g_carrierFrames;

@@ -202,5 +202,7 @@ BoxHull* BoxHull_Create(const Aabb& box);
 
 CarrierFrame* CarrierFrame_Create(PhysicsBody* carrier);
 CarrierFrame* CarrierFrame_List();
+// The list head's link, for walks that unlink frames.
+CarrierFrame** CarrierFrame_ListLink();
 // Frees every frame (world reset and shutdown).
 void CarrierFrame_FreeAll();

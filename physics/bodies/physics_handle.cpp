@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/containers/id_pool.h"
+#include "physics/bodies/body_integration.h"
 #include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/world/physics_pending.h"

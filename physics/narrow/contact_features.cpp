@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/world/physics_pending.h"
 

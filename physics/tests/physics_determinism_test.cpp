@@ -13,11 +13,17 @@
 class PhysicsWorkersFixture : public PhysicsWorldFixture, public ::testing::WithParamInterface<uint32_t> {
  protected:
   void StartWorkers(uint32_t workers) {
+    TaskSystem_Shutdown();
     PlatThread_OverrideHardwareThreads(workers + 1);
     TaskSystem_Init();
   }
+  // Leaves the task system running without workers: a system left shut
+  // down completes every later job unrun, and the tests after this one
+  // step the world.
   void StopWorkers() {
     TaskSystem_Shutdown();
+    PlatThread_OverrideHardwareThreads(1);
+    TaskSystem_Init();
     PlatThread_OverrideHardwareThreads(0);
   }
   void TearDown() override {

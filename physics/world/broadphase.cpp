@@ -7,6 +7,7 @@
 #include "entity/core/area_effect.h"
 #include "foundation/memory/heap.h"
 #include "physics/bodies/physics_body.h"
+#include "physics/contacts/body_pairs.h"
 #include "physics/geometry/oriented_box.h"
 #include "physics/world/physics_pending.h"
 #include "physics/world/physics_world.h"

@@ -1,5 +1,6 @@
 #include "physics/world/overlap_cache.h"
 
+#include <atomic>
 #include <new>
 
 #include "foundation/memory/block_pool.h"
@@ -93,7 +94,8 @@ void OverlapCache_Update(OverlapCache* cache, const Aabb& box, float margin) {
   cache->box = grown;
   OverlapCache_DropUnpinned(cache);
   if (WorldCollision_Get()->recordCount != 0) WorldCollision_GatherBox(grown, cache);
-  ++Physics_World()->frameQueryCount;
+  // Body and island jobs refresh their caches on several workers at once.
+  std::atomic_ref<uint32_t>(Physics_World()->frameQueryCount).fetch_add(1, std::memory_order_relaxed);
 }
 
 OverlapTriangleNode* OverlapCache_AddTriangle(OverlapCache* cache, uint32_t triangleId) {

@@ -1,24 +1,18 @@
 // Entry points the step and the bodies call into the contact, solver,
-// integration, constraint, ragdoll, listener and static-collision code.
+// keyframed-movement, constraint, ragdoll and static-collision code.
 // Each does nothing until its code lands in this library; the step already
 // calls them in their places.
 #pragma once
 #include <cstdint>
 
-#include "foundation/math/vec.h"
-
 struct PhysicsBody;
 struct PhysicsIsland;
 struct RagdollInstance;
 
-// Solver workspaces and constraint pools.
-void SolverWorkspace_InitPool();
-void SolverWorkspace_FreePool();
+// Constraint pools.
 void ConstraintPools_Init();
 void ConstraintPools_Reset();
 void Constraints_Step();
-// Frees the body's constraint-link records.
-void ConstraintLinks_Free(PhysicsBody* body);
 // Clears the asleep bit of every constraint linked to the body.
 void ConstraintLinks_Wake(PhysicsBody* body);
 
@@ -35,34 +29,5 @@ void Ragdolls_BroadphasePass();
 void Ragdolls_PostStep();
 void RagdollInstance_SetIsland(RagdollInstance* ragdoll, PhysicsIsland* island);
 
-// Body pairs, contacts and impact events.
-void BodyPair_Get(PhysicsBody* first, PhysicsBody* second);
-void BodyPairs_FreeAll();
-// Unlinks and returns the pairs whose step stamp differs from the stamp.
-void BodyPairs_PruneStale(uint32_t stepCounter);
-// Removes every pair that involves the body, waking both bodies.
-void PhysicsBody_RemovePairs(PhysicsBody* body);
-void ContactManifolds_Release(PhysicsBody* body);
-void ImpactEvents_FreePool();
-void TouchPools_Release();
-
-// Integration, keyframed movement, sleep and island solves.
-void PhysicsBody_Integrate(PhysicsBody* body);
-void PhysicsBody_UpdateInertia(PhysicsBody* body);
-void PhysicsBody_UpdateWorldInertia(PhysicsBody* body);
-void PhysicsBody_UpdateBounds(PhysicsBody* body, int32_t refreshCache);
-void PhysicsBody_GrowKeyframedBounds(PhysicsBody* body);
+// Keyframed movement.
 void PhysicsBody_MoveKeyframed(PhysicsBody* body);
-void PhysicsBody_UpdateSleep(PhysicsBody* body);
-// The corner, edge or face of the body's shape farthest along -d (1, 2 or
-// 4 points); 0 until the placement code lands.
-uint32_t PhysicsBody_GetContactFeature(const PhysicsBody* body, Vec4 out[4], const Vec4& d);
-void CarrierFrame_AdvanceAll();
-void Solver_SolveIsland(void* island, void* successor);
-
-// Step hooks and step listeners.
-void StepHooks_RunAll();
-void StepHooks_Clear();
-void StepListeners_Run();
-void StepListeners_DeleteAll();
-

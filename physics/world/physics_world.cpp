@@ -7,7 +7,13 @@
 #include "app/console.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/clock.h"
+#include "physics/bodies/body_integration.h"
 #include "physics/bodies/physics_handle.h"
+#include "physics/bodies/touch_pools.h"
+#include "physics/contacts/body_pairs.h"
+#include "physics/contacts/impact_events.h"
+#include "physics/listeners/step_listener.h"
+#include "physics/solver/solver_workspace.h"
 #include "physics/world/broadphase.h"
 #include "physics/world/physics_job.h"
 #include "physics/world/physics_pending.h"
@@ -300,6 +306,8 @@ PhysicsIsland* PhysicsIsland_Create() {
   g_physicsWorld.islands = island;
   return island;
 }
+
+void* PhysicsIsland_AllocateNode(uint32_t size) { return WorldArenaTake((size + 15u) & ~15u); }
 
 bool PhysicsIsland_AddBody(PhysicsIsland* island, PhysicsBody* body) {
   PhysicsIslandBodyNode* n = static_cast<PhysicsIslandBodyNode*>(WorldArenaTake(sizeof(PhysicsIslandBodyNode)));

@@ -79,6 +79,8 @@ struct PhysicsWorld {
   PhysicsJob* keyframedJob;
   PhysicsJob* ragdollJob;
   uint32_t frameQueryCount;
+  // The normal of the last world contact found in immediate mode.
+  Vec4 lastContactNormal;
   // Counters since Physics_Init (the shutdown line, tests).
   uint64_t stepsTaken;
   uint64_t framePrePasses;
@@ -103,6 +105,9 @@ void PhysicsIsland_Merge(PhysicsIsland* into, PhysicsIsland* from);
 // A fresh zeroed island pushed on the island list, or null when the arena
 // is exhausted.
 PhysicsIsland* PhysicsIsland_Create();
+// A zeroed node of an island list cut from the island arena (16-byte
+// aligned sizes keep the arena aligned); null when the arena is exhausted.
+void* PhysicsIsland_AllocateNode(uint32_t size);
 // Puts the body into the island; false when the arena is exhausted.
 bool PhysicsIsland_AddBody(PhysicsIsland* island, PhysicsBody* body);
 // The frame's keyframed islands: every keyframed body with a shape gets an

@@ -1,0 +1,194 @@
+#include "physics/contacts/body_pairs.h"
+
+#include <cstring>
+
+#include "foundation/memory/block_pool.h"
+#include "foundation/memory/heap.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/world/physics_world.h"
+
+namespace {
+BlockPool g_bodyPairPool(16, sizeof(BodyPair));
+BodyPair* g_bodyPairHead = nullptr;
+uint32_t g_bodyPairCount = 0;
+
+// The key index: a power-of-two bucket array grown with the pair count.
+// Without it (no memory) lookups walk the list, with the same results.
+BodyPair** g_bodyPairBuckets = nullptr;
+uint32_t g_bodyPairBucketCount = 0;
+
+uint32_t BodyPairBucket(uint64_t key, uint32_t count) {
+  return uint32_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (count - 1);
+}
+
+void BodyPairIndexInsert(BodyPair* p) {
+  if (!g_bodyPairBuckets) return;
+  const uint32_t b = BodyPairBucket(p->key, g_bodyPairBucketCount);
+  p->hashNext = g_bodyPairBuckets[b];
+  g_bodyPairBuckets[b] = p;
+}
+
+void BodyPairIndexRemove(BodyPair* p) {
+  if (!g_bodyPairBuckets) return;
+  BodyPair** link = &g_bodyPairBuckets[BodyPairBucket(p->key, g_bodyPairBucketCount)];
+  while (*link && *link != p) link = &(*link)->hashNext;
+  if (*link) *link = p->hashNext;
+}
+
+void BodyPairIndexFree() {
+  Heap_Free(g_bodyPairBuckets);
+  g_bodyPairBuckets = nullptr;
+  g_bodyPairBucketCount = 0;
+}
+
+// Grows the index to at least twice the pair count (at least 256 buckets).
+void BodyPairIndexReserve() {
+  if (g_bodyPairBuckets && g_bodyPairCount < g_bodyPairBucketCount) return;
+  uint32_t count = g_bodyPairBucketCount ? g_bodyPairBucketCount * 2 : 256;
+  while (count < g_bodyPairCount * 2) count *= 2;
+  BodyPair** buckets = static_cast<BodyPair**>(Heap_AllocArray(sizeof(BodyPair*), count));
+  if (!buckets) return;  // the old index (or the list walk) still answers
+  std::memset(buckets, 0, sizeof(BodyPair*) * count);
+  Heap_Free(g_bodyPairBuckets);
+  g_bodyPairBuckets = buckets;
+  g_bodyPairBucketCount = count;
+  for (BodyPair* p = g_bodyPairHead; p; p = p->next) BodyPairIndexInsert(p);
+}
+
+bool BodyPairBoxesOverlap(const Aabb& a, const Aabb& b) {
+  return a.minX <= b.maxX && a.maxX >= b.minX && a.minY <= b.maxY && a.maxY >= b.minY && a.minZ <= b.maxZ &&
+         a.maxZ >= b.minZ;
+}
+
+bool BodyPairStaticOrKinematic(const PhysicsBody* b) { return (b->flags & (kBodyStatic | kBodyKinematic)) != 0; }
+
+// Unlinks the pair at *link from the list and the index and frees it.
+void BodyPairRelease(BodyPair** link) {
+  BodyPair* p = *link;
+  *link = p->next;
+  BodyPairIndexRemove(p);
+  --g_bodyPairCount;
+  BlockPool_Free(&g_bodyPairPool, p);
+}
+}  // namespace
+
+BodyPair* BodyPairs_Find(uint64_t key) {
+  if (g_bodyPairBuckets) {
+    for (BodyPair* p = g_bodyPairBuckets[BodyPairBucket(key, g_bodyPairBucketCount)]; p; p = p->hashNext)
+      if (p->key == key) return p;
+    return nullptr;
+  }
+  for (BodyPair* p = g_bodyPairHead; p; p = p->next)
+    if (p->key == key) return p;
+  return nullptr;
+}
+
+BodyPairEntry* BodyPair_Get(PhysicsBody* a, PhysicsBody* b) {
+  if ((a->flags & kBodyDisabled) || (b->flags & kBodyDisabled)) return nullptr;
+  if (b->id == a->ignoredBodyId || a->id == b->ignoredBodyId) return nullptr;
+  if (!(a->collisionMask & b->collisionCategories) || !(a->collisionCategories & b->collisionMask)) return nullptr;
+  if (!BodyPairBoxesOverlap(a->box, b->box)) return nullptr;
+  const uint64_t key = BodyPair_Key(a->id, b->id);
+  BodyPair* pair = BodyPairs_Find(key);
+  const bool made = pair == nullptr;
+  if (made) {
+    pair = static_cast<BodyPair*>(BlockPool_Alloc(&g_bodyPairPool));
+    if (!pair) return nullptr;
+    std::memset(pair, 0, sizeof(BodyPair));
+    pair->key = key;
+    pair->next = g_bodyPairHead;
+    g_bodyPairHead = pair;
+  }
+  BodyPairEntry* e = &pair->entry;
+  e->stepStamp = Physics_World()->stepCounter;
+  e->key = key;
+  if (made) {
+    ++g_bodyPairCount;
+    BodyPairIndexReserve();
+    BodyPairIndexInsert(pair);
+    e->first = a;
+    e->second = b;
+    e->impactFrame = -1;
+    const float sum = PhysicsBody_InverseMass(a) + PhysicsBody_InverseMass(b);
+    e->reducedMass = sum > 0.0f ? 1.0f / sum : 0.0f;
+  }
+  Island_AddPair(a, b, e);
+  return e;
+}
+
+void BodyPairs_PruneStale(uint32_t stepCounter) {
+  BodyPair** link = &g_bodyPairHead;
+  while (*link) {
+    if ((*link)->entry.stepStamp != stepCounter)
+      BodyPairRelease(link);
+    else
+      link = &(*link)->next;
+  }
+}
+
+void PhysicsBody_RemovePairs(PhysicsBody* body) {
+  BodyPair** link = &g_bodyPairHead;
+  while (*link) {
+    BodyPair* p = *link;
+    if (p->entry.first == body || p->entry.second == body) {
+      PhysicsBody* first = p->entry.first;
+      PhysicsBody* second = p->entry.second;
+      BodyPairRelease(link);
+      PhysicsBody_Wake(first);
+      PhysicsBody_Wake(second);
+    } else {
+      link = &p->next;
+    }
+  }
+}
+
+void BodyPairs_FreeAll() {
+  while (g_bodyPairHead) BodyPairRelease(&g_bodyPairHead);
+  g_bodyPairCount = 0;
+  BodyPairIndexFree();
+}
+
+uint32_t BodyPairs_Count() { return g_bodyPairCount; }
+BodyPair* BodyPairs_Head() { return g_bodyPairHead; }
+
+void Island_Join(PhysicsBody* a, PhysicsBody* b) {
+  const bool aOut = BodyPairStaticOrKinematic(a);
+  const bool bOut = BodyPairStaticOrKinematic(b);
+  if (!a->island && !b->island) {
+    PhysicsIsland* island = PhysicsIsland_Create();
+    if (!island) return;
+    if (!aOut) PhysicsIsland_AddBody(island, a);
+    if (!bOut) PhysicsIsland_AddBody(island, b);
+  } else if (!a->island) {
+    if (!aOut) PhysicsIsland_AddBody(b->island, a);
+  } else if (!b->island) {
+    if (!bOut) PhysicsIsland_AddBody(a->island, b);
+  } else if (a->island != b->island) {
+    PhysicsIsland_Merge(a->island, b->island);
+  }
+}
+
+void Island_AddPair(PhysicsBody* a, PhysicsBody* b, BodyPairEntry* entry) {
+  const uint32_t step = Physics_World()->stepCounter;
+  Island_Join(a, b);
+  PhysicsIsland* island = a->island ? a->island : b->island;
+  if (!island || !entry) return;
+  // Islands only merge within a step, so an entry filed this step is still
+  // in the list of the island that holds its bodies.
+  if (entry->filedStep == step + 1) return;
+  PhysicsIslandEntry** link = &island->listA;
+  while (*link) {
+    const uint64_t k = BodyPairIslandNode_From(*link)->entry->key;
+    if (k == entry->key) return;
+    if (k > entry->key) break;
+    link = &(*link)->next;
+  }
+  BodyPairIslandNode* node =
+      static_cast<BodyPairIslandNode*>(PhysicsIsland_AllocateNode(sizeof(BodyPairIslandNode)));
+  if (!node) return;  // arena full: the pair is left out of this step
+  node->entry = entry;
+  node->link.key = uint32_t(entry->key);
+  node->link.next = *link;
+  *link = &node->link;
+  entry->filedStep = step + 1;
+}

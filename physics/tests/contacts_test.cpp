@@ -1,0 +1,291 @@
+// Body pairs (refusals, one record per ordered pair, wide keys and the key
+// index, pruning and removal), island joins, contact manifolds, impact events
+// once per pair and frame, the contact effects on both bodies and the swept
+// box axes of the box test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "foundation/time/clock.h"
+#include "physics/bodies/touch_pools.h"
+#include "physics/contacts/body_pairs.h"
+#include "physics/contacts/body_touch.h"
+#include "physics/contacts/contact_manifold.h"
+#include "physics/contacts/impact_events.h"
+#include "physics/contacts/narrowphase_pair.h"
+#include "physics/solver/solver_workspace.h"
+#include "physics/tests/physics_test_support.h"
+
+class ContactsFixture : public PhysicsWorldFixture {
+ protected:
+  PhysicsBody* Box(int32_t type, Vec3 at, Vec3 half = {0.5f, 0.5f, 0.5f}) {
+    PhysicsHandle* h = MakeBody(type, at, half);
+    EXPECT_TRUE(h && h->body);
+    h->body->flags &= ~kBodyAsleep;
+    return h->body;
+  }
+};
+
+TEST_F(ContactsFixture, RefusedPairsTable) {
+  PhysicsBody* a = Box(kPhysicsBodyDynamic, {0, 0, 0});
+  PhysicsBody* b = Box(kPhysicsBodyDynamic, {0.5f, 0, 0});
+  struct Case {
+    const char* name;
+    void (*setup)(PhysicsBody* a, PhysicsBody* b);
+  };
+  const Case cases[] = {
+      {"first disabled", [](PhysicsBody* a, PhysicsBody*) { a->flags |= kBodyDisabled; }},
+      {"second disabled", [](PhysicsBody*, PhysicsBody* b) { b->flags |= kBodyDisabled; }},
+      {"first ignores second", [](PhysicsBody* a, PhysicsBody* b) { a->ignoredBodyId = b->id; }},
+      {"second ignores first", [](PhysicsBody* a, PhysicsBody* b) { b->ignoredBodyId = a->id; }},
+      {"mask one way only",
+       [](PhysicsBody* a, PhysicsBody* b) {
+         a->collisionCategories = 1;
+         a->collisionMask = 2;
+         b->collisionCategories = 2;
+         b->collisionMask = 4;
+       }},
+      {"boxes apart", [](PhysicsBody*, PhysicsBody* b) { b->box = PhysicsTest_Box({5, 5, 5}, {6, 6, 6}); }},
+  };
+  for (const Case& c : cases) {
+    const Aabb box = b->box;
+    c.setup(a, b);
+    EXPECT_EQ(BodyPair_Get(a, b), nullptr) << c.name;
+    EXPECT_EQ(BodyPair_Get(b, a), nullptr) << c.name;
+    a->flags &= ~kBodyDisabled;
+    b->flags &= ~kBodyDisabled;
+    a->ignoredBodyId = b->ignoredBodyId = -1;
+    a->collisionCategories = a->collisionMask = b->collisionCategories = b->collisionMask = 0xFFFFFFFFu;
+    b->box = box;
+  }
+  EXPECT_EQ(BodyPairs_Count(), 0u);
+  ASSERT_NE(BodyPair_Get(a, b), nullptr);
+}
+
+TEST_F(ContactsFixture, SamePairTwiceIsOneRecordFiledOnce) {
+  PhysicsBody* a = Box(kPhysicsBodyDynamic, {0, 0, 0});
+  PhysicsBody* b = Box(kPhysicsBodyDynamic, {0.5f, 0, 0});
+  PhysicsBody* floor = Box(kPhysicsBodyStatic, {0, 0.9f, 0}, {5, 0.5f, 5});
+  BodyPairEntry* e1 = BodyPair_Get(a, b);
+  BodyPairEntry* e2 = BodyPair_Get(a, b);
+  ASSERT_NE(e1, nullptr);
+  EXPECT_EQ(e1, e2);
+  EXPECT_EQ(e1->impactFrame, -1);
+  EXPECT_FLOAT_EQ(e1->reducedMass, 0.5f);
+  ASSERT_NE(a->island, nullptr);
+  EXPECT_EQ(a->island, b->island);
+  ASSERT_NE(BodyPair_Get(a, floor), nullptr);
+  ASSERT_NE(BodyPair_Get(a, floor), nullptr);
+  EXPECT_EQ(floor->island, nullptr) << "static bodies never join islands";
+  EXPECT_FLOAT_EQ(BodyPairs_Find(BodyPair_Key(a->id, floor->id))->entry.reducedMass, 1.0f);
+  uint32_t filed = 0;
+  uint64_t last = 0;
+  for (PhysicsIslandEntry* n = a->island->listA; n; n = n->next, ++filed) {
+    EXPECT_GE(BodyPairIslandNode_From(n)->entry->key, last);
+    last = BodyPairIslandNode_From(n)->entry->key;
+  }
+  EXPECT_EQ(filed, 2u);
+  EXPECT_EQ(BodyPairs_Count(), 2u);
+}
+
+TEST_F(ContactsFixture, WideIdsGiveDistinctKeysInTheSameOrder) {
+  // The 32-bit form first + 65536 * second overflows from 32768 and collides
+  // from 65536 on.
+  EXPECT_NE(BodyPair_Key(65536, 0), BodyPair_Key(0, 1));
+  EXPECT_NE(BodyPair_Key(1, 32768), BodyPair_Key(1, 32768 + 65536));
+  EXPECT_LT(BodyPair_Key(3, 40000), BodyPair_Key(2, 40001));
+  EXPECT_LT(BodyPair_Key(1, 5), BodyPair_Key(2, 5));
+  for (int32_t a : {0, 7, 100, 65535})
+    for (int32_t b : {0, 1, 9, 30000}) EXPECT_EQ(BodyPair_Key(a, b) < BodyPair_Key(a + 1, b), true);
+  std::set<uint64_t> keys;
+  for (int32_t a : {1, 32767, 32768, 65536, 70000})
+    for (int32_t b : {0, 1, 32768, 65536}) keys.insert(BodyPair_Key(a, b));
+  EXPECT_EQ(keys.size(), 20u);
+}
+
+TEST_F(ContactsFixture, KeyIndexFindsEveryPairAndPrunesStale) {
+  std::vector<PhysicsBody*> bodies;
+  for (int i = 0; i < 60; ++i) bodies.push_back(Box(kPhysicsBodyDynamic, {0, 0, 0}));
+  PhysicsWorld* w = Physics_World();
+  w->stepCounter = 5;
+  for (size_t i = 0; i < bodies.size(); ++i)
+    for (size_t j = i + 1; j < bodies.size(); ++j) ASSERT_NE(BodyPair_Get(bodies[i], bodies[j]), nullptr);
+  EXPECT_EQ(BodyPairs_Count(), 60u * 59u / 2u);
+  for (size_t i = 0; i < bodies.size(); ++i)
+    for (size_t j = i + 1; j < bodies.size(); ++j) {
+      BodyPair* p = BodyPairs_Find(BodyPair_Key(bodies[i]->id, bodies[j]->id));
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->entry.first, bodies[i]);
+      EXPECT_EQ(p->entry.second, bodies[j]);
+    }
+  // Only the first body's pairs are found again in step 6.
+  PhysicsIsland_ResetArena();
+  for (PhysicsBody* b : bodies) b->island = nullptr;
+  w->stepCounter = 6;
+  for (size_t j = 1; j < bodies.size(); ++j) BodyPair_Get(bodies[0], bodies[j]);
+  BodyPairs_PruneStale(6);
+  EXPECT_EQ(BodyPairs_Count(), 59u);
+  EXPECT_EQ(BodyPairs_Find(BodyPair_Key(bodies[1]->id, bodies[2]->id)), nullptr);
+  EXPECT_NE(BodyPairs_Find(BodyPair_Key(bodies[0]->id, bodies[2]->id)), nullptr);
+  bodies[3]->flags |= kBodyAsleep;
+  bodies[0]->flags |= kBodyAsleep;
+  PhysicsBody_RemovePairs(bodies[3]);
+  EXPECT_EQ(BodyPairs_Count(), 58u);
+  EXPECT_FALSE(bodies[3]->flags & kBodyAsleep);
+  EXPECT_FALSE(bodies[0]->flags & kBodyAsleep) << "the partner wakes too";
+  BodyPairs_FreeAll();
+  EXPECT_EQ(BodyPairs_Count(), 0u);
+  EXPECT_EQ(BodyPairs_Find(BodyPair_Key(bodies[0]->id, bodies[2]->id)), nullptr);
+}
+
+TEST(ContactManifoldTest, PointsMergeDirectionsSplitAndASixteenthPointStartsANewManifold) {
+  ContactManifold* list = nullptr;
+  const Vec4 up{0, -1, 0, 0};
+  const Vec4 centre{0, 0, 0, 0};
+  for (int i = 0; i < 14; ++i) ContactManifold_Store(&list, centre, Vec4{float(i), 0, 0, 0}, up, 0.1f * float(i));
+  ContactManifold_Store(&list, centre, Vec4{3.0005f, 0, 0, 0}, up, 0.0f);  // within 0.001 of a stored point
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->pointCount, 14u);
+  ContactManifold_Store(&list, centre, Vec4{14, 0, 0, 0}, up, 1.4f);
+  EXPECT_EQ(list->next, nullptr);
+  EXPECT_EQ(list->pointCount, 15u);
+  EXPECT_FLOAT_EQ(list->extent, 1.4f);
+  ContactManifold_Store(&list, centre, Vec4{20, 0, 0, 0}, up, 0.0f);
+  ASSERT_NE(list->next, nullptr);
+  EXPECT_EQ(list->pointCount, 1u);
+  EXPECT_FLOAT_EQ(list->extent, 0.0f);
+  ContactManifold_Store(&list, centre, Vec4{0, 0, 0, 0}, Vec4{0, -1, 0.01f, 0}, 0.0f);  // another direction
+  uint32_t count = 0;
+  for (ContactManifold* m = list; m; m = m->next) ++count;
+  EXPECT_EQ(count, 3u);
+  ContactManifold_FreeList(&list);
+  EXPECT_EQ(list, nullptr);
+}
+
+TEST_F(ContactsFixture, ImpactEventsOncePerPairAndFrameAndOnlyWithTheFlag) {
+  PhysicsBody* a = Box(kPhysicsBodyDynamic, {0, 0, 0});
+  PhysicsBody* b = Box(kPhysicsBodyDynamic, {0, 0.9f, 0});
+  BodyPairEntry* e = BodyPair_Get(a, b);
+  ASSERT_NE(e, nullptr);
+  const Vec4 pa[2] = {{0, 0.5f, 0, 0}, {0.2f, 0.5f, 0, 0}};
+  const Vec4 pb[2] = {{0, 0.4f, 0, 0}, {0.2f, 0.4f, 0, 0}};
+  const Vec4 n{0, -1, 0, 0};
+  ImpactEvents_FreePool();
+  Narrowphase_ReportContacts(e, a, b, pa, pb, 2, n, 0.1f);
+  EXPECT_EQ(ImpactEvents_Count(), 0u) << "neither body reports impacts";
+  b->flags |= 0x20000;
+  a->linearVelocity = Vec4{0, 0.1f, 0, 0};
+  Narrowphase_ReportContacts(e, a, b, pa, pb, 2, n, 0.1f);
+  Narrowphase_ReportContacts(e, a, b, pa, pb, 2, n, 0.1f);
+  ASSERT_EQ(ImpactEvents_Count(), 1u);
+  const ImpactEvent* ev = ImpactEvents_Head();
+  EXPECT_FLOAT_EQ(ev->point.y, 0.45f);
+  EXPECT_FLOAT_EQ(ev->point.x, 0.1f);
+  EXPECT_NEAR(ev->relativeVelocity.y, 9.0f, 1e-4f);
+  EXPECT_EQ(ev->firstBodyId, a->id);
+  EXPECT_EQ(ev->secondBodyId, b->id);
+  EXPECT_EQ(ev->extra, 0);
+  ImpactEvents_FreePool();
+  EXPECT_EQ(ImpactEvents_Head(), nullptr);
+}
+
+TEST_F(ContactsFixture, ContactEffectsWakeKeepAwakeSupportAndRide) {
+  PhysicsBody* top = Box(kPhysicsBodyDynamic, {0, 0, 0});
+  PhysicsBody* carrier = Box(kPhysicsBodyKinematic, {0, 1, 0});
+  carrier->flags |= kBodyOwnsCarrier;
+  carrier->carrier = CarrierFrame_Create(carrier);
+  top->flags |= 0x8000;  // keeps a touched list
+  top->freeVelocity = Vec4{0, 2, 0, 0};
+  // Gravity pulls toward +y; the normal from the carrier (below) to the top
+  // box points up, -y.
+  Narrowphase_ApplyContactEffects(top, carrier, Vec4{0, -1, 0, 0});
+  EXPECT_EQ(top->flags & (kBodySupported | kBodySupportedByContact), kBodySupported | kBodySupportedByContact);
+  EXPECT_EQ(top->freeVelocity.y, 0.0f) << "free velocity into the support is emptied";
+  EXPECT_EQ(top->carrier, carrier->carrier);
+  EXPECT_EQ(carrier->carrier->useCount, 1u);
+  EXPECT_TRUE(top->flags & kBodyTouched);
+  ASSERT_NE(top->touched, nullptr);
+  EXPECT_EQ(top->touched->bodyId, carrier->id);
+  Narrowphase_ApplyContactEffects(top, carrier, Vec4{0, -1, 0, 0});
+  EXPECT_EQ(carrier->carrier->useCount, 1u);
+  EXPECT_EQ(top->touched->next, nullptr) << "one touched record per body";
+  EXPECT_FALSE(carrier->flags & kBodySupported) << "kinematic bodies are not supported";
+
+  // Waking: a sleeping body touched by an awake one wakes, not by a resting one.
+  PhysicsBody* sleeper = Box(kPhysicsBodyDynamic, {3, 0, 0});
+  PhysicsBody* mover = Box(kPhysicsBodyDynamic, {3, 1, 0});
+  sleeper->flags |= kBodyAsleep;
+  mover->flags |= kBodyAtRest;
+  mover->restTime = 1.0f;
+  Narrowphase_ApplyContactEffects(sleeper, mover, Vec4{1, 0, 0, 0});
+  EXPECT_TRUE(sleeper->flags & kBodyAsleep);
+  EXPECT_FALSE(sleeper->flags & kBodyKeptAwake);
+  mover->flags &= ~kBodyAtRest;
+  mover->restTime = 0.1f;
+  Narrowphase_ApplyContactEffects(sleeper, mover, Vec4{1, 0, 0, 0});
+  EXPECT_FALSE(sleeper->flags & kBodyAsleep);
+  EXPECT_TRUE(sleeper->flags & kBodyKeptAwake) << "a partner resting under 0.75 s keeps it awake";
+}
+
+TEST_F(ContactsFixture, TwoSleepingBodiesKeepTheirContactWithoutATest) {
+  PhysicsBody* a = Box(kPhysicsBodyDynamic, {0, 0, 0});
+  PhysicsBody* b = Box(kPhysicsBodyDynamic, {0, 0.9f, 0});
+  BodyPairEntry* e = BodyPair_Get(a, b);
+  a->flags |= kBodyAsleep;
+  b->flags |= kBodyAsleep;
+  SolverWorkspace* ws = SolverWorkspace_Acquire();
+  EXPECT_FALSE(Narrowphase_TestPair(e, ws));
+  EXPECT_EQ(ws->bodyContactCount, 0u);
+  a->flags &= ~kBodyAsleep;
+  b->box = PhysicsTest_Box({4, 4, 4}, {5, 5, 5});
+  EXPECT_TRUE(Narrowphase_TestPair(e, ws)) << "world boxes apart";
+  SolverWorkspace_Release(ws);
+}
+
+TEST_F(ContactsFixture, BoxTestGivesRowsAlongTheAxisOfLeastDepth) {
+  PhysicsBody* a = Box(kPhysicsBodyDynamic, {0, 0, 0});
+  PhysicsBody* b = Box(kPhysicsBodyDynamic, {0.2f, 0.9f, 0.1f});
+  float t = -1, depth = -1;
+  Vec4 n;
+  ASSERT_TRUE(Narrowphase_SweptBoxAxes(a, b, &t, &n, &depth));
+  EXPECT_EQ(t, 0.0f);
+  EXPECT_NEAR(depth, 0.1f, 1e-5f);
+  EXPECT_NEAR(n.y, -1.0f, 1e-5f) << "from the second box toward the first";
+  // The rows the test hands the solver: one per point pair, r from each
+  // body's centre, bias 0.4 x depth.
+  BodyPairEntry* e = BodyPair_Get(a, b);
+  SolverWorkspace* ws = SolverWorkspace_Acquire();
+  e->workspace = ws;
+  SolverWorkspace_FindOrAddBody(ws, a, true);
+  SolverWorkspace_FindOrAddBody(ws, b, true);
+  const Vec4 pa[2] = {{0.2f, 0.5f, 0, 0}, {-0.3f, 0.5f, 0, 0}};
+  const Vec4 pb[2] = {{0.2f, 0.4f, 0, 0}, {-0.3f, 0.4f, 0, 0}};
+  Narrowphase_ReportContacts(e, a, b, pa, pb, 2, n, depth);
+  ASSERT_EQ(ws->bodyContactCount, 2u);
+  EXPECT_EQ(ws->bodyContacts[0].a->source, a);
+  EXPECT_EQ(ws->bodyContacts[0].b->source, b);
+  EXPECT_NEAR(ws->bodyContacts[1].rA.x, -0.3f, 1e-6f);
+  EXPECT_NEAR(ws->bodyContacts[1].rB.y, 0.4f - 0.9f, 1e-6f);
+  EXPECT_NEAR(ws->bodyContacts[0].bias, 0.04f, 1e-6f);
+  a->options &= ~kBodyOptionResponse;
+  Narrowphase_ReportContacts(e, a, b, pa, pb, 2, n, depth);
+  EXPECT_EQ(ws->bodyContactCount, 2u) << "rows only when both bodies respond";
+  SolverWorkspace_Release(ws);
+  // Apart along x: no contact.
+  b->centre = b->previousCentre = Vec4{1.2f, 0, 0, 0};
+  EXPECT_FALSE(Narrowphase_SweptBoxAxes(a, b, &t, &n, &depth));
+}
+
+TEST_F(ContactsFixture, FastBoxIsCaughtByTheSweptAxes) {
+  PhysicsBody* floor = Box(kPhysicsBodyStatic, {0, 0, 0}, {5, 0.5f, 5});
+  PhysicsBody* fast = Box(kPhysicsBodyDynamic, {0, 0, 0}, {0.1f, 0.1f, 0.1f});
+  fast->previousCentre = Vec4{0, -2, 0, 0};  // above the floor
+  fast->centre = Vec4{0, 2, 0, 0};           // already below it
+  float t = -1, depth = -1;
+  Vec4 n;
+  ASSERT_TRUE(Narrowphase_SweptBoxAxes(fast, floor, &t, &n, &depth));
+  EXPECT_NEAR(t, 1.4f / 4.0f, 1e-5f);
+  EXPECT_NEAR(n.y, -1.0f, 1e-5f);
+}
