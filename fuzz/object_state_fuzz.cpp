@@ -8,13 +8,13 @@
 
 #include "entity/core/entity_core.h"
 #include "entity/objects/game_object.h"
-#include "entity/objects/services/model_instance.h"
+#include "entity/objects/services/object_model.h"
 #include "network/base/net_message.h"
 
 namespace {
-class ObjectStateFuzzMesh : public ModelInstance {
+class ObjectStateFuzzMesh : public ObjectModel {
  public:
-  ObjectStateFuzzMesh() : ModelInstance(1) { partMaskCount = 8; }
+  ObjectStateFuzzMesh() : ObjectModel(1) { partMaskCount = 8; }
   bool FindBoneByHash(uint32_t hash, Matrix3* r, Vec3* p, uint32_t, int32_t) override {
     if (hash != 0xB0A0u) return false;
     *r = rotation;

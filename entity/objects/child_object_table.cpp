@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "entity/objects/game_object.h"
-#include "entity/objects/services/model_instance.h"
+#include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
@@ -24,11 +24,11 @@ uint32_t ChildRandomPick(const AttribSet* set, uint32_t base, uint32_t none) {
   return uint32_t(list[(Random_Next() >> 1) % list.count]);
 }
 
-ModelInstance* ChildOwnerMesh(const ChildObjectTable* t) { return t->owner ? t->owner->renderModel.mesh : nullptr; }
+ObjectModel* ChildOwnerMesh(const ChildObjectTable* t) { return t->owner ? t->owner->renderModel.mesh : nullptr; }
 
 // The mesh a child hangs on: the owner's, or the mesh carried by the node of
 // the parent child (the given key, else the stored one).
-ModelInstance* ChildTargetMesh(ChildObject* c, uint32_t parentKey) {
+ObjectModel* ChildTargetMesh(ChildObject* c, uint32_t parentKey) {
   const uint32_t k = parentKey ? parentKey : c->parentKey;
   if (!k) return ChildOwnerMesh(c->table);
   ChildObject* parent = ChildObjectTable_Find(c->table, k);
@@ -67,10 +67,10 @@ class IdListChild : public ChildObject {
   }
   EntityGuid Drop(const Vec3& offset) override {
     if (!NetGame_IsRunning() || !node) return kEntityGuidNone;
-    ModelInstance* ownerMesh = ChildOwnerMesh(table);
+    ObjectModel* ownerMesh = ChildOwnerMesh(table);
     Matrix3 r;
     Vec3 p;
-    if (!ownerMesh || !ModelInstance_FindBoneByHash(ownerMesh, boneHash, &r, &p, 1, -1)) return kEntityGuidNone;
+    if (!ownerMesh || !ObjectModel_FindBoneByHash(ownerMesh, boneHash, &r, &p, 1, -1)) return kEntityGuidNone;
     Quat q;
     Matrix3_ToQuat(&q, r);
     IdList list = Node()->list;
@@ -93,7 +93,7 @@ class ModelChild : public ChildObject {
     uint32_t hash = AttribSet_GetHash(s, kChildAttrModel, 0);
     if (hash == 0) hash = ChildRandomPick(s, kChildAttrModel, 0);
     if (hash == 0) return;
-    mesh = ModelInstance_Construct(hash);
+    mesh = ObjectModel_Construct(hash);
     if (!mesh) return;
     auto* n = new BoneAttachNode(mesh);
     n->key = k;
@@ -107,7 +107,7 @@ class ModelChild : public ChildObject {
   }
   void SetValue(uint32_t value, uint32_t /*index*/) override {
     const uint32_t hash = AttribSet_GetHash(set, value, 0);
-    if (hash && node && node->ChildMesh()) ModelInstance_SetModel(node->ChildMesh(), hash, 0);
+    if (hash && node && node->ChildMesh()) ObjectModel_SetModel(node->ChildMesh(), hash, 0);
   }
 };
 
@@ -118,7 +118,7 @@ class MaskChild : public ChildObject {
     if (maskIndex == -1) maskIndex = int32_t(ChildRandomPick(s, kChildAttrMask, uint32_t(-1)));
   }
   bool SetShown(bool on) {
-    ModelInstance* ownerMesh = ChildOwnerMesh(table);
+    ObjectModel* ownerMesh = ChildOwnerMesh(table);
     if (maskIndex == -1 || !ownerMesh) return false;
     if (maskIndex >= 0 && uint32_t(maskIndex) < ownerMesh->partMaskCount && uint32_t(maskIndex) < kModelPartMaskBytes)
       ownerMesh->partMask[maskIndex] = on ? 1 : 0;
@@ -127,7 +127,7 @@ class MaskChild : public ChildObject {
   bool Attach(uint32_t /*parentKey*/) override { return SetShown(true); }
   bool Detach() override { return SetShown(false); }
   bool IsActive() override {
-    ModelInstance* ownerMesh = ChildOwnerMesh(table);
+    ObjectModel* ownerMesh = ChildOwnerMesh(table);
     if (!ownerMesh) return false;
     if (maskIndex < 0 || uint32_t(maskIndex) >= ownerMesh->partMaskCount || uint32_t(maskIndex) >= kModelPartMaskBytes)
       return true;
@@ -161,7 +161,7 @@ ChildObject::~ChildObject() {
 bool ChildObject::Attach(uint32_t parent) {
   if (IsActive()) return true;
   if (!node || boneHash == 0) return false;
-  ModelInstance* target = ChildTargetMesh(this, parent);
+  ObjectModel* target = ChildTargetMesh(this, parent);
   if (!target) return false;
   return node->AttachTo(target, boneHash, 0);
 }
@@ -185,7 +185,7 @@ bool ChildObject::MoveTo(uint32_t bone, uint32_t parent) {
 bool ChildObject::MoveToBone(uint32_t bone) {
   boneHash = bone;
   if (!node || bone == 0) return false;
-  ModelInstance* target = ChildTargetMesh(this, 0);
+  ObjectModel* target = ChildTargetMesh(this, 0);
   return target && node->MoveToBone(target, bone);
 }
 

@@ -18,7 +18,7 @@
 class AttachNode;
 class ChildObjectTable;
 class GameObject;
-class ModelInstance;
+class ObjectModel;
 struct AttribSet;
 struct NetMessage;
 
@@ -70,7 +70,7 @@ class ChildObject {
   uint32_t parentKey = 0;
   ChildObjectTable* table;
   AttachNode* node = nullptr;
-  ModelInstance* mesh = nullptr;  // model children
+  ObjectModel* mesh = nullptr;  // model children
   int32_t maskIndex = -1;         // mask children
 };
 

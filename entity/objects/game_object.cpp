@@ -3,7 +3,7 @@
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/child_object_table.h"
-#include "entity/objects/services/model_instance.h"
+#include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 #include "entity/placed/transform_history.h"
 #include "foundation/time/clock.h"
@@ -118,14 +118,14 @@ void GameObject::GetVelocity(Vec3* out) {
 void GameObject::SetTransform(const Vec3& p, const Matrix3& r) {
   PlacedObject::SetTransform(p, r);
   if (!(placedFlags & kPlacedMoving)) OnMovingChanged(true);
-  ModelInstance_SetTransform(renderModel.mesh, p, r);
-  ModelInstance_UpdateNodes(renderModel.mesh);
+  ObjectModel_SetTransform(renderModel.mesh, p, r);
+  ObjectModel_UpdateNodes(renderModel.mesh);
 }
 
 void GameObject::OnSuppressionChanged() {
   const bool hidden = suppression != 0;
   if (attachment) attachment->SetHidden(hidden);
-  ModelInstance_SetNodesHidden(renderModel.mesh, hidden);
+  ObjectModel_SetNodesHidden(renderModel.mesh, hidden);
 }
 
 void GameObject::OnMovingChanged(bool moving) {
@@ -135,9 +135,9 @@ void GameObject::OnMovingChanged(bool moving) {
       TransformHistory_SamplePosition(history, &p, &v);
       Matrix3 r = Matrix3_Identity();
       if (history->newest != kTransformHistoryEmpty) Quat_ToMatrix3(TransformHistory_SampleRotation(history), &r);
-      ModelInstance_SetTransform(renderModel.mesh, p, r);
+      ObjectModel_SetTransform(renderModel.mesh, p, r);
     } else {
-      ModelInstance_SetTransform(renderModel.mesh, position, rotation);
+      ObjectModel_SetTransform(renderModel.mesh, position, rotation);
     }
   }
   if (moving)
@@ -153,7 +153,7 @@ void GameObject::SyncModel() {
   if (!IsAttached()) {
     if (placedFlags & kPlacedMoving) {
       const Vec3 p = GetPosition();
-      ModelInstance_SetTransform(renderModel.mesh, p, GetOrientation());
+      ObjectModel_SetTransform(renderModel.mesh, p, GetOrientation());
     }
     if (suppression == 0) RenderModel_ApplySettings(&renderModel, -1);
   } else if (renderModel.mesh) {
@@ -181,22 +181,22 @@ bool GameObject::IsVisible() {
 }
 
 void GameObject::UpdateTextureStreaming(float factor) {
-  ModelInstance* mesh = renderModel.mesh;
+  ObjectModel* mesh = renderModel.mesh;
   if (!mesh) return;
   mesh->UpdateTextureStreaming(factor);
   for (AttachNode* n = mesh->nodes; n; n = n->nextSibling)
-    if (ModelInstance* child = n->ChildMesh()) child->UpdateTextureStreaming(0.0f);
+    if (ObjectModel* child = n->ChildMesh()) child->UpdateTextureStreaming(0.0f);
 }
 
 void GameObject::GetBounds(Aabb* out) {
-  ModelInstance* mesh = renderModel.mesh;
+  ObjectModel* mesh = renderModel.mesh;
   if (!mesh) {
     *out = renderModel.bounds;
     return;
   }
   if (!IsAttached()) {
     const Vec3 p = GetPosition();
-    ModelInstance_SetTransform(mesh, p, GetOrientation());
+    ObjectModel_SetTransform(mesh, p, GetOrientation());
   }
   mesh->GetBounds(out);
 }
@@ -255,11 +255,11 @@ void GameObject_Update(GameObject* o) {
 }
 
 void GameObject::UpdateModel() {
-  ModelInstance* mesh = renderModel.mesh;
+  ObjectModel* mesh = renderModel.mesh;
   if (!mesh) return;
   const Vec3 p = GetPosition();
-  ModelInstance_SetTransform(mesh, p, GetOrientation());
-  ModelInstance_Update(mesh, -1.0f);
+  ObjectModel_SetTransform(mesh, p, GetOrientation());
+  ObjectModel_Update(mesh, -1.0f);
   const int32_t frame = GameObjFrame();
   if (mesh->eventFrame != frame) {
     mesh->eventFrame = frame;

@@ -1,7 +1,7 @@
 // Attachment of game objects to bones of other game objects and of
 // containers, ordered by network time.
 #include "entity/objects/game_object.h"
-#include "entity/objects/services/model_instance.h"
+#include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 #include "network/base/net_game.h"
 
@@ -29,7 +29,7 @@ void AttachCommit(GameObject* o, EntityGuid parent, float time) {
 
 bool GameObject::AttachToBone(EntityGuid parent, uint32_t boneHash, float time, uint32_t flags) {
   if (int r = AttachPrecheck(this, parent, time)) return r == 1;
-  ModelInstance* mesh = renderModel.mesh;
+  ObjectModel* mesh = renderModel.mesh;
   GameObject* target = GameObject_FindByGuid(parent);
   if (target && target->renderModel.mesh) {
     auto* node = new BoneAttachNode(mesh);
@@ -62,13 +62,13 @@ bool GameObject::AttachToBone(EntityGuid parent, uint32_t boneHash, float time, 
 bool GameObject::AttachAtOffset(EntityGuid parent, const Vec3& offset, const Quat& rotation, int32_t boneIndex,
                                 float time, int32_t extra) {
   if (int r = AttachPrecheck(this, parent, time)) return r == 1;
-  ModelInstance* mesh = renderModel.mesh;
+  ObjectModel* mesh = renderModel.mesh;
   bool done = false;
   if (RuntimeObject* container = Container_FindByGuid(parent, true)) {
     done = Containers_Service()->AttachAtOffset(container, mesh, offset, rotation, boneIndex, extra);
   } else if (GameObject* target = GameObject_FindByGuid(parent)) {
     done = target->renderModel.mesh &&
-           ModelInstance_AttachAtBone(target->renderModel.mesh, mesh, offset, rotation, boneIndex);
+           ObjectModel_AttachAtBone(target->renderModel.mesh, mesh, offset, rotation, boneIndex);
   }
   if (!done) return false;
   attachTime = time;
@@ -97,7 +97,7 @@ bool GameObject::AttachWithNode(EntityGuid parent, uint32_t boneHash, uint16_t v
 bool GameObject::Detach(float time) {
   if (time < attachTime) return true;
   if (!IsAttached()) return false;
-  ModelInstance* mesh = renderModel.mesh;
+  ObjectModel* mesh = renderModel.mesh;
   if (!mesh) return false;
   GameObject* target = GameObject_FindByGuid(parentGuid);
   RuntimeObject* container = target ? nullptr : Container_FindAnyByGuid(parentGuid);
@@ -108,7 +108,7 @@ bool GameObject::Detach(float time) {
   }
   bool released;
   if (target)
-    released = target->renderModel.mesh && ModelInstance_DetachInstance(target->renderModel.mesh, mesh);
+    released = target->renderModel.mesh && ObjectModel_DetachInstance(target->renderModel.mesh, mesh);
   else
     released = Containers_Service()->DetachObject(container, mesh);
   if (!released) return false;

@@ -6,7 +6,7 @@
 #include "entity/core/entity_set.h"
 #include "entity/objects/child_object_table.h"
 #include "entity/objects/game_object.h"
-#include "entity/objects/services/model_instance.h"
+#include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -62,7 +62,7 @@ void GameMsgPlayAnim(GameObject* o, const NetMessage* m) {
 }
 
 void GameMsgTextureAnim(GameObject* o, const NetMessage* m) {
-  ModelInstance* mesh = o->renderModel.mesh;
+  ObjectModel* mesh = o->renderModel.mesh;
   if (!mesh) return;
   const uint32_t mask = GameMsgWord(m, 0);
   if (mask & 1) {
@@ -85,7 +85,7 @@ void GameMsgHide(GameObject* o) {
 }
 
 void GameMsgEffect(GameObject* o, uint32_t templateId, uint32_t bone, uint32_t flags) {
-  ModelInstance* mesh = o->renderModel.mesh;
+  ObjectModel* mesh = o->renderModel.mesh;
   if (!EntityCore_IsRunning(o) || !mesh || templateId == 0) return;
   if (!(flags & 1)) {
     if (bone == 0) {
@@ -96,7 +96,7 @@ void GameMsgEffect(GameObject* o, uint32_t templateId, uint32_t bone, uint32_t f
     }
     Matrix3 r;
     Vec3 p;
-    if (ModelInstance_FindBoneByHash(mesh, bone, &r, &p, 1, -1))
+    if (ObjectModel_FindBoneByHash(mesh, bone, &r, &p, 1, -1))
       Fx_SpawnEffect(p, r, templateId, kFxKindObject, o->guid);
     return;
   }
@@ -117,7 +117,7 @@ void GameMsgEffect(GameObject* o, uint32_t templateId, uint32_t bone, uint32_t f
 }
 
 void GameMsgPointEffect(GameObject* o, const NetMessage* m) {
-  ModelInstance* mesh = o->renderModel.mesh;
+  ObjectModel* mesh = o->renderModel.mesh;
   const uint32_t templateId = GameMsgWord(m, 0);
   if (!EntityCore_IsRunning(o) || !mesh || templateId == 0) return;
   const int32_t boneIndex = int32_t(GameMsgWord(m, 1));

@@ -8,7 +8,7 @@
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/game_object.h"
-#include "entity/objects/services/model_instance.h"
+#include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 #include "foundation/math/quat.h"
 #include "foundation/time/clock.h"
@@ -65,7 +65,7 @@ void GameObject_ApplyNetState(GameObject* o, const void* data, float time) {
   const NetStateDescriptor* d = NetDescriptors_Find((152u << 16) | o->classId);
   if (!d) d = NetDescriptors_Find(kNetStateDescriptorDefault);
   const uint32_t flags = NetStateU32(r, kNetStateFlags);
-  ModelInstance* mesh = o->renderModel.mesh;
+  ObjectModel* mesh = o->renderModel.mesh;
 
   if (!NetStateDescriptor_Skips(d, kNetStateHealth)) GameObject_SetHealthAt(o, NetStateF32(r, kNetStateHealth), time);
 
@@ -81,8 +81,8 @@ void GameObject_ApplyNetState(GameObject* o, const void* data, float time) {
         o->animTime = time;
         RenderModel_SetNetAnim(&o->renderModel, NetStateU32(r, kNetStateModels), NetStateU32(r, kNetStateAnimId),
                                NetStateU32(r, kNetStateAnimFlags), NetStateF32(r, kNetStateElapsed));
-        ModelInstance_SetModel(mesh, NetStateU32(r, kNetStateModels + 4), 1);
-        ModelInstance_SetModel(mesh, NetStateU32(r, kNetStateModels + 8), 2);
+        ObjectModel_SetModel(mesh, NetStateU32(r, kNetStateModels + 4), 1);
+        ObjectModel_SetModel(mesh, NetStateU32(r, kNetStateModels + 8), 2);
       }
       if (!NetStateDescriptor_Skips(d, kNetStateAnimEnd)) {
         const float end = NetStateF32(r, kNetStateAnimEnd);
@@ -129,7 +129,7 @@ void GameObject_ApplyNetState(GameObject* o, const void* data, float time) {
       PlacedObject_SetTransformSample(o, p, q, time);
       Matrix3 m;
       Quat_ToMatrix3(q, &m);
-      ModelInstance_SetTransform(mesh, p, m);
+      ObjectModel_SetTransform(mesh, p, m);
       o->objectFlags |= kGameObjNetTransformApplied;
       o->objectFlags &= ~kGameObjApplyNextTransform;
     } else {
@@ -195,11 +195,11 @@ void GameObject_RenderTintedCopy(GameObject* o, const Vec3& offset, bool updateM
   uint32_t c[3];
   renderer->TintComponents(c);
   model->tintColour = 0xFF000000u | (((c[2] / 2) & 0xFFu) << 16) | (((c[1] / 2) & 0xFFu) << 8) | ((c[0] / 2) & 0xFFu);
-  if (ModelInstance* mesh = model->mesh) {
+  if (ObjectModel* mesh = model->mesh) {
     const Vec3 p = Vec3_Add(o->GetPosition(), offset);
-    ModelInstance_SetTransform(mesh, p, o->GetOrientation());
+    ObjectModel_SetTransform(mesh, p, o->GetOrientation());
     if (updateMesh) {
-      ModelInstance_Update(mesh, -1.0f);
+      ObjectModel_Update(mesh, -1.0f);
       const int32_t frame = int32_t(FrameClock_Get().frameCounter);
       if (mesh->eventFrame != frame) {
         mesh->eventFrame = frame;

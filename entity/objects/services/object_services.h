@@ -11,7 +11,7 @@
 #include "foundation/math/vec.h"
 
 class AttachNode;
-class ModelInstance;
+class ObjectModel;
 class RuntimeObject;
 struct IdList;
 
@@ -90,15 +90,15 @@ class ContainerService {
   virtual RuntimeObject* Find(EntityGuid /*guid*/, bool /*liveOnly*/) { return nullptr; }
   // The node made here belongs to the game object from then on; detaching
   // only unlinks it.
-  virtual AttachNode* AttachObject(RuntimeObject* /*container*/, ModelInstance* /*mesh*/, uint32_t /*boneHash*/,
+  virtual AttachNode* AttachObject(RuntimeObject* /*container*/, ObjectModel* /*mesh*/, uint32_t /*boneHash*/,
                                    float /*time*/) {
     return nullptr;
   }
-  virtual bool AttachAtOffset(RuntimeObject* /*container*/, ModelInstance* /*mesh*/, const Vec3& /*offset*/,
+  virtual bool AttachAtOffset(RuntimeObject* /*container*/, ObjectModel* /*mesh*/, const Vec3& /*offset*/,
                               const Quat& /*rotation*/, int32_t /*boneIndex*/, int32_t /*extra*/) {
     return false;
   }
-  virtual bool DetachObject(RuntimeObject* /*container*/, ModelInstance* /*mesh*/) { return false; }
+  virtual bool DetachObject(RuntimeObject* /*container*/, ObjectModel* /*mesh*/) { return false; }
   virtual int32_t BonePartHandleId(RuntimeObject* /*container*/, uint32_t /*boneHash*/) { return -1; }
   virtual void WakeBodies(EntityGuid /*container*/) {}
   // Every part body of the container ignores the physics handle.

@@ -1,6 +1,6 @@
 #include "entity/objects/services/render_model.h"
 
-#include "entity/objects/services/model_instance.h"
+#include "entity/objects/services/object_model.h"
 
 namespace {
 SceneRenderService g_renderNullService;
@@ -30,7 +30,7 @@ bool RenderModel_RayTest(RenderModel* model, const Vec3& position, const Matrix3
   return model->mesh && g_renderService->RayTest(model, position, orientation, query, hit);
 }
 void RenderModel_ApplySettings(RenderModel* model, int32_t setting) { g_renderService->ApplySettings(model, setting); }
-void RenderModel_Submit(ModelInstance* mesh, uint32_t flags) {
+void RenderModel_Submit(ObjectModel* mesh, uint32_t flags) {
   if (mesh) g_renderService->Submit(mesh, flags);
 }
 

@@ -12,7 +12,7 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
-class ModelInstance;
+class ObjectModel;
 struct RayQuery;
 struct RayHit;
 
@@ -31,7 +31,7 @@ constexpr uint32_t kRenderSubmitFlag2 = 0x40000000u;
 constexpr uint32_t kRenderSubmitFlag4 = 0x20000000u;
 
 struct RenderModel {
-  ModelInstance* mesh = nullptr;
+  ObjectModel* mesh = nullptr;
   int32_t animHandle = -1;
   Aabb bounds = Aabb_Empty();
   uint32_t tintColour = 0;
@@ -67,7 +67,7 @@ class SceneRenderService {
     return false;
   }
   virtual void ApplySettings(RenderModel* /*model*/, int32_t /*setting*/) {}
-  virtual void Submit(ModelInstance* /*mesh*/, uint32_t /*flags*/) {}
+  virtual void Submit(ObjectModel* /*mesh*/, uint32_t /*flags*/) {}
   // The graphics option that shows objects with render flag 0x2000.
   virtual bool ShowsOptionObjects() { return false; }
   // The three global tint colour components and the current render setting
@@ -87,6 +87,6 @@ RenderAnimState RenderModel_PlayingAnim(const RenderModel* model);
 bool RenderModel_RayTest(RenderModel* model, const Vec3& position, const Matrix3& orientation,
                          const RayQuery& query, RayHit* hit);
 void RenderModel_ApplySettings(RenderModel* model, int32_t setting);
-void RenderModel_Submit(ModelInstance* mesh, uint32_t flags);
+void RenderModel_Submit(ObjectModel* mesh, uint32_t flags);
 // Deletes the mesh (its back pointer cleared first) and empties the record.
 void RenderModel_Destruct(RenderModel* model);

@@ -114,7 +114,7 @@ TEST_F(GameObjectNetStateTest, OffsetAndNodeVariantAttachments) {
 TEST_F(GameObjectNetStateTest, MaskedFieldsAreNotApplied) {
   ObjTestReplicated* o = new ObjTestReplicated(610);
   made_.push_back(o);
-  o->renderModel.mesh = ModelInstance_Construct(0x99);
+  o->renderModel.mesh = ObjectModel_Construct(0x99);
   source.health = 7.0f;
   source.block.texSpeedPercent = 250;
   source.block.texIndex = 3;
@@ -135,7 +135,7 @@ TEST_F(GameObjectNetStateTest, MaskedFieldsAreNotApplied) {
 TEST_F(GameObjectNetStateTest, AuthoritativeTransformFirstTimeAndAfterMessage8) {
   ObjTestReplicated* o = new ObjTestReplicated(611);
   made_.push_back(o);
-  o->renderModel.mesh = ModelInstance_Construct(0x99);
+  o->renderModel.mesh = ObjectModel_Construct(0x99);
   source.block.stateFlags = kNetStateAuthoritative;
   source.position = Vec3{1, 0, 0};
   Apply(o, 1.0f);
@@ -156,7 +156,7 @@ TEST_F(GameObjectNetStateTest, AuthoritativeTransformFirstTimeAndAfterMessage8) 
 TEST_F(GameObjectNetStateTest, TintedMembersAreNotQueryVisibleAndDoNotSync) {
   ObjTestReplicated* o = new ObjTestReplicated(612);
   made_.push_back(o);
-  o->renderModel.mesh = ModelInstance_Construct(0x99);
+  o->renderModel.mesh = ObjectModel_Construct(0x99);
   source.block.stateFlags = kNetStateTinted;
   Apply(o, 1.0f);
   EXPECT_TRUE(o->objectFlags & kGameObjInTintedSet);
@@ -185,7 +185,7 @@ TEST_F(GameObjectNetStateTest, TintedMembersAreNotQueryVisibleAndDoNotSync) {
 TEST_F(GameObjectNetStateTest, EndPositionResyncRule) {
   ObjTestReplicated* o = new ObjTestReplicated(613);
   made_.push_back(o);
-  o->renderModel.mesh = ModelInstance_Construct(0x99);
+  o->renderModel.mesh = ObjectModel_Construct(0x99);
   struct Row {
     uint32_t playingFlags;
     float current, sent;
@@ -216,7 +216,7 @@ TEST_F(GameObjectNetStateTest, StateAttachmentFollowsTheParentField) {
   MakeObject(614);
   ObjTestReplicated* o = new ObjTestReplicated(615);
   made_.push_back(o);
-  o->renderModel.mesh = ModelInstance_Construct(0x99);
+  o->renderModel.mesh = ObjectModel_Construct(0x99);
   source.block.parent = 614;
   source.block.parentBone = kObjTestBoneA;
   Apply(o, 1.0f);
@@ -236,7 +236,7 @@ TEST_F(GameObjectNetStateTest, StateAttachmentFollowsTheParentField) {
 TEST_F(GameObjectNetStateTest, HostileRecordsChangeNothing) {
   ObjTestReplicated* o = new ObjTestReplicated(616);
   made_.push_back(o);
-  o->renderModel.mesh = ModelInstance_Construct(0x99);
+  o->renderModel.mesh = ObjectModel_Construct(0x99);
   source.health = 5.0f;
   uint8_t record[kGameObjNetStateBytes] = {};
   GameObjectNetState_Write(record, &source);

@@ -11,7 +11,7 @@
 #include "entity/objects/child_object_table.h"
 #include "entity/objects/game_object.h"
 #include "entity/objects/game_object_net_state.h"
-#include "entity/objects/services/model_instance.h"
+#include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 #include "entity/objects/services/render_model.h"
 #include "entity/tests/entity_test_support.h"
@@ -22,9 +22,9 @@ constexpr uint32_t kObjTestBoneB = 0xB0B0u;
 
 // A mesh with two named bones (offsets from the mesh position) and a bone
 // index 0 and 1.
-class ObjTestMesh : public ModelInstance {
+class ObjTestMesh : public ObjectModel {
  public:
-  explicit ObjTestMesh(uint32_t hash) : ModelInstance(hash) {
+  explicit ObjTestMesh(uint32_t hash) : ObjectModel(hash) {
     bones[kObjTestBoneA] = Vec3{0, 1, 0};
     bones[kObjTestBoneB] = Vec3{0, 2, 0};
     partMaskCount = 4;
@@ -59,7 +59,7 @@ class ObjTestAnimComponent : public ObjectAnimComponent {
 
 class ObjTestAnimation : public AnimationService {
  public:
-  ModelInstance* ConstructModel(uint32_t hash) override { return hash ? new ObjTestMesh(hash) : nullptr; }
+  ObjectModel* ConstructModel(uint32_t hash) override { return hash ? new ObjTestMesh(hash) : nullptr; }
   ObjectAnimComponent* NewAnimComponent() override {
     last = new ObjTestAnimComponent();
     return last;
@@ -93,7 +93,7 @@ class ObjTestRenderer : public SceneRenderService {
   }
   RenderAnimState PlayingAnim(const RenderModel*) override { return playing; }
   void ApplySettings(RenderModel*, int32_t setting) override { log.push_back("settings " + std::to_string(setting)); }
-  void Submit(ModelInstance*, uint32_t flags) override { submits.push_back(flags); }
+  void Submit(ObjectModel*, uint32_t flags) override { submits.push_back(flags); }
   bool ShowsOptionObjects() override { return option; }
   void TintComponents(uint32_t out[3]) override {
     for (int i = 0; i < 3; ++i) out[i] = tint[i];

@@ -1,11 +1,11 @@
-// The animation system as game objects see it: the ModelInstance facade (a
+// The animation system as game objects see it: the ObjectModel facade (a
 // mesh with a world transform, skeleton slots, bones found by hash, an
 // attachment list, texture-animation fields and a part-visibility mask),
 // the attachment nodes that hang on its bones and the animation component
 // of scripted sequences. The animation subsystem installs the real
 // instances through AnimationService; without one no mesh is ever made.
 //
-//   ModelInstance* mesh = ModelInstance_Construct(modelHash);   // null: none
+//   ObjectModel* mesh = ObjectModel_Construct(modelHash);   // null: none
 //   BoneAttachNode* node = new BoneAttachNode(childMesh);
 //   if (!node->AttachTo(mesh, boneHash, 0)) delete node;
 #pragma once
@@ -17,7 +17,7 @@
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 
-class ModelInstance;
+class ObjectModel;
 struct RayQuery;
 struct RayHit;
 
@@ -43,13 +43,13 @@ class AttachNode {
   virtual void OnUpdate() {}
   virtual void SetHidden(bool hidden);
   // The mesh the node carries (bone nodes), or null.
-  virtual ModelInstance* ChildMesh() { return nullptr; }
+  virtual ObjectModel* ChildMesh() { return nullptr; }
 
   // Attaches to a bone of `mesh` (false when the bone is missing or the
   // node hangs elsewhere already).
-  bool AttachTo(ModelInstance* mesh, uint32_t boneHash, uint32_t flags);
+  bool AttachTo(ObjectModel* mesh, uint32_t boneHash, uint32_t flags);
   // Moves to another bone of the mesh it hangs on (or of `mesh` when given).
-  bool MoveToBone(ModelInstance* mesh, uint32_t boneHash);
+  bool MoveToBone(ObjectModel* mesh, uint32_t boneHash);
   // Leaves the mesh it hangs on; false when it hangs nowhere.
   bool Detach();
   bool IsAttached() const { return parent != nullptr; }
@@ -61,7 +61,7 @@ class AttachNode {
   int32_t boneIndex = -1;
   Vec3 offset{0, 0, 0};
   Quat rotation = Quat_Identity();
-  ModelInstance* parent = nullptr;  // the mesh it hangs on
+  ObjectModel* parent = nullptr;  // the mesh it hangs on
   AttachNode* nextSibling = nullptr;
   bool ownedByMesh = false;  // deleted with the mesh (effect and offset nodes)
 };
@@ -70,11 +70,11 @@ class AttachNode {
 // extra words and a 16-bit value.
 class BoneAttachNode : public AttachNode {
  public:
-  explicit BoneAttachNode(ModelInstance* carried) : AttachNode(kAttachNodeBone), carried(carried) {
+  explicit BoneAttachNode(ObjectModel* carried) : AttachNode(kAttachNodeBone), carried(carried) {
     flags = kAttachNodeFlag4;
   }
-  ModelInstance* ChildMesh() override { return carried; }
-  ModelInstance* carried;
+  ObjectModel* ChildMesh() override { return carried; }
+  ObjectModel* carried;
   float weight = 1.0f;
   int32_t revision = -2;
   uint32_t nodeValue = 256;
@@ -123,12 +123,12 @@ void EffectAttachNode_ConstructPoint(EffectAttachNode* node, uint32_t templateId
 // The mesh facade. The base keeps the records (transform, slots, fields,
 // attachment list); bones, bounds, ray tests and animation come from the
 // animation subsystem's derived instance.
-class ModelInstance {
+class ObjectModel {
  public:
-  explicit ModelInstance(uint32_t modelHash);
-  virtual ~ModelInstance();
-  ModelInstance(const ModelInstance&) = delete;
-  ModelInstance& operator=(const ModelInstance&) = delete;
+  explicit ObjectModel(uint32_t modelHash);
+  virtual ~ObjectModel();
+  ObjectModel(const ObjectModel&) = delete;
+  ObjectModel& operator=(const ObjectModel&) = delete;
 
   virtual void Update(float /*dt*/) {}
   virtual void ProcessAnimEvents() {}
@@ -169,18 +169,18 @@ class ModelInstance {
   void** backPointer = nullptr; // cleared before the render model deletes it
 };
 
-ModelInstance* ModelInstance_Construct(uint32_t modelHash);
-void ModelInstance_SetModel(ModelInstance* mesh, uint32_t modelHash, uint32_t slot);
-void ModelInstance_SetTransform(ModelInstance* mesh, const Vec3& position, const Matrix3& rotation);
-void ModelInstance_Update(ModelInstance* mesh, float dt);
-bool ModelInstance_FindBoneByHash(ModelInstance* mesh, uint32_t boneHash, Matrix3* outRotation, Vec3* outPosition,
+ObjectModel* ObjectModel_Construct(uint32_t modelHash);
+void ObjectModel_SetModel(ObjectModel* mesh, uint32_t modelHash, uint32_t slot);
+void ObjectModel_SetTransform(ObjectModel* mesh, const Vec3& position, const Matrix3& rotation);
+void ObjectModel_Update(ObjectModel* mesh, float dt);
+bool ObjectModel_FindBoneByHash(ObjectModel* mesh, uint32_t boneHash, Matrix3* outRotation, Vec3* outPosition,
                                   uint32_t flags, int32_t slot);
-bool ModelInstance_AttachAtBone(ModelInstance* parent, ModelInstance* child, const Vec3& offset, const Quat& rotation,
+bool ObjectModel_AttachAtBone(ObjectModel* parent, ObjectModel* child, const Vec3& offset, const Quat& rotation,
                                 int32_t boneIndex);
-bool ModelInstance_DetachInstance(ModelInstance* parent, ModelInstance* child);
+bool ObjectModel_DetachInstance(ObjectModel* parent, ObjectModel* child);
 // Every node told to update (after the mesh moved) or to take a hidden state.
-void ModelInstance_UpdateNodes(ModelInstance* mesh);
-void ModelInstance_SetNodesHidden(ModelInstance* mesh, bool hidden);
+void ObjectModel_UpdateNodes(ObjectModel* mesh);
+void ObjectModel_SetNodesHidden(ObjectModel* mesh, bool hidden);
 
 // The animation component of a scripted sequence.
 struct AnimLayer {
@@ -206,7 +206,7 @@ class ObjectAnimComponent {
   virtual void Update(const AnimLayerList& /*layers*/) { finished = true; }
   virtual bool IsFinished() { return finished; }
   void* owner = nullptr;
-  ModelInstance* model = nullptr;
+  ObjectModel* model = nullptr;
   AnimSequenceRequest running;
   bool started = false;
   bool finished = false;
@@ -217,7 +217,7 @@ class ObjectAnimComponent {
 class AnimationService {
  public:
   virtual ~AnimationService() = default;
-  virtual ModelInstance* ConstructModel(uint32_t /*modelHash*/) { return nullptr; }
+  virtual ObjectModel* ConstructModel(uint32_t /*modelHash*/) { return nullptr; }
   virtual ObjectAnimComponent* NewAnimComponent() { return new ObjectAnimComponent(); }
 };
 void Animation_SetService(AnimationService* service);

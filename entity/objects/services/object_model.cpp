@@ -1,4 +1,4 @@
-#include "entity/objects/services/model_instance.h"
+#include "entity/objects/services/object_model.h"
 
 #include <cmath>
 #include <cstring>
@@ -29,13 +29,13 @@ void AttachNode::SetHidden(bool hidden) {
     flags &= ~kAttachNodeHidden;
 }
 
-bool AttachNode::AttachTo(ModelInstance* mesh, uint32_t bone, uint32_t /*flags*/) {
+bool AttachNode::AttachTo(ObjectModel* mesh, uint32_t bone, uint32_t /*flags*/) {
   if (!mesh || parent) return false;
   return mesh->AttachNodeAt(this, bone);
 }
 
-bool AttachNode::MoveToBone(ModelInstance* mesh, uint32_t bone) {
-  ModelInstance* target = mesh ? mesh : parent;
+bool AttachNode::MoveToBone(ObjectModel* mesh, uint32_t bone) {
+  ObjectModel* target = mesh ? mesh : parent;
   if (!target) return false;
   Matrix3 r;
   Vec3 p;
@@ -77,9 +77,9 @@ void EffectAttachNode_ConstructPoint(EffectAttachNode* node, uint32_t templateId
   node->point = true;
 }
 
-ModelInstance::ModelInstance(uint32_t modelHash) { modelHashes[0] = modelHash; }
+ObjectModel::ObjectModel(uint32_t modelHash) { modelHashes[0] = modelHash; }
 
-ModelInstance::~ModelInstance() {
+ObjectModel::~ObjectModel() {
   if (backPointer) *backPointer = nullptr;
   while (nodes) {
     AttachNode* n = nodes;
@@ -88,7 +88,7 @@ ModelInstance::~ModelInstance() {
   }
 }
 
-bool ModelInstance::TransformByBone(const Vec3& localPosition, const Quat& localRotation, int32_t boneIndex,
+bool ObjectModel::TransformByBone(const Vec3& localPosition, const Quat& localRotation, int32_t boneIndex,
                                     Vec3* outPosition, Quat* outRotation) {
   if (boneIndex != 0) return false;
   *outPosition = localPosition;
@@ -96,11 +96,11 @@ bool ModelInstance::TransformByBone(const Vec3& localPosition, const Quat& local
   return true;
 }
 
-void ModelInstance::SetModel(uint32_t modelHash, uint32_t slot) {
+void ObjectModel::SetModel(uint32_t modelHash, uint32_t slot) {
   if (slot < 3) modelHashes[slot] = modelHash;
 }
 
-bool ModelInstance::AttachNodeAt(AttachNode* node, uint32_t bone) {
+bool ObjectModel::AttachNodeAt(AttachNode* node, uint32_t bone) {
   if (!node || node->parent) return false;
   Matrix3 r;
   Vec3 p;
@@ -112,7 +112,7 @@ bool ModelInstance::AttachNodeAt(AttachNode* node, uint32_t bone) {
   return true;
 }
 
-bool ModelInstance::AttachNodeAtIndex(AttachNode* node, int32_t boneIndex, const Vec3& offset,
+bool ObjectModel::AttachNodeAtIndex(AttachNode* node, int32_t boneIndex, const Vec3& offset,
                                       const Quat& rotation) {
   if (!node || node->parent) return false;
   Vec3 p;
@@ -127,7 +127,7 @@ bool ModelInstance::AttachNodeAtIndex(AttachNode* node, int32_t boneIndex, const
   return true;
 }
 
-bool ModelInstance::DetachNode(AttachNode* node) {
+bool ObjectModel::DetachNode(AttachNode* node) {
   for (AttachNode** link = &nodes; *link; link = &(*link)->nextSibling) {
     if (*link != node) continue;
     *link = node->nextSibling;
@@ -138,37 +138,37 @@ bool ModelInstance::DetachNode(AttachNode* node) {
   return false;
 }
 
-bool ModelInstance::HasNode(const AttachNode* node) const {
+bool ObjectModel::HasNode(const AttachNode* node) const {
   for (const AttachNode* n = nodes; n; n = n->nextSibling)
     if (n == node) return true;
   return false;
 }
 
-ModelInstance* ModelInstance_Construct(uint32_t modelHash) { return g_modelAnimation->ConstructModel(modelHash); }
+ObjectModel* ObjectModel_Construct(uint32_t modelHash) { return g_modelAnimation->ConstructModel(modelHash); }
 
-void ModelInstance_SetModel(ModelInstance* mesh, uint32_t modelHash, uint32_t slot) {
+void ObjectModel_SetModel(ObjectModel* mesh, uint32_t modelHash, uint32_t slot) {
   if (mesh) mesh->SetModel(modelHash, slot);
 }
 
-void ModelInstance_SetTransform(ModelInstance* mesh, const Vec3& p, const Matrix3& r) {
+void ObjectModel_SetTransform(ObjectModel* mesh, const Vec3& p, const Matrix3& r) {
   if (!mesh) return;
   if (ModelNearlySame(mesh->position, p) && ModelNearlySameRotation(mesh->rotation, r)) return;
   mesh->position = p;
   mesh->rotation = r;
 }
 
-void ModelInstance_Update(ModelInstance* mesh, float dt) {
+void ObjectModel_Update(ObjectModel* mesh, float dt) {
   if (!mesh) return;
   mesh->Update(dt);
   for (AttachNode* n = mesh->nodes; n; n = n->nextSibling) n->OnFrame();
 }
 
-bool ModelInstance_FindBoneByHash(ModelInstance* mesh, uint32_t boneHash, Matrix3* outRotation, Vec3* outPosition,
+bool ObjectModel_FindBoneByHash(ObjectModel* mesh, uint32_t boneHash, Matrix3* outRotation, Vec3* outPosition,
                                   uint32_t flags, int32_t slot) {
   return mesh && mesh->FindBoneByHash(boneHash, outRotation, outPosition, flags, slot);
 }
 
-bool ModelInstance_AttachAtBone(ModelInstance* parent, ModelInstance* child, const Vec3& offset, const Quat& rotation,
+bool ObjectModel_AttachAtBone(ObjectModel* parent, ObjectModel* child, const Vec3& offset, const Quat& rotation,
                                 int32_t boneIndex) {
   if (!parent || !child || parent == child) return false;
   Vec3 p;
@@ -181,7 +181,7 @@ bool ModelInstance_AttachAtBone(ModelInstance* parent, ModelInstance* child, con
   return false;
 }
 
-bool ModelInstance_DetachInstance(ModelInstance* parent, ModelInstance* child) {
+bool ObjectModel_DetachInstance(ObjectModel* parent, ObjectModel* child) {
   if (!parent || !child) return false;
   for (AttachNode* n = parent->nodes; n; n = n->nextSibling) {
     if (n->ChildMesh() != child) continue;
@@ -194,12 +194,12 @@ bool ModelInstance_DetachInstance(ModelInstance* parent, ModelInstance* child) {
   return false;
 }
 
-void ModelInstance_UpdateNodes(ModelInstance* mesh) {
+void ObjectModel_UpdateNodes(ObjectModel* mesh) {
   if (!mesh) return;
   for (AttachNode* n = mesh->nodes; n; n = n->nextSibling) n->OnUpdate();
 }
 
-void ModelInstance_SetNodesHidden(ModelInstance* mesh, bool hidden) {
+void ObjectModel_SetNodesHidden(ObjectModel* mesh, bool hidden) {
   if (!mesh) return;
   for (AttachNode* n = mesh->nodes; n; n = n->nextSibling) n->SetHidden(hidden);
 }
