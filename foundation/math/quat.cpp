@@ -43,7 +43,9 @@ Vec3* Quat_RotateVec3(const Quat& q, Vec3* out, const Vec3& v) {
 Quat* Quat_Slerp(Quat* out, const Quat& a, const Quat& b, float t) {
   float c = Quat_Dot(a, b);
   Quat e = b;
-  if (c < 0.0f) {
+  // The sign of b follows the dot product, so the shorter path is taken; a
+  // dot product of exactly 0 negates b too.
+  if (c <= 0.0f) {
     c = -c;
     e = Quat_Negate(b);
   }
@@ -59,7 +61,7 @@ Quat* Quat_Slerp(Quat* out, const Quat& a, const Quat& b, float t) {
   }
   Quat r{a.x * wa + e.x * wb, a.y * wa + e.y * wb, a.z * wa + e.z * wb, a.w * wa + e.w * wb};
   *out = r;
-  return out;
+  return Quat_Normalize(out);
 }
 
 Quat* Quat_FromTwoVectors(Quat* out, const Vec3& from, const Vec3& to) {
