@@ -12,8 +12,7 @@ namespace {
 constexpr uint32_t kAnimSetBuckets = 4;
 
 void* AnimSetLookup(const HashTable* table, uint32_t id) {
-  void* v = HashTable_FindValue(table, id);
-  return v ? *static_cast<void**>(v) : nullptr;
+  return HashTable_FindValue(table, id);
 }
 
 uint32_t AnimSetPickId(const HashTable* table, uint32_t id, uint32_t flags, bool* ok) {
@@ -82,8 +81,7 @@ AnimBlendNode* AnimSet_AddBlendNode(AnimSet* set, uint32_t id, uint32_t flags, u
   AnimBlendNode* node = new AnimBlendNode(useId, flags & ~kNodeFirstFreeId, sortKey,
                                           (flags & kNodeMirrored) ? parent->pose : nullptr);
   node->owner = owner;
-  void* value = node;
-  if (HashTable_Insert(&set->blendNodes, useId, &value) == set->blendNodes.bucketCount) {
+  if (HashTable_Insert(&set->blendNodes, useId, node) == set->blendNodes.bucketCount) {
     node->owner = nullptr;  // not in the table: nothing to leave
     delete node;
     delete link;
@@ -107,8 +105,7 @@ AnimInstance* AnimSet_PlayAnim(AnimSet* set, uint32_t id, uint32_t flags, uint32
   }
   AnimInstance* node = new AnimInstance(useId, flags & ~kNodeFirstFreeId, sortKey, clipHash);
   node->owner = owner;
-  void* value = node;
-  if (HashTable_Insert(&set->instances, useId, &value) == set->instances.bucketCount) {
+  if (HashTable_Insert(&set->instances, useId, node) == set->instances.bucketCount) {
     node->owner = nullptr;
     delete node;
     delete link;
