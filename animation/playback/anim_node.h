@@ -10,6 +10,7 @@
 #include "animation/playback/anim_clip.h"
 #include "animation/playback/pose_buffer.h"
 #include "foundation/containers/array.h"
+#include "foundation/containers/hash_table.h"
 
 class BlendLink;
 class ModelInstance;
@@ -198,6 +199,25 @@ bool AnimInstance_FindMarker(const AnimInstance* instance, uint32_t mask, float*
 bool AnimInstance_SampleBone(AnimInstance* instance, const SkinnedModel* skeleton, int32_t bone, BoneTransform* out);
 // Counted looping over loopTarget passes (the target counts normalised units).
 void AnimInstance_SetLoopCount(AnimInstance* instance, float loopTarget);
+
+// Passes the clip's effect events crossed this update to the owner's event
+// sounds and triggers.
+void AnimInstance_FireEffectEvents(AnimInstance* instance);
+// The game time at which the first marker with bit 0x8000000 of the first
+// such instance of the table (bucket order) was passed; false when none.
+bool AnimTable_StampMarkerTime(const HashTable* table, float* outTimeStamp);
+
+// The reference transform of a captured pose (an implementation places a
+// ragdoll's pose); false declines, and the model's transform is used.
+class PosePlacement {
+ public:
+  virtual ~PosePlacement() = default;
+  virtual bool Place(const PoseBuffer* pose, Vec3* outPosition, Quat* outRotation) = 0;
+};
+// The one-key clip "Stored Pose" of every bone set in the buffer, bound to
+// the instance, which owns it. False when no memory.
+bool AnimClip_CaptureStoredPose(AnimInstance* instance, const PoseBuffer* pose, const ModelInstance* model,
+                                Vec3* outPosition, Quat* outRotation, PosePlacement* hook);
 
 bool AnimBlendNode_AddChild(AnimBlendNode* node, AnimNode* child, BlendLink* link);
 bool AnimBlendNode_RemoveChild(AnimBlendNode* node, AnimNode* child);

@@ -52,6 +52,10 @@ void AnimSet_EvaluateRootBone(AnimSet* set, ModelInstance* instance);
 bool AnimSet_EvaluatePose(AnimSet* set, ModelInstance* instance, int32_t lastBone, int32_t lodMode);
 void AnimSet_SyncPlayer(AnimSet* set, ModelInstance* instance);
 uint32_t AnimSet_CollectMarkers(AnimSet* set);
+// Captures the root's buffer and plays it beneath every layer; null while
+// the stored pose plays already.
+AnimInstance* AnimSet_PlayStoredPose(AnimSet* set, BlendLink* link, ModelInstance* instance, Vec3* outPosition,
+                                     Quat* outRotation, PosePlacement* captureHook);
 // The bone limit of a pose evaluation (lodMode 0 distance rule, 1 lastBone,
 // 2 the reduced bone count), capped at lastBone.
 int32_t AnimSet_BoneLimit(const ModelInstance* instance, int32_t lastBone, int32_t lodMode);
