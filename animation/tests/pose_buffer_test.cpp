@@ -114,16 +114,16 @@ TEST_F(PoseBufferRulesTest, RootChannelsFirstWriterAndBlend) {
   EXPECT_NEAR(other.translation.x, other.translation.y, 1e-5f);
 }
 
-TEST(QuatSlerpRules, DotZeroNegatesAndNearOneLerps) {
-  const Quat a{1, 0, 0, 0}, b{0, 1, 0, 0};  // dot exactly 0
+TEST(QuatSlerpRules, NegativeDotTakesTheShortPathAndNearOneLerps) {
+  const Quat a = Quat_Identity(), b = Quat_Negate(PoseTestAxisAngle(0, 0, 1, 1.0f));  // dot below 0
   Quat r;
   Quat_Slerp(&r, a, b, 0.5f);
-  EXPECT_NEAR(r.x, std::sqrt(0.5f), 1e-6f);
-  EXPECT_NEAR(r.y, -std::sqrt(0.5f), 1e-6f);  // b negated
+  Vec3 axis;
+  EXPECT_NEAR(std::fabs(Quat_ToAxisAngle(r, &axis)), 0.5f, 1e-4f);
+  EXPECT_GT(r.w, 0.0f);
   const Quat c = PoseTestAxisAngle(0, 0, 1, 0.01f);  // |d| above the threshold
   Quat_Slerp(&r, Quat_Identity(), c, 0.5f);
-  EXPECT_NEAR(std::sqrt(Quat_Dot(r, r)), 1.0f, 1e-6f);
-  Vec3 axis;
+  EXPECT_NEAR(std::sqrt(Quat_Dot(r, r)), 1.0f, 1e-6f);  // the lerp is normalised
   EXPECT_NEAR(Quat_ToAxisAngle(r, &axis), 0.005f, 1e-4f);
 }
 

@@ -43,9 +43,7 @@ Vec3* Quat_RotateVec3(const Quat& q, Vec3* out, const Vec3& v) {
 Quat* Quat_Slerp(Quat* out, const Quat& a, const Quat& b, float t) {
   float c = Quat_Dot(a, b);
   Quat e = b;
-  // The sign of b follows the dot product, so the shorter path is taken; a
-  // dot product of exactly 0 negates b too.
-  if (c <= 0.0f) {
+  if (c < 0.0f) {
     c = -c;
     e = Quat_Negate(b);
   }
