@@ -2,6 +2,7 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_set.h"
+#include "animation/playback/blend_link.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/clock.h"
 #include "resources/models/skinned_model.h"
