@@ -141,7 +141,16 @@ void ModelWriter_Hanm(ChunkBuilder& b, const AnimationDesc& a) {
   } else {
     b.U32(count).F32(a.timeValue).String(a.name.c_str());
   }
-  for (const AnimTrackDesc& t : a.tracks) {
+  for (size_t ti = 0; ti < a.tracks.size(); ++ti) {
+    const AnimTrackDesc& t = a.tracks[ti];
+    const std::vector<AnimKeyDesc>* keys = ti < a.trackKeys.size() ? &a.trackKeys[ti] : nullptr;
+    if (keys && !keys->empty() && v >= 3) {
+      b.U32(uint32_t(keys->size())).U8(t.constant ? 1 : 0);
+      for (const AnimKeyDesc& k : *keys) b.Vec4(k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]).F32(k.time);
+      for (size_t k = 0; k < (t.constant ? 1 : keys->size()); ++k)
+        b.Vec3((*keys)[k].position[0], (*keys)[k].position[1], (*keys)[k].position[2]);
+      continue;
+    }
     b.U32(t.keys);
     if (v >= 3) {
       b.U8(t.constant ? 1 : 0);
@@ -157,8 +166,16 @@ void ModelWriter_Hanm(ChunkBuilder& b, const AnimationDesc& a) {
   if (f & 1)
     for (uint32_t i = 0; i < count; ++i) b.F32(i < a.references.size() ? a.references[i] : 1.0f);
   if (v >= 5) {
-    b.U32(uint32_t(a.events.size()));
-    ModelWriterEvents(b, a.events, v >= 18);
+    if (!a.markers.empty()) {
+      b.U32(uint32_t(a.markers.size()));
+      for (const AnimMarkerDesc& m : a.markers) {
+        b.U32(m.bits).F32(m.start).F32(m.end);
+        if (v >= 18) b.U32(m.directions);
+      }
+    } else {
+      b.U32(uint32_t(a.events.size()));
+      ModelWriterEvents(b, a.events, v >= 18);
+    }
   }
   if (v >= 7 && (f & 8)) b.Floats6(a.box);
   if (v >= 8) b.F32(a.clampedValue);

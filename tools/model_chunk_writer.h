@@ -77,9 +77,23 @@ struct IkLimbDesc {
 void ModelWriter_Iktm(ChunkBuilder& b, const char* name, const std::vector<IkLimbDesc>& limbs,
                       uint32_t bodyVersion = 0, uint32_t chunkVersion = 0);
 
+// One explicit key of a track (version >= 3): rotation, normalised time,
+// translation.
+struct AnimKeyDesc {
+  float rotation[4] = {0, 0, 0, 1};
+  float time = 0.0f;
+  float position[3] = {0, 0, 0};
+};
 struct AnimTrackDesc {
   uint32_t keys = 1;
   bool constant = false;
+};
+// A marker record {bits, start, end, direction flags} (events: version >= 18
+// for the flags word).
+struct AnimMarkerDesc {
+  uint32_t bits = 0;
+  float start = 0.0f, end = 0.0f;
+  uint32_t directions = 6;
 };
 struct AnimationDesc {
   uint32_t version = 22;
@@ -91,6 +105,10 @@ struct AnimationDesc {
   uint32_t wordA = 0, wordB = 0;
   std::vector<float> references;  // flags bit 0 (trackCount entries)
   std::vector<uint32_t> events;   // event keys (records: key, 2 words, fourth)
+  std::vector<AnimMarkerDesc> markers;  // when not empty: written in place of events
+  // Explicit keys of track i (version >= 3) where trackKeys[i] is not empty;
+  // they replace the track's key count.
+  std::vector<std::vector<AnimKeyDesc>> trackKeys;
   float box[6] = {0, 1, 0, 1, 0, 1};
   float clampedValue = 0.5f;
   uint32_t timedCount = 0;

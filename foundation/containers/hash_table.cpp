@@ -149,3 +149,34 @@ void HashTable_ForEach(const HashTable* table, HashTableCallback callback, void*
     }
   }
 }
+
+namespace {
+bool HashTableIteratorSeek(HashTableIterator* it, uint32_t from) {
+  const HashTable* t = it->table;
+  it->node = nullptr;
+  if (!t || !t->buckets) return false;
+  for (uint32_t b = from; b < t->bucketCount; ++b)
+    if (t->buckets[b]) {
+      it->bucket = b;
+      it->node = t->buckets[b];
+      return true;
+    }
+  it->bucket = t->bucketCount;
+  return false;
+}
+}  // namespace
+
+bool HashTableIterator_Begin(HashTableIterator* it, const HashTable* table) {
+  it->table = table;
+  it->bucket = 0;
+  return HashTableIteratorSeek(it, 0);
+}
+
+bool HashTableIterator_Next(HashTableIterator* it) {
+  if (!it->node) return false;
+  if (it->node->next) {
+    it->node = it->node->next;
+    return true;
+  }
+  return HashTableIteratorSeek(it, it->bucket + 1);
+}

@@ -77,3 +77,17 @@ bool HashTable_AllocBuckets(HashTable* table);
 // Walks every entry in bucket order. The callback must not change the table.
 using HashTableCallback = void (*)(uint32_t key, void* value, void* context);
 void HashTable_ForEach(const HashTable* table, HashTableCallback callback, void* context);
+
+// A position in a table: the current bucket and node (null past the end).
+//   HashTableIterator it;
+//   for (HashTableIterator_Begin(&it, &t); it.node; HashTableIterator_Next(&it)) use(it.node->key);
+struct HashTableIterator {
+  const HashTable* table = nullptr;
+  uint32_t bucket = 0;
+  HashTableNode* node = nullptr;
+};
+// Positions on the first node of the first non-empty bucket; false (node
+// null) for an empty table.
+bool HashTableIterator_Begin(HashTableIterator* it, const HashTable* table);
+// The next node in bucket order; false past the last.
+bool HashTableIterator_Next(HashTableIterator* it);

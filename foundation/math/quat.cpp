@@ -59,7 +59,7 @@ Quat* Quat_Slerp(Quat* out, const Quat& a, const Quat& b, float t) {
   }
   Quat r{a.x * wa + e.x * wb, a.y * wa + e.y * wb, a.z * wa + e.z * wb, a.w * wa + e.w * wb};
   *out = r;
-  return out;
+  return Quat_Normalize(out);
 }
 
 Quat* Quat_FromTwoVectors(Quat* out, const Vec3& from, const Vec3& to) {
