@@ -7,7 +7,7 @@
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/body_placement.h"
-#include "physics/bodies/body_touches.h"
+#include "physics/bodies/touch_pools.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/character_services.h"

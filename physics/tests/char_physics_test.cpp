@@ -8,7 +8,7 @@
 #include "entity/placed/transform_history.h"
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
-#include "physics/bodies/body_touches.h"
+#include "physics/bodies/touch_pools.h"
 #include "physics/characters/char_physics.h"
 #include "physics/characters/character_services.h"
 #include "physics/geometry/ray_query.h"
