@@ -108,10 +108,16 @@ TEST_F(SolverFixture, BudgetCountsEveryRecordAndTheBlockGrowsForBodies) {
   EXPECT_EQ(ws_->bodyCount, 2000u) << "every body is kept";
   for (size_t i = 0; i < bodies.size(); i += 97) EXPECT_EQ(ws_->bodies[i].source, bodies[i]);
   EXPECT_EQ(SolverWorkspace_FindOrAddBody(ws_, bodies[1234], false), &ws_->bodies[1234]);
-  EXPECT_TRUE(SolverWorkspace_OverBudget(ws_)) << "2000 x 144 bytes";
-  // Rows still fit behind the grown body area.
-  SolverWorkspace_AddBodyContact(ws_, &ws_->bodies[0], Vec4{}, &ws_->bodies[1], Vec4{}, Vec4{0, -1, 0, 0}, 0.01f);
-  EXPECT_EQ(ws_->bodyContactCount, 1u);
+  // The bodies alone pass the budget: the rows get one of their own.
+  EXPECT_FALSE(SolverWorkspace_OverBudget(ws_));
+  uint32_t bigRows = 0;
+  while (!SolverWorkspace_OverBudget(ws_)) {
+    SolverWorkspace_AddBodyContact(ws_, &ws_->bodies[bigRows % 2000], Vec4{}, &ws_->bodies[(bigRows + 1) % 2000],
+                                   Vec4{}, Vec4{0, -1, 0, 0}, 0.01f);
+    ++bigRows;
+  }
+  EXPECT_EQ(bigRows, kSolverBudget / kSolverWeightBodyContact + 1);
+  EXPECT_EQ(ws_->bodyContactCount, bigRows) << "every row fits behind the grown body area";
   SolverWorkspace_Release(ws_);
 
   ws_ = SolverWorkspace_Acquire();
