@@ -27,6 +27,7 @@ class DynamicsScenarioFixture : public PhysicsWorldFixture {
  protected:
   void SetUp() override {
     PhysicsWorldFixture::SetUp();
+    StartWorkers(0);
     Broadphase_SetPairReporter(nullptr);  // pairs go to the contact code
     WorldCollision_Free();
     ChunkDispatcher_Reset();
@@ -46,7 +47,8 @@ class DynamicsScenarioFixture : public PhysicsWorldFixture {
     ASSERT_GT(WorldCollision_Get()->recordCount, 0u);
   }
   void TearDown() override {
-    TaskSystem_Shutdown();
+    // Leaves the task system running without workers, as later tests expect.
+    StartWorkers(0);
     PlatThread_OverrideHardwareThreads(0);
     ImpactEvents_FreePool();
     PhysicsWorldFixture::TearDown();
