@@ -83,7 +83,12 @@ void* SolverAppend(SolverWorkspace* ws, uint32_t kind, uint32_t size) {
     *SolverAreaPointer(ws, kind) = ws->cursor;
   }
   if (kind == kSolverKindBody) {
-    const uint64_t needed = uint64_t(ws->cursor - reinterpret_cast<uint8_t*>(ws->bodies)) + size + kSolverHeadroom;
+    // Bodies are never left out. Once they alone reach the budget, the rows
+    // get a budget of their own behind them (SolverWorkspace_OverBudget), and
+    // the storage grows to hold it.
+    const uint64_t bodyBytes = uint64_t(ws->cursor - reinterpret_cast<uint8_t*>(ws->bodies)) + size;
+    const bool ownBudget = uint64_t(ws->bodyCount + 1) * kSolverWeightBody >= kSolverBudget;
+    const uint64_t needed = bodyBytes + (ownBudget ? uint64_t(kSolverBlockSize) : kSolverHeadroom);
     if (uint64_t(ws->end - reinterpret_cast<uint8_t*>(ws->bodies)) < needed && !SolverGrow(ws, needed))
       return nullptr;
   }
@@ -182,7 +187,11 @@ void SolverWorkspace_Release(SolverWorkspace* ws) {
   if (ws && ws->slot < kSolverMaxBlocks) g_solverFree[ws->slot].store(1, std::memory_order_release);
 }
 
-bool SolverWorkspace_OverBudget(const SolverWorkspace* ws) { return ws->budgetUsed > kSolverBudget; }
+bool SolverWorkspace_OverBudget(const SolverWorkspace* ws) {
+  const uint32_t bodies = ws->bodyCount * kSolverWeightBody;
+  const uint32_t limit = bodies >= kSolverBudget ? bodies + kSolverBudget : kSolverBudget;
+  return ws->budgetUsed > limit;
+}
 
 SolverBody* SolverWorkspace_AddBody(SolverWorkspace* ws, const SolverBody& body) {
   SolverBody* s = static_cast<SolverBody*>(SolverAppend(ws, kSolverKindBody, sizeof(SolverBody)));

@@ -100,7 +100,7 @@ struct OneBodyConstraintRow {
 
 // One block: the five counts, then the record areas in order. The block
 // grows (on the heap) when the island's solver bodies would not leave room
-// for rows; every body is kept.
+// for their rows; every body is kept.
 struct SolverWorkspace {
   uint32_t bodyCount;
   uint32_t bodyContactCount;
@@ -128,6 +128,9 @@ uint32_t SolverWorkspace_BlockCount();
 // block is free (at most workers + 1 threads solve at once).
 SolverWorkspace* SolverWorkspace_Acquire();
 void SolverWorkspace_Release(SolverWorkspace* ws);
+// Whether the island's records exceed the budget of 98,304 weighted bytes.
+// An island whose solver bodies alone reach it (over 682 bodies) gets that
+// budget again for its rows on top of the bodies.
 bool SolverWorkspace_OverBudget(const SolverWorkspace* ws);
 
 SolverBody* SolverWorkspace_FindOrAddBody(SolverWorkspace* ws, PhysicsBody* body, bool add);

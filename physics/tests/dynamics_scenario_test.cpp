@@ -1,0 +1,197 @@
+// Whole steps on a written "PHEN" floor with the default pair reports: a
+// dropped box comes to rest and sleeps, a small fast box does not tunnel, a
+// stack of five boxes stands, 2000 touching boxes are solved as one island,
+// and the same scene gives bit-identical states (and the same impact events)
+// with 0, 1 and 7 workers. The scenes need the body integration; a build
+// without it skips them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/tasks/task_system.h"
+#include "physics/contacts/body_pairs.h"
+#include "physics/contacts/impact_events.h"
+#include "physics/tests/physics_test_support.h"
+#include "physics/world/world_collision.h"
+#include "platform/thread.h"
+#include "resources/chunk_dispatcher.h"
+#include "tools/world_collision_writer.h"
+
+class DynamicsScenarioFixture : public PhysicsWorldFixture {
+ protected:
+  void SetUp() override {
+    PhysicsWorldFixture::SetUp();
+    StartWorkers(0);
+    Broadphase_SetPairReporter(nullptr);  // pairs go to the contact code
+    WorldCollision_Free();
+    ChunkDispatcher_Reset();
+    ASSERT_TRUE(WorldCollision_Install());
+    // A 40 x 40 floor at y = 0 (up is -y) around the origin.
+    PhenWriterLevel level = PhenWriter_Grid(40, 40, 1.0f, 0.0f);
+    for (Vec3& v : level.vertices) {
+      v.x -= 20.0f;
+      v.z -= 20.0f;
+    }
+    const std::vector<uint8_t> file = PhenWriter_File(level);
+    MemReadStream s(file.data(), uint32_t(file.size()));
+    ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+    int guard = 0;
+    while (Chunk_Dispatch(&s, -1) && ++guard < 100) {
+    }
+    ASSERT_GT(WorldCollision_Get()->recordCount, 0u);
+  }
+  void TearDown() override {
+    // Leaves the task system running without workers, as later tests expect.
+    StartWorkers(0);
+    PlatThread_OverrideHardwareThreads(0);
+    ImpactEvents_FreePool();
+    PhysicsWorldFixture::TearDown();
+    WorldCollision_Free();
+    ChunkDispatcher_Reset();
+  }
+  static void StartWorkers(uint32_t workers) {
+    TaskSystem_Shutdown();
+    PlatThread_OverrideHardwareThreads(workers + 1);
+    TaskSystem_Init();
+  }
+  PhysicsBody* Drop(Vec3 at, Vec3 half) {
+    PhysicsHandle* h = MakeBody(kPhysicsBodyDynamic, at, half);
+    PhysicsHandle_Wake(h);
+    handles_.push_back(h);
+    return h->body;
+  }
+  static void Steps(int count) {
+    PhysicsWorld* w = Physics_World();
+    for (int i = 0; i < count; ++i) {
+      w->timeScale = 1.0f;
+      w->accumulator += w->stepLength;
+      Physics_Step();
+    }
+  }
+  // Whether this build moves dynamic bodies (the integration is in).
+  bool Integrates() {
+    PhysicsBody* probe = Drop({15, -5, 15}, {0.5f, 0.5f, 0.5f});
+    const float y = probe->centre.y;
+    Steps(2);
+    const bool moved = probe->centre.y != y;
+    PhysicsHandle_Destroy(handles_.back());
+    handles_.pop_back();
+    return moved;
+  }
+  std::vector<PhysicsHandle*> handles_;
+};
+
+TEST_F(DynamicsScenarioFixture, DroppedBoxComesToRestAndSleepsAfter68RestSteps) {
+  if (!Integrates()) GTEST_SKIP() << "no body integration in this build";
+  PhysicsBody* b = Drop({0.3f, -1.0f, 0.2f}, {0.5f, 0.5f, 0.5f});
+  int restSteps = 0, steps = 0;
+  while (!(b->flags & kBodyAsleep) && steps < 900) {
+    Steps(1);
+    ++steps;
+    restSteps = (b->flags & kBodyAtRest) ? restSteps + 1 : 0;
+  }
+  ASSERT_TRUE(b->flags & kBodyAsleep) << "after " << steps << " steps";
+  EXPECT_EQ(restSteps, 68);
+  EXPECT_NEAR(b->centre.y, -0.5f, 0.02f) << "resting on the floor";
+}
+
+TEST_F(DynamicsScenarioFixture, SmallFastBoxDoesNotTunnel) {
+  if (!Integrates()) GTEST_SKIP() << "no body integration in this build";
+  PhysicsBody* b = Drop({0.4f, -2.0f, 0.4f}, {0.05f, 0.05f, 0.05f});
+  PhysicsHandle_SetLinearVelocity(handles_.back(), Vec3{0, 60, 0});  // 0.67 units per step
+  float deepest = -1e30f;
+  for (int i = 0; i < 60; ++i) {
+    Steps(1);
+    deepest = std::max(deepest, b->centre.y + 0.05f);
+  }
+  // The box stays on the floor's side; it may end a step a few hundredths
+  // past the surface before the contact pushes it back.
+  EXPECT_LE(deepest, 0.05f) << "the bottom went through the floor";
+  EXPECT_LE(b->centre.y, 0.0f);
+}
+
+TEST_F(DynamicsScenarioFixture, FiveBoxStackStandsTenSeconds) {
+  if (!Integrates()) GTEST_SKIP() << "no body integration in this build";
+  std::vector<PhysicsBody*> stack;
+  for (int i = 0; i < 5; ++i) stack.push_back(Drop({2, -0.5f - float(i) * 1.0f, 2}, {0.5f, 0.5f, 0.5f}));
+  Steps(900);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(stack[i]->centre.x, 2.0f, 0.25f) << i;
+    EXPECT_NEAR(stack[i]->centre.z, 2.0f, 0.25f) << i;
+    EXPECT_NEAR(stack[i]->centre.y, -0.5f - float(i), 0.1f) << i;
+  }
+}
+
+TEST_F(DynamicsScenarioFixture, TwoThousandTouchingBoxesAreSolvedAsOneIsland) {
+  if (!Integrates()) GTEST_SKIP() << "no body integration in this build";
+  std::vector<PhysicsBody*> boxes;
+  for (int i = 0; i < 2000; ++i)
+    boxes.push_back(Drop({-15.0f + float(i % 40) * 0.75f, -0.49f, -15.0f + float(i / 40) * 0.6f}, {0.4f, 0.5f, 0.4f}));
+  Steps(20);
+  const PhysicsIsland* island = boxes[0]->island;
+  uint32_t together = 0;
+  for (PhysicsBody* b : boxes) together += (b->island == island) ? 1u : 0u;
+  EXPECT_EQ(together, 2000u);
+  for (PhysicsBody* b : boxes) ASSERT_LT(b->centre.y, 0.0f) << "every box stays on the floor";
+  for (PhysicsBody* b : boxes) ASSERT_GT(b->centre.y, -0.7f);
+}
+
+struct DynamicsStateRecord {
+  uint32_t flags;
+  float values[12];
+};
+
+TEST_F(DynamicsScenarioFixture, SameSceneSameStatesAndImpactsWithAnyWorkerCount) {
+  auto run = [this](uint32_t workers, std::vector<DynamicsStateRecord>* states,
+                    std::vector<std::set<std::tuple<int32_t, int32_t, int32_t>>>* impacts) {
+    StartWorkers(workers);
+    Physics_Reset();
+    ImpactEvents_FreePool();
+    handles_.clear();
+    std::vector<PhysicsBody*> bodies;
+    for (int i = 0; i < 4; ++i)  // a stack
+      bodies.push_back(Drop({-3, -0.5f - float(i) * 1.02f, -3}, {0.5f, 0.5f, 0.5f}));
+    for (int i = 0; i < 24; ++i) {  // falling boxes, some onto each other
+      PhysicsBody* b = Drop({float(i % 6) * 0.9f, -2.0f - float(i / 6) * 1.3f, float(i % 4) * 0.7f}, {0.4f, 0.4f, 0.4f});
+      b->flags |= 0x20000 | 0x40000;  // report impacts
+      bodies.push_back(b);
+    }
+    for (int frame = 0; frame < 60; ++frame) {
+      ImpactEvents_FreePool();
+      Steps(2);
+      std::set<std::tuple<int32_t, int32_t, int32_t>> events;
+      for (const ImpactEvent* e = ImpactEvents_Head(); e; e = e->next)
+        events.insert({e->firstBodyId, e->secondBodyId, e->extra});
+      impacts->push_back(events);
+      for (PhysicsBody* b : bodies) {
+        DynamicsStateRecord r{};
+        r.flags = b->flags;
+        std::memcpy(&r.values[0], &b->centre, 12);
+        std::memcpy(&r.values[3], &b->linearVelocity, 12);
+        std::memcpy(&r.values[6], &b->angularVelocity, 12);
+        std::memcpy(&r.values[9], &b->rows[0], 12);
+        states->push_back(r);
+      }
+    }
+    for (PhysicsHandle* h : handles_) PhysicsHandle_Destroy(h);
+    handles_.clear();
+  };
+  std::vector<DynamicsStateRecord> ref;
+  std::vector<std::set<std::tuple<int32_t, int32_t, int32_t>>> refImpacts;
+  run(0, &ref, &refImpacts);
+  for (uint32_t workers : {0u, 1u, 7u}) {
+    std::vector<DynamicsStateRecord> got;
+    std::vector<std::set<std::tuple<int32_t, int32_t, int32_t>>> impacts;
+    run(workers, &got, &impacts);
+    ASSERT_EQ(got.size(), ref.size());
+    EXPECT_EQ(std::memcmp(got.data(), ref.data(), ref.size() * sizeof(DynamicsStateRecord)), 0)
+        << "body states differ with " << workers << " workers";
+    EXPECT_EQ(impacts, refImpacts) << workers;
+  }
+}
