@@ -1,5 +1,7 @@
 #include "physics/contacts/body_touch.h"
 
+#include "physics/bodies/body_integration.h"
+
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/touch_pools.h"
 #include "physics/contacts/impact_events.h"
@@ -10,10 +12,6 @@ constexpr uint32_t kBodyKeepTouchedList = 0x8000;
 constexpr uint32_t kBodyKeepTouchPoints = 0x10000;
 constexpr uint32_t kBodyReportWorldImpacts = 0x40000;
 }  // namespace
-
-Vec4 BodyTouch_GravityDirection(const PhysicsBody* b) {
-  return (b->flags & kBodyOwnGravity) ? b->ownGravity : Physics_World()->gravityDirection;
-}
 
 void PhysicsBody_NoteTouch(PhysicsBody* b, const PhysicsBody* other) {
   b->flags |= kBodyTouched | kBodyTouchNoted;
@@ -29,7 +27,7 @@ void PhysicsBody_NoteTouch(PhysicsBody* b, const PhysicsBody* other) {
 }
 
 void PhysicsBody_NoteSupport(PhysicsBody* b, Vec4 n) {
-  const Vec4 g = BodyTouch_GravityDirection(b);
+  const Vec4 g = PhysicsBody_GetGravityDirection(b);
   if (g.x * n.x + g.y * n.y + g.z * n.z < -kBodySupportCosine) b->flags |= kBodySupported | kBodySupportedByContact;
   b->flags |= kBodyTouched;
 }

@@ -16,8 +16,6 @@ struct PhysicsBody;
 // cos 45 degrees: a normal opposing gravity by more than this supports.
 constexpr float kBodySupportCosine = 0.70710677f;
 
-// The body's own gravity direction with flag 0x80000000, else the world's.
-Vec4 BodyTouch_GravityDirection(const PhysicsBody* body);
 void PhysicsBody_NoteTouch(PhysicsBody* body, const PhysicsBody* other);
 void PhysicsBody_NoteSupport(PhysicsBody* body, Vec4 normal);
 void PhysicsBody_ReportWorldTouch(PhysicsBody* body, uint32_t triangleKey, Vec4 normal, Vec4 point);

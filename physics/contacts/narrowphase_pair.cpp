@@ -6,6 +6,7 @@
 #include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/contacts/body_pairs.h"
+#include "physics/bodies/body_integration.h"
 #include "physics/contacts/body_touch.h"
 #include "physics/contacts/impact_events.h"
 #include "physics/contacts/world_contacts.h"
@@ -259,6 +260,6 @@ void Narrowphase_ApplyContactEffects(PhysicsBody* a, PhysicsBody* b, Vec4 n) {
   PairKeepAwake(b, a);
   PhysicsBody_NoteTouch(a, b);
   PhysicsBody_NoteTouch(b, a);
-  if (SVec_Dot(n, BodyTouch_GravityDirection(a)) < -kBodySupportCosine) PairSupport(a, b, n);
-  if (SVec_Dot(n, BodyTouch_GravityDirection(b)) > kBodySupportCosine) PairSupport(b, a, SVec_Neg(n));
+  if (SVec_Dot(n, PhysicsBody_GetGravityDirection(a)) < -kBodySupportCosine) PairSupport(a, b, n);
+  if (SVec_Dot(n, PhysicsBody_GetGravityDirection(b)) > kBodySupportCosine) PairSupport(b, a, SVec_Neg(n));
 }
