@@ -51,7 +51,7 @@ void GameObject_Destruct(GameObject* o) {
   o->childTable = nullptr;
   if (o->objectFlags & kGameObjInTintedSet) EntitySet_RemoveRuntimeBoth(EntitySets_TintedCopies(), o);
   o->objectFlags &= ~kGameObjInTintedSet;
-  AudioService* audio = Audio_Service();
+  AudioService* audio = AudioService_Get();
   if (o->soundEvent != -1) {
     audio->StopEvent(o->soundEvent);
     o->soundEvent = -1;
@@ -246,7 +246,7 @@ void GameObject_Update(GameObject* o) {
   o->UpdateModel();
   o->UpdateSoundEvent();
   if (o->voice != -1) {
-    AudioService* audio = Audio_Service();
+    AudioService* audio = AudioService_Get();
     if (audio->VoicePlaying(o->voice))
       audio->SetVoicePosition(o->voice, o->GetPosition());
     else
@@ -269,7 +269,7 @@ void GameObject::UpdateModel() {
 
 void GameObject::UpdateSoundEvent() {
   if (soundEvent == -1) return;
-  AudioService* audio = Audio_Service();
+  AudioService* audio = AudioService_Get();
   if (audio->EventAlive(soundEvent))
     audio->SetEventPosition(soundEvent, GetPosition());
   else
@@ -277,7 +277,7 @@ void GameObject::UpdateSoundEvent() {
 }
 
 bool GameObject_IsPlayingSoundEvent(GameObject* o, uint32_t eventHash) {
-  AudioService* audio = Audio_Service();
+  AudioService* audio = AudioService_Get();
   if (o->soundEvent == -1) return Sound_IsPlaying(o->guid);
   if (!audio->EventAlive(o->soundEvent)) return false;
   if (eventHash == 0) return true;

@@ -137,7 +137,7 @@ void GameMsgPointEffect(GameObject* o, const NetMessage* m) {
 
 void GameMsgSoundEvent(GameObject* o, uint32_t hash, bool restart) {
   if (hash == 0) return;
-  AudioService* audio = Audio_Service();
+  AudioService* audio = AudioService_Get();
   const SoundEvent* event = audio->FindEvent(hash);
   if (!event) return;
   if (o->soundEvent != -1 && !audio->EventAlive(o->soundEvent)) audio->ReleaseEvent(&o->soundEvent);
@@ -151,7 +151,7 @@ void GameMsgSoundEvent(GameObject* o, uint32_t hash, bool restart) {
 
 void GameMsgSound(GameObject* o, uint32_t hash) {
   if (hash == 0) return;
-  AudioService* audio = Audio_Service();
+  AudioService* audio = AudioService_Get();
   const SoundDefinition* definition = audio->FindDefinition(hash);
   if (!definition) return;
   if (o->voice != -1) {
@@ -265,12 +265,12 @@ VoicedGameObject::VoicedGameObject(EntityGuid id) : GameObject(id) {
 }
 
 VoicedGameObject::~VoicedGameObject() {
-  if (voice != -1) Audio_Service()->StopVoice(&voice, -1.0f, 1);
+  if (voice != -1) AudioService_Get()->StopVoice(&voice, -1.0f, 1);
 }
 
 void VoicedGameObject::Update() {
   GameObject_Update(this);
-  if (voice != -1) Audio_Service()->SetVoicePosition(voice, GameObject::GetPosition());
+  if (voice != -1) AudioService_Get()->SetVoicePosition(voice, GameObject::GetPosition());
 }
 
 bool VoicedGameObject::HandleMessage(NetMessage* m) {
@@ -281,7 +281,7 @@ bool VoicedGameObject::HandleMessage(NetMessage* m) {
   }
   if (m->type != 191) return false;
   if (!GameObject_AcceptMessage(this, m)) return true;
-  AudioService* audio = Audio_Service();
+  AudioService* audio = AudioService_Get();
   if (voice != -1) audio->StopVoice(&voice, -1.0f, 1);
   voice = -1;
   uint32_t hash = 0;

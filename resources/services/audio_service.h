@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/vec.h"
 #include "foundation/time/random.h"
 
 class ChunkReader;
@@ -146,6 +147,19 @@ struct PhononRecord {
   float radius = 0.0f;
 };
 
+// ---- sounds played by objects ----------------------------------------------
+
+struct SoundDefinition {
+  uint32_t hash;
+  bool looped;
+};
+struct SoundEvent {
+  uint32_t hash;
+};
+// Event handles below this number are simple instances, which never match
+// an event hash.
+constexpr int32_t kSoundEventFirstFull = 50;
+
 class AudioService {
  public:
   virtual ~AudioService() = default;
@@ -184,6 +198,34 @@ class AudioService {
   // Streamed sounds of "ASTS".
   virtual void RegisterSoundStream(const char* /*name*/, const char* /*streamFile*/, uint32_t /*offset*/,
                                    bool /*loop*/) {}
+
+  // Voices and sound events of objects (`owner` is the owning entity GUID).
+  virtual const SoundDefinition* FindDefinition(uint32_t /*hash*/) { return nullptr; }
+  virtual const SoundEvent* FindEvent(uint32_t /*hash*/) { return nullptr; }
+  // Fills *handle with the voice (-1 when none started).
+  virtual void Play(const SoundDefinition* /*definition*/, int32_t* handle, const Vec3& /*position*/,
+                    float /*volume*/, uint32_t /*owner*/) {
+    *handle = -1;
+  }
+  // fade -1: the sound's own; flags 1: its release sound. Sets *handle -1.
+  virtual void StopVoice(int32_t* handle, float /*fade*/, uint32_t /*flags*/) { *handle = -1; }
+  virtual void SetVoicePosition(int32_t /*voice*/, const Vec3& /*position*/) {}
+  // Lets the voice finish alone; sets *handle -1.
+  virtual void DetachVoice(int32_t* handle) { *handle = -1; }
+  virtual bool VoicePlaying(int32_t /*voice*/) { return false; }
+  virtual bool VoiceLooped(int32_t /*voice*/) { return false; }
+  virtual void TriggerEvent(const SoundEvent* /*event*/, uint32_t /*owner*/, const Vec3* /*position*/,
+                            int32_t* handle) {
+    *handle = -1;
+  }
+  virtual void StopEvent(int32_t /*handle*/) {}
+  virtual void ReleaseEvent(int32_t* handle) { *handle = -1; }
+  virtual void StopOwner(uint32_t /*owner*/) {}
+  // True when a voice or event owned by the GUID plays.
+  virtual bool IsPlaying(uint32_t /*owner*/) { return false; }
+  virtual void SetEventPosition(int32_t /*handle*/, const Vec3& /*position*/) {}
+  virtual bool EventAlive(int32_t /*handle*/) { return false; }
+  virtual uint32_t EventHash(int32_t /*handle*/) { return 0; }
 };
 
 void AudioService_Set(AudioService* service);

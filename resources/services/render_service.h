@@ -8,6 +8,8 @@
 #include <cstdint>
 
 class ChunkReader;
+struct Matrix3;
+struct Vec3;
 struct FogState;
 
 class RenderService {
@@ -57,6 +59,14 @@ class EffectService {
   // loaded preset. False: refused (the default).
   virtual bool ReadFsfxPreset(ChunkReader* /*r*/, uint32_t /*version*/) { return false; }
   virtual void PrecompileParticleShader(uint64_t /*key*/, const uint8_t* /*data*/, uint32_t /*size*/) {}
+
+  // Effects started by objects: the effect id, or 0 (effects switched off,
+  // 1024 alive, no template). `owner` is the owning entity GUID.
+  virtual uint32_t Spawn(const Vec3& /*position*/, const Matrix3& /*orientation*/, uint32_t /*templateId*/,
+                         uint32_t /*kind*/, uint32_t /*owner*/) {
+    return 0;
+  }
+  virtual void QueueSetActive(uint32_t /*effectId*/, bool /*active*/) {}
 };
 
 void EffectService_Set(EffectService* service);

@@ -1,10 +1,6 @@
 #include "entity/objects/services/object_services.h"
 
 namespace {
-EffectService g_svcNullEffects;
-EffectService* g_svcEffects = &g_svcNullEffects;
-AudioService g_svcNullAudio;
-AudioService* g_svcAudio = &g_svcNullAudio;
 ContainerService g_svcNullContainers;
 ContainerService* g_svcContainers = &g_svcNullContainers;
 GameObjectPhysicsLink g_svcNullPhysics;
@@ -13,16 +9,13 @@ NetDescriptorSource g_svcNullDescriptors;
 NetDescriptorSource* g_svcDescriptors = &g_svcNullDescriptors;
 }  // namespace
 
-void Effects_SetService(EffectService* service) { g_svcEffects = service ? service : &g_svcNullEffects; }
 uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
                         EntityGuid owner) {
-  return g_svcEffects->Spawn(position, orientation, templateId, kind, owner);
+  return EffectService_Get()->Spawn(position, orientation, templateId, kind, owner);
 }
-void Fx_QueueSetActive(uint32_t effectId, bool active) { g_svcEffects->QueueSetActive(effectId, active); }
+void Fx_QueueSetActive(uint32_t effectId, bool active) { EffectService_Get()->QueueSetActive(effectId, active); }
 
-void Audio_SetService(AudioService* service) { g_svcAudio = service ? service : &g_svcNullAudio; }
-AudioService* Audio_Service() { return g_svcAudio; }
-bool Sound_IsPlaying(EntityGuid owner) { return g_svcAudio->IsPlaying(owner); }
+bool Sound_IsPlaying(EntityGuid owner) { return AudioService_Get()->IsPlaying(owner); }
 
 void Containers_SetService(ContainerService* service) {
   g_svcContainers = service ? service : &g_svcNullContainers;

@@ -9,75 +9,22 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
+#include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
 
 class AttachNode;
 class ObjectModel;
 class RuntimeObject;
 struct IdList;
 
-// ---- effects -------------------------------------------------------------------
+// ---- effects and audio ------------------------------------------------------
+// The effect and audio systems are the resource layer's services
+// (EffectService_Get, AudioService_Get); these are the calls game objects make.
 
 constexpr uint32_t kFxKindObject = 15;
-class EffectService {
- public:
-  virtual ~EffectService() = default;
-  // Effect id, or 0 (effects switched off, 1024 alive, no template).
-  virtual uint32_t Spawn(const Vec3& /*position*/, const Matrix3& /*orientation*/, uint32_t /*templateId*/,
-                         uint32_t /*kind*/, EntityGuid /*owner*/) {
-    return 0;
-  }
-  virtual void QueueSetActive(uint32_t /*effectId*/, bool /*active*/) {}
-};
-void Effects_SetService(EffectService* service);
 uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
                         EntityGuid owner);
 void Fx_QueueSetActive(uint32_t effectId, bool active);
-
-// ---- audio ---------------------------------------------------------------------
-
-struct SoundDefinition {
-  uint32_t hash;
-  bool looped;
-};
-struct SoundEvent {
-  uint32_t hash;
-};
-// Event handles below this number are simple instances, which never match
-// an event hash.
-constexpr int32_t kSoundEventFirstFull = 50;
-
-class AudioService {
- public:
-  virtual ~AudioService() = default;
-  virtual const SoundDefinition* FindDefinition(uint32_t /*hash*/) { return nullptr; }
-  virtual const SoundEvent* FindEvent(uint32_t /*hash*/) { return nullptr; }
-  // Fills *handle with the voice (-1 when none started).
-  virtual void Play(const SoundDefinition* /*definition*/, int32_t* handle, const Vec3& /*position*/,
-                    float /*volume*/, EntityGuid /*owner*/) {
-    *handle = -1;
-  }
-  // fade -1: the sound's own; flags 1: its release sound. Sets *handle -1.
-  virtual void StopVoice(int32_t* handle, float /*fade*/, uint32_t /*flags*/) { *handle = -1; }
-  virtual void SetVoicePosition(int32_t /*voice*/, const Vec3& /*position*/) {}
-  // Lets the voice finish alone; sets *handle -1.
-  virtual void DetachVoice(int32_t* handle) { *handle = -1; }
-  virtual bool VoicePlaying(int32_t /*voice*/) { return false; }
-  virtual bool VoiceLooped(int32_t /*voice*/) { return false; }
-  virtual void TriggerEvent(const SoundEvent* /*event*/, EntityGuid /*owner*/, const Vec3* /*position*/,
-                            int32_t* handle) {
-    *handle = -1;
-  }
-  virtual void StopEvent(int32_t /*handle*/) {}
-  virtual void ReleaseEvent(int32_t* handle) { *handle = -1; }
-  virtual void StopOwner(EntityGuid /*owner*/) {}
-  // True when a voice or event owned by the GUID plays.
-  virtual bool IsPlaying(EntityGuid /*owner*/) { return false; }
-  virtual void SetEventPosition(int32_t /*handle*/, const Vec3& /*position*/) {}
-  virtual bool EventAlive(int32_t /*handle*/) { return false; }
-  virtual uint32_t EventHash(int32_t /*handle*/) { return 0; }
-};
-void Audio_SetService(AudioService* service);
-AudioService* Audio_Service();
 bool Sound_IsPlaying(EntityGuid owner);
 
 // ---- containers ----------------------------------------------------------------

@@ -8,8 +8,8 @@ void ObjectsTestBase::SetUp() {
   EntitySet_Clear(EntitySets_TintedCopies());
   Animation_SetService(&animation);
   SceneRender_SetService(&renderer);
-  Audio_SetService(&audio);
-  Effects_SetService(&effects);
+  AudioService_Set(&audio);
+  EffectService_Set(&effects);
   Containers_SetService(&containersDouble);
   NetDescriptors_SetSource(&descriptors);
 }
@@ -20,8 +20,8 @@ void ObjectsTestBase::TearDown() {
   EntitySet_Clear(EntitySets_TintedCopies());
   Animation_SetService(nullptr);
   SceneRender_SetService(nullptr);
-  Audio_SetService(nullptr);
-  Effects_SetService(nullptr);
+  AudioService_Set(nullptr);
+  EffectService_Set(nullptr);
   Containers_SetService(nullptr);
   NetDescriptors_SetSource(nullptr);
   GameObjectPhysics_SetLink(nullptr);
