@@ -1,0 +1,14 @@
+// What animation reads of the game flow: the pause rule, the game type and
+// the event-sound owner predicate. The null default: not paused, game type
+// 14, no predicate. Game flow installs its own at initialisation.
+// Tests install recording doubles; null restores the default.
+#pragma once
+#include <cstdint>
+
+class GameFlowView {
+ public:
+  virtual ~GameFlowView() = default;
+};
+
+GameFlowView* GameFlowView_Get();
+void GameFlowView_Install(GameFlowView* service);
