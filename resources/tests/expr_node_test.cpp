@@ -1,5 +1,6 @@
 #include "resources/expressions/expr_node.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -360,7 +361,13 @@ TEST_F(ExprNodeTest, MalformedTreesAreRefused) {
   NodeTree good{ExprTest_Op(kExprAdd, {ExprTest_Const(1), ExprTest_Const(2)})};
   std::vector<uint8_t> bytes = ExprTest_Bytes(&good, &ok);
   ASSERT_TRUE(ok);
-  auto word = [&](size_t at) { return reinterpret_cast<uint32_t*>(bytes.data() + at); };
+  // The words lie unaligned in the stream: read and write them bytewise.
+  auto word = [&](size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    return v;
+  };
+  auto setWord = [&](size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, sizeof v); };
 
   // Version 1.
   std::vector<uint8_t> v1 = bytes;
@@ -368,13 +375,13 @@ TEST_F(ExprNodeTest, MalformedTreesAreRefused) {
   EXPECT_FALSE(ExprTest_ReadBytes(&tree, v1));
   // Child count other than the operand count: the root's count follows its
   // type id and data word (offset 5 + 4 + 4).
-  ASSERT_EQ(*word(13), 2u);
+  ASSERT_EQ(word(13), 2u);
   std::vector<uint8_t> saved = bytes;
-  *word(13) = 1;
+  setWord(13, 1);
   EXPECT_FALSE(ExprTest_ReadBytes(&tree, bytes));
   bytes = saved;
   // Unknown type id.
-  *word(5) = 0xDEADBEEF;
+  setWord(5, 0xDEADBEEF);
   EXPECT_FALSE(ExprTest_ReadBytes(&tree, bytes));
   bytes = saved;
   // Truncated.
