@@ -51,8 +51,9 @@ void IslandSolveAddConstraintBodies(PhysicsIsland* island, SolverWorkspace* ws) 
     for (BodyListNode* t = n->ragdoll->touching.head; t; t = t->next) SolverWorkspace_FindOrAddBody(ws, t->body, true);
 }
 
-// Every ragdoll's bones get solver bodies until the budget runs out; the
-// bones past the cut of a ragdoll are left out of every row.
+// Every ragdoll's bones get solver bodies until the record budget runs out
+// (bodies are always kept, bones are not); the bones past the cut of a
+// ragdoll are left out of every row.
 void IslandSolveAddBones(PhysicsIsland* island, SolverWorkspace* ws) {
   for (PhysicsIslandRagdollNode* n = island->ragdolls; n; n = n->next) {
     RagdollInstance* r = n->ragdoll;
@@ -61,7 +62,7 @@ void IslandSolveAddBones(PhysicsIsland* island, SolverWorkspace* ws) {
     for (uint32_t i = 0; i < r->boneCount; ++i) {
       if (!SolverWorkspace_AddBody(ws, RagdollBone_SolverBody(&r->bones[i]))) break;
       r->solverBoneCount++;
-      if (SolverWorkspace_OverBudget(ws)) break;
+      if (ws->budgetUsed > kSolverBudget) break;
     }
   }
 }
