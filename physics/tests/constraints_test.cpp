@@ -13,7 +13,6 @@
 #include "physics/solver/solver_workspace.h"
 #include "physics/tests/physics_test_support.h"
 
-namespace {
 const Vec4 kConstraintTestIdentity[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
 
 // Rows of a turn by angle about the x axis.
@@ -23,7 +22,6 @@ void ConstraintTestTurnX(float angle, Vec4 rows[3]) {
   rows[1] = Vec4{0, c, s, 0};
   rows[2] = Vec4{0, -s, c, 0};
 }
-}  // namespace
 
 class ConstraintsTest : public PhysicsWorldFixture {
  protected:

@@ -12,6 +12,7 @@
 #include "app/engine.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/tasks/task_system.h"
 #include "foundation/text/name_hash.h"
 #include "physics/bodies/ragdoll_defs.h"
 #include "physics/contacts/impact_events.h"
@@ -20,6 +21,7 @@
 #include "physics/solver/solver_workspace.h"
 #include "physics/tests/physics_test_support.h"
 #include "physics/world/world_collision.h"
+#include "platform/thread.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/chunk_builder.h"
 #include "tools/ragdoll_def_writer.h"
@@ -524,4 +526,40 @@ TEST_F(RagdollTest, ABigRagdollPastTheBudgetIsSolvedWithoutItsCutBones) {
   Steps(1);
   EXPECT_GT(r->solverBoneCount, 0u);
   EXPECT_LT(r->solverBoneCount, bones);
+}
+
+TEST_F(RagdollTest, WorkersGiveTheSameBonesAsTheMainThread) {
+  Floor();
+  const RagdollDef* def = Chain("chain", 4);
+  auto run = [&](uint32_t workers, std::vector<Vec4>* out) {
+    TaskSystem_Shutdown();
+    PlatThread_OverrideHardwareThreads(workers + 1);
+    TaskSystem_Init();
+    std::vector<RagdollTestModel> models(6, RagdollTestModel(4));
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 6; ++i)
+      ids.push_back(RagdollDef_Spawn(def, &models[i], Vec4{float(i % 3) * 0.2f, -1.0f - 0.5f * float(i), 0.1f * float(i), 0},
+                                     Matrix3_Identity(), 0.0f));
+    for (int32_t id : ids) RagdollPool_GetById(id)->flags &= ~kRagdollNoRagdolls;
+    Steps(120);
+    for (int32_t id : ids) {
+      const RagdollInstance* r = RagdollPool_GetById(id);
+      for (uint32_t i = 0; i < r->boneCount; ++i) {
+        out->push_back(r->bones[i].position);
+        out->push_back(r->bones[i].angularVelocity);
+      }
+      RagdollPool_Release(id);
+    }
+  };
+  std::vector<Vec4> alone, shared;
+  run(0, &alone);
+  Physics_Reset();
+  Floor();
+  run(3, &shared);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(1);
+  TaskSystem_Init();
+  PlatThread_OverrideHardwareThreads(0);
+  ASSERT_EQ(alone.size(), shared.size());
+  EXPECT_EQ(std::memcmp(alone.data(), shared.data(), alone.size() * sizeof(Vec4)), 0);
 }
