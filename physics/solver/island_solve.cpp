@@ -1,6 +1,7 @@
 #include "foundation/time/clock.h"
 #include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"
+#include "physics/bodies/ragdoll_defs.h"
 #include "physics/contacts/body_pairs.h"
 #include "physics/contacts/contact_manifold.h"
 #include "physics/contacts/narrowphase_pair.h"

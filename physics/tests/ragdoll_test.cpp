@@ -563,3 +563,19 @@ TEST_F(RagdollTest, WorkersGiveTheSameBonesAsTheMainThread) {
   ASSERT_EQ(alone.size(), shared.size());
   EXPECT_EQ(std::memcmp(alone.data(), shared.data(), alone.size() * sizeof(Vec4)), 0);
 }
+
+TEST_F(RagdollTest, AnAttachmentHoldsItsBoneWhileTheRestHangs) {
+  const RagdollDef* def = Chain("chain", 3);
+  RagdollTestModel model(3);
+  RagdollInstance* r = Spawn(def, &model, Vec4{0, -3, 0, 0});
+  ASSERT_NE(r, nullptr);
+  // The top bone (y = -3) is held where it is; the joints keep the other
+  // two hanging below it instead of falling away.
+  OneBodyConstraint c;
+  c.worldPoint = r->bones[0].position;
+  ASSERT_NE(RagdollInstance_AddAttachment(r, 0, c), nullptr);
+  Steps(180);
+  EXPECT_NEAR(r->bones[0].position.y, -3.0f, 0.05f);
+  EXPECT_NEAR(r->bones[0].position.x, 0.0f, 0.05f);
+  EXPECT_NEAR(r->bones[2].position.y, -2.4f, 0.1f);
+}
