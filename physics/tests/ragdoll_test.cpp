@@ -20,6 +20,7 @@
 #include "physics/ragdolls/ragdoll_model.h"
 #include "physics/solver/solver_workspace.h"
 #include "physics/tests/physics_test_support.h"
+#include "physics/world/physics_pending.h"
 #include "physics/world/world_collision.h"
 #include "platform/thread.h"
 #include "resources/chunk_dispatcher.h"
@@ -578,4 +579,29 @@ TEST_F(RagdollTest, AnAttachmentHoldsItsBoneWhileTheRestHangs) {
   EXPECT_NEAR(r->bones[0].position.y, -3.0f, 0.05f);
   EXPECT_NEAR(r->bones[0].position.x, 0.0f, 0.05f);
   EXPECT_NEAR(r->bones[2].position.y, -2.4f, 0.1f);
+}
+
+TEST_F(RagdollTest, ASleepingRagdollWakesWhenTheBodiesTouchingItChange) {
+  const RagdollDef* def = Chain("chain", 2);
+  RagdollTestModel model(2);
+  RagdollInstance* r = Spawn(def, &model, Vec4{0, -3, 0, 0});
+  ASSERT_NE(r, nullptr);
+  r->flags |= kRagdollAsleep;
+  auto pass = [] {
+    PhysicsIsland_ResetArena();
+    Physics_RebuildStaticBroadphase();
+    Ragdolls_BroadphasePass();
+  };
+  pass();
+  EXPECT_EQ(r->touchingCount, 1u);  // nobody touches it: 0 + 1
+  pass();
+  EXPECT_TRUE(r->flags & kRagdollAsleep);
+  MakeBody(kPhysicsBodyStatic, {0, -2.85f, 0}, {1, 0.05f, 1});
+  BodyList_Free(&r->touching);
+  pass();
+  EXPECT_FALSE(r->flags & kRagdollAsleep);
+  EXPECT_EQ(r->touchingCount, 0u);
+  EXPECT_EQ(r->age, 0.0f);
+  // Awake, it is filed in an island of its own.
+  EXPECT_NE(r->island, nullptr);
 }
