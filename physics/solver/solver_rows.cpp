@@ -2,6 +2,7 @@
 
 #include "physics/bodies/body_integration.h"
 #include "physics/bodies/physics_body.h"
+#include "physics/ragdolls/ragdoll.h"
 #include "physics/solver/solver_vec.h"
 #include "physics/solver/solver_workspace.h"
 #include "physics/world/physics_pending.h"
@@ -192,7 +193,11 @@ void Solver_Iterate(SolverWorkspace* ws) {
   }
   for (uint32_t i = 0; i < ws->bodyCount; ++i) {
     SolverBody* s = &ws->bodies[i];
-    if (s->inverseMass == 0.0f || !s->source) continue;
+    if (s->inverseMass == 0.0f) continue;
+    if (!s->source) {
+      if (s->bone) RagdollBone_WriteBack(s->bone, *s);
+      continue;
+    }
     s->source->linearVelocity = s->linearVelocity;
     s->source->angularVelocity = s->angularVelocity;
     PhysicsBody_ApplyPseudoVelocity(s->source, s->pseudoLinear, s->pseudoAngular);

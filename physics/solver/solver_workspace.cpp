@@ -213,6 +213,7 @@ SolverBody* SolverWorkspace_FindOrAddBody(SolverWorkspace* ws, PhysicsBody* body
   s.restitution = body->restitution;
   s.friction = body->friction;
   s.source = body;
+  s.bone = nullptr;
   return SolverWorkspace_AddBody(ws, s);
 }
 

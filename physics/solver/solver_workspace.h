@@ -20,6 +20,7 @@
 struct PhysicsBody;
 struct ContactManifold;
 struct RagdollJointDef;
+struct RagdollBone;
 
 constexpr uint32_t kSolverBlockSize = 0x20000;
 constexpr uint32_t kSolverBudget = 0x18000;
@@ -44,6 +45,7 @@ struct SolverBody {
   float restitution;
   float friction;
   PhysicsBody* source;  // the record written back to
+  RagdollBone* bone;    // or the ragdoll bone (source null)
 };
 
 struct BodyContactRow {

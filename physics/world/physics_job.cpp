@@ -9,6 +9,7 @@
 namespace {
 void* PhysicsJobSuccessor(PhysicsJobKind kind, void* item) {
   if (kind == kPhysicsJobBodyList) return static_cast<PhysicsBody*>(item)->next;
+  if (kind == kPhysicsJobItemList) return static_cast<PhysicsJobItem*>(item)->next;
   return static_cast<PhysicsIsland*>(item)->next;
 }
 }  // namespace

@@ -14,6 +14,13 @@
 enum PhysicsJobKind : uint32_t {
   kPhysicsJobBodyList = 0,
   kPhysicsJobIslandList = 1,
+  kPhysicsJobItemList = 2,  // PhysicsJobItem nodes; the callback gets the node
+};
+
+// A heap work item of an item-list job.
+struct PhysicsJobItem {
+  PhysicsJobItem* next;
+  void* item;
 };
 
 class alignas(16) PhysicsJob : public Job {
