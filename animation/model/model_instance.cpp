@@ -549,3 +549,15 @@ bool ModelInstance::FindAttachPoint(uint32_t hash, int32_t* index, int32_t* slot
   return false;
 }
 void ModelInstance::SetTransform(const Vec3& p, const Matrix3& r) { ModelInstance_SetTransform(this, p, r); }
+
+// ---- The game objects' model factory ------------------------------------------------
+
+namespace {
+class ModelInstanceFactory : public AnimationService {
+ public:
+  ObjectModel* ConstructModel(uint32_t modelHash) override { return ModelInstance_Construct(modelHash); }
+};
+ModelInstanceFactory g_modelInstanceFactory;
+}  // namespace
+
+void ModelInstance_InstallFactory() { Animation_SetService(&g_modelInstanceFactory); }

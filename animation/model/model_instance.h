@@ -269,3 +269,7 @@ void ModelInstance_ComputeBoneWorldTransforms(ModelInstance* instance, const Pos
 
 // How deep the walks through hung child instances go (chains come from data).
 constexpr int32_t kModelAttachMaxDepth = 16;
+
+// Makes ObjectModel_Construct build model instances (the game installs it
+// at start-up; Animation_SetService(nullptr) removes it).
+void ModelInstance_InstallFactory();

@@ -18,6 +18,8 @@ class CameraService {
 };
 
 struct IdPool;
+struct RayQuery;
+struct RayHit;
 
 // A visibility record of the scene renderer (in its id pool).
 struct VisRecord {
@@ -56,6 +58,8 @@ class SceneService {
   virtual IdPool* VisRecordPool() { return nullptr; }
   virtual void VisibilityRemoveObject(int32_t* handle) { *handle = -1; }
   virtual int32_t VisRecordClone(int32_t /*id*/) { return -1; }
+  // The ray test against instanced scenery (only closer hits are written).
+  virtual bool InstancesRayCast(const RayQuery& /*ray*/, RayHit* /*hit*/) { return false; }
 };
 
 CameraService* CameraService_Get();

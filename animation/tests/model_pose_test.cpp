@@ -1,7 +1,9 @@
 // The products derived from a pose: palette, skinning matrices, the point
 // cache and the bounds, on writer-made chain skeletons.
 #include "animation/model/attach_node.h"
+#include "animation/model/ragdoll_placement.h"
 #include "animation/tests/anim_test_support.h"
+#include "physics/geometry/ray_query.h"
 
 namespace {
 Vec3 ModelPoseTest_Origin(const Mat44& m) { return Mat44_TransformPoint(m, Vec3{0, 0, 0}); }
@@ -177,4 +179,53 @@ TEST_F(ModelPoseTest, BoundsTakeClipBoxesAndTheIkOffset) {
   ModelBounds_Update(model);
   EXPECT_FLOAT_EQ(model->bounds.box.maxZ, std::max(skel.maxZ, clip->bounds->maxZ));
   model->ikController = nullptr;
+}
+
+class ModelPoseTestScene : public SceneService {
+ public:
+  bool InstancesRayCast(const RayQuery&, RayHit* hit) override {
+    if (!(0.4f < hit->distance)) return false;
+    hit->distance = 0.4f;
+    return true;
+  }
+};
+
+// A captured ragdoll pose is placed at its root, lifted to the surface the
+// probe finds; only world-space poses are placed.
+TEST_F(ModelPoseTest, RagdollPlacementNeedsAWorldPoseAndProbes) {
+  Pose(0.0f);
+  PoseBuffer* pose = ModelInstance_Pose(model);
+  RagdollPlacement place;
+  Vec3 p;
+  Quat q;
+  EXPECT_FALSE(place.Place(pose, &p, &q));
+  pose->header |= kPoseWorldSpace;
+  pose->bones[0].position = Vec3{3, 1, 4};
+  Quat_FromAxisAngle(&pose->bones[0].rotation, Vec3{1, 0, 0}, 1.5707964f);  // lying: y axis along z
+  ModelPoseTestScene scene;
+  SceneService_Install(&scene);
+  ASSERT_TRUE(place.Place(pose, &p, &q));
+  SceneService_Install(nullptr);
+  EXPECT_NEAR(p.x, 3.0f, 1e-6f);
+  EXPECT_NEAR(p.y, 1.4f, 1e-6f);
+  EXPECT_NEAR(std::sqrt(Quat_Dot(q, q)), 1.0f, 1e-5f);
+  // The frame's column 0 is perpendicular to the heading (+z).
+  Matrix3 frame;
+  Quat_ToMatrix3(q, &frame);
+  EXPECT_NEAR(Vec3_Dot(Matrix3_Column(frame, 0), Vec3{0, 0, 1}), 0.0f, 1e-4f);
+}
+
+// The game objects' factory makes model instances behind ObjectModel.
+TEST_F(ModelPoseTest, FactoryMakesModelInstances) {
+  ModelInstance_InstallFactory();
+  ObjectModel* mesh = ObjectModel_Construct(Hash("pal"));
+  Animation_SetService(nullptr);
+  ASSERT_NE(mesh, nullptr);
+  ModelInstance* m = AttachNode_AsModelInstance(mesh);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->skeletons[0], model->skeletons[0]);
+  EXPECT_EQ(mesh->modelHashes[0], Hash("pal"));
+  ObjectModel_SetTransform(mesh, Vec3{1, 2, 3}, Matrix3_Identity());
+  EXPECT_EQ(m->transformRevision, 1u);
+  delete mesh;
 }
