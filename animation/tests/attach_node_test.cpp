@@ -2,6 +2,8 @@
 // follows the pose, cloning, cycles; then the bone queries and the ray test
 // that read through the nodes.
 #include "animation/model/attach_node.h"
+#include "animation/model/object_lookup.h"
+#include "foundation/containers/id_pool.h"
 #include "animation/tests/anim_test_support.h"
 #include "physics/geometry/ray_query.h"
 
@@ -300,4 +302,57 @@ TEST_F(AttachNodeTest, RayTestTable) {
   hit.distance = 1.0f;
   EXPECT_FALSE(ModelInstance_RayTest(body, body->position, body->rotation, q, &hit));
   EXPECT_EQ(hit.distance, 1.0f);
+}
+
+class AttachNodeTestScene : public SceneService {
+ public:
+  AttachNodeTestScene() { IdPool_Init(&pool, &type, 16, 0); }
+  ~AttachNodeTestScene() override { IdPool_Shutdown(&pool); }
+  IdPool* VisRecordPool() override { return &pool; }
+  void VisibilityRemoveObject(int32_t* handle) override {
+    IdPool_Release(&pool, *handle);
+    *handle = -1;
+  }
+  int32_t VisRecordClone(int32_t id) override {
+    VisRecord* from = VisRecordPool_GetById(nullptr, id);
+    const int32_t copy = IdPool_Allocate(&pool);
+    if (from && copy != -1) *VisRecordPool_GetById(nullptr, copy) = *from;
+    return copy;
+  }
+  IdPoolElementType type{sizeof(VisRecord), nullptr, nullptr};
+  IdPool pool;
+};
+
+// Visibility records by pool id: live ids resolve, -1, released ids and ids
+// outside every block do not; a record node writes its point into its record.
+TEST_F(AttachNodeTest, VisibilityRecordsByPoolId) {
+  AttachNodeTestScene scene;
+  EXPECT_EQ(VisRecordPool_GetById(nullptr, 0), nullptr);  // no renderer
+  SceneService_Install(&scene);
+  const int32_t a = IdPool_Allocate(&scene.pool), b = IdPool_Allocate(&scene.pool);
+  EXPECT_NE(VisRecordPool_GetById(nullptr, a), nullptr);
+  EXPECT_EQ(VisRecordPool_GetById(nullptr, -1), nullptr);
+  EXPECT_EQ(VisRecordPool_GetById(nullptr, 500), nullptr);
+  IdPool_Release(&scene.pool, b);
+  EXPECT_EQ(VisRecordPool_GetById(nullptr, b), nullptr);  // freed, inside the block's range
+
+  auto* node = new VisRecordAttach(a);
+  node->flags |= kAttachOwnsContent;
+  ASSERT_TRUE(node->Attach(body, Hash("hand"), false));
+  Frame(0.0f);
+  Vec3 hand;
+  ASSERT_TRUE(ModelInstance_FindBoneByHash(body, Hash("hand"), &hand, nullptr, true, -1));
+  EXPECT_NEAR(VisRecordPool_GetById(nullptr, a)->position.y, hand.y, 1e-5f);
+  ModelInstance* copy = ModelInstance_CopyConstruct(body);
+  auto* cloned = static_cast<VisRecordAttach*>(copy->nodes);
+  EXPECT_NE(cloned->recordId, a);
+  EXPECT_NE(VisRecordPool_GetById(nullptr, cloned->recordId), nullptr);
+  const int32_t copyId = cloned->recordId;
+  delete copy;  // the copy owns its record and releases it
+  EXPECT_EQ(VisRecordPool_GetById(nullptr, copyId), nullptr);
+  node->ReleaseContent();
+  EXPECT_EQ(node->recordId, -1);
+  EXPECT_EQ(VisRecordPool_GetById(nullptr, a), nullptr);
+  delete node;
+  SceneService_Install(nullptr);
 }
