@@ -372,6 +372,80 @@ AttachNode* ChildInstanceAttach::Clone(ObjectModel* newOwner) {
   return n;
 }
 
+// ---- Relative child instance ---------------------------------------------------------
+
+RelativeChildAttach::RelativeChildAttach(ModelInstance* c, bool owns, const Vec3& worldPoint, int32_t childBone)
+    : ChildInstanceAttach(c, owns), relativeOffset(worldPoint), relativeWord(uint32_t(childBone) & 0xFFFFu) {
+  kind = kAttachTypeRelativeChild;
+}
+
+void RelativeChildAttach::Update(float dt, bool force) {
+  const int32_t bone = int32_t(relativeWord & 0xFFFFu);
+  Vec3 p;
+  Matrix3 r;
+  if (!(relativeWord & kRelativeOffsetCaptured) && child &&
+      ModelInstance_GetBoneTransformByIndex(child, bone, &p, &r, true)) {
+    relativeOffset = Matrix3_MulVec3(Matrix3_Transpose(r), Vec3_Sub(relativeOffset, p));
+    relativeWord |= kRelativeOffsetCaptured;
+  }
+  ChildInstanceAttach::Update(dt, force);
+  ModelInstance* owner = AttachOwner(this);
+  if (!(relativeWord & kRelativeRotationCaptured) && child && owner) {
+    Quat_Mul(child->orientation, &relativeRotation, Quat_Conjugate(owner->orientation));
+    relativeWord |= kRelativeRotationCaptured;
+  }
+}
+
+bool RelativeChildAttach::UpdateFromPose(const BoneTransform* t, const SkinnedModel* s, bool worldSpace) {
+  const uint32_t both = kRelativeOffsetCaptured | kRelativeRotationCaptured;
+  const PoseBuffer* childPose = child ? ModelInstance_Pose(child) : nullptr;
+  const bool w = worldSpace || (childPose && (childPose->header & kPoseWorldSpace));
+  Vec3 p;
+  Matrix3 r;
+  ModelInstance* owner = AttachOwner(this);
+  if ((relativeWord & both) != both || !child || !owner ||
+      !ModelInstance_GetBoneTransformByIndex(child, int32_t(relativeWord & 0xFFFFu), &p, &r, w))
+    return ChildInstanceAttach::UpdateFromPose(t, s, worldSpace);
+  const Vec3 v = Matrix3_MulVec3(r, relativeOffset);
+  const int32_t slot = skeletonSlot >= 0 && skeletonSlot < 3 ? skeletonSlot : 0;
+  const Skeleton* sk = owner->skeletons[slot];
+  const bool hasPoint = sk && sk->locators && pointIndex >= 0 && pointIndex < sk->locatorCount;
+  Vec3 pos;
+  Quat rot;
+  if (w) {
+    Vec3 a = owner->position;
+    if (hasPoint)
+      ModelInstance_GetCachedBoneTransform(&owner->boneCache, sk->locators[pointIndex].key, &a, nullptr, owner, true);
+    pos = Vec3_Sub(Vec3_Scale(a, 2.0f), Vec3_Add(p, v));
+    Matrix3_ToQuat(&rot, r);
+  } else {
+    Vec3 q;
+    Quat_RotateVec3(relativeRotation, &q, Vec3_Add(p, v));
+    pos = Vec3_Scale(q, -1.0f);
+    Vec3 a;
+    if (hasPoint &&
+        ModelInstance_GetCachedBoneTransform(&owner->boneCache, sk->locators[pointIndex].key, &a, nullptr, owner, false))
+      pos = Vec3_Sub(a, q);
+    rot = relativeRotation;
+  }
+  AttachStore(this, pos, rot, w);
+  AttachChildPlace(this, child);
+  return true;
+}
+
+AttachNode* RelativeChildAttach::Clone(ObjectModel* newOwner) {
+  ModelInstance* copy = child ? ModelInstance_CopyConstruct(child) : nullptr;
+  auto* n = new RelativeChildAttach(copy, true, relativeOffset, int32_t(relativeWord & 0xFFFFu));
+  AttachNode_CopyConstruct(n, this);
+  n->flags |= kAttachRayTest;
+  n->applyRootDisplacement = applyRootDisplacement;
+  n->relativeRotation = relativeRotation;
+  n->relativeWord = relativeWord;
+  AttachCloneRest(n, this, newOwner);
+  if (copy) copy->parentInstance = AttachNode_AsModelInstance(newOwner);
+  return n;
+}
+
 // ---- Offset child instance ---------------------------------------------------------
 
 OffsetChildAttach::OffsetChildAttach(ModelInstance* c, bool owns)

@@ -99,6 +99,26 @@ class ChildInstanceAttach : public PointAttachNode {
   float pendingDt = -1.0f;
 };
 
+constexpr uint32_t kAttachTypeRelativeChild = 0x683511ee;
+constexpr uint32_t kRelativeRotationCaptured = 0x10000;
+constexpr uint32_t kRelativeOffsetCaptured = 0x20000;
+
+// A child instance held by one of its own bones at a world point: the
+// first update captures the point in the bone's frame and the child's turn
+// against the owner; from then on the child is placed so that its bone
+// keeps that relation to the node's point.
+class RelativeChildAttach : public ChildInstanceAttach {
+ public:
+  RelativeChildAttach(ModelInstance* child, bool ownsChild, const Vec3& worldPoint, int32_t childBone);
+  void Update(float dt, bool force) override;
+  bool UpdateFromPose(const BoneTransform* transforms, const SkinnedModel* skeleton, bool worldSpace) override;
+  AttachNode* Clone(ObjectModel* newOwner) override;
+
+  Vec3 relativeOffset;
+  Quat relativeRotation = Quat_Identity();
+  uint32_t relativeWord;  // child bone in the low 16 bits, the captured flags
+};
+
 // A model instance on a bone with an offset.
 class OffsetChildAttach : public OffsetAttachNode {
  public:

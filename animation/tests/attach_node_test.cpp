@@ -356,3 +356,28 @@ TEST_F(AttachNodeTest, VisibilityRecordsByPoolId) {
   delete node;
   SceneService_Install(nullptr);
 }
+
+// A relative child captures, on its first update, the world point in its
+// bone's frame and its turn against the owner; both stay fixed after that.
+TEST_F(AttachNodeTest, RelativeChildCapturesOnce) {
+  ModelInstance* gun = ModelInstance_Construct(Hash("gun"));
+  Matrix3 turn;
+  Matrix3_FromEuler(Vec3{0, 0.5f, 0}, &turn);
+  ModelInstance_SetTransform(gun, Vec3{10, 3, 0}, turn);
+  ModelInstance_SyncAnimSet(gun);
+  auto* node = new RelativeChildAttach(gun, true, Vec3{10, 4.5f, 0}, 1);
+  ASSERT_TRUE(node->Attach(body, Hash("hand"), true));
+  EXPECT_EQ(node->GetTypeId(), kAttachTypeRelativeChild);
+  Frame(0.0f);
+  EXPECT_EQ(node->relativeWord & 0x30000u, 0x30000u);
+  // Bone 1 of the gun sits 1 above its origin: the point is 0.5 above it.
+  EXPECT_NEAR(node->relativeOffset.y, 0.5f, 1e-4f);
+  EXPECT_NEAR(Vec3_Length(Vec3{node->relativeOffset.x, 0, node->relativeOffset.z}), 0.0f, 1e-4f);
+  Quat expect;
+  Matrix3_ToQuat(&expect, turn);
+  EXPECT_NEAR(std::fabs(Quat_Dot(node->relativeRotation, expect)), 1.0f, 1e-4f);
+  const Vec3 captured = node->relativeOffset;
+  Frame(0.1f);
+  EXPECT_EQ(node->relativeOffset.y, captured.y);
+  EXPECT_EQ(node->storedRotation.w, node->relativeRotation.w);  // model space: the captured turn
+}
