@@ -389,3 +389,59 @@ AttachNode* OffsetContainerAttach::Clone(ObjectModel* newOwner) {
   if (nextSibling) n->nextSibling = nextSibling->Clone(newOwner);
   return n;
 }
+
+// ---- Block objects -----------------------------------------------------------------------
+
+BlockObjectAttach::BlockObjectAttach(BlockObject* o) : PointAttachNode(kAttachTypeBlockObject), object(o) {}
+
+namespace {
+// Hands the node transform, placed by the block definition, to the target
+// when it moved.
+void BlockObjectPush(BlockObjectAttach* n, const Vec3& position, const Matrix3& rotation) {
+  if (!n->object) return;
+  ContainerService* c = Containers_Service();
+  const BlockObjectPlacement place = c->BlockObjectDefinition(n->object);
+  Vec3 p = position;
+  Matrix3 r = rotation;
+  if (place.hasOffset) {
+    p = Vec3_Add(p, Matrix3_MulVec3(rotation, place.offset));
+    if (!place.keepRotation) Matrix3_Mul(rotation, &r, place.rotation);
+  }
+  bool same = Vec3_DistanceSq(p, n->lastPosition) < 1e-6f;
+  for (int i = 0; i < 3 && same; ++i)
+    for (int j = 0; j < 3 && same; ++j) same = std::fabs(r.m[i][j] - n->lastRotation.m[i][j]) < 1e-6f;
+  if (same) return;
+  c->BlockObjectSetTransform(n->object, p, r);
+  n->lastPosition = p;
+  n->lastRotation = r;
+}
+}  // namespace
+
+bool BlockObjectAttach::UpdateFromPose(const BoneTransform* t, const SkinnedModel* s, bool worldSpace) {
+  if (!AttachNode_UpdateFromPoint(this, t, s, worldSpace)) return false;
+  Vec3 p;
+  Matrix3 r;
+  if (AttachNode_GetWorldTransform(this, &p, &r)) BlockObjectPush(this, p, r);
+  return true;
+}
+
+void BlockObjectAttach::SetWorldTransform(const Vec3& p, const Matrix3& r, uint32_t f) {
+  BlockObjectPush(this, p, r);
+  if (object) Containers_Service()->BlockObjectRefresh(object, f);
+}
+
+void BlockObjectAttach::VisitForRender(RenderVisitor* v, int32_t pass, uint32_t f) {
+  if (object) Containers_Service()->BlockObjectRenderVisit(object, v, pass, f);
+}
+
+bool BlockObjectAttach::GetBoundingSphere(Vec3* c, float* r) {
+  return object && Containers_Service()->BlockObjectBoundingSphere(object, c, r);
+}
+
+AttachNode* BlockObjectAttach::Clone(ObjectModel* newOwner) {
+  auto* n = new BlockObjectAttach(nullptr);  // a copy carries no block object
+  AttachNode_CopyConstruct(n, this);
+  n->parent = newOwner;
+  if (nextSibling) n->nextSibling = nextSibling->Clone(newOwner);
+  return n;
+}

@@ -15,6 +15,7 @@
 #include "entity/objects/services/object_services.h"
 
 constexpr uint32_t kAttachTypeContainer = 0x61391646;
+constexpr uint32_t kAttachTypeBlockObject = 0xee278c4b;
 constexpr uint32_t kAttachTypeOffsetContainer = 0x6e7b1236;
 
 // Ids 0 and this one count as empty entries of a block list.
@@ -97,3 +98,20 @@ class OffsetContainerAttach : public OffsetAttachNode {
 
 // A radial push handed to the runtime's physical blocks.
 void ContainerAttach_ApplyPush(ContainerLink* link, const Vec3& point, float value, const void* pushDefinition);
+
+// A container block object on an attachment point: its runtime target
+// takes the node's transform (placed by the block definition) whenever it
+// moved by 1e-6 or more.
+class BlockObjectAttach : public PointAttachNode {
+ public:
+  explicit BlockObjectAttach(BlockObject* object);
+  bool UpdateFromPose(const BoneTransform* transforms, const SkinnedModel* skeleton, bool worldSpace) override;
+  void SetWorldTransform(const Vec3& position, const Matrix3& rotation, uint32_t flags) override;
+  void VisitForRender(RenderVisitor* visitor, int32_t pass, uint32_t flags) override;
+  bool GetBoundingSphere(Vec3* centre, float* radius) override;
+  AttachNode* Clone(ObjectModel* newOwner) override;
+
+  BlockObject* object;
+  Vec3 lastPosition{0, 0, 0};
+  Matrix3 lastRotation{};
+};

@@ -15,6 +15,10 @@ struct ContainerRuntime {
 struct ContainerBlock {
   uint32_t kind, state, id, flags;
 };
+struct BlockObject {
+  int pushes = 0;
+  Vec3 last{0, 0, 0};
+};
 
 class ContainerAttachTestService : public ContainerService {
  public:
@@ -60,6 +64,16 @@ class ContainerAttachTestService : public ContainerService {
     return true;
   }
   void RegistryErase(uint32_t, uint32_t) override { --registry; }
+  BlockObjectPlacement BlockObjectDefinition(BlockObject*) override {
+    BlockObjectPlacement p;
+    p.hasOffset = true;
+    p.offset = Vec3{0, 0, 1};
+    return p;
+  }
+  void BlockObjectSetTransform(BlockObject* o, const Vec3& p, const Matrix3&) override {
+    ++o->pushes;
+    o->last = p;
+  }
 
   ContainerBlock blocks[3] = {{1, 2, 11, 0}, {1, 1, 12, 0}, {2, 3, 13, 0}};
   uint32_t nextId = 0;
@@ -169,4 +183,24 @@ TEST_F(ContainerAttachTest, RayIgnoringTheOwnerPasses) {
   node->SetHidden(true);
   q.ignoreGuid = 0;
   EXPECT_FALSE(node->RayTest(Vec3{0, 0, 0}, Matrix3_Identity(), q, &hit));
+}
+
+// A block object takes the node transform moved by its definition's offset,
+// only when it moved; a copy carries no block object.
+TEST_F(ContainerAttachTest, BlockObjectFollowsItsPoint) {
+  BlockObject target;
+  auto* node = new BlockObjectAttach(&target);
+  ASSERT_TRUE(node->Attach(model, Hash("slot"), true));
+  ModelInstance_SetTransform(model, Vec3{2, 0, 0}, Matrix3_Identity());
+  ModelInstance_RefreshPose(model, 0, nullptr);
+  Vec3 slot;
+  ASSERT_TRUE(ModelInstance_FindBoneByHash(model, Hash("slot"), &slot, nullptr, true, -1));
+  ASSERT_EQ(target.pushes, 1);
+  EXPECT_NEAR(target.last.x, slot.x, 1e-5f);
+  EXPECT_NEAR(target.last.z, slot.z + 1.0f, 1e-5f);
+  ModelInstance_RefreshPose(model, 0, nullptr);  // nothing moved
+  EXPECT_EQ(target.pushes, 1);
+  ModelInstance* copy = ModelInstance_CopyConstruct(model);
+  EXPECT_EQ(static_cast<BlockObjectAttach*>(copy->nodes)->object, nullptr);
+  delete copy;
 }

@@ -33,7 +33,16 @@ bool Sound_IsPlaying(EntityGuid owner);
 struct ContainerDefinition;
 struct ContainerRuntime;
 struct ContainerBlock;
+struct BlockObject;
 class RenderVisitor;
+// The block definition's placement of a block object: an offset (when
+// hasOffset) and a rotation applied unless keepRotation (its flag 0x8).
+struct BlockObjectPlacement {
+  bool hasOffset = false;
+  Vec3 offset{0, 0, 0};
+  Matrix3 rotation = Matrix3_Identity();
+  bool keepRotation = false;
+};
 struct RayQuery;
 struct RayHit;
 // The walker handed to a container's block walks.
@@ -131,6 +140,17 @@ class ContainerService {
   virtual bool PushesEnabled() { return false; }
   virtual void BlockPush(ContainerBlock* /*block*/, const Vec3& /*point*/, float /*value*/,
                          const void* /*pushDefinition*/) {}
+  // Block objects hung on models: the definition's placement and the
+  // runtime target's transform (flag 1), refresh, render visit and sphere.
+  virtual BlockObjectPlacement BlockObjectDefinition(BlockObject* /*object*/) { return BlockObjectPlacement{}; }
+  virtual void BlockObjectSetTransform(BlockObject* /*object*/, const Vec3& /*position*/,
+                                       const Matrix3& /*rotation*/) {}
+  virtual void BlockObjectRefresh(BlockObject* /*object*/, uint32_t /*flags*/) {}
+  virtual void BlockObjectRenderVisit(BlockObject* /*object*/, RenderVisitor* /*visitor*/, int32_t /*pass*/,
+                                      uint32_t /*flags*/) {}
+  virtual bool BlockObjectBoundingSphere(BlockObject* /*object*/, Vec3* /*centre*/, float* /*radius*/) {
+    return false;
+  }
 };
 void Containers_SetService(ContainerService* service);
 ContainerService* Containers_Service();
