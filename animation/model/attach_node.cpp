@@ -4,6 +4,7 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/model/object_lookup.h"
+#include "entity/objects/game_object.h"
 #include "foundation/time/clock.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/render_service.h"
@@ -333,6 +334,15 @@ void ChildInstanceAttach::SetHidden(bool hidden) {
 }
 
 void ChildInstanceAttach::SyncOwnerTransform() {
+  ModelInstance* owner = AttachOwner(this);
+  const int32_t slot = skeletonSlot >= 0 && skeletonSlot < 3 ? skeletonSlot : 0;
+  const Skeleton* s = owner ? owner->skeletons[slot] : nullptr;
+  Vec3 p;
+  Matrix3 r;
+  if (child && child->ownerGuid != kEntityGuidNone && s && s->locators && pointIndex >= 0 &&
+      pointIndex < s->locatorCount &&
+      ModelInstance_GetCachedBoneTransform(&owner->boneCache, s->locators[pointIndex].key, &p, &r, owner, true))
+    if (GameObject* o = GameObject_FindByGuid(child->ownerGuid)) o->SetTransform(p, r);
   if (child)
     for (AttachNode* n = child->nodes; n; n = n->nextSibling) n->SyncOwnerTransform();
 }
@@ -686,15 +696,27 @@ bool ModelInstance_AttachAtBone(ModelInstance* m, ModelInstance* child, const Ve
 }
 
 namespace {
-bool AttachDetachDepth(ModelInstance* m, ModelInstance* child, int32_t depth) {
+void AttachForgetChild(AttachNode* n) {
+  const uint32_t k = n->GetTypeId();
+  if (k == kAttachTypeChild || k == kAttachTypeRelativeChild)
+    static_cast<ChildInstanceAttach*>(n)->child = nullptr;
+  else if (k == kAttachTypeOffsetChild)
+    static_cast<OffsetChildAttach*>(n)->child = nullptr;
+}
+
+bool AttachDetachDepth(ModelInstance* m, ModelInstance* child, int32_t depth, bool forget) {
   for (AttachNode* n = m->nodes; n; n = n->nextSibling) {
     ModelInstance* c = AttachNode_AsModelInstance(n->ChildMesh());
     if (!c) continue;
     if (c == child) {
+      if (forget) {
+        child->parentInstance = nullptr;
+        AttachForgetChild(n);
+      }
       n->Detach();
       return true;
     }
-    if (c != m && depth < kModelAttachMaxDepth && AttachDetachDepth(c, child, depth + 1)) return true;
+    if (c != m && depth < kModelAttachMaxDepth && AttachDetachDepth(c, child, depth + 1, forget)) return true;
   }
   return false;
 }
@@ -711,7 +733,11 @@ AttachNode* AttachFindDepth(AttachNode* chain, int32_t id, int32_t depth) {
 }  // namespace
 
 bool ModelInstance_DetachInstance(ModelInstance* m, ModelInstance* child) {
-  return m && child && AttachDetachDepth(m, child, 0);
+  return m && child && AttachDetachDepth(m, child, 0, false);
+}
+
+bool ModelInstance_ForgetInstance(ModelInstance* m, ModelInstance* child) {
+  return m && child && AttachDetachDepth(m, child, 0, true);
 }
 
 AttachNode* ModelInstance_FindAttachment(ModelInstance* m, int32_t id) {

@@ -40,6 +40,9 @@ void AttachNode_ApplyRootDisplacement(AttachNode* node, ModelInstance* child);
 void AttachNode_GrowSphere(AttachNode* node, Vec3* centre, float* radius);
 // Copies the shared fields (flag bit 2 cleared); owner and next stay null.
 void AttachNode_CopyConstruct(AttachNode* node, const AttachNode* source);
+// Detaches the node carrying `child` (depth first) after making it forget
+// the child: used by a child instance that is being destroyed.
+bool ModelInstance_ForgetInstance(ModelInstance* instance, ModelInstance* child);
 // The bone an attachment point rides on, or -1.
 int32_t AttachNode_PointBone(const AttachNode* node);
 

@@ -110,17 +110,22 @@ ModelInstance::ModelInstance() : ObjectModel(0) {
 
 ModelInstance::~ModelInstance() {
   SceneService_Get()->RemoveModel(this);
-  if (parentInstance) ModelInstance_DetachInstance(parentInstance, this);
+  // The node this instance hangs on lets it go (and forgets it: this
+  // instance is being destroyed already, whoever owned it).
+  if (parentInstance) ModelInstance_ForgetInstance(parentInstance, this);
   ModelInstFreeOwned(this);
   spatialQueryCreated = spatialQueryHeld = false;
   while (AttachNode* n = nodes) {
     n->ReleaseContent();
-    if (nodes == n && !n->Detach()) {
+    if (nodes != n) continue;  // released with its content
+    const bool meshOwned = n->ownedByMesh && !(n->flags & kAttachOwnsSelf);
+    if (!n->Detach()) {
       // A node its owner's chain does not know: unlink it by hand.
       nodes = n->nextSibling;
       n->parent = nullptr;
       n->nextSibling = nullptr;
     }
+    if (meshOwned) delete n;  // the facade's nodes made for this model
   }
   Heap_Free(meshGroupFlags.bytes);
   meshGroupFlags = MeshGroupFlags{};

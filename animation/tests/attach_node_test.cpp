@@ -381,3 +381,17 @@ TEST_F(AttachNodeTest, RelativeChildCapturesOnce) {
   EXPECT_EQ(node->relativeOffset.y, captured.y);
   EXPECT_EQ(node->storedRotation.w, node->relativeRotation.w);  // model space: the captured turn
 }
+
+// A hung instance destroyed by someone else leaves its owner's chain, and
+// the node that owned it does not destroy it a second time.
+TEST_F(AttachNodeTest, DestroyedChildLeavesItsNode) {
+  ChildInstanceAttach* gun = HangGun();
+  delete gun->child;  // gun is gone with it (it owned itself)
+  EXPECT_EQ(body->nodes, nullptr);
+  auto* kept = new ChildInstanceAttach(ModelInstance_Construct(Hash("gun")), true);
+  ASSERT_TRUE(kept->Attach(body, Hash("hand"), false));
+  delete kept->child;
+  EXPECT_EQ(kept->child, nullptr);
+  EXPECT_FALSE(kept->IsAttached());
+  delete kept;
+}
