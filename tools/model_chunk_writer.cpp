@@ -254,6 +254,16 @@ void ModelWriter_Hsnd(ChunkBuilder& b, uint32_t v, bool animationTarget, const c
   b.End();
 }
 
+void ModelWriter_HsndEvents(ChunkBuilder& b, bool animationTarget, const char* target,
+                            const std::vector<SoundEventDesc>& events) {
+  b.Begin("HSND", 6, animationTarget ? 1 : 0, {uint32_t(events.size())}).String(target);
+  for (const SoundEventDesc& e : events) {
+    b.U32(e.id).F32(e.params[0]).F32(e.params[1]).F32(e.params[2]).F32(e.params[3]);
+    b.U32(e.sound).U32(e.altSound).U32(e.soundEvent).String(e.wave.c_str());
+  }
+  b.End();
+}
+
 namespace {
 void ModelWriterRegion(ChunkBuilder& b, const RegionDesc& r, uint32_t v, bool large) {
   b.U32(3).U32(2).F32(r.point[0]).F32(r.point[1]).F32(r.point[2]).F32(1.0f).U32(14).F32(15.0f);

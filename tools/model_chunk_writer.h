@@ -124,6 +124,15 @@ void ModelWriter_Hanm(ChunkBuilder& b, const AnimationDesc& a);
 void ModelWriter_Hcan(ChunkBuilder& b, const AnimationDesc& a);
 void ModelWriter_Hsnd(ChunkBuilder& b, uint32_t version, bool animationTarget, const char* target,
                       const std::vector<std::string>& soundNames);
+// One event definition of an "HSND" chunk of version 6 (every field).
+struct SoundEventDesc {
+  uint32_t id = 0;
+  float params[4] = {1.0f, 1.0f, 10.0f, 1.0f};
+  uint32_t sound = 0, altSound = 0, soundEvent = 0;
+  std::string wave;  // empty: no wave
+};
+void ModelWriter_HsndEvents(ChunkBuilder& b, bool animationTarget, const char* target,
+                            const std::vector<SoundEventDesc>& events);
 
 struct RegionDesc {
   uint32_t guid = 0;

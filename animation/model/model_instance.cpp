@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "animation/model/attach_node.h"
 #include "animation/playback/blend_link.h"
 #include "animation/services/camera_service.h"
 #include "app/console.h"
@@ -52,6 +53,30 @@ void ModelInstRebuildBoneBoxes(ModelInstance* m) {
   }
 }
 
+// After a skeleton was replaced in `slot`: every node on a point of that
+// slot or a later one finds its point again by name hash, in the slots from
+// `slot` up; a node without a match keeps its index and slot.
+void ModelInstRebindPoints(ModelInstance* m, uint32_t slot, const Skeleton* replaced) {
+  for (AttachNode* n = m->nodes; n; n = n->nextSibling) {
+    if (n->pointIndex < 0 || n->skeletonSlot < int32_t(slot) || n->skeletonSlot > 2) continue;
+    const Skeleton* from = n->skeletonSlot == int32_t(slot) ? replaced : m->skeletons[n->skeletonSlot];
+    if (!from || n->pointIndex >= from->locatorCount) continue;
+    const uint32_t key = from->locators[n->pointIndex].key;
+    bool found = false;
+    for (uint32_t k = slot; k < 3 && !found; ++k) {
+      const Skeleton* sk = m->skeletons[k];
+      if (!sk) continue;
+      for (int32_t i = 0; i < sk->locatorCount; ++i)
+        if (sk->locators[i].key == key) {
+          n->pointIndex = i;
+          n->skeletonSlot = int32_t(k);
+          found = true;
+          break;
+        }
+    }
+  }
+}
+
 void ModelInstInsertController(List* list, ModelController* c) {
   if (!c) return;
   ListLink* at = list->head.next;
@@ -77,16 +102,31 @@ void ModelInstRemoveController(List* list, ModelController* c) {
 
 const Skeleton* Skeleton_FindByHash(uint32_t hash) { return hash ? SkinnedModels_FindByHash(hash) : nullptr; }
 
-ModelInstance::ModelInstance() {
+ModelInstance::ModelInstance() : ObjectModel(0) {
   AnimSet_Construct(&animSet);
-  HashTable_Init(&boneCache, kModelBoneCacheBuckets);
+  HashTable_Init(&boneCache, kModelBoneCacheBuckets, nullptr, sizeof(BoneCacheEntry));
   ModelInstMakeRoot(this);
 }
 
 ModelInstance::~ModelInstance() {
   SceneService_Get()->RemoveModel(this);
+  // The node this instance hangs on lets it go (and forgets it: this
+  // instance is being destroyed already, whoever owned it).
+  if (parentInstance) ModelInstance_ForgetInstance(parentInstance, this);
   ModelInstFreeOwned(this);
-  attachments = nullptr;
+  spatialQueryCreated = spatialQueryHeld = false;
+  while (AttachNode* n = nodes) {
+    n->ReleaseContent();
+    if (nodes != n) continue;  // released with its content
+    const bool meshOwned = n->ownedByMesh && !(n->flags & kAttachOwnsSelf);
+    if (!n->Detach()) {
+      // A node its owner's chain does not know: unlink it by hand.
+      nodes = n->nextSibling;
+      n->parent = nullptr;
+      n->nextSibling = nullptr;
+    }
+    if (meshOwned) delete n;  // the facade's nodes made for this model
+  }
   Heap_Free(meshGroupFlags.bytes);
   meshGroupFlags = MeshGroupFlags{};
   Heap_Free(markedBones.weights);
@@ -129,17 +169,18 @@ void ModelInstance_Reset(ModelInstance* m) {
   auto zeroCounters = [&]() {
     m->lastUpdateFrame = -1;
     set.rootBoneCounter = set.poseCounter = set.rootMotionCounter = set.markerCounter = 0;
-    m->storedPoseRevision = 0;
+    m->storedPose.revision = 0;
     m->bounds.revision[0] = m->bounds.revision[1] = 0;
+    m->bounds.transformRevision = 0;
     m->transformRevision = 0;
   };
   zeroCounters();
-  m->attachments = nullptr;
+  m->nodes = nullptr;
   m->ikController = nullptr;
   m->ikSolvedCounter = 0;
   m->parentInstance = nullptr;
   set.changeCounter = 1;
-  m->ownerGuid = 999;
+  m->ownerGuid = kEntityGuidNone;
   m->renderValue = 1.0f;
   m->ikEnabled = true;
   m->position = Vec3{0, 0, 0};
@@ -169,6 +210,7 @@ void ModelInstance_Reset(ModelInstance* m) {
   AnimSet_SyncPlayer(&set, m);
   ModelBounds_Update(m);
   zeroCounters();
+  for (AttachNode* n = m->nodes; n; n = n->nextSibling) n->poseRevision = -2;
 }
 
 bool ModelInstance_SetModel(ModelInstance* m, uint32_t hash, uint32_t slot) {
@@ -186,11 +228,13 @@ bool ModelInstance_SetModel(ModelInstance* m, uint32_t hash, uint32_t slot) {
     if (m->skeletons[slot]) --m->boundSlotCount;
     m->skeletons[slot] = nullptr;
   } else {
-    const bool replaced = m->skeletons[slot] != nullptr;
-    if (!replaced) ++m->boundSlotCount;
+    const Skeleton* old = m->skeletons[slot];
+    if (!old) ++m->boundSlotCount;
     m->skeletons[slot] = s;
-    if (replaced && slot == 0) ModelInstance_Update(m, 0.0f);
+    if (old) ModelInstRebindPoints(m, slot, old);
+    if (old && slot == 0) ModelInstance_Update(m, 0.0f);
   }
+  m->modelHashes[slot] = s ? s->nameHash : 0;
   HashTable_Clear(&m->boneCache);
   ModelInstRebuildBoneBoxes(m);
   return true;
@@ -210,6 +254,15 @@ void ModelInstance_Update(ModelInstance* m, float dt) {
     ListLink* next = l->next;
     static_cast<ModelController*>(l->payload)->Update(dt);
     l = next;
+  }
+  for (AttachNode* n = m->nodes; n;) {
+    AttachNode* next = n->nextSibling;
+    n->Update(dt, true);
+    if (n->IsFinished()) {
+      n->flags |= kAttachOwnsSelf;
+      n->Detach();
+    }
+    n = next;
   }
 }
 
@@ -231,11 +284,42 @@ void ModelInstance_RefreshPose(ModelInstance* m, uint32_t flags, void* skinningA
     m->lastSkinFrame = FrameClock_Get().frameCounter;
     ModelInstance_UpdateSkinning(m, skinningArgument, flags);
   }
+  flags &= ~0x8000000u;
+  for (AttachNode* n = m->nodes; n;) {
+    AttachNode* next = n->nextSibling;
+    Vec3 p;
+    Matrix3 r;
+    if (AttachNode_GetWorldTransform(n, &p, &r)) n->SetWorldTransform(p, r, (flags & ~n->clearMask) | n->setMask);
+    n = next;
+  }
 }
 
 void ModelInstance_PushBoneTransforms(ModelInstance* m) {
-  // Attachments take the model-space bone transforms; none exist yet.
-  if (!m->skeletons[0] || !m->attachments) return;
+  const Skeleton* s = m->skeletons[0];
+  PoseBuffer* pose = ModelInstance_Pose(m);
+  if (!s || !m->nodes || !pose || !(pose->header & kPoseComplete) || !pose->bones) return;
+  BoneTransform scratch[kModelMaxBones];
+  const bool world = (pose->header & kPoseWorldSpace) != 0;
+  const uint32_t stored = PoseBuffer_BoneCount(pose);
+  const int32_t n = s->boneCount < int32_t(kModelMaxBones) ? s->boneCount : int32_t(kModelMaxBones);
+  for (int32_t b = 0; b < n; ++b) {
+    const BoneTransform& t = pose->bones[uint32_t(b) < stored ? b : 0];
+    const int32_t parent = s->parents ? s->parents[b] : -1;
+    if (world || b == 0 || parent < 0 || parent >= b) {
+      scratch[b] = t;
+      continue;
+    }
+    Vec3 r;
+    Quat_RotateVec3(scratch[parent].rotation, &r, t.position);
+    scratch[b].position = Vec3_Add(scratch[parent].position, r);
+    Quat_Mul(scratch[parent].rotation, &scratch[b].rotation, t.rotation);
+  }
+  for (AttachNode* node = m->nodes; node;) {
+    AttachNode* next = node->nextSibling;
+    const int32_t slot = node->skeletonSlot >= 0 && node->skeletonSlot < 3 ? node->skeletonSlot : 0;
+    node->UpdateFromPose(scratch, m->skeletons[slot], world);
+    node = next;
+  }
 }
 
 bool ModelInstance_SetTransform(ModelInstance* m, const Vec3& position, const Matrix3& rotation) {
@@ -250,14 +334,26 @@ bool ModelInstance_SetTransform(ModelInstance* m, const Vec3& position, const Ma
   return true;
 }
 
-void ModelInstance_SetTintColour(ModelInstance* m, float r, float g, float b, bool) {
+void ModelInstance_SetTintColour(ModelInstance* m, float r, float g, float b, bool recursive) {
   m->tint[0] = r;
   m->tint[1] = g;
   m->tint[2] = b;
+  if (recursive)
+    for (AttachNode* n = m->nodes; n; n = n->nextSibling) n->SetTint(r, g, b, recursive);
 }
 
-void ModelInstance_SetStateFlag(ModelInstance* m, bool on, bool) {
+namespace {
+void ModelInstSetStateFlagDepth(ModelInstance* m, bool on, bool recursive, int32_t depth) {
   m->stateFlags = on ? uint16_t(m->stateFlags | 1) : uint16_t(m->stateFlags & ~1);
+  if (!recursive || depth >= kModelAttachMaxDepth) return;
+  for (AttachNode* n = m->nodes; n; n = n->nextSibling)
+    if (ModelInstance* c = AttachNode_AsModelInstance(n->ChildMesh()))
+      if (c != m) ModelInstSetStateFlagDepth(c, on, recursive, depth + 1);
+}
+}  // namespace
+
+void ModelInstance_SetStateFlag(ModelInstance* m, bool on, bool recursive) {
+  ModelInstSetStateFlagDepth(m, on, recursive, 0);
 }
 
 void ModelInstance_AddUpdater(ModelInstance* m, ModelController* c) { ModelInstInsertController(&m->updaters, c); }
@@ -269,8 +365,14 @@ void ModelInstance_RemoveController(ModelInstance* m, ModelController* c) {
   ModelInstRemoveController(&m->poseModifiers, c);
 }
 
-void ModelInstance::CopyFrom(const ModelInstance* src, bool rebindSkeletons, uint32_t, bool) {
-  attachments = nullptr;
+void ModelInstance::CopyFrom(const ModelInstance* src, bool rebindSkeletons, uint32_t, bool cloneAttachments) {
+  while (AttachNode* n = nodes) {
+    if (!n->Detach() && nodes == n) {
+      nodes = n->nextSibling;
+      n->parent = nullptr;
+      n->nextSibling = nullptr;
+    }
+  }
   if (rebindSkeletons)
     for (uint32_t s = 0; s < 3; ++s)
       if (skeletons[s] != src->skeletons[s]) ModelInstance_SetModel(this, src->skeletons[s] ? src->skeletons[s]->nameHash : 0, s);
@@ -291,10 +393,10 @@ void ModelInstance::CopyFrom(const ModelInstance* src, bool rebindSkeletons, uin
   animSet.rootMotionCounter = src->animSet.rootMotionCounter;
   animSet.markerCounter = src->animSet.markerCounter;
   transformRevision = src->transformRevision;
-  storedPoseRevision = src->storedPoseRevision;
   bounds = src->bounds;
   animSet.markerBits = src->animSet.markerBits;
-  PoseBuffer_CopyFrom(&storedPose, &src->storedPose);
+  Pose_CopyFrom(&storedPose, &src->storedPose);
+  storedPose.revision = src->storedPose.revision;
   // The root node: a fresh one with the source's buffer, then the children.
   delete animSet.root;
   ModelInstMakeRoot(this);
@@ -305,6 +407,10 @@ void ModelInstance::CopyFrom(const ModelInstance* src, bool rebindSkeletons, uin
     animSet.root->lastUpdateFrame = sroot->lastUpdateFrame;
     PoseBuffer_CopyFrom(animSet.root->pose, sroot->pose);
     for (AnimNode* c = sroot->firstChild; c; c = c->outLink ? c->outLink->next : nullptr) c->CloneInto(this);
+  }
+  if (cloneAttachments && src->nodes) {
+    nodes = src->nodes->Clone(this);
+    for (AttachNode* n = nodes; n; n = n->nextSibling) n->flags |= kAttachOwnsSelf | kAttachOwnsContent;
   }
   ModelInstFreeOwned(this);
   if (src->meshGroupFlags.count > 0) {
@@ -330,7 +436,6 @@ void ModelInstance::CopyFrom(const ModelInstance* src, bool rebindSkeletons, uin
   std::memcpy(rayIgnoreMask, src->rayIgnoreMask, sizeof(rayIgnoreMask));
 }
 
-void ModelInstance::TriggerEvent(uint32_t, AnimInstance*, const Vec3*, uint32_t) {}
 
 void ModelInstance::UpdateSpatialQuery(const Vec3& point) {
   spatialQueryCreated = true;
@@ -342,7 +447,7 @@ void ModelInstance::UpdateSpatialQuery(const Vec3& point) {
 }
 
 void ModelInstance_UpdateAmbient(ModelInstance* m, uint32_t flags) {
-  while (m->parentInstance) m = m->parentInstance;
+  for (int32_t depth = 0; m->parentInstance && depth < kModelAttachMaxDepth; ++depth) m = m->parentInstance;
   if (flags & 0x4000000) {
     SceneService_Get()->SetAmbientConstant(m->tint[0], m->tint[1], m->tint[2]);
     return;
@@ -419,9 +524,45 @@ bool ModelInstance_GetRootDisplacement(ModelInstance* m, Vec3* offset, Quat* rot
 
 AnimBlendNode* ModelInstance_FindBlendNode(ModelInstance* m, uint32_t id) { return AnimSet_FindBlendNode(&m->animSet, id); }
 
-// Empty until the event sounds, attachments, bounds and skinning are built.
-void ModelInstance_StartEventSound(ModelInstance*, uint32_t, const AnimClip*, uint32_t) {}
-void ModelInstance_StopEventSounds(ModelInstance*) {}
-void ModelInstance_UpdateSkinning(ModelInstance*, void*, uint32_t) {}
-void ModelBounds_Update(ModelInstance*) {}
-void Pose_CaptureFromModel(ModelInstance*) {}
+// ---- The game-object facade ----------------------------------------------------
+
+void ModelInstance::Update(float dt) { ModelInstance_Update(this, dt); }
+void ModelInstance::ProcessAnimEvents() { ModelInstance_ProcessAnimEvents(this); }
+bool ModelInstance::FindBoneByHash(uint32_t hash, Matrix3* outRotation, Vec3* outPosition, uint32_t flags,
+                                   int32_t slot) {
+  return ModelInstance_FindBoneByHash(this, hash, outPosition, outRotation, (flags & 1) != 0, slot);
+}
+bool ModelInstance::TransformByBone(const Vec3& p, const Quat& q, int32_t bone, Vec3* outPosition, Quat* outRotation) {
+  return ModelInstance_TransformByBone(this, p, q, bone, outPosition, outRotation);
+}
+void ModelInstance::GetBounds(Aabb* out) { ModelInstance_GetBounds(this, out); }
+bool ModelInstance::RayTest(const RayQuery& query, RayHit* hit) {
+  return ModelInstance_RayTest(this, position, rotation, query, hit);
+}
+void ModelInstance::SetModel(uint32_t hash, uint32_t slot) { ModelInstance_SetModel(this, hash, slot); }
+bool ModelInstance::FindAttachPoint(uint32_t hash, int32_t* index, int32_t* slot) {
+  for (int32_t k = 0; k < 3; ++k) {
+    const Skeleton* s = skeletons[k];
+    if (!s || !s->locators) continue;
+    for (int32_t i = 0; i < s->locatorCount; ++i)
+      if (s->locators[i].key == hash) {
+        *index = i;
+        *slot = k;
+        return true;
+      }
+  }
+  return false;
+}
+void ModelInstance::SetTransform(const Vec3& p, const Matrix3& r) { ModelInstance_SetTransform(this, p, r); }
+
+// ---- The game objects' model factory ------------------------------------------------
+
+namespace {
+class ModelInstanceFactory : public AnimationService {
+ public:
+  ObjectModel* ConstructModel(uint32_t modelHash) override { return ModelInstance_Construct(modelHash); }
+};
+ModelInstanceFactory g_modelInstanceFactory;
+}  // namespace
+
+void ModelInstance_InstallFactory() { Animation_SetService(&g_modelInstanceFactory); }

@@ -15,13 +15,14 @@
 #include <cstdint>
 
 #include "animation/playback/anim_set.h"
+#include "entity/objects/services/object_model.h"
 #include "foundation/containers/list.h"
 #include "foundation/math/aabb.h"
+#include "foundation/math/mat44.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 
-struct AttachNode;
 struct EventSoundRecord;
 struct SkinnedModel;
 using Skeleton = SkinnedModel;
@@ -44,6 +45,10 @@ class ModelIkController {
  public:
   virtual ~ModelIkController() = default;
   virtual void Apply(ModelInstance* instance, PoseBuffer* pose) = 0;
+  // The controller's weight and the body offset it computed; the bounds
+  // move by the offset while the weight is positive.
+  virtual float Weight() const { return 0.0f; }
+  virtual Vec3 BodyOffset() const { return Vec3{0, 0, 0}; }
 };
 
 // An object the instance owns and destroys with itself.
@@ -76,23 +81,70 @@ struct MarkedBones {
   bool changed = false;
 };
 
+// Bounds: the sphere in world space, the box in model space, and the
+// counters they were built for (box: the set's root-bone counter; sphere:
+// the box revision; transform: the instance's transform counter).
 struct ModelBounds {
   Vec3 centre{0, 0, 0};
   float radius = -1.0f;
   Aabb box = Aabb_Empty();
-  uint32_t revision[2] = {};
+  uint32_t revision[2] = {};  // box, sphere
+  uint32_t transformRevision = 0;
 };
 
-class ModelInstance {
+// The bone matrix palette the renderer skins with (row vectors): the world
+// matrix of bone 0 and its inverse, one matrix per bone relative to bone 0,
+// and the pose counter they were built for.
+struct PosePalette {
+  Mat44 world = Mat44_Identity();
+  Mat44 inverseWorld = Mat44_Identity();
+  uint32_t count = 0;
+  Mat44* matrices = nullptr;  // owned
+  int32_t revision = 0;
+  PosePalette() = default;
+  ~PosePalette();
+  PosePalette(const PosePalette&) = delete;
+  PosePalette& operator=(const PosePalette&) = delete;
+};
+
+// An entry of the attachment-point cache, keyed by the point's name hash.
+struct BoneCacheEntry {
+  Quat rotation;
+  Vec3 position;
+  uint32_t revision;  // the pose counter it was computed for
+  uint8_t world;      // already in world space
+};
+
+// ModelInstance is the game objects' ObjectModel: position, rotation,
+// ownerGuid (999 none) and the attachment chain (nodes, newest first) are
+// the facade's records.
+class ModelInstance : public ObjectModel {
  public:
   ModelInstance();
-  virtual ~ModelInstance();
+  ~ModelInstance() override;
   ModelInstance(const ModelInstance&) = delete;
   ModelInstance& operator=(const ModelInstance&) = delete;
 
   virtual void CopyFrom(const ModelInstance* source, bool rebindSkeletons, uint32_t reserved, bool cloneAttachments);
   virtual void TriggerEvent(uint32_t eventId, AnimInstance* instance, const Vec3* position, uint32_t flags);
   virtual void UpdateSpatialQuery(const Vec3& point);
+
+  // The game-object facade.
+  void Update(float dt) override;
+  void ProcessAnimEvents() override;
+  // flags bit 0: world space; slot: the attachment id to search (-1 all).
+  bool FindBoneByHash(uint32_t boneHash, Matrix3* outRotation, Vec3* outPosition, uint32_t flags,
+                      int32_t slot) override;
+  // A model-space transform expressed in a bone's local frame.
+  bool TransformByBone(const Vec3& modelPosition, const Quat& modelRotation, int32_t boneIndex, Vec3* outPosition,
+                       Quat* outRotation) override;
+  void GetBounds(Aabb* out) override;
+  bool RayTest(const RayQuery& query, RayHit* hit) override;
+  void SetModel(uint32_t modelHash, uint32_t slot) override;
+  bool FindAttachPoint(uint32_t pointHash, int32_t* index, int32_t* slot) override;
+  void SetTransform(const Vec3& position, const Matrix3& rotation) override;
+  uint32_t ModelTypeId() const override { return kModelInstanceTypeId; }
+  static constexpr uint32_t kModelInstanceTypeId = 0x4d4f444c;
 
   uint32_t userWord = 0;
   ModelIkController* ikController = nullptr;
@@ -111,14 +163,10 @@ class ModelInstance {
   uint32_t lastEventFrame = 0;
   uint32_t lastSkinFrame = 0;
   uint32_t transformRevision = 0;
-  AttachNode* attachments = nullptr;
-  uint32_t ownerGuid = 999;
   float tint[3] = {1.0f, 1.0f, 1.0f};
   float renderValue = 1.0f;
   ModelClock clock;
   ModelClockExtra* clockExtra = nullptr;  // owned
-  Vec3 position{0, 0, 0};
-  Matrix3 rotation = Matrix3_Identity();
   Quat orientation{0, 0, 0, 1};
   uint16_t stateFlags = 0;
   ModelInstance* parentInstance = nullptr;
@@ -128,11 +176,10 @@ class ModelInstance {
   bool spatialQueryHeld = false;  // the point query's state: a point stored
   Vec3 spatialQueryPoint{0, 0, 0};
   bool spatialQueryCreated = false;
-  ModelBounds bounds;
+  ModelBounds bounds;  // (the facade's box is not used)
   AnimSet animSet;
-  HashTable boneCache;
-  PoseBuffer storedPose;
-  uint32_t storedPoseRevision = 0;
+  HashTable boneCache;  // BoneCacheEntry by point name hash
+  PosePalette storedPose;
 };
 
 // A new instance with hash bound into slot 0 (0 binds nothing), reset.
@@ -167,10 +214,62 @@ inline PoseBuffer* ModelInstance_Pose(ModelInstance* instance) {
   return instance->animSet.root ? instance->animSet.root->pose : nullptr;
 }
 
-// Later parts of the model instance, with empty bodies until they are built:
-// event sounds, attachments, bounds, bone cache and skinning.
-void ModelInstance_StartEventSound(ModelInstance* instance, uint32_t eventHash, const AnimClip* clip, uint32_t flags);
+// Event sounds (model/event_sounds.cpp).
+void ModelInstance_StartEventSound(ModelInstance* instance, uint32_t eventId, AnimInstance* anim, uint32_t flags);
+void ModelInstance_StartEventSoundEvent(ModelInstance* instance, uint32_t eventId, AnimInstance* anim,
+                                        uint32_t soundEventHash, uint32_t flags);
+void ModelInstance_ProcessAnimEvents(ModelInstance* instance);
 void ModelInstance_StopEventSounds(ModelInstance* instance);
+// The event definition of an id in skeleton slots 0, 1, 2, then in the
+// attached child instances (chain order); equal ids pick one at random.
+const AnimSoundEvent* ModelInstance_FindEventDef(ModelInstance* instance, uint32_t eventId);
+const AnimSoundEvent* EventDefTable_Find(uint32_t count, const AnimSoundEvent* definitions, uint32_t id);
+
+// Bone matrices, bone cache, bounds and the skinning hand-off
+// (playback/model_pose.cpp).
+void Pose_FreeMatrices(PosePalette* pose);
+bool Pose_CopyFrom(PosePalette* pose, const PosePalette* source);
+void BoneTransform_ToMatrix4(const BoneTransform& transform, Mat44* out);
+void Pose_CaptureFromModel(PosePalette* pose, ModelInstance* instance);
+inline void Pose_CaptureFromModel(ModelInstance* instance) { Pose_CaptureFromModel(&instance->storedPose, instance); }
+void Pose_ToSkinningMatrices(const PosePalette* pose, const Skeleton* skeleton, Mat44* out);
+bool ModelInstance_ComputeAttachTransform(ModelInstance* instance, uint32_t pointHash, BoneCacheEntry* out);
+void ModelInstance_RefreshBoneCacheEntry(HashTable* cache, ModelInstance* instance, uint32_t pointHash);
+bool ModelInstance_GetCachedBoneTransform(HashTable* cache, uint32_t pointHash, Vec3* outPosition,
+                                          Matrix3* outRotation, ModelInstance* instance, bool world);
+void ModelBounds_UpdateBox(ModelBounds* bounds, ModelInstance* instance);
+void ModelBounds_Update(ModelBounds* bounds, ModelInstance* instance);
+inline void ModelBounds_Update(ModelInstance* instance) { ModelBounds_Update(&instance->bounds, instance); }
 void ModelInstance_UpdateSkinning(ModelInstance* instance, void* skinningArgument, uint32_t flags);
-void ModelBounds_Update(ModelInstance* instance);
-void Pose_CaptureFromModel(ModelInstance* instance);
+
+// Attachments (model/attach_node.cpp).
+bool ModelInstance_AttachAtBone(ModelInstance* instance, ModelInstance* child, const Vec3& modelPosition,
+                                const Quat& modelRotation, int32_t boneIndex);
+bool ModelInstance_DetachInstance(ModelInstance* instance, ModelInstance* child);
+AttachNode* ModelInstance_FindAttachment(ModelInstance* instance, int32_t id);
+AttachNode* AttachNodeList_FindById(AttachNode* chain, int32_t id);
+
+// Bone queries and the ray test (model/bone_query.cpp).
+bool ModelInstance_GetPointTransform(ModelInstance* instance, int32_t pointIndex, int32_t slot, Vec3* outPosition,
+                                     Matrix3* outRotation, bool world);
+bool ModelInstance_FindBoneByHash(ModelInstance* instance, uint32_t pointHash, Vec3* outPosition,
+                                  Matrix3* outRotation, bool world, int32_t attachId);
+bool ModelInstance_GetBoneTransformCached(ModelInstance* instance, uint32_t pointHash, Vec3* outPosition,
+                                          Matrix3* outRotation, bool world, int32_t attachId);
+bool ModelInstance_HasPoint(ModelInstance* instance, uint32_t pointHash);
+bool ModelInstance_GetBoneTransformByIndex(ModelInstance* instance, int32_t bone, Vec3* outPosition,
+                                           Matrix3* outRotation, bool world);
+bool ModelInstance_TransformByBone(ModelInstance* instance, const Vec3& modelPosition, const Quat& modelRotation,
+                                   int32_t bone, Vec3* outPosition, Quat* outRotation);
+bool ModelInstance_GetBoneVelocity(ModelInstance* instance, uint32_t pointHash, Vec3* outVelocity);
+bool ModelInstance_RayTest(ModelInstance* instance, const Vec3& position, const Matrix3& rotation,
+                           const RayQuery& query, RayHit* hit);
+void ModelInstance_ComputeBoneWorldTransforms(ModelInstance* instance, const PoseBuffer* pose, const Vec3& position,
+                                              const Matrix3& rotation);
+
+// How deep the walks through hung child instances go (chains come from data).
+constexpr int32_t kModelAttachMaxDepth = 16;
+
+// Makes ObjectModel_Construct build model instances (the game installs it
+// at start-up; Animation_SetService(nullptr) removes it).
+void ModelInstance_InstallFactory();

@@ -44,7 +44,7 @@ void AnimInstance_FireEffectEvents(AnimInstance* a) {
     if (!(flags & (reversed ? 4u : 2u))) continue;
     if (start != end) {
       if (a->PlayState() == kPlayPlaying && start <= a->phase && a->phase <= end)
-        ModelInstance_StartEventSound(m, hash, clip, flags);
+        ModelInstance_StartEventSound(m, hash, a, flags);
       continue;
     }
     if (a->phase == a->previousPhase) continue;

@@ -17,6 +17,26 @@ class CameraService {
   virtual bool ActiveCamera(Vec3* /*position*/, float* /*halfFovAngle*/, float* /*distanceScale*/) { return false; }
 };
 
+struct IdPool;
+struct RayQuery;
+struct RayHit;
+
+// A visibility record of the scene renderer (in its id pool).
+struct VisRecord {
+  Vec3 position;
+  Vec3 direction;
+};
+
+// The global switches and counters the skinning hand-off reads and counts.
+struct SkinningSwitches {
+  bool enabled = false;
+  bool deferred = false;
+  bool statsPaused = false;
+  uint32_t statsPass = 0;
+  uint32_t builtCount = 0;  // instances turned into skinning matrices
+  uint32_t drawnCount = 0;  // instances drawn skinned
+};
+
 class SceneService {
  public:
   virtual ~SceneService() = default;
@@ -25,6 +45,21 @@ class SceneService {
   virtual void SetAmbientConstant(float /*r*/, float /*g*/, float /*b*/) {}
   // Runs the spatial point query that fills the ambient coefficients.
   virtual void PointQuery(ModelInstance* /*instance*/, const Vec3& /*point*/, bool /*refresh*/) {}
+  // The skinning hand-off; no switches: skinning off.
+  virtual SkinningSwitches* Skinning() { return nullptr; }
+  virtual void SkinningQueueInstance(ModelInstance* /*instance*/, uint32_t /*passMask*/, uint32_t /*flags*/) {}
+  virtual void SkinningSubmitInstance(ModelInstance* /*instance*/) {}
+  virtual void SkinningDrawInstance(ModelInstance* /*instance*/, uint32_t /*passMask*/) {}
+  virtual void SkinningBuildMatrices(ModelInstance* /*instance*/, void* /*unused*/) {}
+  // Sets up the per-instance render state before a skinned draw.
+  virtual void SetupInstanceState(ModelInstance* /*instance*/, uint32_t /*flags*/) {}
+  // Visibility records: the renderer's pool (null: none), freeing a record
+  // (the handle becomes -1) and copying one into a new record (its id, -1).
+  virtual IdPool* VisRecordPool() { return nullptr; }
+  virtual void VisibilityRemoveObject(int32_t* handle) { *handle = -1; }
+  virtual int32_t VisRecordClone(int32_t /*id*/) { return -1; }
+  // The ray test against instanced scenery (only closer hits are written).
+  virtual bool InstancesRayCast(const RayQuery& /*ray*/, RayHit* /*hit*/) { return false; }
 };
 
 CameraService* CameraService_Get();

@@ -8,6 +8,10 @@
 class GameFlowView {
  public:
   virtual ~GameFlowView() = default;
+  // The event-sound owner predicate: whether an owner's events play their
+  // alternative sound (another player's or an actor's). Null: absent.
+  virtual bool HasOwnerSoundPredicate() { return false; }
+  virtual bool OwnerSoundPredicate(uint32_t /*ownerGuid*/) { return false; }
 };
 
 GameFlowView* GameFlowView_Get();

@@ -104,6 +104,33 @@ class AnimTestBase : public ::testing::Test {
     return AddClip(d);
   }
 
+  // Attachment points and per-bone boxes of a loaded skeleton.
+  void AddLocators(const char* model, const std::vector<LocatorDesc>& points) {
+    ChunkBuilder b;
+    ModelWriter_Hmpt(b, model, points);
+    EXPECT_TRUE(LoadBuilt(b, &LocatorChunk_Load)) << model;
+  }
+  void AddBoneBoxes(const char* model, const std::vector<BoneBoxDesc>& boxes) {
+    ChunkBuilder b;
+    ModelWriter_Hsbb(b, model, boxes);
+    EXPECT_TRUE(LoadBuilt(b, &BoneBoxChunk_Load)) << model;
+  }
+  // Event definitions of a skeleton (or of a clip).
+  void AddSoundEvents(const char* target, const std::vector<SoundEventDesc>& events, bool clip = false) {
+    ChunkBuilder b;
+    ModelWriter_HsndEvents(b, clip, target, events);
+    EXPECT_TRUE(LoadBuilt(b, &AnimSoundChunk_Load)) << target;
+  }
+  static LocatorDesc Point(const char* name, int32_t bone, Vec3 p = Vec3{0, 0, 0}) {
+    LocatorDesc l;
+    l.name = name;
+    l.bone = bone;
+    l.position[0] = p.x;
+    l.position[1] = p.y;
+    l.position[2] = p.z;
+    return l;
+  }
+
   AnimClip* AddClip(const AnimationDesc& d) {
     ChunkBuilder b;
     ModelWriter_Hanm(b, d);

@@ -121,6 +121,10 @@ TEST(QuatSlerpRules, NegativeDotTakesTheShortPathAndNearOneLerps) {
   Vec3 axis;
   EXPECT_NEAR(std::fabs(Quat_ToAxisAngle(r, &axis)), 0.5f, 1e-4f);
   EXPECT_GT(r.w, 0.0f);
+  // A dot product of exactly 0 negates b as well: the blend turns the other way.
+  Quat_Slerp(&r, Quat_Identity(), Quat{0, 0, 1, 0}, 0.5f);
+  EXPECT_NEAR(r.z, -0.70710678f, 1e-6f);
+  EXPECT_NEAR(r.w, 0.70710678f, 1e-6f);
   const Quat c = PoseTestAxisAngle(0, 0, 1, 0.01f);  // |d| above the threshold
   Quat_Slerp(&r, Quat_Identity(), c, 0.5f);
   EXPECT_NEAR(std::sqrt(Quat_Dot(r, r)), 1.0f, 1e-6f);  // the lerp is normalised

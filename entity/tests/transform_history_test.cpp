@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "network/base/net_game.h"
@@ -65,7 +66,10 @@ TEST_F(TransformHistoryTest, SampleAddedAtTimeZeroIsRead) {
   g_transformHistoryTestClock.gameTime = 0.0f;
   EXPECT_EQ(TransformHistory_SampleRotation(&h).w, 1.0f);
   g_transformHistoryTestClock.gameTime = 5.0f;
-  EXPECT_EQ(TransformHistory_SampleRotation(&h).y, 1.0f);
+  // The half turn about y: q and -q are the same rotation, and the slerp
+  // may hand back either sign of it (the two samples are a dot product of 0
+  // apart).
+  EXPECT_EQ(std::fabs(TransformHistory_SampleRotation(&h).y), 1.0f);
 }
 
 TEST_F(TransformHistoryTest, OneSampleHoldsAtAnyTime) {

@@ -43,7 +43,9 @@ Vec3* Quat_RotateVec3(const Quat& q, Vec3* out, const Vec3& v) {
 Quat* Quat_Slerp(Quat* out, const Quat& a, const Quat& b, float t) {
   float c = Quat_Dot(a, b);
   Quat e = b;
-  if (c < 0.0f) {
+  // At d = 0 both paths are equally long; b is negated there too, so that
+  // the blend direction depends only on the sign rule, never on rounding.
+  if (c <= 0.0f) {
     c = -c;
     e = Quat_Negate(b);
   }

@@ -226,6 +226,15 @@ class AudioService {
   virtual void SetEventPosition(int32_t /*handle*/, const Vec3& /*position*/) {}
   virtual bool EventAlive(int32_t /*handle*/) { return false; }
   virtual uint32_t EventHash(int32_t /*handle*/) { return 0; }
+  // A definition marked disabled plays nothing.
+  virtual bool DefinitionDisabled(const SoundDefinition* /*definition*/) { return false; }
+  // Stops a voice that no longer plays and releases its slot; *handle -1.
+  virtual void ReleaseVoice(int32_t* handle) { *handle = -1; }
+  // Device waves: a device voice for the wave (-1 when none), then its four
+  // parameters, its position and its start.
+  virtual int32_t PlayWave(uint32_t /*waveHash*/, uint32_t /*eventId*/) { return -1; }
+  virtual bool SoundOutputOff() { return true; }
+  virtual void StartDeviceVoice(int32_t /*voice*/, const uint32_t* /*params4*/, const Vec3& /*position*/) {}
 };
 
 void AudioService_Set(AudioService* service);

@@ -67,6 +67,19 @@ class EffectService {
     return 0;
   }
   virtual void QueueSetActive(uint32_t /*effectId*/, bool /*active*/) {}
+  // Effects hung on models: whether a new one may start (effects on, fewer
+  // than 1024 alive), an instance of kind 271 started at the origin (its
+  // id, 0 when it failed), whether an id is alive (directly updated or
+  // queued), the transform (moved at once or queued), hide, stop emitting
+  // and removal.
+  virtual bool CanStartEffect() { return false; }
+  virtual uint32_t StartAttached(uint32_t /*templateId*/, uint32_t /*kind*/, uint32_t /*startFlags*/) { return 0; }
+  virtual bool FindEffect(uint32_t /*effectId*/) { return false; }
+  virtual void SetEffectTransform(uint32_t /*effectId*/, const Vec3& /*position*/, const Matrix3& /*rotation*/,
+                                  uint32_t /*flags*/) {}
+  virtual void QueueSetHidden(uint32_t /*effectId*/, bool /*hidden*/) {}
+  virtual void QueueStop(uint32_t /*effectId*/) {}
+  virtual void QueueRemove(uint32_t* effectId) { *effectId = 0; }
 };
 
 void EffectService_Set(EffectService* service);

@@ -3,9 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/text/name_hash.h"
+
 namespace {
 AnimationService g_modelNullAnimation;
 AnimationService* g_modelAnimation = &g_modelNullAnimation;
+// How deep an attach by point hash has descended into hung models.
+constexpr int32_t kObjectModelAttachMaxDepth = 16;
+int32_t g_modelAttachDepth = 0;
 
 bool ModelNearlySame(const Vec3& a, const Vec3& b) {
   return std::fabs(a.x - b.x) <= 1e-6f && std::fabs(a.y - b.y) <= 1e-6f && std::fabs(a.z - b.z) <= 1e-6f;
@@ -50,7 +55,63 @@ bool AttachNode::MoveToBone(ObjectModel* mesh, uint32_t bone) {
   return true;
 }
 
-bool AttachNode::Detach() { return parent && parent->DetachNode(this); }
+bool AttachNode::Detach() {
+  if (!parent) return false;
+  const bool unlinked = parent->DetachNode(this);
+  parent = nullptr;
+  nextSibling = nullptr;
+  if (flags & kAttachOwnsSelf) delete this;
+  return unlinked;
+}
+
+bool AttachNode::Attach(ObjectModel* owner, uint32_t pointHash, bool ownsSelf) {
+  if (!owner || parent) return false;
+  int32_t index = -1, slot = 0;
+  if (owner->FindAttachPoint(pointHash, &index, &slot)) {
+    poseRevision = -2;
+    parent = owner;
+    pointIndex = index;
+    skeletonSlot = slot;
+    flags = ownsSelf ? (flags | kAttachOwnsSelf) : (flags & ~kAttachOwnsSelf);
+    nextSibling = owner->nodes;
+    owner->nodes = this;
+    return true;
+  }
+  // A point only a model hung on this one has: the node joins that model's
+  // chain. Chains come from data: the descent is bounded.
+  for (AttachNode* n = owner->nodes; n && g_modelAttachDepth < kObjectModelAttachMaxDepth; n = n->nextSibling) {
+    ObjectModel* child = n->ChildMesh();
+    if (!child || child == owner) continue;
+    ++g_modelAttachDepth;
+    const bool attached = Attach(child, pointHash, false);
+    --g_modelAttachDepth;
+    if (attached) {
+      flags = ownsSelf ? (flags | kAttachOwnsSelf) : (flags & ~kAttachOwnsSelf);
+      return true;
+    }
+  }
+  if (ownsSelf) delete this;
+  return false;
+}
+
+bool AttachNode::AttachByName(ObjectModel* owner, const char* pointName, bool ownsSelf) {
+  return Attach(owner, pointName ? NameHash_Compute(pointName) : 0, ownsSelf);
+}
+
+bool AttachNode::Reattach(ObjectModel* owner, uint32_t pointHash, bool ownsSelf) {
+  if (parent) {
+    // Detaching must not delete the node that is about to attach again.
+    const uint32_t keep = flags & kAttachOwnsSelf;
+    flags &= ~kAttachOwnsSelf;
+    Detach();
+    flags |= keep;
+  }
+  return Attach(owner, pointHash, ownsSelf);
+}
+
+bool AttachNode::ReattachByName(ObjectModel* owner, const char* pointName, bool ownsSelf) {
+  return Reattach(owner, pointName ? NameHash_Compute(pointName) : 0, ownsSelf);
+}
 
 void ModelComponent_SetIdList(ModelComponent* component, const IdList& list, const void* node) {
   component->list = list;
@@ -150,11 +211,14 @@ void ObjectModel_SetModel(ObjectModel* mesh, uint32_t modelHash, uint32_t slot) 
   if (mesh) mesh->SetModel(modelHash, slot);
 }
 
+void ObjectModel::SetTransform(const Vec3& p, const Matrix3& r) {
+  if (ModelNearlySame(position, p) && ModelNearlySameRotation(rotation, r)) return;
+  position = p;
+  rotation = r;
+}
+
 void ObjectModel_SetTransform(ObjectModel* mesh, const Vec3& p, const Matrix3& r) {
-  if (!mesh) return;
-  if (ModelNearlySame(mesh->position, p) && ModelNearlySameRotation(mesh->rotation, r)) return;
-  mesh->position = p;
-  mesh->rotation = r;
+  if (mesh) mesh->SetTransform(p, r);
 }
 
 void ObjectModel_Update(ObjectModel* mesh, float dt) {

@@ -20,6 +20,8 @@
 class ObjectModel;
 struct RayQuery;
 struct RayHit;
+struct BoneTransform;
+struct SkinnedModel;
 
 constexpr uint32_t kAttachNodeHidden = 0x2000000u;
 constexpr uint32_t kAttachNodeFlag4 = 0x4u;
@@ -32,7 +34,31 @@ enum AttachNodeKind : uint32_t {
   kAttachNodeEffect = 3,
 };
 
-// One node of a mesh's attachment list.
+// Flags of the nodes that ride on a model instance's attachment points
+// and bones (bits 0 to 6).
+constexpr uint32_t kAttachOwnsSelf = 0x1;       // deleted when detached
+constexpr uint32_t kAttachOwnsContent = 0x2;    // ReleaseContent destroys what it carries
+constexpr uint32_t kAttachRayTest = 0x4;        // takes part in the owner's ray test
+constexpr uint32_t kAttachFixedRotation = 0x8;  // rotation kept, taken as a world rotation
+constexpr uint32_t kAttachFixedPosition = 0x10; // position kept, taken as a world position
+constexpr uint32_t kAttachLocalOffset = 0x20;   // localOffset and localRotation applied
+constexpr uint32_t kAttachWorldPose = 0x40;     // last computed from a world-space pose
+
+// The walker the scene renderer hands down an attachment chain: it receives
+// every model to draw with the pass (0 or 1) and the node's set mask.
+class RenderVisitor {
+ public:
+  virtual ~RenderVisitor() = default;
+  virtual void Visit(ObjectModel* /*model*/, int32_t /*pass*/, uint32_t /*flags*/) {}
+};
+
+// One node of a mesh's attachment list. The same node hangs a model, an
+// effect, a visibility record, a block object or a container on an
+// attachment point or a bone of an animated model: `parent` is its owner,
+// `nextSibling` the next node of the owner's chain, and the virtual
+// operations below are what the owner drives every frame (the base does
+// nothing; the kinds of the animation system override them). `kind` is the
+// node's 32-bit type id.
 class AttachNode {
  public:
   explicit AttachNode(uint32_t kind) : kind(kind) {}
@@ -50,9 +76,49 @@ class AttachNode {
   bool AttachTo(ObjectModel* mesh, uint32_t boneHash, uint32_t flags);
   // Moves to another bone of the mesh it hangs on (or of `mesh` when given).
   bool MoveToBone(ObjectModel* mesh, uint32_t boneHash);
-  // Leaves the mesh it hangs on; false when it hangs nowhere.
-  bool Detach();
+  // Leaves the mesh it hangs on; false when it hangs nowhere. A node with
+  // kAttachOwnsSelf deletes itself (never touch it again).
+  virtual bool Detach();
   bool IsAttached() const { return parent != nullptr; }
+
+  // On an attachment point of `owner` (or of a model hung on it) by name
+  // hash; false for a null owner, a node attached already, or no point (a
+  // node with ownsSelf then deletes itself).
+  virtual bool Attach(ObjectModel* owner, uint32_t pointHash, bool ownsSelf);
+  virtual bool AttachByName(ObjectModel* owner, const char* pointName, bool ownsSelf);
+  virtual bool Reattach(ObjectModel* owner, uint32_t pointHash, bool ownsSelf);
+  virtual bool ReattachByName(ObjectModel* owner, const char* pointName, bool ownsSelf);
+  // On a bone with an offset (the offset kinds); false in the base.
+  virtual bool AttachAtOffset(ObjectModel* /*owner*/, const Vec3& /*offset*/, const Quat& /*offsetRotation*/,
+                              int32_t /*anchorBone*/, bool /*ownsSelf*/) {
+    return false;
+  }
+  // A finished node is removed by the owner's update.
+  virtual bool IsFinished() { return false; }
+  virtual void SyncOwnerTransform() {}
+  virtual void SetAttachId(int32_t id) { attachId = id; }
+  virtual bool RayTest(const Vec3& /*position*/, const Matrix3& /*rotation*/, const RayQuery& /*query*/,
+                       RayHit* /*hit*/) {
+    return false;
+  }
+  // A copy hung on newOwner (with copies of the nodes after it), or null
+  // for kinds that cannot be copied.
+  virtual AttachNode* Clone(ObjectModel* /*newOwner*/) { return nullptr; }
+  virtual void Update(float /*dt*/, bool /*force*/) {}
+  virtual void SetWorldTransform(const Vec3& /*position*/, const Matrix3& /*rotation*/, uint32_t /*flags*/) {}
+  virtual void VisitForRender(RenderVisitor* /*visitor*/, int32_t /*pass*/, uint32_t /*flags*/) {}
+  virtual void SetRenderValue(float /*value*/, uint32_t /*flags*/) {}
+  virtual void SetTint(float /*r*/, float /*g*/, float /*b*/, bool /*recursive*/) {}
+  // The bone the node follows, or -1.
+  virtual int32_t GetAnchorBone() { return -1; }
+  // Takes the owner's model-space (or world-space) bone transforms.
+  virtual bool UpdateFromPose(const BoneTransform* /*transforms*/, const SkinnedModel* /*skeleton*/,
+                              bool /*worldSpace*/) {
+    return false;
+  }
+  uint32_t GetTypeId() const { return kind; }
+  virtual bool GetBoundingSphere(Vec3* /*centre*/, float* /*radius*/) { return false; }
+  virtual void ReleaseContent() {}
 
   uint32_t kind;
   uint32_t flags = 0;
@@ -64,6 +130,24 @@ class AttachNode {
   ObjectModel* parent = nullptr;  // the mesh it hangs on
   AttachNode* nextSibling = nullptr;
   bool ownedByMesh = false;  // deleted with the mesh (effect and offset nodes)
+
+  // The attachment point (index in the skeleton of skeletonSlot), the local
+  // offset applied with kAttachLocalOffset, the creator's id, the last
+  // computed transform (model space, or world space with the fixed and
+  // world-pose flags) and the owner's pose counter it was computed for (-2
+  // never). For the offset kinds boneIndex is the anchor bone and offset,
+  // rotation the offset on it.
+  int32_t pointIndex = -1;
+  int32_t skeletonSlot = 0;
+  Vec3 localOffset{0, 0, 0};
+  Quat localRotation = Quat_Identity();
+  int32_t attachId = 0;
+  Vec3 storedPosition{0, 0, 0};
+  Quat storedRotation = Quat_Identity();
+  int32_t poseRevision = -2;
+  int32_t lastUpdateFrame = -2;
+  uint32_t setMask = 0;
+  uint32_t clearMask = 0;
 };
 
 // The bone attachment node that carries a mesh; its variant keeps three
@@ -141,6 +225,12 @@ class ObjectModel {
   virtual bool TransformByBone(const Vec3& localPosition, const Quat& localRotation, int32_t boneIndex,
                                Vec3* outPosition, Quat* outRotation);
   virtual bool GetAnimPoint(Vec3* /*out*/) { return false; }
+  // An attachment point by name hash in the skeleton slots 0, 1, 2: its
+  // index and slot; false when none has it.
+  virtual bool FindAttachPoint(uint32_t /*pointHash*/, int32_t* /*index*/, int32_t* /*slot*/) { return false; }
+  virtual void SetTransform(const Vec3& position, const Matrix3& rotation);
+  // The 32-bit type id of the model kind (0 for the facade itself).
+  virtual uint32_t ModelTypeId() const { return 0; }
   virtual void GetBounds(Aabb* out) { *out = bounds; }
   virtual bool RayTest(const RayQuery& /*query*/, RayHit* /*hit*/) { return false; }
   virtual void UpdateTextureStreaming(float /*factor*/) {}

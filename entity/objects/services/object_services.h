@@ -29,6 +29,36 @@ bool Sound_IsPlaying(EntityGuid owner);
 
 // ---- containers ----------------------------------------------------------------
 
+// The container system's records as attachments see them (opaque here).
+struct ContainerDefinition;
+struct ContainerRuntime;
+struct ContainerBlock;
+struct BlockObject;
+class RenderVisitor;
+// The block definition's placement of a block object: an offset (when
+// hasOffset) and a rotation applied unless keepRotation (its flag 0x8).
+struct BlockObjectPlacement {
+  bool hasOffset = false;
+  Vec3 offset{0, 0, 0};
+  Matrix3 rotation = Matrix3_Identity();
+  bool keepRotation = false;
+};
+struct RayQuery;
+struct RayHit;
+// The walker handed to a container's block walks.
+class ContainerBlockVisitor {
+ public:
+  virtual ~ContainerBlockVisitor() = default;
+  virtual void Visit(ContainerBlock* /*block*/) {}
+};
+// What a runtime reports of its parts.
+struct ContainerPartCounts {
+  uint32_t firstKind = 0;  // parts of the first kind (drawn in every pass)
+  uint32_t collision = 0;  // parts with collision
+};
+constexpr uint32_t kContainerBlockPhysical = 1;
+constexpr uint32_t kContainerBlockPhysicsOff = 0x20000;
+
 class ContainerService {
  public:
   virtual ~ContainerService() = default;
@@ -57,6 +87,70 @@ class ContainerService {
   }
   // The id count of a block definition, or -1 when it is missing.
   virtual int32_t BlockDefinitionIdCount(uint32_t /*definitionId*/) { return -1; }
+
+  // Definitions: made empty with a registered id, destroyed by withdrawing
+  // the id and clearing its trees; a depth-first block walk; a ray test.
+  virtual ContainerDefinition* DefinitionCreate() { return nullptr; }
+  virtual void DefinitionDestroy(ContainerDefinition* /*definition*/) {}
+  virtual uint32_t DefinitionId(ContainerDefinition* /*definition*/) { return 0; }
+  virtual void DefinitionSetRuntime(ContainerDefinition* /*definition*/, ContainerRuntime* /*runtime*/) {}
+  virtual void DefinitionCollect(ContainerDefinition* /*definition*/, ContainerBlockVisitor* /*visitor*/) {}
+  virtual bool DefinitionRayTest(ContainerDefinition* /*definition*/, const RayQuery& /*ray*/, RayHit* /*hit*/) {
+    return false;
+  }
+  // Runtimes: created for a type from a definition (null: none), destroyed
+  // with the teardown flag raised; the teardown flag itself.
+  virtual ContainerRuntime* RuntimeCreate(uint32_t /*containerType*/, ContainerDefinition* /*definition*/) {
+    return nullptr;
+  }
+  virtual void RuntimeDestroy(ContainerRuntime* /*runtime*/) {}
+  virtual void SetTeardown(bool /*raised*/) {}
+  virtual uint32_t RuntimeType(ContainerRuntime* /*runtime*/) { return 0; }
+  virtual bool RuntimeSimulating(ContainerRuntime* /*runtime*/) { return false; }
+  virtual void RuntimeSetBlockList(ContainerRuntime* /*runtime*/, uint32_t /*count*/, const uint32_t* /*ids*/) {}
+  virtual void RuntimeBuild(ContainerRuntime* /*runtime*/) {}
+  virtual ContainerPartCounts RuntimeCountParts(ContainerRuntime* /*runtime*/, uint32_t /*filter*/,
+                                                EntityGuid /*owner*/) {
+    return ContainerPartCounts{};
+  }
+  virtual void RuntimeSetTransform(ContainerRuntime* /*runtime*/, const Vec3& /*position*/,
+                                   const Matrix3& /*rotation*/, bool /*force*/) {}
+  virtual void RuntimeRefresh(ContainerRuntime* /*runtime*/, uint32_t /*flags*/) {}
+  virtual void RuntimeRenderVisit(ContainerRuntime* /*runtime*/, RenderVisitor* /*visitor*/, int32_t /*pass*/,
+                                  uint32_t /*flags*/) {}
+  virtual bool RuntimeBoundingSphere(ContainerRuntime* /*runtime*/, Vec3* /*centre*/, float* /*radius*/) {
+    return false;
+  }
+  virtual void RuntimeVisitBlocks(ContainerRuntime* /*runtime*/, ContainerBlockVisitor* /*visitor*/) {}
+  // Blocks: kind, state, id, flags, the model a block shows, its physics
+  // body, the registry keyed by {definition id, block id} and the push of a
+  // physical block.
+  virtual uint32_t BlockKind(ContainerBlock* /*block*/) { return 0; }
+  virtual uint32_t BlockState(ContainerBlock* /*block*/) { return 0; }
+  virtual uint32_t BlockId(ContainerBlock* /*block*/) { return 0; }
+  virtual uint32_t BlockFlags(ContainerBlock* /*block*/) { return 0; }
+  virtual void BlockSetFlags(ContainerBlock* /*block*/, uint32_t /*flags*/) {}
+  virtual ObjectModel* BlockModel(ContainerBlock* /*block*/) { return nullptr; }
+  virtual void BlockSetPhysicsDisabled(ContainerBlock* /*block*/, bool /*disabled*/) {}
+  virtual bool RegistryInsert(uint32_t /*definitionId*/, uint32_t /*blockId*/, ContainerBlock* /*block*/) {
+    return false;
+  }
+  virtual void RegistryErase(uint32_t /*definitionId*/, uint32_t /*blockId*/) {}
+  // Whether pushes reach containers at all.
+  virtual bool PushesEnabled() { return false; }
+  virtual void BlockPush(ContainerBlock* /*block*/, const Vec3& /*point*/, float /*value*/,
+                         const void* /*pushDefinition*/) {}
+  // Block objects hung on models: the definition's placement and the
+  // runtime target's transform (flag 1), refresh, render visit and sphere.
+  virtual BlockObjectPlacement BlockObjectDefinition(BlockObject* /*object*/) { return BlockObjectPlacement{}; }
+  virtual void BlockObjectSetTransform(BlockObject* /*object*/, const Vec3& /*position*/,
+                                       const Matrix3& /*rotation*/) {}
+  virtual void BlockObjectRefresh(BlockObject* /*object*/, uint32_t /*flags*/) {}
+  virtual void BlockObjectRenderVisit(BlockObject* /*object*/, RenderVisitor* /*visitor*/, int32_t /*pass*/,
+                                      uint32_t /*flags*/) {}
+  virtual bool BlockObjectBoundingSphere(BlockObject* /*object*/, Vec3* /*centre*/, float* /*radius*/) {
+    return false;
+  }
 };
 void Containers_SetService(ContainerService* service);
 ContainerService* Containers_Service();
