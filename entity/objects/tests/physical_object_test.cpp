@@ -426,3 +426,51 @@ TEST_F(PhysicalObjectTest, NetStateRecordAndRayTest) {
   RayHit_Reset(&hit, q);
   EXPECT_FALSE(o->RayTest(q, &hit));
 }
+
+namespace {
+struct PhysObjTestField {
+  uint32_t type, offset, bits, count;
+  uint8_t flags;
+  float a, b;
+};
+}  // namespace
+
+class PhysObjTestDescriptors : public NetMsgDescService {
+ public:
+  NetMsgDesc* Create(uint32_t category, uint32_t id, uint32_t maxFields, uint32_t recordSize) override {
+    created = {category, id, maxFields, recordSize};
+    return reinterpret_cast<NetMsgDesc*>(this);
+  }
+  void AddField(NetMsgDesc*, uint32_t type, uint32_t offset, uint32_t bits, uint32_t count, uint8_t flags, float a,
+                float b) override {
+    fields.push_back({type, offset, bits, count, flags, a, b});
+  }
+  uint32_t Finalise(NetMsgDesc*) override {
+    ++finalised;
+    return 80;
+  }
+  std::vector<uint32_t> created;
+  std::vector<PhysObjTestField> fields;
+  int finalised = 0;
+};
+
+TEST_F(PhysicalObjectTest, NetDescriptorOfClassesSevenAndTwentyOne) {
+  EXPECT_FALSE(PhysicalObject_BuildNetDescriptor(152, 7));  // no network descriptors
+  PhysObjTestDescriptors descriptors;
+  NetMsgDesc_SetService(&descriptors);
+  EXPECT_FALSE(PhysicalObject_BuildNetDescriptor(153, 7));
+  PhysicalObjects_Install();
+  ASSERT_TRUE(EntityClass_BuildNetDescriptor(152, 21));
+  EXPECT_EQ(descriptors.created, (std::vector<uint32_t>{152, 21, 16, 80}));
+  ASSERT_EQ(descriptors.fields.size(), 14u);
+  EXPECT_EQ(descriptors.fields[0].type, 15u);
+  EXPECT_EQ(descriptors.fields[0].bits, 128u);
+  EXPECT_EQ(descriptors.fields[0].flags, 2);
+  EXPECT_FLOAT_EQ(descriptors.fields[0].a, 0.01f);
+  EXPECT_EQ(descriptors.fields[2].offset, 28u);
+  EXPECT_FLOAT_EQ(descriptors.fields[2].b, 255.0f);
+  EXPECT_EQ(descriptors.fields[3].count, 3u);
+  EXPECT_EQ(descriptors.fields[13].offset, 78u);
+  EXPECT_EQ(descriptors.fields[13].bits, 8u);
+  EXPECT_EQ(descriptors.finalised, 1);
+}
