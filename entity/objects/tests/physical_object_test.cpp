@@ -3,6 +3,7 @@
 
 #include "entity/core/entity_registry.h"
 #include "entity/core/explosion_definition.h"
+#include "entity/placed/query_tree.h"
 #include "foundation/streams/variant.h"
 #include "entity/objects/tests/physical_test_support.h"
 #include "entity/scripts/message_scripts.h"
@@ -473,4 +474,23 @@ TEST_F(PhysicalObjectTest, NetDescriptorOfClassesSevenAndTwentyOne) {
   EXPECT_EQ(descriptors.fields[13].offset, 78u);
   EXPECT_EQ(descriptors.fields[13].bits, 8u);
   EXPECT_EQ(descriptors.finalised, 1);
+}
+
+TEST_F(PhysicalObjectTest, RayPassOutsideAGameTestsRunningObjects) {
+  PhysicalObjects_Install();
+  MakePhysical(797, true, Vec3{0, 0, 8});
+  PhysicalObject* nearer = MakePhysical(798, true, Vec3{0, 0, 4});
+  NetGame_End();  // outside a game the pass walks the PhysicalObject set
+  RayQuery q{};
+  q.direction = Vec3{0, 0, 1};
+  q.maxDistance = 100.0f;
+  q.includeMask = -1;
+  RayHit hit;
+  RayHit_Reset(&hit, q);
+  ASSERT_TRUE(PlacedObject_QueryAll(&q, &hit));
+  EXPECT_EQ(hit.ownerGuid, 798u);
+  EntityCore_SetActive(nearer, false);  // not running: skipped
+  RayHit_Reset(&hit, q);
+  ASSERT_TRUE(PlacedObject_QueryAll(&q, &hit));
+  EXPECT_EQ(hit.ownerGuid, 797u);
 }
