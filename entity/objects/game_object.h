@@ -21,6 +21,7 @@
 
 class AttachNode;
 class ChildObjectTable;
+class MoveManager;
 class ObjectModel;
 class ObjectAnimComponent;
 struct AnimLayerList;
@@ -100,6 +101,9 @@ class GameObject : public PlacedObject {
   virtual void UpdateSoundEvent();
   virtual void OnHealthChanged(float /*health*/, float /*time*/) {}
   virtual bool OnAttached() { return false; }
+  // The move query: whether moves run on the object (the base: whether a
+  // move manager is attached).
+  virtual bool RunsMoves() { return moveManager != nullptr; }
 
   void RequestDestroy() override { RuntimeObject::RequestDestroy(); }
   void OnDestroyNotice() override;
@@ -114,6 +118,7 @@ class GameObject : public PlacedObject {
   MotionController* controller = nullptr;
   ChildObjectTable* childTable = nullptr;
   ObjectAnimComponent* animComponent = nullptr;
+  MoveManager* moveManager = nullptr;  // owned by the object's own class
   float health = 0.0f;
   float healthTime = 0.0f;
   RenderModel renderModel;
