@@ -71,7 +71,10 @@ EngineMove* MoveManager_FindMove(const MoveManager* m, uint32_t moveId) {
 }
 
 bool MoveManager_AddCandidate(MoveManager* m, EngineMove* move) {
-  return move && Array_Append(m->candidates, move);
+  if (!move) return false;
+  Array<EngineMove*>& list = m->candidates;
+  if (list.count == list.capacity && !Array_Reserve(list, list.capacity ? list.capacity * 2 : 4)) return false;
+  return Array_Append(list, move);
 }
 
 bool MoveManager_OwnerRunsMoves(const MoveManager* m) { return m->owner && m->owner->RunsMoves(); }
