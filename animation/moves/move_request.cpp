@@ -15,13 +15,12 @@ bool MoveRequest_Write(const MoveRequest& request, ChunkWriter* writer) {
 }
 
 bool MoveRequest_Read(MoveRequest* request, ChunkReader* reader) {
-  if (!request || !reader || ChunkReader_BytesAvailable(reader) < 12) return false;
+  if (!request || !reader) return false;
   uint32_t lead = 0;
   MoveRequest r{};
-  ChunkReader_ReadU32(reader, &lead);
-  ChunkReader_ReadU32(reader, &r.moveId);
-  ChunkReader_ReadU16(reader, &r.flags);
-  ChunkReader_ReadU16(reader, &r.reserved);
+  if (!ChunkReader_ReadChecked(reader, &lead, 4) || !ChunkReader_ReadChecked(reader, &r.moveId, 4) ||
+      !ChunkReader_ReadChecked(reader, &r.flags, 2) || !ChunkReader_ReadChecked(reader, &r.reserved, 2))
+    return false;
   *request = r;
   return true;
 }
