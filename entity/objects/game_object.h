@@ -23,7 +23,7 @@ class AttachNode;
 class ChildObjectTable;
 class MoveManager;
 class ObjectModel;
-class ObjectAnimComponent;
+class AnimComponentBase;
 struct AnimLayerList;
 struct AnimSequenceRequest;
 struct NetMessage;
@@ -94,8 +94,8 @@ class GameObject : public PlacedObject {
   virtual void DefaultWord(uint64_t* out) { *out = 0; }
   virtual void DefaultNothing() {}
   virtual void PlayAnimSequence(const AnimSequenceRequest& request);
-  virtual ObjectAnimComponent* CreateAnimComponent();
-  virtual void DestroyAnimComponent(ObjectAnimComponent* component);
+  virtual AnimComponentBase* CreateAnimComponent();
+  virtual void DestroyAnimComponent(AnimComponentBase* component);
   virtual void UpdateAnimComponent();
   virtual void UpdateModel();
   virtual void UpdateSoundEvent();
@@ -117,7 +117,7 @@ class GameObject : public PlacedObject {
 
   MotionController* controller = nullptr;
   ChildObjectTable* childTable = nullptr;
-  ObjectAnimComponent* animComponent = nullptr;
+  AnimComponentBase* animComponent = nullptr;
   MoveManager* moveManager = nullptr;  // owned by the object's own class
   float health = 0.0f;
   float healthTime = 0.0f;

@@ -197,9 +197,9 @@ struct AnimSequenceRequest {
   uint32_t sequenceId = 0;
   uint32_t parameters[4] = {0, 0, 0, 0};
 };
-class ObjectAnimComponent {
+class AnimComponentBase {
  public:
-  virtual ~ObjectAnimComponent() = default;
+  virtual ~AnimComponentBase() = default;
   // A request identical to the running one is ignored.
   virtual void Start(const AnimLayerList& layers, const AnimSequenceRequest& request);
   // The base has no animation system behind it: it finishes at once.
@@ -218,7 +218,7 @@ class AnimationService {
  public:
   virtual ~AnimationService() = default;
   virtual ObjectModel* ConstructModel(uint32_t /*modelHash*/) { return nullptr; }
-  virtual ObjectAnimComponent* NewAnimComponent() { return new ObjectAnimComponent(); }
+  virtual AnimComponentBase* NewAnimComponent() { return new AnimComponentBase(); }
 };
 void Animation_SetService(AnimationService* service);
 AnimationService* Animation_Service();
