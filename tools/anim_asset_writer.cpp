@@ -2,6 +2,7 @@
 
 #include "tools/chunk_builder.h"
 
+
 void AnimAssetWriter_Clip(ChunkBuilder& b, const AxatClipSpec& c) {
   if (c.weighted) b.U32(c.weightedVersion);
   const uint32_t v = c.version;
@@ -92,4 +93,32 @@ ChunkBuilder& AnimAssetWriter_Chunk(ChunkBuilder& b, const std::vector<AxatAsset
   for (const AxatAssetSpec& a : assets) AnimAssetWriter_Asset(b, a, newList, headerVersion);
   if (headerVersion == 1 || headerVersion == 2) b.U32(0xA7A7A7A7u);
   return b.End();
+}
+
+std::vector<std::vector<uint8_t>> AnimAssetWriter_FuzzSeeds() {
+  AxatAssetSpec seq;
+  seq.id = 1;
+  seq.tags = {11, 12};
+  seq.clips.resize(2);
+  seq.clips[1].version = 4;
+  seq.rows = {AxatRowSpec{true, 2, {}}, AxatRowSpec{false, 0, {11}}};
+  seq.hasExit = true;
+  seq.propSetKey = 5;
+  AxatAssetSpec set;
+  set.id = 2;
+  set.variation = true;
+  set.clips.resize(3);
+  set.clips[2].version = 1;
+  set.selectMode = 1;
+  std::vector<std::vector<uint8_t>> seeds;
+  for (uint32_t v = 0; v <= 3; ++v) {
+    ChunkBuilder b;
+    b.FileHeader();
+    AxatAssetSpec old = seq;
+    old.oldKind = v;
+    AnimAssetWriter_Chunk(b, {old, set}, v);
+    b.EndMarker();
+    seeds.push_back(b.Take());
+  }
+  return seeds;
 }

@@ -66,3 +66,7 @@ void AnimAssetWriter_Asset(ChunkBuilder& b, const AxatAssetSpec& asset, bool new
 // end with the trailing word.
 ChunkBuilder& AnimAssetWriter_Chunk(ChunkBuilder& b, const std::vector<AxatAssetSpec>& assets,
                                     uint32_t headerVersion = 3);
+
+// Chunk files for the "AXAT" fuzz target: every list version, both asset
+// kinds, rows, exit clips and old clip versions.
+std::vector<std::vector<uint8_t>> AnimAssetWriter_FuzzSeeds();

@@ -182,7 +182,8 @@ bool ObjectModel_DetachInstance(ObjectModel* parent, ObjectModel* child);
 void ObjectModel_UpdateNodes(ObjectModel* mesh);
 void ObjectModel_SetNodesHidden(ObjectModel* mesh, bool hidden);
 
-// The animation component of a scripted sequence.
+// The game object's side of the animation component of a scripted sequence
+// (the animation subsystem's ObjectAnimComponent derives from it).
 struct AnimLayer {
   uint32_t id;
   uint32_t mode;
