@@ -470,6 +470,9 @@ uint32_t ObjectAnimComponent_PlayOnLayer(ObjectAnimComponent* c, uint32_t flags,
     return 0;
   }
   const uint32_t hash = animId ? animId : kAnimDefaultClipHash;
+  // Frozen fade-ins play their node when the fade completes; the link
+  // belongs to the chain once the instance is made.
+  const bool frozen = link && link->IsA(kLinkFade);
   AnimSet* set = &c->instance->animSet;
   AnimInstance* a = AnimSet_PlayAnim(set, hash, flags | kNodeFirstFreeId, layer, hash, link, parent, c->instance);
   if (!a) return 0;
@@ -482,6 +485,6 @@ uint32_t ObjectAnimComponent_PlayOnLayer(ObjectAnimComponent* c, uint32_t flags,
     a->time = phase;
     AnimInstance_UpdatePhase(a, false);
   }
-  if (!link->IsA(kLinkFade)) a->HandleCommand(kAnimCmdPlay, nullptr);
+  if (!frozen) a->HandleCommand(kAnimCmdPlay, nullptr);
   return a->id;
 }

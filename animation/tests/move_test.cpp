@@ -332,3 +332,51 @@ TEST_F(MoveDeferredTest, ManagersDestroyedDuringTheFlushAreNotCalled) {
   EXPECT_EQ(MoveManager_DeferredCount(), 0u);
   EXPECT_EQ(second->moveManager, nullptr);
 }
+
+namespace {
+// An animation part that starts on any model and runs until finished.
+class MoveTestAnim : public MoveAnim {
+ public:
+  bool Start(ModelInstance*, bool persistent) override {
+    ++starts;
+    wasPersistent = persistent;
+    SetState(kPartRunning);
+    return startOk;
+  }
+  bool Advance(float) override { return --framesLeft > 0; }
+  int starts = 0, framesLeft = 2;
+  bool startOk = true, wasPersistent = false;
+};
+}  // namespace
+
+TEST_F(MoveFrameworkTest, PartTriggersAndAFailedAnimationStart) {
+  MoveTestObject* o = MakeObject(705);
+  MoveTestManager* m = Mgr(o);
+  m->model = reinterpret_cast<ModelInstance*>(m);  // any non-null model: the part never touches it
+  auto* a = new MoveTestMove(m, 131);
+  MoveTestAnim anim;
+  anim.SetTrigger(kPartTriggerAfterRotation);  // no rotation blend: starts at once
+  a->anim = &anim;
+  a->flags |= kMovePersistent;
+  ASSERT_TRUE(MoveManager_StartMove(m, a, nullptr));
+  m->Update();
+  EXPECT_EQ(anim.starts, 1);
+  EXPECT_TRUE(anim.wasPersistent);
+  EXPECT_EQ(a->ends, 0);
+  m->Update();  // the part is over: the move ends and, persistent, stays
+  EXPECT_EQ(a->ends, 1);
+  EXPECT_EQ(m->current, a);
+  // A part that cannot start stops the move, which then ends in the same Update.
+  auto* b = new MoveTestMove(m, 132);
+  MoveTestAnim failing;
+  failing.startOk = false;
+  b->anim = &failing;
+  MoveManager_StopCurrent(m);
+  ASSERT_TRUE(MoveManager_StartMove(m, b, nullptr));
+  delivery.sent.clear();
+  m->Update();
+  EXPECT_EQ(b->stops, 1);
+  EXPECT_EQ(b->ends, 1);
+  EXPECT_EQ(m->current, nullptr);
+  EXPECT_EQ(delivery.Types(), "187 188");
+}

@@ -270,3 +270,55 @@ TEST_F(ObjAnimComponentTest, MarkerBitsSpawnAndMessageTheActor) {
   component->OnUpdated();
   EXPECT_EQ(delivery.Types(), "");
 }
+
+TEST_F(ObjAnimComponentTest, NoExitClipForADeadOrMovingActor) {
+  LoadAssets(0);
+  ObjAnimTestActors actors;
+  ActorView_Install(&actors);
+  struct Case {
+    bool moving;
+    float health;
+    bool plays;
+  } cases[] = {{false, 100.0f, true}, {true, 100.0f, false}, {false, 0.0f, false}};
+  for (const Case& c : cases) {
+    actors.moving = c.moving;
+    actors.health = c.health;
+    auto* e = static_cast<EntityAnimComponent*>(GameEntityBody_CreateAnimComponent());
+    e->instance = model;
+    e->ownerObject = object;
+    ObjectAnimComponent_SetRequest(e, tags, AnimRequest{Now(), 1, {0, 0, 0}, {0, 0, 0, 1}, 0});
+    e->PlayExitClip(tags, e->asset->exitClip);
+    EXPECT_EQ(e->exitInstanceId != 0, c.plays) << c.moving << " " << c.health;
+    ObjectAnimComponent_SetRequest(e, tags, AnimRequest{Now() + 0.01f, kAnimAssetNone, {0, 0, 0}, {0, 0, 0, 1}, 0});
+    Time_EndFrame();
+    ObjectAnimComponent_Update(e, tags);
+    if (!c.plays) {
+      EXPECT_TRUE(e->IsIdle());
+    }
+    delete e;
+    AnimSet_Destroy(&model->animSet);
+    AnimSet_Construct(&model->animSet);
+  }
+}
+
+TEST_F(ObjAnimComponentTest, ABareNodeFadesOutWhenNothingPlays) {
+  LoadAssets(0);
+  ASSERT_NE(Play(model, "objanim.a", 1000), nullptr);  // the layer beneath the component's node
+  Make(new ObjectAnimComponent());
+  component->removeNodeWhenIdle = true;
+  component->nodeParam = 100;
+  Request(1, Now());
+  AnimBlendNode* node = AnimSet_FindBlendNode(&model->animSet, kObjectAnimNodeId);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->flags & 0x40003u, 0x40003u);  // enabled, removed when finished
+  // No default animation under a bare node: only the clip.
+  EXPECT_EQ(node->ChildCount(), 1u);
+  Request(kAnimAssetNone, Now() + 0.01f);
+  Frame();
+  EXPECT_EQ(component->mainInstanceId, 0u);
+  EXPECT_EQ(component->nodeId, 0u);
+  ASSERT_NE(node->inLink, nullptr);
+  ASSERT_TRUE(node->inLink->IsA(kLinkFadeOut));
+  EXPECT_FLOAT_EQ(static_cast<FadeOutLink*>(node->inLink)->fadeTime, 0.2f);
+  EXPECT_TRUE(node->flags & kNodeRemovableByStop);
+}
