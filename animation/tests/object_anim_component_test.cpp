@@ -6,7 +6,10 @@
 #include "animation/services/actor_view.h"
 #include "animation/tests/anim_test_support.h"
 #include "animation/tests/move_test_support.h"
+#include "entity/objects/child_object_table.h"
+#include "resources/blueprint.h"
 #include "tools/anim_asset_writer.h"
+#include "tools/blueprint_writer.h"
 
 class ObjAnimTestActors : public ActorView {
  public:
@@ -321,4 +324,52 @@ TEST_F(ObjAnimComponentTest, ABareNodeFadesOutWhenNothingPlays) {
   ASSERT_TRUE(node->inLink->IsA(kLinkFadeOut));
   EXPECT_FLOAT_EQ(static_cast<FadeOutLink*>(node->inLink)->fadeTime, 0.2f);
   EXPECT_TRUE(node->flags & kNodeRemovableByStop);
+}
+
+TEST_F(ObjAnimComponentTest, PropsAreSpawnedOnceAndRemovedByTheirMarker) {
+  const uint32_t propSet = 0x5E7;
+  BlueprintWriterBlueprint bp;
+  bp.key = kEntityPropBlueprint;
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = propSet;
+  p.set.entries.push_back(AttribWriterEntry::Make(kEntityPropKeyAttr, AttribWriterValue::Hash(0x77)));
+  p.set.entries.push_back(AttribWriterEntry::Make(kChildAttrMask, AttribWriterValue::Int(3)));
+  ChunkBuilder blue;
+  BlueprintWriter_WriteChunk(blue, 3, false, {bp});
+  ASSERT_TRUE(LoadBuilt(blue, &Blueprint_HandleChunk));
+  AxatAssetSpec seq;
+  seq.id = 5;
+  seq.clips = {Fixed("objanim.a")};
+  seq.propSetKey = propSet;
+  ChunkBuilder b;
+  AnimAssetWriter_Chunk(b, {seq});
+  ASSERT_TRUE(LoadBuilt(b, &AnimAssetList_Read));
+  Make(GameEntityBody_CreateAnimComponent());
+  auto* e = static_cast<EntityAnimComponent*>(component);
+  Request(5, Now());
+  AnimBlendNode* node = ObjectAnimComponent_GetNode(component, false);
+  ASSERT_NE(node, nullptr);
+  auto marked = [&](const char* name, uint32_t bits) {
+    std::vector<AnimMarkerDesc> markers(1);
+    markers[0] = {bits, 0.0f, 1.0f, 6};
+    AddTurnClip(name, 2, 0.0f, 1.0f, markers);
+    return ObjectAnimComponent_PlayOnLayer(component, 0xD, 8192, Hash(name), new BlendLink(), node, 0.0f);
+  };
+  // Spawn and remove together: only the spawn.
+  uint32_t id = marked("objanim.both", kEntityMarkerSpawnProp | kEntityMarkerRemoveProp);
+  e->OnUpdated();
+  EXPECT_EQ(e->propKey, 0x77u);
+  ASSERT_NE(object->childTable, nullptr);
+  EXPECT_NE(ChildObjectTable_Find(object->childTable, 0x77), nullptr);
+  // Already present: not spawned again.
+  e->propKey = 0;
+  e->OnUpdated();
+  EXPECT_EQ(e->propKey, 0u);
+  e->propKey = 0x77;
+  AnimSet_RemoveById(&model->animSet, id);
+  id = marked("objanim.remove", kEntityMarkerRemoveProp);
+  e->OnUpdated();
+  EXPECT_EQ(e->propKey, 0u);
+  EXPECT_EQ(ChildObjectTable_Find(object->childTable, 0x77), nullptr);
+  Blueprints_ReleaseAll();
 }
