@@ -373,3 +373,31 @@ TEST_F(ObjAnimComponentTest, PropsAreSpawnedOnceAndRemovedByTheirMarker) {
   EXPECT_EQ(ChildObjectTable_Find(object->childTable, 0x77), nullptr);
   Blueprints_ReleaseAll();
 }
+
+class ObjAnimTestService : public AnimationService {
+ public:
+  AnimComponentBase* NewAnimComponent() override { return new ObjectAnimComponent(); }
+};
+
+TEST_F(ObjAnimComponentTest, GameObjectsReachTheComponentThroughTheirFacade) {
+  LoadAssets(0);
+  ObjAnimTestService service;
+  Animation_SetService(&service);
+  AnimSequenceRequest request;
+  request.startTime = Now();
+  request.sequenceId = 1;
+  object->PlayAnimSequence(request);
+  auto* c = static_cast<ObjectAnimComponent*>(object->animComponent);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->ownerObject, object);
+  EXPECT_EQ(c->active.assetId, 1u);
+  object->UpdateAnimComponent();
+  EXPECT_EQ(object->animComponent, c);
+  request.sequenceId = kAnimAssetNone;
+  request.startTime = Now() + 0.01f;
+  object->PlayAnimSequence(request);
+  Time_EndFrame();
+  object->UpdateAnimComponent();  // idle: destroyed
+  EXPECT_EQ(object->animComponent, nullptr);
+  Animation_SetService(nullptr);
+}
