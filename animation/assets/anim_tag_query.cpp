@@ -7,6 +7,7 @@
 #include "foundation/containers/hash_table.h"
 #include "foundation/memory/heap.h"
 #include "foundation/tags/metadata.h"
+#include "resources/animation/animation.h"
 #include "resources/async_loader.h"
 #include "resources/regions/query_cache.h"
 
