@@ -8,6 +8,7 @@
 #include "foundation/math/vec.h"
 
 class ModelInstance;
+struct Actor;
 
 class CameraService {
  public:
@@ -25,6 +26,8 @@ class SceneService {
   virtual void SetAmbientConstant(float /*r*/, float /*g*/, float /*b*/) {}
   // Runs the spatial point query that fills the ambient coefficients.
   virtual void PointQuery(ModelInstance* /*instance*/, const Vec3& /*point*/, bool /*refresh*/) {}
+  // Hands a model to an actor's render model (which owns it from then on).
+  virtual void RenderModel_SetMesh(Actor* /*actor*/, ModelInstance* /*model*/) {}
 };
 
 CameraService* CameraService_Get();

@@ -8,6 +8,9 @@
 class GameFlowView {
  public:
   virtual ~GameFlowView() = default;
+  // Game_IsPaused's pause flag (the time scale is the clock's).
+  virtual bool Game_IsPauseFlagSet() { return false; }
+  virtual int32_t Game_TypeCode() { return 14; }
 };
 
 GameFlowView* GameFlowView_Get();
