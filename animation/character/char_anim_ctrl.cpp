@@ -138,8 +138,7 @@ uint32_t CharAnimCtrl_PlayByHash(CharAnimCtrlBase* c, uint32_t playFlags, uint32
   AnimInstance* a =
       AnimSet_PlayAnim(&c->model->animSet, animHash, playFlags | kNodeFirstFreeId, sortKey, animHash, link, parent, c->model);
   if (!a) return 0;
-  // The face instance of a face animation with this hash comes with the
-  // facial animation sets.
+  CharAnimCtrl_StartFaceAnim(c, animHash);
   if (startTime >= 0.0f && startTime <= 1.0f) {
     a->time = startTime;
     AnimInstance_UpdatePhase(a, false);
@@ -192,6 +191,13 @@ bool CharAnimCtrl_PlayDeathAnim(CharAnimCtrlBase* c, uint32_t animHash) {
   AnimInstance_Play(a);
   c->deathAnimId = a->id;
   if (!a->clip) return false;
+  c->deathEventValue = 0;
+  for (uint32_t i = 0; i < a->clip->eventCount && a->clip->events; ++i)
+    if (a->clip->events[i].key < 0) {
+      c->deathEventValue = int32_t(a->clip->events[i].words[0]);
+      break;
+    }
+  CharAnimCtrl_StartFaceAnim(c, animHash);
   return true;
 }
 
@@ -320,6 +326,7 @@ void CharAnimCtrl::Update(float dt) {
 
 // ---- Later parts, empty until built ------------------------------------------
 
+void CharAnimCtrl_StartFaceAnim(CharAnimCtrlBase*, uint32_t) {}
 void CharAnimCtrl_ResetIkRig(CharAnimCtrl*, bool) {}
 void CharAnimCtrl_UpdateIkRig(CharAnimCtrl*, bool) {}
 void CharAnimCtrl_UpdateLookAim(CharAnimCtrl*, float) {}

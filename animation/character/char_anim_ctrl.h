@@ -271,6 +271,9 @@ void CharAnimCtrl_UpdateIdle(CharAnimCtrl* c, float dt);
 // Later parts of the controller, with empty bodies until they are built:
 // the IK rig reset and update, the ragdoll hand-over, look and aim, the
 // facial player.
+// The face instance of a body animation when the owner has a face set and
+// the hash names a face clip.
+void CharAnimCtrl_StartFaceAnim(CharAnimCtrlBase* c, uint32_t animHash);
 void CharAnimCtrl_ResetIkRig(CharAnimCtrl* c, bool forced);
 void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial);
 void CharAnimCtrl_UpdateLookAim(CharAnimCtrl* c, float dt);

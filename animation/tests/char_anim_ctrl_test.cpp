@@ -524,6 +524,71 @@ TEST_F(CharLocomotionTest, WalksRunsAndBlendsTwoCells) {
   EXPECT_EQ(ctrl->GetCurrentCellEntry()->GetAnimation(), Hash("sprint"));
 }
 
+TEST_F(CharLocomotionTest, DirectionalRegionsPlayPairs) {
+  PasdGridDesc g;
+  g.gridId = 0;
+  PasdCellDesc idle{2, 7, 0, {}};
+  idle.entry.clip.animation = Hash("idle");
+  g.cells.push_back(idle);
+  PasdCellDesc walk{2, 7, 1, {}};
+  walk.entry.kind = kPasdRegionSet;
+  const char* clips[3] = {"walk", "run", "sprint"};
+  for (uint32_t r = 0; r < 2; ++r) {
+    PasdRegionDesc region;
+    region.coreMin = r == 0 ? 0.0f : 3.1415927f;
+    region.coreMax = r == 0 ? 3.1415927f : 6.2831855f;
+    region.leanA = Hash("hold");
+    for (uint32_t i = 0; i < 3; ++i) {
+      PasdItemDesc item;
+      item.keyAngle = region.coreMin + 1.5707964f * float(i);
+      item.clip.animation = Hash(clips[i]);
+      item.clip.speedFactor = 1.0f + float(i);
+      region.items.push_back(item);
+    }
+    walk.entry.regions.push_back(region);
+  }
+  g.cells.push_back(walk);
+  ChunkBuilder b;
+  PasdWriter_Chunk(b, g);
+  EXPECT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) {
+    AnimSetGridChunk_Read(h, r);
+    return true;
+  }));
+  LoadOwner();
+  MakeCtrl();
+  actor.speedLevel = 1;
+  actor.moveDir = Vec3{1, 0, 1};
+  Vec3_Normalize(&actor.moveDir);
+  ctrl->Update(0.05f);
+  ASSERT_EQ(ctrl->nextSpeed, 1);
+  ASSERT_NE(ctrl->nextCell, nullptr);
+  ASSERT_TRUE(ctrl->nextCell->HasRegions());
+  const CharCellSide& s = ctrl->sides[1];
+  EXPECT_TRUE(s.playedPair);
+  EXPECT_GE(s.region, 0);
+  AnimInstance* a = Inst(s.animA);
+  AnimInstance* second = Inst(s.animB);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second->inLink, nullptr);
+  EXPECT_NEAR(second->inLink->fadeWeight, s.fraction, 1e-5f);
+  EXPECT_EQ(a->parentId, kCharPairNode);
+  EXPECT_EQ(ctrl->dominantAnimId, s.fraction > 0.5f ? s.animB : s.animA);
+  EXPECT_FLOAT_EQ(a->duration, second->duration);
+  const AnimSetEntry* entry = ctrl->GetCurrentCellEntry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_FALSE(entry->HasRegions());
+  // Turning the other way moves to the other region and sub-interval.
+  const int32_t before = s.region * 8 + s.subInterval;
+  actor.moveDir = Vec3{-1, 0, 0};
+  for (int i = 0; i < 20; ++i) {
+    ModelInstance_Update(ctrl->model, 0.05f);
+    ctrl->Update(0.05f);
+  }
+  EXPECT_NE(ctrl->sides[1].region * 8 + ctrl->sides[1].subInterval, before);
+  EXPECT_NE(Inst(ctrl->sides[1].animA), nullptr);
+}
+
 class CharHitTest : public CharLocomotionTest {
  protected:
   static constexpr uint32_t kSet = 0x5E7;
