@@ -60,12 +60,12 @@ float CharAnimCtrl_RandomUnit() { return float(Random_Next() >> 1) * (1.0f / 214
 
 CharAnimCtrlBase::CharAnimCtrlBase(Actor* o) : owner(o) { ownerId = ActorView_Get()->Actor_Guid(o); }
 
-CharAnimCtrlBase::~CharAnimCtrlBase() { delete model; }
+CharAnimCtrlBase::~CharAnimCtrlBase() { CharAnimCtrlBase::Reset(); }
 
 bool CharAnimCtrlBase::Init() {
   if (!SetUpModel() || !model) return false;
   model->ownerGuid = ownerId;
-  SceneService_Get()->RenderModel_SetMesh(owner, model);
+  modelHeldByRender = SceneService_Get()->RenderModel_SetMesh(owner, model);
   AnimSet* set = &model->animSet;
   AnimBlendNode* base = AnimSet_AddBlendNode(set, kCharBaseGroup, 0x10001, 0x30000, new BlendLink(), nullptr, model);
   baseGroupId = base ? base->id : 0;
@@ -93,8 +93,12 @@ bool CharAnimCtrlBase::Init() {
 }
 
 void CharAnimCtrlBase::Reset() {
-  delete model;
+  if (model) {
+    if (modelHeldByRender) SceneService_Get()->RenderModel_ClearMesh(owner);
+    else delete model;
+  }
   model = nullptr;
+  modelHeldByRender = false;
   baseGroupId = baseChildId = reactionLayerId = weaponGroupId = 0;
   overlayGroupId = overlayGroupGrid = actionGroupId = 0;
   legsFlinchId = armsFlinchId = torsoFlinchId = cellGroupId = 0;

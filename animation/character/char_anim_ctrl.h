@@ -126,6 +126,7 @@ class CharAnimCtrlBase {
   void UpdateSubControllers(float dt);
 
   ModelInstance* model = nullptr;
+  bool modelHeldByRender = false;  // the owner's render model destroys it
   uint32_t ownerId = 0;
   Actor* owner;
   uint32_t modelHash = 0;

@@ -26,8 +26,11 @@ class SceneService {
   virtual void SetAmbientConstant(float /*r*/, float /*g*/, float /*b*/) {}
   // Runs the spatial point query that fills the ambient coefficients.
   virtual void PointQuery(ModelInstance* /*instance*/, const Vec3& /*point*/, bool /*refresh*/) {}
-  // Hands a model to an actor's render model (which owns it from then on).
-  virtual void RenderModel_SetMesh(Actor* /*actor*/, ModelInstance* /*model*/) {}
+  // Hands a model to an actor's render model; true when the render model
+  // took it (it then destroys it), false when the caller keeps it.
+  virtual bool RenderModel_SetMesh(Actor* /*actor*/, ModelInstance* /*model*/) { return false; }
+  // Destroys the model the actor's render model holds and clears its mesh count.
+  virtual void RenderModel_ClearMesh(Actor* /*actor*/) {}
 };
 
 CameraService* CameraService_Get();

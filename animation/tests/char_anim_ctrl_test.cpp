@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "animation/character/anim_set_entry.h"
@@ -15,6 +16,9 @@
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "animation/tests/anim_test_support.h"
+#include "foundation/containers/resource_registry.h"
+#include "foundation/streams/attrib_set.h"
+#include "resources/animation/animation.h"
 #include "foundation/time/clock.h"
 #include "resources/blueprint.h"
 #include "tools/anim_set_grid_writer.h"
@@ -213,6 +217,43 @@ TEST_F(CharAnimCtrlTest, InitBuildsTheFixedGroups) {
   ASSERT_TRUE(weapon->firstChild->IsA(kAnimNodeInstance));
   AnimInstance* settled = static_cast<AnimInstance*>(weapon->firstChild);
   EXPECT_EQ(settled->clipHash, kCharSettledAnim);
+}
+
+// A render model that takes the model and records what it is asked.
+class CharTestScene : public SceneService {
+ public:
+  bool RenderModel_SetMesh(Actor*, ModelInstance* m) override {
+    held = m;
+    return true;
+  }
+  void RenderModel_ClearMesh(Actor*) override {
+    delete held;
+    held = nullptr;
+    ++clears;
+  }
+  ModelInstance* held = nullptr;
+  int clears = 0;
+};
+
+TEST_F(CharAnimCtrlTest, BlueprintHidesMeshGroupsAndRenderModelOwnsTheModel) {
+  CharTestScene scene;
+  SceneService_Install(&scene);
+  const uint32_t list = 1473857497;
+  LoadOwner({AttribWriterEntry::Make(Attrib_NumberedKey(list, 1), AttribWriterValue::Int(20)),
+             AttribWriterEntry::Make(Attrib_NumberedKey(list, 2), AttribWriterValue::Int(-1)),
+             AttribWriterEntry::Make(Attrib_NumberedKey(list, 3), AttribWriterValue::Int(500)),
+             AttribWriterEntry::Make(Attrib_NumberedKey(list, 4), AttribWriterValue::Int(30))});
+  MakeCtrl();
+  ASSERT_EQ(scene.held, ctrl->model);
+  ASSERT_GT(ctrl->model->meshGroupFlags.count, 30u);
+  EXPECT_EQ(ctrl->model->meshGroupFlags.bytes[20], 0);
+  EXPECT_EQ(ctrl->model->meshGroupFlags.bytes[30], 0);  // the list goes on past bad numbers
+  EXPECT_NE(ctrl->model->meshGroupFlags.bytes[21], 0);
+  ctrl->Reset();
+  EXPECT_EQ(ctrl->model, nullptr);
+  EXPECT_EQ(scene.clears, 1);
+  EXPECT_EQ(scene.held, nullptr);
+  SceneService_Install(nullptr);
 }
 
 TEST_F(CharAnimCtrlTest, PlayByHashRules) {
