@@ -89,10 +89,19 @@ bool CharAnimCtrlBase::Init() {
     const uint32_t id = CharAnimCtrl_PlayByHash(this, 5, 0x10000, kCharSettledAnim, l, weapon, 0.0f);
     if (AnimInstance* a = AnimSet_FindInstance(set, id)) a->SetPending(kPlayFinished);
   }
+  PlayerService_Get()->Gesture_Create(owner);
+  gesturesMade = true;
   return true;
 }
 
 void CharAnimCtrlBase::Reset() {
+  if (gesturesMade) {
+    ActorView* v = ActorView_Get();
+    v->Actor_AnimCtrlReleased(owner);
+    PlayerService_Get()->Gesture_Destroy(owner);
+    if (ownerId) v->Actor_ResetEntitySide(owner, FrameClock_Get().gameTotal);
+    gesturesMade = false;
+  }
   if (model) {
     if (modelHeldByRender) SceneService_Get()->RenderModel_ClearMesh(owner);
     else delete model;

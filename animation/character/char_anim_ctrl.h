@@ -127,6 +127,7 @@ class CharAnimCtrlBase {
 
   ModelInstance* model = nullptr;
   bool modelHeldByRender = false;  // the owner's render model destroys it
+  bool gesturesMade = false;       // Init made the owner's gesture component
   uint32_t ownerId = 0;
   Actor* owner;
   uint32_t modelHash = 0;

@@ -97,6 +97,10 @@ class ActorView {
   }
   virtual uint32_t HitReactionSet_PickBodyReaction(Actor* /*actor*/, bool /*fatal*/) { return 0; }
   virtual int32_t HitPart_GetGroup(int32_t /*hitPart*/) { return 0; }
+  // The animation controller lets go of the actor: its move controller is
+  // told, and its entity side is reset with the game time.
+  virtual void Actor_AnimCtrlReleased(Actor* /*actor*/) {}
+  virtual void Actor_ResetEntitySide(Actor* /*actor*/, float /*gameTime*/) {}
 };
 
 ActorView* ActorView_Get();
