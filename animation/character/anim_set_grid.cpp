@@ -84,7 +84,7 @@ void AnimSetGrid_DestroyAll() {
 
 void AnimSetGridChunk_Read(const ChunkHeader& header, ChunkReader* stream) {
   if (header.Version() != kAnimGridChunkVersion) return;
-  bool present = false;
+  uint8_t present = 0;  // any non-zero byte is true
   if (!ChunkReader_ReadChecked(stream, &present, 1) || !present) return;
   uint32_t gridId = 0;
   uint32_t counts[3] = {};
@@ -105,7 +105,7 @@ void AnimSetGridChunk_Read(const ChunkHeader& header, ChunkReader* stream) {
           Console_PrintfNarrow("\"pasd\": grid 0x%08x ends before its cell %u.%u.%u\n", gridId, s, p, v);
           return;
         }
-        bool hasEntry = false;
+        uint8_t hasEntry = 0;
         if (!ChunkReader_ReadChecked(stream, &hasEntry, 1)) return;
         if (!hasEntry) continue;
         AnimSetEntry* entry = nullptr;
