@@ -108,8 +108,17 @@ class CharTestWeapon : public WeaponService {
   uint32_t Item_KindCode(Actor*) override { return kind; }
   uint32_t Item_CarryCode(Actor*) override { return carry; }
   uint32_t Item_GridId(Actor*) override { return grid; }
+  int32_t Sight_Kind(Actor*) override { return sightKind; }
+  uint32_t Sight_Animation(Actor*, int32_t number) override {
+    askedNumber = number;
+    return sightAnim;
+  }
+  void Sight_PlayAnimation(Actor*, int32_t k, float) override { playedKinds.push_back(k); }
   bool inHand = false;
   uint32_t kind = 0, carry = 0, grid = 0;
+  int32_t sightKind = 0, askedNumber = 0;
+  uint32_t sightAnim = 0;
+  std::vector<int32_t> playedKinds;
 };
 
 class CharAnimCtrlTest : public AnimTestBase {
@@ -753,6 +762,40 @@ TEST_F(CharLocomotionTest, ActionsAndOverlays) {
   ASSERT_NE(newer, nullptr);
   EXPECT_EQ(newer->id, kCharOverlayGroup + 1);  // made while another existed: the next free id
   EXPECT_EQ(newer->parentId, kCharWeaponGroup);
+}
+
+TEST_F(CharLocomotionTest, ActionGroupAndSightPoses) {
+  LoadOwner();
+  MakeCtrl();
+  uint32_t second = 0;
+  const uint32_t a = CharAnimCtrl_PlayInActionGroup(ctrl, Hash("act"), Hash("hold"), 0.2f, &second, 0x8000D);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(second, 0u);
+  AnimBlendNode* group = Node(kCharActionGroup);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->sortKey, 12800u);
+  EXPECT_EQ(ctrl->actionGroupId, kCharActionGroup);
+  ASSERT_TRUE(group->firstChild && group->firstChild->IsA(kAnimNodeInstance));
+  EXPECT_EQ(static_cast<AnimInstance*>(group->firstChild)->clipHash, kCharSettledAnim);
+  EXPECT_EQ(Inst(second)->inLink->TypeId(), kLinkScaled);
+  EXPECT_EQ(Inst(a)->parentId, kCharActionGroup);
+
+  // A posture change with an overlay running re-poses the weapon by sight
+  // kind: kind 6 without a user's set asks the sight for its animation 4.
+  weapon.inHand = true;
+  weapon.sightKind = 6;
+  weapon.sightAnim = Hash("pose");
+  ASSERT_TRUE(CharAnimCtrl_PlayAction(ctrl, Hash("act"), 0, false, 0.0f));
+  CharAnimCtrl_UpdateWeaponPose(ctrl, 0);
+  CharAnimCtrl_UpdateWeaponPose(ctrl, 7);
+  EXPECT_EQ(weapon.askedNumber, 4);
+  EXPECT_EQ(weapon.playedKinds, (std::vector<int32_t>{6}));
+  EXPECT_EQ(Inst(ctrl->actionAnimA)->PendingState(), kPlayFinished);  // the old overlay stops
+  // Kind 19 poses nothing.
+  weapon.sightKind = 19;
+  ASSERT_TRUE(CharAnimCtrl_PlayAction(ctrl, Hash("act"), 0, false, 0.0f));
+  CharAnimCtrl_UpdateWeaponPose(ctrl, 0);
+  EXPECT_EQ(weapon.playedKinds.size(), 1u);
 }
 
 TEST_F(CharLocomotionTest, IdleVariations) {
