@@ -6,6 +6,28 @@
 #include <cstdint>
 
 class Actor;
+#include "foundation/math/matrix3.h"
+#include "foundation/math/vec.h"
+
+struct Actor;
+
+// The owner's turn values: turn speed and fast turn speed (rad/s) and the
+// two angle thresholds between which the speed rises.
+struct ActorTurnValues {
+  float speed = 0.0f;
+  float fastSpeed = 0.0f;
+  float angle0 = 0.0f;
+  float angle1 = 0.0f;
+};
+
+// The directional hit-reaction pick: primary and secondary animation with
+// their weights.
+struct HitReactionPick {
+  uint32_t primary = 0;
+  uint32_t secondary = 0;
+  float primaryWeight = 0.0f;
+  float secondaryWeight = 0.0f;
+};
 
 class ActorView {
  public:
@@ -16,6 +38,76 @@ class ActorView {
   virtual bool Actor_IsWeaponBusy(Actor* /*actor*/) { return false; }
   virtual bool Actor_HasCurrentMove(Actor* /*actor*/) { return false; }
   virtual float Actor_Health(Actor* /*actor*/) { return 0.0f; }
+  // Health of the actor's entity base; 0 or below is dead.
+  virtual float Actor_Health(Actor* /*actor*/) { return 0.0f; }
+  virtual uint32_t Actor_Guid(Actor* /*actor*/) { return 0; }
+  // The state flag word (bit 2 follows move requests, bit 4 player-controlled).
+  virtual bool Actor_IsPlayerControlled(Actor* /*actor*/) { return false; }
+  virtual bool Actor_UsesMoveRequest(Actor* /*actor*/) { return false; }
+  // The owner's flag bits 0-3, 5, 6, 14, 26 and 27 in their places.
+  virtual uint32_t Actor_FlagBits(Actor* /*actor*/) { return 0; }
+  virtual int32_t Actor_GetSpeedLevel(Actor* /*actor*/) { return 0; }
+  virtual int32_t Actor_GetBehaviourLevel(Actor* /*actor*/) { return 0; }
+  // Stance codes 0 crouched, 1 prone, 2 standing, 3 incapacitated (the
+  // override stance when the override flag is set).
+  virtual int32_t Actor_Stance(Actor* /*actor*/) { return 2; }
+  // The actor's own posture code (1, 2, 4 to 6, 12, 13 have meanings here).
+  virtual int32_t Actor_Posture(Actor* /*actor*/) { return 0; }
+  virtual bool Actor_IsAimPitchLow(Actor* /*actor*/) { return false; }
+  virtual bool Actor_GetMoveRequest(Actor* /*actor*/, Vec3* /*vector*/, int32_t* /*mode*/) { return false; }
+  virtual bool Actor_HasCurrentMove(Actor* /*actor*/) { return false; }
+  virtual uint32_t Actor_CurrentMoveId(Actor* /*actor*/) { return 0; }
+  // The current move's state and its animation descriptor's state and flags
+  // (0x80 animation override, 0x400 overlays allowed, bit 12 transitions).
+  virtual int32_t Actor_CurrentMoveState(Actor* /*actor*/) { return 0; }
+  virtual int32_t Actor_MoveDescriptorState(Actor* /*actor*/) { return 0; }
+  virtual uint32_t Actor_MoveDescriptorFlags(Actor* /*actor*/) { return 0; }
+  // True while the current move's override animation is fully in.
+  virtual bool Actor_MoveOverrideFull(Actor* /*actor*/) { return false; }
+  virtual bool Actor_MoveNoBlend(Actor* /*actor*/) { return false; }
+  virtual bool Actor_MoveLocksAnimation(Actor* /*actor*/) { return false; }
+  virtual bool Actor_IsFrozenInPlace(Actor* /*actor*/) { return false; }
+  // The cover code of the current move when it answers one, else the actor's.
+  virtual int32_t Actor_CoverCode(Actor* /*actor*/) { return 0; }
+  // Vehicle or turret id, 999 none.
+  virtual uint32_t Actor_VehicleId(Actor* /*actor*/) { return 999; }
+  virtual bool Actor_IsAttached(Actor* /*actor*/) { return false; }
+  // 0 none, 1 carrying a body, 2 being carried.
+  virtual int32_t Actor_CarryState(Actor* /*actor*/) { return 0; }
+  virtual bool Actor_IncapacitatedPose(Actor* /*actor*/) { return false; }
+  virtual bool Actor_InHurry(Actor* /*actor*/) { return false; }
+  virtual bool Actor_IdleSuppressed(Actor* /*actor*/) { return false; }
+  virtual ActorTurnValues Actor_TurnValues(Actor* /*actor*/) { return ActorTurnValues(); }
+  virtual float Actor_SpeedCap(Actor* /*actor*/) { return 0.0f; }
+  virtual uint32_t Actor_TransitionSetId(Actor* /*actor*/) { return 0; }
+  virtual uint32_t Actor_FaceSetId(Actor* /*actor*/) { return 0; }
+  virtual uint32_t Actor_ModelHash(Actor* /*actor*/, uint32_t /*slot*/) { return 0; }
+  // The latest direction of the position history, else the stored move
+  // direction (world frame); false when neither exists.
+  virtual bool Actor_MoveDirection(Actor* /*actor*/, Vec3* /*out*/) { return false; }
+  virtual void Actor_GetTransform(Actor* /*actor*/, Vec3* /*position*/, Matrix3* /*orientation*/) {}
+  virtual uint32_t Actor_BlueprintKey(Actor* /*actor*/) { return 0; }
+  virtual uint32_t Actor_NameKey(Actor* /*actor*/) { return 0; }
+  // The actor switches its body to ragdoll.
+  virtual void Actor_StartRagdoll(Actor* /*actor*/, const Vec3& /*position*/, const Matrix3& /*orientation*/) {}
+  // Hands an entity message to the actor itself (type, payload by length).
+  virtual void Actor_SendToSelf(Actor* /*actor*/, uint32_t /*type*/, const void* /*payload*/, uint32_t /*size*/) {}
+  virtual bool Actor_HasLinkedController(Actor* /*actor*/) { return false; }
+  // The requested stance of the "Item" child, 4 when none.
+  virtual int32_t Actor_ItemStance(Actor* /*actor*/) { return 4; }
+  virtual uint32_t HitReactionSet_PickRandom(Actor* /*actor*/, int32_t /*hitPart*/, const Vec3& /*direction*/,
+                                             bool /*diagonal*/) { return 0; }
+  virtual HitReactionPick HitReactionSet_PickDirectional(Actor* /*actor*/, int32_t /*hitPart*/,
+                                                         const Vec3& /*direction*/) { return HitReactionPick(); }
+  virtual uint32_t HitReactionSet_PickAlongMove(Actor* /*actor*/, int32_t /*hitPart*/, const Vec3& /*direction*/) {
+    return 0;
+  }
+  virtual uint32_t HitReactionSet_PickBodyReaction(Actor* /*actor*/, bool /*fatal*/) { return 0; }
+  virtual int32_t HitPart_GetGroup(int32_t /*hitPart*/) { return 0; }
+  // The animation controller lets go of the actor: its move controller is
+  // told, and its entity side is reset with the game time.
+  virtual void Actor_AnimCtrlReleased(Actor* /*actor*/) {}
+  virtual void Actor_ResetEntitySide(Actor* /*actor*/, float /*gameTime*/) {}
 };
 
 ActorView* ActorView_Get();

@@ -8,6 +8,7 @@
 #include "foundation/math/vec.h"
 
 class ModelInstance;
+struct Actor;
 
 class CameraService {
  public:
@@ -60,6 +61,11 @@ class SceneService {
   virtual int32_t VisRecordClone(int32_t /*id*/) { return -1; }
   // The ray test against instanced scenery (only closer hits are written).
   virtual bool InstancesRayCast(const RayQuery& /*ray*/, RayHit* /*hit*/) { return false; }
+  // Hands a model to an actor's render model; true when the render model
+  // took it (it then destroys it), false when the caller keeps it.
+  virtual bool RenderModel_SetMesh(Actor* /*actor*/, ModelInstance* /*model*/) { return false; }
+  // Destroys the model the actor's render model holds and clears its mesh count.
+  virtual void RenderModel_ClearMesh(Actor* /*actor*/) {}
 };
 
 CameraService* CameraService_Get();

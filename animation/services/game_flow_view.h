@@ -12,6 +12,9 @@ class GameFlowView {
   // alternative sound (another player's or an actor's). Null: absent.
   virtual bool HasOwnerSoundPredicate() { return false; }
   virtual bool OwnerSoundPredicate(uint32_t /*ownerGuid*/) { return false; }
+  // Game_IsPaused's pause flag (the time scale is the clock's).
+  virtual bool Game_IsPauseFlagSet() { return false; }
+  virtual int32_t Game_TypeCode() { return 14; }
 };
 
 GameFlowView* GameFlowView_Get();

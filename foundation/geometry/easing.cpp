@@ -65,3 +65,16 @@ Vec3 DirectionBlend_Current(DirectionBlend* blend) {
   }
   return blend->current;
 }
+
+void DirectionBlend_SetNow(DirectionBlend* blend, const Vec3& direction) {
+  blend->start = blend->target = blend->current = direction;
+  blend->rotation = Quat_Identity();
+  blend->elapsed = 0.0f;
+  blend->duration = 0.0f;
+}
+
+Vec3 DirectionBlend_Advance(DirectionBlend* blend, float dt) {
+  if (dt > 0.0f) blend->elapsed += dt;
+  if (blend->elapsed > blend->duration) blend->elapsed = blend->duration;
+  return DirectionBlend_Current(blend);
+}

@@ -55,3 +55,10 @@ void DirectionBlend_StartBySpeed(DirectionBlend* blend, const Vec3& target, floa
 float DirectionBlend_Progress(const DirectionBlend* blend);
 // The current direction, also stored in the blend.
 Vec3 DirectionBlend_Current(DirectionBlend* blend);
+
+// Points the blend at `direction` now: start, target and current all become
+// it and no turn is left.
+void DirectionBlend_SetNow(DirectionBlend* blend, const Vec3& direction);
+// Moves the blend's time on by dt (never past its duration) and returns the
+// current direction.
+Vec3 DirectionBlend_Advance(DirectionBlend* blend, float dt);

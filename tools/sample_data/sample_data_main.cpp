@@ -24,6 +24,7 @@
 #include "tools/table_chunk_writer.h"
 #include "tools/model_chunk_writer.h"
 #include "tools/ragdoll_def_writer.h"
+#include "tools/anim_set_grid_writer.h"
 #include "tools/effect_chunk_writer.h"
 #include "tools/expr_tree_writer.h"
 #include "tools/message_script_writer.h"
@@ -93,6 +94,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_effect_chunks_fuzz") return EffectChunkWriter_FuzzSeeds();
   if (target == "fuzz_sound_chunks_fuzz") return SoundChunkWriter_FuzzSeeds();
   if (target == "fuzz_ragdoll_def_fuzz") return RagdollDefWriter_FuzzSeeds();
+  if (target == "fuzz_anim_set_grid_fuzz") return PasdWriter_FuzzSeeds();
   if (target == "fuzz_world_collision_fuzz") return PhenWriter_FuzzSeeds();
   if (target == "fuzz_container_cmp_fuzz") return ContainerWriter_FuzzSeeds(kCodecHuffman);
   if (target == "fuzz_container_zlb_fuzz") return ContainerWriter_FuzzSeeds(kCodecZlib);
