@@ -15,6 +15,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/tasks/task_system.h"
+#include "physics/bodies/body_integration.h"
 #include "physics/contacts/body_pairs.h"
 #include "physics/contacts/impact_events.h"
 #include "physics/tests/physics_test_support.h"
@@ -126,6 +127,56 @@ TEST_F(DynamicsScenarioFixture, FiveBoxStackStandsTenSeconds) {
     EXPECT_NEAR(stack[i]->centre.z, 2.0f, 0.25f) << i;
     EXPECT_NEAR(stack[i]->centre.y, -0.5f - float(i), 0.1f) << i;
   }
+}
+
+TEST_F(DynamicsScenarioFixture, BodiesOnACarrierFollowItOncePerFrame) {
+  if (!Integrates()) GTEST_SKIP() << "no body integration in this build";
+  // A kinematic platform above the floor, its top at y = -1.5.
+  PhysicsHandle* carrier = MakeBody(kPhysicsBodyKinematic, {0, -1, 0}, {2, 0.5f, 2});
+  PhysicsHandle_MakeCarrier(carrier);
+  PhysicsBody* platform = carrier->body;
+  CarrierFrame* frame = platform->carrier;
+  ASSERT_NE(frame, nullptr);
+  // A dynamic box and a keyframed character land on it.
+  PhysicsBody* box = Drop({-1, -2.0f, 0}, {0.4f, 0.4f, 0.4f});
+  PhysicsHandle* ch = MakeBody(kPhysicsBodyKeyframed, {1, -2.5f, 0}, {0.3f, 0.9f, 0.3f});
+  PhysicsBody* character = ch->body;
+  character->flags &= ~(kBodyAsleep | kBodyRuleIdentity);
+  character->flags |= kBodyRuleUpright;
+  int frames = 0;
+  while ((box->carrier != frame || character->carrier != frame) && frames < 200) {
+    Steps(1);
+    ++frames;
+  }
+  ASSERT_EQ(box->carrier, frame) << "the box rides after " << frames << " frames";
+  ASSERT_EQ(character->carrier, frame) << "the character rides";
+  Steps(30);  // settle
+  ASSERT_EQ(box->carrier, frame);
+  const Vec4 boxRel = Vec4{box->centre.x - platform->centre.x, box->centre.y - platform->centre.y,
+                           box->centre.z - platform->centre.z, 0};
+  const Vec4 chRel = Vec4{character->centre.x - platform->centre.x, character->centre.y - platform->centre.y,
+                          character->centre.z - platform->centre.z, 0};
+  // The platform moves 1 unit along x and turns 90 degrees about the
+  // vertical axis between two frames.
+  platform->previousCentre = platform->centre;
+  platform->centre.x += 1.0f;
+  const Vec4 turned[3] = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}};
+  for (int k = 0; k < 3; ++k) platform->rows[k] = turned[k];
+  PhysicsBody_UpdateBounds(platform, 0);
+  // One frame of three steps: the riders follow once, not three times.
+  PhysicsWorld* w = Physics_World();
+  w->timeScale = 1.0f;
+  w->accumulator += 3.0f * w->stepLength;
+  Physics_Step();
+  auto expectFollowed = [&](const PhysicsBody* b, Vec4 rel, float tolerance, const char* what) {
+    // rel x rows: (x, y, z) -> (z, y, -x).
+    EXPECT_NEAR(b->centre.x, platform->centre.x + rel.z, tolerance) << what;
+    EXPECT_NEAR(b->centre.y, platform->centre.y + rel.y, 0.05f) << what;
+    EXPECT_NEAR(b->centre.z, platform->centre.z - rel.x, tolerance) << what;
+    EXPECT_NEAR(b->rows[0].z, -1.0f, 0.01f) << what << " turned with the platform";
+  };
+  expectFollowed(box, boxRel, 0.01f, "box");
+  expectFollowed(character, chRel, 0.01f, "character");
 }
 
 // Takes many minutes with the full step merged; run by hand with --gtest_also_run_disabled_tests.

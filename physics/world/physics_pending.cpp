@@ -14,5 +14,3 @@ void RagdollDefinitions_Destroy() {}
 void Ragdolls_BroadphasePass() {}
 void Ragdolls_PostStep() {}
 void RagdollInstance_SetIsland(RagdollInstance*, PhysicsIsland*) {}
-
-void PhysicsBody_MoveKeyframed(PhysicsBody*) {}
