@@ -354,7 +354,7 @@ void PhysicsBody_MoveKeyframed(PhysicsBody* b) {
   PhysicsWorld* w = Physics_World();
   const float n = w->stepsThisFrame;
   const float s = Physics_GetTimeScale();
-  const float h = w->immediateMode ? FrameClock_Get().gameDelta : w->stepLength;
+  const float h = w->immediateMode ? FrameClock_Get().frameDelta : w->stepLength;
   const Vec4 g = PhysicsBody_GetGravityDirection(b);
 
   if (w->firstStepOfFrame) {

@@ -214,6 +214,16 @@ TEST_F(DynamicsScenarioFixture, SameSceneSameStatesAndImpactsWithAnyWorkerCount)
       b->flags |= 0x20000 | 0x40000;  // report impacts
       bodies.push_back(b);
     }
+    for (int i = 0; i < 4; ++i) {  // characters walking through the boxes and into each other
+      PhysicsHandle* h = MakeBody(kPhysicsBodyKeyframed, {-4.0f + float(i % 2) * 9.0f, -0.95f, float(i) * 0.8f},
+                                  {0.3f, 0.9f, 0.3f});
+      PhysicsBody* c = h->body;
+      c->flags &= ~(kBodyAsleep | kBodyRuleIdentity);
+      c->flags |= kBodyRuleUpright | 0x200;
+      c->drivenVelocity = Vec4{(i % 2 ? -4.0f : 4.0f) / 90.0f, 0, 0.5f / 90.0f, 0};
+      handles_.push_back(h);
+      bodies.push_back(c);
+    }
     for (int frame = 0; frame < 60; ++frame) {
       ImpactEvents_FreePool();
       Steps(2);

@@ -9,6 +9,7 @@
 #include "foundation/math/vec.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/time/clock.h"
 #include "physics/bodies/body_integration.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
@@ -293,4 +294,67 @@ TEST_F(KeyframedMoveTest, AStartInsideTheFloorIsPushedOutFirst) {
   b->options |= kBodyOptionContinuous;  // keeps its world contacts
   Frame(b, 1.0f);
   EXPECT_NEAR(b->centre.y, -0.9f, 0.001f);
+}
+
+TEST_F(KeyframedMoveTest, TurnToFitTiltsTowardTheSlopeByTheTurnStep) {
+  // Ground rising 10 degrees toward +x; a flat box whose +x bottom corner
+  // hangs 0.01 above it.
+  KeyframedTestLevel l;
+  const float t = std::tan(10.0f * 3.14159265f / 180.0f);
+  l.Quad({-5, 5 * t, -5}, {5, -5 * t, -5}, {5, -5 * t, 5}, {-5, 5 * t, 5}, {-t, -1, 0});
+  Load(l);
+  struct Case {
+    uint32_t options;
+    float theta;
+  };
+  const Case cases[] = {{0, 0.005f}, {kBodyOptionCharacter, 0.05f}};
+  float z = -2.0f;
+  for (const Case& k : cases) {
+    PhysicsBody* b = Character({0.0f, -0.5f * t - 0.01f - 0.2f, z}, {0.5f, 0.2f, 0.5f});
+    b->flags &= ~kBodyRuleUpright;
+    b->flags |= kBodyTakesTurns;
+    b->options = k.options;
+    b->drivenVelocity = Vec4{0, 0, 0.001f, 0};  // along the slope's level line
+    Frame(b, 1.0f);
+    EXPECT_NEAR(b->rows[0].y, -std::sin(k.theta), 1e-4f) << "x axis turned toward the slope";
+    EXPECT_NEAR(b->rows[2].y, 0.0f, 1e-4f) << "no turn about x";
+    EXPECT_EQ(b->options & kBodyOptionCharacter, k.options) << "the fast turn stays while turns are taken";
+    b->flags |= kBodyDisabled;
+    z += 4.0f;
+  }
+  // On flat ground every trial turn comes closer: nothing turns and the
+  // fast-turn option is dropped.
+  KeyframedTestLevel flat;
+  flat.Floor();
+  Load(flat);
+  PhysicsBody* b = Character({0.0f, -0.21f, 0.0f}, {0.5f, 0.2f, 0.5f});
+  b->flags &= ~kBodyRuleUpright;
+  b->flags |= kBodyTakesTurns;
+  b->options = kBodyOptionCharacter;
+  b->drivenVelocity = Vec4{0, 0, 0.001f, 0};
+  Frame(b, 1.0f);
+  EXPECT_EQ(b->rows[0].y, 0.0f);
+  EXPECT_EQ(b->options & kBodyOptionCharacter, 0u);
+}
+
+TEST_F(KeyframedMoveTest, ImmediateModeMovesOneBodyByTheFrameDelta) {
+  KeyframedTestLevel l;
+  l.Floor();
+  Load(l);
+  PhysicsBody* b = Character({0.0f, -1.5f, 0.0f});
+  b->freeVelocity = Vec4{0, 20, 0, 0};  // 20 units/s: 0.2 in a 0.01 s frame
+  Time_Init();
+  ASSERT_TRUE(Time_SetFixedStep(0.01f));
+  Time_SetPaused(true);  // the game stands still; the frame delta runs on
+  Time_EndFrame();
+  PhysicsWorld* w = Physics_World();
+  w->timeScale = 0.0f;  // paused: immediate mode reads 1
+  w->stepsThisFrame = 1.0f;
+  w->firstStepOfFrame = 1;
+  Physics_SetImmediateMode(true);
+  PhysicsBody_MoveKeyframed(b);
+  Physics_SetImmediateMode(false);
+  Time_SetPaused(false);
+  Time_SetFixedStep(0.0f);
+  EXPECT_NEAR(b->centre.y, -1.3f, 1e-5f) << "the frame delta at time scale 1";
 }
