@@ -156,7 +156,8 @@ void CastBodies(const ShapeCastQuery& q, Vec3 centre, Vec3 u, float d, const Bod
   for (const BodyListNode* node = list.head; node; node = node->next) {
     const PhysicsBody* b = node->body;
     if (!CastBodyPasses(q, b)) continue;
-    if (MeshBody_TriangleSlots(b)) {
+    if (b->shapeKind == int32_t(kShapeKindMesh)) {
+      // By its triangles only: without a mesh it does not collide.
       if (!CastMeshBody(q, centre, u, d, b, oneSided, hit)) return;
       continue;
     }

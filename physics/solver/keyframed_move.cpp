@@ -246,7 +246,8 @@ void KfSweepBodies(PhysicsBody* b, const Aabb& box, Vec4 e, float length, KfBody
   for (const BodyListNode* node = list.head; node; node = node->next) {
     PhysicsBody* o = node->body;
     if (!KfCandidatePasses(b, o)) continue;
-    if (MeshBody_TriangleSlots(o)) {
+    if (o->shapeKind == int32_t(kShapeKindMesh)) {
+      // By its triangles only: without a mesh it does not collide.
       KfSweepMeshBody(b, o, e, length, hit);
       continue;
     }

@@ -82,6 +82,14 @@ TEST_F(MeshBodyTest, TheShapeInstanceCarriesTheMeshOfAMeshShapeOnly) {
   EXPECT_FALSE(MeshBody_Triangle(b, 1, tri, &flags)) << "a single triangle has no second half";
   PhysicsHandle* plain = MakeBody(kPhysicsBodyStatic, {5, 0, 0}, {1, 1, 1});
   EXPECT_EQ(plain->body->shape->mesh, nullptr);
+  // Kind 3 on a plain box: no mesh, no collision (a cast passes through).
+  ShapeCastResult r;
+  Physics_ShapeCast(&r, BoxCast({5, -3, 0}, {0, 6, 0}, 0.25f));
+  EXPECT_EQ(r.bodyId, plain->body->id) << "as a box it blocks";
+  PhysicsHandle_SetShapeKind(plain, int32_t(kShapeKindMesh));
+  Physics_ShapeCast(&r, BoxCast({5, -3, 0}, {0, 6, 0}, 0.25f));
+  EXPECT_EQ(r.bodyId, -1);
+  EXPECT_NEAR(r.position.y, 3.0f, 1e-5f);
 }
 
 TEST_F(MeshBodyTest, CastsMeetTheTrianglesNotTheBox) {
