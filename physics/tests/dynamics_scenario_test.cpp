@@ -39,6 +39,20 @@ class DynamicsScenarioFixture : public PhysicsWorldFixture {
       v.x -= 20.0f;
       v.z -= 20.0f;
     }
+    // The grid leaves some cells with one triangle; their other halves come
+    // as single-triangle records, so the floor has no holes (a stack over a
+    // hole leans).
+    const size_t cells = level.records.size();
+    for (size_t i = 0; i < cells; ++i) {
+      const PhenWriterRecord& r = level.records[i];
+      if (r.d != 0xFFFFFu) continue;
+      PhenWriterRecord half = r;
+      half.a = r.c;       // C, D, A of the cell
+      half.b = r.a + 41;  // D: the next row (41 vertices a row)
+      half.c = r.a;
+      half.features = 0;
+      level.records.push_back(half);
+    }
     const std::vector<uint8_t> file = PhenWriter_File(level);
     MemReadStream s(file.data(), uint32_t(file.size()));
     ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
@@ -111,9 +125,11 @@ TEST_F(DynamicsScenarioFixture, SmallFastBoxDoesNotTunnel) {
     Steps(1);
     deepest = std::max(deepest, b->centre.y + 0.05f);
   }
-  // The box stays on the floor's side; it may end a step a few hundredths
-  // past the surface before the contact pushes it back.
-  EXPECT_LE(deepest, 0.05f) << "the bottom went through the floor";
+  // The swept test stops the box's inner sphere (radius 0.025) 0.005 short
+  // of the floor and then lets it go 0.01 further: the bottom ends that step
+  // 0.05 - 0.025 - 0.005 + 0.01 = 0.03 past the surface, and the world
+  // contacts push it back.
+  EXPECT_LE(deepest, 0.0301f) << "the bottom went further than the swept stop allows";
   EXPECT_LE(b->centre.y, 0.0f);
 }
 
@@ -123,8 +139,8 @@ TEST_F(DynamicsScenarioFixture, FiveBoxStackStandsTenSeconds) {
   for (int i = 0; i < 5; ++i) stack.push_back(Drop({2, -0.5f - float(i) * 1.0f, 2}, {0.5f, 0.5f, 0.5f}));
   Steps(900);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_NEAR(stack[i]->centre.x, 2.0f, 0.25f) << i;
-    EXPECT_NEAR(stack[i]->centre.z, 2.0f, 0.25f) << i;
+    EXPECT_NEAR(stack[i]->centre.x, 2.0f, 0.05f) << i;
+    EXPECT_NEAR(stack[i]->centre.z, 2.0f, 0.05f) << i;
     EXPECT_NEAR(stack[i]->centre.y, -0.5f - float(i), 0.1f) << i;
   }
 }
