@@ -10,6 +10,7 @@
 #include "physics/contacts/body_pairs.h"
 #include "physics/contacts/contact_manifold.h"
 #include "physics/geometry/box_volume.h"
+#include "physics/geometry/collision_mesh.h"
 #include "physics/world/physics_pending.h"
 #include "physics/world/physics_world.h"
 
@@ -312,8 +313,9 @@ ShapeInstance* ShapeInstance_Create(BoxVolume* shape) {
   inst->halfExtents = Vec3{(box.maxX - box.minX) * 0.5f, (box.maxY - box.minY) * 0.5f, (box.maxZ - box.minZ) * 0.5f};
   inst->localCentre =
       Vec4{(box.minX + box.maxX) * 0.5f, (box.minY + box.maxY) * 0.5f, (box.minZ + box.maxZ) * 0.5f, 0.0f};
-  // A plain box volume carries no collision mesh; mesh shapes bring theirs.
-  inst->mesh = nullptr;
+  // A plain box volume carries no collision mesh; a collision mesh is its
+  // own (shape kind 3 collides with its triangles).
+  inst->mesh = CollisionMesh_FromShape(shape);
   return inst;
 }
 

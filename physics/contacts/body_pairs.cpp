@@ -96,15 +96,17 @@ BodyPairEntry* BodyPair_Get(PhysicsBody* a, PhysicsBody* b) {
     if (!pair) return nullptr;
     std::memset(pair, 0, sizeof(BodyPair));
     pair->key = key;
-    pair->next = g_bodyPairHead;
-    g_bodyPairHead = pair;
   }
   BodyPairEntry* e = &pair->entry;
   e->stepStamp = Physics_World()->stepCounter;
   e->key = key;
   if (made) {
     ++g_bodyPairCount;
+    // A growing index is rebuilt from the list, so the new pair joins the
+    // list only after it: filed twice, it would chain to itself.
     BodyPairIndexReserve();
+    pair->next = g_bodyPairHead;
+    g_bodyPairHead = pair;
     BodyPairIndexInsert(pair);
     e->first = a;
     e->second = b;

@@ -12,6 +12,7 @@
 #include "physics/contacts/world_contacts.h"
 #include "physics/narrow/contact_features.h"
 #include "physics/narrow/convex_proxy.h"
+#include "physics/narrow/mesh_body.h"
 #include "physics/solver/solver_vec.h"
 #include "physics/solver/solver_workspace.h"
 #include "physics/world/physics_pending.h"
@@ -144,6 +145,68 @@ void PairSupport(PhysicsBody* body, const PhysicsBody* support, Vec4 n) {
     ++support->carrier->useCount;
   }
 }
+// A convex body against the triangles of a mesh body, in the mesh's quad
+// order: the first triangle in contact gives the contact.
+bool PairMeshTest(BodyPairEntry* pair, PhysicsBody* mesh, PhysicsBody* body) {
+  const bool respond = PairResponds(mesh) && PairResponds(body);
+  const float limit = 0.9f * std::fmin(PairSmallestHalfExtent(mesh), PairSmallestHalfExtent(body));
+  // The mesh's motion seen from the body: a triangle facing along it is
+  // moving into the body.
+  const Vec4 relative = SVec_Sub(PairMotion(mesh), PairMotion(body));
+  const bool fast = SVec_Length(relative) > limit;
+  const uint32_t slots = MeshBody_TriangleSlots(mesh);
+  for (uint32_t i = 0; i < slots; ++i) {
+    Vec4 tri[3];
+    uint16_t flags = 0;
+    if (!MeshBody_Triangle(mesh, i, tri, &flags)) continue;
+    ConvexProxy triangle;
+    ConvexProxy_FromTriangle(&triangle, tri[0], tri[1], tri[2]);
+    bool found = false;
+    Vec4 n{0, 0, 0, 0};
+    float depth = 0.0f;
+    if (fast && SVec_Dot(MeshBody_TriangleNormal(tri), relative) > 0.001f) {
+      // The body's motion relative to the mesh, ending where it stands.
+      ConvexProxy swept;
+      ConvexProxy_FromBody(&swept, body, SVec_Add(body->centre, relative), body->centre);
+      float fraction = 0.0f;
+      if (Mpr_SweepTime(swept, triangle, &n, &fraction, &depth)) {
+        found = true;
+        if (respond) {
+          PairMoveBack(body, fraction);
+          PairMoveBack(mesh, fraction);
+        }
+      }
+    }
+    ConvexProxy at;
+    ConvexProxy_FromBody(&at, body, body->centre, body->centre);
+    Vec4 pn;
+    float pd = 0.0f;
+    if (Mpr_Penetration(at, triangle, &pn, &pd)) {
+      found = true;
+      n = pn;
+      depth = pd;
+      if (respond) {
+        PairPushKeyframed(body, pair, n, depth);
+        PairPushKeyframed(mesh, pair, SVec_Neg(n), depth);
+      }
+    }
+    if (!found) continue;
+    n = SVec_Normalized(n);
+    Vec4 onBody[kContactFeatureMaxPoints], onMesh[kContactFeatureMaxPoints];
+    uint32_t count = ContactFeatures_BodyTriangle(onBody, onMesh, body, tri, n);
+    if (!count) {
+      Vec4 f[4];
+      onBody[0] = PhysicsBody_GetContactFeature(body, f, n) ? f[0] : body->centre;
+      Vec4 tf[3];
+      onMesh[0] = Triangle_SupportFeature(tri, tf, SVec_Neg(n)) ? tf[0] : tri[0];
+      count = 1;
+    }
+    Narrowphase_ReportContacts(pair, body, mesh, onBody, onMesh, count, n, depth);
+    Narrowphase_ApplyContactEffects(body, mesh, n);
+    return true;
+  }
+  return false;
+}
 }  // namespace
 
 bool Narrowphase_SweptBoxAxes(const PhysicsBody* a, const PhysicsBody* b, float* timeOut, Vec4* normalOut,
@@ -217,8 +280,8 @@ bool Narrowphase_TestPair(BodyPairEntry* pair, SolverWorkspace* ws) {
     const bool convex = a->shapeKind != 0 || b->shapeKind != 0 || ((a->flags | b->flags) & kBodyKeyframed);
     return !(convex ? PairConvexTest(pair, a, b) : PairBoxTest(pair, a, b));
   }
-  // Collision meshes carry no triangle data in this build: no contact.
-  return true;
+  // The kind-3 body is the mesh side (the first when both are).
+  return a->shapeKind == 3 ? !PairMeshTest(pair, a, b) : !PairMeshTest(pair, b, a);
 }
 
 void Narrowphase_ReportContacts(BodyPairEntry* pair, PhysicsBody* a, PhysicsBody* b, const Vec4* pa, const Vec4* pb,

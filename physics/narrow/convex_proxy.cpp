@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "physics/bodies/physics_body.h"
+#include "physics/narrow/mesh_body.h"
+#include "physics/geometry/collision_mesh.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ Vec3 ProxyShapeSupport(Vec3 p, Vec3 h, const Vec4 rows[3], uint32_t kind, Vec3 d
     const Vec3 end = Vec3_Dot(axis, d) > 0.0f ? Vec3_Sub(p, Vec3_Scale(axis, reach)) : Vec3_Add(p, Vec3_Scale(axis, reach));
     return Vec3_Sub(end, Vec3_Scale(Vec3_Normalized(d), radius));
   }
-  // Boxes, and mesh bodies by their shape box.
+  // Boxes (and mesh kinds without a mesh, which only their box stands for).
   Vec3 out = p;
   for (int k = 0; k < 3; ++k) {
     const Vec3 axis = Vec4_XYZ(rows[k]);
@@ -37,6 +39,25 @@ Vec3 ProxyShapeSupport(Vec3 p, Vec3 h, const Vec4 rows[3], uint32_t kind, Vec3 d
     out = Vec3_Add(out, Vec3_Scale(axis, s));
   }
   return out;
+}
+
+// The mesh vertex least far along d (first of equal ones), placed with the
+// body's rows about the proxy position standing for its centre.
+Vec3 ProxyMeshSupport(const PhysicsBody* b, const CollisionMesh* mesh, Vec3 centre, Vec3 d) {
+  // d in the body's frame: its components along the rows.
+  const Vec3 local{Vec3_Dot(d, Vec4_XYZ(b->rows[0])), Vec3_Dot(d, Vec4_XYZ(b->rows[1])),
+                   Vec3_Dot(d, Vec4_XYZ(b->rows[2]))};
+  uint32_t best = 0;
+  float bestDot = Vec3_Dot(mesh->vertices[0], local);
+  for (uint32_t i = 1; i < mesh->vertexCount; ++i) {
+    const float v = Vec3_Dot(mesh->vertices[i], local);
+    if (v < bestDot) {
+      bestDot = v;
+      best = i;
+    }
+  }
+  const Vec3 offset = Vec3_Sub(mesh->vertices[best], Vec4_XYZ(b->shape->localCentre));
+  return Vec3_Add(centre, Vec4_XYZ(PhysicsBody_RotateLocal(b, Vec4_FromVec3(offset))));
 }
 
 Vec3 ProxySupport3(const ConvexProxy& p, Vec3 d, bool useStart) {
@@ -70,8 +91,9 @@ Vec3 ProxySupport3(const ConvexProxy& p, Vec3 d, bool useStart) {
     case kConvexProxyBody: {
       const PhysicsBody* b = p.body;
       if (!b || !b->shape) return ProxyPosition(p, useStart);
-      // Mesh bodies answer with their shape box until collision meshes
-      // carry vertices of their own.
+      if (const CollisionMesh* mesh = MeshBody_Mesh(b)) {
+        if (mesh->vertexCount && mesh->vertices) return ProxyMeshSupport(b, mesh, ProxyPosition(p, useStart), d);
+      }
       const uint32_t kind = b->shapeKind == int32_t(kShapeKindMesh) ? kShapeKindBox : uint32_t(b->shapeKind);
       return ProxyShapeSupport(ProxyPosition(p, useStart), b->shape->halfExtents, b->rows, kind, d);
     }

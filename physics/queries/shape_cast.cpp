@@ -8,6 +8,7 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/narrow/box_sweep.h"
 #include "physics/narrow/convex_proxy.h"
+#include "physics/narrow/mesh_body.h"
 #include "physics/narrow/sphere_set.h"
 #include "physics/world/broadphase.h"
 #include "physics/world/overlap_cache.h"
@@ -96,17 +97,70 @@ struct CastBodyHit {
   float best;
   Vec3 normal;
   int32_t bodyId;
+  uint32_t surfaceFlags;  // of a winning mesh triangle, else 0
+  bool stopped;           // a mesh triangle met at the start: the cast ends
 };
+
+// A mesh body's triangles, one by one. Returns false when one is met at
+// the start (time <= 0): the hit then names it and the cast ends there.
+bool CastMeshBody(const ShapeCastQuery& q, Vec3 centre, Vec3 u, float d, const PhysicsBody* b, bool oneSided,
+                  CastBodyHit* hit) {
+  const Vec3 move = Vec3_Scale(u, d);
+  const uint32_t slots = MeshBody_TriangleSlots(b);
+  for (uint32_t i = 0; i < slots; ++i) {
+    Vec4 tri[3];
+    uint16_t flags = 0;
+    if (!MeshBody_Triangle(b, i, tri, &flags)) continue;
+    float t = 2.0f;
+    Vec4 n{0, 0, 0, 0};
+    if (q.shapeKind == kShapeKindBox) {
+      int32_t axis = -1;
+      uint8_t edge = 0;
+      t = Sweep_BoxTriangle(CastQueryBox(q, centre), CastV(move), tri, &n, &axis, &edge, oneSided);
+    } else {
+      ConvexProxy a, other;
+      ConvexProxy_FromQuery(&a, q.halfExtents, q.rotation, q.shapeKind, CastV(centre), CastV(Vec3_Add(centre, move)));
+      ConvexProxy_FromTriangle(&other, tri[0], tri[1], tri[2]);
+      float fraction = 0.0f, depth = 0.0f;
+      if (Mpr_SweepTime(a, other, &n, &fraction, &depth) &&
+          (!oneSided || Vec3_Dot(u, Vec3_Normalized(CastP(n))) < -0.0001f))
+        t = 1.0f - fraction;
+    }
+    if (t <= 0.0f) {
+      hit->best = 0.0f;
+      hit->normal = CastP(MeshBody_TriangleNormal(tri));
+      hit->surfaceFlags = flags;
+      hit->bodyId = b->id;
+      hit->stopped = true;
+      return false;
+    }
+    const Vec3 nn = Vec3_Normalized(CastP(n));
+    const bool wins = t < hit->best || (t == hit->best && hit->bodyId >= 0 &&
+                                        Vec3_Dot(nn, move) < Vec3_Dot(hit->normal, move));
+    if (!wins) continue;
+    hit->best = t;
+    hit->normal = nn;
+    hit->surfaceFlags = flags;
+    hit->bodyId = b->id;
+  }
+  return true;
+}
+
 void CastBodies(const ShapeCastQuery& q, Vec3 centre, Vec3 u, float d, const BodyList& list, bool oneSided,
                 CastBodyHit* hit) {
   hit->best = 1.0f;
   hit->bodyId = -1;
+  hit->surfaceFlags = 0;
+  hit->stopped = false;
   const Vec3 move = Vec3_Scale(u, d);
   for (const BodyListNode* node = list.head; node; node = node->next) {
     const PhysicsBody* b = node->body;
     if (!CastBodyPasses(q, b)) continue;
-    // Mesh bodies take part by their shape box until collision meshes
-    // carry triangles.
+    if (b->shapeKind == int32_t(kShapeKindMesh)) {
+      // By its triangles only: without a mesh it does not collide.
+      if (!CastMeshBody(q, centre, u, d, b, oneSided, hit)) return;
+      continue;
+    }
     if (q.shapeKind == kShapeKindBox) {
       OrientedBox other;
       other.halfExtents = CastV(b->shape->halfExtents);
@@ -119,6 +173,7 @@ void CastBodies(const ShapeCastQuery& q, Vec3 centre, Vec3 u, float d, const Bod
       hit->best = t;
       hit->normal = Vec3_Normalized(CastP(n));
       hit->bodyId = b->id;
+      hit->surfaceFlags = 0;
       continue;
     }
     ConvexProxy a, other;
@@ -133,6 +188,7 @@ void CastBodies(const ShapeCastQuery& q, Vec3 centre, Vec3 u, float d, const Bod
     hit->best = t;
     hit->normal = Vec3_Normalized(CastP(n));
     hit->bodyId = b->id;
+    hit->surfaceFlags = 0;
   }
 }
 
@@ -173,6 +229,7 @@ ShapeCastResult* Physics_ShapeCast(ShapeCastResult* result, const ShapeCastQuery
   const float grow = CastMaxHalf(q);
   for (uint32_t pass = 0; c > 0.0f && pass < kShapeCastMaxPasses; ++pass) {
     uint32_t triangle = kShapeCastNoTriangle;
+    uint32_t meshFlags = 0;
     result->surfaceFlags = 0;
     const Vec3 w = Vec3_Scale(u, c);
     const Vec3 centre = Vec3_Add(CastP(result->position), CastP(q.centreOffset));
@@ -212,10 +269,19 @@ ShapeCastResult* Physics_ShapeCast(ShapeCastResult* result, const ShapeCastQuery
                                     (q.flags & kShapeCastDynamic) != 0);
       CastBodyHit hit;
       CastBodies(q, centre, u, d, list, oneSided, &hit);
+      if (hit.stopped) {
+        // A mesh triangle met at the start: the cast ends where it stands.
+        result->normal = CastV(hit.normal);
+        result->bodyId = hit.bodyId;
+        result->surfaceFlags = hit.surfaceFlags;
+        BodyList_Free(&list);
+        break;
+      }
       if (hit.bodyId >= 0) {
         result->normal = CastV(hit.normal);
         result->bodyId = hit.bodyId;
         triangle = kShapeCastNoTriangle;
+        meshFlags = hit.surfaceFlags;
       }
       if (hit.best < 0.0f)
         d = 0.0f;
@@ -230,6 +296,7 @@ ShapeCastResult* Physics_ShapeCast(ShapeCastResult* result, const ShapeCastQuery
       c -= d;
     }
     if (triangle != kShapeCastNoTriangle) result->surfaceFlags = CastTriangleFlags(triangle);
+    else if (meshFlags) result->surfaceFlags = meshFlags;
     if ((q.flags & kShapeCastSinglePass) || c < 0.0001f) break;
     // Slide along the contact for the rest of the motion.
     const Vec3 n = CastP(result->normal);
@@ -287,6 +354,10 @@ SweepResult* Physics_SweepOnce(SweepResult* result, const ShapeCastQuery& q) {
     CastBodyHit hit;
     CastBodies(q, centre, u, distance, list, oneSided, &hit);
     if (hit.bodyId >= 0) result->normal = CastV(hit.normal);
+    if (hit.stopped) {
+      BodyList_Free(&list);
+      return result;  // a mesh triangle met at the start: distance 0
+    }
     if (hit.best < 0.0f)
       distance = 0.0f;
     else if (hit.best < 1.0f)

@@ -105,6 +105,20 @@ TEST_F(ContactsFixture, WideIdsGiveDistinctKeysInTheSameOrder) {
   EXPECT_EQ(keys.size(), 20u);
 }
 
+TEST_F(ContactsFixture, TheFirstPairIsFiledInTheKeyIndexOnce) {
+  // The first pair makes the index; filed twice it chained to itself, so a
+  // removed pair stayed findable and other keys of its bucket never ended.
+  PhysicsBody* a = Box(kPhysicsBodyDynamic, {0, 0, 0});
+  PhysicsBody* b = Box(kPhysicsBodyDynamic, {0.5f, 0, 0});
+  const uint64_t key = BodyPair_Key(a->id, b->id);
+  ASSERT_NE(BodyPair_Get(a, b), nullptr);
+  ASSERT_EQ(BodyPairs_Count(), 1u);
+  EXPECT_EQ(BodyPairs_Find(key)->hashNext, nullptr);
+  PhysicsBody_RemovePairs(a);
+  EXPECT_EQ(BodyPairs_Count(), 0u);
+  EXPECT_EQ(BodyPairs_Find(key), nullptr);
+}
+
 TEST_F(ContactsFixture, KeyIndexFindsEveryPairAndPrunesStale) {
   std::vector<PhysicsBody*> bodies;
   for (int i = 0; i < 60; ++i) bodies.push_back(Box(kPhysicsBodyDynamic, {0, 0, 0}));

@@ -15,6 +15,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/tasks/task_system.h"
+#include "physics/bodies/body_integration.h"
 #include "physics/contacts/body_pairs.h"
 #include "physics/contacts/impact_events.h"
 #include "physics/tests/physics_test_support.h"
@@ -37,6 +38,20 @@ class DynamicsScenarioFixture : public PhysicsWorldFixture {
     for (Vec3& v : level.vertices) {
       v.x -= 20.0f;
       v.z -= 20.0f;
+    }
+    // The grid leaves some cells with one triangle; their other halves come
+    // as single-triangle records, so the floor has no holes (a stack over a
+    // hole leans).
+    const size_t cells = level.records.size();
+    for (size_t i = 0; i < cells; ++i) {
+      const PhenWriterRecord& r = level.records[i];
+      if (r.d != 0xFFFFFu) continue;
+      PhenWriterRecord half = r;
+      half.a = r.c;       // C, D, A of the cell
+      half.b = r.a + 41;  // D: the next row (41 vertices a row)
+      half.c = r.a;
+      half.features = 0;
+      level.records.push_back(half);
     }
     const std::vector<uint8_t> file = PhenWriter_File(level);
     MemReadStream s(file.data(), uint32_t(file.size()));
@@ -110,9 +125,11 @@ TEST_F(DynamicsScenarioFixture, SmallFastBoxDoesNotTunnel) {
     Steps(1);
     deepest = std::max(deepest, b->centre.y + 0.05f);
   }
-  // The box stays on the floor's side; it may end a step a few hundredths
-  // past the surface before the contact pushes it back.
-  EXPECT_LE(deepest, 0.05f) << "the bottom went through the floor";
+  // The swept test stops the box's inner sphere (radius 0.025) 0.005 short
+  // of the floor and then lets it go 0.01 further: the bottom ends that step
+  // 0.05 - 0.025 - 0.005 + 0.01 = 0.03 past the surface, and the world
+  // contacts push it back.
+  EXPECT_LE(deepest, 0.0301f) << "the bottom went further than the swept stop allows";
   EXPECT_LE(b->centre.y, 0.0f);
 }
 
@@ -122,10 +139,60 @@ TEST_F(DynamicsScenarioFixture, FiveBoxStackStandsTenSeconds) {
   for (int i = 0; i < 5; ++i) stack.push_back(Drop({2, -0.5f - float(i) * 1.0f, 2}, {0.5f, 0.5f, 0.5f}));
   Steps(900);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_NEAR(stack[i]->centre.x, 2.0f, 0.25f) << i;
-    EXPECT_NEAR(stack[i]->centre.z, 2.0f, 0.25f) << i;
+    EXPECT_NEAR(stack[i]->centre.x, 2.0f, 0.05f) << i;
+    EXPECT_NEAR(stack[i]->centre.z, 2.0f, 0.05f) << i;
     EXPECT_NEAR(stack[i]->centre.y, -0.5f - float(i), 0.1f) << i;
   }
+}
+
+TEST_F(DynamicsScenarioFixture, BodiesOnACarrierFollowItOncePerFrame) {
+  if (!Integrates()) GTEST_SKIP() << "no body integration in this build";
+  // A kinematic platform above the floor, its top at y = -1.5.
+  PhysicsHandle* carrier = MakeBody(kPhysicsBodyKinematic, {0, -1, 0}, {2, 0.5f, 2});
+  PhysicsHandle_MakeCarrier(carrier);
+  PhysicsBody* platform = carrier->body;
+  CarrierFrame* frame = platform->carrier;
+  ASSERT_NE(frame, nullptr);
+  // A dynamic box and a keyframed character land on it.
+  PhysicsBody* box = Drop({-1, -2.0f, 0}, {0.4f, 0.4f, 0.4f});
+  PhysicsHandle* ch = MakeBody(kPhysicsBodyKeyframed, {1, -2.5f, 0}, {0.3f, 0.9f, 0.3f});
+  PhysicsBody* character = ch->body;
+  character->flags &= ~(kBodyAsleep | kBodyRuleIdentity);
+  character->flags |= kBodyRuleUpright;
+  int frames = 0;
+  while ((box->carrier != frame || character->carrier != frame) && frames < 200) {
+    Steps(1);
+    ++frames;
+  }
+  ASSERT_EQ(box->carrier, frame) << "the box rides after " << frames << " frames";
+  ASSERT_EQ(character->carrier, frame) << "the character rides";
+  Steps(30);  // settle
+  ASSERT_EQ(box->carrier, frame);
+  const Vec4 boxRel = Vec4{box->centre.x - platform->centre.x, box->centre.y - platform->centre.y,
+                           box->centre.z - platform->centre.z, 0};
+  const Vec4 chRel = Vec4{character->centre.x - platform->centre.x, character->centre.y - platform->centre.y,
+                          character->centre.z - platform->centre.z, 0};
+  // The platform moves 1 unit along x and turns 90 degrees about the
+  // vertical axis between two frames.
+  platform->previousCentre = platform->centre;
+  platform->centre.x += 1.0f;
+  const Vec4 turned[3] = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}};
+  for (int k = 0; k < 3; ++k) platform->rows[k] = turned[k];
+  PhysicsBody_UpdateBounds(platform, 0);
+  // One frame of three steps: the riders follow once, not three times.
+  PhysicsWorld* w = Physics_World();
+  w->timeScale = 1.0f;
+  w->accumulator += 3.0f * w->stepLength;
+  Physics_Step();
+  auto expectFollowed = [&](const PhysicsBody* b, Vec4 rel, float tolerance, const char* what) {
+    // rel x rows: (x, y, z) -> (z, y, -x).
+    EXPECT_NEAR(b->centre.x, platform->centre.x + rel.z, tolerance) << what;
+    EXPECT_NEAR(b->centre.y, platform->centre.y + rel.y, 0.05f) << what;
+    EXPECT_NEAR(b->centre.z, platform->centre.z - rel.x, tolerance) << what;
+    EXPECT_NEAR(b->rows[0].z, -1.0f, 0.01f) << what << " turned with the platform";
+  };
+  expectFollowed(box, boxRel, 0.01f, "box");
+  expectFollowed(character, chRel, 0.01f, "character");
 }
 
 // Takes many minutes with the full step merged; run by hand with --gtest_also_run_disabled_tests.
@@ -162,6 +229,16 @@ TEST_F(DynamicsScenarioFixture, SameSceneSameStatesAndImpactsWithAnyWorkerCount)
       PhysicsBody* b = Drop({float(i % 6) * 0.9f, -2.0f - float(i / 6) * 1.3f, float(i % 4) * 0.7f}, {0.4f, 0.4f, 0.4f});
       b->flags |= 0x20000 | 0x40000;  // report impacts
       bodies.push_back(b);
+    }
+    for (int i = 0; i < 4; ++i) {  // characters walking through the boxes and into each other
+      PhysicsHandle* h = MakeBody(kPhysicsBodyKeyframed, {-4.0f + float(i % 2) * 9.0f, -0.95f, float(i) * 0.8f},
+                                  {0.3f, 0.9f, 0.3f});
+      PhysicsBody* c = h->body;
+      c->flags &= ~(kBodyAsleep | kBodyRuleIdentity);
+      c->flags |= kBodyRuleUpright | 0x200;
+      c->drivenVelocity = Vec4{(i % 2 ? -4.0f : 4.0f) / 90.0f, 0, 0.5f / 90.0f, 0};
+      handles_.push_back(h);
+      bodies.push_back(c);
     }
     for (int frame = 0; frame < 60; ++frame) {
       ImpactEvents_FreePool();

@@ -1,7 +1,6 @@
 // Entry points the step and the bodies call into the contact, solver,
-// keyframed-movement, constraint, ragdoll and static-collision code.
-// Each does nothing until its code lands in this library; the step already
-// calls them in their places.
+// keyframed-movement, constraint, ragdoll and static-collision code, declared
+// in one place so the world's step does not include each of them.
 #pragma once
 #include <cstdint>
 

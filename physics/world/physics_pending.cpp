@@ -1,3 +1,0 @@
-#include "physics/world/physics_pending.h"
-
-void PhysicsBody_MoveKeyframed(PhysicsBody*) {}
