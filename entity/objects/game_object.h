@@ -23,6 +23,7 @@ class AttachNode;
 class ChildObjectTable;
 class ObjectModel;
 class ObjectAnimComponent;
+class PickupObject;
 struct AnimLayerList;
 struct AnimSequenceRequest;
 struct NetMessage;
@@ -100,6 +101,8 @@ class GameObject : public PlacedObject {
   virtual void UpdateSoundEvent();
   virtual void OnHealthChanged(float /*health*/, float /*time*/) {}
   virtual bool OnAttached() { return false; }
+  // The pickup this game object is (the pickup class answers itself).
+  virtual PickupObject* AsPickupObject() { return nullptr; }
 
   void RequestDestroy() override { RuntimeObject::RequestDestroy(); }
   void OnDestroyNotice() override;
