@@ -29,6 +29,15 @@ bool Sound_IsPlaying(EntityGuid owner);
 
 // ---- containers ----------------------------------------------------------------
 
+// A container made from a block definition and shown by its host (a
+// pickup's visual); deleting it removes it from the world.
+class ContainerInstance {
+ public:
+  virtual ~ContainerInstance() = default;
+  uint32_t definitionId = 0;
+  EntityGuid owner = kEntityGuidNone;
+};
+
 class ContainerService {
  public:
   virtual ~ContainerService() = default;
@@ -57,11 +66,18 @@ class ContainerService {
   }
   // The id count of a block definition, or -1 when it is missing.
   virtual int32_t BlockDefinitionIdCount(uint32_t /*definitionId*/) { return -1; }
+  // The container of a block definition with a list of ids for its owner,
+  // or null.
+  virtual ContainerInstance* MakeInstance(uint32_t /*definitionId*/, const IdList& /*ids*/, EntityGuid /*owner*/) {
+    return nullptr;
+  }
 };
 void Containers_SetService(ContainerService* service);
 ContainerService* Containers_Service();
 RuntimeObject* Container_FindByGuid(EntityGuid guid, bool liveOnly);
 RuntimeObject* Container_FindAnyByGuid(EntityGuid guid);
+// The engine's current global id list that containers shown by hosts take.
+IdList* Containers_GlobalIdList();
 
 // ---- the physical object behind a game object ------------------------------------
 
