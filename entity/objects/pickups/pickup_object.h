@@ -16,20 +16,15 @@
 
 #include "entity/objects/game_object.h"
 #include "entity/objects/pickups/attach_node_holder.h"
+#include "entity/objects/pickups/pickup_defs.h"
 
 class ChunkReader;
 struct EntitySet;
 struct IdList;
 
-constexpr uint16_t kPickupObjectClassId = 92;
-constexpr const char* kPickupObjectClassName = "OrvexEntityClass_PickupObject";
-
-// The blueprint that holds pickup definitions (the entity's blueprint key).
-constexpr uint32_t kPickupDefinitionsBlueprint = 0xDD8C4577u;
 constexpr uint32_t kPickupStateTaken = 0x1u;
 
 // Definition attributes.
-constexpr uint32_t kPickupAttrDefinitionId = 0xE7814C81u;
 constexpr uint32_t kPickupAttrTakenEffect = 0x62358047u;
 constexpr uint32_t kPickupAttrIdleEffect = 0xD180E532u;
 constexpr uint32_t kPickupAttrRespawnEffect = 0x485710BDu;
