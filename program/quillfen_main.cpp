@@ -3,6 +3,7 @@
 // the main loop and the ordered release.
 #include "app/app_main.h"
 #include "entity/entity_init.h"
+#include "entity/objects/physical/physical_object.h"
 #include "physics/physics_init.h"
 #include "program/program_services.h"
 #include "resources/resources_init.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   Resources_Install();
   Entity_Install();
   Physics_Install();
+  PhysicalObjects_Install();
   Program_InstallServices();
   return App_Main(argc, argv);
 }

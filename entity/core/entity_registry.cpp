@@ -255,6 +255,10 @@ void EntityRegistry_SetDescriptorBuilders(NetDescriptorBuilderFn game, NetDescri
   g_registryPhysicalBuilder = physical;
 }
 
+void EntityRegistry_SetPhysicalDescriptorBuilder(NetDescriptorBuilderFn physical) {
+  g_registryPhysicalBuilder = physical;
+}
+
 void EntityRegistry_SetClassDescriptorBuilders(NetDescriptorBuilderFn light, NetDescriptorBuilderFn objective) {
   g_registryLightBuilder = light;
   g_registryObjectiveBuilder = objective;

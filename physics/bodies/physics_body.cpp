@@ -146,6 +146,7 @@ void PhysicsBody_Init(PhysicsBody* b, int32_t id) {
   b->carrier = nullptr;
   b->collisionCategories = 0xFFFFFFFFu;
   b->collisionMask = 0xFFFFFFFFu;
+  b->userFlags = 0;
 }
 
 PhysicsBody* PhysicsBody_Allocate(int32_t type) {

@@ -142,6 +142,7 @@ struct PhysicsBody {
   ConstraintLink* constraintTail;
   uint32_t collisionCategories;
   uint32_t collisionMask;
+  uint32_t userFlags;  // marks of the behaviour tree driving the owner; 0 at init
 };
 
 // The frame a carrier body moves the bodies riding on it with.

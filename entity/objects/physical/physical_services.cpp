@@ -1,0 +1,94 @@
+// The null services of physical objects and the behaviour instance's event
+// posting.
+#include "entity/objects/physical/physical_services.h"
+
+#include "network/base/net_message.h"
+
+namespace {
+BehaviourTreeFactory g_physSvcNullTrees;
+BehaviourTreeFactory* g_physSvcTrees = &g_physSvcNullTrees;
+NavLinkService g_physSvcNullNav;
+NavLinkService* g_physSvcNav = &g_physSvcNullNav;
+SpawnerService g_physSvcNullSpawners;
+SpawnerService* g_physSvcSpawners = &g_physSvcNullSpawners;
+ModelTableService g_physSvcNullModels;
+ModelTableService* g_physSvcModels = &g_physSvcNullModels;
+GameShapeProviderFn g_physSvcShapeProvider = nullptr;
+}  // namespace
+
+BTInstance::~BTInstance() {
+  while (pending) {
+    Pending* next = pending->next;
+    NetMessage_Free(pending->message);
+    delete pending;
+    pending = next;
+  }
+  pendingCount = 0;
+}
+
+void BTInstance_QueueCopy(BTInstance* instance, const NetMessage* message) {
+  NetMessage* copy = NetMessage_Clone(message);
+  if (!copy) return;
+  instance->pending = new BTInstance::Pending{copy, instance->pending};
+  ++instance->pendingCount;
+}
+
+void BTInstance_PostEvent(BTInstance* instance, NetMessage* message) {
+  if (!instance || !message) return;
+  if (instance->busyCount == 0) instance->HandleMessage(message);
+  else BTInstance_QueueCopy(instance, message);
+}
+
+void BTInstance_DrainPending(BTInstance* instance) {
+  while (instance->pending && instance->busyCount == 0) {
+    // The oldest entry is the last of the list.
+    BTInstance::Pending** link = &instance->pending;
+    while ((*link)->next) link = &(*link)->next;
+    BTInstance::Pending* oldest = *link;
+    *link = nullptr;
+    --instance->pendingCount;
+    instance->HandleMessage(oldest->message);
+    NetMessage_Free(oldest->message);
+    delete oldest;
+  }
+}
+
+void BehaviourTrees_SetFactory(BehaviourTreeFactory* factory) {
+  g_physSvcTrees = factory ? factory : &g_physSvcNullTrees;
+}
+BehaviourTreeFactory* BehaviourTrees_Factory() { return g_physSvcTrees; }
+
+void NavLinks_SetService(NavLinkService* service) { g_physSvcNav = service ? service : &g_physSvcNullNav; }
+NavLinkService* NavLinks_Service() { return g_physSvcNav; }
+void Waypoint_SetLinkBlocked(uint16_t node, uint16_t link, bool blocked) {
+  g_physSvcNav->SetLinkBlocked(node, link, blocked);
+}
+
+void Spawners_SetService(SpawnerService* service) {
+  g_physSvcSpawners = service ? service : &g_physSvcNullSpawners;
+}
+SpawnerService* Spawners_Service() { return g_physSvcSpawners; }
+bool SpawnPoints_NotifyObjectRemoved(EntityGuid guid, bool killed) {
+  return g_physSvcSpawners->SpawnPointsNotifyRemoved(guid, killed);
+}
+void SpawnControllers_NotifyObjectRemoved(EntityGuid guid, bool killed) {
+  g_physSvcSpawners->SpawnControllersNotifyRemoved(guid, killed);
+}
+
+void Game_SetShapeProvider(GameShapeProviderFn provider) { g_physSvcShapeProvider = provider; }
+GameShapeProviderFn Game_ShapeProvider() { return g_physSvcShapeProvider; }
+
+void ModelTable_SetService(ModelTableService* service) {
+  g_physSvcModels = service ? service : &g_physSvcNullModels;
+}
+ModelTableService* ModelTable_Service() { return g_physSvcModels; }
+
+namespace {
+NetMsgDescService g_physSvcNullDescriptors;
+NetMsgDescService* g_physSvcDescriptors = &g_physSvcNullDescriptors;
+}  // namespace
+
+void NetMsgDesc_SetService(NetMsgDescService* service) {
+  g_physSvcDescriptors = service ? service : &g_physSvcNullDescriptors;
+}
+NetMsgDescService* NetMsgDesc_Service() { return g_physSvcDescriptors; }
