@@ -14,6 +14,8 @@ void LiftTestObserve(Entity*, EntityGuid guid, uint16_t key) {
   LiftTestEvents().push_back(std::to_string(guid) + ":" + std::to_string(key));
 }
 
+uint32_t LiftTestOwnerIsTwo(uint32_t) { return 2; }
+
 class LiftPathTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "entity/objects/lifts/lift.h"
 #include "entity/objects/lifts/lift_path.h"
+#include "entity/objects/physical/physical_services.h"
+#include "entity/objects/tests/objects_test_support.h"
+#include "foundation/time/clock.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "physics/geometry/box_volume.h"
+#include "physics/world/physics_world.h"
 
 class LiftTestNode : public LiftNode {
  public:
@@ -90,3 +98,100 @@ class LiftTestChain : public LiftPathService {
 // The path events seen, as "guid:key" words.
 std::vector<std::string>& LiftTestEvents();
 void LiftTestObserve(Entity* entity, EntityGuid guid, uint16_t key);
+
+// The game's class 21.
+class LiftTestLift : public Lift {
+ public:
+  explicit LiftTestLift(EntityGuid id) : Lift(id) {}
+};
+
+// Messages posted to in-world objects, by type and payload word.
+class LiftTestPosts : public NetDeliveryHooks {
+ public:
+  bool SendMessage(NetMessage* m) override {
+    uint32_t word = 0;
+    if (m->payload && m->payloadLength >= 4) std::memcpy(&word, m->payload, 4);
+    posted.push_back({m->type, m->subtype, word});
+    return true;
+  }
+  struct Posted {
+    uint16_t type, subtype;
+    uint32_t word;
+  };
+  std::vector<Posted> posted;
+};
+
+class LiftTestNav : public NavLinkService {
+ public:
+  void SetLinkBlocked(uint16_t, uint16_t, bool blocked) override { calls += blocked ? "+" : "-"; }
+  std::string calls;
+};
+
+// Every GUID belongs to machine 2.
+uint32_t LiftTestOwnerIsTwo(uint32_t guid);
+
+class LiftTest : public ObjectsTestBase {
+ protected:
+  void SetUp() override {
+    ObjectsTestBase::SetUp();
+    Physics_Init();
+    Physics_Reset();
+    LiftRegistry_Clear();
+    ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+    // Posted messages then carry payloads of their own (the pool's scratch
+    // payload stays taken by this one).
+    scratchHolder_ = NetMessage_Alloc(1, 4, 0, nullptr);
+    NetMessage_SetDeliveryHooks(&posts);
+    NavLinks_SetService(&nav);
+    LiftPath_SetService(&chain);
+    LiftPath_SetEventObserver(&LiftTestObserve);
+    LiftTestEvents().clear();
+    Time_Init();
+    Time_SetFixedStep(0.1f);
+    Time_SetScale(1.0f);
+    Time_EndFrame();
+  }
+  void TearDown() override {
+    NetMessage_Free(scratchHolder_);
+    ObjectsTestBase::TearDown();
+    LiftRegistry_Clear();
+    NetMessage_SetDeliveryHooks(nullptr);
+    NavLinks_SetService(nullptr);
+    LiftPath_SetService(nullptr);
+    LiftPath_SetEventObserver(nullptr);
+    Time_SetFixedStep(0.0f);
+    Physics_Reset();
+    Physics_Shutdown();
+    for (BoxVolume* s : shapes_) delete s;
+    shapes_.clear();
+  }
+  LiftTestLift* MakeLift(EntityGuid guid) {
+    auto* l = new LiftTestLift(guid);
+    made_.push_back(l);
+    return l;
+  }
+  BoxVolume* Box(Vec3 half) {
+    auto* shape = new BoxVolume();
+    BoxVolume_Construct(shape, Aabb{-half.x, half.x, -half.y, half.y, -half.z, half.z});
+    shapes_.push_back(shape);
+    return shape;
+  }
+  // Node 1 -> spline 10 -> node 2 -> spline 11 -> node 3, along x.
+  void StraightChain(uint8_t flags2 = 0) {
+    chain.AddNode(1);
+    chain.AddNode(2, flags2);
+    chain.AddNode(3);
+    chain.AddSpline(10, 1, 2, 1.0f, Vec3{0, 0, 0}, Vec3{10, 0, 0});
+    chain.AddSpline(11, 2, 3, 1.0f, Vec3{10, 0, 0}, Vec3{20, 0, 0});
+  }
+  NetMessage* LiftMsg(uint16_t type, std::vector<uint32_t> words, uint32_t sender = kNetMachineLocal) {
+    return Msg(type, words.data(), uint32_t(words.size() * 4), 1.0f, sender);
+  }
+  std::vector<std::string> Events() { return LiftTestEvents(); }
+
+  LiftTestPosts posts;
+  LiftTestNav nav;
+  LiftTestChain chain;
+  std::vector<BoxVolume*> shapes_;
+  NetMessage* scratchHolder_ = nullptr;
+};
