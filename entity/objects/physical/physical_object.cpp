@@ -103,17 +103,9 @@ Vec3 PhysicalObject::GetAngularVelocity() {
 void PhysicalObject::SetAngularVelocity(const Vec3& w) {
   if (handle) PhysicsHandle_SetAngularVelocity(handle, w);
 }
+// Kinematic bodies (flag 0x40) move there, all others are placed.
 void PhysicalObject::SetWorldPosition(const Vec3& p) {
-  if (!handle) return;
-  PhysicsBody* body = Physics_GetBody(handle->bodyId);
-  if (!body) {
-    PhysicsHandle_SetPosition(handle, p);
-    return;
-  }
-  const Vec4 origin{p.x, p.y, p.z, 0.0f};
-  if (body->flags & kBodyKinematic) PhysicsBody_MoveTo(body, origin);
-  else PhysicsBody_SetPosition(body, origin);
-  handle->position = p;
+  if (handle) PhysicsHandle_SetPosition(handle, p);
 }
 void PhysicalObject::SetOrientation(const Matrix3& m) {
   if (handle) PhysicsHandle_SetOrientation(handle, m);
@@ -145,9 +137,7 @@ void PhysicalObject_SetBodyDisabled(PhysicalObject* o, bool disabled) {
 
 void PhysicalObject::SetTransform(const Vec3& position, const Matrix3& rotation, bool send) {
   if (handle) {
-    if (PhysicsBody* body = Physics_GetBody(handle->bodyId))
-      PhysicsBody_SetPosition(body, Vec4{position.x, position.y, position.z, 0.0f});
-    handle->position = position;
+    PhysicsHandle_Teleport(handle, position);
     PhysicsHandle_SetOrientation(handle, rotation);
   }
   if (!send) return;
@@ -162,7 +152,8 @@ void PhysicalObject::SetTransform(const Vec3& position, const Matrix3& rotation,
 bool PhysicalObject_Post(PhysicalObject* o, uint16_t type, const void* payload, uint32_t length, bool reliable) {
   NetMessage* m = NetMessage_Alloc(type, length, type == 165 ? 0 : o->classId, payload);
   if (!m) return false;
-  m->flags = (m->flags & ~(kNetMessageReliable | kNetMessageForwarded)) | kNetMessageOwnsPayload;
+  // The pool decided where the payload lives (scratch or owned, flag 0x4).
+  m->flags &= ~(kNetMessageReliable | kNetMessageForwarded);
   if (reliable) m->flags |= kNetMessageReliable;
   m->time = GameClock_Time();
   m->destination = kNetDestLocalObject;
@@ -464,7 +455,7 @@ namespace {
 NetMessage* PhysObjTakeMessage(PhysicalObject* o, uint16_t type, const void* payload, uint32_t length) {
   NetMessage* m = NetMessage_Alloc(type, length, o->classId, payload);
   if (!m) return nullptr;
-  m->flags = (m->flags & ~kNetMessageForwarded) | kNetMessageOwnsPayload | kNetMessageReliable;
+  m->flags = (m->flags & ~kNetMessageForwarded) | kNetMessageReliable;
   m->destination = kNetDestLocalObject;
   m->target = o->guid;
   m->sender = kNetMachineLocal;

@@ -287,10 +287,7 @@ void PhysicalObject_FinishLoad(PhysicalObject* o, const PhysicalObjectLoadedStat
   PhysicalObject_RebuildShape(o);
   Matrix3 rotation;
   Quat_ToMatrix3(state.rotation, &rotation);
-  if (o->handle) {
-    if (PhysicsBody* body = Physics_GetBody(o->handle->bodyId))
-      PhysicsBody_SetPosition(body, Vec4{state.position.x, state.position.y, state.position.z, 0.0f});
-  }
+  if (o->handle) PhysicsHandle_Teleport(o->handle, state.position);
   o->SetWorldPosition(state.position);
   o->SetOrientation(rotation);
   if (!state.asleep) {
