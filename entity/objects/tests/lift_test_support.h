@@ -1,6 +1,8 @@
 // A chain of straight lift splines between lift nodes for the lift tests:
 // nodes and splines kept in order, found by GUID, with a recording of the
-// path events and the sound points played.
+// path events and the sound points played; and the fixture of the lift and
+// pickup-entity tests (a physics world, a network game whose posts to
+// in-world objects are recorded, a navigation double, fixed 0.1 s frames).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -138,9 +140,6 @@ class LiftTest : public ObjectsTestBase {
     Physics_Reset();
     LiftRegistry_Clear();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-    // Posted messages then carry payloads of their own (the pool's scratch
-    // payload stays taken by this one).
-    scratchHolder_ = NetMessage_Alloc(1, 4, 0, nullptr);
     NetMessage_SetDeliveryHooks(&posts);
     NavLinks_SetService(&nav);
     LiftPath_SetService(&chain);
@@ -152,7 +151,6 @@ class LiftTest : public ObjectsTestBase {
     Time_EndFrame();
   }
   void TearDown() override {
-    NetMessage_Free(scratchHolder_);
     ObjectsTestBase::TearDown();
     LiftRegistry_Clear();
     NetMessage_SetDeliveryHooks(nullptr);
@@ -193,5 +191,4 @@ class LiftTest : public ObjectsTestBase {
   LiftTestNav nav;
   LiftTestChain chain;
   std::vector<BoxVolume*> shapes_;
-  NetMessage* scratchHolder_ = nullptr;
 };
