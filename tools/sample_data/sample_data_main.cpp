@@ -28,6 +28,7 @@
 #include "tools/message_script_writer.h"
 #include "tools/object_state_writer.h"
 #include "tools/lift_pickup_writer.h"
+#include "tools/physical_object_writer.h"
 #include "tools/logic_graph_writer.h"
 #include "tools/sound_chunk_writer.h"
 #include "tools/tag_writer.h"
@@ -85,6 +86,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_expr_tree_fuzz") return ExprTreeWriter_FuzzSeeds();
   if (target == "fuzz_nav1_fuzz") return WaypointWriter_FuzzSeeds();
   if (target == "fuzz_bvh4_fuzz") return WaypointWriter_TreeFuzzSeeds();
+  if (target == "fuzz_physical_object_fuzz") return PhysicalObjectWriter_FuzzSeeds();
   if (target == "fuzz_volume_fuzz") return VolumeWriter_FuzzSeeds();
   if (target == "fuzz_region_set_fuzz") return RegionSetWriter_FuzzSeeds();
   if (target == "fuzz_packed_tree_fuzz") return PackedTreeWriter_FuzzSeeds();

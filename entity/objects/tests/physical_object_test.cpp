@@ -3,6 +3,7 @@
 
 #include "entity/core/entity_registry.h"
 #include "entity/core/explosion_definition.h"
+#include "entity/placed/query_tree.h"
 #include "foundation/streams/variant.h"
 #include "entity/objects/tests/physical_test_support.h"
 #include "entity/scripts/message_scripts.h"
@@ -425,4 +426,71 @@ TEST_F(PhysicalObjectTest, NetStateRecordAndRayTest) {
   q.ignoreGuid = 795;
   RayHit_Reset(&hit, q);
   EXPECT_FALSE(o->RayTest(q, &hit));
+}
+
+namespace {
+struct PhysObjTestField {
+  uint32_t type, offset, bits, count;
+  uint8_t flags;
+  float a, b;
+};
+}  // namespace
+
+class PhysObjTestDescriptors : public NetMsgDescService {
+ public:
+  NetMsgDesc* Create(uint32_t category, uint32_t id, uint32_t maxFields, uint32_t recordSize) override {
+    created = {category, id, maxFields, recordSize};
+    return reinterpret_cast<NetMsgDesc*>(this);
+  }
+  void AddField(NetMsgDesc*, uint32_t type, uint32_t offset, uint32_t bits, uint32_t count, uint8_t flags, float a,
+                float b) override {
+    fields.push_back({type, offset, bits, count, flags, a, b});
+  }
+  uint32_t Finalise(NetMsgDesc*) override {
+    ++finalised;
+    return 80;
+  }
+  std::vector<uint32_t> created;
+  std::vector<PhysObjTestField> fields;
+  int finalised = 0;
+};
+
+TEST_F(PhysicalObjectTest, NetDescriptorOfClassesSevenAndTwentyOne) {
+  EXPECT_FALSE(PhysicalObject_BuildNetDescriptor(152, 7));  // no network descriptors
+  PhysObjTestDescriptors descriptors;
+  NetMsgDesc_SetService(&descriptors);
+  EXPECT_FALSE(PhysicalObject_BuildNetDescriptor(153, 7));
+  PhysicalObjects_Install();
+  ASSERT_TRUE(EntityClass_BuildNetDescriptor(152, 21));
+  EXPECT_EQ(descriptors.created, (std::vector<uint32_t>{152, 21, 16, 80}));
+  ASSERT_EQ(descriptors.fields.size(), 14u);
+  EXPECT_EQ(descriptors.fields[0].type, 15u);
+  EXPECT_EQ(descriptors.fields[0].bits, 128u);
+  EXPECT_EQ(descriptors.fields[0].flags, 2);
+  EXPECT_FLOAT_EQ(descriptors.fields[0].a, 0.01f);
+  EXPECT_EQ(descriptors.fields[2].offset, 28u);
+  EXPECT_FLOAT_EQ(descriptors.fields[2].b, 255.0f);
+  EXPECT_EQ(descriptors.fields[3].count, 3u);
+  EXPECT_EQ(descriptors.fields[13].offset, 78u);
+  EXPECT_EQ(descriptors.fields[13].bits, 8u);
+  EXPECT_EQ(descriptors.finalised, 1);
+}
+
+TEST_F(PhysicalObjectTest, RayPassOutsideAGameTestsRunningObjects) {
+  PhysicalObjects_Install();
+  MakePhysical(797, true, Vec3{0, 0, 8});
+  PhysicalObject* nearer = MakePhysical(798, true, Vec3{0, 0, 4});
+  NetGame_End();  // outside a game the pass walks the PhysicalObject set
+  RayQuery q{};
+  q.direction = Vec3{0, 0, 1};
+  q.maxDistance = 100.0f;
+  q.includeMask = -1;
+  RayHit hit;
+  RayHit_Reset(&hit, q);
+  ASSERT_TRUE(PlacedObject_QueryAll(&q, &hit));
+  EXPECT_EQ(hit.ownerGuid, 798u);
+  EntityCore_SetActive(nearer, false);  // not running: skipped
+  RayHit_Reset(&hit, q);
+  ASSERT_TRUE(PlacedObject_QueryAll(&q, &hit));
+  EXPECT_EQ(hit.ownerGuid, 797u);
 }
