@@ -24,6 +24,7 @@ class ChildObjectTable;
 class MoveManager;
 class ObjectModel;
 class AnimComponentBase;
+class PickupObject;
 struct AnimLayerList;
 struct AnimSequenceRequest;
 struct NetMessage;
@@ -104,6 +105,8 @@ class GameObject : public PlacedObject {
   // The move query: whether moves run on the object (the base: whether a
   // move manager is attached).
   virtual bool RunsMoves() { return moveManager != nullptr; }
+  // The pickup this game object is (the pickup class answers itself).
+  virtual PickupObject* AsPickupObject() { return nullptr; }
 
   void RequestDestroy() override { RuntimeObject::RequestDestroy(); }
   void OnDestroyNotice() override;

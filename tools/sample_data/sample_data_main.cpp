@@ -29,6 +29,7 @@
 #include "tools/expr_tree_writer.h"
 #include "tools/message_script_writer.h"
 #include "tools/object_state_writer.h"
+#include "tools/lift_pickup_writer.h"
 #include "tools/physical_object_writer.h"
 #include "tools/logic_graph_writer.h"
 #include "tools/sound_chunk_writer.h"
@@ -81,6 +82,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   *known = true;
   if (target == "fuzz_bit_reader_fuzz") return BitStreamWriter_FuzzSeeds();
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
+  if (target == "fuzz_lift_block_fuzz") return LiftBlockWriter_FuzzSeeds();
+  if (target == "fuzz_pickup_block_fuzz") return PickupBlockWriter_FuzzSeeds();
   if (target == "fuzz_curve_fuzz") return CurveWriter_FuzzSeeds();
   if (target == "fuzz_expr_tree_fuzz") return ExprTreeWriter_FuzzSeeds();
   if (target == "fuzz_nav1_fuzz") return WaypointWriter_FuzzSeeds();

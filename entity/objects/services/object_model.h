@@ -178,6 +178,7 @@ struct ModelComponent {
   IdList list;
   bool flag40 = false;
   const void* node = nullptr;
+  ObjectModel* model = nullptr;  // the component's model, when it has one
 };
 void ModelComponent_SetIdList(ModelComponent* component, const IdList& list, const void* node);
 void ModelComponent_SetFlag40(ModelComponent* component, bool on);

@@ -1,5 +1,7 @@
 #include "entity/objects/services/object_services.h"
 
+#include "entity/objects/services/object_model.h"
+
 namespace {
 ContainerService g_svcNullContainers;
 ContainerService* g_svcContainers = &g_svcNullContainers;
@@ -7,7 +9,10 @@ GameObjectPhysicsLink g_svcNullPhysics;
 GameObjectPhysicsLink* g_svcPhysics = &g_svcNullPhysics;
 NetDescriptorSource g_svcNullDescriptors;
 NetDescriptorSource* g_svcDescriptors = &g_svcNullDescriptors;
+IdList g_svcGlobalIds;
 }  // namespace
+
+IdList* Containers_GlobalIdList() { return &g_svcGlobalIds; }
 
 uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
                         EntityGuid owner) {

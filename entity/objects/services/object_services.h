@@ -58,6 +58,14 @@ struct ContainerPartCounts {
 };
 constexpr uint32_t kContainerBlockPhysical = 1;
 constexpr uint32_t kContainerBlockPhysicsOff = 0x20000;
+// A container made from a block definition and shown by its host (a
+// pickup's visual); deleting it removes it from the world.
+class ContainerInstance {
+ public:
+  virtual ~ContainerInstance() = default;
+  uint32_t definitionId = 0;
+  EntityGuid owner = kEntityGuidNone;
+};
 
 class ContainerService {
  public:
@@ -151,11 +159,18 @@ class ContainerService {
   virtual bool BlockObjectBoundingSphere(BlockObject* /*object*/, Vec3* /*centre*/, float* /*radius*/) {
     return false;
   }
+  // The container of a block definition with a list of ids for its owner,
+  // or null.
+  virtual ContainerInstance* MakeInstance(uint32_t /*definitionId*/, const IdList& /*ids*/, EntityGuid /*owner*/) {
+    return nullptr;
+  }
 };
 void Containers_SetService(ContainerService* service);
 ContainerService* Containers_Service();
 RuntimeObject* Container_FindByGuid(EntityGuid guid, bool liveOnly);
 RuntimeObject* Container_FindAnyByGuid(EntityGuid guid);
+// The engine's current global id list that containers shown by hosts take.
+IdList* Containers_GlobalIdList();
 
 // ---- the physical object behind a game object ------------------------------------
 
