@@ -15,6 +15,8 @@ class CameraService {
   // The active camera's position, half field-of-view angle (radians) and
   // distance scale; false without one.
   virtual bool ActiveCamera(Vec3* /*position*/, float* /*halfFovAngle*/, float* /*distanceScale*/) { return false; }
+  // The fly camera, the fixed camera or photo mode is on.
+  virtual bool FreeCameraActive() { return false; }
 };
 
 class SceneService {
@@ -25,6 +27,16 @@ class SceneService {
   virtual void SetAmbientConstant(float /*r*/, float /*g*/, float /*b*/) {}
   // Runs the spatial point query that fills the ambient coefficients.
   virtual void PointQuery(ModelInstance* /*instance*/, const Vec3& /*point*/, bool /*refresh*/) {}
+  // The screen fade: states 0 none, 1 fade-out that holds, 2 fade-in, 3
+  // faster fade-in. Null: no fade ever runs and a fade counts as done.
+  virtual void ScreenFade_Start(int32_t /*state*/, float /*seconds*/, uint32_t /*colour*/, uint8_t /*alpha*/,
+                                bool /*unscaledTime*/) {}
+  virtual void ScreenFade_Step() {}
+  virtual bool ScreenFade_IsDone() { return true; }
+  virtual bool ScreenFade_Running() { return false; }
+  virtual int32_t ScreenFade_State() { return 0; }
+  // Per-frame counters and the 3-D scene's draw mark.
+  virtual void BeginSceneFrame() {}
 };
 
 CameraService* CameraService_Get();

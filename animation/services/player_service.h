@@ -7,6 +7,24 @@
 class PlayerService {
  public:
   virtual ~PlayerService() = default;
+  // The local player manager, its spawn and start state (0 reset, 1 set up,
+  // 2 started).
+  virtual bool LocalPlayerManagerExists() { return false; }
+  virtual bool LocalPlayerSpawned() { return false; }
+  virtual int32_t PlayerStartState() { return 0; }
+  virtual void SetPlayerStartState(int32_t /*state*/) {}
+  // Whether the entity id is the local player's entity or the body it
+  // controls.
+  virtual bool IsLocalPlayerEntity(uint32_t /*entityId*/) { return false; }
+  // Player-info records: any paused, any asking for the pause page, and the
+  // local player's record.
+  virtual bool PlayerInfo_AnyPaused() { return false; }
+  virtual bool PlayerInfo_AnyWantsPausePage() { return false; }
+  virtual bool LocalPlayerInfoExists() { return false; }
+  // The local player controller's and the HUD's per-frame pause steps.
+  virtual void PauseStep() {}
+  // Resets the local player manager's spawn for a new start.
+  virtual void ResetSpawn() {}
 };
 
 PlayerService* PlayerService_Get();

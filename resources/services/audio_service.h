@@ -226,6 +226,12 @@ class AudioService {
   virtual void SetEventPosition(int32_t /*handle*/, const Vec3& /*position*/) {}
   virtual bool EventAlive(int32_t /*handle*/) { return false; }
   virtual uint32_t EventHash(int32_t /*handle*/) { return 0; }
+  // The sound step outside play (mix state, timed snapshots, voices).
+  virtual void UpdateOutsidePlay() {}
+  virtual void Music_Pause() {}
+  virtual void Music_Resume() {}
+  // Per-frame time budget of the sound system, seconds.
+  virtual void SetFrameBudget(float /*seconds*/) {}
 };
 
 void AudioService_Set(AudioService* service);
