@@ -153,7 +153,9 @@ void Core_RegisterBool(const char16_t* name, bool* storage, bool readOnly) {
 bool Core_StartGame(const char* levelName) {
   if (!levelName || !levelName[0]) return true;
   if (GameFlow_Vars().mode.current != kTopModeFrontEnd) return true;
-  char name[kLevelPathSize];
+  // Console text (scripts, the remote console) becomes a data path here:
+  // only a plain path inside the game root is taken.
+  char name[256];
   if (!Resource_ConfineDataPath(levelName, name, sizeof(name))) {
     Console_PrintfNarrow("Core.StartGame: the level name \"%s\" is not a plain data path; not started", levelName);
     return false;
