@@ -13,6 +13,7 @@ namespace {
 
 struct FlowPlaceholderState {
   uint8_t benchmarkRequested = 0;
+  uint8_t benchmarkRunning = 0;
   char benchmarkFile[64] = {};
   float leaveTimer = 0.0f;
   uint8_t levelStartWritten = 0;
@@ -38,7 +39,8 @@ void Benchmark_Request(const char* settingsFile) {
   }
 }
 bool Benchmark_IsRequested() { return g_flowPlaceholders.benchmarkRequested != 0; }
-bool Benchmark_IsRunning() { return false; }
+bool Benchmark_IsRunning() { return g_flowPlaceholders.benchmarkRunning != 0; }
+void Benchmark_SetRunning(bool running) { g_flowPlaceholders.benchmarkRunning = running ? 1 : 0; }
 const char* Benchmark_SettingsFile() { return g_flowPlaceholders.benchmarkFile; }
 // The benchmark's own start requests mode 4 until it is built: a run that
 // asked for it sits in the front end as without it.

@@ -16,6 +16,8 @@ void Language_Select();
 void Benchmark_Request(const char* settingsFile);
 bool Benchmark_IsRequested();
 bool Benchmark_IsRunning();
+// Until the benchmark mode is built, only tests switch it on.
+void Benchmark_SetRunning(bool running);
 const char* Benchmark_SettingsFile();
 void Benchmark_Start();
 void Benchmark_FrameStep();

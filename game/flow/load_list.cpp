@@ -60,7 +60,7 @@ void LoadList_Build() {
   v.restoreFromCheckpoint = 0;
   v.loadingPageTextureSet = 0;
   v.waitingTried = 0;
-  if (!benchmark) Resource_LoadFile(Level_BriefingPath());
+  if (!benchmark && Level_BriefingPath()[0]) Resource_LoadFile(Level_BriefingPath());
   char companion[kLevelPathSize];
   LevelPath_StreamingCompanion(Level_CurrentPath(), companion, sizeof(companion));
   Loader_ClearQueue();

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "game/flow/flow_placeholders.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/tests/flow_test_support.h"
+
+class TopModeTest : public GameFlowTestBase {};
+
+TEST_F(TopModeTest, StartUpGoesToTheFrontEndAndQuittingIsFinal) {
+  FlowTestFrontEnd fe;
+  FrontEndService_Install(&fe);
+  EXPECT_TRUE(GameFlow_Frame());  // start-up done: 4 requested
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeFrontEnd);
+  EXPECT_TRUE(GameFlow_Frame());
+  EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeFrontEnd);
+  EXPECT_EQ(fe.entered, 1);
+
+  // 1 then 3 in one frame enters 3; 3 then 1 still enters 3.
+  TopMode_Request(kTopModeInGame);
+  TopMode_Request(kTopModeQuit);
+  TopMode_Request(kTopModeInGame);
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeQuit);
+  EXPECT_FALSE(GameFlow_Frame());  // nothing queued: quits at once
+  EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeQuit);
+  EXPECT_EQ(fe.exited, 1);
+  EXPECT_TRUE(ProfileOp_SwitchedOff());
+}
+
+TEST_F(TopModeTest, QuittingWaitsForQueuedProfileOperations) {
+  GameFlow_Vars().mode = TopMode{kTopModeQuit, kTopModeQuit};
+  ProfileOp_Queue();
+  ProfileOp_Queue();
+  EXPECT_TRUE(GameFlow_Frame());
+  EXPECT_TRUE(GameFlow_Frame());
+  EXPECT_EQ(ProfileOp_QueuedCount(), 0u);
+  EXPECT_FALSE(ProfileOp_SwitchedOff());
+  EXPECT_FALSE(GameFlow_Frame());
+  EXPECT_TRUE(ProfileOp_SwitchedOff());
+  GameFlow_RequestQuit();  // the shell's quit hook changes nothing more
+  EXPECT_FALSE(GameFlow_Frame());
+}
+
+// Entering mode 2 in a network game without a lobby returns to the front
+// end from the enter action's frame: the redirect becomes current without
+// running the front end's enter action in that frame.
+TEST_F(TopModeTest, ARedirectSkipsItsOwnEnterAction) {
+  FlowTestFrontEnd fe;
+  FrontEndService_Install(&fe);
+  GameFlow_Vars().mode = TopMode{kTopModeFrontEnd, kTopModeTransition};
+  GameType_SetSinglePlayer(false);
+  GameFlow_Frame();
+  // The countdown has not run out; with no lobby the transition gives up.
+  EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeTransition);
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeFrontEnd);
+  GameFlow_Frame();
+  EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeFrontEnd);
+  EXPECT_EQ(fe.entered, 1);
+
+  // An enter action that requests another mode: mode 1 enters the
+  // in-game machine, whose request is its own; a quit requested from
+  // there stays.
+  GameFlow_Vars().mode = TopMode{kTopModeFrontEnd, kTopModeInGame};
+  TopMode_ApplyChange();
+  EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeInGame);
+  EXPECT_EQ(GameFlow_Vars().state.requested, kGameStateLoadBegin);
+}
+
+TEST_F(TopModeTest, TransitionLastsOneFrameInSinglePlayer) {
+  GameFlow_Vars().mode = TopMode{kTopModeInGame, kTopModeTransition};
+  GameFlow_Vars().state = GameState{kGameStateLeave, kGameStateLeave};
+  GameFlow_Frame();
+  EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeTransition);
+  EXPECT_GT(GameFlow_Vars().levelTransitionCountdown, 3.8f);  // counted down once from 4
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeInGame);
+  GameFlow_Frame();
+  EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeInGame);
+}
+
+TEST_F(TopModeTest, ALobbyThatNeverGetsReadyIsLeftAfterFourSeconds) {
+  FlowTestNet net;
+  net.lobbyActive = true;
+  net.lobbyExists = true;
+  net.lobbyState = 12;  // neither ready nor ending
+  NetService_Install(&net);
+  GameType_SetSinglePlayer(false);
+  GameFlow_Vars().mode = TopMode{kTopModeFrontEnd, kTopModeTransition};
+  int frames = 0;
+  while (GameFlow_Vars().mode.requested == kTopModeTransition && frames < 100) {
+    GameFlow_Frame();
+    ++frames;
+  }
+  EXPECT_NEAR(frames, 40, 1);  // 4 s of 0.1 s frames
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeFrontEnd);
+  ASSERT_EQ(net.leaveReasons.size(), 1u);
+  EXPECT_EQ(net.leaveReasons[0], 11);
+
+  // A ready lobby goes back into the game.
+  GameFlow_Frame();
+  net.lobbyState = 14;
+  GameFlow_Vars().mode = TopMode{kTopModeFrontEnd, kTopModeTransition};
+  GameFlow_Frame();
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeInGame);
+}
+
+TEST_F(TopModeTest, LeavingTheFrontEndSetsTheNetworkValues) {
+  GameFlow_Vars().mode = TopMode{kTopModeStartup, kTopModeFrontEnd};
+  GameFlow_Vars().networked = 1;
+  GameFlow_Vars().host = 0;
+  GameFlow_Vars().localPlayerCount = 2;
+  TopMode_ApplyChange();
+  EXPECT_EQ(GameFlow_Vars().networked, 0);
+  EXPECT_EQ(GameFlow_Vars().host, 1);
+  EXPECT_EQ(GameFlow_Vars().localPlayerCount, 1u);
+}
