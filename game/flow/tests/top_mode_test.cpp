@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "app/command_line.h"
+
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
@@ -112,4 +116,25 @@ TEST_F(TopModeTest, LeavingTheFrontEndSetsTheNetworkValues) {
   EXPECT_EQ(GameFlow_Vars().networked, 0);
   EXPECT_EQ(GameFlow_Vars().host, 1);
   EXPECT_EQ(GameFlow_Vars().localPlayerCount, 1u);
+}
+
+TEST_F(TopModeTest, BenchmarkOptionAndItsSettingsFile) {
+  struct Case {
+    std::vector<const char*> args;
+    bool requested;
+    const char* file;
+  };
+  const std::vector<Case> cases = {
+      {{"-benchmark"}, true, ""},
+      {{"-benchmark", "+x", "/y", "1bench.ini"}, true, "1bench.ini"},
+      {{"-novid", "settings.ini"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    FlowPlaceholders_Reset();
+    ASSERT_TRUE(CmdLine_ParseArgs(int(c.args.size()), c.args.data()));
+    GameFlow_PreInit();
+    EXPECT_EQ(Benchmark_IsRequested(), c.requested) << c.args[0];
+    EXPECT_STREQ(Benchmark_SettingsFile(), c.file);
+    CmdLine_Free();
+  }
 }
