@@ -17,6 +17,9 @@ class CameraService {
   virtual bool ActiveCamera(Vec3* /*position*/, float* /*halfFovAngle*/, float* /*distanceScale*/) { return false; }
   // The fly camera, the fixed camera or photo mode is on.
   virtual bool FreeCameraActive() { return false; }
+  // Camera shakes: pause or resume all, and one step of the shakes.
+  virtual void CameraShake_PauseAll(bool /*paused*/) {}
+  virtual void CameraShake_Step() {}
 };
 
 class SceneService {

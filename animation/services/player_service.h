@@ -25,6 +25,11 @@ class PlayerService {
   virtual void PauseStep() {}
   // Resets the local player manager's spawn for a new start.
   virtual void ResetSpawn() {}
+  // A live actor whose player-controlled test passes with the two values
+  // of a camera shake.
+  virtual bool IsPlayerControlledActor(uint32_t /*entityId*/, float /*a*/, float /*b*/) { return false; }
+  // The local player manager has bullet-camera shots queued.
+  virtual bool BulletCameraShotsQueued() { return false; }
 };
 
 PlayerService* PlayerService_Get();

@@ -75,9 +75,7 @@ class GameFlowViewImpl final : public GameFlowView {
   bool IsPaused() override { return Game_IsPaused(); }
   uint32_t GameType() override { return GameType_Current(); }
   bool HasEventSoundOwnerPredicate() override { return true; }
-  bool EventSoundOwnerPredicate(uint32_t ownerGuid) override {
-    return ownerGuid != 999 && !PlayerService_Get()->IsLocalPlayerEntity(ownerGuid);
-  }
+  bool EventSoundOwnerPredicate(uint32_t ownerGuid) override { return Game_Hook_NotLocalPlayer(ownerGuid); }
 };
 
 GameFlowViewImpl g_flowView;
@@ -231,6 +229,7 @@ void GameFlow_Init() {
   CoreCommands_Register();
   Tea_SetKey(g_flowStartupKey);
   Game_RegisterConsoleNames();
+  Game_SetMousePointer();
   MpService_Get()->RegisterConsoleNames();
   GameFlowView_Install(&g_flowView);
   Game_PrintVersion();

@@ -149,6 +149,20 @@ void LevelTransition_Update();
 void FrontEndMode_Update();
 void Game_RegisterSteps();
 
+// The game's answers to the engine hooks (game_hook_answers.cpp): the
+// local-player test, the model-part variant (every entity but the local
+// player), the camera-shake target (0 for the local player, -1 otherwise),
+// the free-camera and trigger tests and the movie start and end.
+bool Game_IsLocalPlayerEntity(uint32_t entityId);
+bool Game_Hook_NotLocalPlayer(uint32_t entityId);
+int32_t Game_Hook_ShakeTarget(uint32_t entityId, float a, float b);
+bool Game_Hook_FreeCameraActive();
+bool Game_Hook_TriggerAllowed();
+void Game_Hook_MoviePause();
+void Game_Hook_MovieResume();
+// The arrow pointer: 32 x 32 pixels, hot spot 5, 5.
+void Game_SetMousePointer();
+
 // The 18 world settings and their two copies into the renderer.
 struct RenderWorldSettings;
 void WorldSettings_Read(RenderWorldSettings* out);

@@ -72,6 +72,9 @@ class RenderService {
   virtual float SetStreamingDistanceScale(float /*scale*/) { return 1.0f; }
   virtual void StreamingStep() {}
   virtual uint32_t StreamingOutstandingRequests() { return 0; }
+  // A texture found by the name hash of its path without extension; null
+  // when absent.
+  virtual const void* FindTexture(uint32_t /*nameHash*/) { return nullptr; }
 };
 
 void RenderService_Set(RenderService* service);

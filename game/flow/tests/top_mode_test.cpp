@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "animation/services/game_flow_view.h"
 #include "app/command_line.h"
 
 #include "game/flow/flow_placeholders.h"
@@ -137,4 +138,50 @@ TEST_F(TopModeTest, BenchmarkOptionAndItsSettingsFile) {
     EXPECT_STREQ(Benchmark_SettingsFile(), c.file);
     CmdLine_Free();
   }
+}
+
+class FlowTestLocalPlayer : public FlowTestPlayer {
+ public:
+  bool IsLocalPlayerEntity(uint32_t id) override { return id == 42; }
+  bool IsPlayerControlledActor(uint32_t id, float, float) override { return id == 43; }
+  bool BulletCameraShotsQueued() override { return shots; }
+  bool shots = false;
+};
+
+class FlowTestFreeCamera : public CameraService {
+ public:
+  bool FreeCameraActive() override { return on; }
+  bool on = false;
+};
+
+TEST_F(TopModeTest, HookAnswers) {
+  FlowTestLocalPlayer player;
+  FlowTestFreeCamera camera;
+  PlayerService_Install(&player);
+  CameraService_Install(&camera);
+  EXPECT_FALSE(Game_Hook_NotLocalPlayer(999));
+  EXPECT_FALSE(Game_Hook_NotLocalPlayer(42));
+  EXPECT_TRUE(Game_Hook_NotLocalPlayer(7));
+  EXPECT_EQ(Game_Hook_ShakeTarget(42, 0, 0), -1);  // no local player manager
+  player.manager = true;
+  EXPECT_EQ(Game_Hook_ShakeTarget(42, 0, 0), 0);
+  EXPECT_EQ(Game_Hook_ShakeTarget(43, 0, 0), 0);
+  EXPECT_EQ(Game_Hook_ShakeTarget(44, 0, 0), -1);
+  EXPECT_TRUE(Game_Hook_TriggerAllowed());
+  player.shots = true;
+  EXPECT_FALSE(Game_Hook_TriggerAllowed());
+  player.shots = false;
+  camera.on = true;
+  EXPECT_FALSE(Game_Hook_TriggerAllowed());
+  EXPECT_TRUE(Game_Hook_FreeCameraActive());
+
+  // Animation's view once initialisation installed it.
+  GameFlow_Init();
+  GameType_Set(5);
+  EXPECT_EQ(GameFlowView_Get()->GameType(), 5u);
+  EXPECT_TRUE(GameFlowView_Get()->HasEventSoundOwnerPredicate());
+  EXPECT_TRUE(GameFlowView_Get()->EventSoundOwnerPredicate(7));
+  EXPECT_FALSE(GameFlowView_Get()->EventSoundOwnerPredicate(42));
+  GameFlow_Shutdown();
+  EXPECT_FALSE(GameFlowView_Get()->HasEventSoundOwnerPredicate());
 }
