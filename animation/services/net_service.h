@@ -53,6 +53,12 @@ class NetService {
   virtual bool JoinAcknowledged() { return false; }
   // A store-platform invitation waiting for an answer.
   virtual bool InvitationPending() { return false; }
+  // The invitation's notice flag, and the reset of its link type to 5 when
+  // the box is closed while the link is neither connecting nor connected.
+  virtual bool InvitationNoticeSet() { return false; }
+  virtual void InvitationDeclined() {}
+  // A lobby player whose state is above `state`.
+  virtual bool LobbyAnyPlayerStateAbove(int32_t /*state*/) { return false; }
 
  private:
   bool netGameExists_ = false;

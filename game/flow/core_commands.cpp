@@ -64,6 +64,7 @@ void Core_ShowConfirmation(uint32_t textKey, void (*onConfirm)()) {
   if (GuiService_Get()->MessageBox_Push(&box)) {
     box.shownAtMs = EngineClock_NowMs();
     box.shown = 0;
+    GuiService_Get()->MessageBox_Show(&box);
   }
   if (textKey != 0) box.textKey = textKey;
 }

@@ -6,10 +6,12 @@
 #include "animation/services/net_service.h"
 #include "animation/services/player_service.h"
 #include "app/console.h"
+#include "app/console_registry.h"
 #include "app/input/text_line.h"
 #include "foundation/events/event_registry.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/slow_motion.h"
+#include "physics/world/physics_world.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
@@ -144,11 +146,8 @@ void Join_Update() {
   const bool byLoadout = FrontEndService_Get()->LoadoutChosen() || Benchmark_IsRunning();
   const bool byAck = net->JoinAcknowledged();
   bool ready = byLoadout || byAck;
-  if (!ready && GameState_IsHost() && GameType_IsAdversarial() && net->LobbyActive()) {
-    // An adversarial host may start once a lobby player has gone past the
-    // loading states; the lobby reports it through its state.
-    ready = net->LobbyState() > 3;
-  }
+  if (!ready && GameState_IsHost() && GameType_IsAdversarial() && net->LobbyActive())
+    ready = net->LobbyAnyPlayerStateAbove(3);
   if (ready) {
     if (GameState_IsHost()) {
       v.spawnPending = (!byLoadout && !byAck) ? 1 : 0;
@@ -342,6 +341,34 @@ void GameState_StoreLobbyBlock(int32_t state) {
   NetService_Get()->LobbyStoreStateBlock(block);
 }
 
+void GameState_InvitationAccepted() {
+  Loader_SetReadyToContinue(true);
+  Game_QuitToFrontEnd();
+}
+
+void GameState_InvitationClosed() { NetService_Get()->InvitationDeclined(); }
+
+// A store-platform invitation asks, in the game's box, whether to leave the
+// game for it; the box is shown again 100 ms after it was last shown.
+void GameState_InvitationStep() {
+  NetService* net = NetService_Get();
+  if (!net->InvitationPending() && !net->InvitationNoticeSet()) return;
+  GuiService* gui = GuiService_Get();
+  GameMessageBox& box = GameFlow_Vars().confirmBox;
+  if (gui->MessageBox_IsQueued(&box) || EngineClock_NowMs() - box.shownAtMs <= 100) return;
+  box.textKey = 0x997D5E2B;
+  box.value = 0;
+  box.style = 8;
+  box.buttons = 0;
+  box.onConfirm = &GameState_InvitationAccepted;
+  box.onClose = &GameState_InvitationClosed;
+  if (gui->MessageBox_Push(&box)) {
+    box.shownAtMs = EngineClock_NowMs();
+    gui->MessageBox_Show(&box);
+  }
+  box.textKey = GameType_IsSinglePlayer() ? 0x259D0278 : 0x4ADB4B8A;
+}
+
 }  // namespace
 
 void GameState_Request(int32_t state) { GameFlow_Vars().state.requested = state; }
@@ -379,13 +406,7 @@ void GameState_Frame() {
     case kGameStateLeave: Leave_Update(); break;
     default: break;
   }
-  NetService* net = NetService_Get();
-  if (net->InvitationPending()) {
-    // The invitation box is the store front end's; accepting it leaves the
-    // game for the front end.
-    Loader_SetReadyToContinue(true);
-    Game_QuitToFrontEnd();
-  }
+  GameState_InvitationStep();
   Game_Render();
 }
 
@@ -521,6 +542,7 @@ void Join_Exit() {
 
 void PreStart_Enter() {
   GameFlowVars& v = GameFlow_Vars();
+  Physics_ResetGravity();
   v.speedPercent = 100;
   Time_SetScale(1.0f);
   v.appliedTimeScale = 1.0f;
@@ -587,6 +609,10 @@ void LevelEnd_Apply(uint8_t result, uint32_t value, uint32_t endType, bool showR
   if (gui->GUIMenu_IsPageOpen(0xFEBA0F94)) gui->GUIMenu_ClosePage(0xFEBA0F94, true);
   const int32_t index = LevelList_IndexOf(Level_CurrentId(), false);
   const bool lastMission = index + 1 == int32_t(LevelList_CampaignCount());
+  // The storage belongs to the front end's mission pages; nothing is set
+  // while they are absent.
+  if (Console_FindVariable(u"Frontend.InGame.IsLastMission"))
+    Console_SetBoolVariable("Frontend.InGame.IsLastMission", lastMission);
   if (GameType_IsSinglePlayer()) {
     if (result) {
       hud->ShowEndPage(lastMission ? 0x30CFC51C : 0x95F5FC00, value);

@@ -40,6 +40,8 @@ class GuiService {
   // Pushes the box; false when it cannot be queued.
   virtual bool MessageBox_Push(GameMessageBox* /*box*/) { return false; }
   virtual bool MessageBox_IsQueued(const GameMessageBox* /*box*/) { return false; }
+  // Shows a pushed box.
+  virtual void MessageBox_Show(GameMessageBox* /*box*/) {}
   virtual void MessageBox_CloseAll() {}
   // The movie player's frame and the console window drawn over full-screen
   // pages.

@@ -216,3 +216,33 @@ TEST_F(GameStateTest, TheLevelEndShowsTheEndPage) {
   EXPECT_EQ(hud.keys[0], 0x1234u);
   NetService_Get()->NetGame_End();
 }
+
+class FlowTestInvitingNet : public FlowTestNet {
+ public:
+  bool InvitationPending() override { return pending; }
+  void InvitationDeclined() override { ++declined; }
+  bool pending = true;
+  int declined = 0;
+};
+
+TEST_F(GameStateTest, AnInvitationAsksBeforeLeavingTheGame) {
+  FlowTestInvitingNet inviting;
+  inviting.netGame = true;
+  NetService_Install(&inviting);
+  FlowTestGui gui;
+  GuiService_Install(&gui);
+  GameFlowVars& v = GameFlow_Vars();
+  v.mode = TopMode{kTopModeInGame, kTopModeInGame};
+  v.state = GameState{kGameStatePlaying, kGameStatePlaying};
+  Run(10);  // 1 s of frames: the box comes back only 100 ms after it was shown
+  ASSERT_GE(gui.pushedKeys.size(), 2u);
+  EXPECT_LT(gui.pushedKeys.size(), 10u);
+  EXPECT_EQ(gui.pushedKeys[0], 0x997D5E2Bu);
+  EXPECT_EQ(gui.last->textKey, 0x259D0278u);
+  EXPECT_EQ(gui.last->buttons, 0u);
+  EXPECT_EQ(v.mode.requested, kTopModeInGame);  // nothing happens without an answer
+  gui.last->onClose();
+  EXPECT_EQ(inviting.declined, 1);
+  gui.last->onConfirm();
+  EXPECT_EQ(v.mode.requested, kTopModeFrontEnd);
+}
