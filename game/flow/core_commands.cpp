@@ -191,7 +191,7 @@ void CoreCommands_Register() {
   Core_RegisterNoArg(u"Core.InitialNavigation", &Core_InitialNavigation);
   // The game flow's own trace switch: mode and state changes and the frames
   // of play are printed while it is set.
-  Core_RegisterBool(u"Core.TraceGameFlow", reinterpret_cast<bool*>(&GameFlow_Vars().trace), false);
+  Core_RegisterBool(u"Core.TraceGameFlow", &GameFlow_Vars().trace, false);
 }
 
 void Game_RegisterConsoleNames() {
@@ -207,7 +207,7 @@ void Game_RegisterConsoleNames() {
   Console_RegisterVariable(u"FrontEnd.Leaderboards.Row", kConsoleVarInt,
                            ConsoleVarDesc_Int(&g_coreValues.leaderboardRow, 0, 2147483647));
   Checkpoint_RegisterConsoleNames();
-  Core_RegisterBool(u"Player.UsingGamePad", reinterpret_cast<bool*>(&GameFlow_Vars().usingGamePad), false);
+  Core_RegisterBool(u"Player.UsingGamePad", &GameFlow_Vars().usingGamePad, false);
   Core_RegisterBool(u"Project.Advert.Enable", &g_coreValues.advertEnable, true);
   {
     ConsoleVariable* v = Console_RegisterVariable(u"Project.Advert.CurrentPage", kConsoleVarInt,

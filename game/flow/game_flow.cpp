@@ -206,7 +206,7 @@ void GameFlow_PreInit() {
   Language_Select();
   {
     ConsoleVariable* v = Console_RegisterVariable(u"Corvane.DisplayESRBNotices", kConsoleVarBool,
-                                                  ConsoleVarDesc_Bool(reinterpret_cast<bool*>(&g_flowVars.displayRatingNotices)));
+                                                  ConsoleVarDesc_Bool(&g_flowVars.displayRatingNotices));
     v->readOnly = 0;
   }
   if (CmdLine_TokenCount() > 0 && CmdLine_HasOption("-benchmark", nullptr, nullptr)) {
@@ -242,7 +242,7 @@ bool GameFlow_Frame() {
   NetService* net = NetService_Get();
   TopMode_ApplyChange();
   Platform_Update();
-  v.usingGamePad = Input_PadActive() ? 1 : 0;
+  v.usingGamePad = Input_PadActive();
   const int32_t mode = v.mode.current;
   if (mode != kTopModeStartup && AudioService_Get()->Present()) {
     const bool outsidePlay = mode == kTopModeTransition || mode == kTopModeQuit ||

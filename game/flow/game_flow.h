@@ -72,8 +72,8 @@ struct GameFlowVars {
   uint32_t localPlayerCount = 1;
   uint32_t playerCapacity = 2;
   char hostAddress[32] = {};
-  uint8_t usingGamePad = 0;
-  uint8_t displayRatingNotices = 0;
+  bool usingGamePad = false;            // "Player.UsingGamePad"
+  bool displayRatingNotices = false;    // "Corvane.DisplayESRBNotices"
   uint8_t benchmarkRequested = 0;
 
   // The in-game state machine.
@@ -120,7 +120,7 @@ struct GameFlowVars {
   char16_t subtitleText[512] = {};
   uint8_t showSubtitles = 0;
   uint32_t playingFrames = 0;
-  uint8_t trace = 0;  // "Core.TraceGameFlow": mode and state changes printed
+  bool trace = false;  // "Core.TraceGameFlow": state changes and frames of play printed
 };
 
 GameFlowVars& GameFlow_Vars();

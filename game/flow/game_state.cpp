@@ -376,8 +376,11 @@ void GameState_Request(int32_t state) { GameFlow_Vars().state.requested = state;
 void GameState_ApplyChange() {
   GameState& s = GameFlow_Vars().state;
   if (s.current == s.requested) return;
-  const int32_t next = s.requested;
   GameState_Exit(s.current);
+  // An exit action may redirect the change (a level end found pending by
+  // the join state's exit, the leave that ends a restart): the state
+  // entered is the one requested now.
+  const int32_t next = s.requested;
   // The full-screen console window is the shell's; it closes itself on a
   // change of input context, so nothing further is done here.
   GameState_Enter(next);

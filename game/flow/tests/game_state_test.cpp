@@ -160,7 +160,7 @@ class FlowTestLeavingFrontEnd : public FrontEndService {
 TEST_F(GameStateTest, LeaveRequestedByAnEnterActionRunsTheLeaveEnterAtOnce) {
   FlowTestLeavingFrontEnd fe;
   FrontEndService_Install(&fe);
-  GameFlow_Vars().trace = 1;
+  GameFlow_Vars().trace = true;
   GameFlow_Vars().state = GameState{kGameStateNone, kGameStateLoadBegin};
   GameState_ApplyChange();
   EXPECT_EQ(GameFlow_Vars().state.current, kGameStateLeave);
@@ -245,4 +245,20 @@ TEST_F(GameStateTest, AnInvitationAsksBeforeLeavingTheGame) {
   EXPECT_EQ(inviting.declined, 1);
   gui.last->onConfirm();
   EXPECT_EQ(v.mode.requested, kTopModeFrontEnd);
+}
+
+// A level end that arrived while joining turns the change into the level
+// end state, with its own enter action.
+TEST_F(GameStateTest, JoinExitRedirectsAPendingLevelEndIntoTheEndState) {
+  FlowTestEndHud hud;
+  HudService_Install(&hud);
+  GameFlowVars& v = GameFlow_Vars();
+  uint8_t record[16] = {0, 1, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0};
+  ASSERT_TRUE(GameState_ReceiveLevelEnd(record, sizeof(record)));
+  v.state = GameState{kGameStateJoin, kGameStateHostWait};
+  GameState_ApplyChange();
+  EXPECT_EQ(v.state.current, kGameStateLevelEnd);
+  ASSERT_EQ(hud.pages.size(), 1u);
+  EXPECT_EQ(hud.pages[0], 0x25AF8B28u);  // failure: the game-over page
+  EXPECT_EQ(hud.keys[0], 9u);
 }
