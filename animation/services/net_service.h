@@ -47,6 +47,7 @@ class NetService {
   virtual void NetGame_Send() {}
   virtual void NetGame_FlushChannels() {}
   virtual void DisarmSendTimer() {}
+  virtual void ArmSendTimer() {}
   // The join request (message 32904, reliable, no payload) and the host's
   // answer (32905).
   virtual void SendJoinRequest() {}

@@ -66,6 +66,7 @@ void Leave_Update() {
 
 void Level_Setup() {
   PlayerService_Get()->SetPlayerStartState(1);
+  NetService_Get()->ArmSendTimer();
   GameFlowVars& v = GameFlow_Vars();
   v.gameUnpausedTime = 999.0f;
   v.gameStartTime = 0.0f;

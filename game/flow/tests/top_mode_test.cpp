@@ -4,6 +4,8 @@
 
 #include "animation/services/game_flow_view.h"
 #include "app/command_line.h"
+#include "foundation/tasks/stage_list.h"
+#include "resources/services/render_service.h"
 
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
@@ -184,4 +186,41 @@ TEST_F(TopModeTest, HookAnswers) {
   EXPECT_FALSE(GameFlowView_Get()->EventSoundOwnerPredicate(42));
   GameFlow_Shutdown();
   EXPECT_FALSE(GameFlowView_Get()->HasEventSoundOwnerPredicate());
+}
+
+class FlowTestWorldRenderer : public RenderService {
+ public:
+  void ApplyWorldSettings(const RenderWorldSettings& s, bool secondGroup) override {
+    last = s;
+    groups.push_back(secondGroup);
+  }
+  RenderWorldSettings last{};
+  std::vector<bool> groups;
+};
+
+TEST_F(TopModeTest, StepsAndWorldSettings) {
+  Engine_RegisterStages();
+  Engine_RegisterUpdateStages();
+  Game_RegisterSteps();
+  StageList* render = Engine_StageList(kStageListFirst);
+  StageList* update = Engine_StageList(kStageListUpdate);
+  EXPECT_EQ(StageList_Find(render, 0x9AC55336)->enabled, 0);
+  EXPECT_EQ(StageList_Find(render, 0x081DF5E8)->enabled, 0);
+  EXPECT_EQ(StageList_Find(update, 0x4259D1DF)->next->key, 0xF97CF0EAu);
+  EXPECT_NE(StageList_Find(update, 0x65BBD566), StageList_End(update));
+  EXPECT_NE(StageList_Find(render, 0xFB68BA03), StageList_End(render));
+
+  FlowTestWorldRenderer renderer;
+  RenderService* before = RenderService_Get();
+  RenderService_Set(&renderer);
+  StageList_Run(update);
+  StageList_Run(render);
+  RenderService_Set(before);
+  Engine_ClearStages();
+  EXPECT_EQ(renderer.groups, (std::vector<bool>{true, false}));  // the update list's copy takes 13-18
+  EXPECT_FLOAT_EQ(renderer.last.values[0], -0.9f);
+  EXPECT_FLOAT_EQ(renderer.last.values[7], 10.0f);
+  EXPECT_TRUE(renderer.last.flag12);
+  EXPECT_EQ(renderer.last.int17, 4);
+  EXPECT_FLOAT_EQ(renderer.last.float18, 0.85f);
 }
