@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <set>
 
 #include "app/input/input_device.h"
 #include "app/input/text_line.h"
@@ -10,6 +10,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/hud_service.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/async_loader.h"
 
