@@ -8,6 +8,7 @@
 #include "foundation/math/vec.h"
 
 class ModelInstance;
+struct Matrix3;
 
 class CameraService {
  public:
@@ -20,6 +21,11 @@ class CameraService {
   // Camera shakes: pause or resume all, and one step of the shakes.
   virtual void CameraShake_PauseAll(bool /*paused*/) {}
   virtual void CameraShake_Step() {}
+  // The current camera's transform (false without one), and moving it (its
+  // frustum follows the position).
+  virtual bool CurrentCameraTransform(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
+  virtual void SetCameraPosition(const Vec3& /*position*/) {}
+  virtual void SetCameraOrientation(const Matrix3& /*orientation*/) {}
 };
 
 class SceneService {

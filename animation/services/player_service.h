@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+struct Vec3;
+struct Matrix3;
+
 class PlayerService {
  public:
   virtual ~PlayerService() = default;
@@ -30,6 +33,11 @@ class PlayerService {
   virtual bool IsPlayerControlledActor(uint32_t /*entityId*/, float /*a*/, float /*b*/) { return false; }
   // The local player manager has bullet-camera shots queued.
   virtual bool BulletCameraShotsQueued() { return false; }
+  // The start point of the local player's start index in the level's
+  // start-point set; false when there is none.
+  virtual bool LocalStartPoint(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
+  // The local player's body camera, updated; false without a body.
+  virtual bool BodyCameraTransform(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
 };
 
 PlayerService* PlayerService_Get();

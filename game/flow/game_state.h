@@ -47,6 +47,13 @@ void Playing_Exit();
 void Game_Render();
 void Playing_Render();
 void Game_WarmupFrame(bool inputFlag);
+// The player's start: in single-player the level's start point (a
+// checkpoint's start records once they are kept), else (0, -0.2, 0) and no
+// rotation; with `inputFlag` clear, or outside single-player, the body
+// camera of the local player when there is one.
+struct Vec3;
+struct Matrix3;
+void Game_GetStartTransform(Vec3* position, Matrix3* orientation, bool inputFlag);
 void TimeScale_Update();
 void Subtitle_Post(const char16_t* text);
 void EndStats_Choose();

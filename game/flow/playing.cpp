@@ -5,6 +5,8 @@
 #include "animation/services/player_service.h"
 #include "app/console.h"
 #include "entity/manager/entity_manager.h"
+#include "foundation/math/matrix3.h"
+#include "foundation/math/vec.h"
 #include "foundation/tasks/stage_list.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
@@ -166,7 +168,31 @@ void Playing_Render() {
   StageList_Run(Engine_StageList(kStageListFirst));
 }
 
-void Game_WarmupFrame(bool /*inputFlag*/) {
+void Game_GetStartTransform(Vec3* position, Matrix3* orientation, bool inputFlag) {
+  PlayerService* player = PlayerService_Get();
+  if (GameType_IsSinglePlayer()) {
+    // Checkpoint start records are not kept yet: a checkpoint start uses
+    // the level's start point as well.
+    if (!player->LocalStartPoint(position, orientation)) {
+      *position = Vec3{0.0f, -0.2f, 0.0f};
+      *orientation = Matrix3_Identity();
+    }
+    if (inputFlag) return;
+  }
+  if (player->LocalPlayerManagerExists()) player->BodyCameraTransform(position, orientation);
+}
+
+void Game_WarmupFrame(bool inputFlag) {
+  CameraService* camera = CameraService_Get();
+  Vec3 cameraPos{0, 0, 0};
+  Matrix3 cameraRot = Matrix3_Identity();
+  if (camera->CurrentCameraTransform(&cameraPos, &cameraRot)) {
+    Vec3 pos = cameraPos;
+    Matrix3 rot = cameraRot;
+    Game_GetStartTransform(&pos, &rot, inputFlag);
+    if (pos.x != cameraPos.x || pos.y != cameraPos.y || pos.z != cameraPos.z) camera->SetCameraPosition(pos);
+    if (!Matrix3_NearlyEqual(rot, cameraRot)) camera->SetCameraOrientation(rot);
+  }
   RenderService* render = RenderService_Get();
   const float previous = render->SetStreamingDistanceScale(kPlayingWarmupScale);
   EntityManager_Update();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/math/matrix3.h"
+#include "foundation/math/vec.h"
 #include "foundation/time/clock.h"
 #include "game/flow/core_commands.h"
 #include "game/flow/flow_placeholders.h"
@@ -150,4 +152,30 @@ TEST_F(CoreCommandsTest, EndStatisticsRotateByThree) {
   EndStats_Rotate();
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(v.endStatCodes[i], codes[(i + 3) % 8]);
   EXPECT_EQ(v.endStatTimer, 5.0f);
+}
+
+class FlowTestCamera : public CameraService {
+ public:
+  bool CurrentCameraTransform(Vec3* p, Matrix3* r) override {
+    *p = Vec3{5, 5, 5};
+    *r = Matrix3_Identity();
+    return true;
+  }
+  void SetCameraPosition(const Vec3& p) override {
+    moved = true;
+    at = p;
+  }
+  void SetCameraOrientation(const Matrix3&) override { turned = true; }
+  bool moved = false, turned = false;
+  Vec3 at{0, 0, 0};
+};
+
+TEST_F(CoreCommandsTest, TheWarmUpFramePutsTheCameraAtTheStart) {
+  FlowTestCamera camera;
+  CameraService_Install(&camera);
+  Game_WarmupFrame(true);  // no start point: (0, -0.2, 0), no rotation
+  EXPECT_TRUE(camera.moved);
+  EXPECT_FALSE(camera.turned);
+  EXPECT_FLOAT_EQ(camera.at.y, -0.2f);
+  EXPECT_FLOAT_EQ(camera.at.x, 0.0f);
 }
