@@ -1,9 +1,9 @@
-// The least the game flow needs of its own later pieces: start-up loading,
+// The least the game flow needs of its own modules not built yet: start-up loading,
 // the leave state, level set-up and teardown, level lists, headers and
 // descriptors, checkpoints, the profile and its operation queue, the
 // benchmark and the pause rule. Each function keeps the name its real
 // implementation will have and does the least the flow needs to run; the
-// later pieces replace them one by one.
+// real modules replace them one by one.
 #pragma once
 #include <cstdint>
 
