@@ -4,12 +4,14 @@
 #include "app/app_main.h"
 #include "entity/entity_init.h"
 #include "entity/objects/physical/physical_object.h"
+#include "game/flow/game_flow.h"
 #include "physics/physics_init.h"
 #include "program/program_services.h"
 #include "resources/resources_init.h"
 
 int main(int argc, char** argv) {
   Resources_Install();
+  GameFlow_Install();
   Entity_Install();
   Physics_Install();
   PhysicalObjects_Install();

@@ -289,7 +289,7 @@ void CharAnimCtrl::Reset() {
 
 void CharAnimCtrl::Update(float dt) {
   GameFlowView* flow = GameFlowView_Get();
-  if (flow->Game_IsPauseFlagSet() || !(Time_GetScale() > 0.0f)) return;
+  if (flow->IsPaused() || !(Time_GetScale() > 0.0f)) return;
   ActorView* v = ActorView_Get();
   const bool alive = v->Actor_Health(owner) > 0.0f;
   if (alive && ragdollId < 0 && !frozen) {

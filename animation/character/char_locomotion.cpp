@@ -357,7 +357,7 @@ void CharAnimCtrl::UpdateMovement(float dt) {
   if (!v->Actor_HasCurrentMove(owner) && locomotionFlags == 0 && dt > 0.0f) {
     const AttribSet* bp = Blueprint_FindProperty(kLocoTransitionBlueprint, v->Actor_TransitionSetId(owner));
     if (bp) {
-      const int32_t type = GameFlowView_Get()->Game_TypeCode();
+      const int32_t type = int32_t(GameFlowView_Get()->GameType());
       if (turning && !player) {
         if (NetGame_IsNetworked() || type < 4 || type > 13)
           for (int32_t r = n; r >= 1; --r)

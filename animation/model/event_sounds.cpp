@@ -62,7 +62,7 @@ EventSoundRecord* EventSoundFind(ModelInstance* m, uint32_t eventId) {
 uint32_t EventSoundPick(const ModelInstance* m, const AnimSoundEvent* def) {
   const uint32_t alt = def->words[kEventDefAltSound];
   GameFlowView* flow = GameFlowView_Get();
-  if (alt && flow->HasOwnerSoundPredicate() && flow->OwnerSoundPredicate(m->ownerGuid)) return alt;
+  if (alt && flow->HasEventSoundOwnerPredicate() && flow->EventSoundOwnerPredicate(m->ownerGuid)) return alt;
   return def->words[kEventDefSound];
 }
 

@@ -8,13 +8,15 @@
 class GameFlowView {
  public:
   virtual ~GameFlowView() = default;
-  // The event-sound owner predicate: whether an owner's events play their
-  // alternative sound (another player's or an actor's). Null: absent.
-  virtual bool HasOwnerSoundPredicate() { return false; }
-  virtual bool OwnerSoundPredicate(uint32_t /*ownerGuid*/) { return false; }
-  // Game_IsPaused's pause flag (the time scale is the clock's).
-  virtual bool Game_IsPauseFlagSet() { return false; }
-  virtual int32_t Game_TypeCode() { return 14; }
+  // The pause rule of the game flow (a pause flag, or a time scale that is
+  // not positive).
+  virtual bool IsPaused() { return false; }
+  // The current game type code (0..16).
+  virtual uint32_t GameType() { return 14; }
+  // Whether the owner predicate of animation-event sounds is installed, and
+  // its answer for an owner GUID (true: play the alternative sound).
+  virtual bool HasEventSoundOwnerPredicate() { return false; }
+  virtual bool EventSoundOwnerPredicate(uint32_t /*ownerGuid*/) { return false; }
 };
 
 GameFlowView* GameFlowView_Get();

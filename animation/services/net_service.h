@@ -10,6 +10,62 @@ class NetService {
   virtual ~NetService() = default;
   // Whether a lobby game session exists (null: no lobby game).
   virtual bool Lobby_HasGameSession() { return false; }
+  // ---- the lobby (null: none)
+  virtual bool LobbyActive() { return false; }  // the lobby system runs
+  virtual bool LobbyExists() { return false; }  // a lobby object exists
+  virtual int32_t LobbyState() { return 0; }
+  virtual bool LobbyHasPlayerList() { return false; }
+  virtual uint32_t LobbyPlayerCount() { return 0; }
+  virtual bool LobbyGameStarted() { return false; }
+  virtual bool LobbyEnded() { return false; }
+  virtual uint32_t LobbyEndType() { return 0; }
+  virtual int32_t LobbyError() { return 0; }
+  virtual void LobbyMarkErrorShown() {}
+  virtual bool LobbySaysHost() { return true; }
+  // The lobby host's address text; null without one.
+  virtual const char* LobbyHostAddress() { return nullptr; }
+  virtual bool LobbyJoinNeeded() { return false; }
+  virtual bool Lobby_IsChoiceTakenByOther(uint32_t /*choice*/) { return false; }
+  virtual void Lobby_Leave(int32_t /*reason*/) {}
+  virtual void Lobby_Shutdown() {}
+  virtual void LobbySetReturningFromGame() {}
+  // The lobby's 28-byte in-game state block (outside single-player).
+  virtual bool LobbyReadStateBlock(uint8_t* /*out28*/) { return false; }
+  virtual void LobbyStoreStateBlock(const uint8_t* /*block28*/) {}
+  // ---- the network game: one per game, begun by the game flow. The null
+  // default keeps one on this machine only.
+  virtual bool NetGame_Exists() { return netGameExists_; }
+  virtual void NetGame_Begin(bool /*networked*/, bool /*host*/, uint32_t /*localPlayers*/, uint32_t /*capacity*/,
+                             uint32_t /*maxRemote*/, const char* /*hostAddress*/) {
+    netGameExists_ = true;
+  }
+  virtual void NetGame_End() { netGameExists_ = false; }
+  virtual int32_t NetGame_Status() { return 0; }
+  virtual bool ConnectedToHost() { return true; }
+  virtual bool ConnectionAccepted() { return false; }
+  virtual void NetLink_Update() {}
+  virtual void NetGame_Receive() {}
+  virtual bool SendTimerFired() { return false; }
+  virtual void NetGame_Send() {}
+  virtual void NetGame_FlushChannels() {}
+  virtual void DisarmSendTimer() {}
+  virtual void ArmSendTimer() {}
+  // The join request (message 32904, reliable, no payload) and the host's
+  // answer (32905).
+  virtual void SendJoinRequest() {}
+  virtual bool JoinAcknowledged() { return false; }
+  // A store-platform invitation waiting for an answer.
+  virtual bool InvitationPending() { return false; }
+  // The invitation's notice flag, and the reset of its link type to 5 when
+  // the box is closed while the link is neither connecting nor connected.
+  virtual bool InvitationNoticeSet() { return false; }
+  virtual void InvitationDeclined() {}
+  // A lobby player whose state is above `state`.
+  virtual bool LobbyAnyPlayerStateAbove(int32_t /*state*/) { return false; }
+
+ private:
+  bool netGameExists_ = false;
+ public:
 };
 
 NetService* NetService_Get();

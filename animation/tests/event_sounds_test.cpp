@@ -57,8 +57,8 @@ class EventSoundsTestAudio : public AudioService {
 // The game's owner predicate: every owner but 999 and the local player (1).
 class EventSoundsTestFlow : public GameFlowView {
  public:
-  bool HasOwnerSoundPredicate() override { return true; }
-  bool OwnerSoundPredicate(uint32_t owner) override { return owner != 999 && owner != 1; }
+  bool HasEventSoundOwnerPredicate() override { return true; }
+  bool EventSoundOwnerPredicate(uint32_t owner) override { return owner != 999 && owner != 1; }
 };
 
 class EventSoundsTest : public AnimTestBase {

@@ -19,8 +19,17 @@ void Tea_SetKey(const TeaKey& key) { g_key = key; }
 const TeaKey& Tea_GetKey() { return g_key; }
 
 void Tea_Encrypt(void* data, uint32_t length) {
-  if (length % 8 != 0) return;
   const TeaKey key = g_key;
+  Tea_EncryptWithKey(key, data, length);
+}
+
+void Tea_Decrypt(void* data, uint32_t length) {
+  const TeaKey key = g_key;
+  Tea_DecryptWithKey(key, data, length);
+}
+
+void Tea_EncryptWithKey(const TeaKey& key, void* data, uint32_t length) {
+  if (length % 8 != 0) return;
   uint8_t* p = static_cast<uint8_t*>(data);
   for (uint32_t off = 0; off < length; off += 8) {
     uint32_t y, z;
@@ -37,9 +46,8 @@ void Tea_Encrypt(void* data, uint32_t length) {
   }
 }
 
-void Tea_Decrypt(void* data, uint32_t length) {
+void Tea_DecryptWithKey(const TeaKey& key, void* data, uint32_t length) {
   if (length < 8 || length % 8 != 0) return;
-  const TeaKey key = g_key;
   uint8_t* p = static_cast<uint8_t*>(data);
   for (uint32_t off = 0; off < length; off += 8) {
     uint32_t y, z;

@@ -24,3 +24,8 @@ void Tea_Encrypt(void* data, uint32_t length);
 // Deciphers in place; nothing happens when length is below 8 or not a
 // multiple of 8.
 void Tea_Decrypt(void* data, uint32_t length);
+
+// The same under a key passed by the caller; the global key is neither read
+// nor changed, so a caller on another thread cannot swap it underneath.
+void Tea_EncryptWithKey(const TeaKey& key, void* data, uint32_t length);
+void Tea_DecryptWithKey(const TeaKey& key, void* data, uint32_t length);

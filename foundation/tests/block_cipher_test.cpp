@@ -94,4 +94,24 @@ TEST_F(BlockCipher, ZeroKeyStillScramblesZeros) {
   EXPECT_FALSE(block[0] == 0 && block[1] == 0);
 }
 
+// The keyed forms give the global forms' bytes under their own key and
+// leave the global key alone.
+TEST_F(BlockCipher, KeyedFormsMatchTheGlobalKeyAndLeaveItAlone) {
+  const TeaKey own{{0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u}};
+  const TeaKey other{{5, 6, 7, 8}};
+  uint32_t viaGlobal[4] = {1, 2, 3, 4};
+  uint32_t viaKey[4] = {1, 2, 3, 4};
+  Tea_SetKey(own);
+  Tea_Encrypt(viaGlobal, 16);
+  Tea_SetKey(other);
+  Tea_EncryptWithKey(own, viaKey, 16);
+  EXPECT_EQ(memcmp(viaGlobal, viaKey, 16), 0);
+  EXPECT_EQ(Tea_GetKey().k[0], 5u);
+  Tea_DecryptWithKey(own, viaKey, 16);
+  EXPECT_EQ(viaKey[0], 1u);
+  EXPECT_EQ(viaKey[3], 4u);
+  Tea_EncryptWithKey(own, viaKey, 12);  // not a multiple of 8: untouched
+  EXPECT_EQ(viaKey[0], 1u);
+}
+
 }  // namespace

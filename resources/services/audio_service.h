@@ -235,6 +235,12 @@ class AudioService {
   virtual int32_t PlayWave(uint32_t /*waveHash*/, uint32_t /*eventId*/) { return -1; }
   virtual bool SoundOutputOff() { return true; }
   virtual void StartDeviceVoice(int32_t /*voice*/, const uint32_t* /*params4*/, const Vec3& /*position*/) {}
+  // The sound step outside play (mix state, timed snapshots, voices).
+  virtual void UpdateOutsidePlay() {}
+  virtual void Music_Pause() {}
+  virtual void Music_Resume() {}
+  // Per-frame time budget of the sound system, seconds.
+  virtual void SetFrameBudget(float /*seconds*/) {}
 };
 
 void AudioService_Set(AudioService* service);

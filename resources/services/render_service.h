@@ -12,6 +12,16 @@ struct Matrix3;
 struct Vec3;
 struct FogState;
 
+// The renderer's world settings, copied in by the game flow every frame.
+struct RenderWorldSettings {
+  float values[11];  // floats 1..11
+  bool flag12;
+  bool flag13;
+  float float14, float15, float16;
+  int32_t int17;
+  float float18;
+};
+
 class RenderService {
  public:
   virtual ~RenderService() = default;
@@ -44,6 +54,27 @@ class RenderService {
   // Weather: the environment parameter sets.
   virtual void ResetEnvironmentSets() {}
   virtual void ApplyDefaultEnvironmentSet() {}
+
+  // Frames of the game flow: begin, fill the screen, flush the quads and
+  // lines, end.
+  virtual void BeginFrame() {}
+  virtual void FillScreen(uint32_t /*colour*/) {}
+  virtual void FlushQuadsAndLines() {}
+  virtual void EndFrame() {}
+  // The view aspect used for letterboxing.
+  virtual void SetViewAspect(float /*aspect*/) {}
+  // The world settings of the level (values 1-12 always, 13-18 when
+  // `secondGroup` is set).
+  virtual void ApplyWorldSettings(const RenderWorldSettings& /*settings*/, bool /*secondGroup*/) {}
+  // Texture streaming around the warm-up frame: the distance scale (the
+  // previous one is returned), one streaming step and the requests still
+  // outstanding.
+  virtual float SetStreamingDistanceScale(float /*scale*/) { return 1.0f; }
+  virtual void StreamingStep() {}
+  virtual uint32_t StreamingOutstandingRequests() { return 0; }
+  // A texture found by the name hash of its path without extension; null
+  // when absent.
+  virtual const void* FindTexture(uint32_t /*nameHash*/) { return nullptr; }
 };
 
 void RenderService_Set(RenderService* service);
@@ -80,6 +111,10 @@ class EffectService {
   virtual void QueueSetHidden(uint32_t /*effectId*/, bool /*hidden*/) {}
   virtual void QueueStop(uint32_t /*effectId*/) {}
   virtual void QueueRemove(uint32_t* effectId) { *effectId = 0; }
+  // The game flow's frame end: clears the photo-capture request and waits
+  // for the effect worker.
+  virtual void ClearCaptureRequest() {}
+  virtual void WaitForWorker() {}
 };
 
 void EffectService_Set(EffectService* service);

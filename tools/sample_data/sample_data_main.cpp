@@ -72,6 +72,28 @@ Bytes SharedFile() {
   return b.Take();
 }
 
+// The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
+// Sample\Sample" starts: a few entity chunks. Its streaming companion ".ts"
+// holds no textures yet.
+Bytes SampleLevelFile() {
+  ChunkBuilder b;
+  b.FileHeader();
+  for (uint32_t i = 0; i < 3; ++i) {
+    EntityBaseWriterBlock blk;
+    blk.blueprintKey = NameHash_Compute("sample");
+    TableChunkWriter_Entity(b, 0, 5000 + i, 1, EntityBaseWriter_Block(blk));
+  }
+  b.EndMarker();
+  return b.Take();
+}
+
+Bytes SampleLevelCompanion() {
+  ChunkBuilder b;
+  b.FileHeader();
+  b.EndMarker();
+  return b.Take();
+}
+
 std::vector<Bytes> TextSeeds(std::initializer_list<const char*> texts) {
   std::vector<Bytes> seeds;
   for (const char* s : texts) seeds.emplace_back(s, s + std::strlen(s));
@@ -155,6 +177,10 @@ int WriteSampleRoot(const fs::path& root) {
   }
   Bytes shared = SharedFile();
   if (!WriteFile(root / "Misc" / "Shared.ovx", ContainerWriter_Encode(kCodecZlib, shared))) return 1;
+  if (!WriteFile(root / "Envs" / "Sample" / "Sample.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile())))
+    return 1;
+  if (!WriteFile(root / "Envs" / "Sample" / "Sample.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion())))
+    return 1;
   return 0;
 }
 }  // namespace

@@ -1,0 +1,12 @@
+// The "Core." commands through which menu pages and the developer console
+// reach the game flow, and the game's other console names.
+#pragma once
+#include <cstdint>
+
+void CoreCommands_Register();
+void Game_RegisterConsoleNames();
+// The version line printed at initialisation.
+void Game_PrintVersion();
+// "Core.StartGame": false (and a console line saying why) when the name is
+// not a plain data path or the level path would be over 95 characters.
+bool Core_StartGame(const char* levelName);

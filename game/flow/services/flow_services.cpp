@@ -1,0 +1,28 @@
+// The null defaults of the game flow's own services and the installed
+// pointers.
+#include "game/flow/services/frontend_service.h"
+#include "game/flow/services/gui_service.h"
+#include "game/flow/services/hud_service.h"
+#include "game/flow/services/mp_service.h"
+
+namespace {
+GuiService g_flowDefaultGui;
+GuiService* g_flowGui = &g_flowDefaultGui;
+HudService g_flowDefaultHud;
+HudService* g_flowHud = &g_flowDefaultHud;
+FrontEndService g_flowDefaultFrontEnd;
+FrontEndService* g_flowFrontEnd = &g_flowDefaultFrontEnd;
+MpService g_flowDefaultMp;
+MpService* g_flowMp = &g_flowDefaultMp;
+}  // namespace
+
+GuiService* GuiService_Get() { return g_flowGui; }
+void GuiService_Install(GuiService* service) { g_flowGui = service ? service : &g_flowDefaultGui; }
+HudService* HudService_Get() { return g_flowHud; }
+void HudService_Install(HudService* service) { g_flowHud = service ? service : &g_flowDefaultHud; }
+FrontEndService* FrontEndService_Get() { return g_flowFrontEnd; }
+void FrontEndService_Install(FrontEndService* service) {
+  g_flowFrontEnd = service ? service : &g_flowDefaultFrontEnd;
+}
+MpService* MpService_Get() { return g_flowMp; }
+void MpService_Install(MpService* service) { g_flowMp = service ? service : &g_flowDefaultMp; }

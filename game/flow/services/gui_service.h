@@ -1,0 +1,52 @@
+// What the game flow needs of the GUI menus and movies: pages by id, message
+// boxes, the menu step and drawing. The loading page stays the loader's
+// (LoaderServices). The null default has no pages: nothing opens, no page is
+// open or closing, no box is pushed. Tests install recording doubles; null
+// restores the default.
+#pragma once
+#include <cstdint>
+
+// The game's confirmation box: text key, value, style, button word and two
+// callbacks (confirm, close), with the millisecond time it was last shown.
+struct GameMessageBox {
+  uint32_t textKey = 0;
+  int32_t value = 0;
+  uint32_t style = 0;
+  uint32_t buttons = 0;
+  void (*onConfirm)() = nullptr;
+  void (*onClose)() = nullptr;
+  int32_t shownAtMs = 0;
+  uint8_t shown = 0;
+};
+
+class GuiService {
+ public:
+  virtual ~GuiService() = default;
+  virtual void GUIMenu_OpenPage(uint32_t /*pageId*/, int32_t /*focus*/, int32_t /*value*/, bool /*backLink*/) {}
+  virtual void GUIMenu_ClosePage(uint32_t /*pageId*/, bool /*immediately*/) {}
+  virtual bool GUIMenu_IsPageOpen(uint32_t /*pageId*/) { return false; }
+  virtual bool GUIMenu_IsPageClosing(uint32_t /*pageId*/) { return false; }
+  virtual bool GUIMenu_IsPageLoaded(uint32_t /*pageId*/) { return false; }
+  // 0 when no page is open.
+  virtual uint32_t GUIMenu_GetTopPageId() { return 0; }
+  // Closes every open page that is not closing already (`keepPersistent`:
+  // leaves pages marked persistent).
+  virtual void GUIMenu_CloseAll(bool /*immediately*/, bool /*keepPersistent*/) {}
+  virtual void GUIMenu_Update() {}
+  virtual void GUIMenu_Render() {}
+  // The GUI manager's end-of-frame operation (when its flag and object are
+  // set).
+  virtual void EndOfFrame() {}
+  // Pushes the box; false when it cannot be queued.
+  virtual bool MessageBox_Push(GameMessageBox* /*box*/) { return false; }
+  virtual bool MessageBox_IsQueued(const GameMessageBox* /*box*/) { return false; }
+  // Shows a pushed box.
+  virtual void MessageBox_Show(GameMessageBox* /*box*/) {}
+  virtual void MessageBox_CloseAll() {}
+  // The movie player's frame and the console window drawn over full-screen
+  // pages.
+  virtual void DrawMovieAndConsole() {}
+};
+
+GuiService* GuiService_Get();
+void GuiService_Install(GuiService* service);

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/math/matrix3.h"
+#include "foundation/math/vec.h"
+#include "foundation/time/clock.h"
+#include "game/flow/core_commands.h"
+#include "game/flow/flow_placeholders.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/game_state.h"
+#include "game/flow/levels/current_level.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/tests/flow_test_support.h"
+#include "resources/services/audio_service.h"
+
+class CoreCommandsTest : public GameFlowTestBase {
+ protected:
+  void InFrontEnd() { GameFlow_Vars().mode = TopMode{kTopModeFrontEnd, kTopModeFrontEnd}; }
+};
+
+TEST_F(CoreCommandsTest, StartGameActsOnlyInTheFrontEndWithAName) {
+  EXPECT_TRUE(Exec("Core.StartGame Farm").empty());  // mode 0: nothing
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeStartup);
+  InFrontEnd();
+  Exec("Core.StartGame");
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeFrontEnd);
+  const std::vector<std::string> help = Exec("Help Core.StartGame");
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(help.back(), "Starts a single player game from the front end, using the given level name");
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeFrontEnd);
+
+  GameFlow_Vars().host = 0;
+  Exec("Core.StartGame Farm/Farm");
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeInGame);
+  EXPECT_STREQ(Level_CurrentPath(), "Envs/Farm\\Farm.pc");
+  EXPECT_EQ(GameFlow_Vars().host, 1);
+}
+
+TEST_F(CoreCommandsTest, StartGameRefusesNamesThatAreNoPlainDataPath) {
+  InFrontEnd();
+  const char* const hostile[] = {"..\\..\\etc\\passwd", "a/../../b", "\\abs", "/abs", "C:\\levels\\x", "x:y"};
+  for (const char* name : hostile) {
+    EXPECT_FALSE(Core_StartGame(name)) << name;
+    EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeFrontEnd) << name;
+    EXPECT_STREQ(Level_CurrentPath(), "") << name;
+  }
+  const std::vector<std::string> out = Exec("Core.StartGame ..\\x");
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_NE(out[0].find("not a plain data path"), std::string::npos);
+  // "Envs/" + 87 + ".pc" is 95 characters: taken; one more is refused
+  // rather than cut to another level's name.
+  EXPECT_TRUE(Core_StartGame(std::string(87, 'a').c_str()));
+  EXPECT_EQ(std::string(Level_CurrentPath()).size(), 95u);
+  InFrontEnd();
+  Level_ClearCurrent();
+  EXPECT_FALSE(Core_StartGame(std::string(88, 'a').c_str()));
+  EXPECT_STREQ(Level_CurrentPath(), "");
+}
+
+TEST_F(CoreCommandsTest, QuitAndRestartCommands) {
+  FlowTestGui gui;
+  GuiService_Install(&gui);
+  GameFlow_Vars().mode = TopMode{kTopModeInGame, kTopModeInGame};
+  GameFlow_Vars().partnerRequestAnswer = 1;
+  Exec("Core.OnQuitPressed");
+  EXPECT_TRUE(gui.pushedKeys.empty());
+  GameFlow_Vars().partnerRequestAnswer = 0;
+  Exec("Core.OnQuitPressed");
+  ASSERT_EQ(gui.pushedKeys.size(), 1u);
+  EXPECT_EQ(gui.pushedKeys[0], 0x997D5E2Bu);  // pushed under the push key
+  EXPECT_EQ(gui.last->textKey, 0x4ADB4B8Au);  // then its own
+  EXPECT_EQ(gui.last->style, 8u);
+  EXPECT_EQ(gui.last->buttons, 256u);
+  gui.last->onConfirm();
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeFrontEnd);
+
+  // A non-campaign game without game-over restarts at once; a campaign asks.
+  GameType_Set(4);
+  Exec("Core.OnRestartPressed");
+  EXPECT_EQ(GameFlow_Vars().state.requested, kGameStateRestartBegin);
+  EXPECT_EQ(GameFlow_Vars().restartFromStart, 1);
+  GameFlow_Vars().state.requested = kGameStatePlaying;
+  GameType_Set(14);
+  Exec("Core.OnRestartPressed");
+  EXPECT_EQ(GameFlow_Vars().state.requested, kGameStatePlaying);
+  EXPECT_EQ(gui.last->textKey, 0xCECA478Fu);
+
+  Exec("Core.OnQuitApplicationPressed");
+  EXPECT_EQ(gui.last->textKey, 0x997D5E2Bu);
+  gui.last->onConfirm();
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeQuit);
+  Exec("Core.Quit");  // quitting stays requested
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeQuit);
+}
+
+TEST_F(CoreCommandsTest, VersionAndDirectXText) {
+  const std::vector<std::string> dx = Exec("Core.DXVersionText 9");
+  ASSERT_EQ(dx.size(), 1u);
+  EXPECT_EQ(dx[0], "WKDirectX Abstracted");
+  EXPECT_TRUE(Exec("Core.DXVersionText").empty());
+  Game_PrintVersion();
+  EXPECT_EQ(Lines().back(), "Quillfen v12 (Sep  2 2019 13:10:20)");
+}
+
+class FlowTestMusic : public AudioService {
+ public:
+  void Music_Pause() override { ++pauses; }
+  void Music_Resume() override { ++resumes; }
+  int pauses = 0, resumes = 0;
+};
+
+TEST_F(CoreCommandsTest, TimeScaleWhilePausedAndBelowTheSimulationsFloor) {
+  FlowTestPlayer player;
+  FlowTestMusic music;
+  PlayerService_Install(&player);
+  AudioService* before = AudioService_Get();
+  AudioService_Set(&music);
+  player.paused = true;
+  TimeScale_Update();
+  TimeScale_Update();
+  EXPECT_EQ(Time_GetScale(), 0.0f);
+  EXPECT_EQ(GameFlow_Vars().appliedTimeScale, 0.0f);
+  EXPECT_EQ(music.pauses, 1);
+  player.paused = false;
+  TimeScale_Update();
+  TimeScale_Update();
+  EXPECT_EQ(music.resumes, 1);
+  EXPECT_EQ(Time_GetScale(), 1.0f);
+
+  Game_Hook_CutsceneTimeScale(5e-7f);
+  TimeScale_Update();
+  EXPECT_EQ(Time_GetScale(), 0.0f);
+  EXPECT_EQ(GameFlow_Vars().appliedTimeScale, 5e-7f);
+  Game_Hook_CutsceneTimeScale(-1.0f);
+  GameFlow_Vars().speedPercent = 50;
+  TimeScale_Update();
+  EXPECT_EQ(Time_GetScale(), 0.5f);
+  AudioService_Set(before);
+}
+
+TEST_F(CoreCommandsTest, EndStatisticsRotateByThree) {
+  EndStats_Choose();
+  GameFlowVars& v = GameFlow_Vars();
+  std::vector<uint32_t> codes(v.endStatCodes, v.endStatCodes + 8);
+  std::vector<uint32_t> sorted = codes;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<uint32_t>{1011, 1016, 1017, 1019, 1020, 1023, 1033, 1034}));
+  v.endStatTimer = 0.0f;
+  EndStats_Rotate();
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(v.endStatCodes[i], codes[(i + 3) % 8]);
+  EXPECT_EQ(v.endStatTimer, 5.0f);
+}
+
+class FlowTestCamera : public CameraService {
+ public:
+  bool CurrentCameraTransform(Vec3* p, Matrix3* r) override {
+    *p = Vec3{5, 5, 5};
+    *r = Matrix3_Identity();
+    return true;
+  }
+  void SetCameraPosition(const Vec3& p) override {
+    moved = true;
+    at = p;
+  }
+  void SetCameraOrientation(const Matrix3&) override { turned = true; }
+  bool moved = false, turned = false;
+  Vec3 at{0, 0, 0};
+};
+
+TEST_F(CoreCommandsTest, TheWarmUpFramePutsTheCameraAtTheStart) {
+  FlowTestCamera camera;
+  CameraService_Install(&camera);
+  Game_WarmupFrame(true);  // no start point: (0, -0.2, 0), no rotation
+  EXPECT_TRUE(camera.moved);
+  EXPECT_FALSE(camera.turned);
+  EXPECT_FLOAT_EQ(camera.at.y, -0.2f);
+  EXPECT_FLOAT_EQ(camera.at.x, 0.0f);
+}

@@ -1,0 +1,96 @@
+#include "game/flow/tests/flow_test_support.h"
+
+#include "animation/services/game_flow_view.h"
+#include "app/console.h"
+#include "app/files.h"
+#include "foundation/streams/block_cipher.h"
+#include "foundation/text/utf8.h"
+#include "foundation/time/clock.h"
+#include "game/flow/core_commands.h"
+#include "game/flow/flow_placeholders.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/levels/current_level.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/hud_service.h"
+#include "platform/time.h"
+#include "resources/async_loader.h"
+#include "resources/chunk_dispatcher.h"
+#include "resources/resource_context.h"
+
+void GameFlowTestBase::SetUp() {
+  ASSERT_TRUE(Files_SetWorkingFolder());
+  Console_Init();
+  ChunkDispatcher_Reset();
+  ResourceContext_InitAll();
+  PlatTime_FakeEnable(true, 1000);
+  Time_Init();
+  ASSERT_TRUE(Time_SetFixedStep(0.1f));
+  Loader_Init(false);
+  GameFlow_ResetVars();
+  FlowPlaceholders_Reset();
+  GameType_Reset();
+  Level_ClearCurrent();
+  CoreCommands_Register();
+  Game_RegisterConsoleNames();
+}
+
+void GameFlowTestBase::TearDown() {
+  Loader_Shutdown();
+  Loader_SetReadyToContinue(false);
+  NetService_Install(nullptr);
+  PlayerService_Install(nullptr);
+  SceneService_Install(nullptr);
+  CameraService_Install(nullptr);
+  GuiService_Install(nullptr);
+  HudService_Install(nullptr);
+  FrontEndService_Install(nullptr);
+  MpService_Install(nullptr);
+  GameFlowView_Install(nullptr);
+  Time_SetScale(1.0f);
+  Time_SetFixedStep(0.0f);
+  PlatTime_FakeEnable(false);
+  ChunkDispatcher_Reset();
+  Console_Shutdown();
+  GameFlow_ResetVars();
+  FlowPlaceholders_Reset();
+  GameType_Reset();
+  Level_ClearCurrent();
+}
+
+bool GameFlowTestBase::RunUntil(int32_t mode, int32_t state, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    const GameFlowVars& v = GameFlow_Vars();
+    if (v.mode.current == mode && v.state.current == state) return true;
+    GameFlow_Frame();
+  }
+  const GameFlowVars& v = GameFlow_Vars();
+  return v.mode.current == mode && v.state.current == state;
+}
+
+void GameFlowTestBase::Run(int frames) {
+  for (int i = 0; i < frames; ++i) GameFlow_Frame();
+}
+
+std::vector<std::string> GameFlowTestBase::Lines() {
+  std::vector<std::string> out;
+  for (uint32_t i = 0; i < Console_RingLineCount(); i++) {
+    char buf[512];
+    const uint32_t n = Wide_ToUtf8(Console_RingLine(i), buf, sizeof(buf));
+    out.emplace_back(buf, n);
+  }
+  return out;
+}
+
+void FlowTestCapture(const char16_t* line, void* context) {
+  char buf[512];
+  const uint32_t n = Wide_ToUtf8(line, buf, sizeof(buf));
+  static_cast<std::vector<std::string>*>(context)->emplace_back(buf, n);
+}
+
+std::vector<std::string> GameFlowTestBase::Exec(const char* line) {
+  char16_t wide[128] = {};
+  for (uint32_t i = 0; line[i] && i < 127; ++i) wide[i] = char16_t(uint8_t(line[i]));
+  std::vector<std::string> out;
+  Console_Execute(wide, 0, 0, nullptr, &FlowTestCapture, kConsoleSourceProgram, &out);
+  return out;
+}

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/input/input_device.h"
+#include "app/input/text_line.h"
+#include "game/flow/core_commands.h"
+#include "game/flow/flow_placeholders.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/game_state.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/hud_service.h"
+#include "game/flow/tests/flow_test_support.h"
+#include "resources/async_loader.h"
+
+class GameStateTest : public GameFlowTestBase {
+ protected:
+  // The front end is up; the game has not started.
+  void ToFrontEnd() { ASSERT_TRUE(RunUntil(kTopModeFrontEnd, kGameStateNone, 5)); }
+  // In game, in `state`, as a joining machine of a co-op network game.
+  void AsJoinerIn(int32_t state) {
+    net.netGame = true;
+    NetService_Install(&net);
+    GameType_SetSinglePlayer(false);
+    GameFlowVars& v = GameFlow_Vars();
+    v.host = 0;
+    v.mode = TopMode{kTopModeInGame, kTopModeInGame};
+    v.state = GameState{kGameStateLoadWait, state};
+  }
+  FlowTestNet net;
+};
+
+// Single-player: 0 -> 1 -> 3 -> 4 -> 6 -> 7 -> 8, with the intro's fade-in
+// from black and the playing state's HUD page and fade.
+TEST_F(GameStateTest, SinglePlayerPassesTheLoadingStatesIntoPlay) {
+  FlowTestGui gui;
+  FlowTestScene scene;
+  GuiService_Install(&gui);
+  SceneService_Install(&scene);
+  ToFrontEnd();
+  EXPECT_TRUE(Core_StartGame("Sample\\Sample"));
+  std::vector<int32_t> seen;
+  for (int i = 0; i < 40 && GameFlow_Vars().state.current != kGameStatePlaying; ++i) {
+    GameFlow_Frame();
+    const int32_t s = GameFlow_Vars().state.current;
+    if (seen.empty() || seen.back() != s) seen.push_back(s);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 3, 4, 6, 7, 8}));
+  EXPECT_TRUE(Loader_ReadyToContinue());  // the host's wait let the loader go on
+  ASSERT_EQ(scene.fades.size(), 2u);
+  EXPECT_EQ(scene.fades[0], 2);  // intro: fade in over 1.5 s
+  EXPECT_FLOAT_EQ(scene.durations[0], 1.5f);
+  EXPECT_EQ(scene.fades[1], 3);  // play: faster fade over 1 s
+  ASSERT_FALSE(gui.opened.empty());
+  EXPECT_EQ(gui.opened.back(), 0x881555E2u);
+  EXPECT_EQ(PlayerService_Get()->PlayerStartState(), 0);  // the null player keeps nothing
+
+  // Play runs from the frame that entered it; quitting leaves the machine
+  // (state -1).
+  GameFlow_Frame();
+  EXPECT_EQ(GameFlow_Vars().playingFrames, 2u);
+  GameFlow_RequestQuit();
+  GameFlow_Frame();
+  EXPECT_EQ(GameFlow_Vars().state.current, kGameStateNone);
+  EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeQuit);
+}
+
+TEST_F(GameStateTest, AJoinerGivesUpAfterSixtyAndAHundredTwentySeconds) {
+  AsJoinerIn(kGameStateConnectWait);
+  int frames = 0;
+  while (GameFlow_Vars().state.requested != kGameStateLeave && frames < 2000) {
+    GameFlow_Frame();
+    ++frames;
+  }
+  EXPECT_NEAR(frames, 600, 2);  // 60 s of 0.1 s frames
+  EXPECT_EQ(GameFlow_Vars().leaveReason, 11);
+
+  AsJoinerIn(kGameStateClientWait);
+  frames = 0;
+  while (GameFlow_Vars().state.requested != kGameStateLeave && frames < 3000) {
+    GameFlow_Frame();
+    ++frames;
+  }
+  EXPECT_NEAR(frames, 1200, 2);
+  EXPECT_EQ(GameFlow_Vars().leaveReason, 11);
+  // The lobby's state block carries each new state outside single-player.
+  EXPECT_NE(std::find(net.storedStates.begin(), net.storedStates.end(), uint8_t(kGameStateClientWait)),
+            net.storedStates.end());
+}
+
+TEST_F(GameStateTest, EscapeWhileWaitingForTheHostLeavesWithReasonOne) {
+  AsJoinerIn(kGameStateConnectWait);
+  GameFlow_Frame();
+  GameFlow_Frame();
+  EXPECT_EQ(GameFlow_Vars().state.current, kGameStateConnectWait);
+  Input_BeginPumpPass();
+  Input_QueueKeyDown(27);
+  ASSERT_TRUE(Input_WasCharTyped(27));
+  GameFlow_Frame();
+  EXPECT_EQ(GameFlow_Vars().state.requested, kGameStateLeave);
+  EXPECT_EQ(GameFlow_Vars().leaveReason, 1);
+  Input_BeginPumpPass();
+
+  // The host accepting the connection goes on to the join state instead.
+  AsJoinerIn(kGameStateConnectWait);
+  net.accepted = true;
+  GameFlow_Frame();
+  EXPECT_EQ(GameFlow_Vars().state.requested, kGameStateJoin);
+}
+
+TEST_F(GameStateTest, JoinRequestsRepeatAtMostOncePerSecond) {
+  AsJoinerIn(kGameStateJoin);
+  net.joinNeeded = true;
+  FlowTestFrontEnd fe;
+  fe.loadoutChosen = false;
+  FrontEndService_Install(&fe);
+  Run(25);  // 2.5 s
+  EXPECT_EQ(GameFlow_Vars().state.current, kGameStateJoin);
+  EXPECT_GE(net.joinRequests, 2);
+  EXPECT_LE(net.joinRequests, 3);
+  net.joinAck = true;
+  const int sent = net.joinRequests;
+  Run(1);
+  EXPECT_EQ(GameFlow_Vars().state.requested, kGameStateClientWait);
+  Run(20);
+  EXPECT_EQ(net.joinRequests, sent);
+}
+
+TEST_F(GameStateTest, ARestoreThatFailsLeavesWithReasonOne) {
+  GameFlowVars& v = GameFlow_Vars();
+  NetService_Get()->NetGame_Begin(false, true, 1, 1, 1, nullptr);
+  v.mode = TopMode{kTopModeInGame, kTopModeInGame};
+  v.state = GameState{kGameStateRestartBegin, kGameStateRestartReload};
+  v.restoreFromCheckpoint = 1;  // no checkpoint was ever saved
+  GameFlow_Frame();
+  GameFlow_Frame();
+  EXPECT_EQ(v.state.requested, kGameStateLeave);
+  EXPECT_EQ(v.leaveReason, 1);
+  EXPECT_EQ(v.restoreFromCheckpoint, 0);
+
+  // From the level start, once the intro has written it, the host goes on.
+  v.state = GameState{kGameStatePreStart, kGameStateIntro};
+  GameState_ApplyChange();
+  v.state.requested = kGameStateRestartReload;
+  GameFlow_Frame();
+  EXPECT_EQ(v.state.requested, kGameStateHostWait);
+  NetService_Get()->NetGame_End();
+}
+
+// An enter action that requests 12 leaves in the same change, with the
+// leave state's own enter action run.
+class FlowTestLeavingFrontEnd : public FrontEndService {
+ public:
+  void MarkLoadingPageFirstUpdate() override {
+    GameFlow_Vars().leaveReason = 7;
+    GameState_Request(kGameStateLeave);
+  }
+};
+
+TEST_F(GameStateTest, LeaveRequestedByAnEnterActionRunsTheLeaveEnterAtOnce) {
+  FlowTestLeavingFrontEnd fe;
+  FrontEndService_Install(&fe);
+  GameFlow_Vars().trace = true;
+  GameFlow_Vars().state = GameState{kGameStateNone, kGameStateLoadBegin};
+  GameState_ApplyChange();
+  EXPECT_EQ(GameFlow_Vars().state.current, kGameStateLeave);
+  bool left = false;
+  for (const std::string& l : Lines()) left = left || l == "Game flow: leaving with reason 7";
+  EXPECT_TRUE(left);
+}
+
+TEST_F(GameStateTest, NoNetworkGameLeavesWithReasonOneAndShortEndRecordsAreDropped) {
+  GameFlowVars& v = GameFlow_Vars();
+  v.state = GameState{kGameStatePlaying, kGameStatePlaying};
+  EXPECT_FALSE(GameState_CheckNetwork());
+  EXPECT_EQ(v.state.requested, kGameStateLeave);
+  EXPECT_EQ(v.leaveReason, 1);
+
+  uint8_t record[16] = {1, 1, 0, 0, 0x2A, 0, 0, 0, 5, 0, 0, 0};
+  EXPECT_FALSE(GameState_ReceiveLevelEnd(record, 12));
+  EXPECT_FALSE(GameState_ReceiveLevelEnd(nullptr, 16));
+  EXPECT_EQ(v.levelEndPending, 0);
+  EXPECT_TRUE(GameState_ReceiveLevelEnd(record, 16));
+  EXPECT_EQ(v.levelEndPending, 1);
+  EXPECT_EQ(v.levelEnd.value, 0x2Au);
+  EXPECT_EQ(v.levelEnd.endType, 5u);
+}
+
+// The end of a single-player level: the fade is skipped by the record, the
+// end state shows the mission-complete page and returns nothing by itself.
+class FlowTestEndHud : public HudService {
+ public:
+  void ShowEndPage(uint32_t page, uint32_t key) override {
+    pages.push_back(page);
+    keys.push_back(key);
+  }
+  std::vector<uint32_t> pages, keys;
+};
+
+TEST_F(GameStateTest, TheLevelEndShowsTheEndPage) {
+  FlowTestEndHud hud;
+  HudService_Install(&hud);
+  NetService_Get()->NetGame_Begin(false, true, 1, 1, 1, nullptr);
+  GameFlowVars& v = GameFlow_Vars();
+  v.mode = TopMode{kTopModeInGame, kTopModeInGame};
+  v.state = GameState{kGameStatePlaying, kGameStatePlaying};
+  uint8_t record[16] = {1, 1, 0, 0, 0x34, 0x12, 0, 0, 1, 0, 0, 0};
+  ASSERT_TRUE(GameState_ReceiveLevelEnd(record, sizeof(record)));
+  GameFlow_Frame();
+  EXPECT_EQ(v.state.requested, kGameStateLevelEnd);
+  GameFlow_Frame();
+  EXPECT_EQ(v.state.current, kGameStateLevelEnd);
+  ASSERT_EQ(hud.pages.size(), 1u);
+  // Without a campaign list the level counts as the last mission.
+  EXPECT_EQ(hud.pages[0], 0x30CFC51Cu);
+  EXPECT_EQ(hud.keys[0], 0x1234u);
+  NetService_Get()->NetGame_End();
+}
+
+class FlowTestInvitingNet : public FlowTestNet {
+ public:
+  bool InvitationPending() override { return pending; }
+  void InvitationDeclined() override { ++declined; }
+  bool pending = true;
+  int declined = 0;
+};
+
+TEST_F(GameStateTest, AnInvitationAsksBeforeLeavingTheGame) {
+  FlowTestInvitingNet inviting;
+  inviting.netGame = true;
+  NetService_Install(&inviting);
+  FlowTestGui gui;
+  GuiService_Install(&gui);
+  GameFlowVars& v = GameFlow_Vars();
+  v.mode = TopMode{kTopModeInGame, kTopModeInGame};
+  v.state = GameState{kGameStatePlaying, kGameStatePlaying};
+  Run(10);  // 1 s of frames: the box comes back only 100 ms after it was shown
+  ASSERT_GE(gui.pushedKeys.size(), 2u);
+  EXPECT_LT(gui.pushedKeys.size(), 10u);
+  EXPECT_EQ(gui.pushedKeys[0], 0x997D5E2Bu);
+  EXPECT_EQ(gui.last->textKey, 0x259D0278u);
+  EXPECT_EQ(gui.last->buttons, 0u);
+  EXPECT_EQ(v.mode.requested, kTopModeInGame);  // nothing happens without an answer
+  gui.last->onClose();
+  EXPECT_EQ(inviting.declined, 1);
+  gui.last->onConfirm();
+  EXPECT_EQ(v.mode.requested, kTopModeFrontEnd);
+}
+
+// A level end that arrived while joining turns the change into the level
+// end state, with its own enter action.
+TEST_F(GameStateTest, JoinExitRedirectsAPendingLevelEndIntoTheEndState) {
+  FlowTestEndHud hud;
+  HudService_Install(&hud);
+  GameFlowVars& v = GameFlow_Vars();
+  uint8_t record[16] = {0, 1, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0};
+  ASSERT_TRUE(GameState_ReceiveLevelEnd(record, sizeof(record)));
+  v.state = GameState{kGameStateJoin, kGameStateHostWait};
+  GameState_ApplyChange();
+  EXPECT_EQ(v.state.current, kGameStateLevelEnd);
+  ASSERT_EQ(hud.pages.size(), 1u);
+  EXPECT_EQ(hud.pages[0], 0x25AF8B28u);  // failure: the game-over page
+  EXPECT_EQ(hud.keys[0], 9u);
+}
