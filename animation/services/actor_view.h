@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 
-class Actor;
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
@@ -36,8 +35,6 @@ class ActorView {
   virtual Actor* ActorSet_FindByGuid(uint32_t /*guid*/) { return nullptr; }
   virtual bool Actor_IsItemInHand(Actor* /*actor*/) { return false; }
   virtual bool Actor_IsWeaponBusy(Actor* /*actor*/) { return false; }
-  virtual bool Actor_HasCurrentMove(Actor* /*actor*/) { return false; }
-  virtual float Actor_Health(Actor* /*actor*/) { return 0.0f; }
   // Health of the actor's entity base; 0 or below is dead.
   virtual float Actor_Health(Actor* /*actor*/) { return 0.0f; }
   virtual uint32_t Actor_Guid(Actor* /*actor*/) { return 0; }

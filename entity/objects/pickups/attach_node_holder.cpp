@@ -22,9 +22,12 @@ void AttachNodeHolder_Release(AttachNodeHolder* holder) {
   IdListAttachment* node = holder->node;
   holder->node = nullptr;
   if (!node) return;
+  // A node still hanging on a mesh is given up to it: detaching a node that
+  // owns itself deletes it.
   if (node->IsAttached()) {
-    node->flags |= kAttachNodeGivenUp;
+    node->flags |= kAttachOwnsSelf;
     node->Detach();
+    return;
   }
   delete node;
 }

@@ -25,7 +25,6 @@ struct SkinnedModel;
 
 constexpr uint32_t kAttachNodeHidden = 0x2000000u;
 constexpr uint32_t kAttachNodeFlag4 = 0x4u;
-constexpr uint32_t kAttachNodeGivenUp = 0x1u;
 constexpr uint32_t kModelPartMaskBytes = 64;
 
 enum AttachNodeKind : uint32_t {
