@@ -221,7 +221,8 @@ class ObjectModel {
                               uint32_t /*flags*/, int32_t /*slot*/) {
     return false;
   }
-  // A local transform of a bone (index; 0 the root) into model space.
+  // A model-space transform expressed in a bone's frame (index; 0 the root),
+  // as attachment offsets at that bone need it.
   virtual bool TransformByBone(const Vec3& localPosition, const Quat& localRotation, int32_t boneIndex,
                                Vec3* outPosition, Quat* outRotation);
   virtual bool GetAnimPoint(Vec3* /*out*/) { return false; }
