@@ -226,6 +226,12 @@ class AudioService {
   virtual void SetEventPosition(int32_t /*handle*/, const Vec3& /*position*/) {}
   virtual bool EventAlive(int32_t /*handle*/) { return false; }
   virtual uint32_t EventHash(int32_t /*handle*/) { return 0; }
+  // The audio device was shut down (no voice state is kept any more).
+  virtual bool DeviceShutDown() { return false; }
+  // The voice of this handle still exists (AudioDevice_GetVoice).
+  virtual bool VoiceExists(int32_t /*voice*/) { return false; }
+  // The voice's state query: true while the voice holds its dialogue (busy).
+  virtual bool VoiceBusy(int32_t /*voice*/) { return false; }
 };
 
 void AudioService_Set(AudioService* service);
