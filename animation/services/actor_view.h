@@ -5,9 +5,17 @@
 #pragma once
 #include <cstdint>
 
+class Actor;
+
 class ActorView {
  public:
   virtual ~ActorView() = default;
+  // The live actor of a GUID in the actors' set, or none.
+  virtual Actor* ActorSet_FindByGuid(uint32_t /*guid*/) { return nullptr; }
+  virtual bool Actor_IsItemInHand(Actor* /*actor*/) { return false; }
+  virtual bool Actor_IsWeaponBusy(Actor* /*actor*/) { return false; }
+  virtual bool Actor_HasCurrentMove(Actor* /*actor*/) { return false; }
+  virtual float Actor_Health(Actor* /*actor*/) { return 0.0f; }
 };
 
 ActorView* ActorView_Get();

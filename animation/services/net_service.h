@@ -8,6 +8,8 @@
 class NetService {
  public:
   virtual ~NetService() = default;
+  // Whether a lobby game session exists (null: no lobby game).
+  virtual bool Lobby_HasGameSession() { return false; }
 };
 
 NetService* NetService_Get();

@@ -286,8 +286,8 @@ bool GameObject_IsPlayingSoundEvent(GameObject* o, uint32_t eventHash) {
 
 // ---- animation sequences -------------------------------------------------------------
 
-ObjectAnimComponent* GameObject::CreateAnimComponent() { return Animation_Service()->NewAnimComponent(); }
-void GameObject::DestroyAnimComponent(ObjectAnimComponent* component) { delete component; }
+AnimComponentBase* GameObject::CreateAnimComponent() { return Animation_Service()->NewAnimComponent(); }
+void GameObject::DestroyAnimComponent(AnimComponentBase* component) { delete component; }
 
 void GameObject::PlayAnimSequence(const AnimSequenceRequest& request) {
   if (request.startTime != -1e30f && !animComponent) {

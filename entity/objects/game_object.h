@@ -21,8 +21,9 @@
 
 class AttachNode;
 class ChildObjectTable;
+class MoveManager;
 class ObjectModel;
-class ObjectAnimComponent;
+class AnimComponentBase;
 struct AnimLayerList;
 struct AnimSequenceRequest;
 struct NetMessage;
@@ -93,13 +94,16 @@ class GameObject : public PlacedObject {
   virtual void DefaultWord(uint64_t* out) { *out = 0; }
   virtual void DefaultNothing() {}
   virtual void PlayAnimSequence(const AnimSequenceRequest& request);
-  virtual ObjectAnimComponent* CreateAnimComponent();
-  virtual void DestroyAnimComponent(ObjectAnimComponent* component);
+  virtual AnimComponentBase* CreateAnimComponent();
+  virtual void DestroyAnimComponent(AnimComponentBase* component);
   virtual void UpdateAnimComponent();
   virtual void UpdateModel();
   virtual void UpdateSoundEvent();
   virtual void OnHealthChanged(float /*health*/, float /*time*/) {}
   virtual bool OnAttached() { return false; }
+  // The move query: whether moves run on the object (the base: whether a
+  // move manager is attached).
+  virtual bool RunsMoves() { return moveManager != nullptr; }
 
   void RequestDestroy() override { RuntimeObject::RequestDestroy(); }
   void OnDestroyNotice() override;
@@ -113,7 +117,8 @@ class GameObject : public PlacedObject {
 
   MotionController* controller = nullptr;
   ChildObjectTable* childTable = nullptr;
-  ObjectAnimComponent* animComponent = nullptr;
+  AnimComponentBase* animComponent = nullptr;
+  MoveManager* moveManager = nullptr;  // owned by the object's own class
   float health = 0.0f;
   float healthTime = 0.0f;
   RenderModel renderModel;

@@ -12,6 +12,7 @@
 
 #include "foundation/text/name_hash.h"
 #include "resources/container_codec.h"
+#include "tools/anim_asset_writer.h"
 #include "tools/bit_stream_writer.h"
 #include "tools/blueprint_writer.h"
 #include "tools/entity_base_writer.h"
@@ -108,6 +109,14 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_streamed_texture_fuzz") return TableChunkWriter_FuzzSeeds("TXST");
   if (target == "fuzz_skinned_model_fuzz" || target == "fuzz_animation_fuzz" || target == "fuzz_region_table_fuzz")
     return ModelWriter_FuzzSeeds(target);
+  if (target == "fuzz_anim_asset_fuzz") return AnimAssetWriter_FuzzSeeds();
+  if (target == "fuzz_move_message_fuzz") {
+    // {u16 type, u32 sender, payload}: a start, a stop and a short start.
+    const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes stop = {187, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const Bytes shortStart = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0};
+    return {start, stop, shortStart};
+  }
   if (target == "fuzz_text_parse_fuzz")
     return TextSeeds({"0x1F", "-42", "1.5f", "true", "%s %d %5.2f", "a*b?c", "\xE2\x82\xAC"});
   if (target == "fuzz_console_fuzz") return TextSeeds({"Fuzz.Int 0x10\nFuzz.Int 4294967297\nFuzz.Text abcdefghijklmnopq",

@@ -209,7 +209,7 @@ void AnimLayerList_Default(AnimLayerList* list) {
   for (AnimLayer& l : list->layers) l = AnimLayer{0, 4};
 }
 
-void ObjectAnimComponent::Start(const AnimLayerList& /*layers*/, const AnimSequenceRequest& request) {
+void AnimComponentBase::Start(const AnimLayerList& /*layers*/, const AnimSequenceRequest& request) {
   if (started && std::memcmp(&running, &request, sizeof(request)) == 0) return;
   running = request;
   started = true;

@@ -182,7 +182,8 @@ bool ObjectModel_DetachInstance(ObjectModel* parent, ObjectModel* child);
 void ObjectModel_UpdateNodes(ObjectModel* mesh);
 void ObjectModel_SetNodesHidden(ObjectModel* mesh, bool hidden);
 
-// The animation component of a scripted sequence.
+// The game object's side of the animation component of a scripted sequence
+// (the animation subsystem's ObjectAnimComponent derives from it).
 struct AnimLayer {
   uint32_t id;
   uint32_t mode;
@@ -197,9 +198,9 @@ struct AnimSequenceRequest {
   uint32_t sequenceId = 0;
   uint32_t parameters[4] = {0, 0, 0, 0};
 };
-class ObjectAnimComponent {
+class AnimComponentBase {
  public:
-  virtual ~ObjectAnimComponent() = default;
+  virtual ~AnimComponentBase() = default;
   // A request identical to the running one is ignored.
   virtual void Start(const AnimLayerList& layers, const AnimSequenceRequest& request);
   // The base has no animation system behind it: it finishes at once.
@@ -218,7 +219,7 @@ class AnimationService {
  public:
   virtual ~AnimationService() = default;
   virtual ObjectModel* ConstructModel(uint32_t /*modelHash*/) { return nullptr; }
-  virtual ObjectAnimComponent* NewAnimComponent() { return new ObjectAnimComponent(); }
+  virtual AnimComponentBase* NewAnimComponent() { return new AnimComponentBase(); }
 };
 void Animation_SetService(AnimationService* service);
 AnimationService* Animation_Service();

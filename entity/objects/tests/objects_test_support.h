@@ -49,7 +49,7 @@ class ObjTestMesh : public ObjectModel {
   int eventRuns = 0;
 };
 
-class ObjTestAnimComponent : public ObjectAnimComponent {
+class ObjTestAnimComponent : public AnimComponentBase {
  public:
   void Update(const AnimLayerList&) override { ++updates; }
   bool IsFinished() override { return finishNow; }
@@ -60,7 +60,7 @@ class ObjTestAnimComponent : public ObjectAnimComponent {
 class ObjTestAnimation : public AnimationService {
  public:
   ObjectModel* ConstructModel(uint32_t hash) override { return hash ? new ObjTestMesh(hash) : nullptr; }
-  ObjectAnimComponent* NewAnimComponent() override {
+  AnimComponentBase* NewAnimComponent() override {
     last = new ObjTestAnimComponent();
     return last;
   }
