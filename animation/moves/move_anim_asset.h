@@ -15,6 +15,8 @@
 #include "entity/objects/services/object_model.h"
 
 class AnimInstance;
+struct Animation;
+using AnimClip = Animation;
 class ObjectAnimComponent;
 
 // Part flag bits.
