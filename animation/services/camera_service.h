@@ -17,6 +17,8 @@ class CameraService {
   // The active camera's position, half field-of-view angle (radians) and
   // distance scale; false without one.
   virtual bool ActiveCamera(Vec3* /*position*/, float* /*halfFovAngle*/, float* /*distanceScale*/) { return false; }
+  // The active camera's vertical field of view (radians); false without one.
+  virtual bool VerticalFieldOfView(float* /*radians*/) { return false; }
   // The fly camera, the fixed camera or photo mode is on.
   virtual bool FreeCameraActive() { return false; }
   // Camera shakes: pause or resume all, and one step of the shakes.

@@ -5,9 +5,14 @@
 #pragma once
 #include <cstdint>
 
+class ModelInstance;
+
 class GameEntityService {
  public:
   virtual ~GameEntityService() = default;
+  // The model of the live object of this GUID (ObjectTable_FindById with
+  // dead objects skipped); null when there is none.
+  virtual ModelInstance* ObjectTable_FindModelById(uint32_t /*guid*/) { return nullptr; }
 };
 
 GameEntityService* GameEntityService_Get();

@@ -24,6 +24,8 @@ constexpr uint8_t kIkChainDisabled = 4;  // switched off by game code
 class IkModel {
  public:
   virtual ~IkModel() = default;
+  // Type id of the implementation (0 = none given), for IsA tests.
+  virtual uint32_t TypeId() const { return 0; }
   virtual Vec3 Position() const = 0;
   virtual void SetPosition(const Vec3& position) = 0;
   virtual Quat Orientation() const = 0;

@@ -269,6 +269,14 @@ void IkChainSet_AddChain(IkChainSet* set, IkChain* chain, uint32_t key) {
   if (key != 0 && !AvlMap_IsIterated(&set->map)) AvlMap_Insert(&set->map, key, chain);
 }
 
+bool IkChainSet_BindChain(IkChainSet* set, IkModel* model, IkChain* chain, uint32_t key) {
+  if (!set || !chain || key == 0 || AvlMap_IsIterated(&set->map) || IkChainSet_FindChain(set, key)) return false;
+  chain->flags &= ~kIkChainOwnedBySet;
+  chain->BindSkeleton(model);
+  IkChainSet_AddChain(set, chain, key);
+  return true;
+}
+
 IkChain* IkChainSet_FindChain(const IkChainSet* set, uint32_t key) {
   void** slot = AvlMap_Find(&set->map, key);
   return slot ? static_cast<IkChain*>(*slot) : nullptr;

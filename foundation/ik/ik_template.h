@@ -121,6 +121,10 @@ IkChainSet* IkChainSet_Create(uint32_t templateKey, IkModel* model);
 void IkChainSet_Destroy(IkChainSet* set);  // clears it first
 void IkChainSet_Instantiate(const IkTemplate* t, IkChainSet* set, IkModel* model);
 void IkChainSet_AddChain(IkChainSet* set, IkChain* chain, uint32_t key);
+// Binds a chain the caller keeps (the set resets it on clear instead of
+// deleting it) to the model's skeleton and enters it under key. False when
+// the key is 0 or taken, or the set is being walked.
+bool IkChainSet_BindChain(IkChainSet* set, IkModel* model, IkChain* chain, uint32_t key);
 IkChain* IkChainSet_FindChain(const IkChainSet* set, uint32_t key);
 bool IkChainSet_EnableChain(IkChainSet* set, uint32_t key, bool enable);
 void IkChainSet_Clear(IkChainSet* set);

@@ -241,6 +241,12 @@ class AudioService {
   virtual void Music_Resume() {}
   // Per-frame time budget of the sound system, seconds.
   virtual void SetFrameBudget(float /*seconds*/) {}
+  // The audio device was shut down (no voice state is kept any more).
+  virtual bool DeviceShutDown() { return false; }
+  // The voice of this handle still exists (AudioDevice_GetVoice).
+  virtual bool VoiceExists(int32_t /*voice*/) { return false; }
+  // The voice's state query: true while the voice holds its dialogue (busy).
+  virtual bool VoiceBusy(int32_t /*voice*/) { return false; }
 };
 
 void AudioService_Set(AudioService* service);

@@ -27,6 +27,7 @@
 #include "tools/anim_set_grid_writer.h"
 #include "tools/effect_chunk_writer.h"
 #include "tools/expr_tree_writer.h"
+#include "tools/face_chunk_writer.h"
 #include "tools/message_script_writer.h"
 #include "tools/object_state_writer.h"
 #include "tools/lift_pickup_writer.h"
@@ -127,6 +128,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_container_lzm_fuzz") return ContainerWriter_FuzzSeeds(kCodecLzma);
   if (target == "fuzz_chunk_walk_fuzz") return {SharedFile()};
   if (target == "fuzz_saved_state_fuzz") return SavedStateWriter_FuzzSeeds();
+  if (target == "fuzz_face_chunks_fuzz") return FaceWriter_FuzzSeeds();
   if (target == "fuzz_entity_fuzz") return EntityBaseWriter_FuzzSeeds();
   if (target == "fuzz_message_script_fuzz") return MessageScriptWriter_FuzzSeeds();
   if (target == "fuzz_world_effects_fuzz") return LogicGraphWriter_FuzzSeeds();
