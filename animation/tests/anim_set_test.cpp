@@ -58,10 +58,11 @@ TEST_F(AnimSetChainTest, SortKeysOrderTheChainAndANewFirstGetsADefaultLink) {
   EXPECT_FALSE(AnimSet_RemoveById(&model->animSet, 12345));
 
   // A child added without a link replaces every present child.
+  const uint32_t aId = a->id;
   AnimInstance* only = AnimSet_PlayAnim(&model->animSet, 77, kNodeEnabled, 1, Hash("a"), nullptr, nullptr, model.get());
   ASSERT_NE(only, nullptr);
   EXPECT_EQ(Keys(), (std::vector<uint32_t>{1}));
-  EXPECT_EQ(AnimSet_FindInstance(&model->animSet, a->id == 77 ? 0 : Hash("a")), nullptr);
+  EXPECT_EQ(AnimSet_FindInstance(&model->animSet, aId), nullptr);
   EXPECT_EQ(model->animSet.root->ChildCount(), 1u);
 }
 
