@@ -5,9 +5,18 @@
 #pragma once
 #include <cstdint>
 
+struct PlaneEffectRecord;
+
 class GameEntityService {
  public:
   virtual ~GameEntityService() = default;
+  // The plane test of a model's plane-effect record, and stopping the record.
+  virtual bool PlaneProbe_Check(PlaneEffectRecord* /*record*/) { return false; }
+  virtual void PlaneEffect_Stop(PlaneEffectRecord* /*record*/) {}
+  // The attacker's live player record (CharacterRegistry_Find, then
+  // PlayerInfoRegistry_Find with liveOnly): false when either is missing;
+  // else its time value.
+  virtual bool LivePlayerRecordTime(uint32_t /*characterId*/, float* /*time*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();
