@@ -1,5 +1,6 @@
 #include "game/flow/levels/game_glue.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "animation/services/player_service.h"
