@@ -18,7 +18,7 @@ bool g_benchMode = false;
 std::string g_benchFolder;
 std::atomic<ContentLoadFn> g_contentLoader{nullptr};
 
-constexpr const char* kDefaultBenchmarkFolder = "Benchmarks";
+constexpr const char* kDefaultBenchmarkFolder = "Quillfen_Benchmark";
 
 std::string Slashed(const char* s) {
   std::string r = s ? s : "";
@@ -176,9 +176,33 @@ void UserFileRemoveStaleTemps(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+bool UserFileWriteWhole(const char* path, uint32_t size, const void* data);
+
+}  // namespace
+
 bool UserFile_Write(uint32_t size, const void* data, const char* relPath) {
   char path[kUserPathSize];
   if (!UserFolder_MakePath(relPath, path)) return false;
+  return UserFileWriteWhole(path, size, data);
+}
+
+bool DocumentsFile_Write(uint32_t size, const void* data, const char* relPath) {
+  const std::string docs = DocumentsFolder();
+  if (docs.empty()) return false;
+  char path[kPlatFsMaxHostPath];
+  if (!PlatFs_ResolveBelow(docs.c_str(), relPath, path, sizeof path)) return false;
+  if (strlen(path) > kPlatFsMaxDataPath) {
+    Log_Printf("Documents path \"%s\" is longer than %u characters\n", relPath, kPlatFsMaxDataPath);
+    return false;
+  }
+  return UserFileWriteWhole(path, size, data);
+}
+
+namespace {
+
+bool UserFileWriteWhole(const char* path, uint32_t size, const void* data) {
   if (size && !data) return false;
   if (!Folder_CreatePath(path)) {
     Log_Printf("Cannot create the folders of \"%s\"\n", path);
@@ -207,6 +231,8 @@ bool UserFile_Write(uint32_t size, const void* data, const char* relPath) {
   if (slash != std::string::npos && slash > 0) PlatFs_FlushDir(folder.substr(0, slash).c_str());
   return true;
 }
+
+}  // namespace
 
 bool UserFile_Read(uint32_t size, void* buffer, const char* relPath, uint32_t* bytesRead) {
   if (bytesRead) *bytesRead = 0;

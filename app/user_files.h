@@ -6,7 +6,7 @@
 // set, else $XDG_DATA_HOME (default ~/.local/share). In benchmark mode it is
 // the benchmark folder given on the command line (relative to the game
 // root), else the documents folder ($QUILLFEN_USER_ROOT/Documents, else
-// $XDG_DOCUMENTS_DIR, default ~/Documents) joined with "Benchmarks". With
+// $XDG_DOCUMENTS_DIR, default ~/Documents) joined with "Quillfen_Benchmark". With
 // $QUILLFEN_INSTANCE set, "instance_<N>" is appended so several processes
 // keep separate files.
 //
@@ -35,6 +35,8 @@ const char* UserFolder_MakePath(const char* relPath, char* out);
 // the old file (or none). Temporaries of the same file left by a process
 // that died during its write are removed first.
 bool UserFile_Write(uint32_t size, const void* data, const char* relPath);
+// The same whole-file write for a path below the documents folder (reports).
+bool DocumentsFile_Write(uint32_t size, const void* data, const char* relPath);
 // Reads up to size bytes of the file into buffer. True when the file was
 // read; *bytesRead (when given) then holds the count, fewer than size for
 // a short file. False (*bytesRead 0) when it cannot be opened or read.

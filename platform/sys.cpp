@@ -1,5 +1,6 @@
 #include "platform/sys.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -185,4 +186,70 @@ void PlatSys_SetLoginNameOverride(const char* name) {
   std::lock_guard<std::mutex> l(g_loginLock);
   g_loginOverridden = name != nullptr;
   g_loginOverride = name ? name : "";
+}
+
+namespace {
+
+std::mutex g_sysInfoLock;
+bool g_sysInfoFixed = false;
+PlatSysInfo g_sysInfoOverride{};
+
+// The value of `key=` in an os-release file, quotes removed; empty when the
+// file or the key is missing.
+std::string SysInfoReleaseValue(const char* path, const char* key) {
+  FILE* f = std::fopen(path, "r");
+  if (!f) return {};
+  char line[512];
+  std::string result;
+  const size_t keyLen = std::strlen(key);
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, key, keyLen) != 0 || line[keyLen] != '=') continue;
+    std::string v(line + keyLen + 1);
+    while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    result = v;
+    break;
+  }
+  std::fclose(f);
+  return result;
+}
+
+}  // namespace
+
+bool PlatSys_GetSystemInfo(PlatSysInfo* out) {
+  if (!out) return false;
+  {
+    std::lock_guard<std::mutex> l(g_sysInfoLock);
+    if (g_sysInfoFixed) {
+      *out = g_sysInfoOverride;
+      out->computerName[sizeof out->computerName - 1] = 0;
+      out->osName[sizeof out->osName - 1] = 0;
+      return true;
+    }
+  }
+  std::memset(out, 0, sizeof *out);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    const size_t n = std::min(std::strlen(host), sizeof out->computerName - 1);
+    std::memcpy(out->computerName, host, n);
+  }
+  std::string os;
+  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+    os = SysInfoReleaseValue(path, "PRETTY_NAME");
+    if (os.empty()) os = SysInfoReleaseValue(path, "NAME");
+    if (!os.empty()) break;
+  }
+  std::memcpy(out->osName, os.c_str(), std::min(os.size(), sizeof out->osName - 1));
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) out->physicalMemoryBytes = uint64_t(pages) * uint64_t(pageSize);
+  const long threads = sysconf(_SC_NPROCESSORS_ONLN);
+  out->hardwareThreads = threads > 0 ? uint32_t(threads) : 1u;
+  return true;
+}
+
+void PlatSys_SetSystemInfoOverride(const PlatSysInfo* info) {
+  std::lock_guard<std::mutex> l(g_sysInfoLock);
+  g_sysInfoFixed = info != nullptr;
+  if (info) g_sysInfoOverride = *info;
 }

@@ -53,3 +53,20 @@ void PlatSys_MessageBoxReset();
 // unreadable; null returns to the real lookup.
 bool PlatSys_LoginName(char* out, uint32_t size);
 void PlatSys_SetLoginNameOverride(const char* name);
+
+// ---- machine description -------------------------------------------------------
+
+// What the benchmark report says of the machine. computerName holds at most
+// 15 characters; osName is the system's release name ("PRETTY_NAME" of
+// /etc/os-release, else "NAME"), empty when unreadable.
+struct PlatSysInfo {
+  char computerName[16];
+  char osName[256];
+  uint64_t physicalMemoryBytes;
+  uint32_t hardwareThreads;
+};
+// Fills `out` from the fixed provider when one is installed, else from the
+// system (gethostname, the release file, sysconf). False for a null out.
+bool PlatSys_GetSystemInfo(PlatSysInfo* out);
+// Tests install a fixed description; null returns to the system's.
+void PlatSys_SetSystemInfoOverride(const PlatSysInfo* info);

@@ -53,7 +53,18 @@ void PlatTime_SleepUntil(int64_t tick) {
 
 void PlatTime_Yield() { sched_yield(); }
 
+namespace {
+std::atomic<bool> g_fakeLocalSet{false};
+PlatDateTime g_fakeLocal{};
+}  // namespace
+
+void PlatTime_SetFakeLocalNow(const PlatDateTime* when) {
+  if (when) g_fakeLocal = *when;
+  g_fakeLocalSet = when != nullptr;
+}
+
 PlatDateTime PlatTime_LocalNow() {
+  if (g_fakeLocalSet.load()) return g_fakeLocal;
   timeval tv;
   gettimeofday(&tv, nullptr);
   tm t;

@@ -26,3 +26,7 @@ PlatDateTime PlatTime_LocalNow();
 void PlatTime_FakeEnable(bool on, int64_t start = 0);
 void PlatTime_FakeAdvance(int64_t ticks);
 bool PlatTime_FakeEnabled();
+
+// Fixed local date and time for tests (reports named by the time): when set,
+// PlatTime_LocalNow answers it; null returns to the real clock.
+void PlatTime_SetFakeLocalNow(const PlatDateTime* when);

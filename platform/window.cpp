@@ -340,6 +340,8 @@ void PlatProcess_SetPriorityClass(uint32_t priorityClass) { g_st.priority = prio
 
 uint32_t PlatDisplay_MonitorOfWindow(uint32_t window) { return PlatWindowFind(window) ? kPlatMonitorId : 0; }
 
+uint32_t PlatDisplay_MonitorCount() { return 1; }
+
 PlatRect PlatDisplay_MonitorRect(uint32_t /*monitor*/) { return PlatRect{0, 0, g_st.monitorWidth, g_st.monitorHeight}; }
 
 bool PlatDisplay_EnumMode(uint32_t /*monitor*/, uint32_t index, PlatDisplayMode* out) {

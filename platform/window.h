@@ -166,6 +166,8 @@ struct PlatDisplayMode {
 };
 constexpr uint32_t kPlatMonitorId = 1;
 uint32_t PlatDisplay_MonitorOfWindow(uint32_t window);
+// Number of monitors (the system metric): the stand-in has one.
+uint32_t PlatDisplay_MonitorCount();
 PlatRect PlatDisplay_MonitorRect(uint32_t monitor);
 // Mode i of the monitor's list (EnumDisplaySettings); false past the end.
 bool PlatDisplay_EnumMode(uint32_t monitor, uint32_t index, PlatDisplayMode* out);

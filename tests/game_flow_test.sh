@@ -37,4 +37,11 @@ printf '\\\\ wait\n\\\\ wait\nCore.StartGame ..\\..\\etc\\passwd\nCore.StartGame
 [ "$(grep -c 'Core.StartGame: the level name' "$work/bad")" -eq 2 ] || { echo "FAIL: hostile paths not refused"; cat "$work/bad"; fail=1; }
 need "Core.StartGame: the level path would be longer than 95 characters" "$work/bad" "long name not refused"
 if grep -q "Game flow: mode 1" "$work/bad"; then echo "FAIL: a hostile name started a game"; fail=1; fi
+printf 'Core.TraceGameFlow 1\n' >"$work/bench.txt"
+"$exe" -benchmark -fixedstep -frames=60 -exec="$work/bench.txt" >"$work/bench" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: benchmark run exit code"; cat "$work/bench"; fail=1; }
+need "Game flow: mode 1 (in game)" "$work/bench" "the benchmark level was not started"
+need "Game flow: state 8\$" "$work/bench" "the benchmark level was not played"
+need "Game flow: mode 3 (quitting)" "$work/bench" "the benchmark run did not quit through mode 3"
+if grep -q "could not load Envs" "$work/bench"; then echo "FAIL: the benchmark level did not load"; cat "$work/bench"; fail=1; fi
 exit $fail

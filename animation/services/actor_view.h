@@ -28,6 +28,13 @@ struct HitReactionPick {
   float secondaryWeight = 0.0f;
 };
 
+struct DamageRecord;
+// Owned by the character: the copy is freed with it.
+struct DamageCopySlot {
+  DamageRecord* copy = nullptr;
+  float time = 0.0f;
+};
+
 class ActorView {
  public:
   virtual ~ActorView() = default;
@@ -105,6 +112,12 @@ class ActorView {
   // told, and its entity side is reset with the game time.
   virtual void Actor_AnimCtrlReleased(Actor* /*actor*/) {}
   virtual void Actor_ResetEntitySide(Actor* /*actor*/, float /*gameTime*/) {}
+  // The cover code the current move answers (0: none or no move).
+  virtual int32_t Actor_MoveCoverCode(Actor* /*actor*/) { return 0; }
+  // The damage filter's slot of a character (CharacterRegistry_Find): the
+  // copy of the last accepted damage record and its message time; null when
+  // there is no such character.
+  virtual DamageCopySlot* Character_DamageCopy(uint32_t /*characterId*/) { return nullptr; }
 };
 
 ActorView* ActorView_Get();

@@ -51,6 +51,8 @@ struct SkinningSwitches {
   uint32_t drawnCount = 0;  // instances drawn skinned
 };
 
+struct PlaneEffectRecord;
+
 class SceneService {
  public:
   virtual ~SceneService() = default;
@@ -89,6 +91,11 @@ class SceneService {
   virtual int32_t ScreenFade_State() { return 0; }
   // Per-frame counters and the 3-D scene's draw mark.
   virtual void BeginSceneFrame() {}
+  // Whether the skinning pass lets a custom visual draw now: the
+  // skinning-disabled flag is clear or no skinned model is pending.
+  virtual bool SkinningAllowsCustomDraw() { return true; }
+  // Draws a model's plane-effect record.
+  virtual void PlaneEffect_Render(ModelInstance* /*model*/, PlaneEffectRecord* /*record*/) {}
 };
 
 CameraService* CameraService_Get();

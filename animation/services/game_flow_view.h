@@ -17,6 +17,9 @@ class GameFlowView {
   // its answer for an owner GUID (true: play the alternative sound).
   virtual bool HasEventSoundOwnerPredicate() { return false; }
   virtual bool EventSoundOwnerPredicate(uint32_t /*ownerGuid*/) { return false; }
+  // The screen fade calls this when a fade of its kind 1 runs out (the
+  // benchmark ends on it while it runs).
+  virtual void ScreenFadeOutEnded() {}
 };
 
 GameFlowView* GameFlowView_Get();

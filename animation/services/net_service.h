@@ -66,6 +66,16 @@ class NetService {
  private:
   bool netGameExists_ = false;
  public:
+  // The leaderboard page of the store platform: loaded, filled, its row
+  // count, and stored value `index` of a row record (false out of range).
+  virtual bool LeaderboardPage_Loaded() { return false; }
+  virtual bool LeaderboardPage_Filled() { return false; }
+  virtual uint32_t LeaderboardPage_RowCount() { return 0; }
+  virtual bool LeaderboardPage_RowValue(uint32_t /*row*/, uint32_t /*index*/, float* /*out*/) { return false; }
+  // Who may send what: the host machine, and the machine that owns a
+  // character (kNetMachineLocal for ours).
+  virtual bool IsHostMachine(uint32_t /*machine*/) { return true; }
+  virtual uint32_t OwnerMachineOf(uint32_t /*entityId*/) { return 0xFFFFFFFFu; }
 };
 
 NetService* NetService_Get();

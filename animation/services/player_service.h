@@ -8,6 +8,18 @@ struct Actor;
 struct Vec3;
 struct Matrix3;
 
+class ChunkReader;
+using ChunkWriter = ChunkReader;
+
+// One binding of an input binding group: its kind (4 has a value and two
+// axis values that point at their own slots when unbound).
+struct InputBindingRecord {
+  int32_t kind = 0;
+  float value0 = 0.0f;
+  float axis[2] = {};
+  float* axisTarget[2] = {};
+};
+
 class PlayerService {
  public:
   virtual ~PlayerService() = default;
@@ -49,6 +61,27 @@ class PlayerService {
   virtual bool LocalStartPoint(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
   // The local player's body camera, updated; false without a body.
   virtual bool BodyCameraTransform(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
+  // The player controller's input binding groups (1..4): the primary
+  // (slot flag 0) and alternate (slot flag 1, made when missing) binding
+  // sets loaded by name hash, then applied; binding i (0..9) of group 1.
+  virtual void BindingSet_Load(void* /*controller*/, uint32_t /*group*/, uint32_t /*slotFlag*/, uint32_t /*setHash*/) {}
+  virtual void Bindings_Apply(void* /*controller*/) {}
+  virtual InputBindingRecord* Binding_Get(void* /*controller*/, uint32_t /*group*/, uint32_t /*index*/) {
+    return nullptr;
+  }
+  // The per-player records: the local slot (0 or 1), whether a record is in
+  // use, its two state objects (which 0 or 1): the current state (false
+  // when the object is absent), setting it directly, or through the
+  // object's state-change operation.
+  virtual int32_t LocalPlayerSlot() { return -1; }
+  virtual bool PlayerRecord_InUse(int32_t /*slot*/) { return false; }
+  virtual bool PlayerStateObject_State(int32_t /*slot*/, int32_t /*which*/, int32_t* /*state*/) { return false; }
+  virtual void PlayerStateObject_SetDirect(int32_t /*slot*/, int32_t /*which*/, int32_t /*state*/) {}
+  virtual void PlayerStateObject_Change(int32_t /*slot*/, int32_t /*which*/, int32_t /*state*/) {}
+  // The local player controller's saved input-state body; false when the
+  // manager or its controller is missing (nothing is written then).
+  virtual bool LocalControllerExists() { return false; }
+  virtual void WriteInputStateBody(ChunkWriter* /*writer*/) {}
 };
 
 PlayerService* PlayerService_Get();

@@ -6,6 +6,19 @@
 
 struct Actor;
 
+// A damage record as messages 32855 and 32856 carry it: six header words
+// (word 1 the attacker's entity id, word 3 the victim's), one 8-byte field,
+// sixteen body words, six bytes, one tail word, packed little-endian.
+struct DamageRecord {
+  uint32_t header[6] = {};
+  uint32_t field8[2] = {};
+  uint32_t body[16] = {};
+  uint8_t bytes[6] = {};
+  uint8_t pad[2] = {};
+  uint32_t tail = 0;
+};
+constexpr uint32_t kDamageRecordWireSize = 6 * 4 + 8 + 16 * 4 + 6 + 4;
+
 class WeaponService {
  public:
   virtual ~WeaponService() = default;

@@ -181,7 +181,7 @@ TEST_F(UserFiles, FolderRules) {
 
   UserFolder_SetBenchmarkMode(true, nullptr);
   ASSERT_TRUE(UserFolder_Get(folder, sizeof folder));
-  EXPECT_EQ(std::string(folder), roots.UserRoot() + "/Documents/Benchmarks");
+  EXPECT_EQ(std::string(folder), roots.UserRoot() + "/Documents/Quillfen_Benchmark");
   UserFolder_SetBenchmarkMode(true, "Bench\\Run1");
   ASSERT_TRUE(UserFolder_Get(folder, sizeof folder));
   EXPECT_EQ(std::string(folder), roots.GameRoot() + "/Bench/Run1");

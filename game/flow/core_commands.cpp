@@ -6,6 +6,7 @@
 #include "app/console_registry.h"
 #include "foundation/time/clock.h"
 #include "game/flow/flow_placeholders.h"
+#include "game/flow/profile/benchmark.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"

@@ -12,9 +12,6 @@
 namespace {
 
 struct FlowPlaceholderState {
-  uint8_t benchmarkRequested = 0;
-  uint8_t benchmarkRunning = 0;
-  char benchmarkFile[64] = {};
   float leaveTimer = 0.0f;
   uint8_t levelStartWritten = 0;
   uint32_t profileOpsQueued = 0;
@@ -30,24 +27,6 @@ FlowPlaceholderState g_flowPlaceholders;
 bool StartupLoad_Update() { return true; }
 void StartupLoad_Finish() {}
 void Language_Select() {}
-
-void Benchmark_Request(const char* settingsFile) {
-  g_flowPlaceholders.benchmarkRequested = 1;
-  g_flowPlaceholders.benchmarkFile[0] = 0;
-  if (settingsFile) {
-    std::strncpy(g_flowPlaceholders.benchmarkFile, settingsFile, sizeof(g_flowPlaceholders.benchmarkFile) - 1);
-  }
-}
-bool Benchmark_IsRequested() { return g_flowPlaceholders.benchmarkRequested != 0; }
-bool Benchmark_IsRunning() { return g_flowPlaceholders.benchmarkRunning != 0; }
-void Benchmark_SetRunning(bool running) { g_flowPlaceholders.benchmarkRunning = running ? 1 : 0; }
-const char* Benchmark_SettingsFile() { return g_flowPlaceholders.benchmarkFile; }
-// The benchmark's own start requests mode 4 until it is built: a run that
-// asked for it sits in the front end as without it.
-void Benchmark_Start() { TopMode_Request(kTopModeFrontEnd); }
-void Benchmark_FrameStep() {}
-bool Benchmark_ShowsFrameRate() { return false; }
-void Benchmark_RegisterCommands() {}
 
 void Leave_Enter() {
   g_flowPlaceholders.leaveTimer = 1.0f;

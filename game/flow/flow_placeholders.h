@@ -12,18 +12,6 @@ bool StartupLoad_Update();
 void StartupLoad_Finish();
 void Language_Select();
 
-// The benchmark: never requested by these placeholders beyond the flags.
-void Benchmark_Request(const char* settingsFile);
-bool Benchmark_IsRequested();
-bool Benchmark_IsRunning();
-// Until the benchmark mode is built, only tests switch it on.
-void Benchmark_SetRunning(bool running);
-const char* Benchmark_SettingsFile();
-void Benchmark_Start();
-void Benchmark_FrameStep();
-bool Benchmark_ShowsFrameRate();
-void Benchmark_RegisterCommands();
-
 // The leave state: returns to the front end (or, to go on, to the level
 // transition) after 1 s.
 void Leave_Enter();

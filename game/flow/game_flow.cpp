@@ -19,6 +19,9 @@
 #include "foundation/time/frame_limiter.h"
 #include "game/flow/core_commands.h"
 #include "game/flow/flow_placeholders.h"
+#include "game/flow/profile/benchmark.h"
+#include "game/flow/levels/game_glue.h"
+#include "game/flow/render_extras.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
@@ -65,6 +68,7 @@ class GameFlowPlatformServices final : public PlatformServices {
   int32_t TopMode() override { return g_flowVars.mode.current; }
   bool GameTimeRuns() override { return g_flowVars.mode.current == kTopModeInGame; }
   bool LevelPlaying() override { return g_flowVars.state.current == kGameStatePlaying; }
+  bool Benchmark_IsActive() override { return Benchmark_IsRunning(); }
 };
 
 GameFlowPlatformServices g_flowPlatform;
@@ -76,6 +80,7 @@ class GameFlowViewImpl final : public GameFlowView {
   uint32_t GameType() override { return GameType_Current(); }
   bool HasEventSoundOwnerPredicate() override { return true; }
   bool EventSoundOwnerPredicate(uint32_t ownerGuid) override { return Game_Hook_NotLocalPlayer(ownerGuid); }
+  void ScreenFadeOutEnded() override { Benchmark_OnFadeOutEnded(); }
 };
 
 GameFlowViewImpl g_flowView;
@@ -155,6 +160,7 @@ void TopMode_Enter(int32_t mode) {
       RenderService_Get()->SetViewAspect(1.7777778f);
       v.host = 1;
       v.networked = 0;
+      Benchmark_OnFrontEnd();
       FrontEndService_Get()->FrontEnd_Enter();
       break;
     default:
@@ -232,6 +238,7 @@ void GameFlow_Init() {
   Game_SetMousePointer();
   MpService_Get()->RegisterConsoleNames();
   GameFlowView_Install(&g_flowView);
+  AttribTableMap_Build(AttribTableMap_Get());
   Game_PrintVersion();
   FrontEndService_Get()->ClearMessageBoxPages();
   GameFlow_PrintMode(g_flowVars.mode.current);
@@ -254,6 +261,7 @@ bool GameFlow_Frame() {
   switch (mode) {
     case kTopModeStartup:
       if (StartupLoad_Update()) {
+        EventBlueprintIndex_Build();
         if (Benchmark_IsRequested()) {
           Benchmark_Start();
         } else {
@@ -297,6 +305,7 @@ bool GameFlow_Frame() {
 }
 
 void GameFlow_Shutdown() {
+  AttribTableMap_Free(AttribTableMap_Get());
   if (Loader_GetState() == kLoaderLoading) Loader_Cancel();
   NetService* net = NetService_Get();
   if (FrontEndService_Get()->LobbyPagesUp()) FrontEndService_Get()->ShutdownLobbyPages();

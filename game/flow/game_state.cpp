@@ -13,6 +13,8 @@
 #include "foundation/time/slow_motion.h"
 #include "physics/world/physics_world.h"
 #include "game/flow/flow_placeholders.h"
+#include "game/flow/profile/benchmark.h"
+#include "game/flow/levels/game_glue.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
@@ -605,6 +607,7 @@ void RestartReload_Update() {
 }
 
 void LevelEnd_Apply(uint8_t result, uint32_t value, uint32_t endType, bool showResults) {
+  LocalPlayer_ResetStates();
   HudService* hud = HudService_Get();
   GuiService* gui = GuiService_Get();
   hud->HudScreen_CloseCurrent();

@@ -4,6 +4,7 @@
 #include "app/engine.h"
 #include "foundation/text/text_format.h"
 #include "game/flow/flow_placeholders.h"
+#include "game/flow/profile/benchmark.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/current_level.h"

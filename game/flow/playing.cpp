@@ -11,6 +11,7 @@
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
 #include "game/flow/flow_placeholders.h"
+#include "game/flow/profile/benchmark.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"

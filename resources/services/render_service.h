@@ -22,6 +22,20 @@ struct RenderWorldSettings {
   float float18;
 };
 
+// The renderer's current graphics settings as the benchmark report lists
+// them: detail levels 0..4, draw distance and anti-aliasing 1..5 (others
+// print OFF), the supersampling factor and the switches.
+struct RenderQualitySettings {
+  int32_t width = 0, height = 0;
+  int32_t textureDetail = -1, shadowDetail = -1;
+  float drawDistance = 0.0f;
+  int32_t antiAliasing = 0;
+  float supersampling = 1.0f;
+  int32_t anisotropy = 0;
+  bool computeShaders = false, ambientOcclusion = false, motionBlur = false, verticalSync = false;
+  bool stereo3d = false;
+};
+
 class RenderService {
  public:
   virtual ~RenderService() = default;
@@ -75,6 +89,9 @@ class RenderService {
   // A texture found by the name hash of its path without extension; null
   // when absent.
   virtual const void* FindTexture(uint32_t /*nameHash*/) { return nullptr; }
+  // The graphics settings the benchmark report lists; false (all zero)
+  // without a renderer.
+  virtual bool QualitySettings(RenderQualitySettings* /*out*/) { return false; }
 };
 
 void RenderService_Set(RenderService* service);

@@ -183,6 +183,10 @@ int WriteSampleRoot(const fs::path& root) {
     return 1;
   if (!WriteFile(root / "Envs" / "Sample" / "Sample.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion())))
     return 1;
+  // The benchmark level that "-benchmark" plays: the sample level's chunks.
+  const fs::path bench = root / "Envs" / "Benchmark_Voza";
+  if (!WriteFile(bench / "B01_Benchmark_Voza.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile()))) return 1;
+  if (!WriteFile(bench / "B01_Benchmark_Voza.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
   return 0;
 }
 }  // namespace

@@ -30,6 +30,15 @@ class FrontEndService {
   virtual void CloseLoadingExtras() {}
   virtual void MarkLoadingPageFirstUpdate() {}
   virtual void ClearMessageBoxPages() {}
+  // The front end's play switch (set by the benchmark's start), its
+  // blocking flag, the open in-game page (-1 none), whether an element of
+  // it exists, acting on it, and the pause request flag.
+  virtual void SetPlaySwitch(bool /*on*/) {}
+  virtual bool Blocking() { return false; }
+  virtual int32_t InGamePage() { return -1; }
+  virtual bool InGamePage_HasElement(int32_t /*page*/, uint32_t /*element*/) { return false; }
+  virtual void InGamePage_ActOn(int32_t /*page*/, uint32_t /*element*/) {}
+  virtual void SetPauseRequest() {}
 };
 
 FrontEndService* FrontEndService_Get();

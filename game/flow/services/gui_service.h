@@ -46,6 +46,9 @@ class GuiService {
   // The movie player's frame and the console window drawn over full-screen
   // pages.
   virtual void DrawMovieAndConsole() {}
+  // The console window: open, and closing it.
+  virtual bool ConsoleWindow_IsOpen() { return false; }
+  virtual void ConsoleWindow_Close() {}
 };
 
 GuiService* GuiService_Get();

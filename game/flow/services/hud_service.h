@@ -4,6 +4,16 @@
 #pragma once
 #include <cstdint>
 
+// The HUD's game-mode notice: its text buffer (freed through `release`
+// when set, else with std::free), length, capacity and six flags.
+struct MpNoticeState {
+  char16_t* text = nullptr;
+  uint32_t length = 0;
+  uint32_t capacity = 0;
+  void (*release)(void*) = nullptr;
+  uint8_t flags[6] = {};
+};
+
 class HudService {
  public:
   virtual ~HudService() = default;
@@ -15,6 +25,9 @@ class HudService {
   virtual void ShowEndPage(uint32_t /*pageId*/, uint32_t /*subtitleKey*/) {}
   // The HUD's answer to "Frontend.IsCurrentMissionTutorial".
   virtual void SetTutorialLevel(bool /*tutorial*/) {}
+  // The game-mode notice state (null: none); the level timer value.
+  virtual MpNoticeState* NoticeState() { return nullptr; }
+  virtual uint32_t LevelTimerValue() { return 0; }
 };
 
 HudService* HudService_Get();

@@ -7,6 +7,7 @@
 
 #include "foundation/text/name_hash.h"
 #include "game/flow/flow_placeholders.h"
+#include "game/flow/profile/benchmark.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/current_level.h"

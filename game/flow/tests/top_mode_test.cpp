@@ -8,6 +8,7 @@
 #include "resources/services/render_service.h"
 
 #include "game/flow/flow_placeholders.h"
+#include "game/flow/profile/benchmark.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/tests/flow_test_support.h"
@@ -128,12 +129,13 @@ TEST_F(TopModeTest, BenchmarkOptionAndItsSettingsFile) {
     const char* file;
   };
   const std::vector<Case> cases = {
-      {{"-benchmark"}, true, ""},
+      {{"-benchmark"}, true, "Quillfen_Benchmark/Settings.ini"},
       {{"-benchmark", "+x", "/y", "1bench.ini"}, true, "1bench.ini"},
-      {{"-novid", "settings.ini"}, false, ""},
+      {{"-novid", "settings.ini"}, false, "Quillfen_Benchmark/Settings.ini"},
   };
   for (const Case& c : cases) {
     FlowPlaceholders_Reset();
+    Benchmark_Reset();
     ASSERT_TRUE(CmdLine_ParseArgs(int(c.args.size()), c.args.data()));
     GameFlow_PreInit();
     EXPECT_EQ(Benchmark_IsRequested(), c.requested) << c.args[0];

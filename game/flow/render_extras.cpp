@@ -1,0 +1,69 @@
+#include "game/flow/render_extras.h"
+
+#include "animation/services/actor_view.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
+#include "resources/services/render_service.h"
+
+ModelRenderExtras::~ModelRenderExtras() { ModelRenderExtras_Destroy(this); }
+
+bool ModelRenderExtras::IsActive() {
+  if (visual && visual->enabled) return true;
+  return planeEffect && GameEntityService_Get()->PlaneProbe_Check(planeEffect);
+}
+
+void ModelRenderExtras::Render() {
+  if (!visual || !visual->enabled) {
+    if (planeEffect && GameEntityService_Get()->PlaneProbe_Check(planeEffect))
+      SceneService_Get()->PlaneEffect_Render(model, planeEffect);
+    return;
+  }
+  if (visual->drawNow && SceneService_Get()->SkinningAllowsCustomDraw()) visual->Draw(model, 0, 0);
+}
+
+namespace {
+
+void RenderExtrasReleasePlaneEffect(ModelRenderExtras* extras) {
+  PlaneEffectRecord* record = extras->planeEffect;
+  if (!record) return;
+  extras->planeEffect = nullptr;
+  GameEntityService_Get()->PlaneEffect_Stop(record);
+  if (record->effectId != 0) EffectService_Get()->QueueRemove(&record->effectId);
+  delete record;
+}
+
+}  // namespace
+
+void ModelRenderExtras_Destroy(ModelRenderExtras* extras) {
+  if (!extras) return;
+  ModelCustomVisual* visual = extras->visual;
+  extras->visual = nullptr;
+  delete visual;
+  RenderExtrasReleasePlaneEffect(extras);
+}
+
+void ModelRenderExtras_SetVisual(ModelRenderExtras* extras, ModelCustomVisual* visual) {
+  if (!extras) return;
+  if (extras->visual != visual) delete extras->visual;
+  extras->visual = visual;
+}
+
+void ModelRenderExtras_SetPlaneEffect(ModelRenderExtras* extras, PlaneEffectRecord* record) {
+  if (!extras) return;
+  if (extras->planeEffect != record) RenderExtrasReleasePlaneEffect(extras);
+  extras->planeEffect = record;
+}
+
+bool ModelRenderExtras_IsActive(ModelRenderExtras* extras) { return extras && extras->IsActive(); }
+
+void ModelRenderExtras_Render(ModelRenderExtras* extras) {
+  if (extras) extras->Render();
+}
+
+bool Actor_HasCoverCode6(Actor* actor) {
+  ActorView* view = ActorView_Get();
+  int32_t code = 0;
+  if (view->Actor_HasCurrentMove(actor)) code = view->Actor_MoveCoverCode(actor);
+  if (code == 0) code = view->Actor_CoverCode(actor);
+  return code == 6;
+}
