@@ -49,6 +49,9 @@ class PlayerService {
   virtual bool LocalStartPoint(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
   // The local player's body camera, updated; false without a body.
   virtual bool BodyCameraTransform(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
+  // The local player's controller re-reads its settings from the profile;
+  // false without a local player or controller.
+  virtual bool LocalController_ReadSettings() { return false; }
 };
 
 PlayerService* PlayerService_Get();

@@ -19,8 +19,6 @@ struct FlowPlaceholderState {
   uint8_t levelStartWritten = 0;
   uint32_t profileOpsQueued = 0;
   uint8_t profileOpsOff = 0;
-  uint32_t currentLevel[2] = {};
-  uint8_t invertedLook = 0;
 };
 
 FlowPlaceholderState g_flowPlaceholders;
@@ -114,11 +112,7 @@ void ProfileOp_DropFailed() {}
 void ProfileOp_SwitchOff() { g_flowPlaceholders.profileOpsOff = 1; }
 bool ProfileOp_SwitchedOff() { return g_flowPlaceholders.profileOpsOff != 0; }
 int32_t Profile_PendingLoad() { return 0; }
-uint32_t Profile_CurrentLevelId(bool coop) { return g_flowPlaceholders.currentLevel[coop ? 1 : 0]; }
-void Profile_SetCurrentLevelId(bool coop, uint32_t levelId) { g_flowPlaceholders.currentLevel[coop ? 1 : 0] = levelId; }
-void Profile_ToggleInvertedLook() { g_flowPlaceholders.invertedLook ^= 1; }
 void Profile_RegisterCommands() {}
-void Stats_Add(uint32_t, int32_t) {}
 
 bool Game_IsPaused() {
   const GameFlowVars& v = GameFlow_Vars();

@@ -67,11 +67,7 @@ void ProfileOp_DropFailed();
 void ProfileOp_SwitchOff();
 bool ProfileOp_SwitchedOff();
 int32_t Profile_PendingLoad();
-uint32_t Profile_CurrentLevelId(bool coop);
-void Profile_SetCurrentLevelId(bool coop, uint32_t levelId);
-void Profile_ToggleInvertedLook();
 void Profile_RegisterCommands();
-void Stats_Add(uint32_t stat, int32_t value);
 
 // The pause rule: false while a level end is pending; else the pause flag
 // or a time scale that is not positive.
