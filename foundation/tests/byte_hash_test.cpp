@@ -14,7 +14,9 @@ TEST(ByteHashTest, MatchesTheByteByByteFormula) {
     uint32_t h = kByteHashSeed;
     for (size_t i = 0; i < n; ++i) h = h * kByteHashMultiplier + bytes[i];
     EXPECT_EQ(ByteHash_Compute(bytes.data(), n), h) << n;
-    if (n >= 3) EXPECT_EQ(ByteHash_Update(ByteHash_Compute(bytes.data(), 3), bytes.data() + 3, n - 3), h) << n;
+    if (n >= 3) {
+      EXPECT_EQ(ByteHash_Update(ByteHash_Compute(bytes.data(), 3), bytes.data() + 3, n - 3), h) << n;
+    }
   }
   EXPECT_EQ(ByteHash_Compute(nullptr, 0), kByteHashSeed);
 }
