@@ -82,6 +82,9 @@ class PlayerService {
   // manager or its controller is missing (nothing is written then).
   virtual bool LocalControllerExists() { return false; }
   virtual void WriteInputStateBody(ChunkWriter* /*writer*/) {}
+  // The local player's controller re-reads its settings from the profile;
+  // false without a local player or controller.
+  virtual bool LocalController_ReadSettings() { return false; }
 };
 
 PlayerService* PlayerService_Get();

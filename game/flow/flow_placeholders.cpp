@@ -13,11 +13,8 @@ namespace {
 
 struct FlowPlaceholderState {
   float leaveTimer = 0.0f;
-  uint8_t levelStartWritten = 0;
   uint32_t profileOpsQueued = 0;
   uint8_t profileOpsOff = 0;
-  uint32_t currentLevel[2] = {};
-  uint8_t invertedLook = 0;
 };
 
 FlowPlaceholderState g_flowPlaceholders;
@@ -61,23 +58,6 @@ const char* LevelPath_FromLevelId(uint32_t) { return ""; }
 void LevelLists_ClearAtShutdown() {}
 void LevelHeaders_Clear() {}
 
-void Checkpoint_RequestRestart(int32_t reason) {
-  GameFlowVars& v = GameFlow_Vars();
-  if (reason == 1) {
-    v.restoreFromCheckpoint = 1;
-  } else {
-    v.restartFromStart = 1;
-  }
-  GameState_Request(kGameStateRestartBegin);
-}
-void Checkpoint_RegisterConsoleNames() {}
-void Checkpoint_UpdateExists() {}
-void Checkpoint_ClearBuffer() {}
-void Checkpoint_LateWork() {}
-void Checkpoint_ResetLevelValues() {}
-void Checkpoint_CheckHeader() {}
-void LevelStart_Write() { g_flowPlaceholders.levelStartWritten = 1; }
-bool SaveGame_RestoreBuffer(bool fromCheckpoint) { return !fromCheckpoint && g_flowPlaceholders.levelStartWritten; }
 void SaveGame_ResetWorld() {}
 void DelayedMessages_Clear() {}
 
@@ -93,11 +73,7 @@ void ProfileOp_DropFailed() {}
 void ProfileOp_SwitchOff() { g_flowPlaceholders.profileOpsOff = 1; }
 bool ProfileOp_SwitchedOff() { return g_flowPlaceholders.profileOpsOff != 0; }
 int32_t Profile_PendingLoad() { return 0; }
-uint32_t Profile_CurrentLevelId(bool coop) { return g_flowPlaceholders.currentLevel[coop ? 1 : 0]; }
-void Profile_SetCurrentLevelId(bool coop, uint32_t levelId) { g_flowPlaceholders.currentLevel[coop ? 1 : 0] = levelId; }
-void Profile_ToggleInvertedLook() { g_flowPlaceholders.invertedLook ^= 1; }
 void Profile_RegisterCommands() {}
-void Stats_Add(uint32_t, int32_t) {}
 
 bool Game_IsPaused() {
   const GameFlowVars& v = GameFlow_Vars();

@@ -31,17 +31,7 @@ const char* LevelPath_FromLevelId(uint32_t levelId);
 void LevelLists_ClearAtShutdown();
 void LevelHeaders_Clear();
 
-// Checkpoints: nothing is saved; the level-start buffer is "written" by the
-// intro and restoring succeeds only from a buffer that was written.
-void Checkpoint_RequestRestart(int32_t reason);
-void Checkpoint_RegisterConsoleNames();
-void Checkpoint_UpdateExists();
-void Checkpoint_ClearBuffer();
-void Checkpoint_LateWork();
-void Checkpoint_ResetLevelValues();
-void Checkpoint_CheckHeader();
-void LevelStart_Write();
-bool SaveGame_RestoreBuffer(bool fromCheckpoint);
+// The world reset of a joiner's restart: nothing to reset.
 void SaveGame_ResetWorld();
 void DelayedMessages_Clear();
 
@@ -55,11 +45,7 @@ void ProfileOp_DropFailed();
 void ProfileOp_SwitchOff();
 bool ProfileOp_SwitchedOff();
 int32_t Profile_PendingLoad();
-uint32_t Profile_CurrentLevelId(bool coop);
-void Profile_SetCurrentLevelId(bool coop, uint32_t levelId);
-void Profile_ToggleInvertedLook();
 void Profile_RegisterCommands();
-void Stats_Add(uint32_t stat, int32_t value);
 
 // The pause rule: false while a level end is pending; else the pause flag
 // or a time scale that is not positive.

@@ -12,6 +12,7 @@
 #include "foundation/time/clock.h"
 #include "foundation/time/slow_motion.h"
 #include "physics/world/physics_world.h"
+#include "game/flow/checkpoint.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/profile/benchmark.h"
 #include "game/flow/levels/game_glue.h"

@@ -247,6 +247,10 @@ class AudioService {
   virtual bool VoiceExists(int32_t /*voice*/) { return false; }
   // The voice's state query: true while the voice holds its dialogue (busy).
   virtual bool VoiceBusy(int32_t /*voice*/) { return false; }
+  // A sound category's volume: sets its volume and stored volume, its
+  // third volume factor to 1.0, and flags the mixer to apply volumes again.
+  // False when the category does not exist.
+  virtual bool SoundCategory_SetVolume(uint32_t /*categoryId*/, float /*volume*/) { return false; }
 };
 
 void AudioService_Set(AudioService* service);

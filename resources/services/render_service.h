@@ -92,6 +92,8 @@ class RenderService {
   // The graphics settings the benchmark report lists; false (all zero)
   // without a renderer.
   virtual bool QualitySettings(RenderQualitySettings* /*out*/) { return false; }
+  // The renderer's reduce-mouse-lag switch.
+  virtual void SetReduceMouseLag(bool /*on*/) {}
 };
 
 void RenderService_Set(RenderService* service);

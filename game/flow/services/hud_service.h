@@ -28,6 +28,8 @@ class HudService {
   // The game-mode notice state (null: none); the level timer value.
   virtual MpNoticeState* NoticeState() { return nullptr; }
   virtual uint32_t LevelTimerValue() { return 0; }
+  // The inventory HUD's add-item operation on the loadout page's selection.
+  virtual void Inventory_AddItem(uint32_t /*itemId*/, uint32_t /*count*/) {}
 };
 
 HudService* HudService_Get();
