@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+class ModelInstance;
+
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
@@ -105,6 +107,17 @@ class ActorView {
   // told, and its entity side is reset with the game time.
   virtual void Actor_AnimCtrlReleased(Actor* /*actor*/) {}
   virtual void Actor_ResetEntitySide(Actor* /*actor*/, float /*gameTime*/) {}
+  // ---- the actor sets as the level's sliced animation step walks them:
+  // set 0 the actor set, set 1 the second body set. A removed entry answers
+  // null; while the entity set's deferred-removal flag is set nothing is
+  // taken from any set.
+  virtual bool EntitySet_DeferredRemoval() { return false; }
+  virtual uint32_t ActorSet_Count(uint32_t /*set*/) { return 0; }
+  virtual Actor* ActorSet_At(uint32_t /*set*/, uint32_t /*index*/) { return nullptr; }
+  virtual bool Actor_IsActiveAndEnabled(Actor* /*actor*/) { return false; }
+  virtual ModelInstance* Actor_ModelInstance(Actor* /*actor*/) { return nullptr; }
+  // The adversarial network game's hit-reaction budget step.
+  virtual void Characters_UpdateHitReactionBudget(int32_t /*value*/) {}
 };
 
 ActorView* ActorView_Get();

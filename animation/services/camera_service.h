@@ -27,6 +27,13 @@ class CameraService {
   virtual bool CurrentCameraTransform(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
   virtual void SetCameraPosition(const Vec3& /*position*/) {}
   virtual void SetCameraOrientation(const Matrix3& /*orientation*/) {}
+  // Stops every camera shake; starts the shake of a key at a point.
+  virtual void CameraShake_StopAll() {}
+  virtual void CameraShake_StartAt(uint32_t /*shakeKey*/, const Vec3& /*point*/) {}
+  // The current camera's frustum test; true without a camera.
+  virtual bool Camera_SphereInFrustum(const Vec3& /*centre*/, float /*radius*/) { return true; }
+  // The bullet-camera director's draw step of every live player manager.
+  virtual void BulletCam_DrawStep() {}
 };
 
 struct IdPool;
@@ -87,6 +94,9 @@ class SceneService {
   virtual int32_t ScreenFade_State() { return 0; }
   // Per-frame counters and the 3-D scene's draw mark.
   virtual void BeginSceneFrame() {}
+  // The X-ray view of a level.
+  virtual void XRay_Init() {}
+  virtual void XRay_Release() {}
 };
 
 CameraService* CameraService_Get();

@@ -5,9 +5,15 @@
 #pragma once
 #include <cstdint>
 
+struct Vec3;
+
 class EngineEntityService {
  public:
   virtual ~EngineEntityService() = default;
+  // The objective runtime's hooks: the reference position and the two
+  // objective notices (null removes them).
+  virtual void ObjectiveHooks_Install(bool (*/*position*/)(Vec3*), void (*/*noticeA*/)(uint32_t, uint32_t),
+                                      void (*/*noticeB*/)(uint32_t, uint32_t)) {}
 };
 
 EngineEntityService* EngineEntityService_Get();

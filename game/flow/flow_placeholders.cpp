@@ -15,7 +15,6 @@ struct FlowPlaceholderState {
   uint8_t benchmarkRequested = 0;
   uint8_t benchmarkRunning = 0;
   char benchmarkFile[64] = {};
-  float leaveTimer = 0.0f;
   uint8_t levelStartWritten = 0;
   uint32_t profileOpsQueued = 0;
   uint8_t profileOpsOff = 0;
@@ -49,31 +48,6 @@ void Benchmark_FrameStep() {}
 bool Benchmark_ShowsFrameRate() { return false; }
 void Benchmark_RegisterCommands() {}
 
-void Leave_Enter() {
-  g_flowPlaceholders.leaveTimer = 1.0f;
-  GameFlow_Trace("leaving with reason", GameFlow_Vars().leaveReason);
-}
-void Leave_Update() {
-  g_flowPlaceholders.leaveTimer -= FrameClock_Get().frameDelta;
-  if (g_flowPlaceholders.leaveTimer > 0.0f) return;
-  GameFlowVars& v = GameFlow_Vars();
-  if (v.continueToNextLevel && v.leaveReason == 0) {
-    TopMode_Request(kTopModeTransition);
-  } else {
-    Game_ReturnToFrontEnd();
-  }
-}
-
-void Level_Setup() {
-  PlayerService_Get()->SetPlayerStartState(1);
-  NetService_Get()->ArmSendTimer();
-  GameFlowVars& v = GameFlow_Vars();
-  v.gameUnpausedTime = 999.0f;
-  v.gameStartTime = 0.0f;
-  v.endTime = 0.0f;
-}
-void Level_Teardown() { Level_ResetLoadState(); }
-
 int32_t LevelList_IndexOf(uint32_t, bool) { return -1; }
 uint32_t LevelList_CampaignCount() { return 0; }
 bool LevelHeader_FindGameMode(uint32_t, uint32_t*) { return false; }
@@ -100,7 +74,6 @@ void Checkpoint_CheckHeader() {}
 void LevelStart_Write() { g_flowPlaceholders.levelStartWritten = 1; }
 bool SaveGame_RestoreBuffer(bool fromCheckpoint) { return !fromCheckpoint && g_flowPlaceholders.levelStartWritten; }
 void SaveGame_ResetWorld() {}
-void DelayedMessages_Clear() {}
 
 void ProfileOp_RequestByKey(uint32_t) {}
 void ProfileOp_Queue() {
@@ -119,12 +92,5 @@ void Profile_SetCurrentLevelId(bool coop, uint32_t levelId) { g_flowPlaceholders
 void Profile_ToggleInvertedLook() { g_flowPlaceholders.invertedLook ^= 1; }
 void Profile_RegisterCommands() {}
 void Stats_Add(uint32_t, int32_t) {}
-
-bool Game_IsPaused() {
-  const GameFlowVars& v = GameFlow_Vars();
-  if (v.levelEndPending) return false;
-  return v.pauseFlag || !(Time_GetScale() > 0.0f);
-}
-void InGamePage_RequestPause() { GameFlow_Vars().pauseFlag = 1; }
 
 void FlowPlaceholders_Reset() { g_flowPlaceholders = FlowPlaceholderState{}; }

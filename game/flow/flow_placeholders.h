@@ -24,15 +24,6 @@ void Benchmark_FrameStep();
 bool Benchmark_ShowsFrameRate();
 void Benchmark_RegisterCommands();
 
-// The leave state: returns to the front end (or, to go on, to the level
-// transition) after 1 s.
-void Leave_Enter();
-void Leave_Update();
-
-// Level set-up: start state 1, the send timer armed, the times zeroed.
-void Level_Setup();
-void Level_Teardown();
-
 // Level lists, headers and descriptors: no level is listed or described.
 int32_t LevelList_IndexOf(uint32_t levelId, bool coop);
 uint32_t LevelList_CampaignCount();
@@ -55,7 +46,6 @@ void Checkpoint_CheckHeader();
 void LevelStart_Write();
 bool SaveGame_RestoreBuffer(bool fromCheckpoint);
 void SaveGame_ResetWorld();
-void DelayedMessages_Clear();
 
 // The profile and its operation queue. Requests by key queue nothing; a
 // queued operation is finished by one step.
@@ -72,11 +62,6 @@ void Profile_SetCurrentLevelId(bool coop, uint32_t levelId);
 void Profile_ToggleInvertedLook();
 void Profile_RegisterCommands();
 void Stats_Add(uint32_t stat, int32_t value);
-
-// The pause rule: false while a level end is pending; else the pause flag
-// or a time scale that is not positive.
-bool Game_IsPaused();
-void InGamePage_RequestPause();
 
 // Back to the start values (tests).
 void FlowPlaceholders_Reset();

@@ -12,6 +12,7 @@
 #include "foundation/time/random.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/player_queries.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/frontend_service.h"

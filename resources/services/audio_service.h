@@ -241,6 +241,10 @@ class AudioService {
   virtual void Music_Resume() {}
   // Per-frame time budget of the sound system, seconds.
   virtual void SetFrameBudget(float /*seconds*/) {}
+  // The sound world's reset, and the sound events' subtitle hook (null
+  // removes it).
+  virtual void SoundWorld_Reset() {}
+  virtual void SetSubtitleHook(void (*/*hook*/)(const char16_t*)) {}
 };
 
 void AudioService_Set(AudioService* service);

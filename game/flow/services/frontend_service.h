@@ -30,6 +30,8 @@ class FrontEndService {
   virtual void CloseLoadingExtras() {}
   virtual void MarkLoadingPageFirstUpdate() {}
   virtual void ClearMessageBoxPages() {}
+  // The multiplayer front end's level reset.
+  virtual void MpLevelReset(int32_t /*value*/) {}
 };
 
 FrontEndService* FrontEndService_Get();

@@ -46,6 +46,8 @@ class GuiService {
   // The movie player's frame and the console window drawn over full-screen
   // pages.
   virtual void DrawMovieAndConsole() {}
+  // The movie player's frame hook of a level (installed or removed).
+  virtual void MovieFrameHook_Install(bool /*install*/) {}
 };
 
 GuiService* GuiService_Get();
