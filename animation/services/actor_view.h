@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+class ModelInstance;
+
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
@@ -118,6 +120,17 @@ class ActorView {
   // copy of the last accepted damage record and its message time; null when
   // there is no such character.
   virtual DamageCopySlot* Character_DamageCopy(uint32_t /*characterId*/) { return nullptr; }
+  // ---- the actor sets as the level's sliced animation step walks them:
+  // set 0 the actor set, set 1 the second body set. A removed entry answers
+  // null; while the entity set's deferred-removal flag is set nothing is
+  // taken from any set.
+  virtual bool EntitySet_DeferredRemoval() { return false; }
+  virtual uint32_t ActorSet_Count(uint32_t /*set*/) { return 0; }
+  virtual Actor* ActorSet_At(uint32_t /*set*/, uint32_t /*index*/) { return nullptr; }
+  virtual bool Actor_IsActiveAndEnabled(Actor* /*actor*/) { return false; }
+  virtual ModelInstance* Actor_ModelInstance(Actor* /*actor*/) { return nullptr; }
+  // The adversarial network game's hit-reaction budget step.
+  virtual void Characters_UpdateHitReactionBudget(int32_t /*value*/) {}
 };
 
 ActorView* ActorView_Get();

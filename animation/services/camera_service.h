@@ -31,8 +31,13 @@ class CameraService {
   virtual void SetCameraOrientation(const Matrix3& /*orientation*/) {}
   // A cutscene plays.
   virtual bool Cutscene_Playing() { return false; }
-  // Stops every running camera shake.
+  // Stops every camera shake; starts the shake of a key at a point.
   virtual void CameraShake_StopAll() {}
+  virtual void CameraShake_StartAt(uint32_t /*shakeKey*/, const Vec3& /*point*/) {}
+  // The current camera's frustum test; true without a camera.
+  virtual bool Camera_SphereInFrustum(const Vec3& /*centre*/, float /*radius*/) { return true; }
+  // The bullet-camera director's draw step of every live player manager.
+  virtual void BulletCam_DrawStep() {}
 };
 
 struct IdPool;
@@ -100,6 +105,9 @@ class SceneService {
   virtual bool SkinningAllowsCustomDraw() { return true; }
   // Draws a model's plane-effect record.
   virtual void PlaneEffect_Render(ModelInstance* /*model*/, PlaneEffectRecord* /*record*/) {}
+  // The X-ray view of a level.
+  virtual void XRay_Init() {}
+  virtual void XRay_Release() {}
 };
 
 CameraService* CameraService_Get();

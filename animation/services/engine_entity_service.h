@@ -12,6 +12,7 @@ struct ObjectiveView {
   uint8_t enabled = 0;
   int32_t state = 0;  // 1 active, 2 completed
 };
+struct Vec3;
 
 class EngineEntityService {
  public:
@@ -21,6 +22,10 @@ class EngineEntityService {
   virtual bool EntitySet_RemovalDeferred() { return false; }
   virtual uint32_t Objectives_Count() { return 0; }
   virtual bool Objective_Get(uint32_t /*index*/, ObjectiveView* /*out*/) { return false; }
+  // The objective runtime's hooks: the reference position and the two
+  // objective notices (null removes them).
+  virtual void ObjectiveHooks_Install(bool (*/*position*/)(Vec3*), void (*/*noticeA*/)(uint32_t, uint32_t),
+                                      void (*/*noticeB*/)(uint32_t, uint32_t)) {}
 };
 
 EngineEntityService* EngineEntityService_Get();

@@ -82,6 +82,23 @@ class NetService {
   virtual bool StoreCareer_Exists(uint32_t /*user*/) { return false; }
   virtual int32_t StoreCareer_FirstValue(uint32_t /*user*/) { return 0; }
   virtual bool StoreCareer_TierEntry(uint32_t /*user*/, uint32_t /*position*/, int32_t* /*value*/) { return false; }
+  // ---- matchmaking: exists, its state (0 idle, 1 started, 2 open), start,
+  // the restart byte and the advance that ends it.
+  virtual bool Matchmaking_Exists() { return false; }
+  virtual int32_t Matchmaking_State() { return 0; }
+  virtual void Matchmaking_Start() {}
+  virtual void Matchmaking_SetRestart() {}
+  virtual void Matchmaking_Advance() {}
+  // Removes a player from the game with a reason code.
+  virtual void NetGame_KickPlayer(uint32_t /*playerId*/, int32_t /*reason*/) {}
+  virtual void WorldState_StartReplication() {}
+  // The lobby at a level's teardown.
+  virtual bool NetLinkConnected() { return false; }
+  virtual void Lobby_EndGame() {}
+  virtual void Lobby_SetLevelDone() {}
+  virtual void Lobby_SetContinue(bool /*value*/) {}
+  // The network game has a lobby (the game clock follows the host's then).
+  virtual bool NetGame_HasLobby() { return false; }
 };
 
 NetService* NetService_Get();

@@ -85,6 +85,21 @@ class PlayerService {
   // The local player's controller re-reads its settings from the profile;
   // false without a local player or controller.
   virtual bool LocalController_ReadSettings() { return false; }
+  // The local player manager's 32-bit entity id (999 without one) and the
+  // tag of the delayed messages it holds back while its second progress
+  // counter is below the first.
+  virtual uint32_t LocalPlayerEntityId() { return 999; }
+  virtual uint32_t LocalPlayer_HoldTag() { return 0; }
+  // The player controllers' update of every live, active player manager.
+  virtual void PlayerControllers_Update() {}
+  virtual void SetRespawnBlocked(bool /*blocked*/) {}
+  // The queued bullet-camera shots of the local player: elapsed and
+  // remaining seconds; false without a local player manager.
+  virtual bool BulletCam_ShotTimes(float* /*elapsed*/, float* /*remaining*/) { return false; }
+  // The local player manager's message handler (system message 32899).
+  virtual void LocalPlayer_HandleMessage(uint16_t /*type*/, const void* /*payload*/, uint32_t /*size*/) {}
+  // The local player's body position; false without a player or body.
+  virtual bool LocalPlayer_BodyPosition(Vec3* /*position*/) { return false; }
 };
 
 PlayerService* PlayerService_Get();

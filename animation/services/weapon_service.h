@@ -39,6 +39,23 @@ class WeaponService {
   virtual int32_t Sight_Kind(Actor* /*actor*/) { return 0; }
   virtual uint32_t Sight_Animation(Actor* /*actor*/, int32_t /*number*/) { return 0; }
   virtual void Sight_PlayAnimation(Actor* /*actor*/, int32_t /*kind*/, float /*startTime*/) {}
+  // The level's firearms: reset, the game's object pointer and count
+  // cleared, the scope glints reset and the local player's entity id.
+  virtual void Firearms_Reset() {}
+  virtual void Firearms_ClearObjects() {}
+  virtual void ScopeGlints_Reset() {}
+  virtual void SetLocalPlayerId(uint32_t /*entityId*/) {}
+  // The weapons' update step 0xC243E4F4.
+  virtual void Weapons_Step() {}
+  // A damage record (messages 32855, 32856): the GUID of the entity it
+  // names; false when the payload is too short for the record.
+  virtual bool DamageRecord_TargetGuid(const void* /*payload*/, uint32_t /*size*/, uint32_t* /*guid*/) {
+    return false;
+  }
+  // An effect record (messages 32863, 32864), bit-packed outside a
+  // single-player game: decoded and the effect started; false when the
+  // payload is too short for the record.
+  virtual bool EffectRecord_Start(const void* /*payload*/, uint32_t /*size*/, bool /*packed*/) { return false; }
 };
 
 WeaponService* WeaponService_Get();

@@ -12,7 +12,6 @@
 namespace {
 
 struct FlowPlaceholderState {
-  float leaveTimer = 0.0f;
   uint32_t profileOpsQueued = 0;
   uint8_t profileOpsOff = 0;
 };
@@ -25,30 +24,6 @@ bool StartupLoad_Update() { return true; }
 void StartupLoad_Finish() {}
 void Language_Select() {}
 
-void Leave_Enter() {
-  g_flowPlaceholders.leaveTimer = 1.0f;
-  GameFlow_Trace("leaving with reason", GameFlow_Vars().leaveReason);
-}
-void Leave_Update() {
-  g_flowPlaceholders.leaveTimer -= FrameClock_Get().frameDelta;
-  if (g_flowPlaceholders.leaveTimer > 0.0f) return;
-  GameFlowVars& v = GameFlow_Vars();
-  if (v.continueToNextLevel && v.leaveReason == 0) {
-    TopMode_Request(kTopModeTransition);
-  } else {
-    Game_ReturnToFrontEnd();
-  }
-}
-
-void Level_Setup() {
-  PlayerService_Get()->SetPlayerStartState(1);
-  NetService_Get()->ArmSendTimer();
-  GameFlowVars& v = GameFlow_Vars();
-  v.gameUnpausedTime = 999.0f;
-  v.gameStartTime = 0.0f;
-  v.endTime = 0.0f;
-}
-void Level_Teardown() { Level_ResetLoadState(); }
 
 int32_t LevelList_IndexOf(uint32_t, bool) { return -1; }
 uint32_t LevelList_CampaignCount() { return 0; }
@@ -59,7 +34,6 @@ void LevelLists_ClearAtShutdown() {}
 void LevelHeaders_Clear() {}
 
 void SaveGame_ResetWorld() {}
-void DelayedMessages_Clear() {}
 
 void ProfileOp_RequestByKey(uint32_t) {}
 void ProfileOp_Queue() {
@@ -74,12 +48,5 @@ void ProfileOp_SwitchOff() { g_flowPlaceholders.profileOpsOff = 1; }
 bool ProfileOp_SwitchedOff() { return g_flowPlaceholders.profileOpsOff != 0; }
 int32_t Profile_PendingLoad() { return 0; }
 void Profile_RegisterCommands() {}
-
-bool Game_IsPaused() {
-  const GameFlowVars& v = GameFlow_Vars();
-  if (v.levelEndPending) return false;
-  return v.pauseFlag || !(Time_GetScale() > 0.0f);
-}
-void InGamePage_RequestPause() { GameFlow_Vars().pauseFlag = 1; }
 
 void FlowPlaceholders_Reset() { g_flowPlaceholders = FlowPlaceholderState{}; }

@@ -1,7 +1,6 @@
-// The least the game flow needs of its own modules not built yet: start-up loading,
-// the leave state, level set-up and teardown, level lists, headers and
-// descriptors, checkpoints, the profile and its operation queue, the
-// benchmark and the pause rule. Each function keeps the name its real
+// The least the game flow needs of its own modules not built yet: start-up
+// loading, level lists, headers and descriptors, the joiner's world reset
+// and the profile's operation queue. Each function keeps the name its real
 // implementation will have and does the least the flow needs to run; the
 // real modules replace them one by one.
 #pragma once
@@ -11,15 +10,6 @@
 bool StartupLoad_Update();
 void StartupLoad_Finish();
 void Language_Select();
-
-// The leave state: returns to the front end (or, to go on, to the level
-// transition) after 1 s.
-void Leave_Enter();
-void Leave_Update();
-
-// Level set-up: start state 1, the send timer armed, the times zeroed.
-void Level_Setup();
-void Level_Teardown();
 
 // Level lists, headers and descriptors: no level is listed or described.
 int32_t LevelList_IndexOf(uint32_t levelId, bool coop);
@@ -33,7 +23,6 @@ void LevelHeaders_Clear();
 
 // The world reset of a joiner's restart: nothing to reset.
 void SaveGame_ResetWorld();
-void DelayedMessages_Clear();
 
 // The profile and its operation queue. Requests by key queue nothing; a
 // queued operation is finished by one step.
@@ -46,11 +35,6 @@ void ProfileOp_SwitchOff();
 bool ProfileOp_SwitchedOff();
 int32_t Profile_PendingLoad();
 void Profile_RegisterCommands();
-
-// The pause rule: false while a level end is pending; else the pause flag
-// or a time scale that is not positive.
-bool Game_IsPaused();
-void InGamePage_RequestPause();
 
 // Back to the start values (tests).
 void FlowPlaceholders_Reset();

@@ -26,6 +26,8 @@
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/profile.h"
+#include "game/flow/levels/system_message.h"
+#include "game/flow/player_queries.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/mp_service.h"
 #include "resources/async_loader.h"
@@ -116,6 +118,7 @@ void TopMode_Exit(int32_t mode) {
     case kTopModeInGame:
       GameState_Leave();
       if (net->NetGame_Exists()) net->NetGame_End();
+      GameSystemMessage_Uninstall();
       break;
     case kTopModeTransition:
       if (v.mode.requested == kTopModeInGame && net->LobbyActive()) {
@@ -312,6 +315,7 @@ void GameFlow_Shutdown() {
   if (FrontEndService_Get()->LobbyPagesUp()) FrontEndService_Get()->ShutdownLobbyPages();
   if (net->LobbyActive()) net->Lobby_Shutdown();
   if (net->NetGame_Exists()) net->NetGame_End();
+  GameSystemMessage_Uninstall();
   LevelLists_ClearAtShutdown();
   ResourceContext_Release(kFlowContextStartup);
   ResourceContext_Release(kFlowContextFrontEnd);
@@ -346,6 +350,7 @@ void Game_BeginNetGame() {
   const uint32_t remote = v.networked ? v.playerCapacity : 1;
   net->NetGame_Begin(v.networked != 0, v.host != 0, v.localPlayerCount, capacity, remote,
                      v.host ? nullptr : v.hostAddress);
+  GameSystemMessage_Install();
 }
 
 void LevelTransition_Update() {

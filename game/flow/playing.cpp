@@ -14,6 +14,7 @@
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/profile/benchmark.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/player_queries.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"

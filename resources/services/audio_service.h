@@ -251,6 +251,10 @@ class AudioService {
   // third volume factor to 1.0, and flags the mixer to apply volumes again.
   // False when the category does not exist.
   virtual bool SoundCategory_SetVolume(uint32_t /*categoryId*/, float /*volume*/) { return false; }
+  // The sound world's reset, and the sound events' subtitle hook (null
+  // removes it).
+  virtual void SoundWorld_Reset() {}
+  virtual void SetSubtitleHook(void (*/*hook*/)(const char16_t*)) {}
 };
 
 void AudioService_Set(AudioService* service);

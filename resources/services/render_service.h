@@ -134,6 +134,20 @@ class EffectService {
   // for the effect worker.
   virtual void ClearCaptureRequest() {}
   virtual void WaitForWorker() {}
+  // The level's effect templates, the enable byte and the reset.
+  virtual void Templates_Init() {}
+  virtual void SetEnabled(bool /*enabled*/) {}
+  virtual void ResetEffects() {}
+  // A non-empty entry of the key in the effect registry of a category.
+  virtual bool RegistryHasEntry(uint32_t /*category*/, uint32_t /*key*/) { return false; }
+  // The game's full-screen effect mix: whether it exists, removing a
+  // preset and adding one (or updating its weight) with a fade time.
+  virtual bool FSFXPresetMix_Exists() { return false; }
+  virtual void FSFXPresetMix_Remove(uint32_t /*presetId*/) {}
+  virtual void FSFXPresetMix_Activate(uint32_t /*presetId*/, float /*weight*/, float /*fadeSeconds*/) {}
+  // The effect events' character hook (entity id, two values, a float);
+  // null removes it.
+  virtual void SetCharacterEventHook(bool (*/*hook*/)(uint32_t, uint32_t, uint32_t, float)) {}
 };
 
 void EffectService_Set(EffectService* service);

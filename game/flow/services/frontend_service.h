@@ -60,6 +60,8 @@ class FrontEndService {
   virtual bool AllWeaponsUnlocked() { return false; }
   // The loading-screen loadout page's selection; null without the page.
   virtual LoadoutSelection* LoadoutPage_Selection() { return nullptr; }
+  // The multiplayer front end's level reset.
+  virtual void MpLevelReset(int32_t /*value*/) {}
 };
 
 FrontEndService* FrontEndService_Get();

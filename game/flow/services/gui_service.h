@@ -49,6 +49,8 @@ class GuiService {
   // The console window: open, and closing it.
   virtual bool ConsoleWindow_IsOpen() { return false; }
   virtual void ConsoleWindow_Close() {}
+  // The movie player's frame hook of a level (installed or removed).
+  virtual void MovieFrameHook_Install(bool /*install*/) {}
 };
 
 GuiService* GuiService_Get();

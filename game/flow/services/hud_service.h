@@ -30,6 +30,18 @@ class HudService {
   virtual uint32_t LevelTimerValue() { return 0; }
   // The inventory HUD's add-item operation on the loadout page's selection.
   virtual void Inventory_AddItem(uint32_t /*itemId*/, uint32_t /*count*/) {}
+  virtual void RefreshIcons() {}
+  virtual void ClearLevelByte() {}
+  virtual void ClearPendingMarker() {}
+  virtual void ClearInGamePageTables() {}
+  // The page id of the current in-game page index; 0 without one.
+  virtual uint32_t InGamePage_CurrentPageId() { return 0; }
+  // The HUD's handlers of system messages 32910 and 32911.
+  virtual void HandleMessageA(const void* /*payload*/, uint32_t /*size*/) {}
+  virtual void HandleMessageB(const void* /*payload*/, uint32_t /*size*/) {}
+  // The objective notices.
+  virtual void ObjectiveNoticeA(uint32_t /*a*/, uint32_t /*b*/) {}
+  virtual void ObjectiveNoticeB(uint32_t /*a*/, uint32_t /*b*/) {}
 };
 
 HudService* HudService_Get();

@@ -44,6 +44,32 @@ class MpService {
   // local-player-won test (1037, 1038).
   virtual uint32_t Achievements_RunningCount() { return 0; }
   virtual bool Mp_LocalPlayerWon() { return false; }
+  // ---- the level's player managers and rules
+  virtual void CreateLocalPlayerManager() {}
+  // Its teardown operation, then its destructor.
+  virtual void DestroyLocalPlayerManager() {}
+  // The entity manager's spawn hook.
+  virtual void InstallSpawnHook() {}
+  virtual void ResetStatsRecords() {}
+  // Steps of every live player manager: the per-frame update, the body's
+  // late update, the second update and the draw (then its character's).
+  virtual void PlayerManagers_Update() {}
+  virtual void PlayerManagers_LateUpdate() {}
+  virtual void PlayerManagers_SecondUpdate() {}
+  virtual void PlayerManagers_Draw() {}
+  // The rules' update steps 0x734237F8 and 0x2D5EEC0E, the achievement
+  // conditions' step and the spawn manager's draw steps (0, 1, 2 for
+  // 0x08BBEF9F, 0x61207C17, 0xEE7F9A5E).
+  virtual void RulesStep() {}
+  virtual void RulesLateStep() {}
+  virtual void Achievements_Step() {}
+  virtual void SpawnManager_Draw(int32_t /*which*/) {}
+  virtual void MP_EndOfLevel() {}
+  virtual void ResetSpawnTable() {}
+  // The multiplayer end type of a level end.
+  virtual void SetEndType(uint32_t /*endType*/) {}
+  // A warm-up time is configured.
+  virtual bool WarmupConfigured() { return false; }
 };
 
 MpService* MpService_Get();

@@ -1,6 +1,10 @@
 #include "game/flow/tests/flow_test_support.h"
 
+#include "animation/services/actor_view.h"
+#include "animation/services/engine_entity_service.h"
+#include "animation/services/game_entity_service.h"
 #include "animation/services/game_flow_view.h"
+#include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "app/files.h"
 #include "foundation/streams/block_cipher.h"
@@ -12,6 +16,11 @@
 #include "game/flow/profile/benchmark.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
+#include "game/flow/leave_state.h"
+#include "game/flow/level_setup.h"
+#include "game/flow/levels/delayed_messages.h"
+#include "game/flow/levels/system_message.h"
+#include "game/flow/player_queries.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/profile.h"
@@ -22,6 +31,8 @@
 #include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/resource_context.h"
+#include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
 
 void GameFlowTestBase::SetUp() {
   ASSERT_TRUE(Files_SetWorkingFolder());
@@ -45,6 +56,20 @@ void GameFlowTestBase::SetUp() {
 }
 
 void GameFlowTestBase::TearDown() {
+  if (Level_IsSetUp()) Level_RegisterSteps(false);
+  LevelSetup_Reset();
+  SlicedAnimation_ResetIndex();
+  DelayedMessages_Reset();
+  GameSystemMessage_Uninstall();
+  Leave_Reset();
+  PlayerInfoStore_Clear();
+  PlayerInfoStore_SetAccept999(false);
+  ActorView_Install(nullptr);
+  GameEntityService_Install(nullptr);
+  EngineEntityService_Install(nullptr);
+  WeaponService_Install(nullptr);
+  EffectService_Set(nullptr);
+  AudioService_Set(nullptr);
   Loader_Shutdown();
   Loader_SetReadyToContinue(false);
   NetService_Install(nullptr);

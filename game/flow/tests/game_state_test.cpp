@@ -166,7 +166,8 @@ TEST_F(GameStateTest, LeaveRequestedByAnEnterActionRunsTheLeaveEnterAtOnce) {
   GameState_ApplyChange();
   EXPECT_EQ(GameFlow_Vars().state.current, kGameStateLeave);
   bool left = false;
-  for (const std::string& l : Lines()) left = left || l == "Game flow: leaving with reason 7";
+  // Reason 7 has no name: nothing follows the "=".
+  for (const std::string& l : Lines()) left = left || l.rfind("connection terminated/failed, reason =", 0) == 0;
   EXPECT_TRUE(left);
 }
 

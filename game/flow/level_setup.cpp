@@ -1,0 +1,259 @@
+#include "game/flow/level_setup.h"
+
+#include "animation/services/actor_view.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/engine_entity_service.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/net_service.h"
+#include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
+#include "app/console.h"
+#include "entity/manager/entity_manager.h"
+#include "foundation/events/event_registry.h"
+#include "foundation/tasks/stage_list.h"
+#include "game/flow/flow_placeholders.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/game_state.h"
+#include "game/flow/levels/delayed_messages.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/player_queries.h"
+#include "game/flow/services/frontend_service.h"
+#include "game/flow/services/gui_service.h"
+#include "game/flow/services/hud_service.h"
+#include "game/flow/services/mp_service.h"
+#include "physics/characters/box_shapes.h"
+#include "resources/materials/material_table.h"
+#include "resources/resource_context.h"
+#include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
+
+namespace {
+
+constexpr uint32_t kSetupLevelEvent = 0x0D71BB5E;
+constexpr uint32_t kSetupLevelContext = 0xB96B3E97;
+constexpr uint32_t kSetupNoPlayer = 999;
+
+struct LevelSetupState {
+  uint8_t levelIsSetUp = 0;
+  uint8_t singlePlayerMatchmakingStarted = 0;
+};
+
+LevelSetupState g_levelSetup;
+
+// ---- the level's steps
+
+void SetupStepControllers() {
+  if (GameFlow_Vars().gameStartTime == 0.0f || CameraService_Get()->FreeCameraActive()) return;
+  PlayerService_Get()->PlayerControllers_Update();
+}
+void SetupStepManagers() { MpService_Get()->PlayerManagers_Update(); }
+void SetupStepMaterialOverride() { Materials_ClearOverride(); }
+void SetupStepHitReactions() {
+  if (!GameType_IsSinglePlayer() && GameType_IsAdversarial()) ActorView_Get()->Characters_UpdateHitReactionBudget(0);
+}
+void SetupStepManagersLate() { MpService_Get()->PlayerManagers_LateUpdate(); }
+void SetupStepManagersSecond() { MpService_Get()->PlayerManagers_SecondUpdate(); }
+void SetupStepWeapons() { WeaponService_Get()->Weapons_Step(); }
+void SetupStepRules() { MpService_Get()->RulesStep(); }
+void SetupStepRulesLate() { MpService_Get()->RulesLateStep(); }
+void SetupStepAchievements() { MpService_Get()->Achievements_Step(); }
+void SetupStepDraw() { MpService_Get()->PlayerManagers_Draw(); }
+void SetupStepBulletCam() { CameraService_Get()->BulletCam_DrawStep(); }
+void SetupStepSpawnDrawA() { MpService_Get()->SpawnManager_Draw(0); }
+void SetupStepSpawnDrawB() { MpService_Get()->SpawnManager_Draw(1); }
+void SetupStepSpawnDrawC() { MpService_Get()->SpawnManager_Draw(2); }
+
+enum LevelStepPlace : uint8_t { kStepBefore, kStepAfter, kStepAtEnd };
+
+struct LevelStepEntry {
+  uint32_t id;
+  uint8_t render;  // 0 the update list, 1 the render list
+  LevelStepPlace place;
+  uint32_t anchor;
+  void (*fn)();
+};
+
+const LevelStepEntry kLevelSteps[] = {
+    {0x39674971, 0, kStepBefore, 0xD607E1BF, &SetupStepControllers},
+    {0x36F27FC2, 0, kStepBefore, 0xC4FF27A6, &SetupStepManagers},
+    {0x105CBE14, 0, kStepBefore, 0xC4FF27A6, &SetupStepMaterialOverride},
+    {0xCBFD7AB0, 0, kStepBefore, 0xC4FF27A6, &DelayedMessages_Update},
+    {0x7904601C, 0, kStepBefore, 0xC4FF27A6, &SetupStepHitReactions},
+    {0xA5A30618, 0, kStepBefore, 0x607292AA, &SetupStepManagersLate},
+    {0xB42A5E06, 0, kStepAfter, 0xA5A30618, &SetupStepManagersSecond},
+    {0xC243E4F4, 0, kStepAfter, 0xFFC57530, &SetupStepWeapons},
+    {0x34C32C44, 0, kStepAtEnd, 0, &ProfileOp_Update},
+    {0x734237F8, 0, kStepAtEnd, 0, &SetupStepRules},
+    {0x2D5EEC0E, 0, kStepAfter, 0xC4FF27A6, &SetupStepRulesLate},
+    {0x461F25CE, 0, kStepAtEnd, 0, &TimeScale_Update},
+    {0x1E22C129, 0, kStepAtEnd, 0, &SetupStepAchievements},
+    {0xC9AFECAB, 1, kStepAfter, 0xBF4A3073, &SetupStepDraw},
+    {0x3BB40BB4, 1, kStepBefore, 0x6C4D25CE, &SetupStepBulletCam},
+    {0x08BBEF9F, 1, kStepAfter, 0x4E73D872, &SetupStepSpawnDrawA},
+    {0x61207C17, 1, kStepAfter, 0x08BBEF9F, &SetupStepSpawnDrawB},
+    {0xEE7F9A5E, 1, kStepAfter, 0x4E73D872, &SetupStepSpawnDrawC},
+    {0x2EEC8F29, 1, kStepBefore, 0x081DF5E8, &SlicedAnimation_Step},
+};
+constexpr uint32_t kLevelStepCount = sizeof(kLevelSteps) / sizeof(kLevelSteps[0]);
+
+StageList* SetupStepList(const LevelStepEntry& e) {
+  return Engine_StageList(e.render ? kStageListFirst : kStageListUpdate);
+}
+
+void SetupSinglePlayerMatchmaking() {
+  LevelSetupState& s = g_levelSetup;
+  if (!GameType_IsSinglePlayer() || s.singlePlayerMatchmakingStarted) return;
+  NetService* net = NetService_Get();
+  if (net->Matchmaking_Exists() && GameFlow_Vars().host && !GameFlow_Vars().networked) {
+    const int32_t state = net->Matchmaking_State();
+    if (state == 0) {
+      net->Matchmaking_Start();
+    } else if (state == 2) {
+      net->Matchmaking_SetRestart();
+    }
+  }
+  s.singlePlayerMatchmakingStarted = 1;
+}
+
+// Hands every entity its blueprint data and starts every entity, in the
+// entity manager's order, then warms the box shape cache.
+void SetupStartEntities() {
+  Entities_ApplyBlueprints();
+  Entities_InitialiseState();
+  RuntimeObjects_Start();
+  BoxShapeCache_Prewarm();
+}
+
+}  // namespace
+
+void Level_RegisterSteps(bool add) {
+  for (uint32_t i = 0; i < kLevelStepCount; ++i) {
+    const LevelStepEntry& e = kLevelSteps[i];
+    StageList* list = SetupStepList(e);
+    if (!add) {
+      StageList_Remove(list, e.id);
+      continue;
+    }
+    const FunctionFunctor fn(e.fn);
+    bool inserted = false;
+    switch (e.place) {
+      case kStepBefore: inserted = StageList_InsertBefore(list, e.anchor, e.id, fn); break;
+      case kStepAfter: inserted = StageList_InsertAfter(list, e.anchor, e.id, fn); break;
+      case kStepAtEnd: inserted = StageList_Append(list, e.id, fn); break;
+    }
+    if (!inserted && StageList_Find(list, e.id) == StageList_End(list))
+      Console_PrintfNarrow("Game flow: level step %08X could not be placed", e.id);
+  }
+}
+
+void Level_Setup() {
+  LevelSetupState& s = g_levelSetup;
+  GameFlowVars& v = GameFlow_Vars();
+  PlayerService* player = PlayerService_Get();
+  NetService* net = NetService_Get();
+  SetupSinglePlayerMatchmaking();
+  if (s.levelIsSetUp) {
+    Entities_InitialiseState();
+    RuntimeObjects_Start();
+    AudioService_Get()->SoundWorld_Reset();
+  } else {
+    MpService* mp = MpService_Get();
+    WeaponService* weapons = WeaponService_Get();
+    if (v.localPlayerCount != 0) mp->CreateLocalPlayerManager();
+    player->SetRespawnBlocked(false);
+    if (EventRegistry_IsRegistered(kSetupLevelEvent)) EventRegistry_Fire(kSetupLevelEvent);
+    v.gameUnpausedTime = 999.0f;
+    mp->InstallSpawnHook();
+    mp->ResetStatsRecords();
+    weapons->ScopeGlints_Reset();
+    EngineEntityService_Get()->ObjectiveHooks_Install(&Game_Hook_ObjectivePosition, &Game_Hook_ObjectiveNoticeA,
+                                                      &Game_Hook_ObjectiveNoticeB);
+    EffectService_Get()->SetCharacterEventHook(&Game_Hook_CharacterEvent);
+    GameEntityService_Get()->GhostMaterialHook_Install(true);
+    AudioService_Get()->SetSubtitleHook(&Subtitle_Post);
+    GuiService_Get()->MovieFrameHook_Install(true);
+    SceneService_Get()->XRay_Init();
+    SetupStartEntities();
+    AudioService_Get()->SoundWorld_Reset();
+    weapons->Firearms_Reset();
+    weapons->SetLocalPlayerId(player->LocalPlayerManagerExists() ? player->LocalPlayerEntityId() : kSetupNoPlayer);
+    EffectService_Get()->SetEnabled(true);
+    HudService_Get()->RefreshIcons();
+    if (!GameType_IsSinglePlayer()) net->WorldState_StartReplication();
+    EffectService_Get()->Templates_Init();
+    Level_RegisterSteps(true);
+    v.deferredCheckpointRestart = 0;
+    v.checkpointSaveRequested = 0;
+    s.levelIsSetUp = 1;
+  }
+  player->SetPlayerStartState(1);
+  net->ArmSendTimer();
+  v.endTime = 0.0f;
+  v.gameStartTime = 0.0f;
+}
+
+void Level_Teardown() {
+  LevelSetupState& s = g_levelSetup;
+  GameFlowVars& v = GameFlow_Vars();
+  NetService* net = NetService_Get();
+  MpService* mp = MpService_Get();
+  WeaponService* weapons = WeaponService_Get();
+  CameraService* camera = CameraService_Get();
+  DelayedMessages_Clear();
+  mp->ResetStatsRecords();
+  weapons->Firearms_ClearObjects();
+  weapons->ScopeGlints_Reset();
+  camera->CameraShake_StopAll();
+  camera->CameraShake_StopAll();
+  mp->DestroyLocalPlayerManager();
+  Level_ResetLoadState();
+  ResourceContext_Release(kSetupLevelContext);
+  PlayerInfoStore_Clear();
+  HudService_Get()->ClearLevelByte();
+  if (!GameType_IsSinglePlayer()) {
+    if (GameType_IsAdversarial()) mp->MP_EndOfLevel();
+    if (net->LobbyActive() && net->LobbyState() == 15 && net->NetLinkConnected() && net->LobbyPlayerCount() > 0)
+      net->Lobby_EndGame();
+    net->Lobby_SetLevelDone();
+    net->Lobby_SetContinue(v.continueToNextLevel && net->LobbySaysHost());
+  } else if (s.singlePlayerMatchmakingStarted) {
+    net->Matchmaking_Advance();
+    s.singlePlayerMatchmakingStarted = 0;
+  }
+  mp->ResetChat();
+  FrontEndService_Get()->MpLevelReset(0);
+  HudService_Get()->ClearPendingMarker();
+  SceneService_Get()->XRay_Release();
+  HudService_Get()->ClearInGamePageTables();
+  v.gameOver[0] = v.gameOver[1] = v.gameOver[2] = 0;
+  mp->ResetSpawnTable();
+  EffectService_Get()->ResetEffects();
+  if (s.levelIsSetUp) Level_RegisterSteps(false);
+  GameEntityService_Get()->GhostMaterialHook_Install(false);
+  SceneService_Get()->ScreenFade_Start(0, 0.0f, 0, 0, false);
+  if (v.checkpointSavedNotice) {
+    Checkpoint_ClearBuffer();
+    v.checkpointSavedNotice = 0;
+  }
+  BoxShapeCache_Clear();
+  s.levelIsSetUp = 0;
+}
+
+bool Level_IsSetUp() { return g_levelSetup.levelIsSetUp != 0; }
+uint32_t Level_StepCount() { return kLevelStepCount; }
+uint32_t Level_StepId(uint32_t index) { return index < kLevelStepCount ? kLevelSteps[index].id : 0; }
+
+bool Game_Hook_ObjectivePosition(Vec3* position) {
+  if (!position || !PlayerService_Get()->LocalPlayerManagerExists()) return false;
+  return PlayerService_Get()->LocalPlayer_BodyPosition(position);
+}
+
+bool Game_Hook_CharacterEvent(uint32_t entityId, uint32_t a, uint32_t b, float f) {
+  GameEntityService_Get()->Entity_CharacterEvent(entityId, a, b, f);
+  return true;
+}
+
+void Game_Hook_ObjectiveNoticeA(uint32_t a, uint32_t b) { HudService_Get()->ObjectiveNoticeA(a, b); }
+void Game_Hook_ObjectiveNoticeB(uint32_t a, uint32_t b) { HudService_Get()->ObjectiveNoticeB(a, b); }
+
+void LevelSetup_Reset() { g_levelSetup = LevelSetupState{}; }

@@ -1,0 +1,213 @@
+#include "game/flow/levels/system_message.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/net_service.h"
+#include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
+#include "app/console.h"
+#include "foundation/math/matrix3.h"
+#include "foundation/time/clock.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/game_state.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/hud_service.h"
+#include "game/flow/services/mp_service.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "resources/materials/material_table.h"
+#include "resources/services/render_service.h"
+
+namespace {
+
+constexpr uint32_t kSysMsgEffectCategory = 0x9372777F;
+constexpr float kSysMsgNearDistanceSq = 100.0f;
+
+struct SysMsgState {
+  bool installed = false;
+  bool beganGame = false;
+  float levelTimer = 0.0f;
+};
+
+SysMsgState g_sysMsg;
+
+uint32_t SysMsgReadU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+float SysMsgReadF32(const uint8_t* p) {
+  float v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The host's messages: from the host's player id, or made here while this
+// machine hosts (a single machine hosts its own game).
+bool SysMsgFromHost(const NetMessage* m) {
+  const NetGame* game = NetGame_Get();
+  const bool localHost = !game || game->host;
+  if (m->sender == kNetMachineLocal) return localHost;
+  if (!game) return false;
+  if (m->sender == game->localPlayerId) return localHost;
+  return m->sender == game->hostPlayerId;
+}
+
+bool SysMsgDrop(const NetMessage* m, const char* why) {
+  Console_PrintfNarrow("Game flow: system message %u %s, dropped", uint32_t(m->type), why);
+  return false;
+}
+
+}  // namespace
+
+bool SpawnRecord_Decode(const void* payload, uint32_t size, SpawnRecord* out) {
+  if (!payload || size < kSpawnRecordSize) return false;
+  const uint8_t* p = static_cast<const uint8_t*>(payload);
+  out->effectKey = SysMsgReadU32(p);
+  out->point = Vec3_Make(SysMsgReadF32(p + 4), SysMsgReadF32(p + 8), SysMsgReadF32(p + 12));
+  out->direction = Vec3_Make(SysMsgReadF32(p + 16), SysMsgReadF32(p + 20), SysMsgReadF32(p + 24));
+  out->secondPoint = Vec3_Make(SysMsgReadF32(p + 28), SysMsgReadF32(p + 32), SysMsgReadF32(p + 36));
+  out->definitionKeys = SysMsgReadU32(p + 40);
+  out->materialId = SysMsgReadU32(p + 44);
+  out->furtherKey = SysMsgReadU32(p + 48);
+  out->shakeKey = SysMsgReadU32(p + 52);
+  return true;
+}
+
+bool SpawnRecord_Apply(const SpawnRecord& r) {
+  CameraService* camera = CameraService_Get();
+  if (r.effectKey != 0 && EffectService_Get()->RegistryHasEntry(kSysMsgEffectCategory, r.effectKey) &&
+      !camera->Camera_SphereInFrustum(r.point, 0.0f)) {
+    Vec3 cameraPosition;
+    Matrix3 cameraOrientation;
+    if (camera->CurrentCameraTransform(&cameraPosition, &cameraOrientation)) {
+      if (Vec3_DistanceSq(r.point, cameraPosition) > kSysMsgNearDistanceSq) {
+        if (r.shakeKey != 0) camera->CameraShake_StartAt(r.shakeKey, r.point);
+        return true;
+      }
+    }
+  }
+  Vec3 direction = r.direction;
+  const float length = Vec3_Length(direction);
+  if (length > 0.0f) direction = Vec3_Scale(direction, 1.0f / length);
+  GameEntityService* entities = GameEntityService_Get();
+  uint32_t physValue = 0;
+  if (const MaterialRecord* material = Material_Find(r.materialId, true)) {
+    physValue = entities->Material_PhysObjectValue(material->id);
+    if (physValue == 0) physValue = entities->DefaultPhysObjectValue();
+  }
+  entities->TimedPhysObject_SpawnAt(direction, r.secondPoint, r.definitionKeys, physValue, r.materialId, r.furtherKey,
+                                    0, 4, -1, 0);
+  if (r.shakeKey != 0) camera->CameraShake_StartAt(r.shakeKey, r.point);
+  return true;
+}
+
+bool GameSystemMessage_Handle(NetMessage* m) {
+  if (!m) return false;
+  GameFlowVars& v = GameFlow_Vars();
+  const uint8_t* payload = static_cast<const uint8_t*>(m->payload);
+  const uint32_t size = payload ? m->payloadLength : 0;
+  switch (m->type) {
+    case 32769:
+    case 32774:
+    case 32832:
+    case 32865:
+    case 32899:
+    case 32905:
+    case 32910:
+    case 32911:
+    case 32918:
+      if (!SysMsgFromHost(m)) return SysMsgDrop(m, "not from the host");
+      break;
+    case 32859:
+    case 32860:
+    case 32863:
+    case 32864:
+      break;
+    default:
+      return false;
+  }
+  switch (m->type) {
+    case 32769:
+      v.checkpointSaveRequested = 1;
+      return true;
+    case 32774: {
+      if (size < kLevelEndRecordSize) return SysMsgDrop(m, "too short");
+      if (!GameType_IsSinglePlayer()) MpService_Get()->SetEndType(SysMsgReadU32(payload + 8));
+      GameState_ReceiveLevelEnd(payload, size);
+      v.endTime = m->time;
+      return true;
+    }
+    case 32832:
+      if (v.state.current == kGameStateClientWait) v.hostStarted = 1;
+      return true;
+    case 32859:
+    case 32860: {
+      SpawnRecord record;
+      if (!SpawnRecord_Decode(payload, size, &record)) return SysMsgDrop(m, "too short");
+      return SpawnRecord_Apply(record);
+    }
+    case 32863:
+    case 32864:
+      if (!WeaponService_Get()->EffectRecord_Start(payload, size, !GameType_IsSinglePlayer()))
+        return SysMsgDrop(m, "too short");
+      return true;
+    case 32865: {
+      if (size != 0 && size < 4) return SysMsgDrop(m, "too short");
+      if (!NetService_Get()->NetGame_HasLobby()) SyncClock_AddSample(m->time, true);
+      g_sysMsg.levelTimer = size >= 4 ? SysMsgReadF32(payload) : SyncClock_Get().value;
+      return true;
+    }
+    case 32899:
+      if (PlayerService_Get()->LocalPlayerManagerExists())
+        PlayerService_Get()->LocalPlayer_HandleMessage(m->type, payload, size);
+      return true;
+    case 32905:
+      v.joinPending = 0;
+      return true;
+    case 32910:
+      HudService_Get()->HandleMessageA(payload, size);
+      return true;
+    case 32911:
+      HudService_Get()->HandleMessageB(payload, size);
+      return true;
+    case 32918:
+      v.waitForHostLevel = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void GameSystemMessage_Install() {
+  if (!NetGame_Get()) {
+    if (!NetGame_Begin(&GameSystemMessage_Handle)) {
+      Console_PrintfNarrow("Game flow: the network game's message pool could not be made");
+      return;
+    }
+    g_sysMsg.beganGame = true;
+  } else {
+    NetGame_Get()->systemHandler = &GameSystemMessage_Handle;
+  }
+  g_sysMsg.installed = true;
+}
+
+void GameSystemMessage_Uninstall() {
+  if (!g_sysMsg.installed) return;
+  NetGame* game = NetGame_Get();
+  if (g_sysMsg.beganGame) {
+    NetGame_End();
+  } else if (game && game->systemHandler == &GameSystemMessage_Handle) {
+    game->systemHandler = nullptr;
+  }
+  g_sysMsg.installed = false;
+  g_sysMsg.beganGame = false;
+}
+
+bool GameSystemMessage_Installed() { return g_sysMsg.installed; }
+
+float Game_LevelTimerValue() { return g_sysMsg.levelTimer; }

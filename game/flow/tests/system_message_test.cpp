@@ -1,0 +1,203 @@
+// The game's system-message hook: who may send what, payloads read by
+// length, the level end, the host's start and the spawn records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
+#include "foundation/math/matrix3.h"
+#include "foundation/time/clock.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/levels/system_message.h"
+#include "game/flow/tests/flow_test_support.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "resources/services/render_service.h"
+
+class SysMsgTestCamera : public CameraService {
+ public:
+  bool CurrentCameraTransform(Vec3* position, Matrix3* orientation) override {
+    *position = Vec3{0, 0, 0};
+    *orientation = Matrix3_Identity();
+    return true;
+  }
+  bool Camera_SphereInFrustum(const Vec3&, float) override { return inView; }
+  void CameraShake_StartAt(uint32_t key, const Vec3&) override { shakes.push_back(key); }
+  bool inView = false;
+  std::vector<uint32_t> shakes;
+};
+
+class SysMsgTestEffects : public EffectService {
+ public:
+  bool RegistryHasEntry(uint32_t category, uint32_t key) override { return category == 0x9372777F && key != 0; }
+};
+
+class SysMsgTestEntities : public GameEntityService {
+ public:
+  void TimedPhysObject_SpawnAt(const Vec3& direction, const Vec3&, uint32_t, uint32_t, uint32_t, uint32_t, int32_t,
+                               int32_t b, int32_t c, int32_t) override {
+    ++spawned;
+    lastDirection = direction;
+    lastB = b;
+    lastC = c;
+  }
+  int spawned = 0;
+  Vec3 lastDirection{0, 0, 0};
+  int32_t lastB = 0, lastC = 0;
+};
+
+class SysMsgTestMp : public MpService {
+ public:
+  void SetEndType(uint32_t t) override { endTypes.push_back(t); }
+  std::vector<uint32_t> endTypes;
+};
+
+class SystemMessageTest : public GameFlowTestBase {
+ protected:
+  void SetUp() override {
+    GameFlowTestBase::SetUp();
+    GameSystemMessage_Install();
+    ASSERT_TRUE(GameSystemMessage_Installed());
+    CameraService_Install(&camera);
+    EffectService_Set(&effects);
+    GameEntityService_Install(&entities);
+    MpService_Install(&mp);
+  }
+  static NetMessage Message(uint16_t type, const void* payload, uint32_t size, uint32_t sender = kNetMachineLocal) {
+    NetMessage m{};
+    m.destination = kNetDestSystem;
+    m.type = type;
+    m.payload = const_cast<void*>(payload);
+    m.payloadLength = uint16_t(size);
+    m.sender = sender;
+    m.time = 12.5f;
+    return m;
+  }
+  static bool Handle(uint16_t type, const void* payload, uint32_t size, uint32_t sender = kNetMachineLocal) {
+    NetMessage m = Message(type, payload, size, sender);
+    return GameSystemMessage_Handle(&m);
+  }
+  // A spawn record at `distance` units along x with a direction of (0, 3, 4).
+  static std::vector<uint8_t> SpawnPayload(uint32_t effectKey, float distance) {
+    const uint32_t w[14] = {effectKey, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11, 0, 22, 33};
+    std::vector<uint8_t> p(sizeof(w));
+    std::memcpy(p.data(), w, sizeof(w));
+    const float f[6] = {distance, 0.0f, 0.0f, 0.0f, 3.0f, 4.0f};
+    std::memcpy(p.data() + 4, f, sizeof(f));
+    return p;
+  }
+  SysMsgTestCamera camera;
+  SysMsgTestEffects effects;
+  SysMsgTestEntities entities;
+  SysMsgTestMp mp;
+};
+
+TEST_F(SystemMessageTest, LevelEndInSinglePlayerAndMultiplayer) {
+  uint8_t end[16] = {1, 0, 0, 0, 0x44, 0x33, 0x22, 0x11, 5, 0, 0, 0};
+  EXPECT_TRUE(Handle(32774, end, 16));
+  GameFlowVars& v = GameFlow_Vars();
+  EXPECT_TRUE(v.levelEndPending);
+  EXPECT_EQ(v.levelEnd.result, 1);
+  EXPECT_EQ(v.levelEnd.value, 0x11223344u);
+  EXPECT_FLOAT_EQ(v.endTime, 12.5f);
+  EXPECT_TRUE(mp.endTypes.empty());  // single-player keeps the multiplayer end type
+  v.levelEndPending = 0;
+  GameType_SetSinglePlayer(false);
+  ASSERT_FALSE(GameType_IsSinglePlayer());
+  EXPECT_TRUE(Handle(32774, end, 16));
+  ASSERT_EQ(mp.endTypes.size(), 1u);
+  EXPECT_EQ(mp.endTypes[0], 5u);
+  // Short, or from a machine that does not host: dropped whole.
+  v.levelEndPending = 0;
+  EXPECT_FALSE(Handle(32774, end, 15));
+  EXPECT_FALSE(Handle(32774, end, 16, 5));
+  EXPECT_FALSE(v.levelEndPending);
+  EXPECT_EQ(mp.endTypes.size(), 1u);
+}
+
+TEST_F(SystemMessageTest, HostStartOnlyInStateFiveAndHostOnlyFlags) {
+  GameFlowVars& v = GameFlow_Vars();
+  v.state.current = kGameStateJoin;
+  Handle(32832, nullptr, 0);
+  EXPECT_FALSE(v.hostStarted);
+  v.state.current = kGameStateClientWait;
+  EXPECT_FALSE(Handle(32832, nullptr, 0, 3));  // not the host
+  EXPECT_FALSE(v.hostStarted);
+  Handle(32832, nullptr, 0);
+  EXPECT_TRUE(v.hostStarted);
+  v.joinPending = 1;
+  v.waitForHostLevel = 1;
+  Handle(32905, nullptr, 0);
+  Handle(32918, nullptr, 0);
+  EXPECT_FALSE(v.joinPending);
+  EXPECT_FALSE(v.waitForHostLevel);
+  Handle(32769, nullptr, 0);
+  EXPECT_TRUE(v.checkpointSaveRequested);
+  EXPECT_FALSE(Handle(40000, nullptr, 0));  // not a system message of the game
+}
+
+TEST_F(SystemMessageTest, TheGameClockTakesTheTimeAndTheLevelTimer) {
+  const float timer = 42.0f;
+  EXPECT_TRUE(Handle(32865, &timer, 4));
+  EXPECT_FLOAT_EQ(SyncClock_Get().value, 12.5f);
+  EXPECT_FLOAT_EQ(Game_LevelTimerValue(), 42.0f);
+  EXPECT_FALSE(Handle(32865, &timer, 2));  // a word if any
+  EXPECT_FLOAT_EQ(Game_LevelTimerValue(), 42.0f);
+  EXPECT_TRUE(Handle(32865, nullptr, 0));
+  EXPECT_FLOAT_EQ(Game_LevelTimerValue(), 12.5f);
+}
+
+TEST_F(SystemMessageTest, SpawnRecordsByDistanceViewAndKey) {
+  struct Case {
+    uint32_t key;
+    float distance;
+    bool inView;
+    int spawns;
+  };
+  const Case cases[] = {
+      {77, 9.0f, false, 1},   // out of view but near: spawns
+      {77, 11.0f, false, 0},  // out of view and far: only the shake
+      {77, 11.0f, true, 1},   // in view: spawns
+      {0, 50.0f, false, 1},   // key 0 always spawns
+  };
+  for (const Case& c : cases) {
+    entities.spawned = 0;
+    camera.shakes.clear();
+    camera.inView = c.inView;
+    const std::vector<uint8_t> p = SpawnPayload(c.key, c.distance);
+    EXPECT_TRUE(Handle(32859, p.data(), uint32_t(p.size()), 4));  // any member may send it
+    EXPECT_EQ(entities.spawned, c.spawns) << c.key << " " << c.distance;
+    ASSERT_EQ(camera.shakes.size(), 1u);
+    EXPECT_EQ(camera.shakes[0], 33u);
+  }
+  EXPECT_NEAR(entities.lastDirection.y, 0.6f, 1e-6f);
+  EXPECT_NEAR(entities.lastDirection.z, 0.8f, 1e-6f);
+  EXPECT_EQ(entities.lastB, 4);
+  EXPECT_EQ(entities.lastC, -1);
+  // A zero direction stays zero; a short record is dropped.
+  SpawnRecord r;
+  r.direction = Vec3{0, 0, 0};
+  EXPECT_TRUE(SpawnRecord_Apply(r));
+  EXPECT_EQ(entities.lastDirection.x, 0.0f);
+  const std::vector<uint8_t> p = SpawnPayload(0, 1.0f);
+  entities.spawned = 0;
+  EXPECT_FALSE(Handle(32860, p.data(), kSpawnRecordSize - 1));
+  EXPECT_EQ(entities.spawned, 0);
+}
+
+TEST_F(SystemMessageTest, RoutedSystemMessagesReachTheHook) {
+  ASSERT_NE(NetGame_Get(), nullptr);
+  NetMessage* m = NetMessage_Alloc(32905, 0, 0, nullptr);
+  ASSERT_NE(m, nullptr);
+  m->destination = kNetDestSystem;
+  m->sender = kNetMachineLocal;
+  GameFlow_Vars().joinPending = 1;
+  NetMessage_Route(m, true, false);
+  EXPECT_FALSE(GameFlow_Vars().joinPending);
+  GameSystemMessage_Uninstall();
+  EXPECT_EQ(NetGame_Get(), nullptr);  // the game object it began is ended
+}
