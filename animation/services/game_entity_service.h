@@ -22,6 +22,8 @@ struct PlayerInfoView {
   float position[3] = {};
   float facing[3] = {};
   uint32_t value = 0;
+};
+
 struct Vec3;
 struct PlayerInfoEntity;
 

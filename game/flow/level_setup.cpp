@@ -11,6 +11,7 @@
 #include "entity/manager/entity_manager.h"
 #include "foundation/events/event_registry.h"
 #include "foundation/tasks/stage_list.h"
+#include "game/flow/checkpoint.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
