@@ -49,6 +49,13 @@ class PlayerService {
   virtual bool LocalStartPoint(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
   // The local player's body camera, updated; false without a body.
   virtual bool BodyCameraTransform(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
+  // The four level records the local player keeps (two counters, a value,
+  // a counter); a restored checkpoint keeps them over the stored level
+  // statistics. False without a local player.
+  virtual bool LocalPlayer_LevelRecords(uint32_t* /*first*/, uint32_t* /*second*/, float* /*third*/,
+                                        uint32_t* /*fourth*/) {
+    return false;
+  }
 };
 
 PlayerService* PlayerService_Get();

@@ -26,6 +26,9 @@ class WeaponService {
   virtual int32_t Sight_Kind(Actor* /*actor*/) { return 0; }
   virtual uint32_t Sight_Animation(Actor* /*actor*/, int32_t /*number*/) { return 0; }
   virtual void Sight_PlayAnimation(Actor* /*actor*/, int32_t /*kind*/, float /*startTime*/) {}
+  // The display name (wide) of a weapon or item blueprint id; null when
+  // neither blueprint has the entry or its name.
+  virtual const char16_t* Weapon_DisplayName(uint32_t /*id*/) { return nullptr; }
 };
 
 WeaponService* WeaponService_Get();

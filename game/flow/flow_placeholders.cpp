@@ -17,8 +17,6 @@ struct FlowPlaceholderState {
   char benchmarkFile[64] = {};
   float leaveTimer = 0.0f;
   uint8_t levelStartWritten = 0;
-  uint32_t profileOpsQueued = 0;
-  uint8_t profileOpsOff = 0;
   uint32_t currentLevel[2] = {};
   uint8_t invertedLook = 0;
 };
@@ -102,22 +100,9 @@ bool SaveGame_RestoreBuffer(bool fromCheckpoint) { return !fromCheckpoint && g_f
 void SaveGame_ResetWorld() {}
 void DelayedMessages_Clear() {}
 
-void ProfileOp_RequestByKey(uint32_t) {}
-void ProfileOp_Queue() {
-  if (!g_flowPlaceholders.profileOpsOff) ++g_flowPlaceholders.profileOpsQueued;
-}
-uint32_t ProfileOp_QueuedCount() { return g_flowPlaceholders.profileOpsQueued; }
-void ProfileOp_Update() {
-  if (g_flowPlaceholders.profileOpsQueued > 0) --g_flowPlaceholders.profileOpsQueued;
-}
-void ProfileOp_DropFailed() {}
-void ProfileOp_SwitchOff() { g_flowPlaceholders.profileOpsOff = 1; }
-bool ProfileOp_SwitchedOff() { return g_flowPlaceholders.profileOpsOff != 0; }
-int32_t Profile_PendingLoad() { return 0; }
 uint32_t Profile_CurrentLevelId(bool coop) { return g_flowPlaceholders.currentLevel[coop ? 1 : 0]; }
 void Profile_SetCurrentLevelId(bool coop, uint32_t levelId) { g_flowPlaceholders.currentLevel[coop ? 1 : 0] = levelId; }
 void Profile_ToggleInvertedLook() { g_flowPlaceholders.invertedLook ^= 1; }
-void Profile_RegisterCommands() {}
 void Stats_Add(uint32_t, int32_t) {}
 
 bool Game_IsPaused() {

@@ -59,18 +59,9 @@ void DelayedMessages_Clear();
 
 // The profile and its operation queue. Requests by key queue nothing; a
 // queued operation is finished by one step.
-void ProfileOp_RequestByKey(uint32_t key);
-void ProfileOp_Queue();
-uint32_t ProfileOp_QueuedCount();
-void ProfileOp_Update();
-void ProfileOp_DropFailed();
-void ProfileOp_SwitchOff();
-bool ProfileOp_SwitchedOff();
-int32_t Profile_PendingLoad();
 uint32_t Profile_CurrentLevelId(bool coop);
 void Profile_SetCurrentLevelId(bool coop, uint32_t levelId);
 void Profile_ToggleInvertedLook();
-void Profile_RegisterCommands();
 void Stats_Add(uint32_t stat, int32_t value);
 
 // The pause rule: false while a level end is pending; else the pause flag

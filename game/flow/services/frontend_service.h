@@ -6,12 +6,16 @@
 #pragma once
 #include <cstdint>
 
+class ChunkReader;
+using ChunkWriter = ChunkReader;
+
 class FrontEndService {
  public:
   virtual ~FrontEndService() = default;
   virtual void FrontEnd_Enter() {}
   virtual void FrontEnd_Exit() {}
-  virtual void FrontEnd_Update() {}
+  // The null front end scans the save slots on its first update.
+  virtual void FrontEnd_Update();
   // The front end's own state (1: the state in which the game flow runs the
   // sound step).
   virtual int32_t State() { return 0; }
@@ -30,6 +34,17 @@ class FrontEndService {
   virtual void CloseLoadingExtras() {}
   virtual void MarkLoadingPageFirstUpdate() {}
   virtual void ClearMessageBoxPages() {}
+  // The quick-match filter block inside the profile's progress block, in
+  // the front end's own form. The null front end keeps no filters: it
+  // writes a count of 0 and reads a u32 count of flag bytes and drops them.
+  virtual void QuickMatchFilters_Write(ChunkWriter* writer);
+  virtual void QuickMatchFilters_Read(ChunkReader* reader);
+  // The defaults: the first sixteen filter flags set, the rest cleared.
+  virtual void QuickMatchFilters_SetDefaults() {}
+  // The two level-state words of the object-information tables (set from
+  // the level's "oinf" chunk), saved with a checkpoint.
+  virtual void ObjectInfo_LevelWords(uint32_t* a, uint32_t* b) { *a = *b = 0; }
+  virtual void ObjectInfo_SetLevelWords(uint32_t /*a*/, uint32_t /*b*/) {}
 };
 
 FrontEndService* FrontEndService_Get();
