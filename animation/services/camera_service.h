@@ -27,6 +27,10 @@ class CameraService {
   virtual bool CurrentCameraTransform(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
   virtual void SetCameraPosition(const Vec3& /*position*/) {}
   virtual void SetCameraOrientation(const Matrix3& /*orientation*/) {}
+  // A cutscene plays.
+  virtual bool Cutscene_Playing() { return false; }
+  // Stops every running camera shake.
+  virtual void CameraShake_StopAll() {}
 };
 
 struct IdPool;

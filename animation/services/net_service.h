@@ -66,6 +66,12 @@ class NetService {
  private:
   bool netGameExists_ = false;
  public:
+  // The store platform's career record of a user: whether it exists, its
+  // first entry's value, and the entry at a position of its tier list
+  // (false outside the list).
+  virtual bool StoreCareer_Exists(uint32_t /*user*/) { return false; }
+  virtual int32_t StoreCareer_FirstValue(uint32_t /*user*/) { return 0; }
+  virtual bool StoreCareer_TierEntry(uint32_t /*user*/, uint32_t /*position*/, int32_t* /*value*/) { return false; }
 };
 
 NetService* NetService_Get();

@@ -56,6 +56,9 @@ class PlayerService {
                                         uint32_t* /*fourth*/) {
     return false;
   }
+  // The local player's controller re-reads its settings from the profile;
+  // false without a local player or controller.
+  virtual bool LocalController_ReadSettings() { return false; }
 };
 
 PlayerService* PlayerService_Get();

@@ -17,8 +17,6 @@ struct FlowPlaceholderState {
   char benchmarkFile[64] = {};
   float leaveTimer = 0.0f;
   uint8_t levelStartWritten = 0;
-  uint32_t currentLevel[2] = {};
-  uint8_t invertedLook = 0;
 };
 
 FlowPlaceholderState g_flowPlaceholders;
@@ -100,10 +98,6 @@ bool SaveGame_RestoreBuffer(bool fromCheckpoint) { return !fromCheckpoint && g_f
 void SaveGame_ResetWorld() {}
 void DelayedMessages_Clear() {}
 
-uint32_t Profile_CurrentLevelId(bool coop) { return g_flowPlaceholders.currentLevel[coop ? 1 : 0]; }
-void Profile_SetCurrentLevelId(bool coop, uint32_t levelId) { g_flowPlaceholders.currentLevel[coop ? 1 : 0] = levelId; }
-void Profile_ToggleInvertedLook() { g_flowPlaceholders.invertedLook ^= 1; }
-void Stats_Add(uint32_t, int32_t) {}
 
 bool Game_IsPaused() {
   const GameFlowVars& v = GameFlow_Vars();

@@ -57,13 +57,6 @@ bool SaveGame_RestoreBuffer(bool fromCheckpoint);
 void SaveGame_ResetWorld();
 void DelayedMessages_Clear();
 
-// The profile and its operation queue. Requests by key queue nothing; a
-// queued operation is finished by one step.
-uint32_t Profile_CurrentLevelId(bool coop);
-void Profile_SetCurrentLevelId(bool coop, uint32_t levelId);
-void Profile_ToggleInvertedLook();
-void Stats_Add(uint32_t stat, int32_t value);
-
 // The pause rule: false while a level end is pending; else the pause flag
 // or a time scale that is not positive.
 bool Game_IsPaused();

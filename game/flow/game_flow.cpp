@@ -24,6 +24,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/checkpoint_slot.h"
 #include "game/flow/profile/profile_store.h"
+#include "game/flow/profile/profile.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/mp_service.h"
 #include "resources/async_loader.h"

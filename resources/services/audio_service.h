@@ -241,6 +241,10 @@ class AudioService {
   virtual void Music_Resume() {}
   // Per-frame time budget of the sound system, seconds.
   virtual void SetFrameBudget(float /*seconds*/) {}
+  // A sound category's volume: sets its volume and stored volume, its
+  // third volume factor to 1.0, and flags the mixer to apply volumes again.
+  // False when the category does not exist.
+  virtual bool SoundCategory_SetVolume(uint32_t /*categoryId*/, float /*volume*/) { return false; }
 };
 
 void AudioService_Set(AudioService* service);

@@ -75,6 +75,8 @@ class RenderService {
   // A texture found by the name hash of its path without extension; null
   // when absent.
   virtual const void* FindTexture(uint32_t /*nameHash*/) { return nullptr; }
+  // The renderer's reduce-mouse-lag switch.
+  virtual void SetReduceMouseLag(bool /*on*/) {}
 };
 
 void RenderService_Set(RenderService* service);

@@ -6,6 +6,7 @@
 #include "foundation/text/text_format.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/profile/profile.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/profile/profile_commands.h"
 #include "game/flow/levels/current_level.h"
+#include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
 
 const uint32_t kGameModeHashes[kGameModeHashCount] = {

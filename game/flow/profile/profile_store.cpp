@@ -5,9 +5,11 @@
 
 #include "app/console.h"
 #include "app/user_files.h"
+#include "foundation/streams/byte_hash.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/flow/levels/game_type.h"
-#include "game/flow/checkpoints/checkpoint.h"
+#include "game/flow/profile/checkpoint_standins.h"
+#include "game/flow/flow_placeholders.h"
 #include "game/flow/profile/checkpoint_slot.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/profile_slots.h"
@@ -17,11 +19,6 @@ namespace {
 ProfileStoreState g_profileStore;
 ProfileRequest* g_profileRequests = nullptr;
 
-// Check word of the slot images: seed, multiplier and mask are ours; writer
-// and reader share them through ProfileImage_Hash.
-constexpr uint32_t kProfileHashSeed = 0x4F525658u;
-constexpr uint32_t kProfileHashMultiplier = 33u;
-constexpr uint32_t kProfileHashMask = 0x5A17C0DEu;
 
 void ProfileStoreQueue_RemoveHead() {
   ProfileStoreState& s = g_profileStore;
@@ -406,13 +403,11 @@ bool ProfilePath_Slot(char* out, int32_t slot) {
 }
 
 uint32_t ProfileImage_Hash(const uint8_t* bytes, uint32_t size) {
-  uint32_t h = kProfileHashSeed;
-  for (uint32_t i = 0; i < size; ++i) h = h * kProfileHashMultiplier + bytes[i];
-  return h;
+  return ByteHash_Compute(bytes, size);
 }
 
 uint32_t ProfileImage_CheckWord(const uint8_t* bytes, uint32_t size) {
-  return ProfileImage_Hash(bytes, size) ^ kProfileHashMask;
+  return ProfileImage_Hash(bytes, size) ^ kByteHashXor;
 }
 
 namespace {
@@ -425,7 +420,7 @@ bool ProfileImage_CheckOk(const uint8_t* bytes, uint32_t size) {
   if (size < 4) return false;
   const uint32_t stored = ProfileImage_LoadU32(bytes + size - 4);
   const uint32_t h = ProfileImage_Hash(bytes, size - 4);
-  return stored == (h ^ kProfileHashMask) || stored == h;
+  return stored == (h ^ kByteHashXor) || stored == h;
 }
 
 void ProfileImage_Seal(uint8_t* bytes, uint32_t size) {

@@ -8,6 +8,22 @@
 
 class ChunkReader;
 using ChunkWriter = ChunkReader;
+// The loading-screen loadout page's selection: three weapon lists (rifles,
+// second weapons, pistols), each with its selected index and a flag that it
+// is offered; the item list with six selected counts and four flags that the
+// item choice is offered; and the maximum total of items.
+constexpr uint32_t kLoadoutListCapacity = 32;
+struct LoadoutSelection {
+  uint32_t weaponIds[3][kLoadoutListCapacity] = {};
+  uint32_t weaponCount[3] = {};
+  int32_t weaponSelected[3] = {};
+  uint8_t weaponOffered[3] = {};
+  uint32_t itemIds[kLoadoutListCapacity] = {};
+  uint32_t itemCount = 0;
+  uint8_t itemSelectedCounts[6] = {};
+  uint8_t itemOffered[4] = {};
+  uint32_t maxItems = 0;
+};
 
 class FrontEndService {
  public:
@@ -45,6 +61,10 @@ class FrontEndService {
   // the level's "oinf" chunk), saved with a checkpoint.
   virtual void ObjectInfo_LevelWords(uint32_t* a, uint32_t* b) { *a = *b = 0; }
   virtual void ObjectInfo_SetLevelWords(uint32_t /*a*/, uint32_t /*b*/) {}
+  // The all-weapons switch ("Profile.Cheat.UnlockAll" sets it).
+  virtual bool AllWeaponsUnlocked() { return false; }
+  // The loading-screen loadout page's selection; null without the page.
+  virtual LoadoutSelection* LoadoutPage_Selection() { return nullptr; }
 };
 
 FrontEndService* FrontEndService_Get();

@@ -15,6 +15,8 @@ class HudService {
   virtual void ShowEndPage(uint32_t /*pageId*/, uint32_t /*subtitleKey*/) {}
   // The HUD's answer to "Frontend.IsCurrentMissionTutorial".
   virtual void SetTutorialLevel(bool /*tutorial*/) {}
+  // The inventory HUD's add-item operation on the loadout page's selection.
+  virtual void Inventory_AddItem(uint32_t /*itemId*/, uint32_t /*count*/) {}
 };
 
 HudService* HudService_Get();

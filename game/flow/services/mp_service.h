@@ -40,6 +40,17 @@ class MpService {
   // the achievement handlers and handed back to them on restore.
   virtual void Achievements_WriteState(ChunkWriter* /*writer*/) {}
   virtual void Achievements_ReadState(ChunkReader* /*reader*/) {}
+  // Difficulty settings of the running game (netCopy: the network game's
+  // copy): a chosen blueprint with its three sub-blueprints, or the custom
+  // form (chosen id 0 and the three sub-ids).
+  virtual void Difficulty_Select(bool /*netCopy*/, uint32_t /*difficultyId*/) {}
+  virtual void Difficulty_SetCustom(bool /*netCopy*/, uint32_t /*weapon*/, uint32_t /*tactical*/, uint32_t /*ai*/) {}
+  // Achievement events (0x6B455C24 counter changed, 0x03642F45 value changed).
+  virtual void AchievementEvent_Dispatch(uint32_t /*eventId*/, int32_t /*index*/, float /*value*/) {}
+  // The running count of the achievement handlers (statistic 1034) and the
+  // local-player-won test (1037, 1038).
+  virtual uint32_t Achievements_RunningCount() { return 0; }
+  virtual bool Mp_LocalPlayerWon() { return false; }
 };
 
 MpService* MpService_Get();

@@ -11,6 +11,7 @@
 #include "game/flow/game_state.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/profile/profile.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/async_loader.h"
 
