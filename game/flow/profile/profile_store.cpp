@@ -36,7 +36,8 @@ void ProfileStoreQueue_RemoveAt(uint32_t index) {
 
 bool ProfileStoreQueue_Append(uint32_t type, ProfileRequest* request, bool headerOnly) {
   ProfileStoreState& s = g_profileStore;
-  if (!s.queue || s.queueCount >= kProfileQueueCapacity) {
+  if (!s.queue) return false;  // the store is not set up
+  if (s.queueCount >= kProfileQueueCapacity) {
     Console_PrintfNarrow("Profile: queue full, %s of slot %d dropped", type ? "save" : "load", request->key);
     return false;
   }
@@ -173,6 +174,20 @@ bool Request_ApplyLoaded(int32_t key, bool headerOnly) {
 }  // namespace
 
 ProfileStoreState& ProfileStore_Get() { return g_profileStore; }
+
+void ProfileStore_Shutdown() {
+  ProfileStore_DestroyRequests();
+  delete[] g_profileStore.slotBuffer;
+  delete[] g_profileStore.queue;
+  g_profileStore = ProfileStoreState{};
+}
+
+namespace {
+// Exit: the requests and buffers go with the program.
+struct ProfileStoreExit {
+  ~ProfileStoreExit() { ProfileStore_Shutdown(); }
+} g_profileStoreExit;
+}  // namespace
 
 void ProfileStore_CreateRequests() {
   if (g_profileRequests) return;
@@ -361,10 +376,15 @@ void ProfileOp_Update() {
 
 void ProfileOp_DropFailed() {
   ProfileStoreState& s = g_profileStore;
-  s.state = kProfileOpIdle;
-  s.result = kProfileResultInactive;
-  s.errorDetail = kProfileErrorNone;
-  uint32_t i = 0;
+  // Run after every step while quitting: resetting the machine in the middle
+  // of an operation would restart it at every frame and the queue would
+  // never drain, so an operation under way keeps its state and its entry.
+  const bool busy = s.state != kProfileOpIdle;
+  if (!busy) {
+    s.result = kProfileResultInactive;
+    s.errorDetail = kProfileErrorNone;
+  }
+  uint32_t i = busy ? 1 : 0;
   while (i < s.queueCount) {
     const ProfileQueueEntry& e = s.queue[i];
     const int32_t err = e.request ? e.request->lastError : 0;

@@ -105,6 +105,9 @@ ProfileRequest* ProfileStore_FirstRequest();
 ProfileRequest* ProfileOp_FindRequest(int32_t key);
 
 void ProfileStore_Init(uint32_t checkpointSlotSize);
+// Deletes the requests and buffers and returns to the state before
+// ProfileStore_Init (at exit; tests between cases).
+void ProfileStore_Shutdown();
 void ProfileStore_ScanSlots();
 
 void ProfileOp_RequestByKey(uint32_t key);

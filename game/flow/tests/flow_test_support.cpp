@@ -8,6 +8,7 @@
 #include "foundation/time/clock.h"
 #include "game/flow/core_commands.h"
 #include "game/flow/flow_placeholders.h"
+#include "game/flow/profile/profile_store.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
@@ -28,6 +29,7 @@ void GameFlowTestBase::SetUp() {
   Loader_Init(false);
   GameFlow_ResetVars();
   FlowPlaceholders_Reset();
+  ProfileStore_Shutdown();
   GameType_Reset();
   Level_ClearCurrent();
   CoreCommands_Register();
@@ -53,6 +55,7 @@ void GameFlowTestBase::TearDown() {
   Console_Shutdown();
   GameFlow_ResetVars();
   FlowPlaceholders_Reset();
+  ProfileStore_Shutdown();
   GameType_Reset();
   Level_ClearCurrent();
 }
