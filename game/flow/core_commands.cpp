@@ -5,6 +5,7 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/time/clock.h"
+#include "game/flow/checkpoint.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"

@@ -16,7 +16,6 @@ struct FlowPlaceholderState {
   uint8_t benchmarkRunning = 0;
   char benchmarkFile[64] = {};
   float leaveTimer = 0.0f;
-  uint8_t levelStartWritten = 0;
 };
 
 FlowPlaceholderState g_flowPlaceholders;
@@ -78,23 +77,6 @@ const char* LevelPath_FromLevelId(uint32_t) { return ""; }
 void LevelLists_ClearAtShutdown() {}
 void LevelHeaders_Clear() {}
 
-void Checkpoint_RequestRestart(int32_t reason) {
-  GameFlowVars& v = GameFlow_Vars();
-  if (reason == 1) {
-    v.restoreFromCheckpoint = 1;
-  } else {
-    v.restartFromStart = 1;
-  }
-  GameState_Request(kGameStateRestartBegin);
-}
-void Checkpoint_RegisterConsoleNames() {}
-void Checkpoint_UpdateExists() {}
-void Checkpoint_ClearBuffer() {}
-void Checkpoint_LateWork() {}
-void Checkpoint_ResetLevelValues() {}
-void Checkpoint_CheckHeader() {}
-void LevelStart_Write() { g_flowPlaceholders.levelStartWritten = 1; }
-bool SaveGame_RestoreBuffer(bool fromCheckpoint) { return !fromCheckpoint && g_flowPlaceholders.levelStartWritten; }
 void SaveGame_ResetWorld() {}
 void DelayedMessages_Clear() {}
 

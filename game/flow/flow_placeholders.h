@@ -43,17 +43,7 @@ const char* LevelPath_FromLevelId(uint32_t levelId);
 void LevelLists_ClearAtShutdown();
 void LevelHeaders_Clear();
 
-// Checkpoints: nothing is saved; the level-start buffer is "written" by the
-// intro and restoring succeeds only from a buffer that was written.
-void Checkpoint_RequestRestart(int32_t reason);
-void Checkpoint_RegisterConsoleNames();
-void Checkpoint_UpdateExists();
-void Checkpoint_ClearBuffer();
-void Checkpoint_LateWork();
-void Checkpoint_ResetLevelValues();
-void Checkpoint_CheckHeader();
-void LevelStart_Write();
-bool SaveGame_RestoreBuffer(bool fromCheckpoint);
+// The world reset of a joiner's restart: nothing to reset.
 void SaveGame_ResetWorld();
 void DelayedMessages_Clear();
 

@@ -12,6 +12,7 @@
 #include "foundation/time/clock.h"
 #include "foundation/time/slow_motion.h"
 #include "physics/world/physics_world.h"
+#include "game/flow/checkpoint.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/game_flow.h"

@@ -3,6 +3,7 @@
 #include "animation/services/net_service.h"
 #include "app/engine.h"
 #include "foundation/text/text_format.h"
+#include "game/flow/checkpoint.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"

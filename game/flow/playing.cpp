@@ -10,6 +10,7 @@
 #include "foundation/tasks/stage_list.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
+#include "game/flow/checkpoint.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"

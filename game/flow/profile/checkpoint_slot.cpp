@@ -4,8 +4,7 @@
 #include "app/console.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
-#include "game/flow/profile/checkpoint_standins.h"
-#include "game/flow/flow_placeholders.h"
+#include "game/flow/checkpoint.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/current_level.h"
@@ -142,7 +141,6 @@ bool CheckpointChunk_Read(ChunkReader* r, uint32_t& levelOut, bool headerOnly, b
   Stats_ReadBlock(block, GameFlow_StartupKey(), *r);
   CheckpointSlot_KeepPlayerRecords(block);
   StartRecords_Read(r, false);
-  Checkpoint_MarkLoaded();
   applied = true;
   return true;
 }

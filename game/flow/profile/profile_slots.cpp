@@ -1,7 +1,6 @@
 #include "game/flow/profile/profile_slots.h"
 
-#include "game/flow/profile/checkpoint_standins.h"
-#include "game/flow/flow_placeholders.h"
+#include "game/flow/checkpoint.h"
 #include "game/flow/profile/checkpoint_slot.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/profile_save_file.h"

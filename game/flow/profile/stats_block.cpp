@@ -83,6 +83,19 @@ uint32_t StatsCareerCode(uint32_t category, uint32_t tier) {
   return kColumns[category][tier];
 }
 
+// Bytes the stream can still deliver: the chunk's bound inside a chunk,
+// and never more than the stream's known length.
+uint64_t StatsBytesLeft(ChunkReader* r) {
+  uint64_t left = ChunkReader_BytesAvailable(r);
+  const uint64_t length = r->Length();
+  if (length != kChunkUnknownLength) {
+    const uint64_t pos = r->Tell();
+    const uint64_t rest = length > pos ? length - pos : 0;
+    if (rest < left) left = rest;
+  }
+  return left;
+}
+
 }  // namespace
 
 StatsBlock& Stats_ProfileBlock(uint32_t id) { return Profile_Get().stats[id < 4 ? id : 0]; }
@@ -283,7 +296,7 @@ bool Stats_ReadBlock(StatsBlock& block, const TeaKey& key, ChunkReader& reader) 
   // (with the check word behind it), and no allocation for it. A block of
   // this version is never longer than its payload; anything longer is read
   // past and refused.
-  if (ChunkReader_BytesLeft(&reader) < uint64_t(length) + 4) return false;
+  if (StatsBytesLeft(&reader) < uint64_t(length) + 4) return false;
   uint8_t payload[kStatsPayloadSize];
   if (length > kStatsPayloadSize) {
     reader.Skip(length);

@@ -78,6 +78,7 @@ TEST_F(CoreCommandsTest, QuitAndRestartCommands) {
   EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeFrontEnd);
 
   // A non-campaign game without game-over restarts at once; a campaign asks.
+  ASSERT_TRUE(FlowTestGameMessages_Begin());
   GameType_Set(4);
   Exec("Core.OnRestartPressed");
   EXPECT_EQ(GameFlow_Vars().state.requested, kGameStateRestartBegin);

@@ -6,13 +6,18 @@
 #include "foundation/streams/block_cipher.h"
 #include "foundation/text/utf8.h"
 #include "foundation/time/clock.h"
+#include "game/flow/checkpoint.h"
 #include "game/flow/core_commands.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/game_state.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/profile/profile.h"
 #include "game/flow/services/hud_service.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
 #include "platform/time.h"
 #include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
@@ -32,6 +37,9 @@ void GameFlowTestBase::SetUp() {
   ProfileStore_Shutdown();
   GameType_Reset();
   Level_ClearCurrent();
+  Checkpoint_Reset();
+  Profile_InitDefaults();
+  Stats_Clear(Stats_LevelBlock());
   CoreCommands_Register();
   Game_RegisterConsoleNames();
 }
@@ -48,6 +56,12 @@ void GameFlowTestBase::TearDown() {
   FrontEndService_Install(nullptr);
   MpService_Install(nullptr);
   GameFlowView_Install(nullptr);
+  GameEntityService_Install(nullptr);
+  EngineEntityService_Install(nullptr);
+  NetGame_End();
+  Checkpoint_Reset();
+  Profile_InitDefaults();
+  Stats_Clear(Stats_LevelBlock());
   Time_SetScale(1.0f);
   Time_SetFixedStep(0.0f);
   PlatTime_FakeEnable(false);
@@ -96,4 +110,32 @@ std::vector<std::string> GameFlowTestBase::Exec(const char* line) {
   std::vector<std::string> out;
   Console_Execute(wide, 0, 0, nullptr, &FlowTestCapture, kConsoleSourceProgram, &out);
   return out;
+}
+
+bool FlowTestGameMessages_Handle(NetMessage* m) {
+  GameFlowVars& v = GameFlow_Vars();
+  ++FlowTestGameMessages_Count();
+  if (m->type == kCheckpointRestartMessage && m->payloadLength >= 1) {
+    const uint8_t reason = static_cast<const uint8_t*>(m->payload)[0];
+    v.restoreFromCheckpoint = reason == 1 ? 1 : 0;
+    v.restartFromStart = reason != 1 ? 1 : 0;
+    GameState_Request(kGameStateRestartBegin);
+    return true;
+  }
+  if (m->type == kCheckpointCoopMessage && m->payloadLength >= 2) {
+    const uint8_t* p = static_cast<const uint8_t*>(m->payload);
+    CoopRequest_Apply(p[0], p[1]);
+    return true;
+  }
+  return false;
+}
+
+int& FlowTestGameMessages_Count() {
+  static int count = 0;
+  return count;
+}
+
+bool FlowTestGameMessages_Begin() {
+  FlowTestGameMessages_Count() = 0;
+  return NetGame_Begin(&FlowTestGameMessages_Handle);
 }

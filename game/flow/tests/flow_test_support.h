@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "animation/services/engine_entity_service.h"
+#include "animation/services/game_entity_service.h"
 #include "animation/services/net_service.h"
 #include "animation/services/player_service.h"
 #include "game/flow/services/frontend_service.h"
@@ -93,6 +95,15 @@ class FlowTestPlayer : public PlayerService {
   bool manager = false, spawned = false, paused = false;
   int32_t startState = 0;
 };
+
+// The game-message handler of a running game as the multiplayer rules have
+// it: 32866 becomes the restart (reason 1 from the checkpoint, else from the
+// start, state 9), 32867 the partner's answer. Begin starts a network game
+// with it as the system handler (the fixture ends it).
+struct NetMessage;
+bool FlowTestGameMessages_Handle(NetMessage* message);
+int& FlowTestGameMessages_Count();
+bool FlowTestGameMessages_Begin();
 
 // The console hook that collects what a line prints (context: a vector of
 // strings).
