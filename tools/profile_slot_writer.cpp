@@ -168,3 +168,28 @@ std::vector<uint8_t> CheckpointSlotWriter_Build(const CheckpointSlotSpec& s) {
   if (b.bytes.size() < s.size) b.Zeros(uint32_t(s.size - b.bytes.size()));
   return b.bytes;
 }
+
+std::vector<std::vector<uint8_t>> ProfileRecordWriter_FuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  const uint32_t versions[] = {100000, 100005, 100007, 100009};
+  for (uint32_t v : versions) {
+    ProfileRecordSpec spec;
+    spec.recordVersion = v;
+    spec.hasCustomLoadout = 1;
+    spec.loadoutItems = {1, 2, 3};
+    std::vector<uint8_t> record = ProfileRecordWriter_Build(spec);
+    record.resize(4096, 0);
+    seeds.push_back(record);
+  }
+  return seeds;
+}
+
+std::vector<std::vector<uint8_t>> CheckpointSlotWriter_FuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  CheckpointSlotSpec spec;
+  spec.size = 256;
+  seeds.push_back(CheckpointSlotWriter_Build(spec));
+  spec.version = 4;
+  seeds.push_back(CheckpointSlotWriter_Build(spec));
+  return seeds;
+}

@@ -72,3 +72,8 @@ struct CheckpointSlotSpec {
 };
 
 std::vector<uint8_t> CheckpointSlotWriter_Build(const CheckpointSlotSpec& spec);
+
+// Seeds for the fuzz targets: slot-0 records of several versions (4096-byte
+// images whose check word the target sets) and slot-1 chunk streams.
+std::vector<std::vector<uint8_t>> ProfileRecordWriter_FuzzSeeds();
+std::vector<std::vector<uint8_t>> CheckpointSlotWriter_FuzzSeeds();
