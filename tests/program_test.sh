@@ -19,7 +19,9 @@ check() { if [ "$1" -ne "$2" ]; then echo "FAIL: $3 (exit $1, expected $2)"; fai
 "$exe" -frames=3 >"$work/out1" 2>&1
 check $? 0 "-frames=3 exits 0"
 grep -q "start-up complete" "$work/out1" || { echo "FAIL: no start-up line"; cat "$work/out1"; fail=1; }
-grep -q "after 3 frames" "$work/out1" || { echo "FAIL: did not run 3 frames"; cat "$work/out1"; fail=1; }
+# The window closes after 3 frames; quitting then waits for the queued
+# profile saves, so a few more frames may run.
+grep -Eq "after ([3-9]|[1-9][0-9]+) frames" "$work/out1" || { echo "FAIL: did not run 3 frames"; cat "$work/out1"; fail=1; }
 
 printf 'NoSuchCommand\n\\\\ a comment\nListCmds\nNetwork.DLC.NewContentExists\n' >"$work/lines.txt"
 "$exe" -frames=5 -exec="$work/lines.txt" >"$work/out5" 2>&1

@@ -82,6 +82,13 @@ class PlayerService {
   // manager or its controller is missing (nothing is written then).
   virtual bool LocalControllerExists() { return false; }
   virtual void WriteInputStateBody(ChunkWriter* /*writer*/) {}
+  // The four level records the local player keeps (two counters, a value,
+  // a counter); a restored checkpoint keeps them over the stored level
+  // statistics. False without a local player.
+  virtual bool LocalPlayer_LevelRecords(uint32_t* /*first*/, uint32_t* /*second*/, float* /*third*/,
+                                        uint32_t* /*fourth*/) {
+    return false;
+  }
   // The local player's controller re-reads its settings from the profile;
   // false without a local player or controller.
   virtual bool LocalController_ReadSettings() { return false; }

@@ -56,6 +56,9 @@ class WeaponService {
   // single-player game: decoded and the effect started; false when the
   // payload is too short for the record.
   virtual bool EffectRecord_Start(const void* /*payload*/, uint32_t /*size*/, bool /*packed*/) { return false; }
+  // The display name (wide) of a weapon or item blueprint id; null when
+  // neither blueprint has the entry or its name.
+  virtual const char16_t* Weapon_DisplayName(uint32_t /*id*/) { return nullptr; }
 };
 
 WeaponService* WeaponService_Get();

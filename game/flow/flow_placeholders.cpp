@@ -12,8 +12,7 @@
 namespace {
 
 struct FlowPlaceholderState {
-  uint32_t profileOpsQueued = 0;
-  uint8_t profileOpsOff = 0;
+  uint8_t unused = 0;
 };
 
 FlowPlaceholderState g_flowPlaceholders;
@@ -24,7 +23,6 @@ bool StartupLoad_Update() { return true; }
 void StartupLoad_Finish() {}
 void Language_Select() {}
 
-
 int32_t LevelList_IndexOf(uint32_t, bool) { return -1; }
 uint32_t LevelList_CampaignCount() { return 0; }
 bool LevelHeader_FindGameMode(uint32_t, uint32_t*) { return false; }
@@ -34,19 +32,5 @@ void LevelLists_ClearAtShutdown() {}
 void LevelHeaders_Clear() {}
 
 void SaveGame_ResetWorld() {}
-
-void ProfileOp_RequestByKey(uint32_t) {}
-void ProfileOp_Queue() {
-  if (!g_flowPlaceholders.profileOpsOff) ++g_flowPlaceholders.profileOpsQueued;
-}
-uint32_t ProfileOp_QueuedCount() { return g_flowPlaceholders.profileOpsQueued; }
-void ProfileOp_Update() {
-  if (g_flowPlaceholders.profileOpsQueued > 0) --g_flowPlaceholders.profileOpsQueued;
-}
-void ProfileOp_DropFailed() {}
-void ProfileOp_SwitchOff() { g_flowPlaceholders.profileOpsOff = 1; }
-bool ProfileOp_SwitchedOff() { return g_flowPlaceholders.profileOpsOff != 0; }
-int32_t Profile_PendingLoad() { return 0; }
-void Profile_RegisterCommands() {}
 
 void FlowPlaceholders_Reset() { g_flowPlaceholders = FlowPlaceholderState{}; }

@@ -1,6 +1,6 @@
 // The least the game flow needs of its own modules not built yet: start-up
-// loading, level lists, headers and descriptors, the joiner's world reset
-// and the profile's operation queue. Each function keeps the name its real
+// loading, level lists, headers and descriptors and the joiner's world
+// reset. Each function keeps the name its real
 // implementation will have and does the least the flow needs to run; the
 // real modules replace them one by one.
 #pragma once
@@ -23,18 +23,6 @@ void LevelHeaders_Clear();
 
 // The world reset of a joiner's restart: nothing to reset.
 void SaveGame_ResetWorld();
-
-// The profile and its operation queue. Requests by key queue nothing; a
-// queued operation is finished by one step.
-void ProfileOp_RequestByKey(uint32_t key);
-void ProfileOp_Queue();
-uint32_t ProfileOp_QueuedCount();
-void ProfileOp_Update();
-void ProfileOp_DropFailed();
-void ProfileOp_SwitchOff();
-bool ProfileOp_SwitchedOff();
-int32_t Profile_PendingLoad();
-void Profile_RegisterCommands();
 
 // Back to the start values (tests).
 void FlowPlaceholders_Reset();

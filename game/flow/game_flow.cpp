@@ -25,6 +25,8 @@
 #include "game/flow/game_state.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/profile/checkpoint_slot.h"
+#include "game/flow/profile/profile_store.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/levels/system_message.h"
 #include "game/flow/player_queries.h"
@@ -114,6 +116,7 @@ void TopMode_Exit(int32_t mode) {
   switch (mode) {
     case kTopModeStartup:
       StartupLoad_Finish();
+      if (!ProfileStore_Get().storeEnabled) ProfileStore_Init(kCheckpointSlotSize);
       break;
     case kTopModeInGame:
       GameState_Leave();
@@ -237,6 +240,7 @@ void GameFlow_Init() {
   Game_RegisterSteps();
   AudioService_Get()->SetFrameBudget(0.00033333333f);
   CoreCommands_Register();
+  CheckpointSlot_InstallSavedState(true);
   Tea_SetKey(g_flowStartupKey);
   Game_RegisterConsoleNames();
   Game_SetMousePointer();
@@ -280,7 +284,7 @@ bool GameFlow_Frame() {
       LevelTransition_Update();
       break;
     case kTopModeQuit:
-      if (ProfileOp_QueuedCount() > 0) {
+      if (ProfileOp_Pending() > 0) {
         ProfileOp_Update();
         ProfileOp_DropFailed();
       } else {
@@ -322,6 +326,7 @@ void GameFlow_Shutdown() {
   MpService_Get()->ResetVote();
   MpService_Get()->ResetChat();
   LevelHeaders_Clear();
+  CheckpointSlot_InstallSavedState(false);
   GameFlowView_Install(nullptr);
 }
 

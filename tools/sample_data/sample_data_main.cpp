@@ -36,6 +36,7 @@
 #include "tools/sound_chunk_writer.h"
 #include "tools/tag_writer.h"
 #include "tools/world_collision_writer.h"
+#include "tools/profile_slot_writer.h"
 #include "tools/volume_writer.h"
 #include "tools/waypoint_writer.h"
 
@@ -111,6 +112,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_expr_tree_fuzz") return ExprTreeWriter_FuzzSeeds();
   if (target == "fuzz_nav1_fuzz") return WaypointWriter_FuzzSeeds();
   if (target == "fuzz_bvh4_fuzz") return WaypointWriter_TreeFuzzSeeds();
+  if (target == "fuzz_profile_slot_fuzz") return ProfileRecordWriter_FuzzSeeds();
+  if (target == "fuzz_checkpoint_slot_fuzz") return CheckpointSlotWriter_FuzzSeeds();
   if (target == "fuzz_physical_object_fuzz") return PhysicalObjectWriter_FuzzSeeds();
   if (target == "fuzz_volume_fuzz") return VolumeWriter_FuzzSeeds();
   if (target == "fuzz_region_set_fuzz") return RegionSetWriter_FuzzSeeds();

@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "game/flow/flow_placeholders.h"
+#include "game/flow/profile/profile_commands.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"

@@ -5,6 +5,9 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 
+#include "foundation/streams/chunk_stream.h"
+#include "game/flow/profile/profile_store.h"
+
 namespace {
 GuiService g_flowDefaultGui;
 GuiService* g_flowGui = &g_flowDefaultGui;
@@ -26,3 +29,24 @@ void FrontEndService_Install(FrontEndService* service) {
 }
 MpService* MpService_Get() { return g_flowMp; }
 void MpService_Install(MpService* service) { g_flowMp = service ? service : &g_flowDefaultMp; }
+
+void FrontEndService::QuickMatchFilters_Write(ChunkWriter* writer) { ChunkWriter_WriteU32(writer, 0); }
+
+void FrontEndService::QuickMatchFilters_Read(ChunkReader* reader) {
+  uint32_t count = 0;
+  ChunkReader_ReadU32(reader, &count);
+  uint32_t left = ChunkReader_BytesLeft(reader);
+  if (count < left) left = count;
+  uint8_t scratch[64];
+  while (left > 0) {
+    const uint32_t step = left < sizeof scratch ? left : uint32_t(sizeof scratch);
+    if (!ChunkReader_ReadChecked(reader, scratch, step)) return;
+    left -= step;
+  }
+}
+
+// The null front end scans the save slots when it starts, as the real one
+// does.
+void FrontEndService::FrontEnd_Update() {
+  if (!ProfileStore_Get().frontEndScanned && ProfileStore_Get().storeEnabled) ProfileStore_ScanSlots();
+}

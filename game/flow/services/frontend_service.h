@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+class ChunkReader;
+using ChunkWriter = ChunkReader;
 // The loading-screen loadout page's selection: three weapon lists (rifles,
 // second weapons, pistols), each with its selected index and a flag that it
 // is offered; the item list with six selected counts and four flags that the
@@ -28,7 +30,8 @@ class FrontEndService {
   virtual ~FrontEndService() = default;
   virtual void FrontEnd_Enter() {}
   virtual void FrontEnd_Exit() {}
-  virtual void FrontEnd_Update() {}
+  // The null front end scans the save slots on its first update.
+  virtual void FrontEnd_Update();
   // The front end's own state (1: the state in which the game flow runs the
   // sound step).
   virtual int32_t State() { return 0; }
@@ -56,6 +59,17 @@ class FrontEndService {
   virtual bool InGamePage_HasElement(int32_t /*page*/, uint32_t /*element*/) { return false; }
   virtual void InGamePage_ActOn(int32_t /*page*/, uint32_t /*element*/) {}
   virtual void SetPauseRequest() {}
+  // The quick-match filter block inside the profile's progress block, in
+  // the front end's own form. The null front end keeps no filters: it
+  // writes a count of 0 and reads a u32 count of flag bytes and drops them.
+  virtual void QuickMatchFilters_Write(ChunkWriter* writer);
+  virtual void QuickMatchFilters_Read(ChunkReader* reader);
+  // The defaults: the first sixteen filter flags set, the rest cleared.
+  virtual void QuickMatchFilters_SetDefaults() {}
+  // The two level-state words of the object-information tables (set from
+  // the level's "oinf" chunk), saved with a checkpoint.
+  virtual void ObjectInfo_LevelWords(uint32_t* a, uint32_t* b) { *a = *b = 0; }
+  virtual void ObjectInfo_SetLevelWords(uint32_t /*a*/, uint32_t /*b*/) {}
   // The all-weapons switch ("Profile.Cheat.UnlockAll" sets it).
   virtual bool AllWeaponsUnlocked() { return false; }
   // The loading-screen loadout page's selection; null without the page.

@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 
+class ChunkReader;
+using ChunkWriter = ChunkReader;
+
 class MpService {
  public:
   virtual ~MpService() = default;
@@ -33,6 +36,10 @@ class MpService {
   virtual bool TimerSwitch() { return false; }
   // The current level's display name (wide); null without one.
   virtual const char16_t* LevelDisplayName() { return nullptr; }
+  // The achievement state kept in a checkpoint's "rwrd" chunk: written by
+  // the achievement handlers and handed back to them on restore.
+  virtual void Achievements_WriteState(ChunkWriter* /*writer*/) {}
+  virtual void Achievements_ReadState(ChunkReader* /*reader*/) {}
   // Difficulty settings of the running game (netCopy: the network game's
   // copy): a chosen blueprint with its three sub-blueprints, or the custom
   // form (chosen id 0 and the three sub-ids).

@@ -14,6 +14,7 @@
 #include "game/flow/core_commands.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/profile/benchmark.h"
+#include "game/flow/profile/profile_store.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/leave_state.h"
@@ -46,6 +47,7 @@ void GameFlowTestBase::SetUp() {
   GameFlow_ResetVars();
   FlowPlaceholders_Reset();
   Benchmark_Reset();
+  ProfileStore_Shutdown();
   GameType_Reset();
   Level_ClearCurrent();
   Checkpoint_Reset();
@@ -95,6 +97,7 @@ void GameFlowTestBase::TearDown() {
   GameFlow_ResetVars();
   FlowPlaceholders_Reset();
   Benchmark_Reset();
+  ProfileStore_Shutdown();
   GameType_Reset();
   Level_ClearCurrent();
 }

@@ -11,6 +11,8 @@
 #include "game/flow/profile/benchmark.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/profile/profile_store.h"
+#include "app/user_files.h"
 #include "game/flow/tests/flow_test_support.h"
 
 class TopModeTest : public GameFlowTestBase {};
@@ -29,22 +31,35 @@ TEST_F(TopModeTest, StartUpGoesToTheFrontEndAndQuittingIsFinal) {
   TopMode_Request(kTopModeQuit);
   TopMode_Request(kTopModeInGame);
   EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeQuit);
-  EXPECT_FALSE(GameFlow_Frame());  // nothing queued: quits at once
+  // The front end's scan queued the saves of both slots: quitting waits for
+  // them.
+  int frames = 0;
+  while (GameFlow_Frame() && frames < 40) ++frames;
+  EXPECT_LT(frames, 40);
+  EXPECT_EQ(ProfileOp_Pending(), 0u);
   EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeQuit);
   EXPECT_EQ(fe.exited, 1);
   EXPECT_TRUE(ProfileOp_SwitchedOff());
 }
 
 TEST_F(TopModeTest, QuittingWaitsForQueuedProfileOperations) {
+  ProfileStore_Init(kCheckpointSlotSize);
+  ProfileStore_Get().profileWritable = 1;
   GameFlow_Vars().mode = TopMode{kTopModeQuit, kTopModeQuit};
-  ProfileOp_Queue();
-  ProfileOp_Queue();
-  EXPECT_TRUE(GameFlow_Frame());
-  EXPECT_TRUE(GameFlow_Frame());
-  EXPECT_EQ(ProfileOp_QueuedCount(), 0u);
-  EXPECT_FALSE(ProfileOp_SwitchedOff());
-  EXPECT_FALSE(GameFlow_Frame());
+  ProfileOp_RequestByKey(0);
+  ProfileOp_RequestByKey(0);
+  EXPECT_EQ(ProfileOp_Pending(), 2u);
+  int frames = 0;
+  while (GameFlow_Frame() && frames < 20) {
+    ++frames;
+    EXPECT_FALSE(ProfileOp_SwitchedOff());
+  }
+  EXPECT_GE(frames, 3);
+  EXPECT_EQ(ProfileOp_Pending(), 0u);
   EXPECT_TRUE(ProfileOp_SwitchedOff());
+  char path[kProfilePathSize];
+  ProfilePath_Slot(path, 0);
+  EXPECT_EQ(UserFile_Size(path), int64_t(kProfileSlotImageSize));
   GameFlow_RequestQuit();  // the shell's quit hook changes nothing more
   EXPECT_FALSE(GameFlow_Frame());
 }

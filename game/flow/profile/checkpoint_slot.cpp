@@ -1,0 +1,177 @@
+#include "game/flow/profile/checkpoint_slot.h"
+
+#include "animation/services/player_service.h"
+#include "app/console.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
+#include "game/flow/checkpoint.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/game_state.h"
+#include "game/flow/levels/current_level.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/profile/profile.h"
+#include "game/flow/profile/profile_store.h"
+#include "game/flow/services/frontend_service.h"
+#include "game/flow/services/mp_service.h"
+#include "resources/saves/saved_state.h"
+#include "resources/saves/saved_state_services.h"
+
+namespace {
+
+bool g_checkpointExpectLevel = false;
+
+// The game's part of the saved-state walk: "cpnf" at the start, "rwrd" at
+// the end.
+class CheckpointSavedState : public SavedStateServices {
+ public:
+  void WriteProgress(ChunkWriter* writer) override { CheckpointChunk_Write(writer); }
+  bool ReadProgress(ChunkHeader* /*header*/, ChunkReader* reader) override {
+    uint32_t level = 0;
+    bool applied = false;
+    return CheckpointChunk_Read(reader, level, false, applied);
+  }
+  bool WriteFinal(MemoryStream* stream) override { return RewardChunk_WriteTo(stream); }
+  void ReadRewards(ChunkReader* reader) override { MpService_Get()->Achievements_ReadState(reader); }
+};
+
+CheckpointSavedState g_checkpointSavedState;
+
+bool CheckpointSlot_MagicOk(const uint8_t* bytes) {
+  const char* magic = "Orvex";
+  for (int i = 0; i < 5; ++i) {
+    uint8_t c = bytes[i];
+    if (c >= 'A' && c <= 'Z') c = uint8_t(c - 'A' + 'a');
+    uint8_t m = uint8_t(magic[i]);
+    if (m >= 'A' && m <= 'Z') m = uint8_t(m - 'A' + 'a');
+    if (c != m) return false;
+  }
+  return true;
+}
+
+// The level records the local player keeps win over the stored counters.
+void CheckpointSlot_KeepPlayerRecords(StatsBlock& level) {
+  uint32_t first = 0, second = 0, fourth = 0;
+  float third = 0.0f;
+  if (!PlayerService_Get()->LocalPlayer_LevelRecords(&first, &second, &third, &fourth)) return;
+  if (first != 0) level.counters[6] = first;
+  if (second != 0) level.counters[42] = second;
+  if (third > 0.0f) level.values[1] = third;
+  if (fourth != 0) level.counters[34] = fourth;
+}
+
+}  // namespace
+
+void Checkpoint_SetExpectLevel(bool expect) { g_checkpointExpectLevel = expect; }
+bool Checkpoint_ExpectLevel() { return g_checkpointExpectLevel; }
+
+void CheckpointSlot_InstallSavedState(bool install) {
+  SavedState_SetServices(install ? &g_checkpointSavedState : nullptr);
+}
+
+void CheckpointChunk_Write(ChunkWriter* w) {
+  ChunkWriter_BeginChunk(w, ChunkTag("cpnf"), kCheckpointChunkVersion, 0);
+  ChunkWriter_WriteU32(w, 0);
+  ChunkWriter_WriteU32(w, 0);  // reserved u64
+  ChunkWriter_WriteU32(w, Level_CurrentId());
+  uint32_t a = 0, b = 0;
+  FrontEndService_Get()->ObjectInfo_LevelWords(&a, &b);
+  ChunkWriter_WriteU32(w, a);
+  ChunkWriter_WriteU32(w, b);
+  Stats_WriteBlock(Stats_LevelBlock(), GameFlow_StartupKey(), *w);
+  StartRecords_Write(w);
+  ChunkWriter_EndChunk(w);
+}
+
+void RewardChunk_Write(ChunkWriter* w) {
+  ChunkWriter_BeginChunk(w, ChunkTag("rwrd"), kRewardChunkVersion, 0);
+  MpService_Get()->Achievements_WriteState(w);
+  ChunkWriter_EndChunk(w);
+}
+
+bool RewardChunk_WriteTo(MemoryStream* stream) {
+  MemoryStreamWriter writer(stream);
+  RewardChunk_Write(&writer);
+  return writer.state != kChunkFailed;
+}
+
+bool CheckpointChunk_Read(ChunkReader* r, uint32_t& levelOut, bool headerOnly, bool& applied) {
+  applied = false;
+  uint32_t hdr[4] = {};
+  if (r->state != kChunkInside && !ChunkReader_ReadHeader(r, hdr, kChunkDefaultHeaderSize)) {
+    Console_PrintfNarrow("Checkpoint: the \"cpnf\" chunk has a broken header");
+    return false;
+  }
+  const uint32_t version = hdr[2];
+  ProfileStoreState& store = ProfileStore_Get();
+  if (version > 4) {
+    uint32_t reserved[2] = {1, 1};
+    if (!ChunkReader_ReadChecked(r, reserved, 8) || reserved[0] != 0 || reserved[1] != 0) {
+      Console_PrintfNarrow("Checkpoint: the \"cpnf\" chunk is refused (reserved word not 0)");
+      store.errorDetail = kProfileErrorChunkRefused;
+      return false;
+    }
+  }
+  uint32_t level = 0;
+  ChunkReader_ReadU32(r, &level);
+  levelOut = level;
+  Profile& profile = Profile_Get();
+  if (g_checkpointExpectLevel && level != profile.progress.currentLevel) {
+    g_checkpointExpectLevel = false;
+    return true;
+  }
+  if (headerOnly) {
+    if (version != kCheckpointChunkVersion) store.errorDetail = kProfileErrorChunkVersion;
+    return true;
+  }
+  if (version != kCheckpointChunkVersion) {
+    g_checkpointExpectLevel = false;
+    return true;
+  }
+  uint32_t a = 0, b = 0;
+  ChunkReader_ReadU32(r, &a);
+  ChunkReader_ReadU32(r, &b);
+  FrontEndService_Get()->ObjectInfo_SetLevelWords(a, b);
+  const uint32_t type = GameType_Current();
+  const bool campaign = type == 0 || type == 14;
+  if (level != 0 && campaign && (GameType_IsSinglePlayer() || GameType_IsAdversarial()) &&
+      level != profile.progress.currentLevel) {
+    ProfileProgress_SetLevel(profile.progress, level, false);
+  }
+  StatsBlock& block = Stats_LevelBlock();
+  Stats_ReadBlock(block, GameFlow_StartupKey(), *r);
+  CheckpointSlot_KeepPlayerRecords(block);
+  StartRecords_Read(r, false);
+  applied = true;
+  return true;
+}
+
+bool CheckpointSlot_ReadHeader(ProfileRequest* request, bool headerOnly) {
+  MemoryStream* buffer = request ? request->OwnBuffer() : nullptr;
+  if (!buffer || !buffer->Data() || buffer->Size() < 8) return false;
+  buffer->BeginRead();
+  if (buffer->Data()[0] == 0) return false;
+  MemoryStreamReader r(buffer);
+  uint8_t magic[8] = {};
+  if (r.Read(8, magic) != 8 || !CheckpointSlot_MagicOk(magic)) {
+    Console_PrintfNarrow("Checkpoint: the saved checkpoint does not start with a saved-game header");
+    return false;
+  }
+  const uint32_t tag = r.PeekU32();
+  if (tag == 0) return false;
+  if (tag != ChunkTag("cpnf")) return SavedState_RestoreChunk(&r);
+  if (!ChunkReader_ReadTag(&r)) return false;
+  bool applied = false;
+  if (!CheckpointChunk_Read(&r, request->savedLevel, headerOnly, applied)) return false;
+  if (r.state != kChunkInside) {
+    uint32_t hdr[4];
+    if (!ChunkReader_ReadHeader(&r, hdr, kChunkDefaultHeaderSize)) return false;
+  }
+  return ChunkReader_SkipToEnd(&r);
+}
+
+bool CheckpointSlot_Apply(ProfileRequest* request) {
+  if (GameFlow_Vars().mode.current != kTopModeInGame || GameFlow_Vars().state.current < 0) return false;
+  if (!CheckpointSlot_ReadHeader(request, false)) return false;
+  Checkpoint_ContinueIfSaved();
+  return true;
+}
