@@ -13,6 +13,7 @@
 #include "foundation/tasks/stage_list.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/flow_placeholders.h"
+#include "game/flow/profile/profile_store.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/delayed_messages.h"
