@@ -66,6 +66,13 @@ class NetService {
  private:
   bool netGameExists_ = false;
  public:
+  // ---- start-up loading: the store user's statistics and achievements
+  // (null: not signed in, nothing to wait for)
+  virtual bool StoreInitialised() { return false; }
+  virtual bool UserStatsArrived() { return false; }
+  virtual bool StoreUserExists() { return false; }
+  virtual bool StoreUserAuthorised() { return false; }
+  virtual bool StoreUserSignedIn() { return false; }
 };
 
 NetService* NetService_Get();

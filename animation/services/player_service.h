@@ -49,6 +49,10 @@ class PlayerService {
   virtual bool LocalStartPoint(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
   // The local player's body camera, updated; false without a body.
   virtual bool BodyCameraTransform(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
+  // ---- start-up loading
+  // Reads the player setting taken from its blueprint at the end of start-up.
+  virtual void ReadStartupSetting() {}
+  virtual void RegisterControllerVariables() {}
 };
 
 PlayerService* PlayerService_Get();

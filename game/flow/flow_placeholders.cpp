@@ -27,10 +27,6 @@ FlowPlaceholderState g_flowPlaceholders;
 
 }  // namespace
 
-bool StartupLoad_Update() { return true; }
-void StartupLoad_Finish() {}
-void Language_Select() {}
-
 void Benchmark_Request(const char* settingsFile) {
   g_flowPlaceholders.benchmarkRequested = 1;
   g_flowPlaceholders.benchmarkFile[0] = 0;
@@ -73,14 +69,6 @@ void Level_Setup() {
   v.endTime = 0.0f;
 }
 void Level_Teardown() { Level_ResetLoadState(); }
-
-int32_t LevelList_IndexOf(uint32_t, bool) { return -1; }
-uint32_t LevelList_CampaignCount() { return 0; }
-bool LevelHeader_FindGameMode(uint32_t, uint32_t*) { return false; }
-bool LevelDesc_FindGameMode(uint32_t, uint32_t*) { return false; }
-const char* LevelPath_FromLevelId(uint32_t) { return ""; }
-void LevelLists_ClearAtShutdown() {}
-void LevelHeaders_Clear() {}
 
 void Checkpoint_RequestRestart(int32_t reason) {
   GameFlowVars& v = GameFlow_Vars();

@@ -7,11 +7,6 @@
 #pragma once
 #include <cstdint>
 
-// Start-up loading: done at once.
-bool StartupLoad_Update();
-void StartupLoad_Finish();
-void Language_Select();
-
 // The benchmark: never requested by these placeholders beyond the flags.
 void Benchmark_Request(const char* settingsFile);
 bool Benchmark_IsRequested();
@@ -32,16 +27,6 @@ void Leave_Update();
 // Level set-up: start state 1, the send timer armed, the times zeroed.
 void Level_Setup();
 void Level_Teardown();
-
-// Level lists, headers and descriptors: no level is listed or described.
-int32_t LevelList_IndexOf(uint32_t levelId, bool coop);
-uint32_t LevelList_CampaignCount();
-bool LevelHeader_FindGameMode(uint32_t levelId, uint32_t* mode);
-bool LevelDesc_FindGameMode(uint32_t levelId, uint32_t* mode);
-// The level path of a level id; empty when none is known.
-const char* LevelPath_FromLevelId(uint32_t levelId);
-void LevelLists_ClearAtShutdown();
-void LevelHeaders_Clear();
 
 // Checkpoints: nothing is saved; the level-start buffer is "written" by the
 // intro and restoring succeeds only from a buffer that was written.

@@ -11,6 +11,7 @@
 #include "app/game_hooks.h"
 #include "app/input/input_device.h"
 #include "app/platform_glue/platform_glue.h"
+#include "foundation/containers/string.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/block_cipher.h"
 #include "foundation/tasks/stage_list.h"
@@ -22,10 +23,16 @@
 #include "game/flow/game_state.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/levels/level_chunk_hook.h"
+#include "game/flow/levels/level_desc.h"
+#include "game/flow/levels/level_header.h"
+#include "game/flow/levels/level_lists.h"
+#include "game/flow/startup_load.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/mp_service.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
+#include "resources/chunk_dispatcher.h"
 #include "resources/resource_context.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
@@ -65,6 +72,8 @@ class GameFlowPlatformServices final : public PlatformServices {
   int32_t TopMode() override { return g_flowVars.mode.current; }
   bool GameTimeRuns() override { return g_flowVars.mode.current == kTopModeInGame; }
   bool LevelPlaying() override { return g_flowVars.state.current == kGameStatePlaying; }
+  // The platform menu text joins start-up's load queue.
+  void StartupLoadList_Append(const char* path) override { Loader_AddFile(path, nullptr); }
 };
 
 GameFlowPlatformServices g_flowPlatform;
@@ -142,9 +151,9 @@ void TopMode_Enter(int32_t mode) {
       const uint32_t type = GameType_Current();
       uint32_t id = 0;
       if (type == 0 || type == 14) id = Profile_CurrentLevelId(!GameType_IsSinglePlayer());
-      const char* path = LevelPath_FromLevelId(id);
-      if (path && path[0]) {
-        Level_SetCurrent(path);
+      String path;
+      if (LevelPath_FromLevelId(id, &path)) {
+        Level_SetCurrent(String_Text(&path));
         GameType_UpdateFromLevel(false);
       }
       v.levelTransitionCountdown = 4.0f;
@@ -204,6 +213,7 @@ void GameFlow_PreInit() {
   // The engine's player entity class is 32770; the entity library's own
   // player class answers to it already.
   Language_Select();
+  ChunkDispatcher_SetLevelChunkHook(&LevelChunkHook_Dispatch);
   {
     ConsoleVariable* v = Console_RegisterVariable(u"Corvane.DisplayESRBNotices", kConsoleVarBool,
                                                   ConsoleVarDesc_Bool(&g_flowVars.displayRatingNotices));
@@ -308,6 +318,7 @@ void GameFlow_Shutdown() {
   MpService_Get()->ResetVote();
   MpService_Get()->ResetChat();
   LevelHeaders_Clear();
+  LevelDescList_DestroyAll();
   GameFlowView_Install(nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/time/slow_motion.h"
 #include "physics/world/physics_world.h"
 #include "game/flow/flow_placeholders.h"
+#include "game/flow/levels/level_lists.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"

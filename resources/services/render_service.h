@@ -75,6 +75,9 @@ class RenderService {
   // A texture found by the name hash of its path without extension; null
   // when absent.
   virtual const void* FindTexture(uint32_t /*nameHash*/) { return nullptr; }
+  // The per-frame counters and the photo-capture byte (start-up frames).
+  virtual void ResetFrameCounters() {}
+  virtual void ClearPhotoCapture() {}
 };
 
 void RenderService_Set(RenderService* service);

@@ -6,6 +6,9 @@
 #pragma once
 #include <cstdint>
 
+class ChunkReader;
+class LoadStep;
+
 class FrontEndService {
  public:
   virtual ~FrontEndService() = default;
@@ -30,6 +33,17 @@ class FrontEndService {
   virtual void CloseLoadingExtras() {}
   virtual void MarkLoadingPageFirstUpdate() {}
   virtual void ClearMessageBoxPages() {}
+  // ---- start-up loading
+  // Reads an "oinf" chunk body into the object-information tables (loader
+  // thread; null reads nothing).
+  virtual void ObjectInfo_ReadChunk(ChunkReader* /*stream*/, uint32_t /*version*/) {}
+  // The common-data callback queued after "Misc\Common.ovx" (owned by the
+  // queue); null queues none.
+  virtual LoadStep* CreateCommonDataStep() { return nullptr; }
+  // Starts the loading of the front end's own files.
+  virtual void LoadOwnFiles() {}
+  virtual void RegisterLoadingScreenPage() {}
+  virtual void RegisterLobbyPages() {}
 };
 
 FrontEndService* FrontEndService_Get();

@@ -46,6 +46,11 @@ class GuiService {
   // The movie player's frame and the console window drawn over full-screen
   // pages.
   virtual void DrawMovieAndConsole() {}
+  // ---- start-up loading: the movie player (null: no movie plays)
+  virtual bool Movie_IsPlaying() { return false; }
+  // Plays the movie (language index, start value, flags).
+  virtual void FMV_Play(const char* /*name*/, uint32_t /*language*/, float /*value*/, uint32_t /*flags*/) {}
+  virtual void Movie_SetStartParameter(int32_t /*value*/) {}
 };
 
 GuiService* GuiService_Get();

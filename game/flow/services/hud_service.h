@@ -15,6 +15,11 @@ class HudService {
   virtual void ShowEndPage(uint32_t /*pageId*/, uint32_t /*subtitleKey*/) {}
   // The HUD's answer to "Frontend.IsCurrentMissionTutorial".
   virtual void SetTutorialLevel(bool /*tutorial*/) {}
+  // ---- start-up loading: the registrations of the end of start-up
+  virtual void RegisterStateQueries() {}
+  virtual void RegisterHud() {}
+  virtual void RegisterMarkers() {}
+  virtual void RegisterScopePages() {}
 };
 
 HudService* HudService_Get();

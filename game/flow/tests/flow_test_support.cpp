@@ -11,6 +11,10 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/levels/level_desc.h"
+#include "game/flow/levels/level_header.h"
+#include "game/flow/levels/level_lists.h"
+#include "game/flow/startup_load.h"
 #include "game/flow/services/hud_service.h"
 #include "platform/time.h"
 #include "resources/async_loader.h"
@@ -28,6 +32,7 @@ void GameFlowTestBase::SetUp() {
   Loader_Init(false);
   GameFlow_ResetVars();
   FlowPlaceholders_Reset();
+  StartupLoad_Reset();
   GameType_Reset();
   Level_ClearCurrent();
   CoreCommands_Register();
@@ -53,6 +58,10 @@ void GameFlowTestBase::TearDown() {
   Console_Shutdown();
   GameFlow_ResetVars();
   FlowPlaceholders_Reset();
+  StartupLoad_Reset();
+  LevelLists_ClearAtShutdown();
+  LevelHeaders_Clear();
+  LevelDescList_DestroyAll();
   GameType_Reset();
   Level_ClearCurrent();
 }
