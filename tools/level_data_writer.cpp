@@ -15,8 +15,10 @@ void LevelDataWriter_Byte(std::vector<uint8_t>& out, bool v) { out.push_back(v ?
 // The padded string layout of the chunk readers.
 void LevelDataWriter_String(std::vector<uint8_t>& out, const std::string& s) {
   for (char c : s) out.push_back(uint8_t(c));
-  out.push_back(0);
-  while (out.size() % 4) out.push_back(0);
+  for (size_t n = s.size() + 1; n > s.size(); ++n) {
+    out.push_back(0);
+    if (n % 4 == 0) break;
+  }
 }
 
 void LevelDataWriter_Text(std::vector<uint8_t>& out, const LevelHeaderWriterText& t) {
