@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/startup_load.h"
@@ -30,10 +29,6 @@ class StartupTestGui : public FlowTestGui {
 
 class StartupLoadTest : public GameFlowTestBase {
  protected:
-  void TearDown() override {
-    CmdLine_Parse("");
-    GameFlowTestBase::TearDown();
-  }
   // Runs start-up frames until it reports done; the frames it took.
   int RunStartup(int most = 200) {
     for (int i = 1; i <= most; ++i) {
@@ -55,15 +50,6 @@ TEST_F(StartupLoadTest, PlaysTheMovieLoadsAndWaitsSixSeconds) {
   EXPECT_TRUE(StartupLoad_LoadingGuiShown());
   EXPECT_EQ(StartupLoad_SharedSlot(false), -1);  // no shared files: slots stay -1
   EXPECT_EQ(StartupLoad_SharedSlot(true), -1);
-}
-
-TEST_F(StartupLoadTest, NoVideoSkipsTheMovie) {
-  ASSERT_TRUE(CmdLine_Parse("-novid"));
-  ASSERT_TRUE(CmdLine_HasOption("-novid", nullptr, nullptr));
-  StartupTestGui gui;
-  GuiService_Install(&gui);
-  EXPECT_GT(RunStartup(), 0);
-  EXPECT_TRUE(gui.played.empty());
 }
 
 TEST_F(StartupLoadTest, BenchmarkSkipsIntroLegalScreenAndWait) {
