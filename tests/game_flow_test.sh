@@ -17,22 +17,23 @@ mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT" "$XDG_RUNTIME_DIR"
 fail=0
 need() { grep -q -- "$1" "$2" || { echo "FAIL: $3"; cat "$2"; fail=1; }; }
 
-"$exe" -fixedstep -frames=20 >"$work/idle" 2>&1
+"$exe" -novid -fixedstep -frames=420 >"$work/idle" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: idle run exit code"; fail=1; }
 need "Game flow: mode 0 (start-up loading)" "$work/idle" "no mode 0"
 need "Game flow: mode 4 (front end)" "$work/idle" "no front end"
 need "Game flow: mode 3 (quitting)" "$work/idle" "no quit through mode 3"
 
-printf 'Core.TraceGameFlow 1\n\\\\ the front end comes up\nCore.StartGame Sample\\Sample\n' >"$work/start.txt"
-"$exe" -fixedstep -frames=40 -exec="$work/start.txt" >"$work/play" 2>&1
+{ printf 'Core.TraceGameFlow 1\n'; for i in $(seq 1 400); do printf '\\\\ start-up waits 6 s\n'; done; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/start.txt"
+"$exe" -novid -fixedstep -frames=460 -exec="$work/start.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; fail=1; }
 need "Game flow: mode 1 (in game)" "$work/play" "the level was not started"
 for s in 0 1 3 4 6 7 8; do need "Game flow: state $s\$" "$work/play" "state $s not reached"; done
 need "Game flow: playing frame 10" "$work/play" "no frames of play"
 if grep -q "could not load Envs" "$work/play"; then echo "FAIL: the sample level did not load"; cat "$work/play"; fail=1; fi
 
-printf '\\\\ wait\n\\\\ wait\nCore.StartGame ..\\..\\etc\\passwd\nCore.StartGame \\abs\\level\nCore.StartGame %0100d\n' 0 >"$work/bad.txt"
-"$exe" -fixedstep -frames=10 -exec="$work/bad.txt" >"$work/bad" 2>&1
+{ for i in $(seq 1 400); do printf '\\\\ wait\n'; done; } >"$work/bad.txt"
+printf 'Core.StartGame ..\\..\\etc\\passwd\nCore.StartGame \\abs\\level\nCore.StartGame %0100d\n' 0 >>"$work/bad.txt"
+"$exe" -novid -fixedstep -frames=420 -exec="$work/bad.txt" >"$work/bad" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: hostile names run exit code"; fail=1; }
 [ "$(grep -c 'Core.StartGame: the level name' "$work/bad")" -eq 2 ] || { echo "FAIL: hostile paths not refused"; cat "$work/bad"; fail=1; }
 need "Core.StartGame: the level path would be longer than 95 characters" "$work/bad" "long name not refused"

@@ -99,6 +99,13 @@ class NetService {
   virtual void Lobby_SetContinue(bool /*value*/) {}
   // The network game has a lobby (the game clock follows the host's then).
   virtual bool NetGame_HasLobby() { return false; }
+  // ---- start-up loading: the store user's statistics and achievements
+  // (null: not signed in, nothing to wait for)
+  virtual bool StoreInitialised() { return false; }
+  virtual bool UserStatsArrived() { return false; }
+  virtual bool StoreUserExists() { return false; }
+  virtual bool StoreUserAuthorised() { return false; }
+  virtual bool StoreUserSignedIn() { return false; }
 };
 
 NetService* NetService_Get();

@@ -107,6 +107,10 @@ class PlayerService {
   virtual void LocalPlayer_HandleMessage(uint16_t /*type*/, const void* /*payload*/, uint32_t /*size*/) {}
   // The local player's body position; false without a player or body.
   virtual bool LocalPlayer_BodyPosition(Vec3* /*position*/) { return false; }
+  // ---- start-up loading
+  // Reads the player setting taken from its blueprint at the end of start-up.
+  virtual void ReadStartupSetting() {}
+  virtual void RegisterControllerVariables() {}
 };
 
 PlayerService* PlayerService_Get();

@@ -231,3 +231,5 @@ void Game_RegisterConsoleNames() {
 }
 
 void Game_PrintVersion() { Console_Printf(u"Quillfen v%S", "12 (Sep  2 2019 13:10:20)"); }
+
+float Core_InitialNavigationTime() { return g_coreValues.initialNavigationTime; }

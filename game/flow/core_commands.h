@@ -10,3 +10,6 @@ void Game_PrintVersion();
 // "Core.StartGame": false (and a console line saying why) when the name is
 // not a plain data path or the level path would be over 95 characters.
 bool Core_StartGame(const char* levelName);
+// When "Core.InitialNavigation" opened the first navigation page (seconds
+// of the unscaled clock; 0 before).
+float Core_InitialNavigationTime();

@@ -11,6 +11,7 @@
 #include "app/game_hooks.h"
 #include "app/input/input_device.h"
 #include "app/platform_glue/platform_glue.h"
+#include "foundation/containers/string.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/block_cipher.h"
 #include "foundation/tasks/stage_list.h"
@@ -30,10 +31,16 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/levels/system_message.h"
 #include "game/flow/player_queries.h"
+#include "game/flow/levels/level_chunk_hook.h"
+#include "game/flow/levels/level_desc.h"
+#include "game/flow/levels/level_header.h"
+#include "game/flow/levels/level_lists.h"
+#include "game/flow/startup_load.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/mp_service.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
+#include "resources/chunk_dispatcher.h"
 #include "resources/resource_context.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
@@ -74,6 +81,8 @@ class GameFlowPlatformServices final : public PlatformServices {
   bool GameTimeRuns() override { return g_flowVars.mode.current == kTopModeInGame; }
   bool LevelPlaying() override { return g_flowVars.state.current == kGameStatePlaying; }
   bool Benchmark_IsActive() override { return Benchmark_IsRunning(); }
+  // The platform menu text joins start-up's load queue.
+  void StartupLoadList_Append(const char* path) override { Loader_AddFile(path, nullptr); }
 };
 
 GameFlowPlatformServices g_flowPlatform;
@@ -154,9 +163,9 @@ void TopMode_Enter(int32_t mode) {
       const uint32_t type = GameType_Current();
       uint32_t id = 0;
       if (type == 0 || type == 14) id = Profile_CurrentLevelId(!GameType_IsSinglePlayer());
-      const char* path = LevelPath_FromLevelId(id);
-      if (path && path[0]) {
-        Level_SetCurrent(path);
+      String path;
+      if (LevelPath_FromLevelId(id, &path)) {
+        Level_SetCurrent(String_Text(&path));
         GameType_UpdateFromLevel(false);
       }
       v.levelTransitionCountdown = 4.0f;
@@ -217,6 +226,7 @@ void GameFlow_PreInit() {
   // The engine's player entity class is 32770; the entity library's own
   // player class answers to it already.
   Language_Select();
+  ChunkDispatcher_SetLevelChunkHook(&LevelChunkHook_Dispatch);
   {
     ConsoleVariable* v = Console_RegisterVariable(u"Corvane.DisplayESRBNotices", kConsoleVarBool,
                                                   ConsoleVarDesc_Bool(&g_flowVars.displayRatingNotices));
@@ -327,6 +337,7 @@ void GameFlow_Shutdown() {
   MpService_Get()->ResetChat();
   LevelHeaders_Clear();
   CheckpointSlot_InstallSavedState(false);
+  LevelDescList_DestroyAll();
   GameFlowView_Install(nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include "game/flow/profile/benchmark.h"
 #include "game/flow/levels/game_glue.h"
 #include "game/flow/profile/profile_store.h"
+#include "game/flow/levels/level_lists.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/leave_state.h"
 #include "game/flow/level_setup.h"

@@ -94,6 +94,9 @@ class RenderService {
   virtual bool QualitySettings(RenderQualitySettings* /*out*/) { return false; }
   // The renderer's reduce-mouse-lag switch.
   virtual void SetReduceMouseLag(bool /*on*/) {}
+  // The per-frame counters and the photo-capture byte (start-up frames).
+  virtual void ResetFrameCounters() {}
+  virtual void ClearPhotoCapture() {}
 };
 
 void RenderService_Set(RenderService* service);

@@ -27,6 +27,9 @@ class TextureStreamingService {
   virtual int32_t SlotGroup(int32_t /*slot*/) { return 0; }
   virtual void SetSlotGroup(int32_t /*slot*/, uint32_t /*group*/) {}
   virtual void SetSlotSize(int32_t /*slot*/, uint32_t /*bytes*/) {}
+  // The start-up set of textures is complete (its done byte set, its
+  // reference count copied).
+  virtual void StartupSetComplete() {}
 };
 
 // Installs the service (null restores the absent default).

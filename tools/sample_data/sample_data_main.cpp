@@ -19,6 +19,9 @@
 #include "tools/chunk_builder.h"
 #include "tools/collision_mesh_writer.h"
 #include "tools/container_writer.h"
+#include "tools/level_data_writer.h"
+#include "foundation/streams/block_cipher.h"
+#include "game/flow/levels/level_desc_check.h"
 #include "tools/dispatcher_fuzz_input.h"
 #include "tools/saved_state_writer.h"
 #include "tools/table_chunk_writer.h"
@@ -54,6 +57,54 @@ bool WriteFile(const fs::path& path, const Bytes& bytes) {
   }
   f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return bool(f);
+}
+
+// "Misc\Common.ovx": the level settings blueprint, a descriptor per sample
+// level (enciphered under the default level-descriptor key) and their
+// header entries.
+Bytes CommonFile() {
+  struct SampleLevel {
+    const char* mission;
+    const char* environment;
+    int32_t mode;
+  };
+  static const SampleLevel kLevels[] = {{"Sample", "Sample", 14}, {"Village", "Village", 14}, {"Sample", "Sample", 4}};
+  BlueprintWriterBlueprint bp;
+  bp.key = NameHash_Compute("levels");
+  bp.name = "levels";
+  for (uint32_t i = 0; i < 2; ++i) {
+    BlueprintWriterProperty& p = bp.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(kLevels[i].mission);
+    p.set.name = kLevels[i].mission;
+    p.set.entries.push_back(AttribWriterEntry::Make(0x3FBE818Cu, AttribWriterValue::Str(kLevels[i].mission)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0xFAE13213u, AttribWriterValue::Str(kLevels[i].environment)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x96983C95u, AttribWriterValue::Int(kLevels[i].mode)));
+  }
+  ChunkBuilder b;
+  b.FileHeader();
+  BlueprintWriter_WriteChunk(b, 3, true, {bp});
+  TeaKey key{};
+  for (uint32_t w = 0; w < 4; ++w)
+    for (uint32_t j = 0; j < 4; ++j) key.k[w] |= uint32_t(uint8_t(kLevelDescDefaultKeyText[4 * w + j])) << (8 * j);
+  for (uint32_t i = 0; i < 2; ++i) {
+    LevelDescWriterRecord r;
+    r.textKey = NameHash_Compute(kLevels[i].mission) ^ 0x7E57u;
+    r.blueprintKey = bp.key;
+    r.levelKey = NameHash_Compute(kLevels[i].mission);
+    LevelDescWriter_Chunk(b, LevelDescWriter_Payload(r), key);
+    LevelHeaderWriterEntry e;
+    e.id = r.levelKey;
+    e.name = kLevels[i].mission;
+    e.displayTexts.push_back({u"Sample level", 0, -1});
+    e.descriptions.push_back({u"A level of the sample data", 0, -1});
+    e.environment = kLevels[i].environment;
+    e.mission = kLevels[i].mission;
+    e.gameMode = 14;
+    e.packNumber = 1;
+    LevelHeaderWriter_Chunk(b, e, 2);
+  }
+  b.EndMarker();
+  return b.Take();
 }
 
 // The shared resource file: a blueprint with the sample tuning values.
@@ -182,6 +233,7 @@ int WriteSampleRoot(const fs::path& root) {
   }
   Bytes shared = SharedFile();
   if (!WriteFile(root / "Misc" / "Shared.ovx", ContainerWriter_Encode(kCodecZlib, shared))) return 1;
+  if (!WriteFile(root / "Misc" / "Common.ovx", CommonFile())) return 1;
   if (!WriteFile(root / "Envs" / "Sample" / "Sample.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile())))
     return 1;
   if (!WriteFile(root / "Envs" / "Sample" / "Sample.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion())))

@@ -5,6 +5,7 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text_format.h"
 #include "game/flow/flow_placeholders.h"
+#include "game/flow/levels/level_lists.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/profile.h"
 

@@ -4,6 +4,8 @@
 #include "app/console_registry.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/profile/profile_commands.h"
+#include "game/flow/levels/level_desc.h"
+#include "game/flow/levels/level_header.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"

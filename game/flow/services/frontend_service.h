@@ -24,6 +24,7 @@ struct LoadoutSelection {
   uint8_t itemOffered[4] = {};
   uint32_t maxItems = 0;
 };
+class LoadStep;
 
 class FrontEndService {
  public:
@@ -76,6 +77,17 @@ class FrontEndService {
   virtual LoadoutSelection* LoadoutPage_Selection() { return nullptr; }
   // The multiplayer front end's level reset.
   virtual void MpLevelReset(int32_t /*value*/) {}
+  // ---- start-up loading
+  // Reads an "oinf" chunk body into the object-information tables (loader
+  // thread; null reads nothing).
+  virtual void ObjectInfo_ReadChunk(ChunkReader* /*stream*/, uint32_t /*version*/) {}
+  // The common-data callback queued after "Misc\Common.ovx" (owned by the
+  // queue); null queues none.
+  virtual LoadStep* CreateCommonDataStep() { return nullptr; }
+  // Starts the loading of the front end's own files.
+  virtual void LoadOwnFiles() {}
+  virtual void RegisterLoadingScreenPage() {}
+  virtual void RegisterLobbyPages() {}
 };
 
 FrontEndService* FrontEndService_Get();

@@ -51,6 +51,11 @@ class GuiService {
   virtual void ConsoleWindow_Close() {}
   // The movie player's frame hook of a level (installed or removed).
   virtual void MovieFrameHook_Install(bool /*install*/) {}
+  // ---- start-up loading: the movie player (null: no movie plays)
+  virtual bool Movie_IsPlaying() { return false; }
+  // Plays the movie (language index, start value, flags).
+  virtual void FMV_Play(const char* /*name*/, uint32_t /*language*/, float /*value*/, uint32_t /*flags*/) {}
+  virtual void Movie_SetStartParameter(int32_t /*value*/) {}
 };
 
 GuiService* GuiService_Get();

@@ -42,6 +42,11 @@ class HudService {
   // The objective notices.
   virtual void ObjectiveNoticeA(uint32_t /*a*/, uint32_t /*b*/) {}
   virtual void ObjectiveNoticeB(uint32_t /*a*/, uint32_t /*b*/) {}
+  // ---- start-up loading: the registrations of the end of start-up
+  virtual void RegisterStateQueries() {}
+  virtual void RegisterHud() {}
+  virtual void RegisterMarkers() {}
+  virtual void RegisterScopePages() {}
 };
 
 HudService* HudService_Get();

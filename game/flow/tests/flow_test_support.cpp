@@ -25,6 +25,10 @@
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/profile.h"
+#include "game/flow/levels/level_desc.h"
+#include "game/flow/levels/level_header.h"
+#include "game/flow/levels/level_lists.h"
+#include "game/flow/startup_load.h"
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -48,6 +52,7 @@ void GameFlowTestBase::SetUp() {
   FlowPlaceholders_Reset();
   Benchmark_Reset();
   ProfileStore_Shutdown();
+  StartupLoad_Reset();
   GameType_Reset();
   Level_ClearCurrent();
   Checkpoint_Reset();
@@ -98,6 +103,10 @@ void GameFlowTestBase::TearDown() {
   FlowPlaceholders_Reset();
   Benchmark_Reset();
   ProfileStore_Shutdown();
+  StartupLoad_Reset();
+  LevelLists_ClearAtShutdown();
+  LevelHeaders_Clear();
+  LevelDescList_DestroyAll();
   GameType_Reset();
   Level_ClearCurrent();
 }

@@ -17,7 +17,7 @@
 class GameStateTest : public GameFlowTestBase {
  protected:
   // The front end is up; the game has not started.
-  void ToFrontEnd() { ASSERT_TRUE(RunUntil(kTopModeFrontEnd, kGameStateNone, 5)); }
+  void ToFrontEnd() { ASSERT_TRUE(RunUntil(kTopModeFrontEnd, kGameStateNone, 200)); }
   // In game, in `state`, as a joining machine of a co-op network game.
   void AsJoinerIn(int32_t state) {
     net.netGame = true;

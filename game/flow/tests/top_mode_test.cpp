@@ -20,7 +20,8 @@ class TopModeTest : public GameFlowTestBase {};
 TEST_F(TopModeTest, StartUpGoesToTheFrontEndAndQuittingIsFinal) {
   FlowTestFrontEnd fe;
   FrontEndService_Install(&fe);
-  EXPECT_TRUE(GameFlow_Frame());  // start-up done: 4 requested
+  // Start-up is done after its 6 s wait: 4 requested.
+  for (int i = 0; i < 200 && GameFlow_Vars().mode.requested != kTopModeFrontEnd; ++i) EXPECT_TRUE(GameFlow_Frame());
   EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeFrontEnd);
   EXPECT_TRUE(GameFlow_Frame());
   EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeFrontEnd);
