@@ -125,7 +125,6 @@ void TopMode_Exit(int32_t mode) {
   switch (mode) {
     case kTopModeStartup:
       StartupLoad_Finish();
-      if (!ProfileStore_Get().storeEnabled) ProfileStore_Init(kCheckpointSlotSize);
       break;
     case kTopModeInGame:
       GameState_Leave();
@@ -279,7 +278,6 @@ bool GameFlow_Frame() {
   switch (mode) {
     case kTopModeStartup:
       if (StartupLoad_Update()) {
-        EventBlueprintIndex_Build();
         if (Benchmark_IsRequested()) {
           Benchmark_Start();
         } else {

@@ -13,8 +13,12 @@
 #include "game/flow/core_commands.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/levels/game_glue.h"
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_lists.h"
+#include "game/flow/profile/benchmark.h"
+#include "game/flow/profile/profile.h"
+#include "game/flow/profile/profile_store.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
@@ -24,21 +28,8 @@
 #include "resources/services/texture_service.h"
 #include "resources/shared_files.h"
 
-// Operations of the profile and the glue hooks that start-up's exit action
-// calls. Until their modules are linked in, these weak stand-ins do nothing;
-// the modules' own definitions replace them at link time.
-void Profile_Reset();
-void ProfileStore_Init(uint32_t checkpointSlotBytes);
-void Profile_MarkInitialised();
-void EventBlueprintIndex_Build();
-__attribute__((weak)) void Profile_Reset() {}
-__attribute__((weak)) void ProfileStore_Init(uint32_t) {}
-__attribute__((weak)) void Profile_MarkInitialised() {}
-__attribute__((weak)) void EventBlueprintIndex_Build() {}
-
 namespace {
 
-constexpr uint32_t kStartupCheckpointSlotBytes = 0x300000;
 constexpr int32_t kStartupDefaultLanguage = 6;  // "am"
 
 struct StartupVars {
@@ -283,9 +274,8 @@ void StartupLoad_Finish() {
   hud->RegisterMarkers();
   FrontEndService_Get()->RegisterLoadingScreenPage();
   hud->RegisterScopePages();
-  Profile_Reset();
-  ProfileStore_Init(kStartupCheckpointSlotBytes);
-  Profile_MarkInitialised();
+  Profile_Reset(Profile_Get());
+  ProfileStore_Init(kCheckpointSlotSize);
   FrontEndService_Get()->RegisterLobbyPages();
   EventBlueprintIndex_Build();
   LevelLists_Build();

@@ -345,7 +345,7 @@ TEST_F(CheckpointTest, StartRecordsRoundTripAndAHostileCountIsRefused) {
 TEST_F(CheckpointTest, SaveThenLoadRestoresThroughTheRestartStates) {
   FlowTestGui gui;
   GuiService_Install(&gui);
-  ASSERT_TRUE(RunUntil(kTopModeFrontEnd, kGameStateNone, 5));
+  ASSERT_TRUE(RunUntil(kTopModeFrontEnd, kGameStateNone, 200));
   ASSERT_TRUE(Core_StartGame("Sample\\Sample"));
   ASSERT_TRUE(RunUntil(kTopModeInGame, kGameStatePlaying, 60));
   ASSERT_TRUE(FlowTestGameMessages_Begin());

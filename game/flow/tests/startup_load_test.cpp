@@ -5,6 +5,7 @@
 
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/profile/benchmark.h"
 #include "game/flow/startup_load.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/async_loader.h"
@@ -33,7 +34,8 @@ class StartupLoadTest : public GameFlowTestBase {
   int RunStartup(int most = 200) {
     for (int i = 1; i <= most; ++i) {
       GameFlow_Frame();
-      if (GameFlow_Vars().mode.requested == kTopModeFrontEnd) return i;
+      const int32_t next = GameFlow_Vars().mode.requested;
+      if (next == kTopModeFrontEnd || next == kTopModeInGame) return i;  // a benchmark goes in game
     }
     return -1;
   }
