@@ -31,6 +31,7 @@ class ModelInstance;
 struct Actor;
 struct AnimSetRegion;
 struct AttribSet;
+struct RagdollDef;
 
 // Fixed node ids.
 constexpr uint32_t kCharBaseGroup = 0x571C179B;
@@ -153,8 +154,10 @@ class CharAnimCtrl : public CharAnimCtrlBase {
 
   bool Init() override;
   void Reset() override;
-  bool IsRagdollActive() const override { return ragdollId >= 0; }
+  // A live spawner record with ragdollId exists.
+  bool IsRagdollActive() const override;
   bool SetUpModel() override;
+  void SyncRagdoll() override;
   void Update(float dt) override;
   void SetLocomotionCells(const AnimSetEntry* cellA, const AnimSetEntry* cellB, bool sync, float blend, float angle,
                           float fadeTime, bool keepPhase) override;
@@ -281,3 +284,17 @@ void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial);
 void CharAnimCtrl_UpdateLookAim(CharAnimCtrl* c, float dt);
 void CharAnimCtrl_EnsureFacialPlayer(CharAnimCtrl* c);
 void CharAnimCtrl_DestroyFacialPlayer(CharAnimCtrl* c);
+
+// The ragdoll hand-over (character/char_ragdoll.cpp).
+bool CharAnimCtrl_StartRagdoll(CharAnimCtrl* c, const Vec3& position, const Matrix3& orientation);
+bool CharAnimCtrl_CreateRagdoll(CharAnimCtrl* c, const RagdollDef* definition, const Vec3& position,
+                                const Matrix3& orientation);
+// When a ragdoll is active: restores the owner's physics flags, releases it
+// (keep: its bodies stay) and answers true.
+bool CharAnimCtrl_StopRagdoll(CharAnimCtrl* c, bool keep);
+bool CharAnimCtrl_IsRagdollAnimated(const CharAnimCtrl* c);
+void CharAnimCtrl_FreezeRagdoll(CharAnimCtrl* c);
+void CharAnimCtrl_ThawRagdoll(CharAnimCtrl* c);
+bool RagdollList_IsOwnerActive(uint32_t owner);
+// The extra impulse of a new ragdoll: slow motion makes the bodies fly further.
+float CharAnimCtrl_RagdollImpulse(bool paused, float timeScale);

@@ -27,6 +27,8 @@ class CameraService {
   virtual bool CurrentCameraTransform(Vec3* /*position*/, Matrix3* /*orientation*/) { return false; }
   virtual void SetCameraPosition(const Vec3& /*position*/) {}
   virtual void SetCameraOrientation(const Matrix3& /*orientation*/) {}
+  // Starts the camera shake of a blueprint at a world position.
+  virtual void CameraShake_StartAt(uint32_t /*shakeBlueprint*/, const Vec3& /*position*/) {}
 };
 
 struct IdPool;

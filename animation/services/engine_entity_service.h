@@ -3,11 +3,50 @@
 // none of them.
 // Tests install recording doubles; null restores the default.
 #pragma once
+#include "foundation/math/matrix3.h"
+#include "foundation/math/vec.h"
 #include <cstdint>
+
+class ModelInstance;
+struct RagdollDef;
+
+// A live record of the ragdoll spawner: the ragdoll's pool id (-1 none),
+// record flags, and the animated value (negative until the ragdoll's
+// animated phase starts); settle holds the instance's settle parameters.
+struct RagdollSpawnRecord {
+  int32_t poolId = -1;
+  uint32_t flags = 0;
+  float animated = -1.0f;
+  float settle[2] = {0.0f, 0.0f};
+};
+
+// What a ragdoll is made from.
+struct RagdollSpawnArgs {
+  uint32_t owner = 0;
+  uint32_t creator = 0;
+  int32_t priority = 10;
+  const RagdollDef* definition = nullptr;
+  ModelInstance* model = nullptr;
+  Vec3 position{0, 0, 0};
+  Matrix3 orientation;
+  Vec3 velocity{0, 0, 0};
+  float extraA = 0.0f, extraB = 0.0f;
+  float impulse = 0.0f;
+  bool flag26 = false;
+};
 
 class EngineEntityService {
  public:
   virtual ~EngineEntityService() = default;
+  // The ragdoll spawner: Create answers the record id (-1 refused), Get the
+  // live record, Release lets it go (keep: the bodies stay in the world),
+  // Sync moves the owner to the ragdoll's root. RagdollList_FindOwner
+  // answers the pool id of the owner's entry in the active list (-1 none).
+  virtual int32_t RagdollSpawner_Create(const RagdollSpawnArgs& /*args*/) { return -1; }
+  virtual RagdollSpawnRecord* RagdollSpawner_Get(int32_t /*id*/) { return nullptr; }
+  virtual void RagdollSpawner_Release(int32_t /*id*/, bool /*keep*/) {}
+  virtual void RagdollSpawner_Sync(int32_t /*id*/) {}
+  virtual int32_t RagdollList_FindOwner(uint32_t /*owner*/) { return -1; }
 };
 
 EngineEntityService* EngineEntityService_Get();

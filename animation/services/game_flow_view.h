@@ -17,6 +17,8 @@ class GameFlowView {
   // its answer for an owner GUID (true: play the alternative sound).
   virtual bool HasEventSoundOwnerPredicate() { return false; }
   virtual bool EventSoundOwnerPredicate(uint32_t /*ownerGuid*/) { return false; }
+  // The game runs over the network.
+  virtual bool IsNetworked() { return false; }
 };
 
 GameFlowView* GameFlowView_Get();

@@ -26,6 +26,10 @@ class WeaponService {
   virtual int32_t Sight_Kind(Actor* /*actor*/) { return 0; }
   virtual uint32_t Sight_Animation(Actor* /*actor*/, int32_t /*number*/) { return 0; }
   virtual void Sight_PlayAnimation(Actor* /*actor*/, int32_t /*kind*/, float /*startTime*/) {}
+  // The bone hash of the current item's grip (0 none) and whether the item
+  // suppresses the arm IK.
+  virtual uint32_t Item_GripBone(Actor* /*actor*/) { return 0; }
+  virtual bool Item_SuppressesIk(Actor* /*actor*/) { return false; }
 };
 
 WeaponService* WeaponService_Get();
