@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "animation/character/anim_set_entry.h"
+#include "animation/character/char_ik_rig.h"
 #include "animation/character/group_fade_link.h"
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_node.h"
@@ -237,7 +238,11 @@ CharAnimCtrl::CharAnimCtrl(Actor* o) : CharAnimCtrlBase(o) {
   DirectionBlend_SetNow(&moveSmoother, Vec3{0, 0, 1});
 }
 
-CharAnimCtrl::~CharAnimCtrl() { CharAnimCtrl_DestroyFacialPlayer(this); }
+CharAnimCtrl::~CharAnimCtrl() {
+  CharAnimCtrl_DestroyFacialPlayer(this);
+  DetachIkRig();
+  delete ikRig;
+}
 
 bool CharAnimCtrl::SetUpModel() {
   ActorView* v = ActorView_Get();
@@ -277,6 +282,9 @@ bool CharAnimCtrl::Init() {
 
 void CharAnimCtrl::Reset() {
   CharAnimCtrl_DestroyFacialPlayer(this);
+  DetachIkRig();
+  delete ikRig;
+  ikRig = nullptr;
   ragdollId = -1;
   ragdollRequested = false;
   CharAnimCtrlBase::Reset();
@@ -340,8 +348,6 @@ void CharAnimCtrl::Update(float dt) {
 // ---- Later parts, empty until built ------------------------------------------
 
 void CharAnimCtrl_StartFaceAnim(CharAnimCtrlBase*, uint32_t) {}
-void CharAnimCtrl_ResetIkRig(CharAnimCtrl*, bool) {}
-void CharAnimCtrl_UpdateIkRig(CharAnimCtrl*, bool) {}
 void CharAnimCtrl_UpdateLookAim(CharAnimCtrl*, float) {}
 void CharAnimCtrl_EnsureFacialPlayer(CharAnimCtrl*) {}
 void CharAnimCtrl_DestroyFacialPlayer(CharAnimCtrl*) {}

@@ -27,6 +27,7 @@ class AnimSetEntry;
 class AnimBlendNode;
 class AnimInstance;
 class BlendLink;
+class CharIkRig;
 class ModelInstance;
 struct Actor;
 struct AnimSetRegion;
@@ -170,6 +171,9 @@ class CharAnimCtrl : public CharAnimCtrlBase {
                                        uint32_t region, uint32_t index) const override;
   bool ForwardCellCommand(int32_t command) override;
   AnimBlendNode* GetCurrentCellNode() override;
+  // Hangs the IK rig on the model as its IK controller, or takes it off.
+  void AttachIkRig() override;
+  void DetachIkRig() override;
   void PlayCellOverlays(const AnimSetEntry* entry, AnimBlendNode* parent, bool noPose) override;
   virtual float GetDirectionFadeTime() const { return directionFadeTime; }
   virtual float GetFixedScale() const { return 3.0f; }
@@ -224,6 +228,7 @@ class CharAnimCtrl : public CharAnimCtrlBase {
   float ikBlendTime = 0.0f;
   float ikReference = 1e30f;
   float ikAttachWeight = 0.0f;
+  CharIkRig* ikRig = nullptr;  // owned
 };
 
 // Starts animHash (0: 0xC1FF0752) with playFlags | 4 under parent (null: the
@@ -280,6 +285,7 @@ void CharAnimCtrl_UpdateIdle(CharAnimCtrl* c, float dt);
 // the hash names a face clip.
 void CharAnimCtrl_StartFaceAnim(CharAnimCtrlBase* c, uint32_t animHash);
 void CharAnimCtrl_ResetIkRig(CharAnimCtrl* c, bool forced);
+void CharAnimCtrl_BuildIkRig(CharAnimCtrl* c);
 void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial);
 void CharAnimCtrl_UpdateLookAim(CharAnimCtrl* c, float dt);
 void CharAnimCtrl_EnsureFacialPlayer(CharAnimCtrl* c);
