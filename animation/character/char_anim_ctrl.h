@@ -28,6 +28,7 @@ class AnimBlendNode;
 class AnimInstance;
 class BlendLink;
 class CharIkRig;
+class LookAimCtrl;
 class ModelInstance;
 struct Actor;
 struct AnimSetRegion;
@@ -229,6 +230,7 @@ class CharAnimCtrl : public CharAnimCtrlBase {
   float ikReference = 1e30f;
   float ikAttachWeight = 0.0f;
   CharIkRig* ikRig = nullptr;  // owned
+  LookAimCtrl* lookAim = nullptr;  // owned, made at Init
 };
 
 // Starts animHash (0: 0xC1FF0752) with playFlags | 4 under parent (null: the
