@@ -5,6 +5,8 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
+#include "animation/playback/anim_node.h"
+#include "animation/playback/blend_link.h"
 #include "animation/services/actor_view.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"

@@ -8,6 +8,7 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
+class ModelInstance;
 struct Actor;
 
 // The owner's turn values: turn speed and fast turn speed (rad/s) and the
@@ -138,6 +139,8 @@ class ActorView {
   // The height answer for a debris spawn position (the owner's first query).
   virtual float Actor_SpawnAnswer(Actor* /*actor*/, const Vec3& /*position*/) { return 0.0f; }
   virtual uint32_t Actor_EntityId(Actor* /*actor*/) { return 0; }
+  // The actor's rendered model (null none).
+  virtual ModelInstance* Actor_RenderedModel(Actor* /*actor*/) { return nullptr; }
 };
 
 ActorView* ActorView_Get();

@@ -67,6 +67,7 @@ class CharRagTestActor : public ActorView {
     sentType = type;
     sent.assign(static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size);
   }
+  ModelInstance* Actor_RenderedModel(Actor*) override { return rendered; }
   bool Actor_AimTarget(Actor*, Vec3* d) override {
     *d = aim;
     return true;
@@ -84,6 +85,7 @@ class CharRagTestActor : public ActorView {
   Vec3 aim{0, 0, 1};
   float yaw = 0.0f;
   std::vector<uint8_t> sent;
+  ModelInstance* rendered = nullptr;
 };
 
 // The spawner: one record per ragdoll, its pool ragdoll made from the model.
