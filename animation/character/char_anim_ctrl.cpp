@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "animation/character/anim_set_entry.h"
+#include "animation/character/char_ik_rig.h"
+#include "animation/character/look_aim_ctrl.h"
 #include "animation/character/group_fade_link.h"
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_node.h"
@@ -237,7 +239,12 @@ CharAnimCtrl::CharAnimCtrl(Actor* o) : CharAnimCtrlBase(o) {
   DirectionBlend_SetNow(&moveSmoother, Vec3{0, 0, 1});
 }
 
-CharAnimCtrl::~CharAnimCtrl() { CharAnimCtrl_DestroyFacialPlayer(this); }
+CharAnimCtrl::~CharAnimCtrl() {
+  CharAnimCtrl_DestroyFacialPlayer(this);
+  DetachIkRig();
+  delete ikRig;
+  delete lookAim;
+}
 
 bool CharAnimCtrl::SetUpModel() {
   ActorView* v = ActorView_Get();
@@ -267,6 +274,8 @@ bool CharAnimCtrl::Init() {
   if (!bp) return false;
   if (!CharAnimCtrlBase::Init()) return false;
   CharAnimCtrl_ResetIkRig(this, true);
+  delete lookAim;
+  lookAim = new LookAimCtrl(this);
   flinchCooldownTime = AttribSet_GetFloat(bp, kCtrlFlinchCooldownKey, 0.0f);
   CtrlMeshGroupVisitor hide(model);
   AttribSet_ReadNumberedList(bp, kCtrlHiddenMeshListKey, &hide);
@@ -277,6 +286,11 @@ bool CharAnimCtrl::Init() {
 
 void CharAnimCtrl::Reset() {
   CharAnimCtrl_DestroyFacialPlayer(this);
+  DetachIkRig();
+  delete ikRig;
+  ikRig = nullptr;
+  delete lookAim;
+  lookAim = nullptr;
   ragdollId = -1;
   ragdollRequested = false;
   CharAnimCtrlBase::Reset();
@@ -340,8 +354,5 @@ void CharAnimCtrl::Update(float dt) {
 // ---- Later parts, empty until built ------------------------------------------
 
 void CharAnimCtrl_StartFaceAnim(CharAnimCtrlBase*, uint32_t) {}
-void CharAnimCtrl_ResetIkRig(CharAnimCtrl*, bool) {}
-void CharAnimCtrl_UpdateIkRig(CharAnimCtrl*, bool) {}
-void CharAnimCtrl_UpdateLookAim(CharAnimCtrl*, float) {}
 void CharAnimCtrl_EnsureFacialPlayer(CharAnimCtrl*) {}
 void CharAnimCtrl_DestroyFacialPlayer(CharAnimCtrl*) {}

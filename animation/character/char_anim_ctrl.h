@@ -27,10 +27,13 @@ class AnimSetEntry;
 class AnimBlendNode;
 class AnimInstance;
 class BlendLink;
+class CharIkRig;
+class LookAimCtrl;
 class ModelInstance;
 struct Actor;
 struct AnimSetRegion;
 struct AttribSet;
+struct RagdollDef;
 
 // Fixed node ids.
 constexpr uint32_t kCharBaseGroup = 0x571C179B;
@@ -153,8 +156,10 @@ class CharAnimCtrl : public CharAnimCtrlBase {
 
   bool Init() override;
   void Reset() override;
-  bool IsRagdollActive() const override { return ragdollId >= 0; }
+  // A live spawner record with ragdollId exists.
+  bool IsRagdollActive() const override;
   bool SetUpModel() override;
+  void SyncRagdoll() override;
   void Update(float dt) override;
   void SetLocomotionCells(const AnimSetEntry* cellA, const AnimSetEntry* cellB, bool sync, float blend, float angle,
                           float fadeTime, bool keepPhase) override;
@@ -167,6 +172,9 @@ class CharAnimCtrl : public CharAnimCtrlBase {
                                        uint32_t region, uint32_t index) const override;
   bool ForwardCellCommand(int32_t command) override;
   AnimBlendNode* GetCurrentCellNode() override;
+  // Hangs the IK rig on the model as its IK controller, or takes it off.
+  void AttachIkRig() override;
+  void DetachIkRig() override;
   void PlayCellOverlays(const AnimSetEntry* entry, AnimBlendNode* parent, bool noPose) override;
   virtual float GetDirectionFadeTime() const { return directionFadeTime; }
   virtual float GetFixedScale() const { return 3.0f; }
@@ -221,6 +229,8 @@ class CharAnimCtrl : public CharAnimCtrlBase {
   float ikBlendTime = 0.0f;
   float ikReference = 1e30f;
   float ikAttachWeight = 0.0f;
+  CharIkRig* ikRig = nullptr;  // owned
+  LookAimCtrl* lookAim = nullptr;  // owned, made at Init
 };
 
 // Starts animHash (0: 0xC1FF0752) with playFlags | 4 under parent (null: the
@@ -277,7 +287,22 @@ void CharAnimCtrl_UpdateIdle(CharAnimCtrl* c, float dt);
 // the hash names a face clip.
 void CharAnimCtrl_StartFaceAnim(CharAnimCtrlBase* c, uint32_t animHash);
 void CharAnimCtrl_ResetIkRig(CharAnimCtrl* c, bool forced);
+void CharAnimCtrl_BuildIkRig(CharAnimCtrl* c);
 void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial);
 void CharAnimCtrl_UpdateLookAim(CharAnimCtrl* c, float dt);
 void CharAnimCtrl_EnsureFacialPlayer(CharAnimCtrl* c);
 void CharAnimCtrl_DestroyFacialPlayer(CharAnimCtrl* c);
+
+// The ragdoll hand-over (character/char_ragdoll.cpp).
+bool CharAnimCtrl_StartRagdoll(CharAnimCtrl* c, const Vec3& position, const Matrix3& orientation);
+bool CharAnimCtrl_CreateRagdoll(CharAnimCtrl* c, const RagdollDef* definition, const Vec3& position,
+                                const Matrix3& orientation);
+// When a ragdoll is active: restores the owner's physics flags, releases it
+// (keep: its bodies stay) and answers true.
+bool CharAnimCtrl_StopRagdoll(CharAnimCtrl* c, bool keep);
+bool CharAnimCtrl_IsRagdollAnimated(const CharAnimCtrl* c);
+void CharAnimCtrl_FreezeRagdoll(CharAnimCtrl* c);
+void CharAnimCtrl_ThawRagdoll(CharAnimCtrl* c);
+bool RagdollList_IsOwnerActive(uint32_t owner);
+// The extra impulse of a new ragdoll: slow motion makes the bodies fly further.
+float CharAnimCtrl_RagdollImpulse(bool paused, float timeScale);

@@ -22,6 +22,7 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
+#include "physics/ragdolls/ragdoll_model.h"
 
 struct EventSoundRecord;
 struct SkinnedModel;
@@ -117,8 +118,10 @@ struct BoneCacheEntry {
 
 // ModelInstance is the game objects' ObjectModel: position, rotation,
 // ownerGuid (999 none) and the attachment chain (nodes, newest first) are
-// the facade's records.
-class ModelInstance : public ObjectModel {
+// the facade's records. It is also the ragdoll's view of the model: the
+// pose entries are the root buffer's bones (model-space entries when the
+// buffer is flagged world-space).
+class ModelInstance : public ObjectModel, public RagdollModel {
  public:
   ModelInstance();
   ~ModelInstance() override;
@@ -145,6 +148,24 @@ class ModelInstance : public ObjectModel {
   void SetTransform(const Vec3& position, const Matrix3& rotation) override;
   uint32_t ModelTypeId() const override { return kModelInstanceTypeId; }
   static constexpr uint32_t kModelInstanceTypeId = 0x4d4f444c;
+
+  // The ragdoll's view (model/ragdoll_view.cpp).
+  bool HasSkeleton() const override;
+  uint32_t BoneCount() const override;
+  int32_t BoneParent(uint32_t bone) const override;
+  void SetTransform(const Vec4& position, const Matrix3& rotation) override;
+  void GetTransform(Vec4* position, Matrix3* rotation) const override;
+  void Evaluate() override;
+  void PushBoneTransforms() override;
+  void GetPoseBone(uint32_t bone, Vec4* position, Quat* rotation) const override;
+  void SetPoseBone(uint32_t bone, const Vec4& position, const Quat& rotation) override;
+  bool PoseIsModelSpace() const override;
+  void SetPoseModelSpace(bool modelSpace) override;
+  void MarkBoneOverridden(uint32_t bone) override;
+  bool GetOwnerVelocity(Vec4* velocity) const override;
+  bool GetRootVelocity(Vec4* velocity) const override;
+  uint32_t OwnerGuid() const override;
+  void PoseChanged(const Aabb& localPoseBox) override;
 
   uint32_t userWord = 0;
   ModelIkController* ikController = nullptr;

@@ -10,6 +10,7 @@ class ModelInstance;
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
+class ModelInstance;
 struct Actor;
 
 // The owner's turn values: turn speed and fast turn speed (rad/s) and the
@@ -131,6 +132,41 @@ class ActorView {
   virtual ModelInstance* Actor_ModelInstance(Actor* /*actor*/) { return nullptr; }
   // The adversarial network game's hit-reaction budget step.
   virtual void Characters_UpdateHitReactionBudget(int32_t /*value*/) {}
+  // The ragdoll hand-over: the owner's velocity (world axes, per second),
+  // its ragdolled mark (flag 0x200), its dead flag, the ragdoll-body flag
+  // (0x400) of its physics, its physics body's flags (set, or replaced) and
+  // its collision mask.
+  virtual bool Actor_Velocity(Actor* /*actor*/, Vec3* /*out*/) { return false; }
+  virtual void Actor_SetRagdolled(Actor* /*actor*/) {}
+  virtual bool Actor_IsFlaggedDead(Actor* /*actor*/) { return false; }
+  virtual void Actor_SetRagdollBodyFlag(Actor* /*actor*/, bool /*on*/) {}
+  virtual void Actor_SetBodyFlags(Actor* /*actor*/, uint32_t /*flags*/, bool /*replace*/) {}
+  virtual uint32_t Actor_CollisionMask(Actor* /*actor*/) { return 0; }
+  // The world transform of the owner's physics attachment.
+  virtual void Actor_SetPhysicsAttachTransform(Actor* /*actor*/, const Vec3& /*position*/,
+                                               const Matrix3& /*orientation*/) {}
+  // The face rig id (0 none).
+  virtual uint32_t Actor_FaceRigId(Actor* /*actor*/) { return 0; }
+  // Look and aim: the aim target direction (world), the vehicle-look
+  // answer, the timed and incapacitated states, the move controller, the
+  // free-turn postures, the local player, the forward axis, the per-frame
+  // look request and the turn scale.
+  virtual bool Actor_AimTarget(Actor* /*actor*/, Vec3* /*direction*/) { return false; }
+  virtual bool Actor_VehicleLook(Actor* /*actor*/) { return false; }
+  virtual bool Actor_InTimedState(Actor* /*actor*/) { return false; }
+  virtual bool Actor_IsIncapacitated(Actor* /*actor*/) { return false; }
+  virtual bool Actor_HasMoveController(Actor* /*actor*/) { return false; }
+  virtual bool Actor_IsPosture4To6(Actor* /*actor*/) { return false; }
+  virtual bool Actor_IsLocalPlayer(Actor* /*actor*/) { return false; }
+  virtual void Actor_ClearLookRequest(Actor* /*actor*/) {}
+  virtual void Actor_SetTurnScale(Actor* /*actor*/, float /*scale*/) {}
+  // The owner's item suppresses the arm IK; the weapon-state answer.
+  virtual bool Actor_WeaponStateBlocksIk(Actor* /*actor*/) { return false; }
+  // The height answer for a debris spawn position (the owner's first query).
+  virtual float Actor_SpawnAnswer(Actor* /*actor*/, const Vec3& /*position*/) { return 0.0f; }
+  virtual uint32_t Actor_EntityId(Actor* /*actor*/) { return 0; }
+  // The actor's rendered model (null none).
+  virtual ModelInstance* Actor_RenderedModel(Actor* /*actor*/) { return nullptr; }
 };
 
 ActorView* ActorView_Get();

@@ -3,6 +3,8 @@
 // none of them.
 // Tests install recording doubles; null restores the default.
 #pragma once
+#include "foundation/math/matrix3.h"
+#include "foundation/math/vec.h"
 #include <cstdint>
 
 // One objective entity of the level.
@@ -13,6 +15,33 @@ struct ObjectiveView {
   int32_t state = 0;  // 1 active, 2 completed
 };
 struct Vec3;
+class ModelInstance;
+struct RagdollDef;
+
+// A live record of the ragdoll spawner: the ragdoll's pool id (-1 none),
+// record flags, and the animated value (negative until the ragdoll's
+// animated phase starts); settle holds the instance's settle parameters.
+struct RagdollSpawnRecord {
+  int32_t poolId = -1;
+  uint32_t flags = 0;
+  float animated = -1.0f;
+  float settle[2] = {0.0f, 0.0f};
+};
+
+// What a ragdoll is made from.
+struct RagdollSpawnArgs {
+  uint32_t owner = 0;
+  uint32_t creator = 0;
+  int32_t priority = 10;
+  const RagdollDef* definition = nullptr;
+  ModelInstance* model = nullptr;
+  Vec3 position{0, 0, 0};
+  Matrix3 orientation;
+  Vec3 velocity{0, 0, 0};
+  float extraA = 0.0f, extraB = 0.0f;
+  float impulse = 0.0f;
+  bool flag26 = false;
+};
 
 class EngineEntityService {
  public:
@@ -26,6 +55,15 @@ class EngineEntityService {
   // objective notices (null removes them).
   virtual void ObjectiveHooks_Install(bool (*/*position*/)(Vec3*), void (*/*noticeA*/)(uint32_t, uint32_t),
                                       void (*/*noticeB*/)(uint32_t, uint32_t)) {}
+  // The ragdoll spawner: Create answers the record id (-1 refused), Get the
+  // live record, Release lets it go (keep: the bodies stay in the world),
+  // Sync moves the owner to the ragdoll's root. RagdollList_FindOwner
+  // answers the pool id of the owner's entry in the active list (-1 none).
+  virtual int32_t RagdollSpawner_Create(const RagdollSpawnArgs& /*args*/) { return -1; }
+  virtual RagdollSpawnRecord* RagdollSpawner_Get(int32_t /*id*/) { return nullptr; }
+  virtual void RagdollSpawner_Release(int32_t /*id*/, bool /*keep*/) {}
+  virtual void RagdollSpawner_Sync(int32_t /*id*/) {}
+  virtual int32_t RagdollList_FindOwner(uint32_t /*owner*/) { return -1; }
 };
 
 EngineEntityService* EngineEntityService_Get();

@@ -3,6 +3,7 @@
 // null default has none of them.
 // Tests install recording doubles; null restores the default.
 #pragma once
+#include "foundation/math/vec.h"
 #include <cstdint>
 
 class ModelInstance;
@@ -101,6 +102,10 @@ class GameEntityService {
   // default value used in its place.
   virtual uint32_t Material_PhysObjectValue(uint32_t /*materialId*/) { return 0; }
   virtual uint32_t DefaultPhysObjectValue() { return 0; }
+  // Drops a timed physics object at position, pointing along direction.
+  virtual void TimedPhysObject_SpawnAt(uint32_t /*definition*/, const Vec3& /*position*/, const Vec3& /*direction*/,
+                                       uint32_t /*materialClass*/, uint32_t /*hitEntity*/, uint32_t /*sourceEntity*/,
+                                       float /*answer*/) {}
 };
 
 GameEntityService* GameEntityService_Get();

@@ -20,6 +20,8 @@ class GameFlowView {
   // The screen fade calls this when a fade of its kind 1 runs out (the
   // benchmark ends on it while it runs).
   virtual void ScreenFadeOutEnded() {}
+  // The game runs over the network.
+  virtual bool IsNetworked() { return false; }
 };
 
 GameFlowView* GameFlowView_Get();

@@ -2,11 +2,28 @@
 // turret.
 // Tests install recording doubles; null restores the default.
 #pragma once
+#include "foundation/math/matrix3.h"
 #include <cstdint>
+
+class ModelInstance;
+struct TurretBody;
 
 class VehicleService {
  public:
   virtual ~VehicleService() = default;
+  // The turret body of an id (null: no turret), its user (999 none), its
+  // orientation, its yaw and pitch arcs (radians), its model through its
+  // attachment and its leaving the per-frame update when idle.
+  virtual TurretBody* TurretBodyRegistry_Find(uint32_t /*id*/) { return nullptr; }
+  virtual uint32_t Turret_UserId(TurretBody* /*turret*/) { return 999; }
+  virtual Matrix3 Turret_Orientation(TurretBody* /*turret*/) { return Matrix3_Identity(); }
+  virtual float Turret_YawArc(TurretBody* /*turret*/) { return 0.0f; }
+  virtual float Turret_PitchArc(TurretBody* /*turret*/) { return 0.0f; }
+  virtual ModelInstance* Turret_Model(TurretBody* /*turret*/) { return nullptr; }
+  virtual uint32_t Turret_Guid(TurretBody* /*turret*/) { return 999; }
+  virtual uint32_t Turret_BlueprintKey(TurretBody* /*turret*/) { return 0; }
+  virtual uint32_t Turret_NameKey(TurretBody* /*turret*/) { return 0; }
+  virtual void Turret_LeaveUpdate(TurretBody* /*turret*/) {}
 };
 
 VehicleService* VehicleService_Get();

@@ -59,6 +59,10 @@ class WeaponService {
   // The display name (wide) of a weapon or item blueprint id; null when
   // neither blueprint has the entry or its name.
   virtual const char16_t* Weapon_DisplayName(uint32_t /*id*/) { return nullptr; }
+  // The bone hash of the current item's grip (0 none) and whether the item
+  // suppresses the arm IK.
+  virtual uint32_t Item_GripBone(Actor* /*actor*/) { return 0; }
+  virtual bool Item_SuppressesIk(Actor* /*actor*/) { return false; }
 };
 
 WeaponService* WeaponService_Get();

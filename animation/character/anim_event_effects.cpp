@@ -1,0 +1,120 @@
+// Footstep and body-event effects of character animations.
+#include "animation/character/anim_event_effects.h"
+
+#include "animation/model/model_instance.h"
+#include "animation/services/actor_view.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
+#include "physics/geometry/ray_query.h"
+#include "physics/queries/ray_cast.h"
+#include "physics/world/world_collision.h"
+#include "resources/blueprint.h"
+#include "resources/services/render_service.h"
+
+namespace {
+constexpr uint32_t kEventBoneKey = 0xBF8C943A;
+constexpr uint32_t kEventPhysObjectKey = 0xA3D05343;
+constexpr uint32_t kEventOnlyCalmKey = 0xEF6D77D2;
+constexpr uint32_t kEventShakeKey = 109399814;  // "Shake"
+constexpr uint32_t kEventEffectKind = 15;
+constexpr float kEventMaxDistanceSq = 225.0f;
+
+const uint32_t kEventStepA[5] = {0xBEC2FEC1, 0x036DF3BD, 0x3FF8B48C, 0xBFFFB368, 0x1EA0801D};
+const uint32_t kEventStepB[5] = {0xDB283DAA, 0x73B091F4, 0x61EB7483, 0x87499891, 0x8EE31E54};
+
+uint32_t EventEffectKeyOfPfx() { return NameHash_Continue(NameHash_Compute("pfx"), ".01"); }
+}  // namespace
+
+int32_t CharAnim_StepIntensity(uint32_t guid) {
+  ActorView* v = ActorView_Get();
+  Actor* a = v->ActorSet_FindByGuid(guid);
+  if (!a) return 2;
+  const int32_t stance = v->Actor_Stance(a);
+  if (stance == 1) return 0;
+  if (stance == 0 || v->Actor_CoverCode(a) != 0) return 1;
+  const int32_t speed = v->Actor_GetSpeedLevel(a);
+  return speed == 3 ? 4 : (speed == 2 ? 3 : 2);
+}
+
+uint32_t CharAnim_EventKey(uint32_t bit, int32_t intensity) {
+  if (intensity < 0) intensity = 0;
+  if (intensity > 4) intensity = 4;
+  switch (bit) {
+    case 0: return kEventStepA[intensity];
+    case 1: return kEventStepB[intensity];
+    case 2: return 0x18E7614C;
+    case 3: return 0x3E3C42F5;
+    case 4: return 0x7FEFF434;
+    case 5: return 0x802A3883;
+    case 16: return 0xC4851A1C;
+    case 17: return 0xFE12F13F;
+    case 19: return 0x9312B61F;
+    case 24: return 0x85C70D45;
+    case 25: return 0x35FF7F17;
+    case 28: return 0xA3441B6F;
+    default: return 0;
+  }
+}
+
+void CharAnim_FireEvents(Actor* actor, uint32_t mask) {
+  if (!mask) return;
+  const int32_t intensity = CharAnim_StepIntensity(ActorView_Get()->Actor_Guid(actor));
+  for (uint32_t bit = 0; bit < 32; ++bit) {
+    if (!(mask & (1u << bit))) continue;
+    const uint32_t key = CharAnim_EventKey(bit, intensity);
+    if (key) CharAnim_FireEvent(key, actor);
+  }
+}
+
+void CharAnim_FireEvent(uint32_t key, Actor* actor) {
+  ActorView* v = ActorView_Get();
+  const AttribSet* bp = Blueprint_FindProperty(v->Actor_BlueprintKey(actor), v->Actor_NameKey(actor));
+  const uint32_t entry = bp ? AttribSet_GetHash(bp, key, 0) : 0;
+  if (!entry) return;
+  const AttribSet* def = Blueprint_FindProperty(kAnimEventTable, entry);
+  ModelInstance* model = v->Actor_RenderedModel(actor);
+  if (!def || !model) return;
+  const uint32_t bone = AttribSet_GetHash(def, kEventBoneKey, 0);
+  const uint32_t effect = AttribSet_GetHash(def, EventEffectKeyOfPfx(), 0);
+  const uint32_t debris = AttribSet_GetHash(def, kEventPhysObjectKey, 0);
+  const bool onlyCalm = AttribSet_GetBool(def, kEventOnlyCalmKey, false);
+  const uint32_t shake = AttribSet_GetHash(def, kEventShakeKey, 0);
+  if (onlyCalm) {
+    Actor* self = v->ActorSet_FindByGuid(v->Actor_Guid(actor));
+    if (!self || (v->Actor_FlagBits(self) & (1u << 6))) return;
+  }
+  Vec3 position{0, 0, 0};
+  Matrix3 orientation = Matrix3_Identity();
+  v->Actor_GetTransform(actor, &position, &orientation);
+  if (bone) ModelInstance_FindBoneByHash(model, bone, &position, &orientation, true, -1);
+  CameraService* cam = CameraService_Get();
+  Vec3 eye{0, 0, 0};
+  Matrix3 eyeRot = Matrix3_Identity();
+  const bool haveCamera = cam->CurrentCameraTransform(&eye, &eyeRot);
+  if (haveCamera && Vec3_DistanceSq(eye, position) <= kEventMaxDistanceSq) {
+    EffectService* fx = EffectService_Get();
+    if (effect && fx->CanStartEffect()) fx->Spawn(position, orientation, effect, kEventEffectKind, v->Actor_Guid(actor));
+    if (debris) {
+      RayQuery q{};
+      q.origin = Vec3{position.x, position.y - 0.1f, position.z};
+      q.direction = Vec3{0, 1, 0};
+      q.maxDistance = 1.0f;
+      q.ignoreGuid = model->ownerGuid;
+      q.flags = 8;
+      q.includeMask = -1;
+      RayHit hit;
+      RayHit_Reset(&hit, q);
+      const bool world = WorldCollision_RayCast(q, &hit);
+      const bool scenery = Instances_RayCast(q, &hit);
+      if (world || scenery) {
+        const Vec3 at{q.origin.x, q.origin.y + 0.75f * hit.distance, q.origin.z};
+        GameEntityService_Get()->TimedPhysObject_SpawnAt(debris, at, Matrix3_Column(orientation, 2), hit.materialId,
+                                                         hit.ownerGuid, v->Actor_EntityId(actor),
+                                                         v->Actor_SpawnAnswer(actor, at));
+      }
+    }
+  }
+  if (shake) cam->CameraShake_StartAt(shake, position);
+}

@@ -1,0 +1,166 @@
+// The IK rig of a character: reset on posture changes, built from the rig
+// template, and its legs and arms switched each frame from the owner's state
+// and the markers of the animations it plays.
+#include "animation/character/char_ik_rig.h"
+
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_node.h"
+#include "animation/playback/blend_link.h"
+#include "animation/services/actor_view.h"
+#include "animation/services/vehicle_service.h"
+#include "animation/services/weapon_service.h"
+#include "foundation/ik/ik_template.h"
+
+namespace {
+constexpr uint32_t kIkRigLegsOffMarker = 0x40000000;
+constexpr uint32_t kIkRigArmsOnMarker = 0x20000000;
+constexpr uint32_t kIkRigFlatMoveA = 0x64B71AEE;
+constexpr uint32_t kIkRigFlatMoveB = 0xB074560F;
+
+bool IkRigInVehicle(Actor* owner) { return ActorView_Get()->Actor_VehicleId(owner) != 999; }
+
+ModelInstance* IkRigVehicleModel(Actor* owner) {
+  VehicleService* vs = VehicleService_Get();
+  TurretBody* t = vs->TurretBodyRegistry_Find(ActorView_Get()->Actor_VehicleId(owner));
+  return t ? vs->Turret_Model(t) : nullptr;
+}
+}  // namespace
+
+CharIkRig::~CharIkRig() {
+  if (set) IkChainSet_Destroy(set);
+}
+
+void CharIkRig::Apply(ModelInstance*, PoseBuffer* pose) {
+  if (set) IkChainSet_Update(set, this, pose);
+}
+
+float CharIkRig::Weight() const { return set ? set->weight * set->fadeWeight : 0.0f; }
+Vec3 CharIkRig::BodyOffset() const { return set ? set->bodyOffset : Vec3{0, 0, 0}; }
+
+IkChain* CharIkRig_FindChain(const CharIkRig* rig, uint32_t key) {
+  return rig && rig->set ? IkChainSet_FindChain(rig->set, key) : nullptr;
+}
+
+bool CharIkRig_EnableChain(CharIkRig* rig, uint32_t key, bool on) {
+  return rig && rig->set && IkChainSet_EnableChain(rig->set, key, on);
+}
+
+bool CharIkRig_ChainEnabled(const CharIkRig* rig, uint32_t key) {
+  const IkChain* c = CharIkRig_FindChain(rig, key);
+  return c && !(c->state & kIkChainDisabled);
+}
+
+bool CharIkRig_HasChains(const CharIkRig* rig) { return rig && rig->set && rig->set->head; }
+
+// ---- The controller's side ---------------------------------------------------
+
+void CharAnimCtrl::AttachIkRig() {
+  if (model && ikRig) model->ikController = ikRig;
+}
+
+void CharAnimCtrl::DetachIkRig() {
+  if (model && model->ikController == ikRig) model->ikController = nullptr;
+}
+
+void CharAnimCtrl_ResetIkRig(CharAnimCtrl* c, bool forced) {
+  const int32_t q = c->GetPosture();
+  const int32_t previous = c->posture;
+  const bool fromLow = previous == 2 || previous == 6 || previous == 8;
+  bool go = forced;
+  if (q == 0 || q == 1 || q == 7 || q == 10) go = go || fromLow;
+  else if (q == 2 || q == 6 || q == 8) go = true;
+  if (!go || !c->model) return;
+  if (CharIkRig_HasChains(c->ikRig)) IkChainSet_Clear(c->ikRig->set);
+  c->DetachIkRig();
+  ActorView* v = ActorView_Get();
+  if (v->Actor_CarryState(c->owner) == 1) return;
+  if (v->Actor_Stance(c->owner) != 1) CharAnimCtrl_BuildIkRig(c);
+  CharAnimCtrl_UpdateIkRig(c, true);
+  c->AttachIkRig();
+}
+
+void CharAnimCtrl_BuildIkRig(CharAnimCtrl* c) {
+  if (!c->model) return;
+  if (!c->ikRig) c->ikRig = new CharIkRig(c->model);
+  CharIkRig* rig = c->ikRig;
+  if (const IkTemplate* t = IkTemplates_Find(kCharIkRigTemplate)) {
+    if (!rig->set) rig->set = IkChainSet_Create(kCharIkRigTemplate, rig);
+    else IkChainSet_Instantiate(t, rig->set, rig);
+    ++rig->builds;
+  }
+  const bool inVehicle = IkRigInVehicle(c->owner);
+  ModelInstance* target = c->model;
+  if (inVehicle) {
+    if (ModelInstance* vm = IkRigVehicleModel(c->owner)) target = vm;
+  } else {
+    CharIkRig_EnableChain(rig, kCharIkRightArm, false);
+  }
+  rig->armTarget[0] = rig->armTarget[1] = target;
+  if (IkChain* left = CharIkRig_FindChain(rig, kCharIkLeftArm)) {
+    if (inVehicle) left->flags |= kIkChainFlag2000;
+    else left->flags &= ~kIkChainFlag2000;
+  }
+  c->ikAttachWeight = 0.5f;
+}
+
+void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial) {
+  CharIkRig* rig = c->ikRig;
+  if (!rig || !c->model) return;
+  ActorView* v = ActorView_Get();
+  Actor* o = c->owner;
+  const uint32_t markers = AnimSet_CollectMarkers(&c->model->animSet);
+  const bool prone = v->Actor_Stance(o) == 1;
+  const bool inVehicle = IkRigInVehicle(o);
+  const bool legsOff = (v->Actor_FlagBits(o) & (1u << 6)) || prone || inVehicle || v->Actor_CarryState(o) == 1 ||
+                       (markers & kIkRigLegsOffMarker);
+  if (initial && legsOff) {
+    CharIkRig_EnableChain(rig, kCharIkLeftLeg, false);
+    CharIkRig_EnableChain(rig, kCharIkRightLeg, false);
+  } else if (!legsOff) {
+    const uint32_t move = v->Actor_HasCurrentMove(o) ? v->Actor_CurrentMoveId(o) : 0;
+    const bool flat = move == kIkRigFlatMoveA || move == kIkRigFlatMoveB;
+    const uint32_t legs[2] = {kCharIkLeftLeg, kCharIkRightLeg};
+    for (uint32_t key : legs) {
+      CharIkRig_EnableChain(rig, key, true);
+      if (IkChain* leg = CharIkRig_FindChain(rig, key)) {
+        if (flat) leg->flags &= ~kIkChainBodyOffset;
+        else leg->flags |= kIkChainBodyOffset;
+      }
+    }
+  }
+  const int32_t moveState = v->Actor_HasCurrentMove(o) ? v->Actor_CurrentMoveState(o) : 0;
+  if (inVehicle && moveState != 20) {
+    if (moveState != 21) {
+      CharIkRig_EnableChain(rig, kCharIkLeftArm, true);
+      CharIkRig_EnableChain(rig, kCharIkRightArm, true);
+    }
+    return;
+  }
+  bool armsOn = (markers & kIkRigArmsOnMarker) && moveState != 20;
+  if (initial) {
+    if (!armsOn) CharIkRig_EnableChain(rig, kCharIkLeftArm, false);
+  } else {
+    WeaponService* w = WeaponService_Get();
+    if ((moveState >= 8 && moveState <= 10) || v->Actor_IsWeaponBusy(o) || moveState == 20 ||
+        v->Actor_WeaponStateBlocksIk(o) || w->Item_SuppressesIk(o) || prone) {
+      armsOn = false;
+    } else if (AnimBlendNode* cell = c->GetCurrentCellNode()) {
+      const BlendLink* link = cell->inLink ? cell->inLink : cell->outLink;
+      const bool cover = v->Actor_CoverCode(o) != 0 || v->Actor_MoveDescriptorState(o) == 14 || moveState == 4 ||
+                         moveState == 13;
+      if (link && cover && link->Weight() != 1.0f) armsOn = true;
+    }
+    CharIkRig_EnableChain(rig, kCharIkLeftArm, armsOn);
+  }
+  const uint32_t grip = WeaponService_Get()->Item_GripBone(o);
+  int32_t bone = -1;
+  const Skeleton* s = c->model->skeletons[0];
+  if (grip && s && s->boneNameHashes)
+    for (int32_t b = 0; b < s->boneCount; ++b)
+      if (s->boneNameHashes[b] == grip) {
+        bone = b;
+        break;
+      }
+  rig->leftArmTargetBone = bone;
+}
