@@ -38,8 +38,6 @@ class CameraService {
   virtual bool Camera_SphereInFrustum(const Vec3& /*centre*/, float /*radius*/) { return true; }
   // The bullet-camera director's draw step of every live player manager.
   virtual void BulletCam_DrawStep() {}
-  // Starts the camera shake of a blueprint at a world position.
-  virtual void CameraShake_StartAt(uint32_t /*shakeBlueprint*/, const Vec3& /*position*/) {}
 };
 
 struct IdPool;
