@@ -5,6 +5,8 @@
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/levels/level_lists.h"
+#include "game/flow/profile/profile.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
 #include "resources/async_loader.h"
