@@ -14,18 +14,6 @@
 
 namespace {
 
-Vec3 IkKinds_Rotate(const Quat& q, const Vec3& v) {
-  Vec3 out;
-  Quat_RotateVec3(q, &out, v);
-  return out;
-}
-
-Quat IkKinds_Mul(const Quat& a, const Quat& b) {
-  Quat out;
-  Quat_Mul(a, &out, b);
-  return out;
-}
-
 // Bone lists of the templates are u32 with n entries; chains take -1 ended
 // i32 lists.
 std::vector<int32_t> IkKinds_List(const uint32_t* bones, uint32_t n) {
@@ -181,7 +169,7 @@ bool IkGroundChain_UpdateTarget(IkGroundChain* c, bool) {
   const bool keepRay = (c->animFlagMask & c->animFlags) != 0 && Vec3_LengthSq(c->ray.direction) > 0.0f;
   if (!keepRay) {
     Vec3 e = c->probeVector;
-    if (c->probeInModelFrame) e = IkKinds_Rotate(c->modelRotation, e);
+    if (c->probeInModelFrame) e = Quat_Rotated(c->modelRotation, e);
     c->ray.origin = Vec3_Sub(a, e);
     c->ray.direction = e;
     c->ray.maxDistance = c->endHeight + 3.0f;
@@ -218,9 +206,9 @@ bool IkGroundChain_UpdateTarget(IkGroundChain* c, bool) {
   }
   if (!c->hit.worldHit && c->hit.ownerGuid == 0) return false;
   if (!(c->minNormalDot < -Vec3_Dot(c->ray.direction, c->hit.normal))) return false;
-  Quat_FromTwoVectorsSimd(&c->targetRotation, Vec4_FromVec3(IkKinds_Rotate(c->modelRotation, Vec3{0, -1, 0})),
+  Quat_FromTwoVectorsSimd(&c->targetRotation, Vec4_FromVec3(Quat_Rotated(c->modelRotation, Vec3{0, -1, 0})),
                           Vec4_FromVec3(c->hit.normal));
-  const float k = IkKinds_Rotate(c->inverseModelRotation, c->hit.normal).y;
+  const float k = Quat_Rotated(c->inverseModelRotation, c->hit.normal).y;
   c->targetPosition =
       Vec3_Add(start, Vec3_Scale(c->ray.direction, c->hit.distance - c->endHeight / std::fmax(-k, 0.5f)));
   return true;
@@ -255,7 +243,7 @@ bool IkBoneTargetChain_UpdateTarget(IkBoneTargetChain* c) {
   if (c->takeRotation) {
     Quat r;
     Matrix3_ToQuat(&r, m);
-    c->targetRotation = IkKinds_Mul(r, Quat_Conjugate(c->joints[c->jointCount - 1].poseRotation));
+    c->targetRotation = Quat_Product(r, Quat_Conjugate(c->joints[c->jointCount - 1].poseRotation));
   }
   return true;
 }
@@ -276,14 +264,14 @@ bool IkDanglingChain_Relax(IkDanglingChain* c) {
     if (std::fabs(Quat_Dot(j.rotation, j.poseRotation)) >= 0.999999f) continue;
     const Quat parent = i > 0 ? c->joints[i - 1].rotation : c->rootParentRotation;
     const Quat parentPose = i > 0 ? c->joints[i - 1].poseRotation : c->rootParentRotation;
-    const Quat localNow = IkKinds_Mul(Quat_Conjugate(parent), j.rotation);
-    const Quat localPose = IkKinds_Mul(Quat_Conjugate(parentPose), j.poseRotation);
-    Quat diff = IkKinds_Mul(localPose, Quat_Conjugate(localNow));
+    const Quat localNow = Quat_Product(Quat_Conjugate(parent), j.rotation);
+    const Quat localPose = Quat_Product(Quat_Conjugate(parentPose), j.poseRotation);
+    Quat diff = Quat_Product(localPose, Quat_Conjugate(localNow));
     Quat part;
     Quat_NlerpFromIdentity(&part, diff, c->stiffness);
     Quat_Normalize(&part);
     // The difference in the world frame: parent * part * parent'.
-    const Quat world = IkKinds_Mul(IkKinds_Mul(parent, part), Quat_Conjugate(parent));
+    const Quat world = Quat_Product(Quat_Product(parent, part), Quat_Conjugate(parent));
     IkJoint_RotateSubtree(c, i, world);
     if (i > 0) {
       Quat back;

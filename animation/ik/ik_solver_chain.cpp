@@ -17,18 +17,6 @@ namespace {
 bool g_ikFrameOverridden = false;
 IkFrame g_ikFrame{0.0f, 0.0f, 0};
 
-Vec3 IkSolve_Rotate(const Quat& q, const Vec3& v) {
-  Vec3 out;
-  Quat_RotateVec3(q, &out, v);
-  return out;
-}
-
-Quat IkSolve_Mul(const Quat& a, const Quat& b) {
-  Quat out;
-  Quat_Mul(a, &out, b);
-  return out;
-}
-
 Quat IkSolve_AxisAngle(const Vec3& axis, float angle) {
   Quat q;
   Quat_FromAxisAngle(&q, axis, angle);
@@ -170,12 +158,12 @@ bool IkPose_BoneWorld(ModelInstance* m, const PoseBuffer* pose, int32_t bone, Ve
     const int32_t parent = b < s->boneCount ? s->parents[b] : -1;
     if (parent < 0 || uint32_t(parent) >= count) break;
     const BoneTransform& t = pose->bones[parent];
-    p = Vec3_Add(t.position, IkSolve_Rotate(t.rotation, p));
-    q = IkSolve_Mul(t.rotation, q);
+    p = Vec3_Add(t.position, Quat_Rotated(t.rotation, p));
+    q = Quat_Product(t.rotation, q);
     b = parent;
   }
-  *position = Vec3_Add(m->position, IkSolve_Rotate(m->orientation, p));
-  *rotation = IkSolve_Mul(m->orientation, q);
+  *position = Vec3_Add(m->position, Quat_Rotated(m->orientation, p));
+  *rotation = Quat_Product(m->orientation, q);
   Quat_Normalize(rotation);
   return true;
 }
@@ -210,8 +198,8 @@ bool IkChain_Capture(IkSolverChain* c, ModelInstance* m, PoseBuffer* pose) {
     if (Vec3_LengthSq(t.position) <= 1e-4f) return IkCapture_Fail(c);
     if (local && i > 0 && IkCapture_Parent(m, j.boneIndex) == c->joints[i - 1].boneIndex) {
       const IkJoint& p = c->joints[i - 1];
-      j.poseRotation = IkSolve_Mul(p.poseRotation, t.rotation);
-      j.posePosition = Vec3_Add(p.posePosition, IkSolve_Rotate(p.poseRotation, t.position));
+      j.poseRotation = Quat_Product(p.poseRotation, t.rotation);
+      j.posePosition = Vec3_Add(p.posePosition, Quat_Rotated(p.poseRotation, t.position));
     } else if (!IkPose_BoneWorld(m, pose, int32_t(entry), &j.posePosition, &j.poseRotation)) {
       return IkCapture_Fail(c);
     }
@@ -229,7 +217,7 @@ bool IkChain_Capture(IkSolverChain* c, ModelInstance* m, PoseBuffer* pose) {
       c->totalLength += prev.lengthToNext;
     }
     if (i == c->jointCount - 1) {
-      const Vec3 rel = IkSolve_Rotate(c->inverseModelRotation, Vec3_Sub(j.position, c->modelPosition));
+      const Vec3 rel = Quat_Rotated(c->inverseModelRotation, Vec3_Sub(j.position, c->modelPosition));
       c->endHeight = IkSolve_Clamp(-rel.y, c->endHeightMin, c->endHeightMax);
     }
   }
@@ -293,12 +281,12 @@ bool IkChain_UpdateTargetAndWeights(IkSolverChain* c, Vec3* outPosition, Quat* o
 
 void IkJoint_RotateSubtree(IkSolverChain* c, int32_t index, const Quat& delta) {
   IkJoint& j = c->joints[index];
-  j.rotation = IkSolve_Mul(delta, j.rotation);
+  j.rotation = Quat_Product(delta, j.rotation);
   Quat_Normalize(&j.rotation);
   for (int32_t k = index + 1; k < c->jointCount; ++k) {
     IkJoint& n = c->joints[k];
-    n.position = Vec3_Add(j.position, IkSolve_Rotate(delta, Vec3_Sub(n.position, j.position)));
-    n.rotation = IkSolve_Mul(delta, n.rotation);
+    n.position = Vec3_Add(j.position, Quat_Rotated(delta, Vec3_Sub(n.position, j.position)));
+    n.rotation = Quat_Product(delta, n.rotation);
     Quat_Normalize(&n.rotation);
   }
 }
@@ -335,7 +323,7 @@ bool IkJoint_ApplyLimits(IkSolverChain* c, int32_t index) {
   if (!changed) return false;
   Quat q;
   Quat_FromEuler(&q, e);
-  IkJoint_RotateSubtree(c, index, IkSolve_Mul(q, Quat_Conjugate(j.rotation)));
+  IkJoint_RotateSubtree(c, index, Quat_Product(q, Quat_Conjugate(j.rotation)));
   return true;
 }
 
@@ -420,14 +408,14 @@ bool IkChain_SolveTwoBone(IkSolverChain* c) {
     }
     Vec3 b;
     if (Vec3_LengthSq(c->poleVector) > 0.0f) {
-      b = IkSolve_Rotate(c->modelRotation, c->poleVector);
+      b = Quat_Rotated(c->modelRotation, c->poleVector);
     } else {
       const Vec3 e = Vec3_Normalized(Vec3_Sub(E.position, R.position));
       const Vec3 u = Vec3_Normalized(Vec3_Sub(M.position, R.position));
       b = Vec3_Normalized(Vec3_Sub(u, Vec3_Scale(e, Vec3_Dot(e, u))));
       const Vec3 axis = Vec3_Cross(e, aim);
       if (Vec3_LengthSq(axis) > 0.0f) {
-        b = IkSolve_Rotate(IkSolve_AxisAngle(Vec3_Normalized(axis), std::acos(IkSolve_Clamp(Vec3_Dot(e, aim), -1, 1))), b);
+        b = Quat_Rotated(IkSolve_AxisAngle(Vec3_Normalized(axis), std::acos(IkSolve_Clamp(Vec3_Dot(e, aim), -1, 1))), b);
       } else if (Vec3_Dot(e, aim) < 0.0f) {
         b = Vec3_Neg(b);
       }
@@ -436,22 +424,22 @@ bool IkChain_SolveTwoBone(IkSolverChain* c) {
     Quat_FromTwoVectorsSimd(&swing, Vec4_FromVec3(R.referenceDirection), Vec4_FromVec3(aim));
     const float cosA = IkSolve_Clamp((upper * upper + d * d - lower * lower) / (2.0f * upper * d), -1.0f, 1.0f);
     const Quat qA = IkSolve_AxisAngle(M.bendAxis, -std::acos(cosA));
-    const Vec3 n = IkSolve_Rotate(swing, Vec3_Cross(R.referenceDirection, M.bendAxis));
+    const Vec3 n = Quat_Rotated(swing, Vec3_Cross(R.referenceDirection, M.bendAxis));
     const Vec3 bp = Vec3_Normalized(Vec3_Sub(b, Vec3_Scale(aim, Vec3_Dot(b, aim))));
     const Quat tw = IkSolve_Arc(Vec3_Normalized(n), bp);
     float angle = IkSolve_WrappedAngle(tw);
     if (tw.x * aim.x + tw.y * aim.y + tw.z * aim.z < 0.0f) angle = -angle;
     const Quat twistQ = IkSolve_AxisAngle(R.referenceDirection, angle);
-    const Quat rNew = IkSolve_Mul(IkSolve_Mul(swing, twistQ), qA);
-    IkJoint_RotateSubtree(c, 0, IkSolve_Mul(rNew, Quat_Conjugate(R.rotation)));
+    const Quat rNew = Quat_Product(Quat_Product(swing, twistQ), qA);
+    IkJoint_RotateSubtree(c, 0, Quat_Product(rNew, Quat_Conjugate(R.rotation)));
     Quat swing2;
     Quat_FromTwoVectorsSimd(&swing2, Vec4_FromVec3(M.referenceDirection), Vec4_FromVec3(R.referenceDirection));
     const float cosB = IkSolve_Clamp((lower * lower + upper * upper - d * d) / (-2.0f * lower * upper), -1.0f, 1.0f);
     const Quat qB = IkSolve_AxisAngle(M.bendAxis, std::acos(cosB));
-    const Quat mNew = IkSolve_Mul(IkSolve_Mul(R.rotation, qB), swing2);
-    IkJoint_RotateSubtree(c, 1, IkSolve_Mul(mNew, Quat_Conjugate(M.rotation)));
+    const Quat mNew = Quat_Product(Quat_Product(R.rotation, qB), swing2);
+    IkJoint_RotateSubtree(c, 1, Quat_Product(mNew, Quat_Conjugate(M.rotation)));
   }
-  IkJoint_RotateSubtree(c, 2, IkSolve_Mul(IkSolve_Mul(tr, E.poseRotation), Quat_Conjugate(E.rotation)));
+  IkJoint_RotateSubtree(c, 2, Quat_Product(Quat_Product(tr, E.poseRotation), Quat_Conjugate(E.rotation)));
   return result;
 }
 
@@ -517,15 +505,15 @@ void IkChain_Offset(IkSolverChain* c, const Vec3& dp, const Quat& dq, const Vec3
       c->joints[i].posePosition = Vec3_Add(c->joints[i].posePosition, dp);
     }
   } else {
-    auto move = [&](const Vec3& p) { return Vec3_Add(pivot, IkSolve_Rotate(dq, Vec3_Sub(Vec3_Add(p, dp), pivot))); };
-    c->rootParentRotation = IkSolve_Mul(dq, c->rootParentRotation);
+    auto move = [&](const Vec3& p) { return Vec3_Add(pivot, Quat_Rotated(dq, Vec3_Sub(Vec3_Add(p, dp), pivot))); };
+    c->rootParentRotation = Quat_Product(dq, c->rootParentRotation);
     c->modelPosition = move(c->modelPosition);
     for (int32_t i = 0; i < c->jointCount; ++i) {
       IkJoint& j = c->joints[i];
       j.position = move(j.position);
       j.posePosition = move(j.posePosition);
-      j.rotation = IkSolve_Mul(dq, j.rotation);
-      j.poseRotation = IkSolve_Mul(dq, j.poseRotation);
+      j.rotation = Quat_Product(dq, j.rotation);
+      j.poseRotation = Quat_Product(dq, j.poseRotation);
     }
   }
   c->frameStamp = ~0u;
@@ -536,7 +524,7 @@ bool IkChain_SolveChildren(IkSolverChain* c) {
   if (!c->firstChild || c->jointCount == 0) return true;
   const IkJoint& E = c->joints[c->jointCount - 1];
   const Vec3 dp = Vec3_Sub(E.position, E.posePosition);
-  const Quat dq = IkSolve_Mul(E.rotation, Quat_Conjugate(E.poseRotation));
+  const Quat dq = Quat_Product(E.rotation, Quat_Conjugate(E.poseRotation));
   bool ok = true;
   for (IkSolverChain* k = c->firstChild; k; k = k->nextSibling) {
     IkChain_Offset(k, dp, dq, E.position);
@@ -559,16 +547,16 @@ bool IkChain_Smooth(IkSolverChain* c) {
     }
     if (!(c->flags & kIkNoEndSmoothing) && i == c->jointCount - 1) {
       const Quat carried =
-          IkSolve_Mul(IkSolve_Mul(j.previousRotation, Quat_Conjugate(j.previousPoseRotation)), j.poseRotation);
-      Quat delta = IkSolve_Mul(j.rotation, Quat_Conjugate(carried));
+          Quat_Product(Quat_Product(j.previousRotation, Quat_Conjugate(j.previousPoseRotation)), j.poseRotation);
+      Quat delta = Quat_Product(j.rotation, Quat_Conjugate(carried));
       if (delta.w < 0.0f) delta = Quat_Negate(delta);
       const float angle = IkSolve_WrappedAngle(delta);
       const float limit = f.dt * c->maxEndTurnRate;
       if (std::fabs(angle) > limit && angle != 0.0f) {
         Quat part;
         Quat_Slerp(&part, Quat_Identity(), delta, limit / std::fabs(angle));
-        const Quat wanted = IkSolve_Mul(part, carried);
-        IkJoint_RotateSubtree(c, i, IkSolve_Mul(wanted, Quat_Conjugate(j.rotation)));
+        const Quat wanted = Quat_Product(part, carried);
+        IkJoint_RotateSubtree(c, i, Quat_Product(wanted, Quat_Conjugate(j.rotation)));
       }
     }
   }
@@ -595,7 +583,7 @@ bool IkChain_Apply(IkSolverChain* c, ModelInstance* m, PoseBuffer* pose, float a
     if (local) {
       Quat parent = c->rootParentRotation;
       if (i > 0) parent = c->joints[i - 1].rotation;
-      solved = IkSolve_Mul(Quat_Conjugate(parent), solved);
+      solved = Quat_Product(Quat_Conjugate(parent), solved);
     }
     Quat out;
     Quat_Slerp(&out, cur, solved, w);
@@ -603,7 +591,7 @@ bool IkChain_Apply(IkSolverChain* c, ModelInstance* m, PoseBuffer* pose, float a
     pose->bones[entry].rotation = out;
     if (j.twistBoneIndex >= 0 && uint32_t(j.twistBoneIndex) < count) {
       BoneTransform& tb = pose->bones[j.twistBoneIndex];
-      tb.rotation = IkSolve_Mul(IkSolve_Mul(out, Quat_Conjugate(cur)), tb.rotation);
+      tb.rotation = Quat_Product(Quat_Product(out, Quat_Conjugate(cur)), tb.rotation);
       Quat_Normalize(&tb.rotation);
     }
   }
@@ -632,7 +620,7 @@ void IkChain_ComputeJointAxes(IkSolverChain* c, const SkinnedModel* s) {
     }
     const int32_t bone = j.boneIndex;
     const Quat bind = bone >= 0 && bone < s->boneCount ? s->local[bone].rotation : Quat_Identity();
-    const Vec3 inPrev = IkSolve_Rotate(bind, dir);
+    const Vec3 inPrev = Quat_Rotated(bind, dir);
     const Quat arc = IkSolve_Arc(c->joints[i - 1].referenceDirection, inPrev);
     Vec3 axis;
     const float angle = Quat_ToAxisAngle(arc, &axis);
@@ -689,7 +677,7 @@ Vec3 IkSolverChain::ReferencePoint() {
 }
 
 void IkSolverChain::SetBodyOffset(const Vec3& offset) {
-  const Vec3 dp = IkSolve_Rotate(modelRotation, offset);
+  const Vec3 dp = Quat_Rotated(modelRotation, offset);
   IkChain_Offset(this, dp, Quat_Identity(), jointCount ? joints[jointCount - 1].position : modelPosition);
 }
 

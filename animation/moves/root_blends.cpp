@@ -9,18 +9,6 @@
 
 namespace {
 
-Quat RootBlend_Mul(const Quat& a, const Quat& b) {
-  Quat out;
-  Quat_Mul(a, &out, b);
-  return out;
-}
-
-Vec3 RootBlend_Rotate(const Quat& q, const Vec3& v) {
-  Vec3 out;
-  Quat_RotateVec3(q, &out, v);
-  return out;
-}
-
 // 2 acos(w) less 2 pi above pi; 0 for a vector part below 1e-6 squared.
 float RootBlend_Angle(const Quat& q) {
   if (q.x * q.x + q.y * q.y + q.z * q.z < 1e-6f) return 0.0f;
@@ -120,8 +108,8 @@ void RootRotationBlend_Start(RootRotationBlender* b, const Quat& q0, EngineMove*
   b->axis = Vec3{0, 0, 0};
   b->angle = 0.0f;
   Quat r = b->target;
-  if (b->Mode() == 2 && m) r = RootBlend_Mul(b->target, Quat_Conjugate(m->animRootEnd.rotation));
-  const Quat d = RootBlend_Mul(Quat_Conjugate(q0), r);
+  if (b->Mode() == 2 && m) r = Quat_Product(b->target, Quat_Conjugate(m->animRootEnd.rotation));
+  const Quat d = Quat_Product(Quat_Conjugate(q0), r);
   const Vec3 v{d.x, d.y, d.z};
   if (Vec3_LengthSq(v) < 1e-6f) return;
   float a = 2.0f * std::acos(d.w < -1.0f ? -1.0f : (d.w > 1.0f ? 1.0f : d.w));
@@ -148,7 +136,7 @@ Quat RootRotationBlend_Interpolate(const RootRotationBlender* b, float t, const 
   if (b->angle != 0.0f && (b->flags & kRotBlendLongWay)) {
     const float h = b->angle * t * 0.5f;
     const float s = std::sin(h);
-    return RootBlend_Mul(b->start, Quat{b->axis.x * s, b->axis.y * s, b->axis.z * s, std::cos(h)});
+    return Quat_Product(b->start, Quat{b->axis.x * s, b->axis.y * s, b->axis.z * s, std::cos(h)});
   }
   Quat out;
   if (!(b->flags & kRotBlendSmooth)) {
@@ -177,7 +165,7 @@ bool RootRotationBlend_UpdateSpeed(RootRotationBlender* b, float dt) {
     if (b->flags & kRotBlendSnap) b->current = b->output = b->target;
     return false;
   }
-  const Quat d = RootBlend_Mul(b->target, Quat_Conjugate(b->current));
+  const Quat d = Quat_Product(b->target, Quat_Conjugate(b->current));
   float a = 0.0f;
   Vec3 axis{0, 1, 0};
   if (d.x * d.x + d.y * d.y + d.z * d.z >= 1e-6f) {
@@ -187,7 +175,7 @@ bool RootRotationBlend_UpdateSpeed(RootRotationBlender* b, float dt) {
   const float limit = b->angularSpeed * dt;
   a = a < -limit ? -limit : (a > limit ? limit : a);
   const float s = std::sin(a * 0.5f);
-  b->current = RootBlend_Mul(Quat{axis.x * s, axis.y * s, axis.z * s, std::cos(a * 0.5f)}, b->current);
+  b->current = Quat_Product(Quat{axis.x * s, axis.y * s, axis.z * s, std::cos(a * 0.5f)}, b->current);
   Quat_Normalize(&b->current);
   b->output = b->current;
   return true;
@@ -200,30 +188,30 @@ bool RootRotationBlend_UpdateRelative(RootRotationBlender* b, float t) {
   const Quat A = b->animReference;
   uint32_t mode = b->Mode();
   if (mode == 3) {
-    const float g = RootBlend_Angle(RootBlend_Mul(C, Quat_Conjugate(A)));
-    const float l = RootBlend_Angle(RootBlend_Mul(E, Quat_Conjugate(A)));
+    const float g = RootBlend_Angle(Quat_Product(C, Quat_Conjugate(A)));
+    const float l = RootBlend_Angle(Quat_Product(E, Quat_Conjugate(A)));
     if (l == 0.0f) {
       mode = 2;
     } else {
-      b->targetRelative = RootBlend_Mul(b->start, E);
-      b->currentRelative = RootBlend_Mul(b->start, C);
+      b->targetRelative = Quat_Product(b->start, E);
+      b->currentRelative = Quat_Product(b->start, C);
       b->current = RootRotationBlend_Interpolate(b, t, b->target);
       b->output = RootRotationBlend_Interpolate(b, std::fabs(g / l), b->target);
       return true;
     }
   }
   if (mode == 1) {
-    b->targetRelative = RootBlend_Mul(RootBlend_Mul(b->target, E), Quat_Conjugate(A));
+    b->targetRelative = Quat_Product(Quat_Product(b->target, E), Quat_Conjugate(A));
     b->currentRelative = RootRotationBlend_Interpolate(b, t, b->targetRelative);
     b->current = RootRotationBlend_Interpolate(b, t, b->target);
-    b->output = RootBlend_Mul(RootBlend_Mul(b->current, C), Quat_Conjugate(A));
+    b->output = Quat_Product(Quat_Product(b->current, C), Quat_Conjugate(A));
     return true;
   }
   if (mode == 2) {
-    b->targetRelative = RootBlend_Mul(RootBlend_Mul(b->target, A), Quat_Conjugate(E));
+    b->targetRelative = Quat_Product(Quat_Product(b->target, A), Quat_Conjugate(E));
     b->currentRelative = RootRotationBlend_Interpolate(b, t, b->targetRelative);
     b->current = RootRotationBlend_Interpolate(b, t, b->target);
-    b->output = RootBlend_Mul(RootBlend_Mul(b->currentRelative, C), Quat_Conjugate(A));
+    b->output = Quat_Product(Quat_Product(b->currentRelative, C), Quat_Conjugate(A));
     return true;
   }
   return false;
@@ -303,8 +291,8 @@ bool RootPositionBlend_UpdateRelative(RootPositionBlender* b, float t, const Vec
   if (mode == 3) {
     const float q = Vec3_Length(Q);
     if (q >= 1e-6f) {
-      b->targetRelative = Vec3_Add(b->start, RootBlend_Rotate(ot, Q));
-      b->currentRelative = Vec3_Add(b->start, RootBlend_Rotate(o, P));
+      b->targetRelative = Vec3_Add(b->start, Quat_Rotated(ot, Q));
+      b->currentRelative = Vec3_Add(b->start, Quat_Rotated(o, P));
       b->current = Vec3_Lerp(b->start, b->target, t);
       b->output = Vec3_Lerp(b->start, b->target, Vec3_Length(P) / q);
       return true;
@@ -312,17 +300,17 @@ bool RootPositionBlend_UpdateRelative(RootPositionBlender* b, float t, const Vec
     mode = 2;
   }
   if (mode == 1) {
-    b->targetRelative = Vec3_Add(b->target, RootBlend_Rotate(ot, Q));
+    b->targetRelative = Vec3_Add(b->target, Quat_Rotated(ot, Q));
     b->currentRelative = Vec3_Lerp(b->start, b->targetRelative, t);
     b->current = Vec3_Lerp(b->start, b->target, t);
-    b->output = Vec3_Add(b->current, RootBlend_Rotate(o, P));
+    b->output = Vec3_Add(b->current, Quat_Rotated(o, P));
     return true;
   }
   if (mode == 2) {
-    b->targetRelative = Vec3_Sub(b->target, RootBlend_Rotate(ot, Q));
+    b->targetRelative = Vec3_Sub(b->target, Quat_Rotated(ot, Q));
     b->currentRelative = Vec3_Lerp(b->start, b->targetRelative, t);
     b->current = Vec3_Lerp(b->start, b->target, t);
-    b->output = Vec3_Add(b->currentRelative, RootBlend_Rotate(o, P));
+    b->output = Vec3_Add(b->currentRelative, Quat_Rotated(o, P));
     return true;
   }
   return false;
@@ -388,7 +376,7 @@ bool RootBlend_AnimVelocity(MoveAnim* a, const Matrix3& owner, Vec3* v) {
   if (!a->RootVelocity(v)) return false;
   Vec3 p;
   Quat r;
-  if (a->SampleRoot(a->NormalisedTime(), &p, &r)) *v = RootBlend_Rotate(Quat_Conjugate(r), *v);
+  if (a->SampleRoot(a->NormalisedTime(), &p, &r)) *v = Quat_Rotated(Quat_Conjugate(r), *v);
   *v = Matrix3_MulVec3(owner, *v);
   return true;
 }

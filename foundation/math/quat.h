@@ -36,6 +36,17 @@ Quat* Quat_Normalize(Quat* q);
 Quat* Quat_Mul(const Quat& a, Quat* out, const Quat& b);
 // out = v rotated by q: 2((w^2 - 0.5) v + (q.v) q + w (q x v)). Returns out.
 Vec3* Quat_RotateVec3(const Quat& q, Vec3* out, const Vec3& v);
+// Value forms of the two above, for expressions.
+inline Quat Quat_Product(const Quat& a, const Quat& b) {
+  Quat out;
+  Quat_Mul(a, &out, b);
+  return out;
+}
+inline Vec3 Quat_Rotated(const Quat& q, const Vec3& v) {
+  Vec3 out;
+  Quat_RotateVec3(q, &out, v);
+  return out;
+}
 // Spherical blend from a to b by t along the shorter path (b negated when
 // a.b < 0); a plain linear blend when |a.b| >= 0.9994507. out may alias.
 Quat* Quat_Slerp(Quat* out, const Quat& a, const Quat& b, float t);
