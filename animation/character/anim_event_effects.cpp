@@ -11,6 +11,7 @@
 #include "physics/queries/ray_cast.h"
 #include "physics/world/world_collision.h"
 #include "resources/blueprint.h"
+#include "resources/materials/material_table.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr uint32_t kEventPhysObjectKey = 0xA3D05343;
 constexpr uint32_t kEventOnlyCalmKey = 0xEF6D77D2;
 constexpr uint32_t kEventShakeKey = 109399814;  // "Shake"
 constexpr uint32_t kEventEffectKind = 15;
+constexpr uint32_t kEventDebrisKind = 3;  // a ground probe under a character
 constexpr float kEventMaxDistanceSq = 225.0f;
 
 const uint32_t kEventStepA[5] = {0xBEC2FEC1, 0x036DF3BD, 0x3FF8B48C, 0xBFFFB368, 0x1EA0801D};
@@ -110,9 +112,15 @@ void CharAnim_FireEvent(uint32_t key, Actor* actor) {
       const bool scenery = Instances_RayCast(q, &hit);
       if (world || scenery) {
         const Vec3 at{q.origin.x, q.origin.y + 0.75f * hit.distance, q.origin.z};
-        GameEntityService_Get()->TimedPhysObject_SpawnAt(debris, at, Matrix3_Column(orientation, 2), hit.materialId,
-                                                         hit.ownerGuid, v->Actor_EntityId(actor),
-                                                         v->Actor_SpawnAnswer(actor, at));
+        // The material's own physics-object class, else the game's default.
+        GameEntityService* entities = GameEntityService_Get();
+        const MaterialRecord* material = Material_Find(hit.materialId, true);
+        uint32_t materialClass = material ? entities->Material_PhysObjectValue(material->id) : 0;
+        if (materialClass == 0) materialClass = entities->DefaultPhysObjectValue();
+        const Vec3 direction = Matrix3_Column(orientation, 2);
+        entities->TimedPhysObject_SpawnAt(at, direction, direction, debris, materialClass, hit.materialId,
+                                          v->Actor_EntityId(actor), hit.ownerGuid, kEventDebrisKind, -1,
+                                          v->Actor_SpawnAnswer(actor, at) != 0.0f);
       }
     }
   }

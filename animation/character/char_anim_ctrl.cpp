@@ -6,12 +6,15 @@
 #include "animation/character/char_ik_rig.h"
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/character/group_fade_link.h"
+#include "animation/face/face_anim_set.h"
+#include "animation/face/face_data.h"
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/engine_entity_service.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/player_service.h"
 #include "foundation/streams/attrib_set.h"
@@ -264,7 +267,7 @@ bool CharAnimCtrl::SetUpModel() {
     // instance refuses others).
     ModelInstance_SetModel(model, h, slot);
   }
-  CharAnimCtrl_EnsureFacialPlayer(this);
+  CharAnimCtrl_EnsureFacial(this);
   return true;
 }
 
@@ -291,8 +294,8 @@ void CharAnimCtrl::Reset() {
   ikRig = nullptr;
   delete lookAim;
   lookAim = nullptr;
+  if (ragdollId >= 0) EngineEntityService_Get()->RagdollSpawner_Release(ragdollId, false);
   ragdollId = -1;
-  ragdollRequested = false;
   CharAnimCtrlBase::Reset();
   currentCell = nextCell = nullptr;
   for (CharCellSide& s : sides) s = CharCellSide();
@@ -312,7 +315,7 @@ void CharAnimCtrl::Update(float dt) {
     UpdateLocomotionSelection();
     CharAnimCtrl_UpdateWeaponPose(this, previous);
     CharAnimCtrl_UpdateLookAim(this, dt);
-    CharAnimCtrl_EnsureFacialPlayer(this);
+    CharAnimCtrl_EnsureFacial(this);
   } else if (ragdollId >= 0) {
     CharAnimCtrl_DestroyFacialPlayer(this);
   }
@@ -326,14 +329,14 @@ void CharAnimCtrl::Update(float dt) {
     ikBlendTime = 0.2f;
     if (ikMode != 0) ikMode = 3;
   }
-  if (!alive && ragdollId < 0 && !ragdollRequested) {
+  if (!alive && ragdollId < 0) {
     uint32_t first = 0, second = 0;
     const bool local = PlayerService_Get()->LocalPlayer_Counters(&first, &second);
     if (!(flagBits & 8) || !local || first >= second) {
       if (deathAnimId && !CharAnimCtrl_IsDeathAnimRunning(this)) {
-        // Asked once: the owner's answer comes back through the ragdoll
-        // hand-over, which records the ragdoll id.
-        ragdollRequested = true;
+        // Asked every frame until the owner's answer, which comes back
+        // through the ragdoll hand-over, records a ragdoll id: a character
+        // without a ragdoll definition keeps asking.
         v->Actor_StartRagdoll(owner, Vec3{0, 0, 0}, Matrix3_Identity());
       }
     }
@@ -351,8 +354,33 @@ void CharAnimCtrl::Update(float dt) {
   CharAnimCtrl_UpdateIdle(this, dt);
 }
 
-// ---- Later parts, empty until built ------------------------------------------
+// ---- The facial player -------------------------------------------------------
 
-void CharAnimCtrl_StartFaceAnim(CharAnimCtrlBase*, uint32_t) {}
-void CharAnimCtrl_EnsureFacialPlayer(CharAnimCtrl*) {}
-void CharAnimCtrl_DestroyFacialPlayer(CharAnimCtrl*) {}
+void CharAnimCtrl_StartFaceAnim(CharAnimCtrlBase* c, uint32_t animHash) {
+  if (!c->ownerId) return;
+  FaceAnimSet* face = FaceAnimSet_FindById(c->ownerId);
+  if (face && FaceClip_Find(animHash)) FaceAnimSet_GetOrCreateInstance(face, animHash, false);
+}
+
+void CharAnimCtrl_EnsureFacial(CharAnimCtrl* c) {
+  if (c->facial) return;
+  const uint32_t rigId = ActorView_Get()->Actor_FaceRigId(c->owner);
+  if (!rigId) return;
+  // Made enabled, with the character's cut-off distance (9.25 m).
+  CharacterFaceAnimSet* face = new CharacterFaceAnimSet(rigId, c->ownerId);
+  // The registry refuses a second set under one owner and registrations
+  // while it is walked; the set is then not kept, and the next frame tries
+  // again.
+  if (!FaceAnimSet_Register(c->ownerId, face)) {
+    delete face;
+    return;
+  }
+  c->facial = face;
+}
+
+void CharAnimCtrl_DestroyFacialPlayer(CharAnimCtrl* c) {
+  if (!c->facial) return;
+  if (FaceAnimSet_FindById(c->ownerId) == c->facial) FaceAnimSet_Unregister(c->ownerId);
+  delete c->facial;
+  c->facial = nullptr;
+}

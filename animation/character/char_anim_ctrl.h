@@ -28,6 +28,7 @@ class AnimBlendNode;
 class AnimInstance;
 class BlendLink;
 class CharIkRig;
+class CharacterFaceAnimSet;
 class LookAimCtrl;
 class ModelInstance;
 struct Actor;
@@ -196,7 +197,6 @@ class CharAnimCtrl : public CharAnimCtrlBase {
   void UpdateDirections(float angle, bool sync, bool keepPhase);
 
   int32_t ragdollId = -1;
-  bool ragdollRequested = false;
   float moveAngle = 0.0f;
   float speedBlend = 0.0f;
   const AnimSetEntry* currentCell = nullptr;
@@ -231,6 +231,7 @@ class CharAnimCtrl : public CharAnimCtrlBase {
   float ikAttachWeight = 0.0f;
   CharIkRig* ikRig = nullptr;  // owned
   LookAimCtrl* lookAim = nullptr;  // owned, made at Init
+  CharacterFaceAnimSet* facial = nullptr;  // owned, registered under ownerId
 };
 
 // Starts animHash (0: 0xC1FF0752) with playFlags | 4 under parent (null: the
@@ -280,9 +281,8 @@ void CharAnimCtrl_UpdateWeaponPose(CharAnimCtrl* c, int32_t previousPosture);
 void CharAnimCtrl_UpdateItemPose(CharAnimCtrl* c, float dt);
 void CharAnimCtrl_UpdateIdle(CharAnimCtrl* c, float dt);
 
-// Later parts of the controller, with empty bodies until they are built:
-// the IK rig reset and update, the ragdoll hand-over, look and aim, the
-// facial player.
+// The IK rig reset and update (character/char_ik_rig.cpp), look and aim
+// (character/look_aim_ctrl.cpp) and the facial player.
 // The face instance of a body animation when the owner has a face set and
 // the hash names a face clip.
 void CharAnimCtrl_StartFaceAnim(CharAnimCtrlBase* c, uint32_t animHash);
@@ -290,7 +290,10 @@ void CharAnimCtrl_ResetIkRig(CharAnimCtrl* c, bool forced);
 void CharAnimCtrl_BuildIkRig(CharAnimCtrl* c);
 void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial);
 void CharAnimCtrl_UpdateLookAim(CharAnimCtrl* c, float dt);
-void CharAnimCtrl_EnsureFacialPlayer(CharAnimCtrl* c);
+// Makes and registers the owner's face set under its GUID when the owner has
+// a face rig and none exists yet.
+void CharAnimCtrl_EnsureFacial(CharAnimCtrl* c);
+// Unregisters and destroys the face set.
 void CharAnimCtrl_DestroyFacialPlayer(CharAnimCtrl* c);
 
 // The ragdoll hand-over (character/char_ragdoll.cpp).

@@ -92,20 +92,20 @@ class GameEntityService {
   }
   // The material-constant hook (the ghost image's colour) installed or removed.
   virtual void GhostMaterialHook_Install(bool /*install*/) {}
-  // A timed physics object: direction, second point, definition keys, the
-  // material's physics-object value, material id, further key, then the
-  // fixed arguments (0, 4, -1, 0).
-  virtual void TimedPhysObject_SpawnAt(const Vec3& /*direction*/, const Vec3& /*point*/, uint32_t /*definitionKeys*/,
-                                       uint32_t /*physValue*/, uint32_t /*materialId*/, uint32_t /*furtherKey*/,
-                                       int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, int32_t /*d*/) {}
+  // Creates, registers and starts a short-lived physics object at a
+  // contact: position, velocity, normal, effect key, table key (the struck
+  // material's physics-object value, else the default), decal surface (0 or
+  // the struck material), source and target GUIDs, kind (4 hits, 3 ground
+  // probes), bone hash (-1 none) and the alternative sound. Callers ignore
+  // any result.
+  virtual void TimedPhysObject_SpawnAt(const Vec3& /*position*/, const Vec3& /*velocity*/, const Vec3& /*normal*/,
+                                       uint32_t /*effectKey*/, uint32_t /*tableKey*/, uint32_t /*decalSurface*/,
+                                       uint32_t /*sourceGuid*/, uint32_t /*targetGuid*/, uint32_t /*kind*/,
+                                       int32_t /*boneHash*/, bool /*alternativeSound*/) {}
   // The physics-object value of a material (0: none), and the game's
   // default value used in its place.
   virtual uint32_t Material_PhysObjectValue(uint32_t /*materialId*/) { return 0; }
   virtual uint32_t DefaultPhysObjectValue() { return 0; }
-  // Drops a timed physics object at position, pointing along direction.
-  virtual void TimedPhysObject_SpawnAt(uint32_t /*definition*/, const Vec3& /*position*/, const Vec3& /*direction*/,
-                                       uint32_t /*materialClass*/, uint32_t /*hitEntity*/, uint32_t /*sourceEntity*/,
-                                       float /*answer*/) {}
 };
 
 GameEntityService* GameEntityService_Get();

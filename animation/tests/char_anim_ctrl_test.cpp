@@ -11,6 +11,9 @@
 #include "animation/character/anim_set_grid.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/group_fade_link.h"
+#include "animation/face/face_anim_set.h"
+#include "animation/face/face_data.h"
+#include "animation/services/game_entity_service.h"
 #include "animation/services/actor_view.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/player_service.h"
@@ -60,7 +63,11 @@ class CharTestActor : public ActorView {
   }
   uint32_t Actor_BlueprintKey(Actor*) override { return blueprintKey; }
   uint32_t Actor_NameKey(Actor*) override { return nameKey; }
-  void Actor_StartRagdoll(Actor*, const Vec3&, const Matrix3&) override { ++ragdollAsks; }
+  void Actor_StartRagdoll(Actor*, const Vec3&, const Matrix3&) override {
+    ++ragdollAsks;
+    if (ragdollCtrl) ragdollCtrl->ragdollId = 5;  // the hand-over succeeded
+  }
+  uint32_t Actor_FaceRigId(Actor*) override { return faceRig; }
   void Actor_SendToSelf(Actor*, uint32_t type, const void* payload, uint32_t size) override {
     sentType = type;
     sentSize = size;
@@ -96,6 +103,8 @@ class CharTestActor : public ActorView {
   uint32_t bodyReaction = 0;
   float yaw = 0.0f;
   int ragdollAsks = 0;
+  CharAnimCtrl* ragdollCtrl = nullptr;
+  uint32_t faceRig = 0;
   uint32_t sentType = 0, sentSize = 0;
   CharTransitionRequest sent{};
   std::vector<int32_t> randomParts, directionalParts;
@@ -313,7 +322,14 @@ TEST_F(CharAnimCtrlTest, StopByKeyAndDeathRagdoll) {
     ctrl->Update(0.1f);
   }
   EXPECT_FALSE(CharAnimCtrl_IsDeathAnimRunning(ctrl));
+  // Without a ragdoll made, every frame asks again; once made, never more.
+  EXPECT_GT(actor.ragdollAsks, 1);
+  actor.ragdollAsks = 0;
+  actor.ragdollCtrl = ctrl;
+  ctrl->Update(0.1f);
+  ctrl->Update(0.1f);
   EXPECT_EQ(actor.ragdollAsks, 1);
+  EXPECT_EQ(ctrl->ragdollId, 5);
 }
 
 TEST_F(CharAnimCtrlTest, UpdateDoesNothingWhilePausedOrStopped) {
@@ -829,4 +845,67 @@ TEST_F(CharLocomotionTest, IdleVariations) {
   ctrl->idleTimer = 0.0f;
   ctrl->Update(0.1f);
   EXPECT_EQ(ctrl->idleAnimId, id);
+}
+
+// The face set of a character: made with the face rig, registered under the
+// owner's GUID, fed by body animations that name face clips, and gone with
+// the ragdoll and at reset.
+class CharFacialTestEntities : public GameEntityService {
+ public:
+  ModelInstance* ObjectTable_FindModelById(uint32_t guid) override { return guid == 4242 ? model : nullptr; }
+  ModelInstance* model = nullptr;
+};
+
+TEST_F(CharAnimCtrlTest, FacialPlayerFollowsTheOwner) {
+  CharFacialTestEntities entities;
+  GameEntityService_Install(&entities);
+  LoadOwner();
+  MakeCtrl();
+  EXPECT_EQ(ctrl->facial, nullptr);  // no face rig: no face set
+  ctrl->Update(0.1f);
+  EXPECT_EQ(ctrl->facial, nullptr);
+
+  actor.faceRig = Hash("facerig");
+  ctrl->Update(0.1f);
+  ASSERT_NE(ctrl->facial, nullptr);
+  entities.model = ctrl->model;
+  EXPECT_EQ(FaceAnimSet_FindById(4242), ctrl->facial);
+  EXPECT_STREQ(ctrl->facial->nodeName, "FacialAnimation");
+  EXPECT_EQ(ctrl->facial->nodeParam, 128u);
+  EXPECT_EQ(ctrl->facial->rigId, Hash("facerig"));
+  EXPECT_EQ(ctrl->facial->ownerGuid, 4242u);
+  EXPECT_TRUE(ctrl->facial->enabled);
+  EXPECT_EQ(ctrl->facial->maxDistanceSq, 85.567032f);
+
+  // A second controller of the same owner is refused by the registry.
+  CharAnimCtrl second(reinterpret_cast<Actor*>(&actor));
+  ASSERT_TRUE(second.Init());
+  EXPECT_EQ(second.facial, nullptr);
+  EXPECT_EQ(FaceAnimSet_FindById(4242), ctrl->facial);
+
+  // A body animation that names a face clip starts the face instance.
+  FaceClip* talk = new FaceClip();
+  talk->duration = 1.0f;
+  ASSERT_TRUE(FaceClip_Register(Hash("walk"), talk));
+  EXPECT_NE(CharAnimCtrl_PlayByHash(ctrl, 1, 10, Hash("walk"), new BlendLink(), nullptr, 0.0f), 0u);
+  EXPECT_NE(FaceAnimSet_FindInstance(ctrl->facial, Hash("walk")), nullptr);
+  EXPECT_NE(CharAnimCtrl_PlayByHash(ctrl, 1, 10, Hash("run"), new BlendLink(), nullptr, 0.0f), 0u);
+  EXPECT_EQ(FaceAnimSet_FindInstance(ctrl->facial, Hash("run")), nullptr);
+
+  // A running ragdoll takes the face away; the reset does as well.
+  ctrl->ragdollId = 3;
+  ctrl->Update(0.1f);
+  EXPECT_EQ(ctrl->facial, nullptr);
+  EXPECT_EQ(FaceAnimSet_FindById(4242), nullptr);
+  ctrl->ragdollId = -1;
+  ctrl->Update(0.1f);
+  ASSERT_NE(ctrl->facial, nullptr);
+  ctrl->Reset();
+  EXPECT_EQ(ctrl->facial, nullptr);
+  EXPECT_EQ(FaceAnimSet_FindById(4242), nullptr);
+
+  entities.model = nullptr;
+  FaceAnimSet_ClearRegistry();
+  ResourceRegistry_Clear(FaceClipTable_Get());
+  GameEntityService_Install(nullptr);
 }

@@ -116,6 +116,15 @@ TEST_F(CharRagdollTest, ADyingCharacterHandsOverToARagdoll) {
   EXPECT_TRUE(spawner.keeps[0]);
   EXPECT_EQ(ctrl->ragdollId, -1);
   EXPECT_FALSE(CharAnimCtrl_StopRagdoll(ctrl, false));
+
+  // A reset lets a running ragdoll go as well.
+  ASSERT_TRUE(CharAnimCtrl_StartRagdoll(ctrl, Vec3{0, 0, 0}, Matrix3_Identity()));
+  const int32_t running = ctrl->ragdollId;
+  ctrl->Reset();
+  ASSERT_EQ(spawner.released.size(), 2u);
+  EXPECT_EQ(spawner.released[1], running);
+  EXPECT_FALSE(spawner.keeps[1]);
+  EXPECT_EQ(ctrl->ragdollId, -1);
 }
 
 TEST_F(CharRagdollTest, PrioritiesImpulsesAndRecordFlags) {

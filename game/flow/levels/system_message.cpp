@@ -100,8 +100,8 @@ bool SpawnRecord_Apply(const SpawnRecord& r) {
     physValue = entities->Material_PhysObjectValue(material->id);
     if (physValue == 0) physValue = entities->DefaultPhysObjectValue();
   }
-  entities->TimedPhysObject_SpawnAt(direction, r.secondPoint, r.definitionKeys, physValue, r.materialId, r.furtherKey,
-                                    0, 4, -1, 0);
+  entities->TimedPhysObject_SpawnAt(r.point, direction, r.secondPoint, r.definitionKeys, physValue, r.materialId,
+                                    r.furtherKey, 0, 4, -1, false);
   if (r.shakeKey != 0) camera->CameraShake_StartAt(r.shakeKey, r.point);
   return true;
 }

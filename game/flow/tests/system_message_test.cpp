@@ -38,12 +38,12 @@ class SysMsgTestEffects : public EffectService {
 
 class SysMsgTestEntities : public GameEntityService {
  public:
-  void TimedPhysObject_SpawnAt(const Vec3& direction, const Vec3&, uint32_t, uint32_t, uint32_t, uint32_t, int32_t,
-                               int32_t b, int32_t c, int32_t) override {
+  void TimedPhysObject_SpawnAt(const Vec3&, const Vec3& velocity, const Vec3&, uint32_t, uint32_t, uint32_t, uint32_t,
+                               uint32_t, uint32_t kind, int32_t bone, bool) override {
     ++spawned;
-    lastDirection = direction;
-    lastB = b;
-    lastC = c;
+    lastDirection = velocity;
+    lastB = int32_t(kind);
+    lastC = bone;
   }
   int spawned = 0;
   Vec3 lastDirection{0, 0, 0};
