@@ -1,6 +1,7 @@
 // The quillfen program: installs the subsystems built above the shell into
 // its start-up phases, then hands over to the shell, which runs start-up,
 // the main loop and the ordered release.
+#include "animation/animation_init.h"
 #include "app/app_main.h"
 #include "entity/entity_init.h"
 #include "entity/objects/physical/physical_object.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   Entity_Install();
   Physics_Install();
   PhysicalObjects_Install();
+  Animation_Install();
   Program_InstallServices();
   return App_Main(argc, argv);
 }
