@@ -17,6 +17,7 @@
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/player_service.h"
+#include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr uint32_t kCtrlIkMoveId = 0x64B71AEE;
 constexpr uint32_t kCtrlFlinchCooldownKey = 364764154;
 constexpr uint32_t kCtrlHiddenMeshListKey = 1473857497;
+constexpr uint32_t kCtrlEyesBone = 3128418;  // "eyes"
 
 // Hides the mesh groups a blueprint lists.
 class CtrlMeshGroupVisitor : public AttribListVisitor {
@@ -126,11 +128,13 @@ bool CharAnimCtrlBase::GetEyesTransform(Vec3* position, Matrix3* orientation) {
   ActorView_Get()->Actor_GetTransform(owner, &p, &r);
   ModelInstance_SetTransform(model, p, r);
   ModelInstance_Update(model, -1.0f);
-  // The bone query of the rendered model comes with the bone-query part of
-  // the model instance; until then the owner's own frame answers.
-  *position = p;
-  *orientation = r;
-  return false;
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  if (model->lastEventFrame != frame) {
+    model->lastEventFrame = frame;
+    ModelInstance_ProcessAnimEvents(model);
+  }
+  ModelInstance* rendered = ActorView_Get()->Actor_RenderedModel(owner);
+  return rendered && ModelInstance_FindBoneByHash(rendered, kCtrlEyesBone, position, orientation, true, -1);
 }
 
 void CharAnimCtrlBase::UpdateSubControllers(float dt) {
@@ -352,6 +356,55 @@ void CharAnimCtrl::Update(float dt) {
   }
   CharAnimCtrl_UpdateItemPose(this, dt);
   CharAnimCtrl_UpdateIdle(this, dt);
+}
+
+// ---- Sampling a bone in an animation ----------------------------------------
+
+bool CharAnimCtrl_SampleBoneInAnim(CharAnimCtrl* c, uint32_t animHash, uint32_t boneHash, float phase,
+                                   Vec3* outPosition, Matrix3* outOrientation, bool noTurn) {
+  Vec3 p{0, 0, 0};
+  Matrix3 r = Matrix3_Identity();
+  ActorView_Get()->Actor_GetTransform(c->owner, &p, &r);
+  if (!noTurn && c->lookAim) {
+    Vec3 look;
+    LookAimCtrl_GetLookDir(c->lookAim, &look);
+    look.y = 0.0f;
+    Matrix3_FromDirection(&r, look);
+  }
+  *outPosition = p;
+  *outOrientation = r;
+  if (!c->model || !c->model->skeletons[0]) return false;
+  // A temporary copy of the live model, posed by the one animation held at
+  // the phase.
+  ModelInstance* probe = ModelInstance_Construct(c->model->skeletons[0]->nameHash);
+  if (!probe) return false;
+  if (c->model->skeletons[1]) ModelInstance_SetModel(probe, c->model->skeletons[1]->nameHash, 1);
+  probe->CopyFrom(c->model, false, 0, false);
+  ModelInstance_SetTransform(probe, p, r);
+  if (animHash == 0) animHash = kAnimDefaultClipHash;
+  BlendLink* link = nullptr;
+  if (noTurn) {
+    link = new BlendLink();
+    link->fadeWeight = 1.0f;
+  }
+  AnimInstance* a = AnimSet_PlayAnim(&probe->animSet, animHash, 5, 0, animHash, link, nullptr, probe);
+  bool found = false;
+  if (a) {
+    if (phase >= 0.0f && phase <= 1.0f) {
+      a->time = phase;
+      AnimInstance_UpdatePhase(a, false);
+    }
+    a->SetPending(kPlayPaused);
+    ModelInstance_Update(probe, -1.0f);
+    found = ModelInstance_FindBoneByHash(probe, boneHash, outPosition, outOrientation, true, -1);
+    AnimSet_RemoveById(&probe->animSet, a->id);
+  }
+  if (!found) {
+    *outPosition = p;
+    *outOrientation = r;
+  }
+  delete probe;
+  return found;
 }
 
 // ---- The facial player -------------------------------------------------------

@@ -290,6 +290,13 @@ void CharAnimCtrl_ResetIkRig(CharAnimCtrl* c, bool forced);
 void CharAnimCtrl_BuildIkRig(CharAnimCtrl* c);
 void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial);
 void CharAnimCtrl_UpdateLookAim(CharAnimCtrl* c, float dt);
+// Where boneHash will be (world space) at phase 0..1 of animHash: a
+// temporary copy of the model plays the animation held at that phase, in
+// the owner's frame, or, unless noTurn, a level frame facing the look
+// direction. Without the bone (or a model) the outputs are that frame and
+// the answer is false.
+bool CharAnimCtrl_SampleBoneInAnim(CharAnimCtrl* c, uint32_t animHash, uint32_t boneHash, float phase,
+                                   Vec3* outPosition, Matrix3* outOrientation, bool noTurn);
 // Makes and registers the owner's face set under its GUID when the owner has
 // a face rig and none exists yet.
 void CharAnimCtrl_EnsureFacial(CharAnimCtrl* c);
