@@ -909,3 +909,57 @@ TEST_F(CharAnimCtrlTest, FacialPlayerFollowsTheOwner) {
   ResourceRegistry_Clear(FaceClipTable_Get());
   GameEntityService_Install(nullptr);
 }
+
+// The eyes come from the rendered model's "eyes" point; a bone sampled in an
+// animation comes from a paused copy of the model at the asked phase.
+class CharEyesTestActor : public CharTestActor {
+ public:
+  ModelInstance* Actor_RenderedModel(Actor*) override { return rendered; }
+  ModelInstance* rendered = nullptr;
+};
+
+class CharBoneQueryTest : public CharAnimCtrlTest {
+ protected:
+  void SetUp() override {
+    CharAnimCtrlTest::SetUp();
+    ActorView_Install(&eyesActor);
+    eyesActor.modelHash = actor.modelHash;
+    eyesActor.blueprintKey = actor.blueprintKey;
+    eyesActor.nameKey = actor.nameKey;
+    AddLocators("charskel", {Point("eyes", 2, Vec3{0, 0.5f, 0}), Point("hand", 2)});
+    LoadOwner();
+    ctrl = new CharAnimCtrl(reinterpret_cast<Actor*>(&eyesActor));
+    ASSERT_TRUE(ctrl->Init());
+  }
+  CharEyesTestActor eyesActor;
+};
+
+TEST_F(CharBoneQueryTest, EyesComeFromTheRenderedModel) {
+  Vec3 p{9, 9, 9};
+  Matrix3 r = Matrix3_Identity();
+  EXPECT_FALSE(ctrl->GetEyesTransform(&p, &r));  // no rendered model
+  eyesActor.rendered = ctrl->model;
+  ASSERT_TRUE(ctrl->GetEyesTransform(&p, &r));
+  EXPECT_GT(p.y, 2.0f);  // bone 2 stands 2 m up, the point half a metre above it
+  EXPECT_LT(p.y, 2.6f);
+}
+
+TEST_F(CharBoneQueryTest, SampledBoneFollowsThePhaseAndFallsBackToTheOwner) {
+  Vec3 start, end;
+  Matrix3 r;
+  ASSERT_TRUE(CharAnimCtrl_SampleBoneInAnim(ctrl, Hash("walk"), Hash("hand"), 0.0f, &start, &r, true));
+  EXPECT_NEAR(start.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(start.y, 3.0f, 1e-4f);  // the clip's keys lift every bone, the root too, by 1 m
+  ASSERT_TRUE(CharAnimCtrl_SampleBoneInAnim(ctrl, Hash("walk"), Hash("hand"), 1.0f, &end, &r, true));
+  EXPECT_GT(std::fabs(end.x - start.x), 0.05f);  // every bone turned 0.1 rad about z
+
+  eyesActor.yaw = 0.5f;
+  Vec3 p{9, 9, 9};
+  ASSERT_FALSE(CharAnimCtrl_SampleBoneInAnim(ctrl, Hash("walk"), Hash("nosuchbone"), 0.5f, &p, &r, true));
+  Matrix3 owner;
+  Matrix3_FromEuler(Vec3{0, 0.5f, 0}, &owner);
+  EXPECT_NEAR(p.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(p.y, 0.0f, 1e-6f);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(r.m[i][j], owner.m[i][j], 1e-5f);
+}
