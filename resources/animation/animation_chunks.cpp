@@ -1,5 +1,6 @@
 #include "resources/animation/animation_chunks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -374,6 +375,12 @@ bool AnimSoundChunk_Load(const ChunkHeader& h, ChunkReader* r) {
     Heap_Free(list);
     return AnimChunkFail("HSND", name, "truncated chunk");
   }
+  // Lookups bisect the table by event id, so it must be in ascending id
+  // order whatever order the file gives; definitions that share an id keep
+  // their file order.
+  std::stable_sort(list, list + n, [](const AnimSoundEvent& a, const AnimSoundEvent& b) {
+    return a.words[0] < b.words[0];
+  });
   *events = list;
   *eventCount = n;
   return true;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "resources/animation/animation.h"
 #include "resources/animation/animation_chunks.h"
@@ -316,6 +318,36 @@ TEST_F(AnimationTest, SoundEventsWithVersionDefaults) {
   EXPECT_EQ(mw[6], 6u);
   EXPECT_EQ(mw[7], 7u);
   EXPECT_EQ(mw[8], 8u);
+}
+
+// Lookups bisect the table by id: a table written out of order comes out in
+// ascending id order, each definition whole, equal ids in file order.
+TEST_F(AnimationTest, SoundEventsSortedById) {
+  AnimationDesc d;
+  d.tracks = {{1, false}};
+  ASSERT_NE(LoadHanm(d), nullptr);
+  std::vector<SoundEventDesc> events;
+  for (uint32_t id : {9u, 3u, 7u, 3u, 1u, 0xFFFFFFF0u, 2u}) {
+    SoundEventDesc e;
+    e.id = id;
+    e.sound = 1000 + uint32_t(events.size());  // file position
+    e.params[0] = float(id);
+    e.wave = "w" + std::to_string(events.size());
+    events.push_back(e);
+  }
+  ChunkBuilder b;
+  ModelWriter_HsndEvents(b, true, "anim", events);
+  ASSERT_TRUE(LoadBuilt(b, &AnimSoundChunk_Load));
+  const Animation* a = Animations_FindByName("anim");
+  ASSERT_EQ(a->soundEventCount, 7u);
+  const uint32_t ids[] = {1, 2, 3, 3, 7, 9, 0xFFFFFFF0u}, files[] = {4, 6, 1, 3, 2, 0, 5};
+  for (uint32_t i = 0; i < 7; ++i) {
+    const uint32_t* w = a->soundEvents[i].words;
+    EXPECT_EQ(w[0], ids[i]) << i;
+    EXPECT_EQ(w[1], NameHash_Compute(("w" + std::to_string(files[i])).c_str())) << i;
+    EXPECT_EQ(WordAsFloat(w[2]), float(ids[i])) << i;
+    EXPECT_EQ(w[6], 1000 + files[i]) << i;
+  }
 }
 
 // The remap maps each model bone to the track with its bone hash; pairs are
