@@ -300,3 +300,28 @@ TEST_F(TurretAnimCtrlTest, ReturnsAfterDismountAndSettlesIntoTheIdlePose) {
   EXPECT_NEAR(turret->yawFraction, 0.5f, 1e-6f);
   EXPECT_NEAR(Instance(turret->yawAnimId)->time, 0.5f, 1e-6f);
 }
+
+TEST_F(TurretAnimCtrlTest, UseAnimationsPlayOnlyWithClipData) {
+  AddSkeleton("turretskel", 2);
+  AddTurnClip("tUseA", 2, 0.1f);  // tUseB has no clip
+  LoadTurretBlueprint();
+  vehicles.model = ModelInstance_Construct(Hash("turretskel"));
+  turret = new TurretAnimCtrl(Body());
+  EXPECT_EQ(TurretAnimCtrl_PlayUseA(turret), 0u);  // no model yet
+  TurretAnimCtrl_SetUp(turret);
+  AnimBlendNode* root = vehicles.model->animSet.root;
+  const uint32_t children = root->ChildCount();
+  const uint32_t id = TurretAnimCtrl_PlayUseA(turret);
+  AnimInstance* a = Instance(id);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->clipHash, Hash("tUseA"));
+  EXPECT_EQ(AnimSet_ParentOf(&vehicles.model->animSet, a), root);
+  EXPECT_EQ(a->sortKey, 0x8000u);
+  ASSERT_EQ(a->inLink->TypeId(), kLinkPlaying);
+  const FadeLink* link = static_cast<const FadeLink*>(a->inLink);
+  EXPECT_FLOAT_EQ(link->fadeInTime, 0.2f);
+  EXPECT_FLOAT_EQ(link->fadeOutTime, 0.2f);
+  EXPECT_EQ(root->ChildCount(), children + 1);
+  EXPECT_EQ(TurretAnimCtrl_PlayUseB(turret), 0u);
+  EXPECT_EQ(root->ChildCount(), children + 1);
+}
