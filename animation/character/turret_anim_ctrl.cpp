@@ -90,12 +90,29 @@ float TurretAnimCtrl_PitchFraction(float y, float pitchLimit) {
   return TurretClamp(f, l, 1.0f - l);
 }
 
-TurretAnimCtrl::TurretAnimCtrl(TurretBody* o) : owner(o) { TurretAnimCtrl_Init(this); }
+TurretAnimCtrl::TurretAnimCtrl(TurretBody* o) : owner(o) {
+  DirectionBlend_SetNow(&aimSmoother, Vec3{0, 0, 1});
+  TurretAnimCtrl_Init(this);
+}
 
 TurretAnimCtrl::~TurretAnimCtrl() = default;
 
 void TurretAnimCtrl_Init(TurretAnimCtrl* t) {
   VehicleService* vs = VehicleService_Get();
+  t->modelHash = vs->Turret_SkeletonHash(t->owner);
+  if (t->modelHash) {
+    if (ModelInstance* m = ModelInstance_Construct(t->modelHash)) {
+      if (vs->RenderModel_SetMesh(t->owner, m)) {
+        // The render model destroys the mesh it replaces: forget the model
+        // taken earlier and everything running on it; SetUp takes the new one.
+        t->model = nullptr;
+        t->yawGroupId = t->pitchGroupId = 0;
+        t->yawAnimId = t->pitchAnimId = t->poseAnimId = 0;
+      } else {
+        delete m;
+      }
+    }
+  }
   const AttribSet* bp = Blueprint_FindProperty(vs->Turret_BlueprintKey(t->owner), vs->Turret_NameKey(t->owner));
   t->useAnimA = AttribSet_GetHash(bp, 0x06343C19, 0);
   t->useAnimB = AttribSet_GetHash(bp, 0x10D5604B, 0);
@@ -131,7 +148,6 @@ bool TurretAnimCtrl_IsIdle(TurretAnimCtrl* t) {
 }
 
 void TurretAnimCtrl_Update(TurretAnimCtrl* t, float dt) {
-  if (!t->model) return;
   VehicleService* vs = VehicleService_Get();
   ActorView* av = ActorView_Get();
   const uint32_t userId = vs->Turret_UserId(t->owner);
@@ -148,6 +164,7 @@ void TurretAnimCtrl_Update(TurretAnimCtrl* t, float dt) {
       t->pitchFraction = TurretAnimCtrl_PitchFraction(local.y, vs->Turret_PitchArc(t->owner));
     }
   }
+  if (!t->model) return;
   const bool off = user && av->Actor_HasCurrentMove(user) && av->Actor_CurrentMoveState(user) == 20;
   TurretDriveLayer(t, t->yawGroupId, &t->yawAnimId, t->yawAnim, t->yawFraction, off, dt);
   TurretDriveLayer(t, t->pitchGroupId, &t->pitchAnimId, t->pitchAnim, t->pitchFraction, off, dt);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/geometry/easing.h"
+
 class ModelInstance;
 struct TurretBody;
 
@@ -23,8 +25,14 @@ class TurretAnimCtrl {
   uint32_t yawGroupId = 0, pitchGroupId = 0;
   uint32_t pitchAnimId = 0, yawAnimId = 0, poseAnimId = 0;
   ModelInstance* model = nullptr;  // the turret's, not owned
+  // Held like the character's facing smoother: pointing forward, no turn
+  // under way (identity rotation); reset at construction.
+  DirectionBlend aimSmoother;
 };
 
+// Makes the model of the turret's rendered skeleton and hands it to the
+// turret's render model (which owns it; refused, it is destroyed again), and
+// reads the six animation hashes from the turret's blueprint (0 when absent).
 void TurretAnimCtrl_Init(TurretAnimCtrl* t);
 void TurretAnimCtrl_SetUp(TurretAnimCtrl* t);
 uint32_t TurretAnimCtrl_PlayUseA(TurretAnimCtrl* t);

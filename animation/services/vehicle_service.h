@@ -24,6 +24,12 @@ class VehicleService {
   virtual uint32_t Turret_BlueprintKey(TurretBody* /*turret*/) { return 0; }
   virtual uint32_t Turret_NameKey(TurretBody* /*turret*/) { return 0; }
   virtual void Turret_LeaveUpdate(TurretBody* /*turret*/) {}
+  // The skeleton hash the turret is rendered with (null: 0, no model is made).
+  virtual uint32_t Turret_SkeletonHash(TurretBody* /*turret*/) { return 0; }
+  // Hands a model to the turret's render model: true when it took it (it owns
+  // and destroys it from then on, replacing any earlier one), false when the
+  // caller keeps it.
+  virtual bool RenderModel_SetMesh(TurretBody* /*turret*/, ModelInstance* /*model*/) { return false; }
 };
 
 VehicleService* VehicleService_Get();
