@@ -489,3 +489,26 @@ TEST_F(LookAimTest, TheControllerBlinksEveryFrameAlsoWhenDead) {
   ctrl->Update(0.2f);
   EXPECT_NEAR(look->blinkTimer, 19.8f, 1e-4f);
 }
+
+TEST_F(LookAimTest, IncapacitatedOwnersMoveTheHorizontalLayerToTheSecondGroup) {
+  Make();
+  AnimSet* set = &ctrl->model->animSet;
+  auto HorizParent = [&]() {
+    AnimInstance* a = AnimSet_FindInstance(set, look->horizAnimId);
+    return a ? a->parentId : 0u;
+  };
+  LookAimCtrl_SetAimAnims(look, 0, Hash("aimHoriz"), 0, 0.2f);
+  EXPECT_EQ(HorizParent(), look->horizGroupId);
+  // Incapacitated and following move requests: the same layer plays again
+  // under the second group, the first group is emptied.
+  la.incapacitated = la.usesRequest = true;
+  LookAimCtrl_SetAimAnims(look, 0, Hash("aimHoriz"), 0, 0.2f);
+  ASSERT_NE(look->horizGroup2Id, 0u);
+  EXPECT_EQ(HorizParent(), look->horizGroup2Id);
+  EXPECT_EQ(AnimSet_FindBlendNode(set, look->horizGroupId)->firstChild, nullptr);
+  // Back on its feet: the second group goes and the layer returns.
+  la.incapacitated = false;
+  LookAimCtrl_SetAimAnims(look, 0, Hash("aimHoriz"), 0, 0.2f);
+  EXPECT_EQ(look->horizGroup2Id, 0u);
+  EXPECT_EQ(HorizParent(), look->horizGroupId);
+}
