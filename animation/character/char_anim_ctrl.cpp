@@ -345,6 +345,7 @@ void CharAnimCtrl::Update(float dt) {
       }
     }
   }
+  CharAnimCtrl_UpdateBlink(this, dt);
   UpdateSubControllers(dt);
   CharAnimCtrl_UpdateIkRig(this, false);
   if (!CharAnimCtrl_HasFlinchGroup(this) && flinchCount != 0) {

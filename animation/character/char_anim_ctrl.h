@@ -290,6 +290,8 @@ void CharAnimCtrl_ResetIkRig(CharAnimCtrl* c, bool forced);
 void CharAnimCtrl_BuildIkRig(CharAnimCtrl* c);
 void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial);
 void CharAnimCtrl_UpdateLookAim(CharAnimCtrl* c, float dt);
+// The look/aim controller's blink, each frame with the sub-controllers.
+void CharAnimCtrl_UpdateBlink(CharAnimCtrl* c, float dt);
 // Where boneHash will be (world space) at phase 0..1 of animHash: a
 // temporary copy of the model plays the animation held at that phase, in
 // the owner's frame, or, unless noTurn, a level frame facing the look

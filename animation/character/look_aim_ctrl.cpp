@@ -7,10 +7,12 @@
 
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/face/face_anim_set.h"
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "animation/services/actor_view.h"
+#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
@@ -32,6 +34,22 @@ Matrix3 LookOwnerFrame(Actor* owner) {
 }
 
 bool LookInVehicle(Actor* owner) { return ActorView_Get()->Actor_VehicleId(owner) != 999; }
+
+// The "Item" child's current item, in state 4, of the kind with 6 in the
+// high nibble of the low byte and 6 in bits 17 to 20: the body does not turn
+// on the spot while it is held so.
+bool LookItemBlocksTurn(Actor* owner) {
+  int32_t state = 0;
+  uint32_t kind = 0;
+  if (!ActorView_Get()->Actor_ItemChildCurrent(owner, &state, &kind) || state != 4) return false;
+  return ((kind >> 4) & 0xF) == 6 && ((kind >> 17) & 0xF) == 6;
+}
+
+// The current item is of an aimed kind and in a mode other than 1.
+bool LookAimedItemOutOfMode1(Actor* owner) {
+  WeaponService* w = WeaponService_Get();
+  return w->Item_InHand(owner) && CharAnimCtrl_IsAimedKind(w->Item_KindCode(owner)) && w->Weapon_Mode(owner) != 1;
+}
 
 AnimInstance* LookFindInstance(LookAimCtrl* l, uint32_t id) {
   return id ? AnimSet_FindInstance(&l->model->animSet, id) : nullptr;
@@ -204,21 +222,42 @@ LookAimCtrl::LookAimCtrl(CharAnimCtrl* c) : ctrl(c), model(c->model), owner(c->o
     ModelInstance_AddUpdater(model, this);
     ModelInstance_AddSecondaryUpdater(model, this);
   }
+  // Characters this machine does not steer look where the network says.
   const bool local = v->Actor_IsLocalPlayer(owner) || v->Actor_HasLinkedController(owner);
-  if (!local && !(v->Actor_Health(owner) > 0.0f && (v->Actor_FlagBits(owner) & 8))) history = new RotationalDirectionHistory();
+  if (!PlayerService_Get()->LocalPlayerManagerExists() ||
+      (!local && !(v->Actor_Health(owner) > 0.0f && (v->Actor_FlagBits(owner) & 8))))
+    history = new RotationalDirectionHistory();
   if (model) {
     horizGroupId = LookMakeGroup(this, kLookHorizGroup, 10240);
     pitchGroupId = LookMakeGroup(this, kLookPitchGroup, 0x3800);
     torsoGroupId = LookMakeGroup(this, kLookTorsoGroup, 8192);
+    if (const Skeleton* s = model->skeletons[0]) {
+      headParentRot = LookAimCtrl_ParentChainRotation(s, headBone);
+      eyeParentRot = LookAimCtrl_ParentChainRotation(s, eyeBoneA);
+      if (headBone >= 0 && headBone < s->boneCount && s->local) Quat_ToEuler(s->local[headBone].rotation, &headBindEuler);
+    }
   }
   const Vec3 forward = Matrix3_Column(LookOwnerFrame(owner), 2);
   if (LookFinite(forward)) {
     lookDir = forward;
     if (history) {
-      history->AddSample(-1.0f, forward);
-      history->AddSample(FrameClock_Get().gameTotal, forward);
+      // Both samples face forward: the older at time -1, the newer now.
+      history->directions[0] = history->directions[1] = forward;
+      history->times[0] = -1.0f;
+      history->times[1] = FrameClock_Get().gameTotal;
+      history->nextSlot = 0;
     }
   }
+}
+
+Quat LookAimCtrl_ParentChainRotation(const Skeleton* s, int32_t bone) {
+  Quat q = Quat_Identity();
+  if (!s || !s->parents || !s->local || bone < 0 || bone >= s->boneCount) return q;
+  // Parents come from data: a chain longer than the skeleton is a loop.
+  int32_t steps = 0;
+  for (int32_t p = s->parents[bone]; p >= 0 && p < s->boneCount && steps < s->boneCount; p = s->parents[p], ++steps)
+    q = Quat_Product(s->local[p].rotation, q);
+  return q;
 }
 
 LookAimCtrl::~LookAimCtrl() {
@@ -229,7 +268,7 @@ LookAimCtrl::~LookAimCtrl() {
 CharAnimCtrl* LookAimCtrl::BoneRangeQuery(int32_t first, int32_t last) {
   const bool a = eyeBoneA >= first && eyeBoneA <= last, b = eyeBoneB >= first && eyeBoneB <= last;
   if (!a && !b) return nullptr;
-  return ActorView_Get()->Actor_FaceSetId(owner) ? ctrl : nullptr;
+  return ctrl->ownerId && FaceAnimSet_FindById(ctrl->ownerId) ? ctrl : nullptr;
 }
 
 void LookAimCtrl::Update(float dt) {
@@ -267,8 +306,12 @@ void LookAimCtrl_SetAimAnims(LookAimCtrl* l, uint32_t pitchHash, uint32_t horizH
   if (!l->model) return;
   ActorView* v = ActorView_Get();
   if (v->Actor_IsIncapacitated(l->owner) && v->Actor_UsesMoveRequest(l->owner)) {
-    if (!l->horizGroup2Id || !AnimSet_FindBlendNode(&l->model->animSet, l->horizGroup2Id))
+    if (!l->horizGroup2Id || !AnimSet_FindBlendNode(&l->model->animSet, l->horizGroup2Id)) {
       l->horizGroup2Id = LookMakeGroup(l, kLookHorizGroup, 20480);
+      // The running horizontal layer goes with the first group's children:
+      // start it again under the new group.
+      l->horizAnimHash = l->horizAnimId = 0;
+    }
     LookLayerStart(l, l->horizGroup2Id, horizHash, fadeTime, &l->horizAnimHash, &l->horizAnimId);
     if (AnimBlendNode* g = AnimSet_FindBlendNode(&l->model->animSet, l->horizGroupId)) AnimBlendNode_ClearChildren(g);
   } else {
@@ -283,7 +326,8 @@ void LookAimCtrl_SetAimAnims(LookAimCtrl* l, uint32_t pitchHash, uint32_t horizH
 }
 
 void LookAimCtrl_GetLookDir(LookAimCtrl* l, Vec3* out) {
-  if (l->history && !ActorView_Get()->Actor_IsPlayerControlled(l->owner)) {
+  ActorView* v = ActorView_Get();
+  if (l->history && !(v->Actor_IsPlayerControlled(l->owner) && v->Actor_ActiveAttachSlotState(l->owner) == 1)) {
     const FrameClock& clock = FrameClock_Get();
     *out = l->history->Evaluate(clock.gameTotal, clock.frameCounter);
     return;
@@ -348,7 +392,7 @@ void LookAimCtrl_TurnUpdate(LookAimCtrl* l, float dt) {
   }
   const uint32_t flags = v->Actor_FlagBits(o);
   const bool hasMove = v->Actor_HasCurrentMove(o);
-  if (hasMove || v->Actor_InTimedState(o) || v->Actor_IsIncapacitated(o) || (flags & 3) == 0) {
+  if (LookItemBlocksTurn(o) || hasMove || v->Actor_InTimedState(o) || v->Actor_IsIncapacitated(o) || (flags & 3) == 0) {
     if (hasMove) l->turnIdleTime = 0.0f;
     LookEndTurnSoon(l);
   } else if (dt > 0.0f) {
@@ -408,17 +452,31 @@ void LookAimCtrl_AimUpdate(LookAimCtrl* l, float dt) {
     pitch = limit(l->pitchFraction, pitch);
     yaw = limit(l->yawFraction, yaw);
   }
-  // Easing after large jumps: the fractions move over the blend time.
+  // Easing for owners that follow move requests: a centred gesture pose
+  // eases both fractions to 0.5 over the item blend; an incapacitated owner
+  // eases over 0.25 s after a large horizontal jump.
   float blendTime = 0.0f;
-  if (!v->Actor_UsesMoveRequest(o)) {
-    if (l->holdTime != 0.0f) blendTime = 0.25f;
-    else if (std::fabs(yaw - l->yawFraction) > 0.8f) blendTime = 0.25f;
+  float elapsed = l->holdTime;
+  if (v->Actor_UsesMoveRequest(o)) {
+    if (PlayerService_Get()->Gesture_WantsCentredAim(o)) {
+      pitch = yaw = 0.5f;
+      blendTime = 0.5f;
+      elapsed = l->ctrl->itemBlend;
+    } else if (!v->Actor_IsIncapacitated(o)) {
+      l->holdTime = 0.0f;
+    } else if (l->holdTime != 0.0f) {
+      if (LookAimedItemOutOfMode1(o)) l->holdTime = 0.0f;
+      else blendTime = 0.25f;
+    } else if (std::fabs(yaw - l->yawFraction) > 0.8f) {
+      blendTime = 0.25f;
+    }
   }
-  if (blendTime > 0.0f && l->holdTime < blendTime) {
-    const float f = dt / std::fmax(blendTime - l->holdTime, dt > 0.0f ? dt : 1.0f);
+  if (elapsed < blendTime) {
+    const float span = blendTime - elapsed;
+    const float f = dt > 0.0f ? dt / (span > dt ? span : dt) : 0.0f;
     l->holdTime += dt;
-    l->pitchFraction += (pitch - l->pitchFraction) * LookClamp01(f);
-    l->yawFraction += (yaw - l->yawFraction) * LookClamp01(f);
+    l->pitchFraction += (pitch - l->pitchFraction) * f;
+    l->yawFraction += (yaw - l->yawFraction) * f;
   } else {
     l->holdTime = 0.0f;
     l->pitchFraction = pitch;
@@ -472,11 +530,13 @@ void LookAimCtrl_Blink(LookAimCtrl* l, float dt) {
 
 // ---- The controller's side ---------------------------------------------------------
 
-void CharAnimCtrl_UpdateLookAim(CharAnimCtrl* c, float dt) {
+void CharAnimCtrl_UpdateLookAim(CharAnimCtrl* c, float /*dt*/) {
   LookAimCtrl* l = c->lookAim;
   if (!l) return;
   ActorView* v = ActorView_Get();
-  const AnimSetEntry* entry = c->GetCurrentCellEntry();
+  // The aim layers and turns come from the current cell only while the
+  // owner's body state is 4.
+  const AnimSetEntry* entry = v->Actor_BodyStateCode(c->owner) == 4 ? c->GetCurrentCellEntry() : nullptr;
   float fade = (v->Actor_FlagBits(c->owner) & (1u << 14)) ? 0.0f : 0.2f;
   const int32_t state = v->Actor_HasCurrentMove(c->owner) ? v->Actor_CurrentMoveState(c->owner) : 0;
   if (state >= 8 && state <= 10) fade = 0.2f;
@@ -494,6 +554,11 @@ void CharAnimCtrl_UpdateLookAim(CharAnimCtrl* c, float dt) {
     l->turnHalfNeg = l->turnHalfPos = l->turnNeg = l->turnPos = l->turnAroundNeg = l->turnAroundPos = 0;
     LookAimCtrl_SetAimAnims(l, 0, 0, 0, fade);
   }
+}
+
+void CharAnimCtrl_UpdateBlink(CharAnimCtrl* c, float dt) {
+  LookAimCtrl* l = c->lookAim;
+  if (!l) return;
   if (c->ownerId == 0) l->openValue = 0.0f;
   LookAimCtrl_Blink(l, dt);
 }

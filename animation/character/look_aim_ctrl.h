@@ -71,7 +71,8 @@ class LookAimCtrl : public ModelController {
 
   void Update(float dt) override;
   // Answers the owner's animation controller when an eye bone lies in the
-  // range and the owner has a face set (null otherwise).
+  // range and a face set is registered under the owner's GUID (null
+  // otherwise).
   virtual CharAnimCtrl* BoneRangeQuery(int32_t first, int32_t last);
 
   CharAnimCtrl* ctrl;
@@ -87,6 +88,12 @@ class LookAimCtrl : public ModelController {
   uint32_t pitchAnimId = 0, horizAnimId = 0, torsoAnimId = 0;
   uint32_t pitchAnimHash = 0, horizAnimHash = 0, torsoAnimHash = 0;
   Vec3 lookDir{0, 0, 1};
+  // Composed bind rotations of the parent chains of the head and eye bones
+  // (identity for a bone the skeleton lacks), and the Euler angles of the
+  // head bone's own bind rotation.
+  Quat headParentRot{0, 0, 0, 1};
+  Quat eyeParentRot{0, 0, 0, 1};
+  Vec3 headBindEuler{0, 0, 0};
   float turnIdleTime = 0.0f;
   float holdTime = 0.0f;
   float pitchFraction = 0.5f;
@@ -118,6 +125,9 @@ void LookAimCtrl_TurnUpdate(LookAimCtrl* l, float dt);
 void LookAimCtrl_AimUpdate(LookAimCtrl* l, float dt);
 // One frame of the blink (run by the character controller).
 void LookAimCtrl_Blink(LookAimCtrl* l, float dt);
+// The composed bind rotation of bone's parents (root first); identity for
+// the root, a bone outside the skeleton or no skeleton.
+Quat LookAimCtrl_ParentChainRotation(const Skeleton* skeleton, int32_t bone);
 // The look direction in the owner's frame.
 Vec3 LookAimCtrl_LocalLook(LookAimCtrl* l);
 // The fractions of a local direction (0.5 when the range is 0).

@@ -167,6 +167,14 @@ class ActorView {
   virtual uint32_t Actor_EntityId(Actor* /*actor*/) { return 0; }
   // The actor's rendered model (null none).
   virtual ModelInstance* Actor_RenderedModel(Actor* /*actor*/) { return nullptr; }
+  // The actor's body-state code (4 while its aim layers apply); 0 none.
+  virtual int32_t Actor_BodyStateCode(Actor* /*actor*/) { return 0; }
+  // The state of the first of the actor's attachment (facing) slots whose
+  // state is not 0; 0 when all are empty.
+  virtual int32_t Actor_ActiveAttachSlotState(Actor* /*actor*/) { return 0; }
+  // The current item of the actor's "Item" child: its state and kind word;
+  // false when there is no such child or item.
+  virtual bool Actor_ItemChildCurrent(Actor* /*actor*/, int32_t* /*state*/, uint32_t* /*kind*/) { return false; }
 };
 
 ActorView* ActorView_Get();

@@ -1,19 +1,74 @@
 // The look and aim controller on a writer-made character: turn choice, aim
-// fractions, the network direction history and the blink.
+// fractions and their easing, the cell's aim layers, the head and eye bind
+// chains, the network direction history and the blink.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "animation/character/anim_set_entry.h"
 #include "animation/character/look_aim_ctrl.h"
+#include "animation/face/face_anim_set.h"
+#include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
 #include "animation/tests/char_extras_support.h"
 #include "foundation/time/random.h"
 
+// The character double with the answers only look and aim reads.
+class LookTestActor : public CharRagTestActor {
+ public:
+  bool Actor_UsesMoveRequest(Actor*) override { return usesRequest; }
+  bool Actor_IsIncapacitated(Actor*) override { return incapacitated; }
+  uint32_t Actor_FaceSetId(Actor*) override { return faceSetId; }
+  int32_t Actor_BodyStateCode(Actor*) override { return bodyState; }
+  int32_t Actor_ActiveAttachSlotState(Actor*) override { return slotState; }
+  bool Actor_ItemChildCurrent(Actor*, int32_t* state, uint32_t* kind) override {
+    *state = itemState;
+    *kind = itemKind;
+    return hasItem;
+  }
+  bool usesRequest = false, incapacitated = false, hasItem = false;
+  uint32_t faceSetId = 0, itemKind = 0;
+  int32_t bodyState = 4, slotState = 0, itemState = 0;
+};
+
+class LookTestPlayer : public PlayerService {
+ public:
+  bool LocalPlayerManagerExists() override { return manager; }
+  bool Gesture_WantsCentredAim(Actor*) override { return centred; }
+  bool manager = true, centred = false;
+};
+
+class LookTestWeapon : public WeaponService {
+ public:
+  bool Item_InHand(Actor*) override { return inHand; }
+  uint32_t Item_KindCode(Actor*) override { return kind; }
+  int32_t Weapon_Mode(Actor*) override { return mode; }
+  bool inHand = false;
+  uint32_t kind = 0;
+  int32_t mode = 0;
+};
+
 class LookAimTest : public CharRagdollTest {
  protected:
-  void Make() {
+  void SetUp() override {
+    CharRagdollTest::SetUp();
+    PlayerService_Install(&player);
+    WeaponService_Install(&weapon);
+  }
+  void TearDown() override {
+    CharRagdollTest::TearDown();
+    PlayerService_Install(nullptr);
+    WeaponService_Install(nullptr);
+  }
+  // The character; a local player gets no direction history. From here on
+  // the look double `la` answers for it.
+  void Make(bool localPlayer = false) {
     for (const char* n : {"turnL", "turnR", "halfL", "halfR", "aroundL", "aroundR", "aimPitch", "aimHoriz"})
       AddTurnClip(n, 4, 0.1f, 1.0f);
+    actor.localPlayer = localPlayer;
     MakeCharacter(4);
+    static_cast<CharRagTestActor&>(la) = actor;
+    ActorView_Install(&la);
     look = ctrl->lookAim;
     ASSERT_NE(look, nullptr);
     look->turnNeg = Hash("turnL");
@@ -22,13 +77,24 @@ class LookAimTest : public CharRagdollTest {
     look->turnHalfPos = Hash("halfR");
     look->turnAroundNeg = Hash("aroundL");
     look->turnAroundPos = Hash("aroundR");
-    actor.flagBits = 3;
+    la.flagBits = 3;
     look->locked = true;
   }
   uint32_t TurnHash() {
     AnimInstance* a = look->turnAnimId ? AnimSet_FindInstance(&ctrl->model->animSet, look->turnAnimId) : nullptr;
     return a ? a->clipHash : 0;
   }
+  void EndTurn() {
+    if (look->turnAnimId) AnimSet_RemoveById(&ctrl->model->animSet, look->turnAnimId);
+    look->turnAnimId = 0;
+    look->locked = true;
+  }
+  static Vec3 Dir(float yaw) { return Vec3{std::sin(yaw), 0, std::cos(yaw)}; }
+  static bool SameRotation(const Quat& a, const Quat& b) { return std::fabs(Quat_Dot(a, b)) > 1.0f - 1e-5f; }
+
+  LookTestActor la;
+  LookTestPlayer player;
+  LookTestWeapon weapon;
   LookAimCtrl* look = nullptr;
 };
 
@@ -42,11 +108,83 @@ TEST_F(LookAimTest, ConstructionMakesTheGroupsAndFacesForward) {
   EXPECT_FLOAT_EQ(look->blinkTimer, 20.0f);
   EXPECT_NE(look->history, nullptr);  // not the local player
   EXPECT_FLOAT_EQ(look->yawRange, 3.14159265f / 3.0f);
+  // Both history samples face forward: the first frame looks ahead.
+  Vec3 d;
+  LookAimCtrl_GetLookDir(look, &d);
+  EXPECT_NEAR(d.x, std::sin(0.5f), 1e-5f);
+  EXPECT_NEAR(d.z, std::cos(0.5f), 1e-5f);
+  // The 4-bone skeleton has no head or eye bone: identity chains.
+  EXPECT_TRUE(SameRotation(look->headParentRot, Quat_Identity()));
+  EXPECT_TRUE(SameRotation(look->eyeParentRot, Quat_Identity()));
+  EXPECT_FLOAT_EQ(look->headBindEuler.y, 0.0f);
+}
+
+TEST_F(LookAimTest, HistoryOnlyForCharactersOthersSteer) {
+  Make();
+  struct Case {
+    bool manager, localPlayer;
+    float health;
+    uint32_t flags;
+    bool history;
+  };
+  const Case cases[] = {
+      {false, true, 100.0f, 0, true},  // no local player object: every character has one
+      {true, true, 100.0f, 0, false},
+      {true, false, 100.0f, 0, true},
+      {true, false, 100.0f, 8, false},  // a live character with flag bit 3
+      {true, false, 0.0f, 8, true},
+  };
+  for (const Case& c : cases) {
+    player.manager = c.manager;
+    la.localPlayer = c.localPlayer;
+    la.health = c.health;
+    la.flagBits = c.flags;
+    LookAimCtrl* l = new LookAimCtrl(ctrl);
+    EXPECT_EQ(l->history != nullptr, c.history) << c.manager << c.localPlayer << c.health << c.flags;
+    delete l;
+  }
+}
+
+TEST_F(LookAimTest, ConstructionReadsTheHeadAndEyeBindChains) {
+  Make();
+  // Bones 0..8 turn 0.1 about y each, bone 9 (the head) has its own Euler
+  // rotation; the eye bone 64 hangs below the head.
+  Quat rotY, head;
+  Quat_FromAxisAngle(&rotY, Vec3{0, 1, 0}, 0.1f);
+  Quat_FromEuler(&head, Vec3{0.2f, 0.3f, 0.1f});
+  SkinnedModelDesc d;
+  d.name = "lookskel";
+  for (int32_t b = 0; b < 66; ++b) {
+    d.parents.push_back(b - 1);
+    BoneDesc bone;
+    bone.position[1] = b == 0 ? 0.0f : 0.1f;
+    const Quat q = b < 9 ? rotY : (b == 9 ? head : Quat_Identity());
+    bone.rotation[0] = q.x;
+    bone.rotation[1] = q.y;
+    bone.rotation[2] = q.z;
+    bone.rotation[3] = q.w;
+    d.locals.push_back(bone);
+  }
+  ChunkBuilder b;
+  ModelWriter_Hskn(b, d);
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+  CharAnimCtrl other(reinterpret_cast<Actor*>(&la));
+  other.model = ModelInstance_Construct(Hash("lookskel"));
+  ASSERT_NE(other.model, nullptr);
+  LookAimCtrl* l = new LookAimCtrl(&other);
+  Quat chain;
+  Quat_FromAxisAngle(&chain, Vec3{0, 1, 0}, 0.9f);
+  EXPECT_TRUE(SameRotation(l->headParentRot, chain));
+  EXPECT_TRUE(SameRotation(l->eyeParentRot, Quat_Product(chain, head)));  // parent x local
+  EXPECT_NEAR(l->headBindEuler.x, 0.2f, 1e-4f);
+  EXPECT_NEAR(l->headBindEuler.y, 0.3f, 1e-4f);
+  EXPECT_NEAR(l->headBindEuler.z, 0.1f, 1e-4f);
+  delete l;
 }
 
 TEST_F(LookAimTest, DirectionBehindAPlayerStartsTheTurnAround) {
-  Make();
-  actor.player = true;
+  Make(true);
+  la.player = true;
   look->lookDir = Vec3{0.1f, 0, -1};  // behind, slightly to the right
   LookAimCtrl_TurnUpdate(look, 0.1f);
   EXPECT_EQ(TurnHash(), Hash("aroundR"));
@@ -81,12 +219,12 @@ TEST_F(LookAimTest, HalfTurnsWaitForTheIdleSecond) {
 
 TEST_F(LookAimTest, VehicleTurnIsAMessageToSelf) {
   Make();
-  actor.vehicle = 5;
+  la.vehicle = 5;
   LookAimCtrl_TurnBy(look, -1.5f);
-  EXPECT_EQ(actor.sentType, 186u);
-  ASSERT_EQ(actor.sent.size(), 60u);
+  EXPECT_EQ(la.sentType, 186u);
+  ASSERT_EQ(la.sent.size(), 60u);
   LookVehicleTurnMessage m;
-  std::memcpy(&m, actor.sent.data(), sizeof m);
+  std::memcpy(&m, la.sent.data(), sizeof m);
   EXPECT_EQ(m.kind, 0x3449EA9Au);
   EXPECT_EQ(m.animHash, Hash("turnL"));
   EXPECT_EQ(m.zeroByte, 0u);
@@ -100,9 +238,9 @@ TEST_F(LookAimTest, AimFractions) {
   EXPECT_NEAR(LookAimCtrl_YawFraction(Vec3{std::sin(0.5f), 0, std::cos(0.5f)}, 1.0f), 0.25f, 1e-5f);
   EXPECT_FLOAT_EQ(LookAimCtrl_PitchFraction(Vec3{0, 1, 0}, 3.14159265f / 2.0f), 0.0f);
   EXPECT_FLOAT_EQ(LookAimCtrl_YawFraction(Vec3{-1, 0, -0.01f}, 1.0f), 1.0f);
-  Make();
+  Make(true);
   // Players' fractions move at most 1.5 x dt per frame.
-  actor.player = true;
+  la.player = true;
   look->lookDir = Vec3{0, 0.5f, 0.866f};
   LookAimCtrl_AimUpdate(look, 0.1f);
   EXPECT_NEAR(look->pitchFraction, 0.35f, 1e-4f);
@@ -133,12 +271,22 @@ TEST_F(LookAimTest, NetworkHistory) {
   d = lin.Evaluate(1.5f, 1);
   EXPECT_FLOAT_EQ(d.x, 0.5f);
   Make();
-  const float before = look->history->times[look->history->nextSlot ^ 1u];
-  LookAimCtrl_AddNetSample(look, NAN, Vec3{1, 0, 0});
-  LookAimCtrl_AddNetSample(look, 50.0f, Vec3{INFINITY, 0, 0});
-  EXPECT_EQ(look->history->times[look->history->nextSlot ^ 1u], before);
+  // Samples from other machines: what is not finite is dropped.
+  DirectionHistory* hist = look->history;
+  const float before = hist->times[hist->nextSlot ^ 1u];
+  const struct {
+    float time;
+    Vec3 dir;
+  } bad[] = {{NAN, {1, 0, 0}},         {INFINITY, {1, 0, 0}},  {-INFINITY, {1, 0, 0}},
+             {50.0f, {INFINITY, 0, 0}}, {50.0f, {0, NAN, 0}}, {50.0f, {0, 0, -INFINITY}}};
+  for (const auto& c : bad) LookAimCtrl_AddNetSample(look, c.time, c.dir);
+  EXPECT_EQ(hist->times[hist->nextSlot ^ 1u], before);
   LookAimCtrl_AddNetSample(look, 50.0f, Vec3{1, 0, 0});
-  EXPECT_EQ(look->history->times[look->history->nextSlot ^ 1u], 50.0f);
+  EXPECT_EQ(hist->times[hist->nextSlot ^ 1u], 50.0f);
+  // A negative time stands for the current game time.
+  hist->times[0] = hist->times[1] = -5.0f;
+  LookAimCtrl_AddNetSample(look, -1.0f, Vec3{0, 0, 1});
+  EXPECT_EQ(hist->times[hist->nextSlot ^ 1u], FrameClock_Get().gameTotal);
 }
 
 TEST_F(LookAimTest, BlinkTimes) {
@@ -165,4 +313,202 @@ TEST_F(LookAimTest, BlinkTimes) {
     EXPECT_GE(look->blinkTimer, 12.0f);
     EXPECT_LT(look->blinkTimer, 30.0f);
   }
+}
+
+TEST_F(LookAimTest, AimEasingFollowsTheMoveRequestRules) {
+  Make(true);
+  const float side = 0.9f * look->yawRange;  // fraction 0.05 on one side, 0.95 on the other
+  auto Jump = [&](float dt) {
+    look->yawFraction = 0.05f;
+    look->pitchFraction = 0.5f;
+    look->holdTime = 0.0f;
+    look->lookDir = Dir(-side);
+    LookAimCtrl_AimUpdate(look, dt);
+  };
+  // Only an incapacitated owner that follows move requests eases a jump of
+  // more than 0.8; every other owner takes the new fraction at once.
+  const struct {
+    bool usesRequest, incapacitated, eases;
+  } cases[] = {{false, true, false}, {false, false, false}, {true, false, false}, {true, true, true}};
+  for (const auto& c : cases) {
+    la.usesRequest = c.usesRequest;
+    la.incapacitated = c.incapacitated;
+    Jump(0.05f);
+    EXPECT_NEAR(look->yawFraction, c.eases ? 0.05f + 0.9f * 0.2f : 0.95f, 1e-4f) << c.usesRequest << c.incapacitated;
+    EXPECT_FLOAT_EQ(look->holdTime, c.eases ? 0.05f : 0.0f);
+  }
+  // While holdTime runs the blend goes on over the rest of 0.25 s...
+  LookAimCtrl_AimUpdate(look, 0.05f);
+  EXPECT_NEAR(look->yawFraction, 0.23f + (0.95f - 0.23f) * 0.25f, 1e-4f);
+  for (int i = 0; i < 8 && look->holdTime != 0.0f; ++i) LookAimCtrl_AimUpdate(look, 0.05f);
+  EXPECT_FLOAT_EQ(look->holdTime, 0.0f);
+  EXPECT_NEAR(look->yawFraction, 0.95f, 1e-4f);
+  // ...and stops when the owner holds an aimed item in a mode other than 1.
+  weapon.inHand = true;
+  weapon.kind = 0x50;  // aimed kind
+  weapon.mode = 1;
+  Jump(0.05f);
+  LookAimCtrl_AimUpdate(look, 0.05f);
+  EXPECT_LT(look->yawFraction, 0.9f);  // mode 1: still easing
+  Jump(0.05f);
+  weapon.mode = 2;
+  LookAimCtrl_AimUpdate(look, 0.05f);
+  EXPECT_FLOAT_EQ(look->holdTime, 0.0f);
+  EXPECT_NEAR(look->yawFraction, 0.95f, 1e-4f);
+}
+
+TEST_F(LookAimTest, CentredGestureEasesToTheMiddleOverTheItemBlend) {
+  Make(true);
+  la.usesRequest = true;
+  player.centred = true;
+  look->lookDir = Dir(0.5f);
+  look->yawFraction = 0.05f;
+  look->pitchFraction = 0.2f;
+  ctrl->itemBlend = 0.25f;  // a quarter second into the 0.5 s blend
+  LookAimCtrl_AimUpdate(look, 0.05f);
+  EXPECT_NEAR(look->yawFraction, 0.05f + 0.45f * 0.2f, 1e-4f);
+  EXPECT_NEAR(look->pitchFraction, 0.2f + 0.3f * 0.2f, 1e-4f);
+  ctrl->itemBlend = 999.0f;  // the blend is over: centred at once
+  LookAimCtrl_AimUpdate(look, 0.05f);
+  EXPECT_FLOAT_EQ(look->yawFraction, 0.5f);
+  EXPECT_FLOAT_EQ(look->pitchFraction, 0.5f);
+  EXPECT_FLOAT_EQ(look->holdTime, 0.0f);
+}
+
+TEST_F(LookAimTest, AimLayersComeFromTheCellOnlyInBodyState4) {
+  Make();
+  AnimSetCellEx cell;
+  cell.cellWord1 = Hash("aimPitch");
+  cell.cellWord2 = Hash("aimHoriz");
+  cell.angleA = 1.0f;
+  cell.angleB = 0.7f;
+  const char* turns[6] = {"halfL", "halfR", "turnL", "turnR", "aroundL", "aroundR"};
+  for (int i = 0; i < 6; ++i) cell.extraWords[i] = Hash(turns[i]) + 1;  // differ from what Make set
+  ctrl->currentCell = &cell;
+  ctrl->nextCell = nullptr;
+  ctrl->cellBlend = 0.0f;
+  auto PitchFadeIn = [&]() {
+    AnimInstance* a = AnimSet_FindInstance(&ctrl->model->animSet, look->pitchAnimId);
+    return a && a->inLink ? static_cast<FadeLink*>(a->inLink)->fadeInTime : -1.0f;
+  };
+  CharAnimCtrl_UpdateLookAim(ctrl, 0.1f);
+  EXPECT_EQ(look->pitchAnimHash, Hash("aimPitch"));
+  EXPECT_EQ(look->horizAnimHash, Hash("aimHoriz"));
+  EXPECT_EQ(look->torsoAnimHash, 0u);
+  EXPECT_FLOAT_EQ(look->yawRange, 1.0f);
+  EXPECT_FLOAT_EQ(look->pitchRange, 0.7f);
+  EXPECT_EQ(look->turnHalfNeg, cell.extraWords[0]);
+  EXPECT_EQ(look->turnAroundPos, cell.extraWords[5]);
+  // Another body state clears the layers and the turns.
+  la.bodyState = 3;
+  CharAnimCtrl_UpdateLookAim(ctrl, 0.1f);
+  EXPECT_EQ(look->pitchAnimHash, 0u);
+  EXPECT_EQ(look->horizAnimHash, 0u);
+  EXPECT_EQ(look->turnHalfNeg, 0u);
+  EXPECT_EQ(look->turnAroundPos, 0u);
+  // The fade: 0.2 s, none with flag bit 14, 0.2 s again in move states 8 to 10.
+  const struct {
+    uint32_t flags;
+    int32_t moveState;
+    float fade;
+  } fades[] = {{3, 0, 0.2f}, {3 | (1u << 14), 0, 0.0f}, {3 | (1u << 14), 9, 0.2f}, {3 | (1u << 14), 11, 0.0f}};
+  for (const auto& f : fades) {
+    la.flagBits = f.flags;
+    la.moveId = f.moveState ? 77 : 0;
+    la.moveState = f.moveState;
+    la.bodyState = 4;
+    CharAnimCtrl_UpdateLookAim(ctrl, 0.1f);
+    EXPECT_EQ(look->pitchAnimHash, Hash("aimPitch"));
+    EXPECT_FLOAT_EQ(PitchFadeIn(), f.fade) << f.flags << " " << f.moveState;
+    la.bodyState = 3;
+    CharAnimCtrl_UpdateLookAim(ctrl, 0.1f);
+  }
+  // No entry: cleared as well.
+  la.bodyState = 4;
+  ctrl->currentCell = nullptr;
+  CharAnimCtrl_UpdateLookAim(ctrl, 0.1f);
+  EXPECT_EQ(look->pitchAnimHash, 0u);
+}
+
+TEST_F(LookAimTest, HeavyItemOfTheItemChildHoldsTheBodyStill) {
+  Make(true);
+  const uint32_t heavy = (6u << 4) | (6u << 17);
+  const struct {
+    bool hasItem;
+    int32_t state;
+    uint32_t kind;
+    bool turns;
+  } cases[] = {{false, 0, 0, true},           {true, 4, heavy, false},     {true, 4, heavy | 0xF00Fu, false},
+               {true, 3, heavy, true},        {true, 4, 6u << 4, true},    {true, 4, 6u << 17, true},
+               {true, 4, (7u << 4) | (6u << 17), true}};
+  for (const auto& c : cases) {
+    EndTurn();
+    la.hasItem = c.hasItem;
+    la.itemState = c.state;
+    la.itemKind = c.kind;
+    look->lookDir = Dir(0.95f * look->yawRange);
+    LookAimCtrl_TurnUpdate(look, 0.1f);
+    EXPECT_EQ(TurnHash(), c.turns ? Hash("turnR") : 0u) << c.hasItem << " " << c.state << " " << c.kind;
+  }
+}
+
+TEST_F(LookAimTest, PlayersInSlotState1LookWhereTheyAim) {
+  Make();  // another machine's character: its look comes from the history
+  ASSERT_NE(look->history, nullptr);
+  look->lookDir = Vec3{1, 0, 0};
+  const struct {
+    bool player;
+    int32_t slotState;
+    bool ownLook;
+  } cases[] = {{false, 0, false}, {false, 1, false}, {true, 0, false}, {true, 2, false}, {true, 1, true}};
+  for (const auto& c : cases) {
+    la.player = c.player;
+    la.slotState = c.slotState;
+    Vec3 d;
+    LookAimCtrl_GetLookDir(look, &d);
+    EXPECT_FLOAT_EQ(d.x, c.ownLook ? 1.0f : 0.0f) << c.player << " " << c.slotState;
+  }
+}
+
+TEST_F(LookAimTest, BoneRangeQueryAsksTheFaceSetRegistry) {
+  Make();
+  la.faceSetId = 7;  // an id alone is no face set
+  EXPECT_EQ(look->BoneRangeQuery(60, 70), nullptr);
+  CharacterFaceAnimSet face(0, 4242);
+  ASSERT_TRUE(FaceAnimSet_Register(4242, &face));
+  EXPECT_EQ(look->BoneRangeQuery(60, 70), ctrl);
+  EXPECT_EQ(look->BoneRangeQuery(65, 65), ctrl);
+  EXPECT_EQ(look->BoneRangeQuery(0, 63), nullptr);
+  FaceAnimSet_Unregister(4242);
+  EXPECT_EQ(look->BoneRangeQuery(60, 70), nullptr);
+}
+
+TEST_F(LookAimTest, TheControllerBlinksEveryFrameAlsoWhenDead) {
+  Make();
+  la.health = 0.0f;
+  ctrl->Update(0.2f);
+  EXPECT_NEAR(look->blinkTimer, 19.8f, 1e-4f);
+}
+
+TEST_F(LookAimTest, IncapacitatedOwnersMoveTheHorizontalLayerToTheSecondGroup) {
+  Make();
+  AnimSet* set = &ctrl->model->animSet;
+  auto HorizParent = [&]() {
+    AnimInstance* a = AnimSet_FindInstance(set, look->horizAnimId);
+    return a ? a->parentId : 0u;
+  };
+  LookAimCtrl_SetAimAnims(look, 0, Hash("aimHoriz"), 0, 0.2f);
+  EXPECT_EQ(HorizParent(), look->horizGroupId);
+  // Incapacitated and following move requests: the same layer plays again
+  // under the second group, the first group is emptied.
+  la.incapacitated = la.usesRequest = true;
+  LookAimCtrl_SetAimAnims(look, 0, Hash("aimHoriz"), 0, 0.2f);
+  ASSERT_NE(look->horizGroup2Id, 0u);
+  EXPECT_EQ(HorizParent(), look->horizGroup2Id);
+  EXPECT_EQ(AnimSet_FindBlendNode(set, look->horizGroupId)->firstChild, nullptr);
+  // Back on its feet: the second group goes and the layer returns.
+  la.incapacitated = false;
+  LookAimCtrl_SetAimAnims(look, 0, Hash("aimHoriz"), 0, 0.2f);
+  EXPECT_EQ(look->horizGroup2Id, 0u);
+  EXPECT_EQ(HorizParent(), look->horizGroupId);
 }
