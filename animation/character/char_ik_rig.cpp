@@ -96,11 +96,15 @@ bool CharIkRig_HasChains(const CharIkRig* rig) { return rig && rig->set && rig->
 
 // ---- The controller's side ---------------------------------------------------
 
+// The rig's weight goes with the model: full while attached, 0 off it.
 void CharAnimCtrl::AttachIkRig() {
-  if (model && ikRig) model->ikController = ikRig;
+  if (!model || !ikRig) return;
+  model->ikController = ikRig;
+  if (ikRig->set) ikRig->set->weight = 1.0f;
 }
 
 void CharAnimCtrl::DetachIkRig() {
+  if (ikRig && ikRig->set) ikRig->set->weight = 0.0f;
   if (model && model->ikController == ikRig) model->ikController = nullptr;
 }
 

@@ -93,6 +93,7 @@ TEST_F(CharIkRigTest, PostureChangesRebuildOnlyFromLowPostures) {
   EXPECT_EQ(ctrl->ikRig->builds, 1u);
   EXPECT_EQ(ctrl->model->ikController, static_cast<ModelIkController*>(ctrl->ikRig));
   EXPECT_FLOAT_EQ(ctrl->ikAttachWeight, 0.5f);
+  EXPECT_FLOAT_EQ(ctrl->ikRig->Weight(), 1.0f);
   struct Case {
     int32_t previous;
     int32_t stance;  // drives the new posture: 2 standing (7), 0 crouched (1), 1 prone (2)
@@ -118,6 +119,7 @@ TEST_F(CharIkRigTest, PostureChangesRebuildOnlyFromLowPostures) {
   CharAnimCtrl_ResetIkRig(ctrl, true);
   EXPECT_EQ(ctrl->model->ikController, nullptr);
   EXPECT_FALSE(CharIkRig_HasChains(ctrl->ikRig));
+  EXPECT_EQ(ctrl->ikRig->Weight(), 0.0f);
 }
 
 TEST_F(CharIkRigTest, ArmsInsideATurretAndMarkerSwitches) {
