@@ -4,8 +4,10 @@
 #include "animation/character/char_ik_rig.h"
 
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/ik/ik_chain_kinds.h"
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_node.h"
+#include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "animation/services/actor_view.h"
 #include "animation/services/vehicle_service.h"
@@ -25,6 +27,17 @@ ModelInstance* IkRigVehicleModel(Actor* owner) {
   TurretBody* t = vs->TurretBodyRegistry_Find(ActorView_Get()->Actor_VehicleId(owner));
   return t ? vs->Turret_Model(t) : nullptr;
 }
+
+// The cell group and the two side nodes learn whether the arm IK is on.
+void IkRigTellCells(CharAnimCtrl* c, bool armsOn) {
+  const uint32_t ids[3] = {c->cellGroupId, c->sides[0].nodeId, c->sides[1].nodeId};
+  for (uint32_t id : ids) {
+    AnimBlendNode* n = id ? AnimSet_FindBlendNode(&c->model->animSet, id) : nullptr;
+    if (!n) continue;
+    if (armsOn) n->userValue |= kCharArmIkUserBit;
+    else n->userValue &= ~kCharArmIkUserBit;
+  }
+}
 }  // namespace
 
 CharIkRig::~CharIkRig() {
@@ -43,8 +56,36 @@ IkChain* CharIkRig_FindChain(const CharIkRig* rig, uint32_t key) {
 }
 
 bool CharIkRig_EnableChain(CharIkRig* rig, uint32_t key, bool on) {
-  return rig && rig->set && IkChainSet_EnableChain(rig->set, key, on);
+  if (!rig || !rig->set || !IkChainSet_EnableChain(rig->set, key, on)) return false;
+  IkChain* c = IkChainSet_FindChain(rig->set, key);
+  if (!on && c->IsA(kIkTypeSolverChain)) static_cast<IkSolverChain*>(c)->currentWeight = 0.0f;
+  return true;
 }
+
+bool CharIkRig_BindChain(CharIkRig* rig, const CharAnimCtrl* controller, uint32_t key) {
+  IkGroundChain* g = IkChain_AsGround(CharIkRig_FindChain(rig, key));
+  if (!g || !controller) return false;
+  // The probe looks for the ground under the character, never at its body.
+  g->ray.ignoreGuid = controller->ownerId;
+  g->filter.context = controller->ownerId;
+  return true;
+}
+
+bool CharIkRig_SetTargetModel(CharIkRig* rig, uint32_t key, ModelInstance* target) {
+  IkBoneTargetChain* b = IkChain_AsBoneTarget(CharIkRig_FindChain(rig, key));
+  if (!b) return false;
+  b->targetModel = target;
+  return true;
+}
+
+bool CharIkRig_SetTargetBone(CharIkRig* rig, uint32_t key, int32_t bone) {
+  IkBoneTargetChain* b = IkChain_AsBoneTarget(CharIkRig_FindChain(rig, key));
+  if (!b) return false;
+  b->attachSlot = bone;
+  return true;
+}
+
+bool CharIkRig_NodeArmIkOn(const AnimNode* node) { return node && (node->userValue & kCharArmIkUserBit) != 0; }
 
 bool CharIkRig_ChainEnabled(const CharIkRig* rig, uint32_t key) {
   const IkChain* c = CharIkRig_FindChain(rig, key);
@@ -55,11 +96,15 @@ bool CharIkRig_HasChains(const CharIkRig* rig) { return rig && rig->set && rig->
 
 // ---- The controller's side ---------------------------------------------------
 
+// The rig's weight goes with the model: full while attached, 0 off it.
 void CharAnimCtrl::AttachIkRig() {
-  if (model && ikRig) model->ikController = ikRig;
+  if (!model || !ikRig) return;
+  model->ikController = ikRig;
+  if (ikRig->set) ikRig->set->weight = 1.0f;
 }
 
 void CharAnimCtrl::DetachIkRig() {
+  if (ikRig && ikRig->set) ikRig->set->weight = 0.0f;
   if (model && model->ikController == ikRig) model->ikController = nullptr;
 }
 
@@ -89,6 +134,8 @@ void CharAnimCtrl_BuildIkRig(CharAnimCtrl* c) {
     else IkChainSet_Instantiate(t, rig->set, rig);
     ++rig->builds;
   }
+  CharIkRig_BindChain(rig, c, kCharIkLeftLeg);
+  CharIkRig_BindChain(rig, c, kCharIkRightLeg);
   const bool inVehicle = IkRigInVehicle(c->owner);
   ModelInstance* target = c->model;
   if (inVehicle) {
@@ -97,6 +144,8 @@ void CharAnimCtrl_BuildIkRig(CharAnimCtrl* c) {
     CharIkRig_EnableChain(rig, kCharIkRightArm, false);
   }
   rig->armTarget[0] = rig->armTarget[1] = target;
+  CharIkRig_SetTargetModel(rig, kCharIkLeftArm, target);
+  CharIkRig_SetTargetModel(rig, kCharIkRightArm, target);
   if (IkChain* left = CharIkRig_FindChain(rig, kCharIkLeftArm)) {
     if (inVehicle) left->flags |= kIkChainFlag2000;
     else left->flags &= ~kIkChainFlag2000;
@@ -145,12 +194,16 @@ void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial) {
     if ((moveState >= 8 && moveState <= 10) || v->Actor_IsWeaponBusy(o) || moveState == 20 ||
         v->Actor_WeaponStateBlocksIk(o) || w->Item_SuppressesIk(o) || prone) {
       armsOn = false;
-    } else if (AnimBlendNode* cell = c->GetCurrentCellNode()) {
-      const BlendLink* link = cell->inLink ? cell->inLink : cell->outLink;
+    } else {
+      // The locomotion layer's in-link fades a new layer in: while in cover
+      // the hand stays on the weapon until it is fully in.
+      const AnimBlendNode* layer = c->baseChildId ? AnimSet_FindBlendNode(&c->model->animSet, c->baseChildId) : nullptr;
+      const BlendLink* link = layer ? layer->inLink : nullptr;
       const bool cover = v->Actor_CoverCode(o) != 0 || v->Actor_MoveDescriptorState(o) == 14 || moveState == 4 ||
                          moveState == 13;
       if (link && cover && link->Weight() != 1.0f) armsOn = true;
     }
+    IkRigTellCells(c, armsOn);
     CharIkRig_EnableChain(rig, kCharIkLeftArm, armsOn);
   }
   const uint32_t grip = WeaponService_Get()->Item_GripBone(o);
@@ -163,4 +216,5 @@ void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial) {
         break;
       }
   rig->leftArmTargetBone = bone;
+  CharIkRig_SetTargetBone(rig, kCharIkLeftArm, bone);
 }

@@ -5,9 +5,12 @@
 #pragma once
 #include <cstdint>
 
+#include "animation/ik/ik_solver_chain.h"
 #include "animation/model/model_instance.h"
 #include "foundation/ik/ik_chain.h"
 
+class AnimNode;
+class CharAnimCtrl;
 struct IkChainSet;
 
 constexpr uint32_t kCharIkRigTemplate = 0x53E0C50C;
@@ -15,10 +18,16 @@ constexpr uint32_t kCharIkLeftLeg = 55455911;
 constexpr uint32_t kCharIkRightLeg = 0xAA675A72;
 constexpr uint32_t kCharIkLeftArm = 55445749;
 constexpr uint32_t kCharIkRightArm = 0xAA6732C0;
+// The bit of the user value by which the locomotion cell group and its two
+// side nodes are told that the arm IK is on.
+constexpr uint64_t kCharArmIkUserBit = 0x1;
 
-class CharIkRig : public ModelIkController, public IkModel {
+// The rig is the IkModel its chains move: as a binding of the controller's
+// model instance, chains made by the chain factory reach the instance
+// (IkModel_Instance) for their skeleton, pose and transform.
+class CharIkRig : public ModelIkController, public IkModelBinding {
  public:
-  explicit CharIkRig(ModelInstance* m) : model(m) {}
+  explicit CharIkRig(ModelInstance* m) : IkModelBinding(m), model(m) {}
   ~CharIkRig() override;
   CharIkRig(const CharIkRig&) = delete;
   CharIkRig& operator=(const CharIkRig&) = delete;
@@ -27,11 +36,6 @@ class CharIkRig : public ModelIkController, public IkModel {
   void Apply(ModelInstance* instance, PoseBuffer* pose) override;
   float Weight() const override;
   Vec3 BodyOffset() const override;
-  // IkModel.
-  Vec3 Position() const override { return model->position; }
-  void SetPosition(const Vec3& p) override { ModelInstance_SetTransform(model, p, model->rotation); }
-  Quat Orientation() const override { return model->orientation; }
-  void PushBoneTransforms() override { ModelInstance_PushBoneTransforms(model); }
 
   ModelInstance* model;
   IkChainSet* set = nullptr;
@@ -42,8 +46,19 @@ class CharIkRig : public ModelIkController, public IkModel {
   uint32_t builds = 0;
 };
 
-// A chain switched on or off (off: the disabled bit); false without it.
+// A chain switched on or off (off: the disabled bit, and a solving chain's
+// weight drops to 0 at once; on: it fades back in); false without it.
 bool CharIkRig_EnableChain(CharIkRig* rig, uint32_t key, bool on);
+// Binds a ground chain to the controller: its probe never hits the
+// controller's owner. False without the chain or for another kind.
+bool CharIkRig_BindChain(CharIkRig* rig, const CharAnimCtrl* controller, uint32_t key);
+// The model a bone-target chain follows, and the target bone index (the
+// attachment its bone is searched on, -1 any). False without the chain or
+// for another kind.
+bool CharIkRig_SetTargetModel(CharIkRig* rig, uint32_t key, ModelInstance* target);
+bool CharIkRig_SetTargetBone(CharIkRig* rig, uint32_t key, int32_t bone);
+// Whether a node was told that the arm IK is on.
+bool CharIkRig_NodeArmIkOn(const AnimNode* node);
 bool CharIkRig_ChainEnabled(const CharIkRig* rig, uint32_t key);
 IkChain* CharIkRig_FindChain(const CharIkRig* rig, uint32_t key);
 bool CharIkRig_HasChains(const CharIkRig* rig);

@@ -218,22 +218,33 @@ bool IkGroundChain::UpdateTarget(const Vec3*, IkJoint*, bool force) { return IkG
 
 // ---- Bone target -------------------------------------------------------------
 
+namespace {
+// The world transform of the chain's bone on its target model: the
+// attachment point of that name (on the model, or on a model hung on it
+// under attachSlot), else, with any attachment, a skeleton bone of that name
+// on the target model itself.
+bool IkBoneTarget_Find(IkBoneTargetChain* c, Vec3* position, Matrix3* rotation) {
+  ModelInstance* t = c->targetModel;
+  if (ModelInstance_FindBoneByHash(t, c->boneHash, position, rotation, true, c->attachSlot)) return true;
+  const SkinnedModel* s = t->skeletons[0];
+  if (c->attachSlot != -1 || !s->boneNameHashes) return false;
+  for (int32_t i = 0; i < s->boneCount; ++i) {
+    if (s->boneNameHashes[i] != c->boneHash) continue;
+    Quat q;
+    if (!IkPose_BoneWorld(t, ModelInstance_Pose(t), i, position, &q)) return false;
+    Quat_ToMatrix3(q, rotation);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
 bool IkBoneTargetChain_UpdateTarget(IkBoneTargetChain* c) {
   ModelInstance* t = c->targetModel;
-  if (!t || !t->skeletons[0] || !t->skeletons[0]->boneNameHashes || c->jointCount == 0) return false;
-  const SkinnedModel* s = t->skeletons[0];
-  int32_t bone = -1;
-  for (int32_t i = 0; i < s->boneCount; ++i)
-    if (s->boneNameHashes[i] == c->boneHash) {
-      bone = i;
-      break;
-    }
-  if (bone < 0) return false;
+  if (!t || !t->skeletons[0] || c->jointCount == 0) return false;
   Vec3 p;
-  Quat q;
-  if (!IkPose_BoneWorld(t, ModelInstance_Pose(t), bone, &p, &q)) return false;
   Matrix3 m;
-  Quat_ToMatrix3(q, &m);
+  if (!IkBoneTarget_Find(c, &p, &m)) return false;
   if (c->hasOffset) {
     Matrix3 both;
     Matrix3_Mul(m, &both, c->offset);

@@ -58,6 +58,8 @@ class IkBoneTargetChain : public IkSolverChain {
 
   ModelInstance* targetModel = nullptr;
   uint32_t boneHash = 0;
+  // The attachment the bone is searched on (the target bone index its owner
+  // gives, such as the bone an item hangs on); -1 any.
   int32_t attachSlot = -1;
   Matrix3 offset = Matrix3_Identity();
   bool hasOffset = false;
@@ -79,6 +81,14 @@ class IkDanglingChain : public IkSolverChain {
   float stiffness = 0.2f;
   float parentStiffness = 0.5f;
 };
+
+// The chain as one of the kinds after an IsA test; null for other chains.
+inline IkGroundChain* IkChain_AsGround(IkChain* c) {
+  return c && c->IsA(kIkTypeGround) ? static_cast<IkGroundChain*>(c) : nullptr;
+}
+inline IkBoneTargetChain* IkChain_AsBoneTarget(IkChain* c) {
+  return c && c->IsA(kIkTypeBoneTarget) ? static_cast<IkBoneTargetChain*>(c) : nullptr;
+}
 
 IkGroundChain* IkGroundChain_Create(const int32_t* bones, const int32_t* twistBones, const Vec3& probeVector);
 IkBoneTargetChain* IkBoneTargetChain_Create(const int32_t* bones, const int32_t* twistBones, ModelInstance* target,

@@ -43,7 +43,9 @@ constexpr uint32_t kIkTargetFound = 0x800;
 constexpr uint32_t kIkNoJointSmoothing = 0x1000;
 constexpr uint32_t kIkNoEndSmoothing = 0x2000;
 
-// Type ids of the chain kinds (IkSolverChain::typeId).
+// Type ids of the chain kinds (IkSolverChain::typeId); every kind is also
+// an IkSolverChain.
+constexpr uint32_t kIkTypeSolverChain = 0x494B5343;
 constexpr uint32_t kIkTypeGround = 0x494B4730;
 constexpr uint32_t kIkTypeBoneTarget = 0x494B4731;
 constexpr uint32_t kIkTypeDangling = 0x494B4732;
@@ -83,6 +85,9 @@ class IkSolverChain : public IkChain {
  public:
   explicit IkSolverChain(uint32_t typeId);
   ~IkSolverChain() override;
+
+  uint32_t TypeId() const override { return typeId; }
+  bool IsA(uint32_t type) const override { return type == kIkTypeSolverChain || (type != 0 && type == typeId); }
 
   // The chain-set side (foundation/ik/ik_chain.h): a set captures, finds the
   // target, solves and applies through these.

@@ -36,6 +36,11 @@ class IkModel {
 class IkChain {
  public:
   virtual ~IkChain() = default;
+  // Type id of the chain kind (0 = none given); IsA answers true for the
+  // kind's own id and the ids of its bases, so callers test before they
+  // cast.
+  virtual uint32_t TypeId() const { return 0; }
+  virtual bool IsA(uint32_t type) const { return type != 0 && type == TypeId(); }
   // Hands the chain the model's first skeleton.
   virtual void BindSkeleton(IkModel* model) = 0;
   // Returns a chain the set does not own to its idle state.
