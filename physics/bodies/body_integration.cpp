@@ -1,6 +1,5 @@
 #include "physics/bodies/body_integration.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "foundation/math/aabb.h"
@@ -55,14 +54,6 @@ Aabb IntegrateSegmentBox(Vec4 a, Vec4 b, float grow) {
               (a.z < b.z ? a.z : b.z) - grow, (a.z > b.z ? a.z : b.z) + grow};
 }
 
-// Lowers a carrier frame's use count by one unless it is 0. Bodies on one
-// carrier are integrated on different workers, so the count is shared.
-void IntegrateReleaseFrame(CarrierFrame* frame) {
-  std::atomic_ref<uint32_t> count(frame->useCount);
-  uint32_t c = count.load(std::memory_order_relaxed);
-  while (c > 0 && !count.compare_exchange_weak(c, c - 1, std::memory_order_relaxed)) {
-  }
-}
 
 // The distance the body's sphere set may move along u through the static
 // candidates of its overlap cache, at most length.
@@ -249,7 +240,7 @@ void PhysicsBody_RideCarrier(PhysicsBody* b) {
     b->centre = IntegrateAdd(f->centre, IntegrateRowTimes(local, f->rows));
     Matrix3_CarryThroughFrame(f, b->rows);
   }
-  IntegrateReleaseFrame(f);
+  CarrierFrame_DropUse(f);
   b->carrier = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "physics/bodies/physics_body.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -180,8 +181,8 @@ void PhysicsBody_Free(PhysicsBody* b) {
   if (CarrierFrame* f = b->carrier) {
     if (b->flags & kBodyOwnsCarrier) {
       f->carrier = nullptr;  // the frame stays on the list until it is unused
-    } else if (f->useCount > 0) {
-      f->useCount--;
+    } else {
+      CarrierFrame_DropUse(f);
     }
     b->carrier = nullptr;
   }
@@ -348,6 +349,17 @@ CarrierFrame* CarrierFrame_Create(PhysicsBody* carrier) {
   f->next = g_carrierFrames;
   g_carrierFrames = f;
   return f;
+}
+
+void CarrierFrame_AddUse(CarrierFrame* f) {
+  std::atomic_ref<uint32_t>(f->useCount).fetch_add(1, std::memory_order_relaxed);
+}
+
+void CarrierFrame_DropUse(CarrierFrame* f) {
+  std::atomic_ref<uint32_t> count(f->useCount);
+  uint32_t c = count.load(std::memory_order_relaxed);
+  while (c > 0 && !count.compare_exchange_weak(c, c - 1, std::memory_order_relaxed)) {
+  }
 }
 
 CarrierFrame* CarrierFrame_List() { return g_carrierFrames; }

@@ -207,3 +207,9 @@ CarrierFrame* CarrierFrame_List();
 CarrierFrame** CarrierFrame_ListLink();
 // Frees every frame (world reset and shutdown).
 void CarrierFrame_FreeAll();
+// A carried body or ragdoll takes up a frame, or gives it up (a count of 0
+// stays 0). The body, ragdoll and island jobs change the counts of shared
+// frames from several workers at once, so every change of a use count goes
+// through these two.
+void CarrierFrame_AddUse(CarrierFrame* frame);
+void CarrierFrame_DropUse(CarrierFrame* frame);

@@ -279,7 +279,7 @@ float PhysicsHandle_SetAngularDamping(PhysicsHandle* h, float d) {
 void PhysicsHandle_MakeCarrier(PhysicsHandle* h) {
   PhysicsBody* b = HandleBody(h);
   if (b->flags & kBodyOwnsCarrier) return;
-  if (b->carrier && b->carrier->useCount > 0) b->carrier->useCount--;
+  if (b->carrier) CarrierFrame_DropUse(b->carrier);
   b->carrier = nullptr;
   CarrierFrame* f = CarrierFrame_Create(b);
   if (!f) return;

@@ -140,9 +140,9 @@ void PairSupport(PhysicsBody* body, const PhysicsBody* support, Vec4 n) {
   if (SVec_Dot(body->freeVelocity, n) < 0.0f) body->freeVelocity = Vec4{0, 0, 0, 0};
   if ((support->flags & kBodyOwnsCarrier) && support->carrier && !(body->flags & kBodyOwnsCarrier) &&
       body->carrier != support->carrier) {
-    if (body->carrier && body->carrier->useCount) --body->carrier->useCount;
+    if (body->carrier) CarrierFrame_DropUse(body->carrier);
     body->carrier = support->carrier;
-    ++support->carrier->useCount;
+    CarrierFrame_AddUse(support->carrier);
   }
 }
 // A convex body against the triangles of a mesh body, in the mesh's quad

@@ -344,7 +344,7 @@ void RagdollInstance_Create(RagdollInstance* r, RagdollModel* model, const Ragdo
 
 void RagdollInstance_Release(RagdollInstance* r) {
   if (r->carrier) {
-    if (r->carrier->useCount) r->carrier->useCount--;
+    CarrierFrame_DropUse(r->carrier);
     r->carrier = nullptr;
   }
   RagdollFreeAttachments(r);

@@ -312,8 +312,8 @@ void RagdollBone_CollideBodies(RagdollBone* bone, uint32_t index, RagdollInstanc
     if (normal.y < kRagdollCarrierNormalY && (b->flags & kBodyOwnsCarrier)) {
       CarrierFrame* f = RagdollIslandFrameOf(b);
       if (f && f != r->carrier) {
-        if (r->carrier && r->carrier->useCount) r->carrier->useCount--;
-        f->useCount++;
+        if (r->carrier) CarrierFrame_DropUse(r->carrier);
+        CarrierFrame_AddUse(f);
         r->carrier = f;
       }
     }

@@ -170,7 +170,7 @@ void RagdollInstance_Step(RagdollInstance* r) {
       RagdollBone_UpdateBox(&b);
     }
     if (!(r->flags & kRagdollAsleep)) {
-      if (f->useCount) f->useCount--;
+      CarrierFrame_DropUse(f);
       r->carrier = nullptr;
     }
   }

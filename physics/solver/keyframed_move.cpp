@@ -1,6 +1,5 @@
 #include "physics/solver/keyframed_move.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "foundation/math/aabb.h"
@@ -65,15 +64,10 @@ OrientedBox KfBodyBox(const PhysicsBody* b) {
   return box;
 }
 
-// Carrier links are shared by bodies moved on several workers.
-void KfUseFrame(CarrierFrame* f) { std::atomic_ref<uint32_t>(f->useCount).fetch_add(1, std::memory_order_relaxed); }
 void KfDropCarrier(PhysicsBody* b) {
   CarrierFrame* f = b->carrier;
   if (!f || (b->flags & kBodyOwnsCarrier)) return;
-  std::atomic_ref<uint32_t> count(f->useCount);
-  uint32_t c = count.load(std::memory_order_relaxed);
-  while (c > 0 && !count.compare_exchange_weak(c, c - 1, std::memory_order_relaxed)) {
-  }
+  CarrierFrame_DropUse(f);
   b->carrier = nullptr;
 }
 
@@ -433,7 +427,7 @@ void PhysicsBody_MoveKeyframed(PhysicsBody* b) {
             SVec_Dot(hit.contact.normal, g) < -kKfCos45 && b->carrier != hitBody->carrier) {
           KfDropCarrier(b);
           b->carrier = hitBody->carrier;
-          KfUseFrame(b->carrier);
+          CarrierFrame_AddUse(b->carrier);
         }
       }
     }

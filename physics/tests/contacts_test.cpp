@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "foundation/tasks/task_system.h"
 #include "foundation/time/clock.h"
 #include "physics/bodies/touch_pools.h"
 #include "physics/contacts/body_pairs.h"
@@ -17,6 +18,8 @@
 #include "physics/contacts/narrowphase_pair.h"
 #include "physics/solver/solver_workspace.h"
 #include "physics/tests/physics_test_support.h"
+#include "physics/world/physics_job.h"
+#include "platform/thread.h"
 
 class ContactsFixture : public PhysicsWorldFixture {
  protected:
@@ -203,6 +206,49 @@ TEST_F(ContactsFixture, ImpactEventsOncePerPairAndFrameAndOnlyWithTheFlag) {
   EXPECT_EQ(ev->extra, 0);
   ImpactEvents_FreePool();
   EXPECT_EQ(ImpactEvents_Head(), nullptr);
+}
+
+// The two carriers of the test below and the rider's moves between them.
+PhysicsBody* g_contactsTestCarriers[2];
+constexpr int kContactsTestSwitches = 2000;
+void ContactsTestSwitchCarriers(void* item, void*) {
+  PhysicsBody* rider = static_cast<PhysicsBody*>(static_cast<PhysicsJobItem*>(item)->item);
+  const Vec4 up{0, -1, 0, 0};
+  for (int i = 0; i < kContactsTestSwitches; ++i) {
+    Narrowphase_ApplyContactEffects(rider, g_contactsTestCarriers[1], up);
+    Narrowphase_ApplyContactEffects(rider, g_contactsTestCarriers[0], up);
+  }
+}
+
+TEST_F(ContactsFixture, RidersMovedBetweenCarriersOnManyWorkersKeepTheUseCountsRight) {
+  // Island jobs on several workers link their bodies to the same frames.
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(4);
+  TaskSystem_Init();
+  for (int k = 0; k < 2; ++k) {
+    PhysicsBody* c = Box(kPhysicsBodyKinematic, {4.0f * float(k), 1, 0}, {1, 0.5f, 1});
+    c->flags |= kBodyOwnsCarrier;
+    c->carrier = CarrierFrame_Create(c);
+    g_contactsTestCarriers[k] = c;
+  }
+  constexpr uint32_t kRiders = 48;
+  std::vector<PhysicsJobItem> items(kRiders);
+  for (uint32_t i = 0; i < kRiders; ++i)
+    items[i] = PhysicsJobItem{i + 1 < kRiders ? &items[i + 1] : nullptr,
+                              Box(kPhysicsBodyDynamic, {float(i % 8) * 1.5f, 0, float(i / 8) * 1.5f}, {0.3f, 0.3f, 0.3f})};
+  PhysicsJob* job = PhysicsJob_Create(kPhysicsJobItemList, &ContactsTestSwitchCarriers);
+  ASSERT_NE(job, nullptr);
+  PhysicsJob_Submit(job, items.data());
+  PhysicsJob_Wait(job);
+  PhysicsJob_Destroy(job);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(1);
+  TaskSystem_Init();
+  PlatThread_OverrideHardwareThreads(0);
+  for (const PhysicsJobItem& item : items)
+    EXPECT_EQ(static_cast<PhysicsBody*>(item.item)->carrier, g_contactsTestCarriers[0]->carrier);
+  EXPECT_EQ(g_contactsTestCarriers[0]->carrier->useCount, kRiders);
+  EXPECT_EQ(g_contactsTestCarriers[1]->carrier->useCount, 0u);
 }
 
 TEST_F(ContactsFixture, ContactEffectsWakeKeepAwakeSupportAndRide) {
