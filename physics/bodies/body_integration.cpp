@@ -54,7 +54,6 @@ Aabb IntegrateSegmentBox(Vec4 a, Vec4 b, float grow) {
               (a.z < b.z ? a.z : b.z) - grow, (a.z > b.z ? a.z : b.z) + grow};
 }
 
-
 // The distance the body's sphere set may move along u through the static
 // candidates of its overlap cache, at most length.
 float IntegrateSweepStatic(PhysicsBody* b, Vec4 u, float length) {
