@@ -77,6 +77,9 @@ void BodyReleaseShapeData(void* element, int32_t, void*) {
   ShapeInstance_Destroy(b->shape);
   b->shape = nullptr;
   BodyFreeVertexArrays(b);
+  // The constraint tables are emptied after the pool, when they can no
+  // longer find the body to unlink from, so its link blocks go here.
+  ConstraintLinks_Free(b);
 }
 }  // namespace
 
