@@ -49,6 +49,10 @@ TEST_F(UpdateRegistryTest, SelfRemovalAndAdditionsWaitForTheWalkToEnd) {
   EXPECT_EQ(a.updates, 1);
   EXPECT_EQ(b.updates, 1);
   EXPECT_EQ(UpdateRegistry_Find(&reg.members, NameHash_Compute("cut/intro")), nullptr);
+  // Flushed while the objects still live: only the remaining member leaves.
+  UpdateRegistry_Flush(&reg);
+  EXPECT_EQ(a.leaves, 0);
+  EXPECT_EQ(b.leaves, 1);
 }
 
 TEST_F(UpdateRegistryTest, PendingAddAndRemoveCancelAndKeysFoldCase) {
