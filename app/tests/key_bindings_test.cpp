@@ -192,7 +192,11 @@ TEST_F(KeyBindingsTest, ResetReadsDefaultsAndLeavesTheTogglesUnbound) {
 TEST_F(KeyBindingsTest, MissingContextMapFailsAndKeepsTheRecords) {
   ASSERT_TRUE(KeyBindings_ResetToDefault());
   KeyBindings_Record(6)->control = 'V';
-  blueprint.sets.erase({NameHash_Compute("controlmap"), NameHash_Compute("playerkeymouse")});
+  auto map = blueprint.sets.find({NameHash_Compute("controlmap"), NameHash_Compute("playerkeymouse")});
+  ASSERT_NE(map, blueprint.sets.end());
+  AttribSet_Clear(map->second);
+  delete map->second;
+  blueprint.sets.erase(map);
   EXPECT_FALSE(KeyBindings_ResetToDefault());
   EXPECT_EQ(Control(6), uint32_t('V'));
   uint8_t ok = 0;
