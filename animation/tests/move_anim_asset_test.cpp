@@ -131,8 +131,9 @@ TEST_F(MoveAnimAssetTest, ReleaseStopsOrFadesByKindAndResetKeepsWhenAsked) {
       EXPECT_NE(inst->flags & kNodeRemoveWhenFinished, 0u) << k.kind;
       EXPECT_EQ(inst->PendingState(), 3u) << k.kind;
     }
+    const uint32_t released = inst->id;  // the instance is gone after the reset
     part.Reset();
-    EXPECT_EQ(AnimSet_FindInstance(&model_->animSet, inst->id), nullptr);
+    EXPECT_EQ(AnimSet_FindInstance(&model_->animSet, released), nullptr);
   }
   // Flag 4: the instance stays for its own fade-out.
   AssetMoveAnim kept;
