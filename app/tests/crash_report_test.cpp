@@ -18,15 +18,20 @@
 
 std::string CrashTest_Folder();
 
+// The deliberate fault: a write to address 0. The undefined-behaviour
+// checker would stop the process at the store before the fault is raised,
+// so it is told to leave this one store alone.
+__attribute__((noinline, no_sanitize("undefined"))) void CrashTest_StoreToNull(int value) {
+  volatile int* volatile p = nullptr;
+  *p = value;
+}
+
 // In the child: work in the test folder, install the filter, crash.
 // Exported (not file-local), so that the report can name it.
 void CrashTest_Crash(int threads) {
   PlatSys_SetCurrentDir(CrashTest_Folder().c_str());
   Crash_InstallFilter();
-  if (threads <= 1) {
-    volatile int* volatile p = nullptr;
-    *p = 1;
-  }
+  if (threads <= 1) CrashTest_StoreToNull(1);
   std::atomic<int> ready{0};
   std::vector<std::thread> pool;
   for (int i = 0; i < threads; ++i)
@@ -34,8 +39,7 @@ void CrashTest_Crash(int threads) {
       ready.fetch_add(1);
       while (ready.load() < threads) {
       }
-      volatile int* volatile p = nullptr;
-      *p = 2;
+      CrashTest_StoreToNull(2);
     });
   for (std::thread& t : pool) t.join();
 }
