@@ -502,6 +502,14 @@ void LocoStartLean(CharAnimCtrl* c, CharCellSide* side, const AnimSetEntry* entr
   }
 }
 
+// A side node under the cell group: flags 7, side 0 above side 1.
+AnimBlendNode* LocoMakeSideNode(CharAnimCtrl* c, AnimBlendNode* group, int i) {
+  AnimBlendNode* node = AnimSet_AddBlendNode(&c->model->animSet, kCharSideNode, 7 | kNodeFirstFreeId,
+                                             i == 0 ? 0x30001 : 0x30000, new BlendLink(), group, c->model);
+  if (node) c->sides[i].nodeId = node->id;
+  return node;
+}
+
 void LocoClearSide(CharAnimCtrl* c, int i) {
   if (c->model && c->sides[i].nodeId) AnimSet_RemoveById(&c->model->animSet, c->sides[i].nodeId);
   c->sides[i] = CharCellSide();
@@ -562,6 +570,13 @@ void CharAnimCtrl::SetLocomotionCells(const AnimSetEntry* cellA, const AnimSetEn
   ActorView* v = ActorView_Get();
   const bool muted = (v->Actor_MoveDescriptorFlags(owner) & 0x80) && v->Actor_MoveOverrideFull(owner);
   AnimSet* set = &model->animSet;
+  // The locomotion nodes are removed once they hold nothing, and the whole
+  // chain (locomotion group, cell group, side nodes) can leave in one update.
+  // Cells kept for a cell group that is gone are therefore played afresh.
+  if ((currentCell || nextCell) && (!cellGroupId || !AnimSet_FindBlendNode(set, cellGroupId))) {
+    currentCell = nullptr;
+    nextCell = nullptr;
+  }
   if (cellA != currentCell || cellB != nextCell) {
     const bool noGroup = !cellGroupId || !AnimSet_FindBlendNode(set, cellGroupId);
     const bool anyKept = (cellA && (cellA == currentCell || cellA == nextCell)) ||
@@ -572,6 +587,13 @@ void CharAnimCtrl::SetLocomotionCells(const AnimSetEntry* cellA, const AnimSetEn
       const bool content = (cellA && (cellA->GetAnimation() || cellA->HasRegions())) ||
                            (cellB && (cellB->GetAnimation() || cellB->HasRegions()));
       AnimBlendNode* loco = AnimSet_FindBlendNode(set, baseChildId);
+      if (content && !loco) {
+        // The locomotion group left the tree while empty (the one made at
+        // start-up does so at the model's first update): a new one takes its
+        // place under the base group, with nothing to fade from.
+        RestartLocomotionLayer(0.0f, sync, true, false);
+        loco = AnimSet_FindBlendNode(set, baseChildId);
+      }
       if (content && loco) {
         PlayingFadeLink* link = new PlayingFadeLink();
         BlendLink_SetFadeTimes(link, fadeTime, 0.0f);
@@ -601,10 +623,8 @@ void CharAnimCtrl::SetLocomotionCells(const AnimSetEntry* cellA, const AnimSetEn
     const AnimSetEntry* cells[2] = {cellA, cellB};
     for (int i = 0; i < 2; ++i) {
       if (!cells[i] || sides[i].nodeId || !group) continue;
-      AnimBlendNode* node = AnimSet_AddBlendNode(set, kCharSideNode, 7 | kNodeFirstFreeId, i == 0 ? 0x30001 : 0x30000,
-                                                 new BlendLink(), group, model);
+      AnimBlendNode* node = LocoMakeSideNode(this, group, i);
       if (!node) continue;
-      sides[i].nodeId = node->id;
       if (!cells[i]->HasRegions() && cells[i]->GetAnimation()) {
         sides[i].animA = CharAnimCtrl_PlayByHash(this, sync ? 0x1C1000D : 0x1C0000D, 0x30000, cells[i]->GetAnimation(),
                                                  new BlendLink(), node, (keepPhase && !muted) ? previousPhase : -1.0f);
@@ -648,6 +668,14 @@ void CharAnimCtrl::UpdateDirections(float angle, bool sync, bool keepPhase) {
     LocoCandidate c[2];
     const uint32_t count = LocoCandidates(cell, angle, c);
     if (count == 0) continue;
+    if (!AnimSet_FindBlendNode(&model->animSet, s.nodeId)) {
+      // A side node that found no direction to play stayed empty and was
+      // removed: now that there is one, the side starts again under the
+      // cell group.
+      AnimBlendNode* group = AnimSet_FindBlendNode(&model->animSet, cellGroupId);
+      s = CharCellSide();
+      if (!group || !LocoMakeSideNode(this, group, i)) continue;
+    }
     const float fade = GetDirectionFadeTime();
     int32_t pick = -1;
     bool replay = true;

@@ -963,3 +963,101 @@ TEST_F(CharBoneQueryTest, SampledBoneFollowsThePhaseAndFallsBackToTheOwner) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(r.m[i][j], owner.m[i][j], 1e-5f);
 }
+
+// The locomotion nodes are removed once empty (flags 3 and 7): a layer that
+// left the tree is made again when the controller next needs it, so the
+// stored ids never leave the character without locomotion.
+TEST_F(CharLocomotionTest, LocomotionLayerComesBackAfterItsEmptyGroupsLeft) {
+  LoadOwner();
+  LoadGrid();
+  MakeCtrl();
+  actor.behaviour = 1;  // standing still: posture 0, the posture stored at start
+  // The owner's start step updates the model before the first selection:
+  // the empty locomotion group made at start-up leaves the tree.
+  ModelInstance_Update(ctrl->model, 0.05f);
+  EXPECT_EQ(Node(kCharLocomotionGroup), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    ctrl->Update(0.05f);
+    EXPECT_EQ(ctrl->posture, 0) << round;
+    AnimBlendNode* loco = Node(ctrl->baseChildId);
+    ASSERT_NE(loco, nullptr) << round;
+    EXPECT_EQ(loco->parentId, kCharBaseGroup);
+    EXPECT_EQ(loco->flags & 0xFFFF, 7u & ~kNodeFirstFreeId);  // removed when finished
+    AnimBlendNode* cellGroup = Node(ctrl->cellGroupId);
+    ASSERT_NE(cellGroup, nullptr) << round;
+    EXPECT_EQ(cellGroup->parentId, ctrl->baseChildId);
+    AnimInstance* idle = Inst(ctrl->sides[0].animA);
+    ASSERT_NE(idle, nullptr) << round;
+    EXPECT_EQ(idle->clipHash, Hash("idle"));
+    for (int i = 0; i < 5; ++i) {
+      ModelInstance_Update(ctrl->model, 0.05f);
+      ctrl->Update(0.05f);
+    }
+    EXPECT_EQ(Node(ctrl->cellGroupId), cellGroup) << round;
+    EXPECT_EQ(Inst(ctrl->sides[0].animA), idle) << round;
+    // Emptied with the cells unchanged, the whole chain leaves in one update
+    // and the next round must bring it back.
+    CharAnimCtrl_StopByKey(ctrl, ctrl->cellGroupId, true);
+    ModelInstance_Update(ctrl->model, 0.05f);
+    EXPECT_EQ(Node(ctrl->cellGroupId), nullptr);
+    EXPECT_EQ(Node(ctrl->baseChildId), nullptr);
+  }
+}
+
+// A directional cell whose regions do not cover the movement angle leaves
+// its side node empty, and the node is removed; once the angle comes into a
+// region the side plays its pair under a new node.
+TEST_F(CharLocomotionTest, EmptyDirectionalSideIsMadeAgainWhenItsAngleComesUp) {
+  PasdGridDesc g;
+  g.gridId = 0;
+  PasdCellDesc idle{2, 7, 0, {}};
+  idle.entry.clip.animation = Hash("idle");
+  g.cells.push_back(idle);
+  PasdCellDesc walk{2, 7, 1, {}};
+  walk.entry.kind = kPasdRegionSet;
+  PasdRegionDesc region;  // one quarter of the circle only
+  region.coreMin = 4.712389f;
+  region.coreMax = 6.2831855f;
+  const char* clips[2] = {"walk", "run"};
+  for (uint32_t i = 0; i < 2; ++i) {
+    PasdItemDesc item;
+    item.keyAngle = region.coreMin + 1.5707964f * float(i);
+    item.clip.animation = Hash(clips[i]);
+    region.items.push_back(item);
+  }
+  walk.entry.regions.push_back(region);
+  g.cells.push_back(walk);
+  ChunkBuilder b;
+  PasdWriter_Chunk(b, g);
+  EXPECT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) {
+    AnimSetGridChunk_Read(h, r);
+    return true;
+  }));
+  LoadOwner();
+  MakeCtrl();
+  actor.speedLevel = 1;
+  actor.moveDir = Vec3{-1, 0, -1};  // outside the region
+  Vec3_Normalize(&actor.moveDir);
+  for (int i = 0; i < 3; ++i) {
+    ctrl->Update(0.05f);
+    ModelInstance_Update(ctrl->model, 0.05f);
+  }
+  ASSERT_EQ(ctrl->nextSpeed, 1);
+  EXPECT_FALSE(ctrl->sides[1].playedPair);
+  EXPECT_EQ(Node(ctrl->sides[1].nodeId), nullptr);
+  actor.moveDir = Vec3{1, 0, 1};  // inside it
+  Vec3_Normalize(&actor.moveDir);
+  for (int i = 0; i < 20; ++i) {
+    ctrl->Update(0.05f);
+    ModelInstance_Update(ctrl->model, 0.05f);
+  }
+  const CharCellSide& s = ctrl->sides[1];
+  EXPECT_TRUE(s.playedPair);
+  AnimBlendNode* side = Node(s.nodeId);
+  ASSERT_NE(side, nullptr);
+  EXPECT_EQ(side->parentId, ctrl->cellGroupId);
+  EXPECT_EQ(side->sortKey, 0x30000u);
+  AnimInstance* a = Inst(s.animA);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->clipHash, Hash("walk"));
+}

@@ -469,3 +469,30 @@ TEST_F(CharIkRealRigTest, CellNodesLearnWhetherTheArmIkIsOn) {
   CharAnimCtrl_UpdateIkRig(ctrl, false);
   EXPECT_FALSE(CharIkRig_ChainEnabled(ctrl->ikRig, kCharIkLeftArm));
 }
+
+// The rig lowers the model by its whole smoothed body offset each frame on
+// top of where the owner puts it; the owner puts the model at the body's
+// transform every frame before updating it, so the offset never adds up: a
+// character standing still on a step sinks once, to the step, and stays.
+TEST_F(CharIkRealRigTest, BodyOffsetLowersTheModelOncePerFrame) {
+  LoadFloor(0.3f);  // 0.3 below the animated feet
+  MakeBody();
+  const Vec3 home{1.0f, 0.0f, 2.0f};
+  float atFifty = 0.0f;
+  for (int i = 1; i <= 200; ++i) {
+    ModelInstance_SetTransform(ctrl->model, home, Matrix3_Identity());  // the owner's model step
+    Step();
+    const float offset = ctrl->ikRig->set->bodyOffset.y;
+    ASSERT_NEAR(ctrl->model->position.y, home.y + offset, 1e-6f) << i;
+    ASSERT_EQ(ctrl->model->position.x, home.x);
+    ASSERT_EQ(ctrl->model->position.z, home.z);
+    if (i == 1) {
+      EXPECT_NEAR(offset, 0.3f * 0.2f, 1e-4f);  // a fifth of the way
+    }
+    if (i == 50) atFifty = ctrl->model->position.y;
+  }
+  EXPECT_NEAR(atFifty, 0.3f, 1e-4f);
+  EXPECT_NEAR(ctrl->model->position.y, 0.3f, 1e-5f);
+  EXPECT_NEAR(BoneAt(ctrl->model, kLeftFoot).y, 0.3f, 1e-3f);
+  EXPECT_NEAR(BoneAt(ctrl->model, kRightFoot).y, 0.3f, 1e-3f);
+}
