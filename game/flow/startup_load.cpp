@@ -1,6 +1,7 @@
 #include "game/flow/startup_load.h"
 
 #include <atomic>
+#include <thread>
 
 #include "animation/services/net_service.h"
 #include "animation/services/player_service.h"
@@ -46,8 +47,10 @@ struct StartupVars {
 };
 
 StartupVars g_startup;
-// The one value the legal-screen thread hands back.
+// The one value the legal-screen thread hands back, and whether that thread
+// was started (shutdown waits for a started one to hand it back).
 std::atomic<bool> g_startupLegalLoaded{false};
+std::atomic<bool> g_startupLegalStarted{false};
 int32_t g_startupLanguage = 0;  // "GUIMenu.CurrentLanguage"
 bool g_startupIsLastMission = false;
 
@@ -70,10 +73,13 @@ void Startup_QueueText(const char* name, const char* code) {
   Loader_AddFile(path, nullptr);
 }
 
-// Loads the legal screen's file and raises the flag; the page opens in
-// state 4 once the flag is seen.
-void Startup_LoadLegalScreen() {
-  Loader_OpenLoadingScreen("GUIMenu\\Legal.gui", 0, false);
+// The "Load legal screen" thread: loads the legal screen's file as the
+// loading screen and opens its page, then raises the flag. The main thread
+// keeps running start-up meanwhile and touches the loading screen only once
+// it has seen the flag (state 4), so the flag's release hands over
+// everything the load wrote.
+void Startup_LoadLegalScreen(void*) {
+  Loader_OpenLoadingScreen("GUIMenu\\Legal.gui", kStartupLegalPage, false);
   g_startupLegalLoaded.store(true, std::memory_order_release);
 }
 
@@ -120,16 +126,13 @@ void Startup_Step() {
         s.commonFilesQueued = 1;
         s.state = 5;
       } else {
-        // The legal screen's file loads here on the main thread: a file
-        // load from a third thread waits on the loader's thread until it
-        // ends, so the page would never come up.
-        Startup_LoadLegalScreen();
+        g_startupLegalStarted.store(true);
+        Thread_StartNamed("Load legal screen", &Startup_LoadLegalScreen, nullptr);
         s.state = 4;
       }
       break;
     case 4:
       if (g_startupLegalLoaded.load(std::memory_order_acquire)) {
-        Loader_OpenLoadingScreen(nullptr, kStartupLegalPage, false);
         Startup_ShowLoadingGui(false);
         s.state = 5;
       }
@@ -288,8 +291,17 @@ bool StartupLoad_IntroDone() { return g_startup.introDone != 0; }
 bool StartupLoad_LoadingGuiShown() { return g_startup.loadingGuiShown != 0; }
 int32_t StartupLoad_SharedSlot(bool patch) { return patch ? g_startup.sharedPatchSlot : g_startup.sharedSlot; }
 
+void StartupLoad_WaitForLegalScreen() {
+  if (!g_startupLegalStarted.load()) return;
+  // The load is bounded by its file; the thread raises the flag as its
+  // last act on shared data.
+  while (!g_startupLegalLoaded.load(std::memory_order_acquire)) std::this_thread::yield();
+}
+
 void StartupLoad_Reset() {
+  StartupLoad_WaitForLegalScreen();
   g_startup = StartupVars{};
   g_startupLegalLoaded.store(false);
+  g_startupLegalStarted.store(false);
   g_startupIsLastMission = false;
 }
