@@ -27,8 +27,8 @@ void StartupLoad_Finish();
 void IntroSequence_Update();
 
 // Returns once the "Load legal screen" thread, when start-up has started
-// it, has finished with the loading screen (shutdown calls it before the
-// loader and the resources go).
+// it, has finished with the loading screen (state 4 once the intro is
+// over, and shutdown before the loader and the resources go). Main thread.
 void StartupLoad_WaitForLegalScreen();
 
 // What start-up has reached (tests and the console).
