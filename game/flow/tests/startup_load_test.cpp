@@ -41,14 +41,13 @@ class StartupLoadTest : public GameFlowTestBase {
  protected:
   // Runs start-up frames until it reports done; the frames it took. The
   // clock is fake, so frames cost no time: frames in which start-up only
-  // waits for another thread (the legal screen's, or the loader's when it
-  // has one) are not counted, and the main thread yields in them. A thread
-  // that never finishes hangs here and the test's timeout reports it.
+  // waits for the loader's thread (when it has one) are not counted, and
+  // the main thread yields in them. A thread that never finishes hangs here
+  // and the test's timeout reports it.
   int RunStartup(int most = 200) {
     for (int i = 1; i <= most;) {
       const int32_t state = StartupLoad_State();
-      const bool waiting = StartupLoad_IntroDone() &&
-                           (state == 4 || ((state == 2 || state == 6 || state == 8) && LoaderThreadLoading()));
+      const bool waiting = (state == 2 || state == 6 || state == 8) && LoaderThreadLoading();
       GameFlow_Frame();
       const int32_t next = GameFlow_Vars().mode.requested;
       if (next == kTopModeFrontEnd || next == kTopModeInGame) return i;  // a benchmark goes in game
@@ -98,24 +97,6 @@ TEST_F(StartupLoadTest, MissingMenuTextSelectsAmerican) {
   EXPECT_EQ(Language_Current(), 0);
 }
 
-
-TEST_F(StartupLoadTest, NoVidSkipsTheLogoMovieAndEndsTheIntroOnTheNextPass) {
-  const char* args[] = {"-novid"};
-  ASSERT_TRUE(CmdLine_ParseArgs(1, args));
-  StartupTestGui gui;
-  GuiService_Install(&gui);
-  GameFlow_Frame();
-  // The first call of start-up returns once the intro is over: one movie
-  // frame (the pass that would have started the movie), then the player
-  // reports that nothing plays.
-  EXPECT_TRUE(StartupLoad_IntroDone());
-  EXPECT_TRUE(gui.played.empty());
-  EXPECT_EQ(gui.movieFrames, 1);
-  EXPECT_GT(RunStartup(), 0);
-  EXPECT_EQ(StartupLoad_State(), 11);
-  EXPECT_TRUE(gui.played.empty());
-  CmdLine_Free();
-}
 
 // The loading screen's GUI as the loader sees it: "FOG " chunks of the
 // screen's file stand for its pages (one page id each); opening and
@@ -192,5 +173,42 @@ TEST_F(StartupLoadTest, TheLegalScreenLoadsOnItsOwnThreadWhileTheLoaderThreadRun
   EXPECT_EQ(ResourceContext_Find(kResourceContextLoadingScreen), -1);
   EXPECT_FALSE(Thread_IsRunning("Load legal screen"));
   Loader_Shutdown();
+  Loader_SetServices(nullptr);
+}
+
+TEST_F(StartupLoadTest, NoVidSkipsTheLogoMovieAndEndsTheIntroOnTheNextPass) {
+  const char* args[] = {"-novid"};
+  ASSERT_TRUE(CmdLine_ParseArgs(1, args));
+  // A legal screen of many pages: its load takes far longer than a frame.
+  LegalScreenPages pages;
+  Loader_SetServices(&pages);
+  ASSERT_TRUE(ChunkDispatcher_Install(ChunkTag("FOG "), &pages));
+  ChunkBuilder b;
+  b.FileHeader();
+  for (uint32_t id = 1; id < 20000; ++id) b.Begin("FOG ", 1).U32(id).End();
+  b.Begin("FOG ", 1).U32(kStartupLegalPage).End();
+  b.EndMarker();
+  ASSERT_TRUE(roots.WriteGameFile("GUIMenu/Legal.gui", b.Bytes().data(), b.Bytes().size()));
+  StartupTestGui gui;
+  GuiService_Install(&gui);
+  GameFlow_Frame();
+  // The first call of start-up returns once the intro is over: one movie
+  // frame (the pass that would have started the movie), then the player
+  // reports that nothing plays.
+  EXPECT_TRUE(StartupLoad_IntroDone());
+  EXPECT_TRUE(gui.played.empty());
+  EXPECT_EQ(gui.movieFrames, 1);
+  // After the intro one pass runs per frame, and the frame of state 4
+  // waits for the legal screen's thread rather than coming back empty.
+  for (int i = 0; i < 20 && StartupLoad_State() != 4; ++i) GameFlow_Frame();
+  ASSERT_EQ(StartupLoad_State(), 4);
+  GameFlow_Frame();
+  EXPECT_EQ(StartupLoad_State(), 5);
+  EXPECT_EQ(pages.PageCount(), 20000u);
+  EXPECT_EQ(pages.opened, std::vector<uint32_t>{kStartupLegalPage});
+  EXPECT_GT(RunStartup(), 0);
+  EXPECT_EQ(StartupLoad_State(), 11);
+  EXPECT_TRUE(gui.played.empty());
+  CmdLine_Free();
   Loader_SetServices(nullptr);
 }
