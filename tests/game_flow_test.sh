@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of the game flow: the program ($1) on the sample game root
 # made by the sample-data generator ($2). A run without a level sits in the
-# front end and quits through mode 3; a run whose -exec file starts the
+# front end (after the legal screen's file has loaded on its own thread)
+# and quits through mode 3; a run whose -exec file starts the
 # sample level passes the loading states into play; hostile level names are
 # refused.
 set -u
@@ -22,6 +23,7 @@ need() { grep -q -- "$1" "$2" || { echo "FAIL: $3"; cat "$2"; fail=1; }; }
 need "Game flow: mode 0 (start-up loading)" "$work/idle" "no mode 0"
 need "Game flow: mode 4 (front end)" "$work/idle" "no front end"
 need "Game flow: mode 3 (quitting)" "$work/idle" "no quit through mode 3"
+if grep -q "Legal.gui could not be loaded" "$work/idle"; then echo "FAIL: the legal screen did not load"; cat "$work/idle"; fail=1; fi
 
 { printf 'Core.TraceGameFlow 1\n'; for i in $(seq 1 400); do printf '\\\\ start-up waits 6 s\n'; done; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/start.txt"
 "$exe" -novid -fixedstep -frames=460 -exec="$work/start.txt" >"$work/play" 2>&1

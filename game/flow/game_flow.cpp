@@ -323,6 +323,7 @@ bool GameFlow_Frame() {
 void GameFlow_Shutdown() {
   AttribTableMap_Free(AttribTableMap_Get());
   if (Loader_GetState() == kLoaderLoading) Loader_Cancel();
+  StartupLoad_WaitForLegalScreen();
   NetService* net = NetService_Get();
   if (FrontEndService_Get()->LobbyPagesUp()) FrontEndService_Get()->ShutdownLobbyPages();
   if (net->LobbyActive()) net->Lobby_Shutdown();

@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/console_registry.h"
 #include "app/platform_glue/platform_glue.h"
+#include "foundation/tasks/semaphore.h"
 #include "foundation/tasks/thread.h"
 #include "foundation/text/text_format.h"
 #include "foundation/time/clock.h"
@@ -46,8 +47,13 @@ struct StartupVars {
 };
 
 StartupVars g_startup;
-// The one value the legal-screen thread hands back.
+// The one value the legal-screen thread hands back. The thread also
+// signals `g_startupLegalDone` as its very last act; the main thread takes
+// that signal once (`g_startupLegalPending` until then, main thread only)
+// before it lets the semaphore go.
 std::atomic<bool> g_startupLegalLoaded{false};
+Semaphore g_startupLegalDone;
+bool g_startupLegalPending = false;
 int32_t g_startupLanguage = 0;  // "GUIMenu.CurrentLanguage"
 bool g_startupIsLastMission = false;
 
@@ -70,11 +76,15 @@ void Startup_QueueText(const char* name, const char* code) {
   Loader_AddFile(path, nullptr);
 }
 
-// Loads the legal screen's file and raises the flag; the page opens in
-// state 4 once the flag is seen.
-void Startup_LoadLegalScreen() {
-  Loader_OpenLoadingScreen("GUIMenu\\Legal.gui", 0, false);
+// The "Load legal screen" thread: loads the legal screen's file as the
+// loading screen and opens its page, then raises the flag. The main thread
+// keeps running start-up meanwhile and touches the loading screen only once
+// it has seen the flag (state 4), so the flag's release hands over
+// everything the load wrote.
+void Startup_LoadLegalScreen(void*) {
+  Loader_OpenLoadingScreen("GUIMenu\\Legal.gui", kStartupLegalPage, false);
   g_startupLegalLoaded.store(true, std::memory_order_release);
+  Semaphore_Signal(&g_startupLegalDone);
 }
 
 void Startup_ShowLoadingGui(bool shown) { g_startup.loadingGuiShown = shown ? 1 : 0; }
@@ -120,16 +130,22 @@ void Startup_Step() {
         s.commonFilesQueued = 1;
         s.state = 5;
       } else {
-        // The legal screen's file loads here on the main thread: a file
-        // load from a third thread waits on the loader's thread until it
-        // ends, so the page would never come up.
-        Startup_LoadLegalScreen();
+        Semaphore_Construct(&g_startupLegalDone, 0);
+        g_startupLegalPending = true;
+        Thread_StartNamed("Load legal screen", &Startup_LoadLegalScreen, nullptr);
         s.state = 4;
       }
       break;
     case 4:
+      // While the logo movie plays, the start-up loop keeps drawing it and
+      // polls the flag. Once the intro is over a pass has nothing else to
+      // do until the legal screen is up, so it waits for the thread: a pass
+      // that returned at once would only spend frames, and a run that
+      // counts its frames (a fixed-step run) would depend on how soon the
+      // machine runs that thread.
+      if (s.introDone) StartupLoad_WaitForLegalScreen();
       if (g_startupLegalLoaded.load(std::memory_order_acquire)) {
-        Loader_OpenLoadingScreen(nullptr, kStartupLegalPage, false);
+        StartupLoad_WaitForLegalScreen();
         Startup_ShowLoadingGui(false);
         s.state = 5;
       }
@@ -288,7 +304,16 @@ bool StartupLoad_IntroDone() { return g_startup.introDone != 0; }
 bool StartupLoad_LoadingGuiShown() { return g_startup.loadingGuiShown != 0; }
 int32_t StartupLoad_SharedSlot(bool patch) { return patch ? g_startup.sharedPatchSlot : g_startup.sharedSlot; }
 
+void StartupLoad_WaitForLegalScreen() {
+  if (!g_startupLegalPending) return;
+  // The load is bounded by its file; the signal is the thread's last act.
+  Semaphore_Wait(&g_startupLegalDone);
+  Semaphore_Destroy(&g_startupLegalDone);
+  g_startupLegalPending = false;
+}
+
 void StartupLoad_Reset() {
+  StartupLoad_WaitForLegalScreen();
   g_startup = StartupVars{};
   g_startupLegalLoaded.store(false);
   g_startupIsLastMission = false;

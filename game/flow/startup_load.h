@@ -26,10 +26,15 @@ bool StartupLoad_Update();
 void StartupLoad_Finish();
 void IntroSequence_Update();
 
+// Returns once the "Load legal screen" thread, when start-up has started
+// it, has finished with the loading screen (state 4 once the intro is
+// over, and shutdown before the loader and the resources go). Main thread.
+void StartupLoad_WaitForLegalScreen();
+
 // What start-up has reached (tests and the console).
 int32_t StartupLoad_State();
 bool StartupLoad_IntroDone();
 bool StartupLoad_LoadingGuiShown();
 int32_t StartupLoad_SharedSlot(bool patch);
-// Start values (tests).
+// Start values (tests); waits for the legal-screen thread first.
 void StartupLoad_Reset();

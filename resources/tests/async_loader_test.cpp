@@ -247,6 +247,44 @@ TEST_F(LoaderTest, CancelStopsMidFileAndKeepsEarlierResults) {
   EXPECT_EQ(Loader_Request(0)->result, 1);
 }
 
+// A loading screen loaded from a third thread does not wait for the loader
+// thread, even while that thread is held inside a file.
+struct ThirdThreadLoad {
+  Semaphore done{0};
+  bool result = false;
+};
+
+void LoadScreenOnThirdThread(void* arg) {
+  ThirdThreadLoad* load = static_cast<ThirdThreadLoad*>(arg);
+  load->result = Loader_OpenLoadingScreen("GUIMenu\\Legal.gui", 0, false);
+  Semaphore_Signal(&load->done);
+}
+
+TEST_F(LoaderTest, AThirdThreadLoadsWhileTheLoaderThreadIsInsideAFile) {
+  Write("Envs/Big.pc", FogFile(1, 5));
+  Write("GUIMenu/Legal.gui", FogFile(500, 3));
+  Semaphore gate(0);
+  probe.gate = &gate;
+  Loader_Init();
+  Loader_AddFile("Envs\\Big.pc", nullptr);
+  Loader_Start(kResourceContextDefault, 1);
+  Semaphore_Wait(&probe.entered);  // the loader thread is held inside its first chunk
+  ThirdThreadLoad load;
+  Thread_StartNamed("Load legal screen", &LoadScreenOnThirdThread, &load);
+  Semaphore_Wait(&load.done);  // a wait on the loader thread would hang here
+  EXPECT_TRUE(load.result);
+  EXPECT_EQ(probe.Count(), 4u);  // the loader's first chunk and the screen's three
+  Semaphore_Signal(&gate);
+  RunLoad();
+  EXPECT_EQ(Loader_Request(0)->result, 1);
+  EXPECT_EQ(probe.Count(), 8u);
+  std::vector<uint32_t> screen;
+  for (const auto& s : probe.seen)
+    if (s.id >= 500) screen.push_back(s.id);
+  EXPECT_EQ(screen, (std::vector<uint32_t>{500, 501, 502}));
+  ResourceContext_Release(kResourceContextLoadingScreen);
+}
+
 TEST_F(LoaderTest, ProgressBySizeIsMonotoneWithinZeroAndOne) {
   Write("Envs/A.pc", FogFile(1, 20));
   Write("Envs/B.pc", FogFile(100, 40));

@@ -234,6 +234,11 @@ int WriteSampleRoot(const fs::path& root) {
   Bytes shared = SharedFile();
   if (!WriteFile(root / "Misc" / "Shared.ovx", ContainerWriter_Encode(kCodecZlib, shared))) return 1;
   if (!WriteFile(root / "Misc" / "Common.ovx", CommonFile())) return 1;
+  // The legal screen that start-up loads on its own thread: a chunk file
+  // without pages.
+  ChunkBuilder legal;
+  legal.FileHeader().EndMarker();
+  if (!WriteFile(root / "GUIMenu" / "Legal.gui", legal.Take())) return 1;
   if (!WriteFile(root / "Envs" / "Sample" / "Sample.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile())))
     return 1;
   if (!WriteFile(root / "Envs" / "Sample" / "Sample.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion())))
