@@ -32,9 +32,12 @@ const char* CurrentLevel_LastSeparator(const char* path) {
 
 // NameHash of the text up to its last "." (the whole text without one).
 uint32_t CurrentLevel_HashNoExtension(const char* text) {
+  // Texts longer than the buffer are cut (the hash of a cut name never
+  // matches a level, which is the wanted answer).
   char buffer[kLevelPathSize];
-  std::strncpy(buffer, text, kLevelPathSize - 1);
-  buffer[kLevelPathSize - 1] = 0;
+  const size_t n = strnlen(text, kLevelPathSize - 1);
+  std::memcpy(buffer, text, n);
+  buffer[n] = 0;
   char* dot = std::strrchr(buffer, '.');
   if (dot) *dot = 0;
   return NameHash_Compute(buffer);
