@@ -143,6 +143,12 @@ struct PhysicsBody {
   uint32_t collisionCategories;
   uint32_t collisionMask;
   uint32_t userFlags;  // marks of the behaviour tree driving the owner; 0 at init
+  // What the step's jobs queued for this body while it was shared between
+  // them (shared_effects.h); all zero outside the job phases.
+  uint32_t queuedFlags;
+  uint32_t queuedState;
+  TouchRecord* queuedTouched;
+  PhysicsBody* queuedNext;
 };
 
 // The frame a carrier body moves the bodies riding on it with.

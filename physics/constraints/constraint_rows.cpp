@@ -2,6 +2,7 @@
 
 #include "physics/bodies/physics_body.h"
 #include "physics/constraints/constraints.h"
+#include "physics/contacts/shared_effects.h"
 #include "physics/solver/solver_vec.h"
 #include "physics/solver/solver_workspace.h"
 #include "physics/world/physics_world.h"
@@ -186,13 +187,26 @@ void TwoBodyConstraint_SetupRows(TwoBodyConstraint* c, TwoBodyConstraintRow* row
   }
 }
 
+namespace {
+// A sleeping body of a two-body constraint is kept awake; a static or
+// kinematic one may be held by constraints of several islands solved at
+// once, so its flag is queued then.
+void ConstraintKeepAwake(PhysicsBody* b) {
+  if (!(b->flags & kBodyAsleep)) return;
+  if (SharedEffects_Deferring() && SharedEffects_IslandShared(b))
+    SharedEffects_QueueFlags(b, kBodyKeptAwake);
+  else
+    b->flags |= kBodyKeptAwake;
+}
+}  // namespace
+
 bool TwoBodyConstraint_AddRows(TwoBodyConstraint* c, SolverWorkspace* ws) {
   if (!(c->state & kConstraintAttached)) return false;
   PhysicsBody* a = Physics_GetBody(c->a.bodyId);
   PhysicsBody* b = Physics_GetBody(c->b.bodyId);
   if (!a || !b) return false;
-  if (a->flags & kBodyAsleep) a->flags |= kBodyKeptAwake;
-  if (b->flags & kBodyAsleep) b->flags |= kBodyKeptAwake;
+  ConstraintKeepAwake(a);
+  ConstraintKeepAwake(b);
   SolverBody* sa = SolverWorkspace_FindOrAddBody(ws, a, false);
   SolverBody* sb = SolverWorkspace_FindOrAddBody(ws, b, false);
   if (!sa || !sb || !sa->source || !sb->source) return false;

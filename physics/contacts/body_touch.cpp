@@ -8,7 +8,6 @@
 #include "physics/world/physics_world.h"
 
 namespace {
-constexpr uint32_t kBodyKeepTouchedList = 0x8000;
 constexpr uint32_t kBodyKeepTouchPoints = 0x10000;
 constexpr uint32_t kBodyReportWorldImpacts = 0x40000;
 }  // namespace

@@ -15,6 +15,8 @@ struct PhysicsBody;
 
 // cos 45 degrees: a normal opposing gravity by more than this supports.
 constexpr float kBodySupportCosine = 0.70710677f;
+// A body with this flag (and not static) keeps the list of bodies it touched.
+constexpr uint32_t kBodyKeepTouchedList = 0x8000;
 
 void PhysicsBody_NoteTouch(PhysicsBody* body, const PhysicsBody* other);
 void PhysicsBody_NoteSupport(PhysicsBody* body, Vec4 normal);

@@ -9,6 +9,7 @@
 #include "physics/bodies/body_integration.h"
 #include "physics/contacts/body_touch.h"
 #include "physics/contacts/impact_events.h"
+#include "physics/contacts/shared_effects.h"
 #include "physics/contacts/world_contacts.h"
 #include "physics/narrow/contact_features.h"
 #include "physics/narrow/convex_proxy.h"
@@ -121,15 +122,46 @@ bool PairConvexTest(BodyPairEntry* pair, PhysicsBody* a, PhysicsBody* b) {
   return true;
 }
 
+// One body's side of a contact's wake and keep-awake effects, worked out on
+// a copy of its flags and rest time: a body that several island jobs share
+// (static, kinematic) is only read during the solves and gets its effects
+// queued, while an island's own body is written at once.
+struct PairSide {
+  PhysicsBody* body;
+  uint32_t flags;
+  float restTime;
+  bool wake;
+};
+
+PairSide PairSideOf(PhysicsBody* b) { return PairSide{b, b->flags, b->restTime, false}; }
+
 // Wakes a sleeping body touched by one that is neither asleep nor at rest.
-void PairWake(PhysicsBody* body, const PhysicsBody* other) {
-  if ((body->flags & kBodyAsleep) && !(other->flags & (kBodyAsleep | kBodyAtRest)) && !(body->flags & kBodyStatic))
-    PhysicsBody_Wake(body);
+void PairWake(PairSide* side, const PairSide& other) {
+  if ((side->flags & kBodyAsleep) && !(other.flags & (kBodyAsleep | kBodyAtRest)) && !(side->flags & kBodyStatic)) {
+    side->wake = true;
+    side->flags &= ~kBodyAsleep;
+    side->restTime = 0.0f;
+  }
 }
 
-void PairKeepAwake(PhysicsBody* body, const PhysicsBody* other) {
-  if (other->flags & kBodyStatic) return;
-  if (other->carrier || (other->flags & kBodyKeptAwake) || other->restTime < 0.75f) body->flags |= kBodyKeptAwake;
+void PairKeepAwake(PairSide* side, const PairSide& other) {
+  if (other.flags & kBodyStatic) return;
+  if (other.body->carrier || (other.flags & kBodyKeptAwake) || other.restTime < 0.75f) side->flags |= kBodyKeptAwake;
+}
+
+// Writes one side's wake, keep-awake flag and touch note of `other`.
+void PairCommit(const PairSide& side, const PhysicsBody* other) {
+  PhysicsBody* b = side.body;
+  const uint32_t kept = side.flags & kBodyKeptAwake & ~b->flags;
+  if (SharedEffects_Deferring() && SharedEffects_IslandShared(b)) {
+    if (side.wake) SharedEffects_QueueWake(b);
+    SharedEffects_QueueFlags(b, kept);
+    SharedEffects_QueueTouch(b, other);
+    return;
+  }
+  if (side.wake) PhysicsBody_Wake(b);
+  b->flags |= kept;
+  PhysicsBody_NoteTouch(b, other);
 }
 
 // The body rests on `support` along n (n against the body's gravity).
@@ -317,12 +349,13 @@ void Narrowphase_ReportContacts(BodyPairEntry* pair, PhysicsBody* a, PhysicsBody
 }
 
 void Narrowphase_ApplyContactEffects(PhysicsBody* a, PhysicsBody* b, Vec4 n) {
-  PairWake(a, b);
-  PairWake(b, a);
-  PairKeepAwake(a, b);
-  PairKeepAwake(b, a);
-  PhysicsBody_NoteTouch(a, b);
-  PhysicsBody_NoteTouch(b, a);
+  PairSide sa = PairSideOf(a), sb = PairSideOf(b);
+  PairWake(&sa, sb);
+  PairWake(&sb, sa);
+  PairKeepAwake(&sa, sb);
+  PairKeepAwake(&sb, sa);
+  PairCommit(sa, b);
+  PairCommit(sb, a);
   if (SVec_Dot(n, PhysicsBody_GetGravityDirection(a)) < -kBodySupportCosine) PairSupport(a, b, n);
   if (SVec_Dot(n, PhysicsBody_GetGravityDirection(b)) > kBodySupportCosine) PairSupport(b, a, SVec_Neg(n));
 }

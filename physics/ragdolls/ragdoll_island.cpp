@@ -4,6 +4,7 @@
 #include "physics/bodies/body_integration.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/ragdoll_defs.h"
+#include "physics/contacts/shared_effects.h"
 #include "physics/narrow/convex_proxy.h"
 #include "physics/ragdolls/ragdoll.h"
 #include "physics/solver/solver_vec.h"
@@ -290,7 +291,13 @@ void RagdollBone_CollideBodies(RagdollBone* bone, uint32_t index, RagdollInstanc
     float depth = 0.0f;
     if (!Mpr_Penetration(pa, pb, &normal, &depth)) continue;
     const bool moving = RagdollInstance_IsMoving(r);
-    if ((b->flags & kBodyAsleep) && moving) PhysicsBody_Wake(b);
+    if ((b->flags & kBodyAsleep) && moving) {
+      // A kinematic body can touch ragdolls of several islands at once.
+      if (SharedEffects_Deferring() && SharedEffects_IslandShared(b))
+        SharedEffects_QueueWake(b);
+      else
+        PhysicsBody_Wake(b);
+    }
     if ((r->flags & kRagdollAsleep) && !(b->flags & (kBodyAsleep | kBodyAtRest))) RagdollInstance_Wake(r);
     const Vec4 point = RagdollIslandContactPoint(pa, pb, normal);
     SolverWorkspace_AddBodyContact(ws, sa, SVec_Sub(point, bone->position), sb, SVec_Sub(point, b->centre), normal,

@@ -8,6 +8,7 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/contacts/body_touch.h"
 #include "physics/contacts/contact_manifold.h"
+#include "physics/contacts/shared_effects.h"
 #include "physics/contacts/world_contacts.h"
 #include "physics/narrow/box_sweep.h"
 #include "physics/narrow/convex_proxy.h"
@@ -177,6 +178,15 @@ bool KfCandidatePasses(const PhysicsBody* b, const PhysicsBody* o) {
   return !(o->flags & kBodyNotInGrid);
 }
 
+// While the keyframed groups move on several workers, only the bodies of
+// the mover's own group are written at once; any other body it hits (static,
+// kinematic, flagged) may be hit from other groups too and gets its wake and
+// touch note queued.
+bool KfSharedWithOtherJobs(const PhysicsBody* b, const PhysicsBody* hit) {
+  if (!SharedEffects_Deferring()) return false;
+  return !(b->island && hit->island == b->island && (hit->flags & kBodyKeyframed));
+}
+
 struct KfBodyHit {
   float time = 1.0f;  // fraction of the pass's allowed motion; -1 stuck
   PhysicsBody* body = nullptr;
@@ -235,7 +245,8 @@ void KfSweepMeshBody(const PhysicsBody* b, PhysicsBody* o, Vec4 e, float length,
 void KfSweepBodies(PhysicsBody* b, const Aabb& box, Vec4 e, float length, KfBodyHit* hit) {
   const bool others = (b->flags & kBodyCollidesWithKeyframed) && !(b->flags & kBodyNotInGrid);
   BodyList list;
-  Physics_CollectSolverCandidates(&list, box, !(b->flags & kBodyNoKinematicPairs), others, others);
+  Physics_CollectSolverCandidates(&list, box, !(b->flags & kBodyNoKinematicPairs), others, others,
+                                  SharedEffects_Deferring() ? b->island : nullptr);
   const Vec4 motion = SVec_Scale(e, length);
   for (const BodyListNode* node = list.head; node; node = node->next) {
     PhysicsBody* o = node->body;
@@ -420,9 +431,15 @@ void PhysicsBody_MoveKeyframed(PhysicsBody* b) {
         hitBody = hit.body;
         contacts.count = 1;
         contacts.items[0] = hit.contact;
-        if ((hitBody->flags & kBodyAsleep) && !(hitBody->flags & kBodyStatic)) PhysicsBody_Wake(hitBody);
+        const bool wake = (hitBody->flags & kBodyAsleep) && !(hitBody->flags & kBodyStatic);
         PhysicsBody_NoteTouch(b, hitBody);
-        PhysicsBody_NoteTouch(hitBody, b);
+        if (KfSharedWithOtherJobs(b, hitBody)) {
+          if (wake) SharedEffects_QueueWake(hitBody);
+          SharedEffects_QueueTouch(hitBody, b);
+        } else {
+          if (wake) PhysicsBody_Wake(hitBody);
+          PhysicsBody_NoteTouch(hitBody, b);
+        }
         if ((hitBody->flags & kBodyOwnsCarrier) && hitBody->carrier && !(b->flags & kBodyOwnsCarrier) &&
             SVec_Dot(hit.contact.normal, g) < -kKfCos45 && b->carrier != hitBody->carrier) {
           KfDropCarrier(b);

@@ -8,6 +8,7 @@
 #include "physics/geometry/oriented_box.h"
 #include "physics/tests/physics_test_support.h"
 #include "physics/world/broadphase.h"
+#include "physics/world/physics_world.h"
 
 class BroadphaseTest : public PhysicsWorldFixture {
  protected:
@@ -275,6 +276,35 @@ TEST_F(BroadphaseTest, CollectionVariantsAgree) {
   EXPECT_FALSE(BodyList_Contains(&list, key->body));
   EXPECT_TRUE(BodyList_Contains(&list, st->body));
   BodyList_Free(&list);
+}
+
+// While keyframed groups move on several workers, a mover only sees the
+// keyframed bodies of its own group (others are being moved at the same
+// time); bodies outside every group are still candidates.
+TEST_F(BroadphaseTest, SolverCandidatesOfAGroupLeaveOtherGroupsOut) {
+  PhysicsHandle* mine = MakeBody(kPhysicsBodyKeyframed, {-0.5f, 0, 0}, {1, 1, 1});
+  PhysicsHandle* theirs = MakeBody(kPhysicsBodyKeyframed, {0.5f, 0, 0}, {1, 1, 1});
+  PhysicsHandle* loose = MakeBody(kPhysicsBodyKeyframed, {0, 0.5f, 0}, {1, 1, 1});
+  PhysicsHandle* flagged = MakeBody(kPhysicsBodyDynamic, {0, -0.5f, 0}, {1, 1, 1});
+  flagged->body->flags |= kBodyFlagged;
+  PhysicsIsland groups[2] = {};
+  mine->body->island = &groups[0];
+  theirs->body->island = &groups[1];
+  const Aabb q = PhysicsTest_Box({-0.2f, -0.2f, -0.2f}, {0.2f, 0.2f, 0.2f});
+  struct Case {
+    const PhysicsIsland* group;
+    bool theirsSeen;
+  };
+  for (const Case c : {Case{nullptr, true}, Case{&groups[0], false}}) {
+    BodyList list;
+    Physics_CollectSolverCandidates(&list, q, false, true, true, c.group);
+    EXPECT_TRUE(BodyList_Contains(&list, mine->body));
+    EXPECT_EQ(BodyList_Contains(&list, theirs->body), c.theirsSeen);
+    EXPECT_TRUE(BodyList_Contains(&list, loose->body));
+    EXPECT_TRUE(BodyList_Contains(&list, flagged->body));
+    BodyList_Free(&list);
+  }
+  mine->body->island = theirs->body->island = nullptr;
 }
 
 TEST_F(BroadphaseTest, ShapeOverlapByOrientedBoxes) {

@@ -4,6 +4,7 @@
 // box axes of the box test.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "physics/contacts/contact_manifold.h"
 #include "physics/contacts/impact_events.h"
 #include "physics/contacts/narrowphase_pair.h"
+#include "physics/contacts/shared_effects.h"
 #include "physics/solver/solver_workspace.h"
 #include "physics/tests/physics_test_support.h"
 #include "physics/world/physics_job.h"
@@ -238,8 +240,11 @@ TEST_F(ContactsFixture, RidersMovedBetweenCarriersOnManyWorkersKeepTheUseCountsR
                               Box(kPhysicsBodyDynamic, {float(i % 8) * 1.5f, 0, float(i / 8) * 1.5f}, {0.3f, 0.3f, 0.3f})};
   PhysicsJob* job = PhysicsJob_Create(kPhysicsJobItemList, &ContactsTestSwitchCarriers);
   ASSERT_NE(job, nullptr);
+  // As the world step runs its island jobs.
+  SharedEffects_BeginPhase();
   PhysicsJob_Submit(job, items.data());
   PhysicsJob_Wait(job);
+  SharedEffects_EndPhase();
   PhysicsJob_Destroy(job);
   TaskSystem_Shutdown();
   PlatThread_OverrideHardwareThreads(1);
@@ -249,6 +254,73 @@ TEST_F(ContactsFixture, RidersMovedBetweenCarriersOnManyWorkersKeepTheUseCountsR
     EXPECT_EQ(static_cast<PhysicsBody*>(item.item)->carrier, g_contactsTestCarriers[0]->carrier);
   EXPECT_EQ(g_contactsTestCarriers[0]->carrier->useCount, kRiders);
   EXPECT_EQ(g_contactsTestCarriers[1]->carrier->useCount, 0u);
+}
+
+// Island jobs on several workers all touching one sleeping kinematic body
+// that keeps a touched list: while the solves run it reads as it was, and
+// afterwards it is awake, flagged and lists every toucher once, in the same
+// order for any number of workers.
+PhysicsBody* g_contactsTestShared;
+std::atomic<uint32_t> g_contactsTestSharedChanged{0};
+void ContactsTestTouchShared(void* item, void*) {
+  PhysicsBody* rider = static_cast<PhysicsBody*>(static_cast<PhysicsJobItem*>(item)->item);
+  for (int i = 0; i < 200; ++i) {
+    Narrowphase_ApplyContactEffects(rider, g_contactsTestShared, Vec4{0, -1, 0, 0});
+    if (!(g_contactsTestShared->flags & kBodyAsleep) || g_contactsTestShared->touched)
+      g_contactsTestSharedChanged.fetch_add(1);
+  }
+}
+
+TEST_F(ContactsFixture, SharedKinematicTouchedFromManyWorkersGetsEveryEffectOnceInIdOrder) {
+  std::vector<int32_t> firstOrder;
+  for (uint32_t workers : {4u, 1u}) {
+    SCOPED_TRACE(workers);
+    TaskSystem_Shutdown();
+    PlatThread_OverrideHardwareThreads(workers);
+    TaskSystem_Init();
+    g_contactsTestShared = Box(kPhysicsBodyKinematic, {0, 1, 0}, {8, 0.5f, 8});
+    g_contactsTestShared->flags |= kBodyAsleep | kBodyKeepTouchedList;
+    g_contactsTestShared->restTime = 2.0f;
+    constexpr uint32_t kRiders = 32;
+    std::vector<PhysicsJobItem> items(kRiders);
+    for (uint32_t i = 0; i < kRiders; ++i)
+      items[i] = PhysicsJobItem{i + 1 < kRiders ? &items[i + 1] : nullptr,
+                                Box(kPhysicsBodyDynamic, {float(i % 8), 0, float(i / 8)}, {0.3f, 0.3f, 0.3f})};
+    PhysicsJob* job = PhysicsJob_Create(kPhysicsJobItemList, &ContactsTestTouchShared);
+    ASSERT_NE(job, nullptr);
+    g_contactsTestSharedChanged = 0;
+    SharedEffects_BeginPhase();
+    PhysicsJob_Submit(job, items.data());
+    PhysicsJob_Wait(job);
+    SharedEffects_EndPhase();
+    PhysicsJob_Destroy(job);
+    EXPECT_EQ(g_contactsTestSharedChanged.load(), 0u) << "the shared body is only read while the jobs run";
+    const PhysicsBody* k = g_contactsTestShared;
+    EXPECT_FALSE(k->flags & kBodyAsleep) << "woken by the awake riders";
+    EXPECT_EQ(k->restTime, 0.0f);
+    const uint32_t want = kBodyKeptAwake | kBodyTouched | kBodyTouchNoted;
+    EXPECT_EQ(k->flags & want, want);
+    std::vector<int32_t> order;
+    for (const TouchRecord* t = k->touched; t; t = t->next) order.push_back(t->bodyId);
+    ASSERT_EQ(order.size(), kRiders) << "one record per toucher, none lost";
+    for (size_t i = 1; i < order.size(); ++i) EXPECT_GT(order[i - 1], order[i]);
+    for (const PhysicsJobItem& item : items) {
+      const PhysicsBody* rider = static_cast<const PhysicsBody*>(item.item);
+      EXPECT_TRUE(rider->flags & kBodyKeptAwake) << "a partner resting under 0.75 s keeps it awake";
+      EXPECT_TRUE(rider->flags & kBodyTouched);
+    }
+    EXPECT_EQ(k->queuedFlags | k->queuedState, 0u);
+    EXPECT_EQ(k->queuedTouched, nullptr);
+    // The ids repeat in the second world (freed and handed out again).
+    if (firstOrder.empty())
+      firstOrder = order;
+    else
+      EXPECT_EQ(order, firstOrder);
+    Physics_Reset();
+  }
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+  TaskSystem_Init();
 }
 
 TEST_F(ContactsFixture, ContactEffectsWakeKeepAwakeSupportAndRide) {

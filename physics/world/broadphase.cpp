@@ -325,7 +325,7 @@ void Physics_CollectBodiesForSweep(BodyList* list, const Aabb& box, bool staticB
 }
 
 void Physics_CollectSolverCandidates(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
-                                     bool flagged) {
+                                     bool flagged, const PhysicsIsland* group) {
   BodyList_Free(list);
   if (kinematic) BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseKinematic), box, list);
   Physics_RebuildStaticBroadphase();
@@ -333,6 +333,7 @@ void Physics_CollectSolverCandidates(BodyList* list, const Aabb& box, bool kinem
   if (!keyframed && !flagged) return;
   if (Broadphase_BoxTooLarge(box)) return;
   for (PhysicsBody* b = Physics_World()->dynamicBodies.head; b; b = b->next) {
+    if (group && b->island && b->island != group) continue;
     if (b->flags & (kBodyDisabled | kBodyNotInGrid)) continue;
     if (b->flags & kBodyKeyframed) {
       if (!keyframed) continue;

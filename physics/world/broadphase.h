@@ -14,6 +14,7 @@
 #include "foundation/math/aabb.h"
 
 struct PhysicsBody;
+struct PhysicsIsland;
 
 constexpr uint32_t kBroadphaseBuckets = 511;
 constexpr uint32_t kBroadphaseArenaSize = 0x20000;
@@ -94,8 +95,13 @@ void Physics_CollectBodiesInBoxScan(BodyList* list, const Aabb& box, bool kinema
                                     bool dynamic);
 void Physics_CollectBodiesForSweep(BodyList* list, const Aabb& box, bool staticBodies, bool kinematic,
                                    bool keyframed, bool dynamic);
+// The bodies a keyframed body's sweep tests: kinematic and static ones in
+// the box, and keyframed or flagged bodies of the dynamic list. While the
+// keyframed groups are moved on several workers, `group` is the mover's
+// group: keyframed bodies of other groups are skipped unread (their owners
+// move them at the same time, and the groups' frame boxes are apart).
 void Physics_CollectSolverCandidates(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
-                                     bool flagged);
+                                     bool flagged, const PhysicsIsland* group = nullptr);
 void BodyList_Free(BodyList* list);
 bool BodyList_Contains(const BodyList* list, const PhysicsBody* body);
 // Adds the body at the head unless present; false when out of memory.

@@ -12,6 +12,7 @@
 #include "physics/bodies/touch_pools.h"
 #include "physics/contacts/body_pairs.h"
 #include "physics/contacts/impact_events.h"
+#include "physics/contacts/shared_effects.h"
 #include "physics/listeners/step_listener.h"
 #include "physics/solver/solver_workspace.h"
 #include "physics/world/broadphase.h"
@@ -70,6 +71,9 @@ void WorldFramePrePass() {
     b->touched = nullptr;
     b->touchPoints = nullptr;
     b->flags &= ~kBodyImpactReported;
+    // The last step's islands are gone with the arena; only this frame's
+    // keyframed groups set the link again, so it names a body's group.
+    b->island = nullptr;
   }
   Physics_RebuildStaticBroadphase();
   BroadphaseGrid* kin = Broadphase_Grid(kBroadphaseKinematic);
@@ -93,8 +97,15 @@ void WorldFramePrePass() {
   w.stepsThisFrame = std::floor(w.accumulator / w.stepLength);
 
   Physics_BuildKeyframedIslands();
+  SharedEffects_BeginPhase();
   PhysicsJob_Submit(w.keyframedJob, w.islands);
   PhysicsJob_Wait(w.keyframedJob);
+  SharedEffects_EndPhase();
+  // The groups' links stay set while the job runs (the movers tell their own
+  // group by them) and are cleared once every group has moved.
+  for (PhysicsIsland* island = w.islands; island; island = island->next)
+    for (PhysicsIslandBodyNode* n = island->bodies; n; n = n->next)
+      if (n->body->shape && !(n->body->flags & kBodyDisabled)) n->body->island = nullptr;
 }
 
 void WorldDynamicGridPass() {
@@ -142,8 +153,10 @@ void WorldRunStep() {
   BodyPairs_PruneStale(w.stepCounter);
   w.dynamicGridValid = 0;
 
+  SharedEffects_BeginPhase();
   PhysicsJob_Submit(w.islandJob, w.islands);
   PhysicsJob_Wait(w.islandJob);
+  SharedEffects_EndPhase();
 
   for (PhysicsBody* b = w.dynamicBodies.head; b; b = b->next)
     if (!(b->flags & (kBodyDisabled | kBodyStatic | kBodyKinematic | kBodyKeyframed))) PhysicsBody_UpdateSleep(b);
@@ -388,7 +401,6 @@ void PhysicsJob_AdvanceKeyframedGroup(void* item, void*) {
       continue;
     }
     if (b->flags & kBodyDisabled) continue;
-    b->island = nullptr;
     PhysicsBody_MoveKeyframed(b);
   }
 }
