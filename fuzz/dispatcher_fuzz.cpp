@@ -65,8 +65,12 @@ class Texts : public InterfaceTextLoader {
  public:
   bool IsTextTableLoaded(uint32_t id) override { return id & 1; }
   const char* LanguageName() override { return "english"; }
+  // A path that climbs out of the data folder (a ".." component) must never
+  // reach the loader; dots inside a name ("a..b") are plain characters.
   void Load(const char* path, uint32_t) override {
-    if (std::string(path).find("..") != std::string::npos) abort();
+    const std::string p = std::string("\\") + path + "\\";
+    for (const char* up : {"\\..\\", "\\../", "/..\\", "/../"})
+      if (p.find(up) != std::string::npos) abort();
   }
 } g_texts;
 

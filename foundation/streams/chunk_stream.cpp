@@ -160,6 +160,9 @@ uint32_t ChunkReader_BytesLeft(ChunkReader* r) {
 }
 
 uint64_t ChunkReader_BytesAvailable(ChunkReader* r) {
+  // A failed stream reads nothing more: a count read after the failure (its
+  // field zeroed or left over from before) must not be taken as fitting.
+  if (r->state == kChunkFailed) return 0;
   return r->state == kChunkInside ? ChunkReader_BytesLeft(r) : UINT64_MAX;
 }
 

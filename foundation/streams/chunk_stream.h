@@ -112,7 +112,8 @@ bool ChunkReader_SkipToEnd(ChunkReader* r);
 // every count read from a chunk by this.
 uint32_t ChunkReader_BytesLeft(ChunkReader* r);
 // The bound for a count read from the stream: ChunkReader_BytesLeft inside a
-// chunk, UINT64_MAX outside one (where only a reader's fixed limits apply).
+// chunk, 0 once the stream has failed, UINT64_MAX outside a chunk (where only
+// a reader's fixed limits apply).
 uint64_t ChunkReader_BytesAvailable(ChunkReader* r);
 // Enters a body of bodySize bytes at the current position without reading a
 // header (state 3, chunkBytes 0): for sub-records and for bare buffers that

@@ -80,6 +80,11 @@ TEST(Bvh4Test, BadRecordsAreRefused) {
   std::vector<uint8_t> cut = TreeRecord(2, 0, nodes);
   cut.resize(cut.size() - 1);
   EXPECT_FALSE(ReadTree(&tree, cut));
+  // A huge count followed by a cut-off extra word: the failed stream has no
+  // bytes for the nodes, so nothing is allocated for them.
+  std::vector<uint8_t> huge = {2, 0, 0, 0, 5, 0, 0x3F, 1, 5, 0};
+  EXPECT_FALSE(ReadTree(&tree, huge));
+  EXPECT_EQ(tree.nodes, nullptr);
   // A count of 0 succeeds with no nodes.
   EXPECT_TRUE(ReadTree(&tree, TreeRecord(1, 0, {})));
   EXPECT_EQ(tree.nodeCount, 0u);

@@ -197,6 +197,8 @@ TEST(ChunkStream, ReadingPastTheChunkFailsAndLeavesZeros) {
   EXPECT_EQ(a, 1u);
   EXPECT_EQ(b, 0u);
   EXPECT_EQ(r.state, kChunkFailed);
+  // A count read after the failure finds no room for its records.
+  EXPECT_EQ(ChunkReader_BytesAvailable(&r), 0u);
   EXPECT_FALSE(ChunkReader_SkipToEnd(&r));
 }
 
