@@ -366,6 +366,15 @@ TEST(Volume, HostileRecordsFailCleanly) {
   MemReadStream bare(good.data(), uint32_t(good.size()));
   Volume v;
   EXPECT_FALSE(Volume_Load(&v, &bare));
+  // A turned box read inverted holds nothing and is its own bound.
+  VolumeBox inverted;
+  inverted.box = Aabb{1, -1, 2, -2, 3, -3};
+  inverted.rotation = VolumeTest_AboutY(0.5f);
+  Aabb b;
+  inverted.GetBounds(&b);
+  EXPECT_EQ(b.minX, 1.0f);
+  EXPECT_EQ(b.maxZ, -3.0f);
+  EXPECT_FALSE(inverted.ContainsPoint(Vec3{0, 0, 0}));
 }
 
 TEST(Volume, ServiceReadsVolumesForTheLevelData) {

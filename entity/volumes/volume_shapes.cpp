@@ -183,7 +183,9 @@ bool VolumeBox::RayCast(const Vec3& origin, const Vec3& direction, float* distan
 }
 
 void VolumeBox::GetBounds(Aabb* out) const {
-  if (!IsRotated()) {
+  // An inverted (or not-a-number) box from a file holds nothing; it is its
+  // own bound, turned or not.
+  if (!IsRotated() || !Aabb_IsValid(box)) {
     *out = box;
     return;
   }
