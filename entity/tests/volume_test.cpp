@@ -375,6 +375,12 @@ TEST(Volume, HostileRecordsFailCleanly) {
   EXPECT_EQ(b.minX, 1.0f);
   EXPECT_EQ(b.maxZ, -3.0f);
   EXPECT_FALSE(inverted.ContainsPoint(Vec3{0, 0, 0}));
+  VolumeCylinder negative;
+  negative.radius = -1.0f;
+  negative.height = 2.0f;
+  negative.rotation = VolumeTest_AboutY(0.5f);
+  negative.GetBounds(&b);
+  EXPECT_FALSE(Aabb_IsValid(b));
 }
 
 TEST(Volume, ServiceReadsVolumesForTheLevelData) {

@@ -404,7 +404,9 @@ bool VolumeCylinder::RayCast(const Vec3& origin, const Vec3& direction, float* d
 void VolumeCylinder::GetBounds(Aabb* out) const {
   const Aabb local{-radius, radius, -height, 0.0f, -radius, radius};
   Aabb turned = local;
-  if (IsRotated()) {
+  // A negative radius or height from a file makes an inverted box that holds
+  // nothing: it is not turned.
+  if (IsRotated() && Aabb_IsValid(local)) {
     Matrix3 m;
     Quat_ToMatrix3(rotation, &m);
     Aabb_Transform(&turned, local, m, false);
