@@ -16,14 +16,13 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/weapon_service.h"
+#include "foundation/math/angle.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "network/base/net_game.h"
 #include "resources/blueprint.h"
 
 namespace {
-constexpr float kLocoPi = 3.14159265358979f;
-constexpr float kLocoTwoPi = 6.28318530717959f;
 constexpr uint32_t kLocoTransitionBlueprint = 699912331;
 
 const float kLocoRates[6][4][4] = {
@@ -37,33 +36,10 @@ const float kLocoRates[6][4][4] = {
 
 const char* const kLocoSpeedNames[4] = {"Idle", "Slow", "Medium", "Fast"};
 
-float LocoWrapPi(float a) {
-  a = std::fmod(a + kLocoPi, kLocoTwoPi);
-  if (a < 0.0f) a += kLocoTwoPi;
-  return a - kLocoPi;
-}
-
-float LocoWrapTwoPi(float a) {
-  a = std::fmod(a, kLocoTwoPi);
-  if (a < 0.0f) a += kLocoTwoPi;
-  return a;
-}
+// The angle in [-pi, pi).
+float LocoWrapPi(float a) { return Angle_Normalize(a + kPi) - kPi; }
 
 int32_t LocoClampSpeed(int32_t s) { return s < 0 ? 0 : (s > 3 ? 3 : s); }
-
-// Angle_InRange: true when start <= angle <= end after reduction to
-// [0, 2pi), the range wrapping when start is not below end.
-bool LocoAngleInRange(float angle, float start, float end, float* fraction) {
-  angle = LocoWrapTwoPi(angle);
-  start = LocoWrapTwoPi(start);
-  end = LocoWrapTwoPi(end);
-  if (!(start < end)) {
-    end += kLocoTwoPi;
-    if (angle < start) angle += kLocoTwoPi;
-  }
-  if (fraction) *fraction = end > start ? (angle - start) / (end - start) : 0.0f;
-  return start <= angle && angle <= end;
-}
 
 // A region's candidate facts for an angle.
 struct LocoCandidate {
@@ -79,13 +55,13 @@ uint32_t LocoCandidates(const AnimSetEntry* cell, float angle, LocoCandidate* ou
     const AnimSetRegion* region = cell->GetRegion(r);
     if (!region || region->itemCount == 0) continue;
     const uint32_t last = region->itemCount - 1;
-    if (!LocoAngleInRange(angle, region->keyAngles[0], region->keyAngles[last], nullptr)) continue;
+    if (!Angle_InRange(angle, region->keyAngles[0], region->keyAngles[last])) continue;
     LocoCandidate c;
     c.region = int32_t(r);
-    c.inCore = LocoAngleInRange(angle, region->coreMin, region->coreMax, nullptr);
+    c.inCore = Angle_InRange(angle, region->coreMin, region->coreMax);
     for (uint32_t i = 0; i + 1 < region->itemCount; ++i) {
       float f = 0.0f;
-      if (LocoAngleInRange(angle, region->keyAngles[i], region->keyAngles[i + 1], &f)) {
+      if (Angle_InRangeFraction(angle, region->keyAngles[i], region->keyAngles[i + 1], &f)) {
         c.subInterval = int32_t(i);
         c.fraction = f;
         break;
@@ -267,10 +243,10 @@ void CharAnimCtrl::UpdateLeans(float dt) {
   const float yaw = Matrix3_ToEuler(r).y;
   const float turn = LocoWrapPi(yaw + moveAngle - lastYaw);
   const float s = 3.0f * dt;
-  if (turn / dt > kLocoPi / 10.0f) {
+  if (turn / dt > kPi / 10.0f) {
     leanPos += s;
     leanNeg -= s;
-  } else if (turn / dt < -kLocoPi / 10.0f) {
+  } else if (turn / dt < -kPi / 10.0f) {
     leanNeg += s;
     leanPos -= s;
   } else {
@@ -325,7 +301,7 @@ void CharAnimCtrl::UpdateMovement(float dt) {
   } else if (moving) {
     const float a = std::atan2(dir.x, dir.z);
     const float d = LocoWrapPi(-moveAngle - a);
-    if (usesRequest && std::fabs(d) > kLocoTwoPi / 3.0f && Vec3_LengthSq(dir) > 0.001f) {
+    if (usesRequest && std::fabs(d) > kTwoPi / 3.0f && Vec3_LengthSq(dir) > 0.001f) {
       // Stop before turning round.
       target = moveSmoother.current;
       turning = true;
@@ -351,7 +327,7 @@ void CharAnimCtrl::UpdateMovement(float dt) {
     }
   }
   const Vec3 now = DirectionBlend_Advance(&moveSmoother, dt);
-  moveAngle = -LocoWrapTwoPi(-(kLocoTwoPi - std::atan2(now.x, now.z)));
+  moveAngle = -Angle_Normalize(-(kTwoPi - std::atan2(now.x, now.z)));
   if (v->Actor_SpeedCap(owner) != 0.0f && n > 1) n = 1;
 
   if (!v->Actor_HasCurrentMove(owner) && locomotionFlags == 0 && dt > 0.0f) {
