@@ -6,6 +6,7 @@
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
+#include "app/console.h"
 #include "foundation/streams/bit_stream.h"
 
 namespace {
@@ -336,6 +337,9 @@ bool AnimSnapshot_Read(AnimSnapshot* s, BitReader* r) {
     ok = s->root->Read(r, 0);
   }
   if (!ok) {
+    Console_PrintfNarrow("animation snapshot: a stream that ends early, nests groups deeper than %d or names a sort "
+                         "key past the table is refused\n",
+                         kAnimSnapshotMaxDepth);
     AnimSnapshot_Construct(s);
     s->valid = false;
   }
