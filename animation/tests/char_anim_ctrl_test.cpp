@@ -530,6 +530,9 @@ class CharLocomotionTest : public CharAnimCtrlTest {
         c.entry.poseMax = 0.4f;
         g.cells.push_back(c);
       }
+    LoadGridDesc(g);
+  }
+  void LoadGridDesc(const PasdGridDesc& g) {
     ChunkBuilder b;
     PasdWriter_Chunk(b, g);
     EXPECT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) {
@@ -614,12 +617,7 @@ TEST_F(CharLocomotionTest, DirectionalRegionsPlayPairs) {
     walk.entry.regions.push_back(region);
   }
   g.cells.push_back(walk);
-  ChunkBuilder b;
-  PasdWriter_Chunk(b, g);
-  EXPECT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) {
-    AnimSetGridChunk_Read(h, r);
-    return true;
-  }));
+  LoadGridDesc(g);
   LoadOwner();
   MakeCtrl();
   actor.speedLevel = 1;
@@ -1027,12 +1025,7 @@ TEST_F(CharLocomotionTest, EmptyDirectionalSideIsMadeAgainWhenItsAngleComesUp) {
   }
   walk.entry.regions.push_back(region);
   g.cells.push_back(walk);
-  ChunkBuilder b;
-  PasdWriter_Chunk(b, g);
-  EXPECT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) {
-    AnimSetGridChunk_Read(h, r);
-    return true;
-  }));
+  LoadGridDesc(g);
   LoadOwner();
   MakeCtrl();
   actor.speedLevel = 1;
