@@ -560,6 +560,11 @@ bool IkChain_Smooth(IkSolverChain* c) {
       }
     }
   }
+  IkChain_StorePrevious(c);
+  return true;
+}
+
+void IkChain_StorePrevious(IkSolverChain* c) {
   for (int32_t i = 0; i < c->jointCount; ++i) {
     IkJoint& j = c->joints[i];
     j.previousPosition = j.position;
@@ -567,7 +572,6 @@ bool IkChain_Smooth(IkSolverChain* c) {
     j.previousRotation = j.rotation;
     j.previousPoseRotation = j.poseRotation;
   }
-  return true;
 }
 
 bool IkChain_Apply(IkSolverChain* c, ModelInstance* m, PoseBuffer* pose, float amount) {
