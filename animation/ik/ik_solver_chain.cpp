@@ -93,7 +93,7 @@ void IkChain_Construct(IkSolverChain* c, const int32_t* boneIndices, const int32
 void IkChain_BuildJoints(IkSolverChain* c, const int32_t* bones, const int32_t* twist) {
   if (!bones) return;
   int32_t n = 0;
-  while (bones[n] != -1 && n < 1024) ++n;
+  while (n < 1024 && bones[n] != -1) ++n;
   if (c->joints) {
     for (int32_t i = 0; i < c->jointCount && i < n; ++i) c->joints[i].boneIndex = bones[i];
     return;
