@@ -140,7 +140,10 @@ FaceClip* FaceClip_GetOrCreate(uint32_t id) {
 
 bool FaceRig_Read(FaceRig* rig, ChunkReader* r) {
   const uint32_t format = FaceRead_U32(r);
-  if (format < 1 || format > 3) return false;
+  if (format < 1 || format > 3) {
+    if (!FaceRead_Failed(r)) Console_PrintfNarrow("Face: rig format %u is not known", format);
+    return false;
+  }
   FaceRig fresh;
   const uint32_t n = FaceRead_U32(r);
   if (!FaceRead_CountFits(r, n, 4)) {
@@ -218,7 +221,10 @@ bool FaceRig_Read(FaceRig* rig, ChunkReader* r) {
 
 bool FaceClip_Read(FaceClip* clip, ChunkReader* r) {
   const uint32_t format = FaceRead_U32(r);
-  if (format < 1 || format > 2) return false;
+  if (format < 1 || format > 2) {
+    if (!FaceRead_Failed(r)) Console_PrintfNarrow("Face: clip format %u is not known", format);
+    return false;
+  }
   FaceClip fresh;
   fresh.duration = FaceRead_F32(r);
   const uint32_t t = FaceRead_U32(r);

@@ -304,13 +304,7 @@ bool IkDanglingChain_Spring(IkDanglingChain* c) {
     j.velocity = Vec3_Scale(j.velocity, 1.0f - damp);
     IkJoint_MoveTo(c, i, Vec3_Add(j.previousPosition, Vec3_Scale(j.velocity, f.dt)), true);
   }
-  for (int32_t i = 0; i < c->jointCount; ++i) {
-    IkJoint& j = c->joints[i];
-    j.previousPosition = j.position;
-    j.previousPosePosition = j.posePosition;
-    j.previousRotation = j.rotation;
-    j.previousPoseRotation = j.poseRotation;
-  }
+  IkChain_StorePrevious(c);
   return true;
 }
 

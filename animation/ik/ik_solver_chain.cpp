@@ -93,7 +93,7 @@ void IkChain_Construct(IkSolverChain* c, const int32_t* boneIndices, const int32
 void IkChain_BuildJoints(IkSolverChain* c, const int32_t* bones, const int32_t* twist) {
   if (!bones) return;
   int32_t n = 0;
-  while (bones[n] != -1 && n < 1024) ++n;
+  while (n < 1024 && bones[n] != -1) ++n;
   if (c->joints) {
     for (int32_t i = 0; i < c->jointCount && i < n; ++i) c->joints[i].boneIndex = bones[i];
     return;
@@ -560,6 +560,11 @@ bool IkChain_Smooth(IkSolverChain* c) {
       }
     }
   }
+  IkChain_StorePrevious(c);
+  return true;
+}
+
+void IkChain_StorePrevious(IkSolverChain* c) {
   for (int32_t i = 0; i < c->jointCount; ++i) {
     IkJoint& j = c->joints[i];
     j.previousPosition = j.position;
@@ -567,7 +572,6 @@ bool IkChain_Smooth(IkSolverChain* c) {
     j.previousRotation = j.rotation;
     j.previousPoseRotation = j.poseRotation;
   }
-  return true;
 }
 
 bool IkChain_Apply(IkSolverChain* c, ModelInstance* m, PoseBuffer* pose, float amount) {

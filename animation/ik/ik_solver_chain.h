@@ -170,6 +170,9 @@ bool IkChain_CollisionPass(IkSolverChain* chain);
 bool IkChain_SolveChildren(IkSolverChain* chain);
 void IkChain_Offset(IkSolverChain* chain, const Vec3& dp, const Quat& dq, const Vec3& pivot);
 bool IkChain_Smooth(IkSolverChain* chain);
+// Keeps every joint's solved and captured transforms for the next frame's
+// smoothing.
+void IkChain_StorePrevious(IkSolverChain* chain);
 bool IkChain_Apply(IkSolverChain* chain, ModelInstance* model, PoseBuffer* pose, float amount);
 void IkChain_ComputeJointAxes(IkSolverChain* chain, const SkinnedModel* bind);
 bool IkChain_ResetWorkingPose(IkSolverChain* chain);

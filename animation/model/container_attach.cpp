@@ -1,8 +1,7 @@
 #include "animation/model/container_attach.h"
 
-#include <cmath>
-
 #include "animation/model/model_instance.h"
+#include "foundation/math/matrix3.h"
 #include "physics/geometry/ray_query.h"
 
 namespace {
@@ -222,10 +221,7 @@ void ContainerLink_SetTransform(ContainerLink* l, const Vec3& p, const Matrix3& 
   }
   ContainerService* c = Containers_Service();
   if (!l->runtime || c->RuntimeSimulating(l->runtime)) return;
-  bool same = Vec3_DistanceSq(p, l->lastPosition) < 1e-6f;
-  for (int i = 0; i < 3 && same; ++i)
-    for (int j = 0; j < 3 && same; ++j) same = std::fabs(r.m[i][j] - l->lastRotation.m[i][j]) < 1e-6f;
-  if (!same) {
+  if (!(Vec3_DistanceSq(p, l->lastPosition) < 1e-6f && Matrix3_NearlyEqual(r, l->lastRotation))) {
     c->RuntimeSetTransform(l->runtime, p, r, false);
     l->lastPosition = p;
     l->lastRotation = r;
@@ -407,10 +403,7 @@ void BlockObjectPush(BlockObjectAttach* n, const Vec3& position, const Matrix3& 
     p = Vec3_Add(p, Matrix3_MulVec3(rotation, place.offset));
     if (!place.keepRotation) Matrix3_Mul(rotation, &r, place.rotation);
   }
-  bool same = Vec3_DistanceSq(p, n->lastPosition) < 1e-6f;
-  for (int i = 0; i < 3 && same; ++i)
-    for (int j = 0; j < 3 && same; ++j) same = std::fabs(r.m[i][j] - n->lastRotation.m[i][j]) < 1e-6f;
-  if (same) return;
+  if (Vec3_DistanceSq(p, n->lastPosition) < 1e-6f && Matrix3_NearlyEqual(r, n->lastRotation)) return;
   c->BlockObjectSetTransform(n->object, p, r);
   n->lastPosition = p;
   n->lastRotation = r;

@@ -89,7 +89,7 @@ void ModelInstance::MarkBoneOverridden(uint32_t bone) {
 
 bool ModelInstance::GetOwnerVelocity(Vec4* v) const {
   ActorView* view = ActorView_Get();
-  Actor* owner = ownerGuid != 999 ? view->ActorSet_FindByGuid(ownerGuid) : nullptr;
+  Actor* owner = ownerGuid != kEntityGuidNone ? view->ActorSet_FindByGuid(ownerGuid) : nullptr;
   Vec3 w{0, 0, 0};
   if (!owner || !view->Actor_Velocity(owner, &w)) return false;
   *v = Vec4{w.x, w.y, w.z, 0.0f};

@@ -155,49 +155,40 @@ bool ModelInstance_ComputeAttachTransform(ModelInstance* m, uint32_t hash, BoneC
   return false;
 }
 
-void ModelInstance_RefreshBoneCacheEntry(HashTable* cache, ModelInstance* m, uint32_t hash) {
-  AnimSet_Evaluate(&m->animSet, m, 0);
+namespace {
+// The cache entry of `hash` for the model's current pose counter, rebuilt
+// when it was built for another; null (and no stale entry kept) when the
+// model has no such point or the table takes no new entry.
+BoneCacheEntry* BoneCache_Current(HashTable* cache, ModelInstance* m, uint32_t hash) {
   const uint32_t counter = m->animSet.poseCounter;
   BoneCacheEntry* e = static_cast<BoneCacheEntry*>(HashTable_Find(cache, hash));
-  if (e && e->revision == counter) return;
+  if (e && e->revision == counter) return e;
   BoneCacheEntry fresh;
   if (!ModelInstance_ComputeAttachTransform(m, hash, &fresh)) {
     if (e) HashTable_RemoveKey(cache, hash);
-    return;
+    return nullptr;
   }
   fresh.revision = counter;
   if (!e) {
     void* slot = nullptr;
-    if (HashTable_InsertSlot(cache, hash, &slot) >= cache->bucketCount || !slot) return;
+    if (HashTable_InsertSlot(cache, hash, &slot) >= cache->bucketCount || !slot) return nullptr;
     e = static_cast<BoneCacheEntry*>(slot);
   }
   *e = fresh;
+  return e;
+}
+}  // namespace
+
+void ModelInstance_RefreshBoneCacheEntry(HashTable* cache, ModelInstance* m, uint32_t hash) {
+  AnimSet_Evaluate(&m->animSet, m, 0);
+  BoneCache_Current(cache, m, hash);
 }
 
 bool ModelInstance_GetCachedBoneTransform(HashTable* cache, uint32_t hash, Vec3* outPosition, Matrix3* outRotation,
                                           ModelInstance* m, bool world) {
   if (world && !m) return false;
-  BoneCacheEntry* e = static_cast<BoneCacheEntry*>(HashTable_Find(cache, hash));
-  if (m) {
-    const uint32_t counter = m->animSet.poseCounter;
-    if (e && e->revision != counter) {
-      BoneCacheEntry fresh;
-      if (!ModelInstance_ComputeAttachTransform(m, hash, &fresh)) {
-        HashTable_RemoveKey(cache, hash);
-        return false;
-      }
-      fresh.revision = counter;
-      *e = fresh;
-    } else if (!e) {
-      BoneCacheEntry fresh;
-      if (!ModelInstance_ComputeAttachTransform(m, hash, &fresh)) return false;
-      fresh.revision = counter;
-      void* slot = nullptr;
-      if (HashTable_InsertSlot(cache, hash, &slot) >= cache->bucketCount || !slot) return false;
-      e = static_cast<BoneCacheEntry*>(slot);
-      *e = fresh;
-    }
-  }
+  BoneCacheEntry* e =
+      m ? BoneCache_Current(cache, m, hash) : static_cast<BoneCacheEntry*>(HashTable_Find(cache, hash));
   if (!e) return false;
   Vec3 p = e->position;
   Quat q = e->rotation;
