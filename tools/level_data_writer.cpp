@@ -6,45 +6,20 @@
 
 namespace {
 
-void LevelDataWriter_Word(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void LevelDataWriter_Byte(std::vector<uint8_t>& out, bool v) { out.push_back(v ? 1 : 0); }
-
-// The padded string layout of the chunk readers.
-void LevelDataWriter_String(std::vector<uint8_t>& out, const std::string& s) {
-  for (char c : s) out.push_back(uint8_t(c));
-  for (size_t n = s.size() + 1; n > s.size(); ++n) {
-    out.push_back(0);
-    if (n % 4 == 0) break;
-  }
-}
-
-void LevelDataWriter_Text(std::vector<uint8_t>& out, const LevelHeaderWriterText& t) {
+void LevelDataWriter_Text(ChunkBuilder& b, const LevelHeaderWriterText& t) {
   const uint32_t bytes = uint32_t((t.text.size() + 1) * 2);
-  LevelDataWriter_Word(out, t.storedLength >= 0 ? uint32_t(t.storedLength) : bytes);
-  for (char16_t c : t.text) {
-    out.push_back(uint8_t(c));
-    out.push_back(uint8_t(c >> 8));
-  }
-  out.push_back(0);
-  out.push_back(0);
-  LevelDataWriter_Word(out, t.language);
+  b.U32(t.storedLength >= 0 ? uint32_t(t.storedLength) : bytes);
+  for (char16_t c : t.text) b.U16(uint16_t(c));
+  b.U16(0).U32(t.language);
 }
 
 }  // namespace
 
 std::vector<uint8_t> LevelDescWriter_Payload(const LevelDescWriterRecord& r) {
-  std::vector<uint8_t> out;
-  LevelDataWriter_Word(out, 0);
-  LevelDataWriter_Word(out, r.version);
-  LevelDataWriter_Word(out, r.textKey);
-  LevelDataWriter_Word(out, r.textTable);
-  LevelDataWriter_Word(out, r.blueprintKey);
-  LevelDataWriter_Word(out, r.levelKey);
-  if (r.version >= 2) LevelDataWriter_Byte(out, r.flagged);
-  return out;
+  ChunkBuilder b;
+  b.U32(0).U32(r.version).U32(r.textKey).U32(r.textTable).U32(r.blueprintKey).U32(r.levelKey);
+  if (r.version >= 2) b.Bool(r.flagged);
+  return b.Take();
 }
 
 void LevelDescWriter_Chunk(ChunkBuilder& b, const std::vector<uint8_t>& payload, const TeaKey& key,
@@ -60,37 +35,28 @@ void LevelDescWriter_Chunk(ChunkBuilder& b, const std::vector<uint8_t>& payload,
 }
 
 std::vector<uint8_t> LevelHeaderWriter_Entry(const LevelHeaderWriterEntry& e, uint32_t version) {
-  std::vector<uint8_t> out;
-  LevelDataWriter_Word(out, e.id);
-  LevelDataWriter_String(out, e.name);
+  ChunkBuilder b;
+  b.U32(e.id).String(e.name.c_str());
   size_t count = e.displayTexts.size();
   if (version >= 2) {
-    LevelDataWriter_Word(out, e.storedTextCount >= 0 ? uint32_t(e.storedTextCount) : uint32_t(count));
+    b.U32(e.storedTextCount >= 0 ? uint32_t(e.storedTextCount) : uint32_t(count));
   } else {
     count = 7;
   }
   const LevelHeaderWriterText empty{u"", 0xFFFFFFFFu, -1};
-  for (size_t i = 0; i < count; ++i) LevelDataWriter_Text(out, i < e.displayTexts.size() ? e.displayTexts[i] : empty);
-  for (size_t i = 0; i < count; ++i) LevelDataWriter_Text(out, i < e.descriptions.size() ? e.descriptions[i] : empty);
-  LevelDataWriter_Byte(out, e.hasDetails);
-  if (!e.hasDetails) return out;
-  LevelDataWriter_Word(out, e.detailWords[0]);
-  LevelDataWriter_Word(out, e.detailWords[1]);
-  LevelDataWriter_Byte(out, e.detailFlag);
-  LevelDataWriter_Word(out, e.packNumber);
-  LevelDataWriter_String(out, e.environment);
-  LevelDataWriter_Word(out, e.gameMode);
-  for (int i = 2; i < 6; ++i) LevelDataWriter_Word(out, e.detailWords[i]);
-  LevelDataWriter_String(out, e.mission);
-  LevelDataWriter_String(out, e.extraName);
-  LevelDataWriter_Word(out, e.detailWords[6]);
-  LevelDataWriter_Word(out, e.detailWords[7]);
-  LevelDataWriter_Byte(out, e.hasMapSettings);
-  if (!e.hasMapSettings) return out;
-  LevelDataWriter_Byte(out, e.mapFlagA);
-  LevelDataWriter_Byte(out, e.mapFlagB);
-  for (uint32_t w : e.mapWords) LevelDataWriter_Word(out, w);
-  return out;
+  for (size_t i = 0; i < count; ++i) LevelDataWriter_Text(b, i < e.displayTexts.size() ? e.displayTexts[i] : empty);
+  for (size_t i = 0; i < count; ++i) LevelDataWriter_Text(b, i < e.descriptions.size() ? e.descriptions[i] : empty);
+  b.Bool(e.hasDetails);
+  if (!e.hasDetails) return b.Take();
+  b.U32(e.detailWords[0]).U32(e.detailWords[1]).Bool(e.detailFlag).U32(e.packNumber);
+  b.String(e.environment.c_str()).U32(e.gameMode);
+  for (int i = 2; i < 6; ++i) b.U32(e.detailWords[i]);
+  b.String(e.mission.c_str()).String(e.extraName.c_str());
+  b.U32(e.detailWords[6]).U32(e.detailWords[7]).Bool(e.hasMapSettings);
+  if (!e.hasMapSettings) return b.Take();
+  b.Bool(e.mapFlagA).Bool(e.mapFlagB);
+  for (uint32_t w : e.mapWords) b.U32(w);
+  return b.Take();
 }
 
 void LevelHeaderWriter_Chunk(ChunkBuilder& b, const LevelHeaderWriterEntry& entry, uint32_t version,

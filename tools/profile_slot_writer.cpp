@@ -1,32 +1,17 @@
 #include "tools/profile_slot_writer.h"
 
-#include <cstring>
+#include <cstddef>
 
-ProfileBytes& ProfileBytes::U8(uint8_t v) {
-  bytes.push_back(v);
-  return *this;
-}
-ProfileBytes& ProfileBytes::U32(uint32_t v) {
-  for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-  return *this;
-}
-ProfileBytes& ProfileBytes::F32(float v) {
-  uint32_t u = 0;
-  std::memcpy(&u, &v, 4);
-  return U32(u);
-}
-ProfileBytes& ProfileBytes::Zeros(uint32_t n) {
-  bytes.insert(bytes.end(), n, 0);
-  return *this;
-}
-ProfileBytes& ProfileBytes::Append(const std::vector<uint8_t>& more) {
-  bytes.insert(bytes.end(), more.begin(), more.end());
-  return *this;
-}
+#include "tools/chunk_builder.h"
 
 namespace {
 
-void ProfileRecordWriter_Progress(ProfileBytes& b, const ProfileRecordSpec& s) {
+// Appends stored bytes as they are.
+ChunkBuilder& ProfileWriter_Append(ChunkBuilder& b, const std::vector<uint8_t>& more) {
+  return b.Bytes(more.data(), uint32_t(more.size()));
+}
+
+void ProfileRecordWriter_Progress(ChunkBuilder& b, const ProfileRecordSpec& s) {
   const uint32_t v = s.progressVersion;
   b.U32(v);
   if (v < 12 || v > 47) return;
@@ -71,11 +56,11 @@ void ProfileRecordWriter_Progress(ProfileBytes& b, const ProfileRecordSpec& s) {
     for (size_t i = 0; i < s.loadoutItems.size(); ++i) b.U32(s.loadoutItems[i]).U8(uint8_t(i + 1));
   }
   if (v >= 45) b.U32(0x901).U32(0x902);
-  if (v >= 38) b.Append(s.filterBlock);
+  if (v >= 38) ProfileWriter_Append(b, s.filterBlock);
   if (v >= 47) b.U8(s.flagByte);
 }
 
-void ProfileRecordWriter_Options(ProfileBytes& b, uint32_t v) {
+void ProfileRecordWriter_Options(ChunkBuilder& b, uint32_t v) {
   b.U32(v);
   if (v < 1 || v > 15) return;
   b.U32(0x77).U8(1);
@@ -91,7 +76,7 @@ void ProfileRecordWriter_Options(ProfileBytes& b, uint32_t v) {
   if (v >= 15) b.U8(1);
 }
 
-void ProfileRecordWriter_Display(ProfileBytes& b, const ProfileRecordSpec& s) {
+void ProfileRecordWriter_Display(ChunkBuilder& b, const ProfileRecordSpec& s) {
   const uint32_t v = s.displayVersion;
   b.U32(v);
   switch (v) {
@@ -116,10 +101,10 @@ void ProfileRecordWriter_Display(ProfileBytes& b, const ProfileRecordSpec& s) {
 }  // namespace
 
 std::vector<uint8_t> ProfileRecordWriter_Build(const ProfileRecordSpec& s) {
-  ProfileBytes b;
+  ChunkBuilder b;
   const uint32_t rv = s.recordVersion;
   b.U32(rv);
-  if (rv < 100000 || rv > 100009) return b.bytes;
+  if (rv < 100000 || rv > 100009) return b.Take();
   if (rv >= 100001) b.U8(s.promptShown);
   if (rv >= 100002) b.U8(s.promptArmed);
   ProfileRecordWriter_Progress(b, s);
@@ -133,7 +118,7 @@ std::vector<uint8_t> ProfileRecordWriter_Build(const ProfileRecordSpec& s) {
   }
   ProfileRecordWriter_Display(b, s);
   ProfileRecordWriter_Options(b, s.optionsVersion);
-  for (const std::vector<uint8_t>& block : s.statsBlocks) b.Append(block);
+  for (const std::vector<uint8_t>& block : s.statsBlocks) ProfileWriter_Append(b, block);
   if (rv >= 100007) {
     b.U32(s.photoVersion);
     if (s.photoVersion == 1 || s.photoVersion == 2) {
@@ -148,25 +133,22 @@ std::vector<uint8_t> ProfileRecordWriter_Build(const ProfileRecordSpec& s) {
     b.U32(uint32_t(s.photoBindings.size()));
     for (uint32_t c : s.photoBindings) b.U32(c);
   }
-  return b.bytes;
+  return b.Take();
 }
 
 std::vector<uint8_t> CheckpointSlotWriter_Build(const CheckpointSlotSpec& s) {
-  ProfileBytes b;
-  for (int i = 0; i < 8; ++i) b.U8(uint8_t(s.magic[i]));
-  const size_t cpnf = b.bytes.size();
-  b.U8('c').U8('p').U8('n').U8('f').U32(0).U32(s.version).U32(0);
+  ChunkBuilder b;
+  b.Bytes(s.magic, 8);
+  b.Begin("cpnf", s.version, 0);
   if (s.version > 4) b.U32(s.reservedLow).U32(0);
-  b.U32(s.levelId).U32(s.wordA).U32(s.wordB).Append(s.stats).Append(s.startRecords);
-  const uint32_t cpnfSize = uint32_t(b.bytes.size() - cpnf);
-  std::memcpy(&b.bytes[cpnf + 4], &cpnfSize, 4);
-  const size_t rwrd = b.bytes.size();
-  b.U8('r').U8('w').U8('r').U8('d').U32(0).U32(0).U32(0).Append(s.rewards);
-  const uint32_t rwrdSize = uint32_t(b.bytes.size() - rwrd);
-  std::memcpy(&b.bytes[rwrd + 4], &rwrdSize, 4);
-  b.Zeros(16);
-  if (b.bytes.size() < s.size) b.Zeros(uint32_t(s.size - b.bytes.size()));
-  return b.bytes;
+  b.U32(s.levelId).U32(s.wordA).U32(s.wordB);
+  ProfileWriter_Append(b, s.stats);
+  ProfileWriter_Append(b, s.startRecords);
+  b.End();
+  ProfileWriter_Append(b.Begin("rwrd", 0, 0), s.rewards).End();
+  b.EndMarker();
+  if (b.Size() < s.size) b.Zeros(s.size - b.Size());
+  return b.Take();
 }
 
 std::vector<std::vector<uint8_t>> ProfileRecordWriter_FuzzSeeds() {

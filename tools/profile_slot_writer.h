@@ -13,16 +13,6 @@
 #include <cstdint>
 #include <vector>
 
-// Little-endian byte builder.
-struct ProfileBytes {
-  std::vector<uint8_t> bytes;
-  ProfileBytes& U8(uint8_t v);
-  ProfileBytes& U32(uint32_t v);
-  ProfileBytes& F32(float v);
-  ProfileBytes& Zeros(uint32_t n);
-  ProfileBytes& Append(const std::vector<uint8_t>& more);
-};
-
 // The values the writer stores; each field goes in only when the versions
 // carry it.
 struct ProfileRecordSpec {

@@ -10,7 +10,6 @@
 // set's deferred-removal flag is set. Main thread only.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 struct AttribSet;
 struct PlayerInfoEntity;

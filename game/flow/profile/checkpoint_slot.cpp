@@ -4,6 +4,7 @@
 #include "app/console.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/text/text_util.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
@@ -37,13 +38,8 @@ class CheckpointSavedState : public SavedStateServices {
 CheckpointSavedState g_checkpointSavedState;
 
 bool CheckpointSlot_MagicOk(const uint8_t* bytes) {
-  const char* magic = "Orvex";
-  for (int i = 0; i < 5; ++i) {
-    uint8_t c = bytes[i];
-    if (c >= 'A' && c <= 'Z') c = uint8_t(c - 'A' + 'a');
-    uint8_t m = uint8_t(magic[i]);
-    if (m >= 'A' && m <= 'Z') m = uint8_t(m - 'A' + 'a');
-    if (c != m) return false;
+  for (uint32_t i = 0; i < 5; ++i) {
+    if (Char_ToLowerAscii(char(bytes[i])) != "orvex"[i]) return false;
   }
   return true;
 }

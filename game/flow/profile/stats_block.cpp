@@ -8,6 +8,7 @@
 #include "foundation/streams/byte_hash.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/levels/leaderboards.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
 
@@ -60,27 +61,6 @@ void StatsPutU32(uint8_t* p, uint32_t v) {
 
 uint32_t StatsGetU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// Career tiers per category (12 categories).
-constexpr uint32_t kStatsCareerTiers[12] = {13, 10, 10, 9, 10, 9, 9, 12, 10, 10, 10, 10};
-
-// The statistic code of each career tier: the columns of the career
-// categories as the leaderboards show them (the last column holds 0).
-constexpr uint32_t kStatsCareerCat0[13] = {1011, 1010, 1012, 1014, 1016, 1004, 1017, 1019, 1020, 1021, 1022, 1023, 0};
-constexpr uint32_t kStatsCareerCat1[10] = {1010, 1012, 1013, 1004, 1017, 1021, 1014, 1016, 1023, 0};
-constexpr uint32_t kStatsCareerCat3[9] = {1010, 1012, 1013, 1004, 1021, 1025, 1014, 1016, 0};
-constexpr uint32_t kStatsCareerCat6[9] = {1010, 1012, 1013, 1004, 1021, 1014, 1016, 1027, 0};
-constexpr uint32_t kStatsCareerCat7[12] = {1010, 1012, 1013, 1004, 1017, 1021, 1022, 1014, 1016, 1031, 1030, 0};
-constexpr uint32_t kStatsCareerCat8[10] = {1011, 1004, 1035, 1034, 1036, 1037, 1038, 1014, 1039, 0};
-
-uint32_t StatsCareerCode(uint32_t category, uint32_t tier) {
-  static const uint32_t* const kColumns[12] = {kStatsCareerCat0, kStatsCareerCat1, kStatsCareerCat1,
-                                               kStatsCareerCat3, kStatsCareerCat1, kStatsCareerCat3,
-                                               kStatsCareerCat6, kStatsCareerCat7, kStatsCareerCat8,
-                                               kStatsCareerCat8, kStatsCareerCat8, kStatsCareerCat8};
-  if (category >= 12 || tier >= kStatsCareerTiers[category]) return 0;
-  return kColumns[category][tier];
 }
 
 // Bytes the stream can still deliver: the chunk's bound inside a chunk,
@@ -231,13 +211,14 @@ int32_t Stats_GetValue(uint32_t code, bool singlePlayer, bool adversarial, bool 
   return 0;
 }
 
-uint32_t Stats_CareerTierCount(uint32_t category) { return category < 12 ? kStatsCareerTiers[category] : 0; }
+// A career category's tiers are the columns of its leaderboard.
+uint32_t Stats_CareerTierCount(uint32_t category) { return LeaderboardCategory_ColumnCount(category); }
 
 int32_t Stats_GetCareerTierValue(uint32_t category, uint32_t tier, uint32_t user) {
   const uint32_t tiers = Stats_CareerTierCount(category);
   if (tiers == 0 || tier >= tiers) return 0;
   const uint32_t last = tiers - 1;
-  const uint32_t code = StatsCareerCode(category, tier);
+  const uint32_t code = LeaderboardCategory_ColumnStat(category, tier);
   NetService* net = NetService_Get();
   int32_t carried = 0;
   if (net->StoreCareer_Exists(user)) {
