@@ -106,11 +106,18 @@ void SharedEffects_QueueWake(PhysicsBody* b) {
 void SharedEffects_QueueTouch(PhysicsBody* b, const PhysicsBody* other) {
   SharedEffects_QueueFlags(b, kBodyTouched | kBodyTouchNoted);
   if (!(b->flags & kBodyKeepTouchedList) || (b->flags & kBodyStatic)) return;
+  // A toucher already listed (by an earlier step of the frame) or already
+  // queued in this phase needs no new record: a shared body's list is only
+  // read during the phase, and queued records are never taken out before
+  // its end. A record queued twice in a race is dropped when applied.
+  if (SharedTouchedHas(b, other->id)) return;
+  std::atomic_ref<TouchRecord*> head(b->queuedTouched);
+  for (const TouchRecord* q = head.load(std::memory_order_acquire); q; q = q->next)
+    if (q->bodyId == other->id) return;
   TouchRecord* t = TouchPools_AllocRecord();
   if (!t) return;
   t->bodyId = other->id;
   t->owner = other->owner;
-  std::atomic_ref<TouchRecord*> head(b->queuedTouched);
   t->next = head.load(std::memory_order_relaxed);
   while (!head.compare_exchange_weak(t->next, t, std::memory_order_release, std::memory_order_relaxed)) {
   }

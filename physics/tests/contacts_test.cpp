@@ -289,12 +289,15 @@ TEST_F(ContactsFixture, SharedKinematicTouchedFromManyWorkersGetsEveryEffectOnce
     PhysicsJob* job = PhysicsJob_Create(kPhysicsJobItemList, &ContactsTestTouchShared);
     ASSERT_NE(job, nullptr);
     g_contactsTestSharedChanged = 0;
+    TouchPools_Release();
     SharedEffects_BeginPhase();
     PhysicsJob_Submit(job, items.data());
     PhysicsJob_Wait(job);
     SharedEffects_EndPhase();
     PhysicsJob_Destroy(job);
     EXPECT_EQ(g_contactsTestSharedChanged.load(), 0u) << "the shared body is only read while the jobs run";
+    // 200 touches by each rider: a toucher already queued takes no new record.
+    EXPECT_EQ(TouchPools_ChunkCount(), 1u);
     const PhysicsBody* k = g_contactsTestShared;
     EXPECT_FALSE(k->flags & kBodyAsleep) << "woken by the awake riders";
     EXPECT_EQ(k->restTime, 0.0f);
