@@ -295,6 +295,12 @@ float AnimClip_PlayTime(const AnimAssetClip* clip, const AnimAssetClip* next, co
   return t;
 }
 
+float AnimClip_WrapStartPhase(float phase) {
+  if (!(phase > 1.0f)) return phase;
+  const float f = std::fmod(phase, 1.0f);
+  return f > 0.0f ? f : 1.0f;
+}
+
 const AnimAssetClip* AnimAsset_ClipAt(const AnimAsset* asset, float t, const AnimTagQuery& tags,
                                       float* outTimeInClip) {
   *outTimeInClip = 0.0f;
