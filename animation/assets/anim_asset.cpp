@@ -226,7 +226,10 @@ void AnimAsset_ClearAll() {
 
 bool AnimAssetList_Read(const ChunkHeader& header, ChunkReader* r) {
   const uint32_t v = header.Version();
-  if (v > 3) return false;
+  if (v > 3) {
+    Console_PrintfNarrow("AXAT: chunk version %u unknown, nothing read", v);
+    return false;
+  }
   const bool newList = v >= 2;
   uint32_t count = 0;
   // Every asset record holds at least its kind word and version.
@@ -238,6 +241,7 @@ bool AnimAssetList_Read(const ChunkHeader& header, ChunkReader* r) {
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t kindWord = 0;
     if (!AxatU32(r, &kindWord)) {
+      Console_PrintfNarrow("AXAT: asset %u of %u missing", i + 1, count);
       whole = false;
       break;
     }
@@ -293,6 +297,12 @@ float AnimClip_PlayTime(const AnimAssetClip* clip, const AnimAssetClip* next, co
   if (clip->blendKind == 1) t += clip->blendTime;
   if (next && next->blendKind == 2) t -= next->blendTime;
   return t;
+}
+
+float AnimClip_WrapStartPhase(float phase) {
+  if (!(phase > 1.0f)) return phase;
+  const float f = std::fmod(phase, 1.0f);
+  return f > 0.0f ? f : 1.0f;
 }
 
 const AnimAssetClip* AnimAsset_ClipAt(const AnimAsset* asset, float t, const AnimTagQuery& tags,

@@ -159,6 +159,11 @@ void AnimAssetChunks_Install();
 const Animation* AnimClip_FindAnimation(const AnimAssetClip* clip, const AnimTagQuery& tags);
 float AnimClip_PlayTime(const AnimAssetClip* clip, const AnimAssetClip* next, const AnimTagQuery& tags,
                         const Animation* animation);
+// A clip's start phase (time in clip over its length) brought into (0, 1]
+// by whole cycles; phases up to 1 stay as they are. A clip started long
+// after its end has a phase of millions of cycles: they are dropped in one
+// step, not one at a time.
+float AnimClip_WrapStartPhase(float phase);
 const AnimAssetClip* AnimAsset_ClipAt(const AnimAsset* asset, float t, const AnimTagQuery& tags,
                                       float* outTimeInClip);
 float AnimAsset_TotalDuration(const AnimAsset* asset, const AnimTagQuery& tags);

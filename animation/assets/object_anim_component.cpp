@@ -480,7 +480,7 @@ uint32_t ObjectAnimComponent_PlayOnLayer(ObjectAnimComponent* c, uint32_t flags,
     AnimSet_RemoveById(set, a->id);
     return 0;
   }
-  while (phase > 1.0f) phase -= 1.0f;
+  phase = AnimClip_WrapStartPhase(phase);
   if (phase >= 0.0f && phase <= 1.0f) {
     a->time = phase;
     AnimInstance_UpdatePhase(a, false);

@@ -89,8 +89,7 @@ bool MoveAnim_PlayClip(AssetMoveAnim* p, const AnimAssetClip* clip, float timeIn
     return false;
   }
   if (inst->clip->timeValue > 0.0f) {
-    float phase = timeInClip / inst->clip->timeValue;
-    while (phase > 1.0f) phase -= 1.0f;
+    const float phase = AnimClip_WrapStartPhase(timeInClip / inst->clip->timeValue);
     if (phase >= 0.0f && phase <= 1.0f) {
       inst->time = phase;
       AnimInstance_UpdatePhase(inst, false);

@@ -222,14 +222,16 @@ void MoveManager_StopCurrent(MoveManager* m) {
 
 namespace {
 // Requests and notices may come from this machine, the host or the machine
-// that owns the object; the payload must hold what its kind carries.
+// that owns the object; the payload must hold what its kind carries. A
+// notice can start the move too (without a session), so it is held to the
+// same size as a request.
 bool MoveMgrAccepts(const MoveManager* m, const NetMessage* msg, MoveRequest* request) {
   if (!MoveMessage_ReadRequest(msg, request)) {
     Console_PrintfNarrow("Move message %u for object %u dropped: %u payload bytes", uint32_t(msg->type), m->ownerGuid,
                          uint32_t(msg->payloadLength));
     return false;
   }
-  if (msg->type == kMoveMsgStart && !(request->flags & kMoveRequestNotice)) {
+  if (msg->type == kMoveMsgStart) {
     const uint32_t need = MoveManager_StartPayloadSize(request->moveId);
     if (msg->payloadLength < need) {
       Console_PrintfNarrow("Move start %08x for object %u dropped: %u payload bytes, %u needed", request->moveId,

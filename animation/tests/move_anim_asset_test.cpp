@@ -40,14 +40,15 @@ class MoveAnimAssetTest : public AnimTestBase {
     AnimAsset_ClearAll();
     AnimTestBase::TearDown();
   }
-  // Asset `id`: one clip playing "walk" (looping when loop), fade kind and times as given.
-  static void LoadAsset(uint32_t id, uint32_t blendKind, float blendTime, float fadeOut, bool loop) {
+  // Asset `id`: one clip playing "walk" (looping `loops` times when loop), fade kind and times as given.
+  static void LoadAsset(uint32_t id, uint32_t blendKind, float blendTime, float fadeOut, bool loop,
+                        uint32_t loops = 4) {
     AxatAssetSpec a;
     a.id = id;
     AxatClipSpec c;
     c.flags = kAssetClipFixed | (loop ? 1u : 0u);
     c.fixedAnimId = NameHash_Compute("walk");
-    c.loopValue = loop ? 4 : 0;
+    c.loopValue = loop ? loops : 0;
     c.blendKind = blendKind;
     c.blendTime = blendTime;
     c.fadeOutTime = fadeOut;
@@ -105,6 +106,19 @@ TEST_F(MoveAnimAssetTest, LateStartInALoopingClipSetsThePhase) {
   EXPECT_NEAR(inst->phase, 0.5f, 1e-5f);
   EXPECT_NE(inst->flags & kNodeLoop, 0u);
   EXPECT_TRUE(inst->inLink->IsA(kLinkPlaying));
+}
+
+TEST_F(MoveAnimAssetTest, StartFarPastALongLoopEndsAtTheClipsEnd) {
+  // 1e8 loops of the one-second clip, started after all of them: the clip's
+  // start phase is 1e8 cycles, dropped at once.
+  LoadAsset(9, 2, 0.2f, 0.0f, true, 100000000u);
+  AssetMoveAnim part;
+  MoveAnim_Construct(&part, nullptr, 9, 5, 0);
+  part.elapsed = 3e8f;
+  ASSERT_TRUE(part.Start(model_, false));
+  AnimInstance* inst = Instance(part);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_FLOAT_EQ(inst->time, 1.0f);
 }
 
 TEST_F(MoveAnimAssetTest, ReleaseStopsOrFadesByKindAndResetKeepsWhenAsked) {

@@ -245,6 +245,12 @@ TEST_F(MoveManagerTest, StopWithoutCurrentMoveAndHostileStarts) {
   EXPECT_EQ(t->enters, 0);
   EXPECT_TRUE(m->HandleMessage(Received(kMoveMsgStart, 713, &tr, 56)));
   EXPECT_EQ(t->enters, 1);
+  // A notice from another machine starts the move as well: it needs as much.
+  m->local = false;
+  const MoveRequest tn{kAnimTemplateMoveId, kMoveRequestNotice, 0};
+  EXPECT_TRUE(m->HandleMessage(Received(kMoveMsgStart, 713, &tn, 8)));
+  EXPECT_EQ(t->enters, 1);
+  m->local = true;
   // Notices from this machine's own moves are dropped while it runs them.
   const MoveRequest notice{91, kMoveRequestNotice, 0};
   EXPECT_TRUE(m->HandleMessage(Received(kMoveMsgStart, 713, &notice, 8)));

@@ -208,6 +208,14 @@ TEST_F(ObjAnimComponentTest, PhasesGivenToPlayOnLayer) {
   const uint32_t other = ObjectAnimComponent_PlayOnLayer(component, 0xD, 8192, Hash("objanim.b"), new BlendLink(),
                                                          node, -0.5f);
   EXPECT_FLOAT_EQ(AnimSet_FindInstance(&model->animSet, other)->phase, 0.0f);
+  // A start long after the clip's end: whole cycles go in one step (a phase
+  // of 1e8 cycles once hung the frame), a whole number lands on the end.
+  const uint32_t late = ObjectAnimComponent_PlayOnLayer(component, 0xD, 8192, Hash("objanim.a"), new BlendLink(),
+                                                        node, 1048576.75f);
+  EXPECT_FLOAT_EQ(AnimSet_FindInstance(&model->animSet, late)->phase, 0.75f);
+  const uint32_t end = ObjectAnimComponent_PlayOnLayer(component, 0xD, 8192, Hash("objanim.a"), new BlendLink(),
+                                                       node, 1e8f);
+  EXPECT_FLOAT_EQ(AnimSet_FindInstance(&model->animSet, end)->phase, 1.0f);
   // An animation that does not exist plays nothing.
   EXPECT_EQ(ObjectAnimComponent_PlayOnLayer(component, 0xD, 8192, Hash("missing"), new BlendLink(), node, 0.0f), 0u);
 }
