@@ -53,8 +53,7 @@ LiftSpline* LiftSplineAtNode(EntityGuid node, bool ending) {
 // rotation (world = rotation x local).
 OrientedBox LiftShapeBox(const BoxVolume& shape, const Vec3& position, const Matrix3& rotation) {
   const Aabb& b = shape.box;
-  const Vec3 localCentre{(b.minX + b.maxX) * 0.5f, (b.minY + b.maxY) * 0.5f, (b.minZ + b.maxZ) * 0.5f};
-  const Vec3 centre = Vec3_Add(position, Matrix3_MulVec3(rotation, localCentre));
+  const Vec3 centre = Vec3_Add(position, Matrix3_MulVec3(rotation, Aabb_Centre(b)));
   OrientedBox box{};
   box.halfExtents = Vec4{(b.maxX - b.minX) * 0.5f, (b.maxY - b.minY) * 0.5f, (b.maxZ - b.minZ) * 0.5f, 0.0f};
   box.centre = Vec4{centre.x, centre.y, centre.z, 0.0f};

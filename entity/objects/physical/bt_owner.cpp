@@ -56,8 +56,7 @@ bool PhysicalObjectBTOwner::MoveTo(const Vec3& position, bool forced) {
   if (Vec3_LengthSq(move) >= 1e-6f && !forced && h && body && body->shape && h->shape) {
     const Aabb& box = h->shape->box;
     const Matrix3 axes = target->GetOrientation();
-    const Vec3 localCentre{(box.minX + box.maxX) * 0.5f, (box.minY + box.maxY) * 0.5f, (box.minZ + box.maxZ) * 0.5f};
-    const Vec3 centre = Vec3_Add(current, Matrix3_MulVec3(axes, localCentre));
+    const Vec3 centre = Vec3_Add(current, Matrix3_MulVec3(axes, Aabb_Centre(box)));
     ShapeCastQuery q;
     q.start = Vec4{centre.x, centre.y, centre.z, 0.0f};
     q.motion = Vec4{move.x, move.y, move.z, 0.0f};

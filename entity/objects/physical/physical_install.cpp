@@ -18,10 +18,6 @@
 #include "physics/queries/multi_hit_ray.h"
 
 namespace {
-bool PhysInstallBuildDescriptor(uint32_t messageType, uint32_t classId) {
-  return PhysicalObject_BuildNetDescriptor(messageType, classId);
-}
-
 // Every live, running object's ray test; true when one hit nearer.
 bool PhysInstallRayPass(const RayQuery& query, RayHit* hit) {
   bool any = false;
@@ -122,7 +118,7 @@ bool PhysicalObject_BuildNetDescriptor(uint32_t messageType, uint32_t classId) {
 
 void PhysicalObjects_Install() {
   EntityRegistry_SetEngineCreator(kPhysicalObjectClassId, &PhysicalObject_Create);
-  EntityRegistry_SetPhysicalDescriptorBuilder(&PhysInstallBuildDescriptor);
+  EntityRegistry_SetPhysicalDescriptorBuilder(&PhysicalObject_BuildNetDescriptor);
   PlacedObject_SetPhysicalRayPass(&PhysInstallRayPass);
   RayQuery_SetPhysicalHitWalk(&PhysInstallHitWalk);
   GameObjectPhysics_SetLink(&g_physInstallLink);

@@ -28,14 +28,6 @@ void PhysicsObjectTakeType(PhysicsObject* o, int32_t type) {
   else PhysicsHandle_SetType(o->handle, type);
   if (PhysicsBody* body = PhysicsObjectBody(o)) body->owner = o->guid;
 }
-
-void PhysicsObjectMakeStatic(PhysicsObject* o) {
-  if (o->handle && o->handle->type == kPhysicsBodyStatic) return;
-  PhysicsObjectTakeType(o, kPhysicsBodyStatic);
-  o->netFlags |= kPhysNetStatic;
-  o->announced = 0;
-  PhysicalObject_SetNetFlags(o, o->netFlags | kPhysNetStaticBody);
-}
 }  // namespace
 
 PhysicsObject* PhysicsObjectRegistry_Find(EntityGuid guid) {
@@ -114,7 +106,7 @@ bool PhysicsObject_Load(PhysicsObject* o, ChunkReader* r) {
     return false;
   }
   if (version <= 1) {
-    PhysicsObjectMakeStatic(o);
+    PhysicsObject_SetBodyType(o, kPhysicsBodyStatic, false);
     if (version == 0) PhysicalObject_SetNetFlags(o, o->netFlags | kPhysNetBlocksLinks);
     return true;
   }
