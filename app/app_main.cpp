@@ -15,6 +15,7 @@
 #include "foundation/text/text_parse.h"
 #include "foundation/text/utf8.h"
 #include "platform/fs.h"
+#include "platform/input_script.h"
 #include "platform/sys.h"
 #include "platform/window.h"
 
@@ -28,7 +29,7 @@ char g_startupWhy[kPlatFsMaxHostPath + 128] = {};
 
 // Exit code of a run stopped by a bad headless option.
 constexpr int32_t kAppBadOptionExit = 2;
-// An -exec file larger than this is refused rather than read into memory.
+// An -exec or -input file larger than this is refused rather than read into memory.
 constexpr int64_t kAppMaxExecFileBytes = 16 * 1024 * 1024;
 
 constexpr const char kAppHelpText[] =
@@ -39,6 +40,8 @@ constexpr const char kAppHelpText[] =
     "  -frames=N           run N frames (1 to 2147483647), then close through the\n"
     "                      program's own close path\n"
     "  -exec=FILE          feed the lines of FILE to the console, one line per frame\n"
+    "  -input=FILE         feed the key, mouse and pad events of FILE, each before\n"
+    "                      the frame its line names (see README)\n"
     "  -fixedstep[=SEC]    count every frame as SEC seconds (default 1/60, at most\n"
     "                      0.2) and run unpaced; without it frames are paced to the\n"
     "                      60 Hz screen stand-in\n"
@@ -110,38 +113,45 @@ bool AppMain_ReadHeadlessOptions() {
   return true;
 }
 
-// -exec=FILE, read before the working folder changes so that a relative
-// path names the file the user meant. Only a regular file is read (a FIFO
-// would block the start-up); one that cannot be read stops the run.
-bool AppMain_ReadExecFile() {
-  bool present = false;
-  const char* path = AppMain_OptionValue("-exec", &present);
-  if (!present) return true;
+// The whole file an option names ("-exec=FILE", "-input=FILE"), read before
+// the working folder changes so that a relative path names the file the user
+// meant. Only a regular file is read (a FIFO would block the start-up); one
+// that cannot be read stops the run. False when the option is absent too
+// (*present tells them apart).
+bool AppMain_ReadOptionFile(const char* option, bool* present, std::string* text) {
+  const char* path = AppMain_OptionValue(option, present);
+  if (!*present) return false;
   if (!*path) {
-    AppMain_Complain("-exec needs a file name");
+    AppMain_Complain("%s needs a file name", option);
     return false;
   }
   if (PlatFs_Kind(path) == kPlatFsDir) {
-    AppMain_Complain("cannot read -exec file %s: it is a folder", path);
+    AppMain_Complain("cannot read %s file %s: it is a folder", option, path);
     return false;
   }
   int32_t fd = PlatFs_Open(path, kPlatFsRead);
   if (fd < 0) {
-    AppMain_Complain("cannot read -exec file %s", path);
+    AppMain_Complain("cannot read %s file %s", option, path);
     return false;
   }
   int64_t size = PlatFs_Size(fd);
-  std::string text;
   bool ok = size >= 0 && size <= kAppMaxExecFileBytes;
   if (ok) {
-    text.resize(size_t(size));
-    ok = PlatFs_Read(fd, text.data(), uint64_t(size)) == size;
+    text->resize(size_t(size));
+    ok = PlatFs_Read(fd, text->data(), uint64_t(size)) == size;
   }
   PlatFs_Close(fd);
-  if (!ok) {
-    AppMain_Complain("cannot read -exec file %s (at most %u bytes are read)", path, uint32_t(kAppMaxExecFileBytes));
-    return false;
-  }
+  if (!ok)
+    AppMain_Complain("cannot read %s file %s (at most %u bytes are read)", option, path,
+                     uint32_t(kAppMaxExecFileBytes));
+  return ok;
+}
+
+// -exec=FILE: its lines, fed one per frame.
+bool AppMain_ReadExecFile() {
+  bool present = false;
+  std::string text;
+  if (!AppMain_ReadOptionFile("-exec", &present, &text)) return !present;
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
@@ -150,6 +160,20 @@ bool AppMain_ReadExecFile() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     g_execLines.push_back(std::move(line));
     at = end + 1;
+  }
+  return true;
+}
+
+// -input=FILE: the script of key, mouse and pad events, checked whole before
+// the run starts; a bad line names its number and stops the run.
+bool AppMain_ReadInputScript() {
+  bool present = false;
+  std::string text;
+  if (!AppMain_ReadOptionFile("-input", &present, &text)) return !present;
+  char why[320];
+  if (!PlatInputScript_Load(text.data(), text.size(), why, sizeof why)) {
+    AppMain_Complain("-input file %s, %s", AppMain_OptionValue("-input", &present), why);
+    return false;
   }
   return true;
 }
@@ -234,7 +258,7 @@ int32_t App_Main(int argc, char** argv) {
     CmdLine_Free();
     return 0;
   }
-  if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadExecFile()) {
+  if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadExecFile() || !AppMain_ReadInputScript()) {
     CmdLine_Free();
     return kAppBadOptionExit;
   }
@@ -247,6 +271,9 @@ int32_t App_Main(int argc, char** argv) {
   Console_PrintfNarrow("Quillfen: start-up complete");
 
   for (;;) {
+    // The script's events of this frame (frames count from 1, as -frames
+    // and the -exec lines do) join the queue before it is pumped.
+    PlatInputScript_Feed(PlatWindow_FramesTicked() + 1);
     Window_PumpMessages();
     Cursor_RecentreOnFocus();
     AppMain_FeedExecLine();

@@ -188,15 +188,20 @@ bool UserFile_Write(uint32_t size, const void* data, const char* relPath) {
   return UserFileWriteWhole(path, size, data);
 }
 
-bool DocumentsFile_Write(uint32_t size, const void* data, const char* relPath) {
+bool DocumentsFile_MakePath(const char* relPath, char* out, uint32_t outSize) {
   const std::string docs = DocumentsFolder();
-  if (docs.empty()) return false;
-  char path[kPlatFsMaxHostPath];
-  if (!PlatFs_ResolveBelow(docs.c_str(), relPath, path, sizeof path)) return false;
-  if (strlen(path) > kPlatFsMaxDataPath) {
+  if (docs.empty() || !PlatFs_ResolveBelow(docs.c_str(), relPath, out, outSize)) return false;
+  if (strlen(out) > kPlatFsMaxDataPath) {
     Log_Printf("Documents path \"%s\" is longer than %u characters\n", relPath, kPlatFsMaxDataPath);
+    out[0] = 0;
     return false;
   }
+  return true;
+}
+
+bool DocumentsFile_Write(uint32_t size, const void* data, const char* relPath) {
+  char path[kPlatFsMaxHostPath];
+  if (!DocumentsFile_MakePath(relPath, path, sizeof path)) return false;
   return UserFileWriteWhole(path, size, data);
 }
 

@@ -37,6 +37,9 @@ const char* UserFolder_MakePath(const char* relPath, char* out);
 bool UserFile_Write(uint32_t size, const void* data, const char* relPath);
 // The same whole-file write for a path below the documents folder (reports).
 bool DocumentsFile_Write(uint32_t size, const void* data, const char* relPath);
+// The host path of a path below the documents folder; false (and an empty
+// out when it was resolved but is too long) for a refused path.
+bool DocumentsFile_MakePath(const char* relPath, char* out, uint32_t outSize);
 // Reads up to size bytes of the file into buffer. True when the file was
 // read; *bytesRead (when given) then holds the count, fewer than size for
 // a short file. False (*bytesRead 0) when it cannot be opened or read.

@@ -91,9 +91,10 @@ class SceneService {
   // Destroys the model the actor's render model holds and clears its mesh count.
   virtual void RenderModel_ClearMesh(Actor* /*actor*/) {}
   // The screen fade: states 0 none, 1 fade-out that holds, 2 fade-in, 3
-  // faster fade-in. Null: no fade ever runs and a fade counts as done.
-  virtual void ScreenFade_Start(int32_t /*state*/, float /*seconds*/, uint32_t /*colour*/, uint8_t /*alpha*/,
-                                bool /*unscaledTime*/) {}
+  // faster fade-in. Null: no fade ever runs and a fade counts as done the
+  // frame it starts, so a fade-out (state 1) reports its end at once
+  // (GameFlowView::ScreenFadeOutEnded), as a real one does when it runs out.
+  virtual void ScreenFade_Start(int32_t state, float seconds, uint32_t colour, uint8_t alpha, bool unscaledTime);
   virtual void ScreenFade_Step() {}
   virtual bool ScreenFade_IsDone() { return true; }
   virtual bool ScreenFade_Running() { return false; }

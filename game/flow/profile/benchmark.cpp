@@ -19,6 +19,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/gui_service.h"
+#include "platform/fs.h"
 #include "platform/sys.h"
 #include "platform/time.h"
 #include "platform/window.h"
@@ -75,6 +76,12 @@ bool BenchmarkIsAvailableCommand(bool help) {
 }
 
 int64_t BenchmarkNowNs() {
+  // A fixed-step run measures on the frame clock, which advances by the step
+  // every frame: the warm-up then lasts a fixed number of frames and two
+  // runs give the same report.
+  const FrameClock& clock = FrameClock_Get();
+  if (clock.fixedStep > 0.0f)
+    return (int64_t(uint32_t(clock.milliseconds)) * 1000 + int64_t(clock.microRemainder)) * 1000;
   const int64_t counter = PlatTime_Counter();
   const int64_t frequency = PlatTime_Frequency();
   if (frequency <= 0) return 0;
@@ -340,8 +347,17 @@ bool Benchmark_WriteReport() {
   // write leaves no partial report.
   const bool ok = DocumentsFile_Write(size, text, name);
   Benchmark_FreeReportText(text);
-  if (!ok) Console_PrintfNarrow("Benchmark: the report \"%s\" could not be written", name);
-  return ok;
+  if (!ok) {
+    Console_PrintfNarrow("Benchmark: the report \"%s\" could not be written", name);
+    return false;
+  }
+  // Where the report went and its summary, for a run watched from a terminal.
+  char where[kPlatFsMaxHostPath];
+  if (!DocumentsFile_MakePath(name, where, sizeof where)) std::snprintf(where, sizeof where, "%s", name);
+  Console_PrintfNarrow("Benchmark: report written to %s", where);
+  Console_PrintfNarrow("Benchmark: %u frames, average frame %.3f ms, worst frame %.3f ms", g_bench.frameCount,
+                       double(g_bench.sumFrame * 1000.0f), double(g_bench.maxFrame * 1000.0f));
+  return true;
 }
 
 BenchmarkFigures Benchmark_Figures() {
