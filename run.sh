@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # The same set-up as test.sh, then runs the program headless on generated
-# sample data. Extra arguments go to the program (default: -frames=5).
+# sample data. Without arguments it plays the benchmark level: an input
+# script presses Escape after 300 frames, the benchmark ends through its own
+# path and writes its report under the sample user folder, and the run
+# prints where the report is and its summary. Arguments go to the program
+# as they are (for example: ./run.sh -frames=5).
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts/setup.sh
@@ -12,6 +16,14 @@ cp "$ORVEX_BUILD_DIR/bin/quillfen" "$SAMPLE/bin/quillfen"
 if [ -x "$ORVEX_BUILD_DIR/bin/orvex_sample_data" ]; then
   "$ORVEX_BUILD_DIR/bin/orvex_sample_data" "$SAMPLE"
 fi
-if [ "$#" -eq 0 ]; then set -- -frames=5; fi
+if [ "$#" -eq 0 ]; then
+  cat >"$SAMPLE/benchmark_input.txt" <<'SCRIPT'
+# Escape ends the benchmark (frames count from 1).
+300 key down 0x1B
+302 key up 0x1B
+SCRIPT
+  # -frames only ends a run whose Escape went unheard.
+  set -- -benchmark -fixedstep -input="$SAMPLE/benchmark_input.txt" -frames=3000
+fi
 export QUILLFEN_USER_ROOT="$SAMPLE/user"
 exec "$SAMPLE/bin/quillfen" "$@"

@@ -132,10 +132,11 @@ TEST_F(AppMainTest, LockErrorEndsNonZero) {
 
 TEST_F(AppMainTest, BadHeadlessOptionsStopTheRunBeforeItStarts) {
   const std::string folderExec = "-exec=" + roots.GameRoot();
+  const std::string folderInput = "-input=" + roots.GameRoot();
   const std::vector<std::vector<const char*>> bad = {
       {"-frames=0"}, {"-frames=-1"}, {"-frames=abc"}, {"-frames="}, {"-frames"}, {"-frames=4294967296"},
       {"-fixedstep=0"}, {"-fixedstep=0.25"}, {"-fixedstep=x"}, {"-fixedstep="}, {folderExec.c_str()},
-      {"-exec=/no/such/file.txt"}, {"-exec="},
+      {"-exec=/no/such/file.txt"}, {"-exec="}, {folderInput.c_str()}, {"-input=/no/such/file.txt"}, {"-input="},
   };
   int n = 0;
   for (const auto& args : bad) {
@@ -158,7 +159,7 @@ TEST_F(AppMainTest, HelpExitsZeroWithoutStarting) {
     EXPECT_EQ(Run(instance.c_str(), {help, "-frames=0"}), 0) << help;
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(g_log.empty()) << help;
-    for (const char* word : {"-frames=N", "-exec=FILE", "-fixedstep", "QUILLFEN_GAME_ROOT", "QUILLFEN_USER_ROOT",
+    for (const char* word : {"-frames=N", "-exec=FILE", "-input=FILE", "-fixedstep", "QUILLFEN_GAME_ROOT", "QUILLFEN_USER_ROOT",
                              "QUILLFEN_INSTANCE"})
       EXPECT_NE(out.find(word), std::string::npos) << help << " does not mention " << word;
   }

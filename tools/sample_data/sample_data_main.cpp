@@ -224,6 +224,28 @@ int WriteSeeds(const std::string& target, const fs::path& dir) {
   return 0;
 }
 
+// The files start-up and a level's load list read that hold nothing the
+// sample needs yet: the sound banks, the GUI files, the English text tables
+// (so the language stays English) and the loading screens. Each is an empty chunk file, the smallest
+// the resource files allow.
+bool WriteEmptyStartupFiles(const fs::path& root) {
+  static const char* const kFiles[] = {
+      "Sounds/StreamingSounds.ssm", "Sounds/GmSnd.ovx",
+      "GUIMenu/GUIAudio.ovx",       "GUIMenu/GUIMenuCommon.ovx",
+      "GUIMenu/loading.gui",        "Text/Menu/Menu_en.ovx",
+      "Text/Network/Network_en.ovx", "Text/Objectives/Objectives_en.ovx",
+      "Text/Cutscene/Cutscene_en.ovx", "Text/Menu/Platform/Platform_Menu_en.ovx",
+      "GUIMenu/Loadout.gui",        "GUIMenu/in_game.gui",
+      "GUIMenu/Options.gui",        "GUIMenu/global.gui",
+  };
+  for (const char* name : kFiles) {
+    ChunkBuilder b;
+    b.FileHeader().EndMarker();
+    if (!WriteFile(root / name, b.Take())) return false;
+  }
+  return true;
+}
+
 int WriteSampleRoot(const fs::path& root) {
   std::error_code ec;
   fs::create_directories(root / "bin", ec);
@@ -234,6 +256,7 @@ int WriteSampleRoot(const fs::path& root) {
   Bytes shared = SharedFile();
   if (!WriteFile(root / "Misc" / "Shared.ovx", ContainerWriter_Encode(kCodecZlib, shared))) return 1;
   if (!WriteFile(root / "Misc" / "Common.ovx", CommonFile())) return 1;
+  if (!WriteEmptyStartupFiles(root)) return 1;
   // The legal screen that start-up loads on its own thread: a chunk file
   // without pages.
   ChunkBuilder legal;

@@ -354,7 +354,7 @@ bool Benchmark_WriteReport() {
   // Where the report went and its summary, for a run watched from a terminal.
   char where[kPlatFsMaxHostPath];
   if (!DocumentsFile_MakePath(name, where, sizeof where)) std::snprintf(where, sizeof where, "%s", name);
-  Console_PrintfNarrow("Benchmark: report written to %s", where);
+  Console_PrintfNarrow("Benchmark: report of %s written to %s", kBenchmarkLevelPath, where);
   Console_PrintfNarrow("Benchmark: %u frames, average frame %.3f ms, worst frame %.3f ms", g_bench.frameCount,
                        double(g_bench.sumFrame * 1000.0f), double(g_bench.maxFrame * 1000.0f));
   return true;

@@ -11,9 +11,11 @@
 #include "app/user_files.h"
 #include "foundation/time/clock.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/game_state.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/profile/benchmark.h"
 #include "game/flow/tests/flow_test_support.h"
+#include "network/base/net_game.h"
 #include "platform/fs.h"
 #include "platform/sys.h"
 #include "platform/time.h"
@@ -73,12 +75,13 @@ class BenchmarkTest : public GameFlowTestBase {
     }
     Benchmark_CaptureFrame();
   }
-  // Warm-up frames of 0.1 s over the first 1.4 s, then the counter passes
-  // the 1.5 s so the next frame is measured.
+  // Warm-up frames of 0.1 s over the first 1.4 s, then the clock passes
+  // the 1.5 s (a frame not captured) so the next frame is measured.
   static void WarmUp(BenchTestKeyboard* keys = nullptr, bool escapeMidway = false) {
     for (int i = 0; i < 15; ++i) Frame(0.1f, keys, escapeMidway && i == 7);
     EXPECT_EQ(Benchmark_Figures().allFrameCount, 0u);
     PlatTime_FakeAdvance(1000000);
+    Time_EndFrame();
   }
   std::string ReportPath() const {
     return roots.UserRoot() + "/Documents/Quillfen_Benchmark/Qorb__2026-03-04__05-06.txt";
@@ -163,6 +166,55 @@ TEST_F(BenchmarkTest, EscapeStopsOnlyAfterTheWarmUpAndFinishingTwiceWritesOnce) 
   Benchmark_Finish();
   Frame(0.02f, &keys, true);
   EXPECT_TRUE(TestRoots::ReadFile(ReportPath()).empty());
+}
+
+// A fixed-step run measures its warm-up on the frame clock, so it lasts a
+// fixed number of frames whatever the real time; a run on real time
+// measures it on the performance counter.
+TEST_F(BenchmarkTest, TheWarmUpFollowsTheFixedStepClockOrTheCounter) {
+  Benchmark_Start();
+  ASSERT_TRUE(Time_SetFixedStep(0.1f));
+  for (int i = 0; i < 16; ++i) {
+    Time_EndFrame();  // the counter stands still
+    Benchmark_CaptureFrame();
+  }
+  EXPECT_EQ(Benchmark_Figures().allFrameCount, 1u) << "the 16th frame is 1.5 s after the first";
+
+  Benchmark_Start();
+  ASSERT_TRUE(Time_SetFixedStep(0.0f));
+  for (int i = 0; i < 20; ++i) {
+    Time_EndFrame();
+    Benchmark_CaptureFrame();
+  }
+  EXPECT_EQ(Benchmark_Figures().allFrameCount, 0u) << "the counter has not moved";
+  PlatTime_FakeAdvance(15000000);
+  Time_EndFrame();
+  Benchmark_CaptureFrame();
+  EXPECT_EQ(Benchmark_Figures().allFrameCount, 1u);
+}
+
+// The level's end fades the screen out; with every service null the fade
+// counts as finished the frame it starts, so the run still ends through the
+// fade's end: a "-benchmark" run writes its report and quits.
+TEST_F(BenchmarkTest, ALevelEndEndsTheRunWithEveryServiceNull) {
+  RenderService_Set(nullptr);
+  GameFlow_Init();
+  Benchmark_Request(nullptr);
+  Benchmark_Start();
+  Game_BeginNetGame();  // as mode 1 is entered
+  WarmUp();
+  Frame(0.02f);
+  Frame(0.02f);
+  EXPECT_FALSE(Benchmark_Figures().finished);
+  uint8_t record[16] = {1, 0};  // won, with a fade
+  ASSERT_TRUE(GameState_ReceiveLevelEnd(record, sizeof record));
+  Playing_Update();
+  EXPECT_TRUE(Benchmark_Figures().finished);
+  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeQuit);
+  const std::string report = TestRoots::ReadFile(ReportPath());
+  EXPECT_NE(report.find(" Number Of Frames:\t3\n"), std::string::npos) << report;
+  NetGame_End();
+  GameFlow_Shutdown();
 }
 
 TEST_F(BenchmarkTest, NoCountedFrameNoReport) {
