@@ -351,12 +351,19 @@ bool Benchmark_WriteReport() {
     Console_PrintfNarrow("Benchmark: the report \"%s\" could not be written", name);
     return false;
   }
-  // Where the report went and its summary, for a run watched from a terminal.
+  // The run's summary and where the report went, for a run watched from a
+  // terminal. A host path too long for a console line is named below the
+  // documents folder instead.
+  Console_PrintfNarrow("Benchmark: %s, %u frames, average frame %.3f ms, worst frame %.3f ms", kBenchmarkLevelPath,
+                       g_bench.frameCount, double(g_bench.sumFrame * 1000.0f), double(g_bench.maxFrame * 1000.0f));
+  static const char kWrittenTo[] = "Benchmark: report written to ";
   char where[kPlatFsMaxHostPath];
-  if (!DocumentsFile_MakePath(name, where, sizeof where)) std::snprintf(where, sizeof where, "%s", name);
-  Console_PrintfNarrow("Benchmark: report of %s written to %s", kBenchmarkLevelPath, where);
-  Console_PrintfNarrow("Benchmark: %u frames, average frame %.3f ms, worst frame %.3f ms", g_bench.frameCount,
-                       double(g_bench.sumFrame * 1000.0f), double(g_bench.maxFrame * 1000.0f));
+  if (DocumentsFile_MakePath(name, where, sizeof where) &&
+      std::strlen(where) + sizeof kWrittenTo <= kConsoleLineChars) {
+    Console_PrintfNarrow("%s%s", kWrittenTo, where);
+  } else {
+    Console_PrintfNarrow("%s%s in the documents folder", kWrittenTo, name);
+  }
   return true;
 }
 
