@@ -167,6 +167,7 @@ bool AppMain_ReadExecFile() {
 // -input=FILE: the script of key, mouse and pad events, checked whole before
 // the run starts; a bad line names its number and stops the run.
 bool AppMain_ReadInputScript() {
+  PlatInputScript_Clear();
   bool present = false;
   std::string text;
   if (!AppMain_ReadOptionFile("-input", &present, &text)) return !present;
