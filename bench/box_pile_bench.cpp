@@ -32,17 +32,7 @@ void BoxPileBenchFloor() {
     v.x -= 20.0f;
     v.z -= 20.0f;
   }
-  const size_t cells = level.records.size();
-  for (size_t i = 0; i < cells; ++i) {
-    const PhenWriterRecord& r = level.records[i];
-    if (r.d != 0xFFFFFu) continue;
-    PhenWriterRecord half = r;
-    half.a = r.c;
-    half.b = r.a + 41;
-    half.c = r.a;
-    half.features = 0;
-    level.records.push_back(half);
-  }
+  PhenWriter_FillGridHoles(&level, 40);
   const std::vector<uint8_t> file = PhenWriter_File(level);
   MemReadStream s(file.data(), uint32_t(file.size()));
   if (!ChunkReader_ReadFileHeader(&s)) return;

@@ -35,16 +35,6 @@ class BroadphaseTest : public PhysicsWorldFixture {
   }
 };
 
-uint32_t BroadphaseTest_ConsoleLinesWith(const char* text) {
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
-    std::string narrow;
-    for (const char16_t* p = Console_RingLine(i); p && *p; ++p) narrow += char(*p);
-    if (narrow.find(text) != std::string::npos) ++n;
-  }
-  return n;
-}
-
 TEST(BroadphaseCellTest, CellIndicesAndKeys) {
   struct Case {
     float v;
@@ -199,7 +189,7 @@ TEST_F(BroadphaseTest, FarAwayBodySaturatesItsCells) {
 TEST_F(BroadphaseTest, FullArenaDropsAreCountedAndReportedOncePerLevel) {
   if (!Console_IsInitialised()) Console_Init();
   const char* kText = "dynamic broadphase grid is full";
-  const uint32_t before = BroadphaseTest_ConsoleLinesWith(kText);
+  const uint32_t before = PhysicsTest_ConsoleLinesWith(kText);
   PhysicsBody* b = Body({0, 0, 0}, {1, 1, 1});
   BroadphaseGrid* g = Grid();
   BroadphaseGrid_Clear(g);
@@ -218,13 +208,13 @@ TEST_F(BroadphaseTest, FullArenaDropsAreCountedAndReportedOncePerLevel) {
   EXPECT_EQ(g->droppedThisFill, dropped + 2);
   BroadphaseGrid_ReportDrops(g);
   BroadphaseGrid_ReportDrops(g);
-  EXPECT_EQ(BroadphaseTest_ConsoleLinesWith(kText), before + 1);
+  EXPECT_EQ(PhysicsTest_ConsoleLinesWith(kText), before + 1);
   // The next level reports again.
   Physics_ClearBroadphaseGrids();
   EXPECT_EQ(g->droppedThisLevel, 0u);
   for (uint32_t i = 0; i <= kBroadphaseEntryLimit; ++i) BroadphaseGrid_InsertBody(g, b, b->box, false, true);
   BroadphaseGrid_ReportDrops(g);
-  EXPECT_EQ(BroadphaseTest_ConsoleLinesWith(kText), before + 2);
+  EXPECT_EQ(PhysicsTest_ConsoleLinesWith(kText), before + 2);
 }
 
 TEST_F(BroadphaseTest, The5462ndEntryIsDropped) {

@@ -42,20 +42,8 @@ class DynamicsScenarioFixture : public PhysicsWorldFixture {
       v.x -= 20.0f;
       v.z -= 20.0f;
     }
-    // The grid leaves some cells with one triangle; their other halves come
-    // as single-triangle records, so the floor has no holes (a stack over a
-    // hole leans).
-    const size_t cells = level.records.size();
-    for (size_t i = 0; i < cells; ++i) {
-      const PhenWriterRecord& r = level.records[i];
-      if (r.d != 0xFFFFFu) continue;
-      PhenWriterRecord half = r;
-      half.a = r.c;       // C, D, A of the cell
-      half.b = r.a + 41;  // D: the next row (41 vertices a row)
-      half.c = r.a;
-      half.features = 0;
-      level.records.push_back(half);
-    }
+    // A stack over a hole would lean.
+    PhenWriter_FillGridHoles(&level, 40);
     const std::vector<uint8_t> file = PhenWriter_File(level);
     MemReadStream s(file.data(), uint32_t(file.size()));
     ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
@@ -244,22 +232,12 @@ TEST_F(DynamicsScenarioFixture, PilesStayOnTheFloor) {
   }
 }
 
-uint32_t DynamicsScenario_ConsoleLinesWith(const char* text) {
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
-    std::string narrow;
-    for (const char16_t* p = Console_RingLine(i); p && *p; ++p) narrow += char(*p);
-    if (narrow.find(text) != std::string::npos) ++n;
-  }
-  return n;
-}
-
 // The scene fills the island arena at the first step: islands continue
 // beyond it, and the overflow is told once.
 TEST_F(DynamicsScenarioFixture, TwoThousandTouchingBoxesAreSolvedAsOneIsland) {
   if (!Console_IsInitialised()) Console_Init();
   ASSERT_TRUE(Integrates()) << "a dropped body does not move";
-  const uint32_t arenaLines = DynamicsScenario_ConsoleLinesWith("island arena is full");
+  const uint32_t arenaLines = PhysicsTest_ConsoleLinesWith("island arena is full");
   std::vector<PhysicsBody*> boxes;
   for (int i = 0; i < 2000; ++i)
     boxes.push_back(Drop({-15.0f + float(i % 40) * 0.75f, -0.49f, -15.0f + float(i / 40) * 0.6f}, {0.4f, 0.5f, 0.4f}));
@@ -270,7 +248,7 @@ TEST_F(DynamicsScenarioFixture, TwoThousandTouchingBoxesAreSolvedAsOneIsland) {
   EXPECT_EQ(together, 2000u);
   for (PhysicsBody* b : boxes) ASSERT_LT(b->centre.y, 0.0f) << "every box stays on the floor";
   for (PhysicsBody* b : boxes) ASSERT_GT(b->centre.y, -0.7f);
-  EXPECT_EQ(DynamicsScenario_ConsoleLinesWith("island arena is full"), arenaLines + 1);
+  EXPECT_EQ(PhysicsTest_ConsoleLinesWith("island arena is full"), arenaLines + 1);
 }
 
 struct DynamicsStateRecord {
