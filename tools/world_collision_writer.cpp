@@ -84,6 +84,20 @@ PhenWriterLevel PhenWriter_Grid(uint32_t nx, uint32_t nz, float cell, float y) {
   return level;
 }
 
+void PhenWriter_FillGridHoles(PhenWriterLevel* level, uint32_t nx) {
+  const size_t cells = level->records.size();
+  for (size_t i = 0; i < cells; ++i) {
+    const PhenWriterRecord& r = level->records[i];
+    if (r.d != 0xFFFFFu) continue;
+    PhenWriterRecord half = r;
+    half.a = r.c;           // C, D, A of the cell
+    half.b = r.a + nx + 1;  // D: the next row
+    half.c = r.a;
+    half.features = 0;
+    level->records.push_back(half);
+  }
+}
+
 std::vector<std::vector<uint8_t>> PhenWriter_FuzzSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
   seeds.push_back(PhenWriter_File(PhenWriter_Grid(3, 2, 1.0f, 0.0f)));

@@ -51,6 +51,9 @@ std::vector<uint8_t> PhenWriter_File(const PhenWriterLevel& level);
 // normals toward -y, which is up), with a hash of the cell as material id
 // every seventh quad; some quads split into single triangles.
 PhenWriterLevel PhenWriter_Grid(uint32_t nx, uint32_t nz, float cell, float y);
+// Closes the holes of a grid of nx columns: every cell left with one triangle
+// gets its other half as a single-triangle record (a floor without holes).
+void PhenWriter_FillGridHoles(PhenWriterLevel* level, uint32_t nx);
 // Chunk files for the fuzz target: a few small levels, a single triangle and
 // an empty collision.
 std::vector<std::vector<uint8_t>> PhenWriter_FuzzSeeds();

@@ -57,12 +57,13 @@ EntitySet& DeliveryDestinations() {
 }
 
 // The peer rules for messages that came from another machine: entity state
-// changes only from the host or the entity's owner; messages that create
-// objects and area effects only from the host.
-bool DeliveryFromHostOrOwner(const NetMessage* m) {
+// changes only from the host or the owner of the entity that receives them
+// (never of a GUID the sender names elsewhere in the message); messages that
+// create objects and area effects only from the host.
+bool DeliveryFromHostOrOwner(const NetMessage* m, EntityGuid receiver) {
   const NetGame* game = NetGame_Get();
   if (!game || m->sender == kNetMachineLocal) return true;
-  return m->sender == game->hostPlayerId || m->sender == NetGame_OwnerOf(m->target);
+  return m->sender == game->hostPlayerId || m->sender == NetGame_OwnerOf(receiver);
 }
 bool DeliveryFromHost(const NetMessage* m) {
   const NetGame* game = NetGame_Get();
@@ -72,18 +73,22 @@ bool DeliveryRefusePeer(const NetMessage* m, EntityGuid guid) {
   Console_PrintfNarrow("Entity message %u for %u from machine %u refused", uint32_t(m->type), guid, m->sender);
   return false;
 }
-bool DeliveryPeerAllowed(const NetMessage* m, EntityGuid guid) {
+// Whether the sender may have the message handled by the receiver `guid`.
+bool DeliveryPeerRule(const NetMessage* m, EntityGuid guid) {
   if (m->sender == kNetMachineLocal) return true;
   switch (m->type) {
     case 2: case 3: case 4: case 141: case 142: case 150:
-      return DeliveryFromHostOrOwner(m) || DeliveryRefusePeer(m, guid);
+      return DeliveryFromHostOrOwner(m, guid);
     case 117: case 201:
-      return DeliveryFromHost(m) || DeliveryRefusePeer(m, guid);
+      return DeliveryFromHost(m);
     case 156:
-      return NetGame_IsHost() || DeliveryRefusePeer(m, guid);
+      return NetGame_IsHost();
     default:
       return true;
   }
+}
+bool DeliveryPeerAllowed(const NetMessage* m, EntityGuid guid) {
+  return DeliveryPeerRule(m, guid) || DeliveryRefusePeer(m, guid);
 }
 
 bool DeliveryHandleInDepth(EntityCore* receiver, NetMessage* m) {
@@ -107,15 +112,30 @@ void DeliveryStartCreated(RuntimeObject* object) {
   if (object && EntityLevel_RuntimeStarted()) object->Core()->Start();
 }
 
+// Each member reached is a receiver of its own: the peer rule is applied to
+// it, and members the sender may not reach are skipped (one console line for
+// the broadcast).
 bool DeliveryBroadcast(NetMessage* m, bool skipTarget) {
   EntitySet& set = DeliveryDestinations();
   EntitySetBucketWalk walk(&set, true);
+  uint32_t refused = 0;
+  bool complete = true;
   while (void* member = walk.Next()) {
     EntityCore* core = static_cast<RuntimeObject*>(member)->Core();
     if (skipTarget && core->guid == m->target) continue;
-    if (!DeliveryHandleInDepth(core, m)) return false;
+    if (!DeliveryPeerRule(m, core->guid)) {
+      ++refused;
+      continue;
+    }
+    if (!DeliveryHandleInDepth(core, m)) {
+      complete = false;
+      break;
+    }
   }
-  return true;
+  if (refused)
+    Console_PrintfNarrow("Entity message %u broadcast from machine %u refused for %u receivers", uint32_t(m->type),
+                         m->sender, refused);
+  return complete;
 }
 
 class DeliveryRouteHooks : public NetDeliveryHooks {

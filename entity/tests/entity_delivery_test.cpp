@@ -1,3 +1,6 @@
+#include <string>
+
+#include "app/console.h"
 #include "entity/core/entity_registry.h"
 #include "entity/tests/entity_test_support.h"
 
@@ -198,6 +201,90 @@ TEST_F(EntityDeliveryTest, MessagesFromOtherMachinesFollowThePeerRules) {
   NetGame_Get()->host = false;
   EXPECT_FALSE(Entity_DeliverToEntity(&ask));
   EXPECT_EQ(e->handled, 1);
+}
+
+std::string DeliveryTestLastLine() {
+  const uint32_t n = Console_RingLineCount();
+  std::string narrow;
+  if (n == 0) return narrow;
+  for (const char16_t* p = Console_RingLine(n - 1); p && *p; ++p) narrow += char(*p);
+  return narrow;
+}
+
+// Machine 7 owns only GUID 4242, machine 9 owns nothing, the host is 1. A
+// message that changes an entity's state must come from the host or from the
+// owner of the entity that receives it: naming an owned GUID as the target
+// while the message goes elsewhere (to a host entity, or to every
+// destination object) reaches nothing.
+TEST_F(EntityDeliveryTest, ForgedTargetsAndBroadcastsReachNothing) {
+  if (!Console_IsInitialised()) Console_Init();
+  StartGame(true);
+  NetGame_Get()->ownerOf = [](uint32_t guid) -> uint32_t { return guid == 4242 ? 7u : 1u; };
+  RecordingEntity* hostEntity = MakeEntity(9, 5000);
+  RecordingRuntime* a = MakeRuntime(40, 100);
+  RecordingRuntime* b = MakeRuntime(40, 101);
+  DestinationObjects_Insert(a);
+  DestinationObjects_Insert(b);
+  struct Row {
+    uint32_t destination;  // a destination kind, or the host entity's GUID
+    uint16_t type;
+    uint32_t sender;
+    EntityGuid target;
+  };
+  std::vector<Row> rows;
+  for (uint16_t type : {2, 3, 4, 141, 142, 150}) {
+    for (uint32_t sender : {7u, 9u}) {
+      rows.push_back({5000, type, sender, 4242});                   // a host entity, the target owned
+      rows.push_back({kNetDestBroadcast, type, sender, 4242});      // every destination object
+      rows.push_back({kNetDestBroadcastOthers, type, sender, 4242});
+      rows.push_back({kNetDestObjectLocal, type, sender, 100});     // the receiver is the target
+      rows.push_back({kNetDestLocalObject, type, sender, 101});
+    }
+  }
+  rows.push_back({5000, 117, 7, 4242});
+  rows.push_back({kNetDestBroadcast, 201, 7, 4242});
+  const uint8_t state = hostEntity->ownState;
+  const uint32_t coreFlags = hostEntity->coreFlags;
+  for (const Row& row : rows) {
+    Console_PrintfNarrow("-- forged row");
+    NetMessage m = Msg(row.type, row.target);
+    m.destination = row.destination;
+    m.sender = row.sender;
+    const bool delivered = NetMessage_Route(&m, false, false);
+    const std::string where = std::to_string(row.type) + " to " + std::to_string(row.destination) + " from " +
+                              std::to_string(row.sender);
+    if (row.destination >= kNetDestFirstEntity || row.destination == kNetDestObjectLocal ||
+        row.destination == kNetDestLocalObject) {
+      EXPECT_FALSE(delivered) << where;
+    }
+    EXPECT_EQ(hostEntity->handled, 0) << where;
+    EXPECT_EQ(a->handled, 0) << where;
+    EXPECT_EQ(b->handled, 0) << where;
+    EXPECT_NE(DeliveryTestLastLine().find("refused"), std::string::npos) << where;
+  }
+  EXPECT_EQ(hostEntity->ownState, state);
+  EXPECT_EQ(hostEntity->coreFlags, coreFlags);
+  EXPECT_FALSE(EntityCore_IsPending(a->Core()));
+  EXPECT_FALSE(EntityCore_IsPending(b->Core()));
+  // The owner reaches its own object, in a broadcast too; the host reaches all.
+  RecordingRuntime* owned = MakeRuntime(40, 4242);
+  DestinationObjects_Insert(owned);
+  NetMessage own = Msg(3, 4242);
+  own.destination = kNetDestBroadcast;
+  own.sender = 7;
+  EXPECT_TRUE(NetMessage_Route(&own, false, false));
+  EXPECT_EQ(owned->handled, 1);
+  EXPECT_EQ(a->handled + b->handled, 0);
+  own.sender = 1;
+  EXPECT_TRUE(NetMessage_Route(&own, false, false));
+  EXPECT_EQ(owned->handled, 2);
+  EXPECT_EQ(a->handled + b->handled, 2);
+  NetMessage host = Msg(3, 4242);
+  host.destination = 5000;
+  host.sender = 1;
+  EXPECT_TRUE(NetMessage_Route(&host, false, false));
+  EXPECT_EQ(hostEntity->handled, 1);
+  DestinationObjects_Clear();
 }
 
 TEST_F(EntityDeliveryTest, DestinationObjectsAndBroadcasts) {

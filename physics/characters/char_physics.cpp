@@ -388,7 +388,7 @@ bool CharPhysics_IsSpaceFree(CharPhysics* c, const Vec3& p, const Quat& rotation
   const Aabb query{shapeBox.minX + p.x, shapeBox.maxX + p.x, shapeBox.minY + p.y,
                    shapeBox.maxY + p.y, shapeBox.minZ + p.z, shapeBox.maxZ + p.z};
   BodyList found;
-  Physics_CollectBodiesInBox(&found, query, false, true, false);
+  Physics_CollectBodiesInBoxNow(&found, query, false, true, false);
   bool free = true;
   for (BodyListNode* n = found.head; n; n = n->next) {
     const PhysicsBody* other = n->body;

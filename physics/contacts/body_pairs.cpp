@@ -175,22 +175,50 @@ void Island_AddPair(PhysicsBody* a, PhysicsBody* b, BodyPairEntry* entry) {
   Island_Join(a, b);
   PhysicsIsland* island = a->island ? a->island : b->island;
   if (!island || !entry) return;
+  // Filed only where both bodies are (static and kinematic ones join none):
+  // a pair beside a body of no island, or of another one, would let two
+  // solves write that body.
+  if ((!BodyPairStaticOrKinematic(a) && a->island != island) || (!BodyPairStaticOrKinematic(b) && b->island != island))
+    return;
   // Islands only merge within a step, so an entry filed this step is still
   // in the list of the island that holds its bodies.
   if (entry->filedStep == step + 1) return;
-  PhysicsIslandEntry** link = &island->listA;
-  while (*link) {
-    const uint64_t k = BodyPairIslandNode_From(*link)->entry->key;
-    if (k == entry->key) return;
-    if (k > entry->key) break;
-    link = &(*link)->next;
-  }
   BodyPairIslandNode* node =
       static_cast<BodyPairIslandNode*>(PhysicsIsland_AllocateNode(sizeof(BodyPairIslandNode)));
-  if (!node) return;  // arena full: the pair is left out of this step
+  if (!node) return;  // out of memory: the pair is left out of this step
   node->entry = entry;
   node->link.key = uint32_t(entry->key);
-  node->link.next = *link;
-  *link = &node->link;
+  // Filed at the head; Island_SortPairs orders the list once all are in.
+  node->link.next = island->listA;
+  island->listA = &node->link;
   entry->filedStep = step + 1;
 }
+
+namespace {
+uint64_t IslandPairKey(const PhysicsIslandEntry* e) {
+  return reinterpret_cast<const BodyPairIslandNode*>(e)->entry->key;
+}
+
+// Merge sort of a pair list by the full key (unique within an island: a pair
+// is filed once per step).
+PhysicsIslandEntry* IslandSortPairList(PhysicsIslandEntry* list) {
+  if (!list || !list->next) return list;
+  PhysicsIslandEntry* slow = list;
+  for (PhysicsIslandEntry* fast = list->next; fast && fast->next; fast = fast->next->next) slow = slow->next;
+  PhysicsIslandEntry* b = IslandSortPairList(slow->next);
+  slow->next = nullptr;
+  PhysicsIslandEntry* a = IslandSortPairList(list);
+  PhysicsIslandEntry* merged = nullptr;
+  PhysicsIslandEntry** tail = &merged;
+  while (a && b) {
+    PhysicsIslandEntry** from = IslandPairKey(a) <= IslandPairKey(b) ? &a : &b;
+    *tail = *from;
+    tail = &(*from)->next;
+    *from = (*from)->next;
+  }
+  *tail = a ? a : b;
+  return merged;
+}
+}  // namespace
+
+void Island_SortPairs(PhysicsIsland* island) { island->listA = IslandSortPairList(island->listA); }

@@ -56,9 +56,12 @@ BodyPair* BodyPairs_Find(uint64_t key);
 
 // Puts both bodies into one island (static and kinematic bodies never join).
 void Island_Join(PhysicsBody* first, PhysicsBody* second);
-// Joins the islands and files the entry in the island's pair list, ordered
-// by key, once.
+// Joins the islands and files the entry in the island's pair list once (in
+// no order until Island_SortPairs).
 void Island_AddPair(PhysicsBody* first, PhysicsBody* second, BodyPairEntry* entry);
+// Orders the island's pair list by pair key; the step does it for every
+// island once the pairs of the step are filed.
+void Island_SortPairs(PhysicsIsland* island);
 
 // A node of an island's contact-pair list (cut from the island arena); the
 // island's listA holds these.

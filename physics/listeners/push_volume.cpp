@@ -37,8 +37,7 @@ void PushVolume_Step(PushVolume* v) {
 
   const PhysicsWorld* w = Physics_World();
   BodyList candidates;
-  if (w->dynamicGridValid) Physics_CollectBodiesInBox(&candidates, box, false, true, true);
-  else Physics_CollectBodiesInBoxScan(&candidates, box, false, true, true);
+  Physics_CollectBodiesInBoxNow(&candidates, box, false, true, true);
 
   const float h = w->stepLength;
   for (BodyListNode* n = candidates.head; n; n = n->next) {

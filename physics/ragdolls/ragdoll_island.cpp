@@ -94,30 +94,22 @@ void RagdollInstance_JoinIsland(RagdollInstance* r, PhysicsBody* b) {
 }
 
 void BroadphaseGrid_CollectForRagdoll(BroadphaseGrid* grid, RagdollInstance* r, const Aabb& box) {
-  if (Broadphase_BoxTooLarge(box)) return;
-  auto visit = [&](BroadphaseEntry* e) {
-    PhysicsBody* b = e->body;
-    if (RagdollInstance_IgnoresBody(r, b) || !RagdollIslandBoxesOverlap(box, b->box)) return;
-    RagdollInstance_JoinIsland(r, b);
-    BodyList_Add(&r->touching, b);
-  };
-  const int32_t x0 = Broadphase_CellIndex(box.minX, grid->scale), x1 = Broadphase_CellIndex(box.maxX, grid->scale);
-  const int32_t y0 = Broadphase_CellIndex(box.minY, grid->scale), y1 = Broadphase_CellIndex(box.maxY, grid->scale);
-  const int32_t z0 = Broadphase_CellIndex(box.minZ, grid->scale), z1 = Broadphase_CellIndex(box.maxZ, grid->scale);
-  const uint64_t cells =
-      uint64_t(int64_t(x1) - x0 + 1) * uint64_t(int64_t(y1) - y0 + 1) * uint64_t(int64_t(z1) - z0 + 1);
-  if (cells <= kBroadphaseMaxCells) {
-    for (int64_t x = x0; x <= x1; ++x)
-      for (int64_t y = y0; y <= y1; ++y)
-        for (int64_t z = z0; z <= z1; ++z) {
-          const uint32_t key = Broadphase_CellKey(int32_t(x), int32_t(y), int32_t(z));
-          for (BroadphaseEntry* e = grid->cells[key % kBroadphaseBuckets]; e; e = e->next)
-            if (e->key == key) visit(e);
-        }
-  } else {
-    for (BroadphaseEntry* e = grid->smallList; e; e = e->next) visit(e);
-  }
-  for (BroadphaseEntry* e = grid->bigList; e; e = e->next) visit(e);
+  struct Context {
+    RagdollInstance* ragdoll;
+    const Aabb* box;
+  } context{r, &box};
+  BroadphaseGrid_Visit(
+      grid, box,
+      [](BroadphaseEntry* e, void* c) {
+        const Context* ctx = static_cast<const Context*>(c);
+        PhysicsBody* b = e->body;
+        if (RagdollInstance_IgnoresBody(ctx->ragdoll, b) || !RagdollIslandBoxesOverlap(*ctx->box, b->box))
+          return false;
+        RagdollInstance_JoinIsland(ctx->ragdoll, b);
+        BodyList_Add(&ctx->ragdoll->touching, b);
+        return false;
+      },
+      &context);
 }
 
 void RagdollPool_CollectInBox(RagdollPtrArray* array, const Aabb& box) {
@@ -187,6 +179,7 @@ SolverBody RagdollBone_SolverBody(RagdollBone* b) {
   s.linearVelocity = b->linearVelocity;
   s.angularVelocity = b->angularVelocity;
   s.pseudoLinear = s.pseudoAngular = Vec4{0, 0, 0, 0};
+  s.flags = 0;
   s.inverseMass = b->def->inverseMass;
   s.restitution = 0.0f;
   s.friction = kRagdollBoneFriction;

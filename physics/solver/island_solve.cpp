@@ -17,6 +17,8 @@ namespace {
 constexpr float kSleepDelay = 0.75f;
 constexpr float kSleepDistance = 0.005f;
 constexpr float kSleepAngularSq = 0.000025f;
+// Fills of one island's workspace in a step (the first included).
+constexpr uint32_t kIslandSolveMaxFills = 64;
 
 bool IslandSolveAllAsleep(const PhysicsIsland* island) {
   for (const PhysicsIslandBodyNode* n = island->bodies; n; n = n->next)
@@ -68,29 +70,100 @@ void IslandSolveAddBones(PhysicsIsland* island, SolverWorkspace* ws) {
   }
 }
 
+uint32_t IslandSolvePoints(const ContactManifold* manifolds) {
+  uint32_t points = 0;
+  for (const ContactManifold* m = manifolds; m; m = m->next) points += m->pointCount;
+  return points;
+}
+
+bool IslandSolveFindsWorldContacts(const PhysicsBody* b) {
+  return !(b->flags & (kBodyStatic | kBodyKinematic | kBodyAsleep));
+}
+
+// The world contacts of every island body are found before any row is
+// made, and the rows they and the constraints will take are counted.
+uint64_t IslandSolveFindWorldContacts(PhysicsIsland* island, SolverWorkspace* ws) {
+  uint64_t worldRows = 0;
+  uint32_t i = 0;
+  for (PhysicsIslandBodyNode* n = island->bodies; n; n = n->next, ++i) {
+    PhysicsBody* b = n->body;
+    if (!IslandSolveFindsWorldContacts(b)) continue;
+    ContactManifold_FreeList(&b->manifolds);
+    PhysicsBody_FindWorldContacts(b);
+    if (SolverBody* s = IslandSolveBodyAt(ws, i, b)) s->flags |= kSolverBodyWorldContactsFound;
+    worldRows += IslandSolvePoints(b->manifolds);
+  }
+  return worldRows;
+}
+
+uint64_t IslandSolveReservedBytes(PhysicsIsland* island, uint64_t bodyWorldRows) {
+  uint64_t world = bodyWorldRows, twoBody = 0, oneBody = 0;
+  for (PhysicsIslandRagdollNode* n = island->ragdolls; n; n = n->next) {
+    const RagdollInstance* r = n->ragdoll;
+    for (uint32_t i = 0; i < r->solverBoneCount; ++i) world += IslandSolvePoints(r->bones[i].manifolds);
+    if (r->def) twoBody += r->def->jointCount;
+    for (const RagdollAttachment* a = r->attachments; a; a = a->next) ++oneBody;
+  }
+  for (PhysicsIslandEntry* e = island->listB; e; e = e->next) ++twoBody;
+  for (PhysicsIslandEntry* e = island->ordered; e; e = e->next) ++oneBody;
+  return world * sizeof(WorldContactRow) + twoBody * sizeof(TwoBodyConstraintRow) +
+         oneBody * sizeof(OneBodyConstraintRow);
+}
+
+uint64_t IslandSolveBoneWorldBytes(PhysicsIsland* island) {
+  uint64_t rows = 0;
+  for (PhysicsIslandRagdollNode* n = island->ragdolls; n; n = n->next)
+    for (uint32_t i = 0; i < n->ragdoll->solverBoneCount; ++i) rows += IslandSolvePoints(n->ragdoll->bones[i].manifolds);
+  return rows * sizeof(WorldContactRow);
+}
+
+// Tests pairs from `from` on until the budget is exceeded; answers the first
+// pair left for a later fill (null when all were tested).
+PhysicsIslandEntry* IslandSolveAddPairs(PhysicsIslandEntry* from, SolverWorkspace* ws) {
+  for (PhysicsIslandEntry* e = from; e; e = e->next) {
+    Narrowphase_TestPair(BodyPairIslandNode_From(e)->entry, ws);
+    if (SolverWorkspace_OverBudget(ws)) return e->next;
+  }
+  return nullptr;
+}
+
 void IslandSolveBoneWorldContacts(PhysicsIsland* island, SolverWorkspace* ws) {
   for (PhysicsIslandRagdollNode* n = island->ragdolls; n; n = n->next) {
     RagdollInstance* r = n->ragdoll;
     for (uint32_t i = 0; i < r->solverBoneCount; ++i) {
       const RagdollBone& b = r->bones[i];
       SolverWorkspace_AddBoneWorldContacts(ws, b.manifolds, b.position, &ws->bodies[r->solverBoneBase + i]);
-      if (SolverWorkspace_OverBudget(ws)) break;
     }
+  }
+}
+
+// The world-contact rows of every island body, from the contacts found
+// before the pairs; a keyframed body is pushed out of its contacts in the
+// first fill.
+void IslandSolveBodyWorldContacts(PhysicsIsland* island, SolverWorkspace* ws, bool firstFill) {
+  uint32_t i = 0;
+  for (PhysicsIslandBodyNode* n = island->bodies; n; n = n->next, ++i) {
+    PhysicsBody* b = n->body;
+    if (!IslandSolveFindsWorldContacts(b)) continue;
+    SolverBody* s = IslandSolveBodyAt(ws, i, b);
+    // A body the pairs woke was asleep when the contacts were found: its
+    // rows come from the headroom.
+    if (!s || !(s->flags & kSolverBodyWorldContactsFound)) {
+      ContactManifold_FreeList(&b->manifolds);
+      PhysicsBody_FindWorldContacts(b);
+      if (s) s->flags |= kSolverBodyWorldContactsFound;
+    }
+    for (const ContactManifold* m = b->manifolds; m; m = m->next) SolverWorkspace_AddWorldContacts(ws, b, s, m);
+    if (firstFill && (b->flags & kBodyKeyframed)) PhysicsBody_ResolveWorldContacts(b);
   }
 }
 
 void IslandSolveConstraintRows(PhysicsIsland* island, SolverWorkspace* ws) {
   for (PhysicsIslandRagdollNode* n = island->ragdolls; n; n = n->next) {
     RagdollInstance* r = n->ragdoll;
-    for (uint32_t j = 0; r->def && j < r->def->jointCount; ++j) {
-      RagdollInstance_AddJointRow(r, ws, j);
-      if (SolverWorkspace_OverBudget(ws)) break;
-    }
+    for (uint32_t j = 0; r->def && j < r->def->jointCount; ++j) RagdollInstance_AddJointRow(r, ws, j);
   }
-  for (PhysicsIslandEntry* e = island->listB; e; e = e->next) {
-    TwoBodyConstraint_AddRows(IslandSolveTwoBody(e), ws);
-    if (SolverWorkspace_OverBudget(ws)) break;
-  }
+  for (PhysicsIslandEntry* e = island->listB; e; e = e->next) TwoBodyConstraint_AddRows(IslandSolveTwoBody(e), ws);
   for (PhysicsIslandEntry* e = island->ordered; e; e = e->next) {
     OneBodyConstraint* c = IslandSolveOneBody(e);
     PhysicsBody* b = Physics_GetBody(c->attachment.bodyId);
@@ -99,7 +172,6 @@ void IslandSolveConstraintRows(PhysicsIsland* island, SolverWorkspace* ws) {
     OneBodyConstraintRow* row = SolverWorkspace_AppendOneBody(ws);
     if (!row) break;
     OneBodyConstraint_SetupRow(c, row, s);
-    if (SolverWorkspace_OverBudget(ws)) break;
   }
   for (PhysicsIslandRagdollNode* n = island->ragdolls; n; n = n->next) {
     RagdollInstance* r = n->ragdoll;
@@ -135,25 +207,40 @@ void Solver_SolveIsland(void* item, void*) {
   }
   IslandSolveAddConstraintBodies(island, ws);
   IslandSolveAddBones(island, ws);
-  for (PhysicsIslandEntry* e = island->listA; e; e = e->next) {
-    Narrowphase_TestPair(BodyPairIslandNode_From(e)->entry, ws);
-    if (SolverWorkspace_OverBudget(ws)) break;
-  }
+  // The rows of a big island do not all fit the record budget. The rule:
+  // every body's world contacts and every constraint row are always in (the
+  // storage grows for them), as they hold the island on the ground and
+  // together; the body-contact rows take what the budget leaves after them,
+  // pair by pair in key order. When pairs remain, the rows are relaxed and
+  // the workspace is filled again: the last half of the body-contact rows
+  // stay with their impulses (neighbouring fills overlap), the next pairs
+  // follow while the budget allows, then the world contacts again. The solver
+  // bodies keep their velocities from fill to fill and are written back once.
+  // No fill holds more records than the budget allows beyond the rows that
+  // are always in, and every pair has its rows in this step (at most 64
+  // fills; past them, and when the world contacts alone use up the budget,
+  // the remaining pairs get no rows this step).
+  const uint64_t bodyWorldRows = IslandSolveFindWorldContacts(island, ws);
+  const uint64_t worldBytes = bodyWorldRows * sizeof(WorldContactRow);
+  SolverWorkspace_Reserve(ws, IslandSolveReservedBytes(island, bodyWorldRows));
+  PhysicsIslandEntry* next = IslandSolveAddPairs(island->listA, ws);
   Island_CollideRagdolls(island, ws);
+  SolverWorkspace_Reserve(ws, 0);
   IslandSolveBoneWorldContacts(island, ws);
-  uint32_t i = 0;
-  for (PhysicsIslandBodyNode* n = island->bodies; n; n = n->next, ++i) {
-    PhysicsBody* b = n->body;
-    if (b->flags & (kBodyStatic | kBodyKinematic | kBodyAsleep)) continue;
-    ContactManifold_FreeList(&b->manifolds);
-    PhysicsBody_FindWorldContacts(b);
-    SolverBody* s = IslandSolveBodyAt(ws, i, b);
-    for (const ContactManifold* m = b->manifolds; m; m = m->next) SolverWorkspace_AddWorldContacts(ws, b, s, m);
-    if (b->flags & kBodyKeyframed) PhysicsBody_ResolveWorldContacts(b);
-    if (SolverWorkspace_OverBudget(ws)) break;
-  }
+  IslandSolveBodyWorldContacts(island, ws, true);
   IslandSolveConstraintRows(island, ws);
-  Solver_Iterate(ws);
+  bool solved = Solver_Relax(ws);
+  for (uint32_t fill = 1; next && fill < kIslandSolveMaxFills; ++fill) {
+    SolverWorkspace_ClearRows(ws, ws->bodyContactCount / 2);
+    SolverWorkspace_Reserve(ws, worldBytes + IslandSolveBoneWorldBytes(island));
+    if (SolverWorkspace_OverBudget(ws)) break;  // the world rows leave no room
+    next = IslandSolveAddPairs(next, ws);
+    SolverWorkspace_Reserve(ws, 0);
+    IslandSolveBoneWorldContacts(island, ws);
+    IslandSolveBodyWorldContacts(island, ws, false);
+    solved = Solver_Relax(ws) || solved;
+  }
+  if (solved) Solver_WriteBack(ws);
   SolverWorkspace_Release(ws);
 }
 

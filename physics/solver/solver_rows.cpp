@@ -169,8 +169,8 @@ void WorldContactRow_SolvePseudo(WorldContactRow* row) {
   s->pseudoAngular = SVec_MulAdd(s->pseudoAngular, row->angular[0], d);
 }
 
-void Solver_Iterate(SolverWorkspace* ws) {
-  if (!ws->bodyContactCount && !ws->worldContactCount && !ws->twoBodyCount && !ws->oneBodyCount) return;
+bool Solver_Relax(SolverWorkspace* ws) {
+  if (!ws->bodyContactCount && !ws->worldContactCount && !ws->twoBodyCount && !ws->oneBodyCount) return false;
   for (uint32_t i = 0; i < ws->twoBodyCount; ++i) TwoBodyConstraintRow_Prepare(&ws->twoBodyRows[i]);
   for (uint32_t i = 0; i < ws->oneBodyCount; ++i) OneBodyConstraintRow_Prepare(&ws->oneBodyRows[i]);
   for (uint32_t pass = 0; pass < kSolverPasses; ++pass) {
@@ -191,6 +191,10 @@ void Solver_Iterate(SolverWorkspace* ws) {
       if (!(row->flags & kWorldContactBone) && row->bias >= kSolverPseudoThreshold) WorldContactRow_SolvePseudo(row);
     }
   }
+  return true;
+}
+
+void Solver_WriteBack(SolverWorkspace* ws) {
   for (uint32_t i = 0; i < ws->bodyCount; ++i) {
     SolverBody* s = &ws->bodies[i];
     if (s->inverseMass == 0.0f) continue;
@@ -202,6 +206,10 @@ void Solver_Iterate(SolverWorkspace* ws) {
     s->source->angularVelocity = s->angularVelocity;
     PhysicsBody_ApplyPseudoVelocity(s->source, s->pseudoLinear, s->pseudoAngular);
   }
+}
+
+void Solver_Iterate(SolverWorkspace* ws) {
+  if (Solver_Relax(ws)) Solver_WriteBack(ws);
 }
 
 void PhysicsBody_ApplyPseudoVelocity(PhysicsBody* b, Vec4 pl, Vec4 pw) {

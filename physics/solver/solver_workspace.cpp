@@ -92,7 +92,10 @@ void* SolverAppend(SolverWorkspace* ws, uint32_t kind, uint32_t size) {
     if (uint64_t(ws->end - reinterpret_cast<uint8_t*>(ws->bodies)) < needed && !SolverGrow(ws, needed))
       return nullptr;
   }
-  if (uint64_t(ws->end - ws->cursor) < size) return nullptr;  // the row is dropped
+  uint64_t room = uint64_t(ws->end - ws->cursor);
+  // Body-contact rows leave the reserved room to the kinds after them.
+  if (kind == kSolverKindBodyContact) room = room > ws->reserved ? room - ws->reserved : 0;
+  if (room < size) return nullptr;  // the row is dropped
   void* p = ws->cursor;
   ws->cursor += size;
   ++counts[kind];
@@ -168,6 +171,7 @@ SolverWorkspace* SolverWorkspace_Acquire() {
   SolverWorkspace* ws = g_solverBlockTable[slot];
   ws->bodyCount = ws->bodyContactCount = ws->worldContactCount = ws->twoBodyCount = ws->oneBodyCount = 0;
   ws->budgetUsed = 0;
+  ws->reserved = 0;
   ws->bodyContacts = nullptr;
   ws->worldContacts = nullptr;
   ws->twoBodyRows = nullptr;
@@ -188,9 +192,38 @@ void SolverWorkspace_Release(SolverWorkspace* ws) {
 }
 
 bool SolverWorkspace_OverBudget(const SolverWorkspace* ws) {
-  const uint32_t bodies = ws->bodyCount * kSolverWeightBody;
-  const uint32_t limit = bodies >= kSolverBudget ? bodies + kSolverBudget : kSolverBudget;
-  return ws->budgetUsed > limit;
+  const uint64_t bodies = uint64_t(ws->bodyCount) * kSolverWeightBody;
+  const uint64_t limit = bodies >= kSolverBudget ? bodies + kSolverBudget : kSolverBudget;
+  return uint64_t(ws->budgetUsed) + ws->reserved > limit;
+}
+
+void SolverWorkspace_Reserve(SolverWorkspace* ws, uint64_t bytes) {
+  // Alignment of the four row areas that may follow.
+  ws->reserved = bytes ? bytes + 64 : 0;
+  if (!bytes || ws->bodyContactCount || ws->worldContactCount || ws->twoBodyCount || ws->oneBodyCount) return;
+  const uint64_t bodyBytes = uint64_t(ws->cursor - reinterpret_cast<uint8_t*>(ws->bodies));
+  const uint64_t needed = bodyBytes + uint64_t(kSolverBlockSize) + ws->reserved;
+  if (uint64_t(ws->end - reinterpret_cast<uint8_t*>(ws->bodies)) < needed) SolverGrow(ws, needed);
+}
+
+void SolverWorkspace_ClearRows(SolverWorkspace* ws, uint32_t keepBodyContacts) {
+  const uint32_t keep = keepBodyContacts < ws->bodyContactCount ? keepBodyContacts : ws->bodyContactCount;
+  ws->cursor = reinterpret_cast<uint8_t*>(ws->bodies + ws->bodyCount);
+  ws->budgetUsed = ws->bodyCount * kSolverWeightBody;
+  if (keep) {
+    // The area begins where it began before (right after the bodies).
+    std::memmove(ws->bodyContacts, ws->bodyContacts + (ws->bodyContactCount - keep), keep * sizeof(BodyContactRow));
+    ws->cursor = reinterpret_cast<uint8_t*>(ws->bodyContacts + keep);
+    ws->budgetUsed += keep * kSolverWeightBodyContact;
+  } else {
+    ws->bodyContacts = nullptr;
+  }
+  ws->bodyContactCount = keep;
+  ws->worldContactCount = ws->twoBodyCount = ws->oneBodyCount = 0;
+  ws->worldContacts = nullptr;
+  ws->twoBodyRows = nullptr;
+  ws->oneBodyRows = nullptr;
+  ws->reserved = 0;
 }
 
 SolverBody* SolverWorkspace_AddBody(SolverWorkspace* ws, const SolverBody& body) {
@@ -214,6 +247,7 @@ SolverBody* SolverWorkspace_FindOrAddBody(SolverWorkspace* ws, PhysicsBody* body
   s.friction = body->friction;
   s.source = body;
   s.bone = nullptr;
+  s.flags = 0;
   return SolverWorkspace_AddBody(ws, s);
 }
 
@@ -304,8 +338,8 @@ void SolverWorkspace_AddWorldContacts(SolverWorkspace* ws, PhysicsBody* body, So
   const float depth = m->extent - SVec_Dot(body->centre, n);
   const bool fromOrigin = (body->flags & (kBodyKeyframed | kBodyTakesTurns)) == (kBodyKeyframed | kBodyTakesTurns);
   const Vec4 reference = fromOrigin ? body->origin : body->centre;
+  // World contacts are always in (the island solve keeps room for them).
   for (uint32_t i = 0; i < m->pointCount; ++i) {
-    if (i > 0 && SolverWorkspace_OverBudget(ws)) return;
     WorldContactRow* row = SolverWorkspace_AppendWorldContact(ws);
     if (!row) return;
     WorldContactRow_Setup(row, s, SVec_Sub(m->points[i], reference), n, depth);

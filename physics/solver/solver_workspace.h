@@ -44,9 +44,14 @@ struct SolverBody {
   float inverseMass;  // 0 for static and kinematic bodies
   float restitution;
   float friction;
+  uint32_t flags;       // kSolverBody*
   PhysicsBody* source;  // the record written back to
   RagdollBone* bone;    // or the ragdoll bone (source null)
 };
+
+// The island solve found the body's world contacts before its pairs.
+constexpr uint32_t kSolverBodyWorldContactsFound = 0x1;
+static_assert(sizeof(SolverBody) == kSolverWeightBody);
 
 struct BodyContactRow {
   Vec4 rA, rB, n, t1, t2;
@@ -110,6 +115,7 @@ struct SolverWorkspace {
   uint32_t twoBodyCount;
   uint32_t oneBodyCount;
   uint32_t budgetUsed;  // weighted record bytes of this island
+  uint64_t reserved;    // bytes held back for later kinds (SolverWorkspace_Reserve)
   uint32_t slot;
   SolverBody* bodies;
   BodyContactRow* bodyContacts;
@@ -133,7 +139,18 @@ void SolverWorkspace_Release(SolverWorkspace* ws);
 // Whether the island's records exceed the budget of 98,304 weighted bytes.
 // An island whose solver bodies alone reach it (over 682 bodies) gets that
 // budget again for its rows on top of the bodies.
+// While bytes are reserved, they count against the budget, and body-contact
+// rows leave that much room free behind them.
 bool SolverWorkspace_OverBudget(const SolverWorkspace* ws);
+// Holds `bytes` back for the world-contact and constraint rows that follow
+// the body-contact rows (0 ends it). Only while no row exists yet does it
+// grow the storage: to the bodies, the budget's rows, the headroom and the
+// reserved bytes.
+void SolverWorkspace_Reserve(SolverWorkspace* ws, uint64_t bytes);
+// Drops every row but the last `keepBodyContacts` body-contact rows, which
+// move to the front with their impulses; the solver bodies stay as they are
+// (a further fill of the same island).
+void SolverWorkspace_ClearRows(SolverWorkspace* ws, uint32_t keepBodyContacts);
 
 SolverBody* SolverWorkspace_FindOrAddBody(SolverWorkspace* ws, PhysicsBody* body, bool add);
 // Appends a solver body made from explicit motion (ragdoll bones).
@@ -178,7 +195,13 @@ void BodyContactRow_SolvePseudo(BodyContactRow* row);
 void WorldContactRow_Solve(WorldContactRow* row);
 void WorldContactRow_SolveBone(WorldContactRow* row);
 void WorldContactRow_SolvePseudo(WorldContactRow* row);
+// Prepares the constraint rows, runs the 20 passes and writes back; nothing
+// when there are no rows.
 void Solver_Iterate(SolverWorkspace* ws);
+// The passes alone (false, nothing done, when there are no rows), and the
+// write-back of the solver bodies to their bodies and bones.
+bool Solver_Relax(SolverWorkspace* ws);
+void Solver_WriteBack(SolverWorkspace* ws);
 void PhysicsBody_ApplyPseudoVelocity(PhysicsBody* body, Vec4 pseudoLinear, Vec4 pseudoAngular);
 
 // The island job's callback.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 
 #include "app/console.h"
@@ -33,16 +34,6 @@ class BroadphaseTest : public PhysicsWorldFixture {
     return n;
   }
 };
-
-uint32_t BroadphaseTest_ConsoleLinesWith(const char* text) {
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
-    std::string narrow;
-    for (const char16_t* p = Console_RingLine(i); p && *p; ++p) narrow += char(*p);
-    if (narrow.find(text) != std::string::npos) ++n;
-  }
-  return n;
-}
 
 TEST(BroadphaseCellTest, CellIndicesAndKeys) {
   struct Case {
@@ -198,7 +189,7 @@ TEST_F(BroadphaseTest, FarAwayBodySaturatesItsCells) {
 TEST_F(BroadphaseTest, FullArenaDropsAreCountedAndReportedOncePerLevel) {
   if (!Console_IsInitialised()) Console_Init();
   const char* kText = "dynamic broadphase grid is full";
-  const uint32_t before = BroadphaseTest_ConsoleLinesWith(kText);
+  const uint32_t before = PhysicsTest_ConsoleLinesWith(kText);
   PhysicsBody* b = Body({0, 0, 0}, {1, 1, 1});
   BroadphaseGrid* g = Grid();
   BroadphaseGrid_Clear(g);
@@ -217,13 +208,13 @@ TEST_F(BroadphaseTest, FullArenaDropsAreCountedAndReportedOncePerLevel) {
   EXPECT_EQ(g->droppedThisFill, dropped + 2);
   BroadphaseGrid_ReportDrops(g);
   BroadphaseGrid_ReportDrops(g);
-  EXPECT_EQ(BroadphaseTest_ConsoleLinesWith(kText), before + 1);
+  EXPECT_EQ(PhysicsTest_ConsoleLinesWith(kText), before + 1);
   // The next level reports again.
   Physics_ClearBroadphaseGrids();
   EXPECT_EQ(g->droppedThisLevel, 0u);
   for (uint32_t i = 0; i <= kBroadphaseEntryLimit; ++i) BroadphaseGrid_InsertBody(g, b, b->box, false, true);
   BroadphaseGrid_ReportDrops(g);
-  EXPECT_EQ(BroadphaseTest_ConsoleLinesWith(kText), before + 2);
+  EXPECT_EQ(PhysicsTest_ConsoleLinesWith(kText), before + 2);
 }
 
 TEST_F(BroadphaseTest, The5462ndEntryIsDropped) {
@@ -238,6 +229,39 @@ TEST_F(BroadphaseTest, The5462ndEntryIsDropped) {
   BroadphaseGrid_InsertBody(g, b, b->box, false, true);
   EXPECT_EQ(g->droppedThisFill, 1u);
   EXPECT_EQ(ListEntries(g->smallList, b), kBroadphaseEntryLimit - 1);
+}
+
+// Bodies inserted after the arena filled are kept whole beside it: they are
+// paired (with earlier and later bodies alike) and found by every query.
+TEST_F(BroadphaseTest, BodiesPastAFullArenaArePairedAndFound) {
+  PhysicsBody* filler = Body({100, 0, 0}, {101, 1, 1});
+  PhysicsBody* early = Body({0, 0, 0}, {1, 1, 1});
+  PhysicsBody* late = Body({0.5f, 0, 0}, {1.5f, 1, 1});
+  PhysicsBody* later = Body({1.2f, 0, 0}, {2, 1, 1});
+  PhysicsBody* apart = Body({40, 0, 0}, {41, 1, 1});
+  BroadphaseGrid* g = Grid();
+  BroadphaseGrid_Clear(g);
+  BroadphaseGrid_InsertBody(g, early, early->box, true, true);
+  while (g->droppedThisFill == 0) BroadphaseGrid_InsertBody(g, filler, filler->box, false, true);
+  PhysicsTest_Pairs().clear();
+  BroadphaseGrid_InsertBody(g, late, late->box, true, true);
+  BroadphaseGrid_InsertBody(g, later, later->box, true, true);
+  BroadphaseGrid_InsertBody(g, apart, apart->box, true, true);
+  EXPECT_EQ(CellEntries(late) + CellEntries(later) + CellEntries(apart), 0u) << "no entry was left for them";
+  std::set<std::pair<int32_t, int32_t>> pairs;
+  for (const PhysicsPairRecord& p : PhysicsTest_Pairs()) pairs.insert({p.first, p.second});
+  EXPECT_EQ(pairs.count({early->id, late->id}), 1u) << "with a body in the grid";
+  EXPECT_EQ(pairs.count({late->id, later->id}), 1u) << "between two bodies past the arena";
+  for (const auto& p : pairs) EXPECT_TRUE(p.first != apart->id && p.second != apart->id);
+  BodyList list;
+  BroadphaseGrid_Query(g, PhysicsTest_Box({1.1f, 0.2f, 0.2f}, {1.3f, 0.4f, 0.4f}), &list);
+  EXPECT_EQ(BodyList_Count(&list), 2u);
+  EXPECT_TRUE(BodyList_Contains(&list, late) && BodyList_Contains(&list, later));
+  BodyList_Free(&list);
+  // The next fill starts empty.
+  BroadphaseGrid_Clear(g);
+  EXPECT_EQ(g->overflowCount, 0u);
+  Physics_ClearBroadphaseGrids();
 }
 
 TEST_F(BroadphaseTest, CollectionVariantsAgree) {

@@ -503,7 +503,6 @@ TEST_F(CharPhysicsTest, SpaceTestTakesTheFirstMatchingBodyOfTheReference) {
   RespawnManager_Install(&manager);
   PhysicsHandle* other = MakeBody(kPhysicsBodyKeyframed, Vec3{0.6f, 0, 0}, Vec3{0.3f, 0.9f, 0.3f});
   other->body->owner = kOther;
-  BroadphaseGrid_InsertBody(Broadphase_Grid(kBroadphaseDynamic), other->body, other->body->box, false, true);
   // 0.6 apart: as boxes they touch only, as capsules they overlap.
   other->body->shapeKind = 1;
   EXPECT_FALSE(CharPhysics_IsSpaceFree(c, Vec3{0, 0, 0}, Quat_Identity()));
@@ -522,9 +521,29 @@ TEST_F(CharPhysicsTest, SpaceTestTakesTheFirstMatchingBodyOfTheReference) {
   EXPECT_TRUE(CharPhysics_IsSpaceFree(c, Vec3{0, 0, 0}, Quat_Identity()));
   // The body itself never blocks its own placement.
   manager.referenceGuid = kCharTestOwner;
-  BroadphaseGrid_InsertBody(Broadphase_Grid(kBroadphaseDynamic), c->handle->body,
-                            PhysicsTest_Box(Vec3{-0.3f, -0.9f, -0.3f}, Vec3{0.3f, 0.9f, 0.3f}), false, true);
   EXPECT_TRUE(CharPhysics_IsSpaceFree(c, Vec3{0, 0, 0}, Quat_Identity()));
+}
+
+// Between steps the dynamic grid holds the boxes of the last step: the test
+// must see a body where it is now, not where the grid last saw it.
+TEST_F(CharPhysicsTest, SpaceTestSeesABodyMovedSinceTheLastStep) {
+  constexpr EntityGuid kOther = 77;
+  CharPhysics* c = Make(1, 1);
+  StartNetworkGame();
+  RespawnManager manager;
+  manager.referenceGuid = kOther;
+  RespawnManager_Install(&manager);
+  PhysicsHandle* other = MakeBody(kPhysicsBodyKeyframed, Vec3{5, 0, 0}, Vec3{0.3f, 0.9f, 0.3f});
+  other->body->owner = kOther;
+  PhysicsWorld* w = Physics_World();
+  w->timeScale = 1.0f;
+  w->accumulator += w->stepLength;
+  Physics_Step();
+  ASSERT_EQ(w->dynamicGridValid, 0);
+  EXPECT_FALSE(CharPhysics_IsSpaceFree(c, Vec3{5, 0, 0}, Quat_Identity())) << "before the move";
+  PhysicsHandle_SetPosition(other, Vec3{10, 0, 0});
+  EXPECT_FALSE(CharPhysics_IsSpaceFree(c, Vec3{10.2f, 0, 0}, Quat_Identity())) << "the body's new place";
+  EXPECT_TRUE(CharPhysics_IsSpaceFree(c, Vec3{5, 0, 0}, Quat_Identity())) << "its old place is free";
 }
 
 TEST(CharCapsuleTest, UprightCapsules) {

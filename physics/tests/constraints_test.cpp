@@ -394,7 +394,7 @@ TEST_F(ConstraintsTest, AOneBodyConstraintHoldsAFallingBody) {
     w->accumulator += w->stepLength;
     Physics_Step();
   }
-  if (free->centre.y < 1.0f) GTEST_SKIP() << "no body integration in this build";
+  ASSERT_GE(free->centre.y, 1.0f) << "the free body does not fall";
   EXPECT_LT(std::fabs(b->centre.y), 0.05f);
   EXPECT_LT(std::fabs(b->centre.x), 0.05f);
 }

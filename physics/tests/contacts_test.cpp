@@ -87,6 +87,7 @@ TEST_F(ContactsFixture, SamePairTwiceIsOneRecordFiledOnce) {
   EXPECT_FLOAT_EQ(BodyPairs_Find(BodyPair_Key(a->id, floor->id))->entry.reducedMass, 1.0f);
   uint32_t filed = 0;
   uint64_t last = 0;
+  Island_SortPairs(a->island);
   for (PhysicsIslandEntry* n = a->island->listA; n; n = n->next, ++filed) {
     EXPECT_GE(BodyPairIslandNode_From(n)->entry->key, last);
     last = BodyPairIslandNode_From(n)->entry->key;

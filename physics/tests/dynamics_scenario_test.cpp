@@ -1,17 +1,20 @@
 // Whole steps on a written "PHEN" floor with the default pair reports: a
 // dropped box comes to rest and sleeps, a small fast box does not tunnel, a
-// stack of five boxes stands, 2000 touching boxes are solved as one island,
-// and the same scene gives bit-identical states (and the same impact events)
-// with 0, 1 and 7 workers. The scenes need the body integration; a build
-// without it skips them.
+// stack of five boxes stands, piles of 100 to 300 boxes stay on the floor,
+// 2000 touching boxes are solved as one island, and the same scenes give
+// bit-identical states (and the same impact events) with any worker count.
+// Every scene first checks that dropped bodies move at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "app/console.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/tasks/task_system.h"
@@ -39,20 +42,8 @@ class DynamicsScenarioFixture : public PhysicsWorldFixture {
       v.x -= 20.0f;
       v.z -= 20.0f;
     }
-    // The grid leaves some cells with one triangle; their other halves come
-    // as single-triangle records, so the floor has no holes (a stack over a
-    // hole leans).
-    const size_t cells = level.records.size();
-    for (size_t i = 0; i < cells; ++i) {
-      const PhenWriterRecord& r = level.records[i];
-      if (r.d != 0xFFFFFu) continue;
-      PhenWriterRecord half = r;
-      half.a = r.c;       // C, D, A of the cell
-      half.b = r.a + 41;  // D: the next row (41 vertices a row)
-      half.c = r.a;
-      half.features = 0;
-      level.records.push_back(half);
-    }
+    // A stack over a hole would lean.
+    PhenWriter_FillGridHoles(&level, 40);
     const std::vector<uint8_t> file = PhenWriter_File(level);
     MemReadStream s(file.data(), uint32_t(file.size()));
     ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
@@ -99,11 +90,30 @@ class DynamicsScenarioFixture : public PhysicsWorldFixture {
     handles_.pop_back();
     return moved;
   }
+  // Layers of 5 x 5 unit boxes side by side, the lowest 0.01 above the
+  // floor, the first layer lowest.
+  std::vector<PhysicsBody*> Pile(int count) {
+    std::vector<PhysicsBody*> boxes;
+    for (int i = 0; i < count; ++i) {
+      const int layer = i / 25, cell = i % 25;
+      boxes.push_back(
+          Drop({-2.0f + float(cell % 5), -0.51f - float(layer), -2.0f + float(cell / 5)}, {0.5f, 0.5f, 0.5f}));
+    }
+    return boxes;
+  }
+  // How far the box's lowest corner lies inside the floor (up is -y).
+  static float DepthInFloor(const PhysicsBody* b) {
+    float reach = 0.0f;
+    const Vec3 half = b->shape->halfExtents;
+    const float h[3] = {half.x, half.y, half.z};
+    for (int k = 0; k < 3; ++k) reach += std::fabs(h[k] * b->rows[k].y);
+    return b->centre.y + reach;
+  }
   std::vector<PhysicsHandle*> handles_;
 };
 
 TEST_F(DynamicsScenarioFixture, DroppedBoxComesToRestAndSleepsAfter68RestSteps) {
-  if (!Integrates()) GTEST_SKIP() << "no body integration in this build";
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
   PhysicsBody* b = Drop({0.3f, -1.0f, 0.2f}, {0.5f, 0.5f, 0.5f});
   int restSteps = 0, steps = 0;
   while (!(b->flags & kBodyAsleep) && steps < 900) {
@@ -117,7 +127,7 @@ TEST_F(DynamicsScenarioFixture, DroppedBoxComesToRestAndSleepsAfter68RestSteps) 
 }
 
 TEST_F(DynamicsScenarioFixture, SmallFastBoxDoesNotTunnel) {
-  if (!Integrates()) GTEST_SKIP() << "no body integration in this build";
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
   PhysicsBody* b = Drop({0.4f, -2.0f, 0.4f}, {0.05f, 0.05f, 0.05f});
   PhysicsHandle_SetLinearVelocity(handles_.back(), Vec3{0, 60, 0});  // 0.67 units per step
   float deepest = -1e30f;
@@ -134,7 +144,7 @@ TEST_F(DynamicsScenarioFixture, SmallFastBoxDoesNotTunnel) {
 }
 
 TEST_F(DynamicsScenarioFixture, FiveBoxStackStandsTenSeconds) {
-  if (!Integrates()) GTEST_SKIP() << "no body integration in this build";
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
   std::vector<PhysicsBody*> stack;
   for (int i = 0; i < 5; ++i) stack.push_back(Drop({2, -0.5f - float(i) * 1.0f, 2}, {0.5f, 0.5f, 0.5f}));
   Steps(900);
@@ -146,7 +156,7 @@ TEST_F(DynamicsScenarioFixture, FiveBoxStackStandsTenSeconds) {
 }
 
 TEST_F(DynamicsScenarioFixture, BodiesOnACarrierFollowItOncePerFrame) {
-  if (!Integrates()) GTEST_SKIP() << "no body integration in this build";
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
   // A kinematic platform above the floor, its top at y = -1.5.
   PhysicsHandle* carrier = MakeBody(kPhysicsBodyKinematic, {0, -1, 0}, {2, 0.5f, 2});
   PhysicsHandle_MakeCarrier(carrier);
@@ -195,9 +205,39 @@ TEST_F(DynamicsScenarioFixture, BodiesOnACarrierFollowItOncePerFrame) {
   expectFollowed(character, chRel, 0.01f, "character");
 }
 
-// Takes many minutes with the full step merged; run by hand with --gtest_also_run_disabled_tests.
-TEST_F(DynamicsScenarioFixture, DISABLED_TwoThousandTouchingBoxesAreSolvedAsOneIsland) {
-  if (!Integrates()) GTEST_SKIP() << "no body integration in this build";
+// Piles whose contact rows far exceed an island's record budget. The floor
+// contacts of every box are always solved and every pair has its rows in one
+// of the workspace's fills, so no box sinks into the floor; the pile of four
+// layers comes to rest and sleeps (taller ones still slide apart).
+TEST_F(DynamicsScenarioFixture, PilesStayOnTheFloor) {
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
+  for (int count : {100, 150, 300}) {
+    std::vector<PhysicsBody*> boxes = Pile(count);
+    Steps(600);
+    float deepest = -1e30f;
+    int outside = 0, asleep = 0;
+    for (PhysicsBody* b : boxes) {
+      deepest = std::max(deepest, DepthInFloor(b));
+      const bool over = std::fabs(b->centre.x) < 19.0f && std::fabs(b->centre.z) < 19.0f && b->centre.y < 0.0f;
+      outside += over ? 0 : 1;
+      asleep += (b->flags & kBodyAsleep) ? 1 : 0;
+    }
+    EXPECT_LE(deepest, 0.05f) << count << " boxes";
+    EXPECT_EQ(outside, 0) << count << " boxes";
+    if (count == 100) {
+      EXPECT_EQ(asleep, count);
+    }
+    for (PhysicsHandle* h : handles_) PhysicsHandle_Destroy(h);
+    handles_.clear();
+  }
+}
+
+// The scene fills the island arena at the first step: islands continue
+// beyond it, and the overflow is told once.
+TEST_F(DynamicsScenarioFixture, TwoThousandTouchingBoxesAreSolvedAsOneIsland) {
+  if (!Console_IsInitialised()) Console_Init();
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
+  const uint32_t arenaLines = PhysicsTest_ConsoleLinesWith("island arena is full");
   std::vector<PhysicsBody*> boxes;
   for (int i = 0; i < 2000; ++i)
     boxes.push_back(Drop({-15.0f + float(i % 40) * 0.75f, -0.49f, -15.0f + float(i / 40) * 0.6f}, {0.4f, 0.5f, 0.4f}));
@@ -208,12 +248,47 @@ TEST_F(DynamicsScenarioFixture, DISABLED_TwoThousandTouchingBoxesAreSolvedAsOneI
   EXPECT_EQ(together, 2000u);
   for (PhysicsBody* b : boxes) ASSERT_LT(b->centre.y, 0.0f) << "every box stays on the floor";
   for (PhysicsBody* b : boxes) ASSERT_GT(b->centre.y, -0.7f);
+  EXPECT_EQ(PhysicsTest_ConsoleLinesWith("island arena is full"), arenaLines + 1);
 }
 
 struct DynamicsStateRecord {
   uint32_t flags;
   float values[12];
 };
+
+DynamicsStateRecord DynamicsScenario_State(const PhysicsBody* b) {
+  DynamicsStateRecord r{};
+  r.flags = b->flags;
+  std::memcpy(&r.values[0], &b->centre, 12);
+  std::memcpy(&r.values[3], &b->linearVelocity, 12);
+  std::memcpy(&r.values[6], &b->angularVelocity, 12);
+  std::memcpy(&r.values[9], &b->rows[0], 12);
+  return r;
+}
+
+// The big island's pairs are split over the workspace's fills in pair order:
+// the fills, and the solve, are the same with any number of workers.
+TEST_F(DynamicsScenarioFixture, PileOf300EndsTheSameWithAnyWorkerCount) {
+  auto run = [this](uint32_t workers) {
+    StartWorkers(workers);
+    Physics_Reset();
+    handles_.clear();
+    std::vector<PhysicsBody*> boxes = Pile(300);
+    Steps(300);
+    std::vector<DynamicsStateRecord> states;
+    for (PhysicsBody* b : boxes) states.push_back(DynamicsScenario_State(b));
+    for (PhysicsHandle* h : handles_) PhysicsHandle_Destroy(h);
+    handles_.clear();
+    return states;
+  };
+  const std::vector<DynamicsStateRecord> ref = run(1);
+  for (uint32_t workers : {3u, 7u}) {
+    const std::vector<DynamicsStateRecord> got = run(workers);
+    ASSERT_EQ(got.size(), ref.size());
+    EXPECT_EQ(std::memcmp(got.data(), ref.data(), ref.size() * sizeof(DynamicsStateRecord)), 0)
+        << "body states differ with " << workers << " workers";
+  }
+}
 
 TEST_F(DynamicsScenarioFixture, SameSceneSameStatesAndImpactsWithAnyWorkerCount) {
   auto run = [this](uint32_t workers, std::vector<DynamicsStateRecord>* states,
@@ -247,15 +322,7 @@ TEST_F(DynamicsScenarioFixture, SameSceneSameStatesAndImpactsWithAnyWorkerCount)
       for (const ImpactEvent* e = ImpactEvents_Head(); e; e = e->next)
         events.insert({e->firstBodyId, e->secondBodyId, e->extra});
       impacts->push_back(events);
-      for (PhysicsBody* b : bodies) {
-        DynamicsStateRecord r{};
-        r.flags = b->flags;
-        std::memcpy(&r.values[0], &b->centre, 12);
-        std::memcpy(&r.values[3], &b->linearVelocity, 12);
-        std::memcpy(&r.values[6], &b->angularVelocity, 12);
-        std::memcpy(&r.values[9], &b->rows[0], 12);
-        states->push_back(r);
-      }
+      for (PhysicsBody* b : bodies) states->push_back(DynamicsScenario_State(b));
     }
     for (PhysicsHandle* h : handles_) PhysicsHandle_Destroy(h);
     handles_.clear();

@@ -1,5 +1,9 @@
 #include "physics/tests/physics_test_support.h"
 
+#include <string>
+
+#include "app/console.h"
+
 std::vector<PhysicsPairRecord>& PhysicsTest_Pairs() {
   static std::vector<PhysicsPairRecord> pairs;
   return pairs;
@@ -10,6 +14,16 @@ void PhysicsTest_RecordPair(PhysicsBody* first, PhysicsBody* second) {
 }
 
 Aabb PhysicsTest_Box(Vec3 lo, Vec3 hi) { return Aabb{lo.x, hi.x, lo.y, hi.y, lo.z, hi.z}; }
+
+uint32_t PhysicsTest_ConsoleLinesWith(const char* text) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
+    std::string narrow;
+    for (const char16_t* p = Console_RingLine(i); p && *p; ++p) narrow += char(*p);
+    if (narrow.find(text) != std::string::npos) ++n;
+  }
+  return n;
+}
 
 void PhysicsWorldFixture::SetUp() {
   Physics_Init();

@@ -33,3 +33,5 @@ class PhysicsWorldFixture : public ::testing::Test {
 };
 
 Aabb PhysicsTest_Box(Vec3 lo, Vec3 hi);
+// The console ring's lines that hold `text`.
+uint32_t PhysicsTest_ConsoleLinesWith(const char* text);

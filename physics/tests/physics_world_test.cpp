@@ -161,17 +161,31 @@ TEST_F(PhysicsWorldTest, IslandMergeKeepsKeyOrderAndOrsFlags) {
   EXPECT_EQ(from->ordered, nullptr);
 }
 
-TEST_F(PhysicsWorldTest, ExhaustedArenaLeavesBodiesOut) {
+// Past the fixed arena islands and nodes come from kept heap blocks: a big
+// scene leaves no body out of its island.
+TEST_F(PhysicsWorldTest, IslandsContinuePastTheArena) {
   PhysicsIsland_ResetArena();
-  uint32_t islands = 0;
-  while (PhysicsIsland_Create()) ++islands;
-  EXPECT_EQ(islands, kPhysicsIslandArenaSize / 56);
-  PhysicsHandle* h = MakeBody(kPhysicsBodyKeyframed, {0, 0, 0}, {1, 1, 1});
   PhysicsWorld* w = Physics_World();
+  uint8_t* const begin = w->islandArenaBegin;
+  uint32_t islands = 0;
+  PhysicsIsland* last = nullptr;
+  while (w->islandArenaEnd == begin + kPhysicsIslandArenaSize) {
+    last = PhysicsIsland_Create();
+    ASSERT_NE(last, nullptr);
+    ++islands;
+  }
+  EXPECT_EQ(islands, kPhysicsIslandArenaSize / 56 + 1);
+  EXPECT_TRUE(reinterpret_cast<uint8_t*>(last) < begin || reinterpret_cast<uint8_t*>(last) >= begin + kPhysicsIslandArenaSize);
+  PhysicsHandle* h = MakeBody(kPhysicsBodyKeyframed, {0, 0, 0}, {1, 1, 1});
   PhysicsIsland* head = w->islands;
   Physics_BuildKeyframedIslands();
-  EXPECT_EQ(h->body->island, nullptr);
-  EXPECT_EQ(w->islands, head);
+  ASSERT_NE(h->body->island, nullptr);
+  EXPECT_NE(w->islands, head);
+  EXPECT_EQ(h->body->island->bodies->body, h->body);
+  // The next step starts in the fixed arena again.
+  PhysicsIsland_ResetArena();
+  EXPECT_EQ(w->islandArenaCursor, begin);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(PhysicsIsland_Create()), begin);
 }
 
 TEST_F(PhysicsWorldTest, StepPairsAndIslands) {

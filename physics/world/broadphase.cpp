@@ -101,7 +101,7 @@ void BroadphaseTestEntry(const BroadphaseEntry* e, const Aabb& box, BodyList* li
 }
 
 // Visits the entries a query box reads: its cells (at most 16) or the small
-// list, then the big list.
+// list, then the big list and the overflow entries.
 template <class Visit>
 bool BroadphaseVisit(BroadphaseGrid* grid, const Aabb& box, Visit visit) {
   const BroadphaseCellRange r = BroadphaseCellsOf(grid, box);
@@ -119,7 +119,25 @@ bool BroadphaseVisit(BroadphaseGrid* grid, const Aabb& box, Visit visit) {
   }
   for (BroadphaseEntry* e = grid->bigList; e; e = e->next)
     if (visit(e)) return true;
+  for (uint32_t i = 0; i < grid->overflowCount; ++i)
+    if (visit(&grid->overflow[i])) return true;
   return false;
+}
+
+// Files a body inserted while the arena is full (once per fill).
+void BroadphaseAddOverflow(BroadphaseGrid* grid, PhysicsBody* body) {
+  for (uint32_t i = 0; i < grid->overflowCount; ++i)
+    if (grid->overflow[i].body == body) return;
+  if (grid->overflowCount == grid->overflowCapacity) {
+    const uint32_t capacity = grid->overflowCapacity ? grid->overflowCapacity * 2 : 256;
+    auto* grown = static_cast<BroadphaseEntry*>(Heap_Alloc(uint64_t(capacity) * sizeof(BroadphaseEntry)));
+    if (!grown) return;  // out of memory: the body stays as the arena left it
+    if (grid->overflowCount) std::memcpy(grown, grid->overflow, grid->overflowCount * sizeof(BroadphaseEntry));
+    Heap_Free(grid->overflow);
+    grid->overflow = grown;
+    grid->overflowCapacity = capacity;
+  }
+  grid->overflow[grid->overflowCount++] = BroadphaseEntry{body, nullptr, 0};
 }
 
 void BroadphaseRemoveIf(BodyList* list, bool (*drop)(const PhysicsBody*)) {
@@ -190,6 +208,7 @@ void BroadphaseGrid_Clear(BroadphaseGrid* grid) {
   grid->cursor = 0;
   grid->scale = kBroadphaseCellScale;
   grid->droppedThisFill = 0;
+  grid->overflowCount = 0;
 }
 
 void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aabb& box, bool reportPairs,
@@ -219,8 +238,18 @@ void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aa
     for (BroadphaseEntry* e = grid->bigList; e; e = e->next) BroadphaseReport(e->body, body);
     if (big)
       for (BroadphaseEntry* e = grid->smallList; e; e = e->next) BroadphaseReport(e->body, body);
+    // The bodies that did not fit are paired by their boxes.
+    for (uint32_t i = 0; i < grid->overflowCount; ++i) {
+      PhysicsBody* other = grid->overflow[i].body;
+      if (other != body && BroadphaseBoxesOverlap(box, other->box)) BroadphaseReport(other, body);
+    }
   }
-  if (insert) BroadphasePush(grid, big ? &grid->bigList : &grid->smallList, body, 0);
+  if (insert) {
+    BroadphasePush(grid, big ? &grid->bigList : &grid->smallList, body, 0);
+    // A body that lost an entry (now or earlier in this fill) is kept whole
+    // in the overflow entries.
+    if (grid->droppedThisFill) BroadphaseAddOverflow(grid, body);
+  }
 }
 
 void BroadphaseGrid_Query(BroadphaseGrid* grid, const Aabb& box, BodyList* list) {
@@ -246,12 +275,17 @@ bool BroadphaseGrid_AnyShapeOverlap(BroadphaseGrid* grid, const OrientedBox& obb
   });
 }
 
+bool BroadphaseGrid_Visit(BroadphaseGrid* grid, const Aabb& box, BroadphaseVisitFn visit, void* context) {
+  if (Broadphase_BoxTooLarge(box)) return false;
+  return BroadphaseVisit(grid, box, [&](BroadphaseEntry* e) { return visit(e, context); });
+}
+
 void BroadphaseGrid_ReportDrops(BroadphaseGrid* grid) {
   if (grid->droppedThisFill == 0 || grid->dropReported) return;
   grid->dropReported = 1;
-  Console_PrintfNarrow("Physics: the %s broadphase grid is full (%u entries); %u entries dropped, their bodies "
-                       "make no pairs",
-                       grid->name, kBroadphaseEntryLimit, grid->droppedThisFill);
+  Console_PrintfNarrow("Physics: the %s broadphase grid is full (%u entries); %u entries dropped, %u bodies are "
+                       "tested one by one",
+                       grid->name, kBroadphaseEntryLimit, grid->droppedThisFill, grid->overflowCount);
 }
 
 void Broadphase_SetPairReporter(BroadphasePairReporter reporter) {
@@ -264,6 +298,9 @@ void Physics_ClearBroadphaseGrids() {
     BroadphaseGrid_Clear(g);
     g->droppedThisLevel = 0;
     g->dropReported = 0;
+    Heap_Free(g->overflow);
+    g->overflow = nullptr;
+    g->overflowCapacity = 0;
   }
   Physics_World()->staticGridDirty = 1;
 }
@@ -311,6 +348,15 @@ void Physics_CollectBodiesInBox(BodyList* list, const Aabb& box, bool kinematic,
   if (kinematic) BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseKinematic), box, list);
 }
 
+void Physics_CollectBodiesInBoxNow(BodyList* list, const Aabb& box, bool kinematic, bool keyframed, bool dynamic) {
+  // Outside a step the dynamic grid holds the boxes of the last step: bodies
+  // moved since would be missed or found where they were.
+  if (Physics_World()->dynamicGridValid)
+    Physics_CollectBodiesInBox(list, box, kinematic, keyframed, dynamic);
+  else
+    Physics_CollectBodiesInBoxScan(list, box, kinematic, keyframed, dynamic);
+}
+
 void Physics_CollectBodiesForSweep(BodyList* list, const Aabb& box, bool staticBodies, bool kinematic,
                                    bool keyframed, bool dynamic) {
   BodyList_Free(list);
@@ -318,10 +364,7 @@ void Physics_CollectBodiesForSweep(BodyList* list, const Aabb& box, bool staticB
     Physics_RebuildStaticBroadphase();
     BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseStatic), box, list);
   }
-  if (Physics_World()->dynamicGridValid)
-    Physics_CollectBodiesInBox(list, box, kinematic, keyframed, dynamic);
-  else
-    Physics_CollectBodiesInBoxScan(list, box, kinematic, keyframed, dynamic);
+  Physics_CollectBodiesInBoxNow(list, box, kinematic, keyframed, dynamic);
 }
 
 void Physics_CollectSolverCandidates(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,

@@ -53,6 +53,13 @@ struct BroadphaseGrid {
   uint32_t droppedThisLevel;
   uint8_t dropReported;
   const char* name;
+  // The bodies inserted once the arena was full, one entry each (key 0):
+  // every later insertion and every query tests them one by one, so a full
+  // arena costs speed, never a pair or a found body. Heap storage, kept
+  // across clears.
+  BroadphaseEntry* overflow;
+  uint32_t overflowCount;
+  uint32_t overflowCapacity;
 };
 
 struct BodyListNode {
@@ -77,6 +84,11 @@ void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aa
 void BroadphaseGrid_Query(BroadphaseGrid* grid, const Aabb& box, BodyList* list);
 struct OrientedBox;
 bool BroadphaseGrid_AnyShapeOverlap(BroadphaseGrid* grid, const OrientedBox& box, int32_t skipBodyId);
+// Calls `visit` on every entry a query box reads: its cells (at most 16) or
+// the small list, then the big list and the overflow entries; a body may be
+// visited more than once. Stops when `visit` answers true (and answers true).
+using BroadphaseVisitFn = bool (*)(BroadphaseEntry* entry, void* context);
+bool BroadphaseGrid_Visit(BroadphaseGrid* grid, const Aabb& box, BroadphaseVisitFn visit, void* context);
 // Prints the drops of the grid's last fill on the console, once per level.
 void BroadphaseGrid_ReportDrops(BroadphaseGrid* grid);
 
@@ -93,6 +105,9 @@ void Physics_RebuildStaticBroadphase();
 void Physics_CollectBodiesInBox(BodyList* list, const Aabb& box, bool kinematic, bool keyframed, bool dynamic);
 void Physics_CollectBodiesInBoxScan(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
                                     bool dynamic);
+// The grid variant while the dynamic grid matches the bodies' boxes (inside
+// a step), the scan variant otherwise.
+void Physics_CollectBodiesInBoxNow(BodyList* list, const Aabb& box, bool kinematic, bool keyframed, bool dynamic);
 void Physics_CollectBodiesForSweep(BodyList* list, const Aabb& box, bool staticBodies, bool kinematic,
                                    bool keyframed, bool dynamic);
 // The bodies a keyframed body's sweep tests: kinematic and static ones in

@@ -24,9 +24,58 @@ namespace {
 PhysicsWorld g_physicsWorld;
 alignas(16) uint8_t g_physicsIslandArena[kPhysicsIslandArenaSize];
 
+// When the island arena is full, islands and nodes continue in overflow
+// blocks taken from the heap: a big scene must not leave bodies unsolved, nor
+// file a pair in an island that holds only one of its bodies. The blocks are
+// kept and reused from step to step and freed with the world's contents.
+struct WorldOverflowBlock {
+  WorldOverflowBlock* next;
+  uint64_t pad;
+};
+constexpr uint32_t kWorldOverflowBlockSize = kPhysicsIslandArenaSize;
+WorldOverflowBlock* g_worldOverflowHead = nullptr;
+WorldOverflowBlock* g_worldOverflowCurrent = nullptr;  // null: still in the fixed arena
+bool g_worldOverflowReported = false;
+
+uint8_t* WorldOverflowStart(WorldOverflowBlock* block) { return reinterpret_cast<uint8_t*>(block + 1); }
+
+bool WorldOverflowAdvance(uint32_t size) {
+  PhysicsWorld& w = g_physicsWorld;
+  if (size > kWorldOverflowBlockSize - sizeof(WorldOverflowBlock)) return false;
+  WorldOverflowBlock* next = g_worldOverflowCurrent ? g_worldOverflowCurrent->next : g_worldOverflowHead;
+  if (!next) {
+    next = static_cast<WorldOverflowBlock*>(Heap_Alloc(kWorldOverflowBlockSize));
+    if (!next) return false;
+    next->next = nullptr;
+    if (g_worldOverflowCurrent)
+      g_worldOverflowCurrent->next = next;
+    else
+      g_worldOverflowHead = next;
+    if (!g_worldOverflowReported) {
+      g_worldOverflowReported = true;
+      Console_PrintfNarrow("Physics: the island arena is full (%u bytes); islands continue in heap blocks",
+                           kPhysicsIslandArenaSize);
+    }
+  }
+  g_worldOverflowCurrent = next;
+  w.islandArenaCursor = WorldOverflowStart(next);
+  w.islandArenaEnd = reinterpret_cast<uint8_t*>(next) + kWorldOverflowBlockSize;
+  return true;
+}
+
+void WorldOverflowFree() {
+  while (g_worldOverflowHead) {
+    WorldOverflowBlock* next = g_worldOverflowHead->next;
+    Heap_Free(g_worldOverflowHead);
+    g_worldOverflowHead = next;
+  }
+  g_worldOverflowCurrent = nullptr;
+}
+
 void* WorldArenaTake(uint32_t size) {
   PhysicsWorld& w = g_physicsWorld;
-  if (!w.islandArenaCursor || uint64_t(w.islandArenaEnd - w.islandArenaCursor) < size) return nullptr;
+  if (!w.islandArenaCursor) return nullptr;
+  if (uint64_t(w.islandArenaEnd - w.islandArenaCursor) < size && !WorldOverflowAdvance(size)) return nullptr;
   void* p = w.islandArenaCursor;
   w.islandArenaCursor += size;
   std::memset(p, 0, size);
@@ -148,6 +197,7 @@ void WorldRunStep() {
   WorldDynamicGridPass();
   RagdollJob_Wait();
   Ragdolls_BroadphasePass();
+  for (PhysicsIsland* island = w.islands; island; island = island->next) Island_SortPairs(island);
 
   w.dynamicGridValid = 1;
   BodyPairs_PruneStale(w.stepCounter);
@@ -186,6 +236,8 @@ void WorldReleaseContents() {
   ImpactEvents_FreePool();
   w.islands = nullptr;
   PhysicsIsland_ResetArena();
+  WorldOverflowFree();
+  g_worldOverflowReported = false;
 }
 }  // namespace
 
@@ -335,6 +387,8 @@ bool PhysicsIsland_AddBody(PhysicsIsland* island, PhysicsBody* body) {
 void PhysicsIsland_ResetArena() {
   PhysicsWorld& w = g_physicsWorld;
   w.islandArenaCursor = w.islandArenaBegin;
+  w.islandArenaEnd = w.islandArenaBegin ? w.islandArenaBegin + kPhysicsIslandArenaSize : nullptr;
+  g_worldOverflowCurrent = nullptr;
   w.islands = nullptr;
 }
 
