@@ -38,7 +38,7 @@ if grep -q 'Entities: "ENTI" GUID .* refused:' "$work/play"; then
   echo "FAIL: the sample level refused entities for another reason"; grep 'Entities: "ENTI"' "$work/play"; fail=1
 fi
 waiting="$(grep -c 'waits for a later subsystem' "$work/play")"
-echo "The sample level: $waiting entity classes wait for a later subsystem"
+echo "Entity classes of the sample level that wait for a later subsystem: $waiting"
 grep 'waits for a later subsystem' "$work/play" | sed 's/^/  /'
 
 { for i in $(seq 1 400); do printf '\\\\ wait\n'; done; } >"$work/bad.txt"
