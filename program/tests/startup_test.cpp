@@ -4,8 +4,8 @@
 // runs every test in a process of its own).
 //
 // kInstalled lists what each library's installation leaves in place; a
-// library built later adds its rows to the table (and its library to the
-// test's link list in program/CMakeLists.txt).
+// library built later adds its rows to the table (the test links whatever
+// the program links).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
