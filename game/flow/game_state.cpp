@@ -625,7 +625,8 @@ void RestartBegin_Enter() {
   if (GameState_IsHost()) {
     char16_t file[kPlayerInfoLevelFileLength] = {};
     const char* path = Level_CurrentPath();
-    for (uint32_t i = 0; path && path[i] && i + 1 < kPlayerInfoLevelFileLength; ++i) file[i] = char16_t(uint8_t(path[i]));
+    for (uint32_t i = 0; path && path[i] && i + 1 < kPlayerInfoLevelFileLength; ++i)
+      file[i] = char16_t(uint8_t(path[i]));
     GameEntityService_Get()->PlayerInfo_StampRestart(file);
     if (!GameType_IsSinglePlayer()) net->Lobby_SendRestart(v.restoreFromCheckpoint != 0);
   } else {
@@ -707,14 +708,16 @@ void LevelEnd_RecordSuccess() {
   const int32_t index = LevelList_IndexOf(level, false);
   if (index >= 0) {
     // The level after this one, or 0 once the campaign is done.
-    const uint32_t next = uint32_t(index) + 1 < LevelList_CampaignCount() ? LevelList_CampaignIdAt(uint32_t(index) + 1) : 0;
+    const uint32_t after = uint32_t(index) + 1;
+    const uint32_t next = after < LevelList_CampaignCount() ? LevelList_CampaignIdAt(after) : 0;
     ProfileProgress_SetLevel(progress, next, true);
     if (GameType_IsSinglePlayer()) {
       if (index < kGameStateScoredLevels) {
         MpService* mp = MpService_Get();
-        if (mp->Difficulty_GetWeaponBlueprint() == kDifficultyHard &&
-            mp->Difficulty_GetTacticalBlueprint() == kDifficultyHard && mp->Difficulty_GetAIBlueprint() == kDifficultyHard)
-          progress.levelFlags[index] = 1;
+        const bool hard = mp->Difficulty_GetWeaponBlueprint() == kDifficultyHard &&
+                          mp->Difficulty_GetTacticalBlueprint() == kDifficultyHard &&
+                          mp->Difficulty_GetAIBlueprint() == kDifficultyHard;
+        if (hard) progress.levelFlags[index] = 1;
         const uint32_t score = Stats_LevelBlock().counters[kGameStateScoreCounter];
         if (score > progress.levelWords[index]) progress.levelWords[index] = score;
       }

@@ -63,7 +63,9 @@ class CheckpointSavedState : public SavedStateServices {
   void ReadMusicState(ChunkReader* reader) override { next->ReadMusicState(reader); }
   uint32_t SoundMixStackEntry(uint32_t index) override { return next->SoundMixStackEntry(index); }
   void SoundMixReset() override { next->SoundMixReset(); }
-  void SoundMixActivate(uint32_t nameHash, float fadeSeconds) override { next->SoundMixActivate(nameHash, fadeSeconds); }
+  void SoundMixActivate(uint32_t nameHash, float fadeSeconds) override {
+    next->SoundMixActivate(nameHash, fadeSeconds);
+  }
   uint32_t SoundZoneCount() override { return next->SoundZoneCount(); }
   void WriteSoundZoneState(ChunkWriter* writer) override { next->WriteSoundZoneState(writer); }
   void SetSoundZoneState(uint32_t zone, uint32_t state) override { next->SetSoundZoneState(zone, state); }
