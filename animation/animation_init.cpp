@@ -31,4 +31,7 @@ void Animation_Install() {
   IkChainKinds_Install();
   // After the physics world (12000), before the network (13000).
   Engine_AddStep(kEnginePhaseInitSecond, 12050, "Animation_Init", &Animation_InitSecond);
+  // The face data goes at every level unload and at shutdown.
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "AnimData_ReleaseAll", &AnimData_ReleaseAll);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "AnimData_ReleaseAll", &AnimData_ReleaseAll);
 }

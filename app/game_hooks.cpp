@@ -34,3 +34,8 @@ void App_SetEntityManagerShutdown(AppShutdownFn fn) { g_entityShutdown = fn; }
 void EntityManager_Shutdown() {
   if (g_entityShutdown) g_entityShutdown();
 }
+
+GameHookAnswers& Game_HookAnswers() {
+  static GameHookAnswers answers;
+  return answers;
+}

@@ -3,6 +3,7 @@
 // the null game runs: it does nothing and ends its frames once a quit is
 // requested.
 #pragma once
+#include <cstdint>
 
 class GameHooks {
  public:
@@ -20,6 +21,27 @@ class GameHooks {
 // Installs the game (null restores the null game). The shell does not own it.
 void App_SetGame(GameHooks* game);
 GameHooks& App_Game();
+
+// The engine's callback slots the game fills at its initialisation and
+// empties at its shutdown, read by the subsystems that own them. A null slot
+// has no answer: its owner keeps its own default.
+struct GameHookAnswers {
+  // Model parts: whether the entity takes a part's alternative mesh.
+  bool (*modelPartVariant)(uint32_t entityId) = nullptr;
+  // The cutscene player's requested time scale (below 0: none); returns it.
+  float (*cutsceneTimeScale)(float value) = nullptr;
+  // Camera shakes: the target of a shake start (-1 none, 0 the local
+  // player), the local-player test and the free-camera test.
+  int32_t (*shakeTarget)(uint32_t entityId, float a, float b) = nullptr;
+  bool (*localPlayerTest)(uint32_t entityId) = nullptr;
+  bool (*freeCameraActive)() = nullptr;
+  // The movie player's start and end.
+  void (*movieStart)() = nullptr;
+  void (*movieEnd)() = nullptr;
+  // Engine triggers: whether a trigger may fire now.
+  bool (*triggerAllowed)() = nullptr;
+};
+GameHookAnswers& Game_HookAnswers();
 
 // Shutdown of the entity manager, the first release step after the loop.
 using AppShutdownFn = void (*)();

@@ -5,3 +5,6 @@
 #pragma once
 
 void Program_InstallServices();
+// Every library's installation into the start-up phases, in the order of
+// building, then Program_InstallServices (program/quillfen_main.cpp).
+void Program_Install();

@@ -10,7 +10,7 @@
 #include "program/program_services.h"
 #include "resources/resources_init.h"
 
-int main(int argc, char** argv) {
+void Program_Install() {
   Resources_Install();
   GameFlow_Install();
   Entity_Install();
@@ -18,5 +18,12 @@ int main(int argc, char** argv) {
   PhysicalObjects_Install();
   Animation_Install();
   Program_InstallServices();
+}
+
+// The start-up test builds this file without the entry and runs the list.
+#ifndef QUILLFEN_STARTUP_TEST
+int main(int argc, char** argv) {
+  Program_Install();
   return App_Main(argc, argv);
 }
+#endif

@@ -60,26 +60,11 @@ constexpr uint32_t kMaxScreenPages = 64;
 uint32_t g_screenPages[kMaxScreenPages];
 uint32_t g_screenPageCount = 0;
 
-// The base name of the file being processed; set and cleared by the
-// processing thread, read by its handlers.
-char g_baseName[kLoaderPathSize];
-bool g_haveBaseName = false;
+// The loader's own load: bound on the thread that processes the queue, its
+// abort request set by a cancel from the main thread.
+ResourceLoadState g_loaderLoad;
 
 RecursiveLock g_tablesLock;
-
-void SetBaseName(const char* path) {
-  const char* start = path;
-  for (const char* p = path; *p; p++)
-    if (*p == '\\' || *p == '/') start = p + 1;
-  const char* dot = nullptr;
-  for (const char* p = start; *p; p++)
-    if (*p == '.') dot = p;
-  size_t n = dot ? size_t(dot - start) : std::strlen(start);
-  if (n >= sizeof(g_baseName)) n = sizeof(g_baseName) - 1;
-  for (size_t i = 0; i < n; i++) g_baseName[i] = Char_ToLowerAscii(start[i]);
-  g_baseName[n] = 0;
-  g_haveBaseName = true;
-}
 
 uint64_t DiskSize(const char* path) {
   DiskFile f(path);
@@ -99,6 +84,8 @@ bool FileExists(const char* path) {
 // Processes the queue in order; on the loader thread, or on the main
 // thread when there is none.
 void LoadQueued() {
+  ResourceLoadState* outer = Resource_CurrentLoad();
+  Resource_BindLoad(&g_loaderLoad);
   g_lightingMismatch.store(false);
   uint64_t sizes[kLoaderQueueSize] = {};
   uint64_t sum = 0;
@@ -133,15 +120,15 @@ void LoadQueued() {
           g_progressWeight = sum ? float(double(sizes[i]) / double(sum)) : 0.0f;
         }
         ResFile_SetLoaderSlot(slot);
-        SetBaseName(r.path);
-        if (r.restricted) Resource_SetRestrictedLoad(true);
+        ResourceLoad_SetBaseName(&g_loaderLoad, r.path);
+        g_loaderLoad.restricted = r.restricted != 0;
         g_processingFile.store(true);
         Resource_EnterDirectLoad();
         result = Resource_ProcessSlot(slot);
         Resource_LeaveDirectLoad();
         g_processingFile.store(false);
-        if (r.restricted) Resource_SetRestrictedLoad(false);
-        g_haveBaseName = false;
+        g_loaderLoad.restricted = false;
+        ResourceLoad_SetBaseName(&g_loaderLoad, nullptr);
         if (g_progressBySize) {
           std::lock_guard<std::mutex> g(g_progressLock);
           g_progressSlot = -1;
@@ -155,6 +142,7 @@ void LoadQueued() {
     if (g_cancel.load()) break;
     r.result = result ? 1 : 0;
   }
+  Resource_BindLoad(outer);
   g_finished.store(true, std::memory_order_release);
 }
 
@@ -296,7 +284,7 @@ void Loader_Shutdown() {
   Semaphore_Destroy(&g_threadLeft);
   g_initialised = false;
   g_cancel.store(false);
-  Resource_SetAbort(false);
+  g_loaderLoad.abort.store(false);
 }
 
 bool Loader_AddFile(const char* path, uint8_t* digestOut) {
@@ -416,7 +404,7 @@ LoaderState Loader_GetState() { return LoaderState(g_state); }
 void Loader_RequestCancel() {
   if (!Loading()) return;
   g_cancel.store(true);
-  if (g_processingFile.load()) Resource_SetAbort(true);
+  if (g_processingFile.load()) g_loaderLoad.abort.store(true);
 }
 
 void Loader_Cancel() {
@@ -474,7 +462,10 @@ const LoadRequest* Loader_Request(uint32_t index) { return index < g_loaderQueue
 
 const uint8_t* Loader_LevelDigest() { return g_levelDigest; }
 
-const char* Loader_CurrentBaseName() { return g_haveBaseName ? g_baseName : nullptr; }
+const char* Loader_CurrentBaseName() {
+  const ResourceLoadState* load = Resource_CurrentLoad();
+  return load->haveBaseName ? load->baseName : nullptr;
+}
 
 void Loader_SetLightingMismatch() { g_lightingMismatch.store(true); }
 

@@ -6,6 +6,7 @@
 #include "foundation/text/log_hook.h"
 #include "foundation/text/text_format.h"
 #include "resources/dispatch_internal.h"
+#include "resources/resource_load.h"
 #include "resources/res_file.h"
 
 namespace {
@@ -146,7 +147,6 @@ std::atomic<uint64_t> g_totalRefused{0};
 LevelChunkHook g_levelHook = nullptr;
 TextureFlagTarget* g_textureFlags = nullptr;
 InterfaceTextLoader* g_textLoader = nullptr;
-std::atomic<bool> g_restricted{false};
 
 thread_local uint32_t t_currentTag = 0;
 thread_local uint32_t t_dispatchDepth = 0;
@@ -248,7 +248,7 @@ void HandleInterfaceText(ChunkReader* s, int32_t index) {
 // "SMSG": the message-script table is sized from extra word 0; each script
 // takes at least one word of the body.
 bool MessageScriptsAcceptable(const ChunkHeader& h, ChunkReader* s, int32_t index) {
-  if (g_restricted.load(std::memory_order_relaxed)) return false;
+  if (Resource_RestrictedLoad()) return false;
   if (h.Extra(0) > ChunkReader_BytesLeft(s) / 4) {
     Dispatch_Report(s, "SMSG", "script count larger than the chunk; chunk refused");
     DispatcherCountRefusal(index);
@@ -336,7 +336,7 @@ void ChunkDispatcher_Reset() {
   g_levelHook = nullptr;
   g_textureFlags = nullptr;
   g_textLoader = nullptr;
-  g_restricted.store(false);
+  Resource_CurrentLoad()->restricted = false;
   ChunkDispatcher_SetFileHooks(nullptr, nullptr);
 }
 
@@ -385,9 +385,9 @@ TextureFlagTarget* ChunkDispatcher_TextureFlagTarget() { return g_textureFlags; 
 
 void ChunkDispatcher_SetInterfaceTextLoader(InterfaceTextLoader* loader) { g_textLoader = loader; }
 
-void Resource_SetRestrictedLoad(bool restricted) { g_restricted.store(restricted); }
+void Resource_SetRestrictedLoad(bool restricted) { Resource_CurrentLoad()->restricted = restricted; }
 
-bool Resource_RestrictedLoad() { return g_restricted.load(); }
+bool Resource_RestrictedLoad() { return Resource_CurrentLoad()->restricted; }
 
 uint32_t ChunkDispatcher_CurrentTag() { return t_currentTag; }
 

@@ -15,12 +15,13 @@ constexpr uint32_t kLoadNameBuffer = kResFileNameSize + kPatchFileSuffixLength +
 
 BeginFileHook g_beginHook = nullptr;
 EndFileHook g_endHook = nullptr;
-std::atomic<bool> g_abort{false};
 
 // Per thread: the loader's thread and the main thread process files
 // independently.
 thread_local uint32_t t_directDepth = 0;
 thread_local uint32_t t_nesting = 0;
+thread_local ResourceLoadState t_ownLoad;
+thread_local ResourceLoadState* t_boundLoad = nullptr;
 
 }  // namespace
 
@@ -35,9 +36,34 @@ void Resource_LeaveDirectLoad() {
   if (t_directDepth) --t_directDepth;
 }
 
-void Resource_SetAbort(bool abort) { g_abort.store(abort); }
+ResourceLoadState* Resource_CurrentLoad() { return t_boundLoad ? t_boundLoad : &t_ownLoad; }
 
-bool Resource_AbortRequested() { return g_abort.load(std::memory_order_relaxed); }
+void Resource_BindLoad(ResourceLoadState* load) { t_boundLoad = load; }
+
+void ResourceLoad_SetBaseName(ResourceLoadState* load, const char* path) {
+  if (!path) {
+    load->haveBaseName = false;
+    return;
+  }
+  const char* start = path;
+  for (const char* p = path; *p; p++)
+    if (*p == '\\' || *p == '/') start = p + 1;
+  const char* dot = nullptr;
+  for (const char* p = start; *p; p++)
+    if (*p == '.') dot = p;
+  uint32_t n = 0;
+  const char* end = dot ? dot : start + String_Length(start);
+  while (start + n < end && n + 1 < kResourceBaseNameSize) {
+    load->baseName[n] = Char_ToLowerAscii(start[n]);
+    ++n;
+  }
+  load->baseName[n] = 0;
+  load->haveBaseName = true;
+}
+
+void Resource_SetAbort(bool abort) { Resource_CurrentLoad()->abort.store(abort); }
+
+bool Resource_AbortRequested() { return Resource_CurrentLoad()->abort.load(std::memory_order_relaxed); }
 
 bool Resource_LoadFile(const char* path) {
   if (!path) return false;
@@ -88,18 +114,19 @@ bool Resource_ProcessSlot(int32_t slot) {
   {
     FileStream stream(readSlot);
     if (ResFile_Probe(readSlot)) {
-      if (t_nesting == 0) g_abort.store(false);
+      std::atomic<bool>& abort = Resource_CurrentLoad()->abort;
+      if (t_nesting == 0) abort.store(false);
       ++t_nesting;
       // The file fails when its own chunks or nested ones marked a failure;
       // the mark is put back so a nested file does not fail the one that
       // loaded it.
       const uint32_t mark = Dispatch_FailureMark();
-      while (!g_abort.load(std::memory_order_relaxed) && Chunk_Dispatch(&stream, baseSlot)) {
+      while (!abort.load(std::memory_order_relaxed) && Chunk_Dispatch(&stream, baseSlot)) {
       }
       result = Dispatch_FailureMark() == mark;
       Dispatch_RestoreFailureMark(mark);
       --t_nesting;
-      if (t_nesting == 0) g_abort.store(false);
+      if (t_nesting == 0) abort.store(false);
     }
   }
   if (t_directDepth == 0 && g_endHook) g_endHook(result);

@@ -14,6 +14,7 @@
 // with a console message, so loops in the data end and every slot they took
 // is given back.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // Files processed inside other files before a nested load is refused. Each
@@ -34,8 +35,29 @@ bool Resource_ProcessSlot(int32_t slot);
 void Resource_EnterDirectLoad();
 void Resource_LeaveDirectLoad();
 
-// The abort flag: set by the game to cancel a load; the outermost file and
-// every nested one stop after the current chunk. Cleared when the outermost
-// file starts and when it ends. Safe from any thread.
+// What belongs to one load rather than to every thread that loads: its
+// abort request, the base name of the file it reads (lower case, no folder
+// or extension) and whether its entity chunks are restricted. Each thread
+// loads under a record of its own; the asynchronous loader binds its own
+// record on the thread it runs on, so a cancel reaches that load only and
+// another thread's load (the legal screen's) neither clears nor sees it.
+constexpr uint32_t kResourceBaseNameSize = 256;
+struct ResourceLoadState {
+  std::atomic<bool> abort{false};  // set from any thread
+  bool restricted = false;         // the loading thread's own
+  bool haveBaseName = false;
+  char baseName[kResourceBaseNameSize] = {};
+};
+// The record of the calling thread's load: the one bound, else the
+// thread's own.
+ResourceLoadState* Resource_CurrentLoad();
+// Binds a record to the calling thread (null: back to the thread's own).
+void Resource_BindLoad(ResourceLoadState* load);
+// Sets the record's base name from a file path; null clears it.
+void ResourceLoad_SetBaseName(ResourceLoadState* load, const char* path);
+
+// The abort flag of the calling thread's load: the outermost file and every
+// nested one stop after the current chunk. Cleared when the outermost file
+// starts and when it ends.
 void Resource_SetAbort(bool abort);
 bool Resource_AbortRequested();

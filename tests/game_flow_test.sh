@@ -32,6 +32,14 @@ need "Game flow: mode 1 (in game)" "$work/play" "the level was not started"
 for s in 0 1 3 4 6 7 8; do need "Game flow: state $s\$" "$work/play" "state $s not reached"; done
 need "Game flow: playing frame 10" "$work/play" "no frames of play"
 if grep -q "could not load Envs" "$work/play"; then echo "FAIL: the sample level did not load"; cat "$work/play"; fail=1; fi
+# Entities of the level are refused only for classes whose subsystem is not
+# built yet; those are named once per class, and counted here.
+if grep -q 'Entities: "ENTI" GUID .* refused:' "$work/play"; then
+  echo "FAIL: the sample level refused entities for another reason"; grep 'Entities: "ENTI"' "$work/play"; fail=1
+fi
+waiting="$(grep -c 'waits for a later subsystem' "$work/play")"
+echo "Entity classes of the sample level that wait for a later subsystem: $waiting"
+grep 'waits for a later subsystem' "$work/play" | sed 's/^/  /'
 
 { for i in $(seq 1 400); do printf '\\\\ wait\n'; done; } >"$work/bad.txt"
 printf 'Core.StartGame ..\\..\\etc\\passwd\nCore.StartGame \\abs\\level\nCore.StartGame %0100d\n' 0 >>"$work/bad.txt"

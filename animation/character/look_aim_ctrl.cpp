@@ -375,7 +375,9 @@ bool LookAimCtrl_HasAnim(LookAimCtrl* l) {
 
 void LookAimCtrl_AddNetSample(LookAimCtrl* l, float time, const Vec3& direction) {
   if (!l->history || !LookFinite(direction) || std::isnan(time) || std::isinf(time)) return;
-  if (time < 0.0f) time = FrameClock_Get().gameTotal;
+  const float now = FrameClock_Get().gameTotal;
+  if (time < 0.0f) time = now;
+  if (time > now + kLookSampleMaxLead) return;
   l->history->AddSample(time, direction);
 }
 

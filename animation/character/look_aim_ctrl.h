@@ -119,7 +119,11 @@ bool LookAimCtrl_IsBeyondYawLimit(LookAimCtrl* l);
 void LookAimCtrl_TurnBy(LookAimCtrl* l, float angle);
 bool LookAimCtrl_HasAnim(LookAimCtrl* l);
 // A received sample; a negative time stands for the current game time.
-// Directions and times that are not finite are ignored.
+// Directions and times that are not finite are ignored, and so is a time
+// more than kLookSampleMaxLead seconds ahead of this machine's game clock
+// (the history only takes samples newer than its newest, so one from far
+// ahead would shut every later one out).
+constexpr float kLookSampleMaxLead = 5.0f;
 void LookAimCtrl_AddNetSample(LookAimCtrl* l, float time, const Vec3& direction);
 void LookAimCtrl_TurnUpdate(LookAimCtrl* l, float dt);
 void LookAimCtrl_AimUpdate(LookAimCtrl* l, float dt);

@@ -95,6 +95,12 @@ bool FaceRead_Keys(ChunkReader* r, uint32_t* count, Key** keys, const char* what
 }  // namespace
 
 ResourceRegistry* FaceRigTable_Get() { return &FaceRigTable(); }
+
+void AnimData_ReleaseAll() {
+  LoaderTablesScope lock;
+  ResourceRegistry_Clear(&FaceRigTable());
+  ResourceRegistry_Clear(&FaceClipTable());
+}
 ResourceRegistry* FaceClipTable_Get() { return &FaceClipTable(); }
 
 FaceRig* FaceRig_Find(uint32_t id) { return static_cast<FaceRig*>(ResourceRegistry_Find(&FaceRigTable(), id)); }

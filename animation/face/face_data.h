@@ -122,5 +122,9 @@ bool FaceClip_Register(uint32_t id, FaceClip* clip);
 bool FaceRig_Read(FaceRig* rig, ChunkReader* stream);
 bool FaceClip_Read(FaceClip* clip, ChunkReader* stream);
 
+// Frees every face rig and face clip loaded (the engine's AnimData_ReleaseAll
+// place of the level unload and of shutdown).
+void AnimData_ReleaseAll();
+
 // Installs the "FACE" and "FAAN" handlers with the chunk dispatcher.
 bool FaceChunks_Install();

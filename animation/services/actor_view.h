@@ -41,6 +41,8 @@ struct DamageCopySlot {
 class ActorView {
  public:
   virtual ~ActorView() = default;
+  // The navigation nodes' per-level state.
+  virtual void Navigation_ResetNodes() {}
   // The live actor of a GUID in the actors' set, or none.
   virtual Actor* ActorSet_FindByGuid(uint32_t /*guid*/) { return nullptr; }
   virtual bool Actor_IsItemInHand(Actor* /*actor*/) { return false; }

@@ -31,6 +31,8 @@ class CameraService {
   virtual void SetCameraOrientation(const Matrix3& /*orientation*/) {}
   // A cutscene plays.
   virtual bool Cutscene_Playing() { return false; }
+  // Forgets the object of a camera slot.
+  virtual void CameraSlot_ClearObject(uint32_t /*slot*/) {}
   // Stops every camera shake; starts the shake of a key at a point.
   virtual void CameraShake_StopAll() {}
   virtual void CameraShake_StartAt(uint32_t /*shakeKey*/, const Vec3& /*point*/) {}

@@ -11,6 +11,10 @@ struct PlaneEffectRecord;
 // One player-info record as the checkpoint reads it: the character (its
 // health, state, placed position and facing), its controller's mode flags,
 // its in-world body and the record's value.
+// The level file name a restart gives every player-info record (64
+// characters and the terminator).
+constexpr uint32_t kPlayerInfoLevelFileLength = 65;
+
 struct PlayerInfoView {
   uint8_t characterExists = 0;
   float health = 0.0f;
@@ -84,6 +88,9 @@ class GameEntityService {
   virtual PlayerInfoEntity* PlayerInfoRegistry_Find(uint32_t /*id*/) { return nullptr; }
   virtual PlayerInfoEntity* PlayerInfo_CreateFromRecord(const PlayerInfoRecord& /*record*/) { return nullptr; }
   virtual void PlayerInfo_SetValueAndIndex(PlayerInfoEntity* /*entity*/, uint32_t /*value*/, uint32_t /*index*/) {}
+  // A restart on the host: every live player-info record takes the level's
+  // file name (at most 64 characters) and frees its saved state buffer.
+  virtual void PlayerInfo_StampRestart(const char16_t* /*levelFile*/) {}
   // The effect-event hook's target: the game entity of the id, else the
   // character of the player-info record of the id, gets the event; false
   // when neither exists.

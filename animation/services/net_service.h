@@ -62,6 +62,15 @@ class NetService {
   virtual void InvitationDeclined() {}
   // A lobby player whose state is above `state`.
   virtual bool LobbyAnyPlayerStateAbove(int32_t /*state*/) { return false; }
+  // ---- the level's own steps of the in-game states
+  // Lobby data message 13: a restart, restoring the checkpoint or not.
+  virtual void Lobby_SendRestart(bool /*fromCheckpoint*/) {}
+  // The network game's per-level values.
+  virtual void NetGame_ResetLevelValues() {}
+  // The name of lobby player `index` (false when there is none).
+  virtual bool LobbyPlayerName(uint32_t /*index*/, char16_t* /*out*/, uint32_t /*capacity*/) { return false; }
+  // The lobby's end-request byte: the host asks to leave the results.
+  virtual bool LobbyEndRequested() { return false; }
 
  private:
   bool netGameExists_ = false;

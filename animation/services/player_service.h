@@ -51,6 +51,12 @@ class PlayerService {
   virtual void PauseStep() {}
   // Resets the local player manager's spawn for a new start.
   virtual void ResetSpawn() {}
+  // The player manager's respawn value (cleared by a restart) and its
+  // restart mode (the restart runs from the level start or not).
+  virtual void ClearRespawnValue() {}
+  virtual void SetRestartMode(bool /*fromStart*/) {}
+  // The local player's per-level character data.
+  virtual void ResetLevelCharacterData() {}
   // A live actor whose player-controlled test passes with the two values
   // of a camera shake.
   virtual bool IsPlayerControlledActor(uint32_t /*entityId*/, float /*a*/, float /*b*/) { return false; }

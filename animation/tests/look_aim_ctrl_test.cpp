@@ -201,10 +201,11 @@ TEST_F(LookAimTest, DirectionBehindAPlayerStartsTheTurnAround) {
 
 TEST_F(LookAimTest, HalfTurnsWaitForTheIdleSecond) {
   Make();
-  LookAimCtrl_AddNetSample(look, 1.0f, Vec3{0, 0, 1});  // the AI's look comes from its history
+  const float now = FrameClock_Get().gameTotal;
+  LookAimCtrl_AddNetSample(look, now + 0.5f, Vec3{0, 0, 1});  // the AI's look comes from its history
   const float a = -0.7f * look->yawRange;  // between 0.6 and 0.9 of the range, negative
-  LookAimCtrl_AddNetSample(look, 1000.0f, Vec3{std::sin(a), 0, std::cos(a)});
-  LookAimCtrl_AddNetSample(look, 1000.001f, Vec3{std::sin(a), 0, std::cos(a)});
+  LookAimCtrl_AddNetSample(look, now + 1.0f, Vec3{std::sin(a), 0, std::cos(a)});
+  LookAimCtrl_AddNetSample(look, now + 1.001f, Vec3{std::sin(a), 0, std::cos(a)});
   look->history->lastFrame = 0xFFFFFFFFu;  // evaluated once per frame: let this frame see the samples
   LookAimCtrl_TurnUpdate(look, 0.5f);
   EXPECT_EQ(look->turnAnimId, 0u);
@@ -271,18 +272,23 @@ TEST_F(LookAimTest, NetworkHistory) {
   d = lin.Evaluate(1.5f, 1);
   EXPECT_FLOAT_EQ(d.x, 0.5f);
   Make();
-  // Samples from other machines: what is not finite is dropped.
+  // Samples from other machines: what is not finite, and what lies further
+  // ahead of this machine's clock than a sample can, is dropped; a sample
+  // from far ahead would otherwise keep every later one out.
   DirectionHistory* hist = look->history;
   const float before = hist->times[hist->nextSlot ^ 1u];
+  const float now = FrameClock_Get().gameTotal;
+  const float soon = now + 2.0f;
   const struct {
     float time;
     Vec3 dir;
-  } bad[] = {{NAN, {1, 0, 0}},         {INFINITY, {1, 0, 0}},  {-INFINITY, {1, 0, 0}},
-             {50.0f, {INFINITY, 0, 0}}, {50.0f, {0, NAN, 0}}, {50.0f, {0, 0, -INFINITY}}};
+  } bad[] = {{NAN, {1, 0, 0}},        {INFINITY, {1, 0, 0}},  {-INFINITY, {1, 0, 0}},
+             {soon, {INFINITY, 0, 0}}, {soon, {0, NAN, 0}}, {soon, {0, 0, -INFINITY}},
+             {3.0e38f, {1, 0, 0}},     {now + kLookSampleMaxLead + 0.5f, {1, 0, 0}}};
   for (const auto& c : bad) LookAimCtrl_AddNetSample(look, c.time, c.dir);
   EXPECT_EQ(hist->times[hist->nextSlot ^ 1u], before);
-  LookAimCtrl_AddNetSample(look, 50.0f, Vec3{1, 0, 0});
-  EXPECT_EQ(hist->times[hist->nextSlot ^ 1u], 50.0f);
+  LookAimCtrl_AddNetSample(look, soon, Vec3{1, 0, 0});
+  EXPECT_EQ(hist->times[hist->nextSlot ^ 1u], soon);
   // A negative time stands for the current game time.
   hist->times[0] = hist->times[1] = -5.0f;
   LookAimCtrl_AddNetSample(look, -1.0f, Vec3{0, 0, 1});

@@ -61,21 +61,8 @@ void EntityRuntimeNoteDestroyed(RuntimeObject* object, float time) {
   RecentlyDestroyed_Add(object->Core()->guid, time);
 }
 
-// What the reader can still deliver: the chunk's bound, and the stream's
-// length for bare buffers.
-uint64_t EntityBytesLeft(ChunkReader* reader) {
-  uint64_t left = ChunkReader_BytesAvailable(reader);
-  const uint64_t length = reader->Length();
-  if (length != kChunkUnknownLength) {
-    const uint64_t at = reader->Tell();
-    const uint64_t rest = length > at ? length - at : 0;
-    if (rest < left) left = rest;
-  }
-  return left;
-}
-
 bool EntityReadLinks(ChunkReader* reader, uint32_t version, uint32_t count, EventLink** links) {
-  if (count > kEntityBaseMaxLinks || uint64_t(count) * 4u > EntityBytesLeft(reader)) return false;
+  if (count > kEntityBaseMaxLinks || uint64_t(count) * 4u > ChunkReader_BytesAvailable(reader)) return false;
   auto* fresh = static_cast<EventLink*>(Heap_AllocArray(sizeof(EventLink), count));
   if (!fresh) return false;
   for (uint32_t i = 0; i < count; ++i) {
@@ -441,11 +428,10 @@ bool EntityCore_ReadBase(ChunkReader* reader, EntityBaseRecord* target) {
   target->freezable = (flags & kCoreFlagFreezable) != 0;
   uint32_t count = 0;
   ChunkReader_ReadU32(reader, &count);
-  if (count > kEntityBaseMaxLinks || uint64_t(count) * 4u > EntityBytesLeft(reader)) return false;
+  if (count > kEntityBaseMaxLinks || uint64_t(count) * 4u > ChunkReader_BytesAvailable(reader)) return false;
   target->linkCount = count;
   if (!target->wantLinks) {
-    reader->Skip(count * 4u);
-    return true;
+    return ChunkReader_SkipChecked(reader, count * 4u);
   }
   return count == 0 || EntityReadLinks(reader, version, count, &target->links);
 }

@@ -336,6 +336,19 @@ class EntityFrameworkServices : public EntityServices {
     const EntityClassEntry* entry = EntityRegistry_EntityAt(index);
     return entry && entry->create ? RegistryHandleOf(entry->create(guid)) : nullptr;
   }
+  const char* EntityClass_Name(uint32_t index) override {
+    const EntityClassEntry* entry = EntityRegistry_EntityAt(index);
+    return entry ? entry->name : nullptr;
+  }
+  bool EntityClass_CanCreate(uint32_t index) override {
+    const EntityClassEntry* entry = EntityRegistry_EntityAt(index);
+    if (!entry || !entry->create) return false;
+    for (EntityCreatorFn engine : kRegistryEngineCreateFns) {
+      if (entry->create == engine)
+        return entry->classId < kEntityRegistryEngineCapacity && g_registryEngineCreators[entry->classId];
+    }
+    return true;
+  }
   RuntimeObjectHandle* ObjectTable_FindById(uint32_t guid) override {
     return reinterpret_cast<RuntimeObjectHandle*>(EntitySet_FindRuntimeByGuid(EntitySets_Runtime(), guid));
   }

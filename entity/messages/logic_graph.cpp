@@ -87,28 +87,10 @@ float LogicRecord_F32(ChunkReader* r) {
   LogicRecord_Read(r, &v, 4);
   return v;
 }
-bool LogicRecord_Skip(ChunkReader* r, uint32_t len) {
-  uint8_t scratch[8];
-  while (len > 0) {
-    const uint32_t step = len < sizeof scratch ? len : uint32_t(sizeof scratch);
-    if (!LogicRecord_Read(r, scratch, step)) return false;
-    len -= step;
-  }
-  return true;
-}
+bool LogicRecord_Skip(ChunkReader* r, uint32_t len) { return ChunkReader_SkipChecked(r, len); }
 bool LogicRecord_Ok(const ChunkReader* r) { return r->state != kChunkFailed; }
-uint64_t LogicRecord_BytesLeft(ChunkReader* r) {
-  uint64_t left = ChunkReader_BytesAvailable(r);
-  const uint64_t length = r->Length();
-  if (length != kChunkUnknownLength) {
-    const uint64_t at = r->Tell();
-    const uint64_t rest = length > at ? length - at : 0;
-    if (rest < left) left = rest;
-  }
-  return left;
-}
 bool LogicRecord_CountFits(ChunkReader* r, uint32_t count, uint64_t itemBytes, const char* what) {
-  if (uint64_t(count) * itemBytes <= LogicRecord_BytesLeft(r)) return true;
+  if (uint64_t(count) * itemBytes <= ChunkReader_BytesAvailable(r)) return true;
   Console_PrintfNarrow("Logic graph: %u %s do not fit in the record; refused", count, what);
   r->state = kChunkFailed;
   return false;

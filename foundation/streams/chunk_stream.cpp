@@ -163,7 +163,27 @@ uint64_t ChunkReader_BytesAvailable(ChunkReader* r) {
   // A failed stream reads nothing more: a count read after the failure (its
   // field zeroed or left over from before) must not be taken as fitting.
   if (r->state == kChunkFailed) return 0;
-  return r->state == kChunkInside ? ChunkReader_BytesLeft(r) : UINT64_MAX;
+  if (r->state == kChunkInside) return ChunkReader_BytesLeft(r);
+  const uint64_t length = r->Length();
+  if (length == kChunkUnknownLength) return UINT64_MAX;
+  const uint64_t pos = r->Tell();
+  return length > pos ? length - pos : 0;
+}
+
+bool ChunkReader_SkipChecked(ChunkReader* r, uint32_t len) {
+  if (r->state == kChunkFailed) return false;
+  if (len > ChunkReader_BytesAvailable(r)) {
+    char t[5];
+    TagChars(r->lastTag, t);
+    Log_Printf("Chunk \"%s\": skip of %u bytes passes what is left\n", t, len);
+    r->state = kChunkFailed;
+    return false;
+  }
+  if (r->Skip(len) != len) {
+    r->state = kChunkFailed;
+    return false;
+  }
+  return true;
 }
 
 void ChunkReader_EnterBody(ChunkReader* r, uint32_t bodySize) {

@@ -111,10 +111,15 @@ bool ChunkReader_SkipToEnd(ChunkReader* r);
 // first) while inside a chunk; 0 in any other state or past the end. Bound
 // every count read from a chunk by this.
 uint32_t ChunkReader_BytesLeft(ChunkReader* r);
-// The bound for a count read from the stream: ChunkReader_BytesLeft inside a
-// chunk, 0 once the stream has failed, UINT64_MAX outside a chunk (where only
-// a reader's fixed limits apply).
+// What is left to read: ChunkReader_BytesLeft inside a chunk, 0 once the
+// stream has failed, and outside a chunk what lies between the position and
+// the stream's Length (UINT64_MAX when the length is unknown, where only a
+// reader's fixed limits apply). Bound every count read from a stream by it.
 uint64_t ChunkReader_BytesAvailable(ChunkReader* r);
+// Skips exactly len bytes of what is left: a skip longer than
+// ChunkReader_BytesAvailable, or one the stream delivers short, skips what
+// it can, fails the stream and answers false.
+bool ChunkReader_SkipChecked(ChunkReader* r, uint32_t len);
 // Enters a body of bodySize bytes at the current position without reading a
 // header (state 3, chunkBytes 0): for sub-records and for bare buffers that
 // callers read with the chunk helpers.

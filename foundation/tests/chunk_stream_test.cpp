@@ -446,3 +446,30 @@ TEST(MemoryStream, ReaderShortReadsAreZeroFilled) {
 }
 
 }  // namespace
+
+// What is left is the chunk's rest inside a chunk and the buffer's rest
+// outside one; a checked skip never moves past either.
+TEST(ChunkStream, BytesAvailableAndCheckedSkipStopAtWhatIsLeft) {
+  Bytes body = {1, 2, 3, 4, 5, 6, 7, 8};
+  Bytes file = FileOf({Chunk("FOG ", 24, body)});
+  MemReadStream r(file.data(), uint32_t(file.size()));
+  EXPECT_EQ(ChunkReader_BytesAvailable(&r), file.size());
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&r));
+  EXPECT_EQ(ChunkReader_BytesAvailable(&r), file.size() - 8);
+  ASSERT_TRUE(ChunkReader_ReadTag(&r));
+  uint32_t h[4];
+  ASSERT_TRUE(ChunkReader_ReadHeader(&r, h, 16));
+  EXPECT_EQ(ChunkReader_BytesAvailable(&r), 8u);
+  EXPECT_TRUE(ChunkReader_SkipChecked(&r, 4));
+  EXPECT_EQ(ChunkReader_BytesAvailable(&r), 4u);
+  EXPECT_FALSE(ChunkReader_SkipChecked(&r, 5));
+  EXPECT_EQ(r.state, kChunkFailed);
+  EXPECT_EQ(ChunkReader_BytesAvailable(&r), 0u);
+
+  // A bare buffer: its own length bounds the skip.
+  MemReadStream bare(body.data(), uint32_t(body.size()));
+  EXPECT_TRUE(ChunkReader_SkipChecked(&bare, 6));
+  EXPECT_EQ(ChunkReader_BytesAvailable(&bare), 2u);
+  EXPECT_FALSE(ChunkReader_SkipChecked(&bare, 3));
+  EXPECT_EQ(bare.state, kChunkFailed);
+}

@@ -153,19 +153,6 @@ void CheckpointRegisterNoArg(const char16_t* name, ConsoleNoArgFn fn) {
   Console_RegisterNewCommand(name, ConsoleCommand_InitNoArg(new ConsoleCommand, name, fn));
 }
 
-// Bytes the stream can still deliver: the chunk's bound inside a chunk,
-// and never more than the stream's known length.
-uint64_t CheckpointBytesLeft(ChunkReader* r) {
-  uint64_t left = ChunkReader_BytesAvailable(r);
-  const uint64_t length = r->Length();
-  if (length != kChunkUnknownLength) {
-    const uint64_t pos = r->Tell();
-    const uint64_t rest = length > pos ? length - pos : 0;
-    if (rest < left) left = rest;
-  }
-  return left;
-}
-
 }  // namespace
 
 CheckpointVars& Checkpoint_Vars() { return g_checkpointVars; }
@@ -342,7 +329,7 @@ bool StartRecords_Read(ChunkReader* reader, bool skip) {
   if (reader->Read(4, word) != 4) return false;
   const uint32_t n = CheckpointGetU32(word);
   // The count comes from the stream: never more records than bytes left.
-  if (uint64_t(n) * kPlayerStartRecordBytes > CheckpointBytesLeft(reader)) {
+  if (uint64_t(n) * kPlayerStartRecordBytes > ChunkReader_BytesAvailable(reader)) {
     Console_PrintfNarrow("Checkpoint: %u start records do not fit in the chunk; none read", n);
     if (!skip) g_checkpoint.records.count = 0;
     return false;

@@ -246,14 +246,23 @@ void GameFlow_PreInit() {
 }
 
 void GameFlow_Init() {
+  GameHookAnswers& hooks = Game_HookAnswers();
+  hooks.modelPartVariant = &Game_Hook_NotLocalPlayer;
+  hooks.cutsceneTimeScale = &Game_Hook_CutsceneTimeScale;
   Game_RegisterSteps();
   AudioService_Get()->SetFrameBudget(0.00033333333f);
+  hooks.shakeTarget = &Game_Hook_ShakeTarget;
+  hooks.localPlayerTest = &Game_IsLocalPlayerEntity;
+  hooks.freeCameraActive = &Game_Hook_FreeCameraActive;
   CoreCommands_Register();
   CheckpointSlot_InstallSavedState(true);
   Tea_SetKey(g_flowStartupKey);
   Game_RegisterConsoleNames();
   Game_SetMousePointer();
   MpService_Get()->RegisterConsoleNames();
+  hooks.movieStart = &Game_Hook_MoviePause;
+  hooks.movieEnd = &Game_Hook_MovieResume;
+  hooks.triggerAllowed = &Game_Hook_TriggerAllowed;
   GameFlowView_Install(&g_flowView);
   AttribTableMap_Build(AttribTableMap_Get());
   Game_PrintVersion();
@@ -336,6 +345,7 @@ void GameFlow_Shutdown() {
   MpService_Get()->ResetChat();
   LevelHeaders_Clear();
   CheckpointSlot_InstallSavedState(false);
+  Game_HookAnswers() = GameHookAnswers{};
   LevelDescList_DestroyAll();
   GameFlowView_Install(nullptr);
 }

@@ -58,6 +58,7 @@ struct LevelEndRecord {
 };
 constexpr uint32_t kLevelEndRecordSize = 16;
 constexpr uint32_t kLobbyStateBlockSize = 28;
+constexpr uint32_t kPlayerNameLength = 33;
 
 // Everything the game flow keeps between frames.
 struct GameFlowVars {
@@ -72,6 +73,8 @@ struct GameFlowVars {
   uint32_t localPlayerCount = 1;
   uint32_t playerCapacity = 2;
   char hostAddress[32] = {};
+  // The names of the first two lobby players, set at the intro.
+  char16_t playerNames[2][kPlayerNameLength] = {};
   bool usingGamePad = false;            // "Player.UsingGamePad"
   bool displayRatingNotices = false;    // "Corvane.DisplayESRBNotices"
   uint8_t benchmarkRequested = 0;

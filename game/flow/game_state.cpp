@@ -2,19 +2,25 @@
 
 #include <cstring>
 
+#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
 #include "animation/services/net_service.h"
 #include "animation/services/player_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/input/text_line.h"
 #include "foundation/events/event_registry.h"
+#include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/slow_motion.h"
 #include "physics/world/physics_world.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/profile/benchmark.h"
+#include "game/flow/profile/loadout.h"
+#include "game/flow/profile/profile.h"
+#include "game/flow/profile/stats_block.h"
 #include "game/flow/levels/game_glue.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/levels/level_lists.h"
@@ -29,6 +35,8 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "resources/async_loader.h"
+#include "resources/blueprint.h"
+#include "resources/services/audio_service.h"
 #include "resources/resource_context.h"
 
 namespace {
@@ -38,6 +46,16 @@ constexpr uint32_t kGameStateLevelTextureGroup = 3;
 constexpr uint32_t kGameStateLoadingPage = 0x4EEE1B37;
 constexpr uint32_t kGameStateEscape = 27;
 constexpr uint32_t kGameStateWonEvent = 0x13E508BD;
+// The level blueprint table and the property of a level's entry that names
+// the loadout unlock set its success grants.
+constexpr uint32_t kGameStateLevelTable = 0x85253153;
+constexpr uint32_t kGameStateUnlockKey = 0xF88556BB;
+// Campaign positions with a completed-on-hard flag and a best score; the
+// challenge marks follow the hard flags in the same flag array.
+constexpr int32_t kGameStateScoredLevels = 11;
+constexpr int32_t kGameStateChallenges = 5;
+constexpr uint32_t kGameStateScoreCounter = 41;
+constexpr uint32_t kGameStateChallengeList = 1;
 
 bool GameState_IsHost() { return GameFlow_Vars().host != 0; }
 bool GameState_IsCoopNetwork() { return !GameType_IsSinglePlayer() && !GameType_IsAdversarial(); }
@@ -548,7 +566,9 @@ void Join_Exit() {
     Level_Setup();
     MpService_Get()->MP_HostLevelSetup();
   }
-  if (!v.spawnPending) player->ResetSpawn();
+  if (v.spawnPending) return;
+  player->ResetSpawn();
+  if (!GameType_IsSinglePlayer() && GameType_IsAdversarial()) Loadout_StoreSelection(Profile_Get().progress);
 }
 
 void PreStart_Enter() {
@@ -558,8 +578,16 @@ void PreStart_Enter() {
   Time_SetScale(1.0f);
   v.appliedTimeScale = 1.0f;
   v.gameOver[0] = v.gameOver[1] = v.gameOver[2] = 0;
+  ActorView_Get()->Navigation_ResetNodes();
+  NetService_Get()->NetGame_ResetLevelValues();
+  PlayerService_Get()->ResetLevelCharacterData();
   EndStats_Choose();
-  if (!GameType_IsSinglePlayer()) MpService_Get()->MP_ResetScores();
+  MpService* mp = MpService_Get();
+  mp->Stats_ClearLevelCounter();
+  if (GameType_IsSinglePlayer()) return;
+  mp->MP_ResetScores();
+  const uint32_t type = GameType_Current();
+  if (GameType_IsAdversarial() && GameState_IsHost() && (type == 8 || type == 12)) mp->MP_StartWarmup(1);
 }
 
 void Intro_Enter() {
@@ -580,13 +608,36 @@ void Intro_Enter() {
   v.advanceRequested = 0;
   v.loadCheckpointAtStart = 0;
   Checkpoint_UpdateExists();
+  if (v.networked && !GameState_IsHost()) CameraService_Get()->CameraSlot_ClearObject(0);
+  if (GameType_IsAdversarial()) return;
+  NetService* net = NetService_Get();
+  for (uint32_t i = 0; i < 2; ++i) {
+    char16_t* name = v.playerNames[i];
+    std::memset(name, 0, sizeof(v.playerNames[i]));
+    if (i < net->LobbyPlayerCount()) net->LobbyPlayerName(i, name, kPlayerNameLength);
+    name[kPlayerNameLength - 1] = 0;
+  }
 }
 
 void RestartBegin_Enter() {
   GameFlowVars& v = GameFlow_Vars();
-  if (!GameState_IsHost()) SaveGame_ResetWorld();
-  NetService_Get()->DisarmSendTimer();
+  NetService* net = NetService_Get();
+  if (GameState_IsHost()) {
+    char16_t file[kPlayerInfoLevelFileLength] = {};
+    const char* path = Level_CurrentPath();
+    for (uint32_t i = 0; path && path[i] && i + 1 < kPlayerInfoLevelFileLength; ++i)
+      file[i] = char16_t(uint8_t(path[i]));
+    GameEntityService_Get()->PlayerInfo_StampRestart(file);
+    if (!GameType_IsSinglePlayer()) net->Lobby_SendRestart(v.restoreFromCheckpoint != 0);
+  } else {
+    SaveGame_ResetWorld();
+  }
+  net->DisarmSendTimer();
   DelayedMessages_Clear();
+  PlayerService* player = PlayerService_Get();
+  player->ClearRespawnValue();
+  player->SetRestartMode(v.restartFromStart != 0);
+  if (!GameType_IsSinglePlayer()) MpService_Get()->MP_ResetPerGameValues();
   GuiService_Get()->GUIMenu_CloseAll(false, false);
   if (!GameType_IsSinglePlayer()) GuiService_Get()->MessageBox_CloseAll();
   if (!GameState_IsHost()) v.hostStarted = 0;
@@ -630,14 +681,54 @@ void LevelEnd_Apply(uint8_t result, uint32_t value, uint32_t endType, bool showR
       hud->ShowEndPage(lastMission ? 0x30CFC51C : 0x95F5FC00, value);
     } else {
       hud->ShowEndPage(0x25AF8B28, value);
+      if (endType != 5) AudioService_Get()->Music_RequestGameOverState();
     }
+    if ((result || GameType_Current() == 1) && Level_TakeSinglePlayerMatchmaking())
+      NetService_Get()->Matchmaking_Advance();
     return;
   }
-  (void)endType;
   if (!showResults) return;
   const uint32_t page = GameType_IsAdversarial() ? 0xC8C9DFD9 : 0xCAD7D594;
   if (GameFlow_Vars().levelEndPending && !gui->GUIMenu_IsPageOpen(page)) gui->GUIMenu_OpenPage(page, 0, 1, true);
   ProfileOp_RequestByKey(0);
+}
+
+void LevelEnd_RecordSuccess() {
+  ProfileProgress& progress = Profile_Get().progress;
+  const uint32_t level = Level_CurrentId();
+  if (level != 0) {
+    const AttribSet* entry = Blueprint_FindProperty(kGameStateLevelTable, level);
+    const uint32_t unlock = entry ? AttribSet_GetHash(entry, kGameStateUnlockKey, 0) : 0;
+    if (unlock != 0) {
+      Profile_UnlockWeapons(progress, unlock);
+    } else {
+      std::memset(progress.newWeapons, 0, sizeof(progress.newWeapons));
+    }
+  }
+  const int32_t index = LevelList_IndexOf(level, false);
+  if (index >= 0) {
+    // The level after this one, or 0 once the campaign is done.
+    const uint32_t after = uint32_t(index) + 1;
+    const uint32_t next = after < LevelList_CampaignCount() ? LevelList_CampaignIdAt(after) : 0;
+    ProfileProgress_SetLevel(progress, next, true);
+    if (GameType_IsSinglePlayer()) {
+      if (index < kGameStateScoredLevels) {
+        MpService* mp = MpService_Get();
+        const bool hard = mp->Difficulty_GetWeaponBlueprint() == kDifficultyHard &&
+                          mp->Difficulty_GetTacticalBlueprint() == kDifficultyHard &&
+                          mp->Difficulty_GetAIBlueprint() == kDifficultyHard;
+        if (hard) progress.levelFlags[index] = 1;
+        const uint32_t score = Stats_LevelBlock().counters[kGameStateScoreCounter];
+        if (score > progress.levelWords[index]) progress.levelWords[index] = score;
+      }
+      Checkpoint_ClearBuffer();
+      ProfileOp_RequestByKey(1);
+    }
+  }
+  const int32_t challenge = LevelList_PositionIn(kGameStateChallengeList, level);
+  if (challenge >= 0 && challenge < kGameStateChallenges) progress.levelFlags[kGameStateScoredLevels + challenge] = 1;
+  Profile_Get().changed = 1;
+  EventRegistry_Fire(kGameStateWonEvent);
 }
 
 void LevelEnd_Enter() {
@@ -649,14 +740,7 @@ void LevelEnd_Enter() {
   SlowMotion_Reset();
   SceneService_Get()->ScreenFade_Start(1, 0.0f, 0xFF000000u, 255, false);
   if (!GameType_IsSinglePlayer()) MpService_Get()->MP_EndOfGame(e.result);
-  if (e.result) {
-    const int32_t index = LevelList_IndexOf(Level_CurrentId(), false);
-    if (GameType_IsSinglePlayer() && index >= 0) {
-      Checkpoint_ClearBuffer();
-      ProfileOp_RequestByKey(1);
-    }
-    EventRegistry_Fire(kGameStateWonEvent);
-  }
+  if (e.result) LevelEnd_RecordSuccess();
   ProfileOp_RequestByKey(0);
   v.levelEndActed = 0;
 }
@@ -689,6 +773,6 @@ void LevelEnd_Update() {
     }
     if (!GameType_IsAdversarial()) return;
   }
-  if (v.endTime == 0.0f || GameClock_Time() - v.endTime < 30.0f) return;
-  Game_ReturnToFrontEnd();
+  if (!net->LobbyEndRequested() && (v.endTime == 0.0f || GameClock_Time() - v.endTime < 30.0f)) return;
+  if (FrontEndService_Get()->ResultsPage_EndConditionHolds()) Game_ReturnToFrontEnd();
 }

@@ -30,6 +30,10 @@ void RestartReload_Update();
 void LevelEnd_Enter();
 void LevelEnd_Update();
 void LevelEnd_Apply(uint8_t result, uint32_t value, uint32_t endType, bool showResults);
+// A won level moves the profile on: weapon unlocks, the next and the
+// furthest level, the completed-on-hard flag, the best score and the
+// challenge mark.
+void LevelEnd_RecordSuccess();
 
 // The load list (the enter action of state 0) and the reset that it, the
 // leave state and the level teardown share.

@@ -241,6 +241,12 @@ void Level_Teardown() {
   s.levelIsSetUp = 0;
 }
 
+bool Level_TakeSinglePlayerMatchmaking() {
+  const bool started = g_levelSetup.singlePlayerMatchmakingStarted != 0;
+  g_levelSetup.singlePlayerMatchmakingStarted = 0;
+  return started;
+}
+
 bool Level_IsSetUp() { return g_levelSetup.levelIsSetUp != 0; }
 uint32_t Level_StepCount() { return kLevelStepCount; }
 uint32_t Level_StepId(uint32_t index) { return index < kLevelStepCount ? kLevelSteps[index].id : 0; }

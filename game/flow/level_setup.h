@@ -18,6 +18,9 @@ void Level_Teardown();
 // every step with those ids (the engine's own steps stay).
 void Level_RegisterSteps(bool add);
 bool Level_IsSetUp();
+// Whether the single-player matchmaking was started by the set-up; the
+// mark is cleared (the level end advances the matchmaking once).
+bool Level_TakeSinglePlayerMatchmaking();
 // The level steps' ids, in table order (19).
 uint32_t Level_StepCount();
 uint32_t Level_StepId(uint32_t index);

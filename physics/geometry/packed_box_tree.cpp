@@ -8,19 +8,6 @@
 #include "foundation/text/log_hook.h"
 
 namespace {
-// What the stream can still deliver: the chunk's rest inside a chunk, else
-// the stream's known length past the position.
-uint64_t PackedBoxStreamLeft(ChunkReader* s) {
-  uint64_t left = ChunkReader_BytesAvailable(s);
-  const uint64_t length = s->Length();
-  if (length != kChunkUnknownLength) {
-    const uint64_t pos = s->Tell();
-    const uint64_t rest = length > pos ? length - pos : 0;
-    if (rest < left) left = rest;
-  }
-  return left;
-}
-
 bool PackedBoxReadBytes(ChunkReader* s, void* dst, uint32_t len) {
   if (s->state == kChunkInside) return ChunkReader_ReadChecked(s, dst, len);
   return s->Read(len, dst) == len;
@@ -151,7 +138,7 @@ bool PackedBoxTree_Read(PackedBoxTree* t, ChunkReader* s) {
   }
   const uint32_t nodes = n - 1;
   // A node takes at least 11 bytes; the whole array must fit what is left.
-  if (uint64_t(nodes) * 11 > PackedBoxStreamLeft(s)) {
+  if (uint64_t(nodes) * 11 > ChunkReader_BytesAvailable(s)) {
     Log_Printf("packed box tree: %u nodes do not fit the data\n", nodes);
     t->root = Aabb_Empty();
     return false;
@@ -204,7 +191,7 @@ bool PackedAabbTree_Read(PackedAabbTree* t, ChunkReader* s) {
   if (s->state == kChunkFailed) return false;
   if (m == 0) return true;
   const uint64_t bytes = (uint64_t(m) + 1) / 2 * 12;
-  if (bytes > PackedBoxStreamLeft(s) || bytes > 0xFFFFFFFFull) {
+  if (bytes > ChunkReader_BytesAvailable(s) || bytes > 0xFFFFFFFFull) {
     Log_Printf("packed box tree: %u nodes do not fit the data\n", m);
     *t = PackedAabbTree{};
     return false;

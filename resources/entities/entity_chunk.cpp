@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "app/console.h"
 #include "app/engine.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/memory_stream.h"
@@ -17,6 +18,37 @@ std::atomic<uint32_t> g_messageScriptVersion{0};
 
 uint32_t EntityChunkGuid(const ChunkHeader& h) { return h.words[4]; }
 uint32_t EntityChunkClassId(const ChunkHeader& h) { return h.words[5] & 0xFFFFu; }
+
+// The classes whose refusal the level has reported: one bit per 16-bit
+// class id, set by whichever thread loads, cleared at every level unload.
+std::atomic<uint32_t> g_refusedClasses[0x10000 / 32];
+
+// Reports a refused "ENTI" chunk once per class and level. A class that is
+// registered without a creator, or not registered, waits for the subsystem
+// that will build it; every other refusal is a fault of the data.
+void EntityChunkRefuse(const ChunkHeader& h, const char* why) {
+  const uint32_t classId = EntityChunkClassId(h);
+  const uint32_t bit = 1u << (classId & 31);
+  if (g_refusedClasses[classId >> 5].fetch_or(bit, std::memory_order_relaxed) & bit) return;
+  const char* file = Loader_CurrentBaseName();
+  if (!file) file = "?";
+  const uint32_t index = EntityClass_IndexOf(classId);
+  EntityServices* svc = g_entityServices;
+  const char* name = index < svc->EntityClass_Count() ? svc->EntityClass_Name(index) : nullptr;
+  if (!name) name = "unregistered";
+  // Engine class names all carry the same prefix; the line keeps the rest.
+  const char* prefix = "OrvexEntityClass_";
+  uint32_t n = 0;
+  while (prefix[n] && name[n] == prefix[n]) ++n;
+  if (!prefix[n]) name += n;
+  if (!why) {
+    Console_PrintfNarrow("Entities: class %u (%s) waits for a later subsystem: \"ENTI\" GUID %u, %s", classId, name,
+                         EntityChunkGuid(h), file);
+    return;
+  }
+  Console_PrintfNarrow("Entities: \"ENTI\" GUID %u of class %u (%s) in %s refused: %s", EntityChunkGuid(h), classId,
+                       name, file, why);
+}
 
 // A read-only stream over the body, bounded to it: the entity's Load sees
 // the body as one chunk and a read past it fails instead of running on.
@@ -37,6 +69,10 @@ EntityChunkHandler g_entityChunkHandler;
 
 }  // namespace
 
+void EntityChunk_ForgetRefusals() {
+  for (std::atomic<uint32_t>& word : g_refusedClasses) word.store(0, std::memory_order_relaxed);
+}
+
 void Entity_SetServices(EntityServices* services) { g_entityServices = services ? services : &g_entityAbsent; }
 EntityServices* Entity_Services() { return g_entityServices; }
 
@@ -47,16 +83,27 @@ uint32_t EntityClass_IndexOf(uint32_t classId) {
 }
 
 bool EntityChunk_Load(const ChunkHeader& header, ChunkReader* reader) {
-  if (header.headerSize < kEntityChunkHeaderSize || header.Size() < kEntityChunkHeaderSize) return false;
-  // A GUID outside the restricted range is refused before its body is read.
+  if (header.headerSize < kEntityChunkHeaderSize || header.Size() < kEntityChunkHeaderSize) {
+    EntityChunkRefuse(header, "header under 24 bytes");
+    return false;
+  }
+  // A GUID outside the restricted range is refused before its body is read
+  // (a partial reload takes only its own range: nothing to report).
   if (!EntityRestrictedLoad_AllowsGuid(EntityChunkGuid(header))) return false;
   const uint32_t bodySize = header.Size() - kEntityChunkHeaderSize;
   // A stored size beyond what the file holds is refused before anything is
   // allocated for it.
-  if (bodySize > ChunkReader_BytesLeft(reader)) return false;
+  if (bodySize > ChunkReader_BytesLeft(reader)) {
+    EntityChunkRefuse(header, "size past the file");
+    return false;
+  }
   void* body = Heap_Alloc(bodySize);
-  if (!body) return false;
+  if (!body) {
+    EntityChunkRefuse(header, "no memory for the body");
+    return false;
+  }
   bool ok = bodySize == 0 || ChunkReader_ReadChecked(reader, body, bodySize);
+  if (!ok) EntityChunkRefuse(header, "body unreadable");
   if (ok) ok = EntityChunk_CreateFromBody(header, body, bodySize);
   Heap_Free(body);
   return ok;
@@ -77,18 +124,33 @@ bool EntityChunk_CreateFromBody(const ChunkHeader& header, const void* body, uin
 
   if (svc->NetGameHasMachine() && !(flags & kEntityChunkNoEntity)) {
     if (EntityHandle* existing = svc->Entity_FindByGuid(guid)) {
-      if (!svc->EntityCore_AcceptsReload(existing) || svc->Entity_ClassId(existing) != classId) return false;
+      if (svc->Entity_ClassId(existing) != classId) {
+        EntityChunkRefuse(header, "GUID held by another class");
+        return false;
+      }
+      if (!svc->EntityCore_AcceptsReload(existing)) {
+        EntityChunkRefuse(header, "its entity may not reload");
+        return false;
+      }
     }
     EntityBodyStream stream(body, bodySize);
-    EntityHandle* created = nullptr;
-    if (classIndex < svc->EntityClass_Count()) created = svc->EntityClass_Create(classIndex, guid);
-    if (!created) return false;
+    const bool known = classIndex < svc->EntityClass_Count();
+    if (!known || !svc->EntityClass_CanCreate(classIndex)) {
+      EntityChunkRefuse(header, nullptr);
+      return false;
+    }
+    EntityHandle* created = svc->EntityClass_Create(classIndex, guid);
+    if (!created) {
+      EntityChunkRefuse(header, "class created nothing");
+      return false;
+    }
     svc->Entity_Load(created, &stream);
   }
 
   if (svc->NetGameHasMessageHook() && !(flags & kEntityChunkNoRuntime)) {
     RuntimeObjectHandle* object = svc->ObjectTable_FindById(guid);
     if (object && (!svc->RuntimeObject_AcceptsReload(object) || svc->RuntimeObject_ClassId(object) != classId)) {
+      EntityChunkRefuse(header, "runtime object may not reload");
       result = false;
     } else if (classId == OrvexEntityClass_LookAtTrigger) {
       svc->RuntimeObject_PostCreateRequest(guid, classId);
@@ -185,4 +247,6 @@ void EntityChunk_InitFirstStep() { EntityChunk_InstallHandler(); }
 void EntityChunk_InstallEngineSteps() {
   // With the other chunk handlers, after the blueprint table is emptied.
   Engine_AddStep(kEnginePhaseInitFirst, 10042, "Entity chunks", &EntityChunk_InitFirstStep);
+  // Each level reports its refused classes anew.
+  Engine_AddStep(kEnginePhaseUnloadLevel, 4045, "EntityChunk refusals", &EntityChunk_ForgetRefusals);
 }

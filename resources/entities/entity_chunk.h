@@ -43,6 +43,11 @@ bool EntityChunk_CreateFromBody(const ChunkHeader& header, const void* body, uin
 // Writes the entity's chunk; the bytes its Save operation wrote (0 when the
 // entity is not saved, and then nothing is written).
 uint32_t EntityChunk_Save(EntityHandle* entity, ChunkWriter* stream);
+// A refused chunk is reported on the console once per class and level,
+// either as a class that waits for a later subsystem (registered without a
+// creator, or not registered) or with the reason of the refusal. Level
+// unload forgets what was reported.
+void EntityChunk_ForgetRefusals();
 // Installs the "ENTI" handler in the chunk dispatcher.
 bool EntityChunk_InstallHandler();
 

@@ -3,10 +3,12 @@
 #include "app/engine.h"
 #include "foundation/containers/resource_registry.h"
 #include "foundation/ik/ik_template.h"
+#include "foundation/tags/tag_set_index.h"
 #include "resources/animation/animation.h"
 #include "resources/animation/animation_chunks.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/models/model_chunks.h"
+#include "resources/models/model_services.h"
 #include "resources/models/skinned_model.h"
 #include "resources/regions/corona_chunk.h"
 #include "resources/regions/query_cache.h"
@@ -36,6 +38,15 @@ ModelChunkHandler g_hskn(&ModelInstallSkinned), g_hskl(&SkinnedModelLodChunk_Loa
     g_hsbb(&BoneBoxChunk_Load), g_iktm(&IkTemplateChunk_Load), g_hanm(&AnimationChunk_Load),
     g_hcan(&CompressedAnimationChunk_Load), g_hsnd(&AnimSoundChunk_Load), g_atrt(&RegionTableChunk_Load),
     g_qcca(&ModelInstallChoiceCache), g_qcha(&ModelInstallAnimCache), g_crna(&CoronaChunk_Load);
+
+// Every animation read is indexed by its tag set in the animation index of
+// the tag-set indexes, where the animation tag queries look for clips.
+class TagSetAnimationIndex final : public AnimationTagIndex {
+ public:
+  void AddAnimation(Animation* a) override { TagSetIndex_AddAnimation(TagSetIndex_Animations(), a, a->tags, a->id); }
+  void RemoveAnimation(Animation* a) override { TagSetIndex_Remove(TagSetIndex_Animations(), a->id, a); }
+};
+TagSetAnimationIndex g_tagSetAnimationIndex;
 
 // Handlers beside the other resource handlers of the first phase; the
 // remaining tables are freed after the texture tables at shutdown.
@@ -75,6 +86,7 @@ void ModelResources_InstallHandlers() {
 }
 
 void ModelResources_Install() {
+  ModelServices_SetAnimationTagIndex(&g_tagSetAnimationIndex);
   Engine_AddStep(kEnginePhaseInitFirst, kOrderModelResources, "Model resources", &ModelResourcesInitFirst);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "RegionTable_Create", &ModelResourcesInitSecond);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "BoneRemap_Clear", &ModelResourcesResetLevel);

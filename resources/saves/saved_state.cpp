@@ -85,6 +85,8 @@ SavedStateServices* SavedState_Services() { return g_savedStateServices; }
 
 bool SavedState_IsRestoring() { return g_savedStateRestoring; }
 
+void SavedState_ClearRestoring() { g_savedStateRestoring = false; }
+
 bool SavedState_Write(MemoryStream* stream) {
   if (!stream) return false;
   SavedStateServices* s = g_savedStateServices;

@@ -36,3 +36,6 @@ void SavedState_ResetBeforeRestore();
 // Set for the whole of SavedState_Restore: readers tell a restore from a
 // level load by it.
 bool SavedState_IsRestoring();
+// Clears the flag: a checkpoint found without its header ends the restore
+// that asked for it.
+void SavedState_ClearRestoring();

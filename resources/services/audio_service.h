@@ -239,6 +239,8 @@ class AudioService {
   virtual void UpdateOutsidePlay() {}
   virtual void Music_Pause() {}
   virtual void Music_Resume() {}
+  // Requests the music state the game's settings name for a lost level.
+  virtual void Music_RequestGameOverState() {}
   // Per-frame time budget of the sound system, seconds.
   virtual void SetFrameBudget(float /*seconds*/) {}
   // The audio device was shut down (no voice state is kept any more).

@@ -57,6 +57,11 @@ class EntityServices {
   // for an index without an entry or without a create operation.
   virtual uint32_t EntityClass_Count() { return 0; }
   virtual EntityHandle* EntityClass_Create(uint32_t /*classIndex*/, uint32_t /*guid*/) { return nullptr; }
+  // The registered name of the class at an index (null without an entry),
+  // and whether it can be created: an engine class whose subsystem is not
+  // built yet is registered without a creator.
+  virtual const char* EntityClass_Name(uint32_t /*classIndex*/) { return nullptr; }
+  virtual bool EntityClass_CanCreate(uint32_t /*classIndex*/) { return false; }
 
   // Runtime objects (dead ones are not found).
   virtual RuntimeObjectHandle* ObjectTable_FindById(uint32_t /*guid*/) { return nullptr; }

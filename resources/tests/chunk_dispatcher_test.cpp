@@ -5,11 +5,13 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/files.h"
 #include "foundation/text/log_hook.h"
 #include "foundation/streams/memory_stream.h"
+#include "resources/async_loader.h"
 #include "resources/language_companion.h"
 #include "resources/resource_load.h"
 #include "resources/shared_files.h"
@@ -784,4 +786,42 @@ TEST_F(DispatcherTest, PatchRangeOutsideThePatchedFileIsReported) {
   EXPECT_TRUE(Resource_LoadFile("Envs\\Short.pc"));
   EXPECT_EQ(rec.Ids(), std::vector<uint32_t>{10});
   EXPECT_TRUE(DispatchLogHas("range starts outside the patched file"));
+}
+
+// Two threads that load at once keep their own load state: a file the
+// second thread loads (the legal screen's) neither sees the first one's
+// base name and restriction nor clears its abort request when it starts
+// and ends.
+TEST_F(DispatcherTest, EachThreadsLoadKeepsItsOwnFlags) {
+  class Observer : public ChunkHandler {
+   public:
+    bool HandleChunk(const ChunkHeader&, ChunkReader*) override {
+      sawBaseName = Loader_CurrentBaseName() != nullptr;
+      sawRestricted = Resource_RestrictedLoad();
+      sawAbort = Resource_AbortRequested();
+      return true;
+    }
+    bool sawBaseName = true, sawRestricted = true, sawAbort = true;
+  } observer;
+  ASSERT_TRUE(ChunkDispatcher_Install(ChunkTag("FOG "), &observer));
+  Write("Envs/Legal.pc", FogFile({1}, nullptr));
+
+  ResourceLoadState loader;
+  Resource_BindLoad(&loader);
+  ResourceLoad_SetBaseName(&loader, "Envs\\Sample\\Sample.pc");
+  Resource_SetRestrictedLoad(true);
+  loader.abort.store(true);  // a cancel of the loader's load
+  bool loaded = false;
+  std::thread legal([&] { loaded = Resource_LoadFile("Envs\\Legal.pc"); });
+  legal.join();
+  EXPECT_TRUE(loaded);
+  EXPECT_FALSE(observer.sawBaseName);
+  EXPECT_FALSE(observer.sawRestricted);
+  EXPECT_FALSE(observer.sawAbort);
+  EXPECT_STREQ(Loader_CurrentBaseName(), "sample");
+  EXPECT_TRUE(Resource_RestrictedLoad());
+  EXPECT_TRUE(Resource_AbortRequested());
+  Resource_SetRestrictedLoad(false);
+  Resource_BindLoad(nullptr);
+  EXPECT_EQ(Loader_CurrentBaseName(), nullptr);
 }

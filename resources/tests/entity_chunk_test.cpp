@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "app/console.h"
 #include "foundation/memory/heap.h"
+#include "foundation/text/text_util.h"
 #include "foundation/streams/memory_stream.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/entity_services.h"
@@ -49,10 +52,16 @@ class RecordingEntities : public EntityServices {
   uint32_t EntityClass_Count() override { return 200; }
   EntityHandle* EntityClass_Create(uint32_t index, uint32_t guid) override {
     createdIndices.push_back(index);
-    if (index == 150) return nullptr;  // an entry without a create operation
+    if (index == 150 || index == 61) return nullptr;  // an entry without a create operation
     entities.reserve(64);
     entities.push_back(FakeEntity{guid, index, true, {}});
     return reinterpret_cast<EntityHandle*>(&entities.back());
+  }
+  // Class 60 is registered before its subsystem is built (no creator);
+  // class 61's creator makes nothing.
+  bool EntityClass_CanCreate(uint32_t index) override { return index != 60; }
+  const char* EntityClass_Name(uint32_t index) override {
+    return index == 60 ? "OrvexEntityClass_Later" : index == 61 ? "Empty" : nullptr;
   }
   uint32_t RuntimeClass_Count() override { return 200; }
   bool RuntimeClass_Create(uint32_t index, uint32_t guid, ChunkReader*) override {
@@ -82,6 +91,7 @@ class EntityChunkTest : public ::testing::Test {
     ASSERT_TRUE(EntityChunk_InstallHandler());
     Entity_SetServices(&fake);
     fake.entities.reserve(64);
+    EntityChunk_ForgetRefusals();
   }
   void TearDown() override {
     Entity_SetServices(nullptr);
@@ -126,6 +136,37 @@ TEST_F(EntityChunkTest, ClassIdsMapToRegistryIndices) {
   EXPECT_FALSE(Load(0, 3, 0x8000 + 300));
   EXPECT_FALSE(Load(0, 4, 150));
   EXPECT_EQ(fake.runtimeCreated.size(), 2u);
+}
+
+// A refused chunk says so once per class and level: a class not built yet
+// waits for its subsystem, other refusals name their reason.
+TEST_F(EntityChunkTest, RefusedChunksNameTheirClassOncePerLevel) {
+  Console_Init();
+  auto consoleLines = [] {
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
+      char line[256];
+      Wide_ToUtf8(Console_RingLine(i), line, sizeof line);
+      if (std::string(line).rfind("Entities:", 0) == 0) out.push_back(line);
+    }
+    return out;
+  };
+  EXPECT_FALSE(Load(0, 4, 60));
+  EXPECT_FALSE(Load(0, 5, 60));
+  EXPECT_FALSE(Load(0, 6, 61));
+  EXPECT_FALSE(Load(0, 7, 120));  // an id that names no class
+  std::vector<std::string> lines = consoleLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("class 60 (Later) waits for a later subsystem: \"ENTI\" GUID 4"), std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("GUID 6 of class 61 (Empty) in ? refused: class created nothing"), std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[2].find("class 120 (unregistered) waits for a later subsystem"), std::string::npos) << lines[2];
+  // The next level reports again.
+  EntityChunk_ForgetRefusals();
+  EXPECT_FALSE(Load(0, 8, 60));
+  EXPECT_EQ(consoleLines().size(), 4u);
+  Console_Shutdown();
 }
 
 TEST_F(EntityChunkTest, FlagsSelectTheSteps) {

@@ -135,6 +135,12 @@ uint32_t LevelList_CampaignCount() { return LevelList_Count(0); }
 
 int32_t LevelList_IndexOf(uint32_t levelId, bool coop) { return LevelList_Position(coop ? 2 : 0, levelId); }
 
+int32_t LevelList_PositionIn(uint32_t list, uint32_t levelId) {
+  return list < kLevelListCount ? LevelList_Position(list, levelId) : -1;
+}
+
+uint32_t LevelList_CampaignIdAt(uint32_t index) { return LevelList_IdAtIn(0, index); }
+
 int32_t LevelList_FindCoopByNameHash(uint32_t levelId, int32_t kind) {
   return LevelList_Position(LevelList_CoopList(kind), levelId);
 }

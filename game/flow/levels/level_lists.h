@@ -23,6 +23,10 @@ uint32_t LevelList_CampaignCount();
 
 // Position in list 2 (coop) or 0; -1 when absent.
 int32_t LevelList_IndexOf(uint32_t levelId, bool coop);
+// Position in any list (1: the challenge levels); -1 when absent.
+int32_t LevelList_PositionIn(uint32_t list, uint32_t levelId);
+// The level id of a campaign entry; 0 past the end.
+uint32_t LevelList_CampaignIdAt(uint32_t index);
 // Kind below 0: list 3; 0: 2; 1: 5; 2: 6; 3: 4; others: 3.
 int32_t LevelList_FindCoopByNameHash(uint32_t levelId, int32_t kind);
 uint32_t LevelList_CoopIdAt(uint32_t index, int32_t kind);

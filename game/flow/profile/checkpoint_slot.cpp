@@ -22,17 +22,72 @@ namespace {
 bool g_checkpointExpectLevel = false;
 
 // The game's part of the saved-state walk: "cpnf" at the start, "rwrd" at
-// the end.
+// the end. Everything else belongs to the services installed before the
+// game's (the entity framework's delayed messages and resets among them):
+// they are kept and every other call is passed on to them.
 class CheckpointSavedState : public SavedStateServices {
  public:
+  SavedStateServices* next = nullptr;
+
   void WriteProgress(ChunkWriter* writer) override { CheckpointChunk_Write(writer); }
   bool ReadProgress(ChunkHeader* /*header*/, ChunkReader* reader) override {
     uint32_t level = 0;
     bool applied = false;
     return CheckpointChunk_Read(reader, level, false, applied);
   }
-  bool WriteFinal(MemoryStream* stream) override { return RewardChunk_WriteTo(stream); }
+  // "inpt" is the player's (passed on), "rwrd" follows it.
+  bool WriteFinal(MemoryStream* stream) override { return next->WriteFinal(stream) && RewardChunk_WriteTo(stream); }
   void ReadRewards(ChunkReader* reader) override { MpService_Get()->Achievements_ReadState(reader); }
+
+  bool HasPlayerInputState() override { return next->HasPlayerInputState(); }
+  void ReadPlayerInput(ChunkReader* reader) override { next->ReadPlayerInput(reader); }
+  void SaveEntities(ChunkWriter* writer) override { next->SaveEntities(writer); }
+  void LoadEntity(const ChunkHeader& header, ChunkReader* reader) override { next->LoadEntity(header, reader); }
+  uint32_t DelayedMessageLowerCount() override { return next->DelayedMessageLowerCount(); }
+  uint32_t DelayedMessageUpperCount() override { return next->DelayedMessageUpperCount(); }
+  void WriteDelayedMessage(uint32_t slot, ChunkWriter* writer) override { next->WriteDelayedMessage(slot, writer); }
+  bool ReadDelayedMessage(uint32_t index, ChunkReader* reader) override {
+    return next->ReadDelayedMessage(index, reader);
+  }
+  bool DialogueLineActive(uint32_t slot) override { return next->DialogueLineActive(slot); }
+  bool DialogueActive(uint32_t slot) override { return next->DialogueActive(slot); }
+  void WriteDialogueLine(uint32_t slot, ChunkWriter* writer) override { next->WriteDialogueLine(slot, writer); }
+  void WriteDialogue(uint32_t slot, ChunkWriter* writer) override { next->WriteDialogue(slot, writer); }
+  void ReleaseDialogueLine(uint32_t slot) override { next->ReleaseDialogueLine(slot); }
+  void ReleaseDialogue(uint32_t slot) override { next->ReleaseDialogue(slot); }
+  bool RestoreDialogueLine(uint32_t slot, ChunkReader* reader) override {
+    return next->RestoreDialogueLine(slot, reader);
+  }
+  bool RestoreDialogue(uint32_t slot, ChunkReader* reader) override { return next->RestoreDialogue(slot, reader); }
+  void WriteMusicState(ChunkWriter* writer) override { next->WriteMusicState(writer); }
+  void ReadMusicState(ChunkReader* reader) override { next->ReadMusicState(reader); }
+  uint32_t SoundMixStackEntry(uint32_t index) override { return next->SoundMixStackEntry(index); }
+  void SoundMixReset() override { next->SoundMixReset(); }
+  void SoundMixActivate(uint32_t nameHash, float fadeSeconds) override {
+    next->SoundMixActivate(nameHash, fadeSeconds);
+  }
+  uint32_t SoundZoneCount() override { return next->SoundZoneCount(); }
+  void WriteSoundZoneState(ChunkWriter* writer) override { next->WriteSoundZoneState(writer); }
+  void SetSoundZoneState(uint32_t zone, uint32_t state) override { next->SetSoundZoneState(zone, state); }
+  void WriteRegionState(ChunkWriter* writer) override { next->WriteRegionState(writer); }
+  void RestoreRegionState(const ChunkHeader& header, ChunkReader* reader) override {
+    next->RestoreRegionState(header, reader);
+  }
+  void ResetEntityManagerLevel() override { next->ResetEntityManagerLevel(); }
+  void ClearMessageScripts() override { next->ClearMessageScripts(); }
+  void DropDecalLevelObject() override { next->DropDecalLevelObject(); }
+  void ResetInstancedSceneryAnims() override { next->ResetInstancedSceneryAnims(); }
+  void ResetEffects() override { next->ResetEffects(); }
+  void ResetRenderModelQueues() override { next->ResetRenderModelQueues(); }
+  void StopAllDialogue() override { next->StopAllDialogue(); }
+  void StopAllSoundEvents() override { next->StopAllSoundEvents(); }
+  void StopAllMusic() override { next->StopAllMusic(); }
+  void ClearScreenEffectMixes() override { next->ClearScreenEffectMixes(); }
+  void ResetWorldStateModule() override { next->ResetWorldStateModule(); }
+  void ResetAISystem() override { next->ResetAISystem(); }
+  void StopAllCameraShakes() override { next->StopAllCameraShakes(); }
+  void RestoreEffectLevelDefaults() override { next->RestoreEffectLevelDefaults(); }
+  void RestoreGameLevelDefaults() override { next->RestoreGameLevelDefaults(); }
 };
 
 CheckpointSavedState g_checkpointSavedState;
@@ -61,7 +116,17 @@ void Checkpoint_SetExpectLevel(bool expect) { g_checkpointExpectLevel = expect; 
 bool Checkpoint_ExpectLevel() { return g_checkpointExpectLevel; }
 
 void CheckpointSlot_InstallSavedState(bool install) {
-  SavedState_SetServices(install ? &g_checkpointSavedState : nullptr);
+  CheckpointSavedState& own = g_checkpointSavedState;
+  const bool installed = SavedState_Services() == &own;
+  if (install) {
+    if (installed) return;
+    own.next = SavedState_Services();
+    SavedState_SetServices(&own);
+  } else if (installed) {
+    // The services found at installation come back.
+    SavedState_SetServices(own.next);
+    own.next = nullptr;
+  }
 }
 
 void CheckpointChunk_Write(ChunkWriter* w) {
@@ -150,6 +215,7 @@ bool CheckpointSlot_ReadHeader(ProfileRequest* request, bool headerOnly) {
   uint8_t magic[8] = {};
   if (r.Read(8, magic) != 8 || !CheckpointSlot_MagicOk(magic)) {
     Console_PrintfNarrow("Checkpoint: the saved checkpoint does not start with a saved-game header");
+    SavedState_ClearRestoring();
     return false;
   }
   const uint32_t tag = r.PeekU32();

@@ -41,6 +41,7 @@ bool CheckpointSlot_Apply(ProfileRequest* request);
 void Checkpoint_SetExpectLevel(bool expect);
 bool Checkpoint_ExpectLevel();
 
-// Installs the game's saved-state services ("cpnf", "rwrd"); null restores
-// the absent default.
+// Installs the game's saved-state services ("cpnf", "rwrd") in front of the
+// ones installed before (the entity framework's), which receive every other
+// call; false puts those back.
 void CheckpointSlot_InstallSavedState(bool install);

@@ -63,19 +63,6 @@ uint32_t StatsGetU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// Bytes the stream can still deliver: the chunk's bound inside a chunk,
-// and never more than the stream's known length.
-uint64_t StatsBytesLeft(ChunkReader* r) {
-  uint64_t left = ChunkReader_BytesAvailable(r);
-  const uint64_t length = r->Length();
-  if (length != kChunkUnknownLength) {
-    const uint64_t pos = r->Tell();
-    const uint64_t rest = length > pos ? length - pos : 0;
-    if (rest < left) left = rest;
-  }
-  return left;
-}
-
 }  // namespace
 
 StatsBlock& Stats_ProfileBlock(uint32_t id) { return Profile_Get().stats[id < 4 ? id : 0]; }
@@ -277,10 +264,10 @@ bool Stats_ReadBlock(StatsBlock& block, const TeaKey& key, ChunkReader& reader) 
   // (with the check word behind it), and no allocation for it. A block of
   // this version is never longer than its payload; anything longer is read
   // past and refused.
-  if (StatsBytesLeft(&reader) < uint64_t(length) + 4) return false;
+  if (ChunkReader_BytesAvailable(&reader) < uint64_t(length) + 4) return false;
   uint8_t payload[kStatsPayloadSize];
   if (length > kStatsPayloadSize) {
-    reader.Skip(length);
+    ChunkReader_SkipChecked(&reader, length);
     reader.Read(4, word);
     return false;
   }

@@ -77,6 +77,8 @@ class FrontEndService {
   virtual LoadoutSelection* LoadoutPage_Selection() { return nullptr; }
   // The multiplayer front end's level reset.
   virtual void MpLevelReset(int32_t /*value*/) {}
+  // The multiplayer results page allows the end wait to finish.
+  virtual bool ResultsPage_EndConditionHolds() { return true; }
   // ---- start-up loading
   // Reads an "oinf" chunk body into the object-information tables (loader
   // thread; null reads nothing).

@@ -77,6 +77,18 @@ class MpService {
   virtual void SetEndType(uint32_t /*endType*/) {}
   // A warm-up time is configured.
   virtual bool WarmupConfigured() { return false; }
+  // Starts the warm-up of game types 8 and 12.
+  virtual void MP_StartWarmup(int32_t /*value*/) {}
+  // The per-game values a restart resets: the end flag, the respawn
+  // counters, the current end type (9), the score table's first entry and
+  // the last killer (999).
+  virtual void MP_ResetPerGameValues() {}
+  // The statistics system's per-level counter.
+  virtual void Stats_ClearLevelCounter() {}
+  // The difficulty blueprints of the running game (0: none set).
+  virtual uint32_t Difficulty_GetWeaponBlueprint() { return 0; }
+  virtual uint32_t Difficulty_GetTacticalBlueprint() { return 0; }
+  virtual uint32_t Difficulty_GetAIBlueprint() { return 0; }
 };
 
 MpService* MpService_Get();

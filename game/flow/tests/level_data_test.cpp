@@ -8,10 +8,16 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/game_state.h"
+#include "game/flow/levels/current_level.h"
 #include "game/flow/levels/level_chunk_hook.h"
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_header.h"
 #include "game/flow/levels/level_lists.h"
+#include "game/flow/profile/profile.h"
+#include "game/flow/profile/stats_block.h"
+#include "game/flow/services/mp_service.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
@@ -264,4 +270,57 @@ TEST_F(LevelDataTest, NavBlocksAreSkipped) {
     Feed(b);
     EXPECT_NE(LevelHeaders_Find(50 + version), nullptr) << version;
   }
+}
+
+// The running game's difficulty, all three parts at one blueprint.
+class LevelDataTestDifficulty : public MpService {
+ public:
+  uint32_t Difficulty_GetWeaponBlueprint() override { return id; }
+  uint32_t Difficulty_GetTacticalBlueprint() override { return id; }
+  uint32_t Difficulty_GetAIBlueprint() override { return id; }
+  uint32_t id = kDifficultyHard;
+};
+
+// Winning a campaign level moves the profile on to the next one; the last
+// one completes the campaign. A won challenge level is marked done.
+TEST_F(LevelDataTest, AWonLevelMovesTheProfileOn) {
+  ASSERT_TRUE(roots.WriteGameFile("Envs/Arena/Chal.pc", "x"));
+  ChunkBuilder b;
+  b.FileHeader();
+  Levels(b, {{"Alpha", "Nowhere", 14, false, false, 0},
+             {"Bravo", "Nowhere", 14, false, false, 0},
+             {"Chal", "Arena", 1, true, false, 0}});
+  Feed(b);
+  LevelLists_Build();
+  ASSERT_EQ(LevelList_CampaignCount(), 2u);
+  LevelDataTestDifficulty difficulty;
+  MpService_Install(&difficulty);
+  ProfileProgress& progress = Profile_Get().progress;
+  progress.newWeapons[0] = 77;
+  const uint32_t bravo = NameHash_Compute("Bravo");
+  auto win = [](const char* path, uint32_t score) {
+    Level_SetCurrent(path);
+    Stats_LevelBlock().counters[41] = score;
+    GameFlow_Vars().levelEnd = LevelEndRecord{};
+    GameFlow_Vars().levelEnd.result = 1;
+    LevelEnd_Enter();
+  };
+  win("Envs/Nowhere/Alpha.pc", 700);
+  EXPECT_EQ(progress.currentLevel, bravo);
+  EXPECT_EQ(progress.furthestLevel, bravo);
+  EXPECT_EQ(progress.levelFlags[0], 1);
+  EXPECT_EQ(progress.levelWords[0], 700u);
+  EXPECT_EQ(progress.newWeapons[0], 0u);  // the level unlocks nothing
+  // Bravo on another difficulty and a lower score than before: the best
+  // score stays, no hard flag; after the last level the current one is 0.
+  difficulty.id = kDifficultyMedium;
+  progress.levelWords[1] = 900;
+  win("Envs/Nowhere/Bravo.pc", 300);
+  EXPECT_EQ(progress.currentLevel, 0u);
+  EXPECT_EQ(progress.furthestLevel, bravo);
+  EXPECT_EQ(progress.levelFlags[1], 0);
+  EXPECT_EQ(progress.levelWords[1], 900u);
+  win("Envs/Arena/Chal.pc", 0);
+  EXPECT_EQ(progress.levelFlags[11], 1);
+  MpService_Install(nullptr);
 }

@@ -16,6 +16,8 @@
 #include "game/flow/profile/profile_save_file.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/tests/flow_test_support.h"
+#include "resources/saves/saved_state.h"
+#include "resources/saves/saved_state_services.h"
 #include "tools/profile_slot_writer.h"
 
 class ProfileStoreTest : public GameFlowTestBase {
@@ -288,4 +290,37 @@ TEST_F(ProfileStoreTest, CommandsAnswer) {
   RunCommand(u"Profile.CMD.IsSaving");
   EXPECT_EQ(Lines().back(), "1");
   ProfileCommands_Reset();
+}
+
+// A checkpoint image without its header, read while a restore runs, ends
+// that restore: the restoring flag is cleared with the refusal.
+class RestoreReadsBadCheckpoint : public SavedStateServices {
+ public:
+  void ResetEntityManagerLevel() override {
+    before = SavedState_IsRestoring();
+    read = CheckpointSlot_ReadHeader(request, false);
+    after = SavedState_IsRestoring();
+  }
+  ProfileRequest* request = nullptr;
+  bool before = false, read = true, after = true;
+};
+
+TEST_F(ProfileStoreTest, ABadCheckpointMagicClearsTheRestoringFlag) {
+  ProfileRequest* r = ProfileOp_FindRequest(1);
+  CheckpointSlotSpec spec;
+  std::memcpy(spec.magic, "Orbex   ", 8);
+  std::vector<uint8_t> bytes = CheckpointSlotWriter_Build(spec);
+  r->OwnBuffer()->BeginWrite(false);
+  r->OwnBuffer()->Write(bytes.data(), uint32_t(bytes.size()));
+  RestoreReadsBadCheckpoint saves;
+  saves.request = r;
+  SavedState_SetServices(&saves);
+  MemoryStream* state = MemoryStream_Create(4096);
+  ASSERT_TRUE(SavedState_Write(state));
+  SavedState_Restore(state);
+  SavedState_SetServices(nullptr);
+  MemoryStream_Destroy(state);
+  EXPECT_TRUE(saves.before);
+  EXPECT_FALSE(saves.read);
+  EXPECT_FALSE(saves.after);
 }

@@ -1,0 +1,250 @@
+// The program's own start-up, not doubles: the installation list of
+// program/quillfen_main.cpp, then the shell's start-up phases and the game's
+// hooks, as App_Main runs them. Each test starts the program afresh (CTest
+// runs every test in a process of its own).
+//
+// kInstalled lists what each library's installation leaves in place; a
+// library built later adds its rows to the table (the test links whatever
+// the program links).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app_main.h"
+#include "app/console_registry.h"
+#include "app/engine.h"
+#include "app/game_hooks.h"
+#include "app/window.h"
+#include "entity/core/entity_globals.h"
+#include "entity/core/entity_registry.h"
+#include "entity/scripts/delayed_queue.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
+#include "animation/face/face_anim_set.h"
+#include "animation/face/face_data.h"
+#include "animation/moves/move_manager.h"
+#include "entity/manager/entity_manager.h"
+#include "entity/objects/services/object_model.h"
+#include "foundation/tags/tag_set_index.h"
+#include "foundation/tasks/stage_list.h"
+#include "foundation/text/name_hash.h"
+#include "game/flow/game_flow.h"
+#include "physics/physics_init.h"
+#include "resources/animation/animation.h"
+#include "resources/models/model_services.h"
+#include "resources/saves/saved_state_services.h"
+#include "resources/services/entity_services.h"
+#include "tools/chunk_builder.h"
+#include "tools/face_chunk_writer.h"
+#include "tools/model_chunk_writer.h"
+#include "tools/tag_writer.h"
+#include "program/program_services.h"
+#include "resources/chunk_dispatcher.h"
+#include "resources/entities/entity_chunk.h"
+#include "resources/saves/saved_state.h"
+#include "tools/testsupport/test_roots.h"
+
+namespace {
+
+struct InstalledCheck {
+  const char* library;
+  const char* what;
+  bool (*present)();
+};
+
+bool HandlerFor(const char (&tag)[5]) { return ChunkDispatcher_Handler(ChunkTag(tag)) != nullptr; }
+
+bool StageFilled(EngineStageListId list, uint32_t key) {
+  StageNode* node = StageList_Find(Engine_StageList(list), key);
+  return node && node != StageList_End(Engine_StageList(list)) && node->functor;
+}
+
+// Engine places the libraries fill, as the phases reported them.
+std::vector<std::string> g_filledPlaces;
+void RecordPlace(EnginePhase /*phase*/, const char* name, bool filled) {
+  if (filled && name) g_filledPlaces.push_back(name);
+}
+bool PlaceFilled(const char* name) {
+  for (const std::string& s : g_filledPlaces)
+    if (s == name) return true;
+  return false;
+}
+
+bool EngineCanCreate(uint32_t classId) {
+  EntityServices* svc = Entity_Services();
+  const uint32_t index = EntityClass_IndexOf(classId);
+  return index < svc->EntityClass_Count() && svc->EntityClass_CanCreate(index);
+}
+
+// What each library's installation leaves in place once the program has
+// started, library by library in the order of building.
+const InstalledCheck kInstalled[] = {
+    // orvex_resources
+    {"resources", "ResourceContext_InitAll place", [] { return PlaceFilled("ResourceContext_InitAll"); }},
+    {"resources", "\"BLUE\" handler", [] { return HandlerFor("BLUE"); }},
+    {"resources", "\"ENTI\" handler", [] { return HandlerFor("ENTI"); }},
+    {"resources", "\"META\" and \"CPAN\" handlers", [] { return HandlerFor("META") && HandlerFor("CPAN"); }},
+    {"resources", "\"NAV1\" handler", [] { return HandlerFor("NAV1"); }},
+    {"resources", "level data handlers", [] { return HandlerFor("SBSN") && HandlerFor("WTHR"); }},
+    {"resources", "asset handlers", [] { return HandlerFor("EMOD") && HandlerFor("DCAL"); }},
+    {"resources", "model and animation handlers",
+     [] { return HandlerFor("HSKN") && HandlerFor("HSKL") && HandlerFor("HANM") && HandlerFor("HCAN"); }},
+    {"resources", "animation tag-set index", [] { return ModelServices_AnimationTagIndex() != nullptr; }},
+    {"resources", "collision mesh reader", [] { return ModelServices_CollisionMeshReader() != nullptr; }},
+    // orvex_entity
+    {"entity", "EntityClasses_RegisterEngine place", [] { return PlaceFilled("EntityClasses_RegisterEngine"); }},
+    {"entity", "MessageTypes_Init place", [] { return PlaceFilled("MessageTypes_Init"); }},
+    {"entity", "entity class registry services", [] { return Entity_Services()->EntityClass_Count() >= 98; }},
+    {"entity", "engine classes registered", [] { return EntityRegistry_FindEntity(41) != nullptr; }},
+    {"entity", "\"SMSG\" handler", [] { return HandlerFor("SMSG"); }},
+    {"entity", "entity manager update stage", [] { return StageFilled(kStageListUpdate, kEntityManagerUpdateStage); }},
+    // orvex_physics
+    {"physics", "Physics_Init place", [] { return PlaceFilled("Physics_Init"); }},
+    {"physics", "physics update stage", [] { return StageFilled(kStageListUpdate, kPhysicsUpdateStage); }},
+    {"physics", "\"PHEN\" and \"RAGD\" handlers", [] { return HandlerFor("PHEN") && HandlerFor("RAGD"); }},
+    // orvex_entity_objects
+    {"entity_objects", "physical object creator", [] { return EngineCanCreate(2); }},
+    // orvex_animation
+    {"animation", "Animation_Init place", [] { return PlaceFilled("Animation_Init"); }},
+    {"animation", "model instance factory", [] { return Animation_Service() != nullptr; }},
+    {"animation", "\"AXAT\", \"FACE\" and \"FAAN\" handlers",
+     [] { return HandlerFor("AXAT") && HandlerFor("FACE") && HandlerFor("FAAN"); }},
+    {"animation", "move flush stage", [] { return StageFilled(kStageListUpdate, kMoveFlushStepId); }},
+    {"animation", "face update stage", [] { return StageFilled(kStageListUpdate, kFaceUpdateMessage); }},
+    // orvex_game_flow
+    {"game_flow", "\"Core.StartGame\"", [] { return Console_FindCommand(u"Core.StartGame") != nullptr; }},
+    {"game_flow", "hook answers", [] {
+       const GameHookAnswers& h = Game_HookAnswers();
+       return h.modelPartVariant && h.cutsceneTimeScale && h.shakeTarget && h.localPlayerTest && h.freeCameraActive &&
+              h.movieStart && h.movieEnd && h.triggerAllowed;
+     }},
+};
+
+class ProgramStartup : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    roots_ = new TestRoots();
+    Engine_SetStepTrace(&RecordPlace);
+    Program_Install();
+    ASSERT_TRUE(App_InitPlatform());
+    Engine_SetStepTrace(nullptr);
+  }
+  static void TearDownTestSuite() {
+    EntityManager_Shutdown();
+    Game_Shutdown();
+    Engine_Shutdown();
+    Window_DestroyAll();
+    delete roots_;
+    roots_ = nullptr;
+  }
+  static TestRoots* roots_;
+};
+TestRoots* ProgramStartup::roots_ = nullptr;
+
+TEST_F(ProgramStartup, EveryLibraryInstallationHasRun) {
+  for (const InstalledCheck& c : kInstalled) EXPECT_TRUE(c.present()) << c.library << ": " << c.what;
+}
+
+// The game's saved-state services sit in front of the entity framework's:
+// a checkpoint carries the delayed messages, and a restore resets the
+// entity manager before it applies the chunks.
+TEST_F(ProgramStartup, CheckpointsKeepTheEntityFrameworksPart) {
+  MessageScriptEntry entry{};
+  entry.type = 1;
+  entry.destination = 123;
+  entry.probability = 1.0f;
+  DelayedQueue_Clear();
+  DelayedQueue_Add(DelayedQueue_Global(), &entry, 77, 0, 5.0f);
+  ASSERT_EQ(DelayedQueue_Global()->activeCount, 1);
+
+  MemoryStream* stream = MemoryStream_Create(64 * 1024);
+  ASSERT_TRUE(SavedState_Write(stream));
+  bool sawProgress = false, sawMessages = false;
+  {
+    stream->BeginRead();
+    MemoryStreamReader r(stream);
+    ASSERT_TRUE(ChunkReader_ReadFileHeader(&r));
+    while (ChunkReader_ReadTag(&r)) {
+      sawProgress |= r.lastTag == ChunkTag("cpnf");
+      sawMessages |= r.lastTag == ChunkTag("SMGM");
+      uint32_t h[6];
+      ASSERT_TRUE(ChunkReader_ReadHeader(&r, h, r.lastTag == ChunkTag("ENTI") ? 24 : 16));
+      ASSERT_TRUE(ChunkReader_SkipToEnd(&r));
+    }
+  }
+  EXPECT_TRUE(sawProgress);
+  EXPECT_TRUE(sawMessages);
+
+  DelayedQueue_Clear();
+  EntityLevel_SetRuntimeStarted(true);
+  EntityGuid_SetNextDynamic(kEntityGuidFirstDynamic + 500);
+  SavedState_Restore(stream);
+  EXPECT_FALSE(EntityLevel_RuntimeStarted());
+  EXPECT_EQ(EntityGuid_NextDynamic(), kEntityGuidFirstDynamic);
+  EXPECT_EQ(DelayedQueue_Global()->activeCount, 1);
+  MemoryStream_Destroy(stream);
+}
+
+// The game answers the hooks it fills: the cutscene's time scale reaches the
+// game's time-scale step, the model-part variant takes every entity but the
+// local player.
+TEST_F(ProgramStartup, TheHookAnswersAreTheGames) {
+  const GameHookAnswers& h = Game_HookAnswers();
+  ASSERT_NE(h.cutsceneTimeScale, nullptr);
+  EXPECT_EQ(h.cutsceneTimeScale(0.25f), 0.25f);
+  EXPECT_EQ(GameFlow_Vars().cutsceneTimeScale, 0.25f);
+  h.cutsceneTimeScale(-3.0f);
+  EXPECT_EQ(GameFlow_Vars().cutsceneTimeScale, -1.0f);
+  ASSERT_NE(h.modelPartVariant, nullptr);
+  EXPECT_FALSE(h.modelPartVariant(999));
+  EXPECT_TRUE(h.modelPartVariant(5));
+}
+
+// An animation read from an "HANM" chunk through the dispatcher is indexed
+// by its tag set, where the animation tag queries look for clips.
+TEST_F(ProgramStartup, AnAnimationReadFromItsChunkIsFoundByItsTags) {
+  ChunkBuilder b;
+  b.FileHeader();
+  TagWriter_Meta(b, {{"stance"}, {"crouch", "stance", 3}});
+  AnimationDesc d;
+  d.name = "crouch_idle";
+  d.flags = 0x2000;
+  d.tracks = {{2, false}};
+  d.tags = {NameHash_Compute("crouch")};
+  ModelWriter_Hanm(b, d);
+  b.EndMarker();
+  MemReadStream s(b.Bytes().data(), uint32_t(b.Bytes().size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+  const Animation* a = Animations_FindByName("crouch_idle");
+  ASSERT_NE(a, nullptr);
+  IntArray tags;
+  ASSERT_TRUE(Array_ReserveInt(tags, 1));
+  Array_Append(tags, int32_t(NameHash_Compute("crouch")));
+  const TagSetMemberArray* set = TagSetIndex_Find(TagSetIndex_Animations(), TagSet_Hash(tags));
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->count, 1u);
+  EXPECT_EQ(set->items[0].id, a->id);
+}
+
+// The level unload of the engine frees the face data.
+TEST_F(ProgramStartup, TheLevelUnloadReleasesTheFaceData) {
+  ChunkBuilder b;
+  b.FileHeader();
+  FaceRigDesc rig;
+  rig.channels = {FaceChannelDesc{}};
+  FaceWriter_Rig(b, 7, rig);
+  b.EndMarker();
+  MemReadStream s(b.Bytes().data(), uint32_t(b.Bytes().size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+  ASSERT_NE(FaceRig_Find(7), nullptr);
+  Engine_UnloadLevel();
+  EXPECT_EQ(FaceRig_Find(7), nullptr);
+}
+
+}  // namespace
