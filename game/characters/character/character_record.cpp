@@ -154,7 +154,6 @@ bool Character_Load(Character* c, ChunkReader* r) {
     }
   }
   if (Character_IsPlayer(c)) {
-    c->stateFlags &= ~kCharStatePlayer;  // BecomePlayer sets it again
     Character_BecomePlayer(c, rec.playerInfoId);
     c->health = c->maxHealth;
   } else {
