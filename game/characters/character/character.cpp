@@ -19,6 +19,7 @@
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/box_shapes.h"
 #include "physics/characters/char_physics.h"
+#include "network/base/net_message.h"
 
 namespace {
 EntitySet g_characters;
@@ -229,6 +230,15 @@ void Character::OnDestroyNotice() {
 }
 
 void Character::OnKilled() {
+  // A seat that must be announced again tells its vehicle.
+  if ((seatFlags & 0x202u) && vehicleId != kEntityGuidNone) {
+    const uint8_t payload = 1;
+    if (NetMessage* m = NetMessage_Alloc(32792, 1, classId, &payload)) {
+      m->destination = vehicleId;
+      m->target = guid;
+      NetMessage_Route(m, true, true);
+    }
+  }
   homePosition = GetWorldPosition();
   homeOrientation = GetOrientation();
   diedFlag = 1;
@@ -244,6 +254,11 @@ void Character::SetTransform(const Vec3& p, const Matrix3& rotation, bool send) 
   GameEntity::SetTransform(p, rotation, send);
   if (physics) Matrix3_ToQuat(&physics->orientation, rotation);
   if (behaviour) AiService_Get()->AIActorBrain_ResetLocomotion(behaviour, p);
+}
+
+bool Character_IsBodyRagdolled(const Character* c) {
+  const Actor* body = Character_FindBody(c);
+  return body && body->ragdollLatched;
 }
 
 // ---- aim points ----------------------------------------------------------------------------

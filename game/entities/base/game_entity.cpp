@@ -19,6 +19,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/time/clock.h"
 #include "foundation/streams/record_reader.h"
+#include "foundation/streams/variant.h"
 #include "network/base/net_bits.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -238,6 +239,26 @@ void GameEntity_Teleport(GameEntity* e, const Vec3& p, const Quat& q) {
   e->SetTransform(p, m, false);
   const float payload[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
   PhysicalObject_Post(e, 32900, payload, sizeof(payload), true);
+}
+
+// ---- properties -------------------------------------------------------------------------
+
+namespace {
+constexpr uint32_t kPropIsPlayer = 0x811D042Au;
+constexpr uint32_t kPropFaction = 0xEAC16301u;
+constexpr uint32_t kFactionRefWord = 0x03B215FEu;
+}  // namespace
+
+bool GameEntity::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* argument) {
+  if (key == kPropIsPlayer) {
+    VariantPtr_SetBool(out, false);
+    return true;
+  }
+  if (key == kPropFaction) {
+    VariantPtr_SetBlueprintRef(out, kFactionRefWord, GetFaction());
+    return true;
+  }
+  return PhysicalObject::GetProperty(key, out, argument);
 }
 
 // ---- life cycle ------------------------------------------------------------------------
