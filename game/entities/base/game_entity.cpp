@@ -289,15 +289,25 @@ void GameEntity::ApplyBlueprint(const AttribSet* set) {
   if (AttribSet_Find(set, kAttrFaction, &v)) faction = AttribSet_GetHash(set, kAttrFaction, faction);
 }
 
+// Activation follows the freeze bit of the network flags: a frozen entity's
+// body is disabled (its contacts cleared), otherwise the body takes the
+// ray-ignored bit as its disabled state.
 void GameEntity::EnableUpdates() {
   PhysicalObject::EnableUpdates();
   if (!handle || !handle->body) return;
   const bool frozen = (netFlags & kPhysNetCollisionsOff) != 0;
   PhysicalObject_SetBodyDisabled(this, frozen);
+  if (!frozen) PhysicsHandle_SetDisabled(handle, (netFlags & kPhysNetRayIgnored) != 0);
 }
 
+// The mirror of activation: the body is disabled unless the entity is
+// frozen, in which case it takes the ray-ignored bit.
 void GameEntity::DisableUpdates() {
   PhysicalObject::DisableUpdates();
+  if (!handle || !handle->body) return;
+  const bool frozen = (netFlags & kPhysNetCollisionsOff) != 0;
+  PhysicalObject_SetBodyDisabled(this, !frozen);
+  if (frozen) PhysicsHandle_SetDisabled(handle, (netFlags & kPhysNetRayIgnored) != 0);
 }
 
 void GameEntity::Update() {
