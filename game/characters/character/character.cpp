@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "animation/services/game_flow_view.h"
+#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
@@ -254,6 +255,17 @@ void Character::SetTransform(const Vec3& p, const Matrix3& rotation, bool send) 
   GameEntity::SetTransform(p, rotation, send);
   if (physics) Matrix3_ToQuat(&physics->orientation, rotation);
   if (behaviour) AiService_Get()->AIActorBrain_ResetLocomotion(behaviour, p);
+}
+
+bool Character_IsVisibleFoe(Character* c) {
+  if (Character_IsPlayer(c) || !EntityCore_IsRunning(c)) return false;
+  WeaponService* weapons = WeaponService_Get();
+  if (!c->weaponHolder || !weapons->WeaponSlot_CurrentItem(c->weaponHolder, kWeaponGroupWeapon)) return false;
+  const uint32_t local = PlayerService_Get()->LocalPlayerEntityId();
+  const Actor* localBody = local != kEntityGuidNone ? ActorRegistry_Find(local) : nullptr;
+  if (!localBody) return true;
+  const Character* owner = CharacterRegistry_Find(local);
+  return !owner || const_cast<Character*>(owner)->GetFaction() != Character_GetTeam(c);
 }
 
 bool Character_IsBodyRagdolled(const Character* c) {

@@ -140,6 +140,9 @@ void Character_SetPosture(Character* c, uint32_t postureType);
 // The free-space test at the home transform (passes until the placement
 // tests exist).
 bool Character_IsPlacementFree(Character* c);
+// A running, armed soldier of another team than the local player's body
+// (any team while the local player has no body).
+bool Character_IsVisibleFoe(Character* c);
 // The body's latched ragdoll answer; false without a body.
 bool Character_IsBodyRagdolled(const Character* c);
 // The body of the Character's id, or null.
