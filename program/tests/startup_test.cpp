@@ -31,6 +31,11 @@
 #include "foundation/tasks/stage_list.h"
 #include "foundation/text/name_hash.h"
 #include "game/flow/game_flow.h"
+#include "animation/services/actor_view.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/character/character.h"
+#include "game/entities/base/game_entity.h"
+#include "physics/queries/ray_cast.h"
 #include "physics/physics_init.h"
 #include "resources/animation/animation.h"
 #include "resources/models/model_services.h"
@@ -120,6 +125,25 @@ const InstalledCheck kInstalled[] = {
        return h.modelPartVariant && h.cutsceneTimeScale && h.shakeTarget && h.localPlayerTest && h.freeCameraActive &&
               h.movieStart && h.movieEnd && h.triggerAllowed;
      }},
+    // orvex_game_entities_base and orvex_game_characters
+    {"game_characters", "game entity creator", [] {
+       const EntityClassEntry* e = EntityRegistry_FindEntity(2);
+       return e && e->create == &GameEntity_CreatePhysicalObject;
+     }},
+    {"game_characters", "Character creators", [] {
+       return EngineCanCreate(32769) && EngineCanCreate(32770) && EntityRegistry_FindEntity(32770)->create == &Character_Create;
+     }},
+    {"game_characters", "body from messages 152 and 153", [] {
+       const RuntimeClassEntry* r = EntityRegistry_FindRuntime(32769);
+       return r && r->createOn152 == &Actor_Create && r->createOn153 == &Actor_Create;
+     }},
+    {"game_characters", "actor set and view", [] {
+       Actor* a = new Actor(9300);
+       const bool found = ActorSet_Contains(9300) && ActorView_Get()->ActorSet_FindByGuid(9300) == a;
+       delete a;
+       return found;
+     }},
+    {"game_characters", "\"Corvane.TraceCharacters\"", [] { return Console_FindVariable(u"Corvane.TraceCharacters") != nullptr; }},
 };
 
 class ProgramStartup : public ::testing::Test {
