@@ -714,9 +714,11 @@ void LevelEnd_RecordSuccess() {
     if (GameType_IsSinglePlayer()) {
       if (index < kGameStateScoredLevels) {
         MpService* mp = MpService_Get();
-        const bool hard = mp->Difficulty_GetWeaponBlueprint() == kDifficultyHard &&
-                          mp->Difficulty_GetTacticalBlueprint() == kDifficultyHard &&
-                          mp->Difficulty_GetAIBlueprint() == kDifficultyHard;
+        const AttribSet* weapon = mp->Difficulty_GetWeaponBlueprint();
+        const AttribSet* tactical = mp->Difficulty_GetTacticalBlueprint();
+        const AttribSet* ai = mp->Difficulty_GetAIBlueprint();
+        const bool hard = weapon && weapon->key == kDifficultyHard && tactical && tactical->key == kDifficultyHard &&
+                          ai && ai->key == kDifficultyHard;
         if (hard) progress.levelFlags[index] = 1;
         const uint32_t score = Stats_LevelBlock().counters[kGameStateScoreCounter];
         if (score > progress.levelWords[index]) progress.levelWords[index] = score;

@@ -184,7 +184,10 @@ void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float
   c.homePosition[0] = x;
   c.homePosition[2] = z;
   c.loadout.blueprintKey = NameHash_Compute(player ? "scout" : "rifleman");
-  TableChunkWriter_Entity(b, 0, guid, player ? 32770 : 32769, CharacterWriter_Block(c));
+  // A Character's body is made from its announcement, not from the chunk:
+  // flag bit 1 skips the runtime step (the player announces itself while it
+  // loads, and its body, of class 32769, would not match the chunk's 32770).
+  TableChunkWriter_Entity(b, 2, guid, player ? 32770 : 32769, CharacterWriter_Block(c));
 }
 
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame

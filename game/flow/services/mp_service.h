@@ -91,10 +91,10 @@ class MpService {
   virtual void MP_ResetPerGameValues() {}
   // The statistics system's per-level counter.
   virtual void Stats_ClearLevelCounter() {}
-  // The difficulty blueprints of the running game (0: none set).
-  virtual uint32_t Difficulty_GetWeaponBlueprint() { return 0; }
-  virtual uint32_t Difficulty_GetTacticalBlueprint() { return 0; }
-  virtual uint32_t Difficulty_GetAIBlueprint() { return 0; }
+  // The running difficulty's tactical and AI blueprints (null: none); a
+  // blueprint's key is its id.
+  virtual const AttribSet* Difficulty_GetTacticalBlueprint() { return nullptr; }
+  virtual const AttribSet* Difficulty_GetAIBlueprint() { return nullptr; }
 };
 
 MpService* MpService_Get();

@@ -8,6 +8,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
+#include "foundation/streams/attrib_set.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/current_level.h"
@@ -275,10 +276,11 @@ TEST_F(LevelDataTest, NavBlocksAreSkipped) {
 // The running game's difficulty, all three parts at one blueprint.
 class LevelDataTestDifficulty : public MpService {
  public:
-  uint32_t Difficulty_GetWeaponBlueprint() override { return id; }
-  uint32_t Difficulty_GetTacticalBlueprint() override { return id; }
-  uint32_t Difficulty_GetAIBlueprint() override { return id; }
-  uint32_t id = kDifficultyHard;
+  LevelDataTestDifficulty() { blueprint.key = kDifficultyHard; }
+  const AttribSet* Difficulty_GetWeaponBlueprint() override { return &blueprint; }
+  const AttribSet* Difficulty_GetTacticalBlueprint() override { return &blueprint; }
+  const AttribSet* Difficulty_GetAIBlueprint() override { return &blueprint; }
+  AttribSet blueprint;
 };
 
 // Winning a campaign level moves the profile on to the next one; the last
@@ -313,7 +315,7 @@ TEST_F(LevelDataTest, AWonLevelMovesTheProfileOn) {
   EXPECT_EQ(progress.newWeapons[0], 0u);  // the level unlocks nothing
   // Bravo on another difficulty and a lower score than before: the best
   // score stays, no hard flag; after the last level the current one is 0.
-  difficulty.id = kDifficultyMedium;
+  difficulty.blueprint.key = kDifficultyMedium;
   progress.levelWords[1] = 900;
   win("Envs/Nowhere/Bravo.pc", 300);
   EXPECT_EQ(progress.currentLevel, 0u);
