@@ -1,5 +1,11 @@
 #include "foundation/text/name_hash.h"
 
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Each byte's term: "A"-"Z" lower-cased, "\" as "/", the byte taken as a
@@ -24,8 +30,10 @@ inline uint32_t NameHashTerm(const char* p, int i) { return kNameHashBytes.term[
 // h = h * 31 + c over the bytes, eight at a time where the text allows:
 // h * 31^8 + c0 * 31^7 + ... + c7 is the same sum in wrapping arithmetic,
 // with one multiply on the chain through h instead of eight. A byte is only
-// read once every byte before it is known not to end the text.
-uint32_t NameHashRun(uint32_t h, const char* p, const char* stop) {
+// read once every byte before it is known not to end the text. Leaves *at
+// on the byte where it stopped (the end or stop).
+uint32_t NameHashRunBytes(uint32_t h, const char** at, const char* stop) {
+  const char* p = *at;
   for (;;) {
     if (stop == nullptr || stop - p >= 8) {
       int n = 0;
@@ -39,8 +47,82 @@ uint32_t NameHashRun(uint32_t h, const char* p, const char* stop) {
       }
     }
     for (; *p && p != stop; ++p) h = h * 31u + NameHashTerm(p, 0);
+    *at = p;
     return h;
   }
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes a step: h * 31^16 + sum of c_i * 31^(15-i). The terms are
+// made in the vector (case, "\", sign), and the sum of products mod 2^32
+// comes from 16-bit multiply-adds: each power P is split as
+// P = high * 65536 + low with low a signed 16-bit value, so that
+// sum(c * P) = sum(c * low) + 65536 * sum(c * high) in wrapping arithmetic,
+// and every product of a term (-128..127) with a 16-bit half fits exactly.
+struct NameHashBlockPowers {
+  int16_t low[16];
+  int16_t high[16];
+  uint32_t pow16;
+  constexpr NameHashBlockPowers() : low(), high(), pow16(1) {
+    uint32_t p = 1;
+    for (int i = 15; i >= 0; --i) {
+      const int32_t lo = int32_t(p & 0xFFFFu) - ((p & 0x8000u) ? 0x10000 : 0);
+      low[i] = int16_t(lo);
+      high[i] = int16_t(uint16_t((p - uint32_t(lo)) >> 16));
+      p *= 31u;
+    }
+    pow16 = p;
+  }
+};
+constexpr NameHashBlockPowers kBlockPowers;
+
+// Whole 16-byte blocks from a 16-aligned p while none holds the end of the
+// text. An aligned block never crosses a page, so reading the block that
+// holds the terminator (and what follows it inside the block) is safe; that
+// block and any rest are left to the byte loop.
+__attribute__((no_sanitize("address"))) uint32_t NameHashRunBlocks(uint32_t h, const char** at) {
+  const char* p = *at;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i beforeA = _mm_set1_epi8('A' - 1), afterZ = _mm_set1_epi8('Z' + 1);
+  const __m128i caseBit = _mm_set1_epi8(0x20), backslash = _mm_set1_epi8('\\');
+  const __m128i slashStep = _mm_set1_epi8('\\' - '/');
+  const __m128i lowA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlockPowers.low));
+  const __m128i lowB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlockPowers.low + 8));
+  const __m128i highA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlockPowers.high));
+  const __m128i highB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlockPowers.high + 8));
+  for (;;) {
+    __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, zero)) != 0) break;
+    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(c, beforeA), _mm_cmpgt_epi8(afterZ, c));
+    c = _mm_add_epi8(c, _mm_and_si128(upper, caseBit));
+    c = _mm_sub_epi8(c, _mm_and_si128(_mm_cmpeq_epi8(c, backslash), slashStep));
+    const __m128i sign = _mm_cmpgt_epi8(zero, c);
+    const __m128i wordsA = _mm_unpacklo_epi8(c, sign), wordsB = _mm_unpackhi_epi8(c, sign);
+    const __m128i low = _mm_add_epi32(_mm_madd_epi16(wordsA, lowA), _mm_madd_epi16(wordsB, lowB));
+    const __m128i high = _mm_add_epi32(_mm_madd_epi16(wordsA, highA), _mm_madd_epi16(wordsB, highB));
+    __m128i sum = _mm_add_epi32(low, _mm_slli_epi32(high, 16));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    h = h * kBlockPowers.pow16 + uint32_t(_mm_cvtsi128_si32(sum));
+    p += 16;
+  }
+  *at = p;
+  return h;
+}
+#endif
+
+uint32_t NameHashRun(uint32_t h, const char* p, const char* stop) {
+#if defined(__SSE2__)
+  if (stop == nullptr) {
+    // Bytes up to the first 16-byte boundary, then whole blocks, then the
+    // rest.
+    const char* aligned = reinterpret_cast<const char*>((reinterpret_cast<uintptr_t>(p) + 15) & ~uintptr_t(15));
+    h = NameHashRunBytes(h, &p, aligned);
+    if (p != aligned) return h;
+    h = NameHashRunBlocks(h, &p);
+  }
+#endif
+  return NameHashRunBytes(h, &p, stop);
 }
 
 }  // namespace
