@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ragdoll_model.h"
+
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
@@ -33,7 +35,6 @@
 #include "physics/contacts/impact_events.h"
 #include "physics/geometry/box_volume.h"
 #include "physics/ragdolls/ragdoll.h"
-#include "physics/ragdolls/ragdoll_model.h"
 #include "physics/world/broadphase.h"
 #include "physics/world/physics_world.h"
 #include "physics/world/world_collision.h"
@@ -184,39 +185,18 @@ struct StateCheck {
 
 // ---- our world ---------------------------------------------------------------
 
-class HumanoidModel : public RagdollModel {
- public:
-  bool HasSkeleton() const override { return true; }
-  uint32_t BoneCount() const override { return 19; }
-  int32_t BoneParent(uint32_t bone) const override { return kHumanoid[bone].parent; }
-  void SetTransform(const Vec4& position, const Matrix3& rotation) override {
-    position_ = position;
-    rotation_ = rotation;
+// The humanoid's skeleton for our ragdolls (our up is -y).
+struct HumanoidSkeleton {
+  int32_t parents[19];
+  Vec4 offsets[19];
+  HumanoidSkeleton() {
+    for (int b = 0; b < 19; ++b) {
+      parents[b] = kHumanoid[b].parent;
+      offsets[b] = Vec4{kHumanoid[b].x, -kHumanoid[b].height, kHumanoid[b].z, 0};
+    }
   }
-  void GetTransform(Vec4* position, Matrix3* rotation) const override {
-    *position = position_;
-    *rotation = rotation_;
-  }
-  void Update(float) override {}
-  void Evaluate() override {}
-  void PushBoneTransforms() override {}
-  void GetPoseBone(uint32_t bone, Vec4* position, Quat* rotation) const override {
-    *position = Vec4{kHumanoid[bone].x, -kHumanoid[bone].height, kHumanoid[bone].z, 0};
-    *rotation = Quat_Identity();
-  }
-  void SetPoseBone(uint32_t, const Vec4&, const Quat&) override {}
-  bool PoseIsModelSpace() const override { return false; }
-  void SetPoseModelSpace(bool) override {}
-  void MarkBoneOverridden(uint32_t) override {}
-  bool GetOwnerVelocity(Vec4*) const override { return false; }
-  bool GetRootVelocity(Vec4*) const override { return false; }
-  uint32_t OwnerGuid() const override { return 999; }
-  void PoseChanged(const Aabb&) override {}
-
- private:
-  Vec4 position_{0, 0, 0, 0};
-  Matrix3 rotation_ = Matrix3_Identity();
 };
+const HumanoidSkeleton kHumanoidSkeleton;
 
 void Ours_Dispatch(const std::vector<uint8_t>& file) {
   MemReadStream s(file.data(), uint32_t(file.size()));
@@ -336,7 +316,7 @@ struct OursWorld {
   }
   void AddRagdolls(int count) {
     const RagdollDef* def = Ours_HumanoidDef();
-    models.resize(size_t(count));
+    models.assign(size_t(count), BenchRagdollModel(19, kHumanoidSkeleton.parents, kHumanoidSkeleton.offsets));
     for (int i = 0; i < count; ++i) {
       float x, height, z;
       Ragdoll_Start(i, &x, &height, &z);
@@ -366,20 +346,27 @@ struct OursWorld {
   std::vector<float> halves;
   std::vector<BoxVolume*> shapes;
   std::vector<float> shapeHalves;
-  std::vector<HumanoidModel> models;
+  std::vector<BenchRagdollModel> models;
   std::vector<int32_t> ragdolls;
 };
+
+// Builds the scene in the world, runs the settling steps, times one step
+// per iteration and reports the end state.
+template <class World>
+void RigidStep_Run(benchmark::State& state, World& world, Scene scene) {
+  if (scene == kRagdolls64)
+    world.AddRagdolls(64);
+  else
+    for (const SceneBox& b : Scene_Boxes(scene)) world.AddBox(b);
+  for (int i = 0; i < Scene_Timing(scene).settle; ++i) world.Step();
+  for (auto _ : state) world.Step();
+  world.Check().Report(state);
+}
 
 template <Scene kScene>
 void BM_RigidStep_Ours(benchmark::State& state) {
   OursWorld world(uint32_t(state.range(0)));
-  if (kScene == kRagdolls64)
-    world.AddRagdolls(64);
-  else
-    for (const SceneBox& b : Scene_Boxes(kScene)) world.AddBox(b);
-  for (int i = 0; i < Scene_Timing(kScene).settle; ++i) world.Step();
-  for (auto _ : state) world.Step();
-  world.Check().Report(state);
+  RigidStep_Run(state, world, kScene);
 }
 
 // ---- Bullet -------------------------------------------------------------------
@@ -506,13 +493,7 @@ struct BulletWorld {
 template <Scene kScene>
 void BM_RigidStep_Bullet(benchmark::State& state) {
   BulletWorld world;
-  if (kScene == kRagdolls64)
-    world.AddRagdolls(64);
-  else
-    for (const SceneBox& b : Scene_Boxes(kScene)) world.AddBox(b);
-  for (int i = 0; i < Scene_Timing(kScene).settle; ++i) world.Step();
-  for (auto _ : state) world.Step();
-  world.Check().Report(state);
+  RigidStep_Run(state, world, kScene);
 }
 #endif
 
