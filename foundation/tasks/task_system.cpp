@@ -1,11 +1,9 @@
 #include "foundation/tasks/task_system.h"
 
-#include <mutex>
 #include <new>
 #include <thread>
 
 #include "foundation/memory/heap.h"
-#include "foundation/memory/recursive_lock.h"
 #include "foundation/text/text_format.h"
 #include "foundation/tasks/thread.h"
 #include "platform/thread.h"
