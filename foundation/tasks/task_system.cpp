@@ -13,11 +13,12 @@ namespace {
 // A ring slot: the job of an entry and the slot's turn. For running index
 // i (slot i & mask) the turn reads i while the slot is free for that entry,
 // i + 1 once the entry is published, and i + capacity when its reader has
-// taken it (free for the entry one lap later). Submitters and workers claim
-// indices with one atomic step each and then wait for the slot's turn, so
-// neither side takes a lock: a reader that claimed a later index and freed
-// its slot first cannot let a submitter overwrite an earlier slot that is
-// still unread, because that submitter waits for the earlier slot's turn.
+// taken it (free for the entry one lap later). Neither side takes a lock: a
+// submitter claims write indices only over slots whose turn says they are
+// free (so the ring is full exactly when the slot at the write index still
+// holds last lap's entry, and a reader that freed a later slot first cannot
+// let an unread one be overwritten), and a worker claims a read index with
+// one atomic step and waits for that slot's turn.
 struct JobRingSlot {
   // Holds the job of an entry until a worker claims it (exchanging in the
   // taken marker) or the job's waiter takes it back (the same exchange by
@@ -32,8 +33,7 @@ struct JobRing {
   // Submitters, workers and the semaphores each on lines of their own.
   alignas(64) std::atomic<uint32_t> write{0};
   alignas(64) std::atomic<uint32_t> read{0};
-  alignas(64) Semaphore freeSlots;
-  Semaphore items;
+  alignas(64) Semaphore items;
 };
 
 struct TaskSystem {
@@ -81,9 +81,8 @@ inline void Ring_CpuRelax() {
 }
 
 // Waits until the slot's turn is `turn`. The wait is short: the turn is
-// owed by a thread that has claimed the slot's index one step earlier and
-// is between its claim and its store (or, for a submitter, by the reader
-// that holds the free-slot signal's counterpart).
+// owed by a submitter that has claimed the slot's index and is between its
+// claim and its store.
 inline void Ring_WaitTurn(const JobRingSlot& slot, uint32_t turn) {
   for (int spins = 0; slot.turn.load(std::memory_order_acquire) != turn; ++spins) {
     if (spins < 64)
@@ -93,19 +92,39 @@ inline void Ring_WaitTurn(const JobRingSlot& slot, uint32_t turn) {
   }
 }
 
-// Publishes `count` entries of the job in consecutive slots (the caller has
-// taken that many free-slot signals); returns the first index.
-uint32_t Ring_Publish(TaskSystem& s, Job* job, uint32_t count) {
-  const uint32_t first = s.ring.write.fetch_add(count, std::memory_order_relaxed);
+// Claims up to `want` consecutive free slots at the write index: how many
+// (with the first index in *first), or 0 when the ring is full.
+uint32_t Ring_Claim(TaskSystem& s, uint32_t want, uint32_t* first) {
+  uint32_t pos = s.ring.write.load(std::memory_order_relaxed);
+  for (;;) {
+    uint32_t free = 0;
+    while (free < want && s.ring.slots[(pos + free) & s.ring.mask].turn.load(std::memory_order_acquire) == pos + free)
+      free++;
+    if (free == 0) {
+      // Last lap's entry still there: full. Otherwise another submitter
+      // has claimed this index meanwhile.
+      if (int32_t(s.ring.slots[pos & s.ring.mask].turn.load(std::memory_order_acquire) - pos) < 0) return 0;
+      pos = s.ring.write.load(std::memory_order_relaxed);
+      continue;
+    }
+    // The slots checked stay free: only the submitter that owns an index
+    // fills its slot, and no reader touches a free one.
+    if (s.ring.write.compare_exchange_weak(pos, pos + free, std::memory_order_relaxed, std::memory_order_relaxed)) {
+      *first = pos;
+      return free;
+    }
+  }
+}
+
+// Publishes `count` entries of the job in the slots claimed from `first`.
+void Ring_Publish(TaskSystem& s, Job* job, uint32_t first, uint32_t count) {
   for (uint32_t i = 0; i < count; i++) {
     const uint32_t index = first + i;
     JobRingSlot& slot = s.ring.slots[index & s.ring.mask];
-    Ring_WaitTurn(slot, index);
     slot.job.store(job, std::memory_order_relaxed);
     slot.turn.store(index + 1, std::memory_order_release);
     Semaphore_Signal(&s.ring.items);
   }
-  return first;
 }
 
 // Takes the entry at the next read index (the caller has taken an item
@@ -116,7 +135,6 @@ Job* Ring_Take(TaskSystem& s) {
   Ring_WaitTurn(slot, index + 1);
   Job* job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
   slot.turn.store(index + s.ring.mask + 1, std::memory_order_release);
-  Semaphore_Signal(&s.ring.freeSlots);
   return job;
 }
 
@@ -141,21 +159,20 @@ void Enqueue(TaskSystem& s, Job* job) {
   job->outstanding.store(n, std::memory_order_release);
   uint32_t queued = 0;
   while (queued < n) {
-    // The free-slot signals are taken before the lock: a submitter waiting
-    // for room must not hold what a finishing worker needs.
-    if (t_onWorker) {
-      // A worker never blocks on a full ring (the other workers might all
-      // be doing the same); it takes the missing shares itself.
-      if (!Semaphore_TryWait(&s.ring.freeSlots)) break;
-    } else {
-      Semaphore_Wait(&s.ring.freeSlots);
+    uint32_t at = 0;
+    const uint32_t group = Ring_Claim(s, n - queued, &at);
+    if (group == 0) {
+      // A worker never waits for room in a full ring (the other workers
+      // might all be doing the same); it takes the missing shares itself.
+      // Another submitter waits while the workers drain it.
+      if (t_onWorker) break;
+      std::this_thread::yield();
+      continue;
     }
-    uint32_t group = 1;
-    while (queued + group < n && Semaphore_TryWait(&s.ring.freeSlots)) group++;
     // The entries' slots are known before any runner can finish the job.
     const bool first = queued == 0;
     queued += group;
-    const uint32_t at = Ring_Publish(s, job, group);
+    Ring_Publish(s, job, at, group);
     if (first) job->ringEntries.store(uint64_t(at) | uint64_t(group) << 32, std::memory_order_release);
   }
   if (queued < n) {
@@ -275,7 +292,6 @@ void TaskSystem_Init() {
   s.ring.mask = cap - 1;
   s.ring.write.store(0);
   s.ring.read.store(0);
-  Semaphore_Construct(&s.ring.freeSlots, int32_t(cap));
   Semaphore_Construct(&s.ring.items, 0);
   Semaphore_Construct(&s.exit, 0);
   for (uint32_t i = 0; i < s.workers; i++) {
@@ -297,8 +313,9 @@ void TaskSystem_Shutdown() {
     // semaphore means the ring has drained, so a slot will come free.
     uint32_t pushed = 0, exited = 0;
     while (exited < s.workers) {
-      if (pushed < s.workers && Semaphore_TryWait(&s.ring.freeSlots)) {
-        Ring_Publish(s, nullptr, 1);
+      uint32_t at = 0;
+      if (pushed < s.workers && Ring_Claim(s, 1, &at)) {
+        Ring_Publish(s, nullptr, at, 1);
         pushed++;
       } else if (Semaphore_TryWait(&s.exit)) {
         exited++;
@@ -327,7 +344,6 @@ void TaskSystem_Shutdown() {
     }
     Semaphore_Destroy(&s.exit);
     Semaphore_Destroy(&s.ring.items);
-    Semaphore_Destroy(&s.ring.freeSlots);
     Heap_Free(s.ring.slots);
     s.ring.slots = nullptr;
   }
