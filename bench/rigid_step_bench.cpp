@@ -9,8 +9,10 @@
 // Every row first runs the scene's settling steps untimed, then times one
 // step per iteration. Beside the time each row prints the end state in the
 // same terms for both engines: boxes (or bones) resting on the floor, those
-// more than 0.05 inside it and those through it, so a fast but wrong step
-// shows. Our rows take the worker count as argument (0: the main thread
+// more than 0.05 inside it and those through it, and the pairs of bodies
+// whose boxes overlap as the broadphase found them (ours counts body pairs
+// only: ragdoll bones are not bodies), so a fast but wrong step shows. Our
+// rows take the worker count as argument (0: the main thread
 // alone); Bullet runs on one thread.
 //
 // Our world's up is -y (gravity pulls toward +y) with the floor at y = 0;
@@ -32,6 +34,7 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/bodies/ragdoll_defs.h"
+#include "physics/contacts/body_pairs.h"
 #include "physics/contacts/impact_events.h"
 #include "physics/geometry/box_volume.h"
 #include "physics/ragdolls/ragdoll.h"
@@ -170,6 +173,7 @@ struct StateCheck {
   int resting = 0;  // bottom within 0.05 of the floor
   int inside = 0;   // bottom more than 0.05 below it
   int through = 0;  // centre below it
+  int pairs = 0;    // pairs of bodies whose boxes overlap (the broadphase's finds)
   void Add(float centreHeight, float half) {
     const float bottom = centreHeight - half;
     if (std::fabs(bottom) <= 0.05f) ++resting;
@@ -180,6 +184,7 @@ struct StateCheck {
     state.counters["resting"] = double(resting);
     state.counters["inside"] = double(inside);
     state.counters["through"] = double(through);
+    state.counters["pairs"] = double(pairs);
   }
 };
 
@@ -340,6 +345,7 @@ struct OursWorld {
     for (int32_t id : ragdolls)
       if (const RagdollInstance* r = RagdollPool_GetById(id))
         for (uint32_t b = 0; b < r->boneCount; ++b) c.Add(-r->bones[b].position.y, r->bones[b].def->halfExtents.x);
+    c.pairs = int(BodyPairs_Count());
     return c;
   }
   std::vector<PhysicsHandle*> handles;
@@ -468,11 +474,16 @@ struct BulletWorld {
     }
   }
   void Step() { world.stepSimulation(kStep, 1, kStep); }
-  StateCheck Check() const {
+  StateCheck Check() {
     StateCheck c;
     for (size_t i = 0; i < boxes.size(); ++i) c.Add(boxes[i]->getWorldTransform().getOrigin().y(), halves[i]);
     for (size_t i = 0; i < boneBodies.size(); ++i)
       c.Add(boneBodies[i]->getWorldTransform().getOrigin().y(), boneHalves[i]);
+    // Body pairs only: the floor is a body here but the static world in ours.
+    btOverlappingPairCache* cache = world.getBroadphase()->getOverlappingPairCache();
+    btBroadphasePairArray& found = cache->getOverlappingPairArray();
+    for (int i = 0; i < found.size(); ++i)
+      if (found[i].m_pProxy0->m_clientObject != floor && found[i].m_pProxy1->m_clientObject != floor) ++c.pairs;
     return c;
   }
   btDefaultCollisionConfiguration config;
