@@ -12,8 +12,8 @@
 // more than 0.05 inside it and those through it, and the pairs of bodies
 // whose boxes overlap as the broadphase found them (ours counts body pairs
 // only: ragdoll bones are not bodies), so a fast but wrong step shows. Our
-// rows take the worker count as argument (0: the main thread
-// alone); Bullet runs on one thread.
+// rows take the worker count as argument (0: the main thread alone);
+// Bullet runs on one thread.
 //
 // Our world's up is -y (gravity pulls toward +y) with the floor at y = 0;
 // Bullet's scene is the mirror image (up +y), which the checks undo.
