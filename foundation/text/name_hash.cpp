@@ -102,10 +102,12 @@ inline uint32_t NameHashLaneSum(__m128i sum) {
   return uint32_t(_mm_cvtsi128_si32(sum));
 }
 
-// Whether the 16-aligned block at p holds the end of the text (see below).
-__attribute__((no_sanitize("address"))) inline bool NameHashBlockEnds(const char* p) {
-  const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) != 0;
+// Whether the text at p ends inside the 16-aligned block that holds p (the
+// block is read whole: see below).
+__attribute__((no_sanitize("address"))) inline bool NameHashEndsInBlock(const char* p) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(at & ~uintptr_t(15)));
+  return (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128()))) >> (at & 15)) != 0;
 }
 
 // Whole blocks from a 16-aligned p while none holds the end of the text. An
@@ -151,14 +153,14 @@ __attribute__((no_sanitize("address"))) uint32_t NameHashRunBlocks(uint32_t h, c
 
 uint32_t NameHashRun(uint32_t h, const char* p, const char* stop) {
 #if defined(__SSE2__)
-  if (stop == nullptr) {
-    // Bytes up to the first 16-byte boundary, then whole blocks, then the
-    // rest.
+  // A name that ends in the 16-byte block it starts in goes to the bytes
+  // at once; longer ones take bytes up to the first 16-byte boundary, then
+  // whole blocks, then the rest.
+  if (stop == nullptr && !NameHashEndsInBlock(p)) {
     const char* aligned = reinterpret_cast<const char*>((reinterpret_cast<uintptr_t>(p) + 15) & ~uintptr_t(15));
     h = NameHashRunBytes(h, &p, aligned);
     if (p != aligned) return h;
-    // Short names end in their first block: the bytes take them at once.
-    if (!NameHashBlockEnds(p)) h = NameHashRunBlocks(h, &p);
+    h = NameHashRunBlocks(h, &p);
   }
 #endif
   return NameHashRunBytes(h, &p, stop);
