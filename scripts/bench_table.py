@@ -5,8 +5,9 @@ Times are processor time per iteration, or wall time for rows whose name
 says real_time (the multi-threaded ones).
 
 Rows whose benchmarks report a state check (the counters "resting",
-"inside" and "through" of the physics rows) get a last column with both
-sides' checks, ours first, so that a fast but wrong result shows.
+"inside" and "through" of the physics rows, and "pairs" when given) get a
+last column with both sides' checks, ours first, so that a fast but wrong
+result shows.
 
 Usage: bench_table.py TABLE RESULT.json...  (medians of the repetitions)"""
 import json
@@ -35,6 +36,8 @@ def medians(paths, checks):
                 out[name] = t
                 if all(c in b for c in CHECK_COUNTERS):
                     checks[name] = "/".join("%d" % round(b[c]) for c in CHECK_COUNTERS)
+                    if "pairs" in b:
+                        checks[name] += " %d pairs" % round(b["pairs"])
     return out
 
 
@@ -78,7 +81,7 @@ def main():
         print((line % (w[0], r[0], w[1], r[1], w[2], r[2], w[3], r[3], r[4])).rstrip())
     print("(ratio = best peer's median time / ours; above 1 means we are faster)")
     if checks:
-        print("(check = bodies resting/inside/through the floor at the end, ours vs the peer's)")
+        print("(check = bodies resting/inside/through the floor at the end and body pairs found, ours vs the peer's)")
 
 
 main()
