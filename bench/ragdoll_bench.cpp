@@ -7,13 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_ragdoll_model.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "physics/bodies/ragdoll_defs.h"
 #include "physics/ragdolls/ragdoll.h"
-#include "physics/ragdolls/ragdoll_model.h"
 #include "physics/world/physics_world.h"
 #include "physics/world/world_collision.h"
 #include "resources/chunk_dispatcher.h"
@@ -22,42 +22,9 @@
 #include "tools/world_collision_writer.h"
 
 namespace {
-// A chain of bones 0.3 apart, identity rotations.
-class RagdollBenchModel : public RagdollModel {
- public:
-  explicit RagdollBenchModel(uint32_t bones) : count_(bones) {}
-  bool HasSkeleton() const override { return true; }
-  uint32_t BoneCount() const override { return count_; }
-  int32_t BoneParent(uint32_t bone) const override { return int32_t(bone) - 1; }
-  void SetTransform(const Vec4& position, const Matrix3& rotation) override {
-    position_ = position;
-    rotation_ = rotation;
-  }
-  void GetTransform(Vec4* position, Matrix3* rotation) const override {
-    *position = position_;
-    *rotation = rotation_;
-  }
-  void Update(float) override {}
-  void Evaluate() override {}
-  void PushBoneTransforms() override {}
-  void GetPoseBone(uint32_t bone, Vec4* position, Quat* rotation) const override {
-    *position = bone ? Vec4{0, 0.3f, 0, 0} : Vec4{0, 0, 0, 0};
-    *rotation = Quat_Identity();
-  }
-  void SetPoseBone(uint32_t, const Vec4&, const Quat&) override {}
-  bool PoseIsModelSpace() const override { return false; }
-  void SetPoseModelSpace(bool) override {}
-  void MarkBoneOverridden(uint32_t) override {}
-  bool GetOwnerVelocity(Vec4*) const override { return false; }
-  bool GetRootVelocity(Vec4*) const override { return false; }
-  uint32_t OwnerGuid() const override { return 999; }
-  void PoseChanged(const Aabb&) override {}
-
- private:
-  uint32_t count_;
-  Vec4 position_{0, 0, 0, 0};
-  Matrix3 rotation_ = Matrix3_Identity();
-};
+// A chain of four bones 0.3 apart, identity rotations.
+const int32_t kChainParents[4] = {-1, 0, 1, 2};
+const Vec4 kChainOffsets[4] = {{0, 0, 0, 0}, {0, 0.3f, 0, 0}, {0, 0.3f, 0, 0}, {0, 0.3f, 0, 0}};
 
 void RagdollBenchDispatch(const std::vector<uint8_t>& file) {
   MemReadStream s(file.data(), uint32_t(file.size()));
@@ -113,7 +80,7 @@ void BM_RagdollPileStep(benchmark::State& state) {
   const int n = int(state.range(0));
   Physics_Init();
   const RagdollDef* def = RagdollBenchSetUp();
-  std::vector<RagdollBenchModel> models(size_t(n), RagdollBenchModel(4));
+  std::vector<BenchRagdollModel> models(size_t(n), BenchRagdollModel(4, kChainParents, kChainOffsets));
   PhysicsWorld* w = Physics_World();
   uint64_t steps = 0;
   for (auto _ : state) {

@@ -72,11 +72,17 @@ struct Blueprint {
   PropertyNode** buckets = nullptr;
   uint32_t bucketCount = 0;  // a power of two, or 0 for no sets
   uint32_t count = 0;
+  // Room for the property nodes the chunk announced, in the table node's
+  // block: nodes[0 .. nodesUsed) have been constructed.
+  PropertyNode* nodes = nullptr;
+  uint32_t nodeCapacity = 0;
+  uint32_t nodesUsed = 0;
   BlueprintCurveMap curves;
 };
 
-// The blueprint lives inside its table node, and its property buckets follow
-// the node in the same block: lookups chase one pointer per level.
+// The blueprint lives inside its table node, and its property buckets and
+// then its property nodes follow the node in the same block: one allocation
+// per blueprint, and the sets of a blueprint lie together.
 struct TableNode {
   TableNode* next;
   uint32_t key;
@@ -103,6 +109,102 @@ inline Blueprint* FindBlueprint(uint32_t key) {
   return n ? &n->blueprint : nullptr;
 }
 
+// ---- the property index ------------------------------------------------------
+//
+// Every property set of every blueprint under its two keys in one open-
+// addressed table (linear probing, at most half full), so that a lookup is
+// one probe into one array instead of a walk through the blueprint table and
+// then the blueprint's buckets. The per-blueprint buckets stay for the walks
+// in table order. Room is reserved before a blueprint is read, so adding a
+// set never fails; removal shifts the following entries back, so no
+// tombstones build up.
+struct PropertyIndexSlot {
+  uint32_t blueprintKey;
+  uint32_t propertyKey;
+  AttribSet* set;  // null: empty slot
+};
+
+PropertyIndexSlot* g_index = nullptr;
+uint32_t g_indexBits = 0;  // capacity 2^bits (0: no index)
+uint32_t g_indexUsed = 0;
+
+inline uint32_t PropertyIndex_Home(uint32_t blueprintKey, uint32_t propertyKey) {
+  const uint64_t k = (uint64_t(blueprintKey) << 32 | propertyKey) * 0x9E3779B97F4A7C15ull;
+  return uint32_t(k >> (64 - g_indexBits));
+}
+
+inline AttribSet* PropertyIndex_Find(uint32_t blueprintKey, uint32_t propertyKey) {
+  if (!g_indexBits) return nullptr;
+  const uint32_t mask = (1u << g_indexBits) - 1;
+  for (uint32_t i = PropertyIndex_Home(blueprintKey, propertyKey);; i = (i + 1) & mask) {
+    const PropertyIndexSlot& s = g_index[i];
+    if (!s.set) return nullptr;
+    if (s.propertyKey == propertyKey && s.blueprintKey == blueprintKey) return s.set;
+  }
+}
+
+void PropertyIndex_Place(const PropertyIndexSlot& entry) {
+  const uint32_t mask = (1u << g_indexBits) - 1;
+  uint32_t i = PropertyIndex_Home(entry.blueprintKey, entry.propertyKey);
+  while (g_index[i].set) i = (i + 1) & mask;
+  g_index[i] = entry;
+}
+
+// Room for `sets` entries at most half full; false when memory runs out (the
+// index is unchanged).
+bool PropertyIndex_Reserve(uint64_t sets) {
+  uint32_t bits = g_indexBits ? g_indexBits : 6;
+  while ((uint64_t(1) << bits) < sets * 2) ++bits;
+  if (bits == g_indexBits) return true;
+  if (bits > 31) return false;
+  auto* fresh = static_cast<PropertyIndexSlot*>(Heap_AllocArray(sizeof(PropertyIndexSlot), uint64_t(1) << bits));
+  if (!fresh) return false;
+  std::memset(fresh, 0, sizeof(PropertyIndexSlot) << bits);
+  PropertyIndexSlot* old = g_index;
+  const uint32_t oldCapacity = g_indexBits ? 1u << g_indexBits : 0;
+  g_index = fresh;
+  g_indexBits = bits;
+  for (uint32_t i = 0; i < oldCapacity; ++i)
+    if (old[i].set) PropertyIndex_Place(old[i]);
+  Heap_Free(old);
+  return true;
+}
+
+// The caller has reserved room.
+void PropertyIndex_Add(uint32_t blueprintKey, uint32_t propertyKey, AttribSet* set) {
+  PropertyIndex_Place(PropertyIndexSlot{blueprintKey, propertyKey, set});
+  ++g_indexUsed;
+}
+
+void PropertyIndex_Remove(uint32_t blueprintKey, uint32_t propertyKey) {
+  if (!g_indexBits) return;
+  const uint32_t mask = (1u << g_indexBits) - 1;
+  uint32_t i = PropertyIndex_Home(blueprintKey, propertyKey);
+  for (;; i = (i + 1) & mask) {
+    const PropertyIndexSlot& s = g_index[i];
+    if (!s.set) return;
+    if (s.propertyKey == propertyKey && s.blueprintKey == blueprintKey) break;
+  }
+  // Entries after the hole move back into it unless their home lies
+  // (cyclically) after the hole and at or before their own slot.
+  for (uint32_t j = (i + 1) & mask; g_index[j].set; j = (j + 1) & mask) {
+    const uint32_t home = PropertyIndex_Home(g_index[j].blueprintKey, g_index[j].propertyKey);
+    const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (stays) continue;
+    g_index[i] = g_index[j];
+    i = j;
+  }
+  g_index[i] = PropertyIndexSlot{0, 0, nullptr};
+  --g_indexUsed;
+}
+
+void PropertyIndex_Free() {
+  Heap_Free(g_index);
+  g_index = nullptr;
+  g_indexBits = 0;
+  g_indexUsed = 0;
+}
+
 inline PropertyNode* FindPropertyNode(const Blueprint* bp, uint32_t key) {
   if (!bp->bucketCount) return nullptr;
   for (PropertyNode* n = bp->buckets[key & (bp->bucketCount - 1)]; n; n = n->next) {
@@ -111,18 +213,19 @@ inline PropertyNode* FindPropertyNode(const Blueprint* bp, uint32_t key) {
   return nullptr;
 }
 
-// Frees the blueprint's sets, curves and bucket array (the blueprint itself
-// belongs to its table node).
-void ClearBlueprint(Blueprint* bp) {
+// Destroys the blueprint's sets and curves and, with `unindex`, takes its
+// sets out of the property index (the buckets, nodes and the blueprint
+// itself belong to its table node's block).
+void ClearBlueprint(Blueprint* bp, uint32_t blueprintKey, bool unindex) {
   for (uint32_t b = 0; b < bp->bucketCount; ++b) {
-    PropertyNode* n = bp->buckets[b];
-    while (n) {
-      PropertyNode* next = n->next;
-      DeleteOnHeap(n);
-      n = next;
-    }
+    for (PropertyNode* n = bp->buckets[b]; n; n = n->next)
+      if (unindex) PropertyIndex_Remove(blueprintKey, n->key);
   }
-  bp->buckets = nullptr;  // part of the table node's block
+  // Every constructed node, also one whose set was refused (not linked).
+  for (uint32_t i = 0; i < bp->nodesUsed; ++i) bp->nodes[i].~PropertyNode();
+  bp->nodes = nullptr;
+  bp->nodeCapacity = bp->nodesUsed = 0;
+  bp->buckets = nullptr;
   bp->bucketCount = 0;
   bp->count = 0;
   BlueprintCurveMap_Clear(&bp->curves);
@@ -133,7 +236,7 @@ bool RemoveNode(uint32_t key) {
     if ((*link)->key == key) {
       TableNode* n = *link;
       *link = n->next;
-      ClearBlueprint(&n->blueprint);
+      ClearBlueprint(&n->blueprint, key, true);
       DeleteOnHeap(n);
       --g_blueprintCount;
       return true;
@@ -142,11 +245,14 @@ bool RemoveNode(uint32_t key) {
   return false;
 }
 
-// A new empty blueprint with `buckets` empty property buckets under a key not
-// in the table, or null.
-Blueprint* InsertNode(uint32_t key, uint32_t buckets) {
+// A new empty blueprint with `buckets` empty property buckets and room for
+// `sets` property nodes under a key not in the table, or null.
+Blueprint* InsertNode(uint32_t key, uint32_t buckets, uint32_t sets) {
   if (FindNode(key)) return nullptr;
-  void* mem = Heap_Alloc(sizeof(TableNode) + sizeof(PropertyNode*) * uint64_t(buckets));
+  static_assert(sizeof(TableNode) % alignof(PropertyNode) == 0 && alignof(PropertyNode) <= sizeof(PropertyNode*),
+                "the nodes follow the buckets in the block");
+  void* mem = Heap_Alloc(sizeof(TableNode) + sizeof(PropertyNode*) * uint64_t(buckets) +
+                         sizeof(PropertyNode) * uint64_t(sets));
   if (!mem) return nullptr;
   TableNode* n = new (mem) TableNode();
   AvlMap_Init(&n->blueprint.curves.map, true);
@@ -154,6 +260,10 @@ Blueprint* InsertNode(uint32_t key, uint32_t buckets) {
     n->blueprint.buckets = reinterpret_cast<PropertyNode**>(n + 1);
     std::memset(n->blueprint.buckets, 0, sizeof(PropertyNode*) * uint64_t(buckets));
     n->blueprint.bucketCount = buckets;
+  }
+  if (sets) {
+    n->blueprint.nodes = reinterpret_cast<PropertyNode*>(reinterpret_cast<PropertyNode**>(n + 1) + buckets);
+    n->blueprint.nodeCapacity = sets;
   }
   TableNode*& head = g_buckets[key & (kBlueprintTableBuckets - 1)];
   n->next = head;
@@ -263,7 +373,8 @@ bool ReadBlueprint(ChunkReader* r, uint32_t bodyVersion, bool withNames) {
   // A blueprint is replaced whole: nothing of the old one survives.
   RemoveNode(key);
   BumpGeneration();
-  Blueprint* bp = InsertNode(key, n <= 1 ? n : RoundUpPow2(n));
+  Blueprint* bp = PropertyIndex_Reserve(uint64_t(g_indexUsed) + n) ? InsertNode(key, n <= 1 ? n : RoundUpPow2(n), n)
+                                                                  : nullptr;
   if (!bp) {
     Console_PrintfNarrow("Blueprint %08x: out of memory for %u property sets", key, n);
     return false;
@@ -271,21 +382,15 @@ bool ReadBlueprint(ChunkReader* r, uint32_t bodyVersion, bool withNames) {
 
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t propertyKey = bodyVersion >= 1 ? ReadU32(r) : 0;
-    PropertyNode* node = NewOnHeap<PropertyNode>();
-    if (!node) {
-      Console_PrintfNarrow("Blueprint %08x: out of memory for property set %u", key, i);
-      return false;
-    }
+    PropertyNode* node = new (&bp->nodes[bp->nodesUsed++]) PropertyNode();
     if (!AttribSet_Read(&node->set, r, setNames)) {
       Console_PrintfNarrow("Blueprint %08x: property set %u refused", key, i);
-      DeleteOnHeap(node);
       return false;
     }
     if (bodyVersion == 0) propertyKey = node->set.key;
     if (FindPropertyNode(bp, propertyKey)) {
       Console_PrintfNarrow("Blueprint %08x: property %08x appears twice; the rest of the chunk is skipped", key,
                            propertyKey);
-      DeleteOnHeap(node);
       return false;
     }
     PropertyNode*& head = bp->buckets[propertyKey & (bp->bucketCount - 1)];
@@ -293,6 +398,8 @@ bool ReadBlueprint(ChunkReader* r, uint32_t bodyVersion, bool withNames) {
     node->next = head;
     head = node;
     ++bp->count;
+    // Keys 0 are never looked up (the lookups answer null for them).
+    if (key && propertyKey) PropertyIndex_Add(key, propertyKey, &node->set);
   }
 
   // Every property set is whole by now: link them even when the curve
@@ -501,10 +608,7 @@ bool Blueprint_InstallChunkHandler() { return ChunkDispatcher_Install(ChunkTag("
 
 const AttribSet* Blueprint_FindProperty(uint32_t blueprintKey, uint32_t propertyKey) {
   if (!blueprintKey || !propertyKey) return nullptr;
-  const Blueprint* bp = FindBlueprint(blueprintKey);
-  if (!bp) return nullptr;
-  const PropertyNode* n = FindPropertyNode(bp, propertyKey);
-  return n ? &n->set : nullptr;
+  return PropertyIndex_Find(blueprintKey, propertyKey);
 }
 
 const BlueprintCurveProperty* Blueprint_FindCurveProperty(uint32_t blueprintKey, uint32_t propertyKey) {
@@ -576,12 +680,13 @@ void Blueprints_ReleaseAll() {
     TableNode* n = g_buckets[b];
     while (n) {
       TableNode* next = n->next;
-      ClearBlueprint(&n->blueprint);
+      ClearBlueprint(&n->blueprint, n->key, false);
       DeleteOnHeap(n);
       n = next;
     }
     g_buckets[b] = nullptr;
   }
+  PropertyIndex_Free();
   g_blueprintCount = 0;
   BumpGeneration();
 }

@@ -12,6 +12,8 @@
 #include "foundation/text/text_util.h"
 #include "resources/container_codec.h"
 
+ResFilePlainRead gResFilePlainReads[kResFileSlotCount];
+
 namespace {
 
 // Skipped and re-decoded bytes land here; one buffer per slot, so slots on
@@ -40,10 +42,6 @@ struct ResFileSlot {
   ContainerDecoder decoder;
   SlotInput input;
   MappedFile* mapped = nullptr;  // the mapped-file record of the same index
-  // The same record while the slot is open on a plain file without digest
-  // (reads are then straight copies), else null: ResFile_Read's fast path
-  // tests this one field.
-  MappedFile* plainView = nullptr;
   uint8_t* scratch = nullptr;
   char text[kResFileStringSize] = {};
 };
@@ -52,6 +50,14 @@ RecursiveLock gFileLock;  // guards the free list and inUse
 IdBlock gFreeSlots;
 bool gFreeSlotsMade = false;
 ResFileSlot gSlots[kResFileSlotCount];
+
+// The fast-path table of res_file.h points at each slot's position.
+struct PlainReadTable {
+  PlainReadTable() {
+    for (int32_t i = 0; i < kResFileSlotCount; ++i) gResFilePlainReads[i].position = &gSlots[i].position;
+  }
+};
+PlainReadTable gPlainReadTable;
 std::atomic<int32_t> gLoaderSlot{-1};
 
 ResFileSlot* Open(int32_t slot) {
@@ -118,7 +124,7 @@ int32_t ResFile_Open(const char* path, bool withDigest) {
   s->digestOn = withDigest;
   s->digestMark = 0;
   if (withDigest) Md5_Init(&s->md5);
-  s->plainView = withDigest ? nullptr : s->mapped;
+  gResFilePlainReads[slot].view = withDigest ? nullptr : s->mapped;
   return slot;
 }
 
@@ -137,7 +143,7 @@ bool ResFile_Probe(int32_t slot) {
   }
   if (codec == kCodecNone) return true;
   s->codec = codec;
-  s->plainView = nullptr;
+  gResFilePlainReads[slot].view = nullptr;
   if (!Codec_Init(&s->decoder, codec, &s->input, s->name)) return false;
   const uint64_t decoded = s->decoder.decodedSize;
   s->decodedSize.store(decoded, std::memory_order_relaxed);
@@ -164,12 +170,10 @@ bool ResFile_Probe(int32_t slot) {
   return true;
 }
 
-namespace {
-
 // Every read that is not a plain copy inside the current view: decoded
 // reads, the digest, remaps and refusals. Kept out of line so the fast path
 // in ResFile_Read stays a few instructions.
-[[gnu::noinline]] bool ReadSlow(int32_t slot, void* dst, uint32_t len) {
+bool ResFile_ReadSlow(int32_t slot, void* dst, uint32_t len) {
   ResFileSlot* s = Open(slot);
   if (!s || len == 0 || !dst) return false;
   uint32_t pos = s->position.load(std::memory_order_relaxed);
@@ -185,24 +189,6 @@ namespace {
   FeedDigest(s, pos, out, len);
   s->position.store(pos + len, std::memory_order_relaxed);
   return true;
-}
-
-}  // namespace
-
-bool ResFile_Read(int32_t slot, void* dst, uint32_t len) {
-  // Plain file without digest: the logical position is the mapped file's, so
-  // a small read inside the current view is one copy (the chunk readers'
-  // many field reads, 1 to 16 bytes, take this path). Everything else goes
-  // the long way.
-  if (slot >= 0 && slot < kResFileSlotCount && len - 1 < 16 && dst) {
-    ResFileSlot* s = &gSlots[slot];
-    MappedFile* m = s->plainView;
-    if (m && MappedFile_ReadInView(m, dst, len)) {
-      s->position.store(m->position, std::memory_order_relaxed);
-      return true;
-    }
-  }
-  return ReadSlow(slot, dst, len);
 }
 
 bool ResFile_Skip(int32_t slot, uint32_t len) {
@@ -295,7 +281,7 @@ const char* ResFile_ReadString(int32_t slot, bool* ok) {
 void ResFile_Close(int32_t slot, uint8_t* digestOut) {
   ResFileSlot* s = Open(slot);
   if (!s) return;
-  s->plainView = nullptr;
+  gResFilePlainReads[slot].view = nullptr;
   Codec_End(&s->decoder);
   s->codec = kCodecNone;
   if (s->digestOn) {

@@ -20,7 +20,10 @@
 // header. It covers the stream up to the furthest position reached, so
 // seeking back and reading again does not feed it twice.
 #pragma once
+#include <atomic>
 #include <cstdint>
+
+#include "app/files.h"
 
 constexpr int32_t kResFileSlotCount = 12;
 constexpr uint32_t kResFileNameSize = 256;
@@ -38,9 +41,31 @@ int32_t ResFile_Open(const char* path, bool withDigest);
 // means unknown) and one whose decoder meets an error while probed. The
 // slot stays open for the caller to close.
 bool ResFile_Probe(int32_t slot);
+// The read fast path's view of each slot: while a slot is open on a plain
+// file without digest, `view` is its mapped file (reads are then straight
+// copies) and `position` its logical position; else `view` is null.
+struct ResFilePlainRead {
+  MappedFile* view;
+  std::atomic<uint32_t>* position;
+};
+extern ResFilePlainRead gResFilePlainReads[kResFileSlotCount];
+// Every read the fast path below does not take.
+bool ResFile_ReadSlow(int32_t slot, void* dst, uint32_t len);
+
 // True when exactly len (> 0) bytes were delivered. A short read leaves the
-// position after what was delivered.
-bool ResFile_Read(int32_t slot, void* dst, uint32_t len);
+// position after what was delivered. Inline for the common case: a read of
+// 1 to 16 bytes (the chunk readers' fields) of a plain file inside the
+// mapped view is one copy.
+inline bool ResFile_Read(int32_t slot, void* dst, uint32_t len) {
+  if (uint32_t(slot) < uint32_t(kResFileSlotCount) && len - 1 < 16 && dst) {
+    const ResFilePlainRead& p = gResFilePlainReads[slot];
+    if (p.view && MappedFile_ReadInView(p.view, dst, len)) {
+      p.position->store(p.view->position, std::memory_order_relaxed);
+      return true;
+    }
+  }
+  return ResFile_ReadSlow(slot, dst, len);
+}
 // True when len bytes were passed over (read through the decoder, or fed to
 // the digest, where there is one).
 bool ResFile_Skip(int32_t slot, uint32_t len);

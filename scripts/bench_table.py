@@ -4,12 +4,20 @@
 Times are processor time per iteration, or wall time for rows whose name
 says real_time (the multi-threaded ones).
 
+Rows whose benchmarks report a state check (the counters "resting",
+"inside" and "through" of the physics rows, and "pairs" when given) get a
+last column with both sides' checks, ours first, so that a fast but wrong
+result shows.
+
 Usage: bench_table.py TABLE RESULT.json...  (medians of the repetitions)"""
 import json
 import sys
 
 
-def medians(paths):
+CHECK_COUNTERS = ("resting", "inside", "through")
+
+
+def medians(paths, checks):
     out = {}
     for p in paths:
         try:
@@ -26,6 +34,10 @@ def medians(paths):
             t = (b["real_time"] if "real_time" in name else b["cpu_time"]) * scale
             if b.get("run_type") == "aggregate" or name not in out:
                 out[name] = t
+                if all(c in b for c in CHECK_COUNTERS):
+                    checks[name] = "/".join("%d" % round(b[c]) for c in CHECK_COUNTERS)
+                    if "pairs" in b:
+                        checks[name] += " %d pairs" % round(b["pairs"])
     return out
 
 
@@ -41,7 +53,8 @@ def fmt_time(ns):
 
 def main():
     table, results = sys.argv[1], sys.argv[2:]
-    m = medians(results)
+    checks = {}
+    m = medians(results, checks)
     rows = []
     for line in open(table):
         line = line.strip()
@@ -56,12 +69,19 @@ def main():
             if p in m and (best is None or m[p] < best):
                 best, best_name = m[p], p
         ratio = "%.2f" % (best / t) if (best is not None and t) else "-"
-        rows.append((label, fmt_time(t), "%s (%s)" % (fmt_time(best), best_name) if best else "-", ratio))
-    w = [max(len(r[i]) for r in rows + [("row", "ours", "best peer", "ratio")]) for i in range(4)]
-    print("%-*s  %*s  %-*s  %*s" % (w[0], "row", w[1], "ours", w[2], "best peer", w[3], "ratio"))
+        check = ""
+        if ours in checks or best_name in checks:
+            check = "%s vs %s" % (checks.get(ours, "-"), checks.get(best_name, "-"))
+        rows.append((label, fmt_time(t), "%s (%s)" % (fmt_time(best), best_name) if best else "-", ratio, check))
+    head = ("row", "ours", "best peer", "ratio", "check")
+    w = [max(len(r[i]) for r in rows + [head]) for i in range(5)]
+    line = "%-*s  %*s  %-*s  %*s  %s"
+    print(line % (w[0], head[0], w[1], head[1], w[2], head[2], w[3], head[3], head[4] if checks else ""))
     for r in rows:
-        print("%-*s  %*s  %-*s  %*s" % (w[0], r[0], w[1], r[1], w[2], r[2], w[3], r[3]))
+        print((line % (w[0], r[0], w[1], r[1], w[2], r[2], w[3], r[3], r[4])).rstrip())
     print("(ratio = best peer's median time / ours; above 1 means we are faster)")
+    if checks:
+        print("(check = bodies resting/inside/through the floor at the end and body pairs found, ours vs the peer's)")
 
 
 main()

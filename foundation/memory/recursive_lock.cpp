@@ -10,6 +10,10 @@ namespace {
 // Holds are a handful of instructions: a waiter that spins this long
 // usually gets the mutex without a trip through the kernel.
 constexpr int kSpinRounds = 64;
+// A contended mutex: looks at the word this many times, pausing up to
+// kContendedMaxPause pause instructions between looks, before it sleeps.
+constexpr uint32_t kContendedRounds = 64;
+constexpr uint32_t kContendedMaxPause = 256;
 // Holds in a row by one thread that earn a bias (shifted left once per
 // withdrawal so far, up to kMaxWithdrawals).
 constexpr uint32_t kBiasStreak = 16;
@@ -34,8 +38,15 @@ uint32_t RecursiveLock_FetchThreadId() {
 }
 
 void RecursiveLockMutex::LockContended() {
-  for (int i = 0; i < kSpinRounds; ++i) {
-    CpuRelax();
+  // Looks at the word with growing pauses between looks: a waiter that
+  // keeps reading the word pulls its line away from the holder on every
+  // hold, while one that looks less often lets the holder take the lock
+  // several times in a row with the line (and the data it guards) in its
+  // own cache. The pauses add up to a few microseconds before the waiter
+  // sleeps, far more than a hold.
+  for (uint32_t round = 0, pause = 1; round < kContendedRounds; ++round) {
+    for (uint32_t k = 0; k < pause; ++k) CpuRelax();
+    if (pause < kContendedMaxPause) pause <<= 1;
     uint32_t expected = 0;
     if (state_.load(std::memory_order_relaxed) == 0 &&
         state_.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))

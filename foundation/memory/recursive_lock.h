@@ -1,6 +1,6 @@
 // A mutex that the thread holding it may take again. It records the owning
 // thread and the hold depth; the mutex is locked once per outermost hold.
-// Block pools and the task queue lock through it.
+// Block pools and the worker queues lock through it.
 //
 //   RecursiveLock_Lock(&lock);   // blocks unless this thread already owns it
 //   ...                          // may lock again (callbacks run under it)

@@ -1,31 +1,39 @@
 #include "foundation/tasks/task_system.h"
 
-#include <mutex>
 #include <new>
 #include <thread>
 
 #include "foundation/memory/heap.h"
-#include "foundation/memory/recursive_lock.h"
 #include "foundation/text/text_format.h"
 #include "foundation/tasks/thread.h"
 #include "platform/thread.h"
 
 namespace {
 
+// A ring slot: the job of an entry and the slot's turn. For running index
+// i (slot i & mask) the turn reads i while the slot is free for that entry,
+// i + 1 once the entry is published, and i + capacity when its reader has
+// taken it (free for the entry one lap later). Neither side takes a lock: a
+// submitter claims write indices only over slots whose turn says they are
+// free (so the ring is full exactly when the slot at the write index still
+// holds last lap's entry, and a reader that freed a later slot first cannot
+// let an unread one be overwritten), and a worker claims a read index with
+// one atomic step and waits for that slot's turn.
+struct JobRingSlot {
+  // Holds the job of an entry until a worker claims it (exchanging in the
+  // taken marker) or the job's waiter takes it back (the same exchange by
+  // compare): exactly one of them gets the entry.
+  std::atomic<Job*> job{nullptr};
+  std::atomic<uint32_t> turn{0};
+};
+
 struct JobRing {
-  // A slot holds the job of an entry until a worker claims it (exchanging
-  // in the taken marker) or the job's waiter takes it back (the same
-  // exchange by compare): exactly one of them gets the entry.
-  std::atomic<Job*>* slots = nullptr;
+  JobRingSlot* slots = nullptr;
   uint32_t mask = 0;
-  Semaphore freeSlots;
-  Semaphore items;
-  std::atomic<uint32_t> write{0};
-  std::atomic<uint32_t> read{0};
-  // Claiming a read index and taking its job happen together: otherwise a
-  // reader that claimed a later index could free its slot first, and a
-  // submitter could overwrite the earlier slot before it was read.
-  std::mutex popLock;
+  // Submitters, workers and the semaphores each on lines of their own.
+  alignas(64) std::atomic<uint32_t> write{0};
+  alignas(64) std::atomic<uint32_t> read{0};
+  alignas(64) Semaphore items;
 };
 
 struct TaskSystem {
@@ -34,9 +42,6 @@ struct TaskSystem {
   std::atomic<uint8_t> shutdown{0};
   JobRing ring;
   Semaphore exit;
-  // Keeps the claim, store and signal of one entry together, so entries are
-  // published in slot order. Nobody waits while holding it.
-  RecursiveLock submitLock;
 };
 
 // Never destroyed: at process exit without TaskSystem_Shutdown the workers
@@ -67,17 +72,70 @@ uint32_t ParallelFor_ClaimStride(uint32_t batches, uint32_t runners) {
 // Slots are addressed by masking the running indices.
 static_assert((kTaskRingCapacity & (kTaskRingCapacity - 1)) == 0, "the ring capacity must be a power of two");
 
-// Publishes `count` entries of the job in consecutive slots (the caller has
-// taken that many free-slot signals); returns the first index.
-uint32_t Ring_Publish(TaskSystem& s, Job* job, uint32_t count) {
-  RecursiveLock_Lock(&s.submitLock);
-  const uint32_t first = s.ring.write.fetch_add(count, std::memory_order_relaxed);
+inline void Ring_CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Waits until the slot's turn is `turn`. The wait is short: the turn is
+// owed by a submitter that has claimed the slot's index and is between its
+// claim and its store.
+inline void Ring_WaitTurn(const JobRingSlot& slot, uint32_t turn) {
+  for (int spins = 0; slot.turn.load(std::memory_order_acquire) != turn; ++spins) {
+    if (spins < 64)
+      Ring_CpuRelax();
+    else
+      std::this_thread::yield();
+  }
+}
+
+// Claims up to `want` consecutive free slots at the write index: how many
+// (with the first index in *first), or 0 when the ring is full.
+uint32_t Ring_Claim(TaskSystem& s, uint32_t want, uint32_t* first) {
+  uint32_t pos = s.ring.write.load(std::memory_order_relaxed);
+  for (;;) {
+    uint32_t free = 0;
+    while (free < want && s.ring.slots[(pos + free) & s.ring.mask].turn.load(std::memory_order_acquire) == pos + free)
+      free++;
+    if (free == 0) {
+      // Last lap's entry still there: full. Otherwise another submitter
+      // has claimed this index meanwhile.
+      if (int32_t(s.ring.slots[pos & s.ring.mask].turn.load(std::memory_order_acquire) - pos) < 0) return 0;
+      pos = s.ring.write.load(std::memory_order_relaxed);
+      continue;
+    }
+    // The slots checked stay free: only the submitter that owns an index
+    // fills its slot, and no reader touches a free one.
+    if (s.ring.write.compare_exchange_weak(pos, pos + free, std::memory_order_relaxed, std::memory_order_relaxed)) {
+      *first = pos;
+      return free;
+    }
+  }
+}
+
+// Publishes `count` entries of the job in the slots claimed from `first`.
+void Ring_Publish(TaskSystem& s, Job* job, uint32_t first, uint32_t count) {
   for (uint32_t i = 0; i < count; i++) {
-    s.ring.slots[(first + i) & s.ring.mask].store(job, std::memory_order_release);
+    const uint32_t index = first + i;
+    JobRingSlot& slot = s.ring.slots[index & s.ring.mask];
+    slot.job.store(job, std::memory_order_relaxed);
+    slot.turn.store(index + 1, std::memory_order_release);
     Semaphore_Signal(&s.ring.items);
   }
-  RecursiveLock_Unlock(&s.submitLock);
-  return first;
+}
+
+// Takes the entry at the next read index (the caller has taken an item
+// signal) and frees its slot: the job, the taken marker or null (stop).
+Job* Ring_Take(TaskSystem& s) {
+  const uint32_t index = s.ring.read.fetch_add(1, std::memory_order_relaxed);
+  JobRingSlot& slot = s.ring.slots[index & s.ring.mask];
+  Ring_WaitTurn(slot, index + 1);
+  Job* job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
+  slot.turn.store(index + s.ring.mask + 1, std::memory_order_release);
+  return job;
 }
 
 // One or more runner shares of the job have finished. The last one submits
@@ -101,21 +159,20 @@ void Enqueue(TaskSystem& s, Job* job) {
   job->outstanding.store(n, std::memory_order_release);
   uint32_t queued = 0;
   while (queued < n) {
-    // The free-slot signals are taken before the lock: a submitter waiting
-    // for room must not hold what a finishing worker needs.
-    if (t_onWorker) {
-      // A worker never blocks on a full ring (the other workers might all
-      // be doing the same); it takes the missing shares itself.
-      if (!Semaphore_TryWait(&s.ring.freeSlots)) break;
-    } else {
-      Semaphore_Wait(&s.ring.freeSlots);
+    uint32_t at = 0;
+    const uint32_t group = Ring_Claim(s, n - queued, &at);
+    if (group == 0) {
+      // A worker never waits for room in a full ring (the other workers
+      // might all be doing the same); it takes the missing shares itself.
+      // Another submitter waits while the workers drain it.
+      if (t_onWorker) break;
+      std::this_thread::yield();
+      continue;
     }
-    uint32_t group = 1;
-    while (queued + group < n && Semaphore_TryWait(&s.ring.freeSlots)) group++;
     // The entries' slots are known before any runner can finish the job.
     const bool first = queued == 0;
     queued += group;
-    const uint32_t at = Ring_Publish(s, job, group);
+    Ring_Publish(s, job, at, group);
     if (first) job->ringEntries.store(uint64_t(at) | uint64_t(group) << 32, std::memory_order_release);
   }
   if (queued < n) {
@@ -129,13 +186,7 @@ void WorkerLoop(void*) {
   t_onWorker = true;
   for (;;) {
     Semaphore_Wait(&s.ring.items);
-    Job* job;
-    {
-      std::lock_guard<std::mutex> g(s.ring.popLock);
-      uint32_t slot = s.ring.read.fetch_add(1, std::memory_order_relaxed) & s.ring.mask;
-      job = s.ring.slots[slot].exchange(RingTakenMarker(), std::memory_order_acq_rel);
-    }
-    Semaphore_Signal(&s.ring.freeSlots);
+    Job* job = Ring_Take(s);
     if (job == RingTakenMarker()) continue;  // its waiter took it back
     if (!job) break;
     if (ShouldRun(job)) job->Run();
@@ -227,18 +278,20 @@ void TaskSystem_Init() {
   if (s.workers == 0) return;
 
   const uint32_t cap = kTaskRingCapacity;
-  void* slots = Heap_AllocArray(sizeof(std::atomic<Job*>), cap);
+  void* slots = Heap_AllocArray(sizeof(JobRingSlot), cap);
   if (!slots) {
     // Without a ring every job runs inline.
     s.workers = 0;
     return;
   }
-  s.ring.slots = static_cast<std::atomic<Job*>*>(slots);
-  for (uint32_t i = 0; i < cap; i++) new (&s.ring.slots[i]) std::atomic<Job*>(nullptr);
+  s.ring.slots = static_cast<JobRingSlot*>(slots);
+  for (uint32_t i = 0; i < cap; i++) {
+    new (&s.ring.slots[i]) JobRingSlot();
+    s.ring.slots[i].turn.store(i, std::memory_order_relaxed);
+  }
   s.ring.mask = cap - 1;
   s.ring.write.store(0);
   s.ring.read.store(0);
-  Semaphore_Construct(&s.ring.freeSlots, int32_t(cap));
   Semaphore_Construct(&s.ring.items, 0);
   Semaphore_Construct(&s.exit, 0);
   for (uint32_t i = 0; i < s.workers; i++) {
@@ -260,8 +313,9 @@ void TaskSystem_Shutdown() {
     // semaphore means the ring has drained, so a slot will come free.
     uint32_t pushed = 0, exited = 0;
     while (exited < s.workers) {
-      if (pushed < s.workers && Semaphore_TryWait(&s.ring.freeSlots)) {
-        Ring_Publish(s, nullptr, 1);
+      uint32_t at = 0;
+      if (pushed < s.workers && Ring_Claim(s, 1, &at)) {
+        Ring_Publish(s, nullptr, at, 1);
         pushed++;
       } else if (Semaphore_TryWait(&s.exit)) {
         exited++;
@@ -275,17 +329,21 @@ void TaskSystem_Shutdown() {
     // Entries nobody took (queued behind the stop entries, or left when a
     // worker saw the flag first) are completed here, not run, so that
     // their waiters are released. Continuations complete the same way.
+    // Every worker has left, so the entries between the read and write
+    // indices are all published (their submitters have returned).
     uint32_t read = s.ring.read.load();
     uint32_t write = s.ring.write.load();
     while (read != write) {
-      Job* job = s.ring.slots[read & s.ring.mask].exchange(RingTakenMarker(), std::memory_order_acq_rel);
+      JobRingSlot& slot = s.ring.slots[read & s.ring.mask];
+      Ring_WaitTurn(slot, read + 1);
+      Job* job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
+      slot.turn.store(read + s.ring.mask + 1, std::memory_order_release);
       read++;
       s.ring.read.store(read);
       if (job && job != RingTakenMarker()) Runner_Finish(job, 1);
     }
     Semaphore_Destroy(&s.exit);
     Semaphore_Destroy(&s.ring.items);
-    Semaphore_Destroy(&s.ring.freeSlots);
     Heap_Free(s.ring.slots);
     s.ring.slots = nullptr;
   }
@@ -340,7 +398,7 @@ void Job_Wait(Job* job) {
     uint32_t takenBack = 0;
     for (uint32_t i = 0; i < shares && s.ring.slots; i++) {
       Job* expected = job;
-      if (s.ring.slots[(first + i) & s.ring.mask].compare_exchange_strong(
+      if (s.ring.slots[(first + i) & s.ring.mask].job.compare_exchange_strong(
               expected, RingTakenMarker(), std::memory_order_acq_rel, std::memory_order_relaxed))
         takenBack++;
     }

@@ -43,20 +43,25 @@ TEST(NameHash, LongNamesMatchTheByteByByteSum) {
     }
     return h;
   };
-  const char pattern[] = "Objects\\Props/CRATE_\xE9\x80x.Model.lod2";
-  char text[sizeof(pattern) * 2];
-  for (size_t len = 0; len < sizeof(text) - 1; ++len) {
-    for (size_t i = 0; i < len; ++i) text[i] = pattern[i % (sizeof(pattern) - 1)];
-    text[len] = 0;
-    EXPECT_EQ(NameHash_Compute(text), reference(text, nullptr)) << len;
-    const char* dot = nullptr;
-    for (const char* p = text; *p; ++p)
-      if (*p == '.') dot = p;
-    EXPECT_EQ(NameHash_ComputeNoExtension(text), len ? reference(text, dot) : 0u) << len;
-    EXPECT_EQ(NameHash_Continue(12345u, text), [&] {
-      uint32_t h = 12345u;
-      for (const char* p = text; *p; ++p) h = h * 31u + (reference(p, p + 1) & 0xFFFFFFFFu);
-      return h;
-    }()) << len;
+  const char pattern[] = "Objects\\Props/CRATE_\xE9\x80x.@Z[`z{.Model.lod2";
+  // Every start offset within a 16-byte line, so the blocks of several
+  // bytes meet the text at every alignment.
+  alignas(16) char buffer[sizeof(pattern) * 2 + 16];
+  for (size_t offset = 0; offset < 16; ++offset) {
+    char* text = buffer + offset;
+    for (size_t len = 0; len < sizeof(buffer) - 17; ++len) {
+      for (size_t i = 0; i < len; ++i) text[i] = pattern[i % (sizeof(pattern) - 1)];
+      text[len] = 0;
+      EXPECT_EQ(NameHash_Compute(text), reference(text, nullptr)) << len;
+      const char* dot = nullptr;
+      for (const char* p = text; *p; ++p)
+        if (*p == '.') dot = p;
+      EXPECT_EQ(NameHash_ComputeNoExtension(text), len ? reference(text, dot) : 0u) << len;
+      EXPECT_EQ(NameHash_Continue(12345u, text), [&] {
+        uint32_t h = 12345u;
+        for (const char* p = text; *p; ++p) h = h * 31u + (reference(p, p + 1) & 0xFFFFFFFFu);
+        return h;
+      }()) << len;
+    }
   }
 }

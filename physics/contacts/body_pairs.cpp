@@ -84,10 +84,14 @@ BodyPair* BodyPairs_Find(uint64_t key) {
 }
 
 BodyPairEntry* BodyPair_Get(PhysicsBody* a, PhysicsBody* b) {
-  if ((a->flags & kBodyDisabled) || (b->flags & kBodyDisabled)) return nullptr;
-  if (b->id == a->ignoredBodyId || a->id == b->ignoredBodyId) return nullptr;
-  if (!(a->collisionMask & b->collisionCategories) || !(a->collisionCategories & b->collisionMask)) return nullptr;
+  // The tests only decide whether the two pair, so their order is free:
+  // the boxes come first, because most reports of a crowded cell are of
+  // boxes apart, and the box lies next to the ids in the body record (the
+  // flags and masks are further away, on other cache lines).
   if (!BodyPairBoxesOverlap(a->box, b->box)) return nullptr;
+  if (b->id == a->ignoredBodyId || a->id == b->ignoredBodyId) return nullptr;
+  if ((a->flags & kBodyDisabled) || (b->flags & kBodyDisabled)) return nullptr;
+  if (!(a->collisionMask & b->collisionCategories) || !(a->collisionCategories & b->collisionMask)) return nullptr;
   const uint64_t key = BodyPair_Key(a->id, b->id);
   BodyPair* pair = BodyPairs_Find(key);
   const bool made = pair == nullptr;

@@ -23,20 +23,31 @@ PhysicsJob::~PhysicsJob() { Job_WaitBeforeDestroy(this); }
 void PhysicsJob::Prepare() { done.store(0, std::memory_order_relaxed); }
 
 void PhysicsJob::Run() {
+  // A body-list runner takes a run of bodies with one swap: a body's
+  // integration is short, and one swap per body would have every runner
+  // fight over the head's cache line. Islands (whole groups of work) and
+  // items go one at a time, so that they spread over the runners.
+  const uint32_t batch = kind == kPhysicsJobBodyList ? kPhysicsJobBodyBatch : 1;
+  void* items[kPhysicsJobBodyBatch];
   while (!done.load(std::memory_order_acquire) && !TaskSystem_IsShuttingDown()) {
     uint64_t top = head.load(std::memory_order_acquire);
     if (top == 0) {
       done.store(1, std::memory_order_release);
       break;
     }
-    // The lists are not changed while the job runs, so the successor read
-    // from a head that another runner has just taken is still its successor
-    // and the swap below fails for this runner.
-    void* item = reinterpret_cast<void*>(uintptr_t(top));
-    void* successor = PhysicsJobSuccessor(kind, item);
+    // The lists are not changed while the job runs, so the successors read
+    // from a head that another runner has just taken are still its
+    // successors and the swap below fails for this runner.
+    uint32_t count = 0;
+    void* successor = reinterpret_cast<void*>(uintptr_t(top));
+    do {
+      items[count++] = successor;
+      successor = PhysicsJobSuccessor(kind, successor);
+    } while (count < batch && successor);
     if (head.compare_exchange_weak(top, uint64_t(uintptr_t(successor)), std::memory_order_acq_rel,
-                                   std::memory_order_acquire))
-      callback(item, successor);
+                                   std::memory_order_acquire)) {
+      for (uint32_t i = 0; i < count; ++i) callback(items[i], i + 1 < count ? items[i + 1] : successor);
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // A task-system job over a lock-free list: every runner pops items by
 // compare-and-swap on the head and calls the callback for each, so each
 // item goes to exactly one runner. Body-list jobs follow the bodies' type
-// list links, island-list jobs the islands' next links.
+// list links (a runner pops up to kPhysicsJobBodyBatch bodies with one
+// swap), island-list jobs the islands' next links.
 //
 //   PhysicsJob* job = PhysicsJob_Create(kPhysicsJobBodyList, &Callback);
 //   PhysicsJob_Run(job, firstBody);     // submit and wait
@@ -16,6 +17,9 @@ enum PhysicsJobKind : uint32_t {
   kPhysicsJobIslandList = 1,
   kPhysicsJobItemList = 2,  // PhysicsJobItem nodes; the callback gets the node
 };
+
+// Bodies a body-list runner takes with one swap of the head.
+constexpr uint32_t kPhysicsJobBodyBatch = 8;
 
 // A heap work item of an item-list job.
 struct PhysicsJobItem {
