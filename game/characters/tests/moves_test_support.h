@@ -1,0 +1,244 @@
+// Shared by the move tests: a body whose answers the test sets, a game
+// object that owns a move controller and offers its messages to it, a game
+// move with knobs and counters, service doubles for the local player, the
+// player-info records, the actor set and the lobby, and a fixture with a
+// network game, a recording router and a fixed-step clock.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "animation/services/actor_view.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/net_service.h"
+#include "animation/services/player_service.h"
+#include "animation/tests/move_test_support.h"
+#include "game/characters/moves/game_move.h"
+#include "game/characters/moves/move_body.h"
+#include "game/characters/moves/move_controller.h"
+
+class MovesTestBody : public MoveBody {
+ public:
+  float Health() override { return health; }
+  bool IsAIBody() override { return aiBody; }
+  bool IsPlayerControlled() override { return !aiBody; }
+  bool IsPendingDestruction() override { return pending; }
+  uint32_t FlagWord() override { return flagWord; }
+  void SetAttachSlotState(uint32_t slot, int32_t state) override {
+    if (slot == 0) slot0State = state;
+  }
+  void SetFacingSlot(uint32_t, const Vec3& d, float cone) override {
+    facingDir = d;
+    facingCone = cone;
+  }
+  CharPhysics* PhysicsWrapper() override { return physics; }
+  ObjectAnimComponent* AnimComponent() override { return component; }
+  bool HasAnimController() override { return controller; }
+  void SetAnimVariation(float v) override {
+    variation = v;
+    ++variations;
+  }
+  bool WeaponAnimKeys(uint32_t* normal, uint32_t* alternate) override {
+    *normal = tableKey;
+    *alternate = alternateKey;
+    return provider;
+  }
+  uint32_t WeaponPose(const uint32_t keys[5]) override {
+    std::memcpy(poseKeysAsked, keys, sizeof poseKeysAsked);
+    return pose;
+  }
+  uint32_t ProposedWeaponPose() override { return proposedPose; }
+  uint32_t PrepareHandover(float in, bool flag, float out) override {
+    handoverIn = in;
+    handoverOut = out;
+    handoverFlag = flag;
+    return stateNode;
+  }
+  void TakeOverNode(uint32_t node, uint32_t p, bool layer) override {
+    takenNode = node;
+    takenPose = p;
+    takenLayer = layer;
+  }
+
+  float health = 100.0f;
+  bool aiBody = false, pending = false, controller = false, provider = false;
+  uint32_t flagWord = 0, tableKey = 0, alternateKey = 0;
+  int32_t slot0State = -1;
+  Vec3 facingDir{9, 9, 9};
+  float facingCone = 0.0f;
+  CharPhysics* physics = nullptr;
+  ObjectAnimComponent* component = nullptr;
+  float variation = -1.0f;
+  int variations = 0;
+  uint32_t pose = 0, proposedPose = 0, stateNode = 0;
+  uint32_t poseKeysAsked[5] = {};
+  float handoverIn = -1.0f, handoverOut = -1.0f;
+  bool handoverFlag = false;
+  uint32_t takenNode = 0, takenPose = 0;
+  bool takenLayer = false;
+};
+
+class MovesTestObject : public GameObject {
+ public:
+  explicit MovesTestObject(EntityGuid id) : EntityCore(kMoveTestClass, id), GameObject(id) {}
+  bool HandleMessage(NetMessage* m) override {
+    if (moveManager && moveManager->HandleMessage(m)) return true;
+    unhandled.push_back(m->type);
+    return GameObject::HandleMessage(m);
+  }
+  bool RunsMoves() override { return animates && moveManager; }
+  bool animates = true;
+  std::vector<uint16_t> unhandled;
+};
+
+// A game move whose answers the test sets; it keeps the request it entered
+// with as the 60-byte form and counts its calls.
+class MovesTestMove : public GameMove {
+ public:
+  MovesTestMove(MoveController* c, uint32_t id) { GameMove_Construct(this, c, id); }
+  bool CanStart(const MoveRequest*) override { return canStart; }
+  bool CanBeInterruptedBy(const MoveRequest*) override { return interruptible; }
+  bool Enter(const MoveRequest* r) override {
+    ++enters;
+    hadRequest = r != nullptr;
+    if (r) std::memcpy(&request, r, sizeof request);
+    return GameMove_Enter(this, r);
+  }
+  EngineMove* Update() override {
+    ++updates;
+    if (onUpdate) onUpdate(this);
+    return GameMove_Update(this);
+  }
+  void Stop() override {
+    ++exits;
+    GameMove_Exit(this);
+  }
+  void End() override {
+    ++ends;
+    GameMove_End(this);
+  }
+  bool canStart = true, interruptible = true, hadRequest = false;
+  GameMoveRequest request{};
+  void (*onUpdate)(MovesTestMove*) = nullptr;
+  int enters = 0, updates = 0, exits = 0, ends = 0;
+};
+
+class MovesTestPlayers : public PlayerService {
+ public:
+  bool LocalPlayerManagerExists() override { return exists; }
+  bool IsLocalPlayerEntity(uint32_t id) override { return exists && (id == entity || id == body); }
+  bool LocalPlayer_MoveInput(uint32_t bodyId, float* lengthSq) override {
+    if (!exists || bodyId != body) return false;
+    *lengthSq = inputSq;
+    return true;
+  }
+  bool exists = false;
+  uint32_t entity = 999, body = 999;
+  float inputSq = 0.0f;
+};
+
+class MovesTestRecords : public GameEntityService {
+ public:
+  bool PlayerInfo_FindByEntityOrBody(uint32_t guid, uint32_t* entityId, uint32_t* bodyId) override {
+    if (guid != entity && guid != body) return false;
+    *entityId = entity;
+    *bodyId = body;
+    return true;
+  }
+  uint32_t entity = 999, body = 999;
+};
+
+struct Actor;
+class MovesTestActors : public ActorView {
+ public:
+  Actor* ActorSet_FindByGuid(uint32_t guid) override {
+    return guid == guid_ ? reinterpret_cast<Actor*>(&marker_) : nullptr;
+  }
+  bool Actor_IsAIBody(Actor*) override { return aiBody; }
+  bool Actor_IsPlayerControlled(Actor*) override { return playerControlled; }
+  uint32_t guid_ = 999;
+  bool aiBody = false, playerControlled = false;
+
+ private:
+  int marker_ = 0;
+};
+
+class MovesTestLobby : public NetService {
+ public:
+  bool Lobby_HasGameSession() override { return session; }
+  bool session = false;
+};
+
+class MovesTestBase : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(NetGame_Begin(nullptr));
+    NetMessage_SetDeliveryHooks(&delivery);
+    PlayerService_Install(&players);
+    GameEntityService_Install(&records);
+    ActorView_Install(&actors);
+    NetService_Install(&lobby);
+    Time_SetFixedStep(0.1f);
+    Time_Init();
+    Time_EndFrame();
+    MoveManager_SetBatchMode(false);
+  }
+  void TearDown() override {
+    for (MovesTestObject* o : objects_) {
+      delete o->moveManager;
+      o->moveManager = nullptr;
+      delete o;
+    }
+    objects_.clear();
+    NetService_Install(nullptr);
+    ActorView_Install(nullptr);
+    GameEntityService_Install(nullptr);
+    PlayerService_Install(nullptr);
+    NetMessage_SetDeliveryHooks(nullptr);
+    NetGame_End();
+    Time_SetFixedStep(0.0f);
+  }
+  MovesTestObject* MakeObject(EntityGuid guid) {
+    auto* o = new MovesTestObject(guid);
+    o->moveManager = MoveController_Create(o, nullptr, &body);
+    objects_.push_back(o);
+    return o;
+  }
+  static MoveController* Ctl(GameObject* o) { return static_cast<MoveController*>(o->moveManager); }
+  // A start message with the whole payload as given.
+  NetMessage* Message(uint16_t type, uint32_t guid, const void* payload, uint32_t length,
+                      uint32_t sender = kNetMachineLocal) {
+    bytes_.assign(length, 0);
+    if (payload && length) std::memcpy(bytes_.data(), payload, length);
+    message_ = NetMessage{};
+    message_.type = type;
+    message_.destination = message_.target = guid;
+    message_.payload = length ? bytes_.data() : nullptr;
+    message_.payloadLength = uint16_t(length);
+    message_.sender = sender;
+    return &message_;
+  }
+  NetMessage* Start(uint32_t guid, uint32_t moveId, uint16_t flags = 0) {
+    GameMoveRequest r{};
+    GameMoveRequest_Init(&r);
+    r.head.moveId = moveId;
+    r.head.flags = flags;
+    return Message(kMoveMsgStart, guid, &r, sizeof r);
+  }
+  uint32_t Count(uint16_t type) const {
+    uint32_t n = 0;
+    for (const MoveTestSent& s : delivery.sent) n += s.type == type;
+    return n;
+  }
+
+  MoveTestDelivery delivery;
+  MovesTestBody body;
+  MovesTestPlayers players;
+  MovesTestRecords records;
+  MovesTestActors actors;
+  MovesTestLobby lobby;
+  std::vector<MovesTestObject*> objects_;
+  std::vector<uint8_t> bytes_;
+  NetMessage message_{};
+};
