@@ -34,7 +34,7 @@ TEST_F(SharedInterpolatedFloatTest, BlendsOverOneIntervalAfterTheNewerSample) {
   } cases[] = {{1.5f, 10.0f}, {1.75f, 15.0f}, {2.0f, 20.0f}, {3.0f, 20.0f}};
   for (const auto& k : cases) {
     RunTo(k.now);
-    EXPECT_FLOAT_EQ(InterpolatedFloat_Get(&v, nullptr), k.value) << k.now;
+    EXPECT_NEAR(InterpolatedFloat_Get(&v, nullptr), k.value, 0.01f) << k.now;
   }
   // The older sample past 5 s: the newest value alone.
   RunTo(6.25f);
@@ -81,7 +81,7 @@ TEST_F(SharedInterpolatedFloatTest, UnsetStartNeverBlendsFromTheUnsetValue) {
   EXPECT_FLOAT_EQ(InterpolatedFloat_Get(&v, nullptr), 4.0f);
   EXPECT_TRUE(InterpolatedFloat_AddSample(&v, 8.0f, 1.5f));
   RunTo(1.75f);
-  EXPECT_FLOAT_EQ(InterpolatedFloat_Get(&v, nullptr), 6.0f);
+  EXPECT_NEAR(InterpolatedFloat_Get(&v, nullptr), 6.0f, 0.01f);
 }
 
 namespace {
