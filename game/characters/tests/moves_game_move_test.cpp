@@ -5,92 +5,31 @@
 #include <cmath>
 
 #include "animation/face/face_anim_set.h"
-#include "animation/model/model_instance.h"
 #include "animation/moves/root_blends.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/characters/tests/moves_test_support.h"
 #include "physics/characters/char_physics.h"
-#include "resources/animation/animation_chunks.h"
 #include "resources/blueprint.h"
-#include "resources/models/model_chunks.h"
 #include "resources/chunk_dispatcher.h"
-#include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
-#include "tools/model_chunk_writer.h"
 
 namespace {
-constexpr uint32_t kAnimBody = 200;
 constexpr uint32_t kMove = 0x2001;
 
-uint32_t Hash(const char* name) { return NameHash_Compute(name); }
 
-class MovesGameMoveTest : public MovesTestBase {
+class MovesGameMoveTest : public MovesModelTestBase {
  protected:
   void SetUp() override {
-    MovesTestBase::SetUp();
-    ModelTables_ClearAll();
-    AddSkeleton("soldier", 3);
-    AddClip("walk", 1.0f);
-    model_ = ModelInstance_Construct(Hash("soldier"));
-    ASSERT_NE(model_, nullptr);
-    // A base layer above the moves' sort keys, so their clips join the root
-    // through their weight links.
-    const uint32_t walk = Hash("walk");
-    ASSERT_NE(AnimSet_PlayAnim(&model_->animSet, walk, kNodeFirstFreeId, 0x40000, walk, new BlendLink(), nullptr, model_),
-              nullptr);
-    object_ = MakeObject(kAnimBody);
-    Ctl(object_)->model = model_;
+    MovesModelTestBase::SetUp();
     move_ = new MovesTestMove(Ctl(object_), kMove);
   }
   void TearDown() override {
-    MoveManager_StopCurrent(Ctl(object_));
-    delete model_;
     Blueprints_ReleaseAll();
     ChunkDispatcher_Reset();
-    ModelTables_ClearAll();
-    MovesTestBase::TearDown();
-  }
-  void AddSkeleton(const char* name, uint32_t bones) {
-    SkinnedModelDesc d;
-    d.name = name;
-    for (uint32_t b = 0; b < bones; ++b) {
-      d.parents.push_back(int32_t(b) - 1);
-      BoneDesc bone;
-      bone.position[1] = b == 0 ? 0.0f : 1.0f;
-      d.locals.push_back(bone);
-    }
-    ChunkBuilder b;
-    ModelWriter_Hskn(b, d);
-    ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
-  }
-  // Three still tracks; with `travel` a root track moving by it over the clip.
-  void AddClip(const char* name, float duration, std::vector<AnimMarkerDesc> markers = {},
-               const Vec3* travel = nullptr) {
-    AnimationDesc d;
-    d.name = name;
-    d.timeValue = duration;
-    d.markers = markers;
-    const uint32_t tracks = travel ? 4 : 3;
-    if (travel) d.flags |= 0x10;
-    for (uint32_t t = 0; t < tracks; ++t) {
-      d.tracks.push_back(AnimTrackDesc{});
-      AnimKeyDesc k0, k1;
-      k0.rotation[3] = k1.rotation[3] = 1.0f;
-      k0.time = 0.0f;
-      k1.time = 1.0f;
-      if (travel && t == 3) {
-        k1.position[0] = travel->x;
-        k1.position[1] = travel->y;
-        k1.position[2] = travel->z;
-      }
-      d.trackKeys.push_back({k0, k1});
-    }
-    ChunkBuilder b;
-    ModelWriter_Hanm(b, d);
-    ASSERT_TRUE(LoadBuilt(b, &AnimationChunk_Load)) << name;
+    MovesModelTestBase::TearDown();
   }
   // The animation table blueprint: each set {table, key, anim} maps the key
   // to the animation.
@@ -118,12 +57,10 @@ class MovesGameMoveTest : public MovesTestBase {
   }
   AnimInstance* Instance(const GameMoveAnim* a) { return GameMoveAnim_GetInstance(a); }
   void StartMove() {
-    ASSERT_TRUE(object_->HandleMessage(Start(kAnimBody, kMove)));
+    ASSERT_TRUE(object_->HandleMessage(Start(kModelBody, kMove)));
     ASSERT_EQ(Ctl(object_)->current, move_);
   }
 
-  ModelInstance* model_ = nullptr;
-  MovesTestObject* object_ = nullptr;
   MovesTestMove* move_ = nullptr;
   MoveAnim part_;  // a part that never finishes
 };
@@ -131,7 +68,7 @@ class MovesGameMoveTest : public MovesTestBase {
 
 TEST_F(MovesGameMoveTest, CutMarkEndsTheMoveWithEnoughInputOrWithoutWaiting) {
   players.exists = true;
-  players.body = kAnimBody;
+  players.body = kModelBody;
   const struct {
     uint32_t options;
     float inputSq;

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_set.h"
+#include "animation/playback/blend_link.h"
 #include "animation/services/actor_view.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/net_service.h"
@@ -17,6 +20,11 @@
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
+#include "resources/animation/animation_chunks.h"
+#include "resources/models/model_chunks.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/chunk_builder.h"
+#include "tools/model_chunk_writer.h"
 
 class MovesTestBody : public MoveBody {
  public:
@@ -241,4 +249,78 @@ class MovesTestBase : public ::testing::Test {
   std::vector<MovesTestObject*> objects_;
   std::vector<uint8_t> bytes_;
   NetMessage message_{};
+};
+
+constexpr uint32_t kModelBody = 200;
+inline uint32_t Hash(const char* name) { return NameHash_Compute(name); }
+
+// A writer-made skeleton and clip, a model under a base layer and an object
+// whose controller drives that model.
+class MovesModelTestBase : public MovesTestBase {
+ public:
+  void SetUp() override {
+    MovesTestBase::SetUp();
+    ModelTables_ClearAll();
+    AddSkeleton("soldier", 3);
+    AddClip("walk", 1.0f);
+    model_ = ModelInstance_Construct(Hash("soldier"));
+    ASSERT_NE(model_, nullptr);
+    // A base layer above the moves' sort keys, so their clips join the root
+    // through their weight links.
+    const uint32_t walk = Hash("walk");
+    ASSERT_NE(AnimSet_PlayAnim(&model_->animSet, walk, kNodeFirstFreeId, 0x40000, walk, new BlendLink(), nullptr, model_),
+              nullptr);
+    object_ = MakeObject(kModelBody);
+    Ctl(object_)->model = model_;
+  }
+  void TearDown() override {
+    MoveManager_StopCurrent(Ctl(object_));
+    delete object_->moveManager;
+    object_->moveManager = nullptr;
+    delete model_;
+    ModelTables_ClearAll();
+    MovesTestBase::TearDown();
+  }
+  static void AddSkeleton(const char* name, uint32_t bones) {
+    SkinnedModelDesc d;
+    d.name = name;
+    for (uint32_t b = 0; b < bones; ++b) {
+      d.parents.push_back(int32_t(b) - 1);
+      BoneDesc bone;
+      bone.position[1] = b == 0 ? 0.0f : 1.0f;
+      d.locals.push_back(bone);
+    }
+    ChunkBuilder b;
+    ModelWriter_Hskn(b, d);
+    ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+  }
+  // Three still tracks; with `travel` a root track moving by it over the clip.
+  static void AddClip(const char* name, float duration, std::vector<AnimMarkerDesc> markers = {},
+                      const Vec3* travel = nullptr) {
+    AnimationDesc d;
+    d.name = name;
+    d.timeValue = duration;
+    d.markers = markers;
+    const uint32_t tracks = travel ? 4 : 3;
+    if (travel) d.flags |= 0x10;
+    for (uint32_t t = 0; t < tracks; ++t) {
+      d.tracks.push_back(AnimTrackDesc{});
+      AnimKeyDesc k0, k1;
+      k0.rotation[3] = k1.rotation[3] = 1.0f;
+      k0.time = 0.0f;
+      k1.time = 1.0f;
+      if (travel && t == 3) {
+        k1.position[0] = travel->x;
+        k1.position[1] = travel->y;
+        k1.position[2] = travel->z;
+      }
+      d.trackKeys.push_back({k0, k1});
+    }
+    ChunkBuilder b;
+    ModelWriter_Hanm(b, d);
+    ASSERT_TRUE(LoadBuilt(b, &AnimationChunk_Load)) << name;
+  }
+
+  ModelInstance* model_ = nullptr;
+  MovesTestObject* object_ = nullptr;
 };
