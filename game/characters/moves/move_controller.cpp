@@ -22,6 +22,12 @@ MoveBody* MoveBody_Null() {
 MoveController::MoveController(GameObject* o, Actor* a, MoveBody* b)
     : MoveManager(o), actor(a), body(b ? b : MoveBody_Null()) {}
 
+MoveController::~MoveController() {
+  // The moves go first: they may still reach the body while they end.
+  MoveManager_Destruct(this);
+  if (ownsBody) delete body;
+}
+
 MoveController* MoveController_Create(GameObject* owner, Actor* actor, MoveBody* body) {
   auto* c = new MoveController(owner, actor, body);
   // Single player and the host hold the authority; a client's sequence

@@ -22,6 +22,7 @@ class MoveBody;
 class MoveController : public MoveManager {
  public:
   MoveController(GameObject* owner, Actor* actor, MoveBody* body);
+  ~MoveController() override;
 
   bool HandleMessage(NetMessage* message) override;
   bool AcceptsRemoteNotice(uint32_t guid) override;
@@ -29,7 +30,8 @@ class MoveController : public MoveManager {
   void ForwardToCurrent(const Vec3& point, const Matrix3& rotation) override;
 
   Actor* actor;
-  MoveBody* body;  // not owned; never null
+  MoveBody* body;  // never null
+  bool ownsBody = false;  // deleted with the controller (after the moves)
 };
 
 // A controller whose sequence-ended messages follow the authority flag

@@ -192,3 +192,26 @@ TEST_F(MovesControllerTest, NetworkedRequestWithANonFiniteValueIsDropped) {
     }
   }
 }
+
+namespace {
+class MovesCountedPicker : public ReactionVariantPicker {
+ public:
+  explicit MovesCountedPicker(int* deleted) : deleted_(deleted) {}
+  ~MovesCountedPicker() override { ++*deleted_; }
+
+ private:
+  int* deleted_;
+};
+}  // namespace
+
+TEST(MovesVariantPickersTest, ReleaseDeletesThePickersMadeAndToleratesTheOthers) {
+  int deleted = 0;
+  ReactionVariantPicker** pickers = Moves_VariantPickers();
+  pickers[0] = new MovesCountedPicker(&deleted);
+  pickers[3] = new MovesCountedPicker(&deleted);
+  Moves_ReleaseVariantPickers();
+  EXPECT_EQ(deleted, 2);
+  for (uint32_t i = 0; i < kReactionVariantPickers; ++i) EXPECT_EQ(pickers[i], nullptr);
+  Moves_ReleaseVariantPickers();
+  EXPECT_EQ(deleted, 2);
+}

@@ -8,11 +8,9 @@
 #include "animation/moves/root_blends.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
-#include "foundation/streams/memory_stream.h"
 #include "game/characters/tests/moves_test_support.h"
 #include "physics/characters/char_physics.h"
 #include "resources/blueprint.h"
-#include "resources/chunk_dispatcher.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 
@@ -28,7 +26,6 @@ class MovesGameMoveTest : public MovesModelTestBase {
   }
   void TearDown() override {
     Blueprints_ReleaseAll();
-    ChunkDispatcher_Reset();
     MovesModelTestBase::TearDown();
   }
   // The animation table blueprint: each set {table, key, anim} maps the key
@@ -37,7 +34,6 @@ class MovesGameMoveTest : public MovesModelTestBase {
     uint32_t table, key, anim;
   };
   static void AddTables(const std::vector<TableEntry>& entries) {
-    ASSERT_TRUE(Blueprint_InstallChunkHandler());
     BlueprintWriterBlueprint bp;
     bp.key = kMoveAnimTableClass;
     for (const TableEntry& e : entries) {
@@ -46,14 +42,8 @@ class MovesGameMoveTest : public MovesModelTestBase {
       p.set.entries.push_back(AttribWriterEntry::Make(e.key, AttribWriterValue::Hash(e.anim)));
     }
     ChunkBuilder b;
-    b.FileHeader();
     BlueprintWriter_WriteChunk(b, 3, false, {bp});
-    b.EndMarker();
-    const std::vector<uint8_t>& file = b.Bytes();
-    MemReadStream s(file.data(), uint32_t(file.size()));
-    ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
-    while (Chunk_Dispatch(&s, -1)) {
-    }
+    ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
   }
   AnimInstance* Instance(const GameMoveAnim* a) { return GameMoveAnim_GetInstance(a); }
   void StartMove() {

@@ -178,34 +178,24 @@ class MovesTestLobby : public NetService {
   bool session = false;
 };
 
-class MovesTestBase : public ::testing::Test {
+// The engine move fixture (network game, recording router, fixed-step
+// clock) with the service doubles installed and objects that own a move
+// controller.
+class MovesTestBase : public MoveTestBase {
  public:
   void SetUp() override {
-    ASSERT_TRUE(NetGame_Begin(nullptr));
-    NetMessage_SetDeliveryHooks(&delivery);
+    MoveTestBase::SetUp();
     PlayerService_Install(&players);
     GameEntityService_Install(&records);
     ActorView_Install(&actors);
     NetService_Install(&lobby);
-    Time_SetFixedStep(0.1f);
-    Time_Init();
-    Time_EndFrame();
-    MoveManager_SetBatchMode(false);
   }
   void TearDown() override {
-    for (MovesTestObject* o : objects_) {
-      delete o->moveManager;
-      o->moveManager = nullptr;
-      delete o;
-    }
-    objects_.clear();
     NetService_Install(nullptr);
     ActorView_Install(nullptr);
     GameEntityService_Install(nullptr);
     PlayerService_Install(nullptr);
-    NetMessage_SetDeliveryHooks(nullptr);
-    NetGame_End();
-    Time_SetFixedStep(0.0f);
+    MoveTestBase::TearDown();
   }
   MovesTestObject* MakeObject(EntityGuid guid) {
     auto* o = new MovesTestObject(guid);
@@ -214,18 +204,12 @@ class MovesTestBase : public ::testing::Test {
     return o;
   }
   static MoveController* Ctl(GameObject* o) { return static_cast<MoveController*>(o->moveManager); }
-  // A start message with the whole payload as given.
+  // A message with the whole payload as given.
   NetMessage* Message(uint16_t type, uint32_t guid, const void* payload, uint32_t length,
                       uint32_t sender = kNetMachineLocal) {
-    bytes_.assign(length, 0);
+    NetMessage* m = Received(type, guid, nullptr, length, sender);
     if (payload && length) std::memcpy(bytes_.data(), payload, length);
-    message_ = NetMessage{};
-    message_.type = type;
-    message_.destination = message_.target = guid;
-    message_.payload = length ? bytes_.data() : nullptr;
-    message_.payloadLength = uint16_t(length);
-    message_.sender = sender;
-    return &message_;
+    return m;
   }
   NetMessage* Start(uint32_t guid, uint32_t moveId, uint16_t flags = 0) {
     GameMoveRequest r{};
@@ -240,15 +224,11 @@ class MovesTestBase : public ::testing::Test {
     return n;
   }
 
-  MoveTestDelivery delivery;
   MovesTestBody body;
   MovesTestPlayers players;
   MovesTestRecords records;
   MovesTestActors actors;
   MovesTestLobby lobby;
-  std::vector<MovesTestObject*> objects_;
-  std::vector<uint8_t> bytes_;
-  NetMessage message_{};
 };
 
 constexpr uint32_t kModelBody = 200;
