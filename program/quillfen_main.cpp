@@ -5,6 +5,7 @@
 #include "app/app_main.h"
 #include "entity/entity_init.h"
 #include "entity/objects/physical/physical_object.h"
+#include "game/characters/game_characters.h"
 #include "game/flow/game_flow.h"
 #include "physics/physics_init.h"
 #include "program/program_services.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   Physics_Install();
   PhysicalObjects_Install();
   Animation_Install();
+  GameCharacters_Install();
   Program_InstallServices();
   return App_Main(argc, argv);
 }

@@ -1,0 +1,119 @@
+// GameEntityBody: the in-world half of a physical game entity, the runtime
+// object under the same GUID as its GameEntity. It is made on every machine
+// from the entity's first state message 153 (or by a subclass such as the
+// character's Actor), reads the entity's state stream, answers position,
+// orientation and velocity (sampled at most once per frame), keeps a
+// smoothed velocity estimate and takes the entity's collision switches,
+// script value, tag state, damage and teleport messages.
+//
+//   GameEntityBody* body = GameEntityBodyRegistry_Find(guid);
+//   if (body && !(body->bodyFlags & kBodyFlagDead)) ...
+//
+// Every live body is in the body registry (unique by GUID, grouped by
+// class id); a second body under a live GUID is refused by it.
+#pragma once
+#include <cstdint>
+
+#include "entity/objects/game_object.h"
+#include "foundation/math/vec.h"
+
+class ChunkReader;
+struct EntitySet;
+struct PhysicsHandle;
+
+constexpr uint32_t kBodyFlagInitialState = 0x2u;  // message 153 was read
+constexpr uint32_t kBodyFlagReplicated0 = 0x4u;   // replicated state bit 0
+constexpr uint32_t kBodyFlagActivated = 0x8u;
+constexpr uint32_t kBodyFlagTagged = 0x10u;
+constexpr uint32_t kBodyFlagRecord = 0x40u;       // replicated record flag
+constexpr uint32_t kBodyFlagDead = 0x80u;
+
+// The smoothed velocity of a body: the average of the raw velocity of this
+// frame and two samples, one taken every 0.2 s.
+struct VelocityTracker {
+  Vec3 velocity{0, 0, 0};
+  Vec3 lastPosition{0, 0, 0};
+  Vec3 samples[2] = {{0, 0, 0}, {0, 0, 0}};
+  uint32_t state = 2;  // 2 restart, else the index of the next sample
+  float accumulated = 0.0f;
+};
+constexpr uint32_t kVelocityTrackerRestart = 2;
+constexpr float kVelocityTrackerSampleTime = 0.2f;
+void VelocityTracker_Update(VelocityTracker* tracker, const Vec3& position, float dt);
+
+class GameEntityBody : public GameObject {
+ public:
+  // The most-derived class builds the core (class id, GUID 999: the GUID of
+  // the orphan message being handled).
+  GameEntityBody(uint16_t classId, EntityGuid guid);
+  ~GameEntityBody() override;
+
+  // ---- the body's own interface ----
+  // Reads a u32 byte count and that many bytes of state bits (message 153).
+  virtual bool ReadState(ChunkReader* stream, float time);
+  virtual int32_t GetPhysicsBodyId();
+  virtual bool KeepsHorizontalPosition() { return false; }
+  // A damage message to an exempt body only shows its hit effect.
+  virtual bool IsDamageExempt() { return false; }
+  virtual bool IgnoresTransformHistory() { return false; }
+  virtual void OnExemptDamage() {}
+  virtual uint32_t GetAssociatedId() { return kEntityGuidNone; }
+  virtual uint32_t GetContactEffectTableKey() { return contactEffectTableKey; }
+  virtual uint32_t GetContactEffectDefinitionKey() { return contactEffectDefinitionKey; }
+  virtual void SetContactEffectTableKey(uint32_t key) { contactEffectTableKey = key; }
+  virtual void SetContactEffectDefinitionKey(uint32_t key) { contactEffectDefinitionKey = key; }
+  virtual uint32_t GetFaction() { return faction; }
+  virtual bool IsHostileToLocalPlayer(bool /*flag*/) { return false; }
+  virtual void MarkDead() { bodyFlags |= kBodyFlagDead; }
+  // Hit effects of a damage message (32857, 32858) and of a hit-info
+  // message (32875, 32876): the contact effect at the hit.
+  virtual void SpawnHitEffect(const uint8_t* payload, uint32_t size, bool killed);
+  virtual void SpawnHitInfoEffect(const uint8_t* payload, uint32_t size);
+  virtual void OnStateFlags(uint32_t /*flags*/) {}
+  virtual bool WantsHitEffect() { return true; }
+  // The animation object that plays single animations on the body.
+  virtual bool CreateObjectMove();
+
+  // ---- the runtime and game-object interfaces ----
+  bool HandleMessage(NetMessage* message) override;
+  void Update() override;
+  void OnActivated() override;
+  const Vec3& GetPosition() override;
+  const Matrix3& GetOrientation() override;
+  void GetVelocity(Vec3* out) override;
+  void SetTransform(const Vec3& position, const Matrix3& rotation) override;
+  AnimComponentBase* CreateAnimComponent() override;
+
+  VelocityTracker velocityTracker;
+  PhysicsHandle* physicsHandle = nullptr;
+  uint32_t contactEffectDefinitionKey = 0;
+  uint32_t contactEffectTableKey = 0;
+  uint32_t faction = 0;
+  uint32_t scriptValue = 0;
+  uint8_t held = 0;
+  uint32_t bodyFlags = 0;
+  EntityGuid tagOwner = kEntityGuidNone;
+  bool registered = false;  // the registry took this body
+
+ private:
+  Vec3 cachedPosition_{0, 0, 0};
+  Matrix3 cachedOrientation_ = Matrix3_Identity();
+};
+
+// The registry of live bodies (32 buckets, by GUID, grouped by class id).
+EntitySet* GameEntityBodyRegistry();
+GameEntityBody* GameEntityBodyRegistry_Find(EntityGuid guid);
+
+// The create-on-153 callback of class 2: a plain body that reads the
+// message at once.
+RuntimeObject* GameEntityBody_CreateFromState(NetMessage* message);
+bool GameEntityBody_HandleMessage(GameEntityBody* body, NetMessage* message);
+// The body id of the physics handle, -1 without one.
+int32_t GameEntityBody_GetPhysicsBodyId(const GameEntityBody* body);
+// The body's own physics handle, else its GameEntity's, else null.
+PhysicsHandle* GameEntityBody_GetPhysicsHandle(GameEntityBody* body);
+// Reads the entity's state stream (bits of GameEntity_WriteStateBits).
+bool GameEntityBody_ReadState(GameEntityBody* body, ChunkReader* stream, float time);
+// Applies message 152's record: the shorter form the character and vehicle
+// bodies use (flags, network time, blueprint entry, transform, parent).
+void GameEntityBody_ApplyStateShort(GameEntityBody* body, const void* record, uint32_t length, float time);
