@@ -5,6 +5,28 @@
 #include <cstdint>
 
 struct Actor;
+struct NetMessage;
+struct Vec3;
+class ChunkReader;
+using ChunkWriter = ChunkReader;
+// A character's, vehicle's or turret's weapon holder, made and owned by the
+// weapons; the characters hold it by pointer only.
+struct WeaponHolder;
+
+// The weapon holder's groups.
+constexpr uint32_t kWeaponGroupWeapon = 0xD0CDC21Cu;  // NameHash("weapon")
+constexpr uint32_t kWeaponGroupItem = 0x00317B13u;    // NameHash("item")
+
+// Where a hit landed, as a damage or hit-info record gives it.
+struct BodyHitInfo {
+  float position[3] = {};
+  float direction[3] = {};
+  float normal[3] = {};
+  uint32_t effectKey = 0;
+  uint32_t surfaceKey = 0;
+  uint32_t attackerGuid = 999;
+  int32_t boneHash = -1;
+};
 
 // A damage record as messages 32855 and 32856 carry it: six header words
 // (word 1 the attacker's entity id, word 3 the victim's), one 8-byte field,
@@ -63,6 +85,46 @@ class WeaponService {
   // suppresses the arm IK.
   virtual uint32_t Item_GripBone(Actor* /*actor*/) { return 0; }
   virtual bool Item_SuppressesIk(Actor* /*actor*/) { return false; }
+
+  // ---- weapon holders. Without weapons no holder is made: the owners
+  // keep none, and a stored holder block is its version word alone.
+  virtual WeaponHolder* WeaponHolder_Create(uint32_t /*ownerGuid*/) { return nullptr; }
+  virtual void WeaponHolder_Destroy(WeaponHolder* /*holder*/) {}
+  // The holder's checkpoint block: the default reads the version word and
+  // takes only version 0 (an empty holder); false for anything else, which
+  // it cannot read. Save writes version 0.
+  virtual bool WeaponHolder_Load(WeaponHolder* holder, ChunkReader* reader);
+  virtual void WeaponHolder_Save(WeaponHolder* holder, ChunkWriter* writer);
+  virtual bool WeaponHolder_HandleMessage(WeaponHolder* /*holder*/, NetMessage* /*message*/) { return false; }
+  virtual void WeaponHolder_Update(WeaponHolder* /*holder*/) {}
+  virtual void WeaponHolder_CallSlotsEvent(WeaponHolder* /*holder*/, uint32_t /*event*/) {}
+  virtual void WeaponHolder_SetLocallyOwned(WeaponHolder* /*holder*/, bool /*on*/) {}
+  // Equipping (the loadout): slots, weapons, definitions and items.
+  virtual void WeaponHolder_DeleteAllSlots(WeaponHolder* /*holder*/) {}
+  virtual void WeaponDefTable_Clear(WeaponHolder* /*holder*/) {}
+  virtual void WeaponSlot_Construct(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t /*value*/,
+                                    bool /*weaponSlot*/) {}
+  // A weapon of the key in the weapon slot; false when it cannot be made.
+  virtual bool Weapon_Create(WeaponHolder* /*holder*/, uint32_t /*key*/) { return false; }
+  // Ammunition of a weapon's definition in the holder's cache: negative
+  // marks it unlimited.
+  virtual void WeaponDef_SetAmmunition(WeaponHolder* /*holder*/, uint32_t /*key*/, int32_t /*ammunition*/) {}
+  // An item of a slot with its count (negative: unlimited).
+  virtual void WeaponSlot_AddItem(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t /*id*/, int32_t /*count*/) {}
+  virtual uint32_t WeaponSlot_FindItemIdByClass(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t /*flags*/) {
+    return 0;
+  }
+  virtual uint32_t WeaponSlot_FirstItem(WeaponHolder* /*holder*/, uint32_t /*slot*/) { return 0; }
+  virtual uint32_t WeaponSlot_CurrentItem(WeaponHolder* /*holder*/, uint32_t /*slot*/) { return 0; }
+  virtual void WeaponSlot_Select(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t /*id*/, bool /*on*/) {}
+  // ---- damage records by message: the attacker of a record (false when
+  // the record cannot be read), its hit for the effect, and its delivery to
+  // the entity it names.
+  virtual bool DamageRecord_Attacker(const void* payload, uint32_t size, bool packed, uint32_t* guid);
+  virtual bool HitRecord_Decode(const void* /*payload*/, uint32_t /*size*/, uint32_t /*type*/, BodyHitInfo* /*out*/) {
+    return false;
+  }
+  virtual void DamageRecord_Deliver(const void* /*payload*/, uint32_t /*size*/, bool /*packed*/) {}
 };
 
 WeaponService* WeaponService_Get();

@@ -190,6 +190,10 @@ class AudioService {
   virtual bool ReadMasterEffect(ChunkReader* /*r*/, float* /*settings4*/) { return false; }
   virtual bool ReadGlobalEffect(ChunkReader* /*r*/) { return false; }
   virtual void ResetMixBase(uint32_t /*snapshotHash*/) {}
+  // Sound-mix snapshots: whether one is active, and deactivating it (fade
+  // -1: the snapshot's own).
+  virtual bool SoundMix_IsActive(uint32_t /*snapshotHash*/) { return false; }
+  virtual void SoundMix_Deactivate(uint32_t /*snapshotHash*/, float /*fade*/) {}
 
   // Placed emitters: the record read for `guid`; false when no emitter of
   // that GUID is placed (the caller drops the record).

@@ -1,0 +1,289 @@
+// GameEntity: construction and registry, its stored record, the state
+// stream of its announcement, motion with a cached transform, updates and
+// messages.
+#include "game/entities/base/game_entity.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/console.h"
+#include "entity/core/entity_set.h"
+#include "entity/objects/game_object.h"
+#include "entity/objects/game_object_net_state.h"
+#include "entity/scripts/message_scripts.h"
+#include "foundation/math/quat.h"
+#include "foundation/memory/heap.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/streams/bit_stream.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/time/clock.h"
+#include "game/entities/base/record_reader.h"
+#include "network/base/net_bits.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+
+namespace {
+EntitySet g_gameEntities;
+bool g_gameEntitiesReady = false;
+
+constexpr uint32_t kStateStreamBytes = 352;
+constexpr uint32_t kAttrContactTable = 0xAC705D67u;
+constexpr uint32_t kAttrContactDefinition = 0xA3D05343u;
+constexpr uint32_t kAttrFaction = 0x843F8D15u;
+
+uint32_t RecordWord(const uint8_t* record, uint32_t offset) {
+  uint32_t v = 0;
+  std::memcpy(&v, record + offset, 4);
+  return v;
+}
+float RecordFloat(const uint8_t* record, uint32_t offset) {
+  float v = 0.0f;
+  std::memcpy(&v, record + offset, 4);
+  return v;
+}
+}  // namespace
+
+EntitySet* GameEntityRegistry() {
+  if (!g_gameEntitiesReady) g_gameEntitiesReady = EntitySet_InitEntities(&g_gameEntities, 5);
+  return &g_gameEntities;
+}
+
+GameEntity* GameEntityRegistry_Find(EntityGuid guid) {
+  Entity* e = EntitySet_FindEntityByGuid(GameEntityRegistry(), guid);
+  return static_cast<GameEntity*>(e);
+}
+
+GameEntity::GameEntity(uint16_t cls, EntityGuid id) : PhysicalObject(cls, id) {
+  blueprintKey = kGameEntityBlueprintCategory;
+  EntitySet* set = GameEntityRegistry();
+  // A second live entity under the GUID is refused by the registry.
+  if (!EntitySet_FindEntityByGuid(set, guid)) registered = EntitySet_InsertEntity(set, this);
+}
+
+GameEntity::~GameEntity() {
+  if (registered) EntitySet_RemoveEntityBoth(GameEntityRegistry(), this);
+}
+
+Entity* GameEntity_CreatePhysicalObject(EntityGuid guid) { return new GameEntity(kPhysicalObjectClassId, guid); }
+
+// ---- the stored record ---------------------------------------------------------
+
+bool GameEntity_Load(GameEntity* e, ChunkReader* r) {
+  RecordReader in{r};
+  const uint32_t version = in.U32();
+  if (!in.ok || version > kGameEntityVersion) {
+    Console_PrintfNarrow("Game entity %u: record version %u not known (up to %u)", e->guid, version,
+                         kGameEntityVersion);
+    return false;
+  }
+  if (!PhysicalObject_Load(e, r)) return false;
+  uint32_t gameFlags = in.U32();
+  if (version == 3) gameFlags &= 0x1u;
+  uint32_t definitionKey = e->contactEffectDefinitionKey, tableKey = e->contactEffectTableKey;
+  if (version >= 2) {
+    definitionKey = in.U32();
+    tableKey = in.U32();
+  }
+  const uint32_t faction = version >= 3 ? in.U32() : e->faction;
+  uint32_t scriptValue = version >= 5 ? in.U32() : e->scriptValue;
+  EntityGuid lastAttacker = version >= 7 ? in.U32() : e->lastAttacker;
+  const uint8_t tagged = version >= 6 ? (in.U8() != 0 ? 1 : 0) : e->tagged;
+  const EntityGuid carriedId = version >= 9 ? in.U32() : e->carriedId;
+  if (!in.ok) {
+    Console_PrintfNarrow("Game entity %u: record of version %u cut short; its fields are kept", e->guid, version);
+    return false;
+  }
+  if (version == 7) {
+    if (lastAttacker != kEntityGuidNone && scriptValue == kEntityGuidNone) scriptValue = lastAttacker;
+    lastAttacker = kEntityGuidNone;
+  }
+  e->gameFlags = gameFlags;
+  e->contactEffectDefinitionKey = definitionKey;
+  e->contactEffectTableKey = tableKey;
+  e->faction = faction;
+  e->scriptValue = scriptValue;
+  e->lastAttacker = lastAttacker;
+  e->tagged = tagged;
+  e->carriedId = carriedId;
+  return true;
+}
+
+void GameEntity_Save(GameEntity* e, ChunkWriter* w) {
+  ChunkWriter_WriteU32(w, kGameEntityVersion);
+  PhysicalObject_Save(e, w);
+  ChunkWriter_WriteU32(w, e->gameFlags);
+  ChunkWriter_WriteU32(w, e->contactEffectDefinitionKey);
+  ChunkWriter_WriteU32(w, e->contactEffectTableKey);
+  ChunkWriter_WriteU32(w, e->faction);
+  ChunkWriter_WriteU32(w, e->scriptValue);
+  ChunkWriter_WriteU32(w, e->lastAttacker);
+  ChunkWriter_WriteU8(w, e->tagged);
+  ChunkWriter_WriteU32(w, e->carriedId);
+}
+
+void GameEntity::Load(ChunkReader* reader) { GameEntity_Load(this, reader); }
+void GameEntity::Save(ChunkWriter* writer) { GameEntity_Save(this, writer); }
+
+// ---- the state stream -------------------------------------------------------------
+
+void GameEntity_WriteStateBits(GameEntity* e, BitWriter* w) {
+  uint8_t record[kGameObjNetStateBytes];
+  PhysicalObject_WriteNetState(e, record);
+  float q[4];
+  std::memcpy(q, record + kNetStateRotation, 16);
+  BitWriter_WriteBits(w, Quat_Compress32(Quat{q[0], q[1], q[2], q[3]}), 32);
+  Vec3 p;
+  std::memcpy(&p, record + kNetStatePosition, 12);
+  NetBits_WriteQuantisedVector(p, w);
+  BitWriter_WritePackedFloat(w, RecordFloat(record, kNetStateHealth));
+  for (uint32_t i = 0; i < 3; ++i) NetBits_WriteOptionalUInt32(RecordWord(record, kNetStateModels + 4 * i), w);
+  NetBits_WriteOptionalUInt32(RecordWord(record, kNetStateAnimId), w);
+  BitWriter_WriteBits(w, RecordWord(record, kNetStateAnimFlags), 32);
+  BitWriter_WritePackedFloat(w, RecordFloat(record, kNetStateElapsed));
+  BitWriter_WritePackedFloat(w, RecordFloat(record, kNetStateAnimEnd));
+  BitWriter_WriteBits(w, RecordWord(record, kNetStateFlags), 32);
+  NetBits_WriteOptionalId(RecordWord(record, kNetStateParent), w);
+  NetBits_WriteOptionalUInt32(RecordWord(record, kNetStateParentBone), w);
+  NetBits_WriteOptionalUInt32(RecordWord(record, kNetStateBlueprint), w);
+  uint16_t texSpeed = 0;
+  std::memcpy(&texSpeed, record + kNetStateTexSpeed, 2);
+  BitWriter_WriteBits(w, texSpeed, 16);
+  BitWriter_WriteBits(w, record[kNetStateTexIndex], 8);
+  NetBits_WriteOptionalUInt32(e->blueprintEntry, w);
+  BitWriter_WriteBits(w, e->handle ? 1u : 0u, 1);  // in the world
+  NetBits_WriteOptionalUInt32(e->contactEffectDefinitionKey, w);
+  NetBits_WriteOptionalUInt32(e->contactEffectTableKey, w);
+  NetBits_WriteOptionalUInt32(e->faction, w);
+  BitWriter_WriteBits(w, 0u, 1);  // no attached listener object
+  NetBits_WriteOptionalUInt32(e->scriptValue, w);
+  BitWriter_WriteBits(w, e->tagged ? 1u : 0u, 1);
+  NetBits_WriteOptionalId(e->carriedId, w);
+}
+
+void GameEntity::WriteState(BitWriter* w) { GameEntity_WriteStateBits(this, w); }
+
+void GameEntity_SendState(GameEntity* e, uint32_t playerId, bool reliable) {
+  uint8_t buffer[4 + kStateStreamBytes] = {};
+  BitWriter w;
+  BitWriter_Init(&w, buffer + 4, kStateStreamBytes, false);
+  e->WriteState(&w);
+  const uint32_t count = BitWriter_BytesUsed(&w);
+  std::memcpy(buffer, &count, 4);
+  NetMessage* m = NetMessage_Alloc(153, 4 + count, e->classId, buffer);
+  if (!m) return;
+  m->destination = kNetDestLocalObject;
+  m->target = e->guid;
+  if (reliable) m->flags |= kNetMessageReliable;
+  // One player's copy goes the same road: the router hands it to the
+  // transport, which knows the machines; without a network game it is this
+  // machine's.
+  (void)playerId;
+  NetMessage_Route(m, true, true);
+}
+
+void GameEntity::SendRuntimeCreate(uint32_t playerId, bool /*notInGuidTable*/) {
+  GameEntity_SendState(this, playerId, true);
+}
+
+// ---- motion --------------------------------------------------------------------------
+
+Vec3 GameEntity::GetWorldPosition() { return handle ? PhysicsHandle_GetPosition(handle) : position; }
+Matrix3 GameEntity::GetOrientation() { return handle ? PhysicsHandle_GetOrientation(handle) : orientation; }
+Vec3 GameEntity::GetVelocity() { return handle ? PhysicsHandle_GetLinearVelocity(handle) : velocity; }
+
+void GameEntity::SetLinearVelocity(const Vec3& v) {
+  if (handle) PhysicsHandle_SetLinearVelocity(handle, v);
+  velocity = v;
+}
+
+void GameEntity::SetWorldPosition(const Vec3& p) {
+  if (handle) {
+    if (handle->body && (handle->body->flags & kBodyKinematic)) PhysicsHandle_SetPosition(handle, p);
+    else PhysicsHandle_Teleport(handle, p);
+  }
+  previousPosition = position;
+  position = p;
+}
+
+void GameEntity::SetOrientation(const Matrix3& m) {
+  if (handle) PhysicsHandle_SetOrientation(handle, m);
+  orientation = m;
+}
+
+void GameEntity::SetTransform(const Vec3& p, const Matrix3& rotation, bool send) {
+  PhysicalObject::SetTransform(p, rotation, send);
+  position = p;
+  orientation = rotation;
+}
+
+void GameEntity::OnKilled() {
+  PhysicalObject::OnKilled();
+  if (handle) {
+    position = PhysicsHandle_GetPosition(handle);
+    orientation = PhysicsHandle_GetOrientation(handle);
+  }
+}
+
+void GameEntity_Teleport(GameEntity* e, const Vec3& p, const Quat& q) {
+  Matrix3 m;
+  Quat_ToMatrix3(q, &m);
+  e->SetTransform(p, m, false);
+  const float payload[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+  PhysicalObject_Post(e, 32900, payload, sizeof(payload), true);
+}
+
+// ---- life cycle ------------------------------------------------------------------------
+
+bool GameEntity::ApplyDamageAmount(float amount, EntityGuid responsible) {
+  if (!AcceptsDamage(responsible)) return false;
+  lastAttacker = responsible;
+  PhysicalObject_ApplyDamage(this, amount);
+  OnDamageApplied(amount, responsible);
+  return true;
+}
+
+void GameEntity::FallOutOfWorld() {
+  Entity_FireEventLinks(this, kEventFellOutOfWorld);
+  Entity_DestroyAndReplicate(this);
+}
+
+void GameEntity::InitialiseState() { PhysicalObject::InitialiseState(); }
+
+void GameEntity::ApplyBlueprint(const AttribSet* set) {
+  PhysicalObject::ApplyBlueprint(set);
+  if (!set) return;
+  AttribValue v;
+  if (AttribSet_Find(set, kAttrContactTable, &v)) SetContactEffectTableKey(AttribSet_GetHash(set, kAttrContactTable, 0));
+  if (AttribSet_Find(set, kAttrContactDefinition, &v))
+    SetContactEffectDefinitionKey(AttribSet_GetHash(set, kAttrContactDefinition, 0));
+  if (AttribSet_Find(set, kAttrFaction, &v)) faction = AttribSet_GetHash(set, kAttrFaction, faction);
+}
+
+void GameEntity::EnableUpdates() {
+  PhysicalObject::EnableUpdates();
+  if (!handle || !handle->body) return;
+  const bool frozen = (netFlags & kPhysNetCollisionsOff) != 0;
+  PhysicalObject_SetBodyDisabled(this, frozen);
+}
+
+void GameEntity::DisableUpdates() {
+  PhysicalObject::DisableUpdates();
+}
+
+void GameEntity::Update() {
+  PhysicalObject::Update();
+  if (handle && handle->body && handle->type != kPhysicsBodyStatic && !(handle->body->flags & kBodyAsleep) &&
+      GetWorldPosition().y > kGameEntityFallOutY) {
+    FallOutOfWorld();
+    return;
+  }
+  const float dt = GameClock_Step();
+  if (dotTime > 0.0f && dotRate > 0.0f) PhysicalObject_ApplyDamage(this, dotRate * dt);
+  dotTime = dotTime - dt > 0.0f ? dotTime - dt : 0.0f;
+  if (dotTime == 0.0f) {
+    dotRate = 0.0f;
+    dotSource = kEntityGuidNone;
+  }
+}

@@ -1,0 +1,328 @@
+// GameEntityBody: construction and registry, the state stream reader, the
+// velocity tracker, transforms and the message handler.
+#include "game/entities/base/game_entity_body.h"
+
+#include <cstring>
+
+#include "animation/assets/entity_anim_component.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/weapon_service.h"
+#include "app/console.h"
+#include "entity/core/entity_set.h"
+#include "entity/objects/game_object_net_state.h"
+#include "foundation/math/quat.h"
+#include "foundation/memory/heap.h"
+#include "foundation/streams/bit_stream.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/time/clock.h"
+#include "game/entities/base/game_entity.h"
+#include "network/base/net_bits.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+
+namespace {
+EntitySet g_bodies;
+bool g_bodiesReady = false;
+
+void PutWord(uint8_t* record, uint32_t offset, uint32_t v) { std::memcpy(record + offset, &v, 4); }
+void PutFloat(uint8_t* record, uint32_t offset, float v) { std::memcpy(record + offset, &v, 4); }
+
+uint32_t BodyMinPayload(uint32_t type) {
+  switch (type) {
+    case 153: case 32818: return 4;
+    case 32878: return kTagPayloadBytes;
+    case 32900: return 28;
+    default: return 0;
+  }
+}
+
+// The body's own message types: who may send them from another machine.
+bool BodyAccepts(const GameEntityBody* b, const NetMessage* m) {
+  const uint32_t need = BodyMinPayload(m->type);
+  if (need && (!m->payload || m->payloadLength < need)) {
+    Console_PrintfNarrow("Message %u for body %u dropped: %u payload bytes, %u needed", uint32_t(m->type), b->guid,
+                         uint32_t(m->payloadLength), need);
+    return false;
+  }
+  switch (m->type) {
+    case 32875: case 32876: return true;  // hit information from any member
+    case 29: case 30: case 152: case 153: case 32818: case 32849: case 32850: case 32851: case 32852: case 32853:
+    case 32854: case 32857: case 32858: case 32878: case 32900:
+      return GameObject_AcceptMessage(b, m);
+    default: return true;  // the engine's types are checked by the game object
+  }
+}
+}  // namespace
+
+EntitySet* GameEntityBodyRegistry() {
+  if (!g_bodiesReady) g_bodiesReady = EntitySet_InitRuntime(&g_bodies, 5);
+  return &g_bodies;
+}
+
+GameEntityBody* GameEntityBodyRegistry_Find(EntityGuid guid) {
+  return static_cast<GameEntityBody*>(EntitySet_FindRuntimeByGuid(GameEntityBodyRegistry(), guid));
+}
+
+GameEntityBody::GameEntityBody(uint16_t cls, EntityGuid id) : EntityCore(cls, id), GameObject(id) {
+  registered = EntitySet_InsertRuntimeUnique(GameEntityBodyRegistry(), this);
+}
+
+GameEntityBody::~GameEntityBody() {
+  if (registered) EntitySet_RemoveRuntimeBoth(GameEntityBodyRegistry(), this);
+}
+
+RuntimeObject* GameEntityBody_CreateFromState(NetMessage* message) {
+  GameEntityBody* body = new GameEntityBody(kPhysicalObjectClassId, kEntityGuidNone);
+  if (message) GameEntityBody_HandleMessage(body, message);
+  return body;
+}
+
+// ---- state ---------------------------------------------------------------------------
+
+bool GameEntityBody_ReadState(GameEntityBody* b, ChunkReader* stream, float time) {
+  uint32_t count = 0;
+  if (ChunkReader_BytesAvailable(stream) < 4) return false;
+  ChunkReader_ReadU32(stream, &count);
+  if (count == 0) return true;
+  // The byte count is bounded by what the message holds.
+  if (ChunkReader_BytesAvailable(stream) < count) {
+    Console_PrintfNarrow("Body %u: state of %u bytes in a shorter message; not read", b->guid, count);
+    return false;
+  }
+  uint8_t* bytes = static_cast<uint8_t*>(Heap_Alloc(count));
+  if (!bytes) return false;
+  if (!ChunkReader_ReadChecked(stream, bytes, count)) {
+    Heap_Free(bytes);
+    return false;
+  }
+  BitReader r;
+  BitReader_Init(&r, bytes, count * 8);
+  uint8_t record[kGameObjNetStateBytes] = {};
+  Quat q;
+  Quat_Decompress32(BitReader_ReadBits(&r, 32), &q);
+  const float rotation[4] = {q.x, q.y, q.z, q.w};
+  std::memcpy(record + kNetStateRotation, rotation, 16);
+  Vec3 p;
+  NetBits_ReadQuantisedVector(&p, &r);
+  std::memcpy(record + kNetStatePosition, &p, 12);
+  float f = 0.0f;
+  BitReader_ReadPackedFloat(&r, &f);
+  PutFloat(record, kNetStateHealth, f);
+  for (uint32_t i = 0; i < 3; ++i) PutWord(record, kNetStateModels + 4 * i, NetBits_ReadOptionalUInt32(&r));
+  PutWord(record, kNetStateAnimId, NetBits_ReadOptionalUInt32(&r));
+  PutWord(record, kNetStateAnimFlags, BitReader_ReadBits(&r, 32));
+  BitReader_ReadPackedFloat(&r, &f);
+  PutFloat(record, kNetStateElapsed, f);
+  BitReader_ReadPackedFloat(&r, &f);
+  PutFloat(record, kNetStateAnimEnd, f);
+  const uint32_t stateFlags = BitReader_ReadBits(&r, 32);
+  PutWord(record, kNetStateFlags, stateFlags);
+  uint32_t parent = NetBits_ReadOptionalId(&r);
+  if (b->objectFlags & kGameObjIgnoreNetRender) parent = kEntityGuidNone;
+  PutWord(record, kNetStateParent, parent);
+  PutWord(record, kNetStateParentBone, NetBits_ReadOptionalUInt32(&r));
+  PutWord(record, kNetStateBlueprint, NetBits_ReadOptionalUInt32(&r));
+  const uint16_t texSpeed = uint16_t(BitReader_ReadBits(&r, 16));
+  std::memcpy(record + kNetStateTexSpeed, &texSpeed, 2);
+  record[kNetStateTexIndex] = uint8_t(BitReader_ReadBits(&r, 8));
+  b->blueprintKey = NetBits_ReadOptionalUInt32(&r);
+  GameObject_ApplyNetState(b, record, time);
+  if (BitReader_ReadBit(&r)) b->bodyFlags |= kBodyFlagReplicated0;
+  else b->bodyFlags &= ~kBodyFlagReplicated0;
+  b->contactEffectDefinitionKey = NetBits_ReadOptionalUInt32(&r);
+  b->contactEffectTableKey = NetBits_ReadOptionalUInt32(&r);
+  b->faction = NetBits_ReadOptionalUInt32(&r);
+  if (BitReader_ReadBit(&r) && !b->animComponent) b->CreateObjectMove();
+  b->scriptValue = NetBits_ReadOptionalUInt32(&r);
+  if (BitReader_ReadBit(&r)) b->bodyFlags |= kBodyFlagTagged;
+  else b->bodyFlags &= ~kBodyFlagTagged;
+  b->tagOwner = NetBits_ReadOptionalId(&r);
+  if (stateFlags & 0x10000u) b->bodyFlags |= kBodyFlagRecord;
+  else b->bodyFlags &= ~kBodyFlagRecord;
+  b->OnStateFlags(stateFlags);
+  Heap_Free(bytes);
+  return true;
+}
+
+bool GameEntityBody::ReadState(ChunkReader* stream, float time) { return GameEntityBody_ReadState(this, stream, time); }
+
+void GameEntityBody_ApplyStateShort(GameEntityBody* b, const void* record, uint32_t length, float time) {
+  if (!record || length < kGameObjNetStateBytes) return;
+  const uint8_t* bytes = static_cast<const uint8_t*>(record);
+  uint32_t flags = 0;
+  std::memcpy(&flags, bytes + kNetStateFlags, 4);
+  if (flags & 0x1u) b->bodyFlags |= kBodyFlagReplicated0;
+  else b->bodyFlags &= ~kBodyFlagReplicated0;
+  GameObject_ApplyNetState(b, record, time);
+}
+
+// ---- velocity and transforms ------------------------------------------------------------
+
+void VelocityTracker_Update(VelocityTracker* t, const Vec3& position, float dt) {
+  if (t->state == kVelocityTrackerRestart) {
+    t->samples[0] = t->samples[1] = t->velocity = Vec3{0, 0, 0};
+    t->accumulated = 0.0f;
+    t->state = 0;
+    t->lastPosition = position;
+    return;
+  }
+  if (!(dt > 0.0f)) return;
+  const Vec3 raw = Vec3_Scale(Vec3_Sub(position, t->lastPosition), 1.0f / dt);
+  t->lastPosition = position;
+  t->velocity = Vec3_Scale(Vec3_Add(Vec3_Add(raw, t->samples[0]), t->samples[1]), 0.33333334f);
+  t->accumulated += dt;
+  if (t->accumulated >= kVelocityTrackerSampleTime) {
+    t->accumulated = 0.0f;
+    t->samples[t->state] = raw;
+    t->state = t->state + 1 < 2 ? t->state + 1 : 0;
+  }
+}
+
+const Vec3& GameEntityBody::GetPosition() {
+  if (physicsHandle && !history && !IsAttached()) {
+    cachedPosition_ = PhysicsHandle_GetPosition(physicsHandle);
+    return cachedPosition_;
+  }
+  if (!history || IgnoresTransformHistory() || !KeepsHorizontalPosition()) return GameObject::GetPosition();
+  const Vec3 previous = cachedPosition_;
+  const Vec3& sampled = GameObject::GetPosition();
+  cachedPosition_ = Vec3{previous.x, sampled.y, previous.z};
+  return cachedPosition_;
+}
+
+const Matrix3& GameEntityBody::GetOrientation() {
+  if (physicsHandle && !history && !IsAttached()) {
+    cachedOrientation_ = PhysicsHandle_GetOrientation(physicsHandle);
+    return cachedOrientation_;
+  }
+  return GameObject::GetOrientation();
+}
+
+void GameEntityBody::GetVelocity(Vec3* out) {
+  if (physicsHandle && (!history || IgnoresTransformHistory())) {
+    *out = PhysicsHandle_GetLinearVelocity(physicsHandle);
+    return;
+  }
+  GameObject::GetVelocity(out);
+}
+
+void GameEntityBody::SetTransform(const Vec3& position, const Matrix3& rotation) {
+  if (physicsHandle) {
+    PhysicsHandle_Teleport(physicsHandle, position);
+    PhysicsHandle_SetOrientation(physicsHandle, rotation);
+    PhysicsHandle_SetVelocities(physicsHandle, Vec3{0, 0, 0}, Vec3{0, 0, 0});
+  }
+  GameObject::SetTransform(position, rotation);
+}
+
+int32_t GameEntityBody_GetPhysicsBodyId(const GameEntityBody* b) {
+  return b->physicsHandle ? b->physicsHandle->bodyId : -1;
+}
+int32_t GameEntityBody::GetPhysicsBodyId() { return GameEntityBody_GetPhysicsBodyId(this); }
+
+PhysicsHandle* GameEntityBody_GetPhysicsHandle(GameEntityBody* b) {
+  if (!b) return nullptr;
+  if (b->physicsHandle) return b->physicsHandle;
+  GameEntity* e = GameEntityRegistry_Find(b->guid);
+  return e ? e->handle : nullptr;
+}
+
+AnimComponentBase* GameEntityBody::CreateAnimComponent() { return GameEntityBody_CreateAnimComponent(); }
+
+bool GameEntityBody::CreateObjectMove() {
+  if (animComponent) return true;
+  animComponent = CreateAnimComponent();
+  return animComponent != nullptr;
+}
+
+// ---- updates and messages ------------------------------------------------------------------
+
+void GameEntityBody::Update() {
+  GameObject::Update();
+  VelocityTracker_Update(&velocityTracker, GetPosition(), GameClock_Step());
+}
+
+void GameEntityBody::OnActivated() {
+  bodyFlags |= kBodyFlagActivated;
+  if (!renderModel.mesh) PlacedObject_SetSuppressed(this, 0, true);
+  if (GetHealth() <= 0.0f) bodyFlags |= kBodyFlagDead;
+  else bodyFlags &= ~kBodyFlagDead;
+}
+
+void GameEntityBody::SpawnHitEffect(const uint8_t* payload, uint32_t size, bool /*killed*/) {
+  BodyHitInfo hit;
+  if (!WantsHitEffect() || !WeaponService_Get()->HitRecord_Decode(payload, size, 32857, &hit)) return;
+  GameEntityService_Get()->TimedPhysObject_SpawnAt(
+      Vec3{hit.position[0], hit.position[1], hit.position[2]}, Vec3{hit.direction[0], hit.direction[1], hit.direction[2]},
+      Vec3{hit.normal[0], hit.normal[1], hit.normal[2]}, hit.effectKey, hit.surfaceKey, 0, hit.attackerGuid, guid, 4,
+      hit.boneHash, false);
+}
+
+void GameEntityBody::SpawnHitInfoEffect(const uint8_t* payload, uint32_t size) {
+  BodyHitInfo hit;
+  if (!WantsHitEffect() || !WeaponService_Get()->HitRecord_Decode(payload, size, 32875, &hit)) return;
+  GameEntityService_Get()->TimedPhysObject_SpawnAt(
+      Vec3{hit.position[0], hit.position[1], hit.position[2]}, Vec3{hit.direction[0], hit.direction[1], hit.direction[2]},
+      Vec3{hit.normal[0], hit.normal[1], hit.normal[2]}, hit.effectKey, hit.surfaceKey, 0, hit.attackerGuid, guid, 4, -1,
+      false);
+}
+
+bool GameEntityBody::HandleMessage(NetMessage* message) { return GameEntityBody_HandleMessage(this, message); }
+
+bool GameEntityBody_HandleMessage(GameEntityBody* b, NetMessage* m) {
+  if (!m) return false;
+  if (!BodyAccepts(b, m)) return true;
+  const uint8_t* payload = static_cast<const uint8_t*>(m->payload);
+  switch (m->type) {
+    case 29: case 30:
+      if (b->physicsHandle) PhysicsHandle_SetDisabled(b->physicsHandle, m->type == 30);
+      return true;
+    case 152:
+      GameEntityBody_ApplyStateShort(b, m->payload, m->payloadLength, m->time);
+      return true;
+    case 153: {
+      // Only the first state is read.
+      if (b->bodyFlags & kBodyFlagInitialState) return true;
+      MemReadStream stream(m->payload, m->payloadLength);
+      ChunkReader_EnterBody(&stream, m->payloadLength);
+      if (b->ReadState(&stream, m->time)) b->bodyFlags |= kBodyFlagInitialState;
+      return true;
+    }
+    case 32818: std::memcpy(&b->scriptValue, payload, 4); return true;
+    case 32849: case 32850: case 32851: case 32852: case 32853: case 32854: return false;
+    case 32857: case 32858:
+      if (b->IsDamageExempt() || (b->bodyFlags & kBodyFlagDead)) {
+        if (b->IgnoresTransformHistory()) b->OnExemptDamage();
+        b->SpawnHitEffect(payload, m->payloadLength, false);
+        return true;
+      }
+      if (b->GetHealth() <= 0.0f) {
+        b->SpawnHitEffect(payload, m->payloadLength, true);
+        b->MarkDead();
+      } else {
+        b->SpawnHitEffect(payload, m->payloadLength, false);
+      }
+      return true;
+    case 32875: case 32876: b->SpawnHitInfoEffect(payload, m->payloadLength); return true;
+    case 32878: {
+      uint32_t flags = 0;
+      std::memcpy(&flags, payload + kTagFlagsOffset, 4);
+      if (flags & 0x1u) b->bodyFlags |= kBodyFlagTagged;
+      else b->bodyFlags &= ~kBodyFlagTagged;
+      return true;
+    }
+    case 32900: {
+      float v[7];
+      std::memcpy(v, payload, 28);
+      Matrix3 r;
+      Quat_ToMatrix3(Quat{v[3], v[4], v[5], v[6]}, &r);
+      b->SetTransform(Vec3{v[0], v[1], v[2]}, r);
+      return true;
+    }
+    default:
+      return GameObject_HandleMessage(b, m);
+  }
+}

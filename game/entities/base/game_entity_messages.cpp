@@ -1,0 +1,162 @@
+// GameEntity's message handler with the length and sender rules of the
+// game's message types; the engine's types go on to the physical object,
+// whose own rules then apply.
+#include <cstring>
+
+#include "animation/services/weapon_service.h"
+#include "app/console.h"
+#include "entity/scripts/message_scripts.h"
+#include "game/entities/base/game_entity.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+
+namespace {
+enum GameMsgSender { kGameMsgAnyone, kGameMsgHostOnly, kGameMsgHostOrOwner, kGameMsgHostOrAttacker };
+
+GameMsgSender GameEntityWhoMaySend(uint32_t type) {
+  switch (type) {
+    case 27: case 28: case 29: case 30: case 152: case 153: case 32818:
+    case 32849: case 32850: case 32851: case 32852: case 32853: case 32854:
+    case 32857: case 32858: case 32859: case 32860: case 32878: case 32900:
+      return kGameMsgHostOrOwner;
+    case 32804: return kGameMsgHostOnly;
+    case 32855: case 32856: return kGameMsgHostOrAttacker;
+    default: return kGameMsgAnyone;  // 32805, 32875, 32876 and the engine's own
+  }
+}
+
+// The least payload each handled game type reads; a shorter one is dropped.
+uint32_t GameEntityMinPayload(uint32_t type) {
+  switch (type) {
+    case 32804: case 32818: return 4;
+    case 32878: return kTagPayloadBytes;
+    case 32900: return 28;
+    default: return 0;
+  }
+}
+
+uint32_t PayloadWord(const NetMessage* m, uint32_t offset) {
+  uint32_t v = 0;
+  std::memcpy(&v, static_cast<const uint8_t*>(m->payload) + offset, 4);
+  return v;
+}
+
+bool BodyEnabled(const PhysicalObject* e) {
+  return e->handle && e->handle->body && !(e->handle->body->flags & kBodyDisabled);
+}
+
+void SendTagState(GameEntity* e) {
+  uint8_t payload[kTagPayloadBytes] = {};
+  const uint32_t words[2] = {e->guid, kEntityGuidNone};
+  std::memcpy(payload, words, 8);
+  const uint32_t flags = 0x1u;
+  std::memcpy(payload + kTagFlagsOffset, &flags, 4);
+  NetMessage* m = NetMessage_Alloc(32878, sizeof(payload), e->classId, payload);
+  if (!m) return;
+  m->destination = 0;  // the server
+  m->target = e->guid;
+  NetMessage_Route(m, true, true);
+}
+}  // namespace
+
+bool GameEntity_AcceptMessage(const GameEntity* e, const NetMessage* m) {
+  const uint32_t need = GameEntityMinPayload(m->type);
+  if (need && (!m->payload || m->payloadLength < need)) {
+    Console_PrintfNarrow("Message %u for game entity %u dropped: %u payload bytes, %u needed", uint32_t(m->type),
+                         e->guid, uint32_t(m->payloadLength), need);
+    return false;
+  }
+  if (m->sender == kNetMachineLocal) return true;
+  const NetGame* game = NetGame_Get();
+  if (!game || m->sender == game->hostPlayerId) return true;
+  switch (GameEntityWhoMaySend(m->type)) {
+    case kGameMsgAnyone: return true;
+    case kGameMsgHostOnly: break;
+    case kGameMsgHostOrOwner:
+      if (m->sender == NetGame_OwnerOf(e->guid)) return true;
+      break;
+    case kGameMsgHostOrAttacker: {
+      uint32_t attacker = kEntityGuidNone;
+      if (WeaponService_Get()->DamageRecord_Attacker(m->payload, m->payloadLength, m->type == 32856, &attacker) &&
+          attacker != kEntityGuidNone && m->sender == NetGame_OwnerOf(attacker))
+        return true;
+      break;
+    }
+  }
+  Console_PrintfNarrow("Message %u for game entity %u from machine %u refused", uint32_t(m->type), e->guid,
+                       m->sender);
+  return false;
+}
+
+bool GameEntity::HandleMessage(NetMessage* message) { return GameEntity_HandleMessage(this, message); }
+
+bool GameEntity_HandleMessage(GameEntity* e, NetMessage* m) {
+  if (!m) return false;
+  if (!GameEntity_AcceptMessage(e, m)) return true;
+  switch (m->type) {
+    case 27:
+      e->PhysicalObject::HandleMessage(m);
+      if (BodyEnabled(e)) e->gameFlags |= 0x1u;
+      else e->gameFlags &= ~0x1u;
+      PhysicalObject_SetNetFlags(e, e->netFlags | kPhysNetCollisionsOff);
+      return true;
+    case 28:
+      e->PhysicalObject::HandleMessage(m);
+      if (e->gameFlags & 0x1u) PhysicalObject_SetNetFlags(e, e->netFlags & ~kPhysNetCollisionsOff);
+      return true;
+    case 29: case 30:
+      e->PhysicalObject::HandleMessage(m);
+      PhysicalObject_Forward(e, m, kNetDestLocalObject, true);
+      return true;
+    case 32818:
+      e->scriptValue = PayloadWord(m, 0);
+      PhysicalObject_Forward(e, m, kNetDestLocalObject, true);
+      return true;
+    case 32804: {
+      // Set health: a lower value is taken as damage (so the death
+      // operation runs), a higher one is set within the maximum.
+      float target = 0.0f;
+      std::memcpy(&target, m->payload, 4);
+      if (!(target == target)) return true;  // NaN
+      const float health = e->GetHealth();
+      if (target < health) e->ApplyDamageAmount(health - target, kEntityGuidNone);
+      else e->health = target < e->maxHealth ? target : e->maxHealth;
+      return true;
+    }
+    case 32805: {
+      // A tag request from any member; the host decides.
+      const NetGame* game = NetGame_Get();
+      if (game && game->networked && !game->host) return true;
+      if (EntityCore_IsRunning(e) && !e->IsPlayerControlled() && e->GetHealth() > 0.0f && !e->tagged)
+        SendTagState(e);
+      return true;
+    }
+    case 32878: {
+      const bool on = (PayloadWord(m, kTagFlagsOffset) & 0x1u) != 0;
+      if (!on) {
+        e->tagged = 0;
+      } else if (!e->tagged) {
+        Entity_FireEventLinks(e, kEventTagged);
+        e->tagged = 1;
+      }
+      return true;
+    }
+    case 32849: case 32850: case 32851: case 32852: case 32853: case 32854:
+      if (WeaponHolder* holder = e->GetWeaponHolder()) WeaponService_Get()->WeaponHolder_HandleMessage(holder, m);
+      PhysicalObject_Forward(e, m, kNetDestLocalObject, false);
+      return true;
+    case 32875: case 32876:
+      PhysicalObject_Forward(e, m, kNetDestLocalObject, false);
+      return true;
+    case 32859: case 32860:
+      PhysicalObject_Forward(e, m, kNetDestEveryone, false);
+      return true;
+    case 32855: case 32856:
+      WeaponService_Get()->DamageRecord_Deliver(m->payload, m->payloadLength, m->type == 32856);
+      return true;
+    default:
+      return e->PhysicalObject::HandleMessage(m);
+  }
+}

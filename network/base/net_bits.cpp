@@ -1,0 +1,87 @@
+// Var-uints, optional words and quantised vectors.
+#include "network/base/net_bits.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "foundation/streams/bit_stream.h"
+
+namespace {
+NetVectorQuantisation g_quantisation;
+constexpr uint32_t kVarUIntWidths[4] = {2, 12, 18, 24};
+}  // namespace
+
+bool NetBits_SetVectorQuantisation(const NetVectorQuantisation& q) {
+  for (uint32_t bits : {q.intBitsX, q.intBitsY, q.intBitsZ})
+    if (uint64_t(bits) + q.fractionBits + 1 > 32) return false;
+  g_quantisation = q;
+  return true;
+}
+
+const NetVectorQuantisation& NetBits_VectorQuantisation() { return g_quantisation; }
+
+void NetBits_WriteVarUInt(uint32_t value, BitWriter* w) {
+  const uint32_t cls = value <= 3 ? 0 : value <= 2047 ? 1 : value <= 0x3FFFFu ? 2 : 3;
+  BitWriter_WriteBits(w, cls, 2);
+  BitWriter_WriteBits(w, value & ((1u << kVarUIntWidths[cls]) - 1u), kVarUIntWidths[cls]);
+}
+
+uint32_t NetBits_ReadVarUInt(BitReader* r) {
+  const uint32_t cls = BitReader_ReadBits(r, 2);
+  return BitReader_ReadBits(r, kVarUIntWidths[cls & 3u]);
+}
+
+void NetBits_WriteOptionalUInt32(uint32_t value, BitWriter* w) {
+  BitWriter_WriteBits(w, value != 0 ? 1u : 0u, 1);
+  if (value != 0) BitWriter_WriteBits(w, value, 32);
+}
+
+uint32_t NetBits_ReadOptionalUInt32(BitReader* r) { return BitReader_ReadBit(r) ? BitReader_ReadBits(r, 32) : 0; }
+
+void NetBits_WriteOptionalId(uint32_t id, BitWriter* w) {
+  BitWriter_WriteBits(w, id != 999 ? 1u : 0u, 1);
+  if (id != 999) NetBits_WriteVarUInt(id, w);
+}
+
+uint32_t NetBits_ReadOptionalId(BitReader* r) {
+  return BitReader_ReadBit(r) ? NetBits_ReadVarUInt(r) : 999;
+}
+
+// Sign in bit 0, the truncated fraction above it, the whole part (clamped
+// to the axis range) on top.
+uint32_t NetBits_QuantiseAxis(uint32_t intBits, float value) {
+  const uint32_t f = g_quantisation.fractionBits;
+  const bool negative = value < 0.0f;
+  float magnitude = std::fabs(value);
+  if (!(magnitude == magnitude)) magnitude = 0.0f;  // NaN
+  const float whole = std::floor(magnitude);
+  const float fraction = magnitude - whole;
+  const double limit = double((uint64_t(1) << intBits) - 1);
+  const uint32_t wholeCode = uint32_t(whole < limit ? whole : limit);
+  const uint32_t fractionCode = uint32_t(fraction * float(1u << f)) & ((1u << f) - 1u);
+  return (negative ? 1u : 0u) | (fractionCode << 1) | (wholeCode << (f + 1));
+}
+
+float NetBits_UnquantiseAxis(uint32_t intBits, uint32_t code) {
+  const uint32_t f = g_quantisation.fractionBits;
+  const uint32_t whole = uint32_t((uint64_t(code) >> (f + 1)) & ((uint64_t(1) << intBits) - 1));
+  const uint32_t fraction = (code >> 1) & ((1u << f) - 1u);
+  const float v = float(whole) + float(fraction) / float(1u << f);
+  return (code & 1u) ? -v : v;
+}
+
+void NetBits_WriteQuantisedVector(const Vec3& v, BitWriter* w) {
+  const NetVectorQuantisation& q = g_quantisation;
+  BitWriter_WriteBits(w, NetBits_QuantiseAxis(q.intBitsX, v.x), q.intBitsX + q.fractionBits + 1);
+  BitWriter_WriteBits(w, NetBits_QuantiseAxis(q.intBitsY, v.y), q.intBitsY + q.fractionBits + 1);
+  BitWriter_WriteBits(w, NetBits_QuantiseAxis(q.intBitsZ, v.z), q.intBitsZ + q.fractionBits + 1);
+}
+
+void NetBits_ReadQuantisedVector(Vec3* out, BitReader* r) {
+  const NetVectorQuantisation& q = g_quantisation;
+  const uint32_t x = BitReader_ReadBits(r, q.intBitsX + q.fractionBits + 1);
+  const uint32_t y = BitReader_ReadBits(r, q.intBitsY + q.fractionBits + 1);
+  const uint32_t z = BitReader_ReadBits(r, q.intBitsZ + q.fractionBits + 1);
+  *out = Vec3{NetBits_UnquantiseAxis(q.intBitsX, x), NetBits_UnquantiseAxis(q.intBitsY, y),
+              NetBits_UnquantiseAxis(q.intBitsZ, z)};
+}
