@@ -1,11 +1,72 @@
-// The characters' start-up installation.
+// The characters' start-up installation: their rows of the game's class
+// table, the actor set and queries the physics code asks, the actor view
+// animation reads, and the trace switch.
 #include "game/characters/game_characters.h"
 
+#include "animation/services/actor_view.h"
 #include "app/console_registry.h"
 #include "app/engine.h"
+#include "entity/core/entity_registry.h"
+#include "entity/core/entity_set.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/character/character.h"
+#include "game/entities/base/game_entity_classes.h"
+#include "physics/characters/character_services.h"
+#include "physics/queries/ray_cast.h"
 
 namespace {
 bool g_traceCharacters = false;
+
+void CharactersRegisterClasses() {
+  EntityRegistry_RegisterEntity(EntityClassEntry{kCharacterClassId, kCharacterClassName, &Character_Create, nullptr});
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kPlayerCharacterClassId, kPlayerCharacterClassName, &Character_Create, nullptr});
+  EntityRegistry_RegisterRuntime(
+      RuntimeClassEntry{kActorClassId, kCharacterClassName, &Actor_Create, &Actor_Create, nullptr});
+}
+
+const Actor* AsActor(const RuntimeObject* object) {
+  return object ? static_cast<const Actor*>(static_cast<const GameObject*>(object)) : nullptr;
+}
+
+// What the physics code asks of a body of the actor set.
+class CharactersActorQueries final : public ActorQueries {
+ public:
+  Vec3 Position(const RuntimeObject* actor) override {
+    return actor ? const_cast<Actor*>(AsActor(actor))->GetPosition() : Vec3{0, 0, 0};
+  }
+  uint16_t RayExcludeWord(const RuntimeObject* actor) override { return actor ? AsActor(actor)->collisionGroup : 0; }
+  bool HasStateFlag10(const RuntimeObject* actor) override {
+    return actor && (AsActor(actor)->flags & kActorFlagAIBody) != 0;
+  }
+  bool HasStateFlag40(const RuntimeObject* actor) override {
+    return actor && (AsActor(actor)->flags & kActorFlagAirborne) != 0;
+  }
+};
+CharactersActorQueries g_actorQueries;
+
+// What animation reads of a body.
+class CharactersActorView final : public ActorView {
+ public:
+  Actor* ActorSet_FindByGuid(uint32_t guid) override { return ActorRegistry_Find(guid); }
+  float Actor_Health(Actor* a) override { return a ? a->GetHealth() : 0.0f; }
+  uint32_t Actor_Guid(Actor* a) override { return a ? a->guid : 0; }
+  uint32_t Actor_EntityId(Actor* a) override { return a ? a->guid : 0; }
+  bool Actor_IsPlayerControlled(Actor* a) override { return a && ::Actor_IsPlayerControlled(a); }
+  int32_t Actor_Stance(Actor* a) override { return a ? int32_t(a->stance) : 2; }
+  int32_t Actor_Posture(Actor* a) override { return a ? int32_t(a->posture) : 0; }
+  uint32_t Actor_VehicleId(Actor* a) override { return a ? a->spawnVehicleId : 999; }
+  bool Actor_IsFlaggedDead(Actor* a) override { return a && Actor_IsDeadReplicated(a); }
+  void Actor_GetTransform(Actor* a, Vec3* position, Matrix3* orientation) override {
+    if (!a) return;
+    if (position) *position = a->GetPosition();
+    if (orientation) *orientation = a->GetOrientation();
+  }
+  bool Actor_HasMoveController(Actor* a) override { return a && a->moveController; }
+  bool Actor_IsActiveAndEnabled(Actor* a) override { return a && EntityCore_IsRunning(a); }
+  bool EntitySet_DeferredRemoval() override { return ActorRegistry()->listIterations > 0; }
+};
+CharactersActorView g_actorView;
 }  // namespace
 
 bool GameCharacters_Tracing() { return g_traceCharacters; }
@@ -16,6 +77,12 @@ void GameCharacters_InitSecond() {
 }
 
 void GameCharacters_Install() {
+  CorvaneEntityClasses_AddRows(&CharactersRegisterClasses);
+  EntityRegistry_SetGameRegistration(&CorvaneEntityClasses_Register);
+  ActorSets_Init();
+  ActorQueries_Install(&g_actorQueries);
+  ActorSet_Install(ActorRegistry());
+  ActorView_Install(&g_actorView);
   // After animation's second initialisation (12050).
   Engine_AddStep(kEnginePhaseInitSecond, 12060, "GameCharacters_Init", &GameCharacters_InitSecond);
 }

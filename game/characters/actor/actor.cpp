@@ -12,6 +12,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/game_characters.h"
+#include "game/flow/services/frontend_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/body_integration.h"
@@ -209,6 +210,7 @@ RuntimeObject* Actor_Create(NetMessage* message) {
     Console_PrintfNarrow("Corvane.TraceCharacters: body %u created (message %u)", actor->guid,
                          message ? uint32_t(message->type) : 0u);
   if (message) actor->HandleMessage(message);
+  if (Actor_IsPlayerControlled(actor)) FrontEndService_Get()->MultiplayerPage_Refresh(0);
   return actor;
 }
 

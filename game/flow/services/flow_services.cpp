@@ -1,5 +1,6 @@
 // The null defaults of the game flow's own services and the installed
 // pointers.
+#include "game/flow/services/ai_service.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
@@ -17,6 +18,8 @@ FrontEndService g_flowDefaultFrontEnd;
 FrontEndService* g_flowFrontEnd = &g_flowDefaultFrontEnd;
 MpService g_flowDefaultMp;
 MpService* g_flowMp = &g_flowDefaultMp;
+AiService g_flowDefaultAi;
+AiService* g_flowAi = &g_flowDefaultAi;
 }  // namespace
 
 GuiService* GuiService_Get() { return g_flowGui; }
@@ -29,6 +32,8 @@ void FrontEndService_Install(FrontEndService* service) {
 }
 MpService* MpService_Get() { return g_flowMp; }
 void MpService_Install(MpService* service) { g_flowMp = service ? service : &g_flowDefaultMp; }
+AiService* AiService_Get() { return g_flowAi; }
+void AiService_Install(AiService* service) { g_flowAi = service ? service : &g_flowDefaultAi; }
 
 void FrontEndService::QuickMatchFilters_Write(ChunkWriter* writer) { ChunkWriter_WriteU32(writer, 0); }
 

@@ -30,6 +30,8 @@ class FrontEndService {
  public:
   virtual ~FrontEndService() = default;
   virtual void FrontEnd_Enter() {}
+  // Refreshes the multiplayer page (a new player-controlled body appeared).
+  virtual void MultiplayerPage_Refresh(int32_t /*argument*/) {}
   virtual void FrontEnd_Exit() {}
   // The null front end scans the save slots on its first update.
   virtual void FrontEnd_Update();

@@ -8,9 +8,15 @@
 class ChunkReader;
 using ChunkWriter = ChunkReader;
 
+struct AttribSet;
+
 class MpService {
  public:
   virtual ~MpService() = default;
+  // The running difficulty's weapon blueprint (null: none), and the side
+  // byte of a player's record in the game's player list (false: no record).
+  virtual const AttribSet* Difficulty_GetWeaponBlueprint() { return nullptr; }
+  virtual bool PlayerList_Side(uint32_t /*playerInfoId*/, uint8_t* /*side*/) { return false; }
   virtual void MP_Start() {}
   virtual bool MP_Started() { return false; }
   virtual void MP_EndOfGame(int32_t /*result*/) {}

@@ -1,0 +1,256 @@
+// Character: construction, the registry, the physics of soldiers and of
+// the player, becoming the player's or a soldier again, the life cycle and
+// the aim points.
+#include "game/characters/character/character.h"
+
+#include <cmath>
+
+#include "animation/services/game_flow_view.h"
+#include "animation/services/weapon_service.h"
+#include "app/console.h"
+#include "entity/core/entity_set.h"
+#include "foundation/math/quat.h"
+#include "foundation/streams/attrib_set.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/game_characters.h"
+#include "game/flow/services/ai_service.h"
+#include "physics/bodies/body_integration.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/box_shapes.h"
+#include "physics/characters/char_physics.h"
+
+namespace {
+EntitySet g_characters;
+bool g_charactersReady = false;
+
+constexpr uint32_t kBodyFlag200 = 0x200u;
+constexpr uint32_t kBodyFlag10000 = 0x10000u;
+
+BoxVolume* BoxShape(uint32_t key) {
+  const BoxShapeEntry* e = BoxShapeBlueprint_Get(key);
+  return e ? e->shape : nullptr;
+}
+
+void ConfigureBody(PhysicsBody* b, uint32_t category, uint32_t mask, bool soldierMass) {
+  if (!b) return;
+  b->gravityScale = 2.0f;
+  b->flags |= kBodyFlag200 | kBodyFlagged;
+  b->collisionCategories = category;
+  b->collisionMask = mask;
+  if (soldierMass) {
+    b->inverseMass = 0.0125f;
+    PhysicsBody_UpdateInertia(b);
+    b->flags |= kBodyFlag10000;
+  }
+}
+
+PhysicsBody* WrapperBody(const Character* c) {
+  return c->physics && c->physics->handle ? c->physics->handle->body : nullptr;
+}
+
+void DeletePhysics(Character* c) {
+  delete c->physics;  // destroys its handle
+  c->physics = nullptr;
+  c->handle = nullptr;
+}
+
+// A soldier's wrapper: the engine's default character shape, then the
+// soldier box when its blueprint gives one.
+void BuildSoldierPhysics(Character* c) {
+  CharPhysics* p = new CharPhysics;
+  CharPhysics_Construct(p, c->guid, 0, PhysicalObject_FindCollisionShape(0xFFFFFFFFu, kEntityGuidNone), 0,
+                        c->collisionGroup);
+  c->physics = p;
+  c->handle = p->handle;
+  ConfigureBody(WrapperBody(c), 32, uint32_t(-41), true);
+  if (BoxVolume* box = BoxShape(Character_IsPlayer(c) ? kPlayerBox : kSoldierBox))
+    CharPhysics_SetupBody(p, 0, box, 0, c->collisionGroup);
+}
+
+void CopyTransformToWrapper(Character* c) {
+  if (!c->physics) return;
+  const Matrix3 m = c->GetOrientation();
+  Matrix3_ToQuat(&c->physics->orientation, m);
+}
+}  // namespace
+
+EntitySet* CharacterRegistry() {
+  if (!g_charactersReady) g_charactersReady = EntitySet_InitEntities(&g_characters, 4);
+  return &g_characters;
+}
+
+Character* CharacterRegistry_Find(EntityGuid guid) {
+  return static_cast<Character*>(EntitySet_FindEntityByGuid(CharacterRegistry(), guid));
+}
+
+Character::Character(EntityGuid id) : GameEntity(kCharacterClassId, id) {
+  localFlags |= kPhysLocalDamageable;
+  health = 100.0f;
+  maxHealth = 100.0f;
+  BuildSoldierPhysics(this);
+  weaponHolder = WeaponService_Get()->WeaponHolder_Create(guid);
+  blueprintKey = kCharacterBlueprintCategory;
+  if (!EntitySet_FindEntityByGuid(CharacterRegistry(), guid))
+    inRegistry = EntitySet_InsertEntity(CharacterRegistry(), this);
+}
+
+Character::~Character() {
+  if (inRegistry) EntitySet_RemoveEntityBoth(CharacterRegistry(), this);
+  Loadout_Reset(&loadout);
+  if (weaponHolder) weaponHolder = WeaponHolder_Destroy(weaponHolder);
+  // The physics handle belongs to the wrapper.
+  if (physics) DeletePhysics(this);
+}
+
+Entity* Character_Create(EntityGuid guid) {
+  Character* c = new Character(guid);
+  c->StartBehaviour();
+  if (GameCharacters_Tracing()) Console_PrintfNarrow("Corvane.TraceCharacters: character %u created", c->guid);
+  return c;
+}
+
+Actor* Character_FindBody(const Character* c) { return ActorRegistry_Find(c->guid); }
+
+// ---- player and soldier ---------------------------------------------------------------
+
+void Character_BecomePlayer(Character* c, EntityGuid id) {
+  if (id == c->playerInfoId) return;
+  if (c->behaviour && !(c->stateFlags & kCharStateKeepPhysics)) c->StopBehaviour();
+  WeaponService* weapons = WeaponService_Get();
+  if (c->weaponHolder) weapons->WeaponHolder_SetLocallyOwned(c->weaponHolder, false);
+  if (!(c->stateFlags & kCharStateKeepPhysics)) {
+    if (c->physics) DeletePhysics(c);
+  } else if (!c->handle) {
+    if (BoxVolume* box = BoxShape(Character_IsPlayer(c) ? kPlayerBox : kSoldierBox)) {
+      c->collisionGroup |= kCharacterPlayerGroupBit;
+      CharPhysics* p = new CharPhysics;
+      CharPhysics_Construct(p, c->guid, 1, box, CharPhysics_ResponseForClass(c->classId, Character_IsPlayer(c)),
+                            c->collisionGroup);
+      c->physics = p;
+      c->handle = p->handle;
+      ConfigureBody(WrapperBody(c), 2, uint32_t(-9), false);
+      if (c->handle) {
+        PhysicsHandle_Teleport(c->handle, c->position);
+        PhysicsHandle_SetOrientation(c->handle, c->orientation);
+      }
+      CopyTransformToWrapper(c);
+    }
+  }
+  EntityCore_SetActive(c, true);
+  c->stateFlags |= kCharStatePlayer;
+  c->playerInfoId = id;
+}
+
+void Character_BecomeAI(Character* c, EntityGuid id) {
+  c->stateFlags &= ~kCharStatePlayer;
+  if (id == kEntityGuidNone || id != c->playerInfoId) {
+    c->playerInfoId = id;
+    c->collisionGroup &= uint16_t(~kCharacterPlayerGroupBit);
+    if (c->physics) {
+      CharPhysics_SetupBody(c->physics, 0, BoxShape(kSoldierBox), 0, c->collisionGroup);
+    } else {
+      CharPhysics* p = new CharPhysics;
+      CharPhysics_Construct(p, c->guid, 0, BoxShape(kSoldierBox), 0, c->collisionGroup);
+      c->physics = p;
+      c->handle = p->handle;
+      ConfigureBody(WrapperBody(c), 32, uint32_t(-41), true);
+    }
+    if (c->weaponHolder) WeaponService_Get()->WeaponHolder_SetLocallyOwned(c->weaponHolder, false);
+  }
+}
+
+uint32_t Character_GetTeam(Character* c) { return c->faction; }
+uint32_t Character::GetFaction() { return Character_GetTeam(this); }
+
+void Character_SetPosture(Character* c, uint32_t postureType) { c->postureType = postureType; }
+bool Character_IsPlacementFree(Character* /*c*/) { return true; }
+
+// ---- the life cycle --------------------------------------------------------------------
+
+void Character::InitialiseState() {
+  Character_EquipLoadout(this);
+  if (carrierId != kEntityGuidNone) {
+    Character* carrier = CharacterRegistry_Find(carrierId);
+    if (carrier && Character_IsPlayer(carrier)) {
+      carriedByPlayer = 1;
+      StopBehaviour();
+      if (physics) DeletePhysics(this);
+    } else {
+      if (GetHealth() > 0.0f) PhysicalObject_ApplyDamage(this, GetHealth());
+      homePosition = carrier ? carrier->GetWorldPosition() : GetWorldPosition();
+      homeOrientation = carrier ? carrier->GetOrientation() : GetOrientation();
+      carrierId = kEntityGuidNone;
+    }
+  }
+  if (partnerId != kEntityGuidNone && !Character_IsPlayer(this)) partnerId = kEntityGuidNone;
+  if ((seatFlags & 0x1FFFu) == 0 && carrierId == kEntityGuidNone && (Character_IsCorpse(this) || health == 0.0f)) {
+    health = 0.0f;
+    StopBehaviour();
+    if (Character_IsPlacementFree(this)) {
+      SetTransform(homePosition, homeOrientation, true);
+      if (physics) DeletePhysics(this);
+    } else {
+      Entity_DestroyAndReplicate(this);
+      return;
+    }
+  }
+  GameEntity::InitialiseState();
+  const Matrix3 m = GetOrientation();
+  const Vec3 forward = Matrix3_Column(m, 2);
+  facing = Vec3{std::fmax(-1.0f, std::fmin(1.0f, forward.x)), std::fmax(-1.0f, std::fmin(1.0f, forward.y)),
+                std::fmax(-1.0f, std::fmin(1.0f, forward.z))};
+  if (weaponHolder) {
+    WeaponService* weapons = WeaponService_Get();
+    weapons->WeaponHolder_Update(weaponHolder);
+    weapons->WeaponSlot_Select(weaponHolder, kWeaponGroupWeapon,
+                               weapons->WeaponSlot_CurrentItem(weaponHolder, kWeaponGroupWeapon), true);
+  }
+}
+
+void Character::EnableUpdates() {
+  GameEntity::EnableUpdates();
+  if (weaponHolder) WeaponService_Get()->WeaponHolder_CallSlotsEvent(weaponHolder, 8);
+  if (!(Character_IsCorpse(this) || health == 0.0f) || carrierId != kEntityGuidNone) return;
+  if (Character_IsPlacementFree(this) || (stateFlags & kCharStateNoPlacementTest)) {
+    SetTransform(homePosition, homeOrientation, true);
+  } else {
+    modeFlags |= kCharModeDestroyNext;
+  }
+}
+
+void Character::OnDestroyNotice() {
+  if (physics) DeletePhysics(this);
+  if (weaponHolder) weaponHolder = WeaponHolder_Destroy(weaponHolder);
+  GameEntity::OnDestroyNotice();
+}
+
+void Character::OnKilled() {
+  homePosition = GetWorldPosition();
+  homeOrientation = GetOrientation();
+  diedFlag = 1;
+  GameEntity::OnKilled();
+}
+
+void Character::SetOrientation(const Matrix3& m) {
+  GameEntity::SetOrientation(m);
+  if (physics) Matrix3_ToQuat(&physics->orientation, m);
+}
+
+void Character::SetTransform(const Vec3& p, const Matrix3& rotation, bool send) {
+  GameEntity::SetTransform(p, rotation, send);
+  if (physics) Matrix3_ToQuat(&physics->orientation, rotation);
+  if (behaviour) AiService_Get()->AIActorBrain_ResetLocomotion(behaviour, p);
+}
+
+// ---- aim points ----------------------------------------------------------------------------
+
+void Character_GetEyesPosition(Character* c, Vec3* out, bool /*worldSpace*/) {
+  const Matrix3 m = c->GetOrientation();
+  *out = Vec3_Sub(c->GetWorldPosition(), Vec3_Scale(Matrix3_Column(m, 1), 1.2f));
+}
+
+void Character_GetBodyTargetPosition(Character* c, Vec3* out, bool /*worldSpace*/) {
+  const Matrix3 m = c->GetOrientation();
+  *out = Vec3_Sub(c->GetWorldPosition(), Vec3_Scale(Matrix3_Column(m, 1), 1.0f));
+}

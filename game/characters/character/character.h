@@ -1,0 +1,144 @@
+// Character: the level entity of every soldier and of the player. Classes
+// 32769 ("CORVANE_ENTITYCLASS_ACTOR") and 32770 ("CORVANE_ENTITYCLASS_PLAYER")
+// both make one, and it is always of class 32769, whose announcement makes
+// its Actor body on every machine. It holds identity, team and squad, the
+// home transform, the state flags, the tuning of its blueprint, the loadout,
+// the character physics wrapper and the weapon holder, and is given an agent
+// and an AI brain when it is created; the player's Character stops its
+// brain.
+//
+//   Entity* e = Character_Create(guid);         // class 32769 or 32770
+//   Character* c = CharacterRegistry_Find(guid);
+//   Character_BecomePlayer(c, playerInfoId);     // the player's physics, no brain
+//
+// The body is found by the Character's id at the time of use; it may be
+// missing.
+#pragma once
+#include <cstdint>
+
+#include "game/characters/character/loadout.h"
+#include "game/entities/base/game_entity.h"
+
+class CharPhysics;
+struct Actor;
+struct EntitySet;
+struct WeaponHolder;
+
+constexpr uint16_t kCharacterClassId = 32769;
+constexpr uint16_t kPlayerCharacterClassId = 32770;
+constexpr const char* kCharacterClassName = "CORVANE_ENTITYCLASS_ACTOR";
+constexpr const char* kPlayerCharacterClassName = "CORVANE_ENTITYCLASS_PLAYER";
+constexpr uint32_t kCharacterBlueprintCategory = 0x0585A9F5u;  // NameHash("actor")
+constexpr uint32_t kCharacterVersion = 27;
+constexpr uint32_t kCharacterOldestVersion = 3;
+constexpr uint32_t kSoldierBox = 0x33E5E679u;
+constexpr uint32_t kPlayerBox = 0xD1FC336Fu;
+constexpr uint32_t kCharacterDeadPoseAnim = 0xC54190CBu;
+constexpr uint16_t kCharacterCollisionGroup = 260;
+constexpr uint16_t kCharacterPlayerGroupBit = 0x800;
+
+// stateFlags.
+constexpr uint32_t kCharStatePlayer = 0x10u;        // bit 4
+constexpr uint32_t kCharStateCorpse = 0x20u;        // bit 5
+constexpr uint32_t kCharStateKeepPhysics = 0x200u;  // bit 9
+constexpr uint32_t kCharStateNoPlacementTest = 0x1000u;  // bit 12
+constexpr uint32_t kCharStateDefault = 0x2001u;     // bits 0 and 13
+// modeFlags.
+constexpr uint32_t kCharModeDefault = 0x40u;        // bit 6
+constexpr uint32_t kCharModeAttrib13 = 0x2000u;     // bit 13
+constexpr uint32_t kCharModeDestroyNext = 0x20000u; // bit 17
+
+class Character : public GameEntity {
+ public:
+  explicit Character(EntityGuid guid);
+  ~Character() override;
+
+  // ---- GameEntity and Entity interfaces ----
+  bool IsA(uint32_t id) override { return id == kCharacterClassId || id == kPhysicalObjectClassId || id == classId; }
+  void Load(ChunkReader* reader) override;
+  void Save(ChunkWriter* writer) override;
+  void ApplyBlueprint(const AttribSet* blueprint) override;  // Character_ApplyAttributes
+  void InitialiseState() override;                           // Character_Reapply
+  void EnableUpdates() override;                             // Character_Activate
+  void OnDestroyNotice() override;                           // Character_LeaveWorld
+  WeaponHolder* GetWeaponHolder() override { return weaponHolder; }
+  bool IsPlayerControlled() override { return (stateFlags & kCharStatePlayer) != 0; }
+  bool IsAiControlled() override { return !IsPlayerControlled(); }
+  uint32_t GetFaction() override;  // Character_GetTeam
+  // ---- PhysicalObject interface ----
+  void SetOrientation(const Matrix3& m) override;
+  void SetTransform(const Vec3& position, const Matrix3& rotation, bool send) override;
+  void OnKilled() override;  // Character_Die
+  BTInstance* CreateBehaviour() override;  // Character_CreateBrain
+
+  CharPhysics* physics = nullptr;
+  WeaponHolder* weaponHolder = nullptr;
+  uint16_t collisionGroup = kCharacterCollisionGroup;
+  uint32_t postureType = 2;
+  uint32_t postureState = 0;
+  EntityGuid squadId = kEntityGuidNone;
+  EntityGuid partnerId = kEntityGuidNone;
+  EntityGuid carrierId = kEntityGuidNone;
+  Vec3 facing{0, 0, 1};
+  Vec3 homePosition{0, 0, 0};
+  Matrix3 homeOrientation = Matrix3_Identity();
+  EntityGuid playerInfoId = kEntityGuidNone;
+  uint32_t stateFlags = kCharStateDefault;
+  uint32_t modeFlags = kCharModeDefault;
+  uint32_t seatFlags = 0;
+  uint32_t deadPoseAnim = kCharacterDeadPoseAnim;
+  Loadout loadout;
+  uint8_t suppressPlayerAnnounce = 0;
+  float lastHealth = 100.0f;
+  float tuning1 = 1.0f, tuning2 = 0.0f, tuning3 = 15.0f, tuning4 = 0.0f, tuning5 = 0.0f;
+  float incapacitatedTime = 20.0f;
+  float tuning6 = 0.0f;
+  float resuscitationTime = 0.0f;
+  float tuning7 = 1.0f;
+  EntityGuid linkedNodeId = kEntityGuidNone;
+  uint8_t isSniper = 0;
+  float coverHold = 4.0f, coverRetry = 0.5f, coverWait = 7.5f;
+  EntityGuid vehicleId = kEntityGuidNone;
+  EntityGuid seatVehicleId = kEntityGuidNone;
+  EntityGuid spawnerId = kEntityGuidNone;
+  EntityGuid turretId = kEntityGuidNone;
+  uint8_t homeFromBody = 0;
+  uint8_t deathAnnounced = 0;
+  uint8_t diedFlag = 0;
+  uint8_t carriedByPlayer = 0;
+  bool inRegistry = false;
+};
+
+// The Character registry (16 buckets, by entity id).
+EntitySet* CharacterRegistry();
+Character* CharacterRegistry_Find(EntityGuid guid);
+
+// The create callback of classes 32769 and 32770: a Character whose brain
+// is started at once.
+Entity* Character_Create(EntityGuid guid);
+
+// The "ENTI" class data, versions 3 to 27, written as 27. False when
+// refused: a version outside 3..27, or a record shorter than its version's
+// fields (the Character's own fields are then unchanged).
+bool Character_Load(Character* c, ChunkReader* reader);
+void Character_Save(Character* c, ChunkWriter* writer);
+void Character_ApplyAttributes(Character* c, const AttribSet* set);
+void Character_SetLoadoutKey(Character* c, const AttribSet* set);
+void Character_EquipLoadout(Character* c);
+void Character_AddWeapon(Character* c, uint32_t key, int32_t ammunition);
+void Character_AddItem(Character* c, uint32_t id, int32_t count);
+
+void Character_BecomePlayer(Character* c, EntityGuid playerInfoId);
+void Character_BecomeAI(Character* c, EntityGuid id);
+inline bool Character_IsPlayer(const Character* c) { return (c->stateFlags & kCharStatePlayer) != 0; }
+inline bool Character_IsCorpse(const Character* c) { return (c->stateFlags & kCharStateCorpse) != 0; }
+uint32_t Character_GetTeam(Character* c);
+// Stores the posture type (the posture code of the moves applies it).
+void Character_SetPosture(Character* c, uint32_t postureType);
+// The free-space test at the home transform (passes until the placement
+// tests exist).
+bool Character_IsPlacementFree(Character* c);
+// The body of the Character's id, or null.
+Actor* Character_FindBody(const Character* c);
+void Character_GetEyesPosition(Character* c, Vec3* out, bool worldSpace);
+void Character_GetBodyTargetPosition(Character* c, Vec3* out, bool worldSpace);

@@ -1,0 +1,73 @@
+// The Character's agent and its brain.
+#include "game/characters/character/character_agent.h"
+
+#include <cmath>
+
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/character/character.h"
+#include "game/flow/services/ai_service.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/char_physics.h"
+
+namespace {
+float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
+Vec3 Clamped(const Vec3& v) { return Vec3{Clamp1(v.x), Clamp1(v.y), Clamp1(v.z)}; }
+}  // namespace
+
+CharacterAgent::CharacterAgent(Character* c)
+    : PhysicalObjectBTOwner(c), createdFrame(FrameClock_Get().frameCounter - 1), character(c) {}
+
+GameObject* CharacterAgent::Resolve() {
+  body = Character_FindBody(character);
+  gameObject = body;
+  return body;
+}
+
+Vec3 CharacterAgent::GetLookDirection() {
+  // The body's animation controller answers once the look control is
+  // built on it; until then the stored facing.
+  Resolve();
+  return character->facing;
+}
+
+void CharacterAgent::SetLookDirection(const Vec3& direction) { character->facing = Clamped(direction); }
+
+void CharacterAgent::LookAt(const Vec3& point) {
+  Vec3 d = Vec3_Sub(point, character->GetWorldPosition());
+  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (length != 0.0f) d = Vec3_Scale(d, 1.0f / length);
+  character->facing = Clamped(d);
+}
+
+void CharacterAgent::SetPhysicsType(uint32_t type) {
+  const uint32_t old = GetPhysicsType();
+  if (old == type || (old != kPhysicsBodyKinematic && type != kPhysicsBodyKinematic)) {
+    PhysicalObjectBTOwner::SetPhysicsType(type);
+    return;
+  }
+  CharPhysics* physics = character->physics;
+  if (!physics) return;
+  if (type == kPhysicsBodyKinematic) CharPhysics_AcquireFlag(physics, 0);
+  else if (character->IsAlive()) CharPhysics_ReleaseFlag(physics, 0, false);
+}
+
+SquadRecord* CharacterAgent_GetSquad(CharacterAgent* agent) {
+  AiService* ai = AiService_Get();
+  const uint32_t team = Character_GetTeam(agent->character);
+  const bool knownTeam =
+      team == kFactionRussian || team == kFactionNeutral || team == kFactionAllied || team == kFactionGerman;
+  SquadRecord* teamSquad = knownTeam ? ai->Squad_DefaultForTeam(team) : nullptr;
+  const EntityGuid squadId = agent->character->squadId;
+  if (squadId == kEntityGuidNone) return teamSquad;
+  if (teamSquad && ai->Squad_Id(teamSquad) == squadId) return teamSquad;
+  return ai->SquadRegistry_Find(squadId);
+}
+
+BTInstance* Character::CreateBehaviour() {
+  CharacterAgent* agent = new CharacterAgent(this);
+  delete behaviourOwner;
+  behaviourOwner = agent;
+  return AiService_Get()->AIActorBrain_Construct(agent);
+}

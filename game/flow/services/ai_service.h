@@ -1,0 +1,37 @@
+// What the characters need of the AI actors: the brain a Character is given
+// behind its agent, the brain's flags and messages, and the squads. The
+// null default makes no brain (a Character keeps only its agent) and knows
+// no squad. Tests install recording doubles; null restores the default.
+#pragma once
+#include <cstdint>
+
+#include "foundation/math/vec.h"
+
+class BTInstance;
+class PhysicalObjectBTOwner;
+struct NetMessage;
+// A squad record of the AI (its registry and the teams' default squads).
+struct SquadRecord;
+
+constexpr uint32_t kBrainFlagBusy = 0x2u;     // bit 1
+constexpr uint32_t kBrainFlagRunning = 0x4u;  // bit 2
+
+class AiService {
+ public:
+  virtual ~AiService() = default;
+  // The actor brain driving the agent; null when none can be made.
+  virtual BTInstance* AIActorBrain_Construct(PhysicalObjectBTOwner* /*agent*/) { return nullptr; }
+  virtual uint32_t AIActorBrain_Flags(BTInstance* /*brain*/) { return 0; }
+  virtual void AIActorBrain_PassValue(BTInstance* /*brain*/, int32_t /*a*/, float /*b*/, int32_t /*c*/) {}
+  virtual bool AIActorBrain_HandleMessage(BTInstance* /*brain*/, NetMessage* /*message*/) { return false; }
+  virtual void AIActorBrain_ValidateTurret(BTInstance* /*brain*/) {}
+  virtual void AIActorBrain_ResetLocomotion(BTInstance* /*brain*/, const Vec3& /*position*/) {}
+  // The default squad of a team (null when the game keeps none), the
+  // squad of an id, and a squad's id.
+  virtual SquadRecord* Squad_DefaultForTeam(uint32_t /*team*/) { return nullptr; }
+  virtual SquadRecord* SquadRegistry_Find(uint32_t /*squadId*/) { return nullptr; }
+  virtual uint32_t Squad_Id(SquadRecord* /*squad*/) { return 999; }
+};
+
+AiService* AiService_Get();
+void AiService_Install(AiService* service);
