@@ -1,5 +1,6 @@
 #include "game/characters/moves/actor_moves.h"
 
+#include "animation/assets/object_anim_component.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/moves/anim_template_move.h"
@@ -26,6 +27,9 @@ void ActorMoveBody::SetFacingSlot(uint32_t slot, const Vec3& d, float cone) {
 }
 
 CharPhysics* ActorMoveBody::PhysicsWrapper() { return actor->charPhysics; }
+// A body's component is made by GameEntityBody_CreateAnimComponent: an
+// object-animation component.
+ObjectAnimComponent* ActorMoveBody::AnimComponent() { return static_cast<ObjectAnimComponent*>(actor->animComponent); }
 bool ActorMoveBody::HasAnimController() { return actor->animController != nullptr; }
 void ActorMoveBody::SetAnimVariation(float value) {
   if (actor->animController) actor->animController->variety = value;
@@ -40,14 +44,4 @@ MoveController* Actor_BuildMoveSet(Actor* actor) {
   actor->moveController = c;
   actor->moveManager = c;
   return c;
-}
-
-void Actor_DestroyMoveSet(Actor* actor) {
-  if (!actor) return;
-  actor->flags &= ~kActorFlagReleaseMoveSet;
-  if (!actor->moveController) return;
-  MoveController* c = actor->moveController;
-  actor->moveController = nullptr;
-  if (actor->moveManager == c) actor->moveManager = nullptr;
-  delete c;
 }

@@ -22,6 +22,7 @@ class ActorMoveBody : public MoveBody {
   void SetAttachSlotState(uint32_t slot, int32_t state) override;
   void SetFacingSlot(uint32_t slot, const Vec3& direction, float cone) override;
   CharPhysics* PhysicsWrapper() override;
+  ObjectAnimComponent* AnimComponent() override;
   bool HasAnimController() override;
   void SetAnimVariation(float value) override;
 
@@ -31,5 +32,4 @@ class ActorMoveBody : public MoveBody {
 // Makes the controller (which owns its body view) and the moves; nothing
 // when the body has one already.
 MoveController* Actor_BuildMoveSet(Actor* actor);
-// Actor_DestroyMoveSet (actor/actor.h) deletes the controller and its moves,
-// clears both references and the body's release flag (bit 9).
+// Actor_DestroyMoveSet (actor/actor.h) deletes the controller and its moves.
