@@ -3,6 +3,7 @@
 // queries against brute force.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "game/characters/character/character_tree.h"
@@ -104,9 +105,10 @@ TEST_F(CharacterTreeTest, SplitsOnTheLongestAxisWithCentresAboveTheMiddleInFront
 // entries at its worst; the build must still give the whole tree.
 TEST_F(CharacterTreeTest, ALongLineStillBuilds) {
   Fill(1000, [](size_t i) {
-    // Doubling gaps put all but one leaf on one side of every middle.
-    const float x = i < 60 ? float(1ull << (i / 2)) * (i % 2 ? 1.5f : 1.0f) : 1e18f + float(i) * 1e12f;
-    return BoxAt(x, 0, 0);
+    // Halving gaps towards 0 put two leaves behind every middle and the rest
+    // in front, each level leaving one entry on the stack.
+    const float x = i < 120 ? -std::ldexp(1.0f, 100 - int(i)) : 0.0f;
+    return Aabb{x, x, 0, 0, 0, 0};
   });
   ASSERT_TRUE(CharacterTree_Build(&tree, list.data(), 1000, &BoundsOf));
   CheckShape();
