@@ -226,6 +226,8 @@ struct Actor : public GameEntityBody {
   float fallScreamDelay = 0.55f;
   float incapacitatedTime = 20.0f;
   uint32_t animEventFlags = 0;
+  // Alive while health is above 0 or the hit timer runs (actor_queries.h).
+  bool IsAlive() override;
   // A carried body answers its carrier's carry bone (actor_points.h).
   const Vec3& GetPosition() override;
   const Matrix3& GetOrientation() override;

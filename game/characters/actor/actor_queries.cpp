@@ -141,6 +141,7 @@ float Actor_GetTrackedDistance(const Actor* a, uint32_t id) {
 }
 
 bool Actor_IsAlive(Actor* a) { return a->GetHealth() > 0.0f || a->hitTimer > 0.0f; }
+bool Actor::IsAlive() { return Actor_IsAlive(this); }
 
 int32_t Actor_AttachExtraModel(Actor* a) {
   ObjectModel* model = a->GetModelInstance();
