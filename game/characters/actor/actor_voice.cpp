@@ -65,7 +65,9 @@ uint32_t StanceOf(const Actor* a) { return a->stance; }
 
 void Actor_PlayVoice(Actor* a, uint32_t index) {
   if (a->voiceMuted || (index >= 8 && !Actor_IsPlayerControlled(a))) return;
-  if (index >= a->voiceLine && index <= 8) return;
+  // A line of priority (0 to 8) gives way only to a more urgent one: the
+  // running breath never cuts into pain.
+  if (index >= a->voiceLine && (index <= 8 || a->voiceLine <= 8)) return;
   if (index == kVoiceRunBreath) {
     if (a->voiceLine == kVoiceRunBreath) return;
     a->runTime += GameClock_Step();
