@@ -5,10 +5,12 @@
 
 #include "tools/chunk_builder.h"
 
-std::vector<uint8_t> GameEntityWriter_Block(const GameEntityWriterBlock& g) {
+std::vector<uint8_t> GameEntityWriter_Block(const GameEntityWriterBlock& g, uint32_t streamOffset) {
   ChunkBuilder b;
   b.U32(g.version);
-  std::vector<uint8_t> physical = PhysicalObjectWriter_Block(g.physical);
+  PhysicalObjectWriterBlock physicalBlock = g.physical;
+  physicalBlock.streamOffset = streamOffset + 4;
+  std::vector<uint8_t> physical = PhysicalObjectWriter_Block(physicalBlock);
   b.Bytes(physical.data(), uint32_t(physical.size()));
   b.U32(g.gameFlags);
   if (g.version >= 2) b.U32(g.contactDefinitionKey).U32(g.contactTableKey);
@@ -40,9 +42,11 @@ std::vector<uint8_t> CharacterWriter_Block(const CharacterWriterBlock& c) {
   ChunkBuilder b;
   const uint32_t v = c.version;
   b.U32(v);
-  const std::vector<uint8_t> entity = GameEntityWriter_Block(c.entity);
   const bool entityLast = v >= 6 && v <= 10;
-  if (!entityLast) b.Bytes(entity.data(), uint32_t(entity.size()));
+  if (!entityLast) {
+    const std::vector<uint8_t> entity = GameEntityWriter_Block(c.entity, 4);
+    b.Bytes(entity.data(), uint32_t(entity.size()));
+  }
   b.U32(c.stateFlags);
   if (v >= 4 && v <= 13) b.U32(0);
   if (v >= 5) b.U32(c.playerInfoId).U32(c.activeMask);
@@ -72,7 +76,10 @@ std::vector<uint8_t> CharacterWriter_Block(const CharacterWriterBlock& c) {
   if (v >= 25) b.U8(c.deathAnnounced);
   if (v >= 26) b.U32(c.partnerId).U32(c.carrierId);
   if (v >= 27) b.U32(c.seatVehicleId);
-  if (entityLast) b.Bytes(entity.data(), uint32_t(entity.size()));
+  if (entityLast) {
+    const std::vector<uint8_t> entity = GameEntityWriter_Block(c.entity, uint32_t(b.Bytes().size()));
+    b.Bytes(entity.data(), uint32_t(entity.size()));
+  }
   return b.Take();
 }
 

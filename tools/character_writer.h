@@ -24,7 +24,9 @@ struct GameEntityWriterBlock {
   uint8_t tagged = 0;                 // from version 6
   uint32_t carriedId = 999;           // from version 9
 };
-std::vector<uint8_t> GameEntityWriter_Block(const GameEntityWriterBlock& block);
+// streamOffset: where the record starts in its stream (the physical-object
+// block inside pads by stream position).
+std::vector<uint8_t> GameEntityWriter_Block(const GameEntityWriterBlock& block, uint32_t streamOffset = 0);
 
 struct LoadoutWriterBlock {
   uint32_t version = 4;

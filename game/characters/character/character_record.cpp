@@ -9,8 +9,9 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/characters/character/character.h"
-#include "game/entities/base/record_reader.h"
+#include "foundation/streams/record_reader.h"
 #include "game/flow/profile/loadout.h"
+#include "entity/objects/physical/physical_services.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_message.h"
@@ -57,7 +58,7 @@ bool ReadOwnFields(Character* c, ChunkReader* r, uint32_t version, CharacterReco
     rec->activeMask = in.U32();
   }
   if (version >= 7) {
-    rec->homePosition = Vec3{in.F32(), in.F32(), in.F32()};
+    rec->homePosition = in.V3();
     for (uint32_t row = 0; row < 3; ++row)
       for (uint32_t col = 0; col < 3; ++col) rec->homeOrientation.m[row][col] = in.F32();
   }
@@ -138,10 +139,11 @@ bool Character_Load(Character* c, ChunkReader* r) {
   c->carrierId = rec.carrierId;
   c->seatVehicleId = rec.seatVehicleId;
   if (version >= 27 && c->behaviour && c->seatVehicleId != kEntityGuidNone &&
-      (AiService_Get()->AIActorBrain_Flags(c->behaviour) & kBrainFlagBusy)) {
+      (c->behaviour->flags & kBrainFlagBusy)) {
     c->seatVehicleId = kEntityGuidNone;
     if (c->seatFlags == 0) {
-      // Message 42 straight to the Character's own handler: byte 4 is 0.
+      // Message 42 straight to the brain, as the Character's handler hands
+      // it on: byte 4 is 0.
       uint8_t payload[8] = {};
       NetMessage m{};
       m.type = 42;
@@ -150,7 +152,7 @@ bool Character_Load(Character* c, ChunkReader* r) {
       m.payload = payload;
       m.payloadLength = sizeof(payload);
       m.sender = kNetMachineLocal;
-      AiService_Get()->AIActorBrain_HandleMessage(c->behaviour, &m);
+      c->behaviour->HandleMessage(&m);
     }
   }
   if (Character_IsPlayer(c)) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "animation/services/game_entity_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/game_object.h"
@@ -17,7 +18,8 @@
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/time/clock.h"
-#include "game/entities/base/record_reader.h"
+#include "foundation/streams/record_reader.h"
+#include "foundation/streams/variant.h"
 #include "network/base/net_bits.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -239,9 +241,30 @@ void GameEntity_Teleport(GameEntity* e, const Vec3& p, const Quat& q) {
   PhysicalObject_Post(e, 32900, payload, sizeof(payload), true);
 }
 
+// ---- properties -------------------------------------------------------------------------
+
+namespace {
+constexpr uint32_t kPropIsPlayer = 0x811D042Au;
+constexpr uint32_t kPropFaction = 0xEAC16301u;
+constexpr uint32_t kFactionRefWord = 0x03B215FEu;
+}  // namespace
+
+bool GameEntity::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* argument) {
+  if (key == kPropIsPlayer) {
+    VariantPtr_SetBool(out, false);
+    return true;
+  }
+  if (key == kPropFaction) {
+    VariantPtr_SetBlueprintRef(out, kFactionRefWord, GetFaction());
+    return true;
+  }
+  return PhysicalObject::GetProperty(key, out, argument);
+}
+
 // ---- life cycle ------------------------------------------------------------------------
 
 bool GameEntity::ApplyDamageAmount(float amount, EntityGuid responsible) {
+  if (GameEntityService_Get()->GameEntity_DamageStep(guid, amount, responsible)) return true;
   if (!AcceptsDamage(responsible)) return false;
   lastAttacker = responsible;
   PhysicalObject_ApplyDamage(this, amount);
@@ -266,15 +289,25 @@ void GameEntity::ApplyBlueprint(const AttribSet* set) {
   if (AttribSet_Find(set, kAttrFaction, &v)) faction = AttribSet_GetHash(set, kAttrFaction, faction);
 }
 
+// Activation follows the freeze bit of the network flags: a frozen entity's
+// body is disabled (its contacts cleared), otherwise the body takes the
+// ray-ignored bit as its disabled state.
 void GameEntity::EnableUpdates() {
   PhysicalObject::EnableUpdates();
   if (!handle || !handle->body) return;
   const bool frozen = (netFlags & kPhysNetCollisionsOff) != 0;
   PhysicalObject_SetBodyDisabled(this, frozen);
+  if (!frozen) PhysicsHandle_SetDisabled(handle, (netFlags & kPhysNetRayIgnored) != 0);
 }
 
+// The mirror of activation: the body is disabled unless the entity is
+// frozen, in which case it takes the ray-ignored bit.
 void GameEntity::DisableUpdates() {
   PhysicalObject::DisableUpdates();
+  if (!handle || !handle->body) return;
+  const bool frozen = (netFlags & kPhysNetCollisionsOff) != 0;
+  PhysicalObject_SetBodyDisabled(this, !frozen);
+  if (frozen) PhysicsHandle_SetDisabled(handle, (netFlags & kPhysNetRayIgnored) != 0);
 }
 
 void GameEntity::Update() {
