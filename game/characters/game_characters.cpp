@@ -18,13 +18,17 @@
 namespace {
 bool g_traceCharacters = false;
 
-void CharactersRegisterClasses() {
+}  // namespace
+
+void GameCharacters_RegisterClasses() {
   EntityRegistry_RegisterEntity(EntityClassEntry{kCharacterClassId, kCharacterClassName, &Character_Create, nullptr});
   EntityRegistry_RegisterEntity(
       EntityClassEntry{kPlayerCharacterClassId, kPlayerCharacterClassName, &Character_Create, nullptr});
   EntityRegistry_RegisterRuntime(
       RuntimeClassEntry{kActorClassId, kCharacterClassName, &Actor_Create, &Actor_Create, nullptr});
 }
+
+namespace {
 
 const Actor* AsActor(const RuntimeObject* object) {
   return object ? static_cast<const Actor*>(static_cast<const GameObject*>(object)) : nullptr;
@@ -80,7 +84,7 @@ void GameCharacters_InitSecond() {
 }
 
 void GameCharacters_Install() {
-  CorvaneEntityClasses_AddRows(&CharactersRegisterClasses);
+  CorvaneEntityClasses_AddRows(&GameCharacters_RegisterClasses);
   EntityRegistry_SetGameRegistration(&CorvaneEntityClasses_Register);
   ActorSets_Init();
   ActorQueries_Install(&g_actorQueries);

@@ -8,6 +8,8 @@
 #pragma once
 
 void GameCharacters_Install();
+// The characters' rows of the class table (32769, 32770 and the body).
+void GameCharacters_RegisterClasses();
 // The second-initialisation step: the console switch.
 void GameCharacters_InitSecond();
 // "Corvane.TraceCharacters".

@@ -15,6 +15,7 @@
 #include "tools/anim_asset_writer.h"
 #include "tools/bit_stream_writer.h"
 #include "tools/blueprint_writer.h"
+#include "tools/character_writer.h"
 #include "tools/entity_base_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/collision_mesh_writer.h"
@@ -125,17 +126,83 @@ Bytes SharedFile() {
   return b.Take();
 }
 
+// The blueprints the sample characters read: the soldiers' and the
+// player's entries in "actor", their loadout entries and the box shapes of
+// both bodies.
+void SampleCharacterBlueprints(ChunkBuilder& b) {
+  BlueprintWriterBlueprint actor;
+  actor.key = 0x0585A9F5u;  // "actor"
+  actor.name = "actor";
+  for (const char* name : {"soldier", "player"}) {
+    BlueprintWriterProperty& p = actor.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(name);
+    p.set.name = name;
+    const bool player = std::strcmp(name, "player") == 0;
+    p.set.entries.push_back(AttribWriterEntry::Make(0x4DB5A07Cu, AttribWriterValue::Float(player ? 80.0f : 100.0f)));
+    p.set.entries.push_back(
+        AttribWriterEntry::Make(0x1410F8A8u, AttribWriterValue::Hash(NameHash_Compute(player ? "scout" : "rifleman"))));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(player ? 0xABAAAD87u : 0xB587E586u)));
+  }
+  BlueprintWriterBlueprint loadout;
+  loadout.key = 0x1410F8A8u;  // "Loadout"
+  loadout.name = "Loadout";
+  for (const char* name : {"rifleman", "scout"}) {
+    BlueprintWriterProperty& p = loadout.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(name);
+    p.set.name = name;
+    p.set.entries.push_back(AttribWriterEntry::Make(0x73A104C6u, AttribWriterValue::Hash(NameHash_Compute("kar98"))));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x7398D996u, AttribWriterValue::Int(30)));
+  }
+  BlueprintWriterBlueprint boxes;
+  boxes.key = 0x5BCDCA76u;  // the box-shape blueprint
+  boxes.name = "boxshapes";
+  for (uint32_t key : {0x33E5E679u, 0xD1FC336Fu}) {
+    BlueprintWriterProperty& p = boxes.properties.emplace_back();
+    p.key = p.set.key = key;
+    p.set.entries.push_back(AttribWriterEntry::Make(0x47E96FB3u, AttribWriterValue::Float(-0.3f)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x47E96EC5u, AttribWriterValue::Float(0.3f)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x47E9E412u, AttribWriterValue::Float(-1.8f)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x47E9E324u, AttribWriterValue::Float(0.0f)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5871u, AttribWriterValue::Float(-0.3f)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5783u, AttribWriterValue::Float(0.3f)));
+  }
+  BlueprintWriter_WriteChunk(b, 3, true, {actor, loadout, boxes});
+}
+
+// One Character of the sample level: a soldier (class 32769) or the player
+// (class 32770, flagged as the player's with player-info id 1).
+void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float z) {
+  CharacterWriterBlock c;
+  c.entity.physical.entity.blueprintKey = 0x0585A9F5u;
+  c.entity.physical.entity.blueprintEntry = NameHash_Compute(player ? "player" : "soldier");
+  c.entity.physical.position[0] = x;
+  c.entity.physical.position[2] = z;
+  c.entity.physical.health = c.entity.physical.maxHealth = player ? 80.0f : 100.0f;
+  c.entity.faction = player ? 0xABAAAD87u : 0xB587E586u;
+  c.stateFlags = player ? 0x2011u : 0x2001u;
+  c.playerInfoId = player ? 1u : 999u;
+  c.homePosition[0] = x;
+  c.homePosition[2] = z;
+  c.loadout.blueprintKey = NameHash_Compute(player ? "scout" : "rifleman");
+  TableChunkWriter_Entity(b, 0, guid, player ? 32770 : 32769, CharacterWriter_Block(c));
+}
+
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
-// Sample\Sample" starts: a few entity chunks. Its streaming companion ".ts"
-// holds no textures yet.
+// Sample\Sample" starts: a few entity chunks, two soldiers and the player
+// with the blueprints they read. Its streaming companion ".ts" holds no
+// textures yet.
 Bytes SampleLevelFile() {
   ChunkBuilder b;
   b.FileHeader();
+  SampleCharacterBlueprints(b);
   for (uint32_t i = 0; i < 3; ++i) {
     EntityBaseWriterBlock blk;
     blk.blueprintKey = NameHash_Compute("sample");
     TableChunkWriter_Entity(b, 0, 5000 + i, 1, EntityBaseWriter_Block(blk));
   }
+  SampleCharacter(b, 6000, false, 4.0f, 10.0f);
+  SampleCharacter(b, 6001, false, -4.0f, 12.0f);
+  SampleCharacter(b, 6002, true, 0.0f, 0.0f);
   b.EndMarker();
   return b.Take();
 }
@@ -156,6 +223,10 @@ std::vector<Bytes> TextSeeds(std::initializer_list<const char*> texts) {
 std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   *known = true;
   if (target == "fuzz_bit_reader_fuzz") return BitStreamWriter_FuzzSeeds();
+  if (target == "fuzz_character_fuzz") return CharacterWriter_FuzzSeeds("character");
+  if (target == "fuzz_game_entity_fuzz") return CharacterWriter_FuzzSeeds("game_entity");
+  if (target == "fuzz_loadout_fuzz") return CharacterWriter_FuzzSeeds("loadout");
+  if (target == "fuzz_body_state_fuzz") return CharacterWriter_FuzzSeeds("body_state");
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
   if (target == "fuzz_lift_block_fuzz") return LiftBlockWriter_FuzzSeeds();
   if (target == "fuzz_pickup_block_fuzz") return PickupBlockWriter_FuzzSeeds();

@@ -210,6 +210,9 @@ void Character::InitialiseState() {
 
 void Character::EnableUpdates() {
   GameEntity::EnableUpdates();
+  // A soldier's brain starts with its activation (a stored record without
+  // the brain's block leaves none).
+  if (!Character_IsPlayer(this) && IsAlive() && !behaviour) StartBehaviour();
   if (weaponHolder) WeaponService_Get()->WeaponHolder_CallSlotsEvent(weaponHolder, 8);
   if (!(Character_IsCorpse(this) || health == 0.0f) || carrierId != kEntityGuidNone) return;
   if (Character_IsPlacementFree(this) || (stateFlags & kCharStateNoPlacementTest)) {

@@ -11,6 +11,7 @@
 #include "game/characters/character/character.h"
 #include "game/entities/base/record_reader.h"
 #include "game/flow/profile/loadout.h"
+#include "entity/objects/physical/physical_services.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_message.h"
@@ -138,10 +139,11 @@ bool Character_Load(Character* c, ChunkReader* r) {
   c->carrierId = rec.carrierId;
   c->seatVehicleId = rec.seatVehicleId;
   if (version >= 27 && c->behaviour && c->seatVehicleId != kEntityGuidNone &&
-      (AiService_Get()->AIActorBrain_Flags(c->behaviour) & kBrainFlagBusy)) {
+      (c->behaviour->flags & kBrainFlagBusy)) {
     c->seatVehicleId = kEntityGuidNone;
     if (c->seatFlags == 0) {
-      // Message 42 straight to the Character's own handler: byte 4 is 0.
+      // Message 42 straight to the brain, as the Character's handler hands
+      // it on: byte 4 is 0.
       uint8_t payload[8] = {};
       NetMessage m{};
       m.type = 42;
@@ -150,11 +152,10 @@ bool Character_Load(Character* c, ChunkReader* r) {
       m.payload = payload;
       m.payloadLength = sizeof(payload);
       m.sender = kNetMachineLocal;
-      AiService_Get()->AIActorBrain_HandleMessage(c->behaviour, &m);
+      c->behaviour->HandleMessage(&m);
     }
   }
   if (Character_IsPlayer(c)) {
-    c->stateFlags &= ~kCharStatePlayer;  // BecomePlayer sets it again
     Character_BecomePlayer(c, rec.playerInfoId);
     c->health = c->maxHealth;
   } else {

@@ -183,6 +183,11 @@ void GameEntity_SendState(GameEntity* e, uint32_t playerId, bool reliable) {
   NetMessage_Route(m, true, true);
 }
 
+void GameEntity::SendInitialState(uint8_t newState) {
+  PhysicalObject::SendInitialState(newState);
+  if (newState == 1 && IsReplicated() && HasRuntimeClass()) SendRuntimeCreate(kEntityGuidNone, false);
+}
+
 void GameEntity::SendRuntimeCreate(uint32_t playerId, bool /*notInGuidTable*/) {
   GameEntity_SendState(this, playerId, true);
 }

@@ -72,7 +72,10 @@ class GameEntity : public PhysicalObject {
   void DisableUpdates() override;                            // GameEntity_Deactivate
   void Load(ChunkReader* reader) override;
   void Save(ChunkWriter* writer) override;
-  bool HasRuntimeClass() override { return true; }
+  // The first running state announces the entity (message 153), which
+  // makes its body on every machine; later activations announce through
+  // the engine's OnActivated.
+  void SendInitialState(uint8_t newState) override;
   void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
   Vec3 GetWorldPosition() override;
   Matrix3 GetOrientation() override;

@@ -13,6 +13,7 @@ struct NetMessage;
 // A squad record of the AI (its registry and the teams' default squads).
 struct SquadRecord;
 
+// Bits of the brain's flag word (BTInstance::flags).
 constexpr uint32_t kBrainFlagBusy = 0x2u;     // bit 1
 constexpr uint32_t kBrainFlagRunning = 0x4u;  // bit 2
 
@@ -21,9 +22,7 @@ class AiService {
   virtual ~AiService() = default;
   // The actor brain driving the agent; null when none can be made.
   virtual BTInstance* AIActorBrain_Construct(PhysicalObjectBTOwner* /*agent*/) { return nullptr; }
-  virtual uint32_t AIActorBrain_Flags(BTInstance* /*brain*/) { return 0; }
   virtual void AIActorBrain_PassValue(BTInstance* /*brain*/, int32_t /*a*/, float /*b*/, int32_t /*c*/) {}
-  virtual bool AIActorBrain_HandleMessage(BTInstance* /*brain*/, NetMessage* /*message*/) { return false; }
   virtual void AIActorBrain_ValidateTurret(BTInstance* /*brain*/) {}
   virtual void AIActorBrain_ResetLocomotion(BTInstance* /*brain*/, const Vec3& /*position*/) {}
   // The default squad of a team (null when the game keeps none), the

@@ -1,0 +1,178 @@
+#include <cstring>
+
+#include "animation/services/actor_view.h"
+#include "animation/services/player_service.h"
+#include "game/characters/character/character_agent.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/char_physics.h"
+#include "physics/characters/character_services.h"
+#include "physics/queries/ray_cast.h"
+#include "resources/services/audio_service.h"
+
+namespace {
+// The mixer as the body's destruction sees it.
+struct ActorTestAudio : public AudioService {
+  bool SoundMix_IsActive(uint32_t hash) override { return hash == active; }
+  void SoundMix_Deactivate(uint32_t hash, float) override { deactivated.push_back(hash); }
+  uint32_t active = 0;
+  std::vector<uint32_t> deactivated;
+};
+struct ActorTestPlayer : public PlayerService {
+  uint32_t LocalPlayerEntityId() override { return 77; }
+};
+}  // namespace
+
+TEST_F(CharactersTest, FreshActorDefaults) {
+  Actor* a = Keep(new Actor(9100));
+  EXPECT_EQ(a->classId, kActorClassId);
+  EXPECT_EQ(a->blueprintKey, kActorBlueprintCategory);
+  EXPECT_EQ(a->stance, 2u);
+  EXPECT_EQ(a->prevStance, 4u);
+  EXPECT_EQ(a->posture, 0u);
+  EXPECT_EQ(a->speedMode, 0u);
+  EXPECT_EQ(a->playerId, 999u);
+  EXPECT_EQ(a->heldState, 4u);
+  EXPECT_EQ(a->voiceLine, 18u);
+  EXPECT_FALSE(Actor_IsPlayerControlled(a));
+  EXPECT_EQ(a->flags & 1u, 1u);
+  EXPECT_EQ(ActorRegistry_Find(9100), a);
+  ASSERT_NE(a->charPhysics, nullptr);
+  ASSERT_NE(a->physicsHandle, nullptr);
+  const PhysicsBody* b = a->physicsHandle->body;
+  EXPECT_EQ(b->collisionCategories, 32u);
+  EXPECT_EQ(b->collisionMask, 0xFFFFFF97u);
+  EXPECT_EQ(b->inverseMass, 0.0125f);
+  EXPECT_EQ(b->gravityScale, 2.0f);
+  EXPECT_GE(GameEntityBody_GetPhysicsBodyId(a), 0);
+
+  // A second body under the GUID stays out of the actor registry.
+  Actor* twin = Keep(new Actor(9100));
+  EXPECT_FALSE(twin->inActorRegistry);
+  EXPECT_EQ(ActorRegistry_Find(9100), a);
+}
+
+TEST_F(CharactersTest, NetworkGameBodyHasNoPhysicsYet) {
+  NetGame_Get()->networked = true;
+  Actor* a = Keep(new Actor(9101));
+  EXPECT_EQ(a->charPhysics, nullptr);
+  EXPECT_EQ(a->physicsHandle, nullptr);
+  EXPECT_EQ(GameEntityBody_GetPhysicsBodyId(a), -1);
+  NetGame_Get()->networked = false;
+}
+
+// Destroying the local player's body releases the death mixes only when
+// they are active; any other body leaves the mixer alone.
+TEST_F(CharactersTest, DestructionReleasesActiveDeathMixesOfTheLocalPlayer) {
+  ActorTestAudio audio;
+  ActorTestPlayer player;
+  AudioService_Set(&audio);
+  PlayerService_Install(&player);
+  audio.active = 0x05B09274u;
+  auto* mine = new Actor(9102);
+  mine->playerId = 77;
+  delete mine;
+  EXPECT_EQ(audio.deactivated, std::vector<uint32_t>{0x05B09274u});
+  audio.deactivated.clear();
+  auto* other = new Actor(9103);
+  other->playerId = 78;
+  delete other;
+  EXPECT_TRUE(audio.deactivated.empty());
+  auto* bare = new Actor(9104);
+  delete bare->charPhysics;
+  bare->charPhysics = nullptr;
+  bare->physicsHandle = nullptr;
+  delete bare;
+  AudioService_Set(nullptr);
+  PlayerService_Install(nullptr);
+}
+
+TEST(SampleRingTest, ResetAndExtremes) {
+  SampleRing ring;
+  ASSERT_TRUE(SampleRing_Reset(&ring, 0, 0.1f));
+  EXPECT_EQ(ring.count, 1u);
+  EXPECT_FLOAT_EQ(ring.rate, 1.0f / 0.33f);
+  EXPECT_EQ(SampleRing_Min(&ring), 100.0f);
+  ASSERT_TRUE(SampleRing_Reset(&ring, 3, 0.5f));
+  ring.samples[1] = 4.0f;
+  EXPECT_EQ(SampleRing_Min(&ring), 4.0f);
+  EXPECT_EQ(SampleRing_Max(&ring), 100.0f);
+  EXPECT_FLOAT_EQ(ring.rate, 2.0f);
+  SampleRing_Free(&ring);
+  EXPECT_EQ(SampleRing_Min(&ring), 1e30f);
+  EXPECT_EQ(SampleRing_Max(&ring), -1.0f);
+}
+
+// Classes 32769 and 32770 make a Character of class 32769; its
+// announcement makes the Actor; 152 makes one as well and hands it the
+// message.
+TEST_F(CharactersTest, ClassTableMakesCharactersAndBodies) {
+  const EntityClassEntry* soldier = EntityRegistry_FindEntity(32769);
+  const EntityClassEntry* player = EntityRegistry_FindEntity(32770);
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(soldier->create, player->create);
+  EXPECT_EQ(EntityRegistry_FindRuntime(32770), nullptr);
+  const RuntimeClassEntry* body = EntityRegistry_FindRuntime(32769);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->createOn152, &Actor_Create);
+  EXPECT_EQ(body->createOn153, &Actor_Create);
+
+  auto* c = static_cast<Character*>(Keep(player->create(9200)));
+  EXPECT_EQ(c->classId, 32769);
+  GameEntity_SendState(c, kEntityGuidNone, true);
+  Actor* a = ActorRegistry_Find(9200);
+  ASSERT_NE(a, nullptr);
+  Keep(a);
+  EXPECT_TRUE(a->bodyFlags & kBodyFlagInitialState);
+  EXPECT_EQ(Character_FindBody(c), a);
+
+  uint8_t record[80] = {};
+  NetMessage* m = Msg(152, 9201, record, sizeof record, kNetMachineLocal, 32769);
+  Entity_SendMessage(m);
+  Actor* fromUpdate = ActorRegistry_Find(9201);
+  ASSERT_NE(fromUpdate, nullptr);
+  Keep(fromUpdate);
+}
+
+// The installed actor set and queries answer for the bodies.
+TEST_F(CharactersTest, ActorSetAndViewAnswerForBodies) {
+  GameCharacters_Install();
+  Actor* a = Keep(new Actor(9300));
+  a->flags |= kActorFlagAIBody;
+  a->stance = 1;
+  EXPECT_TRUE(ActorSet_Contains(9300));
+  EXPECT_TRUE(Actor_HasStateFlag10(ActorSet_FindActor(9300)));
+  EXPECT_EQ(ActorView_Get()->ActorSet_FindByGuid(9300), a);
+  EXPECT_EQ(ActorView_Get()->Actor_Stance(a), 1);
+  ActorView_Install(nullptr);
+  ActorQueries_Install(nullptr);
+  ActorSet_Install(nullptr);
+}
+
+TEST_F(CharactersTest, AgentLooksAndSwitchesBodyTypes) {
+  Character* c = MakeCharacter(9400);
+  auto* agent = new CharacterAgent(c);
+  c->behaviourOwner = agent;
+  EXPECT_EQ(agent->GetLookDirection().z, 1.0f) << "no body: the facing";
+  c->SetWorldPosition(Vec3{1, 2, 3});
+  agent->LookAt(c->GetWorldPosition());
+  EXPECT_EQ(c->facing.x, 0.0f);
+  EXPECT_EQ(c->facing.y, 0.0f);
+  EXPECT_EQ(c->facing.z, 0.0f);
+  agent->LookAt(Vec3{1, 2, 13});
+  EXPECT_FLOAT_EQ(c->facing.z, 1.0f);
+
+  ASSERT_NE(c->physics, nullptr);
+  PhysicsHandle_SetType(c->handle, kPhysicsBodyKeyframed);
+  agent->SetPhysicsType(kPhysicsBodyDynamic);
+  EXPECT_EQ(c->handle->type, kPhysicsBodyDynamic);
+  EXPECT_EQ(c->physics->kinematicMask, 0);
+  PhysicsHandle_SetType(c->handle, kPhysicsBodyKeyframed);
+  agent->SetPhysicsType(kPhysicsBodyKinematic);
+  EXPECT_EQ(c->physics->kinematicMask, 1);
+  c->health = 0.0f;
+  agent->SetPhysicsType(kPhysicsBodyKeyframed);
+  EXPECT_EQ(c->physics->kinematicMask, 1) << "a dead Character keeps the kinematic mark";
+}

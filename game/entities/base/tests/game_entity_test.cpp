@@ -1,0 +1,246 @@
+#include <cstring>
+#include <vector>
+
+#include "entity/core/entity_registry.h"
+#include "entity/tests/entity_test_support.h"
+#include "foundation/streams/bit_stream.h"
+#include "foundation/streams/memory_stream.h"
+#include "game/entities/base/game_entity.h"
+#include "game/entities/base/game_entity_body.h"
+#include "game/entities/base/game_entity_classes.h"
+#include "physics/world/physics_world.h"
+#include "tools/character_writer.h"
+
+namespace {
+class RecordStream : public MemReadStream {
+ public:
+  explicit RecordStream(const std::vector<uint8_t>& bytes) : MemReadStream(bytes.data(), uint32_t(bytes.size())) {
+    ChunkReader_EnterBody(this, uint32_t(bytes.size()));
+  }
+};
+
+class GameEntityTest : public EntityFrameworkTest {
+ protected:
+  void SetUp() override {
+    EntityFrameworkTest::SetUp();
+    Physics_Init();
+    Physics_Reset();
+    EntitySet_Clear(GameEntityRegistry());
+    EntitySet_Clear(GameEntityBodyRegistry());
+    EntitySet_Clear(EntitySets_GameObjects());
+    EntityRegistry_Clear();
+    EntityRegistry_SetGameRegistration(&CorvaneEntityClasses_Register);
+    EntityRegistry_RegisterEngineClasses();
+    ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+    Delivery_InstallRouteHooks();
+  }
+  void TearDown() override {
+    EntityFrameworkTest::TearDown();
+    NetMessage_SetDeliveryHooks(nullptr);
+    EntityRegistry_SetGameRegistration(nullptr);
+    EntityRegistry_Clear();
+    EntitySet_Clear(GameEntityRegistry());
+    EntitySet_Clear(GameEntityBodyRegistry());
+    EntitySet_Clear(EntitySets_GameObjects());
+    Physics_Reset();
+    Physics_Shutdown();
+  }
+  GameEntity* MakeGameEntity(EntityGuid guid) {
+    auto* e = new GameEntity(2, guid);
+    made_.push_back(e);
+    return e;
+  }
+  NetMessage* Msg(uint16_t type, EntityGuid target, const void* payload, uint32_t length,
+                  uint32_t sender = kNetMachineLocal) {
+    payload_.assign(static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + length);
+    message_ = NetMessage{};
+    message_.type = type;
+    message_.subtype = 2;
+    message_.target = message_.destination = target;
+    message_.payload = payload_.data();
+    message_.payloadLength = uint16_t(length);
+    message_.sender = sender;
+    message_.time = 1.0f;
+    return &message_;
+  }
+  NetMessage message_{};
+  std::vector<uint8_t> payload_;
+};
+
+std::vector<uint8_t> StateOf(GameEntity* e) {
+  uint8_t bits[352] = {};
+  BitWriter w;
+  BitWriter_Init(&w, bits, sizeof bits, false);
+  GameEntity_WriteStateBits(e, &w);
+  const uint32_t count = BitWriter_BytesUsed(&w);
+  std::vector<uint8_t> out(4 + count);
+  std::memcpy(out.data(), &count, 4);
+  std::memcpy(out.data() + 4, bits, count);
+  return out;
+}
+}  // namespace
+
+TEST_F(GameEntityTest, LoadByVersion) {
+  struct Row {
+    uint32_t version;
+    uint32_t flagsIn, flagsOut;
+    uint32_t lastAttacker, scriptValue;
+    uint32_t expectAttacker, expectScript;
+    uint32_t expectFaction;
+  };
+  const Row rows[] = {
+      {3, 0xFFu, 0x1u, 999, 0, 999, 0, 0xB587E586u},
+      {7, 0x6u, 0x6u, 1234, 999, 999, 1234, 0xB587E586u},
+      {7, 0x6u, 0x6u, 1234, 55, 999, 55, 0xB587E586u},
+      {9, 0x6u, 0x6u, 1234, 55, 1234, 55, 0xB587E586u},
+      {1, 0x6u, 0x6u, 1234, 55, 999, 0, kFactionNeutral},
+  };
+  EntityGuid guid = 8000;
+  for (const Row& row : rows) {
+    GameEntityWriterBlock w;
+    w.version = row.version;
+    w.gameFlags = row.flagsIn;
+    w.faction = 0xB587E586u;
+    w.lastAttacker = row.lastAttacker;
+    w.scriptValue = row.scriptValue;
+    w.carriedId = 321;
+    const std::vector<uint8_t> bytes = GameEntityWriter_Block(w);
+    GameEntity* e = MakeGameEntity(guid++);
+    RecordStream s(bytes);
+    ASSERT_TRUE(GameEntity_Load(e, &s)) << row.version;
+    EXPECT_EQ(s.position, bytes.size());
+    EXPECT_EQ(e->gameFlags, row.flagsOut) << row.version;
+    EXPECT_EQ(e->lastAttacker, row.expectAttacker) << row.version;
+    EXPECT_EQ(e->scriptValue, row.expectScript) << row.version;
+    EXPECT_EQ(e->faction, row.expectFaction) << row.version;
+    EXPECT_EQ(e->carriedId, row.version >= 9 ? 321u : 999u) << row.version;
+  }
+}
+
+TEST_F(GameEntityTest, LoadRefusesVersion10AndCutRecords) {
+  GameEntityWriterBlock w;
+  w.faction = 0xB587E586u;
+  std::vector<uint8_t> bytes = GameEntityWriter_Block(w);
+  GameEntity* e = MakeGameEntity(8100);
+  {
+    std::vector<uint8_t> v10 = bytes;
+    const uint32_t ten = 10;
+    std::memcpy(v10.data(), &ten, 4);
+    RecordStream s(v10);
+    EXPECT_FALSE(GameEntity_Load(e, &s));
+  }
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + long(cut));
+    RecordStream s(part);
+    EXPECT_FALSE(GameEntity_Load(e, &s)) << cut;
+    EXPECT_EQ(e->faction, kFactionNeutral) << cut;
+  }
+}
+
+// Class 2 makes a game entity; its announcement makes a game entity body
+// that reads the entity's state; a second announcement is ignored and a
+// second body under the GUID is refused by the registry.
+TEST_F(GameEntityTest, Class2MakesAGameEntityAndItsBody) {
+  const EntityClassEntry* entry = EntityRegistry_FindEntity(2);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->create, &GameEntity_CreatePhysicalObject);
+  GameEntity* e = static_cast<GameEntity*>(entry->create(8200));
+  made_.push_back(e);
+  e->faction = 0xB587E586u;
+  e->scriptValue = 91;
+  e->carriedId = 4321;
+  e->tagged = 1;
+  GameEntity_SendState(e, kEntityGuidNone, true);
+  GameEntityBody* body = GameEntityBodyRegistry_Find(8200);
+  ASSERT_NE(body, nullptr);
+  made_.push_back(body);
+  EXPECT_EQ(body->classId, 2);
+  EXPECT_TRUE(body->bodyFlags & kBodyFlagInitialState);
+  EXPECT_EQ(body->faction, 0xB587E586u);
+  EXPECT_EQ(body->scriptValue, 91u);
+  EXPECT_EQ(body->tagOwner, 4321u);
+  EXPECT_TRUE(body->bodyFlags & kBodyFlagTagged);
+
+  e->scriptValue = 5;
+  const std::vector<uint8_t> state = StateOf(e);
+  body->HandleMessage(Msg(153, 8200, state.data(), uint32_t(state.size())));
+  EXPECT_EQ(body->scriptValue, 91u);
+
+  auto* second = new GameEntityBody(2, 8200);
+  made_.push_back(second);
+  EXPECT_FALSE(second->registered);
+  EXPECT_EQ(GameEntityBodyRegistry_Find(8200), body);
+}
+
+// The byte count of a state is bounded by the message that carries it.
+TEST_F(GameEntityTest, StateLongerThanItsMessageIsNotRead) {
+  GameEntity* e = MakeGameEntity(8300);
+  e->scriptValue = 17;
+  std::vector<uint8_t> state = StateOf(e);
+  const uint32_t claimed = uint32_t(state.size());  // 4 more than the bits that follow
+  std::memcpy(state.data(), &claimed, 4);
+  auto* body = new GameEntityBody(2, 8301);
+  made_.push_back(body);
+  body->HandleMessage(Msg(153, 8301, state.data(), uint32_t(state.size())));
+  EXPECT_FALSE(body->bodyFlags & kBodyFlagInitialState);
+  EXPECT_EQ(body->scriptValue, 0u);
+}
+
+// Who may send: the host and the owner for most types; only the host for
+// set-health; any member for a tag request (acted on by the host).
+TEST_F(GameEntityTest, SendersFromOtherMachines) {
+  NetGame* game = NetGame_Get();
+  game->networked = true;
+  game->host = true;
+  game->hostPlayerId = 1;
+  game->ownerOf = [](uint32_t) -> uint32_t { return 2; };
+  GameEntity* e = MakeGameEntity(8400);
+  e->health = e->maxHealth = 50.0f;
+  e->localFlags |= kPhysLocalDamageable;
+  const uint32_t value = 66;
+  struct Row {
+    uint32_t sender;
+    bool scriptTaken;
+  };
+  for (const Row& row : {Row{1, true}, Row{2, true}, Row{3, false}}) {
+    e->scriptValue = 0;
+    e->HandleMessage(Msg(32818, 8400, &value, 4, row.sender));
+    EXPECT_EQ(e->scriptValue, row.scriptTaken ? 66u : 0u) << row.sender;
+  }
+  const float health = 10.0f;
+  e->HandleMessage(Msg(32804, 8400, &health, 4, 2));
+  EXPECT_EQ(e->health, 50.0f);
+  e->HandleMessage(Msg(32804, 8400, &health, 4, 1));
+  EXPECT_EQ(e->health, 10.0f);
+  // A short payload is dropped whole.
+  e->scriptValue = 66;
+  const uint32_t other = 5;
+  e->HandleMessage(Msg(32818, 8400, &other, 2, 1));
+  EXPECT_EQ(e->scriptValue, 66u);
+  game->ownerOf = nullptr;
+}
+
+TEST_F(GameEntityTest, TagStateFiresOnce) {
+  GameEntity* e = MakeGameEntity(8500);
+  uint8_t tag[kTagPayloadBytes] = {};
+  tag[kTagFlagsOffset] = 1;
+  e->HandleMessage(Msg(32878, 8500, tag, sizeof tag));
+  EXPECT_EQ(e->tagged, 1);
+  tag[kTagFlagsOffset] = 0;
+  e->HandleMessage(Msg(32878, 8500, tag, sizeof tag));
+  EXPECT_EQ(e->tagged, 0);
+}
+
+TEST(VelocityTrackerTest, RestartThenAveragesThreeValues) {
+  VelocityTracker t;
+  VelocityTracker_Update(&t, Vec3{0, 0, 0}, 0.1f);
+  EXPECT_EQ(t.velocity.x, 0.0f);
+  EXPECT_EQ(t.state, 0u);
+  VelocityTracker_Update(&t, Vec3{1, 0, 0}, 0.1f);  // raw 10
+  EXPECT_FLOAT_EQ(t.velocity.x, 10.0f * 0.33333334f);
+  VelocityTracker_Update(&t, Vec3{2, 0, 0}, 0.1f);  // 0.2 s gathered: sample 0 = 10
+  EXPECT_FLOAT_EQ(t.samples[0].x, 10.0f);
+  EXPECT_EQ(t.state, 1u);
+  VelocityTracker_Update(&t, Vec3{3, 0, 0}, 0.1f);
+  EXPECT_FLOAT_EQ(t.velocity.x, (10.0f + 10.0f) * 0.33333334f);
+}
