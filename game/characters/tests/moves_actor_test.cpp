@@ -12,7 +12,6 @@
 #include "tools/anim_asset_writer.h"
 
 namespace {
-constexpr uint32_t kActorGuid = 300;
 constexpr uint32_t kFirst = 0x4001, kSecond = 0x4002;
 
 class MovesActorTest : public MovesModelTestBase {
@@ -20,12 +19,13 @@ class MovesActorTest : public MovesModelTestBase {
   void SetUp() override {
     MovesModelTestBase::SetUp();
     ActorSets_Init();
-    actor_ = new Actor(kActorGuid);
+    actor_ = new Actor(guid_);
+    EXPECT_EQ(ActorRegistry_Find(guid_), actor_);
     ASSERT_NE(Actor_BuildMoveSet(actor_), nullptr);
     actor_->moveController->model = model_;
     // The local player's body: its moves report their ends.
     players.exists = true;
-    players.body = kActorGuid;
+    players.body = guid_;
   }
   void TearDown() override {
     if (actor_) {
@@ -38,6 +38,7 @@ class MovesActorTest : public MovesModelTestBase {
     MovesModelTestBase::TearDown();
   }
   Actor* actor_ = nullptr;
+  uint32_t guid_ = 300;
 };
 }  // namespace
 
@@ -49,7 +50,7 @@ TEST_F(MovesActorTest, MovesStartHandOverAndEndByMessages) {
   auto* second = new MovesTestMove(c, kSecond);
   ASSERT_TRUE(EngineMove_AddFollowUp(first, second));
   delivery.sent.clear();
-  ASSERT_TRUE(actor_->HandleMessage(Start(kActorGuid, kFirst)));
+  ASSERT_TRUE(actor_->HandleMessage(Start(guid_, kFirst)));
   EXPECT_EQ(c->current, first);
   c->Update();  // both have no parts: the first hands over, the second ends
   EXPECT_EQ(first->ends, 1);
@@ -63,9 +64,9 @@ TEST_F(MovesActorTest, MovesStartHandOverAndEndByMessages) {
   EXPECT_EQ(sequence.words[0], kFirst);
   EXPECT_EQ(sequence.words[1], kFirst);
   // A stop with any id reaches the moves through the body's handler.
-  ASSERT_TRUE(actor_->HandleMessage(Start(kActorGuid, kSecond)));
+  ASSERT_TRUE(actor_->HandleMessage(Start(guid_, kSecond)));
   const MoveRequest stop{0, 0, 0};
-  EXPECT_TRUE(actor_->HandleMessage(Message(kMoveMsgStop, kActorGuid, &stop, sizeof stop)));
+  EXPECT_TRUE(actor_->HandleMessage(Message(kMoveMsgStop, guid_, &stop, sizeof stop)));
   EXPECT_EQ(c->current, nullptr);
   EXPECT_EQ(second->exits, 1);
 }
