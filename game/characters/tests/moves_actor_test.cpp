@@ -6,9 +6,12 @@
 #include "animation/assets/object_anim_component.h"
 #include "animation/moves/move_anim_asset.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/game_characters.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/anim_template_move.h"
 #include "game/characters/tests/moves_test_support.h"
+#include "physics/characters/character_services.h"
+#include "physics/queries/ray_cast.h"
 #include "tools/anim_asset_writer.h"
 
 namespace {
@@ -120,4 +123,20 @@ TEST_F(MovesActorTest, NetworkValuesStartUnsetAndTakeTheirFirstSample) {
   // Deleting the body deletes its controller and moves.
   delete actor_;
   actor_ = nullptr;
+}
+
+TEST_F(MovesActorTest, InstalledViewAnswersTheAIBodyTestAndReleasesThePickers) {
+  GameCharacters_Install();
+  ActorView* view = ActorView_Get();
+  EXPECT_FALSE(view->Actor_IsAIBody(actor_));
+  actor_->flags |= kActorFlagAIBody;
+  EXPECT_TRUE(view->Actor_IsAIBody(actor_));
+  // The level teardown's call through the view.
+  class Picker : public ReactionVariantPicker {};
+  Moves_VariantPickers()[2] = new Picker();
+  view->Moves_ReleaseVariantPickers();
+  EXPECT_EQ(Moves_VariantPickers()[2], nullptr);
+  ActorView_Install(nullptr);
+  ActorQueries_Install(nullptr);
+  ActorSet_Install(nullptr);
 }
