@@ -40,13 +40,12 @@ void ActorMoveBody::SetAnimVariation(float value) {
   if (actor->animController) actor->animController->variety = value;
 }
 
-MoveController* Actor_BuildMoveSet(Actor* actor) {
-  if (!actor) return nullptr;
-  if (actor->moveController) return actor->moveController;
+bool Actor_BuildMoveSet(Actor* actor) {
+  if (!actor || actor->moveController) return false;
   MoveController* c = MoveController_Create(actor, actor, new ActorMoveBody(actor));
   c->ownsBody = true;
   new ActorAnimTemplateMove(c);
   actor->moveController = c;
   actor->moveManager = c;
-  return c;
+  return true;
 }

@@ -24,7 +24,8 @@ class MovesActorTest : public MovesModelTestBase {
     ActorSets_Init();
     actor_ = new Actor(guid_);
     EXPECT_EQ(ActorRegistry_Find(guid_), actor_);
-    ASSERT_NE(Actor_BuildMoveSet(actor_), nullptr);
+    ASSERT_TRUE(Actor_BuildMoveSet(actor_));
+    EXPECT_FALSE(Actor_BuildMoveSet(actor_));
     actor_->moveController->model = model_;
     // The local player's body: its moves report their ends.
     players.exists = true;
@@ -32,7 +33,7 @@ class MovesActorTest : public MovesModelTestBase {
   }
   void TearDown() override {
     if (actor_) {
-      MoveManager_StopCurrent(actor_->moveController);
+      if (actor_->moveController) MoveManager_StopCurrent(actor_->moveController);
       delete static_cast<ObjectAnimComponent*>(actor_->animComponent);
       actor_->animComponent = nullptr;
       delete actor_;
@@ -112,6 +113,21 @@ TEST_F(MovesActorTest, ComponentPlaysATemplateOnTheBody) {
   }
   EXPECT_EQ(actor_->moveController->current, nullptr);
   EXPECT_EQ(actor_->facing[0].state, 0u);
+}
+
+TEST_F(MovesActorTest, DestroyingTheMoveSetEndsTheCurrentMoveFirst) {
+  new MovesTestMove(actor_->moveController, kFirst);
+  ASSERT_TRUE(actor_->HandleMessage(Start(guid_, kFirst)));
+  actor_->flags |= kActorFlagReleaseMoveSet;
+  delivery.sent.clear();
+  Actor_DestroyMoveSet(actor_);
+  EXPECT_EQ(actor_->moveController, nullptr);
+  EXPECT_EQ(actor_->moveManager, nullptr);
+  EXPECT_EQ(actor_->flags & kActorFlagReleaseMoveSet, 0u);
+  // Ended (188, as the local player's body) and reported (189).
+  EXPECT_EQ(delivery.Types(), "188 189");
+  ASSERT_EQ(delivery.sent.size(), 2u);
+  EXPECT_EQ(delivery.sent[1].words[1], kFirst);
 }
 
 TEST_F(MovesActorTest, NetworkValuesStartUnsetAndTakeTheirFirstSample) {
