@@ -25,12 +25,17 @@ need "Game flow: mode 4 (front end)" "$work/idle" "no front end"
 need "Game flow: mode 3 (quitting)" "$work/idle" "no quit through mode 3"
 if grep -q "Legal.gui could not be loaded" "$work/idle"; then echo "FAIL: the legal screen did not load"; cat "$work/idle"; fail=1; fi
 
-{ printf 'Core.TraceGameFlow 1\n'; for i in $(seq 1 400); do printf '\\\\ start-up waits 6 s\n'; done; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/start.txt"
+{ printf 'Core.TraceGameFlow 1\nCorvane.TraceCharacters 1\n'; for i in $(seq 1 400); do printf '\\\\ start-up waits 6 s\n'; done; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/start.txt"
 "$exe" -novid -fixedstep -frames=460 -exec="$work/start.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; fail=1; }
 need "Game flow: mode 1 (in game)" "$work/play" "the level was not started"
 for s in 0 1 3 4 6 7 8; do need "Game flow: state $s\$" "$work/play" "state $s not reached"; done
 need "Game flow: playing frame 10" "$work/play" "no frames of play"
+# The sample level's two soldiers and the player, each with its body.
+for g in 6000 6001 6002; do
+  need "Corvane.TraceCharacters: character $g created" "$work/play" "character $g not created"
+  need "Corvane.TraceCharacters: body $g created" "$work/play" "body of $g not created"
+done
 if grep -q "could not load Envs" "$work/play"; then echo "FAIL: the sample level did not load"; cat "$work/play"; fail=1; fi
 
 { for i in $(seq 1 400); do printf '\\\\ wait\n'; done; } >"$work/bad.txt"

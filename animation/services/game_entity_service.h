@@ -112,6 +112,19 @@ class GameEntityService {
   // The physics-object value of a material (0: none), and the game's
   // default value used in its place.
   virtual uint32_t Material_PhysObjectValue(uint32_t /*materialId*/) { return 0; }
+  // The game entities' damage step (wounds, last stand, kill scoring):
+  // true when it took the damage of `amount` from `responsible` for the
+  // entity of the GUID. False (the default): the entity applies the plain
+  // step itself (accepts, lowers its health, notes the hit).
+  virtual bool GameEntity_DamageStep(uint32_t /*entityGuid*/, float /*amount*/, uint32_t /*responsible*/) {
+    return false;
+  }
+  // The hit-part ray test of a body against its model's parts: true with
+  // the hit part when the ray meets one. The default has no parts.
+  virtual bool Body_RayTestHitParts(uint32_t /*bodyGuid*/, const Vec3& /*origin*/, const Vec3& /*direction*/,
+                                    float /*length*/, int32_t* /*hitPart*/) {
+    return false;
+  }
   virtual uint32_t DefaultPhysObjectValue() { return 0; }
 };
 

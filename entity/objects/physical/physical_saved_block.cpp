@@ -12,6 +12,7 @@
 #include "entity/objects/physical/physical_services.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/record_reader.h"
 #include "foundation/time/random.h"
 #include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"
@@ -19,54 +20,6 @@
 
 namespace {
 constexpr uint16_t kPhysBlockNoScript = 0xFFFF;
-
-// A reader that refuses to read past what the stream holds.
-struct PhysBlockIn {
-  ChunkReader* r;
-  bool ok = true;
-  bool Has(uint64_t bytes) {
-    if (ok && ChunkReader_BytesAvailable(r) < bytes) ok = false;
-    return ok;
-  }
-  uint32_t U32() {
-    uint32_t v = 0;
-    if (Has(4)) ChunkReader_ReadU32(r, &v);
-    return v;
-  }
-  uint16_t U16() {
-    uint16_t v = 0;
-    if (Has(2)) ChunkReader_ReadU16(r, &v);
-    return v;
-  }
-  uint8_t U8() {
-    uint8_t v = 0;
-    if (Has(1)) ChunkReader_ReadU8(r, &v);
-    return v;
-  }
-  float F32() {
-    float v = 0.0f;
-    if (Has(4)) ChunkReader_ReadF32(r, &v);
-    return v;
-  }
-  Vec3 V3() {
-    const float x = F32(), y = F32(), z = F32();
-    return Vec3{x, y, z};
-  }
-  void Skip(uint64_t bytes) {
-    while (ok && bytes >= 4) {
-      U32();
-      bytes -= 4;
-    }
-    while (ok && bytes > 0) {
-      U8();
-      --bytes;
-    }
-  }
-  void Pad4() {
-    const uint32_t at = r->Tell();
-    Skip((4 - (at & 3)) & 3);
-  }
-};
 
 struct PhysBlockStage {
   Vec3 position{0, 0, 0};
@@ -102,7 +55,7 @@ uint32_t PhysBlockConvertAnimFlags(uint32_t old) {
   return flags;
 }
 
-bool PhysBlockReadFields(PhysicalObject* o, PhysBlockIn& in, uint32_t version, PhysBlockStage& s) {
+bool PhysBlockReadFields(PhysicalObject* o, RecordReader& in, uint32_t version, PhysBlockStage& s) {
   s.position = in.V3();
   {
     const float x = in.F32(), y = in.F32(), z = in.F32(), w = in.F32();
@@ -229,7 +182,7 @@ void PhysicalObject_Save(PhysicalObject* o, ChunkWriter* w) {
 
 bool PhysicalObject_ReadBlock(PhysicalObject* o, ChunkReader* r, PhysicalObjectLoadedState* out) {
   out->read = false;
-  PhysBlockIn in{r};
+  RecordReader in{r};
   const uint32_t version = in.U32();
   if (!in.ok) {
     Console_PrintfNarrow("Physical object %u: saved block missing", o->guid);

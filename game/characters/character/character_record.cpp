@@ -9,7 +9,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/characters/character/character.h"
-#include "game/entities/base/record_reader.h"
+#include "foundation/streams/record_reader.h"
 #include "game/flow/profile/loadout.h"
 #include "entity/objects/physical/physical_services.h"
 #include "game/flow/services/ai_service.h"
@@ -58,7 +58,7 @@ bool ReadOwnFields(Character* c, ChunkReader* r, uint32_t version, CharacterReco
     rec->activeMask = in.U32();
   }
   if (version >= 7) {
-    rec->homePosition = Vec3{in.F32(), in.F32(), in.F32()};
+    rec->homePosition = in.V3();
     for (uint32_t row = 0; row < 3; ++row)
       for (uint32_t col = 0; col < 3; ++col) rec->homeOrientation.m[row][col] = in.F32();
   }

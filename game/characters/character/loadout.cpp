@@ -6,7 +6,7 @@
 #include "app/console.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/chunk_stream.h"
-#include "game/entities/base/record_reader.h"
+#include "foundation/streams/record_reader.h"
 
 void Loadout_Reset(Loadout* l) {
   Heap_Free(l->itemIds);

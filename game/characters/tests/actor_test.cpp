@@ -139,6 +139,13 @@ TEST_F(CharactersTest, ClassTableMakesCharactersAndBodies) {
 // The installed actor set and queries answer for the bodies.
 TEST_F(CharactersTest, ActorSetAndViewAnswerForBodies) {
   GameCharacters_Install();
+  // The engine's registration runs the game's table first.
+  EntityRegistry_Clear();
+  EntityRegistry_RegisterEngineClasses();
+  ASSERT_NE(EntityRegistry_FindEntity(32770), nullptr);
+  EXPECT_EQ(EntityRegistry_FindEntity(32770)->create, &Character_Create);
+  EXPECT_EQ(EntityRegistry_FindEntity(2)->create, &GameEntity_CreatePhysicalObject);
+  EXPECT_EQ(EntityRegistry_FindRuntime(2)->createOn153, &GameEntityBody_CreateFromState);
   Actor* a = Keep(new Actor(9300));
   a->flags |= kActorFlagAIBody;
   a->stance = 1;

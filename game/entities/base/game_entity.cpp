@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "animation/services/game_entity_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/game_object.h"
@@ -17,7 +18,7 @@
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/time/clock.h"
-#include "game/entities/base/record_reader.h"
+#include "foundation/streams/record_reader.h"
 #include "network/base/net_bits.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -242,6 +243,7 @@ void GameEntity_Teleport(GameEntity* e, const Vec3& p, const Quat& q) {
 // ---- life cycle ------------------------------------------------------------------------
 
 bool GameEntity::ApplyDamageAmount(float amount, EntityGuid responsible) {
+  if (GameEntityService_Get()->GameEntity_DamageStep(guid, amount, responsible)) return true;
   if (!AcceptsDamage(responsible)) return false;
   lastAttacker = responsible;
   PhysicalObject_ApplyDamage(this, amount);
