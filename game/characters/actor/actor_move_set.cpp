@@ -7,6 +7,7 @@ void Actor_DestroyMoveSet(Actor* actor) {
   actor->flags &= ~kActorFlagReleaseMoveSet;
   MoveController* c = actor->moveController;
   if (!c) return;
+  MoveController_EndCurrentFromOutside(c);
   actor->moveController = nullptr;
   if (actor->moveManager == c) actor->moveManager = nullptr;
   delete c;

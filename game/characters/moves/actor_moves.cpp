@@ -3,6 +3,7 @@
 #include "animation/assets/object_anim_component.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/character/character.h"
 #include "game/characters/moves/anim_template_move.h"
 #include "game/characters/moves/move_controller.h"
 
@@ -26,7 +27,11 @@ void ActorMoveBody::SetFacingSlot(uint32_t slot, const Vec3& d, float cone) {
   for (float& limit : f.limits) limit = cone;
 }
 
-CharPhysics* ActorMoveBody::PhysicsWrapper() { return actor->charPhysics; }
+// The wrapper of the Character under the body's GUID, else the body's own.
+CharPhysics* ActorMoveBody::PhysicsWrapper() {
+  const Character* character = CharacterRegistry_Find(actor->guid);
+  return character && character->physics ? character->physics : actor->charPhysics;
+}
 // A body's component is made by GameEntityBody_CreateAnimComponent: an
 // object-animation component.
 ObjectAnimComponent* ActorMoveBody::AnimComponent() { return static_cast<ObjectAnimComponent*>(actor->animComponent); }
@@ -35,13 +40,12 @@ void ActorMoveBody::SetAnimVariation(float value) {
   if (actor->animController) actor->animController->variety = value;
 }
 
-MoveController* Actor_BuildMoveSet(Actor* actor) {
-  if (!actor) return nullptr;
-  if (actor->moveController) return actor->moveController;
+bool Actor_BuildMoveSet(Actor* actor) {
+  if (!actor || actor->moveController) return false;
   MoveController* c = MoveController_Create(actor, actor, new ActorMoveBody(actor));
   c->ownsBody = true;
   new ActorAnimTemplateMove(c);
   actor->moveController = c;
   actor->moveManager = c;
-  return c;
+  return true;
 }

@@ -29,7 +29,7 @@ class ActorMoveBody : public MoveBody {
   Actor* actor;
 };
 
-// Makes the controller (which owns its body view) and the moves; nothing
-// when the body has one already.
-MoveController* Actor_BuildMoveSet(Actor* actor);
+// Makes the controller (which owns its body view) and the moves; false when
+// the body has a controller already.
+bool Actor_BuildMoveSet(Actor* actor);
 // Actor_DestroyMoveSet (actor/actor.h) deletes the controller and its moves.

@@ -81,6 +81,17 @@ bool MoveController_IsPlayerSender(MoveController*, uint32_t guid) {
   return a && !view->Actor_IsAIBody(a);
 }
 
+void MoveController_EndCurrentFromOutside(MoveController* c) {
+  EngineMove* m = c ? c->current : nullptr;
+  if (!m) return;
+  const uint32_t held = m->flags & kMoveStopByManager;
+  m->flags |= kMoveStopByManager;
+  m->End();
+  m->flags = (m->flags & ~kMoveStopByManager) | held;
+  c->OnSequenceEnded(m->moveId);
+  c->current = nullptr;
+}
+
 void MoveController_ForwardToCurrentMove(MoveController* c, const Vec3& point, const Matrix3& rotation) {
   if (c && c->current && c->current->IsA(kGameMoveTypeId))
     static_cast<GameMove*>(c->current)->OnControllerForward(point, rotation);

@@ -44,6 +44,10 @@ bool MoveController_IsLocalSender(MoveController* controller, uint32_t guid);
 // record (controlling another body), or the body such a record controls
 // when that body is no AI body.
 bool MoveController_IsPlayerSender(MoveController* controller, uint32_t guid);
+// Ends the current move as the controller ends a move from outside (its
+// ended-by-manager flag held for its End), reports the sequence's end with
+// its id and leaves no move current.
+void MoveController_EndCurrentFromOutside(MoveController* controller);
 // The current move's target hand-on (a game move's OnControllerForward).
 void MoveController_ForwardToCurrentMove(MoveController* controller, const Vec3& point, const Matrix3& rotation);
 

@@ -6,13 +6,15 @@
 #include "animation/assets/object_anim_component.h"
 #include "animation/moves/move_anim_asset.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/game_characters.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/anim_template_move.h"
 #include "game/characters/tests/moves_test_support.h"
+#include "physics/characters/character_services.h"
+#include "physics/queries/ray_cast.h"
 #include "tools/anim_asset_writer.h"
 
 namespace {
-constexpr uint32_t kActorGuid = 300;
 constexpr uint32_t kFirst = 0x4001, kSecond = 0x4002;
 
 class MovesActorTest : public MovesModelTestBase {
@@ -20,16 +22,18 @@ class MovesActorTest : public MovesModelTestBase {
   void SetUp() override {
     MovesModelTestBase::SetUp();
     ActorSets_Init();
-    actor_ = new Actor(kActorGuid);
-    ASSERT_NE(Actor_BuildMoveSet(actor_), nullptr);
+    actor_ = new Actor(guid_);
+    EXPECT_EQ(ActorRegistry_Find(guid_), actor_);
+    ASSERT_TRUE(Actor_BuildMoveSet(actor_));
+    EXPECT_FALSE(Actor_BuildMoveSet(actor_));
     actor_->moveController->model = model_;
     // The local player's body: its moves report their ends.
     players.exists = true;
-    players.body = kActorGuid;
+    players.body = guid_;
   }
   void TearDown() override {
     if (actor_) {
-      MoveManager_StopCurrent(actor_->moveController);
+      if (actor_->moveController) MoveManager_StopCurrent(actor_->moveController);
       delete static_cast<ObjectAnimComponent*>(actor_->animComponent);
       actor_->animComponent = nullptr;
       delete actor_;
@@ -38,6 +42,7 @@ class MovesActorTest : public MovesModelTestBase {
     MovesModelTestBase::TearDown();
   }
   Actor* actor_ = nullptr;
+  uint32_t guid_ = 300;
 };
 }  // namespace
 
@@ -49,7 +54,7 @@ TEST_F(MovesActorTest, MovesStartHandOverAndEndByMessages) {
   auto* second = new MovesTestMove(c, kSecond);
   ASSERT_TRUE(EngineMove_AddFollowUp(first, second));
   delivery.sent.clear();
-  ASSERT_TRUE(actor_->HandleMessage(Start(kActorGuid, kFirst)));
+  ASSERT_TRUE(actor_->HandleMessage(Start(guid_, kFirst)));
   EXPECT_EQ(c->current, first);
   c->Update();  // both have no parts: the first hands over, the second ends
   EXPECT_EQ(first->ends, 1);
@@ -63,9 +68,9 @@ TEST_F(MovesActorTest, MovesStartHandOverAndEndByMessages) {
   EXPECT_EQ(sequence.words[0], kFirst);
   EXPECT_EQ(sequence.words[1], kFirst);
   // A stop with any id reaches the moves through the body's handler.
-  ASSERT_TRUE(actor_->HandleMessage(Start(kActorGuid, kSecond)));
+  ASSERT_TRUE(actor_->HandleMessage(Start(guid_, kSecond)));
   const MoveRequest stop{0, 0, 0};
-  EXPECT_TRUE(actor_->HandleMessage(Message(kMoveMsgStop, kActorGuid, &stop, sizeof stop)));
+  EXPECT_TRUE(actor_->HandleMessage(Message(kMoveMsgStop, guid_, &stop, sizeof stop)));
   EXPECT_EQ(c->current, nullptr);
   EXPECT_EQ(second->exits, 1);
 }
@@ -110,6 +115,21 @@ TEST_F(MovesActorTest, ComponentPlaysATemplateOnTheBody) {
   EXPECT_EQ(actor_->facing[0].state, 0u);
 }
 
+TEST_F(MovesActorTest, DestroyingTheMoveSetEndsTheCurrentMoveFirst) {
+  new MovesTestMove(actor_->moveController, kFirst);
+  ASSERT_TRUE(actor_->HandleMessage(Start(guid_, kFirst)));
+  actor_->flags |= kActorFlagReleaseMoveSet;
+  delivery.sent.clear();
+  Actor_DestroyMoveSet(actor_);
+  EXPECT_EQ(actor_->moveController, nullptr);
+  EXPECT_EQ(actor_->moveManager, nullptr);
+  EXPECT_EQ(actor_->flags & kActorFlagReleaseMoveSet, 0u);
+  // Ended (188, as the local player's body) and reported (189).
+  EXPECT_EQ(delivery.Types(), "188 189");
+  ASSERT_EQ(delivery.sent.size(), 2u);
+  EXPECT_EQ(delivery.sent[1].words[1], kFirst);
+}
+
 TEST_F(MovesActorTest, NetworkValuesStartUnsetAndTakeTheirFirstSample) {
   EXPECT_EQ(InterpolatedFloat_Get(&actor_->netValueA, nullptr), kInterpolatedFloatUnset);
   NextFrame();
@@ -119,4 +139,20 @@ TEST_F(MovesActorTest, NetworkValuesStartUnsetAndTakeTheirFirstSample) {
   // Deleting the body deletes its controller and moves.
   delete actor_;
   actor_ = nullptr;
+}
+
+TEST_F(MovesActorTest, InstalledViewAnswersTheAIBodyTestAndReleasesThePickers) {
+  GameCharacters_Install();
+  ActorView* view = ActorView_Get();
+  EXPECT_FALSE(view->Actor_IsAIBody(actor_));
+  actor_->flags |= kActorFlagAIBody;
+  EXPECT_TRUE(view->Actor_IsAIBody(actor_));
+  // The level teardown's call through the view.
+  class Picker : public ReactionVariantPicker {};
+  Moves_VariantPickers()[2] = new Picker();
+  view->Moves_ReleaseVariantPickers();
+  EXPECT_EQ(Moves_VariantPickers()[2], nullptr);
+  ActorView_Install(nullptr);
+  ActorQueries_Install(nullptr);
+  ActorSet_Install(nullptr);
 }

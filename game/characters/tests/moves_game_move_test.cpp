@@ -330,3 +330,95 @@ TEST_F(MovesGameMoveTest, LoopingReleaseEndsOneBlendOutLaterOrStops) {
   EXPECT_FLOAT_EQ(Instance(&empty)->loopTarget, 1.0f);
   empty.Reset();
 }
+
+TEST_F(MovesGameMoveTest, AlignToRequestPlacesBehindThePartnerWithThePlacementSet) {
+  const uint32_t setKey = Hash("TakedownSet");
+  BlueprintWriterBlueprint bp;
+  bp.key = kMovePlacementClass;
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = setKey;
+  const struct {
+    uint32_t key;
+    float value;
+  } values[] = {{0x175B182A, 0.5f}, {0xE33B7BC6, 1.5f}, {0xE0AE400F, 0.25f}, {0xE7C735C8, 0.1f}, {0x1FDF5DCF, 2.0f}};
+  for (const auto& v : values) p.set.entries.push_back(AttribWriterEntry::Make(v.key, AttribWriterValue::Float(v.value)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, {bp});
+  ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
+
+  GameMoveRequest r{};
+  GameMoveRequest_Init(&r);
+  r.position = Vec3{10.0f, 0.0f, 5.0f};
+  r.direction = Vec3{0.0f, 0.0f, 1.0f};
+  EXPECT_FALSE(GameMove_AlignToRequest(move_, &r));  // key 0
+  r.animSetKey = Hash("Missing");
+  EXPECT_FALSE(GameMove_AlignToRequest(move_, &r));
+  r.animSetKey = setKey;
+  GameMove_SetAnim(move_, Hash("walk"));
+  ASSERT_TRUE(GameMove_AlignToRequest(move_, &r));
+  ASSERT_NE(move_->positionBlender, nullptr);
+  ASSERT_NE(move_->rotationBlender, nullptr);
+  // position - direction (b - a) + side c, lowered by d (y grows down).
+  const Vec3 t = move_->positionBlender->target;
+  EXPECT_FLOAT_EQ(t.x, 10.25f);
+  EXPECT_FLOAT_EQ(t.y, 0.1f);
+  EXPECT_FLOAT_EQ(t.z, 4.0f);
+  EXPECT_FLOAT_EQ(move_->positionBlender->duration, 2.0f);  // 1 s clip x 2
+  EXPECT_EQ(move_->positionBlender->Mode(), 2u);
+  EXPECT_FLOAT_EQ(move_->rotationBlender->duration, 2.0f);
+  // Facing against the request's direction.
+  const Vec3 forward = Quat_Rotated(move_->rotationBlender->target, Vec3{0, 0, 1});
+  EXPECT_NEAR(forward.z, -1.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(move_->moveAnim->endPhase, 1.0f);
+  // Entered with the blends, the body's physics follows the move.
+  StartMove();
+  EXPECT_EQ(move_->positionBlend, move_->positionBlender);
+  EXPECT_EQ(move_->flags & kMovePositionKindMask, kMovePositionModeBlend);
+  EXPECT_EQ(move_->flags & kMoveRotationKindMask, kMoveRotationModeBlend);
+}
+
+TEST_F(MovesGameMoveTest, HandOverPlaysUnderTheControllersStateNode) {
+  AnimBlendNode* state =
+      AnimSet_AddBlendNode(&model_->animSet, 0x5151, 5, 0x30000, new BlendLink(), nullptr, model_);
+  ASSERT_NE(state, nullptr);
+  body.controller = true;
+  body.stateNode = state->id;
+  GameMoveAnim part;
+  part.body = &body;
+  part.animId = Hash("walk");
+  part.controllerHandover = 1;
+  part.flags |= kGameMoveAnimBlend;
+  part.blendIn = 0.25f;
+  part.blendOut = 0.4f;
+  ASSERT_TRUE(part.Start(model_, false));
+  EXPECT_FLOAT_EQ(body.handoverIn, 0.25f);
+  EXPECT_FLOAT_EQ(body.handoverOut, 0.4f);
+  EXPECT_TRUE(body.handoverFlag);
+  EXPECT_EQ(body.takenNode, state->id);
+  AnimInstance* inst = Instance(&part);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->parentId, state->id);
+  EXPECT_EQ(inst->sortKey, 0x30000u);
+  // The move ends once only the blend-out remains.
+  inst->remainingTime = 0.5f;
+  EXPECT_TRUE(part.Advance(0.0f));
+  inst->remainingTime = 0.4f;
+  EXPECT_FALSE(part.Advance(0.0f));
+  part.Reset();
+}
+
+TEST_F(MovesGameMoveTest, ClipThatCannotPlayInterruptsTheMoveOnItsFirstUpdate) {
+  CharPhysics physics;
+  body.physics = &physics;
+  GameMove_SetAnim(move_, Hash("nowhere"));
+  move_->positionBlender = new RootPositionBlender(move_);
+  StartMove();
+  EXPECT_EQ(physics.kinematicMask & 2, 2);
+  Ctl(object_)->Update();
+  EXPECT_EQ(Ctl(object_)->current, nullptr);
+  EXPECT_EQ(move_->exits, 1);
+  EXPECT_EQ(move_->ends, 0);
+  EXPECT_EQ(physics.kinematicMask, 0);  // released with the interrupted move
+  EXPECT_EQ(move_->anim, nullptr);
+  body.physics = nullptr;
+}

@@ -150,3 +150,36 @@ TEST_F(MovesTemplateTest, ComponentPlaysATemplateOnTheBodyWithAnExternalTarget) 
   body.component = nullptr;
   delete component;
 }
+
+TEST_F(MovesTemplateTest, EndingTheMoveFadesTheComponentsRowsWithTheEntrysBlendOut) {
+  auto* component = new ObjectAnimComponent();
+  component->ownerObject = object_;
+  component->instance = model_;
+  body.component = component;
+  // One row playing on the model.
+  component->rowCount = 1;
+  component->rowChanged = new uint8_t[1]();
+  component->rows = new AnimRowState[1];
+  component->rowQueries = new AssetQueryCache[1];
+  component->rowInstanceIds = new uint32_t[1]();
+  const uint32_t walk = Hash("walk");
+  for (const bool withFade : {true, false}) {
+    AnimInstance* row = AnimSet_PlayAnim(&model_->animSet, walk, kNodeFirstFreeId, 0x1000, walk, new BlendLink(),
+                                         nullptr, model_);
+    ASSERT_NE(row, nullptr);
+    component->rowInstanceIds[0] = row->id;
+    // The template's entry fades out over 0.25 s (kind 2), or has no blend.
+    ASSERT_TRUE(object_->HandleMessage(TemplateStart(withFade ? kTemplateAsset : kLongAsset, 0.0f, false, false)));
+    Ctl(object_)->Update();  // plays the entry
+    MoveManager_StopCurrent(Ctl(object_));
+    EXPECT_EQ(component->rowInstanceIds[0], 0u);
+    if (withFade) {
+      ASSERT_TRUE(row->inLink->IsA(kLinkFadeOut));
+      EXPECT_FLOAT_EQ(static_cast<FadeOutLink*>(row->inLink)->fadeTime, 0.25f);
+    } else {
+      EXPECT_EQ(row->PendingState(), kPlayFinished);  // stopped at once
+    }
+  }
+  body.component = nullptr;
+  delete component;
+}
