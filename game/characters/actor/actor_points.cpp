@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "animation/model/model_instance.h"
+#include "animation/moves/engine_move.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor.h"
-#include "animation/moves/engine_move.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character.h"
