@@ -158,24 +158,24 @@ bool Actor_GetLookTarget(Actor* a, Vec4* out) {
   return false;
 }
 
+namespace {
+// A carried body whose carrier lives takes the carry bone into its cached
+// transform.
+bool CarriedTransform(Actor* a) {
+  if (a->heldState != 2) return false;
+  Actor* carrier = ActorRegistry_Find(a->holderId);
+  if (!carrier) return false;
+  CarryPlace(carrier, &a->carriedPosition, &a->carriedOrientation);
+  return true;
+}
+}  // namespace
+
 const Vec3& Actor_GetCarriedPosition(Actor* a) {
-  if (a->heldState == 2) {
-    if (Actor* carrier = ActorRegistry_Find(a->holderId)) {
-      CarryPlace(carrier, &a->carriedPosition, &a->carriedOrientation);
-      return a->carriedPosition;
-    }
-  }
-  return a->GameEntityBody::GetPosition();
+  return CarriedTransform(a) ? a->carriedPosition : a->GameEntityBody::GetPosition();
 }
 
 const Matrix3& Actor_GetCarriedOrientation(Actor* a) {
-  if (a->heldState == 2) {
-    if (Actor* carrier = ActorRegistry_Find(a->holderId)) {
-      CarryPlace(carrier, &a->carriedPosition, &a->carriedOrientation);
-      return a->carriedOrientation;
-    }
-  }
-  return a->GameEntityBody::GetOrientation();
+  return CarriedTransform(a) ? a->carriedOrientation : a->GameEntityBody::GetOrientation();
 }
 
 const Vec3& Actor::GetPosition() { return Actor_GetCarriedPosition(this); }

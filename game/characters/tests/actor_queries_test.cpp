@@ -366,3 +366,57 @@ TEST(ItemSetSnapshot, NestedSnapshotsFlushOnlyWithTheLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// A weapon in hand with a hand mode and a sight.
+class HandWeapons : public WeaponService {
+ public:
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 77 : 0; }
+  int32_t WeaponItem_HandMode(WeaponHolder*, uint32_t) override { return mode; }
+  void WeaponItem_SetHandMode(WeaponHolder*, uint32_t, int32_t m) override { mode = m; }
+  uint32_t WeaponItem_SubObjectEvents(WeaponHolder*, uint32_t) override { return sub; }
+  bool Sight_SetState(WeaponHolder*, uint32_t, int32_t state, int32_t) override {
+    sight = state;
+    return true;
+  }
+  int32_t mode = 1, sight = 0;
+  uint32_t sub = 0;
+};
+
+class ModelBody : public Actor {
+ public:
+  explicit ModelBody(uint32_t guid) : EntityCore(kActorClassId, guid), Actor(guid) {}
+  ObjectModel* GetModelInstance() override { return &model; }
+  ObjectModel model{0};
+};
+
+TEST(ActorAnimEvents, FlagBit12HandModeAndSightFollowTheEvents) {
+  ActorSets_Init();
+  HandWeapons weapons;
+  WeaponService_Install(&weapons);
+  ModelBody* a = new ModelBody(490);
+  int holder = 0;
+  a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
+  UpdateWeaponAnimFlags(a, 0x400u | 0x40000u);
+  EXPECT_NE(a->flags & kActorFlagAnimEvent10, 0u);
+  EXPECT_EQ(weapons.mode, 2);
+  UpdateWeaponAnimFlags(a, 0);
+  EXPECT_EQ(a->flags & kActorFlagAnimEvent10, 0u);
+  EXPECT_EQ(weapons.mode, 1);
+  const struct {
+    uint32_t events;
+    int32_t sight;
+  } sights[] = {{0x4000000u, 17}, {0x4200000u, 17}, {0x200000u, 16}, {0x100000u, 15}, {0x80000u, 0}};
+  for (const auto& c : sights) {
+    weapons.sight = 0;
+    weapons.sub = c.events;
+    UpdateWeaponAnimFlags(a, 0);
+    EXPECT_EQ(weapons.sight, c.sight) << std::hex << c.events;
+  }
+  a->weaponHolder = nullptr;
+  delete a;
+  WeaponService_Install(nullptr);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_registry.h"
 #include "game/characters/character/character_tree.h"
+#include "game/flow/levels/game_type.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/geometry/box_volume.h"
 
@@ -121,6 +122,25 @@ TEST_F(CharacterRegistryTest, TheTreeCoversTheRegisteredCharacters) {
   ASSERT_EQ(hits.count, 1u);
   EXPECT_EQ(hits.first->entries[0].character, made[1]);
   CharacterQueryList_Free(&hits);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CharacterRegistryTest, MarkAllLiveOnlyInGameType12AndProjectilesById) {
+  Character* live = Make(541);
+  Character* dead = Make(542);
+  dead->health = 0.0f;
+  Character_MarkAllLive();
+  EXPECT_EQ(live->modeFlags & 0x800000u, 0u);
+  GameType_Set(12);
+  Character_MarkAllLive();
+  EXPECT_NE(live->modeFlags & 0x800000u, 0u);
+  EXPECT_EQ(dead->modeFlags & 0x800000u, 0u);
+  GameType_Reset();
+  EXPECT_EQ(ProjectileRegistry_Find(kEntityGuidNone), nullptr);
+  EXPECT_EQ(ProjectileRegistry_Find(5), nullptr);
 }
 
 }  // namespace
