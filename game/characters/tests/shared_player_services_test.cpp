@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/ai_service.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -159,6 +161,60 @@ TEST(IdleAnimPlayer, WaitsHalfASecondForAnAIBodyAndThreeForOthersAndRestartsOnNe
   }
   delete ai;
   delete other;
+}
+
+}  // namespace
+
+namespace {
+
+class GhostEntities : public GameEntityService {
+ public:
+  uint32_t GhostImage_Spawn(uint32_t) override { return 880; }
+  void GhostImage_Show(uint32_t id, bool visible, const Vec3& p, const Quat&) override {
+    shows.push_back(visible);
+    at = p;
+    EXPECT_EQ(id, 880u);
+  }
+  std::vector<bool> shows;
+  Vec3 at{0, 0, 0};
+};
+
+class GhostAi : public AiService {
+ public:
+  bool AIKnowledge_LastLossOfSight(uint32_t, bool* s, Vec3* p) override {
+    *s = seen;
+    *p = lastKnown;
+    return lost;
+  }
+  bool seen = false, lost = false;
+  Vec3 lastKnown{4, 0, 2};
+};
+
+TEST(GhostImage, ShowsAtTheLastKnownPlaceAndHidesWhenSeen) {
+  GhostEntities entities;
+  GhostAi ai;
+  GameEntityService_Install(&entities);
+  AiService_Install(&ai);
+  GhostImageLink link;
+  GhostImage_Create(&link, 3);
+  EXPECT_EQ(link.entityId, 880u);
+  GhostImage_Update(&link);  // nobody lost the player: nothing to hide
+  EXPECT_TRUE(entities.shows.empty());
+  ai.lost = true;
+  GhostImage_Update(&link);
+  ASSERT_EQ(entities.shows.size(), 1u);
+  EXPECT_TRUE(link.visible);
+  EXPECT_FLOAT_EQ(entities.at.x, 4.0f);
+  ai.lastKnown = Vec3{9, 0, 9};
+  GhostImage_Update(&link);  // already shown: it stays where it was
+  EXPECT_EQ(entities.shows.size(), 1u);
+  ai.seen = true;
+  GhostImage_Update(&link);
+  ASSERT_EQ(entities.shows.size(), 2u);
+  EXPECT_FALSE(entities.shows[1]);
+  EXPECT_FALSE(link.visible);
+  AiService_Install(nullptr);
+  GameEntityService_Install(nullptr);
 }
 
 }  // namespace
