@@ -88,6 +88,7 @@ struct Actor : public GameEntityBody {
   ~Actor() override;
 
   bool HandleMessage(NetMessage* message) override;
+  WeaponHolder* GetWeaponHolder() override { return weaponHolder; }
 
   // Owned components; each may be null and is checked before use.
   CharAnimCtrl* animController = nullptr;

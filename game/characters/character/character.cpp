@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "animation/services/game_flow_view.h"
+#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
@@ -19,6 +20,7 @@
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/box_shapes.h"
 #include "physics/characters/char_physics.h"
+#include "network/base/net_message.h"
 
 namespace {
 EntitySet g_characters;
@@ -229,6 +231,15 @@ void Character::OnDestroyNotice() {
 }
 
 void Character::OnKilled() {
+  // A seat that must be announced again tells its vehicle.
+  if ((seatFlags & 0x202u) && vehicleId != kEntityGuidNone) {
+    const uint8_t payload = 1;
+    if (NetMessage* m = NetMessage_Alloc(32792, 1, classId, &payload)) {
+      m->destination = vehicleId;
+      m->target = guid;
+      NetMessage_Route(m, true, true);
+    }
+  }
   homePosition = GetWorldPosition();
   homeOrientation = GetOrientation();
   diedFlag = 1;
@@ -244,6 +255,22 @@ void Character::SetTransform(const Vec3& p, const Matrix3& rotation, bool send) 
   GameEntity::SetTransform(p, rotation, send);
   if (physics) Matrix3_ToQuat(&physics->orientation, rotation);
   if (behaviour) AiService_Get()->AIActorBrain_ResetLocomotion(behaviour, p);
+}
+
+bool Character_IsVisibleFoe(Character* c) {
+  if (Character_IsPlayer(c) || !EntityCore_IsRunning(c)) return false;
+  WeaponService* weapons = WeaponService_Get();
+  if (!c->weaponHolder || !weapons->WeaponSlot_CurrentItem(c->weaponHolder, kWeaponGroupWeapon)) return false;
+  const uint32_t local = PlayerService_Get()->LocalPlayerEntityId();
+  const Actor* localBody = local != kEntityGuidNone ? ActorRegistry_Find(local) : nullptr;
+  if (!localBody) return true;
+  const Character* owner = CharacterRegistry_Find(local);
+  return !owner || const_cast<Character*>(owner)->GetFaction() != Character_GetTeam(c);
+}
+
+bool Character_IsBodyRagdolled(const Character* c) {
+  const Actor* body = Character_FindBody(c);
+  return body && body->ragdollLatched;
 }
 
 // ---- aim points ----------------------------------------------------------------------------

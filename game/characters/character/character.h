@@ -61,6 +61,8 @@ class Character : public GameEntity {
   void InitialiseState() override;                           // Character_Reapply
   void EnableUpdates() override;                             // Character_Activate
   void OnDestroyNotice() override;                           // Character_LeaveWorld
+  bool GetProperty(uint32_t nameHash, VariantPtr* out, const VariantPtr* argument) override;
+  bool SetProperty(uint32_t nameHash, const VariantPtr* value) override;
   WeaponHolder* GetWeaponHolder() override { return weaponHolder; }
   bool IsPlayerControlled() override { return (stateFlags & kCharStatePlayer) != 0; }
   bool IsAiControlled() override { return !IsPlayerControlled(); }
@@ -138,6 +140,11 @@ void Character_SetPosture(Character* c, uint32_t postureType);
 // The free-space test at the home transform (passes until the placement
 // tests exist).
 bool Character_IsPlacementFree(Character* c);
+// A running, armed soldier of another team than the local player's body
+// (any team while the local player has no body).
+bool Character_IsVisibleFoe(Character* c);
+// The body's latched ragdoll answer; false without a body.
+bool Character_IsBodyRagdolled(const Character* c);
 // The body of the Character's id, or null.
 Actor* Character_FindBody(const Character* c);
 void Character_GetEyesPosition(Character* c, Vec3* out, bool worldSpace);

@@ -2,6 +2,7 @@
 
 #include "entity/objects/physical/physical_services.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "foundation/streams/variant.h"
 #include "game/flow/services/ai_service.h"
 #include "physics/characters/char_physics.h"
 #include "tools/character_writer.h"
@@ -223,4 +224,29 @@ TEST_F(CharactersTest, SoldierAndPlayerPhysics) {
   Character_BecomeAI(c, kEntityGuidNone);
   EXPECT_FALSE(Character_IsPlayer(c));
   EXPECT_EQ(c->collisionGroup, 260);
+}
+
+TEST_F(CharactersTest, PropertiesReadAndSet) {
+  Character* c = MakeCharacter(7700);
+  VariantPtr v{};
+  ASSERT_TRUE(c->GetProperty(0xF59BE7A6u, &v, nullptr));
+  ASSERT_NE(Variant_Cast<VariantTaggedInt>(v.value), nullptr);
+  EXPECT_EQ(Variant_Cast<VariantTaggedInt>(v.value)->payload.value, 2);
+  VariantPtr_SetTaggedInt(&v, 1, 0x3E341F83u);
+  EXPECT_TRUE(c->SetProperty(0xF59BE7A6u, &v));
+  EXPECT_EQ(c->postureType, 1u);
+  VariantPtr_SetBool(&v, true);
+  EXPECT_FALSE(c->SetProperty(0xF59BE7A6u, &v)) << "a value of another kind";
+  EXPECT_TRUE(c->SetProperty(0x17A2FCFCu, &v));
+  EXPECT_EQ(c->modeFlags & 0x4u, 0x4u);
+  c->postureType = 3;
+  VariantPtr_SetTaggedInt(&v, 0, 0x3E341F83u);
+  EXPECT_TRUE(c->SetProperty(0xF59BE7A6u, &v));
+  EXPECT_EQ(c->postureType, 3u) << "an incapacitated posture stays";
+  ASSERT_TRUE(c->GetProperty(0xC80E4B21u, &v, nullptr));
+  EXPECT_EQ(*Variant_AsBool(&v), 1);
+  c->SetWorldPosition(Vec3{0, 0, 0});
+  ASSERT_TRUE(c->GetProperty(0x48F62EFAu, &v, nullptr));
+  EXPECT_FLOAT_EQ(Variant_AsVec3(&v)[1], -1.2f) << "eyes 1.2 above the ground point (y down)";
+  VariantPtr_Release(&v);
 }

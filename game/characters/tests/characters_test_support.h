@@ -1,87 +1,27 @@
-// The fixture of the characters' tests: a physics world, a network game
-// with local delivery, the game's class table with the characters' rows,
-// empty registries; and readers over written records.
+// The fixture of the characters' tests: the game entities' fixture with the
+// characters' rows in the class table and their registries emptied.
 #pragma once
-#include <gtest/gtest.h>
-
-#include <vector>
-
-#include "entity/core/entity_registry.h"
-#include "entity/objects/game_object.h"
-#include "entity/tests/entity_test_support.h"
-#include "foundation/streams/memory_stream.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/game_characters.h"
-#include "game/entities/base/game_entity.h"
-#include "game/entities/base/game_entity_body.h"
-#include "game/entities/base/game_entity_classes.h"
-#include "physics/world/physics_world.h"
+#include "game/entities/base/tests/game_entity_test_support.h"
 
-// A stream over bytes as the "ENTI" reader hands them to an entity.
-class RecordStream : public MemReadStream {
- public:
-  explicit RecordStream(const std::vector<uint8_t>& bytes)
-      : MemReadStream(bytes.data(), uint32_t(bytes.size())) {
-    ChunkReader_EnterBody(this, uint32_t(bytes.size()));
-  }
-};
-
-class CharactersTest : public EntityFrameworkTest {
+class CharactersTest : public GameEntitiesTest {
  protected:
   void SetUp() override {
-    EntityFrameworkTest::SetUp();
-    Physics_Init();
-    Physics_Reset();
+    GameEntitiesTest::SetUp();
     ClearSets();
-    EntityRegistry_Clear();
     CorvaneEntityClasses_AddRows(&GameCharacters_RegisterClasses);
-    EntityRegistry_SetGameRegistration(&CorvaneEntityClasses_Register);
-    EntityRegistry_RegisterEngineClasses();
-    ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-    Delivery_InstallRouteHooks();
+    StartGame();
   }
   void TearDown() override {
-    EntityFrameworkTest::TearDown();
-    NetMessage_SetDeliveryHooks(nullptr);
-    EntityRegistry_SetGameRegistration(nullptr);
-    EntityRegistry_Clear();
+    GameEntitiesTest::TearDown();
     ClearSets();
-    Physics_Reset();
-    Physics_Shutdown();
   }
   static void ClearSets() {
-    EntitySet_Clear(EntitySets_GameObjects());
     EntitySet_Clear(CharacterRegistry());
     EntitySet_Clear(ActorRegistry());
     EntitySet_Clear(CorpseSet());
-    EntitySet_Clear(GameEntityRegistry());
-    EntitySet_Clear(GameEntityBodyRegistry());
   }
-  Character* MakeCharacter(EntityGuid guid) {
-    auto* c = new Character(guid);
-    made_.push_back(c);
-    return c;
-  }
-  template <class T>
-  T* Keep(T* object) {
-    made_.push_back(object);
-    return object;
-  }
-  // A local message, or one from another machine.
-  NetMessage* Msg(uint16_t type, EntityGuid target, const void* payload, uint32_t length,
-                  uint32_t sender = kNetMachineLocal, uint16_t subtype = 0) {
-    payload_.assign(static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + length);
-    message_ = NetMessage{};
-    message_.type = type;
-    message_.subtype = subtype;
-    message_.target = message_.destination = target;
-    message_.payload = payload_.data();
-    message_.payloadLength = uint16_t(length);
-    message_.sender = sender;
-    message_.time = 1.0f;
-    return &message_;
-  }
-  NetMessage message_{};
-  std::vector<uint8_t> payload_;
+  Character* MakeCharacter(EntityGuid guid) { return Keep(new Character(guid)); }
 };

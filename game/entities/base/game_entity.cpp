@@ -19,6 +19,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/time/clock.h"
 #include "foundation/streams/record_reader.h"
+#include "foundation/streams/variant.h"
 #include "network/base/net_bits.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -240,6 +241,26 @@ void GameEntity_Teleport(GameEntity* e, const Vec3& p, const Quat& q) {
   PhysicalObject_Post(e, 32900, payload, sizeof(payload), true);
 }
 
+// ---- properties -------------------------------------------------------------------------
+
+namespace {
+constexpr uint32_t kPropIsPlayer = 0x811D042Au;
+constexpr uint32_t kPropFaction = 0xEAC16301u;
+constexpr uint32_t kFactionRefWord = 0x03B215FEu;
+}  // namespace
+
+bool GameEntity::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* argument) {
+  if (key == kPropIsPlayer) {
+    VariantPtr_SetBool(out, false);
+    return true;
+  }
+  if (key == kPropFaction) {
+    VariantPtr_SetBlueprintRef(out, kFactionRefWord, GetFaction());
+    return true;
+  }
+  return PhysicalObject::GetProperty(key, out, argument);
+}
+
 // ---- life cycle ------------------------------------------------------------------------
 
 bool GameEntity::ApplyDamageAmount(float amount, EntityGuid responsible) {
@@ -268,15 +289,25 @@ void GameEntity::ApplyBlueprint(const AttribSet* set) {
   if (AttribSet_Find(set, kAttrFaction, &v)) faction = AttribSet_GetHash(set, kAttrFaction, faction);
 }
 
+// Activation follows the freeze bit of the network flags: a frozen entity's
+// body is disabled (its contacts cleared), otherwise the body takes the
+// ray-ignored bit as its disabled state.
 void GameEntity::EnableUpdates() {
   PhysicalObject::EnableUpdates();
   if (!handle || !handle->body) return;
   const bool frozen = (netFlags & kPhysNetCollisionsOff) != 0;
   PhysicalObject_SetBodyDisabled(this, frozen);
+  if (!frozen) PhysicsHandle_SetDisabled(handle, (netFlags & kPhysNetRayIgnored) != 0);
 }
 
+// The mirror of activation: the body is disabled unless the entity is
+// frozen, in which case it takes the ray-ignored bit.
 void GameEntity::DisableUpdates() {
   PhysicalObject::DisableUpdates();
+  if (!handle || !handle->body) return;
+  const bool frozen = (netFlags & kPhysNetCollisionsOff) != 0;
+  PhysicalObject_SetBodyDisabled(this, !frozen);
+  if (frozen) PhysicsHandle_SetDisabled(handle, (netFlags & kPhysNetRayIgnored) != 0);
 }
 
 void GameEntity::Update() {

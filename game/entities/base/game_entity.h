@@ -67,6 +67,7 @@ class GameEntity : public PhysicalObject {
   void InitialiseState() override;  // GameEntity_ReapplyEnabled
   bool HandleMessage(NetMessage* message) override;
   void Update() override;
+  bool GetProperty(uint32_t nameHash, VariantPtr* out, const VariantPtr* argument) override;
   void ApplyBlueprint(const AttribSet* blueprint) override;  // GameEntity_ApplyAttributes
   void EnableUpdates() override;                             // GameEntity_Activate
   void DisableUpdates() override;                            // GameEntity_Deactivate

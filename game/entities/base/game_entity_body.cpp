@@ -292,7 +292,9 @@ bool GameEntityBody_HandleMessage(GameEntityBody* b, NetMessage* m) {
       return true;
     }
     case 32818: std::memcpy(&b->scriptValue, payload, 4); return true;
-    case 32849: case 32850: case 32851: case 32852: case 32853: case 32854: return false;
+    case 32849: case 32850: case 32851: case 32852: case 32853: case 32854:
+      if (WeaponHolder* holder = b->GetWeaponHolder()) return WeaponService_Get()->WeaponHolder_HandleMessage(holder, m);
+      return false;
     case 32857: case 32858:
       if (b->IsDamageExempt() || (b->bodyFlags & kBodyFlagDead)) {
         if (b->IgnoresTransformHistory()) b->OnExemptDamage();

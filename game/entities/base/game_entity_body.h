@@ -20,6 +20,7 @@
 class ChunkReader;
 struct EntitySet;
 struct PhysicsHandle;
+struct WeaponHolder;
 
 constexpr uint32_t kBodyFlagInitialState = 0x2u;  // message 153 was read
 constexpr uint32_t kBodyFlagReplicated0 = 0x4u;   // replicated state bit 0
@@ -64,6 +65,7 @@ class GameEntityBody : public GameObject {
   virtual void SetContactEffectDefinitionKey(uint32_t key) { contactEffectDefinitionKey = key; }
   virtual uint32_t GetFaction() { return faction; }
   virtual bool IsHostileToLocalPlayer(bool /*flag*/) { return false; }
+  virtual WeaponHolder* GetWeaponHolder() { return nullptr; }
   virtual void MarkDead() { bodyFlags |= kBodyFlagDead; }
   // Hit effects of a damage message (32857, 32858) and of a hit-info
   // message (32875, 32876): the contact effect at the hit.

@@ -1,70 +1,22 @@
 #include <cstring>
 #include <vector>
 
-#include "entity/core/entity_registry.h"
-#include "entity/tests/entity_test_support.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/time/clock.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
-#include "game/entities/base/game_entity_classes.h"
-#include "physics/world/physics_world.h"
+#include "game/entities/base/tests/game_entity_test_support.h"
 #include "tools/character_writer.h"
 
 namespace {
-class RecordStream : public MemReadStream {
- public:
-  explicit RecordStream(const std::vector<uint8_t>& bytes) : MemReadStream(bytes.data(), uint32_t(bytes.size())) {
-    ChunkReader_EnterBody(this, uint32_t(bytes.size()));
-  }
-};
-
-class GameEntityTest : public EntityFrameworkTest {
+class GameEntityTest : public GameEntitiesTest {
  protected:
   void SetUp() override {
-    EntityFrameworkTest::SetUp();
-    Physics_Init();
-    Physics_Reset();
-    EntitySet_Clear(GameEntityRegistry());
-    EntitySet_Clear(GameEntityBodyRegistry());
-    EntitySet_Clear(EntitySets_GameObjects());
-    EntityRegistry_Clear();
-    EntityRegistry_SetGameRegistration(&CorvaneEntityClasses_Register);
-    EntityRegistry_RegisterEngineClasses();
-    ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-    Delivery_InstallRouteHooks();
+    GameEntitiesTest::SetUp();
+    StartGame();
   }
-  void TearDown() override {
-    EntityFrameworkTest::TearDown();
-    NetMessage_SetDeliveryHooks(nullptr);
-    EntityRegistry_SetGameRegistration(nullptr);
-    EntityRegistry_Clear();
-    EntitySet_Clear(GameEntityRegistry());
-    EntitySet_Clear(GameEntityBodyRegistry());
-    EntitySet_Clear(EntitySets_GameObjects());
-    Physics_Reset();
-    Physics_Shutdown();
-  }
-  GameEntity* MakeGameEntity(EntityGuid guid) {
-    auto* e = new GameEntity(2, guid);
-    made_.push_back(e);
-    return e;
-  }
-  NetMessage* Msg(uint16_t type, EntityGuid target, const void* payload, uint32_t length,
-                  uint32_t sender = kNetMachineLocal) {
-    payload_.assign(static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + length);
-    message_ = NetMessage{};
-    message_.type = type;
-    message_.subtype = 2;
-    message_.target = message_.destination = target;
-    message_.payload = payload_.data();
-    message_.payloadLength = uint16_t(length);
-    message_.sender = sender;
-    message_.time = 1.0f;
-    return &message_;
-  }
-  NetMessage message_{};
-  std::vector<uint8_t> payload_;
+  GameEntity* MakeGameEntity(EntityGuid guid) { return Keep(new GameEntity(2, guid)); }
 };
 
 std::vector<uint8_t> StateOf(GameEntity* e) {
@@ -243,4 +195,25 @@ TEST(VelocityTrackerTest, RestartThenAveragesThreeValues) {
   EXPECT_EQ(t.state, 1u);
   VelocityTracker_Update(&t, Vec3{3, 0, 0}, 0.1f);
   EXPECT_FLOAT_EQ(t.velocity.x, (10.0f + 10.0f) * 0.33333334f);
+}
+
+TEST_F(GameEntityTest, DamageOverTimeRunsOutAndForgetsItsSource) {
+  Time_Init();
+  Time_SetFixedStep(0.1f);
+  Time_SetScale(1.0f);
+  GameEntity* e = MakeGameEntity(8600);
+  e->localFlags |= kPhysLocalDamageable;
+  e->health = e->maxHealth = 100.0f;
+  e->dotTime = 2.0f;
+  e->dotRate = 10.0f;
+  e->dotSource = 77;
+  for (int i = 0; i < 25; ++i) {
+    Time_EndFrame();
+    e->Update();
+  }
+  EXPECT_NEAR(e->health, 80.0f, 1.01f);
+  EXPECT_EQ(e->dotTime, 0.0f);
+  EXPECT_EQ(e->dotRate, 0.0f);
+  EXPECT_EQ(e->dotSource, 999u);
+  Time_SetFixedStep(0.0f);
 }
