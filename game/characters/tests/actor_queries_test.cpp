@@ -420,3 +420,24 @@ TEST(ActorAnimEvents, FlagBit12HandModeAndSightFollowTheEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LookDirection, TurnsTowardsTheCameraByAtMostTheStep) {
+  const Matrix3 frame = Matrix3_Identity();
+  const Vec3 ahead{0, 0, 1}, right{1, 0, 0}, down{0, 0.6f, 0.8f};
+  // Already looking where the camera looks: unchanged, down stays down.
+  Vec3 d = LookDirection_Turn(down, down, down, frame, 0.1f);
+  EXPECT_NEAR(d.y, 0.6f, 1e-5f);
+  EXPECT_NEAR(d.z, 0.8f, 1e-5f);
+  // A quarter turn to the right in steps of 0.5 rad.
+  d = LookDirection_Turn(ahead, right, right, frame, 0.5f);
+  EXPECT_NEAR(std::atan2(d.x, d.z), 0.5f, 1e-5f);
+  d = LookDirection_Turn(ahead, right, right, frame, 10.0f);
+  EXPECT_NEAR(d.x, 1.0f, 1e-5f);
+  // The rest-to-current turn carries the direction along first.
+  d = LookDirection_Turn(ahead, right, ahead, frame, 0.0f);
+  EXPECT_NEAR(d.x, 1.0f, 1e-5f);
+}
+
+}  // namespace
