@@ -10,6 +10,7 @@
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
+#include "entity/placed/placed_object.h"
 #include "foundation/containers/avl_map.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_points.h"
@@ -438,6 +439,37 @@ TEST(LookDirection, TurnsTowardsTheCameraByAtMostTheStep) {
   // The rest-to-current turn carries the direction along first.
   d = LookDirection_Turn(ahead, right, ahead, frame, 0.0f);
   EXPECT_NEAR(d.x, 1.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+class ReadyWeapons : public WeaponService {
+ public:
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 5 : 0; }
+  void WeaponItem_GetState(WeaponHolder*, uint32_t, int32_t) override { ++readied; }
+  int32_t WeaponItem_PollState(WeaponHolder*, uint32_t, int32_t) override { return ++polled; }
+  int readied = 0, polled = 0;
+};
+
+TEST(ActorActivation, ActiveFlagAndTheWeaponInHand) {
+  ActorSets_Init();
+  ReadyWeapons weapons;
+  WeaponService_Install(&weapons);
+  Actor* a = new Actor(495);
+  int holder = 0;
+  a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
+  a->EnableUpdates();
+  EXPECT_EQ(a->activeFlags & 0x20, 0x20);
+  EXPECT_EQ(weapons.readied, 1);
+  a->DisableUpdates();
+  EXPECT_EQ(a->activeFlags & 0x20, 0);
+  EXPECT_EQ(weapons.polled, 1);
+  EXPECT_NE(a->suppression & kPlacedSuppressUpdates, 0);
+  a->weaponHolder = nullptr;
+  delete a;
+  WeaponService_Install(nullptr);
 }
 
 }  // namespace
