@@ -10,11 +10,16 @@
 #include "animation/services/weapon_service.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
+#include "resources/blueprint.h"
 #include "resources/services/render_service.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace {
 
@@ -215,6 +220,51 @@ TEST(GhostImage, ShowsAtTheLastKnownPlaceAndHidesWhenSeen) {
   EXPECT_FALSE(link.visible);
   AiService_Install(nullptr);
   GameEntityService_Install(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The footprint table and the range read from a writer-made "footprints"
+// blueprint: only sets with `surfaces` true make entries.
+TEST(FootprintTable, BuiltFromTheBlueprintAndItsSettings) {
+  FootprintTable_Release();
+  BlueprintWriterBlueprint bp;
+  bp.key = 0x677B2554u;
+  bp.name = "footprints";
+  auto set = [&](const char* name) -> BlueprintWriterProperty& {
+    BlueprintWriterProperty& p = bp.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(name);
+    p.set.name = name;
+    return p;
+  };
+  BlueprintWriterProperty& mud = set("mud");
+  mud.set.entries.push_back(AttribWriterEntry::Make(0x9FB3A966u, AttribWriterValue::Bool(true)));
+  mud.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Int(5)));
+  mud.set.entries.push_back(AttribWriterEntry::Make(0x21446995u, AttribWriterValue::Hash(0x51)));
+  mud.set.entries.push_back(AttribWriterEntry::Make(0x164EBB4Bu, AttribWriterValue::Bool(true)));
+  mud.set.entries.push_back(AttribWriterEntry::Make(0xD9770544u, AttribWriterValue::Int(4)));
+  BlueprintWriterProperty& settings = set("Settings");
+  settings.set.entries.push_back(AttribWriterEntry::Make(0xDE853EF7u, AttribWriterValue::Float(25.0f)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {bp});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  FootprintTable_Build();
+  Footprints_LoadSettings();
+  const FootprintTable* t = Footprints_Table();
+  ASSERT_EQ(t->count, 1u);
+  EXPECT_EQ(t->entries[0].surfaceKey, 5);
+  EXPECT_EQ(t->entries[0].decalKey, 0x51u);
+  EXPECT_EQ(t->entries[0].leaveFootprints, 1);
+  EXPECT_EQ(t->entries[0].printsLeft, 4);
+  EXPECT_FLOAT_EQ(Footprints_Range(), 25.0f);
+  FootprintTable_Build();  // once per run
+  EXPECT_EQ(Footprints_Table()->count, 1u);
+  Blueprints_ReleaseAll();
+  Footprints_LoadSettings();
+  EXPECT_FLOAT_EQ(Footprints_Range(), 40.0f);
+  FootprintTable_Release();
 }
 
 }  // namespace
