@@ -52,6 +52,11 @@ class ActorView {
   virtual uint32_t Actor_Guid(Actor* /*actor*/) { return 0; }
   // The state flag word (bit 2 follows move requests, bit 4 player-controlled).
   virtual bool Actor_IsPlayerControlled(Actor* /*actor*/) { return false; }
+  // The body is run by the AI (no player controls it).
+  virtual bool Actor_IsAIBody(Actor* /*actor*/) { return false; }
+  // The level teardown's release of the moves' shared variant pickers
+  // (Moves_ReleaseVariantPickers of the characters).
+  virtual void Moves_ReleaseVariantPickers() {}
   virtual bool Actor_UsesMoveRequest(Actor* /*actor*/) { return false; }
   // The owner's flag bits 0-3, 5, 6, 14, 26 and 27 in their places.
   virtual uint32_t Actor_FlagBits(Actor* /*actor*/) { return 0; }
@@ -174,6 +179,12 @@ class ActorView {
   // The state of the first of the actor's attachment (facing) slots whose
   // state is not 0; 0 when all are empty.
   virtual int32_t Actor_ActiveAttachSlotState(Actor* /*actor*/) { return 0; }
+  // ---- what the game flow asks of the characters: the footprint table at
+  // level start, the footprint settings at start-up and the release of the
+  // Character tree at level end.
+  virtual void FootprintTable_Build() {}
+  virtual void Footprints_LoadSettings() {}
+  virtual void CharacterTree_Release() {}
   // The current item of the actor's "Item" child: its state and kind word;
   // false when there is no such child or item.
   virtual bool Actor_ItemChildCurrent(Actor* /*actor*/, int32_t* /*state*/, uint32_t* /*kind*/) { return false; }

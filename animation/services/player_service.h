@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct Actor;
+class PlayerController;
 struct Vec3;
 struct Matrix3;
 
@@ -42,6 +43,9 @@ class PlayerService {
   // Whether the entity id is the local player's entity or the body it
   // controls.
   virtual bool IsLocalPlayerEntity(uint32_t /*entityId*/) { return false; }
+  // The squared length of the local player's movement input when the body
+  // is the body the local player controls; false otherwise.
+  virtual bool LocalPlayer_MoveInput(uint32_t /*bodyId*/, float* /*lengthSq*/) { return false; }
   // Player-info records: any paused, any asking for the pause page, and the
   // local player's record.
   virtual bool PlayerInfo_AnyPaused() { return false; }
@@ -102,6 +106,10 @@ class PlayerService {
   // tag of the delayed messages it holds back while its second progress
   // counter is below the first.
   virtual uint32_t LocalPlayerEntityId() { return 999; }
+  // The local player's PlayerController (null without a local player) and
+  // its view mode (0 when unknown).
+  virtual PlayerController* LocalPlayer_Controller() { return nullptr; }
+  virtual int32_t Controller_ViewMode(PlayerController* /*controller*/) { return 0; }
   virtual uint32_t LocalPlayer_HoldTag() { return 0; }
   // The player controllers' update of every live, active player manager.
   virtual void PlayerControllers_Update() {}

@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/characters/shared/interpolated_float.h"
 #include "game/entities/base/game_entity_body.h"
 
 class CharAnimCtrl;
@@ -55,17 +56,6 @@ void SampleRing_Free(SampleRing* ring);
 // 1e30 and -1.0 for an empty ring.
 float SampleRing_Min(const SampleRing* ring);
 float SampleRing_Max(const SampleRing* ring);
-
-// The network-interpolated value of a body (two timed samples). The
-// interpolation itself belongs to the moves' shared utilities; the body
-// only holds the record.
-struct InterpolatedFloatRecord {
-  float values[2] = {1e30f, 0.0f};
-  float times[2] = {0.0f, -1.0f};
-  uint32_t writeIndex = 1;
-  float current = 1e30f;
-  uint32_t frameStamp = 0;
-};
 
 // One of the three facing slots (in priority order).
 struct FacingSlot {
@@ -211,9 +201,9 @@ struct Actor : public GameEntityBody {
   float tracked1000 = 1e30f;
   float tracked1001 = 1e30f;
   uint32_t lastHitPart = 0;
-  // The moves' InterpolatedFloat takes these over (same layout).
-  InterpolatedFloatRecord netValueA;
-  InterpolatedFloatRecord netValueB;
+  // Network-interpolated values; unset (1e30) from the creation time on.
+  InterpolatedFloat netValueA;
+  InterpolatedFloat netValueB;
   float shotTimer = 0.0f;
   float maxHealth = 100.0f;
   int32_t soundIdA = -1;
@@ -228,6 +218,29 @@ struct Actor : public GameEntityBody {
   uint32_t markerEffectId = 0;
   uint8_t interactFound = 0;
   bool inActorRegistry = false;
+  // ---- the answers of the state queries, body points, voice and weapons
+  // (actor_queries.h, actor_voice.h, actor_weapons.h): the extra model
+  // slot, the ragdolled latch of the model key, the fall-scream delay, the
+  // incapacitated time and the animation-event flag bit 12 mirror.
+  uint32_t extraModelKey = 0;
+  uint8_t modelKeyRagdolled = 0;
+  float fallScreamDelay = 0.55f;
+  float incapacitatedTime = 20.0f;
+  uint32_t animEventFlags = 0;
+  // Activation with the weapon in hand, and the body's blueprint
+  // parameters (actor_weapons.h, actor_voice.h).
+  void EnableUpdates() override;
+  void DisableUpdates() override;
+  void ApplyBlueprint(const AttribSet* blueprint) override;
+  uint8_t activeFlags = 0;  // 0x20 while active
+  // Alive while health is above 0 or the hit timer runs (actor_queries.h).
+  bool IsAlive() override;
+  // A carried body answers its carrier's carry bone (actor_points.h).
+  const Vec3& GetPosition() override;
+  const Matrix3& GetOrientation() override;
+  Vec3 carriedPosition{0, 0, 0};
+  Matrix3 carriedOrientation = Matrix3_Identity();
+  // ---- end of the answers
 };
 
 // The live bodies by GUID (unique) and the dead ones.

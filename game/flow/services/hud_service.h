@@ -14,9 +14,20 @@ struct MpNoticeState {
   uint8_t flags[6] = {};
 };
 
+struct HudMarker;
+
 class HudService {
  public:
   virtual ~HudService() = default;
+  // Removes the prompt of a kind shown for an entity (61: the turret).
+  virtual void HudPrompt_Remove(uint32_t /*prompt*/, uint32_t /*entityId*/) {}
+  // Raises the global footstep flag for this frame.
+  virtual void RaiseFootstepFlag() {}
+  // The HUD world marker of an entity in the marker registry (null: none;
+  // 999 only when the registry allows it).
+  virtual HudMarker* MarkerRegistry_Find(uint32_t /*entityId*/) { return nullptr; }
+  // Whether the in-game HUD object exists.
+  virtual bool HudExists() { return false; }
   virtual void HideInGamePages() {}
   virtual void ClearInventory() {}
   virtual void HudScreen_CloseCurrent() {}
