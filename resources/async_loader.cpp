@@ -10,6 +10,7 @@
 #include "foundation/memory/recursive_lock.h"
 #include "foundation/tasks/semaphore.h"
 #include "foundation/text/text_util.h"
+#include "foundation/time/clock.h"
 #include "foundation/tasks/thread.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/loader_services.h"
@@ -28,6 +29,8 @@ LoaderServices* g_services = &g_absentServices;
 LoadRequest g_queue[kLoaderQueueSize] = {};
 uint32_t g_loaderQueueCount = 0;
 int32_t g_state = kLoaderIdle;  // main thread only
+// Polls of 1 ms a fixed-step frame waits for the loader thread at most.
+constexpr int kFixedStepLoadWaitPolls = 30000;
 uint8_t g_levelDigest[16] = {};
 
 // Loader thread.
@@ -367,9 +370,22 @@ void Loader_Update() {
     case kLoaderLoading:
       if (g_pageOpen) UpdateMenus();
       if (!g_finished.load(std::memory_order_acquire)) {
-        if (!g_threadRunning.load()) LoadQueued();
-        UpdateProgress();
-        break;
+        if (!g_threadRunning.load()) {
+          LoadQueued();
+        } else if (FrameClock_Get().fixedStep > 0.0f) {
+          // A fixed-step run is repeatable frame for frame, so the frame
+          // that polls a load waits for the loader thread instead of
+          // counting frames while it works. The wait is bounded, so a
+          // loader that itself waits on this thread only slows the run.
+          for (int i = 0; i < kFixedStepLoadWaitPolls && !g_finished.load(std::memory_order_acquire) &&
+                          g_threadRunning.load();
+               ++i)
+            Thread_SleepSeconds(0.001f);
+        }
+        if (!g_finished.load(std::memory_order_acquire)) {
+          UpdateProgress();
+          break;
+        }
       }
       g_published = 1.0f;
       g_state = kLoaderWaitingForUser;
