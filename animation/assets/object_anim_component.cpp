@@ -10,6 +10,7 @@
 #include "animation/playback/blend_link.h"
 #include "animation/services/camera_service.h"
 #include "entity/objects/game_object.h"
+#include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
 #include "network/base/net_message.h"
@@ -174,6 +175,17 @@ void ObjAnimSendStart(ObjectAnimComponent* c) {
   ObjAnimSendToOwner(c, kMoveMsgStart, &r, sizeof r);
 }
 
+// With both target bits the request's transform is the move's external
+// target: handed to the move that just started.
+void ObjAnimForwardTarget(ObjectAnimComponent* c) {
+  if ((c->active.flags & kAnimRequestTargetBits) != kAnimRequestTargetBits) return;
+  MoveManager* m = c->ownerObject ? c->ownerObject->moveManager : nullptr;
+  if (!m || !m->current || m->current->moveId != kAnimTemplateMoveId) return;
+  Matrix3 rotation;
+  Quat_ToMatrix3(c->active.rotation, &rotation);
+  MoveManager_ForwardToCurrent(m, c->active.position, rotation);
+}
+
 bool ObjAnimMoveActive(const ObjectAnimComponent* c) {
   const GameObject* o = c->ownerObject;
   const MoveManager* m = o ? o->moveManager : nullptr;
@@ -199,6 +211,7 @@ void ObjAnimMain(ObjectAnimComponent* c, bool* moveActive) {
     if (c->mainPlayPending && c->clip) {
       if ((c->active.flags & kAnimRequestThroughMove) && ObjectAnimComponent_GetNode(c, true) && c->ownerObject) {
         ObjAnimSendStart(c);
+        ObjAnimForwardTarget(c);
         *moveActive = true;
       } else if (AnimBlendNode* node = ObjectAnimComponent_GetNode(c, true)) {
         BlendLink* link = ObjectAnimComponent_MakeLink(c->clip, 0.0f, false);

@@ -38,6 +38,9 @@ constexpr float kAnimRequestNone = -1e30f;
 // Request flags copied into the active request.
 constexpr uint32_t kAnimRequestFlagMask = 0x7;
 constexpr uint32_t kAnimRequestThroughMove = 0x2;
+// Bits 0 and 2 together: the move takes the request's transform as an
+// external target.
+constexpr uint32_t kAnimRequestTargetBits = 0x5;
 
 struct AnimRequest {
   float startTime = kAnimRequestNone;

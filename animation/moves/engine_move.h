@@ -93,12 +93,18 @@ class RootPositionBlend : public MovePart {
   Vec3 start{0, 0, 0}, current{0, 0, 0}, output{0, 0, 0};
 };
 
+// Type ids of moves, for IsA tests (the game's moves answer their own).
+constexpr uint32_t kEngineMoveTypeId = 0x454D4F56;  // "EMOV"
+
 class EngineMove {
  public:
   EngineMove() = default;
   virtual ~EngineMove();
   EngineMove(const EngineMove&) = delete;
   EngineMove& operator=(const EngineMove&) = delete;
+
+  virtual uint32_t TypeId() const { return kEngineMoveTypeId; }
+  bool IsA(uint32_t type) const { return TypeId() == type; }
 
   virtual bool IsFinished();
   virtual bool CanBeInterruptedBy(const MoveRequest* /*request*/) { return true; }

@@ -213,6 +213,10 @@ bool MoveManager_StartMove(MoveManager* m, EngineMove* move, const MoveRequest* 
   return false;
 }
 
+void MoveManager_ForwardToCurrent(MoveManager* m, const Vec3& point, const Matrix3& rotation) {
+  if (m) m->ForwardToCurrent(point, rotation);
+}
+
 void MoveManager_StopCurrent(MoveManager* m) {
   if (!m->current) return;
   EngineMove* c = m->current;

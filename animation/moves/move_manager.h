@@ -25,6 +25,7 @@
 
 class EngineMove;
 class GameObject;
+struct Matrix3;
 class ModelInstance;
 struct MoveRequest;
 struct NetMessage;
@@ -65,6 +66,10 @@ class MoveManager {
 
   virtual void Update();
   virtual void PostUpdate();
+  // A target handed on to the current move (the object-animation component
+  // forwards the template's point and rotation); nothing here, the game's
+  // controller passes it to its current move.
+  virtual void ForwardToCurrent(const Vec3& /*point*/, const Matrix3& /*rotation*/) {}
   // Messages 186 and 187; false for others and for an unknown move id.
   virtual bool HandleMessage(NetMessage* message);
   virtual void StopCurrent();
@@ -90,6 +95,7 @@ void MoveManager_Destruct(MoveManager* manager);
 void MoveManager_Update(MoveManager* manager);
 bool MoveManager_HandleMessage(MoveManager* manager, NetMessage* message);
 void MoveManager_StopCurrent(MoveManager* manager);
+void MoveManager_ForwardToCurrent(MoveManager* manager, const Vec3& point, const Matrix3& rotation);
 void MoveManager_NotifySequenceEnded(MoveManager* manager, uint32_t lastMoveId);
 EngineMove* MoveManager_FindMove(const MoveManager* manager, uint32_t moveId);
 bool MoveManager_AddCandidate(MoveManager* manager, EngineMove* move);

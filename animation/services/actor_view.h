@@ -52,6 +52,11 @@ class ActorView {
   virtual uint32_t Actor_Guid(Actor* /*actor*/) { return 0; }
   // The state flag word (bit 2 follows move requests, bit 4 player-controlled).
   virtual bool Actor_IsPlayerControlled(Actor* /*actor*/) { return false; }
+  // The body is run by the AI (no player controls it).
+  virtual bool Actor_IsAIBody(Actor* /*actor*/) { return false; }
+  // The level teardown's release of the moves' shared variant pickers
+  // (Moves_ReleaseVariantPickers of the characters).
+  virtual void Moves_ReleaseVariantPickers() {}
   virtual bool Actor_UsesMoveRequest(Actor* /*actor*/) { return false; }
   // The owner's flag bits 0-3, 5, 6, 14, 26 and 27 in their places.
   virtual uint32_t Actor_FlagBits(Actor* /*actor*/) { return 0; }

@@ -68,6 +68,13 @@ class GameEntityService {
   virtual bool Vehicles_AnySeatOccupied() { return false; }
   // Player-info records: the number of slots, and slot i (false when empty).
   virtual uint32_t PlayerInfo_Count() { return 0; }
+  // The first player-info record whose entity id or controlled-body id is
+  // the GUID, walked under the registry's iteration guard (entries flagged
+  // removed and entities pending destruction skipped): its two ids; false
+  // when none matches.
+  virtual bool PlayerInfo_FindByEntityOrBody(uint32_t /*guid*/, uint32_t* /*entityId*/, uint32_t* /*bodyId*/) {
+    return false;
+  }
   virtual bool PlayerInfo_Get(uint32_t /*index*/, PlayerInfoView* /*out*/) { return false; }
   // The co-operative partner's entity id (0 when none) and the local
   // player's (999 when none).

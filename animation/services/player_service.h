@@ -42,6 +42,9 @@ class PlayerService {
   // Whether the entity id is the local player's entity or the body it
   // controls.
   virtual bool IsLocalPlayerEntity(uint32_t /*entityId*/) { return false; }
+  // The squared length of the local player's movement input when the body
+  // is the body the local player controls; false otherwise.
+  virtual bool LocalPlayer_MoveInput(uint32_t /*bodyId*/, float* /*lengthSq*/) { return false; }
   // Player-info records: any paused, any asking for the pause page, and the
   // local player's record.
   virtual bool PlayerInfo_AnyPaused() { return false; }

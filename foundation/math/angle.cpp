@@ -9,6 +9,11 @@ float Angle_Normalize(float angle) {
   return a;
 }
 
+float Angle_WrapSigned(float angle) {
+  const float a = Angle_Normalize(angle + kPi) - kPi;
+  return a >= kPi ? -kPi : a;
+}
+
 bool Angle_InRange(float angle, float start, float end) {
   angle = Angle_Normalize(angle);
   start = Angle_Normalize(start);

@@ -8,6 +8,9 @@ constexpr float kTwoPi = 6.2831855f;
 // The angle in [0, 2pi): the remainder of division by 2pi, plus 2pi when
 // negative, minus 2pi when it reaches 2pi.
 float Angle_Normalize(float angle);
+// The angle in [-pi, pi): the same remainder of division by 2pi, shifted by
+// pi on both sides.
+float Angle_WrapSigned(float angle);
 // True when the angle lies on the arc from start to end (all three
 // normalised; an arc whose start is not below its end wraps through 0, and
 // equal ends are the full circle).

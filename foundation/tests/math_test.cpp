@@ -304,6 +304,10 @@ TEST(AngleTest, ArcsWrapThroughZero) {
   EXPECT_TRUE(Angle_InArc(2.0f, 1.0f, 1.0f));   // equal ends: the whole circle
   EXPECT_NEAR(Angle_Normalize(-0.5f), kTwoPi - 0.5f, 1e-6f);
   EXPECT_LT(Angle_Normalize(kTwoPi), kTwoPi);
+  EXPECT_NEAR(Angle_WrapSigned(kPi + 0.5f), -kPi + 0.5f, 1e-5f);
+  EXPECT_NEAR(Angle_WrapSigned(-kPi - 0.5f), kPi - 0.5f, 1e-5f);
+  EXPECT_FLOAT_EQ(Angle_WrapSigned(kPi), -kPi);
+  EXPECT_NEAR(Angle_WrapSigned(-0.25f), -0.25f, 1e-6f);
 }
 
 }  // namespace

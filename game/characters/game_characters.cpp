@@ -9,6 +9,7 @@
 #include "entity/core/entity_registry.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/moves/move_controller.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity_classes.h"
 #include "physics/characters/character_services.h"
@@ -57,6 +58,8 @@ class CharactersActorView final : public ActorView {
   uint32_t Actor_Guid(Actor* a) override { return a ? a->guid : 0; }
   uint32_t Actor_EntityId(Actor* a) override { return a ? a->guid : 0; }
   bool Actor_IsPlayerControlled(Actor* a) override { return a && ::Actor_IsPlayerControlled(a); }
+  bool Actor_IsAIBody(Actor* a) override { return a && ::Actor_IsAIBody(a); }
+  void Moves_ReleaseVariantPickers() override { ::Moves_ReleaseVariantPickers(); }
   int32_t Actor_Stance(Actor* a) override { return a ? int32_t(a->stance) : 2; }
   int32_t Actor_Posture(Actor* a) override { return a ? int32_t(a->posture) : 0; }
   uint32_t Actor_VehicleId(Actor* a) override { return a ? a->spawnVehicleId : 999; }

@@ -208,6 +208,7 @@ void Level_Teardown() {
   camera->CameraShake_StopAll();
   camera->CameraShake_StopAll();
   mp->DestroyLocalPlayerManager();
+  ActorView_Get()->Moves_ReleaseVariantPickers();
   Level_ResetLoadState();
   ResourceContext_Release(kSetupLevelContext);
   PlayerInfoStore_Clear();

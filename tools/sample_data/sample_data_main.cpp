@@ -272,7 +272,18 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
     const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};
     const Bytes stop = {187, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     const Bytes shortStart = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0};
-    return {start, stop, shortStart};
+    // A 60-byte start of the game move 1 sent over the network, and a
+    // 56-byte start of the anim-template move (0x591CE83D) with both target
+    // bytes set.
+    Bytes gameStart = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 1, 0, 0, 0};
+    gameStart.resize(6 + 60, 0);
+    gameStart[6 + 10] = 0x80;  // position.x = 1.0f
+    gameStart[6 + 11] = 0x3F;
+    Bytes templateStart = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x3D, 0xE8, 0x1C, 0x59, 0, 0, 0, 0};
+    templateStart.resize(6 + 56, 0);
+    templateStart[6 + 52] = 1;
+    templateStart[6 + 53] = 1;
+    return {start, stop, shortStart, gameStart, templateStart};
   }
   if (target == "fuzz_text_parse_fuzz")
     return TextSeeds({"0x1F", "-42", "1.5f", "true", "%s %d %5.2f", "a*b?c", "\xE2\x82\xAC"});

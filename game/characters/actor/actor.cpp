@@ -4,6 +4,7 @@
 #include "game/characters/actor/actor.h"
 
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/moves/move_request.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
@@ -12,6 +13,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/game_characters.h"
+#include "game/characters/moves/move_controller.h"
 #include "game/flow/services/frontend_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -172,7 +174,8 @@ Actor::Actor(EntityGuid id) : EntityCore(kActorClassId, id), GameEntityBody(kAct
   if (!NetGame_IsNetworked()) ActorBuildPhysics(this);
   GameObject_GetChildTable(this);
   createTime = GameClock_Time();
-  netValueA.times[0] = netValueB.times[0] = createTime;
+  InterpolatedFloat_InitUnset(&netValueA, createTime);
+  InterpolatedFloat_InitUnset(&netValueB, createTime);
   inActorRegistry = EntitySet_InsertRuntimeUnique(ActorRegistry(), this);
 }
 
@@ -216,6 +219,10 @@ RuntimeObject* Actor_Create(NetMessage* message) {
 
 bool Actor::HandleMessage(NetMessage* message) {
   if (!message) return false;
+  // Start and stop requests go to the body's moves.
+  if ((message->type == kMoveMsgStart || message->type == kMoveMsgStop) && moveController &&
+      moveController->HandleMessage(message))
+    return true;
   // The creation and update records of the character network code apply
   // through the short state form until that code exists.
   return GameEntityBody_HandleMessage(this, message);

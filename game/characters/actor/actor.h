@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/characters/shared/interpolated_float.h"
 #include "game/entities/base/game_entity_body.h"
 
 class CharAnimCtrl;
@@ -55,17 +56,6 @@ void SampleRing_Free(SampleRing* ring);
 // 1e30 and -1.0 for an empty ring.
 float SampleRing_Min(const SampleRing* ring);
 float SampleRing_Max(const SampleRing* ring);
-
-// The network-interpolated value of a body (two timed samples). The
-// interpolation itself belongs to the moves' shared utilities; the body
-// only holds the record.
-struct InterpolatedFloatRecord {
-  float values[2] = {1e30f, 0.0f};
-  float times[2] = {0.0f, -1.0f};
-  uint32_t writeIndex = 1;
-  float current = 1e30f;
-  uint32_t frameStamp = 0;
-};
 
 // One of the three facing slots (in priority order).
 struct FacingSlot {
@@ -211,9 +201,9 @@ struct Actor : public GameEntityBody {
   float tracked1000 = 1e30f;
   float tracked1001 = 1e30f;
   uint32_t lastHitPart = 0;
-  // The moves' InterpolatedFloat takes these over (same layout).
-  InterpolatedFloatRecord netValueA;
-  InterpolatedFloatRecord netValueB;
+  // Network-interpolated values; unset (1e30) from the creation time on.
+  InterpolatedFloat netValueA;
+  InterpolatedFloat netValueB;
   float shotTimer = 0.0f;
   float maxHealth = 100.0f;
   int32_t soundIdA = -1;

@@ -1,0 +1,35 @@
+// The moves of an Actor: the view of the body its moves use (ActorMoveBody)
+// and the building and release of the body's move set with its controller.
+// The set holds the moves built so far: move 1, the anim-template move.
+//
+//   Actor_BuildMoveSet(actor);     // actor->moveController and moveManager
+//   ...
+//   Actor_DestroyMoveSet(actor);   // deletes the controller and its moves
+#pragma once
+#include "game/characters/moves/move_body.h"
+
+struct Actor;
+class MoveController;
+
+class ActorMoveBody : public MoveBody {
+ public:
+  explicit ActorMoveBody(Actor* actor) : actor(actor) {}
+  float Health() override;
+  bool IsAIBody() override;
+  bool IsPlayerControlled() override;
+  bool IsPendingDestruction() override;
+  uint32_t FlagWord() override;
+  void SetAttachSlotState(uint32_t slot, int32_t state) override;
+  void SetFacingSlot(uint32_t slot, const Vec3& direction, float cone) override;
+  CharPhysics* PhysicsWrapper() override;
+  ObjectAnimComponent* AnimComponent() override;
+  bool HasAnimController() override;
+  void SetAnimVariation(float value) override;
+
+  Actor* actor;
+};
+
+// Makes the controller (which owns its body view) and the moves; false when
+// the body has a controller already.
+bool Actor_BuildMoveSet(Actor* actor);
+// Actor_DestroyMoveSet (actor/actor.h) deletes the controller and its moves.
