@@ -179,6 +179,12 @@ class ActorView {
   // The state of the first of the actor's attachment (facing) slots whose
   // state is not 0; 0 when all are empty.
   virtual int32_t Actor_ActiveAttachSlotState(Actor* /*actor*/) { return 0; }
+  // ---- what the game flow asks of the characters: the footprint table at
+  // level start, the footprint settings at start-up and the release of the
+  // Character tree at level end.
+  virtual void FootprintTable_Build() {}
+  virtual void Footprints_LoadSettings() {}
+  virtual void CharacterTree_Release() {}
   // The current item of the actor's "Item" child: its state and kind word;
   // false when there is no such child or item.
   virtual bool Actor_ItemChildCurrent(Actor* /*actor*/, int32_t* /*state*/, uint32_t* /*kind*/) { return false; }

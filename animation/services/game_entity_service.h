@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class ModelInstance;
+struct Quat;
 struct PlaneEffectRecord;
 // One player-info record as the checkpoint reads it: the character (its
 // health, state, placed position and facing), its controller's mode flags,
@@ -57,6 +58,11 @@ class GameEntityService {
   // The model of the live object of this GUID (ObjectTable_FindById with
   // dead objects skipped); null when there is none.
   virtual ModelInstance* ObjectTable_FindModelById(uint32_t /*guid*/) { return nullptr; }
+  // The player's ghost image entity: made with the next ghost number at the
+  // origin (its id, 999 when none), then shown or hidden at a place.
+  virtual uint32_t GhostImage_Spawn(uint32_t /*playerId*/) { return 999; }
+  virtual void GhostImage_Show(uint32_t /*ghostId*/, bool /*visible*/, const Vec3& /*position*/,
+                               const Quat& /*orientation*/) {}
   // The plane test of a model's plane-effect record, and stopping the record.
   virtual bool PlaneProbe_Check(PlaneEffectRecord* /*record*/) { return false; }
   virtual void PlaneEffect_Stop(PlaneEffectRecord* /*record*/) {}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct Actor;
+class PlayerController;
 struct Vec3;
 struct Matrix3;
 
@@ -105,6 +106,10 @@ class PlayerService {
   // tag of the delayed messages it holds back while its second progress
   // counter is below the first.
   virtual uint32_t LocalPlayerEntityId() { return 999; }
+  // The local player's PlayerController (null without a local player) and
+  // its view mode (0 when unknown).
+  virtual PlayerController* LocalPlayer_Controller() { return nullptr; }
+  virtual int32_t Controller_ViewMode(PlayerController* /*controller*/) { return 0; }
   virtual uint32_t LocalPlayer_HoldTag() { return 0; }
   // The player controllers' update of every live, active player manager.
   virtual void PlayerControllers_Update() {}

@@ -15,6 +15,10 @@ class VehicleService {
   // orientation, its yaw and pitch arcs (radians), its model through its
   // attachment and its leaving the per-frame update when idle.
   virtual TurretBody* TurretBodyRegistry_Find(uint32_t /*id*/) { return nullptr; }
+  // The occupant of a turret (999 none; a set occupant enters the turret
+  // into the update set), and the stop of its weapon while that is busy.
+  virtual void TurretBody_SetOccupant(TurretBody* /*turret*/, uint32_t /*id*/) {}
+  virtual void Turret_StopWeaponIfBusy(TurretBody* /*turret*/) {}
   virtual uint32_t Turret_UserId(TurretBody* /*turret*/) { return 999; }
   virtual Matrix3 Turret_Orientation(TurretBody* /*turret*/) { return Matrix3_Identity(); }
   virtual float Turret_YawArc(TurretBody* /*turret*/) { return 0.0f; }

@@ -7,6 +7,7 @@
 struct Actor;
 struct NetMessage;
 struct Vec3;
+struct AttribSet;
 class ChunkReader;
 using ChunkWriter = ChunkReader;
 // A character's, vehicle's or turret's weapon holder, made and owned by the
@@ -117,6 +118,41 @@ class WeaponService {
   virtual uint32_t WeaponSlot_FirstItem(WeaponHolder* /*holder*/, uint32_t /*slot*/) { return 0; }
   virtual uint32_t WeaponSlot_CurrentItem(WeaponHolder* /*holder*/, uint32_t /*slot*/) { return 0; }
   virtual void WeaponSlot_Select(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t /*id*/, bool /*on*/) {}
+  // ---- the groups and items in a body's hands (the characters' queries).
+  // A group's slot state and whether a change is pending; false without
+  // the group.
+  virtual bool WeaponSlot_State(WeaponHolder* /*holder*/, uint32_t /*slot*/, int32_t* /*state*/, bool* /*pending*/) {
+    return false;
+  }
+  // The ids of a group's items, walked through a snapshot of its map that
+  // is released before the answer; the count written (at most max).
+  virtual uint32_t WeaponSlot_ItemIds(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t* /*out*/,
+                                      uint32_t /*max*/) {
+    return 0;
+  }
+  // An item's state word (the state in bits 4-7); 0 when unknown.
+  virtual uint32_t WeaponItem_StateWord(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  // Busy: state 5..7, pending 6, or kind 6 in a state other than 0 and 3.
+  virtual bool WeaponItem_IsBusy(WeaponHolder* /*holder*/, uint32_t /*itemId*/, bool /*strict*/) { return false; }
+  virtual int32_t WeaponItem_PollState(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*argument*/) {
+    return 0;
+  }
+  virtual void WeaponItem_GetState(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*argument*/) {}
+  // Slots event 4 of every slot (the drop of a body's weapons).
+  virtual void WeaponHolder_CallSlotsEvent4(WeaponHolder* /*holder*/, bool /*adversarial*/) {}
+  // The item's attribute set (null none) and its stored clip size.
+  virtual const AttribSet* WeaponItem_AttribSet(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return nullptr; }
+  virtual int32_t WeaponItem_StoredClipSize(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  // The weapon's hand mode (1 or 2; 0 unknown) and its switch.
+  virtual int32_t WeaponItem_HandMode(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  virtual void WeaponItem_SetHandMode(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*mode*/) {}
+  // The event flags of the weapon's animated sub-object this frame, and its
+  // sight's state (false without a sight).
+  virtual uint32_t WeaponItem_SubObjectEvents(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  virtual bool Sight_SetState(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*state*/, int32_t /*arg*/) {
+    return false;
+  }
+
   // ---- damage records by message: the attacker of a record (false when
   // the record cannot be read), its hit for the effect, and its delivery to
   // the entity it names.

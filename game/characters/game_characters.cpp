@@ -9,6 +9,7 @@
 #include "entity/core/entity_registry.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_view_answers.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity_classes.h"
@@ -51,7 +52,7 @@ class CharactersActorQueries final : public ActorQueries {
 CharactersActorQueries g_actorQueries;
 
 // What animation reads of a body.
-class CharactersActorView final : public ActorView {
+class CharactersActorView final : public CharactersActorAnswers {
  public:
   Actor* ActorSet_FindByGuid(uint32_t guid) override { return ActorRegistry_Find(guid); }
   float Actor_Health(Actor* a) override { return a ? a->GetHealth() : 0.0f; }
@@ -61,7 +62,6 @@ class CharactersActorView final : public ActorView {
   bool Actor_IsAIBody(Actor* a) override { return a && ::Actor_IsAIBody(a); }
   void Moves_ReleaseVariantPickers() override { ::Moves_ReleaseVariantPickers(); }
   int32_t Actor_Stance(Actor* a) override { return a ? int32_t(a->stance) : 2; }
-  int32_t Actor_Posture(Actor* a) override { return a ? int32_t(a->posture) : 0; }
   uint32_t Actor_VehicleId(Actor* a) override { return a ? a->spawnVehicleId : 999; }
   bool Actor_IsFlaggedDead(Actor* a) override { return a && Actor_IsDeadReplicated(a); }
   void Actor_GetTransform(Actor* a, Vec3* position, Matrix3* orientation) override {
@@ -90,6 +90,7 @@ void GameCharacters_Install() {
   ActorQueries_Install(&g_actorQueries);
   ActorSet_Install(ActorRegistry());
   ActorView_Install(&g_actorView);
+  CharacterAnswers_Install();
   // After animation's second initialisation (12050).
   Engine_AddStep(kEnginePhaseInitSecond, 12060, "GameCharacters_Init", &GameCharacters_InitSecond);
 }

@@ -176,6 +176,7 @@ void Level_Setup() {
     GuiService_Get()->MovieFrameHook_Install(true);
     SceneService_Get()->XRay_Init();
     SetupStartEntities();
+    ActorView_Get()->FootprintTable_Build();
     AudioService_Get()->SoundWorld_Reset();
     weapons->Firearms_Reset();
     weapons->SetLocalPlayerId(player->LocalPlayerManagerExists() ? player->LocalPlayerEntityId() : kSetupNoPlayer);
@@ -209,6 +210,7 @@ void Level_Teardown() {
   camera->CameraShake_StopAll();
   mp->DestroyLocalPlayerManager();
   ActorView_Get()->Moves_ReleaseVariantPickers();
+  ActorView_Get()->CharacterTree_Release();
   Level_ResetLoadState();
   ResourceContext_Release(kSetupLevelContext);
   PlayerInfoStore_Clear();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "animation/services/actor_view.h"
 #include "animation/services/net_service.h"
 #include "animation/services/player_service.h"
 #include "app/command_line.h"
@@ -285,6 +286,7 @@ void StartupLoad_Finish() {
   Console_RegisterVariable(u"Frontend.InGame.IsLastMission", kConsoleVarBool,
                            ConsoleVarDesc_Bool(&g_startupIsLastMission), 0, false);
   PlayerService_Get()->ReadStartupSetting();
+  ActorView_Get()->Footprints_LoadSettings();
   hud->RegisterHud();
   PlayerService_Get()->RegisterControllerVariables();
   hud->RegisterMarkers();

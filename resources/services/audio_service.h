@@ -194,6 +194,7 @@ class AudioService {
   // -1: the snapshot's own).
   virtual bool SoundMix_IsActive(uint32_t /*snapshotHash*/) { return false; }
   virtual void SoundMix_Deactivate(uint32_t /*snapshotHash*/, float /*fade*/) {}
+  virtual void SoundMix_Activate(uint32_t /*snapshotHash*/, float /*fade*/) {}
 
   // Placed emitters: the record read for `guid`; false when no emitter of
   // that GUID is placed (the caller drops the record).

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/vec.h"
+
 class ChunkReader;
 struct Matrix3;
 struct Vec3;
@@ -104,6 +106,19 @@ RenderService* RenderService_Get();
 
 // What the resource chunks hand to the effect system: full-screen effect
 // presets in its own format and particle shaders to precompile.
+// A decal set as the footprints place prints from it, and a placement.
+struct DecalSetInfo {
+  bool randomRoll = false;
+};
+struct DecalRequest {
+  uint32_t set = 0;
+  uint32_t variant = 0;
+  float size = 1.0f;
+  Vec3 position{0, 0, 0};  // relative to the decal system's origin
+  Vec3 direction{0, 1, 0};
+  float yaw = 0.0f;
+};
+
 class EffectService {
  public:
   virtual ~EffectService() = default;
@@ -133,6 +148,12 @@ class EffectService {
   virtual void QueueSetHidden(uint32_t /*effectId*/, bool /*hidden*/) {}
   virtual void QueueStop(uint32_t /*effectId*/) {}
   virtual void QueueRemove(uint32_t* effectId) { *effectId = 0; }
+  // Decals: the set of a key (false: none), the decal system's origin, and
+  // a placement (its definition picked, turned and placed on the world or a
+  // model); false when nothing was placed.
+  virtual bool Decal_FindSet(uint32_t /*key*/, DecalSetInfo* /*out*/) { return false; }
+  virtual Vec3 Decal_Origin() { return Vec3{0, 0, 0}; }
+  virtual bool Decal_Place(const DecalRequest& /*request*/) { return false; }
   // The game flow's frame end: clears the photo-capture request and waits
   // for the effect worker.
   virtual void ClearCaptureRequest() {}

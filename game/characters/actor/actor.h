@@ -218,6 +218,23 @@ struct Actor : public GameEntityBody {
   uint32_t markerEffectId = 0;
   uint8_t interactFound = 0;
   bool inActorRegistry = false;
+  // ---- the answers of the state queries, body points, voice and weapons
+  // (actor_queries.h, actor_voice.h, actor_weapons.h): the extra model
+  // slot, the ragdolled latch of the model key, the fall-scream delay, the
+  // incapacitated time and the animation-event flag bit 12 mirror.
+  uint32_t extraModelKey = 0;
+  uint8_t modelKeyRagdolled = 0;
+  float fallScreamDelay = 0.55f;
+  float incapacitatedTime = 20.0f;
+  uint32_t animEventFlags = 0;
+  // Alive while health is above 0 or the hit timer runs (actor_queries.h).
+  bool IsAlive() override;
+  // A carried body answers its carrier's carry bone (actor_points.h).
+  const Vec3& GetPosition() override;
+  const Matrix3& GetOrientation() override;
+  Vec3 carriedPosition{0, 0, 0};
+  Matrix3 carriedOrientation = Matrix3_Identity();
+  // ---- end of the answers
 };
 
 // The live bodies by GUID (unique) and the dead ones.

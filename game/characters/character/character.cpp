@@ -93,12 +93,11 @@ Character::Character(EntityGuid id) : GameEntity(kCharacterClassId, id) {
   BuildSoldierPhysics(this);
   weaponHolder = WeaponService_Get()->WeaponHolder_Create(guid);
   blueprintKey = kCharacterBlueprintCategory;
-  if (!EntitySet_FindEntityByGuid(CharacterRegistry(), guid))
-    inRegistry = EntitySet_InsertEntity(CharacterRegistry(), this);
+  inRegistry = CharacterRegistry_Add(this);
 }
 
 Character::~Character() {
-  if (inRegistry) EntitySet_RemoveEntityBoth(CharacterRegistry(), this);
+  if (inRegistry) CharacterRegistry_Remove(this);
   Loadout_Reset(&loadout);
   if (weaponHolder) weaponHolder = WeaponHolder_Destroy(weaponHolder);
   // The physics handle belongs to the wrapper.

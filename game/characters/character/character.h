@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/characters/character/character_registry.h"
 #include "game/characters/character/loadout.h"
 #include "game/entities/base/game_entity.h"
 
@@ -109,6 +110,11 @@ class Character : public GameEntity {
   uint8_t diedFlag = 0;
   uint8_t carriedByPlayer = 0;
   bool inRegistry = false;
+  // ---- the motion box of the Character tree (character_registry.h) and
+  // the noise level that lengthens it (1 walk, 2 run).
+  CharacterMotionBox motionBox;
+  uint32_t noiseLevel = 0;
+  // ---- end of the motion box
 };
 
 // The Character registry (16 buckets, by entity id).

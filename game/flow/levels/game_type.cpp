@@ -194,6 +194,13 @@ bool GameType_IsTeamGame(uint32_t code) {
   return c == 4 || c == 6 || c == 8 || c == 10 || c == 11 || c == 12 || c == 13;
 }
 
+uint8_t GameType_GetTeamCount() {
+  const int32_t code = int32_t(g_gameType.current);
+  if (code > 13) return 0;
+  if (code == 4 || code == 6 || code == 8 || code >= 10) return 2;
+  return 1;
+}
+
 void GameType_ApplyFlags(uint32_t code) {
   if (code == 3) {
     g_gameType.adversarial = false;

@@ -36,6 +36,9 @@ void GameType_SetGameEnding(bool ending);
 
 // The code is taken as a byte; 14 stands for the current game type.
 bool GameType_IsTeamGame(uint32_t code);
+// The number of teams of the current game type, read as a signed code: 0
+// above 13, 2 for the team types, 1 for the others and for negative codes.
+uint8_t GameType_GetTeamCount();
 // 3: neither flag; 4..13: adversarial; others: competitive co-op.
 void GameType_ApplyFlags(uint32_t code);
 // The current game type follows the current level (its header entry with

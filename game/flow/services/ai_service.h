@@ -30,6 +30,14 @@ class AiService {
   virtual SquadRecord* Squad_DefaultForTeam(uint32_t /*team*/) { return nullptr; }
   virtual SquadRecord* SquadRegistry_Find(uint32_t /*squadId*/) { return nullptr; }
   virtual uint32_t Squad_Id(SquadRecord* /*squad*/) { return 999; }
+  // What the live AI actors with active, living brains know of a player's
+  // body: *seen when one of them sees it now; else true with the last
+  // known position of the most recent loss of sight; false when none has
+  // lost it.
+  virtual bool AIKnowledge_LastLossOfSight(uint32_t /*bodyId*/, bool* seen, Vec3* /*lastKnown*/) {
+    *seen = false;
+    return false;
+  }
 };
 
 AiService* AiService_Get();

@@ -17,6 +17,12 @@ struct MpNoticeState {
 class HudService {
  public:
   virtual ~HudService() = default;
+  // Removes the prompt of a kind shown for an entity (61: the turret).
+  virtual void HudPrompt_Remove(uint32_t /*prompt*/, uint32_t /*entityId*/) {}
+  // Raises the global footstep flag for this frame.
+  virtual void RaiseFootstepFlag() {}
+  // Whether the in-game HUD object exists.
+  virtual bool HudExists() { return false; }
   virtual void HideInGamePages() {}
   virtual void ClearInventory() {}
   virtual void HudScreen_CloseCurrent() {}

@@ -1,0 +1,91 @@
+// The characters' answers to the animation and game-flow services.
+#include "game/characters/actor/actor_view_answers.h"
+
+#include "app/engine.h"
+#include "entity/core/entity_set.h"
+#include "foundation/tasks/stage_list.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_weapons.h"
+#include "game/characters/character/character.h"
+#include "game/characters/character/character_registry.h"
+#include "game/characters/moves/game_move.h"
+#include "game/characters/shared/player_character_services.h"
+
+namespace {
+CharactersPlayerService g_players;
+// The update-list step that keeps the tree fresh for the volumes, triggers
+// and traps that query it.
+constexpr uint32_t kCharacterTreeStep = 0x43545245u;  // "CTRE"
+}  // namespace
+
+bool CharactersActorAnswers::Actor_IsItemInHand(Actor* a) { return a && Actor_GetWeaponItem(a) != 0; }
+bool CharactersActorAnswers::Actor_IsWeaponBusy(Actor* a) { return a && ::Actor_IsWeaponBusy(a); }
+int32_t CharactersActorAnswers::Actor_GetSpeedLevel(Actor* a) { return a ? int32_t(a->speedMode) : 0; }
+int32_t CharactersActorAnswers::Actor_Posture(Actor* a) { return a ? int32_t(Actor_GetPostureCode(a)) : 0; }
+bool CharactersActorAnswers::Actor_IsPosture4To6(Actor* a) { return ::Actor_IsPosture4To6(a); }
+bool CharactersActorAnswers::Actor_GetMoveRequest(Actor* a, Vec3* v, int32_t* mode) {
+  return a && ::Actor_GetMoveRequest(a, v, mode);
+}
+bool CharactersActorAnswers::Actor_HasCurrentMove(Actor* a) { return ::Actor_HasCurrentMove(a); }
+uint32_t CharactersActorAnswers::Actor_CurrentMoveId(Actor* a) {
+  return ::Actor_HasCurrentMove(a) ? a->moveController->current->moveId : 0;
+}
+int32_t CharactersActorAnswers::Actor_CurrentMoveState(Actor* a) {
+  int32_t code = 0;
+  return a && ::Actor_CurrentMoveState(a, &code) ? code : 0;
+}
+bool CharactersActorAnswers::Actor_IsLocalPlayer(Actor* a) {
+  return a && PlayerService_Get()->IsLocalPlayerEntity(a->guid);
+}
+bool CharactersActorAnswers::Actor_IsIncapacitated(Actor* a) { return a && a->stance == 3; }
+int32_t CharactersActorAnswers::Actor_ActiveAttachSlotState(Actor* a) {
+  if (!a) return 0;
+  for (const FacingSlot& slot : a->facing)
+    if (slot.state != 0) return int32_t(slot.state);
+  return 0;
+}
+int32_t CharactersActorAnswers::Actor_CarryState(Actor* a) {
+  if (!a) return 0;
+  if (a->carrying) return 1;
+  return a->heldState == 2 ? 2 : 0;
+}
+void CharactersActorAnswers::FootprintTable_Build() { ::FootprintTable_Build(); }
+void CharactersActorAnswers::Footprints_LoadSettings() { ::Footprints_LoadSettings(); }
+void CharactersActorAnswers::CharacterTree_Release() { ::CharacterTree_Release(); }
+
+void CharactersPlayerService::Gesture_Create(Actor* a) {
+  if (a && !IdleAnimPlayer_Of(a)) new IdleAnimPlayer(a);
+}
+void CharactersPlayerService::Gesture_Destroy(Actor* a) { delete IdleAnimPlayer_Of(a); }
+void CharactersPlayerService::Gesture_Update(Actor* a, float dt) {
+  if (IdleAnimPlayer* p = IdleAnimPlayer_Of(a)) p->Update(dt);
+}
+bool CharactersPlayerService::Gesture_WantsCentredAim(Actor* a) {
+  const IdleAnimPlayer* p = IdleAnimPlayer_Of(a);
+  return p && p->component != nullptr;
+}
+
+void Characters_UpdateTree() {
+  if (CharacterRegistry_Count() == 0) return;
+  {
+    EntitySetListWalk walk(CharacterRegistry(), true);
+    while (void* m = walk.Next()) Character_UpdateMotionBox(static_cast<Character*>(static_cast<Entity*>(m)));
+  }
+  CharacterTree_Get();
+}
+
+namespace {
+// The engine's update list is made at start-up, before the second
+// initialisation.
+void CharacterAnswersInitSecond() {
+  StageList* update = Engine_StageList(kStageListUpdate);
+  if (update && StageList_Find(update, kCharacterTreeStep) == StageList_End(update))
+    StageList_Append(update, kCharacterTreeStep, FunctionFunctor(&Characters_UpdateTree));
+}
+}  // namespace
+
+void CharacterAnswers_Install() {
+  PlayerService_Install(&g_players);
+  Engine_AddStep(kEnginePhaseInitSecond, 12061, "CharacterTree_Step", &CharacterAnswersInitSecond);
+}

@@ -1,0 +1,49 @@
+// What the characters answer through the services earlier subsystems
+// declared: the state queries, points and weapons of a body for animation
+// and game flow (CharactersActorAnswers, the base of the characters'
+// ActorView), the gesture calls of the animation controller answered by
+// the body's idle-animation player (CharactersPlayerService, the base the
+// player library's service derives from), and the once-a-frame upkeep of
+// the Characters' motion boxes and tree.
+//
+//   class CharactersActorView final : public CharactersActorAnswers { ... };
+//   CharacterAnswers_Install();     // from GameCharacters_Install
+#pragma once
+#include <cstdint>
+
+#include "animation/services/actor_view.h"
+#include "animation/services/player_service.h"
+
+class CharactersActorAnswers : public ActorView {
+ public:
+  bool Actor_IsItemInHand(Actor* actor) override;
+  bool Actor_IsWeaponBusy(Actor* actor) override;
+  int32_t Actor_GetSpeedLevel(Actor* actor) override;
+  int32_t Actor_Posture(Actor* actor) override;
+  bool Actor_IsPosture4To6(Actor* actor) override;
+  bool Actor_GetMoveRequest(Actor* actor, Vec3* vector, int32_t* mode) override;
+  bool Actor_HasCurrentMove(Actor* actor) override;
+  uint32_t Actor_CurrentMoveId(Actor* actor) override;
+  int32_t Actor_CurrentMoveState(Actor* actor) override;
+  bool Actor_IsLocalPlayer(Actor* actor) override;
+  bool Actor_IsIncapacitated(Actor* actor) override;
+  int32_t Actor_ActiveAttachSlotState(Actor* actor) override;
+  int32_t Actor_CarryState(Actor* actor) override;
+  void FootprintTable_Build() override;
+  void Footprints_LoadSettings() override;
+  void CharacterTree_Release() override;
+};
+
+class CharactersPlayerService : public PlayerService {
+ public:
+  void Gesture_Create(Actor* actor) override;
+  void Gesture_Destroy(Actor* actor) override;
+  void Gesture_Update(Actor* actor, float dt) override;
+  bool Gesture_WantsCentredAim(Actor* actor) override;
+};
+
+// Installs the player service above and the per-frame step of the motion
+// boxes and the tree.
+void CharacterAnswers_Install();
+// The step itself: every Character's motion box, then the tree.
+void Characters_UpdateTree();

@@ -1,0 +1,106 @@
+// The body's weapons in hand, team and animation event flags.
+#include "game/characters/actor/actor_weapons.h"
+
+#include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
+#include "foundation/containers/avl_map.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/moves/game_move.h"
+#include "game/characters/shared/player_character_services.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/hud_service.h"
+#include "game/flow/services/mp_service.h"
+
+namespace {
+constexpr uint32_t kItemStateMask = 0xF0u;
+constexpr uint32_t kItemState1 = 0x10u;
+constexpr uint32_t kItemState8 = 0x80u;
+constexpr uint32_t kItemsWalkedMax = 32;
+constexpr uint32_t kSightEvents = 0x4300000u;
+}  // namespace
+
+void Actor_CreateWeaponHolder(Actor* a) {
+  if (a->weaponHolder) return;
+  WeaponService* weapons = WeaponService_Get();
+  a->weaponHolder = weapons->WeaponHolder_Create(a->guid);
+  if (!a->weaponHolder) return;
+  if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) weapons->WeaponHolder_SetLocallyOwned(a->weaponHolder, true);
+}
+
+uint32_t Actor_GetWeaponIdByClass(const Actor* a, uint32_t classFlags) {
+  if (!a->weaponHolder) return 0;
+  return WeaponService_Get()->WeaponSlot_FindItemIdByClass(a->weaponHolder, kWeaponGroupWeapon, classFlags);
+}
+
+bool Actor_IsWeaponBusy(const Actor* a) {
+  if (!a->weaponHolder) return false;
+  WeaponService* weapons = WeaponService_Get();
+  int32_t state = 0;
+  bool pending = false;
+  if (!weapons->WeaponSlot_State(a->weaponHolder, kWeaponGroupWeapon, &state, &pending)) return false;
+  if ((state != 0 && state != 4) || pending) return true;
+  uint32_t ids[kItemsWalkedMax];
+  const uint32_t n = weapons->WeaponSlot_ItemIds(a->weaponHolder, kWeaponGroupWeapon, ids, kItemsWalkedMax);
+  for (uint32_t i = 0; i < n && i < kItemsWalkedMax; ++i) {
+    const uint32_t s = weapons->WeaponItem_StateWord(a->weaponHolder, ids[i]) & kItemStateMask;
+    if (s == kItemState1 || s == kItemState8) return true;
+  }
+  return false;
+}
+
+void ItemSetSnapshot_Release(AvlMapSnapshot* snapshot) { AvlMapSnapshot_Release(snapshot); }
+
+int32_t Actor_PollWeaponItem(Actor* a) {
+  const uint32_t item = Actor_GetWeaponItem(a);
+  return item ? WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, 1) : 0;
+}
+
+void Actor_PollWeaponItemShow(Actor* a, bool show) {
+  if (const uint32_t item = Actor_GetWeaponItem(a))
+    WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, show ? 1 : 0);
+}
+
+void Actor_SetWeaponItemReady(Actor* a, bool ready) {
+  if (const uint32_t item = Actor_GetWeaponItem(a))
+    WeaponService_Get()->WeaponItem_GetState(a->weaponHolder, item, ready ? 1 : 0);
+}
+
+bool Actor_IsWeaponItemAtRest(Actor* /*a*/) {
+  // The item's reported and reference values belong to the weapons; until
+  // they answer, no item is at rest.
+  return false;
+}
+
+uint32_t Actor_GetTeam(Actor* a) {
+  if (GameType_IsSinglePlayer() || !Game_IsAdversarial()) return a->faction;
+  if (GameType_IsTeamGame(kGameTypeCampaign)) {
+    uint8_t side = 0;
+    return MpService_Get()->PlayerList_Side(a->playerId, &side) ? side : a->faction;
+  }
+  return a->playerId;
+}
+
+void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {
+  if (!a->GetModelInstance()) return;
+  a->animEventFlags = flags;
+  if (flags & 0x400u) a->flags |= kActorFlagAnimEvent10;
+  else a->flags &= ~kActorFlagAnimEvent10;
+  if (flags & 0x3u) {
+    HudService* hud = HudService_Get();
+    if (hud->HudExists()) hud->RaiseFootstepFlag();
+    if (a->controlRecord) FootprintState_ProbeFoot(FootprintState_Of(a), (flags & 0x1u) ? 0 : 1);
+  }
+  if (GameMove* move = Actor_GetCurrentMove(a)) move->ApplyAnimEvents(flags);
+  const uint32_t item = Actor_GetWeaponItem(a);
+  if (!item) return;
+  WeaponService* weapons = WeaponService_Get();
+  const int32_t mode = weapons->WeaponItem_HandMode(a->weaponHolder, item);
+  if ((flags & 0x40000u) && mode == 1) weapons->WeaponItem_SetHandMode(a->weaponHolder, item, 2);
+  else if (!(flags & 0x40000u) && mode == 2) weapons->WeaponItem_SetHandMode(a->weaponHolder, item, 1);
+  const uint32_t sub = weapons->WeaponItem_SubObjectEvents(a->weaponHolder, item);
+  if (sub & kSightEvents) {
+    const int32_t state = (sub & 0x4000000u) ? 17 : (sub & 0x200000u) ? 16 : 15;
+    weapons->Sight_SetState(a->weaponHolder, item, state, 1);
+  }
+}

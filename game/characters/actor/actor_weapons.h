@@ -1,0 +1,44 @@
+// The weapons and items in a body's hands: its weapon holder, the queries
+// the animation, the AI and the HUD ask (is the weapon busy, which weapon
+// of a class), the operations on the weapon in hand, the body's team, and
+// the per-frame handling of the animation event flags that move weapons,
+// footsteps and sights.
+//
+//   Actor_CreateWeaponHolder(a);
+//   if (!Actor_IsWeaponBusy(a)) ...
+//   UpdateWeaponAnimFlags(a, modelEventFlags);   // each frame
+#pragma once
+#include <cstdint>
+
+struct Actor;
+struct AvlMapSnapshot;
+
+constexpr uint32_t kActorFlagAnimEvent10 = 0x1000u;  // flag bit 12: event bit 10
+constexpr uint32_t kActorFlagRagdollWanted = 0x20000u;  // bit 17
+
+// Makes the holder once (the body as owner, locally owned for the local
+// player's body); nothing when the body has one.
+void Actor_CreateWeaponHolder(Actor* actor);
+uint32_t Actor_GetWeaponIdByClass(const Actor* actor, uint32_t classFlags);
+// False without a holder; true while the `Weapon` group changes (slot
+// state other than 0 and 4, or a change pending) or any of its items is in
+// state 1 or 8.
+bool Actor_IsWeaponBusy(const Actor* actor);
+// Frees the snapshot's array and drops its map's iteration count; the
+// last snapshot released applies the removals made meanwhile.
+void ItemSetSnapshot_Release(AvlMapSnapshot* snapshot);
+
+int32_t Actor_PollWeaponItem(Actor* actor);
+void Actor_PollWeaponItemShow(Actor* actor, bool show);
+void Actor_SetWeaponItemReady(Actor* actor, bool ready);
+bool Actor_IsWeaponItemAtRest(Actor* actor);
+
+// Single player and co-op: the body's team word; an adversarial team game:
+// the side of the body's player record (the team word without one); any
+// other adversarial game: the player id.
+uint32_t Actor_GetTeam(Actor* actor);
+
+// The frame's animation event flags of the body's model: flag bit 12,
+// footsteps (bits 0 and 1), the current move, the ragdoll request (bit
+// 31), the weapon's hand mode (bit 18) and its sight.
+void UpdateWeaponAnimFlags(Actor* actor, uint32_t eventFlags);

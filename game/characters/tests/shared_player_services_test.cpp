@@ -1,0 +1,164 @@
+// The shared services: team counts by game type, the game kinds, the clip
+// size, the prints left after a surface that leaves footprints, a far
+// body's silence, and the idle wait with its restart.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "animation/services/camera_service.h"
+#include "animation/services/weapon_service.h"
+#include "foundation/memory/heap.h"
+#include "foundation/streams/attrib_set.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/shared/player_character_services.h"
+#include "game/flow/levels/game_type.h"
+#include "resources/services/render_service.h"
+
+namespace {
+
+TEST(SharedPlayerServices, TeamCountsAndGameKinds) {
+  const struct {
+    int32_t type;
+    uint8_t teams;
+  } cases[] = {{14, 0}, {12, 2}, {3, 1}, {-1, 1}, {4, 2}, {5, 1}, {13, 2}, {0, 1}, {15, 0}};
+  for (const auto& c : cases) {
+    GameType_Set(uint32_t(c.type));
+    EXPECT_EQ(GameType_GetTeamCount(), c.teams) << c.type;
+  }
+  GameType_Reset();
+  EXPECT_FALSE(Game_IsAdversarial());
+  EXPECT_FALSE(Game_IsCoop());
+  GameType_SetSinglePlayer(false);
+  GameType_ApplyFlags(2);
+  EXPECT_TRUE(Game_IsCoop());
+  GameType_ApplyFlags(6);
+  EXPECT_TRUE(Game_IsAdversarial());
+  EXPECT_FALSE(Game_IsCoop());
+  GameType_Reset();
+  EXPECT_FLOAT_EQ(TurnOffsets[2].z, 0.296f);
+}
+
+class ClipWeapons : public WeaponService {
+ public:
+  const AttribSet* WeaponItem_AttribSet(WeaponHolder*, uint32_t) override { return set; }
+  int32_t WeaponItem_StoredClipSize(WeaponHolder*, uint32_t) override { return 30; }
+  const AttribSet* set = nullptr;
+};
+
+TEST(SharedPlayerServices, ClipSizeFromTheItemsSetOrItsOwn) {
+  ClipWeapons weapons;
+  WeaponService_Install(&weapons);
+  EXPECT_EQ(WeaponItem_GetClipSize(nullptr, 1), 30);
+  AttribSet empty;
+  weapons.set = &empty;
+  EXPECT_EQ(WeaponItem_GetClipSize(nullptr, 1), 10);
+  WeaponService_Install(nullptr);
+}
+
+class PrintDecals : public EffectService {
+ public:
+  bool Decal_FindSet(uint32_t key, DecalSetInfo*) override { return key != 0; }
+  bool Decal_Place(const DecalRequest& r) override {
+    placed.push_back(r.set);
+    return true;
+  }
+  std::vector<uint32_t> placed;
+};
+
+class FarCamera : public CameraService {
+ public:
+  bool CurrentCameraTransform(Vec3* p, Matrix3* m) override {
+    *p = at;
+    *m = Matrix3_Identity();
+    return true;
+  }
+  Vec3 at{0, 0, 0};
+};
+
+class FootprintsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EffectService_Set(&decals);
+    CameraService_Install(&camera);
+    FootprintTable_Release();
+    FootprintTable* t = Footprints_Table();
+    t->entries = static_cast<FootprintEntry*>(Heap_AllocArray(sizeof(FootprintEntry), 3));
+    t->count = 3;
+    t->built = true;
+    t->entries[0] = FootprintEntry{1, 0, 0, 0, 0, 0, 0};      // plain ground
+    t->entries[1] = FootprintEntry{2, 5, 0, 0, 1, 0, 2};      // mud: leaves two prints per foot
+    t->entries[2] = FootprintEntry{3, 7, 0x51, 0x52, 0, 1, 0};  // a floor that takes prints
+    ActorSets_Init();
+    body = new Actor(470);
+  }
+  void TearDown() override {
+    delete body;
+    FootprintTable_Release();
+    Footprints_SetGlobalSwitch(false);
+    CameraService_Install(nullptr);
+    EffectService_Set(nullptr);
+  }
+  PrintDecals decals;
+  FarCamera camera;
+  Actor* body = nullptr;
+};
+
+TEST_F(FootprintsTest, AfterLeavingMudEachFootLeavesItsCountOfPrints) {
+  FootprintState state;
+  state.owner = body;
+  const Matrix3 m = Matrix3_Identity();
+  for (uint32_t foot = 0; foot < 2; ++foot) FootprintState_OnSurface(&state, foot, 5, Vec3{0, 0, 0}, m);
+  for (int step = 0; step < 4; ++step)
+    for (uint32_t foot = 0; foot < 2; ++foot) FootprintState_OnSurface(&state, foot, 7, Vec3{0, 0, 0}, m);
+  EXPECT_EQ(decals.placed.size(), 4u);  // two per foot, switch off
+  for (uint32_t key : decals.placed) EXPECT_EQ(key, 0x51u);  // the others' decal set
+  EXPECT_EQ(state.feet[0].previousSurface, 7);
+  // With the switch on, the player's body prints with its own set.
+  decals.placed.clear();
+  body->flags |= kActorFlagPlayerControlled;
+  Footprints_SetGlobalSwitch(true);
+  FootprintState_OnSurface(&state, 0, 7, Vec3{0, 0, 0}, m);
+  ASSERT_EQ(decals.placed.size(), 1u);
+  EXPECT_EQ(decals.placed[0], 0x52u);
+}
+
+TEST_F(FootprintsTest, AFarBodyLeavesNone) {
+  FootprintState state;
+  state.owner = body;
+  state.feet[0].printsToLeave = 3;
+  camera.at = Vec3{0, 0, 41};
+  FootprintState_ProbeFoot(&state, 0);
+  EXPECT_EQ(state.feet[0].printsToLeave, 0);  // the records are cleared
+  EXPECT_TRUE(decals.placed.empty());
+  EXPECT_FLOAT_EQ(Footprints_Range(), 40.0f);
+}
+
+TEST(IdleAnimPlayer, WaitsHalfASecondForAnAIBodyAndThreeForOthersAndRestartsOnNewLayers) {
+  ActorSets_Init();
+  Actor* ai = new Actor(480);
+  ai->flags |= kActorFlagAIBody;
+  Actor* other = new Actor(481);
+  for (Actor* a : {ai, other}) {
+    IdleAnimPlayer p(a);
+    AnimLayerList layers = p.snapshot;
+    const float wait = a == ai ? 0.5f : 3.0f;
+    float t = 0.0f;
+    int32_t index = -1;
+    while (index == -1 && t < 10.0f) {
+      index = IdleAnimPlayer_Step(&p, true, layers, 2, 0.125f);
+      t += 0.125f;
+    }
+    EXPECT_FLOAT_EQ(t, wait);  // exact steps of 1/8 s
+    EXPECT_EQ(index, 2);
+    // A change of the model's layers restarts the wait.
+    layers.count = 1;
+    layers.layers[0] = AnimLayer{0x99, 1};
+    EXPECT_EQ(IdleAnimPlayer_Step(&p, true, layers, 2, 0.1f), -1);
+    EXPECT_EQ(p.idleTime, 0.0f);
+    EXPECT_EQ(IdleAnimPlayer_Step(&p, false, layers, 2, 5.0f), -1);  // not idle
+  }
+  delete ai;
+  delete other;
+}
+
+}  // namespace
