@@ -4,6 +4,7 @@
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/moves/root_blends.h"
 #include "animation/services/camera_service.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "game/characters/actor/actor.h"
