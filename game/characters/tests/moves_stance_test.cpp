@@ -5,6 +5,7 @@
 // refusals and the prone edge turn's side.
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/look_aim_ctrl.h"
+#include "animation/moves/root_blends.h"
 #include "game/characters/moves/stance_moves.h"
 #include "game/characters/tests/moves_body_support.h"
 
@@ -177,4 +178,7 @@ TEST_F(MovesStanceTest, TheEdgeTurnPicksItsSideByTheCrossProduct) {
   r.vector = Vec3{-1, 0, 0};
   ASSERT_TRUE(StartMove(r));
   EXPECT_EQ(PlayedClip(edge_), Hash("downed"));
+  MoveManager_StopCurrent(ctl_);
+  r.position.z = INFINITY;
+  EXPECT_FALSE(StartMove(r));
 }
