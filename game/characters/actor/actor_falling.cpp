@@ -10,13 +10,13 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/moves/game_move.h"
+#include "game/characters/moves/stance_moves.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
 
 namespace {
 
 constexpr uint32_t kVoiceScream = 6;
-constexpr uint32_t kStanceProneCode = 1;
 
 bool FallIsLocalPlayer(const Actor* a) {
   return PlayerService_Get()->IsLocalPlayerEntity(a->playerId) && !(a->flags & kActorFlagNetworkDriven);
@@ -58,7 +58,7 @@ void Actor_UpdateAirborne(Actor* a, GameMove* move) {
       }
       retake = true;
     }
-    const float threshold = a->stance == kStanceProneCode ? 0.1f : 0.0f;
+    const float threshold = a->stance == kStanceProne ? 0.1f : 0.0f;
     if (d > threshold) {
       if (a->fallTime == 0.0f || retake) a->fallStartHeight = position.y;
       FallSetAirborne(a, false);

@@ -8,13 +8,13 @@
 #include "game/characters/actor/actor_falling.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/moves/move_blends.h"
+#include "game/characters/moves/stance_moves.h"
 #include "game/characters/moves/move_controller.h"
 
 namespace {
 
 constexpr uint32_t kFallPlayFlags = 0x10000;  // loops
 constexpr float kFallDuration = 2.0f;
-constexpr uint32_t kStanceCrouchCode = 0, kStanceProneCode = 1, kStanceStandCode = 2;
 constexpr uint32_t kFallStateCode = 17;
 
 void FallSetCamera(Actor* a, float height) {
@@ -49,9 +49,9 @@ bool FallMove::Enter(const MoveRequest* request) {
   attachState = 1;
   if (Actor_IsPlayerBody(a)) {
     if (Actor_IsPlayerControlled(a)) {
-      if (a->stance == kStanceProneCode) {
+      if (a->stance == kStanceProne) {
         a->prevStance = a->stance;
-        a->stance = kStanceStandCode;
+        a->stance = kStanceStand;
       }
       FallSetCamera(a, kCameraRestHeight);
     } else if (!(a->flags & kActorFlagAirborne)) {
@@ -121,7 +121,7 @@ bool ImpactMove::Enter(const MoveRequest* request) {
   if (!a) return false;
   const float drop = a->GetPosition().y - a->fallStartHeight;
   const uint32_t cls = ImpactMove_LandingClass(drop);
-  const uint32_t key = (a->stance == kStanceCrouchCode ? kImpactCrouchedAnimKey : kImpactAnimKey) + cls;
+  const uint32_t key = (a->stance == kStanceCrouch ? kImpactCrouchedAnimKey : kImpactAnimKey) + cls;
   if (!GameMove_SetAnimByKey(this, key)) return false;
   cameraFallHeight = Actor_FeedbackTable().levels[cls].third;
   GameMoveAnim_SetBlend(this, 0.1f, 0.1f, true);
