@@ -91,8 +91,9 @@ class MpService {
   virtual void MP_ResetPerGameValues() {}
   // The statistics system's per-level counter.
   virtual void Stats_ClearLevelCounter() {}
-  // The running difficulty's AI blueprint (null: none); a difficulty
-  // blueprint's key is its id.
+  // The running difficulty's tactical and AI blueprints (null: none); a
+  // difficulty blueprint's key is its id.
+  virtual const AttribSet* Difficulty_GetTacticalBlueprint() { return nullptr; }
   virtual const AttribSet* Difficulty_GetAIBlueprint() { return nullptr; }
 };
 
