@@ -125,6 +125,15 @@ class PlayerService {
   // Reads the player setting taken from its blueprint at the end of start-up.
   virtual void ReadStartupSetting() {}
   virtual void RegisterControllerVariables() {}
+  // ---- what a body asks of its player's records: the controller's action
+  // blocks, look-at and forced scope, the word mirroring the body's flag
+  // bit 5, its block-all timer; the heart-rate record's reset to resting.
+  virtual void Controller_SetActionBlocked(PlayerController* /*pc*/, uint32_t /*slot*/, bool /*blocked*/) {}
+  virtual void Controller_SetLookAt(PlayerController* /*pc*/, bool /*follow*/, float /*cone*/, uint32_t /*target*/) {}
+  virtual void Controller_ClearLookAt(PlayerController* /*pc*/) {}
+  virtual void Controller_SetFlag5Word(PlayerController* /*pc*/, uint32_t /*value*/) {}
+  virtual void Controller_ClearBlockAllTimer(PlayerController* /*pc*/) {}
+  virtual void HeartRate_ResetToResting(void* /*heartRate*/) {}
 };
 
 PlayerService* PlayerService_Get();

@@ -241,6 +241,15 @@ struct Actor : public GameEntityBody {
   Vec3 carriedPosition{0, 0, 0};
   Matrix3 carriedOrientation = Matrix3_Identity();
   // ---- end of the answers
+  // ---- the frame, messages, control and movement (actor_update.h,
+  // actor_messages.h, actor_control.h, actor_movement.h): the start step is
+  // the activation, and the kept spare flag words of the frame.
+  void Update() override;
+  void OnActivated() override;
+  // The attacker of a stealth kill on this body (999: none); the Character
+  // applies its damage.
+  EntityGuid stealthKillerId = kEntityGuidNone;
+  // ---- end of the frame
 };
 
 // The live bodies by GUID (unique) and the dead ones.

@@ -115,6 +115,27 @@ class Character : public GameEntity {
   CharacterMotionBox motionBox;
   uint32_t noiseLevel = 0;
   // ---- end of the motion box
+  // ---- messages and the frame (character_messages.h, character_update.h):
+  // the noise timers, revive and claim links, control hand-over, anchor and
+  // flag carry.
+  float noiseTimer = 0.5f;
+  float noiseHold = 0.0f;
+  float reviveDelay = 0.0f;
+  float reviveRepost = 0.0f;
+  float incapacitatedLeft = 20.0f;
+  float lastPostureTime = 0.0f;
+  float flagCarryStart = 0.0f;
+  float respawnCountdown = 0.0f;
+  EntityGuid reviverId = kEntityGuidNone;
+  EntityGuid linkedCharacterId = kEntityGuidNone;
+  EntityGuid claimId = kEntityGuidNone;
+  EntityGuid anchorId = kEntityGuidNone;
+  uint32_t stimulusKind = 0;
+  uint8_t quietFlag = 0;
+  uint8_t keepAIControl = 0;
+  bool HandleMessage(NetMessage* message) override;  // Character_HandleMessage
+  void Update() override;                            // Character_Update
+  // ---- end of messages and the frame
 };
 
 // The Character registry (16 buckets, by entity id).

@@ -58,6 +58,8 @@ class HudService {
   virtual void RegisterHud() {}
   virtual void RegisterMarkers() {}
   virtual void RegisterScopePages() {}
+  // ---- the bodies' HUD calls: a team call (force, flag, player id)
+  virtual void TeamCall_Post(bool /*force*/, bool /*flag*/, uint32_t /*playerId*/) {}
 };
 
 HudService* HudService_Get();

@@ -93,9 +93,8 @@ class MpService {
   virtual void MP_ResetPerGameValues() {}
   // The statistics system's per-level counter.
   virtual void Stats_ClearLevelCounter() {}
-  // The running difficulty's tactical and AI blueprints (null: none); a
-  // blueprint's key is its id.
-  virtual const AttribSet* Difficulty_GetTacticalBlueprint() { return nullptr; }
+  // The running difficulty's AI blueprint (null: none); a blueprint's key
+  // is its id.
   virtual const AttribSet* Difficulty_GetAIBlueprint() { return nullptr; }
 };
 
