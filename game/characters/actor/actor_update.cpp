@@ -12,6 +12,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/character/character.h"
@@ -35,6 +36,7 @@ constexpr uint32_t kUpdSampleRingCount = 0xFB06AAA2u;
 constexpr uint32_t kUpdSampleRingRate = 0x30180F46u;
 constexpr uint32_t kUpdCarriedMove = 0x0u;  // filled from the name at first use
 constexpr uint32_t kUpdFlagBit22 = 1u << 22;
+constexpr uint32_t kUpdFlagBit18 = 1u << 18;
 constexpr uint32_t kUpdFlagBit14 = 1u << 14;
 
 SceneryInteractionList g_updScenery;
@@ -208,6 +210,9 @@ void Actor_Update(Actor* a) {
   }
   UpdStep(a, 13);
   Actor_UpdateSampleSmoothing(a);
+  UpdStep(a, 14);
+  if (Actor_IsPlayerControlled(a) && !(a->flags & kUpdFlagBit18)) Actor_UpdateLook(a);
+  Actor_UpdateBodyMovement(a);
   UpdStep(a, 16);
   a->GameEntityBody::Update();
   UpdStep(a, 20);

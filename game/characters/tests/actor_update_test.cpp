@@ -5,7 +5,10 @@
 #include "animation/services/player_service.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
+#include <cmath>
+
 #include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -177,7 +180,7 @@ TEST_F(ActorFrameTest, LocalPlayersBodyRunsItsStepsInOrder) {
   g_steps.clear();
   Actor_SetUpdateStepTrace(&RecordStep);
   Actor_Update(a);
-  const std::vector<int> expected = {1, 2, 5, 6, 7, 8, 13, 16, 20, 21, 24, 32, 33, 34};
+  const std::vector<int> expected = {1, 2, 5, 6, 7, 8, 13, 14, 16, 20, 21, 24, 32, 33, 34};
   EXPECT_EQ(g_steps, expected);
   delete a->renderModel.mesh;
   a->renderModel.mesh = nullptr;
@@ -399,4 +402,61 @@ TEST_F(ActorFrameTest, BecomingAPlayerOrAiBodySetsItsPhysics) {
   a->physicsHandle->body->collisionMask = 1;
   Actor_BecomeAIBody(a, 999);  // 999 runs again
   EXPECT_EQ(a->physicsHandle->body->collisionMask, kAiBodyMask);
+}
+
+// ---- movement and look --------------------------------------------------------------------
+
+TEST_F(ActorFrameTest, LookPointIgnoresNaNAndFacingModeOneKeepsItsAngle) {
+  Actor* a = Keep(new Actor(9500));
+  Actor_SetLookPoint(a, Vec3{0, 0, 1}, 1.0f);
+  Actor_SetLookPoint(a, Vec3{std::nanf(""), 0, 1}, 1.0f);
+  EXPECT_EQ(Actor_GetLookPoint(a).z, 1.0f);
+
+  // Mode 1 with no turn rate: the look keeps its angle to the turning body.
+  a->facing[0].state = 1;
+  a->facing[0].range = 0.0f;
+  Actor_SetLookPoint(a, Vec3{1, 0, 0}, 1.0f);  // 90 degrees to the right
+  Actor_UpdateLook(a);
+  const float quarter = 1.5707963f;
+  Matrix3 turned = Matrix3_Identity();
+  turned.m[0][0] = std::cos(quarter);
+  turned.m[0][2] = std::sin(quarter);
+  turned.m[2][0] = -std::sin(quarter);
+  turned.m[2][2] = std::cos(quarter);
+  a->GameEntityBody::SetTransform(Vec3{0, 0, 0}, turned);  // the body now faces +x
+  Actor_UpdateLook(a);
+  const Vec3 look = Actor_GetLookPoint(a);
+  EXPECT_NEAR(look.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(look.z, -1.0f, 1e-4f);
+}
+
+TEST_F(ActorFrameTest, SmoothingRampReachesOneAfterAboutAnEighthOfASecond) {
+  Frame(1.0f / 60.0f);
+  Actor* a = Keep(new Actor(9510));
+  a->lodFactor = 0.0f;
+  int frames = 0;
+  while (a->lodFactor < 1.0f && frames < 100) {
+    Actor_UpdateNetSmoothing(a);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 8);  // 0.133 s at 60 frames a second
+  EXPECT_FLOAT_EQ(Actor_NetHistoryPeriod(a), 0.06666667f);
+}
+
+TEST_F(ActorFrameTest, BodyTurnsTowardsItsFacingAtABoundedRate) {
+  Frame(0.1f);
+  Actor* a = Keep(new Actor(9520));
+  Actor_SetLookPoint(a, Vec3{0, 0, -1}, 1.0f);  // behind the body
+  a->speedMode = 0;
+  Quat q = Actor_ComputeBodyOrientation(a);
+  EXPECT_NEAR(q.w, 1.0f, 1e-5f);  // standing still: no turn
+  a->speedMode = 2;
+  q = Actor_ComputeBodyOrientation(a);
+  const float angle = 2.0f * std::acos(std::fabs(q.w) > 1.0f ? 1.0f : std::fabs(q.w));
+  EXPECT_NEAR(angle, kBodyMaxTurnRate * 0.1f, 1e-3f);
+  // A seated body does not move by itself.
+  a->spawnVehicleId = 5;
+  const Vec3 before = PhysicsHandle_GetPosition(a->physicsHandle);
+  Actor_UpdateBodyMovement(a);
+  EXPECT_EQ(PhysicsHandle_GetPosition(a->physicsHandle).y, before.y);
 }
