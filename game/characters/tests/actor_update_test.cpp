@@ -11,6 +11,7 @@
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_update.h"
+#include "game/characters/character/character_messages.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
@@ -459,4 +460,27 @@ TEST_F(ActorFrameTest, BodyTurnsTowardsItsFacingAtABoundedRate) {
   const Vec3 before = PhysicsHandle_GetPosition(a->physicsHandle);
   Actor_UpdateBodyMovement(a);
   EXPECT_EQ(PhysicsHandle_GetPosition(a->physicsHandle).y, before.y);
+}
+
+TEST_F(ActorFrameTest, EveryHandledTypeSurvivesAnyLengthAndSender) {
+  NetGame_Get()->hostPlayerId = 1;
+  NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
+  const uint16_t types[] = {2, 4, 61, 140, 152, 184, 186, 187, 189, 32781, 32789, 32790, 32795, 32807, 32809,
+                            32811, 32825, 32826, 32828, 32829, 32835, 32843, 32873, 32874, 32880, 32884, 32885,
+                            32886, 32894, 32900, 32901, 32902, 32903, 32913};
+  const uint32_t senders[] = {kNetMachineLocal, 1, 2, 3};
+  uint32_t seed = 12345;
+  std::vector<uint8_t> bytes(64);
+  for (uint16_t type : types)
+    for (uint32_t length : {0u, 1u, 11u, 12u, 13u, 24u, 27u, 28u, 40u, 60u, 64u}) {
+      for (uint8_t& b : bytes) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+      Actor* a = new Actor(9600);
+      Character* c = new Character(9601);
+      Actor_HandleMessage(a, Msg(type, a->guid, bytes.data(), length, senders[length % 4]));
+      Character_HandleMessage(c, Msg(type, c->guid, bytes.data(), length, senders[(length + 1) % 4]));
+      EXPECT_TRUE(std::isfinite(a->GetPosition().x)) << type << " " << length;
+      delete c;
+      delete a;
+    }
+  NetGame_Get()->ownerOf = nullptr;
 }
