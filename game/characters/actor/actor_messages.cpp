@@ -17,6 +17,7 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/shared/message_checks.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
@@ -33,13 +34,11 @@ constexpr uint32_t kMsgFlagNoMoves = 1u << 17;
 constexpr uint32_t kMsgFlagExtra = 1u << 14;
 constexpr uint32_t kMsgFlag28 = 1u << 28;
 
-enum ActorSender : uint8_t { kActorSendHostOrOwner, kActorSendHost, kActorSendAnyone };
-
-ActorSender ActorMsgSender(uint32_t t) {
+CharMsgSender ActorMsgSender(uint32_t t) {
   if ((t >= 32807 && t <= 32811) || t == 32819 || (t >= 32882 && t <= 32886) || t == 32893 || t == 32900)
-    return kActorSendHost;
-  if (t == 32828 || t == 32873 || t == 32874 || t == 32894 || t == 32903 || t == 32913) return kActorSendAnyone;
-  return kActorSendHostOrOwner;
+    return kCharMsgHost;
+  if (t == 32828 || t == 32873 || t == 32874 || t == 32894 || t == 32903 || t == 32913) return kCharMsgAnyone;
+  return kCharMsgHostOrOwner;
 }
 
 bool ActorMsgHandledType(uint32_t t) {
@@ -55,24 +54,13 @@ bool ActorMsgHandledType(uint32_t t) {
   }
 }
 
-uint32_t AMsgWord(const NetMessage* m, uint32_t offset) {
-  uint32_t w;
-  std::memcpy(&w, static_cast<const uint8_t*>(m->payload) + offset, 4);
-  return w;
-}
-float AMsgFloat(const NetMessage* m, uint32_t offset) {
-  float f;
-  std::memcpy(&f, static_cast<const uint8_t*>(m->payload) + offset, 4);
-  return f;
-}
-uint8_t AMsgByte(const NetMessage* m, uint32_t offset) { return static_cast<const uint8_t*>(m->payload)[offset]; }
 
 // A position and a quaternion read at the offsets: the quaternion
 // normalised; false (nothing to apply) when any value is not finite or the
 // quaternion has no length.
 bool AMsgTransform(const Actor* a, const NetMessage* m, uint32_t posAt, uint32_t quatAt, Vec3* pos, Matrix3* rot) {
-  const float v[7] = {AMsgFloat(m, posAt),      AMsgFloat(m, posAt + 4),  AMsgFloat(m, posAt + 8), AMsgFloat(m, quatAt),
-                      AMsgFloat(m, quatAt + 4), AMsgFloat(m, quatAt + 8), AMsgFloat(m, quatAt + 12)};
+  const float v[7] = {CharMsg_Float(m, posAt),      CharMsg_Float(m, posAt + 4),  CharMsg_Float(m, posAt + 8), CharMsg_Float(m, quatAt),
+                      CharMsg_Float(m, quatAt + 4), CharMsg_Float(m, quatAt + 8), CharMsg_Float(m, quatAt + 12)};
   for (float f : v)
     if (!std::isfinite(f)) {
       Console_PrintfNarrow("Message %u for body %u dropped: a non-finite transform", uint32_t(m->type), a->guid);
@@ -110,22 +98,22 @@ void AMsgStartMoveOnSelf(Actor* a, const char* name) {
 }
 
 bool AMsgMoveStart(Actor* a, NetMessage* m) {
-  const uint32_t id = AMsgWord(m, 0);
+  const uint32_t id = CharMsg_Word(m, 0);
   if (a->ragdollLatched) {
     const bool passes = AMsgIsMove(id, "Corvane_Move_Grabbed") || AMsgIsMove(id, "Corvane_Pickedup") ||
                         AMsgIsMove(id, "Corvane_Move_Dropped");
     return passes ? AMsgStartMove(a, m) : true;
   }
   if (a->flags & kMsgFlagNoMoves) return true;
-  if (AMsgIsMove(id, "Corvane_Move_VehiclePassengerIdle") && m->payloadLength >= 16) a->spawnVehicleId = AMsgWord(m, 12);
+  if (AMsgIsMove(id, "Corvane_Move_VehiclePassengerIdle") && m->payloadLength >= 16) a->spawnVehicleId = CharMsg_Word(m, 12);
   return AMsgStartMove(a, m);
 }
 
 void AMsgStance(Actor* a, const NetMessage* m) {
-  const uint32_t weaponClass = AMsgWord(m, 0);
-  const uint32_t stance = AMsgWord(m, 4);
-  const uint8_t flag5 = AMsgByte(m, 8), stanceValid = AMsgByte(m, 9), flag5Valid = AMsgByte(m, 10);
-  const uint8_t weaponValid = AMsgByte(m, 11), extra = AMsgByte(m, 12);
+  const uint32_t weaponClass = CharMsg_Word(m, 0);
+  const uint32_t stance = CharMsg_Word(m, 4);
+  const uint8_t flag5 = CharMsg_Byte(m, 8), stanceValid = CharMsg_Byte(m, 9), flag5Valid = CharMsg_Byte(m, 10);
+  const uint8_t weaponValid = CharMsg_Byte(m, 11), extra = CharMsg_Byte(m, 12);
   if (extra) a->flags |= kMsgFlagExtra;
   else a->flags &= ~kMsgFlagExtra;
   if (stanceValid && stance != 4 && stance != Actor_GetStance(a, false)) Actor_SetStance(a, stance, extra != 0);
@@ -145,13 +133,13 @@ void AMsgBlocks(Actor* a, const NetMessage* m, bool block) {
   PlayerController* pc = AMsgController(a);
   if (!pc) return;
   for (uint32_t j = 0; j < 80; ++j) {
-    const uint32_t word = AMsgWord(m, 4 + 4 * (j / 32));
+    const uint32_t word = CharMsg_Word(m, 4 + 4 * (j / 32));
     if (word & (1u << (j % 32))) PlayerService_Get()->Controller_SetActionBlocked(pc, j, block);
   }
 }
 
 void AMsgIncapacitate(Actor* a, const NetMessage* m) {
-  if (AMsgByte(m, 0) == 0) {
+  if (CharMsg_Byte(m, 0) == 0) {
     if (Actor_IsPlayerControlled(a)) Actor_SetStance(a, 3, false);
     if (Actor_IsPlayerBody(a) && a->physicsHandle && a->physicsHandle->body)
       a->physicsHandle->body->collisionCategories = kIncapacitatedCategory;
@@ -185,9 +173,9 @@ void AMsgRespawn(Actor* a, const NetMessage* m) {
 }
 
 void AMsgTeamCall(Actor* a, const NetMessage* m) {
-  const bool force = AMsgByte(m, 1) != 0;
+  const bool force = CharMsg_Byte(m, 1) != 0;
   if (a->teamCallTimer <= 0.0f || force) {
-    HudService_Get()->TeamCall_Post(force, Actor_IsPlayerControlled(a) && AMsgWord(m, 4) == 1, AMsgWord(m, 8));
+    HudService_Get()->TeamCall_Post(force, Actor_IsPlayerControlled(a) && CharMsg_Word(m, 4) == 1, CharMsg_Word(m, 8));
     a->teamCallTimer = kTeamCallInterval;
   }
 }
@@ -215,20 +203,7 @@ uint32_t Actor_MinPayload(uint32_t type) {
 }
 
 bool Actor_AcceptMessage(const Actor* a, const NetMessage* m) {
-  const uint32_t need = Actor_MinPayload(m->type);
-  if (need && (!m->payload || m->payloadLength < need)) {
-    Console_PrintfNarrow("Message %u for body %u dropped: %u payload bytes, %u needed", uint32_t(m->type), a->guid,
-                         uint32_t(m->payloadLength), need);
-    return false;
-  }
-  if (m->sender == kNetMachineLocal) return true;
-  const NetGame* game = NetGame_Get();
-  if (!game || m->sender == game->hostPlayerId) return true;
-  const ActorSender rule = ActorMsgSender(m->type);
-  if (rule == kActorSendAnyone) return true;
-  if (rule == kActorSendHostOrOwner && m->sender == NetGame_OwnerOf(a->guid)) return true;
-  Console_PrintfNarrow("Message %u for body %u from machine %u refused", uint32_t(m->type), a->guid, m->sender);
-  return false;
+  return CharMsg_Accept(m, a->guid, Actor_MinPayload(m->type), ActorMsgSender(m->type), "body");
 }
 
 void Actor_SetTransform(Actor* a, const Vec3& position, const Matrix3& orientation) {
@@ -283,7 +258,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
     case 32807: case 32808: AMsgBlocks(a, m, m->type == 32807); return true;
     case 32809:
       if (PlayerController* pc = AMsgController(a))
-        PlayerService_Get()->Controller_SetLookAt(pc, AMsgByte(m, 8) != 0, AMsgFloat(m, 4), AMsgWord(m, 0));
+        PlayerService_Get()->Controller_SetLookAt(pc, CharMsg_Byte(m, 8) != 0, CharMsg_Float(m, 4), CharMsg_Word(m, 0));
       return true;
     case 32810:
       if (PlayerController* pc = AMsgController(a)) PlayerService_Get()->Controller_ClearLookAt(pc);
@@ -322,29 +297,29 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
     case 32874:
       if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) {
         a->hitMessageTime = m->time;
-        a->hitMessageSource = AMsgWord(m, 21);
+        a->hitMessageSource = CharMsg_Word(m, 21);
       }
       return true;
     case 32880: return true;  // the pickup result of the interaction search
-    case 32882: a->netValues[0] = AMsgWord(m, 0); a->netReceived[0] = 1; return true;
+    case 32882: a->netValues[0] = CharMsg_Word(m, 0); a->netReceived[0] = 1; return true;
     case 32884: {
       static const uint8_t kSlots[6] = {1, 2, 3, 6, 8, 7};
-      for (uint32_t i = 0; i < 6; ++i) a->netValues[kSlots[i]] = AMsgWord(m, 4 * i);
+      for (uint32_t i = 0; i < 6; ++i) a->netValues[kSlots[i]] = CharMsg_Word(m, 4 * i);
       a->netReceived[1] = 1;
       return true;
     }
     case 32885: {
       static const uint8_t kSlots[3] = {4, 6, 8};
-      for (uint32_t i = 0; i < 3; ++i) a->netValues[kSlots[i]] = AMsgWord(m, 4 * i);
+      for (uint32_t i = 0; i < 3; ++i) a->netValues[kSlots[i]] = CharMsg_Word(m, 4 * i);
       a->netReceived[2] = 1;
       return true;
     }
     case 32886:
-      for (uint32_t i = 0; i < 4; ++i) a->netValuesB[i] = AMsgWord(m, 4 * i);
+      for (uint32_t i = 0; i < 4; ++i) a->netValuesB[i] = CharMsg_Word(m, 4 * i);
       return true;
     case 32837: case 32888: case 32893: return true;
     case 32892: a->flags |= kMsgFlag28; return true;
-    case 32894: a->claimId = AMsgWord(m, 0); return true;
+    case 32894: a->claimId = CharMsg_Word(m, 0); return true;
     case 32895: Actor_PollWeaponItem(a); return true;
     case 32900: AMsgRespawn(a, m); return true;
     case 32903:

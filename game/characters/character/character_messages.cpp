@@ -13,6 +13,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_update.h"
+#include "game/characters/shared/message_checks.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
@@ -22,8 +23,6 @@
 
 namespace {
 constexpr uint32_t kActorFlagAiHeld = 0x40000u;  // the Character holds the body's physics
-
-enum CharSender : uint8_t { kCharSendHostOrOwner, kCharSendHost, kCharSendAnyone };
 
 bool CharMsgIsBrainType(uint32_t t) {
   switch (t) {
@@ -35,23 +34,12 @@ bool CharMsgIsBrainType(uint32_t t) {
   }
 }
 
-CharSender CharMsgSender(uint32_t t) {
-  if (t == 32843 || t == 32902 || CharMsgIsBrainType(t)) return kCharSendHost;
-  if ((t >= 32826 && t <= 32828) || t == 32894) return kCharSendAnyone;
-  return kCharSendHostOrOwner;
+CharMsgSender CharMsgSenderOf(uint32_t t) {
+  if (t == 32843 || t == 32902 || CharMsgIsBrainType(t)) return kCharMsgHost;
+  if ((t >= 32826 && t <= 32828) || t == 32894) return kCharMsgAnyone;
+  return kCharMsgHostOrOwner;
 }
 
-uint32_t CharMsgWord(const NetMessage* m, uint32_t offset) {
-  uint32_t w;
-  std::memcpy(&w, static_cast<const uint8_t*>(m->payload) + offset, 4);
-  return w;
-}
-float CharMsgFloat(const NetMessage* m, uint32_t offset) {
-  float f;
-  std::memcpy(&f, static_cast<const uint8_t*>(m->payload) + offset, 4);
-  return f;
-}
-uint8_t CharMsgByte(const NetMessage* m, uint32_t offset) { return static_cast<const uint8_t*>(m->payload)[offset]; }
 
 bool CharMsgHandledType(uint32_t t) {
   switch (t) {
@@ -79,7 +67,7 @@ void CharToBrain(Character* c, NetMessage* m) {
 
 // Message 32880: the pickup body's id is the payload; its own id relays.
 bool CharPickup(Character* c, NetMessage* m) {
-  if (CharMsgWord(m, 0) == c->guid) Character_Relay(c, m, false);
+  if (CharMsg_Word(m, 0) == c->guid) Character_Relay(c, m, false);
   return true;
 }
 
@@ -87,7 +75,7 @@ void CharApplyMessage61(Character* c, const NetMessage* m) {
   // The animation record: start time, index, position, rotation and three
   // flag bits. Non-finite transforms are refused whole.
   float values[9];
-  for (int i = 0; i < 9; ++i) values[i] = CharMsgFloat(m, i == 0 ? 0 : 4 + 4 * uint32_t(i));
+  for (int i = 0; i < 9; ++i) values[i] = CharMsg_Float(m, i == 0 ? 0 : 4 + 4 * uint32_t(i));
   for (float v : values)
     if (!std::isfinite(v)) {
       Console_PrintfNarrow("Message 61 for character %u dropped: a non-finite transform", c->guid);
@@ -112,20 +100,7 @@ uint32_t Character_MinPayload(uint32_t type) {
 }
 
 bool Character_AcceptMessage(const Character* c, const NetMessage* m) {
-  const uint32_t need = Character_MinPayload(m->type);
-  if (need && (!m->payload || m->payloadLength < need)) {
-    Console_PrintfNarrow("Message %u for character %u dropped: %u payload bytes, %u needed", uint32_t(m->type),
-                         c->guid, uint32_t(m->payloadLength), need);
-    return false;
-  }
-  if (m->sender == kNetMachineLocal) return true;
-  const NetGame* game = NetGame_Get();
-  if (!game || m->sender == game->hostPlayerId) return true;
-  const CharSender rule = CharMsgSender(m->type);
-  if (rule == kCharSendAnyone) return true;
-  if (rule == kCharSendHostOrOwner && m->sender == NetGame_OwnerOf(c->guid)) return true;
-  Console_PrintfNarrow("Message %u for character %u from machine %u refused", uint32_t(m->type), c->guid, m->sender);
-  return false;
+  return CharMsg_Accept(m, c->guid, Character_MinPayload(m->type), CharMsgSenderOf(m->type), "character");
 }
 
 void Character_Relay(Character* c, const NetMessage* m, bool reliable) {
@@ -150,7 +125,7 @@ void Character_TakeAIControl(Character* c, const NetMessage* m) {
     body->flags |= kActorFlagAiHeld;
   }
   if (m->payload && m->payloadLength >= 4 && c->behaviour) {
-    c->linkedNodeId = CharMsgWord(m, 0);
+    c->linkedNodeId = CharMsg_Word(m, 0);
     AiService* ai = AiService_Get();
     ai->BTInstance_SetStartTree(c->behaviour, kPlayerAiTree);
     if (NetMessage* activate = NetMessage_Alloc(3, 0, c->classId, nullptr)) {
@@ -227,11 +202,11 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
     case 186: case 187: Character_Relay(c, m, true); return true;
     case 188: case 32836: return true;
     case 189:
-      if (CharMsgWord(m, 4) == NameHash_Compute("Corvane_Move_VehiclePassengerDismount") ||
-          CharMsgWord(m, 4) == NameHash_Compute("Corvane_Move_VehiclePassengerDismountLand") ||
-          CharMsgWord(m, 4) == NameHash_Compute("Corvane_Move_VehiclePassengerDismountLandSide")) {
+      if (CharMsg_Word(m, 4) == NameHash_Compute("Corvane_Move_VehiclePassengerDismount") ||
+          CharMsg_Word(m, 4) == NameHash_Compute("Corvane_Move_VehiclePassengerDismountLand") ||
+          CharMsg_Word(m, 4) == NameHash_Compute("Corvane_Move_VehiclePassengerDismountLandSide")) {
         Character_LeaveVehicle(c);
-      } else if (CharMsgWord(m, 4) == NameHash_Compute("Corvane_Move_Dropped") &&
+      } else if (CharMsg_Word(m, 4) == NameHash_Compute("Corvane_Move_Dropped") &&
                  !(c->stateFlags & kCharStateBleedGuard)) {
         c->diedFlag = 1;
         c->carriedByPlayer = 0;
@@ -239,10 +214,10 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       return true;
     case 32781: {
       c->lastPostureTime = GameClock_Time();
-      const uint32_t posture = CharMsgWord(m, 4);
-      if (CharMsgByte(m, 9) && posture != 4 && posture != c->postureType) Character_SetPosture(c, posture);
-      if (CharMsgByte(m, 10)) {
-        const bool on = CharMsgByte(m, 8) != 0;
+      const uint32_t posture = CharMsg_Word(m, 4);
+      if (CharMsg_Byte(m, 9) && posture != 4 && posture != c->postureType) Character_SetPosture(c, posture);
+      if (CharMsg_Byte(m, 10)) {
+        const bool on = CharMsg_Byte(m, 8) != 0;
         if (on) c->modeFlags |= 0x4u;
         else c->modeFlags &= ~0x4u;
       }
@@ -254,10 +229,10 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       return true;
     case 32789: Character_TakeAIControl(c, m); return true;
     case 32790: Character_ReturnControl(c); return true;
-    case 32795: c->anchorId = CharMsgWord(m, 0); return true;
+    case 32795: c->anchorId = CharMsg_Word(m, 0); return true;
     case 32796: c->anchorId = kEntityGuidNone; return true;
     case 32826: {
-      const EntityGuid id = CharMsgWord(m, 0);
+      const EntityGuid id = CharMsg_Word(m, 0);
       Character* other = CharacterRegistry_Find(id);
       if (other && other->postureType == 3 && other->reviveRepost <= 0.0f) {
         c->linkedCharacterId = id;
@@ -280,12 +255,12 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
         Character_Relay(c, m, false);
         return true;
       }
-      Character* source = CharacterRegistry_Find(CharMsgWord(m, 24));
+      Character* source = CharacterRegistry_Find(CharMsg_Word(m, 24));
       if (source && Character_IsPlayer(source)) {
         if (!source->quietFlag) return true;
-        const Vec3 at{CharMsgFloat(m, 8), CharMsgFloat(m, 12), CharMsgFloat(m, 16)};
+        const Vec3 at{CharMsg_Float(m, 8), CharMsg_Float(m, 12), CharMsg_Float(m, 16)};
         if (std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z))
-          AiService_Get()->AIStimulus_Post(source->guid, at, CharMsgWord(m, 28), 5.0f);
+          AiService_Get()->AIStimulus_Post(source->guid, at, CharMsg_Word(m, 28), 5.0f);
       }
       return true;
     }
@@ -293,13 +268,29 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
     case 32881: c->stateFlags |= 0x800u; return true;
     case 32894:
       if (c->claimId == kEntityGuidNone) {
-        c->claimId = CharMsgWord(m, 0);
+        c->claimId = CharMsg_Word(m, 0);
         Character_Relay(c, m, true);
       }
       return true;
+    case 32901: {
+      // The takedown copy: the carried Character's own move start, sent to
+      // this Character with bit 0 of the flags word set.
+      const Character* carried = CharacterRegistry_Find(CharMsg_Word(m, 52));
+      if (!carried || (carried->carrierId != kEntityGuidNone && carried->carrierId != c->guid)) return true;
+      uint8_t copy[60];
+      std::memcpy(copy, m->payload, sizeof copy);
+      copy[4] |= 1u;
+      if (NetMessage* start = NetMessage_Alloc(186, sizeof copy, c->classId, copy)) {
+        start->destination = kNetDestLocalObject;
+        start->target = c->guid;
+        start->flags |= kNetMessageReliable;
+        NetMessage_Route(start, true, true);
+      }
+      return true;
+    }
     case 32902:
-      if ((GameType_IsSinglePlayer() || !GameType_IsAdversarial()) && std::isfinite(CharMsgFloat(m, 0)))
-        c->reviveDelay = c->tuning1 + CharMsgFloat(m, 0);
+      if ((GameType_IsSinglePlayer() || !GameType_IsAdversarial()) && std::isfinite(CharMsg_Float(m, 0)))
+        c->reviveDelay = c->tuning1 + CharMsg_Float(m, 0);
       return true;
     case 140: case 32787: case 32788: case 32801: case 32802: case 32811: case 32825: case 32873: case 32882:
     case 32884: case 32885: case 32886: case 32893: case 32895:
