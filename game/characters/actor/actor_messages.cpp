@@ -9,6 +9,7 @@
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "foundation/math/quat.h"
+#include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
@@ -26,6 +27,7 @@
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
+#include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
 
 namespace {
@@ -33,6 +35,9 @@ constexpr uint32_t kMsgFlagNetDriven = 1u << 18;
 constexpr uint32_t kMsgFlagNoMoves = 1u << 17;
 constexpr uint32_t kMsgFlagExtra = 1u << 14;
 constexpr uint32_t kMsgFlag28 = 1u << 28;
+constexpr uint32_t kGrantWeaponBlueprint = 0x9372777Fu;
+constexpr uint32_t kGrantItemBlueprint = 0x2D6282F8u;
+constexpr uint32_t kGrantDefaultCount = 0x1DFDA195u;
 
 CharMsgSender ActorMsgSender(uint32_t t) {
   if ((t >= 32807 && t <= 32811) || t == 32819 || (t >= 32882 && t <= 32886) || t == 32893 || t == 32900)
@@ -172,6 +177,21 @@ void AMsgRespawn(Actor* a, const NetMessage* m) {
   Actor_SetTransform(a, pos, rot);
 }
 
+// Message 32811: a weapon or an item of the blueprints named by the key.
+void AMsgGrant(Actor* a, const NetMessage* m) {
+  if (!a->weaponHolder) return;
+  const uint32_t key = CharMsg_Word(m, 0);
+  int32_t count;
+  std::memcpy(&count, static_cast<const uint8_t*>(m->payload) + 4, 4);
+  WeaponService* weapons = WeaponService_Get();
+  if (const AttribSet* weapon = Blueprint_FindProperty(kGrantWeaponBlueprint, key)) {
+    if (count < 0) count = AttribSet_GetInt(weapon, kGrantDefaultCount, 1);
+    weapons->WeaponSlot_AddItem(a->weaponHolder, kWeaponGroupWeapon, key, count);
+  } else if (Blueprint_FindProperty(kGrantItemBlueprint, key)) {
+    weapons->WeaponSlot_AddItem(a->weaponHolder, kWeaponGroupItem, key, count > 1 ? count : 1);
+  }
+}
+
 void AMsgTeamCall(Actor* a, const NetMessage* m) {
   const bool force = CharMsg_Byte(m, 1) != 0;
   if (a->teamCallTimer <= 0.0f || force) {
@@ -263,7 +283,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
     case 32810:
       if (PlayerController* pc = AMsgController(a)) PlayerService_Get()->Controller_ClearLookAt(pc);
       return true;
-    case 32811: return true;  // grants go to the weapon holder's groups once the weapons keep them
+    case 32811: AMsgGrant(a, m); return true;
     case 32819:
       if (a->heartRate) PlayerService_Get()->HeartRate_ResetToResting(a->heartRate);
       return true;

@@ -12,7 +12,12 @@
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/character/character_messages.h"
+#include "animation/services/weapon_service.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_game.h"
@@ -483,4 +488,53 @@ TEST_F(ActorFrameTest, EveryHandledTypeSurvivesAnyLengthAndSender) {
       delete a;
     }
   NetGame_Get()->ownerOf = nullptr;
+}
+
+namespace {
+struct GrantRecorder : public WeaponService {
+  void WeaponSlot_AddItem(WeaponHolder*, uint32_t slot, uint32_t id, int32_t count) override {
+    grants.push_back({slot, id, count});
+  }
+  struct Grant { uint32_t slot, id; int32_t count; };
+  std::vector<Grant> grants;
+};
+}  // namespace
+
+TEST_F(ActorFrameTest, GrantsTakeTheBlueprintCountWhenNegative) {
+  GrantRecorder weapons;
+  WeaponService_Install(&weapons);
+  BlueprintWriterBlueprint bp;
+  bp.key = 0x9372777Fu;
+  bp.name = "Weapons";
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = 0x1234u;
+  p.set.name = "rifle";
+  BlueprintWriterBlueprint items;
+  items.key = 0x2D6282F8u;
+  items.name = "Items";
+  BlueprintWriterProperty& q = items.properties.emplace_back();
+  q.key = q.set.key = 0x5678u;
+  q.set.name = "medkit";
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {bp, items});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+
+  Actor* a = Keep(new Actor(9700));
+  int holder = 0;
+  a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
+  struct Row { uint32_t key; int32_t count; uint32_t slot; int32_t granted; } rows[] = {
+      {0x1234u, -1, kWeaponGroupWeapon, 1}, {0x1234u, 30, kWeaponGroupWeapon, 30}, {0x5678u, 0, kWeaponGroupItem, 1}};
+  for (const Row& r : rows) {
+    weapons.grants.clear();
+    uint8_t grant[9] = {};
+    std::memcpy(grant, &r.key, 4);
+    std::memcpy(grant + 4, &r.count, 4);
+    Actor_HandleMessage(a, Msg(32811, a->guid, grant, sizeof grant));
+    ASSERT_EQ(weapons.grants.size(), 1u) << r.key;
+    EXPECT_EQ(weapons.grants[0].slot, r.slot);
+    EXPECT_EQ(weapons.grants[0].count, r.granted);
+  }
+  a->weaponHolder = nullptr;
+  Blueprints_ReleaseAll();
+  WeaponService_Install(nullptr);
 }
