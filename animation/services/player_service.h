@@ -134,6 +134,19 @@ class PlayerService {
   virtual void Controller_SetFlag5Word(PlayerController* /*pc*/, uint32_t /*value*/) {}
   virtual void Controller_ClearBlockAllTimer(PlayerController* /*pc*/) {}
   virtual void HeartRate_ResetToResting(void* /*heartRate*/) {}
+  // ---- the context movement of a player's body (its record is the body's
+  // contextMove): the per-frame evaluation, the room tests (true: there is
+  // room) and the stance actions it commits; without the context movement
+  // every test passes and every commit goes through.
+  virtual void ContextMove_Evaluate(Actor* /*actor*/) {}
+  virtual bool ContextMove_TestDropLanding(Actor* /*actor*/) { return false; }
+  virtual bool ContextMove_TestProne(Actor* /*actor*/, int32_t /*mode*/) { return true; }
+  virtual bool ContextMove_TestStanceBox(Actor* /*actor*/, bool /*standing*/) { return true; }
+  virtual bool ContextMove_TestStand(Actor* /*actor*/) { return true; }
+  virtual bool ContextMove_SetCrouch(Actor* /*actor*/) { return true; }
+  virtual bool ContextMove_SetStanceAction(Actor* /*actor*/, uint32_t /*action*/) { return true; }
+  virtual bool ContextMove_Commit(Actor* /*actor*/, bool /*fromNetwork*/) { return true; }
+  virtual bool ContextMove_TestTurnByAngle(Actor* /*actor*/, float /*angle*/) { return true; }
 };
 
 PlayerService* PlayerService_Get();

@@ -156,9 +156,13 @@ void Actor_SetStance(Actor* a, uint32_t stance, bool fromNetwork) {
   }
   a->prevStance = a->stance;
   a->stance = stance;
-  // A local change is committed as the context action of its stance; the
-  // context movement takes it once it exists, and the change stands.
-  if (!fromNetwork && a->contextMove && a->GetHealth() > 0.0f) a->stanceNetSync = 0;
+  // A local change is committed as the context action of its stance.
+  if (!fromNetwork && a->contextMove && a->GetHealth() > 0.0f) {
+    static const uint32_t kStanceActions[4] = {10, 8, 9, 18};
+    PlayerService* player = PlayerService_Get();
+    player->ContextMove_SetStanceAction(a, kStanceActions[stance]);
+    if (player->ContextMove_Commit(a, false)) a->stanceNetSync = 0;
+  }
 }
 
 uint32_t Actor_GetStance(const Actor* a, bool usePrevious) {
@@ -178,15 +182,28 @@ bool CtlToggleAllowed(Actor* a, uint32_t busyFlag) {
 
 bool Actor_CanToggleCrouch(Actor* a) {
   if (!CtlToggleAllowed(a, a->stance == 0 ? kCanNotStand : kCanNotCrouch)) return false;
-  // Without the context movement's room tests every change may go ahead;
-  // standing to crouching never needs one.
-  return true;
+  if (!a->contextMove) return true;
+  PlayerService* player = PlayerService_Get();
+  bool room;
+  uint32_t refusal = kCanNotCrouch;
+  if (a->stance == 1) {
+    room = player->ContextMove_TestStanceBox(a, false);
+  } else if (a->stance == 0) {
+    room = player->ContextMove_TestStand(a);
+    refusal = kCanNotStand;
+  } else {
+    room = player->ContextMove_SetCrouch(a);  // standing: no room test
+  }
+  return room ? true : CtlRefuse(a, refusal);
 }
 
 bool Actor_CanToggleProne(Actor* a) {
   if (a->moveMode == 1) return false;
   if (!CtlToggleAllowed(a, a->stance == 1 ? kCanNotStand : kCanNotProne)) return false;
-  return true;
+  if (!a->contextMove) return true;
+  PlayerService* player = PlayerService_Get();
+  if (a->stance == 1) return player->ContextMove_TestStanceBox(a, true) ? true : CtlRefuse(a, kCanNotStand);
+  return player->ContextMove_TestProne(a, 1) ? true : CtlRefuse(a, kCanNotProne);
 }
 
 void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {

@@ -121,7 +121,10 @@ void AMsgStance(Actor* a, const NetMessage* m) {
   const uint8_t weaponValid = CharMsg_Byte(m, 11), extra = CharMsg_Byte(m, 12);
   if (extra) a->flags |= kMsgFlagExtra;
   else a->flags &= ~kMsgFlagExtra;
-  if (stanceValid && stance != 4 && stance != Actor_GetStance(a, false)) Actor_SetStance(a, stance, extra != 0);
+  if (stanceValid && stance != 4 && stance != Actor_GetStance(a, false)) {
+    if (stance == 3 && a->contextMove) PlayerService_Get()->ContextMove_TestProne(a, 3);
+    Actor_SetStance(a, stance, extra != 0);
+  }
   if (weaponValid && weaponClass != 4 && a->weaponHolder) {
     const uint32_t id = Actor_GetWeaponIdByClass(a, weaponClass);
     if (id && id != Actor_GetWeaponItem(a)) WeaponService_Get()->WeaponSlot_Select(a->weaponHolder, 0, id, extra != 0);
@@ -145,7 +148,10 @@ void AMsgBlocks(Actor* a, const NetMessage* m, bool block) {
 
 void AMsgIncapacitate(Actor* a, const NetMessage* m) {
   if (CharMsg_Byte(m, 0) == 0) {
-    if (Actor_IsPlayerControlled(a)) Actor_SetStance(a, 3, false);
+    if (Actor_IsPlayerControlled(a)) {
+      if (a->contextMove) PlayerService_Get()->ContextMove_TestProne(a, 3);
+      Actor_SetStance(a, 3, false);
+    }
     if (Actor_IsPlayerBody(a) && a->physicsHandle && a->physicsHandle->body)
       a->physicsHandle->body->collisionCategories = kIncapacitatedCategory;
     a->downedTimeLeft = m->time - GameClock_Time() + a->downedLength;
@@ -168,7 +174,8 @@ void AMsgRespawn(Actor* a, const NetMessage* m) {
   Actor_ReleaseTurret(a);
   Actor_ReleaseCarriedBody(a);
   if (a->stance == 3) {
-    Actor_SetStance(a, 0, true);
+    const bool crouchFits = !a->contextMove || PlayerService_Get()->ContextMove_TestStanceBox(a, false);
+    Actor_SetStance(a, crouchFits ? 0 : 1, true);
     Actor_SetCollision(a, Actor_IsPlayerBody(a) ? kPlayerBodyCategory : kAiBodyCategory,
                        Actor_IsPlayerBody(a) ? kPlayerBodyMask : kAiBodyMask);
   }
@@ -298,7 +305,8 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       return true;
     case 32829:
       if (Actor_IsPlayerBody(a)) {
-        if (Actor_IsPlayerControlled(a) && a->stance == 3 && a->contextMove) Actor_SetStance(a, 0, false);
+        if (Actor_IsPlayerControlled(a) && a->stance == 3 && a->contextMove)
+          Actor_SetStance(a, PlayerService_Get()->ContextMove_TestStanceBox(a, false) ? 0 : 1, false);
         if (a->physicsHandle && a->physicsHandle->body) a->physicsHandle->body->collisionCategories = kPlayerBodyCategory;
         a->downed = 0;
       }

@@ -17,6 +17,7 @@
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/character/character.h"
 #include "game/characters/game_characters.h"
+#include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
@@ -116,6 +117,19 @@ void UpdRetireDeadAiBody(Actor* a) {
   if (playing) return;
   if (!a->moveController || !Actor_HasCurrentMove(a)) Actor_LeaveUpdateSet(a);
 }
+// Step 12: the context movement's drop-landing test and evaluation.
+void UpdContextMovement(Actor* a) {
+  PlayerService* player = PlayerService_Get();
+  a->flags &= ~kUpdFlagBit22;
+  const bool movePosture = Actor_GetPostureCode(a) != 0;
+  if (a->turretId == kEntityGuidNone && ((a->flags & (kActorFlag5 | kActorFlag7)) || movePosture || a->posture != 0))
+    if (player->ContextMove_TestDropLanding(a)) a->flags |= kUpdFlagBit22;
+  const GameMove* move = Actor_GetCurrentMove(a);
+  if (move && !(move->options & 0x40u)) return;
+  if (a->stance != 3 && !(a->flags & kActorFlagAirborne) && !movePosture && a->posture == 0)
+    player->ContextMove_Evaluate(a);
+  if (!Actor_IsCurrentMoveState8To10(a)) a->stanceNetSync = 1;
+}
 }  // namespace
 
 SceneryInteractionList* SceneryInteractions_Get() { return &g_updScenery; }
@@ -206,7 +220,7 @@ void Actor_Update(Actor* a) {
   }
   if (a->moveController && a->contextMove) {
     UpdStep(a, 12);
-    a->flags &= ~kUpdFlagBit22;
+    UpdContextMovement(a);
   }
   UpdStep(a, 13);
   Actor_UpdateSampleSmoothing(a);

@@ -538,3 +538,42 @@ TEST_F(ActorFrameTest, GrantsTakeTheBlueprintCountWhenNegative) {
   Blueprints_ReleaseAll();
   WeaponService_Install(nullptr);
 }
+
+namespace {
+struct RoomTests : public PlayerService {
+  bool ContextMove_TestStand(Actor*) override { return standFits; }
+  bool ContextMove_TestStanceBox(Actor*, bool) override { return boxFits; }
+  bool ContextMove_Commit(Actor*, bool) override {
+    ++commits;
+    return true;
+  }
+  bool standFits = true, boxFits = true;
+  int commits = 0;
+};
+}  // namespace
+
+TEST_F(ActorFrameTest, RoomTestsDecideTheStanceOfAContextMovingBody) {
+  RoomTests room;
+  PlayerService_Install(&room);
+  Actor* a = Keep(new Actor(9710));
+  int context = 0, hudObject = 0;
+  a->contextMove = &context;
+  a->hud = &hudObject;
+  a->health = 100.0f;
+  // A local change commits its context action.
+  Actor_SetStance(a, 0, false);
+  EXPECT_EQ(room.commits, 1);
+  EXPECT_EQ(a->stanceNetSync, 0u);
+  // Crouched with no room to stand: refused with "CanNotStand".
+  room.standFits = false;
+  EXPECT_FALSE(Actor_CanToggleCrouch(a));
+  EXPECT_EQ(Actor_HudStanceFlags()->canNot[2], 1);
+  // A respawn from incapacitated without room to crouch goes prone.
+  Actor_SetStance(a, 3, true);
+  room.boxFits = false;
+  const float p[7] = {0, 0, 0, 0, 0, 0, 1};
+  Actor_HandleMessage(a, Msg(32900, a->guid, p, sizeof p));
+  EXPECT_EQ(a->stance, 1u);
+  a->contextMove = nullptr;
+  a->hud = nullptr;
+}
