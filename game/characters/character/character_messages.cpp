@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "animation/services/game_entity_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
@@ -66,8 +67,21 @@ void CharToBrain(Character* c, NetMessage* m) {
 }
 
 // Message 32880: the pickup body's id is the payload; its own id relays.
+// A pickup of kind 4 takes nothing and is still relayed; a taken one ends
+// the handling. The kinds that fill the weapon holder, score or carry a
+// flag ask the multiplayer rules and the weapons, which answer them.
 bool CharPickup(Character* c, NetMessage* m) {
-  if (CharMsg_Word(m, 0) == c->guid) Character_Relay(c, m, false);
+  const uint32_t id = CharMsg_Word(m, 0);
+  if (id == c->guid) Character_Relay(c, m, false);
+  GameEntityService* entities = GameEntityService_Get();
+  uint32_t kind = 0;
+  bool taken = false;
+  if (!entities->Pickup_Find(id, &kind, &taken)) return true;
+  if (kind != 4) {
+    if (taken) return true;
+    entities->Pickup_Touch(id, c->guid);
+  }
+  Character_Relay(c, m, false);
   return true;
 }
 

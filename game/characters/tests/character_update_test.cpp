@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/services/game_entity_service.h"
 #include "foundation/time/clock.h"
 #include "game/characters/character/character_messages.h"
 #include "game/characters/character/character_update.h"
@@ -163,4 +164,47 @@ TEST_F(CharacterFrameTest, UpdateRunsTheFrameSteps) {
   EXPECT_NEAR(c->reviveDelay, 0.05f, 1e-6f);
   Character_Update(c);
   EXPECT_EQ(c->reviveDelay, 0.0f);
+}
+
+namespace {
+struct PickupSet : public GameEntityService {
+  bool Pickup_Find(uint32_t id, uint32_t* kind, bool* taken) override {
+    if (id != 77) return false;
+    *kind = pickupKind;
+    *taken = pickupTaken;
+    return true;
+  }
+  void Pickup_Touch(uint32_t, uint32_t) override { ++touches; }
+  uint32_t pickupKind = 4;
+  bool pickupTaken = true;
+  int touches = 0;
+};
+struct RelayCount : public NetDeliveryHooks {
+  bool SendMessage(NetMessage* m) override {
+    if (m->type == 32880) ++relays;
+    return true;
+  }
+  int relays = 0;
+};
+}  // namespace
+
+TEST_F(CharacterFrameTest, PickupOfKindFourTakesNothingButIsRelayed) {
+  PickupSet pickups;
+  GameEntityService_Install(&pickups);
+  RelayCount hooks;
+  NetMessage_SetDeliveryHooks(&hooks);
+  Character* c = Soldier(9570);
+  const uint32_t id = 77;
+  struct Row { uint32_t kind; bool taken; int touches; int relays; } rows[] = {
+      {4, true, 0, 1}, {1, true, 0, 0}, {1, false, 1, 1}};
+  for (const Row& r : rows) {
+    pickups.pickupKind = r.kind;
+    pickups.pickupTaken = r.taken;
+    pickups.touches = hooks.relays = 0;
+    Character_HandleMessage(c, Msg(32880, c->guid, &id, 4));
+    EXPECT_EQ(pickups.touches, r.touches) << r.kind << r.taken;
+    EXPECT_EQ(hooks.relays, r.relays) << r.kind << r.taken;
+  }
+  NetMessage_SetDeliveryHooks(nullptr);
+  GameEntityService_Install(nullptr);
 }
