@@ -10,6 +10,8 @@
 #include "game/characters/game_characters.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
+#include "game/flow/services/mp_service.h"
+#include "physics/characters/char_physics.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -84,6 +86,17 @@ void Character_UpdateBleedOut(Character* c) {
   }
 }
 
+void Character_UpdateFlagCarry(Character* c) {
+  if (GameType_Current() != 12 || !(c->modeFlags & kCharModeCarryingFlag) || c->flagCarryStart <= 0.0f) return;
+  MpService* mp = MpService_Get();
+  if (GameClock_Time() - c->flagCarryStart < float(mp->Rules_FlagCarryLimit())) return;
+  c->modeFlags &= ~kCharModeCarryingFlag;
+  c->flagCarryStart = 0.0f;
+  mp->Flag_ResetCarryTimer();
+  mp->MultiplayerScore_AddPoint(c->playerInfoId);
+  mp->Flag_SetTimer(mp->Rules_FlagTimerReset());
+}
+
 void Character_Update(Character* c) {
   if (GameCharacters_Tracing()) Console_PrintfNarrow("Corvane.TraceCharacters: character %u update", c->guid);
   if (c->modeFlags & kCharModeDestroyNext) {
@@ -95,13 +108,25 @@ void Character_Update(Character* c) {
   Actor* body = Character_FindBody(c);
   if (body && body->mountId != c->turretId && !Actor_IsCurrentMoveState20(body) && !Actor_IsCurrentMoveState21(body))
     c->turretId = body->mountId;
+  Character_UpdateFlagCarry(c);
   if (!Character_IsPlayer(c)) {
     if (c->turretId == kEntityGuidNone) c->modeFlags |= kCharModeSoldierTurretFree;
     else c->modeFlags &= ~kCharModeSoldierTurretFree;
     if (body && body->stealthKillerId != kEntityGuidNone && c->health > 0.0f)
       c->ApplyDamageAmount(c->maxHealth, body->stealthKillerId);
   }
-  if (c->health <= 0.0f) c->turretId = kEntityGuidNone;
+  if (c->health <= 0.0f) {
+    c->turretId = kEntityGuidNone;
+    // A body that has become a ragdoll takes over: the Character follows it.
+    if (body && (!body->animController || body->ragdollLatched)) {
+      if (c->physics) {
+        delete c->physics;
+        c->physics = nullptr;
+        c->handle = nullptr;
+      }
+      c->SetTransform(body->GetPosition(), body->GetOrientation(), false);
+    }
+  }
   Character_UpdateMovementNoise(c);
   if (c->weaponHolder) WeaponService_Get()->WeaponHolder_CallSlotsEvent(c->weaponHolder, 11);
   c->GameEntity::Update();

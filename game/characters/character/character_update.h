@@ -23,6 +23,8 @@ void Character_PostAlertStimulus(Character* c);
 // Counts incapacitated time down and kills the Character once it runs out
 // without a reviver.
 void Character_UpdateBleedOut(Character* c);
+// Game type 12: a flag carried past the carry limit scores and is reset.
+void Character_UpdateFlagCarry(Character* c);
 // An AI-driven Character with the player's body; sends itself 32790 or
 // resets its brain when asked to return.
 void Character_UpdateControlReturn(Character* c);

@@ -6,7 +6,9 @@
 #include "game/characters/character/character_messages.h"
 #include "game/characters/character/character_update.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
+#include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
 #include "physics/characters/char_physics.h"
 
@@ -207,4 +209,33 @@ TEST_F(CharacterFrameTest, PickupOfKindFourTakesNothingButIsRelayed) {
   }
   NetMessage_SetDeliveryHooks(nullptr);
   GameEntityService_Install(nullptr);
+}
+
+namespace {
+struct FlagRules : public MpService {
+  void MultiplayerScore_AddPoint(uint32_t id) override { points.push_back(id); }
+  void Flag_SetTimer(float seconds) override { timer = seconds; }
+  std::vector<uint32_t> points;
+  float timer = 0.0f;
+};
+}  // namespace
+
+TEST_F(CharacterFrameTest, FlagCarriedPastTheLimitScores) {
+  FlagRules rules;
+  MpService_Install(&rules);
+  GameType_Set(12);
+  for (int i = 0; i < 150; ++i) Time_EndFrame();  // 15 s of game time
+  Character* c = Soldier(9580);
+  c->playerInfoId = 31;
+  c->modeFlags |= kCharModeCarryingFlag;
+  c->flagCarryStart = GameClock_Time() - 9.5f;
+  Character_UpdateFlagCarry(c);
+  EXPECT_TRUE(rules.points.empty());
+  c->flagCarryStart = GameClock_Time() - 10.0f;
+  Character_UpdateFlagCarry(c);
+  EXPECT_EQ(rules.points, std::vector<uint32_t>{31});
+  EXPECT_EQ(rules.timer, 5.0f);
+  EXPECT_EQ(c->modeFlags & kCharModeCarryingFlag, 0u);
+  GameType_Set(kGameTypeCampaign);
+  MpService_Install(nullptr);
 }
