@@ -18,6 +18,7 @@
 
 #include "game/characters/character/character_registry.h"
 #include "game/characters/character/loadout.h"
+#include "game/characters/shared/player_character_services.h"
 #include "game/entities/base/game_entity.h"
 
 class CharPhysics;
@@ -133,6 +134,8 @@ class Character : public GameEntity {
   uint32_t stimulusKind = 0;
   uint8_t quietFlag = 0;
   uint8_t keepAIControl = 0;
+  uint8_t ghostMade = 0;
+  GhostImageLink ghostImage;  // the player's last known place, once made
   bool HandleMessage(NetMessage* message) override;  // Character_HandleMessage
   void Update() override;                            // Character_Update
   // ---- end of messages and the frame

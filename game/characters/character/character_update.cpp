@@ -128,6 +128,12 @@ void Character_Update(Character* c) {
     }
   }
   Character_UpdateMovementNoise(c);
+  if (!c->ghostMade && Character_IsPlayer(c) && body) {
+    GhostImage_Create(&c->ghostImage, c->guid);
+    c->ghostMade = 1;
+  } else if (c->ghostMade) {
+    GhostImage_Update(&c->ghostImage);
+  }
   if (c->weaponHolder) WeaponService_Get()->WeaponHolder_CallSlotsEvent(c->weaponHolder, 11);
   c->GameEntity::Update();
   if (c->reviveDelay > 0.0f) {
