@@ -18,6 +18,8 @@
 namespace {
 constexpr float kMovePi = 3.14159265f;
 constexpr uint32_t kMoveFlagNetDriven = 1u << 18;
+constexpr uint32_t kMoveFlagAimPitch = 1u << 22;
+constexpr uint32_t kMoveFlagCrouchAim = 1u << 31;
 
 float MoveYaw(const Vec3& v) { return (v.x == 0.0f && v.z == 0.0f) ? 0.0f : std::atan2(v.x, v.z); }
 float MoveWrap(float a) {
@@ -150,4 +152,12 @@ void Actor_UpdateNetSmoothing(Actor* a) {
   }
   a->lodFactor += kNetSmoothingRamp * GameClock_Step();
   if (a->lodFactor > 1.0f) a->lodFactor = 1.0f;
+}
+
+bool Actor_IsAimPitchLow(Actor* a) {
+  if (a->flags & kMoveFlagAimPitch) {
+    // The aim pitch of cover and of the upper body is the look controller's.
+    return false;
+  }
+  return a->GetModelInstance() && a->stance == 0 && (a->flags & kMoveFlagCrouchAim);
 }

@@ -34,3 +34,6 @@ void Actor_UpdateLook(Actor* actor);
 void Actor_UpdateNetSmoothing(Actor* actor);
 // The period of the body's history samples (the smoothing ramp sets it).
 float Actor_NetHistoryPeriod(const Actor* actor);
+// Cameras and animation: a crouched body with a model and flag bit 31 aims
+// low (the cover and upper-body answers come with the look controller).
+bool Actor_IsAimPitchLow(Actor* actor);

@@ -251,6 +251,11 @@ void Actor_Update(Actor* a) {
   }
   if (a->reviveFlags[1] && !Actor_HasCurrentMove(a)) a->reviveFlags[1] = 0;
   a->flags &= ~kUpdFlagBit14;
+  // The low-health loop of a player's body stops once the health is back.
+  if (Actor_IsPlayerControlled(a) && a->lowHealthHandle != -1 && a->GetHealth() >= a->lowHealthLoopLevel) {
+    UpdStep(a, 26);
+    AudioService_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
+  }
   if (a->hitTimer > 0.0f) a->hitTimer -= dt;
   if (a->spotTimer > 0.0f) a->spotTimer -= dt;
   UpdStep(a, 32);
