@@ -249,6 +249,8 @@ struct Actor : public GameEntityBody {
   // The attacker of a stealth kill on this body (999: none); the Character
   // applies its damage.
   EntityGuid stealthKillerId = kEntityGuidNone;
+  // Placed by script (cutscenes, teleports): no root motion moves it.
+  uint8_t externallyPlaced = 0;
   // ---- end of the frame
 };
 

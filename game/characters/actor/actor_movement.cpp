@@ -9,9 +9,11 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/moves/game_move.h"
+#include "game/characters/moves/move_controller.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
 
@@ -20,6 +22,8 @@ constexpr float kMovePi = 3.14159265f;
 constexpr uint32_t kMoveFlagNetDriven = 1u << 18;
 constexpr uint32_t kMoveFlagAimPitch = 1u << 22;
 constexpr uint32_t kMoveFlagCrouchAim = 1u << 31;
+constexpr uint32_t kMoveFlagScripted15 = 1u << 15;
+constexpr uint32_t kMoveFlagScripted16 = 1u << 16;
 
 float MoveYaw(const Vec3& v) { return (v.x == 0.0f && v.z == 0.0f) ? 0.0f : std::atan2(v.x, v.z); }
 float MoveWrap(float a) {
@@ -160,4 +164,22 @@ bool Actor_IsAimPitchLow(Actor* a) {
     return false;
   }
   return a->GetModelInstance() && a->stance == 0 && (a->flags & kMoveFlagCrouchAim);
+}
+
+void Actor_SetScriptedTransform(Actor* a, const Vec3& position, const Matrix3& orientation, bool endMove,
+                                bool keepScripted) {
+  a->flags &= ~(kMoveFlagScripted15 | kMoveFlagScripted16);
+  a->externallyPlaced = 1;
+  if (!keepScripted) {
+    if (endMove && a->moveController && Actor_HasCurrentMove(a)) MoveController_EndCurrentFromOutside(a->moveController);
+    a->flags |= kActorFlag29;
+  }
+  const Vec3 look = Actor_GetLookPoint(a);
+  Actor_SetTransform(a, position, orientation);
+  Actor_SetLookPoint(a, look, -1.0f);
+}
+
+void Actor_EndScriptedTransform(Actor* a) {
+  a->flags &= ~(kMoveFlagScripted15 | kMoveFlagScripted16 | kActorFlag29);
+  a->externallyPlaced = 0;
 }

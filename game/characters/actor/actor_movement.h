@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "foundation/math/quat.h"
+#include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
 struct Actor;
@@ -37,3 +38,9 @@ float Actor_NetHistoryPeriod(const Actor* actor);
 // Cameras and animation: a crouched body with a model and flag bit 31 aims
 // low (the cover and upper-body answers come with the look controller).
 bool Actor_IsAimPitchLow(Actor* actor);
+// Placement by script: the body is teleported keeping its look direction,
+// ending its move when asked (unless keepScripted), and marked placed
+// until Actor_EndScriptedTransform.
+void Actor_SetScriptedTransform(Actor* actor, const Vec3& position, const Matrix3& orientation, bool endMove,
+                                bool keepScripted);
+void Actor_EndScriptedTransform(Actor* actor);

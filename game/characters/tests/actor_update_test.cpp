@@ -9,6 +9,7 @@
 
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_movement.h"
+#include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/character/character_messages.h"
@@ -576,4 +577,20 @@ TEST_F(ActorFrameTest, RoomTestsDecideTheStanceOfAContextMovingBody) {
   EXPECT_EQ(a->stance, 1u);
   a->contextMove = nullptr;
   a->hud = nullptr;
+}
+
+TEST_F(ActorFrameTest, ScriptedPlacementKeepsTheLookAndEnds) {
+  Actor* a = Keep(new Actor(9720));
+  Actor_SetLookPoint(a, Vec3{1, 0, 0}, 1.0f);
+  a->flags |= kActorFlagAirborne;
+  Actor_SetScriptedTransform(a, Vec3{3, -2, 1}, Matrix3_Identity(), true, false);
+  EXPECT_EQ(a->GetPosition().x, 3.0f);
+  EXPECT_EQ(a->fallStartHeight, -2.0f);
+  EXPECT_EQ(a->flags & kActorFlagAirborne, 0u);
+  EXPECT_EQ(Actor_GetLookPoint(a).x, 1.0f);
+  EXPECT_NE(a->flags & kActorFlag29, 0u);
+  EXPECT_EQ(a->externallyPlaced, 1u);
+  Actor_EndScriptedTransform(a);
+  EXPECT_EQ(a->flags & kActorFlag29, 0u);
+  EXPECT_EQ(a->externallyPlaced, 0u);
 }
