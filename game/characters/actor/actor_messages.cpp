@@ -35,6 +35,7 @@ constexpr uint32_t kMsgFlagNetDriven = 1u << 18;
 constexpr uint32_t kMsgFlagNoMoves = 1u << 17;
 constexpr uint32_t kMsgFlagExtra = 1u << 14;
 constexpr uint32_t kMsgFlag28 = 1u << 28;
+constexpr uint32_t kMsgFlag25 = 1u << 25;
 constexpr uint32_t kGrantWeaponBlueprint = 0x9372777Fu;
 constexpr uint32_t kGrantItemBlueprint = 0x2D6282F8u;
 constexpr uint32_t kGrantDefaultCount = 0x1DFDA195u;
@@ -324,8 +325,11 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
     case 32873: return true;  // the local player's body plays the sound
     case 32874:
       if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) {
+        const EntityGuid attacker = CharMsg_Word(m, 21);
+        const Actor* from = attacker != kEntityGuidNone ? ActorRegistry_Find(attacker) : nullptr;
+        if (from && (from->flags & kMsgFlag25) && Time_GetScale() == 1.0f) HudService_Get()->HitIndicator_Raise();
         a->hitMessageTime = m->time;
-        a->hitMessageSource = CharMsg_Word(m, 21);
+        a->hitMessageSource = attacker;
       }
       return true;
     case 32880: return true;  // the pickup result of the interaction search

@@ -238,6 +238,12 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       Character_Relay(c, m, true);
       return true;
     }
+    case 32784: {
+      Entity* turret = Entity_FindByGuid(CharMsg_Word(m, 0));
+      if (turret && EntityCore_IsRunning(turret) && c->behaviour)
+        AiService_Get()->AIActorBrain_SetMannedTurret(c->behaviour, turret->guid);
+      return true;
+    }
     case 32785:
       if (m->payload && c->behaviour) AiService_Get()->AIActorBrain_ValidateTurret(c->behaviour);
       return true;

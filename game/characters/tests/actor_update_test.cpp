@@ -38,7 +38,9 @@ struct KeepTransport : public NetTransport {
 
 struct CountingHud : public HudService {
   void TeamCall_Post(bool, bool, uint32_t) override { ++calls; }
+  void HitIndicator_Raise() override { ++indicators; }
   int calls = 0;
+  int indicators = 0;
 };
 
 struct BlockRecorder : public PlayerService {
@@ -593,4 +595,24 @@ TEST_F(ActorFrameTest, ScriptedPlacementKeepsTheLookAndEnds) {
   Actor_EndScriptedTransform(a);
   EXPECT_EQ(a->flags & kActorFlag29, 0u);
   EXPECT_EQ(a->externallyPlaced, 0u);
+}
+
+TEST_F(ActorFrameTest, HitSoundRaisesTheIndicatorOnlyForAFlaggedAttacker) {
+  CountingHud hud;
+  HudService_Install(&hud);
+  BlockRecorder player;
+  player.local = 9730;
+  PlayerService_Install(&player);
+  Actor* a = Keep(new Actor(9730));
+  Actor* attacker = Keep(new Actor(9731));
+  uint8_t p[25] = {};
+  const uint32_t from = 9731;
+  std::memcpy(p + 21, &from, 4);
+  Actor_HandleMessage(a, Msg(32874, a->guid, p, sizeof p));
+  EXPECT_EQ(hud.indicators, 0);
+  attacker->flags |= 1u << 25;
+  Actor_HandleMessage(a, Msg(32874, a->guid, p, sizeof p));
+  EXPECT_EQ(hud.indicators, 1);
+  EXPECT_EQ(a->hitMessageSource, 9731u);
+  EXPECT_EQ(a->hitMessageTime, 1.0f);
 }

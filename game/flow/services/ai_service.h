@@ -44,6 +44,8 @@ class AiService {
   virtual void BTInstance_SetStartTree(BTInstance* /*brain*/, uint32_t /*tree*/) {}
   virtual void BTInstance_Start(BTInstance* /*brain*/) {}
   virtual void BTInstance_ResetToTree(BTInstance* /*brain*/, uint32_t /*tree*/) {}
+  // The brain mans a turret: its manned-turret id, assigned byte 1, state 0.
+  virtual void AIActorBrain_SetMannedTurret(BTInstance* /*brain*/, uint32_t /*turretId*/) {}
   // A stimulus the AI hears or sees, from an entity at a point.
   virtual void AIStimulus_Post(uint32_t /*sourceId*/, const Vec3& /*position*/, uint32_t /*kind*/, float /*value*/) {}
 };
