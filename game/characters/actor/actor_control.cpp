@@ -2,6 +2,7 @@
 #include "game/characters/actor/actor_control.h"
 
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
@@ -243,4 +244,10 @@ void Actor_ReleaseControl(Actor* a) {
   a->heartRate = nullptr;
   a->playerCamera = nullptr;
   a->flags &= ~kActorFlagPlayerControlled;
+}
+
+void Actor_BindToPlayerRecord(Actor* a) {
+  uint32_t entityId = kEntityGuidNone, bodyId = kEntityGuidNone;
+  if (GameEntityService_Get()->PlayerInfo_FindByEntityOrBody(a->guid, &entityId, &bodyId) && bodyId == a->guid)
+    Actor_BecomePlayerBody(a, entityId);
 }

@@ -39,6 +39,8 @@ bool Actor_CanToggleProne(Actor* actor);
 void Actor_BecomePlayerBody(Actor* actor, uint32_t playerId);
 void Actor_BecomeAIBody(Actor* actor, uint32_t playerId);
 void Actor_ReleaseControl(Actor* actor);
+// The player record whose body is this one makes it that player's body.
+void Actor_BindToPlayerRecord(Actor* actor);
 // Sets the collision category and mask of the body's physics body.
 void Actor_SetCollision(Actor* actor, uint32_t category, uint32_t mask);
 

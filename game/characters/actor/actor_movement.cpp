@@ -138,6 +138,24 @@ void Actor_UpdateLook(Actor* a) {
     if (c > step) c = step;
     if (c < -step) c = -step;
     look = MoveTurnY(look, c);
+  } else if (a->facing[slot].state == 2) {
+    // Yaw and pitch close in on the look target by at most the slot's step.
+    Vec4 t4;
+    if (Actor_GetLookTarget(a, &t4)) {
+      const Vec3 t{t4.x, t4.y, t4.z};
+      auto pitchOf = [](const Vec3& v) {
+        const float len = Vec3_Length(v);
+        const float s = len > 0.0f ? -v.y / len : 0.0f;
+        return std::asin(s < -1.0f ? -1.0f : s > 1.0f ? 1.0f : s);
+      };
+      float yaw = MoveYaw(look), pitch = pitchOf(look);
+      float dy = MoveWrap(MoveYaw(t) - yaw), dp = pitchOf(t) - pitch;
+      dy = dy > step ? step : dy < -step ? -step : dy;
+      dp = dp > step ? step : dp < -step ? -step : dp;
+      yaw += dy;
+      pitch += dp;
+      look = Vec3{std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+    }
   }
   Vec3_Normalize(&look);
   Actor_SetLookPoint(a, look, 1.0f);

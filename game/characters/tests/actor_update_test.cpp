@@ -616,3 +616,15 @@ TEST_F(ActorFrameTest, HitSoundRaisesTheIndicatorOnlyForAFlaggedAttacker) {
   EXPECT_EQ(a->hitMessageSource, 9731u);
   EXPECT_EQ(a->hitMessageTime, 1.0f);
 }
+
+TEST_F(ActorFrameTest, FacingModeTwoTurnsTowardsTheTargetByTheSlotsStep) {
+  Actor* a = Keep(new Actor(9740));
+  Actor_SetLookPoint(a, Vec3{0, 0, 1}, 1.0f);
+  a->facing[0].state = 2;
+  a->facing[0].range = 1.0f;  // 0.1 rad a frame at dt 0.1
+  a->facing[0].direction[0] = 1.0f;
+  Actor_UpdateLook(a);
+  const Vec3 look = Actor_GetLookPoint(a);
+  EXPECT_NEAR(std::atan2(look.x, look.z), 0.1f, 1e-4f);
+  EXPECT_NEAR(look.y, 0.0f, 1e-5f);
+}
