@@ -135,6 +135,11 @@ class Character : public GameEntity {
   uint8_t quietFlag = 0;
   uint8_t keepAIControl = 0;
   uint8_t ghostMade = 0;
+  // The health-over-time effect of message 32843: its three values, the
+  // two latch bytes and the health it started from (the posture code runs it).
+  float healthOverTime[3] = {0, 0, 0};
+  uint8_t healthOverTimeLatch[2] = {0, 0};
+  float healthOverTimeStart = 0.0f;
   GhostImageLink ghostImage;  // the player's last known place, once made
   bool HandleMessage(NetMessage* message) override;  // Character_HandleMessage
   void Update() override;                            // Character_Update

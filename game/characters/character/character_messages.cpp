@@ -268,8 +268,18 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       c->linkedCharacterId = kEntityGuidNone;
       Character_Relay(c, m, true);
       return true;
-    case 32843:
-      return true;  // the health-over-time effect runs with the Character's posture code
+    case 32843: {
+      if (c->health <= 0.0f) return true;
+      const float v[3] = {CharMsg_Float(m, 0), CharMsg_Float(m, 4), CharMsg_Float(m, 8)};
+      if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
+        Console_PrintfNarrow("Message 32843 for character %u dropped: a non-finite value", c->guid);
+        return true;
+      }
+      for (int i = 0; i < 3; ++i) c->healthOverTime[i] = v[i];
+      c->healthOverTimeLatch[0] = c->healthOverTimeLatch[1] = 1;
+      c->healthOverTimeStart = c->health;
+      return true;
+    }
     case 32874: {
       if (Character_IsPlayer(c)) {
         Character_Relay(c, m, false);

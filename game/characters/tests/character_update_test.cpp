@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -238,4 +239,21 @@ TEST_F(CharacterFrameTest, FlagCarriedPastTheLimitScores) {
   EXPECT_EQ(c->modeFlags & kCharModeCarryingFlag, 0u);
   GameType_Set(kGameTypeCampaign);
   MpService_Install(nullptr);
+}
+
+TEST_F(CharacterFrameTest, HealthOverTimeIsStoredOnlyAliveFiniteAndFromTheHost) {
+  Character* c = Soldier(9590);
+  NetGame_Get()->hostPlayerId = 1;
+  NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
+  const float effect[3] = {5.0f, 2.0f, 10.0f};
+  Character_HandleMessage(c, Msg(32843, c->guid, effect, sizeof effect, 2));  // the owner may not
+  EXPECT_EQ(c->healthOverTimeLatch[0], 0u);
+  const float bad[3] = {5.0f, std::nanf(""), 1.0f};
+  Character_HandleMessage(c, Msg(32843, c->guid, bad, sizeof bad, 1));
+  EXPECT_EQ(c->healthOverTimeLatch[0], 0u);
+  Character_HandleMessage(c, Msg(32843, c->guid, effect, sizeof effect, 1));
+  EXPECT_EQ(c->healthOverTimeLatch[0], 1u);
+  EXPECT_EQ(c->healthOverTime[2], 10.0f);
+  EXPECT_EQ(c->healthOverTimeStart, 100.0f);
+  NetGame_Get()->ownerOf = nullptr;
 }
