@@ -36,6 +36,11 @@ for g in 6000 6001 6002; do
   need "Corvane.TraceCharacters: character $g created" "$work/play" "character $g not created"
   need "Corvane.TraceCharacters: body $g created" "$work/play" "body of $g not created"
 done
+# Each Character and each body runs its update once per frame.
+for g in 6000 6001 6002; do
+  [ "$(grep -c "Corvane.TraceCharacters: character $g update" "$work/play")" -ge 10 ] || { echo "FAIL: character $g not updated each frame"; fail=1; }
+  [ "$(grep -c "Corvane.TraceCharacters: body $g update" "$work/play")" -ge 10 ] || { echo "FAIL: body $g not updated each frame"; fail=1; }
+done
 if grep -q "could not load Envs" "$work/play"; then echo "FAIL: the sample level did not load"; cat "$work/play"; fail=1; fi
 # Entities of the level are refused only for classes whose subsystem is not
 # built yet; those are named once per class, and counted here.

@@ -64,6 +64,8 @@ class EngineEntityService {
   virtual void RagdollSpawner_Release(int32_t /*id*/, bool /*keep*/) {}
   virtual void RagdollSpawner_Sync(int32_t /*id*/) {}
   virtual int32_t RagdollList_FindOwner(uint32_t /*owner*/) { return -1; }
+  // Sets the fired flag of every running action trigger with the key.
+  virtual void ActionTrigger_FireByKey(uint32_t /*key*/) {}
 };
 
 EngineEntityService* EngineEntityService_Get();

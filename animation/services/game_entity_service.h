@@ -139,6 +139,12 @@ class GameEntityService {
     return false;
   }
   virtual uint32_t DefaultPhysObjectValue() { return 0; }
+  // ---- pickups a Character touches: the body of the pickup set (false
+  // when it is not there) with its kind (1 weapon, 2 ammunition, 3 item, 4
+  // nothing, 5 server item, 6 flag, 7 score item) and taken bit, and its
+  // touch operation.
+  virtual bool Pickup_Find(uint32_t /*pickupId*/, uint32_t* /*kind*/, bool* /*taken*/) { return false; }
+  virtual void Pickup_Touch(uint32_t /*pickupId*/, uint32_t /*characterId*/) {}
 };
 
 GameEntityService* GameEntityService_Get();

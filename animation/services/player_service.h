@@ -131,6 +131,28 @@ class PlayerService {
   // Reads the player setting taken from its blueprint at the end of start-up.
   virtual void ReadStartupSetting() {}
   virtual void RegisterControllerVariables() {}
+  // ---- what a body asks of its player's records: the controller's action
+  // blocks, look-at and forced scope, the word mirroring the body's flag
+  // bit 5, its block-all timer; the heart-rate record's reset to resting.
+  virtual void Controller_SetActionBlocked(PlayerController* /*pc*/, uint32_t /*slot*/, bool /*blocked*/) {}
+  virtual void Controller_SetLookAt(PlayerController* /*pc*/, bool /*follow*/, float /*cone*/, uint32_t /*target*/) {}
+  virtual void Controller_ClearLookAt(PlayerController* /*pc*/) {}
+  virtual void Controller_SetFlag5Word(PlayerController* /*pc*/, uint32_t /*value*/) {}
+  virtual void Controller_ClearBlockAllTimer(PlayerController* /*pc*/) {}
+  virtual void HeartRate_ResetToResting(void* /*heartRate*/) {}
+  // ---- the context movement of a player's body (its record is the body's
+  // contextMove): the per-frame evaluation, the room tests (true: there is
+  // room) and the stance actions it commits; without the context movement
+  // every test passes and every commit goes through.
+  virtual void ContextMove_Evaluate(Actor* /*actor*/) {}
+  virtual bool ContextMove_TestDropLanding(Actor* /*actor*/) { return false; }
+  virtual bool ContextMove_TestProne(Actor* /*actor*/, int32_t /*mode*/) { return true; }
+  virtual bool ContextMove_TestStanceBox(Actor* /*actor*/, bool /*standing*/) { return true; }
+  virtual bool ContextMove_TestStand(Actor* /*actor*/) { return true; }
+  virtual bool ContextMove_SetCrouch(Actor* /*actor*/) { return true; }
+  virtual bool ContextMove_SetStanceAction(Actor* /*actor*/, uint32_t /*action*/) { return true; }
+  virtual bool ContextMove_Commit(Actor* /*actor*/, bool /*fromNetwork*/) { return true; }
+  virtual bool ContextMove_TestTurnByAngle(Actor* /*actor*/, float /*angle*/) { return true; }
 };
 
 PlayerService* PlayerService_Get();

@@ -223,10 +223,24 @@ std::vector<Bytes> TextSeeds(std::initializer_list<const char*> texts) {
   return seeds;
 }
 
+// Messages for the body and Character handlers: {handler, type index,
+// sender} and a payload of the longest fixed layout, zero-filled.
+std::vector<Bytes> BodyMessageSeeds() {
+  std::vector<Bytes> seeds;
+  for (uint8_t handler = 0; handler < 2; ++handler)
+    for (uint8_t type = 0; type < 65; ++type) {
+      Bytes seed = {handler, type, uint8_t(type % 4)};
+      seed.resize(3 + 60, 0);
+      seeds.push_back(seed);
+    }
+  return seeds;
+}
+
 std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   *known = true;
   if (target == "fuzz_bit_reader_fuzz") return BitStreamWriter_FuzzSeeds();
   if (target == "fuzz_character_fuzz") return CharacterWriter_FuzzSeeds("character");
+  if (target == "fuzz_body_message_fuzz") return BodyMessageSeeds();
   if (target == "fuzz_game_entity_fuzz") return CharacterWriter_FuzzSeeds("game_entity");
   if (target == "fuzz_loadout_fuzz") return CharacterWriter_FuzzSeeds("loadout");
   if (target == "fuzz_body_state_fuzz") return CharacterWriter_FuzzSeeds("body_state");

@@ -3,6 +3,8 @@
 // damage-feedback table.
 #include "game/characters/actor/actor.h"
 
+#include "game/characters/actor/actor_messages.h"
+
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/moves/move_request.h"
 #include "animation/services/player_service.h"
@@ -218,12 +220,6 @@ RuntimeObject* Actor_Create(NetMessage* message) {
 }
 
 bool Actor::HandleMessage(NetMessage* message) {
-  if (!message) return false;
-  // Start and stop requests go to the body's moves.
-  if ((message->type == kMoveMsgStart || message->type == kMoveMsgStop) && moveController &&
-      moveController->HandleMessage(message))
-    return true;
-  // The creation and update records of the character network code apply
-  // through the short state form until that code exists.
-  return GameEntityBody_HandleMessage(this, message);
+  // The body's own messages, then the base's (actor_messages.h).
+  return Actor_HandleMessage(this, message);
 }

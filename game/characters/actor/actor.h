@@ -244,6 +244,17 @@ struct Actor : public GameEntityBody {
   // ---- falling (actor_falling.h): the far fall was damaged in flight.
   uint8_t fallDamagedInFlight = 0;
   // ---- end of falling
+  // ---- the frame, messages, control and movement (actor_update.h,
+  // actor_messages.h, actor_control.h, actor_movement.h): the start step is
+  // the activation, and the kept spare flag words of the frame.
+  void Update() override;
+  void OnActivated() override;
+  // The attacker of a stealth kill on this body (999: none); the Character
+  // applies its damage.
+  EntityGuid stealthKillerId = kEntityGuidNone;
+  // Placed by script (cutscenes, teleports): no root motion moves it.
+  uint8_t externallyPlaced = 0;
+  // ---- end of the frame
 };
 
 // The live bodies by GUID (unique) and the dead ones.

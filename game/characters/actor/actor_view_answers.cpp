@@ -11,6 +11,7 @@
 #include "game/characters/character/character_registry.h"
 #include "game/characters/character/character_tree.h"
 #include "game/characters/moves/game_move.h"
+#include "game/characters/moves/move_controller.h"
 #include "game/characters/shared/player_character_services.h"
 
 namespace {

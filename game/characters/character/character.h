@@ -18,6 +18,7 @@
 
 #include "game/characters/character/character_registry.h"
 #include "game/characters/character/loadout.h"
+#include "game/characters/shared/player_character_services.h"
 #include "game/entities/base/game_entity.h"
 
 class CharPhysics;
@@ -115,6 +116,34 @@ class Character : public GameEntity {
   CharacterMotionBox motionBox;
   uint32_t noiseLevel = 0;
   // ---- end of the motion box
+  // ---- messages and the frame (character_messages.h, character_update.h):
+  // the noise timers, revive and claim links, control hand-over, anchor and
+  // flag carry.
+  float noiseTimer = 0.5f;
+  float noiseHold = 0.0f;
+  float reviveDelay = 0.0f;
+  float reviveRepost = 0.0f;
+  float incapacitatedLeft = 20.0f;
+  float lastPostureTime = 0.0f;
+  float flagCarryStart = 0.0f;
+  float respawnCountdown = 0.0f;
+  EntityGuid reviverId = kEntityGuidNone;
+  EntityGuid linkedCharacterId = kEntityGuidNone;
+  EntityGuid claimId = kEntityGuidNone;
+  EntityGuid anchorId = kEntityGuidNone;
+  uint32_t stimulusKind = 0;
+  uint8_t quietFlag = 0;
+  uint8_t keepAIControl = 0;
+  uint8_t ghostMade = 0;
+  // The health-over-time effect of message 32843: its three values, the
+  // two latch bytes and the health it started from (the posture code runs it).
+  float healthOverTime[3] = {0, 0, 0};
+  uint8_t healthOverTimeLatch[2] = {0, 0};
+  float healthOverTimeStart = 0.0f;
+  GhostImageLink ghostImage;  // the player's last known place, once made
+  bool HandleMessage(NetMessage* message) override;  // Character_HandleMessage
+  void Update() override;                            // Character_Update
+  // ---- end of messages and the frame
 };
 
 // The Character registry (16 buckets, by entity id).

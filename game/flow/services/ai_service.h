@@ -38,6 +38,16 @@ class AiService {
     *seen = false;
     return false;
   }
+  // The brain's events and trees: a message handed to the brain, its start
+  // tree, its start, and the tree stack emptied down to one tree.
+  virtual void BTInstance_PostEvent(BTInstance* /*brain*/, NetMessage* /*message*/) {}
+  virtual void BTInstance_SetStartTree(BTInstance* /*brain*/, uint32_t /*tree*/) {}
+  virtual void BTInstance_Start(BTInstance* /*brain*/) {}
+  virtual void BTInstance_ResetToTree(BTInstance* /*brain*/, uint32_t /*tree*/) {}
+  // The brain mans a turret: its manned-turret id, assigned byte 1, state 0.
+  virtual void AIActorBrain_SetMannedTurret(BTInstance* /*brain*/, uint32_t /*turretId*/) {}
+  // A stimulus the AI hears or sees, from an entity at a point.
+  virtual void AIStimulus_Post(uint32_t /*sourceId*/, const Vec3& /*position*/, uint32_t /*kind*/, float /*value*/) {}
 };
 
 AiService* AiService_Get();

@@ -58,6 +58,11 @@ class HudService {
   virtual void RegisterHud() {}
   virtual void RegisterMarkers() {}
   virtual void RegisterScopePages() {}
+  // ---- the bodies' HUD calls: a team call (force, flag, player id)
+  virtual void TeamCall_Post(bool /*force*/, bool /*flag*/, uint32_t /*playerId*/) {}
+  // Raises the hit indicator of the local player's HUD unless one of the
+  // HUD's suppression flags is set.
+  virtual void HitIndicator_Raise() {}
 };
 
 HudService* HudService_Get();

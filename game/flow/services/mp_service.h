@@ -95,6 +95,14 @@ class MpService {
   // difficulty blueprint's key is its id.
   virtual const AttribSet* Difficulty_GetTacticalBlueprint() { return nullptr; }
   virtual const AttribSet* Difficulty_GetAIBlueprint() { return nullptr; }
+  // ---- the flag rules a Character follows: how long a flag may be carried
+  // (seconds), the flag timer's reset value, a point for a player-info
+  // record, and the game's carry and flag timers.
+  virtual int32_t Rules_FlagCarryLimit() { return 10; }
+  virtual float Rules_FlagTimerReset() { return 5.0f; }
+  virtual void MultiplayerScore_AddPoint(uint32_t /*playerInfoId*/) {}
+  virtual void Flag_ResetCarryTimer() {}
+  virtual void Flag_SetTimer(float /*seconds*/) {}
 };
 
 MpService* MpService_Get();

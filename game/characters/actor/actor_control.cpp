@@ -1,0 +1,253 @@
+// Player and AI control of a body, its stance, posture code and held state.
+#include "game/characters/actor/actor_control.h"
+
+#include "animation/services/engine_entity_service.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/player_service.h"
+#include "foundation/math/quat.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/time/clock.h"
+#include "entity/placed/transform_history.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_points.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/shared/player_character_services.h"
+#include "network/base/net_game.h"
+#include "physics/bodies/body_integration.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/box_shapes.h"
+#include "physics/characters/char_physics.h"
+#include "resources/blueprint.h"
+
+namespace {
+constexpr uint32_t kCtlPlayerBlueprint = 0xC53E9AE1u;  // NameHash("Player")
+constexpr uint32_t kCtlFlagIncapacitatedLook = 1u << 11;
+constexpr uint16_t kCtlPlayerGroupBit = 0x800;
+constexpr float kCtlDegToRad = 0.017453292f;
+constexpr float kCtlIndicatorTime = 2.0f;
+
+ActorHudStanceFlags g_hudStance = {};
+
+float CtlLimit(const AttribSet* s, const char* name, float degrees) {
+  return (s ? AttribSet_GetFloat(s, NameHash_Compute(name), degrees) : degrees) * kCtlDegToRad;
+}
+
+// Reconfigures the body's wrapper, or makes one, with the standing shape.
+void CtlSetupPhysics(Actor* a, int32_t kind, int32_t shapeKind, uint32_t category, uint32_t mask) {
+  const BoxShapeEntry* shape = BoxShapeBlueprint_Get(Actor_StanceShapeKey(a, 2));
+  if (!shape || !shape->shape) return;
+  if (a->charPhysics && a->physicsHandle) {
+    CharPhysics_SetupBody(a->charPhysics, kind, shape->shape, shapeKind, a->collisionGroup);
+  } else {
+    CharPhysics* c = new CharPhysics;
+    CharPhysics_Construct(c, a->guid, kind, shape->shape, shapeKind, a->collisionGroup);
+    if (!c->handle) {
+      delete c;
+      return;
+    }
+    delete a->charPhysics;
+    a->charPhysics = c;
+    a->physicsHandle = c->handle;
+    if (PhysicsBody* b = c->handle->body) {
+      b->gravityScale = 2.0f;
+      b->flags |= 0x1000u | 0x200u;
+      b->inverseMass = kActorInverseMass;
+      PhysicsBody_UpdateInertia(b);
+    }
+  }
+  Actor_SetCollision(a, category, mask);
+}
+
+void CtlDropPhysics(Actor* a) {
+  delete a->charPhysics;
+  a->charPhysics = nullptr;
+  a->physicsHandle = nullptr;
+}
+
+// A new history in the mode, emptied and given one sample of now.
+void CtlRestartHistory(Actor* a, int32_t mode) {
+  if (!a->history) {
+    a->history = new TransformHistory;
+    if (!TransformHistory_Construct(a->history)) {
+      delete a->history;
+      a->history = nullptr;
+      return;
+    }
+  }
+  if (mode > 0) a->history->mode = mode;
+  TransformHistory_Restart(a->history, a->GetPosition(), a->GetOrientation());
+}
+
+// The refusal of a stance toggle: one "CanNot" flag, no "PlayerIs" flag.
+bool CtlRefuse(Actor* a, uint32_t which) {
+  if (!a->hud) return false;
+  for (uint8_t& f : g_hudStance.canNot) f = 0;
+  g_hudStance.canNot[which] = 1;
+  for (uint8_t& f : g_hudStance.playerIs) f = 0;
+  if (g_hudStance.indicatorTime == 0.0f) g_hudStance.indicatorTime = kCtlIndicatorTime;
+  return false;
+}
+constexpr uint32_t kCanNotCrouch = 0, kCanNotProne = 1, kCanNotStand = 2;
+}  // namespace
+
+ActorHudStanceFlags* Actor_HudStanceFlags() { return &g_hudStance; }
+
+void Actor_SetCollision(Actor* a, uint32_t category, uint32_t mask) {
+  if (!a->physicsHandle || !a->physicsHandle->body) return;
+  a->physicsHandle->body->collisionCategories = category;
+  a->physicsHandle->body->collisionMask = mask;
+}
+
+uint32_t Actor_StanceShapeKey(const Actor* a, uint32_t stance) {
+  const bool player = Actor_IsPlayerControlled(a);
+  switch (stance) {
+    case 0: return player ? kShapeCrouchPlayer : kShapeCrouchOther;
+    case 1: case 3: return kShapeLow;
+    case 2: return player ? kShapeStandPlayer : kShapeStandOther;
+    default: return 0;
+  }
+}
+
+void Actor_SetPostureCode(Actor* a, uint32_t code) {
+  if (code == a->posture) return;
+  if (Actor_IsPlayerControlled(a)) {
+    EngineEntityService* engine = EngineEntityService_Get();
+    if (code == 0) engine->ActionTrigger_FireByKey(kTriggerPostureLeft);
+    if (a->posture == 0) engine->ActionTrigger_FireByKey(kTriggerOnCover);
+  }
+  if (code == 11 && a->stance != 0) Actor_SetStance(a, 0, true);
+  a->posture = code;
+}
+
+void Actor_SetHeldState(Actor* a, uint32_t state) {
+  if (state == a->heldState) return;
+  a->heldState = state;
+}
+
+void Actor_SetStance(Actor* a, uint32_t stance, bool fromNetwork) {
+  if (stance == a->stance) return;
+  if (a->stance == 3) {
+    a->flags &= ~kCtlFlagIncapacitatedLook;
+    Actor_SetAttachSlotState(a, 2, 0);
+  }
+  const uint32_t shapeKey = Actor_StanceShapeKey(a, stance);
+  if (!shapeKey) return;
+  const int32_t kind = (stance == 0 || stance == 2) ? 2 : 0;
+  if (stance == 3) {
+    Actor_SetAttachSlotState(a, 2, 4);
+    const Vec3 forward = Matrix3_Column(a->GetOrientation(), 2);
+    a->facing[2].direction[0] = forward.x;
+    a->facing[2].direction[1] = forward.y;
+    a->facing[2].direction[2] = forward.z;
+    a->facing[2].direction[3] = 0.0f;
+    const AttribSet* s = Blueprint_FindProperty(kCtlPlayerBlueprint, kIncapacitatedLimitsEntry);
+    a->facing[2].limits[0] = CtlLimit(s, "left", 165.0f);
+    a->facing[2].limits[1] = CtlLimit(s, "right", 180.0f);
+    a->facing[2].limits[2] = CtlLimit(s, "up", 45.0f);
+    a->facing[2].limits[3] = CtlLimit(s, "down", 45.0f);
+    if (a->posture != 0) Actor_SetPostureCode(a, 0);
+    Actor_ReleaseTurret(a);
+    Actor_ReleaseCarriedBody(a);
+  }
+  if (a->charPhysics) {
+    CharPhysics_SetMode(a->charPhysics, int32_t(stance));
+    const BoxShapeEntry* shape = BoxShapeBlueprint_Get(shapeKey);
+    if (shape && shape->shape) CharPhysics_SetShape(a->charPhysics, shape->shape, kind);
+  }
+  a->prevStance = a->stance;
+  a->stance = stance;
+  // A local change is committed as the context action of its stance.
+  if (!fromNetwork && a->contextMove && a->GetHealth() > 0.0f) {
+    static const uint32_t kStanceActions[4] = {10, 8, 9, 18};
+    PlayerService* player = PlayerService_Get();
+    player->ContextMove_SetStanceAction(a, kStanceActions[stance]);
+    if (player->ContextMove_Commit(a, false)) a->stanceNetSync = 0;
+  }
+}
+
+uint32_t Actor_GetStance(const Actor* a, bool usePrevious) {
+  if (usePrevious && a->stanceNetSync == 0) return a->prevStance;
+  return a->stance;
+}
+
+namespace {
+// The shared start of both toggle tests; true when they may go on.
+bool CtlToggleAllowed(Actor* a, uint32_t busyFlag) {
+  if (a->damageCooldown > 0.0f) return false;
+  const bool busy = Actor_IsHeldItemBusy(a, Actor_GetHeldItem(a));
+  if (busy || (a->flags & kActorFlagAirborne) || a->turretId != kEntityGuidNone) return CtlRefuse(a, busyFlag);
+  return true;
+}
+}  // namespace
+
+bool Actor_CanToggleCrouch(Actor* a) {
+  if (!CtlToggleAllowed(a, a->stance == 0 ? kCanNotStand : kCanNotCrouch)) return false;
+  if (!a->contextMove) return true;
+  PlayerService* player = PlayerService_Get();
+  bool room;
+  uint32_t refusal = kCanNotCrouch;
+  if (a->stance == 1) {
+    room = player->ContextMove_TestStanceBox(a, false);
+  } else if (a->stance == 0) {
+    room = player->ContextMove_TestStand(a);
+    refusal = kCanNotStand;
+  } else {
+    room = player->ContextMove_SetCrouch(a);  // standing: no room test
+  }
+  return room ? true : CtlRefuse(a, refusal);
+}
+
+bool Actor_CanToggleProne(Actor* a) {
+  if (a->moveMode == 1) return false;
+  if (!CtlToggleAllowed(a, a->stance == 1 ? kCanNotStand : kCanNotProne)) return false;
+  if (!a->contextMove) return true;
+  PlayerService* player = PlayerService_Get();
+  if (a->stance == 1) return player->ContextMove_TestStanceBox(a, true) ? true : CtlRefuse(a, kCanNotStand);
+  return player->ContextMove_TestProne(a, 1) ? true : CtlRefuse(a, kCanNotProne);
+}
+
+void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
+  if (playerId == a->playerId) return;
+  const bool local = PlayerService_Get()->IsLocalPlayerEntity(a->guid);
+  a->flags = (a->flags & ~kActorFlagAIBody) | kActorFlagPlayerBody;
+  a->playerId = playerId;
+  a->collisionGroup |= kCtlPlayerGroupBit;
+  CtlSetupPhysics(a, local ? 1 : 2, a->classId == kActorClassId ? 2 : 0, kPlayerBodyCategory, kPlayerBodyMask);
+  if (a->history) CtlRestartHistory(a, local ? 5 : 3);
+  if (a->physicsHandle) {
+    PhysicsHandle_Teleport(a->physicsHandle, a->GetPosition());
+    PhysicsHandle_SetOrientation(a->physicsHandle, a->GetOrientation());
+  }
+}
+
+void Actor_BecomeAIBody(Actor* a, uint32_t playerId) {
+  if (playerId != kEntityGuidNone && playerId == a->playerId) return;
+  a->playerId = playerId;
+  a->hud = nullptr;
+  if (NetGame_IsNetworked() && !NetGame_IsHost()) {
+    CtlDropPhysics(a);
+  } else {
+    a->collisionGroup &= uint16_t(~kCtlPlayerGroupBit);
+    CtlSetupPhysics(a, 2, 0, kAiBodyCategory, kAiBodyMask);
+  }
+  CtlRestartHistory(a, NetGame_IsNetworked() ? 3 : 0);
+  a->flags = (a->flags & ~kActorFlagPlayerBody) | kActorFlagAIBody;
+}
+
+void Actor_ReleaseControl(Actor* a) {
+  a->playerId = kEntityGuidNone;
+  a->soundIdA = -1;
+  a->soundIdB = -1;
+  a->hud = nullptr;
+  a->contextMove = nullptr;
+  a->heartRate = nullptr;
+  a->playerCamera = nullptr;
+  a->flags &= ~kActorFlagPlayerControlled;
+}
+
+void Actor_BindToPlayerRecord(Actor* a) {
+  uint32_t entityId = kEntityGuidNone, bodyId = kEntityGuidNone;
+  if (GameEntityService_Get()->PlayerInfo_FindByEntityOrBody(a->guid, &entityId, &bodyId) && bodyId == a->guid)
+    Actor_BecomePlayerBody(a, entityId);
+}

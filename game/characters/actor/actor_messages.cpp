@@ -1,0 +1,391 @@
+// The body's message handler and its team and target tests.
+#include "game/characters/actor/actor_messages.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "animation/moves/move_request.h"
+#include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
+#include "app/console.h"
+#include "foundation/math/quat.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_points.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_weapons.h"
+#include "game/characters/moves/move_controller.h"
+#include "game/characters/shared/message_checks.h"
+#include "game/characters/shared/player_character_services.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/hud_service.h"
+#include "game/flow/services/mp_service.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/char_physics.h"
+#include "resources/blueprint.h"
+#include "resources/services/audio_service.h"
+
+namespace {
+constexpr uint32_t kMsgFlagNetDriven = 1u << 18;
+constexpr uint32_t kMsgFlagNoMoves = 1u << 17;
+constexpr uint32_t kMsgFlagExtra = 1u << 14;
+constexpr uint32_t kMsgFlag28 = 1u << 28;
+constexpr uint32_t kMsgFlag25 = 1u << 25;
+constexpr uint32_t kGrantWeaponBlueprint = 0x9372777Fu;
+constexpr uint32_t kGrantItemBlueprint = 0x2D6282F8u;
+constexpr uint32_t kGrantDefaultCount = 0x1DFDA195u;
+
+CharMsgSender ActorMsgSender(uint32_t t) {
+  if ((t >= 32807 && t <= 32811) || t == 32819 || (t >= 32882 && t <= 32886) || t == 32893 || t == 32900)
+    return kCharMsgHost;
+  if (t == 32828 || t == 32873 || t == 32874 || t == 32894 || t == 32903 || t == 32913) return kCharMsgAnyone;
+  return kCharMsgHostOrOwner;
+}
+
+bool ActorMsgHandledType(uint32_t t) {
+  switch (t) {
+    case 2: case 4: case 140: case 152: case 184: case 186: case 32781: case 32787: case 32788: case 32801:
+    case 32802: case 32807: case 32808: case 32809: case 32810: case 32811: case 32819: case 32825: case 32828:
+    case 32829: case 32837: case 32838: case 32839: case 32840: case 32841: case 32842: case 32872: case 32873:
+    case 32874: case 32880: case 32882: case 32884: case 32885: case 32886: case 32888: case 32892: case 32893:
+    case 32894: case 32895: case 32900: case 32903: case 32913: case 32915: case 32916:
+      return true;
+    default:
+      return false;
+  }
+}
+
+
+// A position and a quaternion read at the offsets: the quaternion
+// normalised; false (nothing to apply) when any value is not finite or the
+// quaternion has no length.
+bool AMsgTransform(const Actor* a, const NetMessage* m, uint32_t posAt, uint32_t quatAt, Vec3* pos, Matrix3* rot) {
+  const float v[7] = {CharMsg_Float(m, posAt),      CharMsg_Float(m, posAt + 4),  CharMsg_Float(m, posAt + 8), CharMsg_Float(m, quatAt),
+                      CharMsg_Float(m, quatAt + 4), CharMsg_Float(m, quatAt + 8), CharMsg_Float(m, quatAt + 12)};
+  for (float f : v)
+    if (!std::isfinite(f)) {
+      Console_PrintfNarrow("Message %u for body %u dropped: a non-finite transform", uint32_t(m->type), a->guid);
+      return false;
+    }
+  Quat q{v[3], v[4], v[5], v[6]};
+  const float len = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  if (!(len > 1e-12f)) {
+    Console_PrintfNarrow("Message %u for body %u dropped: a quaternion without length", uint32_t(m->type), a->guid);
+    return false;
+  }
+  Quat_Normalize(&q);
+  *pos = Vec3{v[0], v[1], v[2]};
+  Quat_ToMatrix3(q, rot);
+  return true;
+}
+
+bool AMsgIsMove(uint32_t id, const char* name) { return id == NameHash_Compute(name); }
+
+PlayerController* AMsgController(const Actor* a) { return Actor_GetControllerIfPlayer(a->guid); }
+
+bool AMsgStartMove(Actor* a, NetMessage* m) {
+  if (a->moveController && a->moveController->HandleMessage(m)) return true;
+  return GameEntityBody_HandleMessage(a, m);
+}
+
+void AMsgStartMoveOnSelf(Actor* a, const char* name) {
+  const uint32_t words[2] = {NameHash_Compute(name), 0};
+  NetMessage* m = NetMessage_Alloc(kMoveMsgStart, sizeof words, 0, words);
+  if (!m) return;
+  m->target = a->guid;
+  m->sender = kNetMachineLocal;
+  Actor_HandleMessage(a, m);
+  NetMessage_Free(m);
+}
+
+bool AMsgMoveStart(Actor* a, NetMessage* m) {
+  const uint32_t id = CharMsg_Word(m, 0);
+  if (a->ragdollLatched) {
+    const bool passes = AMsgIsMove(id, "Corvane_Move_Grabbed") || AMsgIsMove(id, "Corvane_Pickedup") ||
+                        AMsgIsMove(id, "Corvane_Move_Dropped");
+    return passes ? AMsgStartMove(a, m) : true;
+  }
+  if (a->flags & kMsgFlagNoMoves) return true;
+  if (AMsgIsMove(id, "Corvane_Move_VehiclePassengerIdle") && m->payloadLength >= 16) a->spawnVehicleId = CharMsg_Word(m, 12);
+  return AMsgStartMove(a, m);
+}
+
+void AMsgStance(Actor* a, const NetMessage* m) {
+  const uint32_t weaponClass = CharMsg_Word(m, 0);
+  const uint32_t stance = CharMsg_Word(m, 4);
+  const uint8_t flag5 = CharMsg_Byte(m, 8), stanceValid = CharMsg_Byte(m, 9), flag5Valid = CharMsg_Byte(m, 10);
+  const uint8_t weaponValid = CharMsg_Byte(m, 11), extra = CharMsg_Byte(m, 12);
+  if (extra) a->flags |= kMsgFlagExtra;
+  else a->flags &= ~kMsgFlagExtra;
+  if (stanceValid && stance != 4 && stance != Actor_GetStance(a, false)) {
+    if (stance == 3 && a->contextMove) PlayerService_Get()->ContextMove_TestProne(a, 3);
+    Actor_SetStance(a, stance, extra != 0);
+  }
+  if (weaponValid && weaponClass != 4 && a->weaponHolder) {
+    const uint32_t id = Actor_GetWeaponIdByClass(a, weaponClass);
+    if (id && id != Actor_GetWeaponItem(a)) WeaponService_Get()->WeaponSlot_Select(a->weaponHolder, 0, id, extra != 0);
+  }
+  if (flag5Valid && (flag5 != 0) != ((a->flags & kActorFlag5) != 0)) {
+    PlayerController* pc = AMsgController(a);
+    if (Actor_IsPlayerControlled(a) && pc) PlayerService_Get()->Controller_SetFlag5Word(pc, flag5 ? 2 : 1);
+    else if (flag5) a->flags |= kActorFlag5;
+    else a->flags &= ~kActorFlag5;
+  }
+}
+
+void AMsgBlocks(Actor* a, const NetMessage* m, bool block) {
+  PlayerController* pc = AMsgController(a);
+  if (!pc) return;
+  for (uint32_t j = 0; j < 80; ++j) {
+    const uint32_t word = CharMsg_Word(m, 4 + 4 * (j / 32));
+    if (word & (1u << (j % 32))) PlayerService_Get()->Controller_SetActionBlocked(pc, j, block);
+  }
+}
+
+void AMsgIncapacitate(Actor* a, const NetMessage* m) {
+  if (CharMsg_Byte(m, 0) == 0) {
+    if (Actor_IsPlayerControlled(a)) {
+      if (a->contextMove) PlayerService_Get()->ContextMove_TestProne(a, 3);
+      Actor_SetStance(a, 3, false);
+    }
+    if (Actor_IsPlayerBody(a) && a->physicsHandle && a->physicsHandle->body)
+      a->physicsHandle->body->collisionCategories = kIncapacitatedCategory;
+    a->downedTimeLeft = m->time - GameClock_Time() + a->downedLength;
+    if (!std::isfinite(a->downedTimeLeft)) a->downedTimeLeft = a->downedLength;
+    a->pickupActive = 0;
+    a->searchActive = 0;
+    a->pickupId = kEntityGuidNone;
+    a->searchTargetId = kEntityGuidNone;
+  } else {
+    a->downed = 1;
+    if (!Actor_IsWeaponItemAtRest(a)) Actor_PollWeaponItem(a);
+  }
+}
+
+void AMsgRespawn(Actor* a, const NetMessage* m) {
+  Vec3 pos;
+  Matrix3 rot;
+  if (!AMsgTransform(a, m, 0, 12, &pos, &rot)) return;
+  if (a->posture != 0) Actor_SetPostureCode(a, 0);
+  Actor_ReleaseTurret(a);
+  Actor_ReleaseCarriedBody(a);
+  if (a->stance == 3) {
+    const bool crouchFits = !a->contextMove || PlayerService_Get()->ContextMove_TestStanceBox(a, false);
+    Actor_SetStance(a, crouchFits ? 0 : 1, true);
+    Actor_SetCollision(a, Actor_IsPlayerBody(a) ? kPlayerBodyCategory : kAiBodyCategory,
+                       Actor_IsPlayerBody(a) ? kPlayerBodyMask : kAiBodyMask);
+  }
+  if (Actor_IsPlayerControlled(a))
+    if (PlayerController* pc = AMsgController(a)) PlayerService_Get()->Controller_SetFlag5Word(pc, 1);
+  Actor_SetTransform(a, pos, rot);
+}
+
+// Message 32811: a weapon or an item of the blueprints named by the key.
+void AMsgGrant(Actor* a, const NetMessage* m) {
+  if (!a->weaponHolder) return;
+  const uint32_t key = CharMsg_Word(m, 0);
+  int32_t count;
+  std::memcpy(&count, static_cast<const uint8_t*>(m->payload) + 4, 4);
+  WeaponService* weapons = WeaponService_Get();
+  if (const AttribSet* weapon = Blueprint_FindProperty(kGrantWeaponBlueprint, key)) {
+    if (count < 0) count = AttribSet_GetInt(weapon, kGrantDefaultCount, 1);
+    weapons->WeaponSlot_AddItem(a->weaponHolder, kWeaponGroupWeapon, key, count);
+  } else if (Blueprint_FindProperty(kGrantItemBlueprint, key)) {
+    weapons->WeaponSlot_AddItem(a->weaponHolder, kWeaponGroupItem, key, count > 1 ? count : 1);
+  }
+}
+
+void AMsgTeamCall(Actor* a, const NetMessage* m) {
+  const bool force = CharMsg_Byte(m, 1) != 0;
+  if (a->teamCallTimer <= 0.0f || force) {
+    HudService_Get()->TeamCall_Post(force, Actor_IsPlayerControlled(a) && CharMsg_Word(m, 4) == 1, CharMsg_Word(m, 8));
+    a->teamCallTimer = kTeamCallInterval;
+  }
+}
+}  // namespace
+
+uint32_t Actor_MinPayload(uint32_t type) {
+  switch (type) {
+    case 152: return 32;
+    case 184: case 32900: return 28;
+    case 186: return 8;
+    case 32781: return 13;
+    case 32807: case 32808: return 16;
+    case 32809: case 32811: return 9;
+    case 32825: return 1;
+    case 32837: case 32882: case 32888: case 32894: return 4;
+    case 32873: return 21;
+    case 32874: return 25;
+    case 32880: return 5;
+    case 32884: return 24;
+    case 32885: return 12;
+    case 32886: return 16;
+    case 32913: return 12;
+    default: return 0;
+  }
+}
+
+bool Actor_AcceptMessage(const Actor* a, const NetMessage* m) {
+  return CharMsg_Accept(m, a->guid, Actor_MinPayload(m->type), ActorMsgSender(m->type), "body");
+}
+
+void Actor_SetTransform(Actor* a, const Vec3& position, const Matrix3& orientation) {
+  a->GameEntityBody::SetTransform(position, orientation);
+  if (a->physicsHandle) PhysicsHandle_SetLinearVelocity(a->physicsHandle, Vec3{0, 0, 0});
+  if (a->charPhysics) Matrix3_ToQuat(&a->charPhysics->orientation, orientation);
+  a->flags &= ~kActorFlagAirborne;
+  a->fallTime = 0.0f;
+  a->fallStartHeight = position.y;
+}
+
+bool Actor_HandleMessage(Actor* a, NetMessage* m) {
+  if (!m) return false;
+  if (ActorMsgHandledType(m->type) && !Actor_AcceptMessage(a, m)) return true;
+  WeaponService* weapons = WeaponService_Get();
+  switch (m->type) {
+    case 2: case 4:
+      Actor_ReleaseTurret(a);
+      return GameEntityBody_HandleMessage(a, m);
+    case 140:
+      if (Actor_IsPlayerControlled(a)) {
+        if (NetMessage* copy = NetMessage_Clone(m)) {
+          copy->destination = kNetDestSystem;
+          copy->flags |= kNetMessageForwarded;
+          copy->sender = kNetMachineLocal;
+          NetMessage_Route(copy, true, true);
+        }
+      }
+      return true;
+    case 152: {
+      Vec3 pos;
+      Matrix3 rot;
+      if (!AMsgTransform(a, m, 20, 4, &pos, &rot)) return true;
+      if (!EntityCore_IsRunning(a)) Actor_SetTransform(a, pos, rot);
+      return GameEntityBody_HandleMessage(a, m);
+    }
+    case 184: {
+      Vec3 pos;
+      Matrix3 rot;
+      if (!AMsgTransform(a, m, 0, 12, &pos, &rot)) return true;
+      Actor_SetTransform(a, pos, rot);
+      if ((a->flags & kMsgFlagNetDriven))
+        if (PlayerController* pc = AMsgController(a)) PlayerService_Get()->Controller_ClearBlockAllTimer(pc);
+      return true;
+    }
+    case 186: return AMsgMoveStart(a, m);
+    case 32781: AMsgStance(a, m); return true;
+    case 32787: Actor_PollWeaponItemShow(a, false); return true;
+    case 32788: Actor_SetWeaponItemReady(a, false); return true;
+    case 32801: a->reqFlagA = 1; return true;
+    case 32802: a->reqFlagB = 1; return true;
+    case 32807: case 32808: AMsgBlocks(a, m, m->type == 32807); return true;
+    case 32809:
+      if (PlayerController* pc = AMsgController(a))
+        PlayerService_Get()->Controller_SetLookAt(pc, CharMsg_Byte(m, 8) != 0, CharMsg_Float(m, 4), CharMsg_Word(m, 0));
+      return true;
+    case 32810:
+      if (PlayerController* pc = AMsgController(a)) PlayerService_Get()->Controller_ClearLookAt(pc);
+      return true;
+    case 32811: AMsgGrant(a, m); return true;
+    case 32819:
+      if (a->heartRate) PlayerService_Get()->HeartRate_ResetToResting(a->heartRate);
+      return true;
+    case 32825: AMsgIncapacitate(a, m); return true;
+    case 32828:
+      if (!a->reviveFlags[0]) {
+        AMsgStartMoveOnSelf(a, "Corvane_Move_ResuscitationEnd");
+      } else {
+        a->reviveFlags[0] = 0;
+        a->reviveFlags[1] = 1;
+      }
+      return true;
+    case 32829:
+      if (Actor_IsPlayerBody(a)) {
+        if (Actor_IsPlayerControlled(a) && a->stance == 3 && a->contextMove)
+          Actor_SetStance(a, PlayerService_Get()->ContextMove_TestStanceBox(a, false) ? 0 : 1, false);
+        if (a->physicsHandle && a->physicsHandle->body) a->physicsHandle->body->collisionCategories = kPlayerBodyCategory;
+        a->downed = 0;
+      }
+      return true;
+    case 32838: case 32840:
+      if (Actor_IsAIBody(a) && Actor_IsWeaponBusy(a)) return true;
+      [[fallthrough]];
+    case 32839: case 32841:
+      if (a->weaponHolder) weapons->WeaponHolder_HandleMessage(a->weaponHolder, m);
+      return true;
+    case 32842: case 32872: case 32915: case 32916: {
+      WeaponHolder* holder = a->GetWeaponHolder();
+      return holder ? weapons->WeaponHolder_HandleMessage(holder, m) : false;
+    }
+    case 32873: return true;  // the local player's body plays the sound
+    case 32874:
+      if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) {
+        const EntityGuid attacker = CharMsg_Word(m, 21);
+        const Actor* from = attacker != kEntityGuidNone ? ActorRegistry_Find(attacker) : nullptr;
+        if (from && (from->flags & kMsgFlag25) && Time_GetScale() == 1.0f) HudService_Get()->HitIndicator_Raise();
+        a->hitMessageTime = m->time;
+        a->hitMessageSource = attacker;
+      }
+      return true;
+    case 32880: return true;  // the pickup result of the interaction search
+    case 32882: a->netValues[0] = CharMsg_Word(m, 0); a->netReceived[0] = 1; return true;
+    case 32884: {
+      static const uint8_t kSlots[6] = {1, 2, 3, 6, 8, 7};
+      for (uint32_t i = 0; i < 6; ++i) a->netValues[kSlots[i]] = CharMsg_Word(m, 4 * i);
+      a->netReceived[1] = 1;
+      return true;
+    }
+    case 32885: {
+      static const uint8_t kSlots[3] = {4, 6, 8};
+      for (uint32_t i = 0; i < 3; ++i) a->netValues[kSlots[i]] = CharMsg_Word(m, 4 * i);
+      a->netReceived[2] = 1;
+      return true;
+    }
+    case 32886:
+      for (uint32_t i = 0; i < 4; ++i) a->netValuesB[i] = CharMsg_Word(m, 4 * i);
+      return true;
+    case 32837: case 32888: case 32893: return true;
+    case 32892: a->flags |= kMsgFlag28; return true;
+    case 32894: a->claimId = CharMsg_Word(m, 0); return true;
+    case 32895: Actor_PollWeaponItem(a); return true;
+    case 32900: AMsgRespawn(a, m); return true;
+    case 32903:
+      AudioService_Get()->StopOwner(a->guid);
+      AudioService_Get()->ReleaseEvent(&a->soundEvent);
+      return true;
+    case 32913: AMsgTeamCall(a, m); return true;
+    default:
+      if ((m->type == kMoveMsgStart || m->type == kMoveMsgStop) && a->moveController &&
+          a->moveController->HandleMessage(m))
+        return true;
+      return GameEntityBody_HandleMessage(a, m);
+  }
+}
+
+bool Actor_IsOpponentOfLocalPlayer(Actor* a) {
+  const uint32_t type = GameType_Current();
+  if (type == 5 || type == 7) return true;
+  if (type == 4 || type == 6 || type == 8 || type == 10 || type == 11 || type == 12 || type == 13) {
+    uint8_t mine = 0, theirs = 0;
+    MpService* mp = MpService_Get();
+    const uint32_t local = PlayerService_Get()->LocalPlayerEntityId();
+    if (local == kEntityGuidNone || a->playerId == kEntityGuidNone) return false;
+    if (!mp->PlayerList_Side(local, &mine) || !mp->PlayerList_Side(a->playerId, &theirs)) return false;
+    return mine != theirs;
+  }
+  return Actor_IsAIBody(a);
+}
+
+bool Actor_IsValidTarget(Actor* a, bool requireAlive) {
+  bool differs = true;
+  const uint32_t local = PlayerService_Get()->LocalPlayerEntityId();
+  if (local != kEntityGuidNone)
+    if (Actor* mine = ActorRegistry_Find(local)) differs = Actor_GetTeam(mine) != Actor_GetTeam(a);
+  if (Actor_IsPlayerBody(a)) return NetGame_IsNetworked() && !NetGame_IsHost() && Game_IsAdversarial() && differs;
+  return Actor_GetWeaponItem(a) != 0 && (Actor_IsAlive(a) || !requireAlive) && EntityCore_IsRunning(a) && differs;
+}

@@ -1,0 +1,27 @@
+// The body's messages (stance and weapon changes, incapacitation and
+// revival, action blocks, look-at, grants, sounds, records, respawn) and
+// the team and target questions other code asks of a body.
+//
+// A message from another machine passes the sender rule of its type first
+// (host only, host or the body's owner, or any member) and must carry the
+// payload its fields need; anything else is dropped whole with a console
+// line.
+//
+//   Actor_HandleMessage(a, m);            // true when handled
+//   if (Actor_IsOpponentOfLocalPlayer(a)) ...
+#pragma once
+#include <cstdint>
+
+struct Actor;
+struct NetMessage;
+
+bool Actor_HandleMessage(Actor* actor, NetMessage* message);
+bool Actor_AcceptMessage(const Actor* actor, const NetMessage* message);
+uint32_t Actor_MinPayload(uint32_t type);
+bool Actor_IsOpponentOfLocalPlayer(Actor* actor);
+bool Actor_IsValidTarget(Actor* actor, bool requireAlive);
+// Teleports the body: the base's transform, the physics body with it
+// (velocity zeroed, the kept orientation), fall tracking restarted.
+void Actor_SetTransform(Actor* actor, const Vec3& position, const Matrix3& orientation);
+
+constexpr float kTeamCallInterval = 5.0f;

@@ -1,0 +1,46 @@
+// How a body moves and looks each frame: a body driven elsewhere follows
+// its transform history, a local one turns towards its flat facing at a
+// bounded rate; the look direction keeps its place relative to a turning
+// body in facing mode 1; the network smoothing ramp.
+//
+//   Actor_UpdateBodyMovement(a);
+//   Actor_UpdateLook(a);
+//   Actor_SetLookPoint(a, direction, 1.0f);   // NaN directions are ignored
+#pragma once
+#include <cstdint>
+
+#include "foundation/math/quat.h"
+#include "foundation/math/matrix3.h"
+#include "foundation/math/vec.h"
+
+struct Actor;
+
+constexpr float kBodyMaxTurnRate = 12.566371f;  // 4 pi per second
+constexpr float kBodyTurnDivisorFloor = 0.001f;
+constexpr float kPosturePullBack = 0.125f;
+constexpr float kNetSmoothingRamp = 7.5f;
+constexpr float kNetHistoryPeriodScale = 0.06666667f;
+constexpr uint32_t kSprintShake = 0x9C71138Fu;
+
+Vec3 Actor_GetLookPoint(const Actor* actor);
+void Actor_SetLookPoint(Actor* actor, const Vec3& direction, float weight);
+// x and z of the player camera's forward axis, or of the look direction;
+// y = 0, normalised (zero when both are zero).
+Vec3 Actor_GetFlatFacing(const Actor* actor);
+// The orientation the physics body takes this frame: turned about the
+// vertical towards the flat facing by at most 4 pi per second.
+Quat Actor_ComputeBodyOrientation(Actor* actor);
+void Actor_UpdateBodyMovement(Actor* actor);
+void Actor_UpdateLook(Actor* actor);
+void Actor_UpdateNetSmoothing(Actor* actor);
+// The period of the body's history samples (the smoothing ramp sets it).
+float Actor_NetHistoryPeriod(const Actor* actor);
+// Cameras and animation: a crouched body with a model and flag bit 31 aims
+// low (the cover and upper-body answers come with the look controller).
+bool Actor_IsAimPitchLow(Actor* actor);
+// Placement by script: the body is teleported keeping its look direction,
+// ending its move when asked (unless keepScripted), and marked placed
+// until Actor_EndScriptedTransform.
+void Actor_SetScriptedTransform(Actor* actor, const Vec3& position, const Matrix3& orientation, bool endMove,
+                                bool keepScripted);
+void Actor_EndScriptedTransform(Actor* actor);

@@ -1,0 +1,299 @@
+// The body's start, per-frame update, object step and shutdown.
+#include "game/characters/actor/actor_update.h"
+
+#include <cstring>
+
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/moves/move_request.h"
+#include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
+#include "app/console.h"
+#include "entity/core/entity_set.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_movement.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_voice.h"
+#include "game/characters/character/character.h"
+#include "game/characters/game_characters.h"
+#include "game/characters/moves/game_move.h"
+#include "game/characters/moves/move_controller.h"
+#include "game/characters/shared/player_character_services.h"
+#include "game/flow/levels/game_type.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/char_physics.h"
+#include "physics/geometry/oriented_box.h"
+#include "resources/blueprint.h"
+#include "resources/services/audio_service.h"
+
+namespace {
+constexpr uint32_t kUpdPlayerBlueprint = 0xC53E9AE1u;  // NameHash("Player")
+constexpr uint32_t kUpdSampleRingSet = 0xA4A1F279u;
+constexpr uint32_t kUpdSampleRingCount = 0xFB06AAA2u;
+constexpr uint32_t kUpdSampleRingRate = 0x30180F46u;
+constexpr uint32_t kUpdCarriedMove = 0x0u;  // filled from the name at first use
+constexpr uint32_t kUpdFlagBit22 = 1u << 22;
+constexpr uint32_t kUpdFlagBit18 = 1u << 18;
+constexpr uint32_t kUpdFlagBit14 = 1u << 14;
+
+SceneryInteractionList g_updScenery;
+ActorUpdateStepTrace g_updStepTrace = nullptr;
+
+void UpdStep(Actor* a, int n) {
+  if (g_updStepTrace) g_updStepTrace(a, n);
+}
+
+
+// The body's own world box as an oriented box along the world axes.
+OrientedBox UpdBoxOf(const Aabb& box) {
+  OrientedBox o;
+  o.halfExtents = Vec4{(box.maxX - box.minX) * 0.5f, (box.maxY - box.minY) * 0.5f,
+                       (box.maxZ - box.minZ) * 0.5f, 0.0f};
+  o.centre = Vec4{(box.maxX + box.minX) * 0.5f, (box.maxY + box.minY) * 0.5f, (box.maxZ + box.minZ) * 0.5f, 1};
+  o.axes[0] = Vec4{1, 0, 0, 0};
+  o.axes[1] = Vec4{0, 1, 0, 0};
+  o.axes[2] = Vec4{0, 0, 1, 0};
+  return o;
+}
+
+// Step 1: the ignored physics body lasts while the two bodies overlap.
+void UpdReleaseIgnoredBody(Actor* a) {
+  if (a->ignoreBodyId == -1) return;
+  PhysicsBody* other = Physics_GetBody(a->ignoreBodyId);
+  PhysicsBody* own = a->physicsHandle ? a->physicsHandle->body : nullptr;
+  if (own && own->shape && other && Obb_Overlaps(UpdBoxOf(own->box), UpdBoxOf(other->box))) return;
+  if (own) own->ignoredBodyId = -1;
+  a->ignoreBodyId = -1;
+}
+
+uint32_t UpdCarriedMoveId() {
+  static uint32_t id = kUpdCarriedMove;
+  if (!id) id = NameHash_Compute("Corvane_Move_Carried");
+  return id;
+}
+
+// Hands the body's move controller a start-move message for a move.
+void UpdStartMoveOnSelf(Actor* a, uint32_t moveId) {
+  const uint32_t words[2] = {moveId, 0};
+  NetMessage* m = NetMessage_Alloc(kMoveMsgStart, sizeof words, 0, words);
+  if (!m) return;
+  m->target = a->guid;
+  m->sender = kNetMachineLocal;
+  if (a->moveController) a->moveController->HandleMessage(m);
+  NetMessage_Free(m);
+}
+
+float UpdPlayerSetFloat(uint32_t set, uint32_t key, float fallback) {
+  const AttribSet* s = Blueprint_FindProperty(kUpdPlayerBlueprint, set);
+  return s ? AttribSet_GetFloat(s, key, fallback) : fallback;
+}
+
+// Step 32: the one death notice of a player body.
+void UpdPostDeathNotice(Actor* a) {
+  if (!Actor_IsPlayerControlled(a) || !Actor_IsDead(a) || a->deathPosted) return;
+  if (!(NetGame_IsHost() || !Game_IsAdversarial())) return;
+  uint8_t payload[16] = {};
+  const uint32_t five = 5;
+  std::memcpy(payload + 8, &five, 4);
+  NetMessage* m = NetMessage_Alloc(kActorDeathNoticeType, sizeof payload, 0, payload);
+  if (!m) return;
+  m->destination = 0;
+  m->target = a->guid;
+  m->flags |= kNetMessageReliable;
+  m->time = GameClock_Time();
+  NetMessage_Route(m, true, false);
+  a->deathPosted = 1;
+}
+
+// Step 33: a dead AI body retires once nothing plays on it and no move runs.
+void UpdRetireDeadAiBody(Actor* a) {
+  if (!Actor_IsDead(a) || !a->ragdollLatched || Actor_IsPlayerControlled(a) || !a->weaponsDropped) return;
+  AudioService* audio = AudioService_Get();
+  const bool playing = a->voice != -1 ? audio->VoicePlaying(a->voice) : audio->IsPlaying(a->guid);
+  if (playing) return;
+  if (!a->moveController || !Actor_HasCurrentMove(a)) Actor_LeaveUpdateSet(a);
+}
+// Step 12: the context movement's drop-landing test and evaluation.
+void UpdContextMovement(Actor* a) {
+  PlayerService* player = PlayerService_Get();
+  a->flags &= ~kUpdFlagBit22;
+  const bool movePosture = Actor_GetPostureCode(a) != 0;
+  if (a->turretId == kEntityGuidNone && ((a->flags & (kActorFlag5 | kActorFlag7)) || movePosture || a->posture != 0))
+    if (player->ContextMove_TestDropLanding(a)) a->flags |= kUpdFlagBit22;
+  const GameMove* move = Actor_GetCurrentMove(a);
+  if (move && !(move->options & 0x40u)) return;
+  if (a->stance != 3 && !(a->flags & kActorFlagAirborne) && !movePosture && a->posture == 0)
+    player->ContextMove_Evaluate(a);
+  if (!Actor_IsCurrentMoveState8To10(a)) a->stanceNetSync = 1;
+}
+}  // namespace
+
+SceneryInteractionList* SceneryInteractions_Get() { return &g_updScenery; }
+void SceneryInteractions_Clear() { g_updScenery.count.store(0); }
+void Actor_SetUpdateStepTrace(ActorUpdateStepTrace trace) { g_updStepTrace = trace; }
+
+bool Actor_IsLocalPlayers(const Actor* a) {
+  PlayerService* player = PlayerService_Get();
+  const uint32_t local = player->LocalPlayerEntityId();
+  if (local == kEntityGuidNone && !player->LocalPlayerManagerExists()) return Actor_IsPlayerControlled(a);
+  if (player->IsLocalPlayerEntity(a->guid)) return true;
+  const Actor* registered = ActorRegistry_Find(a->guid);
+  return registered && Actor_IsPlayerControlled(registered);
+}
+
+void Actor_LeaveUpdateSet(Actor* a) {
+  if (!(a->runtimeFlags & kRuntimeInUpdateSet)) return;
+  EntitySet_RemoveRuntimeBoth(EntitySets_RuntimeUpdate(), a);
+  a->runtimeFlags &= ~kRuntimeInUpdateSet;
+}
+
+void Actor_Start(Actor* a) {
+  // The engine's activation of the body's base comes first.
+  a->GameEntityBody::OnActivated();
+  if (a->weaponHolder) WeaponService_Get()->WeaponHolder_Update(a->weaponHolder);
+  if (EntityCore_IsRunning(a) && (a->spawnFlags & 0x1FFFu) == 0) {
+    if (a->holderId != kEntityGuidNone && a->moveController) {
+      a->heldState = 2;
+      UpdStartMoveOnSelf(a, UpdCarriedMoveId());
+    } else if (a->heldBodyId != kEntityGuidNone) {
+      a->carrying = 1;
+      if (Character* c = CharacterRegistry_Find(a->guid); c && NetGame_IsHost()) c->carriedId = a->heldBodyId;
+      Actor_PollWeaponItem(a);
+    } else if (Actor_IsDead(a) && !a->corpsePlaced) {
+      Actor_LeaveUpdateSet(a);
+      EntitySet_InsertRuntimeUnique(CorpseSet(), a);
+    }
+  }
+  if (Actor_IsPlayerControlled(a)) {
+    const AttribSet* s = Blueprint_FindProperty(kUpdPlayerBlueprint, kUpdSampleRingSet);
+    const int32_t count = s ? AttribSet_GetInt(s, kUpdSampleRingCount, 1) : 1;
+    const float rate = s ? AttribSet_GetFloat(s, kUpdSampleRingRate, 10.0f) : 10.0f;
+    SampleRing_Reset(&a->sampleRing, count > 0 ? uint32_t(count) : 1u, rate);
+  }
+}
+
+void Actor_Update(Actor* a) {
+  const float dt = GameClock_Step();
+  if (GameCharacters_Tracing()) Console_PrintfNarrow("Corvane.TraceCharacters: body %u update", a->guid);
+  const bool dead = Actor_IsDead(a);
+  const bool localPlayers = Actor_IsLocalPlayers(a);
+  UpdStep(a, 1);
+  UpdReleaseIgnoredBody(a);
+  UpdStep(a, 2);
+  if (a->shotTimer != 0.0f) {
+    a->shotTimer -= dt;
+    if (a->shotTimer < 0.0f || dead) a->shotTimer = 0.0f;
+  }
+  UpdStep(a, 5);
+  if (a->ragdollLatched) {
+    a->crushTime += dt;
+    if (!a->weaponsDropped && a->crushTime > kActorCrushDropTime) Actor_DropWeapons(a);
+  }
+  if (localPlayers) {
+    UpdStep(a, 6);
+    if (a->charPhysics)
+      a->flags = (a->flags & ~kActorFlagSupportMask) | (uint32_t(CharPhysics_GetContactState(a->charPhysics)) & 3u);
+  }
+  UpdStep(a, 7);
+  Actor_UpdateTrackers(a);
+  if (ObjectModel* model = a->GetModelInstance()) {
+    UpdStep(a, 8);
+    const uint32_t index = g_updScenery.count.fetch_add(1);
+    if (index < kSceneryInteractionCapacity) {
+      const float r = float(a->speedMode + 1);
+      float* e = g_updScenery.entries[index];
+      e[0] = model->position.x;
+      e[1] = model->position.y;
+      e[2] = model->position.z;
+      e[3] = r * r;
+    }
+  }
+  if (a->playerId != kEntityGuidNone) a->lastPlayerId = a->playerId;
+  if ((a->flags & kActorFlagReleaseMoveSet) && !Actor_IsAIBody(a)) Actor_DestroyMoveSet(a);
+  if (a->weaponHolder) {
+    UpdStep(a, 11);
+    WeaponService_Get()->WeaponHolder_CallSlotsEvent(a->weaponHolder, 11);
+  }
+  if (a->moveController && a->contextMove) {
+    UpdStep(a, 12);
+    UpdContextMovement(a);
+  }
+  UpdStep(a, 13);
+  Actor_UpdateSampleSmoothing(a);
+  UpdStep(a, 14);
+  if (Actor_IsPlayerControlled(a) && !(a->flags & kUpdFlagBit18)) Actor_UpdateLook(a);
+  Actor_UpdateBodyMovement(a);
+  UpdStep(a, 16);
+  a->GameEntityBody::Update();
+  UpdStep(a, 20);
+  Actor_UpdateVoice(a);
+  if (localPlayers) {
+    UpdStep(a, 21);
+    Actor_UpdateIdleMix(a);
+  }
+  if (a->damageCooldown > 0.0f) {
+    a->damageCooldown -= dt;
+    if (a->damageCooldown < 0.0f) a->damageCooldown = 0.0f;
+  }
+  UpdStep(a, 24);
+  if (!a->reviveFlags[2]) {
+    if (a->stance == 3) {
+      a->downedTimeLeft -= dt;
+      if (a->downedTimeLeft < 0.0f) a->downedTimeLeft = 0.0f;
+    }
+  } else {
+    a->reviveTimeA -= dt;
+    if (a->reviveTimeA < 0.0f) a->reviveTimeA = 0.0f;
+  }
+  if (a->reviveFlags[1] && !Actor_HasCurrentMove(a)) a->reviveFlags[1] = 0;
+  a->flags &= ~kUpdFlagBit14;
+  // The low-health loop of a player's body stops once the health is back.
+  if (Actor_IsPlayerControlled(a) && a->lowHealthHandle != -1 && a->GetHealth() >= a->lowHealthLoopLevel) {
+    UpdStep(a, 26);
+    AudioService_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
+  }
+  if (a->hitTimer > 0.0f) a->hitTimer -= dt;
+  if (a->spotTimer > 0.0f) a->spotTimer -= dt;
+  UpdStep(a, 32);
+  UpdPostDeathNotice(a);
+  UpdStep(a, 33);
+  UpdRetireDeadAiBody(a);
+  if (a->teamCallTimer > 0.0f) a->teamCallTimer -= dt;
+  UpdStep(a, 34);
+}
+
+void Actor_UpdateSampleSmoothing(Actor* a) {
+  const float dt = GameClock_Step();
+  const float b = UpdPlayerSetFloat((a->flags & kActorFlag7) ? kSmoothingSetAiming : kSmoothingSetDefault,
+                                 kSmoothingProperty, 0.2f);
+  const float hi = SampleRing_Max(&a->sampleRing);
+  const float lo = SampleRing_Min(&a->sampleRing);
+  if (b > 0.0f) {
+    a->sampleLow += dt / b * (lo - a->sampleLow);
+    a->sampleHigh += dt / b * (hi - a->sampleHigh);
+  }
+  if (Actor_IsPlayerControlled(a) && !(a->flags & kActorFlag7)) {
+    PlayerController* pc = Actor_GetControllerIfPlayer(a->guid);
+    if (pc && PlayerService_Get()->Controller_ViewMode(pc) != 3) {
+      a->sampleLow = 0.0f;
+      a->sampleHigh = 0.0f;
+    }
+  }
+}
+
+void Actor_UpdateObject(Actor* a) { a->lastUpdateTime = FrameClock_Get().realTotal; }
+
+void Actor_Shutdown(Actor* a) {
+  if (a->weaponHolder) {
+    WeaponService_Get()->WeaponHolder_CallSlotsEvent(a->weaponHolder, 4);
+    a->weaponHolder = WeaponHolder_Destroy(a->weaponHolder);
+  }
+  a->coreFlags |= 0x4u;
+}
+
+void Actor::Update() { Actor_Update(this); }
+void Actor::OnActivated() { Actor_Start(this); }

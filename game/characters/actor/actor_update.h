@@ -1,0 +1,50 @@
+// The body's frame: its start step when it enters play, the per-frame
+// update in its fixed order (timers, weapon clearance of a dead body, crush,
+// the local player's records, the scenery interaction list, context
+// movement, smoothing, animation, death notice, retirement of a dead AI
+// body), its shutdown, and the object step that stamps its last update.
+//
+//   Actor_Start(a);          // entering play
+//   Actor_Update(a);         // once per frame, from the runtime update set
+//   Actor_Shutdown(a);       // leaving the world
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+struct Actor;
+
+// The scenery interaction list: bodies write {x, y, z, r2} during the
+// frame, the instanced scenery reads it. An index at or above 128 writes
+// nothing, though the count still grows.
+constexpr uint32_t kSceneryInteractionCapacity = 128;
+struct SceneryInteractionList {
+  float entries[kSceneryInteractionCapacity][4];
+  std::atomic<uint32_t> count{0};
+};
+SceneryInteractionList* SceneryInteractions_Get();
+void SceneryInteractions_Clear();
+
+// The death notice of a player body (message 32774, to the server).
+constexpr uint16_t kActorDeathNoticeType = 32774;
+constexpr float kActorCrushDropTime = 0.7f;
+constexpr uint32_t kSmoothingProperty = 0x0FF2B6D2u;
+constexpr uint32_t kSmoothingSetAiming = 0xA440C355u;
+constexpr uint32_t kSmoothingSetDefault = 0xA4A1F279u;
+constexpr float kSpottingCosine = 0.9396930f;
+constexpr float kSpottingTime = 10.0f;
+
+void Actor_Start(Actor* actor);
+void Actor_Update(Actor* actor);
+void Actor_Shutdown(Actor* actor);
+void Actor_UpdateObject(Actor* actor);
+void Actor_UpdateSampleSmoothing(Actor* actor);
+
+// The body is the local player's: its GUID is the local player's entity or
+// controlled body, or it answers IsPlayerControlled.
+bool Actor_IsLocalPlayers(const Actor* actor);
+// Takes the body out of the runtime update set.
+void Actor_LeaveUpdateSet(Actor* actor);
+
+// Test tooling: called with the number of each update step that runs.
+using ActorUpdateStepTrace = void (*)(Actor* actor, int step);
+void Actor_SetUpdateStepTrace(ActorUpdateStepTrace trace);

@@ -1,0 +1,341 @@
+// The Character's message handler.
+#include "game/characters/character/character_messages.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "animation/services/game_entity_service.h"
+#include "animation/services/weapon_service.h"
+#include "app/console.h"
+#include "entity/core/entity_set.h"
+#include "foundation/math/quat.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/character/character.h"
+#include "game/characters/character/character_update.h"
+#include "game/characters/shared/message_checks.h"
+#include "game/characters/shared/player_character_services.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/ai_service.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "physics/characters/char_physics.h"
+
+namespace {
+constexpr uint32_t kActorFlagAiHeld = 0x40000u;  // the Character holds the body's physics
+
+bool CharMsgIsBrainType(uint32_t t) {
+  switch (t) {
+    case 41: case 42: case 58: case 66: case 67: case 99: case 100: case 101: case 102: case 103: case 194:
+    case 105: case 193: case 32777: case 32778: case 32779: case 32780:
+      return true;
+    default:
+      return false;
+  }
+}
+
+CharMsgSender CharMsgSenderOf(uint32_t t) {
+  if (t == 32843 || t == 32902 || CharMsgIsBrainType(t)) return kCharMsgHost;
+  if ((t >= 32826 && t <= 32828) || t == 32894) return kCharMsgAnyone;
+  return kCharMsgHostOrOwner;
+}
+
+
+bool CharMsgHandledType(uint32_t t) {
+  switch (t) {
+    case 2: case 4: case 141: case 142: case 61: case 156: case 186: case 187: case 188: case 32836: case 189:
+    case 32781: case 32784: case 32785: case 32789: case 32790: case 32795: case 32796: case 32822: case 32823:
+    case 32826: case 32827: case 32828: case 32834: case 32835: case 32838: case 32839: case 32842: case 32915:
+    case 32916: case 32843: case 32874: case 32877: case 32880: case 32881: case 32894: case 32901: case 32902:
+    case 140: case 32787: case 32788: case 32801: case 32802: case 32811: case 32825: case 32873: case 32882:
+    case 32884: case 32885: case 32886: case 32893: case 32895:
+      return true;
+    default:
+      return CharMsgIsBrainType(t);
+  }
+}
+
+bool CharIsCarriedByPlayer(const Character* c) {
+  if (c->carrierId == kEntityGuidNone) return false;
+  const Character* carrier = CharacterRegistry_Find(c->carrierId);
+  return carrier && Character_IsPlayer(carrier);
+}
+
+void CharToBrain(Character* c, NetMessage* m) {
+  if (c->behaviour) AiService_Get()->BTInstance_PostEvent(c->behaviour, m);
+}
+
+// Message 32880: the pickup body's id is the payload; its own id relays.
+// A pickup of kind 4 takes nothing and is still relayed; a taken one ends
+// the handling. The kinds that fill the weapon holder, score or carry a
+// flag ask the multiplayer rules and the weapons, which answer them.
+bool CharPickup(Character* c, NetMessage* m) {
+  const uint32_t id = CharMsg_Word(m, 0);
+  if (id == c->guid) Character_Relay(c, m, false);
+  GameEntityService* entities = GameEntityService_Get();
+  uint32_t kind = 0;
+  bool taken = false;
+  if (!entities->Pickup_Find(id, &kind, &taken)) return true;
+  if (kind != 4) {
+    if (taken) return true;
+    entities->Pickup_Touch(id, c->guid);
+  }
+  Character_Relay(c, m, false);
+  return true;
+}
+
+void CharApplyMessage61(Character* c, const NetMessage* m) {
+  // The animation record: start time, index, position, rotation and three
+  // flag bits. Non-finite transforms are refused whole.
+  float values[9];
+  for (int i = 0; i < 9; ++i) values[i] = CharMsg_Float(m, i == 0 ? 0 : 4 + 4 * uint32_t(i));
+  for (float v : values)
+    if (!std::isfinite(v)) {
+      Console_PrintfNarrow("Message 61 for character %u dropped: a non-finite transform", c->guid);
+      return;
+    }
+  if ((c->modeFlags & 1u) && c->health > 0.0f) Character_Relay(c, m, false);
+}
+}  // namespace
+
+uint32_t Character_MinPayload(uint32_t type) {
+  switch (type) {
+    case 61: return 40;
+    case 189: return 8;
+    case 32781: return 11;
+    case 32784: case 32795: case 32826: case 32880: case 32894: case 32902: return 4;
+    case 32835: return 56;
+    case 32843: return 12;
+    case 32874: return 32;
+    case 32901: return 60;
+    default: return 0;
+  }
+}
+
+bool Character_AcceptMessage(const Character* c, const NetMessage* m) {
+  return CharMsg_Accept(m, c->guid, Character_MinPayload(m->type), CharMsgSenderOf(m->type), "character");
+}
+
+void Character_Relay(Character* c, const NetMessage* m, bool reliable) {
+  NetMessage* copy = NetMessage_Clone(m);
+  if (!copy) return;
+  copy->destination = kNetDestLocalObject;
+  copy->flags |= kNetMessageForwarded;
+  if (reliable) copy->flags |= kNetMessageReliable;
+  copy->target = c->guid;
+  copy->sender = kNetMachineLocal;
+  NetMessage_Route(copy, true, false);
+}
+
+void Character_TakeAIControl(Character* c, const NetMessage* m) {
+  if (!Character_IsPlayer(c) || c->behaviour) return;
+  c->StartBehaviour();
+  if (Actor* body = Character_FindBody(c); body && !c->physics) {
+    c->physics = body->charPhysics;
+    c->handle = body->physicsHandle;
+    body->charPhysics = nullptr;
+    body->physicsHandle = nullptr;
+    body->flags |= kActorFlagAiHeld;
+  }
+  if (m->payload && m->payloadLength >= 4 && c->behaviour) {
+    c->linkedNodeId = CharMsg_Word(m, 0);
+    AiService* ai = AiService_Get();
+    ai->BTInstance_SetStartTree(c->behaviour, kPlayerAiTree);
+    if (NetMessage* activate = NetMessage_Alloc(3, 0, c->classId, nullptr)) {
+      ai->BTInstance_PostEvent(c->behaviour, activate);
+      NetMessage_Free(activate);
+    }
+    ai->BTInstance_Start(c->behaviour);
+  }
+  c->stateFlags &= ~kCharStateReturnAsked;
+  c->stateFlags |= kCharStateKeepPhysics;
+}
+
+void Character_ReturnControl(Character* c) {
+  if (!Character_IsPlayer(c)) return;
+  Actor* body = Character_FindBody(c);
+  if (!body) {
+    c->stateFlags |= kCharStateReturnAsked;
+    return;
+  }
+  c->StopBehaviour();
+  if (body->flags & kActorFlagAiHeld) {
+    body->flags &= ~kActorFlagAiHeld;
+    if (c->physics) CharPhysics_ReleaseFlag(c->physics, 0, false);
+  }
+  if (c->physics && !body->charPhysics) {
+    body->charPhysics = c->physics;
+    body->physicsHandle = c->handle;
+    c->physics = nullptr;
+    c->handle = nullptr;
+  }
+  c->stateFlags &= ~kCharStateKeepPhysics;
+}
+
+void Character_LeaveVehicle(Character* c) {
+  uint8_t payload[8] = {};
+  if (NetMessage* m = NetMessage_Alloc(42, sizeof payload, c->classId, payload)) {
+    m->sender = kNetMachineLocal;
+    Character_HandleMessage(c, m);
+    NetMessage_Free(m);
+  }
+  c->seatFlags &= ~0x1FFFu;
+  c->seatVehicleId = kEntityGuidNone;
+}
+
+void Character_SetQuietFlagAll(uint8_t value) {
+  EntitySetListWalk walk(CharacterRegistry(), true);
+  while (void* m = walk.Next()) {
+    Character* c = static_cast<Character*>(static_cast<Entity*>(m));
+    if (Character_IsPlayer(c)) c->quietFlag = value;
+  }
+}
+
+bool Character_HandleMessage(Character* c, NetMessage* m) {
+  if (!m) return false;
+  if (CharMsgHandledType(m->type) && !Character_AcceptMessage(c, m)) return true;
+  const uint32_t t = m->type;
+  if (CharMsgIsBrainType(t)) {
+    if ((t == 105 || t == 193) && Character_IsPlayer(c)) return true;
+    CharToBrain(c, m);
+    return true;
+  }
+  switch (t) {
+    case 2:
+      if (!EntityCore_IsRunning(c)) return true;
+      if (!GameType_IsSinglePlayer() && Game_IsAdversarial() && Character_IsPlayer(c)) {
+        c->RequestDestroy();
+        return true;
+      }
+      [[fallthrough]];
+    case 4: case 141: case 142:
+      if (Character_IsPlayer(c) || CharIsCarriedByPlayer(c)) return true;
+      return GameEntity_HandleMessage(c, m);
+    case 61: CharApplyMessage61(c, m); return true;
+    case 186: case 187: Character_Relay(c, m, true); return true;
+    case 188: case 32836: return true;
+    case 189:
+      if (CharMsg_Word(m, 4) == NameHash_Compute("Corvane_Move_VehiclePassengerDismount") ||
+          CharMsg_Word(m, 4) == NameHash_Compute("Corvane_Move_VehiclePassengerDismountLand") ||
+          CharMsg_Word(m, 4) == NameHash_Compute("Corvane_Move_VehiclePassengerDismountLandSide")) {
+        Character_LeaveVehicle(c);
+      } else if (CharMsg_Word(m, 4) == NameHash_Compute("Corvane_Move_Dropped") &&
+                 !(c->stateFlags & kCharStateBleedGuard)) {
+        c->diedFlag = 1;
+        c->carriedByPlayer = 0;
+      }
+      return true;
+    case 32781: {
+      c->lastPostureTime = GameClock_Time();
+      const uint32_t posture = CharMsg_Word(m, 4);
+      if (CharMsg_Byte(m, 9) && posture != 4 && posture != c->postureType) Character_SetPosture(c, posture);
+      if (CharMsg_Byte(m, 10)) {
+        const bool on = CharMsg_Byte(m, 8) != 0;
+        if (on) c->modeFlags |= 0x4u;
+        else c->modeFlags &= ~0x4u;
+      }
+      Character_Relay(c, m, true);
+      return true;
+    }
+    case 32784: {
+      Entity* turret = Entity_FindByGuid(CharMsg_Word(m, 0));
+      if (turret && EntityCore_IsRunning(turret) && c->behaviour)
+        AiService_Get()->AIActorBrain_SetMannedTurret(c->behaviour, turret->guid);
+      return true;
+    }
+    case 32785:
+      if (m->payload && c->behaviour) AiService_Get()->AIActorBrain_ValidateTurret(c->behaviour);
+      return true;
+    case 32789: Character_TakeAIControl(c, m); return true;
+    case 32790: Character_ReturnControl(c); return true;
+    case 32795: c->anchorId = CharMsg_Word(m, 0); return true;
+    case 32796: c->anchorId = kEntityGuidNone; return true;
+    case 32826: {
+      const EntityGuid id = CharMsg_Word(m, 0);
+      Character* other = CharacterRegistry_Find(id);
+      if (other && other->postureType == 3 && other->reviveRepost <= 0.0f) {
+        c->linkedCharacterId = id;
+        other->reviverId = c->guid;
+      }
+      return true;
+    }
+    case 32827:
+      if (Character* other = CharacterRegistry_Find(c->linkedCharacterId)) other->reviverId = kEntityGuidNone;
+      c->linkedCharacterId = kEntityGuidNone;
+      return true;
+    case 32828:
+      c->linkedCharacterId = kEntityGuidNone;
+      Character_Relay(c, m, true);
+      return true;
+    case 32843: {
+      if (c->health <= 0.0f) return true;
+      const float v[3] = {CharMsg_Float(m, 0), CharMsg_Float(m, 4), CharMsg_Float(m, 8)};
+      if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
+        Console_PrintfNarrow("Message 32843 for character %u dropped: a non-finite value", c->guid);
+        return true;
+      }
+      for (int i = 0; i < 3; ++i) c->healthOverTime[i] = v[i];
+      c->healthOverTimeLatch[0] = c->healthOverTimeLatch[1] = 1;
+      c->healthOverTimeStart = c->health;
+      return true;
+    }
+    case 32874: {
+      if (Character_IsPlayer(c)) {
+        Character_Relay(c, m, false);
+        return true;
+      }
+      Character* source = CharacterRegistry_Find(CharMsg_Word(m, 24));
+      if (source && Character_IsPlayer(source)) {
+        if (!source->quietFlag) return true;
+        const Vec3 at{CharMsg_Float(m, 8), CharMsg_Float(m, 12), CharMsg_Float(m, 16)};
+        if (std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z))
+          AiService_Get()->AIStimulus_Post(source->guid, at, CharMsg_Word(m, 28), 5.0f);
+      }
+      return true;
+    }
+    case 32880: return CharPickup(c, m);
+    case 32881: c->stateFlags |= 0x800u; return true;
+    case 32894:
+      if (c->claimId == kEntityGuidNone) {
+        c->claimId = CharMsg_Word(m, 0);
+        Character_Relay(c, m, true);
+      }
+      return true;
+    case 32901: {
+      // The takedown copy: the carried Character's own move start, sent to
+      // this Character with bit 0 of the flags word set.
+      const Character* carried = CharacterRegistry_Find(CharMsg_Word(m, 52));
+      if (!carried || (carried->carrierId != kEntityGuidNone && carried->carrierId != c->guid)) return true;
+      uint8_t copy[60];
+      std::memcpy(copy, m->payload, sizeof copy);
+      copy[4] |= 1u;
+      if (NetMessage* start = NetMessage_Alloc(186, sizeof copy, c->classId, copy)) {
+        start->destination = kNetDestLocalObject;
+        start->target = c->guid;
+        start->flags |= kNetMessageReliable;
+        NetMessage_Route(start, true, true);
+      }
+      return true;
+    }
+    case 32902:
+      if ((GameType_IsSinglePlayer() || !GameType_IsAdversarial()) && std::isfinite(CharMsg_Float(m, 0)))
+        c->reviveDelay = c->tuning1 + CharMsg_Float(m, 0);
+      return true;
+    case 140: case 32787: case 32788: case 32801: case 32802: case 32811: case 32825: case 32873: case 32882:
+    case 32884: case 32885: case 32886: case 32893: case 32895:
+      Character_Relay(c, m, false);
+      return true;
+    case 32838: case 32839:
+      if (c->weaponHolder) WeaponService_Get()->WeaponHolder_HandleMessage(c->weaponHolder, m);
+      CharToBrain(c, m);
+      return true;
+    case 32842: case 32915: case 32916:
+      if (c->weaponHolder) WeaponService_Get()->WeaponHolder_HandleMessage(c->weaponHolder, m);
+      Character_Relay(c, m, false);
+      return true;
+    default: return GameEntity_HandleMessage(c, m);
+  }
+}
+
+bool Character::HandleMessage(NetMessage* message) { return Character_HandleMessage(this, message); }

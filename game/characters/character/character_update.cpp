@@ -1,0 +1,153 @@
+// The Character's per-frame step, its movement noise and bleeding out.
+#include "game/characters/character/character_update.h"
+
+#include "animation/services/weapon_service.h"
+#include "app/console.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/character/character.h"
+#include "game/characters/game_characters.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/ai_service.h"
+#include "game/flow/services/mp_service.h"
+#include "physics/characters/char_physics.h"
+#include "network/base/net_message.h"
+
+namespace {
+constexpr float kNoiseSpeedSq = 1.0f;
+constexpr float kNoiseRepeat = 0.1f;
+constexpr float kNoiseHold = 0.5f;
+constexpr float kNoiseRestart = 0.5f;
+constexpr float kBleedOutDamage = 1000.0f;
+constexpr uint32_t kCharModeSoldierTurretFree = 0x100u;  // bit 8
+
+void CharUpdSendSelf(Character* c, uint16_t type) {
+  NetMessage* m = NetMessage_Alloc(type, 0, c->classId, nullptr);
+  if (!m) return;
+  m->destination = c->guid;
+  m->target = c->guid;
+  NetMessage_Route(m, true, true);
+}
+}  // namespace
+
+void Character_UpdateControlReturn(Character* c) {
+  const uint32_t both = kCharStateKeepPhysics | kCharStateReturnAsked;
+  if ((c->stateFlags & both) != both) return;
+  c->stateFlags &= ~kCharStateReturnAsked;
+  if (c->keepAIControl) {
+    if (c->behaviour) AiService_Get()->BTInstance_ResetToTree(c->behaviour, kPlayerAiTree);
+    return;
+  }
+  CharUpdSendSelf(c, 32790);
+}
+
+void Character_PostAlertStimulus(Character* c) {
+  if (c->postureType == 0 || c->postureType == 1) return;
+  uint32_t kind;
+  float value;
+  if (c->noiseLevel == 2) {
+    kind = 1;
+    value = 10.0f;
+  } else if (c->noiseLevel == 3) {
+    kind = kStimulusKindRun;
+    value = 20.0f;
+  } else {
+    return;
+  }
+  AiService_Get()->AIStimulus_Post(c->guid, c->GetWorldPosition(), kind, value);
+}
+
+void Character_UpdateMovementNoise(Character* c) {
+  const float dt = GameClock_Step();
+  const Vec3 v = c->GetVelocity();
+  if (Vec3_LengthSq(v) > kNoiseSpeedSq) {
+    c->noiseTimer -= dt;
+    if (c->noiseTimer <= 0.0f) {
+      c->noiseTimer += kNoiseRepeat;
+      Character_PostAlertStimulus(c);
+    }
+    c->noiseHold = kNoiseHold;
+  } else if (c->noiseHold > 0.0f) {
+    c->noiseHold -= dt;
+  } else {
+    c->noiseTimer = kNoiseRestart;
+  }
+}
+
+void Character_UpdateBleedOut(Character* c) {
+  if (c->postureType != 3 || c->health <= 0.0f || c->reviverId != kEntityGuidNone || c->reviveRepost > 0.0f ||
+      (c->stateFlags & kCharStateBleedGuard))
+    return;
+  c->incapacitatedLeft -= GameClock_Step();
+  if (c->incapacitatedLeft < 0.0f) {
+    c->incapacitatedLeft = 0.0f;
+    c->ApplyDamageAmount(kBleedOutDamage, c->lastAttacker);
+  }
+}
+
+void Character_UpdateFlagCarry(Character* c) {
+  if (GameType_Current() != 12 || !(c->modeFlags & kCharModeCarryingFlag) || c->flagCarryStart <= 0.0f) return;
+  MpService* mp = MpService_Get();
+  if (GameClock_Time() - c->flagCarryStart < float(mp->Rules_FlagCarryLimit())) return;
+  c->modeFlags &= ~kCharModeCarryingFlag;
+  c->flagCarryStart = 0.0f;
+  mp->Flag_ResetCarryTimer();
+  mp->MultiplayerScore_AddPoint(c->playerInfoId);
+  mp->Flag_SetTimer(mp->Rules_FlagTimerReset());
+}
+
+void Character_Update(Character* c) {
+  if (GameCharacters_Tracing()) Console_PrintfNarrow("Corvane.TraceCharacters: character %u update", c->guid);
+  if (c->modeFlags & kCharModeDestroyNext) {
+    Entity_DestroyAndReplicate(c);
+    return;
+  }
+  const float dt = GameClock_Step();
+  Character_UpdateControlReturn(c);
+  Actor* body = Character_FindBody(c);
+  if (body && body->mountId != c->turretId && !Actor_IsCurrentMoveState20(body) && !Actor_IsCurrentMoveState21(body))
+    c->turretId = body->mountId;
+  Character_UpdateFlagCarry(c);
+  if (!Character_IsPlayer(c)) {
+    if (c->turretId == kEntityGuidNone) c->modeFlags |= kCharModeSoldierTurretFree;
+    else c->modeFlags &= ~kCharModeSoldierTurretFree;
+    if (body && body->stealthKillerId != kEntityGuidNone && c->health > 0.0f)
+      c->ApplyDamageAmount(c->maxHealth, body->stealthKillerId);
+  }
+  if (c->health <= 0.0f) {
+    c->turretId = kEntityGuidNone;
+    // A body that has become a ragdoll takes over: the Character follows it.
+    if (body && (!body->animController || body->ragdollLatched)) {
+      if (c->physics) {
+        delete c->physics;
+        c->physics = nullptr;
+        c->handle = nullptr;
+      }
+      c->SetTransform(body->GetPosition(), body->GetOrientation(), false);
+    }
+  }
+  Character_UpdateMovementNoise(c);
+  if (!c->ghostMade && Character_IsPlayer(c) && body) {
+    GhostImage_Create(&c->ghostImage, c->guid);
+    c->ghostMade = 1;
+  } else if (c->ghostMade) {
+    GhostImage_Update(&c->ghostImage);
+  }
+  if (c->weaponHolder) WeaponService_Get()->WeaponHolder_CallSlotsEvent(c->weaponHolder, 11);
+  c->GameEntity::Update();
+  if (c->reviveDelay > 0.0f) {
+    c->reviveDelay -= dt;
+    if (c->reviveDelay < 0.0f) c->reviveDelay = 0.0f;
+  }
+  Character_UpdateBleedOut(c);
+  // The corpse pose follows the body while it settles.
+  if (c->diedFlag) {
+    c->homePosition = c->GetWorldPosition();
+    c->homeOrientation = c->GetOrientation();
+    c->homeFromBody = 1;
+    if (!body) c->diedFlag = 0;
+  }
+}
+
+void Character::Update() { Character_Update(this); }

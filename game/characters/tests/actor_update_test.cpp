@@ -1,0 +1,630 @@
+#include <cstring>
+#include <vector>
+
+#include "animation/services/engine_entity_service.h"
+#include "animation/services/player_service.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/time/clock.h"
+#include <cmath>
+
+#include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_movement.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_messages.h"
+#include "game/characters/actor/actor_update.h"
+#include "game/characters/character/character_messages.h"
+#include "animation/services/weapon_service.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/hud_service.h"
+#include "network/base/net_game.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+
+namespace {
+// A network that keeps what the bodies send to other machines.
+struct KeepTransport : public NetTransport {
+  bool HasOtherMachines() override { return true; }
+  bool Send(const NetMessage* m) override {
+    types.push_back(m->type);
+    return true;
+  }
+  std::vector<uint16_t> types;
+};
+
+struct CountingHud : public HudService {
+  void TeamCall_Post(bool, bool, uint32_t) override { ++calls; }
+  void HitIndicator_Raise() override { ++indicators; }
+  int calls = 0;
+  int indicators = 0;
+};
+
+struct BlockRecorder : public PlayerService {
+  PlayerController* LocalPlayer_Controller() override { return reinterpret_cast<PlayerController*>(this); }
+  bool IsLocalPlayerEntity(uint32_t id) override { return id == local; }
+  uint32_t LocalPlayerEntityId() override { return local; }
+  void Controller_SetActionBlocked(PlayerController*, uint32_t slot, bool blocked) override {
+    blocked ? set.push_back(slot) : cleared.push_back(slot);
+  }
+  uint32_t local = 999;
+  std::vector<uint32_t> set, cleared;
+};
+
+struct TriggerRecorder : public EngineEntityService {
+  void ActionTrigger_FireByKey(uint32_t key) override { keys.push_back(key); }
+  std::vector<uint32_t> keys;
+};
+
+std::vector<int> g_steps;
+void RecordStep(Actor*, int step) { g_steps.push_back(step); }
+
+class ActorFrameTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    Time_Init();
+    Frame(0.1f);
+    SceneryInteractions_Clear();
+  }
+  void TearDown() override {
+    Time_SetFixedStep(0.0f);
+    Time_SetPaused(false);
+    NetMessage_SetTransport(nullptr);
+    HudService_Install(nullptr);
+    PlayerService_Install(nullptr);
+    EngineEntityService_Install(nullptr);
+    Actor_SetUpdateStepTrace(nullptr);
+    GameType_Set(kGameTypeCampaign);
+    GameType_ApplyFlags(kGameTypeCampaign);
+    GameType_SetSinglePlayer(true);
+    CharactersTest::TearDown();
+  }
+  static void Frame(float dt) {
+    ASSERT_TRUE(Time_SetFixedStep(dt));
+    Time_EndFrame();
+  }
+};
+}  // namespace
+
+TEST_F(ActorFrameTest, ShotTimerRunsOutAndADeadBodysClearsAtOnce) {
+  Actor* a = Keep(new Actor(9200));
+  a->health = 100.0f;
+  a->shotTimer = 0.3f;
+  for (int i = 0; i < 3; ++i) Actor_Update(a);
+  EXPECT_GE(a->shotTimer, 0.0f);
+  EXPECT_LT(a->shotTimer, 1e-5f);
+  Actor_Update(a);
+  EXPECT_EQ(a->shotTimer, 0.0f);
+
+  Actor* dead = Keep(new Actor(9201));
+  dead->health = 0.0f;
+  dead->shotTimer = 0.3f;
+  Actor_Update(dead);
+  EXPECT_EQ(dead->shotTimer, 0.0f);
+}
+
+TEST_F(ActorFrameTest, CrushDropsWeaponsOnlyAboveTheLimit) {
+  Time_SetPaused(true);
+  Time_EndFrame();
+  ASSERT_EQ(GameClock_Step(), 0.0f);
+  struct Row { float crush; uint8_t dropped; } rows[] = {{0.7f, 0}, {0.71f, 1}};
+  for (const Row& r : rows) {
+    Actor* a = Keep(new Actor(9210));
+    a->ragdollLatched = 1;
+    a->crushTime = r.crush;
+    Actor_Update(a);
+    EXPECT_EQ(a->weaponsDropped, r.dropped) << r.crush;
+  }
+}
+
+TEST_F(ActorFrameTest, SceneryEntriesBySpeedModeAndTheFullList) {
+  ObjectModel* running = new ObjectModel(1);
+  running->position = Vec3{1, 2, 3};
+  Actor* a = Keep(new Actor(9220));
+  a->renderModel.mesh = running;
+  a->speedMode = 2;
+  Actor_Update(a);
+  SceneryInteractionList* list = SceneryInteractions_Get();
+  ASSERT_EQ(list->count.load(), 1u);
+  EXPECT_EQ(list->entries[0][0], 1.0f);
+  EXPECT_EQ(list->entries[0][3], 9.0f);
+  a->speedMode = 0;
+  Actor_Update(a);
+  EXPECT_EQ(list->entries[1][3], 1.0f);
+
+  list->count.store(128);
+  list->entries[127][3] = -5.0f;
+  Actor_Update(a);
+  EXPECT_EQ(list->count.load(), 129u);
+  EXPECT_EQ(list->entries[127][3], -5.0f);
+  a->renderModel.mesh = nullptr;
+  delete running;
+}
+
+TEST_F(ActorFrameTest, SmoothingWithTheTimeConstantReachesTheRingAtOnce) {
+  Frame(0.2f);
+  Actor* a = Keep(new Actor(9230));
+  ASSERT_TRUE(SampleRing_Reset(&a->sampleRing, 2, 10.0f));
+  a->sampleRing.samples[0] = 40.0f;
+  a->sampleRing.samples[1] = 70.0f;
+  Actor_UpdateSampleSmoothing(a);
+  EXPECT_FLOAT_EQ(a->sampleLow, 40.0f);
+  EXPECT_FLOAT_EQ(a->sampleHigh, 70.0f);
+}
+
+TEST_F(ActorFrameTest, DeathNoticeOnceAndOnAClientOnlyOutsideAdversarialGames) {
+  KeepTransport net;
+  NetMessage_SetTransport(&net);
+  struct Row { bool host; uint32_t type; bool posted; } rows[] = {
+      {true, kGameTypeCampaign, true}, {false, 0, true}, {false, 4, false}, {true, 4, true}};
+  for (const Row& r : rows) {
+    net.types.clear();
+    NetGame_Get()->host = r.host;
+    GameType_SetSinglePlayer(r.type == kGameTypeCampaign);
+    GameType_Set(r.type);
+    GameType_ApplyFlags(r.type);
+    Actor* a = Keep(new Actor(9240));
+    a->flags |= kActorFlagPlayerControlled;
+    a->health = 0.0f;
+    Actor_Update(a);
+    Actor_Update(a);
+    EXPECT_EQ(net.types.size(), r.posted ? 1u : 0u) << r.type << r.host;
+    if (r.posted && !net.types.empty()) {
+      EXPECT_EQ(net.types[0], kActorDeathNoticeType);
+    }
+  }
+}
+
+TEST_F(ActorFrameTest, LocalPlayersBodyRunsItsStepsInOrder) {
+  BlockRecorder player;
+  player.local = 9250;
+  PlayerService_Install(&player);
+  Actor* a = Keep(new Actor(9250));
+  a->flags |= kActorFlagPlayerControlled;
+  a->renderModel.mesh = new ObjectModel(1);
+  g_steps.clear();
+  Actor_SetUpdateStepTrace(&RecordStep);
+  Actor_Update(a);
+  const std::vector<int> expected = {1, 2, 5, 6, 7, 8, 13, 14, 16, 20, 21, 24, 32, 33, 34};
+  EXPECT_EQ(g_steps, expected);
+  delete a->renderModel.mesh;
+  a->renderModel.mesh = nullptr;
+}
+
+// ---- messages ----------------------------------------------------------------------------------
+
+TEST_F(ActorFrameTest, RagdolledBodyTakesOnlyTheCarryMoves) {
+  Actor* a = Keep(new Actor(9300));
+  a->ragdollLatched = 1;
+  struct Row { const char* move; bool passed; } rows[] = {
+      {"Corvane_Move_Dropped", true}, {"Corvane_Move_Grabbed", true}, {"Corvane_Move_Vault", false}};
+  for (const Row& r : rows) {
+    const uint32_t words[2] = {NameHash_Compute(r.move), 0};
+    // A move passed on reaches the base, which has no move to start (false);
+    // a dropped one is answered at once.
+    EXPECT_EQ(Actor_HandleMessage(a, Msg(186, a->guid, words, sizeof words)), !r.passed) << r.move;
+  }
+  // Flag bit 17 drops every move of a body that is not ragdolled.
+  a->ragdollLatched = 0;
+  a->flags |= 1u << 17;
+  const uint32_t idle[4] = {NameHash_Compute("Corvane_Move_VehiclePassengerIdle"), 0, 0, 77};
+  EXPECT_TRUE(Actor_HandleMessage(a, Msg(186, a->guid, idle, sizeof idle)));
+  EXPECT_EQ(a->spawnVehicleId, 999u);
+  a->flags &= ~(1u << 17);
+  Actor_HandleMessage(a, Msg(186, a->guid, idle, sizeof idle));
+  EXPECT_EQ(a->spawnVehicleId, 77u);
+}
+
+TEST_F(ActorFrameTest, StanceMessageIgnoresNoneAndTheCurrentStance) {
+  Actor* a = Keep(new Actor(9310));
+  uint8_t p[13] = {};
+  const uint32_t weapon = 4;
+  auto send = [&](uint32_t stance) {
+    std::memcpy(p, &weapon, 4);
+    std::memcpy(p + 4, &stance, 4);
+    p[9] = 1;
+    Actor_HandleMessage(a, Msg(32781, a->guid, p, sizeof p));
+  };
+  send(4);
+  EXPECT_EQ(a->stance, 2u);
+  EXPECT_EQ(a->prevStance, 4u);
+  send(2);
+  EXPECT_EQ(a->prevStance, 4u);
+  send(0);
+  EXPECT_EQ(a->stance, 0u);
+  EXPECT_EQ(a->prevStance, 2u);
+  // Twelve bytes are one short: dropped whole.
+  const uint32_t prone[3] = {4, 1, 0x0100};
+  Actor_HandleMessage(a, Msg(32781, a->guid, prone, sizeof prone));
+  EXPECT_EQ(a->stance, 0u);
+}
+
+TEST_F(ActorFrameTest, BlockMaskSetsBitsZeroAndSeventyNineOnly) {
+  BlockRecorder player;
+  player.local = 9320;
+  PlayerService_Install(&player);
+  Actor* a = Keep(new Actor(9320));
+  const uint32_t mask[4] = {0, 1u, 0, 1u << 15};
+  Actor_HandleMessage(a, Msg(32807, a->guid, mask, sizeof mask));
+  EXPECT_EQ(player.set, (std::vector<uint32_t>{0, 79}));
+  Actor_HandleMessage(a, Msg(32808, a->guid, mask, sizeof mask));
+  EXPECT_EQ(player.cleared, (std::vector<uint32_t>{0, 79}));
+  // From a machine that is not the host: refused.
+  player.set.clear();
+  NetGame_Get()->hostPlayerId = 1;
+  Actor_HandleMessage(a, Msg(32807, a->guid, mask, sizeof mask, 5));
+  EXPECT_TRUE(player.set.empty());
+}
+
+TEST_F(ActorFrameTest, TeamCallAtMostOncePerFiveSecondsUnlessForced) {
+  CountingHud hud;
+  HudService_Install(&hud);
+  Actor* a = Keep(new Actor(9330));
+  uint8_t call[12] = {};
+  Actor_HandleMessage(a, Msg(32913, a->guid, call, sizeof call));
+  Actor_HandleMessage(a, Msg(32913, a->guid, call, sizeof call));
+  EXPECT_EQ(hud.calls, 1);
+  call[1] = 1;
+  Actor_HandleMessage(a, Msg(32913, a->guid, call, sizeof call));
+  EXPECT_EQ(hud.calls, 2);
+  call[1] = 0;
+  a->teamCallTimer = 0.0f;
+  Actor_HandleMessage(a, Msg(32913, a->guid, call, sizeof call));
+  EXPECT_EQ(hud.calls, 3);
+}
+
+TEST_F(ActorFrameTest, RespawnFromIncapacitatedStandsAndPlacesTheBody) {
+  Actor* a = Keep(new Actor(9340));
+  a->flags |= kActorFlagPlayerBody;
+  Actor_SetStance(a, 3, true);
+  ASSERT_EQ(a->stance, 3u);
+  EXPECT_EQ(a->facing[2].state, 4u);
+  const float p[7] = {4, 5, 6, 0, 0, 0, 2};  // a quaternion of length 2
+  Actor_HandleMessage(a, Msg(32900, a->guid, p, sizeof p));
+  EXPECT_EQ(a->stance, 0u);
+  EXPECT_EQ(a->facing[2].state, 0u);
+  EXPECT_EQ(a->GetPosition().x, 4.0f);
+  EXPECT_FLOAT_EQ(a->GetOrientation().m[0][0], 1.0f);
+  ASSERT_NE(a->physicsHandle, nullptr);
+  EXPECT_EQ(a->physicsHandle->body->collisionCategories, kPlayerBodyCategory);
+  // A non-finite transform is refused whole.
+  const float bad[7] = {1e38f * 10.0f, 0, 0, 0, 0, 0, 1};
+  Actor_HandleMessage(a, Msg(32900, a->guid, bad, sizeof bad));
+  EXPECT_EQ(a->GetPosition().x, 4.0f);
+}
+
+TEST_F(ActorFrameTest, SendersByMessageType) {
+  Actor* a = Keep(new Actor(9350));
+  NetGame_Get()->hostPlayerId = 1;
+  NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
+  const uint32_t word = 55;
+  struct Row { uint16_t type; uint32_t sender; bool applied; } rows[] = {
+      {32882, 1, true}, {32882, 2, false}, {32882, 3, false},  // host only
+      {32894, 3, true},                                         // any member
+      {32801, 2, true}, {32801, 3, false}};                     // host or owner
+  for (const Row& r : rows) {
+    a->netValues[0] = 0;
+    a->claimId = 999;
+    a->reqFlagA = 0;
+    Actor_HandleMessage(a, Msg(r.type, a->guid, &word, sizeof word, r.sender));
+    const bool applied = a->netValues[0] == 55 || a->claimId == 55 || a->reqFlagA == 1;
+    EXPECT_EQ(applied, r.applied) << r.type << " from " << r.sender;
+  }
+  NetGame_Get()->ownerOf = nullptr;
+}
+
+TEST_F(ActorFrameTest, ShortPayloadsAreDroppedWhole) {
+  Actor* a = Keep(new Actor(9360));
+  const uint8_t five[5] = {1, 2, 3, 4, 5};
+  struct Row { uint16_t type; uint32_t length; } rows[] = {{32884, 20}, {32900, 24}, {184, 27}, {32807, 12}};
+  for (const Row& r : rows) {
+    std::vector<uint8_t> p(r.length, 0x7F);
+    EXPECT_TRUE(Actor_HandleMessage(a, Msg(r.type, a->guid, p.data(), r.length))) << r.type;
+  }
+  EXPECT_EQ(a->netReceived[1], 0u);
+  EXPECT_EQ(a->GetPosition().x, 0.0f);
+  Actor_HandleMessage(a, Msg(32825, a->guid, five, 0));
+  EXPECT_EQ(a->downed, 0u);
+}
+
+TEST_F(ActorFrameTest, FreeForAllAnswersEveryBodyAsAnOpponent) {
+  Actor* a = Keep(new Actor(9370));
+  GameType_Set(5);
+  EXPECT_TRUE(Actor_IsOpponentOfLocalPlayer(a));
+  GameType_Set(kGameTypeCampaign);
+  EXPECT_FALSE(Actor_IsOpponentOfLocalPlayer(a));
+  a->flags |= kActorFlagAIBody;
+  EXPECT_TRUE(Actor_IsOpponentOfLocalPlayer(a));
+}
+
+// ---- control and stance ---------------------------------------------------------------------
+
+TEST_F(ActorFrameTest, StanceChangesShapeAndLeavingIncapacitatedResetsItsFacing) {
+  Actor* a = Keep(new Actor(9400));
+  Actor_SetStance(a, 2, false);  // the current stance: nothing
+  EXPECT_EQ(a->prevStance, 4u);
+  Actor_SetStance(a, 3, true);
+  EXPECT_EQ(a->facing[2].state, 4u);
+  EXPECT_NEAR(a->facing[2].limits[0], 2.8797932f, 1e-5f);
+  EXPECT_NEAR(a->facing[2].limits[1], 3.1415927f, 1e-5f);
+  EXPECT_NEAR(a->facing[2].limits[2], 0.7853982f, 1e-5f);
+  // Stance 5 leaves the incapacitated facing and changes nothing else.
+  Actor_SetStance(a, 5, true);
+  EXPECT_EQ(a->facing[2].state, 0u);
+  EXPECT_EQ(a->stance, 3u);
+  EXPECT_EQ(Actor_StanceShapeKey(a, 0), kShapeCrouchOther);
+  a->flags |= kActorFlagPlayerControlled;
+  EXPECT_EQ(Actor_StanceShapeKey(a, 2), kShapeStandPlayer);
+}
+
+TEST_F(ActorFrameTest, PostureCodeFiresTheTriggersOfAPlayersBody) {
+  TriggerRecorder triggers;
+  EngineEntityService_Install(&triggers);
+  Actor* a = Keep(new Actor(9410));
+  a->flags |= kActorFlagPlayerControlled;
+  Actor_SetPostureCode(a, 4);
+  Actor_SetPostureCode(a, 4);
+  Actor_SetPostureCode(a, 0);
+  EXPECT_EQ(triggers.keys, (std::vector<uint32_t>{kTriggerOnCover, kTriggerPostureLeft}));
+  Actor_SetPostureCode(a, 11);
+  EXPECT_EQ(a->stance, 0u);
+}
+
+TEST_F(ActorFrameTest, ToggleTestsAndTheirRefusals) {
+  Actor* a = Keep(new Actor(9420));
+  int hudObject = 0;
+  a->hud = &hudObject;
+  EXPECT_TRUE(Actor_CanToggleCrouch(a));  // standing: no box test
+  a->moveMode = 1;
+  EXPECT_FALSE(Actor_CanToggleProne(a));  // prone already queued
+  a->moveMode = 4;
+  ActorHudStanceFlags* hud = Actor_HudStanceFlags();
+  *hud = ActorHudStanceFlags{};
+  hud->playerIs[0] = hud->playerIs[2] = 1;
+  a->flags |= kActorFlagAirborne;
+  EXPECT_FALSE(Actor_CanToggleProne(a));
+  EXPECT_EQ(hud->canNot[0] + hud->canNot[1] + hud->canNot[2], 1);
+  EXPECT_EQ(hud->canNot[1], 1);
+  EXPECT_EQ(hud->playerIs[0] + hud->playerIs[2], 0);
+  EXPECT_EQ(hud->indicatorTime, 2.0f);
+  a->hud = nullptr;
+}
+
+TEST_F(ActorFrameTest, BecomingAPlayerOrAiBodySetsItsPhysics) {
+  Actor* a = Keep(new Actor(9430));
+  Actor_BecomePlayerBody(a, 3);
+  EXPECT_TRUE(Actor_IsPlayerBody(a));
+  ASSERT_NE(a->physicsHandle, nullptr);
+  EXPECT_EQ(a->physicsHandle->body->collisionCategories, kPlayerBodyCategory);
+  EXPECT_EQ(a->physicsHandle->body->collisionMask, kPlayerBodyMask);
+  a->physicsHandle->body->collisionMask = 1;
+  Actor_BecomePlayerBody(a, 3);  // the same id: nothing
+  EXPECT_EQ(a->physicsHandle->body->collisionMask, 1u);
+  Actor_BecomeAIBody(a, 999);
+  EXPECT_TRUE(Actor_IsAIBody(a));
+  EXPECT_EQ(a->physicsHandle->body->collisionCategories, kAiBodyCategory);
+  EXPECT_EQ(a->physicsHandle->body->collisionMask, kAiBodyMask);
+  a->physicsHandle->body->collisionMask = 1;
+  Actor_BecomeAIBody(a, 999);  // 999 runs again
+  EXPECT_EQ(a->physicsHandle->body->collisionMask, kAiBodyMask);
+}
+
+// ---- movement and look --------------------------------------------------------------------
+
+TEST_F(ActorFrameTest, LookPointIgnoresNaNAndFacingModeOneKeepsItsAngle) {
+  Actor* a = Keep(new Actor(9500));
+  Actor_SetLookPoint(a, Vec3{0, 0, 1}, 1.0f);
+  Actor_SetLookPoint(a, Vec3{std::nanf(""), 0, 1}, 1.0f);
+  EXPECT_EQ(Actor_GetLookPoint(a).z, 1.0f);
+
+  // Mode 1 with no turn rate: the look keeps its angle to the turning body.
+  a->facing[0].state = 1;
+  a->facing[0].range = 0.0f;
+  Actor_SetLookPoint(a, Vec3{1, 0, 0}, 1.0f);  // 90 degrees to the right
+  Actor_UpdateLook(a);
+  const float quarter = 1.5707963f;
+  Matrix3 turned = Matrix3_Identity();
+  turned.m[0][0] = std::cos(quarter);
+  turned.m[0][2] = std::sin(quarter);
+  turned.m[2][0] = -std::sin(quarter);
+  turned.m[2][2] = std::cos(quarter);
+  a->GameEntityBody::SetTransform(Vec3{0, 0, 0}, turned);  // the body now faces +x
+  Actor_UpdateLook(a);
+  const Vec3 look = Actor_GetLookPoint(a);
+  EXPECT_NEAR(look.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(look.z, -1.0f, 1e-4f);
+}
+
+TEST_F(ActorFrameTest, SmoothingRampReachesOneAfterAboutAnEighthOfASecond) {
+  Frame(1.0f / 60.0f);
+  Actor* a = Keep(new Actor(9510));
+  a->lodFactor = 0.0f;
+  int frames = 0;
+  while (a->lodFactor < 1.0f && frames < 100) {
+    Actor_UpdateNetSmoothing(a);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 8);  // 0.133 s at 60 frames a second
+  EXPECT_FLOAT_EQ(Actor_NetHistoryPeriod(a), 0.06666667f);
+}
+
+TEST_F(ActorFrameTest, BodyTurnsTowardsItsFacingAtABoundedRate) {
+  Frame(0.1f);
+  Actor* a = Keep(new Actor(9520));
+  Actor_SetLookPoint(a, Vec3{0, 0, -1}, 1.0f);  // behind the body
+  a->speedMode = 0;
+  Quat q = Actor_ComputeBodyOrientation(a);
+  EXPECT_NEAR(q.w, 1.0f, 1e-5f);  // standing still: no turn
+  a->speedMode = 2;
+  q = Actor_ComputeBodyOrientation(a);
+  const float angle = 2.0f * std::acos(std::fabs(q.w) > 1.0f ? 1.0f : std::fabs(q.w));
+  EXPECT_NEAR(angle, kBodyMaxTurnRate * 0.1f, 1e-3f);
+  // A seated body does not move by itself.
+  a->spawnVehicleId = 5;
+  const Vec3 before = PhysicsHandle_GetPosition(a->physicsHandle);
+  Actor_UpdateBodyMovement(a);
+  EXPECT_EQ(PhysicsHandle_GetPosition(a->physicsHandle).y, before.y);
+}
+
+TEST_F(ActorFrameTest, EveryHandledTypeSurvivesAnyLengthAndSender) {
+  NetGame_Get()->hostPlayerId = 1;
+  NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
+  const uint16_t types[] = {2, 4, 61, 140, 152, 184, 186, 187, 189, 32781, 32789, 32790, 32795, 32807, 32809,
+                            32811, 32825, 32826, 32828, 32829, 32835, 32843, 32873, 32874, 32880, 32884, 32885,
+                            32886, 32894, 32900, 32901, 32902, 32903, 32913};
+  const uint32_t senders[] = {kNetMachineLocal, 1, 2, 3};
+  uint32_t seed = 12345;
+  std::vector<uint8_t> bytes(64);
+  for (uint16_t type : types)
+    for (uint32_t length : {0u, 1u, 11u, 12u, 13u, 24u, 27u, 28u, 40u, 60u, 64u}) {
+      for (uint8_t& b : bytes) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+      Actor* a = new Actor(9600);
+      Character* c = new Character(9601);
+      Actor_HandleMessage(a, Msg(type, a->guid, bytes.data(), length, senders[length % 4]));
+      Character_HandleMessage(c, Msg(type, c->guid, bytes.data(), length, senders[(length + 1) % 4]));
+      EXPECT_TRUE(std::isfinite(a->GetPosition().x)) << type << " " << length;
+      delete c;
+      delete a;
+    }
+  NetGame_Get()->ownerOf = nullptr;
+}
+
+namespace {
+struct GrantRecorder : public WeaponService {
+  void WeaponSlot_AddItem(WeaponHolder*, uint32_t slot, uint32_t id, int32_t count) override {
+    grants.push_back({slot, id, count});
+  }
+  struct Grant { uint32_t slot, id; int32_t count; };
+  std::vector<Grant> grants;
+};
+}  // namespace
+
+TEST_F(ActorFrameTest, GrantsTakeTheBlueprintCountWhenNegative) {
+  GrantRecorder weapons;
+  WeaponService_Install(&weapons);
+  BlueprintWriterBlueprint bp;
+  bp.key = 0x9372777Fu;
+  bp.name = "Weapons";
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = 0x1234u;
+  p.set.name = "rifle";
+  BlueprintWriterBlueprint items;
+  items.key = 0x2D6282F8u;
+  items.name = "Items";
+  BlueprintWriterProperty& q = items.properties.emplace_back();
+  q.key = q.set.key = 0x5678u;
+  q.set.name = "medkit";
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {bp, items});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+
+  Actor* a = Keep(new Actor(9700));
+  int holder = 0;
+  a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
+  struct Row { uint32_t key; int32_t count; uint32_t slot; int32_t granted; } rows[] = {
+      {0x1234u, -1, kWeaponGroupWeapon, 1}, {0x1234u, 30, kWeaponGroupWeapon, 30}, {0x5678u, 0, kWeaponGroupItem, 1}};
+  for (const Row& r : rows) {
+    weapons.grants.clear();
+    uint8_t grant[9] = {};
+    std::memcpy(grant, &r.key, 4);
+    std::memcpy(grant + 4, &r.count, 4);
+    Actor_HandleMessage(a, Msg(32811, a->guid, grant, sizeof grant));
+    ASSERT_EQ(weapons.grants.size(), 1u) << r.key;
+    EXPECT_EQ(weapons.grants[0].slot, r.slot);
+    EXPECT_EQ(weapons.grants[0].count, r.granted);
+  }
+  a->weaponHolder = nullptr;
+  Blueprints_ReleaseAll();
+  WeaponService_Install(nullptr);
+}
+
+namespace {
+struct RoomTests : public PlayerService {
+  bool ContextMove_TestStand(Actor*) override { return standFits; }
+  bool ContextMove_TestStanceBox(Actor*, bool) override { return boxFits; }
+  bool ContextMove_Commit(Actor*, bool) override {
+    ++commits;
+    return true;
+  }
+  bool standFits = true, boxFits = true;
+  int commits = 0;
+};
+}  // namespace
+
+TEST_F(ActorFrameTest, RoomTestsDecideTheStanceOfAContextMovingBody) {
+  RoomTests room;
+  PlayerService_Install(&room);
+  Actor* a = Keep(new Actor(9710));
+  int context = 0, hudObject = 0;
+  a->contextMove = &context;
+  a->hud = &hudObject;
+  a->health = 100.0f;
+  // A local change commits its context action.
+  Actor_SetStance(a, 0, false);
+  EXPECT_EQ(room.commits, 1);
+  EXPECT_EQ(a->stanceNetSync, 0u);
+  // Crouched with no room to stand: refused with "CanNotStand".
+  room.standFits = false;
+  EXPECT_FALSE(Actor_CanToggleCrouch(a));
+  EXPECT_EQ(Actor_HudStanceFlags()->canNot[2], 1);
+  // A respawn from incapacitated without room to crouch goes prone.
+  Actor_SetStance(a, 3, true);
+  room.boxFits = false;
+  const float p[7] = {0, 0, 0, 0, 0, 0, 1};
+  Actor_HandleMessage(a, Msg(32900, a->guid, p, sizeof p));
+  EXPECT_EQ(a->stance, 1u);
+  a->contextMove = nullptr;
+  a->hud = nullptr;
+}
+
+TEST_F(ActorFrameTest, ScriptedPlacementKeepsTheLookAndEnds) {
+  Actor* a = Keep(new Actor(9720));
+  Actor_SetLookPoint(a, Vec3{1, 0, 0}, 1.0f);
+  a->flags |= kActorFlagAirborne;
+  Actor_SetScriptedTransform(a, Vec3{3, -2, 1}, Matrix3_Identity(), true, false);
+  EXPECT_EQ(a->GetPosition().x, 3.0f);
+  EXPECT_EQ(a->fallStartHeight, -2.0f);
+  EXPECT_EQ(a->flags & kActorFlagAirborne, 0u);
+  EXPECT_EQ(Actor_GetLookPoint(a).x, 1.0f);
+  EXPECT_NE(a->flags & kActorFlag29, 0u);
+  EXPECT_EQ(a->externallyPlaced, 1u);
+  Actor_EndScriptedTransform(a);
+  EXPECT_EQ(a->flags & kActorFlag29, 0u);
+  EXPECT_EQ(a->externallyPlaced, 0u);
+}
+
+TEST_F(ActorFrameTest, HitSoundRaisesTheIndicatorOnlyForAFlaggedAttacker) {
+  CountingHud hud;
+  HudService_Install(&hud);
+  BlockRecorder player;
+  player.local = 9730;
+  PlayerService_Install(&player);
+  Actor* a = Keep(new Actor(9730));
+  Actor* attacker = Keep(new Actor(9731));
+  uint8_t p[25] = {};
+  const uint32_t from = 9731;
+  std::memcpy(p + 21, &from, 4);
+  Actor_HandleMessage(a, Msg(32874, a->guid, p, sizeof p));
+  EXPECT_EQ(hud.indicators, 0);
+  attacker->flags |= 1u << 25;
+  Actor_HandleMessage(a, Msg(32874, a->guid, p, sizeof p));
+  EXPECT_EQ(hud.indicators, 1);
+  EXPECT_EQ(a->hitMessageSource, 9731u);
+  EXPECT_EQ(a->hitMessageTime, 1.0f);
+}
+
+TEST_F(ActorFrameTest, FacingModeTwoTurnsTowardsTheTargetByTheSlotsStep) {
+  Actor* a = Keep(new Actor(9740));
+  Actor_SetLookPoint(a, Vec3{0, 0, 1}, 1.0f);
+  a->facing[0].state = 2;
+  a->facing[0].range = 1.0f;  // 0.1 rad a frame at dt 0.1
+  a->facing[0].direction[0] = 1.0f;
+  Actor_UpdateLook(a);
+  const Vec3 look = Actor_GetLookPoint(a);
+  EXPECT_NEAR(std::atan2(look.x, look.z), 0.1f, 1e-4f);
+  EXPECT_NEAR(look.y, 0.0f, 1e-5f);
+}

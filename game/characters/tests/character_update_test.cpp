@@ -1,0 +1,259 @@
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "animation/services/game_entity_service.h"
+#include "foundation/time/clock.h"
+#include "game/characters/character/character_messages.h"
+#include "game/characters/character/character_update.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/ai_service.h"
+#include "game/flow/services/mp_service.h"
+#include "network/base/net_game.h"
+#include "physics/characters/char_physics.h"
+
+namespace {
+struct StimulusRecorder : public AiService {
+  void AIStimulus_Post(uint32_t, const Vec3&, uint32_t kind, float value) override {
+    kinds.push_back(kind);
+    values.push_back(value);
+  }
+  std::vector<uint32_t> kinds;
+  std::vector<float> values;
+};
+
+class CharacterFrameTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    Time_Init();
+    ASSERT_TRUE(Time_SetFixedStep(0.1f));
+    Time_EndFrame();
+    AiService_Install(&ai_);
+  }
+  void TearDown() override {
+    AiService_Install(nullptr);
+    Time_SetFixedStep(0.0f);
+    CharactersTest::TearDown();
+  }
+  Character* Soldier(EntityGuid guid) {
+    Character* c = MakeCharacter(guid);
+    c->health = c->maxHealth = 100.0f;
+    c->DeleteBehaviour(c->behaviour);
+    c->behaviour = nullptr;
+    return c;
+  }
+  StimulusRecorder ai_;
+};
+}  // namespace
+
+TEST_F(CharacterFrameTest, DestroyAndDeactivateThatChangeNothing) {
+  Character* c = Soldier(9500);
+  c->ownState = 0;
+  ASSERT_FALSE(EntityCore_IsRunning(c));
+  const uint32_t flags = c->coreFlags;
+  EXPECT_TRUE(Character_HandleMessage(c, Msg(2, c->guid, nullptr, 0)));
+  EXPECT_EQ(c->coreFlags, flags);
+  Character* player = Soldier(9501);
+  player->stateFlags |= kCharStatePlayer;
+  const uint8_t ownState = player->ownState;
+  EXPECT_TRUE(Character_HandleMessage(player, Msg(4, player->guid, nullptr, 0)));
+  EXPECT_EQ(player->ownState, ownState);
+  EXPECT_EQ(player->coreFlags, flags);
+}
+
+TEST_F(CharacterFrameTest, ClaimIsKeptOnceAndRevivesComeFromAnyMember) {
+  Character* c = Soldier(9510);
+  const uint32_t first = 41, second = 42;
+  NetGame_Get()->hostPlayerId = 1;
+  Character_HandleMessage(c, Msg(32894, c->guid, &first, 4, 7));
+  Character_HandleMessage(c, Msg(32894, c->guid, &second, 4));
+  EXPECT_EQ(c->claimId, 41u);
+  // The revive delay is the host's to give.
+  const float delay = 3.0f;
+  Character_HandleMessage(c, Msg(32902, c->guid, &delay, 4, 7));
+  EXPECT_EQ(c->reviveDelay, 0.0f);
+  Character_HandleMessage(c, Msg(32902, c->guid, &delay, 4, 1));
+  EXPECT_FLOAT_EQ(c->reviveDelay, c->tuning1 + 3.0f);
+}
+
+TEST_F(CharacterFrameTest, NoiseAboveWalkingSpeedAndByLevelAndPosture) {
+  struct Row { float speed; uint32_t level; uint32_t posture; size_t posts; uint32_t kind; } rows[] = {
+      {1.0f, 3, 2, 0, 0}, {2.0f, 3, 2, 1, kStimulusKindRun}, {2.0f, 2, 2, 1, 1}, {2.0f, 3, 1, 0, 0}};
+  for (const Row& r : rows) {
+    ai_.kinds.clear();
+    Character* c = Soldier(9520);
+    c->velocity = Vec3{r.speed, 0, 0};
+    c->handle = nullptr;
+    c->noiseLevel = r.level;
+    c->postureType = r.posture;
+    c->noiseTimer = 0.05f;
+    Character_UpdateMovementNoise(c);
+    EXPECT_EQ(ai_.kinds.size(), r.posts) << r.speed << " " << r.level << " " << r.posture;
+    if (r.posts && !ai_.kinds.empty()) {
+      EXPECT_EQ(ai_.kinds[0], r.kind);
+    }
+    if (r.speed == 1.0f) {
+      EXPECT_EQ(c->noiseTimer, 0.5f);  // standing still restarts the timer
+    }
+  }
+}
+
+TEST_F(CharacterFrameTest, BleedOutWithoutAReviverOnly) {
+  for (EntityGuid reviver : {EntityGuid(9531), kEntityGuidNone}) {
+    Character* c = Soldier(9530);
+    c->postureType = 3;
+    c->incapacitatedLeft = 0.05f;
+    c->reviverId = reviver;
+    Character_UpdateBleedOut(c);
+    if (reviver == kEntityGuidNone) {
+      EXPECT_LE(c->health, 0.0f);
+      EXPECT_EQ(c->incapacitatedLeft, 0.0f);
+    } else {
+      EXPECT_EQ(c->health, 100.0f);
+      EXPECT_EQ(c->incapacitatedLeft, 0.05f);
+    }
+  }
+}
+
+TEST_F(CharacterFrameTest, ControlHandOverMovesThePhysicsAndBack) {
+  Character* c = Soldier(9540);
+  c->stateFlags |= kCharStatePlayer;
+  // Without a body the return waits (bit 10) for the update to ask again.
+  Character_HandleMessage(c, Msg(32790, c->guid, nullptr, 0));
+  EXPECT_NE(c->stateFlags & kCharStateReturnAsked, 0u);
+  c->stateFlags &= ~kCharStateReturnAsked;
+
+  Actor* body = Keep(new Actor(9540));
+  CharPhysics* physics = body->charPhysics;
+  ASSERT_NE(physics, nullptr);
+  if (c->physics) {
+    delete c->physics;
+    c->physics = nullptr;
+    c->handle = nullptr;
+  }
+  Character_HandleMessage(c, Msg(32789, c->guid, nullptr, 0));
+  EXPECT_EQ(c->physics, physics);
+  EXPECT_EQ(body->charPhysics, nullptr);
+  EXPECT_NE(body->flags & 0x40000u, 0u);
+  EXPECT_NE(c->stateFlags & kCharStateKeepPhysics, 0u);
+  Character_HandleMessage(c, Msg(32790, c->guid, nullptr, 0));
+  EXPECT_EQ(body->charPhysics, physics);
+  EXPECT_EQ(body->physicsHandle, physics->handle);
+  EXPECT_EQ(c->physics, nullptr);
+  EXPECT_EQ(body->flags & 0x40000u, 0u);
+  EXPECT_EQ(c->stateFlags & kCharStateKeepPhysics, 0u);
+}
+
+TEST_F(CharacterFrameTest, ShortOrStrangersMessagesAreDropped) {
+  Character* c = Soldier(9550);
+  NetGame_Get()->hostPlayerId = 1;
+  NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
+  const uint32_t anchor = 321;
+  Character_HandleMessage(c, Msg(32795, c->guid, &anchor, 3));
+  EXPECT_EQ(c->anchorId, 999u);
+  Character_HandleMessage(c, Msg(32795, c->guid, &anchor, 4, 3));
+  EXPECT_EQ(c->anchorId, 999u);
+  Character_HandleMessage(c, Msg(32795, c->guid, &anchor, 4, 2));
+  EXPECT_EQ(c->anchorId, 321u);
+  NetGame_Get()->ownerOf = nullptr;
+}
+
+TEST_F(CharacterFrameTest, UpdateRunsTheFrameSteps) {
+  Character* c = Soldier(9560);
+  c->reviveDelay = 0.15f;
+  Character_Update(c);
+  EXPECT_NEAR(c->reviveDelay, 0.05f, 1e-6f);
+  Character_Update(c);
+  EXPECT_EQ(c->reviveDelay, 0.0f);
+}
+
+namespace {
+struct PickupSet : public GameEntityService {
+  bool Pickup_Find(uint32_t id, uint32_t* kind, bool* taken) override {
+    if (id != 77) return false;
+    *kind = pickupKind;
+    *taken = pickupTaken;
+    return true;
+  }
+  void Pickup_Touch(uint32_t, uint32_t) override { ++touches; }
+  uint32_t pickupKind = 4;
+  bool pickupTaken = true;
+  int touches = 0;
+};
+struct RelayCount : public NetDeliveryHooks {
+  bool SendMessage(NetMessage* m) override {
+    if (m->type == 32880) ++relays;
+    return true;
+  }
+  int relays = 0;
+};
+}  // namespace
+
+TEST_F(CharacterFrameTest, PickupOfKindFourTakesNothingButIsRelayed) {
+  PickupSet pickups;
+  GameEntityService_Install(&pickups);
+  RelayCount hooks;
+  NetMessage_SetDeliveryHooks(&hooks);
+  Character* c = Soldier(9570);
+  const uint32_t id = 77;
+  struct Row { uint32_t kind; bool taken; int touches; int relays; } rows[] = {
+      {4, true, 0, 1}, {1, true, 0, 0}, {1, false, 1, 1}};
+  for (const Row& r : rows) {
+    pickups.pickupKind = r.kind;
+    pickups.pickupTaken = r.taken;
+    pickups.touches = hooks.relays = 0;
+    Character_HandleMessage(c, Msg(32880, c->guid, &id, 4));
+    EXPECT_EQ(pickups.touches, r.touches) << r.kind << r.taken;
+    EXPECT_EQ(hooks.relays, r.relays) << r.kind << r.taken;
+  }
+  NetMessage_SetDeliveryHooks(nullptr);
+  GameEntityService_Install(nullptr);
+}
+
+namespace {
+struct FlagRules : public MpService {
+  void MultiplayerScore_AddPoint(uint32_t id) override { points.push_back(id); }
+  void Flag_SetTimer(float seconds) override { timer = seconds; }
+  std::vector<uint32_t> points;
+  float timer = 0.0f;
+};
+}  // namespace
+
+TEST_F(CharacterFrameTest, FlagCarriedPastTheLimitScores) {
+  FlagRules rules;
+  MpService_Install(&rules);
+  GameType_Set(12);
+  for (int i = 0; i < 150; ++i) Time_EndFrame();  // 15 s of game time
+  Character* c = Soldier(9580);
+  c->playerInfoId = 31;
+  c->modeFlags |= kCharModeCarryingFlag;
+  c->flagCarryStart = GameClock_Time() - 9.5f;
+  Character_UpdateFlagCarry(c);
+  EXPECT_TRUE(rules.points.empty());
+  c->flagCarryStart = GameClock_Time() - 10.0f;
+  Character_UpdateFlagCarry(c);
+  EXPECT_EQ(rules.points, std::vector<uint32_t>{31});
+  EXPECT_EQ(rules.timer, 5.0f);
+  EXPECT_EQ(c->modeFlags & kCharModeCarryingFlag, 0u);
+  GameType_Set(kGameTypeCampaign);
+  MpService_Install(nullptr);
+}
+
+TEST_F(CharacterFrameTest, HealthOverTimeIsStoredOnlyAliveFiniteAndFromTheHost) {
+  Character* c = Soldier(9590);
+  NetGame_Get()->hostPlayerId = 1;
+  NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
+  const float effect[3] = {5.0f, 2.0f, 10.0f};
+  Character_HandleMessage(c, Msg(32843, c->guid, effect, sizeof effect, 2));  // the owner may not
+  EXPECT_EQ(c->healthOverTimeLatch[0], 0u);
+  const float bad[3] = {5.0f, std::nanf(""), 1.0f};
+  Character_HandleMessage(c, Msg(32843, c->guid, bad, sizeof bad, 1));
+  EXPECT_EQ(c->healthOverTimeLatch[0], 0u);
+  Character_HandleMessage(c, Msg(32843, c->guid, effect, sizeof effect, 1));
+  EXPECT_EQ(c->healthOverTimeLatch[0], 1u);
+  EXPECT_EQ(c->healthOverTime[2], 10.0f);
+  EXPECT_EQ(c->healthOverTimeStart, 100.0f);
+  NetGame_Get()->ownerOf = nullptr;
+}
