@@ -14,6 +14,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_weapons.h"
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/character/character.h"
 #include "game/characters/game_characters.h"

@@ -14,6 +14,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/moves/move_blends.h"
+#include "game/characters/moves/move_body.h"
 #include "game/characters/moves/stance_moves.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/shared/player_character_services.h"
