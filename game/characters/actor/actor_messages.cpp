@@ -25,6 +25,7 @@
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
 #include "resources/blueprint.h"

@@ -12,6 +12,9 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/matrix3.h"
+#include "foundation/math/vec.h"
+
 struct Actor;
 struct NetMessage;
 
