@@ -17,8 +17,6 @@ class MpService {
   // byte of a player's record in the game's player list (false: no record).
   virtual const AttribSet* Difficulty_GetWeaponBlueprint() { return nullptr; }
   virtual bool PlayerList_Side(uint32_t /*playerInfoId*/, uint8_t* /*side*/) { return false; }
-  // The running difficulty's tactical blueprint (null: none).
-  virtual const AttribSet* Difficulty_GetTacticalBlueprint() { return nullptr; }
   virtual void MP_Start() {}
   virtual bool MP_Started() { return false; }
   virtual void MP_EndOfGame(int32_t /*result*/) {}

@@ -1,0 +1,230 @@
+#include "game/characters/moves/actor_move_set.h"
+
+#include "animation/character/char_anim_ctrl.h"
+#include "app/console.h"
+#include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/game_characters.h"
+#include "game/characters/moves/actor_moves.h"
+#include "game/characters/moves/anim_template_move.h"
+#include "game/characters/moves/move_controller.h"
+
+namespace {
+
+// The engine mode fields a row may replace.
+constexpr uint32_t kModeClearMask = 0x1BC00;
+
+GameMove* CreateTemplate(MoveController* c, const ActorMoveEntry&) { return new ActorAnimTemplateMove(c); }
+
+// ---- moves still waiting for their own behaviour -----------------------------------------
+// Each of these rows makes a move that only carries its name and id, so the
+// set is whole and every link and lookup holds; the move's own maker takes
+// the row's place when its behaviour is built.
+GameMove* CreatePending(MoveController* c, const ActorMoveEntry& e) {
+  return new NamedGameMove(c, ActorMoveEntry_Id(e), e.name);
+}
+// ---- end of the waiting moves
+
+// Rows, in creation order.
+enum Row : uint8_t {
+  kRowTemplate, kRowGeneric, kRowPassengerIdle, kRowDismount, kRowDismountStand, kRowDismountWalk,
+  kRowDismountJump, kRowDismountLand, kRowDismountLandSide, kRowDismountJumpSide, kRowVehicleDeathSpecial,
+  kRowVehicleDeathIdleCp, kRowShotReaction, kRowLookAround, kRowSuspicious, kRowGrenade, kRowAITurn,
+  kRowReturnToPassive, kRowPointForward, kRowTankIdle, kRowTankEmerge, kRowTankEmergedIdle, kRowTankUnemerge,
+  kRowVehicleDeath, kRowVehicleDeathIdle, kRowVault, kRowMantleOn, kRowClimbUp, kRowEnterCover, kRowExitCover,
+  kRowCornerTurn, kRowCoverEmerge, kRowStopAtEnd, kRowAICoverEnter, kRowAICoverEnterHigh, kRowAICoverIn,
+  kRowAICoverInHigh, kRowAICoverReturn, kRowAICoverReturnHigh, kRowToProne, kRowToCrouch, kRowToStand,
+  kRowToIncapacitated, kRowToPlayerIncapacitated, kRowEdgeTurn, kRowTurretTurn, kRowReviveEnd, kRowReviveLoop,
+  kRowReviveStart, kRowSearchCorpse, kRowUseCrate, kRowMount, kRowDismountTurret, kRowFall, kRowImpact,
+  kRowMovementState, kRowGrabBody, kRowPickupBody, kRowGrabbed, kRowPickedup, kRowCarried, kRowDropBody,
+  kRowDropped, kRowStealthKill, kRowStealthKilled, kRowCount
+};
+static_assert(kRowCount == kActorMoveCount);
+
+using Make = GameMove* (*)(MoveController*, const ActorMoveEntry&);
+constexpr Make P = CreatePending;
+
+// name, id name, fixed id, maker, state code, options cleared, options set, slot,
+// engine flags set, modes
+const ActorMoveEntry kTable[kActorMoveCount] = {
+    {"Corvane_Move_AnimTemplateAnim", nullptr, kAnimTemplateMoveId, CreateTemplate, 0, 0, 0, -1, 0, 0},
+    {"Corvane_GenericMove_With_Pos_And_Ori", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerIdle", nullptr, 0, P, 0, 0x500, 0, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismount", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismountStand", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismountWalk", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismountJump", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismountLand", nullptr, 0, P, 0, 0x400, 0xA00, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismountLandSide", nullptr, 0, P, 0, 0x400, 0xA00, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismountJumpSide", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehicleDeathSpecial", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehicleDeathIdleFromCheckPoint", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_ShotReaction", nullptr, 0, P, 0, 0, 0, -1, 0, 0},
+    {"Corvane_Move_LookAround", nullptr, 0, P, 0, 0, 0, -1, 0, 0},
+    {"Corvane_Move_SuspiciousReaction", nullptr, 0, P, 0, 0, 0, -1, 0, 0},
+    {"Corvane_Move_GrenadeReaction", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
+    {"Corvane_Move_AITurn", nullptr, 0, P, 0, 0x100, 0, -1, 0, 0},
+    {"Corvane_Move_ReturnToPassive", nullptr, 0, P, 0, 0, 0, -1, 0, 0},
+    {"Corvane_Move_PointForward", nullptr, 0, P, 0, 0, 0, -1, 0, 0},
+    {"Corvane_Move_TankCommanderIdle", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_TankCommanderEmerge", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_TankCommanderEmergedIdle", nullptr, 0, P, 0, 0x400, 0x100, -1, 0, 0},
+    {"Corvane_Move_TankCommanderUnemerge", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehicleDeath", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehicleDeathIdle", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_Vault", nullptr, 0, P, 1, 0, 0x1, -1, 0x2, 0},
+    {"Corvane_Move_MantleOn", nullptr, 0, P, 2, 0, 0, -1, 0, 0},
+    {"Corvane_Move_ClimbUp", nullptr, 0, P, 3, 0, 0, -1, 0, 0},
+    {"Corvane_Move_EnterCover", nullptr, 0, P, 4, 0, 0, -1, 0, 0},
+    {"Corvane_Move_ExitCover", nullptr, 0, P, 5, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_Cover_CornerTurn", nullptr, 0, P, 12, 0, 0, -1, 0, 0},
+    {"Corvane_Move_CoverEmerge", nullptr, 0, P, 13, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_Cover_StopAtEnd", nullptr, 0, P, 29, 0, 0, -1, 0, 0},
+    {"Corvane_Move_AICover_Enter", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
+    {"Corvane_Move_AICover_EnterHigh", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
+    {"Corvane_Move_AICover_In", nullptr, 0, P, 0, 0, 0, -1, kMoveSilentStart, 0},
+    {"Corvane_Move_AICover_InHigh", nullptr, 0, P, 0, 0, 0, -1, kMoveSilentStart, 0},
+    {"Corvane_Move_AICover_Return", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
+    {"Corvane_Move_AICover_ReturnHigh", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
+    {"Corvane_Move_ToProne", nullptr, 0, P, 8, 0, 0x11, 4, 0, 0},
+    {"Corvane_Move_ToCrouch", nullptr, 0, P, 10, 0, 0x11, 4, 0, 0},
+    {"Corvane_Move_ToStand", nullptr, 0, P, 9, 0, 0x11, 4, 0, 0},
+    {"Corvane_Move_ToIncapacitated", nullptr, 0, P, 18, 0, 0x11, 4, 0, 0},
+    {"Corvane_Move_ToPlayerIncapacitated", nullptr, 0, P, 18, 0, 0x11, 4, 0, 0},
+    {"Corvane_Move_Prone_EdgeTurn", nullptr, 0, P, 30, 0, 0x30, 0, 0, 0},
+    {"Corvane_Move_Turret_Turn", nullptr, 0, P, 31, 0, 0xA10, 0, 0, 0},
+    {"Corvane_Move_ResuscitationEnd", nullptr, 0, P, 19, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_ResuscitationLoop", nullptr, 0, P, 19, 0, 0, -1, 0, 0},
+    {"Corvane_Move_ResuscitationStart", nullptr, 0, P, 19, 0, 0, -1, 0, 0},
+    {"Corvane_Move_SearchCorpse", nullptr, 0, P, 32, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_UseCrate", nullptr, 0, P, 33, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_Mount", nullptr, 0, P, 20, 0, 0x1, 1, 0, 0},
+    {"Corvane_Move_Dismount", nullptr, 0, P, 21, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_Fall", nullptr, 0, P, 17, 0, 0x1, 4, 0, 0},
+    {"Corvane_Move_Impact", nullptr, 0, P, 17, 0, 0x1, 4, 0, 0},
+    {"Corvane_Move_MovementStateTransition", nullptr, 0, P, 0, 0, 0x71, 4, 0, 0},
+    {"Corvane_Move_GrabBody", "Corvane_GrabBody", 0, P, 22, 0, 0, -1, 0, 0},
+    {"Corvane_Move_PickupBody", nullptr, 0, P, 23, 0, 0x1, -1, kMoveSilentStart, 0},
+    {"Corvane_Move_Grabbed", nullptr, 0, P, 24, 0, 0, -1, 0, 0},
+    {"Corvane_Move_Pickedup", "Corvane_Pickedup", 0, P, 25, 0, 0x1, -1, 0, 0x4240},
+    {"Corvane_Move_Carried", nullptr, 0, P, 25, 0, 0, -1, kMoveSilentStart, 0},
+    {"Corvane_Move_DropBody", nullptr, 0, P, 26, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_Dropped", nullptr, 0, P, 27, 0, 0, -1, 0, 0x4200},
+    {"Corvane_Move_StealthKill", nullptr, 0, P, 28, 0, 0, -1, 0, 0},
+    {"Corvane_Move_StealthKilled", nullptr, 0, P, 28, 0, 0, -1, 0, 0x4200},
+};
+
+const ActorMoveLink kLinks[] = {
+    {kRowPassengerIdle, kRowDismount},
+    {kRowPassengerIdle, kRowDismountStand},
+    {kRowPassengerIdle, kRowDismountJumpSide},
+    {kRowDismountStand, kRowDismountWalk},
+    {kRowDismountJumpSide, kRowDismountLandSide},
+    {kRowDismountWalk, kRowDismountJump},
+    {kRowDismountJump, kRowDismountLand},
+    {kRowTankIdle, kRowTankEmerge},
+    {kRowTankEmerge, kRowTankEmergedIdle},
+    {kRowTankEmergedIdle, kRowTankUnemerge},
+    {kRowTankUnemerge, kRowTankIdle},
+    {kRowVehicleDeath, kRowVehicleDeathIdle},
+    {kRowAICoverReturn, kRowAICoverIn},
+    {kRowAICoverEnter, kRowAICoverIn},
+    {kRowAICoverReturnHigh, kRowAICoverInHigh},
+    {kRowAICoverEnterHigh, kRowAICoverInHigh},
+    {kRowToIncapacitated, kRowToPlayerIncapacitated},
+    {kRowReviveLoop, kRowReviveEnd},
+    {kRowReviveStart, kRowReviveLoop},
+    {kRowReviveStart, kRowReviveEnd},
+    {kRowFall, kRowImpact},
+    {kRowGrabBody, kRowPickupBody},
+    {kRowGrabbed, kRowPickedup},
+    {kRowPickedup, kRowCarried},
+};
+
+void ApplyRow(GameMove* m, const ActorMoveEntry& e) {
+  m->stateCode = e.stateCode;
+  m->options = (m->options & ~e.optionsClear) | e.optionsSet;
+  if (e.slot >= 0) m->attachState = e.slot;
+  m->flags |= e.engineFlagsSet;
+  if (e.modes) m->flags = (m->flags & ~kModeClearMask) | e.modes;
+}
+
+bool CurrentMoveOption(const Actor* a, uint32_t bit) {
+  if (!Actor_HasCurrentMove(a)) return true;
+  const EngineMove* m = a->moveController->current;
+  return !m->IsA(kGameMoveTypeId) || (static_cast<const GameMove*>(m)->options & bit) != 0;
+}
+
+bool CurrentMoveIs(const Actor* a, const char* name) {
+  return Actor_HasCurrentMove(a) && a->moveController->current->moveId == NameHash_Compute(name);
+}
+
+}  // namespace
+
+const ActorMoveEntry* ActorMoveSet_Table() { return kTable; }
+const ActorMoveLink* ActorMoveSet_Links(uint32_t* count) {
+  *count = uint32_t(sizeof kLinks / sizeof kLinks[0]);
+  return kLinks;
+}
+
+uint32_t ActorMoveEntry_Id(const ActorMoveEntry& e) {
+  return e.fixedId ? e.fixedId : NameHash_Compute(e.idName ? e.idName : e.name);
+}
+
+bool ActorMoveSet_Build(Actor* actor, const ActorMoveEntry* table, uint32_t count, const ActorMoveLink* links,
+                        uint32_t linkCount) {
+  if (!actor || actor->moveController) return false;
+  // The controller copies the authority flag into its sequence-end bit.
+  MoveController* c = MoveController_Create(actor, actor, new ActorMoveBody(actor));
+  if (!c) return false;
+  c->ownsBody = true;
+  GameMove* made[kActorMoveCount] = {};
+  bool whole = count <= kActorMoveCount;
+  for (uint32_t i = 0; whole && i < count; ++i) {
+    const uint32_t id = ActorMoveEntry_Id(table[i]);
+    GameMove* m = table[i].create ? table[i].create(c, table[i]) : nullptr;
+    if (!m || MoveManager_FindMove(c, id) != m) {
+      // Not in the controller's tree: the controller does not own it.
+      if (m && MoveManager_FindMove(c, m->moveId) != m) delete m;
+      Console_PrintfNarrow("Body %u: move \"%s\" could not be made; the body has no moves", actor->guid,
+                           table[i].name);
+      whole = false;
+      break;
+    }
+    ApplyRow(m, table[i]);
+    made[i] = m;
+  }
+  for (uint32_t i = 0; whole && i < linkCount; ++i) {
+    if (links[i].from >= count || links[i].to >= count) continue;
+    EngineMove_AddFollowUp(made[links[i].from], made[links[i].to]);
+  }
+  if (!whole) {
+    delete c;
+    return false;
+  }
+  actor->moveController = c;
+  actor->moveManager = c;
+  if (GameCharacters_Tracing())
+    Console_PrintfNarrow("Corvane.TraceCharacters: body %u has %u moves", actor->guid, unsigned(c->moves.count));
+  return true;
+}
+
+bool Actor_BuildMoveSet(Actor* actor) {
+  uint32_t links = 0;
+  const ActorMoveLink* l = ActorMoveSet_Links(&links);
+  return ActorMoveSet_Build(actor, kTable, kActorMoveCount, l, links);
+}
+
+bool Actor_IsCurrentMoveStealthKilled(const Actor* a) { return CurrentMoveIs(a, "Corvane_Move_StealthKilled"); }
+bool Actor_CurrentMoveOption10(const Actor* a) { return CurrentMoveOption(a, 0x10); }
+bool Actor_CurrentMoveOption20(const Actor* a) { return CurrentMoveOption(a, 0x20); }
+bool Actor_CurrentMoveOption40(const Actor* a) { return CurrentMoveOption(a, 0x40); }
+
+bool Actor_IsAnimLocked(Actor* a) {
+  if (!a) return false;
+  if (a->animController && a->animController->IsRagdollActive()) return false;
+  return CurrentMoveIs(a, "Corvane_Move_VehicleDeathIdleFromCheckPoint") ||
+         CurrentMoveIs(a, "Corvane_Move_VehicleDeathIdle") || CurrentMoveIs(a, "Corvane_Move_VehicleDeathSpecial") ||
+         CurrentMoveIs(a, "Corvane_Move_VehicleDeath");
+}
