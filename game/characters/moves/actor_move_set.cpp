@@ -8,6 +8,7 @@
 #include "game/characters/game_characters.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/anim_template_move.h"
+#include "game/characters/moves/carry_moves.h"
 #include "game/characters/moves/move_controller.h"
 
 namespace {
@@ -15,7 +16,10 @@ namespace {
 // The engine mode fields a row may replace.
 constexpr uint32_t kModeClearMask = 0x1BC00;
 
-GameMove* CreateTemplate(MoveController* c, const ActorMoveEntry&) { return new ActorAnimTemplateMove(c); }
+template <class T>
+GameMove* Create(MoveController* c, const ActorMoveEntry&) {
+  return new T(c);
+}
 
 // ---- moves still waiting for their own behaviour -----------------------------------------
 // Each of these rows makes a move that only carries its name and id, so the
@@ -48,7 +52,7 @@ constexpr Make P = CreatePending;
 // name, id name, fixed id, maker, state code, options cleared, options set, slot,
 // engine flags set, modes
 const ActorMoveEntry kTable[kActorMoveCount] = {
-    {"Corvane_Move_AnimTemplateAnim", nullptr, kAnimTemplateMoveId, CreateTemplate, 0, 0, 0, -1, 0, 0},
+    {"Corvane_Move_AnimTemplateAnim", nullptr, kAnimTemplateMoveId, Create<ActorAnimTemplateMove>, 0, 0, 0, -1, 0, 0},
     {"Corvane_GenericMove_With_Pos_And_Ori", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
     {"Corvane_Move_VehiclePassengerIdle", nullptr, 0, P, 0, 0x500, 0, -1, 0, 0},
     {"Corvane_Move_VehiclePassengerDismount", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
@@ -104,13 +108,13 @@ const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_Fall", nullptr, 0, P, 17, 0, 0x1, 4, 0, 0},
     {"Corvane_Move_Impact", nullptr, 0, P, 17, 0, 0x1, 4, 0, 0},
     {"Corvane_Move_MovementStateTransition", nullptr, 0, P, 0, 0, 0x71, 4, 0, 0},
-    {"Corvane_Move_GrabBody", "Corvane_GrabBody", 0, P, 22, 0, 0, -1, 0, 0},
-    {"Corvane_Move_PickupBody", nullptr, 0, P, 23, 0, 0x1, -1, kMoveSilentStart, 0},
-    {"Corvane_Move_Grabbed", nullptr, 0, P, 24, 0, 0, -1, 0, 0},
-    {"Corvane_Move_Pickedup", "Corvane_Pickedup", 0, P, 25, 0, 0x1, -1, 0, 0x4240},
-    {"Corvane_Move_Carried", nullptr, 0, P, 25, 0, 0, -1, kMoveSilentStart, 0},
-    {"Corvane_Move_DropBody", nullptr, 0, P, 26, 0, 0x1, -1, 0, 0},
-    {"Corvane_Move_Dropped", nullptr, 0, P, 27, 0, 0, -1, 0, 0x4200},
+    {"Corvane_Move_GrabBody", "Corvane_GrabBody", 0, Create<GrabBodyMove>, 22, 0, 0, -1, 0, 0},
+    {"Corvane_Move_PickupBody", nullptr, 0, Create<PickupBodyMove>, 23, 0, 0x1, -1, kMoveSilentStart, 0},
+    {"Corvane_Move_Grabbed", nullptr, 0, Create<GrabbedMove>, 24, 0, 0, -1, 0, 0},
+    {"Corvane_Move_Pickedup", "Corvane_Pickedup", 0, Create<PickedupMove>, 25, 0, 0x1, -1, 0, 0x4240},
+    {"Corvane_Move_Carried", nullptr, 0, Create<CarriedMove>, 25, 0, 0, -1, kMoveSilentStart, 0},
+    {"Corvane_Move_DropBody", nullptr, 0, Create<DropBodyMove>, 26, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_Dropped", nullptr, 0, Create<DroppedMove>, 27, 0, 0, -1, 0, 0x4200},
     {"Corvane_Move_StealthKill", nullptr, 0, P, 28, 0, 0, -1, 0, 0},
     {"Corvane_Move_StealthKilled", nullptr, 0, P, 28, 0, 0, -1, 0, 0x4200},
 };
