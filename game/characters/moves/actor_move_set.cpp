@@ -9,6 +9,7 @@
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/anim_template_move.h"
 #include "game/characters/moves/carry_moves.h"
+#include "game/characters/moves/stealth_moves.h"
 #include "game/characters/moves/move_controller.h"
 
 namespace {
@@ -98,9 +99,9 @@ const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_ToPlayerIncapacitated", nullptr, 0, P, 18, 0, 0x11, 4, 0, 0},
     {"Corvane_Move_Prone_EdgeTurn", nullptr, 0, P, 30, 0, 0x30, 0, 0, 0},
     {"Corvane_Move_Turret_Turn", nullptr, 0, P, 31, 0, 0xA10, 0, 0, 0},
-    {"Corvane_Move_ResuscitationEnd", nullptr, 0, P, 19, 0, 0x1, -1, 0, 0},
-    {"Corvane_Move_ResuscitationLoop", nullptr, 0, P, 19, 0, 0, -1, 0, 0},
-    {"Corvane_Move_ResuscitationStart", nullptr, 0, P, 19, 0, 0, -1, 0, 0},
+    {"Corvane_Move_ResuscitationEnd", nullptr, 0, Create<ReviveEndMove>, 19, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_ResuscitationLoop", nullptr, 0, Create<ReviveLoopMove>, 19, 0, 0, -1, 0, 0},
+    {"Corvane_Move_ResuscitationStart", nullptr, 0, Create<ReviveStartMove>, 19, 0, 0, -1, 0, 0},
     {"Corvane_Move_SearchCorpse", nullptr, 0, P, 32, 0, 0x1, -1, 0, 0},
     {"Corvane_Move_UseCrate", nullptr, 0, P, 33, 0, 0x1, -1, 0, 0},
     {"Corvane_Move_Mount", nullptr, 0, P, 20, 0, 0x1, 1, 0, 0},
@@ -115,8 +116,8 @@ const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_Carried", nullptr, 0, Create<CarriedMove>, 25, 0, 0, -1, kMoveSilentStart, 0},
     {"Corvane_Move_DropBody", nullptr, 0, Create<DropBodyMove>, 26, 0, 0x1, -1, 0, 0},
     {"Corvane_Move_Dropped", nullptr, 0, Create<DroppedMove>, 27, 0, 0, -1, 0, 0x4200},
-    {"Corvane_Move_StealthKill", nullptr, 0, P, 28, 0, 0, -1, 0, 0},
-    {"Corvane_Move_StealthKilled", nullptr, 0, P, 28, 0, 0, -1, 0, 0x4200},
+    {"Corvane_Move_StealthKill", nullptr, 0, Create<StealthKillMove>, 28, 0, 0, -1, 0, 0},
+    {"Corvane_Move_StealthKilled", nullptr, 0, Create<StealthKilledMove>, 28, 0, 0, -1, 0, 0x4200},
 };
 
 const ActorMoveLink kLinks[] = {
@@ -137,9 +138,6 @@ const ActorMoveLink kLinks[] = {
     {kRowAICoverReturnHigh, kRowAICoverInHigh},
     {kRowAICoverEnterHigh, kRowAICoverInHigh},
     {kRowToIncapacitated, kRowToPlayerIncapacitated},
-    {kRowReviveLoop, kRowReviveEnd},
-    {kRowReviveStart, kRowReviveLoop},
-    {kRowReviveStart, kRowReviveEnd},
     {kRowFall, kRowImpact},
     {kRowGrabBody, kRowPickupBody},
     {kRowGrabbed, kRowPickedup},

@@ -21,10 +21,6 @@ namespace {
 constexpr uint32_t kPositionBlendControl = 516;
 constexpr uint32_t kRotationBlendControl = 4;
 
-Actor* MoveActor(const GameMove* m) {
-  const MoveController* c = GameMove_Controller(m);
-  return c ? c->actor : nullptr;
-}
 bool HasAuthority() { return !NetGame_IsNetworked() || NetGame_IsHost(); }
 Character* CharacterOf(const Actor* a) { return a ? CharacterRegistry_Find(a->guid) : nullptr; }
 
@@ -67,10 +63,15 @@ void HoldAtController(GameMove* m) {
 
 // ---- shared steps --------------------------------------------------------------------------
 
+Actor* GameMove_Actor(const GameMove* m) {
+  const MoveController* c = GameMove_Controller(m);
+  return c ? c->actor : nullptr;
+}
+
 bool Actor_IsRagdolled(const Actor* a) { return a && a->ragdollLatched != 0; }
 
 bool Dropped_IsFinished(GameMove* m) {
-  const Actor* a = MoveActor(m);
+  const Actor* a = GameMove_Actor(m);
   if (a && a->animController && a->animController->IsRagdollActive()) return true;
   return GameMove_IsFinished(m);
 }
@@ -136,7 +137,7 @@ bool GrabBodyMove::Enter(const MoveRequest* r) {
   GameMoveAnim_SetBlend(this, 0.2f, 0.0f, true);
   const GameMoveRequest* q = r ? GameMoveRequest_Of(r) : nullptr;
   const AttribSet* set = q ? GrabSet(q->animSetKey) : nullptr;
-  Actor* self = MoveActor(this);
+  Actor* self = GameMove_Actor(this);
   if (!set || !self) return false;
   self->grabbing = 1;
   GameMove_SetAnim(this, AttribSet_GetHash(set, kGrabSetGrabAnim, 0));
@@ -164,7 +165,7 @@ bool GrabBodyMove::Enter(const MoveRequest* r) {
 }
 
 EngineMove* GrabBodyMove::Update() {
-  Actor* self = MoveActor(this);
+  Actor* self = GameMove_Actor(this);
   if (self && !self->carrying && AnimPhase(this) > 0.5f) {
     self->carrying = 1;
     Actor_SetHeldBodyId(self, self->heldBodyId);
@@ -195,7 +196,7 @@ bool PickupBodyMove::Enter(const MoveRequest* r) {
 }
 
 EngineMove* PickupBodyMove::Update() {
-  Actor* self = MoveActor(this);
+  Actor* self = GameMove_Actor(this);
   if (self && (!self->carrying || HeldBodyGone(self))) {
     Actor_ClearCarrier(self);
     LowerWeaponItem(self);
@@ -210,7 +211,7 @@ bool PickupBodyMove::UpdateParts(float dt) {
   const bool on = GameMove_Step(this, dt);
   // The body's lift ends with the carrier's.
   if (!wasShort && (options & kMoveOptCutShort))
-    if (const Actor* self = MoveActor(this))
+    if (const Actor* self = GameMove_Actor(this))
       if (Actor* body = ActorRegistry_Find(self->heldBodyId))
         if (body->moveController && body->moveController->current &&
             body->moveController->current->IsA(kGameMoveTypeId))
@@ -219,7 +220,7 @@ bool PickupBodyMove::UpdateParts(float dt) {
 }
 
 void PickupBodyMove::End() {
-  if (Actor* self = MoveActor(this)) self->grabbing = 0;
+  if (Actor* self = GameMove_Actor(this)) self->grabbing = 0;
   GameMove_ReleasePhysicsFlag(this);
   GameMove_End(this);
 }
@@ -232,7 +233,7 @@ bool GrabbedMove::Enter(const MoveRequest* r) {
   GameMoveAnim_SetHold(this, true);
   const GameMoveRequest* q = r ? GameMoveRequest_Of(r) : nullptr;
   const AttribSet* set = q ? GrabSet(q->animSetKey) : nullptr;
-  Actor* self = MoveActor(this);
+  Actor* self = GameMove_Actor(this);
   if (!set || !self) return false;
   GameMove_SetAnim(this, AttribSet_GetHash(set, kGrabSetGrabbedAnim, 0));
   // A body held by another carrier is taken from it.
@@ -289,13 +290,13 @@ bool PickedupMove::Enter(const MoveRequest* r) {
   GameMoveAnim_SetHold(this, true);
   GameMoveAnim_SetBlend(this, 0.1f, 0.0f, true);
   HoldAtController(this);
-  if (Actor* self = MoveActor(this)) self->heldState = 1;
+  if (Actor* self = GameMove_Actor(this)) self->heldState = 1;
   return GameMove_Enter(this, r);
 }
 
 void PickedupMove::End() {
   GameMove_End(this);
-  if (Actor* self = MoveActor(this)) self->heldState = 2;
+  if (Actor* self = GameMove_Actor(this)) self->heldState = 2;
 }
 
 CarriedMove::CarriedMove(MoveController* c) { GameMove_Construct(this, c, NameHash_Compute("Corvane_Move_Carried")); }
@@ -311,7 +312,7 @@ bool CarriedMove::Enter(const MoveRequest* r) {
 EngineMove* CarriedMove::Update() {
   EngineMove* next = GameMove_Update(this);
   // The controller's transform follows the body, which follows the carrier.
-  if (Actor* self = MoveActor(this)) {
+  if (Actor* self = GameMove_Actor(this)) {
     MoveMotion& motion = manager->motion;
     motion.previousPosition = motion.position;
     motion.previousOrientation = motion.orientation;
@@ -329,7 +330,7 @@ bool DropBodyMove::Enter(const MoveRequest* r) {
   const GameMoveRequest* q = r ? GameMoveRequest_Of(r) : nullptr;
   if (!q || !GameMove_SetAnimByKey(this, q->animKey)) return false;
   GameMoveAnim_SetBlend(this, 0.1f, 0.2f, true);
-  Actor* self = MoveActor(this);
+  Actor* self = GameMove_Actor(this);
   GameMoveRequest partner = PartnerRequest("Corvane_Move_Dropped", self);
   partner.position = q->position;
   partner.direction = q->vector;
@@ -342,7 +343,7 @@ bool DropBodyMove::Enter(const MoveRequest* r) {
 }
 
 EngineMove* DropBodyMove::Update() {
-  Actor* self = MoveActor(this);
+  Actor* self = GameMove_Actor(this);
   if (self && self->carrying == 1 && AnimPhase(this) > 0.5f) {
     self->carrying = 0;
     if (HasAuthority())
@@ -352,7 +353,7 @@ EngineMove* DropBodyMove::Update() {
 }
 
 void DropBodyMove::End() {
-  if (Actor* self = MoveActor(this)) {
+  if (Actor* self = GameMove_Actor(this)) {
     Actor_SetWeaponItemReady(self, false);
     self->heldBodyId = kEntityGuidNone;
     self->dropping = 0;
@@ -361,7 +362,7 @@ void DropBodyMove::End() {
 }
 
 void DropBodyMove::Stop() {
-  if (Actor* self = MoveActor(this)) {
+  if (Actor* self = GameMove_Actor(this)) {
     Actor_SetWeaponItemReady(self, false);
     self->carrying = 0;
     Actor_SetHeldBodyId(self, kEntityGuidNone);
@@ -376,7 +377,7 @@ bool DroppedMove::IsFinished() { return Dropped_IsFinished(this); }
 
 bool DroppedMove::Enter(const MoveRequest* r) {
   const GameMoveRequest* q = r ? GameMoveRequest_Of(r) : nullptr;
-  Actor* self = MoveActor(this);
+  Actor* self = GameMove_Actor(this);
   if (!q || !self || !GameMove_SetAnimByKey(this, q->animKey)) return false;
   GameMoveAnim_SetBlend(this, 0.1f, 0.2f, true);
   self->heldState = 3;
@@ -409,7 +410,7 @@ bool DroppedMove::UpdateParts(float dt) { return GameMove_Step(this, dt); }
 
 void DroppedMove::End() {
   GameMove_End(this);
-  if (Actor* self = MoveActor(this)) {
+  if (Actor* self = GameMove_Actor(this)) {
     Actor_SetHolderId(self, kEntityGuidNone);
     self->heldState = 4;
   }
@@ -417,7 +418,7 @@ void DroppedMove::End() {
 
 void DroppedMove::Stop() {
   GameMove_Exit(this);
-  if (Actor* self = MoveActor(this)) {
+  if (Actor* self = GameMove_Actor(this)) {
     Actor_SetHolderId(self, kEntityGuidNone);
     self->heldState = 4;
   }

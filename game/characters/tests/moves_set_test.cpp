@@ -184,15 +184,13 @@ TEST_F(MovesSetTest, CurrentMoveQuestions) {
     EXPECT_TRUE(Actor_IsAnimLocked(a)) << death;
     MoveController_EndCurrentFromOutside(c);
   }
-  ASSERT_TRUE(MoveManager_StartMove(c, Find(a, "Corvane_Move_StealthKilled"), nullptr));
-  EXPECT_TRUE(Actor_IsCurrentMoveStealthKilled(a));
-  EXPECT_FALSE(Actor_IsAnimLocked(a));
   // Releasing the set ends the running move with the manager's flag held
   // for its end only.
-  EngineMove* m = c->current;
+  ASSERT_TRUE(MoveManager_StartMove(c, Find(a, "Corvane_Move_VehicleDeath"), nullptr));
+  EXPECT_FALSE(Actor_IsCurrentMoveStealthKilled(a));
   a->flags |= kActorFlagReleaseMoveSet;
   Actor_DestroyMoveSet(a);
   EXPECT_EQ(a->moveController, nullptr);
   EXPECT_EQ(a->flags & kActorFlagReleaseMoveSet, 0u);
-  (void)m;
+  EXPECT_FALSE(Actor_IsAnimLocked(a));
 }

@@ -1,0 +1,118 @@
+// Shared by the paired-move tests: two or three writer-made Actors with
+// their move sets and models, the grab and placement sets, the default
+// animation table with the carry, drop, stealth-kill and revive keys, and
+// requests to the bodies' handlers.
+#pragma once
+#include <cstring>
+#include <vector>
+
+#include "animation/playback/anim_set.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/moves/actor_move_set.h"
+#include "game/characters/moves/actor_moves.h"
+#include "game/characters/moves/carry_moves.h"
+#include "game/characters/moves/stealth_moves.h"
+#include "game/characters/tests/moves_test_support.h"
+#include "resources/blueprint.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
+
+constexpr uint32_t kCarrier = 500, kBody = 501, kSecondCarrier = 502;
+
+class MovesPairTest : public MovesModelTestBase {
+ protected:
+  void SetUp() override {
+    MovesModelTestBase::SetUp();
+    ActorSets_Init();
+    for (const char* clip : {"grab", "grabbed", "pickup", "pickedup", "carried", "drop", "drop_other", "dropped_a",
+                             "dropped_b"})
+      AddClip(clip, 1.0f);
+    AddClip("grabbed_short", 0.4f);
+    for (const char* clip : {"revive_start", "revive_loop", "revive_end", "kill", "killed_a", "killed_b"})
+      AddClip(clip, 1.0f);
+    AddSets();
+  }
+  void TearDown() override {
+    for (Actor* a : actors_) {
+      if (a->moveController) MoveManager_StopCurrent(a->moveController);
+      delete a;
+    }
+    for (ModelInstance* m : models_) delete m;
+    Blueprints_ReleaseAll();
+    MovesModelTestBase::TearDown();
+  }
+  // A dead body (health 0) reads the default animation table.
+  Actor* MakeActor(EntityGuid guid) {
+    Actor* a = new Actor(guid);
+    actors_.push_back(a);
+    EXPECT_TRUE(Actor_BuildMoveSet(a));
+    models_.push_back(ModelInstance_Construct(Hash("soldier")));
+    a->moveController->model = models_.back();
+    return a;
+  }
+  // Two grab sets (which are placement sets too), the second with a short
+  // grabbed animation, and the default animation table.
+  static void AddSets() {
+    BlueprintWriterBlueprint set;
+    set.key = kMovePlacementClass;
+    for (const auto& [setKey, grabbedAnim] :
+         {std::pair{Hash("GrabSet"), Hash("grabbed")}, std::pair{Hash("ShortSet"), Hash("grabbed_short")}}) {
+      BlueprintWriterProperty& p = set.properties.emplace_back();
+      p.key = p.set.key = setKey;
+      for (const auto& [key, anim] : {std::pair{kGrabSetGrabAnim, "grab"}, std::pair{kGrabSetPickupAnim, "pickup"},
+                                      std::pair{kGrabSetPickedupAnim, "pickedup"}})
+        p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(Hash(anim))));
+      p.set.entries.push_back(AttribWriterEntry::Make(kGrabSetGrabbedAnim, AttribWriterValue::Hash(grabbedAnim)));
+      p.set.entries.push_back(AttribWriterEntry::Make(kGrabSetOffsetX, AttribWriterValue::Float(1.0f)));
+    }
+    BlueprintWriterBlueprint table;
+    table.key = kMoveAnimTableClass;
+    BlueprintWriterProperty& t = table.properties.emplace_back();
+    t.key = t.set.key = kMoveAnimTableDefault;
+    for (const auto& [key, anim] : {std::pair{kCarriedAnimKey, "carried"}, std::pair{kDropAnimKey, "drop"},
+                                    std::pair{Hash("OtherDrop"), "drop_other"},
+                                    std::pair{kDroppedAfterDropKey, "dropped_a"},
+                                    std::pair{kDroppedOtherKey, "dropped_b"},
+                                    std::pair{kReviveStartAnimKey, "revive_start"},
+                                    std::pair{kReviveLoopAnimKey, "revive_loop"},
+                                    std::pair{kReviveEndAnimKey, "revive_end"}, std::pair{kStealthKillerKey, "kill"},
+                                    std::pair{Hash("OtherKill"), "kill"},
+                                    std::pair{kStealthVictimForKillerKey, "killed_a"},
+                                    std::pair{kStealthVictimOtherKey, "killed_b"}})
+      t.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(Hash(anim))));
+    ChunkBuilder b;
+    BlueprintWriter_WriteChunk(b, 3, false, {set, table});
+    ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
+  }
+  NetMessage* Request(EntityGuid to, const char* id, EntityGuid partner, uint32_t animKey = 0,
+                      uint32_t setKey = Hash("GrabSet")) {
+    GameMoveRequest r;
+    GameMoveRequest_Init(&r);
+    r.head.moveId = Hash(id);
+    r.position = Vec3{2, 0, 3};
+    r.direction = Vec3{0, 0, 1};
+    r.animKey = animKey;
+    r.animSetKey = setKey;
+    r.partnerId = partner;
+    return Message(kMoveMsgStart, to, &r, sizeof r);
+  }
+  static const char* Current(const Actor* a) {
+    const EngineMove* m = a->moveController->current;
+    return m ? const_cast<EngineMove*>(m)->GetName() : "none";
+  }
+  static GameMove* Now(const Actor* a) { return static_cast<GameMove*>(a->moveController->current); }
+  static void SetPhase(const Actor* a, float phase) {
+    AnimInstance* inst = GameMoveAnim_GetInstance(Now(a)->moveAnim);
+    ASSERT_NE(inst, nullptr) << Current(a);
+    inst->time = phase * inst->duration;
+  }
+  void Grab(Actor* carrier, Actor* body) {
+    ASSERT_TRUE(carrier->HandleMessage(Request(carrier->guid, "Corvane_GrabBody", body->guid)));
+    carrier->moveController->Update();
+    body->moveController->Update();
+  }
+
+  std::vector<Actor*> actors_;
+  std::vector<ModelInstance*> models_;
+};
+
