@@ -227,6 +227,12 @@ struct Actor : public GameEntityBody {
   float fallScreamDelay = 0.55f;
   float incapacitatedTime = 20.0f;
   uint32_t animEventFlags = 0;
+  // Activation with the weapon in hand, and the body's blueprint
+  // parameters (actor_weapons.h, actor_voice.h).
+  void EnableUpdates() override;
+  void DisableUpdates() override;
+  void ApplyBlueprint(const AttribSet* blueprint) override;
+  uint8_t activeFlags = 0;  // 0x20 while active
   // Alive while health is above 0 or the hit timer runs (actor_queries.h).
   bool IsAlive() override;
   // A carried body answers its carrier's carry bone (actor_points.h).

@@ -7,6 +7,7 @@
 #include "animation/model/model_instance.h"
 #include "animation/moves/engine_move.h"
 #include "entity/core/entity_set.h"
+#include "foundation/math/quat.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
@@ -156,6 +157,35 @@ bool Actor_GetLookTarget(Actor* a, Vec4* out) {
     return true;
   }
   return false;
+}
+
+void Actor_TurnLookDirection(Actor* a, Vec3* /*direction*/, const Matrix3& /*frame*/) {
+  // The player camera keeps the two directions the turn follows; a body
+  // without one keeps its look.
+  if (!a->playerCamera) return;
+}
+
+Vec3 LookDirection_Turn(const Vec3& direction, const Vec3& current, const Vec3& rest, const Matrix3& frame,
+                        float step) {
+  constexpr float kTwoPi = 6.2831853f, kPi = 3.14159265f;
+  Quat q;
+  Quat_FromTwoVectors(&q, rest, current);
+  const Vec3 turned = Quat_Rotated(q, direction);
+  const Matrix3 toFrame = Matrix3_Transpose(frame);
+  const Vec3 c = Matrix3_MulVec3(toFrame, current), d = Matrix3_MulVec3(toFrame, turned);
+  auto clampUnit = [](float v) { return v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v; };
+  const float yawC = std::atan2(c.x, c.z), yawD = std::atan2(d.x, d.z);
+  const float pitchC = std::asin(clampUnit(c.y)), pitchD = std::asin(clampUnit(d.y));
+  float dy = std::fmod(yawC - yawD, kTwoPi);
+  if (dy >= kPi) dy -= kTwoPi;
+  if (dy < -kPi) dy += kTwoPi;
+  float dp = pitchC - pitchD;
+  dy = dy < -step ? -step : dy > step ? step : dy;
+  dp = dp < -step ? -step : dp > step ? step : dp;
+  const float yaw = yawD + dy, pitch = pitchD + dp;
+  // The pitch was read as asin(y): the same sign builds the new direction.
+  const Vec3 local{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+  return Vec3_Normalized(Matrix3_MulVec3(frame, local));
 }
 
 namespace {

@@ -57,6 +57,17 @@ void Actor_ReleaseCarriedBody(Actor* carrier);
 // zero; false when no slot is active.
 bool Actor_GetLookTarget(Actor* actor, Vec4* out);
 
+// Turns a look direction towards the player camera's current direction
+// (the camera's rest-to-current turn applied first), at most the active
+// facing slot's turn rate times the frame time in yaw and in pitch, both
+// measured in the given frame. Nothing without a player camera or while the
+// body is placed by a script.
+void Actor_TurnLookDirection(Actor* actor, Vec3* direction, const Matrix3& frame);
+// The turn itself: `current` and `rest` are the camera's two directions,
+// `step` the largest turn in radians.
+Vec3 LookDirection_Turn(const Vec3& direction, const Vec3& current, const Vec3& rest, const Matrix3& frame,
+                        float step);
+
 // A carried body answers its carrier's carry bone; every other body its
 // own transform.
 const Vec3& Actor_GetCarriedPosition(Actor* actor);

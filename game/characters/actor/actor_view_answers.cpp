@@ -9,6 +9,7 @@
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_registry.h"
+#include "game/characters/character/character_tree.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/shared/player_character_services.h"
 
@@ -67,7 +68,7 @@ bool CharactersPlayerService::Gesture_WantsCentredAim(Actor* a) {
 }
 
 void Characters_UpdateTree() {
-  if (CharacterRegistry_Count() == 0) return;
+  if (CharacterRegistry_Count() == 0 && !CharacterTree_Instance()->nodes) return;
   {
     EntitySetListWalk walk(CharacterRegistry(), true);
     while (void* m = walk.Next()) Character_UpdateMotionBox(static_cast<Character*>(static_cast<Entity*>(m)));

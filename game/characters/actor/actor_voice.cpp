@@ -237,6 +237,8 @@ void Actor_ApplyBlueprint(Actor* a, const AttribSet* set) {
   a->lootSound = AttribSet_GetHash(set, 0x98322A24u, 0);
 }
 
+void Actor::ApplyBlueprint(const AttribSet* blueprint) { Actor_ApplyBlueprint(this, blueprint); }
+
 void Actor_UpdateTrackers(Actor* a) {
   if (a->trackerTime > 0.0f) {
     a->trackerTime -= GameClock_Step();

@@ -3,6 +3,7 @@
 
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
+#include "entity/placed/placed_object.h"
 #include "foundation/containers/avl_map.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
@@ -18,6 +19,7 @@ constexpr uint32_t kItemState1 = 0x10u;
 constexpr uint32_t kItemState8 = 0x80u;
 constexpr uint32_t kItemsWalkedMax = 32;
 constexpr uint32_t kSightEvents = 0x4300000u;
+constexpr uint8_t kActorActive = 0x20;
 }  // namespace
 
 void Actor_CreateWeaponHolder(Actor* a) {
@@ -71,6 +73,23 @@ bool Actor_IsWeaponItemAtRest(Actor* /*a*/) {
   // they answer, no item is at rest.
   return false;
 }
+
+void Actor_Activate(Actor* a) {
+  // The game object's activation: updates on and visible to queries, as
+  // for every game object.
+  GameObject_EnableUpdates(a);
+  a->activeFlags |= kActorActive;
+  if (const uint32_t item = Actor_GetWeaponItem(a)) WeaponService_Get()->WeaponItem_GetState(a->weaponHolder, item, 1);
+}
+
+void Actor_Deactivate(Actor* a) {
+  if (const uint32_t item = Actor_GetWeaponItem(a)) WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, 1);
+  PlacedObject_DisableUpdates(a);
+  a->activeFlags &= uint8_t(~kActorActive);
+}
+
+void Actor::EnableUpdates() { Actor_Activate(this); }
+void Actor::DisableUpdates() { Actor_Deactivate(this); }
 
 uint32_t Actor_GetTeam(Actor* a) {
   if (GameType_IsSinglePlayer() || !Game_IsAdversarial()) return a->faction;

@@ -33,6 +33,11 @@ void Actor_PollWeaponItemShow(Actor* actor, bool show);
 void Actor_SetWeaponItemReady(Actor* actor, bool ready);
 bool Actor_IsWeaponItemAtRest(Actor* actor);
 
+// Updates on (0x20 set) and the weapon in hand readied; off: the weapon
+// polled, updates off and out of the query set, 0x20 cleared.
+void Actor_Activate(Actor* actor);
+void Actor_Deactivate(Actor* actor);
+
 // Single player and co-op: the body's team word; an adversarial team game:
 // the side of the body's player record (the team word without one); any
 // other adversarial game: the player id.

@@ -60,7 +60,14 @@ bool CharacterRegistry_Add(Character* c) {
   return EntitySet_InsertEntity(CharacterRegistry(), c);
 }
 
-bool CharacterRegistry_Remove(Character* c) { return c && EntitySet_RemoveEntityBoth(CharacterRegistry(), c); }
+bool CharacterRegistry_Remove(Character* c) {
+  if (!c || !EntitySet_RemoveEntityBoth(CharacterRegistry(), c)) return false;
+  // A leaf must never outlive its Character: the next request rebuilds the
+  // tree without it instead of refitting over a freed one.
+  CharacterTree* tree = CharacterTree_Instance();
+  if (tree->nodes) tree->releaseRequested = true;
+  return true;
+}
 
 void CharacterRegistry_Clear() { EntitySet_Clear(CharacterRegistry()); }
 
@@ -158,7 +165,7 @@ const CharacterTree* CharacterTree_Get() {
     n = CollectLive(walk);
     step = CharacterTree_Step(tree, FrameClock_Get().frameCounter, g_walkList, n, &MotionBoundsOf);
   }
-  if (step != 0 && GameCharacters_Tracing())
+  if (step != 0 && n > 0 && GameCharacters_Tracing())
     Console_PrintfNarrow("Corvane.TraceCharacters: character tree %s (%u characters, %u nodes)",
                          step == 1 ? "built" : "refitted", n, tree->nodeCount);
   return tree;

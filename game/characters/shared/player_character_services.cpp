@@ -20,6 +20,7 @@
 #include "game/characters/moves/game_move.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
+#include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
@@ -71,6 +72,8 @@ bool Actor_IsPosture4To6(const Actor* a) {
   const uint32_t p = Actor_GetPostureCode(a);
   return p >= 4 && p <= 6;
 }
+
+HudMarker* HudMarkerRegistry_Find(uint32_t entityId) { return HudService_Get()->MarkerRegistry_Find(entityId); }
 
 int32_t WeaponItem_GetClipSize(WeaponHolder* holder, uint32_t itemId) {
   WeaponService* weapons = WeaponService_Get();

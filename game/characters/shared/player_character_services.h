@@ -15,6 +15,7 @@
 #include "entity/objects/services/object_model.h"
 
 struct Actor;
+struct HudMarker;
 struct WeaponHolder;
 
 bool Game_IsAdversarial();
@@ -22,6 +23,10 @@ bool Game_IsCoop();
 
 bool Actor_IsPosture7(const Actor* actor);
 bool Actor_IsPosture4To6(const Actor* actor);
+
+// The HUD world marker of an entity (the HUD's marker registry); null for
+// none.
+HudMarker* HudMarkerRegistry_Find(uint32_t entityId);
 
 // Integer property 0x1DFDA195 (default 10) of the item's attribute set, else
 // the item's stored clip size.

@@ -10,6 +10,7 @@
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
+#include "entity/placed/placed_object.h"
 #include "foundation/containers/avl_map.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_points.h"
@@ -414,6 +415,58 @@ TEST(ActorAnimEvents, FlagBit12HandModeAndSightFollowTheEvents) {
     UpdateWeaponAnimFlags(a, 0);
     EXPECT_EQ(weapons.sight, c.sight) << std::hex << c.events;
   }
+  a->weaponHolder = nullptr;
+  delete a;
+  WeaponService_Install(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LookDirection, TurnsTowardsTheCameraByAtMostTheStep) {
+  const Matrix3 frame = Matrix3_Identity();
+  const Vec3 ahead{0, 0, 1}, right{1, 0, 0}, down{0, 0.6f, 0.8f};
+  // Already looking where the camera looks: unchanged, down stays down.
+  Vec3 d = LookDirection_Turn(down, down, down, frame, 0.1f);
+  EXPECT_NEAR(d.y, 0.6f, 1e-5f);
+  EXPECT_NEAR(d.z, 0.8f, 1e-5f);
+  // A quarter turn to the right in steps of 0.5 rad.
+  d = LookDirection_Turn(ahead, right, right, frame, 0.5f);
+  EXPECT_NEAR(std::atan2(d.x, d.z), 0.5f, 1e-5f);
+  d = LookDirection_Turn(ahead, right, right, frame, 10.0f);
+  EXPECT_NEAR(d.x, 1.0f, 1e-5f);
+  // The rest-to-current turn carries the direction along first.
+  d = LookDirection_Turn(ahead, right, ahead, frame, 0.0f);
+  EXPECT_NEAR(d.x, 1.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+class ReadyWeapons : public WeaponService {
+ public:
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 5 : 0; }
+  void WeaponItem_GetState(WeaponHolder*, uint32_t, int32_t) override { ++readied; }
+  int32_t WeaponItem_PollState(WeaponHolder*, uint32_t, int32_t) override { return ++polled; }
+  int readied = 0, polled = 0;
+};
+
+TEST(ActorActivation, ActiveFlagAndTheWeaponInHand) {
+  ActorSets_Init();
+  ReadyWeapons weapons;
+  WeaponService_Install(&weapons);
+  Actor* a = new Actor(495);
+  int holder = 0;
+  a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
+  a->EnableUpdates();
+  EXPECT_EQ(a->activeFlags & 0x20, 0x20);
+  EXPECT_EQ(weapons.readied, 1);
+  a->DisableUpdates();
+  EXPECT_EQ(a->activeFlags & 0x20, 0);
+  EXPECT_EQ(weapons.polled, 1);
+  EXPECT_NE(a->suppression & kPlacedSuppressUpdates, 0);
   a->weaponHolder = nullptr;
   delete a;
   WeaponService_Install(nullptr);

@@ -166,3 +166,46 @@ TEST_F(ActorVoiceTest, TagsInOrderAndAFullListStaysUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorVoiceTest, ARevivingStartsOnceAndNotAfterItFinished) {
+  a->reviveTimeB = 7.0f;
+  a->reviveTimeA = 0.0f;
+  Actor_SetReviving(a, true);
+  EXPECT_EQ(a->reviveFlags[0], 1);
+  EXPECT_FLOAT_EQ(a->reviveTimeA, 7.0f);
+  a->reviveTimeA = 1.0f;
+  Actor_SetReviving(a, true);  // already in progress: the timer runs on
+  EXPECT_FLOAT_EQ(a->reviveTimeA, 1.0f);
+  Actor_SetReviving(a, false);
+  EXPECT_EQ(a->reviveFlags[0], 0);
+  a->reviveFlags[1] = 1;  // finished: no new start
+  Actor_SetReviving(a, true);
+  EXPECT_EQ(a->reviveFlags[0], 0);
+}
+
+TEST_F(ActorVoiceTest, BlueprintDefaultsAndTheIdleMix) {
+  AttribSet empty;
+  a->maxHealth = 5.0f;
+  a->reviveTimeB = 1.0f;
+  a->flags |= 0x2000000u;
+  Actor_ApplyBlueprint(a, &empty);
+  EXPECT_FLOAT_EQ(a->maxHealth, 100.0f);
+  EXPECT_FLOAT_EQ(a->reviveTimeB, 10.0f);
+  EXPECT_FLOAT_EQ(a->incapacitatedTime, 20.0f);
+  EXPECT_EQ(a->flags & 0x2000000u, 0u);
+  EXPECT_FLOAT_EQ(a->aimRadiusOuter, 0.75f);
+  // The idle mix waits for a still, crouched body; standing resets it.
+  a->stance = 0;
+  a->stanceIdle = 0;
+  a->idleDelay = 0.0f;
+  Actor_UpdateIdleMix(a);
+  EXPECT_EQ(a->idleMixOn, 1u);
+  a->stance = 2;
+  Actor_UpdateIdleMix(a);
+  EXPECT_EQ(a->idleMixOn, 0u);
+  EXPECT_EQ(a->stanceIdle, 2u);
+}
+
+}  // namespace

@@ -122,6 +122,15 @@ TEST_F(CharacterRegistryTest, TheTreeCoversTheRegisteredCharacters) {
   ASSERT_EQ(hits.count, 1u);
   EXPECT_EQ(hits.first->entries[0].character, made[1]);
   CharacterQueryList_Free(&hits);
+  // A Character that goes takes its leaf with it: the next request
+  // rebuilds without it rather than refitting over it.
+  Character* gone = made[1];
+  delete gone;
+  made.erase(made.begin() + 1);
+  EXPECT_TRUE(t->releaseRequested);
+  t = CharacterTree_Get();
+  EXPECT_EQ(t->nodeCount, uint32_t(2 * (n + 2) - 1));
+  for (uint32_t i = 0; i < t->nodeCount; ++i) EXPECT_NE(t->nodes[i].character, gone);
 }
 
 }  // namespace

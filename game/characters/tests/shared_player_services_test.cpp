@@ -6,13 +6,20 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/ai_service.h"
+#include "resources/blueprint.h"
 #include "resources/services/render_service.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace {
 
@@ -159,6 +166,105 @@ TEST(IdleAnimPlayer, WaitsHalfASecondForAnAIBodyAndThreeForOthersAndRestartsOnNe
   }
   delete ai;
   delete other;
+}
+
+}  // namespace
+
+namespace {
+
+class GhostEntities : public GameEntityService {
+ public:
+  uint32_t GhostImage_Spawn(uint32_t) override { return 880; }
+  void GhostImage_Show(uint32_t id, bool visible, const Vec3& p, const Quat&) override {
+    shows.push_back(visible);
+    at = p;
+    EXPECT_EQ(id, 880u);
+  }
+  std::vector<bool> shows;
+  Vec3 at{0, 0, 0};
+};
+
+class GhostAi : public AiService {
+ public:
+  bool AIKnowledge_LastLossOfSight(uint32_t, bool* s, Vec3* p) override {
+    *s = seen;
+    *p = lastKnown;
+    return lost;
+  }
+  bool seen = false, lost = false;
+  Vec3 lastKnown{4, 0, 2};
+};
+
+TEST(GhostImage, ShowsAtTheLastKnownPlaceAndHidesWhenSeen) {
+  GhostEntities entities;
+  GhostAi ai;
+  GameEntityService_Install(&entities);
+  AiService_Install(&ai);
+  GhostImageLink link;
+  GhostImage_Create(&link, 3);
+  EXPECT_EQ(link.entityId, 880u);
+  GhostImage_Update(&link);  // nobody lost the player: nothing to hide
+  EXPECT_TRUE(entities.shows.empty());
+  ai.lost = true;
+  GhostImage_Update(&link);
+  ASSERT_EQ(entities.shows.size(), 1u);
+  EXPECT_TRUE(link.visible);
+  EXPECT_FLOAT_EQ(entities.at.x, 4.0f);
+  ai.lastKnown = Vec3{9, 0, 9};
+  GhostImage_Update(&link);  // already shown: it stays where it was
+  EXPECT_EQ(entities.shows.size(), 1u);
+  ai.seen = true;
+  GhostImage_Update(&link);
+  ASSERT_EQ(entities.shows.size(), 2u);
+  EXPECT_FALSE(entities.shows[1]);
+  EXPECT_FALSE(link.visible);
+  AiService_Install(nullptr);
+  GameEntityService_Install(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The footprint table and the range read from a writer-made "footprints"
+// blueprint: only sets with `surfaces` true make entries.
+TEST(FootprintTable, BuiltFromTheBlueprintAndItsSettings) {
+  FootprintTable_Release();
+  BlueprintWriterBlueprint bp;
+  bp.key = 0x677B2554u;
+  bp.name = "footprints";
+  auto set = [&](const char* name) -> BlueprintWriterProperty& {
+    BlueprintWriterProperty& p = bp.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(name);
+    p.set.name = name;
+    return p;
+  };
+  BlueprintWriterProperty& mud = set("mud");
+  mud.set.entries.push_back(AttribWriterEntry::Make(0x9FB3A966u, AttribWriterValue::Bool(true)));
+  mud.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Int(5)));
+  mud.set.entries.push_back(AttribWriterEntry::Make(0x21446995u, AttribWriterValue::Hash(0x51)));
+  mud.set.entries.push_back(AttribWriterEntry::Make(0x164EBB4Bu, AttribWriterValue::Bool(true)));
+  mud.set.entries.push_back(AttribWriterEntry::Make(0xD9770544u, AttribWriterValue::Int(4)));
+  BlueprintWriterProperty& settings = set("Settings");
+  settings.set.entries.push_back(AttribWriterEntry::Make(0xDE853EF7u, AttribWriterValue::Float(25.0f)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {bp});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  FootprintTable_Build();
+  Footprints_LoadSettings();
+  const FootprintTable* t = Footprints_Table();
+  ASSERT_EQ(t->count, 1u);
+  EXPECT_EQ(t->entries[0].surfaceKey, 5);
+  EXPECT_EQ(t->entries[0].decalKey, 0x51u);
+  EXPECT_EQ(t->entries[0].leaveFootprints, 1);
+  EXPECT_EQ(t->entries[0].printsLeft, 4);
+  EXPECT_FLOAT_EQ(Footprints_Range(), 25.0f);
+  FootprintTable_Build();  // once per run
+  EXPECT_EQ(Footprints_Table()->count, 1u);
+  Blueprints_ReleaseAll();
+  Footprints_LoadSettings();
+  EXPECT_FLOAT_EQ(Footprints_Range(), 40.0f);
+  FootprintTable_Release();
 }
 
 }  // namespace

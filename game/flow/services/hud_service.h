@@ -14,6 +14,8 @@ struct MpNoticeState {
   uint8_t flags[6] = {};
 };
 
+struct HudMarker;
+
 class HudService {
  public:
   virtual ~HudService() = default;
@@ -21,6 +23,9 @@ class HudService {
   virtual void HudPrompt_Remove(uint32_t /*prompt*/, uint32_t /*entityId*/) {}
   // Raises the global footstep flag for this frame.
   virtual void RaiseFootstepFlag() {}
+  // The HUD world marker of an entity in the marker registry (null: none;
+  // 999 only when the registry allows it).
+  virtual HudMarker* MarkerRegistry_Find(uint32_t /*entityId*/) { return nullptr; }
   // Whether the in-game HUD object exists.
   virtual bool HudExists() { return false; }
   virtual void HideInGamePages() {}
