@@ -9,7 +9,9 @@
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/anim_template_move.h"
 #include "game/characters/moves/carry_moves.h"
+#include "game/characters/moves/stance_moves.h"
 #include "game/characters/moves/stealth_moves.h"
+#include "game/characters/moves/transition_move.h"
 #include "game/characters/moves/move_controller.h"
 
 namespace {
@@ -92,12 +94,12 @@ const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_AICover_InHigh", nullptr, 0, P, 0, 0, 0, -1, kMoveSilentStart, 0},
     {"Corvane_Move_AICover_Return", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
     {"Corvane_Move_AICover_ReturnHigh", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
-    {"Corvane_Move_ToProne", nullptr, 0, P, 8, 0, 0x11, 4, 0, 0},
-    {"Corvane_Move_ToCrouch", nullptr, 0, P, 10, 0, 0x11, 4, 0, 0},
-    {"Corvane_Move_ToStand", nullptr, 0, P, 9, 0, 0x11, 4, 0, 0},
-    {"Corvane_Move_ToIncapacitated", nullptr, 0, P, 18, 0, 0x11, 4, 0, 0},
-    {"Corvane_Move_ToPlayerIncapacitated", nullptr, 0, P, 18, 0, 0x11, 4, 0, 0},
-    {"Corvane_Move_Prone_EdgeTurn", nullptr, 0, P, 30, 0, 0x30, 0, 0, 0},
+    {"Corvane_Move_ToProne", nullptr, 0, Create<ToProneMove>, 8, 0, 0x11, 4, 0, 0},
+    {"Corvane_Move_ToCrouch", nullptr, 0, Create<ToCrouchMove>, 10, 0, 0x11, 4, 0, 0},
+    {"Corvane_Move_ToStand", nullptr, 0, Create<ToStandMove>, 9, 0, 0x11, 4, 0, 0},
+    {"Corvane_Move_ToIncapacitated", nullptr, 0, Create<ToIncapacitatedMove>, 18, 0, 0x11, 4, 0, 0},
+    {"Corvane_Move_ToPlayerIncapacitated", nullptr, 0, Create<ToPlayerIncapacitatedMove>, 18, 0, 0x11, 4, 0, 0},
+    {"Corvane_Move_Prone_EdgeTurn", nullptr, 0, Create<ProneEdgeTurnMove>, 30, 0, 0x30, 0, 0, 0},
     {"Corvane_Move_Turret_Turn", nullptr, 0, P, 31, 0, 0xA10, 0, 0, 0},
     {"Corvane_Move_ResuscitationEnd", nullptr, 0, Create<ReviveEndMove>, 19, 0, 0x1, -1, 0, 0},
     {"Corvane_Move_ResuscitationLoop", nullptr, 0, Create<ReviveLoopMove>, 19, 0, 0, -1, 0, 0},
@@ -108,7 +110,7 @@ const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_Dismount", nullptr, 0, P, 21, 0, 0x1, -1, 0, 0},
     {"Corvane_Move_Fall", nullptr, 0, P, 17, 0, 0x1, 4, 0, 0},
     {"Corvane_Move_Impact", nullptr, 0, P, 17, 0, 0x1, 4, 0, 0},
-    {"Corvane_Move_MovementStateTransition", nullptr, 0, P, 0, 0, 0x71, 4, 0, 0},
+    {"Corvane_Move_MovementStateTransition", nullptr, 0, Create<MovementStateTransitionMove>, 0, 0, 0x71, 4, 0, 0},
     {"Corvane_Move_GrabBody", "Corvane_GrabBody", 0, Create<GrabBodyMove>, 22, 0, 0, -1, 0, 0},
     {"Corvane_Move_PickupBody", nullptr, 0, Create<PickupBodyMove>, 23, 0, 0x1, -1, kMoveSilentStart, 0},
     {"Corvane_Move_Grabbed", nullptr, 0, Create<GrabbedMove>, 24, 0, 0, -1, 0, 0},
@@ -143,6 +145,30 @@ const ActorMoveLink kLinks[] = {
     {kRowGrabbed, kRowPickedup},
     {kRowPickedup, kRowCarried},
 };
+
+// The animation settings the builder gives single moves.
+void ConfigureMoves(GameMove* const* made) {
+  GameMoveAnim_SetControllerHandover(made[kRowToProne], true);
+  if (GameMoveAnim* a = made[kRowToProne]->moveAnim) {
+    a->poseKeys[0] = 0;
+    a->poseKeys[1] = 2;
+    a->poseKeys[2] = 2;
+    a->poseKeys[4] = 0;
+    a->usePose = 1;
+  }
+  GameMoveAnim_SetControllerHandover(made[kRowToIncapacitated], false);
+  GameMoveAnim_SetControllerHandover(made[kRowToPlayerIncapacitated], false);
+  GameMove* exitCover = made[kRowExitCover];
+  GameMoveAnim_SetControllerHandover(exitCover, false);
+  GameMoveAnim_SetEndPhase(exitCover, 1.0f);
+  GameMoveAnim_SetHold(exitCover, true);
+  GameMoveAnim_SetBlend(exitCover, 0.15f, 0.2f, false);
+  GameMove* emerge = made[kRowCoverEmerge];
+  GameMoveAnim_SetControllerHandover(emerge, false);
+  GameMoveAnim_SetEndPhase(emerge, 1.0f);
+  GameMoveAnim_SetHold(emerge, true);
+  GameMoveAnim_SetBlend(emerge, 0.15f, 0.1f, true);
+}
 
 void ApplyRow(GameMove* m, const ActorMoveEntry& e) {
   m->stateCode = e.stateCode;
@@ -205,6 +231,7 @@ bool ActorMoveSet_Build(Actor* actor, const ActorMoveEntry* table, uint32_t coun
     delete c;
     return false;
   }
+  if (table == kTable && count == kActorMoveCount) ConfigureMoves(made);
   actor->moveController = c;
   actor->moveManager = c;
   if (GameCharacters_Tracing())

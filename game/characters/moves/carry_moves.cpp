@@ -3,7 +3,6 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "animation/moves/move_manager.h"
-#include "animation/moves/root_blends.h"
 #include "entity/core/entity_set.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
@@ -11,6 +10,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character.h"
+#include "game/characters/moves/move_blends.h"
 #include "game/characters/moves/move_controller.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr uint32_t kPositionBlendControl = 516;
-constexpr uint32_t kRotationBlendControl = 4;
+constexpr uint32_t kBlendKindP = 0x20;  // position blend kind
+constexpr uint32_t kBlendKindR = 0x80;  // rotation blend kind
 
 bool HasAuthority() { return !NetGame_IsNetworked() || NetGame_IsHost(); }
 Character* CharacterOf(const Actor* a) { return a ? CharacterRegistry_Find(a->guid) : nullptr; }
@@ -36,8 +36,6 @@ void LowerWeaponItem(Actor* a) {
   if (Actor_IsWeaponItemAtRest(a)) Actor_SetWeaponItemReady(a, false);
 }
 
-float AnimPhase(const GameMove* m) { return m->moveAnim ? m->moveAnim->NormalisedTime() : 0.0f; }
-float AnimLength(const GameMove* m) { return m->moveAnim ? GameMoveAnim_GetAnimLength(m->moveAnim) : 0.0f; }
 
 Quat QuatOf(const Matrix3& m) {
   Quat q;
@@ -63,10 +61,6 @@ void HoldAtController(GameMove* m) {
 
 // ---- shared steps --------------------------------------------------------------------------
 
-Actor* GameMove_Actor(const GameMove* m) {
-  const MoveController* c = GameMove_Controller(m);
-  return c ? c->actor : nullptr;
-}
 
 bool Actor_IsRagdolled(const Actor* a) { return a && a->ragdollLatched != 0; }
 
@@ -90,17 +84,8 @@ bool Moves_StartPartner(EntityGuid partner, const GameMoveRequest& request) {
 
 void Moves_SetPairBlends(GameMove* m, const Vec3& position, float positionTime, const Quat& rotation,
                          float rotationTime) {
-  delete m->positionBlender;
-  m->positionBlender = new RootPositionBlender(m);
-  m->positionBlender->flags = (kPositionBlendControl & ~0x1C0u) | 0x20u | kPosBlendTimed;
-  m->positionBlender->duration = positionTime;
-  m->positionBlender->target = position;
-  delete m->rotationBlender;
-  m->rotationBlender = new RootRotationBlender(m);
-  m->rotationBlender->tolerance = 1e-6f;
-  m->rotationBlender->flags = (kRotationBlendControl & ~0x700u) | 0x80u | kRotBlendTimed;
-  m->rotationBlender->duration = rotationTime;
-  m->rotationBlender->target = rotation;
+  GameMove_MakePositionBlend(m, position, positionTime, kBlendKindP);
+  GameMove_MakeRotationBlend(m, rotation, rotationTime, kBlendKindR);
 }
 
 void Actor_SetHeldBodyId(Actor* a, EntityGuid id) {
@@ -150,7 +135,7 @@ bool GrabBodyMove::Enter(const MoveRequest* r) {
   const Vec3 point = Vec3_Add(q->position, Matrix3_MulVec3(frame, offset));
   Quat yaw;
   Quat_FromAxisAngle(&yaw, Vec3{0, 1, 0}, AttribSet_GetFloat(set, kGrabSetYawDegrees, 0.0f) * 0.017453292f);
-  const float blend = AnimLength(this) * 0.3f;
+  const float blend = GameMove_AnimLength(this) * 0.3f;
   Moves_SetPairBlends(this, point, blend, Quat_Product(QuatOf(frame), yaw), blend);
   self->heldBodyId = q->partnerId;  // the Character learns it past half the grab
   GameMoveRequest partner = PartnerRequest("Corvane_Move_Grabbed", self);
@@ -166,7 +151,7 @@ bool GrabBodyMove::Enter(const MoveRequest* r) {
 
 EngineMove* GrabBodyMove::Update() {
   Actor* self = GameMove_Actor(this);
-  if (self && !self->carrying && AnimPhase(this) > 0.5f) {
+  if (self && !self->carrying && GameMove_AnimPhase(this) > 0.5f) {
     self->carrying = 1;
     Actor_SetHeldBodyId(self, self->heldBodyId);
   }
@@ -265,7 +250,7 @@ bool GrabbedMove::Enter(const MoveRequest* r) {
   if (Actor_IsRagdolled(self)) {
     FixedTransformSource parent{q->position, QuatOf(frame)};
     Actor_LeaveRagdoll(self, &parent);
-    const float length = GameMoveAnim_FindAnimResource(moveAnim) ? AnimLength(this) : 0.0f;
+    const float length = GameMoveAnim_FindAnimResource(moveAnim) ? GameMove_AnimLength(this) : 0.0f;
     float blend = 0.5f;
     if (GameMoveAnim_FindAnimResource(moveAnim) && 0.75f * length < 0.5f) blend = 0.75f * length;
     GameMoveAnim_SetBlend(this, blend, 0.0f, true);
@@ -344,7 +329,7 @@ bool DropBodyMove::Enter(const MoveRequest* r) {
 
 EngineMove* DropBodyMove::Update() {
   Actor* self = GameMove_Actor(this);
-  if (self && self->carrying == 1 && AnimPhase(this) > 0.5f) {
+  if (self && self->carrying == 1 && GameMove_AnimPhase(this) > 0.5f) {
     self->carrying = 0;
     if (HasAuthority())
       if (Character* c = CharacterOf(self)) c->partnerId = kEntityGuidNone;

@@ -105,8 +105,6 @@ struct FixedTransformSource {
 };
 
 // The shared steps of the paired moves.
-// The Actor the move's controller belongs to; null without one.
-Actor* GameMove_Actor(const GameMove* move);
 // A ragdolled body (the latched ragdoll state).
 bool Actor_IsRagdolled(const Actor* actor);
 // Live ragdoll of the animation controller (Dropped and StealthKilled end

@@ -5,6 +5,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/moves/carry_moves.h"
+#include "game/characters/moves/move_blends.h"
 #include "game/characters/moves/move_controller.h"
 #include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"

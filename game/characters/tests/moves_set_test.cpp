@@ -105,6 +105,17 @@ TEST_F(MovesSetTest, RowsSetCodesOptionsSlotsAndEngineModes) {
     EXPECT_EQ(m->attachState, r.slot) << r.id;
     EXPECT_EQ(m->flags & r.flagMask, r.flagBits) << r.id;
   }
+  // The animation settings of single moves.
+  GameMoveAnim* prone = Find(a, "Corvane_Move_ToProne")->moveAnim;
+  ASSERT_NE(prone, nullptr);
+  EXPECT_EQ(prone->controllerHandover, 1);
+  EXPECT_EQ(prone->usePose, 1);
+  EXPECT_EQ(prone->poseKeys[1], 2u);
+  EXPECT_EQ(Find(a, "Corvane_Move_ToIncapacitated")->moveAnim->controllerHandover, 0);
+  GameMoveAnim* emerge = Find(a, "Corvane_Move_CoverEmerge")->moveAnim;
+  ASSERT_NE(emerge, nullptr);
+  EXPECT_FLOAT_EQ(emerge->blendIn, 0.15f);
+  EXPECT_FLOAT_EQ(emerge->blendOut, 0.1f);
 }
 
 TEST_F(MovesSetTest, LinksHandOnAlongTheChainsAndTheTankCycle) {

@@ -5,6 +5,7 @@
 // refusals and the prone edge turn's side.
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/look_aim_ctrl.h"
+#include "animation/moves/root_blends.h"
 #include "game/characters/moves/stance_moves.h"
 #include "game/characters/tests/moves_body_support.h"
 
