@@ -7,6 +7,7 @@
 
 class ModelInstance;
 struct TurretBody;
+class TurretAnimCtrl;
 
 class VehicleService {
  public:
@@ -34,6 +35,13 @@ class VehicleService {
   // and destroys it from then on, replacing any earlier one), false when the
   // caller keeps it.
   virtual bool RenderModel_SetMesh(TurretBody* /*turret*/, ModelInstance* /*model*/) { return false; }
+  // ---- what a body's turret moves ask: the turret's mount and dismount
+  // animation ids (0: none, the body plays its own) and its animation rig
+  // (null: none).
+  virtual uint32_t Turret_MountAnim(TurretBody* /*turret*/) { return 0; }
+  virtual uint32_t Turret_DismountAnim(TurretBody* /*turret*/) { return 0; }
+  virtual TurretAnimCtrl* Turret_Rig(TurretBody* /*turret*/) { return nullptr; }
+  // ---- end of the turret moves' questions
 };
 
 VehicleService* VehicleService_Get();

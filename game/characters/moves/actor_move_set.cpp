@@ -9,6 +9,7 @@
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/anim_template_move.h"
 #include "game/characters/moves/carry_moves.h"
+#include "game/characters/moves/interaction_moves.h"
 #include "game/characters/moves/stance_moves.h"
 #include "game/characters/moves/stealth_moves.h"
 #include "game/characters/moves/transition_move.h"
@@ -100,14 +101,14 @@ const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_ToIncapacitated", nullptr, 0, Create<ToIncapacitatedMove>, 18, 0, 0x11, 4, 0, 0},
     {"Corvane_Move_ToPlayerIncapacitated", nullptr, 0, Create<ToPlayerIncapacitatedMove>, 18, 0, 0x11, 4, 0, 0},
     {"Corvane_Move_Prone_EdgeTurn", nullptr, 0, Create<ProneEdgeTurnMove>, 30, 0, 0x30, 0, 0, 0},
-    {"Corvane_Move_Turret_Turn", nullptr, 0, P, 31, 0, 0xA10, 0, 0, 0},
+    {"Corvane_Move_Turret_Turn", nullptr, 0, Create<TurretTurnMove>, 31, 0, 0xA10, 0, 0, 0},
     {"Corvane_Move_ResuscitationEnd", nullptr, 0, Create<ReviveEndMove>, 19, 0, 0x1, -1, 0, 0},
     {"Corvane_Move_ResuscitationLoop", nullptr, 0, Create<ReviveLoopMove>, 19, 0, 0, -1, 0, 0},
     {"Corvane_Move_ResuscitationStart", nullptr, 0, Create<ReviveStartMove>, 19, 0, 0, -1, 0, 0},
-    {"Corvane_Move_SearchCorpse", nullptr, 0, P, 32, 0, 0x1, -1, 0, 0},
-    {"Corvane_Move_UseCrate", nullptr, 0, P, 33, 0, 0x1, -1, 0, 0},
-    {"Corvane_Move_Mount", nullptr, 0, P, 20, 0, 0x1, 1, 0, 0},
-    {"Corvane_Move_Dismount", nullptr, 0, P, 21, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_SearchCorpse", nullptr, 0, Create<SearchCorpseMove>, 32, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_UseCrate", nullptr, 0, Create<UseCrateMove>, 33, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_Mount", nullptr, 0, Create<MountMove>, 20, 0, 0x1, 1, 0, 0},
+    {"Corvane_Move_Dismount", nullptr, 0, Create<DismountMove>, 21, 0, 0x1, -1, 0, 0},
     {"Corvane_Move_Fall", nullptr, 0, P, 17, 0, 0x1, 4, 0, 0},
     {"Corvane_Move_Impact", nullptr, 0, P, 17, 0, 0x1, 4, 0, 0},
     {"Corvane_Move_MovementStateTransition", nullptr, 0, Create<MovementStateTransitionMove>, 0, 0, 0x71, 4, 0, 0},

@@ -11,6 +11,7 @@
 #include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/carry_moves.h"
+#include "game/characters/moves/interaction_moves.h"
 #include "game/characters/moves/stealth_moves.h"
 #include "game/characters/tests/moves_test_support.h"
 #include "resources/blueprint.h"
@@ -28,8 +29,10 @@ class MovesPairTest : public MovesModelTestBase {
                              "dropped_b"})
       AddClip(clip, 1.0f);
     AddClip("grabbed_short", 0.4f);
-    for (const char* clip : {"revive_start", "revive_loop", "revive_end", "kill", "killed_a", "killed_b"})
+    for (const char* clip : {"revive_start", "revive_loop", "revive_end", "kill", "killed_a", "killed_b", "mount",
+                             "dismount"})
       AddClip(clip, 1.0f);
+    AddClip("search", 1.0f, {AnimMarkerDesc{kAnimEventSearch, 0.5f, 0.6f, 6}});
     AddSets();
   }
   void TearDown() override {
@@ -78,7 +81,9 @@ class MovesPairTest : public MovesModelTestBase {
                                     std::pair{kReviveEndAnimKey, "revive_end"}, std::pair{kStealthKillerKey, "kill"},
                                     std::pair{Hash("OtherKill"), "kill"},
                                     std::pair{kStealthVictimForKillerKey, "killed_a"},
-                                    std::pair{kStealthVictimOtherKey, "killed_b"}})
+                                    std::pair{kStealthVictimOtherKey, "killed_b"},
+                                    std::pair{kSearchCorpseAnimKey, "search"}, std::pair{kMountAnimKey, "mount"},
+                                    std::pair{kDismountAnimKey, "dismount"}})
       t.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(Hash(anim))));
     ChunkBuilder b;
     BlueprintWriter_WriteChunk(b, 3, false, {set, table});

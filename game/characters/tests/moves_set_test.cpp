@@ -182,8 +182,10 @@ TEST_F(MovesSetTest, CurrentMoveQuestions) {
   ASSERT_TRUE(Actor_BuildMoveSet(a));
   EXPECT_TRUE(Actor_CurrentMoveOption20(a));  // no current move
   MoveController* c = a->moveController;
-  // Options 0x1E10 of the turret turn: 0x10 on, 0x20 and 0x40 off.
-  ASSERT_TRUE(MoveManager_StartMove(c, Find(a, "Corvane_Move_Turret_Turn"), nullptr));
+  // Option 0x10 on, 0x20 and 0x40 off.
+  GameMove* generic = Find(a, "Corvane_GenericMove_With_Pos_And_Ori");
+  generic->options = 0x1E10;
+  ASSERT_TRUE(MoveManager_StartMove(c, generic, nullptr));
   EXPECT_TRUE(Actor_CurrentMoveOption10(a));
   EXPECT_FALSE(Actor_CurrentMoveOption20(a));
   EXPECT_FALSE(Actor_CurrentMoveOption40(a));
