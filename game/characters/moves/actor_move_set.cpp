@@ -7,6 +7,7 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/game_characters.h"
 #include "game/characters/moves/actor_moves.h"
+#include "game/characters/moves/ai_moves.h"
 #include "game/characters/moves/anim_template_move.h"
 #include "game/characters/moves/carry_moves.h"
 #include "game/characters/moves/interaction_moves.h"
@@ -24,6 +25,10 @@ template <class T>
 GameMove* Create(MoveController* c, const ActorMoveEntry&) {
   return new T(c);
 }
+
+GameMove* CreatePositioned(MoveController* c, const ActorMoveEntry& e) { return new PositionedMove(c, e.name); }
+GameMove* CreateLowCoverIdle(MoveController* c, const ActorMoveEntry&) { return new AICoverIdleMove(c, false); }
+GameMove* CreateHighCoverIdle(MoveController* c, const ActorMoveEntry&) { return new AICoverIdleMove(c, true); }
 
 // ---- moves still waiting for their own behaviour -----------------------------------------
 // Each of these rows makes a move that only carries its name and id, so the
@@ -57,7 +62,7 @@ constexpr Make P = CreatePending;
 // engine flags set, modes
 const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_AnimTemplateAnim", nullptr, kAnimTemplateMoveId, Create<ActorAnimTemplateMove>, 0, 0, 0, -1, 0, 0},
-    {"Corvane_GenericMove_With_Pos_And_Ori", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
+    {"Corvane_GenericMove_With_Pos_And_Ori", nullptr, 0, CreatePositioned, 0, 0, 0xA00, -1, 0, 0},
     {"Corvane_Move_VehiclePassengerIdle", nullptr, 0, P, 0, 0x500, 0, -1, 0, 0},
     {"Corvane_Move_VehiclePassengerDismount", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
     {"Corvane_Move_VehiclePassengerDismountStand", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
@@ -89,12 +94,12 @@ const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_Cover_CornerTurn", nullptr, 0, P, 12, 0, 0, -1, 0, 0},
     {"Corvane_Move_CoverEmerge", nullptr, 0, P, 13, 0, 0x1, -1, 0, 0},
     {"Corvane_Move_Cover_StopAtEnd", nullptr, 0, P, 29, 0, 0, -1, 0, 0},
-    {"Corvane_Move_AICover_Enter", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
-    {"Corvane_Move_AICover_EnterHigh", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
-    {"Corvane_Move_AICover_In", nullptr, 0, P, 0, 0, 0, -1, kMoveSilentStart, 0},
-    {"Corvane_Move_AICover_InHigh", nullptr, 0, P, 0, 0, 0, -1, kMoveSilentStart, 0},
-    {"Corvane_Move_AICover_Return", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
-    {"Corvane_Move_AICover_ReturnHigh", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
+    {"Corvane_Move_AICover_Enter", nullptr, 0, CreatePositioned, 0, 0, 0xA00, -1, 0, 0},
+    {"Corvane_Move_AICover_EnterHigh", nullptr, 0, CreatePositioned, 0, 0, 0xA00, -1, 0, 0},
+    {"Corvane_Move_AICover_In", nullptr, 0, CreateLowCoverIdle, 0, 0, 0, -1, kMoveSilentStart, 0},
+    {"Corvane_Move_AICover_InHigh", nullptr, 0, CreateHighCoverIdle, 0, 0, 0, -1, kMoveSilentStart, 0},
+    {"Corvane_Move_AICover_Return", nullptr, 0, CreatePositioned, 0, 0, 0xA00, -1, 0, 0},
+    {"Corvane_Move_AICover_ReturnHigh", nullptr, 0, CreatePositioned, 0, 0, 0xA00, -1, 0, 0},
     {"Corvane_Move_ToProne", nullptr, 0, Create<ToProneMove>, 8, 0, 0x11, 4, 0, 0},
     {"Corvane_Move_ToCrouch", nullptr, 0, Create<ToCrouchMove>, 10, 0, 0x11, 4, 0, 0},
     {"Corvane_Move_ToStand", nullptr, 0, Create<ToStandMove>, 9, 0, 0x11, 4, 0, 0},

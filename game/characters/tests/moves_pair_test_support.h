@@ -10,6 +10,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/actor_moves.h"
+#include "game/characters/moves/ai_moves.h"
 #include "game/characters/moves/carry_moves.h"
 #include "game/characters/moves/interaction_moves.h"
 #include "game/characters/moves/stealth_moves.h"
@@ -30,7 +31,7 @@ class MovesPairTest : public MovesModelTestBase {
       AddClip(clip, 1.0f);
     AddClip("grabbed_short", 0.4f);
     for (const char* clip : {"revive_start", "revive_loop", "revive_end", "kill", "killed_a", "killed_b", "mount",
-                             "dismount"})
+                             "dismount", "cover_low"})
       AddClip(clip, 1.0f);
     AddClip("search", 1.0f, {AnimMarkerDesc{kAnimEventSearch, 0.5f, 0.6f, 6}});
     AddSets();
@@ -85,6 +86,9 @@ class MovesPairTest : public MovesModelTestBase {
                                     std::pair{kSearchCorpseAnimKey, "search"}, std::pair{kMountAnimKey, "mount"},
                                     std::pair{kDismountAnimKey, "dismount"}})
       t.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(Hash(anim))));
+    BlueprintWriterProperty& low = table.properties.emplace_back();
+    low.key = low.set.key = kAICoverLowSet;
+    low.set.entries.push_back(AttribWriterEntry::Make(kAICoverLowAnim, AttribWriterValue::Hash(Hash("cover_low"))));
     ChunkBuilder b;
     BlueprintWriter_WriteChunk(b, 3, false, {set, table});
     ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
