@@ -30,6 +30,11 @@ GameMove* CreatePositioned(MoveController* c, const ActorMoveEntry& e) { return 
 GameMove* CreateLowCoverIdle(MoveController* c, const ActorMoveEntry&) { return new AICoverIdleMove(c, false); }
 GameMove* CreateHighCoverIdle(MoveController* c, const ActorMoveEntry&) { return new AICoverIdleMove(c, true); }
 
+template <uint32_t Kind>
+GameMove* CreateReaction(MoveController* c, const ActorMoveEntry& e) {
+  return new ReactionMove(c, e.name, Kind);
+}
+
 // ---- moves still waiting for their own behaviour -----------------------------------------
 // Each of these rows makes a move that only carries its name and id, so the
 // set is whole and every link and lookup holds; the move's own maker takes
@@ -73,13 +78,13 @@ const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_VehiclePassengerDismountJumpSide", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
     {"Corvane_Move_VehicleDeathSpecial", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
     {"Corvane_Move_VehicleDeathIdleFromCheckPoint", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
-    {"Corvane_Move_ShotReaction", nullptr, 0, P, 0, 0, 0, -1, 0, 0},
-    {"Corvane_Move_LookAround", nullptr, 0, P, 0, 0, 0, -1, 0, 0},
-    {"Corvane_Move_SuspiciousReaction", nullptr, 0, P, 0, 0, 0, -1, 0, 0},
-    {"Corvane_Move_GrenadeReaction", nullptr, 0, P, 0, 0, 0xA00, -1, 0, 0},
-    {"Corvane_Move_AITurn", nullptr, 0, P, 0, 0x100, 0, -1, 0, 0},
-    {"Corvane_Move_ReturnToPassive", nullptr, 0, P, 0, 0, 0, -1, 0, 0},
-    {"Corvane_Move_PointForward", nullptr, 0, P, 0, 0, 0, -1, 0, 0},
+    {"Corvane_Move_ShotReaction", nullptr, 0, CreateReaction<kReactionShot>, 0, 0, 0, -1, 0, 0},
+    {"Corvane_Move_LookAround", nullptr, 0, CreateReaction<kReactionLookAround>, 0, 0, 0, -1, 0, 0},
+    {"Corvane_Move_SuspiciousReaction", nullptr, 0, CreateReaction<kReactionSuspicious>, 0, 0, 0, -1, 0, 0},
+    {"Corvane_Move_GrenadeReaction", nullptr, 0, Create<GrenadeReactionMove>, 0, 0, 0xA00, -1, 0, 0},
+    {"Corvane_Move_AITurn", nullptr, 0, Create<AITurnMove>, 0, 0x100, 0, -1, 0, 0},
+    {"Corvane_Move_ReturnToPassive", nullptr, 0, CreateReaction<kReactionReturnToPassive>, 0, 0, 0, -1, 0, 0},
+    {"Corvane_Move_PointForward", nullptr, 0, Create<PointForwardMove>, 0, 0, 0, -1, 0, 0},
     {"Corvane_Move_TankCommanderIdle", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
     {"Corvane_Move_TankCommanderEmerge", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
     {"Corvane_Move_TankCommanderEmergedIdle", nullptr, 0, P, 0, 0x400, 0x100, -1, 0, 0},

@@ -13,6 +13,7 @@
 #include "animation/moves/move_request.h"
 #include "foundation/math/vec.h"
 #include "game/characters/moves/game_move.h"
+#include "game/characters/moves/move_controller.h"
 
 // The start request of the positioned moves, filled by the AI.
 struct PositionedMoveRequest {
@@ -68,6 +69,89 @@ class AICoverIdleMove : public GameMove {
   bool high;
   Vec3 anchor{0, 0, 0};
 };
+
+// ---- reactions, gestures and the turn
+
+// The reaction kinds with a shared variant picker (in this order), and the
+// animation blueprint sets their variants ("Anim.01" ...) come from.
+enum ReactionKind : uint32_t {
+  kReactionShot, kReactionLookAround, kReactionSuspicious, kReactionReturnToPassive, kReactionGrenade
+};
+constexpr uint32_t kReactionSets[kReactionVariantPickers] = {0x76745443, 0x1C6A8EE6, 0x5D0B8440, 0x1FC497A2,
+                                                            0x5EDE87FD};
+constexpr uint32_t kPointForwardSet = 0x08A30A6F;
+constexpr uint32_t kGrenadeFrontPos = 0x568859D6;
+constexpr uint32_t kGrenadeFrontNeg = 0xB033290D;
+constexpr uint32_t kGrenadeBackPos = 0xEF3242F8;
+constexpr uint32_t kGrenadeBackNeg = 0x0FF693AB;
+constexpr float kTurnPairLimit45 = 1.1780972f;  // 67.5 degrees
+constexpr float kTurnPairLimit90 = 2.3561945f;  // 135 degrees
+
+// The 72-byte requests of the grenade reaction and the turn.
+struct GrenadeReactionRequest {
+  MoveRequest head;
+  Vec3 threat;  // relative to the body; zero: no direction
+  uint8_t unused[52];
+};
+static_assert(sizeof(GrenadeReactionRequest) == 72);
+struct AITurnRequest {
+  MoveRequest head;
+  float angle;  // radians, signed
+  uint32_t poseKey1;
+  uint32_t poseKey2;
+  uint8_t unused[52];
+};
+static_assert(sizeof(AITurnRequest) == 72);
+
+// The next variant of the kind's set (every variant once, then again in a
+// new order); 0 without the set or a variant.
+uint32_t ReactionVariant_Pick(uint32_t kind);
+// "Anim.%02d" of number i of a set.
+uint32_t ReactionVariant_Key(uint32_t number);
+
+class ReactionMove : public GameMove {
+ public:
+  ReactionMove(MoveController* c, const char* name, uint32_t kind);
+  const char* GetName() override { return name; }
+  bool Enter(const MoveRequest* request) override;
+  const char* name;
+  uint32_t kind;
+};
+
+class PointForwardMove : public GameMove {
+ public:
+  explicit PointForwardMove(MoveController* c);
+  const char* GetName() override { return "Corvane_Move_PointForward"; }
+  bool Enter(const MoveRequest* request) override;
+  void Stop() override;
+  void End() override;
+};
+
+class GrenadeReactionMove : public GameMove {
+ public:
+  explicit GrenadeReactionMove(MoveController* c);
+  const char* GetName() override { return "Corvane_Move_GrenadeReaction"; }
+  bool CanBeInterruptedBy(const MoveRequest* request) override;
+  bool Enter(const MoveRequest* request) override;
+  bool GetMoveRequest(Vec3* direction, int32_t* distanceClass) override;
+  Vec3 threatVector{0, 0, 0};
+};
+
+// The dodge key of a threat: front and back by the body's forward axis
+// (its vertical part replaced by the threat's), the side by its first axis.
+uint32_t GrenadeReaction_DodgeKey(const Vec3& threat, const Matrix3& bodyRotation);
+
+class AITurnMove : public GameMove {
+ public:
+  explicit AITurnMove(MoveController* c);
+  const char* GetName() override { return "Corvane_Move_AITurn"; }
+  bool Enter(const MoveRequest* request) override;
+  bool OnHeldAnimEnd() override { return true; }
+  bool IsMoveInputActive(MoveBody*) override { return true; }
+};
+
+// The turn pair of an angle: 0 the 45-degree pair, 1 the 90, 2 the 180.
+uint32_t AITurn_Pair(float angle);
 
 // The blend kind fields of a positioned request: each mode is a 4-bit
 // value; larger ones keep their low four bits only.

@@ -2,7 +2,12 @@
 // of a player body without an animation, blends as long as the animation,
 // blend modes kept to four bits, a short request read as zero beyond its
 // bytes, and the cover idle leaving its spot.
+#include <algorithm>
+
+#include "animation/character/char_anim_ctrl.h"
 #include "animation/moves/root_blends.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/time/random.h"
 #include "game/characters/tests/moves_pair_test_support.h"
 
 namespace {
@@ -107,4 +112,91 @@ TEST_F(MovesAITest, TheCoverIdleEndsOncePushedMoreThanAMetre) {
     delete a;
     actors_.clear();
   }
+}
+
+TEST_F(MovesAITest, ShotReactionsPlayEveryVariantBeforeARepeat) {
+  Moves_ReleaseVariantPickers();
+  Random_Seed(12345, 678);
+  // Keys 1 to 3 and 5: three variants, the fifth never plays.
+  EXPECT_EQ(AttribSet_CountNumbered(Blueprint_FindProperty(kMoveAnimTableClass, kReactionSets[kReactionShot]),
+                                    "Anim.%02d"),
+            3u);
+  std::vector<uint32_t> played;
+  for (int round = 0; round < 2; ++round) {
+    for (EntityGuid g : {kCarrier, kBody, kSecondCarrier}) {
+      Actor* a = MakeActor(g + EntityGuid(round) * 10);
+      a->animController = new CharAnimCtrl(a);
+      ASSERT_TRUE(a->HandleMessage(Start(a->guid, Hash("Corvane_Move_ShotReaction"))));
+      ASSERT_STREQ(Current(a), "Corvane_Move_ShotReaction");
+      EXPECT_EQ(a->facing[0].state, 1u);
+      played.push_back(Now(a)->moveAnim->animId);
+    }
+  }
+  for (int round = 0; round < 2; ++round) {
+    std::vector<uint32_t> three(played.begin() + round * 3, played.begin() + round * 3 + 3);
+    std::sort(three.begin(), three.end());
+    std::vector<uint32_t> all{Hash("shot1"), Hash("shot2"), Hash("shot3")};
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(three, all) << round;
+  }
+  Moves_ReleaseVariantPickers();
+  EXPECT_EQ(Moves_VariantPickers()[kReactionShot], nullptr);
+}
+
+TEST_F(MovesAITest, AReactionNeedsAnAnimationController) {
+  Actor* a = MakeActor(kCarrier);
+  EXPECT_FALSE(a->HandleMessage(Start(a->guid, Hash("Corvane_Move_ShotReaction"))) && a->moveController->current);
+  Moves_ReleaseVariantPickers();
+}
+
+TEST_F(MovesAITest, GrenadeReactionDodgesByTheThreatOrLoopsWithout) {
+  struct Case {
+    Vec3 threat;
+    const char* anim;
+    bool loops;
+  };
+  // The body faces +z with +x as its first axis.
+  for (const Case& c : {Case{Vec3{0, 0, 0}, "duck", true}, Case{Vec3{1, 0, 1}, "front_pos", false},
+                        Case{Vec3{-1, 0, 1}, "front_neg", false}, Case{Vec3{1, 0, -1}, "back_pos", false},
+                        Case{Vec3{-1, 0, -1}, "back_neg", false}}) {
+    Actor* a = MakeActor(kCarrier);
+    GrenadeReactionRequest r{};
+    r.head.moveId = Hash("Corvane_Move_GrenadeReaction");
+    r.threat = c.threat;
+    ASSERT_TRUE(a->HandleMessage(Message(kMoveMsgStart, a->guid, &r, sizeof r)));
+    GameMove* m = Now(a);
+    ASSERT_NE(m, nullptr) << c.anim;
+    EXPECT_EQ(m->moveAnim->animId, Hash(c.anim)) << c.anim;
+    EXPECT_EQ((m->flags & kMovePersistent) != 0, c.loops) << c.anim;
+    EXPECT_EQ(m->moveAnim->poseKeys[0], c.loops ? 0u : 2u);
+    EXPECT_EQ(m->options & 0x70u, 0x20u);
+    Vec3 d{9, 9, 9};
+    int32_t distanceClass = -1;
+    const bool answered = m->GetMoveRequest(&d, &distanceClass);
+    if (!c.loops) {
+      EXPECT_TRUE(answered);
+      EXPECT_EQ(distanceClass, 2);
+      EXPECT_FLOAT_EQ(d.x, c.threat.x);
+    }
+    // Only another grenade reaction interrupts it.
+    MoveRequest other{Hash("Corvane_Move_ShotReaction"), 0, 0};
+    MoveRequest self{Hash("Corvane_Move_GrenadeReaction"), 0, 0};
+    EXPECT_FALSE(m->CanBeInterruptedBy(&other));
+    EXPECT_TRUE(m->CanBeInterruptedBy(&self));
+    EXPECT_TRUE(m->CanBeInterruptedBy(nullptr));
+    MoveManager_StopCurrent(a->moveController);
+    delete a;
+    actors_.clear();
+  }
+  Moves_ReleaseVariantPickers();
+}
+
+TEST_F(MovesAITest, TurnsPickTheirPairByAngle) {
+  struct Case {
+    float degrees;
+    uint32_t pair;
+  };
+  for (const Case& c : {Case{44.0f, 0}, Case{67.4f, 0}, Case{67.5f, 1}, Case{-90.0f, 1}, Case{134.9f, 1},
+                        Case{135.0f, 2}, Case{-180.0f, 2}})
+    EXPECT_EQ(AITurn_Pair(c.degrees * 0.017453292f), c.pair) << c.degrees;
 }

@@ -3,6 +3,7 @@
 // animation table with the carry, drop, stealth-kill and revive keys, and
 // requests to the bodies' handlers.
 #pragma once
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -31,7 +32,8 @@ class MovesPairTest : public MovesModelTestBase {
       AddClip(clip, 1.0f);
     AddClip("grabbed_short", 0.4f);
     for (const char* clip : {"revive_start", "revive_loop", "revive_end", "kill", "killed_a", "killed_b", "mount",
-                             "dismount", "cover_low"})
+                             "dismount", "cover_low", "shot1", "shot2", "shot3", "shot5", "duck", "front_pos",
+                             "front_neg", "back_pos", "back_neg"})
       AddClip(clip, 1.0f);
     AddClip("search", 1.0f, {AnimMarkerDesc{kAnimEventSearch, 0.5f, 0.6f, 6}});
     AddSets();
@@ -89,6 +91,21 @@ class MovesPairTest : public MovesModelTestBase {
     BlueprintWriterProperty& low = table.properties.emplace_back();
     low.key = low.set.key = kAICoverLowSet;
     low.set.entries.push_back(AttribWriterEntry::Make(kAICoverLowAnim, AttribWriterValue::Hash(Hash("cover_low"))));
+    // Shot reactions numbered 1 to 3 and 5; the grenade reaction's variant
+    // and its four dodges.
+    BlueprintWriterProperty& shot = table.properties.emplace_back();
+    shot.key = shot.set.key = kReactionSets[kReactionShot];
+    for (const uint32_t i : {1u, 2u, 3u, 5u}) {
+      char name[16];
+      std::snprintf(name, sizeof name, "shot%u", i);
+      shot.set.entries.push_back(AttribWriterEntry::Make(ReactionVariant_Key(i), AttribWriterValue::Hash(Hash(name))));
+    }
+    BlueprintWriterProperty& grenade = table.properties.emplace_back();
+    grenade.key = grenade.set.key = kReactionSets[kReactionGrenade];
+    for (const auto& [key, anim] : {std::pair{ReactionVariant_Key(1), "duck"}, std::pair{kGrenadeFrontPos, "front_pos"},
+                                    std::pair{kGrenadeFrontNeg, "front_neg"}, std::pair{kGrenadeBackPos, "back_pos"},
+                                    std::pair{kGrenadeBackNeg, "back_neg"}})
+      grenade.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(Hash(anim))));
     ChunkBuilder b;
     BlueprintWriter_WriteChunk(b, 3, false, {set, table});
     ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
