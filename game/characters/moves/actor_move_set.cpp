@@ -14,6 +14,7 @@
 #include "game/characters/moves/stance_moves.h"
 #include "game/characters/moves/stealth_moves.h"
 #include "game/characters/moves/transition_move.h"
+#include "game/characters/moves/vehicle_moves.h"
 #include "game/characters/moves/move_controller.h"
 
 namespace {
@@ -33,6 +34,15 @@ GameMove* CreateHighCoverIdle(MoveController* c, const ActorMoveEntry&) { return
 template <uint32_t Kind>
 GameMove* CreateReaction(MoveController* c, const ActorMoveEntry& e) {
   return new ReactionMove(c, e.name, Kind);
+}
+
+template <DismountKind Kind>
+GameMove* CreateDismount(MoveController* c, const ActorMoveEntry&) {
+  return new PassengerDismountMove(c, Kind);
+}
+template <class T, bool Variant>
+GameMove* CreateVariant(MoveController* c, const ActorMoveEntry&) {
+  return new T(c, Variant);
 }
 
 // ---- moves still waiting for their own behaviour -----------------------------------------
@@ -68,16 +78,16 @@ constexpr Make P = CreatePending;
 const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_AnimTemplateAnim", nullptr, kAnimTemplateMoveId, Create<ActorAnimTemplateMove>, 0, 0, 0, -1, 0, 0},
     {"Corvane_GenericMove_With_Pos_And_Ori", nullptr, 0, CreatePositioned, 0, 0, 0xA00, -1, 0, 0},
-    {"Corvane_Move_VehiclePassengerIdle", nullptr, 0, P, 0, 0x500, 0, -1, 0, 0},
-    {"Corvane_Move_VehiclePassengerDismount", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
-    {"Corvane_Move_VehiclePassengerDismountStand", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
-    {"Corvane_Move_VehiclePassengerDismountWalk", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
-    {"Corvane_Move_VehiclePassengerDismountJump", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
-    {"Corvane_Move_VehiclePassengerDismountLand", nullptr, 0, P, 0, 0x400, 0xA00, -1, 0, 0},
-    {"Corvane_Move_VehiclePassengerDismountLandSide", nullptr, 0, P, 0, 0x400, 0xA00, -1, 0, 0},
-    {"Corvane_Move_VehiclePassengerDismountJumpSide", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
-    {"Corvane_Move_VehicleDeathSpecial", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
-    {"Corvane_Move_VehicleDeathIdleFromCheckPoint", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerIdle", nullptr, 0, Create<PassengerIdleMove>, 0, 0x500, 0, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismount", nullptr, 0, CreateDismount<kDismountSingle>, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismountStand", nullptr, 0, CreateDismount<kDismountStand>, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismountWalk", nullptr, 0, CreateDismount<kDismountWalk>, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismountJump", nullptr, 0, CreateDismount<kDismountJump>, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismountLand", nullptr, 0, CreateDismount<kDismountLand>, 0, 0x400, 0xA00, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismountLandSide", nullptr, 0, CreateDismount<kDismountLandSide>, 0, 0x400, 0xA00, -1, 0, 0},
+    {"Corvane_Move_VehiclePassengerDismountJumpSide", nullptr, 0, CreateDismount<kDismountJumpSide>, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehicleDeathSpecial", nullptr, 0, CreateVariant<VehicleDeathPoseMove, true>, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehicleDeathIdleFromCheckPoint", nullptr, 0, CreateVariant<VehicleDeathPoseMove, false>, 0, 0x400, 0, -1, 0, 0},
     {"Corvane_Move_ShotReaction", nullptr, 0, CreateReaction<kReactionShot>, 0, 0, 0, -1, 0, 0},
     {"Corvane_Move_LookAround", nullptr, 0, CreateReaction<kReactionLookAround>, 0, 0, 0, -1, 0, 0},
     {"Corvane_Move_SuspiciousReaction", nullptr, 0, CreateReaction<kReactionSuspicious>, 0, 0, 0, -1, 0, 0},
@@ -85,12 +95,12 @@ const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_AITurn", nullptr, 0, Create<AITurnMove>, 0, 0x100, 0, -1, 0, 0},
     {"Corvane_Move_ReturnToPassive", nullptr, 0, CreateReaction<kReactionReturnToPassive>, 0, 0, 0, -1, 0, 0},
     {"Corvane_Move_PointForward", nullptr, 0, Create<PointForwardMove>, 0, 0, 0, -1, 0, 0},
-    {"Corvane_Move_TankCommanderIdle", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
-    {"Corvane_Move_TankCommanderEmerge", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
-    {"Corvane_Move_TankCommanderEmergedIdle", nullptr, 0, P, 0, 0x400, 0x100, -1, 0, 0},
-    {"Corvane_Move_TankCommanderUnemerge", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
-    {"Corvane_Move_VehicleDeath", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
-    {"Corvane_Move_VehicleDeathIdle", nullptr, 0, P, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_TankCommanderIdle", nullptr, 0, CreateVariant<CommanderIdleMove, false>, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_TankCommanderEmerge", nullptr, 0, CreateVariant<CommanderHatchMove, true>, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_TankCommanderEmergedIdle", nullptr, 0, CreateVariant<CommanderIdleMove, true>, 0, 0x400, 0x100, -1, 0, 0},
+    {"Corvane_Move_TankCommanderUnemerge", nullptr, 0, CreateVariant<CommanderHatchMove, false>, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehicleDeath", nullptr, 0, Create<VehicleDeathMove>, 0, 0x400, 0, -1, 0, 0},
+    {"Corvane_Move_VehicleDeathIdle", nullptr, 0, Create<VehicleDeathIdleMove>, 0, 0x400, 0, -1, 0, 0},
     {"Corvane_Move_Vault", nullptr, 0, P, 1, 0, 0x1, -1, 0x2, 0},
     {"Corvane_Move_MantleOn", nullptr, 0, P, 2, 0, 0, -1, 0, 0},
     {"Corvane_Move_ClimbUp", nullptr, 0, P, 3, 0, 0, -1, 0, 0},
