@@ -71,6 +71,8 @@ bool Dropped_IsFinished(GameMove* m) {
 }
 
 bool Moves_StartPartner(EntityGuid partner, const GameMoveRequest& request) {
+  // Never the starter itself: its controller is inside this start.
+  if (partner == request.partnerId) return false;
   Actor* body = ActorRegistry_Find(partner);
   if (!body) return false;
   NetMessage* m = NetMessage_Alloc(kMoveMsgStart, sizeof request, 0, &request);
@@ -123,7 +125,7 @@ bool GrabBodyMove::Enter(const MoveRequest* r) {
   const GameMoveRequest* q = r ? GameMoveRequest_Of(r) : nullptr;
   const AttribSet* set = q ? GrabSet(q->animSetKey) : nullptr;
   Actor* self = GameMove_Actor(this);
-  if (!set || !self) return false;
+  if (!set || !self || q->partnerId == self->guid) return false;
   self->grabbing = 1;
   GameMove_SetAnim(this, AttribSet_GetHash(set, kGrabSetGrabAnim, 0));
   Actor_PollWeaponItem(self);
@@ -313,9 +315,9 @@ DropBodyMove::DropBodyMove(MoveController* c) { GameMove_Construct(this, c, Name
 
 bool DropBodyMove::Enter(const MoveRequest* r) {
   const GameMoveRequest* q = r ? GameMoveRequest_Of(r) : nullptr;
-  if (!q || !GameMove_SetAnimByKey(this, q->animKey)) return false;
-  GameMoveAnim_SetBlend(this, 0.1f, 0.2f, true);
   Actor* self = GameMove_Actor(this);
+  if (!q || (self && q->partnerId == self->guid) || !GameMove_SetAnimByKey(this, q->animKey)) return false;
+  GameMoveAnim_SetBlend(this, 0.1f, 0.2f, true);
   GameMoveRequest partner = PartnerRequest("Corvane_Move_Dropped", self);
   partner.position = q->position;
   partner.direction = q->vector;

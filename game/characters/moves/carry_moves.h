@@ -111,7 +111,8 @@ bool Actor_IsRagdolled(const Actor* actor);
 // at once with one).
 bool Dropped_IsFinished(GameMove* move);
 // Hands a 60-byte start request to the partner's runtime object when the
-// ActorRegistry holds it (never routed); false when it was not delivered.
+// ActorRegistry holds it (never routed); false when it was not delivered,
+// and always for a partner that is the request's own sender (partnerId).
 bool Moves_StartPartner(EntityGuid partner, const GameMoveRequest& request);
 // Position blend of kind P and rotation blend of kind R towards a target.
 void Moves_SetPairBlends(GameMove* move, const Vec3& position, float positionTime, const Quat& rotation,

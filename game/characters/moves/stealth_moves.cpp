@@ -24,7 +24,7 @@ uint8_t* ReviveFlags(const GameMove* m) {
 void ReviveLowerWeapon(const GameMove* m) {
   if (Actor* a = GameMove_Actor(m)) Actor_SetWeaponItemReady(a, false);
 }
-void RevivePollWeapon(const GameMove* m) {
+void StealthPollWeapon(const GameMove* m) {
   if (Actor* a = GameMove_Actor(m)) Actor_PollWeaponItem(a);
 }
 void AddFollowUpById(EngineMove* m, MoveController* c, const char* name) {
@@ -41,11 +41,12 @@ StealthKillMove::StealthKillMove(MoveController* c) {
 
 bool StealthKillMove::Enter(const MoveRequest* r) {
   const GameMoveRequest* q = r ? GameMoveRequest_Of(r) : nullptr;
-  if (!q || !GameMove_SetAnimByKey(this, q->animKey)) return false;
+  Actor* self = GameMove_Actor(this);
+  // A request naming the killer as its own victim is refused.
+  if (!q || (self && q->partnerId == self->guid) || !GameMove_SetAnimByKey(this, q->animKey)) return false;
   GameMoveAnim_SetBlend(this, 0.2f, 0.2f, true);
   if (!GameMove_AlignToRequest(this, q)) return false;
-  RevivePollWeapon(this);
-  Actor* self = GameMove_Actor(this);
+  StealthPollWeapon(this);
   GameMoveRequest victim;
   GameMoveRequest_Init(&victim);
   victim.head.moveId = NameHash_Compute("Corvane_Move_StealthKilled");
@@ -140,7 +141,7 @@ bool ReviveStartMove::Enter(const MoveRequest* r) {
   stopFlag = 0;
   GameMoveAnim_SetBlend(this, 0.2f, 0.0f, true);
   GameMoveAnim_SetHold(this, true);
-  RevivePollWeapon(this);
+  StealthPollWeapon(this);
   return GameMove_Enter(this, r);
 }
 
@@ -179,7 +180,7 @@ bool ReviveEndMove::Enter(const MoveRequest* r) {
   if (!GameMove_SetAnimByKey(this, kReviveEndAnimKey)) return false;
   GameMoveAnim_SetBlend(this, 0.2f, 0.2f, true);
   GameMoveAnim_SetHold(this, true);
-  RevivePollWeapon(this);
+  StealthPollWeapon(this);
   stopFlag = 0;
   if (uint8_t* f = ReviveFlags(this)) f[1] = 0;
   return GameMove_Enter(this, r);

@@ -142,3 +142,16 @@ TEST_F(MovesCarryTest, NoSetNoGrabAndNoPartnerStart) {
   EXPECT_EQ(carrier->grabbing, 0);
   EXPECT_EQ(body->holderId, kEntityGuidNone);
 }
+
+TEST_F(MovesCarryTest, ABodyNamedAsItsOwnPartnerStartsNothing) {
+  // A routed request may name the sender itself: no pair starts inside its
+  // own start.
+  Actor* carrier = MakeActor(kCarrier);
+  for (const char* move : {"Corvane_GrabBody", "Corvane_Move_DropBody", "Corvane_Move_StealthKill"}) {
+    carrier->HandleMessage(Request(kCarrier, move, kCarrier, kDropAnimKey));
+    EXPECT_STREQ(Current(carrier), "none") << move;
+    EXPECT_EQ(carrier->grabbing, 0);
+    EXPECT_EQ(carrier->dropping, 0);
+    EXPECT_EQ(carrier->holderId, kEntityGuidNone);
+  }
+}
