@@ -232,7 +232,14 @@ class CharAnimCtrl : public CharAnimCtrlBase {
   CharIkRig* ikRig = nullptr;  // owned
   LookAimCtrl* lookAim = nullptr;  // owned, made at Init
   CharacterFaceAnimSet* facial = nullptr;  // owned, registered under ownerId
+  // The weight the controller's own upper-body layer takes: 0 while a move
+  // switches it off (climbs, seats), 1 otherwise.
+  float upperBodyWeight = 1.0f;
 };
+
+// Switches the controller's own upper-body layer off, and back on at 1.0.
+inline void CharAnimCtrl_DisableLayer(CharAnimCtrl* c) { c->upperBodyWeight = 0.0f; }
+inline void CharAnimCtrl_EnableLayer(CharAnimCtrl* c) { c->upperBodyWeight = 1.0f; }
 
 // Starts animHash (0: 0xC1FF0752) with playFlags | 4 under parent (null: the
 // root); startTime in 0..1 becomes its normalised time. An instance without

@@ -36,6 +36,9 @@ class CameraService {
   // Stops every camera shake; starts the shake of a key at a point.
   virtual void CameraShake_StopAll() {}
   virtual void CameraShake_StartAt(uint32_t /*shakeKey*/, const Vec3& /*point*/) {}
+  // The vertical offset of a body's third-person camera while the body
+  // falls and lands (-2.0 at rest).
+  virtual void PlayerCamera_SetFallHeight(Actor* /*actor*/, float /*height*/) {}
   // The current camera's frustum test; true without a camera.
   virtual bool Camera_SphereInFrustum(const Vec3& /*centre*/, float /*radius*/) { return true; }
   // The bullet-camera director's draw step of every live player manager.

@@ -46,6 +46,12 @@ class PlayerService {
   // The squared length of the local player's movement input when the body
   // is the body the local player controls; false otherwise.
   virtual bool LocalPlayer_MoveInput(uint32_t /*bodyId*/, float* /*lengthSq*/) { return false; }
+  // The context movement's ray probe from a point along a direction over a
+  // length, ignoring the body id: the free fraction, 999 when nothing is hit.
+  virtual float ContextMove_RayTest(const Vec3& /*origin*/, const Vec3& /*direction*/, float /*length*/,
+                                    uint32_t /*ignoreId*/, uint16_t /*group*/) {
+    return 999.0f;
+  }
   // Player-info records: any paused, any asking for the pause page, and the
   // local player's record.
   virtual bool PlayerInfo_AnyPaused() { return false; }

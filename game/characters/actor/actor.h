@@ -241,6 +241,9 @@ struct Actor : public GameEntityBody {
   Vec3 carriedPosition{0, 0, 0};
   Matrix3 carriedOrientation = Matrix3_Identity();
   // ---- end of the answers
+  // ---- falling (actor_falling.h): the far fall was damaged in flight.
+  uint8_t fallDamagedInFlight = 0;
+  // ---- end of falling
 };
 
 // The live bodies by GUID (unique) and the dead ones.

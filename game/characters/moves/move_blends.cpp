@@ -66,3 +66,10 @@ void GameMove_StopOverlayAnims(Actor* a) {
   for (uint32_t id : ids)
     if (id) CharAnimCtrl_StopByKey(c, id, false);
 }
+
+bool GameMoveRequest_IsFinite(const GameMoveRequest* r) {
+  const Vec3* vectors[3] = {&r->position, &r->direction, &r->vector};
+  for (const Vec3* v : vectors)
+    if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z)) return false;
+  return true;
+}

@@ -14,6 +14,7 @@
 #include "foundation/math/vec.h"
 
 class GameMove;
+struct GameMoveRequest;
 struct Actor;
 struct Matrix3;
 
@@ -37,3 +38,5 @@ inline bool Vec3_IsZero(const Vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.
 // Stops the three per-part overlay animations of the Actor's animation
 // controller (legs, arms, torso); nothing without a controller.
 void GameMove_StopOverlayAnims(Actor* actor);
+// False when a float of the request's three vectors is NaN or infinite.
+bool GameMoveRequest_IsFinite(const GameMoveRequest* request);

@@ -4,6 +4,7 @@
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/moves/root_blends.h"
 #include "animation/services/camera_service.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "game/characters/actor/actor.h"
@@ -171,6 +172,7 @@ bool ToProneMove::Enter(const MoveRequest* request) {
   Actor* a = GameMove_Actor(this);
   if (!a) return false;
   const GameMoveRequest* r = request ? GameMoveRequest_Of(request) : nullptr;
+  if (r && !GameMoveRequest_IsFinite(r)) return false;
   GameMoveAnim_SetBlend(this, 0.3f, 0.3f, true);
   StanceMoveClear(this);
   if (Actor_IsAIBody(a) && Actor_GetSpeedMode(a) == 2) {
@@ -211,6 +213,7 @@ bool ToCrouchMove::Enter(const MoveRequest* request) {
   Actor* a = GameMove_Actor(this);
   if (!a) return false;
   const GameMoveRequest* r = request ? GameMoveRequest_Of(request) : nullptr;
+  if (r && !GameMoveRequest_IsFinite(r)) return false;
   GameMoveAnim_SetBlend(this, 0.2f, 0.2f, true);
   StanceMoveClear(this);
   const uint32_t from = StanceTransition_Source(a, kStanceCrouch);
@@ -258,6 +261,7 @@ bool ToStandMove::Enter(const MoveRequest* request) {
   Actor* a = GameMove_Actor(this);
   if (!a) return false;
   const GameMoveRequest* r = request ? GameMoveRequest_Of(request) : nullptr;
+  if (r && !GameMoveRequest_IsFinite(r)) return false;
   const uint32_t from = StanceTransition_Source(a, kStanceStand);
   GameMoveAnim_SetBlend(this, 0.2f, 0.1f, true);
   StanceMoveClear(this);
@@ -290,6 +294,7 @@ bool ToIncapacitatedMove::Enter(const MoveRequest* request) {
   Actor* a = GameMove_Actor(this);
   if (!a) return false;
   const GameMoveRequest* r = request ? GameMoveRequest_Of(request) : nullptr;
+  if (r && !GameMoveRequest_IsFinite(r)) return false;
   StanceMoveClear(this);
   attachState = 3;
   GameMoveAnim_SetPlayOption(this, 256);
@@ -361,6 +366,7 @@ bool ProneEdgeTurnMove::Enter(const MoveRequest* request) {
   Actor* a = GameMove_Actor(this);
   if (!request || !a || !a->animController || !a->animController->lookAim) return false;
   const GameMoveRequest* r = GameMoveRequest_Of(request);
+  if (!GameMoveRequest_IsFinite(r)) return false;
   const LookAimCtrl* look = a->animController->lookAim;
   const Vec3& d = r->direction;
   const Vec3& v = r->vector;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "animation/character/char_anim_ctrl.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/math/angle.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"

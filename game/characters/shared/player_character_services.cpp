@@ -72,6 +72,18 @@ bool Actor_IsPosture4To6(const Actor* a) {
   const uint32_t p = Actor_GetPostureCode(a);
   return p >= 4 && p <= 6;
 }
+namespace {
+bool PostureIs(const Actor* a, uint32_t x, uint32_t y) {
+  if (!a) return false;
+  const uint32_t p = Actor_GetPostureCode(a);
+  return p == x || p == y;
+}
+}  // namespace
+bool Actor_IsPosture1Or2(const Actor* a) { return PostureIs(a, 1, 2); }
+bool Actor_IsPosture1Or13(const Actor* a) { return PostureIs(a, 1, 13); }
+bool Actor_IsPosture2Or12(const Actor* a) { return PostureIs(a, 2, 12); }
+bool Actor_IsPosture4(const Actor* a) { return PostureIs(a, 4, 4); }
+bool Actor_IsPosture9(const Actor* a) { return PostureIs(a, 9, 9); }
 
 HudMarker* HudMarkerRegistry_Find(uint32_t entityId) { return HudService_Get()->MarkerRegistry_Find(entityId); }
 

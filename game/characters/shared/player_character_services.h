@@ -23,6 +23,12 @@ bool Game_IsCoop();
 
 bool Actor_IsPosture7(const Actor* actor);
 bool Actor_IsPosture4To6(const Actor* actor);
+// The posture tests of the cover moves and the context movement.
+bool Actor_IsPosture1Or2(const Actor* actor);
+bool Actor_IsPosture1Or13(const Actor* actor);
+bool Actor_IsPosture2Or12(const Actor* actor);
+bool Actor_IsPosture4(const Actor* actor);
+bool Actor_IsPosture9(const Actor* actor);
 
 // The HUD world marker of an entity (the HUD's marker registry); null for
 // none.

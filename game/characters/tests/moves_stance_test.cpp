@@ -178,4 +178,7 @@ TEST_F(MovesStanceTest, TheEdgeTurnPicksItsSideByTheCrossProduct) {
   r.vector = Vec3{-1, 0, 0};
   ASSERT_TRUE(StartMove(r));
   EXPECT_EQ(PlayedClip(edge_), Hash("downed"));
+  MoveManager_StopCurrent(ctl_);
+  r.position.z = INFINITY;
+  EXPECT_FALSE(StartMove(r));
 }

@@ -1,0 +1,136 @@
+#include "game/characters/actor/actor_falling.h"
+
+#include "animation/moves/move_request.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_voice.h"
+#include "game/characters/moves/game_move.h"
+#include "game/characters/moves/stance_moves.h"
+#include "network/base/net_message.h"
+#include "resources/services/audio_service.h"
+
+namespace {
+
+constexpr uint32_t kVoiceScream = 6;
+
+bool FallIsLocalPlayer(const Actor* a) {
+  return PlayerService_Get()->IsLocalPlayerEntity(a->playerId) && !(a->flags & kActorFlagNetworkDriven);
+}
+
+void FallSetAirborne(Actor* a, bool on) {
+  a->flags = on ? (a->flags | kActorFlagAirborne) : (a->flags & ~kActorFlagAirborne);
+}
+
+}  // namespace
+
+void Actor_UpdateAirborne(Actor* a, GameMove* move) {
+  const float dt = GameClock_Step();
+  const Vec3 position = a->GetPosition();
+  Vec3 velocity;
+  a->GetVelocity(&velocity);
+  if (a->flags & kActorFlagSupportMask) {
+    a->fallTime = 0.0f;
+    FallSetAirborne(a, false);
+  } else {
+    if (CameraService_Get()->FreeCameraActive() && Vec3_LengthSq(velocity) < 1e-5f) return;
+    float d = 0.0f;
+    bool retake = false;
+    const bool vault = Actor_IsCurrentMoveState1(a);
+    if (!vault || !move || (move->flags & kMoveClearVelocityAtSnap)) {
+      const bool owned = move && ((move->flags & kMoveClearVelocityAtSnap) ||
+                                  (move->flags & kMovePositionKindMask) == kMovePositionModeBlend);
+      // The ground normal points down (y down): (0, 1, 0) without a contact.
+      d = owned ? 0.0f : velocity.y;
+    } else {
+      const Vec3 origin{position.x, position.y - 0.1f, position.z};
+      const float free = PlayerService_Get()->ContextMove_RayTest(origin, Vec3{0, 1, 0}, 0.1f, a->guid,
+                                                                    a->collisionGroup);
+      if (free > 0.2f) {
+        d = dt;
+        a->fallTime = 0.2f;
+      } else {
+        a->fallTime = 0.0f;
+      }
+      retake = true;
+    }
+    const float threshold = a->stance == kStanceProne ? 0.1f : 0.0f;
+    if (d > threshold) {
+      if (a->fallTime == 0.0f || retake) a->fallStartHeight = position.y;
+      FallSetAirborne(a, false);
+      a->fallTime += dt;
+      FallSetAirborne(a, a->fallTime > kFallAirborneTime);
+      if (a->fallTime > a->fallScreamDelay && a->voiceLine != kVoiceScream && a->voiceLine > kVoiceScream &&
+          !a->voiceMuted)
+        Actor_PlayVoice(a, kVoiceScream);
+    } else {
+      FallSetAirborne(a, false);
+      a->fallTime = 0.0f;
+    }
+  }
+  // A fall far out of the world is damaged in flight, once.
+  if ((a->flags & kActorFlagAirborne) && FallIsLocalPlayer(a) && !a->fallDamagedInFlight &&
+      position.y - a->fallStartHeight > kFallInFlightDistance) {
+    a->fallDamagedInFlight = 1;
+    Actor_ForwardFallDamage(a, position.y - a->fallStartHeight);
+  }
+  if (!(a->flags & kActorFlagAirborne)) a->fallDamagedInFlight = 0;
+}
+
+void Actor_RequestFallMove(Actor* a) {
+  if (!Actor_IsPlayerControlled(a) || (a->flags & kActorFlagNetworkDriven)) return;
+  const MoveRequest r{NameHash_Compute("Corvane_Move_Fall"), 1, 0};
+  NetMessage* m = MoveMessage_Make(kMoveMsgStart, a->guid, &r);
+  if (!m) return;
+  m->destination = m->target = a->guid;
+  NetMessage_Route(m, true, true);
+}
+
+void Actor_OnLanded(Actor* a) {
+  const Vec3& position = a->GetPosition();
+  float distance = position.y - a->fallStartHeight;
+  if (Actor_IsPlayerControlled(a) && distance < Actor_FeedbackTable().levels[4].threshold) {
+    const float f = PlayerService_Get()->ContextMove_RayTest(position, Vec3{0, 1, 0}, 1.0f, a->guid, a->collisionGroup);
+    if (f < 1.0f) distance += f;
+  }
+  Actor_ForwardFallDamage(a, distance);
+}
+
+void Actor_ForwardFallDamage(Actor* a, float distance) { Actor_ApplyFallDamage(a, distance); }
+
+void Actor_ApplyFallDamage(Actor* a, float distance) {
+  const ActorFeedbackTable& table = Actor_FeedbackTable();
+  float damage = 0.0f;
+  uint32_t shake = 0;
+  for (const ActorFeedbackLevel& level : table.levels)
+    if (distance > level.threshold) {
+      damage = level.strength * a->maxHealth * 0.01f;
+      shake = level.nameHash;
+    }
+  if (damage >= a->health && a->health > 0.0f) {
+    a->flags |= kActorFlagFallKilled;
+    AudioService* audio = AudioService_Get();
+    if (const SoundDefinition* d = audio->FindDefinition(kFallDeathSound)) {
+      int32_t handle = -1;
+      audio->Play(d, &handle, a->GetPosition(), 1.0f, a->guid);
+    }
+  }
+  if (!Actor_IsPlayerControlled(a) || damage <= 0.0f) return;
+  DamageRecord r;
+  r.header[0] = a->guid;  // attacker
+  r.header[1] = 999;      // source: the attacker itself
+  r.header[2] = a->guid;  // victim
+  r.header[3] = kFallDamageType;
+  r.header[4] = 0;
+  DamageRecord_SetFloat(&r.header[5], damage);
+  DamageRecord_SetHitPoint(&r, a->GetPosition());
+  DamageRecord_SetReactionStrength(&r, 1.0f);
+  DamageRecord_SetHitPart(&r, -1);
+  DamageRecord_SetImpulseStrength(&r, 0.0f);  // a fall pushes nothing
+  WeaponService_Get()->DamageRecord_Send(r, a->guid, a->guid, 0.0f);
+  if (shake) CameraService_Get()->CameraShake_StartAt(shake, a->GetPosition());
+}
