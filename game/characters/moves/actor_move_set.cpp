@@ -10,11 +10,15 @@
 #include "game/characters/moves/ai_moves.h"
 #include "game/characters/moves/anim_template_move.h"
 #include "game/characters/moves/carry_moves.h"
+#include "game/characters/moves/climb_moves.h"
+#include "game/characters/moves/cover_moves.h"
+#include "game/characters/moves/fall_moves.h"
 #include "game/characters/moves/interaction_moves.h"
 #include "game/characters/moves/stance_moves.h"
 #include "game/characters/moves/stealth_moves.h"
 #include "game/characters/moves/transition_move.h"
 #include "game/characters/moves/vehicle_moves.h"
+#include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
 
 namespace {
@@ -45,14 +49,6 @@ GameMove* CreateVariant(MoveController* c, const ActorMoveEntry&) {
   return new T(c, Variant);
 }
 
-// ---- moves still waiting for their own behaviour -----------------------------------------
-// Each of these rows makes a move that only carries its name and id, so the
-// set is whole and every link and lookup holds; the move's own maker takes
-// the row's place when its behaviour is built.
-GameMove* CreatePending(MoveController* c, const ActorMoveEntry& e) {
-  return new NamedGameMove(c, ActorMoveEntry_Id(e), e.name);
-}
-// ---- end of the waiting moves
 
 // Rows, in creation order.
 enum Row : uint8_t {
@@ -70,8 +66,6 @@ enum Row : uint8_t {
 };
 static_assert(kRowCount == kActorMoveCount);
 
-using Make = GameMove* (*)(MoveController*, const ActorMoveEntry&);
-constexpr Make P = CreatePending;
 
 // name, id name, fixed id, maker, state code, options cleared, options set, slot,
 // engine flags set, modes
@@ -101,14 +95,14 @@ const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_TankCommanderUnemerge", nullptr, 0, CreateVariant<CommanderHatchMove, false>, 0, 0x400, 0, -1, 0, 0},
     {"Corvane_Move_VehicleDeath", nullptr, 0, Create<VehicleDeathMove>, 0, 0x400, 0, -1, 0, 0},
     {"Corvane_Move_VehicleDeathIdle", nullptr, 0, Create<VehicleDeathIdleMove>, 0, 0x400, 0, -1, 0, 0},
-    {"Corvane_Move_Vault", nullptr, 0, P, 1, 0, 0x1, -1, 0x2, 0},
-    {"Corvane_Move_MantleOn", nullptr, 0, P, 2, 0, 0, -1, 0, 0},
-    {"Corvane_Move_ClimbUp", nullptr, 0, P, 3, 0, 0, -1, 0, 0},
-    {"Corvane_Move_EnterCover", nullptr, 0, P, 4, 0, 0, -1, 0, 0},
-    {"Corvane_Move_ExitCover", nullptr, 0, P, 5, 0, 0x1, -1, 0, 0},
-    {"Corvane_Move_Cover_CornerTurn", nullptr, 0, P, 12, 0, 0, -1, 0, 0},
-    {"Corvane_Move_CoverEmerge", nullptr, 0, P, 13, 0, 0x1, -1, 0, 0},
-    {"Corvane_Move_Cover_StopAtEnd", nullptr, 0, P, 29, 0, 0, -1, 0, 0},
+    {"Corvane_Move_Vault", nullptr, 0, Create<VaultMove>, 1, 0, 0x1, -1, 0x2, 0},
+    {"Corvane_Move_MantleOn", nullptr, 0, Create<MantleOnMove>, 2, 0, 0, -1, 0, 0},
+    {"Corvane_Move_ClimbUp", nullptr, 0, Create<ClimbUpMove>, 3, 0, 0, -1, 0, 0},
+    {"Corvane_Move_EnterCover", nullptr, 0, Create<EnterCoverMove>, 4, 0, 0, -1, 0, 0},
+    {"Corvane_Move_ExitCover", nullptr, 0, Create<ExitCoverMove>, 5, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_Cover_CornerTurn", nullptr, 0, Create<CoverCornerTurnMove>, 12, 0, 0, -1, 0, 0},
+    {"Corvane_Move_CoverEmerge", nullptr, 0, Create<CoverEmergeMove>, 13, 0, 0x1, -1, 0, 0},
+    {"Corvane_Move_Cover_StopAtEnd", nullptr, 0, Create<CoverStopAtEndMove>, 29, 0, 0, -1, 0, 0},
     {"Corvane_Move_AICover_Enter", nullptr, 0, CreatePositioned, 0, 0, 0xA00, -1, 0, 0},
     {"Corvane_Move_AICover_EnterHigh", nullptr, 0, CreatePositioned, 0, 0, 0xA00, -1, 0, 0},
     {"Corvane_Move_AICover_In", nullptr, 0, CreateLowCoverIdle, 0, 0, 0, -1, kMoveSilentStart, 0},
@@ -129,8 +123,8 @@ const ActorMoveEntry kTable[kActorMoveCount] = {
     {"Corvane_Move_UseCrate", nullptr, 0, Create<UseCrateMove>, 33, 0, 0x1, -1, 0, 0},
     {"Corvane_Move_Mount", nullptr, 0, Create<MountMove>, 20, 0, 0x1, 1, 0, 0},
     {"Corvane_Move_Dismount", nullptr, 0, Create<DismountMove>, 21, 0, 0x1, -1, 0, 0},
-    {"Corvane_Move_Fall", nullptr, 0, P, 17, 0, 0x1, 4, 0, 0},
-    {"Corvane_Move_Impact", nullptr, 0, P, 17, 0, 0x1, 4, 0, 0},
+    {"Corvane_Move_Fall", nullptr, 0, Create<FallMove>, 17, 0, 0x1, 4, 0, 0},
+    {"Corvane_Move_Impact", nullptr, 0, Create<ImpactMove>, 17, 0, 0x1, 4, 0, 0},
     {"Corvane_Move_MovementStateTransition", nullptr, 0, Create<MovementStateTransitionMove>, 0, 0, 0x71, 4, 0, 0},
     {"Corvane_Move_GrabBody", "Corvane_GrabBody", 0, Create<GrabBodyMove>, 22, 0, 0, -1, 0, 0},
     {"Corvane_Move_PickupBody", nullptr, 0, Create<PickupBodyMove>, 23, 0, 0x1, -1, kMoveSilentStart, 0},

@@ -62,16 +62,5 @@ bool Actor_CurrentMoveOption40(const Actor* actor);
 // A ragdoll never; the controller's full-body override playing, or one of
 // the four vehicle deaths current.
 bool Actor_IsAnimLocked(Actor* actor);
-// A move that carries only its name and id: the set's place of a move whose
-// own behaviour is still to come.
-class NamedGameMove : public GameMove {
- public:
-  NamedGameMove(MoveController* controller, uint32_t id, const char* name) : name(name) {
-    GameMove_Construct(this, controller, id);
-  }
-  const char* GetName() override { return name; }
-  const char* name;
-};
-
 // The id a row registers its move under.
 uint32_t ActorMoveEntry_Id(const ActorMoveEntry& entry);

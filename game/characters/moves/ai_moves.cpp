@@ -12,6 +12,7 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/moves/move_blends.h"
+#include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
 #include "resources/blueprint.h"
 

@@ -11,6 +11,7 @@
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character.h"
 #include "game/characters/moves/move_blends.h"
+#include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "foundation/math/quat.h"
+#include "entity/core/entity_globals.h"
 #include "game/characters/moves/game_move.h"
 
 struct Actor;

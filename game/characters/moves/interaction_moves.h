@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "entity/core/entity_globals.h"
 #include "game/characters/moves/game_move.h"
 
 struct Actor;

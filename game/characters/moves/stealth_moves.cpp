@@ -1,11 +1,13 @@
 #include "game/characters/moves/stealth_moves.h"
 
 #include "animation/moves/move_manager.h"
+#include "animation/playback/anim_node.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/moves/carry_moves.h"
 #include "game/characters/moves/move_blends.h"
+#include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
 #include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"

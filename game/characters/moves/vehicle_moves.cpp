@@ -18,6 +18,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/moves/move_blends.h"
+#include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
 #include "resources/blueprint.h"
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/moves/root_blends.h"
+#include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/moves/actor_move_set.h"
