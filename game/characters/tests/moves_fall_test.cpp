@@ -250,3 +250,19 @@ TEST_F(MovesFallTest, TheCameraDipsToTheClassHeightAndBack) {
   Frame();
   EXPECT_TRUE(camera_.heights.empty());
 }
+
+TEST_F(MovesFallTest, APlayerBodyPostsItsFallToItself) {
+  delivery.sent.clear();
+  Actor_RequestFallMove(actor_);
+  ASSERT_EQ(Count(kMoveMsgStart), 1u);
+  const MoveTestSent& s = delivery.sent.back();
+  EXPECT_EQ(s.destination, kGuid);
+  EXPECT_EQ(s.words[0], fall_->moveId);
+  EXPECT_EQ(s.words[1] & 0xFFFF, 1u);
+  // A network-driven body and an AI body post nothing.
+  actor_->flags |= kActorFlagNetworkDriven;
+  Actor_RequestFallMove(actor_);
+  actor_->flags = kActorFlagAIBody;
+  Actor_RequestFallMove(actor_);
+  EXPECT_EQ(Count(kMoveMsgStart), 1u);
+}
