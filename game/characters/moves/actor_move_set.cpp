@@ -18,6 +18,7 @@
 #include "game/characters/moves/stealth_moves.h"
 #include "game/characters/moves/transition_move.h"
 #include "game/characters/moves/vehicle_moves.h"
+#include "resources/blueprint.h"
 #include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
 
@@ -258,6 +259,14 @@ bool Actor_BuildMoveSet(Actor* actor) {
   uint32_t links = 0;
   const ActorMoveLink* l = ActorMoveSet_Links(&links);
   return ActorMoveSet_Build(actor, kTable, kActorMoveCount, l, links);
+}
+
+void Actor_CreateAnimController(Actor* a) {
+  if (!a || !Blueprint_FindProperty(a->blueprintKey, a->blueprintEntry)) return;
+  delete a->animController;
+  a->animController = new CharAnimCtrl(a);
+  a->animController->Init();
+  if (!a->moveController) Actor_BuildMoveSet(a);
 }
 
 bool Actor_IsCurrentMoveStealthKilled(const Actor* a) { return CurrentMoveIs(a, "Corvane_Move_StealthKilled"); }

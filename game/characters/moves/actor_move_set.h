@@ -62,5 +62,10 @@ bool Actor_CurrentMoveOption40(const Actor* actor);
 // A ragdoll never; the controller's full-body override playing, or one of
 // the four vehicle deaths current.
 bool Actor_IsAnimLocked(Actor* actor);
+// Makes the body's animation controller when its blueprint reference names
+// an existing entry, sets it up, and builds the move set when the body has
+// no controller of moves yet.
+void Actor_CreateAnimController(Actor* actor);
+
 // The id a row registers its move under.
 uint32_t ActorMoveEntry_Id(const ActorMoveEntry& entry);

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "foundation/text/name_hash.h"
+#include "animation/character/char_anim_ctrl.h"
+#include "resources/blueprint.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/actor_moves.h"
@@ -206,4 +210,28 @@ TEST_F(MovesSetTest, CurrentMoveQuestions) {
   EXPECT_EQ(a->moveController, nullptr);
   EXPECT_EQ(a->flags & kActorFlagReleaseMoveSet, 0u);
   EXPECT_FALSE(Actor_IsAnimLocked(a));
+}
+
+TEST_F(MovesSetTest, TheAnimationControllerComesWithItsBlueprintAndBringsTheMoves) {
+  Actor* a = MakeActor();
+  a->blueprintEntry = NameHash_Compute("Soldier");
+  Actor_CreateAnimController(a);  // no such blueprint entry: nothing
+  EXPECT_EQ(a->animController, nullptr);
+  EXPECT_EQ(a->moveController, nullptr);
+  BlueprintWriterBlueprint bp;
+  bp.key = a->blueprintKey;
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = a->blueprintEntry;
+  p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("Anything"), AttribWriterValue::Float(1.0f)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, {bp});
+  ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
+  Actor_CreateAnimController(a);
+  EXPECT_NE(a->animController, nullptr);
+  ASSERT_NE(a->moveController, nullptr);
+  EXPECT_EQ(a->moveController->moves.count, 65);
+  MoveController* c = a->moveController;
+  Actor_CreateAnimController(a);  // a second controller keeps the moves
+  EXPECT_EQ(a->moveController, c);
+  Blueprints_ReleaseAll();
 }
