@@ -35,6 +35,7 @@ need "Game flow: playing frame 10" "$work/play" "no frames of play"
 for g in 6000 6001 6002; do
   need "Corvane.TraceCharacters: character $g created" "$work/play" "character $g not created"
   need "Corvane.TraceCharacters: body $g created" "$work/play" "body of $g not created"
+  need "Corvane.TraceCharacters: body $g has 65 moves" "$work/play" "body of $g without its 65 moves"
 done
 # Each Character and each body runs its update once per frame.
 for g in 6000 6001 6002; do

@@ -7,6 +7,7 @@
 
 class ModelInstance;
 struct TurretBody;
+class TurretAnimCtrl;
 
 class VehicleService {
  public:
@@ -34,6 +35,22 @@ class VehicleService {
   // and destroys it from then on, replacing any earlier one), false when the
   // caller keeps it.
   virtual bool RenderModel_SetMesh(TurretBody* /*turret*/, ModelInstance* /*model*/) { return false; }
+  // ---- what a body's turret and vehicle moves ask: the turret's mount and dismount
+  // animation ids (0: none, the body plays its own) and its animation rig
+  // (null: none).
+  virtual uint32_t Turret_MountAnim(TurretBody* /*turret*/) { return 0; }
+  virtual uint32_t Turret_DismountAnim(TurretBody* /*turret*/) { return 0; }
+  virtual TurretAnimCtrl* Turret_Rig(TurretBody* /*turret*/) { return nullptr; }
+  // The tank of an id learns whether its commander is up in the hatch;
+  // false when the id names no tank.
+  virtual bool Tank_SetCommanderUp(uint32_t /*tankId*/, bool /*up*/) { return false; }
+  // A vehicle's speed along its heading (m/s, negative backwards), its model
+  // (null: none) and the blueprint key of its entity (0: none).
+  virtual float Vehicle_Speed(uint32_t /*vehicleId*/) { return 0.0f; }
+  virtual ModelInstance* Vehicle_Model(uint32_t /*vehicleId*/) { return nullptr; }
+  virtual uint32_t Vehicle_BlueprintKey(uint32_t /*vehicleId*/) { return 0; }
+  virtual bool Vehicle_Exists(uint32_t /*vehicleId*/) { return false; }
+  // ---- end of the turret and vehicle moves' questions
 };
 
 VehicleService* VehicleService_Get();

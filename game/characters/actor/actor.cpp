@@ -2,6 +2,7 @@
 // bodies, the create-on-message callback, the sample ring and the
 // damage-feedback table.
 #include "game/characters/actor/actor.h"
+#include "game/characters/moves/actor_moves.h"
 
 #include "game/characters/actor/actor_messages.h"
 
@@ -215,6 +216,8 @@ RuntimeObject* Actor_Create(NetMessage* message) {
     Console_PrintfNarrow("Corvane.TraceCharacters: body %u created (message %u)", actor->guid,
                          message ? uint32_t(message->type) : 0u);
   if (message) actor->HandleMessage(message);
+  // The body's own set-up gives it its moves (once per controller).
+  Actor_BuildMoveSet(actor);
   if (Actor_IsPlayerControlled(actor)) FrontEndService_Get()->MultiplayerPage_Refresh(0);
   return actor;
 }

@@ -4,7 +4,6 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
-#include "game/characters/moves/anim_template_move.h"
 #include "game/characters/moves/move_controller.h"
 
 float ActorMoveBody::Health() { return actor->health; }
@@ -38,14 +37,4 @@ ObjectAnimComponent* ActorMoveBody::AnimComponent() { return static_cast<ObjectA
 bool ActorMoveBody::HasAnimController() { return actor->animController != nullptr; }
 void ActorMoveBody::SetAnimVariation(float value) {
   if (actor->animController) actor->animController->variety = value;
-}
-
-bool Actor_BuildMoveSet(Actor* actor) {
-  if (!actor || actor->moveController) return false;
-  MoveController* c = MoveController_Create(actor, actor, new ActorMoveBody(actor));
-  c->ownsBody = true;
-  new ActorAnimTemplateMove(c);
-  actor->moveController = c;
-  actor->moveManager = c;
-  return true;
 }

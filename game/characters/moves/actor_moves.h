@@ -1,6 +1,6 @@
 // The moves of an Actor: the view of the body its moves use (ActorMoveBody)
 // and the building and release of the body's move set with its controller.
-// The set holds the moves built so far: move 1, the anim-template move.
+// The set itself is actor_move_set.h.
 //
 //   Actor_BuildMoveSet(actor);     // actor->moveController and moveManager
 //   ...

@@ -21,6 +21,8 @@ class HudService {
   virtual ~HudService() = default;
   // Removes the prompt of a kind shown for an entity (61: the turret).
   virtual void HudPrompt_Remove(uint32_t /*prompt*/, uint32_t /*entityId*/) {}
+  // A game event for the HUD's prompts (21: a turret was mounted).
+  virtual void HudPrompt_OnGameEvent(uint32_t /*event*/, uint32_t /*entityId*/) {}
   // Raises the global footstep flag for this frame.
   virtual void RaiseFootstepFlag() {}
   // The HUD world marker of an entity in the marker registry (null: none;

@@ -1,0 +1,202 @@
+// The AI's positioned and cover moves on writer-made Actors: glide speeds
+// of a player body without an animation, blends as long as the animation,
+// blend modes kept to four bits, a short request read as zero beyond its
+// bytes, and the cover idle leaving its spot.
+#include <algorithm>
+
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/moves/root_blends.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/time/random.h"
+#include "game/characters/tests/moves_pair_test_support.h"
+
+namespace {
+
+class MovesAITest : public MovesPairTest {
+ protected:
+  static PositionedMoveRequest Positioned(const char* move, const Vec3& to) {
+    PositionedMoveRequest r{};
+    r.head.moveId = Hash(move);
+    r.position = to;
+    for (int i = 0; i < 3; ++i) r.rotation[i][i] = 1.0f;
+    r.duration = 0.5f;
+    return r;
+  }
+  bool Send(Actor* a, const PositionedMoveRequest& r, uint32_t length = sizeof(PositionedMoveRequest)) {
+    return a->HandleMessage(Message(kMoveMsgStart, a->guid, &r, length));
+  }
+};
+
+}  // namespace
+
+TEST_F(MovesAITest, APlayerBodyWithoutAnimationGlidesAtItsStanceSpeed) {
+  struct Case {
+    bool player;
+    uint32_t stance;
+    float duration;
+  };
+  // 2.3 m: 1 s standing at 2.3 m/s, 2.3 / 1.5 s otherwise; others keep 0.5 s.
+  for (const Case& c : {Case{true, 2, 1.0f}, Case{true, 0, 2.3f * 0.6666667f}, Case{false, 2, 0.5f}}) {
+    Actor* a = MakeActor(kCarrier);
+    if (c.player) a->flags |= kActorFlagPlayerBody;
+    a->stance = c.stance;
+    ASSERT_TRUE(Send(a, Positioned("Corvane_GenericMove_With_Pos_And_Ori", Vec3{2.3f, 0, 0})));
+    GameMove* m = Now(a);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NEAR(m->positionBlender->duration, c.duration, 1e-5f) << c.player << c.stance;
+    EXPECT_FLOAT_EQ(m->rotationBlender->duration, 0.5f);
+    EXPECT_EQ(a->facing[0].state, 1u);
+    Vec3 d;
+    int32_t distanceClass = 0;
+    if (c.player) {
+      ASSERT_TRUE(m->GetMoveRequest(&d, &distanceClass));
+      EXPECT_FLOAT_EQ(d.x, 1.0f);
+      EXPECT_EQ(distanceClass, 1);
+    }
+    MoveController_EndCurrentFromOutside(a->moveController);
+    EXPECT_EQ(a->facing[0].state, 0u);
+    delete a;
+    actors_.clear();
+  }
+}
+
+TEST_F(MovesAITest, BlendsLastAsLongAsTheAnimationAndModesKeepFourBits) {
+  Actor* a = MakeActor(kCarrier);
+  a->flags |= kActorFlagPlayerBody;
+  PositionedMoveRequest r = Positioned("Corvane_Move_AICover_Enter", Vec3{1, 0, 0});
+  r.animId = Hash("grab");
+  r.useAnimLength = 1;
+  r.loop = 1;
+  r.poseKey0 = 7;
+  r.positionMode = 17;  // kind 1
+  r.rotationMode = 18;  // kind 2
+  ASSERT_TRUE(Send(a, r));
+  GameMove* m = Now(a);
+  EXPECT_FLOAT_EQ(m->positionBlender->duration, 1.0f);
+  EXPECT_FLOAT_EQ(m->rotationBlender->duration, 1.0f);
+  EXPECT_EQ(m->positionBlender->flags & 0x1E0u, 0x20u);
+  EXPECT_EQ(m->rotationBlender->flags & 0x780u, 0x100u);
+  EXPECT_NE(m->flags & kMovePersistent, 0u);
+  EXPECT_EQ(m->moveAnim->poseKeys[0], 7u);
+  EXPECT_EQ(m->moveAnim->poseKeys[1], 2u);
+  EXPECT_NE(m->options & 0x10u, 0u);
+  EXPECT_EQ(PositionedMove_PositionKind(16), 0u);
+  EXPECT_EQ(PositionedMove_RotationKind(15), 0x780u);
+}
+
+TEST_F(MovesAITest, AShortRequestReadsZeroBeyondItsBytes) {
+  Actor* a = MakeActor(kCarrier);
+  PositionedMoveRequest r = Positioned("Corvane_GenericMove_With_Pos_And_Ori", Vec3{1, 0, 0});
+  r.animId = Hash("grab");
+  r.duration = 3.0f;
+  ASSERT_TRUE(Send(a, r, 64));
+  GameMove* m = Now(a);
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->moveAnim && m->moveAnim->animId);  // animId lies beyond the 64 bytes
+  EXPECT_FLOAT_EQ(m->positionBlender->duration, 0.0f);
+}
+
+TEST_F(MovesAITest, TheCoverIdleEndsOncePushedMoreThanAMetre) {
+  for (const float push : {1.0f, 1.01f}) {
+    Actor* a = MakeActor(kCarrier);
+    a->SetTransform(Vec3{0, 0, 0}, Matrix3_Identity());
+    ASSERT_TRUE(a->HandleMessage(Start(a->guid, Hash("Corvane_Move_AICover_In"))));
+    ASSERT_STREQ(Current(a), "Corvane_Move_AICover_In");
+    EXPECT_EQ(Now(a)->moveAnim->animId, Hash("cover_low"));
+    EXPECT_EQ(Now(a)->moveAnim->poseKeys[2], 3u);
+    a->moveController->Update();
+    a->SetTransform(Vec3{push, 0, 0}, Matrix3_Identity());
+    a->moveController->Update();
+    EXPECT_STREQ(Current(a), push > 1.0f ? "none" : "Corvane_Move_AICover_In") << push;
+    MoveManager_StopCurrent(a->moveController);
+    delete a;
+    actors_.clear();
+  }
+}
+
+TEST_F(MovesAITest, ShotReactionsPlayEveryVariantBeforeARepeat) {
+  Moves_ReleaseVariantPickers();
+  Random_Seed(12345, 678);
+  // Keys 1 to 3 and 5: three variants, the fifth never plays.
+  EXPECT_EQ(AttribSet_CountNumbered(Blueprint_FindProperty(kMoveAnimTableClass, kReactionSets[kReactionShot]),
+                                    "Anim.%02d"),
+            3u);
+  std::vector<uint32_t> played;
+  for (int round = 0; round < 2; ++round) {
+    for (EntityGuid g : {kCarrier, kBody, kSecondCarrier}) {
+      Actor* a = MakeActor(g + EntityGuid(round) * 10);
+      a->animController = new CharAnimCtrl(a);
+      ASSERT_TRUE(a->HandleMessage(Start(a->guid, Hash("Corvane_Move_ShotReaction"))));
+      ASSERT_STREQ(Current(a), "Corvane_Move_ShotReaction");
+      EXPECT_EQ(a->facing[0].state, 1u);
+      played.push_back(Now(a)->moveAnim->animId);
+    }
+  }
+  for (int round = 0; round < 2; ++round) {
+    std::vector<uint32_t> three(played.begin() + round * 3, played.begin() + round * 3 + 3);
+    std::sort(three.begin(), three.end());
+    std::vector<uint32_t> all{Hash("shot1"), Hash("shot2"), Hash("shot3")};
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(three, all) << round;
+  }
+  Moves_ReleaseVariantPickers();
+  EXPECT_EQ(Moves_VariantPickers()[kReactionShot], nullptr);
+}
+
+TEST_F(MovesAITest, AReactionNeedsAnAnimationController) {
+  Actor* a = MakeActor(kCarrier);
+  EXPECT_FALSE(a->HandleMessage(Start(a->guid, Hash("Corvane_Move_ShotReaction"))) && a->moveController->current);
+  Moves_ReleaseVariantPickers();
+}
+
+TEST_F(MovesAITest, GrenadeReactionDodgesByTheThreatOrLoopsWithout) {
+  struct Case {
+    Vec3 threat;
+    const char* anim;
+    bool loops;
+  };
+  // The body faces +z with +x as its first axis.
+  for (const Case& c : {Case{Vec3{0, 0, 0}, "duck", true}, Case{Vec3{1, 0, 1}, "front_pos", false},
+                        Case{Vec3{-1, 0, 1}, "front_neg", false}, Case{Vec3{1, 0, -1}, "back_pos", false},
+                        Case{Vec3{-1, 0, -1}, "back_neg", false}}) {
+    Actor* a = MakeActor(kCarrier);
+    GrenadeReactionRequest r{};
+    r.head.moveId = Hash("Corvane_Move_GrenadeReaction");
+    r.threat = c.threat;
+    ASSERT_TRUE(a->HandleMessage(Message(kMoveMsgStart, a->guid, &r, sizeof r)));
+    GameMove* m = Now(a);
+    ASSERT_NE(m, nullptr) << c.anim;
+    EXPECT_EQ(m->moveAnim->animId, Hash(c.anim)) << c.anim;
+    EXPECT_EQ((m->flags & kMovePersistent) != 0, c.loops) << c.anim;
+    EXPECT_EQ(m->moveAnim->poseKeys[0], c.loops ? 0u : 2u);
+    EXPECT_EQ(m->options & 0x70u, 0x20u);
+    Vec3 d{9, 9, 9};
+    int32_t distanceClass = -1;
+    const bool answered = m->GetMoveRequest(&d, &distanceClass);
+    if (!c.loops) {
+      EXPECT_TRUE(answered);
+      EXPECT_EQ(distanceClass, 2);
+      EXPECT_FLOAT_EQ(d.x, c.threat.x);
+    }
+    // Only another grenade reaction interrupts it.
+    MoveRequest other{Hash("Corvane_Move_ShotReaction"), 0, 0};
+    MoveRequest self{Hash("Corvane_Move_GrenadeReaction"), 0, 0};
+    EXPECT_FALSE(m->CanBeInterruptedBy(&other));
+    EXPECT_TRUE(m->CanBeInterruptedBy(&self));
+    EXPECT_TRUE(m->CanBeInterruptedBy(nullptr));
+    MoveManager_StopCurrent(a->moveController);
+    delete a;
+    actors_.clear();
+  }
+  Moves_ReleaseVariantPickers();
+}
+
+TEST_F(MovesAITest, TurnsPickTheirPairByAngle) {
+  struct Case {
+    float degrees;
+    uint32_t pair;
+  };
+  for (const Case& c : {Case{44.0f, 0}, Case{67.4f, 0}, Case{67.5f, 1}, Case{-90.0f, 1}, Case{134.9f, 1},
+                        Case{135.0f, 2}, Case{-180.0f, 2}})
+    EXPECT_EQ(AITurn_Pair(c.degrees * 0.017453292f), c.pair) << c.degrees;
+}

@@ -1,0 +1,100 @@
+// The stealth kill on two Actors: the killer's key picks the victim's
+// animation, a victim lower than the killer's reference by more than 0.02
+// takes a root offset, a killer without a placement set starts nothing;
+// and the revive chain on one Actor: cancelled in its start, done in its
+// loop.
+#include "animation/character/char_anim_ctrl.h"
+#include "game/characters/tests/moves_pair_test_support.h"
+
+namespace {
+class MovesStealthTest : public MovesPairTest {
+ protected:
+  void Kill(Actor* killer, Actor* victim, uint32_t key, uint32_t setKey = Hash("GrabSet")) {
+    killer->HandleMessage(Request(killer->guid, "Corvane_Move_StealthKill", victim->guid, key, setKey));
+  }
+};
+}  // namespace
+
+TEST_F(MovesStealthTest, KillerKeyPicksTheVictimAnimation) {
+  struct Case {
+    uint32_t key;
+    const char* victimAnim;
+  };
+  for (const Case& c : {Case{kStealthKillerKey, "killed_a"}, Case{Hash("OtherKill"), "killed_b"}}) {
+    Actor* killer = MakeActor(kCarrier);
+    Actor* victim = MakeActor(kBody);
+    Kill(killer, victim, c.key);
+    ASSERT_STREQ(Current(killer), "Corvane_Move_StealthKill");
+    ASSERT_STREQ(Current(victim), "Corvane_Move_StealthKilled");
+    EXPECT_EQ(Now(victim)->moveAnim->animId, Hash(c.victimAnim));
+    EXPECT_EQ(victim->pairIds[1], kCarrier);
+    EXPECT_TRUE(Actor_IsCurrentMoveStealthKilled(victim));
+    MoveController_EndCurrentFromOutside(victim->moveController);
+    EXPECT_EQ(victim->pairIds[1], kEntityGuidNone);
+    for (Actor* a : actors_) {
+      MoveManager_StopCurrent(a->moveController);
+      delete a;
+    }
+    actors_.clear();
+  }
+}
+
+TEST_F(MovesStealthTest, AVictimLowerThanTheReferenceTakesARootOffset) {
+  struct Case {
+    float below, offset, blend;
+  };
+  for (const Case& c : {Case{0.03f, 0.03f, 0.2f}, Case{0.01f, 0.0f, 0.0f}}) {
+    Actor* killer = MakeActor(kCarrier);
+    Actor* victim = MakeActor(kBody);
+    victim->animController = new CharAnimCtrl(victim);
+    victim->SetTransform(Vec3{2, c.below, 3}, Matrix3_Identity());  // y points down
+    Kill(killer, victim, kStealthKillerKey);
+    ASSERT_STREQ(Current(victim), "Corvane_Move_StealthKilled");
+    auto* killed = static_cast<StealthKilledMove*>(Now(victim));
+    EXPECT_NEAR(killed->rootOffset, c.offset, 1e-6f) << c.below;
+    EXPECT_FLOAT_EQ(killed->rootOffsetBlend, c.blend) << c.below;
+    for (Actor* a : actors_) {
+      MoveManager_StopCurrent(a->moveController);
+      delete a;
+    }
+    actors_.clear();
+  }
+}
+
+TEST_F(MovesStealthTest, NoPlacementSetNoKill) {
+  Actor* killer = MakeActor(kCarrier);
+  Actor* victim = MakeActor(kBody);
+  Kill(killer, victim, kStealthKillerKey, Hash("Missing"));
+  EXPECT_STREQ(Current(killer), "none");
+  EXPECT_STREQ(Current(victim), "none");
+  EXPECT_EQ(victim->pairIds[1], kEntityGuidNone);
+}
+
+TEST_F(MovesStealthTest, ReviveCancelledInItsStartEndsTheChain) {
+  Actor* a = MakeActor(kCarrier);
+  a->reviveFlags[0] = 1;
+  ASSERT_TRUE(a->HandleMessage(Request(kCarrier, "Corvane_Move_ResuscitationStart", kBody)));
+  a->moveController->Update();
+  ASSERT_STREQ(Current(a), "Corvane_Move_ResuscitationStart");
+  a->reviveFlags[0] = 0;
+  a->moveController->Update();  // the step marks the stop
+  a->moveController->Update();
+  EXPECT_STREQ(Current(a), "none");
+}
+
+TEST_F(MovesStealthTest, ReviveDoneInItsLoopHandsOnToTheEnd) {
+  Actor* a = MakeActor(kCarrier);
+  a->reviveFlags[0] = 1;
+  ASSERT_TRUE(a->HandleMessage(Request(kCarrier, "Corvane_Move_ResuscitationStart", kBody)));
+  a->moveController->Update();
+  Now(a)->anim->SetState(kPartFinished);
+  a->moveController->Update();
+  ASSERT_STREQ(Current(a), "Corvane_Move_ResuscitationLoop");
+  a->moveController->Update();
+  EXPECT_STREQ(Current(a), "Corvane_Move_ResuscitationLoop");  // loops while the revive goes on
+  a->reviveFlags[1] = 1;
+  for (int i = 0; i < 3 && std::strcmp(Current(a), "Corvane_Move_ResuscitationLoop") == 0; ++i)
+    a->moveController->Update();
+  EXPECT_STREQ(Current(a), "Corvane_Move_ResuscitationEnd");
+  EXPECT_EQ(a->reviveFlags[1], 0);
+}

@@ -1,0 +1,190 @@
+// The vehicle moves on writer-made Actors: the seat hands over along the
+// stand, walk, jump and land chain the vehicle chose, the walk to an exit
+// bone 3.32 m away takes 2 s and one without its bone ends at once, the
+// speed overlay drifts with the vehicle and leaves with an interrupted
+// seat; the commander's hatch cycle tells the tank, and a vehicle death
+// without a request hands its pose on empty.
+#include "animation/moves/root_blends.h"
+#include "animation/playback/anim_node.h"
+#include "animation/services/vehicle_service.h"
+#include "game/characters/moves/vehicle_moves.h"
+#include "game/characters/tests/moves_pair_test_support.h"
+#include "tools/model_chunk_writer.h"
+
+namespace {
+
+constexpr EntityGuid kTruck = 800, kTank = 900;
+
+class MovesTestVehicles : public VehicleService {
+ public:
+  bool Tank_SetCommanderUp(uint32_t id, bool up) override {
+    if (id != kTank) return false;
+    commanderUp = up ? 1 : 0;
+    return true;
+  }
+  float Vehicle_Speed(uint32_t) override { return speed; }
+  ModelInstance* Vehicle_Model(uint32_t id) override { return id == kTruck ? model : nullptr; }
+  bool Vehicle_Exists(uint32_t id) override { return id == kTruck; }
+  ModelInstance* model = nullptr;
+  float speed = 0.0f;
+  int commanderUp = -1;
+};
+
+class MovesVehicleTest : public MovesPairTest {
+ protected:
+  void SetUp() override {
+    MovesPairTest::SetUp();
+    for (const char* clip : {"seat", "stand", "walk_out", "jump", "land", "hatch_idle", "emerge", "up_idle", "down",
+                             "death", "dead_pose"})
+      AddClip(clip, 1.0f);
+    AddSkeleton("truck", 1);
+    ChunkBuilder b;
+    LocatorDesc exit;
+    exit.name = "walk_exit";
+    exit.position[0] = 3.32f;
+    LocatorDesc jump;
+    jump.name = "jump_exit";
+    jump.position[0] = 4.0f;
+    ModelWriter_Hmpt(b, "truck", {exit, jump});
+    ASSERT_TRUE(LoadBuilt(b, &LocatorChunk_Load));
+    vehicles_.model = ModelInstance_Construct(Hash("truck"));
+    VehicleService_Install(&vehicles_);
+  }
+  void TearDown() override {
+    MovesPairTest::TearDown();
+    VehicleService_Install(nullptr);
+    delete vehicles_.model;
+  }
+  Actor* Passenger(uint32_t walkBone) {
+    Actor* a = MakeActor(kCarrier);
+    a->spawnVehicleId = kTruck;
+    a->netValues[kSeatStandAnim] = Hash("stand");
+    a->netValues[kSeatWalkAnim] = Hash("walk_out");
+    a->netValues[kSeatJumpAnim] = Hash("jump");
+    a->netValues[kSeatLandAnim] = Hash("land");
+    a->netValues[kSeatWalkBone] = walkBone;
+    a->netValues[kSeatJumpBone] = Hash("jump_exit");
+    PassengerIdleRequest r{};
+    r.head.moveId = Hash("Corvane_Move_VehiclePassengerIdle");
+    r.idleAnim = Hash("seat");
+    EXPECT_TRUE(a->HandleMessage(Message(kMoveMsgStart, a->guid, &r, sizeof r)));
+    EXPECT_STREQ(Current(a), "Corvane_Move_VehiclePassengerIdle");
+    a->moveController->Update();
+    return a;
+  }
+  static void Finish(Actor* a) {
+    GameMove* m = Now(a);
+    if (m->anim) m->anim->SetState(kPartFinished);
+    if (m->positionBlend) m->positionBlend->SetState(kPartFinished);
+    if (m->rotationBlend) m->rotationBlend->SetState(kPartFinished);
+    a->moveController->Update();
+  }
+  MovesTestVehicles vehicles_;
+};
+
+}  // namespace
+
+TEST_F(MovesVehicleTest, TheStandChainRunsToTheLandingAndTheWalkTakesTwoSeconds) {
+  Actor* a = Passenger(Hash("walk_exit"));
+  EXPECT_NE(Now(a)->flags & kMovePersistent, 0u);
+  a->netReceived[1] = 1;  // the vehicle chose the stand chain
+  a->moveController->Update();
+  ASSERT_STREQ(Current(a), "Corvane_Move_VehiclePassengerDismountStand");
+  Finish(a);
+  ASSERT_STREQ(Current(a), "Corvane_Move_VehiclePassengerDismountWalk");
+  ASSERT_NE(Now(a)->positionBlender, nullptr);
+  EXPECT_NEAR(Now(a)->positionBlender->duration, 2.0f, 1e-4f);
+  EXPECT_NEAR(static_cast<PassengerDismountMove*>(Now(a))->walkTarget.x, 3.32f, 1e-5f);
+  Finish(a);
+  ASSERT_STREQ(Current(a), "Corvane_Move_VehiclePassengerDismountJump");
+  Finish(a);
+  ASSERT_STREQ(Current(a), "Corvane_Move_VehiclePassengerDismountLand");
+  EXPECT_EQ(a->netReceived[1], 1);  // never cleared by the moves
+}
+
+TEST_F(MovesVehicleTest, AWalkWithoutItsBoneEndsAtOnce) {
+  Actor* a = Passenger(Hash("no_such_bone"));
+  a->netReceived[1] = 1;
+  a->moveController->Update();
+  auto* walk = static_cast<GameMove*>(
+      MoveManager_FindMove(a->moveController, Hash("Corvane_Move_VehiclePassengerDismountWalk")));
+  Finish(a);
+  // The walk had nothing to reach: it ended in the same frame and the jump runs.
+  EXPECT_EQ(walk->positionBlender, nullptr);
+  EXPECT_STREQ(Current(a), "Corvane_Move_VehiclePassengerDismountJump");
+}
+
+TEST_F(MovesVehicleTest, TheOverlayDriftsWithTheVehiclesSpeed) {
+  struct Case {
+    float phase, speed, after;
+  };
+  for (const Case& c : {Case{0.5f, 5.0f, 0.49f}, Case{0.5f, -5.0f, 0.51f}, Case{0.3f, 0.05f, 0.31f},
+                        Case{0.495f, 0.0f, 0.5f}, Case{0.7f, -0.1f, 0.69f}, Case{0.0f, 5.0f, 0.0f}})
+    EXPECT_NEAR(PassengerIdle_OverlayPhase(c.phase, c.speed, 0.01f), c.after, 1e-6f) << c.phase << " " << c.speed;
+}
+
+TEST_F(MovesVehicleTest, AnInterruptedSeatRemovesItsOverlay) {
+  Actor* a = Passenger(Hash("walk_exit"));
+  auto* seat = static_cast<PassengerIdleMove*>(Now(a));
+  ModelInstance* model = a->moveController->model;
+  ASSERT_NE(AnimSet_PlayAnim(&model->animSet, Hash("up_idle"), 0x90005, 1, Hash("up_idle"), new BlendLink(), nullptr,
+                             model),
+            nullptr);
+  seat->overlayId = Hash("up_idle");
+  MoveManager_StopCurrent(a->moveController);
+  EXPECT_EQ(AnimSet_FindInstance(&model->animSet, Hash("up_idle")), nullptr);
+  EXPECT_EQ(seat->overlayId, 0u);
+  EXPECT_EQ(a->facing[0].state, 0u);
+}
+
+TEST_F(MovesVehicleTest, TheHatchCycleTellsTheTank) {
+  Actor* a = MakeActor(kCarrier);
+  a->parentGuid = kTank;
+  a->netValuesB[kCommanderIdleAnim] = Hash("hatch_idle");
+  a->netValuesB[kCommanderEmergeAnim] = Hash("emerge");
+  a->netValuesB[kCommanderEmergedAnim] = Hash("up_idle");
+  a->netValuesB[kCommanderUnemergeAnim] = Hash("down");
+  ASSERT_TRUE(a->HandleMessage(Start(a->guid, Hash("Corvane_Move_TankCommanderIdle"))));
+  a->moveController->Update();
+  EXPECT_STREQ(Current(a), "Corvane_Move_TankCommanderIdle");
+  a->reqFlagA = 1;  // message 32801
+  a->moveController->Update();
+  ASSERT_STREQ(Current(a), "Corvane_Move_TankCommanderEmerge");
+  EXPECT_EQ(a->reqFlagA, 0);
+  Finish(a);
+  EXPECT_EQ(vehicles_.commanderUp, 1);
+  ASSERT_STREQ(Current(a), "Corvane_Move_TankCommanderEmergedIdle");
+  a->moveController->Update();
+  a->reqFlagB = 1;  // message 32802
+  a->moveController->Update();
+  ASSERT_STREQ(Current(a), "Corvane_Move_TankCommanderUnemerge");
+  Finish(a);
+  EXPECT_EQ(vehicles_.commanderUp, 0);
+  EXPECT_STREQ(Current(a), "Corvane_Move_TankCommanderIdle");
+}
+
+TEST_F(MovesVehicleTest, AVehicleDeathHandsItsPoseOn) {
+  Actor* a = MakeActor(kCarrier);
+  MoveController* c = a->moveController;
+  auto* pose = static_cast<VehicleDeathIdleMove*>(MoveManager_FindMove(c, Hash("Corvane_Move_VehicleDeathIdle")));
+  // Without a request: no clip, nothing handed on.
+  ASSERT_TRUE(MoveManager_StartMove(c, MoveManager_FindMove(c, Hash("Corvane_Move_VehicleDeath")), nullptr));
+  EXPECT_FALSE(Now(a)->moveAnim && Now(a)->moveAnim->animId);
+  EXPECT_EQ(pose->idleAnim, 0u);
+  EXPECT_TRUE(Actor_IsAnimLocked(a));
+  MoveManager_StopCurrent(c);
+  // With one: the death clip, then its pose.
+  VehicleDeathRequest r{};
+  GameMoveRequest_Init(&r.base);
+  r.base.head.moveId = Hash("Corvane_Move_VehicleDeath");
+  r.anim = Hash("death");
+  r.idleAnim = Hash("dead_pose");
+  ASSERT_TRUE(a->HandleMessage(Message(kMoveMsgStart, a->guid, &r, sizeof r)));
+  EXPECT_EQ(Now(a)->moveAnim->animId, Hash("death"));
+  EXPECT_EQ(pose->idleAnim, Hash("dead_pose"));
+  a->moveController->Update();
+  Finish(a);
+  ASSERT_STREQ(Current(a), "Corvane_Move_VehicleDeathIdle");
+  EXPECT_EQ(Now(a)->moveAnim->animId, Hash("dead_pose"));
+  EXPECT_TRUE(Actor_IsAnimLocked(a));
+}
