@@ -12,6 +12,7 @@
 #include "app/console.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/text_util.h"
+#include "foundation/text/utf8.h"
 #include "foundation/streams/memory_stream.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/entity_services.h"

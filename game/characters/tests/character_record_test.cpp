@@ -4,6 +4,7 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "foundation/streams/variant.h"
 #include "game/flow/services/ai_service.h"
+#include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
 #include "tools/character_writer.h"
 

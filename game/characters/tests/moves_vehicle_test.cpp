@@ -67,6 +67,7 @@ class MovesVehicleTest : public MovesPairTest {
     PassengerIdleRequest r{};
     r.head.moveId = Hash("Corvane_Move_VehiclePassengerIdle");
     r.idleAnim = Hash("seat");
+    r.vehicleId = kTruck;  // the body takes its vehicle from the start
     EXPECT_TRUE(a->HandleMessage(Message(kMoveMsgStart, a->guid, &r, sizeof r)));
     EXPECT_STREQ(Current(a), "Corvane_Move_VehiclePassengerIdle");
     a->moveController->Update();
