@@ -163,6 +163,10 @@ class WeaponService {
   virtual uint32_t WeaponItem_StateWord(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
   // Busy: state 5..7, pending 6, or kind 6 in a state other than 0 and 3.
   virtual bool WeaponItem_IsBusy(WeaponHolder* /*holder*/, uint32_t /*itemId*/, bool /*strict*/) { return false; }
+  // An item's second state word (the mode in bits 0-3); 0 when unknown.
+  virtual uint32_t WeaponItem_ModeWord(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  // Stops the item's action.
+  virtual void WeaponItem_Stop(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*mode*/, int32_t /*argument*/) {}
   virtual int32_t WeaponItem_PollState(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*argument*/) {
     return 0;
   }

@@ -23,6 +23,7 @@ class PlayerController;
 // queries read it; the player's context movement extends it.
 struct ContextMoveState {
   Vec3 coverMove{0, 0, 0};  // the cover driver's movement vector
+  int32_t ignoreBodyId = -1;  // the physics body the context probes pass through
 };
 
 // Move state codes the queries test.

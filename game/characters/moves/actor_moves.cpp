@@ -5,6 +5,9 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/moves/move_controller.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/geometry/box_volume.h"
 
 float ActorMoveBody::Health() { return actor->health; }
 bool ActorMoveBody::IsAIBody() { return Actor_IsAIBody(actor); }
@@ -34,6 +37,20 @@ CharPhysics* ActorMoveBody::PhysicsWrapper() {
 // A body's component is made by GameEntityBody_CreateAnimComponent: an
 // object-animation component.
 ObjectAnimComponent* ActorMoveBody::AnimComponent() { return static_cast<ObjectAnimComponent*>(actor->animComponent); }
+// The shape of the body's physics handle, placed by the Actor's transform.
+bool ActorMoveBody::CollisionBox(MoveBodyBox* out) {
+  const PhysicsHandle* h = actor->physicsHandle;
+  if (!h || !h->body || !h->shape) return false;
+  const Aabb& b = h->shape->box;
+  if (!(b.minX <= b.maxX && b.minY <= b.maxY && b.minZ <= b.maxZ)) return false;
+  out->boundsMin = Vec3{b.minX, b.minY, b.minZ};
+  out->boundsMax = Vec3{b.maxX, b.maxY, b.maxZ};
+  out->position = actor->GetPosition();
+  out->orientation = actor->GetOrientation();
+  out->bodyId = h->body->id;
+  out->group = actor->collisionGroup;
+  return true;
+}
 bool ActorMoveBody::HasAnimController() { return actor->animController != nullptr; }
 void ActorMoveBody::SetAnimVariation(float value) {
   if (actor->animController) actor->animController->variety = value;

@@ -23,6 +23,7 @@ class ActorMoveBody : public MoveBody {
   void SetFacingSlot(uint32_t slot, const Vec3& direction, float cone) override;
   CharPhysics* PhysicsWrapper() override;
   ObjectAnimComponent* AnimComponent() override;
+  bool CollisionBox(MoveBodyBox* out) override;
   bool HasAnimController() override;
   void SetAnimVariation(float value) override;
 

@@ -45,7 +45,10 @@ bool ClimbMove_Enter(ClimbMove* m, const MoveRequest* request) {
   if (!GameMoveRequest_IsFinite(r)) return false;
   if (!GameMove_SetAnimByKey(m, r->animKey)) return false;
   if (r->animSetKey && !GameMove_AlignToRequest(m, r)) return false;
-  if (r->flagA) Actor_PollWeaponItem(a);
+  if (r->flagA)
+    Actor_PollWeaponItem(a);
+  else
+    GameMove_StopBusyWeapon(m);
   GameMoveAnim_SetBlend(m, m->blendIn, m->blendOut, m->useBlendOut != 0);
   if (Actor_GetPostureCode(a) != 0) m->posture = kPostureClimbing;
   if (a->animController) {

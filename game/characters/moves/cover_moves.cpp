@@ -171,6 +171,13 @@ EngineMove* EnterCoverMove::Update() {
 
 void EnterCoverMove::End() {
   CoverSnapWhenCut(this);
+  // The body behind the cover is passed through while the two overlap.
+  int32_t behind = -1;
+  Actor* a = GameMove_Actor(this);
+  if (a && GameMove_ProbeAhead(this, &behind)) {
+    a->ignoreBodyId = behind;
+    if (a->contextMove) static_cast<ContextMoveState*>(a->contextMove)->ignoreBodyId = behind;
+  }
   GameMove_End(this);
 }
 

@@ -6,13 +6,17 @@
 #include "animation/moves/root_blends.h"
 #include "animation/playback/anim_node.h"
 #include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
 #include "entity/core/entity_globals.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_queries.h"
 #include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
 #include "physics/characters/char_physics.h"
+#include "physics/queries/shape_cast.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -316,6 +320,39 @@ CharPhysics* GameMove_GetPhysicsWrapper(GameMove* m) { return GameMove_Body(m)->
 void GameMove_ReleasePhysicsFlag(GameMove* m) {
   if (CharPhysics* wrapper = GameMove_GetPhysicsWrapper(m))
     CharPhysics_ReleaseFlag(wrapper, kMovePhysicsFlag, (m->options & kMoveOptReleaseKeepsPosition) != 0);
+}
+
+// ---- the probe ahead and the weapon stop --------------------------------------------------
+
+bool GameMove_ProbeAhead(GameMove* m, int32_t* bodyId) {
+  MoveBody* body = GameMove_Body(m);
+  MoveBodyBox box;
+  if (!body->IsPlayerControlled() || !body->CollisionBox(&box)) return false;
+  const Vec3 centre = Vec3_Scale(Vec3_Add(box.boundsMin, box.boundsMax), 0.5f);
+  const Vec3 half = Vec3_Scale(Vec3_Sub(box.boundsMax, box.boundsMin), 0.5f);
+  ShapeCastQuery q;
+  q.start = Vec4_FromVec3(Vec3_Add(box.position, Matrix3_MulVec3(box.orientation, centre)));
+  q.motion = Vec4_FromVec3(Vec3_Scale(Matrix3_Column(box.orientation, 2), 0.01f));
+  q.halfExtents = Vec4{half.x, half.y, half.z, 0.0f};
+  for (int k = 0; k < 3; ++k) q.rotation[k] = Vec4_FromVec3(Matrix3_Column(box.orientation, k));
+  q.ignoreBodyA = box.bodyId;
+  q.excludeMask = box.group;
+  q.flags = kShapeCastSinglePass | kShapeCastAnyBodies | kShapeCastWorld;
+  ShapeCastResult r;
+  Physics_ShapeCast(&r, q);
+  *bodyId = r.bodyId;
+  return r.bodyId != -1;
+}
+
+void GameMove_StopBusyWeapon(GameMove* m) {
+  const MoveController* c = GameMove_Controller(m);
+  Actor* a = c ? c->actor : nullptr;
+  const uint32_t item = a ? Actor_GetWeaponItem(a) : 0;
+  if (!item) return;
+  WeaponService* weapons = WeaponService_Get();
+  if (!weapons->WeaponItem_IsBusy(a->weaponHolder, item, false)) return;
+  if ((weapons->WeaponItem_ModeWord(a->weaponHolder, item) & 0xFu) != 1) return;
+  weapons->WeaponItem_Stop(a->weaponHolder, item, 1, 0);
 }
 
 bool GameMove_AlignToRequest(GameMove* m, const GameMoveRequest* r) {

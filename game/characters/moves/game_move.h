@@ -139,5 +139,13 @@ void GameMoveAnim_SetControllerHandover(GameMove* move, bool on);
 CharPhysics* GameMove_GetPhysicsWrapper(GameMove* move);
 void GameMove_ReleasePhysicsFlag(GameMove* move);
 bool GameMove_AlignToRequest(GameMove* move, const GameMoveRequest* request);
+// For a player-controlled body with a collision box: sweeps the box 1 cm
+// along the body's forward axis, ignoring its own physics body; the first
+// contact's body id (-1 for none or level collision) goes to *bodyId and the
+// answer is whether a body was touched. Other bodies answer false and leave
+// *bodyId alone.
+bool GameMove_ProbeAhead(GameMove* move, int32_t* bodyId);
+// Stops the action of the weapon in hand when it is busy in mode 1.
+void GameMove_StopBusyWeapon(GameMove* move);
 void GameMove_FitBlendOut(GameMove* move);
 void GameMove_ForceBlendOut(GameMove* move);

@@ -119,6 +119,12 @@ EngineMove* MountMove::Update() {
     self->mountId = kEntityGuidNone;
     if (Actor_IsPlayerControlled(self)) HudService_Get()->HudPrompt_OnGameEvent(kHudEventTurretMounted, targetTurretId);
   }
+  // A body blocked 1 cm ahead leaves the mount.
+  int32_t blocking = -1;
+  if (GameMove_ProbeAhead(this, &blocking)) {
+    Stop();
+    return nullptr;
+  }
   return GameMove_Update(this);
 }
 

@@ -9,10 +9,23 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
 class CharPhysics;
 class ObjectAnimComponent;
+
+// The body's collision box as the moves sweep it: the shape's bounds in the
+// body's frame, the body's placement, its physics body id (-1 none) and its
+// collision group.
+struct MoveBodyBox {
+  Vec3 boundsMin{0, 0, 0};
+  Vec3 boundsMax{0, 0, 0};
+  Vec3 position{0, 0, 0};
+  Matrix3 orientation = Matrix3_Identity();
+  int32_t bodyId = -1;
+  uint16_t group = 0;
+};
 
 class MoveBody {
  public:
@@ -35,6 +48,8 @@ class MoveBody {
   virtual CharPhysics* PhysicsWrapper() { return nullptr; }
   // The object-animation component of the body when it has one enabled.
   virtual ObjectAnimComponent* AnimComponent() { return nullptr; }
+  // The collision box; false when the body has no collision shape.
+  virtual bool CollisionBox(MoveBodyBox* /*out*/) { return false; }
 
   // ---- the animation controller
   virtual bool HasAnimController() { return false; }
