@@ -1,13 +1,16 @@
 // The shared steps of the game moves that reach past the body: the probe
 // 1 cm ahead of an Actor with its own physics body and box (a body in the
 // way along the turned forward axis, one off to the side, an AI body that
-// does not probe), and the weapon stop of a busy item in hand by its mode.
+// does not probe), the cover entry's end passing through the body behind
+// the cover, and the weapon stop of a busy item in hand by its mode.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "animation/services/weapon_service.h"
+#include "animation/moves/move_manager.h"
 #include "foundation/math/aabb.h"
+#include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/game_move.h"
@@ -124,6 +127,19 @@ TEST_F(MovesProbeTest, AnAIBodyOrABodyWithoutShapeDoesNotProbe) {
   EXPECT_FALSE(GameMove_ProbeAhead(move_, &id));
   EXPECT_EQ(id, 77);
   actor_->physicsHandle->shape = shape;
+}
+
+TEST_F(MovesProbeTest, TheCoverEntryPassesThroughTheBodyBehindTheCover) {
+  const int32_t behind = CubeAt(Vec3{1, 0, 0}, 0.004f);
+  ASSERT_GE(behind, 0);
+  ContextMoveState context;
+  actor_->contextMove = &context;
+  EngineMove* entry = MoveManager_FindMove(actor_->moveController, NameHash_Compute("Corvane_Move_EnterCover"));
+  ASSERT_NE(entry, nullptr);
+  entry->End();
+  EXPECT_EQ(actor_->ignoreBodyId, behind);
+  EXPECT_EQ(context.ignoreBodyId, behind);
+  actor_->contextMove = nullptr;
 }
 
 TEST_F(MovesProbeTest, OnlyABusyWeaponInModeOneIsStopped) {
