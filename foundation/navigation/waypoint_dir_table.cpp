@@ -73,7 +73,8 @@ bool WaypointDirTable_OutOfRange(const WaypointDirTable* t, uint32_t a, uint32_t
   Vec3 d = Vec3_Sub(Waypoint_AheadPoint(b), Waypoint_AheadPoint(a));
   float length = Vec3_Normalize(&d);
   float rounded = std::floor(length + 0.5f);
-  uint32_t distance = rounded < 1.0f ? 0u : (rounded > 254.0f ? 255u : uint32_t(rounded));
+  // A NaN length (waypoints read from a file) counts as beyond every limit.
+  uint32_t distance = rounded >= 1.0f ? (rounded > 254.0f ? 255u : uint32_t(rounded)) : (rounded < 1.0f ? 0u : 255u);
   uint32_t o = Vec3_Octant(d);
   return !(distance <= WaypointDirTable_Limit(t, a, o) && distance <= WaypointDirTable_Limit(t, b, Vec3_OppositeOctant(o)));
 }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +75,11 @@ TEST_F(NavigationTest, DirectionLimitsBoundTheDistance) {
   EXPECT_FALSE(WaypointDirTable_OutOfRange(&nav.dir, 0, 1));
   WaypointDirTable empty;
   EXPECT_FALSE(WaypointDirTable_OutOfRange(&empty, 0, 1));
+  // A waypoint at NaN (from a file) is beyond every limit but 255.
+  Publish({{0, 0, 0}, {std::nanf(""), 0, 0}});
+  ASSERT_TRUE(nav.dir.Prepare());
+  std::memset(nav.dir.data, 254, 32);
+  EXPECT_TRUE(WaypointDirTable_OutOfRange(&nav.dir, 0, 1));
 }
 
 TEST_F(NavigationTest, AheadPointCoversAndOverride) {

@@ -15,7 +15,8 @@ LightSampleNode* g_lightNodes = nullptr;
 uint32_t g_lightCount = 0;
 NestedIdMap g_fsfxRemap;
 
-float FogClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// A colour channel in [0, 1]; a NaN read from a file counts as 0.
+float FogClamp01(float v) { return v > 0.0f ? (v > 1.0f ? 1.0f : v) : 0.0f; }
 
 void FogUpdateRange(FogState* fog) {
   fog->inverseRange = fog->end == fog->start ? 1.0f : 1.0f / (fog->end - fog->start);

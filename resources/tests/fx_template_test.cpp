@@ -1,3 +1,4 @@
+#include <cmath>
 // Effect template chunks, their alias maps, and the fog, light-sample and
 // screen-effect chunks.
 #include <gtest/gtest.h>
@@ -263,6 +264,9 @@ TEST_F(FxTemplateTest, FogValuesAndPackedColour) {
   Fog_SetStart(&s, 10.0f);
   Fog_SetEnd(&s, 30.0f);
   EXPECT_FLOAT_EQ(s.inverseRange, 0.05f);
+  // A NaN channel from a file packs as 0.
+  const float nanRed[3] = {std::nanf(""), 1.0f, 0.0f};
+  EXPECT_EQ(Fog_PackColour(nanRed), 0x0000FF00u);
 }
 
 TEST_F(FxTemplateTest, FogOtherVersionsOnlySwitch) {

@@ -66,8 +66,9 @@ PhysicalObject::~PhysicalObject() {
   blockedLinkCount = 0;
   if (deferredMessage) NetMessage_Free(deferredMessage);
   deferredMessage = nullptr;
-  if (EntitySet_FindEntityByGuid(EntitySets_PhysicalObjects(), guid) == this)
-    EntitySet_RemoveEntityBoth(EntitySets_PhysicalObjects(), this);
+  // Removed by identity: a lookup by GUID skips an entity pending
+  // destruction, which would leave the set pointing at this freed object.
+  EntitySet_RemoveEntityBoth(EntitySets_PhysicalObjects(), this);
 }
 
 Entity* PhysicalObject_Create(EntityGuid guid) { return new PhysicalObject(kPhysicalObjectClassId, guid); }

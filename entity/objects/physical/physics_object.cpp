@@ -43,8 +43,8 @@ PhysicsObject::PhysicsObject(uint16_t cls, EntityGuid id) : PhysicalObject(cls, 
 }
 
 PhysicsObject::~PhysicsObject() {
-  if (EntitySet_FindEntityByGuid(PhysicsObjectRegistrySet(), guid) == this)
-    EntitySet_RemoveEntityBoth(PhysicsObjectRegistrySet(), this);
+  // By identity, as the physical object's set: a pending one is still in it.
+  EntitySet_RemoveEntityBoth(PhysicsObjectRegistrySet(), this);
 }
 
 void PhysicsObject_SetBodyType(PhysicsObject* o, int32_t type, bool setBlocker) {

@@ -494,3 +494,16 @@ TEST_F(PhysicalObjectTest, RayPassOutsideAGameTestsRunningObjects) {
   ASSERT_TRUE(PlacedObject_QueryAll(&q, &hit));
   EXPECT_EQ(hit.ownerGuid, 797u);
 }
+
+// An object pending destruction is deleted out of its set: lookups skip it
+// while it is pending, so its removal must not rely on one.
+TEST(PhysicalObjectSet, APendingObjectLeavesTheSetWhenDeleted) {
+  auto* o = new PhysicalObject(kPhysicalObjectClassId, 7100);
+  ASSERT_EQ(EntitySet_FindEntityByGuid(EntitySets_PhysicalObjects(), 7100), o);
+  o->coreFlags |= kCoreFlagPendingDestroy;
+  delete o;
+  auto* next = new PhysicalObject(kPhysicalObjectClassId, 7100);
+  EXPECT_EQ(EntitySet_FindEntityByGuid(EntitySets_PhysicalObjects(), 7100), next);
+  delete next;
+  EXPECT_EQ(EntitySet_FindEntityByGuid(EntitySets_PhysicalObjects(), 7100), nullptr);
+}
