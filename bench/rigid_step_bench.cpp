@@ -222,17 +222,7 @@ void Ours_Floor() {
     v.x -= float(n) / 2.0f;
     v.z -= float(n) / 2.0f;
   }
-  const size_t cells = level.records.size();
-  for (size_t i = 0; i < cells; ++i) {
-    const PhenWriterRecord& r = level.records[i];
-    if (r.d != 0xFFFFFu) continue;
-    PhenWriterRecord half = r;
-    half.a = r.c;
-    half.b = r.a + (n + 1);
-    half.c = r.a;
-    half.features = 0;
-    level.records.push_back(half);
-  }
+  PhenWriter_FillGridHoles(&level, n);
   Ours_Dispatch(PhenWriter_File(level));
 }
 

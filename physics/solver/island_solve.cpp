@@ -96,25 +96,25 @@ uint64_t IslandSolveFindWorldContacts(PhysicsIsland* island, SolverWorkspace* ws
   return worldRows;
 }
 
-uint64_t IslandSolveReservedBytes(PhysicsIsland* island, uint64_t bodyWorldRows) {
-  uint64_t world = bodyWorldRows, twoBody = 0, oneBody = 0;
-  for (PhysicsIslandRagdollNode* n = island->ragdolls; n; n = n->next) {
-    const RagdollInstance* r = n->ragdoll;
-    for (uint32_t i = 0; i < r->solverBoneCount; ++i) world += IslandSolvePoints(r->bones[i].manifolds);
-    if (r->def) twoBody += r->def->jointCount;
-    for (const RagdollAttachment* a = r->attachments; a; a = a->next) ++oneBody;
-  }
-  for (PhysicsIslandEntry* e = island->listB; e; e = e->next) ++twoBody;
-  for (PhysicsIslandEntry* e = island->ordered; e; e = e->next) ++oneBody;
-  return world * sizeof(WorldContactRow) + twoBody * sizeof(TwoBodyConstraintRow) +
-         oneBody * sizeof(OneBodyConstraintRow);
-}
-
 uint64_t IslandSolveBoneWorldBytes(PhysicsIsland* island) {
   uint64_t rows = 0;
   for (PhysicsIslandRagdollNode* n = island->ragdolls; n; n = n->next)
     for (uint32_t i = 0; i < n->ragdoll->solverBoneCount; ++i) rows += IslandSolvePoints(n->ragdoll->bones[i].manifolds);
   return rows * sizeof(WorldContactRow);
+}
+
+// The bytes of the rows that are always in: the world contacts (bodies' and
+// bones', `worldBytes`) and the joint and constraint rows.
+uint64_t IslandSolveReservedBytes(PhysicsIsland* island, uint64_t worldBytes) {
+  uint64_t twoBody = 0, oneBody = 0;
+  for (PhysicsIslandRagdollNode* n = island->ragdolls; n; n = n->next) {
+    const RagdollInstance* r = n->ragdoll;
+    if (r->def) twoBody += r->def->jointCount;
+    for (const RagdollAttachment* a = r->attachments; a; a = a->next) ++oneBody;
+  }
+  for (PhysicsIslandEntry* e = island->listB; e; e = e->next) ++twoBody;
+  for (PhysicsIslandEntry* e = island->ordered; e; e = e->next) ++oneBody;
+  return worldBytes + twoBody * sizeof(TwoBodyConstraintRow) + oneBody * sizeof(OneBodyConstraintRow);
 }
 
 // Tests pairs from `from` on until the budget is exceeded; answers the first
@@ -221,8 +221,9 @@ void Solver_SolveIsland(void* item, void*) {
   // fills; past them, and when the world contacts alone use up the budget,
   // the remaining pairs get no rows this step).
   const uint64_t bodyWorldRows = IslandSolveFindWorldContacts(island, ws);
-  const uint64_t worldBytes = bodyWorldRows * sizeof(WorldContactRow);
-  SolverWorkspace_Reserve(ws, IslandSolveReservedBytes(island, bodyWorldRows));
+  // Nothing the world rows count changes from fill to fill.
+  const uint64_t worldBytes = bodyWorldRows * sizeof(WorldContactRow) + IslandSolveBoneWorldBytes(island);
+  SolverWorkspace_Reserve(ws, IslandSolveReservedBytes(island, worldBytes));
   PhysicsIslandEntry* next = IslandSolveAddPairs(island->listA, ws);
   Island_CollideRagdolls(island, ws);
   SolverWorkspace_Reserve(ws, 0);
@@ -232,7 +233,7 @@ void Solver_SolveIsland(void* item, void*) {
   bool solved = Solver_Relax(ws);
   for (uint32_t fill = 1; next && fill < kIslandSolveMaxFills; ++fill) {
     SolverWorkspace_ClearRows(ws, ws->bodyContactCount / 2);
-    SolverWorkspace_Reserve(ws, worldBytes + IslandSolveBoneWorldBytes(island));
+    SolverWorkspace_Reserve(ws, worldBytes);
     if (SolverWorkspace_OverBudget(ws)) break;  // the world rows leave no room
     next = IslandSolveAddPairs(next, ws);
     SolverWorkspace_Reserve(ws, 0);
