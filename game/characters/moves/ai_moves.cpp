@@ -1,6 +1,7 @@
 #include "game/characters/moves/ai_moves.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 #include "animation/moves/root_blends.h"
@@ -43,12 +44,22 @@ PositionedMove::PositionedMove(MoveController* c, const char* n) : name(n) {
   GameMove_Construct(this, c, NameHash_Compute(n));
 }
 
+// Every float of the request the move reads (a start from any sender).
+bool PositionedMove_IsFinite(const PositionedMoveRequest* r) {
+  float values[15] = {r->position.x, r->position.y, r->position.z, r->blendIn, r->blendOut, r->duration};
+  std::memcpy(values + 6, r->rotation, sizeof r->rotation);
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
 bool PositionedMove::Enter(const MoveRequest* request) {
+  // The controller's copy is zero beyond what the sender wrote.
+  const auto* r = reinterpret_cast<const PositionedMoveRequest*>(request);
+  if (r && !PositionedMove_IsFinite(r)) return false;
   Actor* self = GameMove_Actor(this);
   if (self) self->facing[0].state = 1;
-  if (request) {
-    // The controller's copy is zero beyond what the sender wrote.
-    const auto* r = reinterpret_cast<const PositionedMoveRequest*>(request);
+  if (r) {
     if (r->animId) {
       GameMove_SetAnim(this, r->animId);
       GameMoveAnim_SetHold(this, r->hold != 0);

@@ -153,6 +153,8 @@ class AITurnMove : public GameMove {
 // The turn pair of an angle: 0 the 45-degree pair, 1 the 90, 2 the 180.
 uint32_t AITurn_Pair(float angle);
 
+// Every float the positioned move reads is finite; a start with any other is refused.
+bool PositionedMove_IsFinite(const PositionedMoveRequest* request);
 // The blend kind fields of a positioned request: each mode is a 4-bit
 // value; larger ones keep their low four bits only.
 uint32_t PositionedMove_PositionKind(uint32_t mode);

@@ -80,8 +80,8 @@ bool MovementStateTransitionMove::Enter(const MoveRequest* request) {
   const float* entries = nullptr;
   const uint32_t i = r.key4;
   if (a->animController && Actor_GetWeaponItem(a) &&
-      gView->AngleTable(a, r.key1, r.key2, r.key0, r.key3, &n, &first, &last, &entries) && i + 1 < n) {
-    yawMin = i == 0 ? first : (entries && i < n ? entries[i] : 0.0f);
+      gView->AngleTable(a, r.key1, r.key2, r.key0, r.key3, &n, &first, &last, &entries) && n >= 2 && i <= n - 2) {
+    yawMin = i == 0 ? first : (entries ? entries[i] : 0.0f);
     yawMax = n == i + 2 ? last : (entries ? entries[i + 1] : 0.0f);
     MovementStateTransition_NarrowRange(i, n, &yawMin, &yawMax);
   }

@@ -1,3 +1,4 @@
+#include <cmath>
 // The AI's positioned and cover moves on writer-made Actors: glide speeds
 // of a player body without an animation, blends as long as the animation,
 // blend modes kept to four bits, a short request read as zero beyond its
@@ -82,6 +83,18 @@ TEST_F(MovesAITest, BlendsLastAsLongAsTheAnimationAndModesKeepFourBits) {
   EXPECT_NE(m->options & 0x10u, 0u);
   EXPECT_EQ(PositionedMove_PositionKind(16), 0u);
   EXPECT_EQ(PositionedMove_RotationKind(15), 0x780u);
+}
+
+TEST_F(MovesAITest, ARequestWithANonFiniteValueStartsNothing) {
+  Actor* a = MakeActor(kCarrier);
+  PositionedMoveRequest r = Positioned("Corvane_GenericMove_With_Pos_And_Ori", Vec3{1, 0, 0});
+  r.duration = std::nanf("");
+  Send(a, r);
+  EXPECT_STREQ(Current(a), "none");
+  r.duration = 1.0f;
+  r.rotation[2][2] = INFINITY;
+  Send(a, r);
+  EXPECT_STREQ(Current(a), "none");
 }
 
 TEST_F(MovesAITest, AShortRequestReadsZeroBeyondItsBytes) {
