@@ -37,6 +37,9 @@ bool CharMsgIsBrainType(uint32_t t) {
 
 CharMsgSender CharMsgSenderOf(uint32_t t) {
   if (t == 32843 || t == 32902 || CharMsgIsBrainType(t)) return kCharMsgHost;
+  // Relayed to the body as local messages: the body's own rule (host only)
+  // must hold here, or its owner could grant weapons or seats through it.
+  if (t == 32811 || (t >= 32882 && t <= 32886) || t == 32893) return kCharMsgHost;
   if ((t >= 32826 && t <= 32828) || t == 32894) return kCharMsgAnyone;
   return kCharMsgHostOrOwner;
 }

@@ -212,6 +212,24 @@ TEST_F(CharacterFrameTest, PickupOfKindFourTakesNothingButIsRelayed) {
   GameEntityService_Install(nullptr);
 }
 
+// Messages the Character relays to its body as local ones keep the body's
+// rule: a weapon grant or seat value comes only from the host.
+TEST_F(CharacterFrameTest, RelayedGrantsComeOnlyFromTheHost) {
+  RelayCount hooks;
+  NetMessage_SetDeliveryHooks(&hooks);
+  Character* c = Soldier(9575);
+  NetGame_Get()->hostPlayerId = 1;
+  NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
+  const uint8_t grant[12] = {};
+  for (uint16_t type : {uint16_t(32811), uint16_t(32884)}) {
+    hooks.relays = 0;
+    Character_HandleMessage(c, Msg(type, c->guid, grant, sizeof grant, 2));
+    EXPECT_EQ(hooks.relays, 0) << type << " from the owner";
+  }
+  NetGame_Get()->ownerOf = nullptr;
+  NetMessage_SetDeliveryHooks(nullptr);
+}
+
 namespace {
 struct FlagRules : public MpService {
   void MultiplayerScore_AddPoint(uint32_t id) override { points.push_back(id); }

@@ -2,6 +2,7 @@
 // velocity tracker, transforms and the message handler.
 #include "game/entities/base/game_entity_body.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "animation/assets/entity_anim_component.h"
@@ -319,6 +320,11 @@ bool GameEntityBody_HandleMessage(GameEntityBody* b, NetMessage* m) {
     case 32900: {
       float v[7];
       std::memcpy(v, payload, 28);
+      // A teleport from another machine: no non-finite value, no empty rotation.
+      const float lengthSq = v[3] * v[3] + v[4] * v[4] + v[5] * v[5] + v[6] * v[6];
+      for (float f : v)
+        if (!std::isfinite(f)) return true;
+      if (!(lengthSq > 1e-12f)) return true;
       Matrix3 r;
       Quat_ToMatrix3(Quat{v[3], v[4], v[5], v[6]}, &r);
       b->SetTransform(Vec3{v[0], v[1], v[2]}, r);

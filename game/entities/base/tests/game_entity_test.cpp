@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -170,6 +171,21 @@ TEST_F(GameEntityTest, SendersFromOtherMachines) {
   e->HandleMessage(Msg(32818, 8400, &other, 2, 1));
   EXPECT_EQ(e->scriptValue, 66u);
   game->ownerOf = nullptr;
+}
+
+// A plain body refuses a teleport with a non-finite value or an empty rotation.
+TEST_F(GameEntityTest, TeleportsWithBadTransformsAreIgnored) {
+  auto* b = new GameEntityBody(2, 8450);
+  made_.push_back(b);
+  const float nanPosition[7] = {std::nanf(""), 0, 0, 0, 0, 0, 1};
+  const float emptyRotation[7] = {5, 0, 0, 0, 0, 0, 0};
+  const float good[7] = {5, 1, 2, 0, 0, 0, 1};
+  const Vec3 before = b->GetPosition();
+  b->HandleMessage(Msg(32900, 8450, nanPosition, sizeof nanPosition, kNetMachineLocal));
+  b->HandleMessage(Msg(32900, 8450, emptyRotation, sizeof emptyRotation, kNetMachineLocal));
+  EXPECT_EQ(b->GetPosition().x, before.x);
+  b->HandleMessage(Msg(32900, 8450, good, sizeof good, kNetMachineLocal));
+  EXPECT_EQ(b->GetPosition().x, 5.0f);
 }
 
 TEST_F(GameEntityTest, TagStateFiresOnce) {
