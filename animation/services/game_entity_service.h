@@ -9,13 +9,13 @@
 class ModelInstance;
 struct Quat;
 struct PlaneEffectRecord;
-// One player-info record as the checkpoint reads it: the character (its
-// health, state, placed position and facing), its controller's mode flags,
-// its in-world body and the record's value.
 // The level file name a restart gives every player-info record (64
 // characters and the terminator).
 constexpr uint32_t kPlayerInfoLevelFileLength = 65;
 
+// One player-info record as the checkpoint reads it: the character (its
+// health, state, placed position and facing), its controller's mode flags,
+// its in-world body and the record's value.
 struct PlayerInfoView {
   uint8_t characterExists = 0;
   float health = 0.0f;

@@ -3,6 +3,7 @@
 #include "animation/moves/move_request.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/player_service.h"
+#include "animation/services/damage_record.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"

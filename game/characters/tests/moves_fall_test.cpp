@@ -6,6 +6,7 @@
 // class and the camera's dip.
 #include "animation/services/camera_service.h"
 #include "foundation/time/clock.h"
+#include "animation/services/damage_record.h"
 #include "animation/services/weapon_service.h"
 #include "game/characters/actor/actor_falling.h"
 #include "game/characters/moves/fall_moves.h"
