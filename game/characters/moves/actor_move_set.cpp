@@ -200,8 +200,8 @@ bool CurrentMoveOption(const Actor* a, uint32_t bit) {
   return !m->IsA(kGameMoveTypeId) || (static_cast<const GameMove*>(m)->options & bit) != 0;
 }
 
-bool CurrentMoveIs(const Actor* a, const char* name) {
-  return Actor_HasCurrentMove(a) && a->moveController->current->moveId == NameHash_Compute(name);
+bool CurrentMoveIs(const Actor* a, uint32_t id) {
+  return Actor_HasCurrentMove(a) && a->moveController->current->moveId == id;
 }
 
 }  // namespace
@@ -269,7 +269,10 @@ void Actor_CreateAnimController(Actor* a) {
   if (!a->moveController) Actor_BuildMoveSet(a);
 }
 
-bool Actor_IsCurrentMoveStealthKilled(const Actor* a) { return CurrentMoveIs(a, "Corvane_Move_StealthKilled"); }
+bool Actor_IsCurrentMoveStealthKilled(const Actor* a) {
+  static const uint32_t kStealthKilled = NameHash_Compute("Corvane_Move_StealthKilled");
+  return CurrentMoveIs(a, kStealthKilled);
+}
 bool Actor_CurrentMoveOption10(const Actor* a) { return CurrentMoveOption(a, 0x10); }
 bool Actor_CurrentMoveOption20(const Actor* a) { return CurrentMoveOption(a, 0x20); }
 bool Actor_CurrentMoveOption40(const Actor* a) { return CurrentMoveOption(a, 0x40); }
@@ -277,7 +280,12 @@ bool Actor_CurrentMoveOption40(const Actor* a) { return CurrentMoveOption(a, 0x4
 bool Actor_IsAnimLocked(Actor* a) {
   if (!a) return false;
   if (a->animController && a->animController->IsRagdollActive()) return false;
-  return CurrentMoveIs(a, "Corvane_Move_VehicleDeathIdleFromCheckPoint") ||
-         CurrentMoveIs(a, "Corvane_Move_VehicleDeathIdle") || CurrentMoveIs(a, "Corvane_Move_VehicleDeathSpecial") ||
-         CurrentMoveIs(a, "Corvane_Move_VehicleDeath");
+  // The vehicle deaths, hashed once.
+  static const uint32_t kLocked[4] = {NameHash_Compute("Corvane_Move_VehicleDeathIdleFromCheckPoint"),
+                                      NameHash_Compute("Corvane_Move_VehicleDeathIdle"),
+                                      NameHash_Compute("Corvane_Move_VehicleDeathSpecial"),
+                                      NameHash_Compute("Corvane_Move_VehicleDeath")};
+  for (uint32_t id : kLocked)
+    if (CurrentMoveIs(a, id)) return true;
+  return false;
 }
