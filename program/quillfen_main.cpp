@@ -7,6 +7,8 @@
 #include "entity/objects/physical/physical_object.h"
 #include "game/characters/game_characters.h"
 #include "game/flow/game_flow.h"
+#include "game/player/game_player.h"
+#include "game/weapons/game_weapons.h"
 #include "physics/physics_init.h"
 #include "program/program_services.h"
 #include "resources/resources_init.h"
@@ -19,6 +21,8 @@ void Program_Install() {
   PhysicalObjects_Install();
   Animation_Install();
   GameCharacters_Install();
+  GamePlayer_Install();
+  Weapons_Install();
   Program_InstallServices();
 }
 

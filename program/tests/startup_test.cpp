@@ -34,6 +34,8 @@
 #include "animation/services/actor_view.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
+#include "game/player/game_player.h"
+#include "game/weapons/game_weapons.h"
 #include "game/entities/base/game_entity.h"
 #include "physics/queries/ray_cast.h"
 #include "physics/physics_init.h"
@@ -144,6 +146,10 @@ const InstalledCheck kInstalled[] = {
        return found;
      }},
     {"game_characters", "\"Corvane.TraceCharacters\"", [] { return Console_FindVariable(u"Corvane.TraceCharacters") != nullptr; }},
+    // orvex_game_player
+    {"game_player", "player service", [] { return PlayerService_Get() == GamePlayer_Service(); }},
+    // orvex_game_weapons
+    {"game_weapons", "weapon service", [] { return WeaponService_Get() == Weapons_Service(); }},
 };
 
 class ProgramStartup : public ::testing::Test {

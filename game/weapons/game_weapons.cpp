@@ -1,0 +1,10 @@
+// The weapons library's start-up installation: its weapon service.
+#include "game/weapons/game_weapons.h"
+
+namespace {
+GameWeaponService g_weaponService;
+}  // namespace
+
+GameWeaponService* Weapons_Service() { return &g_weaponService; }
+
+void Weapons_Install() { WeaponService_Install(&g_weaponService); }
