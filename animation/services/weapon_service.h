@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct Actor;
+class Character;
 struct NetMessage;
 struct Vec3;
 struct AttribSet;
@@ -168,6 +169,13 @@ class WeaponService {
     return false;
   }
   virtual void DamageRecord_Deliver(const void* /*payload*/, uint32_t /*size*/, bool /*packed*/) {}
+
+  // ---- the holder made for its owner: a Character (its level entity) or
+  // its Actor body, one of them given. Without weapons, as
+  // WeaponHolder_Create.
+  virtual WeaponHolder* WeaponHolder_CreateFor(uint32_t ownerGuid, Actor* /*actor*/, Character* /*character*/) {
+    return WeaponHolder_Create(ownerGuid);
+  }
 };
 
 WeaponService* WeaponService_Get();

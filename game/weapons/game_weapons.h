@@ -9,6 +9,43 @@
 // The weapons library's answers to the weapon service.
 class GameWeaponService : public WeaponService {
  public:
+  // ---- equipment: the holders of characters and bodies, their slots, items
+  // and ammunition definitions (items/).
+  WeaponHolder* WeaponHolder_Create(uint32_t ownerGuid) override;
+  WeaponHolder* WeaponHolder_CreateFor(uint32_t ownerGuid, Actor* actor, Character* character) override;
+  void WeaponHolder_Destroy(WeaponHolder* holder) override;
+  bool WeaponHolder_Load(WeaponHolder* holder, ChunkReader* reader) override;
+  void WeaponHolder_Save(WeaponHolder* holder, ChunkWriter* writer) override;
+  bool WeaponHolder_HandleMessage(WeaponHolder* holder, NetMessage* message) override;
+  void WeaponHolder_Update(WeaponHolder* holder) override;
+  void WeaponHolder_CallSlotsEvent(WeaponHolder* holder, uint32_t event) override;
+  void WeaponHolder_SetLocallyOwned(WeaponHolder* holder, bool on) override;
+  void WeaponHolder_DeleteAllSlots(WeaponHolder* holder) override;
+  void WeaponDefTable_Clear(WeaponHolder* holder) override;
+  void WeaponSlot_Construct(WeaponHolder* holder, uint32_t slot, uint32_t value, bool weaponSlot) override;
+  bool Weapon_Create(WeaponHolder* holder, uint32_t key) override;
+  void WeaponDef_SetAmmunition(WeaponHolder* holder, uint32_t key, int32_t ammunition) override;
+  void WeaponSlot_AddItem(WeaponHolder* holder, uint32_t slot, uint32_t id, int32_t count) override;
+  uint32_t WeaponSlot_FindItemIdByClass(WeaponHolder* holder, uint32_t slot, uint32_t flags) override;
+  uint32_t WeaponSlot_FirstItem(WeaponHolder* holder, uint32_t slot) override;
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder* holder, uint32_t slot) override;
+  void WeaponSlot_Select(WeaponHolder* holder, uint32_t slot, uint32_t id, bool on) override;
+  bool WeaponSlot_State(WeaponHolder* holder, uint32_t slot, int32_t* state, bool* pending) override;
+  uint32_t WeaponSlot_ItemIds(WeaponHolder* holder, uint32_t slot, uint32_t* out, uint32_t max) override;
+  uint32_t WeaponItem_StateWord(WeaponHolder* holder, uint32_t itemId) override;
+  bool WeaponItem_IsBusy(WeaponHolder* holder, uint32_t itemId, bool strict) override;
+  uint32_t WeaponItem_ModeWord(WeaponHolder* holder, uint32_t itemId) override;
+  void WeaponItem_Stop(WeaponHolder* holder, uint32_t itemId, int32_t mode, int32_t argument) override;
+  int32_t WeaponItem_PollState(WeaponHolder* holder, uint32_t itemId, int32_t argument) override;
+  void WeaponItem_GetState(WeaponHolder* holder, uint32_t itemId, int32_t argument) override;
+  void WeaponHolder_CallSlotsEvent4(WeaponHolder* holder, bool adversarial) override;
+  const AttribSet* WeaponItem_AttribSet(WeaponHolder* holder, uint32_t itemId) override;
+  // The item in an actor's hands and its state.
+  bool Item_InHand(Actor* actor) override;
+  uint32_t Item_KindCode(Actor* actor) override;
+  bool Weapon_IsBusy(Actor* actor) override;
+  int32_t Weapon_Mode(Actor* actor) override;
+  const char16_t* Weapon_DisplayName(uint32_t id) override;
 };
 
 void Weapons_Install();

@@ -25,7 +25,7 @@ constexpr uint8_t kActorActive = 0x20;
 void Actor_CreateWeaponHolder(Actor* a) {
   if (a->weaponHolder) return;
   WeaponService* weapons = WeaponService_Get();
-  a->weaponHolder = weapons->WeaponHolder_Create(a->guid);
+  a->weaponHolder = weapons->WeaponHolder_CreateFor(a->guid, a, nullptr);
   if (!a->weaponHolder) return;
   if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) weapons->WeaponHolder_SetLocallyOwned(a->weaponHolder, true);
 }

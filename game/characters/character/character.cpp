@@ -91,7 +91,7 @@ Character::Character(EntityGuid id) : GameEntity(kCharacterClassId, id) {
   health = 100.0f;
   maxHealth = 100.0f;
   BuildSoldierPhysics(this);
-  weaponHolder = WeaponService_Get()->WeaponHolder_Create(guid);
+  weaponHolder = WeaponService_Get()->WeaponHolder_CreateFor(guid, nullptr, this);
   blueprintKey = kCharacterBlueprintCategory;
   inRegistry = CharacterRegistry_Add(this);
 }
