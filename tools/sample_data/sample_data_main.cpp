@@ -43,6 +43,7 @@
 #include "tools/profile_slot_writer.h"
 #include "tools/volume_writer.h"
 #include "tools/waypoint_writer.h"
+#include "tools/weapon_holder_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -244,6 +245,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_game_entity_fuzz") return CharacterWriter_FuzzSeeds("game_entity");
   if (target == "fuzz_loadout_fuzz") return CharacterWriter_FuzzSeeds("loadout");
   if (target == "fuzz_body_state_fuzz") return CharacterWriter_FuzzSeeds("body_state");
+  if (target == "fuzz_weapon_holder_fuzz") return WeaponHolderWriter_FuzzSeeds("holder");
+  if (target == "fuzz_item_messages_fuzz") return WeaponHolderWriter_FuzzSeeds("messages");
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
   if (target == "fuzz_lift_block_fuzz") return LiftBlockWriter_FuzzSeeds();
   if (target == "fuzz_pickup_block_fuzz") return PickupBlockWriter_FuzzSeeds();

@@ -1,0 +1,140 @@
+// The fixture of the equipment tests: item definitions in the blueprint
+// table, a network game whose local deliveries are recorded, a fixed frame
+// time, and items whose capabilities and moves a test chooses.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/text/name_hash.h"
+#include "game/weapons/items/weapon_holder.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
+
+// Definitions: a plain item (type 0, priority 1, 2 of 5), a grenade (type 5),
+// a trap (8), the trip mine (9), a rifle (type 1: a firearm, no base item),
+// and ammunition (100 at most).
+constexpr uint32_t kPlainId = 0x1001u, kGrenadeId = 0x1002u, kTrapId = 0x1003u, kMineId = 0x1004u;
+constexpr uint32_t kRifleId = 0x1005u, kAmmoId = 0x1006u;
+
+struct SentMessage {
+  uint16_t type;
+  uint32_t destination, target;
+  std::vector<uint8_t> payload;
+  uint32_t Word(uint32_t i) const {
+    uint32_t w = 0;
+    if (payload.size() >= 4 * i + 4) std::memcpy(&w, payload.data() + 4 * i, 4);
+    return w;
+  }
+};
+
+class RecordingDelivery : public NetDeliveryHooks {
+ public:
+  bool SendMessage(NetMessage* m) override { return Keep(m); }
+  bool DeliverToEntity(NetMessage* m) override { return Keep(m); }
+  bool Keep(NetMessage* m) {
+    const uint8_t* p = static_cast<const uint8_t*>(m->payload);
+    sent.push_back({m->type, m->destination, m->target, std::vector<uint8_t>(p, p + m->payloadLength)});
+    return true;
+  }
+  std::vector<SentMessage> sent;
+};
+
+// An item whose own class moves it on: out of state 1, out of 4 and 8, as
+// the item classes do when their animations end.
+class MovingItem : public WeaponItem {
+ public:
+  MovingItem(WeaponSlot* s, uint32_t id, uint32_t caps, int32_t order = 0) : WeaponItem(3, s, id) {
+    capabilities = caps;
+    priority = order;
+  }
+  void Update() override {
+    const uint32_t s = WeaponItem_S(this);
+    if (s == 1) WeaponItem_AdvanceFrom(this);
+    else if (s == 4 || s == 8) WeaponItem_AdvanceToRest(this);
+  }
+  bool IsSelectable(bool) override { return selectable; }
+  uint32_t AmmunitionKey() override { return ammo; }
+  bool selectable = true;
+  uint32_t ammo = 0;
+};
+
+class ItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+    NetMessage_SetDeliveryHooks(&delivery);
+    WeaponItems_SetFrameDelta(0.1f);
+    BlueprintWriterBlueprint items;
+    items.key = kItemDefinitionBlueprint;
+    items.name = "Items";
+    auto add = [&](uint32_t id, std::vector<AttribWriterEntry> entries) {
+      BlueprintWriterProperty& p = items.properties.emplace_back();
+      p.key = p.set.key = id;
+      p.set.entries = std::move(entries);
+    };
+    const uint32_t type = 0x51DDE356u;
+    add(kPlainId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(0)),
+                   AttribWriterEntry::Make(NameHash_Compute("Priority"), AttribWriterValue::Int(1)),
+                   AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(5.0f)),
+                   AttribWriterEntry::Make(0x1A7037CFu, AttribWriterValue::Float(2.0f))});
+    add(kGrenadeId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(5)),
+                     AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(4.0f))});
+    add(kTrapId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(8))});
+    add(kMineId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(9))});
+    add(kRifleId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(1))});
+    add(kAmmoId, {AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(100.0f)),
+                  AttribWriterEntry::Make(NameHash_Compute("BulletGravity"), AttribWriterValue::Float(9.0f))});
+    BlueprintWriterBlueprint player;
+    player.key = 0xC53E9AE1u;
+    player.name = "Player";
+    BlueprintWriterProperty& p = player.properties.emplace_back();
+    p.key = p.set.key = 0x0F08F1AFu;
+    p.set.entries.push_back(AttribWriterEntry::Make(0xCD8CCA03u, AttribWriterValue::Int(40)));
+    ChunkBuilder b;
+    BlueprintWriter_WriteChunk(b, 3, false, {items, player});
+    ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+    holder = WeaponHolder_Create();
+    holder->ownerId = 5000;
+  }
+  void TearDown() override {
+    WeaponHolder_Free(holder);
+    Blueprints_ReleaseAll();
+    WeaponItems_SetFrameDelta(-1.0f);
+    NetMessage_SetDeliveryHooks(nullptr);
+    NetGame_End();
+  }
+  // A message as another machine (or this one) sends it.
+  NetMessage* Msg(uint16_t type, std::vector<uint32_t> words, uint32_t sender = kNetMachineLocal, float time = 1.0f) {
+    payload_.resize(words.size() * 4);
+    if (!words.empty()) std::memcpy(payload_.data(), words.data(), payload_.size());
+    message_ = NetMessage{};
+    message_.type = type;
+    message_.payload = payload_.data();
+    message_.payloadLength = uint16_t(payload_.size());
+    message_.sender = sender;
+    message_.time = time;
+    return &message_;
+  }
+  // Frames of the owner: update, then the switch step.
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      WeaponHolder_Update(holder);
+      WeaponHolder_CallSlotsEvent11(holder);
+    }
+  }
+  std::vector<uint16_t> SentTypes() const {
+    std::vector<uint16_t> t;
+    for (const SentMessage& m : delivery.sent) t.push_back(m.type);
+    return t;
+  }
+  WeaponHolder* holder = nullptr;
+  RecordingDelivery delivery;
+  NetMessage message_{};
+  std::vector<uint8_t> payload_;
+};
