@@ -146,7 +146,12 @@ bool WeaponSlot_Switch(WeaponSlot* s, uint32_t itemId, bool immediate, bool broa
 }
 
 void WeaponSlot::SwitchStep() {
-  if (retryItem && WeaponSlot_Switch(this, retryItem, false, true, false)) retryItem = 0;
+  // A switch the authority told that could not be applied yet is tried
+  // again once the slot rests (idle or ready), where it can be taken up;
+  // while switching the request would only be ignored and lost.
+  if (retryItem && (state == 0 || state == 4) && !(flags & kSlotChangePending) && pendingItem == 0 &&
+      WeaponSlot_Switch(this, retryItem, false, true, false))
+    retryItem = 0;
   while (flags & kSlotChangePending) {
     flags &= ~kSlotChangePending;
     stateTime = 0.0f;
