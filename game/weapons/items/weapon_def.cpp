@@ -92,13 +92,12 @@ void WeaponDefTable_Init(WeaponDefTable* t) {
 void WeaponDefTable_Destroy(WeaponDefTable* t) { HashTable_Destroy(&t->table); }
 
 WeaponDef* WeaponDefTable_Find(const WeaponDefTable* t, uint32_t nameHash) {
-  void* v = HashTable_FindValue(&t->table, nameHash);
-  return v ? *static_cast<WeaponDef**>(v) : nullptr;
+  return static_cast<WeaponDef*>(HashTable_FindValue(&t->table, nameHash));
 }
 
 bool WeaponDefTable_Take(WeaponDefTable* t, WeaponDef* def) {
   if (!def) return false;
-  if (HashTable_Insert(&t->table, def->name, &def) == t->table.bucketCount) {
+  if (HashTable_Insert(&t->table, def->name, def) == t->table.bucketCount) {
     WeaponDef_Destroy(def);
     delete def;
     return false;
