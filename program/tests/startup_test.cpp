@@ -150,6 +150,13 @@ const InstalledCheck kInstalled[] = {
     {"game_player", "player service", [] { return PlayerService_Get() == GamePlayer_Service(); }},
     // orvex_game_weapons
     {"game_weapons", "weapon service", [] { return WeaponService_Get() == Weapons_Service(); }},
+    {"game_weapons", "characters hold real weapon holders", [] {
+       Character* c = new Character(9310);
+       // Without the weapons' service no holder is made.
+       const bool real = c->weaponHolder != nullptr;
+       delete c;
+       return real;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

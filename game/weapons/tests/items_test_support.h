@@ -64,41 +64,49 @@ class MovingItem : public WeaponItem {
   uint32_t ammo = 0;
 };
 
+// Loads the item definitions above and the "Player" blueprint's ammunition
+// limit (40) into the blueprint table; more blueprints may join them.
+inline void ItemsTest_LoadDefinitions(std::vector<BlueprintWriterBlueprint> more = {}) {
+  BlueprintWriterBlueprint items;
+  items.key = kItemDefinitionBlueprint;
+  items.name = "Items";
+  auto add = [&](uint32_t id, std::vector<AttribWriterEntry> entries) {
+    BlueprintWriterProperty& p = items.properties.emplace_back();
+    p.key = p.set.key = id;
+    p.set.entries = std::move(entries);
+  };
+  const uint32_t type = 0x51DDE356u;
+  add(kPlainId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(0)),
+                 AttribWriterEntry::Make(NameHash_Compute("Priority"), AttribWriterValue::Int(1)),
+                 AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(5.0f)),
+                 AttribWriterEntry::Make(0x1A7037CFu, AttribWriterValue::Float(2.0f))});
+  add(kGrenadeId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(5)),
+                   AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(4.0f))});
+  add(kTrapId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(8))});
+  add(kMineId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(9))});
+  add(kRifleId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(1))});
+  add(kAmmoId, {AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(100.0f)),
+                AttribWriterEntry::Make(NameHash_Compute("BulletGravity"), AttribWriterValue::Float(9.0f))});
+  BlueprintWriterBlueprint player;
+  player.key = 0xC53E9AE1u;
+  player.name = "Player";
+  BlueprintWriterProperty& p = player.properties.emplace_back();
+  p.key = p.set.key = 0x0F08F1AFu;
+  p.set.entries.push_back(AttribWriterEntry::Make(0xCD8CCA03u, AttribWriterValue::Int(40)));
+  more.push_back(items);
+  more.push_back(player);
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, more);
+  EXPECT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+}
+
 class ItemsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
     NetMessage_SetDeliveryHooks(&delivery);
     WeaponItems_SetFrameDelta(0.1f);
-    BlueprintWriterBlueprint items;
-    items.key = kItemDefinitionBlueprint;
-    items.name = "Items";
-    auto add = [&](uint32_t id, std::vector<AttribWriterEntry> entries) {
-      BlueprintWriterProperty& p = items.properties.emplace_back();
-      p.key = p.set.key = id;
-      p.set.entries = std::move(entries);
-    };
-    const uint32_t type = 0x51DDE356u;
-    add(kPlainId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(0)),
-                   AttribWriterEntry::Make(NameHash_Compute("Priority"), AttribWriterValue::Int(1)),
-                   AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(5.0f)),
-                   AttribWriterEntry::Make(0x1A7037CFu, AttribWriterValue::Float(2.0f))});
-    add(kGrenadeId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(5)),
-                     AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(4.0f))});
-    add(kTrapId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(8))});
-    add(kMineId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(9))});
-    add(kRifleId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(1))});
-    add(kAmmoId, {AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(100.0f)),
-                  AttribWriterEntry::Make(NameHash_Compute("BulletGravity"), AttribWriterValue::Float(9.0f))});
-    BlueprintWriterBlueprint player;
-    player.key = 0xC53E9AE1u;
-    player.name = "Player";
-    BlueprintWriterProperty& p = player.properties.emplace_back();
-    p.key = p.set.key = 0x0F08F1AFu;
-    p.set.entries.push_back(AttribWriterEntry::Make(0xCD8CCA03u, AttribWriterValue::Int(40)));
-    ChunkBuilder b;
-    BlueprintWriter_WriteChunk(b, 3, false, {items, player});
-    ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+    ItemsTest_LoadDefinitions();
     holder = WeaponHolder_Create();
     holder->ownerId = 5000;
   }

@@ -1,0 +1,128 @@
+// Equipment with real owners: the Character's loadout filling its holder
+// through the weapon service, the Character's and the Actor's authority and
+// owner queries, and the player's ammunition top-up.
+#include "game/characters/character/loadout.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "game/weapons/game_weapons.h"
+#include "game/weapons/tests/items_test_support.h"
+
+namespace {
+class CharacterEquipmentTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    WeaponService_Install(Weapons_Service());
+    WeaponItems_SetFrameDelta(0.1f);
+    // A loadout entry: a grenade with 3 and a rifle in the weapon slots, a
+    // plain item without limit and two traps.
+    BlueprintWriterBlueprint loadout;
+    loadout.key = 0x1410F8A8u;
+    loadout.name = "Loadout";
+    BlueprintWriterProperty& p = loadout.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute("grenadier");
+    p.set.entries.push_back(AttribWriterEntry::Make(0x73A104C6u, AttribWriterValue::Hash(kGrenadeId)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x7398D996u, AttribWriterValue::Int(3)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x163EC7F5u, AttribWriterValue::Hash(kRifleId)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0xE1232EE3u, AttribWriterValue::Hash(kPlainId)));
+    p.set.entries.push_back(
+        AttribWriterEntry::Make(NameHash_Continue(0x00317B13u, "01"), AttribWriterValue::Int(int32_t(kTrapId))));
+    p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Continue(0x8096C9DCu, "01"), AttribWriterValue::Int(2)));
+    ItemsTest_LoadDefinitions({loadout});
+  }
+  void TearDown() override {
+    Blueprints_ReleaseAll();
+    WeaponItems_SetFrameDelta(-1.0f);
+    WeaponService_Install(nullptr);
+    CharactersTest::TearDown();
+  }
+};
+
+TEST_F(CharacterEquipmentTest, TheLoadoutFillsARealHolder) {
+  Character* c = MakeCharacter(9001);
+  ASSERT_NE(c->weaponHolder, nullptr);
+  EXPECT_EQ(c->weaponHolder->character, c);
+  EXPECT_EQ(c->weaponHolder->ownerEntity, c);
+  c->loadout.blueprintKey = NameHash_Compute("grenadier");
+  Character_EquipLoadout(c);
+  WeaponHolder* h = c->weaponHolder;
+  WeaponSlot* weapons = WeaponHolder_FindSlot(h, kWeaponGroupWeapon);
+  WeaponSlot* items = WeaponHolder_FindSlot(h, kWeaponGroupItem);
+  ASSERT_TRUE(weapons && items);
+  EXPECT_TRUE(weapons->flags & kSlotWeaponVariant);
+  EXPECT_EQ(items->kind, 1u);
+  EXPECT_EQ(weapons->items.count, 1) << "the rifle waits for the firearm classes";
+  EXPECT_EQ(weapons->currentItem, kGrenadeId) << "the first weapon of class 0, drawn at once";
+  WeaponHolder_CallSlotsEvent11(h);
+  EXPECT_EQ(WeaponItem_S(WeaponSlot_FindItemByStoredId(weapons, kGrenadeId)), 3u) << "out after one step";
+  EXPECT_EQ(WeaponDefTable_Find(h->definitions, kGrenadeId)->ammo, 3u);
+  WeaponItem* plain = WeaponSlot_FindItemByStoredId(items, kPlainId);
+  WeaponItem* traps = WeaponSlot_FindItemByStoredId(items, kTrapId);
+  ASSERT_TRUE(plain && traps);
+  EXPECT_EQ(plain->unlimited, 1);
+  EXPECT_EQ(traps->GetCount(), 2);
+  EXPECT_EQ(items->currentItem, kTrapId) << "the first item by (priority, id)";
+  // Equipping again starts from an empty holder.
+  Character_EquipLoadout(c);
+  EXPECT_EQ(WeaponHolder_FindSlot(h, kWeaponGroupWeapon)->items.count, 1);
+  // The character's record carries the holder.
+  MemReadStream* out = MemReadStream_Create(256, true);
+  WeaponService_Get()->WeaponHolder_Save(h, out);
+  MemReadStream in(out->data, out->Tell());
+  WeaponHolder* copy = WeaponHolder_Create();
+  EXPECT_TRUE(WeaponService_Get()->WeaponHolder_Load(copy, &in));
+  EXPECT_EQ(WeaponHolder_FindSlot(copy, kWeaponGroupItem)->items.count, 2);
+  WeaponHolder_Free(copy);
+  delete out;
+}
+
+TEST_F(CharacterEquipmentTest, ACharactersHolderNeverHasTheAuthority) {
+  Character* c = MakeCharacter(9002);
+  c->stateFlags |= kCharStatePlayer;
+  WeaponHolder* h = c->weaponHolder;
+  WeaponHolder_SetAuthority(h, true);
+  WeaponHolder_ComputeAuthority(h);
+  EXPECT_FALSE(WeaponHolder_HasAuthority(h));
+  EXPECT_TRUE(WeaponHolder_OwnerQueryA(h));
+  EXPECT_FALSE(WeaponHolder_OwnerQueryB(h));
+}
+
+TEST_F(CharacterEquipmentTest, ThePlayersMainAmmunitionIsToppedUpNeverLowered) {
+  Character* c = MakeCharacter(9003);
+  WeaponHolder* h = c->weaponHolder;
+  WeaponSlot* weapons = WeaponSlot_Create(h, kWeaponGroupWeapon, 0, true);
+  MovingItem* rifle = new MovingItem(weapons, 0x77, 0x1FF, 0);
+  rifle->ammo = kAmmoId;
+  WeaponDef* def = WeaponDefTable_Get(h->definitions, kAmmoId);
+  def->ammo = 10;
+  WeaponHolder_Update(h);
+  EXPECT_EQ(def->ammo, 10u) << "only the player's";
+  c->stateFlags |= kCharStatePlayer;
+  WeaponHolder_Update(h);
+  EXPECT_EQ(def->ammo, 40u) << "up to the player's limit";
+  def->ammo = 70;
+  WeaponHolder_Update(h);
+  EXPECT_EQ(def->ammo, 70u);
+  def->ammo = 5;
+  def->unlimited = 1;
+  WeaponHolder_Update(h);
+  EXPECT_EQ(def->ammo, 5u) << "an unlimited definition is left alone";
+}
+
+TEST_F(CharacterEquipmentTest, AnActorsHolderAsksItsBody) {
+  Actor* a = Keep(new Actor(9004));
+  WeaponHolder* h = WeaponService_Get()->WeaponHolder_CreateFor(a->guid, a, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->actor, a);
+  EXPECT_EQ(h->ownerBody, a);
+  a->flags |= kActorFlagPlayerBody;
+  WeaponHolder_ComputeAuthority(h);
+  EXPECT_FALSE(WeaponHolder_HasAuthority(h)) << "a player's body elsewhere";
+  EXPECT_TRUE(WeaponHolder_OwnerQueryA(h));
+  a->flags = (a->flags & ~kActorFlagPlayerBody) | kActorFlagAIBody;
+  WeaponHolder_ComputeAuthority(h);
+  EXPECT_TRUE(WeaponHolder_HasAuthority(h)) << "a soldier in a running game";
+  EXPECT_TRUE(WeaponHolder_OwnerQueryB(h));
+  EXPECT_FALSE(WeaponHolder_IsOwnerLocal(h)) << "no local player manager";
+  WeaponService_Get()->WeaponHolder_Destroy(h);
+}
+}  // namespace
