@@ -153,6 +153,9 @@ class PlayerService {
   virtual bool ContextMove_SetStanceAction(Actor* /*actor*/, uint32_t /*action*/) { return true; }
   virtual bool ContextMove_Commit(Actor* /*actor*/, bool /*fromNetwork*/) { return true; }
   virtual bool ContextMove_TestTurnByAngle(Actor* /*actor*/, float /*angle*/) { return true; }
+  // ---- the local controller's saved input state ("inpt"): reads the body
+  // of the chunk; false when refused or without a controller.
+  virtual bool ReadInputStateBody(ChunkReader* /*reader*/) { return false; }
 };
 
 PlayerService* PlayerService_Get();

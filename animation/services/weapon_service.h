@@ -176,6 +176,24 @@ class WeaponService {
   virtual WeaponHolder* WeaponHolder_CreateFor(uint32_t ownerGuid, Actor* /*actor*/, Character* /*character*/) {
     return WeaponHolder_Create(ownerGuid);
   }
+
+  // ---- what the player controller asks of the items in hand
+  // (game/player/): the item's class (kNoItemClass without one), the stance
+  // value its operation answers (4: the body's own), the gait limit its
+  // virtual leaves, the firearm's fire flag and loaded rounds, its
+  // player-input operation over the reload, fire and alt slots, and the
+  // next or previous selectable item of a group (0 when none).
+  virtual uint32_t WeaponItem_Class(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0xFFFFFFFFu; }
+  virtual uint32_t WeaponItem_StanceValue(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 4; }
+  virtual uint32_t WeaponItem_GaitLimit(WeaponHolder* /*holder*/, uint32_t /*itemId*/, uint32_t limit) { return limit; }
+  virtual bool Firearm_GetFireFlag(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual int32_t Firearm_GetLoadedRounds(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  virtual void WeaponItem_PlayerInput(WeaponHolder* /*holder*/, uint32_t /*itemId*/, float /*reload*/, float /*fire*/,
+                                      float /*alt*/) {}
+  virtual uint32_t WeaponSlot_StepSelectable(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t /*fromId*/,
+                                             bool /*forward*/, bool /*flag*/) {
+    return 0;
+  }
 };
 
 WeaponService* WeaponService_Get();

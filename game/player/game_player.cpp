@@ -1,11 +1,137 @@
 // The player library's start-up installation: its player service replaces
-// the characters' one.
+// the characters' one, and its input answers the shell's questions.
 #include "game/player/game_player.h"
+
+#include "app/input/input_context.h"
+#include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor.h"
+#include "game/player/controller/heart_rate.h"
+#include "game/player/controller/player_controller.h"
+#include "game/player/controller/player_world.h"
+#include "entity/core/entity_core.h"
+#include "network/base/net_message.h"
 
 namespace {
 GamePlayerService g_playerService;
+GamePlayerInput g_playerInput;
+PlayerController* g_localController = nullptr;
+uint32_t g_localManagerId = kPlayerNone;
+
+InputContext* GpContextOfGroup(PlayerController* pc, uint32_t group) {
+  switch (group) {
+    case 1: return pc->gameplayContext;
+    case 2: return pc->cutsceneContext;
+    case 3: return pc->deathCamContext;
+    case 4: return pc->bulletCamContext;
+    default: return nullptr;
+  }
+}
 }  // namespace
 
 GamePlayerService* GamePlayer_Service() { return &g_playerService; }
 
-void GamePlayer_Install() { PlayerService_Install(&g_playerService); }
+void GamePlayer_SetLocalController(PlayerController* controller, uint32_t managerId) {
+  g_localController = controller;
+  g_localManagerId = controller ? managerId : kPlayerNone;
+}
+
+void GamePlayer_Install() {
+  PlayerService_Install(&g_playerService);
+  PlayerInput_SetServices(&g_playerInput);
+  HeartRate_RegisterCommand();
+}
+
+PlayerController* GamePlayerService::LocalPlayer_Controller() { return g_localController; }
+int32_t GamePlayerService::Controller_ViewMode(PlayerController* pc) { return pc ? int32_t(pc->viewMode) : 0; }
+bool GamePlayerService::LocalControllerExists() { return g_localController != nullptr; }
+
+bool GamePlayerService::IsLocalPlayerEntity(uint32_t id) {
+  if (!g_localController || id == kPlayerNone) return false;
+  return id == g_localManagerId || id == g_localController->bodyId;
+}
+
+bool GamePlayerService::LocalPlayer_MoveInput(uint32_t bodyId, float* lengthSq) {
+  if (!g_localController || bodyId != g_localController->bodyId) return false;
+  *lengthSq = Vec3_LengthSq(g_localController->moveInput);
+  return true;
+}
+
+void GamePlayerService::PlayerControllers_Update() {
+  PlayerController* pc = g_localController;
+  if (!pc) return;
+  Actor* body = ActorRegistry_Find(pc->bodyId);
+  if (!body) return;
+  // The local player's body keeps its heart-rate model from its first frame.
+  if (!body->heartRate) body->heartRate = HeartRate_New(body);
+  PlayerController_SelectInputContext(pc);
+  if (NetMessage* m = PlayerController_Update(pc, pc->bodyId)) {
+    if (Entity* manager = Entity_FindByGuid(g_localManagerId)) Entity_PostMessage(manager, m, pc->bodyId);
+    else NetMessage_Free(m);
+  }
+  if (HeartRateModel* h = HeartRate_Of(body)) HeartRate_Update(h);
+}
+
+bool GamePlayerService::LocalController_ReadSettings() {
+  if (!g_localController) return false;
+  PlayerController_RefreshSettings(g_localController);
+  return true;
+}
+
+void GamePlayerService::RegisterControllerVariables() { PlayerController_RegisterVariables(); }
+
+void GamePlayerService::WriteInputStateBody(ChunkWriter* writer) {
+  if (g_localController) PlayerController_WriteState(g_localController, writer);
+}
+
+bool GamePlayerService::ReadInputStateBody(ChunkReader* reader) {
+  return g_localController && PlayerController_ReadState(g_localController, reader);
+}
+
+void GamePlayerService::BindingSet_Load(void* controller, uint32_t group, uint32_t slotFlag, uint32_t setHash) {
+  PlayerController* pc = static_cast<PlayerController*>(controller);
+  InputContext* c = pc ? GpContextOfGroup(pc, group) : nullptr;
+  if (!c || setHash == 0) return;
+  if (slotFlag == 1) {
+    if (!c->parent) {
+      c->parent = InputContext_Create(1);
+      if (c->parent) InputContext_AllocActions(c->parent, kPlayerActionCount);
+    }
+    c = c->parent;
+    if (!c) return;
+  }
+  InputContext_LoadFromBlueprint(c, setHash, kPlayerActionNames);
+}
+
+void GamePlayerService::Controller_SetActionBlocked(PlayerController* pc, uint32_t slot, bool blocked) {
+  if (pc && slot < kPlayerActionCount) pc->actionBlocked[slot] = blocked ? 1 : 0;
+}
+
+void GamePlayerService::Controller_SetLookAt(PlayerController* pc, bool follow, float cone, uint32_t target) {
+  if (!pc) return;
+  if (follow) pc->lookAtOn = 1;
+  else pc->forcedScope = 1;
+  pc->lookAtTarget = target;
+  pc->lookAtCone = cone == cone ? cone : 0.0f;
+}
+
+void GamePlayerService::Controller_ClearLookAt(PlayerController* pc) {
+  if (pc) pc->lookAtOn = pc->forcedScope = 0;
+}
+
+void GamePlayerService::Controller_SetFlag5Word(PlayerController* pc, uint32_t value) {
+  if (pc) pc->wantedView = value;
+}
+
+void GamePlayerService::Controller_ClearBlockAllTimer(PlayerController* pc) {
+  if (pc) pc->blockAllTimer = 0.0f;
+}
+
+void GamePlayerService::HeartRate_ResetToResting(void* heartRate) {
+  if (heartRate) ::HeartRate_ResetToResting(static_cast<HeartRateModel*>(heartRate));
+}
+
+PlayerController* GamePlayerInput::LocalController() { return g_localController; }
+InputContext* GamePlayerInput::InputContextOf(PlayerController* pc) { return pc ? pc->currentContext : nullptr; }
+bool GamePlayerInput::IsActionBlocked(PlayerController* pc, uint32_t action) {
+  return pc && PlayerCtrl_IsActionBlocked(pc, action);
+}

@@ -1,17 +1,53 @@
 // Puts the player in place for the program: the player service the
 // characters, animation and game flow ask of the local player, derived
-// from the characters' own answers.
+// from the characters' own answers, and the input shell's player services.
 //
 //   GamePlayer_Install();    // the program's main, after GameCharacters_Install
+//   GamePlayer_SetLocalController(pc, managerId);   // the player manager
 #pragma once
 
+#include "app/input/player_input.h"
 #include "game/characters/actor/actor_view_answers.h"
+
+class PlayerController;
 
 // The player library's answers to the player service.
 class GamePlayerService : public CharactersPlayerService {
  public:
+  // ---- the local player's controller (its player manager sets it)
+  PlayerController* LocalPlayer_Controller() override;
+  int32_t Controller_ViewMode(PlayerController* controller) override;
+  bool LocalControllerExists() override;
+  bool IsLocalPlayerEntity(uint32_t entityId) override;
+  bool LocalPlayer_MoveInput(uint32_t bodyId, float* lengthSq) override;
+  void PlayerControllers_Update() override;
+  bool LocalController_ReadSettings() override;
+  void RegisterControllerVariables() override;
+  // ---- the saved input state ("inpt")
+  void WriteInputStateBody(ChunkWriter* writer) override;
+  bool ReadInputStateBody(ChunkReader* reader) override;
+  // ---- the bindings of the controller's four contexts
+  void BindingSet_Load(void* controller, uint32_t group, uint32_t slotFlag, uint32_t setHash) override;
+  // ---- what a body asks of its player's records
+  void Controller_SetActionBlocked(PlayerController* pc, uint32_t slot, bool blocked) override;
+  void Controller_SetLookAt(PlayerController* pc, bool follow, float cone, uint32_t target) override;
+  void Controller_ClearLookAt(PlayerController* pc) override;
+  void Controller_SetFlag5Word(PlayerController* pc, uint32_t value) override;
+  void Controller_ClearBlockAllTimer(PlayerController* pc) override;
+  void HeartRate_ResetToResting(void* heartRate) override;
+};
+
+// The input shell's questions about the local controller.
+class GamePlayerInput : public PlayerInputServices {
+ public:
+  PlayerController* LocalController() override;
+  InputContext* InputContextOf(PlayerController* controller) override;
+  bool IsActionBlocked(PlayerController* controller, uint32_t action) override;
 };
 
 void GamePlayer_Install();
 // The installed service (the program's one; tests may install their own).
 GamePlayerService* GamePlayer_Service();
+// The local player manager's controller and entity id (null, 999: none).
+// The controller stays the caller's.
+void GamePlayer_SetLocalController(PlayerController* controller, uint32_t managerId);

@@ -289,6 +289,10 @@ bool CharPhysics_ClipToBlockingPlane(Vec3* v) {
     }
   }
   const PlayerBlockingPlane* plane = PlayerBlockingPlane_Get();
+  if (plane && plane->blockAllTimer > 0.0f) {
+    *v = Vec3{0, 0, 0};
+    return false;
+  }
   if (!plane || !plane->active) return true;
   const float d = Vec3_Dot(*v, plane->normal);
   if (d >= 0.0f) return true;

@@ -46,6 +46,8 @@ bool Actor_IsCurrentMoveState1(const RuntimeObject* actor);
 struct PlayerBlockingPlane {
   bool active = false;
   Vec3 normal{0, 0, 0};  // unit length
+  // While above 0 the player's input is blocked: no character motion.
+  float blockAllTimer = 0.0f;
 };
 void PlayerBlockingPlane_Install(const PlayerBlockingPlane* plane);  // null: inactive
 const PlayerBlockingPlane* PlayerBlockingPlane_Get();                // null when none

@@ -360,6 +360,13 @@ TEST_F(CharPhysicsTest, BlockingPlaneAndRespawnCountdown) {
   Vec3 out{3, 0, 1};
   EXPECT_TRUE(CharPhysics_ClipToBlockingPlane(&out));
   EXPECT_FLOAT_EQ(out.x, 3.0f);
+  // The player's block-all timer stops every motion while it runs.
+  plane.blockAllTimer = 0.5f;
+  EXPECT_FALSE(CharPhysics_ClipToBlockingPlane(&out));
+  EXPECT_FLOAT_EQ(out.x, 0.0f);
+  EXPECT_FLOAT_EQ(out.z, 0.0f);
+  plane.blockAllTimer = 0.0f;
+  out = Vec3{3, 0, 1};
 
   // Kind 1 bodies clip their drive and their placements; kind 0 does not.
   CharPhysics* one = Make(1);

@@ -255,6 +255,14 @@ struct Actor : public GameEntityBody {
   // Placed by script (cutscenes, teleports): no root motion moves it.
   uint8_t externallyPlaced = 0;
   // ---- end of the frame
+  // ---- the player's move direction (game/player/): two (game time,
+  // world motion) samples and the slot last written; what the body
+  // replicates as its move direction.
+  float playerMoveTimes[2] = {-1.0e30f, -1.0e30f};
+  Vec3 playerMoveSamples[2] = {Vec3{0, 0, 0}, Vec3{0, 0, 0}};
+  uint8_t playerMoveSampleLast = 0;
+  // The partner the player's body revives (999: none).
+  EntityGuid reviveTargetId = kEntityGuidNone;
 };
 
 // The live bodies by GUID (unique) and the dead ones.

@@ -39,8 +39,18 @@ class CheckpointSavedState : public SavedStateServices {
   bool WriteFinal(MemoryStream* stream) override { return next->WriteFinal(stream) && RewardChunk_WriteTo(stream); }
   void ReadRewards(ChunkReader* reader) override { MpService_Get()->Achievements_ReadState(reader); }
 
-  bool HasPlayerInputState() override { return next->HasPlayerInputState(); }
-  void ReadPlayerInput(ChunkReader* reader) override { next->ReadPlayerInput(reader); }
+  // "inpt" goes to the local player's controller when there is one.
+  bool HasPlayerInputState() override {
+    return PlayerService_Get()->LocalControllerExists() || next->HasPlayerInputState();
+  }
+  void ReadPlayerInput(ChunkReader* reader) override {
+    PlayerService* players = PlayerService_Get();
+    if (!players->LocalControllerExists()) {
+      next->ReadPlayerInput(reader);
+    } else if (!players->ReadInputStateBody(reader)) {
+      Console_Print(u"Checkpoint: the player's input state (\"inpt\") was refused; skipped");
+    }
+  }
   void SaveEntities(ChunkWriter* writer) override { next->SaveEntities(writer); }
   void LoadEntity(const ChunkHeader& header, ChunkReader* reader) override { next->LoadEntity(header, reader); }
   uint32_t DelayedMessageLowerCount() override { return next->DelayedMessageLowerCount(); }

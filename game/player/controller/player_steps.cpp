@@ -1,0 +1,165 @@
+// The posture, weapon, item and interaction steps: button slots become
+// discrete actions of the player's body.
+#include "animation/services/engine_entity_service.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/weapon_service.h"
+#include "entity/core/entity_core.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_falling.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_voice.h"
+#include "game/characters/actor/actor_weapons.h"
+#include "game/characters/moves/actor_move_set.h"
+#include "game/flow/services/hud_service.h"
+#include "game/player/context/context_hooks.h"
+#include "game/player/controller/player_controller.h"
+#include "game/player/controller/player_weapons.h"
+#include "game/player/controller/player_world.h"
+#include "network/base/net_message.h"
+
+namespace {
+
+constexpr uint32_t kStOnStand = 0x6e371176;
+constexpr uint32_t kStOnCrouch = 0x3d47dc1a;
+constexpr uint32_t kStOnProne = 0x6e0c16c4;
+constexpr uint32_t kStPistolSelect = 0x9d4d7cc4;
+constexpr uint32_t kStPistolUnselect = 0x37b1a29d;
+
+bool StNetDriven(const Actor* a) { return (a->flags & kActorFlagNetworkDriven) != 0; }
+bool StHolding(const Actor* a) { return a->heldBodyId != kEntityGuidNone; }
+
+void StPost(Actor* body, uint16_t type, const void* payload, uint32_t bytes) {
+  // The body's Character (the same GUID) takes it on the host.
+  NetMessage* m = NetMessage_Alloc(type, bytes, 0, payload);
+  if (!m) return;
+  if (Entity* character = Entity_FindByGuid(body->guid)) Entity_PostMessage(character, m, kEntityGuidNone);
+  else NetMessage_Free(m);
+}
+
+}  // namespace
+
+float PlayerController_UpdatePosture(PlayerController* pc, Actor* a) {
+  const float prone = PlayerController_GetActionValue(pc, kActProne);
+  if (StNetDriven(a) || StHolding(a) || a->stance == 3 || !Actor_CurrentMoveOption10(a)) return prone;
+  EngineEntityService* keys = EngineEntityService_Get();
+  if (PlayerController_GetActionValue(pc, kActCrouch) != 0.0f && Actor_CanToggleCrouch(a)) {
+    if (Actor_GetPostureCode(a) != 0) {
+      a->moveMode = 2;
+    } else if (a->stance == 0) {
+      keys->ActionTrigger_FireByKey(kStOnStand);
+      Actor_SetStance(a, 2, false);
+    } else {
+      keys->ActionTrigger_FireByKey(kStOnCrouch);
+      Actor_SetStance(a, 0, false);
+    }
+  }
+  if (prone != 0.0f && !(pc->flags & kPcFlagProneLatch) && Actor_CanToggleProne(a)) {
+    pc->flags |= kPcFlagProneLatch;
+    if (a->stance == 1) {
+      keys->ActionTrigger_FireByKey(kStOnStand);
+      Actor_SetStance(a, 2, false);
+    } else {
+      keys->ActionTrigger_FireByKey(kStOnProne);
+      if (Actor_GetPostureCode(a) != 0) a->moveMode = 1;
+      else Actor_SetStance(a, 1, false);
+    }
+  }
+  if (prone == 0.0f) pc->flags &= ~kPcFlagProneLatch;
+  return prone;
+}
+
+float PlayerController_UpdateWeaponGroup(PlayerController* pc, Actor* a) {
+  if (GameClock_Time() < a->createTime + 0.25f || StNetDriven(a) || StHolding(a)) return pc->weaponSwitchDelay;
+  WeaponService* weapons = WeaponService_Get();
+  WeaponHolder* holder = a->weaponHolder;
+  const bool itemBusy = PlayerItem_InAction(a);
+  if (const uint32_t item = Actor_GetWeaponItem(a)) {
+    if (PlayerWeapon_Class(a) == 5 && a->stance == 1) Actor_SetStance(a, 0, false);
+    if (!itemBusy)
+      weapons->WeaponItem_PlayerInput(holder, item, PlayerController_GetActionValue(pc, kActReload),
+                                      PlayerController_GetActionValue(pc, kActFire),
+                                      PlayerController_GetActionValue(pc, kActWeaponAlt));
+  }
+  if (a->stance == 3 || !Actor_CurrentMoveOption10(a) || itemBusy || a->turretId != kEntityGuidNone || !holder)
+    return pc->weaponSwitchDelay;
+  const uint32_t current = weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupWeapon);
+  static const uint32_t kClassSlots[3] = {kActWeaponRifle, kActWeaponPistol, kActWeaponOther};
+  bool chosen = false;
+  for (uint32_t c = 0; c < 3 && !chosen; ++c) {
+    if (!PlayerController_IsActionActive(pc, kClassSlots[c])) continue;
+    pc->pendingWeaponId = Actor_GetWeaponIdByClass(a, c);
+    chosen = true;
+  }
+  if (!chosen && pc->wantedView != 3 && pc->wantedView != 4) {
+    struct Step { uint32_t slot; bool forward; bool flag; };
+    static const Step kSteps[4] = {{kActWeaponDirectNext, true, true}, {kActWeaponNext, true, false},
+                                   {kActWeaponDirectLast, false, true}, {kActWeaponLast, false, false}};
+    for (const Step& s : kSteps) {
+      if (!PlayerController_IsActionActive(pc, s.slot)) continue;
+      const uint32_t from = pc->pendingWeaponId ? pc->pendingWeaponId : current;
+      pc->pendingWeaponId = weapons->WeaponSlot_StepSelectable(holder, kWeaponGroupWeapon, from, s.forward, s.flag);
+      pc->weaponSwitchDelay = 0.3f;
+      break;
+    }
+  }
+  if (pc->pendingWeaponId != 0 && !Actor_IsWeaponBusy(a) && pc->weaponSwitchDelay <= 0.0f) {
+    if (pc->pendingWeaponId != current) {
+      const uint32_t pistol = Actor_GetWeaponIdByClass(a, 1);
+      EngineEntityService* keys = EngineEntityService_Get();
+      if (pistol != 0 && pc->pendingWeaponId == pistol) keys->ActionTrigger_FireByKey(kStPistolSelect);
+      else if (pistol != 0 && current == pistol) keys->ActionTrigger_FireByKey(kStPistolUnselect);
+      weapons->WeaponSlot_Select(holder, kWeaponGroupWeapon, pc->pendingWeaponId, true);
+    }
+    pc->pendingWeaponId = 0;
+    pc->weaponSwitchDelay = 0.0f;
+    pc->binocularToggle = 0;
+  }
+  pc->weaponSwitchDelay -= FrameClock_Get().frameDelta;
+  return pc->weaponSwitchDelay;
+}
+
+void PlayerController_UpdateItemSelection(PlayerController* /*pc*/, Actor* /*body*/) {}
+
+void PlayerController_UpdateInteraction(PlayerController* pc, Actor* a) {
+  PlayerWorld* world = PlayerWorld_Get();
+  pc->flags &= ~kPcFlagInteraction;
+  const bool busy = StHolding(a) || Actor_GetPostureCode(a) != 0 || !Actor_CurrentMoveOption40(a);
+  const bool weaponBusy = PlayerWeapon_InAction(a) || pc->viewMode == 3 || pc->viewMode == 4;
+  const bool reviving = a->reviveFlags[0] != 0;
+  Actor* target = nullptr;
+  if (a->contextMove && a->stance != 3 && !weaponBusy && (!busy || reviving)) {
+    GameEntityService* entities = GameEntityService_Get();
+    uint32_t entityId = kEntityGuidNone, bodyId = kEntityGuidNone;
+    const uint32_t partner = entities->Game_GetPartnerPlayerId();
+    if (partner != 0 && entities->PlayerInfo_FindByEntityOrBody(partner, &entityId, &bodyId)) {
+      Actor* other = ActorRegistry_Find(bodyId);
+      if (other && other->stance == 3 && ContextMove_TestRevive(a, other, reviving)) {
+        HudService_Get()->HudPrompt_OnGameEvent(19, other->guid);
+        target = other;
+      }
+    }
+  }
+  a->reviveTargetId = target ? target->guid : kEntityGuidNone;
+  if (target) pc->flags |= kPcFlagInteraction;
+  if (PlayerController_IsActionActive(pc, kActInteract) && target) {
+    if (!reviving) {
+      Actor_SetReviving(a, true);
+      const uint32_t id = target->guid;
+      StPost(a, 32826, &id, sizeof id);
+    }
+  } else if (reviving) {
+    StPost(a, 32827, nullptr, 0);
+    Actor_SetReviving(a, false);
+  }
+  if ((pc->flags & kPcFlagInteraction) || weaponBusy || pc->viewMode == 2 || pc->viewMode == 3 ||
+      pc->viewMode == 4 || (busy && !StNetDriven(a)))
+    return;
+  if (a->stance != 3 &&
+      world->InteractionTriggers_Update(a, PlayerController_GetActionValue(pc, kActInteract) != 0.0f))
+    pc->flags |= kPcFlagInteraction;
+  if (!(pc->flags & kPcFlagInteraction) &&
+      world->SearchTriggers_Update(a, PlayerController_GetActionValue(pc, kActSearch) != 0.0f))
+    pc->flags |= kPcFlagInteraction;
+}

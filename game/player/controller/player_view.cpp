@@ -1,0 +1,148 @@
+// The view step: the scope, aim and binocular slots choose the view mode,
+// which sets the camera mode, the body's view flags, the action-trigger
+// keys and the breath.
+#include "animation/services/engine_entity_service.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_voice.h"
+#include "game/characters/actor/actor_weapons.h"
+#include "game/characters/moves/actor_move_set.h"
+#include "game/player/controller/heart_rate.h"
+#include "game/player/controller/player_controller.h"
+#include "game/player/controller/player_weapons.h"
+#include "game/player/controller/player_world.h"
+#include "animation/services/weapon_service.h"
+
+namespace {
+
+constexpr uint32_t kVwScopeUp = 0xe2f3a466;
+constexpr uint32_t kVwScopeDown = 0xf49473ad;
+constexpr uint32_t kVwBinosUp = 0x29a5e10a;
+constexpr uint32_t kVwBinosDown = 0x57aa1751;
+
+void VwReleaseBreath(Actor* body) {
+  if (HeartRateModel* h = HeartRate_Of(body))
+    if (h->breathHeld) HeartRate_SetBreathHeld(h, false);
+}
+
+bool VwHeld(const PlayerController* pc, uint32_t slot) { return PlayerController_GetActionValue(pc, slot) > 0.0f; }
+
+}  // namespace
+
+void PlayerController_SetViewMode(PlayerController* pc, uint32_t mode) {
+  const uint32_t o = pc->viewMode;
+  if (mode == o) return;
+  EngineEntityService* keys = EngineEntityService_Get();
+  if (mode == 3) keys->ActionTrigger_FireByKey(kVwScopeUp);
+  if (o == 3) keys->ActionTrigger_FireByKey(kVwScopeDown);
+  if (mode == 4) keys->ActionTrigger_FireByKey(kVwBinosUp);
+  if (o == 4) keys->ActionTrigger_FireByKey(kVwBinosDown);
+  pc->timeInViewMode = 0.0f;
+  Actor* body = ActorRegistry_Find(pc->bodyId);
+  PlayerWorld* world = PlayerWorld_Get();
+  PlayerCameraView cam;
+  if (!body || !world->Camera_Get(body, &cam)) return;
+  pc->viewMode = mode;
+  switch (mode) {
+    case 4:
+      body->flags = (body->flags & ~kActorFlag5) | kActorFlag7;
+      world->Camera_SetMode(body, 1, true);
+      VwReleaseBreath(body);
+      break;
+    case 3:
+      body->flags |= kActorFlag5;
+      world->Camera_SetMode(body, 1, !pc->forcedScope);
+      break;
+    case 2:
+      body->flags |= kActorFlag5;
+      world->Camera_SetMode(body, 2, true);
+      VwReleaseBreath(body);
+      break;
+    default:
+      body->flags &= ~(kActorFlag5 | kActorFlag7);
+      if (mode == 1 && cam.mode != 0) world->Camera_SetMode(body, 0, cam.mode != 3);
+      else if (mode != 1 && cam.mode != 3) world->Camera_SetMode(body, 3, cam.mode != 0);
+      VwReleaseBreath(body);
+      break;
+  }
+}
+
+void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
+  PlayerWorld* world = PlayerWorld_Get();
+  PlayerCameraView cam;
+  if (world->PhotoMode_IsOn() || !world->Camera_Get(body, &cam)) return;
+  pc->timeInViewMode += FrameClock_Get().frameDelta;
+  const bool turret = body->turretId != kEntityGuidNone;
+  const uint32_t weaponClass = PlayerWeapon_Class(body);
+  const bool scopeCapable = weaponClass == 1;
+  const bool B = VwHeld(pc, kActAdsOrScope);
+  if (!world->BulletCamShotRunning()) {
+    const bool C = VwHeld(pc, kActScopeToggle), D = VwHeld(pc, kActAdsOnly), E = VwHeld(pc, kActAdsToggle);
+    const bool F = VwHeld(pc, kActBinoculars), G = VwHeld(pc, kActBinocularsToggle);
+    const bool H = body->weaponHolder &&
+                   WeaponService_Get()->WeaponSlot_FindItemIdByClass(body->weaponHolder, kWeaponGroupWeapon, 3) != 0;
+    if ((body->flags & kActorFlagNetworkDriven) || body->heldBodyId != kEntityGuidNone || body->stance == 3 ||
+        body->speedMode == 3 || world->GameEnding()) {
+      pc->wantedView = 1;
+      pc->scopeToggle = pc->aimToggle = pc->binocularToggle = 0;
+    } else {
+      const bool anyHold = (F && H) || B || D;
+      if (F && H && !turret) pc->wantedView = 4, pc->scopeToggle = pc->aimToggle = pc->binocularToggle = 0;
+      else if (B && !turret) pc->wantedView = 3, pc->scopeToggle = pc->aimToggle = pc->binocularToggle = 0;
+      else if (D || (turret && !Actor_IsCurrentMoveState21(body)))
+        pc->wantedView = 2, pc->scopeToggle = pc->aimToggle = pc->binocularToggle = 0;
+      else pc->wantedView = 1;
+      if (G && H && !anyHold && !turret) {
+        pc->binocularToggle = !pc->binocularToggle;
+        pc->scopeToggle = pc->aimToggle = 0;
+      }
+      if (pc->binocularToggle) pc->wantedView = 4;
+      PlayerController_Variables().zoomScale = 0.3f;
+      bool aimToggleKey = E;
+      if (C && !anyHold) {
+        if (scopeCapable) {
+          pc->scopeToggle = !pc->scopeToggle;
+          pc->aimToggle = 0;
+        } else {
+          aimToggleKey = true;
+        }
+        pc->binocularToggle = 0;
+      }
+      if (pc->scopeToggle) {
+        if (scopeCapable) pc->wantedView = 3;
+        else pc->scopeToggle = 0, pc->aimToggle = 1;
+      }
+      if (aimToggleKey && !anyHold) {
+        pc->aimToggle = !pc->aimToggle;
+        pc->scopeToggle = pc->binocularToggle = 0;
+      }
+      if (pc->aimToggle) pc->wantedView = 2;
+    }
+  }
+  if (pc->wantedView == 3 && B) {
+    if (PlayerController_GetActionValue(pc, kActScopeAdsToggle) > 0.0f) pc->altScopeToggle = !pc->altScopeToggle;
+    if (pc->altScopeToggle) pc->wantedView = 2;
+  } else {
+    pc->altScopeToggle = 0;
+  }
+  if (pc->forcedScope) pc->wantedView = 3;
+  // Changes within 0.2 s of the last one wait, with two exceptions.
+  bool heldOff = pc->timeInViewMode <= 0.2f;
+  if (heldOff && pc->viewMode == 2 && pc->wantedView == 3 && cam.previousMode == 0 && cam.blending) heldOff = false;
+  if (heldOff && pc->viewMode == 2 && pc->wantedView == 1 && cam.previousMode == 1 && cam.blending) heldOff = false;
+  uint32_t w = pc->wantedView;
+  bool urgent = false;
+  if (w == 3 && !scopeCapable) w = 2;
+  if (w == 2 && Actor_IsCurrentMoveState20(body)) w = turret ? 2 : 1;
+  if ((body->flags & kActorFlagBit19) || Actor_IsCurrentMoveState14(body) || !Actor_CurrentMoveOption10(body)) {
+    w = 1;
+    urgent = Actor_IsCurrentMoveState14(body);
+  } else if (PlayerItem_InAction(body) || Actor_GetPostureCode(body) != 0 || body->stance == 3) {
+    w = 1;
+  }
+  if (pc->viewMode == 3 && weaponClass != 1) urgent = true;
+  if (urgent || !heldOff || pc->forcedScope) PlayerController_SetViewMode(pc, w);
+}
+
+void PlayerController_UpdateZoom(PlayerController* /*pc*/, Actor* /*body*/) {}

@@ -1,0 +1,196 @@
+#include <vector>
+
+#include "animation/services/game_entity_service.h"
+#include "animation/services/weapon_service.h"
+#include "entity/core/entity_core.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/player/tests/player_test_support.h"
+#include "network/base/net_message.h"
+
+namespace {
+
+// A holder with a scoped rifle (class 1), a pistol (class 1 too, as its
+// second weapon) and binoculars of class 11 under ids 1..3.
+struct TestWeapons : public WeaponService {
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override {
+    return slot == kWeaponGroupWeapon ? current : 0;
+  }
+  uint32_t WeaponItem_Class(WeaponHolder*, uint32_t id) override { return id == 1 ? weaponClass : id == 2 ? 1 : 11; }
+  uint32_t WeaponSlot_StepSelectable(WeaponHolder*, uint32_t, uint32_t from, bool forward, bool) override {
+    return forward ? from % 3 + 1 : (from + 1) % 3 + 1;
+  }
+  void WeaponSlot_Select(WeaponHolder*, uint32_t, uint32_t id, bool) override {
+    selected.push_back(id);
+    current = id;
+  }
+  uint32_t current = 1;
+  uint32_t weaponClass = 1;
+  std::vector<uint32_t> selected;
+};
+
+struct PartnerRecords : public GameEntityService {
+  uint32_t Game_GetPartnerPlayerId() override { return 9600; }
+  bool PlayerInfo_FindByEntityOrBody(uint32_t, uint32_t* entity, uint32_t* body) override {
+    *entity = 9600;
+    *body = 9601;
+    return true;
+  }
+};
+
+struct MessageLog : public NetDeliveryHooks {
+  bool SendMessage(NetMessage* m) override { return Keep(m); }
+  bool DeliverToEntity(NetMessage* m) override { return Keep(m); }
+  bool Keep(NetMessage* m) {
+    types.push_back(m->type);
+    return true;
+  }
+  std::vector<uint16_t> types;
+};
+
+class PlayerStepsTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    WeaponService_Install(&weapons);
+    body->weaponHolder = reinterpret_cast<WeaponHolder*>(&weapons);  // only the double reads it
+  }
+  void TearDown() override {
+    body->weaponHolder = nullptr;
+    WeaponService_Install(nullptr);
+    GameEntityService_Install(nullptr);
+    NetMessage_SetDeliveryHooks(nullptr);
+    PlayerTest::TearDown();
+  }
+  void View(int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      Frame(1.0f / 60.0f);
+      PlayerController_UpdateViewMode(pc, body);
+    }
+  }
+  TestWeapons weapons;
+};
+
+TEST_F(PlayerStepsTest, TheAimToggleTakesOverALatchedScope) {
+  Set(kActScopeToggle, 1.0f);
+  View();
+  Set(kActScopeToggle, 0.0f);
+  EXPECT_TRUE(pc->scopeToggle);
+  View(15);
+  EXPECT_EQ(pc->viewMode, 3u);
+  Set(kActAdsToggle, 1.0f);
+  View();
+  Set(kActAdsToggle, 0.0f);
+  EXPECT_FALSE(pc->scopeToggle);
+  EXPECT_TRUE(pc->aimToggle);
+  View(15);
+  EXPECT_EQ(pc->viewMode, 2u);
+}
+
+TEST_F(PlayerStepsTest, AScopelessWeaponAims) {
+  weapons.weaponClass = 0;
+  Set(kActScopeToggle, 1.0f);
+  View();
+  EXPECT_FALSE(pc->scopeToggle);
+  EXPECT_TRUE(pc->aimToggle);
+  Set(kActScopeToggle, 0.0f);
+  pc->aimToggle = 0;
+  Set(kActAdsOrScope, 1.0f);  // the scope hold gives the aim view
+  View(15);
+  EXPECT_EQ(pc->viewMode, 2u);
+}
+
+TEST_F(PlayerStepsTest, ASecondChangeWithinPointTwoSecondsWaits) {
+  Set(kActAdsOnly, 1.0f);
+  View(15);
+  ASSERT_EQ(pc->viewMode, 2u);
+  Set(kActAdsOnly, 0.0f);
+  Set(kActAdsOrScope, 1.0f);
+  View();
+  EXPECT_EQ(pc->viewMode, 3u);  // 0.25 s after the first: at once
+  Set(kActAdsOrScope, 0.0f);
+  View();
+  EXPECT_EQ(pc->viewMode, 3u);  // held off
+  View(12);
+  EXPECT_EQ(pc->viewMode, 1u);
+}
+
+TEST_F(PlayerStepsTest, SprintingClearsTheTogglesAndLeavingTheScopeReleasesTheBreath) {
+  pc->scopeToggle = 1;
+  View(15);
+  ASSERT_EQ(pc->viewMode, 3u);
+  HeartRateModel* h = Heart();
+  h->holdAllowed = h->holdLimit = h->steadyLimit = 200.0f;
+  HeartRate_SetBreathHeld(h, true);
+  body->speedMode = 3;
+  View(15);
+  EXPECT_EQ(pc->scopeToggle + pc->aimToggle + pc->binocularToggle, 0);
+  EXPECT_EQ(pc->viewMode, 1u);
+  EXPECT_FALSE(h->breathHeld);
+}
+
+TEST_F(PlayerStepsTest, CrouchInCoverIsQueuedAndProneTogglesOncePerPress) {
+  body->posture = 4;
+  Set(kActCrouch, 1.0f);
+  PlayerController_UpdatePosture(pc, body);
+  EXPECT_EQ(body->moveMode, 2u);
+  body->posture = 0;
+  Set(kActCrouch, 0.0f);
+
+  Set(kActProne, 1.0f);
+  for (int i = 0; i < 5; ++i) PlayerController_UpdatePosture(pc, body);
+  EXPECT_EQ(keys.Count(0x6e0c16c4), 1);  // on_prone once while held
+  Set(kActProne, 0.0f);
+  PlayerController_UpdatePosture(pc, body);
+  Set(kActProne, 1.0f);
+  PlayerController_UpdatePosture(pc, body);
+  EXPECT_EQ(keys.Count(0x6e0c16c4) + keys.Count(0x6e371176), 2);
+}
+
+TEST_F(PlayerStepsTest, TwoNextPressesWithinPointThreeSecondsSelectOnce) {
+  body->createTime = -10.0f;
+  Set(kActWeaponNext, 1.0f);
+  PlayerController_UpdateWeaponGroup(pc, body);
+  Set(kActWeaponNext, 0.0f);
+  Frame(1.0f / 60.0f);
+  for (int i = 0; i < 6; ++i) PlayerController_UpdateWeaponGroup(pc, body);
+  Set(kActWeaponNext, 1.0f);
+  PlayerController_UpdateWeaponGroup(pc, body);
+  Set(kActWeaponNext, 0.0f);
+  EXPECT_EQ(pc->pendingWeaponId, 3u);  // moved twice from 1
+  EXPECT_TRUE(weapons.selected.empty());
+  for (int i = 0; i < 17; ++i) PlayerController_UpdateWeaponGroup(pc, body);
+  EXPECT_TRUE(weapons.selected.empty());
+  for (int i = 0; i < 3; ++i) PlayerController_UpdateWeaponGroup(pc, body);
+  ASSERT_EQ(weapons.selected.size(), 1u);
+  EXPECT_EQ(weapons.selected[0], 3u);
+  // No weapon choice within 0.25 s of the body's creation.
+  body->createTime = GameClock_Time();
+  Set(kActWeaponRifle, 1.0f);
+  PlayerController_UpdateWeaponGroup(pc, body);
+  EXPECT_EQ(pc->pendingWeaponId, 0u);
+}
+
+TEST_F(PlayerStepsTest, AReviveStartsOnceAndStopsOnce) {
+  PartnerRecords records;
+  GameEntityService_Install(&records);
+  MessageLog log;
+  NetMessage_SetDeliveryHooks(&log);
+  ContextMoveState move;
+  body->contextMove = &move;
+  Character* self = MakeCharacter(kBodyId);
+  (void)self;
+  Actor* partner = Keep(new Actor(9601));
+  partner->stance = 3;
+  partner->health = 50.0f;
+  Set(kActInteract, 1.0f);
+  for (int i = 0; i < 4; ++i) PlayerController_UpdateInteraction(pc, body);
+  Set(kActInteract, 0.0f);
+  for (int i = 0; i < 4; ++i) PlayerController_UpdateInteraction(pc, body);
+  int starts = 0, stops = 0;
+  for (uint16_t t : log.types) starts += t == 32826, stops += t == 32827;
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(stops, 1);
+  body->contextMove = nullptr;
+}
+
+}  // namespace
