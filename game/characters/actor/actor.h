@@ -255,6 +255,8 @@ struct Actor : public GameEntityBody {
   // Placed by script (cutscenes, teleports): no root motion moves it.
   uint8_t externallyPlaced = 0;
   // ---- end of the frame
+  // ---- context movement (game/player/context/): the takedown victim (999: none).
+  EntityGuid takedownVictimId = kEntityGuidNone;
 };
 
 // The live bodies by GUID (unique) and the dead ones.
