@@ -6,7 +6,9 @@
 
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/vehicle_service.h"
+#include "app/console.h"
 #include "foundation/text/name_hash.h"
+#include "game/characters/game_characters.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
@@ -21,7 +23,12 @@ constexpr uint16_t kMsgMoveStart = 186;
 constexpr uint16_t kMsgTakedownCopy = 32901;
 
 
-uint32_t MoveId(const char* name) { return NameHash_Compute(name); }
+// The move a request starts, by its full name (kept for the trace).
+const char* g_startName = nullptr;
+void SetMove(GameMoveRequest* r, const char* name) {
+  r->head.moveId = NameHash_Compute(name);
+  g_startName = name;
+}
 
 bool Running(const ContextMoveState* s) {
   return (s->bodyFlags & kBodyStand) && (s->bodyFlags & kBodySpeedMask) == 2;
@@ -45,31 +52,31 @@ bool FillRequest(ContextMoveState* s, GameMoveRequest* r, bool* reliable) {
   Actor* a = s->owner;
   switch (s->activeAction) {
     case kContextVault: {
-      r->head.moveId = MoveId("Corvane_Move_Vault");
+      SetMove(r, "Corvane_Move_Vault");
       const bool fast = InPosture(s) || Running(s);
       r->animKey = Side(s) ? (fast ? 0xc7addd7c : 0xdff8f904) : (fast ? 0x49a25a81 : 0xccd2d71f);
       r->animSetKey = InPosture(s) ? 0x679a7b6a : (Running(s) ? 0x9ff132fe : 0x9e788b94);
       return true;
     }
     case kContextMantleOn:
-      r->head.moveId = MoveId("Corvane_Move_MantleOn");
+      SetMove(r, "Corvane_Move_MantleOn");
       FillClimb(r, s, {0xe7d31e5e, 0xbf86f17d, 0x317411cb, 0x8a4eed9f, 0x0fd1c153});
       return true;
     case kContextClimbUp:
-      r->head.moveId = MoveId("Corvane_Move_ClimbUp");
+      SetMove(r, "Corvane_Move_ClimbUp");
       FillClimb(r, s, {0x8a45d05a, 0xd34b9d5b, 0x9644e1ad, 0x9b764e01, 0x451aedb1});
       r->flagA = 1;
       return true;
     case kContextClimbUpHigh:
-      r->head.moveId = MoveId("Corvane_Move_ClimbUp");
+      SetMove(r, "Corvane_Move_ClimbUp");
       FillClimb(r, s, {0x774952fc, 0x3154da5b, 0xf96344ad, 0xe8d17101, 0x45c8eab1});
       r->flagA = 1;
       return true;
     case kContextEnterCover:
-      r->head.moveId = MoveId(a->moveMode == 1 ? "Corvane_Move_ToCrouch" : "Corvane_Move_EnterCover");
+      SetMove(r, a->moveMode == 1 ? "Corvane_Move_ToCrouch" : "Corvane_Move_EnterCover");
       return true;
     case kContextExitCover:
-      r->head.moveId = MoveId("Corvane_Move_ExitCover");
+      SetMove(r, "Corvane_Move_ExitCover");
       if ((s->bodyFlags & kBodyInCover) && (s->stateFlags & kStateEmergeSideways) && s->pushTime == 0.0f &&
           a->moveMode == 4)
         r->animKey = Actor_IsPosture2Or12(a) ? 0x566e1c85 : 0x92e9fc98;
@@ -78,65 +85,65 @@ bool FillRequest(ContextMoveState* s, GameMoveRequest* r, bool* reliable) {
       ClearPosture(a);
       return true;
     case kContextToProne:
-      r->head.moveId = MoveId("Corvane_Move_ToProne");
+      SetMove(r, "Corvane_Move_ToProne");
       if (s->stateFlags & kStateProneShifted) r->animKey = a->prevStance == 0 ? 0x772ae7c1 : 0x209aebdd;
       return true;
-    case kContextToStand: r->head.moveId = MoveId("Corvane_Move_ToStand"); return true;
-    case kContextToCrouch: r->head.moveId = MoveId("Corvane_Move_ToCrouch"); return true;
-    case kContextCornerTurn: r->head.moveId = MoveId("Corvane_Move_Cover_CornerTurn"); return true;
+    case kContextToStand: SetMove(r, "Corvane_Move_ToStand"); return true;
+    case kContextToCrouch: SetMove(r, "Corvane_Move_ToCrouch"); return true;
+    case kContextCornerTurn: SetMove(r, "Corvane_Move_Cover_CornerTurn"); return true;
     case kContextCoverEmerge:
-      r->head.moveId = MoveId("Corvane_Move_CoverEmerge");
+      SetMove(r, "Corvane_Move_CoverEmerge");
       if (s->bodyFlags & kBodyInCover)
         r->vector = (s->stateFlags & kStateEmergeSideways) ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
       return true;
-    case kContextEnterCoverFromPosture: r->head.moveId = MoveId("Corvane_Move_EnterCover"); return true;
+    case kContextEnterCoverFromPosture: SetMove(r, "Corvane_Move_EnterCover"); return true;
     case kContextToIncapacitated:
-      r->head.moveId = MoveId("Corvane_Move_ToIncapacitated");
+      SetMove(r, "Corvane_Move_ToIncapacitated");
       r->flagB = (s->stateFlags & kStateProneKept) ? 1 : 0;
       return true;
     case kContextRevive:
-      r->head.moveId = MoveId("Corvane_Move_ResuscitationStart");
+      SetMove(r, "Corvane_Move_ResuscitationStart");
       r->animKey = 0x2a6de81b;
       return true;
     case kContextMount:
-      r->head.moveId = MoveId("Corvane_Move_Mount");
+      SetMove(r, "Corvane_Move_Mount");
       r->animKey = 0x892b4ce9;
       r->partnerId = a->mountId;
       if (a->stance != 2) Actor_SetStance(a, 2, true);
       return true;
     case kContextDismount:
-      r->head.moveId = MoveId("Corvane_Move_Dismount");
+      SetMove(r, "Corvane_Move_Dismount");
       r->animKey = 0x9e22dd7b;
       return true;
     case kContextTakedown:
-      r->head.moveId = MoveId("Corvane_GrabBody");
+      SetMove(r, "Corvane_GrabBody");
       r->animSetKey = s->actionKey;
       r->partnerId = a->takedownVictimId;
       return true;
     case kContextDropBody:
-      r->head.moveId = MoveId("Corvane_Move_DropBody");
+      SetMove(r, "Corvane_Move_DropBody");
       r->animKey = Side(s) ? 0x38e5ba12 : 0x8e398eb5;
       r->partnerId = a->takedownVictimId;
       *reliable = true;
       return true;
     case kContextStealthKill:
-      r->head.moveId = MoveId("Corvane_Move_StealthKill");
+      SetMove(r, "Corvane_Move_StealthKill");
       r->animKey = Side(s) ? 0x81ca4c69 : 0x5dbb8516;
       r->animSetKey = Side(s) ? 0x9b4a7182 : 0x9356c105;
       r->partnerId = a->pairIds[0];
       *reliable = true;
       return true;
-    case kContextStopAtEnd: r->head.moveId = MoveId("Corvane_Move_Cover_StopAtEnd"); return true;
+    case kContextStopAtEnd: SetMove(r, "Corvane_Move_Cover_StopAtEnd"); return true;
     case kContextProneEdgeTurn:
-      r->head.moveId = MoveId("Corvane_Move_Prone_EdgeTurn");
+      SetMove(r, "Corvane_Move_Prone_EdgeTurn");
       r->vector = s->bodyDirection;
       return true;
     case kContextSearchCorpse:
-      r->head.moveId = MoveId("Corvane_Move_SearchCorpse");
+      SetMove(r, "Corvane_Move_SearchCorpse");
       r->animKey = 0x22330324;
       return true;
     case kContextUseCrate:
-      r->head.moveId = MoveId("Corvane_Move_UseCrate");
+      SetMove(r, "Corvane_Move_UseCrate");
       r->animKey = 0xef57fa9c;
       return true;
     default: return false;
@@ -151,6 +158,8 @@ NetMessage* TakeStart() {
 
 // Delivers the start to the body itself, then routes the network copy.
 void DeliverAndRoute(Actor* a, NetMessage* m, bool reliable) {
+  if (GameCharacters_Tracing() && g_startName)
+    Console_PrintfNarrow("Corvane.TraceCharacters: body %u starts \"%s\"", a->guid, g_startName);
   m->destination = m->target = a->guid;
   a->HandleMessage(m);
   static_cast<GameMoveRequest*>(m->payload)->head.flags |= 1u;
@@ -190,6 +199,8 @@ void ContextMove_PostAction(ContextMoveState* s) {
     DeliverAndRoute(a, m, reliable);
     return;
   }
+  if (GameCharacters_Tracing())
+    Console_PrintfNarrow("Corvane.TraceCharacters: body %u starts \"%s\"", a->guid, g_startName);
   // The takedown travels only as the reliable 32901 copy; the copy is the
   // new message's own (allocated with it), never the freed start's buffer.
   m->destination = m->target = a->guid;
@@ -219,6 +230,7 @@ bool ContextMove_Commit(ContextMoveState* s, bool promote) {
     }
   }
   const int32_t action = s->activeAction;
+  if (GameCharacters_Tracing()) Console_PrintfNarrow("Corvane.TraceCharacters: body %u commits context action %d", a->guid, int(action));
   bool other = false;
   switch (action) {
     case kContextExitCover:
@@ -283,7 +295,7 @@ bool Actor_PostActionMessage(int32_t type, Actor* a, uint32_t arg, const Vec3* p
         break;
       }
       static const char* const kNames[] = {"Corvane_Move_ToProne", "Corvane_Move_ToStand", "Corvane_Move_ToCrouch"};
-      r->head.moveId = MoveId(type == kContextToIncapacitated ? "Corvane_Move_ToIncapacitated" : kNames[type - 8]);
+      SetMove(r, type == kContextToIncapacitated ? "Corvane_Move_ToIncapacitated" : kNames[type - 8]);
       r->direction = forward;
       r->position = positionOverride ? *positionOverride : a->GetPosition();
       r->animKey = key;
@@ -294,7 +306,7 @@ bool Actor_PostActionMessage(int32_t type, Actor* a, uint32_t arg, const Vec3* p
         ok = false;
         break;
       }
-      r->head.moveId = MoveId("Corvane_Move_ResuscitationStart");
+      SetMove(r, "Corvane_Move_ResuscitationStart");
       r->direction = forward;
       r->position = a->GetPosition();
       r->animKey = 0x2a6de81b;
@@ -307,7 +319,7 @@ bool Actor_PostActionMessage(int32_t type, Actor* a, uint32_t arg, const Vec3* p
         break;
       }
       a->mountId = arg;
-      r->head.moveId = MoveId("Corvane_Move_Mount");
+      SetMove(r, "Corvane_Move_Mount");
       r->position = a->GetPosition();
       r->direction = Matrix3_Column(vehicles->Turret_Orientation(turret), 2);
       r->animKey = 0x892b4ce9;
@@ -315,7 +327,7 @@ bool Actor_PostActionMessage(int32_t type, Actor* a, uint32_t arg, const Vec3* p
       break;
     }
     case kContextDismount:
-      r->head.moveId = MoveId("Corvane_Move_Dismount");
+      SetMove(r, "Corvane_Move_Dismount");
       r->position = a->GetPosition();
       r->partnerId = arg;
       break;
@@ -326,7 +338,7 @@ bool Actor_PostActionMessage(int32_t type, Actor* a, uint32_t arg, const Vec3* p
         break;
       }
       a->takedownVictimId = arg;
-      r->head.moveId = MoveId("Corvane_GrabBody");
+      SetMove(r, "Corvane_GrabBody");
       r->position = victim->GetPosition();
       r->direction = ContextMove_Flat(Matrix3_Column(victim->GetOrientation(), 2));
       r->animSetKey = ContextMove_TakedownKey(useKeyA);
@@ -338,7 +350,7 @@ bool Actor_PostActionMessage(int32_t type, Actor* a, uint32_t arg, const Vec3* p
         ok = false;
         break;
       }
-      r->head.moveId = MoveId("Corvane_Move_DropBody");
+      SetMove(r, "Corvane_Move_DropBody");
       r->direction = forward;
       r->position = a->GetPosition();
       r->animKey = 0x8e398eb5;

@@ -3,12 +3,14 @@
 // camera and body directions, the HUD prompt and the commit on the
 // player's context inputs.
 #include "animation/services/weapon_service.h"
+#include "app/console.h"
 #include "app/console_registry.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_falling.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_update.h"
+#include "game/characters/game_characters.h"
 #include "game/flow/services/hud_service.h"
 #include "game/player/context/context_move.h"
 
@@ -190,6 +192,11 @@ void ContextMove_Evaluate(ContextMoveState* s) {
       }
     }
   }
+  // Each new offer once in the trace.
+  static int32_t tracedOffer = 0;
+  if (GameCharacters_Tracing() && s->activeAction != tracedOffer && s->activeAction != 0)
+    Console_PrintfNarrow("Corvane.TraceCharacters: body %u is offered context action %d", a->guid, int(s->activeAction));
+  tracedOffer = s->activeAction;
   // The prompt and the commit, for the local player's own body only.
   bool suppress = true;
   if (local && !(controllerFlags & kControllerInteractionHandled)) {
