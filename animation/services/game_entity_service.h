@@ -145,6 +145,13 @@ class GameEntityService {
   // touch operation.
   virtual bool Pickup_Find(uint32_t /*pickupId*/, uint32_t* /*kind*/, bool* /*taken*/) { return false; }
   virtual void Pickup_Touch(uint32_t /*pickupId*/, uint32_t /*characterId*/) {}
+  // ---- the three context-probe marking bytes of a game physics object
+  // (bytes under probe flags 0x400, 0x4000 and 0x2000 let probes pass);
+  // false and all zero while the object has none.
+  virtual bool PhysObject_ContextMarkings(uint32_t /*guid*/, uint8_t markings[3]) {
+    markings[0] = markings[1] = markings[2] = 0;
+    return false;
+  }
 };
 
 GameEntityService* GameEntityService_Get();

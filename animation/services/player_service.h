@@ -156,6 +156,20 @@ class PlayerService {
   // ---- the local controller's saved input state ("inpt"): reads the body
   // of the chunk; false when refused or without a controller.
   virtual bool ReadInputStateBody(ChunkReader* /*reader*/) { return false; }
+  // ---- the context movement's record of the local player's body (made
+  // when the body becomes the local player's, freed with its control), its
+  // per-frame snapshot, the tuning read at each level start (latched after
+  // the first success), the move starts code asks of AI bodies (true: a
+  // start was posted) and the takedown alignment offsets (x, z; key A or B).
+  virtual void* ContextMoveState_Create(Actor* /*actor*/) { return nullptr; }
+  virtual void ContextMoveState_Destroy(void* /*state*/) {}
+  virtual void ContextMoveState_Refresh(Actor* /*actor*/) {}
+  virtual void ContextMoveTuning_Load() {}
+  virtual bool Actor_PostActionMessage(int32_t /*type*/, Actor* /*actor*/, uint32_t /*arg*/,
+                                       const Vec3* /*positionOverride*/, bool /*useKeyA*/) {
+    return false;
+  }
+  virtual void ContextMove_TakedownOffset(bool /*keyA*/, float* x, float* z) { *x = *z = 0.0f; }
 };
 
 PlayerService* PlayerService_Get();

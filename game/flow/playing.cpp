@@ -50,6 +50,7 @@ void Playing_Enter() {
   if (v.spawnPending) return;
   Loader_ClearQueue();
   Loader_CloseLoadingPages();
+  PlayerService_Get()->ContextMoveTuning_Load();
   GuiService_Get()->GUIMenu_OpenPage(kPlayingHudPage, 0, 0, false);
   SceneService_Get()->ScreenFade_Start(3, 1.0f, 0xFF000000u, 255, true);
   if (!GameType_IsSinglePlayer() && GameType_IsAdversarial()) {

@@ -35,6 +35,21 @@ class GamePlayerService : public CharactersPlayerService {
   void Controller_SetFlag5Word(PlayerController* pc, uint32_t value) override;
   void Controller_ClearBlockAllTimer(PlayerController* pc) override;
   void HeartRate_ResetToResting(void* heartRate) override;
+  // ---- the context movement of the local player's body (context/)
+  void* ContextMoveState_Create(Actor* actor) override;
+  void ContextMoveState_Destroy(void* state) override;
+  void ContextMoveState_Refresh(Actor* actor) override;
+  void ContextMoveTuning_Load() override;
+  void ContextMove_Evaluate(Actor* actor) override;
+  bool ContextMove_TestDropLanding(Actor* actor) override;
+  bool ContextMove_SetStanceAction(Actor* actor, uint32_t action) override;
+  bool ContextMove_Commit(Actor* actor, bool promote) override;
+  float ContextMove_RayTest(const Vec3& origin, const Vec3& direction, float length, uint32_t ignoreId,
+                            uint16_t group) override;
+  bool Actor_PostActionMessage(int32_t type, Actor* actor, uint32_t arg, const Vec3* positionOverride,
+                               bool useKeyA) override;
+  void ContextMove_TakedownOffset(bool keyA, float* x, float* z) override;
+  // ---- end of the context movement
 };
 
 // The input shell's questions about the local controller.

@@ -33,6 +33,7 @@
 #include "game/flow/game_flow.h"
 #include "animation/services/actor_view.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
 #include "game/player/game_player.h"
 #include "game/weapons/game_weapons.h"
@@ -148,6 +149,14 @@ const InstalledCheck kInstalled[] = {
     {"game_characters", "\"Corvane.TraceCharacters\"", [] { return Console_FindVariable(u"Corvane.TraceCharacters") != nullptr; }},
     // orvex_game_player
     {"game_player", "player service", [] { return PlayerService_Get() == GamePlayer_Service(); }},
+    {"game_player", "context movement of a body", [] {
+       Actor* a = new Actor(9301);
+       void* state = PlayerService_Get()->ContextMoveState_Create(a);
+       const bool made = state && static_cast<ContextMoveState*>(state)->ownerId == 9301;
+       PlayerService_Get()->ContextMoveState_Destroy(state);
+       delete a;
+       return made;
+     }},
     // orvex_game_weapons
     {"game_weapons", "weapon service", [] { return WeaponService_Get() == Weapons_Service(); }},
     {"game_weapons", "characters hold real weapon holders", [] {

@@ -164,6 +164,9 @@ class ContainerService {
   virtual ContainerInstance* MakeInstance(uint32_t /*definitionId*/, const IdList& /*ids*/, EntityGuid /*owner*/) {
     return nullptr;
   }
+  // The two context-probe marking bytes of a container (under probe flags
+  // 0x400 and 0x4000 a set byte lets probes pass); zero by default.
+  virtual void ContextMarkings(RuntimeObject* /*container*/, uint8_t markings[2]) { markings[0] = markings[1] = 0; }
 };
 void Containers_SetService(ContainerService* service);
 ContainerService* Containers_Service();

@@ -198,6 +198,8 @@ Actor::~Actor() {
     if (audio->SoundMix_IsActive(kSecondDeathMix)) audio->SoundMix_Deactivate(kSecondDeathMix, -1.0f);
   }
   Actor_DestroyMoveSet(this);
+  if (contextMove) PlayerService_Get()->ContextMoveState_Destroy(contextMove);
+  contextMove = nullptr;
   if (inActorRegistry) EntitySet_RemoveRuntimeBoth(ActorRegistry(), this);
   if (EntitySet_FindRuntimeAny(CorpseSet(), guid) == this) EntitySet_RemoveRuntimeBoth(CorpseSet(), this);
   SampleRing_Free(&sampleRing);

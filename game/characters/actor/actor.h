@@ -263,6 +263,8 @@ struct Actor : public GameEntityBody {
   uint8_t playerMoveSampleLast = 0;
   // The partner the player's body revives (999: none).
   EntityGuid reviveTargetId = kEntityGuidNone;
+  // ---- context movement (game/player/context/): the takedown victim (999: none).
+  EntityGuid takedownVictimId = kEntityGuidNone;
 };
 
 // The live bodies by GUID (unique) and the dead ones.

@@ -219,6 +219,7 @@ void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
     PhysicsHandle_Teleport(a->physicsHandle, a->GetPosition());
     PhysicsHandle_SetOrientation(a->physicsHandle, a->GetOrientation());
   }
+  if (local && !a->contextMove) a->contextMove = PlayerService_Get()->ContextMoveState_Create(a);
 }
 
 void Actor_BecomeAIBody(Actor* a, uint32_t playerId) {
@@ -240,6 +241,7 @@ void Actor_ReleaseControl(Actor* a) {
   a->soundIdA = -1;
   a->soundIdB = -1;
   a->hud = nullptr;
+  if (a->contextMove) PlayerService_Get()->ContextMoveState_Destroy(a->contextMove);
   a->contextMove = nullptr;
   a->heartRate = nullptr;
   a->playerCamera = nullptr;

@@ -24,6 +24,31 @@ class PlayerController;
 struct ContextMoveState {
   Vec3 coverMove{0, 0, 0};  // the cover driver's movement vector
   int32_t ignoreBodyId = -1;  // the physics body the context probes pass through
+  // ---- the rest of the record, filled by the player's context movement
+  // (game/player/context/context_move.h): the offered and requested
+  // actions, the probe of the running test and the frame's snapshot.
+  Actor* owner = nullptr;
+  Vec3 actionPosition{0, 0, 0};
+  Vec3 actionDirection{0, 0, 0};
+  uint32_t actionKey = 0;
+  int32_t activeAction = 0;
+  int32_t requestedAction = 0;
+  int32_t secondaryPrompt = 0;
+  Vec3 requestedPosition{0, 0, 0};
+  Vec3 requestedDirection{0, 0, 0};
+  uint16_t probeFlags = 0;
+  uint32_t ownerId = 0;
+  Vec3 probeOrigin{0, 0, 0};
+  Vec3 probeDirection{0, 0, 0};
+  Matrix3 probeBasis = Matrix3_Identity();
+  Vec3 moveDirection{0, 0, 0};
+  Vec3 facing{0, 0, 0};
+  Vec3 bodyDirection{0, 0, 0};
+  uint32_t bodyFlags = 4;
+  uint32_t stateFlags = 0;
+  float pushTime = 0.0f;
+  Vec3 coverEndA[3] = {};
+  Vec3 coverEndB[3] = {};
 };
 
 // Move state codes the queries test.

@@ -121,12 +121,23 @@ void UpdRetireDeadAiBody(Actor* a) {
 // Step 12: the context movement's drop-landing test and evaluation.
 void UpdContextMovement(Actor* a) {
   PlayerService* player = PlayerService_Get();
+  ContextMoveState* context = static_cast<ContextMoveState*>(a->contextMove);
+  if (context) player->ContextMoveState_Refresh(a);
   a->flags &= ~kUpdFlagBit22;
   const bool movePosture = Actor_GetPostureCode(a) != 0;
   if (a->turretId == kEntityGuidNone && ((a->flags & (kActorFlag5 | kActorFlag7)) || movePosture || a->posture != 0))
     if (player->ContextMove_TestDropLanding(a)) a->flags |= kUpdFlagBit22;
   const GameMove* move = Actor_GetCurrentMove(a);
-  if (move && !(move->options & 0x40u)) return;
+  // A committed action settles until its move lets context moves in again.
+  constexpr uint32_t kContextCommitted = 0x100u;
+  if (move && !(move->options & 0x40u)) {
+    if (context) context->stateFlags &= ~kContextCommitted;
+    return;
+  }
+  if (context && (context->stateFlags & kContextCommitted)) {
+    context->stateFlags &= ~kContextCommitted;
+    return;
+  }
   if (a->stance != 3 && !(a->flags & kActorFlagAirborne) && !movePosture && a->posture == 0)
     player->ContextMove_Evaluate(a);
   if (!Actor_IsCurrentMoveState8To10(a)) a->stanceNetSync = 1;

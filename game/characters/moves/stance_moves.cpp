@@ -120,6 +120,12 @@ uint32_t StanceTransition_Source(const Actor* a, uint32_t target) {
   return a->stance == target ? a->prevStance : a->stance;
 }
 
+uint32_t StanceTransition_VariantKey(uint32_t target, uint32_t from, uint32_t speed) {
+  for (const StanceVariantRow& row : kStanceVariants)
+    if (row.target == target && row.from == from && speed >= row.minSpeed && speed <= row.maxSpeed) return row.key;
+  return 0;
+}
+
 // ---- the common base ----------------------------------------------------------------------
 
 void StanceMove_Construct(StanceMove* m, MoveController* c, uint32_t id) {

@@ -27,6 +27,9 @@ constexpr uint32_t kStanceToPlayerIncapacitatedKey = 0xE76456A0;
 // The stance a transition to `target` comes from: the previous stance when
 // the stance was set to the target before the move started.
 uint32_t StanceTransition_Source(const Actor* actor, uint32_t target);
+// The moving variant's key of a transition at a speed mode; 0 when the
+// table has none for it.
+uint32_t StanceTransition_VariantKey(uint32_t target, uint32_t from, uint32_t speedMode);
 
 class StanceMove : public GameMove {
  public:

@@ -1,0 +1,198 @@
+// The context movement of the local player's body: each frame the body
+// probes its surroundings with thin rays and boxes, records the context
+// action they offer (vault, mantle, climb, stealth kill, drop a carried
+// body...) in its ContextMoveState, shows it as a HUD prompt and, when the
+// player presses the context input, starts it as a move on its own machine
+// and on the others.
+//
+//   ContextMoveTuning_Load();                 // at level start, latches
+//   ContextMoveState* s = ContextMoveState_Create(actor);
+//   ContextMoveState_Refresh(s);              // the frame's snapshot
+//   ContextMove_Evaluate(s);                  // offer, prompt, commit
+//
+// All positions are world metres with y pointing down: a point raised by h
+// has y - h. Probes answer 999 (rays) or free (boxes) when nothing counts.
+#pragma once
+#include <cstdint>
+
+#include "foundation/math/matrix3.h"
+#include "foundation/math/vec.h"
+#include "game/characters/actor/actor_queries.h"
+#include "physics/queries/shape_cast.h"
+
+class PlayerController;
+
+// ---- action codes (ContextMoveState::activeAction / requestedAction)
+enum ContextAction : int32_t {
+  kContextNone = 0,
+  kContextVault = 1,
+  kContextMantleOn = 2,
+  kContextClimbUp = 3,
+  kContextEnterCover = 4,
+  kContextExitCover = 5,
+  kContextClimbUpHigh = 7,
+  kContextToProne = 8,
+  kContextToStand = 9,
+  kContextToCrouch = 10,
+  kContextCornerTurn = 12,
+  kContextCoverEmerge = 13,
+  kContextEnterCoverFromPosture = 14,
+  kContextToIncapacitated = 18,
+  kContextRevive = 19,
+  kContextMount = 20,
+  kContextDismount = 21,
+  kContextTakedown = 22,
+  kContextDropBody = 26,
+  kContextStealthKill = 28,
+  kContextStopAtEnd = 29,
+  kContextProneEdgeTurn = 30,
+  kContextSearchCorpse = 32,
+  kContextUseCrate = 33,
+};
+
+// ---- probe flags: the ignore markings a test honours
+constexpr uint16_t kProbeIgnoreA = 0x400;   // vault, mantle and climb
+constexpr uint16_t kProbeIgnoreB = 0x4000;  // cover
+constexpr uint16_t kProbeIgnoreC = 0x2000;  // ground and prone
+
+// ---- bodyFlags bits
+constexpr uint32_t kBodySpeedMask = 0x7;
+constexpr uint32_t kBodyStand = 0x8;
+constexpr uint32_t kBodyCrouch = 0x10;
+constexpr uint32_t kBodyProne = 0x20;
+constexpr uint32_t kBodyInCover = 0x40;
+constexpr uint32_t kBodyPosture = 0x200;
+
+// ---- stateFlags bits
+constexpr uint32_t kStateClimbDone = 0x1;
+constexpr uint32_t kStateVaultDone = 0x2;
+constexpr uint32_t kStateTakedownDone = 0x20;
+constexpr uint32_t kStateStealthDone = 0x40;
+constexpr uint32_t kStateMountDone = 0x80;
+constexpr uint32_t kStateCommitted = 0x100;
+constexpr uint32_t kStateSide = 0x200;
+constexpr uint32_t kStateEmergeSideways = 0x1000;
+constexpr uint32_t kStateProneShifted = 0x2000;
+constexpr uint32_t kStateProneKept = 0x4000;
+
+// The blueprint class of the tuning, the obstacle boxes and the placement
+// sets; the tuning's own set.
+constexpr uint32_t kContextMovesClass = 0x43563E73u;
+constexpr uint32_t kContextTuningSet = 0x090A20D2u;
+constexpr uint32_t kContextProbeBoxKey = 0x49FB7D25u;
+
+// Horizontal: y cleared and normalised (a zero vector stays zero).
+inline Vec3 ContextMove_Flat(Vec3 v) {
+  v.y = 0.0f;
+  Vec3_Normalize(&v);
+  return v;
+}
+// The shape-cast flags of every body that is not static.
+constexpr uint16_t kContextCastBodies = kShapeCastKinematic | kShapeCastKeyframed | kShapeCastDynamic;
+
+// The box of a probe in its basis' local axes.
+struct ContextBox {
+  float minX, maxX, minY, maxY, minZ, maxZ;
+};
+
+// The tuning values, compiled-in defaults until the first successful load.
+struct ContextMoveTuning {
+  float StealthKillReach, StealthKillBehindCos, StealthKillFacingCos, ProneDiveExtra, GroundProbeDepth;
+  float CornerWallCos, MaxSlopeCos, StandBoxDepth, StandBoxRise, MountBehindCos, MountFacingCos;
+  float EmergeSideCosA, EmergeSideCosB, CoverSideCos, MountReach;
+  int32_t CoverSearchSteps;
+  float CoverInputCos, ExitCoverCosA, ExitCoverCosB, ProneTurnInset, ProneTurnReach, CoverWallCos;
+  float CoverSearchHalfCos, ProbeMargin, CoverSearchFar, CoverSearchNear, ExitCoverPushTime, DropLandingDepth;
+  float DropProbeReach, PlatformDepth, PlatformWidth, ClimbHeightHigh, StepHeight, VaultDropAllowance;
+  float VaultLandingDepth, ObstacleSideBoxWidth, ObstacleNear, ObstacleReach, ClimbHeightLow;
+  float RetestDirectionCos, WallTiltSin, RunAtWallReach, EmergeSideReachA, EmergeSideReachB, CoverHeight;
+  float CoverProbeLength, BodyDepth, EmergeStepReach, ObstacleSideSpacing;
+};
+
+// The tuning every context test reads, the probe box and the two takedown
+// alignment keys with their x/z offsets.
+const ContextMoveTuning& ContextMove_Tuning();
+const ContextBox& ContextProbeBox_Get();
+uint32_t ContextMove_TakedownKey(bool keyA);
+void ContextMove_TakedownOffset(bool keyA, float* x, float* z);
+// Loads the tuning, the probe box and the takedown offsets the first time
+// the tuning set is found, then latches; without the set it keeps the
+// defaults and tries again at the next call.
+void ContextMoveTuning_Load();
+// Back to the compiled-in defaults, unlatched (tests).
+void ContextMoveTuning_Reset();
+
+// ---- the record
+ContextMoveState* ContextMoveState_Create(Actor* actor);
+void ContextMoveState_Destroy(ContextMoveState* state);
+void ContextMoveState_Refresh(ContextMoveState* state);
+// The owner's record when it has one and is a player's body.
+inline ContextMoveState* ContextMove_Of(Actor* a) { return a ? static_cast<ContextMoveState*>(a->contextMove) : nullptr; }
+
+// ---- the probes
+float ContextMove_RayTest(const Vec3& start, float length, const Vec3& direction, uint16_t probeFlags,
+                          int32_t ignoreId, float startOffset, bool rejectBodies, Vec3* outNormal);
+bool ContextMove_SweepBox(const ContextBox& box, const Vec3& position, const Matrix3& basis, uint16_t probeFlags,
+                          int32_t ignoreId, bool testStatic, bool testDynamic, bool testLevel, bool levelMode2);
+Vec3 ContextMove_CentreSpan(ContextMoveState* state, Vec3* outShift, const Vec3& point, const Vec3& axis,
+                            float spanAlong, float spanAgainst);
+float ContextMove_VerticalProbe(ContextMoveState* state, float heightFrom, float heightTo, const Vec3& point);
+// A named box of the context-move class; false for key 0, a missing
+// blueprint or an axis whose two bounds are both 0.
+bool ContextMove_GetObstacleBox(ContextBox* out, uint32_t key);
+// The forward probe the drop, vault, mantle and climb tests share.
+bool ContextMove_ProbeObstacle(ContextMoveState* state, float height, float reach, float* outDistance,
+                               Vec3* outNormal);
+// Sets the probe direction and its basis.
+void ContextMove_SetProbeDirection(ContextMoveState* state, const Vec3& direction);
+
+// ---- commit and start
+bool ContextMove_Commit(ContextMoveState* state, bool promote);
+void ContextMove_PostAction(ContextMoveState* state);
+bool ContextMove_IsFacingAlongBody(const ContextMoveState* state);
+bool Actor_PostActionMessage(int32_t type, Actor* actor, uint32_t arg, const Vec3* positionOverride, bool useKeyA);
+
+// ---- the frame's evaluation
+bool ContextMove_TestDropLanding(ContextMoveState* state);
+void ContextMove_Evaluate(ContextMoveState* state);
+void ContextMove_RunTests(ContextMoveState* state);
+
+// ---- the tests
+void ContextMove_TestVaultMantle(ContextMoveState* state);
+void ContextMove_TestClimb(ContextMoveState* state, bool high);
+void ContextMove_TestStealthKill(ContextMoveState* state);
+void ContextMove_TestDropBody(ContextMoveState* state);
+bool ContextMove_CanExitCoverForward(const ContextMoveState* state);
+bool Actor_HasTransitionAnim(int32_t code, Actor* actor, const Vec3& direction, uint32_t* outKey);
+// The cover-wall search, mount and takedown tests arrive with the cover
+// and interaction tests; until then they find nothing.
+bool ContextMove_FindCoverWall(ContextMoveState* state);
+void ContextMove_TestMount(ContextMoveState* state);
+void ContextMove_TestTakedown(ContextMoveState* state);
+
+// ---- what the evaluation reads of the player controller: whether an
+// action slot is active, its flag word and raw movement input. The null
+// default has no slot active, no flags and no input.
+class ContextMoveControls {
+ public:
+  virtual ~ContextMoveControls() = default;
+  virtual bool SlotActive(PlayerController* /*pc*/, uint32_t /*slot*/) { return false; }
+  virtual uint32_t FlagWord(PlayerController* /*pc*/) { return 0; }
+  virtual Vec3 MoveInput(PlayerController* /*pc*/) { return Vec3{0, 0, 0}; }
+  // The body's player camera: its mode word (false without a camera; the
+  // default has one in mode 0), and the hold of the body's current
+  // transform that a refused emerge asks (mode word 0x100).
+  virtual bool CameraModeWord(Actor* /*actor*/, uint32_t* word) {
+    *word = 0;
+    return true;
+  }
+  virtual void CameraHold(Actor* /*actor*/) {}
+};
+ContextMoveControls* ContextMoveControls_Get();
+void ContextMoveControls_Install(ContextMoveControls* controls);  // null: the default
+
+constexpr uint32_t kSlotContextMove = 37;
+constexpr uint32_t kSlotCover = 46;
+constexpr uint32_t kSlotCarryCorpse = 49;
+constexpr uint32_t kControllerWallFlag = 0x10;
+constexpr uint32_t kControllerInteractionHandled = 0x40;
