@@ -153,6 +153,22 @@ class PlayerService {
   virtual bool ContextMove_SetStanceAction(Actor* /*actor*/, uint32_t /*action*/) { return true; }
   virtual bool ContextMove_Commit(Actor* /*actor*/, bool /*fromNetwork*/) { return true; }
   virtual bool ContextMove_TestTurnByAngle(Actor* /*actor*/, float /*angle*/) { return true; }
+  // ---- the player-only records of a body and its controller, as a body
+  // switches role, respawns or updates: the context-move state and the
+  // heart-rate record (made for the local player's body; null while the
+  // player code is absent, and a body without them skips their steps), the
+  // heart rate's frame step, the controller's reset, view mode, first-frame
+  // flag and pending weapon switch, and the local player's body id.
+  virtual void* ContextMoveState_Create(Actor* /*actor*/) { return nullptr; }
+  virtual void ContextMoveState_Destroy(void* /*state*/) {}
+  virtual void* HeartRate_Construct(Actor* /*actor*/) { return nullptr; }
+  virtual void HeartRate_Destroy(void* /*heartRate*/) {}
+  virtual void HeartRate_Update(void* /*heartRate*/) {}
+  virtual void PlayerController_Reset(PlayerController* /*pc*/) {}
+  virtual void PlayerController_SetViewMode(PlayerController* /*pc*/, int32_t /*mode*/) {}
+  virtual void Controller_ClearFirstFrameFlag(PlayerController* /*pc*/) {}
+  virtual void Controller_ClearPendingWeapon(PlayerController* /*pc*/) {}
+  virtual void LocalPlayer_SetBodyId(uint32_t /*bodyId*/) {}
 };
 
 PlayerService* PlayerService_Get();

@@ -12,6 +12,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_frame_steps.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
@@ -189,6 +190,10 @@ void Actor_Update(Actor* a) {
     a->shotTimer -= dt;
     if (a->shotTimer < 0.0f || dead) a->shotTimer = 0.0f;
   }
+  UpdStep(a, 3);
+  Actor_UpdateWeaponClearance(a);
+  UpdStep(a, 4);
+  Actor_UpdateTeamMarker(a);
   UpdStep(a, 5);
   if (a->ragdollLatched) {
     a->crushTime += dt;
@@ -228,14 +233,20 @@ void Actor_Update(Actor* a) {
   UpdStep(a, 14);
   if (Actor_IsPlayerControlled(a) && !(a->flags & kUpdFlagBit18)) Actor_UpdateLook(a);
   Actor_UpdateBodyMovement(a);
+  UpdStep(a, 15);
+  Actor_UpdateAnimController(a);
   UpdStep(a, 16);
   a->GameEntityBody::Update();
+  UpdStep(a, 19);
+  Actor_UpdateHeartRate(a);
   UpdStep(a, 20);
   Actor_UpdateVoice(a);
   if (localPlayers) {
     UpdStep(a, 21);
     Actor_UpdateIdleMix(a);
   }
+  UpdStep(a, 22);
+  Actor_UpdateRagdollLink(a);
   if (a->damageCooldown > 0.0f) {
     a->damageCooldown -= dt;
     if (a->damageCooldown < 0.0f) a->damageCooldown = 0.0f;
@@ -258,6 +269,8 @@ void Actor_Update(Actor* a) {
     AudioService_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
   }
   if (a->hitTimer > 0.0f) a->hitTimer -= dt;
+  UpdStep(a, 31);
+  Actor_UpdatePendingRagdoll(a);
   if (a->spotTimer > 0.0f) a->spotTimer -= dt;
   UpdStep(a, 32);
   UpdPostDeathNotice(a);
