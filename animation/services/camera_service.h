@@ -49,6 +49,10 @@ class CameraService {
   virtual void* PlayerCamera_Create(uint32_t /*bodyGuid*/) { return nullptr; }
   virtual void PlayerCamera_Destroy(void* /*camera*/) {}
   virtual void PlayerCamera_SetPosition(void* /*camera*/, const Vec3& /*position*/) {}
+  // A camera shake kept running for a source entity (its handle, -1 while
+  // the cameras are absent) and its stop.
+  virtual int32_t CameraShake_StartFor(uint32_t /*shakeKey*/, uint32_t /*sourceGuid*/) { return -1; }
+  virtual void CameraShake_Stop(int32_t /*handle*/) {}
 };
 
 struct IdPool;

@@ -255,6 +255,11 @@ struct Actor : public GameEntityBody {
   // Placed by script (cutscenes, teleports): no root motion moves it.
   uint8_t externallyPlaced = 0;
   // ---- end of the frame
+  // ---- the parent link and the player's records (actor_movement.h,
+  // actor_control.h): the parent link ends a vehicle's scripted placement;
+  // the control record is owned by the body.
+  bool Detach(float time) override;
+  // ---- end of the parent link
 };
 
 // The live bodies by GUID (unique) and the dead ones.

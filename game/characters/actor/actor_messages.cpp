@@ -19,6 +19,7 @@
 #include "game/characters/actor/actor_message_effects.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_points.h"
+#include "game/characters/actor/actor_roles.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/moves/move_controller.h"
@@ -250,6 +251,9 @@ void Actor_SetTransform(Actor* a, const Vec3& position, const Matrix3& orientati
   a->GameEntityBody::SetTransform(position, orientation);
   if (a->physicsHandle) PhysicsHandle_SetLinearVelocity(a->physicsHandle, Vec3{0, 0, 0});
   if (a->charPhysics) Matrix3_ToQuat(&a->charPhysics->orientation, orientation);
+  if (a->GetHealth() > 0.0f && PlayerService_Get()->IsLocalPlayerEntity(a->guid))
+    if (PlayerController* pc = PlayerService_Get()->LocalPlayer_Controller()) PlayerService_Get()->PlayerController_Reset(pc);
+  Actor_ClearControlRecord(a);
   a->flags &= ~kActorFlagAirborne;
   a->fallTime = 0.0f;
   a->fallStartHeight = position.y;

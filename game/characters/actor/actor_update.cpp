@@ -13,6 +13,7 @@
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_frame_steps.h"
+#include "game/characters/actor/actor_roles.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
@@ -175,6 +176,7 @@ void Actor_Start(Actor* a) {
     const int32_t count = s ? AttribSet_GetInt(s, kUpdSampleRingCount, 1) : 1;
     const float rate = s ? AttribSet_GetFloat(s, kUpdSampleRingRate, 10.0f) : 10.0f;
     SampleRing_Reset(&a->sampleRing, count > 0 ? uint32_t(count) : 1u, rate);
+    Actor_StartPlayerRecords(a);
   }
 }
 
