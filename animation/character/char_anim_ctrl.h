@@ -235,6 +235,9 @@ class CharAnimCtrl : public CharAnimCtrlBase {
   // The weight the controller's own upper-body layer takes: 0 while a move
   // switches it off (climbs, seats), 1 otherwise.
   float upperBodyWeight = 1.0f;
+  // The instance id of the full-body override animation while one plays
+  // (0: none); the owner's pending ragdoll impulse fades over its start.
+  uint32_t fullBodyOverrideId = 0;
 };
 
 // Switches the controller's own upper-body layer off, and back on at 1.0.

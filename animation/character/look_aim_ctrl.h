@@ -109,6 +109,10 @@ class LookAimCtrl : public ModelController {
   int32_t headBone = 9, eyeBoneA = 64, eyeBoneB = 65;
   bool locked = false;
   float lastYawFraction = 0.5f;
+  // The blend value (0..1) a body's message sets, and the game time the
+  // body's placement last reset the look direction (-1e30: never).
+  float blendValue = 0.0f;
+  float targetTime = -1e30f;
 };
 
 void LookAimCtrl_SetAimAnims(LookAimCtrl* l, uint32_t pitchHash, uint32_t horizHash, uint32_t torsoHash,

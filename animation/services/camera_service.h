@@ -43,6 +43,16 @@ class CameraService {
   virtual bool Camera_SphereInFrustum(const Vec3& /*centre*/, float /*radius*/) { return true; }
   // The bullet-camera director's draw step of every live player manager.
   virtual void BulletCam_DrawStep() {}
+  // ---- the player camera of a player-controlled body: made with the
+  // body's GUID (null while the cameras are absent), destroyed, and placed
+  // (its stored and previous positions) after a respawn.
+  virtual void* PlayerCamera_Create(uint32_t /*bodyGuid*/) { return nullptr; }
+  virtual void PlayerCamera_Destroy(void* /*camera*/) {}
+  virtual void PlayerCamera_SetPosition(void* /*camera*/, const Vec3& /*position*/) {}
+  // A camera shake kept running for a source entity (its handle, -1 while
+  // the cameras are absent) and its stop.
+  virtual int32_t CameraShake_StartFor(uint32_t /*shakeKey*/, uint32_t /*sourceGuid*/) { return -1; }
+  virtual void CameraShake_Stop(int32_t /*handle*/) {}
 };
 
 struct IdPool;

@@ -9,6 +9,7 @@
 class ModelInstance;
 struct Quat;
 struct PlaneEffectRecord;
+struct NetMessage;
 // The level file name a restart gives every player-info record (64
 // characters and the terminator).
 constexpr uint32_t kPlayerInfoLevelFileLength = 65;
@@ -50,6 +51,34 @@ struct PlayerInfoRecord {
   uint32_t id = 999;
   uint8_t* savedState = nullptr;
   uint32_t savedSize = 0;
+};
+
+// A pickup body as a Character taking it reads it: its kind (1 weapon, 2
+// ammunition, 3 item, 4 nothing, 5 server item, 6 flag, 7 score item), its
+// taken and at-base bits, the team index of a flag, the value, item,
+// definition and ammunition words, count and force flag, and the owner and
+// extra words of a score item.
+struct PickupView {
+  uint32_t kind = 4;
+  bool taken = false;
+  bool atBase = false;
+  uint32_t teamIndex = 0;
+  uint32_t value = 0;
+  uint32_t itemKey = 0;
+  uint32_t definition = 0;
+  uint32_t ammoKey = 0;
+  int32_t count = 0;
+  bool forced = false;
+  uint32_t ownerId = 999;
+  uint32_t extra = 0;
+};
+
+// The score items a player-info record has collected: the total, the
+// running count towards the next unit and the player's score.
+struct PlayerScoreItems {
+  uint32_t collected = 0;
+  uint32_t running = 0;
+  int32_t score = 0;
 };
 
 class GameEntityService {
@@ -152,6 +181,28 @@ class GameEntityService {
     markings[0] = markings[1] = markings[2] = 0;
     return false;
   }
+  // ---- what a Character's messages and frame ask of the game entities:
+  // the full record of a pickup body (false when it is not in the pickup
+  // set) and placing a flag back at its base (identity orientation, its
+  // at-base bit set); the team index, score items and respawn request of a
+  // player-info record (false without the record), the team's score items
+  // rising together; an anchor point's containment test (false when the
+  // anchor does not exist); the trap code's message handler.
+  // A service that knows only the kind and taken bit answers through
+  // Pickup_Find.
+  virtual bool Pickup_Describe(uint32_t pickupId, PickupView* out) {
+    return Pickup_Find(pickupId, &out->kind, &out->taken);
+  }
+  virtual void Pickup_PlaceAtBase(uint32_t /*pickupId*/, const Vec3& /*position*/) {}
+  virtual bool PlayerInfo_TeamIndex(uint32_t /*playerInfoId*/, uint32_t* /*team*/) { return false; }
+  virtual bool PlayerInfo_GetScoreItems(uint32_t /*playerInfoId*/, PlayerScoreItems* /*out*/) { return false; }
+  virtual void PlayerInfo_SetScoreItems(uint32_t /*playerInfoId*/, const PlayerScoreItems& /*items*/) {}
+  virtual void PlayerInfo_AddTeamScoreItems(uint32_t /*team*/, uint32_t /*value*/, int32_t /*units*/) {}
+  virtual bool PlayerInfo_RespawnRequested(uint32_t /*playerInfoId*/) { return false; }
+  virtual bool Anchor_Contains(uint32_t /*anchorId*/, const Vec3& /*position*/, bool* /*inside*/) { return false; }
+  virtual bool Trap_HandleMessage(NetMessage* /*message*/, uint32_t /*targetId*/) { return false; }
+  // The message handler of a player-info record (false without it).
+  virtual bool PlayerInfo_HandleMessage(uint32_t /*playerInfoId*/, NetMessage* /*message*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

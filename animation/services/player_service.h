@@ -170,6 +170,20 @@ class PlayerService {
     return false;
   }
   virtual void ContextMove_TakedownOffset(bool /*keyA*/, float* x, float* z) { *x = *z = 0.0f; }
+  // ---- the player-only records of a body and its controller, as a body
+  // switches role, respawns or updates: the heart-rate record (made for the
+  // local player's body with the context-move state above; null while the
+  // player code is absent, and a body without them skips their steps), the
+  // heart rate's frame step, the controller's reset, view mode, first-frame
+  // flag and pending weapon switch, and the local player's body id.
+  virtual void* HeartRate_Construct(Actor* /*actor*/) { return nullptr; }
+  virtual void HeartRate_Destroy(void* /*heartRate*/) {}
+  virtual void HeartRate_Update(void* /*heartRate*/) {}
+  virtual void PlayerController_Reset(PlayerController* /*pc*/) {}
+  virtual void PlayerController_SetViewMode(PlayerController* /*pc*/, int32_t /*mode*/) {}
+  virtual void Controller_ClearFirstFrameFlag(PlayerController* /*pc*/) {}
+  virtual void Controller_ClearPendingWeapon(PlayerController* /*pc*/) {}
+  virtual void LocalPlayer_SetBodyId(uint32_t /*bodyId*/) {}
 };
 
 PlayerService* PlayerService_Get();

@@ -51,6 +51,8 @@ class VehicleService {
   virtual uint32_t Vehicle_BlueprintKey(uint32_t /*vehicleId*/) { return 0; }
   virtual bool Vehicle_Exists(uint32_t /*vehicleId*/) { return false; }
   // ---- end of the turret and vehicle moves' questions
+  // The vehicle a body sits in ends its scripted placement.
+  virtual void Vehicle_EndScriptedPlacement(uint32_t /*vehicleId*/) {}
 };
 
 VehicleService* VehicleService_Get();

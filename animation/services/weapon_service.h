@@ -9,6 +9,9 @@ class Character;
 struct NetMessage;
 struct Vec3;
 struct AttribSet;
+struct Aabb;
+struct Matrix3;
+class EntityCore;
 class ChunkReader;
 using ChunkWriter = ChunkReader;
 // A character's, vehicle's or turret's weapon holder, made and owned by the
@@ -193,6 +196,25 @@ class WeaponService {
   virtual uint32_t WeaponSlot_StepSelectable(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t /*fromId*/,
                                              bool /*forward*/, bool /*flag*/) {
     return 0;
+  }
+
+  // ---- what a Character's messages and a dead body's frame ask of the
+  // weapons: the projectile code's message handler (32834, by the message's
+  // target), a thrown projectile's launch (kind, rotation, strength,
+  // thrower, two words), a pickup taken into a slot (false when the slot
+  // refuses it; kind 1 weapon definition, 2 ammunition, 3 item), and the
+  // world box of an item's model at its attach node (false without a model
+  // or node).
+  virtual bool Projectile_HandleMessage(NetMessage* /*message*/, uint32_t /*targetId*/) { return false; }
+  virtual void Projectile_Launch(EntityCore* /*projectile*/, uint32_t /*kind*/, const Matrix3& /*rotation*/,
+                                 float /*strength*/, uint32_t /*throwerId*/, uint32_t /*a*/, uint32_t /*b*/) {}
+  virtual bool WeaponSlot_TakePickup(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t /*kind*/, uint32_t /*key*/,
+                                     int32_t /*count*/, bool /*forced*/) {
+    return true;
+  }
+  virtual bool WeaponItem_AttachedBox(WeaponHolder* /*holder*/, uint32_t /*itemId*/, Aabb* /*box*/,
+                                      Vec3* /*position*/, Matrix3* /*rotation*/) {
+    return false;
   }
 };
 

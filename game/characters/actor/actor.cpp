@@ -2,6 +2,7 @@
 // bodies, the create-on-message callback, the sample ring and the
 // damage-feedback table.
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_roles.h"
 #include "game/characters/moves/actor_moves.h"
 
 #include "game/characters/actor/actor_messages.h"
@@ -203,6 +204,7 @@ Actor::~Actor() {
   if (inActorRegistry) EntitySet_RemoveRuntimeBoth(ActorRegistry(), this);
   if (EntitySet_FindRuntimeAny(CorpseSet(), guid) == this) EntitySet_RemoveRuntimeBoth(CorpseSet(), this);
   SampleRing_Free(&sampleRing);
+  Actor_FreeRoleRecords(this);
 }
 
 bool Actor_IsDead(Actor* a) { return a->GetHealth() <= 0.0f || Actor_IsDeadReplicated(a); }

@@ -265,6 +265,11 @@ struct Actor : public GameEntityBody {
   EntityGuid reviveTargetId = kEntityGuidNone;
   // ---- context movement (game/player/context/): the takedown victim (999: none).
   EntityGuid takedownVictimId = kEntityGuidNone;
+  // ---- the parent link and the player's records (actor_movement.h,
+  // actor_control.h): the parent link ends a vehicle's scripted placement;
+  // the control record is owned by the body.
+  bool Detach(float time) override;
+  // ---- end of the parent link
 };
 
 // The live bodies by GUID (unique) and the dead ones.

@@ -11,6 +11,8 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_roles.h"
+#include "animation/services/weapon_service.h"
 #include "game/characters/shared/player_character_services.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/body_integration.h"
@@ -28,6 +30,11 @@ constexpr float kCtlDegToRad = 0.017453292f;
 constexpr float kCtlIndicatorTime = 2.0f;
 
 ActorHudStanceFlags g_hudStance = {};
+constexpr uint32_t kCtlFlagNetDriven = 1u << 18;
+
+// This machine takes the physics of a body from the network: a client of a
+// network game.
+bool CtlAuthorityFlag() { return NetGame_IsNetworked() && !NetGame_IsHost(); }
 
 float CtlLimit(const AttribSet* s, const char* name, float degrees) {
   return (s ? AttribSet_GetFloat(s, NameHash_Compute(name), degrees) : degrees) * kCtlDegToRad;
@@ -209,24 +216,34 @@ bool Actor_CanToggleProne(Actor* a) {
 
 void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
   if (playerId == a->playerId) return;
-  const bool local = PlayerService_Get()->IsLocalPlayerEntity(a->guid);
+  PlayerService* player = PlayerService_Get();
+  const bool local = player->IsLocalPlayerEntity(a->guid);
   a->flags = (a->flags & ~kActorFlagAIBody) | kActorFlagPlayerBody;
   a->playerId = playerId;
-  a->collisionGroup |= kCtlPlayerGroupBit;
-  CtlSetupPhysics(a, local ? 1 : 2, a->classId == kActorClassId ? 2 : 0, kPlayerBodyCategory, kPlayerBodyMask);
+  if (a->weaponHolder) WeaponService_Get()->WeaponHolder_SetLocallyOwned(a->weaponHolder, local);
+  if (local && Game_IsAdversarial() && NetGame_IsNetworked())
+    if (PlayerController* pc = player->LocalPlayer_Controller()) player->PlayerController_Reset(pc);
+  if (local && (a->flags & kCtlFlagNetDriven) && CtlAuthorityFlag()) {
+    CtlDropPhysics(a);
+  } else {
+    a->collisionGroup |= kCtlPlayerGroupBit;
+    CtlSetupPhysics(a, local ? 1 : 2, a->classId == kActorClassId ? 2 : 0, kPlayerBodyCategory, kPlayerBodyMask);
+    if (local && (a->flags & kCtlFlagNetDriven) && a->charPhysics) CharPhysics_AcquireFlag(a->charPhysics, 0);
+  }
   if (a->history) CtlRestartHistory(a, local ? 5 : 3);
   if (a->physicsHandle) {
     PhysicsHandle_Teleport(a->physicsHandle, a->GetPosition());
     PhysicsHandle_SetOrientation(a->physicsHandle, a->GetOrientation());
   }
-  if (local && !a->contextMove) a->contextMove = PlayerService_Get()->ContextMoveState_Create(a);
+  if (local) Actor_MakeLocalPlayerRecords(a);
 }
 
 void Actor_BecomeAIBody(Actor* a, uint32_t playerId) {
   if (playerId != kEntityGuidNone && playerId == a->playerId) return;
   a->playerId = playerId;
-  a->hud = nullptr;
-  if (NetGame_IsNetworked() && !NetGame_IsHost()) {
+  Actor_DeleteHud(a);
+  Actor_EnsureControlRecord(a);
+  if (CtlAuthorityFlag()) {
     CtlDropPhysics(a);
   } else {
     a->collisionGroup &= uint16_t(~kCtlPlayerGroupBit);
@@ -238,13 +255,8 @@ void Actor_BecomeAIBody(Actor* a, uint32_t playerId) {
 
 void Actor_ReleaseControl(Actor* a) {
   a->playerId = kEntityGuidNone;
-  a->soundIdA = -1;
-  a->soundIdB = -1;
-  a->hud = nullptr;
-  if (a->contextMove) PlayerService_Get()->ContextMoveState_Destroy(a->contextMove);
-  a->contextMove = nullptr;
-  a->heartRate = nullptr;
-  a->playerCamera = nullptr;
+  Actor_StopPlayerEffects(a);
+  Actor_DeletePlayerRecords(a);
   a->flags &= ~kActorFlagPlayerControlled;
 }
 

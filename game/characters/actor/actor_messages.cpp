@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "animation/moves/move_request.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
@@ -14,7 +16,10 @@
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_message_effects.h"
+#include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_points.h"
+#include "game/characters/actor/actor_roles.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/moves/move_controller.h"
@@ -175,6 +180,7 @@ void AMsgRespawn(Actor* a, const NetMessage* m) {
   if (a->posture != 0) Actor_SetPostureCode(a, 0);
   Actor_ReleaseTurret(a);
   Actor_ReleaseCarriedBody(a);
+  Actor_RespawnEndsMoveAndItems(a);
   if (a->stance == 3) {
     const bool crouchFits = !a->contextMove || PlayerService_Get()->ContextMove_TestStanceBox(a, false);
     Actor_SetStance(a, crouchFits ? 0 : 1, true);
@@ -182,8 +188,14 @@ void AMsgRespawn(Actor* a, const NetMessage* m) {
                        Actor_IsPlayerBody(a) ? kPlayerBodyMask : kAiBodyMask);
   }
   if (Actor_IsPlayerControlled(a))
-    if (PlayerController* pc = AMsgController(a)) PlayerService_Get()->Controller_SetFlag5Word(pc, 1);
-  Actor_SetTransform(a, pos, rot);
+    if (PlayerController* pc = PlayerService_Get()->LocalPlayer_Controller()) {
+      PlayerService* player = PlayerService_Get();
+      player->PlayerController_SetViewMode(pc, 1);
+      player->Controller_SetFlag5Word(pc, 1);
+      player->Controller_ClearPendingWeapon(pc);
+    }
+  Actor_PlaceKeepingLook(a, pos, rot);
+  if (a->playerCamera) CameraService_Get()->PlayerCamera_SetPosition(a->playerCamera, pos);
 }
 
 // Message 32811: a weapon or an item of the blueprints named by the key.
@@ -239,6 +251,9 @@ void Actor_SetTransform(Actor* a, const Vec3& position, const Matrix3& orientati
   a->GameEntityBody::SetTransform(position, orientation);
   if (a->physicsHandle) PhysicsHandle_SetLinearVelocity(a->physicsHandle, Vec3{0, 0, 0});
   if (a->charPhysics) Matrix3_ToQuat(&a->charPhysics->orientation, orientation);
+  if (a->GetHealth() > 0.0f && PlayerService_Get()->IsLocalPlayerEntity(a->guid))
+    if (PlayerController* pc = PlayerService_Get()->LocalPlayer_Controller()) PlayerService_Get()->PlayerController_Reset(pc);
+  Actor_ClearControlRecord(a);
   a->flags &= ~kActorFlagAirborne;
   a->fallTime = 0.0f;
   a->fallStartHeight = position.y;
@@ -266,7 +281,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       Vec3 pos;
       Matrix3 rot;
       if (!AMsgTransform(a, m, 20, 4, &pos, &rot)) return true;
-      if (!EntityCore_IsRunning(a)) Actor_SetTransform(a, pos, rot);
+      if (!EntityCore_IsRunning(a)) Actor_PlaceKeepingLook(a, pos, rot);
       return GameEntityBody_HandleMessage(a, m);
     }
     case 184: {
@@ -298,6 +313,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       return true;
     case 32825: AMsgIncapacitate(a, m); return true;
     case 32828:
+      Actor_OnReviveCompleted(a);
       if (!a->reviveFlags[0]) {
         AMsgStartMoveOnSelf(a, "Corvane_Move_ResuscitationEnd");
       } else {
@@ -310,6 +326,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
         if (Actor_IsPlayerControlled(a) && a->stance == 3 && a->contextMove)
           Actor_SetStance(a, PlayerService_Get()->ContextMove_TestStanceBox(a, false) ? 0 : 1, false);
         if (a->physicsHandle && a->physicsHandle->body) a->physicsHandle->body->collisionCategories = kPlayerBodyCategory;
+        Actor_IgnorePartnersBody(a);
         a->downed = 0;
       }
       return true;
@@ -323,12 +340,16 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       WeaponHolder* holder = a->GetWeaponHolder();
       return holder ? weapons->WeaponHolder_HandleMessage(holder, m) : false;
     }
-    case 32873: return true;  // the local player's body plays the sound
+    case 32873:
+      if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) Actor_PlayMessageSound(a, m);
+      return true;
     case 32874:
       if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) {
         const EntityGuid attacker = CharMsg_Word(m, 21);
         const Actor* from = attacker != kEntityGuidNone ? ActorRegistry_Find(attacker) : nullptr;
-        if (from && (from->flags & kMsgFlag25) && Time_GetScale() == 1.0f) HudService_Get()->HitIndicator_Raise();
+        if (from && (from->flags & kMsgFlag25) && Time_GetScale() == 1.0f && !HudService_Get()->HitIndicator_Suppressed())
+          HudService_Get()->HitIndicator_Raise();
+        Actor_PlayMessageSound(a, m);
         a->hitMessageTime = m->time;
         a->hitMessageSource = attacker;
       }
@@ -350,7 +371,9 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
     case 32886:
       for (uint32_t i = 0; i < 4; ++i) a->netValuesB[i] = CharMsg_Word(m, 4 * i);
       return true;
-    case 32837: case 32888: case 32893: return true;
+    case 32837: Actor_SetLookBlendValue(a, CharMsg_Float(m, 0)); return true;
+    case 32888: Actor_StartFacialAnim(a, CharMsg_Word(m, 0)); return true;
+    case 32893: GameEntityService_Get()->PlayerInfo_HandleMessage(a->playerId, m); return true;
     case 32892: a->flags |= kMsgFlag28; return true;
     case 32894: a->claimId = CharMsg_Word(m, 0); return true;
     case 32895: Actor_PollWeaponItem(a); return true;

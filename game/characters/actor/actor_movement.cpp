@@ -88,23 +88,6 @@ Quat Actor_ComputeBodyOrientation(Actor* a) {
   return out;
 }
 
-void Actor_UpdateBodyMovement(Actor* a) {
-  if (a->spawnVehicleId != kEntityGuidNone || a->ragdollLatched) return;
-  if (!Actor_IsPlayerControlled(a) || (a->flags & kMoveFlagNetDriven)) {
-    if (a->history && a->charPhysics) CharPhysics_FollowHistory(a->charPhysics, a->history);
-    return;
-  }
-  if (!a->charPhysics) return;
-  const Quat q = Actor_ComputeBodyOrientation(a);
-  Vec3 velocity{0, 0, 0};
-  if (a->posture != 0 && a->posture != 4 && a->speedMode > 0) {
-    Matrix3 m;
-    Quat_ToMatrix3(q, &m);
-    velocity = Vec3_Add(velocity, Vec3_Scale(Matrix3_Column(m, 2), -kPosturePullBack));
-  }
-  CharPhysics_Move(a->charPhysics, GameClock_Step(), q, velocity, true);
-}
-
 void Actor_UpdateLook(Actor* a) {
   const Vec3 forward = Matrix3_Column(a->GetOrientation(), 2);
   Vec3 look = Actor_GetLookPoint(a);
@@ -156,6 +139,9 @@ void Actor_UpdateLook(Actor* a) {
       pitch += dp;
       look = Vec3{std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
     }
+  } else if (a->facing[slot].state == 4) {
+    Actor_TurnLookDirection(a, &look, a->GetOrientation());
+    look = Actor_ClampLookToSlot(a->facing[slot], look, forward);
   }
   Vec3_Normalize(&look);
   Actor_SetLookPoint(a, look, 1.0f);

@@ -14,6 +14,7 @@
 #include "foundation/math/vec.h"
 
 struct Actor;
+struct FacingSlot;
 
 constexpr float kBodyMaxTurnRate = 12.566371f;  // 4 pi per second
 constexpr float kBodyTurnDivisorFloor = 0.001f;
@@ -44,3 +45,18 @@ bool Actor_IsAimPitchLow(Actor* actor);
 void Actor_SetScriptedTransform(Actor* actor, const Vec3& position, const Matrix3& orientation, bool endMove,
                                 bool keepScripted);
 void Actor_EndScriptedTransform(Actor* actor);
+
+// ---- root motion, the body's parent link and facing mode 4
+// (actor_root_motion.cpp).
+// The root-motion velocity of the body's model this frame, in the body's
+// frame when the model reports its root transform; zero without a model or
+// root motion.
+Vec3 Actor_GetAnimRootVelocity(Actor* actor);
+// The look direction held within a facing slot's limits (left, right, up,
+// down) about its reference direction (the fallback when the slot's is
+// zero).
+Vec3 Actor_ClampLookToSlot(const FacingSlot& slot, const Vec3& look, const Vec3& fallback);
+// The body's link to its parent object: the object's own step, then the
+// vehicle the body sits in ends its scripted placement when the body was
+// placed by script.
+bool Actor_UpdateParentLink(Actor* actor, float time);

@@ -12,6 +12,8 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_frame_steps.h"
+#include "game/characters/actor/actor_roles.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
@@ -185,6 +187,7 @@ void Actor_Start(Actor* a) {
     const int32_t count = s ? AttribSet_GetInt(s, kUpdSampleRingCount, 1) : 1;
     const float rate = s ? AttribSet_GetFloat(s, kUpdSampleRingRate, 10.0f) : 10.0f;
     SampleRing_Reset(&a->sampleRing, count > 0 ? uint32_t(count) : 1u, rate);
+    Actor_StartPlayerRecords(a);
   }
 }
 
@@ -200,6 +203,10 @@ void Actor_Update(Actor* a) {
     a->shotTimer -= dt;
     if (a->shotTimer < 0.0f || dead) a->shotTimer = 0.0f;
   }
+  UpdStep(a, 3);
+  Actor_UpdateWeaponClearance(a);
+  UpdStep(a, 4);
+  Actor_UpdateTeamMarker(a);
   UpdStep(a, 5);
   if (a->ragdollLatched) {
     a->crushTime += dt;
@@ -239,14 +246,20 @@ void Actor_Update(Actor* a) {
   UpdStep(a, 14);
   if (Actor_IsPlayerControlled(a) && !(a->flags & kUpdFlagBit18)) Actor_UpdateLook(a);
   Actor_UpdateBodyMovement(a);
+  UpdStep(a, 15);
+  Actor_UpdateAnimController(a);
   UpdStep(a, 16);
   a->GameEntityBody::Update();
+  UpdStep(a, 19);
+  Actor_UpdateHeartRate(a);
   UpdStep(a, 20);
   Actor_UpdateVoice(a);
   if (localPlayers) {
     UpdStep(a, 21);
     Actor_UpdateIdleMix(a);
   }
+  UpdStep(a, 22);
+  Actor_UpdateRagdollLink(a);
   if (a->damageCooldown > 0.0f) {
     a->damageCooldown -= dt;
     if (a->damageCooldown < 0.0f) a->damageCooldown = 0.0f;
@@ -269,6 +282,8 @@ void Actor_Update(Actor* a) {
     AudioService_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
   }
   if (a->hitTimer > 0.0f) a->hitTimer -= dt;
+  UpdStep(a, 31);
+  Actor_UpdatePendingRagdoll(a);
   if (a->spotTimer > 0.0f) a->spotTimer -= dt;
   UpdStep(a, 32);
   UpdPostDeathNotice(a);

@@ -13,6 +13,8 @@
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_frame_steps.h"
+#include "game/characters/character/character_pickups.h"
 #include "game/characters/character/character_update.h"
 #include "game/characters/shared/message_checks.h"
 #include "game/characters/shared/player_character_services.h"
@@ -69,23 +71,31 @@ void CharToBrain(Character* c, NetMessage* m) {
   if (c->behaviour) AiService_Get()->BTInstance_PostEvent(c->behaviour, m);
 }
 
-// Message 32880: the pickup body's id is the payload; its own id relays.
-// A pickup of kind 4 takes nothing and is still relayed; a taken one ends
-// the handling. The kinds that fill the weapon holder, score or carry a
-// flag ask the multiplayer rules and the weapons, which answer them.
-bool CharPickup(Character* c, NetMessage* m) {
-  const uint32_t id = CharMsg_Word(m, 0);
-  if (id == c->guid) Character_Relay(c, m, false);
-  GameEntityService* entities = GameEntityService_Get();
-  uint32_t kind = 0;
-  bool taken = false;
-  if (!entities->Pickup_Find(id, &kind, &taken)) return true;
-  if (kind != 4) {
-    if (taken) return true;
-    entities->Pickup_Touch(id, c->guid);
+// Message 32835: the thrown projectile is launched with this Character as
+// its thrower (999 once dead), then the message goes on to the projectile.
+void CharThrowProjectile(Character* c, const NetMessage* m) {
+  EntityCore* projectile = ProjectileRegistry_Find(CharMsg_Word(m, 4));
+  if (!projectile) return;
+  Quat q{CharMsg_Float(m, 20), CharMsg_Float(m, 24), CharMsg_Float(m, 28), CharMsg_Float(m, 32)};
+  const float strength = CharMsg_Float(m, 36);
+  const float lengthSq = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  if (!std::isfinite(lengthSq) || !(lengthSq > 1e-12f) || !std::isfinite(strength)) {
+    Console_PrintfNarrow("Message 32835 for character %u dropped: a non-finite throw", c->guid);
+    return;
   }
-  Character_Relay(c, m, false);
-  return true;
+  Quat_Normalize(&q);
+  Matrix3 rotation;
+  Quat_ToMatrix3(q, &rotation);
+  WeaponService_Get()->Projectile_Launch(projectile, CharMsg_Word(m, 8), rotation, strength,
+                                         c->health > 0.0f ? c->guid : kEntityGuidNone, CharMsg_Word(m, 48),
+                                         CharMsg_Word(m, 52));
+  if (NetMessage* copy = NetMessage_Clone(m)) {
+    copy->destination = kNetDestLocalObject;
+    copy->flags |= kNetMessageForwarded;
+    copy->target = projectile->guid;
+    copy->sender = kNetMachineLocal;
+    NetMessage_Route(copy, true, false);
+  }
 }
 
 void CharApplyMessage61(Character* c, const NetMessage* m) {
@@ -108,6 +118,7 @@ uint32_t Character_MinPayload(uint32_t type) {
     case 189: return 8;
     case 32781: return 11;
     case 32784: case 32795: case 32826: case 32880: case 32894: case 32902: return 4;
+    case 32822: return kPlayerNetStateBytes;
     case 32835: return 56;
     case 32843: return 12;
     case 32874: return 32;
@@ -297,8 +308,19 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       }
       return true;
     }
-    case 32880: return CharPickup(c, m);
+    case 32880: return Character_TakePickup(c, m);
     case 32881: c->stateFlags |= 0x800u; return true;
+    case 156: GameEntity_SendState(c, m->target, false); return true;
+    case 32822:
+      Character_ApplyRemoteState(c, static_cast<const uint8_t*>(m->payload), m->payloadLength, false, m->time);
+      return true;
+    case 32823:
+      if (m->payload && m->payloadLength > 0 && m->payloadLength <= kPlayerNetStateBytes)
+        Character_ApplyRemoteState(c, static_cast<const uint8_t*>(m->payload), m->payloadLength, true, m->time);
+      return true;
+    case 32834: WeaponService_Get()->Projectile_HandleMessage(m, m->target); return true;
+    case 32835: CharThrowProjectile(c, m); return true;
+    case 32877: GameEntityService_Get()->Trap_HandleMessage(m, m->target); return true;
     case 32894:
       if (c->claimId == kEntityGuidNone) {
         c->claimId = CharMsg_Word(m, 0);

@@ -7,6 +7,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_frame_steps.h"
 #include "game/characters/game_characters.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
@@ -127,6 +128,8 @@ void Character_Update(Character* c) {
       c->SetTransform(body->GetPosition(), body->GetOrientation(), false);
     }
   }
+  Character_UpdateStimulusKind(c);
+  Character_ApplyBodyMotion(c);
   Character_UpdateMovementNoise(c);
   if (!c->ghostMade && Character_IsPlayer(c) && body) {
     GhostImage_Create(&c->ghostImage, c->guid);
@@ -136,11 +139,19 @@ void Character_Update(Character* c) {
   }
   if (c->weaponHolder) WeaponService_Get()->WeaponHolder_CallSlotsEvent(c->weaponHolder, 11);
   c->GameEntity::Update();
+  Character_UpdateRespawnRequest(c);
+  if (c->healthOverTimeLatch[0]) Character_UpdateHealthOverTime(c);
+  if (Character_IsPlayer(c) && c->health > 0.0f && c->postureType != 3) Character_UpdateRegeneration(c);
   if (c->reviveDelay > 0.0f) {
     c->reviveDelay -= dt;
     if (c->reviveDelay < 0.0f) c->reviveDelay = 0.0f;
   }
   Character_UpdateBleedOut(c);
+  Character_UpdateRevive(c);
+  Character_UpdateDuck(c);
+  Character_UpdateMotionBox(c);
+  Character_UpdateAnchor(c);
+  Character_UpdateMarkupVolume(c);
   // The corpse pose follows the body while it settles.
   if (c->diedFlag) {
     c->homePosition = c->GetWorldPosition();
@@ -148,6 +159,7 @@ void Character_Update(Character* c) {
     c->homeFromBody = 1;
     if (!body) c->diedFlag = 0;
   }
+  Character_UpdateRetirement(c);
 }
 
 void Character::Update() { Character_Update(this); }

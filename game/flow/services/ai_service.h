@@ -48,6 +48,12 @@ class AiService {
   virtual void AIActorBrain_SetMannedTurret(BTInstance* /*brain*/, uint32_t /*turretId*/) {}
   // A stimulus the AI hears or sees, from an entity at a point.
   virtual void AIStimulus_Post(uint32_t /*sourceId*/, const Vec3& /*position*/, uint32_t /*kind*/, float /*value*/) {}
+  // ---- the current stimuli aimed at an entity: their number and the kind
+  // and strength of one (false past the end).
+  virtual uint32_t AIStimuli_CountFor(uint32_t /*targetId*/) { return 0; }
+  virtual bool AIStimuli_At(uint32_t /*targetId*/, uint32_t /*index*/, uint32_t* /*kind*/, float* /*strength*/) {
+    return false;
+  }
 };
 
 AiService* AiService_Get();

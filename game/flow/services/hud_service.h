@@ -65,6 +65,11 @@ class HudService {
   // Raises the hit indicator of the local player's HUD unless one of the
   // HUD's suppression flags is set.
   virtual void HitIndicator_Raise() {}
+  // ---- the HUD object of the local player's body (null while the HUD is
+  // absent) and the two flags that suppress the hit indicator.
+  virtual void* Hud_Create(uint32_t /*bodyGuid*/) { return nullptr; }
+  virtual void Hud_Destroy(void* /*hud*/) {}
+  virtual bool HitIndicator_Suppressed() { return false; }
 };
 
 HudService* HudService_Get();

@@ -9,6 +9,7 @@ class ChunkReader;
 using ChunkWriter = ChunkReader;
 
 struct AttribSet;
+struct Vec3;
 
 class MpService {
  public:
@@ -103,6 +104,16 @@ class MpService {
   virtual void MultiplayerScore_AddPoint(uint32_t /*playerInfoId*/) {}
   virtual void Flag_ResetCarryTimer() {}
   virtual void Flag_SetTimer(float /*seconds*/) {}
+  // ---- the flag and score-item rules of the pickups a Character takes:
+  // the game's flag clock (non-zero while flags may be taken), its
+  // flag-taken mark, the base position of a team index (false: none), and
+  // the score-item threshold (items for one unit of score).
+  virtual float Flag_Clock() { return 0.0f; }
+  virtual void Flag_MarkTaken() {}
+  virtual bool Flag_BasePosition(uint32_t /*team*/, Vec3* /*position*/) { return false; }
+  virtual uint32_t Rules_ScoreItemThreshold() { return 1; }
+  // A statistic of the local player grows (27: revives completed).
+  virtual void Stats_Add(uint32_t /*stat*/, int32_t /*amount*/) {}
 };
 
 MpService* MpService_Get();

@@ -1,0 +1,109 @@
+// The body's frame steps over its model, weapons, marker and ragdoll.
+#include "game/characters/actor/actor_frame_steps.h"
+
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_node.h"
+#include "animation/playback/anim_set.h"
+#include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
+#include "foundation/math/aabb.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/character/character.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/geometry/box_volume.h"
+#include "physics/queries/space_free.h"
+#include "resources/services/render_service.h"
+
+namespace {
+int32_t FrameOwnBodyId(const Actor* a) {
+  return a->physicsHandle ? a->physicsHandle->bodyId : -1;
+}
+}  // namespace
+
+void Actor_UpdateWeaponClearance(Actor* a) {
+  if (!Actor_IsDead(a) || a->weaponsDropped || !a->weaponHolder) return;
+  const uint32_t item = Actor_GetWeaponItem(a);
+  if (!item) return;
+  Aabb box;
+  Vec3 at{0, 0, 0};
+  Matrix3 rotation = Matrix3_Identity();
+  if (!WeaponService_Get()->WeaponItem_AttachedBox(a->weaponHolder, item, &box, &at, &rotation)) return;
+  if (!Aabb_IsValid(box)) return;
+  BoxVolume volume;
+  BoxVolume_Construct(&volume, box);
+  if (!Physics_IsSpaceFreeOriented(at, rotation, volume, kWeaponClearanceGroup, FrameOwnBodyId(a), true, true))
+    Actor_DropWeapons(a);
+}
+
+void Actor_UpdateTeamMarker(Actor* a) {
+  if (a->markerEffectId == 0 || !a->carriesFlag) return;
+  EffectService_Get()->SetEffectTransform(a->markerEffectId, a->GetPosition(), a->GetOrientation(), 0);
+}
+
+void Actor_UpdateAnimController(Actor* a) {
+  if (a->parentGuid == kEntityGuidNone) {
+    if (a->animController) a->animController->Update(GameClock_Step());
+  } else if (a->controller) {
+    a->controller->Update();
+  }
+}
+
+void Actor_UpdateHeartRate(Actor* a) {
+  if (a->heartRate) PlayerService_Get()->HeartRate_Update(a->heartRate);
+}
+
+void Actor_UpdateRagdollLink(Actor* a) {
+  if (Actor_IsDead(a) && a->animController && a->animController->ragdollId >= 0) a->animController->SyncRagdoll();
+}
+
+Aabb Actor_BoneBox(Actor* a) {
+  Aabb out = Aabb_Empty();
+  ModelInstance* model = a->animController ? a->animController->model : nullptr;
+  if (!model) return out;
+  const int32_t count = int32_t(model->BoneCount());
+  for (int32_t bone = 1; bone < count; ++bone) {
+    const Aabb* local = ModelInstance_GetBoneEntry(model, bone);
+    Vec3 p{0, 0, 0};
+    Matrix3 r = Matrix3_Identity();
+    if (!local || !Aabb_IsValid(*local) || !ModelInstance_GetBoneTransformByIndex(model, bone, &p, &r, true)) continue;
+    Aabb turned;
+    Aabb_Transform(&turned, *local, r, false);
+    turned.minX += p.x, turned.maxX += p.x;
+    turned.minY += p.y, turned.maxY += p.y;
+    turned.minZ += p.z, turned.maxZ += p.z;
+    Aabb_AddBox(&out, turned);
+  }
+  return out;
+}
+
+void Actor_UpdatePendingRagdoll(Actor* a) {
+  CharAnimCtrl* ctrl = a->animController;
+  if (!ctrl || !ctrl->model || ctrl->fullBodyOverrideId == 0) return;
+  AnimInstance* override = ModelInstance_FindAnimInstance(ctrl->model, ctrl->fullBodyOverrideId);
+  if (!override) return;
+  const Aabb box = Actor_BoneBox(a);
+  if (!Aabb_IsValid(box)) return;
+  Vec3 velocity{0, 0, 0};
+  a->GetVelocity(&velocity);
+  const float dt = GameClock_Step();
+  const Vec3 moved{velocity.x * dt, velocity.y * dt, velocity.z * dt};
+  int32_t ignore = FrameOwnBodyId(a);
+  if (ignore == -1)
+    if (const Character* c = CharacterRegistry_Find(a->guid); c && c->handle) ignore = c->handle->bodyId;
+  BoxVolume volume;
+  BoxVolume_Construct(&volume, box);
+  if (!Physics_IsSpaceFree(moved, volume, uint16_t(a->collisionGroup | kRagdollSpaceGroupBit), ignore)) {
+    CharAnimCtrl_StartRagdoll(ctrl, a->GetPosition(), a->GetOrientation());
+    a->ragdollImpulse = Vec3{0, 0, 0};
+    a->ragdollPoint = Vec3{0, 0, 0};
+    return;
+  }
+  if (a->ragdollImpulse.x == 0.0f && a->ragdollImpulse.y == 0.0f && a->ragdollImpulse.z == 0.0f) return;
+  const float t = override->time;
+  float w = 0.2f - t;
+  w = 5.0f * (w > 0.0f ? w : 0.0f);
+  a->ragdollImpulse = Vec3{w * a->ragdollImpulse.x, w * a->ragdollImpulse.y, w * a->ragdollImpulse.z};
+}

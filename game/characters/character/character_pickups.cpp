@@ -1,0 +1,137 @@
+// The pickups a Character takes, kind by kind.
+#include "game/characters/character/character_pickups.h"
+
+#include <cstring>
+
+#include "animation/services/game_entity_service.h"
+#include "animation/services/weapon_service.h"
+#include "foundation/time/clock.h"
+#include "game/characters/character/character.h"
+#include "game/characters/character/character_messages.h"
+#include "game/characters/character/character_update.h"
+#include "game/characters/shared/message_checks.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/mp_service.h"
+#include "network/base/net_message.h"
+
+namespace {
+constexpr uint32_t kPickupNothing = 4, kPickupServerItem = 5, kPickupFlag = 6, kPickupScoreItem = 7;
+
+// Moves a flag back to the base of its team index, at base again.
+void PickReturnFlag(uint32_t pickupId, const PickupView& p) {
+  Vec3 base{0, 0, 0};
+  if (MpService_Get()->Flag_BasePosition(p.teamIndex, &base)) GameEntityService_Get()->Pickup_PlaceAtBase(pickupId, base);
+}
+
+void PickStartCarry(Character* c) { c->flagCarryStart = GameType_Current() == 12 ? GameClock_Time() : 0.0f; }
+
+// A flag: true when the pickup is to be touched (the carry starts).
+bool PickFlag(Character* c, uint32_t pickupId, const PickupView& p) {
+  MpService* mp = MpService_Get();
+  uint32_t team = 0;
+  const bool hasTeam = GameEntityService_Get()->PlayerInfo_TeamIndex(c->playerInfoId, &team);
+  const bool alive = c->health > 0.0f;
+  if (c->modeFlags & kCharModeCarryingFlag) {
+    if (p.atBase) {
+      if (alive) {
+        mp->MultiplayerScore_AddPoint(c->playerInfoId);
+        c->modeFlags &= ~kCharModeCarryingFlag;
+        mp->Flag_SetTimer(mp->Rules_FlagTimerReset());
+      }
+      PickStartCarry(c);
+      return true;
+    }
+    if (hasTeam && p.teamIndex == team) PickReturnFlag(pickupId, p);
+    return false;
+  }
+  if (!hasTeam) return false;
+  if (p.teamIndex == team) {
+    PickReturnFlag(pickupId, p);
+    return false;
+  }
+  const bool gameType8 = GameType_Current() == 8;
+  if (!alive || (!gameType8 && mp->Flag_Clock() == 0.0f)) return false;
+  if (!gameType8) mp->Flag_MarkTaken();
+  c->modeFlags |= kCharModeCarryingFlag;
+  PickStartCarry(c);
+  return true;
+}
+
+void PickServerItem(Character* c, const PickupView& p) {
+  const uint32_t words[2] = {kServerItemKey, p.value};
+  NetMessage* m = NetMessage_Alloc(140, sizeof words, c->classId, words);
+  if (!m) return;
+  m->destination = 0;
+  m->target = c->guid;
+  m->flags |= kNetMessageReliable;
+  NetMessage_Route(m, true, true);
+}
+
+// A score item: every `threshold` items collected add a unit of score.
+void PickScoreItem(Character* c, const PickupView& p) {
+  GameEntityService* entities = GameEntityService_Get();
+  const uint32_t threshold = MpService_Get()->Rules_ScoreItemThreshold();
+  PlayerScoreItems items;
+  bool reached = false;
+  if (entities->PlayerInfo_GetScoreItems(c->playerInfoId, &items)) {
+    items.collected += p.value;
+    items.running += p.value;
+    int32_t units = 0;
+    while (threshold > 0 && items.running >= threshold) {
+      items.running -= threshold;
+      ++units;
+    }
+    items.score += units;
+    reached = units > 0;
+    entities->PlayerInfo_SetScoreItems(c->playerInfoId, items);
+    uint32_t team = 0;
+    if (GameType_Current() == 10 && entities->PlayerInfo_TeamIndex(c->playerInfoId, &team))
+      entities->PlayerInfo_AddTeamScoreItems(team, p.value, units);
+  }
+  uint8_t payload[16] = {};
+  payload[0] = GameType_Current() == 9 && p.ownerId != kEntityGuidNone && p.ownerId != c->playerInfoId;
+  payload[1] = threshold > 1 && reached;
+  std::memcpy(payload + 4, &p.value, 4);
+  std::memcpy(payload + 8, &c->playerInfoId, 4);
+  std::memcpy(payload + 12, &p.extra, 4);
+  NetMessage* m = NetMessage_Alloc(kScoreItemNoticeType, sizeof payload, c->classId, payload);
+  if (!m) return;
+  m->destination = kNetDestLocalObject;
+  m->target = c->guid;
+  m->flags |= kNetMessageReliable;
+  NetMessage_Route(m, true, true);
+}
+
+// A weapon, ammunition or item into the holder (none without one): false
+// when refused and not forced.
+bool PickIntoHolder(Character* c, const PickupView& p) {
+  if (!c->weaponHolder) return true;
+  WeaponService* weapons = WeaponService_Get();
+  const uint32_t slot = p.kind == 3 ? kWeaponGroupItem : kWeaponGroupWeapon;
+  const uint32_t key = p.kind == 3 ? p.itemKey : p.kind == 1 ? p.definition : p.ammoKey;
+  return weapons->WeaponSlot_TakePickup(c->weaponHolder, slot, p.kind, key, p.count, p.forced) || p.forced;
+}
+}  // namespace
+
+bool Character_TakePickup(Character* c, NetMessage* m) {
+  const uint32_t id = CharMsg_Word(m, 0);
+  if (id == c->guid) Character_Relay(c, m, false);
+  GameEntityService* entities = GameEntityService_Get();
+  PickupView p;
+  if (!entities->Pickup_Describe(id, &p)) return true;
+  if (p.kind != kPickupNothing) {
+    if (p.taken) return true;
+    bool touch = true;
+    switch (p.kind) {
+      case kPickupFlag: touch = PickFlag(c, id, p); break;
+      case kPickupServerItem: PickServerItem(c, p); break;
+      case kPickupScoreItem: PickScoreItem(c, p); break;
+      case 1: case 2: case 3: touch = PickIntoHolder(c, p); break;
+      default: break;
+    }
+    if (!touch) return true;
+    entities->Pickup_Touch(id, c->guid);
+  }
+  Character_Relay(c, m, false);
+  return true;
+}
