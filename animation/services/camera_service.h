@@ -43,6 +43,9 @@ class CameraService {
   virtual bool Camera_SphereInFrustum(const Vec3& /*centre*/, float /*radius*/) { return true; }
   // The bullet-camera director's draw step of every live player manager.
   virtual void BulletCam_DrawStep() {}
+  // The forward direction of a body's player camera; false without one
+  // (the body's look direction stands in).
+  virtual bool PlayerCamera_Forward(Actor* /*actor*/, Vec3* /*forward*/) { return false; }
 };
 
 struct IdPool;
