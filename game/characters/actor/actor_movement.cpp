@@ -9,6 +9,7 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_falling.h"
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/actor/actor_queries.h"
@@ -95,6 +96,7 @@ void Actor_UpdateBodyMovement(Actor* a) {
     return;
   }
   if (!a->charPhysics) return;
+  Actor_TrackAirborne(a);
   const Quat q = Actor_ComputeBodyOrientation(a);
   Vec3 velocity{0, 0, 0};
   if (a->posture != 0 && a->posture != 4 && a->speedMode > 0) {
