@@ -252,7 +252,7 @@ TEST_F(MovesAITest, TheTurnTakesItsClipFromTheWeaponsPoseCellAndTurnsAboutTheUpA
     const char* clip;  // null: no turn starts
   };
   const Case cases[] = {{67.5f, 1, "shot5"},  {-67.4f, 1, "shot1"}, {-135.0f, 1, "duck"},
-                        {135.0f, 1, "front_pos"}, {90.0f, 3, nullptr}};
+                        {135.0f, 1, "front_pos"}, {90.0f, 3, nullptr}, {NAN, 1, nullptr}};
   int holder = 0;
   for (const Case& c : cases) {
     Actor* a = MakeActor(kCarrier);
