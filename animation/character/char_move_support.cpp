@@ -8,7 +8,7 @@
 #include "animation/playback/blend_link.h"
 
 namespace {
-constexpr uint32_t kOverridePlayFlags = 0x5;      // enabled, removed when finished
+constexpr uint32_t kOverridePlayFlags = 0x3;      // enabled, removed when finished
 constexpr uint32_t kOverrideSortKey = 0x10000000;  // above every layer of the controller
 constexpr uint32_t kNoRegion = 0xFFFFFFFFu;
 
