@@ -235,9 +235,14 @@ class CharAnimCtrl : public CharAnimCtrlBase {
   // The weight the controller's own upper-body layer takes: 0 while a move
   // switches it off (climbs, seats), 1 otherwise.
   float upperBodyWeight = 1.0f;
-  // The instance id of the full-body override animation while one plays
-  // (0: none); the owner's pending ragdoll impulse fades over its start.
-  uint32_t fullBodyOverrideId = 0;
+  // ---- what the character moves set on the controller (char_move_support.h):
+  // the full-body override animation (instance id, 0 none) and the vertical
+  // root offset (state 0 none, 1 blending in, 2 held; offset and blend time
+  // 1e30 while unset).
+  uint32_t overrideAnimId = 0;
+  int32_t rootOffsetState = 0;
+  float rootOffset = 1e30f;
+  float rootOffsetBlendTime = 1e30f;
 };
 
 // Switches the controller's own upper-body layer off, and back on at 1.0.

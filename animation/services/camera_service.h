@@ -53,6 +53,9 @@ class CameraService {
   // the cameras are absent) and its stop.
   virtual int32_t CameraShake_StartFor(uint32_t /*shakeKey*/, uint32_t /*sourceGuid*/) { return -1; }
   virtual void CameraShake_Stop(int32_t /*handle*/) {}
+  // The forward direction of a body's player camera; false without one
+  // (the body's look direction stands in).
+  virtual bool PlayerCamera_Forward(Actor* /*actor*/, Vec3* /*forward*/) { return false; }
 };
 
 struct IdPool;

@@ -1,5 +1,7 @@
 #include "game/characters/actor/actor_falling.h"
 
+#include <cmath>
+
 #include "animation/moves/move_request.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/player_service.h"
@@ -13,6 +15,10 @@
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/stance_moves.h"
 #include "network/base/net_message.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/bodies/touch_pools.h"
+#include "physics/characters/char_physics.h"
 #include "resources/services/audio_service.h"
 
 namespace {
@@ -27,7 +33,23 @@ void FallSetAirborne(Actor* a, bool on) {
   a->flags = on ? (a->flags | kActorFlagAirborne) : (a->flags & ~kActorFlagAirborne);
 }
 
+// The direction towards the ground the body last touched: the opposite of
+// the most upward contact normal of its physics body (contact normals point
+// away from the surface), straight down (0, 1, 0) without a contact.
+Vec3 FallGroundNormal(const Actor* a) {
+  const PhysicsBody* b = a->charPhysics && a->charPhysics->handle ? a->charPhysics->handle->body : nullptr;
+  const TouchPoint* best = nullptr;
+  for (const TouchPoint* t = b ? b->touchPoints : nullptr; t; t = t->next)
+    if (!best || t->normal.y < best->normal.y) best = t;
+  if (!best) return Vec3{0, 1, 0};
+  const Vec3 n{-best->normal.x, -best->normal.y, -best->normal.z};
+  const float l = Vec3_Length(n);
+  return l > 1e-6f && std::isfinite(l) ? Vec3_Scale(n, 1.0f / l) : Vec3{0, 1, 0};
+}
+
 }  // namespace
+
+Vec3 Actor_GroundNormal(const Actor* actor) { return FallGroundNormal(actor); }
 
 void Actor_UpdateAirborne(Actor* a, GameMove* move) {
   const float dt = GameClock_Step();
@@ -45,14 +67,14 @@ void Actor_UpdateAirborne(Actor* a, GameMove* move) {
     if (!vault || !move || (move->flags & kMoveClearVelocityAtSnap)) {
       const bool owned = move && ((move->flags & kMoveClearVelocityAtSnap) ||
                                   (move->flags & kMovePositionKindMask) == kMovePositionModeBlend);
-      // The ground normal points down (y down): (0, 1, 0) without a contact.
-      d = owned ? 0.0f : velocity.y;
+      // With a physics body, the speed away from the ground it touched.
+      d = owned ? 0.0f : a->charPhysics ? Vec3_Dot(velocity, FallGroundNormal(a)) : velocity.y;
     } else {
-      const Vec3 origin{position.x, position.y - 0.1f, position.z};
-      const float free = PlayerService_Get()->ContextMove_RayTest(origin, Vec3{0, 1, 0}, 0.1f, a->guid,
-                                                                    a->collisionGroup);
+      const Vec3 n = FallGroundNormal(a);
+      const Vec3 origin = Vec3_Sub(position, Vec3_Scale(n, 0.1f));
+      const float free = PlayerService_Get()->ContextMove_RayTest(origin, n, 0.1f, a->guid, a->collisionGroup);
       if (free > 0.2f) {
-        d = dt;
+        d = dt * n.y;
         a->fallTime = 0.2f;
       } else {
         a->fallTime = 0.0f;
@@ -80,6 +102,14 @@ void Actor_UpdateAirborne(Actor* a, GameMove* move) {
     Actor_ForwardFallDamage(a, position.y - a->fallStartHeight);
   }
   if (!(a->flags & kActorFlagAirborne)) a->fallDamagedInFlight = 0;
+}
+
+void Actor_TrackAirborne(Actor* a) {
+  const bool wasAirborne = (a->flags & kActorFlagAirborne) != 0;
+  Actor_UpdateAirborne(a, Actor_GetCurrentMove(a));
+  const bool airborne = (a->flags & kActorFlagAirborne) != 0;
+  if (airborne && !wasAirborne) Actor_RequestFallMove(a);
+  if (!airborne && wasAirborne) Actor_OnLanded(a);
 }
 
 void Actor_RequestFallMove(Actor* a) {

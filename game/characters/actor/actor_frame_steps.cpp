@@ -81,8 +81,8 @@ Aabb Actor_BoneBox(Actor* a) {
 
 void Actor_UpdatePendingRagdoll(Actor* a) {
   CharAnimCtrl* ctrl = a->animController;
-  if (!ctrl || !ctrl->model || ctrl->fullBodyOverrideId == 0) return;
-  AnimInstance* override = ModelInstance_FindAnimInstance(ctrl->model, ctrl->fullBodyOverrideId);
+  if (!ctrl || !ctrl->model || ctrl->overrideAnimId == 0) return;
+  AnimInstance* override = ModelInstance_FindAnimInstance(ctrl->model, ctrl->overrideAnimId);
   if (!override) return;
   const Aabb box = Actor_BoneBox(a);
   if (!Aabb_IsValid(box)) return;

@@ -157,11 +157,7 @@ void Actor_UpdateBodyMovement(Actor* a) {
   if (!Actor_IsPlayerControlled(a) || (a->flags & kRootFlagNetDriven)) {
     RootFollowNetwork(a, move);
   } else if (a->charPhysics) {
-    const bool wasAirborne = (a->flags & kActorFlagAirborne) != 0;
-    Actor_UpdateAirborne(a, move);
-    const bool airborne = (a->flags & kActorFlagAirborne) != 0;
-    if (airborne && !wasAirborne) Actor_RequestFallMove(a);
-    else if (!airborne && wasAirborne) Actor_OnLanded(a);
+    Actor_TrackAirborne(a);
     if (RootPositionMode(move) != 0 && a->moveController) RootFollowMove(a, move);
     else RootFollowAnimation(a, move);
   }

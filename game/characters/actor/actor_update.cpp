@@ -20,6 +20,7 @@
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/character/character.h"
 #include "game/characters/game_characters.h"
+#include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/shared/player_character_services.h"
@@ -166,6 +167,9 @@ void Actor_LeaveUpdateSet(Actor* a) {
 }
 
 void Actor_Start(Actor* a) {
+  // A body that knows its blueprint entry makes its animation controller
+  // (and its moves) before it goes live.
+  if (!a->animController && a->blueprintEntry) Actor_CreateAnimController(a);
   // The engine's activation of the body's base comes first.
   a->GameEntityBody::OnActivated();
   if (a->weaponHolder) WeaponService_Get()->WeaponHolder_Update(a->weaponHolder);

@@ -1,6 +1,8 @@
 #include "game/characters/moves/actor_move_set.h"
 
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/character/char_move_support.h"
+#include "animation/model/model_instance.h"
 #include "app/console.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
@@ -267,6 +269,8 @@ void Actor_CreateAnimController(Actor* a) {
   a->animController = new CharAnimCtrl(a);
   a->animController->Init();
   if (!a->moveController) Actor_BuildMoveSet(a);
+  // A player's body clears its model's flag bit 0 (the material override).
+  if (Actor_IsPlayerBody(a) && a->animController->model) a->animController->model->stateFlags &= uint16_t(~1u);
 }
 
 bool Actor_IsCurrentMoveStealthKilled(const Actor* a) {
@@ -280,6 +284,7 @@ bool Actor_CurrentMoveOption40(const Actor* a) { return CurrentMoveOption(a, 0x4
 bool Actor_IsAnimLocked(Actor* a) {
   if (!a) return false;
   if (a->animController && a->animController->IsRagdollActive()) return false;
+  if (a->animController && CharAnimCtrl_IsOverridePlaying(a->animController)) return true;
   // The vehicle deaths, hashed once.
   static const uint32_t kLocked[4] = {NameHash_Compute("Corvane_Move_VehicleDeathIdleFromCheckPoint"),
                                       NameHash_Compute("Corvane_Move_VehicleDeathIdle"),

@@ -11,7 +11,11 @@
 #include "foundation/time/random.h"
 #include "game/characters/actor/actor_queries.h"
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/character/char_move_support.h"
+#include "animation/services/weapon_service.h"
+#include "foundation/math/quat.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_voice.h"
 #include "game/characters/moves/move_blends.h"
 #include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
@@ -304,7 +308,34 @@ bool AITurnMove::Enter(const MoveRequest* request) {
   if (!request || !self) return false;
   self->facing[0].state = 1;
   if (!Actor_GetWeaponItem(self) || !self->animController) return false;
-  // The turn clips come from the animation set of the weapon's cell, which
-  // the animation controller does not answer yet: no turn starts.
-  return false;
+  const auto* r = reinterpret_cast<const AITurnRequest*>(request);
+  const float b = r->angle;
+  if (!std::isfinite(b)) return false;
+  // The turn clips of the weapon's pose cell.
+  const uint32_t grid = WeaponService_Get()->Item_GridId(self);
+  const AnimSetEntry* cell = CharAnimCtrl_GetAnimSet(self->animController, grid, r->poseKey1, r->poseKey2, 0);
+  const uint32_t anim = CharAnimSet_TurnAnim(cell, AITurn_Pair(b), b >= 0.0f);
+  if (!anim) return false;
+  GameMove_SetAnim(this, anim);
+  GameMoveAnim_SetBlend(this, 0.2f, 0.1f, true);
+  GameMoveAnim_SetHold(this, true);
+  GameMoveAnim_SetControllerHandover(this, true);
+  GameMoveAnim_AddPlayFlags(this, 0x40);
+  GameMove_StopOverlayAnims(self);
+  // The body's forward axis turned by b about its up axis.
+  const Matrix3 rotation = self->GetOrientation();
+  Quat turn;
+  Quat_FromAxisAngle(&turn, Matrix3_Column(rotation, 1), b);
+  Matrix3 target;
+  Matrix3_FromDirection(&target, Quat_Rotated(turn, Matrix3_Column(rotation, 2)));
+  Actor_SetSpeedMode(self, 0);
+  options |= kMoveOptCutAllowed;
+  GameMoveAnim* a = GameMove_Anim(this);
+  a->poseKeys[0] = 0;
+  a->poseKeys[1] = r->poseKey1;
+  a->poseKeys[2] = r->poseKey2;
+  a->poseKeys[3] = a->poseKeys[4] = 0;
+  a->usePose = 1;
+  GameMove_MakeRotationBlendToMatrix(this, target, GameMove_AnimLength(this) * 0.2f, 0x180);
+  return GameMove_Enter(this, request);
 }

@@ -8,11 +8,13 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character.h"
 #include "game/characters/moves/move_blends.h"
 #include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/moves/stance_moves.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
@@ -126,7 +128,8 @@ bool GrabBodyMove::Enter(const MoveRequest* r) {
   const GameMoveRequest* q = r ? GameMoveRequest_Of(r) : nullptr;
   const AttribSet* set = q ? GrabSet(q->animSetKey) : nullptr;
   Actor* self = GameMove_Actor(this);
-  if (!set || !self || q->partnerId == self->guid) return false;
+  if (!set || !self || !q->animSetKey || q->partnerId == self->guid) return false;
+  Actor_SetStance(self, kStanceStand, true);
   self->grabbing = 1;
   GameMove_SetAnim(this, AttribSet_GetHash(set, kGrabSetGrabAnim, 0));
   Actor_PollWeaponItem(self);
@@ -146,6 +149,7 @@ bool GrabBodyMove::Enter(const MoveRequest* r) {
   partner.direction = q->direction;
   partner.animSetKey = q->animSetKey;
   Moves_StartPartner(q->partnerId, partner);
+  GameMove_StopOverlayAnims(self);
   if (auto* pickup =
           static_cast<PickupBodyMove*>(MoveManager_FindMove(manager, NameHash_Compute("Corvane_Move_PickupBody"))))
     pickup->setKey = q->animSetKey;

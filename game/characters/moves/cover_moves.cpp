@@ -6,12 +6,15 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/moves/root_blends.h"
+#include "animation/services/camera_service.h"
 #include "animation/services/player_service.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/moves/move_blends.h"
 #include "game/characters/moves/move_body.h"
@@ -48,15 +51,17 @@ bool CoverInputAtLeast(GameMove* m) {
          lengthSq >= 0.81f;
 }
 
-// The reference of a turning entry or emerge: the look direction flattened.
-Vec3 CoverReference(Actor* a) { return Vec3_FlatNormal(a->lookPoint); }
-
-void CoverSetStoredPosture(Actor* a, uint32_t code) { a->posture = code; }
-
-void CoverSetStance(Actor* a, uint32_t stance) {
-  if (a->stance != stance) a->prevStance = a->stance;
-  a->stance = stance;
+// The reference of a turning entry or emerge: the player camera's forward
+// direction, else the look direction, flattened.
+Vec3 CoverReference(Actor* a) {
+  Vec3 forward;
+  if (a->playerCamera && CameraService_Get()->PlayerCamera_Forward(a, &forward)) return Vec3_FlatNormal(forward);
+  return Vec3_FlatNormal(Actor_GetLookPoint(a));
 }
+
+// The stored posture goes through the setter, so the player's posture
+// triggers fire.
+void CoverSetStoredPosture(Actor* a, uint32_t code) { Actor_SetPostureCode(a, code); }
 
 // attachState 4, applied at once for a body that is not an AI body.
 void CoverAttachAim(GameMove* m, Actor* a) {
@@ -161,7 +166,7 @@ EngineMove* EnterCoverMove::Update() {
         if (a->posture != 0)
           CoverSetStoredPosture(a, uint32_t(d));
         else if (a->stance != kStanceCrouch)
-          CoverSetStance(a, kStanceCrouch);
+          Actor_SetStance(a, kStanceCrouch, true);
       }
       posture = d;
     }
@@ -242,7 +247,7 @@ void ExitCoverMove::End() {
   CoverSnapWhenCut(this);
   GameMove_End(this);
   Actor* a = GameMove_Actor(this);
-  if (a && Actor_IsPlayerControlled(a) && a->moveMode != kMoveModeNone) CoverSetStance(a, a->moveMode);
+  if (a && Actor_IsPlayerControlled(a) && a->moveMode != kMoveModeNone) Actor_SetStance(a, a->moveMode, false);
 }
 
 bool ExitCoverMove::IsMoveInputActive(MoveBody*) {

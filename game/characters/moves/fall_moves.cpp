@@ -5,6 +5,7 @@
 #include "foundation/math/quat.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_falling.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/moves/move_blends.h"
@@ -36,7 +37,7 @@ bool FallMove::Enter(const MoveRequest* request) {
   Actor* a = GameMove_Actor(this);
   if (!a) return false;
   if (Actor_IsPlayerControlled(a) && Actor_GetPostureCode(a) != 0) {
-    if (a->posture != 0) a->posture = 0;
+    if (a->posture != 0) Actor_SetPostureCode(a, 0);
     GameMove_SetAnim(this, kFallFromPostureAnim);
   } else if (!GameMove_SetAnimByKey(this, kFallAnimKey)) {
     return false;
@@ -49,10 +50,7 @@ bool FallMove::Enter(const MoveRequest* request) {
   attachState = 1;
   if (Actor_IsPlayerBody(a)) {
     if (Actor_IsPlayerControlled(a)) {
-      if (a->stance == kStanceProne) {
-        a->prevStance = a->stance;
-        a->stance = kStanceStand;
-      }
+      if (a->stance == kStanceProne) Actor_SetStance(a, kStanceStand, true);
       FallSetCamera(a, kCameraRestHeight);
     } else if (!(a->flags & kActorFlagAirborne)) {
       a->flags |= kActorFlagAirborne;

@@ -2,6 +2,8 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/turret_anim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_set.h"
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_set.h"
 #include "foundation/math/matrix3.h"
@@ -104,7 +106,10 @@ bool MountMove::Enter(const MoveRequest* r) {
   const float blend = GameMove_AnimLength(this) * 0.3f;
   GameMove_MakePositionBlend(this, q->position, blend, 0x40);
   GameMove_MakeRotationBlend(this, FacingOf(q->direction), blend, 0x100);
-  if (self) GameMove_StopOverlayAnims(self);
+  // The override keys stop at once when the first of them is a playing
+  // clip of the model rather than a group.
+  if (CharAnimCtrl* ctrl = self ? self->animController : nullptr)
+    GameMove_StopOverlayAnims(self, ctrl->model && AnimSet_FindInstance(&ctrl->model->animSet, ctrl->legsFlinchId));
   if (turret) {
     vehicles->TurretBody_SetOccupant(turret, self ? self->guid : kEntityGuidNone);
     if (TurretAnimCtrl* rig = vehicles->Turret_Rig(turret)) TurretAnimCtrl_PlayUseA(rig);

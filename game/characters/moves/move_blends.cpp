@@ -59,12 +59,8 @@ Vec3 Vec3_FlatNormal(const Vec3& v) {
   return f;
 }
 
-void GameMove_StopOverlayAnims(Actor* a) {
-  CharAnimCtrl* c = a ? a->animController : nullptr;
-  if (!c) return;
-  const uint32_t ids[3] = {c->legsFlinchId, c->armsFlinchId, c->torsoFlinchId};
-  for (uint32_t id : ids)
-    if (id) CharAnimCtrl_StopByKey(c, id, false);
+void GameMove_StopOverlayAnims(Actor* a, bool immediate) {
+  if (CharAnimCtrl* c = a ? a->animController : nullptr) CharAnimCtrl_StopFlinches(c, immediate);
 }
 
 bool GameMoveRequest_IsFinite(const GameMoveRequest* r) {

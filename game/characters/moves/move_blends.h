@@ -35,8 +35,9 @@ uint32_t GameMove_AnimEvents(const GameMove* move);
 // The horizontal (x, z) part of v, normalised; zero stays zero.
 Vec3 Vec3_FlatNormal(const Vec3& v);
 inline bool Vec3_IsZero(const Vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
-// Stops the three per-part overlay animations of the Actor's animation
-// controller (legs, arms, torso); nothing without a controller.
-void GameMove_StopOverlayAnims(Actor* actor);
+// Stops the three override keys of the Actor's animation controller (its
+// legs, arms and torso flinch groups), at once with `immediate`; nothing
+// without a controller.
+void GameMove_StopOverlayAnims(Actor* actor, bool immediate = false);
 // False when a float of the request's three vectors is NaN or infinite.
 bool GameMoveRequest_IsFinite(const GameMoveRequest* request);

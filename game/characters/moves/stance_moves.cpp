@@ -4,14 +4,18 @@
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/moves/root_blends.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/weapon_service.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/moves/move_blends.h"
 #include "game/characters/moves/move_controller.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
 #include "physics/characters/box_shapes.h"
 #include "physics/characters/char_physics.h"
 
@@ -24,6 +28,8 @@ constexpr uint32_t kDiveOption = 0x200;
 constexpr uint32_t kProneShake = 0x58DEF55C;
 constexpr uint32_t kEventProneShake = 0x800;
 constexpr uint32_t kEventWeaponBack = 0x1000000;
+constexpr uint32_t kThrownItemKind = 2;
+constexpr uint32_t kIncapacitatedBodyFlag = 0x100;  // cleared on the box a downed body takes
 constexpr float kVariantCone = 0.7f;
 constexpr float kNetSyncPhase = 0.375f;
 
@@ -57,11 +63,9 @@ constexpr StanceVariantRow kStanceVariants[] = {
     {kStanceStand, kStanceCrouch, 2, 2, kFacingDirection, 0xD25617FA, 2},
 };
 
-// An AI body sets its stance when its transition starts.
-void StanceMoveSetStance(Actor* a, uint32_t stance) {
-  if (a->stance != stance) a->prevStance = a->stance;
-  a->stance = stance;
-}
+// An AI body sets its stance when its transition starts, as the replicated
+// state would (no context action is committed): its shape follows.
+void StanceMoveSetStance(Actor* a, uint32_t stance) { Actor_SetStance(a, stance, true); }
 
 // The key of the request, else the table's (with a moving variant when
 // the body moves along the request); 0 when no transition applies.
@@ -316,7 +320,10 @@ bool ToIncapacitatedMove::Enter(const MoveRequest* request) {
     if (a->prevStance == kStanceStand) box = kStandBoxes[which];
     CharPhysics* wrapper = GameMove_GetPhysicsWrapper(this);
     const BoxShapeEntry* entry = box && wrapper ? BoxShapeBlueprint_Get(box) : nullptr;
-    if (entry && entry->shape) CharPhysics_SetShape(wrapper, entry->shape, 2);
+    if (entry && entry->shape) {
+      CharPhysics_SetShape(wrapper, entry->shape, 2);
+      if (wrapper->handle && wrapper->handle->body) wrapper->handle->body->flags &= ~kIncapacitatedBodyFlag;
+    }
   }
   if (r && !Vec3_IsZero(r->position)) GameMove_MakePositionBlend(this, r->position, GameMove_AnimLength(this), 0x60);
   GameMove_StopOverlayAnims(a);
@@ -356,9 +363,17 @@ bool ToPlayerIncapacitatedMove::Enter(const MoveRequest* request) {
 
 void ToPlayerIncapacitatedMove::ApplyAnimEvents(uint32_t eventFlags) {
   Actor* a = GameMove_Actor(this);
-  if (a && (eventFlags & kEventWeaponBack) && Actor_GetWeaponItem(a) &&
-      !(a->stance == kStanceIncapacitated && a->downed))
-    Actor_SetWeaponItemReady(a, true);
+  const uint32_t item = a ? Actor_GetWeaponItem(a) : 0;
+  if (item && (eventFlags & kEventWeaponBack) && !(a->stance == kStanceIncapacitated && a->downed)) {
+    // A thrown item is readied in the hand; any other weapon gives way to
+    // the body's weapon of class 1 in its weapon slot.
+    WeaponService* weapons = WeaponService_Get();
+    const uint32_t kind = (weapons->WeaponItem_StateWord(a->weaponHolder, item) >> 13) & 0xF;
+    if (kind == kThrownItemKind)
+      Actor_SetWeaponItemReady(a, true);
+    else
+      weapons->WeaponSlot_Select(a->weaponHolder, kWeaponGroupWeapon, Actor_GetWeaponIdByClass(a, 1), true);
+  }
   GameMove::ApplyAnimEvents(eventFlags);
 }
 

@@ -1,5 +1,6 @@
 #include "game/characters/moves/stealth_moves.h"
 
+#include "animation/character/char_move_support.h"
 #include "animation/moves/move_manager.h"
 #include "animation/playback/anim_node.h"
 #include "foundation/text/name_hash.h"
@@ -49,6 +50,7 @@ bool StealthKillMove::Enter(const MoveRequest* r) {
   GameMoveAnim_SetBlend(this, 0.2f, 0.2f, true);
   if (!GameMove_AlignToRequest(this, q)) return false;
   StealthPollWeapon(this);
+  if (self && self->animController) CharAnimCtrl_ResetOverrideLayer(self->animController, false);
   GameMoveRequest victim;
   GameMoveRequest_Init(&victim);
   victim.head.moveId = NameHash_Compute("Corvane_Move_StealthKilled");
@@ -65,6 +67,7 @@ void StealthKillMove::End() {
   if (Actor* self = GameMove_Actor(this)) {
     Actor_SetWeaponItemReady(self, false);
     self->pairIds[0] = kEntityGuidNone;
+    if (self->animController) CharAnimCtrl_ClearRootOffset(self->animController);
   }
 }
 
@@ -80,17 +83,13 @@ bool StealthKilledMove::Enter(const MoveRequest* r) {
   GameMoveAnim_SetPlayOption(this, 256);
   GameMoveAnim_SetBlend(this, 0.2f, 0.2f, true);
   Actor* self = GameMove_Actor(this);
-  rootOffset = 0.0f;
-  rootOffsetBlend = 0.0f;
   if (self) {
     self->pairIds[1] = q->partnerId;
     // Heights grow upwards, y downwards: a victim below the reference has
-    // the larger y.
+    // the larger y, and its animation is lifted by the difference.
     const float below = self->GetPosition().y - q->position.y;
-    if (self->animController && below > kStealthRootOffsetMin) {
-      rootOffset = below;
-      rootOffsetBlend = kStealthRootOffsetBlend;
-    }
+    if (self->animController && below > kStealthRootOffsetMin)
+      CharAnimCtrl_StartRootOffset(self->animController, below, kStealthRootOffsetBlend);
   }
   if (CharPhysics* wrapper = GameMove_GetPhysicsWrapper(this))
     if (wrapper->handle && wrapper->handle->body) {

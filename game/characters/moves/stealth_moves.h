@@ -34,11 +34,6 @@ class StealthKilledMove : public GameMove {
   bool IsFinished() override;
   bool Enter(const MoveRequest* request) override;
   void End() override;
-  // The vertical root offset the body's animation controller takes (the
-  // victim's height below the killer's reference), and its blend time;
-  // 0 when none was started.
-  float rootOffset = 0.0f;
-  float rootOffsetBlend = 0.0f;
 };
 
 class ReviveMove : public GameMove {

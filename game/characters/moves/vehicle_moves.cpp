@@ -55,10 +55,12 @@ void PositionFromBlend(GameMove* m) { m->flags = (m->flags & ~0x1A000u) | kMoveP
 Quat CurrentRotation(GameMove* m) { return m->manager->motion.orientation; }
 Vec3 CurrentPosition(GameMove* m) { return m->manager->motion.position; }
 
-// Stops the controller's overlay clips; the layer switch waits for the
-// animation controller's layer calls.
+// Stops the controller's overlay clips and switches its own upper-body
+// layer off: the seat's animation holds the whole body.
 void QuietController(Actor* a) {
-  if (a) GameMove_StopOverlayAnims(a);
+  if (!a) return;
+  GameMove_StopOverlayAnims(a);
+  if (a->animController) CharAnimCtrl_DisableLayer(a->animController);
 }
 
 uint32_t SeatWord(const Actor* a, uint32_t word) { return a ? a->netValues[word] : 0; }
@@ -438,6 +440,9 @@ EngineMove* PassengerDismountMove::Update() {
 void PassengerDismountMove::End() {
   Actor* self = GameMove_Actor(this);
   const bool restores = kind == kDismountSingle ? restoreWeapon != 0 : kind == kDismountLand || kind == kDismountLandSide;
+  // The ways out that end on the ground give the controller its layer back.
+  const bool onGround = kind == kDismountSingle || kind == kDismountLand || kind == kDismountLandSide;
+  if (self && onGround && self->animController) CharAnimCtrl_EnableLayer(self->animController);
   if (self && restores && Actor_IsWeaponItemAtRest(self)) Actor_SetWeaponItemReady(self, false);
   GameMove_End(this);
 }

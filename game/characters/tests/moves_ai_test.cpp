@@ -2,14 +2,19 @@
 // The AI's positioned and cover moves on writer-made Actors: glide speeds
 // of a player body without an animation, blends as long as the animation,
 // blend modes kept to four bits, a short request read as zero beyond its
-// bytes, and the cover idle leaving its spot.
+// bytes, and the cover idle leaving its spot; the turn's clip from the
+// weapon's pose cell and its target.
 #include <algorithm>
 
+#include "animation/character/anim_set_grid.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/moves/root_blends.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
+#include "animation/services/weapon_service.h"
+#include "foundation/math/quat.h"
 #include "game/characters/tests/moves_pair_test_support.h"
+#include "tools/anim_set_grid_writer.h"
 
 namespace {
 
@@ -212,4 +217,80 @@ TEST_F(MovesAITest, TurnsPickTheirPairByAngle) {
   for (const Case& c : {Case{44.0f, 0}, Case{67.4f, 0}, Case{67.5f, 1}, Case{-90.0f, 1}, Case{134.9f, 1},
                         Case{135.0f, 2}, Case{-180.0f, 2}})
     EXPECT_EQ(AITurn_Pair(c.degrees * 0.017453292f), c.pair) << c.degrees;
+}
+
+namespace {
+// A weapon in hand whose pose grid is kTurnGrid.
+constexpr uint32_t kTurnGrid = 0x7E57;
+class TurnWeapons : public WeaponService {
+ public:
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 7 : 0; }
+  uint32_t Item_GridId(Actor*) override { return kTurnGrid; }
+};
+}  // namespace
+
+TEST_F(MovesAITest, TheTurnTakesItsClipFromTheWeaponsPoseCellAndTurnsAboutTheUpAxis) {
+  // The cell of state 1, posture 2, standing still, with its six turns.
+  PasdGridDesc g;
+  g.gridId = kTurnGrid;
+  PasdEntryDesc cell;
+  cell.kind = kPasdCellEx;
+  const char* turns[6] = {"shot1", "shot2", "shot3", "shot5", "duck", "front_pos"};
+  for (int i = 0; i < 6; ++i) cell.extraWords[i] = Hash(turns[i]);
+  g.cells.push_back({1, 2, 0, cell});
+  ChunkBuilder b;
+  PasdWriter_Chunk(b, g);
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) {
+    AnimSetGridChunk_Read(h, r);
+    return true;
+  }));
+  TurnWeapons weapons;
+  WeaponService_Install(&weapons);
+  struct Case {
+    float degrees;
+    uint32_t poseKey1;
+    const char* clip;  // null: no turn starts
+  };
+  const Case cases[] = {{67.5f, 1, "shot5"},  {-67.4f, 1, "shot1"}, {-135.0f, 1, "duck"},
+                        {135.0f, 1, "front_pos"}, {90.0f, 3, nullptr}, {NAN, 1, nullptr}};
+  int holder = 0;
+  for (const Case& c : cases) {
+    Actor* a = MakeActor(kCarrier);
+    a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
+    a->speedMode = 2;
+    AITurnRequest r{};
+    r.head.moveId = Hash("Corvane_Move_AITurn");
+    r.angle = c.degrees * 0.017453292f;
+    r.poseKey1 = c.poseKey1;
+    r.poseKey2 = 2;
+    a->HandleMessage(Message(kMoveMsgStart, a->guid, &r, sizeof r));
+    EXPECT_STREQ(Current(a), "none") << "no animation controller";
+    a->animController = new CharAnimCtrl(a);
+    a->HandleMessage(Message(kMoveMsgStart, a->guid, &r, sizeof r));
+    if (!c.clip) {
+      EXPECT_STREQ(Current(a), "none") << c.degrees;
+    } else {
+      ASSERT_STREQ(Current(a), "Corvane_Move_AITurn") << c.degrees;
+      GameMove* m = Now(a);
+      EXPECT_EQ(m->moveAnim->animId, Hash(c.clip)) << c.degrees;
+      EXPECT_EQ(a->speedMode, 0u);
+      EXPECT_TRUE(m->options & kMoveOptCutAllowed);
+      EXPECT_EQ(m->moveAnim->poseKeys[1], c.poseKey1);
+      EXPECT_EQ(m->moveAnim->poseKeys[2], 2u);
+      // The target faces the forward axis turned by the angle about y.
+      Matrix3 target;
+      Quat_ToMatrix3(m->rotationBlender->target, &target);
+      const Vec3 f = Matrix3_Column(target, 2);
+      const float b = r.angle;
+      EXPECT_NEAR(f.x, std::sin(b), 1e-4f) << c.degrees;
+      EXPECT_NEAR(f.z, std::cos(b), 1e-4f) << c.degrees;
+      EXPECT_FLOAT_EQ(m->rotationBlender->duration, 0.2f);
+    }
+    a->weaponHolder = nullptr;
+    MoveManager_StopCurrent(a->moveController);
+    delete a;
+    actors_.clear();
+  }
+  WeaponService_Install(nullptr);
+  AnimSetGrid_DestroyAll();
 }

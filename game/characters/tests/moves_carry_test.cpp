@@ -13,9 +13,12 @@ class MovesCarryTest : public MovesPairTest {};
 TEST_F(MovesCarryTest, GrabLiftCarryAndDropRunAsPairs) {
   Actor* carrier = MakeActor(kCarrier);
   Actor* body = MakeActor(kBody);
+  carrier->stance = 0;  // a crouched carrier stands up to grab
   Grab(carrier, body);
   EXPECT_STREQ(Current(carrier), "Corvane_Move_GrabBody");
   EXPECT_STREQ(Current(body), "Corvane_Move_Grabbed");
+  EXPECT_EQ(carrier->stance, 2u);
+  EXPECT_EQ(carrier->prevStance, 0u);
   EXPECT_EQ(carrier->grabbing, 1);
   EXPECT_EQ(carrier->heldBodyId, kBody);
   EXPECT_EQ(carrier->carrying, 0);

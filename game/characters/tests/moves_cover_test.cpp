@@ -2,10 +2,14 @@
 // speed, distance and stance, its postures, the corner's speed and class
 // side-on and its path past the corner in one frame, the emerge's keys and
 // postures, the exit handing a pending stance over, and the stop at the
-// wall's end playing to at most the clip's end.
+// wall's end playing to at most the clip's end; the cover trigger of the
+// stored posture and the camera's part in the top emerge.
 #include <cmath>
 
 #include "animation/moves/root_blends.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/engine_entity_service.h"
+#include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/moves/cover_moves.h"
 #include "game/characters/tests/moves_body_support.h"
@@ -172,4 +176,47 @@ TEST_F(MovesCoverTest, LeavingHandsAPendingStanceOverAndStopsShortOfTheEnd) {
   EXPECT_FLOAT_EQ(stop_->moveAnim->endPhase, 0.25f);
   EXPECT_FLOAT_EQ(stop_->moveAnim->blendIn, 0.2f);  // min(0.4 * 0.5, 0.2)
   EXPECT_FLOAT_EQ(stop_->positionBlender->duration, 0.5f);
+}
+
+namespace {
+class CoverTriggers : public EngineEntityService {
+ public:
+  void ActionTrigger_FireByKey(uint32_t key) override { fired.push_back(key); }
+  std::vector<uint32_t> fired;
+};
+class CoverCamera : public CameraService {
+ public:
+  bool PlayerCamera_Forward(Actor*, Vec3* forward) override {
+    *forward = Vec3{-1, 0.5f, 0};
+    return true;
+  }
+};
+}  // namespace
+
+TEST_F(MovesCoverTest, TheStoredPostureFiresTheCoverTriggersAndTheCameraTurnsTheTopEmerge) {
+  CoverTriggers triggers;
+  EngineEntityService_Install(&triggers);
+  actor_->posture = 0;
+  ASSERT_TRUE(StartMove(CoverRequest(enter_, Vec3{0, 0, 0.5f}, Vec3{0, 0, -1})));
+  EXPECT_EQ(triggers.fired, std::vector<uint32_t>{kTriggerOnCover});
+  MoveManager_StopCurrent(ctl_);
+  EngineEntityService_Install(nullptr);
+  // Over the top from side posture 1: the look direction turns one way, the
+  // player camera's forward direction the other.
+  actor_->posture = 1;
+  actor_->lookPoint = Vec3{1, 0, 0};
+  GameMoveRequest r = CoverRequest(emerge_, Vec3{0, 0, 0}, Vec3{0, 0, 1});
+  r.vector = Vec3{0, 0, 1.0f};
+  CoverCamera camera;
+  CameraService_Install(&camera);
+  ASSERT_TRUE(StartMove(r));
+  EXPECT_EQ(PlayedClip(emerge_), Hash("top_right"));  // without a camera record, the look
+  MoveManager_StopCurrent(ctl_);
+  actor_->posture = 1;
+  actor_->playerCamera = actor_;
+  ASSERT_TRUE(StartMove(r));
+  EXPECT_EQ(PlayedClip(emerge_), Hash("top_left"));  // d.x r.z - d.z r.x = 1
+  MoveManager_StopCurrent(ctl_);
+  actor_->playerCamera = nullptr;
+  CameraService_Install(nullptr);
 }

@@ -3,7 +3,8 @@
 // shake by the highest level exceeded (strictly), the fall record's words,
 // the far fall damaged once in flight, the landing probe's addition, the
 // fall move leaving a posture and standing a prone player, the landing
-// class and the camera's dip.
+// class and the camera's dip; the speed away from the touched ground and the
+// movement step's fall and landing.
 #include "animation/services/camera_service.h"
 #include "foundation/time/clock.h"
 #include "animation/services/damage_record.h"
@@ -11,6 +12,10 @@
 #include "game/characters/actor/actor_falling.h"
 #include "game/characters/moves/fall_moves.h"
 #include "game/characters/tests/moves_body_support.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/bodies/touch_pools.h"
+#include "physics/characters/char_physics.h"
 
 namespace {
 
@@ -265,5 +270,53 @@ TEST_F(MovesFallTest, APlayerBodyPostsItsFallToItself) {
   Actor_RequestFallMove(actor_);
   actor_->flags = kActorFlagAIBody;
   Actor_RequestFallMove(actor_);
+  EXPECT_EQ(Count(kMoveMsgStart), 1u);
+}
+
+TEST_F(MovesFallTest, TheSpeedAwayFromTheTouchedGroundCountsAndTheMovementStepPostsFallAndLanding) {
+  // A 45-degree slope touched last: its normal points up and along +x.
+  ASSERT_NE(actor_->charPhysics, nullptr);
+  PhysicsBody* body = actor_->charPhysics->handle->body;
+  TouchPoint slope{};
+  slope.normal = Vec4{0.70710677f, -0.70710677f, 0.0f, 0.0f};
+  body->touchPoints = &slope;
+  const Vec3 n = Actor_GroundNormal(actor_);
+  EXPECT_NEAR(n.x, -0.70710677f, 1e-6f);
+  EXPECT_NEAR(n.y, 0.70710677f, 1e-6f);
+  // Sliding down the slope keeps contact: no fall time.
+  auto moving = [&](const Vec3& v) {
+    NextFrame();
+    Place(0.0f, 0.0f);
+    actor_->velocity = v;
+    Actor_UpdateAirborne(actor_, nullptr);
+  };
+  for (int i = 0; i < 3; ++i) {
+    moving(Vec3{2.0f, 2.0f, 0.0f});
+    EXPECT_EQ(actor_->fallTime, 0.0f);
+  }
+  // Dropping straight down moves away from it.
+  moving(Vec3{0.0f, 5.0f, 0.0f});
+  EXPECT_GT(actor_->fallTime, 0.0f);
+  body->touchPoints = nullptr;
+  EXPECT_EQ(Actor_GroundNormal(actor_).y, 1.0f);
+
+  // The movement step: the rising edge posts the fall, the falling edge lands.
+  delivery.sent.clear();
+  actor_->fallTime = 0.0f;
+  actor_->fallStartHeight = 0.0f;
+  for (int i = 0; i < 4; ++i) {
+    NextFrame();
+    Place(0.1f * float(i), 5.0f);
+    Actor_TrackAirborne(actor_);
+  }
+  ASSERT_TRUE(actor_->flags & kActorFlagAirborne);
+  EXPECT_EQ(Count(kMoveMsgStart), 1u);
+  NextFrame();
+  Place(3.5f, 0.0f);
+  actor_->flags |= 1;  // on the ground: 3.5 below the start passes levels 0 to 2
+  Actor_TrackAirborne(actor_);
+  EXPECT_FALSE(actor_->flags & kActorFlagAirborne);
+  ASSERT_EQ(weapons_.sent.size(), 1u);
+  EXPECT_FLOAT_EQ(DamageRecord_Float(weapons_.sent[0].header[5]), 30.0f);
   EXPECT_EQ(Count(kMoveMsgStart), 1u);
 }

@@ -11,6 +11,7 @@
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_update.h"
 #include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/tests/moves_test_support.h"
@@ -233,5 +234,12 @@ TEST_F(MovesSetTest, TheAnimationControllerComesWithItsBlueprintAndBringsTheMove
   MoveController* c = a->moveController;
   Actor_CreateAnimController(a);  // a second controller keeps the moves
   EXPECT_EQ(a->moveController, c);
+  // A body without a controller makes it when it starts, from its blueprint.
+  Actor* started = MakeActor();
+  started->blueprintEntry = a->blueprintEntry;
+  Actor_Start(started);
+  EXPECT_NE(started->animController, nullptr);
+  ASSERT_NE(started->moveController, nullptr);
+  EXPECT_EQ(started->moveController->moves.count, 65);
   Blueprints_ReleaseAll();
 }

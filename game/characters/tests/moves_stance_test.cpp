@@ -2,12 +2,17 @@
 // stance, movement and request choose, the AI dive, the stance an AI body
 // sets and the report mark at 37.5 %, the blends and hand-over from prone,
 // the crouch request cleared when no animation applies, the player-downing
-// refusals and the prone edge turn's side.
+// refusals and the prone edge turn's side; the weapon the downing hands
+// back and the downed box of an AI body.
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/moves/root_blends.h"
+#include "animation/services/weapon_service.h"
 #include "game/characters/moves/stance_moves.h"
 #include "game/characters/tests/moves_body_support.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/char_physics.h"
 
 namespace {
 
@@ -26,7 +31,7 @@ class MovesStanceTest : public MovesBodyTestBase {
     AddTable({{0x209AEBDD, "stand_prone"}, {0x4ADB6550, "stand_prone_walk"}, {0x23F47B12, "stand_prone_run"},
               {0x772AE7C1, "crouch_prone"}, {0xCC8ACC4F, "crouch_stand"}, {0xD25617FA, "crouch_stand_run"},
               {0x995C50B9, "prone_stand"}, {0xDFBAD805, "stand_crouch"}, {0x28896177, "prone_crouch"},
-              {0xE76456A0, "downed"}, {Hash("named"), "named"}});
+              {0xE76456A0, "downed"}, {0x54A31EF9, "crouch_down"}, {Hash("named"), "named"}});
   }
   StanceMove* moves_[3] = {};
   ToIncapacitatedMove* incap_ = nullptr;
@@ -181,4 +186,75 @@ TEST_F(MovesStanceTest, TheEdgeTurnPicksItsSideByTheCrossProduct) {
   MoveManager_StopCurrent(ctl_);
   r.position.z = INFINITY;
   EXPECT_FALSE(StartMove(r));
+}
+
+namespace {
+// A weapon in hand of a chosen kind, and what the downing asks of it.
+class DowningWeapons : public WeaponService {
+ public:
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override {
+    return slot == kWeaponGroupWeapon ? 7 : 0;
+  }
+  uint32_t WeaponItem_StateWord(WeaponHolder*, uint32_t) override { return kind << 13; }
+  uint32_t WeaponSlot_FindItemIdByClass(WeaponHolder*, uint32_t slot, uint32_t flags) override {
+    return slot == kWeaponGroupWeapon && flags == 1 ? 9 : 0;
+  }
+  void WeaponItem_GetState(WeaponHolder*, uint32_t item, int32_t argument) override {
+    readied.push_back(item * 10 + uint32_t(argument));
+  }
+  void WeaponSlot_Select(WeaponHolder*, uint32_t slot, uint32_t id, bool on) override {
+    if (slot == kWeaponGroupWeapon && on) selected.push_back(id);
+  }
+  uint32_t kind = 2;
+  std::vector<uint32_t> readied, selected;
+};
+}  // namespace
+
+TEST_F(MovesStanceTest, TheDowningReadiesAThrownItemAndOtherwiseSelectsTheFirstClassWeapon) {
+  DowningWeapons weapons;
+  WeaponService_Install(&weapons);
+  int holder = 0;
+  actor_->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
+  actor_->flags = kActorFlagPlayerBody;
+  playerIncap_->ApplyAnimEvents(0x1000000);
+  EXPECT_EQ(weapons.readied, std::vector<uint32_t>{71});
+  EXPECT_TRUE(weapons.selected.empty());
+  weapons.kind = 4;
+  playerIncap_->ApplyAnimEvents(0x1000000);
+  EXPECT_EQ(weapons.selected, std::vector<uint32_t>{9});
+  // Lying downed, or without the event, nothing changes hands.
+  actor_->stance = kStanceIncapacitated;
+  actor_->downed = 1;
+  playerIncap_->ApplyAnimEvents(0x1000000);
+  actor_->downed = 0;
+  playerIncap_->ApplyAnimEvents(0x800);
+  EXPECT_EQ(weapons.readied.size() + weapons.selected.size(), 2u);
+  actor_->weaponHolder = nullptr;
+  WeaponService_Install(nullptr);
+}
+
+TEST_F(MovesStanceTest, GoingDownTheBoxLeavesTheTurnFlagAndAnAIBodyTakesTheStanceThroughTheSetter) {
+  ASSERT_NE(actor_->charPhysics, nullptr);
+  PhysicsBody* body = actor_->charPhysics->handle->body;
+  GameMoveRequest r = Request(incap_->moveId);
+  r.flagB = 1;
+  // The player's body: the move only animates it, on the crouched box.
+  actor_->flags = kActorFlagPlayerBody | kActorFlagPlayerControlled;
+  actor_->stance = kStanceCrouch;
+  actor_->prevStance = kStanceCrouch;
+  body->flags |= 0x100;
+  ASSERT_TRUE(StartMove(r));
+  EXPECT_EQ(PlayedClip(incap_), Hash("crouch_down"));
+  EXPECT_FALSE(body->flags & 0x100u);
+  EXPECT_EQ(actor_->stance, kStanceCrouch);
+  MoveManager_StopCurrent(ctl_);
+  // An AI body sets the downed stance itself, with what the setter does:
+  // facing slot 2 held, the body turning with its ground.
+  actor_->flags = kActorFlagAIBody;
+  ASSERT_TRUE(StartMove(r));
+  EXPECT_EQ(actor_->stance, kStanceIncapacitated);
+  EXPECT_EQ(actor_->prevStance, kStanceCrouch);
+  EXPECT_EQ(actor_->facing[2].state, 4u);
+  EXPECT_TRUE(body->flags & 0x100u);
+  EXPECT_EQ(actor_->stanceNetSync, 0);
 }

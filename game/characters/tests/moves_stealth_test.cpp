@@ -2,8 +2,11 @@
 // animation, a victim lower than the killer's reference by more than 0.02
 // takes a root offset, a killer without a placement set starts nothing;
 // and the revive chain on one Actor: cancelled in its start, done in its
-// loop.
+// loop; the killer's override layer emptied at its start and its root
+// offset dropped at its end.
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/character/char_move_support.h"
+#include "animation/model/model_instance.h"
 #include "game/characters/tests/moves_pair_test_support.h"
 
 namespace {
@@ -50,9 +53,14 @@ TEST_F(MovesStealthTest, AVictimLowerThanTheReferenceTakesARootOffset) {
     victim->SetTransform(Vec3{2, c.below, 3}, Matrix3_Identity());  // y points down
     Kill(killer, victim, kStealthKillerKey);
     ASSERT_STREQ(Current(victim), "Corvane_Move_StealthKilled");
-    auto* killed = static_cast<StealthKilledMove*>(Now(victim));
-    EXPECT_NEAR(killed->rootOffset, c.offset, 1e-6f) << c.below;
-    EXPECT_FLOAT_EQ(killed->rootOffsetBlend, c.blend) << c.below;
+    const CharAnimCtrl* ctrl = victim->animController;
+    EXPECT_EQ(ctrl->rootOffsetState, c.offset > 0.0f ? 1 : 0) << c.below;
+    if (c.offset > 0.0f) {
+      EXPECT_NEAR(ctrl->rootOffset, c.offset, 1e-6f) << c.below;
+      EXPECT_FLOAT_EQ(ctrl->rootOffsetBlendTime, c.blend) << c.below;
+    } else {
+      EXPECT_EQ(ctrl->rootOffset, 1e30f) << c.below;
+    }
     for (Actor* a : actors_) {
       MoveManager_StopCurrent(a->moveController);
       delete a;
@@ -97,4 +105,24 @@ TEST_F(MovesStealthTest, ReviveDoneInItsLoopHandsOnToTheEnd) {
     a->moveController->Update();
   EXPECT_STREQ(Current(a), "Corvane_Move_ResuscitationEnd");
   EXPECT_EQ(a->reviveFlags[1], 0);
+}
+
+TEST_F(MovesStealthTest, TheKillerEmptiesItsOverrideLayerAndDropsItsRootOffsetAtTheEnd) {
+  Actor* killer = MakeActor(kCarrier);
+  Actor* victim = MakeActor(kBody);
+  killer->animController = new CharAnimCtrl(killer);
+  CharAnimCtrl* ctrl = killer->animController;
+  ctrl->model = ModelInstance_Construct(Hash("soldier"));
+  ASSERT_TRUE(CharAnimCtrl_StartOverride(ctrl, Hash("revive_loop")));
+  EXPECT_TRUE(CharAnimCtrl_IsOverridePlaying(ctrl));
+  EXPECT_TRUE(Actor_IsAnimLocked(killer));  // a full-body override plays
+  CharAnimCtrl_StartRootOffset(ctrl, 0.5f, 0.2f);
+  Kill(killer, victim, kStealthKillerKey);
+  ASSERT_STREQ(Current(killer), "Corvane_Move_StealthKill");
+  EXPECT_FALSE(CharAnimCtrl_IsOverridePlaying(ctrl));
+  EXPECT_FALSE(Actor_IsAnimLocked(killer));
+  EXPECT_EQ(ctrl->rootOffset, 0.5f);
+  MoveController_EndCurrentFromOutside(killer->moveController);
+  EXPECT_EQ(ctrl->rootOffset, 1e30f);
+  EXPECT_EQ(killer->pairIds[0], kEntityGuidNone);
 }

@@ -3,7 +3,9 @@
 // bone 3.32 m away takes 2 s and one without its bone ends at once, the
 // speed overlay drifts with the vehicle and leaves with an interrupted
 // seat; the commander's hatch cycle tells the tank, and a vehicle death
-// without a request hands its pose on empty.
+// without a request hands its pose on empty; the seat keeps the animation
+// controller's own layer off until the body is out.
+#include "animation/character/char_anim_ctrl.h"
 #include "animation/moves/root_blends.h"
 #include "animation/playback/anim_node.h"
 #include "animation/services/vehicle_service.h"
@@ -188,4 +190,23 @@ TEST_F(MovesVehicleTest, AVehicleDeathHandsItsPoseOn) {
   ASSERT_STREQ(Current(a), "Corvane_Move_VehicleDeathIdle");
   EXPECT_EQ(Now(a)->moveAnim->animId, Hash("dead_pose"));
   EXPECT_TRUE(Actor_IsAnimLocked(a));
+}
+
+TEST_F(MovesVehicleTest, TheSeatSwitchesTheControllersLayerOffUntilTheLandingEnds) {
+  Actor* a = Passenger(Hash("walk_exit"));
+  a->animController = new CharAnimCtrl(a);
+  a->netReceived[1] = 1;
+  a->moveController->Update();
+  ASSERT_STREQ(Current(a), "Corvane_Move_VehiclePassengerDismountStand");
+  EXPECT_EQ(a->animController->upperBodyWeight, 0.0f);
+  for (const char* next : {"Corvane_Move_VehiclePassengerDismountWalk", "Corvane_Move_VehiclePassengerDismountJump",
+                           "Corvane_Move_VehiclePassengerDismountLand"}) {
+    a->animController->upperBodyWeight = 1.0f;
+    Finish(a);
+    ASSERT_STREQ(Current(a), next);
+    a->moveController->Update();
+    EXPECT_EQ(a->animController->upperBodyWeight, 0.0f) << next;
+  }
+  MoveController_EndCurrentFromOutside(a->moveController);
+  EXPECT_EQ(a->animController->upperBodyWeight, 1.0f);
 }

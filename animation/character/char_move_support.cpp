@@ -1,0 +1,73 @@
+#include "animation/character/char_move_support.h"
+
+#include "animation/character/anim_set_entry.h"
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_node.h"
+#include "animation/playback/anim_set.h"
+#include "animation/playback/blend_link.h"
+
+namespace {
+constexpr uint32_t kOverridePlayFlags = 0x3;      // enabled, removed when finished
+constexpr uint32_t kOverrideSortKey = 0x10000000;  // above every layer of the controller
+constexpr uint32_t kNoRegion = 0xFFFFFFFFu;
+
+AnimInstance* OverrideInstance(const CharAnimCtrl* c) {
+  if (!c->model || !c->overrideAnimId) return nullptr;
+  return AnimSet_FindInstance(&c->model->animSet, c->overrideAnimId);
+}
+}  // namespace
+
+const AnimSetEntry* CharAnimCtrl_GetAnimSet(const CharAnimCtrl* c, uint32_t gridId, uint32_t stateKey,
+                                            uint32_t postureKey, uint32_t speedKey) {
+  // The cell itself: no directional region or item of it.
+  return c ? c->GetGridCellEntry(gridId, stateKey, postureKey, speedKey, kNoRegion, kNoRegion) : nullptr;
+}
+
+uint32_t CharAnimSet_TurnAnim(const AnimSetEntry* cell, uint32_t pair, bool positive) {
+  if (!cell) return 0;
+  switch (pair * 2 + (positive ? 1 : 0)) {
+    case 0: return cell->GetExtraWord1();
+    case 1: return cell->GetExtraWord2();
+    case 2: return cell->GetExtraWord3();
+    case 3: return cell->GetExtraWord4();
+    case 4: return cell->GetExtraWord5();
+    case 5: return cell->GetExtraWord6();
+    default: return 0;
+  }
+}
+
+bool CharAnimCtrl_StartOverride(CharAnimCtrl* c, uint32_t animHash) {
+  if (!c || !c->model || !animHash) return false;
+  CharAnimCtrl_ResetOverrideLayer(c, true);
+  c->overrideAnimId =
+      CharAnimCtrl_PlayByHash(c, kOverridePlayFlags, kOverrideSortKey, animHash, new BlendLink(), nullptr, 0.0f);
+  return c->overrideAnimId != 0;
+}
+
+bool CharAnimCtrl_IsOverridePlaying(const CharAnimCtrl* c) {
+  const AnimInstance* a = c ? OverrideInstance(c) : nullptr;
+  return a && !a->IsFinished();
+}
+
+void CharAnimCtrl_ResetOverrideLayer(CharAnimCtrl* c, bool immediate) {
+  if (!c) return;
+  if (AnimInstance* a = OverrideInstance(c)) {
+    if (immediate)
+      AnimSet_RemoveById(&c->model->animSet, a->id);
+    else
+      CharAnimCtrl_RequestStop(a);
+  }
+  c->overrideAnimId = 0;
+}
+
+void CharAnimCtrl_StartRootOffset(CharAnimCtrl* c, float offset, float blendTime) {
+  if (!c) return;
+  if (c->rootOffsetState != 2) c->rootOffsetState = 1;
+  c->rootOffset = offset;
+  c->rootOffsetBlendTime = blendTime;
+}
+
+void CharAnimCtrl_ClearRootOffset(CharAnimCtrl* c) {
+  if (c) c->rootOffset = 1e30f;
+}
