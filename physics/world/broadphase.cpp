@@ -60,14 +60,39 @@ BroadphaseCellRange BroadphaseCellsOf(const BroadphaseGrid* grid, const Aabb& bo
   return r;
 }
 
+// The next heap block of the fill: the kept one after the current, or a new
+// one at the end of the kept list. Null when the heap has none to give.
+BroadphaseBlock* BroadphaseNextBlock(BroadphaseGrid* grid) {
+  BroadphaseBlock* next = grid->block ? grid->block->next : grid->blocks;
+  if (next) return next;
+  next = static_cast<BroadphaseBlock*>(Heap_Alloc(sizeof(BroadphaseBlock)));
+  if (!next) return nullptr;
+  next->next = nullptr;
+  if (grid->block)
+    grid->block->next = next;
+  else
+    grid->blocks = next;
+  return next;
+}
+
 BroadphaseEntry* BroadphaseTakeEntry(BroadphaseGrid* grid) {
   const uint32_t old = grid->cursor;
-  if (grid->cursor <= kBroadphaseArenaSize) grid->cursor += kBroadphaseEntrySize;
+  if (grid->cursor <= UINT32_MAX - kBroadphaseEntrySize) grid->cursor += kBroadphaseEntrySize;
   if (old + kBroadphaseEntrySize < kBroadphaseArenaSize)
     return reinterpret_cast<BroadphaseEntry*>(grid->arena + old);
-  grid->droppedThisFill++;
-  grid->droppedThisLevel++;
-  return nullptr;
+  // Past the arena: the fill continues in heap blocks.
+  if (!grid->block || grid->blockUsed == kBroadphaseEntryLimit) {
+    BroadphaseBlock* next = BroadphaseNextBlock(grid);
+    if (!next) {
+      grid->droppedThisFill++;
+      grid->droppedThisLevel++;
+      return nullptr;
+    }
+    grid->block = next;
+    grid->blockUsed = 0;
+  }
+  grid->spilledThisFill++;
+  return &grid->block->entries[grid->blockUsed++];
 }
 
 void BroadphasePush(BroadphaseGrid* grid, BroadphaseEntry** head, PhysicsBody* body, uint32_t key) {
@@ -88,9 +113,10 @@ void BroadphaseReport(PhysicsBody* present, PhysicsBody* body) {
 }
 
 bool BroadphaseBoxesOverlap(const Aabb& q, const Aabb& b) {
-  // Closed intervals; any NaN comparison is false, so no overlap.
-  return q.minX <= b.maxX && q.maxX >= b.minX && q.minY <= b.maxY && q.maxY >= b.minY && q.minZ <= b.maxZ &&
-         q.maxZ >= b.minZ;
+  // Closed intervals; any NaN comparison is false, so no overlap. One
+  // branch for the six tests: in a crowded cell the outcome is random.
+  return (q.minX <= b.maxX) & (q.maxX >= b.minX) & (q.minY <= b.maxY) & (q.maxY >= b.minY) & (q.minZ <= b.maxZ) &
+         (q.maxZ >= b.minZ);
 }
 
 void BroadphaseTestEntry(const BroadphaseEntry* e, const Aabb& box, BodyList* list) {
@@ -207,6 +233,9 @@ void BroadphaseGrid_Clear(BroadphaseGrid* grid) {
   grid->smallList = nullptr;
   grid->cursor = 0;
   grid->scale = kBroadphaseCellScale;
+  grid->block = nullptr;
+  grid->blockUsed = 0;
+  grid->spilledThisFill = 0;
   grid->droppedThisFill = 0;
   grid->overflowCount = 0;
 }
@@ -216,6 +245,12 @@ void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aa
   if (Broadphase_BoxTooLarge(box)) return;
   const BroadphaseCellRange r = BroadphaseCellsOf(grid, box);
   const bool big = r.count > kBroadphaseMaxCells;
+  // The default reporter (BodyPair_Get) refuses bodies whose boxes are apart
+  // before anything else; the cells' reports are screened the same way here,
+  // with the inserted body's box at hand, so that the many reports of a
+  // crowded cell cost no call.
+  const bool screen = reportPairs && g_broadphaseReporter == &BroadphaseDefaultReporter;
+  const Aabb own = body->box;
   if (!big) {
     for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x)
       for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
@@ -229,7 +264,7 @@ void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aa
               present = true;
               break;
             }
-            if (reportPairs) BroadphaseReport(e->body, body);
+            if (reportPairs && (!screen || BroadphaseBoxesOverlap(own, e->body->box))) BroadphaseReport(e->body, body);
           }
           if (!present && insert) BroadphasePush(grid, bucket, body, key);
         }
@@ -238,7 +273,7 @@ void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aa
     for (BroadphaseEntry* e = grid->bigList; e; e = e->next) BroadphaseReport(e->body, body);
     if (big)
       for (BroadphaseEntry* e = grid->smallList; e; e = e->next) BroadphaseReport(e->body, body);
-    // The bodies that did not fit are paired by their boxes.
+    // The bodies that lost an entry are paired by their boxes.
     for (uint32_t i = 0; i < grid->overflowCount; ++i) {
       PhysicsBody* other = grid->overflow[i].body;
       if (other != body && BroadphaseBoxesOverlap(box, other->box)) BroadphaseReport(other, body);
@@ -246,8 +281,8 @@ void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aa
   }
   if (insert) {
     BroadphasePush(grid, big ? &grid->bigList : &grid->smallList, body, 0);
-    // A body that lost an entry (now or earlier in this fill) is kept whole
-    // in the overflow entries.
+    // Once an entry was lost in this fill (the heap had no block), every
+    // body inserted since is kept whole in the overflow entries.
     if (grid->droppedThisFill) BroadphaseAddOverflow(grid, body);
   }
 }
@@ -281,11 +316,17 @@ bool BroadphaseGrid_Visit(BroadphaseGrid* grid, const Aabb& box, BroadphaseVisit
 }
 
 void BroadphaseGrid_ReportDrops(BroadphaseGrid* grid) {
-  if (grid->droppedThisFill == 0 || grid->dropReported) return;
+  if ((grid->spilledThisFill == 0 && grid->droppedThisFill == 0) || grid->dropReported) return;
   grid->dropReported = 1;
-  Console_PrintfNarrow("Physics: the %s broadphase grid is full (%u entries); %u entries dropped, %u bodies are "
-                       "tested one by one",
-                       grid->name, kBroadphaseEntryLimit, grid->droppedThisFill, grid->overflowCount);
+  if (grid->droppedThisFill == 0) {
+    Console_PrintfNarrow("Physics: the %s broadphase grid is full (%u entries); %u more entries continue in heap blocks",
+                         grid->name, kBroadphaseEntryLimit, grid->spilledThisFill);
+    return;
+  }
+  Console_PrintfNarrow("Physics: the %s broadphase grid is full (%u entries); %u more entries continue in heap blocks, "
+                       "%u entries dropped, %u bodies are tested one by one",
+                       grid->name, kBroadphaseEntryLimit, grid->spilledThisFill, grid->droppedThisFill,
+                       grid->overflowCount);
 }
 
 void Broadphase_SetPairReporter(BroadphasePairReporter reporter) {
@@ -301,6 +342,11 @@ void Physics_ClearBroadphaseGrids() {
     Heap_Free(g->overflow);
     g->overflow = nullptr;
     g->overflowCapacity = 0;
+    while (g->blocks) {
+      BroadphaseBlock* next = g->blocks->next;
+      Heap_Free(g->blocks);
+      g->blocks = next;
+    }
   }
   Physics_World()->staticGridDirty = 1;
 }

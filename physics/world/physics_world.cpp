@@ -321,6 +321,7 @@ void Physics_Reset() {
 
 void Physics_Shutdown() {
   WorldReleaseContents();
+  Physics_ClearBroadphaseGrids();  // frees the grids' heap blocks
   StepListeners_DeleteAll();
   RagdollJob_Destroy();
   RagdollDefinitions_Destroy();
