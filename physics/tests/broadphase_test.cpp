@@ -4,9 +4,11 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/console.h"
 #include "foundation/memory/heap.h"
+#include "physics/contacts/body_pairs.h"
 #include "physics/geometry/oriented_box.h"
 #include "physics/tests/physics_test_support.h"
 #include "physics/world/broadphase.h"
@@ -323,6 +325,61 @@ TEST_F(BroadphaseTest, BodiesThatLostAnEntryArePairedAndFound) {
   // The next fill starts empty.
   BroadphaseGrid_Clear(g);
   EXPECT_EQ(g->overflowCount, 0u);
+  Physics_ClearBroadphaseGrids();
+}
+
+// The step's fill screens cell reports with the boxes kept beside the
+// entries (in the arena and in heap blocks) and makes the same pairs as
+// when every body present is read: closed intervals, so faces and corners
+// that touch pair and a gap of 0.0001 on any axis does not.
+TEST_F(BroadphaseTest, ScreenedReportsMakeTheSamePairs) {
+  Broadphase_SetPairReporter(nullptr);
+  struct Case {
+    Vec3 lo, hi;
+    bool pairs;  // with the base box 0..1
+  };
+  const Case cases[] = {
+      {{1, 0, 0}, {2, 1, 1}, true},           {{1.0001f, 0, 0}, {2, 1, 1}, false},
+      {{0, 1.0001f, 0}, {1, 2, 1}, false},    {{0, 0, -1}, {1, 1, -0.0001f}, false},
+      {{0.5f, 0.5f, 0.5f}, {3, 3, 3}, true},  {{0.2f, 0.2f, 0.2f}, {0.3f, 0.3f, 0.3f}, true},
+      {{1, 1, 1}, {2, 2, 2}, true},           {{-2, -0.0f, 0}, {-0.0f, 1, 1}, true},
+      {{-2, 0, 0}, {-0.0001f, 1, 1}, false},
+  };
+  PhysicsBody* base = Body({0, 0, 0}, {1, 1, 1});
+  std::vector<PhysicsBody*> bodies{base};
+  uint32_t expected = 0;
+  for (const Case& c : cases) {
+    // Each case in its own cell (by z), beside a base box of its own.
+    const float z = 16.0f * float(bodies.size());
+    PhysicsBody* b0 = Body({0, 0, z}, {1, 1, z + 1});
+    PhysicsBody* b1 = Body({c.lo.x, c.lo.y, c.lo.z + z}, {c.hi.x, c.hi.y, c.hi.z + z});
+    bodies.push_back(b0);
+    bodies.push_back(b1);
+    expected += c.pairs ? 1u : 0u;
+  }
+  PhysicsBody* filler = Body({100, 0, 0}, {101, 1, 1});
+  BroadphaseGrid* g = Grid();
+  auto fill = [&](bool current, bool pastArena) {
+    BodyPairs_FreeAll();
+    BroadphaseGrid_Clear(g);
+    if (pastArena)
+      while (g->cursor + 24 < kBroadphaseArenaSize) BroadphaseGrid_InsertBody(g, filler, filler->box, false, true);
+    BroadphaseGrid_SetBoxesCurrent(g, current);
+    for (PhysicsBody* b : bodies) BroadphaseGrid_InsertBody(g, b, b->box, true, true);
+    BroadphaseGrid_SetBoxesCurrent(g, false);
+    std::set<uint64_t> keys;
+    for (BodyPair* p = BodyPairs_Head(); p; p = p->next) keys.insert(p->key);
+    return keys;
+  };
+  for (bool pastArena : {false, true}) {
+    const std::set<uint64_t> read = fill(false, pastArena);
+    EXPECT_EQ(read.size(), expected) << pastArena;
+    EXPECT_EQ(fill(true, pastArena), read) << pastArena;
+    if (pastArena) {
+      EXPECT_GT(g->spilledThisFill, 0u);
+    }
+  }
+  BodyPairs_FreeAll();
   Physics_ClearBroadphaseGrids();
 }
 

@@ -1,7 +1,10 @@
 #include "physics/world/broadphase.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "app/console.h"
 #include "entity/core/area_effect.h"
@@ -14,6 +17,7 @@
 
 namespace {
 alignas(16) uint8_t g_broadphaseArenas[kBroadphaseGridCount][kBroadphaseArenaSize];
+Aabb g_broadphaseBoxes[kBroadphaseGridCount][kBroadphaseEntryLimit];
 
 struct BroadphaseGrids {
   BroadphaseGrid grids[kBroadphaseGridCount];
@@ -22,6 +26,7 @@ struct BroadphaseGrids {
     for (uint32_t i = 0; i < kBroadphaseGridCount; ++i) {
       std::memset(&grids[i], 0, sizeof(BroadphaseGrid));
       grids[i].arena = g_broadphaseArenas[i];
+      grids[i].boxes = g_broadphaseBoxes[i];
       grids[i].name = kNames[i];
       BroadphaseGrid_Clear(&grids[i]);
     }
@@ -95,6 +100,41 @@ BroadphaseEntry* BroadphaseTakeEntry(BroadphaseGrid* grid) {
   return &grid->block->entries[grid->blockUsed++];
 }
 
+// The box kept beside an entry: in the grid's box arena for an arena entry,
+// in its block's boxes for the others (at one distance from the entry).
+// (Boxes and entries have one size, so entry k and box k lie one distance
+// apart in either place.)
+Aabb* BroadphaseEntryBox(BroadphaseGrid* grid, BroadphaseEntry* e) {
+  uint8_t* at = reinterpret_cast<uint8_t*>(e);
+  constexpr ptrdiff_t kToBlockBox = ptrdiff_t(offsetof(BroadphaseBlock, boxes) - offsetof(BroadphaseBlock, entries));
+  const bool inArena = uint64_t(at - grid->arena) < kBroadphaseArenaSize;
+  const ptrdiff_t toBox = inArena ? reinterpret_cast<uint8_t*>(grid->boxes) - grid->arena : kToBlockBox;
+  return reinterpret_cast<Aabb*>(at + toBox);
+}
+
+// The closed-interval overlap test of BroadphaseBoxesOverlap (NaN is no
+// overlap) in two vector compares: with the maxima of the entry's box and
+// the minima of the query negated, every lane tests entry <= query.
+struct BroadphaseScreenBox {
+  __m128 xy;  // (maxX, -minX, maxY, -minY) of the query
+  __m128 z;   // (maxZ, -minZ, +inf, +inf)
+};
+constexpr float kBroadphaseInf = __builtin_inff();
+
+BroadphaseScreenBox BroadphaseScreenOf(const Aabb& q) {
+  return {_mm_setr_ps(q.maxX, -q.minX, q.maxY, -q.minY), _mm_setr_ps(q.maxZ, -q.minZ, kBroadphaseInf, kBroadphaseInf)};
+}
+
+bool BroadphaseScreenOverlaps(const BroadphaseScreenBox& q, const Aabb* b) {
+  const __m128 flip = _mm_castsi128_ps(_mm_setr_epi32(0, int32_t(0x80000000u), 0, int32_t(0x80000000u)));
+  const float* f = &b->minX;
+  // (minX, maxX, minY, maxY) and (minZ, maxZ, 0, 0), the maxima negated.
+  const __m128 xy = _mm_xor_ps(_mm_loadu_ps(f), flip);
+  const __m128 z = _mm_xor_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + 4))), flip);
+  const __m128 ok = _mm_and_ps(_mm_cmple_ps(xy, q.xy), _mm_cmple_ps(z, q.z));
+  return _mm_movemask_ps(ok) == 0xF;
+}
+
 void BroadphasePush(BroadphaseGrid* grid, BroadphaseEntry** head, PhysicsBody* body, uint32_t key) {
   BroadphaseEntry* e = BroadphaseTakeEntry(grid);
   if (!e) return;
@@ -102,6 +142,7 @@ void BroadphasePush(BroadphaseGrid* grid, BroadphaseEntry** head, PhysicsBody* b
   e->key = key;
   e->next = *head;
   *head = e;
+  *BroadphaseEntryBox(grid, e) = body->box;
 }
 
 // Smaller id first; on equal ids the body already present first.
@@ -240,6 +281,8 @@ void BroadphaseGrid_Clear(BroadphaseGrid* grid) {
   grid->overflowCount = 0;
 }
 
+void BroadphaseGrid_SetBoxesCurrent(BroadphaseGrid* grid, bool current) { grid->boxesCurrent = current ? 1 : 0; }
+
 void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aabb& box, bool reportPairs,
                                bool insert) {
   if (Broadphase_BoxTooLarge(box)) return;
@@ -250,7 +293,8 @@ void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aa
   // with the inserted body's box at hand, so that the many reports of a
   // crowded cell cost no call.
   const bool screen = reportPairs && g_broadphaseReporter == &BroadphaseDefaultReporter;
-  const Aabb own = body->box;
+  const bool fromEntries = screen && grid->boxesCurrent;
+  const BroadphaseScreenBox own = BroadphaseScreenOf(body->box);
   if (!big) {
     for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x)
       for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
@@ -264,7 +308,10 @@ void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aa
               present = true;
               break;
             }
-            if (reportPairs && (!screen || BroadphaseBoxesOverlap(own, e->body->box))) BroadphaseReport(e->body, body);
+            if (!reportPairs) continue;
+            if (screen && !BroadphaseScreenOverlaps(own, fromEntries ? BroadphaseEntryBox(grid, e) : &e->body->box))
+              continue;
+            BroadphaseReport(e->body, body);
           }
           if (!present && insert) BroadphasePush(grid, bucket, body, key);
         }

@@ -42,12 +42,15 @@ struct BroadphaseEntry {
 static_assert(sizeof(BroadphaseEntry) == kBroadphaseEntrySize);
 
 // A heap block that continues a grid's entry arena: the same number of
-// entries, cut in order once the arena and the blocks before it are used up.
+// entries, cut in order once the arena and the blocks before it are used up,
+// each with its box beside it (as the arena's entries have theirs in the
+// grid's box arena).
 struct BroadphaseBlock {
   BroadphaseBlock* next;
   BroadphaseEntry entries[kBroadphaseEntryLimit];
+  Aabb boxes[kBroadphaseEntryLimit];
 };
-static_assert(sizeof(BroadphaseBlock) == kBroadphaseArenaSize);
+static_assert(sizeof(Aabb) == kBroadphaseEntrySize, "an entry's box lies at one distance from the entry");
 
 struct BroadphaseGrid {
   BroadphaseEntry* cells[kBroadphaseBuckets];
@@ -55,6 +58,9 @@ struct BroadphaseGrid {
   BroadphaseEntry* smallList;  // one more entry per body that is in cells
   uint32_t cursor;             // bytes handed out since the last clear
   uint8_t* arena;              // kBroadphaseArenaSize bytes
+  // The body's box as it was inserted, one per entry of the arena: entry k
+  // of the arena has box k here.
+  Aabb* boxes;
   float scale;
   // Entries past the arena go into the cells' chains like any other, cut
   // from heap blocks that are kept from fill to fill (no heap use once a
@@ -78,6 +84,11 @@ struct BroadphaseGrid {
   BroadphaseEntry* overflow;
   uint32_t overflowCount;
   uint32_t overflowCapacity;
+  // Set while every entry's box is its body's box and stays so (the step's
+  // fill of the dynamic grid, which inserts each body with its own box while
+  // no body moves): reports are then screened with the entries' boxes
+  // instead of reading every body present.
+  uint8_t boxesCurrent;
 };
 
 struct BodyListNode {
@@ -97,6 +108,9 @@ uint32_t Broadphase_CellKey(int32_t x, int32_t y, int32_t z);
 bool Broadphase_BoxTooLarge(const Aabb& box);
 
 void BroadphaseGrid_Clear(BroadphaseGrid* grid);
+// Marks the grid's entry boxes as the bodies' current boxes (see
+// boxesCurrent) until called with false.
+void BroadphaseGrid_SetBoxesCurrent(BroadphaseGrid* grid, bool current);
 void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aabb& box, bool reportPairs,
                                bool insert);
 void BroadphaseGrid_Query(BroadphaseGrid* grid, const Aabb& box, BodyList* list);
