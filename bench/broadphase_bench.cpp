@@ -53,6 +53,7 @@ void BM_GridFillAndPairs(benchmark::State& state) {
     benchmark::DoNotOptimize(g_broadphaseBenchPairs);
   }
   state.counters["reports"] = double(g_broadphaseBenchPairs);
+  state.counters["spilled"] = double(grid->spilledThisFill);
   state.counters["dropped"] = double(grid->droppedThisFill);
   Broadphase_SetPairReporter(nullptr);
   Physics_Reset();

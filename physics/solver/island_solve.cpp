@@ -81,7 +81,9 @@ bool IslandSolveFindsWorldContacts(const PhysicsBody* b) {
 }
 
 // The world contacts of every island body are found before any row is
-// made, and the rows they and the constraints will take are counted.
+// made, and the rows they will take are counted. Without a workspace (an
+// island of bodies alone, before it takes one) only the contacts are found;
+// IslandSolveMarkWorldContactsFound marks the solver bodies later.
 uint64_t IslandSolveFindWorldContacts(PhysicsIsland* island, SolverWorkspace* ws) {
   uint64_t worldRows = 0;
   uint32_t i = 0;
@@ -90,10 +92,22 @@ uint64_t IslandSolveFindWorldContacts(PhysicsIsland* island, SolverWorkspace* ws
     if (!IslandSolveFindsWorldContacts(b)) continue;
     ContactManifold_FreeList(&b->manifolds);
     PhysicsBody_FindWorldContacts(b);
-    if (SolverBody* s = IslandSolveBodyAt(ws, i, b)) s->flags |= kSolverBodyWorldContactsFound;
+    if (SolverBody* s = ws ? IslandSolveBodyAt(ws, i, b) : nullptr) s->flags |= kSolverBodyWorldContactsFound;
     worldRows += IslandSolvePoints(b->manifolds);
   }
   return worldRows;
+}
+
+void IslandSolveMarkWorldContactsFound(PhysicsIsland* island, SolverWorkspace* ws) {
+  uint32_t i = 0;
+  for (PhysicsIslandBodyNode* n = island->bodies; n; n = n->next, ++i)
+    if (IslandSolveFindsWorldContacts(n->body))
+      if (SolverBody* s = IslandSolveBodyAt(ws, i, n->body)) s->flags |= kSolverBodyWorldContactsFound;
+}
+
+// An island of bodies alone: no pair, constraint or ragdoll.
+bool IslandSolveBodiesOnly(const PhysicsIsland* island) {
+  return !island->listA && !island->ragdolls && !island->ordered && !island->listB;
 }
 
 uint64_t IslandSolveBoneWorldBytes(PhysicsIsland* island) {
@@ -192,12 +206,27 @@ void Solver_SolveIsland(void* item, void*) {
   PhysicsIsland* island = static_cast<PhysicsIsland*>(item);
   if (!island->bodies && !island->ragdolls) return;
   if (!island->listA && !island->ragdolls && IslandSolveAllAsleep(island)) return;
-  SolverWorkspace* ws = SolverWorkspace_Acquire();
-  if (!ws) return;
   if (island->flags) {
     for (PhysicsIslandBodyNode* n = island->bodies; n; n = n->next)
       if (!(n->body->flags & kBodyStatic)) PhysicsBody_Wake(n->body);
   }
+  // The only rows of an island of bodies alone are their world contacts, so
+  // these are found first: without any, the island has nothing to solve and
+  // takes no workspace (most islands of scattered bodies; they would all
+  // queue for the workspace lock).
+  const bool bodiesOnly = IslandSolveBodiesOnly(island);
+  uint64_t bodyWorldRows = 0;
+  if (bodiesOnly) {
+    bodyWorldRows = IslandSolveFindWorldContacts(island, nullptr);
+    if (bodyWorldRows == 0) {
+      for (PhysicsIslandBodyNode* n = island->bodies; n; n = n->next)
+        if (IslandSolveFindsWorldContacts(n->body) && (n->body->flags & kBodyKeyframed))
+          PhysicsBody_ResolveWorldContacts(n->body);
+      return;
+    }
+  }
+  SolverWorkspace* ws = SolverWorkspace_Acquire();
+  if (!ws) return;
   // Every body, without budget tests: the island's, then the pairs' partners.
   for (PhysicsIslandBodyNode* n = island->bodies; n; n = n->next) SolverWorkspace_FindOrAddBody(ws, n->body, true);
   for (PhysicsIslandEntry* e = island->listA; e; e = e->next) {
@@ -220,7 +249,10 @@ void Solver_SolveIsland(void* item, void*) {
   // are always in, and every pair has its rows in this step (at most 64
   // fills; past them, and when the world contacts alone use up the budget,
   // the remaining pairs get no rows this step).
-  const uint64_t bodyWorldRows = IslandSolveFindWorldContacts(island, ws);
+  if (bodiesOnly)
+    IslandSolveMarkWorldContactsFound(island, ws);
+  else
+    bodyWorldRows = IslandSolveFindWorldContacts(island, ws);
   // Nothing the world rows count changes from fill to fill.
   const uint64_t worldBytes = bodyWorldRows * sizeof(WorldContactRow) + IslandSolveBoneWorldBytes(island);
   SolverWorkspace_Reserve(ws, IslandSolveReservedBytes(island, worldBytes));

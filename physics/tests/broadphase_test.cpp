@@ -4,8 +4,11 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/console.h"
+#include "foundation/memory/heap.h"
+#include "physics/contacts/body_pairs.h"
 #include "physics/geometry/oriented_box.h"
 #include "physics/tests/physics_test_support.h"
 #include "physics/world/broadphase.h"
@@ -186,7 +189,7 @@ TEST_F(BroadphaseTest, FarAwayBodySaturatesItsCells) {
   BodyList_Free(&list);
 }
 
-TEST_F(BroadphaseTest, FullArenaDropsAreCountedAndReportedOncePerLevel) {
+TEST_F(BroadphaseTest, AFullArenaIsReportedOncePerLevel) {
   if (!Console_IsInitialised()) Console_Init();
   const char* kText = "dynamic broadphase grid is full";
   const uint32_t before = PhysicsTest_ConsoleLinesWith(kText);
@@ -201,57 +204,118 @@ TEST_F(BroadphaseTest, FullArenaDropsAreCountedAndReportedOncePerLevel) {
     BroadphaseGrid_InsertBody(g, b, box, false, true);
     inserted += 2;
   }
-  EXPECT_EQ(g->cursor, kBroadphaseEntryLimit * 24 + (inserted - kBroadphaseEntryLimit) * 24);
-  EXPECT_EQ(g->droppedThisFill, inserted - kBroadphaseEntryLimit);
-  const uint32_t dropped = g->droppedThisFill;
-  BroadphaseGrid_InsertBody(g, b, PhysicsTest_Box({-100, 0, 0}, {-99, 1, 1}), false, true);
-  EXPECT_EQ(g->droppedThisFill, dropped + 2);
+  EXPECT_EQ(g->cursor, inserted * 24);
+  EXPECT_EQ(g->spilledThisFill, inserted - kBroadphaseEntryLimit);
+  EXPECT_EQ(g->droppedThisFill, 0u);
   BroadphaseGrid_ReportDrops(g);
   BroadphaseGrid_ReportDrops(g);
   EXPECT_EQ(PhysicsTest_ConsoleLinesWith(kText), before + 1);
-  // The next level reports again.
+  // A fill within the arena tells nothing; the next level tells again.
+  BroadphaseGrid_Clear(g);
+  BroadphaseGrid_InsertBody(g, b, b->box, false, true);
+  BroadphaseGrid_ReportDrops(g);
   Physics_ClearBroadphaseGrids();
   EXPECT_EQ(g->droppedThisLevel, 0u);
+  EXPECT_EQ(g->blocks, nullptr);
   for (uint32_t i = 0; i <= kBroadphaseEntryLimit; ++i) BroadphaseGrid_InsertBody(g, b, b->box, false, true);
   BroadphaseGrid_ReportDrops(g);
   EXPECT_EQ(PhysicsTest_ConsoleLinesWith(kText), before + 2);
+  Physics_ClearBroadphaseGrids();
 }
 
-TEST_F(BroadphaseTest, The5462ndEntryIsDropped) {
+TEST_F(BroadphaseTest, The5462ndEntryContinuesInAHeapBlock) {
   PhysicsBody* b = Body({0, 0, 0}, {1, 1, 1});
   BroadphaseGrid* g = Grid();
-  BroadphaseGrid_Clear(g);
+  Physics_ClearBroadphaseGrids();
   // Inserting the same body again only adds a small-list entry each time.
   // The first insert takes a cell entry and a small-list entry: 5,461 in all.
   for (uint32_t i = 0; i + 1 < kBroadphaseEntryLimit; ++i) BroadphaseGrid_InsertBody(g, b, b->box, false, true);
-  EXPECT_EQ(g->droppedThisFill, 0u);
-  EXPECT_EQ(ListEntries(g->smallList, b), kBroadphaseEntryLimit - 1);
+  EXPECT_EQ(g->spilledThisFill, 0u);
+  EXPECT_EQ(g->blocks, nullptr);
+  const uint8_t* arenaEnd = g->arena + kBroadphaseArenaSize;
+  EXPECT_LT(reinterpret_cast<uint8_t*>(g->smallList), arenaEnd);
   BroadphaseGrid_InsertBody(g, b, b->box, false, true);
-  EXPECT_EQ(g->droppedThisFill, 1u);
-  EXPECT_EQ(ListEntries(g->smallList, b), kBroadphaseEntryLimit - 1);
+  EXPECT_EQ(g->spilledThisFill, 1u);
+  EXPECT_EQ(g->droppedThisFill, 0u);
+  EXPECT_EQ(ListEntries(g->smallList, b), kBroadphaseEntryLimit);
+  ASSERT_NE(g->blocks, nullptr);
+  EXPECT_EQ(g->smallList, &g->blocks->entries[0]);
+  Physics_ClearBroadphaseGrids();
 }
 
-// Bodies inserted after the arena filled are kept whole beside it: they are
-// paired (with earlier and later bodies alike) and found by every query.
-TEST_F(BroadphaseTest, BodiesPastAFullArenaArePairedAndFound) {
+// Entries past the arena go into the cells' chains from heap blocks: their
+// bodies are paired and found cell by cell as if the arena were larger, over
+// several blocks; the blocks are kept for the next fill and freed at the
+// level reset.
+TEST_F(BroadphaseTest, EntriesPastTheArenaArePairedAndFoundByCell) {
   PhysicsBody* filler = Body({100, 0, 0}, {101, 1, 1});
   PhysicsBody* early = Body({0, 0, 0}, {1, 1, 1});
   PhysicsBody* late = Body({0.5f, 0, 0}, {1.5f, 1, 1});
   PhysicsBody* later = Body({1.2f, 0, 0}, {2, 1, 1});
   PhysicsBody* apart = Body({40, 0, 0}, {41, 1, 1});
   BroadphaseGrid* g = Grid();
-  BroadphaseGrid_Clear(g);
+  Physics_ClearBroadphaseGrids();
+  const int64_t blocksBefore = Heap_LiveBlocks();
+  auto fill = [&] {
+    BroadphaseGrid_Clear(g);
+    BroadphaseGrid_InsertBody(g, early, early->box, true, true);
+    // Past the arena and the first heap block.
+    while (g->spilledThisFill <= kBroadphaseEntryLimit) BroadphaseGrid_InsertBody(g, filler, filler->box, false, true);
+    PhysicsTest_Pairs().clear();
+    BroadphaseGrid_InsertBody(g, late, late->box, true, true);
+    BroadphaseGrid_InsertBody(g, later, later->box, true, true);
+    BroadphaseGrid_InsertBody(g, apart, apart->box, true, true);
+  };
+  fill();
+  EXPECT_EQ(Heap_LiveBlocks(), blocksBefore + 2) << "the arena continues in two blocks";
+  EXPECT_EQ(CellEntries(late), 1u);
+  EXPECT_EQ(CellEntries(later), 1u);
+  EXPECT_EQ(g->overflowCount, 0u) << "nothing was tested one by one";
+  EXPECT_EQ(g->droppedThisFill, 0u);
+  std::set<std::pair<int32_t, int32_t>> pairs;
+  for (const PhysicsPairRecord& p : PhysicsTest_Pairs()) pairs.insert({p.first, p.second});
+  EXPECT_EQ(pairs.count({early->id, late->id}), 1u) << "with a body in the arena";
+  EXPECT_EQ(pairs.count({late->id, later->id}), 1u) << "between two bodies past the arena";
+  for (const auto& p : pairs) EXPECT_TRUE(p.first != apart->id && p.second != apart->id);
+  BodyList list;
+  BroadphaseGrid_Query(g, PhysicsTest_Box({1.1f, 0.2f, 0.2f}, {1.3f, 0.4f, 0.4f}), &list);
+  EXPECT_EQ(BodyList_Count(&list), 2u);
+  EXPECT_TRUE(BodyList_Contains(&list, late) && BodyList_Contains(&list, later));
+  BodyList_Free(&list);
+  // The next fill cuts the same blocks again.
+  fill();
+  EXPECT_EQ(Heap_LiveBlocks(), blocksBefore + 2);
+  EXPECT_EQ(CellEntries(late), 1u);
+  Physics_ClearBroadphaseGrids();
+  EXPECT_EQ(Heap_LiveBlocks(), blocksBefore);
+}
+
+// When the heap has no block for an entry, the bodies inserted from then on
+// are kept whole beside the cells: paired (with earlier and later bodies
+// alike) and found by every query.
+TEST_F(BroadphaseTest, BodiesThatLostAnEntryArePairedAndFound) {
+  PhysicsBody* filler = Body({100, 0, 0}, {101, 1, 1});
+  PhysicsBody* early = Body({0, 0, 0}, {1, 1, 1});
+  PhysicsBody* late = Body({0.5f, 0, 0}, {1.5f, 1, 1});
+  PhysicsBody* later = Body({1.2f, 0, 0}, {2, 1, 1});
+  PhysicsBody* apart = Body({40, 0, 0}, {41, 1, 1});
+  BroadphaseGrid* g = Grid();
+  Physics_ClearBroadphaseGrids();
   BroadphaseGrid_InsertBody(g, early, early->box, true, true);
-  while (g->droppedThisFill == 0) BroadphaseGrid_InsertBody(g, filler, filler->box, false, true);
+  while (g->cursor + 24 < kBroadphaseArenaSize) BroadphaseGrid_InsertBody(g, filler, filler->box, false, true);
   PhysicsTest_Pairs().clear();
+  Heap_FailAfter(0);  // the block for late's cell entry
   BroadphaseGrid_InsertBody(g, late, late->box, true, true);
+  Heap_FailAfter(-1);
+  EXPECT_EQ(g->droppedThisFill, 1u);
+  EXPECT_EQ(CellEntries(late), 0u);
   BroadphaseGrid_InsertBody(g, later, later->box, true, true);
   BroadphaseGrid_InsertBody(g, apart, apart->box, true, true);
-  EXPECT_EQ(CellEntries(late) + CellEntries(later) + CellEntries(apart), 0u) << "no entry was left for them";
+  EXPECT_EQ(g->overflowCount, 3u);
   std::set<std::pair<int32_t, int32_t>> pairs;
   for (const PhysicsPairRecord& p : PhysicsTest_Pairs()) pairs.insert({p.first, p.second});
   EXPECT_EQ(pairs.count({early->id, late->id}), 1u) << "with a body in the grid";
-  EXPECT_EQ(pairs.count({late->id, later->id}), 1u) << "between two bodies past the arena";
+  EXPECT_EQ(pairs.count({late->id, later->id}), 1u) << "with a body that lost its cell entry";
   for (const auto& p : pairs) EXPECT_TRUE(p.first != apart->id && p.second != apart->id);
   BodyList list;
   BroadphaseGrid_Query(g, PhysicsTest_Box({1.1f, 0.2f, 0.2f}, {1.3f, 0.4f, 0.4f}), &list);
@@ -261,6 +325,61 @@ TEST_F(BroadphaseTest, BodiesPastAFullArenaArePairedAndFound) {
   // The next fill starts empty.
   BroadphaseGrid_Clear(g);
   EXPECT_EQ(g->overflowCount, 0u);
+  Physics_ClearBroadphaseGrids();
+}
+
+// The step's fill screens cell reports with the boxes kept beside the
+// entries (in the arena and in heap blocks) and makes the same pairs as
+// when every body present is read: closed intervals, so faces and corners
+// that touch pair and a gap of 0.0001 on any axis does not.
+TEST_F(BroadphaseTest, ScreenedReportsMakeTheSamePairs) {
+  Broadphase_SetPairReporter(nullptr);
+  struct Case {
+    Vec3 lo, hi;
+    bool pairs;  // with the base box 0..1
+  };
+  const Case cases[] = {
+      {{1, 0, 0}, {2, 1, 1}, true},           {{1.0001f, 0, 0}, {2, 1, 1}, false},
+      {{0, 1.0001f, 0}, {1, 2, 1}, false},    {{0, 0, -1}, {1, 1, -0.0001f}, false},
+      {{0.5f, 0.5f, 0.5f}, {3, 3, 3}, true},  {{0.2f, 0.2f, 0.2f}, {0.3f, 0.3f, 0.3f}, true},
+      {{1, 1, 1}, {2, 2, 2}, true},           {{-2, -0.0f, 0}, {-0.0f, 1, 1}, true},
+      {{-2, 0, 0}, {-0.0001f, 1, 1}, false},
+  };
+  PhysicsBody* base = Body({0, 0, 0}, {1, 1, 1});
+  std::vector<PhysicsBody*> bodies{base};
+  uint32_t expected = 0;
+  for (const Case& c : cases) {
+    // Each case in its own cell (by z), beside a base box of its own.
+    const float z = 16.0f * float(bodies.size());
+    PhysicsBody* b0 = Body({0, 0, z}, {1, 1, z + 1});
+    PhysicsBody* b1 = Body({c.lo.x, c.lo.y, c.lo.z + z}, {c.hi.x, c.hi.y, c.hi.z + z});
+    bodies.push_back(b0);
+    bodies.push_back(b1);
+    expected += c.pairs ? 1u : 0u;
+  }
+  PhysicsBody* filler = Body({100, 0, 0}, {101, 1, 1});
+  BroadphaseGrid* g = Grid();
+  auto fill = [&](bool current, bool pastArena) {
+    BodyPairs_FreeAll();
+    BroadphaseGrid_Clear(g);
+    if (pastArena)
+      while (g->cursor + 24 < kBroadphaseArenaSize) BroadphaseGrid_InsertBody(g, filler, filler->box, false, true);
+    BroadphaseGrid_SetBoxesCurrent(g, current);
+    for (PhysicsBody* b : bodies) BroadphaseGrid_InsertBody(g, b, b->box, true, true);
+    BroadphaseGrid_SetBoxesCurrent(g, false);
+    std::set<uint64_t> keys;
+    for (BodyPair* p = BodyPairs_Head(); p; p = p->next) keys.insert(p->key);
+    return keys;
+  };
+  for (bool pastArena : {false, true}) {
+    const std::set<uint64_t> read = fill(false, pastArena);
+    EXPECT_EQ(read.size(), expected) << pastArena;
+    EXPECT_EQ(fill(true, pastArena), read) << pastArena;
+    if (pastArena) {
+      EXPECT_GT(g->spilledThisFill, 0u);
+    }
+  }
+  BodyPairs_FreeAll();
   Physics_ClearBroadphaseGrids();
 }
 

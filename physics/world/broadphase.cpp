@@ -1,7 +1,10 @@
 #include "physics/world/broadphase.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "app/console.h"
 #include "entity/core/area_effect.h"
@@ -14,6 +17,7 @@
 
 namespace {
 alignas(16) uint8_t g_broadphaseArenas[kBroadphaseGridCount][kBroadphaseArenaSize];
+Aabb g_broadphaseBoxes[kBroadphaseGridCount][kBroadphaseEntryLimit];
 
 struct BroadphaseGrids {
   BroadphaseGrid grids[kBroadphaseGridCount];
@@ -22,6 +26,7 @@ struct BroadphaseGrids {
     for (uint32_t i = 0; i < kBroadphaseGridCount; ++i) {
       std::memset(&grids[i], 0, sizeof(BroadphaseGrid));
       grids[i].arena = g_broadphaseArenas[i];
+      grids[i].boxes = g_broadphaseBoxes[i];
       grids[i].name = kNames[i];
       BroadphaseGrid_Clear(&grids[i]);
     }
@@ -60,14 +65,74 @@ BroadphaseCellRange BroadphaseCellsOf(const BroadphaseGrid* grid, const Aabb& bo
   return r;
 }
 
+// The next heap block of the fill: the kept one after the current, or a new
+// one at the end of the kept list. Null when the heap has none to give.
+BroadphaseBlock* BroadphaseNextBlock(BroadphaseGrid* grid) {
+  BroadphaseBlock* next = grid->block ? grid->block->next : grid->blocks;
+  if (next) return next;
+  next = static_cast<BroadphaseBlock*>(Heap_Alloc(sizeof(BroadphaseBlock)));
+  if (!next) return nullptr;
+  next->next = nullptr;
+  if (grid->block)
+    grid->block->next = next;
+  else
+    grid->blocks = next;
+  return next;
+}
+
 BroadphaseEntry* BroadphaseTakeEntry(BroadphaseGrid* grid) {
   const uint32_t old = grid->cursor;
-  if (grid->cursor <= kBroadphaseArenaSize) grid->cursor += kBroadphaseEntrySize;
+  if (grid->cursor <= UINT32_MAX - kBroadphaseEntrySize) grid->cursor += kBroadphaseEntrySize;
   if (old + kBroadphaseEntrySize < kBroadphaseArenaSize)
     return reinterpret_cast<BroadphaseEntry*>(grid->arena + old);
-  grid->droppedThisFill++;
-  grid->droppedThisLevel++;
-  return nullptr;
+  // Past the arena: the fill continues in heap blocks.
+  if (!grid->block || grid->blockUsed == kBroadphaseEntryLimit) {
+    BroadphaseBlock* next = BroadphaseNextBlock(grid);
+    if (!next) {
+      grid->droppedThisFill++;
+      grid->droppedThisLevel++;
+      return nullptr;
+    }
+    grid->block = next;
+    grid->blockUsed = 0;
+  }
+  grid->spilledThisFill++;
+  return &grid->block->entries[grid->blockUsed++];
+}
+
+// The box kept beside an entry: in the grid's box arena for an arena entry,
+// in its block's boxes for the others (at one distance from the entry).
+// (Boxes and entries have one size, so entry k and box k lie one distance
+// apart in either place.)
+Aabb* BroadphaseEntryBox(BroadphaseGrid* grid, BroadphaseEntry* e) {
+  uint8_t* at = reinterpret_cast<uint8_t*>(e);
+  constexpr ptrdiff_t kToBlockBox = ptrdiff_t(offsetof(BroadphaseBlock, boxes) - offsetof(BroadphaseBlock, entries));
+  const bool inArena = uint64_t(at - grid->arena) < kBroadphaseArenaSize;
+  const ptrdiff_t toBox = inArena ? reinterpret_cast<uint8_t*>(grid->boxes) - grid->arena : kToBlockBox;
+  return reinterpret_cast<Aabb*>(at + toBox);
+}
+
+// The closed-interval overlap test of BroadphaseBoxesOverlap (NaN is no
+// overlap) in two vector compares: with the maxima of the entry's box and
+// the minima of the query negated, every lane tests entry <= query.
+struct BroadphaseScreenBox {
+  __m128 xy;  // (maxX, -minX, maxY, -minY) of the query
+  __m128 z;   // (maxZ, -minZ, +inf, +inf)
+};
+constexpr float kBroadphaseInf = __builtin_inff();
+
+BroadphaseScreenBox BroadphaseScreenOf(const Aabb& q) {
+  return {_mm_setr_ps(q.maxX, -q.minX, q.maxY, -q.minY), _mm_setr_ps(q.maxZ, -q.minZ, kBroadphaseInf, kBroadphaseInf)};
+}
+
+bool BroadphaseScreenOverlaps(const BroadphaseScreenBox& q, const Aabb* b) {
+  const __m128 flip = _mm_castsi128_ps(_mm_setr_epi32(0, int32_t(0x80000000u), 0, int32_t(0x80000000u)));
+  const float* f = &b->minX;
+  // (minX, maxX, minY, maxY) and (minZ, maxZ, 0, 0), the maxima negated.
+  const __m128 xy = _mm_xor_ps(_mm_loadu_ps(f), flip);
+  const __m128 z = _mm_xor_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + 4))), flip);
+  const __m128 ok = _mm_and_ps(_mm_cmple_ps(xy, q.xy), _mm_cmple_ps(z, q.z));
+  return _mm_movemask_ps(ok) == 0xF;
 }
 
 void BroadphasePush(BroadphaseGrid* grid, BroadphaseEntry** head, PhysicsBody* body, uint32_t key) {
@@ -77,6 +142,7 @@ void BroadphasePush(BroadphaseGrid* grid, BroadphaseEntry** head, PhysicsBody* b
   e->key = key;
   e->next = *head;
   *head = e;
+  *BroadphaseEntryBox(grid, e) = body->box;
 }
 
 // Smaller id first; on equal ids the body already present first.
@@ -88,9 +154,10 @@ void BroadphaseReport(PhysicsBody* present, PhysicsBody* body) {
 }
 
 bool BroadphaseBoxesOverlap(const Aabb& q, const Aabb& b) {
-  // Closed intervals; any NaN comparison is false, so no overlap.
-  return q.minX <= b.maxX && q.maxX >= b.minX && q.minY <= b.maxY && q.maxY >= b.minY && q.minZ <= b.maxZ &&
-         q.maxZ >= b.minZ;
+  // Closed intervals; any NaN comparison is false, so no overlap. One
+  // branch for the six tests: in a crowded cell the outcome is random.
+  return (q.minX <= b.maxX) & (q.maxX >= b.minX) & (q.minY <= b.maxY) & (q.maxY >= b.minY) & (q.minZ <= b.maxZ) &
+         (q.maxZ >= b.minZ);
 }
 
 void BroadphaseTestEntry(const BroadphaseEntry* e, const Aabb& box, BodyList* list) {
@@ -207,15 +274,27 @@ void BroadphaseGrid_Clear(BroadphaseGrid* grid) {
   grid->smallList = nullptr;
   grid->cursor = 0;
   grid->scale = kBroadphaseCellScale;
+  grid->block = nullptr;
+  grid->blockUsed = 0;
+  grid->spilledThisFill = 0;
   grid->droppedThisFill = 0;
   grid->overflowCount = 0;
 }
+
+void BroadphaseGrid_SetBoxesCurrent(BroadphaseGrid* grid, bool current) { grid->boxesCurrent = current ? 1 : 0; }
 
 void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aabb& box, bool reportPairs,
                                bool insert) {
   if (Broadphase_BoxTooLarge(box)) return;
   const BroadphaseCellRange r = BroadphaseCellsOf(grid, box);
   const bool big = r.count > kBroadphaseMaxCells;
+  // The default reporter (BodyPair_Get) refuses bodies whose boxes are apart
+  // before anything else; the cells' reports are screened the same way here,
+  // with the inserted body's box at hand, so that the many reports of a
+  // crowded cell cost no call.
+  const bool screen = reportPairs && g_broadphaseReporter == &BroadphaseDefaultReporter;
+  const bool fromEntries = screen && grid->boxesCurrent;
+  const BroadphaseScreenBox own = BroadphaseScreenOf(body->box);
   if (!big) {
     for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x)
       for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
@@ -229,7 +308,10 @@ void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aa
               present = true;
               break;
             }
-            if (reportPairs) BroadphaseReport(e->body, body);
+            if (!reportPairs) continue;
+            if (screen && !BroadphaseScreenOverlaps(own, fromEntries ? BroadphaseEntryBox(grid, e) : &e->body->box))
+              continue;
+            BroadphaseReport(e->body, body);
           }
           if (!present && insert) BroadphasePush(grid, bucket, body, key);
         }
@@ -238,7 +320,7 @@ void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aa
     for (BroadphaseEntry* e = grid->bigList; e; e = e->next) BroadphaseReport(e->body, body);
     if (big)
       for (BroadphaseEntry* e = grid->smallList; e; e = e->next) BroadphaseReport(e->body, body);
-    // The bodies that did not fit are paired by their boxes.
+    // The bodies that lost an entry are paired by their boxes.
     for (uint32_t i = 0; i < grid->overflowCount; ++i) {
       PhysicsBody* other = grid->overflow[i].body;
       if (other != body && BroadphaseBoxesOverlap(box, other->box)) BroadphaseReport(other, body);
@@ -246,8 +328,8 @@ void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aa
   }
   if (insert) {
     BroadphasePush(grid, big ? &grid->bigList : &grid->smallList, body, 0);
-    // A body that lost an entry (now or earlier in this fill) is kept whole
-    // in the overflow entries.
+    // Once an entry was lost in this fill (the heap had no block), every
+    // body inserted since is kept whole in the overflow entries.
     if (grid->droppedThisFill) BroadphaseAddOverflow(grid, body);
   }
 }
@@ -281,11 +363,17 @@ bool BroadphaseGrid_Visit(BroadphaseGrid* grid, const Aabb& box, BroadphaseVisit
 }
 
 void BroadphaseGrid_ReportDrops(BroadphaseGrid* grid) {
-  if (grid->droppedThisFill == 0 || grid->dropReported) return;
+  if ((grid->spilledThisFill == 0 && grid->droppedThisFill == 0) || grid->dropReported) return;
   grid->dropReported = 1;
-  Console_PrintfNarrow("Physics: the %s broadphase grid is full (%u entries); %u entries dropped, %u bodies are "
-                       "tested one by one",
-                       grid->name, kBroadphaseEntryLimit, grid->droppedThisFill, grid->overflowCount);
+  if (grid->droppedThisFill == 0) {
+    Console_PrintfNarrow("Physics: the %s broadphase grid is full (%u entries); %u more entries continue in heap blocks",
+                         grid->name, kBroadphaseEntryLimit, grid->spilledThisFill);
+    return;
+  }
+  Console_PrintfNarrow("Physics: the %s broadphase grid is full (%u entries); %u more entries continue in heap blocks, "
+                       "%u entries dropped, %u bodies are tested one by one",
+                       grid->name, kBroadphaseEntryLimit, grid->spilledThisFill, grid->droppedThisFill,
+                       grid->overflowCount);
 }
 
 void Broadphase_SetPairReporter(BroadphasePairReporter reporter) {
@@ -301,6 +389,11 @@ void Physics_ClearBroadphaseGrids() {
     Heap_Free(g->overflow);
     g->overflow = nullptr;
     g->overflowCapacity = 0;
+    while (g->blocks) {
+      BroadphaseBlock* next = g->blocks->next;
+      Heap_Free(g->blocks);
+      g->blocks = next;
+    }
   }
   Physics_World()->staticGridDirty = 1;
 }

@@ -19,8 +19,9 @@ struct PhysicsIsland;
 constexpr uint32_t kBroadphaseBuckets = 511;
 constexpr uint32_t kBroadphaseArenaSize = 0x20000;
 constexpr uint32_t kBroadphaseEntrySize = 24;
-// Entries one grid holds between clears; later requests of the fill are
-// dropped (and counted).
+// Entries the grid's own arena holds between clears; later entries of the
+// fill continue in heap blocks of the same size (counted and told once a
+// level), and are dropped only when no block can be had.
 constexpr uint32_t kBroadphaseEntryLimit = 5461;
 constexpr uint32_t kBroadphaseMaxCells = 16;
 constexpr float kBroadphaseMaxExtent = 257.0f;
@@ -40,26 +41,54 @@ struct BroadphaseEntry {
 };
 static_assert(sizeof(BroadphaseEntry) == kBroadphaseEntrySize);
 
+// A heap block that continues a grid's entry arena: the same number of
+// entries, cut in order once the arena and the blocks before it are used up,
+// each with its box beside it (as the arena's entries have theirs in the
+// grid's box arena).
+struct BroadphaseBlock {
+  BroadphaseBlock* next;
+  BroadphaseEntry entries[kBroadphaseEntryLimit];
+  Aabb boxes[kBroadphaseEntryLimit];
+};
+static_assert(sizeof(Aabb) == kBroadphaseEntrySize, "an entry's box lies at one distance from the entry");
+
 struct BroadphaseGrid {
   BroadphaseEntry* cells[kBroadphaseBuckets];
   BroadphaseEntry* bigList;    // bodies covering more than 16 cells
   BroadphaseEntry* smallList;  // one more entry per body that is in cells
   uint32_t cursor;             // bytes handed out since the last clear
   uint8_t* arena;              // kBroadphaseArenaSize bytes
+  // The body's box as it was inserted, one per entry of the arena: entry k
+  // of the arena has box k here.
+  Aabb* boxes;
   float scale;
-  // Entries dropped because the arena was full: since the last clear, and
-  // since the last level reset (reported once per level).
+  // Entries past the arena go into the cells' chains like any other, cut
+  // from heap blocks that are kept from fill to fill (no heap use once a
+  // level's largest fill has been seen) and freed at the level reset.
+  BroadphaseBlock* blocks;  // every block taken this level, in order
+  BroadphaseBlock* block;   // the block being cut; null while in the arena
+  uint32_t blockUsed;       // entries cut from `block`
+  // Entries of this fill cut from heap blocks.
+  uint32_t spilledThisFill;
+  // Entries lost because no heap block could be had: since the last clear,
+  // and since the last level reset. The arena's continuation is reported
+  // once per level.
   uint32_t droppedThisFill;
   uint32_t droppedThisLevel;
   uint8_t dropReported;
   const char* name;
-  // The bodies inserted once the arena was full, one entry each (key 0):
-  // every later insertion and every query tests them one by one, so a full
-  // arena costs speed, never a pair or a found body. Heap storage, kept
-  // across clears.
+  // The bodies that lost an entry (no heap block), one entry each (key 0):
+  // every later insertion and every query tests them one by one, so running
+  // out of memory costs speed, never a pair or a found body. Heap storage,
+  // kept across clears.
   BroadphaseEntry* overflow;
   uint32_t overflowCount;
   uint32_t overflowCapacity;
+  // Set while every entry's box is its body's box and stays so (the step's
+  // fill of the dynamic grid, which inserts each body with its own box while
+  // no body moves): reports are then screened with the entries' boxes
+  // instead of reading every body present.
+  uint8_t boxesCurrent;
 };
 
 struct BodyListNode {
@@ -79,6 +108,9 @@ uint32_t Broadphase_CellKey(int32_t x, int32_t y, int32_t z);
 bool Broadphase_BoxTooLarge(const Aabb& box);
 
 void BroadphaseGrid_Clear(BroadphaseGrid* grid);
+// Marks the grid's entry boxes as the bodies' current boxes (see
+// boxesCurrent) until called with false.
+void BroadphaseGrid_SetBoxesCurrent(BroadphaseGrid* grid, bool current);
 void BroadphaseGrid_InsertBody(BroadphaseGrid* grid, PhysicsBody* body, const Aabb& box, bool reportPairs,
                                bool insert);
 void BroadphaseGrid_Query(BroadphaseGrid* grid, const Aabb& box, BodyList* list);
@@ -89,7 +121,8 @@ bool BroadphaseGrid_AnyShapeOverlap(BroadphaseGrid* grid, const OrientedBox& box
 // visited more than once. Stops when `visit` answers true (and answers true).
 using BroadphaseVisitFn = bool (*)(BroadphaseEntry* entry, void* context);
 bool BroadphaseGrid_Visit(BroadphaseGrid* grid, const Aabb& box, BroadphaseVisitFn visit, void* context);
-// Prints the drops of the grid's last fill on the console, once per level.
+// Prints, once per level, that the grid's last fill went past its arena
+// (and any entries dropped).
 void BroadphaseGrid_ReportDrops(BroadphaseGrid* grid);
 
 // Where reported pairs go (first = smaller id). The default hands them to

@@ -12,6 +12,13 @@ void* PhysicsJobSuccessor(PhysicsJobKind kind, void* item) {
   if (kind == kPhysicsJobItemList) return static_cast<PhysicsJobItem*>(item)->next;
   return static_cast<PhysicsIsland*>(item)->next;
 }
+
+// An island of one body and nothing else: its work is as short as a body's.
+bool PhysicsJobLoneIsland(const void* item) {
+  const PhysicsIsland* island = static_cast<const PhysicsIsland*>(item);
+  return island->bodies && !island->bodies->next && !island->ordered && !island->listA && !island->listB &&
+         !island->ragdolls;
+}
 }  // namespace
 
 PhysicsJob::PhysicsJob(PhysicsJobKind k, Callback cb) : kind(k), callback(cb) {
@@ -26,8 +33,10 @@ void PhysicsJob::Run() {
   // A body-list runner takes a run of bodies with one swap: a body's
   // integration is short, and one swap per body would have every runner
   // fight over the head's cache line. Islands (whole groups of work) and
-  // items go one at a time, so that they spread over the runners.
-  const uint32_t batch = kind == kPhysicsJobBodyList ? kPhysicsJobBodyBatch : 1;
+  // items go one at a time, so that they spread over the runners, except
+  // runs of lone-body islands, which are taken like bodies.
+  const uint32_t batch = kind == kPhysicsJobItemList ? 1 : kPhysicsJobBodyBatch;
+  const bool islands = kind == kPhysicsJobIslandList;
   void* items[kPhysicsJobBodyBatch];
   while (!done.load(std::memory_order_acquire) && !TaskSystem_IsShuttingDown()) {
     uint64_t top = head.load(std::memory_order_acquire);
@@ -43,7 +52,8 @@ void PhysicsJob::Run() {
     do {
       items[count++] = successor;
       successor = PhysicsJobSuccessor(kind, successor);
-    } while (count < batch && successor);
+    } while (count < batch && successor &&
+             (!islands || (PhysicsJobLoneIsland(items[0]) && PhysicsJobLoneIsland(successor))));
     if (head.compare_exchange_weak(top, uint64_t(uintptr_t(successor)), std::memory_order_acq_rel,
                                    std::memory_order_acquire)) {
       for (uint32_t i = 0; i < count; ++i) callback(items[i], i + 1 < count ? items[i + 1] : successor);

@@ -2,7 +2,8 @@
 // compare-and-swap on the head and calls the callback for each, so each
 // item goes to exactly one runner. Body-list jobs follow the bodies' type
 // list links (a runner pops up to kPhysicsJobBodyBatch bodies with one
-// swap), island-list jobs the islands' next links.
+// swap), island-list jobs the islands' next links (one island a swap, or a
+// run of up to kPhysicsJobBodyBatch islands of one body each).
 //
 //   PhysicsJob* job = PhysicsJob_Create(kPhysicsJobBodyList, &Callback);
 //   PhysicsJob_Run(job, firstBody);     // submit and wait

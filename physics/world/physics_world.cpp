@@ -162,6 +162,8 @@ void WorldDynamicGridPass() {
   BroadphaseGrid* st = Broadphase_Grid(kBroadphaseStatic);
   BroadphaseGrid* kin = Broadphase_Grid(kBroadphaseKinematic);
   BroadphaseGrid* dyn = Broadphase_Grid(kBroadphaseDynamic);
+  // Every body goes in with its own box, and none moves until the pass ends.
+  BroadphaseGrid_SetBoxesCurrent(dyn, true);
   for (PhysicsBody* b = w.dynamicBodies.head; b; b = b->next) {
     if (b->flags & kBodyDisabled) continue;
     BroadphaseGrid_InsertBody(st, b, b->box, true, false);
@@ -172,6 +174,7 @@ void WorldDynamicGridPass() {
       if (island) PhysicsIsland_AddBody(island, b);
     }
   }
+  BroadphaseGrid_SetBoxesCurrent(dyn, false);
   BroadphaseGrid_ReportDrops(dyn);
 }
 
@@ -321,6 +324,7 @@ void Physics_Reset() {
 
 void Physics_Shutdown() {
   WorldReleaseContents();
+  Physics_ClearBroadphaseGrids();  // frees the grids' heap blocks
   StepListeners_DeleteAll();
   RagdollJob_Destroy();
   RagdollDefinitions_Destroy();
