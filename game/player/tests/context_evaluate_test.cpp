@@ -4,6 +4,7 @@
 
 #include "app/console_registry.h"
 #include "foundation/text/name_hash.h"
+#include "game/characters/moves/actor_moves.h"
 #include "game/flow/services/hud_service.h"
 #include "game/player/game_player.h"
 #include "game/player/tests/context_test_support.h"
@@ -151,6 +152,21 @@ TEST_F(ContextEvaluateTest, TheDropLandingTestFindsAWaistHighLedgeWithRoomOnTop)
   ASSERT_TRUE(WorldCollision_Install());
   LoadLevel(high);
   EXPECT_FALSE(ContextMove_TestDropLanding(state_));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContextEvaluateTest, TheBodysUpdateLetsACommittedActionSettleForAFrame) {
+  LoadLevel(Obstacle(0.8f, 1.2f, 1.0f));
+  ASSERT_TRUE(Actor_BuildMoveSet(player_));
+  state_->stateFlags |= kStateCommitted;
+  player_->Update();
+  EXPECT_EQ(state_->stateFlags & kStateCommitted, 0u);
+  EXPECT_EQ(state_->activeAction, 0) << "no evaluation while settling";
+  player_->Update();
+  EXPECT_EQ(state_->activeAction, kContextVault);
 }
 
 }  // namespace

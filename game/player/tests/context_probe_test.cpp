@@ -4,6 +4,7 @@
 
 #include "animation/services/game_entity_service.h"
 #include "entity/objects/physical/physics_object.h"
+#include "entity/objects/services/object_services.h"
 #include "game/player/tests/context_test_support.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/box_shapes.h"
@@ -97,6 +98,7 @@ class ContextProbeTest : public ContextTest {
     for (PhysicsHandle* h : handles_) PhysicsHandle_Destroy(h);
     for (BoxVolume* v : shapes_) delete v;
     GameEntityService_Install(nullptr);
+    Containers_SetService(nullptr);
     ContextTest::TearDown();
   }
   // A static 1 m cube centred at `at` owned by `owner`.
@@ -175,6 +177,38 @@ TEST_F(ContextProbeTest, ObjectMarkingsPassTheProbeOnlyUnderTheirFlag) {
   markings.markings[2] = 1;
   state_->probeFlags = kProbeIgnoreC;
   EXPECT_NEAR(ContextMove_VerticalProbe(state_, 1.5f, 0.5f, Vec3{0, 0, 2.5f}), 1.0f, 0.01f);
+}
+
+// One container with its two marking bytes.
+class MarkingContainers : public ContainerService {
+ public:
+  RuntimeObject* Find(EntityGuid guid, bool liveOnly) override {
+    return guid == kGuid && liveOnly ? reinterpret_cast<RuntimeObject*>(&token) : nullptr;
+  }
+  void ContextMarkings(RuntimeObject*, uint8_t m[2]) override {
+    m[0] = markings[0];
+    m[1] = markings[1];
+  }
+  static constexpr EntityGuid kGuid = 9510;
+  int token = 0;
+  uint8_t markings[2] = {};
+};
+
+TEST_F(ContextProbeTest, ContainerMarkingsPassTheProbeUnderTheFirstTwoFlags) {
+  LoadLevel(PhenWriterLevel{});
+  MarkingContainers containers;
+  Containers_SetService(&containers);
+  ASSERT_GE(Cube(Vec3{0, -0.5f, 2.5f}, MarkingContainers::kGuid), 0);
+  EXPECT_NEAR(Ray(kProbeIgnoreA), 2.0f, 0.01f);
+  containers.markings[0] = 1;
+  EXPECT_EQ(Ray(kProbeIgnoreA), 999.0f);
+  EXPECT_NEAR(Ray(kProbeIgnoreB | kProbeIgnoreC), 2.0f, 0.01f) << "a container has no third marking";
+  containers.markings[1] = 1;
+  EXPECT_EQ(Ray(kProbeIgnoreB), 999.0f);
+  // A marked container does not block a sweep under its flag.
+  const ContextBox box{-0.2f, 0.2f, -0.8f, -0.2f, -0.2f, 0.2f};
+  EXPECT_TRUE(ContextMove_SweepBox(box, Vec3{0, 0, 2.5f}, Matrix3_Identity(), kProbeIgnoreB, -1, true, true, true, false));
+  EXPECT_FALSE(ContextMove_SweepBox(box, Vec3{0, 0, 2.5f}, Matrix3_Identity(), 0, -1, true, true, true, false));
 }
 
 TEST_F(ContextProbeTest, ABoxTouchingAtItsStartIsBlockedAndOneAClearCentimetreAwayIsFree) {
