@@ -105,7 +105,7 @@ TEST_F(HolderTest, MessagesFromOtherMachinesNeedTheRightSenderAndLength) {
       {kMsgItemSubState, owner, 4, true},  {kMsgItemSubState, stranger, 4, false},
       {kMsgSlotGive, host, 3, true},       {kMsgSlotGive, stranger, 3, false},
       {kMsgSlotSelect, owner, 2, true},    {kMsgSlotSelect, host, 2, false},   {kMsgItemUse, stranger, 4, false},
-      {kMsgItemAction, owner, 4, true},    {kMsgItemEmptied, host, 3, true},   {kMsgItemEmptied, owner, 3, false},
+      {kMsgItemAction, owner, 4, true},    {kMsgItemEmptied, host, 2, true},   {kMsgItemEmptied, stranger, 2, false},
       {kMsgSlotSwitch, host, 1, false},    {kMsgSlotGive, host, 2, false},     {kMsgItemRequest, host, 3, false},
       {kMsgSlotSelectNow, kNetMachineLocal, 1, false}, {kMsgSlotSwitch, kNetMachineLocal, 2, true},
   };
