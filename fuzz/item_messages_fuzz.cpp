@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "animation/services/weapon_service.h"
 #include "game/weapons/items/weapon_holder.h"

@@ -3,20 +3,10 @@
 
 #include <cstring>
 
+#include "game/weapons/items/weapon_def_layout.h"
 #include "tools/chunk_builder.h"
 
 namespace {
-// The layout after a definition's version word: skipA words, name, skipB,
-// ammo (hasAmmo), skipC, flag byte (hasFlag), skipD.
-struct DefLayout {
-  uint8_t skipA, skipB, hasAmmo, skipC, hasFlag, skipD;
-};
-constexpr DefLayout kLayouts[15] = {
-    {0, 3, 0, 0, 0, 0},  {0, 4, 0, 0, 0, 0},  {0, 7, 0, 0, 0, 0},  {5, 7, 0, 0, 0, 0},  {6, 7, 0, 0, 0, 0},
-    {6, 2, 1, 4, 0, 0},  {6, 2, 1, 1, 1, 3},  {6, 2, 1, 1, 1, 4},  {1, 2, 1, 1, 1, 4},  {1, 4, 1, 1, 1, 4},
-    {1, 4, 1, 1, 1, 4},  {1, 4, 1, 1, 1, 6},  {1, 4, 1, 1, 1, 22}, {1, 5, 1, 1, 1, 22}, {0, 0, 1, 0, 1, 0},
-};
-
 void Words(ChunkBuilder& b, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) b.U32(0xA5A5A5A5u);
 }
@@ -24,7 +14,7 @@ void Words(ChunkBuilder& b, uint32_t n) {
 void Definition(ChunkBuilder& b, const WeaponDefWriterRecord& d) {
   b.U32(d.version);
   if (d.version > 14) return;
-  const DefLayout& l = kLayouts[d.version];
+  const WeaponDefRecordLayout& l = kWeaponDefLayouts[d.version];
   Words(b, l.skipA);
   b.U32(d.name);
   Words(b, l.skipB);

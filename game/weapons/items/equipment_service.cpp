@@ -212,5 +212,5 @@ const char16_t* GameWeaponService::Weapon_DisplayName(uint32_t id) {
   static const uint32_t kVisibleName = NameHash_Compute("VisibleName");
   const AttribSet* entry = id ? Blueprint_FindProperty(kItemDefinitionBlueprint, id) : nullptr;
   const uint32_t hash = entry ? AttribSet_GetHash(entry, kVisibleName, 0) : 0;
-  return hash ? TextTable_Find(kTextTableDefaultId, hash) : nullptr;
+  return hash ? TextTable_FindByRef(TextRef{hash, 0}) : nullptr;
 }

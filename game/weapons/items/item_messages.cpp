@@ -1,15 +1,14 @@
 // Who may send the equipment messages, and how long they must be. State the
 // authority has settled comes from the host or from the machine that owns
 // the holder's owner; requests for the authority come only from the owner's
-// machine; the emptied-item notice only from the host. Messages made on this
-// machine always pass the sender test.
+// machine. Messages made on this machine always pass the sender test.
 #include "app/console.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 
 namespace {
-enum class ItemSender { kHostOrOwner, kOwner, kHost };
+enum class ItemSender { kHostOrOwner, kOwner };
 
 uint32_t NeededBytes(uint16_t type) {
   switch (type) {
@@ -24,6 +23,7 @@ uint32_t NeededBytes(uint16_t type) {
     case kMsgSlotSwitchNow:
     case kMsgSlotSelect:
     case kMsgSlotSelectNow:
+    case kMsgItemEmptied:
       return 8;
     default:
       return 0;
@@ -37,8 +37,6 @@ ItemSender RuleFor(uint16_t type) {
     case kMsgSlotSelect:
     case kMsgSlotSelectNow:
       return ItemSender::kOwner;
-    case kMsgItemEmptied:
-      return ItemSender::kHost;
     default:
       return ItemSender::kHostOrOwner;
   }
@@ -61,7 +59,6 @@ bool WeaponHolder_AcceptMessage(const WeaponHolder* h, const NetMessage* m) {
   switch (RuleFor(m->type)) {
     case ItemSender::kHostOrOwner: ok = fromHost || fromOwner; break;
     case ItemSender::kOwner: ok = fromOwner; break;
-    case ItemSender::kHost: ok = fromHost; break;
   }
   if (!ok)
     Console_PrintfNarrow("Equipment message %u for entity %u from machine %u refused", uint32_t(m->type), h->ownerId,

@@ -8,21 +8,10 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/text/name_hash.h"
+#include "game/weapons/items/weapon_def_layout.h"
 #include "resources/blueprint.h"
 
 namespace {
-// The layout of a stored checkpoint record after its version word: skipA
-// words, the name, skipB words, the ammunition (when hasAmmo), skipC words,
-// the unlimited byte (when hasFlag), skipD words.
-struct DefRecordLayout {
-  uint8_t skipA, skipB, hasAmmo, skipC, hasFlag, skipD;
-};
-constexpr DefRecordLayout kDefLayouts[15] = {
-    {0, 3, 0, 0, 0, 0},  {0, 4, 0, 0, 0, 0},  {0, 7, 0, 0, 0, 0},  {5, 7, 0, 0, 0, 0},  {6, 7, 0, 0, 0, 0},
-    {6, 2, 1, 4, 0, 0},  {6, 2, 1, 1, 1, 3},  {6, 2, 1, 1, 1, 4},  {1, 2, 1, 1, 1, 4},  {1, 4, 1, 1, 1, 4},
-    {1, 4, 1, 1, 1, 4},  {1, 4, 1, 1, 1, 6},  {1, 4, 1, 1, 1, 22}, {1, 5, 1, 1, 1, 22}, {0, 0, 1, 0, 1, 0},
-};
-
 void FreeDef(void* value) {
   WeaponDef* def = *static_cast<WeaponDef**>(value);
   if (!def) return;
@@ -136,7 +125,7 @@ uint32_t WeaponDefTable_Count(const WeaponDefTable* t) { return uint32_t(t->tabl
 
 int64_t WeaponDef_CheckpointRecordBytes(uint32_t version) {
   if (version > kWeaponDefCheckpointVersion) return -1;
-  const DefRecordLayout& l = kDefLayouts[version];
+  const WeaponDefRecordLayout& l = kWeaponDefLayouts[version];
   return 4 * int64_t(l.skipA + 1 + l.skipB + l.hasAmmo + l.skipC + l.skipD) + l.hasFlag;
 }
 
@@ -151,7 +140,7 @@ bool WeaponDef_ReadCheckpoint(WeaponDef* def, ChunkReader* r) {
   RecordReader in{r};
   const uint32_t version = in.U32();
   if (!in.ok || version > kWeaponDefCheckpointVersion) return false;
-  const DefRecordLayout& l = kDefLayouts[version];
+  const WeaponDefRecordLayout& l = kWeaponDefLayouts[version];
   in.Skip(4u * l.skipA);
   def->name = in.U32();
   if (!in.ok) return false;

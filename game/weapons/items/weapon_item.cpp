@@ -80,7 +80,8 @@ void Forward(const WeaponItem* i, const NetMessage* m) {
 const char16_t* LookUpName(const WeaponItem* i, uint32_t key) {
   const AttribSet* entry = i->BlueprintEntry();
   const uint32_t hash = entry ? AttribSet_GetHash(entry, key, 0) : 0;
-  const char16_t* text = hash ? TextTable_Find(kTextTableDefaultId, hash) : nullptr;
+  // Table id 0 searches every loaded table.
+  const char16_t* text = hash ? TextTable_FindByRef(TextRef{hash, 0}) : nullptr;
   return text ? text : kUnknownName;
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // Equipment with real owners: the Character's loadout filling its holder
 // through the weapon service, the Character's and the Actor's authority and
 // owner queries, and the player's ammunition top-up.
+#include "animation/services/player_service.h"
 #include "game/characters/character/loadout.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/weapons/game_weapons.h"
@@ -106,6 +107,32 @@ TEST_F(CharacterEquipmentTest, ThePlayersMainAmmunitionIsToppedUpNeverLowered) {
   def->unlimited = 1;
   WeaponHolder_Update(h);
   EXPECT_EQ(def->ammo, 5u) << "an unlimited definition is left alone";
+}
+
+// The local player manager as the holder asks it: entity 42 is the local
+// player's.
+class LocalPlayerDouble : public PlayerService {
+ public:
+  bool LocalPlayerManagerExists() override { return true; }
+  bool IsLocalPlayerEntity(uint32_t id) override { return id == 42; }
+};
+
+TEST_F(CharacterEquipmentTest, TheOwnerIsLocalForTheLocalPlayerOrAControlledBody) {
+  LocalPlayerDouble players;
+  PlayerService_Install(&players);
+  WeaponHolder* h = WeaponHolder_Create();
+  h->ownerId = 42;
+  EXPECT_TRUE(WeaponHolder_IsOwnerLocal(h));
+  Actor* a = Keep(new Actor(9005));
+  WeaponHolder_ConstructForActor(h, a);
+  a->flags |= kActorFlagPlayerBody;
+  EXPECT_FALSE(WeaponHolder_IsOwnerLocal(h));
+  a->flags |= kActorFlagPlayerControlled;
+  EXPECT_TRUE(WeaponHolder_IsOwnerLocal(h));
+  WeaponHolder_ComputeAuthority(h);
+  EXPECT_TRUE(WeaponHolder_HasAuthority(h)) << "the local player's own body";
+  WeaponHolder_Free(h);
+  PlayerService_Install(nullptr);
 }
 
 TEST_F(CharacterEquipmentTest, AnActorsHolderAsksItsBody) {

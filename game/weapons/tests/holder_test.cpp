@@ -21,20 +21,16 @@ class RecordingSlot : public WeaponSlot {
 
 class HolderTest : public ItemsTest {
  protected:
-  std::vector<uint8_t> Save(WeaponHolder* h) {
+  // The holder's checkpoint record, or its network state.
+  std::vector<uint8_t> Save(WeaponHolder* h, bool checkpoint = true) {
     MemReadStream* out = MemReadStream_Create(256, true);
-    WeaponHolder_Save(h, out);
+    if (checkpoint) WeaponHolder_Save(h, out);
+    else WeaponHolder_WriteState(h, out);
     std::vector<uint8_t> bytes(out->data, out->data + out->Tell());
     delete out;
     return bytes;
   }
-  std::vector<uint8_t> State(WeaponHolder* h) {
-    MemReadStream* out = MemReadStream_Create(256, true);
-    WeaponHolder_WriteState(h, out);
-    std::vector<uint8_t> bytes(out->data, out->data + out->Tell());
-    delete out;
-    return bytes;
-  }
+  std::vector<uint8_t> State(WeaponHolder* h) { return Save(h, false); }
   static bool Load(WeaponHolder* h, const std::vector<uint8_t>& bytes, bool checkpoint = true) {
     MemReadStream in(bytes.data(), uint32_t(bytes.size()));
     return checkpoint ? WeaponHolder_Load(h, &in) : WeaponHolder_ReadState(h, &in);
@@ -109,7 +105,7 @@ TEST_F(HolderTest, MessagesFromOtherMachinesNeedTheRightSenderAndLength) {
       {kMsgItemSubState, owner, 4, true},  {kMsgItemSubState, stranger, 4, false},
       {kMsgSlotGive, host, 3, true},       {kMsgSlotGive, stranger, 3, false},
       {kMsgSlotSelect, owner, 2, true},    {kMsgSlotSelect, host, 2, false},   {kMsgItemUse, stranger, 4, false},
-      {kMsgItemAction, owner, 4, true},    {kMsgItemEmptied, host, 3, true},   {kMsgItemEmptied, owner, 3, false},
+      {kMsgItemAction, owner, 4, true},    {kMsgItemEmptied, host, 2, true},   {kMsgItemEmptied, stranger, 2, false},
       {kMsgSlotSwitch, host, 1, false},    {kMsgSlotGive, host, 2, false},     {kMsgItemRequest, host, 3, false},
       {kMsgSlotSelectNow, kNetMachineLocal, 1, false}, {kMsgSlotSwitch, kNetMachineLocal, 2, true},
   };

@@ -1,7 +1,9 @@
 // The item state word: requests by capabilities, put-away codes, the busy
 // test, counts, the step that enters latched states, stale messages and
 // the item factory by weapon type.
+#include "game/weapons/game_weapons.h"
 #include "game/weapons/tests/items_test_support.h"
+#include "resources/text/text_table.h"
 
 namespace {
 struct RequestRow {
@@ -203,6 +205,21 @@ TEST_F(ItemsTest, TheFactoryMakesBaseItemsByWeaponType) {
   EXPECT_EQ(WeaponItem_Create(0, slot), nullptr);
   EXPECT_EQ(WeaponItem_Create(kPlainId, slot), nullptr) << "the slot holds one item per id";
   EXPECT_EQ(slot->items.count, 4);
-  EXPECT_EQ(std::u16string(WeaponItem_GetDisplayName(plain)), u"????");
+  EXPECT_EQ(std::u16string(WeaponItem_GetDisplayName(plain)), u"????") << "no text loaded";
+  EXPECT_EQ(std::u16string(WeaponItem_GetSecondName(plain)), u"????");
+}
+
+TEST_F(ItemsTest, DisplayNamesComeFromAnyLoadedTextTable) {
+  TextTable* t = TextTable_Create(0x51, 4, 256);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(TextTable_AddEntry(t, 0x7777u, u"Flare"));
+  WeaponSlot* slot = WeaponSlot_Create(holder, kWeaponGroupItem, 1, false);
+  WeaponItem* plain = WeaponItem_Create(kPlainId, slot);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(std::u16string(WeaponItem_GetDisplayName(plain)), u"Flare");
+  GameWeaponService service;
+  EXPECT_EQ(std::u16string(service.Weapon_DisplayName(kPlainId)), u"Flare");
+  EXPECT_EQ(service.Weapon_DisplayName(kTrapId), nullptr);
+  TextTableRegistry_Clear();
 }
 }  // namespace

@@ -79,7 +79,8 @@ inline void ItemsTest_LoadDefinitions(std::vector<BlueprintWriterBlueprint> more
   add(kPlainId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(0)),
                  AttribWriterEntry::Make(NameHash_Compute("Priority"), AttribWriterValue::Int(1)),
                  AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(5.0f)),
-                 AttribWriterEntry::Make(0x1A7037CFu, AttribWriterValue::Float(2.0f))});
+                 AttribWriterEntry::Make(0x1A7037CFu, AttribWriterValue::Float(2.0f)),
+                 AttribWriterEntry::Make(NameHash_Compute("VisibleName"), AttribWriterValue::Hash(0x7777u))});
   add(kGrenadeId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(5)),
                    AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(4.0f))});
   add(kTrapId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(8))});

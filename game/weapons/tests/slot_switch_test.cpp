@@ -199,3 +199,35 @@ TEST_F(ItemsTest, ItemsCycleByPriorityThenId) {
   (void)i3;
 }
 }  // namespace
+
+namespace {
+TEST_F(ItemsTest, GivenItemsAreToldAndAClientMakesThemFromTheMessage) {
+  WeaponHolder_SetAuthority(holder, true);
+  WeaponSlot* slot = WeaponSlot_Create(holder, kWeaponGroupItem, 1, false);
+  int32_t n = 3;
+  ASSERT_TRUE(WeaponSlot_GiveItem(slot, kPlainId, &n, true, 0));
+  EXPECT_EQ(n, 3);
+  n = 9;
+  ASSERT_TRUE(WeaponSlot_GiveItem(slot, kPlainId, &n, false, 0));
+  EXPECT_EQ(n, 2) << "what was taken, up to the maximum of 5";
+  n = 1;
+  EXPECT_FALSE(WeaponSlot_GiveItem(slot, kPlainId, &n, false, 0)) << "full";
+  EXPECT_FALSE(WeaponSlot_CanTakeMore(slot, kPlainId, false));
+  EXPECT_TRUE(WeaponSlot_CanTakeMore(slot, kGrenadeId, false));
+  ASSERT_EQ(SentTypes(), (std::vector<uint16_t>{kMsgSlotGive, kMsgSlotGive}));
+  EXPECT_EQ(delivery.sent[0].Word(2), 3u | (1u << 20));
+  EXPECT_EQ(delivery.sent[1].Word(2), 5u);
+  // A client makes the item the message names and takes the counts it says.
+  WeaponHolder* client = WeaponHolder_Create();
+  WeaponSlot* mirror = WeaponSlot_Create(client, kWeaponGroupItem, 1, false);
+  EXPECT_FALSE(WeaponSlot_CanTakeMore(mirror, kPlainId, false)) << "only the authority gives";
+  for (const SentMessage& m : delivery.sent) {
+    std::vector<uint32_t> words = {m.Word(0), m.Word(1), m.Word(2)};
+    EXPECT_TRUE(WeaponHolder_HandleMessage(client, Msg(m.type, words)));
+  }
+  WeaponItem* copy = WeaponSlot_FindItemByStoredId(mirror, kPlainId);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetCount(), 5);
+  WeaponHolder_Free(client);
+}
+}  // namespace
