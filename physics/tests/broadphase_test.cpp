@@ -30,6 +30,29 @@ class BroadphaseTest : public PhysicsWorldFixture {
         if (e->body == b) ++n;
     return n;
   }
+  // Bodies inserted around a full arena: the filler fills it, early goes in
+  // before, late, later and apart after.
+  struct ArenaBodies {
+    PhysicsBody *filler, *early, *late, *later, *apart;
+  };
+  ArenaBodies MakeArenaBodies() {
+    return {Body({100, 0, 0}, {101, 1, 1}), Body({0, 0, 0}, {1, 1, 1}), Body({0.5f, 0, 0}, {1.5f, 1, 1}),
+            Body({1.2f, 0, 0}, {2, 1, 1}), Body({40, 0, 0}, {41, 1, 1})};
+  }
+  // As the reports recorded them: early pairs with late and late with later,
+  // apart with none; a query over late and later finds both.
+  void ExpectPairedAndFound(const ArenaBodies& b) {
+    std::set<std::pair<int32_t, int32_t>> pairs;
+    for (const PhysicsPairRecord& p : PhysicsTest_Pairs()) pairs.insert({p.first, p.second});
+    EXPECT_EQ(pairs.count({b.early->id, b.late->id}), 1u);
+    EXPECT_EQ(pairs.count({b.late->id, b.later->id}), 1u);
+    for (const auto& p : pairs) EXPECT_TRUE(p.first != b.apart->id && p.second != b.apart->id);
+    BodyList list;
+    BroadphaseGrid_Query(Grid(), PhysicsTest_Box({1.1f, 0.2f, 0.2f}, {1.3f, 0.4f, 0.4f}), &list);
+    EXPECT_EQ(BodyList_Count(&list), 2u);
+    EXPECT_TRUE(BodyList_Contains(&list, b.late) && BodyList_Contains(&list, b.later));
+    BodyList_Free(&list);
+  }
   static uint32_t ListEntries(const BroadphaseEntry* e, const PhysicsBody* b) {
     uint32_t n = 0;
     for (; e; e = e->next)
@@ -248,11 +271,8 @@ TEST_F(BroadphaseTest, The5462ndEntryContinuesInAHeapBlock) {
 // several blocks; the blocks are kept for the next fill and freed at the
 // level reset.
 TEST_F(BroadphaseTest, EntriesPastTheArenaArePairedAndFoundByCell) {
-  PhysicsBody* filler = Body({100, 0, 0}, {101, 1, 1});
-  PhysicsBody* early = Body({0, 0, 0}, {1, 1, 1});
-  PhysicsBody* late = Body({0.5f, 0, 0}, {1.5f, 1, 1});
-  PhysicsBody* later = Body({1.2f, 0, 0}, {2, 1, 1});
-  PhysicsBody* apart = Body({40, 0, 0}, {41, 1, 1});
+  const ArenaBodies bodies = MakeArenaBodies();
+  PhysicsBody *filler = bodies.filler, *early = bodies.early, *late = bodies.late, *later = bodies.later;
   BroadphaseGrid* g = Grid();
   Physics_ClearBroadphaseGrids();
   const int64_t blocksBefore = Heap_LiveBlocks();
@@ -264,7 +284,7 @@ TEST_F(BroadphaseTest, EntriesPastTheArenaArePairedAndFoundByCell) {
     PhysicsTest_Pairs().clear();
     BroadphaseGrid_InsertBody(g, late, late->box, true, true);
     BroadphaseGrid_InsertBody(g, later, later->box, true, true);
-    BroadphaseGrid_InsertBody(g, apart, apart->box, true, true);
+    BroadphaseGrid_InsertBody(g, bodies.apart, bodies.apart->box, true, true);
   };
   fill();
   EXPECT_EQ(Heap_LiveBlocks(), blocksBefore + 2) << "the arena continues in two blocks";
@@ -272,16 +292,7 @@ TEST_F(BroadphaseTest, EntriesPastTheArenaArePairedAndFoundByCell) {
   EXPECT_EQ(CellEntries(later), 1u);
   EXPECT_EQ(g->overflowCount, 0u) << "nothing was tested one by one";
   EXPECT_EQ(g->droppedThisFill, 0u);
-  std::set<std::pair<int32_t, int32_t>> pairs;
-  for (const PhysicsPairRecord& p : PhysicsTest_Pairs()) pairs.insert({p.first, p.second});
-  EXPECT_EQ(pairs.count({early->id, late->id}), 1u) << "with a body in the arena";
-  EXPECT_EQ(pairs.count({late->id, later->id}), 1u) << "between two bodies past the arena";
-  for (const auto& p : pairs) EXPECT_TRUE(p.first != apart->id && p.second != apart->id);
-  BodyList list;
-  BroadphaseGrid_Query(g, PhysicsTest_Box({1.1f, 0.2f, 0.2f}, {1.3f, 0.4f, 0.4f}), &list);
-  EXPECT_EQ(BodyList_Count(&list), 2u);
-  EXPECT_TRUE(BodyList_Contains(&list, late) && BodyList_Contains(&list, later));
-  BodyList_Free(&list);
+  ExpectPairedAndFound(bodies);
   // The next fill cuts the same blocks again.
   fill();
   EXPECT_EQ(Heap_LiveBlocks(), blocksBefore + 2);
@@ -294,11 +305,8 @@ TEST_F(BroadphaseTest, EntriesPastTheArenaArePairedAndFoundByCell) {
 // are kept whole beside the cells: paired (with earlier and later bodies
 // alike) and found by every query.
 TEST_F(BroadphaseTest, BodiesThatLostAnEntryArePairedAndFound) {
-  PhysicsBody* filler = Body({100, 0, 0}, {101, 1, 1});
-  PhysicsBody* early = Body({0, 0, 0}, {1, 1, 1});
-  PhysicsBody* late = Body({0.5f, 0, 0}, {1.5f, 1, 1});
-  PhysicsBody* later = Body({1.2f, 0, 0}, {2, 1, 1});
-  PhysicsBody* apart = Body({40, 0, 0}, {41, 1, 1});
+  const ArenaBodies bodies = MakeArenaBodies();
+  PhysicsBody *filler = bodies.filler, *early = bodies.early, *late = bodies.late, *later = bodies.later;
   BroadphaseGrid* g = Grid();
   Physics_ClearBroadphaseGrids();
   BroadphaseGrid_InsertBody(g, early, early->box, true, true);
@@ -310,18 +318,9 @@ TEST_F(BroadphaseTest, BodiesThatLostAnEntryArePairedAndFound) {
   EXPECT_EQ(g->droppedThisFill, 1u);
   EXPECT_EQ(CellEntries(late), 0u);
   BroadphaseGrid_InsertBody(g, later, later->box, true, true);
-  BroadphaseGrid_InsertBody(g, apart, apart->box, true, true);
+  BroadphaseGrid_InsertBody(g, bodies.apart, bodies.apart->box, true, true);
   EXPECT_EQ(g->overflowCount, 3u);
-  std::set<std::pair<int32_t, int32_t>> pairs;
-  for (const PhysicsPairRecord& p : PhysicsTest_Pairs()) pairs.insert({p.first, p.second});
-  EXPECT_EQ(pairs.count({early->id, late->id}), 1u) << "with a body in the grid";
-  EXPECT_EQ(pairs.count({late->id, later->id}), 1u) << "with a body that lost its cell entry";
-  for (const auto& p : pairs) EXPECT_TRUE(p.first != apart->id && p.second != apart->id);
-  BodyList list;
-  BroadphaseGrid_Query(g, PhysicsTest_Box({1.1f, 0.2f, 0.2f}, {1.3f, 0.4f, 0.4f}), &list);
-  EXPECT_EQ(BodyList_Count(&list), 2u);
-  EXPECT_TRUE(BodyList_Contains(&list, late) && BodyList_Contains(&list, later));
-  BodyList_Free(&list);
+  ExpectPairedAndFound(bodies);
   // The next fill starts empty.
   BroadphaseGrid_Clear(g);
   EXPECT_EQ(g->overflowCount, 0u);
