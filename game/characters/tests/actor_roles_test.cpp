@@ -8,6 +8,7 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
+#include "animation/services/vehicle_service.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_frame_steps.h"
@@ -275,4 +276,44 @@ TEST_F(ActorRolesTest, PlayerRecordMessagesAndRespawnsReachThePlayersRecords) {
   EXPECT_EQ(a->GetPosition().x, 5.0f);
   a->playerCamera = nullptr;
   GameEntityService_Install(nullptr);
+}
+
+namespace {
+struct RecordVehicles : public VehicleService {
+  void Vehicle_EndScriptedPlacement(uint32_t id) override { ended.push_back(id); }
+  std::vector<uint32_t> ended;
+};
+}  // namespace
+
+TEST_F(ActorRolesTest, TheParentLinkEndsTheSeatsScriptedPlacement) {
+  RecordVehicles vehicles;
+  VehicleService_Install(&vehicles);
+  Actor* a = Keep(new Actor(9760));
+  a->spawnVehicleId = 31;
+  a->attachTime = 5.0f;  // the link holds until then
+  EXPECT_TRUE(a->Detach(1.0f));
+  EXPECT_TRUE(vehicles.ended.empty());
+  a->externallyPlaced = 1;
+  EXPECT_TRUE(a->Detach(1.0f));
+  EXPECT_EQ(vehicles.ended, std::vector<uint32_t>{31});
+  a->attachTime = 0.0f;
+  EXPECT_FALSE(a->Detach(1.0f));  // not attached: nothing ends
+  EXPECT_EQ(vehicles.ended.size(), 1u);
+  VehicleService_Install(nullptr);
+}
+
+TEST_F(ActorRolesTest, TheLowHealthLoopStartsBelowItsLevelAndStopsAbove) {
+  RecordSounds sounds;
+  AudioService_Set(&sounds);
+  Actor* a = Keep(new Actor(9770));
+  a->flags |= kActorFlagPlayerControlled;
+  a->lowHealthSound = 66;
+  a->health = 50.0f;
+  Actor_Update(a);
+  EXPECT_TRUE(sounds.at.empty());
+  a->health = 10.0f;
+  Actor_Update(a);
+  EXPECT_EQ(sounds.at.size(), 1u);
+  EXPECT_EQ(sounds.volumes[0], 1.0f);
+  AudioService_Set(nullptr);
 }
