@@ -321,3 +321,63 @@ TEST_F(CharacterStepsTest, RemoteStateNeedsItsWholeRecord) {
   EXPECT_TRUE(Character_HandleMessage(c, Msg(32822, c->guid, record, kPlayerNetStateBytes, 1)));
   EXPECT_TRUE(Character_HandleMessage(c, Msg(32823, c->guid, record, 0, 1)));
 }
+
+namespace {
+struct Throws : public WeaponService {
+  bool Projectile_HandleMessage(NetMessage*, uint32_t target) override {
+    handedTo.push_back(target);
+    return true;
+  }
+  void Projectile_Launch(EntityCore*, uint32_t kind, const Matrix3&, float strength, uint32_t thrower, uint32_t a,
+                         uint32_t b) override {
+    launches.push_back({kind, uint32_t(strength), thrower, a, b});
+  }
+  std::vector<uint32_t> handedTo;
+  std::vector<std::vector<uint32_t>> launches;
+};
+struct Traps : public Pickups {
+  bool Trap_HandleMessage(NetMessage*, uint32_t target) override {
+    handedTo.push_back(target);
+    return true;
+  }
+  std::vector<uint32_t> handedTo;
+};
+}  // namespace
+
+TEST_F(CharacterStepsTest, ThrownProjectilesLaunchWithTheirThrowerAndGoOn) {
+  Throws weapons;
+  WeaponService_Install(&weapons);
+  Traps traps;
+  GameEntityService_Install(&traps);
+  Character* c = Player(9670);
+  Character* projectile = Player(9671);
+  ASSERT_TRUE(EntitySet_Insert(ProjectileRegistry(), projectile));
+  uint8_t payload[56] = {};
+  const uint32_t id = 9671, kind = 3, a = 8, b = 9;
+  const float quat[4] = {0.0f, 0.0f, 0.0f, 2.0f}, strength = 12.0f;
+  std::memcpy(payload + 4, &id, 4);
+  std::memcpy(payload + 8, &kind, 4);
+  std::memcpy(payload + 20, quat, 16);
+  std::memcpy(payload + 36, &strength, 4);
+  std::memcpy(payload + 48, &a, 4);
+  std::memcpy(payload + 52, &b, 4);
+  EXPECT_TRUE(Character_HandleMessage(c, Msg(32835, c->guid, payload, sizeof payload)));
+  c->health = 0.0f;
+  EXPECT_TRUE(Character_HandleMessage(c, Msg(32835, c->guid, payload, sizeof payload)));
+  ASSERT_EQ(weapons.launches.size(), 2u);
+  EXPECT_EQ(weapons.launches[0], (std::vector<uint32_t>{3, 12, 9670, 8, 9}));
+  EXPECT_EQ(weapons.launches[1][2], 999u);  // a dead thrower
+  EXPECT_EQ(relays_.Count(32835), 2);
+  // A rotation without length launches nothing.
+  const float none[4] = {0, 0, 0, 0};
+  std::memcpy(payload + 20, none, 16);
+  EXPECT_TRUE(Character_HandleMessage(c, Msg(32835, c->guid, payload, sizeof payload)));
+  EXPECT_EQ(weapons.launches.size(), 2u);
+  // The projectile and trap codes take their messages by the target.
+  Character_HandleMessage(c, Msg(32834, c->guid, payload, 8));
+  Character_HandleMessage(c, Msg(32877, c->guid, payload, 8));
+  EXPECT_EQ(weapons.handedTo, std::vector<uint32_t>{9670});
+  EXPECT_EQ(traps.handedTo, std::vector<uint32_t>{9670});
+  EntitySet_Remove(ProjectileRegistry(), projectile);
+  GameEntityService_Install(&pickups_);
+}
