@@ -216,6 +216,9 @@ class WeaponService {
                                       Vec3* /*position*/, Matrix3* /*rotation*/) {
     return false;
   }
+  // Shows or hides an item's model (the local player's own weapon is hidden
+  // when the body becomes the local player's).
+  virtual void WeaponItem_Show(WeaponHolder* /*holder*/, uint32_t /*itemId*/, bool /*show*/) {}
 };
 
 WeaponService* WeaponService_Get();

@@ -220,7 +220,11 @@ void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
   const bool local = player->IsLocalPlayerEntity(a->guid);
   a->flags = (a->flags & ~kActorFlagAIBody) | kActorFlagPlayerBody;
   a->playerId = playerId;
-  if (a->weaponHolder) WeaponService_Get()->WeaponHolder_SetLocallyOwned(a->weaponHolder, local);
+  if (a->weaponHolder) {
+    WeaponService_Get()->WeaponHolder_SetLocallyOwned(a->weaponHolder, local);
+    if (local)
+      if (const uint32_t item = Actor_GetWeaponItem(a)) WeaponService_Get()->WeaponItem_Show(a->weaponHolder, item, false);
+  }
   if (local && Game_IsAdversarial() && NetGame_IsNetworked())
     if (PlayerController* pc = player->LocalPlayer_Controller()) player->PlayerController_Reset(pc);
   if (local && (a->flags & kCtlFlagNetDriven) && CtlAuthorityFlag()) {
@@ -231,10 +235,15 @@ void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
     if (local && (a->flags & kCtlFlagNetDriven) && a->charPhysics) CharPhysics_AcquireFlag(a->charPhysics, 0);
   }
   if (a->history) CtlRestartHistory(a, local ? 5 : 3);
+  EntityCore_ApplyOwnBlueprint(a);
   if (a->physicsHandle) {
     PhysicsHandle_Teleport(a->physicsHandle, a->GetPosition());
     PhysicsHandle_SetOrientation(a->physicsHandle, a->GetOrientation());
   }
+  // The blueprint's attributes may have set the role bits: the player's
+  // role holds.
+  a->flags = (a->flags & ~kActorFlagAIBody) | kActorFlagPlayerBody;
+  a->playerId = playerId;
   if (local) Actor_MakeLocalPlayerRecords(a);
 }
 

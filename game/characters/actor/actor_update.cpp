@@ -13,6 +13,7 @@
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_frame_steps.h"
+#include "game/characters/actor/actor_message_effects.h"
 #include "game/characters/actor/actor_roles.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
@@ -284,6 +285,10 @@ void Actor_Update(Actor* a) {
   if (Actor_IsPlayerControlled(a) && a->lowHealthHandle != -1 && a->GetHealth() >= a->lowHealthLoopLevel) {
     UpdStep(a, 26);
     AudioService_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
+  } else if (Actor_IsPlayerControlled(a) && a->GetHealth() < a->lowHealthLoopLevel &&
+             (a->lowHealthHandle == -1 || !AudioService_Get()->VoicePlaying(a->lowHealthHandle))) {
+    UpdStep(a, 26);
+    Actor_PlaySoundAt(a, a->lowHealthSound, 1.0f, &a->lowHealthHandle, a->GetPosition());
   }
   if (a->hitTimer > 0.0f) a->hitTimer -= dt;
   UpdStep(a, 31);

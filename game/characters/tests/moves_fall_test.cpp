@@ -10,6 +10,7 @@
 #include "animation/services/damage_record.h"
 #include "animation/services/weapon_service.h"
 #include "game/characters/actor/actor_falling.h"
+#include "game/characters/actor/actor_movement.h"
 #include "game/characters/moves/fall_moves.h"
 #include "game/characters/tests/moves_body_support.h"
 #include "physics/bodies/physics_body.h"
@@ -319,4 +320,23 @@ TEST_F(MovesFallTest, TheSpeedAwayFromTheTouchedGroundCountsAndTheMovementStepPo
   ASSERT_EQ(weapons_.sent.size(), 1u);
   EXPECT_FLOAT_EQ(DamageRecord_Float(weapons_.sent[0].header[5]), 30.0f);
   EXPECT_EQ(Count(kMoveMsgStart), 1u);
+}
+
+// The body's own movement tracks take-off: the fall move is asked for once,
+// when the body becomes airborne, and not again while it stays so.
+TEST_F(MovesFallTest, TheBodysMovementAsksForTheFallOnceAtTakeOff) {
+  CharPhysics* kept = actor_->charPhysics;
+  CharPhysics* physics = new CharPhysics;
+  actor_->charPhysics = physics;
+  actor_->flags &= ~1u;
+  delivery.sent.clear();
+  for (float y : {0.0f, 0.5f, 1.0f, 1.5f, 2.0f}) {
+    NextFrame();
+    Place(y, 5);
+    Actor_UpdateBodyMovement(actor_);
+  }
+  EXPECT_TRUE(actor_->flags & kActorFlagAirborne);
+  EXPECT_EQ(Count(kMoveMsgStart), 1u);
+  actor_->charPhysics = kept;
+  delete physics;
 }

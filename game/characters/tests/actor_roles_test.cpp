@@ -1,0 +1,319 @@
+// A body's player records as it changes role, the frame steps that reach
+// its records, marker and camera, facing mode 4 and the messages that play
+// sounds or reach its player record.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/player_service.h"
+#include "animation/services/vehicle_service.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_frame_steps.h"
+#include "game/characters/actor/actor_messages.h"
+#include "game/characters/actor/actor_movement.h"
+#include "game/characters/actor/actor_roles.h"
+#include "game/characters/actor/actor_update.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "game/flow/services/hud_service.h"
+#include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
+
+namespace {
+int g_token[8];
+
+struct RecordPlayer : public PlayerService {
+  bool IsLocalPlayerEntity(uint32_t id) override { return id == local; }
+  uint32_t LocalPlayerEntityId() override { return local; }
+  PlayerController* LocalPlayer_Controller() override { return reinterpret_cast<PlayerController*>(&g_token[0]); }
+  void* ContextMoveState_Create(Actor*) override { return &g_token[1]; }
+  void ContextMoveState_Destroy(void*) override { ++destroyed; }
+  void* HeartRate_Construct(Actor*) override { return &g_token[2]; }
+  void HeartRate_Destroy(void*) override { ++destroyed; }
+  void HeartRate_Update(void*) override { ++heartSteps; }
+  void PlayerController_SetViewMode(PlayerController*, int32_t mode) override { viewMode = mode; }
+  void Controller_ClearPendingWeapon(PlayerController*) override { ++pendingCleared; }
+  void Controller_ClearFirstFrameFlag(PlayerController*) override { ++firstFrames; }
+  void LocalPlayer_SetBodyId(uint32_t id) override { bodyId = id; }
+  uint32_t local = 999, bodyId = 999;
+  int destroyed = 0, heartSteps = 0, pendingCleared = 0, firstFrames = 0;
+  int32_t viewMode = 0;
+};
+
+struct RecordCameras : public CameraService {
+  void* PlayerCamera_Create(uint32_t) override { return &g_token[3]; }
+  void PlayerCamera_Destroy(void*) override { ++destroyed; }
+  void PlayerCamera_SetPosition(void*, const Vec3& p) override { placedAt = p; }
+  int32_t CameraShake_StartFor(uint32_t key, uint32_t) override {
+    started.push_back(key);
+    return 7;
+  }
+  void CameraShake_Stop(int32_t handle) override { stopped.push_back(handle); }
+  int destroyed = 0;
+  Vec3 placedAt{0, 0, 0};
+  std::vector<uint32_t> started;
+  std::vector<int32_t> stopped;
+};
+
+struct RecordHud : public HudService {
+  void* Hud_Create(uint32_t) override { return &g_token[4]; }
+  void Hud_Destroy(void*) override { ++destroyed; }
+  bool HitIndicator_Suppressed() override { return suppressed; }
+  void HitIndicator_Raise() override { ++raised; }
+  int destroyed = 0, raised = 0;
+  bool suppressed = false;
+};
+
+struct RecordEffects : public EffectService {
+  void SetEffectTransform(uint32_t id, const Vec3& p, const Matrix3&, uint32_t) override {
+    ids.push_back(id);
+    at = p;
+  }
+  std::vector<uint32_t> ids;
+  Vec3 at{0, 0, 0};
+};
+
+struct RecordSounds : public AudioService {
+  const SoundDefinition* FindDefinition(uint32_t hash) override {
+    return hash ? reinterpret_cast<const SoundDefinition*>(&g_token[5]) : nullptr;
+  }
+  void Play(const SoundDefinition*, int32_t* handle, const Vec3& p, float volume, uint32_t) override {
+    at.push_back(p);
+    volumes.push_back(volume);
+    *handle = -1;
+  }
+  std::vector<Vec3> at;
+  std::vector<float> volumes;
+};
+
+struct RecordRecords : public GameEntityService {
+  bool PlayerInfo_HandleMessage(uint32_t id, NetMessage* m) override {
+    handled.push_back(id);
+    types.push_back(m->type);
+    return true;
+  }
+  std::vector<uint32_t> handled;
+  std::vector<uint16_t> types;
+};
+
+class ActorRolesTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    Time_Init();
+    ASSERT_TRUE(Time_SetFixedStep(0.1f));
+    Time_EndFrame();
+    PlayerService_Install(&player_);
+    CameraService_Install(&cameras_);
+    HudService_Install(&hud_);
+  }
+  void TearDown() override {
+    PlayerService_Install(nullptr);
+    CameraService_Install(nullptr);
+    HudService_Install(nullptr);
+    Time_SetFixedStep(0.0f);
+    CharactersTest::TearDown();
+  }
+  RecordPlayer player_;
+  RecordCameras cameras_;
+  RecordHud hud_;
+};
+}  // namespace
+
+TEST_F(ActorRolesTest, TheLocalPlayersBodyHoldsItsRecordsUntilControlLeaves) {
+  player_.local = 9700;
+  Actor* a = Keep(new Actor(9700));
+  Actor_BecomePlayerBody(a, 3);
+  EXPECT_EQ(a->hud, &g_token[4]);
+  EXPECT_EQ(a->contextMove, &g_token[1]);
+  EXPECT_EQ(a->heartRate, &g_token[2]);
+  ASSERT_NE(Actor_ControlRecord(a), nullptr);
+  EXPECT_EQ(Actor_ControlRecord(a)->owner, a);
+  EXPECT_EQ(Actor_ControlRecord(a)->factors[2], 1.0f);
+  EXPECT_EQ(player_.bodyId, 9700u);
+  a->flags |= kActorFlagPlayerControlled;
+  Actor_Start(a);
+  EXPECT_EQ(a->playerCamera, &g_token[3]);
+  EXPECT_EQ(player_.firstFrames, 1);
+  Actor_Update(a);
+  EXPECT_EQ(player_.heartSteps, 1);
+  a->soundIdA = 4;
+  Actor_ReleaseControl(a);
+  EXPECT_EQ(a->hud, nullptr);
+  EXPECT_EQ(a->contextMove, nullptr);
+  EXPECT_EQ(a->heartRate, nullptr);
+  EXPECT_EQ(a->playerCamera, nullptr);
+  EXPECT_EQ(player_.destroyed, 2);
+  EXPECT_EQ(cameras_.destroyed, 1);
+  EXPECT_EQ(hud_.destroyed, 1);
+  EXPECT_EQ(cameras_.stopped, std::vector<int32_t>{4});
+  EXPECT_EQ(a->soundIdA, -1);
+  EXPECT_FALSE(Actor_IsPlayerControlled(a));
+}
+
+TEST_F(ActorRolesTest, AnotherPlayersBodyAndAnAIBodyMakeNoPlayerRecords) {
+  player_.local = 1;
+  Actor* remote = Keep(new Actor(9710));
+  Actor_BecomePlayerBody(remote, 3);
+  EXPECT_EQ(remote->hud, nullptr);
+  EXPECT_EQ(remote->contextMove, nullptr);
+  EXPECT_EQ(Actor_ControlRecord(remote), nullptr);
+  EXPECT_EQ(player_.bodyId, 999u);
+  Actor* ai = Keep(new Actor(9711));
+  ai->hud = &g_token[6];
+  Actor_BecomeAIBody(ai, 999);
+  EXPECT_EQ(ai->hud, nullptr);
+  EXPECT_EQ(hud_.destroyed, 1);
+  EXPECT_NE(Actor_ControlRecord(ai), nullptr);
+  // A teleport zeroes the control record's words and keeps its factors.
+  Actor_ControlRecord(ai)->words[5] = 3.0f;
+  Actor_SetTransform(ai, Vec3{1, 2, 3}, Matrix3_Identity());
+  EXPECT_EQ(Actor_ControlRecord(ai)->words[5], 0.0f);
+  EXPECT_EQ(Actor_ControlRecord(ai)->factors[0], 1.0f);
+}
+
+TEST_F(ActorRolesTest, TheSprintShakeRunsOnlyWhileSprinting) {
+  Actor* a = Keep(new Actor(9720));
+  a->flags |= kActorFlagPlayerControlled;
+  a->speedMode = 3;
+  Actor_UpdateBodyMovement(a);
+  Actor_UpdateBodyMovement(a);
+  EXPECT_EQ(cameras_.started, std::vector<uint32_t>{kSprintShake});
+  EXPECT_EQ(a->soundIdB, 7);
+  a->speedMode = 2;
+  Actor_UpdateBodyMovement(a);
+  EXPECT_EQ(cameras_.stopped, std::vector<int32_t>{7});
+  EXPECT_EQ(a->soundIdB, -1);
+}
+
+TEST_F(ActorRolesTest, TheFlagCarriersMarkerFollowsTheBody) {
+  RecordEffects effects;
+  EffectService_Set(&effects);
+  Actor* a = Keep(new Actor(9730));
+  Actor_SetTransform(a, Vec3{4, 0, 2}, Matrix3_Identity());
+  a->markerEffectId = 12;
+  Actor_UpdateTeamMarker(a);
+  EXPECT_TRUE(effects.ids.empty());
+  a->carriesFlag = 1;
+  Actor_UpdateTeamMarker(a);
+  ASSERT_EQ(effects.ids, std::vector<uint32_t>{12});
+  EXPECT_EQ(effects.at.x, 4.0f);
+  EffectService_Set(nullptr);
+}
+
+TEST_F(ActorRolesTest, FacingModeFourHoldsTheLookWithinTheSlotsLimits) {
+  FacingSlot slot;
+  slot.state = 4;
+  slot.direction[2] = 1.0f;  // reference: forward
+  slot.limits[0] = 0.5f;     // left
+  slot.limits[1] = 1.0f;     // right
+  slot.limits[2] = 0.2f;     // up
+  slot.limits[3] = 0.3f;     // down
+  auto yaw = [](const Vec3& v) { return std::atan2(v.x, v.z); };
+  auto pitch = [](const Vec3& v) { return std::asin(-v.y); };
+  struct Row { float yaw, pitch, wantYaw, wantPitch; } rows[] = {
+      {0.3f, 0.1f, 0.3f, 0.1f}, {2.0f, 0.0f, 1.0f, 0.0f}, {-2.0f, 0.0f, -0.5f, 0.0f},
+      {0.0f, 1.0f, 0.0f, 0.2f}, {0.0f, -1.0f, 0.0f, -0.3f}};
+  for (const Row& r : rows) {
+    const Vec3 look{std::sin(r.yaw) * std::cos(r.pitch), -std::sin(r.pitch), std::cos(r.yaw) * std::cos(r.pitch)};
+    const Vec3 held = Actor_ClampLookToSlot(slot, look, Vec3{0, 0, 1});
+    EXPECT_NEAR(yaw(held), r.wantYaw, 1e-4f) << r.yaw << " " << r.pitch;
+    EXPECT_NEAR(pitch(held), r.wantPitch, 1e-4f) << r.yaw << " " << r.pitch;
+  }
+  // A zero reference direction takes the fallback.
+  slot.direction[2] = 0.0f;
+  const Vec3 held = Actor_ClampLookToSlot(slot, Vec3{0, 0, 1}, Vec3{1, 0, 0});
+  EXPECT_NEAR(yaw(held), 3.14159265f / 2.0f - 0.5f, 1e-4f);
+}
+
+TEST_F(ActorRolesTest, HostSoundsPlayOnlyOnTheLocalPlayersBody) {
+  RecordSounds sounds;
+  AudioService_Set(&sounds);
+  player_.local = 9740;
+  Actor* mine = Keep(new Actor(9740));
+  Actor* other = Keep(new Actor(9741));
+  uint8_t payload[25] = {};
+  const uint32_t sound = 55;
+  const float point[3] = {1.0f, 2.0f, 3.0f};
+  const float volume = 0.5f;
+  std::memcpy(payload, &sound, 4);
+  payload[4] = 1;
+  std::memcpy(payload + 5, point, 12);
+  std::memcpy(payload + 17, &volume, 4);
+  const uint32_t attacker = 999;
+  std::memcpy(payload + 21, &attacker, 4);
+  EXPECT_TRUE(Actor_HandleMessage(other, Msg(32873, other->guid, payload, 21)));
+  EXPECT_TRUE(sounds.at.empty());
+  EXPECT_TRUE(Actor_HandleMessage(mine, Msg(32873, mine->guid, payload, 21)));
+  ASSERT_EQ(sounds.at.size(), 1u);
+  EXPECT_EQ(sounds.at[0].z, 3.0f);
+  EXPECT_EQ(sounds.volumes[0], 0.5f);
+  payload[4] = 0;  // no point: at the body
+  EXPECT_TRUE(Actor_HandleMessage(mine, Msg(32874, mine->guid, payload, 25)));
+  ASSERT_EQ(sounds.at.size(), 2u);
+  EXPECT_EQ(sounds.at[1].z, mine->GetPosition().z);
+  EXPECT_EQ(mine->hitMessageSource, 999u);
+  AudioService_Set(nullptr);
+}
+
+TEST_F(ActorRolesTest, PlayerRecordMessagesAndRespawnsReachThePlayersRecords) {
+  RecordRecords records;
+  GameEntityService_Install(&records);
+  player_.local = 9750;
+  Actor* a = Keep(new Actor(9750));
+  a->playerId = 6;
+  EXPECT_TRUE(Actor_HandleMessage(a, Msg(32893, a->guid, nullptr, 0)));
+  EXPECT_EQ(records.handled, std::vector<uint32_t>{6});
+  a->flags |= kActorFlagPlayerControlled;
+  a->playerCamera = &g_token[3];
+  const float respawn[7] = {5.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  EXPECT_TRUE(Actor_HandleMessage(a, Msg(32900, a->guid, respawn, sizeof respawn)));
+  EXPECT_EQ(player_.viewMode, 1);
+  EXPECT_EQ(player_.pendingCleared, 1);
+  EXPECT_EQ(cameras_.placedAt.x, 5.0f);
+  EXPECT_EQ(a->GetPosition().x, 5.0f);
+  a->playerCamera = nullptr;
+  GameEntityService_Install(nullptr);
+}
+
+namespace {
+struct RecordVehicles : public VehicleService {
+  void Vehicle_EndScriptedPlacement(uint32_t id) override { ended.push_back(id); }
+  std::vector<uint32_t> ended;
+};
+}  // namespace
+
+TEST_F(ActorRolesTest, TheParentLinkEndsTheSeatsScriptedPlacement) {
+  RecordVehicles vehicles;
+  VehicleService_Install(&vehicles);
+  Actor* a = Keep(new Actor(9760));
+  a->spawnVehicleId = 31;
+  a->attachTime = 5.0f;  // the link holds until then
+  EXPECT_TRUE(a->Detach(1.0f));
+  EXPECT_TRUE(vehicles.ended.empty());
+  a->externallyPlaced = 1;
+  EXPECT_TRUE(a->Detach(1.0f));
+  EXPECT_EQ(vehicles.ended, std::vector<uint32_t>{31});
+  a->attachTime = 0.0f;
+  EXPECT_FALSE(a->Detach(1.0f));  // not attached: nothing ends
+  EXPECT_EQ(vehicles.ended.size(), 1u);
+  VehicleService_Install(nullptr);
+}
+
+TEST_F(ActorRolesTest, TheLowHealthLoopStartsBelowItsLevelAndStopsAbove) {
+  RecordSounds sounds;
+  AudioService_Set(&sounds);
+  Actor* a = Keep(new Actor(9770));
+  a->flags |= kActorFlagPlayerControlled;
+  a->lowHealthSound = 66;
+  a->health = 50.0f;
+  Actor_Update(a);
+  EXPECT_TRUE(sounds.at.empty());
+  a->health = 10.0f;
+  Actor_Update(a);
+  EXPECT_EQ(sounds.at.size(), 1u);
+  EXPECT_EQ(sounds.volumes[0], 1.0f);
+  AudioService_Set(nullptr);
+}
