@@ -43,6 +43,9 @@ class CameraService {
   virtual bool Camera_SphereInFrustum(const Vec3& /*centre*/, float /*radius*/) { return true; }
   // The bullet-camera director's draw step of every live player manager.
   virtual void BulletCam_DrawStep() {}
+  // The two directions the body's player camera keeps, current and rest
+  // (the look turn follows them); false without a player camera.
+  virtual bool PlayerCamera_Directions(Actor* /*actor*/, Vec3* /*current*/, Vec3* /*rest*/) { return false; }
 };
 
 struct IdPool;

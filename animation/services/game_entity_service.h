@@ -145,6 +145,13 @@ class GameEntityService {
   // touch operation.
   virtual bool Pickup_Find(uint32_t /*pickupId*/, uint32_t* /*kind*/, bool* /*taken*/) { return false; }
   virtual void Pickup_Touch(uint32_t /*pickupId*/, uint32_t /*characterId*/) {}
+  // ---- the damage step's questions: the responsible entity is a
+  // multi-damage volume whose hits are always lethal (flag 4); the local
+  // player's bullet-camera sequence is playing (a stage below its count).
+  virtual bool MultiDamageVolume_IsLethal(uint32_t /*guid*/) { return false; }
+  virtual bool BulletCam_SequencePlaying() { return false; }
+  // The team index a player-info entity holds (false: no such entity).
+  virtual bool PlayerInfo_Team(uint32_t /*playerInfoId*/, uint32_t* /*team*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

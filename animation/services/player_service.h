@@ -153,6 +153,10 @@ class PlayerService {
   virtual bool ContextMove_SetStanceAction(Actor* /*actor*/, uint32_t /*action*/) { return true; }
   virtual bool ContextMove_Commit(Actor* /*actor*/, bool /*fromNetwork*/) { return true; }
   virtual bool ContextMove_TestTurnByAngle(Actor* /*actor*/, float /*angle*/) { return true; }
+  // ---- the local player object as the game's properties read it: whether
+  // it exists, and the value it holds for a key (false: none held).
+  virtual bool LocalPlayerObjectExists() { return false; }
+  virtual bool LocalPlayer_HeldValue(uint32_t /*key*/, int32_t* /*value*/) { return false; }
 };
 
 PlayerService* PlayerService_Get();

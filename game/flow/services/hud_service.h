@@ -65,6 +65,10 @@ class HudService {
   // Raises the hit indicator of the local player's HUD unless one of the
   // HUD's suppression flags is set.
   virtual void HitIndicator_Raise() {}
+  // ---- the multiplayer tag markers: whether the local player object has
+  // its marker list, and a body's marker added (owner 999: none).
+  virtual bool LocalPlayer_HasMarkerList() { return false; }
+  virtual void TagMarker_Add(uint32_t /*bodyGuid*/, uint32_t /*owner*/, bool /*extra*/, bool /*shown*/) {}
 };
 
 HudService* HudService_Get();
