@@ -16,6 +16,7 @@
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_body.h"
+#include "resources/properties/object_properties.h"
 #include "physics/bodies/physics_handle.h"
 #include "resources/services/audio_service.h"
 
@@ -25,6 +26,16 @@ constexpr int32_t kNoHeldValue = 4;
 constexpr uint32_t kEndPhaseGameType = 1;
 constexpr uint16_t kActorBodyClass = 32769;
 int32_t g_remainingHostileEnemies = 0;
+
+class CorvaneGamePropertyHook : public ObjectPropertyHook {
+ public:
+  bool Handles(uint32_t /*hash*/, VariantPtr* /*value*/, const void* /*context*/) override { return false; }
+  bool Get(uint32_t id, uint32_t hash, VariantPtr* value, const void* /*context*/) override {
+    return CorvaneGameProperties_Query(id != 0, hash, value);
+  }
+};
+CorvaneGamePropertyHook g_gamePropertyHook;
+bool g_gamePropertiesInstalled = false;
 
 // A box's sphere: its middle and half its diagonal; false for an empty box.
 bool BoxSphere(const Aabb& box, Vec3* centre, float* radius) {
@@ -98,6 +109,12 @@ bool CorvaneGameProperties_Query(bool flag, uint32_t key, VariantPtr* out) {
   }
   return false;
 }
+
+void CorvaneGameProperties_Install() {
+  ObjectPropertyHook_Install(&g_gamePropertyHook);
+  g_gamePropertiesInstalled = true;
+}
+bool CorvaneGameProperties_Installed() { return g_gamePropertiesInstalled; }
 
 bool GameEntity_EndPhaseTagsHostiles() {
   if (GameType_Current() != kEndPhaseGameType || g_remainingHostileEnemies <= 0) return false;

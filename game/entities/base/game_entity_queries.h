@@ -35,6 +35,10 @@ bool GameEntityBody_PlaySound(GameEntityBody* body, uint32_t soundHash, float vo
 // when it holds none), key 0xf32d60e1 whether the local player's body is
 // dead. With the flag set, or without a local player, nothing (false).
 bool CorvaneGameProperties_Query(bool flag, uint32_t key, VariantPtr* out);
+// The engine's property hook that asks it: global reads (object id 0)
+// only; the flag is a non-zero object id, whose properties are its own.
+void CorvaneGameProperties_Install();
+bool CorvaneGameProperties_Installed();
 
 // Game type 1's end phase: few enough hostile enemies remain
 // ("Corvane.Multiplayer.RemainingHostileEnemies" above 0 and not above the
