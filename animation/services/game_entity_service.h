@@ -152,6 +152,8 @@ class GameEntityService {
   virtual bool BulletCam_SequencePlaying() { return false; }
   // The team index a player-info entity holds (false: no such entity).
   virtual bool PlayerInfo_Team(uint32_t /*playerInfoId*/, uint32_t* /*team*/) { return false; }
+  // The footprint surface key of a material (0: none, the default surface).
+  virtual int32_t Material_FootprintKey(uint32_t /*materialId*/) { return 0; }
 };
 
 GameEntityService* GameEntityService_Get();
