@@ -9,6 +9,8 @@ class ModelInstance;
 struct TurretBody;
 class TurretAnimCtrl;
 
+struct WeaponHolder;
+
 class VehicleService {
  public:
   virtual ~VehicleService() = default;
@@ -51,6 +53,12 @@ class VehicleService {
   virtual uint32_t Vehicle_BlueprintKey(uint32_t /*vehicleId*/) { return 0; }
   virtual bool Vehicle_Exists(uint32_t /*vehicleId*/) { return false; }
   // ---- end of the turret and vehicle moves' questions
+  // The turret body's own weapon: its item id in the turret's holder (0
+  // and no holder: none).
+  virtual uint32_t Turret_WeaponItem(TurretBody* /*turret*/, WeaponHolder** holder) {
+    *holder = nullptr;
+    return 0;
+  }
 };
 
 VehicleService* VehicleService_Get();

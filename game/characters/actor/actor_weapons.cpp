@@ -28,6 +28,10 @@ constexpr uint32_t kItemsWalkedMax = 32;
 constexpr uint32_t kSightEvents = 0x4300000u;
 constexpr uint8_t kActorActive = 0x20;
 constexpr uint32_t kAnimEventRagdoll = 0x80000000u;
+// The current item of the body's own `Weapon` group (0 none).
+uint32_t OwnWeapon(const Actor* a) {
+  return a->weaponHolder ? WeaponService_Get()->WeaponSlot_CurrentItem(a->weaponHolder, kWeaponGroupWeapon) : 0;
+}
 constexpr uint32_t kLoadoutAttachList = 0xAC1EEE45u;  // NameHash("Attach")
 }  // namespace
 
@@ -80,43 +84,47 @@ void ItemSetSnapshot_Release(AvlMapSnapshot* snapshot) { AvlMapSnapshot_Release(
 // Shows the weapon in hand unless its holder hangs on a parent holder: an
 // attached item by its own show operation, any other through the body's
 // child object of the item's key.
-void ShowWeaponItem(Actor* a, uint32_t item) {
+void ShowWeaponItem(Actor* a, WeaponHolder* holder, uint32_t item) {
   WeaponService* weapons = WeaponService_Get();
-  if (weapons->WeaponHolder_HasParent(a->weaponHolder)) return;
-  if (weapons->WeaponItem_IsAttached(a->weaponHolder, item)) {
-    weapons->WeaponItem_Show(a->weaponHolder, item, false);
+  if (weapons->WeaponHolder_HasParent(holder)) return;
+  if (weapons->WeaponItem_IsAttached(holder, item)) {
+    weapons->WeaponItem_Show(holder, item, false);
     return;
   }
   if (ChildObjectTable* children = GameObject_GetChildTable(a))
-    ChildObjectTable_Invoke(children, weapons->WeaponItem_Key(a->weaponHolder, item));
+    ChildObjectTable_Invoke(children, weapons->WeaponItem_Key(holder, item));
 }
 
 int32_t Actor_PollWeaponItem(Actor* a) {
-  const uint32_t item = Actor_GetWeaponItem(a);
+  WeaponHolder* holder = nullptr;
+  const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
   if (!item) return 0;
-  ShowWeaponItem(a, item);
-  return WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, 1);
+  ShowWeaponItem(a, holder, item);
+  return WeaponService_Get()->WeaponItem_PollState(holder, item, 1);
 }
 
 void Actor_PollWeaponItemShow(Actor* a, bool show) {
-  const uint32_t item = Actor_GetWeaponItem(a);
+  WeaponHolder* holder = nullptr;
+  const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
   if (!item) return;
-  WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, show ? 1 : 0);
-  if (show) ShowWeaponItem(a, item);
+  WeaponService_Get()->WeaponItem_PollState(holder, item, show ? 1 : 0);
+  if (show) ShowWeaponItem(a, holder, item);
 }
 
 void Actor_SetWeaponItemReady(Actor* a, bool ready) {
-  const uint32_t item = Actor_GetWeaponItem(a);
+  WeaponHolder* holder = nullptr;
+  const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
   if (!item) return;
   WeaponService* weapons = WeaponService_Get();
-  weapons->WeaponItem_GetState(a->weaponHolder, item, ready ? 1 : 0);
-  if (ready) weapons->WeaponItem_Show(a->weaponHolder, item, false);
+  weapons->WeaponItem_GetState(holder, item, ready ? 1 : 0);
+  if (ready) weapons->WeaponItem_Show(holder, item, false);
 }
 
 bool Actor_IsWeaponItemAtRest(Actor* a) {
-  const uint32_t item = Actor_GetWeaponItem(a);
+  WeaponHolder* holder = nullptr;
+  const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
   uint32_t reported = 0, reference = 0;
-  return item && WeaponService_Get()->WeaponItem_RestValues(a->weaponHolder, item, &reported, &reference) &&
+  return item && WeaponService_Get()->WeaponItem_RestValues(holder, item, &reported, &reference) &&
          reported == reference;
 }
 
@@ -125,11 +133,11 @@ void Actor_Activate(Actor* a) {
   // for every game object.
   GameObject_EnableUpdates(a);
   a->activeFlags |= kActorActive;
-  if (const uint32_t item = Actor_GetWeaponItem(a)) WeaponService_Get()->WeaponItem_GetState(a->weaponHolder, item, 1);
+  if (const uint32_t item = OwnWeapon(a)) WeaponService_Get()->WeaponItem_GetState(a->weaponHolder, item, 1);
 }
 
 void Actor_Deactivate(Actor* a) {
-  if (const uint32_t item = Actor_GetWeaponItem(a)) WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, 1);
+  if (const uint32_t item = OwnWeapon(a)) WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, 1);
   PlacedObject_DisableUpdates(a);
   a->activeFlags &= uint8_t(~kActorActive);
 }
@@ -162,7 +170,7 @@ void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {
     a->ragdollImpulse = Vec3{0, 0, 0};
     a->ragdollPoint = Vec3{0, 0, 0};
   }
-  const uint32_t item = Actor_GetWeaponItem(a);
+  const uint32_t item = OwnWeapon(a);
   if (!item) return;
   WeaponService* weapons = WeaponService_Get();
   const int32_t mode = weapons->WeaponItem_HandMode(a->weaponHolder, item);

@@ -11,11 +11,13 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor_points.h"
+#include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_ragdoll.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -33,7 +35,13 @@ namespace {
 class RestWeapons : public WeaponService {
  public:
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? item : 0; }
-  int32_t WeaponItem_PollState(WeaponHolder*, uint32_t, int32_t) override { return ++polled; }
+  int32_t WeaponItem_PollState(WeaponHolder* h, uint32_t id, int32_t) override {
+    polledHolder = h;
+    polledItem = id;
+    return ++polled;
+  }
+  WeaponHolder* polledHolder = nullptr;
+  uint32_t polledItem = 0;
   void WeaponItem_GetState(WeaponHolder*, uint32_t, int32_t) override { ++readied; }
   bool WeaponHolder_HasParent(WeaponHolder*) override { return parent; }
   bool WeaponItem_IsAttached(WeaponHolder*, uint32_t) override { return attached; }
@@ -82,6 +90,17 @@ class TurnCamera : public CameraService {
     return true;
   }
   bool present = true;
+};
+
+// One turret (id 600) whose own holder carries item 8.
+class OneTurret : public VehicleService {
+ public:
+  TurretBody* TurretBodyRegistry_Find(uint32_t id) override { return id == 600 ? reinterpret_cast<TurretBody*>(&turret) : nullptr; }
+  uint32_t Turret_WeaponItem(TurretBody*, WeaponHolder** holder) override {
+    *holder = reinterpret_cast<WeaponHolder*>(&turretHolder);
+    return 8;
+  }
+  int turret = 0, turretHolder = 0;
 };
 
 class TeamInfo : public GameEntityService {
@@ -305,4 +324,21 @@ TEST_F(ActorRestTest, AStoredHolderOfAnyVersionIsTheWeaponsToRead) {
   EXPECT_FALSE(Character_Load(other, &again));
   EXPECT_EQ(other->squadId, 999u);
   WeaponService_Install(&weapons);
+}
+
+// A manned turret's weapon is the turret's own, in the turret's holder.
+TEST_F(ActorRestTest, AMannedTurretsWeaponIsInHand) {
+  OneTurret turrets;
+  VehicleService_Install(&turrets);
+  Actor* a = Body(new Actor(8860));
+  a->turretId = 600;
+  EXPECT_EQ(Actor_GetWeaponItem(a), 8u);
+  Actor_PollWeaponItem(a);
+  EXPECT_EQ(weapons.polledHolder, reinterpret_cast<WeaponHolder*>(&turrets.turretHolder));
+  EXPECT_EQ(weapons.polledItem, 8u);
+  a->turretId = 601;
+  EXPECT_EQ(Actor_GetWeaponItem(a), 0u) << "a turret that is gone";
+  a->turretId = kEntityGuidNone;
+  EXPECT_EQ(Actor_GetWeaponItem(a), 5u);
+  VehicleService_Install(nullptr);
 }

@@ -125,6 +125,8 @@ bool GameEntity_EndPhaseTagsHostiles() {
   return g_remainingHostileEnemies <= threshold && mp->EndPhaseTimerExpired();
 }
 
+void GameEntity_SetRemainingHostileEnemies(int32_t count) { g_remainingHostileEnemies = count; }
+
 void GameEntity_RegisterMatchVariables() {
   Console_RegisterVariable(u"Corvane.Multiplayer.RemainingHostileEnemies", kConsoleVarInt,
                            ConsoleVarDesc_Int(&g_remainingHostileEnemies, 0, 65535));

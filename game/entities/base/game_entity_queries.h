@@ -44,6 +44,8 @@ bool CorvaneGameProperties_Installed();
 // ("Corvane.Multiplayer.RemainingHostileEnemies" above 0 and not above the
 // match's threshold) and the end-phase timer has run out.
 bool GameEntity_EndPhaseTagsHostiles();
+// The number of hostile enemies left, as the multiplayer rules count them.
+void GameEntity_SetRemainingHostileEnemies(int32_t count);
 // Tags the body on the HUD for the owner (999: none), unless a team game
 // of a versus network game puts it on the local player's side.
 void GameEntityBody_TagOnHud(GameEntityBody* body, uint32_t owner);

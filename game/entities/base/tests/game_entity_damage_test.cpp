@@ -4,6 +4,7 @@
 #include "animation/services/damage_record.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
+#include "foundation/math/matrix3.h"
 #include "foundation/streams/variant.h"
 #include "game/entities/base/game_entity_damage.h"
 #include "game/entities/base/game_entity_queries.h"
@@ -425,4 +426,98 @@ TEST_F(GameEntityDamageTest, GamePropertiesOfTheLocalPlayer) {
   local.exists = false;
   EXPECT_FALSE(CorvaneGameProperties_Query(false, kGamePropertyLocalPlayerDead, &v));
   VariantPtr_Release(&v);
+}
+
+namespace {
+class HostileEntity : public VictimEntity {
+ public:
+  explicit HostileEntity(EntityGuid guid) : VictimEntity(guid, true) {}
+  bool IsHostileToLocalPlayer(bool flag) override { return flag; }
+};
+
+class SoundTable : public AudioService {
+ public:
+  const SoundDefinition* FindDefinition(uint32_t hash) override { return hash == def.hash ? &def : nullptr; }
+  void Play(const SoundDefinition*, int32_t* handle, const Vec3& at, float volume, uint32_t owner) override {
+    *handle = 12;
+    position = at;
+    played.push_back({owner, volume});
+  }
+  SoundDefinition def{0x50u, false};
+  Vec3 position{0, 0, 0};
+  std::vector<std::pair<uint32_t, float>> played;
+};
+}  // namespace
+
+// The four diagonals around a body facing +z: ahead/behind by the forward
+// axis, left/right by the cross term; a body turned to face +x turns them.
+TEST_F(GameEntityDamageTest, QuadrantDirectionsAroundABody) {
+  GameEntityBody* body = Keep(new GameEntityBody(2, 9800));
+  body->SetTransform(Vec3{0, 0, 0}, Matrix3_Identity());
+  const Vec3 ahead = GameEntityBody_GetQuadrantDirection(body, Vec3{0, 0, 5});
+  const Vec3 behind = GameEntityBody_GetQuadrantDirection(body, Vec3{0, 0, -5});
+  const Vec3 right = GameEntityBody_GetQuadrantDirection(body, Vec3{5, 0, 1});
+  const Vec3 left = GameEntityBody_GetQuadrantDirection(body, Vec3{-5, 0, 1});
+  for (const Vec3& v : {ahead, behind, right, left}) {
+    EXPECT_NEAR(Vec3_Length(v), 1.0f, 1e-5f);
+    EXPECT_EQ(v.y, 0.0f);
+  }
+  EXPECT_GT(ahead.z, 0.0f);
+  EXPECT_LT(behind.z, 0.0f);
+  EXPECT_NEAR(right.x, -left.x, 1e-5f);
+  EXPECT_NE(right.x > 0.0f, left.x > 0.0f);
+  Matrix3 turned;
+  Matrix3_FromDirection(&turned, Vec3{1, 0, 0});
+  body->SetTransform(Vec3{0, 0, 0}, turned);
+  EXPECT_GT(GameEntityBody_GetQuadrantDirection(body, Vec3{5, 0, 0}).x, 0.0f) << "ahead is now +x";
+}
+
+TEST_F(GameEntityDamageTest, BodySoundsFromTheTable) {
+  SoundTable audio;
+  AudioService_Set(&audio);
+  GameEntityBody* body = Keep(new GameEntityBody(2, 9810));
+  body->SetTransform(Vec3{1, 2, 3}, Matrix3_Identity());
+  int32_t voice = -1;
+  EXPECT_FALSE(GameEntityBody_PlaySound(body, 0, 1.0f, &voice, nullptr));
+  EXPECT_FALSE(GameEntityBody_PlaySound(body, 0x51u, 1.0f, &voice, nullptr));
+  EXPECT_TRUE(audio.played.empty());
+  EXPECT_TRUE(GameEntityBody_PlaySound(body, 0x50u, 0.5f, &voice, nullptr));
+  EXPECT_EQ(voice, 12);
+  EXPECT_EQ(audio.position.z, 3.0f) << "at the body";
+  const Vec3 at{7, 8, 9};
+  EXPECT_TRUE(GameEntityBody_PlaySound(body, 0x50u, 0.5f, nullptr, &at));
+  EXPECT_EQ(audio.position.x, 7.0f);
+  ASSERT_EQ(audio.played.size(), 2u);
+  EXPECT_EQ(audio.played[0], (std::pair<uint32_t, float>{9810u, 0.5f}));
+  AudioService_Set(nullptr);
+}
+
+// Game type 1's end phase tags the last hostiles: few enough remaining
+// (above 0, at most the threshold of 5) once its timer has run out.
+TEST_F(GameEntityDamageTest, TheEndPhaseTagsTheLastHostiles) {
+  GameType_Set(1);
+  struct Row {
+    int32_t remaining;
+    bool expired;
+    bool tags;
+  };
+  const Row rows[] = {{3, true, true}, {5, true, true}, {6, true, false}, {0, true, false}, {3, false, false}};
+  for (const Row& r : rows) {
+    GameEntity_SetRemainingHostileEnemies(r.remaining);
+    scores_.endPhase = r.expired;
+    EXPECT_EQ(GameEntity_EndPhaseTagsHostiles(), r.tags) << r.remaining << " " << r.expired;
+  }
+  // A hostile entity that is (re)enabled then is tagged.
+  GameEntity_SetRemainingHostileEnemies(2);
+  scores_.endPhase = true;
+  HostileEntity* hostile = Keep(new HostileEntity(9820));
+  VictimEntity* calm = Victim(9821);
+  hostile->InitialiseState();
+  calm->InitialiseState();
+  EXPECT_EQ(hostile->tagged, 1);
+  EXPECT_EQ(calm->tagged, 0);
+  GameType_Set(4);
+  GameEntity_SetRemainingHostileEnemies(3);
+  EXPECT_FALSE(GameEntity_EndPhaseTagsHostiles()) << "other game types";
+  GameEntity_SetRemainingHostileEnemies(0);
 }
