@@ -11,6 +11,7 @@
 #include "animation/services/player_service.h"
 #include "entity/core/entity_core.h"
 #include "foundation/streams/attrib_set.h"
+#include "foundation/time/clock.h"
 #include "foundation/time/random.h"
 #include "game/entities/base/game_entity.h"
 #include "game/flow/levels/game_type.h"
@@ -48,7 +49,8 @@ constexpr uint32_t kRulesCategory = 0x72ADFECFu;
 constexpr uint32_t kScoreCategory = 0xC53E9AE1u;
 constexpr uint32_t kAttrNoWeaponMultiplier = 0x7E9797D1u;
 
-float g_sinceLastWound = 1e30f;
+// The game time of the last wound of any Character (none yet: long ago).
+float g_lastWoundTime = -1e30f;
 
 float F(uint32_t w) { return DamageRecord_Float(w); }
 Vec3 V(const uint32_t* w) { return Vec3{F(w[0]), F(w[1]), F(w[2])}; }
@@ -78,12 +80,12 @@ bool TryWound(GameEntity* e, DamageVictim* v, const DamageRecord& r, float healt
   if (e->IsPlayerControlled() || !r.bytes[5] || r.bytes[2]) return false;
   if (r.bytes[4] || r.bytes[0] || e->WoundOverride()) return false;
   Vec3 at{0, 0, 0};
-  if (!v->MayBeWounded(r, Random_Float01(), g_sinceLastWound, &at)) return false;
+  if (!v->MayBeWounded(r, Random_Float01(), GameClock_Time() - g_lastWoundTime, &at)) return false;
   const AttribSet* kind = Blueprint_FindProperty(kDamageKindCategory, r.header[3]);
   if (!kind || !AttribSet_GetBool(kind, kAttrWoundable, false)) return false;
   *amount = health - kWoundHealthLeft;
   v->Wound(at);
-  g_sinceLastWound = 0.0f;
+  g_lastWoundTime = GameClock_Time();
   e->gameFlags |= 0x4u;
   PlayerService* players = PlayerService_Get();
   if (players->IsLocalPlayerEntity(r.header[0]) || players->IsLocalPlayerEntity(r.header[1])) {
@@ -98,11 +100,6 @@ DamageVictim* CharacterOf(EntityGuid guid) {
   return e ? e->GetDamageVictim() : nullptr;
 }
 }  // namespace
-
-void GameEntityDamage_AdvanceWoundTimer(float dt) {
-  if (dt > 0.0f) g_sinceLastWound += dt;
-}
-void GameEntityDamage_ResetWoundTimer() { g_sinceLastWound = 1e30f; }
 
 void DamageRecord_WriteRaw(const DamageRecord& r, uint8_t* out) {
   auto put = [&out](uint32_t w) {

@@ -59,10 +59,6 @@ struct GameEntitySetHealth {
 };
 constexpr uint32_t kSetHealthPayloadBytes = 16;
 
-// The global wound timer: the time since the last wound of any Character.
-void GameEntityDamage_AdvanceWoundTimer(float dt);
-void GameEntityDamage_ResetWoundTimer();
-
 // Builds the record of a set-health request and applies it (forced false,
 // extra 1).
 void GameEntity_ApplySetHealth(GameEntity* entity, const GameEntitySetHealth& request);

@@ -15,7 +15,11 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/geometry/box_volume.h"
+#include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace {
 // A Character as the damage step sees it.
@@ -301,6 +305,35 @@ TEST_F(GameEntityDamageTest, LastStandDownMarkAndWounds) {
   GameEntity_ApplyDamage(soldier, r, false, 1);
   EXPECT_EQ(soldier->victim.wounds, 0) << "a kind without its woundable flag kills";
   EXPECT_EQ(soldier->health, 0.0f);
+
+  // A woundable kind leaves the soldier wounded with 5 health.
+  BlueprintWriterBlueprint kinds;
+  kinds.key = 0x9643CB29u;
+  kinds.name = "DamageType";
+  BlueprintWriterProperty& k = kinds.properties.emplace_back();
+  k.key = k.set.key = 0x4321u;
+  k.set.name = "bullet";
+  k.set.entries.push_back(AttribWriterEntry::Make(0xC6546D48u, AttribWriterValue::Bool(true)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {kinds});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* rd) { return Blueprint_HandleChunk(h, rd); }));
+  VictimEntity* wounded = Victim(9302);
+  wounded->victim.woundable = true;
+  DamageRecord w = Hit(5, 9302, 500.0f, 0x4321u);
+  w.bytes[5] = 1;
+  GameEntity_ApplyDamage(wounded, w, false, 1);
+  EXPECT_EQ(wounded->victim.wounds, 1);
+  EXPECT_FLOAT_EQ(wounded->health, 5.0f);
+  EXPECT_TRUE(wounded->gameFlags & 0x4u);
+  EXPECT_EQ(wounded->lethal, 0);
+  // Flag byte 2 (or 0, or 4) keeps the wound away.
+  VictimEntity* killed = Victim(9303);
+  killed->victim.woundable = true;
+  w.header[2] = 9303;
+  w.bytes[2] = 1;
+  GameEntity_ApplyDamage(killed, w, false, 1);
+  EXPECT_EQ(killed->victim.wounds, 0);
+  EXPECT_EQ(killed->health, 0.0f);
 }
 
 TEST_F(GameEntityDamageTest, TheResultGoesToTheBodyAsARawRecord) {
