@@ -56,6 +56,9 @@ class CameraService {
   // The forward direction of a body's player camera; false without one
   // (the body's look direction stands in).
   virtual bool PlayerCamera_Forward(Actor* /*actor*/, Vec3* /*forward*/) { return false; }
+  // The two directions the body's player camera keeps, current and rest
+  // (the look turn follows them); false without a player camera.
+  virtual bool PlayerCamera_Directions(Actor* /*actor*/, Vec3* /*current*/, Vec3* /*rest*/) { return false; }
 };
 
 struct IdPool;

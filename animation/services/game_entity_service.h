@@ -203,6 +203,13 @@ class GameEntityService {
   virtual bool Trap_HandleMessage(NetMessage* /*message*/, uint32_t /*targetId*/) { return false; }
   // The message handler of a player-info record (false without it).
   virtual bool PlayerInfo_HandleMessage(uint32_t /*playerInfoId*/, NetMessage* /*message*/) { return false; }
+  // ---- the damage step's questions: the responsible entity is a
+  // multi-damage volume whose hits are always lethal (flag 4); the local
+  // player's bullet-camera sequence is playing (a stage below its count).
+  virtual bool MultiDamageVolume_IsLethal(uint32_t /*guid*/) { return false; }
+  virtual bool BulletCam_SequencePlaying() { return false; }
+  // The footprint surface key of a material (0: none, the default surface).
+  virtual int32_t Material_FootprintKey(uint32_t /*materialId*/) { return 0; }
 };
 
 GameEntityService* GameEntityService_Get();

@@ -184,6 +184,10 @@ class PlayerService {
   virtual void Controller_ClearFirstFrameFlag(PlayerController* /*pc*/) {}
   virtual void Controller_ClearPendingWeapon(PlayerController* /*pc*/) {}
   virtual void LocalPlayer_SetBodyId(uint32_t /*bodyId*/) {}
+  // ---- the local player object as the game's properties read it: whether
+  // it exists, and the value it holds for a key (false: none held).
+  virtual bool LocalPlayerObjectExists() { return false; }
+  virtual bool LocalPlayer_HeldValue(uint32_t /*key*/, int32_t* /*value*/) { return false; }
 };
 
 PlayerService* PlayerService_Get();

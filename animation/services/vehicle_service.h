@@ -9,6 +9,8 @@ class ModelInstance;
 struct TurretBody;
 class TurretAnimCtrl;
 
+struct WeaponHolder;
+
 class VehicleService {
  public:
   virtual ~VehicleService() = default;
@@ -53,6 +55,12 @@ class VehicleService {
   // ---- end of the turret and vehicle moves' questions
   // The vehicle a body sits in ends its scripted placement.
   virtual void Vehicle_EndScriptedPlacement(uint32_t /*vehicleId*/) {}
+  // The turret body's own weapon: its item id in the turret's holder (0
+  // and no holder: none).
+  virtual uint32_t Turret_WeaponItem(TurretBody* /*turret*/, WeaponHolder** holder) {
+    *holder = nullptr;
+    return 0;
+  }
 };
 
 VehicleService* VehicleService_Get();

@@ -12,6 +12,7 @@ struct AttribSet;
 struct Aabb;
 struct Matrix3;
 class EntityCore;
+class ObjectModel;
 class ChunkReader;
 using ChunkWriter = ChunkReader;
 // A character's, vehicle's or turret's weapon holder, made and owned by the
@@ -219,6 +220,22 @@ class WeaponService {
   // Shows or hides an item's model (the local player's own weapon is hidden
   // when the body becomes the local player's).
   virtual void WeaponItem_Show(WeaponHolder* /*holder*/, uint32_t /*itemId*/, bool /*show*/) {}
+  // A damage step's result for an entity's body in a network game: the
+  // bit-packed message 32858 (destination kind 2, target the GUID).
+  virtual void DamageRecord_SendToEntity(const DamageRecord& /*record*/, uint32_t /*guid*/, bool /*reliable*/) {}
+  // ---- a body's weapons at rest and on show: the model of a weapon
+  // definition (blueprint 0x9372777F) attached to a body's model; the
+  // holder's parent-holder word; an item's attached mark and key (its show
+  // operation is WeaponItem_Show above); the value the item reports against
+  // its stored reference (false: the item has none, or its holder no owner).
+  virtual void WeaponDef_AttachModel(ObjectModel* /*model*/, uint32_t /*definitionKey*/) {}
+  virtual bool WeaponHolder_HasParent(WeaponHolder* /*holder*/) { return false; }
+  virtual bool WeaponItem_IsAttached(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual uint32_t WeaponItem_Key(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  virtual bool WeaponItem_RestValues(WeaponHolder* /*holder*/, uint32_t /*itemId*/, uint32_t* /*reported*/,
+                                     uint32_t* /*reference*/) {
+    return false;
+  }
 };
 
 WeaponService* WeaponService_Get();

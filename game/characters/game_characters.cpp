@@ -13,6 +13,7 @@
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity_classes.h"
+#include "game/entities/base/game_entity_queries.h"
 #include "physics/characters/character_services.h"
 #include "physics/queries/ray_cast.h"
 
@@ -81,12 +82,14 @@ void GameCharacters_SetTracing(bool on) { g_traceCharacters = on; }
 
 void GameCharacters_InitSecond() {
   Console_RegisterVariable(u"Corvane.TraceCharacters", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceCharacters));
+  GameEntity_RegisterMatchVariables();
 }
 
 void GameCharacters_Install() {
   CorvaneEntityClasses_AddRows(&GameCharacters_RegisterClasses);
   EntityRegistry_SetGameRegistration(&CorvaneEntityClasses_Register);
   ActorSets_Init();
+  CorvaneGameProperties_Install();
   ActorQueries_Install(&g_actorQueries);
   ActorSet_Install(ActorRegistry());
   ActorView_Install(&g_actorView);

@@ -38,6 +38,7 @@
 #include "game/player/game_player.h"
 #include "game/weapons/game_weapons.h"
 #include "game/entities/base/game_entity.h"
+#include "game/entities/base/game_entity_queries.h"
 #include "physics/queries/ray_cast.h"
 #include "physics/physics_init.h"
 #include "resources/animation/animation.h"
@@ -147,6 +148,9 @@ const InstalledCheck kInstalled[] = {
        return found;
      }},
     {"game_characters", "\"Corvane.TraceCharacters\"", [] { return Console_FindVariable(u"Corvane.TraceCharacters") != nullptr; }},
+    {"game_characters", "\"Corvane.Multiplayer.RemainingHostileEnemies\"",
+     [] { return Console_FindVariable(u"Corvane.Multiplayer.RemainingHostileEnemies") != nullptr; }},
+    {"game_characters", "game property hook", [] { return CorvaneGameProperties_Installed(); }},
     // orvex_game_player
     {"game_player", "player service", [] { return PlayerService_Get() == GamePlayer_Service(); }},
     {"game_player", "context movement of a body", [] {

@@ -302,6 +302,10 @@ class AnimComponentBase {
   AnimSequenceRequest running;
   bool started = false;
   bool finished = false;
+  // ---- the rows' layer weights: below 0 a row's own default, above 0 a
+  // timed blend on the row's layer. The base has no rows.
+  virtual uint32_t RowCount() const { return 0; }
+  virtual void SetLayerWeight(uint32_t /*row*/, float /*weight*/) {}
 };
 
 // The animation subsystem's factory (null default: no meshes, base

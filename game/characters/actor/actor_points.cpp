@@ -6,10 +6,13 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/moves/engine_move.h"
+#include "animation/services/camera_service.h"
 #include "entity/core/entity_set.h"
 #include "foundation/math/quat.h"
+#include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_ragdoll.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character.h"
 #include "game/characters/moves/move_controller.h"
@@ -17,6 +20,7 @@
 namespace {
 constexpr float kEyesFactor = 0.9f, kEyesNoModel = 1.2f;
 constexpr float kTargetFactor = 0.7f, kTargetNoModel = 1.0f;
+constexpr float kTwoPiTurn = 6.2831853f;  // the turn rate without an active slot
 
 float Raise(Actor* a, const Matrix3& m, Vec3* p, float factor, float noModel) {
   const float h = a && Actor_ModelInstance(a) ? factor * Actor_ModelHeight(a) : noModel;
@@ -159,10 +163,19 @@ bool Actor_GetLookTarget(Actor* a, Vec4* out) {
   return false;
 }
 
-void Actor_TurnLookDirection(Actor* a, Vec3* /*direction*/, const Matrix3& /*frame*/) {
+void Actor_TurnLookDirection(Actor* a, Vec3* direction, const Matrix3& frame) {
   // The player camera keeps the two directions the turn follows; a body
-  // without one keeps its look.
-  if (!a->playerCamera) return;
+  // without one, or placed by a script, keeps its look.
+  if (a->externallyPlaced) return;
+  Vec3 current{0, 0, 0}, rest{0, 0, 0};
+  if (!CameraService_Get()->PlayerCamera_Directions(a, &current, &rest)) return;
+  float rate = kTwoPiTurn;
+  for (const FacingSlot& slot : a->facing)
+    if (slot.state != 0) {
+      rate = slot.range;
+      break;
+    }
+  *direction = LookDirection_Turn(*direction, current, rest, frame, rate * GameClock_Step());
 }
 
 Vec3 LookDirection_Turn(const Vec3& direction, const Vec3& current, const Vec3& rest, const Matrix3& frame,
@@ -201,11 +214,15 @@ bool CarriedTransform(Actor* a) {
 }  // namespace
 
 const Vec3& Actor_GetCarriedPosition(Actor* a) {
-  return CarriedTransform(a) ? a->carriedPosition : a->GameEntityBody::GetPosition();
+  if (CarriedTransform(a) || Actor_RagdollRoot(a, &a->carriedPosition, &a->carriedOrientation))
+    return a->carriedPosition;
+  return a->GameEntityBody::GetPosition();
 }
 
 const Matrix3& Actor_GetCarriedOrientation(Actor* a) {
-  return CarriedTransform(a) ? a->carriedOrientation : a->GameEntityBody::GetOrientation();
+  if (CarriedTransform(a) || Actor_RagdollRoot(a, &a->carriedPosition, &a->carriedOrientation))
+    return a->carriedOrientation;
+  return a->GameEntityBody::GetOrientation();
 }
 
 const Vec3& Actor::GetPosition() { return Actor_GetCarriedPosition(this); }

@@ -89,8 +89,22 @@ void Actor_SetAttachSlotState(Actor* a, uint32_t slot, uint32_t state) {
 }
 
 uint32_t Actor_GetWeaponItem(const Actor* a) {
-  if (a->turretId != kEntityGuidNone) return 0;
+  WeaponHolder* holder = nullptr;
+  return Actor_GetWeaponItemOf(a, &holder);
+}
+
+uint32_t Actor_GetWeaponItemOf(const Actor* a, WeaponHolder** holder) {
+  *holder = nullptr;
+  if (a->turretId != kEntityGuidNone) {
+    VehicleService* vehicles = VehicleService_Get();
+    TurretBody* turret = vehicles->TurretBodyRegistry_Find(a->turretId);
+    if (!turret) return 0;
+    const uint32_t item = vehicles->Turret_WeaponItem(turret, holder);
+    if (!*holder) return 0;
+    return item;
+  }
   if (!a->weaponHolder) return 0;
+  *holder = a->weaponHolder;
   return WeaponService_Get()->WeaponSlot_CurrentItem(a->weaponHolder, kWeaponGroupWeapon);
 }
 
@@ -105,7 +119,8 @@ bool Actor_IsHeldItemBusy(const Actor* a, uint32_t itemId) {
 
 void Actor_DropWeapons(Actor* a) {
   WeaponService* weapons = WeaponService_Get();
-  if (const uint32_t item = Actor_GetWeaponItem(a)) weapons->WeaponItem_PollState(a->weaponHolder, item, 1);
+  WeaponHolder* holder = nullptr;
+  if (const uint32_t item = Actor_GetWeaponItemOf(a, &holder)) weapons->WeaponItem_PollState(holder, item, 1);
   if (a->weaponHolder) weapons->WeaponHolder_CallSlotsEvent4(a->weaponHolder, Game_IsAdversarial());
   a->weaponsDropped = 1;
 }

@@ -106,6 +106,9 @@ void Actor_SetAttachSlotState(Actor* actor, uint32_t slotIndex, uint32_t state);
 // manned turret's weapon (the turret's own item, id 0 here); 0 when any
 // link is missing. The held item: the current item of the `Item` group.
 uint32_t Actor_GetWeaponItem(const Actor* actor);
+// The same, with the holder the item belongs to (the turret's for a manned
+// turret; null when there is no item).
+uint32_t Actor_GetWeaponItemOf(const Actor* actor, WeaponHolder** holder);
 uint32_t Actor_GetHeldItem(const Actor* actor);
 bool Actor_IsHeldItemBusy(const Actor* actor, uint32_t itemId);
 // Polls the weapon in hand, gives every slot event 4 and marks the weapons

@@ -3,15 +3,22 @@
 
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
+#include "entity/objects/child_object_table.h"
+#include "entity/objects/game_object.h"
 #include "entity/placed/placed_object.h"
+#include "foundation/containers/array.h"
+#include "foundation/streams/attrib_set.h"
 #include "foundation/containers/avl_map.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_ragdoll_hooks.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/profile/loadout.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "resources/blueprint.h"
 
 namespace {
 constexpr uint32_t kItemStateMask = 0xF0u;
@@ -20,6 +27,12 @@ constexpr uint32_t kItemState8 = 0x80u;
 constexpr uint32_t kItemsWalkedMax = 32;
 constexpr uint32_t kSightEvents = 0x4300000u;
 constexpr uint8_t kActorActive = 0x20;
+constexpr uint32_t kAnimEventRagdoll = 0x80000000u;
+// The current item of the body's own `Weapon` group (0 none).
+uint32_t OwnWeapon(const Actor* a) {
+  return a->weaponHolder ? WeaponService_Get()->WeaponSlot_CurrentItem(a->weaponHolder, kWeaponGroupWeapon) : 0;
+}
+constexpr uint32_t kLoadoutAttachList = 0xAC1EEE45u;  // NameHash("Attach")
 }  // namespace
 
 void Actor_CreateWeaponHolder(Actor* a) {
@@ -28,6 +41,21 @@ void Actor_CreateWeaponHolder(Actor* a) {
   a->weaponHolder = weapons->WeaponHolder_CreateFor(a->guid, a, nullptr);
   if (!a->weaponHolder) return;
   if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) weapons->WeaponHolder_SetLocallyOwned(a->weaponHolder, true);
+  Actor_DressFromLoadout(a);
+}
+
+void Actor_DressFromLoadout(Actor* a) {
+  if (a->loadoutKey == 0) return;
+  const AttribSet* entry = Blueprint_FindProperty(kLoadoutBlueprint, a->loadoutKey);
+  ObjectModel* model = a->GetModelInstance();
+  if (!entry || !model) return;
+  Array<int32_t> attach;
+  Attrib_ReadNumberedIntList(entry, kLoadoutAttachList, 0, &attach);
+  WeaponService* weapons = WeaponService_Get();
+  for (uint32_t i = 0; i < attach.count; ++i) {
+    const uint32_t key = uint32_t(attach[i]);
+    if (key != 0 && Blueprint_FindProperty(kWeaponBlueprint, key)) weapons->WeaponDef_AttachModel(model, key);
+  }
 }
 
 uint32_t Actor_GetWeaponIdByClass(const Actor* a, uint32_t classFlags) {
@@ -53,25 +81,51 @@ bool Actor_IsWeaponBusy(const Actor* a) {
 
 void ItemSetSnapshot_Release(AvlMapSnapshot* snapshot) { AvlMapSnapshot_Release(snapshot); }
 
+// Shows the weapon in hand unless its holder hangs on a parent holder: an
+// attached item by its own show operation, any other through the body's
+// child object of the item's key.
+void ShowWeaponItem(Actor* a, WeaponHolder* holder, uint32_t item) {
+  WeaponService* weapons = WeaponService_Get();
+  if (weapons->WeaponHolder_HasParent(holder)) return;
+  if (weapons->WeaponItem_IsAttached(holder, item)) {
+    weapons->WeaponItem_Show(holder, item, false);
+    return;
+  }
+  if (ChildObjectTable* children = GameObject_GetChildTable(a))
+    ChildObjectTable_Invoke(children, weapons->WeaponItem_Key(holder, item));
+}
+
 int32_t Actor_PollWeaponItem(Actor* a) {
-  const uint32_t item = Actor_GetWeaponItem(a);
-  return item ? WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, 1) : 0;
+  WeaponHolder* holder = nullptr;
+  const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
+  if (!item) return 0;
+  ShowWeaponItem(a, holder, item);
+  return WeaponService_Get()->WeaponItem_PollState(holder, item, 1);
 }
 
 void Actor_PollWeaponItemShow(Actor* a, bool show) {
-  if (const uint32_t item = Actor_GetWeaponItem(a))
-    WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, show ? 1 : 0);
+  WeaponHolder* holder = nullptr;
+  const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
+  if (!item) return;
+  WeaponService_Get()->WeaponItem_PollState(holder, item, show ? 1 : 0);
+  if (show) ShowWeaponItem(a, holder, item);
 }
 
 void Actor_SetWeaponItemReady(Actor* a, bool ready) {
-  if (const uint32_t item = Actor_GetWeaponItem(a))
-    WeaponService_Get()->WeaponItem_GetState(a->weaponHolder, item, ready ? 1 : 0);
+  WeaponHolder* holder = nullptr;
+  const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
+  if (!item) return;
+  WeaponService* weapons = WeaponService_Get();
+  weapons->WeaponItem_GetState(holder, item, ready ? 1 : 0);
+  if (ready) weapons->WeaponItem_Show(holder, item, false);
 }
 
-bool Actor_IsWeaponItemAtRest(Actor* /*a*/) {
-  // The item's reported and reference values belong to the weapons; until
-  // they answer, no item is at rest.
-  return false;
+bool Actor_IsWeaponItemAtRest(Actor* a) {
+  WeaponHolder* holder = nullptr;
+  const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
+  uint32_t reported = 0, reference = 0;
+  return item && WeaponService_Get()->WeaponItem_RestValues(holder, item, &reported, &reference) &&
+         reported == reference;
 }
 
 void Actor_Activate(Actor* a) {
@@ -79,11 +133,11 @@ void Actor_Activate(Actor* a) {
   // for every game object.
   GameObject_EnableUpdates(a);
   a->activeFlags |= kActorActive;
-  if (const uint32_t item = Actor_GetWeaponItem(a)) WeaponService_Get()->WeaponItem_GetState(a->weaponHolder, item, 1);
+  if (const uint32_t item = OwnWeapon(a)) WeaponService_Get()->WeaponItem_GetState(a->weaponHolder, item, 1);
 }
 
 void Actor_Deactivate(Actor* a) {
-  if (const uint32_t item = Actor_GetWeaponItem(a)) WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, 1);
+  if (const uint32_t item = OwnWeapon(a)) WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, 1);
   PlacedObject_DisableUpdates(a);
   a->activeFlags &= uint8_t(~kActorActive);
 }
@@ -111,7 +165,12 @@ void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {
     if (a->controlRecord) FootprintState_ProbeFoot(FootprintState_Of(a), (flags & 0x1u) ? 0 : 1);
   }
   if (GameMove* move = Actor_GetCurrentMove(a)) move->ApplyAnimEvents(flags);
-  const uint32_t item = Actor_GetWeaponItem(a);
+  if ((flags & kAnimEventRagdoll) && (a->GetHealth() <= 0.0f || (a->flags & kActorFlagRagdollWanted))) {
+    Actor_StartRagdoll(a, a->ragdollImpulse, a->ragdollPoint);
+    a->ragdollImpulse = Vec3{0, 0, 0};
+    a->ragdollPoint = Vec3{0, 0, 0};
+  }
+  const uint32_t item = OwnWeapon(a);
   if (!item) return;
   WeaponService* weapons = WeaponService_Get();
   const int32_t mode = weapons->WeaponItem_HandMode(a->weaponHolder, item);

@@ -20,6 +20,9 @@ constexpr uint32_t kActorFlagRagdollWanted = 0x20000u;  // bit 17
 // player's body); nothing when the body has one.
 void Actor_CreateWeaponHolder(Actor* actor);
 uint32_t Actor_GetWeaponIdByClass(const Actor* actor, uint32_t classFlags);
+// The models of the loadout entry's numbered `Attach` weapon definitions
+// hung on the body's model (nothing without a key, entry or model).
+void Actor_DressFromLoadout(Actor* actor);
 // False without a holder; true while the `Weapon` group changes (slot
 // state other than 0 and 4, or a change pending) or any of its items is in
 // state 1 or 8.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "animation/services/game_entity_service.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
@@ -14,6 +15,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/game_characters.h"
+#include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
 #include "physics/bodies/body_integration.h"
 #include "physics/bodies/physics_body.h"
@@ -161,7 +163,15 @@ void Character_BecomeAI(Character* c, EntityGuid id) {
   }
 }
 
-uint32_t Character_GetTeam(Character* c) { return c->faction; }
+// A soldier, and anyone outside an adversarial network game, is of its
+// faction; a player of a team game is of its player-info entity's team, and
+// of a free-for-all a team of its own.
+uint32_t Character_GetTeam(Character* c) {
+  if (!c->IsPlayerControlled() || GameType_IsSinglePlayer() || !GameType_IsAdversarial()) return c->faction;
+  if (!GameType_IsTeamGame(GameType_Current())) return c->playerInfoId;
+  uint32_t team = 0;
+  return GameEntityService_Get()->PlayerInfo_TeamIndex(c->playerInfoId, &team) ? team : c->faction;
+}
 uint32_t Character::GetFaction() { return Character_GetTeam(this); }
 
 void Character_SetPosture(Character* c, uint32_t postureType) { c->postureType = postureType; }

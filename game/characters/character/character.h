@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/characters/character/character_damage_victim.h"
 #include "game/characters/character/character_registry.h"
 #include "game/characters/character/loadout.h"
 #include "game/characters/shared/player_character_services.h"
@@ -144,6 +145,11 @@ class Character : public GameEntity {
   bool HandleMessage(NetMessage* message) override;  // Character_HandleMessage
   void Update() override;                            // Character_Update
   // ---- end of messages and the frame
+  // ---- the damage step's questions (character_damage_victim.h) ----
+  DamageVictim* GetDamageVictim() override;
+  bool AcceptsDamageRecord(const DamageRecord& record, bool forced, uint32_t extra) override;
+  void OnDamageRecordApplied(const DamageRecord& result) override;
+  CharacterDamageVictim damageVictim{this};
 };
 
 // The Character registry (16 buckets, by entity id).

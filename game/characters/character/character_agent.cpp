@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/character/look_aim_ctrl.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
@@ -26,9 +28,14 @@ GameObject* CharacterAgent::Resolve() {
 }
 
 Vec3 CharacterAgent::GetLookDirection() {
-  // The body's animation controller answers once the look control is
-  // built on it; until then the stored facing.
+  // The look of the body's animation controller when it has a model, else
+  // the stored facing.
   Resolve();
+  if (body && body->animController && body->animController->model && body->animController->lookAim) {
+    Vec3 look{0, 0, 0};
+    LookAimCtrl_GetLookDir(body->animController->lookAim, &look);
+    return look;
+  }
   return character->facing;
 }
 

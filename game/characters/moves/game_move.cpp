@@ -347,12 +347,13 @@ bool GameMove_ProbeAhead(GameMove* m, int32_t* bodyId) {
 void GameMove_StopBusyWeapon(GameMove* m) {
   const MoveController* c = GameMove_Controller(m);
   Actor* a = c ? c->actor : nullptr;
-  const uint32_t item = a ? Actor_GetWeaponItem(a) : 0;
+  WeaponHolder* holder = nullptr;
+  const uint32_t item = a ? Actor_GetWeaponItemOf(a, &holder) : 0;
   if (!item) return;
   WeaponService* weapons = WeaponService_Get();
-  if (!weapons->WeaponItem_IsBusy(a->weaponHolder, item, false)) return;
-  if ((weapons->WeaponItem_ModeWord(a->weaponHolder, item) & 0xFu) != 1) return;
-  weapons->WeaponItem_Stop(a->weaponHolder, item, 1, 0);
+  if (!weapons->WeaponItem_IsBusy(holder, item, false)) return;
+  if ((weapons->WeaponItem_ModeWord(holder, item) & 0xFu) != 1) return;
+  weapons->WeaponItem_Stop(holder, item, 1, 0);
 }
 
 bool GameMove_AlignToRequest(GameMove* m, const GameMoveRequest* r) {

@@ -26,6 +26,7 @@
 #include "physics/queries/ray_cast.h"
 #include "physics/world/world_collision.h"
 #include "resources/blueprint.h"
+#include "resources/materials/material_table.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -49,6 +50,7 @@ constexpr uint32_t kGhostEnable = 0x4B4D3068u;  // enable_ghostimage
 
 constexpr float kIdleWaitAI = 0.5f;
 constexpr float kIdleWaitOther = 3.0f;
+constexpr float kIdleFadeWeight = 0.1f;
 constexpr uint32_t kActorFlagIdle = 0x400u;  // bit 10
 
 FootprintTable g_footprints;
@@ -151,8 +153,12 @@ void IdleAnimPlayer_Update(IdleAnimPlayer* p, float dt) {
   GameMove* move = Actor_GetCurrentMove(a);
   const bool movePlaysIdle = move && (move->options & 0x100u) != 0;
   if ((Actor_HasCurrentMove(a) && !movePlaysIdle) || Actor_IsDead(a) || a->heldBodyId != kEntityGuidNone ||
-      a->stance == 3)
+      a->stance == 3) {
+    // The idle rows fade out under a move, a death, a carry or a wound.
+    if (p->component)
+      for (uint32_t row = 0; row < p->component->RowCount(); ++row) p->component->SetLayerWeight(row, kIdleFadeWeight);
     return;
+  }
   const bool idle = (a->flags & kActorFlagIdle) != 0 && Actor_GetPostureCode(a) == 0 && (a->flags & kActorFlag5) == 0;
   AnimLayerList layers;
   layers.count = p->snapshot.count;
@@ -279,9 +285,10 @@ void FootprintState_ProbeFoot(FootprintState* state, uint32_t foot) {
   const bool world = WorldCollision_RayCast(query, &hit);
   const bool scenery = Instances_RayCast(query, &hit);
   if (!world && !scenery) return;
-  // The material's surface kind: materials carry none yet, so every hit
-  // is the default surface.
-  const int32_t surface = kFootprintDefaultSurface;
+  // The hit material's footprint key, else the default surface.
+  const MaterialRecord* material = Material_Find(hit.materialId, true);
+  const int32_t key = material ? GameEntityService_Get()->Material_FootprintKey(material->id) : 0;
+  const int32_t surface = key != 0 ? key : kFootprintDefaultSurface;
   FootprintState_OnSurface(state, foot, surface, Vec3_Add(point, Vec3{0, hit.distance, 0}), body);
 }
 

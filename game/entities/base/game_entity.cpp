@@ -2,6 +2,7 @@
 // stream of its announcement, motion with a cached transform, updates and
 // messages.
 #include "game/entities/base/game_entity.h"
+#include "game/entities/base/game_entity_queries.h"
 
 #include <cmath>
 #include <cstring>
@@ -277,7 +278,11 @@ void GameEntity::FallOutOfWorld() {
   Entity_DestroyAndReplicate(this);
 }
 
-void GameEntity::InitialiseState() { PhysicalObject::InitialiseState(); }
+void GameEntity::InitialiseState() {
+  PhysicalObject::InitialiseState();
+  // Game type 1's end phase marks the last hostile enemies.
+  if (!tagged && GameEntity_EndPhaseTagsHostiles() && IsHostileToLocalPlayer(true)) tagged = 1;
+}
 
 void GameEntity::ApplyBlueprint(const AttribSet* set) {
   PhysicalObject::ApplyBlueprint(set);

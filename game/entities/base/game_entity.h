@@ -18,6 +18,8 @@
 
 class ChunkReader;
 struct BitWriter;
+struct DamageRecord;
+class DamageVictim;
 struct EntitySet;
 struct WeaponHolder;
 
@@ -104,6 +106,24 @@ class GameEntity : public PhysicalObject {
   float dotRate = 0.0f;
   EntityGuid dotSource = kEntityGuidNone;
   bool registered = false;  // the registry took this entity
+
+  // ---- the damage record's steps (game_entity_damage.h) ----
+  // The damage record's way in (GameEntity_ApplyDamage); subclasses filter
+  // first and pass it on.
+  virtual bool ApplyDamageRecord(const DamageRecord& record, bool forced, uint32_t extra);
+  // The victim Character of a hit (null: the entity is none).
+  virtual DamageVictim* GetDamageVictim() { return nullptr; }
+  virtual bool AcceptsDamageRecord(const DamageRecord& /*record*/, bool /*forced*/, uint32_t /*extra*/) {
+    return true;
+  }
+  virtual void OnDamaged(EntityGuid /*responsible*/, float /*amount*/, uint32_t /*damageKind*/) {}
+  virtual void OnDamageRecordApplied(const DamageRecord& /*result*/) {}
+  virtual void OnLethalDamage(const DamageRecord& /*record*/) {}
+  virtual void SendDamageToBody(const DamageRecord& result, bool reliable);
+  // The attached listener's wound override (true keeps a soldier unwounded).
+  virtual bool WoundOverride() { return false; }
+  // The body's model sphere, else the physics shape's box sphere.
+  virtual bool GetBoundingSphere(Vec3* centre, float* radius);
 };
 
 EntitySet* GameEntityRegistry();

@@ -1,6 +1,7 @@
 // GameEntityBody: construction and registry, the state stream reader, the
 // velocity tracker, transforms and the message handler.
 #include "game/entities/base/game_entity_body.h"
+#include "game/entities/base/game_entity_queries.h"
 
 #include <cmath>
 #include <cstring>
@@ -249,6 +250,7 @@ void GameEntityBody::Update() {
 void GameEntityBody::OnActivated() {
   bodyFlags |= kBodyFlagActivated;
   if (!renderModel.mesh) PlacedObject_SetSuppressed(this, 0, true);
+  GameEntityBody_ActivateTags(this);
   if (GetHealth() <= 0.0f) bodyFlags |= kBodyFlagDead;
   else bodyFlags &= ~kBodyFlagDead;
 }

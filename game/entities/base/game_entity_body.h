@@ -97,6 +97,10 @@ class GameEntityBody : public GameObject {
   EntityGuid tagOwner = kEntityGuidNone;
   bool registered = false;  // the registry took this body
 
+  // ---- the tag markers and the quadrant answer (game_entity_queries.h) ----
+  virtual bool IsHostileAi() { return false; }
+  virtual Vec3 GetQuadrantDirection(const Vec3& point);
+
  private:
   Vec3 cachedPosition_{0, 0, 0};
   Matrix3 cachedOrientation_ = Matrix3_Identity();

@@ -7,6 +7,7 @@
 #include "app/console.h"
 #include "entity/scripts/message_scripts.h"
 #include "game/entities/base/game_entity.h"
+#include "game/entities/base/game_entity_damage.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -120,9 +121,18 @@ bool GameEntity_HandleMessage(GameEntity* e, NetMessage* m) {
       float target = 0.0f;
       std::memcpy(&target, m->payload, 4);
       if (!(target == target)) return true;  // NaN
+      // The full request {value, mode, damage kind, attacker}; a bare
+      // value is an absolute health.
+      GameEntitySetHealth request;
+      request.value = target;
+      if (m->payloadLength >= kSetHealthPayloadBytes) {
+        request.mode = PayloadWord(m, 4);
+        request.damageKind = PayloadWord(m, 8);
+        request.attacker = PayloadWord(m, 12);
+      }
       const float health = e->GetHealth();
-      if (target < health) e->ApplyDamageAmount(health - target, kEntityGuidNone);
-      else e->health = target < e->maxHealth ? target : e->maxHealth;
+      if (request.mode == 0 && target > health) e->health = target < e->maxHealth ? target : e->maxHealth;
+      else GameEntity_ApplySetHealth(e, request);
       return true;
     }
     case 32805: {

@@ -70,6 +70,10 @@ class HudService {
   virtual void* Hud_Create(uint32_t /*bodyGuid*/) { return nullptr; }
   virtual void Hud_Destroy(void* /*hud*/) {}
   virtual bool HitIndicator_Suppressed() { return false; }
+  // ---- the multiplayer tag markers: whether the local player object has
+  // its marker list, and a body's marker added (owner 999: none).
+  virtual bool LocalPlayer_HasMarkerList() { return false; }
+  virtual void TagMarker_Add(uint32_t /*bodyGuid*/, uint32_t /*owner*/, bool /*extra*/, bool /*shown*/) {}
 };
 
 HudService* HudService_Get();

@@ -11,6 +11,17 @@ using ChunkWriter = ChunkReader;
 struct AttribSet;
 struct Vec3;
 
+// A player's score record of the multiplayer rules.
+struct MpScoreRecord {
+  uint32_t playerId = 999;
+  int32_t score = 0;
+  int32_t kills = 0;
+  int32_t deaths = 0;
+  int32_t bestDistance = 0;
+  uint8_t team = 0;  // 0 or 1
+  int32_t teamTotals[2] = {0, 0};
+};
+
 class MpService {
  public:
   virtual ~MpService() = default;
@@ -114,6 +125,21 @@ class MpService {
   virtual uint32_t Rules_ScoreItemThreshold() { return 1; }
   // A statistic of the local player grows (27: revives completed).
   virtual void Stats_Add(uint32_t /*stat*/, int32_t /*amount*/) {}
+  // ---- the player score records a kill changes (matched by player id),
+  // the match's distance exponent, the kill for the end-game statistics and
+  // the product of the current settings' score multipliers. The null
+  // default keeps no records.
+  virtual bool ScoreRecord_Get(uint32_t /*playerId*/, MpScoreRecord* /*out*/) { return false; }
+  virtual void ScoreRecord_Put(const MpScoreRecord& /*record*/) {}
+  // Every record's copy of the team's total takes the value.
+  virtual void ScoreRecords_SetTeamTotal(uint8_t /*team*/, int32_t /*total*/) {}
+  virtual float Match_DistanceExponent() { return 1.0f; }
+  virtual void EndGameStats_ReportKill(uint32_t /*killerGuid*/, uint32_t /*victimGuid*/, uint32_t /*damageKind*/) {}
+  virtual float Settings_ScoreMultiplier() { return 1.0f; }
+  // The match settings' attribute set (null none) and whether game type
+  // 1's end-phase timer has run out (the null default has no end phase).
+  virtual const AttribSet* MatchSettings() { return nullptr; }
+  virtual bool EndPhaseTimerExpired() { return false; }
 };
 
 MpService* MpService_Get();

@@ -8,6 +8,7 @@
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
+#include "physics/bodies/physics_handle.h"
 #include "tools/character_writer.h"
 
 namespace {
@@ -150,6 +151,7 @@ TEST_F(GameEntityTest, SendersFromOtherMachines) {
   GameEntity* e = MakeGameEntity(8400);
   e->health = e->maxHealth = 50.0f;
   e->localFlags |= kPhysLocalDamageable;
+  e->handle = PhysicsHandle_Create(kPhysicsBodyDynamic);  // in the world: it takes damage
   const uint32_t value = 66;
   struct Row {
     uint32_t sender;

@@ -1,0 +1,97 @@
+// A foot's probe takes the hit material's footprint key (the default
+// surface without one), and the idle rows fade while the body cannot idle.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/shared/player_character_services.h"
+#include "physics/geometry/ray_query.h"
+#include "physics/queries/ray_cast.h"
+#include "resources/materials/material_table.h"
+
+namespace {
+constexpr uint32_t kMud = 0x4D554431u;
+
+class FootModel : public ObjectModel {
+ public:
+  FootModel() : ObjectModel(0) {}
+  bool FindBoneByHash(uint32_t, Matrix3* rotation, Vec3* position, uint32_t, int32_t) override {
+    *rotation = Matrix3_Identity();
+    *position = Vec3{0, 0, 0};
+    return true;
+  }
+};
+
+class FootActor : public Actor {
+ public:
+  explicit FootActor(uint32_t guid) : EntityCore(kActorClassId, guid), Actor(guid) {}
+  ObjectModel* GetModelInstance() override { return &model; }
+  FootModel model;
+};
+
+// The scenery under every foot, of one material.
+class MaterialGround : public InstancedSceneryRays {
+ public:
+  bool RayCast(const RayQuery&, RayHit* hit) override {
+    hit->distance = 0.2f;
+    hit->materialId = material;
+    return true;
+  }
+  uint32_t material = kMud;
+};
+
+class FootprintKeys : public GameEntityService {
+ public:
+  int32_t Material_FootprintKey(uint32_t id) override { return id == kMud ? 5 : 0; }
+};
+
+class FadingRows : public AnimComponentBase {
+ public:
+  uint32_t RowCount() const override { return 2; }
+  void SetLayerWeight(uint32_t row, float weight) override { weights.push_back({row, weight}); }
+  std::vector<std::pair<uint32_t, float>> weights;
+};
+}  // namespace
+
+TEST(FootprintSurface, TheProbeTakesTheMaterialsKey) {
+  ActorSets_Init();
+  MaterialRecord* existing = nullptr;
+  if (!Material_Find(kMud, false) || Material_Find(kMud, false)->id != kMud) Material_GetOrCreate(kMud, &existing);
+  ASSERT_EQ(Material_Find(kMud, false)->id, kMud);
+  MaterialGround ground;
+  FootprintKeys keys;
+  Instances_SetRayService(&ground);
+  GameEntityService_Install(&keys);
+  FootActor* body = new FootActor(475);
+  body->flags |= kActorFlagPlayerControlled;  // always probes
+  FootprintState state;
+  state.owner = body;
+  FootprintState_ProbeFoot(&state, 0);
+  EXPECT_EQ(state.feet[0].surface, 5);
+  // A material without a key is the default surface.
+  ground.material = 0x1111u;
+  Material_GetOrCreate(0x1111u, &existing);
+  FootprintState_ProbeFoot(&state, 1);
+  EXPECT_EQ(state.feet[1].surface, kFootprintDefaultSurface);
+  delete body;
+  GameEntityService_Install(nullptr);
+  Instances_SetRayService(nullptr);
+}
+
+TEST(IdleAnimPlayerFade, EveryRowFadesWhileTheBodyCannotIdle) {
+  ActorSets_Init();
+  Actor* body = new Actor(476);
+  IdleAnimPlayer p(body);
+  auto* rows = new FadingRows;
+  p.component = rows;
+  body->stance = 3;  // incapacitated
+  IdleAnimPlayer_Update(&p, 0.1f);
+  ASSERT_EQ(rows->weights.size(), 2u);
+  EXPECT_EQ(rows->weights[0], (std::pair<uint32_t, float>{0, 0.1f}));
+  EXPECT_EQ(rows->weights[1], (std::pair<uint32_t, float>{1, 0.1f}));
+  EXPECT_EQ(p.component, rows) << "the component stays";
+  delete body;
+}
