@@ -156,6 +156,12 @@ class PlayerService {
   // ---- the local controller's saved input state ("inpt"): reads the body
   // of the chunk; false when refused or without a controller.
   virtual bool ReadInputStateBody(ChunkReader* /*reader*/) { return false; }
+  // ---- the heart-rate record of the local player's body: made when the
+  // body becomes the local player's (null: none), its per-frame update and
+  // its release with the body or its control.
+  virtual void* HeartRate_Create(Actor* /*actor*/) { return nullptr; }
+  virtual void HeartRate_Update(void* /*heartRate*/) {}
+  virtual void HeartRate_Destroy(void* /*heartRate*/) {}
 };
 
 PlayerService* PlayerService_Get();

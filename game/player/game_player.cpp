@@ -61,14 +61,11 @@ void GamePlayerService::PlayerControllers_Update() {
   if (!pc) return;
   Actor* body = ActorRegistry_Find(pc->bodyId);
   if (!body) return;
-  // The local player's body keeps its heart-rate model from its first frame.
-  if (!body->heartRate) body->heartRate = HeartRate_New(body);
   PlayerController_SelectInputContext(pc);
   if (NetMessage* m = PlayerController_Update(pc, pc->bodyId)) {
     if (Entity* manager = Entity_FindByGuid(g_localManagerId)) Entity_PostMessage(manager, m, pc->bodyId);
     else NetMessage_Free(m);
   }
-  if (HeartRateModel* h = HeartRate_Of(body)) HeartRate_Update(h);
 }
 
 bool GamePlayerService::LocalController_ReadSettings() {
@@ -135,3 +132,13 @@ InputContext* GamePlayerInput::InputContextOf(PlayerController* pc) { return pc 
 bool GamePlayerInput::IsActionBlocked(PlayerController* pc, uint32_t action) {
   return pc && PlayerCtrl_IsActionBlocked(pc, action);
 }
+
+void* GamePlayerService::HeartRate_Create(Actor* actor) { return HeartRate_New(actor); }
+void GamePlayerService::HeartRate_Update(void* heartRate) {
+  ::HeartRate_Update(static_cast<HeartRateModel*>(heartRate));
+}
+void GamePlayerService::HeartRate_Destroy(void* heartRate) {
+  HeartRate_Delete(static_cast<HeartRateModel*>(heartRate));
+}
+// A controller is only ever set by its player manager.
+bool GamePlayerService::LocalPlayerManagerExists() { return g_localController != nullptr; }

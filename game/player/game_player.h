@@ -35,6 +35,10 @@ class GamePlayerService : public CharactersPlayerService {
   void Controller_SetFlag5Word(PlayerController* pc, uint32_t value) override;
   void Controller_ClearBlockAllTimer(PlayerController* pc) override;
   void HeartRate_ResetToResting(void* heartRate) override;
+  void* HeartRate_Create(Actor* actor) override;
+  void HeartRate_Update(void* heartRate) override;
+  void HeartRate_Destroy(void* heartRate) override;
+  bool LocalPlayerManagerExists() override;
 };
 
 // The input shell's questions about the local controller.

@@ -219,6 +219,7 @@ void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
     PhysicsHandle_Teleport(a->physicsHandle, a->GetPosition());
     PhysicsHandle_SetOrientation(a->physicsHandle, a->GetOrientation());
   }
+  if (local && !a->heartRate) a->heartRate = PlayerService_Get()->HeartRate_Create(a);
 }
 
 void Actor_BecomeAIBody(Actor* a, uint32_t playerId) {
@@ -241,6 +242,7 @@ void Actor_ReleaseControl(Actor* a) {
   a->soundIdB = -1;
   a->hud = nullptr;
   a->contextMove = nullptr;
+  if (a->heartRate) PlayerService_Get()->HeartRate_Destroy(a->heartRate);
   a->heartRate = nullptr;
   a->playerCamera = nullptr;
   a->flags &= ~kActorFlagPlayerControlled;

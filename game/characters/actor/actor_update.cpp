@@ -230,6 +230,7 @@ void Actor_Update(Actor* a) {
   Actor_UpdateBodyMovement(a);
   UpdStep(a, 16);
   a->GameEntityBody::Update();
+  if (a->heartRate) PlayerService_Get()->HeartRate_Update(a->heartRate);
   UpdStep(a, 20);
   Actor_UpdateVoice(a);
   if (localPlayers) {
