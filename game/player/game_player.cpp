@@ -29,6 +29,7 @@ InputContext* GpContextOfGroup(PlayerController* pc, uint32_t group) {
 }  // namespace
 
 GamePlayerService* GamePlayer_Service() { return &g_playerService; }
+GamePlayerInput* GamePlayer_Input() { return &g_playerInput; }
 
 void GamePlayer_SetLocalController(PlayerController* controller, uint32_t managerId) {
   g_localController = controller;

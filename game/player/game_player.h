@@ -52,6 +52,7 @@ class GamePlayerInput : public PlayerInputServices {
 void GamePlayer_Install();
 // The installed service (the program's one; tests may install their own).
 GamePlayerService* GamePlayer_Service();
+GamePlayerInput* GamePlayer_Input();
 // The local player manager's controller and entity id (null, 999: none).
 // The controller stays the caller's.
 void GamePlayer_SetLocalController(PlayerController* controller, uint32_t managerId);
