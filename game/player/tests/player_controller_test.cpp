@@ -2,6 +2,9 @@
 #include <vector>
 
 #include "app/console_registry.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/services/mp_service.h"
+#include "network/base/net_game.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/tests/player_test_support.h"
@@ -108,6 +111,24 @@ TEST_F(PlayerControllerTest, AtZeroTheFlagsDecideAndASlotPastTheContextReadsZero
   pc->currentContext = nullptr;
   EXPECT_EQ(PlayerController_GetActionValue(pc, kActReload), 0.0f);
   EXPECT_TRUE(PlayerController_IsIdle(pc));
+}
+
+struct WarmupRules : public MpService {
+  bool WarmupConfigured() override { return true; }
+};
+
+TEST_F(PlayerControllerTest, TheWarmupBlocksMovementAndFireOnly) {
+  WarmupRules rules;
+  MpService_Install(&rules);
+  Adversarial();
+  NetGame_Get()->networked = true;
+  GameFlow_Vars().gameStartTime = GameClock_Time() + 10.0f;
+  for (uint32_t slot : {10u, 11u, 33u, 34u, 35u, 36u}) EXPECT_TRUE(PlayerCtrl_IsActionBlocked(pc, slot)) << slot;
+  for (uint32_t slot : {12u, 32u, 37u}) EXPECT_FALSE(PlayerCtrl_IsActionBlocked(pc, slot)) << slot;
+  GameFlow_Vars().gameStartTime = 0.0f;
+  EXPECT_FALSE(PlayerCtrl_IsActionBlocked(pc, 33));
+  NetGame_Get()->networked = false;
+  MpService_Install(nullptr);
 }
 
 TEST_F(PlayerControllerTest, TheSavedStateRoundTripsAndRefusesWhatDoesNotFit) {
