@@ -185,6 +185,18 @@ class WeaponService {
                                              bool /*forward*/, bool /*flag*/) {
     return 0;
   }
+  // The item operations of the player's item step: its use test, whether it
+  // is empty, its action request, the stop, release and cancel tests and its
+  // change operation (mode 0 stop, 2 cancel; the release passes 0 and 1).
+  virtual bool WeaponItem_CanUse(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return true; }
+  virtual bool WeaponItem_IsEmpty(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual void WeaponItem_RequestAction(WeaponHolder* /*holder*/, uint32_t /*itemId*/) {}
+  virtual bool WeaponItem_CanStop(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual bool WeaponItem_CanRelease(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*a*/, int32_t /*b*/) {
+    return true;
+  }
+  virtual bool WeaponItem_CanCancel(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual void WeaponItem_Change(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*mode*/, int32_t /*b*/) {}
 };
 
 WeaponService* WeaponService_Get();

@@ -28,6 +28,36 @@ struct TestWeapons : public WeaponService {
   std::vector<uint32_t> selected;
 };
 
+// An "Item" group of four items (ids 10..13: a grenade of class 7, an empty
+// one, a trip mine of class 9 and a rock of class 12); 10 is held and ready.
+struct TestItems : public TestWeapons {
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override {
+    return slot == kWeaponGroupItem ? held : 0;
+  }
+  uint32_t WeaponItem_Class(WeaponHolder*, uint32_t id) override {
+    return id == 10 || id == 11 ? 7 : id == 12 ? 9 : id == 13 ? 12 : 0;
+  }
+  uint32_t WeaponSlot_ItemIds(WeaponHolder*, uint32_t, uint32_t* out, uint32_t max) override {
+    uint32_t n = 0;
+    for (uint32_t id = 10; id < 14 && n < max; ++id) out[n++] = id;
+    return n;
+  }
+  uint32_t WeaponSlot_StepSelectable(WeaponHolder*, uint32_t, uint32_t from, bool forward, bool) override {
+    return forward ? (from >= 13 ? 10 : from + 1) : (from <= 10 ? 13 : from - 1);
+  }
+  bool WeaponItem_CanUse(WeaponHolder*, uint32_t id) override { return id != 11; }
+  bool WeaponItem_IsEmpty(WeaponHolder*, uint32_t id) override { return id == 11; }
+  uint32_t WeaponItem_StateWord(WeaponHolder*, uint32_t id) override { return id == held ? heldWord : 0x60030u; }
+  void WeaponSlot_Select(WeaponHolder*, uint32_t, uint32_t id, bool) override {
+    selected.push_back(id);
+    held = id;
+  }
+  void WeaponItem_RequestAction(WeaponHolder*, uint32_t id) override { actions.push_back(id); }
+  uint32_t held = 10;
+  uint32_t heldWord = 0x60030u;  // ready: state 3, transition 0x60000
+  std::vector<uint32_t> actions;
+};
+
 struct PartnerRecords : public GameEntityService {
   uint32_t Game_GetPartnerPlayerId() override { return 9600; }
   bool PlayerInfo_FindByEntityOrBody(uint32_t, uint32_t* entity, uint32_t* body) override {
@@ -191,6 +221,40 @@ TEST_F(PlayerStepsTest, AReviveStartsOnceAndStopsOnce) {
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(stops, 1);
   body->contextMove = nullptr;
+}
+
+TEST_F(PlayerStepsTest, TheItemKeysChooseAndUseTheHeldItem) {
+  TestItems items;
+  WeaponService_Install(&items);
+  body->weaponHolder = reinterpret_cast<WeaponHolder*>(&items);
+  // Next skips the item whose use test fails and fires the trip mine's key.
+  Set(kActItemNext, 1.0f);
+  PlayerController_UpdateItemSelection(pc, body);
+  Set(kActItemNext, 0.0f);
+  ASSERT_EQ(items.selected.size(), 1u);
+  EXPECT_EQ(items.selected[0], 12u);
+  EXPECT_EQ(keys.Count(0xee59ba56), 1);
+  // The rock key leaves the trip class.
+  Set(kActSelectRock, 1.0f);
+  PlayerController_UpdateItemSelection(pc, body);
+  Set(kActSelectRock, 0.0f);
+  EXPECT_EQ(items.held, 13u);
+  EXPECT_EQ(keys.Count(0x76a4c3af), 1);
+  // The grenade key takes the first class-7 item that is not empty.
+  Set(kActSelectGrenade, 1.0f);
+  PlayerController_UpdateItemSelection(pc, body);
+  Set(kActSelectGrenade, 0.0f);
+  EXPECT_EQ(items.held, 10u);
+  // Using it asks for its action; not while sprinting or in another view.
+  Set(kActUseItemBegin, 1.0f);
+  body->speedMode = 3;
+  PlayerController_UpdateItemSelection(pc, body);
+  EXPECT_TRUE(items.actions.empty());
+  body->speedMode = 0;
+  PlayerController_UpdateItemSelection(pc, body);
+  EXPECT_EQ(items.actions.size(), 1u);
+  body->weaponHolder = reinterpret_cast<WeaponHolder*>(&weapons);
+  WeaponService_Install(&weapons);
 }
 
 }  // namespace
