@@ -151,14 +151,8 @@ void PlayerController_ClearMotion(PlayerController* pc) {
 
 void PlayerController_Reset(PlayerController* pc) {
   PlayerController_ClearMotion(pc);
-  pc->lookAccum = 0.0f;
-  pc->swayOffset[0] = pc->swayOffset[1] = 0.0f;
+  PlayerController_ClearSway(pc);
   pc->swayPhase[0] = pc->swayPhase[1] = 0.0f;
-  pc->swaySuppress = 0.0f;
-  pc->kickImpulse = 0.0f;
-  pc->drift[0] = pc->drift[1] = 0.0f;
-  pc->driftVelocity[0] = pc->driftVelocity[1] = 0.0f;
-  pc->lastHealth = 0.0f;
   pc->timeInViewMode = 0.0f;
   pc->altScopeToggle = pc->scopeToggle = pc->aimToggle = pc->binocularToggle = 0;
   pc->deathCamOn = 0;

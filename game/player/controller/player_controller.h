@@ -147,6 +147,9 @@ void PlayerController_UpdateLook(PlayerController* pc, Actor* body);
 void PlayerController_ApplyLookSensitivity(Actor* body, float* pitch, float* yaw);
 // angles[0] pitch, angles[1] yaw.
 void PlayerController_ApplyScopeSway(PlayerController* pc, float* angles, Actor* body);
+// Zeroes the look accumulation, the sway offsets and timers, the drift and
+// the health the sway saw last (the phases and fade stay).
+void PlayerController_ClearSway(PlayerController* pc);
 void PlayerController_LoadTuning(PlayerController* pc);
 void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body);
 void PlayerController_SetViewMode(PlayerController* pc, uint32_t mode);
