@@ -197,6 +197,20 @@ class WeaponService {
   }
   virtual bool WeaponItem_CanCancel(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
   virtual void WeaponItem_Change(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*mode*/, int32_t /*b*/) {}
+  // The zoom of a scoped weapon or the binoculars: a step in or out and a
+  // signed change (true when the zoom changed), the current zoom, the reset
+  // to the default (current, blend start and end, blend time 0; answers the
+  // default), the scope's field-of-view value and the no-scope flag; and a
+  // group's put-away of its current item.
+  virtual bool Firearm_ZoomStep(WeaponHolder* /*holder*/, uint32_t /*itemId*/, bool /*in*/, bool /*out*/) {
+    return false;
+  }
+  virtual bool Firearm_ZoomBy(WeaponHolder* /*holder*/, uint32_t /*itemId*/, float /*value*/) { return false; }
+  virtual float Firearm_CurrentZoom(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0.0f; }
+  virtual float Firearm_ResetZoom(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0.0f; }
+  virtual float Firearm_ScopeFov(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0.0f; }
+  virtual bool Firearm_NoScope(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual void WeaponSlot_PutAway(WeaponHolder* /*holder*/, uint32_t /*slot*/) {}
 };
 
 WeaponService* WeaponService_Get();

@@ -51,6 +51,12 @@ class PlayerWorld {
   virtual bool HudPrompt_IsActive(uint32_t /*prompt*/) { return false; }
   virtual void HudPrompt_Push(uint32_t /*prompt*/) {}
   virtual bool HudOverlayLocked() { return false; }
+  // The scope and binocular notices: the scope hint hidden once the zoom is
+  // in, the binocular zoom timer reset, the scope zoom indicator raised or
+  // lowered.
+  virtual void Hud_HideScopeHint() {}
+  virtual void Hud_BinocularZoomChanged() {}
+  virtual void Hud_ScopeZoomIndicator(bool /*raised*/) {}
   // ---- the pause page (default: the game flow's pause state) and the
   // local player's team record (0 without one)
   virtual bool PausePageOpen();

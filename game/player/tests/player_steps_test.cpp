@@ -23,8 +23,21 @@ struct TestWeapons : public WeaponService {
     selected.push_back(id);
     current = id;
   }
+  bool Firearm_ZoomStep(WeaponHolder*, uint32_t, bool in, bool out) override {
+    const float before = zoom;
+    zoom += in ? 1.0f : out ? -1.0f : 0.0f;
+    return zoom != before;
+  }
+  bool Firearm_ZoomBy(WeaponHolder*, uint32_t, float v) override {
+    zoom += v;
+    return true;
+  }
+  float Firearm_CurrentZoom(WeaponHolder*, uint32_t) override { return zoom; }
+  float Firearm_ResetZoom(WeaponHolder*, uint32_t) override { return zoom = 2.0f; }
+  float Firearm_ScopeFov(WeaponHolder*, uint32_t) override { return 0.5f; }
   uint32_t current = 1;
   uint32_t weaponClass = 1;
+  float zoom = 2.0f;
   std::vector<uint32_t> selected;
 };
 
@@ -156,6 +169,27 @@ TEST_F(PlayerStepsTest, SprintingClearsTheTogglesAndLeavingTheScopeReleasesTheBr
   EXPECT_EQ(pc->scopeToggle + pc->aimToggle + pc->binocularToggle, 0);
   EXPECT_EQ(pc->viewMode, 1u);
   EXPECT_FALSE(h->breathHeld);
+}
+
+TEST_F(PlayerStepsTest, TheScopeZoomsAndPublishesItsScale) {
+  pc->zoomReference = 0.0f;  // no binoculars' reference: the scale stays 0.3
+  pc->scopeToggle = 1;
+  View(15);
+  ASSERT_EQ(pc->viewMode, 3u);
+  world.camera.mode = 1;
+  Set(kActZoomInTap, 1.0f);
+  View();
+  Set(kActZoomInTap, 0.0f);
+  EXPECT_EQ(pc->zoomLevel, 3.0f);
+  EXPECT_EQ(PlayerController_Variables().zoomScale, 0.3f);
+  pc->zoomReference = 4.0f;
+  View();
+  EXPECT_NEAR(PlayerController_Variables().zoomScale, 0.5f / 4.0f * 3.0f, 1e-6f);
+  // Back to normal: the zoom returns to its default.
+  pc->scopeToggle = 0;
+  View(15);
+  EXPECT_EQ(pc->viewMode, 1u);
+  EXPECT_EQ(pc->zoomLevel, 2.0f);
 }
 
 TEST_F(PlayerStepsTest, CrouchInCoverIsQueuedAndProneTogglesOncePerPress) {
