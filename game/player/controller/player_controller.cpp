@@ -73,8 +73,9 @@ bool PcTeamGameType(uint32_t t) {
 }
 
 void PcOpenChat(uint32_t channel) {
-  (void)channel;  // the chat page reads the channel the GUI stores with it
+  g_pcVariables.chatChannel = channel;
   GuiService_Get()->GUIMenu_OpenPage(kPcChatPage, 0, 1, false);
+  g_pcVariables.chatOpenTime = FrameClock_Get().realTotal;
 }
 
 void PcInstallBindings(PlayerController* pc) {
@@ -247,7 +248,8 @@ NetMessage* PlayerController_Update(PlayerController* pc, uint32_t bodyId) {
       if (!single) PcOpenChat(0);
     } else if (PlayerController_IsActionActive(pc, kActMpTeamChat)) {
       g_pcVariables.usingTeamChat = true;
-      if (!single && PcTeamGameType(GameType_Current())) PcOpenChat(world->LocalTeam() + 1);
+      uint32_t team = 0;
+      if (!single && PcTeamGameType(GameType_Current())) PcOpenChat(world->LocalTeam(&team) ? team + 1 : 0);
     }
   }
   if (pc->blockAllTimer > 0.0f) pc->blockAllTimer -= FrameClock_Get().frameDelta;

@@ -177,6 +177,9 @@ struct PlayerControllerVariables {
   float timeInLockedAirlock = 0.0f;
   float zoomScale = 0.0f;
   bool usingTeamChat = false;
+  // The channel the chat page was last opened for and when (real time).
+  uint32_t chatChannel = 0;
+  float chatOpenTime = -1.0e30f;
 };
 PlayerControllerVariables& PlayerController_Variables();
 // Publishes the airlock outputs and the block-all timer to the physics hook.
