@@ -6,6 +6,9 @@
 #include "animation/services/camera_service.h"
 #include "app/input/input_device.h"
 #include "game/characters/actor/actor_points.h"
+#include "foundation/math/quat.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/char_physics.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
 #include "physics/world/world_collision.h"
@@ -275,6 +278,22 @@ void PlayerController_UpdateLook(PlayerController* pc, Actor* body) {
     pitchDelta *= factor;
   }
   if (body->speedMode == 3) yawDelta *= pc->sprintTurnScale;
+  // Moving support: the aim turns with the physics body about the vertical
+  // by how far it turned since the orientation the wrapper last stored.
+  CharPhysics* physics = body->charPhysics;
+  if (physics && physics->handle && !(body->controller && body->controller->DrivesOrientation())) {
+    const Vec3 now = Matrix3_Column(PhysicsHandle_GetOrientation(physics->handle), 2);
+    Matrix3 kept;
+    Quat_ToMatrix3(physics->orientation, &kept);
+    const Vec3 before = Matrix3_Column(kept, 2);
+    float turn = std::atan2(now.x, now.z) - std::atan2(before.x, before.z);
+    while (turn < 0.0f) turn += kLkTwoPi;
+    while (turn >= kLkTwoPi) turn -= kLkTwoPi;
+    if (turn != 0.0f) {
+      const float c = std::cos(turn), s = std::sin(turn);
+      aim = Vec3{aim.x * c + aim.z * s, aim.y, -aim.x * s + aim.z * c};
+    }
+  }
   // The aim in the body's yaw frame.
   const Matrix3& orientation = body->GetOrientation();
   const Vec3 local = Vec3_MulMatrix3(aim, orientation);
