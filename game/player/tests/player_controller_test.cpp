@@ -4,7 +4,9 @@
 #include "app/console_registry.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/services/mp_service.h"
+#include "animation/services/net_service.h"
 #include "network/base/net_game.h"
+#include "network/base/net_message.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/tests/player_test_support.h"
@@ -111,6 +113,47 @@ TEST_F(PlayerControllerTest, AtZeroTheFlagsDecideAndASlotPastTheContextReadsZero
   pc->currentContext = nullptr;
   EXPECT_EQ(PlayerController_GetActionValue(pc, kActReload), 0.0f);
   EXPECT_TRUE(PlayerController_IsIdle(pc));
+}
+
+struct SendTick : public NetService {
+  bool SendTimerFired() override { return due; }
+  bool due = false;
+};
+struct StateWorld : public TestWorld {
+  bool PlayerNetState_Build(Actor*, bool full, uint8_t* out, uint32_t* bytes) override {
+    out[0] = 0x5A;
+    *bytes = full ? 88 : 13;
+    return true;
+  }
+};
+
+TEST_F(PlayerControllerTest, TheStateMessageGoesOutOnTheSendTick) {
+  SendTick tick;
+  NetService_Install(&tick);
+  StateWorld state;
+  PlayerWorld_Install(&state);
+  EXPECT_EQ(PlayerController_Update(pc, kBodyId), nullptr);  // no tick
+  tick.due = true;
+  NetMessage* m = PlayerController_Update(pc, kBodyId);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->type, 32822);
+  EXPECT_EQ(m->payloadLength, 88);
+  EXPECT_EQ(static_cast<const uint8_t*>(m->payload)[0], 0x5A);
+  NetMessage_Free(m);
+  // On a client the packed record goes as 32823 of its own length.
+  NetGame_Get()->networked = true;
+  NetGame_Get()->host = false;
+  m = PlayerController_Update(pc, kBodyId);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->type, 32823);
+  EXPECT_EQ(m->payloadLength, 13);
+  NetMessage_Free(m);
+  NetGame_Get()->networked = false;
+  NetGame_Get()->host = true;
+  // Without a body there is none.
+  EXPECT_EQ(PlayerController_Update(pc, 12345), nullptr);
+  PlayerWorld_Install(&world);
+  NetService_Install(nullptr);
 }
 
 struct WarmupRules : public MpService {
