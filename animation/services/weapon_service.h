@@ -198,6 +198,7 @@ class WeaponService {
                                              bool /*forward*/, bool /*flag*/) {
     return 0;
   }
+<<<<<<< HEAD
 
   // ---- what a Character's messages and a dead body's frame ask of the
   // weapons: the projectile code's message handler (32834, by the message's
@@ -236,6 +237,34 @@ class WeaponService {
                                      uint32_t* /*reference*/) {
     return false;
   }
+=======
+  // The item operations of the player's item step: its use test, whether it
+  // is empty, its action request, the stop, release and cancel tests and its
+  // change operation (mode 0 stop, 2 cancel; the release passes 0 and 1).
+  virtual bool WeaponItem_CanUse(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return true; }
+  virtual bool WeaponItem_IsEmpty(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual void WeaponItem_RequestAction(WeaponHolder* /*holder*/, uint32_t /*itemId*/) {}
+  virtual bool WeaponItem_CanStop(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual bool WeaponItem_CanRelease(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*a*/, int32_t /*b*/) {
+    return true;
+  }
+  virtual bool WeaponItem_CanCancel(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual void WeaponItem_Change(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*mode*/, int32_t /*b*/) {}
+  // The zoom of a scoped weapon or the binoculars: a step in or out and a
+  // signed change (true when the zoom changed), the current zoom, the reset
+  // to the default (current, blend start and end, blend time 0; answers the
+  // default), the scope's field-of-view value and the no-scope flag; and a
+  // group's put-away of its current item.
+  virtual bool Firearm_ZoomStep(WeaponHolder* /*holder*/, uint32_t /*itemId*/, bool /*in*/, bool /*out*/) {
+    return false;
+  }
+  virtual bool Firearm_ZoomBy(WeaponHolder* /*holder*/, uint32_t /*itemId*/, float /*value*/) { return false; }
+  virtual float Firearm_CurrentZoom(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0.0f; }
+  virtual float Firearm_ResetZoom(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0.0f; }
+  virtual float Firearm_ScopeFov(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0.0f; }
+  virtual bool Firearm_NoScope(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual void WeaponSlot_PutAway(WeaponHolder* /*holder*/, uint32_t /*slot*/) {}
+>>>>>>> r5
 };
 
 WeaponService* WeaponService_Get();

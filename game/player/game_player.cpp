@@ -29,6 +29,7 @@ InputContext* GpContextOfGroup(PlayerController* pc, uint32_t group) {
 }  // namespace
 
 GamePlayerService* GamePlayer_Service() { return &g_playerService; }
+GamePlayerInput* GamePlayer_Input() { return &g_playerInput; }
 
 void GamePlayer_SetLocalController(PlayerController* controller, uint32_t managerId) {
   g_localController = controller;
@@ -61,14 +62,11 @@ void GamePlayerService::PlayerControllers_Update() {
   if (!pc) return;
   Actor* body = ActorRegistry_Find(pc->bodyId);
   if (!body) return;
-  // The local player's body keeps its heart-rate model from its first frame.
-  if (!body->heartRate) body->heartRate = HeartRate_New(body);
   PlayerController_SelectInputContext(pc);
   if (NetMessage* m = PlayerController_Update(pc, pc->bodyId)) {
     if (Entity* manager = Entity_FindByGuid(g_localManagerId)) Entity_PostMessage(manager, m, pc->bodyId);
     else NetMessage_Free(m);
   }
-  if (HeartRateModel* h = HeartRate_Of(body)) HeartRate_Update(h);
 }
 
 bool GamePlayerService::LocalController_ReadSettings() {
@@ -135,3 +133,13 @@ InputContext* GamePlayerInput::InputContextOf(PlayerController* pc) { return pc 
 bool GamePlayerInput::IsActionBlocked(PlayerController* pc, uint32_t action) {
   return pc && PlayerCtrl_IsActionBlocked(pc, action);
 }
+
+void* GamePlayerService::HeartRate_Construct(Actor* actor) { return HeartRate_New(actor); }
+void GamePlayerService::HeartRate_Update(void* heartRate) {
+  ::HeartRate_Update(static_cast<HeartRateModel*>(heartRate));
+}
+void GamePlayerService::HeartRate_Destroy(void* heartRate) {
+  HeartRate_Delete(static_cast<HeartRateModel*>(heartRate));
+}
+// A controller is only ever set by its player manager.
+bool GamePlayerService::LocalPlayerManagerExists() { return g_localController != nullptr; }

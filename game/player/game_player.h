@@ -50,6 +50,10 @@ class GamePlayerService : public CharactersPlayerService {
                                bool useKeyA) override;
   void ContextMove_TakedownOffset(bool keyA, float* x, float* z) override;
   // ---- end of the context movement
+  void* HeartRate_Construct(Actor* actor) override;
+  void HeartRate_Update(void* heartRate) override;
+  void HeartRate_Destroy(void* heartRate) override;
+  bool LocalPlayerManagerExists() override;
 };
 
 // The input shell's questions about the local controller.
@@ -63,6 +67,7 @@ class GamePlayerInput : public PlayerInputServices {
 void GamePlayer_Install();
 // The installed service (the program's one; tests may install their own).
 GamePlayerService* GamePlayer_Service();
+GamePlayerInput* GamePlayer_Input();
 // The local player manager's controller and entity id (null, 999: none).
 // The controller stays the caller's.
 void GamePlayer_SetLocalController(PlayerController* controller, uint32_t managerId);

@@ -54,6 +54,7 @@
 #include "resources/entities/entity_chunk.h"
 #include "resources/saves/saved_state.h"
 #include "tools/testsupport/test_roots.h"
+#include "game/player/controller/player_controller.h"
 
 namespace {
 
@@ -161,6 +162,8 @@ const InstalledCheck kInstalled[] = {
        delete a;
        return made;
      }},
+    {"game_player", "player input services", [] { return &PlayerInput_Services() == GamePlayer_Input(); }},
+    {"game_player", "\"Corvane.CMD.HeartRate\"", [] { return Console_FindCommand(u"Corvane.CMD.HeartRate") != nullptr; }},
     // orvex_game_weapons
     {"game_weapons", "weapon service", [] { return WeaponService_Get() == Weapons_Service(); }},
     {"game_weapons", "characters hold real weapon holders", [] {
@@ -235,6 +238,25 @@ TEST_F(ProgramStartup, CheckpointsKeepTheEntityFrameworksPart) {
   EXPECT_EQ(EntityGuid_NextDynamic(), kEntityGuidFirstDynamic);
   EXPECT_EQ(DelayedQueue_Global()->activeCount, 1);
   MemoryStream_Destroy(stream);
+}
+
+// A checkpoint carries the local controller's input state in "inpt", and a
+// restore hands it back to the controller through the game's services.
+TEST_F(ProgramStartup, TheInputStateTravelsThroughACheckpoint) {
+  PlayerController* pc = PlayerController_New(9310);
+  GamePlayer_SetLocalController(pc, 9310);
+  pc->actionBlocked[33] = 1;
+  pc->lookAtTarget = 1234;
+  MemoryStream* stream = MemoryStream_Create(64 * 1024);
+  ASSERT_TRUE(SavedState_Write(stream));
+  pc->actionBlocked[33] = 0;
+  pc->lookAtTarget = 999;
+  SavedState_Restore(stream);
+  EXPECT_EQ(pc->actionBlocked[33], 1);
+  EXPECT_EQ(pc->lookAtTarget, 1234u);
+  MemoryStream_Destroy(stream);
+  GamePlayer_SetLocalController(nullptr, 999);
+  PlayerController_Delete(pc);
 }
 
 // The game answers the hooks it fills: the cutscene's time scale reaches the

@@ -12,6 +12,7 @@
 
 #include "foundation/text/name_hash.h"
 #include "resources/container_codec.h"
+#include "tools/input_state_writer.h"
 #include "tools/anim_asset_writer.h"
 #include "tools/bit_stream_writer.h"
 #include "tools/blueprint_writer.h"
@@ -244,6 +245,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_body_message_fuzz") return BodyMessageSeeds();
   if (target == "fuzz_game_entity_fuzz") return CharacterWriter_FuzzSeeds("game_entity");
   if (target == "fuzz_loadout_fuzz") return CharacterWriter_FuzzSeeds("loadout");
+  if (target == "fuzz_input_state_fuzz") return InputStateWriter_FuzzSeeds();
   if (target == "fuzz_body_state_fuzz") return CharacterWriter_FuzzSeeds("body_state");
   if (target == "fuzz_weapon_holder_fuzz") return WeaponHolderWriter_FuzzSeeds("holder");
   if (target == "fuzz_item_messages_fuzz") return WeaponHolderWriter_FuzzSeeds("messages");

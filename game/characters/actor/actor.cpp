@@ -185,6 +185,8 @@ Actor::Actor(EntityGuid id) : EntityCore(kActorClassId, id), GameEntityBody(kAct
 
 Actor::~Actor() {
   if (weaponHolder) weaponHolder = WeaponHolder_Destroy(weaponHolder);
+  if (heartRate) PlayerService_Get()->HeartRate_Destroy(heartRate);
+  heartRate = nullptr;
   delete animController;
   animController = nullptr;
   delete charPhysics;  // destroys its handle

@@ -9,6 +9,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/current_level.h"
+#include "game/flow/levels/game_glue.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/profile_store.h"
@@ -35,8 +36,10 @@ class CheckpointSavedState : public SavedStateServices {
     bool applied = false;
     return CheckpointChunk_Read(reader, level, false, applied);
   }
-  // "inpt" is the player's (passed on), "rwrd" follows it.
-  bool WriteFinal(MemoryStream* stream) override { return next->WriteFinal(stream) && RewardChunk_WriteTo(stream); }
+  // "inpt" is the player's controller's, "rwrd" follows it.
+  bool WriteFinal(MemoryStream* stream) override {
+    return next->WriteFinal(stream) && InputStateChunk_Write(stream) && RewardChunk_WriteTo(stream);
+  }
   void ReadRewards(ChunkReader* reader) override { MpService_Get()->Achievements_ReadState(reader); }
 
   // "inpt" goes to the local player's controller when there is one.

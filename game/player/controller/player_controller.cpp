@@ -73,8 +73,9 @@ bool PcTeamGameType(uint32_t t) {
 }
 
 void PcOpenChat(uint32_t channel) {
-  (void)channel;  // the chat page reads the channel the GUI stores with it
+  g_pcVariables.chatChannel = channel;
   GuiService_Get()->GUIMenu_OpenPage(kPcChatPage, 0, 1, false);
+  g_pcVariables.chatOpenTime = FrameClock_Get().realTotal;
 }
 
 void PcInstallBindings(PlayerController* pc) {
@@ -151,14 +152,8 @@ void PlayerController_ClearMotion(PlayerController* pc) {
 
 void PlayerController_Reset(PlayerController* pc) {
   PlayerController_ClearMotion(pc);
-  pc->lookAccum = 0.0f;
-  pc->swayOffset[0] = pc->swayOffset[1] = 0.0f;
+  PlayerController_ClearSway(pc);
   pc->swayPhase[0] = pc->swayPhase[1] = 0.0f;
-  pc->swaySuppress = 0.0f;
-  pc->kickImpulse = 0.0f;
-  pc->drift[0] = pc->drift[1] = 0.0f;
-  pc->driftVelocity[0] = pc->driftVelocity[1] = 0.0f;
-  pc->lastHealth = 0.0f;
   pc->timeInViewMode = 0.0f;
   pc->altScopeToggle = pc->scopeToggle = pc->aimToggle = pc->binocularToggle = 0;
   pc->deathCamOn = 0;
@@ -253,7 +248,8 @@ NetMessage* PlayerController_Update(PlayerController* pc, uint32_t bodyId) {
       if (!single) PcOpenChat(0);
     } else if (PlayerController_IsActionActive(pc, kActMpTeamChat)) {
       g_pcVariables.usingTeamChat = true;
-      if (!single && PcTeamGameType(GameType_Current())) PcOpenChat(world->LocalTeam() + 1);
+      uint32_t team = 0;
+      if (!single && PcTeamGameType(GameType_Current())) PcOpenChat(world->LocalTeam(&team) ? team + 1 : 0);
     }
   }
   if (pc->blockAllTimer > 0.0f) pc->blockAllTimer -= FrameClock_Get().frameDelta;

@@ -147,6 +147,9 @@ void PlayerController_UpdateLook(PlayerController* pc, Actor* body);
 void PlayerController_ApplyLookSensitivity(Actor* body, float* pitch, float* yaw);
 // angles[0] pitch, angles[1] yaw.
 void PlayerController_ApplyScopeSway(PlayerController* pc, float* angles, Actor* body);
+// Zeroes the look accumulation, the sway offsets and timers, the drift and
+// the health the sway saw last (the phases and fade stay).
+void PlayerController_ClearSway(PlayerController* pc);
 void PlayerController_LoadTuning(PlayerController* pc);
 void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body);
 void PlayerController_SetViewMode(PlayerController* pc, uint32_t mode);
@@ -174,6 +177,9 @@ struct PlayerControllerVariables {
   float timeInLockedAirlock = 0.0f;
   float zoomScale = 0.0f;
   bool usingTeamChat = false;
+  // The channel the chat page was last opened for and when (real time).
+  uint32_t chatChannel = 0;
+  float chatOpenTime = -1.0e30f;
 };
 PlayerControllerVariables& PlayerController_Variables();
 // Publishes the airlock outputs and the block-all timer to the physics hook.

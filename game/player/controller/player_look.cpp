@@ -3,7 +3,15 @@
 // sway and drift of the heart rate, the pitch limits and the look-at cone.
 #include <cmath>
 
+#include "animation/services/camera_service.h"
 #include "app/input/input_device.h"
+#include "game/characters/actor/actor_points.h"
+#include "foundation/math/quat.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/char_physics.h"
+#include "physics/geometry/ray_query.h"
+#include "physics/queries/ray_cast.h"
+#include "physics/world/world_collision.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -45,6 +53,42 @@ void LkRemoveOffsets(const PlayerController* pc, float* angles) {
 }
 
 float LkClamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The look slows near a target that the aim ray passes and nothing hides:
+// the blend of the far and near factors by distance and centring.
+float LkSlowdownFactor(Actor* body, const Vec3& aim) {
+  const PlayerAimTuning& t = g_lkTuning;
+  Vec3 eye{0, 0, 0};
+  float halfFov = 0.0f, scale = 0.0f;
+  if (!CameraService_Get()->ActiveCamera(&eye, &halfFov, &scale)) return 1.0f;
+  uint32_t id = kEntityGuidNone;
+  float along = 0.0f, offCentre = 0.0f;
+  if (!Actor_FindNearRay(eye, aim, t.slowdownRange, body->guid, &id, &along, &offCentre)) return 1.0f;
+  Actor* target = ActorRegistry_Find(id);
+  if (!target) return 1.0f;
+  Vec3 point{0, 0, 0};
+  Actor_GetBodyTargetPoint(target, &point, true);
+  Vec3 toward = Vec3_Sub(point, eye);
+  const float distance = Vec3_Normalize(&toward);
+  if (distance <= 0.0f) return 1.0f;
+  RayQuery q{};
+  q.origin = eye;
+  q.direction = toward;
+  q.maxDistance = distance;
+  q.includeMask = -1;
+  q.ignoreGuid = body->guid;
+  RayHit hit;
+  RayHit_Reset(&hit, q);
+  bool blocked = WorldCollision_RayCast(q, &hit);
+  if (Instances_RayCast(q, &hit)) blocked = true;
+  if (blocked) return 1.0f;
+  const float span = t.slowdownRange - t.slowdownNear;
+  float blend = span > 0.0f ? LkClamp((t.slowdownRange - distance) / span, 0.0f, 1.0f) : 1.0f;
+  blend *= 1.0f - offCentre;
+  if (t.slowdownFarFactor == t.slowdownNearFactor || blend == 0.0f) return t.slowdownFarFactor;
+  if (blend >= 1.0f) return t.slowdownNearFactor;
+  return t.slowdownFarFactor + (t.slowdownNearFactor - t.slowdownFarFactor) * blend;
+}
 
 // Keeps the aim inside the cone around the wanted direction.
 Vec3 LkInsideCone(const Vec3& aim, const Vec3& wanted, float cone) {
@@ -114,6 +158,16 @@ void PlayerController_LoadTuning(PlayerController* pc) {
   }
 }
 
+void PlayerController_ClearSway(PlayerController* pc) {
+  pc->lookAccum = 0.0f;
+  pc->swayOffset[0] = pc->swayOffset[1] = 0.0f;
+  pc->swaySuppress = 0.0f;
+  pc->kickImpulse = 0.0f;
+  pc->drift[0] = pc->drift[1] = 0.0f;
+  pc->driftVelocity[0] = pc->driftVelocity[1] = 0.0f;
+  pc->lastHealth = 0.0f;
+}
+
 void PlayerController_ApplyLookSensitivity(Actor* body, float* pitch, float* yaw) {
   const LookSensitivityCurve& c = Input_PadActive() ? g_lkPadCurve : g_lkMouseCurve;
   PlayerCameraView cam;
@@ -129,13 +183,7 @@ void PlayerController_ApplyScopeSway(PlayerController* pc, float* angles, Actor*
   const float dt = GameClock_Step();
   if (pc->viewMode != 3) {
     LkRemoveOffsets(pc, angles);
-    pc->lookAccum = 0.0f;
-    pc->swayOffset[0] = pc->swayOffset[1] = 0.0f;
-    pc->swaySuppress = 0.0f;
-    pc->kickImpulse = 0.0f;
-    pc->drift[0] = pc->drift[1] = 0.0f;
-    pc->driftVelocity[0] = pc->driftVelocity[1] = 0.0f;
-    pc->lastHealth = 0.0f;
+    PlayerController_ClearSway(pc);
     return;
   }
   HeartRateModel* heart = HeartRate_Of(body);
@@ -224,7 +272,28 @@ void PlayerController_UpdateLook(PlayerController* pc, Actor* body) {
   float yawDelta = yaw * dt;
   float pitchDelta = pitch * dt;
   if (pc->noLookTime > 2.0f && g_lkOptions.levelWhenIdle) pitchDelta = dt * aim.y;
+  if (pc->viewMode != 3 && pc->viewMode != 4 && (yawDelta != 0.0f || pitchDelta != 0.0f)) {
+    const float factor = LkSlowdownFactor(body, aim);
+    yawDelta *= factor;
+    pitchDelta *= factor;
+  }
   if (body->speedMode == 3) yawDelta *= pc->sprintTurnScale;
+  // Moving support: the aim turns with the physics body about the vertical
+  // by how far it turned since the orientation the wrapper last stored.
+  CharPhysics* physics = body->charPhysics;
+  if (physics && physics->handle && !(body->controller && body->controller->DrivesOrientation())) {
+    const Vec3 now = Matrix3_Column(PhysicsHandle_GetOrientation(physics->handle), 2);
+    Matrix3 kept;
+    Quat_ToMatrix3(physics->orientation, &kept);
+    const Vec3 before = Matrix3_Column(kept, 2);
+    float turn = std::atan2(now.x, now.z) - std::atan2(before.x, before.z);
+    while (turn < 0.0f) turn += kLkTwoPi;
+    while (turn >= kLkTwoPi) turn -= kLkTwoPi;
+    if (turn != 0.0f) {
+      const float c = std::cos(turn), s = std::sin(turn);
+      aim = Vec3{aim.x * c + aim.z * s, aim.y, -aim.x * s + aim.z * c};
+    }
+  }
   // The aim in the body's yaw frame.
   const Matrix3& orientation = body->GetOrientation();
   const Vec3 local = Vec3_MulMatrix3(aim, orientation);

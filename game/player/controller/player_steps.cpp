@@ -120,7 +120,116 @@ float PlayerController_UpdateWeaponGroup(PlayerController* pc, Actor* a) {
   return pc->weaponSwitchDelay;
 }
 
-void PlayerController_UpdateItemSelection(PlayerController* /*pc*/, Actor* /*body*/) {}
+namespace {
+
+constexpr uint32_t kStItemReady = 0x30u;         // state 3
+constexpr uint32_t kStItemReadyMask = 0x1E00F0u;  // state and the transition of bits 17-20
+constexpr uint32_t kStTripSelect = 0xee59ba56, kStTripUnselect = 0x76a4c3af;
+constexpr uint32_t kStMineSelect = 0xb42d1a68, kStMineUnselect = 0x15206741;
+constexpr uint32_t kStRockSelect = 0x66b38716, kStRockUnselect = 0x3fbe606f;
+constexpr uint32_t kStFrag = 0x064ade63, kStStick = 0xc7e71f2b;
+
+bool StItemReady(uint32_t word) { return (word & kStItemReadyMask) == (kStItemReady | 0x60000u); }
+bool StItemStopping(uint32_t word) { return (word & 0x1E00F0u) == (0x60u | 0xC0000u); }
+
+// The first non-empty item of a class in the "Item" group (0: none),
+// skipping `except`.
+uint32_t StFirstOfClass(Actor* a, uint32_t itemClass, uint32_t except) {
+  WeaponService* weapons = WeaponService_Get();
+  uint32_t ids[32];
+  const uint32_t n = weapons->WeaponSlot_ItemIds(a->weaponHolder, kWeaponGroupItem, ids, 32);
+  for (uint32_t i = 0; i < n && i < 32; ++i)
+    if (ids[i] != except && PlayerItem_Class(a, ids[i]) == itemClass &&
+        !weapons->WeaponItem_IsEmpty(a->weaponHolder, ids[i]))
+      return ids[i];
+  return 0;
+}
+
+// Walks the selectable items from the current one until one answers its
+// use test; coming back to the current item ends the walk without one.
+uint32_t StWalk(Actor* a, uint32_t current, bool forward) {
+  WeaponService* weapons = WeaponService_Get();
+  uint32_t id = current;
+  for (uint32_t guard = 0; guard < 64; ++guard) {
+    id = weapons->WeaponSlot_StepSelectable(a->weaponHolder, kWeaponGroupItem, id, forward, false);
+    if (id == 0 || id == current) return 0;
+    if (weapons->WeaponItem_CanUse(a->weaponHolder, id)) return id;
+  }
+  return 0;
+}
+
+uint32_t StChooseItem(PlayerController* pc, Actor* a, uint32_t current) {
+  const uint32_t currentClass = PlayerItem_Class(a, current);
+  if (PlayerController_GetActionValue(pc, kActItemNext) > 0.0f) return StWalk(a, current, true);
+  if (PlayerController_GetActionValue(pc, kActItemLast) > 0.0f) return StWalk(a, current, false);
+  WeaponService* weapons = WeaponService_Get();
+  if (PlayerController_IsActionActive(pc, kActSelectGrenade) && currentClass != 7) return StFirstOfClass(a, 7, 0);
+  const uint32_t named[2][2] = {{kActSelectFrag, kStFrag}, {kActSelectStick, kStStick}};
+  for (const auto& n : named) {
+    if (!PlayerController_IsActionActive(pc, n[0]) || current == n[1]) continue;
+    uint32_t ids[32];
+    const uint32_t count = weapons->WeaponSlot_ItemIds(a->weaponHolder, kWeaponGroupItem, ids, 32);
+    for (uint32_t i = 0; i < count && i < 32; ++i)
+      if (ids[i] == n[1] && !weapons->WeaponItem_IsEmpty(a->weaponHolder, ids[i])) return ids[i];
+    return StFirstOfClass(a, 7, 0);
+  }
+  const uint32_t classes[4][2] = {{kActSelectRock, 12}, {kActSelectMine, 8}, {kActSelectTrip, 9}, {kActSelectTnt, 10}};
+  for (const auto& c : classes)
+    if (PlayerController_IsActionActive(pc, c[0]) && currentClass != c[1]) return StFirstOfClass(a, c[1], 0);
+  if (current && currentClass == 7 && weapons->WeaponItem_IsEmpty(a->weaponHolder, current))
+    return StFirstOfClass(a, 7, current);
+  return 0;
+}
+
+void StClassKeys(uint32_t from, uint32_t to) {
+  EngineEntityService* keys = EngineEntityService_Get();
+  const uint32_t table[3][3] = {{9, kStTripSelect, kStTripUnselect}, {8, kStMineSelect, kStMineUnselect},
+                                {12, kStRockSelect, kStRockUnselect}};
+  for (const auto& t : table) {
+    if (from != t[0] && to == t[0]) keys->ActionTrigger_FireByKey(t[1]);
+    if (from == t[0] && to != t[0]) keys->ActionTrigger_FireByKey(t[2]);
+  }
+}
+
+}  // namespace
+
+void PlayerController_UpdateItemSelection(PlayerController* pc, Actor* a) {
+  if (StNetDriven(a) || StHolding(a) || a->turretId != kEntityGuidNone || a->stance == 3 || !a->weaponHolder) return;
+  WeaponService* weapons = WeaponService_Get();
+  WeaponHolder* holder = a->weaponHolder;
+  uint32_t current = Actor_GetHeldItem(a);
+  const uint32_t word = current ? weapons->WeaponItem_StateWord(holder, current) : 0;
+  if ((!current || StItemReady(word)) && pc->viewMode != 3 && pc->viewMode != 4) {
+    const uint32_t chosen = StChooseItem(pc, a, current);
+    if (chosen && chosen != current) {
+      if (current) StClassKeys(PlayerItem_Class(a, current), PlayerItem_Class(a, chosen));
+      weapons->WeaponSlot_Select(holder, kWeaponGroupItem, chosen, true);
+      current = chosen;
+    }
+  }
+  if (!current) return;
+  const uint32_t state = weapons->WeaponItem_StateWord(holder, current);
+  if (PlayerController_GetActionValue(pc, kActUseItemBegin) > 0.0f) {
+    int32_t moveState = 0;
+    const bool hasMove = Actor_CurrentMoveState(a, &moveState);
+    const bool moveAllows = !hasMove || (moveState >= 8 && moveState <= 10) || Actor_CurrentMoveOption10(a);
+    const uint32_t weapon = Actor_GetWeaponItem(a);
+    const bool weaponReady = !weapon || !PlayerWeapon_InAction(a);
+    if (StItemReady(state) && weaponReady && !Actor_IsWeaponBusy(a) && pc->pendingWeaponId == 0 &&
+        pc->viewMode == 1 && pc->wantedView == 1 && moveAllows && a->speedMode != 3) {
+      weapons->WeaponItem_RequestAction(holder, current);
+    } else if (StItemStopping(state) && weapons->WeaponItem_CanStop(holder, current)) {
+      weapons->WeaponItem_Change(holder, current, 0, 0);
+    }
+  }
+  if (WeaponItem_IsInAction(state)) {
+    if (!(PlayerController_GetActionValue(pc, kActUseItem) > 0.0f) && weapons->WeaponItem_CanRelease(holder, current, 0, 1))
+      weapons->WeaponItem_Change(holder, current, 0, 1);
+    if (StItemStopping(state) && weapons->WeaponItem_CanCancel(holder, current) &&
+        PlayerController_GetActionValue(pc, kActCancelItem) > 0.0f)
+      weapons->WeaponItem_Change(holder, current, 2, 0);
+  }
+}
 
 void PlayerController_UpdateInteraction(PlayerController* pc, Actor* a) {
   PlayerWorld* world = PlayerWorld_Get();

@@ -13,6 +13,7 @@
 #include "game/player/controller/player_weapons.h"
 #include "game/player/controller/player_world.h"
 #include "animation/services/weapon_service.h"
+#include "game/flow/services/gui_service.h"
 
 namespace {
 
@@ -27,6 +28,38 @@ void VwReleaseBreath(Actor* body) {
 }
 
 bool VwHeld(const PlayerController* pc, uint32_t slot) { return PlayerController_GetActionValue(pc, slot) > 0.0f; }
+
+constexpr uint32_t kVwSoundRaise = 0xd4f61b1d;
+constexpr uint32_t kVwSoundLower = 0xd4f61ccf;
+constexpr uint32_t kVwSoundAimUp = 0x8c7e6f79;
+constexpr uint32_t kVwSoundAimDown = 0x56846680;
+
+// A player-controlled body's view voice line, over its current one.
+void VwVoice(Actor* a, uint32_t line) {
+  if (a->voiceMuted || !Actor_IsPlayerControlled(a)) return;
+  a->voiceLine = 18;
+  Actor_PlayVoice(a, line);
+}
+
+void VwSound(uint32_t hash) { PlayerWorld_Get()->Sound_PlayEvent(hash, kEntityGuidNone, 1.0f); }
+
+constexpr uint32_t kVwBinocularsPage = 0x9656e430;
+
+// The zoom scale the HUD shows: the scope's field of view over the
+// reference zoom times the current zoom, the binoculars' zoom while their
+// page is up, 0.3 otherwise. A reference of 0 or less (blueprint data)
+// counts as none rather than dividing by it.
+float VwZoomScale(const PlayerController* pc, Actor* body, uint32_t weaponClass) {
+  WeaponService* weapons = WeaponService_Get();
+  const uint32_t item = Actor_GetWeaponItem(body);
+  if (weaponClass == 1 && pc->viewMode == 3 && pc->zoomReference > 0.0f)
+    return weapons->Firearm_ScopeFov(body->weaponHolder, item) / pc->zoomReference *
+           weapons->Firearm_CurrentZoom(body->weaponHolder, item);
+  GuiService* gui = GuiService_Get();
+  if (weaponClass == 11 && gui->GUIMenu_IsPageOpen(kVwBinocularsPage) && !gui->GUIMenu_IsPageClosing(kVwBinocularsPage))
+    return weapons->Firearm_CurrentZoom(body->weaponHolder, item);
+  return 0.3f;
+}
 
 }  // namespace
 
@@ -47,22 +80,40 @@ void PlayerController_SetViewMode(PlayerController* pc, uint32_t mode) {
   switch (mode) {
     case 4:
       body->flags = (body->flags & ~kActorFlag5) | kActorFlag7;
-      world->Camera_SetMode(body, 1, true);
+      if (cam.mode != 1) world->Camera_SetMode(body, 1, true);
+      if (o == 1 || o == 5) {
+        VwVoice(body, 9);
+        VwSound(kVwSoundRaise);
+      }
       VwReleaseBreath(body);
       break;
     case 3:
       body->flags |= kActorFlag5;
-      world->Camera_SetMode(body, 1, !pc->forcedScope);
+      if (cam.mode != 1) world->Camera_SetMode(body, 1, !pc->forcedScope);
+      if (o == 1 || o == 2 || o == 5) {
+        VwVoice(body, 9);
+        VwSound(kVwSoundRaise);
+      }
       break;
     case 2:
       body->flags |= kActorFlag5;
-      world->Camera_SetMode(body, 2, true);
+      if (cam.mode != 2) world->Camera_SetMode(body, 2, true);
+      if (o == 3 || o == 4) {
+        if (body->voiceLine > 8) VwVoice(body, 8);
+        VwSound(kVwSoundLower);
+      }
+      VwSound(kVwSoundAimUp);
       VwReleaseBreath(body);
       break;
     default:
       body->flags &= ~(kActorFlag5 | kActorFlag7);
       if (mode == 1 && cam.mode != 0) world->Camera_SetMode(body, 0, cam.mode != 3);
       else if (mode != 1 && cam.mode != 3) world->Camera_SetMode(body, 3, cam.mode != 0);
+      if (o == 3 || o == 4) {
+        if (body->voiceLine > 8) VwVoice(body, 8);
+        VwSound(kVwSoundLower);
+      }
+      if (o == 2) VwSound(kVwSoundAimDown);
       VwReleaseBreath(body);
       break;
   }
@@ -98,7 +149,7 @@ void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
         pc->scopeToggle = pc->aimToggle = 0;
       }
       if (pc->binocularToggle) pc->wantedView = 4;
-      PlayerController_Variables().zoomScale = 0.3f;
+      PlayerController_Variables().zoomScale = VwZoomScale(pc, body, weaponClass);
       bool aimToggleKey = E;
       if (C && !anyHold) {
         if (scopeCapable) {
@@ -131,8 +182,21 @@ void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
   bool heldOff = pc->timeInViewMode <= 0.2f;
   if (heldOff && pc->viewMode == 2 && pc->wantedView == 3 && cam.previousMode == 0 && cam.blending) heldOff = false;
   if (heldOff && pc->viewMode == 2 && pc->wantedView == 1 && cam.previousMode == 1 && cam.blending) heldOff = false;
+  const bool putAway = !Actor_IsWeaponBusy(body) && Actor_CurrentMoveOption10(body) && !PlayerItem_InAction(body) &&
+                       !turret && !heldOff && pc->pendingWeaponId == 0;
+  WeaponService* weapons = WeaponService_Get();
   uint32_t w = pc->wantedView;
   bool urgent = false;
+  if (w != 4 && weaponClass == 11) {
+    w = 1;
+    if (putAway) weapons->WeaponSlot_PutAway(body->weaponHolder, kWeaponGroupWeapon);
+  } else if (w == 4 && weaponClass != 11) {
+    if (putAway) {
+      const uint32_t binoculars = Actor_GetWeaponIdByClass(body, 3);
+      if (binoculars) weapons->WeaponSlot_Select(body->weaponHolder, kWeaponGroupWeapon, binoculars, true);
+    }
+    w = 1;
+  }
   if (w == 3 && !scopeCapable) w = 2;
   if (w == 2 && Actor_IsCurrentMoveState20(body)) w = turret ? 2 : 1;
   if ((body->flags & kActorFlagBit19) || Actor_IsCurrentMoveState14(body) || !Actor_CurrentMoveOption10(body)) {
@@ -143,6 +207,51 @@ void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
   }
   if (pc->viewMode == 3 && weaponClass != 1) urgent = true;
   if (urgent || !heldOff || pc->forcedScope) PlayerController_SetViewMode(pc, w);
+  // Zoom.
+  const uint32_t item = Actor_GetWeaponItem(body);
+  if (pc->viewMode == 2 || pc->viewMode == 3) {
+    PlayerController_UpdateZoom(pc, body);
+    if (world->Camera_Get(body, &cam) && cam.zoomed) world->Hud_HideScopeHint();
+  } else if (pc->viewMode == 4 && weaponClass == 11) {
+    if (world->Camera_Get(body, &cam) && cam.zoomed) world->Hud_HideScopeHint();
+    PlayerController_UpdateZoom(pc, body);
+  } else if (w == 1 && item && (weaponClass == 1 || weaponClass == 11) &&
+             !(weaponClass == 1 && weapons->Firearm_NoScope(body->weaponHolder, item))) {
+    pc->zoomLevel = weapons->Firearm_ResetZoom(body->weaponHolder, item);
+    world->Camera_SetZoom(body, pc->zoomLevel, true);
+  }
 }
 
-void PlayerController_UpdateZoom(PlayerController* /*pc*/, Actor* /*body*/) {}
+void PlayerController_UpdateZoom(PlayerController* pc, Actor* body) {
+  if ((body->flags & kActorFlagNetworkDriven) || body->heldBodyId != kEntityGuidNone) return;
+  PlayerWorld* world = PlayerWorld_Get();
+  PlayerCameraView cam;
+  const uint32_t item = Actor_GetWeaponItem(body);
+  if (!world->Camera_Get(body, &cam) || cam.mode != 1 || !item) return;
+  WeaponService* weapons = WeaponService_Get();
+  WeaponHolder* holder = body->weaponHolder;
+  if (pc->forcedScope) {
+    weapons->Firearm_ZoomStep(holder, item, true, false);
+  } else if (pc->viewMode == 4) {
+    bool changed = weapons->Firearm_ZoomStep(holder, item, PlayerController_GetActionValue(pc, kActZoomIn) > 0.0f,
+                                             PlayerController_GetActionValue(pc, kActZoomOut) > 0.0f);
+    const float io = PlayerController_GetActionValue(pc, kActZoomIo);
+    if (io != 0.0f && weapons->Firearm_ZoomBy(holder, item, io)) changed = true;
+    if (changed) {
+      weapons->Sight_PlayAnimation(body, io >= 0.0f ? 13 : 14, 0.0f);
+      world->Hud_BinocularZoomChanged();
+    }
+  } else {
+    bool in = PlayerController_GetActionValue(pc, kActZoomInTap) > 0.0f;
+    bool out = PlayerController_GetActionValue(pc, kActZoomOutTap) > 0.0f;
+    if (!in && !out) {
+      in = PlayerController_GetActionValue(pc, kActZoomIn) > 0.0f;
+      out = PlayerController_GetActionValue(pc, kActZoomOut) > 0.0f;
+    }
+    const bool changed = weapons->Firearm_ZoomStep(holder, item, in, out);
+    if (changed) weapons->Sight_PlayAnimation(body, in ? 13 : 14, 0.0f);
+    world->Hud_ScopeZoomIndicator(changed);
+  }
+  pc->zoomLevel = weapons->Firearm_CurrentZoom(holder, item);
+  world->Camera_SetZoom(body, pc->zoomLevel, pc->viewMode == 4 || pc->forcedScope);
+}

@@ -51,10 +51,16 @@ class PlayerWorld {
   virtual bool HudPrompt_IsActive(uint32_t /*prompt*/) { return false; }
   virtual void HudPrompt_Push(uint32_t /*prompt*/) {}
   virtual bool HudOverlayLocked() { return false; }
+  // The scope and binocular notices: the scope hint hidden once the zoom is
+  // in, the binocular zoom timer reset, the scope zoom indicator raised or
+  // lowered.
+  virtual void Hud_HideScopeHint() {}
+  virtual void Hud_BinocularZoomChanged() {}
+  virtual void Hud_ScopeZoomIndicator(bool /*raised*/) {}
   // ---- the pause page (default: the game flow's pause state) and the
-  // local player's team record (0 without one)
+  // team of the local player's team record (false without one)
   virtual bool PausePageOpen();
-  virtual uint32_t LocalTeam() { return 0; }
+  virtual bool LocalTeam(uint32_t* /*team*/) { return false; }
   // "Corvane.Settings.IsGameEnding"
   virtual bool GameEnding() { return false; }
   // ---- photo mode: on, and whether the HUD state lets it toggle (above 4,

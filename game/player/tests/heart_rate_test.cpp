@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_update.h"
 #include "game/player/controller/heart_rate.h"
 #include "game/player/tests/player_test_support.h"
 
@@ -108,6 +110,16 @@ TEST_F(HeartRateTest, TheHeartRateCommandPrintsTheLocalRate) {
   EXPECT_EQ(HeartRate_DisplayValue(), 0);
   Heart()->rate = 61.9f;
   EXPECT_EQ(HeartRate_DisplayValue(), 61);
+}
+
+TEST_F(HeartRateTest, TheLocalBodyMakesRunsAndFreesItsModel) {
+  Actor_BecomePlayerBody(body, kManagerId);
+  HeartRateModel* h = HeartRate_Of(body);
+  ASSERT_NE(h, nullptr);
+  for (int i = 0; i < 60; ++i) Actor_Update(body);
+  EXPECT_NEAR(h->rate, 59.5f, 0.02f);  // still and calm: 0.5 per second
+  Actor_ReleaseControl(body);
+  EXPECT_EQ(body->heartRate, nullptr);
 }
 
 }  // namespace

@@ -2,43 +2,38 @@
 #include <vector>
 
 #include "app/console_registry.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/services/mp_service.h"
+#include "animation/services/net_service.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/tests/player_test_support.h"
-#include "tools/chunk_builder.h"
+#include "tools/input_state_writer.h"
 
 namespace {
 
 class PlayerControllerTest : public PlayerTest {};
 
-// Reads an "inpt" body through a chunk the way a checkpoint restore does.
-bool ReadInpt(PlayerController* pc, const std::vector<uint8_t>& body) {
-  ChunkBuilder b;
-  b.Begin("inpt", 0, 0);
-  b.Bytes(body.data(), uint32_t(body.size()));
-  b.End();
-  MemReadStream s(b.Bytes().data(), uint32_t(b.Bytes().size()));
+// Reads an "inpt" body through its chunk the way a checkpoint restore does.
+bool ReadInpt(PlayerController* pc, const InputStateRecord& record) {
+  const std::vector<uint8_t> bytes = InputStateWriter_Chunk(record);
+  MemReadStream s(bytes.data(), uint32_t(bytes.size()));
   uint32_t h[4];
   if (!ChunkReader_ReadTag(&s) || !ChunkReader_ReadHeader(&s, h, 16)) return false;
   return PlayerController_ReadState(pc, &s);
 }
 
-std::vector<uint8_t> InptBody(uint32_t version, uint32_t count, uint32_t flagBytes) {
-  std::vector<uint8_t> v;
-  auto u32 = [&](uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
-  };
-  u32(version);
-  v.push_back(1);  // lookAtOn
-  v.push_back(0);  // forcedScope
-  u32(4242);       // target
-  const float cone = 0.5f;
-  uint32_t coneBits;
-  std::memcpy(&coneBits, &cone, 4);
-  u32(coneBits);
-  u32(count);
-  for (uint32_t i = 0; i < flagBytes; ++i) v.push_back(uint8_t(i % 3 == 0 ? 7 : 0));
-  return v;
+InputStateRecord Inpt(uint32_t version, int64_t count, uint32_t flagBytes) {
+  InputStateRecord r;
+  r.version = version;
+  r.lookAtOn = 1;
+  r.lookAtTarget = 4242;
+  r.lookAtCone = 0.5f;
+  r.count = count;
+  for (uint32_t i = 0; i < flagBytes; ++i) r.flags.push_back(uint8_t(i % 3 == 0 ? 7 : 0));
+  return r;
 }
 
 TEST_F(PlayerControllerTest, PauseInSinglePlayerStopsTheStepsButTheTimerAndHudRun) {
@@ -120,6 +115,65 @@ TEST_F(PlayerControllerTest, AtZeroTheFlagsDecideAndASlotPastTheContextReadsZero
   EXPECT_TRUE(PlayerController_IsIdle(pc));
 }
 
+struct SendTick : public NetService {
+  bool SendTimerFired() override { return due; }
+  bool due = false;
+};
+struct StateWorld : public TestWorld {
+  bool PlayerNetState_Build(Actor*, bool full, uint8_t* out, uint32_t* bytes) override {
+    out[0] = 0x5A;
+    *bytes = full ? 88 : 13;
+    return true;
+  }
+};
+
+TEST_F(PlayerControllerTest, TheStateMessageGoesOutOnTheSendTick) {
+  SendTick tick;
+  NetService_Install(&tick);
+  StateWorld state;
+  PlayerWorld_Install(&state);
+  EXPECT_EQ(PlayerController_Update(pc, kBodyId), nullptr);  // no tick
+  tick.due = true;
+  NetMessage* m = PlayerController_Update(pc, kBodyId);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->type, 32822);
+  EXPECT_EQ(m->payloadLength, 88);
+  EXPECT_EQ(static_cast<const uint8_t*>(m->payload)[0], 0x5A);
+  NetMessage_Free(m);
+  // On a client the packed record goes as 32823 of its own length.
+  NetGame_Get()->networked = true;
+  NetGame_Get()->host = false;
+  m = PlayerController_Update(pc, kBodyId);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->type, 32823);
+  EXPECT_EQ(m->payloadLength, 13);
+  NetMessage_Free(m);
+  NetGame_Get()->networked = false;
+  NetGame_Get()->host = true;
+  // Without a body there is none.
+  EXPECT_EQ(PlayerController_Update(pc, 12345), nullptr);
+  PlayerWorld_Install(&world);
+  NetService_Install(nullptr);
+}
+
+struct WarmupRules : public MpService {
+  bool WarmupConfigured() override { return true; }
+};
+
+TEST_F(PlayerControllerTest, TheWarmupBlocksMovementAndFireOnly) {
+  WarmupRules rules;
+  MpService_Install(&rules);
+  Adversarial();
+  NetGame_Get()->networked = true;
+  GameFlow_Vars().gameStartTime = GameClock_Time() + 10.0f;
+  for (uint32_t slot : {10u, 11u, 33u, 34u, 35u, 36u}) EXPECT_TRUE(PlayerCtrl_IsActionBlocked(pc, slot)) << slot;
+  for (uint32_t slot : {12u, 32u, 37u}) EXPECT_FALSE(PlayerCtrl_IsActionBlocked(pc, slot)) << slot;
+  GameFlow_Vars().gameStartTime = 0.0f;
+  EXPECT_FALSE(PlayerCtrl_IsActionBlocked(pc, 33));
+  NetGame_Get()->networked = false;
+  MpService_Install(nullptr);
+}
+
 TEST_F(PlayerControllerTest, TheSavedStateRoundTripsAndRefusesWhatDoesNotFit) {
   pc->lookAtOn = 1;
   pc->lookAtTarget = 77;
@@ -128,11 +182,18 @@ TEST_F(PlayerControllerTest, TheSavedStateRoundTripsAndRefusesWhatDoesNotFit) {
   MemReadStream* w = MemReadStream_Create(256, false);
   PlayerController_WriteState(pc, w);
   ASSERT_EQ(w->Tell(), 18u + 80u);
-  const std::vector<uint8_t> bytes(w->data, w->data + w->Tell());
+  InputStateRecord written;
+  written.version = 0;
+  written.lookAtOn = w->data[4];
+  written.forcedScope = w->data[5];
+  std::memcpy(&written.lookAtTarget, w->data + 6, 4);
+  std::memcpy(&written.lookAtCone, w->data + 10, 4);
+  written.flags.assign(w->data + 18, w->data + 98);
+  EXPECT_EQ(InputStateWriter_Body(written), std::vector<uint8_t>(w->data, w->data + 98));
   delete w;
 
   PlayerController* other = PlayerController_New(9500);
-  ASSERT_TRUE(ReadInpt(other, bytes));
+  ASSERT_TRUE(ReadInpt(other, written));
   EXPECT_EQ(other->lookAtOn, 1);
   EXPECT_EQ(other->lookAtTarget, 77u);
   EXPECT_EQ(other->lookAtCone, 0.25f);
@@ -140,27 +201,34 @@ TEST_F(PlayerControllerTest, TheSavedStateRoundTripsAndRefusesWhatDoesNotFit) {
 
   struct Case {
     const char* what;
-    std::vector<uint8_t> body;
+    InputStateRecord record;
     bool ok;
     uint32_t target;  // the look-at target after the read
   };
-  std::vector<uint8_t> cut = InptBody(0, 80, 80);
-  cut.resize(cut.size() - 5);
-  std::vector<uint8_t> shortHeader = InptBody(0, 80, 0);
-  shortHeader.resize(9);
   const Case cases[] = {
-      {"version 1 changes nothing", InptBody(1, 80, 80), true, 9},
-      {"90 flags: the first 80 count, ten are skipped", InptBody(0, 90, 90), true, 4242},
-      {"a cut flag block is refused whole", cut, false, 9},
-      {"a cut header is refused whole", shortHeader, false, 9},
+      {"version 1 changes nothing", Inpt(1, -1, 80), true, 9},
+      {"90 flags: the first 80 count, ten are skipped", Inpt(0, -1, 90), true, 4242},
+      {"a count past the body is refused whole", Inpt(0, 80, 75), false, 9},
+      {"a huge count is refused whole", Inpt(0, 0x7FFFFFFF, 80), false, 9},
+      {"a short count sets only its flags", Inpt(0, -1, 10), true, 4242},
   };
   for (const Case& c : cases) {
     other->lookAtTarget = 9;
     std::memset(other->actionBlocked, 0, 80);
-    EXPECT_EQ(ReadInpt(other, c.body), c.ok) << c.what;
+    EXPECT_EQ(ReadInpt(other, c.record), c.ok) << c.what;
     EXPECT_EQ(other->lookAtTarget, c.target) << c.what;
   }
-  ASSERT_TRUE(ReadInpt(other, InptBody(0, 90, 90)));
+  // A body cut inside its header is refused whole.
+  std::vector<uint8_t> cut = InputStateWriter_Body(Inpt(0, -1, 80));
+  cut.resize(9);
+  {
+    MemReadStream s(cut.data(), uint32_t(cut.size()));
+    ChunkReader_EnterBody(&s, uint32_t(cut.size()));
+    other->lookAtTarget = 9;
+    EXPECT_FALSE(PlayerController_ReadState(other, &s));
+    EXPECT_EQ(other->lookAtTarget, 9u);
+  }
+  ASSERT_TRUE(ReadInpt(other, Inpt(0, -1, 90)));
   EXPECT_EQ(other->actionBlocked[0], 1);  // bytes become 0 or 1
   EXPECT_EQ(other->actionBlocked[1], 0);
   EXPECT_EQ(other->actionBlocked[78], 1);

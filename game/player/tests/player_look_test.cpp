@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "game/characters/actor/actor_points.h"
 #include "game/player/controller/player_look.h"
 #include "game/player/tests/player_test_support.h"
 
@@ -81,6 +82,29 @@ TEST_F(PlayerLookTest, TheRestingSwayDrawsItsFigureAndAHeldBreathStopsIt) {
   PlayerController_ApplyScopeSway(pc, angles, body);
   EXPECT_NEAR(angles[0], pitchBefore - offset, 1e-7f);
   EXPECT_EQ(pc->drift[1], 0.0f);
+}
+
+TEST_F(PlayerLookTest, TheLookSlowsNearAVisibleTarget) {
+  auto yawAfterOneFrame = [&]() {
+    world.camera.aim = Vec3{0, 0, 1};
+    Set(kActLookRl, 1.0f);
+    PlayerController_UpdateLook(pc, body);
+    return std::atan2(world.camera.aim.x, world.camera.aim.z);
+  };
+  const float free = yawAfterOneFrame();
+  Actor* target = Keep(new Actor(9460));
+  target->health = 100.0f;
+  target->SetTransform(Vec3{0, 0, 5}, Matrix3_Identity());
+  Vec3 point{0, 0, 0};
+  Actor_GetBodyTargetPoint(target, &point, true);
+  cutscene.eye = Vec3{point.x, point.y, point.z - 5.0f};
+  cutscene.hasEye = true;
+  // Five metres away and centred: 2 + (1 - 2) * (30 - 5) / 28.
+  EXPECT_NEAR(yawAfterOneFrame() / free, 2.0f - 25.0f / 28.0f, 1e-3f);
+  // With both factors equal the look never blends.
+  Look_Tuning().slowdownNearFactor = Look_Tuning().slowdownFarFactor = 0.5f;
+  EXPECT_NEAR(yawAfterOneFrame() / free, 0.5f, 1e-3f);
+  cutscene.hasEye = false;
 }
 
 TEST_F(PlayerLookTest, TheLookAtConeHoldsTheAim) {

@@ -23,9 +23,52 @@ struct TestWeapons : public WeaponService {
     selected.push_back(id);
     current = id;
   }
+  bool Firearm_ZoomStep(WeaponHolder*, uint32_t, bool in, bool out) override {
+    const float before = zoom;
+    zoom += in ? 1.0f : out ? -1.0f : 0.0f;
+    return zoom != before;
+  }
+  bool Firearm_ZoomBy(WeaponHolder*, uint32_t, float v) override {
+    zoom += v;
+    return true;
+  }
+  float Firearm_CurrentZoom(WeaponHolder*, uint32_t) override { return zoom; }
+  float Firearm_ResetZoom(WeaponHolder*, uint32_t) override { return zoom = 2.0f; }
+  float Firearm_ScopeFov(WeaponHolder*, uint32_t) override { return 0.5f; }
   uint32_t current = 1;
   uint32_t weaponClass = 1;
+  float zoom = 2.0f;
   std::vector<uint32_t> selected;
+};
+
+// An "Item" group of four items (ids 10..13: a grenade of class 7, an empty
+// one, a trip mine of class 9 and a rock of class 12); 10 is held and ready.
+struct TestItems : public TestWeapons {
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override {
+    return slot == kWeaponGroupItem ? held : 0;
+  }
+  uint32_t WeaponItem_Class(WeaponHolder*, uint32_t id) override {
+    return id == 10 || id == 11 ? 7 : id == 12 ? 9 : id == 13 ? 12 : 0;
+  }
+  uint32_t WeaponSlot_ItemIds(WeaponHolder*, uint32_t, uint32_t* out, uint32_t max) override {
+    uint32_t n = 0;
+    for (uint32_t id = 10; id < 14 && n < max; ++id) out[n++] = id;
+    return n;
+  }
+  uint32_t WeaponSlot_StepSelectable(WeaponHolder*, uint32_t, uint32_t from, bool forward, bool) override {
+    return forward ? (from >= 13 ? 10 : from + 1) : (from <= 10 ? 13 : from - 1);
+  }
+  bool WeaponItem_CanUse(WeaponHolder*, uint32_t id) override { return id != 11; }
+  bool WeaponItem_IsEmpty(WeaponHolder*, uint32_t id) override { return id == 11; }
+  uint32_t WeaponItem_StateWord(WeaponHolder*, uint32_t id) override { return id == held ? heldWord : 0x60030u; }
+  void WeaponSlot_Select(WeaponHolder*, uint32_t, uint32_t id, bool) override {
+    selected.push_back(id);
+    held = id;
+  }
+  void WeaponItem_RequestAction(WeaponHolder*, uint32_t id) override { actions.push_back(id); }
+  uint32_t held = 10;
+  uint32_t heldWord = 0x60030u;  // ready: state 3, transition 0x60000
+  std::vector<uint32_t> actions;
 };
 
 struct PartnerRecords : public GameEntityService {
@@ -128,6 +171,27 @@ TEST_F(PlayerStepsTest, SprintingClearsTheTogglesAndLeavingTheScopeReleasesTheBr
   EXPECT_FALSE(h->breathHeld);
 }
 
+TEST_F(PlayerStepsTest, TheScopeZoomsAndPublishesItsScale) {
+  pc->zoomReference = 0.0f;  // no binoculars' reference: the scale stays 0.3
+  pc->scopeToggle = 1;
+  View(15);
+  ASSERT_EQ(pc->viewMode, 3u);
+  world.camera.mode = 1;
+  Set(kActZoomInTap, 1.0f);
+  View();
+  Set(kActZoomInTap, 0.0f);
+  EXPECT_EQ(pc->zoomLevel, 3.0f);
+  EXPECT_EQ(PlayerController_Variables().zoomScale, 0.3f);
+  pc->zoomReference = 4.0f;
+  View();
+  EXPECT_NEAR(PlayerController_Variables().zoomScale, 0.5f / 4.0f * 3.0f, 1e-6f);
+  // Back to normal: the zoom returns to its default.
+  pc->scopeToggle = 0;
+  View(15);
+  EXPECT_EQ(pc->viewMode, 1u);
+  EXPECT_EQ(pc->zoomLevel, 2.0f);
+}
+
 TEST_F(PlayerStepsTest, CrouchInCoverIsQueuedAndProneTogglesOncePerPress) {
   body->posture = 4;
   Set(kActCrouch, 1.0f);
@@ -191,6 +255,40 @@ TEST_F(PlayerStepsTest, AReviveStartsOnceAndStopsOnce) {
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(stops, 1);
   body->contextMove = nullptr;
+}
+
+TEST_F(PlayerStepsTest, TheItemKeysChooseAndUseTheHeldItem) {
+  TestItems items;
+  WeaponService_Install(&items);
+  body->weaponHolder = reinterpret_cast<WeaponHolder*>(&items);
+  // Next skips the item whose use test fails and fires the trip mine's key.
+  Set(kActItemNext, 1.0f);
+  PlayerController_UpdateItemSelection(pc, body);
+  Set(kActItemNext, 0.0f);
+  ASSERT_EQ(items.selected.size(), 1u);
+  EXPECT_EQ(items.selected[0], 12u);
+  EXPECT_EQ(keys.Count(0xee59ba56), 1);
+  // The rock key leaves the trip class.
+  Set(kActSelectRock, 1.0f);
+  PlayerController_UpdateItemSelection(pc, body);
+  Set(kActSelectRock, 0.0f);
+  EXPECT_EQ(items.held, 13u);
+  EXPECT_EQ(keys.Count(0x76a4c3af), 1);
+  // The grenade key takes the first class-7 item that is not empty.
+  Set(kActSelectGrenade, 1.0f);
+  PlayerController_UpdateItemSelection(pc, body);
+  Set(kActSelectGrenade, 0.0f);
+  EXPECT_EQ(items.held, 10u);
+  // Using it asks for its action; not while sprinting or in another view.
+  Set(kActUseItemBegin, 1.0f);
+  body->speedMode = 3;
+  PlayerController_UpdateItemSelection(pc, body);
+  EXPECT_TRUE(items.actions.empty());
+  body->speedMode = 0;
+  PlayerController_UpdateItemSelection(pc, body);
+  EXPECT_EQ(items.actions.size(), 1u);
+  body->weaponHolder = reinterpret_cast<WeaponHolder*>(&weapons);
+  WeaponService_Install(&weapons);
 }
 
 }  // namespace

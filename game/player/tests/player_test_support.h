@@ -82,7 +82,13 @@ struct TestKeys : public EngineEntityService {
 
 struct TestCutscene : public CameraService {
   bool Cutscene_Playing() override { return playing; }
+  bool ActiveCamera(Vec3* position, float*, float*) override {
+    *position = eye;
+    return hasEye;
+  }
   bool playing = false;
+  bool hasEye = false;
+  Vec3 eye{0, 0, 0};
 };
 
 class PlayerTest : public CharactersTest {
