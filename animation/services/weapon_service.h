@@ -198,7 +198,6 @@ class WeaponService {
                                              bool /*forward*/, bool /*flag*/) {
     return 0;
   }
-<<<<<<< HEAD
 
   // ---- what a Character's messages and a dead body's frame ask of the
   // weapons: the projectile code's message handler (32834, by the message's
@@ -237,7 +236,7 @@ class WeaponService {
                                      uint32_t* /*reference*/) {
     return false;
   }
-=======
+
   // The item operations of the player's item step: its use test, whether it
   // is empty, its action request, the stop, release and cancel tests and its
   // change operation (mode 0 stop, 2 cancel; the release passes 0 and 1).
@@ -264,7 +263,6 @@ class WeaponService {
   virtual float Firearm_ScopeFov(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0.0f; }
   virtual bool Firearm_NoScope(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
   virtual void WeaponSlot_PutAway(WeaponHolder* /*holder*/, uint32_t /*slot*/) {}
->>>>>>> r5
 };
 
 WeaponService* WeaponService_Get();
