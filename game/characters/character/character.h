@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 
+#include "animation/services/actor_view.h"
 #include "game/characters/character/character_registry.h"
 #include "game/characters/character/loadout.h"
 #include "game/characters/shared/player_character_services.h"
@@ -144,6 +145,21 @@ class Character : public GameEntity {
   bool HandleMessage(NetMessage* message) override;  // Character_HandleMessage
   void Update() override;                            // Character_Update
   // ---- end of messages and the frame
+  // ---- damage and death (character_damage.h): the last voiced dialogue
+  // line, the forced next damage, and the last accepted damage record with
+  // its message time (freed with the Character).
+  uint32_t lastDialogueLine = 0;
+  uint8_t forceDamageNext = 0;
+  float duckHoldLeft = 0.0f;   // the duck timer a bullet from the player starts
+  float duckRetryLeft = 0.0f;
+  struct OwnedDamageCopy {
+    DamageCopySlot slot;
+    OwnedDamageCopy() = default;
+    OwnedDamageCopy(const OwnedDamageCopy&) = delete;
+    OwnedDamageCopy& operator=(const OwnedDamageCopy&) = delete;
+    ~OwnedDamageCopy();
+  } damageCopy;
+  // ---- end of damage and death
 };
 
 // The Character registry (16 buckets, by entity id).

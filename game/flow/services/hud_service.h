@@ -65,6 +65,16 @@ class HudService {
   // Raises the hit indicator of the local player's HUD unless one of the
   // HUD's suppression flags is set.
   virtual void HitIndicator_Raise() {}
+  // ---- pickup and loot notices: the pickup flag, a weapon's notice with a
+  // count and prompt (63 taken, 64 full), an item's notice on a notice line
+  // (66..70), an item's full notice, nothing found, and the damage
+  // direction of the player's body from an attacker.
+  virtual void RaisePickupFlag() {}
+  virtual void ShowWeaponNotice(int32_t /*count*/, uint32_t /*weaponId*/, uint32_t /*prompt*/) {}
+  virtual void ShowItemNotice(int32_t /*count*/, uint32_t /*line*/, uint32_t /*key*/) {}
+  virtual void ShowItemFull(uint32_t /*key*/) {}
+  virtual void ShowNothingFound() {}
+  virtual void ShowDamageDirection(uint32_t /*bodyId*/, uint32_t /*attackerId*/) {}
 };
 
 HudService* HudService_Get();
