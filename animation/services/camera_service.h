@@ -43,6 +43,10 @@ class CameraService {
   virtual bool Camera_SphereInFrustum(const Vec3& /*centre*/, float /*radius*/) { return true; }
   // The bullet-camera director's draw step of every live player manager.
   virtual void BulletCam_DrawStep() {}
+  // ---- the bullet camera as bodies' damage and death see it: a shot is
+  // running; ending it (completed: false when cut short).
+  virtual bool BulletCam_ShotRunning() { return false; }
+  virtual void BulletCam_EndShot(bool /*completed*/) {}
 };
 
 struct IdPool;

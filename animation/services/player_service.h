@@ -153,6 +153,17 @@ class PlayerService {
   virtual bool ContextMove_SetStanceAction(Actor* /*actor*/, uint32_t /*action*/) { return true; }
   virtual bool ContextMove_Commit(Actor* /*actor*/, bool /*fromNetwork*/) { return true; }
   virtual bool ContextMove_TestTurnByAngle(Actor* /*actor*/, float /*angle*/) { return true; }
+  // The heart-rate record reports its raised state.
+  virtual bool HeartRate_Raised(void* /*heartRate*/) { return false; }
+  // ---- the interaction search: an interaction was handled this frame
+  // (the controller's flag 0x40); the value of an action slot (0 when
+  // blocked, absent or beyond the context's actions); the context-move
+  // request set to an action with a unit direction.
+  virtual bool Controller_InteractionHandled(PlayerController* /*pc*/) { return false; }
+  virtual float Controller_ActionValue(PlayerController* /*pc*/, uint32_t /*slot*/) { return 0.0f; }
+  virtual void ContextMove_SetRequest(Actor* /*actor*/, uint32_t /*action*/, const Vec3& /*direction*/) {}
+  // The stored yaw of the body's player camera (false without one).
+  virtual bool PlayerCamera_Yaw(Actor* /*actor*/, float* /*yaw*/) { return false; }
 };
 
 PlayerService* PlayerService_Get();

@@ -255,6 +255,12 @@ struct Actor : public GameEntityBody {
   // Placed by script (cutscenes, teleports): no root motion moves it.
   uint8_t externallyPlaced = 0;
   // ---- end of the frame
+  // ---- damage and death (actor_damage.h): the serial of the record that
+  // killed the body, and the child object deleted when a scripted
+  // placement ends.
+  uint32_t killSerial = 0;
+  uint32_t pendingChildKey = 0;
+  // ---- end of damage and death
 };
 
 // The live bodies by GUID (unique) and the dead ones.

@@ -8,10 +8,12 @@
 #pragma once
 #include <cstdint>
 
+#include "animation/services/game_entity_service.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/matrix3.h"
 
 struct Actor;
+struct NetMessage;
 
 constexpr uint16_t kPickupTakenType = 32880;
 constexpr uint16_t kCorpseClaimType = 32894;
@@ -26,3 +28,11 @@ void Actor_UpdateInteraction(Actor* actor);
 void Actor_UpdatePickup(Actor* actor);
 // Posts message 32880 for the pickup (reliable, to every machine).
 void Actor_SendPickupMessage(Actor* actor, uint32_t pickupId);
+// Takes a walk-over pickup, or (checkOnly) tests whether it is handled;
+// true means handled.
+bool Actor_TryPickup(Actor* actor, const PickupView& pickup, bool checkOnly);
+// Message 32880 on every machine: the taken pickup's sound, its goods on
+// the player's own body, the flag's carry step.
+void Actor_HandlePickupMessage(Actor* actor, const NetMessage* message);
+// A sound on the body at its place (volume 1.0, no handle kept).
+void Actor_PlayBodySound(Actor* actor, uint32_t sound);

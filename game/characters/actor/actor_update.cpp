@@ -12,6 +12,8 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_damage.h"
+#include "game/characters/actor/actor_interaction.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
@@ -230,6 +232,7 @@ void Actor_Update(Actor* a) {
   Actor_UpdateBodyMovement(a);
   UpdStep(a, 16);
   a->GameEntityBody::Update();
+  Actor_UpdateLowHealthMix(a);
   UpdStep(a, 20);
   Actor_UpdateVoice(a);
   if (localPlayers) {
@@ -257,7 +260,9 @@ void Actor_Update(Actor* a) {
     UpdStep(a, 26);
     AudioService_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
   }
+  Actor_UpdateInteraction(a);
   if (a->hitTimer > 0.0f) a->hitTimer -= dt;
+  if (a->pickupActive) Actor_UpdatePickup(a);
   if (a->spotTimer > 0.0f) a->spotTimer -= dt;
   UpdStep(a, 32);
   UpdPostDeathNotice(a);

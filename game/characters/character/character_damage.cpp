@@ -6,6 +6,7 @@
 #include "animation/services/camera_service.h"
 #include "app/console.h"
 #include "entity/scripts/message_scripts.h"
+#include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
@@ -68,7 +69,7 @@ void DmgWitnessLine(Character* c, const DamageRecord& record) {
   float d2 = 0.0f;
   if (!g_damageRules->Squad_NearestMember(c->squadId, c->GetWorldPosition(), &id, &d2) || !(d2 < 225.0f)) return;
   Character* mate = CharacterRegistry_Find(id);
-  if (!mate || mate == c || CutscenePlays() || g_damageRules->BulletCam_ShotRunning()) return;
+  if (!mate || mate == c || CutscenePlays() || CameraService_Get()->BulletCam_ShotRunning()) return;
   if (!mate->IsAiControlled() || !mate->IsAlive() || mate->isSniper) return;
   DmgVoice(mate, kLineWitness, false);
 }
@@ -214,7 +215,7 @@ void Character_ApplyDamage(Character* c, const DamageRecord& record, int32_t a, 
       weaponType == int32_t(kWeaponTypeNine))
     DmgPostEvent(c, DmgSource(record), 0x22796758u);
   if (!dead) {
-    if (!CutscenePlays() && !g_damageRules->BulletCam_ShotRunning() && !Character_IsPlayer(c))
+    if (!CutscenePlays() && !CameraService_Get()->BulletCam_ShotRunning() && !Character_IsPlayer(c))
       DmgVoice(c, kLineHurt, true);
     if (!Character_IsPlayer(c) && c->noiseLevel == 2 && c->postureType == 2 && bullet) {
       Character* attacker = CharacterRegistry_Find(DmgAttacker(record));

@@ -71,8 +71,6 @@ class CharacterDamageRules {
   virtual void Character_DropDogTag(Character* /*c*/, uint32_t /*attackerId*/) {}
   // The weapon state poll of the current weapon after a hit.
   virtual void Weapon_PollHit(Character* /*c*/) {}
-  // A bullet-camera shot is running.
-  virtual bool BulletCam_ShotRunning() { return false; }
 };
 CharacterDamageRules* CharacterDamageRules_Get();
 void CharacterDamageRules_Install(CharacterDamageRules* rules);  // null: the default

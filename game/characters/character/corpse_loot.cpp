@@ -28,16 +28,6 @@ constexpr uint32_t kPromptFull = 64;
 constexpr uint32_t kItemNoticeLine = 66;
 constexpr uint32_t kMaxLootEntries = 64;
 
-// The body's sound at its own place (volume 1.0, no handle kept).
-void LootPlaySound(Actor* a, uint32_t sound) {
-  AudioService* audio = AudioService_Get();
-  const SoundDefinition* d = audio->FindDefinition(sound);
-  if (!d) return;
-  int32_t handle = -1;
-  audio->Play(d, &handle, a->GetPosition(), 1.0f, a->guid);
-  if (handle != -1) audio->DetachVoice(&handle);
-}
-
 void LootPostSearched(Actor* s) {
   NetMessage* m = NetMessage_Alloc(kCorpseSearchedType, 0, s->classId, nullptr);
   if (!m) return;
@@ -158,7 +148,7 @@ void Actor_SearchCorpse(Actor* s) {
     }
   }
   if (given) {
-    if (s->lootSound) LootPlaySound(s, s->lootSound);
+    if (s->lootSound) Actor_PlayBodySound(s, s->lootSound);
     Actor_SendPickupMessage(s, s->guid);
   }
   if (!chosen) hud->ShowNothingFound();

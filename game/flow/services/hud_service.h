@@ -75,6 +75,17 @@ class HudService {
   virtual void ShowItemFull(uint32_t /*key*/) {}
   virtual void ShowNothingFound() {}
   virtual void ShowDamageDirection(uint32_t /*bodyId*/, uint32_t /*attackerId*/) {}
+  // The interaction prompts: a prompt offered for an action (refreshed when
+  // on screen, left when queued, else queued with the value), a weapon's
+  // unavailable notice, its use prompt and its notice at a crate, and the
+  // ammunition flag.
+  virtual void OfferActionPrompt(uint32_t /*prompt*/, uint32_t /*action*/, uint32_t /*value*/) {}
+  virtual void ShowWeaponUnavailable(uint32_t /*weaponId*/) {}
+  virtual void ShowWeaponPrompt(uint32_t /*weaponId*/) {}
+  virtual void ShowCrateWeapon(uint32_t /*weaponId*/) {}
+  virtual void RaiseAmmunitionFlag() {}
+  // The first free item notice line 66..70; -1 when all five are taken.
+  virtual int32_t FirstFreeItemNoticeLine() { return 66; }
 };
 
 HudService* HudService_Get();
