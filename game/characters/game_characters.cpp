@@ -15,6 +15,7 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_test_hooks.h"
 #include "game/entities/base/game_entity_classes.h"
 #include "physics/characters/character_services.h"
 #include "physics/queries/ray_cast.h"
@@ -107,6 +108,7 @@ void GameCharacters_SetTracing(bool on) { g_traceCharacters = on; }
 
 void GameCharacters_InitSecond() {
   Console_RegisterVariable(u"Corvane.TraceCharacters", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceCharacters));
+  CharacterTestHooks_Register();
 }
 
 void GameCharacters_Install() {
