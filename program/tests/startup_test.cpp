@@ -146,6 +146,17 @@ const InstalledCheck kInstalled[] = {
        return found;
      }},
     {"game_characters", "\"Corvane.TraceCharacters\"", [] { return Console_FindVariable(u"Corvane.TraceCharacters") != nullptr; }},
+    {"game_characters", "the kill and corpse-search test hooks", [] {
+       return Console_FindCommand(u"Corvane.Test.KillCharacter") && Console_FindCommand(u"Corvane.Test.SearchCorpse");
+     }},
+    {"game_characters", "the ragdoll clean-up answer", [] {
+       Actor* a = new Actor(9301);
+       a->ragdollLatched = 1;
+       a->ragdollTime = a->lastUpdateTime = -100.0f;
+       const bool answered = ActorView_Get()->Actor_MayReleaseRagdoll(a, true, true);
+       delete a;
+       return answered;
+     }},
     // orvex_game_player
     {"game_player", "player service", [] { return PlayerService_Get() == GamePlayer_Service(); }},
     // orvex_game_weapons

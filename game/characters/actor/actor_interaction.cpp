@@ -199,14 +199,7 @@ void TestCandidate(InteractionSearch* s, const PickupView& p) {
   const Matrix3 m = PickupOrientation(p);
   const Vec3 half = Vec3_Scale(Vec3_Sub(p.boundsMax, p.boundsMin), 0.5f);
   const Vec3 local = Vec3_Scale(Vec3_Add(p.boundsMax, p.boundsMin), 0.5f);
-  const Vec3 centre = Vec3_Add(Matrix3_MulVec3(m, local), p.position);
-  OrientedBox box{};
-  box.halfExtents = Vec4{half.x, half.y, half.z, 0.0f};
-  box.centre = Vec4{centre.x, centre.y, centre.z, 0.0f};
-  for (int i = 0; i < 3; ++i) {
-    const Vec3 c = Matrix3_Column(m, i);
-    box.axes[i] = Vec4{c.x, c.y, c.z, 0.0f};
-  }
+  const OrientedBox box = InteractionBox(half, Vec3_Add(Matrix3_MulVec3(m, local), p.position), m);
   if (!Obb_Overlaps(box, (p.flags & kPickupBoxB) ? s->b : s->a)) return;
   if (p.kind != kPickupCrate && Actor_TryPickup(s->owner, p, true)) return;
   const float d = Vec3_Length(Vec3_Sub(BoxCentre(s->a), p.position));
