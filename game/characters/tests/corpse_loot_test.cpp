@@ -198,3 +198,89 @@ TEST_F(CorpseLootTest, TheExtraChoiceIsAmmunitionForTheSearchersWeapon) {
   EXPECT_EQ(weapons_.adds[0].id, 501u);
   EXPECT_EQ(weapons_.adds[0].count, 1);
 }
+
+// ---- team markers ------------------------------------------------------------------------------
+
+namespace {
+class MarkerChild : public ChildObject {
+ public:
+  MarkerChild(ChildObjectTable* t, const AttribSet* s, uint32_t key) : ChildObject(kChildObjectBase, t, s, key) {}
+  bool IsActive() override { return true; }
+  bool Detach() override { return true; }
+};
+class MarkerTable : public ChildObjectTable {
+ public:
+  explicit MarkerTable(GameObject* o) : ChildObjectTable(o) {}
+  ChildObject* CreateChild(const AttribSet* s, uint32_t key) override { return new MarkerChild(this, s, key); }
+  uint32_t AddChild(const AttribSet* s, uint32_t key, uint32_t, uint32_t) override {
+    if (!s || ChildObjectTable_Find(this, key)) return 0;
+    HashSet_Add(&children, CreateChild(s, key));
+    return key;
+  }
+};
+struct MarkerLobby : public MpService {
+  bool Lobby_Teams(uint32_t, uint8_t* local, uint8_t* player) override {
+    *local = localTeam;
+    *player = 0;
+    return true;
+  }
+  int32_t GameMode_ActiveTeam() override { return 1; }
+  uint8_t localTeam = 1;
+};
+
+class TeamMarkerTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    MpService_Install(&lobby_);
+    BlueprintWriterBlueprint markers;
+    markers.key = kMarkerBlueprint;
+    for (uint32_t key : {kMarkerSameSide, kMarkerOtherSide, kMarkerUndetermined}) {
+      BlueprintWriterProperty& p = markers.properties.emplace_back();
+      p.key = p.set.key = key;
+      p.set.entries.push_back(AttribWriterEntry::Make(0x0D1Bu, AttribWriterValue::Hash(key)));
+    }
+    ChunkBuilder b;
+    BlueprintWriter_WriteChunk(b, 3, false, {markers});
+    ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
+    body_ = Keep(new Actor(9860));
+    body_->childTable = new MarkerTable(body_);
+  }
+  void TearDown() override {
+    MpService_Install(nullptr);
+    Blueprints_ReleaseAll();
+    GameType_Reset();
+    CharactersTest::TearDown();
+  }
+  bool Has(uint32_t key) { return ChildObjectTable_Find(body_->childTable, key) != nullptr; }
+  MarkerLobby lobby_;
+  Actor* body_ = nullptr;
+};
+}  // namespace
+
+// Game type 12: a local player on the active team sees the other-side
+// marker on every body, the others the same-side one; clearing removes one
+// marker and leaves the other.
+TEST_F(TeamMarkerTest, GameTypeTwelveMarkersAndClearing) {
+  GameType_SetSinglePlayer(false);
+  GameType_Set(12);
+  Actor_UpdateTeamMarkers(body_);
+  EXPECT_TRUE(Has(kMarkerOtherSide));
+  EXPECT_FALSE(Has(kMarkerSameSide));
+  lobby_.localTeam = 0;
+  Actor_UpdateTeamMarkers(body_);
+  EXPECT_TRUE(Has(kMarkerSameSide));
+  Actor_ClearTeamMarkers(body_);
+  EXPECT_FALSE(Has(kMarkerSameSide));
+  EXPECT_TRUE(Has(kMarkerOtherSide));
+  Actor_ClearTeamMarkers(body_);
+  EXPECT_FALSE(Has(kMarkerOtherSide));
+}
+
+TEST_F(TeamMarkerTest, WithoutTheLobbyTheRelationIsUndetermined) {
+  MpService_Install(nullptr);
+  Actor_UpdateTeamMarkers(body_);
+  EXPECT_TRUE(Has(kMarkerUndetermined));
+  Actor_ClearTeamMarkers(body_);
+  EXPECT_TRUE(Has(kMarkerUndetermined));  // never removed by clearing
+}
