@@ -2,6 +2,7 @@
 // hit-reaction set, the kill statistics, the upward throw of a blast, the
 // ragdoll entry, the held death and the ragdoll clean-up times.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "animation/services/actor_view.h"
@@ -17,6 +18,7 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
+#include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -186,4 +188,65 @@ TEST_F(ActorDamageTest, NonFiniteRecordsChangeNothing) {
   Actor_OnKilled(a, Dmg(0, Vec3{0, INFINITY, 1}));
   EXPECT_EQ(a->hitTimer, 0.0f);
   EXPECT_FALSE(a->bodyFlags & kBodyFlagDead);
+}
+
+namespace {
+struct MoveStarts : public NetDeliveryHooks {
+  bool SendMessage(NetMessage* m) override {
+    if (m->type == 186 && m->payloadLength >= 4) {
+      Start s;
+      std::memcpy(&s.move, m->payload, 4);
+      s.size = m->payloadLength;
+      if (m->payloadLength >= 64) std::memcpy(&s.at60, static_cast<uint8_t*>(m->payload) + 60, 4);
+      starts.push_back(s);
+    }
+    return true;
+  }
+  struct Start {
+    uint32_t move = 0, size = 0, at60 = 0;
+  };
+  std::vector<Start> starts;
+};
+}  // namespace
+
+// A passenger of a class-32791 vehicle shot from the front dies by the
+// 68-byte VehicleDeath; from a checkpoint, by the 64-byte idle form.
+TEST_F(ActorDamageTest, VehicleDeathsByClassAndSeat) {
+  constexpr uint32_t kVehicleEntry = 0x5E7A0010u;
+  BlueprintWriterBlueprint vehicles;
+  vehicles.key = 0x5E7A0011u;
+  BlueprintWriterProperty& v = vehicles.properties.emplace_back();
+  v.key = v.set.key = kVehicleEntry;
+  v.set.entries.push_back(AttribWriterEntry::Make(0xFF357DE4u, AttribWriterValue::Hash(0xD1)));
+  v.set.entries.push_back(AttribWriterEntry::Make(0x0F7B099Eu, AttribWriterValue::Hash(0xE1)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, {vehicles});
+  ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
+  auto* vehicle = Keep(new GameEntityBody(32791, 9940));
+  vehicle->blueprintKey = 0x5E7A0011u;
+  vehicle->blueprintEntry = kVehicleEntry;
+  Character* c = MakeCharacter(9941);
+  c->seatFlags = 1;
+  c->vehicleId = 9940;
+  Actor* a = Keep(new Actor(9941));
+  MoveStarts starts;
+  NetMessage_SetDeliveryHooks(&starts);
+  // Facing +z, the shot travels -z: it comes from the front.
+  const DamageRecord r = Dmg(0, Vec3{0, 0, -1});
+  ASSERT_TRUE(Actor_ChooseVehicleDeath(a, r));
+  ASSERT_EQ(starts.starts.size(), 1u);
+  EXPECT_EQ(starts.starts[0].move, NameHash_Compute("Corvane_Move_VehicleDeath"));
+  EXPECT_EQ(starts.starts[0].size, 68u);
+  EXPECT_EQ(starts.starts[0].at60, 0xD1u);
+  EXPECT_TRUE(a->flags & kActorFlagDeathReactionSent);
+  a->flags = (a->flags & ~kActorFlagDeathReactionSent) | kActorFlagCheckpointDeath;
+  ASSERT_TRUE(Actor_ChooseVehicleDeath(a, r));
+  EXPECT_EQ(starts.starts[1].move, NameHash_Compute("Corvane_Move_VehicleDeathIdleFromCheckPoint"));
+  EXPECT_EQ(starts.starts[1].size, 64u);
+  EXPECT_EQ(starts.starts[1].at60, 0xE1u);
+  // Another class, or no seat, sends nothing.
+  c->seatFlags = 0;
+  EXPECT_FALSE(Actor_ChooseVehicleDeath(a, r));
+  EXPECT_EQ(starts.starts.size(), 2u);
+  NetMessage_SetDeliveryHooks(nullptr);
 }
