@@ -6,8 +6,11 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
+#include "animation/playback/anim_node.h"
+#include "animation/playback/blend_link.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/damage_record.h"
+#include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
@@ -344,6 +347,26 @@ bool Actor_MayReleaseRagdoll(Actor* a, bool crowded, bool forced) {
   const float now = FrameClock_Get().realTotal;
   if (now - a->ragdollTime < (crowded ? 10.0f : 30.0f)) return false;
   return forced || now - a->lastUpdateTime >= (crowded ? 1.0f : 10.0f);
+}
+
+void Actor_PlayDeadPose(Actor* a) {
+  if (!a || !(Actor_IsDeadReplicated(a) || a->GetHealth() == 0.0f) || (a->spawnFlags & 0x1FFFu)) return;
+  CharAnimCtrl* c = a->animController;
+  if (a->deadPoseAnim == 0 || a->deadPoseAnim == 999 || !c || !c->model || Actor_IsRagdolled(a)) return;
+  if (c->model->animSet.root) AnimBlendNode_ClearChildren(c->model->animSet.root);
+  CharAnimCtrl_PlayByHash(c, 9, 0x10000000u, a->deadPoseAnim, new BlendLink(), nullptr, 0.0f);
+}
+
+void Actor_OnActivityEvent(Actor* a) {
+  if (!a || !Actor_IsLocalPlayers(a)) return;
+  if (a->idleMixOn == 1) Actor_SetIdleMix(a, false);
+  bool flagged = false;
+  if (NetAdversarial()) {
+    uint8_t inactive = 0;
+    uint32_t classWord = 0, team = 0;
+    flagged = GameEntityService_Get()->PlayerInfo_Record(a->playerId, &inactive, &classWord, &team) && inactive;
+  }
+  if (!flagged) Stats_Add(30, 1);
 }
 
 void Actor_UpdateLowHealthMix(Actor* a) {

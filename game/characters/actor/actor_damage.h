@@ -50,3 +50,8 @@ void Actor_StartDeadBody(Actor* actor);
 // The game flow's ragdoll clean-up test.
 bool Actor_MayReleaseRagdoll(Actor* actor, bool crowded, bool forced);
 void Actor_UpdateLowHealthMix(Actor* actor);
+// Slot 91: the dead pose of a dead body that is no ragdoll.
+void Actor_PlayDeadPose(Actor* actor);
+// The GameObject part's activity event: the local player's idle mix goes
+// off and the activity is counted (statistic 30).
+void Actor_OnActivityEvent(Actor* actor);

@@ -250,3 +250,28 @@ TEST_F(ActorDamageTest, VehicleDeathsByClassAndSeat) {
   EXPECT_EQ(starts.starts.size(), 2u);
   NetMessage_SetDeliveryHooks(nullptr);
 }
+
+namespace {
+struct ActivityPlayer : public PlayerService {
+  bool IsLocalPlayerEntity(uint32_t id) override { return id == 9960; }
+  uint32_t LocalPlayerEntityId() override { return 9960; }
+};
+}  // namespace
+
+// The local player's activity switches the idle mix off; another body's
+// activity and a living body's dead pose change nothing.
+TEST_F(ActorDamageTest, ActivityEndsTheIdleMixAndLivingBodiesHaveNoDeadPose) {
+  ActivityPlayer player;
+  PlayerService_Install(&player);
+  Actor* mine = Keep(new Actor(9960));
+  Actor* other = Keep(new Actor(9961));
+  mine->idleMixOn = other->idleMixOn = 1;
+  Actor_OnActivityEvent(mine);
+  Actor_OnActivityEvent(other);
+  EXPECT_EQ(mine->idleMixOn, 0u);
+  EXPECT_EQ(other->idleMixOn, 1u);
+  other->health = 50.0f;
+  Actor_PlayDeadPose(other);  // alive and without a controller: nothing
+  EXPECT_EQ(other->ragdollLatched, 0);
+  PlayerService_Install(nullptr);
+}
