@@ -278,6 +278,9 @@ uint32_t CharAnimCtrl_MakeFlinchGroup(CharAnimCtrlBase* c, uint32_t nodeId, Anim
                                       uint32_t sortKey);
 // The region name hash of a hit part (0 above 77).
 uint32_t HitPart_GetRegion(int32_t hitPart);
+// The damage group 0..13 of a hit part, which the weapons' multipliers use
+// (13 for a negative part or one above 77; group 10 is never answered).
+int32_t HitPart_GetGroup(int32_t hitPart);
 
 // Actions, overlays, item poses and idles.
 uint32_t CharAnimCtrl_PlayOverlay(CharAnimCtrl* c, uint32_t animA, uint32_t animB, float fadeIn, float fadeOut,

@@ -98,6 +98,15 @@ uint32_t HitPart_GetRegion(int32_t part) {
   return kReactRegionArms;
 }
 
+int32_t HitPart_GetGroup(int32_t part) {
+  static constexpr uint8_t kGroups[78] = {
+      12, 11, 12, 9, 9, 6, 6, 7, 7, 8, 8, 4, 4, 5, 5, 2, 2, 3, 0, 0, 1, 7, 5, 7, 7, 6, 8, 5, 5, 4, 9, 9, 11, 12, 12, 12,
+      12, 12, 12, 12, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 7, 3, 1, 8, 8, 8, 8, 8, 8, 8, 8,
+      8, 8, 8, 8, 8, 8};
+  if (part < 0 || part > 77) return 13;
+  return kGroups[part];
+}
+
 uint32_t CharAnimCtrl_MakeFlinchGroup(CharAnimCtrlBase* c, uint32_t nodeId, AnimBlendNode** outNode, uint32_t sortKey) {
   if (outNode) *outNode = nullptr;
   if (!c->model) return 0;

@@ -188,6 +188,9 @@ class ActorView {
   // The current item of the actor's "Item" child: its state and kind word;
   // false when there is no such child or item.
   virtual bool Actor_ItemChildCurrent(Actor* /*actor*/, int32_t* /*state*/, uint32_t* /*kind*/) { return false; }
+  // The game flow's ragdoll clean-up: the actor's ragdoll may be released
+  // (crowded: more than 9 ragdolls remain; forced: whatever its last update).
+  virtual bool Actor_MayReleaseRagdoll(Actor* /*actor*/, bool /*crowded*/, bool /*forced*/) { return false; }
 };
 
 ActorView* ActorView_Get();

@@ -59,6 +59,10 @@ class CameraService {
   // The two directions the body's player camera keeps, current and rest
   // (the look turn follows them); false without a player camera.
   virtual bool PlayerCamera_Directions(Actor* /*actor*/, Vec3* /*current*/, Vec3* /*rest*/) { return false; }
+  // ---- the bullet camera as bodies' damage and death see it: a shot is
+  // running; ending it (completed: false when cut short).
+  virtual bool BulletCam_ShotRunning() { return false; }
+  virtual void BulletCam_EndShot(bool /*completed*/) {}
 };
 
 struct IdPool;

@@ -30,3 +30,48 @@ inline float DamageRecord_ReactionStrength(const DamageRecord& r) { return Damag
 inline void DamageRecord_SetReactionStrength(DamageRecord* r, float v) { DamageRecord_SetFloat(&r->body[10], v); }
 inline int32_t DamageRecord_HitPart(const DamageRecord& r) { return int32_t(r.body[11]); }
 inline void DamageRecord_SetHitPart(DamageRecord* r, int32_t part) { r->body[11] = uint32_t(part); }
+
+// ---- the rest of the full record's fields, in the one layout every writer
+// and reader shares: body words 3-5 the hit direction, body word 12 the
+// special flag (non-zero set); bytes 0 the silent-kill flag, 1 detail byte
+// 1 (a quiet death), 2 the announce flag, 3 detail byte 2, 4 the event flag
+// (fires event links 10006), 5 detail byte 3.
+inline Vec3 DamageRecord_HitPoint(const DamageRecord& r) {
+  return Vec3{DamageRecord_Float(r.body[0]), DamageRecord_Float(r.body[1]), DamageRecord_Float(r.body[2])};
+}
+inline Vec3 DamageRecord_Direction(const DamageRecord& r) {
+  return Vec3{DamageRecord_Float(r.body[3]), DamageRecord_Float(r.body[4]), DamageRecord_Float(r.body[5])};
+}
+inline void DamageRecord_SetDirection(DamageRecord* r, const Vec3& d) {
+  DamageRecord_SetFloat(&r->body[3], d.x);
+  DamageRecord_SetFloat(&r->body[4], d.y);
+  DamageRecord_SetFloat(&r->body[5], d.z);
+}
+inline float DamageRecord_Amount(const DamageRecord& r) { return DamageRecord_Float(r.header[5]); }
+inline void DamageRecord_SetAmount(DamageRecord* r, float v) { DamageRecord_SetFloat(&r->header[5], v); }
+constexpr uint32_t kDamageByteSilentKill = 0;
+constexpr uint32_t kDamageByteDetail1 = 1;
+constexpr uint32_t kDamageByteAnnounce = 2;
+constexpr uint32_t kDamageByteDetail2 = 3;
+constexpr uint32_t kDamageByteEvent = 4;
+constexpr uint32_t kDamageByteDetail3 = 5;
+constexpr uint32_t kDamageBodySpecialFlag = 12;
+inline bool DamageRecord_SpecialFlag(const DamageRecord& r) { return r.body[kDamageBodySpecialFlag] != 0; }
+
+// Copies every field of the full record (the six header words, the middle
+// word pair, the sixteen body words, the six bytes and the last word);
+// answers the destination.
+inline DamageRecord* DamageRecord_Copy(DamageRecord* destination, const DamageRecord* source) {
+  std::memcpy(destination->header, source->header, sizeof destination->header);
+  std::memcpy(destination->field8, source->field8, sizeof destination->field8);
+  std::memcpy(destination->body, source->body, sizeof destination->body);
+  std::memcpy(destination->bytes, source->bytes, sizeof destination->bytes);
+  destination->tail = source->tail;
+  return destination;
+}
+
+// False when the amount, the hit point, the hit direction, the impulse or
+// the reaction strength is not finite: such a record (possibly decoded from
+// another machine) would feed ragdoll impulses, decal rays and reactions,
+// and is dropped whole.
+bool DamageRecord_IsFinite(const DamageRecord& r);

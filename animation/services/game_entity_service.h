@@ -79,6 +79,29 @@ struct PlayerScoreItems {
   uint32_t collected = 0;
   uint32_t running = 0;
   int32_t score = 0;
+// A pickup as the interaction search reads it: kind (1 weapon, 2
+// ammunition, 3 item, 4 weapon crate, 5 free, 6 flag, 7 score item), its
+// definition (weapon, item, ammunition key or crate weapon by kind), count,
+// owner player id (score items), last use time (accumulated frame time),
+// flag word (bit 1 blocked, 2 tested against box B, 3 ammunition without
+// weapon, 4 team-locked, 5 claimed, 6-8 team), take sounds, transform
+// (orientation rows) and model bounds; `accepted` when its tree node is
+// accepted and it is not pending destruction.
+struct PickupSearchView {
+  uint32_t guid = 999;
+  uint32_t kind = 0;
+  uint32_t definition = 0;
+  int32_t count = 0;
+  uint32_t ownerPlayerId = 999;
+  float lastUseTime = -1.0e30f;
+  uint32_t flags = 0;
+  uint32_t takeSound = 0;
+  uint32_t remoteTakeSound = 0;
+  Vec3 position{0, 0, 0};
+  float orientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  Vec3 boundsMin{0, 0, 0};
+  Vec3 boundsMax{0, 0, 0};
+  bool accepted = true;
 };
 
 class GameEntityService {
@@ -210,6 +233,24 @@ class GameEntityService {
   virtual bool BulletCam_SequencePlaying() { return false; }
   // The footprint surface key of a material (0: none, the default surface).
   virtual int32_t Material_FootprintKey(uint32_t /*materialId*/) { return 0; }
+  // ---- the player body's interaction search: the pickups whose tree
+  // nodes meet an axis-aligned box (ids written, at most max), a pickup as
+  // the search reads it, its claim (claimed bit and claimer; the use time
+  // stamped unless only claiming), a crate's take event, and a flag told
+  // whether it is carried now. The player-info record of a player id: its
+  // inactive byte, class word and team (false without one).
+  virtual uint32_t InteractionTree_Query(const Vec3& /*boundsMin*/, const Vec3& /*boundsMax*/, uint32_t* /*ids*/,
+                                         uint32_t /*max*/) {
+    return 0;
+  }
+  virtual bool Pickup_View(uint32_t /*pickupId*/, PickupSearchView* /*out*/) { return false; }
+  virtual void Pickup_Claim(uint32_t /*pickupId*/, uint32_t /*claimerId*/, bool /*onlyClaim*/, float /*time*/) {}
+  virtual bool Pickup_TakeEventReached(uint32_t /*pickupId*/) { return false; }
+  virtual void Pickup_SetCarried(uint32_t /*pickupId*/, bool /*carried*/) {}
+  virtual bool PlayerInfo_Record(uint32_t /*playerId*/, uint8_t* /*inactive*/, uint32_t* /*classWord*/,
+                                 uint32_t* /*team*/) {
+    return false;
+  }
 };
 
 GameEntityService* GameEntityService_Get();

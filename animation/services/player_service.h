@@ -188,6 +188,17 @@ class PlayerService {
   // it exists, and the value it holds for a key (false: none held).
   virtual bool LocalPlayerObjectExists() { return false; }
   virtual bool LocalPlayer_HeldValue(uint32_t /*key*/, int32_t* /*value*/) { return false; }
+  // The heart-rate record reports its raised state.
+  virtual bool HeartRate_Raised(void* /*heartRate*/) { return false; }
+  // ---- the interaction search: an interaction was handled this frame
+  // (the controller's flag 0x40); the value of an action slot (0 when
+  // blocked, absent or beyond the context's actions); the context-move
+  // request set to an action with a unit direction.
+  virtual bool Controller_InteractionHandled(PlayerController* /*pc*/) { return false; }
+  virtual float Controller_ActionValue(PlayerController* /*pc*/, uint32_t /*slot*/) { return 0.0f; }
+  virtual void ContextMove_SetRequest(Actor* /*actor*/, uint32_t /*action*/, const Vec3& /*direction*/) {}
+  // The stored yaw of the body's player camera (false without one).
+  virtual bool PlayerCamera_Yaw(Actor* /*actor*/, float* /*yaw*/) { return false; }
 };
 
 PlayerService* PlayerService_Get();

@@ -9,9 +9,13 @@
 #include "entity/core/entity_registry.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_damage.h"
+#include "game/characters/actor/actor_hit_reactions.h"
 #include "game/characters/actor/actor_view_answers.h"
+#include "animation/character/char_anim_ctrl.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_test_hooks.h"
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/base/game_entity_queries.h"
 #include "physics/characters/character_services.h"
@@ -73,6 +77,29 @@ class CharactersActorView final : public CharactersActorAnswers {
   bool Actor_HasMoveController(Actor* a) override { return a && a->moveController; }
   bool Actor_IsActiveAndEnabled(Actor* a) override { return a && EntityCore_IsRunning(a); }
   bool EntitySet_DeferredRemoval() override { return ActorRegistry()->listIterations > 0; }
+  // ---- hit parts, reactions, damage copies and the ragdoll clean-up
+  // (actor/actor_hit_reactions.h, actor/actor_damage.h).
+  int32_t HitPart_GetGroup(int32_t hitPart) override { return ::HitPart_GetGroup(hitPart); }
+  uint32_t HitReactionSet_PickRandom(Actor* a, int32_t hitPart, const Vec3& direction, bool randomNeighbour) override {
+    return HitReaction_Choose(a, hitPart, direction, false, false, false, randomNeighbour);
+  }
+  HitReactionPick HitReactionSet_PickDirectional(Actor* a, int32_t hitPart, const Vec3& direction) override {
+    HitReactionPick pick;
+    HitReaction_ChooseBlend(a, hitPart, direction, &pick);
+    return pick;
+  }
+  uint32_t HitReactionSet_PickAlongMove(Actor* a, int32_t hitPart, const Vec3& direction) override {
+    return HitReaction_ChooseMoving(a, hitPart, direction);
+  }
+  uint32_t HitReactionSet_PickBodyReaction(Actor* a, bool fatal) override { return HitReaction_PickExtra(a, fatal); }
+  DamageCopySlot* Character_DamageCopy(uint32_t characterId) override {
+    Character* c = CharacterRegistry_Find(characterId);
+    return c ? &c->damageCopy.slot : nullptr;
+  }
+  bool Actor_MayReleaseRagdoll(Actor* a, bool crowded, bool forced) override {
+    return ::Actor_MayReleaseRagdoll(a, crowded, forced);
+  }
+  // ---- end of hit parts and reactions
 };
 CharactersActorView g_actorView;
 }  // namespace
@@ -83,6 +110,7 @@ void GameCharacters_SetTracing(bool on) { g_traceCharacters = on; }
 void GameCharacters_InitSecond() {
   Console_RegisterVariable(u"Corvane.TraceCharacters", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceCharacters));
   GameEntity_RegisterMatchVariables();
+  CharacterTestHooks_Register();
 }
 
 void GameCharacters_Install() {

@@ -233,3 +233,5 @@ void Game_RegisterConsoleNames() {
 void Game_PrintVersion() { Console_Printf(u"Quillfen v%S", "12 (Sep  2 2019 13:10:20)"); }
 
 float Core_InitialNavigationTime() { return g_coreValues.initialNavigationTime; }
+float Core_ExistingRagdollImpulse() { return g_coreValues.existingRagdollImpulse; }
+float Core_RagdollImpulseToAll() { return g_coreValues.ragdollImpulseToAll; }

@@ -13,3 +13,9 @@ bool Core_StartGame(const char* levelName);
 // When "Core.InitialNavigation" opened the first navigation page (seconds
 // of the unscaled clock; 0 before).
 float Core_InitialNavigationTime();
+// The ragdoll impulse settings: the scale of a push on an existing ragdoll
+// ("Corvane.Actor.ExistingRagdollImpulseModifier") and the fraction of a new
+// ragdoll's impulse given to the whole ragdoll
+// ("Corvane.Actor.RagdollImpulseToAllFraction").
+float Core_ExistingRagdollImpulse();
+float Core_RagdollImpulseToAll();

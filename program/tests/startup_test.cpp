@@ -152,6 +152,17 @@ const InstalledCheck kInstalled[] = {
     {"game_characters", "\"Corvane.Multiplayer.RemainingHostileEnemies\"",
      [] { return Console_FindVariable(u"Corvane.Multiplayer.RemainingHostileEnemies") != nullptr; }},
     {"game_characters", "game property hook", [] { return CorvaneGameProperties_Installed(); }},
+    {"game_characters", "the kill and corpse-search test hooks", [] {
+       return Console_FindCommand(u"Corvane.Test.KillCharacter") && Console_FindCommand(u"Corvane.Test.SearchCorpse");
+     }},
+    {"game_characters", "the ragdoll clean-up answer", [] {
+       Actor* a = new Actor(9301);
+       a->ragdollLatched = 1;
+       a->ragdollTime = a->lastUpdateTime = -100.0f;
+       const bool answered = ActorView_Get()->Actor_MayReleaseRagdoll(a, true, true);
+       delete a;
+       return answered;
+     }},
     // orvex_game_player
     {"game_player", "player service", [] { return PlayerService_Get() == GamePlayer_Service(); }},
     {"game_player", "context movement of a body", [] {

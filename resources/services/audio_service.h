@@ -262,6 +262,9 @@ class AudioService {
   // removes it).
   virtual void SoundWorld_Reset() {}
   virtual void SetSubtitleHook(void (*/*hook*/)(const char16_t*)) {}
+  // The music a body's death asks for: every layer stopped, then a state.
+  virtual void Music_StopAll() {}
+  virtual void Music_RequestState(uint32_t /*state*/) {}
 };
 
 void AudioService_Set(AudioService* service);

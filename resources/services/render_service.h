@@ -109,6 +109,7 @@ RenderService* RenderService_Get();
 // A decal set as the footprints place prints from it, and a placement.
 struct DecalSetInfo {
   bool randomRoll = false;
+  uint32_t variantCount = 1;  // the set's decal variants
 };
 struct DecalRequest {
   uint32_t set = 0;

@@ -269,7 +269,16 @@ struct Actor : public GameEntityBody {
   // actor_control.h): the parent link ends a vehicle's scripted placement;
   // the control record is owned by the body.
   bool Detach(float time) override;
+  // ---- the body's damage messages (actor_damage.h)
+  void OnDamaged(const DamageRecord& record, bool lethal) override;
+  void OnKilled(const DamageRecord& record) override;
   // ---- end of the parent link
+  // ---- damage and death (actor_damage.h): the serial of the record that
+  // killed the body, and the child object deleted when a scripted
+  // placement ends.
+  uint32_t killSerial = 0;
+  uint32_t pendingChildKey = 0;
+  // ---- end of damage and death
 };
 
 // The live bodies by GUID (unique) and the dead ones.

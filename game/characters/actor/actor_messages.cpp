@@ -15,6 +15,7 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_interaction.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_message_effects.h"
 #include "game/characters/actor/actor_movement.h"
@@ -354,7 +355,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
         a->hitMessageSource = attacker;
       }
       return true;
-    case 32880: return true;  // the pickup result of the interaction search
+    case 32880: Actor_HandlePickupMessage(a, m); return true;  // the interaction search's pickup
     case 32882: a->netValues[0] = CharMsg_Word(m, 0); a->netReceived[0] = 1; return true;
     case 32884: {
       static const uint8_t kSlots[6] = {1, 2, 3, 6, 8, 7};

@@ -15,6 +15,8 @@
 #include "game/characters/actor/actor_frame_steps.h"
 #include "game/characters/actor/actor_message_effects.h"
 #include "game/characters/actor/actor_roles.h"
+#include "game/characters/actor/actor_damage.h"
+#include "game/characters/actor/actor_interaction.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
@@ -255,6 +257,7 @@ void Actor_Update(Actor* a) {
   Actor_UpdateAnimController(a);
   UpdStep(a, 16);
   a->GameEntityBody::Update();
+  Actor_UpdateLowHealthMix(a);
   UpdStep(a, 19);
   Actor_UpdateHeartRate(a);
   UpdStep(a, 20);
@@ -290,7 +293,9 @@ void Actor_Update(Actor* a) {
     UpdStep(a, 26);
     Actor_PlaySoundAt(a, a->lowHealthSound, 1.0f, &a->lowHealthHandle, a->GetPosition());
   }
+  Actor_UpdateInteraction(a);
   if (a->hitTimer > 0.0f) a->hitTimer -= dt;
+  if (a->pickupActive) Actor_UpdatePickup(a);
   UpdStep(a, 31);
   Actor_UpdatePendingRagdoll(a);
   if (a->spotTimer > 0.0f) a->spotTimer -= dt;

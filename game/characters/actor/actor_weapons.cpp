@@ -11,7 +11,7 @@
 #include "foundation/containers/avl_map.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
-#include "game/characters/actor/actor_ragdoll_hooks.h"
+#include "game/characters/actor/actor_damage.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
@@ -166,7 +166,7 @@ void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {
   }
   if (GameMove* move = Actor_GetCurrentMove(a)) move->ApplyAnimEvents(flags);
   if ((flags & kAnimEventRagdoll) && (a->GetHealth() <= 0.0f || (a->flags & kActorFlagRagdollWanted))) {
-    Actor_StartRagdoll(a, a->ragdollImpulse, a->ragdollPoint);
+    Actor_StartRagdoll(a, a->ragdollImpulse, a->ragdollPoint, nullptr, nullptr);
     a->ragdollImpulse = Vec3{0, 0, 0};
     a->ragdollPoint = Vec3{0, 0, 0};
   }

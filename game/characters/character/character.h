@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "game/characters/character/character_damage_victim.h"
+#include "animation/services/actor_view.h"
 #include "game/characters/character/character_registry.h"
 #include "game/characters/character/loadout.h"
 #include "game/characters/shared/player_character_services.h"
@@ -150,6 +151,21 @@ class Character : public GameEntity {
   bool AcceptsDamageRecord(const DamageRecord& record, bool forced, uint32_t extra) override;
   void OnDamageRecordApplied(const DamageRecord& result) override;
   CharacterDamageVictim damageVictim{this};
+  // ---- damage and death (character_damage.h): the last voiced dialogue
+  // line, the forced next damage, and the last accepted damage record with
+  // its message time (freed with the Character).
+  uint32_t lastDialogueLine = 0;
+  uint8_t forceDamageNext = 0;
+  float duckHoldLeft = 0.0f;   // the duck timer a bullet from the player starts
+  float duckRetryLeft = 0.0f;
+  struct OwnedDamageCopy {
+    DamageCopySlot slot;
+    OwnedDamageCopy() = default;
+    OwnedDamageCopy(const OwnedDamageCopy&) = delete;
+    OwnedDamageCopy& operator=(const OwnedDamageCopy&) = delete;
+    ~OwnedDamageCopy();
+  } damageCopy;
+  // ---- end of damage and death
 };
 
 // The Character registry (16 buckets, by entity id).

@@ -2,7 +2,7 @@
 #include "game/characters/character/character_damage_victim.h"
 
 #include "game/characters/character/character.h"
-#include "game/characters/character/character_damage_hooks.h"
+#include "game/characters/character/character_damage.h"
 
 namespace {
 constexpr uint32_t kPostureIncapacitated = 3;

@@ -113,9 +113,6 @@ void Actor_ClearCarrier(Actor* a) {
 
 // ---- stand-ins -----------------------------------------------------------------------------
 
-void Actor_LeaveRagdoll(Actor* a, const FixedTransformSource*) {
-  if (a) a->ragdollLatched = 0;
-}
 void Character_RegisterActive(Character*) {}
 
 // ---- GrabBody --------------------------------------------------------------------------------

@@ -125,9 +125,9 @@ void Actor_SetHolderId(Actor* actor, EntityGuid id);
 // carrying 0, no held body, grabbing 0.
 void Actor_ClearCarrier(Actor* actor);
 
-// ---- steps of other parts of the body, with the least they do until
-// their own code lands: leaving the ragdoll clears the latched state, an
-// active Character is only marked by the carried flag.
+// ---- steps of other parts of the body: leaving the ragdoll (the body's
+// death code, actor/actor_damage.cpp), and, until its own code lands, an
+// active Character only marked by the carried flag.
 void Actor_LeaveRagdoll(Actor* actor, const FixedTransformSource* parent);
 class Character;
 void Character_RegisterActive(Character* character);

@@ -11,6 +11,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
+#include "game/characters/character/corpse_loot.h"
 #include "game/characters/moves/move_blends.h"
 #include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
@@ -41,13 +42,6 @@ bool SetTurretOrOwnAnim(GameMove* m, uint32_t turretAnim, uint32_t key) {
 }
 
 }  // namespace
-
-void Actor_SearchCorpse(Actor* a) {
-  if (!a) return;
-  Actor* corpse = ActorRegistry_Find(a->searchTargetId);
-  if (!corpse) corpse = static_cast<Actor*>(EntitySet_FindRuntimeAny(CorpseSet(), a->searchTargetId));
-  if (corpse) corpse->flags |= kActorFlagSearched;
-}
 
 // ---- SearchCorpse ----------------------------------------------------------------------------
 

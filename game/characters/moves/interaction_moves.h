@@ -69,6 +69,4 @@ class DismountMove : public GameMove {
   EntityGuid targetTurretId = kEntityGuidNone;
 };
 
-// Searches the corpse the interaction search found (searchTargetId): the
-// least of it until the loot code lands marks the corpse searched.
-void Actor_SearchCorpse(Actor* actor);
+// Actor_SearchCorpse (the corpse loot) is in character/corpse_loot.h.

@@ -1,6 +1,8 @@
 // GameEntityBody: construction and registry, the state stream reader, the
 // velocity tracker, transforms and the message handler.
 #include "game/entities/base/game_entity_body.h"
+
+#include "game/flow/profile/damage_filter.h"
 #include "game/entities/base/game_entity_queries.h"
 
 #include <cmath>
@@ -19,6 +21,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
 #include "game/entities/base/game_entity.h"
+#include "game/flow/profile/damage_filter.h"
 #include "network/base/net_bits.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -275,6 +278,22 @@ void GameEntityBody::SpawnHitInfoEffect(const uint8_t* payload, uint32_t size) {
 
 bool GameEntityBody::HandleMessage(NetMessage* message) { return GameEntityBody_HandleMessage(this, message); }
 
+namespace {
+
+// The record of a damage message (raw offline, bit-packed through the
+// weapons in a network game) reaches the body's reaction and, for the hit
+// that killed it, its death. A record that cannot be read reaches neither.
+void BodyDamageReaction(GameEntityBody* b, const NetMessage* m, bool lethal) {
+  DamageRecord record;
+  const bool read = m->type == 32857 ? DamageRecord_Read(m->payload, m->payloadLength, &record)
+                                     : WeaponService_Get()->DamageRecord_Unpack(m->payload, m->payloadLength, &record);
+  if (!read) return;
+  b->OnDamaged(record, lethal);
+  if (lethal) b->OnKilled(record);
+}
+
+}  // namespace
+
 bool GameEntityBody_HandleMessage(GameEntityBody* b, NetMessage* m) {
   if (!m) return false;
   if (!BodyAccepts(b, m)) return true;
@@ -310,6 +329,7 @@ bool GameEntityBody_HandleMessage(GameEntityBody* b, NetMessage* m) {
       } else {
         b->SpawnHitEffect(payload, m->payloadLength, false);
       }
+      BodyDamageReaction(b, m, (b->bodyFlags & kBodyFlagDead) != 0);
       return true;
     case 32875: case 32876: b->SpawnHitInfoEffect(payload, m->payloadLength); return true;
     case 32878: {

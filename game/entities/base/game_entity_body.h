@@ -17,6 +17,7 @@
 #include "entity/objects/game_object.h"
 #include "foundation/math/vec.h"
 
+struct DamageRecord;
 class ChunkReader;
 struct EntitySet;
 struct PhysicsHandle;
@@ -67,6 +68,10 @@ class GameEntityBody : public GameObject {
   virtual bool IsHostileToLocalPlayer(bool /*flag*/) { return false; }
   virtual WeaponHolder* GetWeaponHolder() { return nullptr; }
   virtual void MarkDead() { bodyFlags |= kBodyFlagDead; }
+  // A damage message's record reached the living body (lethal: its health
+  // is gone), then for a lethal one its death; the Actor reacts and dies.
+  virtual void OnDamaged(const DamageRecord& /*record*/, bool /*lethal*/) {}
+  virtual void OnKilled(const DamageRecord& /*record*/) {}
   // Hit effects of a damage message (32857, 32858) and of a hit-info
   // message (32875, 32876): the contact effect at the hit.
   virtual void SpawnHitEffect(const uint8_t* payload, uint32_t size, bool killed);

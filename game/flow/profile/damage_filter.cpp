@@ -5,6 +5,7 @@
 #include <new>
 
 #include "animation/services/actor_view.h"
+#include "animation/services/damage_record.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/net_service.h"
 #include "animation/services/weapon_service.h"
@@ -84,11 +85,8 @@ bool DamageMessage_Accept(const NetMessage& message, const DamageRecord& record)
   DamageCopySlot* slot = ActorView_Get()->Character_DamageCopy(record.header[kDamageVictimWord]);
   if (!slot) return true;
   if (slot->copy && DamageRecord_Equal(*slot->copy, record) && slot->time == message.time) return false;
-  if (slot->copy) {
-    *slot->copy = record;
-  } else {
-    slot->copy = new (std::nothrow) DamageRecord(record);
-  }
+  if (!slot->copy) slot->copy = new (std::nothrow) DamageRecord();
+  if (slot->copy) DamageRecord_Copy(slot->copy, &record);
   slot->time = message.time;
   return true;
 }

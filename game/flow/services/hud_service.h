@@ -74,6 +74,27 @@ class HudService {
   // its marker list, and a body's marker added (owner 999: none).
   virtual bool LocalPlayer_HasMarkerList() { return false; }
   virtual void TagMarker_Add(uint32_t /*bodyGuid*/, uint32_t /*owner*/, bool /*extra*/, bool /*shown*/) {}
+  // ---- pickup and loot notices: the pickup flag, a weapon's notice with a
+  // count and prompt (63 taken, 64 full), an item's notice on a notice line
+  // (66..70), an item's full notice, nothing found, and the damage
+  // direction of the player's body from an attacker.
+  virtual void RaisePickupFlag() {}
+  virtual void ShowWeaponNotice(int32_t /*count*/, uint32_t /*weaponId*/, uint32_t /*prompt*/) {}
+  virtual void ShowItemNotice(int32_t /*count*/, uint32_t /*line*/, uint32_t /*key*/) {}
+  virtual void ShowItemFull(uint32_t /*key*/) {}
+  virtual void ShowNothingFound() {}
+  virtual void ShowDamageDirection(uint32_t /*bodyId*/, uint32_t /*attackerId*/) {}
+  // The interaction prompts: a prompt offered for an action (refreshed when
+  // on screen, left when queued, else queued with the value), a weapon's
+  // unavailable notice, its use prompt and its notice at a crate, and the
+  // ammunition flag.
+  virtual void OfferActionPrompt(uint32_t /*prompt*/, uint32_t /*action*/, uint32_t /*value*/) {}
+  virtual void ShowWeaponUnavailable(uint32_t /*weaponId*/) {}
+  virtual void ShowWeaponPrompt(uint32_t /*weaponId*/) {}
+  virtual void ShowCrateWeapon(uint32_t /*weaponId*/) {}
+  virtual void RaiseAmmunitionFlag() {}
+  // The first free item notice line 66..70; -1 when all five are taken.
+  virtual int32_t FirstFreeItemNoticeLine() { return 66; }
 };
 
 HudService* HudService_Get();

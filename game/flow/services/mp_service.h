@@ -140,6 +140,19 @@ class MpService {
   // 1's end-phase timer has run out (the null default has no end phase).
   virtual const AttribSet* MatchSettings() { return nullptr; }
   virtual bool EndPhaseTimerExpired() { return false; }
+  // ---- what the bodies' damage, death and markers ask: a game event
+  // raised in the achievement conditions' table; the lobby's local player
+  // and the lobby player of a network player id with their team bytes
+  // (false without the lobby or either player); the game mode's active
+  // team (-1 none); the remaining-targets count of game type 1; the
+  // multiplayer rules told of a death (killer, victim); the death camera
+  // on a record.
+  virtual void GameEvent_Raise(uint32_t /*event*/) {}
+  virtual bool Lobby_Teams(uint32_t /*playerId*/, uint8_t* /*localTeam*/, uint8_t* /*playerTeam*/) { return false; }
+  virtual int32_t GameMode_ActiveTeam() { return -1; }
+  virtual void Targets_DecrementRemaining() {}
+  virtual void Rules_NotifyDeath(uint32_t /*killerId*/, uint32_t /*victimId*/) {}
+  virtual void DeathCamera_Start(uint32_t /*victimId*/, uint32_t /*killerId*/) {}
 };
 
 MpService* MpService_Get();

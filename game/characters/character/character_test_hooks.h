@@ -1,0 +1,8 @@
+// The console hooks through which the program's end-to-end runs kill a
+// Character and search its corpse, as a hit and the interaction search
+// would: "Corvane.Test.KillCharacter <id>" applies a lethal damage record
+// to the Character and its body; "Corvane.Test.SearchCorpse <searcher>
+// <corpse>" searches a corpse the interaction search would offer.
+#pragma once
+
+void CharacterTestHooks_Register();
