@@ -40,6 +40,7 @@ void GamePlayer_Install() {
   PlayerService_Install(&g_playerService);
   PlayerInput_SetServices(&g_playerInput);
   HeartRate_RegisterCommand();
+  GamePlayer_InstallAnswers();
 }
 
 PlayerController* GamePlayerService::LocalPlayer_Controller() { return g_localController; }

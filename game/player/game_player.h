@@ -54,6 +54,17 @@ class GamePlayerService : public CharactersPlayerService {
   void HeartRate_Update(void* heartRate) override;
   void HeartRate_Destroy(void* heartRate) override;
   bool LocalPlayerManagerExists() override;
+  // ---- what the bodies ask of the local controller and heart rate
+  // (player_answers.cpp)
+  void PlayerController_Reset(PlayerController* pc) override;
+  void PlayerController_SetViewMode(PlayerController* pc, int32_t mode) override;
+  void Controller_ClearFirstFrameFlag(PlayerController* pc) override;
+  void Controller_ClearPendingWeapon(PlayerController* pc) override;
+  void LocalPlayer_SetBodyId(uint32_t bodyId) override;
+  bool HeartRate_Raised(void* heartRate) override;
+  bool Controller_InteractionHandled(PlayerController* pc) override;
+  float Controller_ActionValue(PlayerController* pc, uint32_t slot) override;
+  void ContextMove_SetRequest(Actor* actor, uint32_t action, const Vec3& direction) override;
 };
 
 // The input shell's questions about the local controller.
@@ -65,6 +76,8 @@ class GamePlayerInput : public PlayerInputServices {
 };
 
 void GamePlayer_Install();
+// The controller input the context movement reads (from GamePlayer_Install).
+void GamePlayer_InstallAnswers();
 // The installed service (the program's one; tests may install their own).
 GamePlayerService* GamePlayer_Service();
 GamePlayerInput* GamePlayer_Input();

@@ -1,0 +1,71 @@
+// What the player's records answer to the bodies: the controller's resets,
+// view mode, slots and flags, the heart rate's raised state, the body id
+// the local controller drives, and the controller input the context
+// movement evaluates.
+#include "game/player/game_player.h"
+
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/player/context/context_move.h"
+#include "game/player/controller/heart_rate.h"
+#include "game/player/controller/player_controller.h"
+
+namespace {
+
+// The context movement reads the local controller's slots, flags and raw
+// movement input; the camera questions keep their defaults until the
+// player camera exists.
+class PlayerContextControls final : public ContextMoveControls {
+ public:
+  bool SlotActive(PlayerController* pc, uint32_t slot) override {
+    return pc && PlayerController_IsActionActive(pc, slot);
+  }
+  uint32_t FlagWord(PlayerController* pc) override { return pc ? pc->flags : 0; }
+  Vec3 MoveInput(PlayerController* pc) override { return pc ? pc->moveInput : Vec3{0, 0, 0}; }
+};
+
+PlayerContextControls g_contextControls;
+
+}  // namespace
+
+void GamePlayer_InstallAnswers() { ContextMoveControls_Install(&g_contextControls); }
+
+void GamePlayerService::PlayerController_Reset(PlayerController* pc) {
+  if (pc) ::PlayerController_Reset(pc);
+}
+
+void GamePlayerService::PlayerController_SetViewMode(PlayerController* pc, int32_t mode) {
+  if (pc && mode >= 0) ::PlayerController_SetViewMode(pc, uint32_t(mode));
+}
+
+void GamePlayerService::Controller_ClearFirstFrameFlag(PlayerController* pc) {
+  if (pc) pc->flags &= ~kPcFlagFrame;
+}
+
+void GamePlayerService::Controller_ClearPendingWeapon(PlayerController* pc) {
+  if (pc) pc->pendingWeaponId = 0;
+}
+
+void GamePlayerService::LocalPlayer_SetBodyId(uint32_t bodyId) {
+  if (PlayerController* pc = LocalPlayer_Controller()) pc->bodyId = bodyId;
+}
+
+bool GamePlayerService::HeartRate_Raised(void* heartRate) {
+  const HeartRateModel* h = static_cast<const HeartRateModel*>(heartRate);
+  return h && h->rate > h->resting;
+}
+
+bool GamePlayerService::Controller_InteractionHandled(PlayerController* pc) {
+  return pc && (pc->flags & kPcFlagInteraction) != 0;
+}
+
+float GamePlayerService::Controller_ActionValue(PlayerController* pc, uint32_t slot) {
+  return pc ? PlayerController_GetActionValue(pc, slot) : 0.0f;
+}
+
+void GamePlayerService::ContextMove_SetRequest(Actor* actor, uint32_t action, const Vec3& direction) {
+  ContextMoveState* s = actor ? static_cast<ContextMoveState*>(actor->contextMove) : nullptr;
+  if (!s) return;
+  s->requestedAction = int32_t(action);
+  s->requestedDirection = direction;
+}
