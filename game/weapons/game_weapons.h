@@ -56,6 +56,7 @@ class GameWeaponService : public WeaponService {
   bool HitRecord_Decode(const void* payload, uint32_t size, uint32_t type, BodyHitInfo* out) override;
   void DamageRecord_Deliver(const void* payload, uint32_t size, bool packed) override;
   bool EffectRecord_Start(const void* payload, uint32_t size, bool packed) override;
+  void DamageRecord_Send(const DamageRecord& record, uint32_t fromId, uint32_t toId, float delay) override;
 };
 
 void Weapons_Install();

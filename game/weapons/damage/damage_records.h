@@ -118,3 +118,22 @@ bool DamageFamily_Decode(DamageFamilyKind kind, void* record, bool packed, const
 void DamageFamily_Reset(DamageFamilyKind kind, void* record);
 // Field-by-field equality (floats by value), for tests and re-encodings.
 bool DamageFamily_Equal(DamageFamilyKind kind, const void* a, const void* b);
+
+// ---- sending: the payload in the form the single-player flag selects, in
+// a message of the record's type with the target and destination words,
+// posted through the delayed queue (delay in seconds, tag the hit's path
+// index). Nothing is sent without a message pool. The body hit goes at
+// once to kind 2 (flag bit 0 when reliable); area requests and shot traces
+// go to the server (kind 0), traces without delay.
+void DamageRecord_Post(const DamageRecord& record, uint32_t targetWord, uint32_t destWord, float delaySeconds,
+                       uint32_t tag, bool reliable);
+void ImpactRecord_Send(const ImpactRecord& record, uint32_t targetWord, uint32_t destWord, float delaySeconds,
+                       uint32_t tag);
+void ExitRecord_Send(const ExitRecord& record, uint32_t targetWord, uint32_t destWord, float delaySeconds,
+                     uint32_t tag);
+void AreaDamage_Send(const AreaDamageRequest& request, uint32_t targetWord, float delaySeconds, uint32_t tag);
+void ShotTrace_Send(const ShotTrace& record, uint32_t targetWord);
+void BodyHitRecord_Send(const BodyHitRecord& record, uint32_t targetWord, bool reliable);
+// The message type of the record for the current game kind.
+uint16_t BodyHitRecord_MessageType();
+uint16_t ExitRecord_MessageType();
