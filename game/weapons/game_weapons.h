@@ -57,6 +57,7 @@ class GameWeaponService : public WeaponService {
   void DamageRecord_Deliver(const void* payload, uint32_t size, bool packed) override;
   bool EffectRecord_Start(const void* payload, uint32_t size, bool packed) override;
   void DamageRecord_Send(const DamageRecord& record, uint32_t fromId, uint32_t toId, float delay) override;
+  bool ImpactRecord_Decode(const void* payload, uint32_t size, bool packed, ImpactInfo* out) override;
 };
 
 void Weapons_Install();

@@ -73,3 +73,19 @@ bool GameWeaponService::EffectRecord_Start(const void* payload, uint32_t size, b
   Console_PrintfNarrow("Shot trace of %u bytes dropped", size);
   return false;
 }
+
+bool GameWeaponService::ImpactRecord_Decode(const void* payload, uint32_t size, bool packed, ImpactInfo* out) {
+  ImpactRecord m;
+  if (!out || !DamageFamily_Decode(kDamageFamilyImpact, &m, packed, payload, size)) return false;
+  out->sourceDef = m.hit.base.sourceDef;
+  for (int i = 0; i < 3; ++i) {
+    out->position[i] = m.hit.position[i];
+    out->direction[i] = m.hit.direction[i];
+    out->normal[i] = m.hit.normal[i];
+  }
+  out->impactDef = m.hit.impactDef;
+  out->materialId = m.materialId;
+  out->owner = m.hit.base.owner;
+  out->shakeDef = m.shakeDef;
+  return true;
+}

@@ -235,6 +235,28 @@ TEST(DamageRecords, ServiceAnswersTargetAttackerAndHit) {
   EXPECT_EQ(info.boneHash, 0x42);
   EXPECT_EQ(info.effectKey, 0x31u);
   EXPECT_EQ(info.attackerGuid, 9u);
+
+  ImpactRecord impact;
+  impact.hit.base.sourceDef = 0x9372u;
+  impact.hit.base.owner = 61;
+  impact.hit.impactDef = 0x18075u;
+  impact.materialId = 3;
+  impact.shakeDef = 0x51u;
+  impact.hit.position[1] = -4.0f;
+  for (bool packed : {false, true}) {
+    const Encoded e = Encode(kDamageFamilyImpact, &impact, packed);
+    ImpactInfo played;
+    ASSERT_TRUE(service.ImpactRecord_Decode(e.bytes.data(), uint32_t(e.bytes.size()), packed, &played));
+    EXPECT_EQ(played.sourceDef, 0x9372u);
+    EXPECT_EQ(played.owner, 61u);
+    EXPECT_EQ(played.impactDef, 0x18075u);
+    EXPECT_EQ(played.materialId, 3u);
+    EXPECT_EQ(played.shakeDef, 0x51u);
+    EXPECT_NEAR(played.position[1], -4.0f, 0.01f);
+  }
+  ImpactInfo played;
+  uint8_t old[56] = {};  // the fixed layout of another size is not an impact record
+  EXPECT_FALSE(service.ImpactRecord_Decode(old, sizeof old, false, &played));
 }
 
 }  // namespace
