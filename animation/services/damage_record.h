@@ -31,6 +31,67 @@ inline void DamageRecord_SetReactionStrength(DamageRecord* r, float v) { DamageR
 inline int32_t DamageRecord_HitPart(const DamageRecord& r) { return int32_t(r.body[11]); }
 inline void DamageRecord_SetHitPart(DamageRecord* r, int32_t part) { r->body[11] = uint32_t(part); }
 
+// ---- one accessor per field of the full record: header 0 instigator,
+// 1 owner (999 none), 2 target, 3 damage type, 4 shot id, 5 amount; the
+// 8-byte field the source definition and the source bone; body 6-8 the
+// surface normal, 12 the hit kind, 13 the impact definition, 14 and 15 the
+// hit zones (-1 none); the six flag bytes; the tail the bullet's range
+// (-1: not a bullet). The hit part of body word 11 is the part key.
+inline uint32_t DamageRecord_Instigator(const DamageRecord& r) { return r.header[0]; }
+inline void DamageRecord_SetInstigator(DamageRecord* r, uint32_t v) { r->header[0] = v; }
+inline uint32_t DamageRecord_Owner(const DamageRecord& r) { return r.header[1]; }
+inline void DamageRecord_SetOwner(DamageRecord* r, uint32_t v) { r->header[1] = v; }
+inline uint32_t DamageRecord_Target(const DamageRecord& r) { return r.header[2]; }
+inline void DamageRecord_SetTarget(DamageRecord* r, uint32_t v) { r->header[2] = v; }
+inline uint32_t DamageRecord_DamageType(const DamageRecord& r) { return r.header[3]; }
+inline void DamageRecord_SetDamageType(DamageRecord* r, uint32_t v) { r->header[3] = v; }
+inline uint32_t DamageRecord_ShotId(const DamageRecord& r) { return r.header[4]; }
+inline void DamageRecord_SetShotId(DamageRecord* r, uint32_t v) { r->header[4] = v; }
+inline float DamageRecord_Amount(const DamageRecord& r) { return DamageRecord_Float(r.header[5]); }
+inline void DamageRecord_SetAmount(DamageRecord* r, float v) { DamageRecord_SetFloat(&r->header[5], v); }
+inline uint32_t DamageRecord_SourceDef(const DamageRecord& r) { return r.field8[0]; }
+inline void DamageRecord_SetSourceDef(DamageRecord* r, uint32_t v) { r->field8[0] = v; }
+inline uint32_t DamageRecord_SourceBone(const DamageRecord& r) { return r.field8[1]; }
+inline void DamageRecord_SetSourceBone(DamageRecord* r, uint32_t v) { r->field8[1] = v; }
+inline Vec3 DamageRecord_Vector(const DamageRecord& r, uint32_t first) {
+  return Vec3{DamageRecord_Float(r.body[first]), DamageRecord_Float(r.body[first + 1]),
+              DamageRecord_Float(r.body[first + 2])};
+}
+inline void DamageRecord_SetVector(DamageRecord* r, uint32_t first, const Vec3& v) {
+  DamageRecord_SetFloat(&r->body[first], v.x);
+  DamageRecord_SetFloat(&r->body[first + 1], v.y);
+  DamageRecord_SetFloat(&r->body[first + 2], v.z);
+}
+inline Vec3 DamageRecord_Position(const DamageRecord& r) { return DamageRecord_Vector(r, 0); }
+inline Vec3 DamageRecord_Direction(const DamageRecord& r) { return DamageRecord_Vector(r, 3); }
+inline void DamageRecord_SetDirection(DamageRecord* r, const Vec3& v) { DamageRecord_SetVector(r, 3, v); }
+inline Vec3 DamageRecord_Normal(const DamageRecord& r) { return DamageRecord_Vector(r, 6); }
+inline void DamageRecord_SetNormal(DamageRecord* r, const Vec3& v) { DamageRecord_SetVector(r, 6, v); }
+inline float DamageRecord_Impulse(const DamageRecord& r) { return DamageRecord_ImpulseStrength(r); }
+inline int32_t DamageRecord_PartKey(const DamageRecord& r) { return DamageRecord_HitPart(r); }
+inline uint32_t DamageRecord_HitKind(const DamageRecord& r) { return r.body[12]; }
+inline void DamageRecord_SetHitKind(DamageRecord* r, uint32_t v) { r->body[12] = v; }
+inline uint32_t DamageRecord_ImpactDef(const DamageRecord& r) { return r.body[13]; }
+inline void DamageRecord_SetImpactDef(DamageRecord* r, uint32_t v) { r->body[13] = v; }
+inline int32_t DamageRecord_HitZone(const DamageRecord& r) { return int32_t(r.body[14]); }
+inline void DamageRecord_SetHitZone(DamageRecord* r, int32_t v) { r->body[14] = uint32_t(v); }
+inline int32_t DamageRecord_HitZone2(const DamageRecord& r) { return int32_t(r.body[15]); }
+inline void DamageRecord_SetHitZone2(DamageRecord* r, int32_t v) { r->body[15] = uint32_t(v); }
+inline bool DamageRecord_Flag(const DamageRecord& r, uint32_t i) { return i < 6 && r.bytes[i] != 0; }
+inline void DamageRecord_SetFlag(DamageRecord* r, uint32_t i, bool on) {
+  if (i < 6) r->bytes[i] = on ? 1 : 0;
+}
+inline float DamageRecord_Range(const DamageRecord& r) { return DamageRecord_Float(r.tail); }
+inline void DamageRecord_SetRange(DamageRecord* r, float v) { DamageRecord_SetFloat(&r->tail, v); }
+// A record with every field at its "none" value: ids 999, zones and part
+// -1, range -1, the rest 0.
+inline void DamageRecord_Clear(DamageRecord* r) {
+  *r = DamageRecord{};
+  r->header[0] = r->header[1] = r->header[2] = 999;
+  r->body[11] = r->body[14] = r->body[15] = 0xFFFFFFFFu;
+  DamageRecord_SetRange(r, -1.0f);
+}
+
 // ---- the rest of the full record's fields, in the one layout every writer
 // and reader shares: body words 3-5 the hit direction, body word 12 the
 // special flag (non-zero set); bytes 0 the silent-kill flag, 1 detail byte
@@ -39,16 +100,6 @@ inline void DamageRecord_SetHitPart(DamageRecord* r, int32_t part) { r->body[11]
 inline Vec3 DamageRecord_HitPoint(const DamageRecord& r) {
   return Vec3{DamageRecord_Float(r.body[0]), DamageRecord_Float(r.body[1]), DamageRecord_Float(r.body[2])};
 }
-inline Vec3 DamageRecord_Direction(const DamageRecord& r) {
-  return Vec3{DamageRecord_Float(r.body[3]), DamageRecord_Float(r.body[4]), DamageRecord_Float(r.body[5])};
-}
-inline void DamageRecord_SetDirection(DamageRecord* r, const Vec3& d) {
-  DamageRecord_SetFloat(&r->body[3], d.x);
-  DamageRecord_SetFloat(&r->body[4], d.y);
-  DamageRecord_SetFloat(&r->body[5], d.z);
-}
-inline float DamageRecord_Amount(const DamageRecord& r) { return DamageRecord_Float(r.header[5]); }
-inline void DamageRecord_SetAmount(DamageRecord* r, float v) { DamageRecord_SetFloat(&r->header[5], v); }
 constexpr uint32_t kDamageByteSilentKill = 0;
 constexpr uint32_t kDamageByteDetail1 = 1;
 constexpr uint32_t kDamageByteAnnounce = 2;

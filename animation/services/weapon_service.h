@@ -47,6 +47,20 @@ struct DamageRecord {
 };
 constexpr uint32_t kDamageRecordWireSize = 6 * 4 + 8 + 16 * 4 + 6 + 4;
 
+// What an impact record gives the impact's player: the source definition
+// (its effect set), the point, direction and normal, the impact definition,
+// the material, the entity credited and the camera shake.
+struct ImpactInfo {
+  uint32_t sourceDef = 0;
+  float position[3] = {};
+  float direction[3] = {};
+  float normal[3] = {};
+  uint32_t impactDef = 0;
+  uint32_t materialId = 0;
+  uint32_t owner = 999;
+  uint32_t shakeDef = 0;
+};
+
 class WeaponService {
  public:
   virtual ~WeaponService() = default;
@@ -287,6 +301,14 @@ class WeaponService {
   virtual uint32_t WeaponItem_DefinitionKey(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
   virtual int32_t WeaponDef_Remaining(WeaponHolder* /*holder*/, uint32_t /*key*/) { return -1; }
   virtual float WeaponItem_HitReactionStrength(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 1.0f; }
+
+  // ---- an impact record (messages 32859, 32860) as the game's system
+  // handler plays it: the fields in the order of ImpactInfo. False when the
+  // payload is not such a record; without weapons the handler reads its
+  // own fixed layout.
+  virtual bool ImpactRecord_Decode(const void* /*payload*/, uint32_t /*size*/, bool /*packed*/, ImpactInfo* /*out*/) {
+    return false;
+  }
 };
 
 WeaponService* WeaponService_Get();

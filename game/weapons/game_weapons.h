@@ -46,6 +46,18 @@ class GameWeaponService : public WeaponService {
   bool Weapon_IsBusy(Actor* actor) override;
   int32_t Weapon_Mode(Actor* actor) override;
   const char16_t* Weapon_DisplayName(uint32_t id) override;
+
+  // ---- the damage family's records by message (damage/): the target and
+  // attacker a damage record names, the hit a body-hit or exit record
+  // carries, a damage record's delivery and a shot trace's start. The form
+  // follows the single-player flag where the caller does not say.
+  bool DamageRecord_TargetGuid(const void* payload, uint32_t size, uint32_t* guid) override;
+  bool DamageRecord_Attacker(const void* payload, uint32_t size, bool packed, uint32_t* guid) override;
+  bool HitRecord_Decode(const void* payload, uint32_t size, uint32_t type, BodyHitInfo* out) override;
+  void DamageRecord_Deliver(const void* payload, uint32_t size, bool packed) override;
+  bool EffectRecord_Start(const void* payload, uint32_t size, bool packed) override;
+  void DamageRecord_Send(const DamageRecord& record, uint32_t fromId, uint32_t toId, float delay) override;
+  bool ImpactRecord_Decode(const void* payload, uint32_t size, bool packed, ImpactInfo* out) override;
 };
 
 void Weapons_Install();

@@ -238,6 +238,23 @@ std::vector<Bytes> BodyMessageSeeds() {
   return seeds;
 }
 
+// Damage-family payloads: {record kind, form} and, per kind, a zeroed raw
+// record of its size (damage, body hit, impact, area, trace, exit) and a
+// packed stream with every presence bit set.
+std::vector<Bytes> DamageFamilySeeds() {
+  static const uint32_t kRawSizes[] = {120, 120, 88, 88, 272, 80};
+  std::vector<Bytes> seeds;
+  for (uint8_t kind = 0; kind < 6; ++kind) {
+    Bytes raw = {kind, 0};
+    raw.resize(2 + kRawSizes[kind], 0);
+    seeds.push_back(raw);
+    Bytes packed = {kind, 1};
+    packed.resize(2 + 64, 0xA5);
+    seeds.push_back(packed);
+  }
+  return seeds;
+}
+
 std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   *known = true;
   if (target == "fuzz_bit_reader_fuzz") return BitStreamWriter_FuzzSeeds();
@@ -249,6 +266,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_body_state_fuzz") return CharacterWriter_FuzzSeeds("body_state");
   if (target == "fuzz_weapon_holder_fuzz") return WeaponHolderWriter_FuzzSeeds("holder");
   if (target == "fuzz_item_messages_fuzz") return WeaponHolderWriter_FuzzSeeds("messages");
+  if (target == "fuzz_damage_family_fuzz") return DamageFamilySeeds();
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
   if (target == "fuzz_lift_block_fuzz") return LiftBlockWriter_FuzzSeeds();
   if (target == "fuzz_pickup_block_fuzz") return PickupBlockWriter_FuzzSeeds();

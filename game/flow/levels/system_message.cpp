@@ -148,7 +148,21 @@ bool GameSystemMessage_Handle(NetMessage* m) {
     case 32859:
     case 32860: {
       SpawnRecord record;
-      if (!SpawnRecord_Decode(payload, size, &record)) return SysMsgDrop(m, "too short");
+      // The weapons read the impact record in the game kind's form; without
+      // them the fixed layout is read.
+      ImpactInfo impact;
+      if (WeaponService_Get()->ImpactRecord_Decode(payload, size, !GameType_IsSinglePlayer(), &impact)) {
+        record.effectKey = impact.sourceDef;
+        record.point = Vec3_Make(impact.position[0], impact.position[1], impact.position[2]);
+        record.direction = Vec3_Make(impact.direction[0], impact.direction[1], impact.direction[2]);
+        record.secondPoint = Vec3_Make(impact.normal[0], impact.normal[1], impact.normal[2]);
+        record.definitionKeys = impact.impactDef;
+        record.materialId = impact.materialId;
+        record.furtherKey = impact.owner;
+        record.shakeKey = impact.shakeDef;
+      } else if (!SpawnRecord_Decode(payload, size, &record)) {
+        return SysMsgDrop(m, "too short");
+      }
       return SpawnRecord_Apply(record);
     }
     case 32863:
