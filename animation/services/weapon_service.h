@@ -187,9 +187,12 @@ class WeaponService {
     return false;
   }
   virtual void DamageRecord_Deliver(const void* /*payload*/, uint32_t /*size*/, bool /*packed*/) {}
-  // The bit-packed record of a network damage message (32858); false while
-  // the weapons are absent or the payload cannot be read.
-  virtual bool DamageRecord_Unpack(const void* /*payload*/, uint32_t /*size*/, DamageRecord* /*out*/) { return false; }
+  // The damage record a body-hit message (32857 raw, 32858 packed) carries;
+  // false while the weapons are absent or the payload cannot be read.
+  virtual bool BodyHitRecord_ReadDamage(const void* /*payload*/, uint32_t /*size*/, bool /*packed*/,
+                                        DamageRecord* /*out*/) {
+    return false;
+  }
 
   // ---- the holder made for its owner: a Character (its level entity) or
   // its Actor body, one of them given. Without weapons, as
@@ -237,9 +240,14 @@ class WeaponService {
   // Shows or hides an item's model (the local player's own weapon is hidden
   // when the body becomes the local player's).
   virtual void WeaponItem_Show(WeaponHolder* /*holder*/, uint32_t /*itemId*/, bool /*show*/) {}
-  // A damage step's result for an entity's body in a network game: the
-  // bit-packed message 32858 (destination kind 2, target the GUID).
-  virtual void DamageRecord_SendToEntity(const DamageRecord& /*record*/, uint32_t /*guid*/, bool /*reliable*/) {}
+  // A damage step's result for an entity's body, with the body's health
+  // after the hit: the body-hit record, raw 32857 offline, bit-packed 32858
+  // in a network game (destination kind 2, target the GUID). False while
+  // the weapons are absent: nothing was sent.
+  virtual bool DamageRecord_SendToEntity(const DamageRecord& /*record*/, uint32_t /*guid*/, bool /*reliable*/,
+                                         float /*health*/) {
+    return false;
+  }
   // ---- a body's weapons at rest and on show: the model of a weapon
   // definition (blueprint 0x9372777F) attached to a body's model; the
   // holder's parent-holder word; an item's attached mark and key (its show

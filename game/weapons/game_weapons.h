@@ -57,6 +57,10 @@ class GameWeaponService : public WeaponService {
   void DamageRecord_Deliver(const void* payload, uint32_t size, bool packed) override;
   bool EffectRecord_Start(const void* payload, uint32_t size, bool packed) override;
   void DamageRecord_Send(const DamageRecord& record, uint32_t fromId, uint32_t toId, float delay) override;
+  // ---- the body-hit record between an entity's damage step and its body
+  // (damage/body_hit_bridge.cpp)
+  bool DamageRecord_SendToEntity(const DamageRecord& record, uint32_t guid, bool reliable, float health) override;
+  bool BodyHitRecord_ReadDamage(const void* payload, uint32_t size, bool packed, DamageRecord* out) override;
   bool ImpactRecord_Decode(const void* payload, uint32_t size, bool packed, ImpactInfo* out) override;
 };
 

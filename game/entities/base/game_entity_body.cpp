@@ -280,13 +280,15 @@ bool GameEntityBody::HandleMessage(NetMessage* message) { return GameEntityBody_
 
 namespace {
 
-// The record of a damage message (raw offline, bit-packed through the
-// weapons in a network game) reaches the body's reaction and, for the hit
-// that killed it, its death. A record that cannot be read reaches neither.
+// The damage record of a body-hit message (raw 32857, bit-packed 32858,
+// read by the weapons) reaches the body's reaction and, for the hit that
+// killed it, its death. Without the weapons an offline entity sends the
+// record's own raw form. A record that cannot be read reaches neither.
 void BodyDamageReaction(GameEntityBody* b, const NetMessage* m, bool lethal) {
   DamageRecord record;
-  const bool read = m->type == 32857 ? DamageRecord_Read(m->payload, m->payloadLength, &record)
-                                     : WeaponService_Get()->DamageRecord_Unpack(m->payload, m->payloadLength, &record);
+  const bool packed = m->type == 32858;
+  const bool read = WeaponService_Get()->BodyHitRecord_ReadDamage(m->payload, m->payloadLength, packed, &record) ||
+                    (!packed && DamageRecord_Read(m->payload, m->payloadLength, &record));
   if (!read) return;
   b->OnDamaged(record, lethal);
   if (lethal) b->OnKilled(record);

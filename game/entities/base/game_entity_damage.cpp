@@ -274,10 +274,10 @@ bool GameEntity_ApplyDamage(GameEntity* e, const DamageRecord& r, bool forced, u
 }
 
 void GameEntity_SendDamageToBody(GameEntity* e, const DamageRecord& r, bool reliable) {
-  if (NetGame_IsNetworked()) {
-    WeaponService_Get()->DamageRecord_SendToEntity(r, e->guid, reliable);
-    return;
-  }
+  if (WeaponService_Get()->DamageRecord_SendToEntity(r, e->guid, reliable, e->GetHealth())) return;
+  // Without the weapons an offline game still tells its body, in the
+  // record's own raw form.
+  if (NetGame_IsNetworked()) return;
   uint8_t raw[kDamageRecordWireSize];
   DamageRecord_WriteRaw(r, raw);
   NetMessage* m = NetMessage_Alloc(32857, kDamageRecordWireSize, e->classId, raw);

@@ -1,0 +1,99 @@
+// A body's damage message read back through the weapons: the body-hit
+// record's damage record reaches the body's reaction, and its death when
+// the hit took the last of its health.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "animation/services/damage_record.h"
+#include "game/entities/base/game_entity_body.h"
+#include "game/weapons/damage/damage_records.h"
+#include "game/weapons/game_weapons.h"
+#include "network/base/net_message.h"
+
+namespace {
+
+class HitBody : public GameEntityBody {
+ public:
+  using GameEntityBody::GameEntityBody;
+  void OnDamaged(const DamageRecord& record, bool lethal) override {
+    damaged.push_back(record);
+    lethals.push_back(lethal);
+  }
+  void OnKilled(const DamageRecord& record) override { killed.push_back(record); }
+  std::vector<DamageRecord> damaged, killed;
+  std::vector<bool> lethals;
+};
+
+struct HitMessage {
+  std::vector<uint8_t> bytes;
+  NetMessage message{};
+  HitMessage(const BodyHitRecord& h, bool packed) {
+    bytes.resize(kDamageBufferMax);
+    bytes.resize(DamageFamily_Encode(kDamageFamilyBodyHit, &h, packed, bytes.data(), uint32_t(bytes.size())));
+    message.type = packed ? 32858 : 32857;
+    message.payload = bytes.data();
+    message.payloadLength = uint32_t(bytes.size());
+  }
+};
+
+TEST(BodyHitBridge, TheBodyReactsToTheRecordItCarriesAndDiesOfTheLastHit) {
+  GameWeaponService weapons;
+  WeaponService_Install(&weapons);
+  BodyHitRecord h;
+  h.hit.base.instigator = 12;
+  h.hit.base.damageType = 0x77u;
+  h.amount2 = 30.0f;
+  h.target = 9900;
+  h.partKey = 4;
+  h.hitZone = 2;
+  h.hitZone2 = 2;
+  h.impulse = 6.0f;
+  h.hit.direction[1] = 1.0f;
+  h.flagA = 1;
+  h.flagC = 1;
+  for (bool packed : {false, true}) {
+    HitBody* body = new HitBody(2, 9900);
+    body->health = 50.0f;
+    HitMessage hit(h, packed);
+    EXPECT_TRUE(GameEntityBody_HandleMessage(body, &hit.message));
+    ASSERT_EQ(body->damaged.size(), 1u) << "packed " << packed;
+    const DamageRecord& r = body->damaged[0];
+    EXPECT_EQ(DamageRecord_Instigator(r), 12u);
+    if (!packed) {
+      EXPECT_EQ(DamageRecord_DamageType(r), 0x77u) << "packed, a type travels as its table index";
+    }
+    EXPECT_NEAR(DamageRecord_Amount(r), 30.0f, 0.05f);
+    EXPECT_EQ(DamageRecord_Target(r), 9900u);
+    EXPECT_EQ(DamageRecord_HitPart(r), 4);
+    EXPECT_EQ(DamageRecord_HitZone(r), 2);
+    EXPECT_NEAR(DamageRecord_Direction(r).y, 1.0f, 1e-3f);
+    EXPECT_TRUE(r.bytes[0] && r.bytes[4] && !r.bytes[3]);
+    EXPECT_FALSE(body->lethals[0]);
+    EXPECT_TRUE(body->killed.empty());
+
+    body->health = 0.0f;
+    EXPECT_TRUE(GameEntityBody_HandleMessage(body, &hit.message));
+    ASSERT_EQ(body->damaged.size(), 2u);
+    EXPECT_TRUE(body->lethals[1]);
+    EXPECT_EQ(body->killed.size(), 1u);
+    // Dead now: a further hit only shows its effect.
+    EXPECT_TRUE(GameEntityBody_HandleMessage(body, &hit.message));
+    EXPECT_EQ(body->damaged.size(), 2u);
+    delete body;
+  }
+  // A raw payload of neither record's size reaches no reaction.
+  HitBody* body = new HitBody(2, 9901);
+  body->health = 50.0f;
+  uint8_t junk[7] = {};
+  NetMessage m{};
+  m.type = 32857;
+  m.payload = junk;
+  m.payloadLength = sizeof junk;
+  GameEntityBody_HandleMessage(body, &m);
+  EXPECT_TRUE(body->damaged.empty());
+  delete body;
+  WeaponService_Install(nullptr);
+}
+
+}  // namespace
