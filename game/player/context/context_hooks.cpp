@@ -13,8 +13,5 @@ uint32_t ContextMove_TestRunAtWall(Actor* /*body*/, const Vec3& /*direction*/, u
   return wantedSpeed;
 }
 Vec3 ContextMove_LimitAimTurn(Actor* /*body*/, const Vec3& aim) { return aim; }
-bool ContextMove_TestRevive(Actor* body, Actor* target, bool /*reviving*/) {
-  return body && target && body->contextMove != nullptr;
-}
 float ContextMove_SprintReach(Actor* /*body*/) { return 1.5f; }
 float ContextMove_RunReach(Actor* /*body*/) { return 1.0f; }
