@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "foundation/math/matrix3.h"
+#include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 #include "game/characters/actor/actor_queries.h"
 #include "physics/queries/shape_cast.h"
@@ -196,6 +197,11 @@ bool ContextMove_SetCrouch(ContextMoveState* state);
 // Whether the body can revive the partner: within 1 m vertically and 2 m
 // across, in front (unless `ignoreFacing`) and in sight; sets action 19.
 bool ContextMove_TestRevive(ContextMoveState* state, Actor* partner, bool ignoreFacing);
+// The ground `ahead` metres along the facing: its point and a rotation
+// lying along it (tilted at most 45 degrees); mode 1 reads one ray, other
+// modes a tripod of three more. False without upward-facing ground.
+bool ContextMove_ProbeGround(ContextMoveState* state, Vec3* point, Quat* rotation, int32_t mode, float* tilt,
+                             float ahead);
 void ContextMove_TestMount(ContextMoveState* state);
 void ContextMove_TestTakedown(ContextMoveState* state);
 

@@ -1,4 +1,7 @@
-// The revive test: the partner must be near, in front and in sight.
+// The revive test (the partner must be near, in front and in sight) and
+// the ground probe.
+#include <cmath>
+
 #include "game/player/context/context_hooks.h"
 #include "game/player/tests/context_test_support.h"
 
@@ -44,6 +47,54 @@ TEST_F(ContextReviveTest, AWallBetweenBlocksTheRevive) {
   ContextCollision_AddWallZ(&level, 0.8f, -2.0f, 2.0f, 2.0f);
   LoadLevel(level);
   EXPECT_FALSE(Revive(Vec3{0.0f, 0.0f, 1.5f}));
+}
+
+}  // namespace
+
+namespace {
+
+class ContextGroundTest : public ContextTest {
+ protected:
+  // The tilt of the rotation's ground axis (its second column, along the
+  // ground normal) from the vertical, in degrees.
+  static float TiltDegrees(const Quat& q) {
+    Matrix3 m;
+    Quat_ToMatrix3(q, &m);
+    return std::acos(std::fabs(Matrix3_Column(m, 1).y)) * 57.29578f;
+  }
+};
+
+TEST_F(ContextGroundTest, FlatGroundLiesLevelAndASteepSlopeTiltsByFortyFiveDegrees) {
+  LoadLevel(PhenWriterLevel{});
+  ContextMoveState_Refresh(state_);
+  Vec3 point;
+  Quat q;
+  float tilt = 1.0f;
+  ASSERT_TRUE(ContextMove_ProbeGround(state_, &point, &q, 0, &tilt, 0.3f));
+  EXPECT_EQ(tilt, 0.0f);
+  EXPECT_NEAR(point.z, 0.3f, 1e-4f);
+  EXPECT_NEAR(point.y, 0.0f, 0.01f);
+  EXPECT_NEAR(TiltDegrees(q), 0.0f, 0.5f);
+
+  // A 50-degree slope rising along +x through the body's feet.
+  WorldCollision_Free();
+  ChunkDispatcher_Reset();
+  ASSERT_TRUE(WorldCollision_Install());
+  const float rise = std::tan(50.0f / 57.29578f);
+  PhenWriterLevel slope;
+  ContextCollision_AddQuad(&slope, {-3.0f, 3.0f * rise, -3.0f}, {3.0f, -3.0f * rise, -3.0f},
+                           {3.0f, -3.0f * rise, 3.0f}, {-3.0f, 3.0f * rise, 3.0f}, {-rise, -1.0f, 0.0f});
+  LoadLevel(slope, false);
+  for (int32_t mode : {0, 1}) {
+    ASSERT_TRUE(ContextMove_ProbeGround(state_, &point, &q, mode, &tilt, 0.0f)) << mode;
+    EXPECT_NEAR(TiltDegrees(q), 45.0f, 0.5f) << mode;
+  }
+  // Nothing below within reach.
+  WorldCollision_Free();
+  ChunkDispatcher_Reset();
+  ASSERT_TRUE(WorldCollision_Install());
+  LoadLevel(PhenWriterLevel{}, false);
+  EXPECT_FALSE(ContextMove_ProbeGround(state_, &point, &q, 0, &tilt, 0.0f));
 }
 
 }  // namespace
