@@ -202,6 +202,11 @@ bool ContextMove_TestRevive(ContextMoveState* state, Actor* partner, bool ignore
 // modes a tripod of three more. False without upward-facing ground.
 bool ContextMove_ProbeGround(ContextMoveState* state, Vec3* point, Quat* rotation, int32_t mode, float* tilt,
                              float ahead);
+// The speed the walls ahead allow along a direction over a reach: 0 stop,
+// 1 walk, or the wanted speed; writes the direction the body slides along
+// to `out` when it is not stopped or turned aside. 0 without a physics body.
+uint32_t ContextMove_TestRunAtWall(ContextMoveState* state, const Vec3& direction, uint32_t wantedSpeed, float reach,
+                                   Vec3* out);
 void ContextMove_TestMount(ContextMoveState* state);
 void ContextMove_TestTakedown(ContextMoveState* state);
 

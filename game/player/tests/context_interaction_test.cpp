@@ -4,6 +4,10 @@
 
 #include "game/player/context/context_hooks.h"
 #include "game/player/tests/context_test_support.h"
+#include "physics/characters/char_physics.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/geometry/box_volume.h"
 
 namespace {
 
@@ -95,6 +99,61 @@ TEST_F(ContextGroundTest, FlatGroundLiesLevelAndASteepSlopeTiltsByFortyFiveDegre
   ASSERT_TRUE(WorldCollision_Install());
   LoadLevel(PhenWriterLevel{}, false);
   EXPECT_FALSE(ContextMove_ProbeGround(state_, &point, &q, 0, &tilt, 0.0f));
+}
+
+}  // namespace
+
+namespace {
+
+class ContextRunAtWallTest : public ContextTest {
+ protected:
+  // The body's own box, 0.6 m wide and deep, on the handle its character
+  // physics holds (or a handle of its own).
+  void SetUp() override {
+    ContextTest::SetUp();
+    if (player_->charPhysics && player_->charPhysics->handle) {
+      handle_ = player_->charPhysics->handle;
+    } else {
+      handle_ = owned_ = PhysicsHandle_Create(kPhysicsBodyStatic);
+      player_->physicsHandle = owned_;
+    }
+    ASSERT_TRUE(handle_ && handle_->body);
+    previous_ = handle_->shape;
+    shape_ = new BoxVolume;
+    BoxVolume_ConstructFromMinMax(shape_, -0.3f, 0.3f, -1.8f, 0.0f, -0.3f, 0.3f);
+    PhysicsHandle_SetShape(handle_, shape_);
+    state_->ignoreBodyId = handle_->bodyId;
+    ContextMoveState_Refresh(state_);
+  }
+  void TearDown() override {
+    if (handle_ && previous_) PhysicsHandle_SetShape(handle_, previous_);
+    if (owned_) {
+      player_->physicsHandle = nullptr;
+      PhysicsHandle_Destroy(owned_);
+    }
+    delete shape_;
+    ContextTest::TearDown();
+  }
+  PhysicsHandle* owned_ = nullptr;
+  BoxVolume* previous_ = nullptr;
+  PhysicsHandle* handle_ = nullptr;
+  BoxVolume* shape_ = nullptr;
+};
+
+TEST_F(ContextRunAtWallTest, AWallHeadOnStopsTheBodyAndAGlancingOneMakesItWalk) {
+  PhenWriterLevel level;
+  ContextCollision_AddWallZ(&level, 0.31f, -5.0f, 5.0f, 2.5f);
+  LoadLevel(level);
+  Vec3 slide{0, 0, 0};
+  bool slid = true;
+  EXPECT_EQ(ContextMove_TestRunAtWall(player_, Vec3{0, 0, 1}, 3, 1.0f, &slide, &slid), 0u) << "head-on";
+  EXPECT_FALSE(slid);
+  // Deflected 60 degrees from the wanted direction along the wall.
+  EXPECT_EQ(ContextMove_TestRunAtWall(player_, Vec3{0.5f, 0.0f, 0.8660254f}, 3, 1.0f, &slide, &slid), 1u);
+  // Away from the wall nothing is met.
+  EXPECT_EQ(ContextMove_TestRunAtWall(player_, Vec3{0, 0, -1}, 3, 1.0f, &slide, &slid), 3u);
+  Actor* other = Keep(new Actor(kPlayerGuid + 9));
+  EXPECT_EQ(ContextMove_TestRunAtWall(other, Vec3{0, 0, 1}, 2, 1.0f, &slide, &slid), 2u) << "no context-move state";
 }
 
 }  // namespace
