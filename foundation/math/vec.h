@@ -68,6 +68,15 @@ inline Vec3 Vec3_Normalized(Vec3 v) {
 uint32_t Vec3_Octant(Vec3 d);
 inline uint32_t Vec3_OppositeOctant(uint32_t o) { return (o - 4u) & 7u; }
 
+// The direction of v with its part along the unit axis removed, scaled to
+// |v| (zero when v lies along the axis).
+inline Vec3 Vec3_PerpendicularComponent(Vec3 axis, Vec3 v) {
+  Vec3 p = Vec3_Sub(v, Vec3_Scale(axis, Vec3_Dot(axis, v)));
+  const float len = Vec3_Length(p);
+  if (len < 1e-6f) return Vec3{0, 0, 0};
+  return Vec3_Scale(p, Vec3_Length(v) / len);
+}
+
 inline Vec4 Vec4_Make(float x, float y, float z, float w) { return Vec4{x, y, z, w}; }
 inline Vec4 Vec4_FromVec3(Vec3 v, float w = 0.0f) { return Vec4{v.x, v.y, v.z, w}; }
 inline Vec3 Vec4_XYZ(Vec4 v) { return Vec3{v.x, v.y, v.z}; }

@@ -45,6 +45,18 @@ TEST(Vec3Test, NormalizeReturnsLengthAndLeavesZeroAlone) {
   ExpectVec(v, Vec3{0.6f, 0.0f, 0.8f}, 1e-6f);
 }
 
+TEST(Vec3Test, PerpendicularComponentKeepsTheLengthWithoutTheAxisPart) {
+  // A ground normal tilted along a wall's tangent x loses that tilt.
+  const Vec3 p = Vec3_PerpendicularComponent(Vec3{1, 0, 0}, Vec3{0.6f, -0.8f, 0.0f});
+  EXPECT_NEAR(p.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(p.y, -1.0f, 1e-6f);
+  const Vec3 q = Vec3_PerpendicularComponent(Vec3{1, 0, 0}, Vec3{1.2f, -1.2f, 1.2f});
+  EXPECT_NEAR(Vec3_Length(q), Vec3_Length(Vec3{1.2f, -1.2f, 1.2f}), 1e-5f);
+  EXPECT_NEAR(q.x, 0.0f, 1e-6f);
+  const Vec3 along = Vec3_PerpendicularComponent(Vec3{0, 1, 0}, Vec3{0, -2, 0});
+  EXPECT_EQ(Vec3_LengthSq(along), 0.0f) << "nothing left across the axis";
+}
+
 TEST(Vec3Test, OctantsGoRoundAndOppositesPair) {
   struct Case {
     Vec3 d;

@@ -49,6 +49,11 @@ class GamePlayerService : public CharactersPlayerService {
   bool Actor_PostActionMessage(int32_t type, Actor* actor, uint32_t arg, const Vec3* positionOverride,
                                bool useKeyA) override;
   void ContextMove_TakedownOffset(bool keyA, float* x, float* z) override;
+  // ---- the stance tests of the context movement (a body without a
+  // context-move state has room)
+  bool ContextMove_TestStanceBox(Actor* actor, bool standing) override;
+  bool ContextMove_TestStand(Actor* actor) override;
+  bool ContextMove_SetCrouch(Actor* actor) override;
   // ---- end of the context movement
   void* HeartRate_Construct(Actor* actor) override;
   void HeartRate_Update(void* heartRate) override;

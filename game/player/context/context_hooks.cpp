@@ -7,14 +7,6 @@
 
 Vec3 ContextMove_UpdateCover(Actor* /*body*/, const Vec3& input, uint32_t /*flags*/) { return input; }
 Vec3 ContextMove_ClampProneMove(Actor* /*body*/, const Vec3& input) { return input; }
-uint32_t ContextMove_TestRunAtWall(Actor* /*body*/, const Vec3& /*direction*/, uint32_t wantedSpeed, float /*reach*/,
-                                   Vec3* /*slide*/, bool* slid) {
-  if (slid) *slid = false;
-  return wantedSpeed;
-}
 Vec3 ContextMove_LimitAimTurn(Actor* /*body*/, const Vec3& aim) { return aim; }
-bool ContextMove_TestRevive(Actor* body, Actor* target, bool /*reviving*/) {
-  return body && target && body->contextMove != nullptr;
-}
 float ContextMove_SprintReach(Actor* /*body*/) { return 1.5f; }
 float ContextMove_RunReach(Actor* /*body*/) { return 1.0f; }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "foundation/math/matrix3.h"
+#include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 #include "game/characters/actor/actor_queries.h"
 #include "physics/queries/shape_cast.h"
@@ -121,6 +122,8 @@ void ContextMove_TakedownOffset(bool keyA, float* x, float* z);
 void ContextMoveTuning_Load();
 // Back to the compiled-in defaults, unlatched (tests).
 void ContextMoveTuning_Reset();
+// Replaces the tuning and latches it (tests).
+void ContextMoveTuning_Set(const ContextMoveTuning& tuning);
 
 // ---- the record
 ContextMoveState* ContextMoveState_Create(Actor* actor);
@@ -167,6 +170,43 @@ bool Actor_HasTransitionAnim(int32_t code, Actor* actor, const Vec3& direction, 
 // The cover-wall search, mount and takedown tests arrive with the cover
 // and interaction tests; until then they find nothing.
 bool ContextMove_FindCoverWall(ContextMoveState* state);
+// Whether the wall of normal n covers the body's whole span at the spot;
+// with `adjust` the spot may slide along the wall once first.
+bool ContextMove_TestCoverSpot(ContextMoveState* state, Vec3* spot, const Vec3& n, bool adjust);
+// Puts a cover target at the feet on the ground; clears requestedAction
+// when the feet do not touch ground or the ground is unfit.
+void ContextMove_SetCoverTarget(ContextMoveState* state, Vec3* point, const Vec3& direction);
+// True when no airlock forbids the move from `from` to `to`.
+bool ContextMove_TestTransitionPath(const Vec3& from, const Vec3& to, const Vec3& direction, bool offsetSideways);
+// Turns a direction about the vertical axis by an angle (radians).
+Vec3 ContextMove_TurnY(const Vec3& v, float angle);
+// The cover driver's edge tests: a wall across the sliding path to turn
+// onto (12; clears the input when the path is blocked), the wall's end to
+// stop at (29, committed), the step out of cover (13 or 0) and whether the
+// room above the cover (just beyond it when `ahead`) is free.
+void ContextMove_TestCornerTurn(ContextMoveState* state, Vec3* moveInput);
+void ContextMove_TestCoverEnd(ContextMoveState* state, bool castFloor, bool castUpper, bool castLower, bool right);
+void ContextMove_TestCoverEmerge(ContextMoveState* state);
+bool ContextMove_TestCoverBox(ContextMoveState* state, bool ahead);
+// The stance tests: room for the standing (or crouching) body box, head
+// room to stand up, and crouching without a test. Each sets the stance
+// action (9 or 10) with its target when it answers true.
+bool ContextMove_TestStanceBox(ContextMoveState* state, bool stand);
+bool ContextMove_TestStand(ContextMoveState* state);
+bool ContextMove_SetCrouch(ContextMoveState* state);
+// Whether the body can revive the partner: within 1 m vertically and 2 m
+// across, in front (unless `ignoreFacing`) and in sight; sets action 19.
+bool ContextMove_TestRevive(ContextMoveState* state, Actor* partner, bool ignoreFacing);
+// The ground `ahead` metres along the facing: its point and a rotation
+// lying along it (tilted at most 45 degrees); mode 1 reads one ray, other
+// modes a tripod of three more. False without upward-facing ground.
+bool ContextMove_ProbeGround(ContextMoveState* state, Vec3* point, Quat* rotation, int32_t mode, float* tilt,
+                             float ahead);
+// The speed the walls ahead allow along a direction over a reach: 0 stop,
+// 1 walk, or the wanted speed; writes the direction the body slides along
+// to `out` when it is not stopped or turned aside. 0 without a physics body.
+uint32_t ContextMove_TestRunAtWall(ContextMoveState* state, const Vec3& direction, uint32_t wantedSpeed, float reach,
+                                   Vec3* out);
 void ContextMove_TestMount(ContextMoveState* state);
 void ContextMove_TestTakedown(ContextMoveState* state);
 

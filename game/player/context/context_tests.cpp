@@ -3,6 +3,7 @@
 // putting a carried body down; and the two checks a commit asks (leaving
 // cover straight ahead, a transition animation for a stance change).
 #include <cmath>
+#include <initializer_list>
 
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
@@ -310,6 +311,5 @@ bool Actor_HasTransitionAnim(int32_t code, Actor* a, const Vec3& direction, uint
 
 // ---- the tests of the cover and interaction issue: nothing found until then ---------------------
 
-bool ContextMove_FindCoverWall(ContextMoveState* /*state*/) { return false; }
 void ContextMove_TestMount(ContextMoveState* /*state*/) {}
 void ContextMove_TestTakedown(ContextMoveState* /*state*/) {}

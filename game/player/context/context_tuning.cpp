@@ -92,6 +92,10 @@ void ContextMove_TakedownOffset(bool keyA, float* x, float* z) {
 }
 
 void ContextMoveTuning_Reset() { g_tuning = TuningState{}; }
+void ContextMoveTuning_Set(const ContextMoveTuning& tuning) {
+  g_tuning.tuning = tuning;
+  g_tuning.latched = true;
+}
 
 void ContextMoveTuning_Load() {
   if (g_tuning.latched) return;

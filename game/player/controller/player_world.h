@@ -94,6 +94,9 @@ class PlayerWorld {
   // ---- sounds: a sound event played with volume 1.0, owned by the entity
   // (999: none); the voice's pitch ratio when one was taken.
   virtual bool Sound_PlayEvent(uint32_t /*eventHash*/, uint32_t /*ownerId*/, float /*pitch*/) { return false; }
+  // ---- airlocks (continued): whether the compound volume meets the box
+  // from lo to hi (false without a volume)
+  virtual bool Airlock_IntersectsBox(uint32_t /*index*/, const Vec3& /*lo*/, const Vec3& /*hi*/) { return false; }
 };
 
 PlayerWorld* PlayerWorld_Get();
