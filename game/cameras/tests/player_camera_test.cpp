@@ -1,0 +1,207 @@
+// The player camera: its settings with and without a blueprint, easing of
+// angles and distance, transitions, the sight's zoom and near distance, and
+// the camera service's calls for a body's camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "foundation/text/name_hash.h"
+#include "game/cameras/game_cameras.h"
+#include "game/cameras/view/player_camera.h"
+#include "game/characters/actor/actor.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
+
+namespace {
+
+constexpr uint32_t kPlayer = 0xC53E9AE1u;
+
+// Loads a "Player" blueprint with the given properties.
+void LoadPlayerBlueprint(const std::vector<BlueprintWriterProperty>& properties) {
+  BlueprintWriterBlueprint player;
+  player.key = kPlayer;
+  player.name = "Player";
+  player.properties = properties;
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, {player});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+}
+
+BlueprintWriterProperty Property(const char* name, std::vector<AttribWriterEntry> entries) {
+  BlueprintWriterProperty p;
+  p.key = p.set.key = NameHash_Compute(name);
+  p.set.entries = std::move(entries);
+  return p;
+}
+
+class PlayerCameraTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Blueprints_ReleaseAll(); }
+};
+
+TEST_F(PlayerCameraTest, BuiltInSettingsWithoutABlueprint) {
+  PlayerCamera* c = PlayerCamera_Create(77);
+  EXPECT_EQ(c->trackedGuid, 77u);
+  EXPECT_EQ(c->resetView, 1);
+  EXPECT_FLOAT_EQ(c->settings.thirdPersonFov, 0.8150688f);
+  EXPECT_FLOAT_EQ(c->fov, 0.8150688f);
+  EXPECT_FLOAT_EQ(c->settings.sprintWidening, 0.5f) << "not multiplied without a blueprint";
+  EXPECT_FLOAT_EQ(c->settings.pivotStanding.y, -2.0f);
+  EXPECT_FLOAT_EQ(c->pivotOffset.y, -2.0f);
+  EXPECT_FLOAT_EQ(c->settings.aimA.y, 0.0f);
+  EXPECT_FLOAT_EQ(c->settings.lookMounted.y, -2.0f);
+  // Defaults of the table that stay built in.
+  EXPECT_FLOAT_EQ(c->settings.cameraStanding.y, -1.7f);
+  EXPECT_FLOAT_EQ(c->settings.coverSideB.z, 0.534f);
+  EXPECT_FLOAT_EQ(c->settings.transitionSightMoving, 0.25f);
+  EXPECT_EQ(c->scopeCurve, nullptr);
+  PlayerCamera_Destroy(c);
+}
+
+TEST_F(PlayerCameraTest, AnEmptyBlueprintGivesTheTableDefaults) {
+  LoadPlayerBlueprint({Property("Camera", {}), Property("ScopeCamera", {AttribWriterEntry::Make(
+                                                   NameHash_Compute("ZoomCurve"), AttribWriterValue::Hash(0))})});
+  PlayerCamera* c = PlayerCamera_Create(1);
+  const PlayerCameraSettings& s = c->settings;
+  EXPECT_FLOAT_EQ(s.cameraStanding.x, 0.5f);
+  EXPECT_FLOAT_EQ(s.cameraStanding.y, -1.7f);
+  EXPECT_FLOAT_EQ(s.cameraStanding.z, -2.5f);
+  EXPECT_FLOAT_EQ(s.pivotStanding.y, 0.0f);
+  EXPECT_NEAR(s.thirdPersonFov, 0.8150688f, 1e-6f);
+  EXPECT_FLOAT_EQ(s.sprintWidening, 0.005f);
+  EXPECT_FLOAT_EQ(s.sprintSwayX, 0.002f);
+  EXPECT_FLOAT_EQ(s.aimA.y, -1.7f);
+  EXPECT_EQ(c->scopeCurve, nullptr) << "a zero curve name leaves the curve null";
+  // Zoom without a curve is linear in the zoom level.
+  c->sightFovZoom0 = 60.0f;
+  c->sightFovFull = 20.0f;
+  c->zoom = 0.25f;
+  EXPECT_FLOAT_EQ(PlayerCamera_GetZoomFov(c, false), 50.0f);
+  PlayerCamera_Destroy(c);
+}
+
+TEST_F(PlayerCameraTest, LaterDefaultsFollowValuesReadEarlier) {
+  LoadPlayerBlueprint({Property("Camera", {AttribWriterEntry::Make(0xbdf43d03u, AttribWriterValue::Float(-1.2f)),
+                                           AttribWriterEntry::Make(0x00973eadu, AttribWriterValue::Float(-0.9f)),
+                                           AttribWriterEntry::Make(0xfdbfd523u, AttribWriterValue::Float(60.0f))})});
+  PlayerCamera* c = PlayerCamera_Create(1);
+  EXPECT_FLOAT_EQ(c->settings.lookStance0Moving.y, -1.2f);
+  EXPECT_FLOAT_EQ(c->settings.lookCloseAim.y, -1.2f);
+  EXPECT_FLOAT_EQ(c->settings.aimB.y, -0.9f);
+  EXPECT_NEAR(c->fov, 60.0f * 0.017453292f, 1e-6f);
+  PlayerCamera_Destroy(c);
+}
+
+TEST_F(PlayerCameraTest, AnglesEaseTheShortWayRound) {
+  PlayerCamera c;
+  struct Case {
+    float t, yaw;
+  };
+  for (const Case& k : {Case{1.0f, -3.0f}, Case{0.25f, 3.0708f}, Case{0.0f, 3.0f}}) {
+    c.cameraEuler = Vec3{0.5f, 3.0f, 0};
+    PlayerCamera_EaseAngles(&c, 0.1f, -3.0f, k.t);
+    EXPECT_NEAR(c.cameraEuler.y, k.yaw, 1e-4f) << k.t;
+  }
+  c.cameraEuler = Vec3{0.5f, 0, 0};
+  PlayerCamera_EaseAngles(&c, 0.1f, 0.0f, 0.25f);
+  EXPECT_FLOAT_EQ(c.cameraEuler.x, 0.4f);
+  EXPECT_NEAR(c.cameraRotation.m[1][2], -std::sin(0.4f), 1e-6f);
+}
+
+TEST_F(PlayerCameraTest, DistancePushesOutAndPullsIn) {
+  PlayerCamera c;
+  PlayerCameraSettings_BuiltIn(&c.settings);
+  const Vec3 aim{0, 0, 0}, back{0, 0, -1}, desired{0, 0, -3};
+  struct Case {
+    const char* what;
+    float start, freeDistance, dt, expect;
+  };
+  const Case cases[] = {
+      {"free, closer: out at the push-out rate", 2.0f, 3.0f, 0.5f, 2.5f},
+      {"within 0.05 counts as free", 2.0f, 2.96f, 0.5f, 2.5f},
+      {"a wall at 1: in at the pull-in rate", 3.0f, 1.0f, 0.05f, 3.0f - 0.45f * 2.0f},
+      {"a wall at 1, a big step: onto the wall", 3.0f, 1.0f, 0.2f, 1.0f},
+      {"blocked but further than now: out", 0.5f, 1.5f, 0.5f, 1.0f},
+  };
+  for (const Case& k : cases) {
+    c.distance = k.start;
+    PlayerCamera_EaseDistance(&c, aim, back, desired, k.freeDistance, k.dt);
+    EXPECT_NEAR(c.distance, k.expect, 1e-5f) << k.what;
+    EXPECT_NEAR(c.position.z, -k.expect, 1e-5f) << k.what;
+  }
+  // Free and already at least as far: the desired point, distance kept.
+  c.distance = 4.0f;
+  PlayerCamera_EaseDistance(&c, aim, back, desired, 3.0f, 0.1f);
+  EXPECT_EQ(c.distance, 4.0f);
+  EXPECT_EQ(c.position.z, -3.0f);
+}
+
+// Spans of zero take their end value: a transition of no duration at a
+// frame of no time, a sight whose two fields of view are equal.
+TEST_F(PlayerCameraTest, ZeroSpansTakeTheirEndValue) {
+  PlayerCamera c;
+  c.transitionRunning = 1;
+  c.transitionDuration = 0.0f;
+  EXPECT_TRUE(PlayerCamera_StepTransition(&c, 0.0f));
+  EXPECT_EQ(c.transitionProgress, 1.0f);
+  EXPECT_EQ(c.transitionRunning, 0);
+  c.transitionRunning = 1;
+  c.transitionElapsed = 0.0f;
+  c.transitionDuration = 0.2f;
+  EXPECT_FALSE(PlayerCamera_StepTransition(&c, 0.05f));
+  EXPECT_FLOAT_EQ(c.transitionProgress, 0.25f);
+  c.sightFovZoom0 = c.sightFovFull = c.sightFov = 40.0f;
+  EXPECT_EQ(PlayerCamera_ZoomFraction(&c), 1.0f);
+  c.sightFovZoom0 = 60.0f;
+  c.sightFovFull = 20.0f;
+  for (float fov : {60.0f, 20.0f, 40.0f}) {
+    c.sightFov = fov;
+    EXPECT_NEAR(PlayerCamera_ZoomFraction(&c), (60.0f - fov) / 40.0f, 1e-6f);
+  }
+}
+
+TEST_F(PlayerCameraTest, NearDistanceOnlyInTheSight) {
+  PlayerCamera c;
+  float near = 0.1f;
+  EXPECT_FALSE(c.GetNearDistance(&near)) << "third person";
+  c.mode = kPlayerCameraSight;
+  c.sightFovZoom0 = 60.0f;
+  c.sightFovFull = 20.0f;
+  c.sightFov = 20.0f;
+  c.position = Vec3{0, -500, 0};
+  ASSERT_TRUE(c.GetNearDistance(&near)) << "nothing in front in an empty world";
+  EXPECT_NEAR(near, 0.5f, 1e-6f);
+  c.sightFov = 60.0f;
+  ASSERT_TRUE(c.GetNearDistance(&near));
+  EXPECT_NEAR(near, 0.1f, 1e-6f);
+  c.transitionRunning = 1;
+  near = 0.1f;
+  EXPECT_FALSE(c.GetNearDistance(&near));
+  EXPECT_EQ(near, 0.1f);
+}
+
+TEST_F(PlayerCameraTest, TheServiceHoldsABodysCamera) {
+  GameCameraService service;
+  Actor* a = new Actor(9400);
+  a->playerCamera = service.PlayerCamera_Create(9400);
+  ASSERT_NE(a->playerCamera, nullptr);
+  service.PlayerCamera_SetFallHeight(a, -1.25f);
+  PlayerCamera* c = static_cast<PlayerCamera*>(a->playerCamera);
+  EXPECT_EQ(c->state17Height, -1.25f);
+  service.PlayerCamera_SetPosition(c, Vec3{1, 2, 3});
+  EXPECT_EQ(c->position.z, 3.0f);
+  EXPECT_EQ(c->previousPosition.x, 1.0f);
+  PlayerCamera_EaseAngles(c, 0.0f, 1.0f, 1.0f);
+  Vec3 forward;
+  ASSERT_TRUE(service.PlayerCamera_Forward(a, &forward));
+  EXPECT_NEAR(forward.x, std::sin(1.0f), 1e-6f);
+  service.PlayerCamera_Destroy(a->playerCamera);
+  a->playerCamera = nullptr;
+  EXPECT_FALSE(service.PlayerCamera_Forward(a, &forward));
+  delete a;
+}
+
+}  // namespace
