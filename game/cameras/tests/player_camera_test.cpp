@@ -183,6 +183,33 @@ TEST_F(PlayerCameraTest, NearDistanceOnlyInTheSight) {
   EXPECT_EQ(near, 0.1f);
 }
 
+TEST_F(PlayerCameraTest, ADerivedCameraTakesOverWithoutTheSprintAndTransition) {
+  PlayerCamera source;
+  source.trackedGuid = 12;
+  source.mode = 2;
+  source.position = Vec3{1, 2, 3};
+  source.settings.cameraStanding = Vec3{9, 9, 9};
+  source.settings.mode3CameraOther = Vec3{7, 7, 7};
+  source.settings.sprintWidening = 3.0f;
+  source.transitionDuration = 5.0f;
+  source.state17Height = -4.0f;
+  PlayerCamera taker;
+  taker.settings.sprintWidening = 0.25f;
+  PlayerCamera_CopySettings(&taker, source);
+  EXPECT_EQ(taker.trackedGuid, 12u);
+  EXPECT_EQ(taker.mode, 2);
+  EXPECT_EQ(taker.position.y, 2.0f);
+  EXPECT_EQ(taker.settings.cameraStanding.x, 9.0f);
+  EXPECT_EQ(taker.settings.mode3CameraOther.x, 0.0f);
+  EXPECT_EQ(taker.settings.sprintWidening, 0.25f);
+  EXPECT_EQ(taker.transitionDuration, 0.0f);
+  EXPECT_EQ(taker.state17Height, -2.0f);
+  PlayerCamera copy;
+  PlayerCamera_CopyConstruct(&copy, source);
+  EXPECT_EQ(copy.settings.mode3CameraOther.x, 7.0f);
+  EXPECT_EQ(copy.transitionDuration, 5.0f);
+}
+
 TEST_F(PlayerCameraTest, TheServiceHoldsABodysCamera) {
   GameCameraService service;
   Actor* a = new Actor(9400);

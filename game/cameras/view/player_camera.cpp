@@ -249,6 +249,46 @@ PlayerCamera* PlayerCamera_Create(uint32_t entityId) {
 
 void PlayerCamera_Destroy(PlayerCamera* camera) { delete camera; }
 
+void PlayerCamera_CopyConstruct(PlayerCamera* camera, const PlayerCamera& source) { *camera = source; }
+
+void PlayerCamera_CopySettings(PlayerCamera* camera, const PlayerCamera& source) {
+  const PlayerCamera kept = *camera;
+  *camera = source;
+  PlayerCameraSettings& s = camera->settings;
+  const PlayerCameraSettings& k = kept.settings;
+  s.mode3PivotStance2 = k.mode3PivotStance2;
+  s.mode3PivotOther = k.mode3PivotOther;
+  s.mode3PivotStance1 = k.mode3PivotStance1;
+  s.mode3CameraStance2 = k.mode3CameraStance2;
+  s.mode3CameraOther = k.mode3CameraOther;
+  s.mode3CameraStance1 = k.mode3CameraStance1;
+  s.eyeStance0 = k.eyeStance0;
+  s.eyeStanding = k.eyeStanding;
+  s.eyeStance1 = k.eyeStance1;
+  s.sprintSwayX = k.sprintSwayX;
+  s.sprintSwayY = k.sprintSwayY;
+  s.sprintPullBack = k.sprintPullBack;
+  s.sprintWidening = k.sprintWidening;
+  s.sprintCamera = k.sprintCamera;
+  s.sprintDelay = k.sprintDelay;
+  s.sprintRamp = k.sprintRamp;
+  s.zoomEaseRate = k.zoomEaseRate;
+  s.transitionGeneral = k.transitionGeneral;
+  s.transitionSightStill = k.transitionSightStill;
+  s.transitionSightMoving = k.transitionSightMoving;
+  camera->state17Height = kept.state17Height;
+  camera->widening = kept.widening;
+  camera->sway = kept.sway;
+  camera->sprintDelayTimer = kept.sprintDelayTimer;
+  camera->sprintRampTimer = kept.sprintRampTimer;
+  camera->sprintMaxSpeed = kept.sprintMaxSpeed;
+  camera->sprintMinSpeed = kept.sprintMinSpeed;
+  camera->transitionElapsed = kept.transitionElapsed;
+  camera->transitionProgress = kept.transitionProgress;
+  camera->transitionDuration = kept.transitionDuration;
+  camera->snapshot = kept.snapshot;
+}
+
 void PlayerCamera::Update() {}
 
 bool PlayerCamera::GetNearDistance(float* outNear) {

@@ -153,6 +153,11 @@ bool PlayerCameraSettings_Read(PlayerCameraSettings* out, bool adversarial);
 void PlayerCamera_Construct(PlayerCamera* camera, uint32_t entityId);
 PlayerCamera* PlayerCamera_Create(uint32_t entityId);
 void PlayerCamera_Destroy(PlayerCamera* camera);
+// A full copy, and the copy of what lets a derived camera take over the
+// view without a jump (not the mode-3 and eye offsets, the state-17 height,
+// the sprint settings and state, the transition and the zoom ease rate).
+void PlayerCamera_CopyConstruct(PlayerCamera* camera, const PlayerCamera& source);
+void PlayerCamera_CopySettings(PlayerCamera* camera, const PlayerCamera& source);
 void PlayerCamera_SetLookDirection(PlayerCamera* camera, const Vec3& direction);
 // Pitch by Math_LerpClamped, yaw the short way round; rebuilds the rotation.
 void PlayerCamera_EaseAngles(PlayerCamera* camera, float pitch, float yaw, float t);
