@@ -210,6 +210,60 @@ TEST_F(PlayerCameraTest, ADerivedCameraTakesOverWithoutTheSprintAndTransition) {
   EXPECT_EQ(copy.transitionDuration, 5.0f);
 }
 
+TEST_F(PlayerCameraTest, SprintSwaysAndWidensAfterItsDelay) {
+  PlayerCamera c;
+  LoadPlayerBlueprint({Property("Camera", {})});
+  PlayerCameraSettings_Read(&c.settings, false);
+  c.fov = c.settings.thirdPersonFov;
+  const Vec3 before = c.cameraOffset;
+  EXPECT_FALSE(PlayerCamera_StepSprint(&c, 5.0f, 0.1f, 0.05f)) << "at 5.0 nothing changes";
+  EXPECT_EQ(c.cameraOffset.z, before.z);
+  // At 9.0 and above the sway has the full blueprint amplitudes (t = 1/6:
+  // sin(pi/2) = 1).
+  ASSERT_TRUE(PlayerCamera_StepSprint(&c, 12.0f, 1.0f / 6.0f, 0.04f));
+  EXPECT_NEAR(c.sway.x, -0.2f, 1e-5f);
+  EXPECT_NEAR(c.sway.y, -0.2f, 1e-5f);
+  EXPECT_NEAR(c.sway.z, -1.0f, 1e-5f);
+  // The widening waits for 0.5 s, then ramps over 1 s to its full value.
+  const float t = 0.3f;
+  for (int i = 0; i < 11; ++i) PlayerCamera_StepSprint(&c, 9.0f, t, 0.04f);
+  EXPECT_EQ(c.widening, 0.0f) << "0.48 s";
+  for (int i = 0; i < 10; ++i) PlayerCamera_StepSprint(&c, 9.0f, t, 0.04f);
+  EXPECT_NEAR(c.widening, 0.5f * 0.4f, 1e-4f);
+  for (int i = 0; i < 20; ++i) PlayerCamera_StepSprint(&c, 9.0f, t, 0.04f);
+  EXPECT_NEAR(c.widening, 0.5f, 1e-5f);
+  EXPECT_NEAR(c.fov, c.settings.thirdPersonFov + 0.5f, 1e-5f);
+  // Out of the sprint it falls back and the timers clear once it is gone.
+  PlayerCamera_StepSprintOff(&c, 0.5f);
+  EXPECT_NEAR(c.widening, 0.25f, 1e-5f);
+  PlayerCamera_StepSprintOff(&c, 1.0f);
+  EXPECT_EQ(c.widening, 0.0f);
+  EXPECT_EQ(c.sprintRampTimer, 0.0f);
+  // A ramp of no time widens at once.
+  c.settings.sprintRamp = 0.0f;
+  c.sprintDelayTimer = 1.0f;
+  PlayerCamera_StepSprint(&c, 9.0f, t, 0.05f);
+  EXPECT_NEAR(c.widening, 0.5f, 1e-5f);
+}
+
+TEST_F(PlayerCameraTest, TheCameraIsLiftedAboveTheFloor) {
+  // Origin at y 0; the aim point 1.6 above, the camera 0.1 below the origin.
+  Vec3 desired{0, 0.1f, -0.5f};
+  PlayerCamera_LiftAboveFloor(Vec3{0, -1.6f, 0}, &desired, 0.0f, false);
+  EXPECT_NEAR(desired.y, -0.3f, 1e-6f);
+  EXPECT_NEAR(desired.z, -0.7f, 1e-6f) << "kept 0.7 away horizontally";
+  Vec3 prone{0, 0.1f, -0.5f};
+  PlayerCamera_LiftAboveFloor(Vec3{0, -1.6f, 0}, &prone, 0.0f, true);
+  EXPECT_NEAR(prone.z, -0.5f * 1.3f / 1.7f, 1e-6f);
+  Vec3 high{0, -1.0f, -3.0f};
+  PlayerCamera_LiftAboveFloor(Vec3{0, -1.6f, 0}, &high, 0.0f, false);
+  EXPECT_EQ(high.z, -3.0f) << "high enough: untouched";
+  Vec3 lowAim{0, 0.2f, -2.0f};
+  PlayerCamera_LiftAboveFloor(Vec3{0, -0.1f, 0}, &lowAim, 0.0f, false);
+  EXPECT_NEAR(lowAim.y, -0.3f, 1e-6f);
+  EXPECT_EQ(lowAim.z, -2.0f);
+}
+
 TEST_F(PlayerCameraTest, TheServiceHoldsABodysCamera) {
   GameCameraService service;
   Actor* a = new Actor(9400);

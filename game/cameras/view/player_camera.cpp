@@ -2,6 +2,7 @@
 // angles, distance and transitions.
 #include "game/cameras/view/player_camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -186,6 +187,11 @@ float& Field(PlayerCameraSettings* s, size_t offset) {
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
+Vec3 EaseToward(const Vec3& a, const Vec3& b, float dt, float rate) {
+  const float k = Clamp01(dt * rate);
+  return Vec3_Add(Vec3_Scale(a, 1.0f - k), Vec3_Scale(b, k));
+}
+
 }  // namespace
 
 void PlayerCameraSettings_BuiltIn(PlayerCameraSettings* s) {
@@ -361,4 +367,50 @@ void PlayerCamera_EaseDistance(PlayerCamera* c, const Vec3& aim, const Vec3& dir
     d = ease(d, freeDistance, freeDistance < d ? c->settings.pullInRate : c->settings.pushOutRate);
   }
   c->position = Vec3_Add(aim, Vec3_Scale(direction, d));
+}
+
+bool PlayerCamera_StepSprint(PlayerCamera* c, float speed, float gameTime, float dt) {
+  speed = std::min(speed, c->sprintMaxSpeed);
+  if (!(speed > c->sprintMinSpeed)) return false;
+  const PlayerCameraSettings& st = c->settings;
+  const float p = 100.0f * (speed - c->sprintMinSpeed) / (c->sprintMaxSpeed - c->sprintMinSpeed);
+  const float s = std::sin(3.0f * kPi * gameTime);
+  const Vec3 sway{-p * st.sprintSwayX * s, -p * st.sprintSwayY * std::fabs(s), -p * st.sprintPullBack};
+  c->sprintDelayTimer += dt;
+  if (c->sprintDelayTimer > st.sprintDelay) {
+    c->sprintRampTimer = std::min(c->sprintRampTimer + dt, st.sprintRamp);
+    // A ramp of no time widens fully at once.
+    const float ramp = st.sprintRamp < kSmallestSpan ? 1.0f : c->sprintRampTimer / st.sprintRamp;
+    c->widening = 100.0f * ramp * st.sprintWidening;
+    c->fov = st.thirdPersonFov + c->widening;
+  }
+  c->cameraOffset = Vec3_Sub(c->cameraOffset, c->sway);
+  c->cameraOffset = Vec3_Add(EaseToward(c->cameraOffset, st.sprintCamera, dt, st.blendRate), sway);
+  c->sway = sway;
+  return true;
+}
+
+void PlayerCamera_StepSprintOff(PlayerCamera* c, float dt) {
+  c->sway = Vec3{0, 0, 0};
+  c->widening = std::max(c->widening - 0.5f * dt, 0.0f);
+  c->fov = c->settings.thirdPersonFov + c->widening;
+  if (c->widening == 0.0f) c->sprintDelayTimer = c->sprintRampTimer = 0.0f;
+}
+
+void PlayerCamera_LiftAboveFloor(const Vec3& aim, Vec3* desired, float originY, bool stance1) {
+  const float h = originY - 0.3f;
+  if (!(desired->y > h)) return;
+  if (!(aim.y < h)) {
+    desired->y = h;
+    return;
+  }
+  const float k = (h - aim.y) / (desired->y - aim.y);
+  Vec3 d = Vec3_Scale(Vec3_Sub(*desired, aim), k);
+  d.y = h - aim.y;
+  const float horizontal = std::sqrt(d.x * d.x + d.z * d.z);
+  if (!stance1 && horizontal < 0.7f && horizontal > 0.0f) {
+    d.x *= 0.7f / horizontal;
+    d.z *= 0.7f / horizontal;
+  }
+  *desired = Vec3_Add(aim, d);
 }

@@ -174,3 +174,13 @@ void PlayerCamera_EaseDistance(PlayerCamera* camera, const Vec3& aim, const Vec3
 // The sight's near distance fraction: 0 at the zoom-0 field of view, 1 at
 // full zoom (1 when the two are the same).
 float PlayerCamera_ZoomFraction(const PlayerCamera* camera);
+// The sprint's share of a frame at the character's speed and the game
+// clock: sway, pull-back and the widening of the field of view after its
+// delay. False (nothing blended) at the lower sprint speed or below.
+bool PlayerCamera_StepSprint(PlayerCamera* camera, float speed, float gameTime, float dt);
+// Out of a sprint: the sway goes, the widening falls back by 0.5 a second.
+void PlayerCamera_StepSprintOff(PlayerCamera* camera, float dt);
+// Keeps the desired camera point at least 0.3 above the character's origin
+// (y down): moved along its line from the aim point, and unless in stance 1
+// kept 0.7 away horizontally.
+void PlayerCamera_LiftAboveFloor(const Vec3& aim, Vec3* desired, float originY, bool stance1);
