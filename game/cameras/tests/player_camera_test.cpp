@@ -264,6 +264,16 @@ TEST_F(PlayerCameraTest, TheCameraIsLiftedAboveTheFloor) {
   EXPECT_EQ(lowAim.z, -2.0f);
 }
 
+TEST_F(PlayerCameraTest, NothingInTheWayLeavesTheWholeDistanceFree) {
+  Vec3 direction;
+  const float free = PlayerCamera_CollideWithWorld(Vec3{0, -1.6f, 0}, Vec3{0, -1.6f, -3}, 0.0f, false, -1, &direction);
+  EXPECT_NEAR(free, 3.0f, 1e-4f);
+  EXPECT_NEAR(direction.z, -1.0f, 1e-5f);
+  // Lifted first: the sweep ends 0.3 above the origin.
+  const float lifted = PlayerCamera_CollideWithWorld(Vec3{0, -1.6f, 0}, Vec3{0, 1.0f, -2.6f}, 0.0f, false, -1, &direction);
+  EXPECT_NEAR(lifted * direction.y, 1.3f, 1e-4f);
+}
+
 TEST_F(PlayerCameraTest, TheServiceHoldsABodysCamera) {
   GameCameraService service;
   Actor* a = new Actor(9400);

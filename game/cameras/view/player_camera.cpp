@@ -15,6 +15,7 @@
 #include "game/characters/shared/player_character_services.h"
 #include "game/player/controller/player_controller.h"
 #include "physics/geometry/box_volume.h"
+#include "physics/queries/shape_cast.h"
 #include "physics/queries/space_free.h"
 #include "resources/blueprint.h"
 
@@ -413,4 +414,31 @@ void PlayerCamera_LiftAboveFloor(const Vec3& aim, Vec3* desired, float originY, 
     d.z *= 0.7f / horizontal;
   }
   *desired = Vec3_Add(aim, d);
+}
+
+float PlayerCamera_CollideWithWorld(const Vec3& aim, Vec3 desired, float originY, bool stance1, int32_t ignoreBody,
+                                    Vec3* direction) {
+  PlayerCamera_LiftAboveFloor(aim, &desired, originY, stance1);
+  ShapeCastQuery q;
+  q.start = Vec4_FromVec3(aim);
+  q.motion = Vec4_FromVec3(Vec3_Sub(desired, aim));
+  q.halfExtents = Vec4{0.1f, 0.1f, 0.1f, 0.0f};
+  q.ignoreBodyA = ignoreBody;
+  q.flags = kShapeCastWorld | kShapeCastAnyBodies | kShapeCastSinglePass;
+  // The camera's collision filter.
+  q.categories = 0x40;
+  q.collidesWith = 0x7f;
+  ShapeCastResult r;
+  Physics_ShapeCast(&r, q);
+  Vec3 swept = Vec3_Sub(Vec4_XYZ(r.position), aim);
+  const float free = Vec3_Length(swept);
+  if (free > 0.0f) {
+    *direction = Vec3_Scale(swept, 1.0f / free);
+  } else {
+    // Stuck at the aim point: the direction of the wanted motion.
+    Vec3 wanted = Vec3_Sub(desired, aim);
+    Vec3_Normalize(&wanted);
+    *direction = wanted;
+  }
+  return free;
 }

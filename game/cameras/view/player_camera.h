@@ -184,3 +184,9 @@ void PlayerCamera_StepSprintOff(PlayerCamera* camera, float dt);
 // (y down): moved along its line from the aim point, and unless in stance 1
 // kept 0.7 away horizontally.
 void PlayerCamera_LiftAboveFloor(const Vec3& aim, Vec3* desired, float originY, bool stance1);
+// The camera's way out from the aim point toward the desired point (after
+// the floor lift): a box of half extents 0.1 swept through the world, the
+// body ignoreBody (-1: none) left out. *direction is the normalised sweep,
+// the result the free distance up to the first contact.
+float PlayerCamera_CollideWithWorld(const Vec3& aim, Vec3 desired, float originY, bool stance1, int32_t ignoreBody,
+                                    Vec3* direction);
