@@ -5,6 +5,7 @@
 #include "app/app_main.h"
 #include "entity/entity_init.h"
 #include "entity/objects/physical/physical_object.h"
+#include "game/cameras/game_cameras.h"
 #include "game/characters/game_characters.h"
 #include "game/flow/game_flow.h"
 #include "game/player/game_player.h"
@@ -23,6 +24,7 @@ void Program_Install() {
   GameCharacters_Install();
   GamePlayer_Install();
   Weapons_Install();
+  Cameras_Install();
   Program_InstallServices();
 }
 

@@ -134,6 +134,8 @@ class SceneService {
   // The X-ray view of a level.
   virtual void XRay_Init() {}
   virtual void XRay_Release() {}
+  // The "Visibility.RenderEverything" switch: culling by occlusion is off.
+  virtual bool RenderEverything() { return false; }
 };
 
 CameraService* CameraService_Get();

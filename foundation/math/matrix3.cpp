@@ -95,6 +95,16 @@ void Matrix3_FromEuler(const Vec3& a, Matrix3* out) {
 Vec3 Matrix3_ToEuler(const Matrix3& mat) {
   const float (*m)[3] = mat.m;
   float s = -m[1][2];
-  float x = s >= 1.0f ? 1.5707964f : (s <= -1.0f ? -1.5707964f : std::asin(s));
-  return Vec3{x, std::atan2(m[0][2], m[2][2]), std::atan2(m[1][0], m[1][1])};
+  // At the poles only the sum or difference of yaw and roll is defined: the
+  // whole of it goes to yaw.
+  if (s >= 1.0f) return Vec3{1.5707964f, std::atan2(m[0][1], m[2][1]), 0.0f};
+  if (s <= -1.0f) return Vec3{-1.5707964f, std::atan2(-m[2][0], m[0][0]), 0.0f};
+  return Vec3{std::asin(s), std::atan2(m[0][2], m[2][2]), std::atan2(m[1][0], m[1][1])};
+}
+
+bool Matrix3_Differs(const Matrix3& a, const Matrix3& b) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      if (a.m[r][c] != b.m[r][c]) return true;
+  return false;
 }

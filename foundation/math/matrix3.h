@@ -57,3 +57,5 @@ void Matrix3_FromForwardUp(Matrix3* out, const Vec3& direction, const Vec3& up);
 void Matrix3_FromEuler(const Vec3& angles, Matrix3* out);
 // The angles of a rotation matrix made by Matrix3_FromEuler.
 Vec3 Matrix3_ToEuler(const Matrix3& m);
+// True when any of the nine elements differ (exact compare).
+bool Matrix3_Differs(const Matrix3& a, const Matrix3& b);

@@ -81,3 +81,10 @@ inline Vec4 Vec4_Make(float x, float y, float z, float w) { return Vec4{x, y, z,
 inline Vec4 Vec4_FromVec3(Vec3 v, float w = 0.0f) { return Vec4{v.x, v.y, v.z, w}; }
 inline Vec3 Vec4_XYZ(Vec4 v) { return Vec3{v.x, v.y, v.z}; }
 inline float Vec4_Dot3(Vec4 a, Vec4 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// a when a equals b or t <= 0, b when t >= 1, else (1 - t) a + t b.
+inline float Math_LerpClamped(float a, float b, float t) {
+  if (a == b || t <= 0.0f) return a;
+  if (t >= 1.0f) return b;
+  return (1.0f - t) * a + t * b;
+}

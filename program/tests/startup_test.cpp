@@ -8,6 +8,7 @@
 // the program links).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@
 #include "game/characters/character/character.h"
 #include "game/player/game_player.h"
 #include "game/weapons/game_weapons.h"
+#include "game/cameras/game_cameras.h"
+#include "game/cameras/view/camera.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_queries.h"
 #include "physics/queries/ray_cast.h"
@@ -184,6 +187,11 @@ const InstalledCheck kInstalled[] = {
        delete c;
        return real;
      }},
+    // orvex_game_cameras
+    {"game_cameras", "camera service", [] { return CameraService_Get() == Cameras_Service(); }},
+    {"game_cameras", "Camera_InitDefaults place", [] { return PlaceFilled("Camera_InitDefaults"); }},
+    {"game_cameras", "the view camera has its start-up field of view",
+     [] { return std::fabs(Camera_Current()->halfFovY - 0.5890486f) < 1e-6f; }},
 };
 
 class ProgramStartup : public ::testing::Test {

@@ -99,6 +99,14 @@ class RenderService {
   // The per-frame counters and the photo-capture byte (start-up frames).
   virtual void ResetFrameCounters() {}
   virtual void ClearPhotoCapture() {}
+  // The view state the camera projects into pixels with: the render
+  // target's size in pixels and the pixel offset (1280 x 720, no offset
+  // without a renderer).
+  virtual void RenderTargetSize(int32_t* width, int32_t* height) {
+    *width = 1280;
+    *height = 720;
+  }
+  virtual void PixelOffset(float* x, float* y) { *x = *y = 0.0f; }
 };
 
 void RenderService_Set(RenderService* service);

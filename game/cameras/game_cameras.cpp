@@ -1,0 +1,80 @@
+// The cameras library's start-up installation: its camera service and the
+// view camera's defaults in the engine's first phase.
+#include "game/cameras/game_cameras.h"
+
+#include "app/engine.h"
+#include "foundation/math/screen_vector.h"
+#include "game/cameras/view/camera.h"
+#include "game/cameras/view/player_camera.h"
+#include "game/characters/actor/actor.h"
+
+namespace {
+GameCameraService g_cameraService;
+}  // namespace
+
+GameCameraService* Cameras_Service() { return &g_cameraService; }
+
+void Cameras_Install() {
+  CameraService_Install(&g_cameraService);
+  Screen_SetServices(Camera_ScreenServices());
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "Camera_InitDefaults", &Camera_Reset);
+}
+
+// ---- the current view camera. The distance scale is the level-of-detail
+// scale, the half angle the vertical one.
+bool GameCameraService::ActiveCamera(Vec3* position, float* halfFovAngle, float* distanceScale) {
+  const Camera* c = Camera_Current();
+  if (position) *position = c->position;
+  if (halfFovAngle) *halfFovAngle = c->halfFovY;
+  if (distanceScale) *distanceScale = c->lodScale;
+  return true;
+}
+
+bool GameCameraService::VerticalFieldOfView(float* radians) {
+  *radians = Camera_Current()->halfFovY * 2.0f;
+  return true;
+}
+
+bool GameCameraService::CurrentCameraTransform(Vec3* position, Matrix3* orientation) {
+  const Camera* c = Camera_Current();
+  if (position) *position = c->position;
+  if (orientation) *orientation = c->orientation;
+  return true;
+}
+
+void GameCameraService::SetCameraPosition(const Vec3& position) { Camera_SetPosition(position, false); }
+
+void GameCameraService::SetCameraOrientation(const Matrix3& orientation) {
+  if (!Matrix3_Differs(orientation, Camera_Current()->orientation)) return;
+  Camera_SetOrientation(orientation);
+  Camera_SetChanged();
+}
+
+bool GameCameraService::Camera_SphereInFrustum(const Vec3& centre, float radius) {
+  return ::Camera_SphereInFrustum(centre, radius);
+}
+
+// ---- the player camera of a player-controlled body, held by the body as
+// an opaque pointer.
+void* GameCameraService::PlayerCamera_Create(uint32_t bodyGuid) { return ::PlayerCamera_Create(bodyGuid); }
+
+void GameCameraService::PlayerCamera_Destroy(void* camera) {
+  ::PlayerCamera_Destroy(static_cast<PlayerCamera*>(camera));
+}
+
+void GameCameraService::PlayerCamera_SetPosition(void* camera, const Vec3& position) {
+  if (!camera) return;
+  PlayerCamera* c = static_cast<PlayerCamera*>(camera);
+  c->position = position;
+  c->previousPosition = position;
+}
+
+void GameCameraService::PlayerCamera_SetFallHeight(Actor* actor, float height) {
+  if (actor && actor->playerCamera) static_cast<PlayerCamera*>(actor->playerCamera)->state17Height = height;
+}
+
+bool GameCameraService::PlayerCamera_Forward(Actor* actor, Vec3* forward) {
+  if (!actor || !actor->playerCamera) return false;
+  *forward = Matrix3_Column(static_cast<PlayerCamera*>(actor->playerCamera)->cameraRotation, 2);
+  return true;
+}

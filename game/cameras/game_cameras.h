@@ -1,0 +1,30 @@
+// Puts the cameras in place for the program: the camera service that
+// animation, characters, the renderer and effects read the view through, and
+// the view camera's start-up defaults.
+//
+//   Cameras_Install();    // the program's main, after Weapons_Install
+#pragma once
+
+#include "animation/services/camera_service.h"
+
+// The cameras library's answers to the camera service.
+class GameCameraService : public CameraService {
+ public:
+  // ---- the current view camera.
+  bool ActiveCamera(Vec3* position, float* halfFovAngle, float* distanceScale) override;
+  bool VerticalFieldOfView(float* radians) override;
+  bool CurrentCameraTransform(Vec3* position, Matrix3* orientation) override;
+  void SetCameraPosition(const Vec3& position) override;
+  void SetCameraOrientation(const Matrix3& orientation) override;
+  bool Camera_SphereInFrustum(const Vec3& centre, float radius) override;
+  // ---- the player camera of a player-controlled body.
+  void* PlayerCamera_Create(uint32_t bodyGuid) override;
+  void PlayerCamera_Destroy(void* camera) override;
+  void PlayerCamera_SetPosition(void* camera, const Vec3& position) override;
+  void PlayerCamera_SetFallHeight(Actor* actor, float height) override;
+  bool PlayerCamera_Forward(Actor* actor, Vec3* forward) override;
+};
+
+void Cameras_Install();
+// The installed service (the program's one; tests may install their own).
+GameCameraService* Cameras_Service();
