@@ -144,6 +144,16 @@ class Character : public GameEntity {
   bool HandleMessage(NetMessage* message) override;  // Character_HandleMessage
   void Update() override;                            // Character_Update
   // ---- end of messages and the frame
+  // ---- the network records and the remote player state (character_net.h):
+  // the aim direction, the time of the last remote state, the revive
+  // countdown and the appearance keys (head skin, body skin, secondary
+  // body, face, head attachment, rank, appearance set).
+  Vec3 aimOffset{0, 0, 1};
+  float lastStateTime = 0.0f;
+  float reviveTimer = 0.0f;
+  uint32_t appearanceKeys[7] = {0, 0, 0, 0, 0, 0, 0};
+  void WriteState(BitWriter* w) override;  // GameEntity bits, then Character_WriteInitialState
+  // ---- end of the network records
 };
 
 // The Character registry (16 buckets, by entity id).

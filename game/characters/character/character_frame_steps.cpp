@@ -90,4 +90,3 @@ void Character_UpdateRevive(Character*) {}
 void Character_UpdateDuck(Character*) {}
 void Character_UpdateMarkupVolume(Character*) {}
 void Character_ApplyBodyMotion(Character*) {}
-void Character_ApplyRemoteState(Character*, const uint8_t*, uint32_t, bool, float) {}
