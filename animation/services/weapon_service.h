@@ -216,6 +216,10 @@ class WeaponService {
                                       Vec3* /*position*/, Matrix3* /*rotation*/) {
     return false;
   }
+  // The holder's own part of a body's replicated state, after the body's
+  // bit block (null: nothing written, nothing read).
+  virtual void WeaponHolder_WriteNetState(WeaponHolder* /*holder*/, ChunkWriter* /*writer*/) {}
+  virtual bool WeaponHolder_ReadNetState(WeaponHolder* /*holder*/, ChunkReader* /*reader*/) { return true; }
 };
 
 WeaponService* WeaponService_Get();

@@ -9,6 +9,7 @@
 #include "entity/core/entity_registry.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/character/character_net.h"
 #include "game/characters/actor/actor_view_answers.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/character/character.h"
@@ -22,9 +23,9 @@ bool g_traceCharacters = false;
 }  // namespace
 
 void GameCharacters_RegisterClasses() {
-  EntityRegistry_RegisterEntity(EntityClassEntry{kCharacterClassId, kCharacterClassName, &Character_Create, nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kCharacterClassId, kCharacterClassName, &Character_Create, &CharacterNet_DescribeClass});
   EntityRegistry_RegisterEntity(
-      EntityClassEntry{kPlayerCharacterClassId, kPlayerCharacterClassName, &Character_Create, nullptr});
+      EntityClassEntry{kPlayerCharacterClassId, kPlayerCharacterClassName, &Character_Create, &CharacterNet_DescribeClass});
   EntityRegistry_RegisterRuntime(
       RuntimeClassEntry{kActorClassId, kCharacterClassName, &Actor_Create, &Actor_Create, nullptr});
 }

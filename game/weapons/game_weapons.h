@@ -46,6 +46,9 @@ class GameWeaponService : public WeaponService {
   bool Weapon_IsBusy(Actor* actor) override;
   int32_t Weapon_Mode(Actor* actor) override;
   const char16_t* Weapon_DisplayName(uint32_t id) override;
+  // ---- the holder's part of a body's replicated state (items/holder_net_state.cpp).
+  void WeaponHolder_WriteNetState(WeaponHolder* holder, ChunkWriter* writer) override;
+  bool WeaponHolder_ReadNetState(WeaponHolder* holder, ChunkReader* reader) override;
 };
 
 void Weapons_Install();
