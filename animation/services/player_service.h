@@ -184,6 +184,10 @@ class PlayerService {
   virtual void Controller_ClearFirstFrameFlag(PlayerController* /*pc*/) {}
   virtual void Controller_ClearPendingWeapon(PlayerController* /*pc*/) {}
   virtual void LocalPlayer_SetBodyId(uint32_t /*bodyId*/) {}
+  // What silences the soldiers' voice lines: a playing cutscene (its depth
+  // counter) and a running bullet-camera shot (null: neither).
+  virtual int32_t Cutscene_Depth() { return 0; }
+  virtual bool BulletCam_ShotRunning() { return false; }
 };
 
 PlayerService* PlayerService_Get();

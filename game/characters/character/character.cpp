@@ -2,6 +2,7 @@
 // the player, becoming the player's or a soldier again, the life cycle and
 // the aim points.
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_dialogue.h"
 
 #include <cmath>
 
@@ -207,6 +208,7 @@ void Character::InitialiseState() {
     weapons->WeaponSlot_Select(weaponHolder, kWeaponGroupWeapon,
                                weapons->WeaponSlot_CurrentItem(weaponHolder, kWeaponGroupWeapon), true);
   }
+  Character_SelectDialogue(this);
 }
 
 void Character::EnableUpdates() {

@@ -154,6 +154,12 @@ class Character : public GameEntity {
   uint32_t appearanceKeys[7] = {0, 0, 0, 0, 0, 0, 0};
   void WriteState(BitWriter* w) override;  // GameEntity bits, then Character_WriteInitialState
   // ---- end of the network records
+  // ---- the dialogue set (character_dialogue.h): the chosen set's entry
+  // key in category "dialogue" (0: none) and the last line asked for (48:
+  // none yet).
+  uint32_t dialogueSetKey = 0;
+  uint32_t lastDialogueLine = 48;
+  // ---- end of the dialogue set
 };
 
 // The Character registry (16 buckets, by entity id).
