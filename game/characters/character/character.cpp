@@ -209,6 +209,9 @@ void Character::InitialiseState() {
                                weapons->WeaponSlot_CurrentItem(weaponHolder, kWeaponGroupWeapon), true);
   }
   Character_SelectDialogue(this);
+  if (GameCharacters_Tracing())
+    Console_PrintfNarrow("Corvane.TraceCharacters: character %u body skin %08x head %08x dialogue set %08x", guid,
+                         appearanceKeys[1], appearanceKeys[0], dialogueSetKey);
 }
 
 void Character::EnableUpdates() {

@@ -9,6 +9,8 @@
 
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_net_state.h"
 #include "game/characters/character/character_frame_steps.h"
 #include "game/characters/character/character_net.h"
