@@ -160,6 +160,12 @@ class Character : public GameEntity {
   uint32_t dialogueSetKey = 0;
   uint32_t lastDialogueLine = 48;
   // ---- end of the dialogue set
+  // ---- posture, revive and regeneration (character_posture.h): the
+  // regeneration clock, the duck counters and the duck latch.
+  float regenTimer = 0.0f;
+  float coverHoldLeft = 0.0f, coverRetryLeft = 0.0f, coverWaitLeft = 0.0f;
+  uint8_t reactionLatch = 0;
+  // ---- end of posture
 };
 
 // The Character registry (16 buckets, by entity id).

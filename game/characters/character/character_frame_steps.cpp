@@ -85,8 +85,5 @@ void Character_UnregisterActive(Character* c) {
 }
 
 void Character_UpdateHealthOverTime(Character*) {}
-void Character_UpdateRegeneration(Character*) {}
-void Character_UpdateRevive(Character*) {}
-void Character_UpdateDuck(Character*) {}
 void Character_UpdateMarkupVolume(Character*) {}
 void Character_ApplyBodyMotion(Character*) {}
