@@ -3,6 +3,7 @@
 #include "game/characters/actor/actor_net_state.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "animation/services/weapon_service.h"
@@ -17,7 +18,11 @@
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_appearance.h"
 #include "game/characters/character/character_net.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
+#include "resources/blueprint.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/game_flow.h"
@@ -137,6 +142,39 @@ void Actor_PushAimSample(Actor* a, const Vec3& direction, float /*time*/) {
   if (Finite3(direction)) a->aimPoint = direction;
 }
 
+const AttribSet* ActorNet_VoiceEntry(Actor* a, int32_t index) {
+  const AttribSet* entry = Blueprint_FindProperty(a->blueprintKey, a->blueprintEntry);
+  // The index is compared unsigned: a negative one (no lobby player) fails.
+  if (Actor_IsPlayerBody(a) && index != 0 && uint32_t(index) <= uint32_t(Character_GetTotalCharacters())) {
+    char name[40];
+    std::snprintf(name, sizeof name, "CharSounds_Vok%d", index);
+    entry = Blueprint_FindProperty(NameHash_Compute("CharSounds"), NameHash_Compute(name));
+  }
+  return entry;
+}
+
+void ActorNet_ApplyVoiceAndTuning(Actor* a) {
+  int32_t index = 0;
+  if (GameType_IsSinglePlayer()) index = int32_t(Character_SelectedNumber());
+  else if (GameType_IsAdversarial()) index = -1;  // the lobby's character choice is not kept here
+  if (const AttribSet* entry = ActorNet_VoiceEntry(a, index)) {
+    const uint32_t base = NameHash_Compute("base");
+    const bool remotePlayer = Actor_IsPlayerBody(a) && !Actor_IsPlayerControlled(a);
+    const uint32_t key = remotePlayer ? AttribSet_GetHash(entry, 0x2751B0FFu, base)
+                                      : AttribSet_GetHash(entry, NameHash_Compute("ActorSounds"), base);
+    Actor_LoadVoiceKeys(a, key);
+  }
+  const uint32_t player = NameHash_Compute("Player");
+  if (const AttribSet* health = Blueprint_FindProperty(player, NameHash_Compute("Health"))) {
+    a->lowHealthMixLevel = a->maxHealth * 0.01f * AttribSet_GetFloat(health, 0xEB92699Cu, 20.0f);
+    a->lowHealthLoopLevel = a->maxHealth * 0.01f * AttribSet_GetFloat(health, 0xA71D9722u, 20.0f);
+    a->lowHealthSound = AttribSet_GetHash(health, NameHash_Compute("LowHealth"), 0);
+    a->deathMusicState = AttribSet_GetHash(health, 0xF857B7EDu, 0);
+  }
+  if (const AttribSet* idle = Blueprint_FindProperty(player, 0xCF760BF4u))
+    a->idleDelay = AttribSet_GetFloat(idle, 0x7E732530u, 10.0f);
+}
+
 bool Actor_ApplyNetState(Actor* a, ChunkReader* stream, float time) {
   if (ChunkReader_BytesAvailable(stream) < 4) return false;
   uint32_t length = 0;
@@ -191,6 +229,7 @@ bool Actor_ApplyNetState(Actor* a, ChunkReader* stream, float time) {
     Console_PrintfNarrow("Body %u: weapon holder state not read", a->guid);
   }
   a->trackedId = s.trackedId;
+  ActorNet_ApplyVoiceAndTuning(a);
   a->spawnFlags = (a->spawnFlags & ~0x1FFFu) | s.spawnFlags;
   a->spawnVehicleId = s.vehicleId;
   for (uint32_t i = 0; i < 3; ++i) a->appearanceKeys[i] = s.skinKeys[i];

@@ -14,6 +14,7 @@
 
 class ChunkReader;
 struct Actor;
+struct AttribSet;
 struct BitReader;
 
 constexpr uint32_t kActorNetTeamBases = 8;
@@ -64,3 +65,9 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* record, uint32_t size, float 
 void Actor_PushAimSample(Actor* a, const Vec3& direction, float time);
 // Adopts a replicated remaining time only when it is more than 1 s off.
 void ActorNet_AdoptTime(float* stored, float replicated);
+// The voice entry of a body: its own blueprint entry, or for a player body
+// with a character index I in 1..Character_GetTotalCharacters (compared
+// unsigned) the entry "CharSounds_Vok%i" of blueprint CharSounds.
+const AttribSet* ActorNet_VoiceEntry(Actor* a, int32_t index);
+// The voice keys and the low-health and idle tuning of the Player blueprint.
+void ActorNet_ApplyVoiceAndTuning(Actor* a);

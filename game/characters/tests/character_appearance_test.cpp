@@ -4,6 +4,7 @@
 
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor_net_state.h"
 #include "game/characters/character/character_appearance.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
@@ -63,8 +64,12 @@ class CharacterAppearanceTest : public CharactersTest {
     BlueprintWriterProperty& ranks = Entry(tagging, "Ranks");
     for (int i = 0; i < 3; ++i) Add(ranks, "Rank" + std::to_string(i), H("rank" + std::to_string(i)));
     Entry(tagging, "RankSets");
+    BlueprintWriterBlueprint sounds;
+    sounds.key = H("CharSounds");
+    sounds.name = "CharSounds";
+    Entry(sounds, "CharSounds_Vok2");
     ChunkBuilder b;
-    BlueprintWriter_WriteChunk(b, 3, true, {chars, tagging});
+    BlueprintWriter_WriteChunk(b, 3, true, {chars, tagging, sounds});
     ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
   }
   void TearDown() override {
@@ -102,6 +107,17 @@ TEST_F(CharacterAppearanceTest, ZeroHeadSkinTakesTheBodySkinAndNoSetStillRanks) 
   none->appearanceKeys[5] = 5;
   Character_ChooseParts(none, nullptr, nullptr);
   EXPECT_EQ(none->appearanceKeys[5], 0u);
+}
+
+TEST_F(CharacterAppearanceTest, PlayerBodyVoiceIndexMustBeInRange) {
+  Actor* a = Keep(new Actor(6300));
+  a->flags |= kActorFlagPlayerBody;
+  const AttribSet* vok2 = Blueprint_FindProperty(H("CharSounds"), H("CharSounds_Vok2"));
+  ASSERT_NE(vok2, nullptr);
+  EXPECT_EQ(ActorNet_VoiceEntry(a, 2), vok2);
+  for (int32_t index : {0, -1, 5}) EXPECT_NE(ActorNet_VoiceEntry(a, index), vok2) << index;
+  a->flags &= ~kActorFlagPlayerBody;  // soldiers keep their own entry
+  EXPECT_NE(ActorNet_VoiceEntry(a, 2), vok2);
 }
 
 }  // namespace
