@@ -225,7 +225,9 @@ bool Actor_ApplyNetState(Actor* a, ChunkReader* stream, float time) {
   }
   a->flags |= 1u << 14;
   Actor_SetStance(a, s.stance, true);
-  if (a->weaponHolder && !WeaponService_Get()->WeaponHolder_ReadNetState(a->weaponHolder, stream)) {
+  // The holder's state follows when the sender wrote one.
+  if (a->weaponHolder && ChunkReader_BytesAvailable(stream) > 0 &&
+      !WeaponService_Get()->WeaponHolder_ReadNetState(a->weaponHolder, stream)) {
     Console_PrintfNarrow("Body %u: weapon holder state not read", a->guid);
   }
   a->trackedId = s.trackedId;
