@@ -115,6 +115,9 @@ class NetService {
   virtual bool StoreUserExists() { return false; }
   virtual bool StoreUserAuthorised() { return false; }
   virtual bool StoreUserSignedIn() { return false; }
+  // The latency in milliseconds of the machine that hosts a player-info
+  // record's player (null: 0, no network game or no such machine).
+  virtual uint32_t NetGame_PlayerLatencyMs(uint32_t /*playerInfoId*/) { return 0; }
 };
 
 NetService* NetService_Get();

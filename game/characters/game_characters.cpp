@@ -11,6 +11,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/actor/actor_hit_reactions.h"
+#include "game/characters/character/character_net.h"
 #include "game/characters/actor/actor_view_answers.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/moves/move_controller.h"
@@ -27,9 +28,9 @@ bool g_traceCharacters = false;
 }  // namespace
 
 void GameCharacters_RegisterClasses() {
-  EntityRegistry_RegisterEntity(EntityClassEntry{kCharacterClassId, kCharacterClassName, &Character_Create, nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kCharacterClassId, kCharacterClassName, &Character_Create, &CharacterNet_DescribeClass});
   EntityRegistry_RegisterEntity(
-      EntityClassEntry{kPlayerCharacterClassId, kPlayerCharacterClassName, &Character_Create, nullptr});
+      EntityClassEntry{kPlayerCharacterClassId, kPlayerCharacterClassName, &Character_Create, &CharacterNet_DescribeClass});
   EntityRegistry_RegisterRuntime(
       RuntimeClassEntry{kActorClassId, kCharacterClassName, &Actor_Create, &Actor_Create, nullptr});
 }

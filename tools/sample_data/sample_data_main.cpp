@@ -255,8 +255,33 @@ std::vector<Bytes> DamageFamilySeeds() {
   return seeds;
 }
 
+// Replicated body and player states: blocks with a byte count (fitting,
+// zero and too long), 176-byte update records and both forms of the
+// player state, zero-filled and all ones.
+std::vector<Bytes> NetStateSeeds(uint32_t kind) {
+  std::vector<Bytes> seeds;
+  for (uint8_t fill : {uint8_t(0), uint8_t(0xFF)}) {
+    if (kind == 0) {
+      for (uint32_t length : {0u, 24u, 120u, 400u}) {
+        Bytes seed = {uint8_t(length), uint8_t(length >> 8), 0, 0};
+        seed.resize(4 + (length > 200 ? 40 : length), fill);
+        seeds.push_back(seed);
+      }
+    } else {
+      for (uint32_t length : kind == 1 ? std::vector<uint32_t>{175, 176} : std::vector<uint32_t>{20, 71, 72, 88}) {
+        Bytes seed(length, fill);
+        seeds.push_back(seed);
+      }
+    }
+  }
+  return seeds;
+}
+
 std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   *known = true;
+  if (target == "fuzz_actor_net_state_fuzz") return NetStateSeeds(0);
+  if (target == "fuzz_actor_net_update_fuzz") return NetStateSeeds(1);
+  if (target == "fuzz_player_net_state_fuzz") return NetStateSeeds(2);
   if (target == "fuzz_bit_reader_fuzz") return BitStreamWriter_FuzzSeeds();
   if (target == "fuzz_character_fuzz") return CharacterWriter_FuzzSeeds("character");
   if (target == "fuzz_body_message_fuzz") return BodyMessageSeeds();

@@ -269,16 +269,28 @@ struct Actor : public GameEntityBody {
   // actor_control.h): the parent link ends a vehicle's scripted placement;
   // the control record is owned by the body.
   bool Detach(float time) override;
+  // ---- end of the parent link
   // ---- the body's damage messages (actor_damage.h)
   void OnDamaged(const DamageRecord& record, bool lethal) override;
   void OnKilled(const DamageRecord& record) override;
-  // ---- end of the parent link
   // ---- damage and death (actor_damage.h): the serial of the record that
   // killed the body, and the child object deleted when a scripted
   // placement ends.
   uint32_t killSerial = 0;
   uint32_t pendingChildKey = 0;
   // ---- end of damage and death
+  // ---- the replicated state (actor_net_state.h): the appearance keys
+  // (head skin, body skin, secondary body, face), the rank, appearance set
+  // and head attachment keys and the flag-carry start; ReadState applies
+  // the complete state block.
+  bool ReadState(ChunkReader* stream, float time) override;
+  uint32_t appearanceKeys[4] = {0, 0, 0, 0};
+  uint32_t rankKey = 0;
+  uint32_t elementsKey = 0;
+  uint32_t headAttachKey = 0;
+  uint8_t homeFromBody = 0;
+  float flagCarryStart = 0.0f;
+  // ---- end of the replicated state
 };
 
 // The live bodies by GUID (unique) and the dead ones.

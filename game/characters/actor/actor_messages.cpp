@@ -1,5 +1,7 @@
 // The body's message handler and its team and target tests.
 #include "game/characters/actor/actor_messages.h"
+#include "game/characters/actor/actor_net_state.h"
+#include "game/characters/actor/actor_update.h"
 
 #include <cmath>
 #include <cstring>
@@ -283,6 +285,8 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       Matrix3 rot;
       if (!AMsgTransform(a, m, 20, 4, &pos, &rot)) return true;
       if (!EntityCore_IsRunning(a)) Actor_PlaceKeepingLook(a, pos, rot);
+      const bool allowTeleport = !(Actor_IsPlayerBody(a) && Actor_IsLocalPlayers(a) && !(a->flags & kMsgFlagNetDriven));
+      Actor_ApplyNetUpdate(a, static_cast<const uint8_t*>(m->payload), m->payloadLength, m->time, allowTeleport);
       return GameEntityBody_HandleMessage(a, m);
     }
     case 184: {

@@ -2,6 +2,7 @@
 // the player, becoming the player's or a soldier again, the life cycle and
 // the aim points.
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_dialogue.h"
 
 #include <cmath>
 
@@ -217,6 +218,10 @@ void Character::InitialiseState() {
     weapons->WeaponSlot_Select(weaponHolder, kWeaponGroupWeapon,
                                weapons->WeaponSlot_CurrentItem(weaponHolder, kWeaponGroupWeapon), true);
   }
+  Character_SelectDialogue(this);
+  if (GameCharacters_Tracing())
+    Console_PrintfNarrow("Corvane.TraceCharacters: character %u body skin %08x head %08x dialogue set %08x", guid,
+                         appearanceKeys[1], appearanceKeys[0], dialogueSetKey);
 }
 
 void Character::EnableUpdates() {

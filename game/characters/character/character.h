@@ -151,10 +151,9 @@ class Character : public GameEntity {
   bool AcceptsDamageRecord(const DamageRecord& record, bool forced, uint32_t extra) override;
   void OnDamageRecordApplied(const DamageRecord& result) override;
   CharacterDamageVictim damageVictim{this};
-  // ---- damage and death (character_damage.h): the last voiced dialogue
-  // line, the forced next damage, and the last accepted damage record with
-  // its message time (freed with the Character).
-  uint32_t lastDialogueLine = 0;
+  // ---- damage and death (character_damage.h): the forced next damage,
+  // the duck timers a bullet from the player starts, and the last accepted
+  // damage record with its message time (freed with the Character).
   uint8_t forceDamageNext = 0;
   float duckHoldLeft = 0.0f;   // the duck timer a bullet from the player starts
   float duckRetryLeft = 0.0f;
@@ -166,6 +165,28 @@ class Character : public GameEntity {
     ~OwnedDamageCopy();
   } damageCopy;
   // ---- end of damage and death
+  // ---- the network records and the remote player state (character_net.h):
+  // the aim direction, the time of the last remote state, the revive
+  // countdown and the appearance keys (head skin, body skin, secondary
+  // body, face, head attachment, rank, appearance set).
+  Vec3 aimOffset{0, 0, 1};
+  float lastStateTime = 0.0f;
+  float reviveTimer = 0.0f;
+  uint32_t appearanceKeys[7] = {0, 0, 0, 0, 0, 0, 0};
+  void WriteState(BitWriter* w) override;  // GameEntity bits, then Character_WriteInitialState
+  // ---- end of the network records
+  // ---- the dialogue set (character_dialogue.h): the chosen set's entry
+  // key in category "dialogue" (0: none) and the last line asked for (48:
+  // none yet).
+  uint32_t dialogueSetKey = 0;
+  uint32_t lastDialogueLine = 48;
+  // ---- end of the dialogue set
+  // ---- posture, revive and regeneration (character_posture.h): the
+  // regeneration clock, the duck counters and the duck latch.
+  float regenTimer = 0.0f;
+  float coverHoldLeft = 0.0f, coverRetryLeft = 0.0f, coverWaitLeft = 0.0f;
+  uint8_t reactionLatch = 0;
+  // ---- end of posture
 };
 
 // The Character registry (16 buckets, by entity id).

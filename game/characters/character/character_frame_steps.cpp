@@ -85,9 +85,5 @@ void Character_UnregisterActive(Character* c) {
 }
 
 void Character_UpdateHealthOverTime(Character*) {}
-void Character_UpdateRegeneration(Character*) {}
-void Character_UpdateRevive(Character*) {}
-void Character_UpdateDuck(Character*) {}
 void Character_UpdateMarkupVolume(Character*) {}
 void Character_ApplyBodyMotion(Character*) {}
-void Character_ApplyRemoteState(Character*, const uint8_t*, uint32_t, bool, float) {}

@@ -9,6 +9,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_appearance.h"
 #include "foundation/streams/record_reader.h"
 #include "game/flow/profile/loadout.h"
 #include "entity/objects/physical/physical_services.h"
@@ -229,6 +230,7 @@ void Character_ApplyAttributes(Character* c, const AttribSet* set) {
   if (AttribSet_GetBool(set, 0xE1CF125Au, false)) c->modeFlags |= kCharModeAttrib13;
   else c->modeFlags &= ~kCharModeAttrib13;
   Character_SetLoadoutKey(c, set);
+  Character_ChooseBodySet(c, set);
 }
 
 void Character::ApplyBlueprint(const AttribSet* set) { Character_ApplyAttributes(this, set); }

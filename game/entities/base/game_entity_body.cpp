@@ -105,6 +105,13 @@ bool GameEntityBody_ReadState(GameEntityBody* b, ChunkReader* stream, float time
   }
   BitReader r;
   BitReader_Init(&r, bytes, count * 8);
+  GameEntityBody_ReadStateBits(b, &r, time);
+  Heap_Free(bytes);
+  return true;
+}
+
+void GameEntityBody_ReadStateBits(GameEntityBody* b, BitReader* reader, float time) {
+  BitReader& r = *reader;
   uint8_t record[kGameObjNetStateBytes] = {};
   Quat q;
   Quat_Decompress32(BitReader_ReadBits(&r, 32), &q);
@@ -148,8 +155,6 @@ bool GameEntityBody_ReadState(GameEntityBody* b, ChunkReader* stream, float time
   if (stateFlags & 0x10000u) b->bodyFlags |= kBodyFlagRecord;
   else b->bodyFlags &= ~kBodyFlagRecord;
   b->OnStateFlags(stateFlags);
-  Heap_Free(bytes);
-  return true;
 }
 
 bool GameEntityBody::ReadState(ChunkReader* stream, float time) { return GameEntityBody_ReadState(this, stream, time); }

@@ -17,6 +17,7 @@
 #include "entity/objects/game_object.h"
 #include "foundation/math/vec.h"
 
+struct BitReader;
 struct DamageRecord;
 class ChunkReader;
 struct EntitySet;
@@ -125,6 +126,9 @@ int32_t GameEntityBody_GetPhysicsBodyId(const GameEntityBody* body);
 PhysicsHandle* GameEntityBody_GetPhysicsHandle(GameEntityBody* body);
 // Reads the entity's state stream (bits of GameEntity_WriteStateBits).
 bool GameEntityBody_ReadState(GameEntityBody* body, ChunkReader* stream, float time);
+// The same bits from a reader whose bytes the caller holds (bodies whose
+// own state follows in the same bit block).
+void GameEntityBody_ReadStateBits(GameEntityBody* body, BitReader* reader, float time);
 // Applies message 152's record: the shorter form the character and vehicle
 // bodies use (flags, network time, blueprint entry, transform, parent).
 void GameEntityBody_ApplyStateShort(GameEntityBody* body, const void* record, uint32_t length, float time);

@@ -1,0 +1,64 @@
+// A remote player's replicated body state moving its Character on this
+// machine (messages 32822 plain and 32823 bit-packed).
+#include <cmath>
+
+#include "animation/services/net_service.h"
+#include "app/console.h"
+#include "foundation/streams/bit_stream.h"
+#include "game/characters/character/character.h"
+#include "game/characters/character/character_frame_steps.h"
+#include "game/characters/character/character_net.h"
+#include "game/flow/game_flow.h"
+
+namespace {
+float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
+void SetModeBit(Character* c, uint32_t bit, bool on) {
+  if (on) c->modeFlags |= 1u << bit;
+  else c->modeFlags &= ~(1u << bit);
+}
+}  // namespace
+
+void Character_ApplyPlayerNetState(Character* c, const PlayerNetState& s, float time) {
+  if (GameFlow_Vars().state.current != kGameStatePlaying || (c->stateFlags & kCharStateKeepPhysics)) return;
+  c->facing = Vec3{Clamp1(s.lookDir.x), Clamp1(s.lookDir.y), Clamp1(s.lookDir.z)};
+  c->SetLinearVelocity(s.velocity);
+  Vec3 aim = s.velocity;
+  if (Vec3_Normalize(&aim) > 0.0f) c->aimOffset = aim;
+  Quat q = s.rotation;
+  Matrix3 rotation;
+  Quat_ToMatrix3(q, &rotation);
+  c->SetTransform(s.position, rotation, false);
+  c->noiseLevel = s.speedMode;
+  const bool newer = time > c->lastPostureTime;
+  if (newer) Character_SetPosture(c, PlayerNetState_PostureType(s));
+  c->postureState = s.postureState;
+  c->modeFlags |= 0x2u;
+  c->lastStateTime = time;
+  if (!Game_IsLocalPlayerEntity(c->guid))
+    c->lastStateTime += float(NetService_Get()->NetGame_PlayerLatencyMs(c->playerInfoId)) * 0.001f + 0.1f;
+  if (newer) SetModeBit(c, 2, s.isFlag5);
+  SetModeBit(c, 3, s.isFlag7);
+  SetModeBit(c, 7, s.isFlag6);
+  SetModeBit(c, 8, s.idle);
+  SetModeBit(c, 12, s.ledgeBelow);
+  c->modeFlags = (c->modeFlags & ~(7u << 14)) | ((s.moveState & 7u) << 14);
+}
+
+void Character_ApplyRemoteState(Character* c, const uint8_t* bytes, uint32_t size, bool packed, float time) {
+  PlayerNetState s;
+  bool ok = false;
+  if (packed) {
+    if (bytes && size > 0) {
+      BitReader r;
+      BitReader_Init(&r, bytes, size * 8);
+      ok = PlayerNetState_Read(&s, &r);
+    }
+  } else {
+    ok = PlayerNetState_ReadRaw(&s, bytes, size);
+  }
+  if (!ok) {
+    Console_PrintfNarrow("Character %u: remote player state of %u bytes refused (short or not finite)", c->guid, size);
+    return;
+  }
+  Character_ApplyPlayerNetState(c, s, time);
+}

@@ -1,0 +1,123 @@
+// Body sets and their parts: group counts, indices by squad and ids, head
+// sets in pairs, the head skin fall-back and the rank.
+#include <string>
+
+#include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor_net_state.h"
+#include "game/characters/character/character_appearance.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "game/flow/levels/game_type.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
+
+namespace {
+
+uint32_t H(const std::string& s) { return NameHash_Compute(s.c_str()); }
+
+BlueprintWriterProperty& Entry(BlueprintWriterBlueprint& bp, const std::string& name) {
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = H(name);
+  p.set.name = name;
+  return p;
+}
+void Add(BlueprintWriterProperty& p, const std::string& key, uint32_t value) {
+  p.set.entries.push_back(AttribWriterEntry::Make(H(key), AttribWriterValue::Hash(value)));
+}
+
+class CharacterAppearanceTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    GameType_SetSinglePlayer(true);
+    BlueprintWriterBlueprint chars;
+    chars.key = kCharactersBlueprint;
+    chars.name = "characters";
+    BlueprintWriterProperty& info = Entry(chars, "WKVokCharactersInfo");
+    info.set.entries.push_back(AttribWriterEntry::Make(H("TotalCharacters"), AttribWriterValue::Int(4)));
+    // 16 entries, g = 4: groups 0..3 of Skin, HeadSet, HatSet, TaggingRankSet.
+    BlueprintWriterProperty& four = Entry(chars, "Four");
+    for (int i = 0; i < 4; ++i) {
+      Add(four, "Skin" + std::to_string(i), H("body" + std::to_string(i)));
+      Add(four, "HeadSet" + std::to_string(i), H("Heads"));
+      Add(four, "HatSet" + std::to_string(i), H("Hats"));
+      Add(four, "TaggingRankSet" + std::to_string(i), H("Ranks"));
+    }
+    BlueprintWriterProperty& heads = Entry(chars, "Heads");  // three pairs
+    for (int i = 0; i < 3; ++i) {
+      Add(heads, "Skin" + std::to_string(i), H("head" + std::to_string(i)));
+      Add(heads, "Face" + std::to_string(i), H("face" + std::to_string(i)));
+    }
+    BlueprintWriterProperty& hats = Entry(chars, "Hats");
+    for (int i = 0; i < 2; ++i) Add(hats, "HeadAttachment" + std::to_string(i), H("hat" + std::to_string(i)));
+    BlueprintWriterProperty& bare = Entry(chars, "Bare");  // no head set: the body skin moves to the head
+    Add(bare, "Skin0", H("plain"));
+    for (int n : {8, 10, 11}) {
+      BlueprintWriterProperty& p = Entry(chars, "Count" + std::to_string(n));
+      for (int i = 0; i < n; ++i) Add(p, (n == 10 && i == 0) ? "Elements0" : "X" + std::to_string(i), 1);
+    }
+    BlueprintWriterBlueprint tagging;
+    tagging.key = kTaggingBlueprint;
+    tagging.name = "Tagging";
+    BlueprintWriterProperty& ranks = Entry(tagging, "Ranks");
+    for (int i = 0; i < 3; ++i) Add(ranks, "Rank" + std::to_string(i), H("rank" + std::to_string(i)));
+    Entry(tagging, "RankSets");
+    BlueprintWriterBlueprint sounds;
+    sounds.key = H("CharSounds");
+    sounds.name = "CharSounds";
+    Entry(sounds, "CharSounds_Vok2");
+    ChunkBuilder b;
+    BlueprintWriter_WriteChunk(b, 3, true, {chars, tagging, sounds});
+    ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  }
+  void TearDown() override {
+    Blueprints_ReleaseAll();
+    CharactersTest::TearDown();
+  }
+  const AttribSet* Set(const char* name) { return Blueprint_FindProperty(kCharactersBlueprint, H(name)); }
+};
+
+TEST_F(CharacterAppearanceTest, GroupCounts) {
+  EXPECT_EQ(Appearance_GroupCount(Set("Count8")), 2u);
+  EXPECT_EQ(Appearance_GroupCount(Set("Count10")), 2u);
+  EXPECT_EQ(Appearance_GroupCount(Set("Count11")), 3u);
+  EXPECT_EQ(Appearance_GroupCount(nullptr), 1u);
+  EXPECT_EQ(Character_GetTotalCharacters(), 4);
+}
+
+TEST_F(CharacterAppearanceTest, SquadPicksTheGroupAndIdsPickHeadAndHat) {
+  Character* c = MakeCharacter(7);  // squad 999 % 4 = 3; heads 7 % 3 = 1; hats 7 % 2 = 1; rank 7 % 3 = 1
+  Character_ChooseParts(c, nullptr, Set("Four"));
+  EXPECT_EQ(c->appearanceKeys[1], H("body3"));
+  EXPECT_EQ(c->appearanceKeys[0], H("head1"));
+  EXPECT_EQ(c->appearanceKeys[3], H("face1"));
+  EXPECT_EQ(c->appearanceKeys[4], H("hat1"));
+  EXPECT_EQ(c->appearanceKeys[5], H("rank1"));
+}
+
+TEST_F(CharacterAppearanceTest, ZeroHeadSkinTakesTheBodySkinAndNoSetStillRanks) {
+  Character* c = MakeCharacter(9);
+  Character_ChooseParts(c, nullptr, Set("Bare"));
+  EXPECT_EQ(c->appearanceKeys[0], H("plain"));
+  EXPECT_EQ(c->appearanceKeys[1], 0u);
+  // No body set: the "RankSets" entry, empty, gives rank index 0 (none here).
+  Character* none = MakeCharacter(10);
+  none->appearanceKeys[5] = 5;
+  Character_ChooseParts(none, nullptr, nullptr);
+  EXPECT_EQ(none->appearanceKeys[5], 0u);
+}
+
+TEST_F(CharacterAppearanceTest, PlayerBodyVoiceIndexMustBeInRange) {
+  Actor* a = Keep(new Actor(6300));
+  a->flags |= kActorFlagPlayerBody;
+  const AttribSet* vok2 = Blueprint_FindProperty(H("CharSounds"), H("CharSounds_Vok2"));
+  ASSERT_NE(vok2, nullptr);
+  EXPECT_EQ(ActorNet_VoiceEntry(a, 2), vok2);
+  for (int32_t index : {0, -1, 5}) EXPECT_NE(ActorNet_VoiceEntry(a, index), vok2) << index;
+  a->flags &= ~kActorFlagPlayerBody;  // soldiers keep their own entry
+  EXPECT_NE(ActorNet_VoiceEntry(a, 2), vok2);
+}
+
+}  // namespace
