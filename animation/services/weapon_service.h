@@ -317,7 +317,6 @@ class WeaponService {
   virtual bool ImpactRecord_Decode(const void* /*payload*/, uint32_t /*size*/, bool /*packed*/, ImpactInfo* /*out*/) {
     return false;
   }
-  }
   // The holder's own part of a body's replicated state, after the body's
   // bit block (null: nothing written, nothing read).
   virtual void WeaponHolder_WriteNetState(WeaponHolder* /*holder*/, ChunkWriter* /*writer*/) {}

@@ -10,6 +10,7 @@
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_dialogue.h"
 #include "game/characters/moves/carry_moves.h"
 #include "game/entities/base/game_entity_damage.h"
 #include "game/flow/levels/game_type.h"
@@ -262,4 +263,10 @@ void Character_DropCarriedFlag(Character* c, bool sameTeam) {
   c->modeFlags &= ~kCharModeCarriesFlag;
   c->flagCarryStart = 0.0f;
   g_damageRules->Pickup_Spawn(id, c->GetWorldPosition(), kFlagPickupDefinition, 0, team, c->guid);
+}
+
+bool CharacterDamageRules::Character_PlayDialogueLine(Character* c, uint32_t line, bool /*interrupt*/) {
+  // The dialogue set knows which lines interrupt.
+  ::Character_PlayDialogueLine(c, line);
+  return false;
 }

@@ -57,9 +57,11 @@ class CharacterDamageRules {
                                    float* /*distanceSquared*/) {
     return false;
   }
-  // A dialogue line of the Character's dialogue set, played on it (as an
-  // interrupt or not); false when its set has no such line.
-  virtual bool Character_PlayDialogueLine(Character* /*c*/, uint32_t /*line*/, bool /*interrupt*/) { return false; }
+  // A dialogue line played on the Character (as an interrupt or not); true
+  // when the line is to be kept as its last. The default speaks from the
+  // Character's dialogue set (character_dialogue.h), which keeps the line
+  // itself and decides which lines interrupt, and answers false.
+  virtual bool Character_PlayDialogueLine(Character* c, uint32_t line, bool interrupt);
   // The flag clock and default flag team of capture modes.
   virtual void FlagClock_Add(float /*seconds*/) {}
   virtual uint32_t Flag_DefaultTeam() { return 4; }
