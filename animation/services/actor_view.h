@@ -190,7 +190,8 @@ class ActorView {
   virtual bool Actor_ItemChildCurrent(Actor* /*actor*/, int32_t* /*state*/, uint32_t* /*kind*/) { return false; }
   // The game flow's ragdoll clean-up: the actor's ragdoll may be released
   // (crowded: more than 9 ragdolls remain; forced: whatever its last update).
-  virtual bool Actor_MayReleaseRagdoll(Actor* /*actor*/, bool /*crowded*/, bool /*forced*/) { return false; }
+  virtual bool Actor_MayReleaseRagdoll(Actor* /*actor*/, bool /*crowded*/, bool /*forced*/) { return false; }  // The game flow's light step: every Character samples its light exposure.
+  virtual void Characters_SampleLight() {}
 };
 
 ActorView* ActorView_Get();

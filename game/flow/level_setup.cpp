@@ -48,7 +48,10 @@ void SetupStepControllers() {
   if (GameFlow_Vars().gameStartTime == 0.0f || CameraService_Get()->FreeCameraActive()) return;
   PlayerService_Get()->PlayerControllers_Update();
 }
-void SetupStepManagers() { MpService_Get()->PlayerManagers_Update(); }
+void SetupStepManagers() {
+  MpService_Get()->PlayerManagers_Update();
+  ActorView_Get()->Characters_SampleLight();
+}
 void SetupStepMaterialOverride() { Materials_ClearOverride(); }
 void SetupStepHitReactions() {
   if (!GameType_IsSinglePlayer() && GameType_IsAdversarial()) ActorView_Get()->Characters_UpdateHitReactionBudget(0);

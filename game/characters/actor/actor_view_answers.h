@@ -32,6 +32,8 @@ class CharactersActorAnswers : public ActorView {
   void FootprintTable_Build() override;
   void Footprints_LoadSettings() override;
   void CharacterTree_Release() override;
+  // The light exposure of every Character (character_methods.h).
+  void Characters_SampleLight() override;
 };
 
 class CharactersPlayerService : public PlayerService {

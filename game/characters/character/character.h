@@ -187,6 +187,12 @@ class Character : public GameEntity {
   float coverHoldLeft = 0.0f, coverRetryLeft = 0.0f, coverWaitLeft = 0.0f;
   uint8_t reactionLatch = 0;
   // ---- end of posture
+  // ---- the other methods (character_methods.h): the markup volume stood
+  // in, the light exposure of the three sample points and their average.
+  uint32_t markupVolumeId = 999;
+  float lightSamples[3] = {0, 0, 0};
+  float lightExposure = 0.0f;
+  // ---- end of the other methods
 };
 
 // The Character registry (16 buckets, by entity id).
@@ -215,8 +221,8 @@ inline bool Character_IsCorpse(const Character* c) { return (c->stateFlags & kCh
 uint32_t Character_GetTeam(Character* c);
 // Stores the posture type (the posture code of the moves applies it).
 void Character_SetPosture(Character* c, uint32_t postureType);
-// The free-space test at the home transform (passes until the placement
-// tests exist).
+// The free-space test of the home transform (always free with stateFlags
+// bit 12).
 bool Character_IsPlacementFree(Character* c);
 // A running, armed soldier of another team than the local player's body
 // (any team while the local player has no body).

@@ -70,7 +70,7 @@ class CharacterDamageRules {
   virtual void Pickup_Spawn(uint32_t /*id*/, const Vec3& /*position*/, uint32_t /*definition*/, int32_t /*quantity*/,
                             uint32_t /*team*/, uint32_t /*ownerId*/) {}
   // The dog tag a Character drops in game types 9 and 10.
-  virtual void Character_DropDogTag(Character* /*c*/, uint32_t /*attackerId*/) {}
+  virtual void Character_DropDogTag(Character* c, uint32_t attackerId);  // character_methods.h
   // The weapon state poll of the current weapon after a hit.
   virtual void Weapon_PollHit(Character* /*c*/) {}
 };

@@ -85,5 +85,4 @@ void Character_UnregisterActive(Character* c) {
 }
 
 void Character_UpdateHealthOverTime(Character*) {}
-void Character_UpdateMarkupVolume(Character*) {}
 void Character_ApplyBodyMotion(Character*) {}
