@@ -93,5 +93,7 @@ uint32_t Character_DropDogTag(Character* c, uint32_t killerId);
 void Character_SetFacing(Character* c, const Vec3& direction);
 // Message 32824 to the player-info entity, once.
 void Character_AnnouncePlayer(Character* c);
+// Fires the entity's event links of key 3 once (modeFlags bit 14).
+void Character_FireDeathEventOnce(Character* c);
 // One of the three light sample points by the frame counter, and their average.
 void Character_SampleLight(Character* c);

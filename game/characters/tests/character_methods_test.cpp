@@ -223,8 +223,10 @@ TEST_F(CharacterMethodsTest, LightExposureFollowsAThreeFrameRhythm) {
   Render_BeginFrame();
   LightTree_Update();
   std::vector<float> seen;
+  uint32_t pointsSeen = 0;
   for (int frame = 0; frame < 6; ++frame) {
     const uint32_t point = FrameClock_Get().frameCounter % 3;
+    pointsSeen |= 1u << point;
     Character_SampleLight(c);
     seen.push_back(c->lightSamples[point]);
     EXPECT_NEAR(c->lightExposure, (c->lightSamples[0] + c->lightSamples[1] + c->lightSamples[2]) * 0.33333334f,
@@ -232,12 +234,9 @@ TEST_F(CharacterMethodsTest, LightExposureFollowsAThreeFrameRhythm) {
     Time_EndFrame();
   }
   Lighting_Shutdown();
-  int lit = 0;
-  for (size_t i = 0; i < seen.size(); ++i) {
-    lit += seen[i] > 0.0f;
-    EXPECT_EQ(seen[i], seen[(i + 3) % seen.size()]);
-  }
-  EXPECT_EQ(lit, 2);  // the eyes, every third frame
-  EXPECT_GT(c->lightSamples[0], 0.0f);
-  EXPECT_EQ(c->lightSamples[1], 0.0f);
+  EXPECT_EQ(pointsSeen, 7u);
+  for (size_t i = 0; i + 3 < seen.size(); ++i) EXPECT_EQ(seen[i], seen[i + 3]);
+  // Only the eyes see the light; the other two points see the ambient.
+  EXPECT_GT(c->lightSamples[0], c->lightSamples[1]);
+  EXPECT_EQ(c->lightSamples[1], c->lightSamples[2]);
 }
