@@ -321,6 +321,10 @@ class WeaponService {
   // bit block (null: nothing written, nothing read).
   virtual void WeaponHolder_WriteNetState(WeaponHolder* /*holder*/, ChunkWriter* /*writer*/) {}
   virtual bool WeaponHolder_ReadNetState(WeaponHolder* /*holder*/, ChunkReader* /*reader*/) { return true; }
+  // ---- a damage message (32855, 32856) received by a game entity: decoded,
+  // passed through the damage filter and applied to its target. False when
+  // it was dropped (null: taken as applied).
+  virtual bool DamageMessage_Receive(NetMessage* /*message*/) { return true; }
 };
 
 WeaponService* WeaponService_Get();

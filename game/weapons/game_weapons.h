@@ -62,6 +62,9 @@ class GameWeaponService : public WeaponService {
   bool DamageRecord_SendToEntity(const DamageRecord& record, uint32_t guid, bool reliable, float health) override;
   bool BodyHitRecord_ReadDamage(const void* payload, uint32_t size, bool packed, DamageRecord* out) override;
   bool ImpactRecord_Decode(const void* payload, uint32_t size, bool packed, ImpactInfo* out) override;
+  // ---- damage messages received: the raw form only from this machine, the
+  // damage filter, then the record applied (damage/damage_service.cpp).
+  bool DamageMessage_Receive(NetMessage* message) override;
   // ---- the holder's part of a body's replicated state (items/holder_net_state.cpp).
   void WeaponHolder_WriteNetState(WeaponHolder* holder, ChunkWriter* writer) override;
   bool WeaponHolder_ReadNetState(WeaponHolder* holder, ChunkReader* reader) override;

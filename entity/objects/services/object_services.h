@@ -13,6 +13,8 @@
 #include "resources/services/render_service.h"
 
 class AttachNode;
+class Entity;
+struct DamageRecord;
 class ObjectModel;
 class RuntimeObject;
 struct IdList;
@@ -167,6 +169,10 @@ class ContainerService {
   // The two context-probe marking bytes of a container (under probe flags
   // 0x400 and 0x4000 a set byte lets probes pass); zero by default.
   virtual void ContextMarkings(RuntimeObject* /*container*/, uint8_t markings[2]) { markings[0] = markings[1] = 0; }
+  // Damage: the armour class of a container (property 0x81d8f709 of a kind-3
+  // descriptor; 0 none) and a damage record applied to a container entity.
+  virtual uint32_t ArmourClass(RuntimeObject* /*container*/) { return 0; }
+  virtual void ApplyDamage(Entity* /*container*/, const DamageRecord& /*record*/) {}
 };
 void Containers_SetService(ContainerService* service);
 ContainerService* Containers_Service();

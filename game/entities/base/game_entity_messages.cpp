@@ -164,7 +164,7 @@ bool GameEntity_HandleMessage(GameEntity* e, NetMessage* m) {
       PhysicalObject_Forward(e, m, kNetDestEveryone, false);
       return true;
     case 32855: case 32856:
-      WeaponService_Get()->DamageRecord_Deliver(m->payload, m->payloadLength, m->type == 32856);
+      WeaponService_Get()->DamageMessage_Receive(m);
       return true;
     default:
       return e->PhysicalObject::HandleMessage(m);

@@ -57,6 +57,12 @@ bool SysMsgFromHost(const NetMessage* m) {
   return m->sender == game->hostPlayerId;
 }
 
+bool SysMsgFromThisMachine(const NetMessage* m) {
+  if (m->sender == kNetMachineLocal) return true;
+  const NetGame* game = NetGame_Get();
+  return game && m->sender == game->localPlayerId;
+}
+
 bool SysMsgDrop(const NetMessage* m, const char* why) {
   Console_PrintfNarrow("Game flow: system message %u %s, dropped", uint32_t(m->type), why);
   return false;
@@ -124,8 +130,11 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       if (!SysMsgFromHost(m)) return SysMsgDrop(m, "not from the host");
       break;
     case 32859:
-    case 32860:
     case 32863:
+      // The raw forms are this machine's own copies: from elsewhere dropped.
+      if (!SysMsgFromThisMachine(m)) return SysMsgDrop(m, "in the raw form from another machine");
+      break;
+    case 32860:
     case 32864:
       break;
     default:

@@ -169,10 +169,20 @@ TEST_F(SystemMessageTest, SpawnRecordsByDistanceViewAndKey) {
     camera.shakes.clear();
     camera.inView = c.inView;
     const std::vector<uint8_t> p = SpawnPayload(c.key, c.distance);
-    EXPECT_TRUE(Handle(32859, p.data(), uint32_t(p.size()), 4));  // any member may send it
+    EXPECT_TRUE(Handle(32860, p.data(), uint32_t(p.size()), 4));  // any member may send it
     EXPECT_EQ(entities.spawned, c.spawns) << c.key << " " << c.distance;
     ASSERT_EQ(camera.shakes.size(), 1u);
     EXPECT_EQ(camera.shakes[0], 33u);
+  }
+  // The raw forms come only from this machine: from another one dropped.
+  {
+    entities.spawned = 0;
+    const std::vector<uint8_t> p = SpawnPayload(0, 1.0f);
+    EXPECT_FALSE(Handle(32859, p.data(), uint32_t(p.size()), 4));
+    EXPECT_FALSE(Handle(32863, p.data(), uint32_t(p.size()), 4));
+    EXPECT_EQ(entities.spawned, 0);
+    EXPECT_TRUE(Handle(32859, p.data(), uint32_t(p.size())));
+    EXPECT_EQ(entities.spawned, 1);
   }
   EXPECT_NEAR(entities.lastDirection.y, 0.6f, 1e-6f);
   EXPECT_NEAR(entities.lastDirection.z, 0.8f, 1e-6f);

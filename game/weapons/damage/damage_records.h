@@ -137,3 +137,14 @@ void BodyHitRecord_Send(const BodyHitRecord& record, uint32_t targetWord, bool r
 // The message type of the record for the current game kind.
 uint16_t BodyHitRecord_MessageType();
 uint16_t ExitRecord_MessageType();
+
+struct NetMessage;
+// Whether a message was made on this machine (the raw forms never leave it).
+bool DamageFamily_FromThisMachine(const NetMessage& message);
+// The sender checks of an area-damage request: run on the host only, from
+// the machine owning its instigator, with finite radii (0 <= inner <=
+// outer), amount and impulse. False (with a message) drops it.
+bool AreaDamageRequest_Accept(const NetMessage& message, const AreaDamageRequest& request);
+// Decodes a received 32861 / 32862 (the raw form only from this machine)
+// and checks it; false when it is dropped.
+bool AreaDamageRequest_Receive(NetMessage* message, AreaDamageRequest* out);

@@ -1,8 +1,12 @@
 // The weapon service's answers over the damage family's payloads.
 #include "app/console.h"
+#include "game/flow/profile/damage_filter.h"
 #include "game/flow/levels/game_type.h"
+#include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/game_weapons.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
 
 namespace {
 
@@ -62,9 +66,30 @@ bool GameWeaponService::HitRecord_Decode(const void* payload, uint32_t size, uin
 }
 
 void GameWeaponService::DamageRecord_Deliver(const void* payload, uint32_t size, bool packed) {
-  // Decoded and checked here; the target's damage handling applies it.
   DamageRecord r;
-  DecodeDamage(payload, size, packed, &r);
+  if (DecodeDamage(payload, size, packed, &r)) DamageRecord_Apply(&r);
+}
+
+bool DamageFamily_FromThisMachine(const NetMessage& message) {
+  if (message.sender == kNetMachineLocal) return true;
+  const NetGame* game = NetGame_Get();
+  return game && message.sender == game->localPlayerId;
+}
+
+bool GameWeaponService::DamageMessage_Receive(NetMessage* message) {
+  if (!message || (message->type != 32855 && message->type != 32856)) return false;
+  const bool packed = message->type == 32856;
+  // The raw form is this machine's own copy of a record: from anywhere else
+  // it is not a record this game can trust.
+  if (!packed && !DamageFamily_FromThisMachine(*message)) {
+    Console_PrintfNarrow("Raw damage message from machine %u dropped", message->sender);
+    return false;
+  }
+  DamageRecord r;
+  if (!DecodeDamage(message->payload, message->payload ? message->payloadLength : 0, packed, &r)) return false;
+  if (!DamageMessage_Accept(*message, r)) return false;
+  DamageRecord_Apply(&r);
+  return true;
 }
 
 bool GameWeaponService::EffectRecord_Start(const void* payload, uint32_t size, bool packed) {
