@@ -84,6 +84,5 @@ void Character_UnregisterActive(Character* c) {
   c->regFlags &= ~kEntityRegInUpdateSet;
 }
 
-void Character_UpdateHealthOverTime(Character*) {}
 void Character_UpdateMarkupVolume(Character*) {}
 void Character_ApplyBodyMotion(Character*) {}
