@@ -229,7 +229,7 @@ TEST_F(CharacterPostureTest, HealthOverTime) {
   EXPECT_EQ(c->healthOverTimeTimer, 0.0f);
 
   c->health = 50.0f;
-  c->healthOverTimeStart = 50.1f;  // the floor
+  c->healthOverTimeStart = 50.11f;  // the floor
   c->healthOverTime[0] = 1.0f;
   c->healthOverTime[1] = 0.25f;
   c->healthOverTime[2] = 1.0f;  // 0.025 per frame
@@ -242,8 +242,8 @@ TEST_F(CharacterPostureTest, HealthOverTime) {
     Frames(1, c, &Character_UpdateHealthOverTime);
     ++frames;
   }
-  EXPECT_EQ(frames, 7);  // 50.25 - 7 x 0.025 < 50.1
-  EXPECT_NEAR(c->health, 50.075f, 1e-4f);
+  EXPECT_EQ(frames, 6);  // 50.25 - 6 x 0.025 < 50.11
+  EXPECT_NEAR(c->health, 50.1f, 1e-4f);
 
   c->health = 10.0f;
   c->healthOverTime[0] = 0.0f;
