@@ -63,6 +63,9 @@ class CameraService {
   // running; ending it (completed: false when cut short).
   virtual bool BulletCam_ShotRunning() { return false; }
   virtual void BulletCam_EndShot(bool /*completed*/) {}
+  // The running shot involves the local player's partner (its director's
+  // partner flag); false without a shot.
+  virtual bool BulletCam_ShotInvolvesPartner() { return false; }
 };
 
 struct IdPool;

@@ -175,7 +175,6 @@ uint32_t Character_GetTeam(Character* c) {
 }
 uint32_t Character::GetFaction() { return Character_GetTeam(this); }
 
-void Character_SetPosture(Character* c, uint32_t postureType) { c->postureType = postureType; }
 
 // ---- the life cycle --------------------------------------------------------------------
 

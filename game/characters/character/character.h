@@ -126,7 +126,7 @@ class Character : public GameEntity {
   float reviveDelay = 0.0f;
   float reviveRepost = 0.0f;
   float incapacitatedLeft = 20.0f;
-  float lastPostureTime = 0.0f;
+  float lastPostureTime = -1.0f;
   float flagCarryStart = 0.0f;
   float respawnCountdown = 0.0f;
   EntityGuid reviverId = kEntityGuidNone;
@@ -151,12 +151,10 @@ class Character : public GameEntity {
   bool AcceptsDamageRecord(const DamageRecord& record, bool forced, uint32_t extra) override;
   void OnDamageRecordApplied(const DamageRecord& result) override;
   CharacterDamageVictim damageVictim{this};
-  // ---- damage and death (character_damage.h): the forced next damage,
-  // the duck timers a bullet from the player starts, and the last accepted
-  // damage record with its message time (freed with the Character).
+  // ---- damage and death (character_damage.h): the forced next damage
+  // and the last accepted damage record with its message time (freed with
+  // the Character).
   uint8_t forceDamageNext = 0;
-  float duckHoldLeft = 0.0f;   // the duck timer a bullet from the player starts
-  float duckRetryLeft = 0.0f;
   struct OwnedDamageCopy {
     DamageCopySlot slot;
     OwnedDamageCopy() = default;
@@ -186,6 +184,8 @@ class Character : public GameEntity {
   float regenTimer = 0.0f;
   float coverHoldLeft = 0.0f, coverRetryLeft = 0.0f, coverWaitLeft = 0.0f;
   uint8_t reactionLatch = 0;
+  // The health-over-time effect's clock (its period ends it).
+  float healthOverTimeTimer = 0.0f;
   // ---- end of posture
   // ---- the other methods (character_methods.h): the markup volume stood
   // in, the light exposure of the three sample points and their average.
@@ -219,8 +219,9 @@ void Character_BecomeAI(Character* c, EntityGuid id);
 inline bool Character_IsPlayer(const Character* c) { return (c->stateFlags & kCharStatePlayer) != 0; }
 inline bool Character_IsCorpse(const Character* c) { return (c->stateFlags & kCharStateCorpse) != 0; }
 uint32_t Character_GetTeam(Character* c);
-// Stores the posture type (the posture code of the moves applies it).
-void Character_SetPosture(Character* c, uint32_t postureType);
+// Changes the posture type: the physics box and, for a soldier, the body's
+// transition move (character_posture.h).
+void Character_SetPosture(Character* c, uint32_t postureType, const Vec3* point = nullptr, bool noTransition = false);
 // The free-space test of the home transform (always free with stateFlags
 // bit 12).
 bool Character_IsPlacementFree(Character* c);

@@ -217,8 +217,8 @@ void Character_ApplyDamage(Character* c, const DamageRecord& record, int32_t a, 
     if (!Character_IsPlayer(c) && c->noiseLevel == 2 && c->postureType == 2 && bullet) {
       Character* attacker = CharacterRegistry_Find(DmgAttacker(record));
       if (attacker && Character_IsPlayer(attacker)) {
-        c->duckHoldLeft = c->coverHold;
-        c->duckRetryLeft = c->coverRetry;
+        c->coverHoldLeft = c->coverHold;
+        c->coverRetryLeft = c->coverRetry;
       }
     }
     return;

@@ -3,6 +3,7 @@
 
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_damage.h"
+#include "game/characters/character/character_posture.h"
 
 namespace {
 constexpr uint32_t kPostureIncapacitated = 3;
@@ -36,7 +37,7 @@ uint32_t CharacterDamageVictim::PlayerId() { return character->playerInfoId; }
 DamageVictim* Character::GetDamageVictim() { return &damageVictim; }
 
 bool Character::AcceptsDamageRecord(const DamageRecord& record, bool /*forced*/, uint32_t /*extra*/) {
-  return Character_CanBeDamagedBy(this, record);
+  return !Character_IsDamageIgnored(this) && Character_CanBeDamagedBy(this, record);
 }
 
 void Character::OnDamageRecordApplied(const DamageRecord& result) { Character_OnHit(this, result); }

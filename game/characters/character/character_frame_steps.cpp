@@ -84,5 +84,4 @@ void Character_UnregisterActive(Character* c) {
   c->regFlags &= ~kEntityRegInUpdateSet;
 }
 
-void Character_UpdateHealthOverTime(Character*) {}
 void Character_ApplyBodyMotion(Character*) {}

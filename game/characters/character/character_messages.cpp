@@ -306,6 +306,9 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
         if (std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z))
           AiService_Get()->AIStimulus_Post(source->guid, at, CharMsg_Word(m, 28), 5.0f);
       }
+      // The duck timer starts (character_posture.h counts it down).
+      c->coverHoldLeft = c->coverHold;
+      c->coverRetryLeft = c->coverRetry;
       return true;
     }
     case 32880: return Character_TakePickup(c, m);

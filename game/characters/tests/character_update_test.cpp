@@ -275,3 +275,16 @@ TEST_F(CharacterFrameTest, HealthOverTimeIsStoredOnlyAliveFiniteAndFromTheHost) 
   EXPECT_EQ(c->healthOverTimeStart, 100.0f);
   NetGame_Get()->ownerOf = nullptr;
 }
+
+// A sighting report starts a soldier's duck timer from its own values.
+TEST_F(CharacterFrameTest, SightingReportStartsTheDuckTimer) {
+  Character* c = Soldier(9600);
+  c->coverHold = 3.0f;
+  c->coverRetry = 0.25f;
+  uint8_t payload[32] = {};
+  const uint32_t source = 9601;  // no Character: no stimulus
+  std::memcpy(payload + 24, &source, 4);
+  EXPECT_TRUE(Character_HandleMessage(c, Msg(32874, c->guid, payload, sizeof payload)));
+  EXPECT_EQ(c->coverHoldLeft, 3.0f);
+  EXPECT_EQ(c->coverRetryLeft, 0.25f);
+}
