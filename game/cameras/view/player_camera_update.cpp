@@ -114,7 +114,7 @@ void ShoulderTargets(const PlayerCamera* c, Actor* a, bool postureFirst, Vec3* C
   const PlayerCameraSettings& s = c->settings;
   const bool posture = Actor_IsPosture4To6(a);
   const bool moving = Actor_GetSpeedMode(a) != 0 || ((a->flags & 3u) == 2u && !AimLow(a));
-  if (a->mountId != kEntityGuidNone && !postureFirst) {
+  if (a->turretId != kEntityGuidNone) {
     *C = s.cameraMounted, *P = s.pivotMounted, *L = s.lookMounted;
   } else if (postureFirst && posture && moving) {
     *C = s.shoulderStance0Moving, *P = s.pivotCloseAim, *L = s.lookStance0Moving;
