@@ -23,6 +23,22 @@ struct WeaponHolder;
 constexpr uint32_t kWeaponGroupWeapon = 0xD0CDC21Cu;  // NameHash("weapon")
 constexpr uint32_t kWeaponGroupItem = 0x00317B13u;    // NameHash("item")
 
+// The camera fields of a weapon item: sight fields of view in degrees (at
+// full zoom, at zoom 0, over the shoulder), its zoom level, and its two aim
+// offsets and three shoulder offsets (stance 0 moving, stance 1, standing)
+// in the character's frame.
+struct WeaponCameraFields {
+  float fovFull = 75.0f;
+  float fovZoom0 = 75.0f;
+  float fovShoulder = 75.0f;
+  float zoom = 1.0f;
+  float aimA[3] = {};
+  float aimB[3] = {};
+  float shoulderStance0Moving[3] = {};
+  float shoulderStance1[3] = {};
+  float shoulderStanding[3] = {};
+};
+
 // Where a hit landed, as a damage or hit-info record gives it.
 struct BodyHitInfo {
   float position[3] = {};
@@ -325,6 +341,15 @@ class WeaponService {
   // passed through the damage filter and applied to its target. False when
   // it was dropped (null: taken as applied).
   virtual bool DamageMessage_Receive(NetMessage* /*message*/) { return true; }
+  // ---- what the player camera reads of the item in hand: its fields of
+  // view and camera offsets (false: the item has none), and its aim point
+  // refreshed for this frame (false: no aim point).
+  virtual bool WeaponItem_CameraFields(WeaponHolder* /*holder*/, uint32_t /*itemId*/, WeaponCameraFields* /*out*/) {
+    return false;
+  }
+  virtual bool Firearm_UpdateAimPoint(WeaponHolder* /*holder*/, uint32_t /*itemId*/, float* /*outXyz*/) {
+    return false;
+  }
 };
 
 WeaponService* WeaponService_Get();

@@ -296,8 +296,6 @@ void PlayerCamera_CopySettings(PlayerCamera* camera, const PlayerCamera& source)
   camera->snapshot = kept.snapshot;
 }
 
-void PlayerCamera::Update() {}
-
 bool PlayerCamera::GetNearDistance(float* outNear) {
   if (mode != kPlayerCameraSight || transitionRunning) return false;
   BoxVolume box;

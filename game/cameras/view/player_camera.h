@@ -15,6 +15,7 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
+struct Actor;
 struct Curve;
 
 // The tuning of a player camera, in the order the blueprint is read.
@@ -142,6 +143,18 @@ class PlayerCamera {
   float sprintRampTimer = 0.0f;
   float sprintMaxSpeed = 9.0f;
   float sprintMinSpeed = 5.0f;
+  // ---- the per-frame update's state (player_camera_update.cpp): the two
+  // options derived cameras set (look angles follow the character's aim;
+  // the camera eases toward the look angles), the saved-position use of
+  // this and the last frame, last frame's camera position in the camera's
+  // axes and field of view, and the field of view a transition starts from.
+  uint8_t followFacing = 0;
+  uint8_t easeToLook = 0;
+  uint8_t savedUsedNow = 0;
+  uint8_t savedUsedLast = 0;
+  Vec3 lastRelative{0, 0, 0};
+  float lastFov = 0.0f;
+  float transitionStartFov = 0.0f;
 };
 
 // The built-in settings (what stays without a blueprint).
@@ -190,3 +203,22 @@ void PlayerCamera_LiftAboveFloor(const Vec3& aim, Vec3* desired, float originY, 
 // the result the free distance up to the first contact.
 float PlayerCamera_CollideWithWorld(const Vec3& aim, Vec3 desired, float originY, bool stance1, int32_t ignoreBody,
                                     Vec3* direction);
+
+// ---- the per-frame update (player_camera_update.cpp). dt is the game frame
+// time; the character is the tracked one, found by the update.
+void PlayerCamera_Update(PlayerCamera* camera);
+void PlayerCamera_UpdateOrbit(PlayerCamera* camera, Actor* actor, float dt);
+void PlayerCamera_UpdateShoulder(PlayerCamera* camera, Actor* actor, float dt);
+void PlayerCamera_UpdateScope(PlayerCamera* camera, Actor* actor, float dt);
+void PlayerCamera_UpdateTransition(PlayerCamera* camera, Actor* actor, float dt);
+// The look angles eased toward the character's aim direction (taken at once
+// with reset-view).
+void PlayerCamera_FollowFacing(PlayerCamera* camera, Actor* actor, float dt);
+// Starts the transition into the current mode from the previous one (start
+// false: one of no time).
+void PlayerCamera_BeginTransition(PlayerCamera* camera, bool start);
+// The sight eye offset for the character's stance and posture.
+Vec3 PlayerCamera_GetEyeOffset(const PlayerCamera* camera, const Actor* actor);
+// The character's eye point (false in the sight mode or without the
+// character): where the sound listener goes.
+bool PlayerCamera_GetEyePoint(const PlayerCamera* camera, Vec3* out);

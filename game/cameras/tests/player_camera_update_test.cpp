@@ -1,0 +1,253 @@
+// The player camera's frame with a real character in an empty world: the
+// orbit settling behind the character, mode transitions, the sight and
+// shoulder updates, the zoom compensation's 6-unit limit and a scripted
+// run that gives the same outputs twice.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "animation/services/weapon_service.h"
+#include "foundation/time/clock.h"
+#include "game/cameras/view/player_camera.h"
+#include "game/characters/actor/actor.h"
+
+namespace {
+
+constexpr uint32_t kBody = 4711;
+constexpr uint32_t kRifle = 31;
+
+// A character holding one item with camera fields and an aim point.
+class CameraWeapons : public WeaponService {
+ public:
+  bool armed = false;
+  float aimDistance = 20.0f;
+  WeaponCameraFields fields;
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override {
+    return armed && slot == kWeaponGroupWeapon ? kRifle : 0;
+  }
+  bool WeaponItem_CameraFields(WeaponHolder*, uint32_t item, WeaponCameraFields* out) override {
+    if (item != kRifle) return false;
+    *out = fields;
+    return true;
+  }
+  bool Firearm_UpdateAimPoint(WeaponHolder*, uint32_t, float* xyz) override {
+    // Straight ahead of the character's camera, at aimDistance.
+    xyz[0] = camera->position.x + camera->cameraRotation.m[0][2] * aimDistance;
+    xyz[1] = camera->position.y + camera->cameraRotation.m[1][2] * aimDistance;
+    xyz[2] = camera->position.z + camera->cameraRotation.m[2][2] * aimDistance;
+    return true;
+  }
+  PlayerCamera* camera = nullptr;
+};
+
+// One scripted frame's inputs.
+struct Script {
+  float yaw;
+  int32_t mode;
+};
+
+class PlayerCameraUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ActorSets_Init();
+    ASSERT_TRUE(Time_SetFixedStep(0.05f));
+    Time_Init();
+    Time_EndFrame();
+    WeaponService_Install(&weapons);
+  }
+  void TearDown() override {
+    for (Actor* a : made) {
+      a->weaponHolder = nullptr;
+      delete a;
+    }
+    WeaponService_Install(nullptr);
+    Time_SetFixedStep(0.0f);
+  }
+  Actor* Make(Vec3 at, float yaw) {
+    Actor* a = new Actor(kBody);
+    Matrix3 r;
+    Matrix3_FromEuler(Vec3{0, yaw, 0}, &r);
+    a->SetTransform(at, r);
+    made.push_back(a);
+    return a;
+  }
+  static void Frame(PlayerCamera* c) {
+    Time_EndFrame();
+    c->Update();
+  }
+  // Gives the character a holder the weapon double answers for.
+  void Arm(Actor* a, PlayerCamera* c) {
+    a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holderToken);
+    weapons.armed = true;
+    weapons.camera = c;
+  }
+  CameraWeapons weapons;
+  int holderToken = 0;
+  std::vector<Actor*> made;
+};
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+TEST_F(PlayerCameraUpdateTest, TheOrbitSettlesBehindTheCharacter) {
+  Make(Vec3{10, 0, 5}, 0.0f);
+  PlayerCamera* gone = PlayerCamera_Create(999);
+  gone->position = Vec3{1, 2, 3};
+  Frame(gone);
+  EXPECT_EQ(gone->position.x, 1.0f) << "no character: nothing happens";
+  EXPECT_EQ(gone->resetView, 1);
+  PlayerCamera_Destroy(gone);
+
+  PlayerCamera* c = PlayerCamera_Create(kBody);
+  Frame(c);
+  ASSERT_EQ(GameClock_Step(), 0.05f);
+  EXPECT_EQ(c->resetView, 0);
+  EXPECT_NEAR(c->lookDirection.z, 1.0f, 1e-6f);
+  EXPECT_NEAR(c->fov, 0.8150688f, 1e-6f);
+  // The distance grows from 0 at the push-out rate; the look offset has
+  // come a quarter of the way to (0, -2, 0).
+  const float target = std::sqrt(0.5f * 0.5f + 1.2f * 1.2f + 2.5f * 2.5f);
+  EXPECT_NEAR(c->distance, target * 0.05f, 1e-5f);
+  for (int i = 0; i < 300; ++i) Frame(c);
+  // Standing: pivot (0, -2, 0), camera (0.5, -1.7, -2.5), look (0, -2, 0).
+  EXPECT_NEAR(c->position.x, 10.5f, 1e-3f);
+  EXPECT_NEAR(c->position.y, -1.7f, 1e-3f);
+  EXPECT_NEAR(c->position.z, 2.5f, 1e-3f);
+  EXPECT_NEAR(c->rotation.m[2][2], 1.0f, 1e-6f);
+  PlayerCamera_Destroy(c);
+}
+
+TEST_F(PlayerCameraUpdateTest, AResetTakesTheCharactersFacing) {
+  Make(Vec3{0, 0, 0}, 1.5707964f);
+  PlayerCamera* c = PlayerCamera_Create(kBody);
+  Frame(c);
+  EXPECT_NEAR(c->lookDirection.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(c->resetLookDirection.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(Matrix3_Column(c->cameraRotation, 2).x, 1.0f, 1e-5f);
+  PlayerCamera_Destroy(c);
+}
+
+TEST_F(PlayerCameraUpdateTest, TransitionsRunTheirTimeAndOneOfNoTimeEndsAtOnce) {
+  Make(Vec3{0, 0, 0}, 0.0f);
+  PlayerCamera* c = PlayerCamera_Create(kBody);
+  Frame(c);
+  c->previousMode = 0;
+  c->mode = kPlayerCameraShoulder;
+  PlayerCamera_BeginTransition(c, true);
+  EXPECT_FLOAT_EQ(c->transitionDuration, 0.18f);
+  int frames = 0;
+  while (c->transitionRunning && frames < 10) {
+    Frame(c);
+    ++frames;
+    EXPECT_TRUE(Finite(c->position));
+  }
+  EXPECT_EQ(frames, 4) << "0.18 s in frames of 0.05 s";
+  // Back to the orbit with a transition of no time, at a frame of no time.
+  c->previousMode = kPlayerCameraShoulder;
+  c->mode = 0;
+  PlayerCamera_BeginTransition(c, false);
+  ASSERT_TRUE(Time_SetFixedStep(0.0f));
+  c->Update();
+  EXPECT_EQ(c->transitionRunning, 0);
+  EXPECT_EQ(c->transitionProgress, 1.0f);
+  EXPECT_TRUE(Finite(c->position));
+  EXPECT_TRUE(std::isfinite(c->fov));
+  // Into the sight from the shoulder while moving: the sight's moving time.
+  Arm(made[0], c);
+  made[0]->speedMode = 1;
+  c->previousMode = kPlayerCameraShoulder;
+  c->mode = kPlayerCameraSight;
+  PlayerCamera_BeginTransition(c, true);
+  EXPECT_FLOAT_EQ(c->transitionDuration, 0.25f);
+  PlayerCamera_Destroy(c);
+}
+
+TEST_F(PlayerCameraUpdateTest, TheSightEasesItsFieldOfViewAndTheZoomKeepsTheAimFar) {
+  struct Case {
+    float aimDistance;
+    bool turned;
+  };
+  for (const Case& k : {Case{20.0f, true}, Case{6.0f, false}}) {
+    Actor* a = Make(Vec3{0, 0, 0}, 0.0f);
+    PlayerCamera* c = PlayerCamera_Create(kBody);
+    Arm(a, c);
+    weapons.aimDistance = k.aimDistance;
+    weapons.fields.fovFull = 20.0f;
+    weapons.fields.fovZoom0 = 60.0f;
+    c->settings.eyeStanding = Vec3{0.3f, -1.7f, 0};
+    c->mode = kPlayerCameraSight;
+    c->zoom = 0.5f;
+    for (int i = 0; i < 3; ++i) Frame(c);
+    EXPECT_FLOAT_EQ(c->sightFovFull, 20.0f);
+    EXPECT_LT(c->sightFov, 60.0f);
+    EXPECT_GT(c->sightFov, 40.0f);
+    EXPECT_NEAR(c->fov, c->sightFov * 0.017453292f, 1e-6f);
+    EXPECT_EQ(c->cameraEuler.y != c->lookEuler.y, k.turned) << k.aimDistance;
+    PlayerCamera_Destroy(c);
+    a->weaponHolder = nullptr;
+    delete a;
+    made.clear();
+  }
+}
+
+TEST_F(PlayerCameraUpdateTest, TheShoulderAimTakesTheWeaponsOffsetsAndField) {
+  Actor* a = Make(Vec3{0, 0, 0}, 0.0f);
+  PlayerCamera* c = PlayerCamera_Create(kBody);
+  Arm(a, c);
+  weapons.fields.fovShoulder = 50.0f;
+  weapons.fields.fovFull = 30.0f;
+  weapons.fields.shoulderStanding[0] = 0.7f;
+  c->mode = kPlayerCameraShoulder;
+  Frame(c);
+  EXPECT_NEAR(c->fov, 50.0f * 0.017453292f, 1e-6f);
+  EXPECT_FLOAT_EQ(c->settings.shoulderStanding.x, 0.7f);
+  EXPECT_NEAR(c->cameraOffset.x, 0.55f, 1e-6f) << "blend rate 5 at 0.05: a quarter of the way";
+  ASSERT_TRUE(Time_SetFixedStep(0.2f));
+  Frame(c);
+  EXPECT_NEAR(c->cameraOffset.x, 0.7f, 1e-6f) << "at 0.2 it jumps";
+  ASSERT_TRUE(Time_SetFixedStep(0.05f));
+  c->shoulderSwapped = 1;
+  for (int i = 0; i < 40; ++i) Frame(c);
+  EXPECT_NEAR(c->cameraOffset.x, -0.7f, 1e-4f);
+  PlayerCamera_Destroy(c);
+}
+
+// 300 scripted frames: the character turns and walks, the modes change;
+// two runs give the same outputs, none of them NaN.
+std::vector<float> ScriptedRun(PlayerCameraUpdateTest* t, Actor* a) {
+  std::vector<float> out;
+  PlayerCamera* c = PlayerCamera_Create(kBody);
+  for (int i = 0; i < 300; ++i) {
+    const float yaw = 0.8f * std::sin(float(i) * 0.05f);
+    Matrix3 r;
+    Matrix3_FromEuler(Vec3{0, yaw, 0}, &r);
+    a->SetTransform(Vec3{0.02f * float(i), 0, 0.05f * float(i)}, r);
+    if (i % 20 == 0) c->lookDirection = Matrix3_Column(r, 2);
+    const int32_t mode = i < 100 ? 0 : (i < 170 ? kPlayerCameraShoulder : (i < 240 ? kPlayerCameraSight : 3));
+    if (mode != c->mode) {
+      c->previousMode = c->mode;
+      c->mode = mode;
+      PlayerCamera_BeginTransition(c, mode != 3);
+    }
+    Time_EndFrame();
+    c->Update();
+    for (const Vec3& v : {c->position, Matrix3_Column(c->rotation, 2)}) out.insert(out.end(), {v.x, v.y, v.z});
+    out.push_back(c->fov);
+  }
+  PlayerCamera_Destroy(c);
+  (void)t;
+  return out;
+}
+
+TEST_F(PlayerCameraUpdateTest, AScriptedRunGivesTheSameOutputsTwice) {
+  Actor* a = Make(Vec3{0, 0, 0}, 0.0f);
+  const std::vector<float> first = ScriptedRun(this, a);
+  const std::vector<float> second = ScriptedRun(this, a);
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(first[i])) << i;
+    ASSERT_EQ(first[i], second[i]) << i;
+  }
+}
+
+}  // namespace
