@@ -321,6 +321,10 @@ class WeaponService {
   // bit block (null: nothing written, nothing read).
   virtual void WeaponHolder_WriteNetState(WeaponHolder* /*holder*/, ChunkWriter* /*writer*/) {}
   virtual bool WeaponHolder_ReadNetState(WeaponHolder* /*holder*/, ChunkReader* /*reader*/) { return true; }
+
+  // ---- the cover driver: the item's no-interaction byte (an item that
+  // keeps the body from cover posture requests while idle).
+  virtual bool WeaponItem_NoInteraction(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
 };
 
 WeaponService* WeaponService_Get();

@@ -188,6 +188,13 @@ void ContextMove_TestCornerTurn(ContextMoveState* state, Vec3* moveInput);
 void ContextMove_TestCoverEnd(ContextMoveState* state, bool castFloor, bool castUpper, bool castLower, bool right);
 void ContextMove_TestCoverEmerge(ContextMoveState* state);
 bool ContextMove_TestCoverBox(ContextMoveState* state, bool ahead);
+// The cover driver: leaves, emerges, turns, stops at an end or slides the
+// body along its wall (coverMove); clears the input whenever the body must
+// stand still. fire, cover and sprint are the controller's requests.
+void ContextMove_UpdateCover(ContextMoveState* state, Vec3* moveInput, bool fire, bool cover, bool sprint);
+// The cover posture the body's input asks for: 12 or 13 heading to a side,
+// 11 without one, or the current code when it stays.
+uint32_t ContextMove_ChooseCoverPosture(ContextMoveState* state, bool left, bool right, bool idle);
 // The stance tests: room for the standing (or crouching) body box, head
 // room to stand up, and crouching without a test. Each sets the stance
 // action (9 or 10) with its target when it answers true.
