@@ -26,10 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kBodyAtSideEdge = 1u << 6;
-constexpr uint32_t kBodyCoverMoving = 1u << 7;
-constexpr uint32_t kBodyPostureChanged = 1u << 8;
-constexpr uint32_t kBodyCoverSliding = 1u << 10;
 constexpr uint32_t kStateCoverEndFound = 0x4;
 constexpr uint32_t kStateEndA = 0x400;
 constexpr uint32_t kStateEndB = 0x800;
@@ -40,13 +36,7 @@ constexpr float kEndStride = 0.5f;
 constexpr int32_t kEndStrides = 16;
 constexpr int32_t kEndRefinements = 5;
 
-bool Prompted() {
-  const ConsoleVariable* v = Console_FindVariable(u"Player.ContextMovePrompted");
-  if (!v || v->type != kConsoleVarBool || !v->desc.storage) return true;
-  return *static_cast<const bool*>(v->desc.storage);
-}
-
-Vec3 Raised(Vec3 p, float h) {
+Vec3 CoverRaised(Vec3 p, float h) {
   p.y -= h;
   return p;
 }
@@ -63,7 +53,7 @@ void Trace(const Actor* a, const char* what, int32_t code) {
 // along the tangent (999 when the wall does not reach there).
 float WallBehind(const ContextMoveState* s, const Vec3& tangent, float along, Vec3* normal) {
   const ContextMoveTuning& t = ContextMove_Tuning();
-  const Vec3 from = Raised(Vec3_Add(s->probeOrigin, Vec3_Scale(tangent, along)), t.CoverHeight / 2);
+  const Vec3 from = CoverRaised(Vec3_Add(s->probeOrigin, Vec3_Scale(tangent, along)), t.CoverHeight / 2);
   const float reach = 1.5f * t.BodyDepth;
   const float d = ContextMove_RayTest(from, reach, Vec3_Neg(s->bodyDirection), kProbeIgnoreB, s->ignoreBodyId, 0.0f,
                                       false, normal);
@@ -76,7 +66,7 @@ float WallBehind(const ContextMoveState* s, const Vec3& tangent, float along, Ve
 // A wall across the path ends the search where it stands.
 void FindCoverEnd(const ContextMoveState* s, const Vec3& tangent, Vec3 end[3]) {
   const ContextMoveTuning& t = ContextMove_Tuning();
-  const float across = ContextMove_RayTest(Raised(s->probeOrigin, t.CoverHeight / 2), kEndStride * kEndStrides,
+  const float across = ContextMove_RayTest(CoverRaised(s->probeOrigin, t.CoverHeight / 2), kEndStride * kEndStrides,
                                            tangent, kProbeIgnoreB, s->ignoreBodyId, 0.0f, false, nullptr);
   const float limit = across < kEndStride * kEndStrides ? across : kEndStride * kEndStrides;
   Vec3 normal = s->bodyDirection, n{0, 0, 0};
@@ -109,7 +99,7 @@ void FindCoverEnd(const ContextMoveState* s, const Vec3& tangent, Vec3 end[3]) {
     }
   }
   end[0] = Vec3_LengthSq(normal) != 0.0f ? ContextMove_Flat(normal) : s->bodyDirection;
-  end[1] = Vec3_Sub(Raised(Vec3_Add(s->probeOrigin, Vec3_Scale(tangent, lastHit)), t.CoverHeight / 2),
+  end[1] = Vec3_Sub(CoverRaised(Vec3_Add(s->probeOrigin, Vec3_Scale(tangent, lastHit)), t.CoverHeight / 2),
                     Vec3_Scale(s->bodyDirection, depth));
   end[2] = tangent;
 }
@@ -260,7 +250,7 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
     return;
   }
   // 8. Context actions in cover.
-  const bool prompted = Prompted();
+  const bool prompted = ContextMove_Prompted();
   if (ContextMoveControls_Get()->SlotActive(pc, kSlotContextMove) || prompted) {
     ContextMove_Evaluate(s);
     if (!prompted || (s->stateFlags & kStateCommitted)) {
@@ -357,7 +347,7 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
   }
   // 15. Keep the wall distance while moving in cover.
   if (sliding) {
-    const float d = ContextMove_RayTest(Raised(s->probeOrigin, t.CoverHeight / 2), 1.5f * t.BodyDepth,
+    const float d = ContextMove_RayTest(CoverRaised(s->probeOrigin, t.CoverHeight / 2), 1.5f * t.BodyDepth,
                                         Vec3_Neg(s->requestedDirection), s->probeFlags, s->ignoreBodyId, 0.0f, false,
                                         nullptr);
     if (d != 999.0f) s->probeOrigin = Vec3_Sub(s->probeOrigin, Vec3_Scale(s->requestedDirection, d - t.BodyDepth));
@@ -391,7 +381,7 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
   const float q = t.CoverProbeLength, m = t.ProbeMargin, H = t.CoverHeight;
   const Vec3 S = Vec3_Add(s->probeOrigin, Vec3_Scale(s->probeDirection, q));
   Vec3 groundNormal{0, 0, 0};
-  const float g = ContextMove_RayTest(Raised(S, m + H), 2 * (m + H), Vec3{0, 1, 0}, kGroundFlags, s->ignoreBodyId, 0.0f,
+  const float g = ContextMove_RayTest(CoverRaised(S, m + H), 2 * (m + H), Vec3{0, 1, 0}, kGroundFlags, s->ignoreBodyId, 0.0f,
                                       false, &groundNormal);
   if (g == 999.0f || std::fabs(groundNormal.y) <= t.MaxSlopeCos) {
     *moveInput = Vec3{0, 0, 0};
@@ -408,12 +398,12 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
   // 19. The wall's end reached.
   if ((!right || (s->stateFlags & kStateEndA)) && (!left || (s->stateFlags & kStateEndB))) {
     Vec3 n{0, 0, 0};
-    ContextMove_RayTest(Raised(s->probeOrigin, H / 2), q, Vec3_Neg(s->bodyDirection), kProbeIgnoreB, s->ignoreBodyId,
+    ContextMove_RayTest(CoverRaised(s->probeOrigin, H / 2), q, Vec3_Neg(s->bodyDirection), kProbeIgnoreB, s->ignoreBodyId,
                         0.0f, false, &n);
     const Vec3* end = right && (s->stateFlags & kStateEndA) ? s->coverEndA : s->coverEndB;
     s->requestedDirection = end[0];
     // From half cover height down to the feet, out of the wall.
-    s->requestedPosition = Vec3_Add(Raised(end[1], -H / 2), Vec3_Scale(s->requestedDirection, t.BodyDepth));
+    s->requestedPosition = Vec3_Add(CoverRaised(end[1], -H / 2), Vec3_Scale(s->requestedDirection, t.BodyDepth));
     if (Vec3_Dot(n, s->requestedDirection) > 0.9999f) {
       s->requestedAction = kContextCornerTurn;
       ContextMove_SetCoverTarget(s, &s->requestedPosition, s->requestedDirection);

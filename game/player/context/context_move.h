@@ -63,6 +63,12 @@ constexpr uint32_t kBodyCrouch = 0x10;
 constexpr uint32_t kBodyProne = 0x20;
 constexpr uint32_t kBodyInCover = 0x40;
 constexpr uint32_t kBodyPosture = 0x200;
+// The cover driver's bits: at a side edge, moving in cover, posture changed
+// this frame, sliding along the wall.
+constexpr uint32_t kBodyAtSideEdge = 1u << 6;
+constexpr uint32_t kBodyCoverMoving = 1u << 7;
+constexpr uint32_t kBodyPostureChanged = 1u << 8;
+constexpr uint32_t kBodyCoverSliding = 1u << 10;
 
 // ---- stateFlags bits
 constexpr uint32_t kStateClimbDone = 0x1;
@@ -158,6 +164,8 @@ bool Actor_PostActionMessage(int32_t type, Actor* actor, uint32_t arg, const Vec
 // ---- the frame's evaluation
 bool ContextMove_TestDropLanding(ContextMoveState* state);
 void ContextMove_Evaluate(ContextMoveState* state);
+// "Player.ContextMovePrompted" (true when it is not registered).
+bool ContextMove_Prompted();
 void ContextMove_RunTests(ContextMoveState* state);
 
 // ---- the tests

@@ -55,20 +55,26 @@ class CoverDriverTest : public ContextTest {
 };
 
 TEST_F(CoverDriverTest, TheCoverInputLeavesCoverUnlessBlocked) {
+  // Without an exit animation leaving clears the posture at once.
   TakeCover(-3.0f, 3.0f);
   players_.pc.blockAllTimer = 1.0f;
   Drive(Vec3{0, 0, 0}, kCoverRequest);
-  EXPECT_EQ(Starts("Corvane_Move_ExitCover"), 0u) << "the block-all timer runs";
+  EXPECT_EQ(Actor_GetPostureCode(player_), 11u) << "the block-all timer runs";
   players_.pc.blockAllTimer = 0.0f;
+  players_.pc.actionBlocked[kSlotCover] = 1;
+  Drive(Vec3{0, 0, 0}, kCoverRequest);
+  EXPECT_EQ(Actor_GetPostureCode(player_), 11u) << "the cover slot is blocked";
+  players_.pc.actionBlocked[kSlotCover] = 0;
   const Vec3 out = Drive(Vec3{1, 0, 0}, kCoverRequest);
-  EXPECT_EQ(Starts("Corvane_Move_ExitCover"), 1u);
+  EXPECT_EQ(Actor_GetPostureCode(player_), 0u);
   EXPECT_EQ(Vec3_LengthSq(out), 0.0f);
+  EXPECT_EQ(Vec3_LengthSq(state_->coverEndA[2]), 0.0f) << "the ends belong to the wall left";
 }
 
 TEST_F(CoverDriverTest, SprintingWithAnInputLeavesCover) {
   TakeCover(-3.0f, 3.0f);
   Drive(Vec3{1, 0, 0}, kCoverSprint);
-  EXPECT_EQ(Starts("Corvane_Move_ExitCover"), 1u);
+  EXPECT_EQ(Actor_GetPostureCode(player_), 0u);
 }
 
 TEST_F(CoverDriverTest, ASideInputSlidesAlongTheWallAndHeadsToThatSide) {
@@ -120,7 +126,8 @@ TEST_F(CoverDriverTest, AReachedEndIsMarkedAndMovingIntoItTurnsThere) {
   ASSERT_TRUE(WorldCollision_Install());
   state_ = ContextMoveState_Create(player_);
   player_->contextMove = state_;
-  const float reach = std::fabs(aIsPlusX ? ContextProbeBox_Get().minX : ContextProbeBox_Get().maxX);
+  // The body's box leads to end A by the width the end test uses.
+  const float reach = std::fabs(ContextProbeBox_Get().minX);
   if (aIsPlusX) TakeCover(-3.0f, reach + 0.05f);
   else TakeCover(-reach - 0.05f, 3.0f);
   Drive(Vec3{0, 0, 0});
