@@ -350,6 +350,10 @@ class WeaponService {
   virtual bool Firearm_UpdateAimPoint(WeaponHolder* /*holder*/, uint32_t /*itemId*/, float* /*outXyz*/) {
     return false;
   }
+
+  // ---- the cover driver: the item's no-interaction byte (an item that
+  // keeps the body from cover posture requests while idle).
+  virtual bool WeaponItem_NoInteraction(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
 };
 
 WeaponService* WeaponService_Get();

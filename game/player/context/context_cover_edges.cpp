@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kBodyAtSideEdge = 1u << 6;
-constexpr uint32_t kBodyCoverMoving = 1u << 7;
-constexpr uint32_t kBodyCoverSliding = 1u << 10;
 constexpr uint16_t kCornerFlags = 0x4010;
 
 Vec3 EdgeRaised(Vec3 p, float h) {

@@ -21,12 +21,6 @@ constexpr uint32_t kLandingBox = 0x4fb5df88;
 constexpr uint32_t kAllTestsBarred =
     kStateClimbDone | kStateVaultDone | kStateTakedownDone | kStateStealthDone | kStateMountDone;
 
-bool Prompted() {
-  const ConsoleVariable* v = Console_FindVariable(u"Player.ContextMovePrompted");
-  if (!v || v->type != kConsoleVarBool || !v->desc.storage) return true;
-  return *static_cast<const bool*>(v->desc.storage);
-}
-
 bool CameraIdle(Actor* a) {
   uint32_t word = 0;
   return ContextMoveControls_Get()->CameraModeWord(a, &word) && word == 0;
@@ -39,6 +33,12 @@ void Prompt(int32_t code) {
 }
 
 }  // namespace
+
+bool ContextMove_Prompted() {
+  const ConsoleVariable* v = Console_FindVariable(u"Player.ContextMovePrompted");
+  if (!v || v->type != kConsoleVarBool || !v->desc.storage) return true;
+  return *static_cast<const bool*>(v->desc.storage);
+}
 
 bool ContextMove_ProbeObstacle(ContextMoveState* s, float h, float reach, float* outDistance, Vec3* outNormal) {
   const ContextMoveTuning& t = ContextMove_Tuning();
@@ -124,7 +124,7 @@ void ContextMove_Evaluate(ContextMoveState* s) {
   }
   s->secondaryPrompt = 0;
   bool testsAllowed = true;
-  if (!Prompted() && local) testsAllowed = slot(kSlotContextMove);
+  if (!ContextMove_Prompted() && local) testsAllowed = slot(kSlotContextMove);
   bool skipToBar = false;
   if ((slot(kSlotCover) || testsAllowed) && !wasExit && !MansTurret(a) && !(a->flags & kActorFlagNetworkDriven)) {
     if (a->moveMode == 1 && !(Actor_IsCurrentMoveState8To10(a) && a->prevStance == 1)) {

@@ -63,6 +63,12 @@ constexpr uint32_t kBodyCrouch = 0x10;
 constexpr uint32_t kBodyProne = 0x20;
 constexpr uint32_t kBodyInCover = 0x40;
 constexpr uint32_t kBodyPosture = 0x200;
+// The cover driver's bits: at a side edge, moving in cover, posture changed
+// this frame, sliding along the wall.
+constexpr uint32_t kBodyAtSideEdge = 1u << 6;
+constexpr uint32_t kBodyCoverMoving = 1u << 7;
+constexpr uint32_t kBodyPostureChanged = 1u << 8;
+constexpr uint32_t kBodyCoverSliding = 1u << 10;
 
 // ---- stateFlags bits
 constexpr uint32_t kStateClimbDone = 0x1;
@@ -158,6 +164,8 @@ bool Actor_PostActionMessage(int32_t type, Actor* actor, uint32_t arg, const Vec
 // ---- the frame's evaluation
 bool ContextMove_TestDropLanding(ContextMoveState* state);
 void ContextMove_Evaluate(ContextMoveState* state);
+// "Player.ContextMovePrompted" (true when it is not registered).
+bool ContextMove_Prompted();
 void ContextMove_RunTests(ContextMoveState* state);
 
 // ---- the tests
@@ -188,6 +196,13 @@ void ContextMove_TestCornerTurn(ContextMoveState* state, Vec3* moveInput);
 void ContextMove_TestCoverEnd(ContextMoveState* state, bool castFloor, bool castUpper, bool castLower, bool right);
 void ContextMove_TestCoverEmerge(ContextMoveState* state);
 bool ContextMove_TestCoverBox(ContextMoveState* state, bool ahead);
+// The cover driver: leaves, emerges, turns, stops at an end or slides the
+// body along its wall (coverMove); clears the input whenever the body must
+// stand still. fire, cover and sprint are the controller's requests.
+void ContextMove_UpdateCover(ContextMoveState* state, Vec3* moveInput, bool fire, bool cover, bool sprint);
+// The cover posture the body's input asks for: 12 or 13 heading to a side,
+// 11 without one, or the current code when it stays.
+uint32_t ContextMove_ChooseCoverPosture(ContextMoveState* state, bool left, bool right, bool idle);
 // The stance tests: room for the standing (or crouching) body box, head
 // room to stand up, and crouching without a test. Each sets the stance
 // action (9 or 10) with its target when it answers true.

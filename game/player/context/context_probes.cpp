@@ -9,6 +9,7 @@
 #include "entity/objects/services/object_services.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_falling.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/player/context/context_move.h"
