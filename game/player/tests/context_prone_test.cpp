@@ -94,6 +94,23 @@ TEST_F(ContextProneTest, AMarkedEdgeStopsTheCrawlThatWayOnly) {
   EXPECT_EQ(out.z, 1.0f);
 }
 
+TEST_F(ContextProneTest, LyingAcrossASteepSlopeGetsUpToCrouchWhenThereIsRoom) {
+  Reload(PhenWriterLevel{});
+  LoadBlueprint(kBoxShapeBlueprintKey, {BoxSet(kProneBox, {-0.3f, 0.3f, -0.4f, 0.0f, -0.9f, 1.1f}),
+                                        BoxSet(kContextProbeBoxKey, {-0.3f, 0.45f, -1.0f, 0.0f, -0.375f, 0.5f})});
+  player_->stance = kStanceProne;
+  Matrix3 rolled;
+  Matrix3_FromEuler(Vec3{0.0f, 0.0f, 0.8726646f}, &rolled);  // 50 degrees across the body
+  player_->SetTransform(Vec3{0, 0, 0}, rolled);
+  ContextMove_ClampProneMove(player_, Vec3{0, 0, 1});
+  EXPECT_EQ(player_->stance, kStanceCrouch);
+  // Lying level, the body stays prone.
+  player_->stance = kStanceProne;
+  player_->SetTransform(Vec3{0, 0, 0}, Matrix3_Identity());
+  ContextMove_ClampProneMove(player_, Vec3{0, 0, 1});
+  EXPECT_EQ(player_->stance, kStanceProne);
+}
+
 TEST_F(ContextProneTest, TheLyingBodyTurnsOnOpenGroundAndNotIntoAWall) {
   Reload(PhenWriterLevel{});
   GamePlayerService service;
