@@ -54,6 +54,10 @@ class GamePlayerService : public CharactersPlayerService {
   bool ContextMove_TestStanceBox(Actor* actor, bool standing) override;
   bool ContextMove_TestStand(Actor* actor) override;
   bool ContextMove_SetCrouch(Actor* actor) override;
+  // ---- the prone tests of the context movement: room to lie down and to
+  // turn the lying body (a body without a record passes)
+  bool ContextMove_TestProne(Actor* actor, int32_t kind) override;
+  bool ContextMove_TestTurnByAngle(Actor* actor, float angle) override;
   // ---- end of the context movement
   void* HeartRate_Construct(Actor* actor) override;
   void HeartRate_Update(void* heartRate) override;

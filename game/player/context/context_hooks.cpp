@@ -5,7 +5,5 @@
 
 #include "game/characters/actor/actor.h"
 
-Vec3 ContextMove_ClampProneMove(Actor* /*body*/, const Vec3& input) { return input; }
-Vec3 ContextMove_LimitAimTurn(Actor* /*body*/, const Vec3& aim) { return aim; }
 float ContextMove_SprintReach(Actor* /*body*/) { return 1.5f; }
 float ContextMove_RunReach(Actor* /*body*/) { return 1.0f; }

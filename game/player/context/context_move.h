@@ -21,6 +21,7 @@
 #include "game/characters/actor/actor_queries.h"
 #include "physics/queries/shape_cast.h"
 
+class Character;
 class PlayerController;
 
 // ---- action codes (ContextMoveState::activeAction / requestedAction)
@@ -209,6 +210,27 @@ uint32_t ContextMove_ChooseCoverPosture(ContextMoveState* state, bool left, bool
 bool ContextMove_TestStanceBox(ContextMoveState* state, bool stand);
 bool ContextMove_TestStand(ContextMoveState* state);
 bool ContextMove_SetCrouch(ContextMoveState* state);
+// A box-shape blueprint's bounds; false when the key has no definition.
+bool ContextMove_GetShapeBox(uint32_t key, ContextBox* out);
+// The prone tests: room to lie down (kind 1 a dive, 3 becoming
+// incapacitated; sets 8 or 18 with its target), the length of a slide
+// along the ground that could not be travelled, and whether a strip of
+// ground of a length lies under the body (writing the missing length).
+bool ContextMove_TestProne(ContextMoveState* state, int32_t kind);
+float ContextMove_SlideClearance(ContextMoveState* state, float distance, const Vec3& direction, int32_t kind);
+bool ContextMove_TestGroundStrip(Vec3 start, Vec3 direction, const Vec3& up, uint16_t probeFlags, int32_t ignoreId,
+                                 Vec3* normal, float length, float* missing);
+// Whether the turned prone body fits (offering the edge turn, 30, when it
+// is stuck at an edge); the turn by an angle about the basis' vertical.
+bool ContextMove_TestProneTurn(ContextMoveState* state, const Matrix3& turned, bool small);
+bool ContextMove_TestTurnByAngle(ContextMoveState* state, const Matrix3& basis, float angle, const Vec3* position);
+// A prone body's move input (x sideways, z forward) with the steps that
+// would hang it over an edge or onto a marked surface taken out.
+Vec3 ContextMove_ClampProneMove(ContextMoveState* state, Vec3 move);
+// Room for a soldier's Character that falls down wounded to lie behind it:
+// `out` gets the adjusted point of the lying body, or stays zero when the
+// character's own position serves.
+bool ContextMove_FindProneSpot(Character* character, Vec3* out);
 // Whether the body can revive the partner: within 1 m vertically and 2 m
 // across, in front (unless `ignoreFacing`) and in sight; sets action 19.
 bool ContextMove_TestRevive(ContextMoveState* state, Actor* partner, bool ignoreFacing);
@@ -224,6 +246,16 @@ uint32_t ContextMove_TestRunAtWall(ContextMoveState* state, const Vec3& directio
                                    Vec3* out);
 void ContextMove_TestMount(ContextMoveState* state);
 void ContextMove_TestTakedown(ContextMoveState* state);
+
+struct ContextTurnRecord {
+  float step = 0.0f;
+  bool allowLeft = false, allowRight = false;
+  float accumulated = 0.0f;
+  Vec3 currentAim{0, 0, 1};
+};
+// Limits the body's turn toward a world aim direction; answers the aim to
+// use (the body's current aim when the turn is refused).
+Vec3 ContextMove_LimitAimTurn(ContextMoveState* state, const Vec3& aim);
 
 // ---- what the evaluation reads of the player controller: whether an
 // action slot is active, its flag word and raw movement input. The null
@@ -242,6 +274,12 @@ class ContextMoveControls {
     return true;
   }
   virtual void CameraHold(Actor* /*actor*/) {}
+  // The animation controller's turn record of the body's aim (the step L,
+  // the allow flags of the left and right turn, the accumulated time) with
+  // the body's current aim; false when it has none (the default), which
+  // leaves every aim as it is. The reset clears the accumulated time.
+  virtual bool TurnRecord(Actor* /*actor*/, ContextTurnRecord* /*out*/) { return false; }
+  virtual void ResetTurnTime(Actor* /*actor*/) {}
 };
 ContextMoveControls* ContextMoveControls_Get();
 void ContextMoveControls_Install(ContextMoveControls* controls);  // null: the default

@@ -10,11 +10,10 @@
 #include "resources/blueprint.h"
 
 namespace {
-
 constexpr uint32_t kStandingBoxKey = 0xd1fc336fu;
+}  // namespace
 
-// A box-shape blueprint's bounds; false when the key has no definition.
-bool StanceShapeBox(uint32_t key, ContextBox* out) {
+bool ContextMove_GetShapeBox(uint32_t key, ContextBox* out) {
   const AttribSet* set = Blueprint_FindProperty(kBoxShapeBlueprintKey, key);
   if (!set) return false;
   const float h = kBoxShapeDefaultHalfSize;
@@ -23,6 +22,8 @@ bool StanceShapeBox(uint32_t key, ContextBox* out) {
                     AttribSet_GetFloat(set, kBoxShapeAttrMinZ, -h), AttribSet_GetFloat(set, kBoxShapeAttrMaxZ, h)};
   return true;
 }
+
+namespace {
 
 void StanceTarget(ContextMoveState* s, int32_t action) {
   s->actionPosition = s->probeOrigin;
@@ -36,7 +37,7 @@ bool ContextMove_TestStanceBox(ContextMoveState* s, bool stand) {
   ContextMove_SetProbeDirection(s, s->facing);
   s->probeFlags = 0;
   ContextBox box;
-  if (!StanceShapeBox(stand ? kStandingBoxKey : kContextProbeBoxKey, &box)) return false;
+  if (!ContextMove_GetShapeBox(stand ? kStandingBoxKey : kContextProbeBoxKey, &box)) return false;
   box.maxY = -0.5f;
   if (s->owner && s->owner->stance == kStanceIncapacitated) {
     const float m = ContextMove_Tuning().ProbeMargin;
