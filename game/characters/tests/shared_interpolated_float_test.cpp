@@ -13,11 +13,12 @@ namespace {
 class SharedInterpolatedFloatTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Time_SetFixedStep(0.25f);
+    // Fixed frames, so game time does not follow the machine's clock.
+    ASSERT_TRUE(Time_SetFixedStep(0.05f));
     Time_Init();
   }
   void TearDown() override { Time_SetFixedStep(0.0f); }
-  // Frames of 0.25 s until the game time reaches t.
+  // Frames of 0.05 s until the game time reaches t.
   static void RunTo(float t) {
     while (GameClock_Time() < t - 1e-4f) Time_EndFrame();
   }

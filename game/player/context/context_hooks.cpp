@@ -1,6 +1,5 @@
-// The least form of the context calls the controller makes: without a
-// context-move state (and until the context movement answers them) each
-// leaves the input as it is and lets the action through.
+// The reaches of the controller's run-at-wall test while sprinting and
+// running: fixed values until the context tuning carries them.
 #include "game/player/context/context_hooks.h"
 
 #include "game/characters/actor/actor.h"
