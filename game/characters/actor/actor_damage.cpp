@@ -18,6 +18,7 @@
 #include "entity/core/entity_set.h"
 #include "entity/objects/child_object_table.h"
 #include "foundation/math/quat.h"
+#include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
 #include "game/characters/actor/actor.h"

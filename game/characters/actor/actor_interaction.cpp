@@ -16,6 +16,7 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/corpse_loot.h"
 #include "game/characters/moves/game_move.h"
+#include "game/characters/moves/move_controller.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/hud_service.h"

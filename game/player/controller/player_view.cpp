@@ -4,6 +4,7 @@
 #include "animation/services/engine_entity_service.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_falling.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/actor/actor_weapons.h"
