@@ -199,10 +199,6 @@ class PlayerService {
   virtual void ContextMove_SetRequest(Actor* /*actor*/, uint32_t /*action*/, const Vec3& /*direction*/) {}
   // The stored yaw of the body's player camera (false without one).
   virtual bool PlayerCamera_Yaw(Actor* /*actor*/, float* /*yaw*/) { return false; }
-  // What silences the soldiers' voice lines: a playing cutscene (its depth
-  // counter) and a running bullet-camera shot (null: neither).
-  virtual int32_t Cutscene_Depth() { return 0; }
-  virtual bool BulletCam_ShotRunning() { return false; }
 };
 
 PlayerService* PlayerService_Get();

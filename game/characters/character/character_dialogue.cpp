@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "animation/services/player_service.h"
+#include "animation/services/camera_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/character/character.h"
@@ -42,9 +42,9 @@ void Character_SelectDialogue(Character* c) {
 
 void Character_PlayDialogueLine(Character* c, uint32_t n) {
   if (n >= kDialogueLineCount) return;
-  PlayerService* players = PlayerService_Get();
-  if (players->Cutscene_Depth() > 0) return;
-  if (players->BulletCam_ShotRunning() && !IsDeathLine(n)) return;
+  CameraService* cameras = CameraService_Get();
+  if (cameras->Cutscene_Playing()) return;
+  if (cameras->BulletCam_ShotRunning() && !IsDeathLine(n)) return;
   if (Character_IsPlayer(c)) return;
   if (c->isSniper && !IsInterrupting(n)) return;
   if (c->health <= 0.0f && !IsDeathLine(n)) return;
