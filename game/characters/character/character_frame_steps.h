@@ -35,8 +35,9 @@ void Character_UnregisterActive(Character* c);
 // Posts the respawn request of the player-info record (message 32833).
 void Character_NotifyPlayerInfo(Character* c);
 
-// The steps whose work lies with the posture and revive code and with the
-// other Character methods; they do nothing yet.
+// The steps whose work lies with the posture and revive code
+// (character_posture.cpp) and with the other Character methods
+// (character_methods.cpp); the body motion does nothing yet.
 void Character_UpdateHealthOverTime(Character* c);
 void Character_UpdateRegeneration(Character* c);
 void Character_UpdateRevive(Character* c);
