@@ -68,12 +68,10 @@ bool CharactersPlayerService::Gesture_WantsCentredAim(Actor* a) {
   return p && p->component != nullptr;
 }
 
+// Each Character's own update keeps its motion box; the tree step only
+// builds or refits the tree over those boxes.
 void Characters_UpdateTree() {
   if (CharacterRegistry_Count() == 0 && !CharacterTree_Instance()->nodes) return;
-  {
-    EntitySetListWalk walk(CharacterRegistry(), true);
-    while (void* m = walk.Next()) Character_UpdateMotionBox(static_cast<Character*>(static_cast<Entity*>(m)));
-  }
   CharacterTree_Get();
 }
 

@@ -44,8 +44,8 @@ class CharactersPlayerService : public PlayerService {
   bool Gesture_WantsCentredAim(Actor* actor) override;
 };
 
-// Installs the player service above and the per-frame step of the motion
-// boxes and the tree.
+// Installs the player service above and the per-frame tree step.
 void CharacterAnswers_Install();
-// The step itself: every Character's motion box, then the tree.
+// The step itself: builds or refits the tree over the boxes the Characters
+// updated.
 void Characters_UpdateTree();
