@@ -211,3 +211,10 @@ void PlayerInfoStore_Clear() {
   }
   t.count = 0;
 }
+
+namespace {
+bool g_controllerResetEnabled = true;
+}  // namespace
+
+void Game_SetControllerResetEnabled(bool on) { g_controllerResetEnabled = on; }
+bool Game_IsControllerResetEnabled() { return g_controllerResetEnabled; }

@@ -50,3 +50,10 @@ uint32_t PlayerInfoStore_Count();
 void PlayerInfoStore_SetAccept999(bool accept);
 // Frees every record and its saved state.
 void PlayerInfoStore_Clear();
+
+// ---- the controller-reset switch: while it is on (the default), placing
+// the local player's living body resets the player's controller. The bullet
+// camera turns it off while it puts the bodies of a shot back, so the
+// player's controls survive the shot.
+void Game_SetControllerResetEnabled(bool on);
+bool Game_IsControllerResetEnabled();

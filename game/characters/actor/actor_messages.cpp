@@ -29,6 +29,7 @@
 #include "game/characters/shared/message_checks.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/player_queries.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
@@ -254,7 +255,7 @@ void Actor_SetTransform(Actor* a, const Vec3& position, const Matrix3& orientati
   a->GameEntityBody::SetTransform(position, orientation);
   if (a->physicsHandle) PhysicsHandle_SetLinearVelocity(a->physicsHandle, Vec3{0, 0, 0});
   if (a->charPhysics) Matrix3_ToQuat(&a->charPhysics->orientation, orientation);
-  if (a->GetHealth() > 0.0f && PlayerService_Get()->IsLocalPlayerEntity(a->guid))
+  if (Game_IsControllerResetEnabled() && a->GetHealth() > 0.0f && PlayerService_Get()->IsLocalPlayerEntity(a->guid))
     if (PlayerController* pc = PlayerService_Get()->LocalPlayer_Controller()) PlayerService_Get()->PlayerController_Reset(pc);
   Actor_ClearControlRecord(a);
   a->flags &= ~kActorFlagAirborne;
