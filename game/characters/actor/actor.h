@@ -322,3 +322,7 @@ inline EntityGuid Actor_GetPlayerId(const Actor* a) { return a->playerId; }
 inline uint32_t Actor_GetSpeedMode(const Actor* a) { return a->speedMode; }
 // Dead: health 0 or less, or flagged dead by the network.
 bool Actor_IsDead(Actor* actor);
+
+// ---- control hand-over: the active byte flag that Actor_Activate sets.
+constexpr uint8_t kActorActiveFlag = 0x20;
+inline bool Actor_IsActive(const Actor* a) { return (a->activeFlags & kActorActiveFlag) != 0; }

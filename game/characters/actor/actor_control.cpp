@@ -1,18 +1,25 @@
 // Player and AI control of a body, its stance, posture code and held state.
 #include "game/characters/actor/actor_control.h"
 
+#include <cmath>
+#include <new>
+
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
 #include "foundation/math/quat.h"
+#include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "entity/placed/transform_history.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_damage.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_roles.h"
+#include "game/characters/actor/actor_update.h"
 #include "animation/services/weapon_service.h"
+#include "game/characters/moves/carry_moves.h"
 #include "game/characters/shared/player_character_services.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/body_integration.h"
@@ -73,17 +80,33 @@ void CtlDropPhysics(Actor* a) {
 }
 
 // A new history in the mode, emptied and given one sample of now.
-void CtlRestartHistory(Actor* a, int32_t mode) {
+void CtlRestartHistory(Actor* a, int32_t mode, const Matrix3& orientation) {
   if (!a->history) {
-    a->history = new TransformHistory;
+    // From the heap, as the placed object makes and frees its own.
+    void* memory = Heap_Alloc(sizeof(TransformHistory));
+    if (!memory) return;
+    a->history = new (memory) TransformHistory;
     if (!TransformHistory_Construct(a->history)) {
-      delete a->history;
+      Heap_Free(memory);
       a->history = nullptr;
       return;
     }
   }
   if (mode > 0) a->history->mode = mode;
-  TransformHistory_Restart(a->history, a->GetPosition(), a->GetOrientation());
+  TransformHistory_Restart(a->history, a->GetPosition(), orientation);
+}
+
+// The orientation a body keeps as it becomes a player's: the local body
+// turns as its history says now (it may lag the placed object while the
+// network drove it); an empty history or a sample that is not a number
+// leaves the object's own.
+Matrix3 CtlPlayerBodyOrientation(Actor* a, bool local) {
+  Matrix3 orientation = a->GetOrientation();
+  if (!local || !a->history || a->history->newest == kTransformHistoryEmpty) return orientation;
+  const Quat q = TransformHistory_SampleRotation(a->history);
+  if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w)) return orientation;
+  Quat_ToMatrix3(q, &orientation);
+  return orientation;
 }
 
 // The refusal of a stance toggle: one "CanNot" flag, no "PlayerIs" flag.
@@ -174,6 +197,11 @@ void Actor_SetStance(Actor* a, uint32_t stance, bool fromNetwork) {
 }
 
 uint32_t Actor_GetStance(const Actor* a, bool usePrevious) {
+  // An item in hand may hold the body in a stance of its own (4: none).
+  if (const uint32_t item = Actor_GetHeldItem(a)) {
+    const uint32_t held = WeaponService_Get()->WeaponItem_StanceValue(a->weaponHolder, item);
+    if (held != 4) return held;
+  }
   if (usePrevious && a->stanceNetSync == 0) return a->prevStance;
   return a->stance;
 }
@@ -218,6 +246,7 @@ void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
   if (playerId == a->playerId) return;
   PlayerService* player = PlayerService_Get();
   const bool local = player->IsLocalPlayerEntity(a->guid);
+  const Matrix3 orientation = CtlPlayerBodyOrientation(a, local);
   a->flags = (a->flags & ~kActorFlagAIBody) | kActorFlagPlayerBody;
   a->playerId = playerId;
   if (a->weaponHolder) {
@@ -234,11 +263,11 @@ void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
     CtlSetupPhysics(a, local ? 1 : 2, a->classId == kActorClassId ? 2 : 0, kPlayerBodyCategory, kPlayerBodyMask);
     if (local && (a->flags & kCtlFlagNetDriven) && a->charPhysics) CharPhysics_AcquireFlag(a->charPhysics, 0);
   }
-  if (a->history) CtlRestartHistory(a, local ? 5 : 3);
+  if (a->history) CtlRestartHistory(a, local ? 5 : 3, orientation);
   EntityCore_ApplyOwnBlueprint(a);
   if (a->physicsHandle) {
     PhysicsHandle_Teleport(a->physicsHandle, a->GetPosition());
-    PhysicsHandle_SetOrientation(a->physicsHandle, a->GetOrientation());
+    PhysicsHandle_SetOrientation(a->physicsHandle, orientation);
   }
   // The blueprint's attributes may have set the role bits: the player's
   // role holds.
@@ -258,15 +287,22 @@ void Actor_BecomeAIBody(Actor* a, uint32_t playerId) {
     a->collisionGroup &= uint16_t(~kCtlPlayerGroupBit);
     CtlSetupPhysics(a, 2, 0, kAiBodyCategory, kAiBodyMask);
   }
-  CtlRestartHistory(a, NetGame_IsNetworked() ? 3 : 0);
+  CtlRestartHistory(a, NetGame_IsNetworked() ? 3 : 0, a->GetOrientation());
   a->flags = (a->flags & ~kActorFlagPlayerBody) | kActorFlagAIBody;
 }
 
 void Actor_ReleaseControl(Actor* a) {
   a->playerId = kEntityGuidNone;
+  // An active body goes on being updated without its player.
+  if (Actor_IsActive(a)) Actor_JoinUpdateSet(a);
   Actor_StopPlayerEffects(a);
   Actor_DeletePlayerRecords(a);
   a->flags &= ~kActorFlagPlayerControlled;
+  // In a versus game the body its player left falls as a ragdoll.
+  if (Game_IsAdversarial() && NetGame_IsNetworked() && !Actor_IsRagdolled(a)) {
+    a->bodyFlags |= kBodyFlagDead;
+    Actor_StartRagdoll(a, Vec3{0, 0, 0}, Vec3{0, 0, 0}, nullptr, nullptr);
+  }
 }
 
 void Actor_BindToPlayerRecord(Actor* a) {

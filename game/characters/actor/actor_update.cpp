@@ -338,3 +338,9 @@ void Actor_Shutdown(Actor* a) {
 
 void Actor::Update() { Actor_Update(this); }
 void Actor::OnActivated() { Actor_Start(this); }
+
+void Actor_JoinUpdateSet(Actor* a) {
+  if (a->runtimeFlags & kRuntimeInUpdateSet) return;
+  EntitySet_InsertRuntime(EntitySets_RuntimeUpdate(), a);
+  a->runtimeFlags |= kRuntimeInUpdateSet;
+}

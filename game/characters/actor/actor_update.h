@@ -48,3 +48,7 @@ void Actor_LeaveUpdateSet(Actor* actor);
 // Test tooling: called with the number of each update step that runs.
 using ActorUpdateStepTrace = void (*)(Actor* actor, int step);
 void Actor_SetUpdateStepTrace(ActorUpdateStepTrace trace);
+
+// ---- the way back into the runtime update set (a carried body, a body its
+// player left); nothing when it is there already.
+void Actor_JoinUpdateSet(Actor* actor);

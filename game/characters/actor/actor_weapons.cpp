@@ -26,7 +26,6 @@ constexpr uint32_t kItemState1 = 0x10u;
 constexpr uint32_t kItemState8 = 0x80u;
 constexpr uint32_t kItemsWalkedMax = 32;
 constexpr uint32_t kSightEvents = 0x4300000u;
-constexpr uint8_t kActorActive = 0x20;
 constexpr uint32_t kAnimEventRagdoll = 0x80000000u;
 // The current item of the body's own `Weapon` group (0 none).
 uint32_t OwnWeapon(const Actor* a) {
@@ -132,14 +131,14 @@ void Actor_Activate(Actor* a) {
   // The game object's activation: updates on and visible to queries, as
   // for every game object.
   GameObject_EnableUpdates(a);
-  a->activeFlags |= kActorActive;
+  a->activeFlags |= kActorActiveFlag;
   if (const uint32_t item = OwnWeapon(a)) WeaponService_Get()->WeaponItem_GetState(a->weaponHolder, item, 1);
 }
 
 void Actor_Deactivate(Actor* a) {
   if (const uint32_t item = OwnWeapon(a)) WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, 1);
   PlacedObject_DisableUpdates(a);
-  a->activeFlags &= uint8_t(~kActorActive);
+  a->activeFlags &= uint8_t(~kActorActiveFlag);
 }
 
 void Actor::EnableUpdates() { Actor_Activate(this); }

@@ -9,6 +9,7 @@
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_update.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character.h"
 #include "game/characters/moves/move_blends.h"
@@ -241,10 +242,7 @@ bool GrabbedMove::Enter(const MoveRequest* r) {
     }
   if (self->heldState != 0) self->heldState = 0;
   Actor_SetHolderId(self, q->partnerId);
-  if (!(self->runtimeFlags & kRuntimeInUpdateSet)) {
-    EntitySet_InsertRuntime(EntitySets_RuntimeUpdate(), self);
-    self->runtimeFlags |= kRuntimeInUpdateSet;
-  }
+  Actor_JoinUpdateSet(self);
   if (Character* character = CharacterOf(self)) {
     character->carriedByPlayer = 1;
     Character_RegisterActive(character);

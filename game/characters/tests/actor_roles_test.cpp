@@ -9,6 +9,11 @@
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
 #include "animation/services/vehicle_service.h"
+#include "animation/services/weapon_service.h"
+#include "entity/core/entity_set.h"
+#include "entity/placed/transform_history.h"
+#include "foundation/memory/heap.h"
+#include "foundation/math/quat.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_frame_steps.h"
@@ -17,7 +22,11 @@
 #include "game/characters/actor/actor_roles.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/player_queries.h"
 #include "game/flow/services/hud_service.h"
+#include "network/base/net_game.h"
+#include "physics/bodies/physics_handle.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 
@@ -316,4 +325,124 @@ TEST_F(ActorRolesTest, TheLowHealthLoopStartsBelowItsLevelAndStopsAbove) {
   EXPECT_EQ(sounds.at.size(), 1u);
   EXPECT_EQ(sounds.volumes[0], 1.0f);
   AudioService_Set(nullptr);
+}
+
+// ---- control hand-over: the update set, the versus ragdoll, the history's
+// orientation and its allocation, the controller-reset switch.
+
+TEST_F(ActorRolesTest, ABodyLeftByItsPlayerStaysUpdatedWhileActive) {
+  struct Row { EntityGuid guid; bool active; bool updated; } rows[] = {{9780, true, true}, {9781, false, false}};
+  for (const Row& r : rows) {
+    Actor* a = Keep(new Actor(r.guid));
+    Actor_LeaveUpdateSet(a);
+    if (r.active) a->activeFlags |= kActorActiveFlag;
+    Actor_ReleaseControl(a);
+    EXPECT_EQ((a->runtimeFlags & kRuntimeInUpdateSet) != 0, r.updated) << r.active;
+    EXPECT_EQ(EntitySet_FindRuntimeAny(EntitySets_RuntimeUpdate(), a->guid) == a, r.updated) << r.active;
+    EXPECT_EQ(a->playerId, kEntityGuidNone);
+  }
+}
+
+TEST_F(ActorRolesTest, InAVersusGameTheLeftBodyFallsDead) {
+  struct Row { EntityGuid guid; uint32_t type; bool networked; bool dead; } rows[] = {
+      {9785, kGameTypeCampaign, false, false}, {9786, 4, true, true}, {9787, 4, false, false}};
+  for (const Row& r : rows) {
+    GameType_SetSinglePlayer(r.type == kGameTypeCampaign);
+    GameType_Set(r.type);
+    GameType_ApplyFlags(r.type);
+    NetGame_Get()->networked = r.networked;
+    Actor* a = Keep(new Actor(r.guid));
+    Actor_ReleaseControl(a);
+    EXPECT_EQ((a->bodyFlags & kBodyFlagDead) != 0, r.dead) << r.type << r.networked;
+  }
+  NetGame_Get()->networked = false;
+  GameType_SetSinglePlayer(true);
+  GameType_Set(kGameTypeCampaign);
+  GameType_ApplyFlags(kGameTypeCampaign);
+}
+
+TEST_F(ActorRolesTest, TheLocalBodyTurnsAsItsHistorySaysWhenItBecomesThePlayers) {
+  Quat turned;
+  Quat_FromAxisAngle(&turned, Vec3{0, 1, 0}, 1.5707964f);
+  Matrix3 turnedM;
+  Quat_ToMatrix3(turned, &turnedM);
+  struct Row { EntityGuid guid; uint32_t local; bool followsHistory; } rows[] = {{9790, 9790, true}, {9791, 1, false}};
+  for (const Row& r : rows) {
+    player_.local = r.local;
+    Actor* a = Keep(new Actor(r.guid));
+    ASSERT_NE(a->history, nullptr);
+    ASSERT_NE(a->physicsHandle, nullptr);
+    (void)a->GetOrientation();  // the placed object keeps this frame's (unturned) orientation
+    TransformHistory_Restart(a->history, a->GetPosition(), turnedM);
+    Actor_BecomePlayerBody(a, 3);
+    const Vec3 forward = Matrix3_Column(PhysicsHandle_GetOrientation(a->physicsHandle), 2);
+    const Vec3 expected = r.followsHistory ? Matrix3_Column(turnedM, 2) : Vec3{0, 0, 1};
+    EXPECT_NEAR(forward.x, expected.x, 1e-5f) << r.local;
+    EXPECT_NEAR(forward.z, expected.z, 1e-5f) << r.local;
+    const Quat kept = TransformHistory_LatestRotation(a->history);
+    EXPECT_NEAR(std::fabs(kept.y), r.followsHistory ? std::fabs(turned.y) : 0.0f, 1e-5f) << r.local;
+  }
+  // An empty history gives no orientation: the object's own (turned) holds.
+  player_.local = 9795;
+  Actor* b = Keep(new Actor(9795));
+  TransformHistory_Restart(b->history, b->GetPosition(), turnedM);
+  (void)b->GetOrientation();
+  b->history->newest = kTransformHistoryEmpty;
+  Actor_BecomePlayerBody(b, 3);
+  EXPECT_NEAR(Matrix3_Column(PhysicsHandle_GetOrientation(b->physicsHandle), 2).x,
+              Matrix3_Column(turnedM, 2).x, 1e-5f);
+}
+
+TEST_F(ActorRolesTest, AHistoryMadeAnewIsFreedAsThePlacedObjectFreesIt) {
+  Actor* a = new Actor(9798);
+  TransformHistory_Free(a->history);
+  Heap_Free(a->history);
+  a->history = nullptr;
+  const int64_t before = Heap_LiveBlocks();
+  Actor_BecomeAIBody(a, 999);
+  ASSERT_NE(a->history, nullptr);
+  EXPECT_GT(Heap_LiveBlocks(), before + 1);  // the record and its samples
+  delete a;
+}
+
+TEST_F(ActorRolesTest, PlacingTheLocalBodyResetsTheControllerOnlyWhileTheSwitchIsOn) {
+  struct CountingPlayer : RecordPlayer {
+    void PlayerController_Reset(PlayerController*) override { ++resets; }
+    int resets = 0;
+  } player;
+  player.local = 9799;
+  PlayerService_Install(&player);
+  Actor* a = Keep(new Actor(9799));
+  a->health = 100.0f;
+  Actor_SetTransform(a, Vec3{1, 0, 0}, Matrix3_Identity());
+  EXPECT_EQ(player.resets, 1);
+  Game_SetControllerResetEnabled(false);
+  Actor_SetTransform(a, Vec3{2, 0, 0}, Matrix3_Identity());
+  EXPECT_EQ(player.resets, 1);
+  Game_SetControllerResetEnabled(true);
+  Actor_SetTransform(a, Vec3{3, 0, 0}, Matrix3_Identity());
+  EXPECT_EQ(player.resets, 2);
+  PlayerService_Install(&player_);
+}
+
+TEST_F(ActorRolesTest, AnItemInHandHoldsTheStanceItAnswers) {
+  struct HeldItem : WeaponService {
+    uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupItem ? 8 : 0; }
+    uint32_t WeaponItem_StanceValue(WeaponHolder*, uint32_t) override { return stance; }
+    uint32_t stance = 4;
+  } weapons;
+  WeaponService_Install(&weapons);
+  Actor* a = Keep(new Actor(9800));
+  int holder = 0;
+  a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
+  a->stance = 2;
+  a->prevStance = 0;
+  a->stanceNetSync = 0;
+  EXPECT_EQ(Actor_GetStance(a, false), 2u);  // 4: the body's own
+  EXPECT_EQ(Actor_GetStance(a, true), 0u);
+  weapons.stance = 1;
+  EXPECT_EQ(Actor_GetStance(a, false), 1u);
+  EXPECT_EQ(Actor_GetStance(a, true), 1u);
+  a->weaponHolder = nullptr;
+  WeaponService_Install(nullptr);
 }
