@@ -12,7 +12,6 @@
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_damage.h"
-#include "game/entities/base/game_entity_queries.h"
 #include "game/flow/services/mp_service.h"
 #include "game/weapons/damage/area_damage.h"
 #include "game/weapons/damage/damage_records.h"
@@ -123,7 +122,7 @@ bool AreaDamageWorld::ContainerExists(uint32_t id) { return ContainerEntity_Find
 
 bool AreaDamageWorld::BoundingSphere(uint32_t id, Vec3* centre, float* radius) {
   GameEntity* e = GameEntityRegistry_Find(id);
-  return e && GameEntity_GetBoundingSphere(e, centre, radius);
+  return e && e->GetBoundingSphere(centre, radius);
 }
 
 bool AreaDamageWorld::HasRuntimeBody(uint32_t id) {

@@ -9,6 +9,7 @@
 
 #include "animation/services/damage_record.h"
 #include "entity/core/explosion_definition.h"
+#include "game/entities/base/game_entity.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/system_message.h"
 #include "game/flow/services/mp_service.h"
@@ -429,6 +430,34 @@ TEST(BulletTrail, AShotTraceStartsOnePartAndOneMoreAfterARicochet) {
   }
   MpService_Install(nullptr);
   EffectService_Set(nullptr);
+}
+
+// The engine's answers: a game entity in the registry with its own sphere
+// takes the record through its damage step.
+class SphereEntity : public GameEntity {
+ public:
+  explicit SphereEntity(EntityGuid guid) : GameEntity(2, guid) {}
+  bool GetBoundingSphere(Vec3* centre, float* radius) override {
+    *centre = Vec3{7, 0, 0};
+    *radius = 1.0f;
+    return true;
+  }
+  bool AcceptsDamageRecord(const DamageRecord& record, bool, uint32_t) override {
+    taken.push_back(record);
+    return false;
+  }
+  std::vector<DamageRecord> taken;
+};
+
+TEST_F(AreaDamageTest, TheEnginesWorldHandsTheRecordToTheGameEntity) {
+  AreaDamage_SetWorld(nullptr);
+  SphereEntity target(6100);
+  EXPECT_TRUE(AreaDamage_ApplyToEntity(Request(2, 10), 6100));
+  ASSERT_EQ(target.taken.size(), 1u);
+  EXPECT_FLOAT_EQ(DamageRecord_Amount(target.taken[0]), 50.0f);
+  EXPECT_EQ(DamageRecord_Target(target.taken[0]), 6100u);
+  EXPECT_FALSE(AreaDamage_ApplyToEntity(Request(2, 10), 6101));  // nothing there
+  EXPECT_FALSE(AreaDamage_Apply(Request(2, 10)));                // no message pool
 }
 
 }  // namespace
