@@ -5,22 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "animation/services/damage_record.h"
+#include "entity/core/entity_set.h"
 #include "entity/core/explosion_definition.h"
+#include "entity/objects/services/object_services.h"
 #include "game/entities/base/game_entity.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/system_message.h"
 #include "game/flow/services/mp_service.h"
-#include "game/weapons/game_weapons.h"
-#include "network/base/net_message.h"
-#include "resources/services/render_service.h"
 #include "game/weapons/damage/area_damage.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/damage/damage_records.h"
+#include "game/weapons/game_weapons.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
 #include "physics/geometry/ray_query.h"
 #include "resources/blueprint.h"
+#include "resources/services/render_service.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -458,6 +462,61 @@ TEST_F(AreaDamageTest, TheEnginesWorldHandsTheRecordToTheGameEntity) {
   EXPECT_EQ(DamageRecord_Target(target.taken[0]), 6100u);
   EXPECT_FALSE(AreaDamage_ApplyToEntity(Request(2, 10), 6101));  // nothing there
   EXPECT_FALSE(AreaDamage_Apply(Request(2, 10)));                // no message pool
+}
+
+// A destroyed container whose last hit was not explosive: its blast credits
+// the last attacker and tells it so (message 140), and the impact
+// definition comes from the explosion's blueprint.
+class PlainContainer : public Entity {
+ public:
+  explicit PlainContainer(EntityGuid guid) : Entity(83, guid) {}
+};
+struct LastAttackContainers : ContainerService {
+  bool LastAttack(Entity*, uint32_t* attacker, uint32_t* shotId, uint32_t* damageType) override {
+    *attacker = 42;
+    *shotId = 7;
+    *damageType = kBlast;
+    return true;
+  }
+};
+struct EntityMail : NetDeliveryHooks {
+  std::vector<std::pair<uint16_t, uint32_t>> delivered;
+  uint32_t event = 0;
+  bool DeliverToEntity(NetMessage* m) override {
+    delivered.push_back({m->type, m->destination});
+    if (m->payloadLength >= 4) std::memcpy(&event, m->payload, 4);
+    return true;
+  }
+};
+
+TEST_F(AreaDamageTest, AContainersBlastCreditsItsLastAttacker) {
+  world.targets = {{1, {3, 0, 0}}};
+  world.characterIds = {1};
+  world.impactHits = {0};
+  LastAttackContainers containers;
+  Containers_SetService(&containers);
+  EntityMail mail;
+  NetMessage_SetDeliveryHooks(&mail);
+  ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+  PlainContainer barrel(7300);
+  EntitySet_InsertEntity(EntitySets_Containers(), &barrel);
+  ExplosionDefinition def{};
+  def.damageInner = 80.0f;
+  def.innerRadius = 2.0f;
+  def.outerRadius = 10.0f;
+  def.damageKind = kBlast;
+  EXPECT_TRUE(AreaDamage_EngineHook(def, Vec3{0, 0, 0}, 7300, 999));
+  ASSERT_EQ(world.damage.size(), 1u);
+  EXPECT_EQ(DamageRecord_Owner(world.damage[0]), 42u);
+  EXPECT_EQ(DamageRecord_ShotId(world.damage[0]), 7u);
+  ASSERT_EQ(mail.delivered.size(), 1u);
+  EXPECT_EQ(mail.delivered[0].first, kAreaDamageEventMessage);
+  EXPECT_EQ(mail.delivered[0].second, 42u);
+  EXPECT_EQ(mail.event, kAreaDamageNonExplosiveEvent);
+  EntitySet_RemoveEntityBoth(EntitySets_Containers(), &barrel);
+  NetGame_End();
+  NetMessage_SetDeliveryHooks(nullptr);
+  Containers_SetService(nullptr);
 }
 
 }  // namespace
