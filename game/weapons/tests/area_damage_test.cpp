@@ -95,8 +95,20 @@ struct RecordingWorld : AreaDamageWorld {
     }
     return max ? std::min(n, max) : n;
   }
-  bool BodyTarget(const AreaDamageBody&, int32_t* blockKey) override {
-    *blockKey = -1;
+  // Bodies of the container answer with their body id as the block key.
+  uint32_t containerId = 0;
+  int32_t blockHitKey = -1;  // the block the container's ray meets (-1: none)
+  bool BodyTarget(const AreaDamageBody& b, int32_t* blockKey) override {
+    *blockKey = b.owner == containerId ? b.bodyId : -1;
+    return true;
+  }
+  bool RayAgainstContainer(uint32_t id, const RayQuery&, RayHit* hit, int32_t* blockKey) override {
+    if (id != containerId || blockHitKey < 0) return false;
+    hit->ownerGuid = id;
+    hit->distance = 1.5f;
+    hit->partIndex = 9;
+    hit->normal = Vec3{0, 1, 0};
+    *blockKey = blockHitKey;
     return true;
   }
   uint32_t TrapsInBox(const Aabb&, uint32_t* ids, uint32_t max) override {
@@ -104,7 +116,7 @@ struct RecordingWorld : AreaDamageWorld {
     return max ? std::min<uint32_t>(max, uint32_t(traps.size())) : uint32_t(traps.size());
   }
   bool GameEntityExists(uint32_t id) override { return Find(id) != nullptr; }
-  bool ContainerExists(uint32_t) override { return false; }
+  bool ContainerExists(uint32_t id) override { return containerId != 0 && id == containerId; }
   bool BoundingSphere(uint32_t id, Vec3* c, float* r) override {
     const Target* t = Find(id);
     if (!t) return false;
@@ -517,6 +529,40 @@ TEST_F(AreaDamageTest, AContainersBlastCreditsItsLastAttacker) {
   NetGame_End();
   NetMessage_SetDeliveryHooks(nullptr);
   Containers_SetService(nullptr);
+}
+
+TEST_F(AreaDamageTest, AContainersBlockTakesItsShareByItsOwnRay) {
+  world.containerId = 900;
+  AreaDamageBody block;
+  block.owner = 900;
+  block.bodyId = 5;
+  block.position = Vec3{7, 0, 0};
+  block.radius = 1.0f;
+  world.bodies = {block};
+  struct Case {
+    int32_t rayBlock;
+    float amount;
+    int32_t zone;
+    float normalY;
+  } cases[] = {
+    {5, 100, 9, 1},   // the ray meets this block at 1.5: inside the inner radius
+    {6, 50, -1, 0},   // another block: the sphere gives the distance (u = 6)
+    {-1, 50, -1, 0},  // nothing met
+  };
+  for (const Case& c : cases) {
+    world.damage.clear();
+    world.blockHitKey = c.rayBlock;
+    world.playerOwner = 999;
+    world.aiScale = 3.0f;  // never applied to blocks
+    EXPECT_TRUE(AreaDamage_Apply(Request(2, 10)));
+    ASSERT_EQ(world.damage.size(), 1u);
+    const DamageRecord& d = world.damage[0];
+    EXPECT_FLOAT_EQ(DamageRecord_Amount(d), c.amount) << c.rayBlock;
+    EXPECT_EQ(DamageRecord_PartKey(d), 5);
+    EXPECT_EQ(DamageRecord_HitZone(d), c.zone);
+    EXPECT_FLOAT_EQ(DamageRecord_Normal(d).y, c.normalY);
+    EXPECT_FALSE(DamageRecord_Flag(d, 3));  // blocks carry no flags
+  }
 }
 
 }  // namespace
