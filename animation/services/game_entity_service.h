@@ -253,6 +253,13 @@ class GameEntityService {
                                  uint32_t* /*team*/) {
     return false;
   }
+  // ---- what explosions and bullets ask of the game entities: the traps
+  // and trip mines whose boxes (offset by their positions) meet a box,
+  // bounds inclusive, not removed and with health left (ids written, at
+  // most max; with max 0 the number there is); and the one live wind
+  // affector's vector (false, none: no wind).
+  virtual uint32_t Traps_InBox(const float* /*boxMinMax6*/, uint32_t* /*ids*/, uint32_t /*max*/) { return 0; }
+  virtual bool WindAffector_Current(Vec3* /*wind*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

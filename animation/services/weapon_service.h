@@ -354,6 +354,10 @@ class WeaponService {
   // ---- the cover driver: the item's no-interaction byte (an item that
   // keeps the body from cover posture requests while idle).
   virtual bool WeaponItem_NoInteraction(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  // ---- an area-damage request (32861 raw, 32862 packed) on the host's
+  // system handler: checked and the explosion applied. False when it was
+  // dropped (null: no weapons, nothing applied).
+  virtual bool AreaDamage_Receive(NetMessage* /*message*/) { return false; }
 };
 
 WeaponService* WeaponService_Get();

@@ -39,6 +39,7 @@ uint32_t AreaEffectRead32(const NetMessage* m, uint32_t index) {
 void AreaEffect_SetBroadphase(AreaEffectBroadphase* b) { g_areaBroadphase = b ? b : &g_areaNoBroadphase; }
 void AreaEffect_SetReceivers(AreaEffectReceivers* r) { g_areaReceivers = r ? r : &g_areaNoReceivers; }
 void AreaEffect_SetGameHandler(AreaEffectGameHandler handler) { g_areaGameHandler = handler; }
+bool AreaEffect_GameHandlerInstalled() { return g_areaGameHandler != nullptr; }
 
 bool AreaEffect_Deliver(NetMessage* m) {
   if (!m || (m->type != 117 && m->type != 201)) return false;

@@ -45,6 +45,7 @@ using AreaEffectGameHandler = bool (*)(NetMessage* message, const float* positio
 void AreaEffect_SetBroadphase(AreaEffectBroadphase* broadphase);
 void AreaEffect_SetReceivers(AreaEffectReceivers* receivers);
 void AreaEffect_SetGameHandler(AreaEffectGameHandler handler);
+bool AreaEffect_GameHandlerInstalled();
 
 // Type 117 {u32 source GUID, u32 definition}; type 201 {f32 x, y, z, u32
 // definition, u32 excluded GUID, u32 receiver GUID}. A payload shorter than

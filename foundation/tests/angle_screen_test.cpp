@@ -86,6 +86,35 @@ TEST(RandomShapes, UnitCircleFromTheGivenGenerator) {
   }
 }
 
+TEST(RandomShapes, DiscPointsAndUnitVectorsRejectOutsideDraws) {
+  Random a{7, 9}, b{7, 9};
+  float inside = 0;
+  const int n = 4000;
+  for (int i = 0; i < n; ++i) {
+    float x, y;
+    Random_PointInDisc(&x, &y, &a);
+    ASSERT_LE(x * x + y * y, 1.0f);
+    inside += (x * x + y * y <= 0.25f);
+    float u, v;
+    do {
+      u = Random_ToFloatSigned(Random_Step(&b));
+      v = Random_ToFloatSigned(Random_Step(&b));
+    } while (u * u + v * v > 1.0f);
+    EXPECT_FLOAT_EQ(x, u);
+    EXPECT_FLOAT_EQ(y, v);
+  }
+  EXPECT_NEAR(inside / n, 0.25f, 0.03f);  // uniform over the area: a quarter within radius 1/2
+  Random c{3, 5};
+  float sum[3] = {0, 0, 0};
+  for (int i = 0; i < n; ++i) {
+    float d[3];
+    Random_UnitVector(d, &c);
+    ASSERT_NEAR(d[0] * d[0] + d[1] * d[1] + d[2] * d[2], 1.0f, 1e-5f);
+    for (int k = 0; k < 3; ++k) sum[k] += d[k];
+  }
+  for (float s : sum) EXPECT_NEAR(s / n, 0.0f, 0.05f);
+}
+
 TEST(RandomShapes, ConesStayInsideAndAreUniformOverTheCap) {
   Random_Seed(11u, 13u);
   const Vec3 axis{0, 0, 2};

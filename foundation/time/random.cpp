@@ -115,6 +115,32 @@ void Random_UnitCircle(float* outX, float* outY, Random* generator) {
   *outY = v * inv;
 }
 
+void Random_PointInDisc(float* outX, float* outY, Random* generator) {
+  Random* r = generator ? generator : Random_ForThisThread();
+  float u, v;
+  do {
+    u = Random_ToFloatSigned(Random_Step(r));
+    v = Random_ToFloatSigned(Random_Step(r));
+  } while (u * u + v * v > 1.0f);
+  *outX = u;
+  *outY = v;
+}
+
+void Random_UnitVector(float* out, Random* generator) {
+  Random* r = generator ? generator : Random_ForThisThread();
+  float u, v, w, s;
+  do {
+    u = Random_ToFloatSigned(Random_Step(r));
+    v = Random_ToFloatSigned(Random_Step(r));
+    w = Random_ToFloatSigned(Random_Step(r));
+    s = u * u + v * v + w * w;
+  } while (s < 0.01f || s > 1.0f);
+  const float inv = 1.0f / std::sqrt(s);
+  out[0] = u * inv;
+  out[1] = v * inv;
+  out[2] = w * inv;
+}
+
 void RandomSequence_Begin(RandomSequence* seq, Random* generator) {
   Random* r = generator ? generator : Random_ForThisThread();
   int32_t n = seq->n;

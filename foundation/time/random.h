@@ -64,6 +64,12 @@ float Random_Gaussian();
 // generator (the calling thread's when null) until 0.01 <= u^2 + v^2 <= 1,
 // then divided by its length.
 void Random_UnitCircle(float* outX, float* outY, Random* generator);
+// A point uniform over the unit disc: (u, v) uniform in [-1, 1) drawn until
+// u^2 + v^2 <= 1 (the pellet pattern of a shot).
+void Random_PointInDisc(float* outX, float* outY, Random* generator);
+// A uniform random direction: (u, v, w) uniform in [-1, 1) drawn until
+// 0.01 <= u^2 + v^2 + w^2 <= 1, then divided by its length.
+void Random_UnitVector(float* outXyz, Random* generator);
 
 // Visits 0..n-1 once each in a pseudo-random order.
 struct RandomSequence {

@@ -68,6 +68,9 @@ class GameWeaponService : public WeaponService {
   // ---- the holder's part of a body's replicated state (items/holder_net_state.cpp).
   void WeaponHolder_WriteNetState(WeaponHolder* holder, ChunkWriter* writer) override;
   bool WeaponHolder_ReadNetState(WeaponHolder* holder, ChunkReader* reader) override;
+  // ---- area damage (damage/area_damage_hook.cpp): a client's request
+  // checked on the host and the explosion applied.
+  bool AreaDamage_Receive(NetMessage* message) override;
 };
 
 void Weapons_Install();

@@ -37,6 +37,7 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
 #include "game/player/game_player.h"
+#include "entity/core/area_effect.h"
 #include "game/weapons/game_weapons.h"
 #include "game/cameras/game_cameras.h"
 #include "game/cameras/view/camera.h"
@@ -180,6 +181,7 @@ const InstalledCheck kInstalled[] = {
     {"game_player", "\"Corvane.CMD.HeartRate\"", [] { return Console_FindCommand(u"Corvane.CMD.HeartRate") != nullptr; }},
     // orvex_game_weapons
     {"game_weapons", "weapon service", [] { return WeaponService_Get() == Weapons_Service(); }},
+    {"game_weapons", "the game's area-damage handler", [] { return AreaEffect_GameHandlerInstalled(); }},
     {"game_weapons", "characters hold real weapon holders", [] {
        Character* c = new Character(9310);
        // Without the weapons' service no holder is made.

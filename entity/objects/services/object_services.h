@@ -173,6 +173,20 @@ class ContainerService {
   // descriptor; 0 none) and a damage record applied to a container entity.
   virtual uint32_t ArmourClass(RuntimeObject* /*container*/) { return 0; }
   virtual void ApplyDamage(Entity* /*container*/, const DamageRecord& /*record*/) {}
+  // ---- area damage (the weapons' explosions): the key of the first block
+  // of a container that accepts a body id (-1: no blocks, none accepts it,
+  // or its key is -1); a ray against the container's blocks (true with the
+  // key of the block met); and the last attack a container took (last
+  // attacker, shot id and damage type; false when it records none).
+  virtual int32_t BlockKeyFor(RuntimeObject* /*container*/, int32_t /*bodyId*/) { return -1; }
+  virtual bool RayTestBlock(RuntimeObject* /*container*/, const RayQuery& /*query*/, RayHit* /*hit*/,
+                            int32_t* /*blockKey*/) {
+    return false;
+  }
+  virtual bool LastAttack(Entity* /*container*/, uint32_t* /*attacker*/, uint32_t* /*shotId*/,
+                          uint32_t* /*damageType*/) {
+    return false;
+  }
 };
 void Containers_SetService(ContainerService* service);
 ContainerService* Containers_Service();

@@ -137,6 +137,11 @@ bool GameSystemMessage_Handle(NetMessage* m) {
     case 32860:
     case 32864:
       break;
+    case 32861:
+    case 32862:
+      // Area-damage requests: the weapons check the host, the sender and
+      // the form themselves.
+      break;
     default:
       return false;
   }
@@ -174,6 +179,9 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       }
       return SpawnRecord_Apply(record);
     }
+    case 32861:
+    case 32862:
+      return WeaponService_Get()->AreaDamage_Receive(m);
     case 32863:
     case 32864:
       if (!WeaponService_Get()->EffectRecord_Start(payload, size, !GameType_IsSinglePlayer()))

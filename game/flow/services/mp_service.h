@@ -153,6 +153,12 @@ class MpService {
   virtual void Targets_DecrementRemaining() {}
   virtual void Rules_NotifyDeath(uint32_t /*killerId*/, uint32_t /*victimId*/) {}
   virtual void DeathCamera_Start(uint32_t /*victimId*/, uint32_t /*killerId*/) {}
+  // ---- the server settings bullets read: drop (on by default), wind
+  // strength (0 off, 1 to 3 levels, -1 the level's own: the default) and
+  // trails (on by default).
+  virtual bool ServerSettings_BulletDrop() { return true; }
+  virtual int32_t ServerSettings_WindStrength() { return -1; }
+  virtual bool ServerSettings_BulletTrails() { return true; }
 };
 
 MpService* MpService_Get();

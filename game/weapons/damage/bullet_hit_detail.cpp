@@ -34,6 +34,11 @@ BulletHitDetail* BulletHitDetail_Copy(BulletHitDetail* dst, const BulletHitDetai
   return dst;
 }
 
+void BulletHitDetail_AddEntries(BulletHitDetail* detail, const HitPartRecord* record) {
+  if (!detail || !record) return;
+  for (const BulletHitEntry* e = record->firstEntry; e; e = e->next) BulletHitDetail_Append(detail, *e);
+}
+
 void BulletHitDetail_Clear(BulletHitDetail* detail) {
   for (BulletHitEntry* e = detail->first; e;) {
     BulletHitEntry* next = e->next;

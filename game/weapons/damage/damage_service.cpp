@@ -4,6 +4,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/damage/damage_records.h"
+#include "game/weapons/firing/bullet_trail.h"
 #include "game/weapons/game_weapons.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -94,7 +95,10 @@ bool GameWeaponService::DamageMessage_Receive(NetMessage* message) {
 
 bool GameWeaponService::EffectRecord_Start(const void* payload, uint32_t size, bool packed) {
   ShotTrace t;
-  if (DamageFamily_Decode(kDamageFamilyTrace, &t, packed, payload, size)) return true;
+  if (DamageFamily_Decode(kDamageFamilyTrace, &t, packed, payload, size)) {
+    BulletTrail_Spawn(t);
+    return true;
+  }
   Console_PrintfNarrow("Shot trace of %u bytes dropped", size);
   return false;
 }

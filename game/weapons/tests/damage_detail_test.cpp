@@ -77,6 +77,23 @@ TEST(BulletHitDetail, CopyOwnsItsEntries) {
   EXPECT_EQ(src.first->next->hitPart, 1);
 }
 
+TEST(BulletHitDetail, AddEntriesAppendsTheRecordsEntriesInOrder) {
+  BulletHitDetail detail;
+  BulletHitDetail_Append(&detail, Entry(7, 0.0f, 0));
+  BulletHitDetail_AddEntries(&detail, nullptr);
+  EXPECT_EQ(detail.count, 1u);
+  BulletHitEntry second = Entry(2, 0.0f, 0), first = Entry(1, 0.0f, 0);
+  first.next = &second;
+  HitPartRecord record;
+  record.firstEntry = &first;
+  BulletHitDetail_AddEntries(&detail, &record);
+  ASSERT_EQ(detail.count, 3u);
+  EXPECT_EQ(detail.first->next->hitPart, 1);
+  EXPECT_EQ(detail.last->hitPart, 2);
+  EXPECT_NE(detail.last, &second);  // copies, owned by the detail
+  EXPECT_EQ(detail.last->next, nullptr);
+}
+
 bool AcceptAll(NetMessage*) { return true; }
 
 TEST(DamageSend, RecordsArePostedInTheGameKindsForm) {
