@@ -354,6 +354,10 @@ class WeaponService {
   // ---- the cover driver: the item's no-interaction byte (an item that
   // keeps the body from cover posture requests while idle).
   virtual bool WeaponItem_NoInteraction(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  // ---- the profile statistics and the characters: whether a blueprint key
+  // is a weapon kind (by itself or its class in the weapon or projectile
+  // blueprints).
+  virtual bool BlueprintClass_IsWeaponKind(uint32_t /*key*/) { return false; }
 };
 
 WeaponService* WeaponService_Get();

@@ -68,6 +68,19 @@ class GameWeaponService : public WeaponService {
   // ---- the holder's part of a body's replicated state (items/holder_net_state.cpp).
   void WeaponHolder_WriteNetState(WeaponHolder* holder, ChunkWriter* writer) override;
   bool WeaponHolder_ReadNetState(WeaponHolder* holder, ChunkReader* reader) override;
+  // ---- firearms in the weapon slot: the clip, the zoom, the class, the
+  // slot's walks and searches, the blueprint class test
+  // (items/firearm_service.cpp).
+  int32_t Firearm_GetLoadedRounds(WeaponHolder* holder, uint32_t itemId) override;
+  int32_t WeaponItem_StoredClipSize(WeaponHolder* holder, uint32_t itemId) override;
+  bool Firearm_ZoomStep(WeaponHolder* holder, uint32_t itemId, bool in, bool out) override;
+  bool Firearm_ZoomBy(WeaponHolder* holder, uint32_t itemId, float value) override;
+  float Firearm_CurrentZoom(WeaponHolder* holder, uint32_t itemId) override;
+  uint32_t WeaponItem_Class(WeaponHolder* holder, uint32_t itemId) override;
+  uint32_t WeaponSlot_StepSelectable(WeaponHolder* holder, uint32_t slot, uint32_t fromId, bool forward,
+                                     bool flag) override;
+  uint32_t WeaponSlot_FindItemByDefKey(WeaponHolder* holder, uint32_t group, uint32_t key) override;
+  bool BlueprintClass_IsWeaponKind(uint32_t key) override;
 };
 
 void Weapons_Install();

@@ -153,6 +153,9 @@ class MpService {
   virtual void Targets_DecrementRemaining() {}
   virtual void Rules_NotifyDeath(uint32_t /*killerId*/, uint32_t /*victimId*/) {}
   virtual void DeathCamera_Start(uint32_t /*victimId*/, uint32_t /*killerId*/) {}
+  // ---- the server setting `SingleBulletReload` the firearms read (the
+  // null default: on in a single-player game).
+  virtual bool ServerSettings_SingleBulletReload();
 };
 
 MpService* MpService_Get();
