@@ -69,8 +69,8 @@ class GameWeaponService : public WeaponService {
   void WeaponHolder_WriteNetState(WeaponHolder* holder, ChunkWriter* writer) override;
   bool WeaponHolder_ReadNetState(WeaponHolder* holder, ChunkReader* reader) override;
   // ---- firearms in the weapon slot: the clip, the zoom, the class, the
-  // slot's walks and searches, the blueprint class test
-  // (items/firearm_service.cpp).
+  // slot's walks and searches, the blueprint class test and the camera
+  // fields of the weapon in hand (items/firearm_service.cpp).
   int32_t Firearm_GetLoadedRounds(WeaponHolder* holder, uint32_t itemId) override;
   int32_t WeaponItem_StoredClipSize(WeaponHolder* holder, uint32_t itemId) override;
   bool Firearm_ZoomStep(WeaponHolder* holder, uint32_t itemId, bool in, bool out) override;
@@ -81,6 +81,7 @@ class GameWeaponService : public WeaponService {
                                      bool flag) override;
   uint32_t WeaponSlot_FindItemByDefKey(WeaponHolder* holder, uint32_t group, uint32_t key) override;
   bool BlueprintClass_IsWeaponKind(uint32_t key) override;
+  bool WeaponItem_CameraFields(WeaponHolder* holder, uint32_t itemId, WeaponCameraFields* out) override;
 };
 
 void Weapons_Install();

@@ -56,3 +56,21 @@ uint32_t GameWeaponService::WeaponSlot_FindItemByDefKey(WeaponHolder* holder, ui
 }
 
 bool GameWeaponService::BlueprintClass_IsWeaponKind(uint32_t key) { return ::BlueprintClass_IsWeaponKind(key); }
+
+bool GameWeaponService::WeaponItem_CameraFields(WeaponHolder* holder, uint32_t itemId, WeaponCameraFields* out) {
+  Firearm* f = FirearmOf(holder, itemId);
+  if (!f) return false;
+  out->fovFull = f->fovFullZoom;
+  out->fovZoom0 = f->fovZoom0;
+  out->fovShoulder = f->fovShoulder;
+  out->zoom = f->zoomFraction;
+  const Vec3* from[5] = {&f->aimOffsetA, &f->aimOffsetB, &f->shoulderOffsets[0], &f->shoulderOffsets[1],
+                         &f->shoulderOffsets[2]};
+  float* to[5] = {out->aimA, out->aimB, out->shoulderStance0Moving, out->shoulderStance1, out->shoulderStanding};
+  for (uint32_t k = 0; k < 5; ++k) {
+    to[k][0] = from[k]->x;
+    to[k][1] = from[k]->y;
+    to[k][2] = from[k]->z;
+  }
+  return true;
+}

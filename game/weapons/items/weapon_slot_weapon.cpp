@@ -99,6 +99,7 @@ bool WeaponSlotWeapon::GiveNewItem(uint32_t itemId, int32_t* inOutCount, bool dr
   // Ammunition: the clip first, the rest to the reserve.
   if (Firearm* f = Firearm_Cast(given)) {
     const int32_t capacity = Weapon_GetClipCapacity(f);
+    if (*inOutCount < 0) *inOutCount = 0;  // no clip holds fewer than none
     int64_t taken;
     if (*inOutCount < capacity) {
       Weapon_SetClipRounds(f, *inOutCount);

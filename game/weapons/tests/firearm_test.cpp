@@ -27,7 +27,9 @@ class FirearmClassTest : public FirearmsTest {
                                        {AttribWriterEntry::Make(0x16A009E4u, AttribWriterValue::Float(0.5f)),
                                         AttribWriterEntry::Make(0x13FDFBD7u, AttribWriterValue::Float(2.0f)),
                                         AttribWriterEntry::Make(0x480EB34Eu, AttribWriterValue::Float(30.0f)),
-                                        AttribWriterEntry::Make(0x1C3963E8u, AttribWriterValue::Bool(true))}),
+                                        AttribWriterEntry::Make(0x1C3963E8u, AttribWriterValue::Bool(true)),
+                                        AttribWriterEntry::Make(0xD351C48Au, AttribWriterValue::Float(0.5f)),
+                                        AttribWriterEntry::Make(0x9D4882A8u, AttribWriterValue::Float(-1.5f))}),
                             bare})});
   }
 };
@@ -88,6 +90,13 @@ TEST_F(FirearmClassTest, ABlueprintGivesItsPropertiesOrTheirDefaults) {
   EXPECT_EQ(Weapon_GetClipRounds(scope), 5) << "the clip is filled at apply";
   EXPECT_FLOAT_EQ(scope->zoomFrom, 0.5f);
   EXPECT_FLOAT_EQ(scope->zoomTo, 0.5f);
+  // The aim and sway values are the camera's aim and shoulder offsets.
+  WeaponCameraFields fields;
+  ASSERT_TRUE(WeaponService_Get()->WeaponItem_CameraFields(holder, kScope, &fields));
+  EXPECT_FLOAT_EQ(fields.aimA[0], 0.5f);
+  EXPECT_FLOAT_EQ(fields.shoulderStanding[2], -1.5f);
+  EXPECT_FLOAT_EQ(fields.fovShoulder, fields.fovZoom0);
+  EXPECT_FALSE(WeaponService_Get()->WeaponItem_CameraFields(holder, kUnknown, &fields)) << "not held";
 }
 
 // The clip one-liners and the clip capacity of the give table.
@@ -177,6 +186,7 @@ TEST_F(FirearmsTest, GivenRoundsFillTheClipAndTheRestGoesToTheReserve) {
       {50, 0, 30, 20, 50},               // the rest to the reserve
       {50, 100, 30, 100, 30},            // a full reserve takes nothing
       {INT32_MAX, 90, 30, 100, 40},      // the surplus is added in 64 bits, capped
+      {-5, 0, 0, 0, 0},                  // a negative offer loads nothing
   };
   for (const auto& c : kCases) {
     WeaponSlot_DeleteAllItems(slot);
