@@ -28,6 +28,11 @@ class CharacterEquipmentTest : public CharactersTest {
     p.set.entries.push_back(
         AttribWriterEntry::Make(NameHash_Continue(0x00317B13u, "01"), AttribWriterValue::Int(int32_t(kTrapId))));
     p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Continue(0x8096C9DCu, "01"), AttribWriterValue::Int(2)));
+    // A second entry without a class-0 weapon: a pistol and a thrown one.
+    BlueprintWriterProperty& side = loadout.properties.emplace_back();
+    side.key = side.set.key = NameHash_Compute("sidearms");
+    side.set.entries.push_back(AttribWriterEntry::Make(0x73A104C6u, AttribWriterValue::Hash(kPistol)));
+    side.set.entries.push_back(AttribWriterEntry::Make(0x163EC7F5u, AttribWriterValue::Hash(kThrown)));
     ItemsTest_LoadDefinitions({loadout, FirearmBlueprints()});
   }
   void TearDown() override {
@@ -75,6 +80,16 @@ TEST_F(CharacterEquipmentTest, TheLoadoutFillsARealHolder) {
   EXPECT_EQ(WeaponHolder_FindSlot(copy, kWeaponGroupItem)->items.count, 2);
   WeaponHolder_Free(copy);
   delete out;
+}
+
+TEST_F(CharacterEquipmentTest, WithoutAClassZeroWeaponClassTwoComesBeforeOne) {
+  Character* c = MakeCharacter(9006);
+  c->loadout.blueprintKey = NameHash_Compute("sidearms");
+  Character_EquipLoadout(c);
+  WeaponSlot* weapons = WeaponHolder_FindSlot(c->weaponHolder, kWeaponGroupWeapon);
+  ASSERT_NE(weapons, nullptr);
+  EXPECT_EQ(weapons->items.count, 2);
+  EXPECT_EQ(weapons->currentItem, kThrown);
 }
 
 TEST_F(CharacterEquipmentTest, ACharactersHolderNeverHasTheAuthority) {
