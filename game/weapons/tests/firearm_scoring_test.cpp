@@ -1,5 +1,8 @@
 // The game-type scoring settings, the hit-part and difficulty scales and
 // the blueprint class tests.
+#include <string>
+
+#include "app/console.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
 #include "game/weapons/damage/damage_apply.h"
@@ -7,6 +10,16 @@
 #include "game/weapons/tests/firearm_test_support.h"
 
 namespace {
+uint32_t ConsoleLinesWith(const char* text) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
+    std::string narrow;
+    for (const char16_t* p = Console_RingLine(i); p && *p; ++p) narrow += char(*p);
+    if (narrow.find(text) != std::string::npos) ++n;
+  }
+  return n;
+}
+
 constexpr uint32_t kBullet = 0x3001u, kHelmet = 0x3002u;
 constexpr int32_t kHeadPart = 9, kLegPart = 18;
 
@@ -39,6 +52,7 @@ class Difficulties : public MpService {
 class ScoringTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!Console_IsInitialised()) Console_Init();
     savedType = GameType_Current();
     ScoringSettings_Reset();
     const uint32_t domination = kGameModeHashes[11];
@@ -92,7 +106,9 @@ TEST_F(ScoringTest, AGameTypeOutsideTheKeyTableKeepsTheDefaults) {
   for (uint32_t type : {15u, 16u, 0xFFFFFFFFu}) {
     ScoringSettings_Reset();
     GameType_Set(type);
+    const uint32_t said = ConsoleLinesWith("has no settings");
     EXPECT_FLOAT_EQ(ScoringSettings_Get().head, 3.0f) << type;
+    EXPECT_EQ(ConsoleLinesWith("has no settings"), said + 1) << type;
   }
   EXPECT_EQ(ModeSettings_GetBlueprint(4), nullptr);
   EXPECT_EQ(ModeSettings_GetBlueprint(0), nullptr) << "key 0 names none";
