@@ -9,6 +9,7 @@
 
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/weapons/items/weapon_actor_ops.h"
@@ -136,7 +137,8 @@ bool WeaponBase_IsInFirstViewVariant(WeaponBase* w) {
 bool WeaponBase::CanAct(uint32_t mode, uint32_t /*b*/) {
   if (mode != 1 && WeaponItem_IsBusy(this)) return false;
   // The body in hand, or the owner's body looked up by the owner id.
-  Actor* a = BaseActor(this);
+  const WeaponHolder* h = BaseHolder(this);
+  Actor* a = h->actor ? h->actor : h->ownerEntity ? ActorRegistry_Find(h->ownerId) : nullptr;
   if (!a) return true;
   WeaponActorOps* ops = WeaponActorOps_Get();
   return !ops->HasMove(a) || ops->MoveAllows(a);

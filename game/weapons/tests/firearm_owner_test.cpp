@@ -157,4 +157,22 @@ TEST_F(FirearmOwnerTest, ACharactersWeaponWaitsForItsBodysCopy) {
   f->Step();
   EXPECT_EQ(WeaponItem_S(f), 3u);
 }
+// A character's weapon asks the move of the character's body whether it may
+// be selected; a busy weapon only in mode 1.
+TEST_F(FirearmOwnerTest, SelectingAsksTheBodysMove) {
+  Character* c = MakeCharacter(9106);
+  Keep(new Actor(9106));
+  WeaponSlot* slot = WeaponSlot_Create(c->weaponHolder, kWeaponGroupWeapon, 0, true);
+  Firearm* f = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->CanAct(0, 0));
+  body.inMove = true;
+  body.moveAllows = false;
+  EXPECT_FALSE(f->CanAct(0, 0)) << "the move refuses";
+  body.moveAllows = true;
+  EXPECT_TRUE(f->CanAct(0, 0));
+  f->state = 5u << 4;
+  EXPECT_FALSE(f->CanAct(0, 0)) << "busy";
+  EXPECT_TRUE(f->CanAct(1, 0)) << "mode 1 passes a busy weapon";
+}
 }  // namespace

@@ -78,6 +78,8 @@ class RecordingBody : public WeaponActorOps {
     anims.push_back(delta);
     return playAccepted;
   }
+  bool HasMove(Actor*) override { return inMove; }
+  bool MoveAllows(Actor*) override { return moveAllows; }
   uint32_t AnimLookup(Actor*, uint32_t, uint32_t, uint32_t name) override { return name; }
   uint32_t WeaponAnimFlags(Actor*) override { return flags; }
   bool WeaponAnimHeld(Actor*, int which) override { return held[which]; }
@@ -88,7 +90,7 @@ class RecordingBody : public WeaponActorOps {
     uint32_t id;
     bool keysDiffer, wasCurrent;
   };
-  bool handlesChanges = false, acceptsComingOut = true, playAccepted = true;
+  bool handlesChanges = false, acceptsComingOut = true, playAccepted = true, inMove = false, moveAllows = true;
   uint32_t flags = 0;
   bool held[2] = {false, false};
   std::vector<std::string> calls;
