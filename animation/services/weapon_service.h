@@ -358,6 +358,10 @@ class WeaponService {
   // system handler: checked and the explosion applied. False when it was
   // dropped (null: no weapons, nothing applied).
   virtual bool AreaDamage_Receive(NetMessage* /*message*/) { return false; }
+  // ---- the profile statistics and the characters: whether a blueprint key
+  // is a weapon kind (by itself or its class in the weapon or projectile
+  // blueprints).
+  virtual bool BlueprintClass_IsWeaponKind(uint32_t /*key*/) { return false; }
 };
 
 WeaponService* WeaponService_Get();

@@ -71,6 +71,20 @@ class GameWeaponService : public WeaponService {
   // ---- area damage (damage/area_damage_hook.cpp): a client's request
   // checked on the host and the explosion applied.
   bool AreaDamage_Receive(NetMessage* message) override;
+  // ---- firearms in the weapon slot: the clip, the zoom, the class, the
+  // slot's walks and searches, the blueprint class test and the camera
+  // fields of the weapon in hand (items/firearm_service.cpp).
+  int32_t Firearm_GetLoadedRounds(WeaponHolder* holder, uint32_t itemId) override;
+  int32_t WeaponItem_StoredClipSize(WeaponHolder* holder, uint32_t itemId) override;
+  bool Firearm_ZoomStep(WeaponHolder* holder, uint32_t itemId, bool in, bool out) override;
+  bool Firearm_ZoomBy(WeaponHolder* holder, uint32_t itemId, float value) override;
+  float Firearm_CurrentZoom(WeaponHolder* holder, uint32_t itemId) override;
+  uint32_t WeaponItem_Class(WeaponHolder* holder, uint32_t itemId) override;
+  uint32_t WeaponSlot_StepSelectable(WeaponHolder* holder, uint32_t slot, uint32_t fromId, bool forward,
+                                     bool flag) override;
+  uint32_t WeaponSlot_FindItemByDefKey(WeaponHolder* holder, uint32_t group, uint32_t key) override;
+  bool BlueprintClass_IsWeaponKind(uint32_t key) override;
+  bool WeaponItem_CameraFields(WeaponHolder* holder, uint32_t itemId, WeaponCameraFields* out) override;
 };
 
 void Weapons_Install();

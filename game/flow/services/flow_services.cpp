@@ -7,6 +7,7 @@
 #include "game/flow/services/mp_service.h"
 
 #include "foundation/streams/chunk_stream.h"
+#include "game/flow/levels/game_type.h"
 #include "game/flow/profile/profile_store.h"
 
 namespace {
@@ -55,3 +56,7 @@ void FrontEndService::QuickMatchFilters_Read(ChunkReader* reader) {
 void FrontEndService::FrontEnd_Update() {
   if (!ProfileStore_Get().frontEndScanned && ProfileStore_Get().storeEnabled) ProfileStore_ScanSlots();
 }
+
+// ---- the firearms' server setting: single-round reloading follows the
+// single-player flag until the server settings answer.
+bool MpService::ServerSettings_SingleBulletReload() { return GameType_IsSinglePlayer(); }

@@ -159,6 +159,9 @@ class MpService {
   virtual bool ServerSettings_BulletDrop() { return true; }
   virtual int32_t ServerSettings_WindStrength() { return -1; }
   virtual bool ServerSettings_BulletTrails() { return true; }
+  // ---- the server setting `SingleBulletReload` the firearms read (the
+  // null default: on in a single-player game).
+  virtual bool ServerSettings_SingleBulletReload();
 };
 
 MpService* MpService_Get();

@@ -4,6 +4,7 @@
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
 #include "game/weapons/game_weapons.h"
+#include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
@@ -90,7 +91,7 @@ void GameWeaponService::WeaponSlot_Construct(WeaponHolder* holder, uint32_t slot
 
 bool GameWeaponService::Weapon_Create(WeaponHolder* holder, uint32_t key) {
   WeaponSlot* s = Slot(holder, kWeaponGroupWeapon);
-  return s && WeaponItem_Create(key, s) != nullptr;
+  return s && ::Weapon_Create(key, s) != nullptr;
 }
 
 void GameWeaponService::WeaponDef_SetAmmunition(WeaponHolder* holder, uint32_t key, int32_t ammunition) {

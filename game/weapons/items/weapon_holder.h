@@ -204,7 +204,8 @@ class WeaponItem {
   virtual bool ReadState(ChunkReader* r);
   virtual void WriteState(ChunkWriter* w);
   virtual bool RequestUse(uint32_t a, uint32_t b);
-  virtual bool IsSelectable(bool /*flag*/) { return true; }
+  // Selectable while it has a count.
+  virtual bool IsSelectable(bool /*flag*/) { return !IsEmpty(); }
   virtual bool HandleMessage(NetMessage* m);
   virtual void Step();
   virtual const AttribSet* BlueprintEntry() const;
@@ -217,13 +218,16 @@ class WeaponItem {
   virtual bool CanTakeMore();
   virtual void SetCount(int32_t v);
   virtual int32_t GetCount();
-  virtual void SetSubStateValue(uint32_t /*value*/) {}
-  virtual uint32_t SubStateValue() { return 0; }
+  // The loaded count that item messages carry: the count itself (weapons
+  // carry their clip).
+  virtual void SetSubStateValue(uint32_t value) { SetCount(int32_t(value)); }
+  virtual uint32_t SubStateValue() { return uint32_t(GetCount()); }
   virtual int32_t MaxCount() { return maxCount; }
   virtual bool IsEmpty();
   virtual bool IsFull();
   virtual bool MayClearSubState() { return false; }
-  virtual void Action(uint32_t /*a*/, uint32_t /*b*/) {}
+  // The action: a sub-state request from the current state.
+  virtual void Action(uint32_t a, uint32_t b);
   virtual void OnStateChange(uint32_t oldState, uint32_t newState);
   virtual void UpdateOnBody() {}
   virtual void UpdateOnEntity() {}
@@ -252,6 +256,9 @@ class WeaponItem {
   uint32_t state = 0;
   uint32_t secondWord = 0;
   bool inSlot = false;
+  // ---- the class of the item for IsA tests (0: a base item; the weapon
+  // classes set theirs, weapon_base.h).
+  uint32_t typeId = 0;
 };
 
 // State word fields.

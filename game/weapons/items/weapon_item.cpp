@@ -323,6 +323,8 @@ bool WeaponItem_RequestSubState(WeaponItem* i, uint32_t type, uint32_t a, uint32
   return true;
 }
 
+void WeaponItem::Action(uint32_t a, uint32_t b) { WeaponItem_RequestSubState(this, WeaponItem_S(this), a, b); }
+
 bool WeaponItem_RequestAction(WeaponItem* i, uint32_t a, uint32_t b) {
   if (Authority(i)) {
     i->Action(a, b);

@@ -8,6 +8,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "game/weapons/items/weapon_slot_weapon.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -63,9 +64,9 @@ WeaponSlot::~WeaponSlot() {
 }
 
 WeaponSlot* WeaponSlot_Create(WeaponHolder* h, uint32_t slotId, uint32_t kind, bool variant) {
-  WeaponSlot* s = new (std::nothrow) WeaponSlot(h, slotId, kind);
-  if (s && variant) s->flags |= kSlotWeaponVariant;
-  return s;
+  // The weapon-slot variant is the slot of firearms (kind 0, flag bit 1).
+  if (variant) return new (std::nothrow) WeaponSlotWeapon(h, slotId);
+  return new (std::nothrow) WeaponSlot(h, slotId, kind);
 }
 
 void WeaponSlot_DeleteAllItems(WeaponSlot* s) {

@@ -5,7 +5,7 @@
 #include "game/characters/character/loadout.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/weapons/game_weapons.h"
-#include "game/weapons/tests/items_test_support.h"
+#include "game/weapons/tests/firearm_test_support.h"
 
 namespace {
 class CharacterEquipmentTest : public CharactersTest {
@@ -14,21 +14,26 @@ class CharacterEquipmentTest : public CharactersTest {
     CharactersTest::SetUp();
     WeaponService_Install(Weapons_Service());
     WeaponItems_SetFrameDelta(0.1f);
-    // A loadout entry: a grenade with 3 and a rifle in the weapon slots, a
-    // plain item without limit and two traps.
+    // A loadout entry: a pistol and a rifle with 3 rounds in the weapon
+    // slots, a plain item without limit and two traps.
     BlueprintWriterBlueprint loadout;
     loadout.key = 0x1410F8A8u;
     loadout.name = "Loadout";
     BlueprintWriterProperty& p = loadout.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute("grenadier");
-    p.set.entries.push_back(AttribWriterEntry::Make(0x73A104C6u, AttribWriterValue::Hash(kGrenadeId)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x73A104C6u, AttribWriterValue::Hash(kPistol)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x7398D996u, AttribWriterValue::Int(3)));
-    p.set.entries.push_back(AttribWriterEntry::Make(0x163EC7F5u, AttribWriterValue::Hash(kRifleId)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x163EC7F5u, AttribWriterValue::Hash(kRifleA)));
     p.set.entries.push_back(AttribWriterEntry::Make(0xE1232EE3u, AttribWriterValue::Hash(kPlainId)));
     p.set.entries.push_back(
         AttribWriterEntry::Make(NameHash_Continue(0x00317B13u, "01"), AttribWriterValue::Int(int32_t(kTrapId))));
     p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Continue(0x8096C9DCu, "01"), AttribWriterValue::Int(2)));
-    ItemsTest_LoadDefinitions({loadout});
+    // A second entry without a class-0 weapon: a pistol and a thrown one.
+    BlueprintWriterProperty& side = loadout.properties.emplace_back();
+    side.key = side.set.key = NameHash_Compute("sidearms");
+    side.set.entries.push_back(AttribWriterEntry::Make(0x73A104C6u, AttribWriterValue::Hash(kPistol)));
+    side.set.entries.push_back(AttribWriterEntry::Make(0x163EC7F5u, AttribWriterValue::Hash(kThrown)));
+    ItemsTest_LoadDefinitions({loadout, FirearmBlueprints()});
   }
   void TearDown() override {
     Blueprints_ReleaseAll();
@@ -51,11 +56,12 @@ TEST_F(CharacterEquipmentTest, TheLoadoutFillsARealHolder) {
   ASSERT_TRUE(weapons && items);
   EXPECT_TRUE(weapons->flags & kSlotWeaponVariant);
   EXPECT_EQ(items->kind, 1u);
-  EXPECT_EQ(weapons->items.count, 1) << "the rifle waits for the firearm classes";
-  EXPECT_EQ(weapons->currentItem, kGrenadeId) << "the first weapon of class 0, drawn at once";
+  EXPECT_EQ(weapons->items.count, 2) << "both firearms";
+  EXPECT_EQ(weapons->currentItem, kRifleA) << "the weapon of class 0 before the pistol's 1, drawn at once";
   WeaponHolder_CallSlotsEvent11(h);
-  EXPECT_EQ(WeaponItem_S(WeaponSlot_FindItemByStoredId(weapons, kGrenadeId)), 3u) << "out after one step";
-  EXPECT_EQ(WeaponDefTable_Find(h->definitions, kGrenadeId)->ammo, 3u);
+  EXPECT_EQ(WeaponItem_S(WeaponSlot_FindItemByStoredId(weapons, kRifleA)), 3u) << "out after one step";
+  EXPECT_EQ(WeaponDefTable_Find(h->definitions, kAmmoId)->unlimited, 1) << "the rifle's, given no count";
+  EXPECT_EQ(WeaponDefTable_Find(h->definitions, kAmmoBId)->ammo, 3u);
   WeaponItem* plain = WeaponSlot_FindItemByStoredId(items, kPlainId);
   WeaponItem* traps = WeaponSlot_FindItemByStoredId(items, kTrapId);
   ASSERT_TRUE(plain && traps);
@@ -64,7 +70,7 @@ TEST_F(CharacterEquipmentTest, TheLoadoutFillsARealHolder) {
   EXPECT_EQ(items->currentItem, kTrapId) << "the first item by (priority, id)";
   // Equipping again starts from an empty holder.
   Character_EquipLoadout(c);
-  EXPECT_EQ(WeaponHolder_FindSlot(h, kWeaponGroupWeapon)->items.count, 1);
+  EXPECT_EQ(WeaponHolder_FindSlot(h, kWeaponGroupWeapon)->items.count, 2);
   // The character's record carries the holder.
   MemReadStream* out = MemReadStream_Create(256, true);
   WeaponService_Get()->WeaponHolder_Save(h, out);
@@ -74,6 +80,16 @@ TEST_F(CharacterEquipmentTest, TheLoadoutFillsARealHolder) {
   EXPECT_EQ(WeaponHolder_FindSlot(copy, kWeaponGroupItem)->items.count, 2);
   WeaponHolder_Free(copy);
   delete out;
+}
+
+TEST_F(CharacterEquipmentTest, WithoutAClassZeroWeaponClassTwoComesBeforeOne) {
+  Character* c = MakeCharacter(9006);
+  c->loadout.blueprintKey = NameHash_Compute("sidearms");
+  Character_EquipLoadout(c);
+  WeaponSlot* weapons = WeaponHolder_FindSlot(c->weaponHolder, kWeaponGroupWeapon);
+  ASSERT_NE(weapons, nullptr);
+  EXPECT_EQ(weapons->items.count, 2);
+  EXPECT_EQ(weapons->currentItem, kThrown);
 }
 
 TEST_F(CharacterEquipmentTest, ACharactersHolderNeverHasTheAuthority) {

@@ -2,6 +2,7 @@
 // ammunition definitions, and the checkpoint and network records with the
 // hostile streams they refuse.
 #include "foundation/streams/memory_stream.h"
+#include "game/weapons/items/weapon_base.h"
 #include "game/weapons/tests/items_test_support.h"
 #include "tools/weapon_holder_writer.h"
 
@@ -161,7 +162,7 @@ TEST_F(HolderTest, CheckpointRoundTrip) {
   EXPECT_TRUE(weapons->flags & kSlotWeaponVariant);
   EXPECT_EQ(items->kind, 1u);
   EXPECT_EQ(items->preferredItem, kPlainId);
-  EXPECT_EQ(WeaponSlot_FindItemByStoredId(weapons, kGrenadeId)->GetCount(), 3);
+  EXPECT_NE(Firearm_Cast(WeaponSlot_FindItemByStoredId(weapons, kGrenadeId)), nullptr) << "made again as a firearm";
   EXPECT_EQ(WeaponSlot_FindItemByStoredId(items, kPlainId)->GetCount(), 4);
   EXPECT_EQ(weapons->currentItem, kGrenadeId) << "the record ends by selecting its current item";
   EXPECT_EQ(Save(copy), bytes);

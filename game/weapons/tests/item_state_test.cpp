@@ -70,7 +70,7 @@ TEST_F(ItemsTest, AnActionOfType6KeepsTheSubStateAndTheAuthorityTellsTheOwner) {
   EXPECT_EQ(m.payload.size(), 16u);
   EXPECT_EQ(m.Word(0), kWeaponGroupWeapon);
   EXPECT_EQ(m.Word(1), 0x55u);
-  EXPECT_EQ(m.Word(2), 4u | (2u << 8) | (1u << 27));
+  EXPECT_EQ(m.Word(2), 4u | (2u << 8) | (1u << 16) | (1u << 27)) << "with the loaded count, 1";
   // Type 0 (bringing it out) is not told.
   delivery.sent.clear();
   item.state = 0;

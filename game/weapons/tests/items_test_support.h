@@ -18,9 +18,10 @@
 
 // Definitions: a plain item (type 0, priority 1, 2 of 5), a grenade (type 5),
 // a trap (8), the trip mine (9), a rifle (type 1: a firearm, no base item),
-// and ammunition (100 at most).
+// and ammunition (100 at most; a second kind 50).
 constexpr uint32_t kPlainId = 0x1001u, kGrenadeId = 0x1002u, kTrapId = 0x1003u, kMineId = 0x1004u;
 constexpr uint32_t kRifleId = 0x1005u, kAmmoId = 0x1006u;
+constexpr uint32_t kAmmoBId = 0x1007u;
 
 struct SentMessage {
   uint16_t type;
@@ -88,6 +89,8 @@ inline void ItemsTest_LoadDefinitions(std::vector<BlueprintWriterBlueprint> more
   add(kRifleId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(1))});
   add(kAmmoId, {AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(100.0f)),
                 AttribWriterEntry::Make(NameHash_Compute("BulletGravity"), AttribWriterValue::Float(9.0f))});
+  // A second ammunition (50 at most) for firearms whose keys differ.
+  add(kAmmoBId, {AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(50.0f))});
   BlueprintWriterBlueprint player;
   player.key = 0xC53E9AE1u;
   player.name = "Player";

@@ -1,0 +1,76 @@
+// The weapon service's answers about firearms: the clip, the zoom, the
+// weapon class, the slot's walks and searches and the blueprint class test.
+#include "game/weapons/firing/firearm_properties.h"
+#include "game/weapons/game_weapons.h"
+#include "game/weapons/items/weapon_base.h"
+#include "game/weapons/items/weapon_slot_weapon.h"
+
+namespace {
+WeaponItem* FirearmItem(WeaponHolder* h, uint32_t itemId) { return h && itemId ? WeaponHolder_FindItem(h, itemId) : nullptr; }
+Firearm* FirearmOf(WeaponHolder* h, uint32_t itemId) { return Firearm_Cast(FirearmItem(h, itemId)); }
+}  // namespace
+
+int32_t GameWeaponService::Firearm_GetLoadedRounds(WeaponHolder* holder, uint32_t itemId) {
+  Firearm* f = FirearmOf(holder, itemId);
+  return f ? Weapon_GetClipRounds(f) : 0;
+}
+
+int32_t GameWeaponService::WeaponItem_StoredClipSize(WeaponHolder* holder, uint32_t itemId) {
+  Firearm* f = FirearmOf(holder, itemId);
+  return f ? f->clipCapacity : 0;
+}
+
+// The player controller's zoom step (zoomIn, zoomOut) is the weapon's
+// per-frame zoom update; its signed zoom change is the weapon's zoom step.
+bool GameWeaponService::Firearm_ZoomStep(WeaponHolder* holder, uint32_t itemId, bool in, bool out) {
+  Firearm* f = FirearmOf(holder, itemId);
+  return f && WeaponBase_ZoomUpdate(f, in, out);
+}
+
+bool GameWeaponService::Firearm_ZoomBy(WeaponHolder* holder, uint32_t itemId, float value) {
+  Firearm* f = FirearmOf(holder, itemId);
+  return f && WeaponBase_ZoomStep(f, value);
+}
+
+float GameWeaponService::Firearm_CurrentZoom(WeaponHolder* holder, uint32_t itemId) {
+  Firearm* f = FirearmOf(holder, itemId);
+  return f ? f->zoomFraction : 0.0f;
+}
+
+uint32_t GameWeaponService::WeaponItem_Class(WeaponHolder* holder, uint32_t itemId) {
+  WeaponBase* w = WeaponBase_Cast(FirearmItem(holder, itemId));
+  return w ? uint32_t(w->weaponClass) : WeaponService::WeaponItem_Class(holder, itemId);
+}
+
+uint32_t GameWeaponService::WeaponSlot_StepSelectable(WeaponHolder* holder, uint32_t slot, uint32_t fromId,
+                                                      bool forward, bool flag) {
+  WeaponSlot* s = holder ? WeaponHolder_FindSlot(holder, slot) : nullptr;
+  if (!s) return 0;
+  return forward ? WeaponSlot_NextSelectable(s, fromId, true, flag) : WeaponSlot_PreviousSelectable(s, fromId, true, flag);
+}
+
+uint32_t GameWeaponService::WeaponSlot_FindItemByDefKey(WeaponHolder* holder, uint32_t group, uint32_t key) {
+  WeaponSlot* s = holder ? WeaponHolder_FindSlot(holder, group) : nullptr;
+  WeaponItem* i = s ? WeaponSlot_FindItemByDefinition(s, key) : nullptr;
+  return i ? i->id : 0;
+}
+
+bool GameWeaponService::BlueprintClass_IsWeaponKind(uint32_t key) { return ::BlueprintClass_IsWeaponKind(key); }
+
+bool GameWeaponService::WeaponItem_CameraFields(WeaponHolder* holder, uint32_t itemId, WeaponCameraFields* out) {
+  Firearm* f = FirearmOf(holder, itemId);
+  if (!f) return false;
+  out->fovFull = f->fovFullZoom;
+  out->fovZoom0 = f->fovZoom0;
+  out->fovShoulder = f->fovShoulder;
+  out->zoom = f->zoomFraction;
+  const Vec3* from[5] = {&f->aimOffsetA, &f->aimOffsetB, &f->shoulderOffsets[0], &f->shoulderOffsets[1],
+                         &f->shoulderOffsets[2]};
+  float* to[5] = {out->aimA, out->aimB, out->shoulderStance0Moving, out->shoulderStance1, out->shoulderStanding};
+  for (uint32_t k = 0; k < 5; ++k) {
+    to[k][0] = from[k]->x;
+    to[k][1] = from[k]->y;
+    to[k][2] = from[k]->z;
+  }
+  return true;
+}

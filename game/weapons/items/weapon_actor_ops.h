@@ -1,0 +1,57 @@
+// What the weapon classes ask of the body that holds them: the actor's
+// weapon hooks (switch animations, the put-away it may handle itself, its
+// moves' permission, the animation lookup), its weapon-animation
+// controller's flags and held tests, its health, and the Character's drop
+// of a replaced weapon. The characters answer through an installed
+// service; the null default answers as a body that handles nothing itself
+// and refuses nothing.
+//
+//   WeaponActorOps* ops = WeaponActorOps_Get();
+//   if (!ops->HandlesWeaponChanges(actor)) ...
+#pragma once
+#include <cstdint>
+
+struct Actor;
+class Character;
+
+class WeaponActorOps {
+ public:
+  virtual ~WeaponActorOps() = default;
+  // The alternative stance; the same answer tells that the actor handles
+  // weapon changes itself.
+  virtual bool HandlesWeaponChanges(Actor* /*actor*/) { return false; }
+  // The slot-event animation of a weapon switch (0, animation, delta).
+  virtual void FillSwitchAnim(Actor* /*actor*/, uint32_t /*animation*/, uint32_t /*delta*/) {}
+  // Puts the held weapon away (with 0).
+  virtual void PutHeldWeaponAway(Actor* /*actor*/) {}
+  // Weapon state hooks of states 1 (coming out), 3 and 0: true when the
+  // actor handles them. The default takes state 1 as handled: the weapon
+  // comes out by its own step.
+  virtual bool OnWeaponComingOut(Actor* /*actor*/) { return true; }
+  virtual bool OnWeaponReady(Actor* /*actor*/) { return false; }
+  virtual bool OnWeaponAway(Actor* /*actor*/) { return false; }
+  // Plays a weapon animation (animation, delta, 0); false when refused.
+  virtual bool PlayWeaponAnim(Actor* /*actor*/, uint32_t /*animation*/, uint32_t /*delta*/) { return true; }
+  // The animation controller holder exists.
+  virtual bool HasAnimController(Actor* /*actor*/) { return false; }
+  // A current move, and whether it allows the weapon.
+  virtual bool HasMove(Actor* /*actor*/) { return false; }
+  virtual bool MoveAllows(Actor* /*actor*/) { return true; }
+  // The animation handle of a name in an animation table entry (0 none).
+  virtual uint32_t AnimLookup(Actor* /*actor*/, uint32_t /*table*/, uint32_t /*entry*/, uint32_t /*name*/) {
+    return 0;
+  }
+  // The weapon-animation controller's flags this frame and its two held
+  // tests (an animation of the weapon still holds the state).
+  virtual uint32_t WeaponAnimFlags(Actor* /*actor*/) { return 0; }
+  virtual bool WeaponAnimHeld(Actor* /*actor*/, int /*which*/) { return false; }
+  virtual float Health(Actor* /*actor*/) { return 1.0f; }
+  // The Character drops a replaced weapon into the world; the default is
+  // the Character's own drop (item id, with its reserve when the keys
+  // differ, spun when it was the current weapon).
+  virtual void DropWeapon(Character* character, uint32_t weaponId, bool keysDiffer, bool wasCurrent);
+};
+
+WeaponActorOps* WeaponActorOps_Get();
+// Null restores the default.
+void WeaponActorOps_Install(WeaponActorOps* ops);

@@ -1,0 +1,178 @@
+// Firearms with real owners: a Character that drops the weapon a new one
+// replaces and whose type-11 weapon fires its trigger, a body whose weapon
+// hooks follow the firearm's state changes, and a character's holder that
+// waits for its body's copy.
+#include <algorithm>
+
+#include "animation/services/engine_entity_service.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_weapons.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "game/weapons/tests/firearm_test_support.h"
+
+namespace {
+class AnimatedBody : public RecordingBody {
+ public:
+  bool HasAnimController(Actor*) override { return true; }
+};
+
+class FirearmOwnerTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    WeaponService_Install(Weapons_Service());
+    WeaponActorOps_Install(&body);
+    WeaponItems_SetFrameDelta(0.1f);
+    ItemsTest_LoadDefinitions({FirearmBlueprints()});
+  }
+  void TearDown() override {
+    Blueprints_ReleaseAll();
+    WeaponItems_SetFrameDelta(-1.0f);
+    CharactersTest::TearDown();  // the bodies free their holders through the service
+    WeaponActorOps_Install(nullptr);
+    WeaponService_Install(nullptr);
+  }
+  AnimatedBody body;
+};
+
+class TriggerKeys : public EngineEntityService {
+ public:
+  void ActionTrigger_FireByKey(uint32_t key) override { keys.push_back(key); }
+  std::vector<uint32_t> keys;
+};
+
+TEST_F(FirearmOwnerTest, ACharacterDropsTheReplacedWeaponOnlyWhenAsked) {
+  Character* c = MakeCharacter(9101);
+  WeaponSlot* slot = WeaponSlot_Create(c->weaponHolder, kWeaponGroupWeapon, 0, true);
+  int32_t n = 30;
+  ASSERT_TRUE(slot->GiveNewItem(kRifleA, &n, true));
+  slot->currentItem = kRifleA;
+  slot->pendingItem = 0;
+  n = 30;
+  ASSERT_TRUE(slot->GiveNewItem(kRifleB, &n, false));
+  EXPECT_TRUE(body.drops.empty()) << "dropOld not set";
+  EXPECT_EQ(slot->currentItem, 0u) << "the replaced weapon was current";
+  n = 30;
+  slot->pendingItem = 0;
+  ASSERT_TRUE(slot->GiveNewItem(kRifleC, &n, true));
+  ASSERT_EQ(body.drops.size(), 1u);
+  EXPECT_EQ(body.drops[0].id, kRifleB);
+  EXPECT_TRUE(body.drops[0].keysDiffer);
+  EXPECT_FALSE(body.drops[0].wasCurrent);
+  EXPECT_EQ(slot->items.count, 1);
+}
+
+TEST_F(FirearmOwnerTest, ATypeElevenWeaponHeldByACharacterFiresItsTriggerEachFrame) {
+  TriggerKeys triggers;
+  EngineEntityService_Install(&triggers);
+  Character* c = MakeCharacter(9102);
+  c->stateFlags |= kCharStatePlayer;  // the owner query the trigger asks
+  WeaponSlot* slot = WeaponSlot_Create(c->weaponHolder, kWeaponGroupWeapon, 0, true);
+  ASSERT_NE(Weapon_Create(kGadget, slot), nullptr);
+  ASSERT_NE(Weapon_Create(kPistol, slot), nullptr);
+  slot->currentItem = kPistol;
+  slot->SwitchStep();
+  EXPECT_TRUE(triggers.keys.empty());
+  slot->currentItem = kGadget;
+  slot->SwitchStep();
+  slot->SwitchStep();
+  EXPECT_EQ(triggers.keys, (std::vector<uint32_t>{kWeaponTypeTriggerKey, kWeaponTypeTriggerKey}));
+  EngineEntityService_Install(nullptr);
+}
+
+// A firearm on a body: out (states 1, 2, 3) and away (4, 8, 0), step by
+// step, with the body's hooks in order.
+TEST_F(FirearmOwnerTest, TheBodysHooksFollowTheStateChanges) {
+  Actor* a = Keep(new Actor(9103));
+  Actor_CreateWeaponHolder(a);
+  ASSERT_NE(a->weaponHolder, nullptr);
+  WeaponSlot* slot = WeaponSlot_Create(a->weaponHolder, kWeaponGroupWeapon, 0, true);
+  Firearm* f = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->capabilities & 0x116u, 0x116u) << "an owner body's capabilities";
+  ASSERT_TRUE(WeaponItem_GetState(f, false));
+  f->Step();
+  EXPECT_EQ(WeaponItem_S(f), 1u);
+  EXPECT_EQ(body.calls, (std::vector<std::string>{"coming-out"}));
+  f->Step();
+  EXPECT_EQ(WeaponItem_S(f), 3u) << "state 1 ends after a positive time, 2 passes at once";
+  EXPECT_EQ(body.calls, (std::vector<std::string>{"coming-out", "ready"}));
+
+  ASSERT_EQ(WeaponItem_PollState(f, false) & 0xFF, 1u);
+  body.held[1] = true;
+  f->Step();
+  EXPECT_EQ(WeaponItem_S(f), 8u) << "4 plays its animation and rests in 8";
+  ASSERT_EQ(body.anims.size(), 2u);
+  EXPECT_EQ(body.anims[0], 0x2B34C74Cu);
+  EXPECT_EQ(body.anims[1], NameHash_Continue(0x2B34C74Cu, ".Delta"));
+  f->Step();
+  f->Step();
+  EXPECT_EQ(WeaponItem_S(f), 8u) << "held by the weapon animation";
+  body.held[1] = false;
+  body.flags = 0x8000000u;
+  f->Step();
+  EXPECT_EQ(WeaponItem_S(f), 0u);
+  EXPECT_EQ(body.calls, (std::vector<std::string>{"coming-out", "ready", "play", "away"}));
+}
+
+TEST_F(FirearmOwnerTest, ABodyThatHandlesItsOwnChangesIsToldAndPlaysTheAlternativeAnimations) {
+  Actor* a = Keep(new Actor(9104));
+  Actor_CreateWeaponHolder(a);
+  WeaponSlot* slot = WeaponSlot_Create(a->weaponHolder, kWeaponGroupWeapon, 0, true);
+  int32_t n = 5;
+  ASSERT_TRUE(slot->GiveNewItem(kRifleA, &n, false));
+  body.handlesChanges = true;
+  slot->SwitchStep();
+  ASSERT_EQ(body.anims.size(), 2u) << "the draw animation of state 3";
+  EXPECT_EQ(body.anims[0], 0xA9B597A9u);
+  EXPECT_EQ(std::count(body.calls.begin(), body.calls.end(), "switch-anim"), 1);
+  slot->SwitchStep();
+  ASSERT_EQ(slot->state, 4u);
+  n = 5;
+  ASSERT_TRUE(slot->GiveNewItem(kPistol, &n, false));
+  ASSERT_EQ(slot->nextState, 1u);
+  slot->SwitchStep();
+  EXPECT_EQ(std::count(body.calls.begin(), body.calls.end(), "put-away"), 1) << "the body puts it away itself";
+}
+
+// A character's item in state 2 moves on only once its body's copy is out
+// or no longer waits for its request.
+TEST_F(FirearmOwnerTest, ACharactersWeaponWaitsForItsBodysCopy) {
+  Character* c = MakeCharacter(9105);
+  WeaponSlot* slot = WeaponSlot_Create(c->weaponHolder, kWeaponGroupWeapon, 0, true);
+  Firearm* f = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(WeaponItem_GetState(f, false));
+  for (int i = 0; i < 4; ++i) f->Step();
+  ASSERT_EQ(WeaponItem_S(f), 2u) << "no body: waiting";
+  Actor* a = Keep(new Actor(9105));
+  Actor_CreateWeaponHolder(a);
+  WeaponSlot* bodySlot = WeaponSlot_Create(a->weaponHolder, kWeaponGroupWeapon, 0, true);
+  Firearm* copy = Weapon_Create(kRifleA, bodySlot);
+  ASSERT_NE(copy, nullptr);
+  copy->state = 3u << 17;  // requested, not yet out
+  f->Step();
+  EXPECT_EQ(WeaponItem_S(f), 2u);
+  copy->state = (3u << 17) | (3u << 4);
+  f->Step();
+  EXPECT_EQ(WeaponItem_S(f), 3u);
+}
+// A character's weapon asks the move of the character's body whether it may
+// be selected; a busy weapon only in mode 1.
+TEST_F(FirearmOwnerTest, SelectingAsksTheBodysMove) {
+  Character* c = MakeCharacter(9106);
+  Keep(new Actor(9106));
+  WeaponSlot* slot = WeaponSlot_Create(c->weaponHolder, kWeaponGroupWeapon, 0, true);
+  Firearm* f = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->CanAct(0, 0));
+  body.inMove = true;
+  body.moveAllows = false;
+  EXPECT_FALSE(f->CanAct(0, 0)) << "the move refuses";
+  body.moveAllows = true;
+  EXPECT_TRUE(f->CanAct(0, 0));
+  f->state = 5u << 4;
+  EXPECT_FALSE(f->CanAct(0, 0)) << "busy";
+  EXPECT_TRUE(f->CanAct(1, 0)) << "mode 1 passes a busy weapon";
+}
+}  // namespace
