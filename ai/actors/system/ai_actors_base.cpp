@@ -67,12 +67,16 @@ void AIActorsBaseService::BTInstance_ResetToTree(BTInstance* brain, uint32_t tre
 
 AIActorsBaseService* AIActorsBase_Service() { return &g_aiBaseService; }
 
-void AIActorsBase_Install() {
+void AIActorsBase_InstallServices() {
   BTLibraryChunks_Install();
   BTCoreServices_Install(&g_aiBaseCore);
   BehaviourTrees_SetFactory(&g_aiBaseTrees);
   AiService_Install(&g_aiBaseService);
   SavedState_SetServices(&g_aiBaseSavedState);
+}
+
+void AIActorsBase_Install() {
+  AIActorsBase_InstallServices();
   Engine_AddStep(kEnginePhaseInitSecond, 0, "AISystem_Init", &AIBaseInitStep);
   Engine_AddStep(kEnginePhaseShutdown, 0, "AISystem_Shutdown", &AISystem_ShutdownStep);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "AISystem_LevelReset", &AISystem_LevelReset);

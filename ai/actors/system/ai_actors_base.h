@@ -18,4 +18,6 @@ class AIActorsBaseService : public AiService {
 };
 
 AIActorsBaseService* AIActorsBase_Service();
+// The services alone, without the engine steps (tests).
+void AIActorsBase_InstallServices();
 void AIActorsBase_Install();

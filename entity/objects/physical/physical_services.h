@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "ai/behaviour/core/bt_instance.h"
+#include "entity/objects/physical/bt_owner.h"
 #include "entity/core/entity_globals.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
@@ -18,7 +19,6 @@
 class BoxVolume;
 class ChunkReader;
 using ChunkWriter = ChunkReader;
-class PhysicalObjectBTOwner;
 struct AttribSet;
 struct NetMessage;
 struct VariantPtr;
