@@ -145,8 +145,7 @@ void BTInstance::Begin() {
   if (!walker) return;
   BTSuspendTopIfActive(this);
   BTPush(this, walker);
-  // The walker class takes its start node and snap flag from the instance
-  // (pendingWalkerNode, WalkerSnap) when it starts.
+  walkerStartNode = pendingWalkerNode;
   pendingWalkerNode = kBTNoWalkerNode;
 }
 

@@ -128,6 +128,9 @@ class BTInstance {
   uint32_t busy = 0;
   // The timer list the timer was added to (the AI module's tree timers).
   TimerList* timerList = nullptr;
+  // The GS2 node Begin hands the walker it pushes (999 none); the walker
+  // starts there, snapping to it when WalkerSnap is set.
+  uint32_t walkerStartNode = kBTNoWalkerNode;
 };
 
 // Pushes the tree of the id; with check the root must start. Null (the old
