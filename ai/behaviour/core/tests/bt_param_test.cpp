@@ -7,6 +7,9 @@
 #include "entity/core/entity_core.h"
 #include "entity/core/guid_table.h"
 #include "foundation/streams/memory_stream.h"
+#include "resources/blueprint.h"
+#include "resources/chunk_dispatcher.h"
+#include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 
 namespace {
@@ -245,6 +248,69 @@ TEST_F(BTParamTest, Assignment) {
   for (BTParam* p : {&var, &viaVar, &viaSelf, &selfOnly, &constant, &unknown}) BTParam_Destruct(p);
   VariantPtr_Release(&value);
   child.parent = nullptr;
+}
+
+}  // namespace
+
+// Blueprint references: the owner's own blueprint first, links to other
+// property sets, and the default tree named by the owner's blueprint.
+
+namespace {
+
+TEST_F(BTParamTest, BlueprintReferencesAndLinks) {
+  constexpr uint32_t kA = 0xA1, kPA = 0xA2, kB = 0xB1, kPB = 0xB2, kX = 0x10, kLink = 0x11, kY = 0x12;
+  BlueprintWriterBlueprint a, b;
+  a.key = kA;
+  BlueprintWriterProperty& pa = a.properties.emplace_back();
+  pa.key = pa.set.key = kPA;
+  pa.set.entries.push_back(AttribWriterEntry::Make(kX, AttribWriterValue::Int(5)));
+  AttribWriterEntry link = AttribWriterEntry::Make(kLink, AttribWriterValue::Hash(kPB));
+  link.extra = kBTParamLinkFormat;
+  pa.set.entries.push_back(link);
+  pa.set.entries.push_back(AttribWriterEntry::Make(kBTDefaultTreeAttribute, AttribWriterValue::Hash(0x5A5A)));
+  b.key = kB;
+  BlueprintWriterProperty& pb = b.properties.emplace_back();
+  pb.key = pb.set.key = kPB;
+  pb.set.entries.push_back(AttribWriterEntry::Make(kY, AttribWriterValue::Int(9)));
+  ChunkBuilder file;
+  file.FileHeader();
+  BlueprintWriter_WriteChunk(file, 3, false, {a, b});
+  file.EndMarker();
+  const std::vector<uint8_t> bytes = file.Take();
+  Blueprint_InstallChunkHandler();
+  MemReadStream s(bytes.data(), uint32_t(bytes.size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+  ASSERT_NE(Blueprint_FindProperty(kA, kPA), nullptr);
+
+  owner.blueprint[0] = kA;
+  owner.blueprint[1] = kPA;
+  BTInstance instance(&owner);
+  BTTestNode node(&instance, kBTTestPlain);
+  EXPECT_EQ(instance.GetDefaultTreeId(), 0x5A5Au);
+  struct Case {
+    const char* what;
+    BTParamSpec spec;
+    bool ok;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"own attribute", {7, 1, 8, {kA, 0, kX}, {}, {}}, true, 5},
+      {"through the link", {7, 1, 8, {kA, 0, kLink}, {kY}, {kB}}, true, 9},
+      {"a link without its key", {7, 1, 8, {kA, 0, kLink}, {kY}, {0}}, false, 0},
+      {"another blueprint by its keys", {7, 1, 8, {kB, kPB, kY}, {}, {}}, true, 9},
+      {"no such attribute", {7, 1, 8, {kB, kPB, kX}, {}, {}}, false, 0},
+  };
+  for (const Case& c : cases) {
+    BTParam p = Load(c.spec);
+    EXPECT_EQ(BTParam_Evaluate(&p, &node, &result, nullptr), c.ok) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(ResultInt(), c.value) << c.what;
+    }
+    BTParam_Destruct(&p);
+  }
+  Blueprints_ReleaseAll();
 }
 
 }  // namespace
