@@ -1,6 +1,7 @@
 // The quillfen program: installs the subsystems built above the shell into
 // its start-up phases, then hands over to the shell, which runs start-up,
 // the main loop and the ordered release.
+#include "ai/actors/system/ai_actors_base.h"
 #include "animation/animation_init.h"
 #include "app/app_main.h"
 #include "entity/entity_init.h"
@@ -25,6 +26,8 @@ void Program_Install() {
   GamePlayer_Install();
   Weapons_Install();
   Cameras_Install();
+  // The AI module and the behaviour-tree services, after the cameras.
+  AIActorsBase_Install();
   Program_InstallServices();
 }
 

@@ -59,6 +59,9 @@
 #include "resources/saves/saved_state.h"
 #include "tools/testsupport/test_roots.h"
 #include "game/player/controller/player_controller.h"
+#include "ai/actors/system/ai_actors_base.h"
+#include "ai/actors/system/ai_system.h"
+#include "entity/objects/physical/physical_services.h"
 
 namespace {
 
@@ -194,6 +197,21 @@ const InstalledCheck kInstalled[] = {
     {"game_cameras", "Camera_InitDefaults place", [] { return PlaceFilled("Camera_InitDefaults"); }},
     {"game_cameras", "the view camera has its start-up field of view",
      [] { return std::fabs(Camera_Current()->halfFovY - 0.5890486f) < 1e-6f; }},
+    // orvex_ai_actors_base
+    {"ai_actors_base", "AISystem_Init place and the AI module",
+     [] { return PlaceFilled("AISystem_Init") && AISystem_Get() != nullptr; }},
+    {"ai_actors_base", "\"AXBT\" handler", [] { return HandlerFor("AXBT"); }},
+    {"ai_actors_base", "AI frame stages", [] {
+       return StageFilled(kStageListUpdate, kAISystemUpdateStage) && StageFilled(kStageListFirst, kAISystemAfterStage) &&
+              StageFilled(kStageListSecond, kAISystemAfterStage);
+     }},
+    {"ai_actors_base", "the AI service's base form", [] { return AiService_Get() == AIActorsBase_Service(); }},
+    {"ai_actors_base", "physical objects get tree instances", [] {
+       BTInstance* tree = BehaviourTrees_Factory()->Create(nullptr);
+       const bool listed = tree && AIInstance_FindByOwner(999) == nullptr && AIInstanceList_Count() > 0;
+       delete tree;
+       return listed;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

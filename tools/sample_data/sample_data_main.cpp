@@ -22,6 +22,7 @@
 #include "tools/collision_mesh_writer.h"
 #include "tools/container_writer.h"
 #include "tools/level_data_writer.h"
+#include "tools/bt_tree_writer.h"
 #include "foundation/streams/block_cipher.h"
 #include "game/flow/levels/level_desc_check.h"
 #include "tools/dispatcher_fuzz_input.h"
@@ -208,6 +209,13 @@ Bytes SampleLevelFile() {
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f);
+  // The level's behaviour-tree library: one tree whose root waits at its
+  // place.
+  BTNodeSpec root = BTTreeWriter_Node(1, 101);
+  BTNodeSpec wait = BTTreeWriter_Node(2, 7);
+  wait.body = BTTreeWriter_WaitBody(BTWaitSpec{});
+  root.children = {wait};
+  BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), 0, root}});
   b.EndMarker();
   return b.Take();
 }
@@ -329,6 +337,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_skinned_model_fuzz" || target == "fuzz_animation_fuzz" || target == "fuzz_region_table_fuzz")
     return ModelWriter_FuzzSeeds(target);
   if (target == "fuzz_anim_asset_fuzz") return AnimAssetWriter_FuzzSeeds();
+  if (target == "fuzz_bt_library_fuzz") return BTTreeWriter_LibraryFuzzSeeds();
+  if (target == "fuzz_bt_instance_state_fuzz") return BTTreeWriter_StateFuzzSeeds();
   if (target == "fuzz_move_message_fuzz") {
     // {u16 type, u32 sender, payload}: a start, a stop and a short start.
     const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/behaviour/core/bt_owner.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
@@ -18,40 +19,38 @@ class GameObject;
 class PhysicalObject;
 struct AnimLayerList;
 
-class PhysicalObjectBTOwner {
+// The owner's operations, slot for slot those of BTOwner.
+class PhysicalObjectBTOwner : public BTOwner {
  public:
   explicit PhysicalObjectBTOwner(PhysicalObject* target);
-  virtual ~PhysicalObjectBTOwner() = default;
-  PhysicalObjectBTOwner(const PhysicalObjectBTOwner&) = delete;
-  PhysicalObjectBTOwner& operator=(const PhysicalObjectBTOwner&) = delete;
 
-  virtual uint32_t GetGuid();
-  virtual bool IsUsable();
-  virtual void GetBlueprintRef(uint32_t out[2]);
-  virtual Vec3 GetPosition(uint32_t boneHash);
-  virtual bool MoveTo(const Vec3& position, bool forced);
-  virtual Vec3 GetAngularVelocity() { return Vec3{0.0f, 0.0f, 0.0f}; }
-  virtual Vec3 GetVelocity();
-  virtual void SetVelocity(const Vec3& v);
-  virtual Matrix3 GetOrientation();
-  virtual void SetOrientation(const Matrix3& m);
-  virtual void SetTransform(const Vec3& position, const Matrix3& rotation, bool send);
-  virtual void FillAnimLayers(AnimLayerList* layers);
-  virtual bool GetAnimPoint(Vec3* out);
-  virtual bool GetBodyFlag0();
-  virtual void SetBodyFlag0(bool on);
-  virtual bool GetBodyFlag1();
-  virtual void SetBodyFlag1(bool on);
-  virtual uint32_t GetPhysicsType();
-  virtual void SetPhysicsType(uint32_t type);
-  virtual void SetCollidable(bool collidable);
-  virtual bool GetShapeBox(Aabb* out);
+  uint32_t GetGuid() override;
+  bool IsUsable() override;
+  void GetBlueprintRef(uint32_t out[2]) override;
+  Vec3 GetPosition(uint32_t boneHash) override;
+  bool MoveTo(const Vec3& position, bool forced) override;
+  Vec3 GetAngularVelocity() override { return Vec3{0.0f, 0.0f, 0.0f}; }
+  Vec3 GetVelocity() override;
+  void SetVelocity(const Vec3& v) override;
+  Matrix3 GetOrientation() override;
+  void SetOrientation(const Matrix3& m) override;
+  void SetTransform(const Vec3& position, const Matrix3& rotation, bool send) override;
+  void FillAnimLayers(AnimLayerList* layers) override;
+  bool GetAnimPoint(Vec3* out) override;
+  bool GetBodyFlag0() override;
+  void SetBodyFlag0(bool on) override;
+  bool GetBodyFlag1() override;
+  void SetBodyFlag1(bool on) override;
+  uint32_t GetPhysicsType() override;
+  void SetPhysicsType(uint32_t type) override;
+  void SetCollidable(bool collidable) override;
+  bool GetShapeBox(Aabb* out) override;
   // out[0] the body's shape kind (0 without a body), out[1] the handle id (-1).
-  virtual void GetShapeInfo(int32_t out[2]);
-  virtual void PlaySoundEvent(uint32_t eventHash);
-  virtual bool IsPlayingSoundEvent(uint32_t eventHash);
-  virtual void PlaySound(uint32_t soundHash);
-  virtual bool IsPlayingSound(uint32_t soundId);
+  void GetShapeInfo(int32_t out[2]) override;
+  void PlaySoundEvent(uint32_t eventHash) override;
+  bool IsPlayingSoundEvent(uint32_t eventHash) override;
+  void PlaySound(uint32_t soundHash) override;
+  bool IsPlayingSound(uint32_t soundId) override;
   virtual GameObject* Resolve();
 
   GameObject* gameObject = nullptr;

@@ -296,7 +296,7 @@ void PhysicalObject::OnStateTransition(uint8_t oldState, uint8_t newState) {
     EntityCore_OnStateTransition(this, oldState, newState);
     PhysicalObject_Unpark(this);
     if (behaviour && IsAlive()) {
-      if (!(behaviour->flags & kBTInstancePaused)) PhysicalObject_NotifyBehaviour(this, true);
+      if (!(behaviour->flags & kBTInstanceEnabled)) PhysicalObject_NotifyBehaviour(this, true);
       PhysicalObject_PostBehaviourFreeze(this, false);
     }
   } else if (newState == 1 && oldState != 1) {
@@ -312,7 +312,7 @@ void PhysicalObject::OnStateTransition(uint8_t oldState, uint8_t newState) {
 
 void PhysicalObject::InitialiseState() {
   EntityCore_SetActive(this, (ownState & 1) != 0);
-  if (behaviour) behaviour->Restart();
+  if (behaviour) behaviour->PostLoad();
   RefreshLinkBlock(false);
 }
 
@@ -329,7 +329,7 @@ void PhysicalObject::OnDestroyNotice() {
 }
 
 void PhysicalObject::ApplyBlueprint(const AttribSet* blueprint) {
-  if (behaviour) behaviour->ApplyBlueprint(blueprint);
+  if (behaviour) behaviour->ApplySettings(blueprint);
 }
 
 // ---- shape ----------------------------------------------------------------------
@@ -606,7 +606,7 @@ void PhysicalObject::StartBehaviour() {
   if (BTInstance* instance = CreateBehaviour()) {
     behaviour = instance;
     localFlags |= kPhysLocalHasBehaviour;
-    instance->Start();
+    instance->Init();
   } else {
     localFlags &= ~kPhysLocalHasBehaviour;
   }
@@ -614,7 +614,7 @@ void PhysicalObject::StartBehaviour() {
 
 void PhysicalObject::StopBehaviour() {
   if (behaviour) {
-    behaviour->Stop();
+    behaviour->Shutdown(nullptr);
     DeleteBehaviour(behaviour);
     behaviour = nullptr;
   }
@@ -632,8 +632,7 @@ void PhysicalObject_NotifyBehaviour(PhysicalObject* o, bool active) {
   message.target = o->guid;
   message.sender = kNetMachineLocal;
   message.time = GameClock_Time();
-  if (o->behaviour->busyCount == 0) o->behaviour->HandleMessage(&message);
-  else BTInstance_QueueCopy(o->behaviour, &message);
+  BTInstance_PostEvent(o->behaviour, &message);
 }
 
 void PhysicalObject_PostBehaviourFreeze(PhysicalObject* o, bool frozen) {

@@ -104,7 +104,7 @@ bool PhysBlockReadFields(PhysicalObject* o, RecordReader& in, uint32_t version, 
   if (version >= 19) {
     if (s.localFlags & kPhysLocalHasBehaviour) {
       if (version >= 23 && !o->behaviour) o->StartBehaviour();
-      if (o->behaviour) o->behaviour->Load(in.r);
+      if (o->behaviour && !o->behaviour->Load(in.r)) return false;
     } else {
       o->StopBehaviour();
     }

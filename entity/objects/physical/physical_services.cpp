@@ -1,5 +1,4 @@
-// The null services of physical objects and the behaviour instance's event
-// posting.
+// The null services of physical objects.
 #include "entity/objects/physical/physical_services.h"
 
 #include "network/base/net_message.h"
@@ -15,43 +14,6 @@ ModelTableService g_physSvcNullModels;
 ModelTableService* g_physSvcModels = &g_physSvcNullModels;
 GameShapeProviderFn g_physSvcShapeProvider = nullptr;
 }  // namespace
-
-BTInstance::~BTInstance() {
-  while (pending) {
-    Pending* next = pending->next;
-    NetMessage_Free(pending->message);
-    delete pending;
-    pending = next;
-  }
-  pendingCount = 0;
-}
-
-void BTInstance_QueueCopy(BTInstance* instance, const NetMessage* message) {
-  NetMessage* copy = NetMessage_Clone(message);
-  if (!copy) return;
-  instance->pending = new BTInstance::Pending{copy, instance->pending};
-  ++instance->pendingCount;
-}
-
-void BTInstance_PostEvent(BTInstance* instance, NetMessage* message) {
-  if (!instance || !message) return;
-  if (instance->busyCount == 0) instance->HandleMessage(message);
-  else BTInstance_QueueCopy(instance, message);
-}
-
-void BTInstance_DrainPending(BTInstance* instance) {
-  while (instance->pending && instance->busyCount == 0) {
-    // The oldest entry is the last of the list.
-    BTInstance::Pending** link = &instance->pending;
-    while ((*link)->next) link = &(*link)->next;
-    BTInstance::Pending* oldest = *link;
-    *link = nullptr;
-    --instance->pendingCount;
-    instance->HandleMessage(oldest->message);
-    NetMessage_Free(oldest->message);
-    delete oldest;
-  }
-}
 
 void BehaviourTrees_SetFactory(BehaviourTreeFactory* factory) {
   g_physSvcTrees = factory ? factory : &g_physSvcNullTrees;

@@ -1,7 +1,7 @@
 // What physical objects use of later subsystems, each behind a narrow
 // interface whose null default reports "absent":
-// - behaviour trees: BTInstance and the factory that makes one on an owner
-//   (none installed: no tree is made);
+// - behaviour trees: the factory that makes a BTInstance on an owner (none
+//   installed: no tree is made);
 // - navigation: blocking a waypoint link, the waypoint settings' radius R
 //   and the height vector of a waypoint's kind (none: nothing is blocked);
 // - spawners: the spawned-entity set and the removal notices (none: no set);
@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/behaviour/core/bt_instance.h"
+#include "entity/objects/physical/bt_owner.h"
 #include "entity/core/entity_globals.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
@@ -17,57 +19,14 @@
 class BoxVolume;
 class ChunkReader;
 using ChunkWriter = ChunkReader;
-class PhysicalObjectBTOwner;
 struct AttribSet;
 struct NetMessage;
 struct VariantPtr;
 
 // ---- behaviour trees ------------------------------------------------------------
 
-constexpr uint32_t kBTInstancePaused = 0x4u;
-
-// A behaviour-tree instance on its owner. An idle instance (busyCount 0)
-// handles a posted event at once; a busy one queues a copy at the head of
-// its pending list.
-class BTInstance {
- public:
-  explicit BTInstance(PhysicalObjectBTOwner* owner) : owner(owner) {}
-  virtual ~BTInstance();
-  BTInstance(const BTInstance&) = delete;
-  BTInstance& operator=(const BTInstance&) = delete;
-  virtual void Start() {}
-  virtual void Restart() {}
-  virtual void Stop() {}
-  virtual void ApplyBlueprint(const AttribSet* /*blueprint*/) {}
-  virtual void Load(ChunkReader* /*reader*/) {}
-  virtual void Save(ChunkWriter* /*writer*/) {}
-  virtual bool GetProperty(uint32_t /*nameHash*/, VariantPtr* /*out*/, const VariantPtr* /*argument*/) {
-    return false;
-  }
-  virtual bool SetProperty(uint32_t /*nameHash*/, const VariantPtr* /*value*/) { return false; }
-  virtual bool HandleMessage(NetMessage* /*message*/) { return false; }
-
-  PhysicalObjectBTOwner* owner;
-  int32_t busyCount = 0;
-  uint32_t flags = 0;
-  // Pending messages (copies owned by the instance), newest first.
-  struct Pending {
-    NetMessage* message;
-    Pending* next;
-  };
-  Pending* pending = nullptr;
-  uint32_t pendingCount = 0;
-};
-
-// Handles at once when idle, else queues a copy (nothing when no copy can
-// be made).
-void BTInstance_PostEvent(BTInstance* instance, NetMessage* message);
-// Queues a copy at the head of the pending list.
-void BTInstance_QueueCopy(BTInstance* instance, const NetMessage* message);
-// Hands the pending messages to the instance, oldest first, while it is
-// idle.
-void BTInstance_DrainPending(BTInstance* instance);
-
+// The instance is the behaviour-tree core's BTInstance; what makes one on a
+// physical object is the AI's factory.
 class BehaviourTreeFactory {
  public:
   virtual ~BehaviourTreeFactory() = default;

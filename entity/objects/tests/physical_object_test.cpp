@@ -285,8 +285,8 @@ TEST_F(PhysicalObjectTest, StateTransitionsOrderBehaviourMessagesAndParking) {
   o->OnStateTransition(1, 3);
   EXPECT_EQ(tree->log, "m42:1");
   tree->log.clear();
-  tree->flags |= kBTInstancePaused;
-  o->OnStateTransition(3, 1);  // a paused tree gets only the unfreeze
+  tree->flags |= kBTInstanceEnabled;
+  o->OnStateTransition(3, 1);  // an enabled tree gets only the unfreeze
   EXPECT_EQ(tree->log, "m42:0");
   tree->flags = 0;
   tree->log.clear();
@@ -299,12 +299,12 @@ TEST_F(PhysicalObjectTest, StateTransitionsOrderBehaviourMessagesAndParking) {
   EXPECT_FALSE(o->localFlags & kPhysLocalParked);
   // A busy tree gets the copy queued, handled once it is idle.
   tree->log.clear();
-  tree->busyCount = 1;
+  tree->busy = 1;
   o->OnStateTransition(1, 0);
   EXPECT_EQ(tree->log, "");
-  EXPECT_EQ(tree->pendingCount, 1u);
-  tree->busyCount = 0;
-  BTInstance_DrainPending(tree);
+  EXPECT_EQ(tree->queueCount, 1u);
+  tree->busy = 0;
+  BTInstance_DrainEvents(tree);
   EXPECT_EQ(tree->log, "m4");
   // Collisions off: parking leaves the body alone.
   PhysicalObject* off = MakePhysical(761, true);

@@ -11,9 +11,10 @@
 #include "physics/bodies/physics_handle.h"
 #include "physics/world/physics_world.h"
 
-void PhysTestTree::Load(ChunkReader* reader) {
+bool PhysTestTree::Load(ChunkReader* reader) {
   log += "L";
   ChunkReader_ReadU32(reader, &loadedWord);
+  return true;
 }
 
 void PhysTestTree::Save(ChunkWriter* writer) {

@@ -16,16 +16,16 @@
 #include "entity/objects/tests/objects_test_support.h"
 #include "physics/geometry/box_volume.h"
 
-// Records what it is asked: S start, R restart, P stop, B blueprint,
+// Records what it is asked: S Init, R PostLoad, P Shutdown, B ApplySettings,
 // L load, V save, and "m<type>" per handled message ("m42:<byte 4>").
 class PhysTestTree : public BTInstance {
  public:
   explicit PhysTestTree(PhysicalObjectBTOwner* owner) : BTInstance(owner) {}
-  void Start() override { log += "S"; }
-  void Restart() override { log += "R"; }
-  void Stop() override { log += "P"; }
-  void ApplyBlueprint(const AttribSet*) override { log += "B"; }
-  void Load(ChunkReader* reader) override;
+  void Init() override { log += "S"; }
+  void PostLoad() override { log += "R"; }
+  void Shutdown(NetMessage*) override { log += "P"; }
+  void ApplySettings(const AttribSet*) override { log += "B"; }
+  bool Load(ChunkReader* reader) override;
   void Save(ChunkWriter* writer) override;
   bool HandleMessage(NetMessage* m) override;
   std::string log;

@@ -120,6 +120,8 @@ class CharactersTestBrain : public BTInstance {
     log->push_back(m->type);
     return true;
   }
+  // The brain's saved block is empty.
+  bool Load(ChunkReader*) override { return true; }
   std::vector<uint32_t>* log;
 };
 class CharactersTestBusyBrain : public AiService {

@@ -1,0 +1,83 @@
+#include "ai/actors/system/ai_actors_base.h"
+
+#include <new>
+
+#include "ai/actors/system/ai_system.h"
+#include "ai/behaviour/core/bt_instance.h"
+#include "ai/behaviour/core/bt_registry.h"
+#include "app/engine.h"
+#include "entity/manager/entity_saved_state.h"
+#include "entity/objects/physical/bt_owner.h"
+#include "entity/objects/physical/physical_services.h"
+#include "foundation/tasks/stage_list.h"
+#include "resources/saves/saved_state_services.h"
+
+namespace {
+
+class AIBaseCoreServices : public BTCoreServices {
+ public:
+  void Instances_Link(BTInstance* instance) override { AIInstanceList_NewNode(instance); }
+  void Instances_Unlink(BTInstance* instance) override { AIInstanceList_Remove(instance); }
+  TimerList* TreeTimers() override { return AISystem_Get() ? AISystem_Get()->treeTimers : nullptr; }
+};
+AIBaseCoreServices g_aiBaseCore;
+
+// Physical objects run plain instances on their owner.
+class AIBaseTreeFactory : public BehaviourTreeFactory {
+ public:
+  BTInstance* Create(PhysicalObjectBTOwner* owner) override { return new (std::nothrow) BTInstance(owner); }
+};
+AIBaseTreeFactory g_aiBaseTrees;
+
+// The checkpoint restore's level reset of the AI system.
+class AIBaseSavedState : public EntitySavedStateServices {
+ public:
+  void ResetAISystem() override { AISystem_LevelReset(); }
+};
+AIBaseSavedState g_aiBaseSavedState;
+
+AIActorsBaseService g_aiBaseService;
+
+void AIBaseInitStep() {
+  AISystem_InitStep();
+  StageList_SetFunctor(Engine_StageList(kStageListUpdate), kAISystemUpdateStage, FunctionFunctor(&AISystem_Forward2));
+  StageList_SetFunctor(Engine_StageList(kStageListFirst), kAISystemAfterStage, FunctionFunctor(&AISystem_Forward3));
+  StageList_SetFunctor(Engine_StageList(kStageListSecond), kAISystemAfterStage, FunctionFunctor(&AISystem_Forward3));
+}
+
+}  // namespace
+
+void AIActorsBaseService::BTInstance_PostEvent(BTInstance* brain, NetMessage* message) {
+  ::BTInstance_PostEvent(brain, message);
+}
+
+void AIActorsBaseService::BTInstance_SetStartTree(BTInstance* brain, uint32_t tree) {
+  if (brain) brain->defaultTreeId = tree;
+}
+
+void AIActorsBaseService::BTInstance_Start(BTInstance* brain) {
+  if (brain) brain->Init();
+}
+
+void AIActorsBaseService::BTInstance_ResetToTree(BTInstance* brain, uint32_t tree) {
+  if (!brain) return;
+  BTInstance_PopAll(brain);
+  BTInstance_PushTree(brain, tree, false);
+}
+
+AIActorsBaseService* AIActorsBase_Service() { return &g_aiBaseService; }
+
+void AIActorsBase_InstallServices() {
+  BTLibraryChunks_Install();
+  BTCoreServices_Install(&g_aiBaseCore);
+  BehaviourTrees_SetFactory(&g_aiBaseTrees);
+  AiService_Install(&g_aiBaseService);
+  SavedState_SetServices(&g_aiBaseSavedState);
+}
+
+void AIActorsBase_Install() {
+  AIActorsBase_InstallServices();
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "AISystem_Init", &AIBaseInitStep);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "AISystem_Shutdown", &AISystem_ShutdownStep);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "AISystem_LevelReset", &AISystem_LevelReset);
+}

@@ -1,0 +1,177 @@
+#include "tools/bt_tree_writer.h"
+
+#include "tools/chunk_builder.h"
+
+BTNodeSpec BTTreeWriter_Node(uint32_t typeCode, uint32_t runtimeType) {
+  BTNodeSpec n;
+  n.typeCode = typeCode;
+  n.runtimeType = runtimeType;
+  return n;
+}
+
+BTNodeSpec BTTreeWriter_NullNode() {
+  BTNodeSpec n;
+  n.typeCode = 0;
+  n.runtimeType = 0;
+  return n;
+}
+
+void BTTreeWriter_Common(ChunkBuilder& b, const BTCommonSpec& c) {
+  b.U32(c.version);
+  if (c.version < 3 || c.version > 8) return;
+  b.U32(c.id);
+  if (c.version >= 5) b.U8(c.enabled);
+  if (c.version >= 8) b.U8(c.tickOnDone);
+  b.NullString();
+  if (c.version >= 4) b.NullString();
+  b.U8(0);
+  if (c.version >= 6) b.U32(0);
+  if (c.version == 6) b.U32(0).U32(0);
+}
+
+void BTTreeWriter_Frame(ChunkBuilder& b, const BTNodeSpec& n) {
+  b.U32(n.frameVersion).U32(n.typeCode).U32(n.runtimeType);
+  if (n.frameVersion != 0 || n.typeCode == 0 || n.runtimeType == 0) return;
+  b.U32(n.childCountOverride >= 0 ? uint32_t(n.childCountOverride) : uint32_t(n.children.size()));
+  for (const BTNodeSpec& c : n.children) BTTreeWriter_Frame(b, c);
+  if (n.body.empty()) BTTreeWriter_Common(b, n.common);
+  else b.Bytes(n.body.data(), uint32_t(n.body.size()));
+}
+
+void BTTreeWriter_Record(ChunkBuilder& b, const BTTreeSpec& t) {
+  b.U32(t.version).U32(t.treeId).U32(t.nodeCount);
+  if (t.version >= 1) b.U32(0);
+  if (t.version >= 2) b.U32(0).U32(0);
+  BTTreeWriter_Frame(b, t.root);
+}
+
+ChunkBuilder& BTTreeWriter_Chunk(ChunkBuilder& b, const std::vector<BTTreeSpec>& trees, uint32_t headerVersion,
+                                 bool versioned, uint32_t libraryVersion) {
+  b.Begin("AXBT", headerVersion, versioned ? 1u : 0u);
+  if (versioned) b.U32(libraryVersion);
+  b.U32(uint32_t(trees.size()));
+  for (const BTTreeSpec& t : trees) BTTreeWriter_Record(b, t);
+  return b.End();
+}
+
+std::vector<uint8_t> BTTreeWriter_WaitBody(const BTWaitSpec& s) {
+  ChunkBuilder b;
+  b.U32(s.version);
+  if (s.version <= 1) {
+    BTTreeWriter_Common(b, s.common);
+    b.U8(s.waitHere).U32(s.animationId).U32(s.waitKind).F32(s.minWait).F32(s.maxWait);
+  }
+  return b.Take();
+}
+
+std::vector<uint8_t> BTTreeWriter_SplineBody(const BTSplineSpec& s) {
+  ChunkBuilder b;
+  b.U32(s.version);
+  if (s.version <= 5) {
+    BTTreeWriter_Common(b, s.common);
+    b.U32(s.animationId).U32(s.mode).F32(s.duration);
+    if (s.version >= 1) b.U8(s.flagA);
+    if (s.version >= 2) b.U8(s.hasDuration);
+    if (s.version >= 3) b.U32(s.count);
+    if (s.version >= 4) b.U8(s.flagB);
+  }
+  return b.Take();
+}
+
+std::vector<uint8_t> BTTreeWriter_ApproachBody(const BTApproachSpec& s) {
+  ChunkBuilder b;
+  b.U32(s.version);
+  if (s.version <= 3) {
+    BTTreeWriter_Common(b, s.common);
+    if (s.version <= 1) b.U32(0);
+    if (s.version == 0) {
+      b.F32(s.radius);
+    } else {
+      b.U8(s.useOffset).F32(s.radius);
+      if (s.version == 3) b.U32(s.attempts);
+    }
+  }
+  return b.Take();
+}
+
+void BTTreeWriter_Param(ChunkBuilder& b, const BTParamSpec& p) {
+  b.U32(p.version);
+  if (p.version > 7) return;
+  b.I32(p.kind);
+  b.U32(1).U32(p.typeId);
+  for (uint32_t w : p.payload) b.U32(w);
+  if (p.version == 1 || p.version == 2) {
+    b.U32(p.path.empty() ? 0 : p.path[0]);
+  } else if (p.version >= 3) {
+    b.U32(uint32_t(p.path.size()));
+    for (uint32_t k : p.path) b.U32(k);
+    if (p.version == 7)
+      for (size_t i = 0; i < p.path.size(); ++i) b.U32(i < p.links.size() ? p.links[i] : 0);
+  }
+}
+
+void BTTreeWriter_RuntimeFrame(ChunkBuilder& b, const BTRuntimeSpec& n) {
+  b.U32(n.frameVersion).U32(n.type).U32(uint32_t(n.children.size()));
+  for (const BTRuntimeSpec& c : n.children) BTTreeWriter_RuntimeFrame(b, c);
+  if (n.state.empty()) b.U32(3).U32(n.flags);
+  else b.Bytes(n.state.data(), uint32_t(n.state.size()));
+}
+
+void BTTreeWriter_State(ChunkBuilder& b, const BTStateSpec& s) {
+  b.U32(s.version);
+  if (s.version < 12 || s.version > 16) return;
+  b.U32(s.flagsWord).U32(s.pendingWalkerNode).U32(s.defaultTreeId);
+  b.U32(uint32_t(s.modes.size()));
+  for (uint32_t m : s.modes) b.U32(m);
+  b.U32(s.treeCountOverride >= 0 ? uint32_t(s.treeCountOverride) : uint32_t(s.trees.size()));
+  for (const BTRuntimeSpec& t : s.trees) BTTreeWriter_RuntimeFrame(b, t);
+  b.U32(s.animationId);
+  if (s.version >= 14 && s.animationId == 0xFFFFFFFFu) return;
+  b.F32(s.elapsed);
+  if (s.version >= 14) {
+    b.Vec3(s.position[0], s.position[1], s.position[2]);
+    b.Vec4(s.rotation[0], s.rotation[1], s.rotation[2], s.rotation[3]);
+    b.U32(s.animationFlags);
+  }
+  if (s.version == 12) b.U32(s.pendingState).U32(s.pendingAnimationId);
+}
+
+std::vector<std::vector<uint8_t>> BTTreeWriter_LibraryFuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  BTNodeSpec root = BTTreeWriter_Node(1, kBTTreeWriterPlainType);
+  BTNodeSpec wait = BTTreeWriter_Node(2, 7);
+  wait.body = BTTreeWriter_WaitBody(BTWaitSpec{});
+  BTNodeSpec spline = BTTreeWriter_Node(3, 8);
+  spline.body = BTTreeWriter_SplineBody(BTSplineSpec{});
+  BTNodeSpec approach = BTTreeWriter_Node(4, 9);
+  approach.body = BTTreeWriter_ApproachBody(BTApproachSpec{});
+  root.children = {wait, spline, approach};
+  for (uint32_t version = 0; version <= 3; ++version)
+    for (bool versioned : {false, true}) {
+      ChunkBuilder b;
+      b.FileHeader();
+      BTTreeWriter_Chunk(b, {BTTreeSpec{version, 10 + version, 0, root}, BTTreeSpec{version, 20, 0, {}}}, 0,
+                         versioned);
+      b.EndMarker();
+      seeds.push_back(b.Take());
+    }
+  return seeds;
+}
+
+std::vector<std::vector<uint8_t>> BTTreeWriter_StateFuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  BTRuntimeSpec child{0, kBTTreeWriterPlainType, 0x1, {}, {}};
+  BTRuntimeSpec root{0, kBTTreeWriterPlainType, 0x5, {child, child}, {}};
+  for (uint32_t version : {0u, 12u, 14u, 15u, 16u}) {
+    BTStateSpec s;
+    s.version = version;
+    s.modes = {1, 2};
+    s.trees = {root, child};
+    s.animationId = version == 14 ? 0xFFFFFFFFu : 5;
+    s.elapsed = 1.5f;
+    ChunkBuilder b;
+    BTTreeWriter_State(b, s);
+    seeds.push_back(b.Take());
+  }
+  return seeds;
+}

@@ -1,0 +1,134 @@
+// Writer of the behaviour-tree formats for tests, fuzz seeds and the sample
+// data: tree records (versions 0 to 3) with their node frames, the common
+// block of node bodies (versions 3 to 8), the bodies of the GS2 step
+// definitions, "AXBT" library chunks, parameter bindings (versions 0 to 7)
+// and the instance state record (versions 0 to 16) with its runtime frames.
+// Hostile forms (child counts past the data, a null child, frame versions
+// other than 0) come from the same specs.
+//
+//   BTNodeSpec root = BTTreeWriter_Node(1, 101);
+//   root.children.push_back(BTTreeWriter_Node(2, 7));
+//   ChunkBuilder b;
+//   b.FileHeader();
+//   BTTreeWriter_Chunk(b, {BTTreeSpec{3, 42, 0, root}});
+//   b.EndMarker();
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class ChunkBuilder;
+
+struct BTCommonSpec {
+  uint32_t version = 8;
+  uint32_t id = 0;
+  uint8_t enabled = 1;
+  uint8_t tickOnDone = 0;
+};
+
+struct BTNodeSpec {
+  uint32_t frameVersion = 0;
+  uint32_t typeCode = 1;
+  uint32_t runtimeType = 1;
+  std::vector<BTNodeSpec> children;
+  // The node body; when empty, the common block of `common`.
+  std::vector<uint8_t> body;
+  BTCommonSpec common;
+  // A stored child count other than the children written (hostile data).
+  int64_t childCountOverride = -1;
+};
+
+struct BTTreeSpec {
+  uint32_t version = 3;
+  uint32_t treeId = 0;
+  uint32_t nodeCount = 0;
+  BTNodeSpec root;
+};
+
+// A node of type code and runtime type whose body is a version-8 common block.
+BTNodeSpec BTTreeWriter_Node(uint32_t typeCode, uint32_t runtimeType);
+// The frame of a null node: 0, 0, 0.
+BTNodeSpec BTTreeWriter_NullNode();
+
+void BTTreeWriter_Common(ChunkBuilder& b, const BTCommonSpec& c);
+void BTTreeWriter_Frame(ChunkBuilder& b, const BTNodeSpec& node);
+void BTTreeWriter_Record(ChunkBuilder& b, const BTTreeSpec& tree);
+// Plain body (flag bit 0 clear) or versioned body with its library version.
+ChunkBuilder& BTTreeWriter_Chunk(ChunkBuilder& b, const std::vector<BTTreeSpec>& trees, uint32_t headerVersion = 0,
+                                 bool versioned = false, uint32_t libraryVersion = 0);
+
+// Bodies of the GS2 step definitions of a given class version.
+struct BTWaitSpec {
+  uint32_t version = 1;
+  BTCommonSpec common;
+  uint8_t waitHere = 1;
+  uint32_t animationId = 0xFFFFFFFFu;
+  uint32_t waitKind = 1;
+  float minWait = 1.0f, maxWait = 2.0f;
+};
+struct BTSplineSpec {
+  uint32_t version = 5;
+  BTCommonSpec common;
+  uint32_t animationId = 0xFFFFFFFFu, mode = 3;
+  float duration = 0.0f;
+  uint8_t flagA = 0, hasDuration = 0, flagB = 0;
+  uint32_t count = 1;
+};
+struct BTApproachSpec {
+  uint32_t version = 3;
+  BTCommonSpec common;
+  uint8_t useOffset = 0;
+  float radius = 0.0f;
+  uint32_t attempts = 1;
+};
+std::vector<uint8_t> BTTreeWriter_WaitBody(const BTWaitSpec& s);
+std::vector<uint8_t> BTTreeWriter_SplineBody(const BTSplineSpec& s);
+std::vector<uint8_t> BTTreeWriter_ApproachBody(const BTApproachSpec& s);
+
+// A parameter binding: kind, a typed value (its stream form: version 1,
+// type id, payload words), path keys and, in version 7, link keys. Version
+// 7 stores n = the path's length and as many link keys.
+struct BTParamSpec {
+  uint32_t version = 7;
+  int32_t kind = 3;
+  uint32_t typeId = 2;
+  std::vector<uint32_t> payload = {0};
+  std::vector<uint32_t> path;
+  std::vector<uint32_t> links;
+};
+void BTTreeWriter_Param(ChunkBuilder& b, const BTParamSpec& p);
+
+// A runtime subtree frame: {0, type, child count, children, state}; the
+// state defaults to the base record {3, flags}.
+struct BTRuntimeSpec {
+  uint32_t frameVersion = 0;
+  uint32_t type = 0;
+  uint32_t flags = 0;
+  std::vector<BTRuntimeSpec> children;
+  std::vector<uint8_t> state;
+};
+void BTTreeWriter_RuntimeFrame(ChunkBuilder& b, const BTRuntimeSpec& node);
+
+struct BTStateSpec {
+  uint32_t version = 16;
+  uint32_t flagsWord = 0x50;
+  uint32_t pendingWalkerNode = 999;
+  uint32_t defaultTreeId = 0;
+  std::vector<uint32_t> modes;
+  std::vector<BTRuntimeSpec> trees;
+  int64_t treeCountOverride = -1;
+  uint32_t animationId = 0xFFFFFFFFu;
+  float elapsed = 0.0f;
+  float position[3] = {0, 0, 0};
+  float rotation[4] = {0, 0, 0, 1};
+  uint32_t animationFlags = 0;
+  uint32_t pendingState = 0, pendingAnimationId = 0xFFFFFFFFu;  // version 12
+};
+void BTTreeWriter_State(ChunkBuilder& b, const BTStateSpec& s);
+
+// Seeds of the fuzz targets: "AXBT" chunk files, and state records (a
+// leading byte picks the owner's test node types).
+std::vector<std::vector<uint8_t>> BTTreeWriter_LibraryFuzzSeeds();
+std::vector<std::vector<uint8_t>> BTTreeWriter_StateFuzzSeeds();
+// The runtime type of the plain node the tests and fuzz targets register
+// (no engine type).
+constexpr uint32_t kBTTreeWriterPlainType = 60001;
