@@ -192,6 +192,9 @@ const InstalledCheck kInstalled[] = {
     {"game_cameras", "Camera_InitDefaults place", [] { return PlaceFilled("Camera_InitDefaults"); }},
     {"game_cameras", "the view camera has its start-up field of view",
      [] { return std::fabs(Camera_Current()->halfFovY - 0.5890486f) < 1e-6f; }},
+    // orvex_game_cameras: cutscenes
+    {"game_cameras", "the five cutscene chunk handlers",
+     [] { return HandlerFor("CUTS") && HandlerFor("CTAC") && HandlerFor("CTTR") && HandlerFor("CTAT") && HandlerFor("CTEV"); }},
 };
 
 class ProgramStartup : public ::testing::Test {
