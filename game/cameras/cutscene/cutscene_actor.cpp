@@ -322,6 +322,11 @@ void CutsceneModelActor::FrameStep() {
   ModelInstance_SetTransform(model, p, rotation);
   const float step = player->time - lastModelUpdate;
   if (step != 0.0f) ModelInstance_Update(model, step);
+  ModelBounds_Update(model);
+  Aabb box;
+  ModelInstance_GetBounds(model, &box);
+  if (Camera_IsBoxVisibleCached(&nextVisibilityFrame, box))
+    ModelInstance_RefreshPose(model, CutsceneModelActor_PoseFlags(renderFlags), nullptr);
   if (!bigJump) ModelInstance_ProcessAnimEvents(model);
   bigJump = 0;
   lastModelUpdate = player->time;
@@ -344,6 +349,11 @@ bool CutsceneModelActor::GetBounds(Aabb* out) {
   if (model) ModelInstance_GetBounds(model, out);
   else *out = Aabb_FromMinMax(position, position);
   return true;
+}
+
+uint32_t CutsceneModelActor_PoseFlags(uint32_t r) {
+  return (((r >> 2) << 26) & 0x7FFFFFFu) | ((r & kRenderHidden) ? 0x3000000u : 0x1000000u) |
+         (((r >> 5) << 29) & 0x3FFFFFFFu) | ((r << 30) & 0x7FFFFFFFu);
 }
 
 // ---- character actors -----------------------------------------------------------------

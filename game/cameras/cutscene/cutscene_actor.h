@@ -150,6 +150,11 @@ constexpr uint32_t kRenderNeverDrawn = 0x1;
 constexpr uint32_t kRenderHiddenAtStart = 0x2;
 constexpr uint32_t kRenderHidden = 0x8;
 
+// The pose-refresh flags of a model actor's render flags: bit 2 to bit 26,
+// bit 3 (hidden now) picks 0x3000000 over 0x1000000, bit 5 to bit 29, bit 0
+// to bit 30.
+uint32_t CutsceneModelActor_PoseFlags(uint32_t renderFlags);
+
 // Type 1 an object actor, 2 a character actor; null for the others (the
 // camera actor comes with the camera kinds).
 CutsceneActor* CutsceneActor_Create(int32_t type);

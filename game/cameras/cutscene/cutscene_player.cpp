@@ -430,6 +430,24 @@ void CutscenePlayer_Skip(CutscenePlayer* p) { p->Skip(); }
 void CutscenePlayer_Update(CutscenePlayer* p, float dt) { p->UpdateStep(dt); }
 void CutscenePlayer_SetStatistics(CutscenePlayer* p, bool on) { p->SetStatistics(on); }
 
+void CutscenePlayer_StartFromMessage(CutscenePlayer* p, float startTime, int32_t optionMask, uint8_t flags,
+                                     bool firstMessage) {
+  if (p->playing) return;
+  const bool quiet = (flags & 0x2u) != 0;
+  const bool pastEnd = quiet && startTime != 0.0f && !(p->cutsceneFlags & kCutsceneLooping) && startTime >= p->length;
+  const uint8_t hadAudio = p->hasAudio;
+  if (pastEnd) p->hasAudio = 0;
+  p->Start(startTime == 0.0f);
+  p->optionMask = optionMask;
+  p->SetStatistics(firstMessage);
+  if (startTime != 0.0f) {
+    p->quietSeek = quiet ? 1 : 0;
+    CutscenePlayer_Seek(p, startTime);
+    p->quietSeek = 0;
+  }
+  p->hasAudio = hadAudio;
+}
+
 void CutscenePlayer_Seek(CutscenePlayer* p, float target) {
   if (!p->playing) return;
   if (target < p->time) {

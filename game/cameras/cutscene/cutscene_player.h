@@ -135,6 +135,13 @@ bool CutscenePlayer_FindCameraActor(CutscenePlayer* p, uint32_t nameHash);
 CutsceneActor* CutscenePlayer_FindActorByName(CutscenePlayer* p, const char* name);
 void CutscenePlayer_SetCameraPlanes(CutscenePlayer* p, float nearClip, float farClip);
 void CutscenePlayer_SetStatistics(CutscenePlayer* p, bool on);
+// A cutscene start message: unless it plays already, starts it (from the
+// controller when the start time is 0) with the option mask, statistics on
+// for the first of the two start messages, and for another start time a
+// seek there, quiet with flags bit 1. A quiet seek to or past the end of a
+// cutscene that does not loop starts no audio.
+void CutscenePlayer_StartFromMessage(CutscenePlayer* p, float startTime, int32_t optionMask, uint8_t flags,
+                                     bool firstMessage);
 // Subtitle alpha at the player's time: min(4 x the nearer edge time, 1).
 float CutscenePlayer_SubtitleAlpha(const CutscenePlayer* p);
 // The playing registry is the update registry; these add and remove.

@@ -274,6 +274,25 @@ TEST_F(CutscenePlayerTest, PlayingCutscenesAreTheUpdateRegistrysMembers) {
   EXPECT_FALSE(cameras.Cutscene_Playing());
 }
 
+TEST_F(CutscenePlayerTest, AStartMessageSeeksQuietlyAndStartsNoAudioPastTheEnd) {
+  StreamAudio audio;
+  AudioService_Set(&audio);
+  CutsceneDesc d = Desc(4.0f, 0);
+  d.audio = "music";
+  CutscenePlayer* p = Load(d);
+  CutscenePlayer_StartFromMessage(p, 2.0f, 5, 0x2, false);
+  EXPECT_TRUE(p->playing);
+  EXPECT_FLOAT_EQ(p->time, 2.0f);
+  EXPECT_EQ(p->optionMask, 5);
+  EXPECT_EQ(p->quietSeek, 0);
+  EXPECT_EQ(p->voice, 5);
+  CutscenePlayer_Stop(p);
+  CutscenePlayer_StartFromMessage(p, 9.0f, -1, 0x2, false);
+  EXPECT_EQ(p->voice, -1);  // past the end: no stream
+  EXPECT_TRUE(p->HasAudio());
+  EXPECT_FLOAT_EQ(p->time, 4.0f);
+}
+
 TEST_F(CutscenePlayerTest, SubtitleAlphaRisesAndFallsAtItsEdges) {
   CutscenePlayer p;
   p.subtitleFrom = 1.0f;
@@ -334,6 +353,16 @@ TEST_F(CutscenePlayerTest, AJumpOfMoreThanASecondSkipsAnimationEvents) {
   EXPECT_FLOAT_EQ(a->lastModelUpdate, 3.5f);
   p->FrameStep();
   EXPECT_FALSE(a->bigJump);
+}
+
+TEST(CutsceneActorTest, PoseFlagsFromRenderFlags) {
+  struct Case {
+    uint32_t render, flags;
+  };
+  for (const Case& k : {Case{0, 0x1000000}, Case{0x8, 0x3000000}, Case{0x4, 0x5000000}, Case{0x20, 0x21000000},
+                        Case{0x1, 0x41000000}}) {
+    EXPECT_EQ(CutsceneModelActor_PoseFlags(k.render), k.flags) << k.render;
+  }
 }
 
 TEST_F(CutscenePlayerTest, ModelAndAnimationFilesAreTriedInOrder) {
