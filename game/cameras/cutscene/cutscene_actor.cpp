@@ -281,10 +281,21 @@ void CutsceneModelActor::Stop() {
     if (boneTracks[i]) boneTracks[i]->Stop();
 }
 
+// The base animation's rate follows the path's speed while it moves.
+void CutsceneModelActor::MatchPathSpeed() {
+  if (!matchSpeed || !baseAnimId) return;
+  const CutsceneTransformTrack* t = CurrentTrack();
+  const float speed = t ? CutsceneTransformTrack_GetSpeed(t, localTime) : 0.0f;
+  if (!(speed > 0.0f)) return;
+  if (AnimInstance* a = AnimSet_FindInstance(&model->animSet, baseAnimId))
+    AnimInstance_MatchSpeed(a, SkinnedModels_FindByName(BodyModelName()), speed);
+}
+
 void CutsceneModelActor::AdvanceAnimation() {
   if (!trackCount || !model || !player) return;
   const float now = player->time;
   if (now == lastModelUpdate) return;
+  MatchPathSpeed();
   const float step = now - lastModelUpdate;
   ModelInstance_Update(model, step);
   // A jump of more than a second (a seek) fires none of the skipped span's
@@ -320,6 +331,7 @@ void CutsceneModelActor::FrameStep() {
   Vec3 p = position;
   if (player->cutsceneFlags & kCutsceneOffsetFromCamera) p = Vec3_Add(p, Camera_Current()->position);
   ModelInstance_SetTransform(model, p, rotation);
+  MatchPathSpeed();
   const float step = player->time - lastModelUpdate;
   if (step != 0.0f) ModelInstance_Update(model, step);
   ModelBounds_Update(model);

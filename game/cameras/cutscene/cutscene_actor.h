@@ -132,6 +132,7 @@ class CutsceneModelActor : public CutsceneActor {
 
  protected:
   void AdvanceAnimation();
+  void MatchPathSpeed();
 };
 
 class CutsceneCharacterActor : public CutsceneModelActor {
