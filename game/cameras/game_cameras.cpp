@@ -7,6 +7,8 @@
 #include "game/cameras/view/camera.h"
 #include "game/cameras/view/player_camera.h"
 #include "game/characters/actor/actor.h"
+#include "game/cameras/cutscene/cutscene_loader.h"
+#include "game/cameras/cutscene/cutscene_player.h"
 
 namespace {
 GameCameraService g_cameraService;
@@ -18,6 +20,7 @@ void Cameras_Install() {
   CameraService_Install(&g_cameraService);
   Screen_SetServices(Camera_ScreenServices());
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Camera_InitDefaults", &Camera_Reset);
+  Cutscenes_Install();
 }
 
 // ---- the current view camera. The distance scale is the level-of-detail
@@ -78,3 +81,12 @@ bool GameCameraService::PlayerCamera_Forward(Actor* actor, Vec3* forward) {
   *forward = Matrix3_Column(static_cast<PlayerCamera*>(actor->playerCamera)->cameraRotation, 2);
   return true;
 }
+
+// ---- cutscenes: the five chunk handlers; loaded cutscenes are destroyed
+// at shutdown. The playing ones are the update registry's members.
+void Cutscenes_Install() {
+  CutsceneLoader_Install();
+  Engine_AddStep(kEnginePhaseShutdown, 7010, "Cutscene_ReleaseAll", &CutsceneRegistry_Clear);
+}
+
+bool GameCameraService::Cutscene_Playing() { return Cutscene_AnyPlaying(); }

@@ -23,8 +23,16 @@ class GameCameraService : public CameraService {
   void PlayerCamera_SetPosition(void* camera, const Vec3& position) override;
   void PlayerCamera_SetFallHeight(Actor* actor, float height) override;
   bool PlayerCamera_Forward(Actor* actor, Vec3* forward) override;
+
+  // ---- cutscenes (cutscene/): a loaded cutscene plays, as the update
+  // registry's members say.
+  bool Cutscene_Playing() override;
 };
 
 void Cameras_Install();
 // The installed service (the program's one; tests may install their own).
 GameCameraService* Cameras_Service();
+
+// ---- cutscenes: the chunk handlers of "CUTS", "CTAC", "CTTR", "CTAT" and
+// "CTEV" (called by Cameras_Install).
+void Cutscenes_Install();

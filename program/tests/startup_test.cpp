@@ -197,6 +197,9 @@ const InstalledCheck kInstalled[] = {
     {"game_cameras", "Camera_InitDefaults place", [] { return PlaceFilled("Camera_InitDefaults"); }},
     {"game_cameras", "the view camera has its start-up field of view",
      [] { return std::fabs(Camera_Current()->halfFovY - 0.5890486f) < 1e-6f; }},
+    // orvex_game_cameras: cutscenes
+    {"game_cameras", "the five cutscene chunk handlers",
+     [] { return HandlerFor("CUTS") && HandlerFor("CTAC") && HandlerFor("CTTR") && HandlerFor("CTAT") && HandlerFor("CTEV"); }},
     // orvex_ai_actors_base
     {"ai_actors_base", "AISystem_Init place and the AI module",
      [] { return PlaceFilled("AISystem_Init") && AISystem_Get() != nullptr; }},

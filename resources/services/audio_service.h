@@ -265,6 +265,23 @@ class AudioService {
   // The music a body's death asks for: every layer stopped, then a state.
   virtual void Music_StopAll() {}
   virtual void Music_RequestState(uint32_t /*state*/) {}
+  // ---- the stream voice of a cutscene's audio: made prepared and not yet
+  // started (-1 when none is made), asked whether it still prepares, started,
+  // given its volume and mute; pumping the mix while a start waits for it;
+  // the two global dialogue voice objects a cutscene with audio destroys.
+  virtual int32_t AudioDevice_CreateStreamVoice(uint32_t /*nameHash*/, bool /*loop*/, bool /*keep*/,
+                                                float /*startOffset*/, uint32_t /*category*/) {
+    return -1;
+  }
+  virtual bool StreamVoicePreparing(int32_t /*voice*/) { return false; }
+  virtual void StartStreamVoice(int32_t /*voice*/) {}
+  virtual void SetVoiceVolume(int32_t /*voice*/, float /*volume*/, bool /*muted*/) {}
+  virtual bool MixActive() { return false; }
+  virtual void PumpMix() {}
+  virtual void DestroyDialogueVoices() {}
+  // A sound category's effective volume (its parent's included) and mute;
+  // false when there is no such category.
+  virtual bool SoundCategory_Effective(uint32_t /*nameHash*/, float* /*volume*/, bool* /*muted*/) { return false; }
 };
 
 void AudioService_Set(AudioService* service);

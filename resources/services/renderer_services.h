@@ -86,6 +86,11 @@ class RendererServices {
   // ---- HUD and photo mode ----
   virtual bool PhotoMode_IsActive() { return false; }
   virtual bool Hud_SubtitlesEnabled() { return false; }
+  // ---- what cutscenes ask: the frame's triangle counter of one of the
+  // eleven render passes, leaving photo mode, and the subtitle font.
+  virtual uint32_t PassTriangleCount(uint32_t /*pass*/) { return 0; }
+  virtual void PhotoMode_Leave() {}
+  virtual void SelectSubtitleFont() {}
 };
 
 // Installs the services (null restores the absent default).

@@ -21,6 +21,7 @@
 #include "tools/chunk_builder.h"
 #include "tools/collision_mesh_writer.h"
 #include "tools/container_writer.h"
+#include "tools/cutscene_chunk_writer.h"
 #include "tools/level_data_writer.h"
 #include "tools/bt_tree_writer.h"
 #include "foundation/streams/block_cipher.h"
@@ -327,6 +328,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_chunk_walk_fuzz") return {SharedFile()};
   if (target == "fuzz_saved_state_fuzz") return SavedStateWriter_FuzzSeeds();
   if (target == "fuzz_face_chunks_fuzz") return FaceWriter_FuzzSeeds();
+  if (target == "fuzz_cutscene_chunks_fuzz") return CutsceneWriter_FuzzSeeds();
   if (target == "fuzz_entity_fuzz") return EntityBaseWriter_FuzzSeeds();
   if (target == "fuzz_message_script_fuzz") return MessageScriptWriter_FuzzSeeds();
   if (target == "fuzz_world_effects_fuzz") return LogicGraphWriter_FuzzSeeds();
@@ -391,7 +393,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
       "GUIMenu/GUIAudio.ovx",       "GUIMenu/GUIMenuCommon.ovx",
       "GUIMenu/loading.gui",        "Text/Menu/Menu_en.ovx",
       "Text/Network/Network_en.ovx", "Text/Objectives/Objectives_en.ovx",
-      "Text/Cutscene/Cutscene_en.ovx", "Text/Menu/Platform/Platform_Menu_en.ovx",
+      "Text/Menu/Platform/Platform_Menu_en.ovx",
       "GUIMenu/Loadout.gui",        "GUIMenu/in_game.gui",
       "GUIMenu/Options.gui",        "GUIMenu/global.gui",
   };
@@ -400,7 +402,9 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     b.FileHeader().EndMarker();
     if (!WriteFile(root / name, b.Take())) return false;
   }
-  return true;
+  // The start-up's cutscene file holds one small cutscene: a crate that
+  // slides along a straight path for three seconds.
+  return WriteFile(root / "Text/Cutscene/Cutscene_en.ovx", CutsceneWriter_File(CutsceneWriter_Sample()));
 }
 
 int WriteSampleRoot(const fs::path& root) {

@@ -1,0 +1,411 @@
+// Object, model and character actors of a cutscene: their clocks along the
+// transform tracks, the level entity they stand for, their model and
+// animation resources and the model instance of a character.
+#include "game/cameras/cutscene/cutscene_actor.h"
+
+#include <cstdio>
+
+#include "animation/assets/anim_asset.h"
+#include "app/console.h"
+#include "animation/model/model_instance.h"
+#include "animation/model/play_animation.h"
+#include "animation/playback/anim_set.h"
+#include "animation/playback/blend_link.h"
+#include "entity/objects/game_object.h"
+#include "foundation/math/aabb.h"
+#include "foundation/streams/chunk_stream.h"
+#include "game/cameras/cutscene/cutscene_parts.h"
+#include "game/cameras/cutscene/cutscene_player.h"
+#include "game/cameras/cutscene/transform_track.h"
+#include "game/cameras/view/camera.h"
+#include "resources/chunk_dispatcher.h"
+#include "resources/models/skinned_model.h"
+#include "resources/resource_load.h"
+
+namespace {
+CutsceneResourceLoader g_loader = nullptr;
+CutsceneEntityHider g_hider = nullptr;
+
+bool LoadFile(const char* path) { return g_loader ? g_loader(path) : Resource_LoadFile(path); }
+
+// The level's game object of the GUID hides or shows (message 165).
+bool HideGameObject(uint32_t guid, bool hide) {
+  GameObject* g = GameObject_FindByGuid(guid);
+  if (!g) return false;
+  g->SetSuppressionBit2(hide);
+  return true;
+}
+
+bool ModelKnown(const char* name) { return name[0] && SkinnedModels_FindByName(name) != nullptr; }
+bool AnimationKnown(const char* name) { return name[0] && AnimAsset_FindById(NameHash_Compute(name)) != nullptr; }
+}  // namespace
+
+void CutsceneActor_SetResourceLoader(CutsceneResourceLoader loader) { g_loader = loader; }
+void CutsceneActor_SetEntityHider(CutsceneEntityHider hider) { g_hider = hider; }
+
+CutsceneActor* CutsceneActor_Create(int32_t type) {
+  if (type == kCutsceneActorObject) return new CutsceneActor(kCutsceneActorObject);
+  if (type == kCutsceneActorCharacter) return new CutsceneCharacterActor();
+  return nullptr;
+}
+
+// ---- the base: object actors -----------------------------------------------------
+
+CutsceneActor::CutsceneActor(int32_t t) : type(t) {}
+
+CutsceneActor::~CutsceneActor() { SetTrackCount(0); }
+
+void CutsceneActor::SetTrackCount(uint32_t count) {
+  for (uint32_t i = 0; i < trackCount; ++i) delete tracks[i];
+  delete[] tracks;
+  tracks = nullptr;
+  trackCount = 0;
+  if (!count) return;
+  tracks = new CutsceneTransformTrack*[count]();
+  trackCount = count;
+}
+
+CutsceneTransformTrack* CutsceneActor::CurrentTrack() const {
+  return uint32_t(trackIndex) < trackCount ? tracks[trackIndex] : nullptr;
+}
+
+CutsceneTransformTrack* CutsceneActor::NextTrack() const {
+  return uint32_t(trackIndex) + 1 < trackCount ? tracks[trackIndex + 1] : nullptr;
+}
+
+bool CutsceneActor::Load(ChunkReader* r, const ChunkHeader& header) {
+  const uint32_t v = header.Version();
+  ChunkReader_ReadStringOwned(r, &name);
+  if (v >= 5) ChunkReader_ReadU32(r, &faceGuid);
+  if (v >= 14) ChunkReader_ReadU32(r, &linkedGuid);
+  if (v >= 12) ChunkReader_ReadU32(r, &flags);
+  if (v >= 20) ChunkReader_SkipChecked(r, 4);
+  return r->state != kChunkFailed;
+}
+
+void CutsceneActor::Start() {
+  localTime = 0.0f;
+  trackIndex = 0;
+  rotation = Matrix3_Identity();
+  position = Vec3{kCutsceneActorNowhere, kCutsceneActorNowhere, kCutsceneActorNowhere};
+  attached = 0;
+  SetLinkedEntityHidden(true);
+}
+
+void CutsceneActor::Stop() { SetLinkedEntityHidden(false); }
+
+void CutsceneActor::StepClockAndPosition(float dt) {
+  if (hidePending) SetLinkedEntityHidden(true);
+  if (!trackCount) return;
+  if (!(flags & kCutsceneActorFrozen)) {
+    const float before = localTime;
+    localTime += dt;
+    if (localTime < before) trackIndex = 0;
+    while (uint32_t(trackIndex) + 1 < trackCount && tracks[trackIndex + 1] && tracks[trackIndex + 1]->keyCount &&
+           CutsceneTransformTrack_StartTime(tracks[trackIndex + 1]) <= localTime)
+      ++trackIndex;
+  }
+  if (!attached)
+    if (const CutsceneTransformTrack* t = CurrentTrack())
+      CutsceneTransformTrack_GetPosition(t, localTime, &position, NextTrack());
+}
+
+void CutsceneActor::Update(float dt) { StepClockAndPosition(dt); }
+
+void CutsceneActor::EvaluateRotation() {
+  if (const CutsceneTransformTrack* t = CurrentTrack())
+    CutsceneTransformTrack_GetRotation(t, localTime, &rotation, NextTrack());
+}
+
+bool CutsceneActor::LoadAnimation(int32_t nameEntry, int32_t pathEntry) {
+  if (!player) return false;
+  const char* animName = StringList_Get(&player->animNames, nameEntry);
+  if (!animName[0]) return false;
+  if (AnimationKnown(animName)) return true;
+  const char* path = StringList_Get(&player->animPaths, pathEntry);
+  return path[0] && LoadFile(path);
+}
+
+void CutsceneActor::SetLinkedEntityHidden(bool hide) {
+  hidePending = 0;
+  if (linkedGuid == kCutsceneNoGuid) return;
+  const bool found = g_hider ? g_hider(linkedGuid, hide) : HideGameObject(linkedGuid, hide);
+  if (!found && hide) hidePending = 1;
+}
+
+// ---- model actors ------------------------------------------------------------------
+
+CutsceneModelActor::~CutsceneModelActor() {
+  for (uint32_t i = 0; i < boneTrackCount; ++i) delete boneTracks[i];
+  delete[] boneTracks;
+  delete model;
+}
+
+const char* CutsceneModelActor::BodyModelName() const {
+  return player ? StringList_Get(&player->modelNames, modelIndex[0]) : "";
+}
+
+bool CutsceneModelActor::Load(ChunkReader* r, const ChunkHeader& header) {
+  if (!CutsceneActor::Load(r, header)) return false;
+  const uint32_t v = header.Version();
+  if (v >= 19) {
+    uint32_t c = 0;
+    ChunkReader_ReadU32(r, &c);
+    if (uint64_t(c) * 4u > ChunkReader_BytesLeft(r)) {
+      Console_PrintfNarrow("Cutscene: actor '%s' lists %u models, more than its chunk holds", String_Text(&name), c);
+      return false;
+    }
+    for (uint32_t i = 0; i < c; ++i) {
+      int32_t index = -1;
+      ChunkReader_ReadI32(r, &index);
+      if (i < 3) modelIndex[i] = index;
+    }
+  } else {
+    ChunkReader_ReadI32(r, &modelIndex[0]);
+  }
+  ChunkReader_ReadI32(r, &baseAnimIndex);
+  ChunkReader_ReadU32(r, &modelFlags);
+  ChunkReader_ReadU32(r, &reserved);
+  uint32_t bones = 0;
+  ChunkReader_ReadU32(r, &bones);
+  // Each bone track is a chunk of its own (20 header bytes at least) later
+  // in the file.
+  const uint64_t avail = r->Length() == kChunkUnknownLength ? uint64_t(1) << 32 : r->Length() - r->Tell();
+  if (uint64_t(bones) * 20u > avail) {
+    Console_PrintfNarrow("Cutscene: actor '%s' has a bone-track count (%u) its file cannot hold", String_Text(&name),
+                         bones);
+    return false;
+  }
+  ChunkReader_ReadU32(r, &renderFlags);
+  if (v < 26 && (renderFlags & 1u)) renderFlags |= 0x20u;
+  if (v >= 11 && v <= 24) ChunkReader_SkipChecked(r, 4);
+  if (v >= 18) ChunkReader_ReadU32(r, &bodySetHash);
+  if (v >= 21) ChunkReader_ReadU32(r, &faceSetHash);
+  if (r->state == kChunkFailed) return false;
+  if (bones) {
+    boneTracks = new CutsceneTrack*[bones]();
+    boneTrackCount = bones;
+  }
+  return true;
+}
+
+void CutsceneModelActor::ReleaseResourceNames() {
+  if (player) {
+    for (int32_t& m : modelIndex) {
+      StringList_Free(&player->modelNames, m);
+      StringList_Free(&player->modelPaths, m);
+      m = -1;
+    }
+    StringList_Free(&player->animNames, baseAnimIndex);
+    StringList_Free(&player->animPaths, baseAnimIndex);
+    baseAnimIndex = -1;
+  }
+  for (uint32_t i = 0; i < boneTrackCount; ++i)
+    if (boneTracks[i]) boneTracks[i]->ReleaseResourceNames();
+}
+
+void CutsceneModelActor::LoadResources() {
+  if (!player) return;
+  const char* folder = String_Text(&player->resourceFolder);
+  char path[512];
+  for (int32_t index : modelIndex) {
+    if (index == -1) continue;
+    const char* model = StringList_Get(&player->modelNames, index);
+    if (!model[0] || ModelKnown(model)) continue;
+    const char* stored = StringList_Get(&player->modelPaths, index);
+    if (stored[0]) {
+      LoadFile(stored);
+      continue;
+    }
+    // The places a model is looked for, in order, up to the first that loads.
+    bool loaded = false;
+    std::snprintf(path, sizeof path, "Characters\\%s\\%s.ovx", model, model);
+    loaded = LoadFile(path);
+    if (!loaded) {
+      std::snprintf(path, sizeof path, "Characters\\%s\\%s.skin", model, model);
+      loaded = LoadFile(path);
+    }
+    if (!loaded && folder[0]) {
+      std::snprintf(path, sizeof path, "%s\\%s.ovx", folder, model);
+      LoadFile(path);
+    }
+    if (ModelKnown(model) && uint32_t(index) < player->modelPaths.capacity)
+      String_Assign(&player->modelPaths.items[index], path);
+  }
+  LoadAnimation(baseAnimIndex, baseAnimIndex);
+}
+
+bool CutsceneModelActor::LoadAnimation(int32_t nameEntry, int32_t pathEntry) {
+  if (CutsceneActor::LoadAnimation(nameEntry, pathEntry)) return true;
+  if (!player) return false;
+  const char* a = StringList_Get(&player->animNames, nameEntry);
+  if (!a[0]) return false;
+  const char* m = BodyModelName();
+  const char* folder = String_Text(&player->resourceFolder);
+  char path[512];
+  std::snprintf(path, sizeof path, "Characters\\%s\\Anims\\%s.ovx", m, a);
+  bool loaded = LoadFile(path);
+  if (!loaded) {
+    std::snprintf(path, sizeof path, "Characters\\%s\\Anims\\%s.anim", m, a);
+    loaded = LoadFile(path);
+  }
+  if (!loaded && folder[0]) {
+    std::snprintf(path, sizeof path, "%s\\%s.ovx", folder, a);
+    LoadFile(path);
+  }
+  if (!AnimationKnown(a)) return false;
+  if (pathEntry >= 0 && uint32_t(pathEntry) < player->animPaths.capacity)
+    String_Assign(&player->animPaths.items[pathEntry], path);
+  return true;
+}
+
+void CutsceneModelActor::Start() {
+  CutsceneActor::Start();
+  if (trackCount && tracks[0]) {
+    CutsceneTransformTrack_GetPosition(tracks[0], 0.0f, &position, nullptr);
+    CutsceneTransformTrack_GetRotation(tracks[0], 0.0f, &rotation, nullptr);
+  }
+  animationFrozen = 0;
+  matchSpeed = 1;
+  renderFlags = (renderFlags & ~kRenderHidden) | ((renderFlags & kRenderHiddenAtStart) ? kRenderHidden : 0u);
+}
+
+void CutsceneModelActor::PostStart() {
+  for (uint32_t i = 0; i < boneTrackCount; ++i)
+    if (boneTracks[i]) boneTracks[i]->Start();
+}
+
+void CutsceneModelActor::Stop() {
+  CutsceneActor::Stop();
+  for (uint32_t i = 0; i < boneTrackCount; ++i)
+    if (boneTracks[i]) boneTracks[i]->Stop();
+}
+
+// The base animation's rate follows the path's speed while it moves.
+void CutsceneModelActor::MatchPathSpeed() {
+  if (!matchSpeed || !baseAnimId) return;
+  const CutsceneTransformTrack* t = CurrentTrack();
+  const float speed = t ? CutsceneTransformTrack_GetSpeed(t, localTime) : 0.0f;
+  if (!(speed > 0.0f)) return;
+  if (AnimInstance* a = AnimSet_FindInstance(&model->animSet, baseAnimId))
+    AnimInstance_MatchSpeed(a, SkinnedModels_FindByName(BodyModelName()), speed);
+}
+
+void CutsceneModelActor::AdvanceAnimation() {
+  if (!trackCount || !model || !player) return;
+  const float now = player->time;
+  if (now == lastModelUpdate) return;
+  MatchPathSpeed();
+  const float step = now - lastModelUpdate;
+  ModelInstance_Update(model, step);
+  // A jump of more than a second (a seek) fires none of the skipped span's
+  // animation events.
+  if (step > 1.0f || step < -1.0f) bigJump = 1;
+  else ModelInstance_ProcessAnimEvents(model);
+  lastModelUpdate = now;
+}
+
+void CutsceneModelActor::Update(float dt) {
+  if (!trackCount) return;
+  StepClockAndPosition(dt);
+  if (!attached) EvaluateRotation();
+  if (model) {
+    if (!animationFrozen) {
+      AdvanceAnimation();
+      AnimSet_SyncPlayer(&model->animSet, model);
+    }
+    for (uint32_t i = 0; i < boneTrackCount; ++i)
+      if (boneTracks[i]) boneTracks[i]->Update();
+    if (boneTrackCount) AdvanceAnimation();
+    Vec3 p = position;
+    if (player && (player->cutsceneFlags & kCutsceneOffsetFromCamera))
+      p = Vec3_Add(p, Camera_Current()->position);
+    ModelInstance_SetTransform(model, p, rotation);
+  }
+  for (uint32_t i = 0; i < boneTrackCount; ++i)
+    if (boneTracks[i]) boneTracks[i]->Step(dt);
+}
+
+void CutsceneModelActor::FrameStep() {
+  if (attached || !trackCount || !model || !player) return;
+  Vec3 p = position;
+  if (player->cutsceneFlags & kCutsceneOffsetFromCamera) p = Vec3_Add(p, Camera_Current()->position);
+  ModelInstance_SetTransform(model, p, rotation);
+  MatchPathSpeed();
+  const float step = player->time - lastModelUpdate;
+  if (step != 0.0f) ModelInstance_Update(model, step);
+  ModelBounds_Update(model);
+  Aabb box;
+  ModelInstance_GetBounds(model, &box);
+  if (Camera_IsBoxVisibleCached(&nextVisibilityFrame, box))
+    ModelInstance_RefreshPose(model, CutsceneModelActor_PoseFlags(renderFlags), nullptr);
+  if (!bigJump) ModelInstance_ProcessAnimEvents(model);
+  bigJump = 0;
+  lastModelUpdate = player->time;
+  for (uint32_t i = 0; i < boneTrackCount; ++i)
+    if (boneTracks[i]) boneTracks[i]->FrameStep();
+}
+
+void CutsceneModelActor::SubmitModels() {
+  if (attached || !model || (renderFlags & (kRenderNeverDrawn | kRenderHidden))) return;
+  for (uint32_t i = 0; i < boneTrackCount; ++i)
+    if (boneTracks[i]) boneTracks[i]->SubmitModels();
+}
+
+void CutsceneModelActor::StreamTextures() {
+  for (uint32_t i = 0; i < boneTrackCount; ++i)
+    if (boneTracks[i]) boneTracks[i]->StreamTextures();
+}
+
+bool CutsceneModelActor::GetBounds(Aabb* out) {
+  if (model) ModelInstance_GetBounds(model, out);
+  else *out = Aabb_FromMinMax(position, position);
+  return true;
+}
+
+uint32_t CutsceneModelActor_PoseFlags(uint32_t r) {
+  return (((r >> 2) << 26) & 0x7FFFFFFu) | ((r & kRenderHidden) ? 0x3000000u : 0x1000000u) |
+         (((r >> 5) << 29) & 0x3FFFFFFFu) | ((r << 30) & 0x7FFFFFFFu);
+}
+
+// ---- character actors -----------------------------------------------------------------
+
+void CutsceneCharacterActor::SetAnimSpeed(float speed) {
+  if (model) model->clock.speed = speed;
+}
+
+float CutsceneCharacterActor::GetAnimSpeed() { return model ? model->clock.speed : 1.0f; }
+
+void CutsceneCharacterActor::Start() {
+  CutsceneModelActor::Start();
+  const char* body = BodyModelName();
+  if (!body[0]) return;
+  if (!model) {
+    model = ModelInstance_Construct(NameHash_Compute(body));
+    for (uint32_t part = 1; part < 3; ++part) {
+      const char* n = StringList_Get(&player->modelNames, modelIndex[part]);
+      if (model && n[0]) ModelInstance_SetModel(model, NameHash_Compute(n), part);
+    }
+  }
+  lastModelUpdate = 0.0f;
+  bigJump = 0;
+  baseAnimId = 0;
+  const char* base = StringList_Get(&player->animNames, baseAnimIndex);
+  if (model && base[0]) {
+    if (AnimInstance* a = ModelInstance_PlayAnimation(model, 0x1000Du, 0x8000u, NameHash_Compute(base),
+                                                      new BlendLink(), nullptr)) {
+      a->HandleCommand(kAnimCmdPause, nullptr);
+      baseAnimId = a->id;
+    }
+  }
+  animationFrozen = (modelFlags & kModelFlagFrozen) ? 1 : 0;
+  matchSpeed = (modelFlags & kModelFlagNoSpeedMatch) ? 0 : 1;
+}
+
+void CutsceneCharacterActor::Stop() {
+  CutsceneModelActor::Stop();
+  delete model;
+  model = nullptr;
+}
+
+void CutsceneCharacterActor::GetPosition(Vec3* out) { *out = position; }

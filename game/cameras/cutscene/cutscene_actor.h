@@ -1,0 +1,169 @@
+// The moving participants of a cutscene: a camera (type 0), a plain object
+// (type 1) or a character with a model (type 2). Every actor follows its
+// transform tracks on its own clock; model actors also own a model instance
+// with animations and bone tracks. An actor may stand for a level entity,
+// hidden while the actor plays and shown again when it stops.
+//
+//   CutsceneActor* a = CutsceneActor_Create(1);   // null for unknown types
+//   a->Load(reader, header);                      // the "CTAC" body
+//   a->Start(); ... a->Update(dt); ... a->Stop();
+#pragma once
+#include <cstdint>
+
+#include "foundation/containers/string.h"
+#include "foundation/math/quat.h"
+
+class ChunkReader;
+class CutscenePlayer;
+class CutsceneTrack;
+class ModelInstance;
+struct Aabb;
+struct ChunkHeader;
+struct CutsceneTransformTrack;
+
+constexpr int32_t kCutsceneActorCamera = 0;
+constexpr int32_t kCutsceneActorObject = 1;
+constexpr int32_t kCutsceneActorCharacter = 2;
+constexpr uint32_t kCutsceneActorFrozen = 0x1;
+constexpr uint32_t kCutsceneActorPhysicsBody = 0x2;
+constexpr uint32_t kCutsceneNoGuid = 999;
+// Where an actor stands before its first update.
+constexpr float kCutsceneActorNowhere = -1e30f;
+
+class CutsceneActor {
+ public:
+  explicit CutsceneActor(int32_t type);
+  virtual ~CutsceneActor();
+  CutsceneActor(const CutsceneActor&) = delete;
+  CutsceneActor& operator=(const CutsceneActor&) = delete;
+
+  virtual void ReleaseResourceNames() {}
+  bool IsCharacter() const { return type == kCutsceneActorCharacter; }
+  virtual void SetAnimSpeed(float /*speed*/) {}
+  virtual float GetAnimSpeed() { return 1.0f; }
+  virtual void Start();
+  virtual void PostStart() {}
+  virtual void Stop();
+  virtual void Update(float dt);
+  virtual void FrameStep() {}
+  virtual void StreamTextures() {}
+  virtual void SubmitModels() {}
+  virtual void LoadResources() {}
+  virtual bool IsModelActor() const { return false; }
+  bool IsCamera() const { return type == kCutsceneActorCamera; }
+  bool IsObject() const { return type == kCutsceneActorObject; }
+  virtual uint8_t DefaultTransformTrackFlags() const { return IsCamera() ? 8 : 0; }
+  virtual void GetPosition(Vec3* out) { *out = position; }
+  virtual void EvaluateRotation();
+  virtual bool LoadAnimation(int32_t nameEntry, int32_t pathEntry);
+  // The "CTAC" body's base part; false when the stream failed.
+  virtual bool Load(ChunkReader* r, const ChunkHeader& header);
+  // False for an actor without bounds of its own.
+  virtual bool GetBounds(Aabb* /*out*/) { return false; }
+  virtual void SetLinkedEntityHidden(bool hide);
+  virtual ModelInstance* GetModelInstance() { return nullptr; }
+
+  // The track the clock stands in and the one after it (null at the last).
+  CutsceneTransformTrack* CurrentTrack() const;
+  CutsceneTransformTrack* NextTrack() const;
+  // Allocates `count` empty track slots (frees earlier ones).
+  void SetTrackCount(uint32_t count);
+
+  int32_t type;
+  String name;
+  uint32_t flags = 0;
+  uint32_t faceGuid = kCutsceneNoGuid;
+  uint32_t linkedGuid = kCutsceneNoGuid;
+  uint32_t trackCount = 0;
+  CutsceneTransformTrack** tracks = nullptr;  // owned, trackCount entries (null until read)
+  CutscenePlayer* player = nullptr;
+  int32_t trackIndex = 0;
+  float localTime = 0.0f;
+  uint8_t hidePending = 0;
+  Vec3 position{0, 0, 0};
+  Matrix3 rotation = Matrix3_Identity();
+  uint8_t attached = 0;
+
+ protected:
+  // Object-actor update steps: hiding, the clock, the position.
+  void StepClockAndPosition(float dt);
+};
+
+// Model and character actors: model indices into the cutscene's lists, the
+// base animation, render flags and bone tracks.
+class CutsceneModelActor : public CutsceneActor {
+ public:
+  explicit CutsceneModelActor(int32_t type) : CutsceneActor(type) {}
+  ~CutsceneModelActor() override;
+  void ReleaseResourceNames() override;
+  void Start() override;
+  void PostStart() override;
+  void Stop() override;
+  void Update(float dt) override;
+  void FrameStep() override;
+  void SubmitModels() override;
+  void StreamTextures() override;
+  void LoadResources() override;
+  bool IsModelActor() const override { return true; }
+  bool LoadAnimation(int32_t nameEntry, int32_t pathEntry) override;
+  bool Load(ChunkReader* r, const ChunkHeader& header) override;
+  bool GetBounds(Aabb* out) override;
+  ModelInstance* GetModelInstance() override { return model; }
+  // The first of the body's three model names ("" without one).
+  const char* BodyModelName() const;
+
+  int32_t modelIndex[3] = {-1, -1, -1};
+  int32_t baseAnimIndex = -1;
+  uint32_t modelFlags = 0;
+  uint32_t reserved = 0;
+  uint32_t renderFlags = 0;
+  uint32_t boneTrackCount = 0;
+  CutsceneTrack** boneTracks = nullptr;  // owned
+  uint32_t bodySetHash = 0;
+  uint32_t faceSetHash = 0;
+  uint8_t animationFrozen = 0;
+  uint8_t matchSpeed = 1;
+  uint32_t nextVisibilityFrame = 0;
+  // Character actors.
+  ModelInstance* model = nullptr;  // owned
+  uint32_t baseAnimId = 0;
+  float lastModelUpdate = 0.0f;
+  uint8_t bigJump = 0;
+
+ protected:
+  void AdvanceAnimation();
+  void MatchPathSpeed();
+};
+
+class CutsceneCharacterActor : public CutsceneModelActor {
+ public:
+  CutsceneCharacterActor() : CutsceneModelActor(kCutsceneActorCharacter) {}
+  void SetAnimSpeed(float speed) override;
+  float GetAnimSpeed() override;
+  void Start() override;
+  void Stop() override;
+  void GetPosition(Vec3* out) override;
+};
+
+constexpr uint32_t kModelFlagNoSpeedMatch = 1u << 28;
+constexpr uint32_t kModelFlagFrozen = 1u << 30;
+constexpr uint32_t kRenderNeverDrawn = 0x1;
+constexpr uint32_t kRenderHiddenAtStart = 0x2;
+constexpr uint32_t kRenderHidden = 0x8;
+
+// The pose-refresh flags of a model actor's render flags: bit 2 to bit 26,
+// bit 3 (hidden now) picks 0x3000000 over 0x1000000, bit 5 to bit 29, bit 0
+// to bit 30.
+uint32_t CutsceneModelActor_PoseFlags(uint32_t renderFlags);
+
+// Type 1 an object actor, 2 a character actor; null for the others (the
+// camera actor comes with the camera kinds).
+CutsceneActor* CutsceneActor_Create(int32_t type);
+// The file loader model and animation resources go through (tests record
+// the attempts; null restores Resource_LoadFile).
+using CutsceneResourceLoader = bool (*)(const char* path);
+void CutsceneActor_SetResourceLoader(CutsceneResourceLoader loader);
+// Hides or shows the level entity of a GUID; false when there is none (the
+// actor retries every update). Null restores the game-object lookup.
+using CutsceneEntityHider = bool (*)(uint32_t guid, bool hide);
+void CutsceneActor_SetEntityHider(CutsceneEntityHider hider);
