@@ -6,6 +6,7 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 
+#include "animation/services/player_service.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/flow/profile/profile_store.h"
 
@@ -55,3 +56,7 @@ void FrontEndService::QuickMatchFilters_Read(ChunkReader* reader) {
 void FrontEndService::FrontEnd_Update() {
   if (!ProfileStore_Get().frontEndScanned && ProfileStore_Get().storeEnabled) ProfileStore_ScanSlots();
 }
+
+void MpService::CreateLocalPlayerManager() { PlayerService_Get()->LocalPlayerManager_Create(); }
+void MpService::DestroyLocalPlayerManager() { PlayerService_Get()->LocalPlayerManager_Destroy(); }
+void MpService::PlayerManagers_Update() { PlayerService_Get()->LocalPlayerManager_Update(); }
