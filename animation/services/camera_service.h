@@ -66,6 +66,9 @@ class CameraService {
   // The running shot involves the local player's partner (its director's
   // partner flag); false without a shot.
   virtual bool BulletCam_ShotInvolvesPartner() { return false; }
+  // The running shot's time factor (1 without a shot); the game's time
+  // scale follows it while it is below 1.
+  virtual float BulletCam_TimeFactor() { return 1.0f; }
 };
 
 struct IdPool;

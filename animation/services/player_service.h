@@ -205,6 +205,11 @@ class PlayerService {
   virtual void LocalPlayerManager_Create() {}
   virtual void LocalPlayerManager_Destroy() {}
   virtual void LocalPlayerManager_Update() {}
+  // The local controller's photo-mode keys, once per playing frame; the
+  // breath's time factor the single-player time scale is multiplied by (1
+  // without a player).
+  virtual void LocalController_UpdatePhotoModeKeys() {}
+  virtual float BreathTimeFactor() { return 1.0f; }
 };
 
 PlayerService* PlayerService_Get();

@@ -146,3 +146,9 @@ void GamePlayerService::HeartRate_Destroy(void* heartRate) {
 }
 // A controller is only ever set by its player manager.
 bool GamePlayerService::LocalPlayerManagerExists() { return g_localController != nullptr; }
+
+void GamePlayerService::LocalController_UpdatePhotoModeKeys() {
+  if (g_localController) PlayerController_UpdatePhotoModeKeys(g_localController);
+}
+
+float GamePlayerService::BreathTimeFactor() { return timeFactor; }

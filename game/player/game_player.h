@@ -81,6 +81,9 @@ class GamePlayerService : public CharactersPlayerService {
   uint32_t LocalPlayerEntityId() override;
   bool LocalPlayerSpawned() override;
   bool LocalPlayer_BodyPosition(Vec3* position) override;
+  // ---- the playing frame's photo-mode keys and the breath's time factor
+  void LocalController_UpdatePhotoModeKeys() override;
+  float BreathTimeFactor() override;
 };
 
 // The input shell's questions about the local controller.
