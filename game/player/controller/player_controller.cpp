@@ -9,12 +9,14 @@
 #include "app/input/menu_contexts.h"
 #include "entity/core/entity_core.h"
 #include "foundation/memory/heap.h"
+#include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_voice.h"
+#include "game/characters/character/character_net.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_glue.h"
 #include "game/flow/levels/game_type.h"
@@ -260,10 +262,23 @@ NetMessage* PlayerController_Update(PlayerController* pc, uint32_t bodyId) {
 }
 
 NetMessage* PlayerController_BuildStateMessage(Actor* body) {
+  if (!body) return nullptr;
   uint8_t state[kPcStateMessageBytes] = {};
   uint32_t bytes = 0;
   const bool full = !NetGame_IsNetworked() || NetGame_IsHost();
-  if (!PlayerWorld_Get()->PlayerNetState_Build(body, full, state, &bytes)) return nullptr;
+  PlayerNetState s;
+  PlayerNetState_Build(&s, body);
+  if (full) {
+    // The raw form fills the first 72 bytes of the 88.
+    PlayerNetState_WriteRaw(s, state);
+    bytes = kPcStateMessageBytes;
+  } else {
+    BitWriter w;
+    BitWriter_Init(&w, state, kPcStateMessageBytes, false);
+    PlayerNetState_Write(s, &w);
+    if (w.overflow) return nullptr;
+    bytes = (w.bitPosition + 7) / 8;
+  }
   if (bytes > kPcStateMessageBytes) return nullptr;
   NetMessage* m = NetMessage_Alloc(full ? 32822 : 32823, full ? kPcStateMessageBytes : bytes, 0, state);
   if (!m) return nullptr;

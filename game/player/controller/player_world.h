@@ -69,11 +69,6 @@ class PlayerWorld {
   virtual bool PhotoModeAllowed() { return false; }
   virtual void PhotoMode_Enter() {}
   virtual void PhotoMode_Exit() {}
-  // ---- the body's player-state record: the full 88-byte record (`full`)
-  // or its packed form, with its length; false when it cannot be built.
-  virtual bool PlayerNetState_Build(Actor* /*body*/, bool /*full*/, uint8_t* /*out88*/, uint32_t* /*bytes*/) {
-    return false;
-  }
   // ---- airlocks: the live entries of the AIRLOCK registry
   virtual uint32_t Airlock_Count() { return 0; }
   virtual bool Airlock_Get(uint32_t /*index*/, AirlockView* /*out*/) { return false; }
