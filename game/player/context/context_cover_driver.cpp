@@ -22,7 +22,7 @@
 #include "game/player/context/context_hooks.h"
 #include "game/player/context/context_move.h"
 #include "game/player/controller/player_controller.h"
-#include "game/player/controller/player_world.h"
+#include "animation/services/camera_service.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ void MarkCoverEnds(ContextMoveState* s) {
 Vec3 CoverSpaceInput(const ContextMoveState* s, const Vec3& input) {
   Actor* a = s->owner;
   PlayerCameraView cam;
-  const Vec3 view = PlayerWorld_Get()->Camera_Get(a, &cam) ? cam.aim : s->facing;
+  const Vec3 view = CameraService_Get()->PlayerCamera_View(a, &cam) ? cam.aim : s->facing;
   const float yaw = std::atan2(view.x, view.z);
   Quat q;
   Quat_FromEuler(&q, Vec3{0.0f, yaw, 0.0f});
