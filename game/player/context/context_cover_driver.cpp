@@ -330,8 +330,14 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
     return;
   }
   if (!moving && !sliding) {
-    SetPosture(a, ContextMove_ChooseCoverPosture(s, left, right, idle));
-    s->bodyFlags |= kBodyPostureChanged;
+    // Only a posture that changed goes on without a side input: an input
+    // straight towards or away from the wall must not reach the wall-end
+    // turn below, whose test holds for neither side.
+    const uint32_t code = ContextMove_ChooseCoverPosture(s, left, right, idle);
+    if (code != Actor_GetPostureCode(a)) {
+      SetPosture(a, code);
+      s->bodyFlags |= kBodyPostureChanged;
+    }
     s->stateFlags &= ~kStateCoverEndFound;
   }
   // 13. The side direction and the prompts.
