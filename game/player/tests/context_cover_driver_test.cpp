@@ -92,6 +92,17 @@ TEST_F(CoverDriverTest, PushingAwayLongerThanItsTimeLeavesCover) {
   Time_SetFixedStep(0.0f);
 }
 
+// Aiming in cover while facing along the body emerges over the wall at
+// once (posture 4); in the normal view the body stays down.
+TEST_F(CoverDriverTest, AimingInCoverEmergesOverTheWall) {
+  TakeCover(-3.0f, 3.0f);
+  Drive(Vec3{0, 0, 0});
+  EXPECT_EQ(Actor_GetPostureCode(player_), 11u);
+  players_.pc.wantedView = 2;
+  Drive(Vec3{0, 0, 0});
+  EXPECT_EQ(Actor_GetPostureCode(player_), 4u);
+}
+
 TEST_F(CoverDriverTest, SprintingWithAnInputLeavesCover) {
   TakeCover(-3.0f, 3.0f);
   Drive(Vec3{1, 0, 0}, kCoverSprint);
