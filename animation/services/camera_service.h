@@ -11,6 +11,16 @@ class ModelInstance;
 struct Actor;
 struct Matrix3;
 
+// The body's player camera as the player controller's steps read it.
+struct PlayerCameraView {
+  int32_t mode = 0;          // 0 normal, 1 zoomed, 2 aim, 3 special
+  int32_t previousMode = 0;
+  bool blending = false;     // its blend flag
+  bool zoomed = false;       // zoomed and its blend above 0.5
+  Vec3 aim{0, 0, 1};         // its aim direction
+  float zoomRatio = 1.0f;    // current over base field of view (1 when the base is 0)
+};
+
 class CameraService {
  public:
   virtual ~CameraService() = default;
@@ -66,6 +76,16 @@ class CameraService {
   // The running shot involves the local player's partner (its director's
   // partner flag); false without a shot.
   virtual bool BulletCam_ShotInvolvesPartner() { return false; }
+  // The running shot's time factor (1 without a shot); the game's time
+  // scale follows it while it is below 1.
+  virtual float BulletCam_TimeFactor() { return 1.0f; }
+  // ---- the body's player camera as the player controller's steps read
+  // and drive it (false: the body has none), and a one-off shake on a body
+  virtual bool PlayerCamera_View(Actor* /*body*/, PlayerCameraView* /*out*/) { return false; }
+  virtual void PlayerCamera_SetAim(Actor* /*body*/, const Vec3& /*aim*/) {}
+  virtual void PlayerCamera_SetMode(Actor* /*body*/, int32_t /*mode*/, bool /*blend*/) {}
+  virtual void PlayerCamera_SetZoom(Actor* /*body*/, float /*zoom*/, bool /*recomputeFov*/) {}
+  virtual void CameraShake_StartOn(uint32_t /*shakeKey*/, Actor* /*body*/) {}
 };
 
 struct IdPool;

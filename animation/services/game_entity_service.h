@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class ModelInstance;
+struct Actor;
 struct Quat;
 struct PlaneEffectRecord;
 struct NetMessage;
@@ -104,6 +105,15 @@ struct PickupSearchView {
   Vec3 boundsMin{0, 0, 0};
   Vec3 boundsMax{0, 0, 0};
   bool accepted = true;
+};
+
+// One live AIRLOCK entity as the player's movement reads it.
+struct AirlockView {
+  bool keepOut = false;
+  bool open = false;
+  bool disabled = false;
+  bool hasVolume = false;
+  Vec3 inward{0, 0, 1};
 };
 
 class GameEntityService {
@@ -260,6 +270,26 @@ class GameEntityService {
   // affector's vector (false, none: no wind).
   virtual uint32_t Traps_InBox(const float* /*boxMinMax6*/, uint32_t* /*ids*/, uint32_t /*max*/) { return 0; }
   virtual bool WindAffector_Current(Vec3* /*wind*/) { return false; }
+  // ---- the level's airlocks as the player's movement and cover read them:
+  // the live entries of the AIRLOCK registry; the signed distance to the
+  // compound volume (negative inside); the nearest hit of a ray along a
+  // unit direction against the volume's shapes (1e30 when none) with its
+  // normal; whether a point is inside; whether the volume meets the box
+  // from lo to hi (false without a volume).
+  virtual uint32_t Airlock_Count() { return 0; }
+  virtual bool Airlock_Get(uint32_t /*index*/, AirlockView* /*out*/) { return false; }
+  virtual float Airlock_SignedDistance(uint32_t /*index*/, const Vec3& /*point*/) { return 1e30f; }
+  virtual float Airlock_RayCast(uint32_t /*index*/, const Vec3& /*origin*/, const Vec3& /*direction*/,
+                                Vec3* /*normal*/) {
+    return 1e30f;
+  }
+  virtual bool Airlock_Contains(uint32_t /*index*/, const Vec3& /*point*/) { return false; }
+  virtual bool Airlock_IntersectsBox(uint32_t /*index*/, const Vec3& /*lo*/, const Vec3& /*hi*/) { return false; }
+  // ---- trigger entities: the first INTERACTION_TRIGGER (class 32800
+  // skipped) whose player test passes, activated when `interact`; the
+  // SEARCH_TRIGGER walk until one reports a hit. True when one was handled.
+  virtual bool InteractionTriggers_Update(Actor* /*body*/, bool /*interact*/) { return false; }
+  virtual bool SearchTriggers_Update(Actor* /*body*/, bool /*search*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

@@ -199,6 +199,17 @@ class PlayerService {
   virtual void ContextMove_SetRequest(Actor* /*actor*/, uint32_t /*action*/, const Vec3& /*direction*/) {}
   // The stored yaw of the body's player camera (false without one).
   virtual bool PlayerCamera_Yaw(Actor* /*actor*/, float* /*yaw*/) { return false; }
+  // ---- the local player manager as the multiplayer rules' defaults run
+  // it: made at level set-up, freed at teardown, and each frame binding the
+  // body it controls (none by default).
+  virtual void LocalPlayerManager_Create() {}
+  virtual void LocalPlayerManager_Destroy() {}
+  virtual void LocalPlayerManager_Update() {}
+  // The local controller's photo-mode keys, once per playing frame; the
+  // breath's time factor the single-player time scale is multiplied by (1
+  // without a player).
+  virtual void LocalController_UpdatePhotoModeKeys() {}
+  virtual float BreathTimeFactor() { return 1.0f; }
 };
 
 PlayerService* PlayerService_Get();

@@ -62,6 +62,7 @@ void Playing_Enter() {
 
 void Playing_Update() {
   GameFlowVars& v = GameFlow_Vars();
+  PlayerService_Get()->LocalController_UpdatePhotoModeKeys();
   if (!GameState_CheckNetwork()) return;
   if (v.host) {
     MpService_Get()->MP_PendingSpawnStep();
@@ -249,7 +250,17 @@ void TimeScale_Update() {
   if (v.cutsceneTimeScale >= 0.0f) {
     scale = base * v.cutsceneTimeScale;
   } else {
-    scale = base * 1.0f * float(v.speedPercent) / 100.0f;
+    // A cutscene runs at its own pace; otherwise a bullet-camera shot's
+    // slow motion, or in single-player the held breath's, slows the game.
+    float h = 1.0f;
+    CameraService* cameras = CameraService_Get();
+    if (!cameras->Cutscene_Playing()) {
+      const float shot = cameras->BulletCam_TimeFactor();
+      if (shot < 1.0f) h = shot;
+      else if (GameType_IsSinglePlayer()) h = player->BreathTimeFactor();
+    }
+    if (!(h >= 0.0f)) h = 1.0f;  // a factor that is no number leaves time running
+    scale = base * h * float(v.speedPercent) / 100.0f;
   }
   if (v.appliedTimeScale == scale) return;
   v.appliedTimeScale = scale;

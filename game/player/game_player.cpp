@@ -8,6 +8,7 @@
 #include "game/player/controller/heart_rate.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_world.h"
+#include "game/player/manager/local_player_manager.h"
 #include "entity/core/entity_core.h"
 #include "network/base/net_message.h"
 
@@ -41,6 +42,7 @@ void GamePlayer_Install() {
   PlayerInput_SetServices(&g_playerInput);
   HeartRate_RegisterCommand();
   GamePlayer_InstallAnswers();
+  LocalPlayerManager_RegisterTestHook();
 }
 
 PlayerController* GamePlayerService::LocalPlayer_Controller() { return g_localController; }
@@ -144,3 +146,9 @@ void GamePlayerService::HeartRate_Destroy(void* heartRate) {
 }
 // A controller is only ever set by its player manager.
 bool GamePlayerService::LocalPlayerManagerExists() { return g_localController != nullptr; }
+
+void GamePlayerService::LocalController_UpdatePhotoModeKeys() {
+  if (g_localController) PlayerController_UpdatePhotoModeKeys(g_localController);
+}
+
+float GamePlayerService::BreathTimeFactor() { return timeFactor; }

@@ -74,6 +74,16 @@ class GamePlayerService : public CharactersPlayerService {
   bool Controller_InteractionHandled(PlayerController* pc) override;
   float Controller_ActionValue(PlayerController* pc, uint32_t slot) override;
   void ContextMove_SetRequest(Actor* actor, uint32_t action, const Vec3& direction) override;
+  // ---- the local player manager (manager/local_player_manager.cpp)
+  void LocalPlayerManager_Create() override;
+  void LocalPlayerManager_Destroy() override;
+  void LocalPlayerManager_Update() override;
+  uint32_t LocalPlayerEntityId() override;
+  bool LocalPlayerSpawned() override;
+  bool LocalPlayer_BodyPosition(Vec3* position) override;
+  // ---- the playing frame's photo-mode keys and the breath's time factor
+  void LocalController_UpdatePhotoModeKeys() override;
+  float BreathTimeFactor() override;
 };
 
 // The input shell's questions about the local controller.

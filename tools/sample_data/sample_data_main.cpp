@@ -112,6 +112,44 @@ Bytes CommonFile() {
   return b.Take();
 }
 
+// The gameplay pad bindings the player's controller loads (the gameplay
+// context's pad set 0xE2B25465 of "controlmap"): the left stick moves,
+// forward and back on slot 10 ("move_fb", 0x4A1F57EA), sideways on slot 11
+// ("move_rl", 0x4A1F5968).
+constexpr uint32_t kSamplePadMoveFb = 0x5A4D0001u;
+constexpr uint32_t kSamplePadMoveRl = 0x5A4D0002u;
+
+BlueprintWriterBlueprint SamplePadControlMap() {
+  BlueprintWriterBlueprint map;
+  map.key = NameHash_Compute("controlmap");
+  map.name = "controlmap";
+  BlueprintWriterProperty& p = map.properties.emplace_back();
+  p.key = p.set.key = 0xE2B25465u;
+  p.set.entries.push_back(AttribWriterEntry::Make(0x4A1F57EAu, AttribWriterValue::Hash(kSamplePadMoveFb)));
+  p.set.entries.push_back(AttribWriterEntry::Make(0x4A1F5968u, AttribWriterValue::Hash(kSamplePadMoveRl)));
+  return map;
+}
+
+// Axis bindings (mapping type 4) of the pad's left stick: controls 16/17
+// up/down, 18/19 left/right.
+BlueprintWriterBlueprint SamplePadControlMappings() {
+  BlueprintWriterBlueprint mappings;
+  mappings.key = NameHash_Compute("controlmapping");
+  mappings.name = "controlmapping";
+  struct Axis {
+    uint32_t key;
+    int32_t positive, negative;
+  };
+  for (const Axis& a : {Axis{kSamplePadMoveFb, 16, 17}, Axis{kSamplePadMoveRl, 19, 18}}) {
+    BlueprintWriterProperty& p = mappings.properties.emplace_back();
+    p.key = p.set.key = a.key;
+    p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("mappingtype"), AttribWriterValue::Int(4)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0xBA0BCAF9u, AttribWriterValue::Int(a.positive)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0xD3255F3Du, AttribWriterValue::Int(a.negative)));
+  }
+  return mappings;
+}
+
 // The shared resource file: a blueprint with the sample tuning values.
 Bytes SharedFile() {
   BlueprintWriterBlueprint bp;
@@ -170,7 +208,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5871u, AttribWriterValue::Float(-0.3f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5783u, AttribWriterValue::Float(0.3f)));
   }
-  BlueprintWriter_WriteChunk(b, 3, true, {actor, loadout, boxes});
+  BlueprintWriter_WriteChunk(b, 3, true, {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings()});
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player

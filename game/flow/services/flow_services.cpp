@@ -6,6 +6,7 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 
+#include "animation/services/player_service.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/profile_store.h"
@@ -60,3 +61,6 @@ void FrontEndService::FrontEnd_Update() {
 // ---- the firearms' server setting: single-round reloading follows the
 // single-player flag until the server settings answer.
 bool MpService::ServerSettings_SingleBulletReload() { return GameType_IsSinglePlayer(); }
+void MpService::CreateLocalPlayerManager() { PlayerService_Get()->LocalPlayerManager_Create(); }
+void MpService::DestroyLocalPlayerManager() { PlayerService_Get()->LocalPlayerManager_Destroy(); }
+void MpService::PlayerManagers_Update() { PlayerService_Get()->LocalPlayerManager_Update(); }

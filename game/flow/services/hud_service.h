@@ -95,6 +95,23 @@ class HudService {
   virtual void RaiseAmmunitionFlag() {}
   // The first free item notice line 66..70; -1 when all five are taken.
   virtual int32_t FirstFreeItemNoticeLine() { return 66; }
+  // ---- what the player controller asks of the HUD: the screen requests
+  // flushed each frame, the HUD revealed, an in-game page requested, the
+  // prompts (active, pushed), the multiplayer overlay locked, whether the
+  // HUD state lets photo mode toggle (above 4, no blocking overlay), and the
+  // scope and binocular notices (the scope hint hidden once the zoom is in,
+  // the binocular zoom timer reset, the scope zoom indicator raised or
+  // lowered).
+  virtual void HudScreen_FlushRequests() {}
+  virtual void Hud_Reveal() {}
+  virtual void InGamePage_Request(uint32_t /*page*/, int32_t /*argument*/) {}
+  virtual bool HudPrompt_IsActive(uint32_t /*prompt*/) { return false; }
+  virtual void HudPrompt_Push(uint32_t /*prompt*/) {}
+  virtual bool HudOverlayLocked() { return false; }
+  virtual bool Hud_PhotoModeAllowed() { return false; }
+  virtual void Hud_HideScopeHint() {}
+  virtual void Hud_BinocularZoomChanged() {}
+  virtual void Hud_ScopeZoomIndicator(bool /*raised*/) {}
 };
 
 HudService* HudService_Get();

@@ -70,15 +70,17 @@ class MpService {
   virtual uint32_t Achievements_RunningCount() { return 0; }
   virtual bool Mp_LocalPlayerWon() { return false; }
   // ---- the level's player managers and rules
-  virtual void CreateLocalPlayerManager() {}
+  // The default leaves the local player manager to the player service
+  // (its least form: one local player of a single-player game).
+  virtual void CreateLocalPlayerManager();
   // Its teardown operation, then its destructor.
-  virtual void DestroyLocalPlayerManager() {}
+  virtual void DestroyLocalPlayerManager();
   // The entity manager's spawn hook.
   virtual void InstallSpawnHook() {}
   virtual void ResetStatsRecords() {}
   // Steps of every live player manager: the per-frame update, the body's
   // late update, the second update and the draw (then its character's).
-  virtual void PlayerManagers_Update() {}
+  virtual void PlayerManagers_Update();
   virtual void PlayerManagers_LateUpdate() {}
   virtual void PlayerManagers_SecondUpdate() {}
   virtual void PlayerManagers_Draw() {}

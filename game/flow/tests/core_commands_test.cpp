@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "animation/services/camera_service.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 #include "foundation/time/clock.h"
@@ -140,6 +142,51 @@ TEST_F(CoreCommandsTest, TimeScaleWhilePausedAndBelowTheSimulationsFloor) {
   TimeScale_Update();
   EXPECT_EQ(Time_GetScale(), 0.5f);
   AudioService_Set(before);
+}
+
+// The time scale's slow-motion factor: a cutscene keeps 1, a bullet-camera
+// shot below 1 comes first, then the held breath, in single-player only.
+class FlowTestBreath : public FlowTestPlayer {
+ public:
+  float BreathTimeFactor() override { return breath; }
+  void LocalController_UpdatePhotoModeKeys() override { ++photoModeKeys; }
+  float breath = 1.0f;
+  int photoModeKeys = 0;
+};
+class FlowTestShot : public CameraService {
+ public:
+  bool Cutscene_Playing() override { return cutscene; }
+  float BulletCam_TimeFactor() override { return shot; }
+  bool cutscene = false;
+  float shot = 1.0f;
+};
+
+TEST_F(CoreCommandsTest, TimeScaleFollowsTheShotOrTheHeldBreath) {
+  FlowTestBreath player;
+  FlowTestShot cameras;
+  PlayerService_Install(&player);
+  CameraService_Install(&cameras);
+  struct Row {
+    bool singlePlayer, cutscene;
+    float shot, breath, scale;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Row& r : {Row{true, false, 1.0f, 0.4f, 0.4f}, Row{true, false, 0.5f, 0.4f, 0.5f},
+                       Row{true, true, 0.5f, 0.4f, 1.0f}, Row{false, false, 1.0f, 0.4f, 1.0f},
+                       Row{false, false, 0.25f, 0.4f, 0.25f}, Row{true, false, 1.0f, nan, 1.0f}}) {
+    GameType_SetSinglePlayer(r.singlePlayer);
+    cameras.cutscene = r.cutscene;
+    cameras.shot = r.shot;
+    player.breath = r.breath;
+    TimeScale_Update();
+    EXPECT_EQ(Time_GetScale(), r.scale) << r.singlePlayer << r.cutscene << r.shot << r.breath;
+  }
+  CameraService_Install(nullptr);
+  GameType_SetSinglePlayer(true);
+  // The playing frame reads the controller's photo-mode keys once.
+  Playing_Update();
+  EXPECT_EQ(player.photoModeKeys, 1);
+  PlayerService_Install(nullptr);
 }
 
 TEST_F(CoreCommandsTest, EndStatisticsRotateByThree) {

@@ -22,7 +22,7 @@
 #include "game/player/context/context_hooks.h"
 #include "game/player/context/context_move.h"
 #include "game/player/controller/player_controller.h"
-#include "game/player/controller/player_world.h"
+#include "animation/services/camera_service.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ void MarkCoverEnds(ContextMoveState* s) {
 Vec3 CoverSpaceInput(const ContextMoveState* s, const Vec3& input) {
   Actor* a = s->owner;
   PlayerCameraView cam;
-  const Vec3 view = PlayerWorld_Get()->Camera_Get(a, &cam) ? cam.aim : s->facing;
+  const Vec3 view = CameraService_Get()->PlayerCamera_View(a, &cam) ? cam.aim : s->facing;
   const float yaw = std::atan2(view.x, view.z);
   Quat q;
   Quat_FromEuler(&q, Vec3{0.0f, yaw, 0.0f});
@@ -330,8 +330,14 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
     return;
   }
   if (!moving && !sliding) {
-    SetPosture(a, ContextMove_ChooseCoverPosture(s, left, right, idle));
-    s->bodyFlags |= kBodyPostureChanged;
+    // Only a posture that changed goes on without a side input: an input
+    // straight towards or away from the wall must not reach the wall-end
+    // turn below, whose test holds for neither side.
+    const uint32_t code = ContextMove_ChooseCoverPosture(s, left, right, idle);
+    if (code != Actor_GetPostureCode(a)) {
+      SetPosture(a, code);
+      s->bodyFlags |= kBodyPostureChanged;
+    }
     s->stateFlags &= ~kStateCoverEndFound;
   }
   // 13. The side direction and the prompts.

@@ -10,7 +10,6 @@
 #include "entity/objects/services/object_services.h"
 #include "foundation/math/quat.h"
 #include "game/player/context/context_move.h"
-#include "game/player/controller/player_world.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/queries/shape_cast.h"
 
@@ -247,22 +246,22 @@ void ContextMove_SetCoverTarget(ContextMoveState* s, Vec3* point, const Vec3& di
 
 bool ContextMove_TestTransitionPath(const Vec3& from, const Vec3& to, const Vec3& direction, bool offsetSideways) {
   if (Vec3_LengthSq(direction) == 0.0f) return true;
-  PlayerWorld* world = PlayerWorld_Get();
+  GameEntityService* entities = GameEntityService_Get();
   const ContextMoveTuning& t = ContextMove_Tuning();
   const ContextBox& b = ContextProbeBox_Get();
-  const uint32_t count = world->Airlock_Count();
+  const uint32_t count = entities->Airlock_Count();
   for (uint32_t i = 0; i < count; ++i) {
     AirlockView v;
-    if (!world->Airlock_Get(i, &v) || v.disabled) continue;
+    if (!entities->Airlock_Get(i, &v) || v.disabled) continue;
     if (!v.keepOut) {
-      if (!world->Airlock_Contains(i, from)) continue;
+      if (!entities->Airlock_Contains(i, from)) continue;
       Vec3 q = to;
       if (offsetSideways) {
         Vec3 side = ContextMove_TurnY(direction, -kCoverPi / 2);
         if (Vec3_Dot(side, v.inward) < 0.0f) side = Vec3_Neg(side);
         q = Vec3_Add(to, Vec3_Scale(side, (b.minX + b.maxX) / 2));
       }
-      if (world->Airlock_SignedDistance(i, q) > -0.5f &&
+      if (entities->Airlock_SignedDistance(i, q) > -0.5f &&
           Vec3_Dot(Vec3_Normalized(Vec3_Sub(to, from)), v.inward) > 0.0f)
         return false;
       continue;
@@ -280,8 +279,8 @@ bool ContextMove_TestTransitionPath(const Vec3& from, const Vec3& to, const Vec3
       const Vec3 axis = Vec3_Scale(Matrix3_Column(basis, k), Vec3_Get(half, k));
       extent = Vec3_Add(extent, Vec3{std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z)});
     }
-    if (world->Airlock_IntersectsBox(i, Vec3_Sub(centre, extent), Vec3_Add(centre, extent)) &&
-        !world->Airlock_Contains(i, from))
+    if (entities->Airlock_IntersectsBox(i, Vec3_Sub(centre, extent), Vec3_Add(centre, extent)) &&
+        !entities->Airlock_Contains(i, from))
       return false;
   }
   return true;

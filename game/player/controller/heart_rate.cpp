@@ -23,6 +23,7 @@
 #include "game/player/controller/player_weapons.h"
 #include "game/player/controller/player_world.h"
 #include "resources/blueprint.h"
+#include "game/flow/services/hud_service.h"
 
 namespace {
 
@@ -122,8 +123,7 @@ void HrPrompts(HeartRateModel* m) {
   else if (m->recovery > 0.0f) prompt = 0;
   else if (m->rate < m->holdAllowed && m->rate < m->steadyStart) prompt = 78;
   else if (m->rate < m->holdAllowed) prompt = 27;
-  PlayerWorld* world = PlayerWorld_Get();
-  if (prompt != 0 && !world->HudPrompt_IsActive(prompt)) world->HudPrompt_Push(prompt);
+  if (prompt != 0 && !HudService_Get()->HudPrompt_IsActive(prompt)) HudService_Get()->HudPrompt_Push(prompt);
 }
 
 }  // namespace
@@ -251,7 +251,7 @@ bool HeartRate_PlayBeat(HeartRateModel* m) {
   const float pitch = m->resting > 0.0f ? m->rate / m->resting : 1.0f;
   PlayerWorld* world = PlayerWorld_Get();
   const bool played = world->Sound_PlayEvent(m->breathHeld ? kHrBeatHeld : kHrBeat, a->guid, pitch);
-  world->CameraShake_Start(kHrShake, a);
+  CameraService_Get()->CameraShake_StartOn(kHrShake, a);
   return played;
 }
 

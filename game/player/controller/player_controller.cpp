@@ -9,12 +9,14 @@
 #include "app/input/menu_contexts.h"
 #include "entity/core/entity_core.h"
 #include "foundation/memory/heap.h"
+#include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_voice.h"
+#include "game/characters/character/character_net.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_glue.h"
 #include "game/flow/levels/game_type.h"
@@ -28,6 +30,9 @@
 #include "resources/blueprint.h"
 #include "foundation/streams/attrib_set.h"
 #include "animation/services/net_service.h"
+#include "animation/services/player_service.h"
+#include "game/flow/services/hud_service.h"
+#include "animation/services/game_entity_service.h"
 
 uint8_t airlockPushed = 0;
 Vec3 airlockPushDir{0, 0, 0};
@@ -70,6 +75,11 @@ bool PcCutscenePlaying() { return CameraService_Get()->Cutscene_Playing(); }
 
 bool PcTeamGameType(uint32_t t) {
   return t == 4 || t == 6 || t == 8 || t == 10 || t == 11 || t == 12 || t == 13;
+}
+
+// The team of the local player's team record (false without one).
+bool PcLocalTeam(uint32_t* team) {
+  return GameEntityService_Get()->PlayerInfo_TeamIndex(PlayerService_Get()->LocalPlayerEntityId(), team);
 }
 
 void PcOpenChat(uint32_t channel) {
@@ -175,7 +185,7 @@ void PlayerController_Reset(PlayerController* pc) {
 void PlayerController_SelectInputContext(PlayerController* pc) {
   InputContext* wanted = nullptr;
   if (PcCutscenePlaying()) wanted = pc->cutsceneContext;
-  else if (PlayerWorld_Get()->BulletCamShotRunning()) wanted = pc->bulletCamContext;
+  else if (CameraService_Get()->BulletCam_ShotRunning()) wanted = pc->bulletCamContext;
   else if (pc->deathCamOn) wanted = pc->deathCamContext;
   if (wanted) {
     if (wanted != pc->currentContext) {
@@ -201,7 +211,7 @@ NetMessage* PlayerController_Update(PlayerController* pc, uint32_t bodyId) {
     if (body && body->health > 0.0f) body->flags &= ~kActorFlagIdle;
   } else if (pc->deathCamOn) {
     chatAllowed = true;
-  } else if (world->BulletCamShotRunning()) {
+  } else if (CameraService_Get()->BulletCam_ShotRunning()) {
     if (adversarial && body && Actor_IsPosture4To6(body)) {
       pc->wantedView = 1;
       pc->scopeToggle = pc->aimToggle = pc->binocularToggle = 0;
@@ -227,7 +237,7 @@ NetMessage* PlayerController_Update(PlayerController* pc, uint32_t bodyId) {
       else body->flags &= ~kActorFlagIdle;
     }
     if (PlayerController_IsActionActive(pc, kActRevealHud)) {
-      world->Hud_Reveal();
+      HudService_Get()->Hud_Reveal();
       EngineEntityService_Get()->ActionTrigger_FireByKey(kPcObjectivesKey);
     }
     pagesAllowed = chatAllowed = true;
@@ -237,9 +247,9 @@ NetMessage* PlayerController_Update(PlayerController* pc, uint32_t bodyId) {
     if (gui->GUIMenu_IsPageOpen(kPcMpOverlayPage)) gui->GUIMenu_ClosePage(kPcMpOverlayPage, false);
     InGamePage_RequestPause();
   } else if (pagesAllowed && PlayerController_IsActionActive(pc, kActObjectives)) {
-    world->InGamePage_Request(4, 1);
+    HudService_Get()->InGamePage_Request(4, 1);
   }
-  if (adversarial && !world->HudOverlayLocked() && PlayerController_IsActionActive(pc, kActMpOverlay))
+  if (adversarial && !HudService_Get()->HudOverlayLocked() && PlayerController_IsActionActive(pc, kActMpOverlay))
     gui->GUIMenu_OpenPage(kPcMpOverlayPage, 0, 1, false);
   if (chatAllowed) {
     const bool single = GameType_IsSinglePlayer();
@@ -249,21 +259,34 @@ NetMessage* PlayerController_Update(PlayerController* pc, uint32_t bodyId) {
     } else if (PlayerController_IsActionActive(pc, kActMpTeamChat)) {
       g_pcVariables.usingTeamChat = true;
       uint32_t team = 0;
-      if (!single && PcTeamGameType(GameType_Current())) PcOpenChat(world->LocalTeam(&team) ? team + 1 : 0);
+      if (!single && PcTeamGameType(GameType_Current())) PcOpenChat(PcLocalTeam(&team) ? team + 1 : 0);
     }
   }
   if (pc->blockAllTimer > 0.0f) pc->blockAllTimer -= FrameClock_Get().frameDelta;
   PlayerController_PublishBlocking(pc);
-  world->HudScreen_FlushRequests();
+  HudService_Get()->HudScreen_FlushRequests();
   if (body && NetService_Get()->SendTimerFired()) return PlayerController_BuildStateMessage(body);
   return nullptr;
 }
 
 NetMessage* PlayerController_BuildStateMessage(Actor* body) {
+  if (!body) return nullptr;
   uint8_t state[kPcStateMessageBytes] = {};
   uint32_t bytes = 0;
   const bool full = !NetGame_IsNetworked() || NetGame_IsHost();
-  if (!PlayerWorld_Get()->PlayerNetState_Build(body, full, state, &bytes)) return nullptr;
+  PlayerNetState s;
+  PlayerNetState_Build(&s, body);
+  if (full) {
+    // The raw form fills the first 72 bytes of the 88.
+    PlayerNetState_WriteRaw(s, state);
+    bytes = kPcStateMessageBytes;
+  } else {
+    BitWriter w;
+    BitWriter_Init(&w, state, kPcStateMessageBytes, false);
+    PlayerNetState_Write(s, &w);
+    if (w.overflow) return nullptr;
+    bytes = (w.bitPosition + 7) / 8;
+  }
   if (bytes > kPcStateMessageBytes) return nullptr;
   NetMessage* m = NetMessage_Alloc(full ? 32822 : 32823, full ? kPcStateMessageBytes : bytes, 0, state);
   if (!m) return nullptr;
@@ -276,7 +299,7 @@ void PlayerController_UpdatePhotoModeKeys(PlayerController* pc) {
   if (PlayerController_IsActionActive(pc, kActTogglePhotoMode) ||
       PlayerController_IsActionActive(pc, kActTogglePhotoModeAlt)) {
     Actor* body = ActorRegistry_Find(pc->bodyId);
-    if (body && !Actor_IsDead(body) && world->PhotoModeAllowed()) {
+    if (body && !Actor_IsDead(body) && HudService_Get()->Hud_PhotoModeAllowed()) {
       if (world->PhotoMode_IsOn()) world->PhotoMode_Exit();
       else world->PhotoMode_Enter();
     }

@@ -25,7 +25,6 @@
 #include "game/player/controller/heart_rate.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_look.h"
-#include "game/player/controller/player_world.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -171,7 +170,7 @@ void PlayerController_ClearSway(PlayerController* pc) {
 void PlayerController_ApplyLookSensitivity(Actor* body, float* pitch, float* yaw) {
   const LookSensitivityCurve& c = Input_PadActive() ? g_lkPadCurve : g_lkMouseCurve;
   PlayerCameraView cam;
-  const bool zoomed = PlayerWorld_Get()->Camera_Get(body, &cam) && cam.mode == 1;
+  const bool zoomed = CameraService_Get()->PlayerCamera_View(body, &cam) && cam.mode == 1;
   const float sx = zoomed ? g_lkOptions.zoomedX : g_lkOptions.normalX;
   const float sy = zoomed ? g_lkOptions.zoomedY : g_lkOptions.normalY;
   *yaw *= std::pow(sx, c.exponentX) * (c.maxX - c.minX) + c.minX;
@@ -231,7 +230,6 @@ void PlayerController_ApplyScopeSway(PlayerController* pc, float* angles, Actor*
 }
 
 void PlayerController_UpdateLook(PlayerController* pc, Actor* body) {
-  PlayerWorld* world = PlayerWorld_Get();
   const float dt = GameClock_Step();
   const float rt = FrameClock_Get().frameDelta;
   uint32_t facing = 0;
@@ -241,7 +239,7 @@ void PlayerController_UpdateLook(PlayerController* pc, Actor* body) {
       break;
     }
   PlayerCameraView cam;
-  const bool hasCamera = world->Camera_Get(body, &cam);
+  const bool hasCamera = CameraService_Get()->PlayerCamera_View(body, &cam);
   float yaw = 0.0f, pitch = 0.0f;
   if (hasCamera) {
     if (cam.mode == 0 || cam.mode == 3) {
@@ -319,6 +317,6 @@ void PlayerController_UpdateLook(PlayerController* pc, Actor* body) {
     }
   }
   if (body->stance == 1 || body->turretId != kEntityGuidNone) out = ContextMove_LimitAimTurn(body, out);
-  if (hasCamera) world->Camera_SetAim(body, out);
+  if (hasCamera) CameraService_Get()->PlayerCamera_SetAim(body, out);
   else Actor_SetLookPoint(body, out, -1.0f);
 }

@@ -15,7 +15,8 @@
 #include "game/player/context/context_hooks.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_weapons.h"
-#include "game/player/controller/player_world.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/camera_service.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void MvAppendSample(Actor* a, const Vec3& motion) {
 
 // The eight probe directions of a keep-out volume, in order; ties keep
 // the earlier.
-Vec3 MvKeepOutDirection(PlayerWorld* w, uint32_t i, const Vec3& p) {
+Vec3 MvKeepOutDirection(GameEntityService* w, uint32_t i, const Vec3& p) {
   static const float kDirs[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {0, -1}, {-1, -1}, {-1, 0}, {1, -1}};
   float best = w->Airlock_SignedDistance(i, p);
   Vec3 kept{0, 0, 0};
@@ -74,7 +75,7 @@ struct MvAirlockResult {
   bool dropSprint = false;
 };
 
-void MvKeepOut(PlayerWorld* w, uint32_t i, const MvFrame& f, Vec3* input, MvAirlockResult* r) {
+void MvKeepOut(GameEntityService* w, uint32_t i, const MvFrame& f, Vec3* input, MvAirlockResult* r) {
   if (w->Airlock_SignedDistance(i, f.probe) < 0.0f) {
     const Vec3 kept = MvKeepOutDirection(w, i, f.probe);
     *input = Vec3_LengthSq(kept) == 0.0f ? Vec3{0, 0, -1} : MvToCamera(f, kept);
@@ -108,13 +109,13 @@ void MvKeepOut(PlayerWorld* w, uint32_t i, const MvFrame& f, Vec3* input, MvAirl
 }
 
 // The open-side push of an airlock the player stands in, at a point.
-bool MvInsideEdge(PlayerWorld* w, uint32_t i, const AirlockView& v, const Vec3& p) {
+bool MvInsideEdge(GameEntityService* w, uint32_t i, const AirlockView& v, const Vec3& p) {
   const float depth = -w->Airlock_SignedDistance(i, p);
   const float further = -w->Airlock_SignedDistance(i, Vec3_Add(p, Vec3_Scale(v.inward, 0.01f)));
   return depth < 0.5f && further < depth;
 }
 
-void MvPushOut(PlayerWorld* w, uint32_t i, const AirlockView& v, const MvFrame& f, const Vec3& p, Vec3* input,
+void MvPushOut(GameEntityService* w, uint32_t i, const AirlockView& v, const MvFrame& f, const Vec3& p, Vec3* input,
                MvAirlockResult* r) {
   *input = MvToCamera(f, Vec3_Scale(v.inward, -1.0f));
   if (r->limit > 1) r->limit = 1;
@@ -130,7 +131,7 @@ void MvPushOut(PlayerWorld* w, uint32_t i, const AirlockView& v, const MvFrame& 
   }
 }
 
-void MvContained(PlayerWorld* w, uint32_t i, const AirlockView& v, const MvFrame& f, Vec3* input,
+void MvContained(GameEntityService* w, uint32_t i, const AirlockView& v, const MvFrame& f, Vec3* input,
                  MvAirlockResult* r) {
   r->dropSprint = true;
   airlockPushDir = Vec3_Scale(v.inward, -1.0f);
@@ -148,7 +149,7 @@ void MvContained(PlayerWorld* w, uint32_t i, const AirlockView& v, const MvFrame
 }  // namespace
 
 void PlayerController_UpdateMovement(PlayerController* pc, Actor* a) {
-  PlayerWorld* world = PlayerWorld_Get();
+  GameEntityService* world = GameEntityService_Get();
   PlayerControllerVariables& vars = PlayerController_Variables();
   const float dt = GameClock_Step();
   pc->flags &= ~kPcFlagWallStop;
@@ -212,7 +213,7 @@ void PlayerController_UpdateMovement(PlayerController* pc, Actor* a) {
   // 10. The camera frame. The probe point stands 0.5 above the ground
   // point (y is down), inside an airlock that stands on the floor.
   PlayerCameraView cam;
-  Vec3 forward = world->Camera_Get(a, &cam) ? cam.aim : Matrix3_Column(a->GetOrientation(), 2);
+  Vec3 forward = CameraService_Get()->PlayerCamera_View(a, &cam) ? cam.aim : Matrix3_Column(a->GetOrientation(), 2);
   forward = MvFlat(forward);
   if (Vec3_LengthSq(forward) == 0.0f) forward = Vec3{0, 0, 1};
   MvFrame f;

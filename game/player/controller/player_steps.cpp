@@ -16,7 +16,6 @@
 #include "game/player/context/context_hooks.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_weapons.h"
-#include "game/player/controller/player_world.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -232,7 +231,6 @@ void PlayerController_UpdateItemSelection(PlayerController* pc, Actor* a) {
 }
 
 void PlayerController_UpdateInteraction(PlayerController* pc, Actor* a) {
-  PlayerWorld* world = PlayerWorld_Get();
   pc->flags &= ~kPcFlagInteraction;
   const bool busy = StHolding(a) || Actor_GetPostureCode(a) != 0 || !Actor_CurrentMoveOption40(a);
   const bool weaponBusy = PlayerWeapon_InAction(a) || pc->viewMode == 3 || pc->viewMode == 4;
@@ -266,9 +264,9 @@ void PlayerController_UpdateInteraction(PlayerController* pc, Actor* a) {
       pc->viewMode == 4 || (busy && !StNetDriven(a)))
     return;
   if (a->stance != 3 &&
-      world->InteractionTriggers_Update(a, PlayerController_GetActionValue(pc, kActInteract) != 0.0f))
+      GameEntityService_Get()->InteractionTriggers_Update(a, PlayerController_GetActionValue(pc, kActInteract) != 0.0f))
     pc->flags |= kPcFlagInteraction;
   if (!(pc->flags & kPcFlagInteraction) &&
-      world->SearchTriggers_Update(a, PlayerController_GetActionValue(pc, kActSearch) != 0.0f))
+      GameEntityService_Get()->SearchTriggers_Update(a, PlayerController_GetActionValue(pc, kActSearch) != 0.0f))
     pc->flags |= kPcFlagInteraction;
 }

@@ -15,6 +15,8 @@
 #include "game/player/controller/player_world.h"
 #include "animation/services/weapon_service.h"
 #include "game/flow/services/gui_service.h"
+#include "game/flow/services/hud_service.h"
+#include "animation/services/camera_service.h"
 
 namespace {
 
@@ -74,14 +76,13 @@ void PlayerController_SetViewMode(PlayerController* pc, uint32_t mode) {
   if (o == 4) keys->ActionTrigger_FireByKey(kVwBinosDown);
   pc->timeInViewMode = 0.0f;
   Actor* body = ActorRegistry_Find(pc->bodyId);
-  PlayerWorld* world = PlayerWorld_Get();
   PlayerCameraView cam;
-  if (!body || !world->Camera_Get(body, &cam)) return;
+  if (!body || !CameraService_Get()->PlayerCamera_View(body, &cam)) return;
   pc->viewMode = mode;
   switch (mode) {
     case 4:
       body->flags = (body->flags & ~kActorFlag5) | kActorFlag7;
-      if (cam.mode != 1) world->Camera_SetMode(body, 1, true);
+      if (cam.mode != 1) CameraService_Get()->PlayerCamera_SetMode(body, 1, true);
       if (o == 1 || o == 5) {
         VwVoice(body, 9);
         VwSound(kVwSoundRaise);
@@ -90,7 +91,7 @@ void PlayerController_SetViewMode(PlayerController* pc, uint32_t mode) {
       break;
     case 3:
       body->flags |= kActorFlag5;
-      if (cam.mode != 1) world->Camera_SetMode(body, 1, !pc->forcedScope);
+      if (cam.mode != 1) CameraService_Get()->PlayerCamera_SetMode(body, 1, !pc->forcedScope);
       if (o == 1 || o == 2 || o == 5) {
         VwVoice(body, 9);
         VwSound(kVwSoundRaise);
@@ -98,7 +99,7 @@ void PlayerController_SetViewMode(PlayerController* pc, uint32_t mode) {
       break;
     case 2:
       body->flags |= kActorFlag5;
-      if (cam.mode != 2) world->Camera_SetMode(body, 2, true);
+      if (cam.mode != 2) CameraService_Get()->PlayerCamera_SetMode(body, 2, true);
       if (o == 3 || o == 4) {
         if (body->voiceLine > 8) VwVoice(body, 8);
         VwSound(kVwSoundLower);
@@ -108,8 +109,8 @@ void PlayerController_SetViewMode(PlayerController* pc, uint32_t mode) {
       break;
     default:
       body->flags &= ~(kActorFlag5 | kActorFlag7);
-      if (mode == 1 && cam.mode != 0) world->Camera_SetMode(body, 0, cam.mode != 3);
-      else if (mode != 1 && cam.mode != 3) world->Camera_SetMode(body, 3, cam.mode != 0);
+      if (mode == 1 && cam.mode != 0) CameraService_Get()->PlayerCamera_SetMode(body, 0, cam.mode != 3);
+      else if (mode != 1 && cam.mode != 3) CameraService_Get()->PlayerCamera_SetMode(body, 3, cam.mode != 0);
       if (o == 3 || o == 4) {
         if (body->voiceLine > 8) VwVoice(body, 8);
         VwSound(kVwSoundLower);
@@ -123,13 +124,13 @@ void PlayerController_SetViewMode(PlayerController* pc, uint32_t mode) {
 void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
   PlayerWorld* world = PlayerWorld_Get();
   PlayerCameraView cam;
-  if (world->PhotoMode_IsOn() || !world->Camera_Get(body, &cam)) return;
+  if (world->PhotoMode_IsOn() || !CameraService_Get()->PlayerCamera_View(body, &cam)) return;
   pc->timeInViewMode += FrameClock_Get().frameDelta;
   const bool turret = body->turretId != kEntityGuidNone;
   const uint32_t weaponClass = PlayerWeapon_Class(body);
   const bool scopeCapable = weaponClass == 1;
   const bool B = VwHeld(pc, kActAdsOrScope);
-  if (!world->BulletCamShotRunning()) {
+  if (!CameraService_Get()->BulletCam_ShotRunning()) {
     const bool C = VwHeld(pc, kActScopeToggle), D = VwHeld(pc, kActAdsOnly), E = VwHeld(pc, kActAdsToggle);
     const bool F = VwHeld(pc, kActBinoculars), G = VwHeld(pc, kActBinocularsToggle);
     const bool H = body->weaponHolder &&
@@ -212,23 +213,22 @@ void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
   const uint32_t item = Actor_GetWeaponItem(body);
   if (pc->viewMode == 2 || pc->viewMode == 3) {
     PlayerController_UpdateZoom(pc, body);
-    if (world->Camera_Get(body, &cam) && cam.zoomed) world->Hud_HideScopeHint();
+    if (CameraService_Get()->PlayerCamera_View(body, &cam) && cam.zoomed) HudService_Get()->Hud_HideScopeHint();
   } else if (pc->viewMode == 4 && weaponClass == 11) {
-    if (world->Camera_Get(body, &cam) && cam.zoomed) world->Hud_HideScopeHint();
+    if (CameraService_Get()->PlayerCamera_View(body, &cam) && cam.zoomed) HudService_Get()->Hud_HideScopeHint();
     PlayerController_UpdateZoom(pc, body);
   } else if (w == 1 && item && (weaponClass == 1 || weaponClass == 11) &&
              !(weaponClass == 1 && weapons->Firearm_NoScope(body->weaponHolder, item))) {
     pc->zoomLevel = weapons->Firearm_ResetZoom(body->weaponHolder, item);
-    world->Camera_SetZoom(body, pc->zoomLevel, true);
+    CameraService_Get()->PlayerCamera_SetZoom(body, pc->zoomLevel, true);
   }
 }
 
 void PlayerController_UpdateZoom(PlayerController* pc, Actor* body) {
   if ((body->flags & kActorFlagNetworkDriven) || body->heldBodyId != kEntityGuidNone) return;
-  PlayerWorld* world = PlayerWorld_Get();
   PlayerCameraView cam;
   const uint32_t item = Actor_GetWeaponItem(body);
-  if (!world->Camera_Get(body, &cam) || cam.mode != 1 || !item) return;
+  if (!CameraService_Get()->PlayerCamera_View(body, &cam) || cam.mode != 1 || !item) return;
   WeaponService* weapons = WeaponService_Get();
   WeaponHolder* holder = body->weaponHolder;
   if (pc->forcedScope) {
@@ -240,7 +240,7 @@ void PlayerController_UpdateZoom(PlayerController* pc, Actor* body) {
     if (io != 0.0f && weapons->Firearm_ZoomBy(holder, item, io)) changed = true;
     if (changed) {
       weapons->Sight_PlayAnimation(body, io >= 0.0f ? 13 : 14, 0.0f);
-      world->Hud_BinocularZoomChanged();
+      HudService_Get()->Hud_BinocularZoomChanged();
     }
   } else {
     bool in = PlayerController_GetActionValue(pc, kActZoomInTap) > 0.0f;
@@ -251,8 +251,8 @@ void PlayerController_UpdateZoom(PlayerController* pc, Actor* body) {
     }
     const bool changed = weapons->Firearm_ZoomStep(holder, item, in, out);
     if (changed) weapons->Sight_PlayAnimation(body, in ? 13 : 14, 0.0f);
-    world->Hud_ScopeZoomIndicator(changed);
+    HudService_Get()->Hud_ScopeZoomIndicator(changed);
   }
   pc->zoomLevel = weapons->Firearm_CurrentZoom(holder, item);
-  world->Camera_SetZoom(body, pc->zoomLevel, pc->viewMode == 4 || pc->forcedScope);
+  CameraService_Get()->PlayerCamera_SetZoom(body, pc->zoomLevel, pc->viewMode == 4 || pc->forcedScope);
 }

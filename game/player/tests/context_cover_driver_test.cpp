@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/text/name_hash.h"
+#include "foundation/time/clock.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/player/context/context_hooks.h"
 #include "game/player/controller/player_controller.h"
@@ -69,6 +70,37 @@ TEST_F(CoverDriverTest, TheCoverInputLeavesCoverUnlessBlocked) {
   EXPECT_EQ(Actor_GetPostureCode(player_), 0u);
   EXPECT_EQ(Vec3_LengthSq(out), 0.0f);
   EXPECT_EQ(Vec3_LengthSq(state_->coverEndA[2]), 0.0f) << "the ends belong to the wall left";
+}
+
+// Pushing away from the wall leaves cover only once the push has lasted
+// longer than ExitCoverPushTime (0.5 s); a frame without input starts the
+// count again.
+TEST_F(CoverDriverTest, PushingAwayLongerThanItsTimeLeavesCover) {
+  TakeCover(-3.0f, 3.0f);
+  Time_Init();
+  ASSERT_TRUE(Time_SetFixedStep(0.125f));
+  Time_EndFrame();
+  const Vec3 away{0, 0, 1};  // the body backs onto the wall and faces +z
+  for (int i = 0; i < 3; ++i) Drive(away);
+  Drive(Vec3{0, 0, 0});
+  for (int i = 0; i < 4; ++i) Drive(away);
+  EXPECT_EQ(Actor_GetPostureCode(player_), 11u) << "0.5 s since the input was let go is not longer";
+  Drive(away);
+  EXPECT_EQ(Actor_GetPostureCode(player_), 0u) << "0.625 s of pushing leaves";
+  EXPECT_EQ(state_->pushTime, 0.0f);
+  EXPECT_EQ(Starts("Corvane_Move_Cover_CornerTurn"), 0u) << "a push straight away turns no corner";
+  Time_SetFixedStep(0.0f);
+}
+
+// Aiming in cover while facing along the body emerges over the wall at
+// once (posture 4); in the normal view the body stays down.
+TEST_F(CoverDriverTest, AimingInCoverEmergesOverTheWall) {
+  TakeCover(-3.0f, 3.0f);
+  Drive(Vec3{0, 0, 0});
+  EXPECT_EQ(Actor_GetPostureCode(player_), 11u);
+  players_.pc.wantedView = 2;
+  Drive(Vec3{0, 0, 0});
+  EXPECT_EQ(Actor_GetPostureCode(player_), 4u);
 }
 
 TEST_F(CoverDriverTest, SprintingWithAnInputLeavesCover) {

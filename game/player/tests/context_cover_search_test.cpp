@@ -2,13 +2,13 @@
 // airlock path test, on builder-made walls.
 #include <cmath>
 
-#include "game/player/controller/player_world.h"
+#include "animation/services/game_entity_service.h"
 #include "game/player/tests/context_test_support.h"
 
 namespace {
 
 // Airlocks as the path test reads them.
-class AirlockWorld : public PlayerWorld {
+class AirlockWorld : public GameEntityService {
  public:
   struct Lock {
     AirlockView view;
@@ -36,7 +36,7 @@ class CoverSearchTest : public ContextTest {
     state_->probeFlags = kProbeIgnoreB;
   }
   void TearDown() override {
-    PlayerWorld_Install(nullptr);
+    GameEntityService_Install(nullptr);
     ContextTest::TearDown();
   }
   // The tuning with flat ground under a wall accepted by the main case (the
@@ -187,7 +187,7 @@ TEST_F(CoverSearchTest, TheTargetMustTouchUnflaggedGroundWithinHalfTheHeight) {
 
 TEST_F(CoverSearchTest, AirlocksForbidMovesInwardAndKeepOutVolumes) {
   AirlockWorld world;
-  PlayerWorld_Install(&world);
+  GameEntityService_Install(&world);
   const Vec3 from{0, 0, 0}, to{0, 0, 1}, dir{0, 0, -1};
   AirlockWorld::Lock inside;
   inside.contains = true;

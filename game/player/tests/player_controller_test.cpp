@@ -7,7 +7,9 @@
 #include "animation/services/net_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "foundation/streams/bit_stream.h"
 #include "foundation/streams/memory_stream.h"
+#include "game/characters/character/character_net.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/tests/player_test_support.h"
 #include "tools/input_state_writer.h"
@@ -119,26 +121,23 @@ struct SendTick : public NetService {
   bool SendTimerFired() override { return due; }
   bool due = false;
 };
-struct StateWorld : public TestWorld {
-  bool PlayerNetState_Build(Actor*, bool full, uint8_t* out, uint32_t* bytes) override {
-    out[0] = 0x5A;
-    *bytes = full ? 88 : 13;
-    return true;
-  }
-};
-
+// The state message carries the body's own replicated state: the raw form
+// in the first 72 of 88 bytes, the packed form at its own length.
 TEST_F(PlayerControllerTest, TheStateMessageGoesOutOnTheSendTick) {
   SendTick tick;
   NetService_Install(&tick);
-  StateWorld state;
-  PlayerWorld_Install(&state);
+  body->SetTransform(Vec3{1.5f, -2.0f, 3.25f}, Matrix3_Identity());
   EXPECT_EQ(PlayerController_Update(pc, kBodyId), nullptr);  // no tick
   tick.due = true;
+  PlayerNetState expected;
+  PlayerNetState_Build(&expected, body);
+  uint8_t raw[kPlayerNetStateRawBytes];
+  PlayerNetState_WriteRaw(expected, raw);
   NetMessage* m = PlayerController_Update(pc, kBodyId);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->type, 32822);
-  EXPECT_EQ(m->payloadLength, 88);
-  EXPECT_EQ(static_cast<const uint8_t*>(m->payload)[0], 0x5A);
+  ASSERT_EQ(m->payloadLength, 88);
+  EXPECT_EQ(std::memcmp(m->payload, raw, sizeof raw), 0);
   NetMessage_Free(m);
   // On a client the packed record goes as 32823 of its own length.
   NetGame_Get()->networked = true;
@@ -146,13 +145,19 @@ TEST_F(PlayerControllerTest, TheStateMessageGoesOutOnTheSendTick) {
   m = PlayerController_Update(pc, kBodyId);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->type, 32823);
-  EXPECT_EQ(m->payloadLength, 13);
+  EXPECT_GT(m->payloadLength, 0);
+  EXPECT_LE(m->payloadLength, 88);
+  BitReader r;
+  BitReader_Init(&r, static_cast<const uint8_t*>(m->payload), m->payloadLength * 8);
+  PlayerNetState read;
+  ASSERT_TRUE(PlayerNetState_Read(&read, &r));
+  EXPECT_NEAR(read.position.x, 1.5f, 0.05f);
+  EXPECT_NEAR(read.position.z, 3.25f, 0.05f);
   NetMessage_Free(m);
   NetGame_Get()->networked = false;
   NetGame_Get()->host = true;
   // Without a body there is none.
   EXPECT_EQ(PlayerController_Update(pc, 12345), nullptr);
-  PlayerWorld_Install(&world);
   NetService_Install(nullptr);
 }
 

@@ -11,10 +11,12 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_entity_service.h"
 #include "app/input/input_context.h"
 #include "foundation/time/clock.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/hud_service.h"
 #include "game/player/controller/heart_rate.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_world.h"
@@ -26,38 +28,19 @@ struct TestAirlock {
   Vec3 min{0, 0, 0}, max{0, 0, 0};
 };
 
+// The world the player's steps see: its camera, HUD requests, sounds and
+// airlocks, answered by the player-world, HUD and game-entity doubles
+// below and by the camera double's player camera.
 struct TestWorld : public PlayerWorld {
-  bool Camera_Get(Actor*, PlayerCameraView* out) override {
-    if (!hasCamera) return false;
-    *out = camera;
-    return true;
-  }
-  void Camera_SetAim(Actor*, const Vec3& aim) override { camera.aim = aim; }
-  void Camera_SetMode(Actor*, int32_t mode, bool) override {
-    camera.previousMode = camera.mode;
-    camera.mode = mode;
-    camera.blending = true;
-  }
-  bool BulletCamShotRunning() override { return bulletCam; }
   bool PausePageOpen() override { return paused; }
-  void HudScreen_FlushRequests() override { ++flushes; }
-  bool HudPrompt_IsActive(uint32_t) override { return false; }
-  void HudPrompt_Push(uint32_t prompt) override { prompts.push_back(prompt); }
   bool Sound_PlayEvent(uint32_t hash, uint32_t, float pitch) override {
     beats.push_back(hash);
     lastPitch = pitch;
     return true;
   }
-  uint32_t Airlock_Count() override { return uint32_t(airlocks.size()); }
-  bool Airlock_Get(uint32_t i, AirlockView* out) override {
-    *out = airlocks[i].view;
-    return true;
-  }
   // The box's signed distance (negative inside, the deepest face's).
-  float Airlock_SignedDistance(uint32_t i, const Vec3& p) override;
-  float Airlock_RayCast(uint32_t i, const Vec3& origin, const Vec3& direction, Vec3* normal) override;
-  bool Airlock_Contains(uint32_t i, const Vec3& p) override { return Airlock_SignedDistance(i, p) < 0.0f; }
-  bool InteractionTriggers_Update(Actor*, bool) override { return false; }
+  float Airlock_SignedDistance(uint32_t i, const Vec3& p);
+  float Airlock_RayCast(uint32_t i, const Vec3& origin, const Vec3& direction, Vec3* normal);
 
   bool hasCamera = true;
   PlayerCameraView camera;
@@ -68,6 +51,28 @@ struct TestWorld : public PlayerWorld {
   std::vector<uint32_t> beats;
   float lastPitch = 0.0f;
   std::vector<TestAirlock> airlocks;
+};
+
+struct TestHud : public HudService {
+  explicit TestHud(TestWorld* world) : w(world) {}
+  void HudScreen_FlushRequests() override { ++w->flushes; }
+  void HudPrompt_Push(uint32_t prompt) override { w->prompts.push_back(prompt); }
+  TestWorld* w;
+};
+
+struct TestAirlocks : public GameEntityService {
+  explicit TestAirlocks(TestWorld* world) : w(world) {}
+  uint32_t Airlock_Count() override { return uint32_t(w->airlocks.size()); }
+  bool Airlock_Get(uint32_t i, AirlockView* out) override {
+    *out = w->airlocks[i].view;
+    return true;
+  }
+  float Airlock_SignedDistance(uint32_t i, const Vec3& p) override { return w->Airlock_SignedDistance(i, p); }
+  float Airlock_RayCast(uint32_t i, const Vec3& origin, const Vec3& direction, Vec3* normal) override {
+    return w->Airlock_RayCast(i, origin, direction, normal);
+  }
+  bool Airlock_Contains(uint32_t i, const Vec3& p) override { return w->Airlock_SignedDistance(i, p) < 0.0f; }
+  TestWorld* w;
 };
 
 struct TestKeys : public EngineEntityService {
@@ -81,7 +86,21 @@ struct TestKeys : public EngineEntityService {
 };
 
 struct TestCutscene : public CameraService {
+  explicit TestCutscene(TestWorld* world) : w(world) {}
   bool Cutscene_Playing() override { return playing; }
+  bool PlayerCamera_View(Actor*, PlayerCameraView* out) override {
+    if (!w->hasCamera) return false;
+    *out = w->camera;
+    return true;
+  }
+  void PlayerCamera_SetAim(Actor*, const Vec3& aim) override { w->camera.aim = aim; }
+  void PlayerCamera_SetMode(Actor*, int32_t mode, bool) override {
+    w->camera.previousMode = w->camera.mode;
+    w->camera.mode = mode;
+    w->camera.blending = true;
+  }
+  bool BulletCam_ShotRunning() override { return w->bulletCam; }
+  TestWorld* w;
   bool ActiveCamera(Vec3* position, float*, float*) override {
     *position = eye;
     return hasEye;
@@ -101,6 +120,8 @@ class PlayerTest : public CharactersTest {
     Time_Init();
     Frame(1.0f / 60.0f);
     PlayerWorld_Install(&world);
+    HudService_Install(&hud);
+    GameEntityService_Install(&airlockService);
     EngineEntityService_Install(&keys);
     CameraService_Install(&cutscene);
     GamePlayer_Install();
@@ -120,6 +141,8 @@ class PlayerTest : public CharactersTest {
     body->heartRate = nullptr;
     PlayerController_Delete(pc);
     PlayerWorld_Install(nullptr);
+    HudService_Install(nullptr);
+    GameEntityService_Install(nullptr);
     EngineEntityService_Install(nullptr);
     CameraService_Install(nullptr);
     PlayerService_Install(nullptr);
@@ -148,8 +171,10 @@ class PlayerTest : public CharactersTest {
   }
 
   TestWorld world;
+  TestHud hud{&world};
+  TestAirlocks airlockService{&world};
   TestKeys keys;
-  TestCutscene cutscene;
+  TestCutscene cutscene{&world};
   Actor* body = nullptr;
   PlayerController* pc = nullptr;
 };

@@ -1,0 +1,122 @@
+#include "game/player/manager/local_player_manager.h"
+
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "entity/core/entity_set.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_control.h"
+#include "game/characters/character/character.h"
+#include "game/characters/game_characters.h"
+#include "game/characters/shared/player_character_services.h"
+#include "foundation/time/clock.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/levels/game_type.h"
+#include "game/player/controller/player_controller.h"
+#include "game/player/game_player.h"
+
+namespace {
+LocalPlayerManager* g_manager = nullptr;
+
+// The controller's input owner key: the first local player's.
+constexpr uint32_t kLocalOwnerKey = 0;
+
+// The first Character of the level that is the player's and has a body.
+Character* LpmFindPlayerCharacter() {
+  EntitySetListWalk walk(CharacterRegistry(), true);
+  while (void* e = walk.Next()) {
+    Character* c = static_cast<Character*>(static_cast<Entity*>(e));
+    if (Character_IsPlayer(c) && Character_FindBody(c)) return c;
+  }
+  return nullptr;
+}
+
+void LpmBind(LocalPlayerManager* m, Character* c, Actor* body) {
+  m->entityId = c->playerInfoId != kPlayerNone ? c->playerInfoId : c->guid;
+  m->bodyId = body->guid;
+  m->hasBody = 1;
+  m->controller->bodyId = body->guid;
+  GamePlayer_SetLocalController(m->controller, m->entityId);
+  Actor_BecomePlayerBody(body, m->entityId);
+  PlayerController_Reset(m->controller);
+  PlayerController_LoadTuning(m->controller);
+  // A single-player game starts with its player's first spawn: the
+  // controllers' update waits for the start time.
+  GameFlowVars& v = GameFlow_Vars();
+  if (v.gameStartTime == 0.0f) v.gameStartTime = GameClock_Time() > 0.0f ? GameClock_Time() : 1e-6f;
+  if (GameCharacters_Tracing())
+    Console_PrintfNarrow("Corvane.TraceCharacters: local player %u controls body %u", m->entityId, m->bodyId);
+}
+
+// The end-to-end runs' look at the local player: its body's position and
+// speed mode, and the controller's raw move input.
+bool LpmShowCommand(bool helpRequested) {
+  if (helpRequested) {
+    Console_PrintfNarrow("Prints the local player's body and move input: Corvane.Test.LocalPlayer");
+    return true;
+  }
+  const LocalPlayerManager* m = g_manager;
+  Actor* body = m && m->hasBody ? ActorRegistry_Find(m->bodyId) : nullptr;
+  if (!body) {
+    Console_PrintfNarrow("Corvane.Test.LocalPlayer: no body");
+    return true;
+  }
+  const Vec3 p = body->GetPosition();
+  const Vec3 in = m->controller->moveInput;
+  const Vec3 d = m->controller->moveDir;
+  Console_PrintfNarrow(
+      "Corvane.Test.LocalPlayer: body %u at %.2f %.2f %.2f, speed mode %u, move input %.2f %.2f, direction %.2f %.2f",
+      body->guid, double(p.x), double(p.y), double(p.z), Actor_GetSpeedMode(body), double(in.x), double(in.z),
+      double(d.x), double(d.z));
+  return true;
+}
+}  // namespace
+
+LocalPlayerManager* LocalPlayerManager_Get() { return g_manager; }
+
+void LocalPlayerManager_RegisterTestHook() {
+  if (Console_FindCommand(u"Corvane.Test.LocalPlayer")) return;
+  Console_RegisterNewCommand(u"Corvane.Test.LocalPlayer",
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Corvane.Test.LocalPlayer", &LpmShowCommand));
+}
+
+void LocalPlayerManager_Create() {
+  if (g_manager) return;
+  g_manager = new LocalPlayerManager;
+  g_manager->controller = PlayerController_New(kLocalOwnerKey);
+  GamePlayer_SetLocalController(g_manager->controller, kPlayerNone);
+}
+
+void LocalPlayerManager_Destroy() {
+  if (!g_manager) return;
+  GamePlayer_SetLocalController(nullptr, kPlayerNone);
+  PlayerController_Delete(g_manager->controller);
+  delete g_manager;
+  g_manager = nullptr;
+}
+
+void LocalPlayerManager_Update() {
+  LocalPlayerManager* m = g_manager;
+  if (!m) return;
+  if (m->hasBody && ActorRegistry_Find(m->bodyId)) return;
+  if (m->hasBody) {
+    m->hasBody = 0;
+    m->bodyId = m->controller->bodyId = kPlayerNone;
+  }
+  if (!GameType_IsSinglePlayer()) return;
+  if (Character* c = LpmFindPlayerCharacter()) LpmBind(m, c, Character_FindBody(c));
+}
+
+// ---- the player service's answers
+void GamePlayerService::LocalPlayerManager_Create() { ::LocalPlayerManager_Create(); }
+void GamePlayerService::LocalPlayerManager_Destroy() { ::LocalPlayerManager_Destroy(); }
+void GamePlayerService::LocalPlayerManager_Update() { ::LocalPlayerManager_Update(); }
+
+uint32_t GamePlayerService::LocalPlayerEntityId() { return g_manager ? g_manager->entityId : kPlayerNone; }
+bool GamePlayerService::LocalPlayerSpawned() { return g_manager && g_manager->hasBody; }
+
+bool GamePlayerService::LocalPlayer_BodyPosition(Vec3* position) {
+  const Actor* body = g_manager && g_manager->hasBody ? ActorRegistry_Find(g_manager->bodyId) : nullptr;
+  if (!body || !position) return false;
+  *position = const_cast<Actor*>(body)->GetPosition();
+  return true;
+}

@@ -1,0 +1,37 @@
+// The local player manager in its least form: the one local player of a
+// single-player game. It owns the player's controller from level set-up to
+// teardown and, each frame, binds the body it controls: the first
+// Character of the level that is the player's and has a body. Binding is
+// the player's spawn: the body becomes the local player's (its HUD,
+// context-move, heart-rate and control records are made), and the
+// controller is reset and reloads its tuning. A body that goes away is
+// let go, and the next player Character's body is bound.
+//
+//   LocalPlayerManager_Create();    // level set-up (the multiplayer rules' default)
+//   LocalPlayerManager_Update();    // every frame
+//   LocalPlayerManager_Destroy();   // teardown
+//
+// Network games wait for the multiplayer spawner, which names the local
+// player's Character: until then the manager binds no body there.
+#pragma once
+#include <cstdint>
+
+class PlayerController;
+
+struct LocalPlayerManager {
+  // The player's own id: the player-info id of the Character it plays
+  // (the Character's id when it names none); 999 before a body is bound.
+  uint32_t entityId = 999;
+  uint32_t bodyId = 999;
+  uint8_t hasBody = 0;
+  PlayerController* controller = nullptr;  // owned
+};
+
+// The level's manager, or null outside a level.
+LocalPlayerManager* LocalPlayerManager_Get();
+// Makes the manager and its controller (nothing when one exists).
+void LocalPlayerManager_Create();
+void LocalPlayerManager_Destroy();
+void LocalPlayerManager_Update();
+// The end-to-end runs' hook "Corvane.Test.LocalPlayer" (from GamePlayer_Install).
+void LocalPlayerManager_RegisterTestHook();

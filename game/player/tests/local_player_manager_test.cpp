@@ -1,0 +1,91 @@
+// The local player manager: its controller from creation to teardown, the
+// body of the first player Character bound as the local player's (the
+// spawn), a body that goes let go, and no binding in a network game.
+#include "entity/core/entity_set.h"
+#include "game/characters/actor/actor_roles.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/levels/game_type.h"
+#include "game/player/controller/player_controller.h"
+#include "game/player/game_player.h"
+#include "game/player/manager/local_player_manager.h"
+
+namespace {
+
+class LocalPlayerManagerTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    GamePlayer_Install();
+    GameFlow_Vars().gameStartTime = 0.0f;
+  }
+  void TearDown() override {
+    LocalPlayerManager_Destroy();
+    GameType_SetSinglePlayer(true);
+    GameFlow_Vars().gameStartTime = 0.0f;
+    PlayerService_Install(nullptr);
+    CharactersTest::TearDown();
+  }
+  Character* PlayerCharacter(EntityGuid guid, uint32_t playerInfoId) {
+    Character* c = MakeCharacter(guid);
+    c->stateFlags |= kCharStatePlayer;
+    c->playerInfoId = playerInfoId;
+    return c;
+  }
+};
+
+TEST_F(LocalPlayerManagerTest, ThePlayersBodyIsBoundAtItsSpawnAndLetGoWhenItGoes) {
+  LocalPlayerManager_Create();
+  LocalPlayerManager* m = LocalPlayerManager_Get();
+  ASSERT_NE(m, nullptr);
+  PlayerService* players = PlayerService_Get();
+  EXPECT_TRUE(players->LocalControllerExists());
+  EXPECT_EQ(players->LocalPlayerEntityId(), 999u);
+  MakeCharacter(7000);
+  Keep(new Actor(7000));  // a soldier's body
+  PlayerCharacter(7001, 3);
+  LocalPlayerManager_Update();
+  EXPECT_FALSE(m->hasBody) << "the player's Character has no body yet";
+  EXPECT_EQ(GameFlow_Vars().gameStartTime, 0.0f);
+
+  Actor* body = Keep(new Actor(7001));
+  LocalPlayerManager_Update();
+  ASSERT_TRUE(m->hasBody);
+  EXPECT_EQ(m->bodyId, 7001u);
+  EXPECT_EQ(m->controller->bodyId, 7001u);
+  EXPECT_EQ(players->LocalPlayerEntityId(), 3u);
+  EXPECT_TRUE(players->IsLocalPlayerEntity(7001));
+  EXPECT_FALSE(players->IsLocalPlayerEntity(7000));
+  EXPECT_TRUE(Actor_IsPlayerBody(body));
+  EXPECT_EQ(body->playerId, 3u);
+  EXPECT_NE(body->heartRate, nullptr) << "the local player's records are made";
+  EXPECT_NE(GameFlow_Vars().gameStartTime, 0.0f) << "the single-player game starts";
+  EXPECT_FALSE(Actor_IsPlayerBody(ActorRegistry_Find(7000)));
+
+  Actor_DeletePlayerRecords(body);
+  EntitySet_Clear(ActorRegistry());
+  LocalPlayerManager_Update();
+  EXPECT_FALSE(m->hasBody);
+  EXPECT_EQ(m->controller->bodyId, 999u);
+  EXPECT_FALSE(players->LocalPlayerSpawned());
+
+  LocalPlayerManager_Destroy();
+  EXPECT_EQ(LocalPlayerManager_Get(), nullptr);
+  EXPECT_FALSE(players->LocalControllerExists());
+}
+
+TEST_F(LocalPlayerManagerTest, ANetworkGameWaitsForItsSpawner) {
+  GameType_SetSinglePlayer(false);
+  LocalPlayerManager_Create();
+  PlayerCharacter(7001, 3);
+  Actor* body = Keep(new Actor(7001));
+  LocalPlayerManager_Update();
+  EXPECT_FALSE(LocalPlayerManager_Get()->hasBody);
+  EXPECT_FALSE(Actor_IsPlayerBody(body));
+  // A second creation keeps the one manager.
+  LocalPlayerManager* m = LocalPlayerManager_Get();
+  LocalPlayerManager_Create();
+  EXPECT_EQ(LocalPlayerManager_Get(), m);
+}
+
+}  // namespace
