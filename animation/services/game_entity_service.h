@@ -253,6 +253,10 @@ class GameEntityService {
                                  uint32_t* /*team*/) {
     return false;
   }
+  // ---- appearance: the character number a player chose, as its
+  // player-info record (by the record's entity id) carries it; false
+  // without a record.
+  virtual bool PlayerInfo_ChosenCharacter(uint32_t /*playerInfoId*/, uint32_t* /*number*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

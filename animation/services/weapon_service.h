@@ -354,6 +354,16 @@ class WeaponService {
   // ---- the cover driver: the item's no-interaction byte (an item that
   // keeps the body from cover posture requests while idle).
   virtual bool WeaponItem_NoInteraction(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+
+  // ---- a body's damage reaction and death: an item's released byte and
+  // its release request (a thrown item let go when its holder is hit), and
+  // the death a damage record reports in a network game.
+  virtual bool WeaponItem_IsReleased(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual void WeaponItem_RequestRelease(WeaponHolder* /*holder*/, uint32_t /*itemId*/) {}
+  virtual void DamageRecord_ReportDeath(const DamageRecord& /*record*/, uint32_t /*victimGuid*/) {}
+  // ---- pickups: whether this game allows the weapon a definition key
+  // names (a restricted weapon may be barred by the game's rules).
+  virtual bool WeaponDef_IsAllowed(uint32_t /*definitionKey*/) { return true; }
 };
 
 WeaponService* WeaponService_Get();

@@ -153,6 +153,9 @@ class MpService {
   virtual void Targets_DecrementRemaining() {}
   virtual void Rules_NotifyDeath(uint32_t /*killerId*/, uint32_t /*victimId*/) {}
   virtual void DeathCamera_Start(uint32_t /*victimId*/, uint32_t /*killerId*/) {}
+  // ---- the global mode clock of a game type (seconds; the mode notices
+  // of replicated bodies are stamped with it).
+  virtual float ModeClock() { return 0.0f; }
 };
 
 MpService* MpService_Get();
