@@ -415,8 +415,10 @@ void Actor_LeaveRagdoll(Actor* a, const FixedTransformSource* parent) {
   }
   Vec3 at = place.position;
   Quat turn = place.rotation;
-  AnimSet_PlayStoredPose(&model->animSet, new BlendLink(), model, &at, &turn, &place);
-  ModelInstance_SyncAnimSet(model);
+  if (ModelInstance_Pose(model)) {
+    AnimSet_PlayStoredPose(&model->animSet, new BlendLink(), model, &at, &turn, &place);
+    ModelInstance_SyncAnimSet(model);
+  }
   CharAnimCtrl_StopRagdoll(a->animController, false);
   Matrix3 m;
   Quat_ToMatrix3(turn, &m);

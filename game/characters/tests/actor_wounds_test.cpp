@@ -5,13 +5,17 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
+#include "animation/playback/anim_set.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
+#include "entity/core/entity_set.h"
+#include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/character/character_damage.h"
+#include "game/characters/moves/carry_moves.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
@@ -220,4 +224,29 @@ TEST_F(ActorWoundsTest, MarksOnADeadBodyAndTheDeathReport) {
   Actor_OnKilled(third, r);
   EXPECT_EQ(Stats_LevelBlock().counters[46], before46 + 1);
   EXPECT_EQ(weapons_.reported, std::vector<uint32_t>{9984});
+}
+
+// A ragdoll body picked up leaves the corpse set, plays its last pose
+// beneath the animation and stands where the carrier's parent places it;
+// without a parent it keeps its own place.
+TEST_F(ActorWoundsTest, LeavingTheRagdollFollowsTheParent) {
+  Actor* a = Body(9990, true);
+  a->ragdollLatched = 1;
+  ASSERT_TRUE(EntitySet_InsertRuntimeUnique(CorpseSet(), a));
+  FixedTransformSource parent;
+  parent.position = Vec3{3, 0, 4};
+  Quat_FromAxisAngle(&parent.rotation, Vec3{0, 1, 0}, 1.5707964f);
+  Actor_LeaveRagdoll(a, &parent);
+  EXPECT_EQ(a->ragdollLatched, 0);
+  EXPECT_EQ(EntitySet_FindRuntimeByGuid(CorpseSet(), a->guid), nullptr);
+  EXPECT_NE(AnimSet_FindInstance(&a->animController->model->animSet, kAnimStoredPoseId), nullptr);
+  EXPECT_FLOAT_EQ(a->GetPosition().x, 3.0f);
+  EXPECT_FLOAT_EQ(a->GetPosition().z, 4.0f);
+  EXPECT_NEAR(Matrix3_Column(a->GetOrientation(), 2).x, 1.0f, 1e-5f);
+  Actor* b = Body(9991, true);
+  b->SetTransform(Vec3{1, 0, 2}, Matrix3_Identity());
+  b->ragdollLatched = 1;
+  Actor_LeaveRagdoll(b, nullptr);
+  EXPECT_FLOAT_EQ(b->GetPosition().x, 1.0f);
+  EXPECT_FLOAT_EQ(b->GetPosition().z, 2.0f);
 }
