@@ -11,6 +11,7 @@
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
+#include "entity/placed/query_tree.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor_damage.h"
@@ -20,6 +21,8 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/hud_service.h"
+#include "network/base/net_game.h"
+#include "physics/geometry/ray_query.h"
 #include "resources/blueprint.h"
 #include "resources/services/render_service.h"
 #include "resources/tests/model_test_support.h"
@@ -249,4 +252,59 @@ TEST_F(ActorWoundsTest, LeavingTheRagdollFollowsTheParent) {
   Actor_LeaveRagdoll(b, nullptr);
   EXPECT_FLOAT_EQ(b->GetPosition().x, 1.0f);
   EXPECT_FLOAT_EQ(b->GetPosition().z, 2.0f);
+}
+
+namespace {
+struct DecalEffects : EffectService {
+  bool Decal_FindSet(uint32_t key, DecalSetInfo* out) override {
+    out->variantCount = 1;
+    return key == 0x5E7B0002u;
+  }
+  bool Decal_Place(const DecalRequest&) override { return ++world, true; }
+  bool Decal_PlaceOnModel(const DecalRequest&, ObjectModel* model) override { return models.push_back(model), true; }
+  int world = 0;
+  std::vector<ObjectModel*> models;
+};
+uint32_t g_woundRayOwner = 0;
+// The entity pass of a ray outside a game: everything is hit 1 m out, by
+// the owner named (0: the static world).
+bool WoundRayPass(const RayQuery&, RayHit* hit) {
+  hit->distance = 1.0f;
+  hit->ownerGuid = g_woundRayOwner;
+  hit->worldHit = g_woundRayOwner == 0;
+  return true;
+}
+}  // namespace
+
+// The blood decal behind a hit goes on the model of the body the ray meets,
+// else on the world.
+TEST_F(ActorWoundsTest, BloodGoesOnTheModelOfTheBodyBehind) {
+  BlueprintWriterBlueprint decals;
+  decals.key = kBloodDecalBlueprint;
+  BlueprintWriterProperty& e = decals.properties.emplace_back();
+  e.key = e.set.key = kBloodDecalBlueprint;
+  e.set.entries.push_back(AttribWriterEntry::Make(kBloodDecalSet, AttribWriterValue::Hash(0x5E7B0002u)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, {decals});
+  ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
+  DecalEffects fx;
+  EffectService_Set(&fx);
+  NetGame_End();  // outside a game the ray's entity pass is the physical one
+  PlacedObject_SetPhysicalRayPass(&WoundRayPass);
+  Actor* victim = Keep(new Actor(9995));
+  Keep(new Actor(9996));  // the attacker: another body
+  Actor* behind = Keep(new Actor(9997));
+  ObjectModel* model = ModelInstance_Construct(0);
+  behind->renderModel.mesh = model;  // owned by the body
+  DamageRecord r = Hit(0, 0.0f, -1);
+  r.header[0] = 9996;
+  g_woundRayOwner = 9997;
+  Actor_OnDamaged(victim, r, false);
+  EXPECT_EQ(fx.models, std::vector<ObjectModel*>{model});
+  EXPECT_EQ(fx.world, 0);
+  g_woundRayOwner = 0;
+  Actor_OnDamaged(victim, r, false);
+  EXPECT_EQ(fx.world, 1);
+  EXPECT_EQ(fx.models.size(), 1u);
+  PlacedObject_SetPhysicalRayPass(nullptr);
 }
