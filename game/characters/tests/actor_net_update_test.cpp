@@ -129,3 +129,20 @@ TEST_F(ActorNetUpdateTest, TheScopeOverlayFollowsTheRecord) {
   EXPECT_EQ(hud_.overlays, (std::vector<bool>{true, true, false}));
   a->hud = nullptr;
 }
+
+// A body driven elsewhere: the airborne bit of a player body (not the local
+// player's) follows bit 12; a body not controlled here stops reviving when
+// bit 11 clears.
+TEST_F(ActorNetUpdateTest, AirborneAndRevivingFollowTheRecord) {
+  Actor* a = Keep(new Actor(5330));
+  a->flags |= kActorFlagPlayerBody;
+  a->health = 100.0f;
+  constexpr uint32_t kPlayerControlled = 1u;  // word A bit 0
+  Apply(a, kPlayerControlled | 1u << 12);
+  EXPECT_TRUE(a->flags & kActorFlagAirborne);
+  Apply(a, kPlayerControlled);
+  EXPECT_FALSE(a->flags & kActorFlagAirborne);
+  a->reviveFlags[0] = 1;  // reviving: the record's bit 11 clear ends it
+  Apply(a, kPlayerControlled);
+  EXPECT_EQ(a->reviveFlags[0], 0);
+}
