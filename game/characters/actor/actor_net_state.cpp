@@ -28,6 +28,7 @@
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/mp_service.h"
 #include "network/base/net_bits.h"
 
 namespace {
@@ -154,10 +155,16 @@ const AttribSet* ActorNet_VoiceEntry(Actor* a, int32_t index) {
   return entry;
 }
 
+int32_t ActorNet_VoiceIndex(const Actor* a) {
+  if (GameType_IsSinglePlayer()) return int32_t(Character_SelectedNumber());
+  if (!GameType_IsAdversarial()) return 0;
+  // The character the body's lobby player chose; -1 without that player.
+  int32_t choice = -1;
+  return MpService_Get()->Lobby_CharacterChoice(a->playerId, &choice) ? choice : -1;
+}
+
 void ActorNet_ApplyVoiceAndTuning(Actor* a) {
-  int32_t index = 0;
-  if (GameType_IsSinglePlayer()) index = int32_t(Character_SelectedNumber());
-  else if (GameType_IsAdversarial()) index = -1;  // the lobby's character choice is not kept here
+  const int32_t index = ActorNet_VoiceIndex(a);
   if (const AttribSet* entry = ActorNet_VoiceEntry(a, index)) {
     const uint32_t base = NameHash_Compute("base");
     const bool remotePlayer = Actor_IsPlayerBody(a) && !Actor_IsPlayerControlled(a);

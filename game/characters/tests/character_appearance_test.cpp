@@ -9,6 +9,7 @@
 #include "game/characters/character/character_appearance.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/mp_service.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -169,3 +170,35 @@ TEST_F(CharacterAppearanceTest, PlayerBodyVoiceIndexMustBeInRange) {
 }
 
 }  // namespace
+
+namespace {
+struct LobbyChoices : MpService {
+  bool Lobby_CharacterChoice(uint32_t playerId, int32_t* choice) override {
+    if (playerId != 3) return false;
+    *choice = 2;
+    return true;
+  }
+};
+}  // namespace
+
+// The voice set's character index: the selected number in single player,
+// the lobby player's choice in an adversarial game (-1 for a player the
+// lobby does not know), 0 in co-operative games.
+TEST_F(CharacterAppearanceTest, TheVoiceIndexComesFromTheSelectionOrTheLobby) {
+  LobbyChoices lobby;
+  MpService_Install(&lobby);
+  Actor* a = Keep(new Actor(6310));
+  a->playerId = 3;
+  Character_SetSelectedNumber(4);
+  EXPECT_EQ(ActorNet_VoiceIndex(a), 4);
+  Character_SetSelectedNumber(0);
+  GameType_SetSinglePlayer(false);
+  GameType_ApplyFlags(4);
+  EXPECT_EQ(ActorNet_VoiceIndex(a), 2);
+  a->playerId = 8;
+  EXPECT_EQ(ActorNet_VoiceIndex(a), -1);
+  GameType_ApplyFlags(2);
+  EXPECT_EQ(ActorNet_VoiceIndex(a), 0);
+  MpService_Install(nullptr);
+  GameType_Reset();
+}
