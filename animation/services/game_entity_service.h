@@ -290,6 +290,10 @@ class GameEntityService {
   // SEARCH_TRIGGER walk until one reports a hit. True when one was handled.
   virtual bool InteractionTriggers_Update(Actor* /*body*/, bool /*interact*/) { return false; }
   virtual bool SearchTriggers_Update(Actor* /*body*/, bool /*search*/) { return false; }
+  // ---- appearance: the character number a player chose, as its
+  // player-info record (by the record's entity id) carries it; false
+  // without a record.
+  virtual bool PlayerInfo_ChosenCharacter(uint32_t /*playerInfoId*/, uint32_t* /*number*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

@@ -362,6 +362,16 @@ class WeaponService {
   // is a weapon kind (by itself or its class in the weapon or projectile
   // blueprints).
   virtual bool BlueprintClass_IsWeaponKind(uint32_t /*key*/) { return false; }
+
+  // ---- a body's damage reaction and death: an item's released byte and
+  // its release request (a thrown item let go when its holder is hit), and
+  // the death a damage record reports in a network game.
+  virtual bool WeaponItem_IsReleased(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual void WeaponItem_RequestRelease(WeaponHolder* /*holder*/, uint32_t /*itemId*/) {}
+  virtual void DamageRecord_ReportDeath(const DamageRecord& /*record*/, uint32_t /*victimGuid*/) {}
+  // ---- pickups: whether this game allows the weapon a definition key
+  // names (a restricted weapon may be barred by the game's rules).
+  virtual bool WeaponDef_IsAllowed(uint32_t /*definitionKey*/) { return true; }
 };
 
 WeaponService* WeaponService_Get();

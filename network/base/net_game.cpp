@@ -36,3 +36,9 @@ uint32_t NetGame_OwnerOf(uint32_t guid) {
   if (g_netGameObject.ownerOf) return g_netGameObject.ownerOf(guid);
   return g_netGameObject.hostPlayerId;
 }
+
+bool NetGame_FromThisMachine(const NetMessage* m) {
+  if (!m) return false;
+  if (m->sender == kNetMachineLocal) return true;
+  return g_netGameExists && m->sender == g_netGameObject.localPlayerId;
+}

@@ -41,3 +41,7 @@ bool NetGame_IsHost();
 uint32_t NetGame_LocalPlayerId();
 // The owner of a GUID: the owner query's answer, else the host.
 uint32_t NetGame_OwnerOf(uint32_t guid);
+// The message was made on this machine: a local post, or one that names the
+// local player as its sender. Raw record forms (a machine's own memory copy)
+// are read only when this holds.
+bool NetGame_FromThisMachine(const NetMessage* message);

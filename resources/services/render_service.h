@@ -10,6 +10,7 @@
 #include "foundation/math/vec.h"
 
 class ChunkReader;
+class ObjectModel;
 struct Matrix3;
 struct Vec3;
 struct FogState;
@@ -181,6 +182,11 @@ class EffectService {
   // The effect events' character hook (entity id, two values, a float);
   // null removes it.
   virtual void SetCharacterEventHook(bool (*/*hook*/)(uint32_t, uint32_t, uint32_t, float)) {}
+  // ---- wounds on a body's model: a decal placed on the model a ray hit
+  // (false: not placed), and a part of the model broken off by its index
+  // (-1: every part).
+  virtual bool Decal_PlaceOnModel(const DecalRequest& /*request*/, ObjectModel* /*model*/) { return false; }
+  virtual void Model_BreakOffPart(ObjectModel* /*model*/, int32_t /*part*/) {}
 };
 
 void EffectService_Set(EffectService* service);

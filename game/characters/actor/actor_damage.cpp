@@ -7,6 +7,7 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_node.h"
+#include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/damage_record.h"
@@ -17,6 +18,8 @@
 #include "app/console_registry.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/child_object_table.h"
+#include "entity/objects/game_object.h"
+#include "entity/objects/services/object_model.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
@@ -39,6 +42,8 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/char_physics.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
 #include "physics/ragdolls/ragdoll.h"
@@ -59,6 +64,10 @@ constexpr uint32_t kMixDeath = 0x05B09274u;      // "Death"
 constexpr uint32_t kMixScope = 0x65C9E647u;
 constexpr uint32_t kMixBinoculars = 0x1AF799ADu;
 constexpr uint32_t kMixHeartRate = 0x4476241Eu;
+// The animation controller's mark of a model whose parts were broken off.
+constexpr uint32_t kCtrlPartsBroken = 0x4u;
+constexpr uint32_t kStatMarkedKill = 46;
+constexpr uint32_t kStatTeamMarkKill = 52;
 constexpr uint32_t kVoiceDeathQuiet = 0, kVoiceDeathBlast = 1, kVoiceDeathLoud = 2, kVoiceDeathDown = 3;
 
 uint32_t DmgType(const DamageRecord& r) { return r.header[3]; }
@@ -111,7 +120,22 @@ void BloodDecal(Actor* a, const DamageRecord& r) {
   req.position = Vec3_Sub(Vec3_Add(q.origin, Vec3_Scale(q.direction, hit.distance)), fx->Decal_Origin());
   req.direction = q.direction;
   req.yaw = roll;
+  // A body with a model carries the decal; anything else is the world.
+  GameObject* hitBody = hit.ownerGuid ? GameObject_FindByGuid(hit.ownerGuid) : nullptr;
+  if (ObjectModel* model = hitBody ? hitBody->GetModelInstance() : nullptr) {
+    fx->Decal_PlaceOnModel(req, model);
+    return;
+  }
   fx->Decal_Place(req);
+}
+
+// Breaks parts off the model of a body's animation controller and marks
+// the controller (part -1: every part).
+void BreakOffParts(Actor* a, int32_t part) {
+  CharAnimCtrl* c = a->animController;
+  if (!c || !c->model) return;
+  c->updateFlags |= kCtrlPartsBroken;
+  EffectService_Get()->Model_BreakOffPart(c->model, part);
 }
 
 RagdollInstance* BodyRagdoll(Actor* a) {
@@ -119,6 +143,18 @@ RagdollInstance* BodyRagdoll(Actor* a) {
 }
 
 Vec4 V4(const Vec3& v) { return Vec4{v.x, v.y, v.z, 0.0f}; }
+
+// Where the captured ragdoll pose is placed when a body leaves its ragdoll.
+class RagdollFollowPlacement : public PosePlacement {
+ public:
+  bool Place(const PoseBuffer* /*pose*/, Vec3* outPosition, Quat* outRotation) override {
+    *outPosition = position;
+    *outRotation = rotation;
+    return true;
+  }
+  Vec3 position{0, 0, 0};
+  Quat rotation{0, 0, 0, 1};
+};
 }  // namespace
 
 void Actor_OnDamaged(Actor* a, const DamageRecord& r, bool lethal) {
@@ -151,6 +187,15 @@ void Actor_OnDamaged(Actor* a, const DamageRecord& r, bool lethal) {
       RagdollInstance_ApplyImpulse(rd, V4(DamageRecord_HitPoint(r)),
                                    V4(Vec3_Scale(direction, Core_ExistingRagdollImpulse() * impulse)));
   a->hitVector = Vec3_Scale(direction, impulse);
+  // A soldier hit while it throws lets go of the thrown item.
+  if (Actor_IsAIBody(a)) {
+    WeaponService* w = WeaponService_Get();
+    WeaponHolder* holder = a->weaponHolder;
+    const uint32_t item = Actor_GetHeldItem(a);
+    if (item && w->Item_KindCode(a) == 2 && w->WeaponItem_IsBusy(holder, item, false) &&
+        !w->WeaponItem_IsReleased(holder, item))
+      w->WeaponItem_RequestRelease(holder, item);
+  }
   // The reaction animation, only when nothing holds the body.
   if (!(inVehicle && Actor_PlayPassengerHit(a, r)) && !busy && !lethal && a->animController &&
       (!Actor_HasCurrentMove(a) || (Actor_IsAIBody(a) && a->stance != 3)) && !Actor_IsRagdolled(a) && !cam &&
@@ -166,6 +211,9 @@ void Actor_OnDamaged(Actor* a, const DamageRecord& r, bool lethal) {
       HudService_Get()->ShowDamageDirection(a->guid, DmgAttacker(r));
     if (Actor_IsPlayerBody(a)) DeathVoice(a, kVoicePain);
   }
+  // A hard enough hit breaks the hit part off a soldier's model.
+  const int32_t part = DamageRecord_HitPart(r);
+  if (DamageRecord_ReactionStrength(r) > 0.0f && part != -1 && !Actor_IsPlayerBody(a)) BreakOffParts(a, part);
 }
 
 uint32_t Actor_KillStats(const DamageRecord& r, int32_t* out) {
@@ -228,6 +276,19 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
     const bool byLocal = IsLocalPlayerId(DmgAttacker(r)) || attackerBody == local ||
                          (attackerBody && Actor_IsPlayerControlled(attackerBody)) || IsLocalPlayerId(DmgSource(r));
     if (byLocal && Actor_GetTeam(local) != Actor_GetTeam(a)) Actor_CountKillStats(a, r);
+  }
+  // Marks on the body: one the local player placed counts in an
+  // adversarial network game; a kill by one of the local player's team
+  // mates counts each mark not yet resolved.
+  HudService* hud = HudService_Get();
+  const uint32_t localPlayer = PlayerService_Get()->LocalPlayerEntityId();
+  if (localPlayer != kEntityGuidNone && NetAdversarial() && hud->Marks_PlacedBy(a->guid, localPlayer))
+    Stats_Add(kStatMarkedKill, 1);
+  if (local) {
+    Actor* killerBody = ActorRegistry_Find(killer);
+    const bool byPlayer = IsLocalPlayerId(killer) || (killerBody && Actor_IsPlayerControlled(killerBody));
+    if (!byPlayer && killerBody && Actor_GetTeam(killerBody) == Actor_GetTeam(local))
+      for (uint32_t n = hud->Marks_CountUnresolved(a->guid); n > 0; --n) Stats_Add(kStatTeamMarkKill, 1);
     if (Actor_GetTeam(local) == Actor_GetTeam(a)) mp->GameEvent_Raise(kEventSameTeamDeath);
   }
   if (GameType_Current() == 1 && Actor_IsValidTarget(a, false)) mp->Targets_DecrementRemaining();
@@ -263,6 +324,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
                        type != kDamageTypeStealthKill;
   const bool quiet = ragdoll && r.bytes[kDamageByteDetail3];
   if (NetAdversarial()) {
+    WeaponService_Get()->DamageRecord_ReportDeath(r, a->guid);
     a->pairIds[2] = killer;
     a->killSerial = r.header[4];
     mp->Rules_NotifyDeath(killer, a->guid);
@@ -270,6 +332,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   const bool explosive = DamageType_Bool(type, kDamageTypeIsExplosive);
   if (explosive) {
     if (Actor_IsPlayerBody(a)) DeathVoice(a, kVoiceDeathBlast);
+    else if (!CameraService_Get()->BulletCam_ShotRunning()) BreakOffParts(a, -1);
   } else if (r.bytes[kDamageByteDetail1] || quiet) {
     if (Actor_IsPlayerBody(a)) DeathVoice(a, kVoiceDeathQuiet);
   } else if (Actor_IsPlayerBody(a)) {
@@ -298,12 +361,21 @@ bool Actor_StartRagdoll(Actor* a, const Vec3& impulse, const Vec3& point, const 
     MoveManager_StopCurrent(a->moveController);
   if (!a->animController || !(a->bodyFlags & kBodyFlagActivated)) return answer;
   if (Actor_IsRagdolled(a)) return true;
+  if (a->childTable) {
+    // The object's own animation gives way to the ragdoll.
+    AnimSequenceRequest none;
+    none.sequenceId = 0xFFFFFFFFu;
+    a->PlayAnimSequence(none);
+  }
   const Vec3 at = position ? *position : a->GetPosition();
   const Matrix3 turn = rotation ? *rotation : a->GetOrientation();
   if (!CharAnimCtrl_StartRagdoll(a->animController, at, turn)) return answer;
   a->ragdollLatched = 1;
   a->ragdollTime = FrameClock_Get().realTotal;
   EntitySet_InsertRuntimeUnique(CorpseSet(), a);
+  // The character body stops taking part in the simulation.
+  if (a->charPhysics && a->charPhysics->handle && a->charPhysics->handle->body)
+    PhysicsHandle_SetDisabled(a->charPhysics->handle, true);
   if (RagdollInstance* rd = BodyRagdoll(a)) {
     const float k = Core_RagdollImpulseToAll();
     RagdollInstance_ApplyImpulse(rd, V4(point), V4(Vec3_Scale(impulse, 1.0f - k)));
@@ -329,12 +401,28 @@ void Actor_LeaveRagdoll(Actor* a, const FixedTransformSource* parent) {
   // to hand the pose back to.
   a->ragdollLatched = 0;
   if (!a->animController || !a->animController->model) return;
-  CharAnimCtrl_StopRagdoll(a->animController, false);
+  ModelInstance* model = a->animController->model;
+  // The ragdoll's last pose plays beneath the animation, placed under the
+  // parent (or where the body stands), so the body blends out of it; the
+  // body takes the placement the pose was captured at.
+  RagdollFollowPlacement place;
   if (parent) {
-    Matrix3 m;
-    Quat_ToMatrix3(parent->rotation, &m);
-    Actor_SetTransform(a, parent->position, m);
+    place.position = parent->position;
+    place.rotation = parent->rotation;
+  } else {
+    place.position = a->GetPosition();
+    Matrix3_ToQuat(&place.rotation, a->GetOrientation());
   }
+  Vec3 at = place.position;
+  Quat turn = place.rotation;
+  if (ModelInstance_Pose(model)) {
+    AnimSet_PlayStoredPose(&model->animSet, new BlendLink(), model, &at, &turn, &place);
+    ModelInstance_SyncAnimSet(model);
+  }
+  CharAnimCtrl_StopRagdoll(a->animController, false);
+  Matrix3 m;
+  Quat_ToMatrix3(turn, &m);
+  Actor_SetTransform(a, at, m);
 }
 
 void Actor_StartDeadBody(Actor* a) {

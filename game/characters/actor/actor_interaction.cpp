@@ -159,6 +159,7 @@ bool Actor_TryPickup(Actor* a, const PickupSearchView& p, bool checkOnly) {
       PlayerController* pc = Actor_GetControllerIfPlayer(a->guid);
       PlayerService* player = PlayerService_Get();
       if (player->Controller_InteractionHandled(pc)) return false;
+      if (!w->WeaponDef_IsAllowed(p.definition)) return false;
       if (player->Controller_ActionValue(pc, kActionUse) == 0.0f || a->interactionTimer > 0.0f ||
           !CurrentMoveOption40(a)) {
         hud->ShowWeaponPrompt(p.definition);

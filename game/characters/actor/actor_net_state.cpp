@@ -14,6 +14,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_movement.h"
+#include "game/characters/actor/actor_net_update_steps.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/actor/actor_weapons.h"
@@ -27,6 +28,7 @@
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/mp_service.h"
 #include "network/base/net_bits.h"
 
 namespace {
@@ -153,10 +155,16 @@ const AttribSet* ActorNet_VoiceEntry(Actor* a, int32_t index) {
   return entry;
 }
 
+int32_t ActorNet_VoiceIndex(const Actor* a) {
+  if (GameType_IsSinglePlayer()) return int32_t(Character_SelectedNumber());
+  if (!GameType_IsAdversarial()) return 0;
+  // The character the body's lobby player chose; -1 without that player.
+  int32_t choice = -1;
+  return MpService_Get()->Lobby_CharacterChoice(a->playerId, &choice) ? choice : -1;
+}
+
 void ActorNet_ApplyVoiceAndTuning(Actor* a) {
-  int32_t index = 0;
-  if (GameType_IsSinglePlayer()) index = int32_t(Character_SelectedNumber());
-  else if (GameType_IsAdversarial()) index = -1;  // the lobby's character choice is not kept here
+  const int32_t index = ActorNet_VoiceIndex(a);
   if (const AttribSet* entry = ActorNet_VoiceEntry(a, index)) {
     const uint32_t base = NameHash_Compute("base");
     const bool remotePlayer = Actor_IsPlayerBody(a) && !Actor_IsPlayerControlled(a);
@@ -268,16 +276,14 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
     return;
   }
   (void)allowTeleport;
+  ActorNetUpdate_NetDriven(a, Bit(A, 16));
   SetFlag(a, 23, Bit(A, 20));
   SetFlag(a, 27, Bit(A, 21));
   SetFlag(a, 31, Bit(A, 25));
   SetFlag(a, 13, Bit(A, 14));
   a->spawnFlags = (a->spawnFlags & ~0x1FFFu) | (B & 0x1FFFu);
   const uint32_t type = GameType_Current();
-  if (type == 8 || type == 12) {
-    a->corpsePlaced = Bit(A, 26) ? 1 : 0;
-    a->flagCarryStart = F32(rec, kCreateFlagCarry);
-  }
+  if (type == 8 || type == 12) ActorNetUpdate_CorpsePlaced(a, Bit(A, 26), F32(rec, kCreateFlagCarry));
   if (Actor_IsAIBody(a)) {
     a->lastHitPart = U32(rec, kCreateAlert);
     a->lastHitId = U32(rec, kCreateTarget);
@@ -287,11 +293,13 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
     PushNetValue(&a->netValueB, F32(rec, kCreateWeight1001), time);
   } else {
     SetFlag(a, 24, Bit(A, 15));
+    ActorNetUpdate_ScopeOverlay(a);
   }
   if (Actor_IsDeadReplicated(a) || a->health <= 0.0f) return;
   const uint32_t support = U32(rec, kCreateStateFlags) & 3u;
   const uint32_t stance = Bit(A, 7) ? 0 : (Bit(A, 8) ? 1 : (Bit(A, 9) ? 3 : 2));
   if (Bit(A, 0)) {
+    if (!Actor_IsPlayerBody(a)) Actor_BindToPlayerRecord(a);
     if (!OwnAndNotDriven(a)) a->flags = (a->flags & ~kActorFlagSupportMask) | support;
   } else {
     if (!Actor_IsAIBody(a)) Actor_BecomeAIBody(a, kEntityGuidNone);
@@ -299,6 +307,7 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
     Actor_SetSpeedMode(a, U32(rec, kCreateNoise));
     Actor_SetStance(a, stance, true);
   }
+  ActorNetUpdate_AnimRecord(a, rec);
   a->trackedId = int32_t(U32(rec, kCreateTracked));
   MakeWeaponHolder(a);
   if (!Actor_IsLocalPlayers(a) || (a->flags & kFlagNetDriven)) {
@@ -311,13 +320,15 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
     if ((!c || Character_IsPlayer(c)) && !Actor_IsLocalPlayers(a)) Actor_SetLookPoint(a, lookDir, 1.0f);
     Actor_PushAimSample(a, aimDir, time);
     if (Actor_IsPlayerBody(a)) {
-      Actor_SetSpeedMode(a, U32(rec, kCreateNoise));
+      Actor_SetSpeedMode(a, ActorNetUpdate_SpeedMode(a, U32(rec, kCreateNoise)));
       Actor_SetStance(a, stance, false);
+      ActorNetUpdate_Airborne(a, Bit(A, 12));
     }
     SetFlag(a, 5, Bit(A, 1));
     SetFlag(a, 7, Bit(A, 2));
     SetFlag(a, 10, Bit(A, 13));
   }
+  ActorNetUpdate_EnableBody(a);
   const float now = GameClock_Time();
   if (Bit(A, 9)) ActorNet_AdoptTime(&a->downedTimeLeft, F32(rec, kCreateDownedEnd) - now);
   if (Bit(A, 10)) {
@@ -327,6 +338,7 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
     a->reviveTimeA = 0.0f;
     a->reviveFlags[2] = 0;
   }
+  if (!Actor_IsPlayerControlled(a)) Actor_SetReviving(a, Bit(A, 11));
 }
 
 bool Actor::ReadState(ChunkReader* stream, float time) { return Actor_ApplyNetState(this, stream, time); }

@@ -71,3 +71,7 @@ void ActorNet_AdoptTime(float* stored, float replicated);
 const AttribSet* ActorNet_VoiceEntry(Actor* a, int32_t index);
 // The voice keys and the low-health and idle tuning of the Player blueprint.
 void ActorNet_ApplyVoiceAndTuning(Actor* a);
+// The character index of a body's voice set: the selected number in single
+// player, the lobby player's choice in an adversarial game (-1 without that
+// player), else 0.
+int32_t ActorNet_VoiceIndex(const Actor* a);

@@ -193,6 +193,11 @@ class Character : public GameEntity {
   float lightSamples[3] = {0, 0, 0};
   float lightExposure = 0.0f;
   // ---- end of the other methods
+  // ---- the body motion (character_body_motion.h): the pending turn (rate
+  // in rad/s, reset each frame) and its axis.
+  float turnAngle = 0.0f;
+  Vec3 turnAxis{0, 1, 0};
+  // ---- end of the body motion
 };
 
 // The Character registry (16 buckets, by entity id).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "animation/services/game_entity_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/character/character.h"
@@ -61,8 +62,12 @@ void Character_ChooseBodySet(Character* c, const AttribSet* attributes) {
       const uint32_t e = CountOf(list);
       const int32_t total = Character_GetTotalCharacters();
       const uint32_t T = total > 0 ? uint32_t(total) : 0;
-      // Without the player's chosen number, the entity id picks.
-      const uint32_t g = c->guid % AtLeast1(e + T);
+      // The number the player chose (none past the sets there are);
+      // without the player's record, the entity id picks.
+      uint32_t chosen = 0;
+      uint32_t g = c->guid % AtLeast1(e + T);
+      if (GameEntityService_Get()->PlayerInfo_ChosenCharacter(c->playerInfoId, &chosen))
+        g = uint64_t(chosen) > uint64_t(e) + T ? 0 : chosen;
       if (g > T) {
         char key[24];
         std::snprintf(key, sizeof key, "BodySet%02u", g - T - 1);

@@ -84,4 +84,3 @@ void Character_UnregisterActive(Character* c) {
   c->regFlags &= ~kEntityRegInUpdateSet;
 }
 
-void Character_ApplyBodyMotion(Character*) {}

@@ -36,8 +36,9 @@ void Character_UnregisterActive(Character* c);
 void Character_NotifyPlayerInfo(Character* c);
 
 // The steps whose work lies with the posture and revive code
-// (character_posture.cpp) and with the other Character methods
-// (character_methods.cpp); the body motion does nothing yet.
+// (character_posture.cpp), with the other Character methods
+// (character_methods.cpp) and with the body motion
+// (character_body_motion.cpp).
 void Character_UpdateHealthOverTime(Character* c);
 void Character_UpdateRegeneration(Character* c);
 void Character_UpdateRevive(Character* c);

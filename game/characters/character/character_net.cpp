@@ -13,6 +13,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/character/character.h"
+#include "game/flow/services/ai_service.h"
 #include "game/flow/levels/game_type.h"
 #include "network/base/net_bits.h"
 #include "network/base/net_message.h"
@@ -160,6 +161,21 @@ float CharacterNet_RebuildZ(float x, float y, bool positive) {
   return positive ? z : -z;
 }
 
+void CharacterCreateRecord_FillBrain(uint8_t* record, Character* c) {
+  BrainRecordPart part;
+  if (!c->behaviour || !AiService_Get()->AIActorBrain_CreateRecordPart(c->behaviour, c->guid, &part)) return;
+  uint32_t flags = GetU32(record, kCreateFlags);
+  // The brainless form's quiet, ledge and move-state bits give way.
+  flags &= ~((1u << 15) | (1u << 17) | (1u << 18) | (1u << 19) | (1u << 21) | (7u << 22));
+  flags |= Bit(part.knows1000, 17) | Bit(part.knows1001, 18) | Bit((part.alert & 1u) != 0, 21) | (1u << 24);
+  PutU32(record, kCreateFlags, flags);
+  PutU32(record, kCreateAlert, part.alert);
+  PutU32(record, kCreateTarget, part.target);
+  PutF32(record, kCreateWeight1000, part.weight1000);
+  PutF32(record, kCreateWeight1001, part.weight1001);
+  PutU32(record, kCreateTracked, (c->behaviour->flags & kBrainFlagRunning) ? uint32_t(part.tracked) : 0xFFFFFFFFu);
+}
+
 void CharacterCreateRecord_Fill(uint8_t* record, Character* c) {
   // The GameEntity creation block: the state flags, orientation, position,
   // health and the blueprint entry, team and script value.
@@ -210,6 +226,7 @@ void CharacterCreateRecord_Fill(uint8_t* record, Character* c) {
   PutF32(record, kCreateFlagCarry, c->flagCarryStart);
   PutU32(record, kCreateTracked, 0xFFFFFFFFu);
   PutU32(record, kCreateTarget, kEntityGuidNone);
+  CharacterCreateRecord_FillBrain(record, c);
   const float now = GameClock_Time();
   PutF32(record, kCreateDownedEnd, (flags & (1u << 9)) ? now + c->incapacitatedLeft : 0.0f);
   PutF32(record, kCreateReviveEnd, (flags & (1u << 10)) ? now + c->reviveTimer : 0.0f);

@@ -61,6 +61,10 @@ constexpr float kAnimStartUnset = -1.0e30f;
 
 // The GameEntity creation block, then the Character's fields and flag word.
 void CharacterCreateRecord_Fill(uint8_t* record, Character* c);
+// The brain's words of the record (alert, target, tracked id, awareness
+// weights and the knowledge and alert bits, bit 24 set); nothing while the
+// Character has no brain or the AI gives no part for it.
+void CharacterCreateRecord_FillBrain(uint8_t* record, Character* c);
 // Rebuilds the z of a unit vector from x and y and the sign bit.
 float CharacterNet_RebuildZ(float x, float y, bool positive);
 // Posts message 152 with the record to every machine, marks the Character

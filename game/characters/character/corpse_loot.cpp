@@ -1,6 +1,10 @@
 // The corpse loot of a searched body and the team markers of bodies.
 #include "game/characters/character/corpse_loot.h"
 
+#include "animation/model/attach_node.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_set.h"
+#include "animation/playback/blend_link.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/child_object_table.h"
@@ -157,11 +161,27 @@ void Actor_SearchCorpse(Actor* s) {
 // ---- team markers ------------------------------------------------------------------------------
 
 namespace {
-// Attaches the marker entry under its key and shows the first pose of its
-// animation.
-void MarkerAttach(Actor* a, ChildObjectTable* t, const AttribSet* entry, uint32_t key) {
+constexpr uint32_t kMarkerShowCommand = 3551;
+constexpr uint32_t kMarkerAnimFlags = 0x1000D;
+
+// Attaches the marker entry under its key, passes it the show command and
+// holds its model on the first pose of the entry's animation.
+void MarkerAttach(Actor* /*a*/, ChildObjectTable* t, const AttribSet* entry, uint32_t key) {
   t->AddChild(entry, key, 0, 0);
-  (void)a;
+  ChildObject* child = ChildObjectTable_Find(t, key);
+  if (!child) return;
+  child->SetValue(kMarkerShowCommand, 0);
+  ModelInstance* model = child->mesh ? AttachNode_AsModelInstance(child->mesh) : nullptr;
+  const uint32_t anim = AttribSet_GetHash(entry, kMarkerAnimation, 0);
+  if (!model || !anim) return;
+  auto* weight = new FadeLink();
+  weight->stageWord = kFadePending;
+  weight->fadeInTime = weight->fadeOutTime = 0.2f;
+  weight->fadeWeight = 1.0f;
+  if (AnimInstance* played = AnimSet_PlayAnim(&model->animSet, anim, kMarkerAnimFlags, 0, anim, weight, nullptr, model)) {
+    AnimInstance_Play(played);
+    AnimInstance_Pause(played);
+  }
 }
 }  // namespace
 

@@ -60,12 +60,16 @@ struct InteractionWeapons : public WeaponService {
   void WeaponSlot_Add(WeaponHolder*, uint32_t, uint32_t, int32_t* count, uint32_t, uint32_t) override {
     added.push_back(*count);
   }
+  bool WeaponDef_IsAllowed(uint32_t key) override { return key != barred; }
   bool canAdd = true;
+  uint32_t barred = 0;
   std::vector<int32_t> added;
 };
 struct InteractionHud : public HudService {
   void ShowWeaponNotice(int32_t count, uint32_t, uint32_t prompt) override { notices.push_back({count, prompt}); }
+  void ShowWeaponPrompt(uint32_t weapon) override { prompts.push_back(weapon); }
   std::vector<std::pair<int32_t, uint32_t>> notices;
+  std::vector<uint32_t> prompts;
 };
 struct InteractionAudio : public AudioService {
   const SoundDefinition* FindDefinition(uint32_t hash) override {
@@ -161,6 +165,22 @@ TEST_F(ActorInteractionTest, AFullGroupShowsItsNoticeAndLeavesThePickup) {
   EXPECT_TRUE(messages_.taken.empty());
   ASSERT_FALSE(hud_.notices.empty());
   EXPECT_EQ(hud_.notices[0].second, 64u);
+}
+
+// Ammunition without its weapon (flag bit 3) is taken with the use action,
+// but not when the game bars the weapon its key names: then nothing is
+// taken and no use prompt is offered.
+TEST_F(ActorInteractionTest, AmmunitionForABarredWeaponIsLeft) {
+  player_.use = 1.0f;
+  PickupSearchView& p = table_.Add(401, 2, InReach(0.0f));
+  p.flags |= 0x8u;
+  weapons_.barred = p.definition;
+  EXPECT_FALSE(Actor_TryPickup(body_, p, false));
+  EXPECT_TRUE(messages_.taken.empty());
+  EXPECT_TRUE(hud_.prompts.empty());
+  weapons_.barred = 0;
+  EXPECT_TRUE(Actor_TryPickup(body_, p, false));
+  EXPECT_EQ(messages_.taken, std::vector<uint32_t>{401});
 }
 
 TEST_F(ActorInteractionTest, CorpsesProneUseAndClaims) {

@@ -2,12 +2,14 @@
 // sets in pairs, the head skin fall-back and the rank.
 #include <string>
 
+#include "animation/services/game_entity_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor_net_state.h"
 #include "game/characters/character/character_appearance.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/mp_service.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -52,6 +54,13 @@ class CharacterAppearanceTest : public CharactersTest {
     }
     BlueprintWriterProperty& hats = Entry(chars, "Hats");
     for (int i = 0; i < 2; ++i) Add(hats, "HeadAttachment" + std::to_string(i), H("hat" + std::to_string(i)));
+    BlueprintWriterProperty& vok2 = Entry(chars, "BodySet_Vok2");
+    Add(vok2, "Skin0", H("vok2"));
+    BlueprintWriterProperty& extra = Entry(chars, "Extra");
+    Add(extra, "Skin0", H("extra"));
+    BlueprintWriterProperty& list = chars.properties.emplace_back();
+    list.key = list.set.key = kExtraBodySets;
+    Add(list, "BodySet00", H("Extra"));
     BlueprintWriterProperty& bare = Entry(chars, "Bare");  // no head set: the body skin moves to the head
     Add(bare, "Skin0", H("plain"));
     for (int n : {8, 10, 11}) {
@@ -109,6 +118,46 @@ TEST_F(CharacterAppearanceTest, ZeroHeadSkinTakesTheBodySkinAndNoSetStillRanks) 
   EXPECT_EQ(none->appearanceKeys[5], 0u);
 }
 
+namespace {
+struct ChosenNumbers : GameEntityService {
+  bool PlayerInfo_ChosenCharacter(uint32_t id, uint32_t* number) override {
+    if (id != 61 || !known) return false;
+    *number = chosen;
+    return true;
+  }
+  bool known = true;
+  uint32_t chosen = 0;
+};
+}  // namespace
+
+// In an adversarial game the player's record picks the body set: up to the
+// total a standard set, past it an extra one, beyond every set (or 0) the
+// default body; without a record the entity id picks among all five.
+TEST_F(CharacterAppearanceTest, APlayersChosenNumberPicksItsBodySet) {
+  ChosenNumbers records;
+  GameEntityService_Install(&records);
+  GameType_SetSinglePlayer(false);
+  GameType_ApplyFlags(4);
+  Character* c = MakeCharacter(12);  // 12 mod (1 + 4) = 2
+  c->stateFlags |= kCharStatePlayer;
+  c->playerInfoId = 61;
+  struct Row {
+    bool known;
+    uint32_t chosen;
+    uint32_t skin;
+  } rows[] = {{true, 2, H("vok2")}, {true, 5, H("extra")}, {true, 6, 0}, {true, 0, 0}, {false, 0, H("vok2")}};
+  for (const Row& row : rows) {
+    records.known = row.known;
+    records.chosen = row.chosen;
+    c->appearanceKeys[0] = 0;  // no head set: the body skin moves to the head
+    c->appearanceKeys[1] = 77;
+    Character_ChooseBodySet(c, nullptr);
+    EXPECT_EQ(c->appearanceKeys[0], row.skin) << row.known << " " << row.chosen;
+  }
+  GameEntityService_Install(nullptr);
+  GameType_Reset();
+}
+
 TEST_F(CharacterAppearanceTest, PlayerBodyVoiceIndexMustBeInRange) {
   Actor* a = Keep(new Actor(6300));
   a->flags |= kActorFlagPlayerBody;
@@ -121,3 +170,35 @@ TEST_F(CharacterAppearanceTest, PlayerBodyVoiceIndexMustBeInRange) {
 }
 
 }  // namespace
+
+namespace {
+struct LobbyChoices : MpService {
+  bool Lobby_CharacterChoice(uint32_t playerId, int32_t* choice) override {
+    if (playerId != 3) return false;
+    *choice = 2;
+    return true;
+  }
+};
+}  // namespace
+
+// The voice set's character index: the selected number in single player,
+// the lobby player's choice in an adversarial game (-1 for a player the
+// lobby does not know), 0 in co-operative games.
+TEST_F(CharacterAppearanceTest, TheVoiceIndexComesFromTheSelectionOrTheLobby) {
+  LobbyChoices lobby;
+  MpService_Install(&lobby);
+  Actor* a = Keep(new Actor(6310));
+  a->playerId = 3;
+  Character_SetSelectedNumber(4);
+  EXPECT_EQ(ActorNet_VoiceIndex(a), 4);
+  Character_SetSelectedNumber(0);
+  GameType_SetSinglePlayer(false);
+  GameType_ApplyFlags(4);
+  EXPECT_EQ(ActorNet_VoiceIndex(a), 2);
+  a->playerId = 8;
+  EXPECT_EQ(ActorNet_VoiceIndex(a), -1);
+  GameType_ApplyFlags(2);
+  EXPECT_EQ(ActorNet_VoiceIndex(a), 0);
+  MpService_Install(nullptr);
+  GameType_Reset();
+}

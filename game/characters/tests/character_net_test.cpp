@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "entity/objects/physical/physical_services.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
@@ -16,6 +17,7 @@
 #include "game/characters/character/character_net.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/services/ai_service.h"
 
 namespace {
 
@@ -289,3 +291,62 @@ TEST_F(CharacterNetTest, TimesWithinOneSecondAreKept) {
 }
 
 }  // namespace
+
+namespace {
+struct BrainParts : AiService {
+  bool AIActorBrain_CreateRecordPart(BTInstance*, uint32_t id, BrainRecordPart* out) override {
+    if (id != 5400) return false;
+    out->alert = 0x5;
+    out->target = 77;
+    out->tracked = 12;
+    out->weight1000 = 0.25f;
+    out->knows1001 = true;
+    return true;
+  }
+};
+}  // namespace
+
+// A brain's part of the record: its words and bits replace the brainless
+// form's (quiet and move-state bits cleared, bit 24 set); the tracked id
+// only while the brain runs. Without a part the brainless form stays.
+TEST_F(CharacterNetTest, ABrainFillsItsPartOfTheCreateRecord) {
+  BrainParts ai;
+  AiService_Install(&ai);
+  Character* c = MakeCharacter(5400);
+  c->modeFlags |= 7u << 14;
+  BTInstance brain(nullptr);
+  brain.flags = kBrainFlagRunning;
+  c->behaviour = &brain;
+  uint8_t record[kCharacterCreateRecordBytes] = {};
+  CharacterCreateRecord_Fill(record, c);
+  uint32_t flags, alert, target, tracked;
+  float w1000, w1001;
+  std::memcpy(&flags, record + kCreateFlags, 4);
+  std::memcpy(&alert, record + kCreateAlert, 4);
+  std::memcpy(&target, record + kCreateTarget, 4);
+  std::memcpy(&tracked, record + kCreateTracked, 4);
+  std::memcpy(&w1000, record + kCreateWeight1000, 4);
+  std::memcpy(&w1001, record + kCreateWeight1001, 4);
+  EXPECT_EQ(alert, 5u);
+  EXPECT_EQ(target, 77u);
+  EXPECT_EQ(tracked, 12u);
+  EXPECT_FLOAT_EQ(w1000, 0.25f);
+  EXPECT_FLOAT_EQ(w1001, 1.0f);
+  EXPECT_EQ(flags & (1u << 15 | 1u << 17 | 3u << 22), 0u);
+  EXPECT_EQ(flags & (1u << 18 | 1u << 21 | 1u << 24), 1u << 18 | 1u << 21 | 1u << 24);
+  brain.flags = 0;
+  CharacterCreateRecord_Fill(record, c);
+  std::memcpy(&tracked, record + kCreateTracked, 4);
+  EXPECT_EQ(tracked, 0xFFFFFFFFu);
+  // Another Character's brain gives no part: the brainless form.
+  Character* other = MakeCharacter(5401);
+  other->behaviour = &brain;
+  CharacterCreateRecord_Fill(record, other);
+  std::memcpy(&flags, record + kCreateFlags, 4);
+  std::memcpy(&target, record + kCreateTarget, 4);
+  EXPECT_TRUE(flags & (1u << 15));
+  EXPECT_FALSE(flags & (1u << 24));
+  EXPECT_EQ(target, 999u);
+  c->behaviour = other->behaviour = nullptr;
+  AiService_Install(nullptr);
+}

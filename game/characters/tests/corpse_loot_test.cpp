@@ -4,6 +4,8 @@
 #include <climits>
 #include <vector>
 
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_set.h"
 #include "animation/services/weapon_service.h"
 #include "entity/objects/child_object_table.h"
 #include "foundation/streams/attrib_set.h"
@@ -13,10 +15,13 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "resources/animation/animation_chunks.h"
 #include "resources/blueprint.h"
+#include "resources/models/model_chunks.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/model_chunk_writer.h"
 
 namespace {
 constexpr uint32_t kLootTestLoadout = 0x10AD0001u;
@@ -202,16 +207,27 @@ TEST_F(CorpseLootTest, TheExtraChoiceIsAmmunitionForTheSearchersWeapon) {
 // ---- team markers ------------------------------------------------------------------------------
 
 namespace {
+// A marker child that keeps the commands passed to it and, when the table
+// has a model hash, carries a model instance of it.
 class MarkerChild : public ChildObject {
  public:
-  MarkerChild(ChildObjectTable* t, const AttribSet* s, uint32_t key) : ChildObject(kChildObjectBase, t, s, key) {}
+  MarkerChild(ChildObjectTable* t, const AttribSet* s, uint32_t key, uint32_t modelHash)
+      : ChildObject(kChildObjectBase, t, s, key) {
+    if (modelHash) mesh = ModelInstance_Construct(modelHash);
+  }
+  ~MarkerChild() override { delete mesh; }
   bool IsActive() override { return true; }
   bool Detach() override { return true; }
+  void SetValue(uint32_t value, uint32_t index) override { commands.push_back({value, index}); }
+  std::vector<std::pair<uint32_t, uint32_t>> commands;
 };
 class MarkerTable : public ChildObjectTable {
  public:
   explicit MarkerTable(GameObject* o) : ChildObjectTable(o) {}
-  ChildObject* CreateChild(const AttribSet* s, uint32_t key) override { return new MarkerChild(this, s, key); }
+  ChildObject* CreateChild(const AttribSet* s, uint32_t key) override {
+    return new MarkerChild(this, s, key, modelHash);
+  }
+  uint32_t modelHash = 0;
   uint32_t AddChild(const AttribSet* s, uint32_t key, uint32_t, uint32_t) override {
     if (!s || ChildObjectTable_Find(this, key)) return 0;
     HashSet_Add(&children, CreateChild(s, key));
@@ -275,6 +291,57 @@ TEST_F(TeamMarkerTest, GameTypeTwelveMarkersAndClearing) {
   EXPECT_TRUE(Has(kMarkerOtherSide));
   Actor_ClearTeamMarkers(body_);
   EXPECT_FALSE(Has(kMarkerOtherSide));
+}
+
+// An attached marker gets the show command 3551 (argument 0), and its model
+// holds the entry's animation paused on the first pose.
+TEST_F(TeamMarkerTest, AnAttachedMarkerIsShownAndItsAnimationHeld) {
+  ModelTables_ClearAll();
+  SkinnedModelDesc skeleton;
+  skeleton.name = "marker";
+  skeleton.parents = {-1, 0};
+  skeleton.locals.resize(2);
+  ChunkBuilder hskn;
+  ModelWriter_Hskn(hskn, skeleton);
+  ASSERT_TRUE(LoadBuilt(hskn, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+  AnimationDesc clip;
+  clip.name = "marker_spin";
+  clip.timeValue = 1.0f;
+  for (int t = 0; t < 2; ++t) {
+    clip.tracks.push_back(AnimTrackDesc{});
+    AnimKeyDesc k0, k1;
+    k0.rotation[3] = k1.rotation[3] = 1.0f;
+    k1.time = 1.0f;
+    clip.trackKeys.push_back({k0, k1});
+  }
+  ChunkBuilder hanm;
+  ModelWriter_Hanm(hanm, clip);
+  ASSERT_TRUE(LoadBuilt(hanm, &AnimationChunk_Load));
+  const uint32_t spin = NameHash_Compute("marker_spin");
+  BlueprintWriterBlueprint markers;
+  markers.key = kMarkerBlueprint;
+  BlueprintWriterProperty& p = markers.properties.emplace_back();
+  p.key = p.set.key = kMarkerUndetermined;
+  p.set.entries.push_back(AttribWriterEntry::Make(kMarkerAnimation, AttribWriterValue::Hash(spin)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, {markers});
+  Blueprints_ReleaseAll();
+  ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
+  static_cast<MarkerTable*>(body_->childTable)->modelHash = NameHash_Compute("marker");
+  MpService_Install(nullptr);
+  Actor_UpdateTeamMarkers(body_);
+  auto* child = static_cast<MarkerChild*>(ChildObjectTable_Find(body_->childTable, kMarkerUndetermined));
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(child->commands.size(), 1u);
+  EXPECT_EQ(child->commands[0], (std::pair<uint32_t, uint32_t>{3551u, 0u}));
+  auto* model = static_cast<ModelInstance*>(child->mesh);
+  ASSERT_NE(model, nullptr);
+  AnimInstance* played = AnimSet_FindInstance(&model->animSet, spin);
+  ASSERT_NE(played, nullptr);
+  EXPECT_EQ(played->clipHash, spin);
+  EXPECT_EQ(played->PendingState(), kPlayPaused);
+  ChildObjectTable_ClearAll(body_->childTable);
+  ModelTables_ClearAll();
 }
 
 TEST_F(TeamMarkerTest, WithoutTheLobbyTheRelationIsUndetermined) {

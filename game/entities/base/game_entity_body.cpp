@@ -53,7 +53,12 @@ bool BodyAccepts(const GameEntityBody* b, const NetMessage* m) {
     return false;
   }
   switch (m->type) {
-    case 32875: case 32876: return true;  // hit information from any member
+    case 32875: return true;  // hit information from any member
+    case 32876:
+      // The raw form is this machine's own copy of the record.
+      if (NetGame_FromThisMachine(m)) return true;
+      Console_PrintfNarrow("Raw exit record for body %u from machine %u dropped", b->guid, m->sender);
+      return false;
     case 29: case 30: case 152: case 153: case 32818: case 32849: case 32850: case 32851: case 32852: case 32853:
     case 32854: case 32857: case 32858: case 32878: case 32900:
       return GameObject_AcceptMessage(b, m);

@@ -69,6 +69,12 @@ bool GameEntity_AcceptMessage(const GameEntity* e, const NetMessage* m) {
                          e->guid, uint32_t(m->payloadLength), need);
     return false;
   }
+  if (m->type == 32876 && !NetGame_FromThisMachine(m)) {
+    // The raw exit record is this machine's own copy; even the host sends
+    // the packed form 32875.
+    Console_PrintfNarrow("Raw exit record for game entity %u from machine %u dropped", e->guid, m->sender);
+    return false;
+  }
   if (m->sender == kNetMachineLocal) return true;
   const NetGame* game = NetGame_Get();
   if (!game || m->sender == game->hostPlayerId) return true;

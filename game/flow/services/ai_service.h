@@ -17,6 +17,17 @@ struct SquadRecord;
 constexpr uint32_t kBrainFlagBusy = 0x2u;     // bit 1
 constexpr uint32_t kBrainFlagRunning = 0x4u;  // bit 2
 
+// The brain's part of a Character's creation record (AiService below).
+struct BrainRecordPart {
+  uint32_t alert = 0;        // the alert word (bit 0: alerted)
+  uint32_t target = 999;     // the current target
+  int32_t tracked = -1;      // the tracked id
+  float weight1000 = 1.0f;   // awareness weights of players 1000 and 1001
+  float weight1001 = 1.0f;
+  bool knows1000 = false;    // the knowledge holds an active entry for them
+  bool knows1001 = false;
+};
+
 class AiService {
  public:
   virtual ~AiService() = default;
@@ -52,6 +63,13 @@ class AiService {
   // and strength of one (false past the end).
   virtual uint32_t AIStimuli_CountFor(uint32_t /*targetId*/) { return 0; }
   virtual bool AIStimuli_At(uint32_t /*targetId*/, uint32_t /*index*/, uint32_t* /*kind*/, float* /*strength*/) {
+    return false;
+  }
+  // ---- the brain's part of a Character's creation record (message 152);
+  // false while the brain has no targeting and knowledge: the record is
+  // then sent as for a Character without a brain.
+  virtual bool AIActorBrain_CreateRecordPart(BTInstance* /*brain*/, uint32_t /*characterId*/,
+                                             BrainRecordPart* /*out*/) {
     return false;
   }
 };

@@ -112,6 +112,18 @@ class HudService {
   virtual void Hud_HideScopeHint() {}
   virtual void Hud_BinocularZoomChanged() {}
   virtual void Hud_ScopeZoomIndicator(bool /*raised*/) {}
+  // ---- the global table of marks on bodies, as a body's death counts them:
+  // whether a player placed a mark on a body, and how many of the body's
+  // marks are not yet resolved.
+  virtual bool Marks_PlacedBy(uint32_t /*bodyGuid*/, uint32_t /*playerId*/) { return false; }
+  virtual uint32_t Marks_CountUnresolved(uint32_t /*bodyGuid*/) { return 0; }
+  // ---- a replicated player body: the scope overlay of its HUD object (the
+  // scope byte, the scope fade 1.0 with prompt 4 shown at once, or 0.0), and
+  // the game-mode notice of a body placed as a corpse or raised again (dead,
+  // two zero words, the player id, the time, a zero word).
+  virtual void Hud_SetScopeOverlay(void* /*hud*/, bool /*on*/) {}
+  virtual void Notice_PostModeEvent(bool /*dead*/, uint32_t /*a*/, uint32_t /*b*/, uint32_t /*playerId*/,
+                                    float /*time*/, uint32_t /*c*/) {}
 };
 
 HudService* HudService_Get();

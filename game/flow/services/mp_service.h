@@ -164,6 +164,12 @@ class MpService {
   // ---- the server setting `SingleBulletReload` the firearms read (the
   // null default: on in a single-player game).
   virtual bool ServerSettings_SingleBulletReload();
+  // ---- the global mode clock of a game type (seconds; the mode notices
+  // of replicated bodies are stamped with it).
+  virtual float ModeClock() { return 0.0f; }
+  // ---- the character a lobby player chose (its voice set and body); false
+  // when no lobby player has that id.
+  virtual bool Lobby_CharacterChoice(uint32_t /*playerId*/, int32_t* /*choice*/) { return false; }
 };
 
 MpService* MpService_Get();

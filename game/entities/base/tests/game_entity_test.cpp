@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/services/weapon_service.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
@@ -173,6 +174,40 @@ TEST_F(GameEntityTest, SendersFromOtherMachines) {
   e->HandleMessage(Msg(32818, 8400, &other, 2, 1));
   EXPECT_EQ(e->scriptValue, 66u);
   game->ownerOf = nullptr;
+}
+
+// The raw exit record 32876 is a machine's own memory copy: the entity and
+// its body take it only from this machine, the packed 32875 from any member.
+TEST_F(GameEntityTest, RawExitRecordsComeOnlyFromThisMachine) {
+  struct CountingWeapons : WeaponService {
+    int decoded = 0;
+    bool HitRecord_Decode(const void*, uint32_t, uint32_t, BodyHitInfo*) override {
+      ++decoded;
+      return false;
+    }
+  } weapons;
+  WeaponService_Install(&weapons);
+  NetGame* game = NetGame_Get();
+  game->networked = true;
+  game->hostPlayerId = 1;
+  game->localPlayerId = 4;
+  GameEntity* e = MakeGameEntity(8460);
+  auto* b = Keep(new GameEntityBody(2, 8461));
+  const uint8_t record[64] = {};
+  struct Row {
+    uint16_t type;
+    uint32_t sender;
+    bool taken;
+  };
+  for (const Row& row : {Row{32876, kNetMachineLocal, true}, Row{32876, 4, true}, Row{32876, 1, false},
+                         Row{32876, 3, false}, Row{32875, 3, true}, Row{32875, 1, true}}) {
+    EXPECT_EQ(GameEntity_AcceptMessage(e, Msg(row.type, 8460, record, sizeof record, row.sender)), row.taken)
+        << row.type << " from " << row.sender;
+    weapons.decoded = 0;
+    b->HandleMessage(Msg(row.type, 8461, record, sizeof record, row.sender));
+    EXPECT_EQ(weapons.decoded, row.taken ? 1 : 0) << row.type << " from " << row.sender;
+  }
+  WeaponService_Install(nullptr);
 }
 
 // A plain body refuses a teleport with a non-finite value or an empty rotation.

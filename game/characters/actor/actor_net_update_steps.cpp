@@ -1,0 +1,110 @@
+// The steps of a body's update record (message 152) that reach beyond the
+// body's own flags: the network-driven physics mark, the corpse notice, the
+// scope overlay, the animation record, the speed mode of a running move
+// request, the fall hand-over and the re-enabled physics body.
+#include "game/characters/actor/actor_net_update_steps.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "animation/services/camera_service.h"
+#include "entity/objects/services/object_model.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_falling.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_update.h"
+#include "game/characters/character/character_net.h"
+#include "game/characters/character/corpse_loot.h"
+#include "game/flow/services/hud_service.h"
+#include "game/flow/services/mp_service.h"
+#include "network/base/net_game.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/char_physics.h"
+
+namespace {
+constexpr uint32_t kUpdateNetDriven = 1u << 18;
+constexpr uint32_t kUpdateScoped = 1u << 24;
+constexpr uint32_t kScopeShake = 0xC7C559DFu;
+
+uint32_t RecordU32(const uint8_t* r, uint32_t at) {
+  uint32_t v;
+  std::memcpy(&v, r + at, 4);
+  return v;
+}
+float RecordF32(const uint8_t* r, uint32_t at) {
+  float v;
+  std::memcpy(&v, r + at, 4);
+  return v;
+}
+}  // namespace
+
+bool ActorNet_HasAuthority() { return !NetGame_IsNetworked() || NetGame_IsHost(); }
+
+void ActorNetUpdate_NetDriven(Actor* a, bool driven) {
+  if (!Actor_IsPlayerBody(a) || ActorNet_HasAuthority()) return;
+  if (driven == ((a->flags & kUpdateNetDriven) != 0)) return;
+  if (driven) a->flags |= kUpdateNetDriven;
+  else a->flags &= ~kUpdateNetDriven;
+  if (!a->charPhysics) return;
+  if (driven) CharPhysics_AcquireFlag(a->charPhysics, 0);
+  else CharPhysics_ReleaseFlag(a->charPhysics, 0, false);
+}
+
+void ActorNetUpdate_CorpsePlaced(Actor* a, bool placed, float carryStart) {
+  const bool was = a->corpsePlaced != 0;
+  a->corpsePlaced = placed ? 1 : 0;
+  if (placed != was) {
+    const float time = MpService_Get()->ModeClock() + a->flagCarryStart;
+    HudService_Get()->Notice_PostModeEvent(a->GetHealth() <= 0.0f, 0, 0, a->playerId, time, 0);
+    if (was) Actor_ClearTeamMarkers(a);
+  }
+  a->flagCarryStart = carryStart;
+}
+
+void ActorNetUpdate_ScopeOverlay(Actor* a) {
+  if (!Actor_IsPlayerControlled(a)) return;
+  const bool on = (a->flags & kUpdateScoped) != 0;
+  if (a->hud) HudService_Get()->Hud_SetScopeOverlay(a->hud, on);
+  CameraService* cameras = CameraService_Get();
+  if (on && a->soundIdA == -1) {
+    a->soundIdA = cameras->CameraShake_StartFor(kScopeShake, kEntityGuidNone);
+  } else if (!on && a->soundIdA != -1) {
+    cameras->CameraShake_Stop(a->soundIdA);
+    a->soundIdA = -1;
+  }
+}
+
+void ActorNetUpdate_AnimRecord(Actor* a, const uint8_t* record) {
+  AnimSequenceRequest request;
+  const float start = RecordF32(record, kCreateAnimStart);
+  // A start time the sender cannot have meant counts as none.
+  request.startTime = std::isfinite(start) ? start : -1e30f;
+  request.sequenceId = RecordU32(record, kCreateAnimIndex);
+  request.parameters[0] = RecordU32(record, kCreateAnimFlags) & 7u;
+  a->PlayAnimSequence(request);
+}
+
+uint32_t ActorNetUpdate_SpeedMode(const Actor* a, uint32_t recordMode) {
+  if (!(a->flags & kUpdateNetDriven)) return recordMode;
+  Vec3 direction{0, 0, 0};
+  int32_t mode = 0;
+  return Actor_GetMoveRequest(a, &direction, &mode) ? uint32_t(mode) : recordMode;
+}
+
+void ActorNetUpdate_Airborne(Actor* a, bool airborne) {
+  const bool was = (a->flags & kActorFlagAirborne) != 0;
+  if (airborne == was) return;
+  if (airborne) {
+    a->flags |= kActorFlagAirborne;
+    Actor_RequestFallMove(a);
+  } else {
+    a->flags &= ~kActorFlagAirborne;
+    Actor_ForwardFallDamage(a, a->GetPosition().y - a->fallStartHeight);
+  }
+}
+
+void ActorNetUpdate_EnableBody(Actor* a) {
+  if (!Actor_IsPlayerBody(a) || Actor_IsPlayerControlled(a) || a->GetHealth() <= 0.0f) return;
+  if (a->charPhysics && a->charPhysics->handle && a->charPhysics->handle->body)
+    PhysicsHandle_SetDisabled(a->charPhysics->handle, false);
+}

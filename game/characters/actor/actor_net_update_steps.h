@@ -1,0 +1,32 @@
+// The steps of a body's update record (message 152) that reach beyond the
+// body's own flags; Actor_ApplyNetUpdate runs them in the record's order.
+//
+//   ActorNetUpdate_NetDriven(a, bit16);        // a client's player body
+//   ActorNetUpdate_CorpsePlaced(a, bit26, t);  // game types 8 and 12
+#pragma once
+#include <cstdint>
+
+class Actor;
+
+// Single player and the host of a network game hold the authority.
+bool ActorNet_HasAuthority();
+// A player body on a machine without authority: the network-driven flag
+// (bit 18) follows the record, and with it bit 0 of the character physics
+// wrapper's body-active mask.
+void ActorNetUpdate_NetDriven(Actor* actor, bool driven);
+// The corpse-placed state: a change posts the game-mode notice, a change to
+// clear removes the team marker; the flag-carry start time is taken after.
+void ActorNetUpdate_CorpsePlaced(Actor* actor, bool placed, float carryStart);
+// A player-controlled body's scope overlay follows flag bit 24: the HUD's
+// overlay and the scope camera shake (its handle in soundIdA).
+void ActorNetUpdate_ScopeOverlay(Actor* actor);
+// The record's animation record handed to the body's animation component.
+void ActorNetUpdate_AnimRecord(Actor* actor, const uint8_t* record);
+// The speed mode of a player body: the record's, or while network driven
+// the mode of the current move's request when it has one.
+uint32_t ActorNetUpdate_SpeedMode(const Actor* actor, uint32_t recordMode);
+// The airborne flag (bit 6): rising starts the fall move, falling hands over
+// the fall damage for the height fallen.
+void ActorNetUpdate_Airborne(Actor* actor, bool airborne);
+// A living player body not controlled here has its physics body enabled.
+void ActorNetUpdate_EnableBody(Actor* actor);

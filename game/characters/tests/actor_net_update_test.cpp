@@ -1,0 +1,148 @@
+// The update record's steps beyond the body's own flags: the network-driven
+// mark of a client's player body, the corpse notice and marker of game
+// types 8 and 12, the scope overlay of a player-controlled body.
+#include <cstring>
+#include <vector>
+
+#include "animation/services/camera_service.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_net_state.h"
+#include "game/characters/character/character_net.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/hud_service.h"
+#include "network/base/net_game.h"
+
+namespace {
+struct NoticeHud : HudService {
+  void Notice_PostModeEvent(bool dead, uint32_t, uint32_t, uint32_t playerId, float time, uint32_t) override {
+    notices.push_back({dead, playerId, time});
+  }
+  void Hud_SetScopeOverlay(void*, bool on) override { overlays.push_back(on); }
+  struct Notice {
+    bool dead;
+    uint32_t playerId;
+    float time;
+  };
+  std::vector<Notice> notices;
+  std::vector<bool> overlays;
+};
+struct ShakeCameras : CameraService {
+  int32_t CameraShake_StartFor(uint32_t key, uint32_t source) override {
+    starts.push_back({key, source});
+    return 7;
+  }
+  void CameraShake_Stop(int32_t handle) override { stops.push_back(handle); }
+  std::vector<std::pair<uint32_t, uint32_t>> starts;
+  std::vector<int32_t> stops;
+};
+
+class ActorNetUpdateTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    HudService_Install(&hud_);
+    CameraService_Install(&cameras_);
+    std::memset(record_, 0, sizeof record_);
+  }
+  void TearDown() override {
+    HudService_Install(nullptr);
+    CameraService_Install(nullptr);
+    GameType_Reset();
+    CharactersTest::TearDown();
+  }
+  void Apply(Actor* a, uint32_t wordA, float carryStart = 0.0f) {
+    std::memcpy(record_ + kCreateFlags, &wordA, 4);
+    std::memcpy(record_ + kCreateFlagCarry, &carryStart, 4);
+    Actor_ApplyNetUpdate(a, record_, sizeof record_, 1.0f, true);
+  }
+  uint8_t record_[kCharacterCreateRecordBytes];
+  NoticeHud hud_;
+  ShakeCameras cameras_;
+};
+}  // namespace
+
+// On a client a player body's network-driven flag (bit 18) follows the
+// record's bit 16; with the authority (single player here) it is left.
+TEST_F(ActorNetUpdateTest, AClientsPlayerBodyFollowsTheNetworkDrivenBit) {
+  Actor* a = Keep(new Actor(5300));
+  a->flags |= kActorFlagPlayerBody;
+  a->health = 100.0f;
+  constexpr uint32_t kPlayerControlled = 1u;  // word A bit 0
+  Apply(a, kPlayerControlled | 1u << 16);
+  EXPECT_FALSE(a->flags & (1u << 18)) << "the host keeps its own";
+  NetGame* game = NetGame_Get();
+  game->networked = true;
+  game->host = false;
+  Apply(a, kPlayerControlled | 1u << 16);
+  EXPECT_TRUE(a->flags & (1u << 18));
+  Apply(a, kPlayerControlled);
+  EXPECT_FALSE(a->flags & (1u << 18));
+  game->networked = false;
+  game->host = true;
+}
+
+// Game type 8: a change of the corpse-placed bit posts the mode notice with
+// the carry start stored before this record; a change to clear also takes
+// the team marker's effect away; no change posts nothing.
+TEST_F(ActorNetUpdateTest, CorpsePlacedChangesPostTheNoticeAndClearTheMarker) {
+  GameType_Set(8);
+  Actor* a = Keep(new Actor(5310));
+  a->playerId = 44;
+  a->health = 0.0f;
+  a->flagCarryStart = 2.5f;
+  a->markerEffectId = 9;
+  Apply(a, 1u << 26, 6.0f);
+  ASSERT_EQ(hud_.notices.size(), 1u);
+  EXPECT_TRUE(hud_.notices[0].dead);
+  EXPECT_EQ(hud_.notices[0].playerId, 44u);
+  EXPECT_FLOAT_EQ(hud_.notices[0].time, 2.5f);
+  EXPECT_EQ(a->markerEffectId, 9u) << "placing keeps the marker";
+  EXPECT_FLOAT_EQ(a->flagCarryStart, 6.0f);
+  Apply(a, 1u << 26, 7.0f);
+  EXPECT_EQ(hud_.notices.size(), 1u);
+  Apply(a, 0, 8.0f);
+  ASSERT_EQ(hud_.notices.size(), 2u);
+  EXPECT_FLOAT_EQ(hud_.notices[1].time, 7.0f);
+  EXPECT_EQ(a->markerEffectId, 0u);
+}
+
+// A player-controlled body's scope overlay follows bit 15 of the record:
+// the HUD overlay each time, one scope shake while it is on, stopped when
+// it goes off.
+TEST_F(ActorNetUpdateTest, TheScopeOverlayFollowsTheRecord) {
+  Actor* a = Keep(new Actor(5320));
+  a->flags |= kActorFlagPlayerControlled;
+  a->health = 100.0f;
+  int hudTag = 0;
+  a->hud = &hudTag;
+  constexpr uint32_t kPlayerControlled = 1u;  // word A bit 0
+  Apply(a, kPlayerControlled | 1u << 15);
+  Apply(a, kPlayerControlled | 1u << 15);
+  ASSERT_EQ(cameras_.starts.size(), 1u);
+  EXPECT_EQ(cameras_.starts[0].first, 0xC7C559DFu);
+  EXPECT_EQ(cameras_.starts[0].second, 999u);
+  EXPECT_EQ(a->soundIdA, 7);
+  Apply(a, kPlayerControlled);
+  EXPECT_EQ(cameras_.stops, std::vector<int32_t>{7});
+  EXPECT_EQ(a->soundIdA, -1);
+  EXPECT_EQ(hud_.overlays, (std::vector<bool>{true, true, false}));
+  a->hud = nullptr;
+}
+
+// A body driven elsewhere: the airborne bit of a player body (not the local
+// player's) follows bit 12; a body not controlled here stops reviving when
+// bit 11 clears.
+TEST_F(ActorNetUpdateTest, AirborneAndRevivingFollowTheRecord) {
+  Actor* a = Keep(new Actor(5330));
+  a->flags |= kActorFlagPlayerBody;
+  a->health = 100.0f;
+  constexpr uint32_t kPlayerControlled = 1u;  // word A bit 0
+  Apply(a, kPlayerControlled | 1u << 12);
+  EXPECT_TRUE(a->flags & kActorFlagAirborne);
+  Apply(a, kPlayerControlled);
+  EXPECT_FALSE(a->flags & kActorFlagAirborne);
+  a->reviveFlags[0] = 1;  // reviving: the record's bit 11 clear ends it
+  Apply(a, kPlayerControlled);
+  EXPECT_EQ(a->reviveFlags[0], 0);
+}

@@ -1,0 +1,121 @@
+// The Character's body motion: the root-motion queries of its body and the
+// facing turn, and the velocity the Character's physics takes from them.
+#include <cmath>
+
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/pose_buffer.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_damage.h"
+#include "game/characters/character/character.h"
+#include "game/characters/character/character_body_motion.h"
+#include "game/characters/character/character_frame_steps.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+
+namespace {
+class CharacterBodyMotionTest : public CharactersTest {
+ protected:
+  // A body whose animation root reports `velocity` (and a turn when given).
+  Actor* BodyMoving(EntityGuid guid, Vec3 velocity, float turnRate = 0.0f) {
+    Actor* a = Keep(new Actor(guid));
+    a->health = 100.0f;
+    a->animController = new CharAnimCtrl(a);
+    ModelInstance* model = ModelInstance_Construct(0);
+    a->animController->model = model;
+    PoseBuffer* pose = ModelInstance_Pose(model);
+    EXPECT_NE(pose, nullptr);
+    if (!pose) return a;
+    pose->header |= kPoseHasTranslation;
+    pose->translation = velocity;
+    if (turnRate != 0.0f) {
+      pose->header |= kPoseHasTurn;
+      pose->turnRate = turnRate;
+      pose->turnAxis = Vec3{0, 1, 0};
+    }
+    model->animSet.rootMotionCounter = model->animSet.changeCounter;  // the record is this frame's
+    return a;
+  }
+};
+}  // namespace
+
+// The root record's velocity and turn; a dead body whose death is not
+// released stands still (but answers), a body without a model does not.
+TEST_F(CharacterBodyMotionTest, RootMotionQueries) {
+  Actor* a = BodyMoving(9700, Vec3{0, 0, 2}, 1.5f);
+  a->bodyScale = 2.0f;  // no look-aim turn playing: not applied
+  Vec4 v;
+  ASSERT_TRUE(Actor_GetRootMotionVelocity(a, &v));
+  EXPECT_FLOAT_EQ(v.z, 2.0f);
+  EXPECT_EQ(v.w, 0.0f);
+  float rate = 0.0f;
+  Vec3 axis{0, 0, 0};
+  ASSERT_TRUE(Actor_GetRootMotionTurn(a, &rate, &axis));
+  EXPECT_FLOAT_EQ(rate, 1.5f);
+  EXPECT_FLOAT_EQ(axis.y, 1.0f);
+  a->health = 0.0f;
+  ASSERT_TRUE(Actor_GetRootMotionVelocity(a, &v));
+  EXPECT_EQ(v.z, 0.0f);
+  ASSERT_TRUE(Actor_GetRootMotionTurn(a, &rate, &axis));
+  EXPECT_EQ(rate, 0.0f);
+  a->flags |= kActorFlagDeathReleased;
+  ASSERT_TRUE(Actor_GetRootMotionVelocity(a, &v));
+  EXPECT_FLOAT_EQ(v.z, 2.0f);
+  Actor* bare = Keep(new Actor(9701));
+  EXPECT_FALSE(Actor_GetRootMotionVelocity(bare, &v));
+  EXPECT_FALSE(Actor_GetRootMotionTurn(bare, &rate, &axis));
+  EXPECT_EQ(rate, 0.0f);
+  EXPECT_EQ(axis.y, 1.0f);
+}
+
+// The facing turn: the facing's yaw in the body's frame over the frame
+// time (at least 1 ms), clamped to 2 pi rad/s either way.
+TEST_F(CharacterBodyMotionTest, TheFacingTurnIsClamped) {
+  Character* c = MakeCharacter(9710);
+  const Matrix3 body = Matrix3_Identity();
+  struct Row {
+    Vec3 facing;
+    float dt, rate;
+  } rows[] = {{{0, 0, 1}, 0.1f, 0.0f},
+              {{std::sin(0.1f), 0, std::cos(0.1f)}, 0.1f, 1.0f},
+              {{std::sin(-0.1f), 0, std::cos(-0.1f)}, 0.1f, -1.0f},
+              {{1, 0, 0}, 0.1f, 6.2831855f},
+              {{-1, 0, 0}, 0.1f, -6.2831855f},
+              {{std::sin(0.0001f), 0, std::cos(0.0001f)}, 0.0f, 0.1f}};
+  for (const Row& row : rows) {
+    c->facing = row.facing;
+    EXPECT_NEAR(Character_FacingTurnRate(c, body, row.dt), row.rate, 1e-4f) << row.facing.x << " " << row.dt;
+  }
+  // In a body turned a quarter about y, the facing +x lies straight ahead.
+  const Matrix3 turned{{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}};
+  c->facing = Vec3{1, 0, 0};
+  EXPECT_NEAR(Character_FacingTurnRate(c, turned, 0.1f), 0.0f, 1e-5f);
+}
+
+// Without a move the Character's physics takes the body's root velocity;
+// the pending turn is spent; a body without a model moves nothing.
+TEST_F(CharacterBodyMotionTest, TheRootVelocityMovesTheCharacter) {
+  Character* c = MakeCharacter(9720);
+  ASSERT_NE(c->physics, nullptr);
+  ASSERT_NE(c->handle, nullptr);
+  ASSERT_NE(c->handle->body, nullptr);
+  // The driven velocity a kinematic move of (0, 0, 2) gives the body.
+  PhysicsHandle_SetLinearVelocity(c->handle, Vec3{0, 0, 2});
+  const Vec4 expected = c->handle->body->drivenVelocity;
+  PhysicsHandle_SetLinearVelocity(c->handle, Vec3{0, 0, 0});
+  BodyMoving(9720, Vec3{0, 0, 2});
+  c->turnAngle = 3.0f;
+  Character_ApplyBodyMotion(c);
+  const Vec4 driven = c->handle->body->drivenVelocity;
+  EXPECT_NEAR(driven.x, expected.x, 1e-4f);
+  EXPECT_NEAR(driven.z, expected.z, 1e-4f);
+  EXPECT_NE(driven.z, 0.0f);
+  EXPECT_EQ(c->turnAngle, 0.0f);
+  Character* still = MakeCharacter(9721);
+  Keep(new Actor(9721));
+  PhysicsHandle_SetLinearVelocity(still->handle, Vec3{0, 0, 5});
+  const Vec4 before = still->handle->body->drivenVelocity;
+  Character_ApplyBodyMotion(still);
+  EXPECT_EQ(still->handle->body->drivenVelocity.z, before.z);
+}
