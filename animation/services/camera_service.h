@@ -66,6 +66,13 @@ class CameraService {
   // The running shot involves the local player's partner (its director's
   // partner flag); false without a shot.
   virtual bool BulletCam_ShotInvolvesPartner() { return false; }
+  // ---- the stored yaw of a body's player camera (the interaction search
+  // turns its boxes by it); false without a player camera.
+  virtual bool PlayerCamera_Yaw(Actor* /*actor*/, float* /*yaw*/) { return false; }
+  // ---- the fly camera as the player manager drives it ("Player.FlyCam"):
+  // switched on or off, and one frame of it while on.
+  virtual void FlyCam_SetActive(bool /*on*/) {}
+  virtual void FlyCam_Update() {}
 };
 
 struct IdPool;

@@ -5,6 +5,7 @@
 #include "app/engine.h"
 #include "foundation/math/screen_vector.h"
 #include "game/cameras/view/camera.h"
+#include "game/cameras/view/fly_camera.h"
 #include "game/cameras/view/player_camera.h"
 #include "game/characters/actor/actor.h"
 
@@ -18,6 +19,8 @@ void Cameras_Install() {
   CameraService_Install(&g_cameraService);
   Screen_SetServices(Camera_ScreenServices());
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Camera_InitDefaults", &Camera_Reset);
+  // The fly camera's slot file, console names and inputs.
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "FlyCam_Init", &FlyCam_Init);
 }
 
 // ---- the current view camera. The distance scale is the level-of-detail
@@ -78,3 +81,15 @@ bool GameCameraService::PlayerCamera_Forward(Actor* actor, Vec3* forward) {
   *forward = Matrix3_Column(static_cast<PlayerCamera*>(actor->playerCamera)->cameraRotation, 2);
   return true;
 }
+
+// ---- the stored yaw of a body's player camera: its camera angles' yaw.
+bool GameCameraService::PlayerCamera_Yaw(Actor* actor, float* yaw) {
+  if (!actor || !actor->playerCamera) return false;
+  *yaw = static_cast<PlayerCamera*>(actor->playerCamera)->cameraEuler.y;
+  return true;
+}
+
+// ---- the fly camera.
+bool GameCameraService::FreeCameraActive() { return ::FlyCam_IsActive(); }
+void GameCameraService::FlyCam_SetActive(bool on) { ::FlyCam_SetActive(on); }
+void GameCameraService::FlyCam_Update() { ::FlyCam_Update(); }

@@ -23,6 +23,13 @@ class GameCameraService : public CameraService {
   void PlayerCamera_SetPosition(void* camera, const Vec3& position) override;
   void PlayerCamera_SetFallHeight(Actor* actor, float height) override;
   bool PlayerCamera_Forward(Actor* actor, Vec3* forward) override;
+  // ---- the stored yaw of a body's player camera.
+  bool PlayerCamera_Yaw(Actor* actor, float* yaw) override;
+  // ---- the fly camera: on while the player manager switches it on, one
+  // frame of it.
+  bool FreeCameraActive() override;
+  void FlyCam_SetActive(bool on) override;
+  void FlyCam_Update() override;
 };
 
 void Cameras_Install();

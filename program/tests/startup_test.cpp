@@ -192,6 +192,13 @@ const InstalledCheck kInstalled[] = {
     {"game_cameras", "Camera_InitDefaults place", [] { return PlaceFilled("Camera_InitDefaults"); }},
     {"game_cameras", "the view camera has its start-up field of view",
      [] { return std::fabs(Camera_Current()->halfFovY - 0.5890486f) < 1e-6f; }},
+    // orvex_game_cameras: the fly camera
+    {"game_cameras", "FlyCam_Init place", [] { return PlaceFilled("FlyCam_Init"); }},
+    {"game_cameras", "the fly camera's commands and variables",
+     [] {
+       return Console_FindCommand(u"Camera.FlyCam.SavePosRot") && Console_FindCommand(u"Camera.FlyCam.LoadPosRot") &&
+              Console_FindVariable(u"Camera.FlyCam.Behaviour.Move.Accel");
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {
