@@ -104,11 +104,18 @@ TEST_F(FlyCameraTest, TheReaderSkipsBadLinesAndStopsAtAnEmptyOne) {
   EXPECT_EQ(FlyCam_Slot(7)->position.x, 0.0f);
   EXPECT_EQ(FlyCam_Slot(8)->position.x, 0.0f);
   // The first accepted line without an orientation takes zeros; a line
-  // longer than 1022 characters keeps its start.
+  // longer than 1022 characters keeps its start and drops the rest.
   FlyCam_ResetSlots();
-  Parse("2 1 2 3\n1 5 5 5" + std::string(1100, '7') + "\n");
-  EXPECT_EQ(FlyCam_Slot(2)->orientation.m[2][2], 0.0f);
+  Parse("3 1 2 3\n1 5 5 5" + std::string(1015, ' ') + "2 9 9 9\n");
+  EXPECT_EQ(FlyCam_Slot(3)->orientation.m[2][2], 0.0f);
   EXPECT_EQ(FlyCam_Slot(1)->position.x, 5.0f);
+  EXPECT_EQ(FlyCam_Slot(2)->position.x, 0.0f);
+  // Digits beyond a float's range are no number.
+  FlyCam_ResetSlots();
+  Parse("3 " + std::string(60, '9') + " 1 1\n4 1 1 1 " + std::string(60, '9') + "\n");
+  EXPECT_EQ(FlyCam_Slot(3)->position.y, 0.0f);
+  EXPECT_EQ(FlyCam_Slot(4)->position.x, 1.0f);
+  EXPECT_EQ(FlyCam_Slot(4)->orientation.m[0][0], 0.0f);
   // NUL ends a line too; a file ending without a line feed is read.
   FlyCam_ResetSlots();
   Parse(std::string("1 1 1 1\0" "2 2 2 2", 15));

@@ -137,6 +137,14 @@ void RegisterNames() {
 
 // ---- the slot file's lines.
 
+// A number of the file; digits beyond a float's range are no number.
+bool ParseNumber(const char* token, float* out) {
+  float v;
+  if (!String_ParseFloat(token, &v) || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
 // One line's tokens; *orientation keeps the previous accepted line's values.
 void ParseLine(char* line, float orientation[9]) {
   const char* tokens[13] = {};
@@ -153,11 +161,11 @@ void ParseLine(char* line, float orientation[9]) {
   if (!Orvex_StringUtil::GetIntValue(tokens[0], &index) || index < 0 || index >= int32_t(kFlyCamSlotCount)) return;
   float position[3];
   for (uint32_t i = 0; i < 3; ++i) {
-    if (1 + i >= count || !String_ParseFloat(tokens[1 + i], &position[i])) return;
+    if (1 + i >= count || !ParseNumber(tokens[1 + i], &position[i])) return;
   }
   for (uint32_t i = 0; i < 9; ++i) {
     float v;
-    if (4 + i < count && String_ParseFloat(tokens[4 + i], &v)) orientation[i] = v;
+    if (4 + i < count && ParseNumber(tokens[4 + i], &v)) orientation[i] = v;
   }
   FlyCamSlot& slot = State().slots[index];
   slot.position = Vec3{position[0], position[1], position[2]};
