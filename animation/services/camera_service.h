@@ -73,6 +73,14 @@ class CameraService {
   // switched on or off, and one frame of it while on.
   virtual void FlyCam_SetActive(bool /*on*/) {}
   virtual void FlyCam_Update() {}
+  // ---- the entity-following camera the player manager builds for a
+  // player entity (null while the cameras are absent): told of the watched
+  // player's death (damage type, killer, where), and one frame of it.
+  virtual void* EntityFollowCamera_Create(uint32_t /*entityId*/) { return nullptr; }
+  virtual void EntityFollowCamera_Destroy(void* /*camera*/) {}
+  virtual void EntityFollowCamera_WatchKiller(void* /*camera*/, uint32_t /*damageType*/, uint32_t /*killerId*/,
+                                              const Vec3& /*deathPosition*/) {}
+  virtual void EntityFollowCamera_Update(void* /*camera*/) {}
 };
 
 struct IdPool;

@@ -354,6 +354,9 @@ class WeaponService {
   // ---- the cover driver: the item's no-interaction byte (an item that
   // keeps the body from cover posture requests while idle).
   virtual bool WeaponItem_NoInteraction(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  // ---- a live generic projectile of an id and its owner (the thrower);
+  // false when no projectile has the id.
+  virtual bool GenericProjectile_OwnerOf(uint32_t /*projectileId*/, uint32_t* /*ownerId*/) { return false; }
 };
 
 WeaponService* WeaponService_Get();

@@ -5,6 +5,7 @@
 #include "app/engine.h"
 #include "foundation/math/screen_vector.h"
 #include "game/cameras/view/camera.h"
+#include "game/cameras/view/entity_follow_camera.h"
 #include "game/cameras/view/fly_camera.h"
 #include "game/cameras/view/player_camera.h"
 #include "game/characters/actor/actor.h"
@@ -93,3 +94,25 @@ bool GameCameraService::PlayerCamera_Yaw(Actor* actor, float* yaw) {
 bool GameCameraService::FreeCameraActive() { return ::FlyCam_IsActive(); }
 void GameCameraService::FlyCam_SetActive(bool on) { ::FlyCam_SetActive(on); }
 void GameCameraService::FlyCam_Update() { ::FlyCam_Update(); }
+
+// ---- the entity-following camera, held by the player manager as an opaque
+// pointer.
+void* GameCameraService::EntityFollowCamera_Create(uint32_t entityId) { return ::EntityFollowCamera_Create(entityId); }
+
+void GameCameraService::EntityFollowCamera_Destroy(void* camera) {
+  ::EntityFollowCamera_Destroy(static_cast<EntityFollowCamera*>(camera));
+}
+
+void GameCameraService::EntityFollowCamera_WatchKiller(void* camera, uint32_t damageType, uint32_t killerId,
+                                                       const Vec3& deathPosition) {
+  if (!camera) return;
+  FollowDeath death;
+  death.damageType = damageType;
+  death.killerId = killerId;
+  death.position = deathPosition;
+  ::EntityFollowCamera_WatchKiller(static_cast<EntityFollowCamera*>(camera), death);
+}
+
+void GameCameraService::EntityFollowCamera_Update(void* camera) {
+  if (camera) static_cast<EntityFollowCamera*>(camera)->Update();
+}

@@ -30,6 +30,12 @@ class GameCameraService : public CameraService {
   bool FreeCameraActive() override;
   void FlyCam_SetActive(bool on) override;
   void FlyCam_Update() override;
+  // ---- the entity-following camera.
+  void* EntityFollowCamera_Create(uint32_t entityId) override;
+  void EntityFollowCamera_Destroy(void* camera) override;
+  void EntityFollowCamera_WatchKiller(void* camera, uint32_t damageType, uint32_t killerId,
+                                      const Vec3& deathPosition) override;
+  void EntityFollowCamera_Update(void* camera) override;
 };
 
 void Cameras_Install();

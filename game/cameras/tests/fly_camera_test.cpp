@@ -7,6 +7,7 @@
 
 #include "app/input/input_context.h"
 #include "foundation/time/clock.h"
+#include "game/cameras/game_cameras.h"
 #include "game/cameras/view/camera.h"
 #include "game/cameras/view/fly_camera.h"
 #include "platform/fs.h"
@@ -197,6 +198,16 @@ TEST_F(FlyCameraTest, AnotherContextOnTheStackStopsMovementButNotAPendingLoad) {
   // With the stack empty again it moves.
   Frame({{0, 1.0f}});
   EXPECT_NEAR(Camera_Current()->position.z, 6.25f, 1e-5f);
+}
+
+TEST_F(FlyCameraTest, TheCameraServiceTellsWhileTheFlyCameraIsOn) {
+  GameCameraService service;
+  EXPECT_FALSE(service.FreeCameraActive());
+  service.FlyCam_SetActive(true);
+  EXPECT_TRUE(service.FreeCameraActive());
+  service.FlyCam_Update();
+  service.FlyCam_SetActive(false);
+  EXPECT_FALSE(service.FreeCameraActive());
 }
 
 }  // namespace

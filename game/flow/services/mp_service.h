@@ -153,6 +153,11 @@ class MpService {
   virtual void Targets_DecrementRemaining() {}
   virtual void Rules_NotifyDeath(uint32_t /*killerId*/, uint32_t /*victimId*/) {}
   virtual void DeathCamera_Start(uint32_t /*victimId*/, uint32_t /*killerId*/) {}
+  // ---- the entity-following camera's rules: the players of a team, free
+  // look after a death for an entity, and kill cameras switched off.
+  virtual uint32_t MultiplayerRules_TeamPlayerCount(uint32_t /*team*/) { return 0; }
+  virtual bool PlayerManager_AllowFreeLook(uint32_t /*entityId*/) { return true; }
+  virtual bool Rules_KillCamerasDisabled() { return false; }
 };
 
 MpService* MpService_Get();
