@@ -5,6 +5,7 @@
 #include "app/engine.h"
 #include "foundation/math/screen_vector.h"
 #include "game/cameras/view/camera.h"
+#include "game/cameras/view/camera_shake.h"
 #include "game/cameras/view/entity_follow_camera.h"
 #include "game/cameras/view/fly_camera.h"
 #include "game/cameras/view/player_camera.h"
@@ -22,6 +23,12 @@ void Cameras_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Camera_InitDefaults", &Camera_Reset);
   // The fly camera's slot file, console names and inputs.
   Engine_AddStep(kEnginePhaseInitSecond, 0, "FlyCam_Init", &FlyCam_Init);
+  // Camera shakes: reset with their commands at start-up, stopped at
+  // shutdown and when a level unloads.
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "CameraShake_Init", &CameraShake_Reset);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "CameraShake_Destroy", &CameraShake_Destroy);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "CameraShake_StopAll", &::CameraShake_StopAll);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "CameraShake_StopAll", &::CameraShake_StopAll);
 }
 
 // ---- the current view camera. The distance scale is the level-of-detail
@@ -115,4 +122,19 @@ void GameCameraService::EntityFollowCamera_WatchKiller(void* camera, uint32_t da
 
 void GameCameraService::EntityFollowCamera_Update(void* camera) {
   if (camera) static_cast<EntityFollowCamera*>(camera)->Update();
+}
+
+// ---- camera shakes.
+void GameCameraService::CameraShake_StartAt(uint32_t shakeKey, const Vec3& point) {
+  ::CameraShake_StartAtPoint(shakeKey, point);
+}
+int32_t GameCameraService::CameraShake_StartFor(uint32_t shakeKey, uint32_t sourceGuid) {
+  return ::CameraShake_Start(shakeKey, sourceGuid);
+}
+void GameCameraService::CameraShake_Stop(int32_t handle) { ::CameraShake_Stop(handle); }
+void GameCameraService::CameraShake_StopAll() { ::CameraShake_StopAll(); }
+void GameCameraService::CameraShake_PauseAll(bool paused) { ::CameraShake_PauseAll(paused); }
+void GameCameraService::CameraShake_Step() {
+  ::CameraShake_UpdateAll();
+  ::CameraShake_ApplyToView();
 }

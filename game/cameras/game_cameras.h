@@ -36,6 +36,14 @@ class GameCameraService : public CameraService {
   void EntityFollowCamera_WatchKiller(void* camera, uint32_t damageType, uint32_t killerId,
                                       const Vec3& deathPosition) override;
   void EntityFollowCamera_Update(void* camera) override;
+  // ---- camera shakes: started at a point or for a source entity, stopped,
+  // paused, and one step (advance, then the view and the pad).
+  void CameraShake_StartAt(uint32_t shakeKey, const Vec3& point) override;
+  int32_t CameraShake_StartFor(uint32_t shakeKey, uint32_t sourceGuid) override;
+  void CameraShake_Stop(int32_t handle) override;
+  void CameraShake_StopAll() override;
+  void CameraShake_PauseAll(bool paused) override;
+  void CameraShake_Step() override;
 };
 
 void Cameras_Install();

@@ -199,6 +199,14 @@ const InstalledCheck kInstalled[] = {
        return Console_FindCommand(u"Camera.FlyCam.SavePosRot") && Console_FindCommand(u"Camera.FlyCam.LoadPosRot") &&
               Console_FindVariable(u"Camera.FlyCam.Behaviour.Move.Accel");
      }},
+    // orvex_game_cameras: camera shakes
+    {"game_cameras", "CameraShake_Init, _Destroy and _StopAll places",
+     [] {
+       return PlaceFilled("CameraShake_Init") && PlaceFilled("CameraShake_Destroy") &&
+              PlaceFilled("CameraShake_StopAll");
+     }},
+    {"game_cameras", "the shake commands",
+     [] { return Console_FindCommand(u"Shake.Start") && Console_FindCommand(u"Shake.Stop"); }},
 };
 
 class ProgramStartup : public ::testing::Test {
