@@ -200,10 +200,13 @@ const InstalledCheck kInstalled[] = {
               Console_FindVariable(u"Camera.FlyCam.Behaviour.Move.Accel");
      }},
     // orvex_game_cameras: camera shakes
+    // (a place filled already refuses a second step)
     {"game_cameras", "CameraShake_Init, _Destroy and _StopAll places",
      [] {
-       return PlaceFilled("CameraShake_Init") && PlaceFilled("CameraShake_Destroy") &&
-              PlaceFilled("CameraShake_StopAll");
+       return PlaceFilled("CameraShake_Init") &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "CameraShake_Destroy", [] {}) &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "CameraShake_StopAll", [] {}) &&
+              !Engine_AddStep(kEnginePhaseUnloadLevel, 0, "CameraShake_StopAll", [] {});
      }},
     {"game_cameras", "the shake commands",
      [] { return Console_FindCommand(u"Shake.Start") && Console_FindCommand(u"Shake.Stop"); }},
