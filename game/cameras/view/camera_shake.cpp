@@ -316,6 +316,8 @@ void CameraShake_Reset() {
   s.profileSwitch = s.padSwitch = true;
   s.strength = 1.0f;
   s.base = Matrix3_Identity();
+  // Listed, and reached from the console window's typed lines as well.
+  ConsoleScope scope(kConsoleDefaultContextMask | 1);
   if (!Console_FindCommand(u"Shake.Start")) {
     Console_RegisterNewCommand(u"Shake.Start",
                                ConsoleCommand_InitStringArg(new ConsoleCommand, u"Shake.Start", &ShakeStartCommand));

@@ -116,6 +116,8 @@ void RegisterFloat(const char16_t* name, float* storage, float max) {
 
 void RegisterNames() {
   if (Console_FindVariable(u"Camera.FlyCam.CurrentIndex")) return;
+  // Listed, and reached from the console window's typed lines as well.
+  ConsoleScope scope(kConsoleDefaultContextMask | 1);
   FlyCamSettings& s = State().settings;
   Console_RegisterVariable(u"Camera.FlyCam.CurrentIndex", kConsoleVarInt,
                            ConsoleVarDesc_Int(&s.currentIndex, 0, int32_t(kFlyCamSlotCount) - 1));
