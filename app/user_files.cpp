@@ -205,6 +205,10 @@ bool DocumentsFile_Write(uint32_t size, const void* data, const char* relPath) {
   return UserFileWriteWhole(path, size, data);
 }
 
+bool HostFile_WriteWhole(const char* hostPath, uint32_t size, const void* data) {
+  return UserFileWriteWhole(hostPath, size, data);
+}
+
 namespace {
 
 bool UserFileWriteWhole(const char* path, uint32_t size, const void* data) {

@@ -37,6 +37,9 @@ const char* UserFolder_MakePath(const char* relPath, char* out);
 bool UserFile_Write(uint32_t size, const void* data, const char* relPath);
 // The same whole-file write for a path below the documents folder (reports).
 bool DocumentsFile_Write(uint32_t size, const void* data, const char* relPath);
+// The same whole-file write for a host path whose folder exists (a file of
+// the game's working folder, resolved with PlatFs_ResolveDataPath).
+bool HostFile_WriteWhole(const char* hostPath, uint32_t size, const void* data);
 // The host path of a path below the documents folder; false (and an empty
 // out when it was resolved but is too long) for a refused path.
 bool DocumentsFile_MakePath(const char* relPath, char* out, uint32_t outSize);

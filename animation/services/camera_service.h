@@ -86,6 +86,21 @@ class CameraService {
   virtual void PlayerCamera_SetMode(Actor* /*body*/, int32_t /*mode*/, bool /*blend*/) {}
   virtual void PlayerCamera_SetZoom(Actor* /*body*/, float /*zoom*/, bool /*recomputeFov*/) {}
   virtual void CameraShake_StartOn(uint32_t /*shakeKey*/, Actor* /*body*/) {}
+  // ---- the stored yaw of a body's player camera (the interaction search
+  // turns its boxes by it); false without a player camera.
+  virtual bool PlayerCamera_Yaw(Actor* /*actor*/, float* /*yaw*/) { return false; }
+  // ---- the fly camera as the player manager drives it ("Player.FlyCam"):
+  // switched on or off, and one frame of it while on.
+  virtual void FlyCam_SetActive(bool /*on*/) {}
+  virtual void FlyCam_Update() {}
+  // ---- the entity-following camera the player manager builds for a
+  // player entity (null while the cameras are absent): told of the watched
+  // player's death (damage type, killer, where), and one frame of it.
+  virtual void* EntityFollowCamera_Create(uint32_t /*entityId*/) { return nullptr; }
+  virtual void EntityFollowCamera_Destroy(void* /*camera*/) {}
+  virtual void EntityFollowCamera_WatchKiller(void* /*camera*/, uint32_t /*damageType*/, uint32_t /*killerId*/,
+                                              const Vec3& /*deathPosition*/) {}
+  virtual void EntityFollowCamera_Update(void* /*camera*/) {}
 };
 
 struct IdPool;

@@ -66,6 +66,13 @@ class EngineEntityService {
   virtual int32_t RagdollList_FindOwner(uint32_t /*owner*/) { return -1; }
   // Sets the fired flag of every running action trigger with the key.
   virtual void ActionTrigger_FireByKey(uint32_t /*key*/) {}
+  // ---- the animation preview objects the fly camera steps through: the
+  // nearest one in view (null: none), its next or previous animation and
+  // its flag.
+  virtual void* AnimPreview_FindNearest() { return nullptr; }
+  virtual void AnimPreview_Next(void* /*preview*/) {}
+  virtual void AnimPreview_Previous(void* /*preview*/) {}
+  virtual void AnimPreview_ToggleFlag(void* /*preview*/) {}
 };
 
 EngineEntityService* EngineEntityService_Get();

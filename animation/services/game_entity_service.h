@@ -30,6 +30,24 @@ struct PlayerInfoView {
   float position[3] = {};
   float facing[3] = {};
   uint32_t value = 0;
+  // ---- what the entity-following camera walks the records for: the
+  // record's entity and character (999 none), the character's two spawn
+  // bytes and the record's team (4 none).
+  uint32_t entityId = 999;
+  uint32_t characterId = 999;
+  uint8_t spawnedA = 0;
+  uint8_t spawnedB = 0;
+  uint32_t team = 4;
+};
+
+// A VIEWPOINT entity as the entity-following camera reads it.
+struct ViewpointView {
+  uint32_t id = 999;
+  uint8_t enabledA = 0;
+  uint8_t enabledB = 0;
+  uint8_t wantsSubject = 0;  // the viewpoint looks at a subject
+  float position[3] = {};
+  float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // rows
 };
 
 struct Vec3;
@@ -294,6 +312,10 @@ class GameEntityService {
   // player-info record (by the record's entity id) carries it; false
   // without a record.
   virtual bool PlayerInfo_ChosenCharacter(uint32_t /*playerInfoId*/, uint32_t* /*number*/) { return false; }
+  // ---- the VIEWPOINT registry in table order: its size and entry i (false
+  // for a removed entry or while the registry is locked).
+  virtual uint32_t Viewpoint_Count() { return 0; }
+  virtual bool Viewpoint_Get(uint32_t /*index*/, ViewpointView* /*out*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

@@ -197,8 +197,6 @@ class PlayerService {
   virtual bool Controller_InteractionHandled(PlayerController* /*pc*/) { return false; }
   virtual float Controller_ActionValue(PlayerController* /*pc*/, uint32_t /*slot*/) { return 0.0f; }
   virtual void ContextMove_SetRequest(Actor* /*actor*/, uint32_t /*action*/, const Vec3& /*direction*/) {}
-  // The stored yaw of the body's player camera (false without one).
-  virtual bool PlayerCamera_Yaw(Actor* /*actor*/, float* /*yaw*/) { return false; }
   // ---- the local player manager as the multiplayer rules' defaults run
   // it: made at level set-up, freed at teardown, and each frame binding the
   // body it controls (none by default).

@@ -61,6 +61,9 @@ class VehicleService {
     *holder = nullptr;
     return 0;
   }
+  // ---- the camera offset of an object a character is attached to (a seat,
+  // a hatch); false (no offset) when the object has none.
+  virtual bool AttachedObject_CameraOffset(uint32_t /*objectId*/, Vec3* /*offset*/) { return false; }
 };
 
 VehicleService* VehicleService_Get();

@@ -372,6 +372,9 @@ class WeaponService {
   // ---- pickups: whether this game allows the weapon a definition key
   // names (a restricted weapon may be barred by the game's rules).
   virtual bool WeaponDef_IsAllowed(uint32_t /*definitionKey*/) { return true; }
+  // ---- a live generic projectile of an id and its owner (the thrower);
+  // false when no projectile has the id.
+  virtual bool GenericProjectile_OwnerOf(uint32_t /*projectileId*/, uint32_t* /*ownerId*/) { return false; }
 };
 
 WeaponService* WeaponService_Get();

@@ -5,6 +5,9 @@
 #include "app/engine.h"
 #include "foundation/math/screen_vector.h"
 #include "game/cameras/view/camera.h"
+#include "game/cameras/view/camera_shake.h"
+#include "game/cameras/view/entity_follow_camera.h"
+#include "game/cameras/view/fly_camera.h"
 #include "game/cameras/view/player_camera.h"
 #include "game/characters/actor/actor.h"
 #include "game/cameras/cutscene/cutscene_loader.h"
@@ -21,6 +24,14 @@ void Cameras_Install() {
   Screen_SetServices(Camera_ScreenServices());
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Camera_InitDefaults", &Camera_Reset);
   Cutscenes_Install();
+  // The fly camera's slot file, console names and inputs.
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "FlyCam_Init", &FlyCam_Init);
+  // Camera shakes: reset with their commands at start-up, stopped at
+  // shutdown and when a level unloads.
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "CameraShake_Init", &CameraShake_Reset);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "CameraShake_Destroy", &CameraShake_Destroy);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "CameraShake_StopAll", &::CameraShake_StopAll);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "CameraShake_StopAll", &::CameraShake_StopAll);
 }
 
 // ---- the current view camera. The distance scale is the level-of-detail
@@ -90,3 +101,51 @@ void Cutscenes_Install() {
 }
 
 bool GameCameraService::Cutscene_Playing() { return Cutscene_AnyPlaying(); }
+// ---- the stored yaw of a body's player camera: its camera angles' yaw.
+bool GameCameraService::PlayerCamera_Yaw(Actor* actor, float* yaw) {
+  if (!actor || !actor->playerCamera) return false;
+  *yaw = static_cast<PlayerCamera*>(actor->playerCamera)->cameraEuler.y;
+  return true;
+}
+
+// ---- the fly camera.
+bool GameCameraService::FreeCameraActive() { return ::FlyCam_IsActive(); }
+void GameCameraService::FlyCam_SetActive(bool on) { ::FlyCam_SetActive(on); }
+void GameCameraService::FlyCam_Update() { ::FlyCam_Update(); }
+
+// ---- the entity-following camera, held by the player manager as an opaque
+// pointer.
+void* GameCameraService::EntityFollowCamera_Create(uint32_t entityId) { return ::EntityFollowCamera_Create(entityId); }
+
+void GameCameraService::EntityFollowCamera_Destroy(void* camera) {
+  ::EntityFollowCamera_Destroy(static_cast<EntityFollowCamera*>(camera));
+}
+
+void GameCameraService::EntityFollowCamera_WatchKiller(void* camera, uint32_t damageType, uint32_t killerId,
+                                                       const Vec3& deathPosition) {
+  if (!camera) return;
+  FollowDeath death;
+  death.damageType = damageType;
+  death.killerId = killerId;
+  death.position = deathPosition;
+  ::EntityFollowCamera_WatchKiller(static_cast<EntityFollowCamera*>(camera), death);
+}
+
+void GameCameraService::EntityFollowCamera_Update(void* camera) {
+  if (camera) static_cast<EntityFollowCamera*>(camera)->Update();
+}
+
+// ---- camera shakes.
+void GameCameraService::CameraShake_StartAt(uint32_t shakeKey, const Vec3& point) {
+  ::CameraShake_StartAtPoint(shakeKey, point);
+}
+int32_t GameCameraService::CameraShake_StartFor(uint32_t shakeKey, uint32_t sourceGuid) {
+  return ::CameraShake_Start(shakeKey, sourceGuid);
+}
+void GameCameraService::CameraShake_Stop(int32_t handle) { ::CameraShake_Stop(handle); }
+void GameCameraService::CameraShake_StopAll() { ::CameraShake_StopAll(); }
+void GameCameraService::CameraShake_PauseAll(bool paused) { ::CameraShake_PauseAll(paused); }
+void GameCameraService::CameraShake_Step() {
+  ::CameraShake_UpdateAll();
+  ::CameraShake_ApplyToView();
+}

@@ -27,6 +27,27 @@ class GameCameraService : public CameraService {
   // ---- cutscenes (cutscene/): a loaded cutscene plays, as the update
   // registry's members say.
   bool Cutscene_Playing() override;
+  // ---- the stored yaw of a body's player camera.
+  bool PlayerCamera_Yaw(Actor* actor, float* yaw) override;
+  // ---- the fly camera: on while the player manager switches it on, one
+  // frame of it.
+  bool FreeCameraActive() override;
+  void FlyCam_SetActive(bool on) override;
+  void FlyCam_Update() override;
+  // ---- the entity-following camera.
+  void* EntityFollowCamera_Create(uint32_t entityId) override;
+  void EntityFollowCamera_Destroy(void* camera) override;
+  void EntityFollowCamera_WatchKiller(void* camera, uint32_t damageType, uint32_t killerId,
+                                      const Vec3& deathPosition) override;
+  void EntityFollowCamera_Update(void* camera) override;
+  // ---- camera shakes: started at a point or for a source entity, stopped,
+  // paused, and one step (advance, then the view and the pad).
+  void CameraShake_StartAt(uint32_t shakeKey, const Vec3& point) override;
+  int32_t CameraShake_StartFor(uint32_t shakeKey, uint32_t sourceGuid) override;
+  void CameraShake_Stop(int32_t handle) override;
+  void CameraShake_StopAll() override;
+  void CameraShake_PauseAll(bool paused) override;
+  void CameraShake_Step() override;
 };
 
 void Cameras_Install();

@@ -215,6 +215,24 @@ const InstalledCheck kInstalled[] = {
        delete tree;
        return listed;
      }},
+    // orvex_game_cameras: the fly camera
+    {"game_cameras", "FlyCam_Init place", [] { return PlaceFilled("FlyCam_Init"); }},
+    {"game_cameras", "the fly camera's commands and variables",
+     [] {
+       return Console_FindCommand(u"Camera.FlyCam.SavePosRot") && Console_FindCommand(u"Camera.FlyCam.LoadPosRot") &&
+              Console_FindVariable(u"Camera.FlyCam.Behaviour.Move.Accel");
+     }},
+    // orvex_game_cameras: camera shakes
+    // (a place filled already refuses a second step)
+    {"game_cameras", "CameraShake_Init, _Destroy and _StopAll places",
+     [] {
+       return PlaceFilled("CameraShake_Init") &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "CameraShake_Destroy", [] {}) &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "CameraShake_StopAll", [] {}) &&
+              !Engine_AddStep(kEnginePhaseUnloadLevel, 0, "CameraShake_StopAll", [] {});
+     }},
+    {"game_cameras", "the shake commands",
+     [] { return Console_FindCommand(u"Shake.Start") && Console_FindCommand(u"Shake.Stop"); }},
 };
 
 class ProgramStartup : public ::testing::Test {

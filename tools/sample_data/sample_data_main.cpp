@@ -324,6 +324,26 @@ std::vector<Bytes> NetStateSeeds(uint32_t kind) {
   return seeds;
 }
 
+// Fly-camera slot files: ten slots written as the game writes them, a file
+// with a bad line, an empty line and a line without an orientation, and one
+// with bare line feeds.
+std::vector<Bytes> FlyCamSlotSeeds() {
+  std::string whole;
+  char line[256];
+  for (int i = 0; i < 10; ++i) {
+    std::snprintf(line, sizeof line, "%d %.4f %.4f %.4f", i, 1.0 * i, -2.5, 10.25 + i);
+    whole += line;
+    for (int k = 0; k < 9; ++k) {
+      std::snprintf(line, sizeof line, " %.4f", (k % 4 == 0) ? 1.0 : 0.0);
+      whole += line;
+    }
+    whole += "\r\n";
+  }
+  const std::string odd = "12 1 2 3\n4 x 2 3\n6 7 8 9\n\n8 1 1 1\n";
+  const std::string bare = "3 1 2 3 0 1 0 -1 0 0 0 0 1\n5 4 5 6";
+  return {Bytes(whole.begin(), whole.end()), Bytes(odd.begin(), odd.end()), Bytes(bare.begin(), bare.end())};
+}
+
 std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   *known = true;
   if (target == "fuzz_actor_net_state_fuzz") return NetStateSeeds(0);
@@ -339,6 +359,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_weapon_holder_fuzz") return WeaponHolderWriter_FuzzSeeds("holder");
   if (target == "fuzz_item_messages_fuzz") return WeaponHolderWriter_FuzzSeeds("messages");
   if (target == "fuzz_damage_family_fuzz") return DamageFamilySeeds();
+  if (target == "fuzz_flycam_slots_fuzz") return FlyCamSlotSeeds();
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
   if (target == "fuzz_lift_block_fuzz") return LiftBlockWriter_FuzzSeeds();
   if (target == "fuzz_pickup_block_fuzz") return PickupBlockWriter_FuzzSeeds();

@@ -289,9 +289,13 @@ TEST_F(PlayerCameraTest, TheServiceHoldsABodysCamera) {
   Vec3 forward;
   ASSERT_TRUE(service.PlayerCamera_Forward(a, &forward));
   EXPECT_NEAR(forward.x, std::sin(1.0f), 1e-6f);
+  float yaw = 0.0f;
+  ASSERT_TRUE(service.PlayerCamera_Yaw(a, &yaw));
+  EXPECT_FLOAT_EQ(yaw, 1.0f);
   service.PlayerCamera_Destroy(a->playerCamera);
   a->playerCamera = nullptr;
   EXPECT_FALSE(service.PlayerCamera_Forward(a, &forward));
+  EXPECT_FALSE(service.PlayerCamera_Yaw(a, &yaw));
   delete a;
 }
 

@@ -7,10 +7,15 @@
 #include <cmath>
 #include <vector>
 
+#include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
+#include "foundation/math/quat.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/view/player_camera.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/moves/actor_moves.h"
+#include "game/characters/moves/game_move.h"
+#include "game/characters/moves/move_controller.h"
 
 namespace {
 
@@ -210,6 +215,96 @@ TEST_F(PlayerCameraUpdateTest, TheShoulderAimTakesTheWeaponsOffsetsAndField) {
   for (int i = 0; i < 40; ++i) Frame(c);
   EXPECT_NEAR(c->cameraOffset.x, -0.7f, 1e-4f);
   PlayerCamera_Destroy(c);
+}
+
+// A move standing in for the character's current move, in a given state.
+class StateMove : public GameMove {
+ public:
+  const char* GetName() override { return "StateMove"; }
+};
+
+TEST_F(PlayerCameraUpdateTest, InCoverThePivotFollowsTheMoveControllersReference) {
+  Actor* a = Make(Vec3{0, 0, 0}, 0.0f);
+  MoveController* ctl = MoveController_Create(a, a, new ActorMoveBody(a));
+  ctl->ownsBody = true;
+  StateMove move;
+  move.stateCode = 13;
+  ctl->current = &move;
+  a->moveController = ctl;
+  a->posture = 1;  // side A, not side B: the close-aim pivot follows the reference
+  ctl->motion.position = Vec3{20, 0, 4};
+  Matrix3 turned;
+  Matrix3_FromEuler(Vec3{0, 1.5707964f, 0}, &turned);
+  Matrix3_ToQuat(&ctl->motion.orientation, turned);
+  PlayerCamera* c = PlayerCamera_Create(kBody);
+  for (int i = 0; i < 200; ++i) Frame(c);
+  EXPECT_EQ(c->coverPoint.x, 20.0f);
+  EXPECT_EQ(c->coverPoint.z, 4.0f);
+  EXPECT_TRUE(Matrix3_NearlyEqual(c->coverRotation, turned));
+  // The pivot (close-aim pivot plus side A, turned by the reference) stands
+  // at the reference, not at the character's origin.
+  const Vec3 pivot = Vec3_Add(ctl->motion.position, Matrix3_MulVec3(turned, c->pivotOffset));
+  EXPECT_LT(Vec3_Length(Vec3_Sub(c->position, pivot)), 4.0f);
+  EXPECT_GT(c->position.x, 15.0f);
+  ctl->current = nullptr;
+  a->moveController = nullptr;
+  delete ctl;
+  PlayerCamera_Destroy(c);
+}
+
+// Answers a camera offset for one object the character can sit on.
+class SeatVehicles : public VehicleService {
+ public:
+  bool AttachedObject_CameraOffset(uint32_t objectId, Vec3* offset) override {
+    if (objectId != 77) return false;
+    *offset = Vec3{0.25f, -1.0f, 0.5f};
+    return true;
+  }
+};
+
+TEST_F(PlayerCameraUpdateTest, TheSightAddsTheOffsetOfTheObjectTheCharacterSitsOn) {
+  SeatVehicles vehicles;
+  VehicleService_Install(&vehicles);
+  Vec3 at[3];
+  const uint32_t parents[3] = {kEntityGuidNone, 78, 77};
+  for (int k = 0; k < 3; ++k) {
+    Actor* a = Make(Vec3{0, 0, 0}, 0.0f);
+    a->parentGuid = parents[k];
+    PlayerCamera* c = PlayerCamera_Create(kBody);
+    c->mode = kPlayerCameraSight;
+    for (int i = 0; i < 5; ++i) Frame(c);
+    at[k] = c->position;
+    PlayerCamera_Destroy(c);
+    delete a;
+    made.clear();
+  }
+  VehicleService_Install(nullptr);
+  EXPECT_EQ(at[1].y, at[0].y) << "an object without an offset adds nothing";
+  EXPECT_NEAR(at[2].x - at[0].x, 0.25f, 1e-5f);
+  EXPECT_NEAR(at[2].y - at[0].y, -1.0f, 1e-5f);
+  EXPECT_NEAR(at[2].z - at[0].z, 0.5f, 1e-5f);
+}
+
+TEST_F(PlayerCameraUpdateTest, TheSweepPassesThroughTheVehicleOrTheMannedTurret) {
+  struct Case {
+    const char* what;
+    uint32_t mount, turret, flags;
+    int32_t ignored;
+  };
+  const Case cases[] = {
+      {"on foot", kEntityGuidNone, kEntityGuidNone, 0x40000u, -1},
+      {"in a vehicle", 500, kEntityGuidNone, 0, 500},
+      {"a vehicle before its turret", 500, 600, 0x40000u, 500},
+      {"a turret with the body's physics handed over", kEntityGuidNone, 600, 0x40000u, 600},
+      {"a turret without", kEntityGuidNone, 600, 0, -1},
+  };
+  for (const Case& k : cases) {
+    Actor a(kBody);
+    a.mountId = k.mount;
+    a.turretId = k.turret;
+    a.flags |= k.flags;
+    EXPECT_EQ(PlayerCamera_IgnoredBody(&a), k.ignored) << k.what;
+  }
 }
 
 // 300 scripted frames: the character turns and walks, the modes change;

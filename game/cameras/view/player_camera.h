@@ -204,6 +204,11 @@ void PlayerCamera_LiftAboveFloor(const Vec3& aim, Vec3* desired, float originY, 
 float PlayerCamera_CollideWithWorld(const Vec3& aim, Vec3 desired, float originY, bool stance1, int32_t ignoreBody,
                                     Vec3* direction);
 
+// The entity the collision sweep passes through (-1: none): the vehicle the
+// character rides, or the turret it mans while its physics is handed over
+// (flag 0x40000).
+int32_t PlayerCamera_IgnoredBody(const Actor* actor);
+
 // ---- the per-frame update (player_camera_update.cpp). dt is the game frame
 // time; the character is the tracked one, found by the update.
 void PlayerCamera_Update(PlayerCamera* camera);

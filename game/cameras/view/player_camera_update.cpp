@@ -5,6 +5,7 @@
 // changes.
 #include <cmath>
 
+#include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/math/angle.h"
 #include "foundation/math/quat.h"
@@ -14,6 +15,7 @@
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/moves/game_move.h"
+#include "game/characters/moves/move_controller.h"
 #include "game/characters/shared/player_character_services.h"
 #include "resources/services/renderer_services.h"
 
@@ -25,6 +27,7 @@ constexpr int32_t kMoveStateFallLanding = 17;
 constexpr uint32_t kActorFlagMode3Camera = 0x80000u;
 constexpr uint32_t kActorFlagMovingCover = 0x1000u;
 constexpr uint32_t kActorFlagBinoculars = 0x80u;
+constexpr uint32_t kActorFlagPhysicsHandedOver = 0x40000u;
 
 float UpdateClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
@@ -72,13 +75,19 @@ bool CurrentWeapon(Actor* a, WeaponCameraFields* fields, uint32_t* itemOut = nul
 
 bool AimLow(Actor* a) { return Actor_IsAimPitchLow(a); }
 
-// The physics body the collision sweep passes through: the ridden vehicle.
-int32_t IgnoredBody(const Actor* a) { return a->mountId != kEntityGuidNone ? int32_t(a->mountId) : -1; }
+// The camera offset of the object the character is attached to; zero when
+// it is attached to nothing or the object has no offset.
+Vec3 AttachedObjectOffset(const Actor* a) {
+  Vec3 offset{0, 0, 0};
+  if (a->parentGuid == kEntityGuidNone || !VehicleService_Get()->AttachedObject_CameraOffset(a->parentGuid, &offset))
+    return Vec3{0, 0, 0};
+  return offset;
+}
 
 void Collide(PlayerCamera* c, Actor* a, const Vec3& aim, const Vec3& desired, float dt) {
   Vec3 direction{0, 0, 1};
-  const float free =
-      PlayerCamera_CollideWithWorld(aim, desired, a->GetPosition().y, Actor_IsStance(a, 1), IgnoredBody(a), &direction);
+  const float free = PlayerCamera_CollideWithWorld(aim, desired, a->GetPosition().y, Actor_IsStance(a, 1),
+                                                   PlayerCamera_IgnoredBody(a), &direction);
   PlayerCamera_EaseDistance(c, aim, direction, desired, free, dt);
 }
 
@@ -103,7 +112,7 @@ void ClearSprint(PlayerCamera* c) {
 }
 
 Vec3 EyePointLook(const PlayerCamera* c, Actor* a) {
-  Vec3 eye = PlayerCamera_GetEyeOffset(c, a);
+  Vec3 eye = Vec3_Add(PlayerCamera_GetEyeOffset(c, a), AttachedObjectOffset(a));
   if (AimLow(a)) eye = Vec3_Add(eye, c->settings.lowAim);
   return Vec3_Add(a->GetPosition(), Matrix3_MulVec3(LookRotation(c), eye));
 }
@@ -229,6 +238,12 @@ void PlayerCamera_Update(PlayerCamera* c) {
   c->rotation = c->cameraRotation;
 }
 
+int32_t PlayerCamera_IgnoredBody(const Actor* a) {
+  if (a->mountId != kEntityGuidNone) return int32_t(a->mountId);
+  if ((a->flags & kActorFlagPhysicsHandedOver) && a->turretId != kEntityGuidNone) return int32_t(a->turretId);
+  return -1;
+}
+
 void PlayerCamera_UpdateOrbit(PlayerCamera* c, Actor* a, float dt) {
   const PlayerCameraSettings& s = c->settings;
   SetCameraAnglesToLook(c);
@@ -298,10 +313,16 @@ void PlayerCamera_UpdateOrbit(PlayerCamera* c, Actor* a, float dt) {
       P = Vec3_Add(P, Vec3_Sub(s.mode3PivotOther, s.pivotStance0));
     }
   }
-  // The cover reference the close-aim pivot follows.
+  // The cover reference the close-aim pivot follows: the move controller's
+  // reference point and rotation (the body's own without a controller).
   if (state13) {
-    c->coverPoint = a->GetPosition();
-    c->coverRotation = a->GetOrientation();
+    if (a->moveController) {
+      c->coverPoint = a->moveController->motion.position;
+      Quat_ToMatrix3(a->moveController->motion.orientation, &c->coverRotation);
+    } else {
+      c->coverPoint = a->GetPosition();
+      c->coverRotation = a->GetOrientation();
+    }
   }
   if (Actor_GetSpeedMode(a) == 3) {
     Vec3 velocity{0, 0, 0};
@@ -352,7 +373,8 @@ void PlayerCamera_UpdateShoulder(PlayerCamera* c, Actor* a, float dt) {
 }
 
 void PlayerCamera_UpdateScope(PlayerCamera* c, Actor* a, float dt) {
-  c->position = Vec3_Add(a->GetPosition(), Matrix3_MulVec3(LookRotation(c), c->cameraOffset));
+  c->position = Vec3_Add(Vec3_Add(a->GetPosition(), Matrix3_MulVec3(LookRotation(c), c->cameraOffset)),
+                         AttachedObjectOffset(a));
   c->cameraEuler = c->lookEuler;
   Matrix3_FromEuler(c->cameraEuler, &c->cameraRotation);
   Vec3 eye = PlayerCamera_GetEyeOffset(c, a);
@@ -437,8 +459,8 @@ void PlayerCamera_UpdateTransition(PlayerCamera* c, Actor* a, float dt) {
   if (c->mode != kPlayerCameraSight) {
     const Vec3 aim = Vec3_Add(origin, Matrix3_MulVec3(look, c->lookOffset));
     Vec3 direction{0, 0, 1};
-    const float free =
-        PlayerCamera_CollideWithWorld(aim, desired, origin.y, Actor_IsStance(a, 1), IgnoredBody(a), &direction);
+    const float free = PlayerCamera_CollideWithWorld(aim, desired, origin.y, Actor_IsStance(a, 1),
+                                                     PlayerCamera_IgnoredBody(a), &direction);
     const float target = Vec3_Length(Vec3_Sub(desired, aim));
     c->distance = c->distance + (target - c->distance) * t;
     if (c->distance > free) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
@@ -248,7 +249,7 @@ void PostClaim(Actor* a, uint32_t corpseId) {
 Matrix3 FacingOf(Actor* a) {
   Matrix3 m = Matrix3_Identity();
   float yaw = 0.0f;
-  if (a->playerCamera && PlayerService_Get()->PlayerCamera_Yaw(a, &yaw)) Matrix3_FromEuler(Vec3{0.0f, yaw, 0.0f}, &m);
+  if (a->playerCamera && CameraService_Get()->PlayerCamera_Yaw(a, &yaw)) Matrix3_FromEuler(Vec3{0.0f, yaw, 0.0f}, &m);
   return m;
 }
 }  // namespace

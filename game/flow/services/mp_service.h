@@ -170,6 +170,11 @@ class MpService {
   // ---- the character a lobby player chose (its voice set and body); false
   // when no lobby player has that id.
   virtual bool Lobby_CharacterChoice(uint32_t /*playerId*/, int32_t* /*choice*/) { return false; }
+  // ---- the entity-following camera's rules: the players of a team, free
+  // look after a death for an entity, and kill cameras switched off.
+  virtual uint32_t MultiplayerRules_TeamPlayerCount(uint32_t /*team*/) { return 0; }
+  virtual bool PlayerManager_AllowFreeLook(uint32_t /*entityId*/) { return true; }
+  virtual bool Rules_KillCamerasDisabled() { return false; }
 };
 
 MpService* MpService_Get();

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# End-to-end runs of the cameras' console names: the program ($1) on the
+# sample game root made by the sample-data generator ($2) saves fly-camera
+# slot 3 into "default.cam.txt" (ten lines); a second run lists the
+# "Camera.FlyCam." variables and the shake commands, reads the file back (a
+# slot edited between the runs survives its next save) and ignores an
+# unknown shake.
+set -u
+exe="$1"
+gen="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
+export QUILLFEN_INSTANCE="cameras-$$"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT" "$XDG_RUNTIME_DIR"
+"$gen" "$QUILLFEN_GAME_ROOT" || { echo "FAIL: sample data"; exit 1; }
+fail=0
+need() { grep -q -- "$1" "$2" || { echo "FAIL: $3"; cat "$2"; fail=1; }; }
+slots="$QUILLFEN_GAME_ROOT/default.cam.txt"
+printf 'Camera.FlyCam.CurrentIndex 3\nCamera.FlyCam.SavePosRot\n' >"$work/save.txt"
+"$exe" -novid -fixedstep -frames=3 -exec="$work/save.txt" >"$work/first" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: first run exit code"; cat "$work/first"; fail=1; }
+[ -f "$slots" ] || { echo "FAIL: no default.cam.txt"; exit 1; }
+[ "$(grep -c $'\r$' "$slots")" -eq 10 ] || { echo "FAIL: not ten CR LF lines"; cat -A "$slots"; fail=1; }
+sed -i 's/^5 0.0000 0.0000 0.0000/5 1.5000 -2.5000 3.2500/' "$slots"
+printf 'ListVars\nListCmds\nShake.Start nosuchshake\nCamera.FlyCam.SavePosRot\n' >"$work/list.txt"
+"$exe" -novid -fixedstep -frames=6 -exec="$work/list.txt" >"$work/second" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: second run exit code"; cat "$work/second"; fail=1; }
+need "Camera.FlyCam.CurrentIndex" "$work/second" "the fly camera's variables are not listed"
+need "Camera.FlyCam.Behaviour.Move.Accel" "$work/second" "the fly camera's variables are not listed"
+need "Camera.FlyCam.SavePosRot" "$work/second" "the fly camera's commands are not listed"
+need "    Shake.Start" "$work/second" "Shake.Start is not listed"
+need "    Shake.Stop" "$work/second" "Shake.Stop is not listed"
+need "^5 1.5000 -2.5000 3.2500 " "$slots" "the file was not read back before the next save"
+[ "$(wc -l <"$slots")" -eq 10 ] || { echo "FAIL: the rewritten file has not ten lines"; fail=1; }
+ls "$QUILLFEN_GAME_ROOT" | grep -q '\.tmp' && { echo "FAIL: a temporary file was left"; fail=1; }
+exit $fail
