@@ -12,6 +12,7 @@
 #include "app/input/input_device.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
+#include "foundation/math/angle.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/curve.h"
 #include "foundation/text/name_hash.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
 constexpr uint32_t kPadSlots = 5;
 
 struct ShakeState {
