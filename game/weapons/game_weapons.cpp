@@ -1,6 +1,7 @@
 // The weapons library's start-up installation: its weapon service.
 #include "game/weapons/game_weapons.h"
 
+#include "app/engine.h"
 #include "game/weapons/damage/area_damage.h"
 
 namespace {
@@ -13,4 +14,7 @@ void Weapons_Install() {
   WeaponService_Install(&g_weaponService);
   // The engine's area-damage call becomes the game's explosion.
   AreaDamage_InstallEngineHook();
+  // The explosion module's set: made at start-up, emptied at shutdown.
+  Engine_AddStep(kEnginePhaseInitSecond, 12080, "AreaDamageSet_Init", &AreaDamageSet_Init);
+  Engine_AddStep(kEnginePhaseShutdown, 7020, "AreaDamageSet_Clear", &AreaDamageSet_Clear);
 }

@@ -60,6 +60,8 @@
 #include "tools/testsupport/test_roots.h"
 #include "game/player/controller/player_controller.h"
 #include "ai/actors/system/ai_actors_base.h"
+#include "foundation/containers/hash_set.h"
+#include "game/weapons/damage/area_damage.h"
 #include "ai/actors/system/ai_system.h"
 #include "entity/objects/physical/physical_services.h"
 
@@ -185,6 +187,8 @@ const InstalledCheck kInstalled[] = {
     // orvex_game_weapons
     {"game_weapons", "weapon service", [] { return WeaponService_Get() == Weapons_Service(); }},
     {"game_weapons", "the game's area-damage handler", [] { return AreaEffect_GameHandlerInstalled(); }},
+    {"game_weapons", "the explosion module's set made at start-up",
+     [] { return PlaceFilled("AreaDamageSet_Init") && AreaDamageSet_Get()->bucketCount == 32; }},
     {"game_weapons", "characters hold real weapon holders", [] {
        Character* c = new Character(9310);
        // Without the weapons' service no holder is made.

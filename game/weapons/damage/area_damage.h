@@ -133,3 +133,10 @@ bool AreaDamage_EngineHook(const ExplosionDefinition& definition, const Vec3& ce
                            uint32_t excludedId);
 // Puts the hook in the engine's place (Weapons_Install).
 void AreaDamage_InstallEngineHook();
+
+// The explosion module's 32-bucket set, made at start-up and emptied at
+// shutdown (engine steps of Weapons_Install); nothing fills it.
+struct HashSet;
+void AreaDamageSet_Init();
+void AreaDamageSet_Clear();
+const HashSet* AreaDamageSet_Get();
