@@ -101,6 +101,10 @@ class CameraService {
   virtual void EntityFollowCamera_WatchKiller(void* /*camera*/, uint32_t /*damageType*/, uint32_t /*killerId*/,
                                               const Vec3& /*deathPosition*/) {}
   virtual void EntityFollowCamera_Update(void* /*camera*/) {}
+  // ---- the local player's view, once a frame (the player manager): the
+  // fly camera while on, else the body's player camera updated and copied
+  // into the view camera.
+  virtual void ViewDriver_Step(Actor* /*body*/) {}
 };
 
 struct IdPool;

@@ -9,6 +9,7 @@
 #include "game/cameras/view/entity_follow_camera.h"
 #include "game/cameras/view/fly_camera.h"
 #include "game/cameras/view/player_camera.h"
+#include "game/cameras/view/view_driver.h"
 #include "game/characters/actor/actor.h"
 #include "game/cameras/cutscene/cutscene_loader.h"
 #include "game/cameras/cutscene/cutscene_player.h"
@@ -149,3 +150,6 @@ void GameCameraService::CameraShake_Step() {
   ::CameraShake_UpdateAll();
   ::CameraShake_ApplyToView();
 }
+
+// ---- the local player's view.
+void GameCameraService::ViewDriver_Step(Actor* body) { ::ViewDriver_Step(body); }

@@ -48,6 +48,8 @@ class GameCameraService : public CameraService {
   void CameraShake_StopAll() override;
   void CameraShake_PauseAll(bool paused) override;
   void CameraShake_Step() override;
+  // ---- the local player's view each frame.
+  void ViewDriver_Step(Actor* body) override;
 };
 
 void Cameras_Install();

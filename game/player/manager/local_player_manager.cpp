@@ -1,6 +1,7 @@
 #include "game/player/manager/local_player_manager.h"
 
 #include "app/console.h"
+#include "animation/services/camera_service.h"
 #include "app/console_registry.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor.h"
@@ -94,16 +95,18 @@ void LocalPlayerManager_Destroy() {
   g_manager = nullptr;
 }
 
+// Binds or lets go of the body, then drives the view from it.
 void LocalPlayerManager_Update() {
   LocalPlayerManager* m = g_manager;
   if (!m) return;
-  if (m->hasBody && ActorRegistry_Find(m->bodyId)) return;
-  if (m->hasBody) {
+  if (m->hasBody && !ActorRegistry_Find(m->bodyId)) {
     m->hasBody = 0;
     m->bodyId = m->controller->bodyId = kPlayerNone;
   }
-  if (!GameType_IsSinglePlayer()) return;
-  if (Character* c = LpmFindPlayerCharacter()) LpmBind(m, c, Character_FindBody(c));
+  if (!m->hasBody && GameType_IsSinglePlayer()) {
+    if (Character* c = LpmFindPlayerCharacter()) LpmBind(m, c, Character_FindBody(c));
+  }
+  CameraService_Get()->ViewDriver_Step(m->hasBody ? ActorRegistry_Find(m->bodyId) : nullptr);
 }
 
 // ---- the player service's answers

@@ -1,0 +1,26 @@
+#include "game/cameras/view/view_driver.h"
+
+#include "foundation/math/matrix3.h"
+#include "game/cameras/view/camera.h"
+#include "game/cameras/view/fly_camera.h"
+#include "game/cameras/view/player_camera.h"
+#include "game/characters/actor/actor.h"
+
+void ViewDriver_Step(Actor* body) {
+  Camera_Select(0);
+  Camera_SetFarClip(2000.0f);
+  Camera_SetNearClip(0.1f);
+  if (FlyCam_IsActive()) {
+    FlyCam_Update();
+    return;
+  }
+  PlayerCamera* camera = body ? static_cast<PlayerCamera*>(body->playerCamera) : nullptr;
+  if (!camera) return;
+  PlayerCamera_Update(camera);
+  Camera_SetPosition(camera->position, false);
+  if (Matrix3_Differs(camera->rotation, Camera_Current()->orientation)) {
+    Camera_SetOrientation(camera->rotation);
+    Camera_SetChanged();
+  }
+  if (camera->fov > 0.0f) Camera_SetFovY(camera->fov, 1.0f);
+}
