@@ -11,7 +11,10 @@
 #include "animation/services/weapon_service.h"
 #include "foundation/math/quat.h"
 #include "foundation/time/clock.h"
+#include "game/cameras/view/camera.h"
+#include "game/cameras/view/fly_camera.h"
 #include "game/cameras/view/player_camera.h"
+#include "game/cameras/view/view_driver.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/game_move.h"
@@ -346,3 +349,37 @@ TEST_F(PlayerCameraUpdateTest, AScriptedRunGivesTheSameOutputsTwice) {
 }
 
 }  // namespace
+
+// The local player's view: the body's camera is updated and copied into the
+// current view camera with its clip distances; while the fly camera is on it
+// drives the view instead and the body's camera is left alone.
+TEST_F(PlayerCameraUpdateTest, TheViewFollowsTheBodysCameraUnlessTheFlyCameraIsOn) {
+  Actor* a = Make(Vec3{10, 0, 5}, 0.0f);
+  PlayerCamera* c = PlayerCamera_Create(kBody);
+  a->playerCamera = c;
+  Camera_Reset();
+  ViewDriver_Step(nullptr);
+  EXPECT_EQ(Camera_Current(), Camera_Record(0));
+  EXPECT_FLOAT_EQ(Camera_Current()->farClip, 2000.0f);
+  EXPECT_FLOAT_EQ(Camera_Current()->nearClip, 0.1f);
+
+  Time_EndFrame();
+  ViewDriver_Step(a);
+  const Camera* view = Camera_Current();
+  EXPECT_TRUE(Finite(c->position));
+  EXPECT_EQ(view->position.x, c->position.x);
+  EXPECT_EQ(view->position.y, c->position.y);
+  EXPECT_EQ(view->position.z, c->position.z);
+  EXPECT_FALSE(Matrix3_Differs(view->orientation, c->rotation));
+  EXPECT_NEAR(view->halfFovY, c->fov * 0.5f, 1e-6f);
+
+  FlyCam_SetActive(true);
+  c->position = Vec3{100, 100, 100};
+  Time_EndFrame();
+  ViewDriver_Step(a);
+  EXPECT_EQ(c->position.x, 100.0f) << "the body's camera is not updated under the fly camera";
+  EXPECT_NE(Camera_Current()->position.x, 100.0f);
+  FlyCam_SetActive(false);
+  a->playerCamera = nullptr;
+  PlayerCamera_Destroy(c);
+}
