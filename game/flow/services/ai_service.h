@@ -72,6 +72,9 @@ class AiService {
                                              BrainRecordPart* /*out*/) {
     return false;
   }
+  // ---- explosions: whether the AI record of a listed entity (its flag bit
+  // 1 set) refuses the blast (false: no record refuses).
+  virtual bool AreaDamage_RecordRefuses(uint32_t /*entityId*/) { return false; }
 };
 
 AiService* AiService_Get();

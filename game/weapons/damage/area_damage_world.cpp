@@ -13,6 +13,7 @@
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_damage.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/ai_service.h"
 #include "game/weapons/damage/area_damage.h"
 #include "game/weapons/damage/damage_records.h"
 #include "network/base/net_game.h"
@@ -103,6 +104,8 @@ bool AreaDamageWorld::BodyTarget(const AreaDamageBody& body, int32_t* blockKey) 
   if (GameEntity* e = GameEntityRegistry_Find(body.owner)) {
     // Objects that rays pass through take no blast either.
     if (e->netFlags & kPhysNetRayIgnored) return false;
+    // Nor does an entity whose AI record refuses it.
+    if (AiService_Get()->AreaDamage_RecordRefuses(body.owner)) return false;
     *blockKey = -1;
     return true;
   }

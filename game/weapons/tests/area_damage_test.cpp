@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/flow/services/ai_service.h"
 #include "animation/services/damage_record.h"
 #include "entity/core/entity_set.h"
 #include "entity/core/explosion_definition.h"
@@ -474,6 +475,26 @@ TEST_F(AreaDamageTest, TheEnginesWorldHandsTheRecordToTheGameEntity) {
   EXPECT_EQ(DamageRecord_Target(target.taken[0]), 6100u);
   EXPECT_FALSE(AreaDamage_ApplyToEntity(Request(2, 10), 6101));  // nothing there
   EXPECT_FALSE(AreaDamage_Apply(Request(2, 10)));                // no message pool
+}
+
+// A listed entity whose AI record refuses the blast is no target.
+struct RefusingAi : AiService {
+  uint32_t refused = 0;
+  bool AreaDamage_RecordRefuses(uint32_t id) override { return id == refused; }
+};
+TEST_F(AreaDamageTest, AnEntityWhoseAiRecordRefusesIsNoTarget) {
+  SphereEntity target(6100);
+  AreaDamageWorld world;
+  AreaDamageBody body;
+  body.owner = 6100;
+  int32_t key = 5;
+  EXPECT_TRUE(world.BodyTarget(body, &key));
+  EXPECT_EQ(key, -1);
+  RefusingAi ai;
+  ai.refused = 6100;
+  AiService_Install(&ai);
+  EXPECT_FALSE(world.BodyTarget(body, &key));
+  AiService_Install(nullptr);
 }
 
 // A destroyed container whose last hit was not explosive: its blast credits
