@@ -514,3 +514,74 @@ TEST_F(BulletItemHitTest, ABeltGrenadeStopsTheBulletAndIsToldByItsSlot) {
 }
 
 }  // namespace
+
+// The same board in written world collision, through the engine's cast:
+// a 0.2 board (front face toward the shooter, back face away) and a wall.
+#include "foundation/streams/memory_stream.h"
+#include "physics/world/world_collision.h"
+#include "resources/chunk_dispatcher.h"
+#include "tools/world_collision_writer.h"
+
+namespace {
+
+// A square across z at depth z, facing -z (toward the shooter) or +z.
+void Quad(PhenWriterLevel* level, float z, bool facingShooter) {
+  const uint32_t v = uint32_t(level->vertices.size());
+  level->vertices.push_back(Vec3{-50, 50, z});
+  level->vertices.push_back(Vec3{50, 50, z});
+  level->vertices.push_back(Vec3{50, -50, z});
+  level->vertices.push_back(Vec3{-50, -50, z});
+  PhenWriterRecord r;
+  if (facingShooter) r.a = v, r.b = v + 1, r.c = v + 2, r.d = v + 3;
+  else r.a = v, r.b = v + 3, r.c = v + 2, r.d = v + 1;
+  level->records.push_back(r);
+}
+
+class BulletWorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WorldCollision_Free();
+    ChunkDispatcher_Reset();
+    ASSERT_TRUE(WorldCollision_Install());
+    PhenWriterLevel level;
+    Quad(&level, 10.0f, true);
+    Quad(&level, 10.2f, false);
+    Quad(&level, 30.0f, true);
+    const std::vector<uint8_t> file = PhenWriter_File(level);
+    MemReadStream s(file.data(), uint32_t(file.size()));
+    ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+    for (int guard = 0; Chunk_Dispatch(&s, -1) && guard < 100; ++guard) {
+    }
+    Bullet_SetRecordObserver(&Record);
+    g_sent.clear();
+  }
+  void TearDown() override {
+    Bullet_SetRecordObserver(nullptr);
+    WorldCollision_Free();
+    ChunkDispatcher_Reset();
+  }
+};
+
+TEST_F(BulletWorldTest, AWrittenBoardStopsFortyAndPassesFortyOne) {
+  for (float energy : {39.99f, 41.0f}) {
+    BulletShooter s;
+    s.ownerGuid = s.ownerId = 42;
+    s.playerControlled = true;
+    s.weaponClass = 0;
+    s.penetration = energy;
+    BulletShot shot;
+    Bullet_Simulate(s, Vec3{0, 0, 0}, Vec3{0, 0, 1}, &shot);
+    std::vector<uint32_t> kinds;
+    for (uint32_t i = 0; i < shot.count; ++i) kinds.push_back(BulletPathEvent_Kind(shot.path[i]));
+    if (energy < 40.0f) {
+      EXPECT_EQ(kinds, (std::vector<uint32_t>{kBulletPathMuzzle, kBulletPathSurfaceHit}));
+    } else {
+      EXPECT_EQ(kinds, (std::vector<uint32_t>{kBulletPathMuzzle, kBulletPathSurfaceHit, kBulletPathSurfaceExit,
+                                              kBulletPathSurfaceHit}));
+      EXPECT_NEAR(shot.path[2].position.z, 10.21f, 1e-3f);
+      EXPECT_NEAR(shot.position.z, 30.0f, 0.05f);
+    }
+  }
+}
+
+}  // namespace
