@@ -20,7 +20,7 @@
 #include "game/weapons/firing/firearm_properties.h"
 #include "physics/geometry/ray_query.h"
 
-namespace {
+namespace bullet_hits_test {
 
 // A slab: the front face n.x = d facing the shooter, the back face
 // n.x = d - thickness; a GUID makes it a body, else it is world geometry.
@@ -449,7 +449,7 @@ TEST(BulletPath, EventsOwnDeepCopiesAndTheTraceKeepsTheLastRicochet) {
 #include "game/weapons/tests/items_test_support.h"
 #include "network/base/net_message.h"
 
-namespace {
+namespace bullet_hits_test {
 
 class BeltGrenade : public WeaponItem {
  public:
@@ -522,7 +522,7 @@ TEST_F(BulletItemHitTest, ABeltGrenadeStopsTheBulletAndIsToldByItsSlot) {
 #include "resources/chunk_dispatcher.h"
 #include "tools/world_collision_writer.h"
 
-namespace {
+namespace bullet_hits_test {
 
 // A square across z at depth z, facing -z (toward the shooter) or +z.
 void Quad(PhenWriterLevel* level, float z, bool facingShooter) {
@@ -582,6 +582,40 @@ TEST_F(BulletWorldTest, AWrittenBoardStopsFortyAndPassesFortyOne) {
       EXPECT_NEAR(shot.position.z, 30.0f, 0.05f);
     }
   }
+}
+
+}  // namespace
+
+// A firearm in a holder fires through the same path: the observer first,
+// then the bullet of its owner (not player-controlled: one ray, no delay).
+#include "game/weapons/tests/firearm_test_support.h"
+
+namespace bullet_hits_test {
+
+std::vector<Vec3> g_observed;
+void Observed(Firearm*, const Vec3& d) { g_observed.push_back(d); }
+
+class FireBulletTest : public FirearmsTest {};
+
+TEST_F(FireBulletTest, TheObserverSeesEachDirectionAndTheBulletHitsForItsOwner) {
+  Firearm* f = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(f, nullptr);
+  g_observed.clear();
+  g_sent.clear();
+  g_world = {Wall(10.0f)};
+  BulletFlight_SetRayCast(&SlabCast);
+  Bullet_SetRecordObserver(&Record);
+  Firearm_SetFireBulletObserver(&Observed);
+  Firearm_FireBullet(f, Vec3{0, 0, 1});
+  Firearm_FireBullet(nullptr, Vec3{1, 0, 0});  // nothing to fire: only observed
+  Firearm_SetFireBulletObserver(nullptr);
+  Bullet_SetRecordObserver(nullptr);
+  BulletFlight_SetRayCast(nullptr);
+  ASSERT_EQ(g_observed.size(), 2u);
+  EXPECT_EQ(g_observed[0].z, 1.0f);
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].kind, uint32_t(kDamageFamilyImpact));
+  EXPECT_EQ(g_sent[0].delay, 0.0f);
 }
 
 }  // namespace
