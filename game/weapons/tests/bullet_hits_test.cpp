@@ -191,16 +191,18 @@ TEST_F(BulletHitsTest, BeyondTheMaximumAngleAlwaysRicochetsAndASecondSurfaceIsNe
 }
 
 TEST_F(BulletHitsTest, BetweenTheLimitsTheSeededDrawDecides) {
-  // 0.75 radians: the chance is one half; each seed's first draw says.
+  // 0.75 radians: the chance is one half; the next draw decides each shot.
   g_world = {Wall(20.0f)};
   int ricochets = 0;
-  for (uint32_t seed = 1; seed <= 16; ++seed) {
-    Random_Seed(seed, seed * 7);
+  Random_Seed(2024, 11);
+  for (uint32_t n = 1; n <= 16; ++n) {
+    // The shot's one draw is the generator's next value.
+    const Random saved = *Random_ForThisThread();
     const bool expected = Random_Float01() < 0.5f;
-    Random_Seed(seed, seed * 7);
+    *Random_ForThisThread() = saved;
     BulletShot shot;
     Fire(&shot, 0.75f / 0.017453292f);
-    EXPECT_EQ(BulletPathEvent_Kind(shot.path[1]) == kBulletPathRicochet, expected) << seed;
+    EXPECT_EQ(BulletPathEvent_Kind(shot.path[1]) == kBulletPathRicochet, expected) << n;
     ricochets += expected;
   }
   EXPECT_GT(ricochets, 0);
@@ -619,3 +621,26 @@ TEST_F(FireBulletTest, TheObserverSeesEachDirectionAndTheBulletHitsForItsOwner) 
 }
 
 }  // namespace
+
+namespace bullet_hits_test {
+
+TEST_F(BulletItemHitTest, AShotItemIsTakenFromTheHostOrTheShootersMachineOnly) {
+  WeaponSlot* belt = WeaponSlot_Create(holder, 2, 1, false);
+  BeltGrenade* grenade = new BeltGrenade(belt, 0x3001u);
+  NetGame_Get()->hostPlayerId = 1;
+  NetGame_Get()->ownerOf = [](uint32_t guid) { return guid == 42u ? 3u : 2u; };  // the shooter 42 on machine 3
+  struct Case {
+    uint32_t sender;
+    bool taken;
+  } cases[] = {{4, false}, {1, true}, {3, true}};
+  for (const Case& c : cases) {
+    grenade->count = 1;
+    NetMessage* m = Msg(kMsgItemHit, {2, 0x3001u}, c.sender, 5.0f + float(c.sender));
+    m->target = 42;
+    WeaponHolder_HandleMessage(holder, m);
+    EXPECT_EQ(grenade->count == 0, c.taken) << c.sender;
+  }
+  NetGame_Get()->ownerOf = nullptr;
+}
+
+}  // namespace bullet_hits_test
