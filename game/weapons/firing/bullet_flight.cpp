@@ -19,14 +19,14 @@ constexpr uint32_t kBulletRayExclude = 8;
 void EngineCast(const RayQuery& q, RayHit* hit) { RayQuery_Cast(q, hit); }
 BulletRayCast g_cast = &EngineCast;
 
-float Cast(uint32_t owner, const Vec3& from, const Vec3& dir, float length, RayHit* out) {
+float Cast(uint32_t owner, const Vec3& from, const Vec3& dir, float length, RayHit* out, uint32_t flags = 0) {
   RayQuery q{};
   q.origin = from;
   q.direction = dir;
   q.boxScale = Vec3{1, 1, 1};
   q.ignoreGuid = owner == 999 ? 0 : owner;
   q.maxDistance = length;
-  q.flags = 0;
+  q.flags = flags;
   q.excludeMask = kBulletRayExclude;
   q.includeMask = -1;
   RayHit hit;
@@ -157,4 +157,8 @@ bool BulletFlight_RangeSample(RangeFinderTurn* turn, int32_t aimMode, float now,
   }
   turn->toggle = turn->toggle ? 0 : 1;
   return found;
+}
+
+float BulletFlight_Probe(uint32_t ownerGuid, const Vec3& from, const Vec3& direction, float length, RayHit* hit) {
+  return Cast(ownerGuid, from, direction, length, hit, RayQueryFlags::DoubleSided);
 }

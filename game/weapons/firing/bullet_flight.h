@@ -118,3 +118,8 @@ bool BulletFlight_RangeSample(RangeFinderTurn* turn, int32_t aimMode, float now,
 // engine's full cast).
 using BulletRayCast = void (*)(const RayQuery& query, RayHit* hit);
 void BulletFlight_SetRayCast(BulletRayCast cast);
+
+// The penetration probe: one straight double-sided ray from a point along
+// a unit direction over length, ignoring the owner, through the same cast
+// as the steps. Returns the distance (length when nothing was met).
+float BulletFlight_Probe(uint32_t ownerGuid, const Vec3& from, const Vec3& direction, float length, RayHit* hit);

@@ -57,7 +57,11 @@ bool WeaponHolder_AcceptMessage(const WeaponHolder* h, const NetMessage* m) {
   const bool fromOwner = m->sender == NetGame_OwnerOf(h->ownerId);
   bool ok = false;
   switch (RuleFor(m->type)) {
-    case ItemSender::kHostOrOwner: ok = fromHost || fromOwner; break;
+    case ItemSender::kHostOrOwner:
+      ok = fromHost || fromOwner;
+      // A shot item is reported by the shooter's machine (the target word).
+      if (m->type == kMsgItemEmptied) ok = ok || m->sender == NetGame_OwnerOf(m->target);
+      break;
     case ItemSender::kOwner: ok = fromOwner; break;
   }
   if (!ok)

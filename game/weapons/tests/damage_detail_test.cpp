@@ -12,7 +12,7 @@
 
 namespace {
 
-BulletHitEntry Entry(int32_t part, float nx, uint32_t key) {
+BulletHitEntry DetailEntry(int32_t part, float nx, uint32_t key) {
   BulletHitEntry e;
   e.position[0] = 4.5f, e.position[1] = -1.0f, e.position[2] = 20.0f;
   e.normal[0] = nx;
@@ -25,14 +25,14 @@ BulletHitEntry Entry(int32_t part, float nx, uint32_t key) {
 
 TEST(BulletHitDetail, EntriesRoundTripWithEdgeParts) {
   BulletHitDetail d;
-  ASSERT_TRUE(BulletHitDetail_Append(&d, Entry(-1, 0.0f, 0)));      // zero normal: one bit
-  ASSERT_TRUE(BulletHitDetail_Append(&d, Entry(65534, 2.0f, 77)));  // largest part that survives
+  ASSERT_TRUE(BulletHitDetail_Append(&d, DetailEntry(-1, 0.0f, 0)));      // zero normal: one bit
+  ASSERT_TRUE(BulletHitDetail_Append(&d, DetailEntry(65534, 2.0f, 77)));  // largest part that survives
   uint8_t buffer[64] = {};
   BitWriter w;
   BitWriter_Init(&w, buffer, sizeof buffer, false);
   BulletHitDetail_WriteEntries(d, &w);
   BulletHitDetail back;
-  ASSERT_TRUE(BulletHitDetail_Append(&back, Entry(3, 0.0f, 0)));  // cleared by the read
+  ASSERT_TRUE(BulletHitDetail_Append(&back, DetailEntry(3, 0.0f, 0)));  // cleared by the read
   BitReader r;
   BitReader_Init(&r, buffer, w.bitPosition);
   BulletHitDetail_ReadEntries(&back, &r);
@@ -63,7 +63,7 @@ TEST(BulletHitDetail, CopyOwnsItsEntries) {
   BulletHitDetail src;
   src.hitKey = 9;
   src.subPart = 4;
-  for (int i = 0; i < 3; ++i) BulletHitDetail_Append(&src, Entry(i, 0.0f, 0));
+  for (int i = 0; i < 3; ++i) BulletHitDetail_Append(&src, DetailEntry(i, 0.0f, 0));
   BulletHitDetail copy;
   BulletHitDetail_Copy(&copy, src);
   ASSERT_EQ(copy.count, 3u);
@@ -79,10 +79,10 @@ TEST(BulletHitDetail, CopyOwnsItsEntries) {
 
 TEST(BulletHitDetail, AddEntriesAppendsTheRecordsEntriesInOrder) {
   BulletHitDetail detail;
-  BulletHitDetail_Append(&detail, Entry(7, 0.0f, 0));
+  BulletHitDetail_Append(&detail, DetailEntry(7, 0.0f, 0));
   BulletHitDetail_AddEntries(&detail, nullptr);
   EXPECT_EQ(detail.count, 1u);
-  BulletHitEntry second = Entry(2, 0.0f, 0), first = Entry(1, 0.0f, 0);
+  BulletHitEntry second = DetailEntry(2, 0.0f, 0), first = DetailEntry(1, 0.0f, 0);
   first.next = &second;
   HitPartRecord record;
   record.firstEntry = &first;

@@ -1,0 +1,518 @@
+// A bullet from muzzle to rest: the flight's segments, and at every
+// surface or body met the choice between exploding, ricocheting, passing
+// through, penetrating and stopping, with the records of each hit and the
+// damage, kills and score of the bodies hit.
+#include "game/weapons/firing/bullet_damage.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "animation/services/damage_record.h"
+#include "foundation/math/vec.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/time/random.h"
+#include "game/flow/levels/delayed_messages.h"
+#include "game/flow/services/ai_service.h"
+#include "game/weapons/damage/bullet_hit_detail.h"
+#include "game/weapons/damage/damage_records.h"
+#include "game/weapons/firing/bullet_flight.h"
+#include "game/weapons/firing/firearm_properties.h"
+#include "game/weapons/items/weapon_holder.h"
+#include "network/base/net_message.h"
+#include "physics/geometry/ray_query.h"
+#include "resources/blueprint.h"
+
+namespace {
+
+constexpr float kBulletDegToRad = 0.017453292f;
+constexpr float kBulletSurfaceOffset = 0.01f;
+
+BulletTargets g_bulletNullTargets;
+BulletTargets* g_bulletTargets = &g_bulletNullTargets;
+BulletRecordObserver g_bulletRecordObserver = nullptr;
+
+void ShotObserve(uint32_t kind, const void* record, float delay, uint32_t tag) {
+  if (g_bulletRecordObserver) g_bulletRecordObserver(kind, record, delay, tag);
+}
+
+void ShotSetVec(float out[3], const Vec3& v) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.z;
+}
+
+// The fields every record of a shot shares.
+DamageInfoBase ShotBase(const BulletShooter& s, uint32_t shotId, float amount) {
+  DamageInfoBase b;
+  b.damageType = s.damageType;
+  b.sourceDef = s.itemKey;
+  b.instigator = s.ownerId;
+  b.owner = 999;
+  b.shotId = shotId;
+  b.amount = amount;
+  return b;
+}
+
+void ShotSendImpact(const BulletShooter& s, const Vec3& at, const Vec3& dir, const Vec3& normal, uint32_t impactDef,
+                uint32_t material, uint16_t surfaceWord, float delay, uint32_t tag) {
+  ImpactRecord r;
+  r.hit.base = ShotBase(s, 0, 100.0f);
+  ShotSetVec(r.hit.position, at);
+  ShotSetVec(r.hit.direction, dir);
+  ShotSetVec(r.hit.normal, normal);
+  r.hit.impactDef = impactDef;
+  r.materialId = material;
+  r.surfaceWord = surfaceWord;
+  r.shakeDef = 0;
+  ShotObserve(kDamageFamilyImpact, &r, delay, tag);
+  ImpactRecord_Send(r, s.ownerId, 0, delay, tag);
+}
+
+void ShotSendExit(const BulletShooter& s, uint32_t shotId, const Vec3& at, const Vec3& dir, const Vec3& normal,
+              uint32_t impactDef, uint32_t target, uint32_t hitKind, float delay, uint32_t tag) {
+  ExitRecord r;
+  r.hit.base = ShotBase(s, shotId, 0.0f);
+  ShotSetVec(r.hit.position, at);
+  ShotSetVec(r.hit.direction, dir);
+  ShotSetVec(r.hit.normal, normal);
+  r.hit.impactDef = impactDef;
+  r.target = target;
+  r.hitKind = hitKind;
+  ShotObserve(kDamageFamilyExit, &r, delay, tag);
+  ExitRecord_Send(r, s.ownerId, target, delay, tag);
+}
+
+Vec3 ShotFromFloats(const float v[3]) { return Vec3{v[0], v[1], v[2]}; }
+
+bool ShotIsHit(const RayHit& h) { return h.worldHit || h.ownerGuid != 0; }
+
+// The state of one bullet between its hits.
+struct ShotFlight {
+  const BulletShooter* s;
+  BulletShot* shot;
+  uint16_t shotId;
+  bool testedRicochet = false;  // a ricochet is tried at the first hit only
+};
+
+// The impact type of a hit: the surface key, else the body rule.
+uint32_t ShotImpactType(uint32_t surfaceKey, bool character, int32_t subPart, bool headshot, bool killBit) {
+  uint32_t t = surfaceKey ? surfaceKey : (character && subPart == -1 ? kImpactBody : kImpactOther);
+  if (t == kImpactBody) t = headshot ? kImpactHeadshot : killBit ? kImpactFatal : t;
+  return t;
+}
+
+// A shot item on the victim (a grenade on the belt): the holder is told
+// by message 32854 after the flight time, {slot id, item id} as the holder
+// routes it to the slot and the slot to the item. True when one was hit.
+bool ShotItemHit(const BulletShooter& s, uint32_t guid, const HitPartRecord* record, float delay, uint32_t tag) {
+  if (!record || record->itemBone < 0) return false;
+  WeaponHolder* h = g_bulletTargets->HolderOf(guid);
+  WeaponItem* item = h ? WeaponHolder_FindItemByQuery(h, uint32_t(record->itemBone)) : nullptr;
+  if (!item || !item->slot) return false;
+  uint8_t payload[8];
+  BulletItemHit_Payload(item->slot->slotId, item->id, payload);
+  if (NetMessage* m = NetMessage_Alloc(kMsgItemHit, sizeof payload, 0, payload)) {
+    m->destination = guid;
+    m->target = s.ownerGuid;
+    DelayedMessages_Post(m, delay, tag);
+  }
+  return true;
+}
+
+// Damage, kill and score of one entity hit; the damage record sent. True
+// when the hit stops the bullet.
+bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const Vec3& dir, const HitPartRecord* record,
+               bool ricochet, float energy, uint32_t surfaceKey, float delay, uint32_t tag) {
+  const BulletShooter& s = *fl.s;
+  BulletShot& shot = *fl.shot;
+  BulletPathEvent& entry = shot.path[shot.count];
+  const uint32_t guid = hit.ownerGuid;
+  float damage = s.damage * s.damageFactor;
+  if (record && (ricochet || !record->firstEntry)) damage = 0.0f;
+  if (s.penetration != 0.0f) damage *= energy / s.penetration;
+  for (uint32_t i = 1; i < shot.count; ++i)
+    if (BulletPathEvent_Kind(shot.path[i]) == kBulletPathEntityEntry && shot.path[i].word == guid) damage = 0.0f;
+  entry.direction = hit.normal;
+  if (record && shot.characterKills == 0) shot.victim = guid;
+  const bool enemy = g_bulletTargets->IsEnemy(s.ownerId, guid);
+  bool stops = false;
+  if (s.weaponClass == 0 && s.scoped && enemy && s.playerControlled && ShotItemHit(s, guid, record, delay, tag)) {
+    shot.itemHit = true;
+    stops = true;
+    damage = 0.0f;
+  }
+  // Instant kills: a headshot within the headshot range.
+  if (s.playerControlled && record && !ricochet && damage > 0.0f) {
+    if (!(s.maxHeadshotRange >= 0.0f && shot.travelled > s.maxHeadshotRange)) shot.headshot = record->parts[10] != 0;
+    damage = shot.headshot ? kInstantKillDamage : damage * HitParts_MaxDifficultyScale(record->parts, s.damageType);
+  }
+  // Kill: enough damage for an enemy not already killed by this bullet.
+  const float health = g_bulletTargets->Health(guid);
+  bool killed = false;
+  float hitScore = 0.0f;
+  if (health > 0.0f && damage >= health && g_bulletTargets->IsEnemy(s.ownerId, guid) && guid != shot.lastKilled) {
+    killed = true;
+    ++shot.kills;
+    shot.lastKilled = guid;
+    hitScore = g_bulletTargets->Score(guid);
+    if (record) {
+      if (!shot.firstKilled) shot.firstKilled = guid;
+      if (g_bulletTargets->Kill(guid)) ++shot.characterKills;
+      else hitScore = 0.0f;
+    }
+    entry.flags |= kBulletPathKillBit;
+  }
+  // Score: moving targets and distance raise it, as does the part hit.
+  if (hitScore > 0.0f) {
+    const ScoringSettings& ss = ScoringSettings_Get();
+    const Vec3 v = g_bulletTargets->Velocity(guid);
+    float score = hitScore * (1.0f + std::fabs(Vec3_Dot(v, dir)) * ss.movingTargetFactor);
+    score *= BulletScore_DistanceFactor(ss, shot.travelled);
+    if (record) score *= HitParts_MaxDamageScale(record->parts);
+    shot.scoreSum += score;
+    const float term = std::pow(shot.travelled, ss.distanceExponent);
+    if (term > shot.killDistanceTerm) shot.killDistanceTerm = term;
+  }
+  const uint32_t impactType = ShotImpactType(surfaceKey, record != nullptr, hit.subObjectId, shot.headshot,
+                                         (entry.flags & kBulletPathKillBit) != 0);
+  // The entry wound.
+  if (!ricochet && hit.subObjectId != -1 && record && record->firstEntry && !record->firstEntry->marked) {
+    const BulletHitEntry& e = *record->firstEntry;
+    ShotSendExit(s, fl.shotId, ShotFromFloats(e.position), dir, ShotFromFloats(e.normal), s.hitKey, guid,
+             ShotImpactType(e.surfaceKey, true, hit.subObjectId, shot.headshot, (entry.flags & kBulletPathKillBit) != 0),
+             delay, tag);
+  }
+  DamageRecord r;
+  DamageRecord_Clear(&r);
+  DamageRecord_SetDamageType(&r, s.damageType);
+  DamageRecord_SetSourceDef(&r, s.itemKey);
+  DamageRecord_SetInstigator(&r, s.ownerId);
+  DamageRecord_SetOwner(&r, 999);
+  DamageRecord_SetShotId(&r, fl.shotId);
+  DamageRecord_SetAmount(&r, damage);
+  DamageRecord_SetTarget(&r, guid);
+  DamageRecord_SetVector(&r, 0, hitPos);
+  DamageRecord_SetDirection(&r, dir);
+  DamageRecord_SetNormal(&r, hit.normal);
+  DamageRecord_SetHitKind(&r, impactType);
+  DamageRecord_SetImpactDef(&r, ricochet ? s.ricochetKey : s.hitKey);
+  DamageRecord_SetHitPart(&r, hit.partIndex);
+  DamageRecord_SetFlag(&r, 0, s.silenced);
+  DamageRecord_SetFlag(&r, 4, s.scoped);
+  DamageRecord_SetFlag(&r, 5, shot.headshot);
+  DamageRecord_SetRange(&r, shot.travelled);
+  ShotObserve(kDamageFamilyDamage, &r, delay, tag);
+  DamageRecord_Post(r, s.ownerId, s.ownerId, delay, tag, killed && s.scoped);
+  return stops;
+}
+
+// One hit of a non-explosive bullet; the energy it costs (all of it to
+// stop). *exitPoint and *outDir are where and how the bullet goes on.
+float ShotSurfaceHit(ShotFlight& fl, const RayHit& hit, Vec3* exitPoint, Vec3* outDir, bool* ricochetOut,
+                 SurfaceParams* paramsOut) {
+  const BulletShooter& s = *fl.s;
+  BulletShot& shot = *fl.shot;
+  BulletPathEvent& entry = shot.path[shot.count];
+  const Vec3 hitPos = shot.position;
+  const Vec3 dir = shot.direction;
+  const float delay = s.playerControlled && s.muzzleVelocity > 0.0f ? shot.travelled / s.muzzleVelocity : 0.0f;
+  const uint32_t tag = shot.count;
+  shot.hit = true;
+  *exitPoint = hitPos;
+  *outDir = dir;
+  SurfaceParams p = SurfaceParams_Get(hit.materialId);
+  const HitPartRecord* record = hit.ownerGuid ? g_bulletTargets->HitPartRecordOf(hit.ownerGuid) : nullptr;
+  const uint32_t hitPart = hit.partIndex >= 0 && hit.partIndex < int32_t(kBulletPathNoHitPart)
+                               ? uint32_t(hit.partIndex)
+                               : kBulletPathNoHitPart;
+  if (hit.ownerGuid) {
+    BulletPathEvent_SetKind(&entry, kBulletPathEntityEntry, hitPart);
+    entry.word = hit.ownerGuid;
+  }
+  if (hit.worldHit) {
+    BulletPathEvent_SetKind(&entry, kBulletPathSurfaceHit, kBulletPathNoHitPart);
+    entry.word = hit.materialId;
+  }
+  RayHit exitHit = hit;
+  exitHit.normal = Vec3_Scale(hit.normal, -1.0f);
+  bool exited = false, ricochet = false;
+  float cost = 0.0f;
+  const float energy = shot.energy;
+  if (s.playerControlled) {
+    const float c = Vec3_Dot(hit.normal, dir);
+    bool decided = false;
+    if (record) {
+      decided = true;
+      if (hit.subObjectId != -1 && s.maxHeadshotRange >= 0.0f && shot.travelled > s.maxHeadshotRange) {
+        ricochet = true;
+      } else {
+        if (record->firstEntry) {
+          const SurfaceParams e = SurfaceParams_Get(record->firstEntry->surfaceKey);
+          p.cost = e.cost, p.costPerUnit = e.costPerUnit, p.scatter = e.scatter;
+        }
+        const Vec3 recExit = ShotFromFloats(record->exitPoint);
+        cost = Vec3_Length(Vec3_Sub(recExit, hitPos)) * p.costPerUnit + p.cost;
+        if (energy <= cost) {
+          cost = s.penetration;
+        } else {
+          *exitPoint = Vec3_Add(recExit, Vec3_Scale(dir, kBulletSurfaceOffset));
+          exited = true;
+        }
+      }
+    } else if (!fl.testedRicochet && s.weaponClass == 0 && c < 0.0f) {
+      const float chance = Bullet_RicochetChance(c, p.minAngle, p.maxAngle);
+      ricochet = chance >= 1.0f || (chance > 0.0f && Random_Float01() < chance);
+      decided = ricochet;
+    }
+    fl.testedRicochet = true;
+    if (!decided && (hit.materialFlags & 1u)) {
+      *exitPoint = Vec3_Add(hitPos, Vec3_Scale(dir, kBulletSurfaceOffset));
+      exited = true;
+      cost = p.cost;
+    } else if (!decided) {
+      // Penetration: probe for the far side within what the energy buys.
+      float maxDepth = p.cost > 0.0f && p.costPerUnit > 0.0f ? (energy - p.cost / 2) / (p.costPerUnit / 2) : 50.0f;
+      if (maxDepth > 50.0f) maxDepth = 50.0f;
+      cost = s.penetration;  // stopped unless the probe says otherwise
+      if (energy >= p.cost / 2 && maxDepth > 0.0f) {
+        RayHit probe;
+        const float d = BulletFlight_Probe(s.ownerGuid, Vec3_Add(hitPos, Vec3_Scale(dir, kBulletSurfaceOffset)), dir,
+                                           maxDepth, &probe);
+        const bool same = ShotIsHit(probe) && probe.ownerGuid == hit.ownerGuid && probe.worldHit == hit.worldHit;
+        if (same && ((probe.materialFlags & 1u) || Vec3_Dot(probe.normal, dir) > 0.0f)) {
+          // The back face: the thickness is measured from the hit point.
+          const float t = d + kBulletSurfaceOffset;
+          const SurfaceParams back = SurfaceParams_Get(probe.materialId);
+          const float through = (back.costPerUnit + p.costPerUnit) * t * 0.5f + (back.cost * 0.5f + p.cost * 0.5f);
+          if (energy > through) {
+            cost = through;
+            *exitPoint = Vec3_Add(hitPos, Vec3_Scale(dir, t + kBulletSurfaceOffset));
+            exitHit = probe;
+            exited = true;
+          }
+        } else if (ShotIsHit(probe) && (!same || d > 0.0f)) {
+          const float through = d * p.costPerUnit + p.cost;
+          if (energy > through) {
+            cost = through;
+            *exitPoint = Vec3_Add(hitPos, Vec3_Scale(dir, d - kBulletSurfaceOffset));
+            exitHit = probe;
+            exited = true;
+          }
+        }
+      }
+    }
+    if (ricochet) {
+      BulletPathEvent_SetKind(&entry, kBulletPathRicochet, BulletPathEvent_HitPart(entry));
+      Vec3 r = Vec3_Sub(dir, Vec3_Scale(hit.normal, 2.0f * c));
+      Vec3_Normalize(&r);
+      *outDir = r;
+      *exitPoint = Vec3_Sub(hitPos, Vec3_Scale(dir, kBulletSurfaceOffset));
+      cost = -c * p.energyFactor;
+      exited = false;
+      shot.ricocheted = true;
+    }
+  }
+  if (hit.ownerGuid && ShotEntityHit(fl, hit, hitPos, dir, record, ricochet, energy, hit.materialId, delay, tag)) {
+    cost = s.penetration;
+    exited = false;
+  }
+  if (exited) {
+    const BulletHitEntry* lastEntry = nullptr;
+    for (const BulletHitEntry* e = record ? record->firstEntry : nullptr; e; e = e->next) lastEntry = e;
+    Vec3 exitNormal = exitHit.normal;
+    uint32_t exitPart = kBulletPathNoHitPart;
+    if (lastEntry && lastEntry->marked) {
+      exitNormal = ShotFromFloats(lastEntry->normal);
+      if (lastEntry->hitPart >= 0 && lastEntry->hitPart < int32_t(kBulletPathNoHitPart))
+        exitPart = uint32_t(lastEntry->hitPart);
+    }
+    if (hit.ownerGuid) {
+      ShotSendExit(s, fl.shotId, *exitPoint, Vec3_Scale(dir, -1.0f), exitNormal, s.exitKey, hit.ownerGuid,
+               ShotImpactType(exitHit.materialId, record != nullptr, hit.subObjectId, shot.headshot, false), delay, tag);
+      if (shot.count < kBulletPathMax - 1) {
+        BulletPathEvent& e = shot.path[++shot.count];
+        BulletPathEvent_SetKind(&e, kBulletPathEntityExit, exitPart);
+        e.word = hit.ownerGuid;
+        e.position = *exitPoint;
+        e.direction = exitNormal;
+      }
+    }
+  }
+  if (AiService* ai = AiService_Get(); ai && !s.silenced)
+    ai->AIStimulus_Post(s.ownerId, hitPos, s.weaponClass == 0 ? 65539u : 3u, 10.0f);
+  if (hit.worldHit) {
+    ShotSendImpact(s, hitPos, dir, hit.normal, ricochet ? s.ricochetKey : s.hitKey, hit.materialId, hit.materialFlags,
+               delay, tag);
+    shot.path[tag].direction = hit.normal;
+    if (exited) {
+      ShotSendImpact(s, *exitPoint, Vec3_Scale(dir, -1.0f), exitHit.normal, s.exitKey, exitHit.materialId,
+                 exitHit.materialFlags, delay, tag);
+      if (shot.count < kBulletPathMax - 1) {
+        BulletPathEvent& e = shot.path[++shot.count];
+        BulletPathEvent_SetKind(&e, kBulletPathSurfaceExit, kBulletPathNoHitPart);
+        e.word = exitHit.materialId;
+        e.position = *exitPoint;
+        e.direction = exitHit.normal;
+      }
+    }
+  }
+  *ricochetOut = ricochet;
+  *paramsOut = p;
+  return s.playerControlled ? cost : 0.0f;
+}
+
+// An explosive round: one area request at once, one impact record held by
+// the flight time; the bullet ends.
+void ShotExplosiveHit(ShotFlight& fl, const RayHit& hit) {
+  const BulletShooter& s = *fl.s;
+  BulletShot& shot = *fl.shot;
+  AreaDamageRequest a;
+  a.base = ShotBase(s, fl.shotId, s.explosion[0]);
+  a.base.owner = s.ownerId;
+  a.impulse = s.explosion[1];
+  a.innerRadius = s.radialNear;
+  a.outerRadius = s.radialFar;
+  a.flag3 = 1;
+  ShotSetVec(a.centre, shot.position);
+  ShotObserve(kDamageFamilyArea, &a, 0.0f, 0);
+  AreaDamage_Send(a, s.ownerId, 0.0f, 0);
+  const float delay = s.muzzleVelocity > 0.0f ? shot.travelled / s.muzzleVelocity : 0.0f;
+  ShotSendImpact(s, shot.position, shot.direction, hit.normal, s.hitKey, hit.materialId, hit.materialFlags, delay,
+             shot.count);
+  shot.hit = true;
+  shot.energy = 0.0f;
+}
+
+}  // namespace
+
+void BulletTargets_Install(BulletTargets* targets) { g_bulletTargets = targets ? targets : &g_bulletNullTargets; }
+BulletTargets* BulletTargets_Get() { return g_bulletTargets; }
+void Bullet_SetRecordObserver(BulletRecordObserver observer) { g_bulletRecordObserver = observer; }
+
+void SurfaceParams_Read(uint32_t key, float* cost, float* costPerUnit, float* energyFactor, float* minAngle,
+                        float* maxAngle, float* scatter) {
+  const AttribSet* b = key ? Blueprint_FindProperty(kSurfaceParamsClass, key) : nullptr;
+  if (!b) return;
+  if (cost) *cost = AttribSet_GetFloat(b, 0xD47D6827u, *cost);
+  if (costPerUnit) *costPerUnit = AttribSet_GetFloat(b, 0x85137739u, *costPerUnit);
+  if (energyFactor) *energyFactor = AttribSet_GetFloat(b, 0x0AA831F4u, *energyFactor);
+  if (minAngle) *minAngle = AttribSet_GetFloat(b, 0xB17780DFu, *minAngle / kBulletDegToRad) * kBulletDegToRad;
+  if (maxAngle) *maxAngle = AttribSet_GetFloat(b, 0x1B561D0Du, *maxAngle / kBulletDegToRad) * kBulletDegToRad;
+  if (scatter) *scatter = AttribSet_GetFloat(b, 0xB7FB44E1u, *scatter);
+}
+
+SurfaceParams SurfaceParams_Get(uint32_t key) {
+  SurfaceParams p;
+  SurfaceParams_Read(key, &p.cost, &p.costPerUnit, &p.energyFactor, &p.minAngle, &p.maxAngle, &p.scatter);
+  return p;
+}
+
+float Bullet_RicochetChance(float c, float minAngle, float maxAngle) {
+  if (!(c < 0.0f)) return 0.0f;
+  const float angle = std::acos(c < -1.0f ? 1.0f : -c > 1.0f ? 1.0f : -c);
+  if (angle > maxAngle) return 1.0f;
+  if (!(angle > minAngle) || !(maxAngle > minAngle)) return 0.0f;
+  return (angle - minAngle) / (maxAngle - minAngle);
+}
+
+float BulletScore_DistanceFactor(const ScoringSettings& s, float distance) {
+  float d0 = 0.0f, f0 = 1.0f;
+  for (uint32_t i = 0; i < 5; ++i) {
+    const float d1 = s.distancePoints[i], f1 = s.scoreFactors[i];
+    if (distance <= d1) return d1 > d0 ? f0 + (f1 - f0) * (distance - d0) / (d1 - d0) : f1;
+    d0 = d1, f0 = f1;
+  }
+  return s.scoreFactors[4];
+}
+
+float BulletShot_Score(const BulletShooter& s, const BulletShot& shot, int32_t streak) {
+  const ScoringSettings& ss = ScoringSettings_Get();
+  const int32_t capped = streak < ss.streakCap ? streak : ss.streakCap;
+  const float multiKill = shot.kills > 0 ? float(shot.kills - 1) * ss.multiKillFactor + 1.0f : 1.0f;
+  return (float(capped) * ss.streakFactor + 1.0f) * shot.scoreSum * s.scoreMultiplier *
+         Difficulty_GetScoreMultiplier() * multiKill;
+}
+
+void ShotSummary_Payload(const BulletShooter& s, const BulletShot& shot, float score, uint8_t out[kShotSummarySize]) {
+  std::memset(out, 0, kShotSummarySize);
+  const uint32_t words[7] = {shot.victim, s.shotTag & 0xFFFFu, 0, 0, shot.kills, shot.characterKills,
+                             uint32_t(s.weaponKind)};
+  std::memcpy(out, words, sizeof words);
+  std::memcpy(out + 8, &score, 4);
+  std::memcpy(out + 12, &shot.killDistanceTerm, 4);
+  out[28] = s.scoped ? 1 : 0;
+  out[29] = shot.headshot ? 1 : 0;
+  out[30] = 0;  // the bullet camera did not start
+  out[32] = shot.itemHit ? 1 : 0;
+}
+
+void BulletItemHit_Payload(uint32_t slotId, uint32_t itemId, uint8_t out[8]) {
+  std::memcpy(out, &slotId, 4);
+  std::memcpy(out + 4, &itemId, 4);
+}
+
+BulletShot::BulletShot() {
+  for (BulletPathEvent& e : path) BulletPathEvent_Construct(&e);
+}
+BulletShot::~BulletShot() { BulletShot_Release(this); }
+void BulletShot_Release(BulletShot* shot) {
+  for (BulletPathEvent& e : shot->path) BulletPathEvent_Destroy(&e);
+}
+
+void Bullet_Simulate(const BulletShooter& s, const Vec3& muzzle, const Vec3& direction, BulletShot* shot) {
+  ShotFlight fl{&s, shot, uint16_t(s.shotTag & 0xFFFFu)};
+  BulletPathEvent_SetKind(&shot->path[0], kBulletPathMuzzle, kBulletPathNoHitPart);
+  shot->path[0].position = muzzle;
+  shot->path[0].direction = direction;
+  shot->count = 1;
+  shot->position = muzzle;
+  shot->direction = direction;
+  shot->speed = s.muzzleVelocity;
+  shot->energy = s.penetration;
+  shot->travelled = 0.0f;
+  BulletFlightSource src;
+  src.ownerGuid = s.ownerGuid;
+  src.hasAmmoDefinition = s.hasAmmoDefinition;
+  src.windFactor = s.windFactor;
+  src.gravity = s.gravity;
+  const BulletFlightRules rules = BulletFlight_CurrentRules();
+  const float range = Firearm_GetMaxRange(uint32_t(s.weaponClass));
+  bool hitSomething = false;
+  for (;;) {
+    RayHit hit;
+    const float step = BulletFlight_NextStep(shot->travelled, range, s.playerControlled);
+    shot->travelled += Bullet_StepWithRules(src, rules, &shot->position, &shot->direction, step,
+                                            s.playerControlled ? &shot->speed : nullptr, &hit);
+    shot->path[shot->count].position = shot->position;
+    hitSomething = ShotIsHit(hit);
+    if (hitSomething && s.explosive) {
+      ShotExplosiveHit(fl, hit);
+    } else if (hitSomething) {
+      Vec3 exitPoint, outDir;
+      bool ricochet = false;
+      SurfaceParams p;
+      const float cost = ShotSurfaceHit(fl, hit, &exitPoint, &outDir, &ricochet, &p);
+      shot->travelled += Vec3_Length(Vec3_Sub(exitPoint, shot->position));
+      shot->position = exitPoint;
+      shot->direction = outDir;
+      if (cost > 0.0f) {
+        if (p.scatter != 0.0f) {
+          float r[3];
+          Random_UnitVector(r, nullptr);
+          Vec3 rv{r[0], r[1], r[2]};
+          if (Vec3_Dot(rv, ricochet ? hit.normal : outDir) < 0.0f) rv = Vec3_Scale(rv, -1.0f);
+          if (rv.y < 0.0f) rv.y *= 0.1f;
+          Vec3 d = Vec3_Add(Vec3_Scale(shot->direction, shot->energy), Vec3_Scale(rv, p.scatter * cost));
+          if (Vec3_Normalize(&d) > 0.0f) shot->direction = d;
+        }
+        const float after = shot->energy - cost;
+        shot->speed = BulletFlight_SpeedAfterPass(shot->speed, shot->energy, after);
+        shot->energy = after;
+      }
+    }
+    ++shot->count;
+    if (shot->count > kBulletPathMax - 1 || (!s.playerControlled && hitSomething) || shot->energy <= 0.0f ||
+        shot->travelled >= range)
+      break;
+  }
+}

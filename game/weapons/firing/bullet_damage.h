@@ -1,0 +1,184 @@
+// What a fired bullet does at the surfaces and bodies it meets: explosive
+// rounds, ricochets, pass-through and penetration, the impact, exit, area
+// and damage records of every hit (held by the flight time to the hit and
+// tagged with the hit's path index), damage with its scales, instant kills
+// and kills, the shot's score and its trace and trail.
+//
+//   BulletShooter s = BulletShooter_FromFirearm(firearm);   // or built by hand
+//   BulletShot shot;
+//   Bullet_Simulate(s, muzzle, direction, &shot);           // to rest
+//   use(shot.path, shot.count);
+//   BulletShot_Release(&shot);                               // frees the hit details
+#pragma once
+#include <cstdint>
+
+#include "foundation/math/vec.h"
+#include "game/weapons/damage/bullet_path.h"
+
+class Firearm;
+struct HitPartRecord;
+struct ScoringSettings;
+struct WeaponHolder;
+
+// Surface-parameter blueprints (class) and their properties.
+constexpr uint32_t kSurfaceParamsClass = 0xAC705D67u;
+constexpr uint32_t kAmmoTypeIsExplosive = 0xE2AF55FBu;
+constexpr uint32_t kDamageTypeScoped = 0x9C83BF41u;
+constexpr uint32_t kImpactBody = 0x002E39A2u;      // "body"
+constexpr uint32_t kImpactHeadshot = 0xBD8CB8DAu;  // "headshot"
+constexpr uint32_t kImpactFatal = 0x05CB3504u;     // "Fatal"
+constexpr uint32_t kImpactOther = 0x062FAB07u;
+constexpr uint32_t kMsgItemHit = 32854;
+constexpr float kInstantKillDamage = 1023.0f;
+
+struct SurfaceParams {
+  float cost = 20.0f;
+  float costPerUnit = 100.0f;
+  float energyFactor = 1.0f;
+  float minAngle = 0.5f;  // radians
+  float maxAngle = 1.0f;
+  float scatter = 0.3f;
+};
+// Each output (may be null) is written only when the surface blueprint of
+// the key has the property; angles are read in degrees.
+void SurfaceParams_Read(uint32_t key, float* cost, float* costPerUnit, float* energyFactor, float* minAngle,
+                        float* maxAngle, float* scatter);
+SurfaceParams SurfaceParams_Get(uint32_t key);
+
+// Everything the simulation needs of the firearm and its owner.
+struct BulletShooter {
+  Firearm* firearm = nullptr;  // may be null (tests)
+  uint32_t ownerGuid = 999;    // the ray ignores it
+  uint32_t ownerId = 999;      // the records' instigator (a turret's user)
+  bool playerControlled = false;
+  bool scoped = false;  // the local player fired a rifle through the scope
+  bool silenced = false;
+  int32_t weaponClass = 2;
+  int32_t weaponKind = 1;
+  uint32_t itemKey = 0;
+  uint32_t damageType = 0;
+  bool explosive = false;
+  float penetration = 0.0f;
+  float muzzleVelocity = 300.0f;
+  float damage = 50.0f;
+  float damageFactor = 1.0f;
+  float maxHeadshotRange = 0.0f;
+  float explosion[2] = {};
+  float radialNear = 0.0f, radialFar = 0.0f;
+  uint32_t hitKey = 0, ricochetKey = 0, exitKey = 0;
+  bool hasAmmoDefinition = false;
+  float windFactor = 0.0f, gravity = 10.0f;
+  uint32_t trailEffect = 0, trailEffect2 = 0;
+  float scoreMultiplier = 1.0f;
+  // Near-miss radii: other characters, and those answering their second
+  // control query (B).
+  float nearMissRadius = 3.0f, nearMissRadiusB = 3.0f;
+  // The shot id's full tag (the delayed queue's) and the 16 bits the
+  // records carry; 0 for shots that are not player-owned.
+  uint32_t shotTag = 0;
+};
+// From the firearm, its holder and its ammunition definition; a player-
+// owned shot draws its tag from the delayed queue.
+BulletShooter BulletShooter_FromFirearm(Firearm* firearm);
+
+struct BulletShot {
+  BulletPathEvent path[kBulletPathMax];
+  uint32_t count = 0;
+  float travelled = 0.0f;
+  float energy = 0.0f;
+  float speed = 0.0f;
+  Vec3 position{0, 0, 0};
+  Vec3 direction{0, 0, 0};
+  bool hit = false;
+  bool ricocheted = false;
+  uint32_t kills = 0;
+  uint32_t characterKills = 0;
+  float scoreSum = 0.0f;
+  float killDistanceTerm = 0.0f;
+  uint32_t firstKilled = 0, lastKilled = 0;
+  bool headshot = false;
+  bool itemHit = false;
+  uint32_t victim = 0;  // the character hit before any character was killed
+  BulletShot();
+  ~BulletShot();
+  BulletShot(const BulletShot&) = delete;
+  BulletShot& operator=(const BulletShot&) = delete;
+};
+void BulletShot_Release(BulletShot* shot);
+
+// Flies the bullet from the muzzle along the unit direction until it
+// rests, sending every record of its hits.
+void Bullet_Simulate(const BulletShooter& shooter, const Vec3& muzzle, const Vec3& direction, BulletShot* shot);
+
+// The world a bullet meets beyond the collision it is cast against: the
+// hit-part record a character's ray test filled this frame, health,
+// teams, kills and motion. The null default knows no bodies.
+class BulletTargets {
+ public:
+  virtual ~BulletTargets() = default;
+  virtual const HitPartRecord* HitPartRecordOf(uint32_t /*guid*/) { return nullptr; }
+  virtual float Health(uint32_t /*guid*/) { return 0.0f; }
+  virtual bool IsEnemy(uint32_t /*shooter*/, uint32_t /*guid*/) { return true; }
+  // Kills the character; false when it could not be killed.
+  virtual bool Kill(uint32_t /*guid*/) { return false; }
+  virtual float Score(uint32_t /*guid*/) { return 0.0f; }
+  virtual Vec3 Velocity(uint32_t /*guid*/) { return Vec3{0, 0, 0}; }
+  virtual WeaponHolder* HolderOf(uint32_t /*guid*/) { return nullptr; }
+  // The characters a finished shot may have passed (the shooter left out):
+  // GUID, eyes and the second control query; the number written.
+  struct NearMissCandidate {
+    uint32_t guid;
+    Vec3 eyes;
+    bool controlQueryB;
+  };
+  virtual uint32_t NearMissCandidates(uint32_t /*ownerGuid*/, NearMissCandidate* /*out*/, uint32_t /*max*/) {
+    return 0;
+  }
+};
+void BulletTargets_Install(BulletTargets* targets);  // null: the default
+BulletTargets* BulletTargets_Get();
+
+// Sees every record a bullet sends (the damage family's kind, the record,
+// its delay and tag) before it is posted; tests and tools. Null: none.
+using BulletRecordObserver = void (*)(uint32_t kind, const void* record, float delay, uint32_t tag);
+void Bullet_SetRecordObserver(BulletRecordObserver observer);
+
+// The score factor of a distance: linear through (0, 1), (d0, f0) ..
+// (d4, f4), f4 beyond.
+float BulletScore_DistanceFactor(const ScoringSettings& s, float distance);
+// The probability of a ricochet at the angle between the reversed
+// direction and the normal for c = dot(normal, direction): 0 unless c < 0,
+// 1 above the maximum, linear between the limits. The dot is clamped into
+// [-1, 1] before its arc cosine.
+float Bullet_RicochetChance(float c, float minAngle, float maxAngle);
+
+// The 8-byte payload of message 32854 telling a victim's holder that its
+// item was shot: {slot id, item id}.
+void BulletItemHit_Payload(uint32_t slotId, uint32_t itemId, uint8_t out[8]);
+
+// The shot's score: (min(streak, cap) x streak factor + 1) x score sum x
+// the firearm's and the difficulty's multipliers x the multi-kill term.
+float BulletShot_Score(const BulletShooter& s, const BulletShot& shot, int32_t streak);
+// Message 32893 to the owner: the 36-byte summary of a player's shot.
+constexpr uint32_t kMsgShotSummary = 32893;
+constexpr uint32_t kShotSummarySize = 36;
+void ShotSummary_Payload(const BulletShooter& s, const BulletShot& shot, float score, uint8_t out[kShotSummarySize]);
+
+// Near misses: the point of the path closest to a character's eyes. Walks
+// the segments until one ends in an entity entry of this character or lies
+// wholly behind the eyes; for a character answering its second control
+// query the point takes the eyes' height and, within 0.5 of them across,
+// is moved 2 units along the segment toward its middle. False when the
+// last segment looked at hits the character or the best distance is not
+// below the radius.
+constexpr uint32_t kMsgNearMiss = 32874;
+constexpr uint32_t kNearMissPayloadSize = 32;
+bool Bullet_NearMissPoint(const Vec3& eyes, uint32_t guid, bool controlQueryB, const BulletPathEvent* path,
+                          uint32_t count, float radius, Vec3* point);
+// Sends 32874 to the character (the shooter as target, reliable) when the
+// path passed close: {sound, 1, the point, volume 1.0, owner id, kind
+// 65539 for rifles or 3}. True when sent or when the pool had none.
+bool Firearm_NotifyNearMiss(const BulletShooter& s, uint32_t guid, const Vec3& eyes, bool controlQueryB,
+                            const BulletPathEvent* path, uint32_t count, uint32_t sound);
+void NearMiss_Payload(uint32_t sound, const Vec3& point, uint32_t ownerId, int32_t weaponClass,
+                      uint8_t out[kNearMissPayloadSize]);

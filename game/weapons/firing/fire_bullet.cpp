@@ -1,0 +1,111 @@
+// Firing one bullet: the shooter's values gathered from the firearm, its
+// holder and its ammunition, then the bullet flown to rest at once, its
+// trace sent and its trail started.
+#include "game/weapons/firing/fire_bullet.h"
+
+#include "foundation/streams/attrib_set.h"
+#include "game/flow/levels/delayed_messages.h"
+#include "game/flow/levels/game_type.h"
+#include "game/weapons/damage/damage_records.h"
+#include "game/weapons/firing/bullet_damage.h"
+#include "game/weapons/firing/bullet_trail.h"
+#include "game/weapons/items/weapon_base.h"
+#include "game/weapons/items/weapon_def.h"
+#include "network/base/net_message.h"
+#include "resources/blueprint.h"
+
+namespace {
+
+FireBulletObserver g_fireBulletObserver = nullptr;
+
+}  // namespace
+
+void Firearm_SetFireBulletObserver(FireBulletObserver observer) { g_fireBulletObserver = observer; }
+
+BulletShooter BulletShooter_FromFirearm(Firearm* f) {
+  BulletShooter s;
+  s.firearm = f;
+  WeaponHolder* h = f->slot ? f->slot->holder : nullptr;
+  if (h) {
+    s.ownerGuid = h->ownerId;
+    s.ownerId = h->ownerId;
+    s.playerControlled = WeaponHolder_OwnerQueryA(h);
+  }
+  s.weaponClass = f->weaponClass;
+  s.weaponKind = f->weaponType;
+  s.itemKey = f->id;
+  s.penetration = Weapon_GetPenetration(f);
+  s.muzzleVelocity = f->props.muzzleVelocity;
+  s.damage = f->damage;
+  s.maxHeadshotRange = f->props.maxHeadshotRange;
+  s.explosion[0] = f->props.explosion[0];
+  s.explosion[1] = f->props.explosion[1];
+  s.radialNear = f->props.radialNear;
+  s.radialFar = f->props.radialFar;
+  s.silenced = (f->flagWord & kFirearmSilenced) != 0;
+  s.scoreMultiplier = f->props.scoreMultiplier;
+  s.nearMissRadius = f->nearMissRadius;
+  s.nearMissRadiusB = f->nearMissRadiusB;
+  s.damageType = f->props.ammoType;
+  if (WeaponDef* def = h && h->definitions ? WeaponDefTable_Get(h->definitions, f->props.ammoType) : nullptr) {
+    s.hasAmmoDefinition = true;
+    s.damageType = def->damageType ? def->damageType : f->props.ammoType;
+    s.hitKey = def->hitEffect;
+    s.ricochetKey = def->ricochetEffect;
+    s.exitKey = def->exitEffect;
+    s.damageFactor = def->damageModifier;
+    s.windFactor = def->windFactor;
+    s.gravity = def->gravity;
+    const bool adversarial = GameType_IsAdversarial();
+    s.trailEffect = adversarial ? def->trailAdversarialA : def->trailA;
+    s.trailEffect2 = adversarial ? def->trailAdversarialB : def->trailB;
+  }
+  if (s.scoped) s.damageType = kDamageTypeScoped;
+  const AttribSet* type = Blueprint_FindProperty(0x9643CB29u, s.damageType);
+  s.explosive = type && AttribSet_GetBool(type, kAmmoTypeIsExplosive, false);
+  if (s.playerControlled) s.shotTag = DelayedMessages_NextTag();
+  return s;
+}
+
+void Firearm_FireBullet(Firearm* firearm, const Vec3& direction) {
+  if (g_fireBulletObserver) g_fireBulletObserver(firearm, direction);
+  if (!firearm || !firearm->slot || !firearm->slot->holder) return;
+  // Thrown weapons leave the hand instead of firing.
+  if (firearm->weaponType == 5) {
+    firearm->Throw();
+    return;
+  }
+  const BulletShooter shooter = BulletShooter_FromFirearm(firearm);
+  // The muzzle: the holder's hand point until the presentation's muzzle
+  // bone answers.
+  const Vec3 muzzle = firearm->slot->holder->pointA;
+  BulletShot shot;
+  Bullet_Simulate(shooter, muzzle, direction, &shot);
+  WeaponHolder* h = firearm->slot->holder;
+  if (shooter.playerControlled) {
+    uint8_t summary[kShotSummarySize];
+    ShotSummary_Payload(shooter, shot, BulletShot_Score(shooter, shot, 0), summary);
+    if (NetMessage* m = NetMessage_Alloc(kMsgShotSummary, sizeof summary, 0, summary)) {
+      m->destination = h->ownerId;
+      m->target = h->ownerId;
+      NetMessage_Route(m, true, true);
+    }
+  }
+  if (!shooter.hasAmmoDefinition) return;
+  BulletTargets::NearMissCandidate near[16];
+  const uint32_t n = BulletTargets_Get()->NearMissCandidates(shooter.ownerGuid, near, 16);
+  for (uint32_t i = 0; i < n && i < 16; ++i)
+    Firearm_NotifyNearMiss(shooter, near[i].guid, near[i].eyes, near[i].controlQueryB, shot.path, shot.count, 0);
+  ShotTrace trace;
+  trace.direction[0] = direction.x;
+  trace.direction[1] = direction.y;
+  trace.direction[2] = direction.z;
+  trace.trailEffect = shooter.trailEffect;
+  trace.trailEffect2 = shooter.trailEffect2;
+  trace.speed = shooter.muzzleVelocity;
+  trace.count = shot.count;
+  if (trace.trailEffect == 0) return;
+  trace.trailCode = BulletPath_CopyToTrace(shot.path, shot.count, &trace);
+  if (!shooter.playerControlled) BulletTrail_Spawn(trace);
+  if (firearm->slot->holder->character) ShotTrace_Send(trace, shooter.ownerId);
+}

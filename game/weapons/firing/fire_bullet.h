@@ -1,0 +1,14 @@
+// One bullet of a firearm, simulated from its muzzle to rest at once.
+#pragma once
+
+#include "foundation/math/vec.h"
+
+class Firearm;
+
+// Simulates one bullet of the firearm from its muzzle along a unit direction
+// to rest in the frame it is fired.
+void Firearm_FireBullet(Firearm* firearm, const Vec3& direction);
+// Called with every direction handed to Firearm_FireBullet before it flies
+// (tests watch the pellets through it; null: none).
+using FireBulletObserver = void (*)(Firearm* firearm, const Vec3& direction);
+void Firearm_SetFireBulletObserver(FireBulletObserver observer);
