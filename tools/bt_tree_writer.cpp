@@ -1,5 +1,7 @@
 #include "tools/bt_tree_writer.h"
 
+#include <cstring>
+
 #include "tools/chunk_builder.h"
 
 BTNodeSpec BTTreeWriter_Node(uint32_t typeCode, uint32_t runtimeType) {
@@ -174,4 +176,84 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_StateFuzzSeeds() {
     seeds.push_back(b.Take());
   }
   return seeds;
+}
+
+// ---- conditions and the compare condition -----------------------------------------------
+
+uint32_t BTTreeWriter_FloatWord(float value) {
+  uint32_t w = 0;
+  std::memcpy(&w, &value, 4);
+  return w;
+}
+
+BTParamSpec BTTreeWriter_FloatParam(float value) {
+  BTParamSpec p;
+  p.kind = 3;
+  p.typeId = 3;
+  p.payload = {BTTreeWriter_FloatWord(value)};
+  return p;
+}
+
+void BTTreeWriter_ConditionBlock(ChunkBuilder& b, const BTConditionSpec& s) {
+  b.U32(s.blockVersion);
+  if (s.blockVersion > 2) return;
+  b.U32(s.commonWord);
+  if (s.commonWord == 0) BTTreeWriter_Common(b, s.common);
+  b.U8(s.monitor);
+  if (s.blockVersion >= 1) BTTreeWriter_Param(b, s.interval);
+  else b.F32(s.intervalValue);
+}
+
+std::vector<uint8_t> BTTreeWriter_ConditionBody(const BTConditionSpec& s) {
+  ChunkBuilder b;
+  b.U32(s.typeVersion);
+  if (s.typeVersion <= s.newestTypeVersion) BTTreeWriter_ConditionBlock(b, s);
+  return b.Take();
+}
+
+namespace {
+void BTWriterValue(ChunkBuilder& b, const BTValueSpec& v, bool versioned) {
+  if (versioned) b.U32(1);
+  b.U32(v.typeId);
+  for (uint32_t w : v.payload) b.U32(w);
+}
+}  // namespace
+
+std::vector<uint8_t> BTTreeWriter_CompareBody(const BTCompareSpec& s) {
+  ChunkBuilder b;
+  const uint32_t version = s.condition.typeVersion;
+  b.U32(version);
+  if (version > 4) return b.Take();
+  BTTreeWriter_ConditionBlock(b, s.condition);
+  if (version == 4) {
+    BTTreeWriter_Param(b, s.valueA);
+    b.U32(s.op);
+    BTTreeWriter_Param(b, s.valueB);
+  } else if (version == 3) {
+    BTTreeWriter_Param(b, s.valueA);
+    BTTreeWriter_Param(b, s.valueB);
+    b.U32(s.keyA[0]).U32(s.keyA[1]).U32(s.indexA).U32(s.op);
+    b.U8(s.bIsVariable).U32(s.keyB[0]).U32(s.keyB[1]).U32(s.indexB);
+    BTWriterValue(b, s.constantB, true);
+  } else if (version >= 1) {
+    b.U32(s.keyA[0]).U32(s.keyA[1]).U32(s.indexA).U32(s.op);
+    b.U8(s.bIsVariable).U32(s.keyB[0]).U32(s.keyB[1]).U32(s.indexB);
+    BTWriterValue(b, s.constantB, version == 2);
+  }
+  return b.Take();
+}
+
+// ---- category-100 leaves ------------------------------------------------------------------
+
+std::vector<uint8_t> BTTreeWriter_LeafBody(const BTLeafSpec& s) {
+  ChunkBuilder b;
+  b.U32(s.version);
+  if (s.version > s.newest) return b.Take();
+  b.U32(s.categoryWord);
+  if (s.categoryWord == 0) {
+    b.U32(s.commonWord);
+    if (s.commonWord == 0) BTTreeWriter_Common(b, s.common);
+  }
+  if (!s.fields.empty()) b.Bytes(s.fields.data(), uint32_t(s.fields.size()));
+  return b.Take();
 }
