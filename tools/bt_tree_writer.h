@@ -194,3 +194,8 @@ struct BTLeafSpec {
   std::vector<uint8_t> fields;
 };
 std::vector<uint8_t> BTTreeWriter_LeafBody(const BTLeafSpec& s);
+// The newest own fields of a category-100 class (101 to 123, 111 with no
+// command record) holding plain values: constants for bindings, zero words.
+std::vector<uint8_t> BTTreeWriter_LeafFields(uint32_t typeCode);
+// The newest version of a category-100 class.
+uint32_t BTTreeWriter_LeafNewest(uint32_t typeCode);

@@ -69,7 +69,7 @@ class BTNodesTest : public ::testing::Test {
     if (!d) return nullptr;
     MemReadStream s(body.data(), uint32_t(body.size()));
     ChunkReader_EnterBody(&s, uint32_t(body.size()));
-    EXPECT_TRUE(d->Load(&s));
+    EXPECT_TRUE(d->Load(&s)) << "type " << typeCode << " at " << s.position << " of " << body.size();
     return d;
   }
   static std::vector<uint8_t> SaveBody(BTDefNode* d) {
