@@ -142,27 +142,33 @@ class AIUtilityBlueprint final : public UtilityWithParams<1> {
 };
 
 // ---- 2 and 3: a flag, then one binding ---------------------------------------------------
-class AIUtilityIsEntity final : public UtilityWithParams<1> {
+class UtilityFlagAndParam : public UtilityWithParams<1> {
  public:
-  AIUtilityIsEntity() : UtilityWithParams(2) {}
-  void CopyFrom(const AIUtilityIsEntity& f) {
-    CopyBase(f);
-    match = f.match;
-    boundId = f.boundId;
-  }
-  AIUtility* Clone() const override { return UtilityClone(*this); }
+  UtilityFlagAndParam(uint32_t t, uint8_t f) : UtilityWithParams(t), flag(f) {}
   bool LoadFields(ChunkReader* reader, uint32_t version) override {
     if (version != 0) return true;
     RecordReader in{reader};
     const uint8_t m = in.U8() != 0 ? 1 : 0;
     if (!in.ok || !LoadParams(reader, 0, 1)) return false;
-    match = m;
+    flag = m;
     return true;
   }
   void SaveFields(ChunkWriter* w) override {
-    ChunkWriter_WriteU8(w, match);
+    ChunkWriter_WriteU8(w, flag);
     SaveParams(w, 0, 1);
   }
+  uint8_t flag;  // match (type 2), expectInRange (type 3)
+};
+
+class AIUtilityIsEntity final : public UtilityFlagAndParam {
+ public:
+  AIUtilityIsEntity() : UtilityFlagAndParam(2, 1) {}
+  void CopyFrom(const AIUtilityIsEntity& f) {
+    CopyBase(f);
+    flag = f.flag;
+    boundId = f.boundId;
+  }
+  AIUtility* Clone() const override { return UtilityClone(*this); }
   bool Bind(BTNode* node) override {
     VariantPtr v{nullptr};
     const bool ok = BTParam_Evaluate(&params[0], node, &v, nullptr);
@@ -172,33 +178,20 @@ class AIUtilityIsEntity final : public UtilityWithParams<1> {
     return r != nullptr;
   }
   float Evaluate(BTNode*, const UtilityCandidate& c) override {
-    return ((c.guid == boundId) == (match != 0)) ? 1.0f : -1.0f;
+    return ((c.guid == boundId) == (flag != 0)) ? 1.0f : -1.0f;
   }
-  uint8_t match = 1;
   uint32_t boundId = 999;
 };
 
-class AIUtilityWaypointRange final : public UtilityWithParams<1> {
+class AIUtilityWaypointRange final : public UtilityFlagAndParam {
  public:
-  AIUtilityWaypointRange() : UtilityWithParams(3) {}
+  AIUtilityWaypointRange() : UtilityFlagAndParam(3, 0) {}
   void CopyFrom(const AIUtilityWaypointRange& f) {
     CopyBase(f);
-    expectInRange = f.expectInRange;
+    flag = f.flag;
     boundWaypoint = f.boundWaypoint;
   }
   AIUtility* Clone() const override { return UtilityClone(*this); }
-  bool LoadFields(ChunkReader* reader, uint32_t version) override {
-    if (version != 0) return true;
-    RecordReader in{reader};
-    const uint8_t m = in.U8() != 0 ? 1 : 0;
-    if (!in.ok || !LoadParams(reader, 0, 1)) return false;
-    expectInRange = m;
-    return true;
-  }
-  void SaveFields(ChunkWriter* w) override {
-    ChunkWriter_WriteU8(w, expectInRange);
-    SaveParams(w, 0, 1);
-  }
   bool Bind(BTNode* node) override {
     Vec3 p{0, 0, 0};
     return UtilityEvalVec3(&params[0], node, &p) && UtilityNearest(p, &boundWaypoint);
@@ -208,9 +201,8 @@ class AIUtilityWaypointRange final : public UtilityWithParams<1> {
     if (!UtilityNearest(c.position, &w)) return -1.0f;
     const WaypointDirTable* table = NavSystem_Get() ? NavSystem_Get()->DirTable() : nullptr;
     const bool inRange = !table || !WaypointDirTable_OutOfRange(table, boundWaypoint, w);
-    return inRange == (expectInRange != 0) ? 1.0f : -1.0f;
+    return inRange == (flag != 0) ? 1.0f : -1.0f;
   }
-  uint8_t expectInRange = 0;
   uint32_t boundWaypoint = kWaypointNone;
 };
 
