@@ -1,10 +1,11 @@
 // Feeds arbitrary chunk files to the "AXBT" handler (through the
-// dispatcher), saves the trees it kept, sends their definitions a message,
-// then clears the registry.
+// dispatcher) with the engine's node classes registered, saves the trees
+// it kept, sends their definitions a message, then clears the registry.
 // Input: a chunk file.
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/behaviour/ai_behaviour.h"
 #include "ai/behaviour/core/bt_def_node.h"
 #include "ai/behaviour/core/bt_registry.h"
 #include "foundation/streams/memory_stream.h"
@@ -14,6 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 24)) return 0;
   BTLibraryChunks_Install();
+  // The engine's node classes, so every category's bodies are read.
+  AIBehaviour_RegisterClasses();
   MemReadStream s(data, uint32_t(size));
   if (ChunkReader_ReadFileHeader(&s))
     while (Chunk_Dispatch(&s, -1)) {

@@ -2,6 +2,7 @@
 // its start-up phases, then hands over to the shell, which runs start-up,
 // the main loop and the ordered release.
 #include "ai/actors/system/ai_actors_base.h"
+#include "ai/behaviour/ai_behaviour.h"
 #include "animation/animation_init.h"
 #include "app/app_main.h"
 #include "entity/entity_init.h"
@@ -28,6 +29,8 @@ void Program_Install() {
   Cameras_Install();
   // The AI module and the behaviour-tree services, after the cameras.
   AIActorsBase_Install();
+  // The behaviour-tree node classes, after the AI actors' base.
+  AIBehaviour_Install();
   Program_InstallServices();
 }
 

@@ -1,5 +1,7 @@
 #include "tools/bt_tree_writer.h"
 
+#include <cstring>
+
 #include "tools/chunk_builder.h"
 
 BTNodeSpec BTTreeWriter_Node(uint32_t typeCode, uint32_t runtimeType) {
@@ -146,6 +148,34 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_LibraryFuzzSeeds() {
   BTNodeSpec approach = BTTreeWriter_Node(4, 9);
   approach.body = BTTreeWriter_ApproachBody(BTApproachSpec{});
   root.children = {wait, spline, approach};
+  // Every engine leaf and condition class at its newest version, the
+  // conditions under an all-of.
+  for (uint32_t code = 101; code <= 123; ++code) {
+    BTLeafSpec leaf;
+    leaf.version = leaf.newest = BTTreeWriter_LeafNewest(code);
+    leaf.fields = BTTreeWriter_LeafFields(code);
+    BTNodeSpec n = BTTreeWriter_Node(code, code);
+    n.body = BTTreeWriter_LeafBody(leaf);
+    root.children.push_back(n);
+  }
+  BTNodeSpec all = BTTreeWriter_Node(908, 908);
+  BTConditionSpec allBlock;
+  allBlock.typeVersion = allBlock.newestTypeVersion = 1;
+  all.body = BTTreeWriter_ConditionBody(allBlock);
+  for (uint32_t code : {901u, 909u, 915u, 916u, 917u}) {
+    BTNodeSpec c = BTTreeWriter_Node(code, code);
+    BTConditionSpec s;
+    s.typeVersion = s.newestTypeVersion = (code == 909 || code == 915) ? 1 : 0;
+    c.body = BTTreeWriter_ConditionBody(s);
+    all.children.push_back(c);
+  }
+  BTNodeSpec compare = BTTreeWriter_Node(907, 907);
+  BTCompareSpec less;
+  less.condition.typeVersion = less.condition.newestTypeVersion = 4;
+  less.op = 5;
+  compare.body = BTTreeWriter_CompareBody(less);
+  all.children.push_back(compare);
+  root.children.push_back(all);
   for (uint32_t version = 0; version <= 3; ++version)
     for (bool versioned : {false, true}) {
       ChunkBuilder b;
@@ -174,4 +204,136 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_StateFuzzSeeds() {
     seeds.push_back(b.Take());
   }
   return seeds;
+}
+
+// ---- conditions and the compare condition -----------------------------------------------
+
+uint32_t BTTreeWriter_FloatWord(float value) {
+  uint32_t w = 0;
+  std::memcpy(&w, &value, 4);
+  return w;
+}
+
+BTParamSpec BTTreeWriter_FloatParam(float value) {
+  BTParamSpec p;
+  p.kind = 3;
+  p.typeId = 3;
+  p.payload = {BTTreeWriter_FloatWord(value)};
+  return p;
+}
+
+void BTTreeWriter_ConditionBlock(ChunkBuilder& b, const BTConditionSpec& s) {
+  b.U32(s.blockVersion);
+  if (s.blockVersion > 2) return;
+  b.U32(s.commonWord);
+  if (s.commonWord == 0) BTTreeWriter_Common(b, s.common);
+  b.U8(s.monitor);
+  if (s.blockVersion >= 1) BTTreeWriter_Param(b, s.interval);
+  else b.F32(s.intervalValue);
+}
+
+std::vector<uint8_t> BTTreeWriter_ConditionBody(const BTConditionSpec& s) {
+  ChunkBuilder b;
+  b.U32(s.typeVersion);
+  if (s.typeVersion <= s.newestTypeVersion) BTTreeWriter_ConditionBlock(b, s);
+  return b.Take();
+}
+
+namespace {
+void BTWriterValue(ChunkBuilder& b, const BTValueSpec& v, bool versioned) {
+  if (versioned) b.U32(1);
+  b.U32(v.typeId);
+  for (uint32_t w : v.payload) b.U32(w);
+}
+}  // namespace
+
+std::vector<uint8_t> BTTreeWriter_CompareBody(const BTCompareSpec& s) {
+  ChunkBuilder b;
+  const uint32_t version = s.condition.typeVersion;
+  b.U32(version);
+  if (version > 4) return b.Take();
+  BTTreeWriter_ConditionBlock(b, s.condition);
+  if (version == 4) {
+    BTTreeWriter_Param(b, s.valueA);
+    b.U32(s.op);
+    BTTreeWriter_Param(b, s.valueB);
+  } else if (version == 3) {
+    BTTreeWriter_Param(b, s.valueA);
+    BTTreeWriter_Param(b, s.valueB);
+    b.U32(s.keyA[0]).U32(s.keyA[1]).U32(s.indexA).U32(s.op);
+    b.U8(s.bIsVariable).U32(s.keyB[0]).U32(s.keyB[1]).U32(s.indexB);
+    BTWriterValue(b, s.constantB, true);
+  } else if (version >= 1) {
+    b.U32(s.keyA[0]).U32(s.keyA[1]).U32(s.indexA).U32(s.op);
+    b.U8(s.bIsVariable).U32(s.keyB[0]).U32(s.keyB[1]).U32(s.indexB);
+    BTWriterValue(b, s.constantB, version == 2);
+  }
+  return b.Take();
+}
+
+// ---- category-100 leaves ------------------------------------------------------------------
+
+std::vector<uint8_t> BTTreeWriter_LeafBody(const BTLeafSpec& s) {
+  ChunkBuilder b;
+  b.U32(s.version);
+  if (s.version > s.newest) return b.Take();
+  b.U32(s.categoryWord);
+  if (s.categoryWord == 0) {
+    b.U32(s.commonWord);
+    if (s.commonWord == 0) BTTreeWriter_Common(b, s.common);
+  }
+  if (!s.fields.empty()) b.Bytes(s.fields.data(), uint32_t(s.fields.size()));
+  return b.Take();
+}
+
+uint32_t BTTreeWriter_LeafNewest(uint32_t code) {
+  switch (code) {
+    case 101: case 102: case 103: case 114: case 115: case 117: return 1;
+    case 119: return 2;
+    case 104: case 105: case 111: return 3;
+    case 106: case 109: return 5;
+    case 107: return 4;
+    case 108: return 2;
+    case 110: return 3;
+    case 112: case 123: return 6;
+    default: return 0;
+  }
+}
+
+std::vector<uint8_t> BTTreeWriter_LeafFields(uint32_t code) {
+  ChunkBuilder b;
+  const BTParamSpec f = BTTreeWriter_FloatParam(1.0f);
+  const BTParamSpec v{7, 3, 6, {0, 0, 0}, {}, {}};
+  switch (code) {
+    case 101: case 114: BTTreeWriter_Param(b, f); break;
+    case 102: case 118: for (int i = 0; i < 3; ++i) BTTreeWriter_Param(b, f); break;
+    case 104: BTTreeWriter_Param(b, v); b.U32(0); BTTreeWriter_Param(b, f); b.U8(1); break;
+    case 105: BTTreeWriter_Param(b, v); b.F32(10).F32(1).F32(2); break;
+    case 106: BTTreeWriter_Param(b, f); b.U8(0).U8(1); break;
+    case 107: for (int i = 0; i < 4; ++i) BTTreeWriter_Param(b, i == 0 ? v : f); break;
+    case 108: b.I32(3).U8(1); break;
+    case 109:
+      b.U8(1);
+      BTTreeWriter_Param(b, f);
+      BTTreeWriter_Param(b, v);
+      b.U32(2).U32(0).U32(8).F32(1).NullString().U32(4).U8(0);
+      b.U32(1).U32(4).U32(0).U32(0).U32(4).F32(1).NullString().U32(1);
+      for (int i = 0; i < 3; ++i) BTTreeWriter_Param(b, i == 2 ? v : f);
+      b.U32(3).U32(0).U32(0);
+      BTTreeWriter_Param(b, f);
+      BTTreeWriter_Param(b, BTParamSpec{7, 0, 13, {1, 2}, {}, {}});
+      break;
+    case 110: case 117: BTTreeWriter_Param(b, BTParamSpec{7, 0, 13, {1, 2}, {}, {}}); BTTreeWriter_Param(b, f); break;
+    case 111: b.U32(0).U8(0).U8(1); break;
+    case 112: BTTreeWriter_Param(b, v); b.U32(0); BTTreeWriter_Param(b, f); b.U8(1).U8(1); break;
+    case 113: BTTreeWriter_Param(b, BTParamSpec{7, 3, 12, {1, 2}, {}, {}}); b.U32(1); break;
+    case 115: b.U8(1); break;
+    case 116: b.String("note"); break;
+    case 119: b.U32(0).F32(100).String("note"); break;
+    case 121: b.U32(0).U8(0).U32(0); break;
+    case 122: BTTreeWriter_Param(b, BTParamSpec{7, 3, 12, {1, 2}, {}, {}}); b.U8(1); break;
+    case 123: BTTreeWriter_Param(b, v); BTTreeWriter_Param(b, BTParamSpec{7, 3, 16, {0, 0, 0, 0x3F800000u}, {}, {}}); b.U8(0); break;
+    default: break;
+  }
+  return b.Take();
 }

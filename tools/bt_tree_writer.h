@@ -132,3 +132,70 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_StateFuzzSeeds();
 // The runtime type of the plain node the tests and fuzz targets register
 // (no engine type).
 constexpr uint32_t kBTTreeWriterPlainType = 60001;
+
+// ---- conditions (category 900) and the compare condition ----
+
+// The bits of a float, for typed-value payload words.
+uint32_t BTTreeWriter_FloatWord(float value);
+// A constant float binding.
+BTParamSpec BTTreeWriter_FloatParam(float value);
+
+// A condition's type block: the type version, then (for versions the type
+// reads) the condition block {version, common-level word, common block when
+// that word is 0, then monitor and interval by block version}.
+struct BTConditionSpec {
+  uint32_t typeVersion = 0;  // 0 for 901, 916, 917; 1 for 908, 909, 915; 4 for 907
+  uint32_t blockVersion = 2;
+  uint32_t commonWord = 0;
+  BTCommonSpec common;
+  uint8_t monitor = 0;
+  BTParamSpec interval = BTTreeWriter_FloatParam(-1.0f);  // block versions 1, 2
+  float intervalValue = -1.0f;                            // block version 0
+  // The highest type version the type reads (1 for 908, 909, 915; 4 for 907).
+  uint32_t newestTypeVersion = 0;
+};
+void BTTreeWriter_ConditionBlock(ChunkBuilder& b, const BTConditionSpec& s);
+std::vector<uint8_t> BTTreeWriter_ConditionBody(const BTConditionSpec& s);
+
+// A typed value: {version 1, type id, payload} or, unversioned, {type id,
+// payload}.
+struct BTValueSpec {
+  uint32_t typeId = 2;
+  std::vector<uint32_t> payload = {0};
+};
+
+// The compare condition's body (type versions 0 to 4). Versions 1 and 2
+// store A and B inline (key, index word, B-is-variable flag, B's constant;
+// 1 in the unversioned value form); version 3 stores both bindings and then
+// the old inline words, of which A's index word and the operator are kept.
+struct BTCompareSpec {
+  BTConditionSpec condition;  // condition.typeVersion is the compare's version
+  BTParamSpec valueA, valueB;
+  uint32_t op = 0;
+  uint32_t keyA[2] = {0, 0}, indexA = 0;
+  uint8_t bIsVariable = 0;
+  uint32_t keyB[2] = {0, 0}, indexB = 0;
+  BTValueSpec constantB;
+};
+std::vector<uint8_t> BTTreeWriter_CompareBody(const BTCompareSpec& s);
+
+// ---- category-100 leaves ----
+
+// A leaf body: class version, category word, the common-level word when the
+// category word is 0, the common block when both are 0, then the own
+// fields as given (build them with a ChunkBuilder and BTTreeWriter_Param).
+// A version above the class's newest is written alone.
+struct BTLeafSpec {
+  uint32_t version = 0;
+  uint32_t newest = 0;
+  uint32_t categoryWord = 0;
+  uint32_t commonWord = 0;
+  BTCommonSpec common;
+  std::vector<uint8_t> fields;
+};
+std::vector<uint8_t> BTTreeWriter_LeafBody(const BTLeafSpec& s);
+// The newest own fields of a category-100 class (101 to 123, 111 with no
+// command record) holding plain values: constants for bindings, zero words.
+std::vector<uint8_t> BTTreeWriter_LeafFields(uint32_t typeCode);
+// The newest version of a category-100 class.
+uint32_t BTTreeWriter_LeafNewest(uint32_t typeCode);

@@ -73,6 +73,25 @@ class EngineEntityService {
   virtual void AnimPreview_Next(void* /*preview*/) {}
   virtual void AnimPreview_Previous(void* /*preview*/) {}
   virtual void AnimPreview_ToggleFlag(void* /*preview*/) {}
+  // ---- for the behaviour trees' utility scoring (candidate sources and the
+  // cover consideration); null: no node entities, no cover points.
+  // The node registry's position index: an implicit balanced k-d tree over
+  // the positions of the registered node entities; entry a (1 to count) has
+  // children 2a and 2a + 1, split axis x, y, z by depth.
+  virtual uint32_t NodeIndex_Count() { return 0; }
+  // Entry a: its position, whether the slot is in use, the node entity's
+  // GUID, whether it is usable (not pending destruction, both activity bytes
+  // 1) and whether it IsFree. False for an index out of range.
+  virtual bool NodeIndex_Entry(uint32_t /*a*/, Vec3* /*position*/, bool* /*inUse*/, uint32_t* /*guid*/,
+                               bool* /*usable*/, bool* /*isFree*/) {
+    return false;
+  }
+  // The number of registered node entities.
+  virtual uint32_t NodeEntity_Count() { return 0; }
+  // A registered cover point's flags word; false when there is none.
+  virtual bool CoverpointNode_Find(uint32_t /*guid*/, uint32_t* /*flags*/) { return false; }
+  virtual bool CoverpointNode_IsSheltered(uint32_t /*guid*/, const Vec3& /*position*/) { return false; }
+  virtual bool CoverpointNode_IsShelteredExtended(uint32_t /*guid*/, const Vec3& /*position*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();

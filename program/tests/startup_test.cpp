@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/behaviour/core/bt_def_node.h"
+#include "ai/behaviour/core/bt_instance.h"
 #include "app/app_main.h"
 #include "app/console_registry.h"
 #include "app/engine.h"
@@ -237,6 +239,13 @@ const InstalledCheck kInstalled[] = {
      }},
     {"game_cameras", "the shake commands",
      [] { return Console_FindCommand(u"Shake.Start") && Console_FindCommand(u"Shake.Stop"); }},
+    // orvex_ai_behaviour: the node classes in bt_core's factory tables
+    {"ai_behaviour", "condition and compare classes", [] {
+       BTDefNode* d = BTDefNode_Create(907, 907);
+       const bool made = d && d->IsA(907) && d->IsA(900);
+       delete d;
+       return made && BTNodeSizeTable_Find(901) != 0 && BTNodeSizeTable_Find(907) != 0;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

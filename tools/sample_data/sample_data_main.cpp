@@ -254,6 +254,19 @@ Bytes SampleLevelFile() {
   BTNodeSpec wait = BTTreeWriter_Node(2, 7);
   wait.body = BTTreeWriter_WaitBody(BTWaitSpec{});
   root.children = {wait};
+  // A has-threat condition and a compare condition (3 < 5) beside it.
+  BTNodeSpec threat = BTTreeWriter_Node(901, 901);
+  threat.body = BTTreeWriter_ConditionBody(BTConditionSpec{});
+  BTNodeSpec compare = BTTreeWriter_Node(907, 907);
+  BTCompareSpec less;
+  less.condition.typeVersion = 4;
+  less.condition.newestTypeVersion = 4;
+  less.valueA = BTParamSpec{7, 3, 2, {3}, {}, {}};
+  less.op = 5;
+  less.valueB = BTParamSpec{7, 3, 2, {5}, {}, {}};
+  compare.body = BTTreeWriter_CompareBody(less);
+  root.children.push_back(threat);
+  root.children.push_back(compare);
   BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), 0, root}});
   b.EndMarker();
   return b.Take();

@@ -1,0 +1,24 @@
+// The class levels every category definition shares: a version word of the
+// common level (0: the definition node's common block follows) and helpers
+// for the bindings the node classes are made with.
+#pragma once
+#include <cstdint>
+
+#include "ai/behaviour/core/bt_param.h"
+
+class BTDefNode;
+class ChunkReader;
+using ChunkWriter = ChunkReader;
+
+// u32 word; the common block only when it is 0. False when the stream ran
+// short.
+bool BTCommonDef_Load(BTDefNode* node, ChunkReader* reader);
+// Word 0, then the common block in its newest version.
+void BTCommonDef_Save(const BTDefNode* node, ChunkWriter* writer);
+
+// A constant binding holding a float.
+void BTParam_InitConstFloat(BTParam* param, float value);
+// A variable binding with the key {scope, name} and path (first, 0, 0).
+void BTParam_InitVariableKey(BTParam* param, uint32_t scope, uint32_t name, uint32_t firstPath);
+// The float of a constant float binding, else false.
+bool BTParam_IsConstFloat(const BTParam* param, float value);
