@@ -24,7 +24,7 @@ void Definition(ChunkBuilder& b, const WeaponDefWriterRecord& d) {
   Words(b, l.skipD);
 }
 
-void Item(ChunkBuilder& b, const WeaponItemWriterRecord& i) {
+void PlainItem(ChunkBuilder& b, const WeaponItemWriterRecord& i) {
   b.U32(i.version);
   switch (i.version) {
     case 6:
@@ -43,6 +43,17 @@ void Item(ChunkBuilder& b, const WeaponItemWriterRecord& i) {
   }
 }
 
+void Item(ChunkBuilder& b, const WeaponItemWriterRecord& i) {
+  const uint32_t fv = i.firearmVersion;
+  if (!fv) return PlainItem(b, i);
+  b.U32(fv);
+  if (fv < 4 || fv > 6) return;
+  PlainItem(b, i);
+  b.I32(i.burstLength);
+  if (fv >= 5) b.U32(i.ammoType);
+  if (fv == 6) b.I32(i.clip);
+}
+
 uint32_t CountOf(int64_t override, size_t n) { return override >= 0 ? uint32_t(override) : uint32_t(n); }
 
 void Slots(ChunkBuilder& b, const WeaponHolderWriterRecord& h, bool checkpoint) {
@@ -59,7 +70,10 @@ void Slots(ChunkBuilder& b, const WeaponHolderWriterRecord& h, bool checkpoint) 
     for (const WeaponItemWriterRecord& i : s.items) {
       b.U32(i.kind).U32(i.id);
       if (checkpoint) Item(b, i);
-      else b.U32(i.subState).U32(i.storedValue).I32(i.count).I32(i.maxCount).U8(i.unlimited);
+      else {
+        b.U32(i.subState).U32(i.storedValue).I32(i.count).I32(i.maxCount).U8(i.unlimited);
+        if (i.firearmVersion) b.I32(i.burstLength).U32(i.ammoType).I32(i.clip);
+      }
     }
   }
 }

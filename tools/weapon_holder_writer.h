@@ -30,6 +30,14 @@ struct WeaponItemWriterRecord {
   int32_t maxCount = 1;
   uint8_t unlimited = 0;
   uint32_t subState = 0;  // network record only
+  // A firearm's record around the item's: checkpoint version 4 to 6 (another
+  // writes the version word alone; 0 writes a plain item), then the burst
+  // length, from 5 the ammunition type, in 6 the clip. The network record
+  // of a firearm (any non-zero version) adds all three.
+  uint32_t firearmVersion = 0;
+  int32_t burstLength = 1;
+  uint32_t ammoType = 0;
+  int32_t clip = 0;
 };
 
 struct WeaponSlotWriterRecord {

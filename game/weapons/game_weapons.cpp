@@ -3,6 +3,7 @@
 
 #include "app/engine.h"
 #include "game/weapons/damage/area_damage.h"
+#include "game/weapons/firing/firearm_handling.h"
 
 namespace {
 GameWeaponService g_weaponService;
@@ -17,4 +18,6 @@ void Weapons_Install() {
   // The explosion module's set: made at start-up, emptied at shutdown.
   Engine_AddStep(kEnginePhaseInitSecond, 12080, "AreaDamageSet_Init", &AreaDamageSet_Init);
   Engine_AddStep(kEnginePhaseShutdown, 7020, "AreaDamageSet_Clear", &AreaDamageSet_Clear);
+  // The weapon module's console variables (bullet paths, the bullet camera).
+  WeaponDebug_RegisterVariables();
 }

@@ -124,6 +124,9 @@ class HudService {
   virtual void Hud_SetScopeOverlay(void* /*hud*/, bool /*on*/) {}
   virtual void Notice_PostModeEvent(bool /*dead*/, uint32_t /*a*/, uint32_t /*b*/, uint32_t /*playerId*/,
                                     float /*time*/, uint32_t /*c*/) {}
+  // ---- a prompt shown at once for an entity (1: the automatic reload of
+  // the player's firearm, entity 999).
+  virtual void HudPrompt_ShowImmediate(uint32_t /*prompt*/, uint32_t /*entityId*/) {}
 };
 
 HudService* HudService_Get();

@@ -175,6 +175,9 @@ class MpService {
   virtual uint32_t MultiplayerRules_TeamPlayerCount(uint32_t /*team*/) { return 0; }
   virtual bool PlayerManager_AllowFreeLook(uint32_t /*entityId*/) { return true; }
   virtual bool Rules_KillCamerasDisabled() { return false; }
+  // ---- the server setting `InfinitePistolAmmo` the firearms read: a
+  // pistol's reserve never runs out (the null default: off).
+  virtual bool ServerSettings_InfinitePistolAmmo() { return false; }
 };
 
 MpService* MpService_Get();

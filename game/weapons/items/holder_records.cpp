@@ -11,6 +11,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/streams/record_reader.h"
+#include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/items/weapon_holder.h"
 
 namespace {
@@ -81,7 +82,7 @@ void CaptureDefinitions(RecordCapture& c, bool checkpoint) {
   }
 }
 
-void CaptureSlot(RecordCapture& c, bool checkpoint) {
+void CaptureSlot(RecordCapture& c, bool checkpoint, uint32_t slotKind) {
   if (checkpoint && c.U32() != kWeaponSlotVersion) {
     c.Fail(c.ok ? "a slot record of a version not known" : "cut short");
     return;
@@ -91,10 +92,24 @@ void CaptureSlot(RecordCapture& c, bool checkpoint) {
   c.U32();
   if (!c.Fits(count, checkpoint ? 12 : 8 + kWeaponItemStateBytes)) return;
   for (uint32_t i = 0; i < count && c.ok; ++i) {
+    const uint32_t kind = c.U32();
     c.U32();
-    c.U32();
+    // Items of the weapon slot's kinds 0, 1 and 5 are firearms, whose
+    // records wrap the item's.
+    const bool firearm = slotKind == 0 && WeaponSlot_KindIsFirearm(kind, checkpoint);
     if (!checkpoint) {
-      c.Bytes(kWeaponItemStateBytes);
+      c.Bytes(firearm ? kFirearmStateBytes : kWeaponItemStateBytes);
+      continue;
+    }
+    if (firearm) {
+      const uint32_t version = c.U32();
+      const int64_t bytes = Firearm_CheckpointRecordBytes(version, c.U32());
+      if (!c.ok) return;
+      if (bytes < 0) {
+        c.Fail("a firearm record of a version not known");
+        return;
+      }
+      c.Bytes(uint64_t(bytes));
       continue;
     }
     const int64_t bytes = WeaponItem_CheckpointRecordBytes(c.U32());
@@ -113,8 +128,8 @@ void CaptureSlots(RecordCapture& c, bool checkpoint) {
   for (uint32_t i = 0; i < count && c.ok; ++i) {
     if (c.U8() != 0) continue;
     c.U32();
-    c.U32();
-    CaptureSlot(c, checkpoint);
+    const uint32_t kind = c.U32();
+    CaptureSlot(c, checkpoint, kind);
   }
 }
 
@@ -135,9 +150,9 @@ bool CaptureHolder(ChunkReader* r, bool checkpoint, std::vector<uint8_t>* out, c
   return c.ok;
 }
 
-void SkipSlotRecord(ChunkReader* r, bool checkpoint) {
+void SkipSlotRecord(ChunkReader* r, bool checkpoint, uint32_t kind) {
   RecordCapture c{r, nullptr};
-  CaptureSlot(c, checkpoint);
+  CaptureSlot(c, checkpoint, kind);
 }
 
 void WriteSlots(WeaponHolder* h, ChunkWriter* w, bool checkpoint) {
@@ -183,7 +198,7 @@ void ApplySlots(WeaponHolder* h, ChunkReader* r, bool checkpoint) {
     const uint32_t kind = in.U32();
     if (!in.ok) return;
     WeaponSlot* s = SlotForEntry(h, id, kind);
-    if (!s) SkipSlotRecord(r, checkpoint);
+    if (!s) SkipSlotRecord(r, checkpoint, kind);
     else if (checkpoint) s->ReadCheckpoint(r);
     else WeaponSlot_ReadState(s, r);
   }

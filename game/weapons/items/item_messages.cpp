@@ -18,6 +18,9 @@ uint32_t NeededBytes(uint16_t type) {
     case kMsgItemUse:
       return 16;
     case kMsgSlotGive:
+    case kMsgItemFire:
+    case kMsgItem32915:
+    case kMsgItem32916:
       return 12;
     case kMsgSlotSwitch:
     case kMsgSlotSwitchNow:

@@ -171,23 +171,23 @@ class Firearm : public WeaponBase {
   virtual void UpdateEjectors() {}
   virtual void SetAttachmentKey(uint32_t key) { attachmentState = key; }
   virtual void DetachModel() {}
-  virtual void UpdatePlayerInput(float /*reload*/, float /*fire*/, float /*alt*/) {}
+  virtual void UpdatePlayerInput(Actor* body);
   virtual void* GetWeaponModel() { return nullptr; }
-  virtual void OnAction(uint32_t /*a*/) {}
-  virtual void OnActionEnd() {}
+  virtual void OnAction(uint32_t subState);
+  virtual void OnActionEnd(uint32_t subState, uint32_t a);
   virtual bool HasRounds() { return clipRounds > 0; }
-  virtual uint32_t GetStateBits() { return 0; }
+  virtual uint32_t GetStateBits();
   virtual void* GetFx() { return fx; }
   virtual void CreateFx() {}
   virtual void StartFiringFx() {}
   virtual void UpdateFiringFx() {}
   virtual void PlayFireFx() {}
   virtual void UpdateFiringLoop() {}
-  virtual bool Reload() { return false; }
+  virtual bool Reload();
   virtual bool Throw() { return false; }
   virtual bool IsTriggerHeld() { return triggerHeld != 0; }
-  virtual bool TryAutoReload() { return false; }
-  virtual bool CanReload() { return props.canReload; }
+  virtual bool TryAutoReload();
+  virtual bool CanReload();
 
   void* fx = nullptr;  // the presentation, made when the firearm joins a body
   uint8_t triggerHeld = 1;
@@ -210,6 +210,22 @@ class Firearm : public WeaponBase {
   uint32_t flagWord = 0;  // kFirearmFullAuto ...
   Vec3 aimPoint{0, 0, 0}, previousAimPoint{0, 0, 0};
   FirearmProperties props;
+
+  // ---- handling and ammunition (firing/firearm_handling.cpp and
+  // firing/firearm_ammo.cpp): records, messages, the per-frame update and
+  // the reload and input state.
+  bool ReadCheckpoint(ChunkReader* r) override;
+  void WriteCheckpoint(ChunkWriter* w) override;
+  bool ReadState(ChunkReader* r) override;
+  void WriteState(ChunkWriter* w) override;
+  bool HandleMessage(NetMessage* m) override;
+  void OnStateChange(uint32_t oldState, uint32_t newState) override;
+  void UpdateOnBody() override;
+  uint8_t autoReloadPending = 0;
+  uint8_t firePressed = 0;
+  uint8_t actionStatus = 0;
+  uint32_t rememberedEntity = 999;  // an entity the firearm made, destroyed when it is drawn
+  Vec3 previewPoint{0, 0, 0};       // where the scoped trajectory preview ended
 };
 
 inline Firearm* Firearm_Cast(WeaponItem* i) { return static_cast<Firearm*>(WeaponBase_Cast(i)); }

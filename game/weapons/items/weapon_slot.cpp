@@ -7,6 +7,7 @@
 #include "animation/services/weapon_service.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
+#include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "game/weapons/items/weapon_slot_weapon.h"
 #include "network/base/net_message.h"
@@ -478,7 +479,9 @@ bool ReadSlotItems(WeaponSlot* s, ChunkReader* r, uint32_t count, bool checkpoin
     if (i && i->inSlot) ok = checkpoint ? i->ReadCheckpoint(r) : i->ReadState(r);
     else {
       if (i) delete i;
-      ok = checkpoint ? WeaponItem_SkipCheckpoint(r) : WeaponItem_SkipState(r);
+      if ((s->flags & kSlotWeaponVariant) && WeaponSlot_KindIsFirearm(kind, checkpoint))
+        ok = checkpoint ? Firearm_SkipCheckpoint(r) : Firearm_SkipState(r);
+      else ok = checkpoint ? WeaponItem_SkipCheckpoint(r) : WeaponItem_SkipState(r);
     }
     if (!ok) return false;
   }
