@@ -2,6 +2,9 @@
 #include "game/weapons/game_weapons.h"
 
 #include "game/weapons/damage/area_damage.h"
+// ---- projectiles
+#include "app/engine.h"
+#include "game/weapons/projectiles/projectile_def.h"
 
 namespace {
 GameWeaponService g_weaponService;
@@ -13,4 +16,7 @@ void Weapons_Install() {
   WeaponService_Install(&g_weaponService);
   // The engine's area-damage call becomes the game's explosion.
   AreaDamage_InstallEngineHook();
+  // ---- projectiles: the level's definitions go with the level and at shutdown.
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "ProjectileDefCache_Clear", &ProjectileDefCache_Clear);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "ProjectileDefCache_Release", &ProjectileDefCache_Clear);
 }
