@@ -4,7 +4,9 @@
 #include "game/weapons/damage/area_damage.h"
 // ---- projectiles
 #include "app/engine.h"
+#include "game/weapons/projectiles/projectile_body.h"
 #include "game/weapons/projectiles/projectile_def.h"
+#include "game/entities/base/game_entity_classes.h"
 
 namespace {
 GameWeaponService g_weaponService;
@@ -19,4 +21,6 @@ void Weapons_Install() {
   // ---- projectiles: the level's definitions go with the level and at shutdown.
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "ProjectileDefCache_Clear", &ProjectileDefCache_Clear);
   Engine_AddStep(kEnginePhaseShutdown, 0, "ProjectileDefCache_Release", &ProjectileDefCache_Clear);
+  // The projectile class row (32779): its body and its replicated record.
+  CorvaneEntityClasses_AddRows(&Projectiles_RegisterClasses);
 }
