@@ -1,10 +1,11 @@
 // Feeds the projectile's records to their readers: the create record (152),
-// the throw request (32834) and the launch (32835) ({u8 kind, u8 sender: 0
+// the throw request (32834), the launch (32835) and the trap placement (32877) ({u8 kind, u8 sender: 0
 // this machine, 1 the host, 2 the thrower's machine, else a stranger,
 // payload}).
 #include <cstddef>
 #include <cstdint>
 
+#include "game/weapons/items/trap_item.h"
 #include "game/weapons/projectiles/projectile_logic.h"
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "network/base/net_game.h"
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.sender = kSenders[data[1] & 3];
   m.payloadLength = uint16_t(size - 2);
   m.payload = const_cast<uint8_t*>(data + 2);
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0: {
       m.type = 152;
       m.subtype = uint16_t(kProjectileClassId);
@@ -41,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       m.type = kMsgThrowRequest;
       ThrowRequest r;
       ThrowRequest_Accept(&m, 5000, &r);
+      break;
+    }
+    case 3: {
+      m.type = kMsgTrapPlaced;
+      TrapPlacement p;
+      TrapPlacement_Accept(&m, 5000, &p);
       break;
     }
     default: {

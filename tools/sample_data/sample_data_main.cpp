@@ -302,8 +302,8 @@ std::vector<Bytes> DamageFamilySeeds() {
   return seeds;
 }
 
-// Projectile records: a create record, a throw request and a launch of
-// their full sizes from the host and the thrower's machine, identity
+// Projectile records: a create record, a throw request, a launch and the
+// two trap placements of their full sizes from the host and the thrower's machine, identity
 // rotations and a damage scale of 1.
 std::vector<Bytes> ProjectileSeeds() {
   static const uint32_t kSizes[] = {104, 60, 56};
@@ -323,6 +323,11 @@ std::vector<Bytes> ProjectileSeeds() {
       }
       seeds.push_back(b);
     }
+  }
+  for (uint32_t size : {32u, 60u}) {  // trap placements
+    Bytes b = {3, 2};
+    b.resize(2 + size, 0);
+    seeds.push_back(b);
   }
   return seeds;
 }
