@@ -2,8 +2,11 @@
 #include "game/weapons/game_weapons.h"
 
 #include "app/engine.h"
+#include "game/entities/base/game_entity_classes.h"
 #include "game/weapons/damage/area_damage.h"
 #include "game/weapons/firing/firearm_handling.h"
+#include "game/weapons/projectiles/projectile_body.h"
+#include "game/weapons/projectiles/projectile_def.h"
 
 namespace {
 GameWeaponService g_weaponService;
@@ -20,4 +23,9 @@ void Weapons_Install() {
   Engine_AddStep(kEnginePhaseShutdown, 7020, "AreaDamageSet_Clear", &AreaDamageSet_Clear);
   // The weapon module's console variables (bullet paths, the bullet camera).
   WeaponDebug_RegisterVariables();
+  // ---- projectiles: the level's definitions go with the level and at shutdown.
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "ProjectileDefCache_Clear", &ProjectileDefCache_Clear);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "ProjectileDefCache_Release", &ProjectileDefCache_Clear);
+  // The projectile class row (32779): its body and its replicated record.
+  CorvaneEntityClasses_AddRows(&Projectiles_RegisterClasses);
 }

@@ -41,6 +41,7 @@
 #include "game/player/game_player.h"
 #include "entity/core/area_effect.h"
 #include "game/weapons/game_weapons.h"
+#include "game/weapons/projectiles/projectile_def.h"
 #include "game/cameras/game_cameras.h"
 #include "game/cameras/view/camera.h"
 #include "game/entities/base/game_entity.h"
@@ -390,6 +391,15 @@ TEST_F(ProgramStartup, TheLevelUnloadReleasesTheFaceData) {
   ASSERT_NE(FaceRig_Find(7), nullptr);
   Engine_UnloadLevel();
   EXPECT_EQ(FaceRig_Find(7), nullptr);
+}
+
+// orvex_game_weapons: the level unload of the engine empties the projectile
+// definitions.
+TEST_F(ProgramStartup, TheLevelUnloadEmptiesTheProjectileDefinitions) {
+  ASSERT_NE(ProjectileDefCache_Get(0x5151u, kProjectileBlueprintKey, 0x5151u), nullptr);
+  ASSERT_NE(ProjectileDefCache_Count(), 0u);
+  Engine_UnloadLevel();
+  EXPECT_EQ(ProjectileDefCache_Count(), 0u);
 }
 
 }  // namespace

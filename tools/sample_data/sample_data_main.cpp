@@ -315,6 +315,36 @@ std::vector<Bytes> DamageFamilySeeds() {
   return seeds;
 }
 
+// Projectile records: a create record, a throw request, a launch and the
+// two trap placements of their full sizes from the host and the thrower's machine, identity
+// rotations and a damage scale of 1.
+std::vector<Bytes> ProjectileSeeds() {
+  static const uint32_t kSizes[] = {104, 60, 56};
+  std::vector<Bytes> seeds;
+  for (uint8_t kind = 0; kind < 3; ++kind) {
+    for (uint8_t sender : {uint8_t(1), uint8_t(2)}) {
+      Bytes b = {kind, sender};
+      b.resize(2 + kSizes[kind], 0);
+      const float one = 1.0f;
+      const uint32_t wOffset = kind == 0 ? 12 : (kind == 1 ? 36 : 32);  // the quaternion's w
+      const uint32_t scaleOffset = kind == 0 ? 84 : (kind == 1 ? 40 : 48);
+      std::memcpy(b.data() + 2 + wOffset, &one, 4);
+      std::memcpy(b.data() + 2 + scaleOffset, &one, 4);
+      if (kind == 2) {
+        const uint16_t classId = 32779;
+        std::memcpy(b.data() + 2, &classId, 2);
+      }
+      seeds.push_back(b);
+    }
+  }
+  for (uint32_t size : {32u, 60u}) {  // trap placements
+    Bytes b = {3, 2};
+    b.resize(2 + size, 0);
+    seeds.push_back(b);
+  }
+  return seeds;
+}
+
 // Replicated body and player states: blocks with a byte count (fitting,
 // zero and too long), 176-byte update records and both forms of the
 // player state, zero-filled and all ones.
@@ -372,6 +402,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_weapon_holder_fuzz") return WeaponHolderWriter_FuzzSeeds("holder");
   if (target == "fuzz_item_messages_fuzz") return WeaponHolderWriter_FuzzSeeds("messages");
   if (target == "fuzz_damage_family_fuzz") return DamageFamilySeeds();
+  if (target == "fuzz_projectile_payloads_fuzz") return ProjectileSeeds();
   if (target == "fuzz_flycam_slots_fuzz") return FlyCamSlotSeeds();
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
   if (target == "fuzz_lift_block_fuzz") return LiftBlockWriter_FuzzSeeds();

@@ -93,11 +93,8 @@ PhysInstallGameObjectLink g_physInstallLink;
 PhysInstallAreaReceivers g_physInstallReceivers;
 }  // namespace
 
-bool PhysicalObject_BuildNetDescriptor(uint32_t messageType, uint32_t classId) {
-  if (messageType != 152) return false;
+void PhysicalObject_AddNetFields(NetMsgDesc* d) {
   NetMsgDescService* service = NetMsgDesc_Service();
-  NetMsgDesc* d = service->Create(152, classId, 16, 80);
-  if (!d) return false;
   service->AddField(d, 15, 0, 128, 1, 2, 0.01f, 0.0f);
   service->AddField(d, 12, 16, 0, 1, 0, 0.0001f, 0.0f);
   service->AddField(d, 13, 28, 0, 1, 0, 1.0f, 255.0f);
@@ -112,6 +109,14 @@ bool PhysicalObject_BuildNetDescriptor(uint32_t messageType, uint32_t classId) {
   service->AddField(d, 5, 72, 32, 1, 1, 0.0f, 0.0f);
   service->AddField(d, 2, 76, 16, 1, 1, 0.0f, 0.0f);
   service->AddField(d, 1, 78, 8, 1, 1, 0.0f, 0.0f);
+}
+
+bool PhysicalObject_BuildNetDescriptor(uint32_t messageType, uint32_t classId) {
+  if (messageType != 152) return false;
+  NetMsgDescService* service = NetMsgDesc_Service();
+  NetMsgDesc* d = service->Create(152, classId, 16, 80);
+  if (!d) return false;
+  PhysicalObject_AddNetFields(d);
   service->Finalise(d);
   return true;
 }

@@ -226,6 +226,10 @@ void PhysicalObject_WriteNetState(PhysicalObject* object, uint8_t record[80]);
 bool PhysicalObject_PostNetState(PhysicalObject* object);
 // The descriptor builder of message 152 for classes 7 and 21.
 bool PhysicalObject_BuildNetDescriptor(uint32_t messageType, uint32_t classId);
+// The physical object's 14 fields of that descriptor, for classes whose
+// record extends the 80 bytes.
+struct NetMsgDesc;
+void PhysicalObject_AddNetFields(NetMsgDesc* descriptor);
 
 // ---- the saved block ----
 constexpr uint32_t kPhysicalObjectBlockVersion = 30;

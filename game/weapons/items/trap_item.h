@@ -1,0 +1,44 @@
+// Traps and trip mines: the placement record of message 32877 (32 bytes for
+// a trap, 60 for a trip mine with its wire's end) and the wire's length
+// rules.
+//
+//   TrapPlacement p;
+//   if (TrapPlacement_Accept(message, placerGuid, &p)) createTrap(p);
+//   if (TripMineWire_StepOverLength(&timer, distSq, 1.05f, 10.0f, 2.0f, dt)) cancel();
+#pragma once
+#include <cstdint>
+
+#include "entity/core/entity_globals.h"
+#include "foundation/math/quat.h"
+#include "foundation/math/vec.h"
+
+struct NetMessage;
+
+constexpr uint16_t kMsgTrapPlaced = 32877;
+constexpr uint32_t kTrapPlacementBytes = 32;
+constexpr uint32_t kTripMinePlacementBytes = 60;
+
+struct TrapPlacement {
+  Vec3 point{0, 0, 0};
+  Quat rotation{0, 0, 0, 1};
+  uint32_t itemId = 0;
+  bool wire = false;  // a trip mine: the end follows
+  Vec3 endPoint{0, 0, 0};
+  Quat endRotation{0, 0, 0, 1};
+};
+
+// Writes 32 or 60 bytes (the wire's end for a trip mine); returns the size.
+uint32_t TrapPlacement_Write(uint8_t out[kTripMinePlacementBytes], const TrapPlacement& placement);
+// 32877 for the placer's entity: 32 bytes naming a trap item (weapon types
+// 8 and 10) or 60 naming the trip mine (9), from the placer's machine, with
+// finite values. Refusals are printed.
+bool TrapPlacement_Accept(const NetMessage* message, EntityGuid placer, TrapPlacement* out);
+
+// The wire can be placed at a squared length within min^2..max^2 (the
+// maximum itself included).
+bool TripMineWire_LengthPlaceable(float distanceSq, float minLength, float maxLength);
+// The over-length timer of the wire being placed: it runs while the wire is
+// longer than factor x max, resets to 0 otherwise; true (cancel) once it
+// reaches overTime.
+bool TripMineWire_StepOverLength(float* timer, float distanceSq, float factor, float maxLength, float overTime,
+                                 float dt);

@@ -1,0 +1,83 @@
+// Trap and trip-mine placements (message 32877) and the wire's length rules.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "game/weapons/items/trap_item.h"
+#include "game/weapons/tests/items_test_support.h"
+
+namespace {
+
+class TrapItemTest : public ItemsTest {
+ protected:
+  void SetUp() override {
+    ItemsTest::SetUp();
+    NetGame* game = NetGame_Get();
+    game->networked = true;
+    game->hostPlayerId = 1;
+    game->localPlayerId = 1;
+    game->ownerOf = [](uint32_t guid) { return guid == 5000 ? 7u : 1u; };
+  }
+  NetMessage* Placement(const TrapPlacement& p, uint32_t sender, int32_t size = -1) {
+    uint8_t bytes[kTripMinePlacementBytes];
+    const uint32_t n = TrapPlacement_Write(bytes, p);
+    payload_.assign(bytes, bytes + (size < 0 ? n : uint32_t(size)));
+    message_ = NetMessage{};
+    message_.type = kMsgTrapPlaced;
+    message_.payload = payload_.data();
+    message_.payloadLength = uint16_t(payload_.size());
+    message_.sender = sender;
+    return &message_;
+  }
+};
+
+TEST_F(TrapItemTest, PlacementsNameTheirItemKindAndComeFromThePlacersMachine) {
+  TrapPlacement trap;
+  trap.point = {1, 2, 3};
+  trap.itemId = kTrapId;
+  TrapPlacement mine = trap;
+  mine.itemId = kMineId;
+  mine.wire = true;
+  mine.endPoint = {4, 2, 3};
+  TrapPlacement out;
+  ASSERT_TRUE(TrapPlacement_Accept(Placement(trap, 7), 5000, &out));
+  EXPECT_FALSE(out.wire);
+  EXPECT_EQ(out.itemId, kTrapId);
+  ASSERT_TRUE(TrapPlacement_Accept(Placement(mine, 7), 5000, &out));
+  EXPECT_TRUE(out.wire);
+  EXPECT_FLOAT_EQ(out.endPoint.x, 4.0f);
+
+  TrapPlacement grenade = trap;
+  grenade.itemId = kGrenadeId;
+  TrapPlacement mineAsTrap = mine;
+  mineAsTrap.wire = false;
+  TrapPlacement nan = trap;
+  nan.rotation.w = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    TrapPlacement p;
+    uint32_t sender;
+    int32_t size;
+  } cases[] = {{"another machine", trap, 3, -1},      {"a grenade", grenade, 7, -1},
+               {"the mine without a wire", mineAsTrap, 7, -1}, {"not finite", nan, 7, -1},
+               {"between the two sizes", mine, 7, 40}, {"short", trap, 7, 28}};
+  for (const Case& c : cases) EXPECT_FALSE(TrapPlacement_Accept(Placement(c.p, c.sender, c.size), 5000, &out)) << c.what;
+}
+
+TEST(TripMineWire, TheMaximumIsPlaceableLongerWiresAreCancelledOnlyBeyondTheFactorAfterTheTime) {
+  EXPECT_TRUE(TripMineWire_LengthPlaceable(100.0f, 0.0f, 10.0f));
+  EXPECT_FALSE(TripMineWire_LengthPlaceable(104.0f, 0.0f, 10.0f));
+  EXPECT_FALSE(TripMineWire_LengthPlaceable(0.25f, 1.0f, 10.0f));
+  float timer = 0.0f;
+  // 10.4 m: too long to place, not long enough to cancel.
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(TripMineWire_StepOverLength(&timer, 10.4f * 10.4f, 1.05f, 10.0f, 2.0f, 0.1f));
+  EXPECT_EQ(timer, 0.0f);
+  int frames = 0;
+  while (!TripMineWire_StepOverLength(&timer, 11.0f * 11.0f, 1.05f, 10.0f, 2.0f, 0.25f)) ++frames;
+  EXPECT_EQ(frames, 7);  // the eighth quarter second reaches 2 s
+  timer = 1.5f;
+  EXPECT_FALSE(TripMineWire_StepOverLength(&timer, 9.0f, 1.05f, 10.0f, 2.0f, 0.25f));
+  EXPECT_EQ(timer, 0.0f);  // a shorter wire resets the timer
+}
+
+}  // namespace
