@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr uint32_t kGrenade = 0x4242u, kSticky = 0x4343u, kBare = 0x4444u, kMissing = 0x4545u;
+constexpr uint32_t kGrenade = 0x4242u, kSticky = 0x4343u, kPlainProjectile = 0x4444u, kMissing = 0x4545u;
 
 AttribWriterEntry F(uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); }
 
@@ -39,7 +39,7 @@ void LoadProjectiles() {
                  AttribWriterEntry::Make(0x181F8800u, AttribWriterValue::Bool(true))});
   add(kSticky, {AttribWriterEntry::Make(NameHash_Compute("ImpactType"), AttribWriterValue::Int(1)),
                 F(0xFA448933u, 2.0f), F(0x0ACE07EDu, 30.0f)});
-  add(kBare, {});
+  add(kPlainProjectile, {});
   ChunkBuilder c;
   BlueprintWriter_WriteChunk(c, 3, false, {b});
   ASSERT_TRUE(LoadBuilt(c, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
@@ -63,10 +63,10 @@ TEST_F(ProjectileTest, TheCacheKeepsOneDefinitionPerIdAndRefusesCreationWhileWal
   EXPECT_EQ(Def(kGrenade), a);
   EXPECT_EQ(ProjectileDefCache_Count(), 1u);
   ProjectileDefCache_BeginWalk();
-  EXPECT_EQ(Def(kBare), nullptr);  // refused while walked
+  EXPECT_EQ(Def(kPlainProjectile), nullptr);  // refused while walked
   EXPECT_EQ(Def(kGrenade), a);     // found ones are still found
   ProjectileDefCache_EndWalk();
-  EXPECT_NE(Def(kBare), nullptr);
+  EXPECT_NE(Def(kPlainProjectile), nullptr);
   EXPECT_EQ(ProjectileDefCache_Count(), 2u);
   ProjectileDefCache_Clear();
   EXPECT_EQ(ProjectileDefCache_Count(), 0u);
@@ -88,7 +88,7 @@ TEST_F(ProjectileTest, BlueprintValuesAreConvertedAndClamped) {
 }
 
 TEST_F(ProjectileTest, DefaultsApplyForAbsentPropertiesAndAMissingBlueprintGivesShapeKind4) {
-  const ProjectileDef* bare = Def(kBare);
+  const ProjectileDef* bare = Def(kPlainProjectile);
   const ProjectileDef* missing = Def(kMissing);
   ASSERT_NE(bare, nullptr);
   ASSERT_NE(missing, nullptr);
@@ -296,9 +296,9 @@ TEST_F(ProjectileTest, ImpactTypeOneSticksWhileArmingAndExplodesOnceArmed) {
 }
 
 TEST_F(ProjectileTest, ContactsCapTheSpeedAndTheSpinNeedsAFiniteMass) {
-  const Vec3 after = ProjectileLogic_CapSpeed(Def(kBare), Vec3{0, 0, 20});
+  const Vec3 after = ProjectileLogic_CapSpeed(Def(kPlainProjectile), Vec3{0, 0, 20});
   EXPECT_FLOAT_EQ(after.z, 5.0f);
-  const Vec3 slow = ProjectileLogic_CapSpeed(Def(kBare), Vec3{3, 0, 0});
+  const Vec3 slow = ProjectileLogic_CapSpeed(Def(kPlainProjectile), Vec3{3, 0, 0});
   EXPECT_FLOAT_EQ(slow.x, 3.0f);
   const Matrix3 m = Matrix3_Identity();
   const Vec3 spin = ProjectileLogic_InitialSpin(m, Vec3{0, 0, 20}, 0.5f);
