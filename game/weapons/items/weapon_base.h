@@ -210,6 +210,12 @@ class Firearm : public WeaponBase {
   uint32_t flagWord = 0;  // kFirearmFullAuto ...
   Vec3 aimPoint{0, 0, 0}, previousAimPoint{0, 0, 0};
   FirearmProperties props;
+  // ---- firing: the wait before the next shot, the frame's shot mark, and
+  // the running length of a presentation event (9 the shot, 11 the last
+  // round; 0 until the presentation gives it)
+  float timeToNextShot = 0.0f;
+  uint8_t firedThisFrame = 0;
+  virtual float FxEventLength(uint32_t /*event*/) { return 0.0f; }
 };
 
 inline Firearm* Firearm_Cast(WeaponItem* i) { return static_cast<Firearm*>(WeaponBase_Cast(i)); }
