@@ -9,6 +9,7 @@
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/vehicle_service.h"
 #include "foundation/math/cone.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
@@ -58,6 +59,17 @@ void Camera(Vec3* position, Matrix3* basis) {
   *position = Vec3{0, 0, 0};
   *basis = Matrix3_Identity();
   FiringWorld_Get()->CameraTransform(position, basis);
+}
+
+// The body using the turret the firearm's holder belongs to; null when the
+// owner is no turret or nobody uses it.
+Actor* TurretUser(Firearm* f) {
+  WeaponHolder* h = HolderOf(f);
+  if (!h || h->character || h->actor) return nullptr;
+  VehicleService* v = VehicleService_Get();
+  TurretBody* turret = v->TurretBodyRegistry_Find(h->ownerId);
+  const uint32_t user = turret ? v->Turret_UserId(turret) : 999u;
+  return user != 999u ? ActorRegistry_Find(user) : nullptr;
 }
 
 bool IsFinitePositive(float v) { return std::isfinite(v) && v > 0.0f; }
@@ -201,7 +213,23 @@ bool FiringWorld::IsPlayerOwned(Firearm* f) {
   WeaponHolder* h = HolderOf(f);
   if (!h) return false;
   if (h->character) return Character_IsPlayer(h->character);
-  return h->actor && Actor_IsPlayerControlled(h->actor);
+  if (h->actor) return Actor_IsPlayerControlled(h->actor);
+  Actor* user = TurretUser(f);
+  return user && Actor_IsPlayerControlled(user);
+}
+
+bool FiringWorld::IsTurretOwner(Firearm* f) {
+  WeaponHolder* h = HolderOf(f);
+  return h && !h->character && !h->actor && VehicleService_Get()->TurretBodyRegistry_Find(h->ownerId);
+}
+
+bool FiringWorld::TurretRefusesUserAim(Firearm* f) {
+  if (!IsTurretOwner(f)) return false;
+  Actor* user = TurretUser(f);
+  Vec3 aim;
+  if (!user || !Actor_IsPlayerControlled(user) || !CameraService_Get()->PlayerCamera_Forward(user, &aim)) return false;
+  TurretBody* turret = VehicleService_Get()->TurretBodyRegistry_Find(OwnerGuid(f));
+  return !VehicleService_Get()->TurretBody_CanAimAlong(turret, aim);
 }
 
 bool FiringWorld::IsAdversarialNetworkGame() { return NetGame_IsNetworked() && Game_IsAdversarial(); }

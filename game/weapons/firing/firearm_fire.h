@@ -56,7 +56,8 @@ class FiringWorld {
   // through the ignored entity.
   virtual float CastRay(const Vec3& origin, const Vec3& direction, float range, uint32_t ignoreGuid);
   virtual void PlaySound(Firearm* f, uint32_t sound, const Vec3& position);
-  // The owner (its character or its body) is controlled by a player.
+  // The owner (its character, its body, or the user of the turret it is)
+  // is controlled by a player.
   virtual bool IsPlayerOwned(Firearm* f);
   virtual bool IsAdversarialNetworkGame();
   // The AI difficulty's WeaponSpreadScale (1 without the blueprint).
@@ -74,9 +75,10 @@ class FiringWorld {
   // asked; false without one.
   virtual bool CharacterAim(Firearm* /*f*/, bool /*brainAdjusted*/, Vec3* /*direction*/) { return false; }
   // The owner is a turret without a character of its own.
-  virtual bool IsTurretOwner(Firearm* /*f*/) { return false; }
-  // The owner is a turret whose player user aims where the turret cannot.
-  virtual bool TurretRefusesUserAim(Firearm* /*f*/) { return false; }
+  virtual bool IsTurretOwner(Firearm* f);
+  // The owner is a turret whose player user aims (its player camera's
+  // forward) where the turret cannot.
+  virtual bool TurretRefusesUserAim(Firearm* f);
   // The character the aim search finds along the camera ray within the
   // radius: its hit box 10 centre and its aim-assist point.
   virtual bool AimAssistTarget(Firearm* /*f*/, const Vec3& /*origin*/, const Vec3& /*direction*/, float /*radius*/,

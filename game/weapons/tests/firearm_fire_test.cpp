@@ -73,6 +73,8 @@ class FakeWorld : public FiringWorld {
     *d = aim;
     return true;
   }
+  bool TurretRefusesUserAim(Firearm*) override { return turretRefuses; }
+  bool IsTurretOwner(Firearm*) override { return turret; }
   bool AimAssistTarget(Firearm*, const Vec3&, const Vec3&, float, Vec3* box, Vec3* point) override {
     if (!hasTarget) return false;
     *box = targetBox;
@@ -82,7 +84,7 @@ class FakeWorld : public FiringWorld {
   Vec3 camera{0, 0, 0}, muzzle{0.3f, 0.2f, 0.5f}, aim{0, 0, 1}, targetBox{0, 0, 0}, targetPoint{0, 0, 0};
   float cameraRay = 100.0f, muzzleRay = 100.0f;
   bool hasBones = true, player = false, adversarial = false, scoped = false, perfectAim = false, hasAim = false;
-  bool hasTarget = false;
+  bool hasTarget = false, turret = false, turretRefuses = false;
   int32_t viewState = 0;
   std::vector<uint32_t> sounds;
   Vec3 soundAt{0, 0, 0};
@@ -390,6 +392,24 @@ TEST_F(FireTest, APlayerAimsThroughTheCameraFromTheMuzzleDepth) {
   EXPECT_EQ(Firearm_GetMuzzleBone(gun), 0x1234u);
   gun->props.muzzleBone = 0;
   EXPECT_EQ(Firearm_GetMuzzleBone(gun), kFireDefaultMuzzleBone);
+}
+
+TEST_F(FireTest, ATurretFiresAlongItsAxisWhereItCannotFollowItsUser) {
+  world.player = true;
+  world.turret = true;
+  world.cameraRay = 1.0f;  // the camera beside a corner: the muzzle's ray gives the point
+  world.camera = Vec3{3, 0, 0};
+  EXPECT_EQ(Firearm_GetMuzzleBone(gun), kFireWeaponMuzzleBone);
+  Vec3 origin, direction;
+  Matrix3 basis;
+  float range = 0;
+  Firearm_GetAim(gun, kFireWeaponMuzzleBone, 500.0f, &origin, &direction, &basis, &range);
+  EXPECT_TRUE(Near(direction, Vec3_Normalized(Vec3{-3, 0, 100}))) << "the user aims through the camera";
+  world.turretRefuses = true;
+  Firearm_GetAim(gun, kFireWeaponMuzzleBone, 500.0f, &origin, &direction, &basis, &range);
+  EXPECT_TRUE(Near(origin, Vec3{0, 0, 0.7f}));
+  EXPECT_TRUE(Near(direction, Vec3{0, 0, 1}));
+  EXPECT_EQ(range, 500.0f);
 }
 
 TEST_F(FireTest, AimAssistanceTurnsTowardATargetOnTheCameraRay) {
