@@ -64,6 +64,9 @@ class VehicleService {
   // ---- the camera offset of an object a character is attached to (a seat,
   // a hatch); false (no offset) when the object has none.
   virtual bool AttachedObject_CameraOffset(uint32_t /*objectId*/, Vec3* /*offset*/) { return false; }
+  // ---- a turret's firing: whether the turret can aim along a direction
+  // (its arcs; the null default refuses none).
+  virtual bool TurretBody_CanAimAlong(TurretBody* /*turret*/, const Vec3& /*direction*/) { return true; }
 };
 
 VehicleService* VehicleService_Get();

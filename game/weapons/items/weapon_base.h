@@ -226,6 +226,12 @@ class Firearm : public WeaponBase {
   uint8_t actionStatus = 0;
   uint32_t rememberedEntity = 999;  // an entity the firearm made, destroyed when it is drawn
   Vec3 previewPoint{0, 0, 0};       // where the scoped trajectory preview ended
+  // ---- firing: the wait before the next shot, the frame's shot mark, and
+  // the running length of a presentation event (9 the shot, 11 the last
+  // round; 0 until the presentation gives it)
+  float timeToNextShot = 0.0f;
+  uint8_t firedThisFrame = 0;
+  virtual float FxEventLength(uint32_t /*event*/) { return 0.0f; }
 };
 
 inline Firearm* Firearm_Cast(WeaponItem* i) { return static_cast<Firearm*>(WeaponBase_Cast(i)); }
