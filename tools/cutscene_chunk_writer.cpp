@@ -304,6 +304,15 @@ CutsceneDesc EveryKind() {
   add(24, 1.7f, 11, toCam, e24, true);
   e26.String("1").U32(0).String("Cutscene.Unknown");
   add(26, 1.8f, 11, CutsceneEventCommonDesc{}, e26, true);
+  ChunkBuilder e27, e31;
+  e27.F32(1.0f).U8(1);
+  for (int i = 0; i < 7; ++i) e27.U32(0x3F000000u);
+  e27.U8(1);
+  for (int i = 0; i < 5; ++i) e27.F32(0.5f);
+  const uint32_t envVersion = 2;
+  c.events.push_back(CutsceneWriter_Event(27, 1.85f, 11, CutsceneEventCommonDesc{}, e27.Take(), &envVersion));
+  e31.U32(0xBEEF);
+  add(31, 1.95f, 11, CutsceneEventCommonDesc{}, e31, true);
   e29.U32(0x1234);
   add(29, 1.9f, 11, CutsceneEventCommonDesc{}, e29, false);
   e1000.U8(0).U8(0).U8(0).U8(0);

@@ -19,6 +19,7 @@
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/cameras/view/camera.h"
 #include "resources/chunk_dispatcher.h"
+#include "resources/materials/material_table.h"
 #include "resources/services/audio_service.h"
 
 namespace {
@@ -504,6 +505,92 @@ class SoundMixEvent : public CutsceneEvent {
   }
 };
 
+// 27: the view camera's environment block for a span, saved once and given
+// back after it (and at Stop).
+bool g_environmentSaved = false;
+CameraEnvironmentParams g_savedEnvironment;
+
+void RestoreEnvironment() {
+  if (!g_environmentSaved) return;
+  Camera_Current()->environment = g_savedEnvironment;
+  g_environmentSaved = false;
+}
+
+class EnvironmentEvent : public CutsceneEvent {
+ public:
+  float duration = 0.0f;
+  CameraEnvironmentParams block;
+  uint8_t applied = 0;
+  EnvironmentEvent() {
+    static const float kTail[11] = {2.0f, 0.3f, 2.1f, 0.0f, 0.85f, 0.0f, 0.05f, 0.025f, -10.5f, -10.5f, 0.0f};
+    for (int i = 0; i < kCameraEnvironmentWords; ++i) block.words[i] = 0;
+    for (int i = 0; i < 11; ++i) std::memcpy(&block.words[13 + i], &kTail[i], 4);
+    block.words[12] = 1;
+    block.words[16] = 1;
+    block.words[18] = 1;
+  }
+  void Word(ChunkReader* r, int i) { ChunkReader_ReadU32(r, &block.words[i]); }
+  void ByteWord(ChunkReader* r, int i) {
+    uint8_t b = 0;
+    ChunkReader_ReadU8(r, &b);
+    block.words[i] = b;
+  }
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    uint32_t v = 0;
+    ChunkReader_ReadU32(r, &v);
+    if (EventFailed(r)) return false;
+    if (v > 2) return true;
+    if (!LoadCommon(r, h)) return false;
+    ChunkReader_ReadF32(r, &duration);
+    ByteWord(r, 11);
+    for (int i : {5, 10, 4, 7, 6, 8}) Word(r, i);
+    if (v >= 1) Word(r, 9);
+    if (v >= 2) {
+      ByteWord(r, 12);
+      for (int i : {13, 14, 15, 16, 17}) Word(r, i);
+    }
+    return !EventFailed(r);
+  }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    applied = 0;
+    if (!(p->time < time + duration)) return;
+    if (!g_environmentSaved) {
+      g_savedEnvironment = Camera_Current()->environment;
+      g_environmentSaved = true;
+    }
+    Camera_Current()->environment = block;
+    applied = 1;
+  }
+  void Update(CutscenePlayer* p) override {
+    CutsceneEvent::Update(p);
+    if (applied && p->time >= time + duration) {
+      RestoreEnvironment();
+      applied = 0;
+    }
+  }
+  void Stop() override {
+    RestoreEnvironment();
+    applied = 0;
+  }
+};
+
+// 31: the material override set.
+class MaterialOverrideEvent : public CutsceneEvent {
+ public:
+  uint32_t setHash = 0;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    ChunkReader_SkipChecked(r, 4);
+    if (!LoadCommon(r, h)) return false;
+    ChunkReader_ReadU32(r, &setHash);
+    return !EventFailed(r);
+  }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    if (!setHash || !Materials_SetOverrideGroup(setHash)) Materials_ClearOverride();
+  }
+};
+
 bool g_cameraCut = false;
 }  // namespace
 
@@ -616,7 +703,9 @@ CutsceneEvent* CutsceneEvent_Create(uint32_t type, CutscenePlayer* player) {
       case 22: e = new ShakeEvent(); break;
       case 24: e = new LookLimitEvent(); break;
       case 26: e = new ConsoleVariableEvent(); break;
+      case 27: e = new EnvironmentEvent(); break;
       case 29: e = new SoundMixEvent(); break;
+      case 31: e = new MaterialOverrideEvent(); break;
       default: return nullptr;
     }
   }

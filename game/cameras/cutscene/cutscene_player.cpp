@@ -439,7 +439,12 @@ void CutscenePlayer_StartFromMessage(CutscenePlayer* p, float startTime, int32_t
   const bool quiet = (flags & 0x2u) != 0;
   const bool pastEnd = quiet && startTime != 0.0f && !(p->cutsceneFlags & kCutsceneLooping) && startTime >= p->length;
   const uint8_t hadAudio = p->hasAudio;
-  if (pastEnd) p->hasAudio = 0;
+  const bool wasSuspended = Cutscene_ViewUpdatesSuspended();
+  if (pastEnd) {
+    p->hasAudio = 0;
+    // A quiet seek past the end leaves the view as the game has it.
+    Cutscene_SetViewUpdatesSuspended(true);
+  }
   p->Start(startTime == 0.0f);
   p->optionMask = optionMask;
   p->SetStatistics(firstMessage);
@@ -449,6 +454,7 @@ void CutscenePlayer_StartFromMessage(CutscenePlayer* p, float startTime, int32_t
     p->quietSeek = 0;
   }
   p->hasAudio = hadAudio;
+  Cutscene_SetViewUpdatesSuspended(wasSuspended);
 }
 
 void CutscenePlayer_Seek(CutscenePlayer* p, float target) {

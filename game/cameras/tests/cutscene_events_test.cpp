@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,19 @@ TEST_F(CutsceneEventsTest, AShakeEventOfNoDurationSwitchesAtOnce) {
   EXPECT_FALSE(Matrix3_NearlyEqual(cam->rotation, still));
 }
 
+TEST_F(CutsceneEventsTest, AQuietSeekPastTheEndLeavesTheView) {
+  Camera_SetPosition(Vec3{1, 2, 3}, true);
+  CutscenePlayer* p = Load(Desc());
+  CutscenePlayer_StartFromMessage(p, 25.0f, -1, 0x2, true);
+  EXPECT_EQ(Camera_Current()->position.x, 1.0f);
+  EXPECT_FALSE(Cutscene_ViewUpdatesSuspended());
+  CutscenePlayer_Stop(p);
+  // Played from the start it takes the view.
+  CutscenePlayer_StartFromMessage(p, 0.0f, -1, 0x2, true);
+  CutscenePlayer_Update(p, 0.5f);
+  EXPECT_EQ(Camera_Current()->position.x, 10.0f);
+}
+
 // ---- the step rules ---------------------------------------------------------------------
 
 TEST_F(CutsceneEventsTest, AnOptionNumberFiresOnlyWithItsBitAndIsConsumedOtherwise) {
@@ -285,7 +299,7 @@ TEST_F(CutsceneEventsTest, ASubtitleShowsUntilTheNextOne) {
   EXPECT_EQ(p->subtitleUntil, 20.0f);
 }
 
-TEST_F(CutsceneEventsTest, StopRestoresTheTimeScaleAndTheConsoleVariable) {
+TEST_F(CutsceneEventsTest, StopRestoresTheTimeScaleTheConsoleVariableAndTheEnvironment) {
   static float value = 0.5f;
   value = 0.5f;
   Console_RegisterVariable(u"Cutscene.TestValue", kConsoleVarFloat, ConsoleVarDesc_Float(&value, 0.0f, 1.0f));
@@ -299,17 +313,26 @@ TEST_F(CutsceneEventsTest, StopRestoresTheTimeScaleAndTheConsoleVariable) {
   // Out of the variable's range: its own setter refuses it.
   over.String("7").U32(0).String("Cutscene.TestValue");
   c.events.push_back(CutsceneWriter_Event(26, 2.0f, 11, {}, over.Take(), &lead));
+  // The view's environment block for 10 s: word 5 is the first read after
+  // the byte of word 11.
+  ChunkBuilder env;
+  env.F32(10.0f).U8(1).U32(0x1234).U32(0).U32(0).U32(0).U32(0).U32(0);
+  const uint32_t envVersion = 0;
+  c.events.push_back(CutsceneWriter_Event(27, 1.0f, 11, {}, env.Take(), &envVersion));
+  const CameraEnvironmentParams before = Camera_Current()->environment;
   CutscenePlayer* p = Load(c);
-  ASSERT_EQ(p->eventCount, 3u);
+  ASSERT_EQ(p->eventCount, 4u);
   CutscenePlayer_Start(p, false);
   CutscenePlayer_Update(p, 1.5f);
   EXPECT_EQ(Time_GetScale(), 0.25f);
   EXPECT_EQ(value, 0.75f);
+  EXPECT_EQ(Camera_Current()->environment.words[5], 0x1234u);
   CutscenePlayer_Update(p, 1.0f);
   EXPECT_EQ(value, 0.75f);
   CutscenePlayer_Stop(p);
   EXPECT_EQ(Time_GetScale(), 1.0f);
   EXPECT_EQ(value, 0.5f);
+  EXPECT_EQ(std::memcmp(&Camera_Current()->environment, &before, sizeof before), 0);
   Console_UnregisterVariable(u"Cutscene.TestValue");
 }
 
