@@ -420,4 +420,32 @@ TEST_F(CutsceneEventsTest, TheGameShowsTheLinkedEntityAgainByEvent) {
   EXPECT_EQ(g_hides[1], (std::pair<uint32_t, bool>{42, false}));
 }
 
+// ---- the writer's seeds ------------------------------------------------------------------------
+
+TEST_F(CutsceneEventsTest, EveryKindTheWriterMakesLoadsWholeAndPlays) {
+  for (const std::vector<uint8_t>& bytes : CutsceneWriter_FuzzSeeds()) {
+    MemReadStream s(bytes.data(), uint32_t(bytes.size()));
+    ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+    while (Chunk_Dispatch(&s, -1)) {
+    }
+  }
+  CutscenePlayer* p = CutsceneRegistry_FindByName("kinds");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->eventCount, 23u);
+  for (uint32_t i = 0; i < p->eventCount; ++i) EXPECT_NE(p->events[i], nullptr) << i;
+  CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
+  ASSERT_EQ(hero->boneTrackCount, 3u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_NE(hero->boneTracks[i], nullptr) << i;
+  CutscenePlayer* sample = CutsceneRegistry_FindByName("Sample_Intro");
+  ASSERT_NE(sample, nullptr);
+  EXPECT_EQ(sample->eventCount, 4u);
+  for (CutscenePlayer* q : {p, sample}) {
+    CutscenePlayer_Start(q, false);
+    for (int i = 0; i < 8; ++i) CutscenePlayer_Update(q, 0.4f);
+    CutscenePlayer_Seek(q, 0.2f);
+    CutscenePlayer_Skip(q);
+    CutscenePlayer_Stop(q);
+  }
+}
+
 }  // namespace cutscene_events
