@@ -34,15 +34,66 @@ void Actor(ChunkBuilder& b, const CutsceneActorDesc& a) {
     if (a.version >= 18) b.U32(a.bodySetHash);
     if (a.version >= 21) b.U32(a.faceSetHash);
   }
+  if (a.type == 0) {
+    if (a.version >= 12) b.String(a.lookAt.c_str());
+    if (a.version >= 13) b.F32(a.fov);
+    if (a.version >= 15) {
+      b.U32(a.shakeWord);
+      if (a.shakeWord > 1) b.U32(a.shakeFlags);
+      for (float f : a.shake) b.F32(f);
+    }
+    if (a.version >= 17) b.U32(a.viewFlags).F32(a.limitY).F32(a.limitX);
+    if (a.version >= 22) b.F32(a.nearClip).F32(a.farClip);
+    if (a.version >= 27) b.F32(a.blendIn);
+  }
   b.End();
   for (const CutsceneTrackDesc& t : a.tracks) CutsceneWriter_Track(b, t);
   for (const CutsceneBoneTrackDesc& t : a.boneTracks) {
-    b.Begin("CTAT", 1, 0, {t.type});
+    b.Begin("CTAT", t.version, 0, {t.type});
     if (!t.body.empty()) b.Bytes(t.body.data(), uint32_t(t.body.size()));
     b.End();
   }
 }
 }  // namespace
+
+CutsceneEventDesc CutsceneWriter_Event(uint32_t type, float time, uint32_t v, const CutsceneEventCommonDesc& c,
+                                       const std::vector<uint8_t>& own, const uint32_t* leadingWord) {
+  ChunkBuilder b;
+  if (leadingWord) b.U32(*leadingWord);
+  b.String(c.target.c_str());
+  if (v >= 4) b.I32(-1);
+  if (v >= 8) b.String(c.condition.c_str()).U32(c.mask);
+  if (v >= 10) b.U32(c.flags);
+  if (v >= 11) b.I32(c.option);
+  if (v >= 9) {
+    b.U32(Count(c.skippedCountOverride, c.skipped.size()));
+    if (!c.skipped.empty()) b.Bytes(c.skipped.data(), uint32_t(c.skipped.size()));
+  }
+  if (!own.empty()) b.Bytes(own.data(), uint32_t(own.size()));
+  CutsceneEventDesc e;
+  e.type = type;
+  e.time = time;
+  e.version = v;
+  e.body = b.Take();
+  return e;
+}
+
+CutsceneBoneTrackDesc CutsceneWriter_BoneTrack(uint32_t type, uint32_t v, const CutsceneBoneTrackBaseDesc& base,
+                                               const std::vector<uint8_t>& own) {
+  ChunkBuilder b;
+  b.String(base.bone.c_str());
+  if (v >= 1) b.String(base.secondName.c_str()).I32(base.id).U32(base.flags);
+  if (v >= 3) {
+    for (float f : base.offsetRotation) b.F32(f);
+    for (float f : base.offsetPosition) b.F32(f);
+  }
+  if (!own.empty()) b.Bytes(own.data(), uint32_t(own.size()));
+  CutsceneBoneTrackDesc t;
+  t.type = type;
+  t.version = v;
+  t.body = b.Take();
+  return t;
+}
 
 CutsceneTrackDesc CutsceneWriter_StraightTrack(const float* from3, const float* to3, float t0, float t1) {
   CutsceneTrackDesc t;
@@ -111,7 +162,7 @@ void CutsceneWriter_Write(ChunkBuilder& b, const CutsceneDesc& c) {
   for (const CutsceneEventDesc& e : c.events) {
     uint32_t timeWord = 0;
     std::memcpy(&timeWord, &e.time, 4);
-    b.Begin("CTEV", 1, 0, {e.type, timeWord});
+    b.Begin("CTEV", e.version, 0, {e.type, timeWord});
     if (!e.body.empty()) b.Bytes(e.body.data(), uint32_t(e.body.size()));
     b.End();
   }
@@ -137,12 +188,143 @@ CutsceneDesc CutsceneWriter_Sample() {
   CutsceneTrackDesc t = CutsceneWriter_StraightTrack(from, to, 0.0f, 3.0f);
   t.flags = 0x04;
   crate.tracks.push_back(t);
+  // A camera that looks at the crate, a guard carrying a list of ids at a
+  // bone, and a few events: a cut, a fade in, a field-of-view change and a
+  // subtitle.
+  CutsceneActorDesc& cam = c.actors.emplace_back();
+  cam.type = 0;
+  cam.version = 27;
+  cam.name = "Camera";
+  cam.lookAt = "Crate";
+  cam.viewFlags = 0x6;
+  cam.nearClip = 0.1f;
+  cam.farClip = 500.0f;
+  const float eye0[3] = {-6, 2, -6}, eye1[3] = {-4, 2, -8};
+  cam.tracks.push_back(CutsceneWriter_StraightTrack(eye0, eye1, 0.0f, 3.0f));
+  CutsceneActorDesc& guard = c.actors.emplace_back();
+  guard.type = 2;
+  guard.name = "Guard";
+  CutsceneBoneTrackBaseDesc bone;
+  bone.bone = "Bip01 R Hand";
+  bone.id = 1;
+  bone.flags = 1;
+  ChunkBuilder ids;
+  ids.I32(0).U32(2).U32(0x1234).U32(0x5678);
+  guard.boneTracks.push_back(CutsceneWriter_BoneTrack(7, 3, bone, ids.Take()));
+  CutsceneEventCommonDesc atCamera;
+  atCamera.target = "Camera";
+  c.events.push_back(CutsceneWriter_Event(17, 0.0f, 11, atCamera, {}));
+  ChunkBuilder fade, fov, line;
+  fade.F32(0).F32(0).F32(0).F32(0.5f).U32(0);
+  c.events.push_back(CutsceneWriter_Event(10, 0.0f, 11, CutsceneEventCommonDesc{}, fade.Take()));
+  fov.F32(1.0f).F32(0.6f).F32(0.25f).F32(0.25f);
+  c.events.push_back(CutsceneWriter_Event(2, 1.0f, 17, atCamera, fov.Take()));
+  line.U32(0x51A7E001u).F32(2.0f);
+  c.events.push_back(CutsceneWriter_Event(15, 0.5f, 11, CutsceneEventCommonDesc{}, line.Take()));
   return c;
 }
+
+namespace {
+// One cutscene with a camera, a character with a bone track of every kind
+// and an event of every kind, each body as its newest layout writes it.
+CutsceneDesc EveryKind() {
+  CutsceneDesc c;
+  c.name = "kinds";
+  c.length = 6.0f;
+  c.animNames.items = {{0, "walk"}};
+  CutsceneActorDesc& cam = c.actors.emplace_back();
+  cam.type = 0;
+  cam.version = 27;
+  cam.name = "cam";
+  cam.shakeWord = 2;
+  cam.shakeFlags = 1;
+  cam.viewFlags = 7;
+  cam.limitX = 10.0f;
+  cam.limitY = 5.0f;
+  cam.blendIn = 1.0f;
+  const float a[3] = {0, 1, 0}, b[3] = {3, 1, 3};
+  cam.tracks.push_back(CutsceneWriter_StraightTrack(a, b, 0.0f, 4.0f));
+  CutsceneActorDesc& hero = c.actors.emplace_back();
+  hero.type = 2;
+  hero.name = "hero";
+  hero.tracks.push_back(CutsceneWriter_StraightTrack(b, a, 0.0f, 4.0f));
+  CutsceneBoneTrackBaseDesc base;
+  base.bone = "head";
+  base.flags = 3;
+  ChunkBuilder link, sound, ids;
+  link.String("cam");
+  sound.U32(0x50D).F32(4.0f).U32(3);
+  ids.I32(1).U32(12);
+  for (uint32_t i = 0; i < 12; ++i) ids.U32(100 + i);
+  base.id = 2;
+  hero.boneTracks.push_back(CutsceneWriter_BoneTrack(2, 3, base, link.Take()));
+  base.id = 6;
+  hero.boneTracks.push_back(CutsceneWriter_BoneTrack(6, 4, base, sound.Take()));
+  base.id = 7;
+  hero.boneTracks.push_back(CutsceneWriter_BoneTrack(7, 3, base, ids.Take()));
+  CutsceneEventCommonDesc toCam, toHero;
+  toCam.target = "cam";
+  toHero.target = "hero";
+  toHero.skipped = {1, 2, 3};
+  const uint32_t zero = 0;
+  auto add = [&](uint32_t type, float time, uint32_t v, const CutsceneEventCommonDesc& common, ChunkBuilder& own,
+                 bool lead) { c.events.push_back(CutsceneWriter_Event(type, time, v, common, own.Take(), lead ? &zero : nullptr)); };
+  ChunkBuilder e1, e2, e4, e5, e6, e7, e10, e11, e13, e15, e16, e17, e18, e19, e20, e21, e22, e24, e26, e29, e1000;
+  e1.F32(0.5f);
+  add(1, 0.1f, 11, CutsceneEventCommonDesc{}, e1, false);
+  e2.F32(2.0f).F32(0.5f).F32(0.25f).F32(0.25f);
+  add(2, 0.2f, 17, toCam, e2, false);
+  e4.U32(0);
+  add(4, 0.3f, 11, CutsceneEventCommonDesc{}, e4, false);
+  e5.F32(1.0f).I32(0);
+  add(5, 5.0f, 11, toHero, e5, false);
+  e6.I32(6);
+  add(6, 0.4f, 11, toHero, e6, false);
+  e7.I32(6);
+  add(7, 0.5f, 11, toHero, e7, false);
+  e10.F32(1).F32(0.5f).F32(0).F32(1).U32(3);
+  add(10, 0.6f, 11, CutsceneEventCommonDesc{}, e10, false);
+  e11.I32(2);
+  add(11, 0.7f, 11, toHero, e11, false);
+  add(13, 0.8f, 11, CutsceneEventCommonDesc{}, e13, false);
+  e15.U32(0xABCD).F32(5.0f);
+  add(15, 0.9f, 11, CutsceneEventCommonDesc{}, e15, false);
+  e16.String("mark");
+  add(16, 1.0f, 11, CutsceneEventCommonDesc{}, e16, false);
+  add(17, 1.1f, 11, toCam, e17, false);
+  e18.String("hero");
+  add(18, 1.2f, 11, toCam, e18, false);
+  e19.U32(2).I32(6).U32(1).I32(7).U32(3);
+  add(19, 1.3f, 11, toHero, e19, false);
+  add(20, 1.4f, 11, toHero, e20, false);
+  add(21, 1.5f, 11, toHero, e21, false);
+  e22.U32(2).U32(1).F32(6).F32(0.2f).F32(0.1f).F32(0.2f).F32(1).F32(0.1f).F32(0.5f);
+  add(22, 1.6f, 11, toCam, e22, true);
+  e24.F32(20).F32(10).F32(1.0f);
+  add(24, 1.7f, 11, toCam, e24, true);
+  e26.String("1").U32(0).String("Cutscene.Unknown");
+  add(26, 1.8f, 11, CutsceneEventCommonDesc{}, e26, true);
+  ChunkBuilder e27, e31;
+  e27.F32(1.0f).U8(1);
+  for (int i = 0; i < 7; ++i) e27.U32(0x3F000000u);
+  e27.U8(1);
+  for (int i = 0; i < 5; ++i) e27.F32(0.5f);
+  const uint32_t envVersion = 2;
+  c.events.push_back(CutsceneWriter_Event(27, 1.85f, 11, CutsceneEventCommonDesc{}, e27.Take(), &envVersion));
+  e31.U32(0xBEEF);
+  add(31, 1.95f, 11, CutsceneEventCommonDesc{}, e31, true);
+  e29.U32(0x1234);
+  add(29, 1.9f, 11, CutsceneEventCommonDesc{}, e29, false);
+  e1000.U8(0).U8(0).U8(0).U8(0);
+  add(1000, 2.0f, 11, toHero, e1000, true);
+  return c;
+}
+}  // namespace
 
 std::vector<std::vector<uint8_t>> CutsceneWriter_FuzzSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
   seeds.push_back(CutsceneWriter_File(CutsceneWriter_Sample()));
+  seeds.push_back(CutsceneWriter_File(EveryKind()));
   // A curved eased track with holds, a character with a bone track, events,
   // names and paths, in an old and the newest layout.
   for (uint32_t version : {4u, 24u}) {

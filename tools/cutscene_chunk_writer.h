@@ -42,6 +42,7 @@ struct CutsceneTrackDesc {
 struct CutsceneBoneTrackDesc {
   uint32_t type = 0;
   std::vector<uint8_t> body;
+  uint32_t version = 1;
 };
 
 struct CutsceneActorDesc {
@@ -62,12 +63,48 @@ struct CutsceneActorDesc {
   std::vector<CutsceneBoneTrackDesc> boneTracks;
   int64_t trackCountOverride = -1;
   int64_t boneTrackCountOverride = -1;
+  // Camera actors (type 0): the fields by version (12 target, 13 field of
+  // view, 15 shake, 17 view flags and limits, 22 clip planes, 27 blend-in).
+  std::string lookAt;
+  float fov = 0.8149293f;
+  uint32_t shakeWord = 0;  // > 1: shakeFlags follows
+  uint32_t shakeFlags = 0;
+  float shake[6] = {4.0f, 0.1f, 0.05f, 0.1f, 1.0f, 0.2f};  // frequency, x, z, y, scale, minimum
+  uint32_t viewFlags = 0;
+  float limitY = 0.0f, limitX = 0.0f;
+  float nearClip = 0.25f, farClip = 1000.0f;
+  float blendIn = 0.0f;
 };
 
 struct CutsceneEventDesc {
   uint32_t type = 0;
   float time = 0.0f;
   std::vector<uint8_t> body;
+  uint32_t version = 1;
+};
+
+// The common part of an event body ("CTEV" header version v): target; v >= 4
+// reserved; v >= 8 condition actor and mask; v >= 10 flags; v >= 11 option;
+// v >= 9 a byte count and the bytes.
+struct CutsceneEventCommonDesc {
+  std::string target;
+  std::string condition;
+  uint32_t mask = 1;
+  uint32_t flags = 0;
+  int32_t option = 0;
+  std::vector<uint8_t> skipped;
+  int64_t skippedCountOverride = -1;
+};
+
+// The base part of a bone track body (header version v): bone; v >= 1
+// second name, id, flags; v >= 3 offset rotation and position.
+struct CutsceneBoneTrackBaseDesc {
+  std::string bone;
+  std::string secondName;
+  int32_t id = 0;
+  uint32_t flags = 0;
+  float offsetRotation[4] = {0, 0, 0, 1};
+  float offsetPosition[3] = {0, 0, 0};
 };
 
 struct CutsceneListDesc {
@@ -100,6 +137,12 @@ struct CutsceneDesc {
   int64_t skippedCountOverride = -1;
 };
 
+// An event desc: an optional leading word, the common part and the kind's
+// own bytes.
+CutsceneEventDesc CutsceneWriter_Event(uint32_t type, float time, uint32_t version, const CutsceneEventCommonDesc& common,
+                                       const std::vector<uint8_t>& own, const uint32_t* leadingWord = nullptr);
+CutsceneBoneTrackDesc CutsceneWriter_BoneTrack(uint32_t type, uint32_t version, const CutsceneBoneTrackBaseDesc& base,
+                                               const std::vector<uint8_t>& own);
 // A track of two keys joined by a straight segment.
 CutsceneTrackDesc CutsceneWriter_StraightTrack(const float* from3, const float* to3, float t0, float t1);
 void CutsceneWriter_Track(ChunkBuilder& b, const CutsceneTrackDesc& track);

@@ -178,6 +178,9 @@ class SceneService {
   virtual void XRay_Release() {}
   // The "Visibility.RenderEverything" switch: culling by occlusion is off.
   virtual bool RenderEverything() { return false; }
+  // Cutscene camera shake: one-dimensional gradient noise (0 until the
+  // scene renderer answers).
+  virtual float Noise_Perlin1(float /*x*/) { return 0.0f; }
 };
 
 CameraService* CameraService_Get();

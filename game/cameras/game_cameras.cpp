@@ -98,6 +98,7 @@ bool GameCameraService::PlayerCamera_Forward(Actor* actor, Vec3* forward) {
 // at shutdown. The playing ones are the update registry's members.
 void Cutscenes_Install() {
   CutsceneLoader_Install();
+  Cutscene_SetStatisticsHook(true);  // the game keeps cutscene statistics
   Engine_AddStep(kEnginePhaseShutdown, 7010, "Cutscene_ReleaseAll", &CutsceneRegistry_Clear);
 }
 

@@ -282,6 +282,9 @@ class AudioService {
   // A sound category's effective volume (its parent's included) and mute;
   // false when there is no such category.
   virtual bool SoundCategory_Effective(uint32_t /*nameHash*/, float* /*volume*/, bool* /*muted*/) { return false; }
+  // Cutscenes: the dialogue playback state (current line, its counters and
+  // timer) starts over.
+  virtual void Dialogue_ResetPlayback() {}
 };
 
 void AudioService_Set(AudioService* service);

@@ -14,6 +14,7 @@
 #include "entity/objects/game_object.h"
 #include "foundation/math/aabb.h"
 #include "foundation/streams/chunk_stream.h"
+#include "game/cameras/cutscene/cutscene_camera.h"
 #include "game/cameras/cutscene/cutscene_parts.h"
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/cameras/cutscene/transform_track.h"
@@ -44,6 +45,7 @@ void CutsceneActor_SetResourceLoader(CutsceneResourceLoader loader) { g_loader =
 void CutsceneActor_SetEntityHider(CutsceneEntityHider hider) { g_hider = hider; }
 
 CutsceneActor* CutsceneActor_Create(int32_t type) {
+  if (type == kCutsceneActorCamera) return new CutsceneCameraActor();
   if (type == kCutsceneActorObject) return new CutsceneActor(kCutsceneActorObject);
   if (type == kCutsceneActorCharacter) return new CutsceneCharacterActor();
   return nullptr;

@@ -62,6 +62,8 @@ class CutsceneActor {
   virtual bool GetBounds(Aabb* /*out*/) { return false; }
   virtual void SetLinkedEntityHidden(bool hide);
   virtual ModelInstance* GetModelInstance() { return nullptr; }
+  // The animation flags an event's condition mask is held against.
+  virtual uint32_t GetAnimFlags() { return 0; }
 
   // The track the clock stands in and the one after it (null at the last).
   CutsceneTransformTrack* CurrentTrack() const;
@@ -130,6 +132,9 @@ class CutsceneModelActor : public CutsceneActor {
   float lastModelUpdate = 0.0f;
   uint8_t bigJump = 0;
 
+  // The first bone track with the id switches on or off (when it differs).
+  void SetTrackActive(int32_t id, bool on);
+
  protected:
   void AdvanceAnimation();
   void MatchPathSpeed();
@@ -156,8 +161,8 @@ constexpr uint32_t kRenderHidden = 0x8;
 // to bit 30.
 uint32_t CutsceneModelActor_PoseFlags(uint32_t renderFlags);
 
-// Type 1 an object actor, 2 a character actor; null for the others (the
-// camera actor comes with the camera kinds).
+// Type 0 a camera (cutscene_camera.h), 1 an object actor, 2 a character
+// actor; null for the others.
 CutsceneActor* CutsceneActor_Create(int32_t type);
 // The file loader model and animation resources go through (tests record
 // the attempts; null restores Resource_LoadFile).

@@ -11,6 +11,7 @@
 #include "foundation/containers/avl_map.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/cameras/cutscene/cutscene_actor.h"
+#include "game/cameras/cutscene/cutscene_game.h"
 #include "game/cameras/cutscene/cutscene_parts.h"
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/cameras/cutscene/transform_track.h"
@@ -130,7 +131,7 @@ bool CutsceneLoader_ReadCuts(const ChunkHeader& header, ChunkReader* r) {
     Console_PrintfNarrow("Cutscene '%s': %u actors and %u events, more than the file holds", name, actors, events);
     return false;
   }
-  CutscenePlayer* p = new CutscenePlayer();
+  CutscenePlayer* p = new GameCutscenePlayer();
   String_Assign(&p->nameText, name);
   p->name = String_Text(&p->nameText);
   if (!p->Load(r, header)) {
@@ -159,7 +160,8 @@ bool CutsceneLoader_ReadActor(const ChunkHeader& header, ChunkReader* r) {
     return false;
   }
   const int32_t type = int32_t(header.Extra(0));
-  CutsceneActor* a = CutsceneActor_Create(type);
+  CutsceneActor* a = GameCutscene_CreateActor(type, p);
+  if (!a) a = CutsceneActor_Create(type);
   if (!a) {
     Console_PrintfNarrow("Cutscene '%s': actor type %i is not known, the actor is skipped", LoadingName(), type);
     return false;
@@ -223,8 +225,14 @@ bool CutsceneLoader_ReadTrack(const ChunkHeader& header, ChunkReader* r) {
     Console_PrintfNarrow("Cutscene '%s': bone track type %u is not known, the track is skipped", LoadingName(), type);
     return false;
   }
+  if (!t->Load(r, header)) {
+    Console_PrintfNarrow("Cutscene '%s': a damaged bone track of actor '%s' is skipped", LoadingName(),
+                         String_Text(&a->name));
+    delete t;
+    return false;
+  }
   m->boneTracks[slot] = t;
-  return t->Load(r, header);
+  return true;
 }
 
 // ---- "CTEV" ------------------------------------------------------------------------------
@@ -233,9 +241,9 @@ bool CutsceneLoader_ReadEvent(const ChunkHeader& header, ChunkReader* r) {
   CutscenePlayer* p = g_load.cutscene;
   if (!p) return false;
   const uint32_t type = header.Extra(0);
-  CutsceneEvent* e = (type == 8 || type == 12) ? nullptr : CutsceneEvent_Create(type, p);
+  CutsceneEvent* e = CutsceneEvent_Create(type, p);
   if (!e) {
-    if (p->eventCount) --p->eventCount;
+    if (p->eventCount > g_load.nextEvent) --p->eventCount;
     Console_PrintfNarrow("Cutscene '%s': event type %u is not known, the event is skipped", LoadingName(), type);
     return false;
   }
@@ -247,15 +255,15 @@ bool CutsceneLoader_ReadEvent(const ChunkHeader& header, ChunkReader* r) {
   uint32_t timeWord = header.Extra(1);
   std::memcpy(&e->time, &timeWord, 4);
   e->player = p;
+  if (!e->Load(r, header)) {
+    Console_PrintfNarrow("Cutscene '%s': a damaged event of type %u is skipped", LoadingName(), type);
+    if (p->eventCount > g_load.nextEvent) --p->eventCount;
+    delete e;
+    return false;
+  }
   p->events[g_load.nextEvent++] = e;
-  return e->Load(r, header);
+  return true;
 }
-
-// ---- the kinds not built yet ------------------------------------------------------------------
-
-CutsceneTrack* CutsceneTrack_Create(uint32_t /*type*/, CutsceneActor* /*actor*/) { return nullptr; }
-CutsceneEvent* CutsceneEvent_Create(uint32_t /*type*/, CutscenePlayer* /*player*/) { return nullptr; }
-void CutsceneEvent_Step(CutsceneEvent* event, float time) { event->Step(time); }
 
 void CutsceneLoader_Install() {
   ChunkDispatcher_Install(ChunkTag("CUTS"), &g_cuts);

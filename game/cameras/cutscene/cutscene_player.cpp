@@ -28,6 +28,7 @@ namespace {
 uint32_t g_cameraCutscenes = 0;
 CutscenePlayer* g_audioCutscene = nullptr;
 bool g_statisticsHook = false;
+bool g_viewSuspended = false;
 constexpr uint32_t kRenderPassCount = 11;
 
 // The effective volume and mute of the cutscene sound category.
@@ -58,6 +59,8 @@ void GrowBounds(CutscenePlayer* p, const Aabb& b, bool first) {
 }  // namespace
 
 uint32_t Cutscene_CameraCutsceneCount() { return g_cameraCutscenes; }
+void Cutscene_SetViewUpdatesSuspended(bool suspended) { g_viewSuspended = suspended; }
+bool Cutscene_ViewUpdatesSuspended() { return g_viewSuspended; }
 void Cutscene_SetStatisticsHook(bool present) { g_statisticsHook = present; }
 
 CutscenePlayer::CutscenePlayer() {}
@@ -326,7 +329,7 @@ void CutscenePlayer::UpdateStep(float dt) {
     }
   }
   for (uint32_t i = 0; i < eventCount; ++i)
-    if (events[i]) CutsceneEvent_Step(events[i], time);
+    if (events[i]) CutsceneEvent_Step(events[i], this);
   bool first = true;
   for (uint32_t i = 0; i < actorCount; ++i) {
     CutsceneActor* a = actors[i];
@@ -358,7 +361,7 @@ void CutscenePlayer::FrameStep() {
   for (uint32_t i = 0; i < actorCount; ++i)
     if (actors[i]) actors[i]->FrameStep();
   for (uint32_t i = 0; i < eventCount; ++i)
-    if (events[i]) events[i]->Draw();
+    if (events[i]) events[i]->DrawHook();
 }
 
 void CutscenePlayer::SubmitModels() {
@@ -436,7 +439,12 @@ void CutscenePlayer_StartFromMessage(CutscenePlayer* p, float startTime, int32_t
   const bool quiet = (flags & 0x2u) != 0;
   const bool pastEnd = quiet && startTime != 0.0f && !(p->cutsceneFlags & kCutsceneLooping) && startTime >= p->length;
   const uint8_t hadAudio = p->hasAudio;
-  if (pastEnd) p->hasAudio = 0;
+  const bool wasSuspended = Cutscene_ViewUpdatesSuspended();
+  if (pastEnd) {
+    p->hasAudio = 0;
+    // A quiet seek past the end leaves the view as the game has it.
+    Cutscene_SetViewUpdatesSuspended(true);
+  }
   p->Start(startTime == 0.0f);
   p->optionMask = optionMask;
   p->SetStatistics(firstMessage);
@@ -446,6 +454,7 @@ void CutscenePlayer_StartFromMessage(CutscenePlayer* p, float startTime, int32_t
     p->quietSeek = 0;
   }
   p->hasAudio = hadAudio;
+  Cutscene_SetViewUpdatesSuspended(wasSuspended);
 }
 
 void CutscenePlayer_Seek(CutscenePlayer* p, float target) {
@@ -494,6 +503,19 @@ CutsceneActor* CutscenePlayer_FindActorByName(CutscenePlayer* p, const char* nam
 
 void CutscenePlayer_SetCameraPlanes(CutscenePlayer* p, float nearClip, float farClip) {
   Camera* c = Camera_Current();
+  // Planes from data: a near at or below 0 or a far not beyond the near
+  // would make the projection divide by zero; the old planes stay.
+  const float nearInEffect = nearClip >= 0.0f ? nearClip : (p->savedNear >= 0.0f ? p->savedNear : c->nearClip);
+  const bool badNear = nearClip >= 0.0f && !(nearClip > 0.0f);
+  const bool badFar = farClip >= 0.0f && !(farClip > nearInEffect);
+  if (badNear || badFar || nearClip != nearClip || farClip != farClip) {
+    if (nearClip != p->refusedNear || farClip != p->refusedFar)
+      Console_PrintfNarrow("Cutscene '%s': clip planes near %g far %g refused (0 < near < far), the old planes stay",
+                           String_Text(&p->nameText), double(nearClip), double(farClip));
+    p->refusedNear = nearClip;
+    p->refusedFar = farClip;
+    return;
+  }
   if (nearClip >= 0.0f || p->savedNear >= 0.0f) {
     if (p->savedNear < 0.0f) p->savedNear = c->nearClip;
     const float want = nearClip < 0.0f ? p->savedNear : nearClip;

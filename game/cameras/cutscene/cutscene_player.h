@@ -121,6 +121,9 @@ class CutscenePlayer : public UpdateRegistryObject {
   uint32_t startFrame = 0;
   float boundsMin[3] = {};
   float boundsMax[3] = {};
+  // The last clip planes refused (said once on the console until they change).
+  float refusedNear = -1.0f;
+  float refusedFar = -1.0f;
 };
 
 void CutscenePlayer_Start(CutscenePlayer* p, bool fromController);
@@ -159,3 +162,8 @@ void Cutscene_SetStatisticsHook(bool present);
 // milliseconds (monotonic clock) and pumps of the sound mix.
 constexpr uint32_t kCutsceneAudioWaitMs = 1000;
 constexpr uint32_t kCutsceneAudioWaitPumps = 2000;
+
+// While suspended, cutscene cameras follow their tracks but leave the view
+// camera alone.
+void Cutscene_SetViewUpdatesSuspended(bool suspended);
+bool Cutscene_ViewUpdatesSuspended();

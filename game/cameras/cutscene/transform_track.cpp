@@ -8,7 +8,7 @@
 #include "foundation/streams/chunk_stream.h"
 
 namespace {
-inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline float TrackClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline float Hold(const CutsceneTransformTrack* t, int32_t i) { return t->holds[uint32_t(i)]; }
 inline Vec3 Key(const CutsceneTransformTrack* t, int32_t i) { return t->points[uint32_t(i) + 1]; }
 inline bool Straight(const CutsceneTransformTrack* t, int32_t s) { return (t->segmentFlags[uint32_t(s)] & kSegmentStraight) != 0; }
@@ -199,7 +199,7 @@ float CutsceneTransformTrack_WrapTime(const CutsceneTransformTrack* t, float tim
   if ((t->flags & kTrackLoop) && end > start) {
     const float span = end - start;
     const float q = (time - start) / span;
-    return Clamp(start + (q - std::floor(q)) * span, start, end);
+    return TrackClamp(start + (q - std::floor(q)) * span, start, end);
   }
   return end;
 }
@@ -210,7 +210,7 @@ void CutsceneTransformTrack_FindSegment(const CutsceneTransformTrack* t, float t
   *fraction = 0.0f;
   if (t->keyCount < 2) return;
   const int32_t last = t->lastKey;
-  float tt = Clamp(CutsceneTransformTrack_WrapTime(t, time), t->times[0], t->times[uint32_t(last)]);
+  float tt = TrackClamp(CutsceneTransformTrack_WrapTime(t, time), t->times[0], t->times[uint32_t(last)]);
   int32_t s = 0;
   while (s < last - 1 && !(tt <= t->times[uint32_t(s) + 1])) ++s;
   const float begin = t->times[uint32_t(s)] + Hold(t, s);
@@ -220,7 +220,7 @@ void CutsceneTransformTrack_FindSegment(const CutsceneTransformTrack* t, float t
   const float d = t->arc[uint32_t(s) + 1] - t->arc[uint32_t(s)];
   if ((flags & kTrackEased) && !t->speeds.empty() && span > 0.0f && d > 0.0f) {
     const float h0 = span * t->speeds[uint32_t(s)], h1 = span * t->speeds[uint32_t(s) + 1];
-    u = Clamp((((2 * h0 + 2 * h1 - 4 * d) * u + (6 * d - 4 * h0 - 2 * h1)) * u + 2 * h0) * u / (2 * d), 0.0f, 1.0f);
+    u = TrackClamp((((2 * h0 + 2 * h1 - 4 * d) * u + (6 * d - 4 * h0 - 2 * h1)) * u + 2 * h0) * u / (2 * d), 0.0f, 1.0f);
   }
   if (flags & kTrackArcLength) u = RefineBySamples(t, s, t->arc[uint32_t(s)] + d * u, u);
   *segment = s;
@@ -233,7 +233,7 @@ void CutsceneTransformTrack_FindByDistance(const CutsceneTransformTrack* t, floa
   *fraction = 0.0f;
   if (t->keyCount < 2) return;
   const int32_t last = t->lastKey;
-  const float d = Clamp(distance, t->arc[0], t->arc[uint32_t(last)]);
+  const float d = TrackClamp(distance, t->arc[0], t->arc[uint32_t(last)]);
   int32_t s = 0;
   while (s < last - 1 && !(d <= t->arc[uint32_t(s) + 1])) ++s;
   const float len = t->arc[uint32_t(s) + 1] - t->arc[uint32_t(s)];

@@ -1,0 +1,167 @@
+// The bone-track kinds of cutscene model actors: an actor link (type 2), a
+// sound (type 6) and a list of ids (type 7), made by CutsceneTrack_Create.
+#pragma once
+#include <cstdint>
+
+#include "app/console.h"
+#include "foundation/streams/chunk_stream.h"
+#include "game/cameras/cutscene/cutscene_actor.h"
+#include "game/cameras/cutscene/cutscene_parts.h"
+#include "game/cameras/cutscene/cutscene_player.h"
+#include "game/cameras/view/camera.h"
+#include "resources/chunk_dispatcher.h"
+#include "resources/services/audio_service.h"
+
+inline bool CutsceneTrack_Failed(ChunkReader* r) { return r->state == kChunkFailed; }
+
+// 2: another actor rides the bone.
+class ActorLinkTrack : public CutsceneTrack {
+ public:
+  String targetName;
+  CutsceneActor* target = nullptr;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    if (!CutsceneTrack::Load(r, h)) return false;
+    ChunkReader_ReadStringOwned(r, &targetName);
+    return !CutsceneTrack_Failed(r);
+  }
+  void Start() override {
+    target = nullptr;
+    CutscenePlayer* p = owner ? owner->player : nullptr;
+    for (uint32_t i = 0; p && i < p->actorCount; ++i) {
+      CutsceneActor* a = p->actors[i];
+      if (!a) continue;
+      const bool bothEmpty = String_IsEmpty(&a->name) && String_IsEmpty(&targetName);
+      if (bothEmpty || (!String_IsEmpty(&targetName) && String_EqualsNoCaseText(&a->name, String_Text(&targetName)))) {
+        target = a;
+        break;
+      }
+    }
+    CutsceneTrack::Start();
+  }
+  void OnActiveChanged() override {
+    if (!target) return;
+    // A target another link holds already stays with it.
+    if (active && target->attached) {
+      active = 0;
+      return;
+    }
+    target->attached = active;
+  }
+  void Update() override {
+    if (!active || !target) return;
+    Vec3 p;
+    Matrix3 m;
+    if (!CutsceneTrack_GetBoneTransform(this, &p, &m)) return;
+    target->position = p;
+    target->rotation = m;
+  }
+  void FrameStep() override {
+    if (!active || !target) return;
+    const uint8_t was = target->attached;
+    target->attached = 0;
+    target->FrameStep();
+    target->attached = was;
+  }
+  void SubmitModels() override {
+    if (active && target) {
+      const uint8_t was = target->attached;
+      target->attached = 0;
+      target->SubmitModels();
+      target->attached = was;
+    }
+  }
+  void StreamTextures() override {
+    if (active && target) target->StreamTextures();
+  }
+};
+
+// 6: a sound at the bone (or at the camera), range-limited and re-armed.
+constexpr uint32_t kSoundRangeLimited = 0x1;
+constexpr uint32_t kSoundRearm = 0x2;
+constexpr uint32_t kSoundAtCamera = 0x4;
+
+class SoundTrack : public CutsceneTrack {
+ public:
+  uint32_t soundId = 0;
+  float range = 0.0f;
+  uint32_t soundFlags = 0;
+  int32_t voice = -1;
+  uint8_t played = 0;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    if (!CutsceneTrack::Load(r, h)) return false;
+    ChunkReader_ReadU32(r, &soundId);
+    if (h.Version() >= 4) {
+      ChunkReader_ReadF32(r, &range);
+      ChunkReader_ReadU32(r, &soundFlags);
+    }
+    return !CutsceneTrack_Failed(r);
+  }
+  void StopVoice() {
+    if (voice >= 0) AudioService_Get()->StopVoice(&voice, -1.0f, 1);
+    voice = -1;
+  }
+  void Step(float) override {
+    if (!active) return;
+    Vec3 bone;
+    Matrix3 m;
+    if (!CutsceneTrack_GetBoneTransform(this, &bone, &m)) return;
+    const Vec3 eye = Camera_Current()->position;
+    const Vec3 at = (soundFlags & kSoundAtCamera) ? eye : bone;
+    const Vec3 d = Vec3_Sub(bone, eye);
+    const bool inRange = !(soundFlags & kSoundRangeLimited) || d.x * d.x + d.y * d.y + d.z * d.z <= range * range;
+    AudioService* audio = AudioService_Get();
+    if (voice >= 0) {
+      if (audio->VoicePlaying(voice)) {
+        audio->SetVoicePosition(voice, at);
+        return;
+      }
+      audio->ReleaseVoice(&voice);
+      voice = -1;
+    }
+    if (!soundId) return;
+    if (!played && inRange) {
+      audio->Play(audio->FindDefinition(soundId), &voice, at, 1.0f, kCutsceneNoGuid);
+      played = 1;
+    } else if (played && (soundFlags & kSoundRearm) && !inRange) {
+      played = 0;
+    }
+  }
+  void OnActiveChanged() override {
+    if (!active) {
+      StopVoice();
+      return;
+    }
+    if (soundId) played = 0;
+  }
+  void Stop() override {
+    StopVoice();
+    played = 0;
+    CutsceneTrack::Stop();
+  }
+};
+
+// 7: a list of ids rides the bone (read here; the attachment is the model
+// layer's).
+class IdListTrack : public CutsceneTrack {
+ public:
+  int32_t value = 0;
+  uint32_t idCount = 1;
+  uint32_t ids[8] = {};
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    if (!CutsceneTrack::Load(r, h)) return false;
+    ChunkReader_ReadI32(r, &value);
+    uint32_t c = 0;
+    ChunkReader_ReadU32(r, &c);
+    if (CutsceneTrack_Failed(r) || uint64_t(c) * 4u > ChunkReader_BytesLeft(r)) {
+      Console_PrintfNarrow("Cutscene: a bone track lists %u ids, more than its chunk holds", c);
+      return false;
+    }
+    for (uint32_t i = 0; i < c; ++i) {
+      uint32_t id = 0;
+      ChunkReader_ReadU32(r, &id);
+      if (i < 8) ids[i] = id;
+    }
+    idCount = c < 1 ? 1 : (c > 8 ? 8 : c);
+    return !CutsceneTrack_Failed(r);
+  }
+};

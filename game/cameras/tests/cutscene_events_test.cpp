@@ -1,0 +1,451 @@
+// The cutscene camera actor driving the view, the step rules of events (by
+// time, option and seek), the engine's event kinds that change the view, the
+// clock and console variables, bone tracks and the game's event kinds, all
+// loaded from chunk files the cutscene writer makes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "animation/services/camera_service.h"
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/time/clock.h"
+#include "foundation/view/view_rect.h"
+#include "game/cameras/cutscene/cutscene_actor.h"
+#include "game/cameras/cutscene/cutscene_camera.h"
+#include "game/cameras/cutscene/cutscene_loader.h"
+#include "game/cameras/cutscene/cutscene_parts.h"
+#include "game/cameras/cutscene/cutscene_player.h"
+#include "game/cameras/cutscene/cutscene_tracks.h"
+#include "game/cameras/cutscene/transform_track.h"
+#include "game/cameras/view/camera.h"
+#include "resources/chunk_dispatcher.h"
+#include "tools/chunk_builder.h"
+#include "tools/cutscene_chunk_writer.h"
+
+namespace cutscene_events {
+
+bool NoFile(const char*) { return false; }
+std::vector<std::pair<uint32_t, bool>> g_hides;
+bool RecordHide(uint32_t guid, bool hide) {
+  g_hides.push_back({guid, hide});
+  return true;
+}
+
+// Records screen fades and answers a constant noise.
+struct SceneDouble : SceneService {
+  std::vector<std::pair<int32_t, float>> fades;
+  float noise = 0.0f;
+  void ScreenFade_Start(int32_t state, float seconds, uint32_t, uint8_t, bool) override {
+    fades.push_back({state, seconds});
+  }
+  float Noise_Perlin1(float) override { return noise; }
+};
+
+bool HasLine(const char* text) {
+  for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
+    std::string line;
+    for (const char16_t* p = Console_RingLine(i); p && *p; ++p) line += char(*p);
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::vector<uint8_t> Fade(float seconds, uint32_t fadeFlags) {
+  ChunkBuilder b;
+  b.F32(0).F32(0).F32(0).F32(seconds).U32(fadeFlags);
+  return b.Take();
+}
+
+std::vector<uint8_t> Words(std::initializer_list<float> fs) {
+  ChunkBuilder b;
+  for (float f : fs) b.F32(f);
+  return b.Take();
+}
+
+class CutsceneEventsTest : public ::testing::Test {
+ protected:
+  SceneDouble scene;
+  void SetUp() override {
+    if (!Console_IsInitialised()) Console_Init();
+    ChunkDispatcher_Reset();
+    CutsceneLoader_Install();
+    CutsceneActor_SetResourceLoader(&NoFile);
+    CutsceneActor_SetEntityHider(&RecordHide);
+    SceneService_Install(&scene);
+    Camera_Reset();
+    View_SetScreenAspect(16.0f / 9.0f);
+    g_hides.clear();
+  }
+  void TearDown() override {
+    CutsceneRegistry_Clear();
+    ChunkDispatcher_Reset();
+    CutsceneActor_SetResourceLoader(nullptr);
+    CutsceneActor_SetEntityHider(nullptr);
+    SceneService_Install(nullptr);
+    View_SetScreenAspect(16.0f / 9.0f);
+    Time_SetScale(1.0f);
+  }
+  // A cutscene of 20 s with a camera "cam" standing at (10, 0, 0) looking
+  // along its track, and a character "hero".
+  static CutsceneDesc Desc() {
+    CutsceneDesc c;
+    c.name = "events";
+    c.length = 20.0f;
+    c.flags = kCutsceneUsesCameras;
+    CutsceneActorDesc& cam = c.actors.emplace_back();
+    cam.type = 0;
+    cam.version = 27;
+    cam.name = "cam";
+    cam.fov = 0.8f;
+    const float a[3] = {10, 0, 0}, b[3] = {10, 0, 0.001f};
+    cam.tracks.push_back(CutsceneWriter_StraightTrack(a, b, 0.0f, 20.0f));
+    CutsceneActorDesc& hero = c.actors.emplace_back();
+    hero.type = 2;
+    hero.name = "hero";
+    hero.version = 26;
+    hero.linkedGuid = 42;
+    hero.tracks.push_back(CutsceneWriter_StraightTrack(a, b, 0.0f, 20.0f));
+    return c;
+  }
+  static CutscenePlayer* Load(const CutsceneDesc& c) {
+    const std::vector<uint8_t> bytes = CutsceneWriter_File(c);
+    MemReadStream s(bytes.data(), uint32_t(bytes.size()));
+    if (!ChunkReader_ReadFileHeader(&s)) return nullptr;
+    while (Chunk_Dispatch(&s, -1)) {
+    }
+    return CutsceneRegistry_FindByName(c.name.c_str());
+  }
+  static CutsceneCameraActor* Cam(CutscenePlayer* p) { return static_cast<CutsceneCameraActor*>(p->actors[0]); }
+  static CutsceneEventCommonDesc At(const char* target) {
+    CutsceneEventCommonDesc d;
+    d.target = target;
+    return d;
+  }
+};
+
+// ---- the camera actor ---------------------------------------------------------------
+
+TEST_F(CutsceneEventsTest, ABlendInSitsHalfwayAtHalfItsDuration) {
+  CutsceneDesc c = Desc();
+  c.actors[0].blendIn = 2.0f;
+  Camera_SetPosition(Vec3{0, 0, 0}, true);
+  CutscenePlayer* p = Load(c);
+  ASSERT_NE(p, nullptr);
+  CutscenePlayer_Start(p, false);
+  EXPECT_EQ(p->currentCamera, p->actors[0]);
+  CutscenePlayer_Update(p, 1.0f);
+  EXPECT_NEAR(Camera_Current()->position.x, 5.0f, 1e-3f);
+  CutscenePlayer_Update(p, 1.5f);
+  EXPECT_NEAR(Camera_Current()->position.x, 10.0f, 1e-3f);
+  EXPECT_NEAR(2.0f * Camera_Current()->halfFovY, 0.8f, 1e-4f);
+}
+
+TEST_F(CutsceneEventsTest, AWideScreenKeepsTheVerticalFieldAndWidensTheHorizontalOne) {
+  View_SetScreenAspect(21.0f / 9.0f);
+  CutscenePlayer* p = Load(Desc());
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 0.5f);
+  EXPECT_NEAR(2.0f * Camera_Current()->halfFovY, 0.8f, 1e-4f);
+  CutscenePlayer_Stop(p);
+  p->cutsceneFlags |= kCutsceneHorizontalFov;
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 0.5f);
+  const float c = (16.0f / 9.0f) / (21.0f / 9.0f);
+  EXPECT_NEAR(2.0f * Camera_Current()->halfFovX, 2.0f * std::atan(std::tan(0.4f) / c), 1e-4f);
+}
+
+TEST_F(CutsceneEventsTest, ClipPlanesFromDataThatBreakTheProjectionAreRefused) {
+  CutsceneDesc c = Desc();
+  c.actors[0].viewFlags = kViewSetNear | kViewSetFar;
+  c.actors[0].nearClip = 5.0f;
+  c.actors[0].farClip = 2.0f;
+  const float nearBefore = Camera_Current()->nearClip, farBefore = Camera_Current()->farClip;
+  CutscenePlayer* p = Load(c);
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 0.5f);
+  EXPECT_EQ(Camera_Current()->nearClip, nearBefore);
+  EXPECT_EQ(Camera_Current()->farClip, farBefore);
+  EXPECT_TRUE(HasLine("clip planes near 5 far 2 refused"));
+  CutscenePlayer_Stop(p);
+  // Good planes are set and given back at Stop.
+  Cam(p)->nearClip = 0.5f;
+  Cam(p)->farClip = 300.0f;
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 0.5f);
+  EXPECT_EQ(Camera_Current()->nearClip, 0.5f);
+  EXPECT_EQ(Camera_Current()->farClip, 300.0f);
+  CutscenePlayer_Stop(p);
+  EXPECT_EQ(Camera_Current()->nearClip, nearBefore);
+  EXPECT_EQ(Camera_Current()->farClip, farBefore);
+}
+
+TEST_F(CutsceneEventsTest, AShakeEventOfNoDurationSwitchesAtOnce) {
+  scene.noise = 0.5f;
+  CutsceneDesc c = Desc();
+  ChunkBuilder shake;
+  shake.U32(2).U32(kShakeEnabled).F32(2.0f).F32(0.2f).F32(0.1f).F32(0.3f).F32(1.0f).F32(1.0f).F32(0.0f);
+  const uint32_t lead = 0;
+  c.events.push_back(CutsceneWriter_Event(22, 3.0f, 11, At("cam"), shake.Take(), &lead));
+  CutscenePlayer* p = Load(c);
+  ASSERT_EQ(p->eventCount, 1u);
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 2.9f);
+  const Matrix3 still = Cam(p)->rotation;
+  CutscenePlayer_Update(p, 0.1f);
+  CutscenePlayer_Update(p, 0.1f);
+  CutsceneCameraActor* cam = Cam(p);
+  EXPECT_EQ(cam->currentShake.frequency, 2.0f);
+  EXPECT_EQ(cam->currentShake.amplitudeZ, 0.1f);
+  Matrix3 want = still;
+  CutsceneShake_Apply(cam->currentShake, cam->localTime, CutsceneTransformTrack_GetSpeed(cam->tracks[0], cam->localTime),
+                      &want);
+  EXPECT_TRUE(Matrix3_NearlyEqual(cam->rotation, want));
+  EXPECT_FALSE(Matrix3_NearlyEqual(cam->rotation, still));
+}
+
+TEST_F(CutsceneEventsTest, AQuietSeekPastTheEndLeavesTheView) {
+  Camera_SetPosition(Vec3{1, 2, 3}, true);
+  CutscenePlayer* p = Load(Desc());
+  CutscenePlayer_StartFromMessage(p, 25.0f, -1, 0x2, true);
+  EXPECT_EQ(Camera_Current()->position.x, 1.0f);
+  EXPECT_FALSE(Cutscene_ViewUpdatesSuspended());
+  CutscenePlayer_Stop(p);
+  // Played from the start it takes the view.
+  CutscenePlayer_StartFromMessage(p, 0.0f, -1, 0x2, true);
+  CutscenePlayer_Update(p, 0.5f);
+  EXPECT_EQ(Camera_Current()->position.x, 10.0f);
+}
+
+// ---- the step rules ---------------------------------------------------------------------
+
+TEST_F(CutsceneEventsTest, AnOptionNumberFiresOnlyWithItsBitAndIsConsumedOtherwise) {
+  CutsceneDesc c = Desc();
+  CutsceneEventCommonDesc opt;
+  opt.option = 3;
+  c.events.push_back(CutsceneWriter_Event(13, 1.0f, 11, opt, {}));
+  CutscenePlayer* p = Load(c);
+  for (int32_t mask : {0x4, 0x3}) {
+    CutscenePlayer_Start(p, false);
+    p->optionMask = mask;
+    CutscenePlayer_Update(p, 1.5f);
+    EXPECT_EQ(p->events[0]->active, 1) << mask;
+    EXPECT_EQ(p->events[0]->fired, mask == 0x4 ? 1 : 0) << mask;
+    CutscenePlayer_Stop(p);
+  }
+}
+
+TEST_F(CutsceneEventsTest, ASeekFiresEveryEventUpToItInOrderWithShortenedFades) {
+  CutsceneDesc c = Desc();
+  c.events.push_back(CutsceneWriter_Event(10, 7.0f, 11, {}, Fade(5.0f, 3)));
+  c.events.push_back(CutsceneWriter_Event(10, 9.0f, 11, {}, Fade(4.0f, 2)));
+  c.events.push_back(CutsceneWriter_Event(10, 12.0f, 11, {}, Fade(1.0f, 2)));
+  CutsceneEventCommonDesc noSeek;
+  noSeek.flags = kEventNoFireWhileSeeking;
+  c.events.push_back(CutsceneWriter_Event(13, 1.0f, 11, noSeek, {}));
+  CutscenePlayer* p = Load(c);
+  ASSERT_EQ(p->eventCount, 4u);
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Seek(p, 10.0f);
+  ASSERT_EQ(scene.fades.size(), 2u);
+  EXPECT_EQ(scene.fades[0], (std::pair<int32_t, float>{1, 2.0f}));
+  EXPECT_EQ(scene.fades[1], (std::pair<int32_t, float>{2, 3.0f}));
+  EXPECT_EQ(p->events[3]->fired, 0);
+  EXPECT_EQ(p->events[3]->active, 1);
+  // Fade flags bit 1: the fade mode returns to none at Stop.
+  CutscenePlayer_Stop(p);
+  ASSERT_EQ(scene.fades.size(), 4u);  // the two fades that ran
+  EXPECT_EQ(scene.fades[2].first, 0);
+}
+
+TEST_F(CutsceneEventsTest, EasingAndFieldOfViewEvents) {
+  struct Case {
+    float t, a, b, want;
+  } cases[] = {{0.5f, 0.25f, 0.25f, 0.5f}, {0.3f, 0.0f, 0.0f, 0.3f}, {0.0f, 0.25f, 0.25f, 0.0f},
+               {1.0f, 0.25f, 0.25f, 1.0f}, {0.4f, 1.0f, 1.0f, 1.0f},  {2.0f, 0.0f, 0.0f, 1.0f},
+               {NAN, 0.1f, 0.1f, 0.0f}};
+  for (const Case& k : cases) EXPECT_NEAR(CutsceneEase_Evaluate(k.t, k.a, k.b), k.want, 1e-5f) << k.t << " " << k.a;
+  CutsceneDesc c = Desc();
+  c.events.push_back(CutsceneWriter_Event(2, 1.0f, 17, At("cam"), Words({2.0f, 1.2f, 0.25f, 0.25f})));
+  // A span of zero jumps to its end value.
+  c.events.push_back(CutsceneWriter_Event(2, 5.0f, 17, At("cam"), Words({0.0f, 0.5f, 0.25f, 0.25f})));
+  CutscenePlayer* p = Load(c);
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 2.0f);
+  EXPECT_NEAR(Cam(p)->currentFov, 1.0f, 1e-5f);
+  CutscenePlayer_Update(p, 3.5f);
+  EXPECT_NEAR(Cam(p)->currentFov, 0.5f, 1e-6f);
+  EXPECT_NEAR(2.0f * Camera_Current()->halfFovY, 0.5f, 1e-4f);
+}
+
+TEST_F(CutsceneEventsTest, ASubtitleShowsUntilTheNextOne) {
+  CutsceneDesc c = Desc();
+  ChunkBuilder a, b;
+  a.U32(0x11).F32(5.0f);
+  b.U32(0x22).F32(0.0f);
+  c.events.push_back(CutsceneWriter_Event(15, 1.0f, 11, {}, a.Take()));
+  c.events.push_back(CutsceneWriter_Event(15, 4.0f, 11, {}, b.Take()));
+  CutscenePlayer* p = Load(c);
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.0f);
+  EXPECT_EQ(p->subtitleHash, 0x11u);
+  EXPECT_EQ(p->subtitleUntil - p->subtitleFrom, 3.0f);
+  CutscenePlayer_Update(p, 3.0f);
+  EXPECT_EQ(p->subtitleHash, 0x22u);
+  EXPECT_EQ(p->subtitleUntil, 20.0f);
+}
+
+TEST_F(CutsceneEventsTest, StopRestoresTheTimeScaleTheConsoleVariableAndTheEnvironment) {
+  static float value = 0.5f;
+  value = 0.5f;
+  Console_RegisterVariable(u"Cutscene.TestValue", kConsoleVarFloat, ConsoleVarDesc_Float(&value, 0.0f, 1.0f));
+  Time_SetScale(1.0f);
+  CutsceneDesc c = Desc();
+  c.events.push_back(CutsceneWriter_Event(1, 1.0f, 11, {}, Words({0.25f})));
+  const uint32_t lead = 0;
+  ChunkBuilder set, over;
+  set.String("0.75").U32(0).String("Cutscene.TestValue");
+  c.events.push_back(CutsceneWriter_Event(26, 1.0f, 11, {}, set.Take(), &lead));
+  // Out of the variable's range: its own setter refuses it.
+  over.String("7").U32(0).String("Cutscene.TestValue");
+  c.events.push_back(CutsceneWriter_Event(26, 2.0f, 11, {}, over.Take(), &lead));
+  // The view's environment block for 10 s: word 5 is the first read after
+  // the byte of word 11.
+  ChunkBuilder env;
+  env.F32(10.0f).U8(1).U32(0x1234).U32(0).U32(0).U32(0).U32(0).U32(0);
+  const uint32_t envVersion = 0;
+  c.events.push_back(CutsceneWriter_Event(27, 1.0f, 11, {}, env.Take(), &envVersion));
+  const CameraEnvironmentParams before = Camera_Current()->environment;
+  CutscenePlayer* p = Load(c);
+  ASSERT_EQ(p->eventCount, 4u);
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.5f);
+  EXPECT_EQ(Time_GetScale(), 0.25f);
+  EXPECT_EQ(value, 0.75f);
+  EXPECT_EQ(Camera_Current()->environment.words[5], 0x1234u);
+  CutscenePlayer_Update(p, 1.0f);
+  EXPECT_EQ(value, 0.75f);
+  CutscenePlayer_Stop(p);
+  EXPECT_EQ(Time_GetScale(), 1.0f);
+  EXPECT_EQ(value, 0.5f);
+  EXPECT_EQ(std::memcmp(&Camera_Current()->environment, &before, sizeof before), 0);
+  Console_UnregisterVariable(u"Cutscene.TestValue");
+}
+
+TEST_F(CutsceneEventsTest, HostileCountsDropTheirChunk) {
+  CutsceneDesc c = Desc();
+  ChunkBuilder many;
+  many.U32(0x40000000u).I32(1).U32(1);
+  c.events.push_back(CutsceneWriter_Event(19, 1.0f, 11, At("hero"), many.Take()));
+  CutsceneEventCommonDesc skip;
+  skip.skipped = {1, 2};
+  skip.skippedCountOverride = 0x7FFFFFFF;
+  c.events.push_back(CutsceneWriter_Event(13, 1.0f, 11, skip, {}));
+  c.events.push_back(CutsceneWriter_Event(13, 2.0f, 11, {}, {}));
+  c.events.push_back({1, 2.5f, {}});  // a body cut short
+  CutsceneBoneTrackBaseDesc base;
+  ChunkBuilder ids;
+  ids.I32(0).U32(0x20000000u).U32(1);
+  c.actors[1].boneTracks.push_back(CutsceneWriter_BoneTrack(7, 3, base, ids.Take()));
+  CutscenePlayer* p = Load(c);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->eventCount, 1u);
+  ASSERT_NE(p->events[0], nullptr);
+  EXPECT_EQ(p->events[0]->time, 2.0f);
+  CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
+  EXPECT_EQ(hero->boneTracks[0], nullptr);
+  EXPECT_TRUE(HasLine("more than its chunk holds"));
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 3.0f);
+}
+
+// ---- bone tracks ----------------------------------------------------------------------------
+
+TEST_F(CutsceneEventsTest, AnIdListKeepsEightIdsAndAnActorHeldElsewhereStaysFree) {
+  CutsceneDesc c = Desc();
+  CutsceneBoneTrackBaseDesc base;
+  base.bone = "hand";
+  base.id = 7;
+  ChunkBuilder ids;
+  ids.I32(3).U32(12);
+  for (uint32_t i = 0; i < 12; ++i) ids.U32(100 + i);
+  c.actors[1].boneTracks.push_back(CutsceneWriter_BoneTrack(7, 3, base, ids.Take()));
+  base.flags = kTrackActiveAtStart;
+  for (int32_t id : {1, 2}) {
+    base.id = id;
+    ChunkBuilder link;
+    link.String("CAM");
+    c.actors[1].boneTracks.push_back(CutsceneWriter_BoneTrack(2, 3, base, link.Take()));
+  }
+  CutscenePlayer* p = Load(c);
+  CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
+  ASSERT_EQ(hero->boneTrackCount, 3u);
+  const IdListTrack* list = static_cast<const IdListTrack*>(hero->boneTracks[0]);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->idCount, 8u);
+  EXPECT_EQ(list->ids[7], 107u);
+  EXPECT_EQ(list->value, 3);
+  CutscenePlayer_Start(p, false);
+  EXPECT_EQ(hero->boneTracks[1]->active, 1);
+  EXPECT_EQ(hero->boneTracks[2]->active, 0);
+  EXPECT_EQ(p->actors[0]->attached, 1);
+  // Events switch tracks by id: the first link lets go, the second takes it.
+  hero->SetTrackActive(1, false);
+  EXPECT_EQ(p->actors[0]->attached, 0);
+  hero->SetTrackActive(2, true);
+  EXPECT_EQ(p->actors[0]->attached, 1);
+  CutscenePlayer_Stop(p);
+  EXPECT_EQ(p->actors[0]->attached, 0);
+}
+
+// ---- the game's kinds -------------------------------------------------------------------------
+
+TEST_F(CutsceneEventsTest, TheGameShowsTheLinkedEntityAgainByEvent) {
+  CutsceneDesc c = Desc();
+  ChunkBuilder show;
+  show.U8(1).U8(0).U8(0).U8(0);
+  const uint32_t lead = 0;
+  c.events.push_back(CutsceneWriter_Event(1000, 2.0f, 11, At("hero"), show.Take(), &lead));
+  CutscenePlayer* p = Load(c);
+  ASSERT_EQ(p->eventCount, 1u);
+  CutscenePlayer_Start(p, false);
+  ASSERT_EQ(g_hides.size(), 1u);
+  EXPECT_EQ(g_hides[0], (std::pair<uint32_t, bool>{42, true}));
+  CutscenePlayer_Update(p, 2.5f);
+  ASSERT_EQ(g_hides.size(), 2u);
+  EXPECT_EQ(g_hides[1], (std::pair<uint32_t, bool>{42, false}));
+}
+
+// ---- the writer's seeds ------------------------------------------------------------------------
+
+TEST_F(CutsceneEventsTest, EveryKindTheWriterMakesLoadsWholeAndPlays) {
+  for (const std::vector<uint8_t>& bytes : CutsceneWriter_FuzzSeeds()) {
+    MemReadStream s(bytes.data(), uint32_t(bytes.size()));
+    ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+    while (Chunk_Dispatch(&s, -1)) {
+    }
+  }
+  CutscenePlayer* p = CutsceneRegistry_FindByName("kinds");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->eventCount, 23u);
+  for (uint32_t i = 0; i < p->eventCount; ++i) EXPECT_NE(p->events[i], nullptr) << i;
+  CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
+  ASSERT_EQ(hero->boneTrackCount, 3u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_NE(hero->boneTracks[i], nullptr) << i;
+  CutscenePlayer* sample = CutsceneRegistry_FindByName("Sample_Intro");
+  ASSERT_NE(sample, nullptr);
+  EXPECT_EQ(sample->eventCount, 4u);
+  for (CutscenePlayer* q : {p, sample}) {
+    CutscenePlayer_Start(q, false);
+    for (int i = 0; i < 8; ++i) CutscenePlayer_Update(q, 0.4f);
+    CutscenePlayer_Seek(q, 0.2f);
+    CutscenePlayer_Skip(q);
+    CutscenePlayer_Stop(q);
+  }
+}
+
+}  // namespace cutscene_events
