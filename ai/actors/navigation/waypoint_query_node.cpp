@@ -44,6 +44,19 @@ void VisitFresh(SearchContext* arena, SearchNode* n, float cost, uint32_t parent
 
 constexpr uint32_t kNoParent = 0xFFFFFFFFu;
 
+// Moves the context onto link k of its from waypoint; false for a target
+// past the table or the arena. Checked at load, and again here: a table
+// edited since must not send a search past its arrays.
+bool ContextOnLink(NavLinkContext* c, uint32_t k, const SearchContext* arena) {
+  const WaypointTable* t = Table();
+  const WaypointLink& link = c->from->links[k];
+  if (link.target >= t->count || link.target >= arena->capacity) return false;
+  c->link = &link;
+  c->toIndex = link.target;
+  c->to = &t->waypoints[link.target];
+  return true;
+}
+
 }  // namespace
 
 // ---- base --------------------------------------------------------------------
@@ -51,6 +64,12 @@ constexpr uint32_t kNoParent = 0xFFFFFFFFu;
 WaypointQueryNode::~WaypointQueryNode() { ReleaseArena(); }
 
 bool WaypointQueryNode::IsA(uint32_t) const { return false; }
+
+uint32_t WaypointQueryNode::EndFlood() {
+  ReleaseArena();
+  stamp = NavChangeStamp_Get();
+  return state = kQueryDone;
+}
 
 void WaypointQueryNode::ReleaseArena() {
   if (arena) arena->inUse = 0;
@@ -148,14 +167,8 @@ uint32_t WaypointSearch::StepBudget(uint32_t budget) {
     }
     const Waypoint& w = t->waypoints[rec->index];
     for (uint32_t k = 0; w.links && k < w.linkCount; ++k) {
-      const WaypointLink& link = w.links[k];
-      // Checked at load, and again here: a table edited since must not
-      // send the search past its arrays.
-      if (link.target >= t->count || link.target >= arena->capacity) continue;
-      c.link = &link;
-      c.toIndex = link.target;
-      c.to = &t->waypoints[link.target];
-      if (IsLinkRejected(c)) continue;
+      if (!ContextOnLink(&c, k, arena) || IsLinkRejected(c)) continue;
+      const WaypointLink& link = *c.link;
       SearchNode* nb = &arena->nodes[link.target];
       const bool visited = BitArray_Get(&arena->visited, link.target);
       if (visited && !(rec->g < nb->g)) continue;
@@ -357,12 +370,6 @@ uint32_t FloodQuery::Begin() {
   return kQueryRunning;
 }
 
-uint32_t FloodQuery::EndFlood() {
-  ReleaseArena();
-  stamp = NavChangeStamp_Get();
-  return state = kQueryDone;
-}
-
 uint32_t FloodQuery::StepBudget(uint32_t budget) {
   if (state != kQueryRunning || !arena) return state;
   const WaypointTable* t = Table();
@@ -378,12 +385,8 @@ uint32_t FloodQuery::StepBudget(uint32_t budget) {
     if (IsTarget(c)) return EndFlood();
     const Waypoint& w = t->waypoints[cur];
     for (uint32_t k = 0; w.links && k < w.linkCount; ++k) {
-      const WaypointLink& link = w.links[k];
-      if (link.target >= t->count || link.target >= arena->capacity) continue;
-      c.link = &link;
-      c.toIndex = link.target;
-      c.to = &t->waypoints[link.target];
-      if (IsLinkRejected(c) || BitArray_Get(&arena->visited, link.target)) continue;
+      if (!ContextOnLink(&c, k, arena) || IsLinkRejected(c) || BitArray_Get(&arena->visited, c.toIndex)) continue;
+      const WaypointLink& link = *c.link;
       const float x = arena->nodes[cur].g + LinkLength(c);
       if (x > maxCost || foundCount > arena->capacity) continue;
       VisitFresh(arena, &arena->nodes[link.target], x, cur);
@@ -413,12 +416,6 @@ uint32_t DirectedFloodQuery::Begin() {
   return kQueryRunning;
 }
 
-uint32_t DirectedFloodQuery::EndFlood() {
-  ReleaseArena();
-  stamp = NavChangeStamp_Get();
-  return state = kQueryDone;
-}
-
 uint32_t DirectedFloodQuery::StepBudget(uint32_t budget) {
   if (state != kQueryRunning || !arena) return state;
   const WaypointTable* t = Table();
@@ -431,12 +428,8 @@ uint32_t DirectedFloodQuery::StepBudget(uint32_t budget) {
     if (IsGoal(c)) return EndFlood();
     const Waypoint& w = t->waypoints[rec->index];
     for (uint32_t k = 0; w.links && k < w.linkCount; ++k) {
-      const WaypointLink& link = w.links[k];
-      if (link.target >= t->count || link.target >= arena->capacity) continue;
-      c.link = &link;
-      c.toIndex = link.target;
-      c.to = &t->waypoints[link.target];
-      if (IsLinkRejected(c) || BitArray_Get(&arena->visited, link.target)) continue;
+      if (!ContextOnLink(&c, k, arena) || IsLinkRejected(c) || BitArray_Get(&arena->visited, c.toIndex)) continue;
+      const WaypointLink& link = *c.link;
       const float cost = LinkCost(c);
       if (!(cost >= 0.0f)) continue;
       SearchNode* nb = &arena->nodes[link.target];

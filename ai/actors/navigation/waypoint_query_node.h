@@ -48,6 +48,8 @@ class WaypointQueryNode : public WaypointQuery, public TimeSlicedTask {
 
  protected:
   void ReleaseArena();
+  // A flood's end: arena back, stamp taken, state 1.
+  uint32_t EndFlood();
 };
 
 uint32_t WaypointQueryNode_Run(WaypointQueryNode* q);
@@ -213,9 +215,6 @@ class FloodQuery : public WaypointQueryNode {
   uint32_t currentWaypoint = kWaypointNone;
   uint32_t foundCount = 0;
   uint32_t readPosition = 0;
-
- private:
-  uint32_t EndFlood();
 };
 
 // 101: a cheapest-first walk inside a radius, ordered by the direction cost;
@@ -235,9 +234,6 @@ class DirectedFloodQuery : public WaypointQueryNode {
   float radiusSq = 0.0f;
   Vec3 direction{0.0f, 0.0f, 0.0f};
   uint32_t currentWaypoint = kWaypointNone;
-
- private:
-  uint32_t EndFlood();
 };
 
 // 102: the directed flood that stops at the first waypoint past the exit
