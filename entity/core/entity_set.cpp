@@ -193,19 +193,29 @@ bool EntitySet_RemoveRuntimeBoth(EntitySet* set, RuntimeObject* object) {
   return true;
 }
 
+void* EntitySet_FindMember(const EntitySet* set, EntityGuid guid, bool liveOnly) {
+  const HashSet* h = &set->hash;
+  if (!h->buckets || !h->keyOf) return nullptr;
+  if (guid == kHashSetNoneId && !h->option) return nullptr;
+  const bool locked = EntityLevel_IsClearing();  // read once for the whole chain
+  for (HashSetNode* n = h->buckets[guid & (h->bucketCount - 1)]; n; n = n->next) {
+    if (n->removed || h->keyOf(n->item) != guid) continue;
+    // Passed over, not answered as absent: a live member of the same GUID
+    // further down the chain is still found.
+    if (liveOnly && (locked || EntityCore_IsPending(EntitySet_CoreOf(set, n->item)))) continue;
+    return n->item;
+  }
+  return nullptr;
+}
+
 EntityCore* EntitySet_FindByGuid(const EntitySet* set, EntityGuid guid) {
-  void* member = HashSet_Find(&set->hash, guid);
-  return EntitySetVisible(set, member, false) ? EntitySet_CoreOf(set, member) : nullptr;
+  return EntitySet_CoreOf(set, EntitySet_FindMember(set, guid, true));
 }
 RuntimeObject* EntitySet_FindRuntimeByGuid(const EntitySet* set, EntityGuid guid) {
-  void* member = HashSet_Find(&set->hash, guid);
-  return set->kind == kEntitySetRuntime && EntitySetVisible(set, member, false) ? static_cast<RuntimeObject*>(member)
-                                                                                 : nullptr;
+  return set->kind == kEntitySetRuntime ? static_cast<RuntimeObject*>(EntitySet_FindMember(set, guid, true)) : nullptr;
 }
 Entity* EntitySet_FindEntityByGuid(const EntitySet* set, EntityGuid guid) {
-  void* member = HashSet_Find(&set->hash, guid);
-  return set->kind == kEntitySetEntities && EntitySetVisible(set, member, false) ? static_cast<Entity*>(member)
-                                                                                 : nullptr;
+  return set->kind == kEntitySetEntities ? static_cast<Entity*>(EntitySet_FindMember(set, guid, true)) : nullptr;
 }
 RuntimeObject* EntitySet_FindRuntimeAny(const EntitySet* set, EntityGuid guid) {
   void* member = HashSet_Find(&set->hash, guid);

@@ -90,6 +90,10 @@ EntityCore* EntitySet_FindByGuid(const EntitySet* set, EntityGuid guid);
 RuntimeObject* EntitySet_FindRuntimeByGuid(const EntitySet* set, EntityGuid guid);
 RuntimeObject* EntitySet_FindRuntimeAny(const EntitySet* set, EntityGuid guid);
 Entity* EntitySet_FindEntityByGuid(const EntitySet* set, EntityGuid guid);
+// The member of a GUID in the hash chain: flagged nodes skipped and, with
+// liveOnly, members pending destruction and everything while the level is
+// cleared; null for 999 unless allowed.
+void* EntitySet_FindMember(const EntitySet* set, EntityGuid guid, bool liveOnly);
 // The class group of a class id, or null.
 ClassGroup* EntitySet_FindClassGroup(const EntitySet* set, uint16_t classId);
 

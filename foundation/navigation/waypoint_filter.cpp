@@ -34,5 +34,9 @@ const WaypointFilter& WaypointQuery_DefaultFilter() {
 }
 }  // namespace
 
-WaypointQuery::WaypointQuery() : filter(WaypointFilter_Clone(&WaypointQuery_DefaultFilter())) {}
-WaypointQuery::~WaypointQuery() { delete filter; }
+WaypointQuery::WaypointQuery()
+    : filter(WaypointFilter_Clone(&WaypointQuery_DefaultFilter())), region(new (std::nothrow) NavTargetRegion) {}
+WaypointQuery::~WaypointQuery() {
+  delete filter;
+  delete region;
+}

@@ -39,8 +39,20 @@ bool WaypointFilter_AcceptLink(const WaypointFilter* filter, const WaypointLink*
 // A heap copy (delete it), or null without memory.
 WaypointFilter* WaypointFilter_Clone(const WaypointFilter* filter);
 
+// The region around a target that counts as reached: a sphere of
+// max(radius, halfHeight), and unless sphereOnly a box of +-radius
+// horizontally and +-halfHeight vertically inside it, turned to face
+// `forward` when oriented.
+struct NavTargetRegion {
+  bool sphereOnly = false;
+  float radius = 0.25f;
+  float halfHeight = 0.5f;
+  bool oriented = false;
+  Vec3 forward{0.0f, -1.0f, 0.0f};
+};
+
 // The holder the navigation module's waypoint queries derive from: a clone
-// of the default filter and a copy of the default parameter record.
+// of the default filter and of the default target region.
 class WaypointQuery {
  public:
   WaypointQuery();
@@ -49,12 +61,12 @@ class WaypointQuery {
   virtual ~WaypointQuery();
   virtual bool Query() { return false; }
   virtual void Reset() {}
-  // True when the filter and the parameters are present.
-  virtual bool IsComplete() const { return filter != nullptr && hasParameters; }
+  // True when the filter and the region are present.
+  virtual bool IsComplete() const { return filter != nullptr && region != nullptr; }
   virtual uint32_t Result() { return 0; }
   virtual void Finish() {}
 
-  uint32_t counter = 1;
+  uint32_t state = 1;  // 0 failed, 1 done or idle, 2 running
   WaypointFilter* filter = nullptr;
-  bool hasParameters = true;
+  NavTargetRegion* region = nullptr;
 };

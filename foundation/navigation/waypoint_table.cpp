@@ -12,18 +12,78 @@ WaypointTable g_waypointTable;
 NavService* g_navService = nullptr;
 WaypointPositionOverrideFn g_waypointOverride = nullptr;
 
+// The 252 vertices of an icosahedron (one vertex on +z) whose edges are cut
+// into five, pushed out onto the unit sphere: the north pole, the vertices
+// down to the lowest ring, the south pole at row 201, then the last rings
+// outwards from the south pole. Rows 252 to 254 are the engine's down, up and
+// +x directions; index 255 reads as row 252.
 struct WaypointNormals {
   Vec3 v[256];
   WaypointNormals() {
-    // Entry 0 points along +z; the rest spread evenly over the sphere.
-    v[0] = Vec3{0.0f, 0.0f, 1.0f};
-    const double golden = 2.399963229728653;  // pi (3 - sqrt 5)
-    for (int i = 1; i < 256; ++i) {
-      double y = 1.0 - 2.0 * (i - 0.5) / 255.0;
-      double r = std::sqrt(1.0 - y * y);
-      double a = golden * i;
-      v[i] = Vec3{float(r * std::cos(a)), float(y), float(r * std::sin(a))};
+    double ico[12][3];
+    const double pi = 3.14159265358979323846;
+    const double lat = std::atan(0.5);
+    ico[0][0] = 0.0, ico[0][1] = 0.0, ico[0][2] = 1.0;
+    ico[11][0] = 0.0, ico[11][1] = 0.0, ico[11][2] = -1.0;
+    for (int k = 0; k < 5; ++k) {
+      const double a = 2.0 * pi * k / 5.0, b = a + pi / 5.0;
+      ico[1 + k][0] = std::cos(lat) * std::cos(a), ico[1 + k][1] = std::cos(lat) * std::sin(a),
+                ico[1 + k][2] = std::sin(lat);
+      ico[6 + k][0] = std::cos(lat) * std::cos(b), ico[6 + k][1] = std::cos(lat) * std::sin(b),
+                ico[6 + k][2] = -std::sin(lat);
     }
+    int faces[20][3];
+    for (int k = 0; k < 5; ++k) {
+      const int u0 = 1 + k, u1 = 1 + (k + 1) % 5, l0 = 6 + k, l1 = 6 + (k + 1) % 5;
+      const int f[4][3] = {{0, u0, u1}, {u0, l0, u1}, {u1, l0, l1}, {11, l1, l0}};
+      for (int j = 0; j < 4; ++j)
+        for (int c = 0; c < 3; ++c) faces[k * 4 + j][c] = f[j][c];
+    }
+    double pts[252][3];
+    int n = 0;
+    for (auto& f : faces)
+      for (int i = 0; i <= 5; ++i)
+        for (int j = 0; j <= 5 - i; ++j) {
+          const int k = 5 - i - j;
+          double p[3];
+          for (int c = 0; c < 3; ++c) p[c] = (ico[f[0]][c] * i + ico[f[1]][c] * j + ico[f[2]][c] * k) / 5.0;
+          const double len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+          for (double& x : p) x /= len;
+          bool seen = false;
+          for (int m = 0; m < n && !seen; ++m)
+            seen = std::fabs(pts[m][0] - p[0]) + std::fabs(pts[m][1] - p[1]) + std::fabs(pts[m][2] - p[2]) < 1e-9;
+          if (!seen && n < 252) {
+            for (int c = 0; c < 3; ++c) pts[n][c] = p[c];
+            ++n;
+          }
+        }
+    // Rings of descending z, each by ascending angle about the z axis.
+    int order[252];
+    double key[252][2];
+    for (int i = 0; i < n; ++i) {
+      order[i] = i;
+      key[i][0] = std::round(pts[i][2] * 1e6);
+      double a = std::atan2(pts[i][1], pts[i][0]);
+      if (a < -1e-9) a += 2.0 * pi;
+      key[i][1] = a;
+    }
+    for (int i = 1; i < n; ++i)
+      for (int j = i; j > 0; --j) {
+        const double* x = key[order[j - 1]];
+        const double* y = key[order[j]];
+        if (x[0] > y[0] || (x[0] == y[0] && x[1] <= y[1])) break;
+        const int t = order[j - 1];
+        order[j - 1] = order[j];
+        order[j] = t;
+      }
+    auto put = [&](int row, int src) { v[row] = Vec3{float(pts[src][0]), float(pts[src][1]), float(pts[src][2])}; };
+    for (int r = 0; r < 201; ++r) put(r, order[r]);
+    put(201, order[251]);
+    for (int r = 202; r < 252; ++r) put(r, order[250 - (r - 202)]);
+    v[252] = Vec3{0.0f, -1.0f, 0.0f};
+    v[253] = Vec3{0.0f, 1.0f, 0.0f};
+    v[254] = Vec3{1.0f, 0.0f, 0.0f};
+    v[255] = v[252];
   }
 };
 }  // namespace

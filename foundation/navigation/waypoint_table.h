@@ -42,8 +42,10 @@ struct Waypoint {
 static_assert(sizeof(Waypoint) == 32);
 
 inline Vec3 Waypoint_Position(const Waypoint& w) { return Vec3{w.x, w.y, w.z}; }
-// The constant table of waypoint normals (256 unit vectors, entry 0 is
-// (0, 0, 1)).
+// The constant table of waypoint normals: 255 unit vectors, row 0 (0, 0, 1),
+// row 201 (0, 0, -1), rows 252 to 254 (0, -1, 0), (0, 1, 0), (1, 0, 0); the
+// index 255 has no row of its own and reads as row 252.
+constexpr uint8_t kWaypointNormalRows = 255;
 Vec3 Waypoint_Normal(uint8_t index);
 
 // The published table; all empty until a "NAV1" chunk is loaded.

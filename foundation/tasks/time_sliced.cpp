@@ -41,12 +41,14 @@ void TimeSlicedFree(TimeSlicedNode2* n) {
 }
 
 template <class Node>
-bool TimeSlicedAppend(TimeSlicedList<Node>& list, TimeSlicedTask* task) {
+bool TimeSlicedAppend(TimeSlicedList<Node>& list, TimeSlicedTask* task, uint32_t units = 0, float seconds = 0.0f) {
   if (!task) return false;
   Node* n = static_cast<Node*>(AlignedAlloc(sizeof(Node), 16));
   if (!n) return false;
   *n = Node{};
   n->task = task;
+  n->stepsRun = units;
+  n->timeSpent = seconds;
   n->prev = list.tail;
   if (list.tail)
     list.tail->next = n;
@@ -69,6 +71,17 @@ void TimeSlicedUnlink(TimeSlicedList<Node>& list, Node* n) {
     list.tail = n->prev;
   --list.count;
   TimeSlicedFree(n);
+}
+
+template <class Node>
+bool TimeSlicedRemove(TimeSlicedList<Node>& list, const Node* node) {
+  if (!node) return false;
+  for (Node* n = list.head; n; n = n->next)
+    if (n == node) {
+      TimeSlicedUnlink(list, n);
+      return true;
+    }
+  return false;
 }
 
 template <class Node>
@@ -108,9 +121,10 @@ void TimeSlicedRun(TimeSlicedList<Node>& list) {
       const int64_t t1 = TimeSlicedNow();
       share -= TimeSlicedInterval(t0, t1);
       const float average = (n->timeSpent > 0.0f && n->stepsRun > 0) ? n->timeSpent / float(n->stepsRun) : 1e-7f;
-      // Kept inside int range: a negative share runs no step.
+      // Kept inside int range; a share used up (by a restart, say) still
+      // gets one step so that the task keeps moving.
       float want = share / average;
-      if (!(want > 0.0f)) want = 0.0f;
+      if (!(want >= 1.0f)) want = 1.0f;
       if (want > 2147483520.0f) want = 2147483520.0f;
       const int32_t steps = int32_t(want);
       if (n->task->Step(steps) == kTimeSlicedRunning) {
@@ -142,6 +156,15 @@ void TaskList_SetCancelChecks(bool enabled, void* context) {
 
 bool TaskList_Add(TimeSlicedTask* task) { return TimeSlicedAppend(g_timeSlicedFirst, task); }
 bool TaskList2_Add(TimeSlicedTask* task) { return TimeSlicedAppend(g_timeSlicedSecond, task); }
+bool TaskList_AddMeasured(TimeSlicedTask* task, uint32_t units, float seconds) {
+  return TimeSlicedAppend(g_timeSlicedFirst, task, units, seconds);
+}
+bool TaskList2_AddMeasured(TimeSlicedTask* task, uint32_t units, float seconds) {
+  return TimeSlicedAppend(g_timeSlicedSecond, task, units, seconds);
+}
+bool TaskList_Remove(const TimeSlicedNode* node) { return TimeSlicedRemove(g_timeSlicedFirst, node); }
+bool TaskList2_Remove(const TimeSlicedNode2* node) { return TimeSlicedRemove(g_timeSlicedSecond, node); }
+float TaskList_SecondsSince(int64_t from) { return TimeSlicedInterval(from, TimeSlicedNow()); }
 uint32_t TaskList_Count() { return g_timeSlicedFirst.count; }
 uint32_t TaskList2_Count() { return g_timeSlicedSecond.count; }
 const TimeSlicedNode* TaskList_Find(const TimeSlicedTask* task) { return TimeSlicedFind(g_timeSlicedFirst, task); }

@@ -56,6 +56,15 @@ void TaskList_SetCancelChecks(bool enabled, void* context);
 // Appends a task at the tail; false when no node can be made.
 bool TaskList_Add(TimeSlicedTask* task);
 bool TaskList2_Add(TimeSlicedTask* task);
+// Appends with the work already done at admission (units, seconds), which
+// seeds the per-unit estimate; false when no node can be made.
+bool TaskList_AddMeasured(TimeSlicedTask* task, uint32_t units, float seconds);
+bool TaskList2_AddMeasured(TimeSlicedTask* task, uint32_t units, float seconds);
+// Unlinks and frees a node of the list; false for null or a node not in it.
+bool TaskList_Remove(const TimeSlicedNode* node);
+bool TaskList2_Remove(const TimeSlicedNode2* node);
+// Seconds since `from` on the performance counter, capped at 0.2 s.
+float TaskList_SecondsSince(int64_t from);
 uint32_t TaskList_Count();
 uint32_t TaskList2_Count();
 // The node of a listed task (tests and statistics), or null.

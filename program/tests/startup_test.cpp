@@ -8,6 +8,8 @@
 // the program links).
 #include <gtest/gtest.h>
 
+#include "ai/actors/navigation/nav_install.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -240,6 +242,9 @@ const InstalledCheck kInstalled[] = {
      }},
     {"game_cameras", "the shake commands",
      [] { return Console_FindCommand(u"Shake.Start") && Console_FindCommand(u"Shake.Stop"); }},
+    // orvex_ai_actors_base: level objects block waypoint links through the graph
+    {"ai_actors_base", "the waypoint graph's link service",
+     [] { return NavLinks_Service() == WaypointGraph_LinkService(); }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "condition and compare classes", [] {
        BTDefNode* d = BTDefNode_Create(907, 907);

@@ -6,6 +6,7 @@
 #include "foundation/navigation/waypoint_dir_table.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/navigation/waypoint_tree.h"
+#include "foundation/text/log_hook.h"
 #include "resources/dispatch_internal.h"
 
 namespace {
@@ -74,6 +75,7 @@ bool WaypointChunk_Load(const ChunkHeader& header, ChunkReader* s) {
     a.waypoints = static_cast<Waypoint*>(Heap_AllocArray(sizeof(Waypoint), N));
     if (!a.waypoints) return WaypointChunk_Refuse(s, "no memory for the waypoints");
     Vec3 origin = nav->OriginPoint();
+    uint32_t pastNormals = 0;
     for (uint32_t i = 0; i < N; ++i) {
       uint8_t rec[kWaypointRecordBytes];
       if (!ChunkReader_ReadChecked(s, rec, kWaypointRecordBytes))
@@ -91,10 +93,17 @@ bool WaypointChunk_Load(const ChunkHeader& header, ChunkReader* s) {
       std::memcpy(&area, rec + 17, 2);
       std::memcpy(&flags, rec + 19, 2);
       w.normalIndex = rec[21];
+      // The normal table has no row 255: such waypoints stand upright.
+      if (w.normalIndex >= kWaypointNormalRows) {
+        w.normalIndex = 252;
+        ++pastNormals;
+      }
       w.areaId = int16_t(area);
       w.flags = flags;
       w.radius = WaypointChunk_Hundredths(radius);
     }
+    if (pastNormals)
+      Log_Printf("NAV1: %u waypoints name normal 255, past the table; they use the up direction\n", pastNormals);
     ChunkReader_ReadU32(s, &L);
     if (L >= kWaypointMaxLinks) return WaypointChunk_Refuse(s, "too many links");
     if (uint64_t(L) * 8 > ChunkReader_BytesLeft(s)) return WaypointChunk_Refuse(s, "links pass the chunk's end");

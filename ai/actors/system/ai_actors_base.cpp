@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ai/actors/navigation/nav_install.h"
 #include "ai/actors/system/ai_system.h"
 #include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/core/bt_registry.h"
@@ -77,6 +78,8 @@ void AIActorsBase_InstallServices() {
 
 void AIActorsBase_Install() {
   AIActorsBase_InstallServices();
+  // Level objects block and unblock waypoint links through the graph.
+  WaypointGraph_InstallLinkService();
   Engine_AddStep(kEnginePhaseInitSecond, 0, "AISystem_Init", &AIBaseInitStep);
   Engine_AddStep(kEnginePhaseShutdown, 0, "AISystem_Shutdown", &AISystem_ShutdownStep);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "AISystem_LevelReset", &AISystem_LevelReset);

@@ -1,0 +1,245 @@
+#include "ai/actors/navigation/waypoint_graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "entity/objects/physical/physical_services.h"
+#include "foundation/containers/list.h"
+#include "foundation/math/aabb.h"
+#include "foundation/math/matrix3.h"
+#include "foundation/math/quat.h"
+#include "foundation/navigation/waypoint_tree.h"
+#include "resources/level/level_chunks.h"
+
+namespace {
+
+constexpr float kNoScore = 1e30f;
+constexpr uint16_t kWaypointFlagDirty = 0x2;
+constexpr uint32_t kMaxIntervals = 128;
+
+List& DirtyList() {
+  static List list;
+  return list;
+}
+uint32_t g_navChangeStamp = 100;
+
+float RadiusMetres(const Waypoint& w) { return float(w.radius) * 0.01f; }
+
+struct NearestSearch {
+  const WaypointTable* table;
+  const WaypointFilter* filter;
+  Vec3 point;
+  float best = kNoScore;
+  uint16_t found = kWaypointNone;
+
+  void Consider(uint32_t i) {
+    if (i >= table->count) return;
+    const Waypoint& w = table->waypoints[i];
+    if (w.flags & kWaypointFlagExcluded) return;
+    const float score = Vec3_DistanceSq(point, Waypoint_Position(w)) / RadiusMetres(w);
+    if (!(score < best) || !WaypointFilter_Accept(filter, &w)) return;
+    best = score;
+    found = uint16_t(i);
+  }
+};
+
+void NearestVisit(uint32_t i, void* context) { static_cast<NearestSearch*>(context)->Consider(i); }
+
+float SpacingMetres() {
+  const uint32_t bits = Wpsg_LevelValue();
+  float s;
+  std::memcpy(&s, &bits, sizeof s);
+  return std::isfinite(s) ? s : 0.0f;
+}
+
+struct Interval {
+  float t0, t1;
+};
+
+struct CoverSearch {
+  const WaypointTable* table;
+  const WaypointFilter* filter;
+  Vec3 start, end;
+  Interval intervals[kMaxIntervals];
+  uint32_t count = 0;
+};
+
+void CoverVisit(uint32_t i, void* context) {
+  CoverSearch* s = static_cast<CoverSearch*>(context);
+  if (i >= s->table->count || s->count >= kMaxIntervals) return;
+  const Waypoint& w = s->table->waypoints[i];
+  if (!WaypointFilter_Accept(s->filter, &w)) return;
+  Interval iv;
+  if (Waypoint_SegmentCylinder(w, s->start, s->end, &iv.t0, &iv.t1)) s->intervals[s->count++] = iv;
+}
+
+// Clips [*lo, *hi] to the t where a + t * da lies in [0, h].
+bool ClipSlab(float a, float da, float h, float* lo, float* hi) {
+  if (std::fabs(da) < 1e-12f) return a >= 0.0f && a <= h;
+  float ta = (0.0f - a) / da, tb = (h - a) / da;
+  if (ta > tb) std::swap(ta, tb);
+  *lo = std::max(*lo, ta);
+  *hi = std::min(*hi, tb);
+  return *lo <= *hi;
+}
+
+class GraphLinkService : public NavLinkService {
+ public:
+  void SetLinkBlocked(uint16_t node, uint16_t link, bool blocked) override {
+    WaypointGraph_SetLinkBlocked(node, link, blocked);
+  }
+  float Radius() override { return SpacingMetres(); }
+  Vec3 KindHeight(uint16_t waypoint) override {
+    const WaypointTable* t = WaypointTable_Get();
+    if (waypoint >= t->count) return Vec3{0.0f, 0.0f, 0.0f};
+    return Waypoint_Normal(t->waypoints[waypoint].normalIndex);
+  }
+};
+GraphLinkService g_graphLinks;
+
+}  // namespace
+
+uint16_t Waypoint_FindNearest(const Vec3& point, const WaypointFilter* filter) {
+  const WaypointTable* t = WaypointTable_Get();
+  if (!filter || !t->waypoints || t->count == 0) return kWaypointNone;
+  NearestSearch s{t, filter, point};
+  const Aabb& o = filter->searchBox;
+  const Aabb box{point.x + o.minX, point.x + o.maxX, point.y + o.minY,
+                 point.y + o.maxY, point.z + o.minZ, point.z + o.maxZ};
+  WaypointTree_QueryBox(box, &NearestVisit, &s);
+  if (s.found != kWaypointNone || !filter->thirdFlag) return s.found;
+  for (uint32_t i = 0; i < t->count; ++i) s.Consider(i);
+  return s.found;
+}
+
+bool Waypoint_SnapToPlane(Vec3* point, const WaypointFilter* filter) {
+  const uint16_t i = Waypoint_FindNearest(*point, filter);
+  if (i == kWaypointNone) return false;
+  const Waypoint& w = WaypointTable_Get()->waypoints[i];
+  const Vec3 pos = Waypoint_Position(w);
+  const Vec3 n = Waypoint_Normal(w.normalIndex);
+  Vec3 p = Vec3_Sub(*point, Vec3_Scale(n, Vec3_Dot(n, Vec3_Sub(*point, pos))));
+  const Vec3 d = Vec3_Sub(p, pos);
+  const float len = Vec3_Length(d);
+  const float r = RadiusMetres(w) - filter->parameters[0];
+  if (len > r) p = Vec3_Add(pos, len > 0.0f ? Vec3_Scale(d, r / len) : Vec3_Scale(d, r));
+  *point = p;
+  return true;
+}
+
+bool Waypoint_SegmentCylinder(const Waypoint& w, const Vec3& start, const Vec3& end, float* t0, float* t1) {
+  // The exact part of the segment inside the solid cylinder, so that a
+  // segment that starts outside and ends inside covers only its far end and
+  // one that lies wholly inside covers all of it.
+  const Vec3 n = Waypoint_Normal(w.normalIndex);
+  const float r = RadiusMetres(w);
+  const Vec3 base = Vec3_Sub(Waypoint_Position(w), n);
+  const Vec3 rel = Vec3_Sub(start, base);
+  const Vec3 delta = Vec3_Sub(end, start);
+  float lo = 0.0f, hi = 1.0f;
+  if (!ClipSlab(Vec3_Dot(rel, n), Vec3_Dot(delta, n), r + 1.0f, &lo, &hi)) return false;
+  const Vec3 q0 = Vec3_Sub(rel, Vec3_Scale(n, Vec3_Dot(rel, n)));
+  const Vec3 dq = Vec3_Sub(delta, Vec3_Scale(n, Vec3_Dot(delta, n)));
+  const float a = Vec3_LengthSq(dq), b = 2.0f * Vec3_Dot(q0, dq), c = Vec3_LengthSq(q0) - r * r;
+  if (a < 1e-12f) {
+    if (c > 0.0f) return false;
+  } else {
+    const float disc = b * b - 4.0f * a * c;
+    if (disc < 0.0f) return false;
+    const float root = std::sqrt(disc);
+    lo = std::max(lo, (-b - root) / (2.0f * a));
+    hi = std::min(hi, (-b + root) / (2.0f * a));
+  }
+  if (!(lo <= hi)) return false;
+  *t0 = lo;
+  *t1 = hi;
+  return true;
+}
+
+bool Waypoint_IsSegmentCovered(const Vec3& start, const Vec3& end, const WaypointFilter* filter) {
+  const WaypointTable* t = WaypointTable_Get();
+  if (!filter || !t->waypoints || t->count == 0) return false;
+  Vec3 dir = Vec3_Sub(end, start);
+  const float length = Vec3_Length(dir);
+  if (length > 0.0f) dir = Vec3_Scale(dir, 1.0f / length);
+  const float s = SpacingMetres();
+  static CoverSearch search;  // main thread only; keeps 1 KiB off the stack
+  search.table = t;
+  search.filter = filter;
+  search.start = start;
+  search.end = end;
+  search.count = 0;
+  const Bvh4Ray ray = Bvh4Ray_Make(Vec3_Sub(start, Vec3_Scale(dir, 1.1f * s)), dir, length + 2.2f * s);
+  WaypointTree_QueryRay(ray, &CoverVisit, &search);
+  if (search.count == 0) return false;
+  Interval* iv = search.intervals;
+  std::sort(iv, iv + search.count, [](const Interval& x, const Interval& y) { return x.t0 < y.t0; });
+  uint32_t k = 0;
+  while (k < search.count && iv[k].t1 < 0.0f) ++k;
+  if (k == search.count || iv[k].t0 > 0.0f) return false;
+  float reach = iv[k].t1;
+  for (++k; reach < 1.0f; ++k) {
+    if (k == search.count || iv[k].t0 > reach) return false;
+    reach = std::max(reach, iv[k].t1);
+  }
+  return true;
+}
+
+bool NavTargetRegion_Contains(const Vec3& point, const Vec3& centre, const NavTargetRegion& region) {
+  const float reach = std::max(region.radius, region.halfHeight);
+  if (Vec3_DistanceSq(point, centre) > reach * reach) return false;
+  if (region.sphereOnly) return true;
+  auto clamp = [](float v) { return std::min(std::max(v, -1e30f), 1e30f); };
+  OrientedBox box;
+  box.centre = Vec4_FromVec3(centre);
+  box.halfExtents = Vec4_Make(clamp(region.radius), clamp(region.halfHeight), clamp(region.radius), 0.0f);
+  Matrix3 m = Matrix3_Identity();
+  if (region.oriented) {
+    Matrix3 frame;
+    Matrix3_FromForward(&frame, region.forward);
+    Quat q;
+    Matrix3_ToQuat(&q, frame);
+    Quat_ToMatrix3(q, &m);
+  }
+  for (int i = 0; i < 3; ++i) box.axes[i] = Vec4_FromVec3(Matrix3_Column(m, i));
+  return OrientedBox_ContainsPoint(Vec4_FromVec3(point), box);
+}
+
+void WaypointGraph_SetLinkBlocked(uint16_t waypoint, uint16_t slot, bool block) {
+  const WaypointTable* t = WaypointTable_Get();
+  if (!t->waypoints || waypoint >= t->count) return;
+  Waypoint& w = t->waypoints[waypoint];
+  if (!w.links || slot >= w.linkCount) return;
+  WaypointLink& link = w.links[slot];
+  bool changed = false;
+  if (block) {
+    if (link.blockCount == 0xFFFF) return;
+    changed = link.blockCount++ == 0;
+    link.flags |= kWaypointLinkBlocked;
+  } else {
+    // More unblocks than blocks: the counter stays at 0 instead of wrapping.
+    if (link.blockCount == 0) return;
+    changed = link.blockCount-- == 1;
+    if (changed) link.flags &= uint16_t(~kWaypointLinkBlocked);
+  }
+  if (changed && !(w.flags & kWaypointFlagDirty) && List_PushFront(&DirtyList(), int32_t(waypoint)))
+    w.flags |= kWaypointFlagDirty;
+}
+
+List* WaypointDirtyList_Get() { return &DirtyList(); }
+
+void WaypointDirtyList_Clear() {
+  List* list = &DirtyList();
+  const WaypointTable* t = WaypointTable_Get();
+  for (ListNode* n = List_First(list); n != List_End(list); n = List_Next(n))
+    if (t->waypoints && uint32_t(n->value) < t->count) t->waypoints[n->value].flags &= uint16_t(~kWaypointFlagDirty);
+  List_Clear(list);
+}
+
+uint32_t NavChangeStamp_Get() { return g_navChangeStamp; }
+void NavChangeStamp_Reset() { g_navChangeStamp = 100; }
+void NavChangeStamp_Advance() { ++g_navChangeStamp; }
+
+void WaypointGraph_InstallLinkService() { NavLinks_SetService(&g_graphLinks); }
+NavLinkService* WaypointGraph_LinkService() { return &g_graphLinks; }
