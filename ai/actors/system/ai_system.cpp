@@ -23,7 +23,7 @@ struct AIInstanceListState {
   ~AIInstanceListState() { AIInstanceList_Clear(); }
 };
 
-AIInstanceListState& List() {
+AIInstanceListState& AiInstances() {
   static AIInstanceListState list;
   return list;
 }
@@ -36,7 +36,7 @@ AISystemMakeFn g_aiSystemMake = nullptr;
 // ---- instance list ------------------------------------------------------------------
 
 AIInstanceNode* AIInstanceList_NewNode(BTInstance* instance) {
-  AIInstanceListState& l = List();
+  AIInstanceListState& l = AiInstances();
   AIInstanceNode* n = new (std::nothrow) AIInstanceNode{nullptr, l.tail.prev, &l.tail, instance};
   if (!n) return nullptr;
   n->value = &n->instance;
@@ -47,7 +47,7 @@ AIInstanceNode* AIInstanceList_NewNode(BTInstance* instance) {
 }
 
 bool AIInstanceList_Remove(BTInstance* instance) {
-  AIInstanceListState& l = List();
+  AIInstanceListState& l = AiInstances();
   for (AIInstanceNode* n = l.head.next; n != &l.tail; n = n->next)
     if (n->instance == instance) {
       n->prev->next = n->next;
@@ -60,7 +60,7 @@ bool AIInstanceList_Remove(BTInstance* instance) {
 }
 
 void AIInstanceList_Clear() {
-  AIInstanceListState& l = List();
+  AIInstanceListState& l = AiInstances();
   for (AIInstanceNode* n = l.head.next; n != &l.tail;) {
     AIInstanceNode* next = n->next;
     delete n;
@@ -71,13 +71,13 @@ void AIInstanceList_Clear() {
   l.count = 0;
 }
 
-uint32_t AIInstanceList_Count() { return List().count; }
-AIInstanceNode* AIInstanceList_First() { return List().head.next; }
-AIInstanceNode* AIInstanceList_End() { return &List().tail; }
+uint32_t AIInstanceList_Count() { return AiInstances().count; }
+AIInstanceNode* AIInstanceList_First() { return AiInstances().head.next; }
+AIInstanceNode* AIInstanceList_End() { return &AiInstances().tail; }
 
 BTInstance* AIInstance_FindByOwner(uint32_t key) {
   if (key == 999) return nullptr;
-  AIInstanceListState& l = List();
+  AIInstanceListState& l = AiInstances();
   for (AIInstanceNode* n = l.head.next; n != &l.tail; n = n->next)
     if (n->instance->owner && n->instance->owner->GetGuid() == key) return n->instance;
   return nullptr;

@@ -3,6 +3,8 @@
 // trace sent and its trail started.
 #include "game/weapons/firing/fire_bullet.h"
 
+#include "game/weapons/firing/firearm_fire.h"
+
 #include "foundation/streams/attrib_set.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
@@ -76,9 +78,10 @@ void Firearm_FireBullet(Firearm* firearm, const Vec3& direction) {
     return;
   }
   const BulletShooter shooter = BulletShooter_FromFirearm(firearm);
-  // The muzzle: the holder's hand point until the presentation's muzzle
-  // bone answers.
-  const Vec3 muzzle = firearm->slot->holder->pointA;
+  // The bullet starts at the firearm's muzzle point (kept on the camera's
+  // axis for players outside adversarial network games).
+  Vec3 muzzle;
+  Firearm_GetMuzzlePoint(firearm, &muzzle, false);
   BulletShot shot;
   Bullet_Simulate(shooter, muzzle, direction, &shot);
   WeaponHolder* h = firearm->slot->holder;

@@ -15,6 +15,7 @@
 #include "game/player/controller/player_controller.h"
 #include "game/weapons/firing/bullet_flight.h"
 #include "game/weapons/firing/firearm_ammo.h"
+#include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/firing/firearm_properties.h"
 #include "game/weapons/items/weapon_base.h"
 #include "resources/blueprint.h"
@@ -25,7 +26,6 @@ constexpr uint32_t kScopeCameraEntry = 0xA4A1F279u;
 constexpr uint32_t kRangeToleranceKey = 0xC34F627Du;
 constexpr float kDefaultRangeTolerance = 0.5f;
 
-FirearmFireStep g_fireStep = nullptr;
 RangeFinder g_localRangeFinder;
 
 int32_t g_showBulletPath = 0;
@@ -36,9 +36,7 @@ WeaponHolder* HandlingHolder(const Firearm* f) { return f->slot->holder; }
 uint32_t HandlingSubState(const Firearm* f) { return f->secondWord & 0xFu; }
 uint32_t HandlingPendingCode(const Firearm* f) { return (f->secondWord >> 8) & 0xFu; }
 
-void HandlingFire(Firearm* f) {
-  if (g_fireStep) g_fireStep(f);
-}
+void HandlingFire(Firearm* f) { Firearm_Fire(f); }
 
 // Leaving state 6 (type 6, sub-state kept for the record); the item moves
 // on by its own state machine.
@@ -79,10 +77,6 @@ void HandlingUpdateRecovery(Firearm* f) {
 
 // ---- spread and getters ---------------------------------------------------------------
 
-float Firearm_RestingSpreadOf(const Firearm* f) {
-  return std::fmin(std::fmax(f->props.minSpread, f->props.baseSpread), f->props.maxSpread);
-}
-
 void Firearm_UpdateSpread(Firearm* f, float resting, float dt) {
   float s = f->currentSpread;
   if (f->holdOffTimer > 0.0f) {
@@ -98,8 +92,6 @@ float Firearm_GetRateOfFire(const Firearm* f) { return f->props.rateOfFire; }
 bool Firearm_UsesFxTiming(const Firearm* f) { return f->props.fireIntervalFromFx; }
 float Firearm_GetLowAmmoLevel(const Firearm* f) { return f->props.lowAmmoThreshold; }
 float Firearm_GetMuzzleSpeed(const Firearm* f) { return f->props.muzzleVelocity; }
-
-void FirearmHandling_SetFireStep(FirearmFireStep step) { g_fireStep = step; }
 
 // ---- the range finder and the preview --------------------------------------------------
 
@@ -170,7 +162,7 @@ void Firearm::OnStateChange(uint32_t oldState, uint32_t newState) {
   WeaponBase::OnStateChange(oldState, newState);
   switch (newState) {
     case 1:
-      currentSpread = Firearm_RestingSpreadOf(this);
+      currentSpread = Firearm_GetRestingSpread(this);
       holdOffTimer = 0.0f;
       break;
     case 6:
@@ -188,7 +180,7 @@ void Firearm::UpdateOnBody() {
   // The local player's trigger and reload input drive the firearm in hand.
   if (h->actor && Actor_GetControllerIfPlayer(h->ownerId)) UpdatePlayerInput(h->actor);
   WeaponBase::UpdateOnBody();
-  Firearm_UpdateSpread(this, Firearm_RestingSpreadOf(this), dt);
+  Firearm_UpdateSpread(this, Firearm_GetRestingSpread(this), dt);
   const uint32_t s = WeaponItem_S(this);
   if (s != 6 && recoilTimer > 0.0f) recoilTimer -= dt;
   if (float(clipRounds) <= Firearm_GetLowAmmoLevel(this)) lowAmmoTime += dt;

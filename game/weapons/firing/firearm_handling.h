@@ -20,9 +20,6 @@ constexpr uint32_t kFirearmPreviewHit = 0x10u;
 // the recovery rate. Below the resting spread it rises to it at the rise
 // rate; finally it is held within [minimum, maximum].
 void Firearm_UpdateSpread(Firearm* f, float restingSpread, float dt);
-// The spread the firearm settles to: the base spread within [minimum,
-// maximum].
-float Firearm_RestingSpreadOf(const Firearm* f);
 
 // The small getters (the definition's values, copied into the firearm).
 float Firearm_GetRateOfFire(const Firearm* f);
@@ -53,9 +50,6 @@ RangeFinder* RangeFinder_Local();
 // the preview point; scoped or aiming (3 or 4), a range sample in turn.
 void Firearm_UpdateTrajectoryPreview(Firearm* f);
 
-// The shot of a firing frame (the firing code installs it; null: none).
-using FirearmFireStep = int32_t (*)(Firearm* f);
-void FirearmHandling_SetFireStep(FirearmFireStep step);
 
 // "Corvane.Weapon.ShowBulletPath", "Corvane.Weapon.BulletPathLifetime" and
 // "Corvane.Weapon.EnableBulletCam"; registering twice keeps the first.
