@@ -2,6 +2,7 @@
 #include "game/weapons/game_weapons.h"
 
 #include "game/weapons/damage/area_damage.h"
+#include "game/weapons/firing/scope_glint.h"
 
 namespace {
 GameWeaponService g_weaponService;
@@ -13,4 +14,6 @@ void Weapons_Install() {
   WeaponService_Install(&g_weaponService);
   // The engine's area-damage call becomes the game's explosion.
   AreaDamage_InstallEngineHook();
+  // The scope glint's brightness variables.
+  ScopeGlint_RegisterVariables();
 }

@@ -178,7 +178,7 @@ class Firearm : public WeaponBase {
   virtual bool HasRounds() { return clipRounds > 0; }
   virtual uint32_t GetStateBits() { return 0; }
   virtual void* GetFx() { return fx; }
-  virtual void CreateFx() {}
+  virtual void CreateFx();
   virtual void StartFiringFx() {}
   virtual void UpdateFiringFx() {}
   virtual void PlayFireFx() {}
@@ -210,6 +210,10 @@ class Firearm : public WeaponBase {
   uint32_t flagWord = 0;  // kFirearmFullAuto ...
   Vec3 aimPoint{0, 0, 0}, previousAimPoint{0, 0, 0};
   FirearmProperties props;
+
+  // ---- presentation (firing/firearm_fx.cpp): the presentation object made
+  // by CreateFx is released with the firearm.
+  ~Firearm() override;
 };
 
 inline Firearm* Firearm_Cast(WeaponItem* i) { return static_cast<Firearm*>(WeaponBase_Cast(i)); }
