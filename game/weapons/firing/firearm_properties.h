@@ -8,13 +8,14 @@
 #pragma once
 #include <cstdint>
 
+#include "game/weapons/damage/bullet_hit_detail.h"  // kHitPartCount
+
 struct AttribSet;
 class Firearm;
 
 constexpr uint32_t kModeSettingsBlueprintClass = 0x72ADFECFu;
 constexpr uint32_t kScoringGameTypes = 15;
 constexpr uint32_t kModeSettingsCount = 4;
-constexpr uint32_t kHitPartCount = 78;
 
 // The firearm's blueprint (weapon blueprints 0x9372777f, its id); null
 // when it has none.
