@@ -179,9 +179,9 @@ class Firearm : public WeaponBase {
   virtual uint32_t GetStateBits() { return 0; }
   virtual void* GetFx() { return fx; }
   virtual void CreateFx();
-  virtual void StartFiringFx() {}
-  virtual void UpdateFiringFx() {}
-  virtual void PlayFireFx() {}
+  virtual void StartFiringFx();
+  virtual void UpdateFiringFx();
+  virtual void PlayFireFx();
   virtual void UpdateFiringLoop() {}
   virtual bool Reload() { return false; }
   virtual bool Throw() { return false; }
@@ -212,8 +212,10 @@ class Firearm : public WeaponBase {
   FirearmProperties props;
 
   // ---- presentation (firing/firearm_fx.cpp): the presentation object made
-  // by CreateFx is released with the firearm.
+  // by CreateFx is released with the firearm; the firing loop's event has
+  // started since the trigger was pulled.
   ~Firearm() override;
+  bool fxLoopStarted = false;
 };
 
 inline Firearm* Firearm_Cast(WeaponItem* i) { return static_cast<Firearm*>(WeaponBase_Cast(i)); }

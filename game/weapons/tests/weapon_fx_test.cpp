@@ -205,6 +205,37 @@ TEST_F(WeaponFxFirearmTest, TwoFirearmsOfAKindShareOneDefinitionUntilTheLevelEnd
   WeaponHolder_Free(other);
 }
 
+TEST_F(WeaponFxFirearmTest, FiringStartsTheLoopOnceTheStartIsOverAndTheLastRoundFallsBack) {
+  FxAudio audio;
+  FxBody fxBody;
+  AudioService_Set(&audio);
+  WeaponFxHost_Install(&fxBody);
+  WeaponFxDefCache_Clear();
+  Firearm* f = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(f, nullptr);
+  f->CreateFx();
+  WeaponFx* fx = static_cast<WeaponFx*>(f->GetFx());
+  fx->def->words[9] = 0x7u;    // event 7 heard from another user's weapon
+  fx->def->words[10] = 0x8u;   // the loop
+  fx->def->words[11] = 0x9u;   // the shot
+  for (uint32_t h : {0x7u, 0x8u, 0x9u}) audio.Know(h);
+  f->clipRounds = 5;
+  f->StartFiringFx();
+  f->UpdateFiringFx();
+  EXPECT_EQ(audio.played, (std::vector<uint32_t>{0x7u})) << "no loop while the start plays";
+  audio.playing.clear();  // the start is over
+  for (int frame = 0; frame < 3; ++frame) f->UpdateFiringFx();
+  EXPECT_EQ(audio.played, (std::vector<uint32_t>{0x7u, 0x8u}));
+  f->clipRounds = 0;
+  f->PlayFireFx();
+  EXPECT_EQ(audio.played.back(), 0x9u) << "the last round's event has the shot's sound";
+  WeaponHolder_DeleteAllSlots(holder);  // the presentation goes with its firearm
+  slot = nullptr;
+  WeaponFxDefCache_Clear();
+  WeaponFxHost_Install(nullptr);
+  AudioService_Set(nullptr);
+}
+
 // ---- the scope glint -------------------------------------------------------------
 
 float Cos(float degrees) { return std::cos(degrees * 0.017453292f); }
