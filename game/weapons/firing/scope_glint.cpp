@@ -33,6 +33,8 @@ ScopeGlintSettings g_settings = MakeDefaults();
 ScopeGlintSettings* ScopeGlint_Settings() { return &g_settings; }
 
 void ScopeGlint_RegisterVariables() {
+  // Settable from the console window's typed lines too.
+  ConsoleScope scope(kConsoleDefaultContextMask | 1);
   Console_RegisterVariable(u"Corvane.ScopeGlint.InnerMinBrightness", kConsoleVarFloat,
                            ConsoleVarDesc_Float(&g_settings.innerMinBrightness, 0.1f, 1.0f));
   Console_RegisterVariable(u"Corvane.ScopeGlint.OuterMinBrightness", kConsoleVarFloat,
