@@ -7,6 +7,7 @@
 #include "game/weapons/firing/firearm_handling.h"
 #include "game/weapons/projectiles/projectile_body.h"
 #include "game/weapons/projectiles/projectile_def.h"
+#include "game/weapons/firing/scope_glint.h"
 
 namespace {
 GameWeaponService g_weaponService;
@@ -28,4 +29,6 @@ void Weapons_Install() {
   Engine_AddStep(kEnginePhaseShutdown, 0, "ProjectileDefCache_Release", &ProjectileDefCache_Clear);
   // The projectile class row (32779): its body and its replicated record.
   CorvaneEntityClasses_AddRows(&Projectiles_RegisterClasses);
+  // The scope glint's brightness variables.
+  ScopeGlint_RegisterVariables();
 }

@@ -201,6 +201,11 @@ const InstalledCheck kInstalled[] = {
        delete c;
        return real;
      }},
+    {"game_weapons", "the scope glint's three \"Corvane.ScopeGlint.\" variables", [] {
+       return Console_FindVariable(u"Corvane.ScopeGlint.InnerMinBrightness") &&
+              Console_FindVariable(u"Corvane.ScopeGlint.OuterMinBrightness") &&
+              Console_FindVariable(u"Corvane.ScopeGlint.AboutFireBrightness");
+     }},
     // orvex_game_cameras
     {"game_cameras", "camera service", [] { return CameraService_Get() == Cameras_Service(); }},
     {"game_cameras", "Camera_InitDefaults place", [] { return PlaceFilled("Camera_InitDefaults"); }},

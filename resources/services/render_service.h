@@ -11,6 +11,7 @@
 
 class ChunkReader;
 class ObjectModel;
+class Spline;
 struct Matrix3;
 struct Vec3;
 struct FogState;
@@ -187,6 +188,14 @@ class EffectService {
   // (-1: every part).
   virtual bool Decal_PlaceOnModel(const DecalRequest& /*request*/, ObjectModel* /*model*/) { return false; }
   virtual void Model_BreakOffPart(ObjectModel* /*model*/, int32_t /*part*/) {}
+  // ---- bullet trails: an effect given a path to run along (its flag 0x200
+  // cleared and its bounds recomputed over the path), placed at a point,
+  // whether it is already ending, and a command on the non-blocking effect
+  // ring (2 end, 4 stop; false when the ring is full and nothing was queued).
+  virtual void SetEffectPath(uint32_t /*effectId*/, const Spline* /*path*/) {}
+  virtual void SetEffectPosition(uint32_t /*effectId*/, const Vec3& /*position*/) {}
+  virtual bool EffectEnding(uint32_t /*effectId*/) { return false; }
+  virtual bool QueueCommand(uint32_t /*effectId*/, uint32_t /*command*/) { return true; }
 };
 
 void EffectService_Set(EffectService* service);

@@ -178,10 +178,10 @@ class Firearm : public WeaponBase {
   virtual bool HasRounds() { return clipRounds > 0; }
   virtual uint32_t GetStateBits();
   virtual void* GetFx() { return fx; }
-  virtual void CreateFx() {}
-  virtual void StartFiringFx() {}
-  virtual void UpdateFiringFx() {}
-  virtual void PlayFireFx() {}
+  virtual void CreateFx();
+  virtual void StartFiringFx();
+  virtual void UpdateFiringFx();
+  virtual void PlayFireFx();
   virtual void UpdateFiringLoop() {}
   virtual bool Reload();
   virtual bool Throw() { return false; }
@@ -232,6 +232,11 @@ class Firearm : public WeaponBase {
   float timeToNextShot = 0.0f;
   uint8_t firedThisFrame = 0;
   virtual float FxEventLength(uint32_t /*event*/) { return 0.0f; }
+  // ---- presentation (firing/firearm_fx.cpp): the presentation object made
+  // by CreateFx is released with the firearm; the firing loop's event has
+  // started since the trigger was pulled.
+  ~Firearm() override;
+  bool fxLoopStarted = false;
 };
 
 inline Firearm* Firearm_Cast(WeaponItem* i) { return static_cast<Firearm*>(WeaponBase_Cast(i)); }
