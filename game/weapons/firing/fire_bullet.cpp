@@ -11,6 +11,7 @@
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/firing/bullet_damage.h"
 #include "game/weapons/firing/bullet_trail.h"
+#include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_def.h"
 #include "network/base/net_message.h"

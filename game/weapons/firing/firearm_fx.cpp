@@ -62,3 +62,7 @@ void GameWeaponService::ScopeGlints_Reset() {
   ScopeGlint_ResetSettings();
   WeaponFxDefCache_Clear();
 }
+
+float Firearm::FxEventLength(uint32_t event) {
+  return fx ? WeaponFx_GetModelAnimLength(static_cast<WeaponFx*>(fx), event) : 0.0f;
+}

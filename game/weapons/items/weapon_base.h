@@ -227,11 +227,11 @@ class Firearm : public WeaponBase {
   uint32_t rememberedEntity = 999;  // an entity the firearm made, destroyed when it is drawn
   Vec3 previewPoint{0, 0, 0};       // where the scoped trajectory preview ended
   // ---- firing: the wait before the next shot, the frame's shot mark, and
-  // the running length of a presentation event (9 the shot, 11 the last
-  // round; 0 until the presentation gives it)
+  // the length of a presentation event (9 the shot, 11 the last round; 0
+  // without a presentation or an animation for it)
   float timeToNextShot = 0.0f;
   uint8_t firedThisFrame = 0;
-  virtual float FxEventLength(uint32_t /*event*/) { return 0.0f; }
+  virtual float FxEventLength(uint32_t event);
   // ---- presentation (firing/firearm_fx.cpp): the presentation object made
   // by CreateFx is released with the firearm; the firing loop's event has
   // started since the trigger was pulled.
