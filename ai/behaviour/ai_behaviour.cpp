@@ -1,11 +1,15 @@
 #include "ai/behaviour/ai_behaviour.h"
 
+#include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/behaviour/nodes/bt_action_defs.h"
 #include "ai/behaviour/nodes/bt_compare.h"
 #include "ai/behaviour/nodes/bt_condition.h"
 #include "ai/behaviour/nodes/bt_leaf_defs.h"
 #include "ai/behaviour/nodes/bt_leaf_nodes.h"
 #include "ai/behaviour/nodes/bt_send_command_def.h"
+#include "ai/behaviour/utility/ai_utility.h"
+#include "foundation/navigation/waypoint_filter.h"
+#include "foundation/navigation/waypoint_table.h"
 
 void AIBehaviour_RegisterClasses() {
   BTConditions_Register();
@@ -16,4 +20,17 @@ void AIBehaviour_RegisterClasses() {
   BTLeafNodes_Register();
 }
 
-void AIBehaviour_Install() { AIBehaviour_RegisterClasses(); }
+// The waypoint considerations' search: the nearest waypoint the default
+// filter accepts.
+bool AIBehaviour_NearestWaypoint(const Vec3& point, uint32_t* outIndex) {
+  WaypointFilter filter;
+  const uint16_t w = Waypoint_FindNearest(point, &filter);
+  if (w == kWaypointNone) return false;
+  *outIndex = w;
+  return true;
+}
+
+void AIBehaviour_Install() {
+  AIBehaviour_RegisterClasses();
+  AIUtility_SetWaypointSearch(&AIBehaviour_NearestWaypoint);
+}

@@ -65,6 +65,8 @@
 #include "tools/testsupport/test_roots.h"
 #include "game/player/controller/player_controller.h"
 #include "ai/actors/system/ai_actors_base.h"
+#include "ai/behaviour/ai_behaviour.h"
+#include "ai/behaviour/utility/ai_utility.h"
 #include "foundation/containers/hash_set.h"
 #include "game/weapons/damage/area_damage.h"
 #include "ai/actors/system/ai_system.h"
@@ -251,6 +253,8 @@ const InstalledCheck kInstalled[] = {
     {"ai_actors_base", "the waypoint graph's link service",
      [] { return NavLinks_Service() == WaypointGraph_LinkService(); }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
+    {"ai_behaviour", "the waypoint considerations' search",
+     [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},
     {"ai_behaviour", "condition and compare classes", [] {
        BTDefNode* d = BTDefNode_Create(907, 907);
        const bool made = d && d->IsA(907) && d->IsA(900);

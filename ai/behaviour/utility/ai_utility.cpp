@@ -546,6 +546,7 @@ void AIUtilityCandidateSource::Gather(BTNode*, float radius, const Vec3& positio
 void AIUtilityGame_Install(AIUtilityMakeFn make) { g_utilityGame = make; }
 AIUtility* AIUtilityGame_Create(uint32_t type) { return g_utilityGame ? g_utilityGame(type) : nullptr; }
 void AIUtility_SetWaypointSearch(AIUtilityNearestWaypointFn find) { g_nearestWaypoint = find; }
+AIUtilityNearestWaypointFn AIUtility_WaypointSearch() { return g_nearestWaypoint; }
 
 AIUtility* AIUtility_Create(uint32_t type) {
   if (AIUtility* game = AIUtilityGame_Create(type)) return game;

@@ -82,3 +82,4 @@ AIUtility* AIUtilityGame_Create(uint32_t type);
 // null default finds no waypoint, so those considerations do not bind.
 using AIUtilityNearestWaypointFn = bool (*)(const Vec3& point, uint32_t* outIndex);
 void AIUtility_SetWaypointSearch(AIUtilityNearestWaypointFn find);
+AIUtilityNearestWaypointFn AIUtility_WaypointSearch();
