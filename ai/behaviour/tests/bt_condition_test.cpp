@@ -3,6 +3,7 @@
 // has-threat console switch.
 #include <string>
 
+#include "ai/behaviour/nodes/bt_common_def.h"
 #include "ai/behaviour/nodes/bt_condition.h"
 #include "ai/behaviour/tests/bt_nodes_fixture.h"
 #include "app/console.h"

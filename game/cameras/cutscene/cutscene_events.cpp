@@ -2,6 +2,7 @@
 // by condition, by option, while seeking) and the engine's kinds.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "animation/services/camera_service.h"
 #include "app/console.h"
