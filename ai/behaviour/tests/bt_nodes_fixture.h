@@ -12,6 +12,7 @@
 #include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/core/bt_registry.h"
+#include "ai/behaviour/core/tests/bt_insert_tree.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
 #include "tools/bt_tree_writer.h"
@@ -40,18 +41,8 @@ class BTNodesTest : public ::testing::Test {
   void Step() { Time_EndFrame(); }
   // Inserts the tree; its nodes are numbered 1, 2, ... in pre-order.
   BTDefNode* AddTree(uint32_t treeId, const BTNodeSpec& root) {
-    ChunkBuilder b;
-    BTTreeWriter_Record(b, BTTreeSpec{3, treeId, 0, root});
-    const std::vector<uint8_t> bytes = b.Take();
-    MemReadStream s(bytes.data(), uint32_t(bytes.size()));
-    ChunkReader_EnterBody(&s, uint32_t(bytes.size()));
-    BTTreeRecord* record = BTTreeRecord_New();
-    EXPECT_TRUE(BTTreeRecord_Load(record, &s));
-    BTDefNode* r = record->root;
-    record->root = nullptr;
-    record->nodeCount = 0;
-    BTTreeRecord_SetRoot(record, r);
-    EXPECT_LT(BTDefinitionRegistry_Insert(treeId, record), kBTRegistryBuckets);
+    BTDefNode* r = BTTest_InsertTree(treeId, root);
+    EXPECT_NE(r, nullptr);
     return r;
   }
   // A runtime tree of the definition (not started); destroy with

@@ -1,5 +1,7 @@
 #include "ai/behaviour/core/tests/bt_test_support.h"
 
+#include "ai/behaviour/core/tests/bt_insert_tree.h"
+
 #include "foundation/streams/memory_stream.h"
 #include "network/base/net_message.h"
 #include "tools/chunk_builder.h"
@@ -69,19 +71,7 @@ void BTCoreTest::TearDown() {
 }
 
 void BTCoreTest::AddTree(uint32_t treeId, const BTNodeSpec& root) {
-  ChunkBuilder b;
-  BTTreeWriter_Record(b, BTTreeSpec{3, treeId, 0, root});
-  const std::vector<uint8_t> bytes = b.Take();
-  MemReadStream s(bytes.data(), uint32_t(bytes.size()));
-  ChunkReader_EnterBody(&s, uint32_t(bytes.size()));
-  BTTreeRecord* record = BTTreeRecord_New();
-  ASSERT_TRUE(BTTreeRecord_Load(record, &s));
-  // Nodes are numbered 1, 2, ... in pre-order.
-  BTDefNode* r = record->root;
-  record->root = nullptr;
-  record->nodeCount = 0;
-  BTTreeRecord_SetRoot(record, r);
-  ASSERT_LT(BTDefinitionRegistry_Insert(treeId, record), kBTRegistryBuckets);
+  ASSERT_NE(BTTest_InsertTree(treeId, root), nullptr);
 }
 
 BTNodeSpec BTTest_Node(std::vector<BTNodeSpec> children, uint32_t runtimeType) {

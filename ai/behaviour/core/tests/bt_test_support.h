@@ -67,7 +67,8 @@ class BTCoreTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Inserts a tree built from the spec (through the writer and the reader).
+  // Inserts a tree written by the tree writer and read back through the
+  // record reader; its nodes are numbered 1, 2, ... in pre-order.
   void AddTree(uint32_t treeId, const BTNodeSpec& root);
   BTTestOwner owner;
 };
