@@ -105,6 +105,74 @@ bool Spline_ComputeLengths(Spline* s) {
 
 float Spline_TotalLength(const Spline* s) { return s->lengths.count ? s->lengths[s->lengths.count - 1] : 0.0f; }
 
+namespace {
+// The segment and parameter at an arc-length distance; false without a
+// segment (fewer than four control points or a short length table).
+bool Spline_Locate(const Spline* s, float d, uint32_t* segment, float* t) {
+  const uint32_t n = s->controlPointCount < s->points.count ? s->controlPointCount : s->points.count;
+  if (n < 4 || s->lengths.count < n - 2) return false;
+  const float* len = s->lengths.items;
+  const float total = len[n - 3];
+  if (!(d > 0.0f)) d = 0.0f;  // a distance that is no number starts at 0
+  if (d > total) d = total;
+  uint32_t i = 0;
+  while (i + 1 < n - 2 && d > len[i + 1]) ++i;
+  const float span = len[i + 1] - len[i];
+  *segment = i;
+  *t = span > 0.0f && d > len[i] ? (d - len[i]) / span : 0.0f;
+  return true;
+}
+}  // namespace
+
+float Spline_PointAtDistance(const Spline* s, float distance, Vec3* out) {
+  uint32_t i = 0;
+  float t = 0.0f;
+  if (!Spline_Locate(s, distance, &i, &t)) {
+    *out = s->points.count ? s->points[0] : Vec3{0, 0, 0};
+    return distance;
+  }
+  Spline_EvaluateSegment(s, int32_t(i), t, out);
+  return distance;
+}
+
+float Spline_TangentAtDistance(const Spline* s, float distance, Vec3* out) {
+  uint32_t i = 0;
+  float t = 0.0f;
+  if (!Spline_Locate(s, distance, &i, &t)) {
+    *out = Vec3{0, 0, 0};
+    return distance;
+  }
+  const uint32_t n = s->controlPointCount;
+  const Vec3* p = s->points.items + i;
+  if (Spline_IsCorner(s, i)) {
+    *out = Vec3_Sub(p[2], p[1]);
+    return distance;
+  }
+  const bool prev = i > 0 && Spline_IsCorner(s, i - 1);
+  const bool next = i < n - 3 && Spline_IsCorner(s, i + 1);
+  const float t2 = t * t;
+  const float w0 = -1.5f * t2 + 2.0f * t - 0.5f;
+  const float w3 = 1.5f * t2 - t;
+  float w1, w2;
+  if (!prev && !next) {
+    w1 = 4.5f * t2 - 5.0f * t;
+    w2 = -4.5f * t2 + 4.0f * t + 0.5f;
+  } else if (!prev) {
+    w1 = 6.0f * t2 - 6.0f * t;
+    w2 = -6.0f * t2 + 5.0f * t + 0.5f;
+  } else if (!next) {
+    w1 = 6.0f * t2 - 7.0f * t + 0.5f;
+    w2 = -6.0f * t2 + 6.0f * t;
+  } else {
+    w1 = 7.5f * t2 - 8.0f * t + 0.5f;
+    w2 = -7.5f * t2 + 7.0f * t;
+  }
+  *out = Vec3{w0 * p[0].x + w1 * p[1].x + w2 * p[2].x + w3 * p[3].x,
+              w0 * p[0].y + w1 * p[1].y + w2 * p[2].y + w3 * p[3].y,
+              w0 * p[0].z + w1 * p[1].z + w2 * p[2].z + w3 * p[3].z};
+  return distance;
+}
+
 bool Spline_Read(Spline* s, ChunkReader* r) {
   Spline_Clear(s);
   uint32_t format = 0, m = 0;

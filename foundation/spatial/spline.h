@@ -54,6 +54,15 @@ bool Spline_EvaluateSegment(const Spline* s, int32_t i, float t, Vec3* out);
 bool Spline_ComputeLengths(Spline* s);
 // The total length (0 without segments).
 float Spline_TotalLength(const Spline* s);
+// Walks by arc length: the distance is clamped to [0, total], the segment
+// found in the cumulative length table and the parameter taken as the
+// fraction of that segment's length (0 for a segment of no length). The
+// point there, and the tangent (the derivative by the segment parameter,
+// not normalised; a straight segment gives its chord). Both return the
+// distance as given. A spline without a segment gives its first control
+// point (the origin when it has none) and a zero tangent.
+float Spline_PointAtDistance(const Spline* s, float distance, Vec3* out);
+float Spline_TangentAtDistance(const Spline* s, float distance, Vec3* out);
 
 // Stream record: u32 format (0 plain, 1 array blocks; 1 is written), u32
 // control point count m; format 1: points, lengths and flags as arrays in
