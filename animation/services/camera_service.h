@@ -105,6 +105,13 @@ class CameraService {
   // fly camera while on, else the body's player camera updated and copied
   // into the view camera.
   virtual void ViewDriver_Step(Actor* /*body*/) {}
+  // ---- the bullet-camera director of the local player manager: made and
+  // destroyed with the manager; shots queued, and the elapsed and remaining
+  // seconds of the queued shots (false without a director).
+  virtual void BulletCam_CreateDirector() {}
+  virtual void BulletCam_DestroyDirector() {}
+  virtual bool BulletCam_ShotsQueued() { return false; }
+  virtual bool BulletCam_ShotTimes(float* /*elapsed*/, float* /*remaining*/) { return false; }
 };
 
 struct IdPool;

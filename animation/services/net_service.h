@@ -118,6 +118,10 @@ class NetService {
   // The latency in milliseconds of the machine that hosts a player-info
   // record's player (null: 0, no network game or no such machine).
   virtual uint32_t NetGame_PlayerLatencyMs(uint32_t /*playerInfoId*/) { return 0; }
+  // ---- the session's player list as the bullet camera asks it: an entry
+  // (0 .. LobbyPlayerCount - 1) whose player does not allow long shots of
+  // the bullet camera (null: no entry restricts them).
+  virtual bool PlayerListEntry_RestrictsLongShots(uint32_t /*index*/) { return false; }
 };
 
 NetService* NetService_Get();

@@ -50,6 +50,15 @@ class GameCameraService : public CameraService {
   void CameraShake_Step() override;
   // ---- the local player's view each frame.
   void ViewDriver_Step(Actor* body) override;
+  // ---- the bullet camera (bulletcam/): the local player manager's
+  // director, its shots, times and time scale, and the end of its sequence.
+  void BulletCam_CreateDirector() override;
+  void BulletCam_DestroyDirector() override;
+  bool BulletCam_ShotsQueued() override;
+  bool BulletCam_ShotTimes(float* elapsed, float* remaining) override;
+  bool BulletCam_ShotRunning() override;
+  void BulletCam_EndShot(bool completed) override;
+  float BulletCam_TimeFactor() override;
 };
 
 void Cameras_Install();

@@ -84,6 +84,10 @@ class GamePlayerService : public CharactersPlayerService {
   // ---- the playing frame's photo-mode keys and the breath's time factor
   void LocalController_UpdatePhotoModeKeys() override;
   float BreathTimeFactor() override;
+  // ---- the local player manager's bullet-camera shots, from its director
+  // (the camera service's)
+  bool BulletCameraShotsQueued() override;
+  bool BulletCam_ShotTimes(float* elapsed, float* remaining) override;
 };
 
 // The input shell's questions about the local controller.

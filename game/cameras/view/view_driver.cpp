@@ -1,6 +1,7 @@
 #include "game/cameras/view/view_driver.h"
 
 #include "foundation/math/matrix3.h"
+#include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/view/camera.h"
 #include "game/cameras/view/fly_camera.h"
 #include "game/cameras/view/player_camera.h"
@@ -14,9 +15,16 @@ void ViewDriver_Step(Actor* body) {
     FlyCam_Update();
     return;
   }
-  PlayerCamera* camera = body ? static_cast<PlayerCamera*>(body->playerCamera) : nullptr;
-  if (!camera) return;
-  PlayerCamera_Update(camera);
+  // A queued bullet-camera sequence drives the view while it plays; the
+  // body's camera takes over in the frame it ends.
+  BulletCamDirector* director = BulletCamDirector_Local();
+  if (director && BulletCamDirector_Busy(director)) director->Update();
+  PlayerCamera* camera = director && BulletCamDirector_Busy(director) ? director : nullptr;
+  if (!camera) {
+    camera = body ? static_cast<PlayerCamera*>(body->playerCamera) : nullptr;
+    if (!camera) return;
+    PlayerCamera_Update(camera);
+  }
   Camera_SetPosition(camera->position, false);
   if (Matrix3_Differs(camera->rotation, Camera_Current()->orientation)) {
     Camera_SetOrientation(camera->rotation);

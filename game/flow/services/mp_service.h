@@ -178,6 +178,11 @@ class MpService {
   // ---- the server setting `InfinitePistolAmmo` the firearms read: a
   // pistol's reserve never runs out (the null default: off).
   virtual bool ServerSettings_InfinitePistolAmmo() { return false; }
+  // ---- the bullet camera: whether the player manager (its index) lets a
+  // shot at the target start, or go on while one runs (null: always).
+  virtual bool PlayerManager_ShouldStartBulletCam(uint32_t /*manager*/, uint32_t /*targetId*/, bool /*running*/) {
+    return true;
+  }
 };
 
 MpService* MpService_Get();

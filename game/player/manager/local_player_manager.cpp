@@ -85,10 +85,12 @@ void LocalPlayerManager_Create() {
   g_manager = new LocalPlayerManager;
   g_manager->controller = PlayerController_New(kLocalOwnerKey);
   GamePlayer_SetLocalController(g_manager->controller, kPlayerNone);
+  CameraService_Get()->BulletCam_CreateDirector();
 }
 
 void LocalPlayerManager_Destroy() {
   if (!g_manager) return;
+  CameraService_Get()->BulletCam_DestroyDirector();
   GamePlayer_SetLocalController(nullptr, kPlayerNone);
   PlayerController_Delete(g_manager->controller);
   delete g_manager;
@@ -116,6 +118,12 @@ void GamePlayerService::LocalPlayerManager_Update() { ::LocalPlayerManager_Updat
 
 uint32_t GamePlayerService::LocalPlayerEntityId() { return g_manager ? g_manager->entityId : kPlayerNone; }
 bool GamePlayerService::LocalPlayerSpawned() { return g_manager && g_manager->hasBody; }
+
+bool GamePlayerService::BulletCameraShotsQueued() { return g_manager && CameraService_Get()->BulletCam_ShotsQueued(); }
+
+bool GamePlayerService::BulletCam_ShotTimes(float* elapsed, float* remaining) {
+  return g_manager && CameraService_Get()->BulletCam_ShotTimes(elapsed, remaining);
+}
 
 bool GamePlayerService::LocalPlayer_BodyPosition(Vec3* position) {
   const Actor* body = g_manager && g_manager->hasBody ? ActorRegistry_Find(g_manager->bodyId) : nullptr;

@@ -42,8 +42,9 @@ BodyHitRecord BodyHitFrom(const DamageRecord& r, uint32_t target, float health) 
   return h;
 }
 
-// The damage record a body-hit record carries back, every field it has.
-void DamageFrom(const BodyHitRecord& h, DamageRecord* r) {
+}  // namespace
+
+void BodyHitRecord_ToDamageRecord(const BodyHitRecord& h, DamageRecord* r) {
   DamageRecord_Clear(r);
   const DamageInfoBase& base = h.hit.base;
   DamageRecord_SetDamageType(r, base.damageType);
@@ -68,8 +69,6 @@ void DamageFrom(const BodyHitRecord& h, DamageRecord* r) {
   DamageRecord_SetRange(r, h.range);
 }
 
-}  // namespace
-
 bool GameWeaponService::DamageRecord_SendToEntity(const DamageRecord& record, uint32_t guid, bool reliable,
                                                   float health) {
   BodyHitRecord_Send(BodyHitFrom(record, guid, health), guid, reliable);
@@ -79,6 +78,6 @@ bool GameWeaponService::DamageRecord_SendToEntity(const DamageRecord& record, ui
 bool GameWeaponService::BodyHitRecord_ReadDamage(const void* payload, uint32_t size, bool packed, DamageRecord* out) {
   BodyHitRecord h;
   if (!out || !DamageFamily_Decode(kDamageFamilyBodyHit, &h, packed, payload, size)) return false;
-  DamageFrom(h, out);
+  BodyHitRecord_ToDamageRecord(h, out);
   return true;
 }

@@ -136,6 +136,8 @@ void ShotTrace_Send(const ShotTrace& record, uint32_t targetWord);
 void BodyHitRecord_Send(const BodyHitRecord& record, uint32_t targetWord, bool reliable);
 // The message type of the record for the current game kind.
 uint16_t BodyHitRecord_MessageType();
+// The damage record a body-hit record carries back, every field it has.
+void BodyHitRecord_ToDamageRecord(const BodyHitRecord& record, DamageRecord* out);
 uint16_t ExitRecord_MessageType();
 
 struct NetMessage;
