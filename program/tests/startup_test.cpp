@@ -44,6 +44,7 @@
 #include "entity/core/area_effect.h"
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/projectiles/projectile_def.h"
+#include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/game_cameras.h"
 #include "game/cameras/view/camera.h"
 #include "game/entities/base/game_entity.h"
@@ -213,6 +214,16 @@ const InstalledCheck kInstalled[] = {
     {"game_cameras", "Camera_InitDefaults place", [] { return PlaceFilled("Camera_InitDefaults"); }},
     {"game_cameras", "the view camera has its start-up field of view",
      [] { return std::fabs(Camera_Current()->halfFovY - 0.5890486f) < 1e-6f; }},
+    // orvex_game_cameras: the bullet camera's director comes and goes with
+    // the local player manager
+    {"game_cameras", "the local player manager's bullet-camera director", [] {
+       PlayerService* player = PlayerService_Get();
+       player->LocalPlayerManager_Create();
+       const bool made = BulletCamDirector_Local() != nullptr && !player->BulletCameraShotsQueued() &&
+                         CameraService_Get()->BulletCam_TimeFactor() == 1.0f;
+       player->LocalPlayerManager_Destroy();
+       return made && BulletCamDirector_Local() == nullptr;
+     }},
     // orvex_game_cameras: cutscenes
     {"game_cameras", "the five cutscene chunk handlers",
      [] { return HandlerFor("CUTS") && HandlerFor("CTAC") && HandlerFor("CTTR") && HandlerFor("CTAT") && HandlerFor("CTEV"); }},

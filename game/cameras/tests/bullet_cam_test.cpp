@@ -29,7 +29,12 @@
 #include "game/weapons/damage/damage_records.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "animation/services/game_entity_service.h"
+#include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace bullet_cam_test {
 
@@ -683,6 +688,67 @@ TEST_F(BulletCamWalkTest, TheWoundListTakesTheDetailAndStopsAtEight) {
   EXPECT_EQ(director->wounds[7].bone, 57);
   EXPECT_FALSE(director->wounds[7].exit);
   EXPECT_EQ(director->wounds[0].effect, -1) << "the skipped first hit leaves the entry as it was";
+  for (BulletPathEvent& e : points) BulletPathEvent_Destroy(&e);
+}
+
+// Spawned wounds: the effect key of an entry or an exit wound, each wound
+// once, only while a phase set gives the shot its gore.
+class WoundWorld : public GameEntityService {
+ public:
+  void TimedPhysObject_SpawnAt(const Vec3& position, const Vec3&, const Vec3&, uint32_t effectKey, uint32_t tableKey,
+                               uint32_t, uint32_t source, uint32_t target, uint32_t kind, int32_t boneHash,
+                               bool) override {
+    spawned.push_back({effectKey, tableKey, source, target, kind, uint32_t(boneHash), position.z});
+  }
+  struct Spawn {
+    uint32_t effectKey, bone, source, target, kind, effect;
+    float z;
+  };
+  std::vector<Spawn> spawned;
+};
+
+TEST_F(BulletCamWalkTest, WoundsSpawnOnceEachUpToTheirIndex) {
+  BlueprintWriterBlueprint phases;
+  phases.key = kBulletCamPhaseBlueprint;
+  phases.name = "BulletCamPhase";
+  BlueprintWriterProperty& hit = phases.properties.emplace_back();
+  hit.key = hit.set.key = NameHash_Compute("Hit");
+  hit.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("Unused"), AttribWriterValue::Float(1.0f)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, {phases});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  WoundWorld world;
+  GameEntityService_Install(&world);
+  std::vector<BulletPathEvent> points = {Point(kBulletPathMuzzle, 0),
+                                         Point(kBulletPathEntityEntry, 40, target->guid, kBulletPathTargetBit, 12),
+                                         Point(kBulletPathEntityExit, 41, target->guid, 0, 13)};
+  points[1].detail = new BulletHitDetail;
+  points[1].detail->hitPartA = 21;
+  points[1].detail->hitPartB = 22;
+  points[1].detail->subPart = 31;
+  points[1].detail->lastWord = 32;
+  points[1].detail->hitKey = 41;
+  points[1].detail->exitKey = 42;
+  BulletCamDirector_SetPath(director, points.data(), 3);
+  director->shooterId = 7100;
+  BulletCamDirector_SetTarget(director, target->guid);
+  BulletCamDirector_SpawnWoundEffects(director, 0);
+  EXPECT_TRUE(world.spawned.empty()) << "no phase set: no gore";
+  director->hitPhaseKey = NameHash_Compute("Hit");
+  BulletCamDirector_SpawnWoundEffects(director, 0);
+  BulletCamDirector_SpawnWoundEffects(director, 0);
+  ASSERT_EQ(world.spawned.size(), 1u) << "the entry wound, once";
+  EXPECT_EQ(world.spawned[0].effectKey, 41u);
+  EXPECT_EQ(world.spawned[0].bone, 21u);
+  EXPECT_EQ(world.spawned[0].effect, 31u);
+  EXPECT_EQ(world.spawned[0].source, 7100u);
+  EXPECT_EQ(world.spawned[0].kind, 4u);
+  BulletCamDirector_OnPass(director, 1);  // through the target: every wound left
+  ASSERT_EQ(world.spawned.size(), 2u);
+  EXPECT_EQ(world.spawned[1].effectKey, 42u) << "an exit wound takes the exit key";
+  EXPECT_EQ(world.spawned[1].z, 41.0f);
+  GameEntityService_Install(nullptr);
+  Blueprints_ReleaseAll();
   for (BulletPathEvent& e : points) BulletPathEvent_Destroy(&e);
 }
 
