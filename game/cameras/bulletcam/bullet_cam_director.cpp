@@ -166,7 +166,10 @@ void BulletCamDirector_Update(BulletCamDirector* d) {
   const FrameClock& clock = FrameClock_Get();
   float step = Game_IsPaused() || clock.timeScale == 0.0f ? 0.0f : clock.frameDelta;
   const float frameStep = step;
-  while (step > 0.0f && BulletCamDirector_Busy(d)) BulletCamDirector_Advance(d, &step);
+  // Each advance either consumes the step or moves on to the next shot; a
+  // shot that hands back a rest while it still runs cannot hold the frame.
+  for (uint32_t n = 0; step > 0.0f && BulletCamDirector_Busy(d) && n <= kBulletCamMaxShots; ++n)
+    BulletCamDirector_Advance(d, &step);
   if (!BulletCamDirector_Busy(d)) return;
   BulletCamShot* shot = d->shots[d->currentShot];
   const float scale = shot->TimeScale();

@@ -32,6 +32,7 @@
 #include "animation/services/game_entity_service.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -130,6 +131,11 @@ class CamAudio : public AudioService {
     *handle = -1;
   }
   void SoundMix_Deactivate(uint32_t snapshot, float) override { mixes.push_back(snapshot); }
+  void Play(const SoundDefinition*, int32_t* handle, const Vec3& position, float, uint32_t) override {
+    *handle = int32_t(100 + played.size());
+    played.push_back(position);
+  }
+  std::vector<Vec3> played;
   std::vector<int32_t> stopped;
   std::vector<uint32_t> mixes;
 };
@@ -526,6 +532,62 @@ TEST_F(BulletCamTest, TheCameraServiceAnswersFromTheLocalDirector) {
   EXPECT_FALSE(service.BulletCam_ShotTimes(&elapsed, &remaining)) << "no director without a player manager";
   service.BulletCam_CreateDirector();
   director = BulletCamDirector_Local();
+}
+
+class CamEffects : public EffectService {
+ public:
+  uint32_t Spawn(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
+                 uint32_t) override {
+    spawns.push_back({position, Matrix3_Column(orientation, 2), templateId, kind});
+    return 77;
+  }
+  void QueueRemove(uint32_t* id) override {
+    removed.push_back(*id);
+    *id = 0;
+  }
+  struct Made {
+    Vec3 position, forward;
+    uint32_t templateId, kind;
+  };
+  std::vector<Made> spawns;
+  std::vector<uint32_t> removed;
+};
+
+TEST_F(BulletCamTest, TheNextShotRespawnsTheTrailAndTheBulletSpinsTumblesAndCrosses) {
+  CamEffects effects;
+  EffectService_Set(&effects);
+  ASSERT_TRUE(Time_SetFixedStep(0.1875f));
+  Queue("first", 0.125f)->spinRate = 2.0f;
+  Queue("second", 1.0f)->spinRate = 2.0f;
+  director->trailEffect = 5;
+  director->trailEffectId = 3;
+  director->crossingTime = 0.5f;
+  director->crossingSound = 0x99u;
+  Begin();
+  Time_EndFrame();
+  director->Update();
+  ASSERT_EQ(effects.removed, (std::vector<uint32_t>{3}));
+  ASSERT_EQ(effects.spawns.size(), 1u);
+  EXPECT_NEAR(effects.spawns[0].position.z, 6.25f - 10.0f, 1e-5f) << "ten units behind the bullet";
+  EXPECT_NEAR(effects.spawns[0].forward.z, -1.0f, 1e-6f) << "facing back along its path";
+  EXPECT_EQ(effects.spawns[0].kind, 15u);
+  EXPECT_EQ(director->trailEffectId, 77u);
+  EXPECT_FALSE(director->respawnTrail);
+  EXPECT_NEAR(director->spinAngle, 0.375f, 1e-6f);
+  EXPECT_EQ(director->tumbleAngle, 0.0f) << "no tumble before the first hit";
+  director->hitStarted = 1;
+  std::vector<size_t> playedAfter;
+  for (int i = 0; i < 4; ++i) {
+    Time_EndFrame();
+    director->Update();
+    playedAfter.push_back(audio.played.size());
+  }
+  EXPECT_NEAR(director->tumbleAngle, -4 * 0.8f * 2.0f * 0.1875f, 1e-5f);
+  EXPECT_EQ(playedAfter, (std::vector<size_t>{0, 0, 1, 1})) << "the crossing sound once, when 0.5 s remain";
+  EXPECT_EQ(director->crossingVoice, 100);
+  BulletCam_EndShot(director, false);
+  EXPECT_EQ(effects.removed.back(), 77u);
+  EffectService_Set(nullptr);
 }
 
 // ---- the path walk
