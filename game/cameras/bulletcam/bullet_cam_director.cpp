@@ -203,6 +203,8 @@ void BulletCamDirector_Update(BulletCamDirector* d) {
 }
 
 void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
+  if (d->ending) return;
+  d->ending = 1;
   const bool ranSequence = d->shotCount > 0 || d->pointCount > 0;
   // 1. Photo mode ends with the shot.
   RendererServices* renderer = Renderer_Services();
@@ -261,4 +263,5 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
   // 13. The HUD the start hid comes back: the in-game HUD page.
   if (ranSequence) HudService_Get()->InGamePage_Request(0, 0);
   d->sharedShot = 0;
+  d->ending = 0;
 }

@@ -122,6 +122,9 @@ class BulletCamDirector : public PlayerCamera {
   uint32_t woundCount = 0;
   uint32_t woundsSpawned = 0;
   uint8_t sharedShot = 0;
+  // Set while BulletCam_EndShot runs: a death it applies that ends the shot
+  // again (the local player's) finds it ending already.
+  uint8_t ending = 0;
 };
 
 // The local player manager's director (null while no manager exists): made
