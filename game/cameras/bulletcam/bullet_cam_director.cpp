@@ -93,10 +93,9 @@ float BulletCamDirector_GetRemainingTime(const BulletCamDirector* d) {
   return t;
 }
 
-namespace {
-void DirectorPlayAt(uint32_t soundId, int32_t* voice, const Vec3& at) {
+void BulletCamDirector_PlaySoundAt(uint32_t soundId, int32_t* voice, const Vec3& at) {
   AudioService* audio = AudioService_Get();
-  const SoundDefinition* def = audio->FindDefinition(soundId);
+  const SoundDefinition* def = soundId ? audio->FindDefinition(soundId) : nullptr;
   if (!def) return;
   int32_t handle = -1;
   audio->Play(def, &handle, at, 1.0f, 0);
@@ -104,6 +103,7 @@ void DirectorPlayAt(uint32_t soundId, int32_t* voice, const Vec3& at) {
   else if (handle != -1) audio->DetachVoice(&handle);
 }
 
+namespace {
 void DirectorStopVoice(int32_t* voice) {
   if (*voice != -1) AudioService_Get()->StopVoice(voice, -1.0f, 1);
   *voice = -1;
@@ -112,7 +112,7 @@ void DirectorStopVoice(int32_t* voice) {
 
 void BulletCamDirector_PlayFlightSound(BulletCamDirector* d, uint32_t soundId) {
   if (d->flightVoice != -1 && AudioService_Get()->VoicePlaying(d->flightVoice)) return;
-  DirectorPlayAt(soundId, &d->flightVoice, d->bulletPosition);
+  BulletCamDirector_PlaySoundAt(soundId, &d->flightVoice, d->bulletPosition);
 }
 
 void BulletCamDirector_GetTargetDirection(const BulletCamDirector* d, Vec3* out) {
@@ -198,7 +198,7 @@ void BulletCamDirector_Update(BulletCamDirector* d) {
     audio->SetVoicePosition(d->flightVoice, d->bulletPosition);
   if (remainingBefore > d->crossingTime && d->crossingTime >= BulletCamDirector_GetRemainingTime(d) &&
       d->crossingSound)
-    DirectorPlayAt(d->crossingSound, &d->crossingVoice, d->bulletPosition);
+    BulletCamDirector_PlaySoundAt(d->crossingSound, &d->crossingVoice, d->bulletPosition);
   BulletCamDirector_WalkPath(d);
 }
 

@@ -159,6 +159,9 @@ float BulletCamDirector_GetRemainingTime(const BulletCamDirector* director);
 // restore the held messages are released and the victims' deaths applied.
 void BulletCam_EndShot(BulletCamDirector* director, bool restore);
 void BulletCamDirector_StopSounds(BulletCamDirector* director);
+// Plays a sound at a point at full volume without an owner: on *voice when
+// given, else left to finish alone. Nothing for an unknown sound.
+void BulletCamDirector_PlaySoundAt(uint32_t soundId, int32_t* voice, const Vec3& at);
 // Starts a flight sound on the free flight voice at the bullet.
 void BulletCamDirector_PlayFlightSound(BulletCamDirector* director, uint32_t soundId);
 // The first organ's view direction, else the target view direction.

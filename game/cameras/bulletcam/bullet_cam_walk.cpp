@@ -51,16 +51,6 @@ const AttribSet* WalkPhaseSet(const BulletCamDirector* d) {
   return d->travelPhaseKey ? Blueprint_FindProperty(kBulletCamPhaseBlueprint, d->travelPhaseKey) : nullptr;
 }
 
-void WalkPlay(uint32_t soundId, int32_t* voice, const Vec3& at) {
-  AudioService* audio = AudioService_Get();
-  const SoundDefinition* def = soundId ? audio->FindDefinition(soundId) : nullptr;
-  if (!def) return;
-  int32_t handle = -1;
-  audio->Play(def, &handle, at, 1.0f, 0);
-  if (voice) *voice = handle;
-  else if (handle != -1) audio->DetachVoice(&handle);
-}
-
 void WalkAppendWound(BulletCamDirector* d, const Vec3& position, const Vec3& normal, int32_t bone, int32_t effect,
                      bool exit) {
   if (d->woundCount >= kBulletCamMaxWounds) return;
@@ -239,15 +229,16 @@ void BulletCamDirector_PlayPhaseImpactSound(BulletCamDirector* d) {
   const AttribSet* set = WalkPhaseSet(d);
   if (!set) return;
   const uint32_t sound = AttribSet_GetHash(set, kBulletCamImpactSound, 0);
-  WalkPlay(sound, AttribSet_GetBool(set, kBulletCamImpactOnHandle, true) ? &d->impactVoice : nullptr,
-           d->bulletPosition);
+  int32_t* voice = AttribSet_GetBool(set, kBulletCamImpactOnHandle, true) ? &d->impactVoice : nullptr;
+  BulletCamDirector_PlaySoundAt(sound, voice, d->bulletPosition);
   AudioService* audio = AudioService_Get();
   if (d->flightVoice2 != -1) audio->StopVoice(&d->flightVoice2, -1.0f, 1);
   if (d->flightVoice != -1) audio->StopVoice(&d->flightVoice, -1.0f, 1);
 }
 
 void BulletCamDirector_PlayPhaseSound(BulletCamDirector* d, uint32_t propertyHash) {
-  if (const AttribSet* set = WalkPhaseSet(d)) WalkPlay(AttribSet_GetHash(set, propertyHash, 0), nullptr, d->bulletPosition);
+  if (const AttribSet* set = WalkPhaseSet(d))
+    BulletCamDirector_PlaySoundAt(AttribSet_GetHash(set, propertyHash, 0), nullptr, d->bulletPosition);
 }
 
 void BulletCamDirector_OnHit(BulletCamDirector* d, uint32_t index) {
