@@ -12,7 +12,7 @@
 //     ...
 //   }
 //   float step = dt;
-//   while (step > 0.0f && !shot->Update(&step)) { /* next shot takes step */ }
+//   if (!shot->Update(&step)) { /* ended: step is the rest for the next shot */ }
 //
 // Kinds register their factory under their type hash with a static
 // BulletCamShotRegistration; the registry is built on first use.
