@@ -131,6 +131,36 @@ TEST_F(CoverDriverTest, TheCompiledInWallCosineStopsTheSlideOnFlatGround) {
   EXPECT_EQ(Vec3_LengthSq(state_->coverMove), 0.0f);
 }
 
+// Where the floor ends beside the body the side-ground ray decides: with
+// nothing within the cover height below, the slide stops without an offer
+// (the stop at the wall's end, 29, comes from the wall's own end); a lower
+// floor within reach is ground, and the body slides on towards it.
+TEST_F(CoverDriverTest, AFloorEdgeBesideTheBodyStopsTheSlideUnlessLowerGroundIsNear) {
+  struct Case {
+    float lowerFloor;  // depth of the floor beyond the edge, 0: none
+    bool slides;
+  };
+  for (const Case& c : {Case{0.0f, false}, Case{0.3f, true}, Case{1.5f, false}}) {
+    WorldCollision_Free();
+    ChunkDispatcher_Reset();
+    ASSERT_TRUE(WorldCollision_Install());
+    router_.routed.clear();
+    PhenWriterLevel level;
+    const float back = -ContextMove_Tuning().BodyDepth;
+    // The wall stands on the lower floor; the body on a walkway 1 m wide
+    // and 0.3 m high along it.
+    ContextCollision_AddBox(&level, {-3.0f, -1.2f, back - 0.3f}, {3.0f, 0.3f, back});
+    ContextCollision_AddBox(&level, {-0.5f, 0.0f, back}, {0.5f, 0.3f, 3.0f});
+    if (c.lowerFloor > 0.0f) ContextCollision_AddFloor(&level, 20.0f, c.lowerFloor);
+    LoadLevel(level, false);
+    Actor_SetPostureCode(player_, 11);
+    const Vec3 out = Drive(Vec3{1, 0, 0});
+    EXPECT_EQ(Vec3_LengthSq(out) != 0.0f, c.slides) << c.lowerFloor;
+    EXPECT_EQ(Vec3_LengthSq(state_->coverMove) != 0.0f, c.slides) << c.lowerFloor;
+    EXPECT_EQ(Starts("Corvane_Move_Cover_StopAtEnd"), 0u) << c.lowerFloor;
+  }
+}
+
 TEST_F(CoverDriverTest, TakingCoverFindsBothEndsOfTheWall) {
   TakeCover(-2.0f, 1.0f);
   Drive(Vec3{0, 0, 0});
