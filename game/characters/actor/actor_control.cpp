@@ -21,6 +21,7 @@
 #include "animation/services/weapon_service.h"
 #include "game/characters/moves/carry_moves.h"
 #include "game/characters/shared/player_character_services.h"
+#include "game/flow/services/hud_service.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/body_integration.h"
 #include "physics/bodies/physics_body.h"
@@ -187,6 +188,11 @@ void Actor_SetStance(Actor* a, uint32_t stance, bool fromNetwork) {
   }
   a->prevStance = a->stance;
   a->stance = stance;
+  // Through the scope the HUD shows the new stance (view mode 3).
+  if (Actor_IsPlayerBody(a)) {
+    PlayerController* pc = Actor_GetControllerIfPlayer(a->guid);
+    if (pc && PlayerService_Get()->Controller_ViewMode(pc) == 3) HudService_Get()->Hud_RestartScopeStanceDisplay();
+  }
   // A local change is committed as the context action of its stance.
   if (!fromNetwork && a->contextMove && a->GetHealth() > 0.0f) {
     static const uint32_t kStanceActions[4] = {10, 8, 9, 18};

@@ -581,6 +581,43 @@ TEST_F(ActorFrameTest, RoomTestsDecideTheStanceOfAContextMovingBody) {
   a->hud = nullptr;
 }
 
+namespace {
+struct ScopeViews : public PlayerService {
+  PlayerController* LocalPlayer_Controller() override { return reinterpret_cast<PlayerController*>(this); }
+  bool IsLocalPlayerEntity(uint32_t id) override { return id == 9720; }
+  uint32_t LocalPlayerEntityId() override { return 9720; }
+  int32_t Controller_ViewMode(PlayerController*) override { return view; }
+  int32_t view = 1;
+};
+struct ScopeHud : public HudService {
+  void Hud_RestartScopeStanceDisplay() override { ++restarts; }
+  int restarts = 0;
+};
+}  // namespace
+
+// Only a stance change while the player looks through the scope (view
+// mode 3) restarts the scope's stance display; an AI body's never does.
+TEST_F(ActorFrameTest, AStanceChangeThroughTheScopeRestartsItsStanceDisplay) {
+  ScopeViews views;
+  ScopeHud hud;
+  PlayerService_Install(&views);
+  HudService_Install(&hud);
+  Actor* a = Keep(new Actor(9720));
+  a->flags |= kActorFlagPlayerBody | kActorFlagPlayerControlled;
+  a->playerId = 9720;
+  ASSERT_NE(Actor_GetControllerIfPlayer(a->guid), nullptr);
+  Actor_SetStance(a, 0, true);
+  EXPECT_EQ(hud.restarts, 0) << "not through the scope";
+  views.view = 3;
+  Actor_SetStance(a, 1, true);
+  EXPECT_EQ(hud.restarts, 1);
+  Actor_SetStance(a, 1, true);
+  EXPECT_EQ(hud.restarts, 1) << "the same stance changes nothing";
+  Actor* ai = Keep(new Actor(9721));
+  Actor_SetStance(ai, 0, true);
+  EXPECT_EQ(hud.restarts, 1) << "not a player's body";
+}
+
 TEST_F(ActorFrameTest, ScriptedPlacementKeepsTheLookAndEnds) {
   Actor* a = Keep(new Actor(9720));
   Actor_SetLookPoint(a, Vec3{1, 0, 0}, 1.0f);
