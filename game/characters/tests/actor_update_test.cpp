@@ -14,6 +14,10 @@
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/character/character_messages.h"
 #include "animation/services/weapon_service.h"
+#include "animation/character/char_anim_ctrl.h"
+#include "game/characters/moves/actor_moves.h"
+#include "game/characters/moves/game_move.h"
+#include "game/characters/moves/move_controller.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
@@ -548,10 +552,11 @@ struct RoomTests : public PlayerService {
   bool ContextMove_TestStanceBox(Actor*, bool) override { return boxFits; }
   bool ContextMove_Commit(Actor*, bool) override {
     ++commits;
-    return true;
+    return commitAnswer;
   }
   bool standFits = true, boxFits = true;
   int commits = 0;
+  bool commitAnswer = true;
 };
 }  // namespace
 
@@ -579,6 +584,43 @@ TEST_F(ActorFrameTest, RoomTestsDecideTheStanceOfAContextMovingBody) {
   EXPECT_EQ(a->stance, 1u);
   a->contextMove = nullptr;
   a->hud = nullptr;
+}
+
+// While the locomotion has requests of the moves pending, the stance
+// toggles wait for a running move that does not let the stance change; a local
+// change that does not commit under such a move cross-fades the locomotion.
+TEST_F(ActorFrameTest, PendingLocomotionRequestsHoldTheTogglesAndCrossFadeAnUncommittedChange) {
+  RoomTests room;
+  room.commitAnswer = false;
+  PlayerService_Install(&room);
+  Actor* a = Keep(new Actor(9712));
+  int context = 0;
+  a->contextMove = &context;
+  a->health = 100.0f;
+  a->animController = new CharAnimCtrl(a);
+  ASSERT_TRUE(Actor_BuildMoveSet(a));
+  a->animController->locomotionFlags = 0x10;  // a transition just started
+  EXPECT_TRUE(Actor_CanToggleCrouch(a)) << "no move runs";
+  GameMove* move = static_cast<GameMove*>(MoveManager_FindMove(a->moveController, NameHash_Compute("Corvane_Move_Vault")));
+  ASSERT_NE(move, nullptr);
+  a->moveController->current = move;
+  move->options &= ~0x20u;
+  EXPECT_FALSE(Actor_CanToggleCrouch(a));
+  EXPECT_FALSE(Actor_CanToggleProne(a));
+  Actor_SetStance(a, 0, false);
+  EXPECT_EQ(a->animController->nextBlendTime, 1.0f) << "the move does not let the stance change";
+  move->options |= 0x20u;
+  EXPECT_TRUE(Actor_CanToggleCrouch(a));
+  Actor_SetStance(a, 2, false);
+  EXPECT_EQ(a->animController->locomotionFlags, 0x14u);
+  EXPECT_EQ(a->animController->nextBlendTime, 0.5f);
+  // Free locomotion: nothing to cross-fade.
+  a->animController->locomotionFlags = 0;
+  a->animController->nextBlendTime = 1.0f;
+  Actor_SetStance(a, 0, false);
+  EXPECT_EQ(a->animController->locomotionFlags, 0u);
+  a->moveController->current = nullptr;
+  a->contextMove = nullptr;
 }
 
 namespace {
