@@ -21,7 +21,7 @@
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_roles.h"
 #include "game/characters/actor/actor_update.h"
-#include "game/characters/moves/actor_move_set.h"
+#include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/characters/tests/characters_test_support.h"
