@@ -16,16 +16,8 @@ set -u
 exe="$1"
 gen="$2"
 mode="$3"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
-export QUILLFEN_INSTANCE="context-$mode-$$"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT" "$XDG_RUNTIME_DIR"
-"$gen" "$QUILLFEN_GAME_ROOT" || { echo "FAIL: sample data"; exit 1; }
-fail=0
+source "$(dirname "$0")/sample_run_support.sh" "context-$mode"
 need() { grep -q -- "$1" "$work/play" || { echo "FAIL: $2"; fail=1; }; }
-wait_lines() { for i in $(seq 1 "$1"); do printf '\\\\ %s\n' "$2"; done; }
 # The level starts at frame 402; the button is tapped at frame 470 (and,
 # unprompted from frame 478 on, at frame 500).
 {
