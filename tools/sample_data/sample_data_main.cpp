@@ -20,6 +20,7 @@
 #include "tools/entity_base_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/collision_mesh_writer.h"
+#include "tools/context_collision_writer.h"
 #include "tools/container_writer.h"
 #include "tools/cutscene_chunk_writer.h"
 #include "tools/level_data_writer.h"
@@ -119,6 +120,42 @@ Bytes CommonFile() {
 constexpr uint32_t kSamplePadMoveFb = 0x5A4D0001u;
 constexpr uint32_t kSamplePadMoveRl = 0x5A4D0002u;
 
+// ---- context movement: the pad's A button performs the offered context
+// action (slot 37, "context_move"), its B button takes and leaves cover
+// (slot 46, "cover"); the level's collision has a floor, a waist-high box
+// before the player and a wall beside it.
+constexpr uint32_t kSamplePadContextMove = 0x5A4D0003u;
+constexpr uint32_t kSamplePadCover = 0x5A4D0004u;
+
+void SampleContextBindings(AttribWriterSet* map) {
+  map->entries.push_back(
+      AttribWriterEntry::Make(NameHash_Compute("context_move"), AttribWriterValue::Hash(kSamplePadContextMove)));
+  map->entries.push_back(AttribWriterEntry::Make(NameHash_Compute("cover"), AttribWriterValue::Hash(kSamplePadCover)));
+}
+
+// Button bindings (mapping type 1) of pad controls 0 (A) and 1 (B).
+void SampleContextMappings(BlueprintWriterBlueprint* mappings) {
+  for (const auto& [key, control] : {std::pair{kSamplePadContextMove, 0}, std::pair{kSamplePadCover, 1}}) {
+    BlueprintWriterProperty& p = mappings->properties.emplace_back();
+    p.key = p.set.key = key;
+    p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("mappingtype"), AttribWriterValue::Int(1)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x00AFED57u, AttribWriterValue::Int(control)));
+  }
+}
+
+// The level's world collision, y down: a floor at y = 0 that the bodies
+// stand on, a box 1 m high and 0.4 m deep 0.8 m before the player (who
+// stands at the origin facing +z), marked as no cover so that only its
+// vault is offered, and a wall 2 m high 0.8 m to the player's side along z.
+void SampleContextCollision(ChunkBuilder& b) {
+  PhenWriterLevel level;
+  ContextCollision_AddFloor(&level, 30.0f);
+  ContextCollision_AddBox(&level, {-0.5f, -1.0f, 0.8f}, {0.5f, 0.0f, 1.2f}, 0x4000);
+  ContextCollision_AddBox(&level, {0.8f, -2.0f, -3.0f}, {1.0f, 0.0f, 3.0f});
+  PhenWriter_Chunk(b, level);
+  BlueprintWriter_WriteChunk(b, 3, true, {ContextCollision_MovesBlueprint()});
+}
+
 BlueprintWriterBlueprint SamplePadControlMap() {
   BlueprintWriterBlueprint map;
   map.key = NameHash_Compute("controlmap");
@@ -127,6 +164,7 @@ BlueprintWriterBlueprint SamplePadControlMap() {
   p.key = p.set.key = 0xE2B25465u;
   p.set.entries.push_back(AttribWriterEntry::Make(0x4A1F57EAu, AttribWriterValue::Hash(kSamplePadMoveFb)));
   p.set.entries.push_back(AttribWriterEntry::Make(0x4A1F5968u, AttribWriterValue::Hash(kSamplePadMoveRl)));
+  SampleContextBindings(&p.set);
   return map;
 }
 
@@ -147,6 +185,7 @@ BlueprintWriterBlueprint SamplePadControlMappings() {
     p.set.entries.push_back(AttribWriterEntry::Make(0xBA0BCAF9u, AttribWriterValue::Int(a.positive)));
     p.set.entries.push_back(AttribWriterEntry::Make(0xD3255F3Du, AttribWriterValue::Int(a.negative)));
   }
+  SampleContextMappings(&mappings);
   return mappings;
 }
 
@@ -248,6 +287,7 @@ Bytes SampleLevelFile() {
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f);
+  SampleContextCollision(b);
   // The level's behaviour-tree library: one tree whose root waits at its
   // place.
   BTNodeSpec root = BTTreeWriter_Node(1, 101);

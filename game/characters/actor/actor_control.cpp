@@ -19,8 +19,11 @@
 #include "game/characters/actor/actor_roles.h"
 #include "game/characters/actor/actor_update.h"
 #include "animation/services/weapon_service.h"
+#include "animation/character/char_anim_ctrl.h"
+#include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/carry_moves.h"
 #include "game/characters/shared/player_character_services.h"
+#include "game/flow/services/hud_service.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/body_integration.h"
 #include "physics/bodies/physics_body.h"
@@ -35,6 +38,10 @@ constexpr uint32_t kCtlFlagIncapacitatedLook = 1u << 11;
 constexpr uint16_t kCtlPlayerGroupBit = 0x800;
 constexpr float kCtlDegToRad = 0.017453292f;
 constexpr float kCtlIndicatorTime = 2.0f;
+// The animation controller's locomotion requests from the moves (bits 2 to
+// 5; none: its free state) and the cross-fade with its next blend time.
+constexpr uint32_t kCtlAnimRequestBits = 0x3Cu;
+constexpr uint32_t kCtlAnimCrossFade = 0x4u;
 
 ActorHudStanceFlags g_hudStance = {};
 constexpr uint32_t kCtlFlagNetDriven = 1u << 18;
@@ -187,12 +194,25 @@ void Actor_SetStance(Actor* a, uint32_t stance, bool fromNetwork) {
   }
   a->prevStance = a->stance;
   a->stance = stance;
+  // Through the scope the HUD shows the new stance (view mode 3).
+  if (Actor_IsPlayerBody(a)) {
+    PlayerController* pc = Actor_GetControllerIfPlayer(a->guid);
+    if (pc && PlayerService_Get()->Controller_ViewMode(pc) == 3) HudService_Get()->Hud_RestartScopeStanceDisplay();
+  }
   // A local change is committed as the context action of its stance.
   if (!fromNetwork && a->contextMove && a->GetHealth() > 0.0f) {
     static const uint32_t kStanceActions[4] = {10, 8, 9, 18};
     PlayerService* player = PlayerService_Get();
     player->ContextMove_SetStanceAction(a, kStanceActions[stance]);
-    if (player->ContextMove_Commit(a, false)) a->stanceNetSync = 0;
+    if (player->ContextMove_Commit(a, false)) {
+      a->stanceNetSync = 0;
+    } else if (a->animController && Actor_HasCurrentMove(a) && Actor_CurrentMoveOption20(a) &&
+               (a->animController->locomotionFlags & kCtlAnimRequestBits)) {
+      // Uncommitted under a move that lets the stance change: the
+      // locomotion cross-fades into the new stance.
+      a->animController->locomotionFlags |= kCtlAnimCrossFade;
+      a->animController->nextBlendTime = 0.5f;
+    }
   }
 }
 
@@ -210,6 +230,11 @@ namespace {
 // The shared start of both toggle tests; true when they may go on.
 bool CtlToggleAllowed(Actor* a, uint32_t busyFlag) {
   if (a->damageCooldown > 0.0f) return false;
+  // The locomotion has requests of the moves pending (not free), and no
+  // move that lets the stance change runs.
+  if (a->animController && (a->animController->locomotionFlags & kCtlAnimRequestBits) &&
+      !Actor_CurrentMoveOption20(a))
+    return false;
   const bool busy = Actor_IsHeldItemBusy(a, Actor_GetHeldItem(a));
   if (busy || (a->flags & kActorFlagAirborne) || a->turretId != kEntityGuidNone) return CtlRefuse(a, busyFlag);
   return true;

@@ -257,10 +257,19 @@ void Actor_SetTransform(Actor* a, const Vec3& position, const Matrix3& orientati
   if (a->charPhysics) Matrix3_ToQuat(&a->charPhysics->orientation, orientation);
   if (Game_IsControllerResetEnabled() && a->GetHealth() > 0.0f && PlayerService_Get()->IsLocalPlayerEntity(a->guid))
     if (PlayerController* pc = PlayerService_Get()->LocalPlayer_Controller()) PlayerService_Get()->PlayerController_Reset(pc);
+  // The moves read and write the root where the body now stands.
+  if (a->moveController) {
+    MoveMotion& motion = a->moveController->motion;
+    motion.position = motion.previousPosition = position;
+    Matrix3_ToQuat(&motion.orientation, orientation);
+    motion.previousOrientation = motion.orientation;
+  }
   Actor_ClearControlRecord(a);
   a->flags &= ~kActorFlagAirborne;
   a->fallTime = 0.0f;
   a->fallStartHeight = position.y;
+  // The smoothed velocity restarts: the jump is no motion.
+  a->velocityTracker.state = kVelocityTrackerRestart;
 }
 
 bool Actor_HandleMessage(Actor* a, NetMessage* m) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "animation/moves/move_manager.h"
+#include "app/console.h"
 #include "animation/moves/root_blends.h"
 #include "animation/playback/anim_node.h"
 #include "animation/services/player_service.h"
@@ -13,6 +14,7 @@
 #include "foundation/time/random.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/game_characters.h"
 #include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
 #include "physics/characters/char_physics.h"
@@ -118,6 +120,16 @@ void GameMove_ReleaseSources(GameMove* m) {
   m->rotationBlender = nullptr;
 }
 
+namespace {
+// "Corvane.TraceCharacters" shows each game move a body enters and each
+// that runs to its end.
+void GameMoveTrace(GameMove* m, const char* what) {
+  if (GameCharacters_Tracing())
+    Console_PrintfNarrow("Corvane.TraceCharacters: body %u %s move \"%s\"", m->manager ? m->manager->ownerGuid : 0u,
+                         what, m->GetName());
+}
+}  // namespace
+
 bool GameMove_Enter(GameMove* m, const MoveRequest* r) {
   if (!EngineMove_Enter(m, r)) return false;
   MoveBody* body = GameMove_Body(m);
@@ -145,6 +157,7 @@ bool GameMove_Enter(GameMove* m, const MoveRequest* r) {
     body->SetFacingSlot(0, m->aimDirection, m->aimCone);
   }
   m->options &= ~(kMoveOptCutReached | kMoveOptCutShort | kMoveOptCutWithoutInput);
+  GameMoveTrace(m, "enters");
   return true;
 }
 
@@ -234,6 +247,7 @@ void GameMove_End(GameMove* m) {
   if (alive && m->moveAnim && (m->moveAnim->flags & kGameMoveAnimHold) && m->moveAnim->blendOut <= 0.0f && !followUp)
     m->OnHeldAnimEnd();
   if ((m->options & kMoveOptCutAllowed) && (m->options & kMoveOptCutShort)) GameMoveCutInstance(m);
+  GameMoveTrace(m, "ends");
   EngineMove_End(m);
 }
 

@@ -21,6 +21,9 @@
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_roles.h"
 #include "game/characters/actor/actor_update.h"
+#include "game/characters/moves/actor_moves.h"
+#include "game/characters/moves/move_controller.h"
+#include "game/entities/base/game_entity_body.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
@@ -181,6 +184,28 @@ TEST_F(ActorRolesTest, AnotherPlayersBodyAndAnAIBodyMakeNoPlayerRecords) {
   Actor_SetTransform(ai, Vec3{1, 2, 3}, Matrix3_Identity());
   EXPECT_EQ(Actor_ControlRecord(ai)->words[5], 0.0f);
   EXPECT_EQ(Actor_ControlRecord(ai)->factors[0], 1.0f);
+}
+
+// A teleport is no motion: the smoothed velocity restarts rather than
+// averaging the jump in, and the moves' root stands where the body does.
+TEST_F(ActorRolesTest, ATeleportRestartsTheSmoothedVelocityAndPlacesTheMovesRoot) {
+  Actor* a = Keep(new Actor(9715));
+  ASSERT_TRUE(Actor_BuildMoveSet(a));
+  VelocityTracker_Update(&a->velocityTracker, Vec3{0, 0, 0}, 0.1f);
+  VelocityTracker_Update(&a->velocityTracker, Vec3{0, 0, 0}, 0.1f);
+  Matrix3 turned;
+  Quat q;
+  Quat_FromEuler(&q, Vec3{0.0f, 1.0f, 0.0f});
+  Quat_ToMatrix3(q, &turned);
+  Actor_SetTransform(a, Vec3{100, 0, 0}, turned);
+  VelocityTracker_Update(&a->velocityTracker, Vec3{100, 0, 0}, 0.1f);
+  EXPECT_EQ(Vec3_LengthSq(a->velocityTracker.velocity), 0.0f);
+  VelocityTracker_Update(&a->velocityTracker, Vec3{100.1f, 0, 0}, 0.1f);
+  EXPECT_NEAR(a->velocityTracker.velocity.x, 1.0f / 3.0f, 1e-3f) << "moving on after it counts again";
+  const MoveMotion& motion = a->moveController->motion;
+  EXPECT_EQ(motion.position.x, 100.0f);
+  EXPECT_EQ(motion.previousPosition.x, 100.0f);
+  EXPECT_NEAR(std::fabs(Quat_Dot(motion.orientation, q)), 1.0f, 1e-5f);
 }
 
 TEST_F(ActorRolesTest, TheSprintShakeRunsOnlyWhileSprinting) {

@@ -14,6 +14,10 @@
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/character/character_messages.h"
 #include "animation/services/weapon_service.h"
+#include "animation/character/char_anim_ctrl.h"
+#include "game/characters/moves/actor_moves.h"
+#include "game/characters/moves/game_move.h"
+#include "game/characters/moves/move_controller.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
@@ -548,10 +552,11 @@ struct RoomTests : public PlayerService {
   bool ContextMove_TestStanceBox(Actor*, bool) override { return boxFits; }
   bool ContextMove_Commit(Actor*, bool) override {
     ++commits;
-    return true;
+    return commitAnswer;
   }
   bool standFits = true, boxFits = true;
   int commits = 0;
+  bool commitAnswer = true;
 };
 }  // namespace
 
@@ -579,6 +584,80 @@ TEST_F(ActorFrameTest, RoomTestsDecideTheStanceOfAContextMovingBody) {
   EXPECT_EQ(a->stance, 1u);
   a->contextMove = nullptr;
   a->hud = nullptr;
+}
+
+// While the locomotion has requests of the moves pending, the stance
+// toggles wait for a running move that does not let the stance change; a local
+// change that does not commit under such a move cross-fades the locomotion.
+TEST_F(ActorFrameTest, PendingLocomotionRequestsHoldTheTogglesAndCrossFadeAnUncommittedChange) {
+  RoomTests room;
+  room.commitAnswer = false;
+  PlayerService_Install(&room);
+  Actor* a = Keep(new Actor(9712));
+  int context = 0;
+  a->contextMove = &context;
+  a->health = 100.0f;
+  a->animController = new CharAnimCtrl(a);
+  ASSERT_TRUE(Actor_BuildMoveSet(a));
+  a->animController->locomotionFlags = 0x10;  // a transition just started
+  EXPECT_TRUE(Actor_CanToggleCrouch(a)) << "no move runs";
+  GameMove* move = static_cast<GameMove*>(MoveManager_FindMove(a->moveController, NameHash_Compute("Corvane_Move_Vault")));
+  ASSERT_NE(move, nullptr);
+  a->moveController->current = move;
+  move->options &= ~0x20u;
+  EXPECT_FALSE(Actor_CanToggleCrouch(a));
+  EXPECT_FALSE(Actor_CanToggleProne(a));
+  Actor_SetStance(a, 0, false);
+  EXPECT_EQ(a->animController->nextBlendTime, 1.0f) << "the move does not let the stance change";
+  move->options |= 0x20u;
+  EXPECT_TRUE(Actor_CanToggleCrouch(a));
+  Actor_SetStance(a, 2, false);
+  EXPECT_EQ(a->animController->locomotionFlags, 0x14u);
+  EXPECT_EQ(a->animController->nextBlendTime, 0.5f);
+  // Free locomotion: nothing to cross-fade.
+  a->animController->locomotionFlags = 0;
+  a->animController->nextBlendTime = 1.0f;
+  Actor_SetStance(a, 0, false);
+  EXPECT_EQ(a->animController->locomotionFlags, 0u);
+  a->moveController->current = nullptr;
+  a->contextMove = nullptr;
+}
+
+namespace {
+struct ScopeViews : public PlayerService {
+  PlayerController* LocalPlayer_Controller() override { return reinterpret_cast<PlayerController*>(this); }
+  bool IsLocalPlayerEntity(uint32_t id) override { return id == 9720; }
+  uint32_t LocalPlayerEntityId() override { return 9720; }
+  int32_t Controller_ViewMode(PlayerController*) override { return view; }
+  int32_t view = 1;
+};
+struct ScopeHud : public HudService {
+  void Hud_RestartScopeStanceDisplay() override { ++restarts; }
+  int restarts = 0;
+};
+}  // namespace
+
+// Only a stance change while the player looks through the scope (view
+// mode 3) restarts the scope's stance display; an AI body's never does.
+TEST_F(ActorFrameTest, AStanceChangeThroughTheScopeRestartsItsStanceDisplay) {
+  ScopeViews views;
+  ScopeHud hud;
+  PlayerService_Install(&views);
+  HudService_Install(&hud);
+  Actor* a = Keep(new Actor(9720));
+  a->flags |= kActorFlagPlayerBody | kActorFlagPlayerControlled;
+  a->playerId = 9720;
+  ASSERT_NE(Actor_GetControllerIfPlayer(a->guid), nullptr);
+  Actor_SetStance(a, 0, true);
+  EXPECT_EQ(hud.restarts, 0) << "not through the scope";
+  views.view = 3;
+  Actor_SetStance(a, 1, true);
+  EXPECT_EQ(hud.restarts, 1);
+  Actor_SetStance(a, 1, true);
+  EXPECT_EQ(hud.restarts, 1) << "the same stance changes nothing";
+  Actor* ai = Keep(new Actor(9721));
+  Actor_SetStance(ai, 0, true);
+  EXPECT_EQ(hud.restarts, 1) << "not a player's body";
 }
 
 TEST_F(ActorFrameTest, ScriptedPlacementKeepsTheLookAndEnds) {

@@ -127,6 +127,11 @@ class HudService {
   // ---- a prompt shown at once for an entity (1: the automatic reload of
   // the player's firearm, entity 999).
   virtual void HudPrompt_ShowImmediate(uint32_t /*prompt*/, uint32_t /*entityId*/) {}
+  // ---- the scope's stance display restarted by a stance change while the
+  // player looks through the scope: "Qel.HUD.Scope.DisplayStanceIcons" on
+  // with its timer at the scope display time, and the ammunition display's
+  // timer too while "Qel.HUD.Scope.DisplayAmmo" is on.
+  virtual void Hud_RestartScopeStanceDisplay() {}
 };
 
 HudService* HudService_Get();

@@ -12,6 +12,8 @@
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/moves/game_move.h"
 #include "game/characters/moves/game_move_request.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/player/context/context_move.h"
@@ -156,12 +158,22 @@ NetMessage* TakeStart() {
   return m;
 }
 
+// The trace shows a start the body's own move controller did not take up
+// (a move refuses to enter without its animation, for one).
+void TraceRefusedStart(Actor* a, uint32_t moveId) {
+  if (!GameCharacters_Tracing() || !g_startName) return;
+  const GameMove* current = Actor_GetCurrentMove(a);
+  if (!current || current->moveId != moveId)
+    Console_PrintfNarrow("Corvane.TraceCharacters: body %u does not enter \"%s\"", a->guid, g_startName);
+}
+
 // Delivers the start to the body itself, then routes the network copy.
 void DeliverAndRoute(Actor* a, NetMessage* m, bool reliable) {
   if (GameCharacters_Tracing() && g_startName)
     Console_PrintfNarrow("Corvane.TraceCharacters: body %u starts \"%s\"", a->guid, g_startName);
   m->destination = m->target = a->guid;
   a->HandleMessage(m);
+  TraceRefusedStart(a, static_cast<const GameMoveRequest*>(m->payload)->head.moveId);
   static_cast<GameMoveRequest*>(m->payload)->head.flags |= 1u;
   if (reliable) m->flags |= kNetMessageReliable;
   NetMessage_Route(m, true, true);
@@ -230,7 +242,11 @@ bool ContextMove_Commit(ContextMoveState* s, bool promote) {
     }
   }
   const int32_t action = s->activeAction;
-  if (GameCharacters_Tracing()) Console_PrintfNarrow("Corvane.TraceCharacters: body %u commits context action %d", a->guid, int(action));
+  if (GameCharacters_Tracing())
+    Console_PrintfNarrow("Corvane.TraceCharacters: body %u commits context action %d at %.2f %.2f %.2f, direction %.2f %.2f %.2f",
+                         a->guid, int(action), double(s->actionPosition.x), double(s->actionPosition.y),
+                         double(s->actionPosition.z), double(s->actionDirection.x), double(s->actionDirection.y),
+                         double(s->actionDirection.z));
   bool other = false;
   switch (action) {
     case kContextExitCover:

@@ -48,8 +48,9 @@ void LpmBind(LocalPlayerManager* m, Character* c, Actor* body) {
     Console_PrintfNarrow("Corvane.TraceCharacters: local player %u controls body %u", m->entityId, m->bodyId);
 }
 
-// The end-to-end runs' look at the local player: its body's position and
-// speed mode, and the controller's raw move input.
+// The end-to-end runs' look at the local player: its body's position,
+// speed mode and support (what it stands on), and the controller's raw
+// move input.
 bool LpmShowCommand(bool helpRequested) {
   if (helpRequested) {
     Console_PrintfNarrow("Prints the local player's body and move input: Corvane.Test.LocalPlayer");
@@ -65,9 +66,10 @@ bool LpmShowCommand(bool helpRequested) {
   const Vec3 in = m->controller->moveInput;
   const Vec3 d = m->controller->moveDir;
   Console_PrintfNarrow(
-      "Corvane.Test.LocalPlayer: body %u at %.2f %.2f %.2f, speed mode %u, move input %.2f %.2f, direction %.2f %.2f",
+      "Corvane.Test.LocalPlayer: body %u at %.2f %.2f %.2f, speed mode %u, move input %.2f %.2f, direction %.2f %.2f, "
+      "support %u",
       body->guid, double(p.x), double(p.y), double(p.z), Actor_GetSpeedMode(body), double(in.x), double(in.z),
-      double(d.x), double(d.z));
+      double(d.x), double(d.z), body->flags & kActorFlagSupportMask);
   return true;
 }
 }  // namespace

@@ -131,6 +131,48 @@ TEST_F(CoverDriverTest, TheCompiledInWallCosineStopsTheSlideOnFlatGround) {
   EXPECT_EQ(Vec3_LengthSq(state_->coverMove), 0.0f);
 }
 
+// The ground beside the body decides the slide through the side-ground
+// ray: where the floor ends with nothing within the cover height below, the
+// slide stops without an offer (the stop at the wall's end, 29, comes from
+// the wall's own end); a lower floor within reach is ground, and the body
+// slides on towards it; ground steeper than 45 degrees stops it too.
+TEST_F(CoverDriverTest, TheGroundBesideTheBodyDecidesTheSlide) {
+  struct Case {
+    float lowerFloor;  // depth of the floor beyond the walkway, 0: none
+    float rampDegrees;  // ground rising beyond the walkway, 0: none
+    bool slides;
+  };
+  const Case cases[] = {{0.0f, 0.0f, false}, {0.3f, 0.0f, true}, {1.5f, 0.0f, false},
+                        {0.0f, 30.0f, true}, {0.0f, 50.0f, false}};
+  for (const Case& c : cases) {
+    WorldCollision_Free();
+    ChunkDispatcher_Reset();
+    ASSERT_TRUE(WorldCollision_Install());
+    router_.routed.clear();
+    PhenWriterLevel level;
+    const float back = -ContextMove_Tuning().BodyDepth;
+    // The wall stands on the lower floor; the body on a walkway 1.8 m wide
+    // and 0.3 m high along it, whose edges lie just short of the side
+    // ground's point (CoverProbeLength, 1 m, to either side).
+    ContextCollision_AddBox(&level, {-3.0f, -2.5f, back - 0.3f}, {3.0f, 0.3f, back});
+    ContextCollision_AddBox(&level, {-0.9f, 0.0f, back}, {0.9f, 0.3f, 3.0f});
+    if (c.lowerFloor > 0.0f) ContextCollision_AddFloor(&level, 20.0f, c.lowerFloor);
+    if (c.rampDegrees > 0.0f) {
+      const float rise = 2.1f * std::tan(c.rampDegrees * 0.017453292f);
+      for (float side : {1.0f, -1.0f})
+        ContextCollision_AddQuad(&level, {0.9f * side, 0.0f, back}, {3.0f * side, -rise, back},
+                                 {3.0f * side, -rise, 3.0f}, {0.9f * side, 0.0f, 3.0f}, {-side * rise / 2.1f, -1.0f, 0.0f});
+    }
+    LoadLevel(level, false);
+    Actor_SetPostureCode(player_, 11);
+    const Vec3 out = Drive(Vec3{1, 0, 0});
+    SCOPED_TRACE(testing::Message() << "lower floor " << c.lowerFloor << ", ramp " << c.rampDegrees);
+    EXPECT_EQ(Vec3_LengthSq(out) != 0.0f, c.slides);
+    EXPECT_EQ(Vec3_LengthSq(state_->coverMove) != 0.0f, c.slides);
+    EXPECT_EQ(Starts("Corvane_Move_Cover_StopAtEnd"), 0u);
+  }
+}
+
 TEST_F(CoverDriverTest, TakingCoverFindsBothEndsOfTheWall) {
   TakeCover(-2.0f, 1.0f);
   Drive(Vec3{0, 0, 0});

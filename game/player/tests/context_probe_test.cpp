@@ -1,6 +1,8 @@
 // The context-move tuning and the four probes on collision made by the
 // context collision builder.
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "animation/services/game_entity_service.h"
 #include "entity/objects/physical/physics_object.h"
@@ -58,6 +60,35 @@ TEST_F(ContextTuningTest, ConversionsAndTheLatchAgainstALaterLevel) {
   LoadBlueprint(kContextMovesClass, {Tuning({Float(0xdcb95a46, 2.0f)})});
   ContextMoveTuning_Load();
   EXPECT_FLOAT_EQ(ContextMove_Tuning().StepHeight, 1.0f) << "latched after the first success";
+}
+
+// The sample data's set, in degrees as level data holds it, loads to the
+// compiled-in values but for the cover tests' wall-to-ground cosine, which
+// takes 105 degrees (cos 75) so that flat ground at a wall's foot is ground.
+TEST_F(ContextTuningTest, TheSampleSetHoldsTheDefaultsButFlatGroundAtTheWallFoot) {
+  const ContextMoveTuning defaults = ContextMove_Tuning();
+  std::vector<AttribWriterSet> sets;
+  for (const BlueprintWriterProperty& p : ContextCollision_MovesBlueprint().properties) sets.push_back(p.set);
+  LoadBlueprint(kContextMovesClass, sets);
+  ContextMoveTuning_Load();
+  const ContextMoveTuning& t = ContextMove_Tuning();
+  EXPECT_EQ(t.CoverSearchSteps, defaults.CoverSearchSteps);
+  EXPECT_NEAR(t.CoverWallCos, 0.258819f, 1e-5f);
+  EXPECT_NEAR(defaults.CoverWallCos, -0.258819f, 1e-6f);
+  constexpr size_t kWords = sizeof(ContextMoveTuning) / sizeof(float);
+  float loaded[kWords], wanted[kWords];
+  std::memcpy(loaded, &t, sizeof loaded);
+  std::memcpy(wanted, &defaults, sizeof wanted);
+  const size_t steps = offsetof(ContextMoveTuning, CoverSearchSteps) / sizeof(float);
+  const size_t wall = offsetof(ContextMoveTuning, CoverWallCos) / sizeof(float);
+  for (size_t i = 0; i < kWords; ++i) {
+    if (i == steps || i == wall) continue;
+    EXPECT_NEAR(loaded[i], wanted[i], 2e-6f) << "word " << i;
+  }
+  // The obstacle boxes are there for the vault.
+  ContextBox landing;
+  ASSERT_TRUE(ContextMove_GetObstacleBox(&landing, 0x4fb5df88));
+  EXPECT_FLOAT_EQ(landing.minY, -1.8f);
 }
 
 TEST_F(ContextTuningTest, TheProbeBoxSetsTheBodyDepthAndTheTakedownKeysTheirOffsets) {

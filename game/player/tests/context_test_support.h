@@ -49,21 +49,12 @@ struct ContextTestBox {
   uint32_t key;
   ContextBox box;
 };
-// The boxes the tests sweep, in the basis facing into the obstacle (z into
-// it, y down).
+// The boxes the tests sweep: the sample data's obstacle boxes.
 inline std::vector<ContextTestBox> ContextTest_DefaultBoxes() {
-  return {
-      {0x4fb5df88, {-0.3f, 0.3f, -1.8f, -0.1f, 0.0f, 0.3f}},    // landing behind the obstacle
-      {0x3653fa97, {-0.3f, 0.3f, -2.8f, -1.3f, 0.0f, 0.3f}},    // standing on a waist-high ledge
-      {0x3f1a0f83, {-0.3f, 0.3f, -1.8f, -1.0f, -0.2f, 0.6f}},   // the vaulting body
-      {0xe45e0c42, {-0.3f, 0.3f, -1.8f, -1.0f, -0.2f, 0.6f}},
-      {0x6c8bd467, {-0.3f, 0.3f, -3.0f, -1.25f, 0.2f, 0.8f}},   // the mantling body
-      {0x0ABD79D7, {-0.3f, 0.3f, -0.5f, -0.05f, -0.3f, -0.05f}},  // the climbing hands
-      {0xF92D4FBE, {-0.3f, 0.3f, -3.9f, -2.15f, 0.2f, 0.8f}},   // standing on a low ledge
-      {0xC894CCBE, {-0.3f, 0.3f, -4.4f, -2.65f, 0.2f, 0.8f}},   // standing on a high ledge
-      {0xDD0103BF, {-0.3f, 0.3f, -0.6f, -0.1f, 0.4f, 1.2f}},    // a carried body put down ahead
-      {0xAB1016A8, {0.4f, 1.2f, -0.6f, -0.1f, -0.3f, 0.3f}},    // ... or beside
-  };
+  std::vector<ContextTestBox> boxes;
+  for (const ContextCollisionBox& b : ContextCollision_ObstacleBoxes())
+    boxes.push_back({b.key, {b.minX, b.maxX, b.minY, b.maxY, b.minZ, b.maxZ}});
+  return boxes;
 }
 
 class ContextTest : public CharactersTest {
@@ -119,12 +110,7 @@ class ContextTest : public CharactersTest {
     ASSERT_TRUE(Blueprint_HandleChunk(h, &s));
   }
   static AttribWriterSet BoxSet(uint32_t key, const ContextBox& b) {
-    AttribWriterSet set;
-    set.key = key;
-    const uint32_t keys[6] = {0x47E96FB3u, 0x47E96EC5u, 0x47E9E412u, 0x47E9E324u, 0x47EA5871u, 0x47EA5783u};
-    const float values[6] = {b.minX, b.maxX, b.minY, b.maxY, b.minZ, b.maxZ};
-    for (int i = 0; i < 6; ++i) set.entries.push_back(AttribWriterEntry::Make(keys[i], AttribWriterValue::Float(values[i])));
-    return set;
+    return ContextCollision_BoxSet({key, b.minX, b.maxX, b.minY, b.maxY, b.minZ, b.maxZ});
   }
   // The context-move class with the boxes and any further sets.
   static void LoadContextClass(const std::vector<ContextTestBox>& boxes, std::vector<AttribWriterSet> extra = {}) {

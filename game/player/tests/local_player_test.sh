@@ -8,16 +8,8 @@
 set -u
 exe="$1"
 gen="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
-export QUILLFEN_INSTANCE="local-player-$$"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT" "$XDG_RUNTIME_DIR"
-"$gen" "$QUILLFEN_GAME_ROOT" || { echo "FAIL: sample data"; exit 1; }
-fail=0
+source "$(dirname "$0")/sample_run_support.sh" local-player
 need() { grep -q -- "$1" "$2" || { echo "FAIL: $3"; cat "$2"; fail=1; }; }
-wait_lines() { for i in $(seq 1 "$1"); do printf '\\\\ %s\n' "$2"; done; }
 # One -exec line runs a frame: the level starts at frame 402; the player is
 # shown at frames 463 (still), 524 (half stick), 585 (full stick) and 646
 # (stick let go).
