@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/actors/navigation/nav_install.h"
+#include "ai/actors/navigation/nav_service.h"
+#include "ai/actors/navigation/waypoint_query_node.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -230,6 +232,17 @@ const InstalledCheck kInstalled[] = {
        const bool listed = tree && AIInstance_FindByOwner(999) == nullptr && AIInstanceList_Count() > 0;
        delete tree;
        return listed;
+     }},
+    {"ai_actors_base", "the navigation service, its place and frame stage", [] {
+       return PlaceFilled("TimeSlicedTasks_Init") && NavService_Get() && NavSystem_Get() == NavService_Get() &&
+              StageFilled(kStageListUpdate, kNavServiceUpdateStage);
+     }},
+    {"ai_actors_base", "tree instances make waypoint queries from the navigation's pool", [] {
+       BTInstance tree(nullptr);
+       WaypointQueryNode* query = tree.CreateWaypointQuery(10);
+       const bool made = query && query->IsA(10);
+       tree.DestroyWaypointQuery(query);
+       return made;
      }},
     // orvex_game_cameras: the fly camera
     {"game_cameras", "FlyCam_Init place", [] { return PlaceFilled("FlyCam_Init"); }},
