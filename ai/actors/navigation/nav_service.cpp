@@ -327,10 +327,18 @@ bool NavService_ReorderWaypoints(const uint32_t* positions, uint32_t count) {
 
 // ---- start-up ------------------------------------------------------------------------
 
-void NavService_Install() {
-  Engine_AddStep(kEnginePhaseInitSecond, 0, "TimeSlicedTasks_Init", &NavService_Startup);
-  Engine_AddStep(kEnginePhaseShutdown, 0, "TimeSlicedTasks_Shutdown", &NavService_Shutdown);
-  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "TimeSlicedTasks_Reset", &NavService_ClearData);
+namespace {
+// The frame stages exist once the engine has started: the update is bound
+// with the service.
+void NavServiceInitStep() {
+  NavService_Startup();
   StageList_SetFunctor(Engine_StageList(kStageListUpdate), kNavServiceUpdateStage,
                        FunctionFunctor(&NavService_UpdateForwarder));
+}
+}  // namespace
+
+void NavService_Install() {
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "TimeSlicedTasks_Init", &NavServiceInitStep);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "TimeSlicedTasks_Shutdown", &NavService_Shutdown);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "TimeSlicedTasks_Reset", &NavService_ClearData);
 }
