@@ -68,6 +68,7 @@
 #include "game/player/controller/player_controller.h"
 #include "ai/actors/system/ai_actors_base.h"
 #include "ai/behaviour/ai_behaviour.h"
+#include "ai/behaviour/nodes/bt_leaf_commands.h"
 #include "ai/behaviour/utility/ai_utility.h"
 #include "foundation/containers/hash_set.h"
 #include "game/weapons/damage/area_damage.h"
@@ -268,6 +269,8 @@ const InstalledCheck kInstalled[] = {
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},
+    {"ai_behaviour", "the leaves command through their instance",
+     [] { return BTLeafCommands_Get() == AIBehaviour_LeafCommands(); }},
     {"ai_behaviour", "condition and compare classes", [] {
        BTDefNode* d = BTDefNode_Create(907, 907);
        const bool made = d && d->IsA(907) && d->IsA(900);
