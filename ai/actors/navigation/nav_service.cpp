@@ -73,9 +73,16 @@ WaypointQueryNode* NavMakeQuery(void* memory) {
   return new (memory) T();
 }
 
+// A path still holding nodes would give them back to a pool that is gone
+// (or to the heap): the pool then stays, as the allocator, until exit.
 void NavFreePathNodePool() {
+  if (!g_pathNodePool) return;
+  if (BlockPool_ChunkCount(g_pathNodePool) > 0) {
+    Log_Printf("navigation: paths still hold nodes at shutdown; their pool stays\n");
+    return;
+  }
   PolylineList_SetNodePool(nullptr);
-  if (g_pathNodePool) BlockPool_Delete(g_pathNodePool);
+  BlockPool_Delete(g_pathNodePool);
   g_pathNodePool = nullptr;
 }
 
@@ -234,7 +241,7 @@ void NavService_Startup() {
   if (!service->CreateQueryPool()) Log_Printf("navigation: no memory for the query pool\n");
   NavService_ClearData();
   service->dirTable = new (std::nothrow) WaypointDirTable();
-  g_pathNodePool = BlockPool_New(kNavPathNodesPerChunk, sizeof(PolylineNode));
+  if (!g_pathNodePool) g_pathNodePool = BlockPool_New(kNavPathNodesPerChunk, sizeof(PolylineNode));
   PolylineList_SetNodePool(g_pathNodePool);
 }
 

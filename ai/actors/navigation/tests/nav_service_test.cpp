@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/actors/navigation/nav_service.h"
+#include "ai/actors/navigation/polyline_list.h"
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/actors/navigation/waypoint_node_bindings.h"
 #include "ai/actors/navigation/waypoint_query_node.h"
@@ -87,6 +88,19 @@ TEST_F(NavServiceTest, StartupInstallsTheServiceAndShutdownRemovesIt) {
   NavService_UpdateForwarder();
   EXPECT_EQ(NavService_NewQuery(10), nullptr);
   NavService_Startup();
+}
+
+TEST_F(NavServiceTest, APathAliveAtShutdownKeepsItsNodePool) {
+  PolylineList* path = new PolylineList;
+  ASSERT_NE(PolylineList_Append(path, PolylineNodeData{kWaypointNone, 255, 0, Vec3{1, 2, 3}}), nullptr);
+  BlockPool* pool = PolylineList_NodePool();
+  NavService_Shutdown();
+  EXPECT_EQ(PolylineList_NodePool(), pool);
+  ASSERT_EQ(Lines().size(), 1u);
+  delete path;  // back to its own pool, not the heap
+  EXPECT_EQ(BlockPool_ChunkCount(pool), 0u);
+  NavService_Startup();
+  EXPECT_EQ(PolylineList_NodePool(), pool);
 }
 
 TEST_F(NavServiceTest, QueriesComeFromThePoolAndUnknownTypesGiveTheBlockBack) {
