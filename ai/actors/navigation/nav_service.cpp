@@ -227,10 +227,11 @@ WaypointQueryNode* NavServiceBase::ConstructQuery(uint32_t type, void* memory) {
 
 void NavService_SetGameFactory(NavServiceCreateFn create) { g_gameFactory = create; }
 NavServiceBase* NavService_Get() { return g_service; }
+NavServiceBase* NavService_CreateGame() { return g_gameFactory ? g_gameFactory() : nullptr; }
 
 void NavService_Startup() {
   if (g_service) return;
-  NavServiceBase* service = g_gameFactory ? g_gameFactory() : nullptr;
+  NavServiceBase* service = NavService_CreateGame();
   if (!service) service = new (std::nothrow) NavServiceBase();
   if (!service) {
     Log_Printf("navigation: no memory for the service\n");

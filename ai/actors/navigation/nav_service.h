@@ -121,9 +121,12 @@ constexpr uint32_t kNavPathNodesPerChunk = 500;
 // The frame stage of the navigation update (before the AI module's).
 constexpr uint32_t kNavServiceUpdateStage = 0xFFEC47C6u;
 
-// The game's service, when it has its own query types (null: the engine's).
+// The game's service, when it has its own query types: the game installs
+// its maker; NavService_CreateGame answers null without one (the engine's
+// service is made then).
 using NavServiceCreateFn = NavServiceBase* (*)();
 void NavService_SetGameFactory(NavServiceCreateFn create);
+NavServiceBase* NavService_CreateGame();
 
 NavServiceBase* NavService_Get();
 // Makes and installs the service, its query pool, an empty direction table
