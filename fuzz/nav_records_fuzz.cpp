@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Spline spline;
       if (Spline_Read(&spline, &s)) {
         Vec3 p;
-        for (int32_t i = 0; i + 3 < int32_t(spline.controlPointCount); ++i) Spline_EvaluateSegment(&spline, i, 0.5f, &p);
+        for (int32_t i = 0; i + 3 < int32_t(spline.controlPointCount); ++i)
+          Spline_EvaluateSegment(&spline, i, 0.5f, &p);
         Spline_Update(&spline);
       }
       break;

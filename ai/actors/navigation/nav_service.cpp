@@ -107,8 +107,8 @@ bool NavMarkerRecord::Write(ChunkWriter* w) const {
 
 bool NavVectorRecord::Read(ChunkReader* r) {
   uint32_t version = 0;
-  return NavReadVersion(r, 0, &version, "vector") && NavReadU32(r, &id) && NavReadU32(r, &value) && NavReadVec3(r, &point) &&
-         NavReadVec3(r, &direction);
+  return NavReadVersion(r, 0, &version, "vector") && NavReadU32(r, &id) && NavReadU32(r, &value) &&
+         NavReadVec3(r, &point) && NavReadVec3(r, &direction);
 }
 
 bool NavVectorRecord::Write(ChunkWriter* w) const {
@@ -135,7 +135,8 @@ bool NavSplineRecord::Write(ChunkWriter* w) const {
 
 bool NavOptionRecord::Read(ChunkReader* r) {
   uint32_t version = 0;
-  if (!NavReadVersion(r, 1, &version, "option") || !NavReadU32(r, &id) || !NavReadBool(r, &flagA) || !NavReadF32(r, &valueA))
+  if (!NavReadVersion(r, 1, &version, "option") || !NavReadU32(r, &id) || !NavReadBool(r, &flagA) ||
+      !NavReadF32(r, &valueA))
     return false;
   if (version == 1 && (!NavReadBool(r, &flagB) || !NavReadF32(r, &valueB))) return false;
   return NavReadBool(r, &flagC);

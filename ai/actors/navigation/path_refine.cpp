@@ -173,7 +173,9 @@ PolylineNode* RefineFarthestStraight(PathCornerTask* task, PolylineNode* n) {
     float length = 0.0f;
     PolylineNode* candidate = nullptr;
     for (PolylineNode* at = n; at->next && length < limit; at = at->next) {
-      if (length >= reached && (!task->AcceptWaypoint(RefineWaypointContext(at->next)) || !task->AcceptLink(RefineLinkContext(at))))
+      const bool tested = length >= reached;
+      if (tested && (!task->AcceptWaypoint(RefineWaypointContext(at->next)) ||
+                     !task->AcceptLink(RefineLinkContext(at))))
         break;
       length += RefineDistance(at->position, at->next->position);
       candidate = at->next;

@@ -97,14 +97,16 @@ bool WaypointNodeBindings_Read(ChunkReader* stream) {
   if (!ChunkReader_ReadChecked(stream, &records, 4)) return false;
   // Each record takes at least its four header bytes.
   if (records > ChunkReader_BytesAvailable(stream) / 4) {
-    Log_Printf("waypoint node bindings: %u records in %u bytes\n", records, unsigned(ChunkReader_BytesAvailable(stream)));
+    Log_Printf("waypoint node bindings: %u records in %u bytes\n", records,
+               unsigned(ChunkReader_BytesAvailable(stream)));
     return false;
   }
   for (uint32_t i = 0; i < records; ++i) {
     uint16_t waypoint = 0, count = 0;
     if (!ChunkReader_ReadChecked(stream, &waypoint, 2) || !ChunkReader_ReadChecked(stream, &count, 2)) return false;
     if (count > ChunkReader_BytesAvailable(stream) / 4) {
-      Log_Printf("waypoint node bindings: %u nodes in %u bytes\n", count, unsigned(ChunkReader_BytesAvailable(stream)));
+      Log_Printf("waypoint node bindings: %u nodes in %u bytes\n", count,
+                 unsigned(ChunkReader_BytesAvailable(stream)));
       return false;
     }
     WaypointNodeBinding* r = BindingNewRecord(waypoint, count);

@@ -210,7 +210,8 @@ bool WaypointSearch::FinishPath() {
   const Vec3 p = StartPoint();
   const uint16_t first = result->head->waypoint;
   const bool on = first < t->count && Waypoint_Covers(&t->waypoints[first], p);
-  return PolylineList_Prepend(result, PolylineNodeData{on ? first : kWaypointNone, kNoLinkSlot, 0, p}) != nullptr && linked;
+  const PolylineNodeData start{on ? first : kWaypointNone, kNoLinkSlot, 0, p};
+  return PolylineList_Prepend(result, start) != nullptr && linked;
 }
 
 // ---- paths to a point ----------------------------------------------------------

@@ -9,7 +9,8 @@
 namespace {
 
 void Build(PolylineList* list, const std::vector<Vec3>& points) {
-  for (const Vec3& p : points) ASSERT_NE(PolylineList_Append(list, PolylineNodeData{kWaypointNone, 255, 0, p}), nullptr);
+  for (const Vec3& p : points)
+    ASSERT_NE(PolylineList_Append(list, PolylineNodeData{kWaypointNone, 255, 0, p}), nullptr);
 }
 
 std::vector<float> Xs(const PolylineList& list) {

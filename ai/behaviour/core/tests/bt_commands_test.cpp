@@ -104,7 +104,8 @@ TEST_F(BTCommandsTest, CanOverrideTable) {
   const Row rows[] = {{0, 0, true},  {0, 9, true},  {1, 0, false}, {1, 1, true},  {2, 1, false}, {2, 2, true},
                       {2, 4, true},  {2, 5, false}, {3, 2, false}, {3, 4, true},  {4, 3, true},  {4, 5, false},
                       {5, 1, false}, {5, 2, true},  {6, 9, true},  {7, 0, true},  {20, 0, true}};
-  for (const Row& r : rows) EXPECT_EQ(tree->CanOverride(r.current, r.requested), r.allowed) << r.current << " " << r.requested;
+  for (const Row& r : rows)
+    EXPECT_EQ(tree->CanOverride(r.current, r.requested), r.allowed) << r.current << " " << r.requested;
 }
 
 TEST_F(BTCommandsTest, PrioritiesOrderTheRequestsOfOneFrame) {
