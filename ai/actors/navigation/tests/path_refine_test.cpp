@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "ai/actors/navigation/path_refine.h"
+#include "ai/actors/navigation/time_slice_runner.h"
 #include "ai/actors/navigation/tests/nav_test_graph.h"
 
 namespace {
@@ -99,6 +100,18 @@ TEST_F(PathRefineTest, StraighteningLeavesTheEndsOfAWalkableRow) {
   EXPECT_EQ(path.head->linkSlot, 255);
   // No centre of the middle waypoints is left.
   for (const PolylineNode* n = path.head->next; n != path.tail; n = n->next) EXPECT_EQ(n->flags & 1, 0);
+}
+
+TEST_F(PathRefineTest, TheRunnersTaskListTakesARefinement) {
+  ASSERT_TRUE(LoadRow(6, 4.0f, 3.0f));
+  PolylineList path;
+  PathOver(&path, {0, 4, 8, 12, 16, 20});
+  PathStraightenTask task;
+  task.path = &path;
+  // Admission runs the task's first units: both phases.
+  EXPECT_EQ(TimeSliceRunner_AddTask(&task), 1u);
+  EXPECT_LT(path.count, 6u);
+  EXPECT_EQ(path.tail->position.x, 20.0f);
 }
 
 TEST_F(PathRefineTest, StraighteningKeepsGS2WaypointsAndLinks) {
