@@ -43,6 +43,9 @@ for g in 6000 6001 6002; do
   [ "$(grep -c "Corvane.TraceCharacters: body $g update" "$work/play")" -ge 10 ] || { echo "FAIL: body $g not updated each frame"; fail=1; }
 done
 if grep -q "could not load Envs" "$work/play"; then echo "FAIL: the sample level did not load"; cat "$work/play"; fail=1; fi
+# The level's waypoints and the navigation service's records load whole (a
+# refusal or an unread block would name the chunk).
+if grep -q "NAV1" "$work/play"; then echo "FAIL: the sample level's \"NAV1\" was not read whole"; grep NAV1 "$work/play"; fail=1; fi
 # Entities of the level are refused only for classes whose subsystem is not
 # built yet; those are named once per class, and counted here.
 if grep -q 'Entities: "ENTI" GUID .* refused:' "$work/play"; then

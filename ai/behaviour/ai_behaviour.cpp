@@ -1,9 +1,11 @@
 #include "ai/behaviour/ai_behaviour.h"
 
 #include "ai/actors/navigation/waypoint_graph.h"
+#include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/nodes/bt_action_defs.h"
 #include "ai/behaviour/nodes/bt_compare.h"
 #include "ai/behaviour/nodes/bt_condition.h"
+#include "ai/behaviour/nodes/bt_leaf_commands.h"
 #include "ai/behaviour/nodes/bt_leaf_defs.h"
 #include "ai/behaviour/nodes/bt_leaf_nodes.h"
 #include "ai/behaviour/nodes/bt_send_command_def.h"
@@ -30,7 +32,31 @@ bool AIBehaviour_NearestWaypoint(const Vec3& point, uint32_t* outIndex) {
   return true;
 }
 
+namespace {
+// The leaves reach their instance's animation request and teleport.
+class InstanceLeafCommands : public BTLeafCommands {
+ public:
+  void PlayAnimation(BTInstance* instance, int32_t animationId, bool loop, const Vec3& target,
+                     const Matrix3& rotation) override {
+    if (instance) BTInstance_PlayAnimation(instance, uint32_t(animationId), loop, target, rotation);
+  }
+  void StopAnimation(BTInstance* instance) override {
+    if (instance) BTInstance_StopAnimation(instance);
+  }
+  bool IsAnimationDone(BTInstance* instance, int32_t animationId) override {
+    return !instance || BTInstance_IsAnimationDone(instance, uint32_t(animationId));
+  }
+  void TeleportActor(BTInstance* instance, const Vec3& position, const Matrix3& rotation, bool send) override {
+    if (instance) instance->TeleportActor(position, rotation, send);
+  }
+};
+InstanceLeafCommands g_instanceLeafCommands;
+}  // namespace
+
+BTLeafCommands* AIBehaviour_LeafCommands() { return &g_instanceLeafCommands; }
+
 void AIBehaviour_Install() {
   AIBehaviour_RegisterClasses();
   AIUtility_SetWaypointSearch(&AIBehaviour_NearestWaypoint);
+  BTLeafCommands_Install(&g_instanceLeafCommands);
 }

@@ -12,3 +12,8 @@ void AIBehaviour_Install();
 // The waypoint considerations' search Install puts in place: the nearest
 // waypoint the default filter accepts (false when none).
 bool AIBehaviour_NearestWaypoint(const Vec3& point, uint32_t* outIndex);
+
+class BTLeafCommands;
+// The leaves' commands Install puts in place: the instance's own animation
+// request and teleport.
+BTLeafCommands* AIBehaviour_LeafCommands();

@@ -92,6 +92,16 @@ class EngineEntityService {
   virtual bool CoverpointNode_Find(uint32_t /*guid*/, uint32_t* /*flags*/) { return false; }
   virtual bool CoverpointNode_IsSheltered(uint32_t /*guid*/, const Vec3& /*position*/) { return false; }
   virtual bool CoverpointNode_IsShelteredExtended(uint32_t /*guid*/, const Vec3& /*position*/) { return false; }
+
+  // ---- for the waypoint node bindings: the registered GS2 nodes (null: none).
+  virtual uint32_t GS2Node_Count() { return 0; }
+  // Node i in registration order: its GUID, position and packed orientation
+  // (Quat_Compress32); false past the end and for a node marked removed.
+  virtual bool GS2Node_Get(uint32_t /*i*/, uint32_t* /*guid*/, Vec3* /*position*/, uint32_t* /*orientation*/) {
+    return false;
+  }
+  // The waypoint node i is bound to (kWaypointNone: none).
+  virtual void GS2Node_SetBoundWaypoint(uint32_t /*i*/, uint16_t /*waypoint*/) {}
 };
 
 EngineEntityService* EngineEntityService_Get();

@@ -203,7 +203,7 @@ bool Spline_Read(Spline* s, ChunkReader* r) {
   float inverse = 0.0f;
   if (ok) ok = ChunkReader_ReadChecked(r, &inverse, 4);
   // Evaluation indexes points and lengths by the count: they must match it.
-  if (ok && (s->points.count != m || s->lengths.count != m - 2)) {
+  if (ok && (s->points.count != m || s->lengths.count != m - 2 || s->flags.count > m - 2)) {
     Log_Printf("spline: %u points and %u lengths for a count of %u\n", s->points.count, s->lengths.count, m);
     ok = false;
   }
@@ -222,4 +222,57 @@ bool Spline_Write(const Spline* s, ChunkWriter* w) {
   bool ok = Array12Byte_Write(s->points, w) && FloatArray_Write(s->lengths, w) && ByteArray_Write(s->flags, w);
   ChunkWriter_WriteF32(w, s->inverseLength);
   return ok && w->state != kChunkFailed;
+}
+
+// ---- editing --------------------------------------------------------------
+
+bool Spline::SetPoints(uint32_t n, const Vec3* pts) { return Spline_SetPoints(this, n, pts); }
+void Spline::ExtrapolateEnds() { Spline_ExtrapolateEnds(this); }
+bool Spline::InsertPoint(uint32_t index, const Vec3& point) { return Spline_InsertPoint(this, index, point); }
+void Spline::RemovePoint(uint32_t index) { Spline_RemovePoint(this, index); }
+void Spline::Update() { Spline_Update(this); }
+
+void Spline_ExtrapolateEnds(Spline* s) {
+  const uint32_t m = s->controlPointCount;
+  if (m < 4 || s->points.count < m) return;
+  s->points[0] = Vec3_Sub(Vec3_Scale(s->points[1], 2.0f), s->points[2]);
+  s->points[m - 1] = Vec3_Sub(Vec3_Scale(s->points[m - 2], 2.0f), s->points[m - 3]);
+}
+
+bool Spline_InsertPoint(Spline* s, uint32_t i, const Vec3& p) {
+  // Both arrays are checked first, so a refused insert leaves no half edit.
+  if (s->points.count >= s->points.capacity || s->flags.count >= s->flags.capacity) return false;
+  if (uint64_t(i) + 1 > s->points.count || i > s->flags.count) return false;
+  Vec3* pts = s->points.items;
+  for (uint32_t k = s->points.count; k > i + 1; --k) pts[k] = pts[k - 1];
+  pts[i + 1] = p;
+  ++s->points.count;
+  uint8_t* f = s->flags.items;
+  for (uint32_t k = s->flags.count; k > i; --k) f[k] = f[k - 1];
+  f[i] = 0;
+  ++s->flags.count;
+  ++s->controlPointCount;
+  s->lengths.count = 0;
+  Spline_Update(s);
+  return true;
+}
+
+void Spline_RemovePoint(Spline* s, uint32_t i) {
+  if (s->controlPointCount < 4 || i >= s->points.count) return;
+  Vec3* pts = s->points.items;
+  for (uint32_t k = i; k + 1 < s->points.count; ++k) pts[k] = pts[k + 1];
+  --s->points.count;
+  if (i < s->flags.count) {
+    uint8_t* f = s->flags.items;
+    for (uint32_t k = i; k + 1 < s->flags.count; ++k) f[k] = f[k + 1];
+    --s->flags.count;
+  }
+  --s->controlPointCount;
+  s->lengths.count = 0;
+  Spline_Update(s);
+}
+
+void Spline_Update(Spline* s) {
+  Spline_ExtrapolateEnds(s);
+  Spline_ComputeLengths(s);
 }

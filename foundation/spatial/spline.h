@@ -29,6 +29,12 @@ class Spline {
   // The stream record (see Spline_Read); true on success.
   virtual bool Read(ChunkReader* stream);
   virtual bool Write(ChunkWriter* stream) const;
+  // The editing slots (Spline_SetPoints .. Spline_Update below).
+  virtual bool SetPoints(uint32_t n, const Vec3* points);
+  virtual void ExtrapolateEnds();
+  virtual bool InsertPoint(uint32_t index, const Vec3& point);
+  virtual void RemovePoint(uint32_t index);
+  virtual void Update();
 
   uint32_t controlPointCount = 0;
   Array<Vec3> points;
@@ -71,3 +77,17 @@ float Spline_TangentAtDistance(const Spline* s, float distance, Vec3* out);
 // record whose arrays do not match its count is refused (spline cleared).
 bool Spline_Read(Spline* s, ChunkReader* stream);
 bool Spline_Write(const Spline* s, ChunkWriter* stream);
+
+// ---- editing --------------------------------------------------------------
+// With at least 4 control points: point 0 = 2 * point 1 - point 2 and the
+// last = 2 * the second to last - the third to last; else nothing.
+void Spline_ExtrapolateEnds(Spline* s);
+// Inserts p as control point i + 1 with a zero flag at i, then updates.
+// The arrays do not grow here: false, nothing changed, when the point or the
+// flag array is full or i + 1 lies past the points.
+bool Spline_InsertPoint(Spline* s, uint32_t i, const Vec3& p);
+// With at least 4 control points: removes control point i and flag i, then
+// updates; nothing for an index past the points.
+void Spline_RemovePoint(Spline* s, uint32_t i);
+// The ends, then the length table (nothing below 4 control points).
+void Spline_Update(Spline* s);

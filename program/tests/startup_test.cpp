@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/actors/navigation/nav_install.h"
+#include "ai/actors/navigation/nav_service.h"
+#include "ai/actors/navigation/waypoint_query_node.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -67,6 +69,7 @@
 #include "game/player/controller/player_controller.h"
 #include "ai/actors/system/ai_actors_base.h"
 #include "ai/behaviour/ai_behaviour.h"
+#include "ai/behaviour/nodes/bt_leaf_commands.h"
 #include "ai/behaviour/utility/ai_utility.h"
 #include "foundation/containers/hash_set.h"
 #include "game/weapons/damage/area_damage.h"
@@ -242,6 +245,17 @@ const InstalledCheck kInstalled[] = {
        delete tree;
        return listed;
      }},
+    {"ai_actors_base", "the navigation service, its place and frame stage", [] {
+       return PlaceFilled("TimeSlicedTasks_Init") && NavService_Get() && NavSystem_Get() == NavService_Get() &&
+              StageFilled(kStageListUpdate, kNavServiceUpdateStage);
+     }},
+    {"ai_actors_base", "tree instances make waypoint queries from the navigation's pool", [] {
+       BTInstance tree(nullptr);
+       WaypointQueryNode* query = tree.CreateWaypointQuery(10);
+       const bool made = query && query->IsA(10);
+       tree.DestroyWaypointQuery(query);
+       return made;
+     }},
     // orvex_game_cameras: the fly camera
     {"game_cameras", "FlyCam_Init place", [] { return PlaceFilled("FlyCam_Init"); }},
     {"game_cameras", "the fly camera's commands and variables",
@@ -266,6 +280,8 @@ const InstalledCheck kInstalled[] = {
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},
+    {"ai_behaviour", "the leaves command through their instance",
+     [] { return BTLeafCommands_Get() == AIBehaviour_LeafCommands(); }},
     {"ai_behaviour", "condition and compare classes", [] {
        BTDefNode* d = BTDefNode_Create(907, 907);
        const bool made = d && d->IsA(907) && d->IsA(900);

@@ -46,12 +46,7 @@ struct NearestSearch {
 
 void NearestVisit(uint32_t i, void* context) { static_cast<NearestSearch*>(context)->Consider(i); }
 
-float SpacingMetres() {
-  const uint32_t bits = Wpsg_LevelValue();
-  float s;
-  std::memcpy(&s, &bits, sizeof s);
-  return std::isfinite(s) ? s : 0.0f;
-}
+float SpacingMetres() { return Waypoint_Spacing(); }
 
 struct Interval {
   float t0, t1;
@@ -243,3 +238,10 @@ void NavChangeStamp_Advance() { ++g_navChangeStamp; }
 
 void WaypointGraph_InstallLinkService() { NavLinks_SetService(&g_graphLinks); }
 NavLinkService* WaypointGraph_LinkService() { return &g_graphLinks; }
+
+float Waypoint_Spacing() {
+  const uint32_t bits = Wpsg_LevelValue();
+  float s;
+  std::memcpy(&s, &bits, sizeof s);
+  return std::isfinite(s) ? s : 0.0f;
+}

@@ -30,6 +30,8 @@ bool Waypoint_SnapToPlane(Vec3* point, const WaypointFilter* filter);
 bool Waypoint_SegmentCylinder(const Waypoint& waypoint, const Vec3& start, const Vec3& end, float* t0, float* t1);
 // True when the accepted waypoints' cylinders cover start..end without a gap.
 bool Waypoint_IsSegmentCovered(const Vec3& start, const Vec3& end, const WaypointFilter* filter);
+// The level's waypoint spacing in metres (the "WPSG" value; 0 when absent).
+float Waypoint_Spacing();
 // Whether point lies in the region around centre.
 bool NavTargetRegion_Contains(const Vec3& point, const Vec3& centre, const NavTargetRegion& region);
 

@@ -23,12 +23,9 @@ NavLinkContext ContextAt(uint32_t index, SearchNode* record) {
 }
 
 Vec3 ClosestPointOnSegment(const Vec3& a, const Vec3& b, const Vec3& p) {
-  const Vec3 ab = Vec3_Sub(b, a);
-  const float len = Vec3_LengthSq(ab);
-  if (!(len > 0.0f)) return a;
-  float t = Vec3_Dot(Vec3_Sub(p, a), ab) / len;
-  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-  return Vec3_Add(a, Vec3_Scale(ab, t));
+  Vec3 out;
+  Vec3_ClosestPointOnSegment(a, b, p, &out);
+  return out;
 }
 
 // A record first reached in this search: whatever an earlier search left in
@@ -130,8 +127,8 @@ uint32_t WaypointSearch::Begin() {
   stamp = NavChangeStamp_Get();
   NavLinkContext start = ContextAt(startWaypoint, nullptr);
   if (IsGoal(start)) {
-    const PolylineNode node{PositionOf(startWaypoint), uint16_t(startWaypoint), kNoLinkSlot, 1};
-    return Done(PolylineList_Prepend(result, node) && FinishPath());
+    const PolylineNodeData node{uint16_t(startWaypoint), kNoLinkSlot, 1, PositionOf(startWaypoint)};
+    return Done(PolylineList_Prepend(result, node) != nullptr && FinishPath());
   }
   arena = SearchContext_Acquire(Table()->count);
   if (!arena) return state = kQueryFailed;
@@ -146,7 +143,7 @@ uint32_t WaypointSearch::Begin() {
 bool WaypointSearch::PrependPath(SearchNode* goal) {
   uint32_t guard = Table()->count;
   for (SearchNode* n = goal; n && guard-- > 0;) {
-    const PolylineNode node{PositionOf(n->index), uint16_t(n->index), kNoLinkSlot, 1};
+    const PolylineNodeData node{uint16_t(n->index), kNoLinkSlot, 1, PositionOf(n->index)};
     if (!PolylineList_Prepend(result, node)) return false;
     n = n->data[0] == kNoParent ? nullptr : &arena->nodes[n->data[0]];
   }
@@ -195,9 +192,9 @@ bool WaypointSearch::FinishPath() {
   stamp = NavChangeStamp_Get();
   const WaypointTable* t = Table();
   bool linked = true;
-  for (uint32_t i = 0; i + 1 < result->count; ++i) {
-    PolylineNode& node = result->nodes[i];
-    const uint16_t next = result->nodes[i + 1].waypoint;
+  for (PolylineNode* at = result->head; at && at->next; at = at->next) {
+    PolylineNode& node = *at;
+    const uint16_t next = at->next->waypoint;
     bool found = false;
     if (node.waypoint < t->count) {
       const Waypoint& w = t->waypoints[node.waypoint];
@@ -211,9 +208,10 @@ bool WaypointSearch::FinishPath() {
   }
   if (result->count == 0) return linked;
   const Vec3 p = StartPoint();
-  const uint16_t first = result->nodes[0].waypoint;
+  const uint16_t first = result->head->waypoint;
   const bool on = first < t->count && Waypoint_Covers(&t->waypoints[first], p);
-  return PolylineList_Prepend(result, PolylineNode{p, on ? first : kWaypointNone, kNoLinkSlot, 0}) && linked;
+  const PolylineNodeData start{on ? first : kWaypointNone, kNoLinkSlot, 0, p};
+  return PolylineList_Prepend(result, start) != nullptr && linked;
 }
 
 // ---- paths to a point ----------------------------------------------------------
@@ -234,10 +232,10 @@ bool PathToPointQuery::FinishPath() {
   if (!WaypointSearch::FinishPath()) return false;
   if (result->count == 0) return true;
   const Vec3 p = GoalPoint();
-  const uint16_t last = result->nodes[result->count - 1].waypoint;
+  const uint16_t last = result->tail->waypoint;
   const WaypointTable* t = Table();
   const bool on = last < t->count && Waypoint_Covers(&t->waypoints[last], p);
-  return PolylineList_Append(result, PolylineNode{p, on ? last : kWaypointNone, kNoLinkSlot, 0});
+  return PolylineList_Append(result, PolylineNodeData{on ? last : kWaypointNone, kNoLinkSlot, 0, p}) != nullptr;
 }
 
 bool PathToPointQuery_SetEndpoints(PathToPointQuery* q, const Vec3& from, const Vec3& to) {

@@ -198,7 +198,11 @@ void BTInstance::StopUpdates() {
 void BTInstance::Update(float dt) { BTRun<true>(this, dt); }
 void BTInstance::Tick(float dt) { BTRun<false>(this, dt); }
 
-void BTInstance::EndFrame() { flags &= ~kBTInstanceUpdatedThisFrame; }
+void BTInstance::EndFrame() {
+  // A request made during the frame's update is applied now.
+  if (pendingAnimation.state != 0) BTInstance_ApplyAnimationRequest(this);
+  flags &= ~kBTInstanceUpdatedThisFrame;
+}
 
 void BTInstance::ApplySettings(const AttribSet* settings) {
   ApplyOwnSettings(settings);
@@ -210,6 +214,8 @@ void BTInstance::PostLoad() {
     for (BTNode* c = root->firstChild; c; c = c->nextSibling) BTNode_PostLoadTree(c);
     root->PostLoad();
   }
+  // The other machines learn the restored animation.
+  if (animation.animationId != 0xFFFFFFFFu) BTInstance_SendAnimationState(this);
 }
 
 bool BTInstance::HandleMessage(NetMessage* m) {

@@ -12,6 +12,9 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/matrix3.h"
+#include "foundation/math/vec.h"
+
 class BTNode;
 class BTOwner;
 class ChunkReader;
@@ -23,6 +26,9 @@ struct TimerList;
 struct VariantPtr;
 struct BTVarKey;
 class BTDefNode;
+class WaypointFilter;
+class WaypointQueryNode;
+struct NavTargetRegion;
 
 constexpr uint8_t kBTInstanceTicking = 0x1u;
 constexpr uint8_t kBTInstancePaused = 0x2u;
@@ -63,6 +69,16 @@ struct BTEventCell {
   BTEventCell* prev;  // towards the head (newer)
   BTEventCell* next;  // towards the tail (older)
 };
+
+// What a velocity, orientation or facing request carries: forced requests
+// pass the gate whatever the channel holds.
+struct BTCommandPriority {
+  uint8_t force = 0;
+  uint32_t priority = 0;
+};
+constexpr uint32_t kBTFacingChannel = 0;
+constexpr uint32_t kBTVelocityChannel = 1;
+constexpr uint32_t kBTOrientationChannel = 2;
 
 class BTInstance {
  public:
@@ -131,6 +147,45 @@ class BTInstance {
   // The GS2 node Begin hands the walker it pushes (999 none); the walker
   // starts there, snapping to it when WalkerSnap is set.
   uint32_t walkerStartNode = kBTNoWalkerNode;
+
+  // ---- the commands nodes give the actor (bt_commands.cpp): forwarded to
+  // the owner; velocity and orientation requests pass the priority gate of
+  // their channel, which every Update clears. The brains override them.
+  virtual Vec3 GetActorPosition(uint32_t boneHash);
+  virtual bool SetActorPosition(const Vec3& position, bool flag);
+  virtual void GetFacingTarget(Vec3* /*out*/) {}
+  virtual void SetActorFacing(const Vec3& /*direction*/, const BTCommandPriority& /*priority*/) {}
+  virtual void FacePoint(const Vec3& /*point*/, const BTCommandPriority& /*priority*/) {}
+  virtual Vec3 GetActorVelocity();
+  virtual void SetActorVelocity(const Vec3& velocity, const BTCommandPriority& priority);
+  virtual Matrix3 GetActorOrientation();
+  // Turns the owner about the up vector, keeping its present second column.
+  virtual void SetActorUp(const Vec3& up, const BTCommandPriority& priority);
+  virtual void SetActorOrientation(const Matrix3& orientation, const BTCommandPriority& priority);
+  virtual void TeleportActor(const Vec3& position, const Matrix3& orientation, bool flag);
+  // Saves the owner's state value on the mode stack, then sets the value.
+  virtual void PushActorMode(uint32_t value);
+  // Restores the last saved value; nothing on an empty stack.
+  virtual void PopActorMode();
+  virtual void SetActorCollision(bool collidable);
+  virtual bool GetActorBodyFlag0();
+  virtual void SetActorBodyFlag0(bool on);
+  virtual bool GetActorBodyFlag1();
+  virtual void SetActorBodyFlag1(bool on);
+  virtual bool GetAnimatedVelocity(Vec3* out);
+  // 2 without an animated velocity, else 0.4 x its length within 2 .. 4.
+  virtual float GetSettleTime();
+  virtual bool CanOverride(uint32_t current, uint32_t requested);
+  virtual const NavTargetRegion* GetNavTargetRegion();
+  virtual const WaypointFilter* GetNavFilter();
+  // A query of the type from the navigation's query pool (null: none).
+  virtual WaypointQueryNode* CreateWaypointQuery(uint32_t type);
+  virtual void DestroyWaypointQuery(WaypointQueryNode* query);
+  // The definition of the first ancestor of kind 811 (null: none).
+  virtual BTDefNode* FindEnclosingQuerySettings(BTNode* node);
+  // The factor of the first ancestor of kind 812 (0: none).
+  virtual float GetEnclosingFactor(BTNode* node);
+  virtual void SetActorMode(uint32_t value);
 };
 
 // Pushes the tree of the id; with check the root must start. Null (the old
@@ -187,6 +242,37 @@ class BTCoreServices {
   // The behaviour-tree timer list that runs every instance's Tick (none:
   // trees are only updated per frame).
   virtual TimerList* TreeTimers() { return nullptr; }
+
+  // ---- for the instance commands and the animation request (null: no
+  // query pool, no animation asset).
+  virtual WaypointQueryNode* Queries_Create(uint32_t /*type*/) { return nullptr; }
+  virtual void Queries_Destroy(WaypointQueryNode* /*query*/) {}
+  virtual bool Animation_Exists(uint32_t /*id*/) { return false; }
+  // The asset's length under the owner's animation parameters (0: none).
+  virtual float Animation_Length(uint32_t /*id*/, BTOwner* /*owner*/) { return 0.0f; }
+  // The asset's end offset and rotation under the owner's animation
+  // parameters; false when it has none.
+  virtual bool Animation_EndTransform(uint32_t /*id*/, BTOwner* /*owner*/, Vec3* /*offset*/, float* /*quat4*/) {
+    return false;
+  }
 };
 void BTCoreServices_Install(BTCoreServices* services);
 BTCoreServices* BTCoreServices_Get();
+
+// ---- the animation request (bt_commands.cpp) -----------------------------------
+
+// The no-point target of BTInstance_PlayAnimation.
+constexpr float kBTNoPoint = 1e30f;
+// While the instance is Ticking the request waits for EndFrame (a later stop
+// replaces it); otherwise it starts at once, or ends the current animation
+// when the asset is not registered.
+void BTInstance_PlayAnimation(BTInstance* instance, uint32_t animationId, bool loop, const Vec3& target,
+                              const Matrix3& rotation);
+void BTInstance_StopAnimation(BTInstance* instance);
+// False while the animation plays, and for a play of the id still pending.
+bool BTInstance_IsAnimationDone(BTInstance* instance, uint32_t animationId);
+float BTInstance_GetAnimationLength(BTInstance* instance, uint32_t animationId);
+// Applies a pending play or stop (EndFrame runs it).
+void BTInstance_ApplyAnimationRequest(BTInstance* instance);
+// Routes message 61 (subtype 0, the 40-byte record) addressed to the owner.
+void BTInstance_SendAnimationState(BTInstance* instance);

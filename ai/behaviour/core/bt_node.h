@@ -87,6 +87,10 @@ class BTNode : public BehaviourScope {
   BTNode* firstChild = nullptr;
   BTNode* nextInStack = nullptr;
   BTNode* parent = nullptr;
+
+  // The float parameter a scope node (kind 812) hands the nodes below it
+  // (BTInstance::GetEnclosingFactor); 0 for every other node.
+  virtual float GetFactor() { return 0.0f; }
 };
 
 // A node made from a definition: it keeps the definition's tree and node

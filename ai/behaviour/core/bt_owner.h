@@ -57,4 +57,8 @@ class BTOwner {
   virtual bool IsPlayingSoundEvent(uint32_t /*eventHash*/) { return false; }
   virtual void PlaySound(uint32_t /*soundHash*/) {}
   virtual bool IsPlayingSound(uint32_t /*soundId*/) { return false; }
+
+  // ---- for the instance commands: the velocity the animation controller
+  // gives the body (false without one).
+  virtual bool GetAnimatedVelocity(Vec3* /*out*/) { return false; }
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/actors/navigation/polyline_list.h"
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/navigation/waypoint_tree.h"
@@ -17,6 +18,13 @@
 #include "resources/waypoints/waypoint_chunk.h"
 #include "tools/chunk_builder.h"
 #include "tools/waypoint_writer.h"
+
+// Node i of a path (counted from the head); the path must hold it.
+inline const PolylineNode& NodeAt(const PolylineList& path, uint32_t i) {
+  const PolylineNode* n = path.head;
+  while (i-- > 0) n = n->next;
+  return *n;
+}
 
 class NavTestService : public NavService {
  public:

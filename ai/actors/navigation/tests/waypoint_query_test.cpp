@@ -63,7 +63,7 @@ class WaypointQueryTest : public NavGraphTest {
     const WaypointTable* t = WaypointTable_Get();
     float c = 0;
     for (uint32_t i = 0; i + 1 < path.count; ++i) {
-      const PolylineNode& n = path.nodes[i];
+      const PolylineNode& n = NodeAt(path, i);
       if (n.waypoint == kWaypointNone || n.linkSlot == 255) continue;
       c += float(t->waypoints[n.waypoint].links[n.linkSlot].cost) * 0.01f;
     }
@@ -97,10 +97,10 @@ TEST_F(WaypointQueryTest, PathCostEqualsDijkstraOnRandomGraphs) {
       EXPECT_NEAR(PathCost(path), best, 1e-3f);
       // Start point, the waypoints, goal point; consecutive waypoints linked.
       ASSERT_GE(path.count, 3u);
-      EXPECT_EQ(path.nodes[0].waypoint, a);
-      EXPECT_EQ(path.nodes[1].waypoint, a);
-      EXPECT_EQ(path.nodes[path.count - 1].waypoint, b);
-      for (uint32_t i = 1; i + 2 < path.count; ++i) EXPECT_NE(path.nodes[i].linkSlot, 255) << i;
+      EXPECT_EQ(NodeAt(path, 0).waypoint, a);
+      EXPECT_EQ(NodeAt(path, 1).waypoint, a);
+      EXPECT_EQ(NodeAt(path, path.count - 1).waypoint, b);
+      for (uint32_t i = 1; i + 2 < path.count; ++i) EXPECT_NE(NodeAt(path, i).linkSlot, 255) << i;
       EXPECT_EQ(query.arena, nullptr);
     }
     WaypointTree_Release();
@@ -116,10 +116,10 @@ TEST_F(WaypointQueryTest, SameWaypointFinishesAtBeginWithThreeNodes) {
   ASSERT_TRUE(PathToPointQuery_SetEndpoints(&q, Vec3{0.2f, 0, 0}, Vec3{-0.3f, 0, 0}));
   EXPECT_EQ(WaypointQueryNode_Begin(&q), 1u);
   ASSERT_EQ(path.count, 3u);
-  EXPECT_EQ(path.nodes[0].position.x, 0.2f);
-  EXPECT_EQ(path.nodes[0].waypoint, At(0, 0, 0));
-  EXPECT_EQ(path.nodes[1].flags, 1);
-  EXPECT_EQ(path.nodes[2].position.x, -0.3f);
+  EXPECT_EQ(NodeAt(path, 0).position.x, 0.2f);
+  EXPECT_EQ(NodeAt(path, 0).waypoint, At(0, 0, 0));
+  EXPECT_EQ(NodeAt(path, 1).flags, 1);
+  EXPECT_EQ(NodeAt(path, 2).position.x, -0.3f);
   EXPECT_EQ(q.arena, nullptr);
 }
 
@@ -178,8 +178,8 @@ TEST_F(WaypointQueryTest, LeaveRadiusStartedOutsideFinishesAtBegin) {
   q.radiusSq = 100;
   EXPECT_EQ(WaypointQueryNode_Begin(&q), 1u);
   ASSERT_EQ(path.count, 2u);
-  EXPECT_EQ(path.nodes[0].position.x, 20.5f);
-  EXPECT_EQ(path.nodes[1].waypoint, At(20, 0, 0));
+  EXPECT_EQ(NodeAt(path, 0).position.x, 20.5f);
+  EXPECT_EQ(NodeAt(path, 1).waypoint, At(20, 0, 0));
   // From inside it walks out to the first waypoint past the radius.
   LeaveRadiusQuery inside;
   PolylineList out;
@@ -188,7 +188,7 @@ TEST_F(WaypointQueryTest, LeaveRadiusStartedOutsideFinishesAtBegin) {
   inside.radius = 10;
   inside.radiusSq = 100;
   ASSERT_EQ(WaypointQueryNode_Run(&inside), 1u);
-  EXPECT_EQ(out.nodes[out.count - 1].waypoint, At(15, 0, 0));
+  EXPECT_EQ(NodeAt(out, out.count - 1).waypoint, At(15, 0, 0));
 }
 
 TEST_F(WaypointQueryTest, TetheredLeaveNeverPassesTheTether) {
@@ -204,7 +204,7 @@ TEST_F(WaypointQueryTest, TetheredLeaveNeverPassesTheTether) {
   q.tetherRadiusSq = 12 * 12;
   ASSERT_EQ(WaypointQueryNode_Run(&q), 1u);
   // Right would be as near, but 25 lies beyond the tether: it goes left.
-  EXPECT_EQ(path.nodes[path.count - 1].waypoint, At(5, 0, 0));
+  EXPECT_EQ(NodeAt(path, path.count - 1).waypoint, At(5, 0, 0));
   // Every way out lies beyond it: no path.
   LeaveRadiusTetheredQuery none;
   PolylineList nothing;
@@ -230,12 +230,12 @@ TEST_F(WaypointQueryTest, LeaveInDirectionGoesThatWay) {
   q.radiusSq = 64;
   q.direction = Vec3{1, 0, 0};
   ASSERT_EQ(WaypointQueryNode_Run(&q), 1u);
-  EXPECT_EQ(path.nodes[path.count - 1].waypoint, At(25, 0, 0));
+  EXPECT_EQ(NodeAt(path, path.count - 1).waypoint, At(25, 0, 0));
   q.direction = Vec3{-1, 0, 0};
   PolylineList back;
   q.result = &back;
   ASSERT_EQ(WaypointQueryNode_Run(&q), 1u);
-  EXPECT_EQ(back.nodes[back.count - 1].waypoint, At(5, 0, 0));
+  EXPECT_EQ(NodeAt(back, back.count - 1).waypoint, At(5, 0, 0));
 }
 
 TEST_F(WaypointQueryTest, FloodFixesCostsAtFirstDiscovery) {
