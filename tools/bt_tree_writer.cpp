@@ -176,6 +176,24 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_LibraryFuzzSeeds() {
   compare.body = BTTreeWriter_CompareBody(less);
   all.children.push_back(compare);
   root.children.push_back(all);
+  // The conditions on the world at their newest versions, and two whose
+  // runtime type is another class's.
+  for (uint32_t code : {903u, 904u, 905u, 906u, 910u, 911u, 912u, 913u, 914u, 918u, 919u, 920u, 921u, 922u, 923u}) {
+    BTConditionSpec s;
+    s.typeVersion = s.newestTypeVersion = BTTreeWriter_WorldConditionNewest(code);
+    BTNodeSpec c = BTTreeWriter_Node(code, code);
+    c.body = BTTreeWriter_WorldConditionBody(s, BTTreeWriter_WorldConditionFields(code));
+    root.children.push_back(c);
+  }
+  for (uint32_t code : {903u, 922u}) {
+    BTNodeSpec c = root.children.back();
+    c.typeCode = code;
+    c.runtimeType = code == 903 ? 905 : 919;
+    BTConditionSpec s;
+    s.typeVersion = s.newestTypeVersion = BTTreeWriter_WorldConditionNewest(code);
+    c.body = BTTreeWriter_WorldConditionBody(s, BTTreeWriter_WorldConditionFields(code));
+    root.children.push_back(c);
+  }
   for (uint32_t version = 0; version <= 3; ++version)
     for (bool versioned : {false, true}) {
       ChunkBuilder b;
@@ -333,6 +351,83 @@ std::vector<uint8_t> BTTreeWriter_LeafFields(uint32_t code) {
     case 121: b.U32(0).U8(0).U32(0); break;
     case 122: BTTreeWriter_Param(b, BTParamSpec{7, 3, 12, {1, 2}, {}, {}}); b.U8(1); break;
     case 123: BTTreeWriter_Param(b, v); BTTreeWriter_Param(b, BTParamSpec{7, 3, 16, {0, 0, 0, 0x3F800000u}, {}, {}}); b.U8(0); break;
+    default: break;
+  }
+  return b.Take();
+}
+
+// ---- the conditions on the world ------------------------------------------------------------
+
+std::vector<uint8_t> BTTreeWriter_WorldConditionBody(const BTConditionSpec& s, const std::vector<uint8_t>& fields) {
+  std::vector<uint8_t> body = BTTreeWriter_ConditionBody(s);
+  if (s.typeVersion <= s.newestTypeVersion) body.insert(body.end(), fields.begin(), fields.end());
+  return body;
+}
+
+uint32_t BTTreeWriter_WorldConditionNewest(uint32_t code) {
+  switch (code) {
+    case 904: case 905: return 3;
+    case 910: case 912: return 1;
+    case 922: return 2;
+    case 919: return 5;
+    default: return 0;
+  }
+}
+
+BTParamSpec BTTreeWriter_PointParam(float x, float y, float z) {
+  return BTParamSpec{7, 3, 6, {BTTreeWriter_FloatWord(x), BTTreeWriter_FloatWord(y), BTTreeWriter_FloatWord(z)}, {}, {}};
+}
+
+BTParamSpec BTTreeWriter_EntityParam(uint32_t guid, uint32_t classId) {
+  return BTParamSpec{7, 3, 14, {guid, classId}, {}, {}};
+}
+
+std::vector<uint8_t> BTTreeWriter_WorldConditionFields(uint32_t code) {
+  ChunkBuilder b;
+  const BTParamSpec f = BTTreeWriter_FloatParam(1.0f);
+  const BTParamSpec p = BTTreeWriter_PointParam(0, 0, 0);
+  const BTParamSpec e = BTTreeWriter_EntityParam(999);
+  switch (code) {
+    case 903: b.I32(1).F32(40).F32(60); break;
+    case 904:
+      BTTreeWriter_Param(b, p);
+      b.I32(1).I32(1);
+      for (int i = 0; i < 4; ++i) BTTreeWriter_Param(b, f);
+      BTTreeWriter_Param(b, p);
+      break;
+    case 905:
+      BTTreeWriter_Param(b, p);
+      b.U32(0);
+      BTTreeWriter_Param(b, p);
+      b.U32(0);
+      BTTreeWriter_Param(b, e);
+      b.F32(100);
+      BTTreeWriter_Param(b, e);
+      b.I32(10).I32(-1).U8(1).I32(2);
+      break;
+    case 906: case 923: BTTreeWriter_Param(b, p); BTTreeWriter_Param(b, p); break;
+    case 910: case 914: BTTreeWriter_Param(b, e); b.U32(0).U8(1); break;
+    case 911: BTTreeWriter_Param(b, e); BTTreeWriter_Param(b, e); BTTreeWriter_Param(b, f); break;
+    case 912: BTTreeWriter_Param(b, e); BTTreeWriter_Param(b, p); b.U8(1); break;
+    case 913: b.U32(0); BTTreeWriter_Param(b, p); BTTreeWriter_Param(b, f); b.U8(1); break;
+    case 918: BTTreeWriter_Param(b, p); BTTreeWriter_Param(b, f); break;
+    case 919: {
+      const std::vector<uint8_t> choice = BTTreeWriter_LeafFields(109);
+      b.Bytes(choice.data(), uint32_t(choice.size()));
+      break;
+    }
+    case 920: b.U32(0).U8(0).U32(0); break;
+    case 921: BTTreeWriter_Param(b, p); BTTreeWriter_Param(b, p); BTTreeWriter_Param(b, f); break;
+    case 922:
+      BTTreeWriter_Param(b, p);
+      BTTreeWriter_Param(b, p);
+      b.U32(2);
+      BTTreeWriter_Param(b, e);
+      BTTreeWriter_Param(b, f);
+      b.U8(1).U8(0).U8(0).U8(1).U8(0);
+      BTTreeWriter_Param(b, e);
+      BTTreeWriter_Param(b, f);
+      break;
     default: break;
   }
   return b.Take();

@@ -43,6 +43,13 @@ struct RagdollSpawnArgs {
   bool flag26 = false;
 };
 
+// What the cover-point condition reads of a cover point's entity.
+struct CoverpointEntityView {
+  uint32_t entityFlags = 0;
+  uint8_t ownState = 0;
+  uint8_t inheritedState = 0;
+};
+
 class EngineEntityService {
  public:
   virtual ~EngineEntityService() = default;
@@ -92,6 +99,8 @@ class EngineEntityService {
   virtual bool CoverpointNode_Find(uint32_t /*guid*/, uint32_t* /*flags*/) { return false; }
   virtual bool CoverpointNode_IsSheltered(uint32_t /*guid*/, const Vec3& /*position*/) { return false; }
   virtual bool CoverpointNode_IsShelteredExtended(uint32_t /*guid*/, const Vec3& /*position*/) { return false; }
+  // ---- the cover-point condition: the registered cover point's entity flags and state bytes (false: none).
+  virtual bool CoverpointNode_FindById(uint32_t /*guid*/, CoverpointEntityView* /*out*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();

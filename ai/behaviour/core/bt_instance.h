@@ -23,6 +23,12 @@ struct TimerList;
 struct VariantPtr;
 struct BTVarKey;
 class BTDefNode;
+class WaypointFilter;
+class WaypointQueryNode;
+struct Aabb;
+struct Matrix3;
+struct NavTargetRegion;
+struct Vec3;
 
 constexpr uint8_t kBTInstanceTicking = 0x1u;
 constexpr uint8_t kBTInstancePaused = 0x2u;
@@ -131,7 +137,26 @@ class BTInstance {
   // The GS2 node Begin hands the walker it pushes (999 none); the walker
   // starts there, snapping to it when WalkerSnap is set.
   uint32_t walkerStartNode = kBTNoWalkerNode;
+
+  // The actor and navigation queries of the condition nodes (the base forwards to the owner; the brains answer more).
+  // bone 0: the owner's own position.
+  virtual void GetActorPosition(Vec3* out, uint32_t boneHash);
+  virtual void GetActorOrientation(Matrix3* out);
+  // The first three floats of the record: the actor's facing direction (the base leaves it as it is).
+  virtual void GetFacingTarget(Vec3* /*outDirection*/) {}
+  // The owner's body box and its shape kind and body id (kind 0 and -1 without a body).
+  virtual bool GetActorBounds(Aabb* out);
+  virtual void GetActorShapeInfo(int32_t out[2]);
+  // The default filter and target region (the brains give their own).
+  virtual const WaypointFilter* GetNavFilter();
+  virtual const NavTargetRegion* GetNavTargetRegion();
+  // A waypoint query of the type from the navigation's factory (the base makes none).
+  virtual WaypointQueryNode* CreateWaypointQuery(uint32_t /*type*/) { return nullptr; }
+  virtual void DestroyWaypointQuery(WaypointQueryNode* /*query*/) {}
 };
+
+// The engine's default filter, which the base's GetNavFilter answers.
+const WaypointFilter* BTInstance_DefaultNavFilter();
 
 // Pushes the tree of the id; with check the root must start. Null (the old
 // top kept running) when the tree is absent, cannot be made whole or
