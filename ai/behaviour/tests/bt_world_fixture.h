@@ -18,6 +18,11 @@ class BTWorldInstance : public BTInstance {
   void GetActorPosition(Vec3* out, uint32_t bone) override { *out = bone == 0 ? position : eyes; }
   void GetActorOrientation(Matrix3* out) override { *out = orientation; }
   void GetFacingTarget(Vec3* out) override { *out = facing; }
+  // Every variable exists (an assignment needs it to).
+  bool GetVariable(const BTVarKey&, VariantPtr* out) override {
+    Variant_Assign(out, &lastWritten);
+    return true;
+  }
   bool SetVariable(const BTVarKey& key, const VariantPtr* value) override {
     writes.push_back(key.name);
     Variant_Assign(&lastWritten, value);
