@@ -275,3 +275,33 @@ TEST_F(BTEntityConditionsTest, SameNavAreaComparesTheNearestWaypoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every world condition reads its definition's fields only after its own
+// class test: bound to another class's definition (here the always-true
+// 916) or to the empty definition of a removed tree, it answers no.
+TEST_F(BTEntityConditionsTest, AConditionOfAnotherClassesDefinitionAnswersNo) {
+  auto* object = new PhysicalObject(kPhysicalObjectClassId, 7000);
+  for (uint32_t code : {903u, 904u, 905u, 906u, 910u, 911u, 912u, 913u, 914u, 918u, 919u, 920u, 921u, 922u, 923u}) {
+    BTConditionSpec s;
+    s.newestTypeVersion = s.typeVersion = 0;
+    BTNodeSpec node = BTTreeWriter_Node(916, code);
+    node.body = BTTreeWriter_ConditionBody(s);
+    const uint32_t treeId = 300 + code;
+    AddTree(treeId, node);
+    bool ok = true;
+    BTNode* n = BTInstance_InstantiateTree(&world, BTDefinitionRegistry_Find(treeId)->root, treeId, &ok);
+    ASSERT_TRUE(ok && n && n->IsA(code)) << code;
+    Step();
+    EXPECT_FALSE(static_cast<BTConditionNode*>(n)->Test(0)) << code;
+    BTDefinitionRegistry_Remove(treeId);
+    EXPECT_FALSE(n->GetDefinition()->IsA(900));
+    Step();
+    EXPECT_FALSE(static_cast<BTConditionNode*>(n)->Test(1)) << code << " with the empty definition";
+    BTNode_Destroy(n);
+  }
+  delete object;
+}
+
+}  // namespace
