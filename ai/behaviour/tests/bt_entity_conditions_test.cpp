@@ -343,3 +343,68 @@ TEST_F(BTEntityConditionsTest, NewestBodiesSaveAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Older saved states of the world conditions: the copies they held are read
+// and dropped, so the whole record is consumed; a version past the newest
+// is rejected after its word.
+TEST_F(BTEntityConditionsTest, OlderSavedStatesAreReadWhole) {
+  const BTParamSpec f = BTTreeWriter_FloatParam(1.0f);
+  struct Case {
+    uint32_t code, version;
+    std::vector<uint8_t> extra;
+    bool rejected;
+  };
+  auto params = [&](uint32_t n, std::vector<uint8_t> tail = {}) {
+    ChunkBuilder b;
+    for (uint32_t i = 0; i < n; ++i) BTTreeWriter_Param(b, f);
+    b.Bytes(tail.data(), uint32_t(tail.size()));
+    return b.Take();
+  };
+  auto words = [](std::initializer_list<uint32_t> ws) {
+    ChunkBuilder b;
+    for (uint32_t w : ws) b.U32(w);
+    return b.Take();
+  };
+  ChunkBuilder v1of904;
+  BTTreeWriter_Param(v1of904, f);
+  v1of904.U32(5).F32(0).F32(0);
+  BTTreeWriter_Param(v1of904, f);
+  ChunkBuilder v2of904;
+  BTTreeWriter_Param(v2of904, f);
+  v2of904.U32(5);
+  for (int i = 0; i < 3; ++i) BTTreeWriter_Param(v2of904, f);
+  ChunkBuilder v0of906;
+  BTTreeWriter_Param(v0of906, f);
+  BTTreeWriter_Param(v0of906, f);
+  v0of906.F32(0.5f).U8(1).U8(0);
+  ChunkBuilder v1of910;
+  BTTreeWriter_Param(v1of910, f);
+  v1of910.U32(3).U8(1);
+  ChunkBuilder v1of919;
+  v1of919.U32(1).U32(7).U32(1).U32(0).U32(7).F32(1).NullString().U32(9).U32(9);
+  const Case cases[] = {
+      {904, 0, words({1, 2, 3, 4}), false}, {904, 1, v1of904.Take(), false}, {904, 2, v2of904.Take(), false},
+      {904, 4, {}, true},                   {906, 0, v0of906.Take(), false}, {910, 1, v1of910.Take(), false},
+      {910, 0, params(1, words({3})), false}, {911, 0, params(3), false}, {919, 1, v1of919.Take(), false},
+      {919, 0, words({8, 9}), false},       {920, 1, BTTreeWriter_WorldConditionFields(920), false},  {923, 0, {}, false},
+      {912, 1, {}, true},
+  };
+  for (const Case& c : cases) {
+    BTNode* n = BTInstance_CreateNode(&world, c.code);
+    ASSERT_NE(n, nullptr) << c.code;
+    MemReadStream* w = MemReadStream_Create(256, true);
+    ChunkWriter_WriteU32(w, c.version);
+    if (!c.rejected) BTConditionNode_SaveState(static_cast<BTConditionNode*>(n), w);
+    for (uint8_t byte : c.extra) ChunkWriter_WriteU8(w, byte);
+    MemReadStream r(w->data, w->position);
+    ChunkReader_EnterBody(&r, w->position);
+    EXPECT_TRUE(n->Load(&r)) << c.code << " v" << c.version;
+    EXPECT_EQ(r.position, w->position) << c.code << " v" << c.version;
+    delete w;
+    BTNode_Destroy(n);
+  }
+}
+
+}  // namespace
