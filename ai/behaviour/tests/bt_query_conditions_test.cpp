@@ -5,6 +5,7 @@
 #include "ai/behaviour/tests/bt_world_fixture.h"
 #include "entity/objects/physical/physical_object.h"
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/tasks/time_sliced.h"
 
 namespace {
 
@@ -68,6 +69,21 @@ TEST_F(BTQueryConditionsTest, APathMustJoinWaypointsOfOneArea) {
   world.makesQueries = false;
   EXPECT_FALSE(Reachable(Vec3{0.1f, 0, 0}, Vec3{-0.2f, 0, 0.1f})->Test(0));
   nav.TearDown();
+}
+
+TEST_F(BTQueryConditionsTest, StopTakesARunningQueryOutOfTheRunner) {
+  BTReachableNode* n = Reachable(Vec3{0, 0, 0}, Vec3{1, 0, 0});
+  ASSERT_NE(n->query, nullptr);
+  ASSERT_TRUE(TaskList_Add(n->query));
+  n->flags |= kBTNodeActive;
+  n->Stop();
+  EXPECT_NE(TaskList_Find(n->query), nullptr) << "a query that is not running stays";
+  n->query->state = kQueryRunning;
+  n->flags |= kBTNodeActive;
+  n->Stop();
+  EXPECT_EQ(TaskList_Find(n->query), nullptr);
+  EXPECT_EQ(n->flags & kBTNodeActive, 0u);
+  TaskList_Clear();
 }
 
 // Candidates: the physical objects within 50 of the origin, no
