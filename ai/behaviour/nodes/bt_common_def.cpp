@@ -1,10 +1,10 @@
 #include "ai/behaviour/nodes/bt_common_def.h"
 
 #include "ai/behaviour/core/bt_def_node.h"
-#include "foundation/streams/chunk_stream.h"
-#include "foundation/streams/record_reader.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/record_reader.h"
 #include "foundation/streams/variant.h"
 
 bool BTCommonDef_Load(BTDefNode* node, ChunkReader* reader) {

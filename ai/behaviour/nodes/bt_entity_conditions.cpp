@@ -31,26 +31,33 @@ MoveManager* BTEntityMoveManager(const BTParam* entity, BTNode* node) {
   return object ? object->moveManager : nullptr;
 }
 
+// The three health-band fields (definition and saved node alike).
+bool BTHealthBandRead(ChunkReader* reader, int32_t* mode, float* low, float* high) {
+  RecordReader in{reader};
+  const int32_t m = int32_t(in.U32());
+  const float a = in.F32(), b = in.F32();
+  if (!in.ok) return false;
+  *mode = m;
+  *low = a;
+  *high = b;
+  return true;
+}
+
+void BTHealthBandWrite(ChunkWriter* w, int32_t mode, float low, float high) {
+  ChunkWriter_WriteI32(w, mode);
+  ChunkWriter_WriteF32(w, low);
+  ChunkWriter_WriteF32(w, high);
+}
+
 }  // namespace
 
 // ---- definitions ---------------------------------------------------------------------
 
 bool BTHealthPercentDef::LoadFields(ChunkReader* reader, uint32_t) {
-  RecordReader in{reader};
-  const int32_t m = int32_t(in.U32());
-  const float low = in.F32(), high = in.F32();
-  if (!in.ok) return false;
-  mode = m;
-  threshold = low;
-  upperThreshold = high;
-  return true;
+  return BTHealthBandRead(reader, &mode, &threshold, &upperThreshold);
 }
 
-void BTHealthPercentDef::SaveFields(ChunkWriter* w) {
-  ChunkWriter_WriteI32(w, mode);
-  ChunkWriter_WriteF32(w, threshold);
-  ChunkWriter_WriteF32(w, upperThreshold);
-}
+void BTHealthPercentDef::SaveFields(ChunkWriter* w) { BTHealthBandWrite(w, mode, threshold, upperThreshold); }
 
 BTMoveTestDef::BTMoveTestDef(uint32_t typeCode, uint32_t runtimeType, uint32_t n)
     : BTWorldConditionDef(typeCode, runtimeType, n, -1.0f) {
@@ -196,21 +203,10 @@ bool BTHealthPercentNode::Test(uint32_t) {
 }
 
 bool BTHealthPercentNode::LoadState(ChunkReader* reader, uint32_t) {
-  RecordReader in{reader};
-  const int32_t m = int32_t(in.U32());
-  const float low = in.F32(), high = in.F32();
-  if (!in.ok) return false;
-  mode = m;
-  threshold = low;
-  upperThreshold = high;
-  return true;
+  return BTHealthBandRead(reader, &mode, &threshold, &upperThreshold);
 }
 
-void BTHealthPercentNode::SaveState(ChunkWriter* w) {
-  ChunkWriter_WriteI32(w, mode);
-  ChunkWriter_WriteF32(w, threshold);
-  ChunkWriter_WriteF32(w, upperThreshold);
-}
+void BTHealthPercentNode::SaveState(ChunkWriter* w) { BTHealthBandWrite(w, mode, threshold, upperThreshold); }
 
 // ---- 910 ---------------------------------------------------------------------------------
 
@@ -362,30 +358,19 @@ void BTSameNavAreaNode::SaveState(ChunkWriter* w) {
 
 // ---- registration ------------------------------------------------------------------------
 
-namespace {
-template <class T>
-BTDefNode* BTEntityConditionDefMake(uint32_t typeCode, uint32_t runtimeType) {
-  return new (std::nothrow) T(typeCode, runtimeType);
-}
-template <class T>
-BTNode* BTEntityConditionConstruct(void* memory, BTInstance* instance, uint32_t type) {
-  return new (memory) T(instance, type);
-}
-}  // namespace
-
 void BTEntityConditions_Register() {
-  BTDefFactory_Register(903, &BTEntityConditionDefMake<BTHealthPercentDef>);
-  BTDefFactory_Register(910, &BTEntityConditionDefMake<BTCurrentMoveDef>);
-  BTDefFactory_Register(911, &BTEntityConditionDefMake<BTTargetValidDef>);
-  BTDefFactory_Register(912, &BTEntityConditionDefMake<BTCoverpointTestDef>);
-  BTDefFactory_Register(914, &BTEntityConditionDefMake<BTHasMoveDef>);
-  BTDefFactory_Register(920, &BTEntityConditionDefMake<BTExpressionDef>);
-  BTDefFactory_Register(923, &BTEntityConditionDefMake<BTSameNavAreaDef>);
-  BTNodeFactory_Register(903, sizeof(BTHealthPercentNode), &BTEntityConditionConstruct<BTHealthPercentNode>);
-  BTNodeFactory_Register(910, sizeof(BTCurrentMoveNode), &BTEntityConditionConstruct<BTCurrentMoveNode>);
-  BTNodeFactory_Register(911, sizeof(BTTargetValidNode), &BTEntityConditionConstruct<BTTargetValidNode>);
-  BTNodeFactory_Register(912, sizeof(BTCoverpointTestNode), &BTEntityConditionConstruct<BTCoverpointTestNode>);
-  BTNodeFactory_Register(914, sizeof(BTHasMoveNode), &BTEntityConditionConstruct<BTHasMoveNode>);
-  BTNodeFactory_Register(920, sizeof(BTExpressionNode), &BTEntityConditionConstruct<BTExpressionNode>);
-  BTNodeFactory_Register(923, sizeof(BTSameNavAreaNode), &BTEntityConditionConstruct<BTSameNavAreaNode>);
+  BTDefFactory_Register(903, &BTWorldCondition_MakeDef<BTHealthPercentDef>);
+  BTDefFactory_Register(910, &BTWorldCondition_MakeDef<BTCurrentMoveDef>);
+  BTDefFactory_Register(911, &BTWorldCondition_MakeDef<BTTargetValidDef>);
+  BTDefFactory_Register(912, &BTWorldCondition_MakeDef<BTCoverpointTestDef>);
+  BTDefFactory_Register(914, &BTWorldCondition_MakeDef<BTHasMoveDef>);
+  BTDefFactory_Register(920, &BTWorldCondition_MakeDef<BTExpressionDef>);
+  BTDefFactory_Register(923, &BTWorldCondition_MakeDef<BTSameNavAreaDef>);
+  BTNodeFactory_Register(903, sizeof(BTHealthPercentNode), &BTWorldCondition_Construct<BTHealthPercentNode>);
+  BTNodeFactory_Register(910, sizeof(BTCurrentMoveNode), &BTWorldCondition_Construct<BTCurrentMoveNode>);
+  BTNodeFactory_Register(911, sizeof(BTTargetValidNode), &BTWorldCondition_Construct<BTTargetValidNode>);
+  BTNodeFactory_Register(912, sizeof(BTCoverpointTestNode), &BTWorldCondition_Construct<BTCoverpointTestNode>);
+  BTNodeFactory_Register(914, sizeof(BTHasMoveNode), &BTWorldCondition_Construct<BTHasMoveNode>);
+  BTNodeFactory_Register(920, sizeof(BTExpressionNode), &BTWorldCondition_Construct<BTExpressionNode>);
+  BTNodeFactory_Register(923, sizeof(BTSameNavAreaNode), &BTWorldCondition_Construct<BTSameNavAreaNode>);
 }

@@ -230,20 +230,9 @@ bool BTSweepClearNode::Test(uint32_t) {
 
 // ---- registration ------------------------------------------------------------------------
 
-namespace {
-template <class T>
-BTDefNode* BTPhysicsConditionDefMake(uint32_t typeCode, uint32_t runtimeType) {
-  return new (std::nothrow) T(typeCode, runtimeType);
-}
-template <class T>
-BTNode* BTPhysicsConditionConstruct(void* memory, BTInstance* instance, uint32_t type) {
-  return new (memory) T(instance, type);
-}
-}  // namespace
-
 void BTPhysicsConditions_Register() {
-  BTDefFactory_Register(905, &BTPhysicsConditionDefMake<BTLineOfSightDef>);
-  BTDefFactory_Register(922, &BTPhysicsConditionDefMake<BTSweepClearDef>);
-  BTNodeFactory_Register(905, sizeof(BTLineOfSightNode), &BTPhysicsConditionConstruct<BTLineOfSightNode>);
-  BTNodeFactory_Register(922, sizeof(BTSweepClearNode), &BTPhysicsConditionConstruct<BTSweepClearNode>);
+  BTDefFactory_Register(905, &BTWorldCondition_MakeDef<BTLineOfSightDef>);
+  BTDefFactory_Register(922, &BTWorldCondition_MakeDef<BTSweepClearDef>);
+  BTNodeFactory_Register(905, sizeof(BTLineOfSightNode), &BTWorldCondition_Construct<BTLineOfSightNode>);
+  BTNodeFactory_Register(922, sizeof(BTSweepClearNode), &BTWorldCondition_Construct<BTSweepClearNode>);
 }

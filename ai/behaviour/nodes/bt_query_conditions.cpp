@@ -180,20 +180,9 @@ bool BTSelectTargetNode::LoadState(ChunkReader* reader, uint32_t version) {
 
 // ---- registration ------------------------------------------------------------------------
 
-namespace {
-template <class T>
-BTDefNode* BTQueryConditionDefMake(uint32_t typeCode, uint32_t runtimeType) {
-  return new (std::nothrow) T(typeCode, runtimeType);
-}
-template <class T>
-BTNode* BTQueryConditionConstruct(void* memory, BTInstance* instance, uint32_t type) {
-  return new (memory) T(instance, type);
-}
-}  // namespace
-
 void BTQueryConditions_Register() {
-  BTDefFactory_Register(906, &BTQueryConditionDefMake<BTReachableDef>);
-  BTDefFactory_Register(919, &BTQueryConditionDefMake<BTSelectTargetDef>);
-  BTNodeFactory_Register(906, sizeof(BTReachableNode), &BTQueryConditionConstruct<BTReachableNode>);
-  BTNodeFactory_Register(919, sizeof(BTSelectTargetNode), &BTQueryConditionConstruct<BTSelectTargetNode>);
+  BTDefFactory_Register(906, &BTWorldCondition_MakeDef<BTReachableDef>);
+  BTDefFactory_Register(919, &BTWorldCondition_MakeDef<BTSelectTargetDef>);
+  BTNodeFactory_Register(906, sizeof(BTReachableNode), &BTWorldCondition_Construct<BTReachableNode>);
+  BTNodeFactory_Register(919, sizeof(BTSelectTargetNode), &BTWorldCondition_Construct<BTSelectTargetNode>);
 }

@@ -285,24 +285,13 @@ bool BTNavVisibleNode::Test(uint32_t) {
 
 // ---- registration ------------------------------------------------------------------------
 
-namespace {
-template <class T>
-BTDefNode* BTSpatialConditionDefMake(uint32_t typeCode, uint32_t runtimeType) {
-  return new (std::nothrow) T(typeCode, runtimeType);
-}
-template <class T>
-BTNode* BTSpatialConditionConstruct(void* memory, BTInstance* instance, uint32_t type) {
-  return new (memory) T(instance, type);
-}
-}  // namespace
-
 void BTSpatialConditions_Register() {
-  BTDefFactory_Register(904, &BTSpatialConditionDefMake<BTDistanceDef>);
-  BTDefFactory_Register(913, &BTSpatialConditionDefMake<BTFacingDef>);
-  BTDefFactory_Register(918, &BTSpatialConditionDefMake<BTInViewDef>);
-  BTDefFactory_Register(921, &BTSpatialConditionDefMake<BTNavVisibleDef>);
-  BTNodeFactory_Register(904, sizeof(BTDistanceNode), &BTSpatialConditionConstruct<BTDistanceNode>);
-  BTNodeFactory_Register(913, sizeof(BTFacingNode), &BTSpatialConditionConstruct<BTFacingNode>);
-  BTNodeFactory_Register(918, sizeof(BTInViewNode), &BTSpatialConditionConstruct<BTInViewNode>);
-  BTNodeFactory_Register(921, sizeof(BTNavVisibleNode), &BTSpatialConditionConstruct<BTNavVisibleNode>);
+  BTDefFactory_Register(904, &BTWorldCondition_MakeDef<BTDistanceDef>);
+  BTDefFactory_Register(913, &BTWorldCondition_MakeDef<BTFacingDef>);
+  BTDefFactory_Register(918, &BTWorldCondition_MakeDef<BTInViewDef>);
+  BTDefFactory_Register(921, &BTWorldCondition_MakeDef<BTNavVisibleDef>);
+  BTNodeFactory_Register(904, sizeof(BTDistanceNode), &BTWorldCondition_Construct<BTDistanceNode>);
+  BTNodeFactory_Register(913, sizeof(BTFacingNode), &BTWorldCondition_Construct<BTFacingNode>);
+  BTNodeFactory_Register(918, sizeof(BTInViewNode), &BTWorldCondition_Construct<BTInViewNode>);
+  BTNodeFactory_Register(921, sizeof(BTNavVisibleNode), &BTWorldCondition_Construct<BTNavVisibleNode>);
 }

@@ -11,6 +11,7 @@
 //   };
 #pragma once
 #include <cstdint>
+#include <new>
 
 #include "ai/behaviour/nodes/bt_condition.h"
 
@@ -39,6 +40,16 @@ class BTWorldConditionNode : public BTConditionNode {
 
   uint32_t newest;
 };
+
+// The makers the world conditions register.
+template <class T>
+BTDefNode* BTWorldCondition_MakeDef(uint32_t typeCode, uint32_t runtimeType) {
+  return new (std::nothrow) T(typeCode, runtimeType);
+}
+template <class T>
+BTNode* BTWorldCondition_Construct(void* memory, BTInstance* instance, uint32_t type) {
+  return new (memory) T(instance, type);
+}
 
 // The owner's GUID (999 without an instance or owner).
 uint32_t BTNode_OwnerGuid(BTNode* node);
