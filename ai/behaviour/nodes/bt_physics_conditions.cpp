@@ -146,7 +146,7 @@ bool BTLineOfSightNode::Test(uint32_t) {
   RayHit hit;
   RayHit_Reset(&hit, q);
   if (def->castMode == 0) {
-    WorldCollision_RayCast(q, &hit);
+    hit.worldHit = WorldCollision_RayCast(q, &hit) ? 1 : 0;
     Instances_RayCast(q, &hit);
     return length <= hit.distance;
   }
