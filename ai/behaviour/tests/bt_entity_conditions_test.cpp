@@ -308,26 +308,30 @@ TEST_F(BTEntityConditionsTest, AConditionOfAnotherClassesDefinitionAnswersNo) {
 
 namespace {
 
-// Every world condition reads the newest body the writer makes (the fuzz
-// seeds carry them), and what it saves reads back to the same body.
-TEST_F(BTEntityConditionsTest, NewestBodiesSaveAndReadBack) {
+// Every world condition reads each stored version the writer makes (the
+// fuzz seeds carry them) whole, and what it saves reads back the same.
+TEST_F(BTEntityConditionsTest, EveryStoredVersionIsReadWhole) {
   for (uint32_t code : {903u, 904u, 905u, 906u, 910u, 911u, 912u, 913u, 914u, 918u, 919u, 920u, 921u, 922u, 923u}) {
     BTConditionSpec s;
-    s.typeVersion = s.newestTypeVersion = BTTreeWriter_WorldConditionNewest(code);
-    const std::vector<uint8_t> body = BTTreeWriter_WorldConditionBody(s, BTTreeWriter_WorldConditionFields(code));
-    BTDefNode* d = BTDefNode_Create(code, code);
-    ASSERT_TRUE(d && d->IsA(code) && d->IsA(900)) << code;
-    MemReadStream whole(body.data(), uint32_t(body.size()));
-    ChunkReader_EnterBody(&whole, uint32_t(body.size()));
-    EXPECT_TRUE(d->Load(&whole));
-    EXPECT_EQ(whole.position, body.size()) << code << " reads its whole body";
-    // (Bindings are saved in their full form, so compare a second round.)
-    const std::vector<uint8_t> saved = SaveBody(d);
-    BTDefNode* again = LoadBody(code, saved);
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(SaveBody(again), saved) << code;
-    delete again;
-    delete d;
+    s.newestTypeVersion = BTTreeWriter_WorldConditionNewest(code);
+    for (uint32_t version = 0; version <= s.newestTypeVersion; ++version) {
+      s.typeVersion = version;
+      const std::vector<uint8_t> body =
+          BTTreeWriter_WorldConditionBody(s, BTTreeWriter_WorldConditionFields(code, version));
+      BTDefNode* d = BTDefNode_Create(code, code);
+      ASSERT_TRUE(d && d->IsA(code) && d->IsA(900)) << code;
+      MemReadStream whole(body.data(), uint32_t(body.size()));
+      ChunkReader_EnterBody(&whole, uint32_t(body.size()));
+      EXPECT_TRUE(d->Load(&whole));
+      EXPECT_EQ(whole.position, body.size()) << code << " v" << version;
+      // (Bindings are saved in their full form, so compare a second round.)
+      const std::vector<uint8_t> saved = SaveBody(d);
+      BTDefNode* again = LoadBody(code, saved);
+      ASSERT_NE(again, nullptr);
+      EXPECT_EQ(SaveBody(again), saved) << code;
+      delete again;
+      delete d;
+    }
     // A version past the newest keeps the defaults and reads only its word.
     if (code == 910) continue;  // its condition block comes first
     ChunkBuilder past;
