@@ -264,7 +264,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_ai_behaviour: the conditions on the world
     {"ai_behaviour", "entity, spatial, physics and query conditions", [] {
-       for (uint32_t code : {903u, 904u, 905u, 906u, 910u, 911u, 912u, 913u, 914u, 918u, 919u, 920u, 921u, 922u, 923u}) {
+       for (uint32_t code :
+            {903u, 904u, 905u, 906u, 910u, 911u, 912u, 913u, 914u, 918u, 919u, 920u, 921u, 922u, 923u}) {
          BTDefNode* d = BTDefNode_Create(code, code);
          const bool made = d && d->IsA(code) && d->IsA(900);
          delete d;

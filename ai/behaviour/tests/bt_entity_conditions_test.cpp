@@ -392,7 +392,8 @@ TEST_F(BTEntityConditionsTest, OlderSavedStatesAreReadWhole) {
       {904, 0, words({1, 2, 3, 4}), false}, {904, 1, v1of904.Take(), false}, {904, 2, v2of904.Take(), false},
       {904, 4, {}, true},                   {906, 0, v0of906.Take(), false}, {910, 1, v1of910.Take(), false},
       {910, 0, params(1, words({3})), false}, {911, 0, params(3), false}, {919, 1, v1of919.Take(), false},
-      {919, 0, words({8, 9}), false},       {920, 1, BTTreeWriter_WorldConditionFields(920), false},  {923, 0, {}, false},
+      {919, 0, words({8, 9}), false},       {920, 1, BTTreeWriter_WorldConditionFields(920), false},
+      {923, 0, {}, false},
       {912, 1, {}, true},
   };
   for (const Case& c : cases) {
