@@ -2,6 +2,7 @@
 // doubles, and the swept shape against a static body.
 #include "ai/behaviour/nodes/bt_physics_conditions.h"
 #include "ai/behaviour/tests/bt_world_fixture.h"
+#include "entity/objects/oriented_rect.h"
 #include "entity/objects/physical/physical_object.h"
 #include "entity/placed/query_tree.h"
 #include "physics/bodies/physics_body.h"
@@ -173,6 +174,30 @@ TEST_F(BTSweepTest, ASweptSphereAgainstABlockHalfWay) {
   SetPoint(&Def<BTSweepClearDef>(n)->shapeRadius, Vec3{1, 1, 1});
   EXPECT_FALSE(n->Test(0));
   EXPECT_FALSE(Sweep(0, 1, false)->Test(0));
+}
+
+TEST_F(BTSweepTest, AFootprintSweepsWithoutItsOwnBody) {
+  ASSERT_TRUE(Wall() && wall->body);
+  auto* object = new PhysicalObject(kPhysicalObjectClassId, 8900);
+  object->handle = wall;
+  BTConditionNode* own = Sweep(1, 1, false);
+  SetEntity(&Def<BTSweepClearDef>(own)->shapeEntity, 8900);
+  EXPECT_TRUE(own->Test(0)) << "the footprint's own body does not stop it";
+  BTConditionNode* unknown = Sweep(1, 1, false);
+  SetEntity(&Def<BTSweepClearDef>(unknown)->shapeEntity, 8901);
+  EXPECT_FALSE(unknown->Test(0)) << "an empty shape is stopped by the block";
+  object->handle = nullptr;
+  delete object;
+
+  OrientedBox box;
+  OrientedRect_InitFromRect(&box, Aabb{1, 3, -2, 2, 0, 10});
+  EXPECT_EQ(box.halfExtents.x, 1.0f);
+  EXPECT_EQ(box.halfExtents.y, 2.0f);
+  EXPECT_EQ(box.halfExtents.z, 5.0f);
+  EXPECT_EQ(box.centre.x, 2.0f);
+  EXPECT_EQ(box.centre.z, 5.0f);
+  EXPECT_EQ(box.axes[1].y, 1.0f);
+  EXPECT_EQ(box.axes[0].y, 0.0f);
 }
 
 }  // namespace
