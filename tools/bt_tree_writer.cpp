@@ -176,6 +176,28 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_LibraryFuzzSeeds() {
   compare.body = BTTreeWriter_CompareBody(less);
   all.children.push_back(compare);
   root.children.push_back(all);
+  // The conditions on the world in every version, and two whose runtime
+  // type is another class's.
+  for (uint32_t code : {903u, 904u, 905u, 906u, 910u, 911u, 912u, 913u, 914u, 918u, 919u, 920u, 921u, 922u, 923u}) {
+    BTConditionSpec s;
+    s.typeVersion = s.newestTypeVersion = BTTreeWriter_WorldConditionNewest(code);
+    for (uint32_t version = 0; version <= s.newestTypeVersion; ++version) {
+      BTConditionSpec old = s;
+      old.typeVersion = version;
+      BTNodeSpec c = BTTreeWriter_Node(code, code);
+      c.body = BTTreeWriter_WorldConditionBody(old, BTTreeWriter_WorldConditionFields(code, version));
+      root.children.push_back(c);
+    }
+  }
+  for (uint32_t code : {903u, 922u}) {
+    BTNodeSpec c = root.children.back();
+    c.typeCode = code;
+    c.runtimeType = code == 903 ? 905 : 919;
+    BTConditionSpec s;
+    s.typeVersion = s.newestTypeVersion = BTTreeWriter_WorldConditionNewest(code);
+    c.body = BTTreeWriter_WorldConditionBody(s, BTTreeWriter_WorldConditionFields(code));
+    root.children.push_back(c);
+  }
   for (uint32_t version = 0; version <= 3; ++version)
     for (bool versioned : {false, true}) {
       ChunkBuilder b;
@@ -333,6 +355,124 @@ std::vector<uint8_t> BTTreeWriter_LeafFields(uint32_t code) {
     case 121: b.U32(0).U8(0).U32(0); break;
     case 122: BTTreeWriter_Param(b, BTParamSpec{7, 3, 12, {1, 2}, {}, {}}); b.U8(1); break;
     case 123: BTTreeWriter_Param(b, v); BTTreeWriter_Param(b, BTParamSpec{7, 3, 16, {0, 0, 0, 0x3F800000u}, {}, {}}); b.U8(0); break;
+    default: break;
+  }
+  return b.Take();
+}
+
+// ---- the conditions on the world ------------------------------------------------------------
+
+std::vector<uint8_t> BTTreeWriter_WorldConditionBody(const BTConditionSpec& s, const std::vector<uint8_t>& fields) {
+  std::vector<uint8_t> body = BTTreeWriter_ConditionBody(s);
+  if (s.typeVersion <= s.newestTypeVersion) body.insert(body.end(), fields.begin(), fields.end());
+  return body;
+}
+
+uint32_t BTTreeWriter_WorldConditionNewest(uint32_t code) {
+  switch (code) {
+    case 904: case 905: return 3;
+    case 910: case 912: return 1;
+    case 922: return 2;
+    case 919: return 5;
+    default: return 0;
+  }
+}
+
+BTParamSpec BTTreeWriter_PointParam(float x, float y, float z) {
+  return BTParamSpec{7, 3, 6, {BTTreeWriter_FloatWord(x), BTTreeWriter_FloatWord(y), BTTreeWriter_FloatWord(z)}, {}, {}};
+}
+
+BTParamSpec BTTreeWriter_EntityParam(uint32_t guid, uint32_t classId) {
+  return BTParamSpec{7, 3, 14, {guid, classId}, {}, {}};
+}
+
+std::vector<uint8_t> BTTreeWriter_WorldConditionFields(uint32_t code, uint32_t version) {
+  const uint32_t v = version == 0xFFFFFFFFu ? BTTreeWriter_WorldConditionNewest(code) : version;
+  ChunkBuilder b;
+  const BTParamSpec f = BTTreeWriter_FloatParam(1.0f);
+  const BTParamSpec p = BTTreeWriter_PointParam(0, 0, 0);
+  const BTParamSpec e = BTTreeWriter_EntityParam(999);
+  switch (code) {
+    case 903: b.I32(1).F32(40).F32(60); break;
+    case 904:
+      // 3: pointA, shape, band, four radii, pointB; 2: without shape and the
+      // heights; 1: the radii as floats; 0: a dropped word for pointA, no pointB.
+      if (v == 0) b.U32(0);
+      else BTTreeWriter_Param(b, p);
+      if (v == 3) b.I32(1);
+      b.I32(1);
+      if (v == 3) {
+        for (int i = 0; i < 4; ++i) BTTreeWriter_Param(b, f);
+      } else if (v == 2) {
+        BTTreeWriter_Param(b, f);
+        BTTreeWriter_Param(b, f);
+      } else {
+        b.F32(1).F32(2);
+      }
+      if (v >= 1) BTTreeWriter_Param(b, p);
+      break;
+    case 905:
+      // 3: everything; 2: without target and ignore; 1: also without the
+      // point hashes; 0: from and to only.
+      BTTreeWriter_Param(b, p);
+      if (v >= 2) b.U32(0);
+      BTTreeWriter_Param(b, p);
+      if (v >= 2) b.U32(0);
+      if (v == 0) break;
+      if (v >= 3) BTTreeWriter_Param(b, e);
+      b.F32(100);
+      if (v >= 3) BTTreeWriter_Param(b, e);
+      b.I32(10).I32(-1).U8(1).I32(2);
+      break;
+    case 906: case 923: BTTreeWriter_Param(b, p); BTTreeWriter_Param(b, p); break;
+    case 910: case 914:
+      BTTreeWriter_Param(b, e);
+      b.U32(0);
+      if (code == 914 || v >= 1) b.U8(1);
+      break;
+    case 911: BTTreeWriter_Param(b, e); BTTreeWriter_Param(b, e); BTTreeWriter_Param(b, f); break;
+    case 912:
+      BTTreeWriter_Param(b, e);
+      BTTreeWriter_Param(b, p);
+      if (v >= 1) b.U8(1);
+      break;
+    case 913: b.U32(0); BTTreeWriter_Param(b, p); BTTreeWriter_Param(b, f); b.U8(1); break;
+    case 918: BTTreeWriter_Param(b, p); BTTreeWriter_Param(b, f); break;
+    case 919: {
+      if (v == 5) {
+        const std::vector<uint8_t> choice = BTTreeWriter_LeafFields(109);
+        b.Bytes(choice.data(), uint32_t(choice.size()));
+        break;
+      }
+      // The utility choice's older forms: from 2 a has-data byte, radius,
+      // position and the source; from 1 the considerations; 0 a dropped
+      // word; up to 2 the output key, from 3 the output binding; 4 a byte.
+      if (v >= 2) {
+        b.U8(1);
+        BTTreeWriter_Param(b, f);
+        BTTreeWriter_Param(b, p);
+        b.U32(2).U32(0).U32(8).F32(1).NullString().U32(4).U8(0);
+      }
+      if (v >= 1) b.U32(0);
+      if (v == 0) b.U32(0);
+      if (v <= 2) b.U32(1).U32(2);
+      else BTTreeWriter_Param(b, BTParamSpec{7, 0, 13, {1, 2}, {}, {}});
+      if (v == 4) b.U8(0);
+      break;
+    }
+    case 920: b.U32(0).U8(0).U32(0); break;
+    case 921: BTTreeWriter_Param(b, p); BTTreeWriter_Param(b, p); BTTreeWriter_Param(b, f); break;
+    case 922:
+      // 2: everything; 1: without maxDistance; 0: also without ignore.
+      BTTreeWriter_Param(b, p);
+      BTTreeWriter_Param(b, p);
+      b.U32(2);
+      BTTreeWriter_Param(b, e);
+      BTTreeWriter_Param(b, f);
+      b.U8(1).U8(0).U8(0).U8(1).U8(0);
+      if (v >= 1) BTTreeWriter_Param(b, e);
+      if (v >= 2) BTTreeWriter_Param(b, f);
+      break;
     default: break;
   }
   return b.Take();

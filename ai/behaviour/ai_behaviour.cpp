@@ -6,9 +6,13 @@
 #include "ai/behaviour/nodes/bt_compare.h"
 #include "ai/behaviour/nodes/bt_condition.h"
 #include "ai/behaviour/nodes/bt_leaf_commands.h"
+#include "ai/behaviour/nodes/bt_entity_conditions.h"
 #include "ai/behaviour/nodes/bt_leaf_defs.h"
 #include "ai/behaviour/nodes/bt_leaf_nodes.h"
+#include "ai/behaviour/nodes/bt_physics_conditions.h"
+#include "ai/behaviour/nodes/bt_query_conditions.h"
 #include "ai/behaviour/nodes/bt_send_command_def.h"
+#include "ai/behaviour/nodes/bt_spatial_conditions.h"
 #include "ai/behaviour/utility/ai_utility.h"
 #include "foundation/navigation/waypoint_filter.h"
 #include "foundation/navigation/waypoint_table.h"
@@ -20,6 +24,11 @@ void AIBehaviour_RegisterClasses() {
   BTActionDefs_Register();
   BTSendCommandDef_Register();
   BTLeafNodes_Register();
+  // The conditions on the world: entity state, geometry, collision, paths and target choice.
+  BTEntityConditions_Register();
+  BTSpatialConditions_Register();
+  BTPhysicsConditions_Register();
+  BTQueryConditions_Register();
 }
 
 // The waypoint considerations' search: the nearest waypoint the default

@@ -43,6 +43,13 @@ struct RagdollSpawnArgs {
   bool flag26 = false;
 };
 
+// What the cover-point condition reads of a cover point's entity.
+struct CoverpointEntityView {
+  uint32_t entityFlags = 0;
+  uint8_t ownState = 0;
+  uint8_t inheritedState = 0;
+};
+
 class EngineEntityService {
  public:
   virtual ~EngineEntityService() = default;
@@ -102,6 +109,9 @@ class EngineEntityService {
   }
   // The waypoint node i is bound to (kWaypointNone: none).
   virtual void GS2Node_SetBoundWaypoint(uint32_t /*i*/, uint16_t /*waypoint*/) {}
+
+  // ---- the cover-point condition: the registered cover point's entity flags and state bytes (false: none).
+  virtual bool CoverpointNode_FindById(uint32_t /*guid*/, CoverpointEntityView* /*out*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();

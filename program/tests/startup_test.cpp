@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,17 @@ const InstalledCheck kInstalled[] = {
        const bool made = d && d->IsA(907) && d->IsA(900);
        delete d;
        return made && BTNodeSizeTable_Find(901) != 0 && BTNodeSizeTable_Find(907) != 0;
+     }},
+    // orvex_ai_behaviour: the conditions on the world
+    {"ai_behaviour", "entity, spatial, physics and query conditions", [] {
+       for (uint32_t code :
+            {903u, 904u, 905u, 906u, 910u, 911u, 912u, 913u, 914u, 918u, 919u, 920u, 921u, 922u, 923u}) {
+         BTDefNode* d = BTDefNode_Create(code, code);
+         const bool made = d && d->IsA(code) && d->IsA(900);
+         delete d;
+         if (!made || BTNodeSizeTable_Find(code) == 0) return false;
+       }
+       return true;
      }},
 };
 

@@ -164,6 +164,7 @@ bool BTInstance::CanOverride(uint32_t current, uint32_t requested) {
 
 const NavTargetRegion* BTInstance::GetNavTargetRegion() { return &Defaults().region; }
 const WaypointFilter* BTInstance::GetNavFilter() { return &Defaults().filter; }
+const WaypointFilter* BTInstance_DefaultNavFilter() { return &Defaults().filter; }
 
 WaypointQueryNode* BTInstance::CreateWaypointQuery(uint32_t type) {
   BTCoreServices* services = BTCoreServices_Get();

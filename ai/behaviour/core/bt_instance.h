@@ -28,6 +28,7 @@ struct BTVarKey;
 class BTDefNode;
 class WaypointFilter;
 class WaypointQueryNode;
+struct Aabb;
 struct NavTargetRegion;
 
 constexpr uint8_t kBTInstanceTicking = 0x1u;
@@ -186,7 +187,14 @@ class BTInstance {
   // The factor of the first ancestor of kind 812 (0: none).
   virtual float GetEnclosingFactor(BTNode* node);
   virtual void SetActorMode(uint32_t value);
+  // The owner's body box and its shape kind and body id (kind 0 and -1
+  // without a body), for the condition nodes' sweeps.
+  virtual bool GetActorBounds(Aabb* out);
+  virtual void GetActorShapeInfo(int32_t out[2]);
 };
+
+// The engine's default filter, which the base's GetNavFilter answers.
+const WaypointFilter* BTInstance_DefaultNavFilter();
 
 // Pushes the tree of the id; with check the root must start. Null (the old
 // top kept running) when the tree is absent, cannot be made whole or

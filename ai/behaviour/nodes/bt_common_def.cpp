@@ -1,8 +1,11 @@
 #include "ai/behaviour/nodes/bt_common_def.h"
 
 #include "ai/behaviour/core/bt_def_node.h"
+#include "foundation/math/quat.h"
+#include "foundation/math/vec.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
+#include "foundation/streams/variant.h"
 
 bool BTCommonDef_Load(BTDefNode* node, ChunkReader* reader) {
   RecordReader in{reader};
@@ -32,4 +35,61 @@ bool BTParam_IsConstFloat(const BTParam* p, float value) {
   if (p->kind != kBTParamConstant) return false;
   const VariantFloat* f = Variant_Cast<VariantFloat>(p->value.value);
   return f && f->payload == value;
+}
+
+// ---- typed reads ------------------------------------------------------------------
+
+namespace {
+// The value of the binding when it has the type, else null (v released by
+// the caller).
+const Variant* BTEvalTyped(const BTParam* p, BTNode* node, VariantPtr* v, int32_t type, const VariantPtr* context) {
+  if (!BTParam_Evaluate(p, node, v, context) || !v->value || v->value->TypeId() != type) return nullptr;
+  return v->value;
+}
+}  // namespace
+
+bool BTParam_EvalFloat(const BTParam* p, BTNode* node, float* out, const VariantPtr* context) {
+  VariantPtr v{nullptr};
+  const Variant* x = BTEvalTyped(p, node, &v, kVariantType_Float, context);
+  if (x) *out = static_cast<const VariantFloat*>(x)->payload;
+  VariantPtr_Release(&v);
+  return x != nullptr;
+}
+
+bool BTParam_EvalBool(const BTParam* p, BTNode* node, bool* out) {
+  VariantPtr v{nullptr};
+  const Variant* x = BTEvalTyped(p, node, &v, kVariantType_Bool, nullptr);
+  if (x) *out = static_cast<const VariantBool*>(x)->payload != 0;
+  VariantPtr_Release(&v);
+  return x != nullptr;
+}
+
+bool BTParam_EvalPoint(const BTParam* p, BTNode* node, Vec3* out, const VariantPtr* context) {
+  VariantPtr v{nullptr};
+  const Variant* x = BTEvalTyped(p, node, &v, kVariantType_Vec3, context);
+  if (x) {
+    const VariantVec3 q = static_cast<const VariantVec3Value*>(x)->payload;
+    *out = Vec3{q.x, q.y, q.z};
+  }
+  VariantPtr_Release(&v);
+  return x != nullptr;
+}
+
+bool BTParam_EvalQuat(const BTParam* p, BTNode* node, Quat* out) {
+  VariantPtr v{nullptr};
+  const Variant* x = BTEvalTyped(p, node, &v, kVariantType_Vec4, nullptr);
+  if (x) {
+    const VariantVec4 q = static_cast<const VariantVec4Value*>(x)->payload;
+    *out = Quat{q.x, q.y, q.z, q.w};
+  }
+  VariantPtr_Release(&v);
+  return x != nullptr;
+}
+
+bool BTParam_EvalEntity(const BTParam* p, BTNode* node, uint32_t* outId) {
+  VariantPtr v{nullptr};
+  const Variant* x = BTEvalTyped(p, node, &v, kVariantType_EntityRef, nullptr);
+  if (x) *outId = static_cast<const VariantEntityRef*>(x)->payload.guid;
+  VariantPtr_Release(&v);
+  return x != nullptr;
 }

@@ -22,3 +22,17 @@ void BTParam_InitConstFloat(BTParam* param, float value);
 void BTParam_InitVariableKey(BTParam* param, uint32_t scope, uint32_t name, uint32_t firstPath);
 // The float of a constant float binding, else false.
 bool BTParam_IsConstFloat(const BTParam* param, float value);
+
+// ---- typed reads of a binding for the world conditions: false when the
+// binding fails, gives nothing or a value of another type (context may be null).
+class BTNode;
+struct Quat;
+struct Vec3;
+bool BTParam_EvalFloat(const BTParam* param, BTNode* node, float* out, const VariantPtr* context = nullptr);
+bool BTParam_EvalBool(const BTParam* param, BTNode* node, bool* out);
+// A point (type 6).
+bool BTParam_EvalPoint(const BTParam* param, BTNode* node, Vec3* out, const VariantPtr* context = nullptr);
+// A rotation (type 16, x y z w).
+bool BTParam_EvalQuat(const BTParam* param, BTNode* node, Quat* out);
+// An entity reference (type 14): its id.
+bool BTParam_EvalEntity(const BTParam* param, BTNode* node, uint32_t* outId);
