@@ -3,6 +3,9 @@
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/behaviour/nodes/bt_action_defs.h"
 #include "ai/behaviour/nodes/bt_compare.h"
+#include "ai/behaviour/nodes/bt_composite_nodes.h"
+#include "ai/behaviour/nodes/bt_control_defs.h"
+#include "ai/behaviour/nodes/bt_decorator_nodes.h"
 #include "ai/behaviour/nodes/bt_condition.h"
 #include "ai/behaviour/nodes/bt_leaf_defs.h"
 #include "ai/behaviour/nodes/bt_leaf_nodes.h"
@@ -18,6 +21,10 @@ void AIBehaviour_RegisterClasses() {
   BTActionDefs_Register();
   BTSendCommandDef_Register();
   BTLeafNodes_Register();
+  // Decorators and composites: their definitions and runtime classes.
+  BTControlDefs_Register();
+  BTDecoratorNodes_Register();
+  BTCompositeNodes_Register();
 }
 
 // The waypoint considerations' search: the nearest waypoint the default

@@ -92,6 +92,11 @@ class EngineEntityService {
   virtual bool CoverpointNode_Find(uint32_t /*guid*/, uint32_t* /*flags*/) { return false; }
   virtual bool CoverpointNode_IsSheltered(uint32_t /*guid*/, const Vec3& /*position*/) { return false; }
   virtual bool CoverpointNode_IsShelteredExtended(uint32_t /*guid*/, const Vec3& /*position*/) { return false; }
+  // Engine Node entities (markup points AI uses) by GUID, 999 none: whether
+  // one is registered, and setting or clearing its occupied flag (false: no
+  // such Node). The default knows no Node.
+  virtual bool Node_FindById(uint32_t /*guid*/) { return false; }
+  virtual bool Node_SetOccupied(uint32_t /*guid*/, bool /*occupied*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();
