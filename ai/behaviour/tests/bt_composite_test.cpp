@@ -384,3 +384,34 @@ TEST_F(Composites, EnterMainExitStoppedDuringMainRunsTheExit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sequence of a compare condition (a < b) and an idle leaf.
+BTNodeSpec GuardedIdle(int32_t a, int32_t b) {
+  BTNodeSpec compare = BTTreeWriter_Node(907, 907);
+  BTCompareSpec less;
+  less.condition.typeVersion = less.condition.newestTypeVersion = 4;
+  less.valueA = BTParamSpec{7, 3, 2, {uint32_t(a)}, {}, {}};
+  less.op = 5;
+  less.valueB = BTParamSpec{7, 3, 2, {uint32_t(b)}, {}, {}};
+  compare.body = BTTreeWriter_CompareBody(less);
+  BTLeafSpec idleBody;
+  idleBody.version = idleBody.newest = BTTreeWriter_LeafNewest(103);
+  BTNodeSpec idle = BTTreeWriter_Node(103, 103);
+  idle.body = BTTreeWriter_LeafBody(idleBody);
+  return BTControl_Node(701, {compare, idle}, 1);
+}
+
+TEST_F(Composites, ASelectorOverGuardedBranchesRunsTheFirstWhoseGuardHolds) {
+  BTNode* n = Make(1, BTControl_Node(704, {GuardedIdle(5, 3), GuardedIdle(3, 5)}, 4));
+  EXPECT_EQ(n->firstChild->GetRole(), 0u);
+  EXPECT_EQ(n->firstChild->nextSibling->GetRole(), 2u);
+  EXPECT_TRUE(n->Start());
+  EXPECT_EQ(static_cast<BTPrioritySelectorNode*>(n)->current, n->firstChild->nextSibling);
+  for (int i = 0; i < 5; ++i) n->TickTree(0.1f);
+  EXPECT_EQ(static_cast<BTPrioritySelectorNode*>(n)->current, n->firstChild->nextSibling);
+  EXPECT_FALSE(Done(n));
+}
+
+}  // namespace
