@@ -217,11 +217,14 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_StateFuzzSeeds() {
     seeds.push_back(b.Take());
   }
   // A saved sequence over every decorator and composite class, each over a
-  // plain child.
+  // pass leaf (type 120: version 0, bound word 1).
+  ChunkBuilder passState;
+  passState.U32(0).U32(1);
+  const BTRuntimeSpec pass{0, 120, 0x1, {}, passState.Take()};
   BTRuntimeSpec sequence{0, 701, 0x1, {}, BTTreeWriter_ControlState(701)};
   for (uint32_t type : {801u, 802u, 803u, 804u, 805u, 806u, 807u, 808u, 809u, 810u, 811u, 812u, 813u, 814u, 815u,
                         816u, 702u, 703u, 704u, 705u, 706u})
-    sequence.children.push_back(BTRuntimeSpec{0, type, 0x1, {child}, BTTreeWriter_ControlState(type)});
+    sequence.children.push_back(BTRuntimeSpec{0, type, 0x1, {pass}, BTTreeWriter_ControlState(type)});
   BTStateSpec controls;
   controls.trees = {sequence};
   ChunkBuilder b;

@@ -280,3 +280,42 @@ TEST_F(BTControlDefsTest, AVariableScopeOwnsTheSetItRead) {
 }
 
 }  // namespace
+
+#include "ai/behaviour/core/bt_instance.h"
+#include "resources/chunk_dispatcher.h"
+
+namespace {
+
+// The fuzz seeds carry every decorator and composite class: the library
+// seed keeps each definition, the state seed each runtime node.
+TEST_F(BTControlDefsTest, TheFuzzSeedsCarryEveryDecoratorAndComposite) {
+  BTLibraryChunks_Install();
+  const std::vector<std::vector<uint8_t>> library = BTTreeWriter_LibraryFuzzSeeds();
+  MemReadStream s(library.back().data(), uint32_t(library.back().size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+  const BTTreeRecord* r = BTDefinitionRegistry_Find(13);
+  ASSERT_NE(r, nullptr);
+  for (const uint32_t* list : {kDecorators, kComposites})
+    for (uint32_t i = 0; i < (list == kDecorators ? 16u : 6u); ++i) {
+      bool found = false;
+      for (BTDefNode* c = r->root->firstChild; c && !found; c = c->nextSibling)
+        found = c->typeCode == list[i] && c->IsA(list[i]) && c->firstChild;
+      EXPECT_TRUE(found) << list[i];
+    }
+
+  const std::vector<uint8_t> state = BTTreeWriter_StateFuzzSeeds().back();
+  MemReadStream st(state.data(), uint32_t(state.size()));
+  ChunkReader_EnterBody(&st, uint32_t(state.size()));
+  BTInstance restored{&owner};
+  ASSERT_TRUE(restored.Load(&st));
+  ASSERT_NE(restored.treeStack, nullptr);
+  EXPECT_EQ(restored.treeStack->type, 701u);
+  uint32_t children = 0;
+  for (BTNode* c = restored.treeStack->firstChild; c; c = c->nextSibling) children += c->IsA(c->type) ? 1 : 0;
+  EXPECT_EQ(children, 21u);
+  EXPECT_EQ(st.position, state.size());
+}
+
+}  // namespace
