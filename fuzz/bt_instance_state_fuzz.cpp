@@ -1,10 +1,11 @@
 // Feeds arbitrary bytes to a behaviour-tree instance's state reader (with a
-// plain node class registered), then saves, updates and ticks what it kept.
+// plain node class and the engine's classes registered), then saves, updates and ticks what it kept.
 // Input: a state record.
 #include <cstddef>
 #include <cstdint>
 #include <new>
 
+#include "ai/behaviour/ai_behaviour.h"
 #include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/core/bt_owner.h"
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool registered = [] {
     BTNodeFactory_Register(kBTTreeWriterPlainType, sizeof(BTBoundNode), &FuzzConstruct);
     BTNodeFactory_Register(6, sizeof(BTBoundNode), &FuzzConstruct);
+    // The engine's node classes, so their saved states are read.
+    AIBehaviour_RegisterClasses();
     BTInstance_RegisterNodeSizes();
     return true;
   }();

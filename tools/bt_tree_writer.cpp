@@ -197,6 +197,18 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_LibraryFuzzSeeds() {
     s.typeVersion = s.newestTypeVersion = BTTreeWriter_WorldConditionNewest(code);
     c.body = BTTreeWriter_WorldConditionBody(s, BTTreeWriter_WorldConditionFields(code));
     root.children.push_back(c);
+  // Every decorator and composite class at its newest version, each over a
+  // plain child.
+  for (uint32_t code : {801u, 802u, 803u, 804u, 805u, 806u, 807u, 808u, 809u, 810u, 811u, 812u, 813u, 814u, 815u,
+                        816u, 701u, 702u, 703u, 704u, 705u, 706u}) {
+    BTControlSpec spec;
+    spec.version = spec.newest = BTTreeWriter_ControlNewest(code);
+    spec.composite = code < 800;
+    spec.fields = BTTreeWriter_ControlFields(code);
+    BTNodeSpec n = BTTreeWriter_Node(code, code);
+    n.body = BTTreeWriter_ControlBody(spec);
+    n.children.push_back(BTTreeWriter_Node(1, kBTTreeWriterPlainType));
+    root.children.push_back(n);
   }
   for (uint32_t version = 0; version <= 3; ++version)
     for (bool versioned : {false, true}) {
@@ -225,6 +237,20 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_StateFuzzSeeds() {
     BTTreeWriter_State(b, s);
     seeds.push_back(b.Take());
   }
+  // A saved sequence over every decorator and composite class, each over a
+  // pass leaf (type 120: version 0, bound word 1).
+  ChunkBuilder passState;
+  passState.U32(0).U32(1);
+  const BTRuntimeSpec pass{0, 120, 0x1, {}, passState.Take()};
+  BTRuntimeSpec sequence{0, 701, 0x1, {}, BTTreeWriter_ControlState(701)};
+  for (uint32_t type : {801u, 802u, 803u, 804u, 805u, 806u, 807u, 808u, 809u, 810u, 811u, 812u, 813u, 814u, 815u,
+                        816u, 702u, 703u, 704u, 705u, 706u})
+    sequence.children.push_back(BTRuntimeSpec{0, type, 0x1, {pass}, BTTreeWriter_ControlState(type)});
+  BTStateSpec controls;
+  controls.trees = {sequence};
+  ChunkBuilder b;
+  BTTreeWriter_State(b, controls);
+  seeds.push_back(b.Take());
   return seeds;
 }
 
@@ -374,6 +400,27 @@ uint32_t BTTreeWriter_WorldConditionNewest(uint32_t code) {
     case 910: case 912: return 1;
     case 922: return 2;
     case 919: return 5;
+// ---- decorators and composites ----------------------------------------------------------------
+
+std::vector<uint8_t> BTTreeWriter_ControlBody(const BTControlSpec& s) {
+  ChunkBuilder b;
+  b.U32(s.version);
+  if (s.version > s.newest) return b.Take();
+  b.U32(s.categoryWord);
+  if (s.categoryWord == 0) {
+    b.U32(s.commonWord);
+    if (s.commonWord == 0) BTTreeWriter_Common(b, s.common);
+    if (s.composite) b.I32(s.policy);
+  }
+  if (!s.fields.empty()) b.Bytes(s.fields.data(), uint32_t(s.fields.size()));
+  return b.Take();
+}
+
+uint32_t BTTreeWriter_ControlNewest(uint32_t code) {
+  switch (code) {
+    case 801: case 808: case 813: return 2;
+    case 806: case 807: case 810: case 812: case 815: case 702: case 705: return 1;
+    case 811: return 3;
     default: return 0;
   }
 }
@@ -473,7 +520,56 @@ std::vector<uint8_t> BTTreeWriter_WorldConditionFields(uint32_t code, uint32_t v
       if (v >= 1) BTTreeWriter_Param(b, e);
       if (v >= 2) BTTreeWriter_Param(b, f);
       break;
+void BTTreeWriter_EmptyTree(ChunkBuilder& b) { b.U32(0).U8(0).U32(0); }
+
+std::vector<uint8_t> BTTreeWriter_ControlFields(uint32_t code) {
+  ChunkBuilder b;
+  const BTParamSpec f = BTTreeWriter_FloatParam(1.0f);
+  const BTParamSpec var{7, 0, 13, {1, 2}, {}, {}};
+  switch (code) {
+    case 801: case 812: BTTreeWriter_Param(b, f); break;
+    case 802: b.I32(0).I32(2).I32(3).F32(-1.0f); break;
+    case 805: b.U8(0); break;
+    case 806: BTTreeWriter_Param(b, var); break;
+    case 807: b.U32(4).String("line").NullString().NullString().NullString(); break;
+    case 808: b.F32(2.0f).U8(1).U8(0).U8(1); break;
+    case 809: b.U32(4); for (uint32_t i = 0; i < 4; ++i) b.U32(i + 1).U16(uint16_t(i)).NullString(); break;
+    case 810: b.U32(4); for (int i = 0; i < 4; ++i) { BTTreeWriter_Param(b, var); BTTreeWriter_Param(b, f); } break;
+    case 811: b.I32(10).U32(0).U32(511); break;
+    case 813: b.U32(1).U32(2).U8(1).U8(0); break;
+    case 814: b.U32(4); for (int i = 0; i < 4; ++i) b.String("note").I32(i).F32(100.0f); break;
+    case 815: b.U32(4).U8(1).U8(0).U8(1).U8(0); break;
+    case 816: b.U32(4); for (int i = 0; i < 4; ++i) { b.U8(0); BTTreeWriter_EmptyTree(b); } break;
+    case 702: b.U32(0); break;
+    case 704: b.F32(0.25f); break;
+    case 705: b.U32(1); BTTreeWriter_EmptyTree(b); b.U32(0).U8(0); break;
+    case 706: b.U32(3).U32(0).U32(0).U32(0); break;
     default: break;
+  }
+  return b.Take();
+}
+
+std::vector<uint8_t> BTTreeWriter_ControlState(uint32_t type) {
+  ChunkBuilder b;
+  switch (type) {
+    case 801: b.U32(3).U32(1).F32(1.0f).U8(0); break;
+    case 802: b.U32(1).U32(1).I32(0).I32(2).I32(-1).F32(-1.0f).U8(0).I32(0).F32(0).U8(0); break;
+    case 805: b.U32(0).U32(1).U8(0); break;
+    case 806: b.U32(0).U32(1).U32(999); break;
+    case 807: b.U32(1).U32(1).U32(1).String("line"); break;
+    case 808: b.U32(0).U32(1).F32(1.0f).F32(0.5f).U16(0); break;
+    case 809: b.U32(0).U32(1).U32(1).U32(5).U16(0xFFFF).NullString(); break;
+    case 810: case 812: case 816: b.U32(1).U32(1); break;
+    case 811: b.U32(2).U32(1); break;
+    case 813: b.U32(1).U32(1).U32(1).U32(2); break;
+    case 815: b.U32(0).U32(1).U8(0).U8(0); break;
+    case 701: b.U32(1).U32(1).U32(0).U8(0).U8(0).U8(1).U32(5); break;
+    case 702: b.U32(2).U32(1).U32(0).U8(0).U8(0).U8(0); break;
+    case 703: b.U32(2).U32(1).U32(1).U32(0).U8(0).U8(1).U8(0); break;
+    case 704: b.U32(3).U32(1).F32(0.25f).F32(0).U32(0).U32(0).U8(0); break;
+    case 705: b.U32(0).U32(1).U32(0); break;
+    case 706: b.U32(0).U32(1).U32(10).U8(0).U8(0).U8(0); break;
+    default: b.U32(0).U32(1); break;
   }
   return b.Take();
 }

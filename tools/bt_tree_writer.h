@@ -215,3 +215,31 @@ std::vector<uint8_t> BTTreeWriter_WorldConditionFields(uint32_t typeCode, uint32
 // A constant point binding and a constant entity-reference binding.
 BTParamSpec BTTreeWriter_PointParam(float x, float y, float z);
 BTParamSpec BTTreeWriter_EntityParam(uint32_t guid, uint32_t classId = 0);
+// ---- decorators (category 800) and composites (category 700) ----
+
+// A decorator body: class version, category word, the common-level word when
+// the category word is 0, the common block when both are 0, the own fields.
+// A composite body: class version, composite word; when that is 0 the
+// common-level word, the common block when it is 0, and the policy; then
+// the own fields. A version above the class's newest is written alone.
+struct BTControlSpec {
+  uint32_t version = 0;
+  uint32_t newest = 0;
+  uint32_t categoryWord = 0;
+  uint32_t commonWord = 0;
+  BTCommonSpec common;
+  bool composite = false;
+  int32_t policy = 1;
+  std::vector<uint8_t> fields;
+};
+std::vector<uint8_t> BTTreeWriter_ControlBody(const BTControlSpec& s);
+// The newest definition version of a class (801 to 816, 701 to 706).
+uint32_t BTTreeWriter_ControlNewest(uint32_t typeCode);
+// The newest own fields of a class holding plain values (constant bindings,
+// empty strings and trees, zero ids).
+std::vector<uint8_t> BTTreeWriter_ControlFields(uint32_t typeCode);
+// A framed expression tree without a root: u32 0, u8 0, u32 0.
+void BTTreeWriter_EmptyTree(ChunkBuilder& b);
+// A runtime state record of a class in its newest version with plain
+// values and a bound word of 1 (no bound record follows).
+std::vector<uint8_t> BTTreeWriter_ControlState(uint32_t type);

@@ -4,6 +4,9 @@
 #include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/nodes/bt_action_defs.h"
 #include "ai/behaviour/nodes/bt_compare.h"
+#include "ai/behaviour/nodes/bt_composite_nodes.h"
+#include "ai/behaviour/nodes/bt_control_defs.h"
+#include "ai/behaviour/nodes/bt_decorator_nodes.h"
 #include "ai/behaviour/nodes/bt_condition.h"
 #include "ai/behaviour/nodes/bt_leaf_commands.h"
 #include "ai/behaviour/nodes/bt_entity_conditions.h"
@@ -29,6 +32,10 @@ void AIBehaviour_RegisterClasses() {
   BTSpatialConditions_Register();
   BTPhysicsConditions_Register();
   BTQueryConditions_Register();
+  // Decorators and composites: their definitions and runtime classes.
+  BTControlDefs_Register();
+  BTDecoratorNodes_Register();
+  BTCompositeNodes_Register();
 }
 
 // The waypoint considerations' search: the nearest waypoint the default

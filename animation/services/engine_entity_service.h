@@ -112,6 +112,11 @@ class EngineEntityService {
 
   // ---- the cover-point condition: the registered cover point's entity flags and state bytes (false: none).
   virtual bool CoverpointNode_FindById(uint32_t /*guid*/, CoverpointEntityView* /*out*/) { return false; }
+  // Engine Node entities (markup points AI uses) by GUID, 999 none: whether
+  // one is registered, and setting or clearing its occupied flag (false: no
+  // such Node). The default knows no Node.
+  virtual bool Node_FindById(uint32_t /*guid*/) { return false; }
+  virtual bool Node_SetOccupied(uint32_t /*guid*/, bool /*occupied*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();

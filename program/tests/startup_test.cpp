@@ -300,6 +300,16 @@ const InstalledCheck kInstalled[] = {
        }
        return true;
      }},
+    // The decorators and composites.
+    {"ai_behaviour", "decorator and composite classes", [] {
+       BTDefNode* d = BTDefNode_Create(704, 704);
+       const bool made = d && d->IsA(704) && d->IsA(700);
+       delete d;
+       BTDefNode* c = BTDefNode_Create(808, 808);
+       const bool cooldown = c && c->IsA(800);
+       delete c;
+       return made && cooldown && BTNodeSizeTable_Find(704) != 0 && BTNodeSizeTable_Find(816) != 0;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

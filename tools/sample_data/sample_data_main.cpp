@@ -289,13 +289,9 @@ Bytes SampleLevelFile() {
   SampleCharacter(b, 6001, false, -4.0f, 12.0f);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f);
   SampleContextCollision(b);
-  // The level's behaviour-tree library: one tree whose root waits at its
-  // place.
-  BTNodeSpec root = BTTreeWriter_Node(1, 101);
-  BTNodeSpec wait = BTTreeWriter_Node(2, 7);
-  wait.body = BTTreeWriter_WaitBody(BTWaitSpec{});
-  root.children = {wait};
-  // A has-threat condition and a compare condition (3 < 5) beside it.
+  // The level's behaviour-tree library: one tree whose root is a priority
+  // selector over two guarded branches, each a sequence of a condition and
+  // an idle leaf: a has-threat condition, and a compare condition (3 < 5).
   BTNodeSpec threat = BTTreeWriter_Node(901, 901);
   threat.body = BTTreeWriter_ConditionBody(BTConditionSpec{});
   BTNodeSpec compare = BTTreeWriter_Node(907, 907);
@@ -306,8 +302,22 @@ Bytes SampleLevelFile() {
   less.op = 5;
   less.valueB = BTParamSpec{7, 3, 2, {5}, {}, {}};
   compare.body = BTTreeWriter_CompareBody(less);
-  root.children.push_back(threat);
-  root.children.push_back(compare);
+  BTLeafSpec idleBody;
+  idleBody.version = idleBody.newest = BTTreeWriter_LeafNewest(103);
+  BTNodeSpec idle = BTTreeWriter_Node(103, 103);
+  idle.body = BTTreeWriter_LeafBody(idleBody);
+  auto control = [](uint32_t code, std::vector<BTNodeSpec> children) {
+    BTControlSpec spec;
+    spec.version = spec.newest = BTTreeWriter_ControlNewest(code);
+    spec.composite = true;
+    spec.policy = code == 704 ? 4 : 1;
+    spec.fields = BTTreeWriter_ControlFields(code);
+    BTNodeSpec n = BTTreeWriter_Node(code, code);
+    n.body = BTTreeWriter_ControlBody(spec);
+    n.children = std::move(children);
+    return n;
+  };
+  BTNodeSpec root = control(704, {control(701, {threat, idle}), control(701, {compare, idle})});
   BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), 0, root}});
   // The level's waypoints with the navigation service's extra records.
   NavRecordsWriter_SampleChunk(b);

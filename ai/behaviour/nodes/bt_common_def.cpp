@@ -19,6 +19,23 @@ void BTCommonDef_Save(const BTDefNode* node, ChunkWriter* w) {
   BTDefNode_Save(node, w);
 }
 
+int BTCategoryDef_LoadFrame(BTDefNode* node, ChunkReader* reader, uint32_t newest, uint32_t* version) {
+  RecordReader in{reader};
+  *version = in.U32();
+  if (!in.ok) return -1;
+  if (*version > newest) return 0;
+  const uint32_t category = in.U32();
+  if (!in.ok) return -1;
+  if (category == 0 && !BTCommonDef_Load(node, reader)) return -1;
+  return 1;
+}
+
+void BTCategoryDef_SaveFrame(const BTDefNode* node, ChunkWriter* w, uint32_t newest) {
+  ChunkWriter_WriteU32(w, newest);
+  ChunkWriter_WriteU32(w, 0);
+  BTCommonDef_Save(node, w);
+}
+
 void BTParam_InitConstFloat(BTParam* p, float value) {
   BTParam_Init(p);
   p->kind = kBTParamConstant;

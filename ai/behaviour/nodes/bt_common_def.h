@@ -16,6 +16,14 @@ bool BTCommonDef_Load(BTDefNode* node, ChunkReader* reader);
 // Word 0, then the common block in its newest version.
 void BTCommonDef_Save(const BTDefNode* node, ChunkWriter* writer);
 
+// The frame of a category body: u32 class version, u32 category word, and
+// the common level when that word is 0. -1 when the stream ran short, 0 when
+// the version is above newest (nothing more is read), 1 when the class's own
+// fields of *version follow.
+int BTCategoryDef_LoadFrame(BTDefNode* node, ChunkReader* reader, uint32_t newest, uint32_t* version);
+// The newest version, category word 0 and the common level.
+void BTCategoryDef_SaveFrame(const BTDefNode* node, ChunkWriter* writer, uint32_t newest);
+
 // A constant binding holding a float.
 void BTParam_InitConstFloat(BTParam* param, float value);
 // A variable binding with the key {scope, name} and path (first, 0, 0).

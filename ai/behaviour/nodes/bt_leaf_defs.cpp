@@ -29,20 +29,13 @@ bool BTCategory100Def::IsA(uint32_t code) const {
 }
 
 bool BTCategory100Def::Load(ChunkReader* reader) {
-  RecordReader in{reader};
-  const uint32_t version = in.U32();
-  if (!in.ok) return false;
-  if (version > newest) return true;
-  const uint32_t category = in.U32();
-  if (!in.ok) return false;
-  if (category == 0 && !BTCommonDef_Load(this, reader)) return false;
-  return LoadFields(reader, version);
+  uint32_t version = 0;
+  const int frame = BTCategoryDef_LoadFrame(this, reader, newest, &version);
+  return frame == 0 || (frame > 0 && LoadFields(reader, version));
 }
 
 void BTCategory100Def::Save(ChunkWriter* w) {
-  ChunkWriter_WriteU32(w, newest);
-  ChunkWriter_WriteU32(w, 0);
-  BTCommonDef_Save(this, w);
+  BTCategoryDef_SaveFrame(this, w, newest);
   SaveFields(w);
 }
 
