@@ -176,6 +176,19 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_LibraryFuzzSeeds() {
   compare.body = BTTreeWriter_CompareBody(less);
   all.children.push_back(compare);
   root.children.push_back(all);
+  // Every decorator and composite class at its newest version, each over a
+  // plain child.
+  for (uint32_t code : {801u, 802u, 803u, 804u, 805u, 806u, 807u, 808u, 809u, 810u, 811u, 812u, 813u, 814u, 815u,
+                        816u, 701u, 702u, 703u, 704u, 705u, 706u}) {
+    BTControlSpec spec;
+    spec.version = spec.newest = BTTreeWriter_ControlNewest(code);
+    spec.composite = code < 800;
+    spec.fields = BTTreeWriter_ControlFields(code);
+    BTNodeSpec n = BTTreeWriter_Node(code, code);
+    n.body = BTTreeWriter_ControlBody(spec);
+    n.children.push_back(BTTreeWriter_Node(1, kBTTreeWriterPlainType));
+    root.children.push_back(n);
+  }
   // The conditions on the world in every version, and two whose runtime
   // type is another class's.
   for (uint32_t code : {903u, 904u, 905u, 906u, 910u, 911u, 912u, 913u, 914u, 918u, 919u, 920u, 921u, 922u, 923u}) {
@@ -197,18 +210,6 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_LibraryFuzzSeeds() {
     s.typeVersion = s.newestTypeVersion = BTTreeWriter_WorldConditionNewest(code);
     c.body = BTTreeWriter_WorldConditionBody(s, BTTreeWriter_WorldConditionFields(code));
     root.children.push_back(c);
-  // Every decorator and composite class at its newest version, each over a
-  // plain child.
-  for (uint32_t code : {801u, 802u, 803u, 804u, 805u, 806u, 807u, 808u, 809u, 810u, 811u, 812u, 813u, 814u, 815u,
-                        816u, 701u, 702u, 703u, 704u, 705u, 706u}) {
-    BTControlSpec spec;
-    spec.version = spec.newest = BTTreeWriter_ControlNewest(code);
-    spec.composite = code < 800;
-    spec.fields = BTTreeWriter_ControlFields(code);
-    BTNodeSpec n = BTTreeWriter_Node(code, code);
-    n.body = BTTreeWriter_ControlBody(spec);
-    n.children.push_back(BTTreeWriter_Node(1, kBTTreeWriterPlainType));
-    root.children.push_back(n);
   }
   for (uint32_t version = 0; version <= 3; ++version)
     for (bool versioned : {false, true}) {
@@ -400,27 +401,6 @@ uint32_t BTTreeWriter_WorldConditionNewest(uint32_t code) {
     case 910: case 912: return 1;
     case 922: return 2;
     case 919: return 5;
-// ---- decorators and composites ----------------------------------------------------------------
-
-std::vector<uint8_t> BTTreeWriter_ControlBody(const BTControlSpec& s) {
-  ChunkBuilder b;
-  b.U32(s.version);
-  if (s.version > s.newest) return b.Take();
-  b.U32(s.categoryWord);
-  if (s.categoryWord == 0) {
-    b.U32(s.commonWord);
-    if (s.commonWord == 0) BTTreeWriter_Common(b, s.common);
-    if (s.composite) b.I32(s.policy);
-  }
-  if (!s.fields.empty()) b.Bytes(s.fields.data(), uint32_t(s.fields.size()));
-  return b.Take();
-}
-
-uint32_t BTTreeWriter_ControlNewest(uint32_t code) {
-  switch (code) {
-    case 801: case 808: case 813: return 2;
-    case 806: case 807: case 810: case 812: case 815: case 702: case 705: return 1;
-    case 811: return 3;
     default: return 0;
   }
 }
@@ -520,6 +500,36 @@ std::vector<uint8_t> BTTreeWriter_WorldConditionFields(uint32_t code, uint32_t v
       if (v >= 1) BTTreeWriter_Param(b, e);
       if (v >= 2) BTTreeWriter_Param(b, f);
       break;
+    default: break;
+  }
+  return b.Take();
+}
+
+// ---- decorators and composites ----------------------------------------------------------------
+
+std::vector<uint8_t> BTTreeWriter_ControlBody(const BTControlSpec& s) {
+  ChunkBuilder b;
+  b.U32(s.version);
+  if (s.version > s.newest) return b.Take();
+  b.U32(s.categoryWord);
+  if (s.categoryWord == 0) {
+    b.U32(s.commonWord);
+    if (s.commonWord == 0) BTTreeWriter_Common(b, s.common);
+    if (s.composite) b.I32(s.policy);
+  }
+  if (!s.fields.empty()) b.Bytes(s.fields.data(), uint32_t(s.fields.size()));
+  return b.Take();
+}
+
+uint32_t BTTreeWriter_ControlNewest(uint32_t code) {
+  switch (code) {
+    case 801: case 808: case 813: return 2;
+    case 806: case 807: case 810: case 812: case 815: case 702: case 705: return 1;
+    case 811: return 3;
+    default: return 0;
+  }
+}
+
 void BTTreeWriter_EmptyTree(ChunkBuilder& b) { b.U32(0).U8(0).U32(0); }
 
 std::vector<uint8_t> BTTreeWriter_ControlFields(uint32_t code) {

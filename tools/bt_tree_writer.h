@@ -200,21 +200,6 @@ std::vector<uint8_t> BTTreeWriter_LeafFields(uint32_t typeCode);
 // The newest version of a category-100 class.
 uint32_t BTTreeWriter_LeafNewest(uint32_t typeCode);
 
-// ---- the conditions on the world (903-906, 910-914, 918-923) ----
-
-// A world condition's body: the condition body of `s` (type version, then
-// the condition block when the type reads that version), then the own
-// fields as given (build them with a ChunkBuilder and BTTreeWriter_Param).
-std::vector<uint8_t> BTTreeWriter_WorldConditionBody(const BTConditionSpec& s, const std::vector<uint8_t>& fields);
-// The newest type version of a world condition class.
-uint32_t BTTreeWriter_WorldConditionNewest(uint32_t typeCode);
-// Its own fields of a stored version (the newest by default) holding plain
-// values: constant points at the origin, entity references to 999, floats
-// 1, zero words, an empty expression.
-std::vector<uint8_t> BTTreeWriter_WorldConditionFields(uint32_t typeCode, uint32_t version = 0xFFFFFFFFu);
-// A constant point binding and a constant entity-reference binding.
-BTParamSpec BTTreeWriter_PointParam(float x, float y, float z);
-BTParamSpec BTTreeWriter_EntityParam(uint32_t guid, uint32_t classId = 0);
 // ---- decorators (category 800) and composites (category 700) ----
 
 // A decorator body: class version, category word, the common-level word when
@@ -243,3 +228,19 @@ void BTTreeWriter_EmptyTree(ChunkBuilder& b);
 // A runtime state record of a class in its newest version with plain
 // values and a bound word of 1 (no bound record follows).
 std::vector<uint8_t> BTTreeWriter_ControlState(uint32_t type);
+
+// ---- the conditions on the world (903-906, 910-914, 918-923) ----
+
+// A world condition's body: the condition body of `s` (type version, then
+// the condition block when the type reads that version), then the own
+// fields as given (build them with a ChunkBuilder and BTTreeWriter_Param).
+std::vector<uint8_t> BTTreeWriter_WorldConditionBody(const BTConditionSpec& s, const std::vector<uint8_t>& fields);
+// The newest type version of a world condition class.
+uint32_t BTTreeWriter_WorldConditionNewest(uint32_t typeCode);
+// Its own fields of a stored version (the newest by default) holding plain
+// values: constant points at the origin, entity references to 999, floats
+// 1, zero words, an empty expression.
+std::vector<uint8_t> BTTreeWriter_WorldConditionFields(uint32_t typeCode, uint32_t version = 0xFFFFFFFFu);
+// A constant point binding and a constant entity-reference binding.
+BTParamSpec BTTreeWriter_PointParam(float x, float y, float z);
+BTParamSpec BTTreeWriter_EntityParam(uint32_t guid, uint32_t classId = 0);
