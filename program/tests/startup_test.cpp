@@ -71,6 +71,7 @@
 #include "game/weapons/damage/area_damage.h"
 #include "ai/actors/system/ai_system.h"
 #include "entity/objects/physical/physical_services.h"
+#include "render/core/device/render_device.h"
 
 namespace {
 
@@ -260,6 +261,10 @@ const InstalledCheck kInstalled[] = {
        const bool made = d && d->IsA(907) && d->IsA(900);
        delete d;
        return made && BTNodeSizeTable_Find(901) != 0 && BTNodeSizeTable_Find(907) != 0;
+     }},
+    {"render_core", "Render_Init place, the device and the window's renderer answers", [] {
+       return PlaceFilled("Render_Init") && RenderDevice_Get()->ready && Window_Services().RendererUp() &&
+              Window_Services().RendererOffersMode(1920, 1080) && !Window_Services().RendererOffersMode(1921, 1080);
      }},
 };
 
