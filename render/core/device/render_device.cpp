@@ -11,6 +11,7 @@
 #include "game/cameras/view/camera.h"
 #include "game/flow/services/gui_service.h"
 #include "platform/sys.h"
+#include "render/core/device/render_modules.h"
 #include "render/core/gpu/gpu_formats.h"
 #include "render/core/gpu/gpu_object.h"
 #include "resources/services/render_service.h"
@@ -447,10 +448,16 @@ bool Render_StartDevice() {
 
 void Render_Init() {
   for (uint8_t& s : RenderSwitches) s = 1;
+  Render_RegisterGraphicsOptions();
   if (!Render_StartDevice()) return;
   SceneService* scene = SceneService_Get();
-  scene->SceneModules_Init();
+  Render_InitFullscreenPass();
+  BlendStates_Create();
+  scene->SceneModules_Init();  // HDR, water, fog
+  QuadRenderer_Init();
   scene->Skinning_Init();
+  LineRenderer_Init();
+  Fxaa_Init();
   scene->DeferredLighting_Init();
 }
 

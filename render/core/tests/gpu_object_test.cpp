@@ -2,6 +2,7 @@
 // view of format 9, shaders without a blob, buffers the device refuses,
 // uploads and the format tables.
 #include <cstring>
+#include <thread>
 
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
@@ -23,6 +24,26 @@ TEST_F(RenderTest, ReleaseLeavesACountOfZeroAndDeletesOnTheLastReference) {
   GpuObject_Release(b);
   EXPECT_EQ(gpu::LiveCount(gpu::kKindBuffer), buffers - 1);
   GpuObject_Release(nullptr);
+}
+
+// Loader and streaming threads take and drop references beside the main
+// thread: no change may be lost.
+TEST_F(RenderTest, ReferencesTakenOnSeveralThreadsAreAllCounted) {
+  Start();
+  GpuShader* s = GpuShader_CreatePixel(nullptr, 0);
+  auto churn = [s] {
+    for (int i = 0; i < 100000; ++i) {
+      GpuObject_AddRef(s);
+      GpuObject_AddRef(s);
+      GpuObject_Release(s);
+    }
+  };
+  std::thread a(churn), b(churn);
+  a.join();
+  b.join();
+  EXPECT_EQ(s->refCount, 200001u);
+  s->refCount = 1;
+  GpuObject_Release(s);
 }
 
 TEST_F(RenderTest, RenderTargetsTakeTheTexturesOrTheResourcesFormat) {

@@ -3,6 +3,7 @@
 // resize steps and callbacks, and the lost-device report.
 #include <cmath>
 
+#include "animation/services/camera_service.h"
 #include "app/engine.h"
 #include "foundation/view/view_rect.h"
 #include "game/flow/services/gui_service.h"
@@ -214,9 +215,27 @@ TEST_F(RenderTest, ALostDeviceIsReportedOnceWithExitCodeMinusThree) {
   App_SetExitCode(0);
 }
 
+class RecordingScene final : public SceneService {
+ public:
+  void SceneModules_Init() override { log += "hdr-water-fog "; }
+  void Skinning_Init() override { log += "skinning "; }
+  void DeferredLighting_Init() override { log += "deferred "; }
+  void ShadowCasters_Reset() override { log += "casters "; }
+  std::string log;
+};
+
 TEST_F(RenderTest, InitSwitchesEveryStepOnAndShutdownLeavesNothing) {
+  RecordingScene scene;
+  SceneService_Install(&scene);
   RenderSwitches[5] = 0;
   Render_Init();
+  EXPECT_EQ(scene.log, "hdr-water-fog skinning deferred ");
+  Render_SetResolution(1600, 1200);
+  EXPECT_EQ(scene.log, "hdr-water-fog skinning deferred casters ");
+  SceneService_Install(nullptr);
+  Render_SetDisplayMode(2, true);
+  EXPECT_EQ(RenderDevice_Get()->displayMode, 2);
+  EXPECT_EQ(Window_Services().DisplayMode(), 2);
   for (uint8_t s : RenderSwitches) EXPECT_EQ(s, 1);
   EXPECT_TRUE(RenderDevice_Get()->ready);
   EXPECT_NE(RenderDevice_Get()->queries[1], nullptr);
