@@ -253,6 +253,20 @@ TEST_F(GpuStandIn, OutputModesComeFromTheMonitorOrTheTest) {
   a->Release();
 }
 
+// The frame code installs a check that the render mutex is held; a context
+// call without it stops the program at once.
+TEST_F(GpuStandIn, ContextCallsAssertTheLockCheck) {
+  gpu::Context::SetLockCheck([] { return true; });
+  ctx->Flush();
+  EXPECT_DEATH(
+      {
+        gpu::Context::SetLockCheck([] { return false; });
+        ctx->Flush();
+      },
+      "");
+  gpu::Context::SetLockCheck(nullptr);
+}
+
 TEST(GpuStandInCreation, LevelsFailuresAndDevicelessSuccess) {
   gpu::TestReset();
   const int32_t levels[3] = {gpu::kLevel11_0, gpu::kLevel10_1, gpu::kLevel10_0};
