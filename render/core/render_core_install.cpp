@@ -63,6 +63,7 @@ RenderCoreViewRenderer g_renderCoreViewRenderer;
 // The window's services are set once the shell has installed its own (the
 // renderer's start-up runs in the first engine phase, after them).
 void RenderCoreInit() {
+  g_renderWindowServices.SetDisplayMode(Window_Services().DisplayMode());
   Window_SetServices(&g_renderWindowServices);
   Render_Init();
 }
