@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/sys.h"
@@ -83,6 +84,8 @@ uint32_t FullChain(uint32_t w, uint32_t h, uint32_t d) {
 struct Registry {
   std::mutex lock;
   Object* head = nullptr;
+  // The same objects for the use-after-release test of every bind.
+  std::unordered_set<const Object*> alive;
   static Registry& Get() {
     static Registry r;
     return r;
@@ -93,6 +96,7 @@ struct Registry {
     o->prev_ = nullptr;
     if (head) head->prev_ = o;
     head = o;
+    alive.insert(o);
     g_live[o->kind_]++;
   }
   void Remove(Object* o) {
@@ -100,13 +104,12 @@ struct Registry {
     if (o->prev_) o->prev_->next_ = o->next_;
     else head = o->next_;
     if (o->next_) o->next_->prev_ = o->prev_;
+    alive.erase(o);
     g_live[o->kind_]--;
   }
   bool Alive(const Object* o) {
     std::lock_guard<std::mutex> l(lock);
-    for (Object* p = head; p; p = p->next_)
-      if (p == o) return true;
-    return false;
+    return alive.count(o) != 0;
   }
   // The report printed as the device goes: every object left, by kind and
   // name, then the count.
@@ -709,9 +712,16 @@ int32_t SwapChain::ResizeBuffers(uint32_t count, uint32_t width, uint32_t height
   if (format) desc_.mode.format = format;
   return MakeBackBuffer() ? kOk : kErrInvalidArg;
 }
+// The window keeps its place and takes a client area of the mode's size, so
+// the size the window then reports is the one asked for.
 int32_t SwapChain::ResizeTarget(const ModeDesc& mode) {
-  if (mode.width == 0 || mode.height == 0) return kOk;
-  if (desc_.window) PlatWindow_SetPos(desc_.window, false, 0, 0, int32_t(mode.width), int32_t(mode.height), 0);
+  if (mode.width == 0 || mode.height == 0 || !PlatWindow_Exists(desc_.window)) return kOk;
+  PlatRect at{};
+  PlatWindow_GetWindowRect(desc_.window, &at);
+  const PlatRect outer =
+      PlatWindow_AdjustRect(PlatRect{0, 0, int32_t(mode.width), int32_t(mode.height)}, PlatWindow_Style(desc_.window));
+  PlatWindow_SetPos(desc_.window, PlatWindow_IsTopmost(desc_.window), at.left, at.top, outer.right - outer.left,
+                    outer.bottom - outer.top, 0);
   return kOk;
 }
 int32_t SwapChain::SetFullscreenState(bool fullscreen, Output*) {
@@ -786,7 +796,7 @@ bool Usable(const Object* o) {
 }  // namespace
 
 void Context::Record(const DrawRecord& r) {
-  if (frames_->current.size() < 65536) frames_->current.push_back(r);
+  if (frames_->current.size() < 16384) frames_->current.push_back(r);
 }
 void Context::EndFrame() {
   frames_->last.swap(frames_->current);

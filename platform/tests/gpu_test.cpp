@@ -199,6 +199,18 @@ TEST_F(GpuStandIn, SwapChainResizesOnlyWithoutOutsideBackBufferReferences) {
   EXPECT_EQ(sc->ResizeBuffers(2, 800, 600, 0, 0), gpu::kOk);
   sc->GetDesc(&d);
   EXPECT_EQ(d.mode.width, 800u);
+  // The window keeps its place and takes the mode's client size.
+  PlatWindow_SetStyles(window, kPlatStyleOverlapped, 0);
+  PlatWindow_SetPos(window, false, 40, 30, 300, 200, 0);
+  ASSERT_EQ(sc->ResizeTarget(gpu::ModeDesc{1024, 576, 60, 1, 0, 0, 0}), gpu::kOk);
+  int32_t cw = 0, ch = 0;
+  PlatWindow_GetSize(window, &cw, &ch);
+  EXPECT_EQ(cw, 1024);
+  EXPECT_EQ(ch, 576);
+  PlatRect at{};
+  PlatWindow_GetWindowRect(window, &at);
+  EXPECT_EQ(at.left, 40);
+  EXPECT_EQ(at.top, 30);
 
   // Present answers what the test set; the device then names its reason.
   EXPECT_EQ(sc->Present(0, 0), gpu::kOk);
