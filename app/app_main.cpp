@@ -51,7 +51,9 @@ constexpr const char kAppHelpText[] =
     "  QUILLFEN_GAME_ROOT  the game root (default: the parent of the program's folder)\n"
     "  QUILLFEN_USER_ROOT  the root of the user folders (default: the XDG folders)\n"
     "  QUILLFEN_INSTANCE   suffixes the single-instance lock and the user folder, so\n"
-    "                      several instances can run side by side\n";
+    "                      several instances can run side by side\n"
+    "  QUILLFEN_GPU_FEATURE_LEVEL  the highest feature level the render device stand-in\n"
+    "                      reaches: 10_0, 10_1 or 11_0 (default)\n";
 
 // One line "quillfen: <text>" on standard error.
 template <class... T>

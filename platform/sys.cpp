@@ -98,6 +98,18 @@ std::vector<Box> g_boxes;
 }  // namespace
 
 void PlatSys_WriteStdout(const char* utf8) { WriteAll(1, utf8); }
+
+namespace {
+PlatExitHook g_exitHook = nullptr;
+}
+void PlatSys_SetExitHook(PlatExitHook hook) { g_exitHook = hook; }
+void PlatSys_Exit(int32_t code) {
+  if (g_exitHook) {
+    g_exitHook(code);
+    return;
+  }
+  ::_exit(code);
+}
 void PlatSys_WriteStderr(const char* utf8) { WriteAll(2, utf8); }
 
 int32_t PlatSys_MessageBox(const char* caption, const char* text, uint32_t) {

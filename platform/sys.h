@@ -45,6 +45,13 @@ uint32_t PlatSys_MessageBoxCount();
 bool PlatSys_MessageBoxAt(uint32_t i, const char** caption, const char** text);
 void PlatSys_MessageBoxReset();
 
+// Ends the process with the exit code at once (no clean-up runs: the fatal
+// paths that call it have released what they hold). Tests install a hook
+// that records the code; PlatSys_Exit then returns to its caller.
+using PlatExitHook = void (*)(int32_t code);
+void PlatSys_Exit(int32_t code);
+void PlatSys_SetExitHook(PlatExitHook hook);
+
 // ---- login name ------------------------------------------------------------------
 
 // The name of the user the process runs as (the password database entry of

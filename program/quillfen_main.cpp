@@ -14,6 +14,7 @@
 #include "game/weapons/game_weapons.h"
 #include "physics/physics_init.h"
 #include "program/program_services.h"
+#include "render/core/render_core.h"
 #include "resources/resources_init.h"
 
 void Program_Install() {
@@ -31,6 +32,8 @@ void Program_Install() {
   AIActorsBase_Install();
   // The behaviour-tree node classes, after the AI actors' base.
   AIBehaviour_Install();
+  // The renderer core, after the last library before it.
+  RenderCore_Install();
   Program_InstallServices();
 }
 

@@ -188,6 +188,14 @@ class SceneService {
   // Cutscene camera shake: one-dimensional gradient noise (0 until the
   // scene renderer answers).
   virtual float Noise_Perlin1(float /*x*/) { return 0.0f; }
+  // ---- the renderer's start-up and resize: the scene modules it starts
+  // (HDR, water and fog after the blend table; skinning after the quad
+  // renderer; deferred lighting last) and the shadow-caster reset after a
+  // resize.
+  virtual void SceneModules_Init() {}
+  virtual void Skinning_Init() {}
+  virtual void DeferredLighting_Init() {}
+  virtual void ShadowCasters_Reset() {}
 };
 
 CameraService* CameraService_Get();

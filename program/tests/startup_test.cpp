@@ -76,6 +76,7 @@
 #include "game/weapons/damage/area_damage.h"
 #include "ai/actors/system/ai_system.h"
 #include "entity/objects/physical/physical_services.h"
+#include "render/core/device/render_device.h"
 
 namespace {
 
@@ -309,6 +310,10 @@ const InstalledCheck kInstalled[] = {
        const bool cooldown = c && c->IsA(800);
        delete c;
        return made && cooldown && BTNodeSizeTable_Find(704) != 0 && BTNodeSizeTable_Find(816) != 0;
+     }},
+    {"render_core", "Render_Init place, the device and the window's renderer answers", [] {
+       return PlaceFilled("Render_Init") && RenderDevice_Get()->ready && Window_Services().RendererUp() &&
+              Window_Services().RendererOffersMode(1920, 1080) && !Window_Services().RendererOffersMode(1921, 1080);
      }},
 };
 

@@ -196,6 +196,9 @@ class EffectService {
   virtual void SetEffectPosition(uint32_t /*effectId*/, const Vec3& /*position*/) {}
   virtual bool EffectEnding(uint32_t /*effectId*/) { return false; }
   virtual bool QueueCommand(uint32_t /*effectId*/, uint32_t /*command*/) { return true; }
+  // ---- the renderer's resize: the effect module's size-dependent targets
+  // are rebuilt.
+  virtual void FSFX_RecreateTargets() {}
 };
 
 void EffectService_Set(EffectService* service);

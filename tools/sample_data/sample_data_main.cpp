@@ -23,6 +23,7 @@
 #include "tools/context_collision_writer.h"
 #include "tools/container_writer.h"
 #include "tools/cutscene_chunk_writer.h"
+#include "tools/dds_writer.h"
 #include "tools/level_data_writer.h"
 #include "tools/bt_tree_writer.h"
 #include "tools/nav_records_writer.h"
@@ -446,6 +447,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_actor_net_update_fuzz") return NetStateSeeds(1);
   if (target == "fuzz_player_net_state_fuzz") return NetStateSeeds(2);
   if (target == "fuzz_bit_reader_fuzz") return BitStreamWriter_FuzzSeeds();
+  if (target == "fuzz_dds_fuzz") return DdsWriter_FuzzSeeds();
   if (target == "fuzz_character_fuzz") return CharacterWriter_FuzzSeeds("character");
   if (target == "fuzz_body_message_fuzz") return BodyMessageSeeds();
   if (target == "fuzz_game_entity_fuzz") return CharacterWriter_FuzzSeeds("game_entity");

@@ -56,6 +56,9 @@ class GuiService {
   // Plays the movie (language index, start value, flags).
   virtual void FMV_Play(const char* /*name*/, uint32_t /*language*/, float /*value*/, uint32_t /*flags*/) {}
   virtual void Movie_SetStartParameter(int32_t /*value*/) {}
+  // ---- the renderer's resize: the GUI re-lays out its elements after the
+  // render-area size may have changed.
+  virtual void GuiScreen_OnRenderSizeChanged() {}
 };
 
 GuiService* GuiService_Get();

@@ -1,0 +1,305 @@
+// The render device stand-in: memory by format, the map modes, boxed
+// updates and read-back, the validation it reports, the live-object report,
+// the swap chain's resize rule and the test controls.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "platform/window.h"
+
+namespace {
+std::vector<std::string> g_lines;
+void Capture(const char* line) { g_lines.push_back(line); }
+
+class GpuStandIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gpu::TestReset();
+    g_lines.clear();
+    gpu::SetLineSink(&Capture);
+    const int32_t level = gpu::kLevel11_0;
+    ASSERT_EQ(gpu::CreateDevice(&level, 1, &dev, nullptr, &ctx), gpu::kOk);
+  }
+  void TearDown() override {
+    if (ctx) ctx->Release();
+    if (dev) dev->Release();
+    EXPECT_EQ(gpu::LiveCount(gpu::kKindCount), 0u);
+    gpu::SetLineSink(nullptr);
+    gpu::TestReset();
+    PlatWindow_ResetAll();
+  }
+  gpu::Resource* Buffer(uint32_t bytes, uint32_t usage, uint32_t bind, uint32_t cpu) {
+    gpu::Resource* r = nullptr;
+    gpu::BufferDesc d{bytes, usage, bind, cpu, 0, 0};
+    EXPECT_EQ(dev->CreateBuffer(d, nullptr, &r), gpu::kOk);
+    return r;
+  }
+  gpu::Resource* Texture(uint32_t w, uint32_t h, uint32_t format, uint32_t usage, uint32_t bind, uint32_t cpu,
+                         uint32_t mips = 1) {
+    gpu::TextureDesc t{w, h, 1, mips, 1, format, 1, 0, usage, bind, cpu, 0};
+    gpu::Resource* r = nullptr;
+    EXPECT_EQ(dev->CreateTexture(2, t, nullptr, &r), gpu::kOk);
+    return r;
+  }
+  gpu::Device* dev = nullptr;
+  gpu::Context* ctx = nullptr;
+};
+
+TEST_F(GpuStandIn, TexturesHoldTheMemoryTheirFormatNeeds) {
+  struct Case {
+    uint32_t format, w, h, mips;
+    uint64_t level0, last;
+  };
+  const Case cases[] = {
+      {gpu::kFmtR8G8B8A8Unorm, 16, 8, 5, 16 * 8 * 4, 1 * 1 * 4},
+      {gpu::kFmtBC1Unorm, 5, 3, 1, 2 * 8, 2 * 8},  // two blocks by one
+      {gpu::kFmtBC3Unorm, 16, 16, 5, 16 * 16, 16},
+      {gpu::kFmtR32G32B32A32Float, 3, 3, 2, 3 * 3 * 16, 16},
+  };
+  for (const Case& c : cases) {
+    gpu::Resource* r = Texture(c.w, c.h, c.format, gpu::kUsageDefault, gpu::kBindShaderResource, 0, c.mips);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->SubresourceBytes(0), c.level0) << c.format;
+    EXPECT_EQ(r->SubresourceBytes(c.mips - 1), c.last) << c.format;
+    r->Release();
+  }
+}
+
+TEST_F(GpuStandIn, DiscardPoisonsNoOverwriteKeepsAndStagingReadsBack) {
+  gpu::Resource* b = Buffer(64, gpu::kUsageDynamic, gpu::kBindVertexBuffer, gpu::kCpuWrite);
+  gpu::Mapped m{};
+  ASSERT_EQ(ctx->Map(b, 0, gpu::kMapWriteDiscard, &m), gpu::kOk);
+  EXPECT_EQ(static_cast<uint8_t*>(m.data)[63], gpu::kDiscardPoison);
+  std::memset(m.data, 7, 64);
+  ctx->Unmap(b, 0);
+  ASSERT_EQ(ctx->Map(b, 0, gpu::kMapWriteNoOverwrite, &m), gpu::kOk);
+  EXPECT_EQ(static_cast<uint8_t*>(m.data)[63], 7);
+  ctx->Unmap(b, 0);
+  b->Release();
+
+  // A boxed update of a default texture, copied to a staging one and read.
+  gpu::Resource* t = Texture(8, 8, gpu::kFmtR8G8B8A8Unorm, gpu::kUsageDefault, gpu::kBindShaderResource, 0);
+  gpu::Resource* s = Texture(8, 8, gpu::kFmtR8G8B8A8Unorm, gpu::kUsageStaging, 0, gpu::kCpuRead);
+  const uint32_t pixels[2] = {0x11223344, 0x55667788};
+  const gpu::Box box{3, 5, 0, 5, 6, 1};
+  ctx->UpdateSubresource(t, 0, &box, pixels, 8, 8);
+  ctx->CopyResource(s, t);
+  ASSERT_EQ(ctx->Map(s, 0, gpu::kMapRead, &m), gpu::kOk);
+  const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(m.data) + 5 * m.rowPitch);
+  EXPECT_EQ(row[3], 0x11223344u);
+  EXPECT_EQ(row[4], 0x55667788u);
+  EXPECT_EQ(row[2], 0u);
+  ctx->Unmap(s, 0);
+  t->Release();
+  s->Release();
+  EXPECT_EQ(gpu::ValidationErrors(), 0u);
+}
+
+TEST_F(GpuStandIn, MisuseIsReportedAndRefused) {
+  gpu::Resource* plain = Buffer(64, gpu::kUsageDefault, gpu::kBindVertexBuffer, 0);
+  gpu::Mapped m{};
+  EXPECT_LT(ctx->Map(plain, 0, gpu::kMapWriteDiscard, &m), 0);  // not dynamic, no CPU access
+  EXPECT_EQ(m.data, nullptr);
+
+  // A texture's initial row shorter than a row of pixels.
+  uint8_t data[16] = {};
+  gpu::SubresourceData init{data, 8, 0};
+  gpu::TextureDesc t{4, 4, 1, 1, 1, gpu::kFmtR8G8B8A8Unorm, 1, 0, 0, gpu::kBindShaderResource, 0, 0};
+  gpu::Resource* r = nullptr;
+  EXPECT_LT(dev->CreateTexture(2, t, &init, &r), 0);
+  EXPECT_EQ(r, nullptr);
+
+  // A draw that reads past its vertex buffer.
+  const gpu::InputElementDesc e{"POSITION", 0, gpu::kFmtR32G32B32A32Float, 0, 0, 0, 0};
+  const uint8_t blob[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  gpu::InputLayout* layout = nullptr;
+  gpu::Shader* vs = nullptr;
+  ASSERT_EQ(dev->CreateInputLayout(&e, 1, blob, 8, &layout), gpu::kOk);
+  ASSERT_EQ(dev->CreateShader(gpu::kStageVertex, blob, 8, &vs), gpu::kOk);
+  ctx->SetInputLayout(layout);
+  ctx->SetShader(gpu::kStageVertex, vs);
+  const uint32_t stride = 16, offset = 0;
+  ctx->SetVertexBuffers(0, 1, &plain, &stride, &offset);
+  const uint32_t before = gpu::ValidationErrors();
+  ctx->Draw(4, 0);
+  EXPECT_EQ(gpu::ValidationErrors(), before);
+  ctx->Draw(5, 0);
+  EXPECT_EQ(gpu::ValidationErrors(), before + 1);
+
+  // A released object bound again is refused.
+  gpu::Resource* gone = Buffer(16, gpu::kUsageDynamic, gpu::kBindConstantBuffer, gpu::kCpuWrite);
+  gone->Release();
+  ctx->SetConstantBuffers(gpu::kStagePixel, 0, 1, &gone);
+  EXPECT_EQ(ctx->BoundConstantBuffer(gpu::kStagePixel, 0), nullptr);
+  EXPECT_EQ(gpu::ValidationErrors(), before + 2);
+  ctx->ClearState();
+  layout->Release();
+  vs->Release();
+  plain->Release();
+}
+
+TEST_F(GpuStandIn, BindingATargetUnbindsShaderViewsOfItsTexture) {
+  gpu::Resource* t = Texture(8, 8, gpu::kFmtR8G8B8A8Unorm, gpu::kUsageDefault,
+                             gpu::kBindShaderResource | gpu::kBindRenderTarget, 0);
+  gpu::View* srv = nullptr;
+  gpu::View* rtv = nullptr;
+  ASSERT_EQ(dev->CreateShaderView(t, nullptr, &srv), gpu::kOk);
+  ASSERT_EQ(dev->CreateTargetView(t, nullptr, &rtv), gpu::kOk);
+  ctx->SetShaderResources(gpu::kStagePixel, 3, 1, &srv);
+  ctx->SetRenderTargets(1, &rtv, nullptr);
+  EXPECT_EQ(ctx->BoundShaderView(gpu::kStagePixel, 3), nullptr);
+  EXPECT_EQ(ctx->BoundTarget(0), rtv);
+  const float blue[4] = {0, 0, 1, 1};
+  ctx->ClearRenderTarget(rtv, blue);
+  uint32_t n = 0;
+  const gpu::DrawRecord* rec = ctx->Records(&n, false);
+  ASSERT_GE(n, 1u);
+  EXPECT_EQ(rec[n - 1].op, gpu::kRecClear);
+  EXPECT_EQ(rec[n - 1].count, 0xFF0000FFu);
+  ctx->ClearState();
+  srv->Release();
+  rtv->Release();
+  t->Release();
+}
+
+TEST_F(GpuStandIn, TheDeviceReportsWhatIsStillAliveWhenItGoes) {
+  gpu::Resource* leak = Buffer(32, gpu::kUsageDynamic, gpu::kBindVertexBuffer, gpu::kCpuWrite);
+  leak->SetName("leaked vertices");
+  ctx->Release();
+  ctx = nullptr;
+  g_lines.clear();
+  dev->Release();
+  dev = nullptr;
+  ASSERT_EQ(g_lines.size(), 2u);
+  EXPECT_NE(g_lines[0].find("buffer \"leaked vertices\""), std::string::npos);
+  EXPECT_EQ(g_lines[1], "gpu: device released, 1 live objects");
+  leak->Release();
+}
+
+TEST_F(GpuStandIn, SwapChainResizesOnlyWithoutOutsideBackBufferReferences) {
+  const uint32_t window = PlatWindow_Create("t", 0, 0, kPlatStylePopup, 0, nullptr);
+  gpu::Adapter* a = dev->GetAdapter();
+  gpu::Factory* f = a->GetFactory();
+  gpu::SwapChainDesc d{};
+  d.mode = gpu::ModeDesc{640, 360, 60, 1, gpu::kFmtR8G8B8A8UnormSrgb, 0, 0};
+  d.sampleCount = 1;
+  d.usage = 0x30;
+  d.bufferCount = 2;
+  d.window = window;
+  d.windowed = 1;
+  gpu::SwapChain* sc = nullptr;
+  ASSERT_EQ(f->CreateSwapChain(dev, d, &sc), gpu::kOk);
+  gpu::Resource* back = nullptr;
+  ASSERT_EQ(sc->GetBuffer(0, &back), gpu::kOk);
+  EXPECT_EQ(sc->ResizeBuffers(2, 800, 600, 0, 0), gpu::kErrInvalidCall);
+  back->Release();
+  EXPECT_EQ(sc->ResizeBuffers(2, 800, 600, 0, 0), gpu::kOk);
+  sc->GetDesc(&d);
+  EXPECT_EQ(d.mode.width, 800u);
+  // The window keeps its place and takes the mode's client size.
+  PlatWindow_SetStyles(window, kPlatStyleOverlapped, 0);
+  PlatWindow_SetPos(window, false, 40, 30, 300, 200, 0);
+  ASSERT_EQ(sc->ResizeTarget(gpu::ModeDesc{1024, 576, 60, 1, 0, 0, 0}), gpu::kOk);
+  int32_t cw = 0, ch = 0;
+  PlatWindow_GetSize(window, &cw, &ch);
+  EXPECT_EQ(cw, 1024);
+  EXPECT_EQ(ch, 576);
+  PlatRect at{};
+  PlatWindow_GetWindowRect(window, &at);
+  EXPECT_EQ(at.left, 40);
+  EXPECT_EQ(at.top, 30);
+
+  // Present answers what the test set; the device then names its reason.
+  EXPECT_EQ(sc->Present(0, 0), gpu::kOk);
+  gpu::TestSetPresentResult(gpu::kErrDeviceRemoved, gpu::kErrDeviceHung);
+  EXPECT_EQ(sc->Present(0, 0), gpu::kErrDeviceRemoved);
+  EXPECT_EQ(dev->RemovedReason(), gpu::kErrDeviceHung);
+  gpu::TestSetFullscreenFails(true);
+  EXPECT_LT(sc->SetFullscreenState(true, nullptr), 0);
+  sc->Release();
+  f->Release();
+  a->Release();
+}
+
+TEST_F(GpuStandIn, QueriesStayBusyAsOftenAsTheTestSays) {
+  gpu::Query* q = nullptr;
+  ASSERT_EQ(dev->CreateQuery(gpu::kQueryEvent, &q), gpu::kOk);
+  gpu::TestSetQueryBusy(2);
+  ctx->End(q);
+  uint32_t done = 0;
+  EXPECT_EQ(ctx->GetData(q, &done), gpu::kFalse);
+  EXPECT_EQ(ctx->GetData(q, &done), gpu::kFalse);
+  EXPECT_EQ(ctx->GetData(q, &done), gpu::kOk);
+  EXPECT_EQ(done, 1u);
+  q->Release();
+}
+
+TEST_F(GpuStandIn, OutputModesComeFromTheMonitorOrTheTest) {
+  const PlatDisplayMode monitor[3] = {{32, 1280, 720, 0, 0}, {32, 1920, 1080, 1, 0}, {16, 800, 600, 0, 0}};
+  PlatDisplay_SetMonitor(1920, 1080, monitor, 3);
+  gpu::Adapter* a = dev->GetAdapter();
+  gpu::Output* o = nullptr;
+  ASSERT_EQ(a->EnumOutputs(0, &o), gpu::kOk);
+  uint32_t count = 0;
+  ASSERT_EQ(o->GetDisplayModeList(gpu::kFmtR8G8B8A8Unorm, 0, &count, nullptr), gpu::kOk);
+  EXPECT_EQ(count, 1u);  // the interlaced mode needs the flag; 16-bit modes are not listed
+  ASSERT_EQ(o->GetDisplayModeList(gpu::kFmtR8G8B8A8Unorm, gpu::kEnumInterlaced, &count, nullptr), gpu::kOk);
+  ASSERT_EQ(count, 2u);
+  gpu::ModeDesc modes[2];
+  ASSERT_EQ(o->GetDisplayModeList(gpu::kFmtR8G8B8A8Unorm, gpu::kEnumInterlaced, &count, modes), gpu::kOk);
+  EXPECT_EQ(modes[1].scanlineOrdering, 2u);
+  EXPECT_EQ(modes[0].refreshNumerator, 60u);
+
+  const gpu::ModeDesc own{1024, 768, 75, 1, 0, 1, 2};
+  gpu::TestSetModes(&own, 1, false);
+  ASSERT_EQ(o->GetDisplayModeList(gpu::kFmtR8G8B8A8UnormSrgb, 0, &count, modes), gpu::kOk);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(modes[0].scaling, 2u);
+  EXPECT_EQ(modes[0].format, uint32_t(gpu::kFmtR8G8B8A8UnormSrgb));
+  gpu::TestSetModes(nullptr, 0, true);
+  EXPECT_LT(o->GetDisplayModeList(gpu::kFmtR8G8B8A8Unorm, 0, &count, nullptr), 0);
+  o->Release();
+  a->Release();
+}
+
+// The frame code installs a check that the render mutex is held; a context
+// call without it stops the program at once.
+TEST_F(GpuStandIn, ContextCallsAssertTheLockCheck) {
+  gpu::Context::SetLockCheck([] { return true; });
+  ctx->Flush();
+  EXPECT_DEATH(
+      {
+        gpu::Context::SetLockCheck([] { return false; });
+        ctx->Flush();
+      },
+      "");
+  gpu::Context::SetLockCheck(nullptr);
+}
+
+TEST(GpuStandInCreation, LevelsFailuresAndDevicelessSuccess) {
+  gpu::TestReset();
+  const int32_t levels[3] = {gpu::kLevel11_0, gpu::kLevel10_1, gpu::kLevel10_0};
+  gpu::Device* d = nullptr;
+  gpu::Context* c = nullptr;
+  int32_t level = 0;
+  gpu::TestSetFeatureLevel(gpu::kLevel10_1);
+  ASSERT_EQ(gpu::CreateDevice(levels, 3, &d, &level, &c), gpu::kOk);
+  EXPECT_EQ(level, gpu::kLevel10_1);
+  c->Release();
+  gpu::SetLineSink(&Capture);
+  d->Release();
+  gpu::SetLineSink(nullptr);
+  EXPECT_EQ(gpu::CreateDevice(levels, 1, &d, &level, &c), gpu::kErrFail);  // 11_0 only
+  gpu::TestSetCreateResult(gpu::kErrOutOfMemory, false);
+  EXPECT_EQ(gpu::CreateDevice(levels, 3, &d, &level, &c), gpu::kErrOutOfMemory);
+  gpu::TestSetCreateResult(gpu::kOk, true);
+  EXPECT_EQ(gpu::CreateDevice(levels, 3, &d, &level, &c), gpu::kOk);
+  EXPECT_EQ(d, nullptr);
+  EXPECT_EQ(c, nullptr);
+  gpu::TestReset();
+  EXPECT_EQ(gpu::LiveCount(gpu::kKindCount), 0u);
+}
+}  // namespace

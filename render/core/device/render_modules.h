@@ -1,0 +1,11 @@
+// The renderer core's module initialisers that Render_Init runs after the
+// device, in its order. Each module fills its own when it is built; until
+// then a module has nothing to make.
+#pragma once
+
+void Render_RegisterGraphicsOptions();
+void Render_InitFullscreenPass();
+void BlendStates_Create();
+void QuadRenderer_Init();
+void LineRenderer_Init();
+void Fxaa_Init();

@@ -1,0 +1,79 @@
+#include "app/engine.h"
+#include "app/platform_glue/shell_services.h"
+#include "app/settings/display_settings.h"
+#include "foundation/view/view_rect.h"
+#include "render/core/device/render_device.h"
+#include "render/core/render_core.h"
+#include "resources/services/render_service.h"
+#include "resources/services/renderer_services.h"
+
+namespace {
+// The window's renderer questions; the display-settings answers stay the
+// shell's.
+class RenderWindowServices final : public ShellWindowServices {
+ public:
+  bool RendererUp() override { return RenderDevice_Get()->ready; }
+  bool Render_ResizeBackBuffers(int32_t width, int32_t height) override { return Render_SetResolution(width, height); }
+  void Render_SetDisplayMode(int32_t mode, bool keepSize) override { ::Render_SetDisplayMode(mode, keepSize); }
+  bool RendererOffersMode(int32_t width, int32_t height) override { return Render_FindBestRefresh(width, height) >= 0; }
+};
+RenderWindowServices g_renderWindowServices;
+
+// The display settings' screen aspect is the one the camera projects with.
+class RenderDisplayServices final : public DisplayServices {
+ public:
+  void SetScreenAspect(float aspect) override { View_SetScreenAspect(aspect); }
+};
+RenderDisplayServices g_renderDisplayServices;
+
+class RenderCoreService final : public RenderService {
+ public:
+  bool Present() override { return true; }
+  void RenderTargetSize(int32_t* width, int32_t* height) override {
+    const RenderDevice* rd = RenderDevice_Get();
+    if (!rd->ready) return RenderService::RenderTargetSize(width, height);
+    *width = rd->renderWidth;
+    *height = rd->renderHeight;
+  }
+};
+RenderCoreService g_renderCoreService;
+
+// The renderer's texture, material and text answers come with the texture
+// table, materials and fonts; until then they answer as absent.
+class RenderCoreRendererServices final : public RendererServices {};
+RenderCoreRendererServices g_renderCoreRendererServices;
+
+class RenderCoreViewRenderer final : public ViewRenderer {
+ public:
+  void BackBufferSize(int32_t* width, int32_t* height) override {
+    const RenderDevice* rd = RenderDevice_Get();
+    if (!rd->ready) return ViewRenderer::BackBufferSize(width, height);
+    *width = rd->backBufferWidth;
+    *height = rd->backBufferHeight;
+  }
+  void SetScissor(int32_t left, int32_t top, int32_t right, int32_t bottom, bool /*restricted*/) override {
+    gpu::Context* c = RenderDevice_Get()->context;
+    if (!c) return;
+    const gpu::ScissorRect r{left, top, right, bottom};
+    c->SetScissorRects(1, &r);
+  }
+};
+RenderCoreViewRenderer g_renderCoreViewRenderer;
+
+// The window's services are set once the shell has installed its own (the
+// renderer's start-up runs in the first engine phase, after them).
+void RenderCoreInit() {
+  g_renderWindowServices.SetDisplayMode(Window_Services().DisplayMode());
+  Window_SetServices(&g_renderWindowServices);
+  Render_Init();
+}
+}  // namespace
+
+void RenderCore_Install() {
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "Render_Init", &RenderCoreInit);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Render_ReleaseDevice", &Render_Shutdown);
+  RenderService_Set(&g_renderCoreService);
+  Renderer_SetServices(&g_renderCoreRendererServices);
+  View_SetRenderer(&g_renderCoreViewRenderer);
+  DisplaySettings_SetServices(&g_renderDisplayServices);
+}

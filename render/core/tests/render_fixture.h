@@ -1,0 +1,60 @@
+// The renderer core's tests run on the device stand-in over the shell's
+// headless window; the fatal paths' exit is recorded instead of ending the
+// test, and every test ends with no device object alive.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/window.h"
+#include "platform/gpu.h"
+#include "platform/sys.h"
+#include "platform/window.h"
+#include "render/core/device/render_device.h"
+#include "tools/testsupport/test_roots.h"
+
+class RenderTest : public RootedTest {
+ protected:
+  void SetUp() override {
+    PlatWindow_ResetAll();
+    CmdLine_Free();
+    gpu::TestReset();
+    PlatSys_MessageBoxReset();
+    exitCode() = kNoExit;
+    PlatSys_SetExitHook([](int32_t code) { exitCode() = code; });
+    *RenderDevice_Get() = RenderDevice();
+    Render_ClearResizeCallbacks();
+    ASSERT_TRUE(Window_Create(false));
+  }
+  void TearDown() override {
+    Render_Shutdown();
+    Render_ClearResizeCallbacks();
+    EXPECT_EQ(gpu::LiveCount(gpu::kKindCount), 0u) << "device objects alive after shutdown";
+    Window_DestroyAll();
+    PlatSys_SetExitHook(nullptr);
+    gpu::SetLineSink(nullptr);
+    gpu::TestReset();
+    CmdLine_Free();
+    PlatWindow_ResetAll();
+  }
+  // The device on a window of this client size.
+  void Start(int32_t width = 1920, int32_t height = 1080) {
+    RenderDevice_Get()->backBufferWidth = width;
+    RenderDevice_Get()->backBufferHeight = height;
+    ASSERT_TRUE(Render_StartDevice());
+  }
+  static constexpr int32_t kNoExit = 12345;
+  static int32_t& exitCode() {
+    static int32_t code = kNoExit;
+    return code;
+  }
+  static std::string LastBox() {
+    const char* caption = nullptr;
+    const char* text = nullptr;
+    const uint32_t n = PlatSys_MessageBoxCount();
+    if (!n || !PlatSys_MessageBoxAt(n - 1, &caption, &text)) return "";
+    return std::string(caption) + ": " + text;
+  }
+};
