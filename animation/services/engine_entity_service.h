@@ -92,6 +92,10 @@ class EngineEntityService {
   virtual bool CoverpointNode_Find(uint32_t /*guid*/, uint32_t* /*flags*/) { return false; }
   virtual bool CoverpointNode_IsSheltered(uint32_t /*guid*/, const Vec3& /*position*/) { return false; }
   virtual bool CoverpointNode_IsShelteredExtended(uint32_t /*guid*/, const Vec3& /*position*/) { return false; }
+  // ---- for the cover-use leaf (null: no cover points): a cover point's
+  // position, and the position of its standing point index (0 to 2).
+  virtual bool CoverpointNode_GetPosition(uint32_t /*guid*/, Vec3* /*out*/) { return false; }
+  virtual bool CoverpointNode_GetStandingPoint(uint32_t /*guid*/, uint32_t /*index*/, Vec3* /*out*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();

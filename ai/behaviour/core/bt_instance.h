@@ -23,6 +23,11 @@ struct TimerList;
 struct VariantPtr;
 struct BTVarKey;
 class BTDefNode;
+class WaypointFilter;
+class WaypointQuery;
+struct Matrix3;
+struct NavTargetRegion;
+struct Vec3;
 
 constexpr uint8_t kBTInstanceTicking = 0x1u;
 constexpr uint8_t kBTInstancePaused = 0x2u;
@@ -62,6 +67,13 @@ struct BTEventCell {
   NetMessage* message;
   BTEventCell* prev;  // towards the head (newer)
   BTEventCell* next;  // towards the tail (older)
+};
+
+// The priority record of a steering request: a forced request is always
+// carried out; otherwise its priority competes with the frame's others.
+struct BTCommandPriority {
+  uint8_t force = 0;
+  uint32_t priority = 0;
 };
 
 class BTInstance {
@@ -131,6 +143,24 @@ class BTInstance {
   // The GS2 node Begin hands the walker it pushes (999 none); the walker
   // starts there, snapping to it when WalkerSnap is set.
   uint32_t walkerStartNode = kBTNoWalkerNode;
+
+  // The actor commands the facing, distance and cover leaves steer through.
+  virtual void GetActorPosition(Vec3* out, uint32_t boneHash);
+  // The first three floats of the brain's facing record (the base has none).
+  virtual void GetFacingTarget(Vec3* out);
+  virtual void SetActorFacing(const Vec3& /*direction*/, const BTCommandPriority& /*priority*/) {}
+  virtual void FacePoint(const Vec3& /*point*/, const BTCommandPriority& /*priority*/) {}
+  virtual void GetActorOrientation(Matrix3* out);
+  virtual void SetActorOrientation(const Matrix3& orientation, const BTCommandPriority& priority);
+  virtual void SetActorVelocity(const Vec3& velocity, const BTCommandPriority& priority);
+  // A waypoint query of the type, or null when none can be made.
+  virtual WaypointQuery* CreateWaypointQuery(uint32_t /*type*/) { return nullptr; }
+  virtual void DestroyWaypointQuery(WaypointQuery* query);
+  virtual const WaypointFilter* GetNavFilter();
+  virtual const NavTargetRegion* GetNavTargetRegion();
+  // Whether a walker of the stacked trees stands at the GS2 place (none
+  // without a walker).
+  virtual bool IsWalkerAt(uint32_t /*nodeId*/) { return false; }
 };
 
 // Pushes the tree of the id; with check the root must start. Null (the old
