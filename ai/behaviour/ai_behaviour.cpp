@@ -11,6 +11,7 @@
 // The steering, messaging and choosing leaves.
 #include "ai/behaviour/nodes/bt_cover_use_node.h"
 #include "ai/behaviour/nodes/bt_facing_nodes.h"
+#include "ai/behaviour/nodes/bt_keep_distance_node.h"
 #include "ai/behaviour/nodes/bt_message_nodes.h"
 #include "ai/behaviour/nodes/bt_utility_choice_node.h"
 #include "foundation/navigation/waypoint_filter.h"
@@ -25,6 +26,7 @@ void AIBehaviour_RegisterClasses() {
   BTLeafNodes_Register();
   // The facing, keep-distance, cover-use, messaging and utility choice leaves.
   BTFacingNodes_Register();
+  BTKeepDistanceNode_Register();
   BTCoverUseNode_Register();
   BTMessageNodes_Register();
   BTUtilityChoiceNode_Register();

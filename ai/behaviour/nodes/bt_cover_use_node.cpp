@@ -13,23 +13,23 @@
 
 namespace {
 
-constexpr float kStepSpeed = 5.0f;
-constexpr float kStepTimeLimit = 2.0f;
-constexpr float kArrivedSq = 0.01f;
+constexpr float kCoverStepSpeed = 5.0f;
+constexpr float kCoverStepTimeLimit = 2.0f;
+constexpr float kCoverArrivedSq = 0.01f;
 
 // A draw in [0.75 x, 1.25 x).
-float AroundTime(float x) { return x * (0.75f + 0.5f * Random_Float01()); }
+float CoverAroundTime(float x) { return x * (0.75f + 0.5f * Random_Float01()); }
 
-BTCommandPriority StepPriority() {
+BTCommandPriority CoverStepPriority() {
   BTCommandPriority p;
   p.priority = 5;
   return p;
 }
 
 // Standing points are flag bits 1 and 2; bit 0 allows holding at the cover.
-uint32_t StandingCount(uint32_t coverFlags) { return (coverFlags >> 1) & 3u; }
+uint32_t CoverStandingCount(uint32_t coverFlags) { return (coverFlags >> 1) & 3u; }
 
-BTNode* Construct(void* memory, BTInstance* instance, uint32_t type) {
+BTNode* ConstructCoverUse(void* memory, BTInstance* instance, uint32_t type) {
   return new (memory) BTCoverUseNode(instance, type);
 }
 
@@ -50,17 +50,17 @@ bool BTCoverUseNode::Start() {
 
 void BTCoverUseNode::SetState(uint32_t s) {
   if (state == kCoverSteppingOut || state == kCoverSteppingBack)
-    instance->SetActorVelocity(Vec3{0.0f, 0.0f, 0.0f}, StepPriority());
+    instance->SetActorVelocity(Vec3{0.0f, 0.0f, 0.0f}, CoverStepPriority());
   state = s;
   switch (s) {
-    case kCoverWaiting: timer = AroundTime(waitTime); break;
+    case kCoverWaiting: timer = CoverAroundTime(waitTime); break;
     case kCoverChoosing: {
       uint32_t coverFlags = 0;
       if (!EngineEntityService_Get()->CoverpointNode_Find(coverGuid, &coverFlags)) {
         SetDone(true);
         break;
       }
-      const uint32_t n = StandingCount(coverFlags);
+      const uint32_t n = CoverStandingCount(coverFlags);
       const bool mayHold = (coverFlags & 1u) != 0;
       if (n == 0) {
         if (mayHold) SetState(kCoverHoldingAtCover);
@@ -77,7 +77,7 @@ void BTCoverUseNode::SetState(uint32_t s) {
       break;
     }
     case kCoverHolding:
-    case kCoverHoldingAtCover: timer = AroundTime(holdTime); break;
+    case kCoverHoldingAtCover: timer = CoverAroundTime(holdTime); break;
     case kCoverSteppingOut:
     case kCoverSteppingBack: timer = 0.0f; break;
     default: SetDone(true); break;
@@ -88,9 +88,9 @@ bool BTCoverUseNode::Steer(const Vec3& goal) {
   Vec3 p{0.0f, 0.0f, 0.0f};
   instance->GetActorPosition(&p, 0);
   Vec3 d = Vec3_Sub(goal, p);
-  if (timer > kStepTimeLimit || Vec3_LengthSq(d) < kArrivedSq) return false;
+  if (timer > kCoverStepTimeLimit || Vec3_LengthSq(d) < kCoverArrivedSq) return false;
   Vec3_Normalize(&d);
-  instance->SetActorVelocity(Vec3_Scale(d, kStepSpeed), StepPriority());
+  instance->SetActorVelocity(Vec3_Scale(d, kCoverStepSpeed), CoverStepPriority());
   return true;
 }
 
@@ -107,7 +107,7 @@ void BTCoverUseNode::Update(float dt) {
     case kCoverSteppingOut: {
       timer += dt;
       Vec3 goal{0.0f, 0.0f, 0.0f};
-      if (pointIndex < StandingCount(coverFlags) &&
+      if (pointIndex < CoverStandingCount(coverFlags) &&
           !entities->CoverpointNode_GetStandingPoint(coverGuid, pointIndex, &goal))
         goal = Vec3{0.0f, 0.0f, 0.0f};
       if (!Steer(goal)) SetState(kCoverHolding);
@@ -133,7 +133,7 @@ void BTCoverUseNode::Update(float dt) {
 }
 
 void BTCoverUseNode::Stop() {
-  instance->SetActorVelocity(Vec3{0.0f, 0.0f, 0.0f}, StepPriority());
+  instance->SetActorVelocity(Vec3{0.0f, 0.0f, 0.0f}, CoverStepPriority());
   flags &= ~kBTNodeActive;
   state = kCoverWaiting;
 }
@@ -164,4 +164,4 @@ void BTCoverUseNode::SaveState(ChunkWriter* w) {
   ChunkWriter_WriteU32(w, pointIndex);
 }
 
-void BTCoverUseNode_Register() { BTNodeFactory_Register(118, sizeof(BTCoverUseNode), &Construct); }
+void BTCoverUseNode_Register() { BTNodeFactory_Register(118, sizeof(BTCoverUseNode), &ConstructCoverUse); }

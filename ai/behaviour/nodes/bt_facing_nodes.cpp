@@ -15,16 +15,16 @@
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
+constexpr float kFacingDegToRad = 0.017453292f;
 
-Vec3 UnitOrZero(Vec3 d) {
+Vec3 FacingUnitOrZero(Vec3 d) {
   if (Vec3_LengthSq(d) != 0.0f) Vec3_Normalize(&d);
   return d;
 }
 
 // The definition's flag byte the first time, kept as 0 or 1 after; false
 // with a definition of another class.
-bool ReadFlag(BTFacingNode* node, int32_t* flag, uint32_t index, bool* out) {
+bool FacingReadFlag(BTFacingNode* node, int32_t* flag, uint32_t index, bool* out) {
   if (*flag == -1) {
     BTDefNode* d = node->GetDefinition();
     if (!d->IsA(node->type)) return false;
@@ -35,7 +35,7 @@ bool ReadFlag(BTFacingNode* node, int32_t* flag, uint32_t index, bool* out) {
 }
 
 template <class T>
-BTNode* Construct(void* memory, BTInstance* instance, uint32_t type) {
+BTNode* ConstructFacingNode(void* memory, BTInstance* instance, uint32_t type) {
   return new (memory) T(instance, type);
 }
 
@@ -67,15 +67,15 @@ bool BTFacingNode::GetTolerance(float* out) {
   return true;
 }
 
-bool BTFacingNode::GetFinish(bool* out) { return ReadFlag(this, &finishWhenFacing, 0, out); }
+bool BTFacingNode::GetFinish(bool* out) { return FacingReadFlag(this, &finishWhenFacing, 0, out); }
 
 // ---- 104 ----------------------------------------------------------------------------------------
 
 void BTTurnToNode::Turn(const Vec3& point, float tolerance, bool finish) {
-  const float c = std::cos(tolerance * kDegToRad);
+  const float c = std::cos(tolerance * kFacingDegToRad);
   Vec3 p{0.0f, 0.0f, 0.0f};
   instance->GetActorPosition(&p, kBTEyesBone);
-  const Vec3 dir = UnitOrZero(Vec3_Sub(point, p));
+  const Vec3 dir = FacingUnitOrZero(Vec3_Sub(point, p));
   Vec3 facing{0.0f, 0.0f, 0.0f};
   instance->GetFacingTarget(&facing);
   BTCommandPriority priority;
@@ -131,11 +131,11 @@ void BTTurnToNode::SaveState(ChunkWriter* w) {
 float BTLookAtNode::Orient(const Vec3& point) {
   Vec3 p{0.0f, 0.0f, 0.0f};
   instance->GetActorPosition(&p, 0);
-  const Vec3 dir = UnitOrZero(Vec3_Sub(point, p));
+  const Vec3 dir = FacingUnitOrZero(Vec3_Sub(point, p));
   Matrix3 m = Matrix3_Identity();
   instance->GetActorOrientation(&m);
   bool upright = false;
-  if (!ReadFlag(this, &keepUpright, 1, &upright)) upright = false;
+  if (!FacingReadFlag(this, &keepUpright, 1, &upright)) upright = false;
   Matrix3 n;
   if (upright) Matrix3_FromForwardUp(&n, dir, Vec3_Neg(Matrix3_Column(m, 1)));
   else Matrix3_FromDirection(&n, dir);
@@ -152,7 +152,7 @@ bool BTLookAtNode::Start() {
   bool finish = false;
   if (!GetTarget(&point) || !GetTolerance(&tolerance) || !GetFinish(&finish)) return false;
   const float d = Orient(point);
-  SetDone(finish && std::cos(tolerance * kDegToRad) < d);
+  SetDone(finish && std::cos(tolerance * kFacingDegToRad) < d);
   return true;
 }
 
@@ -166,7 +166,7 @@ void BTLookAtNode::Update(float) {
     return;
   }
   const float d = Orient(point);
-  SetDone(finish && std::cos(tolerance * kDegToRad) < d);
+  SetDone(finish && std::cos(tolerance * kFacingDegToRad) < d);
 }
 
 bool BTLookAtNode::LoadState(ChunkReader* reader, uint32_t version) {
@@ -192,6 +192,6 @@ void BTLookAtNode::SaveState(ChunkWriter* w) {
 }
 
 void BTFacingNodes_Register() {
-  BTNodeFactory_Register(104, sizeof(BTTurnToNode), &Construct<BTTurnToNode>);
-  BTNodeFactory_Register(112, sizeof(BTLookAtNode), &Construct<BTLookAtNode>);
+  BTNodeFactory_Register(104, sizeof(BTTurnToNode), &ConstructFacingNode<BTTurnToNode>);
+  BTNodeFactory_Register(112, sizeof(BTLookAtNode), &ConstructFacingNode<BTLookAtNode>);
 }

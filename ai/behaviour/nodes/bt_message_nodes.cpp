@@ -150,7 +150,7 @@ class BTGS2EndWalkNode final : public BTLeafNode {
 };
 
 template <class T>
-BTNode* Construct(void* memory, BTInstance* instance, uint32_t type) {
+BTNode* ConstructMessageNode(void* memory, BTInstance* instance, uint32_t type) {
   return new (memory) T(instance, type);
 }
 
@@ -288,8 +288,8 @@ void BTSendCommandNode::SaveState(ChunkWriter* w) {
 }
 
 void BTMessageNodes_Register() {
-  BTNodeFactory_Register(106, sizeof(BTGS2WalkNode), &Construct<BTGS2WalkNode>);
-  BTNodeFactory_Register(111, sizeof(BTSendCommandNode), &Construct<BTSendCommandNode>);
-  BTNodeFactory_Register(114, sizeof(BTGS2LeaveNode), &Construct<BTGS2LeaveNode>);
-  BTNodeFactory_Register(115, sizeof(BTGS2EndWalkNode), &Construct<BTGS2EndWalkNode>);
+  BTNodeFactory_Register(106, sizeof(BTGS2WalkNode), &ConstructMessageNode<BTGS2WalkNode>);
+  BTNodeFactory_Register(111, sizeof(BTSendCommandNode), &ConstructMessageNode<BTSendCommandNode>);
+  BTNodeFactory_Register(114, sizeof(BTGS2LeaveNode), &ConstructMessageNode<BTGS2LeaveNode>);
+  BTNodeFactory_Register(115, sizeof(BTGS2EndWalkNode), &ConstructMessageNode<BTGS2EndWalkNode>);
 }

@@ -107,12 +107,12 @@ class BTUtilityChoiceNode final : public BTLeafNode {
   }
 };
 
-BTNode* Construct(void* memory, BTInstance* instance, uint32_t type) {
+BTNode* ConstructUtilityChoice(void* memory, BTInstance* instance, uint32_t type) {
   return new (memory) BTUtilityChoiceNode(instance, type);
 }
 
 }  // namespace
 
 void BTUtilityChoiceNode_Register() {
-  BTNodeFactory_Register(109, sizeof(BTUtilityChoiceNode), &Construct);
+  BTNodeFactory_Register(109, sizeof(BTUtilityChoiceNode), &ConstructUtilityChoice);
 }
