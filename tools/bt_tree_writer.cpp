@@ -337,3 +337,21 @@ std::vector<uint8_t> BTTreeWriter_LeafFields(uint32_t code) {
   }
   return b.Take();
 }
+
+// ---- saved states of the steering, messaging and choosing leaves ----------------------------
+
+std::vector<uint8_t> BTTreeWriter_LeafState(uint32_t version, uint32_t defId, uint32_t treeId,
+                                            const std::vector<uint8_t>& own, uint32_t flags) {
+  ChunkBuilder b;
+  b.U32(version).U32(0).U32(2).U32(3).U32(flags).U32(defId).U32(treeId);
+  if (!own.empty()) b.Bytes(own.data(), uint32_t(own.size()));
+  return b.Take();
+}
+
+BTParamSpec BTTreeWriter_Vec3Param(float x, float y, float z) {
+  return BTParamSpec{7, 3, 6, {BTTreeWriter_FloatWord(x), BTTreeWriter_FloatWord(y), BTTreeWriter_FloatWord(z)}, {}, {}};
+}
+
+BTParamSpec BTTreeWriter_EntityParam(uint32_t guid, uint32_t classWord) {
+  return BTParamSpec{7, 3, 14, {guid, classWord}, {}, {}};
+}

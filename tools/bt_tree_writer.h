@@ -199,3 +199,13 @@ std::vector<uint8_t> BTTreeWriter_LeafBody(const BTLeafSpec& s);
 std::vector<uint8_t> BTTreeWriter_LeafFields(uint32_t typeCode);
 // The newest version of a category-100 class.
 uint32_t BTTreeWriter_LeafNewest(uint32_t typeCode);
+
+// ---- saved states of the steering, messaging and choosing leaves ----
+
+// A category-100 node state: class version, bound word 0, the bound record
+// {2, base record {3, flags}, defId, treeId}, then the own state as given.
+std::vector<uint8_t> BTTreeWriter_LeafState(uint32_t version, uint32_t defId, uint32_t treeId,
+                                            const std::vector<uint8_t>& own, uint32_t flags = 0);
+// Typed constant bindings: three floats, an entity reference.
+BTParamSpec BTTreeWriter_Vec3Param(float x, float y, float z);
+BTParamSpec BTTreeWriter_EntityParam(uint32_t guid, uint32_t classWord);
