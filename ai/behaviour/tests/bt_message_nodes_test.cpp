@@ -439,14 +439,15 @@ TEST_F(BTUtilityChoiceTest, TheBestScoredCandidateIsWritten) {
 }
 
 TEST_F(BTUtilityChoiceTest, ANegativeProductRemovesAndTheMovedRecordIsScoredNext) {
-  // 501 goes first; 503 takes its place and must be scored too (and go);
-  // 502 scores 0 and stays, so it wins although the second likes 503 best.
-  // A NaN product counts as below 0.
-  BTLeafNode* n = MakeChoice({new TableUtility({{501, 2}, {502, 0}, {503, 3}}, -1.0f),
-                              new TableUtility({{501, 1}, {502, 1}, {503, 10}}, 1.0f)});
+  // The source gives 501, 503, 502: 501 goes and 502 takes its place,
+  // which must be scored too (and go); 503 scores 0 and stays, so it wins
+  // although the second consideration likes 502 best. A NaN product counts
+  // as below 0.
+  BTLeafNode* n = MakeChoice({new TableUtility({{501, 1}, {502, 1}, {503, 0}}, -1.0f),
+                              new TableUtility({{501, 1}, {502, 10}, {503, 1}}, 1.0f)});
   EXPECT_TRUE(n->Start());
   ASSERT_EQ(mine.written.size(), 1u);
-  EXPECT_EQ(mine.written[0].guid, 502u);
+  EXPECT_EQ(mine.written[0].guid, 503u);
   BTNode_Destroy(n);
   BTDefinitionRegistry_Clear();
 
