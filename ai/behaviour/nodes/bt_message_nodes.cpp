@@ -240,13 +240,8 @@ bool BTSendCommandNode::LoadState(ChunkReader* reader, uint32_t version) {
   BTCommandType* kind = BTCommandType_Find(kindId);
   if (version == 1) {
     // Without a size word an unregistered record cannot be stepped over.
-    if (!kind) return false;
-    void* record = kind->Create();
+    void* record = kind ? BTCommandType_ReadNew(kind, reader) : nullptr;
     if (!record) return false;
-    if (!kind->Read(record, reader)) {
-      kind->Destroy(record);
-      return false;
-    }
     command = record;
     commandOwner = kind;
     ownsCommand = 1;
@@ -259,11 +254,10 @@ bool BTSendCommandNode::LoadState(ChunkReader* reader, uint32_t version) {
     return in.ok;
   }
   const uint32_t start = reader->Tell();
-  void* record = kind->Create();
+  void* record = BTCommandType_ReadNew(kind, reader);
   if (!record) return false;
-  const bool read = kind->Read(record, reader);
   const uint32_t used = reader->Tell() - start;
-  if (!read || used > size) {
+  if (used > size) {
     kind->Destroy(record);
     return false;
   }

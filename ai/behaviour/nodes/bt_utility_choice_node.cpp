@@ -69,12 +69,12 @@ class BTUtilityChoiceNode final : public BTLeafNode {
       return false;
 
     // One block for every candidate the source can give; the size is
-    // computed in 64 bits and a request too large for memory fails.
+    // computed in 64 bits and a request too large for memory fails. The
+    // source fills each record it appends; the rest are never read.
     const uint32_t capacity = source->GetCapacity();
     UtilityCandidate* records =
         static_cast<UtilityCandidate*>(Heap_AllocArray(sizeof(UtilityCandidate), capacity));
     if (!records) return false;
-    for (uint32_t i = 0; i < capacity; ++i) new (&records[i]) UtilityCandidate();
     UtilityCandidateList list{records, 0, capacity};
     source->Gather(this, radius, position, &list);
     source->Release();

@@ -10,6 +10,7 @@
 #include "ai/behaviour/nodes/bt_action_defs.h"
 #include "ai/behaviour/nodes/bt_message_nodes.h"
 #include "ai/behaviour/nodes/bt_send_command_def.h"
+#include "ai/behaviour/tests/bt_leaf_make.h"
 #include "ai/behaviour/tests/bt_nodes_fixture.h"
 #include "ai/behaviour/utility/ai_utility.h"
 #include "ai/behaviour/utility/utility_candidate.h"
@@ -102,15 +103,9 @@ class BTMessageNodesTest : public BTNodesTest {
     BTNodesTest::TearDown();
   }
   BTLeafNode* Make(uint32_t typeCode, const std::vector<uint8_t>& fields) {
-    BTLeafSpec s;
-    s.version = BTTreeWriter_LeafNewest(typeCode);
-    s.newest = s.version;
-    s.fields = fields;
-    AddTree(4, BTNodes_Node(typeCode, BTTreeWriter_LeafBody(s)));
-    bool ok = true;
-    BTNode* n = BTInstance_InstantiateTree(&mine, BTDefinitionRegistry_Find(4)->root, 4, &ok);
-    EXPECT_TRUE(ok);
-    return static_cast<BTLeafNode*>(n);
+    BTLeafNode* n = BTNodes_MakeNewestLeaf(&mine, 4, typeCode, fields);
+    EXPECT_NE(n, nullptr);
+    return n;
   }
   static std::vector<uint8_t> EntityField(uint32_t guid, std::vector<uint8_t> tail = {}) {
     ChunkBuilder b;

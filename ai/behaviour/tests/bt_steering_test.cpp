@@ -9,6 +9,7 @@
 #include "ai/behaviour/nodes/bt_facing_nodes.h"
 #include "ai/behaviour/nodes/bt_keep_distance_node.h"
 #include "ai/behaviour/nodes/bt_move_commands.h"
+#include "ai/behaviour/tests/bt_leaf_make.h"
 #include "ai/behaviour/tests/bt_nodes_fixture.h"
 #include "animation/services/engine_entity_service.h"
 #include "entity/core/entity_core.h"
@@ -72,15 +73,9 @@ std::vector<uint8_t> Fields(const std::vector<BTParamSpec>& params, const std::v
 class BTSteeringTest : public BTNodesTest {
  protected:
   BTLeafNode* Make(uint32_t typeCode, const std::vector<uint8_t>& fields) {
-    BTLeafSpec s;
-    s.version = BTTreeWriter_LeafNewest(typeCode);
-    s.newest = s.version;
-    s.fields = fields;
-    AddTree(4, BTNodes_Node(typeCode, BTTreeWriter_LeafBody(s)));
-    bool ok = true;
-    BTNode* n = BTInstance_InstantiateTree(&actor, BTDefinitionRegistry_Find(4)->root, 4, &ok);
-    EXPECT_TRUE(ok);
-    return static_cast<BTLeafNode*>(n);
+    BTLeafNode* n = BTNodes_MakeNewestLeaf(&actor, 4, typeCode, fields);
+    EXPECT_NE(n, nullptr);
+    return n;
   }
   static void LoadState(BTNode* node, const std::vector<uint8_t>& bytes) {
     MemReadStream s(bytes.data(), uint32_t(bytes.size()));
