@@ -77,6 +77,11 @@ class BTSteeringTest : public BTNodesTest {
     EXPECT_NE(n, nullptr);
     return n;
   }
+  // A second node of the tree made last.
+  BTNode* Again() {
+    bool ok = true;
+    return BTInstance_InstantiateTree(&actor, BTDefinitionRegistry_Find(4)->root, 4, &ok);
+  }
   static void LoadState(BTNode* node, const std::vector<uint8_t>& bytes) {
     MemReadStream s(bytes.data(), uint32_t(bytes.size()));
     ChunkReader_EnterBody(&s, uint32_t(bytes.size()));
@@ -579,6 +584,66 @@ TEST_F(BTKeepDistanceTest, SavedStateRestoresTheBandAndTarget) {
     EXPECT_FLOAT_EQ(n->timer, 2.5f);
   }
   BTNode_Destroy(n);
+}
+
+}  // namespace
+
+namespace {
+
+// What a node saves, it reads back (the newest version of each class).
+std::vector<uint8_t> SaveState(BTNode* n) {
+  MemReadStream* w = MemReadStream_Create(256, true);
+  n->Save(w);
+  std::vector<uint8_t> out(w->data, w->data + w->position);
+  delete w;
+  return out;
+}
+
+TEST_F(BTCoverUseTest, SavedStatesReadBack) {
+  BTCoverUseNode* a = MakeCover(4.0f, 2.0f);
+  a->coverGuid = 8100;
+  a->state = kCoverHolding;
+  a->timer = 1.25f;
+  a->pointIndex = 1;
+  BTCoverUseNode* b = static_cast<BTCoverUseNode*>(Again());
+  LoadState(b, SaveState(a));
+  EXPECT_EQ(b->coverGuid, 8100u);
+  EXPECT_FLOAT_EQ(b->waitTime, a->waitTime);
+  EXPECT_EQ(b->state, kCoverHolding);
+  EXPECT_FLOAT_EQ(b->timer, 1.25f);
+  EXPECT_EQ(b->pointIndex, 1u);
+  BTNode_Destroy(a);
+  BTNode_Destroy(b);
+}
+
+TEST_F(BTFacingTest, SavedStatesReadBackAndOldOnesAreSteppedOver) {
+  BTFacingNode* a = MakeFacing(112, Vec3{0, 0, 5}, 10.0f);
+  a->cachedTarget = Vec3{1, 2, 3};
+  a->cachedTolerance = 33.0f;
+  a->finishWhenFacing = 0;
+  static_cast<BTLookAtNode*>(a)->keepUpright = 1;
+  BTFacingNode* b = static_cast<BTFacingNode*>(Again());
+  LoadState(b, SaveState(a));
+  EXPECT_FLOAT_EQ(b->cachedTarget.z, 3.0f);
+  EXPECT_FLOAT_EQ(b->cachedTolerance, 33.0f);
+  EXPECT_EQ(b->finishWhenFacing, 0);
+  EXPECT_EQ(static_cast<BTLookAtNode*>(b)->keepUpright, 1);
+  BTNode_Destroy(a);
+  BTNode_Destroy(b);
+  BTDefinitionRegistry_Clear();
+
+  // Turn to of version 1: a binding and two words dropped, nothing cached.
+  BTFacingNode* old = MakeFacing(104, Vec3{0, 0, 5}, 10.0f);
+  ChunkBuilder own;
+  BTTreeWriter_Param(own, BTTreeWriter_FloatParam(1.0f));
+  own.U32(7).U32(8);
+  const std::vector<uint8_t> bytes = BTTreeWriter_LeafState(1, 1, 4, own.Take());
+  MemReadStream s(bytes.data(), uint32_t(bytes.size()));
+  ChunkReader_EnterBody(&s, uint32_t(bytes.size()));
+  EXPECT_TRUE(old->Load(&s));
+  EXPECT_EQ(s.position, bytes.size());
+  EXPECT_EQ(old->cachedTarget.x, kBTNotCached);
+  BTNode_Destroy(old);
 }
 
 }  // namespace
