@@ -583,3 +583,14 @@ std::vector<uint8_t> BTTreeWriter_ControlState(uint32_t type) {
   }
   return b.Take();
 }
+
+// ---- saved states of the steering, messaging and choosing leaves ----------------------------
+
+std::vector<uint8_t> BTTreeWriter_LeafState(uint32_t version, uint32_t defId, uint32_t treeId,
+                                            const std::vector<uint8_t>& own, uint32_t flags) {
+  ChunkBuilder b;
+  b.U32(version).U32(0).U32(2).U32(3).U32(flags).U32(defId).U32(treeId);
+  if (!own.empty()) b.Bytes(own.data(), uint32_t(own.size()));
+  return b.Take();
+}
+

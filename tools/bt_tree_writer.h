@@ -244,3 +244,9 @@ std::vector<uint8_t> BTTreeWriter_WorldConditionFields(uint32_t typeCode, uint32
 // A constant point binding and a constant entity-reference binding.
 BTParamSpec BTTreeWriter_PointParam(float x, float y, float z);
 BTParamSpec BTTreeWriter_EntityParam(uint32_t guid, uint32_t classId = 0);
+// ---- saved states of the steering, messaging and choosing leaves ----
+
+// A category-100 node state: class version, bound word 0, the bound record
+// {2, base record {3, flags}, defId, treeId}, then the own state as given.
+std::vector<uint8_t> BTTreeWriter_LeafState(uint32_t version, uint32_t defId, uint32_t treeId,
+                                            const std::vector<uint8_t>& own, uint32_t flags = 0);

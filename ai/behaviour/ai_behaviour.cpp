@@ -17,6 +17,12 @@
 #include "ai/behaviour/nodes/bt_send_command_def.h"
 #include "ai/behaviour/nodes/bt_spatial_conditions.h"
 #include "ai/behaviour/utility/ai_utility.h"
+// The steering, messaging and choosing leaves.
+#include "ai/behaviour/nodes/bt_cover_use_node.h"
+#include "ai/behaviour/nodes/bt_facing_nodes.h"
+#include "ai/behaviour/nodes/bt_keep_distance_node.h"
+#include "ai/behaviour/nodes/bt_message_nodes.h"
+#include "ai/behaviour/nodes/bt_utility_choice_node.h"
 #include "foundation/navigation/waypoint_filter.h"
 #include "foundation/navigation/waypoint_table.h"
 
@@ -36,6 +42,12 @@ void AIBehaviour_RegisterClasses() {
   BTControlDefs_Register();
   BTDecoratorNodes_Register();
   BTCompositeNodes_Register();
+  // The facing, keep-distance, cover-use, messaging and utility choice leaves.
+  BTFacingNodes_Register();
+  BTKeepDistanceNode_Register();
+  BTCoverUseNode_Register();
+  BTMessageNodes_Register();
+  BTUtilityChoiceNode_Register();
 }
 
 // The waypoint considerations' search: the nearest waypoint the default

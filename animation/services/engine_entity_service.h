@@ -117,6 +117,10 @@ class EngineEntityService {
   // such Node). The default knows no Node.
   virtual bool Node_FindById(uint32_t /*guid*/) { return false; }
   virtual bool Node_SetOccupied(uint32_t /*guid*/, bool /*occupied*/) { return false; }
+  // ---- for the cover-use leaf (null: no cover points): a cover point's
+  // position, and the position of its standing point index (0 to 2).
+  virtual bool CoverpointNode_GetPosition(uint32_t /*guid*/, Vec3* /*out*/) { return false; }
+  virtual bool CoverpointNode_GetStandingPoint(uint32_t /*guid*/, uint32_t /*index*/, Vec3* /*out*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();

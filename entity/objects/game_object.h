@@ -133,6 +133,9 @@ class GameObject : public PlacedObject {
   int32_t soundEvent = -1;
   int32_t voice = -1;
 
+  // The command component's count of commands not yet worked off (none: 0).
+  virtual uint32_t PendingCommandCount() { return 0; }
+
  private:
   Matrix3 orientationCache_ = Matrix3_Identity();
   Vec3 positionCache_{0, 0, 0};

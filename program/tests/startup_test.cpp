@@ -315,6 +315,12 @@ const InstalledCheck kInstalled[] = {
        return PlaceFilled("Render_Init") && RenderDevice_Get()->ready && Window_Services().RendererUp() &&
               Window_Services().RendererOffersMode(1920, 1080) && !Window_Services().RendererOffersMode(1921, 1080);
      }},
+    // orvex_ai_behaviour: the steering, messaging and choosing leaves
+    {"ai_behaviour", "runtime classes 102, 104, 106, 109, 111, 112, 114, 115 and 118", [] {
+       for (uint32_t type : {102u, 104u, 106u, 109u, 111u, 112u, 114u, 115u, 118u})
+         if (BTNodeSizeTable_Find(type) == 0) return false;
+       return true;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

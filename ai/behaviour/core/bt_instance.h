@@ -191,6 +191,9 @@ class BTInstance {
   // without a body), for the condition nodes' sweeps.
   virtual bool GetActorBounds(Aabb* out);
   virtual void GetActorShapeInfo(int32_t out[2]);
+  // Whether a walker of the stacked trees stands at the GS2 place (none
+  // without a walker).
+  virtual bool IsWalkerAt(uint32_t /*nodeId*/) { return false; }
 };
 
 // The engine's default filter, which the base's GetNavFilter answers.

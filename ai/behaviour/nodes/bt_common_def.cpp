@@ -103,10 +103,13 @@ bool BTParam_EvalQuat(const BTParam* p, BTNode* node, Quat* out) {
   return x != nullptr;
 }
 
-bool BTParam_EvalEntity(const BTParam* p, BTNode* node, uint32_t* outId) {
+bool BTParam_EvalEntity(const BTParam* p, BTNode* node, uint32_t* outId, uint32_t* outClass) {
   VariantPtr v{nullptr};
   const Variant* x = BTEvalTyped(p, node, &v, kVariantType_EntityRef, nullptr);
-  if (x) *outId = static_cast<const VariantEntityRef*>(x)->payload.guid;
+  if (x) {
+    *outId = static_cast<const VariantEntityRef*>(x)->payload.guid;
+    if (outClass) *outClass = static_cast<const VariantEntityRef*>(x)->payload.second;
+  }
   VariantPtr_Release(&v);
   return x != nullptr;
 }

@@ -43,4 +43,4 @@ bool BTParam_EvalPoint(const BTParam* param, BTNode* node, Vec3* out, const Vari
 // A rotation (type 16, x y z w).
 bool BTParam_EvalQuat(const BTParam* param, BTNode* node, Quat* out);
 // An entity reference (type 14): its id.
-bool BTParam_EvalEntity(const BTParam* param, BTNode* node, uint32_t* outId);
+bool BTParam_EvalEntity(const BTParam* param, BTNode* node, uint32_t* outId, uint32_t* outClass = nullptr);

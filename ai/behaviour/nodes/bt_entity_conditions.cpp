@@ -226,7 +226,7 @@ bool BTCurrentMoveNode::Test(uint32_t) {
 
 bool BTCurrentMoveNode::LoadState(ChunkReader* reader, uint32_t version) {
   if (version >= 2) return true;
-  if (!BTParam_Drop(reader, 1)) return false;
+  if (!BTState_DropParams(reader, 1)) return false;
   RecordReader in{reader};
   in.U32();
   if (version == 1) in.U8();
@@ -250,7 +250,7 @@ bool BTTargetValidNode::Test(uint32_t) {
 }
 
 bool BTTargetValidNode::LoadState(ChunkReader* reader, uint32_t version) {
-  return version != 0 || BTParam_Drop(reader, 3);
+  return version != 0 || BTState_DropParams(reader, 3);
 }
 
 // ---- 912 ---------------------------------------------------------------------------------

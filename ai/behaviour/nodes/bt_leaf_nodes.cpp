@@ -10,6 +10,7 @@
 #include "ai/behaviour/core/bt_param.h"
 #include "ai/behaviour/nodes/bt_leaf_commands.h"
 #include "ai/behaviour/nodes/bt_leaf_defs.h"
+#include "ai/behaviour/nodes/bt_param_values.h"
 #include "entity/core/entity_set.h"
 #include "entity/placed/placed_object.h"
 #include "foundation/math/quat.h"
@@ -23,22 +24,8 @@ namespace {
 BTLeafCommands g_defaultCommands;
 BTLeafCommands* g_commands = &g_defaultCommands;
 
-bool BTDropParams(ChunkReader* reader, uint32_t n) {
-  bool ok = true;
-  for (uint32_t i = 0; i < n && ok; ++i) {
-    BTParam p;
-    BTParam_Init(&p);
-    ok = BTParam_Load(&p, reader);
-    BTParam_Destruct(&p);
-  }
-  return ok;
-}
-
-bool BTDropWords(ChunkReader* reader, uint32_t n) {
-  RecordReader in{reader};
-  in.Skip(uint64_t(n) * 4);
-  return in.ok;
-}
+bool BTDropParams(ChunkReader* reader, uint32_t n) { return BTState_DropParams(reader, n); }
+bool BTDropWords(ChunkReader* reader, uint32_t n) { return BTState_DropWords(reader, n); }
 
 class BTIdleNode final : public BTLeafNode {
  public:

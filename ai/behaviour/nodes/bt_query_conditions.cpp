@@ -95,7 +95,7 @@ void BTReachableNode::PostLoad() {
 }
 
 bool BTReachableNode::LoadState(ChunkReader* reader, uint32_t version) {
-  if (version <= 1 && !BTParam_Drop(reader, 2)) return false;
+  if (version <= 1 && !BTState_DropParams(reader, 2)) return false;
   RecordReader in{reader};
   const float p = in.F32();
   const uint32_t stamp = version >= 1 ? in.U32() : navStamp;

@@ -11,6 +11,15 @@ BTCommandType* BTCommandType_Find(uint32_t id) {
   return ai && ai->world ? static_cast<BTCommandType*>(AIWorld_FindById(ai->world, id)) : nullptr;
 }
 
+void* BTCommandType_ReadNew(BTCommandType* kind, ChunkReader* reader) {
+  void* record = kind->Create();
+  if (record && !kind->Read(record, reader)) {
+    kind->Destroy(record);
+    return nullptr;
+  }
+  return record;
+}
+
 BTSendCommandDef::BTSendCommandDef(uint32_t typeCode, uint32_t runtimeType)
     : BTCategory100Def(typeCode, runtimeType, 3) {
   tickOnDone = 1;
@@ -43,12 +52,8 @@ bool BTSendCommandDef::LoadFields(ChunkReader* reader, uint32_t v) {
       if (!in.ok || size > ChunkReader_BytesAvailable(reader)) return false;
     }
     if (kind) {
-      void* record = kind->Create();
+      void* record = BTCommandType_ReadNew(kind, reader);
       if (!record) return false;
-      if (!kind->Read(record, reader)) {
-        kind->Destroy(record);
-        return false;
-      }
       command = record;
       commandOwner = kind;
     } else if (v >= 1) {

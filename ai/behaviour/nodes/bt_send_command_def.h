@@ -22,6 +22,9 @@ class BTCommandType {
 
 // The command type of an id among the AI world's objects, or null.
 BTCommandType* BTCommandType_Find(uint32_t id);
+// A new record of the type read from the stream; null (nothing kept) when
+// none can be made or the read fails.
+void* BTCommandType_ReadNew(BTCommandType* kind, ChunkReader* reader);
 
 class BTSendCommandDef final : public BTCategory100Def {
  public:

@@ -193,13 +193,13 @@ bool BTDistanceNode::LoadState(ChunkReader* reader, uint32_t version) {
   RecordReader in{reader};
   switch (version) {
     case 2:
-      if (!BTParam_Drop(reader, 1)) return false;
+      if (!BTState_DropParams(reader, 1)) return false;
       in.U32();
-      return in.ok && BTParam_Drop(reader, 3);
+      return in.ok && BTState_DropParams(reader, 3);
     case 1:
-      if (!BTParam_Drop(reader, 1)) return false;
+      if (!BTState_DropParams(reader, 1)) return false;
       in.Skip(12);
-      return in.ok && BTParam_Drop(reader, 1);
+      return in.ok && BTState_DropParams(reader, 1);
     case 0:
       in.Skip(16);
       return in.ok;

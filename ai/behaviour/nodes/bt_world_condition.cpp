@@ -44,13 +44,3 @@ uint32_t BTNode_OwnerGuid(BTNode* node) {
   return node->instance && node->instance->owner ? node->instance->owner->GetGuid() : 999u;
 }
 
-bool BTParam_Drop(ChunkReader* reader, uint32_t n) {
-  bool ok = true;
-  for (uint32_t i = 0; i < n && ok; ++i) {
-    BTParam p;
-    BTParam_Init(&p);
-    ok = BTParam_Load(&p, reader);
-    BTParam_Destruct(&p);
-  }
-  return ok;
-}

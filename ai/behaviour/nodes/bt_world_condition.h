@@ -10,6 +10,7 @@
 //     bool LoadFields(ChunkReader* r, uint32_t version) override;
 //   };
 #pragma once
+#include "ai/behaviour/nodes/bt_param_values.h"
 #include <cstdint>
 #include <new>
 
@@ -53,5 +54,3 @@ BTNode* BTWorldCondition_Construct(void* memory, BTInstance* instance, uint32_t 
 
 // The owner's GUID (999 without an instance or owner).
 uint32_t BTNode_OwnerGuid(BTNode* node);
-// Reads and drops n bindings; false when the stream ran short.
-bool BTParam_Drop(ChunkReader* reader, uint32_t n);
