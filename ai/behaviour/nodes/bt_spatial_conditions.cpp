@@ -210,7 +210,7 @@ bool BTDistanceNode::LoadState(ChunkReader* reader, uint32_t version) {
 
 // ---- 913 ---------------------------------------------------------------------------------
 
-bool BTFacingNode::Test(uint32_t) {
+bool BTFacingConditionNode::Test(uint32_t) {
   BTDefNode* d = GetDefinition();
   if (!d || !d->IsA(913) || !instance) return false;
   const BTFacingDef* def = static_cast<const BTFacingDef*>(d);
@@ -290,7 +290,7 @@ void BTSpatialConditions_Register() {
   BTDefFactory_Register(918, &BTWorldCondition_MakeDef<BTInViewDef>);
   BTDefFactory_Register(921, &BTWorldCondition_MakeDef<BTNavVisibleDef>);
   BTNodeFactory_Register(904, sizeof(BTDistanceNode), &BTWorldCondition_Construct<BTDistanceNode>);
-  BTNodeFactory_Register(913, sizeof(BTFacingNode), &BTWorldCondition_Construct<BTFacingNode>);
+  BTNodeFactory_Register(913, sizeof(BTFacingConditionNode), &BTWorldCondition_Construct<BTFacingConditionNode>);
   BTNodeFactory_Register(918, sizeof(BTInViewNode), &BTWorldCondition_Construct<BTInViewNode>);
   BTNodeFactory_Register(921, sizeof(BTNavVisibleNode), &BTWorldCondition_Construct<BTNavVisibleNode>);
 }

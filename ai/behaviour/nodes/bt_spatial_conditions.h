@@ -68,9 +68,9 @@ class BTDistanceNode final : public BTWorldConditionNode {
   bool LoadState(ChunkReader* reader, uint32_t version) override;
 };
 
-class BTFacingNode final : public BTWorldConditionNode {
+class BTFacingConditionNode final : public BTWorldConditionNode {
  public:
-  BTFacingNode(BTInstance* instance, uint32_t type) : BTWorldConditionNode(instance, type, 0) {}
+  BTFacingConditionNode(BTInstance* instance, uint32_t type) : BTWorldConditionNode(instance, type, 0) {}
   bool Test(uint32_t reason) override;
 };
 
