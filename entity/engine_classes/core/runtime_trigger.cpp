@@ -14,9 +14,14 @@ void RuntimeTriggerTakeLinks(RuntimeTrigger* object, EventLink* links, uint32_t 
   object->linkCount = int32_t(count);
 }
 
-void RuntimeTriggerStoreState(RuntimeTriggerCore* object, uint8_t state) {
+// The state block into the own state (the initial state sent again at the
+// next activation); false, nothing changed, for a damaged block.
+bool RuntimeTriggerLoadState(RuntimeTriggerCore* object, ChunkReader* reader, RuntimeTrigger* linkTarget) {
+  uint8_t state = object->ownState;
+  if (!RuntimeTrigger_ReadStateBlock(reader, &state, linkTarget)) return false;
   object->ownState = state;
   object->coreFlags &= ~kCoreFlagStateAnnounced;
+  return true;
 }
 }  // namespace
 
@@ -26,10 +31,7 @@ RuntimeTriggerCore::RuntimeTriggerCore(uint16_t cls, EntityGuid id) : RuntimeObj
 
 bool RuntimeTriggerCore::HandleMessage(NetMessage* message) { return RuntimeTrigger_HandleMessage(this, message); }
 
-void RuntimeTriggerCore::Load(ChunkReader* reader) {
-  uint8_t state = ownState;
-  if (RuntimeTrigger_ReadStateBlock(reader, &state, nullptr)) RuntimeTriggerStoreState(this, state);
-}
+void RuntimeTriggerCore::Load(ChunkReader* reader) { RuntimeTriggerLoadState(this, reader, nullptr); }
 
 bool RuntimeTrigger_HandleMessage(RuntimeTriggerCore* object, NetMessage* message) {
   if (EntityCore_IsPending(object->Core()) || EntityLevel_IsClearing()) return true;
@@ -148,9 +150,7 @@ void RuntimeTrigger_Update(RuntimeTrigger* object) {
 }
 
 void RuntimeTrigger_LoadFromLevel(RuntimeTrigger* object, ChunkReader* reader) {
-  uint8_t state = object->ownState;
-  if (!RuntimeTrigger_ReadStateBlock(reader, &state, object)) return;
-  RuntimeTriggerStoreState(object, state);
+  if (!RuntimeTriggerLoadState(object, reader, object)) return;
   uint32_t version = 0;
   ChunkReader_ReadU32(reader, &version);
   if (version < 6) ChunkReader_SkipChecked(reader, 10);
@@ -167,9 +167,7 @@ void PositionedRuntimeTrigger::SetTransform(const Vec3& p, const Matrix3& r) {
 }
 
 void PositionedRuntimeTrigger_Load(PositionedRuntimeTrigger* object, ChunkReader* reader) {
-  uint8_t state = object->ownState;
-  if (!RuntimeTrigger_ReadStateBlock(reader, &state, nullptr)) return;
-  RuntimeTriggerStoreState(object, state);
+  if (!RuntimeTriggerLoadState(object, reader, nullptr)) return;
   uint32_t ignored = 0;
   ChunkReader_ReadU32(reader, &ignored);
   float p[3] = {0, 0, 0};
