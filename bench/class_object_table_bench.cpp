@@ -61,7 +61,7 @@ void BM_ClassTableInsert(benchmark::State& state) {
     ClassObjectTable_Clear(&table);
     state.ResumeTiming();
   }
-  EntitySet_Destroy(&table);
+  ClassObjectTable_Destroy(&table);
   state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
@@ -72,7 +72,7 @@ void BM_ClassTableFind(benchmark::State& state) {
   for (Entity* e : set.entities) ClassObjectTable_Insert(&table, e);
   for (auto _ : state)
     for (EntityGuid g : set.order) benchmark::DoNotOptimize(ClassObjectTable_Find(&table, g));
-  EntitySet_Destroy(&table);
+  ClassObjectTable_Destroy(&table);
   state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
@@ -95,7 +95,7 @@ void BM_ClassTableWalkedRemoval(benchmark::State& state) {
     }
     for (Entity* e : removed) ClassObjectTable_Insert(&table, e);
   }
-  EntitySet_Destroy(&table);
+  ClassObjectTable_Destroy(&table);
   state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 

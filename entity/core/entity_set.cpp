@@ -169,11 +169,6 @@ bool EntitySet_InsertRuntimeUnique(EntitySet* set, RuntimeObject* object) {
   return EntitySet_InsertRuntime(set, object);
 }
 
-bool EntitySet_InsertEntityUnique(EntitySet* set, Entity* entity) {
-  if (EntitySet_FindEntityByGuid(set, entity->guid)) return false;
-  return EntitySet_InsertEntity(set, entity);
-}
-
 bool EntitySet_Remove(EntitySet* set, EntityCore* object) { return HashSet_Remove(&set->hash, object); }
 bool EntitySet_RemoveRuntime(EntitySet* set, RuntimeObject* object) { return HashSet_Remove(&set->hash, object); }
 bool EntitySet_RemoveEntityBoth(EntitySet* set, Entity* entity) {

@@ -72,9 +72,6 @@ bool EntitySet_InsertRuntime(EntitySet* set, RuntimeObject* object);
 bool EntitySet_InsertEntity(EntitySet* set, Entity* entity);
 // Refuses (false) a GUID already held by a live member.
 bool EntitySet_InsertRuntimeUnique(EntitySet* set, RuntimeObject* object);
-// The entity form: refuses (false) a GUID held by a live member; nothing is
-// found while the level is cleared, so the insert then succeeds.
-bool EntitySet_InsertEntityUnique(EntitySet* set, Entity* entity);
 // The hash part; false when the member is absent.
 bool EntitySet_Remove(EntitySet* set, EntityCore* object);
 bool EntitySet_RemoveRuntime(EntitySet* set, RuntimeObject* object);

@@ -1,8 +1,10 @@
 // ClassObjectTable: the per-class table of an engine class's live entities
-// by GUID. It is an EntitySet of entities, so it has the set's rules:
-// bucket = GUID & (buckets - 1), new nodes at the head of their bucket,
-// removal while walked only flags the node (the last walker purges), GUID
-// 999 is never found, and nothing is found while the level is cleared.
+// by GUID, on the foundation's HashSet: bucket = GUID & (buckets - 1), new
+// nodes at the head of their bucket, removal while walked only flags the
+// node (the last walker purges), GUID 999 is never found (allow-999 stays
+// clear), and nothing is found while the level is cleared. Unlike an
+// EntitySet it keeps no class-grouped member list: a table holds one class,
+// and removals stay O(1) however many instances it holds.
 //
 //   ClassObjectTable* t = ActionTrigger_Table();
 //   ClassObjectTable_Insert(t, trigger);        // false: a live twin holds the GUID
@@ -14,12 +16,13 @@
 #include <cstdint>
 
 #include "entity/core/entity_globals.h"
-#include "entity/core/entity_set.h"
 #include "foundation/containers/hash_set.h"
 
 class Entity;
 
-using ClassObjectTable = EntitySet;
+struct ClassObjectTable {
+  HashSet hash;  // Entity members; its option byte is the allow-999 flag
+};
 
 // `buckets` is a power of two (2 to 512 in the engine's classes).
 bool ClassObjectTable_Init(ClassObjectTable* table, uint32_t buckets);
@@ -34,6 +37,8 @@ bool ClassObjectTable_Remove(ClassObjectTable* table, Entity* entity);
 Entity* ClassObjectTable_Find(const ClassObjectTable* table, EntityGuid guid);
 // Frees every node; the buckets stay.
 void ClassObjectTable_Clear(ClassObjectTable* table);
+// Clear, then the buckets freed.
+void ClassObjectTable_Destroy(ClassObjectTable* table);
 int32_t ClassObjectTable_Count(const ClassObjectTable* table);
 
 // A walk in bucket order. It reads the level-clear lock once, when it

@@ -13,7 +13,7 @@ class ClassObjectTableTest : public EngineClassTest {
     ASSERT_TRUE(ClassObjectTable_Init(&table, 4));
   }
   void TearDown() override {
-    EntitySet_Destroy(&table);
+    ClassObjectTable_Destroy(&table);
     EngineClassTest::TearDown();
   }
   RecordingEntity* In(EntityGuid guid) {
