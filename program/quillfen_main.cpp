@@ -5,6 +5,7 @@
 #include "ai/behaviour/ai_behaviour.h"
 #include "animation/animation_init.h"
 #include "app/app_main.h"
+#include "entity/engine_classes/engine_classes.h"
 #include "entity/entity_init.h"
 #include "entity/objects/physical/physical_object.h"
 #include "game/cameras/game_cameras.h"
@@ -30,6 +31,8 @@ void Program_Install() {
   Cameras_Install();
   // The AI module and the behaviour-tree services, after the cameras.
   AIActorsBase_Install();
+  // The engine entity classes, after the AI actors' base.
+  EngineClasses_Install();
   // The behaviour-tree node classes, after the AI actors' base.
   AIBehaviour_Install();
   // The renderer core, after the last library before it.

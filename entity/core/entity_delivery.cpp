@@ -73,9 +73,27 @@ bool DeliveryRefusePeer(const NetMessage* m, EntityGuid guid) {
   Console_PrintfNarrow("Entity message %u for %u from machine %u refused", uint32_t(m->type), guid, m->sender);
   return false;
 }
-// Whether the sender may have the message handled by the receiver `guid`.
-bool DeliveryPeerRule(const NetMessage* m, EntityGuid guid) {
+// The (class, type) peer table: a few rows per engine class, searched
+// linearly (it is consulted only for messages from other machines).
+constexpr uint32_t kDeliveryPeerRows = 256;
+DeliveryPeerRow g_deliveryPeerRows[kDeliveryPeerRows];
+uint32_t g_deliveryPeerRowCount = 0;
+
+bool DeliveryPeerWho(const NetMessage* m, EntityGuid guid, uint8_t who) {
+  switch (who) {
+    case kDeliveryPeerAnyMember: return true;
+    case kDeliveryPeerHost: return DeliveryFromHost(m);
+    case kDeliveryPeerHostOrOwner: return DeliveryFromHostOrOwner(m, guid);
+    default: return false;
+  }
+}
+
+// Whether the sender may have the message handled by the receiver `guid`
+// (`receiver` its core when known, of the given receiver kind).
+bool DeliveryPeerRule(const NetMessage* m, EntityGuid guid, const EntityCore* receiver, uint8_t kind) {
   if (m->sender == kNetMachineLocal) return true;
+  uint8_t who = 0;
+  if (receiver && Delivery_FindPeerRow(receiver->classId, m->type, kind, &who)) return DeliveryPeerWho(m, guid, who);
   switch (m->type) {
     case 2: case 3: case 4: case 141: case 142: case 150:
       return DeliveryFromHostOrOwner(m, guid);
@@ -87,8 +105,8 @@ bool DeliveryPeerRule(const NetMessage* m, EntityGuid guid) {
       return true;
   }
 }
-bool DeliveryPeerAllowed(const NetMessage* m, EntityGuid guid) {
-  return DeliveryPeerRule(m, guid) || DeliveryRefusePeer(m, guid);
+bool DeliveryPeerAllowed(const NetMessage* m, EntityGuid guid, const EntityCore* receiver, uint8_t kind) {
+  return DeliveryPeerRule(m, guid, receiver, kind) || DeliveryRefusePeer(m, guid);
 }
 
 bool DeliveryHandleInDepth(EntityCore* receiver, NetMessage* m) {
@@ -123,7 +141,7 @@ bool DeliveryBroadcast(NetMessage* m, bool skipTarget) {
   while (void* member = walk.Next()) {
     EntityCore* core = static_cast<RuntimeObject*>(member)->Core();
     if (skipTarget && core->guid == m->target) continue;
-    if (!DeliveryPeerRule(m, core->guid)) {
+    if (!DeliveryPeerRule(m, core->guid, core, kDeliveryToRuntime)) {
       ++refused;
       continue;
     }
@@ -152,7 +170,42 @@ uint32_t DeliveryEngineNow() { return uint32_t(EngineClock_NowMs()); }
 uint32_t (*g_deliveryNow)() = &DeliveryEngineNow;
 }  // namespace
 
-bool Delivery_PeerAllowed(const NetMessage* message, EntityGuid guid) { return DeliveryPeerAllowed(message, guid); }
+bool Delivery_PeerAllowed(const NetMessage* message, EntityGuid guid) {
+  if (RuntimeObject* object = EntitySet_FindRuntimeAny(EntitySets_Runtime(), guid))
+    return DeliveryPeerAllowed(message, guid, object->Core(), kDeliveryToRuntime);
+  return DeliveryPeerAllowed(message, guid, Entity_FindByGuid(guid), kDeliveryToEntity);
+}
+
+bool Delivery_SetPeerRow(const DeliveryPeerRow& row) {
+  for (uint32_t i = 0; i < g_deliveryPeerRowCount; ++i) {
+    DeliveryPeerRow& r = g_deliveryPeerRows[i];
+    if (r.classId == row.classId && r.type == row.type && r.receiver == row.receiver) {
+      r.who = row.who;
+      return true;
+    }
+  }
+  if (g_deliveryPeerRowCount >= kDeliveryPeerRows) return false;
+  g_deliveryPeerRows[g_deliveryPeerRowCount++] = row;
+  return true;
+}
+
+void Delivery_ClearPeerRows() { g_deliveryPeerRowCount = 0; }
+
+bool Delivery_FindPeerRow(uint16_t classId, uint16_t type, uint8_t receiver, uint8_t* who) {
+  const DeliveryPeerRow* any = nullptr;
+  for (uint32_t i = 0; i < g_deliveryPeerRowCount; ++i) {
+    const DeliveryPeerRow& r = g_deliveryPeerRows[i];
+    if (r.classId != classId || r.receiver != receiver) continue;
+    if (r.type == type) {
+      *who = r.who;
+      return true;
+    }
+    if (r.type == kDeliveryAnyType) any = &r;
+  }
+  if (!any) return false;
+  *who = any->who;
+  return true;
+}
 void Delivery_SetClock(uint32_t (*nowMs)()) { g_deliveryNow = nowMs ? nowMs : &DeliveryEngineNow; }
 uint32_t Delivery_Depth() { return g_deliveryDepth; }
 EntityGuid Delivery_PendingGuid() { return g_deliveryPendingGuid; }
@@ -171,10 +224,11 @@ bool Entity_SendMessage(NetMessage* m) {
       !(m->type == 153 && destroyedAt < m->time))
     return false;
   if (g_deliveryDepth > kDeliveryMaxDepth) return false;
-  if (!DeliveryPeerAllowed(m, m->target)) return false;
+  RuntimeObject* object = EntitySet_FindRuntimeAny(EntitySets_Runtime(), m->target);
+  if (!DeliveryPeerAllowed(m, m->target, object ? object->Core() : nullptr, kDeliveryToRuntime)) return false;
   ++g_deliveryDepth;
   bool result = true;
-  if (RuntimeObject* object = EntitySet_FindRuntimeAny(EntitySets_Runtime(), m->target)) {
+  if (object) {
     if (!EntityCore_IsPending(object->Core()) && !EntityLevel_IsClearing()) object->Core()->HandleMessage(m);
   } else if (EntityLevel_IsClearing()) {
     result = false;
@@ -189,16 +243,16 @@ bool Entity_SendMessage(NetMessage* m) {
 
 bool Entity_DeliverToEntity(NetMessage* m) {
   if (!m || !NetGame_Get()) return false;
-  if (!DeliveryPeerAllowed(m, m->destination)) return false;
-  if (g_deliveryGameHook && g_deliveryGameHook(m)) return true;
   Entity* entity = Entity_FindByGuid(m->destination);
+  if (!DeliveryPeerAllowed(m, m->destination, entity, kDeliveryToEntity)) return false;
+  if (g_deliveryGameHook && g_deliveryGameHook(m)) return true;
   return entity && DeliveryHandleInDepth(entity, m);
 }
 
 bool Entity_DeliverToDestination(NetMessage* m) {
   if (!m || !NetGame_Get()) return false;
-  if (!DeliveryPeerAllowed(m, m->destination)) return false;
   RuntimeObject* object = DestinationObject_FindByGuid(m->destination);
+  if (!DeliveryPeerAllowed(m, m->destination, object ? object->Core() : nullptr, kDeliveryToRuntime)) return false;
   return object && DeliveryHandleInDepth(object->Core(), m);
 }
 

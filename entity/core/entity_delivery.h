@@ -28,8 +28,40 @@ bool RuntimeClass_RequestAnnounce(EntityGuid guid, uint32_t classId);
 void Delivery_SetClock(uint32_t (*nowMs)());
 uint32_t Delivery_Depth();
 // The peer rules for a message from another machine about `guid` (always
-// true for local messages); a refusal is printed on the console.
+// true for local messages); a refusal is printed on the console. The
+// receiver is the runtime object of the GUID, else its entity; a class with
+// rows in the peer table is judged by them.
 bool Delivery_PeerAllowed(const NetMessage* message, EntityGuid guid);
+
+// Who may send a message from another machine to a receiver of a class.
+enum DeliveryPeer : uint8_t {
+  kDeliveryPeerAnyMember = 0,
+  kDeliveryPeerHost = 1,
+  kDeliveryPeerHostOrOwner = 2,
+  kDeliveryPeerNobody = 3,
+};
+// The receiver a row is about: the level entity (on the host) or the
+// runtime object (on every machine).
+enum DeliveryReceiver : uint8_t {
+  kDeliveryToEntity = 0,
+  kDeliveryToRuntime = 1,
+};
+constexpr uint16_t kDeliveryAnyType = 0xFFFF;
+// One row of the (class, type) peer table; type kDeliveryAnyType stands for
+// every type the class has no row of its own for.
+struct DeliveryPeerRow {
+  uint16_t classId;
+  uint16_t type;
+  uint8_t receiver;  // DeliveryReceiver
+  uint8_t who;       // DeliveryPeer
+};
+// Adds or replaces the row of (class, type, receiver); false when full.
+bool Delivery_SetPeerRow(const DeliveryPeerRow& row);
+void Delivery_ClearPeerRows();
+// The rule for a message from another machine to a receiver of the class:
+// true when the table has a row (exact type first, then any type), with the
+// row's rule in *who.
+bool Delivery_FindPeerRow(uint16_t classId, uint16_t type, uint8_t receiver, uint8_t* who);
 // The GUID a runtime object made during orphan handling takes (999 outside).
 EntityGuid Delivery_PendingGuid();
 void Delivery_SetPendingGuid(EntityGuid guid);

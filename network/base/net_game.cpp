@@ -42,3 +42,9 @@ bool NetGame_FromThisMachine(const NetMessage* m) {
   if (m->sender == kNetMachineLocal) return true;
   return g_netGameExists && m->sender == g_netGameObject.localPlayerId;
 }
+
+int32_t NetGame_MachineOfPlayer(uint32_t playerId) {
+  if (!g_netGameExists) return -1;
+  if (g_netGameObject.machineOf) return g_netGameObject.machineOf(playerId);
+  return playerId == g_netGameObject.localPlayerId ? 0 : -1;
+}

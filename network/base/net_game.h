@@ -11,6 +11,8 @@ struct NetMessagePool;
 using NetSystemHandler = bool (*)(NetMessage* message);
 // Answers the player id that owns an entity's GUID; null default: the host.
 using NetOwnerQuery = uint32_t (*)(uint32_t guid);
+// Answers the machine hosting a player (0 this machine, -1 unknown).
+using NetMachineQuery = int32_t (*)(uint32_t playerId);
 
 struct NetGame {
   bool networked = false;
@@ -22,6 +24,8 @@ struct NetGame {
   NetSystemHandler systemHandler = nullptr;
   NetOwnerQuery ownerOf = nullptr;
   NetMessagePool* pool = nullptr;
+  // The network's answer for NetGame_MachineOfPlayer (null: none yet).
+  NetMachineQuery machineOf = nullptr;
 };
 
 constexpr uint32_t kNetGamePoolMessages = 256;
@@ -45,3 +49,6 @@ uint32_t NetGame_OwnerOf(uint32_t guid);
 // local player as its sender. Raw record forms (a machine's own memory copy)
 // are read only when this holds.
 bool NetGame_FromThisMachine(const NetMessage* message);
+// The machine hosting a player: the machine query's answer; without one,
+// 0 for the local player and -1 for every other (and -1 without a game).
+int32_t NetGame_MachineOfPlayer(uint32_t playerId);

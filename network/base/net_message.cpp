@@ -178,3 +178,7 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
   if (freeAfter) NetMessage_Free(message);
   return result;
 }
+
+bool NetMessage_SendToMachine(NetMessage* message, int32_t machine) {
+  return message && machine > 0 && g_netTransport->SendToMachine(message, machine);
+}

@@ -84,6 +84,9 @@ class NetTransport {
   virtual bool HasOtherMachines() { return false; }
   // Sends a copy to the other machines; the caller keeps the message.
   virtual bool Send(const NetMessage*) { return false; }
+  // Queues a copy for one machine on its reliable or unreliable channel
+  // (flag kNetMessageReliable); the caller keeps the message.
+  virtual bool SendToMachine(const NetMessage*, int32_t /*machine*/) { return false; }
 };
 void NetMessage_SetTransport(NetTransport* transport);
 NetTransport* NetMessage_Transport();
@@ -92,3 +95,5 @@ NetTransport* NetMessage_Transport();
 // asked and frees the message afterwards when asked. The answer is what the
 // local delivery answered (true for what went to the transport).
 bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime);
+// Hands the message to the transport for one machine; the caller keeps it.
+bool NetMessage_SendToMachine(NetMessage* message, int32_t machine);

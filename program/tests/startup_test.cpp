@@ -72,6 +72,8 @@
 #include "ai/behaviour/ai_behaviour.h"
 #include "ai/behaviour/nodes/bt_leaf_commands.h"
 #include "ai/behaviour/utility/ai_utility.h"
+#include "animation/services/engine_entity_service.h"
+#include "entity/engine_classes/engine_classes.h"
 #include "foundation/containers/hash_set.h"
 #include "game/weapons/damage/area_damage.h"
 #include "ai/actors/system/ai_system.h"
@@ -279,6 +281,13 @@ const InstalledCheck kInstalled[] = {
     // orvex_ai_actors_base: level objects block waypoint links through the graph
     {"ai_actors_base", "the waypoint graph's link service",
      [] { return NavLinks_Service() == WaypointGraph_LinkService(); }},
+    // orvex_entity_engine_classes: the trigger classes, their tracing
+    // switch and the engine entity service
+    {"entity_engine_classes", "time and action triggers made by the registry",
+     [] { return EngineCanCreate(1) && EngineCanCreate(97); }},
+    {"entity_engine_classes", "EngineClasses.Trace and the engine entity service", [] {
+       return Console_FindVariable(u"EngineClasses.Trace") && EngineEntityService_Get() == EngineClasses_Service();
+     }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},

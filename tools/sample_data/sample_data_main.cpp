@@ -18,6 +18,7 @@
 #include "tools/blueprint_writer.h"
 #include "tools/character_writer.h"
 #include "tools/entity_base_writer.h"
+#include "tools/engine_class_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/collision_mesh_writer.h"
 #include "tools/context_collision_writer.h"
@@ -282,10 +283,22 @@ Bytes SampleLevelFile() {
   b.FileHeader();
   SampleCharacterBlueprints(b);
   for (uint32_t i = 0; i < 3; ++i) {
-    EntityBaseWriterBlock blk;
-    blk.blueprintKey = NameHash_Compute("sample");
-    TableChunkWriter_Entity(b, 0, 5000 + i, 1, EntityBaseWriter_Block(blk));
+    // Class 1 is the time trigger: stopped one-shot timers.
+    EngineClassWriterTimeTrigger blk;
+    blk.polled.trigger.base.blueprintKey = NameHash_Compute("sample");
+    blk.polled.trigger.base.ownState = 0;
+    TableChunkWriter_Entity(b, 0, 5000 + i, 1, EngineClassWriter_TimeTrigger(blk));
   }
+  // A looping half-second timer, running from the start, and an action
+  // trigger waiting for the "sample action" key.
+  EngineClassWriterTimeTrigger timer;
+  timer.duration = timer.remaining = 0.5f;
+  timer.flags = 1;
+  TableChunkWriter_Entity(b, 0, 5100, 1, EngineClassWriter_TimeTrigger(timer));
+  EngineClassWriterActionTrigger action;
+  action.key = NameHash_Compute("sample action");
+  action.once = 0;
+  TableChunkWriter_Entity(b, 0, 5101, 97, EngineClassWriter_ActionTrigger(action));
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f);
@@ -488,6 +501,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_face_chunks_fuzz") return FaceWriter_FuzzSeeds();
   if (target == "fuzz_cutscene_chunks_fuzz") return CutsceneWriter_FuzzSeeds();
   if (target == "fuzz_entity_fuzz") return EntityBaseWriter_FuzzSeeds();
+  if (target == "fuzz_engine_class_body_fuzz") return EngineClassWriter_FuzzSeeds();
   if (target == "fuzz_message_script_fuzz") return MessageScriptWriter_FuzzSeeds();
   if (target == "fuzz_world_effects_fuzz") return LogicGraphWriter_FuzzSeeds();
   if (target == "fuzz_object_state_fuzz") return ObjectStateWriter_FuzzSeeds();

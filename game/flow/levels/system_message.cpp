@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "animation/services/camera_service.h"
+#include "animation/services/engine_entity_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/net_service.h"
 #include "animation/services/player_service.h"
@@ -142,6 +143,9 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       // Area-damage requests: the weapons check the host, the sender and
       // the form themselves.
       break;
+    case 214:
+      // An action key from any member; acted on where the game state lives.
+      break;
     default:
       return false;
   }
@@ -208,6 +212,10 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       return true;
     case 32918:
       v.waitForHostLevel = 0;
+      return true;
+    case 214:
+      if (size < 4) return SysMsgDrop(m, "too short");
+      if (NetGame_IsHost()) EngineEntityService_Get()->ActionTrigger_FireByKey(SysMsgReadU32(payload));
       return true;
     default:
       return false;

@@ -1,0 +1,55 @@
+// ClassObjectTable: the per-class table of an engine class's live entities
+// by GUID, on the foundation's HashSet: bucket = GUID & (buckets - 1), new
+// nodes at the head of their bucket, removal while walked only flags the
+// node (the last walker purges), GUID 999 is never found (allow-999 stays
+// clear), and nothing is found while the level is cleared. Unlike an
+// EntitySet it keeps no class-grouped member list: a table holds one class,
+// and removals stay O(1) however many instances it holds.
+//
+//   ClassObjectTable* t = ActionTrigger_Table();
+//   ClassObjectTable_Insert(t, trigger);        // false: a live twin holds the GUID
+//   {
+//     ClassObjectTableWalk walk(t);             // removals deferred
+//     while (Entity* e = walk.Next()) ...;
+//   }
+#pragma once
+#include <cstdint>
+
+#include "entity/core/entity_globals.h"
+#include "foundation/containers/hash_set.h"
+
+class Entity;
+
+struct ClassObjectTable {
+  HashSet hash;  // Entity members; its option byte is the allow-999 flag
+};
+
+// `buckets` is a power of two (2 to 512 in the engine's classes).
+bool ClassObjectTable_Init(ClassObjectTable* table, uint32_t buckets);
+// Unique insert: false when a live entity that is not pending destruction
+// holds the GUID (nothing is held while the level is cleared; 999 is never
+// held).
+bool ClassObjectTable_Insert(ClassObjectTable* table, Entity* entity);
+// False when the entity is not in the table; flagged only while walked.
+bool ClassObjectTable_Remove(ClassObjectTable* table, Entity* entity);
+// The first live entity of the GUID in its bucket; null for 999, for
+// entities pending destruction and for everything while the level is cleared.
+Entity* ClassObjectTable_Find(const ClassObjectTable* table, EntityGuid guid);
+// Frees every node; the buckets stay.
+void ClassObjectTable_Clear(ClassObjectTable* table);
+// Clear, then the buckets freed.
+void ClassObjectTable_Destroy(ClassObjectTable* table);
+int32_t ClassObjectTable_Count(const ClassObjectTable* table);
+
+// A walk in bucket order. It reads the level-clear lock once, when it
+// starts: a walk begun while locked yields nothing. Removed nodes and
+// entities pending destruction are skipped.
+class ClassObjectTableWalk {
+ public:
+  explicit ClassObjectTableWalk(ClassObjectTable* table);
+  Entity* Next();
+
+ private:
+  HashSetWalk walk_;
+  bool locked_;
+};

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# End-to-end run of the engine entity classes: the program ($1) on the
+# sample game root made by the sample-data generator ($2) starts the sample
+# level after the front end's start-up wait (six seconds at the fixed step),
+# whose looping half-second TimeTrigger (GUID 5100) fires key 2 once
+# each period under the tracing switch, while its ActionTrigger (5101) waits
+# for a key nobody sends.
+set -u
+exe="$1"
+gen="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
+export QUILLFEN_INSTANCE="engine-classes-$$"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT" "$XDG_RUNTIME_DIR"
+"$gen" "$QUILLFEN_GAME_ROOT" || { echo "FAIL: sample data"; exit 1; }
+fail=0
+need() { grep -q -- "$1" "$2" || { echo "FAIL: $3"; cat "$2"; fail=1; }; }
+{
+  printf 'EngineClasses.Trace 1\nCore.TraceGameFlow 1\n'
+  for i in $(seq 1 400); do printf '\\\\ start-up waits\n'; done
+  printf 'Core.StartGame Sample\\Sample\n'
+} >"$work/trace.txt"
+"$exe" -novid -fixedstep -frames=520 -exec="$work/trace.txt" >"$work/trace" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: run exit code"; cat "$work/trace"; fail=1; }
+need "Game flow: mode 1 (in game)" "$work/trace" "the level was not started"
+if grep -q 'Entities: class 1 \|Entities: class 97 ' "$work/trace"; then
+  echo "FAIL: the sample level's triggers were not made"; grep 'Entities: class' "$work/trace"; fail=1
+fi
+# One fire per period: the playing frames between fires are half a second.
+fires="$(grep -c 'EngineClasses.Trace: class 1 GUID 5100 fired key 2' "$work/trace")"
+[ "$fires" -ge 2 ] || { echo "FAIL: the looping timer fired $fires times"; cat "$work/trace"; fail=1; }
+frames="$(grep -E 'Game flow: playing frame|EngineClasses.Trace: class 1 GUID 5100' "$work/trace" |
+  awk '/playing frame/ {f=$NF} /fired key 2/ {print f}')"
+gaps="$(echo "$frames" | awk 'NR>1 {print $1-p} {p=$1}' | sort -u | tr '\n' ' ')"
+echo "Frames between the timer's fires: $gaps"
+# Half a second at the fixed step of 1/60 s: 30 frames, the overshoot
+# carried over, never a burst or a skipped period.
+for g in $gaps; do
+  [ "$g" -ge 29 ] && [ "$g" -le 31 ] || { echo "FAIL: $g frames between two fires"; fail=1; }
+done
+if grep -q 'GUID 5000 fired\|GUID 5101 fired' "$work/trace"; then
+  echo "FAIL: a stopped timer or the action trigger fired"; grep 'EngineClasses.Trace' "$work/trace"; fail=1
+fi
+exit $fail
