@@ -8,15 +8,7 @@
 set -u
 exe="$1"
 gen="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
-export QUILLFEN_INSTANCE="flow-$$"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT" "$XDG_RUNTIME_DIR"
-"$gen" "$QUILLFEN_GAME_ROOT" || { echo "FAIL: sample data"; exit 1; }
-fail=0
-need() { grep -q -- "$1" "$2" || { echo "FAIL: $3"; cat "$2"; fail=1; }; }
+source "$(dirname "$0")/sample_run_support.sh" flow
 
 "$exe" -novid -fixedstep -frames=420 >"$work/idle" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: idle run exit code"; fail=1; }

@@ -6,14 +6,7 @@
 set -u
 exe="$1"
 gen="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
-export QUILLFEN_INSTANCE="player-$$"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT" "$XDG_RUNTIME_DIR"
-"$gen" "$QUILLFEN_GAME_ROOT" || { echo "FAIL: sample data"; exit 1; }
-fail=0
+source "$(dirname "$0")/sample_run_support.sh" player
 { for i in $(seq 1 400); do printf '\\\\ start-up waits\n'; done; printf 'Core.StartGame Sample\\Sample\n'
   for i in $(seq 1 60); do printf '\\\\ play\n'; done
   printf 'Corvane.CMD.HeartRate\nPlayer.ContextMovePrompted\nPlayer.ContextMovePrompted 0\nPlayer.ContextMovePrompted\n'; } >"$work/play.txt"

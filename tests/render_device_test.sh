@@ -7,15 +7,7 @@
 set -u
 exe="$1"
 gen="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
-export QUILLFEN_INSTANCE="render-$$"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT" "$XDG_RUNTIME_DIR"
-"$gen" "$QUILLFEN_GAME_ROOT" || { echo "FAIL: sample data"; exit 1; }
-fail=0
-need() { grep -q -- "$1" "$2" || { echo "FAIL: $3"; cat "$2"; fail=1; }; }
+source "$(dirname "$0")/sample_run_support.sh" render
 "$exe" -novid -fixedstep -frames=5 >"$work/out" 2>"$work/err"
 [ $? -eq 0 ] || { echo "FAIL: exit code"; cat "$work/out" "$work/err"; fail=1; }
 need "^Render: device at feature level 11_0, back buffer [0-9]* x [0-9]*, [0-9]* display modes" "$work/out" \

@@ -16,7 +16,7 @@ set -u
 exe="$1"
 gen="$2"
 mode="$3"
-source "$(dirname "$0")/sample_run_support.sh" "context-$mode"
+source "$(dirname "$0")/../../../tests/sample_run_support.sh" "context-$mode"
 need() { grep -q -- "$1" "$work/play" || { echo "FAIL: $2"; fail=1; }; }
 # The level starts at frame 402; the button is tapped at frame 470 (and,
 # unprompted from frame 478 on, at frame 500).

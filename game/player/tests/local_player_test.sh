@@ -8,8 +8,7 @@
 set -u
 exe="$1"
 gen="$2"
-source "$(dirname "$0")/sample_run_support.sh" local-player
-need() { grep -q -- "$1" "$2" || { echo "FAIL: $3"; cat "$2"; fail=1; }; }
+source "$(dirname "$0")/../../../tests/sample_run_support.sh" local-player
 # One -exec line runs a frame: the level starts at frame 402; the player is
 # shown at frames 463 (still), 524 (half stick), 585 (full stick) and 646
 # (stick let go).

@@ -1,0 +1,16 @@
+# The set-up the end-to-end runs on the sample data share, sourced with the
+# instance name's prefix as its argument: a temporary game and user root
+# filled by the sample-data generator ($gen), removed on exit; need PATTERN
+# FILE WHAT (a failure naming WHAT, with FILE printed, when PATTERN is not
+# in it); and the -exec file's wait lines (wait_lines COUNT TEXT: COUNT
+# comment lines, a frame each).
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
+export QUILLFEN_INSTANCE="$1-$$"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT" "$XDG_RUNTIME_DIR"
+"$gen" "$QUILLFEN_GAME_ROOT" || { echo "FAIL: sample data"; exit 1; }
+fail=0
+need() { grep -q -- "$1" "$2" || { echo "FAIL: $3"; cat "$2"; fail=1; }; }
+wait_lines() { for i in $(seq 1 "$1"); do printf '\\\\ %s\n' "$2"; done; }
