@@ -244,7 +244,9 @@ uint32_t BulletCamVisitor_Choose(BulletCamVisitor* v, const char* base, uint32_t
 }
 
 float BulletCam_WindowOffset() {
-  const AttribSet* mode = ModeSettings_GetBlueprint(GameType_Current());
+  // The table holds the first few game types; the others have no settings.
+  const uint32_t type = GameType_Current();
+  const AttribSet* mode = type < kModeSettingsCount ? ModeSettings_GetBlueprint(type) : nullptr;
   if (!mode) return 100.0f;
   float offset = AttribSet_GetFloat(mode, kModeWindowOffset, 100.0f);
   if (AttribSet_GetBool(mode, kModeAddsFrequency, false) && PlayerService_Get()->LocalPlayerManagerExists())

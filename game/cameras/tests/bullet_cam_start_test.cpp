@@ -243,19 +243,22 @@ TEST_F(BulletCamStartTest, AZeroValueCanWinAndTheDrawIsTheGenerators) {
   r.Phase("A", kTravelKind);
   r.Load();
   int zeros = 0, twos = 0;
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
-    Random_Seed(seed, seed * 7u);
-    Random copy = *Random_Global();
+  Random_Seed(12345u, 67890u);
+  for (uint32_t draw = 1; draw <= 40; ++draw) {
+    const Random before = *Random_Global();
+    Random copy = before;
     const float drawn = float(Random_Step(&copy) >> 1) * (1.0f / 2147483648.0f) * 4.0f;
     uint32_t number = 0;
     const uint32_t key = Choose("travel.", 0.0f, false, &number);
-    EXPECT_EQ(number, drawn <= 1.0f ? 1u : 2u) << seed;
+    EXPECT_EQ(number, drawn <= 1.0f ? 1u : 2u) << draw;
     EXPECT_EQ(key, number == 1 ? 0u : NameHash_Compute("A"));
     (number == 1 ? zeros : twos)++;
-    Random_Seed(seed, seed * 7u);
+    const Random after = *Random_Global();
+    *Random_Global() = before;
     uint32_t again = 0;
     Choose("travel.", 0.0f, false, &again);
-    EXPECT_EQ(again, number) << "same seed, same choice";
+    EXPECT_EQ(again, number) << "same generator state, same choice";
+    *Random_Global() = after;
   }
   EXPECT_GT(zeros, 0) << "value 0 wins sometimes and plays nothing";
   EXPECT_GT(twos, zeros);

@@ -127,7 +127,7 @@ TEST_F(StagedShotTest, StagesStartAtTheTargetAndTakeTheSideAndWindows) {
 }
 
 TEST_F(StagedShotTest, TheStageChangesInsideTheStepAndTheVignetteFadesOverASecond) {
-  ASSERT_TRUE(Time_SetFixedStep(0.25f));
+  ASSERT_TRUE(Time_SetFixedStep(0.125f));
   Time_Init();
   Time_SetScale(1.0f);
   Time_EndFrame();
@@ -148,12 +148,15 @@ TEST_F(StagedShotTest, TheStageChangesInsideTheStepAndTheVignetteFadesOverASecon
   EXPECT_EQ(s.currentStage, 1u);
   EXPECT_EQ(s.TimeScale(), 0.3f) << "the new stage's pre-hit scale";
   EXPECT_FLOAT_EQ(s.impactTime, 2.0f) << "the stage's times in shot time";
-  EXPECT_FLOAT_EQ(s.xrayFade, 0.75f);
-  for (int i = 0; i < 5; ++i) {
+  EXPECT_FLOAT_EQ(s.xrayFade, 0.875f) << "one frame of real time";
+  for (int i = 0; i < 6; ++i) {
     step = 0.0f;
     s.Update(&step);
   }
-  EXPECT_EQ(s.xrayFade, 0.0f);
+  EXPECT_FLOAT_EQ(s.xrayFade, 0.125f);
+  step = 0.0f;
+  s.Update(&step);
+  EXPECT_EQ(s.xrayFade, 0.0f) << "gone after one second";
   Vec3 a, b;
   Matrix3 frame;
   float strength = 1.0f;
