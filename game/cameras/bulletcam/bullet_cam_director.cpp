@@ -4,6 +4,7 @@
 #include "app/input/player_input.h"
 #include "foundation/spatial/spline.h"
 #include "foundation/time/clock.h"
+#include "game/cameras/bulletcam/bullet_cam_clear_arc.h"
 #include "game/cameras/bulletcam/bullet_cam_path.h"
 #include "game/cameras/bulletcam/bullet_cam_shot.h"
 #include "game/characters/actor/actor.h"
@@ -214,6 +215,7 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
   if (d->fxPreset) fx->FSFXPresetMix_Activate(d->fxPreset, 0.0f, d->fxFadeOut);
   // 4. The segment's spline, the bullet model and the trail.
   BulletCamPath_Clear();
+  BulletCamClearArc_Clear();
   delete d->segmentSpline;
   d->segmentSpline = nullptr;
   d->bulletModelShown = 0;

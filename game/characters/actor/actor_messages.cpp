@@ -54,6 +54,9 @@ CharMsgSender ActorMsgSender(uint32_t t) {
   if ((t >= 32807 && t <= 32811) || t == 32819 || (t >= 32882 && t <= 32886) || t == 32893 || t == 32900)
     return kCharMsgHost;
   if (t == 32828 || t == 32873 || t == 32874 || t == 32894 || t == 32903 || t == 32913) return kCharMsgAnyone;
+  // The bullet camera's victim placement: its sender is checked against the
+  // shooter it names (the handler).
+  if (t == 184) return kCharMsgAnyone;
   return kCharMsgHostOrOwner;
 }
 
@@ -300,6 +303,12 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       return GameEntityBody_HandleMessage(a, m);
     }
     case 184: {
+      // Only the machine of the shooter named in the second word places a
+      // victim of its shot, and only with the whole 28-byte transform.
+      if (m->payloadLength != 28 || (!NetGame_FromThisMachine(m) && m->sender != NetGame_OwnerOf(m->target))) {
+        Console_PrintfNarrow("Message 184 for body %u dropped: not from the shooter's machine or not 28 bytes", a->guid);
+        return true;
+      }
       Vec3 pos;
       Matrix3 rot;
       if (!AMsgTransform(a, m, 0, 12, &pos, &rot)) return true;

@@ -38,7 +38,9 @@ bool CharMsgIsBrainType(uint32_t t) {
 }
 
 CharMsgSender CharMsgSenderOf(uint32_t t) {
-  if (t == 32843 || t == 32902 || CharMsgIsBrainType(t)) return kCharMsgHost;
+  if (t == 32843 || CharMsgIsBrainType(t)) return kCharMsgHost;
+  // The bullet camera's running time comes from the shooter's own machine.
+  if (t == 32902) return kCharMsgHostOrOwner;
   // Relayed to the body as local messages: the body's own rule (host only)
   // must hold here, or its owner could grant weapons or seats through it.
   if (t == 32811 || (t >= 32882 && t <= 32886) || t == 32893) return kCharMsgHost;
@@ -347,7 +349,11 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       return true;
     }
     case 32902:
-      if ((GameType_IsSinglePlayer() || !GameType_IsAdversarial()) && std::isfinite(CharMsg_Float(m, 0)))
+      if (!std::isfinite(CharMsg_Float(m, 0)) || CharMsg_Float(m, 0) < 0.0f) {
+        Console_PrintfNarrow("Message 32902 for character %u dropped: not a time", c->guid);
+        return true;
+      }
+      if (GameType_IsSinglePlayer() || !GameType_IsAdversarial())
         c->reviveDelay = c->tuning1 + CharMsg_Float(m, 0);
       return true;
     case 140: case 32787: case 32788: case 32801: case 32802: case 32811: case 32825: case 32873: case 32882:

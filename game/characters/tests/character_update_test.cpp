@@ -76,6 +76,16 @@ TEST_F(CharacterFrameTest, ClaimIsKeptOnceAndRevivesComeFromAnyMember) {
   EXPECT_EQ(c->reviveDelay, 0.0f);
   Character_HandleMessage(c, Msg(32902, c->guid, &delay, 4, 1));
   EXPECT_FLOAT_EQ(c->reviveDelay, c->tuning1 + 3.0f);
+  // The shooter's own machine sends its running time too; a negative one
+  // is no time.
+  NetGame_Get()->ownerOf = [](uint32_t) { return 7u; };
+  c->reviveDelay = 0.0f;
+  const float negative = -2.0f;
+  Character_HandleMessage(c, Msg(32902, c->guid, &negative, 4, 7));
+  EXPECT_EQ(c->reviveDelay, 0.0f);
+  Character_HandleMessage(c, Msg(32902, c->guid, &delay, 4, 7));
+  EXPECT_FLOAT_EQ(c->reviveDelay, c->tuning1 + 3.0f);
+  NetGame_Get()->ownerOf = nullptr;
 }
 
 TEST_F(CharacterFrameTest, NoiseAboveWalkingSpeedAndByLevelAndPosture) {

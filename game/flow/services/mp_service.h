@@ -183,6 +183,10 @@ class MpService {
   virtual bool PlayerManager_ShouldStartBulletCam(uint32_t /*manager*/, uint32_t /*targetId*/, bool /*running*/) {
     return true;
   }
+  // ---- the bullet camera's start: the player manager's frequency value
+  // that widens the score windows, and its note of a started shot.
+  virtual float PlayerManager_BulletCamFrequency() { return 0.0f; }
+  virtual void PlayerManager_OnBulletCamStart(uint32_t /*manager*/, float /*score*/) {}
 };
 
 MpService* MpService_Get();

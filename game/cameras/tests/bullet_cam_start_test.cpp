@@ -1,0 +1,430 @@
+// The start of a bullet-camera sequence: the weighted choice of phases over
+// writer-made "BulletCam" and `BulletCamPhase` blueprints, the retries of a
+// build the shots refuse, the holds and the victim message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "animation/services/player_service.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/time/random.h"
+#include "game/cameras/bulletcam/bullet_cam_director.h"
+#include "game/cameras/bulletcam/bullet_cam_shot.h"
+#include "game/cameras/bulletcam/bullet_cam_start.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_bullet_cam.h"
+#include "game/characters/actor/actor_messages.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/flow/levels/delayed_messages.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/mp_service.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
+
+namespace bullet_cam_start_test {
+
+// ---- test kinds, one per phase: each loads its own phase and answers
+// Prepare by "Test.Accept" (0 always, 1 never, 2 only mirrored).
+std::vector<std::string> g_prepared;
+
+template <uint32_t Kind, int Phase>
+class PhaseShot : public BulletCamShot {
+ public:
+  uint32_t TypeHash() const override { return Kind; }
+  void Init(const AttribSet* startup, const AttribSet* travel, const AttribSet* hit) override {
+    const AttribSet* own = Phase == 0 ? startup : Phase == 1 ? travel : hit;
+    Load(own);
+    accept = own ? AttribSet_GetFloat(own, NameHash_Compute("Test.Accept"), 0.0f) : 0.0f;
+  }
+  void ComputeCamera(Vec3* bp, Vec3* bd, Vec3* cp, Matrix3* basis) override {
+    *bp = *cp = Vec3{0, 0, 0};
+    *bd = Vec3{0, 0, 1};
+    *basis = Matrix3_Identity();
+  }
+  bool Prepare(const BulletPathEvent*, uint32_t, uint32_t, bool) override {
+    const bool mirrored = director && director->mirrored;
+    g_prepared.push_back(std::string(Phase == 0 ? "startup" : Phase == 1 ? "travel" : "hit") +
+                         (mirrored ? " mirrored" : ""));
+    return accept == 0.0f || (accept == 2.0f && mirrored);
+  }
+  float accept = 0.0f;
+};
+constexpr uint32_t kStartupKind = 0x5eed0201u, kTravelKind = 0x5eed0202u, kHitKind = 0x5eed0203u;
+BulletCamShotFactory<PhaseShot<kStartupKind, 0>> g_startupFactory;
+BulletCamShotRegistration g_startupRegistration(kStartupKind, &g_startupFactory);
+BulletCamShotFactory<PhaseShot<kTravelKind, 1>> g_travelFactory;
+BulletCamShotRegistration g_travelRegistration(kTravelKind, &g_travelFactory);
+BulletCamShotFactory<PhaseShot<kHitKind, 2>> g_hitFactory;
+BulletCamShotRegistration g_hitRegistration(kHitKind, &g_hitFactory);
+
+// ---- writer-made rules
+struct Rules {
+  BlueprintWriterBlueprint cam, phases;
+  Rules() {
+    cam.key = BulletCam_RulesBlueprint();
+    cam.name = "BulletCam";
+    phases.key = kBulletCamPhaseBlueprint;
+    phases.name = "BulletCamPhase";
+  }
+  AttribWriterSet& Set(BlueprintWriterBlueprint& bp, const char* name) {
+    BlueprintWriterProperty& p = bp.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(name);
+    return p.set;
+  }
+  static void Float(AttribWriterSet& s, const std::string& key, float v) {
+    s.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(key.c_str()), AttribWriterValue::Float(v)));
+  }
+  static void Hash(AttribWriterSet& s, const std::string& key, uint32_t v) {
+    s.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(key.c_str()), AttribWriterValue::Hash(v)));
+  }
+  static void Bool(AttribWriterSet& s, const std::string& key, uint32_t hash, bool v) {
+    s.entries.push_back(AttribWriterEntry::Make(hash ? hash : NameHash_Compute(key.c_str()), AttribWriterValue::Bool(v)));
+  }
+  // A phase of a kind with its Prepare answer.
+  void Phase(const char* name, uint32_t kind, float accept = 0.0f, bool xray = false) {
+    AttribWriterSet& s = Set(phases, name);
+    Hash(s, "Type", kind);
+    Float(s, "Duration", 1.0f);
+    Float(s, "Test.Accept", accept);
+    if (xray) Bool(s, "", kPhaseXRay, true);
+  }
+  void Load() {
+    ChunkBuilder b;
+    BlueprintWriter_WriteChunk(b, 3, false, {cam, phases});
+    ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  }
+};
+
+// ---- doubles
+class StartRules : public MpService {
+ public:
+  void PlayerManager_OnBulletCamStart(uint32_t, float score) override { started.push_back(score); }
+  std::vector<float> started;
+};
+
+class StartPlayer : public PlayerService {
+ public:
+  bool LocalPlayerManagerExists() override { return true; }
+};
+
+class RecordingHooks : public NetDeliveryHooks {
+ public:
+  bool DeliverToEntity(NetMessage* m) override {
+    Sent s{m->type, m->destination, m->target, m->payloadLength, {}};
+    std::memcpy(s.payload, m->payload, m->payloadLength < sizeof s.payload ? m->payloadLength : sizeof s.payload);
+    sent.push_back(s);
+    return true;
+  }
+  struct Sent {
+    uint32_t type, destination, target, length;
+    float payload[8];
+  };
+  std::vector<Sent> sent;
+};
+
+bool StartRoute(NetMessage*) { return true; }
+
+class BulletCamStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ActorSets_Init();
+    ASSERT_TRUE(NetGame_Begin(&StartRoute));
+    NetMessage_SetDeliveryHooks(&hooks);
+    MpService_Install(&rules);
+    PlayerService_Install(&player);
+    GameType_Reset();
+    DelayedMessages_Reset();
+    g_prepared.clear();
+    Random_Seed(12345u, 67890u);
+    BulletCamDirector_CreateLocal();
+    director = BulletCamDirector_Local();
+  }
+  void TearDown() override {
+    BulletCamDirector_DestroyLocal();
+    for (Actor* a : bodies) delete a;
+    Blueprints_ReleaseAll();
+    DelayedMessages_Clear();
+    NetMessage_SetDeliveryHooks(nullptr);
+    NetGame_End();
+    MpService_Install(nullptr);
+    PlayerService_Install(nullptr);
+    GameType_Reset();
+  }
+  Actor* Body(uint32_t guid) {
+    Actor* a = new Actor(guid);
+    a->health = 100.0f;
+    bodies.push_back(a);
+    return a;
+  }
+  static BulletPathEvent Point(uint32_t kind, Vec3 at, uint32_t guid = 0, uint32_t extra = 0) {
+    BulletPathEvent e;
+    BulletPathEvent_Construct(&e);
+    e.position = at;
+    e.direction = Vec3{0, 0, 1};
+    BulletPathEvent_SetKind(&e, kind, 5);
+    e.flags |= extra;
+    e.word = guid;
+    return e;
+  }
+  // Muzzle at the origin, the target 40 units on.
+  void Start(float score, const BulletCamShotRecord* record = nullptr, bool withTarget = true) {
+    std::vector<BulletPathEvent> path = {
+        Point(kBulletPathMuzzle, Vec3{0, 0, 0}),
+        Point(kBulletPathEntityEntry, Vec3{0, 0, 40}, 7200, withTarget ? kBulletPathTargetBit | kBulletPathKillBit : 0)};
+    BulletCamDirector_StartShot(director, path.data(), uint32_t(path.size()), 7100, 0, RuleSet(), score, true,
+                                record);
+    for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
+  }
+  static const AttribSet* RuleSet() {
+    return Blueprint_FindProperty(BulletCam_RulesBlueprint(), NameHash_Compute("Rules"));
+  }
+  // A rule set with one sequence "Seq" (filled by the test).
+  AttribWriterSet& Sequence() {
+    AttribWriterSet& rules = r.Set(r.cam, "Rules");
+    Rules::Hash(rules, "Sequence.01", NameHash_Compute("Seq"));
+    return r.Set(r.cam, "Seq");
+  }
+  uint32_t Choose(const char* list, float score, bool xray = false, uint32_t* number = nullptr) {
+    BulletCamVisitor v;
+    v.sequenceKey = NameHash_Compute("Seq");
+    v.score = score;
+    v.windowOffset = 100.0f;
+    v.xrayAvailable = xray ? 1 : 0;
+    uint32_t n = 0;
+    const uint32_t key = BulletCamVisitor_Choose(&v, list, &n);
+    if (number) *number = n;
+    return key;
+  }
+  Rules r;
+  RecordingHooks hooks;
+  StartRules rules;
+  StartPlayer player;
+  std::vector<Actor*> bodies;
+  BulletCamDirector* director = nullptr;
+};
+
+// ---- the weighted choice
+
+TEST_F(BulletCamStartTest, ScoreWindowsAreOffsetOnlyAboveZero) {
+  AttribWriterSet& seq = Sequence();
+  // startup.01 needs 50 + 100; startup.02 has MaxScore 0 (not offset);
+  // travel.01 is open.
+  Rules::Hash(seq, "startup.01", NameHash_Compute("A"));
+  Rules::Float(seq, "startup.01.MinScore", 50.0f);
+  Rules::Hash(seq, "startup.02", NameHash_Compute("B"));
+  Rules::Float(seq, "startup.02.MaxScore", 0.0f);
+  r.Phase("A", kStartupKind);
+  r.Phase("B", kStartupKind);
+  r.Load();
+  struct Row {
+    float score;
+    uint32_t number;
+  } rows[] = {{149.0f, 0}, {150.0f, 1}, {0.0f, 2}, {10.0f, 0}};
+  for (const Row& row : rows) {
+    uint32_t number = 99;
+    Choose("startup.", row.score, false, &number);
+    EXPECT_EQ(number, row.number) << "score " << row.score;
+  }
+}
+
+TEST_F(BulletCamStartTest, AZeroValueCanWinAndTheDrawIsTheGenerators) {
+  AttribWriterSet& seq = Sequence();
+  Rules::Hash(seq, "travel.01", 0);
+  Rules::Float(seq, "travel.01.Weight", 1.0f);
+  Rules::Hash(seq, "travel.02", NameHash_Compute("A"));
+  Rules::Float(seq, "travel.02.Weight", 3.0f);
+  r.Phase("A", kTravelKind);
+  r.Load();
+  int zeros = 0, twos = 0;
+  Random_Seed(12345u, 67890u);
+  for (uint32_t draw = 1; draw <= 40; ++draw) {
+    const Random before = *Random_Global();
+    Random copy = before;
+    const float drawn = float(Random_Step(&copy) >> 1) * (1.0f / 2147483648.0f) * 4.0f;
+    uint32_t number = 0;
+    const uint32_t key = Choose("travel.", 0.0f, false, &number);
+    EXPECT_EQ(number, drawn <= 1.0f ? 1u : 2u) << draw;
+    EXPECT_EQ(key, number == 1 ? 0u : NameHash_Compute("A"));
+    (number == 1 ? zeros : twos)++;
+    const Random after = *Random_Global();
+    *Random_Global() = before;
+    uint32_t again = 0;
+    Choose("travel.", 0.0f, false, &again);
+    EXPECT_EQ(again, number) << "same generator state, same choice";
+    *Random_Global() = after;
+  }
+  EXPECT_GT(zeros, 0) << "value 0 wins sometimes and plays nothing";
+  EXPECT_GT(twos, zeros);
+}
+
+TEST_F(BulletCamStartTest, TheThirtyFirstCandidateAndXRayPhasesWithoutOrgansAreNeverChosen) {
+  AttribWriterSet& seq = Sequence();
+  for (int i = 1; i <= 31; ++i) {
+    char key[32];
+    std::snprintf(key, sizeof key, "hit.%02d", i);
+    Rules::Hash(seq, key, NameHash_Compute(i == 31 ? "Last" : "Early"));
+    Rules::Float(seq, std::string(key) + ".Weight", i == 31 ? 1e6f : 1e-3f);
+  }
+  Rules::Hash(seq, "startup.01", NameHash_Compute("X"));
+  r.Phase("Early", kHitKind);
+  r.Phase("Last", kHitKind);
+  r.Phase("X", kStartupKind, 0.0f, true);
+  r.Load();
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    Random_Seed(seed, 3u);
+    uint32_t number = 0;
+    EXPECT_EQ(Choose("hit.", 0.0f, false, &number), NameHash_Compute("Early"));
+    EXPECT_LE(number, 30u);
+  }
+  EXPECT_EQ(Choose("startup.", 0.0f, false), 0u) << "an X-ray phase needs organs";
+  EXPECT_EQ(Choose("startup.", 0.0f, true), NameHash_Compute("X"));
+}
+
+// ---- the start and its retries
+
+TEST_F(BulletCamStartTest, ARefusedBuildIsRetriedMirroredThenWithHalfTheScore) {
+  AttribWriterSet& seq = Sequence();
+  // Over 160 only the refusing travel.01 (weight 0: no choice at all); at
+  // 150 travel.02 plays.
+  Rules::Hash(seq, "travel.01", NameHash_Compute("Refuses"));
+  Rules::Float(seq, "travel.01.Weight", 0.0f);
+  Rules::Hash(seq, "travel.02", NameHash_Compute("Plays"));
+  Rules::Float(seq, "travel.02.MaxScore", 60.0f);
+  r.Phase("Refuses", kTravelKind, 1.0f);
+  r.Phase("Plays", kTravelKind, 2.0f);
+  r.Load();
+  Body(7100);
+  Body(7200);
+  Start(300.0f);
+  ASSERT_TRUE(BulletCamDirector_Busy(director));
+  EXPECT_EQ(director->travelPhaseKey, NameHash_Compute("Plays"));
+  EXPECT_TRUE(director->mirrored) << "the straight build refused, the mirrored one played";
+  EXPECT_EQ(g_prepared, (std::vector<std::string>{"travel", "travel mirrored"}));
+  ASSERT_EQ(rules.started.size(), 1u);
+  EXPECT_EQ(rules.started[0], 150.0f) << "halved after the failed mirrored build";
+  EXPECT_TRUE(Actor_IsBulletCamHeld(ActorRegistry_Find(7100)));
+  EXPECT_TRUE(Actor_IsBulletCamHeld(ActorRegistry_Find(7200)));
+  // The victim's placement goes out: position and a unit quaternion.
+  ASSERT_EQ(hooks.sent.size(), 1u);
+  EXPECT_EQ(hooks.sent[0].type, kMsgBulletCamVictimPlace);
+  EXPECT_EQ(hooks.sent[0].destination, 7200u);
+  EXPECT_EQ(hooks.sent[0].target, 7100u);
+  EXPECT_EQ(hooks.sent[0].length, kBulletCamVictimPlaceBytes);
+  EXPECT_EQ(hooks.sent[0].payload[6], 1.0f);
+}
+
+TEST_F(BulletCamStartTest, ThreeSelectionsEachStraightAndMirroredOneForAReplay) {
+  AttribWriterSet& seq = Sequence();
+  Rules::Hash(seq, "travel.01", NameHash_Compute("Refuses"));
+  r.Phase("Refuses", kTravelKind, 1.0f);
+  r.Load();
+  Body(7100);
+  Body(7200);
+  Start(10.0f);
+  EXPECT_FALSE(BulletCamDirector_Busy(director));
+  EXPECT_EQ(g_prepared.size(), 6u);
+  EXPECT_FALSE(Actor_IsBulletCamHeld(ActorRegistry_Find(7200))) << "a declined start lets go";
+  g_prepared.clear();
+  hooks.sent.clear();
+  BulletCamShotRecord record;
+  record.sequenceNumber = 1;
+  record.travelNumber = 1;
+  Start(10.0f, &record);
+  EXPECT_EQ(g_prepared.size(), 2u);
+  EXPECT_TRUE(hooks.sent.empty()) << "a replay sends no placement";
+}
+
+TEST_F(BulletCamStartTest, AStartupShotThatCannotPlayIsDroppedWhenTheTravelShotPlays) {
+  AttribWriterSet& seq = Sequence();
+  Rules::Hash(seq, "startup.01", NameHash_Compute("S"));
+  Rules::Hash(seq, "travel.01", NameHash_Compute("T"));
+  r.Phase("S", kStartupKind, 1.0f);
+  r.Phase("T", kTravelKind);
+  r.Load();
+  Start(10.0f);
+  ASSERT_TRUE(BulletCamDirector_Busy(director));
+  ASSERT_EQ(director->shotCount, 1u);
+  EXPECT_EQ(director->shots[0]->TypeHash(), kTravelKind);
+  EXPECT_EQ(director->path[0].position.z, 0.0f);
+  EXPECT_FALSE(director->mirrored);
+}
+
+TEST_F(BulletCamStartTest, NoTargetOrNoSequenceDeclines) {
+  AttribWriterSet& seq = Sequence();
+  Rules::Hash(seq, "travel.01", NameHash_Compute("T"));
+  r.Phase("T", kTravelKind);
+  r.Load();
+  Start(10.0f, nullptr, false);
+  EXPECT_FALSE(BulletCamDirector_Busy(director));
+  EXPECT_TRUE(g_prepared.empty());
+  std::vector<BulletPathEvent> path = {Point(kBulletPathMuzzle, Vec3{0, 0, 0}),
+                                       Point(kBulletPathEntityEntry, Vec3{0, 0, 40}, 7200, kBulletPathTargetBit)};
+  BulletCamDirector_StartShot(director, path.data(), 2, 7100, 0, nullptr, 10.0f, true, nullptr);
+  EXPECT_FALSE(BulletCamDirector_Busy(director)) << "no rule set: no sequence";
+  for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
+}
+
+TEST_F(BulletCamStartTest, AnUnsharedNetworkShotReleasesItsMessagesAndOffTheHostSendsItsTime) {
+  AttribWriterSet& seq = Sequence();
+  Rules::Hash(seq, "travel.01", NameHash_Compute("T"));
+  r.Phase("T", kTravelKind);
+  r.Load();
+  Body(7100);
+  Body(7200);
+  GameType_SetSinglePlayer(false);
+  NetGame_Get()->host = false;
+  NetGame_Get()->networked = true;
+  const uint32_t tag = DelayedMessages_NextTag();
+  uint32_t value = 1;
+  NetMessage* held = NetMessage_Alloc(40000, 4, 0, &value);
+  held->destination = 7200;
+  DelayedMessages_Post(held, 10.0f, tag);
+  std::vector<BulletPathEvent> path = {Point(kBulletPathMuzzle, Vec3{0, 0, 0}),
+                                       Point(kBulletPathEntityEntry, Vec3{0, 0, 40}, 7200, kBulletPathTargetBit)};
+  BulletCamDirector_StartShot(director, path.data(), 2, 7100, tag, RuleSet(), 10.0f, false, nullptr);
+  for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
+  ASSERT_TRUE(BulletCamDirector_Busy(director));
+  EXPECT_EQ(DelayedMessages_Count(), 0u) << "released at once";
+  ASSERT_EQ(hooks.sent.size(), 3u);  // the placement, the held message, the time
+  EXPECT_EQ(hooks.sent[2].type, kMsgBulletCamRemaining);
+  EXPECT_EQ(hooks.sent[2].destination, 7100u);
+  EXPECT_EQ(hooks.sent[2].target, 7100u);
+  EXPECT_EQ(hooks.sent[2].payload[0], 1.0f);
+}
+
+// Message 184 places a victim only from the machine of the shooter it
+// names, whole and finite.
+TEST_F(BulletCamStartTest, AVictimIsPlacedOnlyByTheShootersMachine) {
+  NetGame_Get()->localPlayerId = 1;
+  NetGame_Get()->ownerOf = [](uint32_t guid) { return guid == 7100 ? 3u : 1u; };
+  struct Row {
+    uint32_t sender;
+    uint16_t length;
+    float x;
+    bool placed;
+  } rows[] = {{3, 28, 5.0f, true},   {kNetMachineLocal, 28, 6.0f, true}, {2, 28, 7.0f, false},
+              {3, 32, 8.0f, false},  {3, 28, NAN, false}};
+  for (const Row& row : rows) {
+    Actor* victim = Body(7200 + uint32_t(bodies.size()));
+    float payload[8] = {row.x, 0, 0, 0, 0, 0, 1, 0};
+    NetMessage m{};
+    m.type = kMsgBulletCamVictimPlace;
+    m.destination = victim->guid;
+    m.target = 7100;
+    m.payload = payload;
+    m.payloadLength = row.length;
+    m.sender = row.sender;
+    Actor_HandleMessage(victim, &m);
+    EXPECT_EQ(victim->GetPosition().x, row.placed ? row.x : 0.0f) << row.sender << " " << row.length;
+  }
+  NetGame_Get()->ownerOf = nullptr;
+}
+
+}  // namespace bullet_cam_start_test
