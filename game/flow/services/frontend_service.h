@@ -104,6 +104,9 @@ class FrontEndService {
   // video-memory test; false (out untouched: the current settings) while no
   // choice is pending.
   virtual bool DisplayOptions_Pending(DisplayOptionsPending* /*out*/) { return false; }
+  // ---- the front end's frame, drawn after its update between frame begin
+  // and end; the null front end draws an empty frame.
+  virtual void FrontEnd_DrawFrame();
 };
 
 FrontEndService* FrontEndService_Get();

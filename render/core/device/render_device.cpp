@@ -427,6 +427,7 @@ void Render_Init() {
 
 void Render_Shutdown() {
   RenderMutex_Lock();
+  if (g_rd.ready) Console_PrintfNarrow("Render: %u frames presented", g_rd.presentedFrames);
   Fxaa_Release();
   Render_ReleaseFullscreenPass();
   Render_ReleaseFrameResources();
