@@ -196,6 +196,10 @@ class SceneService {
   virtual void Skinning_Init() {}
   virtual void DeferredLighting_Init() {}
   virtual void ShadowCasters_Reset() {}
+  // ---- the graphics options' shadow detail: the shadow maps released and
+  // made again at the level's size, the cascade set-up given the stored
+  // base size.
+  virtual void Shadows_SetDetail(int32_t /*level*/) {}
 };
 
 CameraService* CameraService_Get();

@@ -423,6 +423,7 @@ void FrontEndMode_Update() {
   }
   ProfileOp_Update();
   fe->FrontEnd_Update();
+  fe->FrontEnd_DrawFrame();
 }
 
 void Game_RegisterSteps() {

@@ -269,7 +269,12 @@ bool StartupLoad_Update() {
     const bool finished = Loader_IsIdle();
     if (!finished) Loader_Update();
     if (!s.introDone) {
+      // The start-up mode's frame: the intro movie and the console between
+      // frame begin and end.
+      RenderService* r = RenderService_Get();
+      r->BeginFrame();
       GuiService_Get()->DrawMovieAndConsole();
+      r->EndFrame();
       if (!Loader_IsIdle()) Thread_SleepSeconds(0.025f);
     } else if (s.loadingGuiShown) {
       Startup_LoadingFrame();

@@ -280,7 +280,7 @@ void LightTree_Update() {
   b.lastRefitFrame = g_lighting.frame;
 }
 
-void Render_BeginFrame() {
+void Lighting_BeginFrame() {
   g_lighting.updated = false;
   ++g_lighting.frame;
 }

@@ -6,7 +6,7 @@
 //   Lighting_Init();                        // engine start-up
 //   Light* l = Lighting_CreateLight();      // refused while the tree is updated
 //   l->flags = kLightOn; ...; Lighting_LightChanged();
-//   Render_BeginFrame();                    // clears LightTreeUpdated
+//   Lighting_BeginFrame();                  // clears LightTreeUpdated
 //   LightTree_Update();                     // rebuild or refit, once a frame
 //   LitObject obj{};                        // the owner keeps obj.position
 //   LightSh sh;
@@ -138,7 +138,7 @@ void Lighting_Shutdown();
 // rebuilt (choosing the sun).
 void LightTree_Update();
 // The renderer's frame start: clears LightTreeUpdated and counts the frame.
-void Render_BeginFrame();
+void Lighting_BeginFrame();
 
 // The scene renderer's light records: creation is refused (null) while the
 // tree is updated this frame or before Lighting_Init; every change sets

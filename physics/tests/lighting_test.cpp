@@ -171,7 +171,7 @@ class LightingTest : public ::testing::Test {
     return l;
   }
   static void NextFrame() {
-    Render_BeginFrame();
+    Lighting_BeginFrame();
     LightTree_Update();
   }
   static uint32_t Leaves() {
@@ -219,7 +219,7 @@ TEST_F(LightingTest, LightsInsideTheirBoxesOnlyAndNotWhileDirty) {
 
   // No light can be made while the tree is up to date this frame.
   EXPECT_EQ(Lighting_CreateLight(), nullptr);
-  Render_BeginFrame();
+  Lighting_BeginFrame();
   Light* third = AddLight(Vec3{1, 0, 0}, 1.0f, 1.0f, kLightOn | kLightReversedAxis);
   ASSERT_NE(third, nullptr);
   third->axis = Vec3{0, 0, 1};

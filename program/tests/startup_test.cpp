@@ -79,6 +79,7 @@
 #include "ai/actors/system/ai_system.h"
 #include "entity/objects/physical/physical_services.h"
 #include "render/core/device/render_device.h"
+#include "resources/services/render_service.h"
 
 namespace {
 
@@ -323,6 +324,14 @@ const InstalledCheck kInstalled[] = {
     {"render_core", "Render_Init place, the device and the window's renderer answers", [] {
        return PlaceFilled("Render_Init") && RenderDevice_Get()->ready && Window_Services().RendererUp() &&
               Window_Services().RendererOffersMode(1920, 1080) && !Window_Services().RendererOffersMode(1921, 1080);
+     }},
+    {"render_core", "frames present under the render mutex, the graphics options", [] {
+       const uint32_t before = RenderDevice_Get()->presentedFrames;
+       RenderService_Get()->BeginFrame();
+       const bool held = RenderMutex_HeldHere();
+       RenderService_Get()->EndFrame();
+       return held && !RenderMutex_Held() && RenderDevice_Get()->presentedFrames == before + 1 &&
+              Console_FindCommand(u"Render.GraphicsOptions.SuperSampling") != nullptr;
      }},
     // orvex_ai_behaviour: the steering, messaging and choosing leaves
     {"ai_behaviour", "runtime classes 102, 104, 106, 109, 111, 112, 114, 115 and 118", [] {

@@ -3,6 +3,9 @@
 #include "app/settings/display_settings.h"
 #include "foundation/view/view_rect.h"
 #include "render/core/device/render_device.h"
+#include "render/core/frame/fullscreen_pass.h"
+#include "render/core/frame/render_frame.h"
+#include "render/core/options/graphics_options.h"
 #include "render/core/render_core.h"
 #include "resources/services/render_service.h"
 #include "resources/services/renderer_services.h"
@@ -23,12 +26,53 @@ RenderWindowServices g_renderWindowServices;
 class RenderDisplayServices final : public DisplayServices {
  public:
   void SetScreenAspect(float aspect) override { View_SetScreenAspect(aspect); }
+  // The settings file's graphics entries.
+  void Render_SetTextureBudget(int32_t level) override { Render_SetTextureDetail(level); }
+  void Shadows_SetDetail(int32_t level) override { Render_SetShadowDetail(level); }
+  void Render_SetBrightness(float brightness) override { ::Render_SetBrightness(brightness); }
+  void Render_SetAnisotropy(int32_t value) override {
+    GraphicsOptions_Get()->maxAnisotropy = uint32_t(value < 1 ? 1 : value > 16 ? 16 : value);
+  }
+  void Render_RebuildSamplers() override { Render_SetDefaultSamplers(); }
+  void Render_SetRenderScale(float scale) override { Render_SetSupersampling(scale); }
+  void Render_SetSwitch(DisplaySwitch which, float value) override {
+    GraphicsOptions* o = GraphicsOptions_Get();
+    const bool on = value != 0.0f;
+    switch (which) {
+      case kDisplaySwitchVSync: o->vsync = on; break;
+      case kDisplaySwitchMotionBlur: o->motionBlur = on; break;
+      case kDisplaySwitchAmbientOcclusion: o->ambientOcclusion = on; break;
+      case kDisplaySwitchComputeShader: o->computeShaders = on; break;
+      // The settings hand the level on as 1 to 4: the setting is one less.
+      case kDisplaySwitchAntiAliasing: Render_SetAntiAliasing(int32_t(value) - 1); break;
+      default: break;
+    }
+  }
 };
 RenderDisplayServices g_renderDisplayServices;
 
 class RenderCoreService final : public RenderService {
  public:
   bool Present() override { return true; }
+  void BeginFrame() override { Render_BeginFrame(); }
+  void EndFrame() override { Render_EndFrame(); }
+  bool QualitySettings(RenderQualitySettings* out) override {
+    const RenderDevice* rd = RenderDevice_Get();
+    const GraphicsOptions* o = GraphicsOptions_Get();
+    out->width = rd->backBufferWidth;
+    out->height = rd->backBufferHeight;
+    out->textureDetail = o->textureDetail;
+    out->shadowDetail = o->shadowDetail;
+    out->drawDistance = o->lodMultiplier;
+    out->antiAliasing = o->antiAliasing;
+    out->supersampling = rd->supersampling;
+    out->anisotropy = int32_t(o->maxAnisotropy);
+    out->computeShaders = o->computeShaders;
+    out->ambientOcclusion = o->ambientOcclusion;
+    out->motionBlur = o->motionBlur;
+    out->verticalSync = o->vsync;
+    return true;
+  }
   void RenderTargetSize(int32_t* width, int32_t* height) override {
     const RenderDevice* rd = RenderDevice_Get();
     if (!rd->ready) return RenderService::RenderTargetSize(width, height);
@@ -52,10 +96,9 @@ class RenderCoreViewRenderer final : public ViewRenderer {
     *height = rd->backBufferHeight;
   }
   void SetScissor(int32_t left, int32_t top, int32_t right, int32_t bottom, bool /*restricted*/) override {
-    gpu::Context* c = RenderDevice_Get()->context;
-    if (!c) return;
-    const gpu::ScissorRect r{left, top, right, bottom};
-    c->SetScissorRects(1, &r);
+    RenderMutex_Lock();
+    Render_SetScissor(left, top, right, bottom);
+    RenderMutex_Unlock();
   }
 };
 RenderCoreViewRenderer g_renderCoreViewRenderer;
@@ -71,6 +114,8 @@ void RenderCoreInit() {
 
 void RenderCore_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Render_Init", &RenderCoreInit);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Fxaa_Release", &Fxaa_Release);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "FullscreenPass_Release", &Render_ReleaseFullscreenPass);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Render_ReleaseDevice", &Render_Shutdown);
   RenderService_Set(&g_renderCoreService);
   Renderer_SetServices(&g_renderCoreRendererServices);

@@ -10,6 +10,7 @@
 #include "foundation/math/vec.h"
 
 class ChunkReader;
+class GpuTexture;
 class ObjectModel;
 class Spline;
 struct Matrix3;
@@ -199,6 +200,9 @@ class EffectService {
   // ---- the renderer's resize: the effect module's size-dependent targets
   // are rebuilt.
   virtual void FSFX_RecreateTargets() {}
+  // ---- the renderer's scene copy: the effect module copies the scene into
+  // its ping-pong target and answers it (null: no copy).
+  virtual GpuTexture* FSFX_CopySceneToPingPong() { return nullptr; }
 };
 
 void EffectService_Set(EffectService* service);

@@ -220,7 +220,7 @@ TEST_F(CharacterMethodsTest, LightExposureFollowsAThreeFrameRhythm) {
   l->position = Vec3{0, -1.2f, 0};
   l->volume = Aabb{-0.05f, 0.05f, -1.25f, -1.15f, -0.05f, 0.05f};
   Lighting_LightChanged();
-  Render_BeginFrame();
+  Lighting_BeginFrame();
   LightTree_Update();
   std::vector<float> seen;
   uint32_t pointsSeen = 0;

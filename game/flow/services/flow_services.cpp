@@ -10,6 +10,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/profile_store.h"
+#include "resources/services/render_service.h"
 
 namespace {
 GuiService g_flowDefaultGui;
@@ -54,6 +55,12 @@ void FrontEndService::QuickMatchFilters_Read(ChunkReader* reader) {
 
 // The null front end scans the save slots when it starts, as the real one
 // does.
+void FrontEndService::FrontEnd_DrawFrame() {
+  RenderService* r = RenderService_Get();
+  r->BeginFrame();
+  r->EndFrame();
+}
+
 void FrontEndService::FrontEnd_Update() {
   if (!ProfileStore_Get().frontEndScanned && ProfileStore_Get().storeEnabled) ProfileStore_ScanSlots();
 }

@@ -26,6 +26,14 @@ struct LoadoutSelection {
 };
 class LoadStep;
 
+// The display options page's choices that the video-memory test weighs.
+struct DisplayOptionsPending {
+  int32_t supersamplingIndex = 0;
+  int32_t textureDetail = 0;
+  int32_t shadowDetail = 0;
+  int32_t width = 0, height = 0;
+};
+
 class FrontEndService {
  public:
   virtual ~FrontEndService() = default;
@@ -92,6 +100,13 @@ class FrontEndService {
   virtual void LoadOwnFiles() {}
   virtual void RegisterLoadingScreenPage() {}
   virtual void RegisterLobbyPages() {}
+  // ---- the display options page's pending choices, read by the renderer's
+  // video-memory test; false (out untouched: the current settings) while no
+  // choice is pending.
+  virtual bool DisplayOptions_Pending(DisplayOptionsPending* /*out*/) { return false; }
+  // ---- the front end's frame, drawn after its update between frame begin
+  // and end; the null front end draws an empty frame.
+  virtual void FrontEnd_DrawFrame();
 };
 
 FrontEndService* FrontEndService_Get();

@@ -12,6 +12,8 @@
 #include "game/flow/services/gui_service.h"
 #include "platform/sys.h"
 #include "render/core/device/render_modules.h"
+#include "render/core/frame/fullscreen_pass.h"
+#include "render/core/options/graphics_options.h"
 #include "render/core/gpu/gpu_formats.h"
 #include "render/core/gpu/gpu_object.h"
 #include "resources/services/render_service.h"
@@ -31,15 +33,6 @@ RenderDevice g_rd;
 constexpr uint32_t kMessageBoxError = 0x10;
 constexpr uint32_t kSwapUsage = 0x30;  // shader input and render-target output
 constexpr uint32_t kSwapFlagAllowModeSwitch = 2;
-
-struct ResizeNode {
-  ResizeNode* next;
-  ResizeNode* prev;
-  RenderResizeCallback fn;
-};
-ResizeNode* g_resizeFirst = nullptr;
-ResizeNode* g_resizeLast = nullptr;
-uint32_t g_resizeCount = 0;
 
 template <class T>
 void DeviceDropRef(T*& p) {
@@ -68,21 +61,6 @@ const char* LevelName(int32_t level) {
   }
 }
 
-// The resize steps after any change of size: aspect, effect targets, the
-// camera's frustum, shadow casters, then the callbacks in order.
-void AfterSizeChange() {
-  if (g_rd.backBufferHeight > 0) g_rd.aspect = float(g_rd.backBufferWidth) / float(g_rd.backBufferHeight);
-  View_SetScreenAspect(g_rd.aspect);
-  EffectService_Get()->FSFX_RecreateTargets();
-  Camera* cam = Camera_Current();
-  if (cam && cam->halfFovX > 0.0f) {
-    Camera_SetChanged();
-    Camera_SetFovX(cam->halfFovX * 2.0f, 1.0f);
-  }
-  SceneService_Get()->ShadowCasters_Reset();
-  for (ResizeNode* n = g_resizeFirst; n; n = n->next) n->fn();
-}
-
 // The mode of the fallback chain for a full-screen size (index into the raw
 // list), or -1 for an empty list.
 int32_t FullscreenMode(int32_t w, int32_t h) {
@@ -108,6 +86,20 @@ int32_t FullscreenMode(int32_t w, int32_t h) {
 }  // namespace
 
 RenderDevice* RenderDevice_Get() { return &g_rd; }
+
+void Render_AfterSizeChange() {
+  if (g_rd.backBufferHeight > 0) g_rd.aspect = float(g_rd.backBufferWidth) / float(g_rd.backBufferHeight);
+  View_SetScreenAspect(g_rd.aspect);
+  EffectService_Get()->FSFX_RecreateTargets();
+  Camera* cam = Camera_Current();
+  if (cam && cam->halfFovX > 0.0f) {
+    Camera_SetChanged();
+    RenderSizes_Get()->viewDirty = true;
+    Camera_SetFovX(cam->halfFovX * 2.0f, 1.0f);
+  }
+  SceneService_Get()->ShadowCasters_Reset();
+  Render_RunResizeCallbacks();
+}
 
 // ---- fatal paths ------------------------------------------------------------------
 void Render_FailStartup(int32_t code) {
@@ -322,48 +314,6 @@ int32_t Render_FindModeAtMost(int32_t width, int32_t height) {
   return c < 0 ? -1 : Render_FindBestRefresh(int32_t(g_rd.modes[c].width), int32_t(g_rd.modes[c].height));
 }
 
-// ---- size targets and resize callbacks ------------------------------------------------
-void Render_RegisterResizeCallback(RenderResizeCallback fn) {
-  if (!fn) return;
-  ResizeNode* n = static_cast<ResizeNode*>(Heap_Alloc(sizeof(ResizeNode)));
-  if (!n) return;
-  *n = ResizeNode{nullptr, g_resizeLast, fn};
-  if (g_resizeLast) g_resizeLast->next = n;
-  else g_resizeFirst = n;
-  g_resizeLast = n;
-  ++g_resizeCount;
-}
-
-void Render_ClearResizeCallbacks() {
-  for (ResizeNode* n = g_resizeFirst; n;) {
-    ResizeNode* next = n->next;
-    Heap_Free(n);
-    n = next;
-  }
-  g_resizeFirst = g_resizeLast = nullptr;
-  g_resizeCount = 0;
-}
-
-bool Render_CreateTargets(int32_t width, int32_t height) {
-  Render_ReleaseTargets();
-  g_rd.renderWidth = int32_t(float(width) * g_rd.supersampling);
-  g_rd.renderHeight = int32_t(float(height) * g_rd.supersampling);
-  if (!g_rd.swapChain) return false;
-  g_rd.backBufferTarget = GpuRenderTarget_CreateFromSwapChain(g_rd.swapChain, g_rd.backBufferFormat);
-  return g_rd.backBufferTarget != nullptr;
-}
-
-void Render_ReleaseTargets() {
-  if (!g_rd.backBufferTarget) return;
-  GpuObject_Release(g_rd.backBufferTarget->texture);
-  GpuObject_Release(g_rd.backBufferTarget);
-  g_rd.backBufferTarget = nullptr;
-}
-
-void Render_UnbindRenderTargets() {
-  if (g_rd.context) g_rd.context->SetRenderTargets(0, nullptr, nullptr);
-}
-
 // ---- resolution ------------------------------------------------------------------
 bool Render_SetResolution(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return false;
@@ -371,8 +321,11 @@ bool Render_SetResolution(int32_t width, int32_t height) {
     GuiService_Get()->GuiScreen_OnRenderSizeChanged();
     return false;
   }
+  // Loader threads use the context under the render mutex: a resize takes it.
+  RenderMutex_Lock();
   Render_UnbindRenderTargets();
   Render_ResizeSwapChain(width, height);
+  RenderMutex_Unlock();
   GuiService_Get()->GuiScreen_OnRenderSizeChanged();
   return true;
 }
@@ -386,7 +339,7 @@ void Render_ResizeSwapChain(int32_t width, int32_t height) {
     g_rd.backBufferHeight = h;
     g_rd.renderWidth = int32_t(float(w) * g_rd.supersampling);
     g_rd.renderHeight = int32_t(float(h) * g_rd.supersampling);
-    AfterSizeChange();
+    Render_AfterSizeChange();
     return;
   }
   gpu::SwapChainDesc sd{};
@@ -400,6 +353,7 @@ void Render_ResizeSwapChain(int32_t width, int32_t height) {
   }
   if (request.width == sd.mode.width && request.height == sd.mode.height) return;
 
+  RenderMutex_Lock();
   Render_ReleaseTargets();
   Render_UnbindRenderTargets();
   g_rd.context->Flush();
@@ -414,7 +368,8 @@ void Render_ResizeSwapChain(int32_t width, int32_t height) {
   g_rd.backBufferWidth = int32_t(sd.mode.width);
   g_rd.backBufferHeight = int32_t(sd.mode.height);
   Render_CreateTargets(g_rd.backBufferWidth, g_rd.backBufferHeight);
-  if (changed) AfterSizeChange();
+  if (changed) Render_AfterSizeChange();
+  RenderMutex_Unlock();
 }
 
 void Render_SetDisplayMode(int32_t mode, bool keepSize) {
@@ -433,13 +388,22 @@ bool Render_StartDevice() {
     }
   }
   g_rd.deviceLostReported = false;
-  if (!Render_CreateDevice()) return false;
+  // Every call on the context is checked to run under the render mutex.
+  gpu::Context::SetLockCheck(&RenderMutex_HeldHere);
+  RenderMutex_Lock();
+  if (!Render_CreateDevice()) {
+    RenderMutex_Unlock();
+    return false;
+  }
   g_rd.ready = true;
   int32_t size[2];
   if (CmdLine_GetIntValues("-winsize", 0, size) == 2 && size[0] > 0 && size[1] > 0)
     Render_ResizeSwapChain(size[0], size[1]);
+  Render_CreateFrameResources();
   Render_CreateTargets(g_rd.backBufferWidth, g_rd.backBufferHeight);
   if (g_rd.backBufferHeight > 0) g_rd.aspect = float(g_rd.backBufferWidth) / float(g_rd.backBufferHeight);
+  Render_SetDefaultSamplers();
+  RenderMutex_Unlock();
   Console_PrintfNarrow("Render: device at feature level %s, back buffer %d x %d, %u display modes (%u offered)",
                        LevelName(g_rd.featureLevel), g_rd.backBufferWidth, g_rd.backBufferHeight, g_rd.modeCount,
                        g_rd.filteredCount);
@@ -462,9 +426,17 @@ void Render_Init() {
 }
 
 void Render_Shutdown() {
+  RenderMutex_Lock();
+  if (g_rd.ready) Console_PrintfNarrow("Render: %u frames presented", g_rd.presentedFrames);
+  Fxaa_Release();
+  Render_ReleaseFullscreenPass();
+  Render_ReleaseFrameResources();
   Render_ClearBindings();
   Render_UnbindRenderTargets();
   Render_ReleaseTargets();
+  Render_ReleaseSamplers();
+  Render_ReleaseFrameConstants();
   Render_ReleaseDevice();
   g_rd.ready = false;
+  RenderMutex_Unlock();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gpu.h"
+#include "render/core/frame/render_frame.h"
 
 class GpuRenderTarget;
 class GpuTexture;
@@ -42,8 +43,6 @@ struct RenderDevice {
   // Back-buffer width / height, read by the camera through the view aspect.
   float aspect = 16.0f / 9.0f;
   float supersampling = 1.0f;
-  // The size-dependent targets: the back buffer's render target.
-  GpuRenderTarget* backBufferTarget = nullptr;
   // A lost device is reported once; the game then quits.
   bool deviceLostReported = false;
 };
@@ -80,11 +79,6 @@ void Render_ReportDeviceLost(int32_t result, int32_t removedReason);
 // Whether a Present result means the device is gone.
 bool Render_IsDeviceLostResult(int32_t result);
 
-// Size-dependent targets and the resize callbacks (run in registration
-// order after every change of size).
-using RenderResizeCallback = void (*)();
-void Render_RegisterResizeCallback(RenderResizeCallback fn);
-void Render_ClearResizeCallbacks();
-bool Render_CreateTargets(int32_t width, int32_t height);
-void Render_ReleaseTargets();
-void Render_UnbindRenderTargets();
+// The steps after any change of size: aspect, effect targets, the
+// camera's frustum, shadow casters, then the resize callbacks in order.
+void Render_AfterSizeChange();

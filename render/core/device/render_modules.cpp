@@ -1,11 +1,7 @@
 #include "render/core/device/render_modules.h"
 
-// Nothing to make yet: the graphics options, the full-screen pass, the
-// blend-state table, the quad and line renderers and FXAA come with their
-// modules.
-void Render_RegisterGraphicsOptions() {}
-void Render_InitFullscreenPass() {}
+// Nothing to make yet: the blend-state table and the quad and line
+// renderers come with their modules.
 void BlendStates_Create() {}
 void QuadRenderer_Init() {}
 void LineRenderer_Init() {}
-void Fxaa_Init() {}

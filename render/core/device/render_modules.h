@@ -3,9 +3,6 @@
 // then a module has nothing to make.
 #pragma once
 
-void Render_RegisterGraphicsOptions();
-void Render_InitFullscreenPass();
 void BlendStates_Create();
 void QuadRenderer_Init();
 void LineRenderer_Init();
-void Fxaa_Init();

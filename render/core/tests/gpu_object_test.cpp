@@ -59,7 +59,7 @@ TEST_F(RenderTest, RenderTargetsTakeTheTexturesOrTheResourcesFormat) {
 
   // The back buffer's texture has no engine format: its view takes the
   // resource's own.
-  GpuTexture* back = RenderDevice_Get()->backBufferTarget->texture;
+  GpuTexture* back = RenderTargets_Get()->swapSrgb->texture;
   EXPECT_EQ(back->format, kGpuFormatNone);
   EXPECT_EQ(back->dimension, 3);
   GpuRenderTarget* second = GpuRenderTarget_Create(back, kGpuFormatNone);

@@ -143,7 +143,7 @@ TEST_F(RenderTest, AResizeRebuildsTargetsAndRunsTheCallbacksInOrder) {
   EXPECT_FALSE(Render_SetResolution(0, 720));
   EXPECT_FALSE(Render_SetResolution(1280, -1));
 
-  GpuRenderTarget* before = RenderDevice_Get()->backBufferTarget;
+  GpuRenderTarget* before = RenderTargets_Get()->swapSrgb;
   ASSERT_NE(before, nullptr);
   EXPECT_TRUE(Render_SetResolution(1280, 1024));
   EXPECT_EQ(g_calls, 2);
@@ -154,8 +154,8 @@ TEST_F(RenderTest, AResizeRebuildsTargetsAndRunsTheCallbacksInOrder) {
   EXPECT_EQ(rd->backBufferHeight, 1024);
   EXPECT_EQ(rd->renderWidth, 1280);
   EXPECT_FLOAT_EQ(View_ScreenAspect(), 1.25f);
-  ASSERT_NE(rd->backBufferTarget, nullptr);
-  EXPECT_EQ(rd->backBufferTarget->texture->width, 1280u);
+  ASSERT_NE(RenderTargets_Get()->swapSrgb, nullptr);
+  EXPECT_EQ(RenderTargets_Get()->swapSrgb->texture->width, 1280u);
   EXPECT_GE(gui.changes, 3);
   GuiService_Install(nullptr);
 }
@@ -169,7 +169,7 @@ TEST_F(RenderTest, AHeldBackBufferReferenceFailsTheResize) {
   Render_ResizeSwapChain(1280, 720);
   EXPECT_EQ(RenderDevice_Get()->backBufferWidth, 1600);
   EXPECT_EQ(g_calls, 0);
-  EXPECT_NE(RenderDevice_Get()->backBufferTarget, nullptr);  // targets made again for the kept size
+  EXPECT_NE(RenderTargets_Get()->swapSrgb, nullptr);  // targets made again for the kept size
   held->Release();
   Render_ResizeSwapChain(1280, 720);
   EXPECT_EQ(RenderDevice_Get()->backBufferWidth, 1280);

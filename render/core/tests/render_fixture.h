@@ -13,6 +13,7 @@
 #include "platform/sys.h"
 #include "platform/window.h"
 #include "render/core/device/render_device.h"
+#include "render/core/options/graphics_options.h"
 #include "tools/testsupport/test_roots.h"
 
 class RenderTest : public RootedTest {
@@ -25,11 +26,13 @@ class RenderTest : public RootedTest {
     exitCode() = kNoExit;
     PlatSys_SetExitHook([](int32_t code) { exitCode() = code; });
     *RenderDevice_Get() = RenderDevice();
+    GraphicsOptions_Reset();
     Render_ClearResizeCallbacks();
     ASSERT_TRUE(Window_Create(false));
   }
   void TearDown() override {
     Render_Shutdown();
+    for (; heldMutex_ > 0; --heldMutex_) RenderMutex_Unlock();
     Render_ClearResizeCallbacks();
     EXPECT_EQ(gpu::LiveCount(gpu::kKindCount), 0u) << "device objects alive after shutdown";
     Window_DestroyAll();
@@ -44,7 +47,16 @@ class RenderTest : public RootedTest {
     RenderDevice_Get()->backBufferWidth = width;
     RenderDevice_Get()->backBufferHeight = height;
     ASSERT_TRUE(Render_StartDevice());
+    // The test's own calls on the context run as the main thread's would
+    // inside a frame: under the render mutex.
+    if (holdsMutex) {
+      RenderMutex_Lock();
+      ++heldMutex_;
+    }
   }
+  // Frame tests leave the mutex to the frame bracket.
+  bool holdsMutex = true;
+  int heldMutex_ = 0;
   static constexpr int32_t kNoExit = 12345;
   static int32_t& exitCode() {
     static int32_t code = kNoExit;

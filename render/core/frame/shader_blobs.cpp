@@ -1,0 +1,37 @@
+#include "render/core/frame/shader_blobs.h"
+
+namespace {
+// Each blob opens with the program's tag and id; the rest is its body.
+template <uint32_t N>
+struct Blob {
+  uint8_t bytes[N];
+};
+template <uint32_t N>
+constexpr Blob<N> MakeBlob(uint8_t id) {
+  Blob<N> b{};
+  b.bytes[0] = 'O';
+  b.bytes[1] = 'V';
+  b.bytes[2] = 'S';
+  b.bytes[3] = 'H';
+  b.bytes[4] = id;
+  return b;
+}
+constexpr Blob<668> kFullscreenVs = MakeBlob<668>(0);
+constexpr Blob<884> kResamplePs = MakeBlob<884>(1);
+constexpr Blob<1032> kGammaCopyPs = MakeBlob<1032>(2);
+constexpr Blob<5292> kFxaa1 = MakeBlob<5292>(3);
+constexpr Blob<8660> kFxaa2 = MakeBlob<8660>(4);
+constexpr Blob<11380> kFxaa3 = MakeBlob<11380>(5);
+}  // namespace
+
+RenderShaderBlob RenderShader_Blob(uint32_t id) {
+  switch (id) {
+    case kShaderFullscreenVs: return {kFullscreenVs.bytes, sizeof kFullscreenVs.bytes};
+    case kShaderResamplePs: return {kResamplePs.bytes, sizeof kResamplePs.bytes};
+    case kShaderGammaCopyPs: return {kGammaCopyPs.bytes, sizeof kGammaCopyPs.bytes};
+    case kShaderFxaa1Ps: return {kFxaa1.bytes, sizeof kFxaa1.bytes};
+    case kShaderFxaa2Ps: return {kFxaa2.bytes, sizeof kFxaa2.bytes};
+    case kShaderFxaa3Ps: return {kFxaa3.bytes, sizeof kFxaa3.bytes};
+    default: return {nullptr, 0};
+  }
+}
