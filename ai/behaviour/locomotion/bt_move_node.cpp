@@ -771,3 +771,4 @@ void BTMoveNode_Register() {
 }
 
 void BTMoveNode_InstallCommands() { BTMoveCommands_Install(&g_moveNodeCommands); }
+BTMoveCommands* BTMoveNode_Commands() { return &g_moveNodeCommands; }

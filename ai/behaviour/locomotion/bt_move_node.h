@@ -182,3 +182,6 @@ bool Polyline_CopyList(PolylineList* dst, const PolylineList* src);
 // leaves' calls.
 void BTMoveNode_Register();
 void BTMoveNode_InstallCommands();
+class BTMoveCommands;
+// What BTMoveNode_InstallCommands puts in place.
+BTMoveCommands* BTMoveNode_Commands();

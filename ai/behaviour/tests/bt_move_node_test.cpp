@@ -14,6 +14,8 @@
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
 #include "ai/behaviour/nodes/bt_move_commands.h"
+#include "ai/behaviour/nodes/bt_movement_nodes.h"
+#include "ai/behaviour/tests/bt_leaf_make.h"
 #include "animation/services/engine_entity_service.h"
 #include "foundation/streams/memory_stream.h"
 #include "network/base/net_game.h"
@@ -330,4 +332,85 @@ TEST_F(BTMoveNodeTest, TheMovingLeavesReachTheNodeThroughTheirCalls) {
   EXPECT_TRUE(calls->PlanPathAway(move, Vec3{0.0f, 0.0f, 0.0f}, 5.0f));
   EXPECT_GE(move->path.tail->position.x, 5.0f);
   BTMoveCommands_Install(nullptr);
+}
+
+// ---- the leaves that run a move node ------------------------------------------------------
+
+class BTMovementLeafTest : public BTMoveNodeTest {
+ protected:
+  void TearDown() override {
+    if (leaf) {
+      BTNode_StopTree(leaf);
+      BTNode_Destroy(leaf);
+    }
+    BTDefinitionRegistry_Clear();
+    BTMoveNodeTest::TearDown();
+  }
+  BTLeafNode* MakeLeaf(uint32_t type, const std::vector<BTParamSpec>& params) {
+    ChunkBuilder b;
+    for (const BTParamSpec& p : params) BTTreeWriter_Param(b, p);
+    leaf = BTNodes_MakeNewestLeaf(&instance, 4, type, b.Take());
+    EXPECT_NE(leaf, nullptr);
+    return leaf;
+  }
+  // Frames of 0.1 s over the leaf until it is done.
+  bool WalkLeaf(uint32_t steps) {
+    for (uint32_t i = 0; i < steps; ++i) {
+      BTNode_UpdateTree(leaf, 0.1f);
+      instance.priorityChannels[kBTVelocityChannel] = 0;
+      if (leaf->flags & kBTNodeDone) return true;
+      owner.position = Vec3_Add(owner.position, Vec3_Scale(owner.velocity, 0.1f));
+    }
+    return false;
+  }
+  BTLeafNode* leaf = nullptr;
+};
+
+TEST_F(BTMovementLeafTest, MoveAwayWalksOutOfTheRadius) {
+  ASSERT_TRUE(LoadRow(6, 4.0f));
+  owner.position = Vec3{4.0f, 0.0f, 0.0f};
+  auto* n = static_cast<BTMoveAwayNode*>(MakeLeaf(117, {BTTreeWriter_PointParam(2.0f, 0.0f, 0.0f),
+                                                        BTTreeWriter_FloatParam(6.0f)}));
+  ASSERT_TRUE(BTNode_StartTree(n));
+  EXPECT_EQ(n->moveState, kMoveLeafMoving);
+  ASSERT_TRUE(WalkLeaf(300));
+  EXPECT_EQ(n->flags & kBTNodeFailed, 0u);
+  EXPECT_GT(Vec3_DistanceSq(owner.position, Vec3{2.0f, 0.0f, 0.0f}), 35.0f);
+}
+
+TEST_F(BTMovementLeafTest, MoveAwayFromAfarIsDoneAtOnce) {
+  ASSERT_TRUE(LoadRow(6, 4.0f));
+  owner.position = Vec3{20.0f, 0.0f, 0.0f};
+  auto* n = static_cast<BTMoveAwayNode*>(MakeLeaf(117, {BTTreeWriter_PointParam(0.0f, 0.0f, 0.0f),
+                                                        BTTreeWriter_FloatParam(5.0f)}));
+  ASSERT_TRUE(BTNode_StartTree(n));
+  EXPECT_EQ(n->flags & (kBTNodeDone | kBTNodeFailed), kBTNodeDone);
+  ASSERT_NE(n->moveChild, nullptr);
+  EXPECT_EQ(n->moveChild->moveState, kBTMoveStateIdle) << "no walk";
+}
+
+TEST_F(BTMovementLeafTest, MoveNearEndsAtTheDrawnOffset) {
+  struct Case {
+    float minOffset, maxOffset, distance;
+  } cases[] = {{0.0f, 0.0f, 0.0f}, {3.0f, 3.0f, 3.0f}};
+  ASSERT_TRUE(LoadRow(5, 4.0f, 4.0f));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxOffset);
+    owner.position = Vec3{0.0f, 0.0f, 0.0f};
+    auto* n = static_cast<BTMoveNearNode*>(
+        MakeLeaf(107, {BTTreeWriter_PointParam(8.0f, 0.0f, 0.0f), BTTreeWriter_FloatParam(c.minOffset),
+                       BTTreeWriter_FloatParam(c.maxOffset), BTTreeWriter_FloatParam(0.2f)}));
+    ASSERT_TRUE(BTNode_StartTree(n));
+    EXPECT_NEAR(std::sqrt((n->destination.x - 8.0f) * (n->destination.x - 8.0f) +
+                          n->destination.z * n->destination.z),
+                c.distance, 1e-3f);
+    EXPECT_EQ(n->destination.y, 0.0f) << "the offset is horizontal";
+    ASSERT_TRUE(WalkLeaf(300));
+    EXPECT_EQ(n->flags & kBTNodeFailed, 0u);
+    EXPECT_NEAR(HorizontalDistanceTo(Vec3{8.0f, 0.0f, 0.0f}), c.distance, 0.25f);
+    BTNode_StopTree(leaf);
+    BTNode_Destroy(leaf);
+    leaf = nullptr;
+    BTDefinitionRegistry_Clear();
+  }
 }
