@@ -1,4 +1,4 @@
-// The move-away and move-near leaves (see the header).
+// The move-away, move-near and wander leaves (see the header).
 #include "ai/behaviour/nodes/bt_movement_nodes.h"
 
 #include <cmath>
@@ -10,6 +10,8 @@
 #include "ai/behaviour/nodes/bt_action_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "ai/behaviour/nodes/bt_move_commands.h"
+#include "ai/actors/navigation/path_refine.h"
+#include "ai/actors/navigation/waypoint_graph.h"
 #include "foundation/math/angle.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/chunk_stream.h"
@@ -20,6 +22,9 @@ namespace {
 
 constexpr uint32_t kMoveAwayType = 117;
 constexpr uint32_t kMoveNearType = 107;
+constexpr uint32_t kWanderType = 105;
+constexpr uint32_t kTetheredLeaveQuery = 53;
+constexpr uint32_t kCornerTask = 510;
 // An avoided point that moved farther than this is planned away from again.
 constexpr float kReplanDistance = 10.0f;
 
@@ -41,6 +46,23 @@ BTNode* ConstructMoveAway(void* memory, BTInstance* instance, uint32_t type) {
 }
 BTNode* ConstructMoveNear(void* memory, BTInstance* instance, uint32_t type) {
   return new (memory) BTMoveNearNode(instance, type);
+}
+BTNode* ConstructWander(void* memory, BTInstance* instance, uint32_t type) {
+  return new (memory) BTWanderNode(instance, type);
+}
+
+float DrawBetween(float a, float b) { return a + Random_Float01() * (b - a); }
+
+// A query of the type with copies of the instance's filter and region (null
+// when none of that type can be made).
+WaypointQueryNode* MakeQuery(BTInstance* instance, uint32_t type) {
+  WaypointQueryNode* q = instance->CreateWaypointQuery(type);
+  if (q && !q->IsA(type)) {
+    instance->DestroyWaypointQuery(q);
+    return nullptr;
+  }
+  if (q) BTMoveNode_ConfigureQuery(instance, q);
+  return q;
 }
 
 }  // namespace
@@ -276,7 +298,136 @@ void BTMoveNearNode::SaveState(ChunkWriter* w) {
   ChunkWriter_WriteF32(w, maxOffset);
 }
 
+// ---- 105 wander -------------------------------------------------------------------------------
+
+bool BTWanderNode::IsInside() {
+  inside = radius * radius > Vec3_DistanceSq(instance->GetActorPosition(0), centre) ? 1u : 0u;
+  return inside != 0;
+}
+
+bool BTWanderNode::Start() {
+  BeginStart();
+  mode = kWanderWaiting;
+  waitTime = 0.0f;
+  const BTActionDef* def = ActionDef(this, kWanderType);
+  if (!def) return false;
+  if (!BTParam_EvalPoint(&def->params[0], this, &centre)) centre = instance->GetActorPosition(0);
+  radius = def->radius;
+  waitMin = def->waitMin;
+  waitMax = def->waitMax;
+  SetMode(IsInside() ? kWanderWandering : kWanderReturning);
+  return true;
+}
+
+void BTWanderNode::DrawWait() { waitTime = DrawBetween(waitMin, waitMax); }
+
+void BTWanderNode::SetMode(uint32_t m) {
+  if (mode == kWanderWandering || mode == kWanderReturning) BTNode_Teardown(this);
+  mode = m;
+  elapsed = 0.0f;
+  if (m == kWanderWaiting) {
+    DrawWait();
+  } else if (m == kWanderWandering) {
+    if (!Wander()) SetMode(kWanderWaiting);
+  } else if (m == kWanderReturning) {
+    if (!Return()) SetMode(kWanderWaiting);
+  }
+}
+
+bool BTWanderNode::Wander() {
+  BTNode* child = BTNode_AddChild(this, kBTMoveNodeType);
+  if (!child || !child->IsA(kBTMoveNodeType)) return false;
+  auto* move = static_cast<BTMoveNode*>(child);
+  WaypointQueryNode* q = MakeQuery(instance, kTetheredLeaveQuery);
+  if (!q) return false;
+  auto* leave = static_cast<LeaveRadiusTetheredQuery*>(q);
+  const Vec3 p = instance->GetActorPosition(0);
+  leave->startWaypoint = Waypoint_FindNearest(p, q->filter);
+  leave->startPosition = p;
+  leave->tetherRadiusSq = radius * radius;
+  leave->tetherPoint = centre;
+  leave->centre = p;
+  const float h = DrawBetween(0.25f * radius, 0.75f * radius);
+  leave->radius = h;
+  leave->radiusSq = h * h;
+  WaypointQueryNode* task = MakeQuery(instance, kCornerTask);
+  const bool planned = move->PlanPathByQuery(q, task);
+  if (planned) move->StartMoving();
+  instance->DestroyWaypointQuery(q);
+  if (task) instance->DestroyWaypointQuery(task);
+  return planned;
+}
+
+bool BTWanderNode::Return() {
+  BTNode* child = BTNode_AddChild(this, kBTMoveNodeType);
+  if (!child || !child->IsA(kBTMoveNodeType)) return false;
+  auto* move = static_cast<BTMoveNode*>(child);
+  if (!move->PlanPathTo(centre)) return false;
+  move->StartMoving();
+  return true;
+}
+
+void BTWanderNode::Update(float dt) {
+  elapsed += dt;
+  IsInside();
+  BTMoveNode* child = BTMovement_FindMoveChild(this);
+  switch (mode) {
+    case kWanderWaiting:
+      if (elapsed > waitTime) SetMode(inside ? kWanderWandering : kWanderReturning);
+      break;
+    case kWanderWandering:
+      if (child && !ChildEnded(child)) break;
+      SetMode(kWanderWaiting);
+      // A wait already over starts the next wander in the same update.
+      if (!(waitTime > 0.0f)) SetMode(kWanderWandering);
+      break;
+    case kWanderReturning:
+      if (!child || ChildEnded(child)) SetMode(kWanderWaiting);
+      else if (inside) SetMode(kWanderWandering);
+      break;
+    default: break;
+  }
+}
+
+void BTWanderNode::Stop() {
+  BTNode_RemoveChild(this, kBTMoveNodeType);
+  flags &= ~kBTNodeActive;
+}
+
+void BTWanderNode::PostLoad() {
+  // The saved state holds no centre: the definition's (or where the actor
+  // stands) serves again, as at Start.
+  const BTActionDef* def = ActionDef(this, kWanderType);
+  if (!def || !BTParam_EvalPoint(&def->params[0], this, &centre)) centre = instance->GetActorPosition(0);
+  if (mode == kWanderWaiting) return;
+  SetMode(IsInside() ? kWanderWandering : kWanderReturning);
+}
+
+bool BTWanderNode::LoadState(ChunkReader* reader, uint32_t version) {
+  RecordReader in{reader};
+  if (version == 0) in.Skip(12);
+  const float r = in.F32();
+  if (version < 2) in.Skip(8);
+  const uint32_t m = in.U32();
+  const float lo = version >= 1 ? in.F32() : waitMin;
+  const float hi = version >= 1 ? in.F32() : waitMax;
+  if (!in.ok) return false;
+  radius = r;
+  mode = m <= kWanderReturning ? m : kWanderWaiting;
+  waitMin = lo;
+  waitMax = hi;
+  return true;
+}
+
+void BTWanderNode::SaveState(ChunkWriter* w) {
+  ChunkWriter_WriteF32(w, radius);
+  ChunkWriter_WriteU32(w, mode);
+  ChunkWriter_WriteF32(w, waitMin);
+  ChunkWriter_WriteF32(w, waitMax);
+}
+
 void BTMovementNodes_Register() {
+  BTNodeFactory_Register(kWanderType, sizeof(BTWanderNode), &ConstructWander);
   BTNodeFactory_Register(kMoveAwayType, sizeof(BTMoveAwayNode), &ConstructMoveAway);
   BTNodeFactory_Register(kMoveNearType, sizeof(BTMoveNearNode), &ConstructMoveNear);
 }

@@ -1,10 +1,13 @@
 // The category-100 leaves that move the actor through a move node child
 // (runtime type 5): 117 walks away from a point, which may itself move,
 // until the actor is farther than a radius; 107 walks to a point displaced
-// by a random horizontal offset and ends with the walk's result.
+// by a random horizontal offset and ends with the walk's result; 105
+// wanders inside a circle around a centre, waiting a drawn time between
+// walks, and never ends by itself.
 //
 //   117 move away: position, radius.   107 move near: position, minOffset,
-//   maxOffset, arrivalRadius (the bindings of BTActionDef).
+//   maxOffset, arrivalRadius.          105 wander: centre; radius, waitMin,
+//   waitMax (the bindings and fields of BTActionDef).
 #pragma once
 #include <cstdint>
 
@@ -59,6 +62,40 @@ class BTMoveNearNode final : public BTLeafNode {
   Vec3 destination{0.0f, 0.0f, 0.0f};
   float minOffset = 0.0f;
   float maxOffset = 0.0f;
+};
+
+enum BTWanderMode : uint32_t {
+  kWanderWaiting = 0,
+  kWanderWandering = 1,
+  kWanderReturning = 2,
+};
+
+class BTWanderNode final : public BTLeafNode {
+ public:
+  BTWanderNode(BTInstance* instance, uint32_t type) : BTLeafNode(instance, type, 2) {}
+  bool Start() override;
+  void Update(float dt) override;
+  void Stop() override;
+  void PostLoad() override;
+  bool LoadState(ChunkReader* reader, uint32_t version) override;
+  void SaveState(ChunkWriter* writer) override;
+
+  void SetMode(uint32_t m);
+  void DrawWait();
+  // A walk out of a drawn radius around the actor, tethered to the circle.
+  bool Wander();
+  // A walk back to the centre.
+  bool Return();
+  bool IsInside();
+
+  Vec3 centre{0.0f, 0.0f, 0.0f};
+  float radius = 0.0f;
+  float waitMin = 0.0f;
+  float waitMax = 0.0f;
+  uint32_t mode = kWanderWaiting;
+  float elapsed = 0.0f;
+  float waitTime = 0.0f;
+  uint32_t inside = 0;
 };
 
 // The first child of type 5 (the first child, then its siblings).

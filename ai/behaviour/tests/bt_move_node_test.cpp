@@ -50,6 +50,7 @@ class QueryInstance : public BTInstance {
     switch (type) {
       case 10: return new PathToPointQuery;
       case 51: return new LeaveRadiusModifiedQuery;
+      case 53: return new LeaveRadiusTetheredQuery;
       case 510: return new PathCornerTask;
       default: --made; return nullptr;
     }
@@ -413,4 +414,39 @@ TEST_F(BTMovementLeafTest, MoveNearEndsAtTheDrawnOffset) {
     leaf = nullptr;
     BTDefinitionRegistry_Clear();
   }
+}
+
+TEST_F(BTMovementLeafTest, AWandererStartedOutsideReturnsThenWandersWithoutWaiting) {
+  ASSERT_TRUE(LoadRow(8, 4.0f));
+  owner.position = Vec3{28.0f, 0.0f, 0.0f};
+  ChunkBuilder b;
+  BTTreeWriter_Param(b, BTTreeWriter_PointParam(4.0f, 0.0f, 0.0f));
+  b.F32(6.0f);  // radius
+  b.F32(0.0f);  // waits [0, 0]
+  b.F32(0.0f);
+  leaf = BTNodes_MakeNewestLeaf(&instance, 4, 105, b.Take());
+  ASSERT_NE(leaf, nullptr);
+  auto* n = static_cast<BTWanderNode*>(leaf);
+  ASSERT_TRUE(BTNode_StartTree(n));
+  EXPECT_EQ(n->mode, kWanderReturning);
+  uint32_t walks = 0;
+  uint32_t lastSerial = 0;
+  for (uint32_t i = 0; i < 600; ++i) {
+    BTNode_UpdateTree(n, 0.1f);
+    instance.priorityChannels[kBTVelocityChannel] = 0;
+    const bool in = Vec3_DistanceSq(owner.position, n->centre) < 36.0f;
+    if (n->mode == kWanderReturning) {
+      EXPECT_FALSE(in) << "inside, the first update wanders";
+    } else {
+      EXPECT_EQ(n->mode, kWanderWandering) << "a wait of 0 never holds the wanderer";
+    }
+    // Each walk has a move node of its own (its block may be the last one's).
+    BTNode* child = BTMovement_FindMoveChild(n);
+    if (n->mode == kWanderWandering && child && child->serial != lastSerial) ++walks;
+    if (child) lastSerial = child->serial;
+    owner.position = Vec3_Add(owner.position, Vec3_Scale(owner.velocity, 0.1f));
+  }
+  EXPECT_GT(walks, 2u);
+  EXPECT_EQ(n->flags & kBTNodeDone, 0u) << "a wanderer never ends by itself";
+  EXPECT_LT(Vec3_DistanceSq(owner.position, n->centre), 49.0f) << "tethered to the circle";
 }
