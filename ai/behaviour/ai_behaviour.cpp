@@ -17,6 +17,9 @@
 #include "ai/behaviour/nodes/bt_send_command_def.h"
 #include "ai/behaviour/nodes/bt_spatial_conditions.h"
 #include "ai/behaviour/utility/ai_utility.h"
+// Locomotion: the move node.
+#include "ai/behaviour/locomotion/bt_move_node.h"
+#include "ai/behaviour/nodes/bt_movement_nodes.h"
 // The steering, messaging and choosing leaves.
 #include "ai/behaviour/nodes/bt_cover_use_node.h"
 #include "ai/behaviour/nodes/bt_facing_nodes.h"
@@ -48,6 +51,10 @@ void AIBehaviour_RegisterClasses() {
   BTCoverUseNode_Register();
   BTMessageNodes_Register();
   BTUtilityChoiceNode_Register();
+  // Locomotion: the move node (runtime type 5) with its two behaviours, and
+  // the move-away and move-near leaves that run one.
+  BTMoveNode_Register();
+  BTMovementNodes_Register();
 }
 
 // The waypoint considerations' search: the nearest waypoint the default
@@ -87,4 +94,6 @@ void AIBehaviour_Install() {
   AIBehaviour_RegisterClasses();
   AIUtility_SetWaypointSearch(&AIBehaviour_NearestWaypoint);
   BTLeafCommands_Install(&g_instanceLeafCommands);
+  // The moving leaves' calls go to their move node child.
+  BTMoveNode_InstallCommands();
 }

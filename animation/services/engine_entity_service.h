@@ -121,6 +121,9 @@ class EngineEntityService {
   // position, and the position of its standing point index (0 to 2).
   virtual bool CoverpointNode_GetPosition(uint32_t /*guid*/, Vec3* /*out*/) { return false; }
   virtual bool CoverpointNode_GetStandingPoint(uint32_t /*guid*/, uint32_t /*index*/, Vec3* /*out*/) { return false; }
+  // ---- for the move node's GS2 handover: whether a GS2 node of the GUID is
+  // registered (null: none).
+  virtual bool GS2Node_FindById(uint32_t /*guid*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();

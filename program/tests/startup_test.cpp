@@ -20,6 +20,8 @@
 
 #include "ai/behaviour/core/bt_def_node.h"
 #include "ai/behaviour/core/bt_instance.h"
+#include "ai/behaviour/locomotion/bt_move_node.h"
+#include "ai/behaviour/nodes/bt_move_commands.h"
 #include "app/app_main.h"
 #include "app/console_registry.h"
 #include "app/engine.h"
@@ -339,6 +341,9 @@ const InstalledCheck kInstalled[] = {
          if (BTNodeSizeTable_Find(type) == 0) return false;
        return true;
      }},
+    // orvex_ai_behaviour: locomotion
+    {"ai_behaviour", "the move node's class and the moving leaves' calls to it",
+     [] { return BTNodeSizeTable_Find(5) != 0 && BTMoveCommands_Get() == BTMoveNode_Commands(); }},
 };
 
 class ProgramStartup : public ::testing::Test {

@@ -414,10 +414,13 @@ class BTKeepDistanceTest : public BTSteeringTest {
  protected:
   void SetUp() override {
     BTSteeringTest::SetUp();
+    // The fake takes type 5 ahead of the real move node; TearDown gives it back.
+    BTNodeFactory_Reset();
     BTNodeFactory_Register(kBTMoveNodeType, sizeof(FakeMoveNode),
                            [](void* memory, BTInstance* instance, uint32_t type) -> BTNode* {
                              return new (memory) FakeMoveNode(instance, type);
                            });
+    AIBehaviour_RegisterClasses();
     FakeMoveNode::interruptible = true;
     EntityGuidTable_Reset();
     target = new TargetEntity(9200);
@@ -428,6 +431,8 @@ class BTKeepDistanceTest : public BTSteeringTest {
     BTMoveCommands_Install(nullptr);
     delete target;
     BTSteeringTest::TearDown();
+    BTNodeFactory_Reset();
+    AIBehaviour_RegisterClasses();
   }
   BTKeepDistanceNode* MakeKeep(const BTParamSpec& min, const BTParamSpec& max) {
     return static_cast<BTKeepDistanceNode*>(Make(102, Fields({BTTreeWriter_EntityParam(9200, 1), min, max})));
