@@ -316,6 +316,13 @@ class GameEntityService {
   // for a removed entry or while the registry is locked).
   virtual uint32_t Viewpoint_Count() { return 0; }
   virtual bool Viewpoint_Get(uint32_t /*index*/, ViewpointView* /*out*/) { return false; }
+  // ---- the AI module's share: the squads' shared pools (made at AI start,
+  // freed at AI shutdown) and whether an active sound masker masks a
+  // stimulus kind at a point (the null default keeps no pools and masks
+  // nothing).
+  virtual void SquadPools_Create() {}
+  virtual void SquadPools_Free() {}
+  virtual bool SoundMasker_IsMasked(const Vec3& /*point*/, uint32_t /*kind*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

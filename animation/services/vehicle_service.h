@@ -67,6 +67,8 @@ class VehicleService {
   // ---- a turret's firing: whether the turret can aim along a direction
   // (its arcs; the null default refuses none).
   virtual bool TurretBody_CanAimAlong(TurretBody* /*turret*/, const Vec3& /*direction*/) { return true; }
+  // ---- the seat-order tables the AI fills at its start (null: none).
+  virtual void SeatOrderTables_Fill() {}
 };
 
 VehicleService* VehicleService_Get();

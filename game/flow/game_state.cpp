@@ -25,6 +25,7 @@
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/services/ai_service.h"
 #include "game/flow/leave_state.h"
 #include "game/flow/level_setup.h"
 #include "game/flow/levels/current_level.h"
@@ -582,6 +583,7 @@ void PreStart_Enter() {
   NetService_Get()->NetGame_ResetLevelValues();
   PlayerService_Get()->ResetLevelCharacterData();
   EndStats_Choose();
+  AiService_Get()->AIModule_Reset();
   MpService* mp = MpService_Get();
   mp->Stats_ClearLevelCounter();
   if (GameType_IsSinglePlayer()) return;

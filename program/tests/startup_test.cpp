@@ -8,6 +8,8 @@
 // the program links).
 #include <gtest/gtest.h>
 
+#include "ai/actors/brains/ai_actors.h"
+#include "ai/actors/brains/ai_module.h"
 #include "ai/actors/navigation/nav_install.h"
 #include "ai/actors/navigation/nav_service.h"
 #include "ai/actors/navigation/waypoint_query_node.h"
@@ -245,7 +247,9 @@ const InstalledCheck kInstalled[] = {
        return StageFilled(kStageListUpdate, kAISystemUpdateStage) && StageFilled(kStageListFirst, kAISystemAfterStage) &&
               StageFilled(kStageListSecond, kAISystemAfterStage);
      }},
-    {"ai_actors_base", "the AI service's base form", [] { return AiService_Get() == AIActorsBase_Service(); }},
+    // (the game's AI actors install their service derived from the base form)
+    {"ai_actors_base", "the AI service's base form",
+     [] { return AiService_Get() == static_cast<AIActorsBaseService*>(AIActors_Service()); }},
     {"ai_actors_base", "physical objects get tree instances", [] {
        BTInstance* tree = BehaviourTrees_Factory()->Create(nullptr);
        const bool listed = tree && AIInstance_FindByOwner(999) == nullptr && AIInstanceList_Count() > 0;
@@ -322,6 +326,13 @@ const InstalledCheck kInstalled[] = {
        const bool cooldown = c && c->IsA(800);
        delete c;
        return made && cooldown && BTNodeSizeTable_Find(704) != 0 && BTNodeSizeTable_Find(816) != 0;
+     }},
+    // orvex_ai_actors: the game's AI module made by the AI start-up step,
+    // its service and the level start's reset through it
+    {"ai_actors", "the game's AI module, its three timer lists and its service", [] {
+       return AIModule_Get() != nullptr && static_cast<AISystem*>(AIModule_Get()) == AISystem_Get() &&
+              AITimersThink() && AITimersSense() && AITimersAvoid() && AiService_Get() == AIActors_Service() &&
+              AIStimuli_List() != nullptr;
      }},
     {"render_core", "Render_Init place, the device and the window's renderer answers", [] {
        return PlaceFilled("Render_Init") && RenderDevice_Get()->ready && Window_Services().RendererUp() &&

@@ -285,6 +285,12 @@ class AudioService {
   // Cutscenes: the dialogue playback state (current line, its counters and
   // timer) starts over.
   virtual void Dialogue_ResetPlayback() {}
+  // ---- the AI's stimuli: the callback every sound event an entity
+  // triggers posts its stimulus through, and whether a culled event still
+  // posts it (the null default posts nothing).
+  using StimulusCallback = void (*)(uint32_t sourceId, const Vec3& position, uint32_t kind, float value);
+  virtual void SetStimulusCallback(StimulusCallback /*callback*/) {}
+  virtual void SetStimulusOnCulledEvents(bool /*on*/) {}
 };
 
 void AudioService_Set(AudioService* service);

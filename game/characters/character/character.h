@@ -198,6 +198,9 @@ class Character : public GameEntity {
   float turnAngle = 0.0f;
   Vec3 turnAxis{0, 1, 0};
   // ---- end of the body motion
+  // ---- perception (character_perception.h): whether the AI may perceive
+  // the character (cleared for a while after a wake-up stimulus).
+  uint8_t mayBePerceived = 1;
 };
 
 // The Character registry (16 buckets, by entity id).

@@ -75,6 +75,10 @@ class AiService {
   // ---- explosions: whether the AI record of a listed entity (its flag bit
   // 1 set) refuses the blast (false: no record refuses).
   virtual bool AreaDamage_RecordRefuses(uint32_t /*entityId*/) { return false; }
+  // ---- the game's AI module: its level-start reset (timer statistics,
+  // budgets, tuning), and the current target of a brain (999: none).
+  virtual void AIModule_Reset() {}
+  virtual uint32_t AIActorBrain_GetTargetId(BTInstance* /*brain*/) { return 999; }
 };
 
 AiService* AiService_Get();

@@ -1,0 +1,76 @@
+#include "ai/actors/brains/ai_actor_brain.h"
+
+#include <cmath>
+
+#include "ai/behaviour/core/bt_owner.h"
+#include "game/characters/character/character.h"
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+constexpr float kSpeedScalePerSpeed = 0.41666f;
+
+float LengthSquared(const Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+Vec3 Normalised(const Vec3& v) {
+  const float l = std::sqrt(LengthSquared(v));
+  return Vec3{v.x / l, v.y / l, v.z / l};
+}
+}  // namespace
+
+AIActorBrain::AIActorBrain(BTOwner* agent) : BTInstance(agent), lookRange(40.0f * kPi) {}
+
+bool AIActorBrain::CanOverride(uint32_t current, uint32_t requested) {
+  if (requested == 1002) return true;
+  if (current == 1000) return requested > 1;
+  if (requested == 1000 || requested == 5 || requested == 6)
+    return current == 0 || current == 1 || current == 5 || current == 6;
+  return BTInstance::CanOverride(current, requested);
+}
+
+bool AIActorBrain::Accept(uint32_t* channelOwner, const BTCommandPriority& request) {
+  if (!request.force && !CanOverride(*channelOwner, request.priority)) return false;
+  *channelOwner = request.priority;
+  return true;
+}
+
+void AIActorBrain::SetActorFacing(const Vec3& direction, const BTCommandPriority& request) {
+  if (LengthSquared(direction) == 0.0f || !Accept(&facingOwner, request)) return;
+  facingGoal = Normalised(direction);
+}
+
+void AIActorBrain::FacePoint(const Vec3& point, const BTCommandPriority& /*request*/) {
+  const Vec3 from = GetActorPosition(0);
+  const Vec3 d{point.x - from.x, point.y - from.y, point.z - from.z};
+  if (LengthSquared(d) == 0.0f) return;
+  facingGoal = Normalised(d);
+}
+
+void AIActorBrain::SetFacingGoal(const Vec3& direction, const BTCommandPriority& request) {
+  if (LengthSquared(direction) == 0.0f || !Accept(&facingOwner, request)) return;
+  facingGoal = direction;
+  if (request.force) facing = direction;
+}
+
+void AIActorBrain::RequestLook(const Vec3& direction, const BTCommandPriority& request) {
+  if (LengthSquared(direction) == 0.0f || !Accept(&lookOwner, request)) return;
+  if (request.force) {
+    // The body's horizontal plane: y is the vertical axis.
+    const Vec3 flat{direction.x, 0.0f, direction.z};
+    if (LengthSquared(flat) == 0.0f) return;
+    lookGoal = look = Normalised(flat);
+    return;
+  }
+  const float l2 = LengthSquared(direction);
+  look = std::fabs(l2 - 1.0f) > 0.00001f ? Normalised(direction) : direction;
+}
+
+uint32_t AIActorBrain::PostureCode() {
+  Character* c = owner ? CharacterRegistry_Find(owner->GetGuid()) : nullptr;
+  return c ? c->postureType : 2;
+}
+
+float AIActorBrain::GetSpeedScale() {
+  if (alertState == 0 && PostureCode() == 1) return 1.0f;
+  if (!owner) return 2.5f;
+  const float scale = std::sqrt(LengthSquared(GetActorVelocity())) * kSpeedScalePerSpeed;
+  return scale < 1.0f ? 1.0f : scale > 2.5f ? 2.5f : scale;
+}

@@ -1,0 +1,18 @@
+// Installation of the AI actors: the game's AI module made by the engine's
+// AI start-up step, and the AI service the characters and game flow talk to
+// (stimuli, the module's level reset, a brain's current target).
+#pragma once
+#include <cstdint>
+
+#include "ai/actors/system/ai_actors_base.h"
+
+class AIActorsService : public AIActorsBaseService {
+ public:
+  void AIStimulus_Post(uint32_t sourceId, const Vec3& position, uint32_t kind, float value) override;
+  void AIModule_Reset() override;
+  // No brain of the game's keeps a target yet: 999.
+  uint32_t AIActorBrain_GetTargetId(BTInstance* brain) override;
+};
+
+AIActorsService* AIActors_Service();
+void AIActors_Install();
