@@ -121,6 +121,10 @@ class EngineEntityService {
   // position, and the position of its standing point index (0 to 2).
   virtual bool CoverpointNode_GetPosition(uint32_t /*guid*/, Vec3* /*out*/) { return false; }
   virtual bool CoverpointNode_GetStandingPoint(uint32_t /*guid*/, uint32_t /*index*/, Vec3* /*out*/) { return false; }
+  // ---- the node spatial index, built at each level's pre-start, and a
+  // guard zone's pick among its available nodes (999: none).
+  virtual void NodeIndex_Build() {}
+  virtual uint32_t GuardZone_PickAvailableNode(uint32_t /*zoneGuid*/) { return 999; }
 };
 
 EngineEntityService* EngineEntityService_Get();
