@@ -222,6 +222,7 @@ std::vector<uint8_t> EngineClassWriter_Spline(const EngineClassWriterSpline& s) 
   if (k) Spline_SetPoints(&curve, k, pts.data());
   for (uint32_t i = 0; i < k && i < s.straight.size() && i < curve.flags.count; ++i) curve.flags[i] = s.straight[i];
   if (k) Spline_Update(&curve);
+  Array_Reserve(curve.keys, k);
   for (uint32_t i = 0; i < k; ++i) {
     Quat q = Quat_Identity();
     if (4 * i + 3 < s.orientations.size())
