@@ -248,6 +248,36 @@ std::vector<uint8_t> EngineClassWriter_Spline(const EngineClassWriterSpline& s) 
   return out;
 }
 
+void EngineClassWriter_OrientedVolumeBlock(std::vector<uint8_t>& out, const EngineClassWriterOrientedVolume& v) {
+  EngineClassWriter_TriggerBlock(out, v.trigger);
+  EngineClassWriterU32(out, 0);
+  for (float f : v.position) EngineClassWriterF32(out, f);
+  for (float f : v.rotation) EngineClassWriterF32(out, f);
+}
+
+std::vector<uint8_t> EngineClassWriter_WaypointBlocker(const EngineClassWriterBlocker& b) {
+  std::vector<uint8_t> out;
+  EngineClassWriter_OrientedVolumeBlock(out, b.volume);
+  EngineClassWriterU32(out, b.version);
+  if (b.version > 2) return out;
+  EngineClassWriterF32(out, b.size);
+  EngineClassWriterU32(out, uint32_t(b.boxes.size()));
+  for (const std::vector<float>& box : b.boxes)
+    for (size_t i = 0; i < 10; ++i) EngineClassWriterF32(out, i < box.size() ? box[i] : 0.0f);
+  if (b.version == 2) EngineClassWriterU32(out, uint32_t(b.links.size()));
+  else out.push_back(uint8_t(b.links.size()));
+  for (const auto& l : b.links) {
+    out.push_back(uint8_t(l.first));
+    out.push_back(uint8_t(l.first >> 8));
+    out.push_back(uint8_t(l.second));
+    out.push_back(uint8_t(l.second >> 8));
+  }
+  if (b.version < 2) EngineClassWriterU32(out, 0);
+  if (b.version >= 1)
+    while (out.size() % 4) out.push_back(0);
+  return out;
+}
+
 std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_NodeSeeds() {
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> seeds;
   for (uint32_t v : {0u, 1u, 2u, 3u}) {
@@ -278,6 +308,13 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_NodeSee
     sp.straight = {1};
     sp.events = {{1.5f, 0, 1}, {3.0f, 7, 0}};
     seeds.push_back({59, EngineClassWriter_Spline(sp)});
+  }
+  for (uint32_t v : {0u, 1u, 2u}) {
+    EngineClassWriterBlocker b;
+    b.version = v;
+    b.boxes = {{-1, 1, -1, 1, -1, 1, 0, 0, 0, 1}};
+    b.links = {{0, 0}, {1, 0}, {7, 3}};
+    seeds.push_back({77, EngineClassWriter_WaypointBlocker(b)});
   }
   EngineClassWriterLiftNode l;
   l.liftFlags = 5;

@@ -126,5 +126,21 @@ struct EngineClassWriterSpline {
 };
 std::vector<uint8_t> EngineClassWriter_Spline(const EngineClassWriterSpline& s);
 
+// The oriented volume block and a waypoint blocker body after it.
+struct EngineClassWriterOrientedVolume {
+  EngineClassWriterTrigger trigger;
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // rows
+};
+struct EngineClassWriterBlocker {
+  EngineClassWriterOrientedVolume volume;
+  uint32_t version = 2;
+  float size = 5.0f;
+  std::vector<std::vector<float>> boxes;  // ten floats each
+  std::vector<std::pair<uint16_t, uint16_t>> links;  // {waypoint, link}; version 0/1: at most 255
+};
+void EngineClassWriter_OrientedVolumeBlock(std::vector<uint8_t>& out, const EngineClassWriterOrientedVolume& v);
+std::vector<uint8_t> EngineClassWriter_WaypointBlocker(const EngineClassWriterBlocker& b);
+
 // {class id, body} seeds of the node classes.
 std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_NodeSeeds();

@@ -10,6 +10,7 @@
 #include "entity/engine_classes/core/class_object_table.h"
 #include "entity/engine_classes/logic/action_trigger.h"
 #include "entity/engine_classes/logic/time_trigger.h"
+#include "entity/engine_classes/misc/waypoint_blocker_volume.h"
 #include "entity/engine_classes/nodes/coverpoint_node.h"
 #include "entity/engine_classes/nodes/guard_zone.h"
 #include "entity/engine_classes/nodes/lift_node_entity.h"
@@ -130,6 +131,8 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineCreator(kGuardZoneClassId, &GuardZone_Create);
   EntityRegistry_SetEngineCreator(kLiftNodeClassId, &LiftNodeEntity_Create);
   EntityRegistry_SetEngineCreator(kSplineClassId, &SplineEntity_Create);
+  // The waypoint blocker closes its links while it runs.
+  EntityRegistry_SetEngineCreator(kWaypointBlockerClassId, &WaypointBlockerVolume_Create);
   EngineEntityService_Install(&g_engineClassesService);
 }
 
