@@ -1,5 +1,6 @@
 #include "entity/engine_classes/misc/oriented_volume.h"
 
+#include "entity/engine_classes/nodes/oriented_node.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/variant.h"
@@ -32,14 +33,8 @@ bool OrientedVolume::GetProperty(uint32_t nameHash, VariantPtr* out, const Varia
     }
     case kOrientedVolumePropColumn0:
     case kOrientedVolumePropColumn2:
-    case kOrientedVolumePropColumn1Negated: {
-      Vec3 c = Matrix3_Column(rotation, nameHash == kOrientedVolumePropColumn0   ? 0
-                                        : nameHash == kOrientedVolumePropColumn2 ? 2
-                                                                                 : 1);
-      if (nameHash == kOrientedVolumePropColumn1Negated) c = Vec3{-c.x, -c.y, -c.z};
-      VariantPtr_SetVec3(out, c.x, c.y, c.z);
-      return true;
-    }
+    case kOrientedVolumePropColumn1Negated:
+      return EngineClass_AxisProperty(rotation, nameHash, out);
     default:
       return Entity::GetProperty(nameHash, out, argument);
   }

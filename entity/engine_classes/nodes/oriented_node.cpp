@@ -31,16 +31,23 @@ bool OrientedNode::GetProperty(uint32_t nameHash, VariantPtr* out, const Variant
     }
     case kOrientedNodePropColumn0:
     case kOrientedNodePropColumn2:
-    case kOrientedNodePropColumn1Negated: {
-      const Matrix3 m = OrientedNode_Matrix(this);
-      Vec3 c = Matrix3_Column(m, nameHash == kOrientedNodePropColumn0 ? 0 : nameHash == kOrientedNodePropColumn2 ? 2 : 1);
-      if (nameHash == kOrientedNodePropColumn1Negated) c = Vec3{-c.x, -c.y, -c.z};
-      VariantPtr_SetVec3(out, c.x, c.y, c.z);
-      return true;
-    }
+    case kOrientedNodePropColumn1Negated:
+      return EngineClass_AxisProperty(OrientedNode_Matrix(this), nameHash, out);
     default:
       return Node::GetProperty(nameHash, out, argument);
   }
+}
+
+bool EngineClass_AxisProperty(const Matrix3& m, uint32_t nameHash, VariantPtr* out) {
+  int column = 0;
+  if (nameHash == kOrientedNodePropColumn0) column = 0;
+  else if (nameHash == kOrientedNodePropColumn2) column = 2;
+  else if (nameHash == kOrientedNodePropColumn1Negated) column = 1;
+  else return false;
+  Vec3 c = Matrix3_Column(m, column);
+  if (column == 1) c = Vec3{-c.x, -c.y, -c.z};
+  VariantPtr_SetVec3(out, c.x, c.y, c.z);
+  return true;
 }
 
 void OrientedNode::Save(ChunkWriter* writer) { OrientedNode_SaveBlock(this, writer); }

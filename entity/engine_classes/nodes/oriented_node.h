@@ -29,6 +29,9 @@ Entity* OrientedNode_Create(EntityGuid guid);
 // The unpacked orientation and its rotation matrix.
 Quat OrientedNode_Quat(const OrientedNode* node);
 Matrix3 OrientedNode_Matrix(const OrientedNode* node);
+// The axis properties of a rotation (rows): the first and third columns and
+// the second one negated; false for any other hash.
+bool EngineClass_AxisProperty(const Matrix3& rotation, uint32_t nameHash, VariantPtr* out);
 // Version 1, the node block, the packed orientation (version 0: three Euler
 // radians).
 void OrientedNode_SaveBlock(OrientedNode* node, ChunkWriter* writer);
