@@ -139,4 +139,7 @@ void EngineClasses_InstallClasses() {
 void EngineClasses_Install() {
   EngineClasses_InstallClasses();
   Engine_AddStep(kEnginePhaseInitSecond, 0, "EngineClasses_Init", &EngineClassesInitSecond);
+  // The node index goes with the level's entities (right after the entity
+  // manager's level reset).
+  Engine_AddStep(kEnginePhaseUnloadLevel, 4010, "NodeIndex_Free", &NodeIndex_Free);
 }
