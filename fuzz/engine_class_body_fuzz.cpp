@@ -9,11 +9,23 @@
 #include "entity/core/entity_core.h"
 #include "entity/engine_classes/logic/action_trigger.h"
 #include "entity/engine_classes/logic/time_trigger.h"
+#include "entity/engine_classes/misc/waypoint_blocker_volume.h"
+#include "entity/engine_classes/nodes/coverpoint_node.h"
+#include "entity/engine_classes/nodes/guard_zone.h"
+#include "entity/engine_classes/nodes/lift_node_entity.h"
+#include "entity/engine_classes/nodes/spline_entity.h"
 #include "foundation/streams/memory_stream.h"
 
 namespace {
 Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kActionTriggerClassId) return ActionTrigger_Create(guid);
+  if (classId == kNodeClassId) return Node_Create(guid);
+  if (classId == kOrientedNodeClassId) return OrientedNode_Create(guid);
+  if (classId == kCoverpointNodeClassId) return CoverpointNode_Create(guid);
+  if (classId == kGuardZoneClassId) return GuardZone_Create(guid);
+  if (classId == kLiftNodeClassId) return LiftNodeEntity_Create(guid);
+  if (classId == kSplineClassId) return SplineEntity_Create(guid);
+  if (classId == kWaypointBlockerClassId) return WaypointBlockerVolume_Create(guid);
   return TimeTrigger_Create(guid);
 }
 }  // namespace

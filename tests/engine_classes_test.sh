@@ -35,4 +35,10 @@ done
 if grep -q 'GUID 5000 fired\|GUID 5101 fired' "$work/trace"; then
   echo "FAIL: a stopped timer or the action trigger fired"; grep 'EngineClasses.Trace' "$work/trace"; fail=1
 fi
+# The sample level's two nodes, spline and cover point are laid out in the
+# node index at pre-start.
+need "EngineClasses.Trace: node index built over 4 nodes" "$work/trace" "the node index was not built at pre-start"
+if grep -q 'Entities: class 53 \|Entities: class 56 \|Entities: class 59 ' "$work/trace"; then
+  echo "FAIL: the sample level's nodes were not made"; grep 'Entities: class' "$work/trace"; fail=1
+fi
 exit $fail

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "foundation/spatial/oriented_spline.h"
+#include "foundation/streams/memory_stream.h"
+
 namespace {
 void EngineClassWriterU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -76,11 +79,254 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_FuzzSeeds() {
   hostile.polled.trigger.base.countOverride = 0x40000000;
   bodies.push_back(EngineClassWriter_TimeTrigger(hostile));
   classes.push_back(1);
+  for (const auto& seed : EngineClassWriter_NodeSeeds()) {
+    bodies.push_back(seed.second);
+    classes.push_back(seed.first);
+  }
   std::vector<std::vector<uint8_t>> seeds;
   for (size_t i = 0; i < bodies.size(); ++i) {
     std::vector<uint8_t> seed = {uint8_t(classes[i]), uint8_t(classes[i] >> 8)};
     EngineClassWriterAppend(seed, bodies[i]);
     seeds.push_back(seed);
+  }
+  return seeds;
+}
+
+// ---- the node family ------------------------------------------------------
+void EngineClassWriter_NodeBlock(std::vector<uint8_t>& out, const EngineClassWriterNode& n) {
+  EngineClassWriterU32(out, n.version);
+  if (n.version > 0) EngineClassWriterAppend(out, EntityBaseWriter_Block(n.base));
+  const uint32_t count = n.linkCountOverride >= 0 ? uint32_t(n.linkCountOverride) : uint32_t(n.links.size());
+  EngineClassWriterU32(out, (n.flags & ~0xFF0u) | ((count & 0xFFu) << 4));
+  for (float f : n.position) EngineClassWriterF32(out, f);
+  for (uint32_t l : n.links) EngineClassWriterU32(out, l);
+  if (n.version == 3) EngineClassWriterU32(out, 0);
+}
+
+void EngineClassWriter_OrientedNodeBlock(std::vector<uint8_t>& out, const EngineClassWriterOrientedNode& n) {
+  EngineClassWriterU32(out, n.version);
+  EngineClassWriter_NodeBlock(out, n.node);
+  if (n.version == 1) EngineClassWriterU32(out, n.orientation);
+  if (n.version == 0)
+    for (float f : n.euler) EngineClassWriterF32(out, f);
+}
+
+std::vector<uint8_t> EngineClassWriter_Node(const EngineClassWriterNode& n) {
+  std::vector<uint8_t> out;
+  EngineClassWriter_NodeBlock(out, n);
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_OrientedNode(const EngineClassWriterOrientedNode& n) {
+  std::vector<uint8_t> out;
+  EngineClassWriter_OrientedNodeBlock(out, n);
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_GuardZone(const EngineClassWriterGuardZone& z) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, z.version);
+  EngineClassWriter_NodeBlock(out, z.node);
+  EngineClassWriterU32(out, uint32_t(z.zoneNodes.size()));
+  for (uint32_t g : z.zoneNodes) EngineClassWriterU32(out, g);
+  EngineClassWriterF32(out, z.radius);
+  if (z.version == 0) return out;
+  if (z.version == 2) EngineClassWriterU32(out, z.hasBoxes ? 1 : 0);
+  else out.push_back(z.hasBoxes ? 1 : 0);
+  EngineClassWriterU32(out, uint32_t(z.boxes.size()));
+  for (const std::vector<uint32_t>& b : z.boxes)
+    for (size_t i = 0; i < 10; ++i) EngineClassWriterU32(out, i < b.size() ? b[i] : 0);
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_LiftNode(const EngineClassWriterLiftNode& l) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, l.version);
+  if (int32_t(l.version) > 0) return out;
+  EngineClassWriter_OrientedNodeBlock(out, l.oriented);
+  EngineClassWriterU32(out, l.liftFlags);
+  return out;
+}
+
+namespace {
+void EngineClassWriterCoverGrid(std::vector<uint8_t>& out, uint32_t version, uint32_t rows, uint32_t cols,
+                                const std::vector<float>& clear) {
+  for (uint64_t i = 0; i < uint64_t(rows) * cols; ++i) {
+    const float v = i < clear.size() ? clear[i] : 0.0f;
+    if (version == 12) {
+      out.push_back(uint8_t(v));
+      out.push_back(250);
+    } else {
+      EngineClassWriterF32(out, v);
+      EngineClassWriterF32(out, 250.0f);
+    }
+  }
+}
+}  // namespace
+
+std::vector<uint8_t> EngineClassWriter_Coverpoint(const EngineClassWriterCoverpoint& c) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, c.version);
+  EngineClassWriter_OrientedNodeBlock(out, c.oriented);
+  if (c.version < 7 || c.version > 12) return out;
+  const uint32_t n = uint32_t(c.sides.size() > 3 ? 3 : c.sides.size());
+  const uint32_t flags = (c.coverFlags & ~0x6u) | (n << 1);
+  EngineClassWriterF32(out, c.hAngle);
+  EngineClassWriterF32(out, c.minRange);
+  EngineClassWriterF32(out, c.coverRange);
+  EngineClassWriterU32(out, flags);
+  for (uint32_t s = 0; s < n; ++s) out.push_back(c.sides[s].sideByte);
+  if (c.version <= 9) out.resize(out.size() + (4 - n) % 4, 0);
+  for (uint32_t s = 0; s < n; ++s) {
+    const EngineClassWriterCoverSide& d = c.sides[s];
+    for (float f : d.offset) EngineClassWriterF32(out, f);
+    for (float f : d.euler) EngineClassWriterF32(out, f);
+    if (c.version >= 11) {
+      EngineClassWriterF32(out, d.hAngle);
+      EngineClassWriterF32(out, d.vAngle);
+      for (uint32_t v : {d.rows, d.cols, d.allocRows, d.allocCols}) EngineClassWriterU32(out, v);
+    }
+  }
+  if (c.version == 7 || (c.version != 8 && !(flags & 0x8u))) return out;
+  EngineClassWriterU32(out, c.rows);
+  EngineClassWriterU32(out, c.cols);
+  EngineClassWriterCoverGrid(out, c.version, c.rows, c.cols, c.grid);
+  for (uint32_t s = 0; s < n; ++s) {
+    const EngineClassWriterCoverSide& d = c.sides[s];
+    const bool mainDims = c.version == 8;
+    // Version 10 and below store side grids of the side's default size.
+    const uint32_t rows = mainDims ? c.rows : c.version >= 11 ? d.rows : 4;
+    const uint32_t cols = mainDims ? c.cols : c.version >= 11 ? d.cols : 8;
+    EngineClassWriterCoverGrid(out, c.version, rows, cols, d.grid);
+  }
+  if (c.version >= 10) {
+    EngineClassWriterU32(out, c.rows);
+    EngineClassWriterU32(out, c.cols);
+  } else if (c.version == 8) {
+    EngineClassWriterU32(out, 0);
+  }
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_Spline(const EngineClassWriterSpline& s) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, s.version);
+  EngineClassWriter_NodeBlock(out, s.node);
+  if (s.version < 3 || s.version > 7) return out;
+  EngineClassWriterU32(out, s.startNode);
+  EngineClassWriterU32(out, s.endNode);
+  OrientedSpline curve;
+  const uint32_t k = uint32_t(s.points.size() / 3);
+  std::vector<Vec3> pts;
+  for (uint32_t i = 0; i < k; ++i) pts.push_back(Vec3{s.points[3 * i], s.points[3 * i + 1], s.points[3 * i + 2]});
+  if (k) Spline_SetPoints(&curve, k, pts.data());
+  for (uint32_t i = 0; i < k && i < s.straight.size() && i < curve.flags.count; ++i) curve.flags[i] = s.straight[i];
+  if (k) Spline_Update(&curve);
+  Array_Reserve(curve.keys, k);
+  for (uint32_t i = 0; i < k; ++i) {
+    Quat q = Quat_Identity();
+    if (4 * i + 3 < s.orientations.size())
+      q = Quat{s.orientations[4 * i], s.orientations[4 * i + 1], s.orientations[4 * i + 2], s.orientations[4 * i + 3]};
+    Array_Append(curve.keys, q);
+  }
+  MemReadStream* w = MemReadStream_Create(256, true);
+  OrientedSpline_Write(&curve, w);
+  out.insert(out.end(), w->data, w->data + w->position);
+  delete w;
+  if (s.version == 4)
+    while (out.size() % 4) out.push_back(0);
+  if (s.version < 5) return out;
+  EngineClassWriterU32(out, uint32_t(s.events.size()));
+  for (const EngineClassWriterSplineEvent& e : s.events) {
+    EngineClassWriterF32(out, e.distance);
+    out.push_back(uint8_t(e.script));
+    out.push_back(uint8_t(e.script >> 8));
+    if (s.version >= 6) EngineClassWriterU32(out, e.eventFlags);
+    EngineClassWriterU32(out, 0x00FFFF00u);
+  }
+  while (out.size() % 4) out.push_back(0);
+  return out;
+}
+
+void EngineClassWriter_OrientedVolumeBlock(std::vector<uint8_t>& out, const EngineClassWriterOrientedVolume& v) {
+  EngineClassWriter_TriggerBlock(out, v.trigger);
+  EngineClassWriterU32(out, 0);
+  for (float f : v.position) EngineClassWriterF32(out, f);
+  for (float f : v.rotation) EngineClassWriterF32(out, f);
+}
+
+std::vector<uint8_t> EngineClassWriter_WaypointBlocker(const EngineClassWriterBlocker& b) {
+  std::vector<uint8_t> out;
+  EngineClassWriter_OrientedVolumeBlock(out, b.volume);
+  EngineClassWriterU32(out, b.version);
+  if (b.version > 2) return out;
+  EngineClassWriterF32(out, b.size);
+  EngineClassWriterU32(out, uint32_t(b.boxes.size()));
+  for (const std::vector<float>& box : b.boxes)
+    for (size_t i = 0; i < 10; ++i) EngineClassWriterF32(out, i < box.size() ? box[i] : 0.0f);
+  if (b.version == 2) EngineClassWriterU32(out, uint32_t(b.links.size()));
+  else out.push_back(uint8_t(b.links.size()));
+  for (const auto& l : b.links) {
+    out.push_back(uint8_t(l.first));
+    out.push_back(uint8_t(l.first >> 8));
+    out.push_back(uint8_t(l.second));
+    out.push_back(uint8_t(l.second >> 8));
+  }
+  if (b.version < 2) EngineClassWriterU32(out, 0);
+  if (b.version >= 1)
+    while (out.size() % 4) out.push_back(0);
+  return out;
+}
+
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_NodeSeeds() {
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> seeds;
+  for (uint32_t v : {0u, 1u, 2u, 3u}) {
+    EngineClassWriterNode n;
+    n.version = v;
+    n.links = {70, 71};
+    n.position[0] = 3.0f;
+    seeds.push_back({53, EngineClassWriter_Node(n)});
+  }
+  for (uint32_t v : {0u, 1u}) {
+    EngineClassWriterOrientedNode o;
+    o.version = v;
+    o.euler[1] = 0.5f;
+    seeds.push_back({54, EngineClassWriter_OrientedNode(o)});
+  }
+  for (uint32_t v : {0u, 1u, 2u}) {
+    EngineClassWriterGuardZone z;
+    z.version = v;
+    z.zoneNodes = {70, 71, 72};
+    z.hasBoxes = true;
+    z.boxes = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
+    seeds.push_back({57, EngineClassWriter_GuardZone(z)});
+  }
+  for (uint32_t v : {3u, 4u, 5u, 6u, 7u}) {
+    EngineClassWriterSpline sp;
+    sp.version = v;
+    sp.points = {0, 0, 0, 4, 0, 0, 4, 0, 6};
+    sp.straight = {1};
+    sp.events = {{1.5f, 0, 1}, {3.0f, 7, 0}};
+    seeds.push_back({59, EngineClassWriter_Spline(sp)});
+  }
+  for (uint32_t v : {0u, 1u, 2u}) {
+    EngineClassWriterBlocker b;
+    b.version = v;
+    b.boxes = {{-1, 1, -1, 1, -1, 1, 0, 0, 0, 1}};
+    b.links = {{0, 0}, {1, 0}, {7, 3}};
+    seeds.push_back({77, EngineClassWriter_WaypointBlocker(b)});
+  }
+  EngineClassWriterLiftNode l;
+  l.liftFlags = 5;
+  seeds.push_back({63, EngineClassWriter_LiftNode(l)});
+  for (uint32_t v = 7; v <= 12; ++v) {
+    EngineClassWriterCoverpoint c;
+    c.version = v;
+    c.coverFlags |= 0x9u;
+    c.sides.resize(v == 12 ? 3 : 2);
+    c.grid = {12.0f, 40.0f, 3.0f};
+    c.sides[0].grid = {30.0f};
+    seeds.push_back({56, EngineClassWriter_Coverpoint(c)});
   }
   return seeds;
 }

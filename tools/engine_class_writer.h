@@ -8,6 +8,7 @@
 //   TableChunkWriter_Entity(b, 0, guid, 1, EngineClassWriter_TimeTrigger(t));
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tools/entity_base_writer.h"
@@ -47,3 +48,99 @@ std::vector<uint8_t> EngineClassWriter_ActionTrigger(const EngineClassWriterActi
 
 // Seeds of the engine class body fuzz target: u16 class id, then the body.
 std::vector<std::vector<uint8_t>> EngineClassWriter_FuzzSeeds();
+
+// ---- the node family ------------------------------------------------------
+struct EngineClassWriterNode {
+  uint32_t version = 3;
+  EntityBaseWriterBlock base;  // versions above 0
+  uint32_t flags = 0x2001;     // bits 4..11 are the link count of `links`
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  std::vector<uint32_t> links;
+  int64_t linkCountOverride = -1;  // a stored count other than links.size()
+};
+
+struct EngineClassWriterOrientedNode {
+  uint32_t version = 1;
+  EngineClassWriterNode node;
+  uint32_t orientation = 0x7FDFF7FCu;  // the packed identity
+  float euler[3] = {0.0f, 0.0f, 0.0f};  // version 0, radians
+};
+
+struct EngineClassWriterGuardZone {
+  uint32_t version = 2;
+  EngineClassWriterNode node;
+  std::vector<uint32_t> zoneNodes;
+  float radius = 5.0f;
+  bool hasBoxes = false;                        // versions 1 and 2
+  std::vector<std::vector<uint32_t>> boxes;     // ten words each
+};
+
+struct EngineClassWriterLiftNode {
+  uint32_t version = 0;
+  EngineClassWriterOrientedNode oriented;
+  uint32_t liftFlags = 0;
+};
+
+struct EngineClassWriterCoverSide {
+  uint8_t sideByte = 0;  // version 10 and above: the flag; below: bit 1
+  float offset[3] = {0.0f, 0.0f, 0.0f};
+  float euler[3] = {0.0f, 0.0f, 0.0f};
+  float hAngle = 90.0f, vAngle = 60.0f;              // versions 11 and 12
+  uint32_t rows = 4, cols = 8, allocRows = 4, allocCols = 8;
+  std::vector<float> grid;                           // `clear` values, row by row
+};
+
+struct EngineClassWriterCoverpoint {
+  uint32_t version = 12;
+  EngineClassWriterOrientedNode oriented;
+  float hAngle = 90.0f, minRange = 0.0f, coverRange = 40.0f;
+  uint32_t coverFlags = 0xFFFF0000u;  // bits 1-2 are set from sides.size()
+  std::vector<EngineClassWriterCoverSide> sides;
+  uint32_t rows = 4, cols = 16;
+  std::vector<float> grid;  // main `clear` values (missing ones 0); limit 250
+};
+
+void EngineClassWriter_NodeBlock(std::vector<uint8_t>& out, const EngineClassWriterNode& n);
+void EngineClassWriter_OrientedNodeBlock(std::vector<uint8_t>& out, const EngineClassWriterOrientedNode& n);
+std::vector<uint8_t> EngineClassWriter_Node(const EngineClassWriterNode& n);
+std::vector<uint8_t> EngineClassWriter_OrientedNode(const EngineClassWriterOrientedNode& n);
+std::vector<uint8_t> EngineClassWriter_GuardZone(const EngineClassWriterGuardZone& z);
+std::vector<uint8_t> EngineClassWriter_LiftNode(const EngineClassWriterLiftNode& l);
+std::vector<uint8_t> EngineClassWriter_Coverpoint(const EngineClassWriterCoverpoint& c);
+struct EngineClassWriterSplineEvent {
+  float distance = 0.0f;
+  uint16_t script = 0xFFFF;
+  uint32_t eventFlags = 0;  // version 6 and above
+};
+
+// The curve goes through the given points (phantom ends added); `straight`
+// marks segments by their first given point.
+struct EngineClassWriterSpline {
+  uint32_t version = 7;
+  EngineClassWriterNode node;
+  uint32_t startNode = 999, endNode = 999;
+  std::vector<float> points;  // x, y, z per given point
+  std::vector<uint8_t> straight;
+  std::vector<float> orientations;  // x, y, z, w per given point (identity when missing)
+  std::vector<EngineClassWriterSplineEvent> events;  // versions 5 and above
+};
+std::vector<uint8_t> EngineClassWriter_Spline(const EngineClassWriterSpline& s);
+
+// The oriented volume block and a waypoint blocker body after it.
+struct EngineClassWriterOrientedVolume {
+  EngineClassWriterTrigger trigger;
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // rows
+};
+struct EngineClassWriterBlocker {
+  EngineClassWriterOrientedVolume volume;
+  uint32_t version = 2;
+  float size = 5.0f;
+  std::vector<std::vector<float>> boxes;  // ten floats each
+  std::vector<std::pair<uint16_t, uint16_t>> links;  // {waypoint, link}; version 0/1: at most 255
+};
+void EngineClassWriter_OrientedVolumeBlock(std::vector<uint8_t>& out, const EngineClassWriterOrientedVolume& v);
+std::vector<uint8_t> EngineClassWriter_WaypointBlocker(const EngineClassWriterBlocker& b);
+
+// {class id, body} seeds of the node classes.
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_NodeSeeds();

@@ -124,6 +124,10 @@ class EngineEntityService {
   // ---- for the move node's GS2 handover: whether a GS2 node of the GUID is
   // registered (null: none).
   virtual bool GS2Node_FindById(uint32_t /*guid*/) { return false; }
+  // ---- the node spatial index, built at each level's pre-start, and a
+  // guard zone's pick among its available nodes (999: none).
+  virtual void NodeIndex_Build() {}
+  virtual uint32_t GuardZone_PickAvailableNode(uint32_t /*zoneGuid*/) { return 999; }
 };
 
 EngineEntityService* EngineEntityService_Get();

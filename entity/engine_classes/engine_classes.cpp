@@ -7,8 +7,16 @@
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_delivery.h"
 #include "entity/core/entity_registry.h"
+#include "entity/engine_classes/core/class_object_table.h"
 #include "entity/engine_classes/logic/action_trigger.h"
 #include "entity/engine_classes/logic/time_trigger.h"
+#include "entity/engine_classes/misc/waypoint_blocker_volume.h"
+#include "entity/engine_classes/nodes/coverpoint_node.h"
+#include "entity/engine_classes/nodes/guard_zone.h"
+#include "entity/engine_classes/nodes/lift_node_entity.h"
+#include "entity/engine_classes/nodes/node.h"
+#include "entity/engine_classes/nodes/oriented_node.h"
+#include "entity/engine_classes/nodes/spline_entity.h"
 #include "entity/scripts/message_scripts.h"
 
 namespace {
@@ -18,6 +26,70 @@ bool g_engineClassesTrace = false;
 class EngineClassesService : public EngineEntityService {
  public:
   void ActionTrigger_FireByKey(uint32_t key) override { ::ActionTrigger_FireByKey(key); }
+  // ---- nodes: the Node class table, its spatial index and the occupied bit.
+  uint32_t NodeIndex_Count() override { return NodeIndex_Get()->count; }
+  bool NodeIndex_Entry(uint32_t a, Vec3* position, bool* inUse, uint32_t* guid, bool* usable, bool* isFree) override {
+    const NodeIndex* index = NodeIndex_Get();
+    if (a == 0 || a > index->count) return false;
+    const NodeIndexEntry& e = index->entries[a - 1];
+    *position = Vec3{e.x, e.y, e.z};
+    // A destroyed node's entry keeps its place; its node is not read.
+    *inUse = index->alive[a - 1] != 0;
+    *guid = *inUse ? e.node->guid : kEntityGuidNone;
+    *usable = *inUse && !EntityCore_IsPending(e.node) && EntityCore_IsRunning(e.node);
+    *isFree = *inUse && e.node->IsAvailable();
+    return true;
+  }
+  uint32_t NodeEntity_Count() override { return uint32_t(ClassObjectTable_Count(Node_Table())); }
+  bool Node_FindById(uint32_t guid) override { return ::Node_FindById(guid) != nullptr; }
+  bool Node_SetOccupied(uint32_t guid, bool occupied) override {
+    Node* n = ::Node_FindById(guid);
+    if (!n) return false;
+    n->SetOccupied(occupied);
+    return true;
+  }
+  void NodeIndex_Build() override {
+    const bool built = ::NodeIndex_Build();
+    if (g_engineClassesTrace)
+      Console_PrintfNarrow("EngineClasses.Trace: node index built over %u nodes%s", NodeIndex_Get()->count,
+                           built ? "" : " (out of memory)");
+  }
+  // ---- cover points: the registered ones, their tests and lean-out sides.
+  bool CoverpointNode_Find(uint32_t guid, uint32_t* flags) override {
+    CoverpointNode* c = ::CoverpointNode_FindById(guid);
+    if (c) *flags = c->coverFlags;
+    return c != nullptr;
+  }
+  bool CoverpointNode_IsSheltered(uint32_t guid, const Vec3& position) override {
+    CoverpointNode* c = ::CoverpointNode_FindById(guid);
+    return c && c->IsCoveredFrom(position);
+  }
+  bool CoverpointNode_IsShelteredExtended(uint32_t guid, const Vec3& position) override {
+    CoverpointNode* c = ::CoverpointNode_FindById(guid);
+    return c && c->CanEngageFrom(position);
+  }
+  bool CoverpointNode_FindById(uint32_t guid, CoverpointEntityView* out) override {
+    CoverpointNode* c = ::CoverpointNode_FindById(guid);
+    if (!c) return false;
+    *out = CoverpointEntityView{c->flags, c->ownState, c->inheritedState};
+    return true;
+  }
+  bool CoverpointNode_GetPosition(uint32_t guid, Vec3* out) override {
+    CoverpointNode* c = ::CoverpointNode_FindById(guid);
+    if (c) *out = Vec3{c->position[0], c->position[1], c->position[2]};
+    return c != nullptr;
+  }
+  bool CoverpointNode_GetStandingPoint(uint32_t guid, uint32_t index, Vec3* out) override {
+    CoverpointNode* c = ::CoverpointNode_FindById(guid);
+    return c && CoverpointNode_SidePosition(c, index, out);
+  }
+  // ---- guard zones: an available node of the zone (999: none).
+  uint32_t GuardZone_PickAvailableNode(uint32_t zoneGuid) override {
+    Node* zone = ::Node_FindById(zoneGuid);
+    if (!zone || !zone->IsA(kGuardZoneClassId)) return kEntityGuidNone;
+    Node* n = ::GuardZone_PickAvailableNode(static_cast<GuardZone*>(zone));
+    return n ? n->guid : kEntityGuidNone;
+  }
 };
 EngineClassesService g_engineClassesService;
 
@@ -52,10 +124,22 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineCreator(kActionTriggerClassId, &ActionTrigger_Create);
   EngineClassesPeerRules(kTimeTriggerClassId);
   EngineClassesPeerRules(kActionTriggerClassId);
+  // The node family: every class is found by GUID through the Node table.
+  EntityRegistry_SetEngineCreator(kNodeClassId, &Node_Create);
+  EntityRegistry_SetEngineCreator(kOrientedNodeClassId, &OrientedNode_Create);
+  EntityRegistry_SetEngineCreator(kCoverpointNodeClassId, &CoverpointNode_Create);
+  EntityRegistry_SetEngineCreator(kGuardZoneClassId, &GuardZone_Create);
+  EntityRegistry_SetEngineCreator(kLiftNodeClassId, &LiftNodeEntity_Create);
+  EntityRegistry_SetEngineCreator(kSplineClassId, &SplineEntity_Create);
+  // The waypoint blocker closes its links while it runs.
+  EntityRegistry_SetEngineCreator(kWaypointBlockerClassId, &WaypointBlockerVolume_Create);
   EngineEntityService_Install(&g_engineClassesService);
 }
 
 void EngineClasses_Install() {
   EngineClasses_InstallClasses();
   Engine_AddStep(kEnginePhaseInitSecond, 0, "EngineClasses_Init", &EngineClassesInitSecond);
+  // The node index goes with the level's entities (right after the entity
+  // manager's level reset).
+  Engine_AddStep(kEnginePhaseUnloadLevel, 4010, "NodeIndex_Free", &NodeIndex_Free);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "animation/services/actor_view.h"
+#include "animation/services/engine_entity_service.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/net_service.h"
@@ -584,6 +585,8 @@ void PreStart_Enter() {
   PlayerService_Get()->ResetLevelCharacterData();
   EndStats_Choose();
   AiService_Get()->AIModule_Reset();
+  // Every level entity exists now: the node index is laid out once per level.
+  EngineEntityService_Get()->NodeIndex_Build();
   MpService* mp = MpService_Get();
   mp->Stats_ClearLevelCounter();
   if (GameType_IsSinglePlayer()) return;

@@ -295,6 +295,12 @@ const InstalledCheck kInstalled[] = {
     {"entity_engine_classes", "EngineClasses.Trace and the engine entity service", [] {
        return Console_FindVariable(u"EngineClasses.Trace") && EngineEntityService_Get() == EngineClasses_Service();
      }},
+    {"entity_engine_classes", "node, oriented node, cover point, guard zone, spline, lift node and blocker classes",
+     [] {
+       for (uint32_t id : {53u, 54u, 56u, 57u, 59u, 63u, 77u})
+         if (!EngineCanCreate(id)) return false;
+       return true;
+     }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},

@@ -274,6 +274,30 @@ void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float
   TableChunkWriter_Entity(b, 2, guid, player ? 32770 : 32769, CharacterWriter_Block(c));
 }
 
+// Markup the AI walks: two patrol nodes joined by a spline, and a cover
+// point with one lean-out side facing the soldiers.
+void SampleNodes(ChunkBuilder& b) {
+  EngineClassWriterNode a;
+  a.position[0] = -6.0f;
+  a.position[2] = 8.0f;
+  a.links = {7102};
+  TableChunkWriter_Entity(b, 0, 7100, 53, EngineClassWriter_Node(a));
+  EngineClassWriterNode c = a;
+  c.position[0] = 6.0f;
+  TableChunkWriter_Entity(b, 0, 7101, 53, EngineClassWriter_Node(c));
+  EngineClassWriterSpline path;
+  path.startNode = 7100;
+  path.endNode = 7101;
+  path.points = {-6, 0, 8, 0, 0, 10, 6, 0, 8};
+  TableChunkWriter_Entity(b, 0, 7102, 59, EngineClassWriter_Spline(path));
+  EngineClassWriterCoverpoint cover;
+  cover.oriented.node.position[2] = 4.0f;
+  cover.coverFlags |= 0x9u;
+  cover.sides.resize(1);
+  cover.sides[0].offset[0] = 0.8f;
+  TableChunkWriter_Entity(b, 0, 7103, 56, EngineClassWriter_Coverpoint(cover));
+}
+
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
 // Sample\Sample" starts: a few entity chunks, two soldiers and the player
 // with the blueprints they read. Its streaming companion ".ts" holds no
@@ -299,6 +323,7 @@ Bytes SampleLevelFile() {
   action.key = NameHash_Compute("sample action");
   action.once = 0;
   TableChunkWriter_Entity(b, 0, 5101, 97, EngineClassWriter_ActionTrigger(action));
+  SampleNodes(b);
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f);

@@ -1,0 +1,113 @@
+// Radius searches of the node index (the left-balanced k-d tree that
+// NodeIndex_Build lays out at pre-start) against nanoflann's k-d tree when
+// the header is installed, over the same 1e3 to 1e5 node positions in a
+// 200 m square level and the same 512 query points, radius 8 m. Our search
+// is the walk the AI runs: near child first, the far one only when the split
+// plane lies within the radius, entries with a cleared alive byte skipped.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "entity/engine_classes/nodes/node.h"
+
+#if __has_include(<nanoflann.hpp>)
+#include <nanoflann.hpp>
+#define ORVEX_HAVE_NANOFLANN 1
+#endif
+
+namespace {
+constexpr float kBenchRadius = 8.0f;
+
+struct BenchLevel {
+  std::vector<Node*> nodes;
+  std::vector<float> queries;  // x, y, z
+};
+
+BenchLevel& Level(size_t n) {
+  static std::vector<BenchLevel*> made;
+  for (BenchLevel* l : made)
+    if (l->nodes.size() == n) return *l;
+  auto* l = new BenchLevel;
+  std::mt19937 rng{uint32_t(n)};
+  std::uniform_real_distribution<float> xz(-100.0f, 100.0f), y(0.0f, 10.0f);
+  for (size_t i = 0; i < n; ++i) {
+    Node* node = new Node(EntityGuid(1000 + i));
+    node->position[0] = xz(rng);
+    node->position[1] = y(rng);
+    node->position[2] = xz(rng);
+    l->nodes.push_back(node);
+  }
+  for (int i = 0; i < 512; ++i) {
+    l->queries.push_back(xz(rng));
+    l->queries.push_back(y(rng));
+    l->queries.push_back(xz(rng));
+  }
+  made.push_back(l);
+  return *l;
+}
+
+float BenchAxis(const NodeIndexEntry& e, uint32_t axis) { return axis == 0 ? e.x : axis == 1 ? e.y : e.z; }
+
+uint32_t BenchSearch(const NodeIndex* index, uint32_t slot, uint32_t depth, const float* q, float r2) {
+  uint32_t found = 0;
+  while (slot <= index->count) {
+    const NodeIndexEntry& e = index->entries[slot - 1];
+    const float dx = e.x - q[0], dy = e.y - q[1], dz = e.z - q[2];
+    if (dx * dx + dy * dy + dz * dz <= r2 && index->alive[slot - 1]) ++found;
+    const uint32_t axis = depth % 3;
+    const float off = q[axis] - BenchAxis(e, axis);
+    const uint32_t nearChild = off <= 0.0f ? 2 * slot : 2 * slot + 1;
+    if (off * off <= r2) found += BenchSearch(index, nearChild ^ 1u, depth + 1, q, r2);
+    slot = nearChild;
+    ++depth;
+  }
+  return found;
+}
+
+void BM_NodeIndexRadius(benchmark::State& state) {
+  BenchLevel& level = Level(size_t(state.range(0)));
+  NodeIndex_Build();
+  const NodeIndex* index = NodeIndex_Get();
+  uint64_t found = 0;
+  for (auto _ : state)
+    for (size_t q = 0; q < level.queries.size(); q += 3)
+      found += BenchSearch(index, 1, 0, &level.queries[q], kBenchRadius * kBenchRadius);
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(int64_t(state.iterations()) * 512);
+}
+BENCHMARK(BM_NodeIndexRadius)->Arg(1000)->Arg(10000)->Arg(100000);
+
+#ifdef ORVEX_HAVE_NANOFLANN
+struct BenchCloud {
+  const std::vector<Node*>* nodes;
+  size_t kdtree_get_point_count() const { return nodes->size(); }
+  float kdtree_get_pt(size_t i, size_t dim) const { return (*nodes)[i]->position[dim]; }
+  template <class BBOX>
+  bool kdtree_get_bbox(BBOX&) const {
+    return false;
+  }
+};
+using BenchTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, BenchCloud>, BenchCloud, 3,
+                                                      uint32_t>;
+
+void BM_NanoflannRadius(benchmark::State& state) {
+  BenchLevel& level = Level(size_t(state.range(0)));
+  BenchCloud cloud{&level.nodes};
+  BenchTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+  tree.buildIndex();
+  std::vector<std::pair<uint32_t, float>> matches;
+  nanoflann::SearchParams params(32, 0.0f, false);
+  uint64_t found = 0;
+  for (auto _ : state)
+    for (size_t q = 0; q < level.queries.size(); q += 3) {
+      matches.clear();
+      found += tree.radiusSearch(&level.queries[q], kBenchRadius * kBenchRadius, matches, params);
+    }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(int64_t(state.iterations()) * 512);
+}
+BENCHMARK(BM_NanoflannRadius)->Arg(1000)->Arg(10000)->Arg(100000);
+#endif
+}  // namespace
