@@ -294,7 +294,9 @@ TEST(CoverMoveTable, SlotByHeightAndOffset) {
   for (const Row& r : rows) {
     CoverMoveSlot slot = kCoverMoveSlots;
     EXPECT_EQ(CoverMoveTable_Slot(r.low, r.offset, &slot), r.found) << r.low << " " << r.offset;
-    if (r.found) EXPECT_EQ(slot, r.slot) << r.low << " " << r.offset;
+    if (r.found) {
+      EXPECT_EQ(slot, r.slot) << r.low << " " << r.offset;
+    }
   }
 }
 

@@ -174,7 +174,9 @@ TEST(KnowledgePickBetter, MergesTheThreeSenses) {
     AIKnownTarget* t = r.hasT ? &r.t : nullptr;
     AIKnownTarget* want = r.winner == kSight ? s : r.winner == kHearing ? h : r.winner == kTouch ? t : nullptr;
     EXPECT_EQ(AIKnowledge_PickBetter(s, h, t), want);
-    if (r.sightDismissed) EXPECT_EQ(r.s.state, kAIKnownDismissed);
+    if (r.sightDismissed) {
+      EXPECT_EQ(r.s.state, kAIKnownDismissed);
+    }
   }
 }
 
