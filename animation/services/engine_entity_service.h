@@ -121,6 +121,13 @@ class EngineEntityService {
   // position, and the position of its standing point index (0 to 2).
   virtual bool CoverpointNode_GetPosition(uint32_t /*guid*/, Vec3* /*out*/) { return false; }
   virtual bool CoverpointNode_GetStandingPoint(uint32_t /*guid*/, uint32_t /*index*/, Vec3* /*out*/) { return false; }
+  // ---- where players start: the n-th (0-based) running start point, its
+  // level entity or (runtime) its runtime object, with its GUID, position
+  // and rotation (false: none).
+  virtual bool StartPoint_FindNthRunning(uint32_t /*n*/, bool /*runtime*/, uint32_t* /*guid*/, Vec3* /*position*/,
+                                         Matrix3* /*rotation*/) {
+    return false;
+  }
 };
 
 EngineEntityService* EngineEntityService_Get();

@@ -9,6 +9,11 @@
 #include "entity/core/entity_registry.h"
 #include "entity/engine_classes/logic/action_trigger.h"
 #include "entity/engine_classes/logic/time_trigger.h"
+#include "entity/engine_classes/logic/proxy_trigger.h"
+#include "entity/engine_classes/logic/proxy_volume.h"
+#include "entity/engine_classes/logic/template_entity.h"
+#include "entity/engine_classes/nodes/start_point.h"
+#include "entity/engine_classes/nodes/teleporter.h"
 #include "entity/scripts/message_scripts.h"
 
 namespace {
@@ -18,6 +23,10 @@ bool g_engineClassesTrace = false;
 class EngineClassesService : public EngineEntityService {
  public:
   void ActionTrigger_FireByKey(uint32_t key) override { ::ActionTrigger_FireByKey(key); }
+  bool StartPoint_FindNthRunning(uint32_t n, bool runtime, uint32_t* guid, Vec3* position,
+                                 Matrix3* rotation) override {
+    return EngineClasses_StartPoint(n, runtime, guid, position, rotation);
+  }
 };
 EngineClassesService g_engineClassesService;
 
@@ -52,10 +61,46 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineCreator(kActionTriggerClassId, &ActionTrigger_Create);
   EngineClassesPeerRules(kTimeTriggerClassId);
   EngineClassesPeerRules(kActionTriggerClassId);
+  EngineClasses_InstallRelays();
   EngineEntityService_Install(&g_engineClassesService);
 }
 
 void EngineClasses_Install() {
   EngineClasses_InstallClasses();
   Engine_AddStep(kEnginePhaseInitSecond, 0, "EngineClasses_Init", &EngineClassesInitSecond);
+}
+
+// ---- relays and markers: proxy trigger and volume, template, start
+// points, teleport destinations and teleporters.
+bool EngineClasses_StartPoint(uint32_t n, bool runtime, uint32_t* guid, Vec3* position, Matrix3* rotation) {
+  if (runtime) {
+    StartPointRuntime* p = StartPointRuntime_FindNthRunning(n);
+    if (!p) return false;
+    *guid = p->guid;
+    *position = p->position;
+    *rotation = p->rotation;
+    return true;
+  }
+  StartPointEntity* p = StartPoint_FindNthRunning(n);
+  if (!p) return false;
+  *guid = p->guid;
+  *position = p->position;
+  *rotation = p->rotation;
+  return true;
+}
+
+void EngineClasses_InstallRelays() {
+  EntityRegistry_SetEngineCreator(kProxyTriggerClassId, &ProxyTrigger_Create);
+  EngineClassesPeerRules(kProxyTriggerClassId);
+  EntityRegistry_SetEngineCreator(kProxyVolumeClassId, &ProxyVolume_Create);
+  EngineClassesPeerRules(kProxyVolumeClassId);
+  EntityRegistry_SetEngineCreator(kTemplateClassId, &Template_Create);
+  EngineClassesPeerRules(kTemplateClassId);
+  EntityRegistry_SetEngineCreator(kStartPointClassId, &StartPointEntity_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kStartPointClassId, nullptr, &StartPointRuntime_CreateFromChunk);
+  EngineClassesPeerRules(kStartPointClassId);
+  EntityRegistry_SetEngineCreator(kTeleportDestinationClassId, &TeleportDestination_Create);
+  EngineClassesPeerRules(kTeleportDestinationClassId);
+  EntityRegistry_SetEngineCreator(kTeleporterClassId, &Teleporter_Create);
+  EngineClassesPeerRules(kTeleporterClassId);
 }
