@@ -9,11 +9,22 @@
 #include "entity/core/entity_core.h"
 #include "entity/engine_classes/logic/action_trigger.h"
 #include "entity/engine_classes/logic/time_trigger.h"
+#include "entity/engine_classes/logic/proxy_trigger.h"
+#include "entity/engine_classes/logic/proxy_volume.h"
+#include "entity/engine_classes/logic/template_entity.h"
+#include "entity/engine_classes/nodes/start_point.h"
+#include "entity/engine_classes/nodes/teleporter.h"
 #include "foundation/streams/memory_stream.h"
 
 namespace {
 Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kActionTriggerClassId) return ActionTrigger_Create(guid);
+  if (classId == kProxyTriggerClassId) return ProxyTrigger_Create(guid);
+  if (classId == kProxyVolumeClassId) return ProxyVolume_Create(guid);
+  if (classId == kTemplateClassId) return Template_Create(guid);
+  if (classId == kStartPointClassId) return StartPointEntity_Create(guid);
+  if (classId == kTeleportDestinationClassId) return TeleportDestination_Create(guid);
+  if (classId == kTeleporterClassId) return Teleporter_Create(guid);
   return TimeTrigger_Create(guid);
 }
 }  // namespace

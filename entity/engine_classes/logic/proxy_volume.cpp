@@ -57,7 +57,6 @@ ProxyVolume::ProxyVolume(EntityGuid id) : Entity(kProxyVolumeClassId, id) {
 ProxyVolume::~ProxyVolume() {
   ClassObjectTable_Remove(ProxyVolume_Table(), this);
   delete[] classSet;
-  Volume_Destroy(&volume);
 }
 
 Entity* ProxyVolume_Create(EntityGuid guid) { return new (std::nothrow) ProxyVolume(guid); }
