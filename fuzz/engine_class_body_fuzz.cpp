@@ -14,6 +14,11 @@
 #include "entity/engine_classes/nodes/guard_zone.h"
 #include "entity/engine_classes/nodes/lift_node_entity.h"
 #include "entity/engine_classes/nodes/spline_entity.h"
+#include "entity/engine_classes/logic/proxy_trigger.h"
+#include "entity/engine_classes/logic/proxy_volume.h"
+#include "entity/engine_classes/logic/template_entity.h"
+#include "entity/engine_classes/nodes/start_point.h"
+#include "entity/engine_classes/nodes/teleporter.h"
 #include "foundation/streams/memory_stream.h"
 
 namespace {
@@ -26,6 +31,12 @@ Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kLiftNodeClassId) return LiftNodeEntity_Create(guid);
   if (classId == kSplineClassId) return SplineEntity_Create(guid);
   if (classId == kWaypointBlockerClassId) return WaypointBlockerVolume_Create(guid);
+  if (classId == kProxyTriggerClassId) return ProxyTrigger_Create(guid);
+  if (classId == kProxyVolumeClassId) return ProxyVolume_Create(guid);
+  if (classId == kTemplateClassId) return Template_Create(guid);
+  if (classId == kStartPointClassId) return StartPointEntity_Create(guid);
+  if (classId == kTeleportDestinationClassId) return TeleportDestination_Create(guid);
+  if (classId == kTeleporterClassId) return Teleporter_Create(guid);
   return TimeTrigger_Create(guid);
 }
 }  // namespace

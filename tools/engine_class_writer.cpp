@@ -83,6 +83,10 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_FuzzSeeds() {
     bodies.push_back(seed.second);
     classes.push_back(seed.first);
   }
+  for (const auto& relay : EngineClassWriter_RelaySeeds()) {
+    bodies.push_back(relay.second);
+    classes.push_back(relay.first);
+  }
   std::vector<std::vector<uint8_t>> seeds;
   for (size_t i = 0; i < bodies.size(); ++i) {
     std::vector<uint8_t> seed = {uint8_t(classes[i]), uint8_t(classes[i] >> 8)};
@@ -328,5 +332,154 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_NodeSee
     c.sides[0].grid = {30.0f};
     seeds.push_back({56, EngineClassWriter_Coverpoint(c)});
   }
+  return seeds;
+}
+
+// ---- relays and markers --------------------------------------------------------
+
+namespace {
+void EngineClassWriterCount(std::vector<uint8_t>& out, size_t real, int64_t override) {
+  EngineClassWriterU32(out, override >= 0 ? uint32_t(override) : uint32_t(real));
+}
+void EngineClassWriterWords(std::vector<uint8_t>& out, const std::vector<uint32_t>& words, int64_t override) {
+  EngineClassWriterCount(out, words.size(), override);
+  for (uint32_t w : words) EngineClassWriterU32(out, w);
+}
+void EngineClassWriterU16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+void EngineClassWriterPorts(std::vector<uint8_t>& out, const std::vector<EngineClassWriterTemplatePort>& ports,
+                            uint32_t version, int64_t override) {
+  EngineClassWriterCount(out, ports.size(), override);
+  for (const EngineClassWriterTemplatePort& p : ports) {
+    EngineClassWriterU32(out, p.key);
+    EngineClassWriterU16(out, p.scriptIndex);
+    if (version < 9) EngineClassWriterU16(out, 0);
+  }
+}
+}  // namespace
+
+std::vector<uint8_t> EngineClassWriter_ProxyTrigger(const EngineClassWriterProxyTrigger& p) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, p.version);
+  if (p.version > 0) EngineClassWriterAppend(out, EntityBaseWriter_Block(p.base));
+  EngineClassWriterU32(out, p.flags);
+  EngineClassWriterU32(out, p.classFilter);
+  EngineClassWriterWords(out, p.targets, p.countOverride);
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_ProxyVolume(const EngineClassWriterProxyVolume& p) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, p.version);
+  if (p.version == 0 || p.version > 2) return out;
+  EngineClassWriterAppend(out, EntityBaseWriter_Block(p.base));
+  EngineClassWriterAppend(out, p.volume);
+  if (p.version < 2) return out;
+  EngineClassWriterU32(out, p.setVersion);
+  if (p.setVersion == 1) {
+    EngineClassWriterCount(out, p.classes.size(), p.countOverride);
+    for (uint16_t c : p.classes) EngineClassWriterU16(out, c);
+  }
+  EngineClassWriterU32(out, p.mode);
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_Template(const EngineClassWriterTemplate& t) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, t.version);
+  if (t.version > 15) return out;
+  EngineClassWriterU32(out, t.startFlag);
+  EngineClassWriterPorts(out, t.inputs, t.version, t.inputCountOverride);
+  EngineClassWriterPorts(out, t.outputs, t.version, -1);
+  if (t.version >= 8) EngineClassWriterWords(out, t.children, -1);
+  if (t.version >= 9) EngineClassWriterU32(out, t.flags);
+  EngineClassWriterU32(out, 0);
+  if (t.version >= 14) {
+    for (float f : t.position) EngineClassWriterF32(out, f);
+    for (float f : t.rotation) EngineClassWriterF32(out, f);
+  }
+  if (t.version >= 9) EngineClassWriterWords(out, t.startInputs, -1);
+  if (t.version >= 6) EngineClassWriterAppend(out, EntityBaseWriter_Block(t.base));
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_StartPoint(const EngineClassWriterStartPoint& s) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, s.version);
+  if (s.version > 0) EngineClassWriterAppend(out, EntityBaseWriter_Block(s.base));
+  if (s.version > 2) return out;
+  for (float f : s.position) EngineClassWriterF32(out, f);
+  for (float f : s.rotation) EngineClassWriterF32(out, f);
+  if (s.version < 2) EngineClassWriterU32(out, s.startActive);
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_TeleportDestination(const EngineClassWriterTeleportDestination& d) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, d.version);
+  if (d.version > 1) return out;
+  if (d.version != 0) EngineClassWriterAppend(out, EntityBaseWriter_Block(d.base));
+  for (float f : d.position) EngineClassWriterF32(out, f);
+  for (float f : d.rotation) EngineClassWriterF32(out, f);
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_Teleporter(const EngineClassWriterTeleporter& t) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, t.version);
+  if (t.version > 1) return out;
+  if (t.version == 1) EngineClassWriterAppend(out, EntityBaseWriter_Block(t.base));
+  EngineClassWriterU32(out, t.flags);
+  EngineClassWriterF32(out, t.extraFadeTime);
+  EngineClassWriterF32(out, t.fadeTime);
+  EngineClassWriterU32(out, t.fadeColour);
+  EngineClassWriterWords(out, t.destinations, t.countOverride);
+  return out;
+}
+
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_RelaySeeds() {
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> seeds;
+  for (uint32_t v : {1u, 2u}) {
+    EngineClassWriterProxyTrigger p;
+    p.version = v;
+    p.flags = 1;
+    p.targets = {7000, 7001, 7000};
+    seeds.push_back({52, EngineClassWriter_ProxyTrigger(p)});
+    EngineClassWriterProxyVolume pv;
+    pv.version = v;
+    pv.classes = {9, 3, 52};
+    pv.mode = 1;
+    seeds.push_back({96, EngineClassWriter_ProxyVolume(pv)});
+    EngineClassWriterStartPoint s;
+    s.version = v;
+    s.position[1] = -2.0f;
+    seeds.push_back({41, EngineClassWriter_StartPoint(s)});
+  }
+  for (uint32_t v : {5u, 8u, 12u, 13u, 15u}) {
+    EngineClassWriterTemplate t;
+    t.version = v;
+    t.inputs = {{0x11, 0}, {0x22, 0xFFFF}};
+    t.outputs = {{0x33, 1}};
+    t.children = {7000, 7001};
+    t.startInputs = {0x11};
+    seeds.push_back({34, EngineClassWriter_Template(t)});
+  }
+  EngineClassWriterTeleportDestination d;
+  d.rotation[0] = 0.5f;
+  seeds.push_back({69, EngineClassWriter_TeleportDestination(d)});
+  EngineClassWriterTeleporter tp;
+  tp.destinations = {7000, 7001, 7002};
+  seeds.push_back({68, EngineClassWriter_Teleporter(tp)});
+  EngineClassWriterProxyTrigger hostile;
+  hostile.countOverride = 0x40000000;
+  seeds.push_back({52, EngineClassWriter_ProxyTrigger(hostile)});
+  EngineClassWriterTemplate hostileTemplate;
+  hostileTemplate.inputCountOverride = 0x40000000;
+  seeds.push_back({34, EngineClassWriter_Template(hostileTemplate)});
+  EngineClassWriterTeleporter hostileTeleporter;
+  hostileTeleporter.countOverride = 0x40000000;
+  seeds.push_back({68, EngineClassWriter_Teleporter(hostileTeleporter)});
   return seeds;
 }

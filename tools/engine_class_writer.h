@@ -144,3 +144,79 @@ std::vector<uint8_t> EngineClassWriter_WaypointBlocker(const EngineClassWriterBl
 
 // {class id, body} seeds of the node classes.
 std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_NodeSeeds();
+// ---- relays and markers: proxy trigger (52) and proxy volume (96),
+// template (34), start point (41), teleport destination (69), teleporter
+// (68). A count override writes that count over the real one (hostile
+// input).
+struct EngineClassWriterProxyTrigger {
+  uint32_t version = 2;
+  EntityBaseWriterBlock base;  // versions above 0
+  uint32_t flags = 0;          // below 2: the start-active word
+  uint32_t classFilter = 0;
+  std::vector<uint32_t> targets;
+  int64_t countOverride = -1;
+};
+
+struct EngineClassWriterProxyVolume {
+  uint32_t version = 2;
+  EntityBaseWriterBlock base;
+  // The volume record: its shapes as raw records (u32 type, then the body).
+  std::vector<uint8_t> volume = {0, 0, 0, 0, 0, 0, 0, 0};  // version 0, no shapes
+  uint32_t setVersion = 1;
+  std::vector<uint16_t> classes;
+  uint32_t mode = 0;
+  int64_t countOverride = -1;
+};
+
+struct EngineClassWriterTemplatePort {
+  uint32_t key = 0;
+  uint16_t scriptIndex = 0xFFFF;
+};
+
+struct EngineClassWriterTemplate {
+  uint32_t version = 15;
+  uint32_t startFlag = 0;
+  std::vector<EngineClassWriterTemplatePort> inputs, outputs;
+  std::vector<uint32_t> children;  // from version 8
+  uint32_t flags = 0;              // from version 9
+  float position[3] = {0, 0, 0};   // from version 14
+  float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::vector<uint32_t> startInputs;  // from version 9
+  EntityBaseWriterBlock base;         // from version 6, last
+  int64_t inputCountOverride = -1;
+};
+
+struct EngineClassWriterStartPoint {
+  uint32_t version = 2;
+  EntityBaseWriterBlock base;  // versions above 0
+  float position[3] = {0, 0, 0};
+  float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  uint32_t startActive = 1;  // versions 0 and 1
+};
+
+struct EngineClassWriterTeleportDestination {
+  uint32_t version = 1;
+  EntityBaseWriterBlock base;  // versions other than 0
+  float position[3] = {0, 0, 0};
+  float rotation[4] = {0, 0, 0, 1};
+};
+
+struct EngineClassWriterTeleporter {
+  uint32_t version = 1;
+  EntityBaseWriterBlock base;  // version 1
+  uint32_t flags = 2;
+  float extraFadeTime = 0.25f;
+  float fadeTime = 0.25f;
+  uint32_t fadeColour = 0xFF000000u;
+  std::vector<uint32_t> destinations = {999, 999};
+  int64_t countOverride = -1;
+};
+
+std::vector<uint8_t> EngineClassWriter_ProxyTrigger(const EngineClassWriterProxyTrigger& p);
+std::vector<uint8_t> EngineClassWriter_ProxyVolume(const EngineClassWriterProxyVolume& p);
+std::vector<uint8_t> EngineClassWriter_Template(const EngineClassWriterTemplate& t);
+std::vector<uint8_t> EngineClassWriter_StartPoint(const EngineClassWriterStartPoint& s);
+std::vector<uint8_t> EngineClassWriter_TeleportDestination(const EngineClassWriterTeleportDestination& d);
+std::vector<uint8_t> EngineClassWriter_Teleporter(const EngineClassWriterTeleporter& t);
+// The relay and marker bodies of the fuzz seeds ({class id, body}).
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_RelaySeeds();

@@ -128,6 +128,13 @@ class EngineEntityService {
   // guard zone's pick among its available nodes (999: none).
   virtual void NodeIndex_Build() {}
   virtual uint32_t GuardZone_PickAvailableNode(uint32_t /*zoneGuid*/) { return 999; }
+  // ---- where players start: the n-th (0-based) running start point, its
+  // level entity or (runtime) its runtime object, with its GUID, position
+  // and rotation (false: none).
+  virtual bool StartPoint_FindNthRunning(uint32_t /*n*/, bool /*runtime*/, uint32_t* /*guid*/, Vec3* /*position*/,
+                                         Matrix3* /*rotation*/) {
+    return false;
+  }
 };
 
 EngineEntityService* EngineEntityService_Get();

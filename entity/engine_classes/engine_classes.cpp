@@ -17,6 +17,11 @@
 #include "entity/engine_classes/nodes/node.h"
 #include "entity/engine_classes/nodes/oriented_node.h"
 #include "entity/engine_classes/nodes/spline_entity.h"
+#include "entity/engine_classes/logic/proxy_trigger.h"
+#include "entity/engine_classes/logic/proxy_volume.h"
+#include "entity/engine_classes/logic/template_entity.h"
+#include "entity/engine_classes/nodes/start_point.h"
+#include "entity/engine_classes/nodes/teleporter.h"
 #include "entity/scripts/message_scripts.h"
 
 namespace {
@@ -89,6 +94,9 @@ class EngineClassesService : public EngineEntityService {
     if (!zone || !zone->IsA(kGuardZoneClassId)) return kEntityGuidNone;
     Node* n = ::GuardZone_PickAvailableNode(static_cast<GuardZone*>(zone));
     return n ? n->guid : kEntityGuidNone;
+  bool StartPoint_FindNthRunning(uint32_t n, bool runtime, uint32_t* guid, Vec3* position,
+                                 Matrix3* rotation) override {
+    return EngineClasses_StartPoint(n, runtime, guid, position, rotation);
   }
 };
 EngineClassesService g_engineClassesService;
@@ -133,6 +141,7 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineCreator(kSplineClassId, &SplineEntity_Create);
   // The waypoint blocker closes its links while it runs.
   EntityRegistry_SetEngineCreator(kWaypointBlockerClassId, &WaypointBlockerVolume_Create);
+  EngineClasses_InstallRelays();
   EngineEntityService_Install(&g_engineClassesService);
 }
 
@@ -142,4 +151,39 @@ void EngineClasses_Install() {
   // The node index goes with the level's entities (right after the entity
   // manager's level reset).
   Engine_AddStep(kEnginePhaseUnloadLevel, 4010, "NodeIndex_Free", &NodeIndex_Free);
+}
+
+// ---- relays and markers: proxy trigger and volume, template, start
+// points, teleport destinations and teleporters.
+bool EngineClasses_StartPoint(uint32_t n, bool runtime, uint32_t* guid, Vec3* position, Matrix3* rotation) {
+  if (runtime) {
+    StartPointRuntime* p = StartPointRuntime_FindNthRunning(n);
+    if (!p) return false;
+    *guid = p->guid;
+    *position = p->position;
+    *rotation = p->rotation;
+    return true;
+  }
+  StartPointEntity* p = StartPoint_FindNthRunning(n);
+  if (!p) return false;
+  *guid = p->guid;
+  *position = p->position;
+  *rotation = p->rotation;
+  return true;
+}
+
+void EngineClasses_InstallRelays() {
+  EntityRegistry_SetEngineCreator(kProxyTriggerClassId, &ProxyTrigger_Create);
+  EngineClassesPeerRules(kProxyTriggerClassId);
+  EntityRegistry_SetEngineCreator(kProxyVolumeClassId, &ProxyVolume_Create);
+  EngineClassesPeerRules(kProxyVolumeClassId);
+  EntityRegistry_SetEngineCreator(kTemplateClassId, &Template_Create);
+  EngineClassesPeerRules(kTemplateClassId);
+  EntityRegistry_SetEngineCreator(kStartPointClassId, &StartPointEntity_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kStartPointClassId, nullptr, &StartPointRuntime_CreateFromChunk);
+  EngineClassesPeerRules(kStartPointClassId);
+  EntityRegistry_SetEngineCreator(kTeleportDestinationClassId, &TeleportDestination_Create);
+  EngineClassesPeerRules(kTeleportDestinationClassId);
+  EntityRegistry_SetEngineCreator(kTeleporterClassId, &Teleporter_Create);
+  EngineClassesPeerRules(kTeleporterClassId);
 }

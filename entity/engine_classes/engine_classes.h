@@ -19,3 +19,12 @@ void EngineClasses_SetTracing(bool on);
 
 // Entity_FireEventLinks, with a console line under the tracing switch.
 void EngineClass_FireEventLinks(Entity* entity, uint16_t eventKey);
+
+// ---- relays and markers
+struct Vec3;
+struct Matrix3;
+// The creators and peer rules of the proxies, templates, start points,
+// teleport destinations and teleporters.
+void EngineClasses_InstallRelays();
+// The service's n-th running start point (entity or runtime object).
+bool EngineClasses_StartPoint(uint32_t n, bool runtime, uint32_t* guid, Vec3* position, Matrix3* rotation);

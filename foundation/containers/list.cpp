@@ -61,3 +61,15 @@ void List_Clear(List* list) {
 }
 
 void List_ClearNoThrow(List* list) { List_Clear(list); }
+
+bool List_PushBack(List* list, int32_t value) {
+  ListNode* node = List_AllocNode(list, value);
+  if (!node) return false;
+  ListLink* last = list->tail.prev;
+  node->next = &list->tail;
+  node->prev = last;
+  last->next = node;
+  list->tail.prev = node;
+  ++list->count;
+  return true;
+}

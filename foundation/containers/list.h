@@ -46,6 +46,9 @@ void List_Clear(List* list);
 // The same, for destructors.
 void List_ClearNoThrow(List* list);
 
+// Links a new node behind the last; false when no node can be made.
+bool List_PushBack(List* list, int32_t value);
+
 inline ListNode* List_First(List* list) { return static_cast<ListNode*>(list->head.next); }
 inline ListLink* List_End(List* list) { return &list->tail; }
 inline ListNode* List_Next(ListNode* node) { return static_cast<ListNode*>(node->next); }

@@ -301,6 +301,11 @@ const InstalledCheck kInstalled[] = {
          if (!EngineCanCreate(id)) return false;
        return true;
      }},
+    {"entity_engine_classes", "proxies, templates, start points and teleporters made by the registry", [] {
+       return EngineCanCreate(52) && EngineCanCreate(96) && EngineCanCreate(34) && EngineCanCreate(41) &&
+              EngineCanCreate(68) && EngineCanCreate(69) && EntityRegistry_FindRuntime(41) &&
+              EntityRegistry_FindRuntime(41)->createFromChunk != nullptr;
+     }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},

@@ -16,6 +16,7 @@ class Spline;
 struct Matrix3;
 struct Vec3;
 struct FogState;
+struct NetMessage;
 
 // The renderer's world settings, copied in by the game flow every frame.
 struct RenderWorldSettings {
@@ -203,6 +204,11 @@ class EffectService {
   // ---- the renderer's scene copy: the effect module copies the scene into
   // its ping-pong target and answers it (null: no copy).
   virtual GpuTexture* FSFX_CopySceneToPingPong() { return nullptr; }
+  // ---- teleports: the player-teleport handler of system message 185 (the
+  // destinations of the local players and the fade) and the move of one game
+  // object to a teleport destination by its GUID (false: nothing moved).
+  virtual void PlayerTeleport_HandleMessage(const NetMessage* /*message*/) {}
+  virtual bool PlayerTeleport_MoveObject(uint32_t /*objectId*/, uint32_t /*destinationGuid*/) { return false; }
 };
 
 void EffectService_Set(EffectService* service);

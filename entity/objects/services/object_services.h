@@ -187,6 +187,15 @@ class ContainerService {
                           uint32_t* /*damageType*/) {
     return false;
   }
+  // ---- the proxy volume: the positions of a container entity's blocks in
+  // visit order (from the block's physics body when it has one, else its
+  // stored position; a block with neither is left out), each handed to
+  // `visit` until it answers false. False when the container has no block
+  // structure; the default has one without blocks.
+  virtual bool VisitBlockPositions(Entity* /*container*/, bool (*/*visit*/)(void* context, const Vec3& position),
+                                   void* /*context*/) {
+    return true;
+  }
 };
 void Containers_SetService(ContainerService* service);
 ContainerService* Containers_Service();

@@ -146,6 +146,10 @@ bool GameSystemMessage_Handle(NetMessage* m) {
     case 214:
       // An action key from any member; acted on where the game state lives.
       break;
+    case 185:
+      // A player teleport: the teleporters live on the host.
+      if (!SysMsgFromHost(m)) return SysMsgDrop(m, "not from the host");
+      break;
     default:
       return false;
   }
@@ -216,6 +220,10 @@ bool GameSystemMessage_Handle(NetMessage* m) {
     case 214:
       if (size < 4) return SysMsgDrop(m, "too short");
       if (NetGame_IsHost()) EngineEntityService_Get()->ActionTrigger_FireByKey(SysMsgReadU32(payload));
+      return true;
+    case 185:
+      if (size < 72) return SysMsgDrop(m, "too short");
+      EffectService_Get()->PlayerTeleport_HandleMessage(m);
       return true;
     default:
       return false;

@@ -34,6 +34,9 @@ class SysMsgTestCamera : public CameraService {
 class SysMsgTestEffects : public EffectService {
  public:
   bool RegistryHasEntry(uint32_t category, uint32_t key) override { return category == 0x9372777F && key != 0; }
+  // The player teleports handed on.
+  void PlayerTeleport_HandleMessage(const NetMessage* m) override { teleportLengths.push_back(m->payloadLength); }
+  std::vector<uint32_t> teleportLengths;
 };
 
 class SysMsgTestEntities : public GameEntityService {
@@ -210,4 +213,12 @@ TEST_F(SystemMessageTest, RoutedSystemMessagesReachTheHook) {
   EXPECT_FALSE(GameFlow_Vars().joinPending);
   GameSystemMessage_Uninstall();
   EXPECT_EQ(NetGame_Get(), nullptr);  // the game object it began is ended
+}
+
+TEST_F(SystemMessageTest, PlayerTeleportsOnlyFromTheHostAndWhole) {
+  uint32_t words[18] = {1};
+  EXPECT_TRUE(Handle(185, words, 72));
+  EXPECT_FALSE(Handle(185, words, 72, 3)) << "not from the host";
+  EXPECT_FALSE(Handle(185, words, 71)) << "too short";
+  EXPECT_EQ(effects.teleportLengths, std::vector<uint32_t>{72});
 }
