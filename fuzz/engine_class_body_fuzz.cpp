@@ -24,6 +24,12 @@
 namespace {
 Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kActionTriggerClassId) return ActionTrigger_Create(guid);
+  if (classId == kProxyTriggerClassId) return ProxyTrigger_Create(guid);
+  if (classId == kProxyVolumeClassId) return ProxyVolume_Create(guid);
+  if (classId == kTemplateClassId) return Template_Create(guid);
+  if (classId == kStartPointClassId) return StartPointEntity_Create(guid);
+  if (classId == kTeleportDestinationClassId) return TeleportDestination_Create(guid);
+  if (classId == kTeleporterClassId) return Teleporter_Create(guid);
   if (classId == kNodeClassId) return Node_Create(guid);
   if (classId == kOrientedNodeClassId) return OrientedNode_Create(guid);
   if (classId == kCoverpointNodeClassId) return CoverpointNode_Create(guid);
@@ -31,12 +37,6 @@ Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kLiftNodeClassId) return LiftNodeEntity_Create(guid);
   if (classId == kSplineClassId) return SplineEntity_Create(guid);
   if (classId == kWaypointBlockerClassId) return WaypointBlockerVolume_Create(guid);
-  if (classId == kProxyTriggerClassId) return ProxyTrigger_Create(guid);
-  if (classId == kProxyVolumeClassId) return ProxyVolume_Create(guid);
-  if (classId == kTemplateClassId) return Template_Create(guid);
-  if (classId == kStartPointClassId) return StartPointEntity_Create(guid);
-  if (classId == kTeleportDestinationClassId) return TeleportDestination_Create(guid);
-  if (classId == kTeleporterClassId) return Teleporter_Create(guid);
   return TimeTrigger_Create(guid);
 }
 }  // namespace

@@ -9,6 +9,11 @@
 #include "entity/core/entity_registry.h"
 #include "entity/engine_classes/core/class_object_table.h"
 #include "entity/engine_classes/logic/action_trigger.h"
+#include "entity/engine_classes/logic/proxy_trigger.h"
+#include "entity/engine_classes/logic/proxy_volume.h"
+#include "entity/engine_classes/logic/template_entity.h"
+#include "entity/engine_classes/nodes/start_point.h"
+#include "entity/engine_classes/nodes/teleporter.h"
 #include "entity/engine_classes/logic/time_trigger.h"
 #include "entity/engine_classes/misc/waypoint_blocker_volume.h"
 #include "entity/engine_classes/nodes/coverpoint_node.h"
@@ -17,11 +22,6 @@
 #include "entity/engine_classes/nodes/node.h"
 #include "entity/engine_classes/nodes/oriented_node.h"
 #include "entity/engine_classes/nodes/spline_entity.h"
-#include "entity/engine_classes/logic/proxy_trigger.h"
-#include "entity/engine_classes/logic/proxy_volume.h"
-#include "entity/engine_classes/logic/template_entity.h"
-#include "entity/engine_classes/nodes/start_point.h"
-#include "entity/engine_classes/nodes/teleporter.h"
 #include "entity/scripts/message_scripts.h"
 
 namespace {
@@ -94,6 +94,7 @@ class EngineClassesService : public EngineEntityService {
     if (!zone || !zone->IsA(kGuardZoneClassId)) return kEntityGuidNone;
     Node* n = ::GuardZone_PickAvailableNode(static_cast<GuardZone*>(zone));
     return n ? n->guid : kEntityGuidNone;
+  }
   bool StartPoint_FindNthRunning(uint32_t n, bool runtime, uint32_t* guid, Vec3* position,
                                  Matrix3* rotation) override {
     return EngineClasses_StartPoint(n, runtime, guid, position, rotation);
