@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ai/behaviour/nodes/bt_leaf_nodes.h"
+#include "foundation/math/vec.h"
 
 enum BTCoverUseState : uint32_t {
   kCoverWaiting = 0,
