@@ -2,6 +2,7 @@
 // its start-up phases, then hands over to the shell, which runs start-up,
 // the main loop and the ordered release.
 #include "ai/actors/system/ai_actors_base.h"
+#include "ai/actors/tasks/ai_actor_brain.h"
 #include "ai/behaviour/ai_behaviour.h"
 #include "animation/animation_init.h"
 #include "app/app_main.h"
@@ -35,6 +36,8 @@ void Program_Install() {
   EngineClasses_Install();
   // The behaviour-tree node classes, after the AI actors' base.
   AIBehaviour_Install();
+  // The actor brains and their tasks, after the node classes.
+  AIActors_Install();
   // The renderer core, after the last library before it.
   RenderCore_Install();
   Program_InstallServices();

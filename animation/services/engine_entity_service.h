@@ -121,6 +121,9 @@ class EngineEntityService {
   // position, and the position of its standing point index (0 to 2).
   virtual bool CoverpointNode_GetPosition(uint32_t /*guid*/, Vec3* /*out*/) { return false; }
   virtual bool CoverpointNode_GetStandingPoint(uint32_t /*guid*/, uint32_t /*index*/, Vec3* /*out*/) { return false; }
+  // ---- for the actor brain's tasks: a Node entity's position and packed
+  // orientation (Quat_Compress32); false when no Node has the GUID.
+  virtual bool Node_GetTransform(uint32_t /*guid*/, Vec3* /*position*/, uint32_t* /*orientation*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();

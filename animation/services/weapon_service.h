@@ -375,6 +375,12 @@ class WeaponService {
   // ---- a live generic projectile of an id and its owner (the thrower);
   // false when no projectile has the id.
   virtual bool GenericProjectile_OwnerOf(uint32_t /*projectileId*/, uint32_t* /*ownerId*/) { return false; }
+  // ---- the actor brain's tasks: switching a slot's current item with the
+  // answer of the switch (instant: at once, else through the change
+  // animation). The default switches as if at once.
+  virtual bool WeaponSlot_SelectItem(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t /*id*/, bool /*instant*/) {
+    return true;
+  }
 };
 
 WeaponService* WeaponService_Get();

@@ -69,6 +69,8 @@
 #include "tools/testsupport/test_roots.h"
 #include "game/player/controller/player_controller.h"
 #include "ai/actors/system/ai_actors_base.h"
+#include "ai/actors/tasks/ai_actor_brain.h"
+#include "ai/actors/tasks/ai_actor_tasks.h"
 #include "ai/behaviour/ai_behaviour.h"
 #include "ai/behaviour/nodes/bt_leaf_commands.h"
 #include "ai/behaviour/utility/ai_utility.h"
@@ -242,7 +244,8 @@ const InstalledCheck kInstalled[] = {
        return StageFilled(kStageListUpdate, kAISystemUpdateStage) && StageFilled(kStageListFirst, kAISystemAfterStage) &&
               StageFilled(kStageListSecond, kAISystemAfterStage);
      }},
-    {"ai_actors_base", "the AI service's base form", [] { return AiService_Get() == AIActorsBase_Service(); }},
+    {"ai_actors_base", "the AI service's base form, replaced by the brains' form derived from it",
+     [] { return AIActorsBase_Service() && AiService_Get() == AIActors_Service(); }},
     {"ai_actors_base", "physical objects get tree instances", [] {
        BTInstance* tree = BehaviourTrees_Factory()->Create(nullptr);
        const bool listed = tree && AIInstance_FindByOwner(999) == nullptr && AIInstanceList_Count() > 0;
@@ -329,6 +332,15 @@ const InstalledCheck kInstalled[] = {
        for (uint32_t type : {102u, 104u, 106u, 109u, 111u, 112u, 114u, 115u, 118u})
          if (BTNodeSizeTable_Find(type) == 0) return false;
        return true;
+     }},
+    // orvex_ai_behaviour and orvex_ai_actors: the game's definition types in
+    // the game slot and the actor brain's tasks
+    {"ai_actors", "game definitions, the brains' AI service and their task classes", [] {
+       BTDefNode* d = BTDefNode_Create(1031, 1031);
+       const bool made = d && d->IsA(1031) && d->IsA(100);
+       delete d;
+       return made && BTDefNode_Create(1004, 1004) == nullptr && AiService_Get() == AIActors_Service() &&
+              AIActorTasks_Size(1016) != 0;
      }},
 };
 

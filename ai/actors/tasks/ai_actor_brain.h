@@ -1,0 +1,57 @@
+// AIActorBrain: the behaviour-tree instance of a soldier. It reaches its
+// Character and the Character's Actor body through its agent, holds the
+// brain values the game tasks read and write (alert level, turret, body,
+// sniper point, grenade reaction, behaviour tag), and makes the game task
+// nodes of its trees (AIActorTasks_CreateAt) before the engine's classes.
+//
+//   BTInstance* brain = AiService_Get()->AIActorBrain_Construct(agent);
+//
+// The actor operations are virtual so that a test brain can stand in for
+// a body.
+#pragma once
+#include <cstdint>
+
+#include "ai/behaviour/core/bt_instance.h"
+
+class Character;
+class CharacterAgent;
+struct Actor;
+
+class AIActorBrain : public BTInstance {
+ public:
+  // agent may be null (test brains set character and actor themselves).
+  explicit AIActorBrain(CharacterAgent* agent);
+  uint32_t GetNodeSize(uint32_t runtimeType) override;
+  BTNode* CreateNodeAt(uint32_t runtimeType, void* memory) override;
+
+  // Looks the Actor body up again through the agent; the actor (null: none).
+  virtual Actor* RefreshActor();
+  // Asks the actor to start the move of an action type (20 mount, 21
+  // dismount, 22 pick up a body, 26 drop it); false when refused.
+  virtual bool PostActionMessage(int32_t actionType, uint32_t arg, bool flag);
+  // Whether the actor runs a move (of the action type; -1: any move).
+  virtual bool IsMoveRunning(int32_t actionType);
+
+  CharacterAgent* agent;
+  Character* character = nullptr;
+  Actor* actor = nullptr;
+  // ---- the brain values of the game tasks
+  uint32_t alertLevel = 0;  // 0 to 3
+  uint8_t wasAlerted = 0;
+  uint32_t turretId = 999;
+  uint8_t turretRequested = 0;
+  uint8_t turretManned = 0;
+  uint8_t turretLeaving = 0;
+  uint32_t bodyId = 999;
+  uint8_t bodyCarryFlag = 0;
+  uint8_t reactingToGrenade = 0;
+  uint32_t sniperPointId = 999;
+  int32_t behaviourTag = -1;
+  uint8_t chanceFlag = 0;
+};
+
+// The brain's form of the AI service (derived from the base form): a
+// Character's brain is an AIActorBrain.
+class AiService;
+AiService* AIActors_Service();
+void AIActors_Install();
