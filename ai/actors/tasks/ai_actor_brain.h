@@ -17,6 +17,16 @@ class Character;
 class CharacterAgent;
 struct Actor;
 
+// A perception memory: its source entity, state word (0 current), stimulus
+// kind, where it was perceived and its age.
+struct AIPerceptionMemory {
+  uint32_t sourceId = 999;
+  uint32_t state = 0;
+  uint32_t kind = 0;
+  Vec3 position{0, 0, 0};
+  float age = 0.0f;
+};
+
 class AIActorBrain : public BTInstance {
  public:
   // agent may be null (test brains set character and actor themselves).
@@ -48,6 +58,10 @@ class AIActorBrain : public BTInstance {
   uint32_t sniperPointId = 999;
   int32_t behaviourTag = -1;
   uint8_t chanceFlag = 0;
+  // ---- perception: the current stimulus memory and the current target
+  // memory (source 999: none).
+  AIPerceptionMemory stimulus;
+  AIPerceptionMemory target;
 };
 
 // The brain's form of the AI service (derived from the base form): a

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ai/actors/tasks/ai_actor_brain.h"
+#include "ai/actors/tasks/say_line.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "animation/services/engine_entity_service.h"
@@ -252,6 +253,7 @@ const TaskClass kTaskClasses[] = {
     {1019, sizeof(BTPickUpBodyNode), &Construct<BTPickUpBodyNode>},
     {1020, sizeof(BTDropBodyNode), &Construct<BTDropBodyNode>},
     {1026, sizeof(BTReleaseSniperPointNode), &Construct<BTReleaseSniperPointNode>},
+    {1029, sizeof(BTSayLineNode), &Construct<BTSayLineNode>},
 };
 const TaskClass* FindTask(uint32_t type) {
   for (const TaskClass& c : kTaskClasses)

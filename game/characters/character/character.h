@@ -198,6 +198,8 @@ class Character : public GameEntity {
   float turnAngle = 0.0f;
   Vec3 turnAxis{0, 1, 0};
   // ---- end of the body motion
+  // ---- the AI's voice lines (ai/actors/tasks/say_line.h): lines are dropped while silenced.
+  uint8_t silenced = 0;
 };
 
 // The Character registry (16 buckets, by entity id).
