@@ -381,6 +381,13 @@ class WeaponService {
   virtual bool WeaponSlot_SelectItem(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t /*id*/, bool /*instant*/) {
     return true;
   }
+  // An item's action request (false: refused) and whether a weapon needs no
+  // reload (the default: a full weapon, any request accepted).
+  virtual bool WeaponItem_RequestAction(WeaponHolder* /*holder*/, uint32_t /*itemId*/, uint32_t /*action*/,
+                                        uint32_t /*argument*/) {
+    return true;
+  }
+  virtual bool WeaponItem_NeedsNoReload(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return true; }
 };
 
 WeaponService* WeaponService_Get();

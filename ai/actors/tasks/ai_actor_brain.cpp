@@ -4,9 +4,11 @@
 
 #include "ai/actors/system/ai_actors_base.h"
 #include "ai/actors/tasks/ai_actor_tasks.h"
+#include "animation/moves/engine_move.h"
 #include "animation/moves/move_manager.h"
 #include "animation/services/player_service.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/character/character.h"
 #include "game/characters/character/character_agent.h"
 #include "game/characters/moves/move_controller.h"
 
@@ -39,6 +41,15 @@ bool AIActorBrain::PostActionMessage(int32_t actionType, uint32_t arg, bool flag
 // The moves do not tell their action type yet: any running move counts.
 bool AIActorBrain::IsMoveRunning(int32_t /*actionType*/) {
   return actor && actor->moveController && actor->moveController->current;
+}
+
+uint32_t AIActorBrain::CurrentMoveId() {
+  return actor && actor->moveController && actor->moveController->current ? actor->moveController->current->moveId
+                                                                           : 0;
+}
+
+bool AIActorBrain::PostToOwner(uint16_t type, const void* payload, uint32_t size) {
+  return character && PhysicalObject_Post(character, type, payload, size, false);
 }
 
 namespace {

@@ -41,6 +41,11 @@ class AIActorBrain : public BTInstance {
   virtual bool PostActionMessage(int32_t actionType, uint32_t arg, bool flag);
   // Whether the actor runs a move (of the action type; -1: any move).
   virtual bool IsMoveRunning(int32_t actionType);
+  // The id (name hash) of the actor's current move; 0 without one.
+  virtual uint32_t CurrentMoveId();
+  // Posts an entity message to the owner (the Character); false when none
+  // could be posted.
+  virtual bool PostToOwner(uint16_t type, const void* payload, uint32_t size);
 
   CharacterAgent* agent;
   Character* character = nullptr;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ai/actors/tasks/actor_state_tasks.h"
 #include "ai/actors/tasks/ai_actor_brain.h"
 #include "ai/actors/tasks/say_line.h"
 #include "ai/behaviour/game/bt_game_defs.h"
@@ -254,6 +255,13 @@ const TaskClass kTaskClasses[] = {
     {1020, sizeof(BTDropBodyNode), &Construct<BTDropBodyNode>},
     {1026, sizeof(BTReleaseSniperPointNode), &Construct<BTReleaseSniperPointNode>},
     {1029, sizeof(BTSayLineNode), &Construct<BTSayLineNode>},
+    // The weapon and state tasks.
+    {1003, sizeof(BTReloadNode), &Construct<BTReloadNode>},
+    {1011, sizeof(BTSetBrainPropertyNode), &Construct<BTSetBrainPropertyNode>},
+    {1023, sizeof(BTSetCharacterFlagNode), &Construct<BTSetCharacterFlagNode>},
+    {1025, sizeof(BTSetSniperPointNode), &Construct<BTSetSniperPointNode>},
+    {1032, sizeof(BTSetBehaviourTagNode), &Construct<BTSetBehaviourTagNode>},
+    {1035, sizeof(BTStopMoveNode), &Construct<BTStopMoveNode>},
 };
 const TaskClass* FindTask(uint32_t type) {
   for (const TaskClass& c : kTaskClasses)

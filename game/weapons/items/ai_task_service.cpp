@@ -6,3 +6,9 @@ bool GameWeaponService::WeaponSlot_SelectItem(WeaponHolder* holder, uint32_t slo
   WeaponSlot* s = holder ? WeaponHolder_FindSlot(holder, slot) : nullptr;
   return s && ::WeaponSlot_Select(s, id, instant);
 }
+
+bool GameWeaponService::WeaponItem_RequestAction(WeaponHolder* holder, uint32_t itemId, uint32_t action,
+                                                 uint32_t argument) {
+  WeaponItem* i = holder && itemId ? WeaponHolder_FindItem(holder, itemId) : nullptr;
+  return i && ::WeaponItem_RequestAction(i, action, argument);
+}

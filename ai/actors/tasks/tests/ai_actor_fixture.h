@@ -46,6 +46,29 @@ class AIActorTestBrain : public AIActorBrain {
     uint32_t scope, name;
     Vec3 value;
   };
+  uint32_t CurrentMoveId() override { return currentMove; }
+  bool PostToOwner(uint16_t type, const void* payload, uint32_t size) override {
+    const uint8_t* p = static_cast<const uint8_t*>(payload);
+    sent.push_back({type, std::vector<uint8_t>(p, p + size)});
+    return true;
+  }
+  bool SetProperty(uint32_t nameHash, const VariantPtr* value) override {
+    const VariantInt* i = value ? Variant_Cast<VariantInt>(value->value) : nullptr;
+    properties.push_back({nameHash, i ? i->payload : -1});
+    return acceptProperty;
+  }
+  struct Sent {
+    uint16_t type;
+    std::vector<uint8_t> payload;
+  };
+  struct Property {
+    uint32_t name;
+    int32_t value;
+  };
+  std::vector<Sent> sent;
+  std::vector<Property> properties;
+  uint32_t currentMove = 0;
+  bool acceptProperty = true;
   std::vector<Post> posts;
   std::vector<Write> written;
   bool accept = true;
@@ -65,6 +88,13 @@ class AIActorSlotWeapons : public WeaponService {
     lastInstant = instant;
     return true;
   }
+  bool WeaponItem_RequestAction(WeaponHolder*, uint32_t itemId, uint32_t action, uint32_t) override {
+    actions.push_back(itemId * 100 + action);
+    return true;
+  }
+  bool WeaponItem_NeedsNoReload(WeaponHolder*, uint32_t) override { return full; }
+  std::vector<uint32_t> actions;
+  bool full = false;
   uint32_t currentItem = 5;
   uint32_t stateWord = 0x60030;  // idle: item state 3, action code 3
   std::vector<uint32_t> selected;
