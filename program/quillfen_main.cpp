@@ -3,6 +3,7 @@
 // the main loop and the ordered release.
 #include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/system/ai_actors_base.h"
+#include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/behaviour/ai_behaviour.h"
 #include "animation/animation_init.h"
 #include "app/app_main.h"
@@ -36,7 +37,8 @@ void Program_Install() {
   EngineClasses_Install();
   // The behaviour-tree node classes, after the AI actors' base.
   AIBehaviour_Install();
-  // The game's AI module and its service, after the node classes.
+  // The game's AI module, the actor brains and their tasks, after the node
+  // classes.
   AIActors_Install();
   // The renderer core, after the last library before it.
   RenderCore_Install();

@@ -2,6 +2,7 @@
 
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/behaviour/core/bt_instance.h"
+#include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_action_defs.h"
 #include "ai/behaviour/nodes/bt_compare.h"
 #include "ai/behaviour/nodes/bt_composite_nodes.h"
@@ -96,4 +97,6 @@ void AIBehaviour_Install() {
   BTLeafCommands_Install(&g_instanceLeafCommands);
   // The moving leaves' calls go to their move node child.
   BTMoveNode_InstallCommands();
+  // The game's definition types, asked before the engine's.
+  BTGameDefs_Install();
 }

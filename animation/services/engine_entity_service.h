@@ -135,6 +135,9 @@ class EngineEntityService {
                                          Matrix3* /*rotation*/) {
     return false;
   }
+  // ---- for the actor brain's tasks: a Node entity's position and packed
+  // orientation (Quat_Compress32); false when no Node has the GUID.
+  virtual bool Node_GetTransform(uint32_t /*guid*/, Vec3* /*position*/, uint32_t* /*orientation*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();

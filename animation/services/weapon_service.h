@@ -375,6 +375,19 @@ class WeaponService {
   // ---- a live generic projectile of an id and its owner (the thrower);
   // false when no projectile has the id.
   virtual bool GenericProjectile_OwnerOf(uint32_t /*projectileId*/, uint32_t* /*ownerId*/) { return false; }
+  // ---- the actor brain's tasks: switching a slot's current item with the
+  // answer of the switch (instant: at once, else through the change
+  // animation). The default switches as if at once.
+  virtual bool WeaponSlot_SelectItem(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t /*id*/, bool /*instant*/) {
+    return true;
+  }
+  // An item's action request (false: refused) and whether a weapon needs no
+  // reload (the default: a full weapon, any request accepted).
+  virtual bool WeaponItem_RequestAction(WeaponHolder* /*holder*/, uint32_t /*itemId*/, uint32_t /*action*/,
+                                        uint32_t /*argument*/) {
+    return true;
+  }
+  virtual bool WeaponItem_NeedsNoReload(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return true; }
 };
 
 WeaponService* WeaponService_Get();

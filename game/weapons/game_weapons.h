@@ -92,6 +92,10 @@ class GameWeaponService : public WeaponService {
   void Weapons_Step() override;
   void Firearms_Reset() override;
   void ScopeGlints_Reset() override;
+  // ---- the actor brain's tasks (items/ai_task_service.cpp): a slot's
+  // switch with its answer and an item's action request.
+  bool WeaponSlot_SelectItem(WeaponHolder* holder, uint32_t slot, uint32_t id, bool instant) override;
+  bool WeaponItem_RequestAction(WeaponHolder* holder, uint32_t itemId, uint32_t action, uint32_t argument) override;
 };
 
 void Weapons_Install();

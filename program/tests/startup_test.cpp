@@ -73,6 +73,8 @@
 #include "tools/testsupport/test_roots.h"
 #include "game/player/controller/player_controller.h"
 #include "ai/actors/system/ai_actors_base.h"
+#include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/tasks/ai_actor_tasks.h"
 #include "ai/behaviour/ai_behaviour.h"
 #include "ai/behaviour/nodes/bt_leaf_commands.h"
 #include "ai/behaviour/utility/ai_utility.h"
@@ -248,8 +250,8 @@ const InstalledCheck kInstalled[] = {
               StageFilled(kStageListSecond, kAISystemAfterStage);
      }},
     // (the game's AI actors install their service derived from the base form)
-    {"ai_actors_base", "the AI service's base form",
-     [] { return AiService_Get() == static_cast<AIActorsBaseService*>(AIActors_Service()); }},
+    {"ai_actors_base", "the AI service's base form, replaced by the game's form derived from it",
+     [] { return AIActorsBase_Service() && AiService_Get() == static_cast<AIActorsBaseService*>(AIActors_Service()); }},
     {"ai_actors_base", "physical objects get tree instances", [] {
        BTInstance* tree = BehaviourTrees_Factory()->Create(nullptr);
        const bool listed = tree && AIInstance_FindByOwner(999) == nullptr && AIInstanceList_Count() > 0;
@@ -366,6 +368,15 @@ const InstalledCheck kInstalled[] = {
     // orvex_ai_behaviour: locomotion
     {"ai_behaviour", "the move node's class and the moving leaves' calls to it",
      [] { return BTNodeSizeTable_Find(5) != 0 && BTMoveCommands_Get() == BTMoveNode_Commands(); }},
+    // orvex_ai_behaviour and orvex_ai_actors: the game's definition types in
+    // the game slot and the actor brain's tasks
+    {"ai_actors", "game definitions, the brains' AI service and their task classes", [] {
+       BTDefNode* d = BTDefNode_Create(1031, 1031);
+       const bool made = d && d->IsA(1031) && d->IsA(100);
+       delete d;
+       return made && BTDefNode_Create(1004, 1004) == nullptr && AiService_Get() == AIActors_Service() &&
+              AIActorTasks_Size(1016) != 0;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

@@ -3,6 +3,14 @@
 #include <cmath>
 
 #include "ai/behaviour/core/bt_owner.h"
+#include "ai/actors/system/ai_actors_base.h"
+#include "ai/actors/tasks/ai_actor_tasks.h"
+#include "animation/moves/engine_move.h"
+#include "animation/moves/move_manager.h"
+#include "animation/services/player_service.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/character/character_agent.h"
+#include "game/characters/moves/move_controller.h"
 #include "game/characters/character/character.h"
 
 namespace {
@@ -16,7 +24,10 @@ Vec3 Normalised(const Vec3& v) {
 }
 }  // namespace
 
-AIActorBrain::AIActorBrain(BTOwner* agent) : BTInstance(agent), lookRange(40.0f * kPi) {}
+AIActorBrain::AIActorBrain(BTOwner* owner, CharacterAgent* characterAgent)
+    : BTInstance(owner), lookRange(40.0f * kPi), agent(characterAgent) {
+  if (agent) character = agent->character;
+}
 
 bool AIActorBrain::CanOverride(uint32_t current, uint32_t requested) {
   if (requested == 1002) return true;
@@ -73,4 +84,42 @@ float AIActorBrain::GetSpeedScale() {
   if (!owner) return 2.5f;
   const float scale = std::sqrt(LengthSquared(GetActorVelocity())) * kSpeedScalePerSpeed;
   return scale < 1.0f ? 1.0f : scale > 2.5f ? 2.5f : scale;
+}
+
+// ---- the game tasks' share
+
+uint32_t AIActorBrain::GetNodeSize(uint32_t runtimeType) {
+  const uint32_t size = AIActorTasks_Size(runtimeType);
+  return size ? size : BTInstance::GetNodeSize(runtimeType);
+}
+
+BTNode* AIActorBrain::CreateNodeAt(uint32_t runtimeType, void* memory) {
+  if (BTNode* task = AIActorTasks_CreateAt(runtimeType, memory, this)) return task;
+  return BTInstance::CreateNodeAt(runtimeType, memory);
+}
+
+Actor* AIActorBrain::RefreshActor() {
+  if (agent) {
+    agent->Resolve();
+    actor = agent->body;
+  }
+  return actor;
+}
+
+bool AIActorBrain::PostActionMessage(int32_t actionType, uint32_t arg, bool flag) {
+  return actor && PlayerService_Get()->Actor_PostActionMessage(actionType, actor, arg, nullptr, flag);
+}
+
+// The moves do not tell their action type yet: any running move counts.
+bool AIActorBrain::IsMoveRunning(int32_t /*actionType*/) {
+  return actor && actor->moveController && actor->moveController->current;
+}
+
+uint32_t AIActorBrain::CurrentMoveId() {
+  return actor && actor->moveController && actor->moveController->current ? actor->moveController->current->moveId
+                                                                           : 0;
+}
+
+bool AIActorBrain::PostToOwner(uint16_t type, const void* payload, uint32_t size) {
+  return character && PhysicalObject_Post(character, type, payload, size, false);
 }

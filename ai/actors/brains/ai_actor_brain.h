@@ -13,9 +13,26 @@
 
 #include "ai/behaviour/core/bt_instance.h"
 
+class Character;
+class CharacterAgent;
+struct Actor;
+
+// A perception memory: its source entity, state word (0 current), stimulus
+// kind, where it was perceived and its age.
+struct AIPerceptionMemory {
+  uint32_t sourceId = 999;
+  uint32_t state = 0;
+  uint32_t kind = 0;
+  Vec3 position{0, 0, 0};
+  float age = 0.0f;
+};
+
 class AIActorBrain : public BTInstance {
  public:
-  explicit AIActorBrain(BTOwner* agent);
+  // A Character's brain is made over its agent (`characterAgent`, which is
+  // also the owner); test brains may have neither and set character and
+  // actor themselves.
+  explicit AIActorBrain(BTOwner* owner, CharacterAgent* characterAgent = nullptr);
   // MayReplaceRequest: 1002 replaces every request; 1000 yields only to
   // codes above 1; 1000, 5 and 6 replace only codes 0, 1, 5 and 6; the rest
   // follow the instance's base rule.
@@ -45,6 +62,45 @@ class AIActorBrain : public BTInstance {
   int32_t alertState = 0;
   uint32_t facingOwner = 0;
   uint32_t lookOwner = 0;
+
+  // ---- the game tasks' share: the brain makes the game task nodes of its
+  // trees (AIActorTasks_CreateAt) before the engine's classes, reaches its
+  // Character and Actor body through its agent and holds the values the
+  // tasks read and write.
+  uint32_t GetNodeSize(uint32_t runtimeType) override;
+  BTNode* CreateNodeAt(uint32_t runtimeType, void* memory) override;
+  // Looks the Actor body up again through the agent; the actor (null: none).
+  virtual Actor* RefreshActor();
+  // Asks the actor to start the move of an action type (20 mount, 21
+  // dismount, 22 pick up a body, 26 drop it); false when refused.
+  virtual bool PostActionMessage(int32_t actionType, uint32_t arg, bool flag);
+  // Whether the actor runs a move (of the action type; -1: any move).
+  virtual bool IsMoveRunning(int32_t actionType);
+  // The id (name hash) of the actor's current move; 0 without one.
+  virtual uint32_t CurrentMoveId();
+  // Posts an entity message to the owner (the Character); false when none
+  // could be posted.
+  virtual bool PostToOwner(uint16_t type, const void* payload, uint32_t size);
+
+  CharacterAgent* agent;
+  Character* character = nullptr;
+  Actor* actor = nullptr;
+  uint32_t alertLevel = 0;  // 0 to 3
+  uint8_t wasAlerted = 0;
+  uint32_t turretId = 999;
+  uint8_t turretRequested = 0;
+  uint8_t turretManned = 0;
+  uint8_t turretLeaving = 0;
+  uint32_t bodyId = 999;
+  uint8_t bodyCarryFlag = 0;
+  uint8_t reactingToGrenade = 0;
+  uint32_t sniperPointId = 999;
+  int32_t behaviourTag = -1;
+  uint8_t chanceFlag = 0;
+  // The current stimulus memory and the current target memory (source 999:
+  // none).
+  AIPerceptionMemory stimulus;
+  AIPerceptionMemory target;
 
  private:
   bool Accept(uint32_t* owner, const BTCommandPriority& request);

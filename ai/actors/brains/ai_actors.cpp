@@ -1,6 +1,10 @@
 #include "ai/actors/brains/ai_actors.h"
 
+#include <new>
+
+#include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_module.h"
+#include "game/characters/character/character_agent.h"
 
 namespace {
 AIActorsService g_aiActorsService;
@@ -13,6 +17,12 @@ void AIActorsService::AIStimulus_Post(uint32_t sourceId, const Vec3& position, u
 void AIActorsService::AIModule_Reset() { ::AIModule_Reset(); }
 
 uint32_t AIActorsService::AIActorBrain_GetTargetId(BTInstance* /*brain*/) { return 999; }
+
+// The brains are made only for Characters, whose owner is their agent.
+BTInstance* AIActorsService::AIActorBrain_Construct(PhysicalObjectBTOwner* agent) {
+  CharacterAgent* characterAgent = static_cast<CharacterAgent*>(agent);
+  return new (std::nothrow) AIActorBrain(characterAgent, characterAgent);
+}
 
 AIActorsService* AIActors_Service() { return &g_aiActorsService; }
 

@@ -1,6 +1,7 @@
 // Installation of the AI actors: the game's AI module made by the engine's
 // AI start-up step, and the AI service the characters and game flow talk to
-// (stimuli, the module's level reset, a brain's current target).
+// (stimuli, the module's level reset, a brain's current target, and a
+// Character's brain, an AIActorBrain).
 #pragma once
 #include <cstdint>
 
@@ -12,6 +13,7 @@ class AIActorsService : public AIActorsBaseService {
   void AIModule_Reset() override;
   // No brain of the game's keeps a target yet: 999.
   uint32_t AIActorBrain_GetTargetId(BTInstance* brain) override;
+  BTInstance* AIActorBrain_Construct(PhysicalObjectBTOwner* agent) override;
 };
 
 AIActorsService* AIActors_Service();

@@ -9,7 +9,7 @@
 // castMode 0: the static world and the instanced scenery; 1: the placed
 // objects only; any other: the full ray cast, where a hit on `target`
 // counts as reaching it.
-class BTLineOfSightDef final : public BTWorldConditionDef {
+class BTLineOfSightDef : public BTWorldConditionDef {
  public:
   BTLineOfSightDef(uint32_t typeCode, uint32_t runtimeType);
   ~BTLineOfSightDef() override;

@@ -18,6 +18,14 @@ class BTCommandType {
   virtual bool Read(void* record, ChunkReader* reader) = 0;
   // The bytes Write produces.
   virtual uint32_t StreamSize(const void* record) = 0;
+  // The game's command types: a command-specific object of the game's
+  // send-command definition, made, read, written and destroyed by its type
+  // (none by default).
+  virtual void* CreateGameData() { return nullptr; }
+  virtual bool ReadGameData(void* /*data*/, ChunkReader* /*reader*/) { return true; }
+  virtual bool HasGameData() { return false; }
+  virtual void WriteGameData(const void* /*data*/, ChunkWriter* /*writer*/) {}
+  virtual void DestroyGameData(void* /*data*/) {}
 };
 
 // The command type of an id among the AI world's objects, or null.
@@ -26,7 +34,7 @@ BTCommandType* BTCommandType_Find(uint32_t id);
 // none can be made or the read fails.
 void* BTCommandType_ReadNew(BTCommandType* kind, ChunkReader* reader);
 
-class BTSendCommandDef final : public BTCategory100Def {
+class BTSendCommandDef : public BTCategory100Def {
  public:
   BTSendCommandDef(uint32_t typeCode, uint32_t runtimeType);
   ~BTSendCommandDef() override;

@@ -201,6 +201,8 @@ class Character : public GameEntity {
   // ---- perception (character_perception.h): whether the AI may perceive
   // the character (cleared for a while after a wake-up stimulus).
   uint8_t mayBePerceived = 1;
+  // ---- the AI's voice lines (ai/actors/tasks/say_line.h): lines are dropped while silenced.
+  uint8_t silenced = 0;
 };
 
 // The Character registry (16 buckets, by entity id).

@@ -1,0 +1,150 @@
+// The fixture of the actor tasks' tests: a test brain that stands in for
+// the Actor body (recording the actions posted), a weapon slot double, real
+// Characters, and tasks bound to definitions saved by the game classes.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/tasks/ai_actor_tasks.h"
+#include "ai/behaviour/ai_behaviour.h"
+#include "ai/behaviour/core/bt_instance.h"
+#include "ai/behaviour/core/bt_registry.h"
+#include "ai/behaviour/core/tests/bt_insert_tree.h"
+#include "ai/behaviour/game/bt_game_defs.h"
+#include "ai/behaviour/nodes/bt_common_def.h"
+#include "animation/services/engine_entity_service.h"
+#include "animation/services/weapon_service.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/char_physics.h"
+
+class AIActorTestBrain : public AIActorBrain {
+ public:
+  AIActorTestBrain() : AIActorBrain(nullptr) {}
+  Actor* RefreshActor() override { return actor; }
+  bool PostActionMessage(int32_t actionType, uint32_t arg, bool flag) override {
+    posts.push_back({actionType, arg, flag});
+    return accept;
+  }
+  bool IsMoveRunning(int32_t) override { return moving; }
+  bool SetVariable(const BTVarKey& key, const VariantPtr* value) override {
+    const VariantVec3Value* v = value ? Variant_Cast<VariantVec3Value>(value->value) : nullptr;
+    if (!v) return false;
+    written.push_back({key.scope, key.name, Vec3{v->payload.x, v->payload.y, v->payload.z}});
+    return true;
+  }
+  struct Post {
+    int32_t type;
+    uint32_t arg;
+    bool flag;
+  };
+  struct Write {
+    uint32_t scope, name;
+    Vec3 value;
+  };
+  uint32_t CurrentMoveId() override { return currentMove; }
+  bool PostToOwner(uint16_t type, const void* payload, uint32_t size) override {
+    const uint8_t* p = static_cast<const uint8_t*>(payload);
+    sent.push_back({type, std::vector<uint8_t>(p, p + size)});
+    return true;
+  }
+  bool SetProperty(uint32_t nameHash, const VariantPtr* value) override {
+    const VariantInt* i = value ? Variant_Cast<VariantInt>(value->value) : nullptr;
+    properties.push_back({nameHash, i ? i->payload : -1});
+    return acceptProperty;
+  }
+  struct Sent {
+    uint16_t type;
+    std::vector<uint8_t> payload;
+  };
+  struct Property {
+    uint32_t name;
+    int32_t value;
+  };
+  std::vector<Sent> sent;
+  std::vector<Property> properties;
+  uint32_t currentMove = 0;
+  bool acceptProperty = true;
+  std::vector<Post> posts;
+  std::vector<Write> written;
+  bool accept = true;
+  bool moving = false;
+};
+
+// The weapon slot of one current item whose state word the test sets.
+class AIActorSlotWeapons : public WeaponService {
+ public:
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override {
+    return slot == kWeaponGroupHash ? currentItem : 0;
+  }
+  uint32_t WeaponItem_StateWord(WeaponHolder*, uint32_t) override { return stateWord; }
+  uint32_t WeaponSlot_FindItemIdByClass(WeaponHolder*, uint32_t, uint32_t flags) override { return 40 + flags; }
+  bool WeaponSlot_SelectItem(WeaponHolder*, uint32_t, uint32_t id, bool instant) override {
+    selected.push_back(id);
+    lastInstant = instant;
+    return true;
+  }
+  bool WeaponItem_RequestAction(WeaponHolder*, uint32_t itemId, uint32_t action, uint32_t) override {
+    actions.push_back(itemId * 100 + action);
+    return true;
+  }
+  bool WeaponItem_NeedsNoReload(WeaponHolder*, uint32_t) override { return full; }
+  std::vector<uint32_t> actions;
+  bool full = false;
+  uint32_t currentItem = 5;
+  uint32_t stateWord = 0x60030;  // idle: item state 3, action code 3
+  std::vector<uint32_t> selected;
+  bool lastInstant = true;
+};
+
+class AIActorTasksTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    AIBehaviour_RegisterClasses();
+    BTGameDefs_Install();
+    BTInstance_RegisterNodeSizes();
+    BTDefinitionRegistry_Clear();
+    WeaponService_Install(&weapons);
+    character = MakeCharacter(500);
+    brain.character = character;
+    brain.actor = Keep(new Actor(501));
+  }
+  void TearDown() override {
+    for (BTNode* n : made_) BTNode_Destroy(n);
+    WeaponService_Install(nullptr);
+    EngineEntityService_Install(nullptr);
+    BTDefinitionRegistry_Clear();
+    BTDefFactory_SetGame(nullptr);
+    CharactersTest::TearDown();
+  }
+  // A task bound to a definition of the type (its body saved from def, or
+  // from a fresh one).
+  BTNode* Task(uint32_t code, BTDefNode* def = nullptr) {
+    BTDefNode* d = def ? def : BTDefNode_Create(code, code);
+    MemReadStream* w = MemReadStream_Create(256, true);
+    d->Save(w);
+    BTNodeSpec spec = BTTreeWriter_Node(code, code);
+    spec.body.assign(w->data, w->data + w->position);
+    delete w;
+    delete d;
+    const uint32_t treeId = 300 + uint32_t(made_.size());
+    EXPECT_NE(BTTest_InsertTree(treeId, spec), nullptr);
+    bool ok = true;
+    BTNode* n = BTInstance_InstantiateTree(&brain, BTDefinitionRegistry_Find(treeId)->root, treeId, &ok);
+    EXPECT_TRUE(ok && n) << code;
+    if (n) made_.push_back(n);
+    return n;
+  }
+  static bool Done(BTNode* n) { return (n->flags & kBTNodeDone) != 0; }
+  static bool Failed(BTNode* n) { return (n->flags & kBTNodeFailed) != 0; }
+
+  AIActorSlotWeapons weapons;
+  AIActorTestBrain brain;
+  Character* character = nullptr;
+  std::vector<BTNode*> made_;
+};
