@@ -113,3 +113,10 @@ bool BTParam_EvalEntity(const BTParam* p, BTNode* node, uint32_t* outId, uint32_
   VariantPtr_Release(&v);
   return x != nullptr;
 }
+
+bool BTDef_ReadString(ChunkReader* reader, String* s) {
+  RecordReader in{reader};
+  if (!in.Has(4)) return false;
+  ChunkReader_ReadStringOwned(reader, s);
+  return reader->state != kChunkFailed;
+}

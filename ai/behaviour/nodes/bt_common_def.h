@@ -44,3 +44,9 @@ bool BTParam_EvalPoint(const BTParam* param, BTNode* node, Vec3* out, const Vari
 bool BTParam_EvalQuat(const BTParam* param, BTNode* node, Quat* out);
 // An entity reference (type 14): its id.
 bool BTParam_EvalEntity(const BTParam* param, BTNode* node, uint32_t* outId, uint32_t* outClass = nullptr);
+
+// Reads an owned string of a definition body; false when fewer than 4
+// bytes are left or the read failed.
+struct String;
+class ChunkReader;
+bool BTDef_ReadString(ChunkReader* reader, String* s);

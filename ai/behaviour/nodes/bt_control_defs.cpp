@@ -17,16 +17,9 @@ BTQueryDefService* g_queryDefs = &g_defaultQueryDefs;
 
 constexpr uint32_t kNullStringWord = 0x00FFFF00u;
 
-bool BTReadString(ChunkReader* reader, String* s) {
-  RecordReader in{reader};
-  if (!in.Has(4)) return false;
-  ChunkReader_ReadStringOwned(reader, s);
-  return reader->state != kChunkFailed;
-}
-
 bool BTDropString(ChunkReader* reader) {
   String dropped;
-  const bool ok = BTReadString(reader, &dropped);
+  const bool ok = BTDef_ReadString(reader, &dropped);
   String_Free(&dropped);
   return ok;
 }
@@ -207,12 +200,12 @@ BTCommentListDef::~BTCommentListDef() {
 }
 
 bool BTCommentListDef::LoadFields(ChunkReader* reader, uint32_t version) {
-  if (version == 0) return BTReadString(reader, &lines[0]);
+  if (version == 0) return BTDef_ReadString(reader, &lines[0]);
   RecordReader in{reader};
   const uint32_t count = in.U32();
   if (!in.ok || !BTCountFits(reader, count, 4, typeCode)) return false;
   for (uint32_t i = 0; i < count; ++i)
-    if (!(i < 4 ? BTReadString(reader, &lines[i]) : BTDropString(reader))) return false;
+    if (!(i < 4 ? BTDef_ReadString(reader, &lines[i]) : BTDropString(reader))) return false;
   return true;
 }
 
@@ -408,7 +401,7 @@ bool BTNoteListDef::LoadFields(ChunkReader* reader, uint32_t) {
   if (!in.ok || !BTCountFits(reader, count, 12, typeCode)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     const bool kept = i < 4;
-    if (!(kept ? BTReadString(reader, &entries[i].text) : BTDropString(reader))) return false;
+    if (!(kept ? BTDef_ReadString(reader, &entries[i].text) : BTDropString(reader))) return false;
     const int32_t word = int32_t(in.U32());
     const float value = in.F32();
     if (!in.ok) return false;

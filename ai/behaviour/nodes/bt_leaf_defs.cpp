@@ -12,13 +12,6 @@ namespace {
 
 bool BTReadParam(ChunkReader* reader, BTParam* p) { return BTParam_Load(p, reader); }
 
-bool BTReadString(ChunkReader* reader, String* s) {
-  RecordReader in{reader};
-  if (!in.Has(4)) return false;
-  ChunkReader_ReadStringOwned(reader, s);
-  return reader->state != kChunkFailed;
-}
-
 }  // namespace
 
 BTCategory100Def::BTCategory100Def(uint32_t typeCode, uint32_t runtimeType, uint32_t n)
@@ -122,14 +115,14 @@ void BTOwnerNamedDef::SaveFields(ChunkWriter* w) {
 
 // ---- 116, 119 -------------------------------------------------------------------------
 
-bool BTCommentDef::LoadFields(ChunkReader* reader, uint32_t) { return BTReadString(reader, &text); }
+bool BTCommentDef::LoadFields(ChunkReader* reader, uint32_t) { return BTDef_ReadString(reader, &text); }
 void BTCommentDef::SaveFields(ChunkWriter* w) { ChunkWriter_WriteString(w, &text); }
 
 bool BTNoteDef::LoadFields(ChunkReader* reader, uint32_t version) {
   RecordReader in{reader};
   if (version >= 2) word = in.U32();
   if (version >= 1) value = in.F32();
-  return in.ok && BTReadString(reader, &text);
+  return in.ok && BTDef_ReadString(reader, &text);
 }
 
 void BTNoteDef::SaveFields(ChunkWriter* w) {
