@@ -9,6 +9,8 @@
 #include "entity/core/entity_registry.h"
 #include "entity/engine_classes/logic/action_trigger.h"
 #include "entity/engine_classes/logic/time_trigger.h"
+#include "entity/engine_classes/logic/counted_trigger.h"
+#include "entity/engine_classes/logic/volume_trigger.h"
 #include "entity/scripts/message_scripts.h"
 
 namespace {
@@ -53,6 +55,15 @@ void EngineClasses_InstallClasses() {
   EngineClassesPeerRules(kTimeTriggerClassId);
   EngineClassesPeerRules(kActionTriggerClassId);
   EngineEntityService_Install(&g_engineClassesService);
+  // The volume trigger: no entity creator (the game's classes derive from
+  // it), the runtime half made from message 153.
+  EntityRegistry_SetEngineRuntimeCreators(kVolumeTriggerClassId, &VolumeTriggerRuntime_Create, nullptr);
+  EngineClassesPeerRules(kVolumeTriggerClassId);
+  // The counted and logic triggers.
+  EntityRegistry_SetEngineCreator(kCountedTriggerClassId, &CountedTrigger_Create);
+  EntityRegistry_SetEngineCreator(kLogicTriggerClassId, &LogicTrigger_Create);
+  EngineClassesPeerRules(kCountedTriggerClassId);
+  EngineClassesPeerRules(kLogicTriggerClassId);
 }
 
 void EngineClasses_Install() {
