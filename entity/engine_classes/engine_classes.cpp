@@ -11,6 +11,9 @@
 #include "entity/engine_classes/logic/time_trigger.h"
 #include "entity/engine_classes/logic/counted_trigger.h"
 #include "entity/engine_classes/logic/volume_trigger.h"
+#include "entity/engine_classes/logic/splitter_block.h"
+#include "entity/engine_classes/logic/timeline_trigger.h"
+#include "entity/engine_classes/logic/clock_trigger.h"
 #include "entity/scripts/message_scripts.h"
 
 namespace {
@@ -64,6 +67,15 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineCreator(kLogicTriggerClassId, &LogicTrigger_Create);
   EngineClassesPeerRules(kCountedTriggerClassId);
   EngineClassesPeerRules(kLogicTriggerClassId);
+  // The splitter block.
+  EntityRegistry_SetEngineCreator(kSplitterBlockClassId, &SplitterBlock_Create);
+  EngineClassesPeerRules(kSplitterBlockClassId);
+  // The timeline trigger.
+  EntityRegistry_SetEngineCreator(kTimelineTriggerClassId, &TimelineTrigger_Create);
+  EngineClassesPeerRules(kTimelineTriggerClassId);
+  // The clock trigger.
+  EntityRegistry_SetEngineCreator(kClockTriggerClassId, &ClockTrigger_Create);
+  EngineClassesPeerRules(kClockTriggerClassId);
 }
 
 void EngineClasses_Install() {
