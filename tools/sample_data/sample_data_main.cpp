@@ -502,6 +502,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_cutscene_chunks_fuzz") return CutsceneWriter_FuzzSeeds();
   if (target == "fuzz_entity_fuzz") return EntityBaseWriter_FuzzSeeds();
   if (target == "fuzz_engine_class_body_fuzz") return EngineClassWriter_FuzzSeeds();
+  if (target == "fuzz_engine_state_payload_fuzz") return EngineClassWriter_StateFuzzSeeds();
   if (target == "fuzz_message_script_fuzz") return MessageScriptWriter_FuzzSeeds();
   if (target == "fuzz_world_effects_fuzz") return LogicGraphWriter_FuzzSeeds();
   if (target == "fuzz_object_state_fuzz") return ObjectStateWriter_FuzzSeeds();
