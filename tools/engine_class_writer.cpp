@@ -81,7 +81,7 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_FuzzSeeds() {
   classes.push_back(1);
   // The level logic classes, in their stored versions and with counts the
   // data cannot hold.
-  const float box[6] = {-1, -1, -1, 1, 1, 1};
+  const float box[6] = {-1, 1, -1, 1, -1, 1};
   for (uint32_t vv : {0u, 3u, 5u}) {
     EngineClassWriterVolumeTrigger v;
     v.version = vv;
@@ -303,7 +303,7 @@ std::vector<uint8_t> EngineClassWriter_ClockTrigger(const EngineClassWriterClock
 }
 
 std::vector<std::vector<uint8_t>> EngineClassWriter_StateFuzzSeeds() {
-  const float box[6] = {-1, -1, -1, 1, 1, 1};
+  const float box[6] = {-1, 1, -1, 1, -1, 1};
   const std::vector<uint8_t> payload =
       EngineClassWriter_VolumeTriggerState({{2, 0}, {4, 1}}, 0x8u, 999, 0.5f, EngineClassWriter_BoxVolume(box));
   std::vector<uint8_t> seed = {78, 0};

@@ -138,7 +138,8 @@ struct EngineClassWriterClockTrigger {
   uint16_t scripts[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 };
 
-// A volume block of one axis-aligned box (min x, y, z, max x, y, z).
+// A volume block of one axis-aligned box (Aabb order: min x, max x, min y,
+// max y, min z, max z).
 std::vector<uint8_t> EngineClassWriter_BoxVolume(const float box[6]);
 std::vector<uint8_t> EngineClassWriter_VolumeTrigger(const EngineClassWriterVolumeTrigger& v);
 // The state payload of message 153 of a volume trigger.
