@@ -28,6 +28,10 @@ bool SplitterBlock_CountsDelays(uint32_t flags, uint32_t outputCount) {
   return outputCount > 0 && (flags & (kSplitterScriptDelay | kSplitterRandomDelay)) == kSplitterRandomDelay;
 }
 
+void SplitterBlock::EnableUpdates() {
+  if (pendingDelays) Entity::EnableUpdates();
+}
+
 void SplitterBlock::OnDeactivate() {
   if (pendingDelays)
     for (uint32_t i = 0; i < outputCount; ++i) pendingDelays[i] = 0.0f;

@@ -34,6 +34,9 @@ class SplitterBlock : public Trigger {
   void Save(ChunkWriter* writer) override;
   void OnDeactivate() override;
   void OnTrigger() override;
+  // Only with locally counted delays: the block stays out of the update set
+  // otherwise, also when activated again.
+  void EnableUpdates() override;
 
   float minDelay = 0.0f;
   float maxDelay = 0.0f;

@@ -9,14 +9,17 @@ class LogicClassTest : public EngineClassTest {
   T* Bare(EntityGuid guid) {
     T* t = new T(guid);
     made_.push_back(t);
+    t->InitialiseState();
     return t;
   }
-  // Loads a written body into an entity, expecting it to be read whole.
+  // Loads a written body into an entity, expecting it to be read whole, and
+  // announces its state as the level's start does.
   static void LoadWhole(Entity* e, const std::vector<uint8_t>& body) {
     MemReadStream s(body.data(), uint32_t(body.size()));
     ChunkReader_EnterBody(&s, uint32_t(body.size()));
     e->Load(&s);
     EXPECT_EQ(s.position, body.size()) << "class " << e->classId;
+    e->InitialiseState();
   }
   // The script indices run for a GUID since the last call for it, in order.
   std::vector<int> Scripts(EntityGuid guid) {
