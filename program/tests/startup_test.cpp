@@ -74,6 +74,7 @@
 #include "ai/behaviour/utility/ai_utility.h"
 #include "animation/services/engine_entity_service.h"
 #include "entity/engine_classes/engine_classes.h"
+#include "entity/engine_classes/logic/volume_trigger.h"
 #include "foundation/containers/hash_set.h"
 #include "game/weapons/damage/area_damage.h"
 #include "ai/actors/system/ai_system.h"
@@ -287,6 +288,16 @@ const InstalledCheck kInstalled[] = {
      [] { return EngineCanCreate(1) && EngineCanCreate(97); }},
     {"entity_engine_classes", "EngineClasses.Trace and the engine entity service", [] {
        return Console_FindVariable(u"EngineClasses.Trace") && EngineEntityService_Get() == EngineClasses_Service();
+     }},
+    {"entity_engine_classes", "counted, logic, splitter, timeline and clock triggers made by the registry",
+     [] {
+       return EngineCanCreate(13) && EngineCanCreate(38) && EngineCanCreate(11) && EngineCanCreate(42) &&
+              EngineCanCreate(36);
+     }},
+    {"entity_engine_classes", "the volume trigger's runtime half made from its state",
+     [] {
+       const RuntimeClassEntry* row = EntityRegistry_FindRuntime(78);
+       return row && row->createOn153 == &VolumeTriggerRuntime_Create;
      }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",

@@ -127,7 +127,7 @@ TEST_F(ClockTriggerTest, TheAlarmNeedsTheExactSecond) {
   Tick(c);
   SetClock(7, 30, 0);
   Tick(c);
-  EXPECT_EQ(Scripts(8720), std::vector<int>{0}) << "again on the next day's crossing";
+  EXPECT_EQ(Scripts(8720), std::vector<int>{0}) << "again on the next crossing";
 
   SetClock(7, 29, 59);
   ClockTrigger* skipped = Clock(8721, kClockAlarm);
