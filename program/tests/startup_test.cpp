@@ -75,6 +75,7 @@
 #include "animation/services/engine_entity_service.h"
 #include "entity/engine_classes/engine_classes.h"
 #include "entity/engine_classes/logic/volume_trigger.h"
+#include "network/base/net_message.h"
 #include "foundation/containers/hash_set.h"
 #include "game/weapons/damage/area_damage.h"
 #include "ai/actors/system/ai_system.h"
@@ -296,8 +297,16 @@ const InstalledCheck kInstalled[] = {
      }},
     {"entity_engine_classes", "the volume trigger's runtime half made from its state",
      [] {
-       const RuntimeClassEntry* row = EntityRegistry_FindRuntime(78);
-       return row && row->createOn153 == &VolumeTriggerRuntime_Create;
+       const RuntimeClassEntry* row = EntityRegistry_FindRuntime(kVolumeTriggerClassId);
+       if (!row || !row->createOn153) return false;
+       NetMessage m{};
+       m.type = 153;
+       m.subtype = kVolumeTriggerClassId;
+       m.target = 5999;
+       RuntimeObject* made = row->createOn153(&m);
+       const bool answered = made != nullptr;
+       delete made;
+       return answered;
      }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
