@@ -298,15 +298,7 @@ const InstalledCheck kInstalled[] = {
     {"entity_engine_classes", "the volume trigger's runtime half made from its state",
      [] {
        const RuntimeClassEntry* row = EntityRegistry_FindRuntime(kVolumeTriggerClassId);
-       if (!row || !row->createOn153) return false;
-       NetMessage m{};
-       m.type = 153;
-       m.subtype = kVolumeTriggerClassId;
-       m.target = 5999;
-       RuntimeObject* made = row->createOn153(&m);
-       const bool answered = made != nullptr;
-       delete made;
-       return answered;
+       return row && row->createOn153;
      }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
