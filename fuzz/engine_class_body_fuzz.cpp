@@ -19,10 +19,30 @@
 #include "entity/engine_classes/logic/template_entity.h"
 #include "entity/engine_classes/nodes/start_point.h"
 #include "entity/engine_classes/nodes/teleporter.h"
+#include "entity/engine_classes/logic/clock_trigger.h"
+#include "entity/engine_classes/logic/counted_trigger.h"
+#include "entity/engine_classes/logic/splitter_block.h"
+#include "entity/engine_classes/logic/timeline_trigger.h"
+#include "entity/engine_classes/logic/volume_trigger.h"
 #include "foundation/streams/memory_stream.h"
 
 namespace {
+// The engine's volume trigger has no class of its own: a game-like one.
+class FuzzVolumeTrigger : public VolumeTrigger {
+ public:
+  explicit FuzzVolumeTrigger(EntityGuid guid) : VolumeTrigger(kVolumeTriggerClassId, guid) {}
+  EntityGuid FindTriggeringObject() override { return 999; }
+  int32_t QueryCount() override { return 0; }
+};
+
 Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
+  // The level logic classes.
+  if (classId == kVolumeTriggerClassId) return new FuzzVolumeTrigger(guid);
+  if (classId == kCountedTriggerClassId) return CountedTrigger_Create(guid);
+  if (classId == kLogicTriggerClassId) return LogicTrigger_Create(guid);
+  if (classId == kSplitterBlockClassId) return SplitterBlock_Create(guid);
+  if (classId == kTimelineTriggerClassId) return TimelineTrigger_Create(guid);
+  if (classId == kClockTriggerClassId) return ClockTrigger_Create(guid);
   if (classId == kActionTriggerClassId) return ActionTrigger_Create(guid);
   if (classId == kProxyTriggerClassId) return ProxyTrigger_Create(guid);
   if (classId == kProxyVolumeClassId) return ProxyVolume_Create(guid);

@@ -220,3 +220,108 @@ std::vector<uint8_t> EngineClassWriter_TeleportDestination(const EngineClassWrit
 std::vector<uint8_t> EngineClassWriter_Teleporter(const EngineClassWriterTeleporter& t);
 // The relay and marker bodies of the fuzz seeds ({class id, body}).
 std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_RelaySeeds();
+
+// ---- The level logic: volume, counted, logic, splitter, timeline, clock ----
+
+struct VolumeRecord;
+
+struct EngineClassWriterVolumeTrigger {
+  uint32_t version = 5;
+  EngineClassWriterPolled polled;
+  uint32_t flags = 2;
+  uint32_t referenceGuid = 999;
+  uint32_t attachedGuid = 999;                   // version 1 and above
+  float attachedPosition[3] = {0, 0, 0};         // version 2 and above
+  float attachedRotation[4] = {0, 0, 0, 1};      // version 2 and above
+  uint32_t triggeringGuid = 999;                 // version 3 and above
+  float delay = -1.0f;                           // version 5
+  float deadlineLeft = 1e30f;                    // version 5
+  std::vector<uint8_t> volume;                   // EngineClassWriter_Volume
+};
+
+struct EngineClassWriterThreshold {
+  uint32_t id = 0;
+  int32_t value = 0;
+  uint16_t script = 0xFFFF;
+  uint16_t flags = 1;  // bit 0 armed, bit 1 repeatable
+};
+
+struct EngineClassWriterCountedTrigger {
+  EngineClassWriterPolled polled;
+  uint32_t version = 3;
+  int32_t count = 0;
+  std::vector<EngineClassWriterThreshold> thresholds;
+  int64_t countOverride = -1;  // a threshold count other than the records'
+  uint32_t extraSize = 0;      // zero bytes follow
+};
+
+struct EngineClassWriterLogicTrigger {
+  EngineClassWriterTrigger trigger;
+  uint32_t version = 3;
+  uint32_t op = 0;
+  uint16_t scriptOnTrue = 0xFFFF;
+  uint16_t scriptOnFalse = 0xFFFF;
+  uint32_t flags = 1;
+  std::vector<std::pair<uint32_t, uint32_t>> inputs;  // id, state
+  int64_t countOverride = -1;
+};
+
+struct EngineClassWriterSplitterOutput {
+  uint16_t script = 0xFFFF;
+  uint16_t flags = 1;
+  uint32_t weight = 0;
+  float pending = 0.0f;  // written when the delays are counted locally
+};
+
+struct EngineClassWriterSplitterBlock {
+  EngineClassWriterTrigger trigger;
+  uint32_t version = 7;
+  uint32_t flags = 0;
+  std::vector<EngineClassWriterSplitterOutput> outputs;
+  float minDelay = 0.0f, maxDelay = 0.0f;  // version 3 and above
+  uint32_t nextOutput = 0;                 // version 4 and above
+  int64_t countOverride = -1;
+};
+
+struct EngineClassWriterTimelineKey {
+  uint32_t id = 0;
+  float time = 0.0f;
+  uint16_t script = 0xFFFF;
+  uint16_t flags = 1;
+};
+
+struct EngineClassWriterTimelineTrigger {
+  uint32_t version = 1001;  // 1000 and above: before the trigger block
+  EngineClassWriterTrigger trigger;
+  float currentTime = 0.0f;
+  std::vector<EngineClassWriterTimelineKey> keys;
+  uint32_t flags = 0;  // version 1 and above
+  int64_t countOverride = -1;
+};
+
+struct EngineClassWriterClockTrigger {
+  EngineClassWriterPolled polled;
+  uint32_t version = 2;
+  uint32_t flags = 0;
+  uint8_t chimeEnabled = 0;
+  float chimeInterval = 0.0f;
+  uint32_t alarm[3] = {0, 0, 0};
+  uint32_t hourHand = 999, minuteHand = 999;  // versions 1 and 2
+  uint16_t scripts[6] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+};
+
+// A volume block of one axis-aligned box (Aabb order: min x, max x, min y,
+// max y, min z, max z).
+std::vector<uint8_t> EngineClassWriter_BoxVolume(const float box[6]);
+std::vector<uint8_t> EngineClassWriter_VolumeTrigger(const EngineClassWriterVolumeTrigger& v);
+// The state payload of message 153 of a volume trigger.
+std::vector<uint8_t> EngineClassWriter_VolumeTriggerState(const std::vector<std::pair<uint16_t, uint16_t>>& links,
+                                                          uint32_t flags, uint32_t referenceGuid, float delay,
+                                                          const std::vector<uint8_t>& volume);
+std::vector<uint8_t> EngineClassWriter_CountedTrigger(const EngineClassWriterCountedTrigger& c);
+std::vector<uint8_t> EngineClassWriter_LogicTrigger(const EngineClassWriterLogicTrigger& l);
+std::vector<uint8_t> EngineClassWriter_SplitterBlock(const EngineClassWriterSplitterBlock& s);
+std::vector<uint8_t> EngineClassWriter_TimelineTrigger(const EngineClassWriterTimelineTrigger& t);
+std::vector<uint8_t> EngineClassWriter_ClockTrigger(const EngineClassWriterClockTrigger& c);
+// Seeds of the state payload fuzz target: u16 class id, then a payload.
+std::vector<std::vector<uint8_t>> EngineClassWriter_StateFuzzSeeds();

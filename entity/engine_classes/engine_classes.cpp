@@ -9,6 +9,11 @@
 #include "entity/core/entity_registry.h"
 #include "entity/engine_classes/core/class_object_table.h"
 #include "entity/engine_classes/logic/action_trigger.h"
+#include "entity/engine_classes/logic/counted_trigger.h"
+#include "entity/engine_classes/logic/volume_trigger.h"
+#include "entity/engine_classes/logic/splitter_block.h"
+#include "entity/engine_classes/logic/timeline_trigger.h"
+#include "entity/engine_classes/logic/clock_trigger.h"
 #include "entity/engine_classes/logic/proxy_trigger.h"
 #include "entity/engine_classes/logic/proxy_volume.h"
 #include "entity/engine_classes/logic/template_entity.h"
@@ -144,6 +149,24 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineCreator(kWaypointBlockerClassId, &WaypointBlockerVolume_Create);
   EngineClasses_InstallRelays();
   EngineEntityService_Install(&g_engineClassesService);
+  // The volume trigger: no entity creator (the game's classes derive from
+  // it), the runtime half made from message 153.
+  EntityRegistry_SetEngineRuntimeCreators(kVolumeTriggerClassId, &VolumeTriggerRuntime_Create, nullptr);
+  EngineClassesPeerRules(kVolumeTriggerClassId);
+  // The counted and logic triggers.
+  EntityRegistry_SetEngineCreator(kCountedTriggerClassId, &CountedTrigger_Create);
+  EntityRegistry_SetEngineCreator(kLogicTriggerClassId, &LogicTrigger_Create);
+  EngineClassesPeerRules(kCountedTriggerClassId);
+  EngineClassesPeerRules(kLogicTriggerClassId);
+  // The splitter block.
+  EntityRegistry_SetEngineCreator(kSplitterBlockClassId, &SplitterBlock_Create);
+  EngineClassesPeerRules(kSplitterBlockClassId);
+  // The timeline trigger.
+  EntityRegistry_SetEngineCreator(kTimelineTriggerClassId, &TimelineTrigger_Create);
+  EngineClassesPeerRules(kTimelineTriggerClassId);
+  // The clock trigger.
+  EntityRegistry_SetEngineCreator(kClockTriggerClassId, &ClockTrigger_Create);
+  EngineClassesPeerRules(kClockTriggerClassId);
 }
 
 void EngineClasses_Install() {

@@ -80,6 +80,8 @@
 #include "ai/behaviour/utility/ai_utility.h"
 #include "animation/services/engine_entity_service.h"
 #include "entity/engine_classes/engine_classes.h"
+#include "entity/engine_classes/logic/volume_trigger.h"
+#include "network/base/net_message.h"
 #include "foundation/containers/hash_set.h"
 #include "game/weapons/damage/area_damage.h"
 #include "ai/actors/system/ai_system.h"
@@ -307,6 +309,16 @@ const InstalledCheck kInstalled[] = {
        return EngineCanCreate(52) && EngineCanCreate(96) && EngineCanCreate(34) && EngineCanCreate(41) &&
               EngineCanCreate(68) && EngineCanCreate(69) && EntityRegistry_FindRuntime(41) &&
               EntityRegistry_FindRuntime(41)->createFromChunk != nullptr;
+     }},
+    {"entity_engine_classes", "counted, logic, splitter, timeline and clock triggers made by the registry",
+     [] {
+       return EngineCanCreate(13) && EngineCanCreate(38) && EngineCanCreate(11) && EngineCanCreate(42) &&
+              EngineCanCreate(36);
+     }},
+    {"entity_engine_classes", "the volume trigger's runtime half made from its state",
+     [] {
+       const RuntimeClassEntry* row = EntityRegistry_FindRuntime(kVolumeTriggerClassId);
+       return row && row->createOn153;
      }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",

@@ -298,6 +298,29 @@ void SampleNodes(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7103, 56, EngineClassWriter_Coverpoint(cover));
 }
 
+// The sample level's logic: its message scripts (0 sends "Trigger" to the
+// counter, 1 is an empty step that traces), a counter of the looping
+// timer's periods with thresholds at 2 and, repeatable, 4, and a looping
+// timeline with keys at 0.25 and 0.75 seconds.
+void SampleLevelLogic(ChunkBuilder& b) {
+  MessageScriptWriterScript trigger;
+  MessageScriptWriterEntry toCounter;
+  toCounter.type = 5;
+  toCounter.destination = 5102;  // destinations from 12 on are entity GUIDs
+  trigger.entries.push_back(toCounter);
+  const MessageScriptWriterScript step;
+  const std::vector<uint8_t> first = MessageScriptWriter_Script(trigger);
+  const std::vector<uint8_t> second = MessageScriptWriter_Script(step);
+  b.Begin("SMSG", 9, 0, {2}).Bytes(first.data(), uint32_t(first.size())).Bytes(second.data(), uint32_t(second.size())).End();
+  EngineClassWriterCountedTrigger counter;
+  counter.thresholds = {{1, 2, 1, 1}, {2, 4, 1, 3}};
+  TableChunkWriter_Entity(b, 0, 5102, 13, EngineClassWriter_CountedTrigger(counter));
+  EngineClassWriterTimelineTrigger timeline;
+  timeline.flags = 1;
+  timeline.keys = {{1, 0.25f, 1, 1}, {2, 0.75f, 1, 1}};
+  TableChunkWriter_Entity(b, 0, 5103, 42, EngineClassWriter_TimelineTrigger(timeline));
+}
+
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
 // Sample\Sample" starts: a few entity chunks, two soldiers and the player
 // with the blueprints they read. Its streaming companion ".ts" holds no
@@ -318,7 +341,9 @@ Bytes SampleLevelFile() {
   EngineClassWriterTimeTrigger timer;
   timer.duration = timer.remaining = 0.5f;
   timer.flags = 1;
+  timer.polled.trigger.base.links = {{2, 0}};  // each period: script 0, "Trigger" to the counter
   TableChunkWriter_Entity(b, 0, 5100, 1, EngineClassWriter_TimeTrigger(timer));
+  SampleLevelLogic(b);
   EngineClassWriterActionTrigger action;
   action.key = NameHash_Compute("sample action");
   action.once = 0;
@@ -527,6 +552,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_cutscene_chunks_fuzz") return CutsceneWriter_FuzzSeeds();
   if (target == "fuzz_entity_fuzz") return EntityBaseWriter_FuzzSeeds();
   if (target == "fuzz_engine_class_body_fuzz") return EngineClassWriter_FuzzSeeds();
+  if (target == "fuzz_engine_state_payload_fuzz") return EngineClassWriter_StateFuzzSeeds();
   if (target == "fuzz_message_script_fuzz") return MessageScriptWriter_FuzzSeeds();
   if (target == "fuzz_world_effects_fuzz") return LogicGraphWriter_FuzzSeeds();
   if (target == "fuzz_object_state_fuzz") return ObjectStateWriter_FuzzSeeds();

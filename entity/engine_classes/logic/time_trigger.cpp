@@ -1,5 +1,7 @@
 #include "entity/engine_classes/logic/time_trigger.h"
 
+#include "entity/core/guid_table.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
