@@ -544,10 +544,6 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_RelaySe
 // ---- The level logic: volume, counted, logic, splitter, timeline, clock ----
 
 namespace {
-void EngineClassWriterU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
 uint32_t EngineClassWriterCount(int64_t countOverride, size_t records) {
   return countOverride >= 0 ? uint32_t(countOverride) : uint32_t(records);
 }

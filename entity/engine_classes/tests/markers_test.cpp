@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "animation/services/engine_entity_service.h"
 #include "entity/engine_classes/logic/proxy_trigger.h"
 #include "entity/engine_classes/logic/time_trigger.h"
 #include "entity/engine_classes/nodes/start_point.h"
