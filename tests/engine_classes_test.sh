@@ -4,7 +4,8 @@
 # level after the front end's start-up wait (six seconds at the fixed step),
 # whose looping half-second TimeTrigger (GUID 5100) fires key 2 once
 # each period under the tracing switch, while its ActionTrigger (5101) waits
-# for a key nobody sends.
+# for a key nobody sends; the counter the timer drives and the looping
+# timeline run their scripts, and the node index is built at pre-start.
 set -u
 exe="$1"
 gen="$2"
@@ -41,4 +42,9 @@ need "EngineClasses.Trace: node index built over 4 nodes" "$work/trace" "the nod
 if grep -q 'Entities: class 53 \|Entities: class 56 \|Entities: class 59 ' "$work/trace"; then
   echo "FAIL: the sample level's nodes were not made"; grep 'Entities: class' "$work/trace"; fail=1
 fi
+# The timer's key 2 runs a script that triggers the counter 5102, which
+# runs its own script at its thresholds; the looping timeline 5103 runs
+# the scripts of its keys.
+need "EngineClasses.Trace: class 13 GUID 5102 ran script" "$work/trace" "the counter driven by the timer ran no script"
+need "EngineClasses.Trace: class 42 GUID 5103 ran script" "$work/trace" "the timeline ran no script"
 exit $fail
