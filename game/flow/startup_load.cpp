@@ -221,6 +221,13 @@ void Startup_LoadingFrame() {
   GuiService_Get()->EndOfFrame();
 }
 
+void Startup_MovieFrame() {
+  RenderService* r = RenderService_Get();
+  r->BeginFrame();
+  GuiService_Get()->DrawMovieAndConsole();
+  r->EndFrame();
+}
+
 }  // namespace
 
 void Language_Select() {
@@ -268,18 +275,14 @@ bool StartupLoad_Update() {
     if (!Startup_Benchmark()) IntroSequence_Update();
     const bool finished = Loader_IsIdle();
     if (!finished) Loader_Update();
-    if (!s.introDone) {
-      // The start-up mode's frame: the intro movie and the console between
-      // frame begin and end.
-      RenderService* r = RenderService_Get();
-      r->BeginFrame();
-      GuiService_Get()->DrawMovieAndConsole();
-      r->EndFrame();
-      if (!Loader_IsIdle()) Thread_SleepSeconds(0.025f);
-    } else if (s.loadingGuiShown) {
+    if (s.introDone && s.loadingGuiShown) {
       Startup_LoadingFrame();
-    } else if (!Loader_IsIdle()) {
-      Thread_SleepSeconds(0.025f);
+    } else {
+      // The movie player's frame: the intro movie (while it plays) and the
+      // console. It also stands for the frames between the intro and the
+      // loading GUI, so every start-up frame is presented once.
+      Startup_MovieFrame();
+      if (!Loader_IsIdle()) Thread_SleepSeconds(0.025f);
     }
     if (s.introDone) return s.state == kStartupLastState;
   }
