@@ -270,6 +270,7 @@ void IntroSequence_Update() {
 
 bool StartupLoad_Update() {
   StartupVars& s = g_startup;
+  bool drawn = false;  // this program frame has presented
   for (;;) {
     Startup_Step();
     if (!Startup_Benchmark()) IntroSequence_Update();
@@ -280,10 +281,12 @@ bool StartupLoad_Update() {
     } else {
       // The movie player's frame: the intro movie (while it plays) and the
       // console. It also stands for the frames between the intro and the
-      // loading GUI, so every start-up frame is presented once.
-      Startup_MovieFrame();
+      // loading GUI, once a program frame, so every start-up frame is
+      // presented once.
+      if (!s.introDone || !drawn) Startup_MovieFrame();
       if (!Loader_IsIdle()) Thread_SleepSeconds(0.025f);
     }
+    drawn = true;
     if (s.introDone) return s.state == kStartupLastState;
   }
 }
