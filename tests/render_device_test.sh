@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end runs of the render device: the program ($1) on the sample game
 # root made by the sample-data generator ($2) starts its device, prints the
-# renderer's start-up line and ends with an empty live-object report; with
-# the stand-in held to feature level 10_1 the start-up stops with the DX10
-# text on standard error and exit code 1.
+# renderer's start-up line, presents each of its frames once and ends with
+# an empty live-object report; with the stand-in held to feature level 10_1
+# the start-up stops with the DX10 text on standard error and exit code 1.
 set -u
 exe="$1"
 gen="$2"
@@ -13,6 +13,8 @@ source "$(dirname "$0")/sample_run_support.sh" render
 need "^Render: device at feature level 11_0, back buffer [0-9]* x [0-9]*, [0-9]* display modes" "$work/out" \
   "no start-up line"
 need "^gpu: device released, 0 live objects" "$work/out" "the live-object report is not empty"
+# Every frame of the run, intro and start-up loading alike, is presented once.
+need "^Render: 5 frames presented" "$work/out" "not five frames presented in five"
 grep -q "^gpu: live" "$work/out" && { echo "FAIL: objects alive at shutdown"; fail=1; }
 QUILLFEN_GPU_FEATURE_LEVEL=10_1 "$exe" -novid -fixedstep -frames=5 >"$work/out2" 2>"$work/err2"
 code=$?

@@ -221,6 +221,13 @@ void Startup_LoadingFrame() {
   GuiService_Get()->EndOfFrame();
 }
 
+void Startup_MovieFrame() {
+  RenderService* r = RenderService_Get();
+  r->BeginFrame();
+  GuiService_Get()->DrawMovieAndConsole();
+  r->EndFrame();
+}
+
 }  // namespace
 
 void Language_Select() {
@@ -263,24 +270,23 @@ void IntroSequence_Update() {
 
 bool StartupLoad_Update() {
   StartupVars& s = g_startup;
+  bool drawn = false;  // this program frame has presented
   for (;;) {
     Startup_Step();
     if (!Startup_Benchmark()) IntroSequence_Update();
     const bool finished = Loader_IsIdle();
     if (!finished) Loader_Update();
-    if (!s.introDone) {
-      // The start-up mode's frame: the intro movie and the console between
-      // frame begin and end.
-      RenderService* r = RenderService_Get();
-      r->BeginFrame();
-      GuiService_Get()->DrawMovieAndConsole();
-      r->EndFrame();
-      if (!Loader_IsIdle()) Thread_SleepSeconds(0.025f);
-    } else if (s.loadingGuiShown) {
+    if (s.introDone && s.loadingGuiShown) {
       Startup_LoadingFrame();
-    } else if (!Loader_IsIdle()) {
-      Thread_SleepSeconds(0.025f);
+    } else {
+      // The movie player's frame: the intro movie (while it plays) and the
+      // console. It also stands for the frames between the intro and the
+      // loading GUI, once a program frame, so every start-up frame is
+      // presented once.
+      if (!s.introDone || !drawn) Startup_MovieFrame();
+      if (!Loader_IsIdle()) Thread_SleepSeconds(0.025f);
     }
+    drawn = true;
     if (s.introDone) return s.state == kStartupLastState;
   }
 }
