@@ -144,6 +144,8 @@ TEST_F(GrenadeReactionTest, AfterRunningItLooksAroundOnlyWhenTheTargetIsLost) {
     n->grenadeId = brain.grenadeId;
     n->phase = kGrenadeRunning;
     brain.grenadePresent = false;
+    // The look-around request is routed at once: its move runs as asked.
+    brain.currentMove = valid ? 0 : NameHash_Compute("Corvane_Move_LookAround");
     n->Update(0.1f);
     brain.grenadePresent = true;
     if (valid) {
