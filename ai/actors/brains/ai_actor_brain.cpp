@@ -12,6 +12,8 @@
 #include "game/characters/character/character_agent.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_registry.h"
+#include "entity/core/entity_core.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -123,3 +125,13 @@ uint32_t AIActorBrain::CurrentMoveId() {
 bool AIActorBrain::PostToOwner(uint16_t type, const void* payload, uint32_t size) {
   return character && PhysicalObject_Post(character, type, payload, size, false);
 }
+
+bool AIActorBrain::GrenadePosition(uint32_t grenadeId, Vec3* out) {
+  EntityCore* grenade = grenadeId != 999 ? ProjectileRegistry_Find(grenadeId) : nullptr;
+  float xyz[3] = {0, 0, 0};
+  if (!grenade || !grenade->GetPosition(xyz)) return false;
+  *out = Vec3{xyz[0], xyz[1], xyz[2]};
+  return true;
+}
+
+bool AIActorBrain::GrenadeIsLive(uint32_t grenadeId) { return grenadeId != 999 && ProjectileRegistry_Find(grenadeId); }

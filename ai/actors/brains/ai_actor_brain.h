@@ -102,6 +102,15 @@ class AIActorBrain : public BTInstance {
   AIPerceptionMemory stimulus;
   AIPerceptionMemory target;
 
+  // ---- the grenade reaction's share: the grenade by its entity id.
+  // Where the grenade is; false once it is gone from the projectile
+  // registry (or tells no position).
+  virtual bool GrenadePosition(uint32_t grenadeId, Vec3* out);
+  // Whether the grenade's body is live (its blueprint's property
+  // 0x45819193, defaulting to the body's flag bit 1). The projectiles do
+  // not link their body objects yet: every grenade that is there is live.
+  virtual bool GrenadeIsLive(uint32_t grenadeId);
+
  private:
   bool Accept(uint32_t* owner, const BTCommandPriority& request);
 };

@@ -5,6 +5,7 @@
 #include "ai/actors/tasks/actor_state_tasks.h"
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/say_line.h"
+#include "ai/actors/tasks/grenade_reaction_task.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "animation/services/engine_entity_service.h"
@@ -262,6 +263,8 @@ const TaskClass kTaskClasses[] = {
     {1025, sizeof(BTSetSniperPointNode), &Construct<BTSetSniperPointNode>},
     {1032, sizeof(BTSetBehaviourTagNode), &Construct<BTSetBehaviourTagNode>},
     {1035, sizeof(BTStopMoveNode), &Construct<BTStopMoveNode>},
+    // The grenade reaction.
+    {1031, sizeof(BTGrenadeReactionNode), &Construct<BTGrenadeReactionNode>},
 };
 const TaskClass* FindTask(uint32_t type) {
   for (const TaskClass& c : kTaskClasses)

@@ -73,6 +73,30 @@ class AIActorTestBrain : public AIActorBrain {
   std::vector<Write> written;
   bool accept = true;
   bool moving = false;
+
+  // The grenade reaction's doubles: one grenade, the actor's place and
+  // facing requests, and the target check.
+  bool GrenadePosition(uint32_t id, Vec3* out) override {
+    if (id != grenadeId || !grenadePresent) return false;
+    *out = grenadeAt;
+    return true;
+  }
+  bool GrenadeIsLive(uint32_t id) override { return id == grenadeId && grenadeLive; }
+  Vec3 GetActorPosition(uint32_t) override { return actorAt; }
+  Matrix3 GetActorOrientation() override { return Matrix3_Identity(); }
+  void SetActorFacing(const Vec3& direction, const BTCommandPriority& request) override {
+    facings.push_back(direction);
+    facingCode = request.priority;
+  }
+  bool IsTargetValid(uint32_t, float) override { return targetValid; }
+  uint32_t grenadeId = 77;
+  bool grenadePresent = true;
+  bool grenadeLive = true;
+  Vec3 grenadeAt{0, 0, 0};
+  Vec3 actorAt{0, 0, 0};
+  std::vector<Vec3> facings;
+  uint32_t facingCode = 0;
+  bool targetValid = false;
 };
 
 // The weapon slot of one current item whose state word the test sets.
