@@ -14,7 +14,9 @@
 #pragma once
 #include <cstdint>
 
+#include "animation/character/anim_snapshot.h"
 #include "foundation/streams/attrib_set.h"
+#include "game/weapons/damage/bullet_path.h"
 
 class BulletCamDirector;
 struct BulletPathEvent;
@@ -24,6 +26,7 @@ struct NetMessage;
 uint32_t BulletCam_RulesBlueprint();
 constexpr uint32_t kBulletCamMaxCandidates = 30;
 constexpr uint32_t kBulletCamMaxSnapshots = 4;
+constexpr uint32_t kBulletCamMaxOrgans = 10;
 constexpr uint16_t kMsgBulletCamVictimPlace = 184;
 constexpr uint16_t kMsgBulletCamRemaining = 32902;
 constexpr uint32_t kBulletCamVictimPlaceBytes = 28;
@@ -46,6 +49,20 @@ struct BulletCamShotRecord {
   uint32_t sequenceNumber = 0;
   uint32_t startupNumber = 0, travelNumber = 0, hitNumber = 0;
   uint8_t dropFirst = 0;
+  // The rest of what a peer needs to rebuild the shot: the shooter (999
+  // none), the recorded path, the X-ray organs and the victims' poses.
+  uint32_t shooterId = 999;
+  uint32_t pointCount = 0;
+  BulletPathEvent points[kBulletPathMax];
+  uint32_t organCount = 0;
+  uint32_t organs[kBulletCamMaxOrgans] = {};
+  uint32_t snapshotCount = 0;
+  AnimSnapshot snapshots[kBulletCamMaxSnapshots];
+
+  BulletCamShotRecord();
+  ~BulletCamShotRecord();
+  BulletCamShotRecord(const BulletCamShotRecord&) = delete;
+  BulletCamShotRecord& operator=(const BulletCamShotRecord&) = delete;
 };
 
 // One phase list's weighted choice.
