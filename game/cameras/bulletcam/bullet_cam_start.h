@@ -41,8 +41,8 @@ constexpr uint32_t kPhaseXRay = 0x92bd37c1u;
 constexpr uint32_t kPhaseXRayAny = 0xca8f4683u;
 constexpr uint32_t kRuleSetNetworkReplacement = 0x17144888u;
 
-// What a peer's shot record tells the start (the sender's choice); the
-// record's network form comes with the record itself.
+// What a peer's shot record tells the start (the sender's choice); its
+// network form is in bullet_cam_record.h.
 struct BulletCamShotRecord {
   float score = 0.0f;
   uint32_t ruleSetKey = 0;
@@ -100,6 +100,6 @@ void BulletCamDirector_StartShot(BulletCamDirector* director, const BulletPathEv
 // The X-ray organs of the shot (none until the X-ray view chooses them):
 // an organ's overriding rule set, else null.
 const AttribSet* BulletCamDirector_SelectOrgans(BulletCamDirector* director, const BulletCamShotRecord* record);
-// Sends the shot record to the other machines (nothing until the record's
-// network form exists).
+// Sends the shot record to the other machines (nothing until the other
+// machines take the record in).
 void BulletCamShotRecord_Send(const BulletCamShotRecord& record, uint32_t shooterId);
