@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/streams/bit_stream.h"
 #include "foundation/text/name_hash.h"
+#include "game/cameras/bulletcam/bullet_cam_record.h"
+#include "game/weapons/damage/bullet_hit_detail.h"
 #include "resources/container_codec.h"
 #include "tools/input_state_writer.h"
 #include "tools/anim_asset_writer.h"
@@ -504,6 +507,52 @@ std::vector<Bytes> FlyCamSlotSeeds() {
   return {Bytes(whole.begin(), whole.end()), Bytes(odd.begin(), odd.end()), Bytes(bare.begin(), bare.end())};
 }
 
+// Shot records as the sender encodes them: an empty one, one with an
+// event of every kind (an entity entry with a detail and an entry), organs
+// and a snapshot, and one with a full path of 20 muzzle events.
+std::vector<Bytes> BulletCamRecordSeeds() {
+  std::vector<Bytes> seeds;
+  for (int form = 0; form < 3; ++form) {
+    BulletCamShotRecord r;
+    if (form == 1) {
+      r.shooterId = 12;
+      r.pointCount = 6;
+      for (uint32_t k = 1; k <= 6; ++k) {
+        r.points[k - 1].position = Vec3{float(k), 1.5f, -2.0f};
+        BulletPathEvent_SetKind(&r.points[k - 1], k, k == 5 ? 4 : kBulletPathNoHitPart);
+        r.points[k - 1].word = k == 6 ? 999 : 0x100u + k;
+      }
+      BulletHitDetail* d = new BulletHitDetail;
+      d->hitPartA = 3;
+      d->hitKey = 0xABCDu;
+      BulletHitEntry entry;
+      entry.surfaceKey = 9;
+      entry.hitPart = 4;
+      BulletHitDetail_Append(d, entry);
+      r.points[4].detail = d;
+      r.score = 55.0f;
+      r.ruleSetKey = NameHash_Compute("Sample.Rules");
+      r.sequenceNumber = 2;
+      r.startupNumber = r.travelNumber = r.hitNumber = 1;
+      r.dropFirst = 1;
+      r.organCount = 2;
+      r.organs[0] = NameHash_Compute("Heart");
+      r.snapshotCount = 1;
+      r.snapshots[0].posture = 2;
+    } else if (form == 2) {
+      r.pointCount = kBulletPathMax;
+      for (BulletPathEvent& e : r.points) BulletPathEvent_SetKind(&e, kBulletPathMuzzle, kBulletPathNoHitPart);
+    }
+    Bytes buffer(kBulletCamRecordBytes, 0);
+    BitWriter w;
+    BitWriter_Init(&w, buffer.data(), uint32_t(buffer.size()), false);
+    if (!BulletCamShotRecord_Write(&w, r)) continue;
+    buffer.resize(BitWriter_BytesUsed(&w));
+    seeds.push_back(buffer);
+  }
+  return seeds;
+}
+
 std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   *known = true;
   if (target == "fuzz_actor_net_state_fuzz") return NetStateSeeds(0);
@@ -520,6 +569,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_weapon_holder_fuzz") return WeaponHolderWriter_FuzzSeeds("holder");
   if (target == "fuzz_item_messages_fuzz") return WeaponHolderWriter_FuzzSeeds("messages");
   if (target == "fuzz_damage_family_fuzz") return DamageFamilySeeds();
+  if (target == "fuzz_bulletcam_record_fuzz") return BulletCamRecordSeeds();
   if (target == "fuzz_projectile_payloads_fuzz") return ProjectileSeeds();
   if (target == "fuzz_flycam_slots_fuzz") return FlyCamSlotSeeds();
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();

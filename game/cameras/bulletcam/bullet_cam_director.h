@@ -19,6 +19,7 @@
 
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
+#include "game/cameras/bulletcam/bullet_cam_start.h"
 #include "game/cameras/view/player_camera.h"
 #include "game/weapons/damage/bullet_path.h"
 
@@ -29,7 +30,6 @@ struct BodyHitRecord;
 
 constexpr uint32_t kBulletCamMaxShots = 8;
 constexpr uint32_t kBulletCamMaxWounds = 8;
-constexpr uint32_t kBulletCamMaxOrgans = 10;
 constexpr float kBulletCamMinTimeScale = 1e-5f;
 
 // Sound and shake keys of the replay.

@@ -14,7 +14,9 @@
 #pragma once
 #include <cstdint>
 
+#include "animation/character/anim_snapshot.h"
 #include "foundation/streams/attrib_set.h"
+#include "game/weapons/damage/bullet_path.h"
 
 class BulletCamDirector;
 struct BulletPathEvent;
@@ -24,6 +26,7 @@ struct NetMessage;
 uint32_t BulletCam_RulesBlueprint();
 constexpr uint32_t kBulletCamMaxCandidates = 30;
 constexpr uint32_t kBulletCamMaxSnapshots = 4;
+constexpr uint32_t kBulletCamMaxOrgans = 10;
 constexpr uint16_t kMsgBulletCamVictimPlace = 184;
 constexpr uint16_t kMsgBulletCamRemaining = 32902;
 constexpr uint32_t kBulletCamVictimPlaceBytes = 28;
@@ -38,14 +41,28 @@ constexpr uint32_t kPhaseXRay = 0x92bd37c1u;
 constexpr uint32_t kPhaseXRayAny = 0xca8f4683u;
 constexpr uint32_t kRuleSetNetworkReplacement = 0x17144888u;
 
-// What a peer's shot record tells the start (the sender's choice); the
-// record's network form comes with the record itself.
+// What a peer's shot record tells the start (the sender's choice); its
+// network form is in bullet_cam_record.h.
 struct BulletCamShotRecord {
   float score = 0.0f;
   uint32_t ruleSetKey = 0;
   uint32_t sequenceNumber = 0;
   uint32_t startupNumber = 0, travelNumber = 0, hitNumber = 0;
   uint8_t dropFirst = 0;
+  // The rest of what a peer needs to rebuild the shot: the shooter (999
+  // none), the recorded path, the X-ray organs and the victims' poses.
+  uint32_t shooterId = 999;
+  uint32_t pointCount = 0;
+  BulletPathEvent points[kBulletPathMax];
+  uint32_t organCount = 0;
+  uint32_t organs[kBulletCamMaxOrgans] = {};
+  uint32_t snapshotCount = 0;
+  AnimSnapshot snapshots[kBulletCamMaxSnapshots];
+
+  BulletCamShotRecord();
+  ~BulletCamShotRecord();
+  BulletCamShotRecord(const BulletCamShotRecord&) = delete;
+  BulletCamShotRecord& operator=(const BulletCamShotRecord&) = delete;
 };
 
 // One phase list's weighted choice.
@@ -83,6 +100,6 @@ void BulletCamDirector_StartShot(BulletCamDirector* director, const BulletPathEv
 // The X-ray organs of the shot (none until the X-ray view chooses them):
 // an organ's overriding rule set, else null.
 const AttribSet* BulletCamDirector_SelectOrgans(BulletCamDirector* director, const BulletCamShotRecord* record);
-// Sends the shot record to the other machines (nothing until the record's
-// network form exists).
+// Sends the shot record to the other machines (nothing until the other
+// machines take the record in).
 void BulletCamShotRecord_Send(const BulletCamShotRecord& record, uint32_t shooterId);
