@@ -1,6 +1,9 @@
 // Decorator and composite definitions: their stored versions, the policy
 // fix-up, the weight table, and the lists whose stored counts exceed what
 // the classes hold.
+#include <cstring>
+
+#include "ai/behaviour/nodes/bt_common_def.h"
 #include "ai/behaviour/nodes/bt_control_defs.h"
 #include "ai/behaviour/tests/bt_nodes_fixture.h"
 #include "foundation/values/named_value_set.h"

@@ -1,6 +1,8 @@
 // Decorator runtime nodes over scripted children on a fixed-step game
 // clock: forced results, time limits, repeats, cooldowns, scopes, node
 // occupation, stopwatches and the phase actions.
+#include <cstring>
+
 #include "ai/behaviour/nodes/bt_control_defs.h"
 #include "ai/behaviour/nodes/bt_decorator_nodes.h"
 #include "ai/behaviour/tests/bt_control_fixture.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "entity/core/guid_table.h"
 #include "entity/engine_classes/engine_classes.h"
 #include "foundation/streams/chunk_stream.h"
 #include "network/base/net_game.h"

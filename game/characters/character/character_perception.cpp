@@ -1,5 +1,6 @@
 #include "game/characters/character/character_perception.h"
 
+#include "entity/core/entity_set.h"
 #include "game/characters/character/character.h"
 
 void Character_SetAllPerceivable(bool perceivable) {

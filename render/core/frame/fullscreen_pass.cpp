@@ -6,6 +6,7 @@
 #include "render/core/frame/render_scale.h"
 #include "render/core/frame/shader_blobs.h"
 #include "render/core/gpu/gpu_formats.h"
+#include "resources/services/render_service.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/options/graphics_options.h"
 

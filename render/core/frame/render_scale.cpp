@@ -1,5 +1,7 @@
 #include "render/core/frame/render_scale.h"
 
+#include <cstddef>
+
 namespace {
 RenderScale MakeTable() {
   RenderScale s;
