@@ -7,6 +7,7 @@
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/actors/navigation/waypoint_query_node.h"
 #include "ai/actors/tasks/say_line.h"
+#include "ai/behaviour/core/bt_def_node.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
