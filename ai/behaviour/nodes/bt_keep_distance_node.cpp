@@ -8,6 +8,7 @@
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/actors/navigation/waypoint_query_node.h"
 #include "ai/behaviour/core/bt_instance.h"
+#include "ai/behaviour/locomotion/bt_move_node.h"
 #include "ai/behaviour/nodes/bt_action_defs.h"
 #include "ai/behaviour/nodes/bt_move_commands.h"
 #include "ai/behaviour/nodes/bt_param_values.h"
@@ -36,9 +37,7 @@ Q* KeepDistanceQuery(BTInstance* instance, uint32_t type) {
     instance->DestroyWaypointQuery(q);
     return nullptr;
   }
-  delete q->filter;
-  q->filter = WaypointFilter_Clone(instance->GetNavFilter());
-  if (q->region) *q->region = *instance->GetNavTargetRegion();
+  BTMoveNode_ConfigureQuery(instance, q);
   return static_cast<Q*>(static_cast<WaypointQueryNode*>(q));
 }
 
