@@ -91,15 +91,20 @@ class BTMessageNodesTest : public BTNodesTest {
     BTNodesTest::SetUp();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
     NetMessage_SetDeliveryHooks(&router);
+    // The fake walker stands in for the real one for these tests only.
+    BTNodeFactory_Reset();
     BTNodeFactory_Register(kBTWalkerNodeType, sizeof(FakeWalker),
                            [](void* memory, BTInstance* instance, uint32_t type) -> BTNode* {
                              return new (memory) FakeWalker(instance, type);
                            });
+    AIBehaviour_RegisterClasses();
     FakeWalker::heard.clear();
   }
   void TearDown() override {
     NetMessage_SetDeliveryHooks(nullptr);
     NetGame_End();
+    BTNodeFactory_Reset();
+    AIBehaviour_RegisterClasses();
     BTNodesTest::TearDown();
   }
   BTLeafNode* Make(uint32_t typeCode, const std::vector<uint8_t>& fields) {

@@ -1,0 +1,67 @@
+// A* over a graph the derived class describes through its hooks: nodes are
+// 32-bit entity ids, their neighbours are reached by index. The open list is
+// kept sorted by f (newest first among equal values); expanded nodes are not
+// closed, so a cheaper way found later opens them again. Records come from
+// one shared pool of 32-byte blocks and are found through a 256-bucket
+// table hashed by the node id.
+//
+//   class Grid : public AStarSearch { ...hooks... };
+//   Grid search;
+//   List path;                                  // node ids, start first
+//   if (AStarSearch_Run(&search, startId, &path)) use(path);
+#pragma once
+#include <cstdint>
+
+struct List;
+
+struct AStarSearchRecord {
+  uint32_t node;
+  float g;  // cost so far (1e30 until reached)
+  float h;
+  float f;  // g + h
+  uint8_t inOpen;
+  AStarSearchRecord* parent;
+};
+static_assert(sizeof(AStarSearchRecord) == 32);
+
+constexpr uint32_t kAStarBuckets = 256;
+
+class AStarSearch {
+ public:
+  AStarSearch() = default;
+  virtual ~AStarSearch();
+  AStarSearch(const AStarSearch&) = delete;
+  AStarSearch& operator=(const AStarSearch&) = delete;
+
+  // Whether a search from start may run (base: true).
+  virtual bool Begin(uint32_t /*start*/) { return true; }
+  // Empties the open list and gives every record back to the pool.
+  virtual void End();
+  virtual bool GetNeighbourCount(uint32_t node, uint32_t* count) = 0;
+  virtual bool IsNeighbourUsable(uint32_t node, uint32_t i) = 0;
+  virtual bool GetNeighbour(uint32_t node, uint32_t i, uint32_t* neighbour) = 0;
+  virtual float Heuristic(uint32_t node) = 0;
+  virtual float Cost(uint32_t node, uint32_t i, uint32_t neighbour) = 0;
+  virtual bool IsGoal(uint32_t node) = 0;
+
+  // The node's record, made (g 1e30, not open) when it has none; null when
+  // the pool is out of memory.
+  AStarSearchRecord* RecordOf(uint32_t node);
+  // Puts the record into the open list at its place by f (taken out first
+  // when it is open already).
+  void OpenInsert(AStarSearchRecord* record);
+  // The first open record, taken out of the list (null: none open).
+  AStarSearchRecord* OpenPop();
+
+  struct Link;
+  Link* open = nullptr;  // ascending f
+  Link* buckets[kAStarBuckets] = {};
+  uint32_t recordCount = 0;
+};
+
+// Runs the search from start; with a path, its node ids are added to out
+// from the goal back, so out runs from start to goal. End is called in
+// every case. Whether a path was found.
+bool AStarSearch_Run(AStarSearch* search, uint32_t start, List* out);
+// Blocks of the shared record pool in use (records and their links).
+uint64_t AStarSearch_PoolBlocksInUse();
