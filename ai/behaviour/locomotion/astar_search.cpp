@@ -4,11 +4,14 @@
 #include "foundation/containers/list.h"
 #include "foundation/memory/block_pool.h"
 
-// A link of the open list or of a bucket chain; one 32-byte block too.
+// A link of the open list (prev, next; `open` the record's table link) or
+// of a bucket chain (next; `open` the record's open-list link while it is
+// open); one 32-byte block too.
 struct AStarSearch::Link {
   AStarSearchRecord* record;
-  Link* prev;  // open list only
+  Link* prev;
   Link* next;
+  Link* open;
 };
 static_assert(sizeof(AStarSearch::Link) <= 32);
 
@@ -34,6 +37,8 @@ void AStarSearch::End() {
     l = next;
   }
   open = nullptr;
+  openTail = nullptr;
+  lastLink = nullptr;
   for (Link*& head : buckets) {
     for (Link* l = head; l;) {
       Link* next = l->next;
@@ -48,8 +53,18 @@ void AStarSearch::End() {
 
 AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) {
   Link** head = &buckets[Bucket(node)];
-  for (Link* l = *head; l; l = l->next)
-    if (l->record->node == node) return l->record;
+  // A record found moves to the front of its chain: the search keeps
+  // touching the nodes round its frontier.
+  for (Link *l = *head, *before = nullptr; l; before = l, l = l->next) {
+    if (l->record->node != node) continue;
+    if (before) {
+      before->next = l->next;
+      l->next = *head;
+      *head = l;
+    }
+    lastLink = l;
+    return l->record;
+  }
   auto* r = static_cast<AStarSearchRecord*>(BlockPool_Alloc(&Pool()));
   if (!r) return nullptr;
   auto* l = static_cast<Link*>(BlockPool_Alloc(&Pool()));
@@ -60,48 +75,59 @@ AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) {
   *r = AStarSearchRecord{node, 1e30f, 0.0f, 1e30f, 0, nullptr};
   l->record = r;
   l->prev = nullptr;
+  l->open = nullptr;
   l->next = *head;
   *head = l;
+  lastLink = l;
   ++recordCount;
   return r;
 }
 
+AStarSearch::Link* AStarSearch::TableLink(const AStarSearchRecord* record) {
+  if (lastLink && lastLink->record == record) return lastLink;
+  for (Link* l = buckets[Bucket(record->node)]; l; l = l->next)
+    if (l->record == record) return l;
+  return nullptr;
+}
+
+void AStarSearch::OpenUnlink(Link* link) {
+  if (link->prev) link->prev->next = link->next;
+  else open = link->next;
+  if (link->next) link->next->prev = link->prev;
+  else openTail = link->prev;
+}
+
 void AStarSearch::OpenInsert(AStarSearchRecord* record) {
-  Link* link = nullptr;
-  if (record->inOpen) {
-    for (link = open; link && link->record != record; link = link->next) {
-    }
-    if (link) {
-      if (link->prev) link->prev->next = link->next;
-      else open = link->next;
-      if (link->next) link->next->prev = link->prev;
-    }
-  }
-  if (!link) link = static_cast<Link*>(BlockPool_Alloc(&Pool()));
+  Link* entry = TableLink(record);
+  Link* link = entry && record->inOpen ? entry->open : nullptr;
+  if (link) OpenUnlink(link);
+  else link = static_cast<Link*>(BlockPool_Alloc(&Pool()));
   if (!link) return;  // out of memory: the record stays closed
   link->record = record;
+  link->open = entry;  // an open link points back at the table's
   record->inOpen = 1;
-  // Before the first record whose f is not smaller.
-  Link* prev = nullptr;
-  Link* at = open;
-  while (at && at->record->f < record->f) {
-    prev = at;
-    at = at->next;
-  }
+  if (entry) entry->open = link;
+  // Before the first record whose f is not smaller, that is after the last
+  // one whose f is smaller: found from the back, where new records with
+  // their larger f mostly go.
+  Link* prev = openTail;
+  while (prev && !(prev->record->f < record->f)) prev = prev->prev;
+  Link* at = prev ? prev->next : open;
   link->prev = prev;
   link->next = at;
   if (prev) prev->next = link;
   else open = link;
   if (at) at->prev = link;
+  else openTail = link;
 }
 
 AStarSearchRecord* AStarSearch::OpenPop() {
   Link* first = open;
   if (!first) return nullptr;
-  open = first->next;
-  if (open) open->prev = nullptr;
+  OpenUnlink(first);
   AStarSearchRecord* r = first->record;
   r->inOpen = 0;
+  if (first->open) first->open->open = nullptr;
   BlockPool_Free(&Pool(), first);
   return r;
 }

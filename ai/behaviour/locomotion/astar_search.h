@@ -54,7 +54,11 @@ class AStarSearch {
   AStarSearchRecord* OpenPop();
 
   struct Link;
+  Link* TableLink(const AStarSearchRecord* record);
+  void OpenUnlink(Link* link);
   Link* open = nullptr;  // ascending f
+  Link* openTail = nullptr;
+  Link* lastLink = nullptr;  // the table link RecordOf found last
   Link* buckets[kAStarBuckets] = {};
   uint32_t recordCount = 0;
 };

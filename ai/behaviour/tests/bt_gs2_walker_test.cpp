@@ -408,6 +408,37 @@ TEST_F(BTGS2WalkerTest, SavedStateRoundTripsAndOlderVersionsRead) {
   }
 }
 
+// An instance that records where its actor is teleported.
+class TeleportInstance : public BTInstance {
+ public:
+  using BTInstance::BTInstance;
+  void TeleportActor(const Vec3& position, const Matrix3&, bool) override { teleported.push_back(position); }
+  std::vector<Vec3> teleported;
+};
+
+TEST_F(BTGS2WalkerTest, AWalkerTheInstancePushesGoesToThePendingStartNode) {
+  world.AddNode(1, {2, 0, 3}, {}, 350);
+  ScriptedTree(350);
+  TeleportInstance in{&owner};
+  in.pendingWalkerNode = 1;
+  in.flags |= kBTInstanceWalkerSnap;
+  in.Begin();
+  EXPECT_EQ(in.walkerCount, 1u);
+  BTInstance_ActivateTop(&in);
+  ASSERT_NE(in.treeStack, nullptr);
+  ASSERT_TRUE(in.treeStack->IsA(kBTGS2WalkerType));
+  auto* pushed = static_cast<BTGS2WalkerNode*>(in.treeStack);
+  EXPECT_EQ(pushed->state, kGS2WalkerAtNode);
+  EXPECT_EQ(pushed->anchorId, 1u);
+  EXPECT_EQ(pushed->startNode, 999u);
+  EXPECT_EQ(in.walkerStartNode, 999u);
+  ASSERT_EQ(in.teleported.size(), 1u) << "WalkerSnap snaps the actor onto the node";
+  EXPECT_FLOAT_EQ(in.teleported[0].z, 3.0f);
+  BTInstance_PopAll(&in);
+  EXPECT_EQ(in.walkerCount, 0u);
+  EXPECT_TRUE(world.nodes[1].occupants.empty()) << "the popped walker left its node";
+}
+
 // ---- the A* core ---------------------------------------------------------------------------
 
 // A graph of weighted edges with a heuristic table.
