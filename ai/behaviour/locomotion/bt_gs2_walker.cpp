@@ -572,7 +572,12 @@ bool BTGS2WalkerNode::Load(ChunkReader* reader) {
   const uint32_t version = in.U32();
   if (!in.ok) return false;
   if (version < 6 || version > kStreamVersion) return true;
-  if (!BTNode_LoadBase(this, reader)) return false;
+  // A refused record leaves the walker as it was, its base flags too.
+  const uint32_t flagsBefore = flags;
+  if (!BTNode_LoadBase(this, reader)) {
+    flags = flagsBefore;
+    return false;
+  }
   const uint32_t s = in.U32();
   const uint8_t leave = in.U8();
   const uint8_t snap = version >= 11 ? in.U8() : snapToStart;
@@ -584,9 +589,13 @@ bool BTGS2WalkerNode::Load(ChunkReader* reader) {
   const bool listA = LoadList(&in, &preferred);
   const uint8_t skipNext = in.U8();
   const uint8_t skipAll = in.U8();
-  if (!in.ok || !listA || !LoadList(&in, &skipped) || !LoadList(&in, &planned)) return false;
+  if (!in.ok || !listA || !LoadList(&in, &skipped) || !LoadList(&in, &planned)) {
+    flags = flagsBefore;
+    return false;
+  }
   if (s > kGS2WalkerFinished) {
     Console_PrintfNarrow("GS2 walker state refused: state %u", s);
+    flags = flagsBefore;
     return false;
   }
   state = s;

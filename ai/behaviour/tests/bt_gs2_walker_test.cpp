@@ -349,6 +349,31 @@ TEST_F(BTGS2WalkerTest, ShortMessagesAreDropped) {
   EXPECT_TRUE(Ids(&walker->preferredSplines).empty());
   EXPECT_EQ(walker->skipNextNodeTree, 0);
   EXPECT_FALSE(Send(42, {}));
+  EXPECT_TRUE(Send(101, {1}));
+  EXPECT_EQ(Outcome(), kBTNodeDone) << "101 ends the walk";
+}
+
+TEST_F(BTGS2WalkerTest, SkippedNodesRunNoTree) {
+  for (uint32_t n : {1u, 2u, 3u}) world.AddNode(n, {float(n), 0, 0}, {}, 360);
+  ScriptedTree(360);
+  struct Row {
+    std::vector<uint32_t> message66;  // kind, id
+    uint32_t node;
+    bool runsTree;
+  } rows[] = {
+      {{0, 0}, 1, false},   // the next node only
+      {{}, 2, true},        // ... then trees run again
+      {{2, 3}, 3, false},   // that node
+      {{2, 3}, 1, true},    // ... not others
+      {{1, 0}, 2, false},   // every node
+      {{3, 0}, 3, true},    // all cleared
+  };
+  MakeWalker();
+  for (const Row& row : rows) {
+    if (!row.message66.empty()) Send(66, Words({row.message66[0], row.message66[1]}));
+    GoTo(row.node);
+    EXPECT_EQ(walker->firstChild != nullptr, row.runsTree) << row.node;
+  }
 }
 
 TEST_F(BTGS2WalkerTest, SavedStateRoundTripsAndOlderVersionsRead) {
@@ -401,6 +426,7 @@ TEST_F(BTGS2WalkerTest, SavedStateRoundTripsAndOlderVersionsRead) {
     EXPECT_EQ(n.Load(&r), row.loads) << row.version;
     if (!row.loads) {
       EXPECT_EQ(n.anchorId, 999u) << "a refused state keeps the earlier one";
+      EXPECT_EQ(n.flags, 0u);
       continue;
     }
     EXPECT_EQ(n.startNode, row.startNode) << row.version;
