@@ -100,9 +100,13 @@ class NetworkSearch : public AStarSearch {
     return std::sqrt(dx * dx + dz * dz);
   }
   float Cost(uint32_t node, uint32_t i, uint32_t) override { return w.links[node][i].length; }
-  bool IsGoal(uint32_t node) override { return node == goal; }
+  bool IsGoal(uint32_t node) override {
+    ++expanded;
+    return node == goal;
+  }
   const BenchNetwork& w;
   uint32_t goal = 0;
+  int64_t expanded = 0;
 };
 
 void BM_AStarSearchRoutes(benchmark::State& state) {
@@ -118,6 +122,7 @@ void BM_AStarSearchRoutes(benchmark::State& state) {
     }
   }
   state.counters["found"] = double(found) / double(state.iterations());
+  state.counters["expanded"] = double(search.expanded) / double(state.iterations());
 }
 BENCHMARK(BM_AStarSearchRoutes)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -143,9 +148,11 @@ class BoostGoalVisitor : public boost::default_astar_visitor {
  public:
   explicit BoostGoalVisitor(BoostVertex goal) : goal(goal) {}
   void examine_vertex(BoostVertex v, const BoostGraph&) {
+    ++*expanded;
     if (v == goal) throw BoostFoundGoal{};
   }
   BoostVertex goal;
+  int64_t* expanded = nullptr;
 };
 
 void BM_BoostAStarRoutes(benchmark::State& state) {
@@ -155,16 +162,18 @@ void BM_BoostAStarRoutes(benchmark::State& state) {
     for (const BenchEdge& e : w.links[i]) boost::add_edge(i, e.to, e.length, g);
   std::vector<BoostVertex> parent(w.x.size());
   std::vector<float> distance(w.x.size());
-  int64_t found = 0;
+  int64_t found = 0, expanded = 0;
   for (auto _ : state) {
     for (const auto& r : w.routes) {
+      BoostGoalVisitor visitor(r.second);
+      visitor.expanded = &expanded;
       try {
         boost::astar_search(g, r.first, BoostDistance(w, r.second),
                             boost::predecessor_map(boost::make_iterator_property_map(
                                                        parent.begin(), boost::get(boost::vertex_index, g)))
                                 .distance_map(boost::make_iterator_property_map(
                                     distance.begin(), boost::get(boost::vertex_index, g)))
-                                .visitor(BoostGoalVisitor(r.second)));
+                                .visitor(visitor));
       } catch (const BoostFoundGoal&) {
         ++found;
       }
@@ -172,6 +181,7 @@ void BM_BoostAStarRoutes(benchmark::State& state) {
     }
   }
   state.counters["found"] = double(found) / double(state.iterations());
+  state.counters["expanded"] = double(expanded) / double(state.iterations());
 }
 BENCHMARK(BM_BoostAStarRoutes)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 #endif

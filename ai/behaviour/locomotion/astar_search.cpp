@@ -9,7 +9,10 @@
 // open); one 32-byte block too.
 struct AStarSearch::Link {
   AStarSearchRecord* record;
-  Link* prev;
+  union {
+    Link* prev;    // open list
+    uint32_t key;  // bucket chain: the record's node, compared without a visit to the record
+  };
   Link* next;
   Link* open;
 };
@@ -39,6 +42,12 @@ void AStarSearch::End() {
   open = nullptr;
   openTail = nullptr;
   lastLink = nullptr;
+  for (Link* l = spare; l;) {
+    Link* next = l->next;
+    BlockPool_Free(&Pool(), l);
+    l = next;
+  }
+  spare = nullptr;
   for (Link*& head : buckets) {
     for (Link* l = head; l;) {
       Link* next = l->next;
@@ -56,7 +65,7 @@ AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) {
   // A record found moves to the front of its chain: the search keeps
   // touching the nodes round its frontier.
   for (Link *l = *head, *before = nullptr; l; before = l, l = l->next) {
-    if (l->record->node != node) continue;
+    if (l->key != node) continue;
     if (before) {
       before->next = l->next;
       l->next = *head;
@@ -74,7 +83,7 @@ AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) {
   }
   *r = AStarSearchRecord{node, 1e30f, 0.0f, 1e30f, 0, nullptr};
   l->record = r;
-  l->prev = nullptr;
+  l->key = node;
   l->open = nullptr;
   l->next = *head;
   *head = l;
@@ -86,7 +95,7 @@ AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) {
 AStarSearch::Link* AStarSearch::TableLink(const AStarSearchRecord* record) {
   if (lastLink && lastLink->record == record) return lastLink;
   for (Link* l = buckets[Bucket(record->node)]; l; l = l->next)
-    if (l->record == record) return l;
+    if (l->key == record->node) return l;
   return nullptr;
 }
 
@@ -100,8 +109,14 @@ void AStarSearch::OpenUnlink(Link* link) {
 void AStarSearch::OpenInsert(AStarSearchRecord* record) {
   Link* entry = TableLink(record);
   Link* link = entry && record->inOpen ? entry->open : nullptr;
-  if (link) OpenUnlink(link);
-  else link = static_cast<Link*>(BlockPool_Alloc(&Pool()));
+  if (link) {
+    OpenUnlink(link);
+  } else if (spare) {
+    link = spare;
+    spare = spare->next;
+  } else {
+    link = static_cast<Link*>(BlockPool_Alloc(&Pool()));
+  }
   if (!link) return;  // out of memory: the record stays closed
   link->record = record;
   link->open = entry;  // an open link points back at the table's
@@ -128,7 +143,10 @@ AStarSearchRecord* AStarSearch::OpenPop() {
   AStarSearchRecord* r = first->record;
   r->inOpen = 0;
   if (first->open) first->open->open = nullptr;
-  BlockPool_Free(&Pool(), first);
+  // Kept for the next insertion: the search opens about as many records as
+  // it takes out.
+  first->next = spare;
+  spare = first;
   return r;
 }
 

@@ -59,6 +59,7 @@ class AStarSearch {
   Link* open = nullptr;  // ascending f
   Link* openTail = nullptr;
   Link* lastLink = nullptr;  // the table link RecordOf found last
+  Link* spare = nullptr;     // open-list links taken out, kept until End
   Link* buckets[kAStarBuckets] = {};
   uint32_t recordCount = 0;
 };
