@@ -253,6 +253,28 @@ TEST_F(BTGS2WalkerTest, ChoosesRouteThenPreferredThenByWeightOrUniformly) {
   EXPECT_EQ(walker->ChooseNextSpline(77, &id), kGS2ChoiceFail);
 }
 
+TEST_F(BTGS2WalkerTest, ARouteGoesRoundInactiveSplinesAndAnUnreachableGoalPlansNone) {
+  world.AddNode(1, {0, 0, 0}, {10, 11});
+  world.AddNode(2, {0, 0, 4}, {12});
+  world.AddNode(3, {1, 0, 0}, {13});
+  world.AddNode(4, {1, 0, 1});
+  world.AddNode(5, {9, 0, 9});
+  world.AddSpline(10, 1, 2);
+  world.AddSpline(11, 1, 3);
+  world.AddSpline(12, 2, 4);
+  world.AddSpline(13, 3, 4);
+  world.splines[13].spline.inheritedState = 0;  // the short way is switched off
+  MakeWalker();
+  walker->anchorId = 1;
+  Send(58, Words({4}));
+  EXPECT_EQ(Ids(&walker->route), (std::vector<uint32_t>{10, 12}));
+  Send(58, Words({5}));
+  EXPECT_TRUE(Ids(&walker->route).empty());
+  Send(58, Words({77}));
+  EXPECT_TRUE(Ids(&walker->route).empty()) << "a missing goal";
+  EXPECT_EQ(AStarSearch_PoolBlocksInUse(), 0u);
+}
+
 TEST_F(BTGS2WalkerTest, ADeferredTreeSwitchWaitsUntilTheChildCanBeInterrupted) {
   world.AddNode(1, {0, 0, 0}, {}, 320);
   ScriptedTree(320);
