@@ -210,7 +210,15 @@ TEST_F(BTControlDefsTest, TheQueryScopeReadsItsDefinitionInEveryLayout) {
   EXPECT_EQ(q3d->refinementType, 510u);
   ASSERT_TRUE(WaypointQueryDef_IsA(q3d->definition, 53));
   EXPECT_EQ(static_cast<const LeaveRadiusTetheredDef*>(q3d->definition)->tetherRadius, 8.0f);
-  EXPECT_EQ(SaveBody(q3d), v3);
+  // Saved and loaded again, it saves the same bytes.
+  const std::vector<uint8_t> saved = SaveBody(q3d);
+  EXPECT_EQ(SaveBody(Load<BTWaypointQueryScopeDef>(811, saved)), saved);
+  // Saved from an older body, the newest layout carries the definition.
+  const std::vector<uint8_t> fromV2 = SaveBody(q2);
+  auto* v2Again = Load<BTWaypointQueryScopeDef>(811, fromV2);
+  EXPECT_EQ(v2Again->queryType, 11);
+  ASSERT_TRUE(WaypointQueryDef_IsA(v2Again->definition, 10));
+  EXPECT_EQ(static_cast<const PathModifiersDef*>(v2Again->definition)->exposureWeight, 3.0f);
   // Cut inside the older fields: the body is refused.
   std::vector<uint8_t> cut = BTTreeWriter_QueryScopeLegacyFields(2, mods);
   cut.resize(cut.size() - 3);

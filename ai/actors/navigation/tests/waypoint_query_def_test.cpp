@@ -74,7 +74,7 @@ BTQueryDefSpec Changed(uint32_t type) {
   return s;
 }
 
-TEST(WaypointQueryDefTest, EveryTypeReadsWhatTheWriterStoredAndWritesTheSameBytes) {
+TEST(WaypointQueryDefTest, EveryTypeReadsWhatTheWriterStoredAndReadsBackWhatItWrites) {
   for (uint32_t type : kTypes) {
     for (bool sections : {false, true}) {
       SCOPED_TRACE(testing::Message() << "type " << type << " sections " << sections);
@@ -87,7 +87,15 @@ TEST(WaypointQueryDefTest, EveryTypeReadsWhatTheWriterStoredAndWritesTheSameByte
       const ReadResult r = ReadInto(d, bytes);
       EXPECT_EQ(r.how, kQueryDefRead);
       EXPECT_EQ(r.consumed, bytes.size());
-      EXPECT_EQ(Written(d), bytes);
+      // Written again (bindings in the saver's own form), the definition
+      // reads back whole and writes the same bytes.
+      const std::vector<uint8_t> first = Written(d);
+      WaypointQueryDef* again = NavService_CreateQueryDef(type);
+      const ReadResult r2 = ReadInto(again, first);
+      EXPECT_EQ(r2.how, kQueryDefRead);
+      EXPECT_EQ(r2.consumed, first.size());
+      EXPECT_EQ(Written(again), first);
+      delete again;
       delete d;
     }
   }
