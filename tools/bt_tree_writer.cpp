@@ -196,7 +196,8 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_LibraryFuzzSeeds() {
     BTQueryDefSpec def;
     def.type = type;
     def.exposureEnabled = def.clearanceEnabled = def.avoidEnabled = true;
-    spec.fields = BTTreeWriter_QueryScopeFields(type < 50 ? 11 : int32_t(type), def);
+    // The query each definition serves: 10 is read by 11, 11 by 12.
+    spec.fields = BTTreeWriter_QueryScopeFields(type < 50 ? int32_t(type) + 1 : int32_t(type), def);
     BTNodeSpec n = BTTreeWriter_Node(811, 811);
     n.body = BTTreeWriter_ControlBody(spec);
     n.children.push_back(BTTreeWriter_Node(1, kBTTreeWriterPlainType));
