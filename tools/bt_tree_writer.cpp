@@ -189,6 +189,20 @@ std::vector<std::vector<uint8_t>> BTTreeWriter_LibraryFuzzSeeds() {
     n.children.push_back(BTTreeWriter_Node(1, kBTTreeWriterPlainType));
     root.children.push_back(n);
   }
+  // A waypoint-query scope over each engine query definition.
+  for (uint32_t type : {10u, 11u, 50u, 51u, 52u, 53u, 100u, 101u, 102u}) {
+    BTControlSpec spec;
+    spec.version = spec.newest = 3;
+    BTQueryDefSpec def;
+    def.type = type;
+    def.exposureEnabled = def.clearanceEnabled = def.avoidEnabled = true;
+    // The query each definition serves: 10 is read by 11, 11 by 12.
+    spec.fields = BTTreeWriter_QueryScopeFields(type < 50 ? int32_t(type) + 1 : int32_t(type), def);
+    BTNodeSpec n = BTTreeWriter_Node(811, 811);
+    n.body = BTTreeWriter_ControlBody(spec);
+    n.children.push_back(BTTreeWriter_Node(1, kBTTreeWriterPlainType));
+    root.children.push_back(n);
+  }
   // The conditions on the world in every version, and two whose runtime
   // type is another class's.
   for (uint32_t code : {903u, 904u, 905u, 906u, 910u, 911u, 912u, 913u, 914u, 918u, 919u, 920u, 921u, 922u, 923u}) {

@@ -250,3 +250,49 @@ BTParamSpec BTTreeWriter_EntityParam(uint32_t guid, uint32_t classId = 0);
 // {2, base record {3, flags}, defId, treeId}, then the own state as given.
 std::vector<uint8_t> BTTreeWriter_LeafState(uint32_t version, uint32_t defId, uint32_t treeId,
                                             const std::vector<uint8_t>& own, uint32_t flags = 0);
+
+// ---- waypoint query definitions (inside the nodes that own them) ----
+
+// A definition of an engine type (10, 11, 50-53, 100-102) in its stream
+// form, without the type id in front. `versions` are the levels' version
+// words outermost first (missing ones 0; the innermost base word comes
+// last); after a word other than 0 nothing more of the definition is
+// written, as a reader stops there. Only the members of the type are
+// written; the sections of 10 and 51 carry their bodies when enabled.
+struct BTQueryDefSpec {
+  uint32_t type = 50;
+  std::vector<uint32_t> versions;
+  bool exposureEnabled = false;
+  float exposureWeight = 1.0f;
+  bool exposureWhenHidden = false;
+  BTParamSpec exposurePoint = BTTreeWriter_PointParam(0, 0, 0);
+  bool clearanceEnabled = false;
+  float clearanceWeight = 1.0f;
+  float clearanceReference = 0.0f;
+  bool avoidEnabled = false;
+  float avoidWeight = 1.0f;
+  BTParamSpec avoidRadius = BTTreeWriter_FloatParam(0.0f);
+  BTParamSpec avoidPoint = BTTreeWriter_PointParam(0, 0, 0);
+  BTParamSpec centre = BTTreeWriter_PointParam(0, 0, 0);  // 11's band centre, 50-53's centre
+  float radius = 20.0f;                                    // 11's band radius, 50-53's radius
+  float weightInside = 1.0f, weightOutside = 1.0f;
+  BTParamSpec direction = BTTreeWriter_PointParam(0, 0, 0);  // 52, 101, 102
+  float tetherRadius = 20.0f;
+  BTParamSpec tetherPoint = BTTreeWriter_PointParam(0, 0, 0);
+  float maxCost = 20.0f;
+  float exitRadius = 20.0f;
+};
+void BTTreeWriter_QueryDef(ChunkBuilder& b, const BTQueryDefSpec& s);
+std::vector<uint8_t> BTTreeWriter_QueryDefBytes(const BTQueryDefSpec& s);
+// The newest own fields of the waypoint-query scope (811) carrying a
+// definition: queryType, the definition's type id, the definition,
+// refinementType.
+std::vector<uint8_t> BTTreeWriter_QueryScopeFields(int32_t queryType, const BTQueryDefSpec& definition,
+                                                   uint32_t refinementType = 511);
+// The path modifiers of the older scope bodies (versions 1 and 2), without
+// section flags: version 1 lacks the three weights.
+std::vector<uint8_t> BTTreeWriter_QueryScopeLegacyFields(uint32_t version, const BTQueryDefSpec& modifiers);
+// Seeds of the query definition fuzz target: u32 type id, then the
+// definition (every type with its sections on and off, one stopped by an
+// inner version word).
+std::vector<std::vector<uint8_t>> BTTreeWriter_QueryDefFuzzSeeds();

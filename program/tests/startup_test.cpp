@@ -12,6 +12,7 @@
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/navigation/nav_install.h"
 #include "ai/actors/navigation/nav_service.h"
+#include "ai/actors/navigation/waypoint_query_def.h"
 #include "ai/actors/navigation/waypoint_query_node.h"
 
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "ai/behaviour/core/bt_def_node.h"
 #include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
+#include "ai/behaviour/nodes/bt_control_defs.h"
 #include "ai/behaviour/nodes/bt_move_commands.h"
 #include "app/app_main.h"
 #include "app/console_registry.h"
@@ -325,6 +327,12 @@ const InstalledCheck kInstalled[] = {
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},
     {"ai_behaviour", "the leaves command through their instance",
      [] { return BTLeafCommands_Get() == AIBehaviour_LeafCommands(); }},
+    {"ai_behaviour", "the waypoint-query scope reads the navigation's query definitions", [] {
+       WaypointQueryDef* d = BTQueryDefService_Get()->CreateQueryDef(53);
+       const bool made = WaypointQueryDef_IsA(d, 50);
+       BTQueryDefService_Get()->DestroyQueryDef(d);
+       return made;
+     }},
     {"ai_behaviour", "condition and compare classes", [] {
        BTDefNode* d = BTDefNode_Create(907, 907);
        const bool made = d && d->IsA(907) && d->IsA(900);

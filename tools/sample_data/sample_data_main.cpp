@@ -615,6 +615,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_bt_library_fuzz") return BTTreeWriter_LibraryFuzzSeeds();
   if (target == "fuzz_bt_instance_state_fuzz") return BTTreeWriter_StateFuzzSeeds();
   if (target == "fuzz_nav_records_fuzz") return NavRecordsWriter_FuzzSeeds();
+  if (target == "fuzz_waypoint_query_def_fuzz") return BTTreeWriter_QueryDefFuzzSeeds();
   if (target == "fuzz_move_message_fuzz") {
     // {u16 type, u32 sender, payload}: a start, a stop and a short start.
     const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};

@@ -7,6 +7,7 @@
 #include "ai/actors/navigation/time_slice_runner.h"
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/actors/navigation/waypoint_node_bindings.h"
+#include "ai/actors/navigation/waypoint_query_def.h"
 #include "ai/actors/navigation/waypoint_query_node.h"
 #include "app/engine.h"
 #include "foundation/containers/list.h"
@@ -166,7 +167,7 @@ void NavServiceBase::ReorderWaypoints(const uint32_t* positions, uint32_t count)
   WaypointNodeBindings_Reorder(positions, count);
 }
 
-void* NavServiceBase::CreateQueryDef(uint32_t) { return nullptr; }
+WaypointQueryDef* NavServiceBase::CreateQueryDef(uint32_t type) { return WaypointQueryDef_Create(type); }
 const char* const* NavServiceBase::LinkFlagNames() { return kLinkFlagNames; }
 NavRecord* NavServiceBase::NewMarkerRecord() { return new (std::nothrow) NavMarkerRecord(); }
 NavRecord* NavServiceBase::NewVectorRecord() { return new (std::nothrow) NavVectorRecord(); }
@@ -206,6 +207,10 @@ void NavServiceBase::ReleaseQueryPool() {
 }
 
 WaypointQueryNode* NavServiceBase::ConstructQuery(uint32_t type, void* memory) {
+  return NavService_ConstructEngineQuery(type, memory);
+}
+
+WaypointQueryNode* NavService_ConstructEngineQuery(uint32_t type, void* memory) {
   if (!memory) return nullptr;
   switch (type) {
     case 10: return NavMakeQuery<PathToPointQuery>(memory);
@@ -271,6 +276,14 @@ void NavService_ClearData() {
   WaypointTable_Release();
   NavChangeStamp_Reset();
   if (g_service) g_service->TrimQueryPool();
+}
+
+WaypointQueryDef* NavService_CreateQueryDef(uint32_t type) {
+  return g_service ? g_service->CreateQueryDef(type) : WaypointQueryDef_Create(type);
+}
+
+WaypointQueryNode* NavService_ConstructQuery(uint32_t type, void* memory) {
+  return g_service ? g_service->ConstructQuery(type, memory) : NavService_ConstructEngineQuery(type, memory);
 }
 
 void NavService_UpdateForwarder() {

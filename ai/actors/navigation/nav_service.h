@@ -18,6 +18,7 @@
 #include "foundation/spatial/spline.h"
 
 struct BlockPool;
+class WaypointQueryDef;
 class WaypointQueryNode;
 
 // The extra record kinds of "NAV1": read only to be skipped (nothing in the
@@ -91,8 +92,9 @@ class NavServiceBase : public NavService {
   void ReorderWaypoints(const uint32_t* positions, uint32_t count) override;
   WaypointDirTable* DirTable() override { return dirTable; }
 
-  // Waypoint query definitions: none of the engine's yet (null).
-  virtual void* CreateQueryDef(uint32_t type);
+  // A new waypoint query definition of the type (10, 11, 50-53,
+  // 100-102), else null; the game's service adds its own ids.
+  virtual WaypointQueryDef* CreateQueryDef(uint32_t type);
   virtual uint32_t LinkFlagNameCount() { return 8; }
   // "Blocked", "Fall", "Lane", "GS2", "Blank" for bits 0 to 4.
   virtual const char* const* LinkFlagNames();
@@ -147,6 +149,15 @@ void NavService_UpdateForwarder();
 WaypointQueryNode* NavService_NewQuery(uint32_t type);
 // Runs the destructor and returns the block; null does nothing.
 void NavService_DestroyQuery(WaypointQueryNode* query);
+// A definition through the service's table (the engine's when no service
+// runs); null for an unknown type.
+WaypointQueryDef* NavService_CreateQueryDef(uint32_t type);
+// Constructs a query of the type in memory of at least 168 bytes through the
+// service (the engine's table when none runs); null for an unknown type or
+// null memory. The caller runs the destructor.
+WaypointQueryNode* NavService_ConstructQuery(uint32_t type, void* memory);
+// The engine's table alone.
+WaypointQueryNode* NavService_ConstructEngineQuery(uint32_t type, void* memory);
 
 // u32 version (0 or 1), u32 count, marker records.
 bool NavService_ReadMarkerRecords(ChunkReader* stream);

@@ -17,6 +17,8 @@
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/tasks/time_sliced.h"
 
+class BTNode;
+class WaypointQueryDef;
 struct List;
 struct SearchContext;
 struct SearchNode;
@@ -36,6 +38,14 @@ class WaypointQueryNode : public WaypointQuery, public TimeSlicedTask {
   // True when a waypoint whose links changed lies in the explored region
   // (once per change stamp).
   virtual bool NeedsRestart(List* dirty);
+  // The settings of a definition: each class takes only a definition of its
+  // own definition type, resolving its bindings in the owner node's context
+  // (a binding that gives no value of the expected type leaves the field).
+  virtual void Configure(BTNode* /*owner*/, const WaypointQueryDef* /*definition*/) {}
+  // A new definition of the class's definition type, or null.
+  virtual WaypointQueryDef* CreateDef() const { return nullptr; }
+  // The current settings into a definition, as constants.
+  virtual void WriteDef(WaypointQueryDef* /*definition*/) const {}
 
   // The runner's view.
   int32_t Step(int32_t maxSteps) override { return int32_t(StepBudget(maxSteps > 0 ? uint32_t(maxSteps) : 0)); }
@@ -58,6 +68,9 @@ uint32_t WaypointQueryNode_Begin(WaypointQueryNode* q);
 uint32_t WaypointQueryNode_Step(WaypointQueryNode* q, uint32_t budget);
 uint32_t WaypointQueryNode_Cancel(WaypointQueryNode* q);
 bool WaypointQueryNode_NeedsRestart(WaypointQueryNode* q, List* dirty);
+void WaypointQueryNode_Configure(WaypointQueryNode* q, BTNode* owner, const WaypointQueryDef* definition);
+WaypointQueryDef* WaypointQueryNode_CreateDef(const WaypointQueryNode* q);
+void WaypointQueryNode_WriteDef(const WaypointQueryNode* q, WaypointQueryDef* definition);
 
 // What the virtual tests see of one link (link null and to kWaypointNone for
 // the start).
@@ -135,6 +148,9 @@ bool PathToPointQuery_SetEndpoints(PathToPointQuery* q, const Vec3& from, const 
 // 11: the path with exposure, clearance and avoid costs.
 class PathToPointModifiedQuery : public PathToPointQuery {
  public:
+  void Configure(BTNode* owner, const WaypointQueryDef* definition) override;
+  WaypointQueryDef* CreateDef() const override;
+  void WriteDef(WaypointQueryDef* definition) const override;
   bool IsA(uint32_t type) const override { return type == 11 || PathToPointQuery::IsA(type); }
   bool IsReady() const override;
   float LinkCost(const NavLinkContext& c) const override;
@@ -144,6 +160,9 @@ class PathToPointModifiedQuery : public PathToPointQuery {
 // 12: the path kept near (or away from) a band around a centre.
 class PathToPointBandQuery : public PathToPointQuery {
  public:
+  void Configure(BTNode* owner, const WaypointQueryDef* definition) override;
+  WaypointQueryDef* CreateDef() const override;
+  void WriteDef(WaypointQueryDef* definition) const override;
   bool IsA(uint32_t type) const override { return type == 12 || PathToPointQuery::IsA(type); }
   bool IsReady() const override { return PathToPointQuery::IsReady() && bandRadiusSq > 0.0f; }
   float LinkCost(const NavLinkContext& c) const override;
@@ -156,6 +175,9 @@ class PathToPointBandQuery : public PathToPointQuery {
 // 50: the nearest way out of a radius around a centre.
 class LeaveRadiusQuery : public WaypointSearch {
  public:
+  void Configure(BTNode* owner, const WaypointQueryDef* definition) override;
+  WaypointQueryDef* CreateDef() const override;
+  void WriteDef(WaypointQueryDef* definition) const override;
   bool IsA(uint32_t type) const override { return type == 50 || WaypointSearch::IsA(type); }
   float Heuristic(const NavLinkContext& c) const override;
   float LinkCost(const NavLinkContext&) const override { return 0.0f; }
@@ -168,6 +190,9 @@ class LeaveRadiusQuery : public WaypointSearch {
 // 51: leaving with the cost modifiers.
 class LeaveRadiusModifiedQuery : public LeaveRadiusQuery {
  public:
+  void Configure(BTNode* owner, const WaypointQueryDef* definition) override;
+  WaypointQueryDef* CreateDef() const override;
+  void WriteDef(WaypointQueryDef* definition) const override;
   bool IsA(uint32_t type) const override { return type == 51 || LeaveRadiusQuery::IsA(type); }
   bool IsReady() const override;
   float LinkCost(const NavLinkContext& c) const override;
@@ -177,6 +202,9 @@ class LeaveRadiusModifiedQuery : public LeaveRadiusQuery {
 // 52: leaving along a direction.
 class LeaveInDirectionQuery : public LeaveRadiusQuery {
  public:
+  void Configure(BTNode* owner, const WaypointQueryDef* definition) override;
+  WaypointQueryDef* CreateDef() const override;
+  void WriteDef(WaypointQueryDef* definition) const override;
   bool IsA(uint32_t type) const override { return type == 52 || LeaveRadiusQuery::IsA(type); }
   bool IsReady() const override;
   float Heuristic(const NavLinkContext&) const override { return 0.0f; }
@@ -187,6 +215,9 @@ class LeaveInDirectionQuery : public LeaveRadiusQuery {
 // 53: leaving without passing a tether radius.
 class LeaveRadiusTetheredQuery : public LeaveRadiusQuery {
  public:
+  void Configure(BTNode* owner, const WaypointQueryDef* definition) override;
+  WaypointQueryDef* CreateDef() const override;
+  void WriteDef(WaypointQueryDef* definition) const override;
   bool IsA(uint32_t type) const override { return type == 53 || LeaveRadiusQuery::IsA(type); }
   bool IsReady() const override { return LeaveRadiusQuery::IsReady() && tetherRadiusSq > 0.0f; }
   bool IsLinkRejected(const NavLinkContext& c) const override;
@@ -203,6 +234,9 @@ float Waypoint_DirectionCost(const NavLinkContext& c, const Vec3& centre, const 
 // discovery).
 class FloodQuery : public WaypointQueryNode {
  public:
+  void Configure(BTNode* owner, const WaypointQueryDef* definition) override;
+  WaypointQueryDef* CreateDef() const override;
+  void WriteDef(WaypointQueryDef* definition) const override;
   bool IsA(uint32_t type) const override { return type == 100 || type == 0; }
   bool IsReady() const override;
   uint32_t Begin() override;
@@ -221,6 +255,9 @@ class FloodQuery : public WaypointQueryNode {
 // nothing is reopened.
 class DirectedFloodQuery : public WaypointQueryNode {
  public:
+  void Configure(BTNode* owner, const WaypointQueryDef* definition) override;
+  WaypointQueryDef* CreateDef() const override;
+  void WriteDef(WaypointQueryDef* definition) const override;
   bool IsA(uint32_t type) const override { return type == 101 || type == 0; }
   bool IsReady() const override;
   uint32_t Begin() override;
@@ -240,6 +277,9 @@ class DirectedFloodQuery : public WaypointQueryNode {
 // radius and records it.
 class DirectedFloodExitQuery : public DirectedFloodQuery {
  public:
+  void Configure(BTNode* owner, const WaypointQueryDef* definition) override;
+  WaypointQueryDef* CreateDef() const override;
+  void WriteDef(WaypointQueryDef* definition) const override;
   bool IsA(uint32_t type) const override { return type == 102 || DirectedFloodQuery::IsA(type); }
   bool IsReady() const override { return DirectedFloodQuery::IsReady() && exitRadiusSq > 0.0f; }
   bool IsGoal(const NavLinkContext& c) override;

@@ -199,6 +199,8 @@ WaypointQueryNode* BTMoveNode::MakePathQuery(const Vec3& point) {
       instance->DestroyWaypointQuery(q);
       q = nullptr;
     }
+    // The scope's settings, resolved for this node.
+    if (q) WaypointQueryNode_Configure(q, this, scope->definition);
   }
   if (!q) q = instance->CreateWaypointQuery(kPathQueryType);
   if (!q) return nullptr;

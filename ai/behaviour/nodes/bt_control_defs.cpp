@@ -12,8 +12,8 @@
 
 namespace {
 
-BTQueryDefService g_defaultQueryDefs;
-BTQueryDefService* g_queryDefs = &g_defaultQueryDefs;
+// Null until a service is installed: the navigation's definitions then.
+BTQueryDefService* g_queryDefs = nullptr;
 
 constexpr uint32_t kNullStringWord = 0x00FFFF00u;
 
@@ -58,8 +58,8 @@ bool BTReadFramedTree(ChunkReader* reader, NodeTree* tree) {
 
 }  // namespace
 
-void BTQueryDefService_Install(BTQueryDefService* service) { g_queryDefs = service ? service : &g_defaultQueryDefs; }
-BTQueryDefService* BTQueryDefService_Get() { return g_queryDefs; }
+void BTQueryDefService_Install(BTQueryDefService* service) { g_queryDefs = service; }
+BTQueryDefService* BTQueryDefService_Get() { return g_queryDefs ? g_queryDefs : BTQueryDefService_Navigation(); }
 
 // ---- the category levels ------------------------------------------------------------------
 
@@ -310,7 +310,7 @@ void BTPhaseAssignDef::SaveFields(ChunkWriter* w) {
 // ---- 811 waypoint-query scope -------------------------------------------------------------------
 
 BTWaypointQueryScopeDef::~BTWaypointQueryScopeDef() {
-  if (definition) g_queryDefs->DestroyQueryDef(definition);
+  if (definition) BTQueryDefService_Get()->DestroyQueryDef(definition);
 }
 
 bool BTWaypointQueryScopeDef::LoadFields(ChunkReader* reader, uint32_t version) {
@@ -319,13 +319,13 @@ bool BTWaypointQueryScopeDef::LoadFields(ChunkReader* reader, uint32_t version) 
     in.U32();
     return in.ok;
   }
-  if (definition) g_queryDefs->DestroyQueryDef(definition);
+  if (definition) BTQueryDefService_Get()->DestroyQueryDef(definition);
   definition = nullptr;
   if (version <= 2) {
     queryType = 11;
     bool ok = true;
     uint32_t typeId = definitionTypeId;
-    definition = g_queryDefs->ReadLegacyQueryDef(reader, version, &typeId, &ok);
+    definition = BTQueryDefService_Get()->ReadLegacyQueryDef(reader, version, &typeId, &ok);
     if (definition) definitionTypeId = typeId;
     return ok;
   }
@@ -334,8 +334,8 @@ bool BTWaypointQueryScopeDef::LoadFields(ChunkReader* reader, uint32_t version) 
   if (!in.ok) return false;
   queryType = query;
   definitionTypeId = typeId;
-  definition = g_queryDefs->CreateQueryDef(typeId);
-  if (definition && !g_queryDefs->ReadQueryDef(definition, reader)) return false;
+  definition = BTQueryDefService_Get()->CreateQueryDef(typeId);
+  if (definition && !BTQueryDefService_Get()->ReadQueryDef(definition, reader)) return false;
   const uint32_t refinement = in.U32();
   if (!in.ok) return false;
   refinementType = refinement;
@@ -345,7 +345,7 @@ bool BTWaypointQueryScopeDef::LoadFields(ChunkReader* reader, uint32_t version) 
 void BTWaypointQueryScopeDef::SaveFields(ChunkWriter* w) {
   ChunkWriter_WriteI32(w, queryType);
   ChunkWriter_WriteU32(w, definitionTypeId);
-  if (definition) g_queryDefs->WriteQueryDef(definition, w);
+  if (definition) BTQueryDefService_Get()->WriteQueryDef(definition, w);
   ChunkWriter_WriteU32(w, refinementType);
 }
 

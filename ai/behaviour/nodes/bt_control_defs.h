@@ -310,3 +310,8 @@ void BTQueryDefService_Install(BTQueryDefService* service);
 BTQueryDefService* BTQueryDefService_Get();
 
 void BTControlDefs_Register();
+
+// The query-definition service the scope reads through by default: the
+// navigation's definitions (NavService_CreateQueryDef and the definitions'
+// stream form), the older bodies through a type-11 query's definition.
+BTQueryDefService* BTQueryDefService_Navigation();

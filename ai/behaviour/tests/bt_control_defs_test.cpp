@@ -3,6 +3,7 @@
 // the classes hold.
 #include <cstring>
 
+#include "ai/actors/navigation/waypoint_query_def.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "ai/behaviour/nodes/bt_control_defs.h"
 #include "ai/behaviour/tests/bt_nodes_fixture.h"
@@ -166,14 +167,67 @@ TEST_F(BTControlDefsTest, OlderVersionsReadTheirLayouts) {
   EXPECT_EQ(q3->queryType, 12);
   EXPECT_EQ(q3->definitionTypeId, 4u);
   EXPECT_EQ(q3->refinementType, 300u);
-  // 811 v2 turns into a type-11 query; without a definition nothing follows.
-  auto* q2 = Load<BTWaypointQueryScopeDef>(811, ControlBody(811, 2, {}));
-  EXPECT_EQ(q2->queryType, 11);
-  EXPECT_EQ(q2->refinementType, 511u);
   // A version above the newest stops at once.
   auto* future = Load<BTRepeatDef>(802, Built([](ChunkBuilder& b) { b.U32(1); }));
   EXPECT_EQ(future->count, -1);
   EXPECT_EQ(future->stopOn, 2);
+}
+
+TEST_F(BTControlDefsTest, TheQueryScopeReadsItsDefinitionInEveryLayout) {
+  // 811 v2 turns into a type-11 query whose path-modifiers definition holds
+  // the stored fields (no section flags); refinementType is not stored.
+  BTQueryDefSpec mods;
+  mods.type = 10;
+  mods.exposureEnabled = mods.avoidEnabled = true;
+  mods.exposureWeight = 3.0f;
+  mods.clearanceReference = 7.0f;
+  mods.avoidRadius = BTTreeWriter_FloatParam(4.0f);
+  auto* q2 = Load<BTWaypointQueryScopeDef>(811, ControlBody(811, 2, BTTreeWriter_QueryScopeLegacyFields(2, mods)));
+  EXPECT_EQ(q2->queryType, 11);
+  EXPECT_EQ(q2->refinementType, 511u);
+  EXPECT_EQ(q2->definitionTypeId, 10u);
+  ASSERT_TRUE(WaypointQueryDef_IsA(q2->definition, 10));
+  const auto* m2 = static_cast<const PathModifiersDef*>(q2->definition);
+  EXPECT_TRUE(m2->exposureEnabled && m2->avoidEnabled);
+  EXPECT_FALSE(m2->clearanceEnabled);
+  EXPECT_EQ(m2->exposureWeight, 3.0f);
+  EXPECT_EQ(m2->clearanceReference, 7.0f);
+  EXPECT_TRUE(BTParam_IsConstFloat(&m2->avoidRadius, 4.0f));
+  // v1 has no weights: they stay what a fresh type-11 query writes (0).
+  auto* q1 = Load<BTWaypointQueryScopeDef>(811, ControlBody(811, 1, BTTreeWriter_QueryScopeLegacyFields(1, mods)));
+  ASSERT_TRUE(WaypointQueryDef_IsA(q1->definition, 10));
+  const auto* m1 = static_cast<const PathModifiersDef*>(q1->definition);
+  EXPECT_EQ(m1->exposureWeight, 0.0f);
+  EXPECT_EQ(m1->clearanceReference, 7.0f);
+  EXPECT_TRUE(m1->exposureEnabled);
+  // v3 with a definition: read in its own form, saved back the same.
+  BTQueryDefSpec leave;
+  leave.type = 53;
+  leave.tetherRadius = 8.0f;
+  const std::vector<uint8_t> v3 = ControlBody(811, 3, BTTreeWriter_QueryScopeFields(53, leave, 510));
+  auto* q3d = Load<BTWaypointQueryScopeDef>(811, v3);
+  EXPECT_EQ(q3d->queryType, 53);
+  EXPECT_EQ(q3d->refinementType, 510u);
+  ASSERT_TRUE(WaypointQueryDef_IsA(q3d->definition, 53));
+  EXPECT_EQ(static_cast<const LeaveRadiusTetheredDef*>(q3d->definition)->tetherRadius, 8.0f);
+  // Saved and loaded again, it saves the same bytes.
+  const std::vector<uint8_t> saved = SaveBody(q3d);
+  EXPECT_EQ(SaveBody(Load<BTWaypointQueryScopeDef>(811, saved)), saved);
+  // Saved from an older body, the newest layout carries the definition.
+  const std::vector<uint8_t> fromV2 = SaveBody(q2);
+  auto* v2Again = Load<BTWaypointQueryScopeDef>(811, fromV2);
+  EXPECT_EQ(v2Again->queryType, 11);
+  ASSERT_TRUE(WaypointQueryDef_IsA(v2Again->definition, 10));
+  EXPECT_EQ(static_cast<const PathModifiersDef*>(v2Again->definition)->exposureWeight, 3.0f);
+  // Cut inside the older fields: the body is refused.
+  std::vector<uint8_t> cut = BTTreeWriter_QueryScopeLegacyFields(2, mods);
+  cut.resize(cut.size() - 3);
+  BTDefNode* shortBody = BTDefNode_Create(811, 811);
+  const std::vector<uint8_t> body = ControlBody(811, 2, cut);
+  MemReadStream s(body.data(), uint32_t(body.size()));
+  ChunkReader_EnterBody(&s, uint32_t(body.size()));
+  EXPECT_FALSE(shortBody->Load(&s));
+  delete shortBody;
 }
 
 TEST_F(BTControlDefsTest, RandomVersionZeroKeysWeightsByTheChildrenInOrder) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/actors/navigation/path_refine.h"
+#include "ai/actors/navigation/waypoint_query_def.h"
 #include "ai/actors/navigation/tests/nav_test_graph.h"
 #include "ai/actors/navigation/time_slice_runner.h"
 #include "ai/actors/navigation/waypoint_node_bindings.h"
@@ -13,6 +14,7 @@
 #include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
+#include "ai/behaviour/nodes/bt_control_defs.h"
 #include "ai/behaviour/nodes/bt_move_commands.h"
 #include "ai/behaviour/nodes/bt_movement_nodes.h"
 #include "ai/behaviour/tests/bt_leaf_make.h"
@@ -49,6 +51,7 @@ class QueryInstance : public BTInstance {
     ++made;
     switch (type) {
       case 10: return new PathToPointQuery;
+      case 11: return new PathToPointModifiedQuery;
       case 51: return new LeaveRadiusModifiedQuery;
       case 53: return new LeaveRadiusTetheredQuery;
       case 510: return new PathCornerTask;
@@ -57,9 +60,16 @@ class QueryInstance : public BTInstance {
   }
   void DestroyWaypointQuery(WaypointQueryNode* q) override {
     --made;
+    if (q->IsA(11)) lastModifiers = static_cast<PathToPointModifiedQuery*>(q)->modifiers;
     delete q;
   }
+  // The enclosing waypoint-query scope, when a test gives one.
+  BTDefNode* FindEnclosingQuerySettings(BTNode* node) override {
+    return scope ? scope : BTInstance::FindEnclosingQuerySettings(node);
+  }
   int made = 0;
+  BTDefNode* scope = nullptr;
+  PathModifiers lastModifiers;  // of the last type-11 query destroyed
 };
 
 // The walker a handover makes: it takes the GS2 node of message 105 and, on
@@ -449,4 +459,24 @@ TEST_F(BTMovementLeafTest, AWandererStartedOutsideReturnsThenWandersWithoutWaiti
   EXPECT_GT(walks, 2u);
   EXPECT_EQ(n->flags & kBTNodeDone, 0u) << "a wanderer never ends by itself";
   EXPECT_LT(Vec3_DistanceSq(owner.position, n->centre), 49.0f) << "tethered to the circle";
+}
+
+TEST_F(BTMoveNodeTest, AnEnclosingQueryScopeSetsUpThePathSearchWithItsDefinition) {
+  ASSERT_TRUE(LoadRow(5, 4.0f));
+  BTWaypointQueryScopeDef scope(811, 811);
+  scope.queryType = 11;
+  auto* d = new PathModifiersDef;
+  d->avoidEnabled = true;
+  d->avoidWeight = 2.0f;
+  VariantPtr_SetFloat(&d->avoidRadius.value, 3.0f);
+  VariantPtr_SetVec3(&d->avoidPoint.value, 8.0f, 0.0f, 1.0f);
+  scope.definitionTypeId = 10;
+  scope.definition = d;  // the scope frees it
+  instance.scope = &scope;
+  ASSERT_TRUE(move->PlanPathTo(Vec3{16.0f, 0.0f, 0.0f}));
+  instance.scope = nullptr;
+  EXPECT_TRUE(instance.lastModifiers.avoidEnabled);
+  EXPECT_EQ(instance.lastModifiers.avoidWeight, 2.0f);
+  EXPECT_EQ(instance.lastModifiers.avoidRadiusSq, 9.0f);
+  EXPECT_EQ(instance.lastModifiers.avoidPoint.z, 1.0f);
 }
