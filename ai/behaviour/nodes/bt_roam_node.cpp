@@ -7,6 +7,7 @@
 #include "ai/behaviour/locomotion/bt_move_node.h"
 #include "ai/behaviour/nodes/bt_action_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
+#include "ai/behaviour/nodes/bt_move_commands.h"
 #include "ai/behaviour/nodes/bt_movement_nodes.h"
 #include "ai/behaviour/nodes/bt_param_values.h"
 #include "animation/services/engine_entity_service.h"
