@@ -35,6 +35,7 @@ class SpawnControllerTest : public SpawnerTest {
   // set and no delay; points accept at once (interval below 0).
   SpawnController* Controller(EntityGuid guid, std::vector<Vec3> at) {
     SpawnController* c = New<SpawnController>(guid);
+    Watch(c);
     c->minDelay = c->maxDelay = 0.0f;
     SetEntries(c, {Entry(kSpawnTestSoldier)});
     c->pointCount = uint32_t(at.size());

@@ -3,7 +3,7 @@
 // settings record and a log of its spawn notice), a non-physical class and
 // an aliased class id; every fired event key is recorded by GUID.
 #pragma once
-#include <map>
+#include <iterator>
 #include <vector>
 
 #include "entity/engine_classes/nodes/spawn_controller.h"
@@ -49,12 +49,28 @@ class SpawnTestObject : public PhysicalObject {
 class SpawnerTest : public EngineClassTest {
  protected:
   static inline std::vector<Entity*> spawned;
-  static inline std::map<EntityGuid, std::vector<uint16_t>>* fired = nullptr;
+  // The keys watched: script i sends message 700 + i with the entity as target.
+  static constexpr uint16_t kWatched[] = {3, 11, 115, 120, 121, 122, 123, 220, 221, 223, 250, 251, 252};
 
   void SetUp() override {
     EngineClassTest::SetUp();
-    fired = &fired_;
-    Entity_SetEventLinkHook([](Entity* e, uint16_t key) { (*fired)[e->guid].push_back(key); });
+    MessageScriptTable_Free();
+    std::vector<MessageScriptWriterScript> scripts;
+    for (uint32_t i = 0; i < std::size(kWatched); ++i) {
+      MessageScriptWriterScript s;
+      MessageScriptWriterEntry e;
+      e.type = uint16_t(700 + i);
+      e.destination = 2;
+      s.entries.push_back(e);
+      scripts.push_back(s);
+    }
+    const std::vector<uint8_t> table = MessageScriptWriter_File(9, scripts);
+    ASSERT_TRUE(MessageScripts_InstallChunkHandler());
+    MemReadStream ts(table.data(), uint32_t(table.size()));
+    ASSERT_TRUE(ChunkReader_ReadFileHeader(&ts));
+    while (Chunk_Dispatch(&ts, -1)) {
+    }
+    ChunkDispatcher_Install(ChunkTag("SMSG"), nullptr);
     EntityRegistry_Clear();
     EntityRegistry_RegisterEntity({kSpawnTestClass, "SpawnTestObject", [](EntityGuid g) -> Entity* {
                                      Entity* e = new SpawnTestObject(g);
@@ -102,12 +118,24 @@ class SpawnerTest : public EngineClassTest {
     EntitySet_Clear(SpawnedObjects());
     EntityRegistry_Clear();
     Blueprints_ReleaseAll();
-    fired = nullptr;
     EngineClassTest::TearDown();
   }
+  // Links every watched key of the entity to its script.
+  static void Watch(Entity* e) {
+    const uint32_t n = uint32_t(std::size(kWatched));
+    e->linkCount = int32_t(n);
+    e->links = static_cast<EventLink*>(Heap_AllocArray(sizeof(EventLink), n));
+    for (uint16_t i = 0; i < n; ++i) e->links[i] = EventLink{kWatched[i], i};
+  }
+  // The watched keys fired for a GUID since the last call for it, in order.
   std::vector<uint16_t> Fired(EntityGuid guid) {
-    std::vector<uint16_t> keys = fired_[guid];
-    fired_[guid].clear();
+    std::vector<uint16_t> keys;
+    std::vector<ScriptTestSent> others;
+    for (const ScriptTestSent& s : recorder.sent) {
+      if (s.target == guid && s.type >= 700 && s.type < 700 + std::size(kWatched)) keys.push_back(kWatched[s.type - 700]);
+      else others.push_back(s);
+    }
+    recorder.sent = others;
     return keys;
   }
   static SpawnEntry* Entry(uint32_t property, float weight = 1.0f) {
@@ -125,6 +153,7 @@ class SpawnerTest : public EngineClassTest {
   }
   SpawnPoint* Point(EntityGuid guid, std::vector<uint32_t> properties = {kSpawnTestSoldier}) {
     SpawnPoint* p = New<SpawnPoint>(guid);
+    Watch(p);
     std::vector<SpawnEntry*> list;
     for (uint32_t k : properties) list.push_back(Entry(k));
     SetEntries(p, list);
@@ -152,5 +181,4 @@ class SpawnerTest : public EngineClassTest {
     return Send(to, type, p, length);
   }
   static SpawnTestObject* Object(EntityGuid guid) { return static_cast<SpawnTestObject*>(PhysicalObject_FindByGuid(guid)); }
-  std::map<EntityGuid, std::vector<uint16_t>> fired_;
 };
