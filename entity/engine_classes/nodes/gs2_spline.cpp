@@ -77,6 +77,14 @@ void TimedSplineEntity::LoadTiming(ChunkReader* r) {
   if (!Curve_Load(timing, r)) Console_PrintfNarrow("Spline %u: timing curve refused", guid);
 }
 
+void TimedSplineEntity::SaveTiming(ChunkWriter* w) {
+  ChunkWriter_WriteU32(w, timingFlags);
+  if (timing) Curve_SaveKeys(timing, w);
+  else ChunkWriter_WriteU32(w, 0);
+  ChunkWriter_WriteF32(w, scale);
+  ChunkWriter_WriteF32(w, duration);
+}
+
 float TimedSpline_Length(const TimedSplineEntity* s) {
   return s->curve.controlPointCount < 4 ? 0.0f : Spline_TotalLength(&s->curve);
 }
@@ -163,11 +171,7 @@ bool GS2Spline::HandleMessage(NetMessage* m) {
 void GS2Spline::Save(ChunkWriter* w) {
   ChunkWriter_WriteU32(w, kGS2SplineVersion);
   SplineEntity::Save(w);
-  ChunkWriter_WriteU32(w, timingFlags);
-  if (timing) Curve_SaveKeys(timing, w);
-  else ChunkWriter_WriteU32(w, 0);
-  ChunkWriter_WriteF32(w, scale);
-  ChunkWriter_WriteF32(w, duration);
+  SaveTiming(w);
   GS2_SaveAttached(w, &attached);
   if (timingFlags & kGS2SplineFlagTree) GS2Tree_Write(w, treeId);
   else ChunkWriter_WriteU32(w, treeId);
@@ -221,11 +225,7 @@ LiftSplineEntity* LiftSpline_FindById(EntityGuid guid) {
 void LiftSplineEntity::Save(ChunkWriter* w) {
   ChunkWriter_WriteU32(w, kLiftSplineVersion);
   SplineEntity::Save(w);
-  ChunkWriter_WriteU32(w, timingFlags);
-  if (timing) Curve_SaveKeys(timing, w);
-  else ChunkWriter_WriteU32(w, 0);
-  ChunkWriter_WriteF32(w, scale);
-  ChunkWriter_WriteF32(w, duration);
+  SaveTiming(w);
 }
 
 void LiftSplineEntity::Load(ChunkReader* r) {

@@ -30,6 +30,8 @@ class TimedSplineEntity : public SplineEntity {
   ~TimedSplineEntity() override;
   // Replaces the curve by one read from the stream (range 0..1).
   void LoadTiming(ChunkReader* reader);
+  // timingFlags, the curve, scale and duration.
+  void SaveTiming(ChunkWriter* writer);
 
   uint32_t timingFlags = 0;
   Curve* timing = nullptr;  // owned

@@ -31,77 +31,10 @@ ClassObjectTable* SpawnControllerTable() {
   return &table;
 }
 
-float SpawnPointWeight(const void* items, uint32_t i) {
-  return static_cast<const SpawnPointRecord*>(items)[i].currentWeight;
-}
-
-class SpawnWeightedPointPicker : public SpawnPointPicker {
- public:
-  uint32_t Type() const override { return 0; }
-  bool Pick(uint32_t count, const SpawnPointRecord* points, uint32_t* index) override {
-    return SpawnPick_Weighted(count, points, &SpawnPointWeight, index);
-  }
-};
-
-class SpawnShuffledPointPicker : public SpawnPointPicker {
- public:
-  explicit SpawnShuffledPointPicker(uint32_t count) : made(count > 0) {
-    if (!made) return;
-    sequence.n = int32_t(count);
-    RandomSequence_Begin(&sequence);
-  }
-  uint32_t Type() const override { return 1; }
-  bool Pick(uint32_t count, const SpawnPointRecord* points, uint32_t* index) override {
-    if (!made) return false;
-    for (uint32_t draw = 0; draw < count; ++draw) {
-      const int32_t i = SpawnPick_NextShuffled(&sequence);
-      if (i < 0 || uint32_t(i) >= count) continue;
-      if (points[i].currentWeight > 0.0f) {
-        *index = uint32_t(i);
-        return true;
-      }
-    }
-    return false;
-  }
-  RandomSequence sequence;
-  bool made;
-};
-
-class SpawnRoundRobinPointPicker : public SpawnPointPicker {
- public:
-  uint32_t Type() const override { return 2; }
-  bool Pick(uint32_t count, const SpawnPointRecord* points, uint32_t* index) override {
-    if (next >= count) next = 0;
-    for (uint32_t step = 0; step < count; ++step) {
-      const uint32_t i = next;
-      next = next + 1 >= count ? 0 : next + 1;
-      if (points[i].currentWeight > 0.0f) {
-        *index = i;
-        return true;
-      }
-    }
-    return false;
-  }
-  uint32_t next = 0;
-};
-
 int32_t SpawnCtlLimit(int32_t maxToSpawn) { return maxToSpawn == -1 ? 2147483647 : maxToSpawn; }
 
 Vec3 SpawnNodePosition(const Node* n) { return Vec3{n->position[0], n->position[1], n->position[2]}; }
 }  // namespace
-
-SpawnPointPicker* SpawnPointPicker_Create(uint32_t type, uint32_t count) {
-  switch (type) {
-    case 0:
-      return new (std::nothrow) SpawnWeightedPointPicker();
-    case 1:
-      return new (std::nothrow) SpawnShuffledPointPicker(count);
-    case 2:
-      return new (std::nothrow) SpawnRoundRobinPointPicker();
-    default:
-      return nullptr;
-  }
-}
 
 PhysicalObject* Spawn_FindPlayerObject() {
   EntitySetListWalk walk(EntitySets_PhysicalObjects(), true);
@@ -113,7 +46,7 @@ PhysicalObject* Spawn_FindPlayerObject() {
 }
 
 SpawnController::SpawnController(EntityGuid id, uint16_t cls)
-    : Node(id, cls), pointPicker(SpawnPointPicker_Create(0, 0)), entryPicker(SpawnPicker_Create(0, 0)) {
+    : Node(id, cls), pointPicker(SpawnPicker_Create(0, 0)), entryPicker(SpawnPicker_Create(0, 0)) {
   ClassObjectTable_Insert(SpawnControllerTable(), this);
   // Unlike the other nodes the controller updates every frame.
   regFlags |= kEntityRegWantsUpdates;
@@ -214,7 +147,7 @@ bool SpawnCtlChooseEntry(SpawnController* c, SpawnRequest* request) {
 bool SpawnCtlChoosePoint(SpawnController* c, SpawnRequest* request) {
   uint32_t index = 0;
   if (!c->EvaluatePoints(request->definition) || !c->pointPicker ||
-      !c->pointPicker->Pick(c->pointCount, c->points, &index))
+      !c->pointPicker->PickPoint(c->pointCount, c->points, &index))
     return false;
   request->spawnPoint = SpawnPoint_FindById(c->points[index].guid);
   return request->spawnPoint != nullptr;
@@ -527,7 +460,7 @@ void SpawnController::Load(ChunkReader* r) {
     ChunkReader_ReadU32(r, &type);
     if (!pointPicker || pointPicker->Type() != type) {
       delete pointPicker;
-      pointPicker = SpawnPointPicker_Create(type, pointCount);
+      pointPicker = SpawnPicker_Create(type, pointCount);
     }
     ChunkReader_ReadF32(r, &maxDistance);
     ChunkReader_ReadF32(r, &minDistance);

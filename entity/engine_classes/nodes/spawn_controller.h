@@ -24,22 +24,6 @@ constexpr uint32_t kSpawnCtlFlagManual = 0x20u;
 constexpr uint32_t kSpawnPropMaxInPlay = 0x00D43258u;
 constexpr uint32_t kSpawnPropMaxToSpawn = 0xC57159ADu;
 
-struct SpawnPointRecord {
-  EntityGuid guid = kEntityGuidNone;
-  float weight = 1.0f;
-  float currentWeight = 0.0f;  // weight while the point passes the placement test
-};
-
-// The point pickers by type: 0 weighted by currentWeight, 1 shuffled, 2 round
-// robin (both skip points of currentWeight 0).
-class SpawnPointPicker {
- public:
-  virtual ~SpawnPointPicker() = default;
-  virtual uint32_t Type() const = 0;
-  virtual bool Pick(uint32_t count, const SpawnPointRecord* points, uint32_t* index) = 0;
-};
-SpawnPointPicker* SpawnPointPicker_Create(uint32_t type, uint32_t count);
-
 class SpawnController : public Node {
  public:
   SpawnController(EntityGuid guid, uint16_t classId = kSpawnControllerClassId);
@@ -76,7 +60,7 @@ class SpawnController : public Node {
   void CheckLimitEvents();
   void Release();
 
-  SpawnPointPicker* pointPicker = nullptr;
+  SpawnPicker* pointPicker = nullptr;
   SpawnPicker* entryPicker = nullptr;
   int32_t maxInPlay = 3;
   int32_t maxToSpawn = 6;

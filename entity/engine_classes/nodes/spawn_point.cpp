@@ -35,12 +35,18 @@ float SpawnNow() { return FrameClock_Get().gameTotal; }
 
 // ---- pickers
 float SpawnEntryWeight(const void* items, uint32_t i) { return static_cast<SpawnEntry* const*>(items)[i]->weight; }
+float SpawnPointWeight(const void* items, uint32_t i) {
+  return static_cast<const SpawnPointRecord*>(items)[i].currentWeight;
+}
 
 class SpawnWeightedPicker : public SpawnPicker {
  public:
   uint32_t Type() const override { return 0; }
   bool Pick(uint32_t count, SpawnEntry* const* entries, uint32_t* index) override {
     return SpawnPick_Weighted(count, entries, &SpawnEntryWeight, index);
+  }
+  bool PickPoint(uint32_t count, const SpawnPointRecord* points, uint32_t* index) override {
+    return SpawnPick_Weighted(count, points, &SpawnPointWeight, index);
   }
 };
 
@@ -60,6 +66,16 @@ class SpawnShuffledPicker : public SpawnPicker {
     *index = uint32_t(i);
     return true;
   }
+  bool PickPoint(uint32_t count, const SpawnPointRecord* points, uint32_t* index) override {
+    if (!made) return false;
+    for (uint32_t draw = 0; draw < count; ++draw) {
+      const int32_t i = SpawnPick_NextShuffled(&sequence);
+      if (i < 0 || uint32_t(i) >= count || !(points[i].currentWeight > 0.0f)) continue;
+      *index = uint32_t(i);
+      return true;
+    }
+    return false;
+  }
   RandomSequence sequence;
   bool made;
 };
@@ -69,10 +85,26 @@ class SpawnRoundRobinPicker : public SpawnPicker {
   uint32_t Type() const override { return 2; }
   bool Pick(uint32_t count, SpawnEntry* const*, uint32_t* index) override {
     if (count == 0) return false;
-    if (next >= count) next = 0;
-    *index = next;
-    next = next + 1 >= count ? 0 : next + 1;
+    *index = Step(count);
     return true;
+  }
+  bool PickPoint(uint32_t count, const SpawnPointRecord* points, uint32_t* index) override {
+    if (next >= count) next = 0;
+    for (uint32_t step = 0; step < count; ++step) {
+      const uint32_t i = Step(count);
+      if (points[i].currentWeight > 0.0f) {
+        *index = i;
+        return true;
+      }
+    }
+    return false;
+  }
+  // The stored index (reset to 0 when not below count), then advanced.
+  uint32_t Step(uint32_t count) {
+    if (next >= count) next = 0;
+    const uint32_t i = next;
+    next = next + 1 >= count ? 0 : next + 1;
+    return i;
   }
   uint32_t next = 0;
 };

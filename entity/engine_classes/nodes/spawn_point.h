@@ -87,12 +87,23 @@ struct SpawnRequestPayload {
 // when the payload holds them.
 bool SpawnRequestPayload_Read(const NetMessage* message, SpawnRequestPayload* out);
 
-// The entry pickers by type: 0 weighted, 1 shuffled, 2 round robin.
+// A spawn controller's record of one of its points.
+struct SpawnPointRecord {
+  EntityGuid guid = kEntityGuidNone;
+  float weight = 1.0f;
+  float currentWeight = 0.0f;  // weight while the point passes the placement test
+};
+
+// The pickers by type: 0 weighted, 1 shuffled, 2 round robin. Over entries
+// every index counts; over a controller's points (by currentWeight) the
+// shuffled and round-robin pickers skip points of weight 0 and give up
+// after one pass.
 class SpawnPicker {
  public:
   virtual ~SpawnPicker() = default;
   virtual uint32_t Type() const = 0;
   virtual bool Pick(uint32_t count, SpawnEntry* const* entries, uint32_t* index) = 0;
+  virtual bool PickPoint(uint32_t count, const SpawnPointRecord* points, uint32_t* index) = 0;
 };
 // A new picker of the type over `count` entries (the shuffled one's cycle);
 // null for an unknown type.

@@ -114,6 +114,18 @@ TEST_F(SpawnerTest, ThePickersChooseByWeightInTurnAndShuffled) {
   SpawnPicker* empty = SpawnPicker_Create(1, 0);
   EXPECT_FALSE(empty->Pick(0, entries, &index));
   EXPECT_EQ(SpawnPicker_Create(3, 3), nullptr) << "an unknown type makes no picker";
+  // Over a controller's points the turn and the shuffle skip weight 0.
+  const SpawnPointRecord points[3] = {{1, 1.0f, 0.0f}, {2, 1.0f, 1.0f}, {3, 1.0f, 0.0f}};
+  for (SpawnPicker* k : {weighted, robin})
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(k->PickPoint(3, points, &index)) << k->Type();
+      EXPECT_EQ(index, 1u) << k->Type();
+    }
+  // A fresh cycle's three draws meet the one point that passes.
+  ASSERT_TRUE(shuffled->PickPoint(3, points, &index));
+  EXPECT_EQ(index, 1u);
+  const SpawnPointRecord none[2] = {{1, 1.0f, 0.0f}, {2, 1.0f, 0.0f}};
+  for (SpawnPicker* k : {weighted, robin, shuffled}) EXPECT_FALSE(k->PickPoint(2, none, &index)) << k->Type();
   for (SpawnPicker* k : {weighted, robin, shuffled, empty}) delete k;
   for (SpawnEntry* e : entries) delete e;
 
