@@ -728,6 +728,24 @@ void EngineClassWriter_CurveTable(std::vector<uint8_t>& out, const std::vector<f
   for (float f : samples) EngineClassWriterF32(out, f);
 }
 
+namespace {
+// The counted entries: entry blocks, or bare key pairs (with the weight when
+// asked) in the older forms.
+void EngineClassWriterEntries(std::vector<uint8_t>& out, const std::vector<EngineClassWriterSpawnEntry>& entries,
+                              int64_t countOverride, bool blocks, bool bareWeight) {
+  EngineClassWriterCount(out, entries.size(), countOverride);
+  for (const EngineClassWriterSpawnEntry& e : entries) {
+    if (blocks) {
+      EngineClassWriter_SpawnEntry(out, e);
+      continue;
+    }
+    EngineClassWriterU32(out, e.propertyKey);
+    EngineClassWriterU32(out, e.blueprintKey);
+    if (bareWeight) EngineClassWriterF32(out, e.weight);
+  }
+}
+}  // namespace
+
 std::vector<uint8_t> EngineClassWriter_SpawnPoint(const EngineClassWriterSpawnPoint& p) {
   std::vector<uint8_t> out;
   EngineClassWriterU32(out, p.version);
@@ -738,15 +756,7 @@ std::vector<uint8_t> EngineClassWriter_SpawnPoint(const EngineClassWriterSpawnPo
   EngineClassWriterU32(out, uint32_t(p.maxInPlay));
   EngineClassWriterF32(out, p.interval);
   EngineClassWriterF32(out, p.sinceLastSpawn);
-  EngineClassWriterU32(out, p.entryCountOverride >= 0 ? uint32_t(p.entryCountOverride) : uint32_t(p.entries.size()));
-  for (const EngineClassWriterSpawnEntry& e : p.entries) {
-    if (p.version >= 2) {
-      EngineClassWriter_SpawnEntry(out, e);
-    } else {
-      EngineClassWriterU32(out, e.propertyKey);
-      EngineClassWriterU32(out, e.blueprintKey);
-    }
-  }
+  EngineClassWriterEntries(out, p.entries, p.entryCountOverride, p.version >= 2, false);
   EngineClassWriterU32(out, p.gs2Node);
   if (p.version <= 2) EngineClassWriterU32(out, 0);
   EngineClassWriterU32(out, uint32_t(p.totalSpawned));
@@ -765,16 +775,7 @@ std::vector<uint8_t> EngineClassWriter_SpawnController(const EngineClassWriterSp
   for (int32_t v : {c.maxInPlay, c.maxToSpawn, c.batchSize}) EngineClassWriterU32(out, uint32_t(v));
   EngineClassWriterF32(out, c.minDelay);
   EngineClassWriterF32(out, c.maxDelay);
-  EngineClassWriterU32(out, c.entryCountOverride >= 0 ? uint32_t(c.entryCountOverride) : uint32_t(c.entries.size()));
-  for (const EngineClassWriterSpawnEntry& e : c.entries) {
-    if (c.version >= 3) {
-      EngineClassWriter_SpawnEntry(out, e);
-    } else {
-      EngineClassWriterU32(out, e.propertyKey);
-      EngineClassWriterU32(out, e.blueprintKey);
-      EngineClassWriterF32(out, e.weight);
-    }
-  }
+  EngineClassWriterEntries(out, c.entries, c.entryCountOverride, c.version >= 3, true);
   EngineClassWriterU32(out, c.entryPickerType);
   EngineClassWriterU32(out, c.pointCountOverride >= 0 ? uint32_t(c.pointCountOverride) : uint32_t(c.points.size()));
   for (const EngineClassWriterSpawnPointRecord& p : c.points) {

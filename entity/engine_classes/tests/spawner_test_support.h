@@ -54,23 +54,8 @@ class SpawnerTest : public EngineClassTest {
 
   void SetUp() override {
     EngineClassTest::SetUp();
-    MessageScriptTable_Free();
-    std::vector<MessageScriptWriterScript> scripts;
-    for (uint32_t i = 0; i < std::size(kWatched); ++i) {
-      MessageScriptWriterScript s;
-      MessageScriptWriterEntry e;
-      e.type = uint16_t(700 + i);
-      e.destination = 2;
-      s.entries.push_back(e);
-      scripts.push_back(s);
-    }
-    const std::vector<uint8_t> table = MessageScriptWriter_File(9, scripts);
-    ASSERT_TRUE(MessageScripts_InstallChunkHandler());
-    MemReadStream ts(table.data(), uint32_t(table.size()));
-    ASSERT_TRUE(ChunkReader_ReadFileHeader(&ts));
-    while (Chunk_Dispatch(&ts, -1)) {
-    }
-    ChunkDispatcher_Install(ChunkTag("SMSG"), nullptr);
+    InstallScripts(700, uint32_t(std::size(kWatched)));
+    ASSERT_EQ(MessageScriptTable_Get()->scriptCount, std::size(kWatched));
     EntityRegistry_Clear();
     EntityRegistry_RegisterEntity({kSpawnTestClass, "SpawnTestObject", [](EntityGuid g) -> Entity* {
                                      Entity* e = new SpawnTestObject(g);
