@@ -79,8 +79,9 @@ void TimedSplineEntity::LoadTiming(ChunkReader* r) {
 
 void TimedSplineEntity::SaveTiming(ChunkWriter* w) {
   ChunkWriter_WriteU32(w, timingFlags);
-  if (timing) Curve_SaveKeys(timing, w);
-  else ChunkWriter_WriteU32(w, 0);
+  // A spline whose curve could not be made saves an empty one.
+  const Curve empty;
+  Curve_SaveKeys(timing ? timing : &empty, w);
   ChunkWriter_WriteF32(w, scale);
   ChunkWriter_WriteF32(w, duration);
 }
