@@ -364,8 +364,8 @@ SpawnPoint* SpawnPoint_FindById(EntityGuid guid) {
 bool SpawnPoints_ClaimRemoved(EntityGuid guid, bool killed) {
   ClassObjectTableWalk walk(SpawnPointTable());
   while (Entity* e = walk.Next()) {
-    // The walk skips points pending destruction; a removal that is no kill
-    // still reaches them (their objects go with the level).
+    // The walk skips points pending destruction whether or not the removal
+    // is a kill; an object no point claims leaves the spawned set anyway.
     if (static_cast<SpawnPoint*>(e)->RemoveSpawned(guid, killed)) return true;
   }
   return false;
