@@ -1,5 +1,5 @@
-// Feeds "ENTI" bodies to the engine entity classes: a u16 class id (the
-// time or the action trigger), then the body. Each is created, loaded,
+// Feeds "ENTI" bodies to the engine entity classes: a u16 class id (a time
+// trigger for ids without a class here), then the body. Each is created, loaded,
 // saved and loaded again from what it saved, which must read back whole.
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,10 @@
 #include "entity/engine_classes/nodes/guard_zone.h"
 #include "entity/engine_classes/nodes/lift_node_entity.h"
 #include "entity/engine_classes/nodes/spline_entity.h"
+#include "entity/engine_classes/nodes/gs2_node.h"
+#include "entity/engine_classes/nodes/gs2_spline.h"
+#include "entity/engine_classes/nodes/spawn_controller.h"
+#include "entity/engine_classes/nodes/spawn_point.h"
 #include "entity/engine_classes/logic/proxy_trigger.h"
 #include "entity/engine_classes/logic/proxy_volume.h"
 #include "entity/engine_classes/logic/template_entity.h"
@@ -57,6 +61,13 @@ Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kLiftNodeClassId) return LiftNodeEntity_Create(guid);
   if (classId == kSplineClassId) return SplineEntity_Create(guid);
   if (classId == kWaypointBlockerClassId) return WaypointBlockerVolume_Create(guid);
+  // The spawners, the GS2 places and the lift spline.
+  if (classId == kSpawnControllerClassId) return SpawnController_Create(guid);
+  if (classId == kSpawnPointClassId) return SpawnPoint_Create(guid);
+  if (classId == kGS2NodeClassId) return GS2Node_Create(guid);
+  if (classId == kGS2AttractorClassId) return GS2Attractor_Create(guid);
+  if (classId == kGS2SplineClassId) return GS2Spline_Create(guid);
+  if (classId == kLiftSplineClassId) return LiftSplineEntity_Create(guid);
   return TimeTrigger_Create(guid);
 }
 }  // namespace

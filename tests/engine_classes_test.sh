@@ -36,10 +36,10 @@ done
 if grep -q 'GUID 5000 fired\|GUID 5101 fired' "$work/trace"; then
   echo "FAIL: a stopped timer or the action trigger fired"; grep 'EngineClasses.Trace' "$work/trace"; fail=1
 fi
-# The sample level's two nodes, spline and cover point are laid out in the
-# node index at pre-start.
-need "EngineClasses.Trace: node index built over 4 nodes" "$work/trace" "the node index was not built at pre-start"
-if grep -q 'Entities: class 53 \|Entities: class 56 \|Entities: class 59 ' "$work/trace"; then
+# The sample level's two nodes, spline, cover point, spawn point, GS2 node
+# and GS2 spline are laid out in the node index at pre-start.
+need "EngineClasses.Trace: node index built over 7 nodes" "$work/trace" "the node index was not built at pre-start"
+if grep -q 'Entities: class 53 \|Entities: class 56 \|Entities: class 59 \|Entities: class 8[01] \|Entities: class 90 ' "$work/trace"; then
   echo "FAIL: the sample level's nodes were not made"; grep 'Entities: class' "$work/trace"; fail=1
 fi
 # The timer's key 2 runs a script that triggers the counter 5102, which
@@ -47,4 +47,9 @@ fi
 # the scripts of its keys.
 need "EngineClasses.Trace: class 13 GUID 5102 ran script" "$work/trace" "the counter driven by the timer ran no script"
 need "EngineClasses.Trace: class 42 GUID 5103 ran script" "$work/trace" "the timeline ran no script"
+# Each period the timer also asks the spawn point 7200 for a crate: three
+# spawns (223), the third the last allowed (250), then refusals.
+spawns="$(grep -c 'EngineClasses.Trace: class 90 GUID 7200 fired key 223' "$work/trace")"
+[ "$spawns" -eq 3 ] || { echo "FAIL: the spawn point spawned $spawns times, not 3"; fail=1; }
+need "EngineClasses.Trace: class 90 GUID 7200 fired key 250" "$work/trace" "the spawn point never reached its limit"
 exit $fail

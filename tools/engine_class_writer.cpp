@@ -144,6 +144,10 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_FuzzSeeds() {
     bodies.push_back(relay.second);
     classes.push_back(relay.first);
   }
+  for (const auto& spawner : EngineClassWriter_SpawnerSeeds()) {
+    bodies.push_back(spawner.second);
+    classes.push_back(spawner.first);
+  }
   std::vector<std::vector<uint8_t>> seeds;
   for (size_t i = 0; i < bodies.size(); ++i) {
     std::vector<uint8_t> seed = {uint8_t(classes[i]), uint8_t(classes[i] >> 8)};
@@ -705,4 +709,268 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_StateFuzzSeeds() {
   EngineClassWriterAppend(seed, payload);
   std::vector<uint8_t> hostile = {78, 0, 0xFF, 0xFF, 0xFF, 0x3F};
   return {seed, hostile};
+}
+
+// ---- spawners and GS2 places ------------------------------------------------
+
+void EngineClassWriter_SpawnEntry(std::vector<uint8_t>& out, const EngineClassWriterSpawnEntry& e) {
+  EngineClassWriterU32(out, e.version);
+  EngineClassWriterU32(out, e.propertyKey);
+  EngineClassWriterU32(out, e.blueprintKey);
+  EngineClassWriterF32(out, e.weight);
+  if (e.version == 1) EngineClassWriterU32(out, e.entryFlags);
+}
+
+void EngineClassWriter_CurveTable(std::vector<uint8_t>& out, const std::vector<float>& samples) {
+  EngineClassWriterU32(out, 10003);
+  EngineClassWriterU32(out, 1);
+  EngineClassWriterU32(out, uint32_t(samples.size()));
+  for (float f : samples) EngineClassWriterF32(out, f);
+}
+
+namespace {
+// The counted entries: entry blocks, or bare key pairs (with the weight when
+// asked) in the older forms.
+void EngineClassWriterEntries(std::vector<uint8_t>& out, const std::vector<EngineClassWriterSpawnEntry>& entries,
+                              int64_t countOverride, bool blocks, bool bareWeight) {
+  EngineClassWriterCount(out, entries.size(), countOverride);
+  for (const EngineClassWriterSpawnEntry& e : entries) {
+    if (blocks) {
+      EngineClassWriter_SpawnEntry(out, e);
+      continue;
+    }
+    EngineClassWriterU32(out, e.propertyKey);
+    EngineClassWriterU32(out, e.blueprintKey);
+    if (bareWeight) EngineClassWriterF32(out, e.weight);
+  }
+}
+}  // namespace
+
+std::vector<uint8_t> EngineClassWriter_SpawnPoint(const EngineClassWriterSpawnPoint& p) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, p.version);
+  EngineClassWriter_OrientedNodeBlock(out, p.oriented);
+  if (p.version > 4) return out;
+  EngineClassWriterU32(out, p.spFlags);
+  EngineClassWriterU32(out, uint32_t(p.maxToSpawn));
+  EngineClassWriterU32(out, uint32_t(p.maxInPlay));
+  EngineClassWriterF32(out, p.interval);
+  EngineClassWriterF32(out, p.sinceLastSpawn);
+  EngineClassWriterEntries(out, p.entries, p.entryCountOverride, p.version >= 2, false);
+  EngineClassWriterU32(out, p.gs2Node);
+  if (p.version <= 2) EngineClassWriterU32(out, 0);
+  EngineClassWriterU32(out, uint32_t(p.totalSpawned));
+  EngineClassWriterWords(out, p.inPlay, -1);
+  if (p.version == 1)
+    for (const EngineClassWriterSpawnEntry& e : p.entries) EngineClassWriterF32(out, e.weight);
+  if (p.version >= 1) EngineClassWriterU32(out, p.pickerType);
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_SpawnController(const EngineClassWriterSpawnController& c) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, c.version);
+  EngineClassWriter_NodeBlock(out, c.node);
+  if (c.version > 6) return out;
+  for (int32_t v : {c.maxInPlay, c.maxToSpawn, c.batchSize}) EngineClassWriterU32(out, uint32_t(v));
+  EngineClassWriterF32(out, c.minDelay);
+  EngineClassWriterF32(out, c.maxDelay);
+  EngineClassWriterEntries(out, c.entries, c.entryCountOverride, c.version >= 3, true);
+  EngineClassWriterU32(out, c.entryPickerType);
+  EngineClassWriterU32(out, c.pointCountOverride >= 0 ? uint32_t(c.pointCountOverride) : uint32_t(c.points.size()));
+  for (const EngineClassWriterSpawnPointRecord& p : c.points) {
+    EngineClassWriterU32(out, p.guid);
+    EngineClassWriterF32(out, p.weight);
+    EngineClassWriterF32(out, p.currentWeight);
+  }
+  EngineClassWriterU32(out, c.pointPickerType);
+  EngineClassWriterF32(out, c.maxDistance);
+  EngineClassWriterF32(out, c.minDistance);
+  EngineClassWriterU32(out, c.scFlags);
+  EngineClassWriterF32(out, c.cooldown);
+  if (c.version >= 1) {
+    EngineClassWriterU32(out, uint32_t(c.inPlay.size()));
+    EngineClassWriterU32(out, uint32_t(c.totalSpawned));
+  }
+  if (c.version >= 6) EngineClassWriterU32(out, uint32_t(c.totalRemoved));
+  if (c.version >= 2) {
+    if (c.version <= 3) EngineClassWriterU32(out, 0);
+    for (uint32_t g : c.inPlay) EngineClassWriterU32(out, g);
+  }
+  return out;
+}
+
+namespace {
+void EngineClassWriterGS2NodeBlock(std::vector<uint8_t>& out, const EngineClassWriterGS2Node& n) {
+  EngineClassWriterU32(out, n.version);
+  EngineClassWriter_OrientedNodeBlock(out, n.oriented);
+  if (n.version < 7 || n.version > 10) return;
+  EngineClassWriterU32(out, n.gs2Flags);
+  EngineClassWriterWords(out, n.attached, n.attachedCountOverride);
+  if (n.version <= 8) EngineClassWriterU32(out, n.oldBlueprintEntry);
+  if (n.version == 7) {
+    EngineClassWriterU32(out, 0);
+    EngineClassWriterAppend(out, n.tree);
+  } else if (n.gs2Flags & 0x2000u) {
+    EngineClassWriterAppend(out, n.tree);
+  } else {
+    EngineClassWriterU32(out, n.treeId);
+  }
+  for (size_t i = 0; i < n.oriented.node.links.size(); ++i)
+    EngineClassWriterF32(out, i < n.weights.size() ? n.weights[i] : 0.0f);
+  EngineClassWriterU16(out, 0);
+  EngineClassWriterU16(out, n.scriptIndex);
+  if (n.version == 10) EngineClassWriterU32(out, n.extra);
+}
+}  // namespace
+
+std::vector<uint8_t> EngineClassWriter_GS2Node(const EngineClassWriterGS2Node& n) {
+  std::vector<uint8_t> out;
+  EngineClassWriterGS2NodeBlock(out, n);
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_GS2Attractor(const EngineClassWriterGS2Attractor& a) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, a.version);
+  EngineClassWriterGS2NodeBlock(out, a.node);
+  if (a.version != 4 && a.version != 5) return out;
+  EngineClassWriterF32(out, a.radius);
+  if (a.version == 5) EngineClassWriterU32(out, a.sortMode);
+  EngineClassWriterU32(out, a.filterMode);
+  EngineClassWriterU32(out, a.targetGuid);
+  if (a.version == 5) {
+    EngineClassWriterU32(out, a.keyA);
+    EngineClassWriterU32(out, a.keyB);
+  }
+  EngineClassWriterU32(out, a.currentTarget);
+  out.push_back(a.hasRouteTree);
+  if (a.hasRouteTree) EngineClassWriterAppend(out, a.routeTree);
+  else EngineClassWriterU32(out, a.routeTreeId);
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_GS2Spline(const EngineClassWriterGS2Spline& s) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, s.version);
+  EngineClassWriterAppend(out, EngineClassWriter_Spline(s.spline));
+  if (s.version != 4 && s.version != 5) return out;
+  EngineClassWriterU32(out, s.timingFlags);
+  EngineClassWriter_CurveTable(out, s.timing);
+  EngineClassWriterF32(out, s.scale);
+  EngineClassWriterF32(out, s.duration);
+  EngineClassWriterWords(out, s.attached, -1);
+  if (s.version == 4) {
+    EngineClassWriterU32(out, 0);
+    EngineClassWriterAppend(out, s.tree);
+  } else if (s.timingFlags & 0x200u) {
+    EngineClassWriterAppend(out, s.tree);
+  } else {
+    EngineClassWriterU32(out, s.treeId);
+  }
+  EngineClassWriterU16(out, 0);
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_LiftSpline(const EngineClassWriterLiftSpline& s) {
+  std::vector<uint8_t> out;
+  EngineClassWriterU32(out, s.version);
+  EngineClassWriterAppend(out, EngineClassWriter_Spline(s.spline));
+  if (s.version > 2) return out;
+  EngineClassWriterU32(out, s.timingFlags);
+  EngineClassWriter_CurveTable(out, s.timing);
+  EngineClassWriterF32(out, s.scale);
+  if (s.version >= 1) {
+    EngineClassWriterF32(out, s.duration);
+    return out;
+  }
+  EngineClassWriterU32(out, s.pairs);
+  for (uint32_t i = 0; i < 2 * s.pairs; ++i) EngineClassWriterU32(out, i);
+  return out;
+}
+
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_SpawnerSeeds() {
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> seeds;
+  for (uint32_t v : {0u, 1u, 2u, 3u, 4u}) {
+    EngineClassWriterSpawnPoint p;
+    p.version = v;
+    p.entries = {{1, 11, 12, 2.0f, 4}, {0, 13, 14, 1.0f, 0}};
+    p.inPlay = {10000001, 10000002};
+    p.maxToSpawn = 5;
+    seeds.push_back({90, EngineClassWriter_SpawnPoint(p)});
+  }
+  EngineClassWriterSpawnPoint hostilePoint;
+  hostilePoint.entryCountOverride = 0x40000000;
+  seeds.push_back({90, EngineClassWriter_SpawnPoint(hostilePoint)});
+  for (uint32_t v : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) {
+    EngineClassWriterSpawnController c;
+    c.version = v;
+    c.entries = {{1, 11, 12, 1.0f, 0}};
+    c.points = {{90, 1.0f, 0.0f}, {91, 2.0f, 2.0f}};
+    c.entryPickerType = 2;
+    c.pointPickerType = 1;
+    c.inPlay = {10000003};
+    c.totalSpawned = 1;
+    c.cooldown = 0.5f;
+    seeds.push_back({89, EngineClassWriter_SpawnController(c)});
+  }
+  EngineClassWriterSpawnController hostileCtl;
+  hostileCtl.pointCountOverride = 0x40000000;
+  seeds.push_back({89, EngineClassWriter_SpawnController(hostileCtl)});
+  for (uint32_t v : {7u, 8u, 9u, 10u}) {
+    EngineClassWriterGS2Node n;
+    n.version = v;
+    n.oriented.node.links = {81, 82};
+    n.weights = {0.5f, 2.0f};
+    n.attached = {5, 6};
+    n.tree = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // the empty frame of the nested form
+    seeds.push_back({80, EngineClassWriter_GS2Node(n)});
+  }
+  EngineClassWriterGS2Node hostileNode;
+  hostileNode.attachedCountOverride = 0x40000000;
+  seeds.push_back({80, EngineClassWriter_GS2Node(hostileNode)});
+  for (uint32_t v : {4u, 5u}) {
+    EngineClassWriterGS2Attractor a;
+    a.version = v;
+    a.radius = 4.0f;
+    a.sortMode = 1;
+    seeds.push_back({82, EngineClassWriter_GS2Attractor(a)});
+  }
+  EngineClassWriterGS2Spline gs;
+  gs.spline.points = {0, 0, 0, 10, 0, 0};
+  gs.attached = {7};
+  seeds.push_back({81, EngineClassWriter_GS2Spline(gs)});
+  for (uint32_t v : {0u, 1u, 2u}) {
+    EngineClassWriterLiftSpline ls;
+    ls.version = v;
+    ls.spline.points = {0, 0, 0, 0, -5, 0};
+    ls.timingFlags = 0x14;
+    ls.duration = 3.0f;
+    ls.pairs = 2;
+    seeds.push_back({64, EngineClassWriter_LiftSpline(ls)});
+  }
+  return seeds;
+}
+
+std::vector<std::vector<uint8_t>> EngineClassWriter_MessageFuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  auto seed = [&](uint16_t cls, uint16_t pick, const std::vector<uint32_t>& words, size_t trim) {
+    std::vector<uint8_t> s = {uint8_t(cls), uint8_t(cls >> 8), uint8_t(pick), uint8_t(pick >> 8)};
+    for (uint32_t w : words) EngineClassWriterU32(s, w);
+    s.resize(s.size() - trim);
+    seeds.push_back(s);
+  };
+  for (uint16_t cls : {89, 90}) {
+    seed(cls, 0, {11, 12, 0, 999, 0x0101}, 2);  // a request with force and even-when-inactive
+    seed(cls, 0, {11, 12}, 0);                  // too short
+    seed(cls, 1, {1, uint32_t(-5)}, 0);
+    seed(cls, 2, {1, 0x7FFFFFFF}, 0);
+    seed(cls, 2, {0}, 0);
+  }
+  float w = 3.0f;
+  uint32_t bits;
+  std::memcpy(&bits, &w, 4);
+  seed(80, 3, {2, 81, 1, bits, 70, 1, bits}, 0);
+  seed(80, 3, {0x40000000, 81, 1, bits}, 0);
+  return seeds;
 }

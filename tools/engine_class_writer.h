@@ -325,3 +325,108 @@ std::vector<uint8_t> EngineClassWriter_TimelineTrigger(const EngineClassWriterTi
 std::vector<uint8_t> EngineClassWriter_ClockTrigger(const EngineClassWriterClockTrigger& c);
 // Seeds of the state payload fuzz target: u16 class id, then a payload.
 std::vector<std::vector<uint8_t>> EngineClassWriter_StateFuzzSeeds();
+
+// ---- spawners and GS2 places: spawn point (90), spawn controller (89), GS2
+// node (80), GS2 attractor (82), GS2 spline (81), lift spline (64). A count
+// override writes that count over the real one (hostile input).
+struct EngineClassWriterSpawnEntry {
+  uint32_t version = 1;  // 0: no flags word
+  uint32_t propertyKey = 0, blueprintKey = 0;
+  float weight = 1.0f;
+  uint32_t entryFlags = 0;
+};
+
+struct EngineClassWriterSpawnPoint {
+  uint32_t version = 4;
+  EngineClassWriterOrientedNode oriented;
+  uint32_t spFlags = 0x10;
+  int32_t maxToSpawn = -1, maxInPlay = -1;
+  float interval = 1.0f, sinceLastSpawn = 0.0f;
+  std::vector<EngineClassWriterSpawnEntry> entries;  // versions 0 and 1: pairs, weights later
+  uint32_t gs2Node = 999;
+  int32_t totalSpawned = 0;
+  std::vector<uint32_t> inPlay;
+  uint32_t pickerType = 0;
+  int64_t entryCountOverride = -1;
+};
+
+struct EngineClassWriterSpawnPointRecord {
+  uint32_t guid = 999;
+  float weight = 1.0f, currentWeight = 0.0f;
+};
+
+struct EngineClassWriterSpawnController {
+  uint32_t version = 6;
+  EngineClassWriterNode node;
+  int32_t maxInPlay = 3, maxToSpawn = 6, batchSize = 1;
+  float minDelay = 1.0f, maxDelay = 1.0f;
+  std::vector<EngineClassWriterSpawnEntry> entries;  // versions 0 to 2: triples
+  uint32_t entryPickerType = 0;
+  std::vector<EngineClassWriterSpawnPointRecord> points;
+  uint32_t pointPickerType = 0;
+  float maxDistance = 100.0f, minDistance = 1.0f;
+  uint32_t scFlags = 0;
+  float cooldown = 0.0f;
+  std::vector<uint32_t> inPlay;
+  int32_t totalSpawned = 0, totalRemoved = 0;
+  int64_t entryCountOverride = -1, pointCountOverride = -1;
+};
+
+struct EngineClassWriterGS2Node {
+  uint32_t version = 10;
+  EngineClassWriterOrientedNode oriented;
+  uint32_t gs2Flags = 1;  // bit 13: `tree` is written in place of the tree id
+  std::vector<uint32_t> attached;
+  uint32_t oldBlueprintEntry = 0;  // versions 7 and 8
+  std::vector<uint8_t> tree;       // a definition record (version 7: a nested tree frame)
+  uint32_t treeId = 0;
+  std::vector<float> weights;      // one per link of the node block
+  uint16_t scriptIndex = 0xFFFF;
+  uint32_t extra = 0;
+  int64_t attachedCountOverride = -1;
+};
+
+struct EngineClassWriterGS2Attractor {
+  uint32_t version = 5;
+  EngineClassWriterGS2Node node;
+  float radius = 0.0f;
+  uint32_t sortMode = 0, filterMode = 0, targetGuid = 999, keyA = 0, keyB = 0, currentTarget = 999;
+  uint8_t hasRouteTree = 0;
+  std::vector<uint8_t> routeTree;
+  uint32_t routeTreeId = 0;
+};
+
+struct EngineClassWriterGS2Spline {
+  uint32_t version = 5;
+  EngineClassWriterSpline spline;
+  uint32_t timingFlags = 0x20;  // bit 9: `tree` in place of the tree id
+  std::vector<float> timing = std::vector<float>(32, 1.75f);  // the sampled curve
+  float scale = 0.0f, duration = 0.0f;
+  std::vector<uint32_t> attached;
+  std::vector<uint8_t> tree;
+  uint32_t treeId = 0;
+};
+
+struct EngineClassWriterLiftSpline {
+  uint32_t version = 2;
+  EngineClassWriterSpline spline;
+  uint32_t timingFlags = 0;
+  std::vector<float> timing = std::vector<float>(16, 1.75f);
+  float scale = 0.0f, duration = 0.0f;  // duration: versions 1 and 2
+  uint32_t pairs = 0;                   // version 0: dropped pairs of words
+};
+
+void EngineClassWriter_SpawnEntry(std::vector<uint8_t>& out, const EngineClassWriterSpawnEntry& e);
+// A curve as Curve_Load reads it: 10003, 1, the sample count and samples.
+void EngineClassWriter_CurveTable(std::vector<uint8_t>& out, const std::vector<float>& samples);
+std::vector<uint8_t> EngineClassWriter_SpawnPoint(const EngineClassWriterSpawnPoint& p);
+std::vector<uint8_t> EngineClassWriter_SpawnController(const EngineClassWriterSpawnController& c);
+std::vector<uint8_t> EngineClassWriter_GS2Node(const EngineClassWriterGS2Node& n);
+std::vector<uint8_t> EngineClassWriter_GS2Attractor(const EngineClassWriterGS2Attractor& a);
+std::vector<uint8_t> EngineClassWriter_GS2Spline(const EngineClassWriterGS2Spline& s);
+std::vector<uint8_t> EngineClassWriter_LiftSpline(const EngineClassWriterLiftSpline& s);
+// {class id, body} seeds of these classes.
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_SpawnerSeeds();
+// Seeds of the class message fuzz target: u16 class id, u16 type pick (0
+// 121, 1 135, 2 136, 3 102), the payload.
+std::vector<std::vector<uint8_t>> EngineClassWriter_MessageFuzzSeeds();

@@ -1,5 +1,7 @@
 #include "entity/engine_classes/engine_classes.h"
 
+#include <initializer_list>
+
 #include "animation/services/engine_entity_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -27,13 +29,19 @@
 #include "entity/engine_classes/nodes/node.h"
 #include "entity/engine_classes/nodes/oriented_node.h"
 #include "entity/engine_classes/nodes/spline_entity.h"
+#include "entity/engine_classes/nodes/gs2_node.h"
+#include "entity/engine_classes/nodes/gs2_service.h"
+#include "entity/engine_classes/nodes/gs2_spline.h"
+#include "entity/engine_classes/nodes/spawn_controller.h"
+#include "entity/engine_classes/nodes/spawn_point.h"
 #include "entity/scripts/message_scripts.h"
 
 namespace {
 bool g_engineClassesTrace = false;
 
-// What the other subsystems ask of the engine classes built so far.
-class EngineClassesService : public EngineEntityService {
+// What the other subsystems ask of the engine classes built so far (the GS2
+// places come from EngineGS2Service).
+class EngineClassesService : public EngineGS2Service {
  public:
   void ActionTrigger_FireByKey(uint32_t key) override { ::ActionTrigger_FireByKey(key); }
   // ---- nodes: the Node class table, its spatial index and the occupied bit.
@@ -167,6 +175,21 @@ void EngineClasses_InstallClasses() {
   // The clock trigger.
   EntityRegistry_SetEngineCreator(kClockTriggerClassId, &ClockTrigger_Create);
   EngineClassesPeerRules(kClockTriggerClassId);
+  // The spawners, and the removal notices of the objects they spawned.
+  EntityRegistry_SetEngineCreator(kSpawnPointClassId, &SpawnPoint_Create);
+  EntityRegistry_SetEngineCreator(kSpawnControllerClassId, &SpawnController_Create);
+  EngineClassesPeerRules(kSpawnPointClassId);
+  EngineClassesPeerRules(kSpawnControllerClassId);
+  Spawners_Install();
+  // The GS2 script points and the timed splines; the lifts find their nodes
+  // and splines here.
+  EntityRegistry_SetEngineCreator(kGS2NodeClassId, &GS2Node_Create);
+  EntityRegistry_SetEngineCreator(kGS2AttractorClassId, &GS2Attractor_Create);
+  EntityRegistry_SetEngineCreator(kGS2SplineClassId, &GS2Spline_Create);
+  EntityRegistry_SetEngineCreator(kLiftSplineClassId, &LiftSplineEntity_Create);
+  for (uint16_t cls : {kGS2NodeClassId, kGS2AttractorClassId, kGS2SplineClassId, kLiftSplineClassId})
+    EngineClassesPeerRules(cls);
+  LiftSplines_InstallPathService();
 }
 
 void EngineClasses_Install() {

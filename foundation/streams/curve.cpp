@@ -414,3 +414,46 @@ bool Vec4Curve_Load(Vec4Curve* c, ChunkReader* stream) { return Load(c, stream);
 
 void Vec3CurveKeys_Delete(Vec3CurveKeyList* list) { DeleteKeyList(list); }
 void Vec4CurveKeys_Delete(Vec4CurveKeyList* list) { DeleteKeyList(list); }
+
+// ---- timing curves -----------------------------------------------------------
+
+void Curve_ClampKeys(Curve* c) {
+  CurveKeyList* list = c->keys;
+  if (!list || !list->first) return;
+  uint32_t n = 0;
+  for (CurveKey* k = list->first; k; k = k->next) ++n;
+  if (n < 4) return;
+  for (CurveKey* k = list->first->next; k && k->next; k = k->next) {
+    if ((list->flags & kCurveClampMin) && k->value < list->minimum) k->value = list->minimum;
+    if ((list->flags & kCurveClampMax) && k->value > list->maximum) k->value = list->maximum;
+  }
+}
+
+float Curve_Integrate(const Curve* c, float t) {
+  const uint32_t n = c->sampleCount;
+  if (n == 0 || !c->samples) return 0.0f;
+  const float* s = c->samples;
+  if (n == 1) return (t - c->t0) * s[0];
+  if (t <= c->t0) return (t - c->t0) * s[0];
+  const float h = (c->t1 - c->t0) / float(n - 1);
+  float sum = 0.0f;
+  float x = c->t0;
+  for (uint32_t i = 0; i + 1 < n; ++i) {
+    if (t <= x + h) {
+      const float f = h > 0.0f ? (t - x) / h : 0.0f;
+      const float end = s[i] + f * (s[i + 1] - s[i]);
+      return sum + (t - x) * (s[i] + end) * 0.5f;
+    }
+    sum += h * (s[i] + s[i + 1]) * 0.5f;
+    x += h;
+  }
+  return sum + (t - c->t1) * s[n - 1];
+}
+
+void Curve_SaveKeys(const Curve* c, ChunkWriter* w) {
+  ChunkWriter_WriteU32(w, kCurveHeaderTableOnly + 1);
+  ChunkWriter_WriteU32(w, 1);
+  const uint32_t n = c->samples ? c->sampleCount : 0;
+  ChunkWriter_WriteU32(w, n);
+  for (uint32_t i = 0; i < n; ++i) ChunkWriter_WriteF32(w, c->samples[i]);
+}

@@ -186,3 +186,17 @@ bool Vec4Curve_Load(Vec4Curve* c, ChunkReader* stream);
 
 void Vec3CurveKeys_Delete(Vec3CurveKeyList* list);
 void Vec4CurveKeys_Delete(Vec4CurveKeyList* list);
+
+// ---- timing curves: clamping, integration and saving ---------------------------
+
+using ChunkWriter = ChunkReader;
+// Limits the inner key values (all but the first and last) to the enabled
+// minimum and maximum of the key list; nothing for fewer than four keys.
+void Curve_ClampKeys(Curve* c);
+// The integral of the sampled table from t0 to t: trapezoids between
+// samples, the last one partial; beyond the table's ends the end sample
+// continues. A one-sample table gives (t - t0) x the sample, none 0.
+float Curve_Integrate(const Curve* c, float t);
+// Writes the curve in a form Curve_Load reads: marker 10003, version 1, the
+// sample count and the samples.
+void Curve_SaveKeys(const Curve* c, ChunkWriter* writer);

@@ -88,6 +88,9 @@
 #include "game/weapons/damage/area_damage.h"
 #include "ai/actors/system/ai_system.h"
 #include "entity/objects/physical/physical_services.h"
+#include "entity/objects/lifts/lift_path.h"
+#include "entity/engine_classes/nodes/gs2_spline.h"
+#include "entity/engine_classes/nodes/spawn_point.h"
 #include "render/core/device/render_device.h"
 #include "resources/services/render_service.h"
 
@@ -321,6 +324,12 @@ const InstalledCheck kInstalled[] = {
      [] {
        const RuntimeClassEntry* row = EntityRegistry_FindRuntime(kVolumeTriggerClassId);
        return row && row->createOn153;
+     }},
+    {"entity_engine_classes", "spawners, GS2 places and lift splines made by the registry; the spawned set",
+     [] {
+       for (uint32_t id : {89u, 90u, 80u, 81u, 82u, 64u})
+         if (!EngineCanCreate(id)) return false;
+       return Spawners_Service() == Spawners_EngineService() && LiftPath_Service() == LiftSplines_PathService();
      }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",

@@ -253,7 +253,16 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5871u, AttribWriterValue::Float(-0.3f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5783u, AttribWriterValue::Float(0.3f)));
   }
-  BlueprintWriter_WriteChunk(b, 3, true, {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings()});
+  // What the spawn point makes: a crate, a plain physical object (class 2).
+  BlueprintWriterBlueprint spawns;
+  spawns.key = NameHash_Compute("spawns");
+  spawns.name = "spawns";
+  BlueprintWriterProperty& crate = spawns.properties.emplace_back();
+  crate.key = crate.set.key = NameHash_Compute("crate");
+  crate.set.name = "crate";
+  crate.set.entries.push_back(AttribWriterEntry::Make(0x16CA33E6u, AttribWriterValue::Int(2)));
+  BlueprintWriter_WriteChunk(b, 3, true,
+                             {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns});
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player
@@ -299,10 +308,32 @@ void SampleNodes(ChunkBuilder& b) {
   cover.sides.resize(1);
   cover.sides[0].offset[0] = 0.8f;
   TableChunkWriter_Entity(b, 0, 7103, 56, EngineClassWriter_Coverpoint(cover));
+  // A spawn point making up to three crates (physical objects) at the GS2
+  // node 7201, which a GS2 spline 7202 leaves towards the first node.
+  EngineClassWriterSpawnPoint point;
+  point.oriented.node.position[0] = 2.0f;
+  point.oriented.node.position[2] = 6.0f;
+  point.entries = {{1, NameHash_Compute("crate"), NameHash_Compute("spawns"), 1.0f, 0}};
+  point.maxToSpawn = 3;
+  point.gs2Node = 7201;
+  TableChunkWriter_Entity(b, 0, 7200, 90, EngineClassWriter_SpawnPoint(point));
+  EngineClassWriterGS2Node gs2;
+  gs2.oriented.node.position[0] = 3.0f;
+  gs2.oriented.node.position[2] = 6.0f;
+  gs2.oriented.node.links = {7202};
+  gs2.weights = {1.0f};
+  TableChunkWriter_Entity(b, 0, 7201, 80, EngineClassWriter_GS2Node(gs2));
+  EngineClassWriterGS2Spline route;
+  route.spline.startNode = 7201;
+  route.spline.endNode = 7100;
+  route.spline.points = {3, 0, 6, -6, 0, 8};
+  route.scale = 4.0f;
+  TableChunkWriter_Entity(b, 0, 7202, 81, EngineClassWriter_GS2Spline(route));
 }
 
 // The sample level's logic: its message scripts (0 sends "Trigger" to the
-// counter, 1 is an empty step that traces), a counter of the looping
+// counter, 1 is an empty step that traces, 2 asks the spawn point for a
+// crate), a counter of the looping
 // timer's periods with thresholds at 2 and, repeatable, 4, and a looping
 // timeline with keys at 0.25 and 0.75 seconds.
 void SampleLevelLogic(ChunkBuilder& b) {
@@ -312,9 +343,25 @@ void SampleLevelLogic(ChunkBuilder& b) {
   toCounter.destination = 5102;  // destinations from 12 on are entity GUIDs
   trigger.entries.push_back(toCounter);
   const MessageScriptWriterScript step;
+  // Script 2 asks the spawn point 7200 for one of its entries (message 121
+  // without keys).
+  MessageScriptWriterScript spawn;
+  MessageScriptWriterEntry toPoint;
+  toPoint.type = 121;
+  toPoint.destination = 7200;
+  toPoint.length = 20;
+  toPoint.stored.assign(20, 0);
+  toPoint.stored[12] = 0xE7;  // no named point: 999
+  toPoint.stored[13] = 0x03;
+  spawn.entries.push_back(toPoint);
   const std::vector<uint8_t> first = MessageScriptWriter_Script(trigger);
   const std::vector<uint8_t> second = MessageScriptWriter_Script(step);
-  b.Begin("SMSG", 9, 0, {2}).Bytes(first.data(), uint32_t(first.size())).Bytes(second.data(), uint32_t(second.size())).End();
+  const std::vector<uint8_t> third = MessageScriptWriter_Script(spawn);
+  b.Begin("SMSG", 9, 0, {3})
+      .Bytes(first.data(), uint32_t(first.size()))
+      .Bytes(second.data(), uint32_t(second.size()))
+      .Bytes(third.data(), uint32_t(third.size()))
+      .End();
   EngineClassWriterCountedTrigger counter;
   counter.thresholds = {{1, 2, 1, 1}, {2, 4, 1, 3}};
   TableChunkWriter_Entity(b, 0, 5102, 13, EngineClassWriter_CountedTrigger(counter));
@@ -344,7 +391,9 @@ Bytes SampleLevelFile() {
   EngineClassWriterTimeTrigger timer;
   timer.duration = timer.remaining = 0.5f;
   timer.flags = 1;
-  timer.polled.trigger.base.links = {{2, 0}};  // each period: script 0, "Trigger" to the counter
+  // Each period: script 0, "Trigger" to the counter, and script 2, a spawn
+  // request to the spawn point.
+  timer.polled.trigger.base.links = {{2, 0}, {2, 2}};
   TableChunkWriter_Entity(b, 0, 5100, 1, EngineClassWriter_TimeTrigger(timer));
   SampleLevelLogic(b);
   EngineClassWriterActionTrigger action;
@@ -602,6 +651,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_cutscene_chunks_fuzz") return CutsceneWriter_FuzzSeeds();
   if (target == "fuzz_entity_fuzz") return EntityBaseWriter_FuzzSeeds();
   if (target == "fuzz_engine_class_body_fuzz") return EngineClassWriter_FuzzSeeds();
+  if (target == "fuzz_engine_message_fuzz") return EngineClassWriter_MessageFuzzSeeds();
   if (target == "fuzz_engine_state_payload_fuzz") return EngineClassWriter_StateFuzzSeeds();
   if (target == "fuzz_message_script_fuzz") return MessageScriptWriter_FuzzSeeds();
   if (target == "fuzz_world_effects_fuzz") return LogicGraphWriter_FuzzSeeds();

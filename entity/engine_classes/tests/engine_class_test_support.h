@@ -26,22 +26,7 @@ class EngineClassTest : public ScriptFrameworkTest {
  protected:
   void SetUp() override {
     ScriptFrameworkTest::SetUp();
-    std::vector<MessageScriptWriterScript> scripts;
-    for (uint32_t i = 0; i < 5; ++i) {
-      MessageScriptWriterScript s;
-      MessageScriptWriterEntry e;
-      e.type = uint16_t(600 + i);
-      e.destination = 2;
-      s.entries.push_back(e);
-      scripts.push_back(s);
-    }
-    const std::vector<uint8_t> file = MessageScriptWriter_File(9, scripts);
-    ASSERT_TRUE(MessageScripts_InstallChunkHandler());
-    MemReadStream s(file.data(), uint32_t(file.size()));
-    ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
-    while (Chunk_Dispatch(&s, -1)) {
-    }
-    ChunkDispatcher_Install(ChunkTag("SMSG"), nullptr);
+    InstallScripts(600, 5);
     ASSERT_EQ(MessageScriptTable_Get()->scriptCount, 5u);
     ASSERT_TRUE(Time_SetFixedStep(0.1f));
     Time_Init();
@@ -53,6 +38,27 @@ class EngineClassTest : public ScriptFrameworkTest {
     Time_SetFixedStep(0.0f);
     EngineClasses_SetTracing(false);
     ScriptFrameworkTest::TearDown();
+  }
+  // The level's script table: script i sends message firstType + i to the
+  // local object, the running entity as target.
+  static void InstallScripts(uint16_t firstType, uint32_t count) {
+    MessageScriptTable_Free();
+    std::vector<MessageScriptWriterScript> scripts;
+    for (uint32_t i = 0; i < count; ++i) {
+      MessageScriptWriterScript s;
+      MessageScriptWriterEntry e;
+      e.type = uint16_t(firstType + i);
+      e.destination = 2;
+      s.entries.push_back(e);
+      scripts.push_back(s);
+    }
+    const std::vector<uint8_t> file = MessageScriptWriter_File(9, scripts);
+    MessageScripts_InstallChunkHandler();
+    MemReadStream s(file.data(), uint32_t(file.size()));
+    ChunkReader_ReadFileHeader(&s);
+    while (Chunk_Dispatch(&s, -1)) {
+    }
+    ChunkDispatcher_Install(ChunkTag("SMSG"), nullptr);
   }
   // Links every test key to its script.
   static void LinkKeys(Entity* e) {

@@ -72,6 +72,14 @@ struct NamedLink {
 
 struct NetMessage;
 
+// What a spawner tells the object it spawned: the GS2 node to start at,
+// bit 4 "placed at that node" and the request's flags.
+struct PhysicalSpawnSettings {
+  EntityGuid gs2Node = kEntityGuidNone;
+  uint32_t flags = 0;
+  uint32_t requestFlags = 0;
+};
+
 class PhysicalObject : public Entity {
  public:
   // The Entity part with the class id and GUID (999: a new dynamic GUID),
@@ -154,6 +162,11 @@ class PhysicalObject : public Entity {
   PhysicalObjectBTOwner* behaviourOwner = nullptr;
   BTInstance* behaviour = nullptr;
   NetMessage* deferredMessage = nullptr;
+
+  // ---- spawners: the record a spawner fills (null: the object has none)
+  // and the notice that it was spawned (owner and point GUIDs, 999 none).
+  virtual PhysicalSpawnSettings* SpawnSettings() { return nullptr; }
+  virtual void OnSpawnedBy(EntityGuid /*owner*/, EntityGuid /*spawnPoint*/) {}
 };
 
 // The set of every PhysicalObject by GUID (1024 buckets).
