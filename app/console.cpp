@@ -369,6 +369,7 @@ void RegisterBuiltIns() {
 
 void Console_Print(const char16_t* text) {
   if (!text) return;
+  Log_NoteThreadMessage();
   ConsoleState& s = S();
   if (s.mainThread != std::thread::id() && std::this_thread::get_id() != s.mainThread) {
     // Lines printed by the loader or worker threads go to standard output

@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PhysicsBody* a = PhysicsBody_Allocate(kPhysicsBodyDynamic);
   PhysicsBody* b = PhysicsBody_Allocate(kPhysicsBodyDynamic);
   if (!a || !b) return 0;
+  // Bounded to the block, as the level loader hands an entity its body.
   MemReadStream stream(data + 1, uint32_t(size - 1));
+  ChunkReader_EnterBody(&stream, uint32_t(size - 1));
   const Vec4 rows[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
   SolverWorkspace* ws = SolverWorkspace_Acquire();
   SolverBody* sa = SolverWorkspace_FindOrAddBody(ws, a, true);

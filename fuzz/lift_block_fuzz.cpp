@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static LiftFuzzChain chain;
   LiftPath_SetService(&chain);
   auto* lift = new LiftFuzzLift(500);
+  // Bounded to the body, as the level loader hands an entity its body.
   MemReadStream stream(data, uint32_t(size));
+  ChunkReader_EnterBody(&stream, uint32_t(size));
   if (Lift_Load(lift, &stream)) {
     bool reversed = (lift->liftFlags & kLiftReversed) != 0;
     Vec3 position{0, 0, 0};

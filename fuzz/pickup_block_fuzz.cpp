@@ -20,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (size > (1u << 14)) return 0;
   auto* pickup = new PickupFuzzEntity(501);
+  // An entity's body reaches its Load bounded to the body, as the level
+  // loader hands it over: counts past the body end the read.
   MemReadStream stream(data, uint32_t(size));
+  ChunkReader_EnterBody(&stream, uint32_t(size));
   if (PickupEntity_Load(pickup, &stream)) {
     for (int i = 0; i < 4 && !EntityCore_IsPending(pickup); ++i) pickup->Update();
     if (!EntityCore_IsPending(pickup)) pickup->Respawn();

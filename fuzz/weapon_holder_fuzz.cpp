@@ -10,7 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 16)) return 0;
   WeaponHolder* h = WeaponHolder_Create();
   if (!h) return 0;
+  // Bounded to the record, as an entity body or a state message reaches it.
   MemReadStream stream(data + 1, uint32_t(size - 1));
+  ChunkReader_EnterBody(&stream, uint32_t(size - 1));
   const bool checkpoint = (data[0] & 1) == 0;
   if (checkpoint) WeaponHolder_Load(h, &stream);
   else WeaponHolder_ReadState(h, &stream);

@@ -152,6 +152,26 @@ thread_local uint32_t t_currentTag = 0;
 thread_local uint32_t t_dispatchDepth = 0;
 thread_local uint32_t t_failures = 0;
 
+// Refusals of tags outside the table (the level-chunk hook's): a few slots,
+// each claimed by the first refusal of its tag.
+constexpr uint32_t kOtherTagSlots = 16;
+std::atomic<uint32_t> g_otherTags[kOtherTagSlots];
+std::atomic<uint32_t> g_otherRefused[kOtherTagSlots];
+static_assert(kTagCount + kOtherTagSlots <= kChunkRefusalTallySize, "the tally holds every counted tag");
+
+// The (file, tag) pairs whose refusal this thread has reported since its
+// outermost file began. When the list is full every later refusal is
+// reported: a line too many rather than one missing.
+struct ReportedRefusal {
+  uint32_t file;
+  uint32_t tag;
+};
+constexpr uint32_t kReportedRefusalsMax = 128;
+thread_local ReportedRefusal t_reported[kReportedRefusalsMax];
+thread_local uint32_t t_reportedCount = 0;
+// Set by a handler that reported its own refusal.
+thread_local bool t_refusalNoted = false;
+
 int32_t TagIndex(uint32_t tag) {
   uint32_t lo = 0, hi = kTagCount;
   while (lo < hi) {
@@ -180,6 +200,58 @@ void CountSkip(int32_t index) {
 void DispatcherCountRefusal(int32_t index) {
   g_refused[index].fetch_add(1, std::memory_order_relaxed);
   g_totalRefused.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The slot of a tag outside the table, claimed on first use; -1 when all
+// are taken (the refusal then counts in the total only).
+int32_t OtherTagSlot(uint32_t tag, bool claim) {
+  for (uint32_t i = 0; i < kOtherTagSlots; ++i) {
+    uint32_t held = g_otherTags[i].load(std::memory_order_relaxed);
+    if (held == tag) return int32_t(i);
+    if (held == 0) {
+      if (!claim) return -1;
+      if (g_otherTags[i].compare_exchange_strong(held, tag) || held == tag) return int32_t(i);
+    }
+  }
+  return -1;
+}
+
+// FNV-1a of a file name: the key of the once-per-file reports.
+uint32_t DispatcherFileKey(const char* name) {
+  uint32_t h = 2166136261u;
+  for (const char* p = name; *p; ++p) h = (h ^ uint8_t(*p)) * 16777619u;
+  return h;
+}
+
+// True the first time this thread reports `tag` for `file`.
+bool DispatcherFirstReport(const char* file, uint32_t tag) {
+  const uint32_t key = DispatcherFileKey(file);
+  for (uint32_t i = 0; i < t_reportedCount; ++i)
+    if (t_reported[i].file == key && t_reported[i].tag == tag) return false;
+  if (t_reportedCount < kReportedRefusalsMax) t_reported[t_reportedCount++] = {key, tag};
+  return true;
+}
+
+const char* DispatcherFileName(ChunkReader* stream) {
+  const int32_t slot = stream ? stream->GetFileIndex() : -1;
+  return slot >= 0 ? ResFile_Name(slot) : "(memory)";
+}
+
+// A chunk left out by its row's version gate.
+void RefuseVersion(const ChunkTagInfo& info, const ChunkHeader& h, ChunkReader* s) {
+  char why[128];
+  const uint32_t version = h.Version() & info.versionMask;
+  if (info.minVersion == info.maxVersion) {
+    String_Format(why, "version %u is not read (only version %u is); chunk refused", sizeof why, 1, version,
+                  info.minVersion);
+  } else if (info.maxVersion == kAny) {
+    String_Format(why, "version %u is not read (versions from %u are); chunk refused", sizeof why, 1, version,
+                  info.minVersion);
+  } else {
+    String_Format(why, "version %u is not read (versions %u to %u are); chunk refused", sizeof why, 1, version,
+                  info.minVersion, info.maxVersion);
+  }
+  ChunkDispatcher_ReportRefusal(s, info.tag, why);
 }
 
 // Copies the tag's four characters, printable ones only.
@@ -259,7 +331,10 @@ bool MessageScriptsAcceptable(const ChunkHeader& h, ChunkReader* s, int32_t inde
 
 void RunTag(const ChunkTagInfo& info, int32_t index, const ChunkHeader& h, ChunkReader* s, int32_t baseSlot) {
   const uint32_t version = h.Version() & info.versionMask;
-  if (version < info.minVersion || version > info.maxVersion) return;
+  if (version < info.minVersion || version > info.maxVersion) {
+    RefuseVersion(info, h, s);
+    return;
+  }
   switch (info.kind) {
     case kChunkTag_Skipped:
       return;
@@ -270,7 +345,21 @@ void RunTag(const ChunkTagInfo& info, int32_t index, const ChunkHeader& h, Chunk
         return;
       }
       if (info.tag == ChunkTag("SMSG") && !MessageScriptsAcceptable(h, s, index)) return;
-      if (!handler->HandleChunk(h, s)) DispatcherCountRefusal(index);
+      // A refusal that its handler left unsaid is reported here; the
+      // handler's own line (or its note) is enough otherwise.
+      const bool outerNoted = t_refusalNoted;
+      t_refusalNoted = false;
+      const uint32_t said = Log_ThreadMessageCount();
+      if (!handler->HandleChunk(h, s)) {
+        if (t_refusalNoted || Log_ThreadMessageCount() != said) {
+          DispatcherCountRefusal(index);
+        } else {
+          char why[64];
+          String_Format(why, "refused by its reader (version %u)", sizeof why, 1, h.Version());
+          ChunkDispatcher_ReportRefusal(s, info.tag, why);
+        }
+      }
+      t_refusalNoted = outerNoted;
       return;
     }
     case kChunkTag_Builtin:
@@ -333,6 +422,11 @@ void ChunkDispatcher_Reset() {
   }
   g_totalSkipped.store(0);
   g_totalRefused.store(0);
+  for (uint32_t i = 0; i < kOtherTagSlots; ++i) {
+    g_otherTags[i].store(0, std::memory_order_relaxed);
+    g_otherRefused[i].store(0, std::memory_order_relaxed);
+  }
+  t_reportedCount = 0;
   g_levelHook = nullptr;
   g_textureFlags = nullptr;
   g_textLoader = nullptr;
@@ -351,7 +445,73 @@ uint64_t ChunkDispatcher_TotalSkipped() { return g_totalSkipped.load(std::memory
 
 uint32_t ChunkDispatcher_RefusedCount(uint32_t tag) {
   const int32_t i = TagIndex(tag);
-  return i < 0 ? 0 : g_refused[i].load(std::memory_order_relaxed);
+  if (i >= 0) return g_refused[i].load(std::memory_order_relaxed);
+  const int32_t other = OtherTagSlot(tag, false);
+  return other < 0 ? 0 : g_otherRefused[other].load(std::memory_order_relaxed);
+}
+
+void ChunkDispatcher_CountRefusal(uint32_t tag) {
+  const int32_t i = TagIndex(tag);
+  if (i >= 0) {
+    DispatcherCountRefusal(i);
+    return;
+  }
+  const int32_t other = OtherTagSlot(tag, true);
+  if (other >= 0) g_otherRefused[other].fetch_add(1, std::memory_order_relaxed);
+  g_totalRefused.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ChunkDispatcher_ReportRefusal(ChunkReader* stream, uint32_t tag, const char* reason) {
+  ChunkDispatcher_CountRefusal(tag);
+  const char* file = DispatcherFileName(stream);
+  if (!DispatcherFirstReport(file, tag)) return;
+  char text[5];
+  DispatcherTagText(tag, text);
+  Log_Printf("Resource %s, chunk \"%s\": %s\n", file, text, reason ? reason : "refused");
+}
+
+void ChunkDispatcher_NoteRefusalReported() { t_refusalNoted = true; }
+
+void ChunkDispatcher_BeginReportFile() { t_reportedCount = 0; }
+
+void ChunkDispatcher_TakeRefusalTally(ChunkRefusalTally* out) {
+  out->size = 0;
+  for (uint32_t i = 0; i < kTagCount; ++i) {
+    const uint32_t n = g_refused[i].load(std::memory_order_relaxed);
+    if (!n) continue;
+    out->tags[out->size] = kTags[i].tag;
+    out->counts[out->size++] = n;
+  }
+  for (uint32_t i = 0; i < kOtherTagSlots; ++i) {
+    const uint32_t tag = g_otherTags[i].load(std::memory_order_relaxed);
+    const uint32_t n = g_otherRefused[i].load(std::memory_order_relaxed);
+    if (!tag || !n) continue;
+    out->tags[out->size] = tag;
+    out->counts[out->size++] = n;
+  }
+}
+
+void ChunkDispatcher_PrintRefusalsSince(const ChunkRefusalTally& before, const char* what) {
+  ChunkRefusalTally now;
+  ChunkDispatcher_TakeRefusalTally(&now);
+  char line[1024];
+  uint32_t used = 0;
+  line[0] = 0;
+  for (uint32_t i = 0; i < now.size; ++i) {
+    uint32_t earlier = 0;
+    for (uint32_t j = 0; j < before.size && j < kChunkRefusalTallySize; ++j)
+      if (before.tags[j] == now.tags[i]) earlier = before.counts[j];
+    if (now.counts[i] <= earlier) continue;
+    char tag[5];
+    DispatcherTagText(now.tags[i], tag);
+    char item[32];
+    String_Format(item, "%s\"%s\" %u", sizeof item, 1, used ? ", " : "", tag, now.counts[i] - earlier);
+    const uint32_t len = uint32_t(strlen(item));
+    if (used + len + 1 > sizeof line) break;
+    memcpy(line + used, item, len + 1);
+    used += len;
+  }
+  if (used) Log_Printf("%s: chunks refused: %s\n", what ? what : "Load", line);
 }
 
 uint64_t ChunkDispatcher_TotalRefused() { return g_totalRefused.load(std::memory_order_relaxed); }

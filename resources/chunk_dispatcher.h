@@ -51,7 +51,8 @@ class ChunkHandler {
   virtual ~ChunkHandler() = default;
   // The stream stands after the header. Read the body forward, never beyond
   // the chunk's end (ChunkReader_BytesLeft); what is left is skipped. Answer
-  // false when the chunk was refused (the handler reports why); the
+  // false when the chunk was refused (the handler reports why; when it
+  // printed nothing, the dispatcher reports the refusal once per file); the
   // dispatcher counts refusals per tag (ChunkDispatcher_RefusedCount) and
   // goes on with the next chunk.
   virtual bool HandleChunk(const ChunkHeader& header, ChunkReader* stream) = 0;
@@ -78,7 +79,8 @@ enum ChunkTagKind : uint8_t {
 
 // One row of the table. The version gate is the dispatcher's own condition
 // (the handler checks further): the chunk reaches its handler only when
-// (version & versionMask) lies in [minVersion, maxVersion].
+// (version & versionMask) lies in [minVersion, maxVersion]; any other is
+// refused, counted and reported.
 struct ChunkTagInfo {
   uint32_t tag;
   uint8_t headerSize;
@@ -113,12 +115,40 @@ void ChunkDispatcher_SetFileHooks(BeginFileHook begin, EndFileHook end);
 // and in all.
 uint32_t ChunkDispatcher_SkippedCount(uint32_t tag);
 uint64_t ChunkDispatcher_TotalSkipped();
-// Chunks of a table tag refused, per tag and in all: by their handler
-// (HandleChunk answered false) or by the dispatcher's own checks of the
-// built-in tags (a count larger than the chunk, a name that is no plain
-// data path). Chunks left out by the version gate are neither.
+// Chunks refused, per tag and in all: by the version gate of the tag's row,
+// by their handler (HandleChunk answered false), by the dispatcher's own
+// checks of the built-in tags (a count larger than the chunk, a name that is
+// no plain data path), and those that the level-chunk hook's readers refuse
+// (ChunkDispatcher_ReportRefusal, ChunkDispatcher_CountRefusal).
 uint32_t ChunkDispatcher_RefusedCount(uint32_t tag);
 uint64_t ChunkDispatcher_TotalRefused();
+
+// A refused chunk of `tag` in the file behind `stream` (null: none):
+// counted, and reported in one console line naming the file, the tag and
+// `reason`, once per tag and file (the first refusal of each tag in a file
+// says why; later ones are only counted).
+void ChunkDispatcher_ReportRefusal(ChunkReader* stream, uint32_t tag, const char* reason);
+// A refused chunk of `tag` whose reader has printed its own line: counted.
+void ChunkDispatcher_CountRefusal(uint32_t tag);
+// Called by a handler that refuses its chunk and has reported it already
+// (or leaves it unreported on purpose because an earlier line said it), so
+// the dispatcher adds no line of its own.
+void ChunkDispatcher_NoteRefusalReported();
+// Starts a new file for the once-per-file reports of this thread (the
+// outermost file processed starts one itself).
+void ChunkDispatcher_BeginReportFile();
+
+// The refusal counts at one moment, for the counts of a level load.
+constexpr uint32_t kChunkRefusalTallySize = 160;
+struct ChunkRefusalTally {
+  uint32_t tags[kChunkRefusalTallySize];
+  uint32_t counts[kChunkRefusalTallySize];
+  uint32_t size;
+};
+void ChunkDispatcher_TakeRefusalTally(ChunkRefusalTally* out);
+// One console line "<what>: chunks refused: "FOG " 2, "mhdr" 1" with what
+// was refused since `before`; nothing when nothing was.
+void ChunkDispatcher_PrintRefusalsSince(const ChunkRefusalTally& before, const char* what);
 
 // The texture-flag words of "TXFL" go to texture streaming through this.
 class TextureFlagTarget {

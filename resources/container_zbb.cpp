@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "foundation/text/text_format.h"
 #include "resources/container_codec.h"
 #include "resources/container_stream_buffer.h"
 #include "resources/container_zalloc.h"
@@ -24,6 +25,8 @@ struct ZbbDecoder {
   const char* name = "";
   uint64_t totalLeft = 0;  // bytes of later blocks, headers included
   uint64_t blockLeft = 0;  // bytes of the current block still in the file
+  uint64_t declared = 0;   // the decoded size of the container header
+  uint64_t decoded = 0;    // inflated so far, every block
   bool ok = false;
 };
 
@@ -70,6 +73,25 @@ bool NextBlock(ZbbDecoder* s) {
   return true;
 }
 
+// The blocks must decode to the size the header declares, which becomes the
+// file's length (see the one-stream decoder): a disagreement is a decode
+// error. `ended`: the last block's stream has ended.
+bool SizeAgrees(ZbbDecoder* s, bool ended) {
+  char why[160];
+  if (s->decoded > s->declared) {
+    String_Format(why, "zlib blocks decode to more than the %I64u bytes their header declares", sizeof why, 1,
+                  s->declared);
+  } else if (ended && s->decoded < s->declared) {
+    String_Format(why, "zlib blocks decode to %I64u bytes, fewer than the %I64u their header declares", sizeof why, 1,
+                  s->decoded, s->declared);
+  } else {
+    return true;
+  }
+  Fail(s, why);
+  StreamBuffer_DropPending(&s->io);
+  return false;
+}
+
 // Passes over what is left of a block whose stream has ended.
 bool DropBlockRest(ZbbDecoder* s) {
   s->z.avail_in = 0;
@@ -92,6 +114,8 @@ bool ZbbDecoder_Init(ZbbDecoder* s, ContainerInput* input, const char* name, uin
   }
   uint32_t total = Container_LoadU32(header);
   *decodedSize = Container_LoadU32(header + 4);
+  s->declared = *decodedSize;
+  s->decoded = 0;
   if (total > input->Remaining()) {
     Container_Report(name, "zlib blocks run past the end of the file");
     return false;
@@ -132,10 +156,12 @@ uint32_t ZbbDecoder_Read(ZbbDecoder* s, uint8_t* dst, uint32_t len) {
     int ret = inflate(&s->z, Z_NO_FLUSH);
     uint32_t got = kZbbOutputSize - s->z.avail_out;
     StreamBuffer_Hold(&s->io, got);
+    s->decoded += got;
     if (ret == Z_STREAM_END) {
       if (DropBlockRest(s)) NextBlock(s);
     } else if (ret != Z_OK && !(ret == Z_BUF_ERROR && (got != 0 || s->z.avail_in == 0))) {
       Fail(s, s->z.msg ? s->z.msg : "zlib block is corrupt");
     }
+    if (s->ok && !SizeAgrees(s, !s->inBlock)) return produced;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "foundation/text/text_format.h"
 #include "resources/container_codec.h"
 #include "resources/container_stream_buffer.h"
 #include "resources/container_zalloc.h"
@@ -22,6 +23,7 @@ struct ZlibDecoder {
   ContainerInput* input = nullptr;
   const char* name = "";
   uint64_t compressedLeft = 0;  // still in the file
+  uint64_t declared = 0;        // the decoded size of the container header
   bool ok = false;
   bool ended = false;
 };
@@ -39,6 +41,33 @@ void ZlibDecoder_End(ZlibDecoder* s) {
 
 void ZlibDecoder_Destroy(ZlibDecoder* s) { StreamDecoder_Destroy(s, ZlibDecoder_End); }
 
+namespace {
+
+// The stream must decode to the size its header declares, which becomes the
+// file's length: more would hide the chunks past it, fewer would promise
+// bytes that are not there. A disagreement is a decode error (reported, and
+// at open the file is refused; the decoder works ahead, so a small file
+// shows it there).
+bool ZlibDecoder_SizeAgrees(ZlibDecoder* s) {
+  const uint64_t out = s->z.total_out;
+  char why[160];
+  if (out > s->declared) {
+    String_Format(why, "zlib stream decodes to more than the %I64u bytes its header declares", sizeof why, 1,
+                  s->declared);
+  } else if (s->ended && out < s->declared) {
+    String_Format(why, "zlib stream decodes to %I64u bytes, fewer than the %I64u its header declares", sizeof why, 1,
+                  out, s->declared);
+  } else {
+    return true;
+  }
+  Container_Report(s->name, why);
+  s->ok = false;
+  StreamBuffer_DropPending(&s->io);
+  return false;
+}
+
+}  // namespace
+
 bool ZlibDecoder_Init(ZlibDecoder* s, ContainerInput* input, const char* name, uint64_t* decodedSize) {
   ZlibDecoder_End(s);
   s->input = input;
@@ -50,6 +79,7 @@ bool ZlibDecoder_Init(ZlibDecoder* s, ContainerInput* input, const char* name, u
   }
   uint32_t compressed = Container_LoadU32(header + 4);
   *decodedSize = Container_LoadU32(header + 8);
+  s->declared = *decodedSize;
   if (compressed > input->Remaining()) {
     Container_Report(name, "zlib stream runs past the end of the file");
     return false;
@@ -98,6 +128,7 @@ uint32_t ZlibDecoder_Read(ZlibDecoder* s, uint8_t* dst, uint32_t len) {
       Container_Report(s->name, s->z.msg ? s->z.msg : "zlib stream is corrupt");
       s->ok = false;
     }
+    if (s->ok && !ZlibDecoder_SizeAgrees(s)) return produced;
     if (t.direct) {
       produced += got;
     } else {

@@ -115,7 +115,10 @@ bool Resource_ProcessSlot(int32_t slot) {
     FileStream stream(readSlot);
     if (ResFile_Probe(readSlot)) {
       std::atomic<bool>& abort = Resource_CurrentLoad()->abort;
-      if (t_nesting == 0) abort.store(false);
+      if (t_nesting == 0) {
+        abort.store(false);
+        ChunkDispatcher_BeginReportFile();
+      }
       ++t_nesting;
       // The file fails when its own chunks or nested ones marked a failure;
       // the mark is put back so a nested file does not fail the one that

@@ -150,7 +150,7 @@ std::vector<uint8_t> ChunkBuilder_SampleFile(uint32_t approxBytes, uint32_t seed
   while (b.Size() < approxBytes) {
     uint32_t kind = next() % 4;
     if (kind == 0) {
-      b.Begin("ENTI", 3, 1, {index});
+      b.Begin("ENTI", 0, 1, {index});
       for (uint32_t i = 0; i < 40; ++i) b.U32(index * 7 + i).F32(float(i) * 0.25f);
       b.String(kWords[next() % 9]).NullString().End();
     } else if (kind == 1) {

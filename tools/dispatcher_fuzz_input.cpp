@@ -80,7 +80,7 @@ std::vector<std::vector<uint8_t>> DispatcherFuzzInput_Seeds() {
   patch.Begin("PTCH", 0, 0, {0, at[1] - at[0], at[0], 0}).End();
   patch.Begin("SOVX", 0, 0, {fogAt}).Zeros(128).End();
   patch.Begin("SOVX", 0, 0, {selfRef}).Zeros(128).End();
-  patch.Begin("ENTI", 1, 0, {1, 2});
+  patch.Begin("ENTI", 0, 0, {1, 2});
   Values(patch);
   patch.End();
   patch.EndMarker();

@@ -11,7 +11,7 @@ std::vector<uint8_t> SavedStateWriter_Build(const SavedStateWriterInput& in) {
     for (uint32_t m : in.messages) b.U32(m);
     b.End();
   }
-  for (uint32_t e : in.entities) b.Begin("ENTI", 1, 0, {0, 0}).U32(e).End();
+  for (uint32_t e : in.entities) b.Begin("ENTI", 0, 0, {0, 0}).U32(e).End();
   b.Begin("DYMG", 0, 0);
   if (!in.music.empty()) b.Bytes(in.music.data(), uint32_t(in.music.size()));
   b.End();

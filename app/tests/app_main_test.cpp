@@ -159,7 +159,11 @@ TEST_F(AppMainTest, HelpExitsZeroWithoutStarting) {
     EXPECT_EQ(Run(instance.c_str(), {help, "-frames=0"}), 0) << help;
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(g_log.empty()) << help;
-    for (const char* word : {"-frames=N", "-exec=FILE", "-input=FILE", "-fixedstep", "QUILLFEN_GAME_ROOT", "QUILLFEN_USER_ROOT",
+    // The headless options, the program's own (every one it reads from the
+    // command line) and the environment.
+    for (const char* word : {"-frames=N", "-exec=FILE", "-input=FILE", "-fixedstep", "-benchmark", "-novid", "-mute",
+                             "-language=NAME", "-winsize=W,H", "-winpos=X,Y", "-subwindow", "-fullscreen", "-60hz",
+                             "-RV6xx", "-disablehwshadowpcf", "+connect_ID", "QUILLFEN_GAME_ROOT", "QUILLFEN_USER_ROOT",
                              "QUILLFEN_INSTANCE"})
       EXPECT_NE(out.find(word), std::string::npos) << help << " does not mention " << word;
   }

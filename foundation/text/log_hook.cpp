@@ -8,7 +8,12 @@
 
 namespace {
 std::atomic<LogHookFn> g_hook{nullptr};
-}
+thread_local uint32_t t_messages = 0;
+}  // namespace
+
+uint32_t Log_ThreadMessageCount() { return t_messages; }
+
+void Log_NoteThreadMessage() { ++t_messages; }
 
 void Log_SetHook(LogHookFn hook) {
   g_hook.store(hook);
@@ -17,6 +22,7 @@ void Log_SetHook(LogHookFn hook) {
 
 void Log_Message(const char* utf8) {
   if (!utf8) return;
+  ++t_messages;
   LogHookFn hook = g_hook.load();
   if (hook) {
     hook(utf8);

@@ -15,6 +15,12 @@ typedef void (*LogHookFn)(const char* utf8);
 // restores standard output.
 void Log_SetHook(LogHookFn hook);
 void Log_Message(const char* utf8);
+// Messages printed on the calling thread so far (the log's and the
+// console's): a caller that compares two readings learns whether the code
+// it ran in between said anything.
+uint32_t Log_ThreadMessageCount();
+// Counts one message printed on this thread (the console calls it).
+void Log_NoteThreadMessage();
 // Formatted by the engine's formatter into a bounded buffer (longer
 // messages are cut); a value of the wrong kind never reads stray memory.
 void Log_VPrintf(const char* format, FormatArgList& values);

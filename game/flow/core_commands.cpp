@@ -96,8 +96,7 @@ bool Core_StartGameCommand(const char* value, bool noArgument, bool help) {
     Console_PrintfNarrow("Starts a single player game from the front end, using the given level name");
     return true;
   }
-  if (noArgument) return true;
-  return Core_StartGame(value);
+  return Core_StartGame(noArgument ? nullptr : value);
 }
 
 bool Core_OnRestartPressed(bool help) {
@@ -154,8 +153,19 @@ void Core_RegisterBool(const char16_t* name, bool* storage, bool readOnly) {
 }  // namespace
 
 bool Core_StartGame(const char* levelName) {
-  if (!levelName || !levelName[0]) return true;
-  if (GameFlow_Vars().mode.current != kTopModeFrontEnd) return true;
+  if (!levelName || !levelName[0]) {
+    Console_PrintfNarrow("Core.StartGame: no level name given; not started");
+    return true;
+  }
+  // A level starts only from the front end; said, so a script or the remote
+  // console that asks too early learns why nothing happens.
+  const int32_t mode = GameFlow_Vars().mode.current;
+  if (mode != kTopModeFrontEnd) {
+    Console_PrintfNarrow("Core.StartGame: \"%s\" not started: a level starts only from the front end (mode %d), "
+                         "the game is in mode %d",
+                         levelName, int32_t(kTopModeFrontEnd), mode);
+    return true;
+  }
   // Console text (scripts, the remote console) becomes a data path here:
   // only a plain path inside the game root is taken.
   char name[256];

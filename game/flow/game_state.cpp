@@ -32,6 +32,7 @@
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/levels/level_load_report.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
@@ -253,6 +254,7 @@ void GameState_Exit(int32_t state) {
   switch (state) {
     case kGameStateLoadBegin:
       v.partnerRequestAnswer = 0;
+      LevelLoadReport_End();
       break;
     case kGameStateLoadWait:
       if (Benchmark_IsRunning()) v.localPlayerCount = 0;
@@ -281,6 +283,7 @@ void GameState_Exit(int32_t state) {
       }
       break;
     case kGameStateRestartReload:
+      LevelLoadReport_End();
       Level_Setup();
       if (GameState_IsHost()) MpService_Get()->MP_HostLevelSetup();
       break;
@@ -302,6 +305,7 @@ void GameState_Enter(int32_t state) {
   GameFlowVars& v = GameFlow_Vars();
   switch (state) {
     case kGameStateLoadBegin:
+      LevelLoadReport_Begin();
       LoadList_Build();
       break;
     case kGameStateLoadWait:
@@ -342,6 +346,7 @@ void GameState_Enter(int32_t state) {
       Loader_ClearQueue();
       Loader_SetReadyToContinue(false);
       Loader_OpenLoadingScreen("GUIMenu\\loading.gui", kGameStateLoadingPage, true);
+      LevelLoadReport_Begin();
       Loader_Start(kGameStateLevelContext, kGameStateLevelTextureGroup);
       v.stateTimer = 0.0f;
       break;

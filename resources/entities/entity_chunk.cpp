@@ -6,6 +6,7 @@
 #include "app/engine.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/text/text_format.h"
 #include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/entity_services.h"
@@ -27,6 +28,8 @@ std::atomic<uint32_t> g_refusedClasses[0x10000 / 32];
 // registered without a creator, or not registered, waits for the subsystem
 // that will build it; every other refusal is a fault of the data.
 void EntityChunkRefuse(const ChunkHeader& h, const char* why) {
+  // Said here, or said before for this class: the dispatcher adds nothing.
+  ChunkDispatcher_NoteRefusalReported();
   const uint32_t classId = EntityChunkClassId(h);
   const uint32_t bit = 1u << (classId & 31);
   if (g_refusedClasses[classId >> 5].fetch_or(bit, std::memory_order_relaxed) & bit) return;
@@ -62,6 +65,9 @@ class EntityBodyStream : public MemReadStream {
 class EntityChunkHandler : public ChunkHandler {
  public:
   bool HandleChunk(const ChunkHeader& header, ChunkReader* stream) override {
+    // A partial reload takes only its own GUID range; the others are left
+    // out by design, not refused.
+    if (!EntityRestrictedLoad_AllowsGuid(EntityChunkGuid(header))) return true;
     return EntityChunk_Load(header, stream);
   }
 };
@@ -85,6 +91,13 @@ uint32_t EntityClass_IndexOf(uint32_t classId) {
 bool EntityChunk_Load(const ChunkHeader& header, ChunkReader* reader) {
   if (header.headerSize < kEntityChunkHeaderSize || header.Size() < kEntityChunkHeaderSize) {
     EntityChunkRefuse(header, "header under 24 bytes");
+    return false;
+  }
+  // Every "ENTI" is written as version 0, the only header layout there is.
+  if (header.Version() != kEntityChunkVersion) {
+    char why[64];
+    String_Format(why, "version %u is not read (only version 0 is)", sizeof why, 1, header.Version());
+    EntityChunkRefuse(header, why);
     return false;
   }
   // A GUID outside the restricted range is refused before its body is read
@@ -169,7 +182,7 @@ uint32_t EntityChunk_Save(EntityHandle* entity, ChunkWriter* stream) {
   const uint32_t flags = svc->Entity_SavesWithoutRuntime(entity) ? kEntityChunkNoRuntime : 0;
   // GUID, then the u16 class id and its two zero bytes of padding.
   const uint32_t extra[2] = {svc->Entity_Guid(entity), svc->Entity_ClassId(entity) & 0xFFFFu};
-  if (!ChunkWriter_BeginChunk(stream, ChunkTag("ENTI"), 0, flags, extra, 2)) return 0;
+  if (!ChunkWriter_BeginChunk(stream, ChunkTag("ENTI"), kEntityChunkVersion, flags, extra, 2)) return 0;
   const uint32_t before = stream->Tell();
   svc->Entity_Save(entity, stream);
   const uint32_t written = stream->Tell() - before;

@@ -19,6 +19,8 @@ struct ChunkHeader;
 struct EntityHandle;
 
 constexpr uint32_t kEntityChunkHeaderSize = 24;
+// The version every "ENTI" is written with and the only one read.
+constexpr uint32_t kEntityChunkVersion = 0;
 constexpr uint32_t kEntityChunkNoEntity = 1u;
 constexpr uint32_t kEntityChunkNoRuntime = 2u;
 // GUIDs from here on are dynamic ones; loading one moves the counter past it.

@@ -705,7 +705,11 @@ TEST_F(DispatcherTest, MessageScriptTableIsBoundedByTheChunk) {
   EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("SMSG")), 1u) << "the dispatcher's own refusal is counted";
 }
 
-TEST_F(DispatcherTest, RefusedChunksAreCountedPerTag) {
+// Every refused chunk is counted per tag; the first refusal of a tag in a
+// file says why in one line naming the file and the tag, whether the version
+// gate, a silent handler or the level-chunk hook's reader refused it; a
+// handler that printed its own line gets no second one.
+TEST_F(DispatcherTest, RefusedChunksAreCountedPerTagAndReportedOncePerFile) {
   // Refuses chunks whose id is odd, as a handler refuses a bad version.
   class Picky : public ChunkHandler {
    public:
@@ -715,24 +719,101 @@ TEST_F(DispatcherTest, RefusedChunksAreCountedPerTag) {
       return (id & 1) == 0;
     }
   } picky;
+  // Refuses every chunk and says why itself.
+  class Talker : public ChunkHandler {
+   public:
+    bool HandleChunk(const ChunkHeader&, ChunkReader*) override {
+      Log_Printf("Fog settings: refused for a reason of their own\n");
+      return false;
+    }
+  } talker;
   ASSERT_TRUE(ChunkDispatcher_Install(ChunkTag("FOG "), &picky));
   ASSERT_TRUE(ChunkDispatcher_Install(ChunkTag("BLUE"), &rec));
+  ASSERT_TRUE(ChunkDispatcher_Install(ChunkTag("FSX2"), &talker));
+  // The level-chunk hook refuses its "mhdr" of version 4 through the
+  // dispatcher's report.
+  ChunkDispatcher_SetLevelChunkHook([](ChunkHeader* h, ChunkReader* s) {
+    if (!ChunkReader_ReadHeader(s, h->words, 16)) return;
+    if (h->Version() > 3) ChunkDispatcher_ReportRefusal(s, h->Tag(), "version 4 is not read");
+  });
   ChunkBuilder b;
   b.FileHeader();
   for (uint32_t id : {1u, 2u, 3u, 5u}) b.Begin("FOG ", 1).U32(id).End();
   b.Begin("BLUE", 0).U32(7).End();
-  b.Begin("BLUE", 1).U32(8).End();  // left out by the version gate: neither refused nor skipped
+  b.Begin("BLUE", 1).U32(8).End();  // left out by the version gate
+  b.Begin("BLUE", 2).U32(9).End();
+  b.Begin("FSX2", 0).U32(10).End();
+  b.Begin("FSX2", 0).U32(11).End();
+  b.Begin("mhdr", 4).U32(12).End();
+  b.Begin("mhdr", 5).U32(13).End();
   b.EndMarker();
   Write("Envs/Refuse.pc", b.Take());
+  ChunkRefusalTally before;
+  ChunkDispatcher_TakeRefusalTally(&before);
   EXPECT_TRUE(Resource_LoadFile("Envs\\Refuse.pc")) << "a refused chunk does not fail the file";
-  EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("FOG ")), 3u);
-  EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("BLUE")), 0u);
-  EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("ZZZZ")), 0u) << "not a table tag";
-  EXPECT_EQ(ChunkDispatcher_TotalRefused(), 3u);
+  EXPECT_EQ(rec.Ids(), std::vector<uint32_t>{7});
+
+  struct Row {
+    const char* tag;
+    uint32_t refused;
+    const char* said;  // the one line of the file (null: the handler's own)
+  } rows[] = {
+      {"FOG ", 3, "refused by its reader (version 1)"},
+      {"BLUE", 2, "version 1 is not read (only version 0 is)"},
+      {"FSX2", 2, nullptr},
+      {"mhdr", 2, "version 4 is not read"},
+  };
+  auto linesOf = [](const char* tag) {
+    const std::string quoted = std::string("chunk \"") + tag + "\"";
+    uint32_t n = 0;
+    for (const std::string& l : g_log)
+      if (l.find(quoted) != std::string::npos) {
+        EXPECT_NE(l.find("Envs\\Refuse.pc"), std::string::npos) << l;
+        ++n;
+      }
+    return n;
+  };
+  uint64_t total = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.tag);
+    EXPECT_EQ(ChunkDispatcher_RefusedCount(Tag(r.tag)), r.refused);
+    total += r.refused;
+    EXPECT_EQ(linesOf(r.tag), r.said ? 1u : 0u);
+    if (r.said) {
+      EXPECT_TRUE(DispatchLogHas(r.said));
+    }
+  }
+  EXPECT_EQ(ChunkDispatcher_TotalRefused(), total);
   EXPECT_EQ(ChunkDispatcher_TotalSkipped(), 0u);
+  EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("ZZZZ")), 0u) << "nothing refused under that tag";
+
+  // The counts since the tally, in one line.
+  g_log.clear();
+  ChunkDispatcher_PrintRefusalsSince(before, "Level Envs/Refuse.pc");
+  ASSERT_EQ(g_log.size(), 1u);
+  EXPECT_EQ(g_log[0], "Level Envs/Refuse.pc: chunks refused: \"FOG \" 3, \"FSX2\" 2, \"BLUE\" 2, \"mhdr\" 2\n");
+
+  // A second processing of the file is a new file: its first refusals say
+  // why again; the tally since then holds that load only.
+  ChunkDispatcher_TakeRefusalTally(&before);
+  g_log.clear();
+  EXPECT_TRUE(Resource_LoadFile("Envs\\Refuse.pc"));
+  for (const Row& r : rows) EXPECT_EQ(linesOf(r.tag), r.said ? 1u : 0u) << r.tag;
+  g_log.clear();
+  ChunkDispatcher_PrintRefusalsSince(before, "Again");
+  ASSERT_EQ(g_log.size(), 1u);
+  EXPECT_NE(g_log[0].find("\"FOG \" 3,"), std::string::npos) << g_log[0];
+
+  // Nothing refused since: no line.
+  ChunkDispatcher_TakeRefusalTally(&before);
+  g_log.clear();
+  ChunkDispatcher_PrintRefusalsSince(before, "Quiet");
+  EXPECT_TRUE(g_log.empty());
+
   ChunkDispatcher_Reset();
   EXPECT_EQ(ChunkDispatcher_TotalRefused(), 0u);
   EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("FOG ")), 0u);
+  EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("mhdr")), 0u);
 }
 
 TEST_F(DispatcherTest, InterfaceTextNamesAreConfined) {

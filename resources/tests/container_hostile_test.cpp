@@ -3,6 +3,7 @@
 // the file's own, and leave the slot free. Meant for the sanitizer build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -244,6 +245,15 @@ TEST(ProbeOfContainers, RefusesDecodeErrorsAndImpossibleDecodedSizes) {
       {"Huffman decoded size 0", PatchU32(ContainerWriter_Cmp(p), 12, 0), "decoded size 0"},
       {"Huffman decoded size all ones", PatchU32(ContainerWriter_Cmp(p), 12, 0xFFFFFFFFu), "decoded size"},
       {"LZMA decoded size 0", lzmZero, "decoded size 0"},
+      // The declared size becomes the file's length: a stream that decodes
+      // to more or to fewer bytes is refused, not cut or padded.
+      {"zlib decoded size 4 short", PatchU32(ContainerWriter_Zlb(p), 16, uint32_t(p.size() - 4)),
+       "decodes to more than the"},
+      {"zlib decoded size 4 long", PatchU32(ContainerWriter_Zlb(p), 16, uint32_t(p.size() + 4)), "fewer than the"},
+      {"zlib blocks decoded size 4 short", PatchU32(ContainerWriter_Zbb(p, 1 << 20), 12, uint32_t(p.size() - 4)),
+       "decode to more than the"},
+      {"zlib blocks decoded size 4 long", PatchU32(ContainerWriter_Zbb(p, 1 << 20), 12, uint32_t(p.size() + 4)),
+       "fewer than the"},
   };
   for (const ProbeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,4 +276,34 @@ TEST(ProbeOfContainers, RefusesDecodeErrorsAndImpossibleDecodedSizes) {
   EXPECT_TRUE(ResFile_Probe(slot));
   ResFile_Close(slot, nullptr);
   EXPECT_EQ(ResFile_OpenCount(), 0);
+}
+
+// A file larger than what the decoder works ahead at open fails where the
+// stream passes its declared size: the read there fails, said once, instead
+// of the chunks past the size vanishing.
+TEST(ProbeOfContainers, AShortDeclaredSizeFailsTheReadThatPassesIt) {
+  TestRoots roots;
+  const Bytes& p = Payload();
+  for (const bool blocks : {false, true}) {
+    SCOPED_TRACE(blocks ? "zlib blocks" : "zlib");
+    const Bytes file = blocks ? PatchU32(ContainerWriter_Zbb(p, 8000), 12, uint32_t(p.size() / 2))
+                              : PatchU32(ContainerWriter_Zlb(p), 16, uint32_t(p.size() / 2));
+    ASSERT_TRUE(roots.WriteGameFile("Probe/half.pc", file.data(), file.size()));
+    gLog.clear();
+    Log_SetHook(HostileCaptureLog);
+    const int32_t slot = ResFile_Open("Probe/half.pc", false);
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(ResFile_Probe(slot));
+    Bytes got(p.size() - 8);
+    uint64_t read = 0;
+    for (;;) {
+      const uint32_t piece = uint32_t(std::min<uint64_t>(1000, got.size() - read));
+      if (piece == 0 || !ResFile_Read(slot, got.data() + read, piece)) break;
+      read += piece;
+    }
+    ResFile_Close(slot, nullptr);
+    Log_SetHook(nullptr);
+    EXPECT_LT(read, p.size() / 2) << "nothing past the declared size is delivered";
+    EXPECT_NE(gLog.find("more than the " + std::to_string(p.size() / 2) + " bytes"), std::string::npos) << gLog;
+  }
 }

@@ -222,6 +222,31 @@ TEST_F(EntityChunkTest, DynamicGuidCounterMovesPastLoadedGuids) {
   EXPECT_EQ(fake.counter, 10000006u);
 }
 
+// Every "ENTI" is written as version 0; another version is refused before
+// anything is created, and says so.
+TEST_F(EntityChunkTest, OnlyVersionZeroIsRead) {
+  Console_Init();
+  for (uint32_t version : {1u, 2u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(version);
+    EntityChunk_ForgetRefusals();
+    const uint32_t before = Console_RingLineCount();
+    ChunkBuilder b;
+    b.FileHeader().Begin("ENTI", version, 0, {40, 97}).U32(1).End().EndMarker();
+    EXPECT_FALSE(LoadFile(b.Take()));
+    ASSERT_EQ(Console_RingLineCount(), before + 1);
+    char line[256];
+    Wide_ToUtf8(Console_RingLine(before), line, sizeof line);
+    EXPECT_NE(std::string(line).find("GUID 40 of class 97"), std::string::npos) << line;
+    EXPECT_NE(std::string(line).find("version " + std::to_string(version) + " is not read (only version 0 is)"),
+              std::string::npos)
+        << line;
+  }
+  EXPECT_TRUE(fake.createdIndices.empty());
+  EXPECT_TRUE(fake.runtimeCreated.empty());
+  EXPECT_TRUE(Load(0, 41, 97)) << "version 0 loads";
+  Console_Shutdown();
+}
+
 TEST_F(EntityChunkTest, SizeBeyondTheFileIsRefusedWithoutAllocating) {
   ChunkBuilder b;
   b.FileHeader().Begin("ENTI", 0, 0, {1, 7}).U32(1).EndWithSize(0x7FFFFFF0u);

@@ -81,7 +81,7 @@ class RecordingSaves : public SavedStateServices {
   void SaveEntities(ChunkWriter* w) override {
     const uint32_t extra[2] = {0, 0};
     for (uint32_t e : state.entities) {
-      ChunkWriter_BeginChunk(w, ChunkTag("ENTI"), 1, 0, extra, 2);
+      ChunkWriter_BeginChunk(w, ChunkTag("ENTI"), 0, 0, extra, 2);
       ChunkWriter_WriteU32(w, e);
       ChunkWriter_EndChunk(w);
     }

@@ -3,12 +3,12 @@
 #include <new>
 
 #include "animation/character/anim_set_grid.h"
-#include "app/console.h"
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/text/log_hook.h"
+#include "foundation/text/text_format.h"
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_header.h"
 #include "game/flow/services/frontend_service.h"
-#include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 
 namespace {
@@ -24,6 +24,29 @@ bool LevelNav_SkipRecords(ChunkReader* s, uint64_t count, uint64_t bytes) {
   if (count * bytes > ChunkReader_BytesAvailable(s)) return false;
   s->Skip(uint32_t(count * bytes));
   return true;
+}
+
+// The highest "mhdr" version whose entries are read.
+constexpr uint32_t kHookMhdrNewestVersion = 3;
+
+// A chunk of a version its reader does not take: one line per tag and file.
+void LevelChunkHook_RefuseVersion(ChunkReader* s, uint32_t tag, uint32_t version, const char* known) {
+  char why[96];
+  String_Format(why, "version %u is not read (%s); chunk refused", sizeof why, 1, version, known);
+  ChunkDispatcher_ReportRefusal(s, tag, why);
+}
+
+// After a reader answered: a refusal it reported itself is counted, one it
+// left unsaid is reported once per file.
+void LevelChunkHook_Answered(ChunkReader* s, const ChunkHeader& h, bool ok, uint32_t said) {
+  if (ok) return;
+  if (Log_ThreadMessageCount() != said) {
+    ChunkDispatcher_CountRefusal(h.Tag());
+    return;
+  }
+  char why[64];
+  String_Format(why, "refused by its reader (version %u)", sizeof why, 1, h.Version());
+  ChunkDispatcher_ReportRefusal(s, h.Tag(), why);
 }
 
 }  // namespace
@@ -66,8 +89,14 @@ bool LevelChunkHook_Handle(ChunkHeader* header, ChunkReader* stream) {
     return false;
   if (!ChunkReader_ReadHeader(stream, header->words, kChunkDefaultHeaderSize)) return true;
   header->headerSize = kChunkDefaultHeaderSize;
+  const uint32_t version = header->Version();
+  const uint32_t said = Log_ThreadMessageCount();
   if (tag == kHookTagPasd) {
-    AnimSetGridChunk_Read(*header, stream);
+    if (version != kAnimGridChunkVersion) {
+      LevelChunkHook_RefuseVersion(stream, tag, version, "only version 2 is");
+    } else {
+      AnimSetGridChunk_Read(*header, stream);
+    }
   } else if (tag == kHookTagOinf) {
     FrontEndService_Get()->ObjectInfo_ReadChunk(stream, header->Version());
   } else if (tag == kHookTagDlcl) {
@@ -78,15 +107,14 @@ bool LevelChunkHook_Handle(ChunkHeader* header, ChunkReader* stream) {
       LevelDescList_Register(desc);
     } else {
       delete desc;
+      LevelChunkHook_Answered(stream, *header, false, said);
     }
   } else if (tag == kHookTagNavn) {
-    if (!LevelNavChunk_Skip(*header, stream)) {
-      const char* file = Loader_CurrentBaseName();
-      Console_PrintfNarrow("Level data (%s): \"navn\" chunk of version %u not read", file ? file : "?",
-                           header->Version());
-    }
+    if (!LevelNavChunk_Skip(*header, stream)) LevelChunkHook_RefuseVersion(stream, tag, version, "versions 0 to 3 are");
+  } else if (version > kHookMhdrNewestVersion) {
+    LevelChunkHook_RefuseVersion(stream, tag, version, "versions 0 to 3 are");
   } else {
-    LevelHeaderChunk_Read(*header, stream);
+    LevelChunkHook_Answered(stream, *header, LevelHeaderChunk_Read(*header, stream), said);
   }
   return true;
 }

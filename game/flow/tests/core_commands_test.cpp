@@ -24,11 +24,28 @@ class CoreCommandsTest : public GameFlowTestBase {
 };
 
 TEST_F(CoreCommandsTest, StartGameActsOnlyInTheFrontEndWithAName) {
-  EXPECT_TRUE(Exec("Core.StartGame Farm").empty());  // mode 0: nothing
-  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeStartup);
+  // Each refusal says why in one line and starts nothing.
+  struct Row {
+    int32_t mode;
+    const char* line;
+    const char* said;
+  } rows[] = {
+      {kTopModeStartup, "Core.StartGame Farm", "\"Farm\" not started: a level starts only from the front end (mode 4), "
+                                               "the game is in mode 0"},
+      {kTopModeInGame, "Core.StartGame Farm", "the game is in mode 1"},
+      {kTopModeFrontEnd, "Core.StartGame", "Core.StartGame: no level name given; not started"},
+      {kTopModeFrontEnd, "Core.StartGame ..\\x", "not a plain data path"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    GameFlow_Vars().mode = TopMode{r.mode, r.mode};
+    const std::vector<std::string> out = Exec(r.line);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NE(out[0].find(r.said), std::string::npos) << out[0];
+    EXPECT_EQ(GameFlow_Vars().mode.requested, r.mode);
+    EXPECT_STREQ(Level_CurrentPath(), "");
+  }
   InFrontEnd();
-  Exec("Core.StartGame");
-  EXPECT_EQ(GameFlow_Vars().mode.requested, kTopModeFrontEnd);
   const std::vector<std::string> help = Exec("Help Core.StartGame");
   ASSERT_FALSE(help.empty());
   EXPECT_EQ(help.back(), "Starts a single player game from the front end, using the given level name");

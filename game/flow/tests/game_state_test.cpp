@@ -4,15 +4,19 @@
 #include <cstring>
 
 #include "app/input/input_device.h"
+#include "app/console.h"
 #include "app/input/text_line.h"
 #include "game/flow/core_commands.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/levels/level_chunk_hook.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/async_loader.h"
+#include "resources/chunk_dispatcher.h"
+#include "tools/chunk_builder.h"
 
 class GameStateTest : public GameFlowTestBase {
  protected:
@@ -263,4 +267,51 @@ TEST_F(GameStateTest, JoinExitRedirectsAPendingLevelEndIntoTheEndState) {
   ASSERT_EQ(hud.pages.size(), 1u);
   EXPECT_EQ(hud.pages[0], 0x25AF8B28u);  // failure: the game-over page
   EXPECT_EQ(hud.keys[0], 9u);
+}
+
+// What the level load refused is said once the load is over: one line per
+// refused tag as the file is read, then the counts of the whole load. A
+// level file that cannot be loaded is named in one line.
+TEST_F(GameStateTest, ALevelLoadSaysWhatItRefusedAndWhatItCouldNotLoad) {
+  FlowTestGui gui;
+  GuiService_Install(&gui);
+  ToFrontEnd();
+  ChunkDispatcher_SetLevelChunkHook(&LevelChunkHook_Dispatch);
+  ChunkBuilder b;
+  b.FileHeader();
+  b.Begin("BLUE", 7).U32(1).End();
+  b.Begin("BLUE", 8).U32(2).End();
+  b.Begin("mhdr", 4).U32(0).End();
+  b.EndMarker();
+  const std::vector<uint8_t> level = b.Take();
+  ASSERT_TRUE(roots.WriteGameFile("Envs/Bad/Bad.pc", level.data(), level.size()));
+
+  struct Row {
+    const char* name;
+    std::vector<std::string> said;  // each in exactly one line
+  } rows[] = {
+      {"Bad\\Bad",
+       {"chunk \"BLUE\": version 7 is not read (only version 0 is)", "chunk \"mhdr\": version 4 is not read",
+        "Level Envs/Bad\\Bad.pc: chunks refused: \"BLUE\" 2, \"mhdr\" 1"}},
+      {"Gone\\Gone", {"Load: could not load Envs/Gone\\Gone.pc"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ToFrontEnd();
+    const std::string marker = std::string("test: starting ") + r.name;
+    Console_PrintfNarrow("%s", marker.c_str());
+    ASSERT_TRUE(Core_StartGame(r.name));
+    for (int i = 0; i < 40 && GameFlow_Vars().state.current != kGameStatePlaying; ++i) GameFlow_Frame();
+    std::vector<std::string> lines = Lines();
+    const auto from = std::find(lines.begin(), lines.end(), marker);
+    ASSERT_NE(from, lines.end()) << "the console ring kept the lines of this load";
+    lines.erase(lines.begin(), from);
+    for (const std::string& want : r.said) {
+      const auto n = std::count_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return l.find(want) != std::string::npos; });
+      EXPECT_EQ(n, 1) << want;
+    }
+    GameState_Request(kGameStateLeave);
+    for (int i = 0; i < 60 && GameFlow_Vars().mode.current != kTopModeFrontEnd; ++i) GameFlow_Frame();
+  }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/language_companion.h"
+#include "resources/resource_load.h"
 #include "resources/resource_context.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -270,6 +272,66 @@ TEST_F(LevelDataTest, NavBlocksAreSkipped) {
     LevelHeaderWriter_Chunk(b, e, 2);
     Feed(b);
     EXPECT_NE(LevelHeaders_Find(50 + version), nullptr) << version;
+  }
+}
+
+// Chunks the level-chunk hook's readers refuse are counted per tag, and the
+// first of each tag in a file says why in one line naming the file; a
+// reader that says why itself gets no second line.
+TEST_F(LevelDataTest, RefusedLevelChunksAreSaidOncePerTagAndFile) {
+  ChunkBuilder b;
+  b.FileHeader();
+  LevelHeaderWriterEntry e;
+  e.id = 70;
+  LevelHeaderWriter_Chunk(b, e, 4);
+  e.id = 71;
+  LevelHeaderWriter_Chunk(b, e, 9);
+  e.id = 72;
+  LevelHeaderWriter_Chunk(b, e, 3);  // read
+  LevelNavWriter_Chunk(b, 4, {}, 0);
+  LevelNavWriter_Chunk(b, 5, {}, 0);
+  b.Begin("pasd", 1, 0).U32(1).End();
+  LevelDescWriterOptions spoiled;
+  spoiled.check = 0x1234;
+  for (int i = 0; i < 2; ++i)
+    LevelDescWriter_Chunk(b, LevelDescWriter_Payload(LevelDescWriterRecord{1, 100, 0, kBp, 1}), key, spoiled);
+  b.EndMarker();
+  const std::vector<uint8_t> file = b.Take();
+  ASSERT_TRUE(roots.WriteGameFile("Envs/Hdr/Bad.hdr", file.data(), file.size()));
+  const size_t before = Lines().size();
+  EXPECT_TRUE(Resource_LoadFile("Envs/Hdr/Bad.hdr"));
+  EXPECT_EQ(LevelHeaders_Find(70), nullptr);
+  EXPECT_EQ(LevelHeaders_Find(71), nullptr);
+  EXPECT_NE(LevelHeaders_Find(72), nullptr);
+  std::vector<std::string> lines = Lines();
+  lines.erase(lines.begin(), lines.begin() + long(std::min(before, lines.size())));
+  struct Row {
+    const char* tag;
+    uint32_t refused;
+    const char* said;  // in the tag's one line
+  } rows[] = {
+      {"mhdr", 2, "version 4 is not read (versions 0 to 3 are)"},
+      {"navn", 2, "version 4 is not read (versions 0 to 3 are)"},
+      {"pasd", 1, "version 1 is not read (only version 2 is)"},
+      {"dlcl", 2, "check does not match"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.tag);
+    const uint32_t tag = uint32_t(uint8_t(r.tag[0])) | uint32_t(uint8_t(r.tag[1])) << 8 |
+                         uint32_t(uint8_t(r.tag[2])) << 16 | uint32_t(uint8_t(r.tag[3])) << 24;
+    EXPECT_EQ(ChunkDispatcher_RefusedCount(tag), r.refused);
+    const std::string quoted = std::string("\"") + r.tag + "\"";
+    std::vector<std::string> of;
+    for (const std::string& l : lines)
+      if (l.find(quoted) != std::string::npos) of.push_back(l);
+    // The descriptor reader says why for every chunk it refuses.
+    EXPECT_EQ(of.size(), std::string(r.tag) == "dlcl" ? 2u : 1u);
+    for (const std::string& l : of) {
+      EXPECT_NE(l.find(r.said), std::string::npos) << l;
+      if (std::string(r.tag) != "dlcl") {
+        EXPECT_NE(l.find("Envs/Hdr/Bad.hdr"), std::string::npos) << l;
+      }
+    }
   }
 }
 
