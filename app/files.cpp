@@ -226,6 +226,16 @@ bool MappedFile_Read(int32_t slot, void* dst, uint32_t len) {
   // copy lies past its end and fails here.
   if (uint64_t(m->position) + len > m->size) return false;
   uint8_t* out = static_cast<uint8_t*>(dst);
+  // A large read of a file is copied by the system straight from its file
+  // cache: copying it out of the view would first walk the view's small
+  // pages one by one, at about a third of the speed of a memory copy. The
+  // view stays where it is, for the small reads that follow. A short read
+  // leaves the position just after the bytes copied.
+  if (len >= kMappedFileDirectRead && !(m->flags & kMappedFileMemory)) {
+    const int64_t got = PlatFs_ReadAt(m->fd, out, len, m->position);
+    if (got > 0) m->position += uint32_t(got);
+    return got == int64_t(len);
+  }
   // The range was checked as a whole above; a failed remap part-way leaves
   // the position just after the bytes copied so far.
   while (len > 0) {

@@ -39,6 +39,9 @@ bool Files_SetWorkingFolder(char* why = nullptr, uint32_t whySize = 0);
 
 constexpr int32_t kMappedFileSlots = 12;
 constexpr uint32_t kMappedFileWindow = 0x2000000;  // 32 MB
+// Reads of a file slot from this many bytes up are read from the file
+// instead of copied out of the view.
+constexpr uint32_t kMappedFileDirectRead = 64u * 1024;
 
 enum MappedFileFlags : uint32_t {
   kMappedFileMemory = 1u << 0,  // the slot holds a memory buffer, not a file
@@ -88,11 +91,13 @@ MappedFile* MappedFile_Record(int32_t slot);
 
 // The read fast path: when [position, position + len) lies inside the
 // current view (a memory slot's view is its whole buffer), copies it,
-// advances the position and answers true. Otherwise nothing happens and the
-// caller takes MappedFile_Read, which remaps. A free slot has no view.
+// advances the position and answers true. Otherwise (and for a large read
+// of a file) nothing happens and the caller takes MappedFile_Read, which
+// remaps or reads the file. A free slot has no view.
 inline bool MappedFile_ReadInView(MappedFile* m, void* dst, uint32_t len) {
   uint32_t pos = m->position;
   if (!m->view || pos < m->viewStart || uint64_t(pos) + len > m->viewEnd) return false;
+  if (len >= kMappedFileDirectRead && !(m->flags & kMappedFileMemory)) return false;
   const uint8_t* src = m->view + (pos - m->viewStart);
   uint8_t* out = static_cast<uint8_t*>(dst);
   // The chunk readers' fields are 1 to 16 bytes: two overlapping fixed-size

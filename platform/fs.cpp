@@ -189,11 +189,15 @@ int32_t PlatFs_Open(const char* hostPath, PlatFsMode mode) {
 
 bool PlatFs_Close(int32_t fd) { return fd >= 0 && close(fd) == 0; }
 
-int64_t PlatFs_Read(int32_t fd, void* dst, uint64_t len) {
+namespace {
+
+// Reads until len bytes or the end of the file: at the descriptor's
+// position when `at` is null, else at *at (the position is left alone).
+int64_t ReadFully(int32_t fd, void* dst, uint64_t len, const uint64_t* at) {
   uint8_t* out = static_cast<uint8_t*>(dst);
   uint64_t done = 0;
   while (done < len) {
-    ssize_t n = read(fd, out + done, len - done);
+    ssize_t n = at ? pread(fd, out + done, len - done, off_t(*at + done)) : read(fd, out + done, len - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -202,6 +206,14 @@ int64_t PlatFs_Read(int32_t fd, void* dst, uint64_t len) {
     done += uint64_t(n);
   }
   return int64_t(done);
+}
+
+}  // namespace
+
+int64_t PlatFs_Read(int32_t fd, void* dst, uint64_t len) { return ReadFully(fd, dst, len, nullptr); }
+
+int64_t PlatFs_ReadAt(int32_t fd, void* dst, uint64_t len, uint64_t offset) {
+  return ReadFully(fd, dst, len, &offset);
 }
 
 int64_t PlatFs_Write(int32_t fd, const void* src, uint64_t len) {

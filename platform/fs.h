@@ -42,6 +42,9 @@ int32_t PlatFs_Open(const char* hostPath, PlatFsMode mode);
 bool PlatFs_Close(int32_t fd);
 // Reads until len bytes or the end of the file; -1 on an error.
 int64_t PlatFs_Read(int32_t fd, void* dst, uint64_t len);
+// Reads until len bytes or the end of the file, starting at `offset`,
+// without moving the descriptor's position; -1 on an error.
+int64_t PlatFs_ReadAt(int32_t fd, void* dst, uint64_t len, uint64_t offset);
 // Writes all len bytes; -1 on an error (some bytes may have been written).
 int64_t PlatFs_Write(int32_t fd, const void* src, uint64_t len);
 // whence: 0 from the start, 1 from the current position, 2 from the end.

@@ -101,6 +101,45 @@ TEST_F(MappedFiles, ReadsAcrossTheWindowBoundaryAndRefusesPastTheEnd) {
   EXPECT_FALSE(MappedFile_Read(3, buf, 1));
 }
 
+// Large reads are read from the file rather than copied out of the view:
+// the same bytes, the same position rules, across a window boundary too.
+TEST_F(MappedFiles, LargeReadsGiveTheViewsBytes) {
+  const uint64_t size = 40ull * 1024 * 1024;
+  const uint64_t boundary = kMappedFileWindow;
+  const uint32_t len = kMappedFileDirectRead * 2;
+  const uint64_t start = boundary - len / 2;
+  Sparse("Big/Large.bin", size, {{start, "head"}, {boundary - 2, "<|>"}, {start + len - 4, "tail"}, {size - 4, "last"}});
+  ASSERT_TRUE(MappedFile_Open(2, "big/large.bin"));
+  const MappedFile* m = MappedFile_Get(2);
+  ASSERT_TRUE(MappedFile_SetPosition(2, uint32_t(start)));
+  std::vector<char> big(len + 1, '-');
+  ASSERT_TRUE(MappedFile_Read(2, big.data(), len));
+  EXPECT_EQ(std::string(big.data(), 4), "head");
+  EXPECT_EQ(std::string(big.data() + len / 2 - 2, 3), "<|>");
+  EXPECT_EQ(std::string(big.data() + len - 4, 4), "tail");
+  EXPECT_EQ(big[len], '-') << "nothing past the length";
+  EXPECT_EQ(MappedFile_Position(2), uint32_t(start + len));
+
+  // A small read after it is served by the view at the new position.
+  char word[5] = {};
+  ASSERT_TRUE(MappedFile_SetPosition(2, uint32_t(size - 4)));
+  ASSERT_TRUE(MappedFile_Read(2, word, 4));
+  EXPECT_STREQ(word, "last");
+  EXPECT_EQ(m->viewStart, kMappedFileWindow);
+
+  // Past the end: refused, nothing copied, the position kept.
+  const uint32_t from = uint32_t(size - len + 1);
+  ASSERT_TRUE(MappedFile_SetPosition(2, from));
+  big.assign(len + 1, '-');
+  EXPECT_FALSE(MappedFile_Read(2, big.data(), len));
+  EXPECT_EQ(big[0], '-');
+  EXPECT_EQ(MappedFile_Position(2), from);
+  // Exactly to the end succeeds.
+  ASSERT_TRUE(MappedFile_SetPosition(2, from - 1));
+  ASSERT_TRUE(MappedFile_Read(2, big.data(), len));
+  EXPECT_EQ(std::string(big.data() + len - 4, 4), "last");
+}
+
 TEST_F(MappedFiles, OpenRefusals) {
   ASSERT_TRUE(roots.WriteGameFile("empty.bin", "", 0));
   ASSERT_TRUE(roots.WriteGameFile("small.bin", "abc"));

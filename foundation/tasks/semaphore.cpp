@@ -22,6 +22,9 @@ struct SemaphoreState {
   std::mutex mutex;
   std::condition_variable cond;
   std::atomic<uint64_t> word{0};
+  // Sleepers notified that have not yet come back from their wait (under
+  // the mutex).
+  int32_t woken = 0;
 };
 
 namespace {
@@ -115,7 +118,10 @@ void Semaphore_Wait(Semaphore* sem) {
   // From spinner to sleeper in one step, under the mutex.
   std::unique_lock<std::mutex> lock(s->mutex);
   s->word.fetch_add(kSemaphoreSleeper - kSemaphoreSpinner, std::memory_order_seq_cst);
-  while (!Semaphore_TakeOne(s)) s->cond.wait(lock);
+  while (!Semaphore_TakeOne(s)) {
+    s->cond.wait(lock);
+    if (s->woken > 0) --s->woken;
+  }
   s->word.fetch_sub(kSemaphoreSleeper, std::memory_order_release);
 }
 
@@ -131,10 +137,17 @@ bool Semaphore_Signal(Semaphore* sem) {
     if (s->word.compare_exchange_weak(w, w + 1, std::memory_order_seq_cst, std::memory_order_relaxed)) return true;
   }
   std::lock_guard<std::mutex> lock(s->mutex);
-  s->word.fetch_add(1, std::memory_order_seq_cst);
+  w = s->word.fetch_add(1, std::memory_order_seq_cst) + 1;
   // Signalled under the mutex so the state cannot be destroyed between the
-  // count change and the wake-up.
-  s->cond.notify_one();
+  // count change and the wake-up. A sleeper already notified and not yet
+  // back takes this signal too (it looks at the count before it sleeps
+  // again), so it is not woken for twice: on a busy machine, where woken
+  // threads wait for a processor, every signal would otherwise wake one
+  // more sleeper.
+  if (Semaphore_SleepersOf(w) > s->woken && Semaphore_CountOf(w) > Semaphore_SpinnersOf(w) + s->woken) {
+    ++s->woken;
+    s->cond.notify_one();
+  }
   return true;
 }
 

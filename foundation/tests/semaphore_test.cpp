@@ -93,6 +93,31 @@ TEST(Semaphore, ManyProducersAndConsumersBalance) {
   EXPECT_FALSE(Semaphore_TryWait(&s));
 }
 
+// Signals in a burst while threads sleep: a signal that finds a sleeper
+// already notified (and not yet back) counts on it, so each signal must
+// still end in exactly one waiter leaving, in rounds smaller and larger
+// than the sleepers.
+TEST(Semaphore, BurstsWakeOneSleeperPerSignal) {
+  Semaphore s(0);
+  constexpr int kSleepers = 4;
+  std::atomic<int> left{0};
+  std::thread threads[kSleepers];
+  for (auto& t : threads) t = std::thread([&] {
+    Semaphore_Wait(&s);
+    left++;
+  });
+  WaitForWaiters(s, kSleepers);
+  Semaphore_Signal(&s);
+  Semaphore_Signal(&s);
+  while (left.load() != 2) std::this_thread::yield();
+  WaitForWaiters(s, kSleepers - 2);
+  EXPECT_EQ(Semaphore_Count(&s), 0);
+  for (int i = 0; i < kSleepers; i++) Semaphore_Signal(&s);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(left.load(), kSleepers);
+  EXPECT_EQ(Semaphore_Count(&s), 2) << "the signals nobody took stay counted";
+}
+
 TEST(Semaphore, ConstructReplacesAndDestroyClears) {
   Semaphore s;
   EXPECT_EQ(s.state, nullptr);
