@@ -351,6 +351,12 @@ bool UserFile_Rename(const char* fromRelPath, const char* toRelPath) {
   return true;
 }
 
+bool UserFile_MoveAside(const char* relPath) {
+  if (!relPath || UserFile_Probe(relPath, nullptr) == kUserFileAbsent) return true;
+  const std::string bad = std::string(relPath) + ".bad";
+  return UserFile_Rename(relPath, bad.c_str());
+}
+
 bool UserFile_Remove(const char* relPath) {
   char path[kUserPathSize];
   if (!UserFolder_MakePath(relPath, path)) return false;

@@ -71,6 +71,10 @@ UserFileState UserFile_Probe(const char* relPath, UserFileInfo* info);
 // Renames a user file (or whatever node is there) in one step, replacing
 // what is at `toRelPath`; false when it cannot.
 bool UserFile_Rename(const char* fromRelPath, const char* toRelPath);
+// Moves what is at a user path (a file that was not read, or a folder, FIFO
+// or link in its place) to "<path>.bad", replacing an older one, so that the
+// next write of the path keeps it. True when moved or when nothing is there.
+bool UserFile_MoveAside(const char* relPath);
 // Removes a user file; false when it did not exist or cannot be removed.
 bool UserFile_Remove(const char* relPath);
 

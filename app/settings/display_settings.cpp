@@ -22,6 +22,9 @@ struct DisplayState {
   int32_t resolutionIndex = 0;
   int32_t appliedShadow = -1;
   int32_t appliedAnisotropy = -1;
+  // The last read found something it did not read in the file's place:
+  // the next write moves it to "<file>.bad" first.
+  bool fileSetAside = false;
 };
 DisplayState g_displayState;
 
@@ -187,6 +190,7 @@ void DisplaySettings_Read() {
     return;
   }
   if (SettingsReader_Load(&reader)) {
+    g_displayState.fileSetAside = false;
     DisplayReadFile(&reader);
     sv.OptionsPage_SetWorkingValues(s);
     s.changed |= kDisplayChangedAllRead;
@@ -200,6 +204,7 @@ void DisplaySettings_Read() {
     // What stood in the file's place is named; only a truly absent file
     // reads as "no" file.
     const bool absent = std::strcmp(reader.failReason, "absent") == 0;
+    g_displayState.fileSetAside = !absent;
     if (sv.Benchmark_IsActive()) {
       DisplaySettings_Apply();
       if (!absent) Console_PrintfNarrow("Display settings: %s is %s; defaults", kDisplaySettingsFile, reader.failReason);
@@ -255,6 +260,15 @@ bool DisplaySettings_Write() {
   char text[kDisplayFileBuffer];
   DisplaySettings_Format(text, sizeof text);
   const uint32_t n = uint32_t(std::strlen(text));
+  if (g_displayState.fileSetAside) {
+    // What stood in the file's place was not read: it is kept, not replaced.
+    if (!UserFile_MoveAside(kDisplaySettingsFile)) {
+      Console_PrintfNarrow("Display settings: %s cannot be set aside; it is not written over", kDisplaySettingsFile);
+      return false;
+    }
+    g_displayState.fileSetAside = false;
+    Console_PrintfNarrow("Display settings: the unread %s is kept as %s.bad", kDisplaySettingsFile, kDisplaySettingsFile);
+  }
   return UserFile_Write(n, text, kDisplaySettingsFile);
 }
 

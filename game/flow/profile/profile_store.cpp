@@ -103,11 +103,9 @@ void ProfileStore_NoteTrailing(const char* path, uint32_t want) {
 bool ProfileStore_SetAsideUnread(int32_t slot, const char* path) {
   ProfileStoreState& s = g_profileStore;
   if (slot < 0 || slot >= 2 || !s.slotSetAside[slot]) return true;
-  char bad[kProfilePathSize + 8];
-  std::snprintf(bad, sizeof bad, "%s.bad", path);
-  if (UserFile_Probe(path, nullptr) == kUserFileAbsent || UserFile_Rename(path, bad)) {
+  if (UserFile_MoveAside(path)) {
     s.slotSetAside[slot] = 0;
-    Console_PrintfNarrow("Profile: the unread %s is kept as %s", path, bad);
+    Console_PrintfNarrow("Profile: the unread %s is kept as %s.bad", path, path);
     return true;
   }
   Console_PrintfNarrow("Profile: %s cannot be set aside; it is not written over", path);
