@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -369,12 +368,7 @@ TEST_P(DisplaySettingsFileTest, WhatStandsInTheFilesPlaceIsNamedAndKept) {
       break;
     case SettingsDamage::kModeZero: {
       WriteSettings(Section("DisplayMode = 2\r\n"));
-      fs::permissions(path, fs::perms::none);
-      std::ifstream probe(path);
-      if (probe.is_open()) {
-        fs::permissions(path, fs::perms::owner_all);
-        GTEST_SKIP() << "this account reads files of mode 000 (root)";
-      }
+      if (!TestRoots::MakeUnreadable(path)) GTEST_SKIP() << "this account reads files of mode 000 (root)";
       break;
     }
   }
@@ -395,7 +389,7 @@ TEST_P(DisplaySettingsFileTest, WhatStandsInTheFilesPlaceIsNamedAndKept) {
   if (c.damage == SettingsDamage::kTooBig) {
     EXPECT_EQ(TestRoots::ReadFile(path + ".bad"), before);
   }
-  if (c.damage == SettingsDamage::kModeZero) fs::permissions(path + ".bad", fs::perms::owner_all);
+  if (c.damage == SettingsDamage::kModeZero) TestRoots::MakeReadable(path + ".bad");
 }
 
 const SettingsFileCase kSettingsFileCases[] = {

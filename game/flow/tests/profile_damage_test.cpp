@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -102,12 +101,7 @@ TEST_P(UnreadSlotTest, IsNamedKeptAndSetAsideBeforeTheSlotIsWritten) {
   switch (c.damage) {
     case SlotDamage::kModeZero: {
       ASSERT_TRUE(TestRoots::WriteFile(path, kOldBytes.data(), kOldBytes.size()));
-      fs::permissions(path, fs::perms::none);
-      std::ifstream probe(path, std::ios::binary);
-      if (probe.is_open()) {
-        fs::permissions(path, fs::perms::owner_all);
-        GTEST_SKIP() << "this account reads files of mode 000 (root)";
-      }
+      if (!TestRoots::MakeUnreadable(path)) GTEST_SKIP() << "this account reads files of mode 000 (root)";
       break;
     }
     case SlotDamage::kEmpty:
@@ -151,7 +145,7 @@ TEST_P(UnreadSlotTest, IsNamedKeptAndSetAsideBeforeTheSlotIsWritten) {
   EXPECT_EQ(Count("Profile: the unread " + rel + " is kept as " + rel + ".bad"), 1) << Said();
   EXPECT_EQ(fs::symlink_status(bad).type(), type);
   if (c.damage == SlotDamage::kModeZero) {
-    fs::permissions(bad, fs::perms::owner_all);
+    TestRoots::MakeReadable(bad);
     EXPECT_EQ(TestRoots::ReadFile(bad), kOldBytes);
   }
   EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
