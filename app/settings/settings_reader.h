@@ -56,9 +56,9 @@ struct SettingsReader {
   SettingsEnumeration* enums = nullptr;
   uint32_t enumCount = 0;
   uint32_t enumCapacity = 0;
-  // Why the file did not load, for the caller's message: "absent", "empty"
-  // is not a reason (an empty file loads), "a FIFO", "a folder", "a link to
-  // a device", "a file that cannot be read", "too big (N bytes, at most M)".
+  // Why the file did not load, for the caller's message: "absent", "a
+  // FIFO", "a folder", "a link to a device", "a file that cannot be read",
+  // "too big (N bytes, at most M)". Empty while loaded (an empty file loads).
   char failReason[80] = {};
 };
 

@@ -69,9 +69,9 @@ void ProfileStore_KeepRejectedSlot0(const char* path) {
 }
 
 // A load that read nothing, or less than the slot holds: say why. A file
-// that is there but was not read is set aside before the slot is written.
-// False when the file was absent (the slot may be made afresh).
-bool ProfileStore_NoteUnread(const char* path, int32_t slot, uint32_t got, uint32_t want) {
+// that is there but was not read is set aside before the slot is written;
+// an absent one says nothing (the slot may be made afresh).
+void ProfileStore_NoteUnread(const char* path, int32_t slot, uint32_t got, uint32_t want) {
   ProfileStoreState& s = g_profileStore;
   if (got != 0) {
     if (slot == 0) {
@@ -80,13 +80,12 @@ bool ProfileStore_NoteUnread(const char* path, int32_t slot, uint32_t got, uint3
     } else {
       Console_PrintfNarrow("Profile: %s is short (%u of %u bytes)", path, got, want);
     }
-    return true;
+    return;
   }
   UserFileInfo info;
-  if (UserFile_Probe(path, &info) == kUserFileAbsent) return false;
+  if (UserFile_Probe(path, &info) == kUserFileAbsent) return;
   if (slot >= 0 && slot < 2) s.slotSetAside[slot] = 1;
   Console_PrintfNarrow("Profile: %s is %s; not read, set aside as .bad before a write", path, info.what);
-  return true;
 }
 
 // Bytes behind what a slot holds are not read: say so.
