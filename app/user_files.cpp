@@ -1,6 +1,7 @@
 #include "app/user_files.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -268,6 +269,92 @@ int64_t UserFile_Size(const char* relPath) {
   int64_t s = PlatFs_Size(fd);
   PlatFs_Close(fd);
   return s;
+}
+
+namespace {
+
+const char* UserFileNodeName(PlatFsNodeType t) {
+  switch (t) {
+    case kPlatFsNodeNone: return "nothing";
+    case kPlatFsNodeFile: return "a file";
+    case kPlatFsNodeDir: return "a folder";
+    case kPlatFsNodeLink: return "a link";
+    case kPlatFsNodeFifo: return "a FIFO";
+    case kPlatFsNodeDevice: return "a device";
+    case kPlatFsNodeSocket: return "a socket";
+  }
+  return "something else";
+}
+
+}  // namespace
+
+UserFileState UserFile_Probe(const char* relPath, UserFileInfo* info) {
+  UserFileInfo local;
+  UserFileInfo& out = info ? *info : local;
+  out = UserFileInfo{};
+  char path[kUserPathSize];
+  if (!UserFolder_MakePath(relPath, path)) {
+    std::snprintf(out.what, sizeof out.what, "a refused path");
+    return out.state;
+  }
+  const PlatFsNodeType type = PlatFs_NodeType(path, false);
+  if (type == kPlatFsNodeNone) {
+    std::snprintf(out.what, sizeof out.what, "absent");
+    return out.state;
+  }
+  if (type == kPlatFsNodeLink) {
+    // Links are never read through: what they lead to only names them.
+    const PlatFsNodeType target = PlatFs_NodeType(path, true);
+    if (target == kPlatFsNodeNone) {
+      std::snprintf(out.what, sizeof out.what, "a link that leads nowhere");
+    } else {
+      std::snprintf(out.what, sizeof out.what, "a link to %s", UserFileNodeName(target));
+    }
+    out.state = kUserFileNotRegular;
+    return out.state;
+  }
+  if (type != kPlatFsNodeFile) {
+    std::snprintf(out.what, sizeof out.what, "%s", UserFileNodeName(type));
+    out.state = kUserFileNotRegular;
+    return out.state;
+  }
+  const int32_t fd = PlatFs_Open(path, kPlatFsRead);
+  if (fd < 0) {
+    std::snprintf(out.what, sizeof out.what, "a file that cannot be read");
+    out.state = kUserFileUnreadable;
+    return out.state;
+  }
+  out.size = PlatFs_Size(fd);
+  PlatFs_Close(fd);
+  if (out.size < 0) {
+    std::snprintf(out.what, sizeof out.what, "a file whose size cannot be read");
+    out.state = kUserFileUnreadable;
+    return out.state;
+  }
+  if (out.size == 0) {
+    std::snprintf(out.what, sizeof out.what, "empty");
+  } else {
+    std::snprintf(out.what, sizeof out.what, "a file of %lld bytes", static_cast<long long>(out.size));
+  }
+  out.state = kUserFileReadable;
+  return out.state;
+}
+
+bool UserFile_Rename(const char* fromRelPath, const char* toRelPath) {
+  char from[kUserPathSize];
+  char to[kUserPathSize];
+  if (!UserFolder_MakePath(fromRelPath, from) || !UserFolder_MakePath(toRelPath, to)) return false;
+  if (!PlatFs_Rename(from, to)) return false;
+  std::string folder(to);
+  const size_t slash = folder.rfind('/');
+  if (slash != std::string::npos && slash > 0) PlatFs_FlushDir(folder.substr(0, slash).c_str());
+  return true;
+}
+
+bool UserFile_MoveAside(const char* relPath) {
+  if (!relPath || UserFile_Probe(relPath, nullptr) == kUserFileAbsent) return true;
+  const std::string bad = std::string(relPath) + ".bad";
+  return UserFile_Rename(relPath, bad.c_str());
 }
 
 bool UserFile_Remove(const char* relPath) {

@@ -47,8 +47,34 @@ bool DocumentsFile_MakePath(const char* relPath, char* out, uint32_t outSize);
 // read; *bytesRead (when given) then holds the count, fewer than size for
 // a short file. False (*bytesRead 0) when it cannot be opened or read.
 bool UserFile_Read(uint32_t size, void* buffer, const char* relPath, uint32_t* bytesRead);
-// The size of a user file, or -1 when it does not exist.
+// The size of a user file, or -1 when it is absent or cannot be read
+// (UserFile_Probe tells the two apart).
 int64_t UserFile_Size(const char* relPath);
+
+// What is at a user path, as far as reading it goes. Only an absent file may
+// be made afresh; whatever else is there and cannot be read is kept.
+enum UserFileState : int32_t {
+  kUserFileAbsent = 0,      // nothing there (or a refused path)
+  kUserFileReadable = 1,    // a regular file that opens for reading
+  kUserFileUnreadable = 2,  // a regular file that does not open
+  kUserFileNotRegular = 3,  // a folder, FIFO, device, socket or link: never read
+};
+struct UserFileInfo {
+  UserFileState state = kUserFileAbsent;
+  int64_t size = -1;  // bytes of a readable file
+  char what[64] = {};  // for messages: "absent", "empty", "a FIFO", "a link to a device", ...
+};
+//   UserFileInfo info;
+//   if (UserFile_Probe("Quillfen/settings.ini", &info) != kUserFileReadable)
+//     Console_PrintfNarrow("Quillfen/settings.ini is %s", info.what);
+UserFileState UserFile_Probe(const char* relPath, UserFileInfo* info);
+// Renames a user file (or whatever node is there) in one step, replacing
+// what is at `toRelPath`; false when it cannot.
+bool UserFile_Rename(const char* fromRelPath, const char* toRelPath);
+// Moves what is at a user path (a file that was not read, or a folder, FIFO
+// or link in its place) to "<path>.bad", replacing an older one, so that the
+// next write of the path keeps it. True when moved or when nothing is there.
+bool UserFile_MoveAside(const char* relPath);
 // Removes a user file; false when it did not exist or cannot be removed.
 bool UserFile_Remove(const char* relPath);
 

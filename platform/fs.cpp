@@ -274,6 +274,19 @@ PlatFsKind PlatFs_Kind(const char* hostPath) {
   return KindOfMode(st.st_mode);
 }
 
+PlatFsNodeType PlatFs_NodeType(const char* hostPath, bool followLink) {
+  struct stat st;
+  if ((followLink ? stat(hostPath, &st) : lstat(hostPath, &st)) != 0) return kPlatFsNodeNone;
+  if (S_ISREG(st.st_mode)) return kPlatFsNodeFile;
+  if (S_ISDIR(st.st_mode)) return kPlatFsNodeDir;
+  if (S_ISLNK(st.st_mode)) return kPlatFsNodeLink;
+  if (S_ISFIFO(st.st_mode)) return kPlatFsNodeFifo;
+  if (S_ISSOCK(st.st_mode)) return kPlatFsNodeSocket;
+  return kPlatFsNodeDevice;
+}
+
+bool PlatFs_MakeFifo(const char* hostPath) { return mkfifo(hostPath, 0600) == 0; }
+
 bool PlatFs_ListDir(const char* hostPath, PlatFsListFn fn, void* ctx) {
   DIR* d = opendir(hostPath);
   if (!d) return false;

@@ -67,6 +67,19 @@ bool PlatFs_Remove(const char* hostPath);
 bool PlatFs_MakeDir(const char* hostPath);
 // What is at the path, without following a final symbolic link.
 PlatFsKind PlatFs_Kind(const char* hostPath);
+// What a path is, finer than PlatFs_Kind: special files are told apart, and
+// with followLink a final symbolic link answers what it points at (none for
+// a link that leads nowhere). Callers use it to say what they refused.
+enum PlatFsNodeType : int32_t {
+  kPlatFsNodeNone = 0,
+  kPlatFsNodeFile = 1,
+  kPlatFsNodeDir = 2,
+  kPlatFsNodeLink = 3,  // only without followLink
+  kPlatFsNodeFifo = 4,
+  kPlatFsNodeDevice = 5,  // character or block device
+  kPlatFsNodeSocket = 6,
+};
+PlatFsNodeType PlatFs_NodeType(const char* hostPath, bool followLink);
 // Calls fn for every entry except "." and ".." (kinds as PlatFs_Kind).
 // False when the folder cannot be listed.
 typedef void (*PlatFsListFn)(const char* name, PlatFsKind kind, void* ctx);
@@ -104,6 +117,8 @@ void PlatFs_SetMessageSink(PlatFsMessageFn sink);
 // The next PlatFs_Write call writes at most `bytes` bytes and then fails
 // (once). A negative value switches it off.
 void PlatFs_FailNextWriteAfter(int64_t bytes);
+// Makes a FIFO at the path (tests put one where a file is expected).
+bool PlatFs_MakeFifo(const char* hostPath);
 // Called with the folder of every PlatFs_FlushDir before it flushes; null
 // switches it off.
 typedef void (*PlatFsFlushDirFn)(const char* hostPath);

@@ -22,6 +22,9 @@ struct DisplayState {
   int32_t resolutionIndex = 0;
   int32_t appliedShadow = -1;
   int32_t appliedAnisotropy = -1;
+  // The last read found something it did not read in the file's place:
+  // the next write moves it to "<file>.bad" first.
+  bool fileSetAside = false;
 };
 DisplayState g_displayState;
 
@@ -54,18 +57,48 @@ void DisplayApplyWinSize() {
 }
 
 // Typed reads that keep the default unless the value reads and lies in range
-// (a NaN fails every range test written this way).
+// (a NaN fails every range test written this way). An absent key keeps the
+// default silently; a value that is there but refused is named, once per key
+// and read of the file.
+bool DisplayRawValue(SettingsReader* r, const char* key, char* raw) {
+  if (!SettingsReader_GetValue(r, key, raw)) return false;
+  // A console line holds 127 characters: a long value is named by its start.
+  constexpr uint32_t kShown = 40;
+  if (std::strlen(raw) > kShown) std::memcpy(raw + kShown - 3, "...", 4);
+  return true;
+}
 void DisplayReadInt(SettingsReader* r, const char* key, int32_t* field, int32_t lo, int32_t hi) {
+  char raw[kSettingsMaxValue + 1];
+  if (!DisplayRawValue(r, key, raw)) return;
   int32_t v = 0;
-  if (SettingsReader_GetInt(r, key, &v) && v >= lo && v <= hi) *field = v;
+  if (SettingsReader_GetInt(r, key, &v) && v >= lo && v <= hi) {
+    *field = v;
+    return;
+  }
+  Console_PrintfNarrow("Display settings: %s = \"%s\" is not a whole number from %d to %d; %d is kept", key, raw, lo,
+                       hi, *field);
 }
 void DisplayReadFloat(SettingsReader* r, const char* key, float* field, float lo, float hi) {
+  char raw[kSettingsMaxValue + 1];
+  if (!DisplayRawValue(r, key, raw)) return;
   float v = 0;
-  if (SettingsReader_GetFloat(r, key, &v) && v >= lo && v <= hi) *field = v;
+  if (SettingsReader_GetFloat(r, key, &v) && v >= lo && v <= hi) {
+    *field = v;
+    return;
+  }
+  Console_PrintfNarrow("Display settings: %s = \"%s\" is not a number from %g to %g; %g is kept", key, raw,
+                       double(lo), double(hi), double(*field));
 }
 void DisplayReadBool(SettingsReader* r, const char* key, uint8_t* field) {
+  char raw[kSettingsMaxValue + 1];
+  if (!DisplayRawValue(r, key, raw)) return;
   uint8_t v = 0;
-  if (SettingsReader_GetBool(r, key, &v)) *field = v;
+  if (SettingsReader_GetBool(r, key, &v)) {
+    *field = v;
+    return;
+  }
+  Console_PrintfNarrow("Display settings: %s = \"%s\" is not yes, no, true, false or a number; %u is kept", key, raw,
+                       uint32_t(*field));
 }
 
 void DisplayReadFile(SettingsReader* r) {
@@ -73,7 +106,7 @@ void DisplayReadFile(SettingsReader* r) {
   DisplayServices& sv = DisplaySettings_Services();
   if (SettingsReader_SelectSection(r, "XAudio")) {
     uint8_t disabled = 0;
-    if (!SettingsReader_GetBool(r, "Disabled", &disabled)) disabled = 0;
+    DisplayReadBool(r, "Disabled", &disabled);
     sv.Sound_SetDisabled(disabled != 0);
   }
   if (SettingsReader_SelectSection(r, "Display Settings")) {
@@ -157,6 +190,7 @@ void DisplaySettings_Read() {
     return;
   }
   if (SettingsReader_Load(&reader)) {
+    g_displayState.fileSetAside = false;
     DisplayReadFile(&reader);
     sv.OptionsPage_SetWorkingValues(s);
     s.changed |= kDisplayChangedAllRead;
@@ -166,11 +200,23 @@ void DisplaySettings_Read() {
     s.overallQuality = DisplaySettings_GetQualityPreset();
     Display_FindResolutionIndex();
     Console_PrintfNarrow("Display settings read from %s", kDisplaySettingsFile);
-  } else if (sv.Benchmark_IsActive()) {
-    DisplaySettings_Apply();
   } else {
-    win.Render_SetDisplayMode(1, false);
-    Console_PrintfNarrow("Display settings: no %s, defaults in a borderless window", kDisplaySettingsFile);
+    // What stood in the file's place is named; only a truly absent file
+    // reads as "no" file.
+    const bool absent = std::strcmp(reader.failReason, "absent") == 0;
+    g_displayState.fileSetAside = !absent;
+    if (sv.Benchmark_IsActive()) {
+      DisplaySettings_Apply();
+      if (!absent) Console_PrintfNarrow("Display settings: %s is %s; defaults", kDisplaySettingsFile, reader.failReason);
+    } else {
+      win.Render_SetDisplayMode(1, false);
+      if (absent) {
+        Console_PrintfNarrow("Display settings: no %s, defaults in a borderless window", kDisplaySettingsFile);
+      } else {
+        Console_PrintfNarrow("Display settings: %s is %s; defaults in a borderless window", kDisplaySettingsFile,
+                             reader.failReason);
+      }
+    }
   }
   SettingsReader_Destroy(&reader);
   Display_SetResolution(s.width, s.height);
@@ -214,6 +260,15 @@ bool DisplaySettings_Write() {
   char text[kDisplayFileBuffer];
   DisplaySettings_Format(text, sizeof text);
   const uint32_t n = uint32_t(std::strlen(text));
+  if (g_displayState.fileSetAside) {
+    // What stood in the file's place was not read: it is kept, not replaced.
+    if (!UserFile_MoveAside(kDisplaySettingsFile)) {
+      Console_PrintfNarrow("Display settings: %s cannot be set aside; it is not written over", kDisplaySettingsFile);
+      return false;
+    }
+    g_displayState.fileSetAside = false;
+    Console_PrintfNarrow("Display settings: the unread %s is kept as %s.bad", kDisplaySettingsFile, kDisplaySettingsFile);
+  }
   return UserFile_Write(n, text, kDisplaySettingsFile);
 }
 

@@ -1,5 +1,6 @@
 #include "app/settings/settings_reader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/user_files.h"
@@ -221,12 +222,22 @@ bool SettingsReader_Load(SettingsReader* r) {
   if (r->loaded) return true;
   r->failed = 1;
   if (!r->path) return false;
-  const int64_t size = UserFile_Size(r->path);
-  if (size < 0 || size > int64_t(kSettingsMaxFileBytes)) return false;
+  UserFileInfo info;
+  if (UserFile_Probe(r->path, &info) != kUserFileReadable) {
+    std::snprintf(r->failReason, sizeof r->failReason, "%s", info.what);
+    return false;
+  }
+  const int64_t size = info.size;
+  if (size > int64_t(kSettingsMaxFileBytes)) {
+    std::snprintf(r->failReason, sizeof r->failReason, "too big (%lld bytes, at most %u)",
+                  static_cast<long long>(size), kSettingsMaxFileBytes);
+    return false;
+  }
   char* text = static_cast<char*>(Heap_Alloc(uint64_t(size) + 1));
   if (!text) return false;
   uint32_t n = 0;
   if (!UserFile_Read(uint32_t(size), text, r->path, &n)) {
+    std::snprintf(r->failReason, sizeof r->failReason, "a file that cannot be read");
     Heap_Free(text);
     return false;
   }

@@ -11,7 +11,7 @@
 //   SettingsReader_Destroy(&r);
 //
 // Nothing is printed: a missing file makes every query fail and the caller
-// keeps its defaults.
+// keeps its defaults; failReason says what was there instead of a file.
 #pragma once
 #include <cstdint>
 
@@ -56,6 +56,10 @@ struct SettingsReader {
   SettingsEnumeration* enums = nullptr;
   uint32_t enumCount = 0;
   uint32_t enumCapacity = 0;
+  // Why the file did not load, for the caller's message: "absent", "a
+  // FIFO", "a folder", "a link to a device", "a file that cannot be read",
+  // "too big (N bytes, at most M)". Empty while loaded (an empty file loads).
+  char failReason[80] = {};
 };
 
 void SettingsReader_Construct(SettingsReader* reader, const char* relPath);

@@ -7,12 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/console.h"
+#include "app/settings/settings_reader.h"
+#include "app/user_files.h"
 #include "app/platform_glue/shell_services.h"
 #include "app/window.h"
+#include "foundation/text/utf8.h"
+#include "platform/fs.h"
 #include "platform/window.h"
 #include "tools/testsupport/test_roots.h"
 
@@ -292,4 +298,137 @@ TEST_F(DisplaySettingsTest, LeavingTheOptionsPagesAsksOnlyWhenChanged) {
   OptionsPage_Leave();
   services.no();
   EXPECT_EQ(services.log, (std::vector<std::string>{"Box", "Back " + std::to_string(kOptionsPageMain)}));
+}
+
+// ---- what the settings file is when it is not read, and refused values
+
+namespace {
+
+std::vector<std::string> DisplayRingLines() {
+  std::vector<std::string> lines;
+  for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
+    char buf[512];
+    const uint32_t n = Wide_ToUtf8(Console_RingLine(i), buf, sizeof buf);
+    lines.emplace_back(buf, n);
+  }
+  return lines;
+}
+
+enum class SettingsDamage { kAbsent, kTooBig, kFolder, kFifo, kDeviceLink, kModeZero };
+
+struct SettingsFileCase {
+  const char* name;
+  SettingsDamage damage;
+  const char* line;
+};
+
+class DisplaySettingsFileTest : public DisplaySettingsTest, public ::testing::WithParamInterface<SettingsFileCase> {
+ protected:
+  void SetUp() override {
+    DisplaySettingsTest::SetUp();
+    Console_Init();
+  }
+  void TearDown() override {
+    Console_Shutdown();
+    DisplaySettingsTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_P(DisplaySettingsFileTest, WhatStandsInTheFilesPlaceIsNamedAndKept) {
+  namespace fs = std::filesystem;
+  const SettingsFileCase& c = GetParam();
+  const std::string path = FilePath();
+  ASSERT_TRUE(Folder_CreatePath(path.c_str()));
+  fs::file_type type = fs::file_type::regular;
+  switch (c.damage) {
+    case SettingsDamage::kAbsent:
+      type = fs::file_type::not_found;
+      break;
+    case SettingsDamage::kTooBig:
+    {
+      std::string text = Section("DisplayMode = 2\r\n");
+      text.resize(kSettingsMaxFileBytes + 1, '#');
+      WriteSettings(text);
+    }
+      break;
+    case SettingsDamage::kFolder:
+      fs::create_directories(path);
+      type = fs::file_type::directory;
+      break;
+    case SettingsDamage::kFifo:
+      ASSERT_TRUE(PlatFs_MakeFifo(path.c_str()));
+      type = fs::file_type::fifo;
+      break;
+    case SettingsDamage::kDeviceLink:
+      if (!fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/null";
+      fs::create_symlink("/dev/null", path);
+      type = fs::file_type::symlink;
+      break;
+    case SettingsDamage::kModeZero: {
+      WriteSettings(Section("DisplayMode = 2\r\n"));
+      if (!TestRoots::MakeUnreadable(path)) GTEST_SKIP() << "this account reads files of mode 000 (root)";
+      break;
+    }
+  }
+  DisplaySettings_Read();
+  int said = 0;
+  for (const std::string& l : DisplayRingLines()) said += l == c.line ? 1 : 0;
+  EXPECT_EQ(said, 1) << c.line;
+  EXPECT_EQ(g_displaySettings.displayMode, 1);  // defaults, borderless
+  EXPECT_EQ(window.DisplayMode(), 1);
+  EXPECT_EQ(fs::symlink_status(path).type(), type);
+
+  // The next write keeps what was not read as "<file>.bad".
+  const std::string before = c.damage == SettingsDamage::kTooBig ? TestRoots::ReadFile(path) : std::string();
+  ASSERT_TRUE(DisplaySettings_Write());
+  EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
+  const fs::file_type kept = c.damage == SettingsDamage::kAbsent ? fs::file_type::not_found : type;
+  EXPECT_EQ(fs::symlink_status(path + ".bad").type(), kept);
+  if (c.damage == SettingsDamage::kTooBig) {
+    EXPECT_EQ(TestRoots::ReadFile(path + ".bad"), before);
+  }
+  if (c.damage == SettingsDamage::kModeZero) TestRoots::MakeReadable(path + ".bad");
+}
+
+const SettingsFileCase kSettingsFileCases[] = {
+    {"Absent", SettingsDamage::kAbsent, "Display settings: no Quillfen/Settings_DAZ.ini, defaults in a borderless window"},
+    {"TooBig", SettingsDamage::kTooBig,
+     "Display settings: Quillfen/Settings_DAZ.ini is too big (1048577 bytes, at most 1048576); defaults in a "
+     "borderless window"},
+    {"Folder", SettingsDamage::kFolder,
+     "Display settings: Quillfen/Settings_DAZ.ini is a folder; defaults in a borderless window"},
+    {"Fifo", SettingsDamage::kFifo, "Display settings: Quillfen/Settings_DAZ.ini is a FIFO; defaults in a borderless window"},
+    {"LinkToADevice", SettingsDamage::kDeviceLink,
+     "Display settings: Quillfen/Settings_DAZ.ini is a link to a device; defaults in a borderless window"},
+    {"ModeZero", SettingsDamage::kModeZero,
+     "Display settings: Quillfen/Settings_DAZ.ini is a file that cannot be read; defaults in a borderless window"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, DisplaySettingsFileTest, ::testing::ValuesIn(kSettingsFileCases),
+                         [](const ::testing::TestParamInfo<SettingsFileCase>& info) { return info.param.name; });
+
+TEST_F(DisplaySettingsTest, RefusedValuesAreNamedOncePerKey) {
+  Console_Init();
+  WriteSettings("[XAudio]\r\nDisabled = perhaps\r\n" +
+                Section("TextureDetail = high\r\nBrightness = inf\r\nVSync = maybe\r\nDrawDistance = 2\r\n"
+                        "AntiAliasing = " + std::string(300, '7') + "\r\nShadowDetail =\r\n"));
+  DisplaySettings_Read();
+  const std::vector<std::string> expected = {
+      "Display settings: Disabled = \"perhaps\" is not yes, no, true, false or a number; 0 is kept",
+      "Display settings: VSync = \"maybe\" is not yes, no, true, false or a number; 1 is kept",
+      "Display settings: TextureDetail = \"high\" is not a whole number from 0 to 3; 3 is kept",
+      "Display settings: AntiAliasing = \"" + std::string(37, '7') + "...\" is not a whole number from 0 to 3; 3 is kept",
+      "Display settings: Brightness = \"inf\" is not a number from 0 to 1; 0.5 is kept",
+  };
+  std::vector<std::string> refused;
+  for (const std::string& l : DisplayRingLines()) {
+    if (l.find("is kept") != std::string::npos) refused.push_back(l);
+  }
+  EXPECT_EQ(refused, expected);
+  EXPECT_EQ(g_displaySettings.drawDistance, 2);  // the good key is taken
+  EXPECT_EQ(g_displaySettings.textureDetail, 3);
+  EXPECT_FLOAT_EQ(g_displaySettings.brightness, 0.5f);
+  Console_Shutdown();
 }

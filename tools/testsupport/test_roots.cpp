@@ -27,6 +27,18 @@ TestRoots::~TestRoots() {
   unsetenv("QUILLFEN_USER_ROOT");
 }
 
+bool TestRoots::MakeUnreadable(const std::string& path) {
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  std::ifstream probe(path, std::ios::binary);
+  if (!probe.is_open()) return true;
+  MakeReadable(path);
+  return false;
+}
+
+void TestRoots::MakeReadable(const std::string& path) {
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 bool TestRoots::WriteFile(const std::string& path, const void* data, size_t size) {
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);

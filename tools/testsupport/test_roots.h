@@ -20,6 +20,10 @@ class TestRoots {
   // Reads a whole file (absolute path); empty when missing.
   static std::string ReadFile(const std::string& path);
   static bool WriteFile(const std::string& path, const void* data, size_t size);
+  // Takes every permission from a file (mode 000). False, with the mode given
+  // back, when this account reads it anyway (root): such a test is skipped.
+  static bool MakeUnreadable(const std::string& path);
+  static void MakeReadable(const std::string& path);
 
  private:
   std::string base_, game_, user_;

@@ -134,6 +134,19 @@ ProfileStartValues g_profileStartValues;
 
 }  // namespace
 
+namespace {
+const float kProfilePhotoStart[kProfilePhotoModeWords] = {0.5f, 200.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+                                                          1.45f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+}  // namespace
+
+// Words 6, 11, 14 and 17..22 (counting from 1) are integers 0: the same bits as 0.0f.
+uint32_t Profile_PhotoModeStartWord(uint32_t index) {
+  return index < kProfilePhotoModeWords ? ProfileFloatBits(kProfilePhotoStart[index]) : 0u;
+}
+bool Profile_PhotoModeWordIsFloat(uint32_t index) {
+  return index < 16 && index != 5 && index != 10 && index != 13;
+}
+
 Profile& Profile_Get() { return g_profile; }
 bool CameraShake_Enabled() { return g_cameraShakeOn; }
 
@@ -142,10 +155,7 @@ void Profile_InitDefaults() {
   std::memset(&p, 0, sizeof(p));
   p.valid = 1;
   p.changed = 0;
-  const float photoFloats[kProfilePhotoModeWords] = {0.5f, 200.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f,
-                                                     1.45f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
-  // Words 6, 11, 14 and 17..22 are integers 0: the same bits as 0.0f.
-  for (uint32_t i = 0; i < kProfilePhotoModeWords; ++i) p.photoMode[i] = ProfileFloatBits(photoFloats[i]);
+  for (uint32_t i = 0; i < kProfilePhotoModeWords; ++i) p.photoMode[i] = Profile_PhotoModeStartWord(i);
 
   ProfileProgress& g = p.progress;
   g.spawnOption = 1;

@@ -161,3 +161,8 @@ uint32_t Profile_CurrentLevelId(bool coop);
 void Profile_SetCurrentLevelId(bool coop, uint32_t levelId);
 // "Player.ChangeInvertedLook": flips optionA.
 void Profile_ToggleInvertedLook();
+
+// The photo-mode word at program start (its bit pattern), and whether the
+// word holds a float (the others are integers).
+uint32_t Profile_PhotoModeStartWord(uint32_t index);
+bool Profile_PhotoModeWordIsFloat(uint32_t index);

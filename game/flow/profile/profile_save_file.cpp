@@ -34,6 +34,17 @@ float ProfileFile_F32(ChunkReader& r) {
   ChunkReader_ReadF32(&r, &v);
   return v;
 }
+// A stored float outside its range (or not finite: NaN fails every test
+// written this way) takes its reset value, with one line naming it, so a
+// damaged or resealed profile is neither applied nor written back.
+float ProfileFile_Checked(float v, float lo, float hi, float reset, const char* what) {
+  if (v >= lo && v <= hi) return v;
+  Console_PrintfNarrow("Profile: stored %s %g is outside %g to %g; %g is used", what, double(v), double(lo),
+                       double(hi), double(reset));
+  return reset;
+}
+constexpr float kProfileFileAnyFinite = 3.4028234663852886e38f;  // the largest float
+
 void ProfileFile_Skip(ChunkReader& r, uint32_t n) {
   uint8_t tmp[64];
   while (n > 0) {
@@ -240,6 +251,8 @@ void ProfileVolumes_Read(float* volumes, ChunkReader& r) {
       ProfileFile_U8(r);
     } else {
       value = ProfileFile_F32(r);
+      static const char* const kNames[4] = {"volume 1", "volume 2", "volume 3", "volume 4"};
+      if (i < 4) value = ProfileFile_Checked(value, 0.0f, 1.0f, 1.0f, kNames[i]);
     }
     if (i < 4) volumes[i] = value;
   }
@@ -254,6 +267,16 @@ void ProfileDisplay_Write(const Profile& profile, ChunkWriter& w) {
   ProfileFile_W32(w, d ? uint32_t(d->reserved1) : 1u);
 }
 
+// The display values a profile carries, checked as the settings file's are
+// (brightness 0 to 1); the second value only has to be finite.
+float ProfileDisplay_Brightness(ChunkReader& r) {
+  return ProfileFile_Checked(ProfileFile_F32(r), 0.0f, 1.0f, 0.5f, "brightness");
+}
+float ProfileDisplay_FarValue(ChunkReader& r) {
+  return ProfileFile_Checked(ProfileFile_F32(r), -kProfileFileAnyFinite, kProfileFileAnyFinite, 200.0f,
+                             "display value");
+}
+
 void ProfileDisplay_Read(Profile& profile, ChunkReader& r) {
   DisplaySettings scratch{};
   DisplaySettings* d = profile.display ? profile.display : &scratch;
@@ -261,20 +284,20 @@ void ProfileDisplay_Read(Profile& profile, ChunkReader& r) {
   switch (v) {
     case 1:
     case 3:
-      d->brightness = ProfileFile_F32(r);
+      d->brightness = ProfileDisplay_Brightness(r);
       break;
     case 2:
-      d->brightness = ProfileFile_F32(r);
+      d->brightness = ProfileDisplay_Brightness(r);
       ProfileFile_Skip(r, 34);
       break;
     case 4:
-      d->brightness = ProfileFile_F32(r);
-      d->farValue = ProfileFile_F32(r);
+      d->brightness = ProfileDisplay_Brightness(r);
+      d->farValue = ProfileDisplay_FarValue(r);
       d->reservedByte = ProfileFile_U8(r);
       break;
     case 5:
-      d->brightness = ProfileFile_F32(r);
-      d->farValue = ProfileFile_F32(r);
+      d->brightness = ProfileDisplay_Brightness(r);
+      d->farValue = ProfileDisplay_FarValue(r);
       d->reservedByte = ProfileFile_U8(r);
       d->reserved1 = int32_t(ProfileFile_U32(r));
       break;
@@ -303,6 +326,10 @@ void ProfileOptions_Write(const ProfileOptions& o, ChunkWriter& w) {
   ProfileFile_W8(w, o.reduceMouseLag);
 }
 
+float ProfileOptions_Float(ChunkReader& r, float reset, const char* what) {
+  return ProfileFile_Checked(ProfileFile_F32(r), -kProfileFileAnyFinite, kProfileFileAnyFinite, reset, what);
+}
+
 void ProfileOptions_Read(ProfileOptions& o, ChunkReader& r) {
   const uint32_t v = ProfileFile_U32(r);
   if (v < 1 || v > kProfileOptionsVersion) return;
@@ -318,17 +345,21 @@ void ProfileOptions_Read(ProfileOptions& o, ChunkReader& r) {
   if (v == 10) ProfileFile_Skip(r, 2);
   if (v == 11) ProfileFile_Skip(r, 1);
   if (v <= 6) ProfileFile_Skip(r, 8);
+  // The option floats have no stored range: they must be finite, else they
+  // take the values the options reset gives them.
+  ProfileOptions reset;
+  ProfileOptions_Reset(reset, false);
   if (v >= 7) {
-    o.sensitivity1 = ProfileFile_F32(r);
-    o.sensitivity2 = ProfileFile_F32(r);
-    o.sensitivity3 = ProfileFile_F32(r);
-    o.sensitivity4 = ProfileFile_F32(r);
+    o.sensitivity1 = ProfileOptions_Float(r, reset.sensitivity1, "sensitivity 1");
+    o.sensitivity2 = ProfileOptions_Float(r, reset.sensitivity2, "sensitivity 2");
+    o.sensitivity3 = ProfileOptions_Float(r, reset.sensitivity3, "sensitivity 3");
+    o.sensitivity4 = ProfileOptions_Float(r, reset.sensitivity4, "sensitivity 4");
   }
   if (v >= 13) o.cameraShake = ProfileFile_U8(r) ? 1 : 0;
   if (v >= 14) {
     o.optionF = ProfileFile_U8(r) ? 1 : 0;
-    o.optionValue1 = ProfileFile_F32(r);
-    o.optionValue2 = ProfileFile_F32(r);
+    o.optionValue1 = ProfileOptions_Float(r, 0.5f, "option value 1");
+    o.optionValue2 = ProfileOptions_Float(r, 0.5f, "option value 2");
     o.optionG = ProfileFile_U8(r) ? 1 : 0;
   }
   if (v >= 15) o.reduceMouseLag = ProfileFile_U8(r) ? 1 : 0;
@@ -347,6 +378,18 @@ void ProfilePhoto_Read(Profile& profile, ChunkReader& r) {
   profile.photoMode[0] = ProfileFile_U32(r);
   for (uint32_t i = 2; i < kProfilePhotoModeWords; ++i) profile.photoMode[i] = ProfileFile_U32(r);
   if (v == 2) profile.photoMode[1] = ProfileFile_U32(r);
+  // A float word that is not finite takes its start value (one line for
+  // the block: photo mode gives the words no range of their own).
+  uint32_t refused = 0;
+  for (uint32_t i = 0; i < kProfilePhotoModeWords; ++i) {
+    if (!Profile_PhotoModeWordIsFloat(i)) continue;
+    float f;
+    std::memcpy(&f, &profile.photoMode[i], 4);
+    if (f - f == 0.0f) continue;
+    profile.photoMode[i] = Profile_PhotoModeStartWord(i);
+    ++refused;
+  }
+  if (refused) Console_PrintfNarrow("Profile: %u stored photo-mode values are not finite; their start values are used", refused);
 }
 
 }  // namespace

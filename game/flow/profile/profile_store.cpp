@@ -68,6 +68,49 @@ void ProfileStore_KeepRejectedSlot0(const char* path) {
   delete[] bytes;
 }
 
+// A load that read nothing, or less than the slot holds: say why. A file
+// that is there but was not read is set aside before the slot is written;
+// an absent one says nothing (the slot may be made afresh).
+void ProfileStore_NoteUnread(const char* path, int32_t slot, uint32_t got, uint32_t want) {
+  ProfileStoreState& s = g_profileStore;
+  if (got != 0) {
+    if (slot == 0) {
+      s.slot0Rejected = 1;
+      Console_PrintfNarrow("Profile: %s is short (%u bytes); the profile is reset", path, got);
+    } else {
+      Console_PrintfNarrow("Profile: %s is short (%u of %u bytes)", path, got, want);
+    }
+    return;
+  }
+  UserFileInfo info;
+  if (UserFile_Probe(path, &info) == kUserFileAbsent) return;
+  if (slot >= 0 && slot < 2) s.slotSetAside[slot] = 1;
+  Console_PrintfNarrow("Profile: %s is %s; not read, set aside as .bad before a write", path, info.what);
+}
+
+// Bytes behind what a slot holds are not read: say so.
+void ProfileStore_NoteTrailing(const char* path, uint32_t want) {
+  UserFileInfo info;
+  if (UserFile_Probe(path, &info) == kUserFileReadable && info.size > int64_t(want)) {
+    Console_PrintfNarrow("Profile: %s holds %lld bytes after its %u-byte image; they are not read", path,
+                         static_cast<long long>(info.size - int64_t(want)), want);
+  }
+}
+
+// A slot whose file was not read: its file goes aside before the first
+// write. False when it is still there (the write must not replace it).
+bool ProfileStore_SetAsideUnread(int32_t slot, const char* path) {
+  ProfileStoreState& s = g_profileStore;
+  if (slot < 0 || slot >= 2 || !s.slotSetAside[slot]) return true;
+  if (UserFile_MoveAside(path)) {
+    s.slotSetAside[slot] = 0;
+    Console_PrintfNarrow("Profile: the unread %s is kept as %s.bad", path, path);
+    return true;
+  }
+  Console_PrintfNarrow("Profile: %s cannot be set aside; it is not written over", path);
+  return false;
+}
+
 // The difficulty id of the running game kind.
 uint32_t ProfileStore_RunningDifficulty() {
   const ProfileProgress& p = Profile_Get().progress;
@@ -95,7 +138,7 @@ void Request_Save(ProfileRequest* request) {
   if (MemoryStream* own = request->OwnBuffer()) {
     s.state = kProfileOpSaveDone;
     bool written = false;
-    if (own->capacity >= s.checkpointSlotSize && own->Data()) {
+    if (own->capacity >= s.checkpointSlotSize && own->Data() && ProfileStore_SetAsideUnread(request->key, path)) {
       written = UserFile_Write(s.checkpointSlotSize, own->Data(), path);
     }
     Profile_Get().lastSavedSlot = request->key;
@@ -112,6 +155,7 @@ void Request_Save(ProfileRequest* request) {
   s.result = kProfileResultFailed;
   if (!s.profileWritable) return;
   ProfileStore_KeepRejectedSlot0(path);
+  if (!ProfileStore_SetAsideUnread(request->key, path)) return;
   if (UserFile_Write(kProfileSlotImageSize, s.slotBuffer, path)) {
     Profile_Get().changed = 0;
     s.result = kProfileResultComplete;
@@ -132,8 +176,9 @@ void Request_Load(ProfileRequest* request) {
     uint8_t* dst = own->capacity >= s.checkpointSlotSize ? own->Reserve(int32_t(s.checkpointSlotSize)) : nullptr;
     uint32_t got = 0;
     const bool read = dst && UserFile_Read(s.checkpointSlotSize, dst, path, &got) && got == s.checkpointSlotSize;
+    if (read) ProfileStore_NoteTrailing(path, s.checkpointSlotSize);
     if (dst && !read) {
-      if (got != 0) Console_PrintfNarrow("Profile: %s is short (%u of %u bytes)", path, got, s.checkpointSlotSize);
+      ProfileStore_NoteUnread(path, request->key, got, s.checkpointSlotSize);
       std::memset(dst, 0, s.checkpointSlotSize);
       own->BeginWrite(false);
     }
@@ -143,14 +188,14 @@ void Request_Load(ProfileRequest* request) {
   std::memset(s.slotBuffer, 0, s.slotBufferSize);
   uint32_t got = 0;
   if (UserFile_Read(kProfileSlotImageSize, s.slotBuffer, path, &got) && got == kProfileSlotImageSize) {
+    ProfileStore_NoteTrailing(path, kProfileSlotImageSize);
     Profile_Get().changed = 0;
     if (!Request_ApplyLoaded(request->key, false)) {
       s.slot0Rejected = 1;
       Console_PrintfNarrow("Profile: %s failed its check; the profile is reset", path);
     }
-  } else if (got != 0) {
-    s.slot0Rejected = 1;
-    Console_PrintfNarrow("Profile: %s is short (%u bytes); the profile is reset", path, got);
+  } else {
+    ProfileStore_NoteUnread(path, request->key, got, kProfileSlotImageSize);
   }
   s.result = kProfileResultFailed;
   s.profileWritable = 1;
@@ -237,6 +282,7 @@ void ProfileStore_Init(uint32_t checkpointSlotSize) {
   s.noProfileFile = 0;
   s.frontEndScanned = 0;
   s.slot0Rejected = 0;
+  s.slotSetAside[0] = s.slotSetAside[1] = 0;
   std::snprintf(s.playerName, sizeof s.playerName, "%s", "Rookie");
 }
 
@@ -248,7 +294,9 @@ void ProfileStore_ScanSlots() {
   for (int32_t slot = 0; slot < 2; ++slot) {
     char path[kProfilePathSize];
     ProfilePath_Slot(path, slot);
-    exists[slot] = UserFile_Size(path) >= 0;
+    // Whatever is there, readable or not, is loaded first (a load that
+    // cannot read it says so and keeps it); only an absent file is made.
+    exists[slot] = UserFile_Probe(path, nullptr) != kUserFileAbsent;
   }
   s.noProfileFile = exists[0] ? 0 : 1;
   for (int32_t slot = 0; slot < 2; ++slot) {

@@ -93,6 +93,10 @@ struct ProfileStoreState {
   ProfileQueueEntry* queue = nullptr;
   uint32_t queueCount = 0;
   char playerName[32] = {};
+  // Slots whose file is there but was not read (it cannot be opened, is
+  // empty or is not a regular file): before the slot is next written the
+  // file is renamed to "<name>.bad", and when that fails it is not written.
+  uint8_t slotSetAside[2] = {};
 };
 
 ProfileStoreState& ProfileStore_Get();

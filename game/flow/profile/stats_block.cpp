@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "animation/services/net_service.h"
+#include "app/console.h"
 #include "foundation/streams/block_cipher.h"
 #include "foundation/streams/byte_hash.h"
 #include "foundation/streams/chunk_stream.h"
@@ -300,6 +301,12 @@ bool Stats_ReadBlock(StatsBlock& block, const TeaKey& key, ChunkReader& reader) 
     const uint32_t bits = StatsGetU32(payload + at);
     float v;
     std::memcpy(&v, &bits, 4);
+    if (!std::isfinite(v)) {
+      // Sums and records of a damaged block would stay NaN or infinite for
+      // good: the value starts again from the empty block's 0.
+      Console_PrintfNarrow("Statistics: stored value %u is not a finite number; 0 is used", i);
+      v = 0.0f;
+    }
     block.values[i] = v;
     if (combine) StatsCombineValue(all, i, v);
   }
