@@ -50,6 +50,75 @@ struct CoverpointEntityView {
   uint8_t inheritedState = 0;
 };
 
+// ---- The GS2 places (nodes, attractors, splines) as the GS2 walker and its
+// steps read them. Node flags: bit 1 occupied, bits 4..11 link count, bit 13
+// usable. The link and weight arrays belong to the service and stay valid
+// until the place changes.
+struct GS2NodeView {
+  uint32_t guid = 999;
+  Vec3 position{0, 0, 0};
+  uint32_t orientation = 0;  // packed (Quat_Compress32)
+  uint32_t flags = 0;
+  // Bit 1 put approach targets on the ground, bit 3 weighted link choice,
+  // bits 4..11 reservation count, bit 13 carries a tree, bit 14 has an
+  // arrival radius.
+  uint32_t flags2 = 0;
+  uint8_t ownState = 0;        // the entity's activity bytes (1: active)
+  uint8_t inheritedState = 0;
+  uint32_t linkCount = 0;
+  const uint32_t* links = nullptr;   // outgoing spline ids
+  const float* weights = nullptr;    // one per link (null: all 0)
+  float arrivalRadius = 0.0f;
+  uint32_t treeId = 0;
+  uint32_t occupantCount = 0;
+  uint32_t firstOccupant = 999;
+  bool isFree = false;  // usable, active, not occupied, no reservation
+};
+
+// A GS2 attractor: the part beyond its node (found by GS2Node_FindView
+// under the same id).
+struct GS2AttractorView {
+  uint32_t guid = 999;
+  Vec3 position{0, 0, 0};   // the attractor point
+  uint32_t orientation = 0;  // packed
+  // Bit 1 ground the approach target, bits 4..11 use count, bit 14 has an
+  // arrival radius.
+  uint32_t flags = 0;
+  float arrivalRadius = 0.0f;
+  uint32_t user = 999;  // the actor using it
+  uint32_t treeId = 0;  // its en-route tree
+};
+
+// A GS2 spline (an engine spline, class 59, with GS2 ends and a tree).
+struct GS2SplineView {
+  uint32_t guid = 999;
+  uint32_t startNode = 999;
+  uint32_t endNode = 999;
+  uint32_t flags = 0;  // node flags
+  uint8_t ownState = 0;
+  uint8_t inheritedState = 0;
+  // Bit 0 orient by the spline frame, bit 1 passed to the position request,
+  // bits 3-4 use the second travel time, bit 5 passed to the collision
+  // switch, bit 6 ground the actor, bit 9 carries a tree.
+  uint32_t splineFlags = 0;
+  float travelTime[2] = {0.0f, 0.0f};
+  float length = 0.0f;
+  uint32_t treeId = 0;
+  uint32_t markerCount = 0;
+  uint32_t occupantCount = 0;
+  uint32_t firstOccupant = 999;
+  bool isFree = false;  // usable, active, not occupied
+};
+
+// An event marker of a GS2 spline: where it lies and its message script
+// (0xFFFF none).
+struct GS2SplineMarker {
+  float distance = 0.0f;
+  uint16_t script = 0xFFFF;
+};
+struct Quat;
+class BTDefNode;
+
 class EngineEntityService {
  public:
   virtual ~EngineEntityService() = default;
@@ -138,6 +207,54 @@ class EngineEntityService {
   // ---- for the actor brain's tasks: a Node entity's position and packed
   // orientation (Quat_Compress32); false when no Node has the GUID.
   virtual bool Node_GetTransform(uint32_t /*guid*/, Vec3* /*position*/, uint32_t* /*orientation*/) { return false; }
+
+  // ---- the GS2 network (the walker, its route search and its steps; null:
+  // no GS2 place exists, every change is refused). Lookups fill the view and
+  // answer false when nothing of the kind has the GUID (999 none; removed
+  // entries and entries pending removal are skipped). Attractors are also
+  // found as nodes under their id.
+  virtual bool GS2Node_FindView(uint32_t /*guid*/, GS2NodeView* /*out*/) { return false; }
+  virtual bool GS2Attractor_FindById(uint32_t /*guid*/, GS2AttractorView* /*out*/) { return false; }
+  virtual bool GS2Spline_FindById(uint32_t /*guid*/, GS2SplineView* /*out*/) { return false; }
+  // The root definition of the node's registered tree; null when its tree
+  // flag is clear or the tree is not registered.
+  virtual BTDefNode* GS2Node_GetTreeRoot(uint32_t /*guid*/) { return nullptr; }
+  // Occupy: sets the occupied bit, adds the owner at the front of the
+  // occupant list and fires the event links with key 11. Leave: fires key
+  // 115, removes the owner, and keeps the occupied bit exactly while
+  // occupants remain. False when the place does not exist.
+  virtual bool GS2Node_Occupy(uint32_t /*guid*/, uint32_t /*ownerId*/) { return false; }
+  virtual bool GS2Node_Leave(uint32_t /*guid*/, uint32_t /*ownerId*/) { return false; }
+  virtual bool GS2Spline_Occupy(uint32_t /*guid*/, uint32_t /*ownerId*/) { return false; }
+  virtual bool GS2Spline_Leave(uint32_t /*guid*/, uint32_t /*ownerId*/) { return false; }
+  // Adds delta to the node's reservation count (bits 4..11, kept in 0..255).
+  virtual bool GS2Node_AddReservation(uint32_t /*guid*/, int32_t /*delta*/) { return false; }
+  // The attractor's user (999 none), its use count (delta, kept in 0..255)
+  // and its entity's activity (EntityCore_SetActive).
+  virtual bool GS2Attractor_SetUser(uint32_t /*guid*/, uint32_t /*user*/) { return false; }
+  virtual bool GS2Attractor_AddUse(uint32_t /*guid*/, int32_t /*delta*/) { return false; }
+  virtual bool GS2Attractor_SetActive(uint32_t /*guid*/, bool /*active*/) { return false; }
+  // The spline's curve: the point and frame at a distance (clamped to 0 ..
+  // length; *reached the distance used), the tangent there (the derivative
+  // of the curve segment), the point and frame at a curve parameter, and the
+  // parameter at a travel time. Null frames and outputs are not written.
+  virtual bool GS2Spline_PointAtDistance(uint32_t /*guid*/, float /*distance*/, Vec3* /*point*/, Quat* /*frame*/,
+                                         float* /*reached*/) {
+    return false;
+  }
+  virtual bool GS2Spline_TangentAtDistance(uint32_t /*guid*/, float /*distance*/, Vec3* /*tangent*/) { return false; }
+  virtual bool GS2Spline_PointAtParam(uint32_t /*guid*/, float /*u*/, Vec3* /*point*/, Quat* /*frame*/) { return false; }
+  virtual float GS2Spline_ParamAtTime(uint32_t /*guid*/, float /*t*/) { return 0.0f; }
+  // Marker i of the spline (false past the end) and running its script with
+  // the spline as subject.
+  virtual bool GS2Spline_GetMarker(uint32_t /*guid*/, uint32_t /*i*/, GS2SplineMarker* /*out*/) { return false; }
+  virtual void GS2Spline_FireMarker(uint32_t /*guid*/, uint32_t /*i*/) {}
+  // Engine Node entities: one of the nodes linked from the node, drawn
+  // uniformly among those that exist and are free (999: none); IsFree;
+  // reserving for one user or releasing (false: no such Node).
+  virtual uint32_t Node_PickFreeLinkedNode(uint32_t /*guid*/) { return 999; }
+  virtual bool Node_IsFree(uint32_t /*guid*/) { return false; }
+  virtual bool Node_SetReserved(uint32_t /*guid*/, bool /*reserved*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();
