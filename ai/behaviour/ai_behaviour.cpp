@@ -21,6 +21,9 @@
 // Locomotion: the move node.
 #include "ai/behaviour/locomotion/bt_move_node.h"
 #include "ai/behaviour/nodes/bt_movement_nodes.h"
+// The GS2 walk's steps.
+#include "ai/behaviour/locomotion/bt_gs2_spline_node.h"
+#include "ai/behaviour/locomotion/bt_gs2_steps.h"
 // The steering, messaging and choosing leaves.
 #include "ai/behaviour/nodes/bt_cover_use_node.h"
 #include "ai/behaviour/nodes/bt_facing_nodes.h"
@@ -56,6 +59,9 @@ void AIBehaviour_RegisterClasses() {
   // the move-away and move-near leaves that run one.
   BTMoveNode_Register();
   BTMovementNodes_Register();
+  // The GS2 walk's steps: wait (7), spline follower (8) and approach (9).
+  BTGS2Steps_Register();
+  BTGS2SplineNode_Register();
 }
 
 // The waypoint considerations' search: the nearest waypoint the default
