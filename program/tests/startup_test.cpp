@@ -380,6 +380,9 @@ const InstalledCheck kInstalled[] = {
     // orvex_ai_behaviour: locomotion
     {"ai_behaviour", "the move node's class and the moving leaves' calls to it",
      [] { return BTNodeSizeTable_Find(5) != 0 && BTMoveCommands_Get() == BTMoveNode_Commands(); }},
+    // orvex_ai_behaviour: the GS2 walk's wait, spline-follower and approach steps
+    {"ai_behaviour", "runtime classes 7, 8 and 9",
+     [] { return BTNodeSizeTable_Find(7) != 0 && BTNodeSizeTable_Find(8) != 0 && BTNodeSizeTable_Find(9) != 0; }},
     // orvex_ai_behaviour and orvex_ai_actors: the game's definition types in
     // the game slot and the actor brain's tasks
     {"ai_actors", "game definitions, the brains' AI service and their task classes", [] {

@@ -19,10 +19,6 @@ uint32_t PackedTurnAboutY(float angle) {
   return Quat_Compress32(q);
 }
 
-// The packed form of no turn (a packed 0 is not one).
-uint32_t Unturned() { return Quat_Compress32(Quat_Identity()); }
-
-bool Near(Vec3 a, Vec3 b, float eps = 1e-4f) { return Vec3_DistanceSq(a, b) <= eps * eps; }
 
 std::vector<int32_t> Values(List* list) {
   std::vector<int32_t> out;
@@ -105,7 +101,7 @@ TEST_F(GS2WaitTest, ATimedWaitTurnsTheActorAlongTheNodeAndEndsOnTheThirdUpdate) 
   ASSERT_TRUE(started);
   EXPECT_EQ(owner.collidable, 1);
   const Vec3 forward = Matrix3_Column(owner.orientation, 2);
-  EXPECT_TRUE(Near(forward, Vec3{1, 0, 0}, 5e-3f)) << forward.x << " " << forward.y << " " << forward.z;
+  EXPECT_TRUE(GS2Near(forward, Vec3{1, 0, 0}, 5e-3f)) << forward.x << " " << forward.y << " " << forward.z;
   Update(w, 0.4f);
   Update(w, 0.4f);
   EXPECT_FALSE(Done(w));
@@ -165,7 +161,7 @@ TEST_F(GS2WaitTest, Message101EndsTheWaitHandingTheTurnedAnimatedVelocityOnOnce)
   const uint8_t keep = 1;
   EXPECT_TRUE(Send(w, 101, &keep, 1));
   EXPECT_TRUE(Done(w));
-  EXPECT_TRUE(Near(owner.velocity, Vec3{2, 0, 0}, 1e-2f)) << owner.velocity.x << " " << owner.velocity.z;
+  EXPECT_TRUE(GS2Near(owner.velocity, Vec3{2, 0, 0}, 1e-2f)) << owner.velocity.x << " " << owner.velocity.z;
   const int sets = owner.velocitySets;
   for (uint32_t& c : instance.priorityChannels) c = 0;
   EXPECT_TRUE(Send(w, 101, &keep, 1)) << "answered in the finished state";
@@ -300,14 +296,14 @@ TEST_F(GS2WaitTest, ASavedWaitComesBackAndABadRecordChangesNothing) {
 
 TEST_F(GS2ApproachTest, WithoutARadiusItWalksToTheAttractorItselfWithItsArrivalRadius) {
   GS2AttractorView& a = world.AddAttractor(20, {3, 0, 5}, 0);
-  a.orientation = Unturned();
+  a.orientation = GS2Unturned();
   a.flags |= kGS2HasArrivalRadius;
   a.arrivalRadius = 1.25f;
   walker.anchorId = 20;
   BTGS2ApproachNode* s = StartApproach(0.0f, 1);
   ASSERT_TRUE(started);
   ASSERT_EQ(GS2FakeMove::planned.size(), 1u);
-  EXPECT_TRUE(Near(GS2FakeMove::planned[0], Vec3{3, 0, 5}, 0.0f));
+  EXPECT_TRUE(GS2Near(GS2FakeMove::planned[0], Vec3{3, 0, 5}, 0.0f));
   EXPECT_FLOAT_EQ(GS2FakeMove::arrival, 1.25f);
   Update(s, 0.1f);
   EXPECT_FALSE(Done(s)) << "the walk goes on";
@@ -319,7 +315,7 @@ TEST_F(GS2ApproachTest, WithoutARadiusItWalksToTheAttractorItselfWithItsArrivalR
 }
 
 TEST_F(GS2ApproachTest, ThreeFailedWalksEachToANewPointThenTheActorIsPlacedAtTheLast) {
-  world.AddAttractor(20, {3, 0, 5}, 0).orientation = Unturned();
+  world.AddAttractor(20, {3, 0, 5}, 0).orientation = GS2Unturned();
   walker.anchorId = 20;
   BTGS2ApproachNode* s = StartApproach(2.0f, 3);
   EndMove(s, true);
@@ -331,11 +327,11 @@ TEST_F(GS2ApproachTest, ThreeFailedWalksEachToANewPointThenTheActorIsPlacedAtThe
     EXPECT_LE(Vec3_DistanceSq(p, Vec3{3, 0, 5}), 4.0f + 1e-4f);
     EXPECT_FLOAT_EQ(p.y, 0.0f) << "the offset is horizontal";
   }
-  EXPECT_FALSE(Near(GS2FakeMove::planned[0], GS2FakeMove::planned[1]));
+  EXPECT_FALSE(GS2Near(GS2FakeMove::planned[0], GS2FakeMove::planned[1]));
   EXPECT_TRUE(Done(s));
   EXPECT_FALSE(Failed(s));
   EXPECT_EQ(owner.teleports, 1);
-  EXPECT_TRUE(Near(owner.position, GS2FakeMove::planned[2]));
+  EXPECT_TRUE(GS2Near(owner.position, GS2FakeMove::planned[2]));
   EXPECT_EQ(Move(s), nullptr);
 }
 
@@ -364,14 +360,14 @@ TEST_F(GS2ApproachTest, AGroundedAttractorsTargetIsPutOnTheGroundBelow) {
   GroundBelow ground;
   Instances_SetRayService(&ground);
   GS2AttractorView& a = world.AddAttractor(20, {3, 0, 5}, 0);
-  a.orientation = Unturned();
+  a.orientation = GS2Unturned();
   a.flags |= kGS2GroundTarget;
   walker.anchorId = 20;
   StartApproach(0.0f, 1);
   Instances_SetRayService(nullptr);
   ASSERT_EQ(GS2FakeMove::planned.size(), 1u);
   // The ray starts a unit above the point: the ground lies 2 below it.
-  EXPECT_TRUE(Near(GS2FakeMove::planned[0], Vec3{3, 2, 5}));
+  EXPECT_TRUE(GS2Near(GS2FakeMove::planned[0], Vec3{3, 2, 5}));
 }
 
 TEST_F(GS2ApproachTest, OlderSavedApproachesReadTheirOwnLayouts) {
@@ -399,7 +395,7 @@ TEST_F(GS2ApproachTest, OlderSavedApproachesReadTheirOwnLayouts) {
     EXPECT_TRUE(LoadState(back, as(c.version))) << c.version;
     EXPECT_EQ(back->state, 1u) << c.version;
     EXPECT_FLOAT_EQ(back->radius, 1.5f) << c.version;
-    EXPECT_TRUE(Near(back->target, Vec3{1, 2, 3})) << c.version;
+    EXPECT_TRUE(GS2Near(back->target, Vec3{1, 2, 3})) << c.version;
     EXPECT_EQ(back->attempts, c.attempts) << c.version;
     BTNode_Destroy(back);
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ai/behaviour/ai_behaviour.h"
@@ -19,10 +20,18 @@
 #include "ai/behaviour/nodes/bt_movement_nodes.h"
 #include "ai/behaviour/tests/gs2_fixture.h"
 #include "foundation/containers/list.h"
+#include "foundation/math/quat.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+
+inline bool GS2Near(Vec3 a, Vec3 b, float eps = 1e-4f) { return Vec3_DistanceSq(a, b) <= eps * eps; }
+inline std::string GS2Show(Vec3 v) {
+  return std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z);
+}
+// The packed form of no turn (a packed 0 is not one).
+inline uint32_t GS2Unturned() { return Quat_Compress32(Quat_Identity()); }
 
 class GS2StepOwner : public BTOwner {
  public:
