@@ -24,6 +24,9 @@
 // The GS2 walker and the roam leaf.
 #include "ai/behaviour/locomotion/bt_gs2_walker.h"
 #include "ai/behaviour/nodes/bt_roam_node.h"
+// The GS2 walk's steps.
+#include "ai/behaviour/locomotion/bt_gs2_spline_node.h"
+#include "ai/behaviour/locomotion/bt_gs2_steps.h"
 // The steering, messaging and choosing leaves.
 #include "ai/behaviour/nodes/bt_cover_use_node.h"
 #include "ai/behaviour/nodes/bt_facing_nodes.h"
@@ -62,6 +65,9 @@ void AIBehaviour_RegisterClasses() {
   // The GS2 network walker (runtime type 6) and the roam leaf (101).
   BTGS2Walker_Register();
   BTRoamNode_Register();
+  // The GS2 walk's steps: wait (7), spline follower (8) and approach (9).
+  BTGS2Steps_Register();
+  BTGS2SplineNode_Register();
 }
 
 // The waypoint considerations' search: the nearest waypoint the default

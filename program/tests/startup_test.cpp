@@ -399,6 +399,9 @@ const InstalledCheck kInstalled[] = {
      [] { return BTNodeSizeTable_Find(5) != 0 && BTMoveCommands_Get() == BTMoveNode_Commands(); }},
     {"ai_behaviour", "the GS2 walker (runtime type 6) and the roam leaf (101)",
      [] { return BTNodeSizeTable_Find(6) != 0 && BTNodeSizeTable_Find(101) != 0; }},
+    // orvex_ai_behaviour: the GS2 walk's wait, spline-follower and approach steps
+    {"ai_behaviour", "runtime classes 7, 8 and 9",
+     [] { return BTNodeSizeTable_Find(7) != 0 && BTNodeSizeTable_Find(8) != 0 && BTNodeSizeTable_Find(9) != 0; }},
     // orvex_ai_behaviour and orvex_ai_actors: the game's definition types in
     // the game slot and the actor brain's tasks
     {"ai_actors", "game definitions, the brains' AI service and their task classes", [] {

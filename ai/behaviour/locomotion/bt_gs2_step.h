@@ -8,6 +8,8 @@
 
 #include "ai/behaviour/core/bt_node.h"
 
+struct List;
+
 constexpr uint32_t kBTGS2WalkerType = 6;
 constexpr uint32_t kBTGS2StepKind = 10;
 
@@ -29,6 +31,12 @@ class BTGS2WalkerBase : public BTNode {
   BTGS2WalkerBase(BTInstance* instance, uint32_t type) : BTNode(instance, type) {}
   // The id of the GS2 place the walker is at (999 none).
   uint32_t anchorId = 999;
+
+  // ---- what the wait step's choice of an onward spline reads and takes
+  // from: the walker's planned route (first to take first) and its
+  // preferred splines (null: the walker keeps none).
+  virtual List* Route() { return nullptr; }
+  virtual List* PreferredSplines() { return nullptr; }
 };
 
 // The nearest ancestor of `node` answering IsA(6), or null.

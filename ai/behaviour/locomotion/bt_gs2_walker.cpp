@@ -26,7 +26,6 @@ constexpr uint32_t kSplineStepType = 8;
 constexpr uint32_t kStreamVersion = 12;
 constexpr uint32_t kUsableBit = 1u << 13;
 constexpr uint32_t kWeightedChoiceBit = 1u << 3;
-constexpr float kGroundProbeLength = 10.0f;
 
 EngineEntityService* Entities() { return EngineEntityService_Get(); }
 
@@ -669,24 +668,6 @@ float GS2RouteSearch::Cost(uint32_t node, uint32_t i, uint32_t /*neighbour*/) {
 }
 
 bool GS2RouteSearch::IsGoal(uint32_t node) { return goal == kNone || node == goal; }
-
-// ---- the ground probe ----------------------------------------------------------------------
-
-bool GroundProbe(const Vec3& point, const Vec3& axis, float* distance, Vec3* normal) {
-  RayQuery q{};
-  q.origin = Vec3_Sub(point, axis);
-  q.direction = axis;
-  q.maxDistance = kGroundProbeLength;
-  q.includeMask = -1;
-  RayHit hit;
-  RayHit_Reset(&hit, q);
-  const bool world = WorldCollision_RayCast(q, &hit);
-  const bool scenery = Instances_RayCast(q, &hit);
-  if (!world && !scenery) return false;
-  *distance = hit.distance - 1.0f;
-  *normal = hit.normal;
-  return true;
-}
 
 void BTGS2Walker_Register() {
   BTNodeFactory_Register(kBTGS2WalkerType, sizeof(BTGS2WalkerNode), &ConstructWalker);

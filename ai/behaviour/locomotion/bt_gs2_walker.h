@@ -89,6 +89,11 @@ class BTGS2WalkerNode final : public BTGS2WalkerBase {
   float leftoverTime = 0.0f;
   uint32_t startNode = 999;
   uint32_t pendingTreeId = 0;
+  // The wait step of kind 3 reads and takes from the route and the
+  // preferred splines.
+  List* Route() override { return &route; }
+  List* PreferredSplines() override { return &preferredSplines; }
+
   List preferredSplines;
   uint8_t skipNextNodeTree = 0;
   uint8_t skipAllNodeTrees = 0;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ai/behaviour/locomotion/bt_move_node.h"
+#include "ai/behaviour/nodes/bt_move_commands.h"
+#include "ai/behaviour/nodes/bt_movement_nodes.h"
 #include "ai/behaviour/nodes/bt_roam_node.h"
 #include "ai/behaviour/tests/bt_leaf_make.h"
 #include "ai/behaviour/tests/bt_nodes_fixture.h"
