@@ -11,7 +11,6 @@
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_entity_service.h"
 #include "foundation/memory/heap.h"
-#include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
 #include "foundation/time/timer_list.h"
 #include "foundation/values/named_value_set.h"
@@ -19,7 +18,6 @@
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_agent.h"
-#include "resources/blueprint.h"
 
 namespace {
 
@@ -71,12 +69,8 @@ void AIActorBrain::Init() {
   // The character's tree, unless one was set or restored.
   if (defaultTreeId == 0) defaultTreeId = BTInstance::GetDefaultTreeId();
   CreateTargeting();
-  // A Character's brain reads the profile of the Character's blueprint.
-  if (character && owner) {
-    uint32_t ref[2] = {0, 0};
-    owner->GetBlueprintRef(ref);
-    if (const AttribSet* set = Blueprint_FindProperty(ref[0], ref[1])) ApplySettings(set);
-  }
+  // The profile is read when the Character's blueprint is applied
+  // (ApplySettings).
 }
 
 void AIActorBrain::CreateTargeting() {
@@ -88,7 +82,7 @@ void AIActorBrain::UpdateTargeting() {}
 bool AIActorBrain::ThinksThisTick() { return character && character->IsAlive(); }
 
 void AIActorBrain::Begin() {
-  if (defaultTreeId == kAIActorDefaultTree) defaultTreeId = kAIActorReplacementTree;
+  if (GetDefaultTreeId() == kAIActorDefaultTree) defaultTreeId = kAIActorReplacementTree;
   BTInstance::Begin();
   if (busy) flags |= kBTInstanceSaveTrees;
 }

@@ -21,6 +21,9 @@
 #include "game/flow/services/mp_service.h"
 #include "resources/blueprint.h"
 
+// The game task that sets the Character's flag 0x400 and stays active.
+constexpr uint32_t kBrainTestMarkTask = 1023;
+
 // Squads by id: squad 1 is every faction's default; membership recorded.
 class BrainTestSquads : public GameEntityService {
  public:

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kMarkTask = 1023;  // sets the Character's flag 0x400 and stays active
 
 class BodyBrain : public AIActorBrain {
  public:
@@ -23,7 +22,7 @@ class BodyBrain : public AIActorBrain {
 using AIActorBrainLifeTest = AIActorBrainFixture;
 
 TEST_F(AIActorBrainLifeTest, TheEngineDefaultTreeRunsAsTheGameTree) {
-  Tree(kAIActorReplacementTree, kMarkTask);
+  Tree(kAIActorReplacementTree, kBrainTestMarkTask);
   Character* c = Soldier(500);
   AIActorBrain* b = BrainOf(c);
   b->defaultTreeId = kAIActorDefaultTree;
