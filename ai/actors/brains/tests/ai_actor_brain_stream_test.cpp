@@ -3,6 +3,7 @@
 
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/behaviour/core/bt_node.h"
+#include "ai/behaviour/nodes/bt_composite_nodes.h"
 #include "foundation/streams/memory_stream.h"
 #include "tools/ai_brain_writer.h"
 
@@ -118,6 +119,24 @@ TEST_F(AIActorBrainStreamTest, ABusySaveKeepsTheTreesInTheRecordAndStoresTreeIdZ
   ASSERT_TRUE(Loaded(r, bytes));
   ASSERT_NE(r->treeStack, nullptr);  // from the instance's record
   EXPECT_EQ(r->treeStack->nextInStack, nullptr);
+}
+
+TEST_F(AIActorBrainStreamTest, ABusySaveClearsTheTreeOfEveryIdleTreeSwitch) {
+  AIActorBrain* b = BrainOf(Soldier(500));
+  auto* running = static_cast<BTTreeSwitchNode*>(BTInstance_CreateNode(b, 705));
+  auto* idle = static_cast<BTTreeSwitchNode*>(BTInstance_CreateNode(b, 705));
+  ASSERT_TRUE(running && idle);
+  BTNode_LinkChild(running, idle);
+  running->flags |= kBTNodeActive;
+  running->currentTreeId = idle->currentTreeId = 0x77u;
+  b->treeStack = running;
+  b->flags &= ~kBTInstanceSaveTrees;
+  Saved(b);
+  EXPECT_EQ(idle->currentTreeId, 0x77u);  // not busy: nothing cleared
+  b->flags |= kBTInstanceSaveTrees;
+  Saved(b);
+  EXPECT_EQ(running->currentTreeId, 0x77u);
+  EXPECT_EQ(idle->currentTreeId, 0u);
 }
 
 TEST_F(AIActorBrainStreamTest, OlderNewerAndShortStreams) {
