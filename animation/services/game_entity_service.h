@@ -11,6 +11,7 @@ struct Actor;
 struct Quat;
 struct PlaneEffectRecord;
 struct NetMessage;
+struct SquadRecord;
 // The level file name a restart gives every player-info record (64
 // characters and the terminator).
 constexpr uint32_t kPlayerInfoLevelFileLength = 65;
@@ -323,6 +324,20 @@ class GameEntityService {
   virtual void SquadPools_Create() {}
   virtual void SquadPools_Free() {}
   virtual bool SoundMasker_IsMasked(const Vec3& /*point*/, uint32_t /*kind*/) { return false; }
+  // ---- the squads as the AI's brains and sensors use them (the null
+  // default keeps none): a squad by its id, a faction's default squad
+  // (factions russian, neutral, allied, german), whether it would accept a
+  // member, whether it has one, adding one, a member that left, whether it
+  // holds its members' knowledge (they forget nothing by time), and a
+  // known-target record shared by a member (AIKnownTarget).
+  virtual SquadRecord* Squad_FindById(uint32_t /*squadId*/) { return nullptr; }
+  virtual SquadRecord* Squad_DefaultForFaction(uint32_t /*factionHash*/) { return nullptr; }
+  virtual bool Squad_Accepts(SquadRecord* /*squad*/, uint32_t /*memberId*/) { return false; }
+  virtual bool Squad_HasMember(SquadRecord* /*squad*/, uint32_t /*memberId*/) { return false; }
+  virtual void Squad_AddMember(SquadRecord* /*squad*/, uint32_t /*memberId*/) {}
+  virtual void Squad_MemberLeft(SquadRecord* /*squad*/, uint32_t /*memberId*/) {}
+  virtual bool Squad_HoldsKnowledge(SquadRecord* /*squad*/) { return false; }
+  virtual void Squad_ShareKnowledge(SquadRecord* /*squad*/, const void* /*record*/, uint32_t /*sharerId*/) {}
 };
 
 GameEntityService* GameEntityService_Get();

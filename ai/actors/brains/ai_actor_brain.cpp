@@ -14,6 +14,7 @@
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_registry.h"
 #include "entity/core/entity_core.h"
+#include "foundation/values/named_value_set.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -29,6 +30,7 @@ Vec3 Normalised(const Vec3& v) {
 AIActorBrain::AIActorBrain(BTOwner* owner, CharacterAgent* characterAgent)
     : BTInstance(owner), lookRange(40.0f * kPi), agent(characterAgent) {
   if (agent) character = agent->character;
+  localValues = NamedValueSet_New();
 }
 
 bool AIActorBrain::CanOverride(uint32_t current, uint32_t requested) {

@@ -13,9 +13,11 @@
 
 #include "ai/behaviour/core/bt_instance.h"
 
+class AIActorTargeting;
 class Character;
 class CharacterAgent;
 struct Actor;
+struct Curve;
 
 // A perception memory: its source entity, state word (0 current), stimulus
 // kind, where it was perceived and its age.
@@ -111,6 +113,131 @@ class AIActorBrain : public BTInstance {
   // not link their body objects yet: every grenade that is there is live.
   virtual bool GrenadeIsLive(uint32_t grenadeId);
 
+  // ---- the brain's life (ai_actor_brain_life.cpp): start, enable, think
+  // with the facing update, the three timers, the squad join; its tuning
+  // (ai_actor_brain_tuning.cpp), stream (ai_actor_brain_stream.cpp) and
+  // messages (ai_actor_brain_messages.cpp). In the instance's terms Init is
+  // the brain's Start, PostLoad its Resume, Shutdown its Stop, Update its
+  // Think, ApplySettings its ApplyTuning, Begin its StartTree, OnEnable and
+  // OnDisable its Enable and Disable, StartUpdates and StopUpdates its
+  // StartTimers and StopTimers.
+  ~AIActorBrain() override;
+  void Init() override;
+  void PostLoad() override;
+  void Shutdown(NetMessage* message) override;
+  void Update(float dt) override;
+  void ApplySettings(const AttribSet* settings) override;
+  // Version 12 written; 1 to 12 read (anything else is ignored after its
+  // version word). False when the stream ran short: the brain's own fields
+  // are then as they were.
+  bool Load(ChunkReader* reader) override;
+  void Save(ChunkWriter* writer) override;
+  // Tree 0x835b3095 runs as 0x4f4a5c84; the tree-busy bit follows `busy`.
+  void Begin() override;
+  void OnEnable(NetMessage* message) override;
+  void OnDisable(NetMessage* message) override;
+  // AITimersThink (every tick: the timed think while ThinksThisTick),
+  // AITimersSense (0.3 s: UpdateTargeting), AITimersAvoid (0.1 s: the
+  // obstacle collection); each registered once.
+  void StartUpdates() override;
+  void StopUpdates() override;
+  bool HandleMessage(NetMessage* message) override;
+  // PushTree and PopTree keep `pendingTreeId` beside the tree stack.
+  void PushTree(uint32_t treeId);
+  void PopTree();
+  // The targeting object (the least form makes none: targeting answers
+  // nothing until it is built) and its update, the sense timer's work.
+  virtual void CreateTargeting();
+  virtual void UpdateTargeting();
+  // The avoid timer's work: the obstacle collector's collection.
+  virtual void CollectObstacles() {}
+  // The character's per-tick test: whether the timed think runs this tick
+  // (a living soldier's brain thinks; none without a character).
+  virtual bool ThinksThisTick();
+  // The facing update of a think (the goal turns with a moving body).
+  void UpdateFacing(float dt);
+  // The squad of the character's id, else its faction's default squad;
+  // the character joins when accepted and not yet a member.
+  void JoinSquad();
+  // The claimed nodes: each kept once; false without memory.
+  bool ClaimNode(uint32_t nodeId);
+  void ClearClaimedNodes();
+
+  struct EntityRef {
+    uint32_t guid;
+    uint16_t classId;
+    uint16_t flags;
+  };
+  struct EnumValue {
+    uint32_t value;
+    uint32_t hash;
+  };
+  int32_t targetingTimerId = -1;
+  int32_t avoidTimerId = -1;
+  AIActorTargeting* targeting = nullptr;
+  NamedValueSet* localValues = nullptr;
+  int32_t profileState = 1;
+  uint8_t justAlerted = 0;
+  Vec3 bodyForward{0, 0, 0};
+  uint8_t bodyForwardValid = 0;
+  uint8_t orderModeChanged = 1;
+  EnumValue orderMode{3, 0x443025f7u};
+  uint32_t orderTargetId = 999;
+  Vec3 orderPosition{0, 0, 0};
+  EnumValue engageMode{3, 0x443025f7u};
+  uint32_t engageTargetId = 999;
+  Vec3 engagePosition{0, 0, 0};
+  uint8_t turretInUse = 0;
+  uint8_t turretValid = 0;
+  EntityRef scriptedTarget{999, 0, 0};
+  EntityRef coverRef{999, 32773, 1};
+  EntityRef coverRefPrevious{999, 32773, 1};
+  EntityRef sniperRef{999, 32777, 1};
+  EntityRef sniperRefPrevious{999, 32777, 1};
+  int32_t warningShots = 3;
+  float missRange = 30.0f;
+  float objectMissChanceSuppressing = 50.0f;
+  float objectMissCooldownSuppressing = 10.0f;
+  float objectSearchRadius = 2.0f;
+  float objectMissChance = 25.0f;
+  float objectMissCooldown = 20.0f;
+  float missCooldown = 0.0f;
+  float surfaceMissChance = 50.0f;
+  int32_t burstIndex = 4;
+  int32_t burstMin = 3;
+  int32_t burstMax = 5;
+  float hitChance = 50.0f;
+  float hitCurveRange = 250.0f;
+  const Curve* hitCurve = nullptr;
+  float reactionMin = 3.0f;
+  float reactionMax = 6.0f;
+  float viewCosine = 0.9396f;
+  float glintInterval = 15.0f;
+  float glintTimer = 0.0f;
+  float glintAimCosine = 0.906f;
+  int32_t pendingTreeId = -1;
+  // The targeting object's two distance-scoring groups.
+  struct ScoringGroup {
+    float first;
+    float second;
+    const Curve* curve;
+    float last;
+  };
+  ScoringGroup scoring[2] = {{1.0f, 2.0f, nullptr, 100.0f}, {1.0f, 2.0f, nullptr, 100.0f}};
+  int32_t scriptedTreeId = -1;
+  uint32_t* claimedNodes = nullptr;
+  uint32_t claimedCount = 0;
+  uint32_t claimedCapacity = 0;
+
  private:
   bool Accept(uint32_t* owner, const BTCommandPriority& request);
 };
+
+// The tree that runs in place of the engine's default soldier tree.
+constexpr uint32_t kAIActorDefaultTree = 0x835b3095u;
+constexpr uint32_t kAIActorReplacementTree = 0x4f4a5c84u;
+constexpr uint32_t kAIActorBrainVersion = 12;
+// The brain's own messages: the scripted target, the alert state, and two
+// handled without effect.
+constexpr uint16_t kAIMessageScriptedTarget = 32779;
+constexpr uint16_t kAIMessageAlertState = 32780;

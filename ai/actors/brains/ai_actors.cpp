@@ -4,6 +4,7 @@
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_module.h"
+#include "animation/services/game_entity_service.h"
 #include "game/characters/character/character_agent.h"
 
 namespace {
@@ -22,6 +23,14 @@ uint32_t AIActorsService::AIActorBrain_GetTargetId(BTInstance* /*brain*/) { retu
 BTInstance* AIActorsService::AIActorBrain_Construct(PhysicalObjectBTOwner* agent) {
   CharacterAgent* characterAgent = static_cast<CharacterAgent*>(agent);
   return new (std::nothrow) AIActorBrain(characterAgent, characterAgent);
+}
+
+SquadRecord* AIActorsService::Squad_DefaultForTeam(uint32_t team) {
+  return GameEntityService_Get()->Squad_DefaultForFaction(team);
+}
+
+SquadRecord* AIActorsService::SquadRegistry_Find(uint32_t squadId) {
+  return GameEntityService_Get()->Squad_FindById(squadId);
 }
 
 AIActorsService* AIActors_Service() { return &g_aiActorsService; }

@@ -14,6 +14,9 @@ class AIActorsService : public AIActorsBaseService {
   // No brain of the game's keeps a target yet: 999.
   uint32_t AIActorBrain_GetTargetId(BTInstance* brain) override;
   BTInstance* AIActorBrain_Construct(PhysicalObjectBTOwner* agent) override;
+  // The squads are the game entities' (GameEntityService).
+  SquadRecord* Squad_DefaultForTeam(uint32_t team) override;
+  SquadRecord* SquadRegistry_Find(uint32_t squadId) override;
 };
 
 AIActorsService* AIActors_Service();

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ai/actors/brains/ai_move_library.h"
 #include "ai/actors/perception/known_target.h"
 #include "ai/actors/system/ai_tuning.h"
 #include "animation/services/game_entity_service.h"
@@ -166,9 +167,8 @@ TimedEntryList* AIModule::CreateTimedEntryList() {
   return new (std::nothrow) AIStimulusList();
 }
 
-// The named moves register their kinds into the library; until they do it
-// is the base's empty one.
-AIWorld* AIModule::CreateWorld() { return AISystem::CreateWorld(); }
+// The named moves register their kinds into the library.
+AIWorld* AIModule::CreateWorld() { return new (std::nothrow) AIMoveLibrary(); }
 
 void AIModule::ResetTimers() {
   ResetStats(treeTimers);

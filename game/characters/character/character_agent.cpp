@@ -60,13 +60,15 @@ void CharacterAgent::SetPhysicsType(uint32_t type) {
   else if (character->IsAlive()) CharPhysics_ReleaseFlag(physics, 0, false);
 }
 
-SquadRecord* CharacterAgent_GetSquad(CharacterAgent* agent) {
+SquadRecord* CharacterAgent_GetSquad(CharacterAgent* agent) { return Character_GetSquad(agent->character); }
+
+SquadRecord* Character_GetSquad(Character* character) {
   AiService* ai = AiService_Get();
-  const uint32_t team = Character_GetTeam(agent->character);
+  const uint32_t team = Character_GetTeam(character);
   const bool knownTeam =
       team == kFactionRussian || team == kFactionNeutral || team == kFactionAllied || team == kFactionGerman;
   SquadRecord* teamSquad = knownTeam ? ai->Squad_DefaultForTeam(team) : nullptr;
-  const EntityGuid squadId = agent->character->squadId;
+  const EntityGuid squadId = character->squadId;
   if (squadId == kEntityGuidNone) return teamSquad;
   if (teamSquad && ai->Squad_Id(teamSquad) == squadId) return teamSquad;
   return ai->SquadRegistry_Find(squadId);

@@ -30,3 +30,6 @@ class CharacterAgent : public PhysicalObjectBTOwner {
 };
 
 SquadRecord* CharacterAgent_GetSquad(CharacterAgent* agent);
+// The squad of the character's squad id, else the default squad of its
+// team (russian, neutral, allied, german; none for another team).
+SquadRecord* Character_GetSquad(Character* character);

@@ -1,0 +1,71 @@
+// Feeds arbitrary bytes to the actor brain's saved-state reader (on the
+// game's AI module, with the engine's node classes), to the hearing list's
+// and the touch table's streams and to one known-target record, then saves
+// what was kept and runs a frame.
+// Input: a selector byte (0 brain, 1 list, 2 table, 3 record), the stream.
+#include <cstddef>
+#include <cstdint>
+
+#include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/brains/ai_actors.h"
+#include "ai/actors/perception/known_target.h"
+#include "ai/actors/perception/perception_sensor.h"
+#include "ai/actors/perception/touch_sensor.h"
+#include "ai/actors/system/ai_actors_base.h"
+#include "ai/behaviour/ai_behaviour.h"
+#include "ai/behaviour/core/bt_owner.h"
+#include "ai/behaviour/game/bt_game_defs.h"
+#include "ai/actors/system/ai_system.h"
+#include "foundation/streams/memory_stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  static bool started = [] {
+    AIBehaviour_RegisterClasses();
+    BTGameDefs_Install();
+    AIActorsBase_InstallServices();
+    AIActors_Install();
+    AISystem_InitStep();
+    return true;
+  }();
+  (void)started;
+  MemReadStream s(data + 1, uint32_t(size - 1));
+  ChunkReader_EnterBody(&s, uint32_t(size - 1));
+  MemReadStream* out = MemReadStream_Create(4096, true);
+  switch (data[0] & 3) {
+    case 0: {
+      BTOwner owner;
+      AIActorBrain brain(&owner);
+      brain.Load(&s);
+      brain.Save(out);
+      brain.flags |= kBTInstanceEnabled;
+      brain.flags &= ~kBTInstancePaused;
+      brain.PostLoad();
+      brain.Update(0.1f);
+      brain.Tick(0.1f);
+      brain.EndFrame();
+      brain.Shutdown(nullptr);
+      break;
+    }
+    case 1: {
+      AIKnownTargetList list(nullptr);
+      list.Load(&s);
+      list.Save(out);
+      break;
+    }
+    case 2: {
+      AITouchSensor touch(nullptr, nullptr);
+      touch.Load(&s);
+      touch.Save(out);
+      touch.Update(0.3f);
+      break;
+    }
+    default: {
+      AIKnownTarget record;
+      if (AIKnownTarget_Read(&record, &s)) AIKnownTarget_Write(&record, out);
+      break;
+    }
+  }
+  delete out;
+  return 0;
+}
