@@ -215,8 +215,9 @@ Bytes SharedFile() {
 }
 
 // The blueprints the sample characters read: the soldiers' and the
-// player's entries in "actor", their loadout entries and the box shapes of
-// both bodies.
+// player's entries in "actor" (the soldiers' naming "Sample BT" as the tree
+// their brains run), their loadout entries and the box shapes of both
+// bodies.
 void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriterBlueprint actor;
   actor.key = 0x0585A9F5u;  // "actor"
@@ -230,6 +231,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x1410F8A8u, AttribWriterValue::Hash(NameHash_Compute(player ? "scout" : "rifleman"))));
     p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(player ? 0xABAAAD87u : 0xB587E586u)));
+    // A brain's default tree (the player's brain is stopped when it becomes
+    // the player's).
+    if (!player) p.set.entries.push_back(AttribWriterEntry::Make(0x08B9412Eu, AttribWriterValue::Hash(NameHash_Compute("Sample BT"))));
   }
   BlueprintWriterBlueprint loadout;
   loadout.key = 0x1410F8A8u;  // "Loadout"

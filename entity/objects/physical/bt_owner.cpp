@@ -34,9 +34,11 @@ bool PhysicalObjectBTOwner::IsUsable() {
   return true;
 }
 
+// The blueprint key first, then the property key: the order in which the
+// instance looks the property up (its default tree, its bindings).
 void PhysicalObjectBTOwner::GetBlueprintRef(uint32_t out[2]) {
-  out[0] = target->blueprintEntry;
-  out[1] = target->blueprintKey;
+  out[0] = target->blueprintKey;
+  out[1] = target->blueprintEntry;
 }
 
 Vec3 PhysicalObjectBTOwner::GetPosition(uint32_t boneHash) {

@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr uint32_t kSoldierBlueprint = 0x5100u;  // blueprint and property key alike
+// The soldier's blueprint reference: a category and an entry of it, as a
+// level's Characters name theirs ("actor", "soldier").
+constexpr uint32_t kSoldierBlueprint = 0x5100u;
+constexpr uint32_t kSoldierEntry = 0x5102u;
 constexpr uint32_t kSoldierProfile = 0x5101u;
 
 class AISoldierLevelTest : public AIActorBrainFixture {
@@ -22,7 +25,7 @@ class AISoldierLevelTest : public AIActorBrainFixture {
     BlueprintWriterBlueprint soldier;
     soldier.key = kSoldierBlueprint;
     BlueprintWriterProperty& p = soldier.properties.emplace_back();
-    p.key = p.set.key = kSoldierBlueprint;
+    p.key = p.set.key = kSoldierEntry;
     p.set.entries.push_back(AttribWriterEntry::Make(kBTDefaultTreeAttribute, AttribWriterValue::Hash(kAIActorDefaultTree)));
     p.set.entries.push_back(AttribWriterEntry::Make(0xeed4bdecu, AttribWriterValue::Hash(kSoldierProfile)));
     BlueprintWriterBlueprint ai;
@@ -40,7 +43,8 @@ class AISoldierLevelTest : public AIActorBrainFixture {
   // its body in the world, activated.
   Character* Place(EntityGuid guid) {
     Character* c = Keep(static_cast<Character*>(Character_Create(guid)));
-    c->blueprintEntry = c->blueprintKey = kSoldierBlueprint;
+    c->blueprintKey = kSoldierBlueprint;
+    c->blueprintEntry = kSoldierEntry;
     c->health = 100.0f;
     Keep(new Actor(guid));
     EntityCore_ApplyOwnBlueprint(c);
