@@ -5,6 +5,7 @@
 // taken over only when the stream held them whole.
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/behaviour/core/bt_node.h"
+#include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/core/bt_registry.h"
 #include "ai/behaviour/nodes/bt_composite_nodes.h"
 #include "app/console.h"
