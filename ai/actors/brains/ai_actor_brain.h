@@ -266,7 +266,8 @@ class AIActorBrain : public BTInstance {
 
   // ---- the blackboard (ai_actor_brain_blackboard.cpp): the values a
   // tree reads and writes by key. The Character asks its brain first and
-  // looks elsewhere on false. A write of the wrong value type is refused;
+  // looks elsewhere on false. A write of the wrong value type is refused,
+  // and so is an order or engagement mode of another enumeration;
   // keys of the current target record answer as without one while the
   // brain has no targeting object.
   bool GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* extra) override;
