@@ -177,6 +177,13 @@ bool AIActorBrain::SetProperty(uint32_t key, const VariantPtr* value) {
       return true;
     }
     case 0xde3b92ccu: return ReadRef(value, &scriptedTarget);
+    case 0xe6ad1907u: {
+      EntityRef r{};
+      if (!ReadRef(value, &r)) return false;
+      turretId = r.guid;
+      turretInUse = turretReserved = 0;
+      return true;
+    }
     default: return false;
   }
 }

@@ -140,3 +140,28 @@ TEST_F(AIActorBrainBlackboardTest, EmptyRouteNodeAndTurretReferencesCarryTheirCl
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AIActorBrainBlackboardTest, WritingTheTurretReferenceAssignsItAfresh) {
+  b->turretInUse = b->turretReserved = 1;
+  VariantPtr w{nullptr};
+  VariantPtr_SetEntityRef(&w, 60, 32792);
+  EXPECT_TRUE(b->SetProperty(0xe6ad1907u, &w));
+  VariantPtr_Release(&w);
+  EXPECT_EQ(b->turretId, 60u);
+  EXPECT_EQ(b->turretInUse + b->turretReserved, 0);
+}
+
+TEST_F(AIActorBrainBlackboardTest, TheFactoryGivesNoTaskWithoutABufferAndNoSizeForAnUnknownCode) {
+  // A game task (1016) and an engine node (701) alike.
+  for (uint32_t code : {1016u, 701u}) {
+    EXPECT_GT(b->GetNodeSize(code), 0u) << code;
+    EXPECT_EQ(b->CreateNodeAt(code, nullptr), nullptr) << code;
+  }
+  EXPECT_EQ(b->GetNodeSize(0x7777u), 0u);
+  alignas(16) unsigned char buffer[64];
+  EXPECT_EQ(b->CreateNodeAt(0x7777u, buffer), nullptr);
+}
+
+}  // namespace
