@@ -338,6 +338,10 @@ class GameEntityService {
   virtual void Squad_MemberLeft(SquadRecord* /*squad*/, uint32_t /*memberId*/) {}
   virtual bool Squad_HoldsKnowledge(SquadRecord* /*squad*/) { return false; }
   virtual void Squad_ShareKnowledge(SquadRecord* /*squad*/, const void* /*record*/, uint32_t /*sharerId*/) {}
+  // ---- what a soldier's tree tells its squad through the brain's values:
+  // a member that calmed down, and a target handed to the squad.
+  virtual void Squad_MemberCalmed(SquadRecord* /*squad*/, uint32_t /*memberId*/) {}
+  virtual void Squad_HandTarget(SquadRecord* /*squad*/, uint32_t /*targetId*/) {}
 };
 
 GameEntityService* GameEntityService_Get();

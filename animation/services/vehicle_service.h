@@ -69,6 +69,9 @@ class VehicleService {
   virtual bool TurretBody_CanAimAlong(TurretBody* /*turret*/, const Vec3& /*direction*/) { return true; }
   // ---- the seat-order tables the AI fills at its start (null: none).
   virtual void SeatOrderTables_Fill() {}
+  // ---- the actor brain's turret aim and mount points: a turret's position
+  // (the null default: the origin).
+  virtual Vec3 Turret_Position(TurretBody* /*turret*/) { return Vec3{0.0f, 0.0f, 0.0f}; }
 };
 
 VehicleService* VehicleService_Get();

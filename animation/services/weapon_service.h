@@ -388,6 +388,10 @@ class WeaponService {
     return true;
   }
   virtual bool WeaponItem_NeedsNoReload(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return true; }
+  // ---- an AI soldier's scope glint: triggers the glint of the current
+  // weapon of the holder when that weapon is in state 1; false when none
+  // was triggered (the default: no weapon glints).
+  virtual bool Weapon_TriggerScopeGlint(WeaponHolder* /*holder*/) { return false; }
 };
 
 WeaponService* WeaponService_Get();

@@ -98,6 +98,8 @@ uint32_t AIActorBrain::GetNodeSize(uint32_t runtimeType) {
 }
 
 BTNode* AIActorBrain::CreateNodeAt(uint32_t runtimeType, void* memory) {
+  // The engine's constructors build in place: no buffer, no task.
+  if (!memory) return nullptr;
   if (BTNode* task = AIActorTasks_CreateAt(runtimeType, memory, this)) return task;
   return BTInstance::CreateNodeAt(runtimeType, memory);
 }

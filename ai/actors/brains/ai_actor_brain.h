@@ -229,6 +229,50 @@ class AIActorBrain : public BTInstance {
   uint32_t claimedCount = 0;
   uint32_t claimedCapacity = 0;
 
+  // ---- alertness and equipment (ai_actor_brain_alertness.cpp): the alert
+  // state with its stand-down cue, the reveal of the nearest hostile, the
+  // turret the soldier mans or is assigned to, and the scope glint.
+  // Rising from 0 or 1 to 2 or 3 sets `justAlerted` (not while a turret is
+  // in use); below 2 clears it. Falling to 0 outside cutscenes, when the
+  // respawn manager does not hold it, a living, not ticking, unglinted
+  // soldier says the stand-down cue and its line code becomes 34.
+  void SetAlertState(int32_t state);
+  // Clears `justAlerted`; then, with a targeting object and an alert state
+  // above 0, writes a record of the nearest hostile. The targeting object
+  // is not part of the brain yet, so nothing more happens.
+  void RevealNearestHostile(uint32_t mode);
+  // A turret other than the character's own mounted one that is gone or
+  // used by someone else is given up; a kept turret is reserved.
+  void ValidateTurret();
+  // Each think: `turretValid` says whether the turret is still there and
+  // not taken over (the character's own mounted turret is never dropped).
+  void UpdateTurretFlags();
+  // 1.2 m above the turret plus 25 m ahead, turned sideways at random
+  // within +-min(max(yaw arc / 2, 0), pi/4); without a turret the owner's
+  // point 0xe5a85d03 plus 25 m along its forward.
+  Vec3 TurretAimPoint();
+  // The turret's position less 1.5 times its forward; the origin without
+  // one.
+  Vec3 TurretMountPoint();
+  // Whether a character aims at this soldier within `glintAimCosine` while
+  // the soldier looks at it within cos 20 degrees; false while the glint
+  // setting is off or `glintTimer` runs.
+  bool SeesScopeGlint();
+  // With the glint setting on and the character's glint flag set, triggers
+  // the current weapon's glint and restarts `glintTimer`.
+  void ShowScopeGlint();
+  uint8_t turretReserved = 0;
+  uint8_t turretOwnerMatches = 0;
+
+  // ---- the blackboard (ai_actor_brain_blackboard.cpp): the values a
+  // tree reads and writes by key. The Character asks its brain first and
+  // looks elsewhere on false. A write of the wrong value type is refused,
+  // and so is an order or engagement mode of another enumeration;
+  // keys of the current target record answer as without one while the
+  // brain has no targeting object.
+  bool GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* extra) override;
+  bool SetProperty(uint32_t key, const VariantPtr* value) override;
+
  private:
   bool Accept(uint32_t* owner, const BTCommandPriority& request);
 };

@@ -136,6 +136,7 @@ void AIActorBrain::Update(float dt) {
   if ((flags & kBTInstanceEnabled) && !(flags & kBTInstancePaused)) {
     lookGoal = look;
     if (actor) Actor_SetLookPoint(actor, look, 1.0f);
+    UpdateTurretFlags();
   }
   if (missCooldown > 0.0f) missCooldown -= dt;
   glintTimer -= dt;

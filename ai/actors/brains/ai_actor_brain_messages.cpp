@@ -65,8 +65,11 @@ bool AIActorBrain::HandleMessage(NetMessage* m) {
   }
   if (type == kAIMessageAlertState) {
     const int32_t state = int32_t(MessageWord(m, 0));
-    // The nearest hostile's reveal comes with the brain's alertness.
-    if (state != alertState) alertState = state;
+    const uint8_t mode = static_cast<const uint8_t*>(m->payload)[4];
+    if (state != alertState) {
+      SetAlertState(state);
+      RevealNearestHostile(mode);
+    }
     justAlerted = 0;
     return true;
   }

@@ -33,6 +33,10 @@ SquadRecord* AIActorsService::SquadRegistry_Find(uint32_t squadId) {
   return GameEntityService_Get()->Squad_FindById(squadId);
 }
 
+void AIActorsService::AIActorBrain_ValidateTurret(BTInstance* brain) {
+  if (brain) static_cast<AIActorBrain*>(brain)->ValidateTurret();
+}
+
 AIActorsService* AIActors_Service() { return &g_aiActorsService; }
 
 void AIActors_Install() {

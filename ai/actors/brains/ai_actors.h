@@ -17,6 +17,8 @@ class AIActorsService : public AIActorsBaseService {
   // The squads are the game entities' (GameEntityService).
   SquadRecord* Squad_DefaultForTeam(uint32_t team) override;
   SquadRecord* SquadRegistry_Find(uint32_t squadId) override;
+  // Every brain this service makes is an AIActorBrain.
+  void AIActorBrain_ValidateTurret(BTInstance* brain) override;
 };
 
 AIActorsService* AIActors_Service();

@@ -203,6 +203,9 @@ class Character : public GameEntity {
   uint8_t mayBePerceived = 1;
   // ---- the AI's voice lines (ai/actors/tasks/say_line.h): lines are dropped while silenced.
   uint8_t silenced = 0;
+  // ---- the scope glint (the AI brain's ShowScopeGlint): set while the
+  // soldier may show its weapon's glint; it also keeps the stand-down cue quiet.
+  uint8_t glintFlag = 0;
 };
 
 // The Character registry (16 buckets, by entity id).

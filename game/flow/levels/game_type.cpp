@@ -178,6 +178,7 @@ uint32_t GameType_FromModeHash(uint32_t hash) {
 uint32_t GameType_Current() { return uint32_t(g_gameType.current); }
 void GameType_Set(uint32_t code) { g_gameType.current = int32_t(code); }
 bool GameType_IsSinglePlayer() { return g_gameType.singlePlayer; }
+bool GameType_ScopeGlintEnabled() { return g_gameType.scopeGlint; }
 void GameType_SetSinglePlayer(bool singlePlayer) { g_gameType.singlePlayer = singlePlayer; }
 bool GameType_IsAdversarial() { return g_gameType.adversarial; }
 bool GameType_IsCompetitiveCoop() { return g_gameType.competitiveCoop; }

@@ -28,6 +28,8 @@ bool GameType_IsAdversarial();
 bool GameType_IsCompetitiveCoop();
 bool GameType_IsFrontEndAdversarial();
 void GameType_SetFrontEndAdversarial(bool adversarial);
+// Whether AI scopes glint ("Corvane.ScopeGlint.Enabled").
+bool GameType_ScopeGlintEnabled();
 // True when this machine hosts ("Corvane.Settings.IsServer").
 bool GameType_IsServer();
 void GameType_SetServer(bool server);

@@ -187,6 +187,9 @@ class MpService {
   // that widens the score windows, and its note of a started shot.
   virtual float PlayerManager_BulletCamFrequency() { return 0.0f; }
   virtual void PlayerManager_OnBulletCamStart(uint32_t /*manager*/, float /*score*/) {}
+  // ---- the actor brain's stand-down: whether the player respawn manager
+  // exists and its second counter is below its first (null: no manager).
+  virtual bool RespawnManager_HoldsStandDown() { return false; }
 };
 
 MpService* MpService_Get();

@@ -1,0 +1,189 @@
+// The actor brain's blackboard: the values its trees read and write by
+// key (the name hash of the value's name), in the types the level data
+// expects.
+#include "ai/actors/brains/ai_actor_brain.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/vehicle_service.h"
+#include "foundation/streams/variant.h"
+#include "game/characters/character/character.h"
+#include "game/characters/character/character_agent.h"
+
+namespace {
+
+constexpr uint32_t kOrderModeEnum = 0x443025f7u;
+constexpr uint32_t kAlertStateEnum = 0xd36b84f3u;
+constexpr uint32_t kSenseEnum = 0x3a133cb4u;
+constexpr uint32_t kSightKindEnum = 0xb2256636u;
+constexpr uint32_t kHearingKindEnum = 0xe30ed2c5u;
+constexpr uint32_t kTouchKindEnum = 0x828a3cf7u;
+constexpr uint32_t kTurretClass = 32792;
+constexpr uint32_t kNodeClass = 53;
+constexpr uint32_t kTacticalNodeClass = 32783;
+constexpr uint32_t kCharacterClass = 32769;
+constexpr float kNever = 1e30f;
+
+void SetRef(VariantPtr* out, const AIActorBrain::EntityRef& r) {
+  VariantPtr_SetEntityRef(out, r.guid, uint32_t(r.classId) | (uint32_t(r.flags) << 16));
+}
+void SetPoint(VariantPtr* out, const Vec3& p) { VariantPtr_SetVec3(out, p.x, p.y, p.z); }
+
+template <typename T>
+const T* As(const VariantPtr* v) {
+  return v ? Variant_Cast<T>(v->value) : nullptr;
+}
+bool ReadRef(const VariantPtr* v, AIActorBrain::EntityRef* r) {
+  const VariantEntityRef* e = As<VariantEntityRef>(v);
+  if (!e) return false;
+  *r = AIActorBrain::EntityRef{e->payload.guid, uint16_t(e->payload.second & 0xFFFFu),
+                               uint16_t(e->payload.second >> 16)};
+  return true;
+}
+bool ReadPoint(const VariantPtr* v, Vec3* p) {
+  const VariantVec3Value* e = As<VariantVec3Value>(v);
+  if (!e) return false;
+  const float* f = Variant_AsVec3(v);
+  *p = Vec3{f[0], f[1], f[2]};
+  return true;
+}
+bool ReadEnum(const VariantPtr* v, AIActorBrain::EnumValue* out) {
+  const VariantTaggedInt* e = As<VariantTaggedInt>(v);
+  if (!e) return false;
+  *out = AIActorBrain::EnumValue{uint32_t(e->payload.value), e->payload.tag};
+  return true;
+}
+bool ReadGuid(const VariantPtr* v, uint32_t* out) {
+  const VariantUInt32* e = As<VariantUInt32>(v);
+  if (!e) return false;
+  *out = e->payload;
+  return true;
+}
+bool ReadBool(const VariantPtr* v, uint8_t* out) {
+  const VariantBool* e = As<VariantBool>(v);
+  if (!e) return false;
+  *out = e->payload ? 1 : 0;
+  return true;
+}
+
+}  // namespace
+
+bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* /*extra*/) {
+  switch (key) {
+    case 0x06d5a99cu: SetPoint(out, orderPosition); return true;
+    case 0x175a5bc7u: VariantPtr_SetTaggedInt(out, int32_t(orderMode.value), orderMode.hash); return true;
+    case 0x2423aa43u: VariantPtr_SetTaggedInt(out, alertState, kAlertStateEnum); return true;
+    case 0x294716cau: SetRef(out, coverRefPrevious); return true;
+    case 0x29e3e387u: VariantPtr_SetUInt32(out, orderTargetId); return true;
+    case 0x2e021caeu: {
+      VehicleService* vehicles = VehicleService_Get();
+      TurretBody* turret = turretId != 999 ? vehicles->TurretBodyRegistry_Find(turretId) : nullptr;
+      SetPoint(out, turret ? vehicles->Turret_Position(turret) : Vec3{0, 0, 0});
+      return true;
+    }
+    case 0x36a3e709u: SetRef(out, coverRef); return true;
+    case 0x3ad76d31u: SetRef(out, sniperRef); return true;
+    case 0x3f5c3a03u: VariantPtr_SetBool(out, justAlerted != 0); return true;
+    case 0x482d5a9eu: VariantPtr_SetBool(out, orderModeChanged != 0); return true;
+    case 0x5071203fu: VariantPtr_SetBool(out, turretInUse != 0); return true;
+    case 0x534da006u: VariantPtr_SetUInt32(out, scriptedTarget.guid != 999 ? scriptedTarget.guid : engageTargetId); return true;
+    case 0x8a12f531u: VariantPtr_SetBool(out, turretValid != 0); return true;
+    case 0x8c737b49u: VariantPtr_SetEntityRef(out, 999, kNodeClass); return true;
+    case 0x90294b33u: SetPoint(out, TurretAimPoint()); return true;
+    case 0x96568023u: SetPoint(out, TurretMountPoint()); return true;
+    case 0x9c9a3590u: SetRef(out, sniperRefPrevious); return true;
+    case 0xa0b7b63fu: VariantPtr_SetBool(out, sniperPointId != 999 && sniperRefPrevious.guid != 999); return true;
+    case 0xa5729363u: VariantPtr_SetBool(out, turretReserved || turretOwnerMatches); return true;
+    case 0xb3ff0e9bu: SetPoint(out, engagePosition); return true;
+    // The brain keeps no tactical route of its own yet: always empty.
+    case 0xd8e16d2du: VariantPtr_SetEntityRef(out, 999, kTacticalNodeClass); return true;
+    case 0xddac0746u:
+      if (scriptedTarget.guid != 999) VariantPtr_SetTaggedInt(out, 1, kOrderModeEnum);
+      else VariantPtr_SetTaggedInt(out, int32_t(engageMode.value), engageMode.hash);
+      return true;
+    case 0xde3b92ccu: SetRef(out, scriptedTarget); return true;
+    case 0xe6ad1907u: VariantPtr_SetEntityRef(out, turretId, kTurretClass); return true;
+    default: break;
+  }
+  // The current target record's keys, as without a record while there is
+  // no targeting object to hold one.
+  if (targeting) return false;
+  switch (key) {
+    case 0x1e4cf8d8u: VariantPtr_SetTaggedInt(out, -1, kSenseEnum); return true;
+    case 0x4e9d5816u: VariantPtr_SetVec3(out, 0, 0, 0); return true;
+    case 0x62914930u: VariantPtr_SetInt(out, 0); return true;
+    case 0x79c4d9d5u: VariantPtr_SetBool(out, true); return true;
+    case 0x86f8ed0au: VariantPtr_SetTaggedInt(out, 0, kTouchKindEnum); return true;
+    case 0x89e571d5u: VariantPtr_SetFloat(out, 1.0f); return true;
+    case 0x99ade261u: VariantPtr_SetTaggedInt(out, 0, kSightKindEnum); return true;
+    case 0xad3c592bu: VariantPtr_SetEntityRef(out, 999, kCharacterClass); return true;
+    case 0xba73b1ebu: VariantPtr_SetInt(out, 0); return true;
+    case 0xd1c0a53au: VariantPtr_SetTaggedInt(out, 0, kHearingKindEnum); return true;
+    case 0xd9297a46u: VariantPtr_SetFloat(out, kNever); return true;
+    case 0x300ae79au: VariantPtr_SetFloat(out, 20.0f); return true;
+    default: return false;
+  }
+}
+
+bool AIActorBrain::SetProperty(uint32_t key, const VariantPtr* value) {
+  switch (key) {
+    case 0x06d5a99cu: return ReadPoint(value, &orderPosition);
+    case 0x175a5bc7u: {
+      EnumValue v{};
+      if (!ReadEnum(value, &v)) return false;
+      // Another enumeration's value is refused and changes nothing.
+      if (v.hash != kOrderModeEnum) return false;
+      if (v.value != orderMode.value || v.hash != orderMode.hash) orderModeChanged = 1;
+      orderMode = v;
+      return true;
+    }
+    case 0x2423aa43u: {
+      EnumValue v{};
+      if (!ReadEnum(value, &v)) return false;
+      SetAlertState(int32_t(v.value));
+      return true;
+    }
+    case 0x294716cau: return ReadRef(value, &coverRefPrevious);
+    case 0x29e3e387u: return ReadGuid(value, &orderTargetId);
+    case 0x36a3e709u: return ReadRef(value, &coverRef);
+    case 0x3ad76d31u: return ReadRef(value, &sniperRef);
+    case 0x3f5c3a03u: {
+      uint8_t v = 0;
+      if (!ReadBool(value, &v)) return false;
+      const bool calmed = justAlerted && !v;
+      justAlerted = v;
+      // A write carries no extra argument here, so a calmed member always
+      // tells its squad.
+      if (calmed && character)
+        if (SquadRecord* squad = Character_GetSquad(character))
+          GameEntityService_Get()->Squad_MemberCalmed(squad, character->guid);
+      return true;
+    }
+    case 0x482d5a9eu: return ReadBool(value, &orderModeChanged);
+    case 0x534da006u: return ReadGuid(value, &engageTargetId);
+    case 0x8c737b49u: {
+      EntityRef r{};
+      if (!ReadRef(value, &r)) return false;
+      SquadRecord* squad = character ? Character_GetSquad(character) : nullptr;
+      if (!squad) return false;
+      GameEntityService_Get()->Squad_HandTarget(squad, r.guid);
+      return true;
+    }
+    case 0x9c9a3590u: return ReadRef(value, &sniperRefPrevious);
+    case 0xb3ff0e9bu: return ReadPoint(value, &engagePosition);
+    case 0xddac0746u: {
+      EnumValue v{};
+      if (!ReadEnum(value, &v)) return false;
+      if (v.hash != kOrderModeEnum) return false;
+      engageMode = v;
+      return true;
+    }
+    case 0xde3b92ccu: return ReadRef(value, &scriptedTarget);
+    case 0xe6ad1907u: {
+      EntityRef r{};
+      if (!ReadRef(value, &r)) return false;
+      turretId = r.guid;
+      turretInUse = turretReserved = 0;
+      return true;
+    }
+    default: return false;
+  }
+}
