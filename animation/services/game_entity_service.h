@@ -338,6 +338,9 @@ class GameEntityService {
   virtual void Squad_MemberLeft(SquadRecord* /*squad*/, uint32_t /*memberId*/) {}
   virtual bool Squad_HoldsKnowledge(SquadRecord* /*squad*/) { return false; }
   virtual void Squad_ShareKnowledge(SquadRecord* /*squad*/, const void* /*record*/, uint32_t /*sharerId*/) {}
+  // ---- the AI target filter's share: the role (0 sniper, 1 spotter) of the
+  // player info of a player-controlled character; false without one.
+  virtual bool PlayerInfo_RoleOfCharacter(uint32_t /*characterId*/, uint32_t* /*role*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();
