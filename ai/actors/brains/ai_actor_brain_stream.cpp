@@ -156,6 +156,8 @@ bool AIActorBrain::Load(ChunkReader* reader) {
     f.turretValid = in.U8();
     f.runningTreeId = in.U32();
     f.targetingRecord = in.U8() != 0;
+    // A brain read before its start makes its targeting object here.
+    if (f.targetingRecord && in.ok) CreateTargeting();
     if (f.targetingRecord && targeting && in.ok && !targeting->Load(reader)) {
       Console_PrintfNarrow("AI brain of %u: the saved targeting record is short", owner ? owner->GetGuid() : 999u);
       in.ok = false;
