@@ -4,6 +4,7 @@
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_module.h"
+#include "ai/actors/perception/hearing_sensor.h"
 #include "ai/actors/perception/touch_sensor.h"
 #include "animation/services/game_entity_service.h"
 #include "app/console.h"
@@ -152,6 +153,7 @@ void AITargeting::CreateSensors() {
 }
 
 void AITargeting::Update(float dt) {
+  AISenseSettings_Refresh(&senses);
   if (sight) sight->Update(dt);
   if (hearing) hearing->Update(dt);
   if (touch) touch->Update(dt);
@@ -255,6 +257,10 @@ AIActorTargeting::~AIActorTargeting() {
 
 void AIActorTargeting::CreateSensors() { AITargeting::CreateSensors(); }
 
+AIKnownTargetList* AIActorTargeting::CreateHearing() {
+  return new AIHearingSensor(this, brain ? brain->character : nullptr);
+}
+
 AIKnownTargetTable* AIActorTargeting::CreateTouch() {
   return new AITouchSensor(this, brain ? brain->character : nullptr);
 }
@@ -272,12 +278,14 @@ void AIActorTargeting::Forget() {
 }
 
 void AIActorTargeting::Update(float dt) {
+  AISenseSettings_Refresh(&senses);
+  if (touch) static_cast<AITouchSensor*>(touch)->settings = senses.touch;
   AITargeting::Update(dt);
   UpdateScriptedTarget();
   ChooseTarget();
 }
 
-void AIActorTargeting::GetEye(Vec3* outPos, Vec3* outDir) {
+void AITargeting::GetEye(Vec3* outPos, Vec3* outDir) {
   const Vec3 at = brain ? brain->GetActorPosition(0) : Vec3{0, 0, 0};
   const Matrix3 facing = brain ? brain->GetActorOrientation() : Matrix3_Identity();
   if (brain && brain->character) {
@@ -333,9 +341,9 @@ void AIActorTargeting::ChooseTarget() {
       order = AIKnowledge_FindTarget(this, brain->orderTargetId, false);
   }
   const Vec3 at = brain ? brain->GetActorPosition(0) : Vec3{0, 0, 0};
-  AIKnownTarget* s = nullptr;  // the sight and hearing sensors' best come with those sensors
+  AIKnownTarget* s = sight ? sight->BestTarget() : nullptr;
   AIKnownTarget* t = touch ? AITouchSensor_BestTarget(touch, at) : nullptr;
-  AIKnownTarget* h = nullptr;
+  AIKnownTarget* h = hearing ? hearing->BestTarget() : nullptr;
   bestHeard = h;
   if (scriptedRecord) {
     currentTarget = scriptedRecord;

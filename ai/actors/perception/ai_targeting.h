@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/actors/perception/ai_sense_settings.h"
 #include "ai/actors/perception/perception_sensor.h"
 
 class AIActorBrain;
@@ -23,7 +24,7 @@ constexpr uint32_t kAITargetingBaseVersion = 1;
 
 class AITargeting {
  public:
-  explicit AITargeting(AIActorBrain* brain) : brain(brain) {}
+  explicit AITargeting(AIActorBrain* brain) : brain(brain) { senses.brain = brain; }
   virtual ~AITargeting();
   virtual void Configure();
   // Version 1: the streams of the sensors that exist (version 0 carries one
@@ -41,10 +42,13 @@ class AITargeting {
   virtual AIKnownTargetTable* CreateSight();
   virtual AIKnownTargetList* CreateHearing();
   virtual AIKnownTargetTable* CreateTouch();
+  // The eye: the body's `Eyes` bone, else 1.2 above the agent; the facing.
+  virtual void GetEye(Vec3* outPos, Vec3* outDir);
   // The filter from four words: polarity, mode, value, referenceId.
   void SetFilter(uint32_t newPolarity, uint32_t newMode, uint32_t newValue, uint32_t newReferenceId);
 
   AIActorBrain* brain;
+  AISenseSettings senses;
   AIKnownTargetTable* sight = nullptr;
   AIKnownTargetList* hearing = nullptr;
   AIKnownTargetTable* touch = nullptr;
@@ -69,9 +73,8 @@ class AIActorTargeting : public AITargeting {
   void Update(float dt) override;
   void DestroySensors() override;
   AIKnownTarget* GetCurrentTarget() override { return currentTarget; }
+  AIKnownTargetList* CreateHearing() override;
   AIKnownTargetTable* CreateTouch() override;
-  // The eye: the body's `Eyes` bone, else 1.2 above the agent; the facing.
-  virtual void GetEye(Vec3* outPos, Vec3* outDir);
   virtual void ChooseTarget();
   virtual void UpdateScriptedTarget();
   // Empties the sensors (the brain stops or goes).
