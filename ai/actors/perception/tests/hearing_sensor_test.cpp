@@ -7,6 +7,7 @@
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
 #include "foundation/text/name_hash.h"
+#include "game/flow/services/ai_service.h"
 #include "network/base/net_message.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -97,7 +98,7 @@ class HearingSensorTest : public AIActorBrainFixture {
     m.sender = kNetMachineLocal;
     m.payload = reinterpret_cast<uint8_t*>(words);
     m.payloadLength = length;
-    return hearing->HandleMessage(&m);
+    return brain->HandleMessage(&m);  // the brain hands it to its sensors
   }
 
   HearingTestEntities entities;
@@ -199,6 +200,23 @@ TEST_F(HearingSensorTest, MessagesMakeAwareAndForget) {
   EXPECT_FALSE(hearing->HandleMessage(&remote));
   EXPECT_TRUE(Message(kAIMessageForget, 1, 0, foe->guid));
   EXPECT_EQ(hearing->count, 0u);
+}
+
+// The whole road: a started soldier's sense timer hears a posted footstep
+// and makes its source the brain's current target.
+TEST_F(HearingSensorTest, AStartedSoldierHearsAFootstepAndTargetsItsSource) {
+  Tree(0x7101u, kBrainTestMarkTask);
+  brain->defaultTreeId = 0x7101u;
+  brain->Init();
+  Enable(brain);
+  EXPECT_EQ(AiService_Get()->AIActorBrain_GetTargetId(brain), 999u);
+  AIStimulus_Post(foe->guid, Vec3{5, 0, 0}, 1, 10.0f);
+  for (int i = 0; i < 5; ++i) Frame();  // the sense timer runs every 0.3 s
+  EXPECT_EQ(AiService_Get()->AIActorBrain_GetTargetId(brain), foe->guid);
+  AIKnownTarget* t = brain->targeting->GetCurrentTarget();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->sense, kAISenseHearing);
+  EXPECT_FLOAT_EQ(t->knownPos.y, -1.7f);
 }
 
 }  // namespace
