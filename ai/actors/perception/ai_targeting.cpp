@@ -371,7 +371,6 @@ void AIActorTargeting::ChooseTarget() {
 void AIActorTargeting_ForgetAllButTarget(AIActorTargeting* t) {
   if (!t || !t->currentTarget || (t->brain && t->brain->justAlerted)) return;
   AIKnownTarget* keep = t->currentTarget;
-  if (keep == t->scriptedRecord) return;
   switch (keep->sense) {
     case kAISenseSight:
       TableKeepOnly(t->sight, keep);
