@@ -1,13 +1,17 @@
 // Feeds arbitrary bytes to the actor brain's saved-state reader (on the
 // game's AI module, with the engine's node classes), to the hearing list's
-// and the touch table's streams and to one known-target record, then saves
-// what was kept and runs a frame.
-// Input: a selector byte (0 brain, 1 list, 2 table, 3 record), the stream.
+// and the touch table's streams, to one known-target record, to the actor
+// targeting object's checkpoint and to the brain's perception messages
+// (32777 to 32779), then saves what was kept and runs a frame.
+// Input: a selector byte (0 brain, 1 list, 2 table, 3 record, 4 targeting,
+// 5 message: the next byte picks the type, the rest is its payload), the
+// stream.
 #include <cstddef>
 #include <cstdint>
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_actors.h"
+#include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
 #include "ai/actors/perception/perception_sensor.h"
 #include "ai/actors/perception/touch_sensor.h"
@@ -17,6 +21,7 @@
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/actors/system/ai_system.h"
 #include "foundation/streams/memory_stream.h"
+#include "network/base/net_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
@@ -32,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemReadStream s(data + 1, uint32_t(size - 1));
   ChunkReader_EnterBody(&s, uint32_t(size - 1));
   MemReadStream* out = MemReadStream_Create(4096, true);
-  switch (data[0] & 3) {
+  switch (data[0] & 7) {
     case 0: {
       BTOwner owner;
       AIActorBrain brain(&owner);
@@ -58,6 +63,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       touch.Load(&s);
       touch.Save(out);
       touch.Update(0.3f);
+      break;
+    }
+    case 4: {
+      BTOwner owner;
+      AIActorBrain brain(&owner);
+      brain.CreateTargeting();
+      brain.targeting->Load(&s);
+      brain.targeting->Save(out);
+      brain.UpdateTargeting();
+      break;
+    }
+    case 5: {
+      if (size < 2) break;
+      BTOwner owner;
+      AIActorBrain brain(&owner);
+      brain.CreateTargeting();
+      NetMessage m{};
+      m.type = uint16_t(32777 + data[1] % 3);
+      m.sender = kNetMachineLocal;
+      m.payload = const_cast<uint8_t*>(data + 2);
+      m.payloadLength = uint16_t(size - 2 > 0xffff ? 0xffff : size - 2);
+      brain.HandleMessage(&m);
+      brain.UpdateTargeting();
+      brain.Save(out);
       break;
     }
     default: {

@@ -2,9 +2,11 @@
 // update, the think, sense and avoid timers, the tree stack's pending id,
 // the squad join and the claimed nodes.
 #include <cmath>
+#include <new>
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_module.h"
+#include "ai/actors/perception/ai_targeting.h"
 #include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/core/bt_registry.h"
@@ -57,6 +59,8 @@ void LifeRemoveTimer(TimerList* list, int32_t* id) {
 AIActorBrain::~AIActorBrain() {
   // The base destructor cannot reach this class's timers.
   StopUpdates();
+  delete targeting;
+  targeting = nullptr;
   NamedValueSet_Delete(localValues);
   localValues = nullptr;
   ClearClaimedNodes();
@@ -74,10 +78,16 @@ void AIActorBrain::Init() {
 }
 
 void AIActorBrain::CreateTargeting() {
-  // The targeting object with its sensors is not part of the brain yet.
+  if (targeting) return;
+  targeting = new (std::nothrow) AIActorTargeting(this);
+  if (!targeting) return;
+  targeting->CreateSensors();
+  targeting->Configure();
 }
 
-void AIActorBrain::UpdateTargeting() {}
+void AIActorBrain::UpdateTargeting() {
+  if (targeting) targeting->Update(kSenseInterval);
+}
 
 bool AIActorBrain::ThinksThisTick() { return character && character->IsAlive(); }
 
@@ -109,6 +119,7 @@ void AIActorBrain::OnDisable(NetMessage* /*message*/) {
 void AIActorBrain::Shutdown(NetMessage* message) {
   BTInstance::Shutdown(message);
   pendingTreeId = -1;
+  if (targeting) targeting->Forget();
 }
 
 void AIActorBrain::PostLoad() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/perception/ai_targeting.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "app/console.h"
 #include "entity/core/entity_core.h"
@@ -38,7 +39,11 @@ bool AIActorBrain::HandleMessage(NetMessage* m) {
   const uint16_t type = m->type;
   const bool own = type == kAIMessageScriptedTarget || type == kAIMessageAlertState || type == kHandledA ||
                    type == kHandledB;
-  if (!own) return BTInstance::HandleMessage(m);
+  if (!own) {
+    // The targeting object's sensors first (32777 and 32778), then the base.
+    const bool sensed = targeting && targeting->HandleMessage(m);
+    return BTInstance::HandleMessage(m) || sensed;
+  }
   const uint32_t self = owner ? owner->GetGuid() : 999u;
   if (m->sender != kNetMachineLocal) {
     Console_PrintfNarrow("Message %u for the AI brain of %u from machine %u refused", uint32_t(type), self, m->sender);

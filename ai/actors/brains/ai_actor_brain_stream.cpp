@@ -4,6 +4,7 @@
 // to 11 are read with their own fields; the brain's fields are staged and
 // taken over only when the stream held them whole.
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/perception/ai_targeting.h"
 #include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/core/bt_registry.h"
@@ -89,8 +90,8 @@ void AIActorBrain::Save(ChunkWriter* w) {
   ChunkWriter_WriteU8(w, turretValid);
   // A tree saved whole in the instance's record is not started again.
   ChunkWriter_WriteU32(w, running || !treeStack ? 0 : treeStack->GetTreeId());
-  // The targeting object's record comes with the targeting object.
-  ChunkWriter_WriteU8(w, 0);
+  ChunkWriter_WriteU8(w, targeting ? 1 : 0);
+  if (targeting) targeting->Save(w);
   ChunkWriter_WriteU32(w, claimedCount);
   for (uint32_t i = 0; i < claimedCount; ++i) ChunkWriter_WriteU32(w, claimedNodes[i]);
 }
@@ -156,6 +157,12 @@ bool AIActorBrain::Load(ChunkReader* reader) {
     f.turretValid = in.U8();
     f.runningTreeId = in.U32();
     f.targetingRecord = in.U8() != 0;
+    // A brain read before its start makes its targeting object here.
+    if (f.targetingRecord && in.ok) CreateTargeting();
+    if (f.targetingRecord && targeting && in.ok && !targeting->Load(reader)) {
+      Console_PrintfNarrow("AI brain of %u: the saved targeting record is short", owner ? owner->GetGuid() : 999u);
+      in.ok = false;
+    }
   }
   // Without a targeting object its record cannot be stepped over: nothing
   // after it is read.

@@ -4,6 +4,7 @@
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_module.h"
+#include "ai/actors/perception/ai_targeting.h"
 #include "animation/services/game_entity_service.h"
 #include "game/characters/character/character_agent.h"
 
@@ -17,7 +18,12 @@ void AIActorsService::AIStimulus_Post(uint32_t sourceId, const Vec3& position, u
 
 void AIActorsService::AIModule_Reset() { ::AIModule_Reset(); }
 
-uint32_t AIActorsService::AIActorBrain_GetTargetId(BTInstance* /*brain*/) { return 999; }
+// The brains are the actor brains this service makes.
+uint32_t AIActorsService::AIActorBrain_GetTargetId(BTInstance* brain) {
+  AIActorTargeting* t = brain ? static_cast<AIActorBrain*>(brain)->targeting : nullptr;
+  AIKnownTarget* target = t ? t->GetCurrentTarget() : nullptr;
+  return target ? target->entityId : 999u;
+}
 
 // The brains are made only for Characters, whose owner is their agent.
 BTInstance* AIActorsService::AIActorBrain_Construct(PhysicalObjectBTOwner* agent) {

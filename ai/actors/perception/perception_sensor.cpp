@@ -67,20 +67,20 @@ bool AIKnownTargetList::Append(AIKnownTarget* record) {
   return true;
 }
 
+AIKnownTargetNode* AIKnownTargetList::RemoveNode(AIKnownTargetNode* n) {
+  AIKnownTargetNode* next = n->next;
+  if (n->prev) n->prev->next = n->next;
+  else head = n->next;
+  if (n->next) n->next->prev = n->prev;
+  else tail = n->prev;
+  AIKnowledgePool_Free(n->record);
+  delete n;
+  --count;
+  return next;
+}
+
 void AIKnownTargetList::ClearExcept(AIKnownTarget* keep) {
-  for (AIKnownTargetNode* n = head; n;) {
-    AIKnownTargetNode* next = n->next;
-    if (n->record != keep) {
-      if (n->prev) n->prev->next = n->next;
-      else head = n->next;
-      if (n->next) n->next->prev = n->prev;
-      else tail = n->prev;
-      AIKnowledgePool_Free(n->record);
-      delete n;
-      --count;
-    }
-    n = next;
-  }
+  for (AIKnownTargetNode* n = head; n;) n = n->record != keep ? RemoveNode(n) : n->next;
 }
 
 void AIKnownTargetList::Clear() { ClearExcept(nullptr); }

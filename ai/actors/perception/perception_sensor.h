@@ -26,6 +26,8 @@ class AIPerceptionSensor {
   virtual bool HandleMessage(NetMessage* /*message*/) { return false; }
   virtual void Refresh(float /*dt*/) {}
   virtual void RefreshPreferred() {}
+  // The record target choice takes from this sense (null: none).
+  virtual AIKnownTarget* BestTarget() { return nullptr; }
 
   bool Deaf() const { return gainA * gainB == 0.0f; }
 
@@ -58,6 +60,8 @@ class AIKnownTargetList : public AIPerceptionSensor {
   bool Append(AIKnownTarget* record);
   void Clear();
   void ClearExcept(AIKnownTarget* keep);
+  // Unlinks the node, its record back to the pool; the next node.
+  AIKnownTargetNode* RemoveNode(AIKnownTargetNode* node);
   AIKnownTarget* FindById(uint32_t serial);
 
   AIKnownTargetNode* head = nullptr;

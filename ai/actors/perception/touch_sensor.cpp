@@ -24,6 +24,12 @@ float g_touchMemory = kTouchMemoryDefault;
 
 float AITouchSensor_MemoryTime() { return g_touchMemory; }
 
+float AIPerception_ShareDelay(Character* self) {
+  if (!self) return kTouchShareDelayDefault;
+  return AttribSet_GetFloat(Blueprint_FindProperty(self->blueprintEntry, self->blueprintKey), kTouchShareDelayKey,
+                            kTouchShareDelayDefault);
+}
+
 bool AITouchSensor::IsDisabled(uint32_t entityId) {
   if (Deaf()) return true;
   uint32_t id = entityId;
@@ -43,10 +49,7 @@ void AITouchSensor::Update(float dt) {
   GameEntityService* entities = GameEntityService_Get();
   SquadRecord* squad = self ? Character_GetSquad(self) : nullptr;
   const bool forget = (squad && !entities->Squad_HoldsKnowledge(squad)) || !GetOwner();
-  float shareDelay = kTouchShareDelayDefault;
-  if (self)
-    shareDelay = AttribSet_GetFloat(Blueprint_FindProperty(self->blueprintEntry, self->blueprintKey),
-                                    kTouchShareDelayKey, kTouchShareDelayDefault);
+  const float shareDelay = AIPerception_ShareDelay(self);
   HashSetWalk walk(&records);
   while (void* item = walk.Next()) {
     AIKnownTarget* t = static_cast<AIKnownTarget*>(item);

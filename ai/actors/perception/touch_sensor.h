@@ -35,3 +35,6 @@ class AITouchSensor : public AIKnownTargetTable {
 
 // The touch memory time of the last update of any touch sensor.
 float AITouchSensor_MemoryTime();
+// The actor's share delay: how long an own record waits before it is
+// offered to the squad (3 s without a value).
+float AIPerception_ShareDelay(Character* self);
