@@ -8,6 +8,7 @@
 #include "foundation/math/vec.h"
 
 class ModelInstance;
+struct Aabb;
 struct Actor;
 struct Matrix3;
 
@@ -112,6 +113,12 @@ class CameraService {
   virtual void BulletCam_DestroyDirector() {}
   virtual bool BulletCam_ShotsQueued() { return false; }
   virtual bool BulletCam_ShotTimes(float* /*elapsed*/, float* /*remaining*/) { return false; }
+  // ---- the ragdoll slot table's eviction: whether the current camera does
+  // visibility tests, its cached visibility test of a box (the next check
+  // frame kept by the caller) and its frustum test.
+  virtual bool Camera_DoesVisibilityTests() { return false; }
+  virtual bool Camera_IsBoxVisibleCached(uint32_t* /*nextCheckFrame*/, const Aabb& /*box*/) { return true; }
+  virtual bool Camera_IsBoxInFrustum(const Aabb& /*box*/) { return true; }
 };
 
 struct IdPool;

@@ -22,6 +22,7 @@
 #include "entity/engine_classes/nodes/start_point.h"
 #include "entity/engine_classes/nodes/teleporter.h"
 #include "entity/engine_classes/logic/time_trigger.h"
+#include "entity/engine_classes/misc/ragdoll_slots.h"
 #include "entity/engine_classes/misc/waypoint_blocker_volume.h"
 #include "entity/engine_classes/nodes/coverpoint_node.h"
 #include "entity/engine_classes/nodes/guard_zone.h"
@@ -112,6 +113,18 @@ class EngineClassesService : public EngineGS2Service {
                                  Matrix3* rotation) override {
     return EngineClasses_StartPoint(n, runtime, guid, position, rotation);
   }
+  // ---- the ragdoll spawner is the ragdoll slot table: records are its
+  // entries, ids its handles; keep on release lets the owner hear of it.
+  int32_t RagdollSpawner_Create(const RagdollSpawnArgs& a) override {
+    return RagdollSlots_Spawn(a.owner, a.creator, a.priority, a.definition, a.model, a.position, a.orientation,
+                              a.velocity, a.impulse, a.flag26);
+  }
+  RagdollSpawnRecord* RagdollSpawner_Get(int32_t id) override { return RagdollSlots_FindByHandle(id); }
+  void RagdollSpawner_Release(int32_t id, bool keep) override { RagdollSlots_Release(id, keep); }
+  void RagdollSpawner_Sync(int32_t id) override {
+    if (RagdollSlot* e = RagdollSlots_FindByHandle(id)) RagdollSlot_Update(e);
+  }
+  int32_t RagdollList_FindOwner(uint32_t owner) override { return RagdollSlots_FindOwner(owner); }
 };
 EngineClassesService g_engineClassesService;
 

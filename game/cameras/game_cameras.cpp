@@ -69,6 +69,15 @@ bool GameCameraService::Camera_SphereInFrustum(const Vec3& centre, float radius)
   return ::Camera_SphereInFrustum(centre, radius);
 }
 
+bool GameCameraService::Camera_DoesVisibilityTests() {
+  const Camera* c = Camera_Current();
+  return c && c->active;
+}
+bool GameCameraService::Camera_IsBoxVisibleCached(uint32_t* nextCheckFrame, const Aabb& box) {
+  return ::Camera_IsBoxVisibleCached(nextCheckFrame, box);
+}
+bool GameCameraService::Camera_IsBoxInFrustum(const Aabb& box) { return ::Camera_IsBoxInFrustum(box); }
+
 // ---- the player camera of a player-controlled body, held by the body as
 // an opaque pointer.
 void* GameCameraService::PlayerCamera_Create(uint32_t bodyGuid) { return ::PlayerCamera_Create(bodyGuid); }

@@ -59,6 +59,11 @@ class GameCameraService : public CameraService {
   bool BulletCam_ShotRunning() override;
   void BulletCam_EndShot(bool completed) override;
   float BulletCam_TimeFactor() override;
+  // ---- box tests of the current camera for the ragdoll slot table: an
+  // active camera tests, the cached visibility and the frustum test.
+  bool Camera_DoesVisibilityTests() override;
+  bool Camera_IsBoxVisibleCached(uint32_t* nextCheckFrame, const Aabb& box) override;
+  bool Camera_IsBoxInFrustum(const Aabb& box) override;
 };
 
 void Cameras_Install();

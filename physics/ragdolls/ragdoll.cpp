@@ -398,6 +398,12 @@ void RagdollInstance_ApplyImpulse(RagdollInstance* r, Vec4 point, Vec4 impulse) 
   b->angularVelocity = SVec_Add(b->angularVelocity, SVec_MulRows(b->worldInverseInertia, SVec_Cross(rr, j)));
 }
 
+void RagdollInstance_AddVelocity(RagdollInstance* r, Vec4 velocity) {
+  RagdollInstance_Wake(r);
+  const Vec4 step = SVec_Scale(velocity, Physics_World()->stepLength);
+  for (uint32_t i = 0; i < r->boneCount; ++i) r->bones[i].linearVelocity = SVec_Add(r->bones[i].linearVelocity, step);
+}
+
 bool RagdollInstance_IsMoving(const RagdollInstance* r) {
   return !(r->flags & kRagdollAsleep) && r->restTime == 0.0f;
 }

@@ -169,6 +169,8 @@ OneBodyConstraint* RagdollInstance_AddAttachment(RagdollInstance* r, uint32_t bo
 // ---- game operations ----------------------------------------------------------------
 
 void RagdollInstance_ApplyImpulse(RagdollInstance* r, Vec4 point, Vec4 impulse);
+// Wakes the ragdoll and adds velocity (per second) to every bone.
+void RagdollInstance_AddVelocity(RagdollInstance* r, Vec4 velocity);
 uint32_t RagdollInstance_NearestBone(const RagdollInstance* r, Vec4 point);
 bool RagdollInstance_IsMoving(const RagdollInstance* r);
 uint32_t Ragdolls_CountAwake();

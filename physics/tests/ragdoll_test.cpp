@@ -316,6 +316,21 @@ TEST_F(RagdollTest, ImpulseGoesToTheNearestBoneAndWakes) {
   EXPECT_EQ(Ragdolls_CountAwake(), 1u);
 }
 
+TEST_F(RagdollTest, AddedVelocityReachesEveryBoneAndWakes) {
+  const RagdollDef* def = Chain("chain", 3);
+  RagdollTestModel model(3);
+  RagdollInstance* r = Spawn(def, &model, Vec4{0, -3, 0, 0});
+  ASSERT_NE(r, nullptr);
+  for (uint32_t i = 0; i < 3; ++i) r->bones[i].linearVelocity = Vec4{0, 0.5f, 0, 0};
+  r->flags |= kRagdollAsleep;
+  RagdollInstance_AddVelocity(r, Vec4{90, 0, 0, 0});
+  EXPECT_FALSE(r->flags & kRagdollAsleep);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(r->bones[i].linearVelocity.x, 1.0f, 1e-5f);  // 90 per second over one step of 1/90
+    EXPECT_EQ(r->bones[i].linearVelocity.y, 0.5f);
+  }
+}
+
 TEST_F(RagdollTest, PoseBlendsFromTheCapturedPoseOverTheDuration) {
   const RagdollDef* def = Chain("chain", 3);
   RagdollTestModel model(3);

@@ -56,6 +56,8 @@
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/game_cameras.h"
 #include "game/cameras/view/camera.h"
+#include "entity/engine_classes/misc/ragdoll_slots.h"
+#include "physics/ragdolls/ragdoll.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_queries.h"
 #include "physics/queries/ray_cast.h"
@@ -119,6 +121,17 @@ bool PlaceFilled(const char* name) {
     if (s == name) return true;
   return false;
 }
+
+// A ragdoll pool of one record, for the spawner row.
+class StartupRagdollPool : public RagdollSlotPool {
+ public:
+  int32_t Create(const RagdollDef*, ModelInstance*, const Vec3&, const Matrix3&, float) override { return 0; }
+  RagdollInstance* Get(int32_t id) override { return id == 0 && live ? &ragdoll : nullptr; }
+  void Destroy(int32_t) override { live = false; }
+  uint32_t CountAwake() override { return 0; }
+  RagdollInstance ragdoll;
+  bool live = true;
+};
 
 bool EngineCanCreate(uint32_t classId) {
   EntityServices* svc = Entity_Services();
@@ -303,6 +316,18 @@ const InstalledCheck kInstalled[] = {
      [] { return EngineCanCreate(1) && EngineCanCreate(97); }},
     {"entity_engine_classes", "EngineClasses.Trace and the engine entity service", [] {
        return Console_FindVariable(u"EngineClasses.Trace") && EngineEntityService_Get() == EngineClasses_Service();
+     }},
+    {"entity_engine_classes", "the ragdoll spawner is the ragdoll slot table",
+     [] {
+       StartupRagdollPool pool;
+       RagdollSlots_SetPool(&pool);
+       RagdollSpawnArgs args;
+       EngineEntityService* s = EngineEntityService_Get();
+       const int32_t id = s->RagdollSpawner_Create(args);
+       const bool made = id >= 0 && RagdollSlots_FindByHandle(id) == s->RagdollSpawner_Get(id);
+       s->RagdollSpawner_Release(id, false);
+       RagdollSlots_SetPool(nullptr);
+       return made && !pool.live && RagdollSlots_Count() == 0;
      }},
     {"entity_engine_classes", "node, oriented node, cover point, guard zone, spline, lift node and blocker classes",
      [] {
