@@ -10,6 +10,7 @@
 #include "entity/engine_classes/logic/action_trigger.h"
 #include "entity/engine_classes/logic/time_trigger.h"
 #include "entity/engine_classes/misc/waypoint_blocker_volume.h"
+#include "entity/engine_classes/misc/console_var.h"
 #include "entity/engine_classes/nodes/coverpoint_node.h"
 #include "entity/engine_classes/nodes/guard_zone.h"
 #include "entity/engine_classes/nodes/lift_node_entity.h"
@@ -68,6 +69,8 @@ Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kGS2AttractorClassId) return GS2Attractor_Create(guid);
   if (classId == kGS2SplineClassId) return GS2Spline_Create(guid);
   if (classId == kLiftSplineClassId) return LiftSplineEntity_Create(guid);
+  // The development classes.
+  if (classId == kConsoleVarClassId) return ConsoleVar_Create(guid);
   return TimeTrigger_Create(guid);
 }
 }  // namespace
@@ -98,5 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   delete w;
   delete first;
   delete second;
+  if (classId == kConsoleVarClassId) {
+    // The binding reads the same body (and registers, then drops, its variable).
+    MemReadStream s(body, n);
+    ChunkReader_EnterBody(&s, n);
+    delete ConsoleVarBinding_CreateFromChunk(5002, &s);
+  }
   return 0;
 }

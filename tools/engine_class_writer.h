@@ -430,3 +430,19 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_Spawner
 // Seeds of the class message fuzz target: u16 class id, u16 type pick (0
 // 121, 1 135, 2 136, 3 102), the payload.
 std::vector<std::vector<uint8_t>> EngineClassWriter_MessageFuzzSeeds();
+
+// ---- the console variable entity (74): its body, the creation payload of
+// its message 153 and message 88.
+struct EngineClassWriterConsoleVar {
+  uint32_t version = 1;
+  EntityBaseWriterBlock base;
+  int32_t type = 0;
+  const char* name = nullptr;     // null: n = 0
+  int64_t lengthOverride = -1;    // a stored length other than the name's (hostile input)
+  uint32_t sourceGuid = 999, flags = 0;  // version 1 and above
+};
+std::vector<uint8_t> EngineClassWriter_ConsoleVar(const EngineClassWriterConsoleVar& c);
+std::vector<uint8_t> EngineClassWriter_ConsoleVarCreation(int32_t type, uint32_t flags, const char* name);
+std::vector<uint8_t> EngineClassWriter_ConsoleVarChange(uint8_t op, float value);
+// {class id, body} seeds of the development classes.
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_DevClassSeeds();

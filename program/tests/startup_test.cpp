@@ -320,6 +320,12 @@ const InstalledCheck kInstalled[] = {
        return EngineCanCreate(13) && EngineCanCreate(38) && EngineCanCreate(11) && EngineCanCreate(42) &&
               EngineCanCreate(36);
      }},
+    // orvex_entity_engine_classes: level-owned console variables
+    {"entity_engine_classes", "the console variable entity and its binding from the body and from 153",
+     [] {
+       const RuntimeClassEntry* row = EntityRegistry_FindRuntime(74);
+       return EngineCanCreate(74) && row && row->createOn153 && row->createFromChunk;
+     }},
     {"entity_engine_classes", "the volume trigger's runtime half made from its state",
      [] {
        const RuntimeClassEntry* row = EntityRegistry_FindRuntime(kVolumeTriggerClassId);
