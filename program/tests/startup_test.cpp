@@ -38,6 +38,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "animation/face/face_anim_set.h"
 #include "animation/face/face_data.h"
+#include "foundation/containers/resource_registry.h"
 #include "animation/moves/move_manager.h"
 #include "entity/manager/entity_manager.h"
 #include "entity/objects/services/object_model.h"
@@ -161,6 +162,18 @@ const InstalledCheck kInstalled[] = {
      [] { return HandlerFor("AXAT") && HandlerFor("FACE") && HandlerFor("FAAN"); }},
     {"animation", "move flush stage", [] { return StageFilled(kStageListUpdate, kMoveFlushStepId); }},
     {"animation", "face update stage", [] { return StageFilled(kStageListUpdate, kFaceUpdateMessage); }},
+    // The face tables in the resource registry list, the rig table first;
+    // a context released at start-up leaves them empty.
+    {"animation", "face tables listed rig first",
+     [] {
+       int32_t rig = -1, clip = -1;
+       for (int32_t i = 0; i < ResourceRegistries_Count(); ++i) {
+         if (ResourceRegistries_Get(i) == FaceRigTable_Get()) rig = i;
+         if (ResourceRegistries_Get(i) == FaceClipTable_Get()) clip = i;
+       }
+       ResourceRegistries_ReleaseContext(0);
+       return rig >= 0 && rig < clip && FaceRigTable_Get()->count == 0 && FaceClipTable_Get()->count == 0;
+     }},
     // orvex_game_flow
     {"game_flow", "\"Core.StartGame\"", [] { return Console_FindCommand(u"Core.StartGame") != nullptr; }},
     {"game_flow", "hook answers", [] {
