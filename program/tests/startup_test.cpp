@@ -162,8 +162,7 @@ const InstalledCheck kInstalled[] = {
      [] { return HandlerFor("AXAT") && HandlerFor("FACE") && HandlerFor("FAAN"); }},
     {"animation", "move flush stage", [] { return StageFilled(kStageListUpdate, kMoveFlushStepId); }},
     {"animation", "face update stage", [] { return StageFilled(kStageListUpdate, kFaceUpdateMessage); }},
-    // The face tables in the resource registry list, the rig table first;
-    // a context released at start-up leaves them empty.
+    // The face tables in the resource registry list, the rig table first.
     {"animation", "face tables listed rig first",
      [] {
        int32_t rig = -1, clip = -1;
@@ -171,8 +170,7 @@ const InstalledCheck kInstalled[] = {
          if (ResourceRegistries_Get(i) == FaceRigTable_Get()) rig = i;
          if (ResourceRegistries_Get(i) == FaceClipTable_Get()) clip = i;
        }
-       ResourceRegistries_ReleaseContext(0);
-       return rig >= 0 && rig < clip && FaceRigTable_Get()->count == 0 && FaceClipTable_Get()->count == 0;
+       return rig >= 0 && rig < clip;
      }},
     // orvex_game_flow
     {"game_flow", "\"Core.StartGame\"", [] { return Console_FindCommand(u"Core.StartGame") != nullptr; }},

@@ -55,14 +55,18 @@ bool CameraVolume_HandleMessage(CameraVolume* v, NetMessage* message) {
   return false;
 }
 
+// A change of state runs OnActivated (or OnDeactivated), which ends in this
+// operation again and sends the message there: it goes out once.
 void CameraVolume_OnActivate(CameraVolume* v) {
+  const bool wasRunning = EntityCore_IsRunning(v);
   EntityCore_SetActive(v, true);
-  CameraVolumePost(v, 3);
+  if (wasRunning || !EntityCore_IsRunning(v)) CameraVolumePost(v, 3);
 }
 
 void CameraVolume_OnDeactivate(CameraVolume* v) {
+  const bool wasRunning = EntityCore_IsRunning(v);
   EntityCore_SetActive(v, false);
-  CameraVolumePost(v, 4);
+  if (!wasRunning || EntityCore_IsRunning(v)) CameraVolumePost(v, 4);
 }
 
 void CameraVolume::Save(ChunkWriter* writer) {

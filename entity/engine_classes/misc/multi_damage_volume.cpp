@@ -85,6 +85,6 @@ void MultiDamageVolumeEntity_Save(MultiDamageVolumeEntity* e, ChunkWriter* write
   ChunkWriter_WriteF32(writer, e->lastRotation.y);
   ChunkWriter_WriteF32(writer, e->lastRotation.z);
   ChunkWriter_WriteF32(writer, e->lastRotation.w);
-  const Volume none;
+  Volume none;
   Volume_Save(e->volume ? e->volume : &none, writer);
 }

@@ -120,11 +120,10 @@ TEST_F(CameraVolumeTest, TheEntityTurnsItsRuntimePartsOnAndOffAndSavesTheirRegio
   activate.type = 3;
   EXPECT_TRUE(e->HandleMessage(&activate));
   EXPECT_TRUE(EntityCore_IsRunning(e));
-  ASSERT_GE(recorder.sent.size(), 2u);
-  EXPECT_EQ(recorder.sent[0].type, 4);
-  EXPECT_EQ(recorder.sent[0].destination, kNetDestLocalObject);
-  EXPECT_EQ(recorder.sent[0].target, 5120u);
-  EXPECT_EQ(recorder.sent.back().type, 3);
+  std::vector<uint16_t> types;
+  for (const ScriptTestSent& m : recorder.sent)
+    if (m.target == 5120u && m.destination == kNetDestLocalObject) types.push_back(m.type);
+  EXPECT_EQ(types, (std::vector<uint16_t>{4, 3})) << "each change sent once";
   NetMessage trigger{};
   trigger.type = 5;
   EXPECT_FALSE(e->HandleMessage(&trigger)) << "no trigger fallback";

@@ -1,6 +1,8 @@
 #include "entity/engine_classes/misc/console_var.h"
 
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/console_registry.h"
 #include "entity/core/entity_delivery.h"
