@@ -10,6 +10,9 @@
 #include "entity/engine_classes/logic/action_trigger.h"
 #include "entity/engine_classes/logic/time_trigger.h"
 #include "entity/engine_classes/misc/waypoint_blocker_volume.h"
+#include "entity/engine_classes/misc/camera_volume.h"
+#include "entity/engine_classes/misc/console_var.h"
+#include "entity/engine_classes/misc/multi_damage_volume.h"
 #include "entity/engine_classes/nodes/coverpoint_node.h"
 #include "entity/engine_classes/nodes/guard_zone.h"
 #include "entity/engine_classes/nodes/lift_node_entity.h"
@@ -68,6 +71,11 @@ Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kGS2AttractorClassId) return GS2Attractor_Create(guid);
   if (classId == kGS2SplineClassId) return GS2Spline_Create(guid);
   if (classId == kLiftSplineClassId) return LiftSplineEntity_Create(guid);
+  // The development classes.
+  if (classId == kConsoleVarClassId) return ConsoleVar_Create(guid);
+  // The engine bases the game derives from.
+  if (classId == kCameraVolumeClassId) return new CameraVolume(guid);
+  if (classId == kMultiDamageVolumeClassId) return new MultiDamageVolumeEntity(guid);
   return TimeTrigger_Create(guid);
 }
 }  // namespace
@@ -86,6 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ChunkReader_EnterBody(&s, n);
     first->Load(&s);
   }
+  // The camera volume saves its runtime part's region: made first.
+  CameraVolumeRuntime* cameraRuntime = nullptr;
+  if (classId == kCameraVolumeClassId) {
+    cameraRuntime = new CameraVolumeRuntime(5000);
+    MemReadStream s(body, n);
+    ChunkReader_EnterBody(&s, n);
+    cameraRuntime->Load(&s);
+  }
   MemReadStream* w = MemReadStream_Create(256, true);
   first->Save(w);
   const uint32_t saved = w->position;
@@ -98,5 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   delete w;
   delete first;
   delete second;
+  delete cameraRuntime;
+  if (classId == kConsoleVarClassId) {
+    // The binding reads the same body (and registers, then drops, its variable).
+    MemReadStream s(body, n);
+    ChunkReader_EnterBody(&s, n);
+    delete ConsoleVarBinding_CreateFromChunk(5002, &s);
+  }
   return 0;
 }

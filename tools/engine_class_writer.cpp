@@ -148,6 +148,10 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_FuzzSeeds() {
     bodies.push_back(spawner.second);
     classes.push_back(spawner.first);
   }
+  for (const auto& dev : EngineClassWriter_DevClassSeeds()) {
+    bodies.push_back(dev.second);
+    classes.push_back(dev.first);
+  }
   std::vector<std::vector<uint8_t>> seeds;
   for (size_t i = 0; i < bodies.size(); ++i) {
     std::vector<uint8_t> seed = {uint8_t(classes[i]), uint8_t(classes[i] >> 8)};
@@ -708,7 +712,10 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_StateFuzzSeeds() {
   std::vector<uint8_t> seed = {78, 0};
   EngineClassWriterAppend(seed, payload);
   std::vector<uint8_t> hostile = {78, 0, 0xFF, 0xFF, 0xFF, 0x3F};
-  return {seed, hostile};
+  // The console variable binding's creation payload (also read as an 88).
+  std::vector<uint8_t> consoleVar = {74, 0};
+  EngineClassWriterAppend(consoleVar, EngineClassWriter_ConsoleVarCreation(1, 0, "Fuzz.State"));
+  return {seed, hostile, consoleVar};
 }
 
 // ---- spawners and GS2 places ------------------------------------------------

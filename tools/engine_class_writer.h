@@ -430,3 +430,53 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_Spawner
 // Seeds of the class message fuzz target: u16 class id, u16 type pick (0
 // 121, 1 135, 2 136, 3 102), the payload.
 std::vector<std::vector<uint8_t>> EngineClassWriter_MessageFuzzSeeds();
+
+// ---- the console variable entity (74): its body, the creation payload of
+// its message 153 and message 88.
+struct EngineClassWriterConsoleVar {
+  uint32_t version = 1;
+  EntityBaseWriterBlock base;
+  int32_t type = 0;
+  const char* name = nullptr;     // null: n = 0
+  int64_t lengthOverride = -1;    // a stored length other than the name's (hostile input)
+  uint32_t sourceGuid = 999, flags = 0;  // version 1 and above
+};
+std::vector<uint8_t> EngineClassWriter_ConsoleVar(const EngineClassWriterConsoleVar& c);
+std::vector<uint8_t> EngineClassWriter_ConsoleVarCreation(int32_t type, uint32_t flags, const char* name);
+std::vector<uint8_t> EngineClassWriter_ConsoleVarChange(uint8_t op, float value);
+// {class id, body} seeds of the development classes.
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_DevClassSeeds();
+
+// ---- the camera volume base (51): the trigger block, then a volume and a
+// priority (version 1), or the legacy box list (version 0).
+struct EngineClassWriterLegacyBox {
+  float box[6] = {-1, 1, -1, 1, -1, 1};  // min x, max x, min y, max y, min z, max z
+  float rotation[4] = {0, 0, 0, 1};
+};
+struct EngineClassWriterCameraVolume {
+  uint32_t version = 1;
+  EngineClassWriterTrigger trigger;
+  std::vector<uint8_t> volume;  // version 1 (EngineClassWriter_BoxVolume)
+  int32_t priority = 50;
+  uint32_t listVersion = 2;  // version 0
+  std::vector<EngineClassWriterLegacyBox> boxes;
+  int64_t countOverride = -1;
+};
+std::vector<uint8_t> EngineClassWriter_CameraVolume(const EngineClassWriterCameraVolume& c);
+
+// ---- the attached damage volume base (32): the trigger block, then its
+// own version and fields, then a volume (versions 1, 2) or legacy boxes
+// (version 0, counted by the legacy word).
+struct EngineClassWriterMultiDamageVolume {
+  EngineClassWriterTrigger trigger;
+  uint32_t version = 2;
+  uint32_t subclassFlags = 0, flags = 0;
+  uint32_t subclassWord = 0;
+  uint32_t followGuid = 999;                   // version 2
+  float lastPosition[3] = {0, 0, 0};           // version 2
+  float lastRotation[4] = {0, 0, 0, 1};        // version 2
+  std::vector<uint8_t> volume;                 // versions 1, 2
+  std::vector<EngineClassWriterLegacyBox> boxes;  // version 0
+  int64_t countOverride = -1;
+};
+std::vector<uint8_t> EngineClassWriter_MultiDamageVolume(const EngineClassWriterMultiDamageVolume& d);

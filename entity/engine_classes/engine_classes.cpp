@@ -24,6 +24,7 @@
 #include "entity/engine_classes/logic/time_trigger.h"
 #include "entity/engine_classes/misc/ragdoll_slots.h"
 #include "entity/engine_classes/misc/waypoint_blocker_volume.h"
+#include "entity/engine_classes/misc/console_var.h"
 #include "entity/engine_classes/nodes/coverpoint_node.h"
 #include "entity/engine_classes/nodes/guard_zone.h"
 #include "entity/engine_classes/nodes/lift_node_entity.h"
@@ -203,6 +204,13 @@ void EngineClasses_InstallClasses() {
   for (uint16_t cls : {kGS2NodeClassId, kGS2AttractorClassId, kGS2SplineClassId, kLiftSplineClassId})
     EngineClassesPeerRules(cls);
   LiftSplines_InstallPathService();
+  // Level-owned console variables: the entity, its binding from the level's
+  // body or the host's 153, and the console asking bindings to give a name up.
+  EntityRegistry_SetEngineCreator(kConsoleVarClassId, &ConsoleVar_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kConsoleVarClassId, &ConsoleVarBinding_Create,
+                                          &ConsoleVarBinding_CreateFromChunk);
+  EngineClassesPeerRules(kConsoleVarClassId);
+  Console_SetVariableReleaser(&ConsoleVarBinding_ReleaseName);
 }
 
 void EngineClasses_Install() {

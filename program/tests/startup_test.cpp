@@ -38,6 +38,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "animation/face/face_anim_set.h"
 #include "animation/face/face_data.h"
+#include "foundation/containers/resource_registry.h"
 #include "animation/moves/move_manager.h"
 #include "entity/manager/entity_manager.h"
 #include "entity/objects/services/object_model.h"
@@ -174,6 +175,16 @@ const InstalledCheck kInstalled[] = {
      [] { return HandlerFor("AXAT") && HandlerFor("FACE") && HandlerFor("FAAN"); }},
     {"animation", "move flush stage", [] { return StageFilled(kStageListUpdate, kMoveFlushStepId); }},
     {"animation", "face update stage", [] { return StageFilled(kStageListUpdate, kFaceUpdateMessage); }},
+    // The face tables in the resource registry list, the rig table first.
+    {"animation", "face tables listed rig first",
+     [] {
+       int32_t rig = -1, clip = -1;
+       for (int32_t i = 0; i < ResourceRegistries_Count(); ++i) {
+         if (ResourceRegistries_Get(i) == FaceRigTable_Get()) rig = i;
+         if (ResourceRegistries_Get(i) == FaceClipTable_Get()) clip = i;
+       }
+       return rig >= 0 && rig < clip;
+     }},
     // orvex_game_flow
     {"game_flow", "\"Core.StartGame\"", [] { return Console_FindCommand(u"Core.StartGame") != nullptr; }},
     {"game_flow", "hook answers", [] {
@@ -344,6 +355,12 @@ const InstalledCheck kInstalled[] = {
      [] {
        return EngineCanCreate(13) && EngineCanCreate(38) && EngineCanCreate(11) && EngineCanCreate(42) &&
               EngineCanCreate(36);
+     }},
+    // orvex_entity_engine_classes: level-owned console variables
+    {"entity_engine_classes", "the console variable entity and its binding from the body and from 153",
+     [] {
+       const RuntimeClassEntry* row = EntityRegistry_FindRuntime(74);
+       return EngineCanCreate(74) && row && row->createOn153 && row->createFromChunk;
      }},
     {"entity_engine_classes", "the volume trigger's runtime half made from its state",
      [] {

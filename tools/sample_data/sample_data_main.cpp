@@ -374,6 +374,12 @@ void SampleLevelLogic(ChunkBuilder& b) {
   timeline.flags = 1;
   timeline.keys = {{1, 0.25f, 1, 1}, {2, 0.75f, 1, 1}};
   TableChunkWriter_Entity(b, 0, 5103, 42, EngineClassWriter_TimelineTrigger(timeline));
+  // "Sample.Count": an int console variable mirroring the counter's count.
+  EngineClassWriterConsoleVar count;
+  count.type = 1;
+  count.name = "Sample.Count";
+  count.sourceGuid = 5102;
+  TableChunkWriter_Entity(b, 0, 5104, 74, EngineClassWriter_ConsoleVar(count));
 }
 
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "entity/engine_classes/core/engine_class_net.h"
+#include "entity/engine_classes/core/volume_follow.h"
 #include "entity/engine_classes/engine_classes.h"
-#include "entity/objects/physical/physical_object.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/streams/variant.h"
@@ -157,30 +157,8 @@ void VolumeTrigger::Load(ChunkReader* reader) {
 
 void VolumeTrigger_Update(VolumeTrigger* t) {
   if (t->DelegatesToRuntime()) return;
-  PhysicalObject* o = t->attachedGuid != 999 ? PhysicalObject_FindByGuid(t->attachedGuid) : nullptr;
-  if (o) {
-    const Vec3 position = PhysicalObject_GetPosition(o);
-    if (t->flags & kVolumeTriggerFollowRotation) {
-      Quat rotation;
-      Matrix3_ToQuat(&rotation, PhysicalObject_GetOrientation(o));
-      const Quat& old = t->attachedRotation;
-      const bool same = rotation.x == old.x && rotation.y == old.y && rotation.z == old.z && rotation.w == old.w &&
-                        position.x == t->attachedPosition.x && position.y == t->attachedPosition.y &&
-                        position.z == t->attachedPosition.z;
-      if (!same) {
-        const Quat delta = Quat_Product(rotation, Quat_Conjugate(old));
-        const Vec3 offset = Vec3_Sub(position, Quat_Rotated(delta, t->attachedPosition));
-        for (uint32_t i = 0; i < t->volume->shapeCount; ++i)
-          if (t->volume->shapes[i]) t->volume->shapes[i]->Transform(delta, offset);
-        t->attachedPosition = position;
-        t->attachedRotation = rotation;
-      }
-    } else if (position.x != t->attachedPosition.x || position.y != t->attachedPosition.y ||
-               position.z != t->attachedPosition.z) {
-      Volume_Translate(t->volume, Vec3_Sub(position, t->attachedPosition));
-      t->attachedPosition = position;
-    }
-  }
+  EngineClass_FollowObject(t->volume, t->attachedGuid, (t->flags & kVolumeTriggerFollowRotation) != 0,
+                           &t->attachedPosition, &t->attachedRotation);
   PolledTrigger_Update(t);
 }
 
