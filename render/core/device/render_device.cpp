@@ -16,6 +16,7 @@
 #include "render/core/options/graphics_options.h"
 #include "render/core/gpu/gpu_formats.h"
 #include "render/core/gpu/gpu_object.h"
+#include "render/core/textures/texture_table.h"
 #include "resources/services/render_service.h"
 
 // Hybrid-graphics drivers read these two exported values and run the
@@ -429,6 +430,9 @@ void Render_Shutdown() {
   RenderMutex_Lock();
   if (g_rd.ready) Console_PrintfNarrow("Render: %u frames presented", g_rd.presentedFrames);
   Fxaa_Release();
+  QuadRenderer_Release();
+  BlendStates_Release();
+  Texture_ReleaseAll();
   Render_ReleaseFullscreenPass();
   Render_ReleaseFrameResources();
   Render_ClearBindings();

@@ -1,7 +1,4 @@
 #include "render/core/device/render_modules.h"
 
-// Nothing to make yet: the blend-state table and the quad and line
-// renderers come with their modules.
-void BlendStates_Create() {}
-void QuadRenderer_Init() {}
+// Nothing to make yet: the line renderer comes with its module.
 void LineRenderer_Init() {}

@@ -2,7 +2,6 @@
 // device, in its order. Each module fills its own when it is built; until
 // then a module has nothing to make.
 #pragma once
+#include "render/core/draw2d/quad_renderer.h"
 
-void BlendStates_Create();
-void QuadRenderer_Init();
 void LineRenderer_Init();
