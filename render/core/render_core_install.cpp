@@ -4,6 +4,8 @@
 #include "foundation/view/view_rect.h"
 #include "foundation/streams/chunk_stream.h"
 #include "render/core/device/render_device.h"
+#include "render/core/draw2d/glyph_batch.h"
+#include "render/core/draw2d/line_renderer.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
@@ -92,7 +94,10 @@ class RenderCoreService final : public RenderService {
                     Texture_LoadFromMemory(data.data(), bytes, streamSlot, textureFlags, name, variant == 1, false, 0);
     if (!ok && uint32_t(streamSlot) < kTextureTableSize) TextureStreaming_SetSlotGroup(streamSlot, kTextureGroupFailed);
   }
-  void FlushQuadsAndLines() override { QuadRenderer_Flush(); }
+  void FlushQuadsAndLines() override {
+    QuadRenderer_Flush();
+    LineRenderer_Flush();
+  }
   void RenderTargetSize(int32_t* width, int32_t* height) override {
     const RenderDevice* rd = RenderDevice_Get();
     if (!rd->ready) return RenderService::RenderTargetSize(width, height);
@@ -121,6 +126,7 @@ class RenderCoreRendererServices final : public RendererServices {
   void BlankTexture_Create() override { Texture_CreateBlank(); }
   void BlankTexture_Release() override { Texture_ReleaseBlank(); }
   void QuadRenderer_Flush() override { ::QuadRenderer_Flush(); }
+  void LineRenderer_Flush() override { ::LineRenderer_Flush(); }
 };
 RenderCoreRendererServices g_renderCoreRendererServices;
 
@@ -135,7 +141,10 @@ class RenderCoreViewRenderer final : public ViewRenderer {
   void DrawBlackRect(float left, float top, float right, float bottom) override {
     QuadRenderer_AddQuad(RenderQuad_Rect(left, top, right, bottom, 0xFF000000u, -1, 0));
   }
-  void FlushBatches() override { QuadRenderer_Flush(); }
+  void FlushBatches() override {
+    QuadRenderer_Flush();
+    LineRenderer_Flush();
+  }
   void SetScissor(int32_t left, int32_t top, int32_t right, int32_t bottom, bool /*restricted*/) override {
     RenderMutex_Lock();
     Render_SetScissor(left, top, right, bottom);
@@ -155,11 +164,16 @@ void RenderCoreInit() {
 
 void RenderCore_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Render_Init", &RenderCoreInit);
+  // The text styles right after the renderer, before texture streaming.
+  Engine_AddStep(kEnginePhaseInitFirst, 10010, "TextStyles_Create", &TextStyles_Create);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Fxaa_Release", &Fxaa_Release);
   Engine_AddStep(kEnginePhaseShutdown, 0, "FullscreenPass_Release", &Render_ReleaseFullscreenPass);
+  Engine_AddStep(kEnginePhaseShutdown, 16010, "TextStyles_Release", &TextStyles_Release);
   Engine_AddStep(kEnginePhaseShutdown, 0, "QuadRenderer_Release", &QuadRenderer_Release);
-  Engine_AddStep(kEnginePhaseShutdown, 0, "BlendStates_Release", &BlendStates_Release);
-  Engine_AddStep(kEnginePhaseShutdown, 0, "Texture_ReleaseAll", &Texture_ReleaseAll);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "LineRenderer_Release", &LineRenderer_Release);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "QuadRenderer_ReleaseStates", &BlendStates_Release);
+  // The texture table's cells and the blank go just before the device.
+  Engine_AddStep(kEnginePhaseShutdown, 16190, "Texture_ReleaseAll", &Texture_ReleaseAll);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Render_ReleaseDevice", &Render_Shutdown);
   RenderService_Set(&g_renderCoreService);
   Renderer_SetServices(&g_renderCoreRendererServices);

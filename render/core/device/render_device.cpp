@@ -12,6 +12,7 @@
 #include "game/flow/services/gui_service.h"
 #include "platform/sys.h"
 #include "render/core/device/render_modules.h"
+#include "render/core/draw2d/glyph_batch.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/gpu/gpu_formats.h"
@@ -430,7 +431,9 @@ void Render_Shutdown() {
   RenderMutex_Lock();
   if (g_rd.ready) Console_PrintfNarrow("Render: %u frames presented", g_rd.presentedFrames);
   Fxaa_Release();
+  TextStyles_Release();
   QuadRenderer_Release();
+  LineRenderer_Release();
   BlendStates_Release();
   Texture_ReleaseAll();
   Render_ReleaseFullscreenPass();

@@ -26,6 +26,9 @@ constexpr Blob<560> kQuadVs = MakeBlob<560>(6);
 constexpr Blob<720> kQuadTexturedPs = MakeBlob<720>(7);
 constexpr Blob<720> kQuadPointPs = MakeBlob<720>(8);
 constexpr Blob<320> kQuadUntexturedPs = MakeBlob<320>(9);
+constexpr Blob<900> kLineVs = MakeBlob<900>(10);
+constexpr Blob<420> kLinePs = MakeBlob<420>(11);
+constexpr Blob<3364> kDistanceFieldPs = MakeBlob<3364>(12);
 }  // namespace
 
 RenderShaderBlob RenderShader_Blob(uint32_t id) {
@@ -40,6 +43,9 @@ RenderShaderBlob RenderShader_Blob(uint32_t id) {
     case kShaderQuadTexturedPs: return {kQuadTexturedPs.bytes, sizeof kQuadTexturedPs.bytes};
     case kShaderQuadPointPs: return {kQuadPointPs.bytes, sizeof kQuadPointPs.bytes};
     case kShaderQuadUntexturedPs: return {kQuadUntexturedPs.bytes, sizeof kQuadUntexturedPs.bytes};
+    case kShaderLineVs: return {kLineVs.bytes, sizeof kLineVs.bytes};
+    case kShaderLinePs: return {kLinePs.bytes, sizeof kLinePs.bytes};
+    case kShaderDistanceFieldPs: return {kDistanceFieldPs.bytes, sizeof kDistanceFieldPs.bytes};
     default: return {nullptr, 0};
   }
 }

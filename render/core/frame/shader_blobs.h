@@ -1,7 +1,8 @@
 // The compiled programs the renderer core carries: the full-screen vertex
 // program, the resample and gamma-copy pixel programs, the three FXAA
-// levels and the quad renderer's programs. Each is a blob of its fixed
-// size; the device knows a program by its bytes.
+// levels, the quad and line renderers' programs and the distance-field
+// text program. Each is a blob of its fixed size; the device knows a
+// program by its bytes.
 #pragma once
 #include <cstdint>
 
@@ -17,7 +18,11 @@ enum RenderShaderId : uint32_t {
   kShaderQuadTexturedPs = 7,
   kShaderQuadPointPs = 8,
   kShaderQuadUntexturedPs = 9,
-  kShaderCount = 10,
+  // The line renderer's and the distance-field text programs.
+  kShaderLineVs = 10,
+  kShaderLinePs = 11,
+  kShaderDistanceFieldPs = 12,
+  kShaderCount = 13,
 };
 struct RenderShaderBlob {
   const void* code;
