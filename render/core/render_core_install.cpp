@@ -7,6 +7,7 @@
 #include "render/core/draw2d/glyph_batch.h"
 #include "render/core/draw2d/line_renderer.h"
 #include "render/core/draw2d/quad_renderer.h"
+#include "render/core/draw2d/screen.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/options/graphics_options.h"
@@ -94,6 +95,7 @@ class RenderCoreService final : public RenderService {
                     Texture_LoadFromMemory(data.data(), bytes, streamSlot, textureFlags, name, variant == 1, false, 0);
     if (!ok && uint32_t(streamSlot) < kTextureTableSize) TextureStreaming_SetSlotGroup(streamSlot, kTextureGroupFailed);
   }
+  void FillScreen(uint32_t colour) override { Render_FillScreen(colour); }
   void FlushQuadsAndLines() override {
     QuadRenderer_Flush();
     LineRenderer_Flush();
@@ -159,6 +161,7 @@ void RenderCoreInit() {
   g_renderWindowServices.SetDisplayMode(Window_Services().DisplayMode());
   Window_SetServices(&g_renderWindowServices);
   Render_Init();
+  Render_RegisterScreenshotCommand();
 }
 }  // namespace
 

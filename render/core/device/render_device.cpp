@@ -13,6 +13,7 @@
 #include "platform/sys.h"
 #include "render/core/device/render_modules.h"
 #include "render/core/draw2d/glyph_batch.h"
+#include "render/core/draw2d/screen.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/gpu/gpu_formats.h"
@@ -432,6 +433,8 @@ void Render_Shutdown() {
   if (g_rd.ready) Console_PrintfNarrow("Render: %u frames presented", g_rd.presentedFrames);
   Fxaa_Release();
   TextStyles_Release();
+  GuiCaptureTarget_Destroy();
+  ImageQuad_ReleaseTexture();
   QuadRenderer_Release();
   LineRenderer_Release();
   BlendStates_Release();

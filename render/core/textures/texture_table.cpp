@@ -223,6 +223,12 @@ void Texture_ReleaseFull(int32_t index) {
   g_cells.record[index].store(-1, std::memory_order_release);
 }
 
+void Texture_StoreBase(int32_t index, GpuTexture* texture) {
+  if (!InTable(index)) return;
+  if (texture) GpuObject_AddRef(texture);
+  StoreCell(g_cells.base[index], texture);
+}
+
 void Texture_ReleaseBase(int32_t index) {
   if (InTable(index)) StoreCell(g_cells.base[index], nullptr);
 }

@@ -72,6 +72,8 @@ bool Texture_LoadFromFile(int32_t fileSlot, uint32_t bytes, int32_t index, uint3
 bool TextureStreaming_LoadEntry(const StreamedTexture& record, uint32_t recordIndex, DiskFileBase* file,
                                 uint32_t* residentSize);
 
+// Puts `texture` (a reference is added; null empties) into the base cell.
+void Texture_StoreBase(int32_t index, GpuTexture* texture);
 // Drops the reference of a cell and empties it.
 void Texture_ReleaseFull(int32_t index);
 void Texture_ReleaseBase(int32_t index);
