@@ -12,11 +12,6 @@ LineRenderer g_lines;
 
 gpu::Context* LineCtx() { return RenderDevice_Get()->context; }
 
-template <class T>
-void LineDrop(T*& p) {
-  GpuObject_Release(p);
-  p = nullptr;
-}
 }  // namespace
 
 LineRenderer* LineRenderer_Get() { return &g_lines; }
@@ -61,12 +56,12 @@ void LineRenderer_Release() {
   if (g_lines.mapped) GpuBuffer_Unmap(g_lines.buffers[g_lines.current]);
   g_lines.mapped = nullptr;
   g_lines.queued = 0;
-  for (GpuBuffer*& b : g_lines.buffers) LineDrop(b);
-  LineDrop(g_lines.vertexShader);
-  LineDrop(g_lines.pixelShader);
-  LineDrop(g_lines.layout);
-  LineDrop(g_lines.rasterizer);
-  LineDrop(g_lines.depthState);
+  for (GpuBuffer*& b : g_lines.buffers) GpuObject_Drop(b);
+  GpuObject_Drop(g_lines.vertexShader);
+  GpuObject_Drop(g_lines.pixelShader);
+  GpuObject_Drop(g_lines.layout);
+  GpuObject_Drop(g_lines.rasterizer);
+  GpuObject_Drop(g_lines.depthState);
 }
 
 bool LineRenderer_AddLine(const float from[3], const float to[3], uint32_t colour, bool world) {

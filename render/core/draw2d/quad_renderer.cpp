@@ -31,12 +31,6 @@ constexpr BlendRow kBlendRows[kBlendStateCount] = {
 gpu::Context* Ctx() { return RenderDevice_Get()->context; }
 bool Ready() { return RenderDevice_Get()->ready && Ctx(); }
 
-template <class T>
-void Drop(T*& p) {
-  GpuObject_Release(p);
-  p = nullptr;
-}
-
 GpuShader* MakeShader(uint32_t id, bool vertex) {
   const RenderShaderBlob b = RenderShader_Blob(id);
   return vertex ? GpuShader_CreateVertex(b.code, b.size) : GpuShader_CreatePixel(b.code, b.size);
@@ -148,14 +142,14 @@ void QuadRenderer_Init() {
 }
 
 void QuadRenderer_Release() {
-  Drop(g_quads.layout);
-  Drop(g_quads.vertexShader);
-  Drop(g_quads.texturedShader);
-  Drop(g_quads.pointShader);
-  Drop(g_quads.untexturedShader);
-  Drop(g_quads.depthState);
-  Drop(g_quads.rasterizer);
-  Drop(g_quads.vertexBuffer);
+  GpuObject_Drop(g_quads.layout);
+  GpuObject_Drop(g_quads.vertexShader);
+  GpuObject_Drop(g_quads.texturedShader);
+  GpuObject_Drop(g_quads.pointShader);
+  GpuObject_Drop(g_quads.untexturedShader);
+  GpuObject_Drop(g_quads.depthState);
+  GpuObject_Drop(g_quads.rasterizer);
+  GpuObject_Drop(g_quads.vertexBuffer);
 }
 
 void QuadRenderer_ResetBatch() {
@@ -248,7 +242,7 @@ void BlendStates_Create() {
 }
 
 void BlendStates_Release() {
-  for (GpuBlendState*& b : g_blends) Drop(b);
+  for (GpuBlendState*& b : g_blends) GpuObject_Drop(b);
 }
 
 GpuBlendState* BlendState_Get(int32_t index) {

@@ -78,6 +78,19 @@ void Render_FillScreen(uint32_t colour) {
   FlushQuadsAndLines();
 }
 
+void Render_BeginPlainFrame() {
+  RenderFrame_Get()->plainCopy = true;
+  Render_BeginFrame();
+}
+
+void Render_EndPlainFrame() {
+  FlushQuadsAndLines();
+  // The effects' worker has nothing in flight before the effects exist.
+  FlushQuadsAndLines();
+  Render_EndFrame();
+  if (RenderSwitches[18] && g_capture) g_capture->Deactivate();
+}
+
 // ---- the GUI capture target ------------------------------------------------
 
 GuiCaptureTarget::~GuiCaptureTarget() { Release(); }

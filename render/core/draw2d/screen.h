@@ -27,6 +27,13 @@ bool Render_ReadBackBuffer(RenderReadBack* out);
 // area, then the quads and lines go out.
 void Render_FillScreen(uint32_t colour);
 
+// A frame without the scene (loading and transition frames): plain-copy
+// mode on, then the frame begins; the end flushes quads and lines around
+// the effects' wait, ends the frame and lets the GUI capture go when
+// render switch 18 is on.
+void Render_BeginPlainFrame();
+void Render_EndPlainFrame();
+
 class GuiCaptureTarget {
  public:
   virtual ~GuiCaptureTarget();

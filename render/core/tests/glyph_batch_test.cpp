@@ -14,14 +14,6 @@
 #include "render/core/textures/texture_table.h"
 
 namespace {
-std::vector<gpu::DrawRecord> GlyphDraws() {
-  uint32_t n = 0;
-  const gpu::DrawRecord* r = RenderDevice_Get()->context->Records(&n, false);
-  std::vector<gpu::DrawRecord> draws;
-  for (uint32_t i = 0; i < n; ++i)
-    if (r[i].op == gpu::kRecDraw) draws.push_back(r[i]);
-  return draws;
-}
 float FloatOf(const uint8_t* b, uint32_t offset) {
   float f;
   std::memcpy(&f, b + offset, 4);
@@ -56,7 +48,7 @@ TEST_F(GlyphBatchTest, LineBuffersRotateAndAnEmptyFlushBindsNothing) {
   gpu::Context* c = RenderDevice_Get()->context;
   const uint32_t topologyBefore = c->Topology();
   LineRenderer_Flush();
-  EXPECT_EQ(GlyphDraws().size(), 0u);
+  EXPECT_EQ(Draws().size(), 0u);
   EXPECT_EQ(c->Topology(), topologyBefore) << "nothing queued: no state changed";
 
   const float a[3] = {0, 0, 0}, b[3] = {100, 50, 0};
@@ -66,7 +58,7 @@ TEST_F(GlyphBatchTest, LineBuffersRotateAndAnEmptyFlushBindsNothing) {
     LineRenderer_Flush();
   }
   EXPECT_EQ(l->current, 1u) << "the fifth flush used buffer 0 again";
-  const std::vector<gpu::DrawRecord> d = GlyphDraws();
+  const std::vector<gpu::DrawRecord> d = Draws();
   ASSERT_EQ(d.size(), 5u);
   for (const gpu::DrawRecord& r : d) {
     EXPECT_EQ(r.count, 2u);
@@ -84,7 +76,7 @@ TEST_F(GlyphBatchTest, LineBuffersRotateAndAnEmptyFlushBindsNothing) {
   for (uint32_t i = 0; i < kLineBufferVertices / 2; ++i) ASSERT_TRUE(LineRenderer_AddLine(a, b, 0, false));
   EXPECT_FALSE(LineRenderer_AddLine(a, b, 0, false));
   LineRenderer_Flush();
-  EXPECT_EQ(GlyphDraws().back().count, kLineBufferVertices);
+  EXPECT_EQ(Draws().back().count, kLineBufferVertices);
   EXPECT_EQ(gpu::ValidationErrors(), 0u);
 }
 
@@ -92,11 +84,11 @@ TEST_F(GlyphBatchTest, GlyphsOfOneStyleGoOutTogetherUpTo1024) {
   StartText();
   TextStylePlain* plain = TextStyles_Plain();
   for (int i = 0; i < 1025; ++i) Glyph(plain);
-  std::vector<gpu::DrawRecord> d = GlyphDraws();
+  std::vector<gpu::DrawRecord> d = Draws();
   ASSERT_EQ(d.size(), 1u) << "the 1,025th glyph flushed the first 1,024";
   EXPECT_EQ(d[0].count, 1024u * 6);
   GlyphBatch_End();
-  d = GlyphDraws();
+  d = Draws();
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[1].count, 6u);
   EXPECT_EQ(GlyphBatch_Get()->active, nullptr);
@@ -125,11 +117,11 @@ TEST_F(GlyphBatchTest, OnlyRealStyleChangesFlush) {
   plain->SetTexture(-1);
   EXPECT_EQ(plain->dirty, 0);
   Glyph(plain);
-  EXPECT_EQ(GlyphDraws().size(), 0u);
+  EXPECT_EQ(Draws().size(), 0u);
   plain->SetBlend(5);
   EXPECT_EQ(plain->dirty, 1);
   Glyph(plain);
-  std::vector<gpu::DrawRecord> d = GlyphDraws();
+  std::vector<gpu::DrawRecord> d = Draws();
   ASSERT_EQ(d.size(), 1u) << "the two glyphs under the old blend";
   EXPECT_EQ(d[0].count, 12u);
 
@@ -139,13 +131,13 @@ TEST_F(GlyphBatchTest, OnlyRealStyleChangesFlush) {
   const float a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
   ASSERT_TRUE(LineRenderer_AddLine(a, b, 0, false));
   Glyph(df);
-  d = GlyphDraws();
+  d = Draws();
   ASSERT_EQ(d.size(), 4u);
   EXPECT_EQ(d[1].count, 6u);  // the glyph under blend 5
   EXPECT_EQ(d[2].count, 6u);  // the quad
   EXPECT_EQ(d[3].count, 2u);  // the line
   GlyphBatch_End();
-  d = GlyphDraws();
+  d = Draws();
   ASSERT_EQ(d.size(), 5u);
   EXPECT_EQ(d[4].shaders[gpu::kStagePixel], TextStyles_DistanceFieldShader()->shader->Hash());
 }
@@ -161,7 +153,7 @@ TEST_F(GlyphBatchTest, DistanceFieldConstantsFillOnlyEnabledEffects) {
   df->SetInner(0.75f, 0.45f);
   Glyph(df);
   GlyphBatch_End();
-  const std::vector<gpu::DrawRecord> d = GlyphDraws();
+  const std::vector<gpu::DrawRecord> d = Draws();
   ASSERT_EQ(d.size(), 1u);
   gpu::Resource* cb = RenderDevice_Get()->context->BoundConstantBuffer(gpu::kStagePixel, 1);
   ASSERT_EQ(cb, TextStyles_DistanceFieldConstants()->buffer);

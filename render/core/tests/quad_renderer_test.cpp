@@ -12,14 +12,6 @@
 #include "tools/dds_writer.h"
 
 namespace {
-std::vector<gpu::DrawRecord> QuadDraws() {
-  uint32_t n = 0;
-  const gpu::DrawRecord* r = RenderDevice_Get()->context->Records(&n, false);
-  std::vector<gpu::DrawRecord> draws;
-  for (uint32_t i = 0; i < n; ++i)
-    if (r[i].op == gpu::kRecDraw) draws.push_back(r[i]);
-  return draws;
-}
 uint64_t QuadShaderHash(GpuShader* s) { return s && s->shader ? s->shader->Hash() : 0; }
 
 class QuadRendererTest : public RenderTest {
@@ -60,10 +52,10 @@ TEST_F(QuadRendererTest, BatchesSplitOnTextureBlendAndRoom) {
       {"back to the first texture", {Quad(0), Quad(1), Quad(0)}, {6, 6, 6}},
   };
   for (const Case& c : cases) {
-    const size_t before = QuadDraws().size();
+    const size_t before = Draws().size();
     for (const RenderQuad& q : c.quads) QuadRenderer_AddQuad(q);
     QuadRenderer_Flush();
-    const std::vector<gpu::DrawRecord> d = QuadDraws();
+    const std::vector<gpu::DrawRecord> d = Draws();
     ASSERT_EQ(d.size() - before, c.counts.size()) << c.what;
     for (size_t i = 0; i < c.counts.size(); ++i) EXPECT_EQ(d[before + i].count, c.counts[i]) << c.what;
   }
@@ -74,12 +66,12 @@ TEST_F(QuadRendererTest, BatchesSplitOnTextureBlendAndRoom) {
 TEST_F(QuadRendererTest, FullBatchFlushesBeforeTheNextQuadAndTheRingDiscards) {
   StartQuads();
   for (int i = 0; i < 4097; ++i) QuadRenderer_AddQuad(Quad());
-  std::vector<gpu::DrawRecord> d = QuadDraws();
+  std::vector<gpu::DrawRecord> d = Draws();
   ASSERT_EQ(d.size(), 1u) << "the 4,097th quad flushes the first 4,096";
   EXPECT_EQ(d[0].count, kQuadBatchVertices);
   EXPECT_EQ(d[0].start, 0u);
   QuadRenderer_Flush();
-  d = QuadDraws();
+  d = Draws();
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[1].count, 6u);
   EXPECT_EQ(d[1].start, 0u) << "the ring was past 4,096: it restarts";
@@ -87,14 +79,14 @@ TEST_F(QuadRendererTest, FullBatchFlushesBeforeTheNextQuadAndTheRingDiscards) {
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 700; ++i) QuadRenderer_AddQuad(Quad());
     QuadRenderer_Flush();
-    EXPECT_EQ(QuadDraws().back().start, 0u) << round;
-    EXPECT_EQ(QuadDraws().back().count, 4200u) << round;
+    EXPECT_EQ(Draws().back().start, 0u) << round;
+    EXPECT_EQ(Draws().back().count, 4200u) << round;
   }
   // Small batches start over once, then append behind each other.
   for (uint32_t want : {0u, 6u, 12u}) {
     QuadRenderer_AddQuad(Quad());
     QuadRenderer_Flush();
-    EXPECT_EQ(QuadDraws().back().start, want);
+    EXPECT_EQ(Draws().back().start, want);
   }
   EXPECT_EQ(gpu::ValidationErrors(), 0u);
 }
@@ -155,7 +147,7 @@ TEST_F(QuadRendererTest, FlushPicksShaderTextureAndTarget) {
   qr->guiDrawing = true;
   QuadRenderer_AddQuad(Quad(-1));
   QuadRenderer_Flush();
-  const std::vector<gpu::DrawRecord> d = QuadDraws();
+  const std::vector<gpu::DrawRecord> d = Draws();
   ASSERT_EQ(d.size(), 4u);
   EXPECT_EQ(d[0].shaders[gpu::kStagePixel], QuadShaderHash(qr->untexturedShader));
   EXPECT_EQ(d[1].shaders[gpu::kStagePixel], QuadShaderHash(qr->texturedShader));
@@ -177,7 +169,7 @@ TEST_F(QuadRendererTest, BlendTenRecordsTheIndexAndBindsNothing) {
   QuadRenderer_AddQuad(Quad(-1, kBlendKeep));
   QuadRenderer_AddQuad(Quad(-1, 12));
   QuadRenderer_Flush();
-  const std::vector<gpu::DrawRecord> d = QuadDraws();
+  const std::vector<gpu::DrawRecord> d = Draws();
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[0].blend, BlendState_Get(3)->state) << "blend 10 left the device state alone";
   EXPECT_EQ(d[1].blend, BlendState_Get(12)->state);
@@ -202,11 +194,11 @@ TEST_F(QuadRendererTest, UnmappableBufferSkipsTheDraw) {
   ASSERT_GE(RenderDevice_Get()->context->Map(vb, 0, gpu::kMapWriteDiscard, &m), 0);
   QuadRenderer_AddQuad(Quad());
   QuadRenderer_Flush();
-  EXPECT_EQ(QuadDraws().size(), 0u) << "no draw of stale vertices";
+  EXPECT_EQ(Draws().size(), 0u) << "no draw of stale vertices";
   RenderDevice_Get()->context->Unmap(vb, 0);
   QuadRenderer_AddQuad(Quad());
   QuadRenderer_Flush();
-  EXPECT_EQ(QuadDraws().size(), 1u);
-  EXPECT_EQ(QuadDraws()[0].count, 6u) << "the failed batch is dropped, not drawn twice";
+  EXPECT_EQ(Draws().size(), 1u);
+  EXPECT_EQ(Draws()[0].count, 6u) << "the failed batch is dropped, not drawn twice";
 }
 }  // namespace

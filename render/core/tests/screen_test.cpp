@@ -7,6 +7,7 @@
 #include "foundation/memory/heap.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/draw2d/screen.h"
+#include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
@@ -14,14 +15,6 @@
 #include "tools/dds_writer.h"
 
 namespace {
-std::vector<gpu::DrawRecord> ScreenDraws() {
-  uint32_t n = 0;
-  const gpu::DrawRecord* r = RenderDevice_Get()->context->Records(&n, false);
-  std::vector<gpu::DrawRecord> draws;
-  for (uint32_t i = 0; i < n; ++i)
-    if (r[i].op == gpu::kRecDraw) draws.push_back(r[i]);
-  return draws;
-}
 
 class ScreenTest : public RenderTest {
  protected:
@@ -48,7 +41,7 @@ TEST_F(ScreenTest, FillCoversTheRenderAreaInOneOpaqueQuad) {
   StartScreen(640, 360);
   Render_SetBlendState(1);
   Render_FillScreen(0xFF102030u);
-  const std::vector<gpu::DrawRecord> d = ScreenDraws();
+  const std::vector<gpu::DrawRecord> d = Draws();
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(d[0].count, 6u);
   EXPECT_EQ(d[0].blend, BlendState_Get(0)->state);
@@ -164,7 +157,7 @@ TEST_F(ScreenTest, ImageQuadGreysClampAndCover) {
   q.height = 50;
   q.smooth = 0;
   ImageQuad_Draw(q);
-  const std::vector<gpu::DrawRecord> d = ScreenDraws();
+  const std::vector<gpu::DrawRecord> d = Draws();
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(d[0].count, 6u);
   EXPECT_EQ(d[0].pixelView0, ImageQuad_Texture()->shaderView);
@@ -177,5 +170,24 @@ TEST_F(ScreenTest, ImageQuadGreysClampAndCover) {
   EXPECT_FLOAT_EQ(v[2].x, 110 * 2.0f / 1280 - 1);
   EXPECT_FLOAT_EQ(v[2].y, 1 - 70 * 2.0f / 720);
   EXPECT_FLOAT_EQ(v[2].u, 1.0f) << "the 8 columns were cut to the texture's 4";
+}
+TEST_F(ScreenTest, PlainFrameDrawsItsFillAndLetsTheCaptureGo) {
+  holdsMutex = false;
+  StartScreen(320, 180);
+  Render_InitFullscreenPass();
+  Fxaa_Init();
+  ASSERT_TRUE(GuiCaptureTarget_Create(9, 16, 16));
+  GuiCaptureTarget_Get()->Activate();
+  ASSERT_TRUE(GuiCaptureTarget_Get()->active);
+  RenderSwitches[18] = 1;
+  Render_BeginPlainFrame();
+  EXPECT_TRUE(RenderFrame_Get()->plainCopy);
+  Render_FillScreen(0xFF000000u);
+  Render_EndPlainFrame();
+  EXPECT_FALSE(RenderMutex_Held());
+  EXPECT_FALSE(GuiCaptureTarget_Get()->active);
+  bool filled = false;
+  for (const gpu::DrawRecord& d : Draws(true)) filled = filled || d.count == 6;
+  EXPECT_TRUE(filled) << "the fill quad is in the presented frame";
 }
 }  // namespace
