@@ -96,3 +96,17 @@ std::vector<uint8_t> DdsWriter_Packed(const std::vector<uint8_t>& image) {
   out.insert(out.end(), z.begin(), z.end());
   return out;
 }
+
+std::vector<std::vector<uint8_t>> DdsWriter_TextureStreamSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  for (const std::vector<uint8_t>& image : DdsWriter_FuzzSeeds()) {
+    std::vector<uint8_t> plain{0};
+    plain.insert(plain.end(), image.begin(), image.end());
+    seeds.push_back(plain);
+    std::vector<uint8_t> packed{1};
+    const std::vector<uint8_t> p = DdsWriter_Packed(image);
+    packed.insert(packed.end(), p.begin(), p.end());
+    seeds.push_back(packed);
+  }
+  return seeds;
+}

@@ -42,3 +42,6 @@ std::vector<std::vector<uint8_t>> DdsWriter_FuzzSeeds();
 // A packed texture image: a word not read, the compressed size, the image's
 // size, then the image as one zlib stream of window bits 13.
 std::vector<uint8_t> DdsWriter_Packed(const std::vector<uint8_t>& image);
+// Seeds of the texture table's stream fuzz target: a mode byte (bit 0
+// packed) before each loader seed, plain and packed.
+std::vector<std::vector<uint8_t>> DdsWriter_TextureStreamSeeds();
