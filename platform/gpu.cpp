@@ -979,6 +979,9 @@ void Context::Draw(uint32_t vertexCount, uint32_t start) {
   r.topology = topology_;
   SnapshotConstants(constants_[kStagePixel][0], &r.constantBytes[0], r.constants[0]);
   SnapshotConstants(constants_[kStageVertex][0], &r.constantBytes[1], r.constants[1]);
+  r.target0 = targets_[0];
+  r.blend = blend_;
+  r.pixelView0 = views_[kStagePixel][0];
   Record(r);
   ++draws_;
 }

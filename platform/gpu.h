@@ -395,6 +395,11 @@ struct DrawRecord {
   // 256 each).
   uint32_t constantBytes[2];
   uint8_t constants[2][256];
+  // Draws: the first target, the blend state and pixel-shader view 0 bound
+  // at the draw (compared only; they may be gone since).
+  const View* target0;
+  const State* blend;
+  const View* pixelView0;
 };
 
 class Context : public Object {

@@ -56,6 +56,10 @@ std::vector<uint8_t> RunLzma(lzma_stream* s, const std::vector<uint8_t>& in) {
 
 }  // namespace
 
+std::vector<uint8_t> ZlibWriter_Deflate(const uint8_t* data, size_t size, int windowBits, int level) {
+  return Deflate(data, size, windowBits, level);
+}
+
 std::vector<uint8_t> ContainerWriter_Zlb(const std::vector<uint8_t>& chunkFile, int windowBits, int level) {
   std::vector<uint8_t> stream = Deflate(chunkFile.data(), chunkFile.size(), windowBits, level);
   std::vector<uint8_t> out;

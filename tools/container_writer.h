@@ -12,8 +12,12 @@
 // larger zlib window, for one) to make hostile files; header fields are best
 // spoiled by patching the returned bytes at the offsets the layouts give.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// One zlib stream (RFC 1950 wrapper) of the given window; empty on failure.
+std::vector<uint8_t> ZlibWriter_Deflate(const uint8_t* data, size_t size, int windowBits, int level);
 
 // "OrvexZlb": one zlib stream; window bits 13 is what readers accept.
 std::vector<uint8_t> ContainerWriter_Zlb(const std::vector<uint8_t>& chunkFile, int windowBits = 13, int level = 9);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tools/container_writer.h"
+
 namespace {
 void Put(std::vector<uint8_t>& b, uint32_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 bool Block8(uint32_t f) { return (f >= 70 && f <= 72) || (f >= 79 && f <= 81); }
@@ -83,5 +85,28 @@ std::vector<std::vector<uint8_t>> DdsWriter_FuzzSeeds() {
   lum.masks[0] = 0xff;
   lum.masks[1] = lum.masks[2] = lum.masks[3] = 0;
   seeds.push_back(DdsWriter_Image(lum, 61, 8));
+  return seeds;
+}
+
+std::vector<uint8_t> DdsWriter_Packed(const std::vector<uint8_t>& image) {
+  const std::vector<uint8_t> z = ZlibWriter_Deflate(image.data(), image.size(), 13, 9);
+  std::vector<uint8_t> out(12);
+  const uint32_t words[3] = {0, uint32_t(z.size()), uint32_t(image.size())};
+  std::memcpy(out.data(), words, 12);
+  out.insert(out.end(), z.begin(), z.end());
+  return out;
+}
+
+std::vector<std::vector<uint8_t>> DdsWriter_TextureStreamSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  for (const std::vector<uint8_t>& image : DdsWriter_FuzzSeeds()) {
+    std::vector<uint8_t> plain{0};
+    plain.insert(plain.end(), image.begin(), image.end());
+    seeds.push_back(plain);
+    std::vector<uint8_t> packed{1};
+    const std::vector<uint8_t> p = DdsWriter_Packed(image);
+    packed.insert(packed.end(), p.begin(), p.end());
+    seeds.push_back(packed);
+  }
   return seeds;
 }

@@ -39,3 +39,9 @@ uint64_t DdsWriter_LevelBytes(uint32_t dxgiFormat, uint32_t bitsPerPixel, uint32
 std::vector<uint8_t> DdsWriter_Image(const DdsDesc& desc, uint32_t dxgiFormatOfData = 28, uint32_t bitsPerPixel = 32);
 // Seeds of the DDS loader's fuzz target.
 std::vector<std::vector<uint8_t>> DdsWriter_FuzzSeeds();
+// A packed texture image: a word not read, the compressed size, the image's
+// size, then the image as one zlib stream of window bits 13.
+std::vector<uint8_t> DdsWriter_Packed(const std::vector<uint8_t>& image);
+// Seeds of the texture table's stream fuzz target: a mode byte (bit 0
+// packed) before each loader seed, plain and packed.
+std::vector<std::vector<uint8_t>> DdsWriter_TextureStreamSeeds();

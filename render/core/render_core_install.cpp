@@ -2,13 +2,22 @@
 #include "app/platform_glue/shell_services.h"
 #include "app/settings/display_settings.h"
 #include "foundation/view/view_rect.h"
+#include "foundation/streams/chunk_stream.h"
 #include "render/core/device/render_device.h"
+#include "render/core/draw2d/glyph_batch.h"
+#include "render/core/draw2d/line_renderer.h"
+#include "render/core/draw2d/quad_renderer.h"
+#include "render/core/draw2d/screen.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/render_core.h"
+#include "render/core/textures/texture_table.h"
 #include "resources/services/render_service.h"
 #include "resources/services/renderer_services.h"
+#include "resources/textures/texture_streaming.h"
+
+#include <vector>
 
 namespace {
 // The window's renderer questions; the display-settings answers stay the
@@ -73,6 +82,24 @@ class RenderCoreService final : public RenderService {
     out->verticalSync = o->vsync;
     return true;
   }
+  // Level textures go into the base column; the chunk's variant 1 is a
+  // packed image.
+  void CreateTextureFromFile(int32_t fileSlot, uint32_t bytes, int32_t streamSlot, uint32_t textureFlags,
+                             const char* name, uint32_t variant) override {
+    Texture_LoadFromFile(fileSlot, bytes, streamSlot, textureFlags, name, variant == 1, 0);
+  }
+  void CreateTextureFromData(ChunkReader* r, uint32_t bytes, int32_t streamSlot, uint32_t textureFlags,
+                             const char* name, uint32_t variant) override {
+    std::vector<uint8_t> data(bytes <= kTexturePackedMaxBytes ? bytes : 0);
+    const bool ok = bytes <= kTexturePackedMaxBytes && ChunkReader_ReadChecked(r, data.data(), bytes) &&
+                    Texture_LoadFromMemory(data.data(), bytes, streamSlot, textureFlags, name, variant == 1, false, 0);
+    if (!ok && uint32_t(streamSlot) < kTextureTableSize) TextureStreaming_SetSlotGroup(streamSlot, kTextureGroupFailed);
+  }
+  void FillScreen(uint32_t colour) override { Render_FillScreen(colour); }
+  void FlushQuadsAndLines() override {
+    QuadRenderer_Flush();
+    LineRenderer_Flush();
+  }
   void RenderTargetSize(int32_t* width, int32_t* height) override {
     const RenderDevice* rd = RenderDevice_Get();
     if (!rd->ready) return RenderService::RenderTargetSize(width, height);
@@ -82,9 +109,27 @@ class RenderCoreService final : public RenderService {
 };
 RenderCoreService g_renderCoreService;
 
-// The renderer's texture, material and text answers come with the texture
-// table, materials and fonts; until then they answer as absent.
-class RenderCoreRendererServices final : public RendererServices {};
+// The renderer's texture table and quad batch; the material and text
+// answers come with materials and fonts and answer as absent until then.
+class RenderCoreRendererServices final : public RendererServices {
+ public:
+  // A slot given up by streaming empties both of its cells.
+  void GpuTexture_ReleaseRef(int32_t slot) override {
+    Texture_ReleaseFull(slot);
+    Texture_ReleaseBase(slot);
+  }
+  void StreamedTexture_Release(uint32_t recordIndex) override {
+    if (const StreamedTexture* r = StreamedTexture_Get(recordIndex)) Texture_ReleaseFull(r->slot);
+  }
+  bool StreamTexture_Load(const StreamedTexture& record, uint32_t recordIndex, DiskFileBase* file,
+                          uint32_t* loadedSize) override {
+    return TextureStreaming_LoadEntry(record, recordIndex, file, loadedSize);
+  }
+  void BlankTexture_Create() override { Texture_CreateBlank(); }
+  void BlankTexture_Release() override { Texture_ReleaseBlank(); }
+  void QuadRenderer_Flush() override { ::QuadRenderer_Flush(); }
+  void LineRenderer_Flush() override { ::LineRenderer_Flush(); }
+};
 RenderCoreRendererServices g_renderCoreRendererServices;
 
 class RenderCoreViewRenderer final : public ViewRenderer {
@@ -94,6 +139,13 @@ class RenderCoreViewRenderer final : public ViewRenderer {
     if (!rd->ready) return ViewRenderer::BackBufferSize(width, height);
     *width = rd->backBufferWidth;
     *height = rd->backBufferHeight;
+  }
+  void DrawBlackRect(float left, float top, float right, float bottom) override {
+    QuadRenderer_AddQuad(RenderQuad_Rect(left, top, right, bottom, 0xFF000000u, -1, 0));
+  }
+  void FlushBatches() override {
+    QuadRenderer_Flush();
+    LineRenderer_Flush();
   }
   void SetScissor(int32_t left, int32_t top, int32_t right, int32_t bottom, bool /*restricted*/) override {
     RenderMutex_Lock();
@@ -109,13 +161,22 @@ void RenderCoreInit() {
   g_renderWindowServices.SetDisplayMode(Window_Services().DisplayMode());
   Window_SetServices(&g_renderWindowServices);
   Render_Init();
+  Render_RegisterScreenshotCommand();
 }
 }  // namespace
 
 void RenderCore_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Render_Init", &RenderCoreInit);
+  // The text styles right after the renderer, before texture streaming.
+  Engine_AddStep(kEnginePhaseInitFirst, 10010, "TextStyles_Create", &TextStyles_Create);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Fxaa_Release", &Fxaa_Release);
   Engine_AddStep(kEnginePhaseShutdown, 0, "FullscreenPass_Release", &Render_ReleaseFullscreenPass);
+  Engine_AddStep(kEnginePhaseShutdown, 16010, "TextStyles_Release", &TextStyles_Release);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "QuadRenderer_Release", &QuadRenderer_Release);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "LineRenderer_Release", &LineRenderer_Release);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "QuadRenderer_ReleaseStates", &BlendStates_Release);
+  // The texture table's cells and the blank go just before the device.
+  Engine_AddStep(kEnginePhaseShutdown, 16190, "Texture_ReleaseAll", &Texture_ReleaseAll);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Render_ReleaseDevice", &Render_Shutdown);
   RenderService_Set(&g_renderCoreService);
   Renderer_SetServices(&g_renderCoreRendererServices);

@@ -48,8 +48,9 @@ class RendererServices {
   // Drops the texture loaded for streamed record `recordIndex`.
   virtual void StreamedTexture_Release(uint32_t /*recordIndex*/) {}
   // Reads the record's data from `file` (open; its offset is the record's)
-  // and creates its texture; *loadedSize receives the texture's size. False
-  // when the data could not be read or the texture not created.
+  // and creates its texture; *loadedSize receives the size of what the
+  // record now holds, also when false (the data could not be read or the
+  // texture not created, and a stand-in took its place).
   virtual bool StreamTexture_Load(const StreamedTexture& /*record*/, uint32_t /*recordIndex*/,
                                   DiskFileBase* /*file*/, uint32_t* /*loadedSize*/) {
     return false;

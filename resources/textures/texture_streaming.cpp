@@ -197,14 +197,17 @@ void StreamRecord_Load(uint32_t index) {
     file = g_groupFiles[r.groupIndex];
   }
   uint32_t size = 0;
-  bool ok = file && file->Seek(r.offset) &&
-            Renderer_Services()->StreamTexture_Load(r, index, file, &size);
+  // Once the file is there the record becomes resident whatever the load
+  // answers: a failed image leaves the renderer's blank texture, and the
+  // size it reports is what the budget counts.
+  const bool opened = file && file->Seek(r.offset);
+  if (opened) Renderer_Services()->StreamTexture_Load(r, index, file, &size);
   if (own) {
     own->Close();
     own->~DiskFile();
     Heap_Free(own);
   }
-  if (ok) {
+  if (opened) {
     r.loadedSize.store(size, std::memory_order_relaxed);
     r.state.store(kStreamedLoaded, std::memory_order_release);
     return;

@@ -620,6 +620,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_player_net_state_fuzz") return NetStateSeeds(2);
   if (target == "fuzz_bit_reader_fuzz") return BitStreamWriter_FuzzSeeds();
   if (target == "fuzz_dds_fuzz") return DdsWriter_FuzzSeeds();
+  if (target == "fuzz_texture_stream_fuzz") return DdsWriter_TextureStreamSeeds();
   if (target == "fuzz_character_fuzz") return CharacterWriter_FuzzSeeds("character");
   if (target == "fuzz_body_message_fuzz") return BodyMessageSeeds();
   if (target == "fuzz_game_entity_fuzz") return CharacterWriter_FuzzSeeds("game_entity");

@@ -12,10 +12,13 @@
 #include "game/flow/services/gui_service.h"
 #include "platform/sys.h"
 #include "render/core/device/render_modules.h"
+#include "render/core/draw2d/glyph_batch.h"
+#include "render/core/draw2d/screen.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/gpu/gpu_formats.h"
 #include "render/core/gpu/gpu_object.h"
+#include "render/core/textures/texture_table.h"
 #include "resources/services/render_service.h"
 
 // Hybrid-graphics drivers read these two exported values and run the
@@ -429,6 +432,13 @@ void Render_Shutdown() {
   RenderMutex_Lock();
   if (g_rd.ready) Console_PrintfNarrow("Render: %u frames presented", g_rd.presentedFrames);
   Fxaa_Release();
+  TextStyles_Release();
+  GuiCaptureTarget_Destroy();
+  ImageQuad_ReleaseTexture();
+  QuadRenderer_Release();
+  LineRenderer_Release();
+  BlendStates_Release();
+  Texture_ReleaseAll();
   Render_ReleaseFullscreenPass();
   Render_ReleaseFrameResources();
   Render_ClearBindings();

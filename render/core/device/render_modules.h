@@ -1,8 +1,5 @@
 // The renderer core's module initialisers that Render_Init runs after the
-// device, in its order. Each module fills its own when it is built; until
-// then a module has nothing to make.
+// device, in its order.
 #pragma once
-
-void BlendStates_Create();
-void QuadRenderer_Init();
-void LineRenderer_Init();
+#include "render/core/draw2d/line_renderer.h"
+#include "render/core/draw2d/quad_renderer.h"

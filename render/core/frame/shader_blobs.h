@@ -1,7 +1,8 @@
-// The compiled full-screen programs the renderer core carries: the
-// full-screen vertex program, the resample and gamma-copy pixel programs
-// and the three FXAA levels. Each is a blob of its fixed size; the device
-// knows a program by its bytes.
+// The compiled programs the renderer core carries: the full-screen vertex
+// program, the resample and gamma-copy pixel programs, the three FXAA
+// levels, the quad and line renderers' programs and the distance-field
+// text program. Each is a blob of its fixed size; the device knows a
+// program by its bytes.
 #pragma once
 #include <cstdint>
 
@@ -12,7 +13,16 @@ enum RenderShaderId : uint32_t {
   kShaderFxaa1Ps = 3,
   kShaderFxaa2Ps = 4,
   kShaderFxaa3Ps = 5,
-  kShaderCount = 6,
+  // The quad renderer's programs.
+  kShaderQuadVs = 6,
+  kShaderQuadTexturedPs = 7,
+  kShaderQuadPointPs = 8,
+  kShaderQuadUntexturedPs = 9,
+  // The line renderer's and the distance-field text programs.
+  kShaderLineVs = 10,
+  kShaderLinePs = 11,
+  kShaderDistanceFieldPs = 12,
+  kShaderCount = 13,
 };
 struct RenderShaderBlob {
   const void* code;

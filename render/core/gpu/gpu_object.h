@@ -60,6 +60,12 @@ class GpuObject {
 void GpuObject_AddRef(GpuObject* object);
 // The release rule above; null is ignored.
 void GpuObject_Release(GpuObject* object);
+// Releases and forgets a module's pointer.
+template <class T>
+void GpuObject_Drop(T*& object) {
+  GpuObject_Release(object);
+  object = nullptr;
+}
 
 class GpuTexture : public GpuObject {
  public:

@@ -62,6 +62,15 @@ class RenderTest : public RootedTest {
     static int32_t code = kNoExit;
     return code;
   }
+  // The draws recorded in the frame so far (or the last presented one).
+  static std::vector<gpu::DrawRecord> Draws(bool lastFrame = false) {
+    uint32_t n = 0;
+    const gpu::DrawRecord* r = RenderDevice_Get()->context->Records(&n, lastFrame);
+    std::vector<gpu::DrawRecord> draws;
+    for (uint32_t i = 0; i < n; ++i)
+      if (r[i].op == gpu::kRecDraw) draws.push_back(r[i]);
+    return draws;
+  }
   static std::string LastBox() {
     const char* caption = nullptr;
     const char* text = nullptr;
