@@ -6,6 +6,7 @@
 #include "foundation/streams/memory_stream.h"
 
 #include "tools/chunk_builder.h"
+#include "tools/dynamic_light_writer.h"
 #include "tools/volume_writer.h"
 
 namespace {
@@ -147,6 +148,11 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_FuzzSeeds() {
   for (const auto& spawner : EngineClassWriter_SpawnerSeeds()) {
     bodies.push_back(spawner.second);
     classes.push_back(spawner.first);
+  }
+  // The dynamic light in its stored versions.
+  for (const auto& light : DynamicLightWriter_FuzzSeeds()) {
+    bodies.push_back(light.second);
+    classes.push_back(light.first);
   }
   std::vector<std::vector<uint8_t>> seeds;
   for (size_t i = 0; i < bodies.size(); ++i) {

@@ -91,6 +91,7 @@
 #include "entity/objects/lifts/lift_path.h"
 #include "entity/engine_classes/nodes/gs2_spline.h"
 #include "entity/engine_classes/nodes/spawn_point.h"
+#include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
 #include "resources/services/render_service.h"
 
@@ -331,6 +332,8 @@ const InstalledCheck kInstalled[] = {
          if (!EngineCanCreate(id)) return false;
        return Spawners_Service() == Spawners_EngineService() && LiftPath_Service() == LiftSplines_PathService();
      }},
+    {"entity_engine_classes", "the dynamic light made by the registry",
+     [] { return EngineCanCreate(kDynamicLightClassId); }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},
