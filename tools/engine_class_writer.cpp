@@ -714,7 +714,18 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_StateFuzzSeeds() {
   std::vector<uint8_t> seed = {78, 0};
   EngineClassWriterAppend(seed, payload);
   std::vector<uint8_t> hostile = {78, 0, 0xFF, 0xFF, 0xFF, 0x3F};
-  return {seed, hostile};
+  // The dynamic light: a short bit block, its two curves and a switch state.
+  std::vector<uint8_t> light = {71, 0};
+  EngineClassWriterU32(light, 4);
+  EngineClassWriterU32(light, 0x12345678u);
+  for (int c = 0; c < 2; ++c) {
+    EngineClassWriterU32(light, 10003);
+    EngineClassWriterU32(light, 1);
+    EngineClassWriterU32(light, 0);
+  }
+  for (int i = 0; i < 21; ++i) EngineClassWriterF32(light, i == 1 ? 1.0f : 0.5f);
+  std::vector<uint8_t> lightHostile = {71, 0, 0xFF, 0xFF, 0x00, 0x00};
+  return {seed, hostile, light, lightHostile};
 }
 
 // ---- spawners and GS2 places ------------------------------------------------

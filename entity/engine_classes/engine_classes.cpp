@@ -35,6 +35,7 @@
 #include "entity/engine_classes/nodes/spawn_controller.h"
 #include "entity/engine_classes/nodes/spawn_point.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
+#include "entity/engine_classes/presentation/dynamic_light_runtime.h"
 #include "entity/scripts/message_scripts.h"
 
 namespace {
@@ -191,8 +192,10 @@ void EngineClasses_InstallClasses() {
   for (uint16_t cls : {kGS2NodeClassId, kGS2AttractorClassId, kGS2SplineClassId, kLiftSplineClassId})
     EngineClassesPeerRules(cls);
   LiftSplines_InstallPathService();
-  // Presentation: the dynamic light and the descriptor of its message 152.
+  // Presentation: the dynamic light, its runtime object made from message
+  // 153 and the descriptor of its message 152.
   EntityRegistry_SetEngineCreator(kDynamicLightClassId, &DynamicLight_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kDynamicLightClassId, &DynamicLightRuntime_CreateFromMessage, nullptr);
   EntityRegistry_SetLightDescriptorBuilder(&DynamicLight_DescribeMessage);
   EngineClassesPeerRules(kDynamicLightClassId);
 }

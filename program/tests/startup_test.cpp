@@ -92,6 +92,7 @@
 #include "entity/engine_classes/nodes/gs2_spline.h"
 #include "entity/engine_classes/nodes/spawn_point.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
+#include "entity/engine_classes/presentation/dynamic_light_runtime.h"
 #include "render/core/device/render_device.h"
 #include "resources/services/render_service.h"
 
@@ -332,8 +333,11 @@ const InstalledCheck kInstalled[] = {
          if (!EngineCanCreate(id)) return false;
        return Spawners_Service() == Spawners_EngineService() && LiftPath_Service() == LiftSplines_PathService();
      }},
-    {"entity_engine_classes", "the dynamic light made by the registry",
-     [] { return EngineCanCreate(kDynamicLightClassId); }},
+    {"entity_engine_classes", "the dynamic light and its runtime object made by the registry",
+     [] {
+       const RuntimeClassEntry* row = EntityRegistry_FindRuntime(kDynamicLightClassId);
+       return EngineCanCreate(kDynamicLightClassId) && row && row->createOn153 == &DynamicLightRuntime_CreateFromMessage;
+     }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},
