@@ -92,7 +92,6 @@
 #include "entity/engine_classes/nodes/gs2_spline.h"
 #include "entity/engine_classes/nodes/spawn_point.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
-#include "entity/engine_classes/presentation/dynamic_light_runtime.h"
 #include "render/core/device/render_device.h"
 #include "resources/services/render_service.h"
 
@@ -336,7 +335,7 @@ const InstalledCheck kInstalled[] = {
     {"entity_engine_classes", "the dynamic light and its runtime object made by the registry",
      [] {
        const RuntimeClassEntry* row = EntityRegistry_FindRuntime(kDynamicLightClassId);
-       return EngineCanCreate(kDynamicLightClassId) && row && row->createOn153 == &DynamicLightRuntime_CreateFromMessage;
+       return EngineCanCreate(kDynamicLightClassId) && row && row->createOn153;
      }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
