@@ -6,6 +6,7 @@
 #include "foundation/streams/memory_stream.h"
 
 #include "tools/chunk_builder.h"
+#include "tools/dynamic_light_writer.h"
 #include "tools/volume_writer.h"
 
 namespace {
@@ -151,6 +152,11 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_FuzzSeeds() {
   for (const auto& dev : EngineClassWriter_DevClassSeeds()) {
     bodies.push_back(dev.second);
     classes.push_back(dev.first);
+  }
+  // The dynamic light in its stored versions.
+  for (const auto& light : DynamicLightWriter_FuzzSeeds()) {
+    bodies.push_back(light.second);
+    classes.push_back(light.first);
   }
   std::vector<std::vector<uint8_t>> seeds;
   for (size_t i = 0; i < bodies.size(); ++i) {
@@ -715,7 +721,18 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_StateFuzzSeeds() {
   // The console variable binding's creation payload (also read as an 88).
   std::vector<uint8_t> consoleVar = {74, 0};
   EngineClassWriterAppend(consoleVar, EngineClassWriter_ConsoleVarCreation(1, 0, "Fuzz.State"));
-  return {seed, hostile, consoleVar};
+  // The dynamic light: a short bit block, its two curves and a switch state.
+  std::vector<uint8_t> light = {71, 0};
+  EngineClassWriterU32(light, 4);
+  EngineClassWriterU32(light, 0x12345678u);
+  for (int c = 0; c < 2; ++c) {
+    EngineClassWriterU32(light, 10003);
+    EngineClassWriterU32(light, 1);
+    EngineClassWriterU32(light, 0);
+  }
+  for (int i = 0; i < 21; ++i) EngineClassWriterF32(light, i == 1 ? 1.0f : 0.5f);
+  std::vector<uint8_t> lightHostile = {71, 0, 0xFF, 0xFF, 0x00, 0x00};
+  return {seed, hostile, consoleVar, light, lightHostile};
 }
 
 // ---- spawners and GS2 places ------------------------------------------------

@@ -264,6 +264,8 @@ void EntityRegistry_SetClassDescriptorBuilders(NetDescriptorBuilderFn light, Net
   g_registryObjectiveBuilder = objective;
 }
 
+void EntityRegistry_SetLightDescriptorBuilder(NetDescriptorBuilderFn light) { g_registryLightBuilder = light; }
+
 void EntityRegistry_RegisterEngineClasses() {
   if (g_registryGame) g_registryGame();
   const uint32_t n = sizeof(kRegistryEngineEntityClasses) / sizeof(kRegistryEngineEntityClasses[0]);

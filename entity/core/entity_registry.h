@@ -78,6 +78,8 @@ void EntityRegistry_SetDescriptorBuilders(NetDescriptorBuilderFn game, NetDescri
 void EntityRegistry_SetPhysicalDescriptorBuilder(NetDescriptorBuilderFn physical);
 // The builders of the dynamic-light (71) and objective (79) classes.
 void EntityRegistry_SetClassDescriptorBuilders(NetDescriptorBuilderFn light, NetDescriptorBuilderFn objective);
+// Only the dynamic light's builder, the objective's kept.
+void EntityRegistry_SetLightDescriptorBuilder(NetDescriptorBuilderFn light);
 
 // Installs the registries and the network game as the services the "ENTI"
 // reader uses.

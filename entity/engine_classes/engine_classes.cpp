@@ -36,6 +36,8 @@
 #include "entity/engine_classes/nodes/gs2_spline.h"
 #include "entity/engine_classes/nodes/spawn_controller.h"
 #include "entity/engine_classes/nodes/spawn_point.h"
+#include "entity/engine_classes/presentation/dynamic_light.h"
+#include "entity/engine_classes/presentation/dynamic_light_runtime.h"
 #include "entity/scripts/message_scripts.h"
 
 namespace {
@@ -211,6 +213,12 @@ void EngineClasses_InstallClasses() {
                                           &ConsoleVarBinding_CreateFromChunk);
   EngineClassesPeerRules(kConsoleVarClassId);
   Console_SetVariableReleaser(&ConsoleVarBinding_ReleaseName);
+  // Presentation: the dynamic light, its runtime object made from message
+  // 153 and the descriptor of its message 152.
+  EntityRegistry_SetEngineCreator(kDynamicLightClassId, &DynamicLight_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kDynamicLightClassId, &DynamicLightRuntime_CreateFromMessage, nullptr);
+  EntityRegistry_SetLightDescriptorBuilder(&DynamicLight_DescribeMessage);
+  EngineClassesPeerRules(kDynamicLightClassId);
 }
 
 void EngineClasses_Install() {

@@ -457,3 +457,11 @@ void Curve_SaveKeys(const Curve* c, ChunkWriter* w) {
   ChunkWriter_WriteU32(w, n);
   for (uint32_t i = 0; i < n; ++i) ChunkWriter_WriteF32(w, c->samples[i]);
 }
+
+void Vec4Curve_Save(const Vec4Curve* c, ChunkWriter* w) {
+  ChunkWriter_WriteU32(w, kCurveHeaderTableOnly + 1);
+  ChunkWriter_WriteU32(w, 1);
+  const uint32_t n = c->samples ? c->sampleCount : 0;
+  ChunkWriter_WriteU32(w, n);
+  for (uint32_t i = 0; i < n * 4; ++i) ChunkWriter_WriteF32(w, c->samples[i]);
+}

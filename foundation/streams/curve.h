@@ -200,3 +200,5 @@ float Curve_Integrate(const Curve* c, float t);
 // Writes the curve in a form Curve_Load reads: marker 10003, version 1, the
 // sample count and the samples.
 void Curve_SaveKeys(const Curve* c, ChunkWriter* writer);
+// The same record for four components: the samples x, y, z, w in turn.
+void Vec4Curve_Save(const Vec4Curve* c, ChunkWriter* writer);

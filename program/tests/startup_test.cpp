@@ -94,6 +94,7 @@
 #include "entity/objects/lifts/lift_path.h"
 #include "entity/engine_classes/nodes/gs2_spline.h"
 #include "entity/engine_classes/nodes/spawn_point.h"
+#include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
 #include "resources/services/render_service.h"
 
@@ -372,6 +373,11 @@ const InstalledCheck kInstalled[] = {
        for (uint32_t id : {89u, 90u, 80u, 81u, 82u, 64u})
          if (!EngineCanCreate(id)) return false;
        return Spawners_Service() == Spawners_EngineService() && LiftPath_Service() == LiftSplines_PathService();
+     }},
+    {"entity_engine_classes", "the dynamic light and its runtime object made by the registry",
+     [] {
+       const RuntimeClassEntry* row = EntityRegistry_FindRuntime(kDynamicLightClassId);
+       return EngineCanCreate(kDynamicLightClassId) && row && row->createOn153;
      }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
