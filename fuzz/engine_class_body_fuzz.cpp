@@ -28,6 +28,10 @@
 #include "entity/engine_classes/logic/splitter_block.h"
 #include "entity/engine_classes/logic/timeline_trigger.h"
 #include "entity/engine_classes/logic/volume_trigger.h"
+#include "entity/engine_classes/presentation/dynamic_music_trigger.h"
+#include "entity/engine_classes/presentation/fmv_trigger.h"
+#include "entity/engine_classes/presentation/sound_controller.h"
+#include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "foundation/streams/memory_stream.h"
 
 namespace {
@@ -68,6 +72,11 @@ Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kGS2AttractorClassId) return GS2Attractor_Create(guid);
   if (classId == kGS2SplineClassId) return GS2Spline_Create(guid);
   if (classId == kLiftSplineClassId) return LiftSplineEntity_Create(guid);
+  // The sound, music and movie classes.
+  if (classId == kSoundControllerClassId) return SoundController_Create(guid);
+  if (classId == kDynamicMusicTriggerClassId) return DynamicMusicTrigger_Create(guid);
+  if (classId == kFMVTriggerClassId) return FMVTrigger_Create(guid);
+  if (classId == kStreamingBackgroundSoundClassId) return StreamingBackgroundSoundController_Create(guid);
   return TimeTrigger_Create(guid);
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include "foundation/streams/memory_stream.h"
 
 #include "tools/chunk_builder.h"
+#include "tools/presentation_class_writer.h"
 #include "tools/volume_writer.h"
 
 namespace {
@@ -147,6 +148,11 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_FuzzSeeds() {
   for (const auto& spawner : EngineClassWriter_SpawnerSeeds()) {
     bodies.push_back(spawner.second);
     classes.push_back(spawner.first);
+  }
+  // The sound, music and movie classes.
+  for (const auto& presentation : PresentationWriter_BodySeeds()) {
+    bodies.push_back(presentation.second);
+    classes.push_back(presentation.first);
   }
   std::vector<std::vector<uint8_t>> seeds;
   for (size_t i = 0; i < bodies.size(); ++i) {
@@ -708,7 +714,14 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_StateFuzzSeeds() {
   std::vector<uint8_t> seed = {78, 0};
   EngineClassWriterAppend(seed, payload);
   std::vector<uint8_t> hostile = {78, 0, 0xFF, 0xFF, 0xFF, 0x3F};
-  return {seed, hostile};
+  std::vector<std::vector<uint8_t>> seeds = {seed, hostile};
+  // The sound controller's state.
+  for (const auto& presentation : PresentationWriter_StateSeeds()) {
+    std::vector<uint8_t> s = {uint8_t(presentation.first), uint8_t(presentation.first >> 8)};
+    EngineClassWriterAppend(s, presentation.second);
+    seeds.push_back(s);
+  }
+  return seeds;
 }
 
 // ---- spawners and GS2 places ------------------------------------------------

@@ -34,6 +34,10 @@
 #include "entity/engine_classes/nodes/gs2_spline.h"
 #include "entity/engine_classes/nodes/spawn_controller.h"
 #include "entity/engine_classes/nodes/spawn_point.h"
+#include "entity/engine_classes/presentation/dynamic_music_trigger.h"
+#include "entity/engine_classes/presentation/fmv_trigger.h"
+#include "entity/engine_classes/presentation/sound_controller.h"
+#include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "entity/scripts/message_scripts.h"
 
 namespace {
@@ -190,6 +194,17 @@ void EngineClasses_InstallClasses() {
   for (uint16_t cls : {kGS2NodeClassId, kGS2AttractorClassId, kGS2SplineClassId, kLiftSplineClassId})
     EngineClassesPeerRules(cls);
   LiftSplines_InstallPathService();
+  // Sound, music and movies: the sound controller's runtime half is made on
+  // every machine, from the level data or from its state.
+  EntityRegistry_SetEngineCreator(kSoundControllerClassId, &SoundController_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kSoundControllerClassId, &SoundControllerRuntime_Create,
+                                          &SoundControllerRuntime_CreateFromLevel);
+  EntityRegistry_SetEngineCreator(kDynamicMusicTriggerClassId, &DynamicMusicTrigger_Create);
+  EntityRegistry_SetEngineCreator(kFMVTriggerClassId, &FMVTrigger_Create);
+  EntityRegistry_SetEngineCreator(kStreamingBackgroundSoundClassId, &StreamingBackgroundSoundController_Create);
+  for (uint16_t cls : {kSoundControllerClassId, kDynamicMusicTriggerClassId, kFMVTriggerClassId,
+                       kStreamingBackgroundSoundClassId})
+    EngineClassesPeerRules(cls);
 }
 
 void EngineClasses_Install() {

@@ -331,6 +331,13 @@ const InstalledCheck kInstalled[] = {
          if (!EngineCanCreate(id)) return false;
        return Spawners_Service() == Spawners_EngineService() && LiftPath_Service() == LiftSplines_PathService();
      }},
+    {"entity_engine_classes", "sound controller, music, movie and background sound classes; the sound "
+                              "controller's runtime half from its state and from the level",
+     [] {
+       const RuntimeClassEntry* row = EntityRegistry_FindRuntime(14);
+       return EngineCanCreate(14) && EngineCanCreate(84) && EngineCanCreate(28) && EngineCanCreate(76) && row &&
+              row->createOn153 && row->createFromChunk;
+     }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},

@@ -145,6 +145,26 @@ struct PhononRecord {
   bool active = false;
   bool second = false;
   float radius = 0.0f;
+  // ---- what the level's sound controllers switch, move and retrigger.
+  float position[3] = {};
+  int32_t voiceId = -1;           // -1 while not playing
+  float retriggerInterval = 0.0f; // seconds, 0 = none
+  float lastTriggerTime = 0.0f;
+  uint8_t playRequest = 0;        // the audio system starts it and records the time
+  uint8_t enabled = 0;
+};
+
+// The audio system's phonon lookup: binary search trees keyed by GUID
+// (left: smaller keys), the main one and a list of further ones.
+struct PhononNode {
+  uint32_t key = 0;
+  PhononRecord* record = nullptr;
+  PhononNode* left = nullptr;
+  PhononNode* right = nullptr;
+};
+struct PhononTreeLink {
+  PhononNode* root = nullptr;
+  PhononTreeLink* next = nullptr;
 };
 
 // ---- sounds played by objects ----------------------------------------------
@@ -291,6 +311,11 @@ class AudioService {
   using StimulusCallback = void (*)(uint32_t sourceId, const Vec3& position, uint32_t kind, float value);
   virtual void SetStimulusCallback(StimulusCallback /*callback*/) {}
   virtual void SetStimulusOnCulledEvents(bool /*on*/) {}
+  // ---- the placed emitters' lookup trees (none by default) and the sound
+  // system's total time, which retrigger intervals count against.
+  virtual PhononNode* PhononMainTree() { return nullptr; }
+  virtual PhononTreeLink* PhononTreeList() { return nullptr; }
+  virtual float SoundTotalTime() { return 0.0f; }
 };
 
 void AudioService_Set(AudioService* service);

@@ -1,0 +1,116 @@
+#include "tools/presentation_class_writer.h"
+
+#include <cstring>
+
+namespace {
+void PresentationU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+void PresentationF32(std::vector<uint8_t>& out, float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  PresentationU32(out, v);
+}
+// The stream's string form: the characters, a NUL, zeros to a multiple of 4.
+void PresentationString(std::vector<uint8_t>& out, const std::string& s) {
+  out.insert(out.end(), s.begin(), s.end());
+  do out.push_back(0);
+  while (out.size() % 4);
+}
+}  // namespace
+
+std::vector<uint8_t> PresentationWriter_SoundController(const PresentationWriterSoundController& s) {
+  std::vector<uint8_t> out;
+  EngineClassWriter_TriggerBlock(out, s.trigger);
+  PresentationU32(out, s.version);
+  PresentationU32(out, s.phononGuid);
+  if (s.version >= 1)
+    for (float f : s.position) PresentationF32(out, f);
+  return out;
+}
+
+std::vector<uint8_t> PresentationWriter_SoundControllerState(uint8_t own, uint8_t inherited, uint32_t phononGuid,
+                                                             const float position[3]) {
+  std::vector<uint8_t> out = {own, inherited};
+  PresentationU32(out, phononGuid);
+  for (int k = 0; k < 3; ++k) PresentationF32(out, position[k]);
+  return out;
+}
+
+std::vector<uint8_t> PresentationWriter_MusicTrigger(const PresentationWriterMusicTrigger& m) {
+  std::vector<uint8_t> out;
+  EngineClassWriter_PolledBlock(out, m.polled);
+  PresentationU32(out, m.version);
+  PresentationU32(out, m.musicId);
+  if (m.version > 2) PresentationU32(out, m.mode);
+  return out;
+}
+
+std::vector<uint8_t> PresentationWriter_FmvTrigger(const PresentationWriterFmvTrigger& f) {
+  std::vector<uint8_t> out;
+  EngineClassWriter_PolledBlock(out, f.polled);
+  PresentationU32(out, f.version);
+  if (f.version == 0) {
+    PresentationU32(out, f.autoPlay ? 0x100u : 0u);
+    PresentationString(out, f.name);
+    return out;
+  }
+  PresentationString(out, f.name);
+  PresentationU32(out, f.scaling);
+  out.push_back(f.skip);
+  out.push_back(f.autoPlay);
+  if (f.version >= 2) out.push_back(f.played);
+  out.push_back(f.loop);
+  if (f.version >= 3) {
+    PresentationU32(out, f.playerOption);
+    PresentationU32(out, f.mixSnapshot);
+  }
+  return out;
+}
+
+std::vector<uint8_t> PresentationWriter_BackgroundSound(const PresentationWriterBackgroundSound& b) {
+  std::vector<uint8_t> out;
+  PresentationU32(out, 0);
+  const std::vector<uint8_t> base = EntityBaseWriter_Block(b.base);
+  out.insert(out.end(), base.begin(), base.end());
+  PresentationU32(out, b.soundId);
+  return out;
+}
+
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> PresentationWriter_BodySeeds() {
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> seeds;
+  for (uint32_t v : {0u, 1u}) {
+    PresentationWriterSoundController s;
+    s.version = v;
+    s.phononGuid = 4100;
+    s.position[0] = 2.0f;
+    seeds.push_back({14, PresentationWriter_SoundController(s)});
+  }
+  for (uint32_t v : {2u, 3u}) {
+    PresentationWriterMusicTrigger m;
+    m.version = v;
+    m.musicId = 77;
+    m.mode = 1;
+    seeds.push_back({84, PresentationWriter_MusicTrigger(m)});
+  }
+  for (uint32_t v : {0u, 1u, 2u, 3u}) {
+    PresentationWriterFmvTrigger f;
+    f.version = v;
+    f.name = "movies\\intro";
+    f.autoPlay = 1;
+    f.mixSnapshot = 0x1234u;
+    seeds.push_back({28, PresentationWriter_FmvTrigger(f)});
+  }
+  PresentationWriterBackgroundSound b;
+  b.soundId = 12;
+  seeds.push_back({76, PresentationWriter_BackgroundSound(b)});
+  return seeds;
+}
+
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> PresentationWriter_StateSeeds() {
+  const float at[3] = {1.0f, 2.0f, 3.0f};
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> seeds;
+  seeds.push_back({14, PresentationWriter_SoundControllerState(1, 1, 4100, at)});
+  seeds.push_back({14, {1, 1, 4, 16}});  // shorter than the state
+  return seeds;
+}
