@@ -30,6 +30,7 @@
 #include "entity/engine_classes/logic/volume_trigger.h"
 #include "entity/engine_classes/presentation/dynamic_music_trigger.h"
 #include "entity/engine_classes/presentation/fmv_trigger.h"
+#include "entity/engine_classes/presentation/movie_controller.h"
 #include "entity/engine_classes/presentation/sound_controller.h"
 #include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "foundation/streams/memory_stream.h"
@@ -77,6 +78,8 @@ Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kDynamicMusicTriggerClassId) return DynamicMusicTrigger_Create(guid);
   if (classId == kFMVTriggerClassId) return FMVTrigger_Create(guid);
   if (classId == kStreamingBackgroundSoundClassId) return StreamingBackgroundSoundController_Create(guid);
+  if (classId == kFMVControllerClassId) return FMVController_Create(guid);
+  if (classId == kFMVSpeakerClassId) return FMVSpeaker_Create(guid);
   return TimeTrigger_Create(guid);
 }
 }  // namespace

@@ -14,8 +14,7 @@ void PresentationF32(std::vector<uint8_t>& out, float f) {
 // The stream's string form: the characters, a NUL, zeros to a multiple of 4.
 void PresentationString(std::vector<uint8_t>& out, const std::string& s) {
   out.insert(out.end(), s.begin(), s.end());
-  do out.push_back(0);
-  while (out.size() % 4);
+  out.resize(out.size() + ((s.size() + 4) & ~size_t(3)) - s.size(), 0);
 }
 }  // namespace
 
@@ -77,8 +76,61 @@ std::vector<uint8_t> PresentationWriter_BackgroundSound(const PresentationWriter
   return out;
 }
 
+std::vector<uint8_t> PresentationWriter_FmvController(const PresentationWriterFmvController& c) {
+  std::vector<uint8_t> out;
+  PresentationU32(out, uint32_t(c.version));
+  EngineClassWriter_TriggerBlock(out, c.trigger);
+  if (c.version < 0) return out;
+  PresentationU32(out, c.playMode);
+  PresentationString(out, c.name);
+  if (c.version >= 1) {
+    PresentationU32(out, c.countOverride >= 0 ? uint32_t(c.countOverride) : uint32_t(c.speakers.size()));
+    for (uint32_t g : c.speakers) PresentationU32(out, g);
+  }
+  if (c.version >= 2) PresentationF32(out, c.startValue);
+  if (c.version >= 3) {
+    PresentationU32(out, c.soundCategory);
+    PresentationU32(out, c.mixSnapshot);
+  }
+  return out;
+}
+
+std::vector<uint8_t> PresentationWriter_FmvSpeaker(const PresentationWriterFmvSpeaker& s) {
+  std::vector<uint8_t> out;
+  PresentationU32(out, uint32_t(s.version));
+  EngineClassWriter_TriggerBlock(out, s.trigger);
+  PresentationU32(out, 0);
+  for (float f : s.position) PresentationF32(out, f);
+  for (float f : s.rotation) PresentationF32(out, f);
+  if (s.version < 0) return out;
+  PresentationF32(out, s.valueA);
+  PresentationF32(out, s.valueB);
+  if (s.version >= 1) {
+    PresentationU32(out, uint32_t(s.controllers.size()));
+    for (uint32_t g : s.controllers) PresentationU32(out, g);
+  }
+  return out;
+}
+
 std::vector<std::pair<uint16_t, std::vector<uint8_t>>> PresentationWriter_BodySeeds() {
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> seeds;
+  for (int32_t v : {-1, 0, 1, 2, 3}) {
+    PresentationWriterFmvController c;
+    c.version = v;
+    c.name = "screens\\news";
+    c.speakers = {7100, 999, 7101};
+    c.startValue = 2.0f;
+    seeds.push_back({86, PresentationWriter_FmvController(c)});
+  }
+  PresentationWriterFmvController hostile;
+  hostile.countOverride = 0x40000000;
+  seeds.push_back({86, PresentationWriter_FmvController(hostile)});
+  for (int32_t v : {0, 1}) {
+    PresentationWriterFmvSpeaker s;
+    s.version = v;
+    s.controllers = {7000, 999};
+    seeds.push_back({88, PresentationWriter_FmvSpeaker(s)});
+  }
   for (uint32_t v : {0u, 1u}) {
     PresentationWriterSoundController s;
     s.version = v;

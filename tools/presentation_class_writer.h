@@ -46,6 +46,31 @@ struct PresentationWriterBackgroundSound {
   uint32_t soundId = 0;
 };
 
+// Class 86 (version 3; below 0 only the trigger block follows).
+struct PresentationWriterFmvController {
+  int32_t version = 3;
+  EngineClassWriterTrigger trigger;
+  uint32_t playMode = 0;
+  std::string name;
+  std::vector<uint32_t> speakers;  // version 1 and above
+  float startValue = -1.0f;        // version 2 and above
+  uint32_t soundCategory = 0, mixSnapshot = 0;  // version 3
+  int64_t countOverride = -1;      // a stored speaker count other than the list's
+};
+
+// Class 88: the oriented volume block, the two values, from version 1 the
+// controllers.
+struct PresentationWriterFmvSpeaker {
+  int32_t version = 1;
+  EngineClassWriterTrigger trigger;
+  float position[3] = {0, 0, 0};
+  float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  float valueA = 0.5f, valueB = 1.5f;
+  std::vector<uint32_t> controllers;
+};
+
+std::vector<uint8_t> PresentationWriter_FmvController(const PresentationWriterFmvController& c);
+std::vector<uint8_t> PresentationWriter_FmvSpeaker(const PresentationWriterFmvSpeaker& s);
 std::vector<uint8_t> PresentationWriter_SoundController(const PresentationWriterSoundController& s);
 // Message 153 of a sound controller (18 bytes).
 std::vector<uint8_t> PresentationWriter_SoundControllerState(uint8_t own, uint8_t inherited, uint32_t phononGuid,

@@ -36,6 +36,7 @@
 #include "entity/engine_classes/nodes/spawn_point.h"
 #include "entity/engine_classes/presentation/dynamic_music_trigger.h"
 #include "entity/engine_classes/presentation/fmv_trigger.h"
+#include "entity/engine_classes/presentation/movie_controller.h"
 #include "entity/engine_classes/presentation/sound_controller.h"
 #include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "entity/scripts/message_scripts.h"
@@ -202,8 +203,13 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineCreator(kDynamicMusicTriggerClassId, &DynamicMusicTrigger_Create);
   EntityRegistry_SetEngineCreator(kFMVTriggerClassId, &FMVTrigger_Create);
   EntityRegistry_SetEngineCreator(kStreamingBackgroundSoundClassId, &StreamingBackgroundSoundController_Create);
+  // Movie screens and their speakers: runtime halves from the level data.
+  EntityRegistry_SetEngineCreator(kFMVControllerClassId, &FMVController_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kFMVControllerClassId, nullptr, &MovieScreenRuntime_CreateFromLevel);
+  EntityRegistry_SetEngineCreator(kFMVSpeakerClassId, &FMVSpeaker_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kFMVSpeakerClassId, nullptr, &MovieSpeakerRuntime_CreateFromLevel);
   for (uint16_t cls : {kSoundControllerClassId, kDynamicMusicTriggerClassId, kFMVTriggerClassId,
-                       kStreamingBackgroundSoundClassId})
+                       kStreamingBackgroundSoundClassId, kFMVControllerClassId, kFMVSpeakerClassId})
     EngineClassesPeerRules(cls);
 }
 

@@ -338,6 +338,13 @@ const InstalledCheck kInstalled[] = {
        return EngineCanCreate(14) && EngineCanCreate(84) && EngineCanCreate(28) && EngineCanCreate(76) && row &&
               row->createOn153 && row->createFromChunk;
      }},
+    {"entity_engine_classes", "movie controllers and speakers; their runtime halves from the level",
+     [] {
+       const RuntimeClassEntry* screen = EntityRegistry_FindRuntime(86);
+       const RuntimeClassEntry* speaker = EntityRegistry_FindRuntime(88);
+       return EngineCanCreate(86) && EngineCanCreate(88) && screen && screen->createFromChunk && speaker &&
+              speaker->createFromChunk;
+     }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},
