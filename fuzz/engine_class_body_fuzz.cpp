@@ -28,6 +28,7 @@
 #include "entity/engine_classes/logic/splitter_block.h"
 #include "entity/engine_classes/logic/timeline_trigger.h"
 #include "entity/engine_classes/logic/volume_trigger.h"
+#include "entity/engine_classes/presentation/dialogue_controller.h"
 #include "entity/engine_classes/presentation/dynamic_music_trigger.h"
 #include "entity/engine_classes/presentation/fmv_trigger.h"
 #include "entity/engine_classes/presentation/movie_controller.h"
@@ -80,6 +81,7 @@ Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kStreamingBackgroundSoundClassId) return StreamingBackgroundSoundController_Create(guid);
   if (classId == kFMVControllerClassId) return FMVController_Create(guid);
   if (classId == kFMVSpeakerClassId) return FMVSpeaker_Create(guid);
+  if (classId == kDialogueControllerClassId) return DialogueController_Create(guid);
   return TimeTrigger_Create(guid);
 }
 }  // namespace

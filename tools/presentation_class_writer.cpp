@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tools/dialogue_controller_writer.h"
+
 namespace {
 void PresentationU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -153,6 +155,21 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> PresentationWriter_BodySe
     f.mixSnapshot = 0x1234u;
     seeds.push_back({28, PresentationWriter_FmvTrigger(f)});
   }
+  for (uint32_t v : {1u, 2u}) {
+    DialogueWriterController d;
+    d.version = v;
+    d.dialogueId = 70;
+    DialogueWriterLine line;
+    line.lineId = 501;
+    d.lines = {line, line};
+    d.lines[1].version = 1;
+    d.cast = {{1, 9001}};
+    d.lastPlayTime = -2.0f;
+    seeds.push_back({85, DialogueWriter_Controller(d)});
+  }
+  DialogueWriterController hostileLines;
+  hostileLines.lineCountOverride = 0x40000000;
+  seeds.push_back({85, DialogueWriter_Controller(hostileLines)});
   PresentationWriterBackgroundSound b;
   b.soundId = 12;
   seeds.push_back({76, PresentationWriter_BackgroundSound(b)});

@@ -34,6 +34,7 @@
 #include "entity/engine_classes/nodes/gs2_spline.h"
 #include "entity/engine_classes/nodes/spawn_controller.h"
 #include "entity/engine_classes/nodes/spawn_point.h"
+#include "entity/engine_classes/presentation/dialogue_controller.h"
 #include "entity/engine_classes/presentation/dynamic_music_trigger.h"
 #include "entity/engine_classes/presentation/fmv_trigger.h"
 #include "entity/engine_classes/presentation/movie_controller.h"
@@ -208,8 +209,11 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineRuntimeCreators(kFMVControllerClassId, nullptr, &MovieScreenRuntime_CreateFromLevel);
   EntityRegistry_SetEngineCreator(kFMVSpeakerClassId, &FMVSpeaker_Create);
   EntityRegistry_SetEngineRuntimeCreators(kFMVSpeakerClassId, nullptr, &MovieSpeakerRuntime_CreateFromLevel);
+  // Dialogue controllers.
+  EntityRegistry_SetEngineCreator(kDialogueControllerClassId, &DialogueController_Create);
   for (uint16_t cls : {kSoundControllerClassId, kDynamicMusicTriggerClassId, kFMVTriggerClassId,
-                       kStreamingBackgroundSoundClassId, kFMVControllerClassId, kFMVSpeakerClassId})
+                       kStreamingBackgroundSoundClassId, kFMVControllerClassId, kFMVSpeakerClassId,
+                       kDialogueControllerClassId})
     EngineClassesPeerRules(cls);
 }
 

@@ -338,6 +338,7 @@ const InstalledCheck kInstalled[] = {
        return EngineCanCreate(14) && EngineCanCreate(84) && EngineCanCreate(28) && EngineCanCreate(76) && row &&
               row->createOn153 && row->createFromChunk;
      }},
+    {"entity_engine_classes", "dialogue controllers made by the registry", [] { return EngineCanCreate(85); }},
     {"entity_engine_classes", "movie controllers and speakers; their runtime halves from the level",
      [] {
        const RuntimeClassEntry* screen = EntityRegistry_FindRuntime(86);

@@ -382,6 +382,17 @@ struct DialogueLineRecord {
   DialogueLineRecord& operator=(const DialogueLineRecord&) = delete;
 };
 
+// What a dialogue controller reads of a dialogue definition.
+struct DialogueDefView {
+  const uint32_t* lineIds = nullptr;  // the line records' line ids
+  uint32_t lineCount = 0;
+  uint32_t mode = 3;  // 0 sequential, 1 cyclic, 2 weighted random, 3 shuffled
+  float repeatDelay = 0.0f;
+  uint8_t chance = 100;
+  uint8_t priority = 100;
+  uint32_t soundEvent = 0x5C13D641u;
+};
+
 class DialogueService {
  public:
   virtual ~DialogueService() = default;
@@ -400,6 +411,10 @@ class DialogueService {
   // Message-script records of old "DLEV" versions (read and freed). False:
   // refused.
   virtual bool SkipMessageScript(ChunkReader* /*r*/) { return false; }
+  // ---- the dialogue controllers: a dialogue definition by id and the
+  // speaker of a line record (none by default).
+  virtual const DialogueDefView* DialogueDef_Find(uint32_t /*dialogueId*/) { return nullptr; }
+  virtual bool DialogueLine_Find(uint32_t /*lineId*/, uint32_t* /*speakerId*/) { return false; }
 };
 
 void DialogueService_Set(DialogueService* service);
