@@ -31,6 +31,12 @@
 #include "entity/engine_classes/logic/splitter_block.h"
 #include "entity/engine_classes/logic/timeline_trigger.h"
 #include "entity/engine_classes/logic/volume_trigger.h"
+#include "entity/engine_classes/presentation/dialogue_controller.h"
+#include "entity/engine_classes/presentation/dynamic_music_trigger.h"
+#include "entity/engine_classes/presentation/fmv_trigger.h"
+#include "entity/engine_classes/presentation/movie_controller.h"
+#include "entity/engine_classes/presentation/sound_controller.h"
+#include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "foundation/streams/memory_stream.h"
 
 namespace {
@@ -76,6 +82,14 @@ Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   // The engine bases the game derives from.
   if (classId == kCameraVolumeClassId) return new CameraVolume(guid);
   if (classId == kMultiDamageVolumeClassId) return new MultiDamageVolumeEntity(guid);
+  // The sound, music and movie classes.
+  if (classId == kSoundControllerClassId) return SoundController_Create(guid);
+  if (classId == kDynamicMusicTriggerClassId) return DynamicMusicTrigger_Create(guid);
+  if (classId == kFMVTriggerClassId) return FMVTrigger_Create(guid);
+  if (classId == kStreamingBackgroundSoundClassId) return StreamingBackgroundSoundController_Create(guid);
+  if (classId == kFMVControllerClassId) return FMVController_Create(guid);
+  if (classId == kFMVSpeakerClassId) return FMVSpeaker_Create(guid);
+  if (classId == kDialogueControllerClassId) return DialogueController_Create(guid);
   return TimeTrigger_Create(guid);
 }
 }  // namespace

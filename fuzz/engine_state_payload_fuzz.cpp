@@ -1,8 +1,8 @@
 // Feeds message 153 state payloads to the runtime halves of the engine
 // classes: a u16 class id (the volume trigger, the console variable binding,
-// the dynamic light), then the payload, delivered as the message that
-// creates the runtime object and once more to it (for the binding also as
-// its message 88).
+// the dynamic light, the sound controller), then the payload, delivered as
+// the message that creates the runtime object and once more to it (for the
+// binding also as its message 88).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,13 +12,15 @@
 #include "entity/engine_classes/misc/console_var.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
+#include "entity/engine_classes/presentation/sound_controller.h"
 #include "network/base/net_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > 4096) return 0;
   uint16_t classId = 0;
   std::memcpy(&classId, data, 2);
-  if (classId != kVolumeTriggerClassId && classId != kConsoleVarClassId && classId != kDynamicLightClassId)
+  if (classId != kVolumeTriggerClassId && classId != kConsoleVarClassId && classId != kDynamicLightClassId &&
+      classId != kSoundControllerClassId)
     return 0;
   NetMessage m{};
   m.type = 153;
@@ -26,9 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.target = 5000;
   m.payload = const_cast<uint8_t*>(data + 2);
   m.payloadLength = uint16_t(size - 2);
-  RuntimeObject* object = classId == kConsoleVarClassId     ? ConsoleVarBinding_Create(&m)
-                           : classId == kDynamicLightClassId ? DynamicLightRuntime_CreateFromMessage(&m)
-                                                             : VolumeTriggerRuntime_Create(&m);
+  RuntimeObject* object = classId == kConsoleVarClassId        ? ConsoleVarBinding_Create(&m)
+                           : classId == kDynamicLightClassId    ? DynamicLightRuntime_CreateFromMessage(&m)
+                           : classId == kSoundControllerClassId ? SoundControllerRuntime_Create(&m)
+                                                                : VolumeTriggerRuntime_Create(&m);
   if (!object) std::abort();
   object->HandleMessage(&m);
   if (classId == kConsoleVarClassId) {

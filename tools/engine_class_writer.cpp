@@ -7,6 +7,7 @@
 
 #include "tools/chunk_builder.h"
 #include "tools/dynamic_light_writer.h"
+#include "tools/presentation_class_writer.h"
 #include "tools/volume_writer.h"
 
 namespace {
@@ -157,6 +158,11 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_FuzzSeeds() {
   for (const auto& light : DynamicLightWriter_FuzzSeeds()) {
     bodies.push_back(light.second);
     classes.push_back(light.first);
+  }
+  // The sound, music and movie classes.
+  for (const auto& presentation : PresentationWriter_BodySeeds()) {
+    bodies.push_back(presentation.second);
+    classes.push_back(presentation.first);
   }
   std::vector<std::vector<uint8_t>> seeds;
   for (size_t i = 0; i < bodies.size(); ++i) {
@@ -732,7 +738,14 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_StateFuzzSeeds() {
   }
   for (int i = 0; i < 21; ++i) EngineClassWriterF32(light, i == 1 ? 1.0f : 0.5f);
   std::vector<uint8_t> lightHostile = {71, 0, 0xFF, 0xFF, 0x00, 0x00};
-  return {seed, hostile, consoleVar, light, lightHostile};
+  std::vector<std::vector<uint8_t>> seeds = {seed, hostile, consoleVar, light, lightHostile};
+  // The sound controller's state.
+  for (const auto& presentation : PresentationWriter_StateSeeds()) {
+    std::vector<uint8_t> s = {uint8_t(presentation.first), uint8_t(presentation.first >> 8)};
+    EngineClassWriterAppend(s, presentation.second);
+    seeds.push_back(s);
+  }
+  return seeds;
 }
 
 // ---- spawners and GS2 places ------------------------------------------------

@@ -38,6 +38,12 @@
 #include "entity/engine_classes/nodes/spawn_point.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
+#include "entity/engine_classes/presentation/dialogue_controller.h"
+#include "entity/engine_classes/presentation/dynamic_music_trigger.h"
+#include "entity/engine_classes/presentation/fmv_trigger.h"
+#include "entity/engine_classes/presentation/movie_controller.h"
+#include "entity/engine_classes/presentation/sound_controller.h"
+#include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "entity/scripts/message_scripts.h"
 
 namespace {
@@ -219,6 +225,25 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineRuntimeCreators(kDynamicLightClassId, &DynamicLightRuntime_CreateFromMessage, nullptr);
   EntityRegistry_SetLightDescriptorBuilder(&DynamicLight_DescribeMessage);
   EngineClassesPeerRules(kDynamicLightClassId);
+  // Sound, music and movies: the sound controller's runtime half is made on
+  // every machine, from the level data or from its state.
+  EntityRegistry_SetEngineCreator(kSoundControllerClassId, &SoundController_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kSoundControllerClassId, &SoundControllerRuntime_Create,
+                                          &SoundControllerRuntime_CreateFromLevel);
+  EntityRegistry_SetEngineCreator(kDynamicMusicTriggerClassId, &DynamicMusicTrigger_Create);
+  EntityRegistry_SetEngineCreator(kFMVTriggerClassId, &FMVTrigger_Create);
+  EntityRegistry_SetEngineCreator(kStreamingBackgroundSoundClassId, &StreamingBackgroundSoundController_Create);
+  // Movie screens and their speakers: runtime halves from the level data.
+  EntityRegistry_SetEngineCreator(kFMVControllerClassId, &FMVController_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kFMVControllerClassId, nullptr, &MovieScreenRuntime_CreateFromLevel);
+  EntityRegistry_SetEngineCreator(kFMVSpeakerClassId, &FMVSpeaker_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kFMVSpeakerClassId, nullptr, &MovieSpeakerRuntime_CreateFromLevel);
+  // Dialogue controllers.
+  EntityRegistry_SetEngineCreator(kDialogueControllerClassId, &DialogueController_Create);
+  for (uint16_t cls : {kSoundControllerClassId, kDynamicMusicTriggerClassId, kFMVTriggerClassId,
+                       kStreamingBackgroundSoundClassId, kFMVControllerClassId, kFMVSpeakerClassId,
+                       kDialogueControllerClassId})
+    EngineClassesPeerRules(cls);
 }
 
 void EngineClasses_Install() {

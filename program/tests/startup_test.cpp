@@ -379,6 +379,21 @@ const InstalledCheck kInstalled[] = {
        const RuntimeClassEntry* row = EntityRegistry_FindRuntime(kDynamicLightClassId);
        return EngineCanCreate(kDynamicLightClassId) && row && row->createOn153;
      }},
+    {"entity_engine_classes", "sound controller, music, movie and background sound classes; the sound "
+                              "controller's runtime half from its state and from the level",
+     [] {
+       const RuntimeClassEntry* row = EntityRegistry_FindRuntime(14);
+       return EngineCanCreate(14) && EngineCanCreate(84) && EngineCanCreate(28) && EngineCanCreate(76) && row &&
+              row->createOn153 && row->createFromChunk;
+     }},
+    {"entity_engine_classes", "dialogue controllers made by the registry", [] { return EngineCanCreate(85); }},
+    {"entity_engine_classes", "movie controllers and speakers; their runtime halves from the level",
+     [] {
+       const RuntimeClassEntry* screen = EntityRegistry_FindRuntime(86);
+       const RuntimeClassEntry* speaker = EntityRegistry_FindRuntime(88);
+       return EngineCanCreate(86) && EngineCanCreate(88) && screen && screen->createFromChunk && speaker &&
+              speaker->createFromChunk;
+     }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},

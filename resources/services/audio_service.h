@@ -145,6 +145,26 @@ struct PhononRecord {
   bool active = false;
   bool second = false;
   float radius = 0.0f;
+  // ---- what the level's sound controllers switch, move and retrigger.
+  float position[3] = {};
+  int32_t voiceId = -1;           // -1 while not playing
+  float retriggerInterval = 0.0f; // seconds, 0 = none
+  float lastTriggerTime = 0.0f;
+  uint8_t playRequest = 0;        // the audio system starts it and records the time
+  uint8_t enabled = 0;
+};
+
+// The audio system's phonon lookup: binary search trees keyed by GUID
+// (left: smaller keys), the main one and a list of further ones.
+struct PhononNode {
+  uint32_t key = 0;
+  PhononRecord* record = nullptr;
+  PhononNode* left = nullptr;
+  PhononNode* right = nullptr;
+};
+struct PhononTreeLink {
+  PhononNode* root = nullptr;
+  PhononTreeLink* next = nullptr;
 };
 
 // ---- sounds played by objects ----------------------------------------------
@@ -291,6 +311,11 @@ class AudioService {
   using StimulusCallback = void (*)(uint32_t sourceId, const Vec3& position, uint32_t kind, float value);
   virtual void SetStimulusCallback(StimulusCallback /*callback*/) {}
   virtual void SetStimulusOnCulledEvents(bool /*on*/) {}
+  // ---- the placed emitters' lookup trees (none by default) and the sound
+  // system's total time, which retrigger intervals count against.
+  virtual PhononNode* PhononMainTree() { return nullptr; }
+  virtual PhononTreeLink* PhononTreeList() { return nullptr; }
+  virtual float SoundTotalTime() { return 0.0f; }
 };
 
 void AudioService_Set(AudioService* service);
@@ -357,6 +382,17 @@ struct DialogueLineRecord {
   DialogueLineRecord& operator=(const DialogueLineRecord&) = delete;
 };
 
+// What a dialogue controller reads of a dialogue definition.
+struct DialogueDefView {
+  const uint32_t* lineIds = nullptr;  // the line records' line ids
+  uint32_t lineCount = 0;
+  uint32_t mode = 3;  // 0 sequential, 1 cyclic, 2 weighted random, 3 shuffled
+  float repeatDelay = 0.0f;
+  uint8_t chance = 100;
+  uint8_t priority = 100;
+  uint32_t soundEvent = 0x5C13D641u;
+};
+
 class DialogueService {
  public:
   virtual ~DialogueService() = default;
@@ -375,6 +411,10 @@ class DialogueService {
   // Message-script records of old "DLEV" versions (read and freed). False:
   // refused.
   virtual bool SkipMessageScript(ChunkReader* /*r*/) { return false; }
+  // ---- the dialogue controllers: a dialogue definition by id and the
+  // speaker of a line record (none by default).
+  virtual const DialogueDefView* DialogueDef_Find(uint32_t /*dialogueId*/) { return nullptr; }
+  virtual bool DialogueLine_Find(uint32_t /*lineId*/, uint32_t* /*speakerId*/) { return false; }
 };
 
 void DialogueService_Set(DialogueService* service);
