@@ -62,7 +62,9 @@ bool RegionSetVisitLeaf(PackedBoxTree* tree, uint32_t leaf) {
 int32_t Region_NextId() { return g_regionNextId; }
 void Region_SetNextId(int32_t id) { g_regionNextId = id; }
 
-Region::Region() : id(g_regionNextId++) {}
+// The counter wraps as a 32-bit word would (a stored next id may be the
+// largest one).
+Region::Region() : id(g_regionNextId) { g_regionNextId = int32_t(uint32_t(g_regionNextId) + 1u); }
 
 Region::~Region() { delete[] boxes; }
 

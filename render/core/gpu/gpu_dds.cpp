@@ -109,6 +109,12 @@ bool Dds_Parse(const void* image, uint64_t bytes, bool makeSrgb, uint32_t maxSiz
   const uint32_t pfFlags = U32(p, 80), fourCC = U32(p, 84), bitCount = U32(p, 88);
   const uint32_t masks[4] = {U32(p, 92), U32(p, 96), U32(p, 100), U32(p, 104)};
   const uint32_t caps2 = U32(p, 112);
+  // An image without rows or columns has nothing to create, and the device
+  // would make its smallest level one pixel and read it past the data.
+  if (width == 0 || height == 0) {
+    Console_PrintfNarrow("DDS: an image of %u x %u pixels is refused", width, height);
+    return false;
+  }
   if (mips == 0) mips = 1;
   if (mips > kMaxMips) {
     Console_PrintfNarrow("DDS: %u mip levels, at most %u are read", mips, kMaxMips);

@@ -122,6 +122,10 @@ TEST_F(RenderTest, DdsRefusesBadAndTruncatedImages) {
   noFormat.pfFlags = 0;
   DdsDesc extended = good;
   extended.extended = true;
+  DdsDesc noRows = good;
+  noRows.height = 0;
+  DdsDesc noColumns = good;
+  noColumns.width = 0;
 
   struct Case {
     const char* what;
@@ -142,6 +146,8 @@ TEST_F(RenderTest, DdsRefusesBadAndTruncatedImages) {
       {"the header short by a byte", image, image.size() - 127},
       {"the extended header short", DdsWriter_Image(extended), DdsWriter_Image(extended).size() - 140},
       {"nothing", image, image.size()},
+      {"no rows", DdsWriter_Image(noRows), 0},
+      {"no columns", DdsWriter_Image(noColumns), 0},
   };
   for (const Case& c : cases) {
     GpuTexture* t = GpuTexture_CreateFromDds(c.image.data(), c.image.size() - c.cut, false, 0);
