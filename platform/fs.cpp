@@ -168,8 +168,30 @@ bool ResolveComponents(const std::string& base, const char* relPath, bool mustEx
 
 // ---- Files -------------------------------------------------------------------
 
+namespace {
+std::mutex g_deniedLock;
+std::string g_deniedRead;
+std::atomic<bool> g_denyingReads{false};
+
+bool ReadDenied(const char* hostPath) {
+  if (!g_denyingReads.load(std::memory_order_acquire)) return false;
+  std::lock_guard<std::mutex> lock(g_deniedLock);
+  return g_deniedRead == hostPath;
+}
+}  // namespace
+
+void PlatFs_DenyReadsOf(const char* hostPath) {
+  std::lock_guard<std::mutex> lock(g_deniedLock);
+  g_deniedRead = hostPath ? hostPath : "";
+  g_denyingReads.store(hostPath != nullptr, std::memory_order_release);
+}
+
 int32_t PlatFs_Open(const char* hostPath, PlatFsMode mode) {
   if (!hostPath || !*hostPath) return -1;
+  if (mode == kPlatFsRead && ReadDenied(hostPath)) {
+    errno = EACCES;
+    return -1;
+  }
   // Non-blocking open, so a FIFO or a device cannot stall the caller; only a
   // regular file is kept, in blocking mode.
   const int flags = mode == kPlatFsRead ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);

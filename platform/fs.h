@@ -117,6 +117,10 @@ void PlatFs_SetMessageSink(PlatFsMessageFn sink);
 // The next PlatFs_Write call writes at most `bytes` bytes and then fails
 // (once). A negative value switches it off.
 void PlatFs_FailNextWriteAfter(int64_t bytes);
+// Opens of the path for reading fail as the kernel refuses an ordinary
+// account a file of mode 000 (an account that reads such files anyway, as
+// root does, still sees the refusal); null switches it off.
+void PlatFs_DenyReadsOf(const char* hostPath);
 // Makes a FIFO at the path (tests put one where a file is expected).
 bool PlatFs_MakeFifo(const char* hostPath);
 // Called with the folder of every PlatFs_FlushDir before it flushes; null

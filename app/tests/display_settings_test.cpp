@@ -368,7 +368,7 @@ TEST_P(DisplaySettingsFileTest, WhatStandsInTheFilesPlaceIsNamedAndKept) {
       break;
     case SettingsDamage::kModeZero: {
       WriteSettings(Section("DisplayMode = 2\r\n"));
-      if (!TestRoots::MakeUnreadable(path)) GTEST_SKIP() << "this account reads files of mode 000 (root)";
+      ASSERT_TRUE(TestRoots::MakeUnreadable(path));
       break;
     }
   }

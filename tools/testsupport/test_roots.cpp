@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/fs.h"
+
 namespace fs = std::filesystem;
 
 TestRoots::TestRoots() {
@@ -21,6 +23,7 @@ TestRoots::TestRoots() {
 }
 
 TestRoots::~TestRoots() {
+  PlatFs_DenyReadsOf(nullptr);
   std::error_code ec;
   fs::remove_all(base_, ec);
   unsetenv("QUILLFEN_GAME_ROOT");
@@ -28,14 +31,18 @@ TestRoots::~TestRoots() {
 }
 
 bool TestRoots::MakeUnreadable(const std::string& path) {
-  std::filesystem::permissions(path, std::filesystem::perms::none);
+  std::error_code ec;
+  std::filesystem::permissions(path, std::filesystem::perms::none, ec);
+  if (ec) return false;
+  // An account that reads files of mode 000 anyway (root) is refused them
+  // by the file layer, as any other account is by the kernel.
   std::ifstream probe(path, std::ios::binary);
-  if (!probe.is_open()) return true;
-  MakeReadable(path);
-  return false;
+  if (probe.is_open()) PlatFs_DenyReadsOf(path.c_str());
+  return true;
 }
 
 void TestRoots::MakeReadable(const std::string& path) {
+  PlatFs_DenyReadsOf(nullptr);
   std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 

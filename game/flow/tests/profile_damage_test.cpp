@@ -101,7 +101,7 @@ TEST_P(UnreadSlotTest, IsNamedKeptAndSetAsideBeforeTheSlotIsWritten) {
   switch (c.damage) {
     case SlotDamage::kModeZero: {
       ASSERT_TRUE(TestRoots::WriteFile(path, kOldBytes.data(), kOldBytes.size()));
-      if (!TestRoots::MakeUnreadable(path)) GTEST_SKIP() << "this account reads files of mode 000 (root)";
+      ASSERT_TRUE(TestRoots::MakeUnreadable(path));
       break;
     }
     case SlotDamage::kEmpty:
