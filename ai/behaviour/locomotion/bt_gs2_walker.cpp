@@ -402,22 +402,7 @@ void BTGS2WalkerNode::UpdateEnRoute() {
     Fail();
     return;
   }
-  if (!(c->flags & kBTNodeDone)) {
-    UpdatePendingSwitch();
-    return;
-  }
-  if (c->flags & kBTNodeFailed) {
-    Fail();
-    return;
-  }
-  if (c->IsA(kBTGS2StepKind)) {
-    auto* step = static_cast<BTGS2Step*>(c);
-    if (step->IsWalkEnd()) {
-      FinishWalk();
-      return;
-    }
-    leftoverTime = step->GetLeftoverTime();
-  }
+  if (!TakeFinishedChild(c)) return;
   SetState(kGS2WalkerAtNode, anchorId);
 }
 
@@ -465,22 +450,7 @@ void BTGS2WalkerNode::UpdateOnSpline() {
     Fail();
     return;
   }
-  if (!(c->flags & kBTNodeDone)) {
-    UpdatePendingSwitch();
-    return;
-  }
-  if (c->flags & kBTNodeFailed) {
-    Fail();
-    return;
-  }
-  if (c->IsA(kBTGS2StepKind)) {
-    auto* step = static_cast<BTGS2Step*>(c);
-    if (step->IsWalkEnd()) {
-      FinishWalk();
-      return;
-    }
-    leftoverTime = step->GetLeftoverTime();
-  }
+  if (!TakeFinishedChild(c)) return;
   SetState(kGS2WalkerAtNode, s.endNode);
 }
 
@@ -668,6 +638,30 @@ float GS2RouteSearch::Cost(uint32_t node, uint32_t i, uint32_t /*neighbour*/) {
 }
 
 bool GS2RouteSearch::IsGoal(uint32_t node) { return goal == kNone || node == goal; }
+
+// Steps 1 to 3 of the en-route and spline updates: a running child waits
+// (a deferred switch may replace it), a failed one fails the walk, a step
+// that ends the walk finishes it; otherwise the step's leftover time is
+// taken and the update goes on (true).
+bool BTGS2WalkerNode::TakeFinishedChild(BTNode* c) {
+  if (!(c->flags & kBTNodeDone)) {
+    UpdatePendingSwitch();
+    return false;
+  }
+  if (c->flags & kBTNodeFailed) {
+    Fail();
+    return false;
+  }
+  if (c->IsA(kBTGS2StepKind)) {
+    auto* step = static_cast<BTGS2Step*>(c);
+    if (step->IsWalkEnd()) {
+      FinishWalk();
+      return false;
+    }
+    leftoverTime = step->GetLeftoverTime();
+  }
+  return true;
+}
 
 void BTGS2Walker_Register() {
   BTNodeFactory_Register(kBTGS2WalkerType, sizeof(BTGS2WalkerNode), &ConstructWalker);

@@ -82,6 +82,7 @@ class BTGS2WalkerNode final : public BTGS2WalkerBase {
   // Step 2 of the en-route and spline updates: a deferred switch once the
   // child can be interrupted.
   void UpdatePendingSwitch();
+  bool TakeFinishedChild(BTNode* child);
 
   uint32_t state = kGS2WalkerIdle;
   uint8_t leaveRequested = 0;
