@@ -12,6 +12,7 @@
 #include "entity/objects/physical/physical_object.h"
 #include "game/cameras/game_cameras.h"
 #include "game/characters/game_characters.h"
+#include "game/entities/game_entities.h"
 #include "game/flow/game_flow.h"
 #include "game/player/game_player.h"
 #include "game/weapons/game_weapons.h"
@@ -40,6 +41,8 @@ void Program_Install() {
   // The game's AI module, the actor brains and their tasks, after the node
   // classes.
   AIActors_Install();
+  // The game's entity classes and their service, after the AI actors.
+  GameEntities_Install();
   // The renderer core, after the last library before it.
   RenderCore_Install();
   Program_InstallServices();

@@ -60,6 +60,9 @@
 #include "entity/engine_classes/misc/ragdoll_slots.h"
 #include "physics/ragdolls/ragdoll.h"
 #include "game/entities/base/game_entity.h"
+#include "game/entities/base/game_entity_classes.h"
+#include "game/entities/game_entities.h"
+#include "game/entities/game_entities_service.h"
 #include "game/entities/base/game_entity_queries.h"
 #include "physics/queries/ray_cast.h"
 #include "physics/physics_init.h"
@@ -473,6 +476,12 @@ const InstalledCheck kInstalled[] = {
        delete d;
        return made && BTDefNode_Create(1004, 1004) == nullptr && AiService_Get() == AIActors_Service() &&
               AIActorTasks_Size(1016) != 0;
+     }},
+    // orvex_game_entities: the real game entity service and the game's
+    // class rows in the class table
+    {"game_entities", "the game entity service and the game's class rows", [] {
+       return GameEntityService_Get() == GameEntities_Service() &&
+              CorvaneEntityClasses_HasRows(&GameEntities_RegisterClasses);
      }},
 };
 

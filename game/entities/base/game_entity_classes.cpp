@@ -14,11 +14,16 @@ uint32_t g_rowSetCount = 0;
 }  // namespace
 
 bool CorvaneEntityClasses_AddRows(CorvaneClassRows rows) {
-  for (uint32_t i = 0; i < g_rowSetCount; ++i)
-    if (g_rowSets[i] == rows) return true;
+  if (CorvaneEntityClasses_HasRows(rows)) return true;
   if (g_rowSetCount == kMaxRowSets) return false;
   g_rowSets[g_rowSetCount++] = rows;
   return true;
+}
+
+bool CorvaneEntityClasses_HasRows(CorvaneClassRows rows) {
+  for (uint32_t i = 0; i < g_rowSetCount; ++i)
+    if (g_rowSets[i] == rows) return true;
+  return false;
 }
 
 void CorvaneEntityClasses_Register() {

@@ -12,3 +12,5 @@ using CorvaneClassRows = void (*)();
 // False when the table of row functions is full; adding one twice is a no-op.
 bool CorvaneEntityClasses_AddRows(CorvaneClassRows rows);
 void CorvaneEntityClasses_Register();
+// True when the row function is in the table.
+bool CorvaneEntityClasses_HasRows(CorvaneClassRows rows);
