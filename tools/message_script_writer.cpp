@@ -93,3 +93,40 @@ std::vector<std::vector<uint8_t>> MessageScriptWriter_FuzzSeeds() {
   withSelector(1, DelayedMessageWriter_Body({a, b}, 101));
   return seeds;
 }
+
+// ---- the game's message parameter blocks ----
+
+std::vector<std::vector<uint8_t>> GameMessageBlocks_FuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  auto seed = [&seeds](uint16_t selector, ChunkBuilder& block) {
+    ChunkBuilder s;
+    s.U16(selector);
+    const std::vector<uint8_t> bytes = block.Take();
+    s.Bytes(bytes.data(), uint32_t(bytes.size()));
+    seeds.push_back(s.Take());
+  };
+  // Every type with the stored forms of versions 0 to 3: words, then flags.
+  for (uint16_t n = 0; n < 53; ++n) {
+    for (uint32_t version = 0; version < 4; ++version) {
+      ChunkBuilder b;
+      b.U32(version).U32(40).U8(1).U8(1).U8(1).U8(0).U32(7).U32(8).U32(9);
+      seed(n, b);
+    }
+  }
+  // Type 32812 of version 1 with a count of 5, and one claiming 1000.
+  ChunkBuilder room;
+  room.U32(1).U32(5).U32(3).Zeros(240);
+  seed(43, room);
+  ChunkBuilder hostile;
+  hostile.U32(0).U32(1000).Zeros(48);
+  seed(43, hostile);
+  // Type 121 with the game's version before (1002) and after (1000) the
+  // engine's block.
+  ChunkBuilder before;
+  before.U32(1002).U32(6).U32(1).U32(2).U32(3).U32(4).U8(1).U8(1).U32(5).U8(0).Zeros(3);
+  seed(52, before);
+  ChunkBuilder after;
+  after.U32(0).U32(1).U32(2).U32(1000).U32(5);
+  seed(52, after);
+  return seeds;
+}

@@ -55,3 +55,8 @@ std::vector<uint8_t> DelayedMessageWriter_File(const std::vector<DelayedMessageW
 // Seeds of the message-script fuzz target: a selector byte (even: an "SMSG"
 // chunk file, odd: an "SMGM" body) followed by the bytes.
 std::vector<std::vector<uint8_t>> MessageScriptWriter_FuzzSeeds();
+
+// ---- the game's message parameter blocks ----
+// Seeds of the game-block fuzz target: {u16 selector, stored block}; the
+// selector modulo 53 picks the type (0..51: 32769 + n, 52: 121).
+std::vector<std::vector<uint8_t>> GameMessageBlocks_FuzzSeeds();

@@ -427,6 +427,12 @@ class MessageTypesEntryReader : public MessageTypeDescriptor {
 };
 MessageTypesEntryReader g_msgEntryReader;
 
+
+MessageTypeInfo* MessageTypesCreate(const MsgTypeRow& row) {
+  if (row.pattern == kMsgR102) return new MessageListInfo();
+  if (row.pattern == kMsgR150) return new MessageBlobInfo();
+  return new MessageLayoutInfo(row);
+}
 }  // namespace
 
 uint32_t MessageTypes_Register(uint32_t id, MessageTypeInfo* info) {
@@ -448,16 +454,19 @@ void MessageTypes_SetGameHook(GameMessageTypesHook hook) { g_msgGameHook = hook;
 void MessageTypes_Build() {
   if (!MessageTypesEnsureTable() || g_msgTypeTable.entryCount > 0) return;
   for (const MsgTypeRow& row : kMsgTypeRows) {
-    MessageTypeInfo* info = nullptr;
-    if (row.pattern == kMsgR102) info = new MessageListInfo();
-    else if (row.pattern == kMsgR150) info = new MessageBlobInfo();
-    else info = new MessageLayoutInfo(row);
+    MessageTypeInfo* info = MessageTypesCreate(row);
     if (MessageTypes_Register(row.id, info) == g_msgTypeTable.bucketCount) delete info;
   }
   if (g_msgGameHook) g_msgGameHook();
 }
 
 void MessageTypes_Destroy() { HashTable_Destroy(&g_msgTypeTable); }
+
+MessageTypeInfo* MessageTypes_CreateEngineRecord(uint32_t id) {
+  for (const MsgTypeRow& row : kMsgTypeRows)
+    if (row.id == id) return MessageTypesCreate(row);
+  return nullptr;
+}
 
 void MessageTypes_ReadEntry(MessageTypeInfo* info, MessageScriptEntry* entry, ChunkReader* reader,
                             uint32_t storedSize) {

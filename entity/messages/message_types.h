@@ -46,6 +46,10 @@ MessageTypeInfo* MessageTypes_Find(uint32_t id);
 uint32_t MessageTypes_Count();
 // Deletes every record (shutdown).
 void MessageTypes_Destroy();
+// A fresh record of the engine's own row for the id (null when the engine
+// has none), owned by the caller: an extension that replaces the engine's
+// record of a type reads the engine's block through it.
+MessageTypeInfo* MessageTypes_CreateEngineRecord(uint32_t id);
 
 // The game's extension, run at the end of MessageTypes_Build (null: none).
 using GameMessageTypesHook = void (*)();

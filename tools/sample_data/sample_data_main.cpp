@@ -666,6 +666,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_engine_message_fuzz") return EngineClassWriter_MessageFuzzSeeds();
   if (target == "fuzz_engine_state_payload_fuzz") return EngineClassWriter_StateFuzzSeeds();
   if (target == "fuzz_message_script_fuzz") return MessageScriptWriter_FuzzSeeds();
+  if (target == "fuzz_game_message_blocks_fuzz") return GameMessageBlocks_FuzzSeeds();
   if (target == "fuzz_world_effects_fuzz") return LogicGraphWriter_FuzzSeeds();
   if (target == "fuzz_object_state_fuzz") return ObjectStateWriter_FuzzSeeds();
   if (target == "fuzz_material_fuzz") return TableChunkWriter_FuzzSeeds("MARE");
