@@ -214,6 +214,8 @@ void Delivery_SetGameHooks(DeliveryClaimHook deliveryHook, DeliveryClaimHook orp
   g_deliveryGameHook = deliveryHook;
   g_deliveryOrphanFilter = orphanFilter;
 }
+DeliveryClaimHook Delivery_GameHook() { return g_deliveryGameHook; }
+DeliveryClaimHook Delivery_GameOrphanFilter() { return g_deliveryOrphanFilter; }
 void Delivery_SetCutsceneFactory(OrphanPlacedFactory factory) { g_deliveryCutsceneFactory = factory; }
 void Delivery_InstallRouteHooks() { NetMessage_SetDeliveryHooks(&g_deliveryRouteHooks); }
 

@@ -90,6 +90,10 @@ RuntimeObject* DestinationObject_FindByGuid(EntityGuid guid);
 // host entity; the orphan filter claims orphans it drops.
 using DeliveryClaimHook = bool (*)(NetMessage* message);
 void Delivery_SetGameHooks(DeliveryClaimHook deliveryHook, DeliveryClaimHook orphanFilter);
+// The hooks installed now (null: none), so that one can be replaced
+// without clearing the other.
+DeliveryClaimHook Delivery_GameHook();
+DeliveryClaimHook Delivery_GameOrphanFilter();
 // Makes the class-3 placed object for orphan messages 161 and 162 (null:
 // none is made).
 using OrphanPlacedFactory = RuntimeObject* (*)();

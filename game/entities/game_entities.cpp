@@ -1,7 +1,11 @@
 #include "game/entities/game_entities.h"
 
+#include "entity/core/entity_delivery.h"
+#include "entity/messages/message_types.h"
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/game_entities_service.h"
+#include "game/entities/messages/game_message_types.h"
+#include "game/entities/messages/orphan_filter.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -16,4 +20,8 @@ void GameEntities_RegisterClasses() {
 void GameEntities_Install() {
   GameEntityService_Install(&g_gameEntitiesService);
   CorvaneEntityClasses_AddRows(&GameEntities_RegisterClasses);
+  // The game's message types join the engine's table at its end.
+  MessageTypes_SetGameHook(&CorvaneMessageTypes_Register);
+  // The orphan filter; the delivery hook stays what an earlier library set.
+  Delivery_SetGameHooks(Delivery_GameHook(), &Game_IsOrphanMessageAccepted);
 }

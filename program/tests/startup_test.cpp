@@ -63,6 +63,9 @@
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
+#include "entity/messages/message_types.h"
+#include "entity/core/entity_delivery.h"
+#include "game/entities/messages/orphan_filter.h"
 #include "game/entities/base/game_entity_queries.h"
 #include "physics/queries/ray_cast.h"
 #include "physics/physics_init.h"
@@ -482,6 +485,14 @@ const InstalledCheck kInstalled[] = {
     {"game_entities", "the game entity service and the game's class rows", [] {
        return GameEntityService_Get() == GameEntities_Service() &&
               CorvaneEntityClasses_HasRows(&GameEntities_RegisterClasses);
+     }},
+    // orvex_game_entities: the game's message types (49 and the larger 121)
+    // and the orphan filter behind the delivery
+    {"game_entities", "173 message types with the game's 121, and the orphan filter", [] {
+       MessageTypeInfo* big = MessageTypes_Find(121);
+       return MessageTypes_Count() == 173 && big && big->ParamSize(nullptr) == 28 &&
+              MessageTypes_Find(32812) != nullptr && MessageTypes_Find(32775) == nullptr &&
+              Delivery_GameOrphanFilter() == &Game_IsOrphanMessageAccepted;
      }},
 };
 
