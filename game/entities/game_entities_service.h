@@ -7,4 +7,7 @@
 
 class GameEntitiesService : public GameEntityService {
  public:
+  // ---- damage: an amount from a responsible entity goes through the full
+  // damage step of the entity (damage/game_entity_damage_step.cpp).
+  bool GameEntity_DamageStep(uint32_t entityGuid, float amount, uint32_t responsible) override;
 };

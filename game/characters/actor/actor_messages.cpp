@@ -51,7 +51,8 @@ constexpr uint32_t kGrantItemBlueprint = 0x2D6282F8u;
 constexpr uint32_t kGrantDefaultCount = 0x1DFDA195u;
 
 CharMsgSender ActorMsgSender(uint32_t t) {
-  if ((t >= 32807 && t <= 32811) || t == 32819 || (t >= 32882 && t <= 32886) || t == 32893 || t == 32900)
+  if ((t >= 32807 && t <= 32811) || t == 32819 || (t >= 32882 && t <= 32886) || t == 32893 || t == 32900 ||
+      t == 32825)  // the down state: damage is applied on the host
     return kCharMsgHost;
   if (t == 32828 || t == 32873 || t == 32874 || t == 32894 || t == 32903 || t == 32913) return kCharMsgAnyone;
   // The bullet camera's victim placement: its sender is checked against the

@@ -44,6 +44,9 @@ CharMsgSender CharMsgSenderOf(uint32_t t) {
   // Relayed to the body as local messages: the body's own rule (host only)
   // must hold here, or its owner could grant weapons or seats through it.
   if (t == 32811 || (t >= 32882 && t <= 32886) || t == 32893) return kCharMsgHost;
+  // Damage is applied on the host: the down state and the kill report
+  // come only from there.
+  if (t == 32825) return kCharMsgHost;
   if ((t >= 32826 && t <= 32828) || t == 32894) return kCharMsgAnyone;
   return kCharMsgHostOrOwner;
 }

@@ -4,6 +4,7 @@
 #include "game/entities/base/game_entity_damage.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "animation/services/damage_record.h"
@@ -178,7 +179,9 @@ bool GameEntity_ApplyDamage(GameEntity* e, const DamageRecord& r, bool forced, u
   float amount = 0.0f;
   const bool bulletCamHolds = e->IsPlayerControlled() && !OnlineVersus() &&
                               GameEntityService_Get()->BulletCam_SequencePlaying();
-  if (e->handle && health > 0.0f && !EntityCore_IsPending(e) && !bulletCamHolds) {
+  // While the entity sets are walked (the level being cleared) no rule
+  // runs: the hit changes nothing.
+  if (e->handle && health > 0.0f && !EntityCore_IsPending(e) && !EntityLevel_IsClearing() && !bulletCamHolds) {
     const bool down = victim && victim->PostureType() == kPostureDown;
     if (!down) e->lastAttacker = responsible;
     const bool fromVolume = GameEntityService_Get()->MultiDamageVolume_IsLethal(responsible);
@@ -301,9 +304,19 @@ void GameEntity::SendDamageToBody(const DamageRecord& result, bool reliable) {
 namespace {
 bool IsVehicleClass(uint16_t cls) { return cls >= kVehicleClassFirst && cls <= kVehicleClassLast; }
 
+// A float taken as a score integer: NaN gives 0, values past the 32-bit
+// range the nearest bound (a converted float outside it is undefined).
+int32_t ScoreInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return int32_t(v);
+}
+int32_t ScoreAdd(int64_t a, int64_t b) { return ScoreInt(double(a + b)); }
+
 int32_t KillPoints(uint32_t type, float v, const MpScoreRecord& killer, const MpScoreRecord& victim) {
   if (type == 4 || type == 5) return 1;
-  if (type == 6 || type == 7) return int32_t(std::ceil(v));
+  if (type == 6 || type == 7) return ScoreInt(std::ceil(double(v)));
   if (type == 13) return killer.team == 1 && victim.team == 0 ? 1 : 0;
   return 0;
 }
@@ -365,8 +378,11 @@ void GameEntity_ScoreKill(GameEntity* e, const DamageRecord& r) {
     if (OnlineVersus() && GameType_IsTeamGame(type) && e->IsPlayerControlled() && killerIsPlayer) {
       if (killerHasRecord) {
         const AttribSet* rules = Blueprint_FindProperty(kRulesCategory, type);
-        const int32_t penalty = std::abs(rules ? AttribSet_GetInt(rules, kAttrTeamKillPenalty, 0) : 0);
-        killerRecord.score = killerRecord.score - penalty > 0 ? killerRecord.score - penalty : 0;
+        // The magnitude in 64 bits: |INT_MIN| does not fit 32.
+        const int64_t stored = rules ? AttribSet_GetInt(rules, kAttrTeamKillPenalty, 0) : 0;
+        const int64_t penalty = stored < 0 ? -stored : stored;
+        const int64_t left = int64_t(killerRecord.score) - penalty;
+        killerRecord.score = left > 0 ? ScoreInt(double(left)) : 0;
         mp->ScoreRecord_Put(killerRecord);
       }
       if (victimHasRecord) {
@@ -382,15 +398,15 @@ void GameEntity_ScoreKill(GameEntity* e, const DamageRecord& r) {
     int32_t best = 0;
     if (r.header[3] == kKindSniperHead || r.bytes[3]) {
       v = std::pow(F(r.tail) > 0.0f ? F(r.tail) : 0.0f, mp->Match_DistanceExponent());
-      best = int32_t(std::lround(v * 10.0f));
+      best = ScoreInt(std::round(double(v) * 10.0));
     }
     const int32_t points = KillPoints(type, v, killerRecord, victimRecord);
-    killerRecord.score += points;
-    ++killerRecord.kills;
+    killerRecord.score = ScoreAdd(killerRecord.score, points);
+    killerRecord.kills = ScoreAdd(killerRecord.kills, 1);
     if (best > killerRecord.bestDistance) killerRecord.bestDistance = best;
     if (type != 13) {
       const uint8_t team = killerRecord.team ? 1 : 0;
-      killerRecord.teamTotals[team] += points;
+      killerRecord.teamTotals[team] = ScoreAdd(killerRecord.teamTotals[team], points);
       if (GameType_IsTeamGame(type) && points != 0) mp->ScoreRecords_SetTeamTotal(team, killerRecord.teamTotals[team]);
     }
     mp->ScoreRecord_Put(killerRecord);

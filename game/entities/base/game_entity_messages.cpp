@@ -22,7 +22,9 @@ GameMsgSender GameEntityWhoMaySend(uint32_t type) {
     case 32849: case 32850: case 32851: case 32852: case 32853: case 32854:
     case 32857: case 32858: case 32859: case 32860: case 32878: case 32900:
       return kGameMsgHostOrOwner;
-    case 32804: return kGameMsgHostOnly;
+    // Damage is applied on the host: set-health requests, the down state
+    // and the kill report come only from there.
+    case 32804: case 32825: case 32893: return kGameMsgHostOnly;
     case 32855: case 32856: return kGameMsgHostOrAttacker;
     default: return kGameMsgAnyone;  // 32805, 32875, 32876 and the engine's own
   }
@@ -34,6 +36,8 @@ uint32_t GameEntityMinPayload(uint32_t type) {
     case 32804: case 32818: return 4;
     case 32878: return kTagPayloadBytes;
     case 32900: return 28;
+    case 32825: return 1;
+    case 32893: return 36;
     default: return 0;
   }
 }

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -401,6 +402,78 @@ TEST_F(GameEntityDamageTest, KillScoringInAVersusGame) {
   GameEntity_ApplyDamage(killer, Hit(9500, 9500, 500.0f), false, 1);
   EXPECT_EQ(scores_.Find(11)->deaths, 1);
   EXPECT_EQ(scores_.kills.size(), 1u);
+}
+
+// Hostile numbers in the scoring: a team-kill penalty of INT_MIN (whose
+// magnitude does not fit 32 bits) empties the killer's score, and a
+// distance raised to a huge exponent gives the largest points and best
+// distance instead of an undefined conversion.
+class HugeExponent : public ScoreDouble {
+ public:
+  float Match_DistanceExponent() override { return 1000.0f; }
+};
+
+TEST_F(GameEntityDamageTest, HostileScoreNumbersAreClamped) {
+  BlueprintWriterBlueprint rules;
+  rules.key = 0x72ADFECFu;
+  rules.name = "GameRules";
+  BlueprintWriterProperty& p = rules.properties.emplace_back();
+  p.key = p.set.key = 4u;  // the entry of game type 4
+  p.set.name = "type4";
+  p.set.entries.push_back(AttribWriterEntry::Make(0x4D1DA5E0u, AttribWriterValue::Int(INT32_MIN)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {rules});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* rd) { return Blueprint_HandleChunk(h, rd); }));
+
+  Online(4, true);
+  VictimEntity* killer = Victim(9600);
+  killer->player = true;
+  killer->faction = kFactionAllied;
+  killer->victim.playerId = 21;
+  VictimEntity* mate = Victim(9601);
+  mate->player = true;
+  mate->faction = kFactionAllied;
+  mate->victim.playerId = 22;
+  MpScoreRecord k, m;
+  k.playerId = 21;
+  k.score = 40;
+  m.playerId = 22;
+  scores_.records = {k, m};
+  GameEntity_ApplyDamage(mate, Hit(9600, 9601, 500.0f), false, 1);
+  EXPECT_EQ(scores_.Find(21)->score, 0);
+  EXPECT_EQ(scores_.Find(22)->deaths, 1);
+
+  HugeExponent huge;
+  MpService_Install(&huge);
+  Online(6, true);
+  VictimEntity* enemy = Victim(9602);
+  enemy->player = true;
+  enemy->faction = kFactionGerman;
+  enemy->victim.playerId = 23;
+  MpScoreRecord e;
+  e.playerId = 23;
+  huge.records = {k, e};
+  DamageRecord r = Hit(9600, 9602, 500.0f);
+  r.bytes[3] = 1;
+  DamageRecord_SetFloat(&r.tail, 50.0f);
+  GameEntity_ApplyDamage(enemy, r, false, 1);
+  EXPECT_EQ(huge.Find(21)->bestDistance, INT32_MAX);
+  EXPECT_EQ(huge.Find(21)->score, INT32_MAX);
+  EXPECT_EQ(huge.Find(21)->kills, 1);
+  MpService_Install(&scores_);
+}
+
+// While the entity sets are walked (the level being cleared) a hit takes
+// nothing; the result still goes out with amount 0.
+TEST_F(GameEntityDamageTest, NoDamageWhileTheSetsAreWalked) {
+  VictimEntity* e = Victim(9700);
+  EntityLevel_SetClearing(true);
+  EXPECT_TRUE(GameEntity_ApplyDamage(e, Hit(5, 9700, 30.0f), false, 1));
+  EntityLevel_SetClearing(false);
+  EXPECT_EQ(e->health, 100.0f);
+  ASSERT_EQ(e->results.size(), 1u);
+  EXPECT_EQ(Amount(e->results[0]), 0.0f);
+  EXPECT_EQ(e->lastAttacker, kEntityGuidNone);
 }
 
 // The sphere of a body's box (centre moved by the entity's transform,
