@@ -184,6 +184,14 @@ class GameEntityDamageTest : public GameEntitiesTest {
     ASSERT_EQ(GameType_IsAdversarial(), versus);
   }
   VictimEntity* Victim(EntityGuid guid, bool character = true) { return Keep(new VictimEntity(guid, character)); }
+  // A player-controlled Character of a faction with a player id.
+  VictimEntity* PlayerVictim(EntityGuid guid, uint32_t faction, uint32_t playerId) {
+    VictimEntity* e = Victim(guid);
+    e->player = true;
+    e->faction = faction;
+    e->victim.playerId = playerId;
+    return e;
+  }
   BulletCamDouble service_;
   ScoreDouble scores_;
 };
@@ -426,14 +434,8 @@ TEST_F(GameEntityDamageTest, HostileScoreNumbersAreClamped) {
   ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* rd) { return Blueprint_HandleChunk(h, rd); }));
 
   Online(4, true);
-  VictimEntity* killer = Victim(9600);
-  killer->player = true;
-  killer->faction = kFactionAllied;
-  killer->victim.playerId = 21;
-  VictimEntity* mate = Victim(9601);
-  mate->player = true;
-  mate->faction = kFactionAllied;
-  mate->victim.playerId = 22;
+  PlayerVictim(9600, kFactionAllied, 21);
+  VictimEntity* mate = PlayerVictim(9601, kFactionAllied, 22);
   MpScoreRecord k, m;
   k.playerId = 21;
   k.score = 40;
@@ -446,10 +448,7 @@ TEST_F(GameEntityDamageTest, HostileScoreNumbersAreClamped) {
   HugeExponent huge;
   MpService_Install(&huge);
   Online(6, true);
-  VictimEntity* enemy = Victim(9602);
-  enemy->player = true;
-  enemy->faction = kFactionGerman;
-  enemy->victim.playerId = 23;
+  VictimEntity* enemy = PlayerVictim(9602, kFactionGerman, 23);
   MpScoreRecord e;
   e.playerId = 23;
   huge.records = {k, e};

@@ -173,6 +173,19 @@ TEST_F(GameEntityTest, SendersFromOtherMachines) {
   const uint32_t other = 5;
   e->HandleMessage(Msg(32818, 8400, &other, 2, 1));
   EXPECT_EQ(e->scriptValue, 66u);
+  // The down state and the kill report come only from the host (damage is
+  // applied there), read by length: the report needs its 36 bytes.
+  const uint8_t report[36] = {};
+  struct Rule {
+    uint16_t type;
+    uint32_t length;
+    uint32_t sender;
+    bool taken;
+  };
+  for (const Rule& r : {Rule{32825, 1, 1, true}, Rule{32825, 1, 2, false}, Rule{32825, 0, 1, false},
+                        Rule{32893, 36, 1, true}, Rule{32893, 36, 2, false}, Rule{32893, 35, 1, false}})
+    EXPECT_EQ(GameEntity_AcceptMessage(e, Msg(r.type, 8400, report, r.length, r.sender)), r.taken)
+        << r.type << " of " << r.length << " bytes from " << r.sender;
   game->ownerOf = nullptr;
 }
 
