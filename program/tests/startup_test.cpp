@@ -96,6 +96,7 @@
 #include "entity/engine_classes/nodes/spawn_point.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
+#include "render/scene/render_scene.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -474,6 +475,8 @@ const InstalledCheck kInstalled[] = {
        return made && BTDefNode_Create(1004, 1004) == nullptr && AiService_Get() == AIActors_Service() &&
               AIActorTasks_Size(1016) != 0;
      }},
+    // orvex_render_scene: installed right after the renderer core
+    {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},
 };
 
 class ProgramStartup : public ::testing::Test {
