@@ -97,6 +97,10 @@
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
 #include "render/scene/render_scene.h"
+#include "render/scene/queue/render_queue.h"
+#include "render/core/materials/materials.h"
+#include "animation/model/object_lookup.h"
+#include "foundation/containers/id_pool.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -477,6 +481,24 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_render_scene: installed right after the renderer core
     {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},
+    {"render_scene", "the render queue's steps, its trace switch and the visibility-record pool", [] {
+       const int32_t id = IdPool_Allocate(SceneService_Get()->VisRecordPool());
+       const bool pooled = id != -1 && VisRecordPool_GetById(nullptr, id) != nullptr &&
+                           VisRecordPool_GetById(nullptr, -1) == nullptr &&
+                           VisRecordPool_GetById(nullptr, id + 1) == nullptr;
+       int32_t handle = id;
+       SceneService_Get()->VisibilityRemoveObject(&handle);
+       return pooled && handle == -1 && StageFilled(kStageListFirst, kRenderQueueStepBegin) &&
+              StageFilled(kStageListFirst, kRenderQueueStepFlush) &&
+              StageFilled(kStageListFirst, kRenderQueueStepFlushTransparent) &&
+              Console_FindVariable(u"Render.Queue.Trace") != nullptr;
+     }},
+    // orvex_render_core: materials, volume textures and level render data
+    {"render_core", "the materials' places, the VTEX handler and the materials texture", [] {
+       return PlaceFilled("Materials_InitRender") && PlaceFilled("Materials_ReleaseRender") &&
+              PlaceFilled("VolumeTexture_ReleaseAll") && Materials_Get()->materialsTexture != nullptr &&
+              ChunkDispatcher_Handler(ChunkTag("VTEX")) != nullptr;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {
