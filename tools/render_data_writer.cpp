@@ -38,7 +38,10 @@ std::vector<uint8_t> VolumeTextureWriter_Body(const std::vector<VolumeTextureWri
 std::vector<uint8_t> EnvironmentWriter_Body(const EnvironmentWriter& e) {
   std::vector<uint8_t> out;
   PutU32(&out, uint32_t(e.vertexCounts.size()));
-  for (uint32_t n : e.vertexCounts) PutU32(&out, n);
+  for (size_t i = 0; i < e.vertexCounts.size(); ++i) {
+    const bool stored = i < e.storedVertexCounts.size() && e.storedVertexCounts[i] >= 0;
+    PutU32(&out, stored ? uint32_t(e.storedVertexCounts[i]) : e.vertexCounts[i]);
+  }
   PutU32(&out, uint32_t(e.indices.size()));
   for (size_t i = 0; i < e.indices.size(); ++i) {
     const bool stored = i < e.storedIndexCounts.size() && e.storedIndexCounts[i] >= 0;

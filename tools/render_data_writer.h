@@ -23,8 +23,11 @@ struct EnvironmentWriter {
   std::vector<uint32_t> vertexCounts;  // 72-byte vertices each
   std::vector<std::vector<uint16_t>> indices;  // one list per index buffer
   std::vector<EnvironmentWriterRange> ranges;
-  // Set: the stored index count of buffer i instead of its list's size.
+  // Set: the stored index count of buffer i instead of its list's size, and
+  // the stored vertex count of buffer i (its vertices are still written for
+  // vertexCounts).
   std::vector<int64_t> storedIndexCounts;
+  std::vector<int64_t> storedVertexCounts;
 };
 std::vector<uint8_t> EnvironmentWriter_Body(const EnvironmentWriter& e);
 

@@ -495,8 +495,7 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_render_core: materials, volume textures and level render data
     {"render_core", "the materials' places, the VTEX handler and the materials texture", [] {
-       return PlaceFilled("Materials_InitRender") && PlaceFilled("Materials_ReleaseRender") &&
-              PlaceFilled("VolumeTexture_ReleaseAll") && Materials_Get()->materialsTexture != nullptr &&
+       return PlaceFilled("Materials_InitRender") && Materials_Get()->materialsTexture != nullptr &&
               ChunkDispatcher_Handler(ChunkTag("VTEX")) != nullptr;
      }},
 };

@@ -73,7 +73,7 @@ class ModelQueueDrawer final : public RenderQueueDrawer {
     ModelInstance_UpdateSkinning(instance, reinterpret_cast<void*>(uintptr_t(uint32_t(argument))), flags);
   }
 };
-ModelQueueDrawer g_drawer;
+ModelQueueDrawer g_modelDrawer;
 
 bool g_traceQueue = false;
 
@@ -86,12 +86,15 @@ void QueueFlush() {
 void QueueFlushTransparent() { RenderQueue_FlushTransparent(); }
 
 // The queue's three render steps take their reserved places in the first
-// list (registered by the engine at start-up).
-void RenderSceneInit() {
+// list (registered at the start of the second engine phase).
+void RenderSceneBindSteps() {
   StageList* first = Engine_StageList(kStageListFirst);
   StageList_SetFunctor(first, kRenderQueueStepBegin, FunctionFunctor(&QueueBegin));
   StageList_SetFunctor(first, kRenderQueueStepFlush, FunctionFunctor(&QueueFlush));
   StageList_SetFunctor(first, kRenderQueueStepFlushTransparent, FunctionFunctor(&QueueFlushTransparent));
+}
+
+void RenderSceneInit() {
   ConsoleScope scope(kConsoleDefaultContextMask);
   Console_RegisterVariable(u"Render.Queue.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceQueue));
   Occluders_Reset();
@@ -107,9 +110,10 @@ bool g_installed = false;
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
+  Engine_AddStep(kEnginePhaseInitSecond, 1010, "RenderQueue steps", &RenderSceneBindSteps);
   Engine_AddStep(kEnginePhaseShutdown, 16180, "RenderScene_Release", &RenderSceneShutdown);
   SceneService_Install(&g_sceneService);
-  RenderQueue_SetDrawer(&g_drawer);
+  RenderQueue_SetDrawer(&g_modelDrawer);
   g_installed = true;
 }
 

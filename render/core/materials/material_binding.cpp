@@ -30,7 +30,7 @@ void PutBool(uint8_t* out, uint32_t offset, bool v) {
 
 bool IsDecal(const MaterialRecord* m) { return m && (m->flags & kMaterialFlagDecal); }
 
-gpu::Context* Ctx() { return RenderDevice_Get()->context; }
+gpu::Context* MaterialContext() { return RenderDevice_Get()->context; }
 
 void BindTenTextures(const MaterialRecord& m, uint32_t firstRegister) {
   for (uint32_t k = 0; k < kMaterialTextureSlots; ++k) {
@@ -110,7 +110,7 @@ GpuShader* Material_FindPixelShader(uint64_t key, const MaterialRecord* first, c
 
 void Material_SelectPixelShader(uint64_t key, const MaterialRecord* first, const MaterialRecord* second) {
   GpuShader* s = Material_FindPixelShader(key, first, second);
-  Ctx()->SetShader(gpu::kStagePixel, s ? s->shader : nullptr);
+  MaterialContext()->SetShader(gpu::kStagePixel, s ? s->shader : nullptr);
 }
 
 void Material_BindConstantBuffers(const MaterialRecord* first, const MaterialRecord* second) {
@@ -153,12 +153,12 @@ void Material_ApplyBlendAndDepth(const MaterialRecord* m) {
   MaterialModule* mod = Materials_Get();
   const MaterialBlendChoice c = Material_ChooseBlend(m);
   GpuDepthStencilState* depth = c.depthWrite ? mod->depthWrite : mod->depthRead;
-  Ctx()->SetDepthStencilState(depth ? depth->state : nullptr, 0);
+  MaterialContext()->SetDepthStencilState(depth ? depth->state : nullptr, 0);
   if (c.decal) {
     // Bound directly; the quad index becomes 10 so that the next indexed
     // request binds its own state again.
     GpuBlendState* b = mod->decalBlend[c.decalBlend];
-    Ctx()->SetBlendState(b ? b->state : nullptr, nullptr, 0xFFFFFFFFu);
+    MaterialContext()->SetBlendState(b ? b->state : nullptr, nullptr, 0xFFFFFFFFu);
     if (RenderFrame_Get()->blendIndex != 10) Render_SetBlendState(10);
     return;
   }

@@ -27,7 +27,7 @@ VolumeNode* FindNode(uint32_t id) {
   return nullptr;
 }
 
-void Insert(GpuTexture* texture, uint32_t id) {
+void InsertVolume(GpuTexture* texture, uint32_t id) {
   VolumeNode*& head = g_buckets[id & (kVolumeTextureBuckets - 1)];
   VolumeNode* n = new VolumeNode{texture, id, nullptr, head};
   if (head) head->previous = n;
@@ -84,7 +84,7 @@ bool VolumeTextures_Load(ChunkReader* r) {
     if (!t) continue;
     t->SetName("3D Volume Texture");
     t->SetName("Volume Texture 3D from memory");
-    Insert(t, v.id);
+    InsertVolume(t, v.id);
   }
   RenderMutex_Unlock();
   return true;

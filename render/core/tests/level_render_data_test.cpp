@@ -90,7 +90,7 @@ EnvironmentWriter SmallEnvironment() {
   EnvironmentWriter e;
   e.vertexCounts = {4, 0};
   e.indices = {{0, 1, 2, 2, 1, 3}, {}};
-  e.ranges = {{0, 0, 6, 0, 0, 0x1234}, {0, 0, 3, 1, 3, 0}};
+  e.ranges = {{0, 0, 6, 0, 0, 0x1234}, {0, 0, 3, 0, 3, 0}};
   return e;
 }
 
@@ -128,10 +128,10 @@ TEST_F(LevelRenderData, EnvironmentRefusesWhatDrawsOutsideItsBuffersAndKeepsTheG
          e->ranges[1].startIndex = 0xFFFFFFFEu;
          e->ranges[1].indexCount = 4;
        }},
-      {"base vertex past the vertices", 8, 1, [](EnvironmentWriter* e) { e->ranges[1].baseVertex = 2; }},
+      {"base vertex past the vertices", 8, 1, [](EnvironmentWriter* e) { e->ranges[1].baseVertex = 1; }},
       {"an index past the vertices", 8, 1, [](EnvironmentWriter* e) { e->indices[0][5] = 4; }},
       // 0x4000000 x 72 is 0 in 32 bits; 0x80000000 x 2 as well.
-      {"vertex count x 72 wraps", 8, 1, [](EnvironmentWriter* e) { e->vertexCounts[1] = 0x4000000u; }},
+      {"vertex count x 72 wraps", 8, 1, [](EnvironmentWriter* e) { e->storedVertexCounts = {-1, 0x4000000ll}; }},
       {"index count x 2 wraps", 8, 1, [](EnvironmentWriter* e) { e->storedIndexCounts = {-1, 0x80000000ll}; }},
   };
   for (const Case& c : cases) {

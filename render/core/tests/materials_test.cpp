@@ -119,9 +119,9 @@ TEST_F(MaterialsTest, ShaderKeysTakeTheAlbedoSharingBitsAndDropMotionBlurWhenOff
   first.textureIndex[kSlotAlbedo] = first.textureIndex[kSlotSpecular] = 7;
   second.textureIndex[kSlotAlbedo] = second.textureIndex[kSlotSpecular] = 9;
   uint64_t fallback = 0;
-  EXPECT_EQ(Material_ShaderKey(0x10C001, &first, nullptr, false, &fallback), 0x400010001ull);
+  EXPECT_EQ(Material_ShaderKey(0x1C001, &first, nullptr, false, &fallback), 0x400010001ull);
   EXPECT_EQ(fallback, 0x10001u);
-  EXPECT_EQ(Material_ShaderKey(0x10C001, &first, &second, true, &fallback), 0xC0010C001ull);
+  EXPECT_EQ(Material_ShaderKey(0x1C001, &first, &second, true, &fallback), 0xC0001C001ull);
   first.textureIndex[kSlotSpecular] = 3;
   first.textureIndex[kSlotTransparency] = 7;
   EXPECT_EQ(Material_ShaderKey(1, &first, nullptr, true, &fallback), 0x1000000001ull);
