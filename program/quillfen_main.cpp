@@ -19,6 +19,7 @@
 #include "physics/physics_init.h"
 #include "program/program_services.h"
 #include "render/core/render_core.h"
+#include "render/scene/render_scene.h"
 #include "resources/resources_init.h"
 
 void Program_Install() {
@@ -45,6 +46,8 @@ void Program_Install() {
   GameEntities_Install();
   // The renderer core, after the last library before it.
   RenderCore_Install();
+  // The scene renderer, right after the renderer core.
+  RenderScene_Install();
   Program_InstallServices();
 }
 

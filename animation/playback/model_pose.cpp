@@ -257,10 +257,12 @@ void ModelBounds_Update(ModelBounds* bounds, ModelInstance* m) {
 
 void ModelInstance_UpdateSkinning(ModelInstance* m, void* skinningArgument, uint32_t flags) {
   SceneService* scene = SceneService_Get();
-  SkinningSwitches* sw = scene->Skinning();
-  if (!sw || !sw->enabled) return;
   // The skinning argument is the pass mask.
   const uint32_t passMask = uint32_t(reinterpret_cast<uintptr_t>(skinningArgument));
+  // An open render queue records the draw and makes it at its flush.
+  if (scene->RenderQueue_Submit(m, passMask, flags)) return;
+  SkinningSwitches* sw = scene->Skinning();
+  if (!sw || !sw->enabled) return;
   if (sw->deferred) {
     scene->SkinningQueueInstance(m, passMask, flags);
     scene->SkinningSubmitInstance(m);

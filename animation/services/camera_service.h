@@ -207,6 +207,11 @@ class SceneService {
   // made again at the level's size, the cascade set-up given the stored
   // base size.
   virtual void Shadows_SetDetail(int32_t /*level*/) {}
+  // ---- the render queue: while the scene renderer's queue is open a model
+  // draw only records an entry (true: taken, drawn at the queue's flush).
+  virtual bool RenderQueue_Submit(ModelInstance* /*instance*/, uint32_t /*passMask*/, uint32_t /*flags*/) {
+    return false;
+  }
 };
 
 CameraService* CameraService_Get();

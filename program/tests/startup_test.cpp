@@ -102,6 +102,11 @@
 #include "entity/engine_classes/nodes/spawn_point.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
+#include "render/scene/render_scene.h"
+#include "render/scene/queue/render_queue.h"
+#include "render/core/materials/materials.h"
+#include "animation/model/object_lookup.h"
+#include "foundation/containers/id_pool.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -493,6 +498,25 @@ const InstalledCheck kInstalled[] = {
        return MessageTypes_Count() == 173 && big && big->ParamSize(nullptr) == 28 &&
               MessageTypes_Find(32812) != nullptr && MessageTypes_Find(32775) == nullptr &&
               Delivery_GameOrphanFilter() == &Game_IsOrphanMessageAccepted;
+     }},
+    // orvex_render_scene: installed right after the renderer core
+    {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},
+    {"render_scene", "the render queue's steps, its trace switch and the visibility-record pool", [] {
+       const int32_t id = IdPool_Allocate(SceneService_Get()->VisRecordPool());
+       const bool pooled = id != -1 && VisRecordPool_GetById(nullptr, id) != nullptr &&
+                           VisRecordPool_GetById(nullptr, -1) == nullptr &&
+                           VisRecordPool_GetById(nullptr, id + 1) == nullptr;
+       int32_t handle = id;
+       SceneService_Get()->VisibilityRemoveObject(&handle);
+       return pooled && handle == -1 && StageFilled(kStageListFirst, kRenderQueueStepBegin) &&
+              StageFilled(kStageListFirst, kRenderQueueStepFlush) &&
+              StageFilled(kStageListFirst, kRenderQueueStepFlushTransparent) &&
+              Console_FindVariable(u"Render.Queue.Trace") != nullptr;
+     }},
+    // orvex_render_core: materials, volume textures and level render data
+    {"render_core", "the materials' places, the VTEX handler and the materials texture", [] {
+       return PlaceFilled("Materials_InitRender") && Materials_Get()->materialsTexture != nullptr &&
+              ChunkDispatcher_Handler(ChunkTag("VTEX")) != nullptr;
      }},
 };
 

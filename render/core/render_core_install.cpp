@@ -10,8 +10,14 @@
 #include "render/core/draw2d/screen.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
+#include "render/core/materials/material_binding.h"
+#include "render/core/materials/material_caches.h"
+#include "render/core/materials/materials.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/render_core.h"
+#include "render/core/resources/environment_geometry.h"
+#include "render/core/resources/material_rows.h"
+#include "render/core/resources/volume_textures.h"
 #include "render/core/textures/texture_table.h"
 #include "resources/services/render_service.h"
 #include "resources/services/renderer_services.h"
@@ -106,6 +112,19 @@ class RenderCoreService final : public RenderService {
     *width = rd->renderWidth;
     *height = rd->renderHeight;
   }
+  // Level render data: environment geometry (11) and material rows (12),
+  // each bounded by the resource's size; the compiled pixel-shader
+  // variants of the blob cache.
+  bool ReadRenderData(uint32_t kind, uint32_t version, uint32_t flags, const char* name, ChunkReader* r,
+                      uint32_t bytes) override {
+    if (kind == 11) return EnvironmentGeometry_Load(version, flags, r, bytes);
+    if (kind == 12) return MaterialRows_Load(version, r, bytes);
+    return RenderService::ReadRenderData(kind, version, flags, name, r, bytes);
+  }
+  void AddCachedBlob(uint64_t key, const uint8_t* data, uint32_t size) override {
+    bool present = false;
+    MaterialShaders_Add(key, data, size, &present);
+  }
 };
 RenderCoreService g_renderCoreService;
 
@@ -129,6 +148,8 @@ class RenderCoreRendererServices final : public RendererServices {
   void BlankTexture_Release() override { Texture_ReleaseBlank(); }
   void QuadRenderer_Flush() override { ::QuadRenderer_Flush(); }
   void LineRenderer_Flush() override { ::LineRenderer_Flush(); }
+  // Materials: the per-material constants of every loaded material.
+  void RenderMaterial_Update(const MaterialRecord& record) override { MaterialConstants_Register(record); }
 };
 RenderCoreRendererServices g_renderCoreRendererServices;
 
@@ -178,6 +199,15 @@ void RenderCore_Install() {
   // The texture table's cells and the blank go just before the device.
   Engine_AddStep(kEnginePhaseShutdown, 16190, "Texture_ReleaseAll", &Texture_ReleaseAll);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Render_ReleaseDevice", &Render_Shutdown);
+  // Materials, volume textures, environment buffers and material rows.
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "Materials_InitRender", &Materials_Init);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Materials_ReleaseRender", &Materials_Shutdown);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "VolumeTexture_ReleaseAll", &VolumeTextures_Clear);
+  Engine_AddStep(kEnginePhaseShutdown, 14070, "EnvironmentGeometry_Release", &EnvironmentGeometry_Release);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "VolumeTexture_ReleaseAll", &VolumeTextures_Clear);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 10030, "EnvironmentGeometry_Release", &EnvironmentGeometry_Release);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 10035, "MaterialRows_Reset", &MaterialRows_Reset);
+  VolumeTextures_InstallHandler();
   RenderService_Set(&g_renderCoreService);
   Renderer_SetServices(&g_renderCoreRendererServices);
   View_SetRenderer(&g_renderCoreViewRenderer);

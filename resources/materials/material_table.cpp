@@ -111,31 +111,31 @@ void Material_ReadFields(MaterialFieldReader& r, MaterialRecord* m, uint32_t v) 
   m->wordC = r.U32();
   if (v > 8) {
     r.Hash(&m->textureHash[7], v);
-    m->wordF = r.F32();
+    m->parallaxScale = r.F32();
   }
   if (v > 15) {
     m->textureHash[8] = r.U32();
     m->textureHash[9] = r.U32();
-    r.Floats(m->blockH, 4);
+    r.Floats(m->detailScales, 4);
   }
-  if (v >= 18) m->wordJ = r.U32();
+  if (v >= 18) m->userValue = r.U32();
   if (v > 16) {
-    m->optionFlags = r.U32();
-    m->mode = r.U32();
+    m->flags = r.U32();
+    m->blendMode = r.U32();
   } else if (v >= 14) {
     const uint32_t f = r.U32();
-    m->optionFlags = (m->optionFlags & ~1u) | ((f >> 2) & 1u);
-    m->mode = (f & 1u) ? (f & 2u) : 0;
+    m->flags = (m->flags & ~1u) | ((f >> 2) & 1u);
+    m->blendMode = (f & 1u) ? (f & 2u) : 0;
   } else if (v >= 12) {
     const uint8_t b = r.U8();
     const uint8_t x = r.U8();
     const uint8_t y = r.U8();
-    m->optionFlags = (m->optionFlags & ~1u) | (b & 1u);
-    m->mode = (x && y) ? 2 : 0;
+    m->flags = (m->flags & ~1u) | (b & 1u);
+    m->blendMode = (x && y) ? 2 : 0;
   } else if (v == 11) {
-    m->optionFlags = (m->optionFlags & ~1u) | (r.U8() & 1u);
+    m->flags = (m->flags & ~1u) | (r.U8() & 1u);
   } else if (m->wordI != 0) {
-    m->optionFlags |= 1u;
+    m->flags |= 1u;
   }
   if (v > 14) {
     m->wordG = r.F32();
@@ -143,11 +143,11 @@ void Material_ReadFields(MaterialFieldReader& r, MaterialRecord* m, uint32_t v) 
   }
   if (v > 18) {
     if (v <= 21) {
-      m->valueS = (uint64_t(1) << 63) + r.U32();
+      m->shaderKey = (uint64_t(1) << 63) + r.U32();
     } else {
       const uint64_t lo = r.U32();
       const uint64_t hi = r.U32();
-      m->valueS = lo | (hi << 32);
+      m->shaderKey = lo | (hi << 32);
     }
   }
   if (v >= 20) m->wordD = r.U32();
@@ -158,8 +158,8 @@ void Material_ReadFields(MaterialFieldReader& r, MaterialRecord* m, uint32_t v) 
     if (v < 25) r.Skip(4);
   }
   if (v > 27) r.Words(m->blockB, 2);
-  if (v > 22) r.Floats(m->blockT, 4);
-  if (v > 25) m->wordU = r.F32();
+  if (v > 22) r.Floats(m->albedoModifier, 4);
+  if (v > 25) m->prelightDiffuseStrength = r.F32();
 }
 
 void Material_Announce(MaterialRecord* m) {
@@ -245,12 +245,12 @@ uint32_t Material_RecordLength(uint32_t version) {
 
 void Material_InitDefaults(MaterialRecord* m) {
   std::memset(m, 0, sizeof *m);
-  m->renderIndex = -1;
+  m->materialRow = -1;
   for (uint32_t i = 0; i < kMaterialTextureSlots; ++i) m->textureIndex[i] = -1;
-  m->wordF = 0.04f;
+  m->parallaxScale = 0.04f;
   m->wordG = 1.0f;
   const float h[4] = {4.0f, 0.25f, 4.0f, 0.25f};
-  std::memcpy(m->blockH, h, sizeof h);
+  std::memcpy(m->detailScales, h, sizeof h);
   for (uint32_t i = 0; i < 8; ++i) m->blockL[i] = 0.5f;
   for (uint32_t i = 8; i < 12; ++i) m->blockL[i] = 0.25f;
   m->blockL[12] = 1.0f;
@@ -260,8 +260,8 @@ void Material_InitDefaults(MaterialRecord* m) {
   const float q[6] = {0, 1.0f, 1.0f, 0, 1.0f, 1.0f};
   std::memcpy(m->blockQ, q, sizeof q);
   const float t[4] = {1.0f, 1.0f, 1.0f, 0};
-  std::memcpy(m->blockT, t, sizeof t);
-  m->wordU = 1.0f;
+  std::memcpy(m->albedoModifier, t, sizeof t);
+  m->prelightDiffuseStrength = 1.0f;
 }
 
 void Material_Copy(MaterialRecord* dst, const MaterialRecord* src) { std::memcpy(dst, src, sizeof *dst); }
@@ -297,21 +297,21 @@ const MaterialRecord* Material_Find(uint32_t id, bool remap) {
 }
 
 uint32_t Material_RenderFlags(const MaterialRecord* m) {
-  if (m->textureAnimHash == 0) return m->mode == 2 ? 2u : 0u;
+  if (m->textureAnimHash == 0) return m->blendMode == 2 ? 2u : 0u;
   const uint32_t bits = Material_AnimFlags(m);
   uint32_t flags = 0;
   if (bits & (1u << 21)) flags |= 4u;
-  if (m->mode == 2 || (bits & 0x80000u)) flags |= 2u;
+  if (m->blendMode == 2 || (bits & 0x80000u)) flags |= 2u;
   if (bits & 0x400000u) flags |= 0x28u;
   return flags;
 }
 
 bool Material_IsMode2(const MaterialRecord* m) {
-  return m->mode == 2 || (m->textureAnimHash != 0 && (Material_AnimFlags(m) & 0x80000u));
+  return m->blendMode == 2 || (m->textureAnimHash != 0 && (Material_AnimFlags(m) & 0x80000u));
 }
 
 bool Material_IsMode1(const MaterialRecord* m) {
-  return m->mode == 1 || (m->textureAnimHash != 0 && (Material_AnimFlags(m) & 0x80000u));
+  return m->blendMode == 1 || (m->textureAnimHash != 0 && (Material_AnimFlags(m) & 0x80000u));
 }
 
 void Material_ResolveTextures(MaterialRecord* m) {
@@ -389,13 +389,13 @@ bool Material_ReadChunk(const ChunkHeader& header, ChunkReader* s) {
     bool waits = false;
     if (v == 29) {
       if (indexWord == 0) {
-        m->renderIndex = int32_t(running++);
+        m->materialRow = int32_t(running++);
       } else {
         pairs[pairCount++] = SharePair{m, indexWord};
         waits = true;
       }
     } else {
-      m->renderIndex = int32_t(indexWord + g_renderIndexCounter);
+      m->materialRow = int32_t(indexWord + g_renderIndexCounter);
     }
     Material_ReadFields(r, m, v);
     // The flags stored at creation came from the defaults; the record's own
@@ -407,7 +407,7 @@ bool Material_ReadChunk(const ChunkHeader& header, ChunkReader* s) {
   for (uint32_t i = 0; i < pairCount; ++i) {
     const MaterialRecord* shared = Material_Find(pairs[i].shareId, true);
     if (!shared) continue;
-    pairs[i].record->renderIndex = shared->renderIndex;
+    pairs[i].record->materialRow = shared->materialRow;
     Material_Announce(pairs[i].record);
   }
   Heap_Free(pairs);

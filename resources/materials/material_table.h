@@ -30,7 +30,7 @@ constexpr uint32_t kMaterialOverrideInGame = 0x1F55802Cu;
 // the renderer and the effects; the tables fix only their order and defaults.
 struct MaterialRecord {
   uint32_t id;
-  int32_t renderIndex;
+  int32_t materialRow;
   uint32_t textureHash[kMaterialTextureSlots];
   int32_t textureIndex[kMaterialTextureSlots];
   uint32_t blockA0;
@@ -39,15 +39,15 @@ struct MaterialRecord {
   uint32_t wordC;
   uint32_t wordD;
   uint32_t blockE[6];
-  float wordF;
+  float parallaxScale;
   float wordG;
-  float blockH[4];
+  float detailScales[4];  // albedo detail UV and value scales, normal detail UV and value scales
   uint32_t textureAnimHash;
   uint32_t wordI;
-  uint32_t mode;  // 0, 1 or 2
+  uint32_t blendMode;  // 0 opaque, 1 additive, 2 alpha-blended
   uint32_t materialFlags;
-  uint32_t optionFlags;
-  uint32_t wordJ;
+  uint32_t flags;  // bit 0 decal, bit 2 ignore specular, bit 3 self-illumination graph, bit 4 refraction
+  int32_t userValue;  // handed to the game's albedo and stencil hooks
   uint32_t wordK;
   float blockL[13];
   float blockM[6];
@@ -56,9 +56,9 @@ struct MaterialRecord {
   float wordP;
   float blockQ[6];
   uint32_t wordR;
-  uint64_t valueS;
-  float blockT[4];
-  float wordU;
+  uint64_t shaderKey;  // pixel-shader key
+  float albedoModifier[4];
+  float prelightDiffuseStrength;
 };
 static_assert(sizeof(MaterialRecord) == 344, "material records are 344 bytes");
 

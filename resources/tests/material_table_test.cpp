@@ -87,15 +87,15 @@ TEST_F(MaterialTest, EveryVersionRoundTripsAndSkipsRepeatedIds) {
     EXPECT_FLOAT_EQ(m->blockQ[5], 405.0f);
     EXPECT_EQ(m->wordR, 17u);
     EXPECT_FLOAT_EQ(m->wordO, v > 12 ? 12.0f : 1.0f);
-    EXPECT_FLOAT_EQ(m->wordF, v > 8 ? 0.5f : 0.04f);
-    EXPECT_FLOAT_EQ(m->wordU, v > 25 ? 29.0f : 1.0f);
+    EXPECT_FLOAT_EQ(m->parallaxScale, v > 8 ? 0.5f : 0.04f);
+    EXPECT_FLOAT_EQ(m->prelightDiffuseStrength, v > 25 ? 29.0f : 1.0f);
     EXPECT_EQ(m->wordD, v >= 20 ? 25u : 0u);
-    EXPECT_EQ(m->mode, v >= 12 ? 2u : 0u);
+    EXPECT_EQ(m->blendMode, v >= 12 ? 2u : 0u);
     if (v >= 11) {
-      EXPECT_EQ(m->optionFlags & 1u, 1u);
+      EXPECT_EQ(m->flags & 1u, 1u);
     }
     if (v > 18) {
-      EXPECT_EQ(m->valueS, v <= 21 ? (uint64_t(1) << 63) + 24 : (uint64_t(0x80000000u) << 32) + 24);
+      EXPECT_EQ(m->shaderKey, v <= 21 ? (uint64_t(1) << 63) + 24 : (uint64_t(0x80000000u) << 32) + 24);
     }
     const MaterialRecord* second = Material_Find(200, false);
     ASSERT_NE(second, nullptr);
@@ -115,13 +115,13 @@ TEST_F(MaterialTest, SharedRenderIndicesResolveAtTheEndOfTheChunk) {
   const int32_t base = int32_t(Materials_RenderIndexCounter());
   // 300 names 400 before 400 exists.
   LoadMaterials(29, {Rec(300, 400), Rec(400, 0), Rec(500, 0)});
-  EXPECT_EQ(Material_Find(400, false)->renderIndex, base);
-  EXPECT_EQ(Material_Find(500, false)->renderIndex, base + 1);
-  EXPECT_EQ(Material_Find(300, false)->renderIndex, base);
+  EXPECT_EQ(Material_Find(400, false)->materialRow, base);
+  EXPECT_EQ(Material_Find(500, false)->materialRow, base + 1);
+  EXPECT_EQ(Material_Find(300, false)->materialRow, base);
   EXPECT_EQ(Materials_RenderIndexCounter(), uint32_t(base + 2));
   // Older versions add the counter to the stored index.
   LoadMaterials(20, {Rec(600, 5)});
-  EXPECT_EQ(Material_Find(600, false)->renderIndex, base + 7);
+  EXPECT_EQ(Material_Find(600, false)->materialRow, base + 7);
 }
 
 TEST_F(MaterialTest, LevelReleaseRemovesOnlyLevelMaterialsAndRestoresTheCounter) {

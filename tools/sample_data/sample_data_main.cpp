@@ -15,6 +15,7 @@
 #include "game/cameras/bulletcam/bullet_cam_record.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "resources/container_codec.h"
+#include "tools/render_data_writer.h"
 #include "tools/input_state_writer.h"
 #include "tools/anim_asset_writer.h"
 #include "tools/bit_stream_writer.h"
@@ -448,6 +449,8 @@ Bytes SampleLevelFile() {
   BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), 0, root}});
   // The level's waypoints with the navigation service's extra records.
   NavRecordsWriter_SampleChunk(b);
+  // Volume textures, environment geometry and material rows.
+  RenderDataWriter_SampleChunks(b);
   b.EndMarker();
   return b.Take();
 }
@@ -680,6 +683,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_nav_records_fuzz") return NavRecordsWriter_FuzzSeeds();
   if (target == "fuzz_waypoint_query_def_fuzz") return BTTreeWriter_QueryDefFuzzSeeds();
   if (target == "fuzz_ai_brain_stream_fuzz") return AIBrainWriter_FuzzSeeds();
+  if (target == "fuzz_render_resource_fuzz") return RenderDataWriter_FuzzSeeds();
   if (target == "fuzz_move_message_fuzz") {
     // {u16 type, u32 sender, payload}: a start, a stop and a short start.
     const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};

@@ -1,0 +1,199 @@
+// Materials: the per-material constants, the two registries with their
+// resource contexts, the pixel-shader choice and the blend and depth state
+// of a draw.
+#include <cstring>
+#include <vector>
+
+#include "foundation/containers/resource_registry.h"
+#include "render/core/frame/render_frame.h"
+#include "render/core/gpu/gpu_object.h"
+#include "render/core/materials/material_binding.h"
+#include "render/core/materials/material_caches.h"
+#include "render/core/materials/materials.h"
+#include "render/core/options/graphics_options.h"
+#include "render/core/tests/render_fixture.h"
+#include "resources/materials/material_table.h"
+
+namespace {
+
+MaterialRecord Material(uint32_t id) {
+  MaterialRecord m;
+  Material_InitDefaults(&m);
+  m.id = id;
+  return m;
+}
+
+float F32At(const uint8_t* bytes, uint32_t offset) {
+  float v;
+  std::memcpy(&v, bytes + offset, 4);
+  return v;
+}
+uint32_t U32At(const uint8_t* bytes, uint32_t offset) {
+  uint32_t v;
+  std::memcpy(&v, bytes + offset, 4);
+  return v;
+}
+
+class MaterialsTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    Start();
+    Materials_Init();
+    ResourceRegistry_SetCurrentContext(0);
+  }
+  void TearDown() override {
+    Materials_SetDefaultResponse(0);
+    ResourceRegistry_SetCurrentContext(kNoResourceContext);
+    Materials_Shutdown();
+    RenderTest::TearDown();
+  }
+};
+
+TEST_F(MaterialsTest, ConstantsCarryTheRowParallaxAndFlags) {
+  MaterialRecord m = Material(1);
+  m.materialRow = 3;
+  m.parallaxScale = 0.08f;
+  m.blendMode = 2;
+  m.flags = 1;
+  uint8_t c[kMaterialConstantsBytes];
+  MaterialConstants_Fill(m, c);
+  EXPECT_FLOAT_EQ(F32At(c, 0), 3.5f / 1024.0f);
+  EXPECT_FLOAT_EQ(F32At(c, 12), 0.08f);
+  EXPECT_FLOAT_EQ(F32At(c, 16), -0.04f);
+  EXPECT_FLOAT_EQ(F32At(c, 20), 4.0f);
+  EXPECT_FLOAT_EQ(F32At(c, 32), 0.25f);
+  EXPECT_FLOAT_EQ(F32At(c, 36), 1.0f);
+  EXPECT_EQ(U32At(c, 40), 1u) << "alpha-blended";
+  EXPECT_EQ(U32At(c, 44), 1u) << "decal";
+  EXPECT_EQ(U32At(c, 48), 0u);
+  Materials_SetDefaultResponse(0xBE08889Cu);
+  MaterialConstants_Fill(m, c);
+  EXPECT_EQ(U32At(c, 48), 1u) << "foliage by the module default response";
+}
+
+TEST_F(MaterialsTest, OneBufferPerIdLivesUntilItsLastContextGoes) {
+  const MaterialRecord m = Material(0x1234);
+  MaterialConstants_Register(m);
+  GpuConstantBuffer* first = MaterialConstants_Find(0x1234);
+  ASSERT_NE(first, nullptr);
+  ResourceRegistry_SetCurrentContext(1);
+  MaterialConstants_Register(m);
+  EXPECT_EQ(MaterialConstants_Find(0x1234), first) << "the first buffer stays";
+  EXPECT_EQ(MaterialConstants_Count(), 1u);
+  ResourceRegistries_ReleaseContext(0);
+  EXPECT_EQ(MaterialConstants_Find(0x1234), first);
+  ResourceRegistries_ReleaseContext(1);
+  EXPECT_EQ(MaterialConstants_Find(0x1234), nullptr);
+  EXPECT_EQ(MaterialConstants_Count(), 0u);
+}
+
+TEST_F(MaterialsTest, ShaderVariantsKeepTheirOwnBytecode) {
+  const uint64_t keys[] = {0x8000000000000001ull, 0x8000000000000401ull, 0x7};
+  for (uint64_t k : keys) {
+    std::vector<uint8_t>* blob = new std::vector<uint8_t>(64, uint8_t(k));
+    bool present = true;
+    MaterialShaders_Add(k, blob->data(), uint32_t(blob->size()), &present);
+    EXPECT_FALSE(present);
+    const uint8_t* code = static_cast<const uint8_t*>(MaterialShaders_Find(k)->code);
+    EXPECT_NE(code, blob->data()) << "the level reader frees its block after the call";
+    delete blob;
+    EXPECT_EQ(code[63], uint8_t(k));
+  }
+  EXPECT_EQ(MaterialShaders_Count(), 3u) << "keys differing in the folded bits stay apart";
+  ResourceRegistry_SetCurrentContext(2);
+  bool present = false;
+  const uint8_t again[4] = {};
+  MaterialShaders_Add(keys[0], again, 4, &present);
+  EXPECT_TRUE(present);
+  EXPECT_EQ(MaterialShaders_ContextMask(keys[0]), 5u);
+  ResourceRegistries_ReleaseContext(0);
+  EXPECT_NE(MaterialShaders_Find(keys[0]), nullptr);
+  EXPECT_EQ(MaterialShaders_Find(keys[1]), nullptr);
+  EXPECT_EQ(MaterialShaderKey_Fold(0), 0u);
+  EXPECT_NE(MaterialShaderKey_Fold(0x400), MaterialShaderKey_Fold(0x800));
+}
+
+TEST_F(MaterialsTest, ShaderKeysTakeTheAlbedoSharingBitsAndDropMotionBlurWhenOff) {
+  MaterialRecord first = Material(1), second = Material(2);
+  first.textureIndex[kSlotAlbedo] = first.textureIndex[kSlotSpecular] = 7;
+  second.textureIndex[kSlotAlbedo] = second.textureIndex[kSlotSpecular] = 9;
+  uint64_t fallback = 0;
+  EXPECT_EQ(Material_ShaderKey(0x1C001, &first, nullptr, false, &fallback), 0x400010001ull);
+  EXPECT_EQ(fallback, 0x10001u);
+  EXPECT_EQ(Material_ShaderKey(0x1C001, &first, &second, true, &fallback), 0xC0001C001ull);
+  first.textureIndex[kSlotSpecular] = 3;
+  first.textureIndex[kSlotTransparency] = 7;
+  EXPECT_EQ(Material_ShaderKey(1, &first, nullptr, true, &fallback), 0x1000000001ull);
+  first.textureIndex[kSlotAlbedo] = -1;
+  EXPECT_EQ(Material_ShaderKey(1, &first, nullptr, true, &fallback), 1u) << "no albedo texture";
+
+  // The variant with the bit when it exists, else the plain key.
+  const uint8_t code[8] = {1};
+  bool present = false;
+  MaterialShaders_Add(0x10001, code, 8, &present);
+  first.textureIndex[kSlotAlbedo] = first.textureIndex[kSlotSpecular] = 7;
+  GraphicsOptions_Get()->motionBlur = false;
+  GpuShader* plain = MaterialShaders_Find(0x10001);
+  EXPECT_EQ(Material_FindPixelShader(0x1C001, &first, nullptr), plain) << "no variant with the bit";
+  MaterialShaders_Add(0x400010001ull, code, 8, &present);
+  EXPECT_EQ(Material_FindPixelShader(0x1C001, &first, nullptr), MaterialShaders_Find(0x400010001ull));
+  EXPECT_NE(plain, MaterialShaders_Find(0x400010001ull));
+  EXPECT_EQ(Material_FindPixelShader(0x2, &first, nullptr), nullptr);
+  Material_SelectPixelShader(0x1C001, &first, nullptr);
+}
+
+TEST_F(MaterialsTest, BlendAndDepthByMaterial) {
+  struct Case {
+    const char* what;
+    uint32_t blendMode, flags;
+    int32_t normalIndex;
+    bool depthWrite, decal;
+    uint32_t decalBlend;
+    int32_t quad;
+  } cases[] = {
+      {"opaque", 0, 0, 1, true, false, 0, 0},
+      {"additive", 1, 0, 1, false, false, 0, 5},
+      {"additive with refraction", 1, 0x10, 1, false, false, 0, 0},
+      {"alpha", 2, 0, 1, false, false, 0, 1},
+      {"alpha with refraction", 2, 0x10, 1, false, false, 0, 0},
+      {"opaque with refraction", 0, 0x10, 1, true, false, 0, 0},
+      {"decal opaque", 0, 1, -1, false, true, kDecalOpaque, 10},
+      {"decal additive", 1, 1, 4, false, true, kDecalAdditive, 10},
+      {"decal alpha without normal map", 2, 1, -1, false, true, kDecalAlphaNormalKept, 10},
+  };
+  for (const Case& c : cases) {
+    MaterialRecord m = Material(1);
+    m.blendMode = c.blendMode;
+    m.flags = c.flags;
+    m.textureIndex[kSlotNormal] = c.normalIndex;
+    const MaterialBlendChoice b = Material_ChooseBlend(&m);
+    EXPECT_EQ(b.depthWrite, c.depthWrite) << c.what;
+    EXPECT_EQ(b.decal, c.decal) << c.what;
+    if (c.decal) {
+      EXPECT_EQ(b.decalBlend, c.decalBlend) << c.what;
+    }
+    EXPECT_EQ(b.quadBlend, c.quad) << c.what;
+    EXPECT_EQ(Material_UsesRefraction(&m), c.flags == 0x10 && c.blendMode != 0) << c.what;
+  }
+  EXPECT_TRUE(Material_ChooseBlend(nullptr).depthWrite);
+
+  // The decal alpha state keeps all but B of render target 1.
+  const GpuBlendDesc& kept = Materials_Get()->decalBlend[kDecalAlphaNormalKept]->desc;
+  EXPECT_EQ(kept.targets[1].writeMask, 4u);
+  EXPECT_EQ(kept.targets[0].writeMask, 7u);
+  EXPECT_EQ(kept.targets[0].src, 5u);
+  EXPECT_EQ(kept.targets[3].enable, 0u);
+
+  MaterialRecord decal = Material(1);
+  decal.flags = 1;
+  decal.blendMode = 2;
+  Material_ApplyBlendAndDepth(&decal);
+  EXPECT_EQ(RenderFrame_Get()->blendIndex, 10);
+  MaterialRecord additive = Material(2);
+  additive.blendMode = 1;
+  Material_ApplyBlendAndDepth(&additive);
+  EXPECT_EQ(RenderFrame_Get()->blendIndex, 5);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "render/scene/render_scene.h"
+
+#include <cstdint>
+
+#include "animation/model/model_instance.h"
+#include "animation/services/camera_service.h"
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "app/engine.h"
+#include "foundation/containers/id_pool.h"
+#include "foundation/tasks/stage_list.h"
+#include "render/scene/queue/occluders.h"
+#include "render/scene/queue/render_queue.h"
+#include "resources/models/skinned_model.h"
+
+namespace {
+
+constexpr uint32_t kVisRecordBlockSize = 256;
+
+// The scene renderer's answers to the animation system: the visibility
+// record pool and the render queue that model draws submit to.
+class RenderSceneService final : public SceneService {
+ public:
+  IdPool* VisRecordPool() override {
+    if (!poolReady_) {
+      IdPool_Init(&pool_, &type_, kVisRecordBlockSize, 0);
+      poolReady_ = true;
+    }
+    return &pool_;
+  }
+  void VisibilityRemoveObject(int32_t* handle) override {
+    if (*handle != -1) IdPool_Release(VisRecordPool(), *handle);
+    *handle = -1;
+  }
+  int32_t VisRecordClone(int32_t id) override {
+    VisRecord* from = static_cast<VisRecord*>(IdPool_Lookup(VisRecordPool(), id));
+    const int32_t copy = IdPool_Allocate(VisRecordPool());
+    VisRecord* to = copy == -1 ? nullptr : static_cast<VisRecord*>(IdPool_Lookup(VisRecordPool(), copy));
+    if (from && to) *to = *from;
+    return copy;
+  }
+  bool RenderQueue_Submit(ModelInstance* instance, uint32_t passMask, uint32_t flags) override {
+    if (!RenderQueue_State()->open) return false;
+    RenderQueue_Submit(instance, int32_t(passMask), flags);
+    ModelInstance_AddOccluderShapes(instance);
+    return true;
+  }
+  void Shutdown() {
+    if (poolReady_) IdPool_Shutdown(&pool_);
+    poolReady_ = false;
+  }
+
+ private:
+  IdPoolElementType type_{sizeof(VisRecord), nullptr, nullptr};
+  IdPool pool_;
+  bool poolReady_ = false;
+};
+RenderSceneService g_sceneService;
+
+// The queue's model draw: a skinned instance is one with a skeleton of more
+// than one bone; the draw itself is the instance's skinning step, made with
+// the queue closed.
+class ModelQueueDrawer final : public RenderQueueDrawer {
+ public:
+  RenderQueueItemInfo Describe(ModelInstance* instance) override {
+    RenderQueueItemInfo info;
+    const Skeleton* s = instance->skeletons[0];
+    info.kind = s && s->boneCount > 1 ? kQueueSkinned : kQueueRigid;
+    info.modelHash = instance->modelHashes[0];
+    return info;
+  }
+  void Draw(ModelInstance* instance, int32_t argument, uint32_t flags) override {
+    ModelInstance_UpdateSkinning(instance, reinterpret_cast<void*>(uintptr_t(uint32_t(argument))), flags);
+  }
+};
+ModelQueueDrawer g_modelDrawer;
+
+bool g_traceQueue = false;
+
+void QueueBegin() { RenderQueue_Begin(); }
+void QueueFlush() {
+  const RenderQueueState* s = RenderQueue_State();
+  if (g_traceQueue && s->open) Console_PrintfNarrow("RenderQueue: %u entries", s->count);
+  RenderQueue_Flush();
+}
+void QueueFlushTransparent() { RenderQueue_FlushTransparent(); }
+
+// The queue's three render steps take their reserved places in the first
+// list (registered at the start of the second engine phase).
+void RenderSceneBindSteps() {
+  StageList* first = Engine_StageList(kStageListFirst);
+  StageList_SetFunctor(first, kRenderQueueStepBegin, FunctionFunctor(&QueueBegin));
+  StageList_SetFunctor(first, kRenderQueueStepFlush, FunctionFunctor(&QueueFlush));
+  StageList_SetFunctor(first, kRenderQueueStepFlushTransparent, FunctionFunctor(&QueueFlushTransparent));
+}
+
+void RenderSceneInit() {
+  ConsoleScope scope(kConsoleDefaultContextMask);
+  Console_RegisterVariable(u"Render.Queue.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceQueue));
+  Occluders_Reset();
+}
+void RenderSceneShutdown() {
+  RenderQueue_Reset();
+  Occluders_Reset();
+  g_sceneService.Shutdown();
+}
+
+bool g_installed = false;
+}  // namespace
+
+void RenderScene_Install() {
+  Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
+  Engine_AddStep(kEnginePhaseInitSecond, 1010, "RenderQueue steps", &RenderSceneBindSteps);
+  Engine_AddStep(kEnginePhaseShutdown, 16180, "RenderScene_Release", &RenderSceneShutdown);
+  SceneService_Install(&g_sceneService);
+  RenderQueue_SetDrawer(&g_modelDrawer);
+  g_installed = true;
+}
+
+bool RenderScene_Installed() { return g_installed; }
