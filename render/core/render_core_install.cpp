@@ -12,7 +12,11 @@
 #include "render/core/frame/render_frame.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/render_core.h"
+#include "render/core/text/fonts_load.h"
+#include "render/core/text/text.h"
+#include "render/core/text/text_buttons.h"
 #include "render/core/textures/texture_table.h"
+#include "resources/fonts/font_chunks.h"
 #include "resources/services/render_service.h"
 #include "resources/services/renderer_services.h"
 #include "resources/textures/texture_streaming.h"
@@ -106,6 +110,8 @@ class RenderCoreService final : public RenderService {
     *width = rd->renderWidth;
     *height = rd->renderHeight;
   }
+  // Fonts: the start-up load of the font files.
+  void LoadFonts() override { Fonts_Load(); }
 };
 RenderCoreService g_renderCoreService;
 
@@ -129,6 +135,18 @@ class RenderCoreRendererServices final : public RendererServices {
   void BlankTexture_Release() override { Texture_ReleaseBlank(); }
   void QuadRenderer_Flush() override { ::QuadRenderer_Flush(); }
   void LineRenderer_Flush() override { ::LineRenderer_Flush(); }
+  // Fonts and text: the subtitles' and cutscenes' text is data, drawn as
+  // it stands (never as a format).
+  bool Font_SelectByNameHash(uint32_t nameHash) override {
+    const int32_t index = Font_FindByNameHash(nameHash);
+    Font_Select(index);
+    return index >= 0;
+  }
+  void Text_DrawStringInRect(const char16_t* text, const TextDrawParams& p) override {
+    const TextRect rect{p.left, p.top, p.right, p.bottom};
+    ::Text_DrawStringInRect(text, &rect, p.offsetX, p.offsetY, 1.0f, p.size * p.scale, p.colour,
+                            p.flags & ~kTextFlagFormat, nullptr, nullptr);
+  }
 };
 RenderCoreRendererServices g_renderCoreRendererServices;
 
@@ -178,6 +196,8 @@ void RenderCore_Install() {
   // The texture table's cells and the blank go just before the device.
   Engine_AddStep(kEnginePhaseShutdown, 16190, "Texture_ReleaseAll", &Texture_ReleaseAll);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Render_ReleaseDevice", &Render_Shutdown);
+  // Fonts and text: button and colour units answer the glyph lookup first.
+  ButtonGlyphs_Install();
   RenderService_Set(&g_renderCoreService);
   Renderer_SetServices(&g_renderCoreRendererServices);
   View_SetRenderer(&g_renderCoreViewRenderer);
