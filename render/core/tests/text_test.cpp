@@ -19,6 +19,7 @@
 #include "render/core/text/fonts_load.h"
 #include "render/core/text/text.h"
 #include "render/core/text/text_buttons.h"
+#include "render/core/text/text_print.h"
 #include "render/core/textures/texture_table.h"
 #include "resources/assets/asset_chunks_init.h"
 #include "resources/chunk_dispatcher.h"
@@ -275,6 +276,18 @@ TEST_F(TextTest, ColourCodesSwitchHighlights) {
   EXPECT_EQ(glyphs[0].colour, 0xFFFF0000u);
   Draw(u"A", nullptr, 0, 0, 0, 0xFF00FF00u);
   EXPECT_EQ(glyphs[0].colour, 0xFF00FF00u);
+}
+
+TEST_F(TextTest, OnlyConstantFormatsAreFormatted) {
+  glyphs.clear();
+  ASSERT_TRUE(Text_Print(0, 0, 1.0f, 0xFFFFFFFFu, kTextFlagFormat, u"a%db", 5));
+  EXPECT_EQ(Chars(), "a5b");
+  glyphs.clear();
+  Text_PrintNarrowFormat(0, 0, 1.0f, 0xFFFFFFFFu, kTextFlagFormat, "%s!", "x%d");
+  EXPECT_EQ(Chars(), "x%d!") << "the argument is not a format";
+  glyphs.clear();
+  Text_PrintNarrow("a%d", 0, 0, 1.0f, 0xFFFFFFFFu, kTextFlagFormat);
+  EXPECT_EQ(Chars(), "a%d");
 }
 
 // Game action 16 (not an axis) bound to one button.
