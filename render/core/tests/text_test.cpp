@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files.h"
 #include "app/platform_glue/platform_glue.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/log_hook.h"
@@ -25,6 +26,7 @@
 #include "resources/chunk_dispatcher.h"
 #include "resources/fonts/font_chunks.h"
 #include "resources/text/text_table.h"
+#include "resources/textures/texture_streaming.h"
 #include "resources/textures/wkxt_table.h"
 #include "tools/asset_chunk_writer.h"
 #include "tools/chunk_builder.h"
@@ -464,6 +466,32 @@ TEST_F(TextTest, FontSelectionAndNoQuestionMark) {
   Font_Select(Font_FindByNameHash(kDefaultFontNameHash));
   EXPECT_EQ(Fonts_CurrentIndex(), 0);
   EXPECT_EQ(Text_CharWidth('x', 1.0f), 10.0f);
+  // The fonts go with the text styles.
+  TextStyles_Release();
+  EXPECT_FALSE(Fonts_Ready());
+  EXPECT_FALSE(Draw(u"ab", nullptr, 0, 0, 0));
+  TextStyles_Create();
+}
+
+TEST_F(TextTest, FontsLoadReadsTheFontFileAndPicksTheDefaultFont) {
+  ASSERT_TRUE(Files_SetWorkingFolder());
+  Fonts_ReleaseAll();
+  ChunkBuilder b;
+  b.FileHeader();
+  FontWriter_Chunk(b, 5, "Other", 10.0f, 0, 0, {FontWriter_DensePage("o.dds", 'A', 'C', 64)});
+  FontWriter_Chunk(b, 5, "Textezigasha", 20.0f, 0, 0, {FixturePage()});
+  b.EndMarker();
+  const std::vector<uint8_t> file = b.Take();
+  ASSERT_TRUE(roots.WriteGameFile("Fonts/fonts.ovx", file.data(), file.size()));
+  const int32_t group = TextureStreaming_CurrentGroup();
+  Fonts_Load();
+  EXPECT_EQ(Fonts_DefaultIndex(), 1);
+  EXPECT_EQ(Fonts_CurrentIndex(), 1);
+  EXPECT_FALSE(Fonts_ButtonImagesLoading());
+  EXPECT_EQ(TextureStreaming_CurrentGroup(), group) << "the group is given back";
+  Font_Select(0);
+  Font_Select(-1);
+  EXPECT_EQ(Fonts_CurrentIndex(), 1);
 }
 
 }  // namespace
