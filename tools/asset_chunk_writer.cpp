@@ -44,25 +44,26 @@ void DecalWriter_Chunk(ChunkBuilder& b, uint32_t v, const std::vector<DecalWrite
 
 namespace {
 void FontWriterFixed(ChunkBuilder& b, const std::string& text) {
+  // A text of 100 characters fills the field without a terminator.
   char field[100] = {};
-  std::strncpy(field, text.c_str(), sizeof field - 1);
+  std::memcpy(field, text.c_str(), text.size() < sizeof field ? text.size() : sizeof field);
   b.Bytes(field, sizeof field);
 }
 }  // namespace
 
-void FontWriter_Chunk(ChunkBuilder& b, uint32_t version, const char* fileName, float lineHeight, uint8_t oldLayout,
-                      uint32_t secondMetric, const std::vector<FontWriterPage>& pages) {
+void FontWriter_Chunk(ChunkBuilder& b, uint32_t version, const char* fileName, float lineHeight, uint8_t distanceField,
+                      float verticalOffset, const std::vector<FontWriterPage>& pages) {
   b.Begin("FONT", version, 0);
   FontWriterFixed(b, fileName);
   b.F32(lineHeight).U32(uint32_t(pages.size()));
-  if (version >= 4) b.U8(oldLayout);
-  if (version == 5) b.U32(secondMetric);
+  if (version >= 4) b.U8(distanceField);
+  if (version == 5) b.F32(verticalOffset);
   for (const FontWriterPage& p : pages) {
     FontWriterFixed(b, p.texture);
     b.U32(0).U32(0).U16(p.first).U16(p.last).U32(p.width).U32(p.height).U32(uint32_t(p.glyphs.size()));
     for (const FontWriterGlyph& g : p.glyphs) {
-      b.F32(g.u).F32(g.v).F32(g.third);
-      if (version >= 4) b.U32(g.metrics[0]).U32(g.metrics[1]);
+      b.F32(g.u).F32(g.v).F32(g.width);
+      if (version >= 4) b.F32(g.fieldU).F32(g.fieldWidth);
       b.U16(g.character).U16(g.kerningIndex);
     }
   }
@@ -72,7 +73,7 @@ void FontWriter_Chunk(ChunkBuilder& b, uint32_t version, const char* fileName, f
 FontWriterPage FontWriter_DensePage(const char* texture, uint16_t first, uint16_t last, uint32_t size) {
   FontWriterPage p{texture, first, last, size, size, {}};
   for (uint32_t c = first; c <= last; ++c)
-    p.glyphs.push_back({0.1f * float(c - first), 0.5f, 8.0f, {1, 2}, uint16_t(c), 0xFFFF});
+    p.glyphs.push_back({0.1f * float(c - first), 0.5f, 8.0f, 1.0f, 2.0f, uint16_t(c), 0xFFFF});
   return p;
 }
 

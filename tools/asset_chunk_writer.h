@@ -39,8 +39,8 @@ void DecalWriter_Chunk(ChunkBuilder& b, uint32_t version, const std::vector<Deca
                        const std::vector<DecalWriterSet>& sets);
 
 struct FontWriterGlyph {
-  float u, v, third;
-  uint32_t metrics[2];
+  float u, v, width;
+  float fieldU, fieldWidth;  // version 4 and later
   uint16_t character, kerningIndex;
 };
 struct FontWriterPage {
@@ -49,9 +49,10 @@ struct FontWriterPage {
   uint32_t width, height;
   std::vector<FontWriterGlyph> glyphs;
 };
-void FontWriter_Chunk(ChunkBuilder& b, uint32_t version, const char* fileName, float lineHeight, uint8_t oldLayout,
-                      uint32_t secondMetric, const std::vector<FontWriterPage>& pages);
-// Glyphs of the characters first..last in order, 0.1 apart in u.
+void FontWriter_Chunk(ChunkBuilder& b, uint32_t version, const char* fileName, float lineHeight, uint8_t distanceField,
+                      float verticalOffset, const std::vector<FontWriterPage>& pages);
+// Glyphs of the characters first..last in order, 0.1 apart in u, 8 texels
+// wide (field u 1, field width 2).
 FontWriterPage FontWriter_DensePage(const char* texture, uint16_t first, uint16_t last, uint32_t size);
 void FontWriter_Kerning(ChunkBuilder& b, const std::vector<uint16_t>& entries);
 

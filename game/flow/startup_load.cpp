@@ -65,6 +65,12 @@ class StartupTextTablesStep final : public LoadStep {
   void Load() override {}
 };
 
+// Fonts: the renderer loads the font files after the text tables.
+class StartupFontsStep final : public LoadStep {
+ public:
+  void Load() override { RenderService_Get()->LoadFonts(); }
+};
+
 bool Startup_Benchmark() { return Benchmark_IsRequested(); }
 
 bool Startup_HasOption(const char* name) {
@@ -117,6 +123,7 @@ void Startup_Step() {
       for (const char* t : kTexts) Startup_QueueText(t, code);
       Platform_QueueMenuText();
       Loader_AddCustom(new StartupTextTablesStep);
+      Loader_AddCustom(new StartupFontsStep);  // fonts
       Loader_Start(kStartupContext, kStartupTextureGroup);
       s.state = 2;
       break;

@@ -45,6 +45,12 @@
 #include "foundation/tags/tag_set_index.h"
 #include "foundation/tasks/stage_list.h"
 #include "foundation/text/name_hash.h"
+#include "render/core/text/fonts_load.h"
+#include "render/core/text/text.h"
+#include "resources/chunk_dispatcher.h"
+#include "resources/fonts/font_chunks.h"
+#include "tools/asset_chunk_writer.h"
+#include "tools/chunk_builder.h"
 #include "game/flow/game_flow.h"
 #include "animation/services/actor_view.h"
 #include "game/characters/actor/actor.h"
@@ -129,6 +135,19 @@ std::vector<std::string> g_filledPlaces;
 void RecordPlace(EnginePhase /*phase*/, const char* name, bool filled) {
   if (filled && name) g_filledPlaces.push_back(name);
 }
+// A one-page font through the chunk dispatcher, as the font files hold it.
+void Dispatch_FixtureFont() {
+  ChunkBuilder b;
+  b.FileHeader();
+  FontWriter_Chunk(b, 5, "Fixture", 16.0f, 0, 0, {FontWriter_DensePage("fixture.dds", 'A', 'C', 64)});
+  b.EndMarker();
+  const std::vector<uint8_t> file = b.Take();
+  MemReadStream s(file.data(), uint32_t(file.size()));
+  if (!ChunkReader_ReadFileHeader(&s)) return;
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+}
+
 bool PlaceFilled(const char* name) {
   for (const std::string& s : g_filledPlaces)
     if (s == name) return true;
@@ -461,6 +480,15 @@ const InstalledCheck kInstalled[] = {
        RenderService_Get()->EndFrame();
        return held && !RenderMutex_Held() && RenderDevice_Get()->presentedFrames == before + 1 &&
               Console_FindCommand(u"Render.GraphicsOptions.SuperSampling") != nullptr;
+     }},
+    // orvex_render_core: fonts and text
+    {"render_core", "the renderer loads the fonts and colour units answer the glyph lookup", [] {
+       RenderService_Get()->LoadFonts();
+       Dispatch_FixtureFont();
+       const bool colour = Font_FindGlyph(Fonts_Current(), 0xE901, 0, nullptr) != nullptr &&
+                           Text_CharWidth(0xE901, 1.0f) == 0.0f;
+       Fonts_ReleaseAll();
+       return !Fonts_ButtonImagesLoading() && colour;
      }},
     // orvex_ai_behaviour: the steering, messaging and choosing leaves
     {"ai_behaviour", "runtime classes 102, 104, 106, 109, 111, 112, 114, 115 and 118", [] {

@@ -18,7 +18,11 @@
 #include "render/core/resources/environment_geometry.h"
 #include "render/core/resources/material_rows.h"
 #include "render/core/resources/volume_textures.h"
+#include "render/core/text/fonts_load.h"
+#include "render/core/text/text.h"
+#include "render/core/text/text_buttons.h"
 #include "render/core/textures/texture_table.h"
+#include "resources/fonts/font_chunks.h"
 #include "resources/services/render_service.h"
 #include "resources/services/renderer_services.h"
 #include "resources/textures/texture_streaming.h"
@@ -125,6 +129,8 @@ class RenderCoreService final : public RenderService {
     bool present = false;
     MaterialShaders_Add(key, data, size, &present);
   }
+  // Fonts: the start-up load of the font files.
+  void LoadFonts() override { Fonts_Load(); }
 };
 RenderCoreService g_renderCoreService;
 
@@ -150,6 +156,18 @@ class RenderCoreRendererServices final : public RendererServices {
   void LineRenderer_Flush() override { ::LineRenderer_Flush(); }
   // Materials: the per-material constants of every loaded material.
   void RenderMaterial_Update(const MaterialRecord& record) override { MaterialConstants_Register(record); }
+  // Fonts and text: the subtitles' and cutscenes' text is data, drawn as
+  // it stands (never as a format).
+  bool Font_SelectByNameHash(uint32_t nameHash) override {
+    const int32_t index = Font_FindByNameHash(nameHash);
+    Font_Select(index);
+    return index >= 0;
+  }
+  void Text_DrawStringInRect(const char16_t* text, const TextDrawParams& p) override {
+    const TextRect rect{p.left, p.top, p.right, p.bottom};
+    ::Text_DrawStringInRect(text, &rect, p.offsetX, p.offsetY, 1.0f, p.size * p.scale, p.colour,
+                            p.flags & ~kTextFlagFormat, nullptr, nullptr);
+  }
 };
 RenderCoreRendererServices g_renderCoreRendererServices;
 
@@ -208,6 +226,8 @@ void RenderCore_Install() {
   Engine_AddStep(kEnginePhaseUnloadLevel, 10030, "EnvironmentGeometry_Release", &EnvironmentGeometry_Release);
   Engine_AddStep(kEnginePhaseUnloadLevel, 10035, "MaterialRows_Reset", &MaterialRows_Reset);
   VolumeTextures_InstallHandler();
+  // Fonts and text: button and colour units answer the glyph lookup first.
+  ButtonGlyphs_Install();
   RenderService_Set(&g_renderCoreService);
   Renderer_SetServices(&g_renderCoreRendererServices);
   View_SetRenderer(&g_renderCoreViewRenderer);

@@ -16,7 +16,14 @@ namespace {
 
 Font* g_fontTable[kFontTableSize];
 int32_t g_currentFont = -1;
+int32_t g_defaultFont = 0;
 bool g_fontsChanged = false;
+bool g_fontsReady = false;
+// The font the last "FONT" chunk registered; a "FNTK" chunk belongs to it
+// alone (null after a font was refused or dropped, or once kerned).
+Font* g_kerningTarget = nullptr;
+FontButtonGlyphFinder g_buttonFinder = nullptr;
+int32_t g_textureGroup = -1;  // -1: the resource context's group
 
 struct FontsAtExit {
   ~FontsAtExit() { Fonts_ReleaseAll(); }
@@ -49,10 +56,10 @@ bool FontReadPage(FontPage* page, ChunkReader* s, uint32_t version) {
   }
   for (uint32_t i = 0; i < page->glyphCount; ++i) {
     FontGlyph& g = page->glyphs[i];
-    g.metrics[0] = g.metrics[1] = 0;
+    g.fieldU = g.fieldWidth = 0.0f;
     bool ok = ChunkReader_ReadChecked(s, &g.u, 4) && ChunkReader_ReadChecked(s, &g.v, 4) &&
-              ChunkReader_ReadChecked(s, &g.third, 4);
-    if (version >= 4) ok = ok && ChunkReader_ReadChecked(s, g.metrics, 8);
+              ChunkReader_ReadChecked(s, &g.width, 4);
+    if (version >= 4) ok = ok && ChunkReader_ReadChecked(s, &g.fieldU, 4) && ChunkReader_ReadChecked(s, &g.fieldWidth, 4);
     ok = ok && ChunkReader_ReadChecked(s, &g.character, 2) && ChunkReader_ReadChecked(s, &g.kerningIndex, 2);
     if (!ok) return false;
   }
@@ -60,7 +67,8 @@ bool FontReadPage(FontPage* page, ChunkReader* s, uint32_t version) {
   // Font pages name their textures in the streaming table.
   TextureStreamingService* textures = TextureStreamingService_Get();
   page->textureSlot = textures->FindSlot(hash);
-  if (page->textureSlot < 0) page->textureSlot = textures->AddTexture(page->textureName, ResourceContext_TextureGroup());
+  const uint32_t group = g_textureGroup >= 0 ? uint32_t(g_textureGroup) : ResourceContext_TextureGroup();
+  if (page->textureSlot < 0) page->textureSlot = textures->AddTexture(page->textureName, group);
   return true;
 }
 
@@ -95,7 +103,7 @@ const FontGlyph* FontFindInPages(const Font* font, uint32_t c, const FontPage** 
 
 }  // namespace
 
-void Font_Delete(Font* font) {
+void Font_Free(Font* font) {
   if (!font) return;
   for (uint32_t p = 0; p < font->pageCount; ++p) Heap_Free(font->pages[p].glyphs);
   Heap_Free(font->pages);
@@ -105,6 +113,7 @@ void Font_Delete(Font* font) {
 
 bool FontChunk_Load(const ChunkHeader& header, ChunkReader* stream) {
   const uint32_t v = header.Version();
+  g_kerningTarget = nullptr;
   if (v < 3 || v > 5) {
     Console_PrintfNarrow("FONT: version %u is not supported", v);
     return false;
@@ -117,12 +126,15 @@ bool FontChunk_Load(const ChunkHeader& header, ChunkReader* stream) {
   bool ok = ChunkReader_ReadChecked(stream, fileName, kFontNameSize) &&
             ChunkReader_ReadChecked(stream, &font->lineHeight, 4) &&
             ChunkReader_ReadChecked(stream, &font->pageCount, 4);
-  if (ok && v >= 4) ok = ChunkReader_ReadChecked(stream, &font->oldLayout, 1);
-  if (ok && v == 5) ok = ChunkReader_ReadChecked(stream, &font->secondMetric, 4);
+  if (ok && v >= 4) ok = ChunkReader_ReadChecked(stream, &font->distanceField, 1);
+  if (ok && v == 5) ok = ChunkReader_ReadChecked(stream, &font->verticalOffset, 4);
+  font->distanceField = font->distanceField != 0;
   fileName[kFontNameSize - 1] = 0;
   if (char* dot = std::strchr(fileName, '.')) *dot = 0;
   String_CopyN(font->name, "\\fonts\\", sizeof font->name);
+  // The prefix and a full stored name pass the field: the name is cut.
   String_AppendN(font->name, fileName, sizeof font->name);
+  font->name[kFontNameSize - 1] = 0;
   // A page record takes 128 bytes before its glyphs.
   if (ok && font->pageCount > ChunkReader_BytesLeft(stream) / 128) {
     Console_PrintfNarrow("FONT: %u pages do not fit in the chunk", font->pageCount);
@@ -141,10 +153,10 @@ bool FontChunk_Load(const ChunkHeader& header, ChunkReader* stream) {
   }
   if (!ok) {
     Console_PrintfNarrow("FONT: font \"%s\" refused", font->name);
-    Font_Delete(font);
+    Font_Free(font);
     return false;
   }
-  if (v < 5 && font->oldLayout) font->secondMetric = 0;
+  if (v < 5) font->verticalOffset = 0.0f;
   for (uint32_t p = 0; p < font->pageCount; ++p) {
     FontPage& page = font->pages[p];
     for (uint32_t i = 0; i < page.glyphCount; ++i) {
@@ -158,17 +170,22 @@ bool FontChunk_Load(const ChunkHeader& header, ChunkReader* stream) {
       g_fontTable[i] = font;
       g_currentFont = int32_t(i);
       g_fontsChanged = true;
+      g_fontsReady = true;
+      g_kerningTarget = font;
       return true;
     }
   }
   Console_PrintfNarrow("FONT: the font table is full; \"%s\" dropped", font->name);
-  Font_Delete(font);
+  Font_Free(font);
   return true;
 }
 
 bool FontKerningChunk_Load(const ChunkHeader&, ChunkReader* stream) {
-  Font* font = g_currentFont >= 0 ? g_fontTable[g_currentFont] : nullptr;
-  if (!font) return true;  // no font to attach it to: the chunk is skipped
+  Font* font = g_kerningTarget;
+  if (!font) {
+    Console_PrintfNarrow("FNTK: no font was registered just before; kerning skipped");
+    return true;
+  }
   uint32_t count = 0;
   if (!ChunkReader_ReadChecked(stream, &count, 4)) return false;
   if (count > ChunkReader_BytesLeft(stream) / 2) {
@@ -199,19 +216,33 @@ bool FontKerningChunk_Load(const ChunkHeader&, ChunkReader* stream) {
   Heap_Free(font->kerning);
   font->kerning = table;
   font->kerningCount = count;
+  g_kerningTarget = nullptr;
   return true;
 }
 
 const FontGlyph* Font_FindGlyph(const Font* font, uint32_t character, uint32_t flags, const FontPage** outPage) {
-  if (!font) return nullptr;
+  if (!font || character == 0) return nullptr;
+  if (g_buttonFinder) {
+    if (const FontGlyph* g = g_buttonFinder(character, flags, outPage)) return g;
+  }
+  // Button and colour units show nothing when the finder has nothing.
+  if ((character >= 0xE800 && character <= 0xE8A0) || (character >= 0xE900 && character <= 0xE907)) return nullptr;
   if ((flags & kFontFlagUpperCase) && character >= 'a' && character <= 'z') character -= 32;
   if (const FontGlyph* g = FontFindInPages(font, character, outPage)) return g;
   if (character == '\r') return nullptr;
   return FontFindInPages(font, '?', outPage);
 }
 
-float Font_Kerning(const Font* font, const FontGlyph* glyph, uint32_t next, float scale) {
-  if (!font || !glyph || !font->kerning || glyph->kerningIndex == kFontNoKerning) return 0.0f;
+void Fonts_SetTextureGroup(int32_t group) { g_textureGroup = group; }
+
+void Fonts_SetButtonGlyphFinder(FontButtonGlyphFinder finder) { g_buttonFinder = finder; }
+
+float Font_Kerning(uint32_t previous, uint32_t next, float scale) {
+  const Font* font = Fonts_Current();
+  if (!font || !font->kerning) return 0.0f;
+  // The page search alone: button units and "?" carry no kerning of their own.
+  const FontGlyph* glyph = previous ? FontFindInPages(font, previous, nullptr) : nullptr;
+  if (!glyph || !font->kerning || glyph->kerningIndex == kFontNoKerning) return 0.0f;
   const uint32_t k = glyph->kerningIndex;
   if (k >= font->kerningCount) return 0.0f;
   const uint32_t n = font->kerning[k];
@@ -221,6 +252,36 @@ float Font_Kerning(const Font* font, const FontGlyph* glyph, uint32_t next, floa
   }
   return 0.0f;
 }
+
+void Font_Select(int32_t index) {
+  if (index >= 0 && uint32_t(index) < kFontTableSize && g_fontTable[index]) {
+    g_currentFont = index;
+    return;
+  }
+  g_currentFont = g_fontTable[g_defaultFont] ? g_defaultFont : -1;
+}
+
+int32_t Font_FindByName(const char* name) {
+  for (uint32_t i = 0; i < kFontTableSize; ++i) {
+    if (g_fontTable[i] && String_EqualNoCase(g_fontTable[i]->name, name)) return int32_t(i);
+  }
+  return -1;
+}
+
+int32_t Font_FindByNameHash(uint32_t hash) {
+  for (uint32_t i = 0; i < kFontTableSize; ++i) {
+    if (g_fontTable[i] && NameHash_Compute(g_fontTable[i]->name) == hash) return int32_t(i);
+  }
+  return -1;
+}
+
+void Fonts_SetDefault(int32_t index) {
+  if (index >= 0 && uint32_t(index) < kFontTableSize) g_defaultFont = index;
+}
+
+int32_t Fonts_DefaultIndex() { return g_defaultFont; }
+
+bool Fonts_Ready() { return g_fontsReady; }
 
 const Font* Fonts_At(uint32_t index) { return index < kFontTableSize ? g_fontTable[index] : nullptr; }
 
@@ -236,9 +297,12 @@ bool Fonts_TakeChanged() {
 
 void Fonts_ReleaseAll() {
   for (Font*& f : g_fontTable) {
-    Font_Delete(f);
+    Font_Free(f);
     f = nullptr;
   }
   g_currentFont = -1;
+  g_defaultFont = 0;
   g_fontsChanged = false;
+  g_fontsReady = false;
+  g_kerningTarget = nullptr;
 }

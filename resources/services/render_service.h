@@ -111,6 +111,8 @@ class RenderService {
     *height = 720;
   }
   virtual void PixelOffset(float* x, float* y) { *x = *y = 0.0f; }
+  // ---- fonts: the start-up load of the font files (a load-list step).
+  virtual void LoadFonts() {}
 };
 
 void RenderService_Set(RenderService* service);

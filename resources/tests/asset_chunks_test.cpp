@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -249,16 +250,16 @@ TEST_F(AssetChunks, FontPagesGlyphsAndHalfTexel) {
   TextureStreamingService_Set(&textures);
   FontWriterPage dense = FontWriter_DensePage("known.dds", 'A', 'Z', 256);
   FontWriterPage sparse{"sparse.dds", '0', '9', 128, 64, {}};
-  for (uint16_t c : {'0', '2', '5', '7', '9'}) sparse.glyphs.push_back({0.5f, 0.5f, 1, {0, 0}, c, 0xFFFF});
+  for (uint16_t c : {'0', '2', '5', '7', '9'}) sparse.glyphs.push_back({0.5f, 0.5f, 1, 0, 0, c, 0xFFFF});
   FontWriterPage question = FontWriter_DensePage("q.dds", '?', '?', 32);
   AssetDispatch(AssetFile([&](ChunkBuilder& b) {
-    FontWriter_Chunk(b, 5, "Body.fnt.dds", 20.0f, 0, 9, {dense, sparse, question});
+    FontWriter_Chunk(b, 5, "Body.fnt.dds", 20.0f, 0, 9.0f, {dense, sparse, question});
   }));
   const Font* f = Fonts_Current();
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(Fonts_TakeChanged());
   EXPECT_STREQ(f->name, "\\fonts\\Body");
-  EXPECT_EQ(f->secondMetric, 9u);
+  EXPECT_EQ(f->verticalOffset, 9.0f);
   EXPECT_EQ(f->pages[0].textureSlot, 17) << "a known texture keeps its slot";
   EXPECT_EQ(textures.added, (std::vector<std::string>{"sparse.dds", "q.dds"}));
   EXPECT_EQ(f->pages[0].glyphs[0].u, 0.0f - 1.0f / 512.0f);
@@ -272,6 +273,7 @@ TEST_F(AssetChunks, FontPagesGlyphsAndHalfTexel) {
       {'A', 0, 0, 'A'},    {'M', 0, 0, 'M'},   {'Z', 0, 0, 'Z'},   {'m', kFontFlagUpperCase, 0, 'M'},
       {'m', 0, 2, '?'},    {'0', 0, 1, '0'},   {'5', 0, 1, '5'},   {'7', 0, 1, '7'},
       {'9', 0, 1, '9'},    {'3', 0, 2, '?'},   {'\r', 0, -1, 0},   {0x4E00, 0, 2, '?'},
+      {0, 0, -1, 0},
   };
   for (const Case& c : cases) {
     const FontPage* page = nullptr;
@@ -291,12 +293,19 @@ TEST_F(AssetChunks, FontVersionsAndRefusals) {
   AssetDispatch(AssetFile([&](ChunkBuilder& b) { FontWriter_Chunk(b, 3, "Old", 10.0f, 0, 0, {page}); }));
   const Font* v3 = Fonts_Current();
   ASSERT_NE(v3, nullptr);
-  EXPECT_EQ(v3->pages[0].glyphs[1].metrics[0], 0u) << "version 3 glyphs have no metrics";
+  EXPECT_EQ(v3->pages[0].glyphs[1].fieldU, 0.0f) << "version 3 glyphs have no field";
   EXPECT_EQ(v3->pages[0].glyphs[1].character, 'b') << "16-byte glyph records";
 
   AssetDispatch(AssetFile([&](ChunkBuilder& b) { FontWriter_Chunk(b, 4, "Mid", 10.0f, 1, 0, {page}); }));
-  EXPECT_EQ(Fonts_Current()->pages[0].glyphs[2].metrics[1], 2u);
+  EXPECT_EQ(Fonts_Current()->pages[0].glyphs[2].fieldWidth, 2.0f);
+  EXPECT_EQ(Fonts_Current()->distanceField, 1);
   EXPECT_EQ(Fonts_CurrentIndex(), 1);
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { FontWriter_Chunk(b, 4, "Plain", 10.0f, 0, 0, {page}); }));
+  EXPECT_EQ(Fonts_Current()->distanceField, 0);
+  EXPECT_EQ(Fonts_Current()->verticalOffset, 0.0f) << "no vertical offset before version 5";
+  Fonts_ReleaseAll();
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { FontWriter_Chunk(b, 3, "Old", 10.0f, 0, 0, {page}); }));
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { FontWriter_Chunk(b, 4, "Mid", 10.0f, 1, 0, {page}); }));
 
   FontWriterPage noGlyphs{"e.dds", 'a', 'a', 64, 64, {}};
   FontWriterPage noSize = FontWriter_DensePage("z.dds", 'a', 'a', 0);
@@ -333,14 +342,11 @@ TEST_F(AssetChunks, KerningTableIsReadWholeAndChecked) {
   const Font* f = Fonts_Current();
   ASSERT_NE(f->kerning, nullptr);
   EXPECT_EQ(f->kerningCount, 8u);
-  const FontGlyph* a = Font_FindGlyph(f, 'A', 0, nullptr);
-  const FontGlyph* b = Font_FindGlyph(f, 'B', 0, nullptr);
-  const FontGlyph* c = Font_FindGlyph(f, 'C', 0, nullptr);
-  EXPECT_EQ(Font_Kerning(f, a, 'V', 2.0f), -6.0f);
-  EXPECT_EQ(Font_Kerning(f, a, 'W', 0.5f), 2.0f);
-  EXPECT_EQ(Font_Kerning(f, a, 'X', 1.0f), 0.0f);
-  EXPECT_EQ(Font_Kerning(f, b, 'A', 1.0f), 0.0f);
-  EXPECT_EQ(Font_Kerning(f, c, 'A', 1.0f), 2.0f);
+  EXPECT_EQ(Font_Kerning('A', 'V', 2.0f), -6.0f);
+  EXPECT_EQ(Font_Kerning('A', 'W', 0.5f), 2.0f);
+  EXPECT_EQ(Font_Kerning('A', 'X', 1.0f), 0.0f);
+  EXPECT_EQ(Font_Kerning('B', 'A', 1.0f), 0.0f);
+  EXPECT_EQ(Font_Kerning('C', 'A', 1.0f), 2.0f) << "the list at the end of the table";
 
   // Indexes outside the table, or pairs running past it, refuse the table.
   for (std::vector<uint16_t> table : {std::vector<uint16_t>{2, 'V', 1, 'W', 1}, std::vector<uint16_t>{0, 0, 0}}) {
@@ -350,6 +356,52 @@ TEST_F(AssetChunks, KerningTableIsReadWholeAndChecked) {
     }));
     EXPECT_EQ(Fonts_Current()->kerning, nullptr);
   }
+}
+
+TEST_F(AssetChunks, KerningBelongsToTheFontJustRegistered) {
+  FontWriterPage page = FontWriter_DensePage("a.dds", 'A', 'C', 64);
+  page.glyphs[0].kerningIndex = 0;
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) { FontWriter_Chunk(b, 5, "Kept", 1.0f, 0, 0, {page}); }));
+  const Font* kept = Fonts_Current();
+  // A refused font and a font dropped from the full table leave their
+  // kerning without an owner: it is not given to the current font.
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) {
+    FontWriter_Chunk(b, 6, "Refused", 1.0f, 0, 0, {page});
+    FontWriter_Kerning(b, {1, 'B', 5});
+  }));
+  EXPECT_EQ(kept->kerning, nullptr);
+  for (int i = 0; i < 5; ++i) AssetDispatch(AssetFile([&](ChunkBuilder& b) { FontWriter_Chunk(b, 5, "F", 1.0f, 0, 0, {page}); }));
+  const Font* last = Fonts_Current();
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) {
+    FontWriter_Chunk(b, 5, "Seventh", 1.0f, 0, 0, {page});
+    FontWriter_Kerning(b, {1, 'B', 5});
+  }));
+  EXPECT_EQ(last->kerning, nullptr);
+}
+
+TEST_F(AssetChunks, FontNamesAreCutAndFound) {
+  FontWriterPage page = FontWriter_DensePage("a.dds", 'A', 'C', 64);
+  const std::string longName(100, 'n');  // no terminator in the field
+  AssetDispatch(AssetFile([&](ChunkBuilder& b) {
+    FontWriter_Chunk(b, 5, "Body.fnt", 1.0f, 0, 0, {page});
+    FontWriter_Chunk(b, 5, longName.c_str(), 1.0f, 0, 0, {page});
+  }));
+  ASSERT_NE(Fonts_At(1), nullptr);
+  EXPECT_EQ(std::strlen(Fonts_At(1)->name), kFontNameSize - 1);
+  EXPECT_EQ(Font_FindByName("\\FONTS\\body"), 0);
+  EXPECT_EQ(Font_FindByName("body"), -1);
+  EXPECT_EQ(Font_FindByNameHash(NameHash_Compute("\\fonts\\Body")), 0);
+  EXPECT_EQ(Font_FindByNameHash(1), -1);
+  EXPECT_TRUE(Fonts_Ready());
+  Font_Select(0);
+  EXPECT_EQ(Fonts_CurrentIndex(), 0);
+  Fonts_SetDefault(1);
+  Font_Select(-1);
+  EXPECT_EQ(Fonts_CurrentIndex(), 1) << "no font named: the default";
+  Font_Select(4);
+  EXPECT_EQ(Fonts_CurrentIndex(), 1) << "an empty slot: the default";
+  Fonts_ReleaseAll();
+  EXPECT_FALSE(Fonts_Ready());
 }
 
 // ---- sky ----------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "resources/container_codec.h"
 #include "tools/render_data_writer.h"
 #include "tools/input_state_writer.h"
+#include "tools/asset_chunk_writer.h"
 #include "tools/anim_asset_writer.h"
 #include "tools/bit_stream_writer.h"
 #include "tools/blueprint_writer.h"
@@ -750,6 +751,37 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
   return WriteFile(root / "Text/Cutscene/Cutscene_en.ovx", CutsceneWriter_File(CutsceneWriter_Sample()));
 }
 
+// Fonts: the text font (its name is the default font's) with one page of
+// the printable ASCII characters in a 16 x 6 grid, and the button atlas
+// with the images of the first 16 pad buttons ("Pad_<id>").
+Bytes FontsFile() {
+  FontWriterPage page{"Fonts\\textezigasha.dds", 0x20, 0x7E, 256, 128, {}};
+  for (uint32_t c = 0x20; c <= 0x7E; ++c) {
+    const uint32_t i = c - 0x20;
+    const float u = float(i % 16) / 16.0f, v = float(i / 16) / 6.0f;
+    page.glyphs.push_back({u, v, 9.0f, u, 16.0f, uint16_t(c), 0xFFFF});
+  }
+  ChunkBuilder b;
+  b.FileHeader();
+  FontWriter_Chunk(b, 5, "Textezigasha.fnt", 16.0f, 0, 2.0f, {page});
+  b.EndMarker();
+  return b.Take();
+}
+
+Bytes ButtonsFile() {
+  std::vector<WkxtWriterRect> rects;
+  for (uint32_t id = 0; id < 16; ++id) {
+    const std::string name = "Pad_" + std::to_string(id);
+    const float u = float(id % 4) / 4.0f, v = float(id / 4) / 4.0f;
+    rects.push_back({u, v, u + 0.25f, v + 0.25f, 64.0f, 64.0f, name, NameHash_Compute(name.c_str())});
+  }
+  ChunkBuilder b;
+  b.FileHeader();
+  TableChunkWriter_Wkxt(b, 3, "Fonts\\buttons.dds", NameHash_Compute("Fonts\\buttons"), rects);
+  b.EndMarker();
+  return b.Take();
+}
+
 int WriteSampleRoot(const fs::path& root) {
   std::error_code ec;
   fs::create_directories(root / "bin", ec);
@@ -761,6 +793,8 @@ int WriteSampleRoot(const fs::path& root) {
   if (!WriteFile(root / "Misc" / "Shared.ovx", ContainerWriter_Encode(kCodecZlib, shared))) return 1;
   if (!WriteFile(root / "Misc" / "Common.ovx", CommonFile())) return 1;
   if (!WriteEmptyStartupFiles(root)) return 1;
+  if (!WriteFile(root / "Fonts" / "fonts.ovx", FontsFile())) return 1;
+  if (!WriteFile(root / "Fonts" / "buttons.ovx", ButtonsFile())) return 1;
   // The legal screen that start-up loads on its own thread: a chunk file
   // without pages.
   ChunkBuilder legal;

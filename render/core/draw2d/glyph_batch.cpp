@@ -10,6 +10,7 @@
 #include "render/core/frame/shader_blobs.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/textures/texture_table.h"
+#include "resources/fonts/font_chunks.h"
 
 namespace {
 GlyphBatch g_glyphs;
@@ -63,6 +64,8 @@ void TextStyles_Create() {
 }
 
 void TextStyles_Release() {
+  // The fonts go with the styles that draw them; text draws nothing after.
+  Fonts_ReleaseAll();
   g_glyphs.count = 0;
   g_glyphs.active = nullptr;
   delete g_plain;
