@@ -13,7 +13,11 @@ void AIActorCondition_Save(BTConditionNode* node, ChunkWriter* writer);
 
 class BTActorHasThreatNode final : public BTConditionNode {
  public:
-  BTActorHasThreatNode(BTInstance* instance, uint32_t type) : BTConditionNode(instance, type) {}
+  // The console switch is registered as by the engine's node; the brain's
+  // own test does not read it.
+  BTActorHasThreatNode(BTInstance* instance, uint32_t type) : BTConditionNode(instance, type) {
+    BTHasThreat_RegisterCommand();
+  }
   bool Load(ChunkReader* reader) override { return AIActorCondition_Load(this, reader); }
   void Save(ChunkWriter* writer) override { AIActorCondition_Save(this, writer); }
   bool Test(uint32_t reason) override;
