@@ -376,3 +376,72 @@ TEST_F(ChoicesPhasesTest, ActorConditionsAskTheBrainAndKeepTheCallersRayMode) {
       EXPECT_EQ(AIRayMode, outer) << int(flag);
     }
 }
+
+// ---- the walker's hold message and the turret condition -----------------------------------
+
+#include "ai/actors/tasks/actor_walker.h"
+#include "animation/assets/anim_asset.h"
+#include "animation/services/vehicle_service.h"
+#include "network/base/net_message.h"
+
+namespace {
+class AimVehicles : public VehicleService {
+ public:
+  TurretBody* TurretBodyRegistry_Find(uint32_t id) override {
+    return id == 80 ? reinterpret_cast<TurretBody*>(&marker) : nullptr;
+  }
+  bool Turret_CanAimAt(TurretBody*, const Vec3& point, bool turnCheck, uint32_t userId) override {
+    asked = turnCheck && userId == 500;
+    return point.x > 0.0f;
+  }
+  int marker = 0;
+  bool asked = false;
+};
+}  // namespace
+
+TEST_F(ChoicesPhasesTest, TheWalkersHoldMessageEndsTheWalkUnlessThePoseHolds) {
+  BTNode* made = BTInstance_CreateNode(&brain, 6);
+  ASSERT_NE(made, nullptr);
+  made_.push_back(made);
+  auto* walker = static_cast<BTActorWalkerNode*>(made);
+  NetMessage m{};
+  m.type = kAIWalkerHoldMessage;
+  // No asset of the current request: handled, nothing changes.
+  walker->state = kGS2WalkerEnRoute;
+  EXPECT_TRUE(walker->HandleMessage(&m));
+  EXPECT_EQ(walker->state, uint32_t(kGS2WalkerEnRoute));
+  AnimAsset* asset = new AnimAsset();
+  asset->id = 0x5150u;
+  ASSERT_TRUE(AnimAsset_Register(asset));
+  brain.pendingAnimation.animationId = 0x5150u;
+  // A sequence without clips holds no pose: the walk finishes.
+  EXPECT_TRUE(walker->HandleMessage(&m));
+  EXPECT_EQ(walker->state, uint32_t(kGS2WalkerFinished));
+  EXPECT_EQ(character->walkerHoldSeen, 0);
+  walker->state = kGS2WalkerEnRoute;
+  AnimAssetClip* clip = new AnimAssetClip();
+  ASSERT_TRUE(Array_Reserve(asset->clips, 1) && Array_Append(asset->clips, clip));
+  EXPECT_TRUE(walker->HandleMessage(&m));
+  EXPECT_EQ(walker->state, uint32_t(kGS2WalkerEnRoute));
+  EXPECT_EQ(character->walkerHoldSeen, 1);
+  AnimAsset_ClearAll();
+}
+
+TEST_F(ChoicesPhasesTest, TurretConditionAsksTheTurretForThisSoldier) {
+  AimVehicles vehicles;
+  VehicleService_Install(&vehicles);
+  auto aim = [&](uint32_t turret, float x) {
+    auto* d = static_cast<BTTurretCanAimDef*>(BTDefNode_Create(4005, 4005));
+    SetEntity(&d->p[0], turret);
+    BTParam_Destruct(&d->p[1]);
+    BTParam_Init(&d->p[1]);
+    d->p[1].kind = kBTParamConstant;
+    VariantPtr_SetVec3(&d->p[1].value, x, 0, 0);
+    return static_cast<BTConditionNode*>(Task(4005, d));
+  };
+  EXPECT_TRUE(aim(80, 1.0f)->Test(1));
+  EXPECT_TRUE(vehicles.asked);
+  EXPECT_FALSE(aim(80, -1.0f)->Test(1));
+  EXPECT_FALSE(aim(81, 1.0f)->Test(1));  // no such turret
+  VehicleService_Install(nullptr);
+}
