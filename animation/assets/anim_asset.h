@@ -130,6 +130,11 @@ struct AnimClipSelection {
 // ---- the registry -----------------------------------------------------------------------
 
 AnimAsset* AnimAsset_FindById(uint32_t id);
+// The hold test: a sequence whose clip list is not empty and whose first
+// clip is there.
+inline bool AnimAsset_IsHoldPose(const AnimAsset* asset) {
+  return asset && asset->kind == kAnimAssetSequence && asset->clips.count != 0 && asset->clips.items[0] != nullptr;
+}
 // Registers under the asset's id and enters it in the asset query table.
 // False (nothing entered) while the registry is cleared or walked, or when
 // the id is present: the caller destroys the asset.

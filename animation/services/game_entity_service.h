@@ -135,6 +135,28 @@ struct AirlockView {
   Vec3 inward{0, 0, 1};
 };
 
+// A cover point entity as the AI's cover tasks read it: position, packed
+// orientation (smallest three), flags (bit 0 high cover, bits 1-2 the
+// number of standing positions, bit 3 a per-position range table), the eye
+// height and per standing position its point and Euler angles.
+struct CoverpointView {
+  Vec3 position{0, 0, 0};
+  uint32_t orientation = 0;
+  uint32_t flags = 0;
+  float eyeHeight = 0.0f;
+  Vec3 points[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  Vec3 angles[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+};
+inline uint32_t Coverpoint_PositionCount(const CoverpointView& c) { return (c.flags >> 1) & 3u; }
+// A sniper point as the AI's choices score it: its percentage, its two
+// counters and its base rating.
+struct SniperPointView {
+  float percentage = 0.0f;
+  int32_t counterA = 0;
+  int32_t counterB = 0;
+  float baseRating = 20.0f;
+};
+
 class GameEntityService {
  public:
   virtual ~GameEntityService() = default;
@@ -345,6 +367,23 @@ class GameEntityService {
   // ---- the AI target filter's share: the role (0 sniper, 1 spotter) of the
   // player info of a player-controlled character; false without one.
   virtual bool PlayerInfo_RoleOfCharacter(uint32_t /*characterId*/, uint32_t* /*role*/) { return false; }
+  // ---- Choices and phases: a cover point by its entity id
+  // (CoverpointNode_FindById; false: none) and the range byte of its table
+  // for a standing position towards a direction (0: no entry).
+  virtual bool Coverpoint_Find(uint32_t /*id*/, CoverpointView* /*out*/) { return false; }
+  virtual uint8_t Coverpoint_RangeTowards(uint32_t /*id*/, uint32_t /*position*/, const Vec3& /*direction*/) {
+    return 0;
+  }
+  // The sniper point of an entity id (SniperPointRegistry_Find; false: none).
+  virtual bool SniperPoint_Find(uint32_t /*id*/, SniperPointView* /*out*/) { return false; }
+  // A tactical node's linked entity ids (at most max written; false: no
+  // such tactical node), and the registry's active, not removed tactical
+  // nodes in order (false past the end or for a skipped entry).
+  virtual bool TacticalNode_Links(uint32_t /*id*/, uint32_t* /*ids*/, uint32_t /*max*/, uint32_t* /*count*/) {
+    return false;
+  }
+  virtual uint32_t TacticalNodes_Count() { return 0; }
+  virtual bool TacticalNode_At(uint32_t /*index*/, uint32_t* /*id*/, Vec3* /*position*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

@@ -72,6 +72,12 @@ class VehicleService {
   // ---- the actor brain's turret aim and mount points: a turret's position
   // (the null default: the origin).
   virtual Vec3 Turret_Position(TurretBody* /*turret*/) { return Vec3{0.0f, 0.0f, 0.0f}; }
+  // ---- Choices and phases: whether a turret can aim at a point for a user
+  // (with the turn check, its turning limits too).
+  virtual bool Turret_CanAimAt(TurretBody* /*turret*/, const Vec3& /*point*/, bool /*turnCheck*/,
+                               uint32_t /*userId*/) {
+    return false;
+  }
 };
 
 VehicleService* VehicleService_Get();

@@ -73,3 +73,12 @@ bool List_PushBack(List* list, int32_t value) {
   ++list->count;
   return true;
 }
+
+bool List_RemoveByKey(List* list, int32_t value) {
+  for (ListNode* n = List_First(list); n != List_End(list); n = List_Next(n))
+    if (n->value == value) {
+      List_Remove(list, n);
+      return true;
+    }
+  return false;
+}

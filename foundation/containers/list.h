@@ -48,6 +48,8 @@ void List_ClearNoThrow(List* list);
 
 // Links a new node behind the last; false when no node can be made.
 bool List_PushBack(List* list, int32_t value);
+// Removes the first node holding value; false when there is none.
+bool List_RemoveByKey(List* list, int32_t value);
 
 inline ListNode* List_First(List* list) { return static_cast<ListNode*>(list->head.next); }
 inline ListLink* List_End(List* list) { return &list->tail; }

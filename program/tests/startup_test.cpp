@@ -546,6 +546,13 @@ const InstalledCheck kInstalled[] = {
        return PlaceFilled("Materials_InitRender") && Materials_Get()->materialsTexture != nullptr &&
               ChunkDispatcher_Handler(ChunkTag("VTEX")) != nullptr;
      }},
+    // orvex_ai_actors: choices and phases, the game's utility considerations
+    {"ai_actors", "the game utility factory and the phase, decorator and condition tasks", [] {
+       AIUtility* u = AIUtility_Create(100001);
+       const bool made = u && u->type == 100001;
+       if (u) u->Destroy();
+       return made && AIActorTasks_Size(2000) != 0 && AIActorTasks_Size(3003) != 0 && AIActorTasks_Size(4002) != 0;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

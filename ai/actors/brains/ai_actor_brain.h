@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "ai/behaviour/core/bt_instance.h"
+#include "foundation/containers/list.h"
 
 class AIActorTargeting;
 class Character;
@@ -272,6 +273,14 @@ class AIActorBrain : public BTInstance {
   // brain has no targeting object.
   bool GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* extra) override;
   bool SetProperty(uint32_t key, const VariantPtr* value) override;
+
+  // ---- Choices and phases: the Nodes the brain's occupy decorators hold
+  // while it walks (newest first), and the body watch's call (0: the watch
+  // starts).
+  List occupiedNodes;
+  virtual void WatchBody(uint32_t /*mode*/) {}
+  // Whether the perception holds a threat: a current target memory.
+  virtual bool HoldsThreat() { return target.sourceId != 999; }
 
  private:
   bool Accept(uint32_t* owner, const BTCommandPriority& request);

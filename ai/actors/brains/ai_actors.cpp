@@ -5,6 +5,7 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/tasks/utility_game.h"
 #include "animation/services/game_entity_service.h"
 #include "game/characters/character/character_agent.h"
 
@@ -50,4 +51,6 @@ void AIActors_Install() {
   // base one; its place, frame stages and shutdown stay the base's.
   AISystem_SetFactory(&AIModule_Make);
   AiService_Install(&g_aiActorsService);
+  // Choices and phases: the game's utility considerations before the engine's.
+  AIUtilityGame_Install(&AIUtilityGame_Make);
 }

@@ -6,6 +6,11 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/say_line.h"
 #include "ai/actors/tasks/grenade_reaction_task.h"
+#include "ai/actors/tasks/actor_decorators.h"
+#include "ai/actors/tasks/phase_cycle.h"
+#include "ai/actors/tasks/brain_conditions.h"
+#include "ai/actors/tasks/cover_position_tasks.h"
+#include "ai/actors/tasks/actor_walker.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "animation/services/engine_entity_service.h"
@@ -265,6 +270,19 @@ const TaskClass kTaskClasses[] = {
     {1035, sizeof(BTStopMoveNode), &Construct<BTStopMoveNode>},
     // The grenade reaction.
     {1031, sizeof(BTGrenadeReactionNode), &Construct<BTGrenadeReactionNode>},
+    // Choices and phases: the phase cycle, the decorators, the conditions.
+    {2000, sizeof(BTPhaseCycleNode), &Construct<BTPhaseCycleNode>},
+    {3000, sizeof(BTWatchBodyNode), &Construct<BTWatchBodyNode>},
+    {3001, sizeof(BTAttachToEntityNode), &Construct<BTAttachToEntityNode>},
+    {3002, sizeof(BTFlagGateNode), &Construct<BTFlagGateNode>},
+    {3003, sizeof(BTTagByOutcomeNode), &Construct<BTTagByOutcomeNode>},
+    {806, sizeof(BTActorOccupyNodeNode), &Construct<BTActorOccupyNodeNode>},
+    {901, sizeof(BTActorHasThreatNode), &Construct<BTActorHasThreatNode>},
+    {905, sizeof(BTActorLineOfSightNode), &Construct<BTActorLineOfSightNode>},
+    {4005, sizeof(BTTurretCanAimNode), &Construct<BTTurretCanAimNode>},
+    {1014, sizeof(BTChooseCoverPositionNode), &Construct<BTChooseCoverPositionNode>},
+    {4002, sizeof(BTNearCoverPositionNode), &Construct<BTNearCoverPositionNode>},
+    {6, sizeof(BTActorWalkerNode), &Construct<BTActorWalkerNode>},
 };
 const TaskClass* FindTask(uint32_t type) {
   for (const TaskClass& c : kTaskClasses)

@@ -334,6 +334,9 @@ class BTWaypointQueryFindsDef final : public BTGameConditionDef {
 class BTGameLineOfSightDef final : public BTLineOfSightDef {
  public:
   BTGameLineOfSightDef(uint32_t typeCode, uint32_t runtimeType) : BTLineOfSightDef(typeCode, runtimeType) {}
+  // Tells the game form from the engine's (the actor brain reads gameFlag).
+  static constexpr uint32_t kForm = 0x905A1000u;
+  bool IsA(uint32_t code) const override { return code == kForm || BTLineOfSightDef::IsA(code); }
   bool Load(ChunkReader* reader) override;
   void Save(ChunkWriter* writer) override;
   uint8_t gameFlag = 0;

@@ -45,7 +45,7 @@ enum BTGS2Choice : int {
 // State changes one Update makes at most; the rest wait for the next.
 constexpr uint32_t kGS2WalkerMaxTransitions = 64;
 
-class BTGS2WalkerNode final : public BTGS2WalkerBase {
+class BTGS2WalkerNode : public BTGS2WalkerBase {
  public:
   BTGS2WalkerNode(BTInstance* instance, uint32_t type);
   ~BTGS2WalkerNode() override;

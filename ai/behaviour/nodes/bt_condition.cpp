@@ -73,14 +73,7 @@ class BTFalseNode final : public BTConditionNode {
 class BTHasThreatNode final : public BTConditionNode {
  public:
   BTHasThreatNode(BTInstance* instance, uint32_t type) : BTConditionNode(instance, type) {
-    if (Console_FindCommand(u"AI.Actor.SetHasThreat")) return;
-    ConsoleCommand* command = ConsoleCommand_InitBoolArg(new (std::nothrow) ConsoleCommand,
-                                                         u"AI.Actor.SetHasThreat", &BTHasThreat_OnCommand);
-    if (!command) return;
-    int32_t* owner = Console_RegisterCommand(u"AI.Actor.SetHasThreat", command);
-    // A refused registration hands the object back.
-    if (Console_IsRejected(owner)) delete command;
-    else *owner = 1;
+    BTHasThreat_RegisterCommand();
   }
   bool Test(uint32_t) override { return g_hasThreat; }
 };
@@ -95,6 +88,17 @@ BTDefNode* BTConditionDefMake(uint32_t typeCode, uint32_t runtimeType) {
 }
 
 }  // namespace
+
+void BTHasThreat_RegisterCommand() {
+  if (Console_FindCommand(u"AI.Actor.SetHasThreat")) return;
+  ConsoleCommand* command = ConsoleCommand_InitBoolArg(new (std::nothrow) ConsoleCommand, u"AI.Actor.SetHasThreat",
+                                                       &BTHasThreat_OnCommand);
+  if (!command) return;
+  int32_t* owner = Console_RegisterCommand(u"AI.Actor.SetHasThreat", command);
+  // A refused registration hands the object back.
+  if (Console_IsRejected(owner)) delete command;
+  else *owner = 1;
+}
 
 // ---- definitions ----------------------------------------------------------------
 

@@ -72,6 +72,8 @@ float BTConditionNode_GetInterval(BTConditionNode* node);
 bool BTConditionNode_StartWithChildren(BTConditionNode* node);
 
 // The process-wide has-threat switch (off at start).
+// "AI.Actor.SetHasThreat", registered by the first has-threat node made.
+void BTHasThreat_RegisterCommand();
 bool BTHasThreat_Get();
 void BTHasThreat_Set(bool on);
 // The console callback of "AI.Actor.SetHasThreat".

@@ -108,7 +108,7 @@ class BTVariableScopeNode final : public BTDecoratorNode {
   NamedValueSet* variables = nullptr;  // owned
 };
 
-class BTOccupyNodeNode final : public BTDecoratorNode {
+class BTOccupyNodeNode : public BTDecoratorNode {
  public:
   BTOccupyNodeNode(BTInstance* instance, uint32_t type) : BTDecoratorNode(instance, type, 0) {}
   bool Start() override;

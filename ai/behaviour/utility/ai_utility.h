@@ -54,7 +54,8 @@ struct UtilityCandidateList {
   uint32_t capacity;
 };
 
-class AIUtilityCandidateSource final : public AIUtility {
+// The game replaces it with its own (more candidate kinds).
+class AIUtilityCandidateSource : public AIUtility {
  public:
   AIUtilityCandidateSource() : AIUtility(8) {}
   bool Load(ChunkReader* reader) override;
@@ -62,10 +63,10 @@ class AIUtilityCandidateSource final : public AIUtility {
   AIUtility* Clone() const override;
   float Evaluate(BTNode*, const UtilityCandidate&) override { return 0.0f; }
   // 53 for node entities (kind 2), 2 for physical objects (kind 4), else 0.
-  uint32_t GetCandidateClass() const;
-  uint32_t GetCapacity() const;
+  virtual uint32_t GetCandidateClass() const;
+  virtual uint32_t GetCapacity() const;
   // Appends the candidates within radius of position while count < capacity.
-  void Gather(BTNode* node, float radius, const Vec3& position, UtilityCandidateList* out);
+  virtual void Gather(BTNode* node, float radius, const Vec3& position, UtilityCandidateList* out);
 
   uint32_t sourceKind = 2;
   uint8_t includeOccupied = 0;

@@ -206,6 +206,14 @@ class Character : public GameEntity {
   // ---- the scope glint (the AI brain's ShowScopeGlint): set while the
   // soldier may show its weapon's glint; it also keeps the stand-down cue quiet.
   uint8_t glintFlag = 0;
+  // ---- choices and phases (ai/actors/tasks/actor_decorators.h): the
+  // engaged bit 0x100 of `engageFlags` with its value while a tree watches
+  // a body, the chance the watch draws against, and whether the walker met
+  // a hold pose.
+  uint32_t engageFlags = 0;
+  uint32_t engagedValue = 0;
+  float chancePercent = 0.0f;
+  uint8_t walkerHoldSeen = 0;
 };
 
 // The Character registry (16 buckets, by entity id).

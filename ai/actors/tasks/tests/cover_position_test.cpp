@@ -1,0 +1,197 @@
+// Choosing a standing position at a cover point and the near-cover
+// condition, over a cover point double and a node that holds the outputs.
+#include <map>
+
+#include "ai/actors/tasks/cover_position_tasks.h"
+#include "ai/actors/tasks/tests/ai_actor_fixture.h"
+#include "animation/services/game_entity_service.h"
+#include "foundation/time/random.h"
+
+namespace {
+class CoverEntities : public GameEntityService {
+ public:
+  bool Coverpoint_Find(uint32_t id, CoverpointView* out) override {
+    if (id != 70) return false;
+    *out = cover;
+    return true;
+  }
+  uint8_t Coverpoint_RangeTowards(uint32_t, uint32_t position, const Vec3&) override { return ranges[position]; }
+  CoverpointView cover;
+  uint8_t ranges[3] = {0, 0, 0};
+};
+
+// The outputs' holder: variables of scope 1 by name.
+class OutputNode final : public BTNode {
+ public:
+  OutputNode() : BTNode(nullptr, 1) {}
+  bool GetVariable(const BTVarKey& key, VariantPtr* out) override {
+    auto it = vars.find(key.name);
+    if (key.scope != 1 || it == vars.end()) return false;
+    Variant_Assign(out, &it->second);
+    return true;
+  }
+  bool SetVariable(const BTVarKey& key, const VariantPtr* value) override {
+    if (key.scope != 1 || !vars.count(key.name)) return false;
+    Variant_Assign(&vars[key.name], value);
+    return true;
+  }
+  ~OutputNode() override {
+    for (auto& v : vars) VariantPtr_Release(&v.second);
+  }
+  std::map<uint32_t, VariantPtr> vars;
+};
+
+void Const(BTParam* p, void (*set)(BTParam*)) {
+  BTParam_Destruct(p);
+  BTParam_Init(p);
+  p->kind = kBTParamConstant;
+  set(p);
+}
+}  // namespace
+
+class CoverPositionTest : public AIActorTasksTest {
+ protected:
+  void SetUp() override {
+    AIActorTasksTest::SetUp();
+    GameEntityService_Install(&entities);
+    // Facing +z: the first axis is +x, so a point at -x has side value +.
+    entities.cover.position = Vec3{0, 0, 0};
+    Quat identity{0, 0, 0, 1};
+    entities.cover.orientation = Quat_Compress32(identity);
+    entities.cover.flags = 1u | (3u << 1);  // high, three positions
+    entities.cover.points[0] = Vec3{-1, 0, 0};
+    entities.cover.points[1] = Vec3{1, 0, 0};
+    entities.cover.points[2] = Vec3{0.05f, 0, -1};
+    CoverMoveTable.highCentre = {11, 12};
+    CoverMoveTable.highPositive = {21, 22};
+    CoverMoveTable.highNegative = {31, 32};
+    CoverMoveTable.lowPositive = {41, 42};
+    CoverMoveTable.lowNegative = {51, 52};
+    for (uint32_t name = 3; name <= 6; ++name) VariantPtr_SetInt(&outputs.vars[name], 0);
+    *Random_Global() = Random{0x1234u, 0x9876u};
+  }
+  void TearDown() override {
+    for (BTNode* n : made_) n->parent = nullptr;
+    CoverMoveTable = CoverMoveTableCells{};
+    GameEntityService_Install(nullptr);
+    AIActorTasksTest::TearDown();
+  }
+  // A 1014 task on cover 70 (threat point when given) writing p3..p6 into
+  // the outputs.
+  BTNode* Choose(const Vec3* threat) {
+    auto* d = static_cast<BTChooseCoverPositionDef*>(BTDefNode_Create(1014, 1014));
+    Const(&d->p[0], [](BTParam* p) { VariantPtr_SetUInt32(&p->value, 70); });
+    if (threat) {
+      BTParam_Destruct(&d->p[1]);
+      BTParam_Init(&d->p[1]);
+      d->p[1].kind = kBTParamConstant;
+      VariantPtr_SetVec3(&d->p[1].value, threat->x, threat->y, threat->z);
+    }
+    for (uint32_t i = 2; i < 6; ++i) {
+      BTParam_Destruct(&d->p[i]);
+      BTParam_InitVariableKey(&d->p[i], 1, i + 1, 0);
+    }
+    BTNode* n = Task(1014, d);
+    n->parent = &outputs;
+    return n;
+  }
+  uint32_t NextIndex(uint32_t count) {
+    Random copy = *Random_Global();
+    return (Random_Step(&copy) >> 1) % count;
+  }
+  Vec3 Position() {
+    const VariantVec3Value* v = Variant_Cast<VariantVec3Value>(outputs.vars[3].value);
+    return v ? Vec3{v->payload.x, v->payload.y, v->payload.z} : Vec3{99, 99, 99};
+  }
+  uint32_t Move(uint32_t name) {
+    const VariantHashPair* v = Variant_Cast<VariantHashPair>(outputs.vars[name].value);
+    EXPECT_TRUE(!v || v->payload.second == kCoverMoveSecondWord);
+    return v ? v->payload.hash : 0;
+  }
+
+  CoverEntities entities;
+  OutputNode outputs;
+};
+
+TEST_F(CoverPositionTest, WithoutATableTheDrawPicksAmongAllPositions) {
+  bool seen[3] = {false, false, false};
+  for (int i = 0; i < 24; ++i) {
+    const uint32_t expected = NextIndex(3);
+    BTNode* n = Choose(nullptr);
+    const bool started = n->Start();
+    const Vec3 at = Position();
+    EXPECT_EQ(at.x, entities.cover.points[expected].x);
+    EXPECT_EQ(at.z, entities.cover.points[expected].z);
+    seen[expected] = true;
+    // Side + (x = -1), - (x = 1), centre (|s| < 0.1) of a high cover.
+    const uint32_t firsts[3] = {21, 31, 11};
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(Failed(n));
+    EXPECT_EQ(Move(5), firsts[expected]);
+    EXPECT_EQ(Move(6), firsts[expected] + 1);
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+}
+
+TEST_F(CoverPositionTest, RangeTableAndLowCoverEdges) {
+  // Only position 1 reaches a threat 10 m away; out of range of all, any.
+  entities.cover.flags |= 8u;
+  entities.ranges[0] = 5;
+  entities.ranges[1] = 50;
+  entities.ranges[2] = 10;  // int(d) must be below the byte: 10 does not count
+  const Vec3 threat{1, 0, 10};
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(Choose(&threat)->Start());
+    EXPECT_EQ(Position().x, 1.0f);
+  }
+  entities.ranges[1] = 0;
+  const uint32_t expected = NextIndex(3);
+  ASSERT_TRUE(Choose(&threat)->Start());
+  EXPECT_EQ(Position().x, entities.cover.points[expected].x);
+
+  // A low cover at its centre: position and orientation written, then failed.
+  entities.cover.flags = (1u << 1);  // low, one position
+  entities.cover.points[0] = Vec3{0.05f, 0, -1};
+  VariantPtr_SetInt(&outputs.vars[5], 0);
+  BTNode* low = Choose(nullptr);
+  EXPECT_FALSE(low->Start());
+  EXPECT_TRUE(Failed(low));
+  EXPECT_EQ(Position().z, -1.0f);
+  EXPECT_NE(Variant_Cast<VariantVec4Value>(outputs.vars[4].value), nullptr);
+  EXPECT_EQ(Move(5), 0u);
+
+  // No cover point: failed.
+  entities.cover.flags = 0;
+  BTNode* none = Choose(nullptr);
+  EXPECT_FALSE(none->Start());
+  EXPECT_TRUE(Failed(none));
+}
+
+TEST_F(CoverPositionTest, NearCoverKeepsTheFirstStrictlyCloserPosition) {
+  auto near = [&](float radius) {
+    auto* d = static_cast<BTNearCoverPositionDef*>(BTDefNode_Create(4002, 4002));
+    for (BTParam& p : d->p) {
+      BTParam_Destruct(&p);
+      BTParam_Init(&p);
+      p.kind = kBTParamConstant;
+    }
+    VariantPtr_SetEntityRef(&d->p[0].value, 70, 32773);
+    VariantPtr_SetVec3(&d->p[1].value, 0, 0, 0);
+    VariantPtr_SetFloat(&d->p[2].value, radius);
+    BTParam_Destruct(&d->p[3]);
+    BTParam_InitVariableKey(&d->p[3], 1, 6, 0);
+    BTNode* n = Task(4002, d);
+    n->parent = &outputs;
+    return static_cast<BTConditionNode*>(n);
+  };
+  // Positions 0 and 1 lie 1 m away each: the first (side +) is kept.
+  entities.cover.points[2] = Vec3{0, 0, -3};
+  BTConditionNode* tie = near(2.0f);
+  EXPECT_TRUE(tie->Test(0));
+  EXPECT_EQ(Move(6), 0u);  // a role query writes nothing
+  EXPECT_TRUE(tie->Test(1));
+  EXPECT_EQ(Move(6), 22u);
+  // Radius 0 never holds; nor a radius that reaches no position.
+  EXPECT_FALSE(near(0.0f)->Test(1));
+  EXPECT_FALSE(near(0.5f)->Test(1));
+}

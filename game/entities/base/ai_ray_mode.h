@@ -1,0 +1,22 @@
+// The AI ray mode: set while a cast runs for the AI's own questions (line
+// of sight, stepping aside), so that the hit-part lookup answers for the
+// AI's view of a body.
+//
+//   { AIRayModeScope mode(def->gameFlag != 0); RayQuery_Cast(q, &hit); }
+#pragma once
+#include <cstdint>
+
+extern uint8_t AIRayMode;
+
+// Sets the flag for a scope and puts the old value back at its end: a cast
+// inside another never clears the outer one's mode.
+class AIRayModeScope {
+ public:
+  explicit AIRayModeScope(bool on) : old_(AIRayMode) { AIRayMode = on ? 1 : 0; }
+  ~AIRayModeScope() { AIRayMode = old_; }
+  AIRayModeScope(const AIRayModeScope&) = delete;
+  AIRayModeScope& operator=(const AIRayModeScope&) = delete;
+
+ private:
+  uint8_t old_;
+};
