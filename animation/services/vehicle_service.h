@@ -10,6 +10,7 @@ struct TurretBody;
 class TurretAnimCtrl;
 
 struct WeaponHolder;
+struct OrientedBox;
 
 class VehicleService {
  public:
@@ -72,6 +73,9 @@ class VehicleService {
   // ---- the actor brain's turret aim and mount points: a turret's position
   // (the null default: the origin).
   virtual Vec3 Turret_Position(TurretBody* /*turret*/) { return Vec3{0.0f, 0.0f, 0.0f}; }
+  // ---- the AI obstacle collectors: a vehicle's current oriented box (false:
+  // no such vehicle, the box left as it was).
+  virtual bool Vehicle_OrientedBox(uint32_t /*vehicleId*/, OrientedBox* /*out*/) { return false; }
 };
 
 VehicleService* VehicleService_Get();
