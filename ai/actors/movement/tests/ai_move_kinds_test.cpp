@@ -12,6 +12,8 @@
 #include "ai/actors/movement/ai_move_kinds.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
+#include "tools/ai_move_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace {
 
@@ -180,21 +182,23 @@ TEST(AIMoveParamsTest, StreamsReadTheirVersionsBindingsOnly) {
     EXPECT_EQ(r.position, bytes.size());
     EXPECT_EQ(Variant_Cast<VariantFloat>(loaded.bindings[14].value.value)->payload, 7.0f);
   }
-  // A v2 stream: bindings 0-11 only (the stream cut after binding 11).
-  MemReadStream* w2 = MemReadStream_Create(2048, true);
-  ChunkWriter_WriteU32(w2, 2);
-  for (int i = 0; i < 12; ++i) BTParam_Save(&saved.bindings[i], w2);
-  std::vector<uint8_t> v2(w2->data, w2->data + w2->position);
-  delete w2;
+  // A v2 stream: bindings 0-11 only.
+  ChunkBuilder b;
+  AIMoveWriter_Params(b, 2);
+  const std::vector<uint8_t> v2 = b.Take();
   AIMoveParams loaded;
   MemReadStream r(v2.data(), uint32_t(v2.size()));
   ASSERT_TRUE(AIMoveParams_Load(&loaded, &r));
   EXPECT_EQ(r.position, v2.size());
-  EXPECT_EQ(Variant_Cast<VariantFloat>(loaded.bindings[11].value.value)->payload, 7.0f);
+  const VariantTaggedInt* e10 = Variant_Cast<VariantTaggedInt>(loaded.bindings[10].value.value);
+  ASSERT_NE(e10, nullptr);
+  EXPECT_EQ(e10->payload.value, 1);  // read: the writer's value, not the default 0
+  ASSERT_NE(Variant_Cast<VariantBool>(loaded.bindings[11].value.value), nullptr);
   const VariantTaggedInt* e12 = Variant_Cast<VariantTaggedInt>(loaded.bindings[12].value.value);
   ASSERT_NE(e12, nullptr);
   EXPECT_EQ(e12->payload.tag, 0x5A2EBF53u);
-  EXPECT_EQ(Variant_Cast<VariantBool>(loaded.bindings[13].value.value)->payload, 1);
+  EXPECT_EQ(e12->payload.value, 0);
+  ASSERT_NE(Variant_Cast<VariantFloat>(loaded.bindings[14].value.value), nullptr);
   EXPECT_EQ(Variant_Cast<VariantFloat>(loaded.bindings[14].value.value)->payload, 0.5f);
 
   // Above version 4 nothing after the word; a cut stream fails.
