@@ -80,6 +80,7 @@
 #include "ai/actors/system/ai_actors_base.h"
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/ai_actor_tasks.h"
+#include "ai/behaviour/nodes/bt_send_command_def.h"
 #include "ai/behaviour/ai_behaviour.h"
 #include "ai/behaviour/nodes/bt_leaf_commands.h"
 #include "ai/behaviour/utility/ai_utility.h"
@@ -473,6 +474,13 @@ const InstalledCheck kInstalled[] = {
        delete d;
        return made && BTDefNode_Create(1004, 1004) == nullptr && AiService_Get() == AIActors_Service() &&
               AIActorTasks_Size(1016) != 0;
+     }},
+    // orvex_ai_actors: movement, the named AI moves in the module's library
+    {"ai_actors", "the move library holds the game's named moves", [] {
+       BTCommandType* look = BTCommandType_Find(NameHash_Compute("Corvane_Move_LookAround"));
+       BTCommandType* cover = BTCommandType_Find(NameHash_Compute("Corvane_Move_AICover_Enter"));
+       return look && cover && look->PayloadSize(nullptr) == 8 && cover->PayloadSize(nullptr) == 108 &&
+              cover->HasGameData();
      }},
 };
 

@@ -148,13 +148,12 @@ void AIMoveKind::Destroy(void* record) {
 uint32_t AIMoveKind::PayloadSize(const void*) { return RequestSize(); }
 
 void AIMoveKind::Write(const void* record, ChunkWriter* writer) {
+  if (!record) return;  // StreamSize: 0 bytes
   int32_t hash = 0;
   uint16_t a = 0, b = 0;
-  if (record) {
-    std::memcpy(&hash, record, 4);
-    std::memcpy(&a, static_cast<const uint8_t*>(record) + 4, 2);
-    std::memcpy(&b, static_cast<const uint8_t*>(record) + 6, 2);
-  }
+  std::memcpy(&hash, record, 4);
+  std::memcpy(&a, static_cast<const uint8_t*>(record) + 4, 2);
+  std::memcpy(&b, static_cast<const uint8_t*>(record) + 6, 2);
   ChunkWriter_WriteU32(writer, 0);
   ChunkWriter_WriteI32(writer, hash);
   ChunkWriter_WriteU16(writer, a);
