@@ -10,6 +10,7 @@ struct TurretBody;
 class TurretAnimCtrl;
 
 struct WeaponHolder;
+struct OrientedBox;
 
 class VehicleService {
  public:
@@ -78,6 +79,9 @@ class VehicleService {
                                uint32_t /*userId*/) {
     return false;
   }
+  // ---- the AI obstacle collectors: a vehicle's current oriented box (false:
+  // no such vehicle, the box left as it was).
+  virtual bool Vehicle_OrientedBox(uint32_t /*vehicleId*/, OrientedBox* /*out*/) { return false; }
 };
 
 VehicleService* VehicleService_Get();

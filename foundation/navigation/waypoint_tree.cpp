@@ -92,3 +92,39 @@ void WaypointTree_QueryRay(const Bvh4Ray& ray, Bvh4Visitor visitor, void* contex
   WaypointTreeFilter f{visitor, context, WaypointTable_Get()->count};
   Bvh4_QueryRay(&g_waypointTree, ray, &WaypointTree_Visit, &f);
 }
+
+bool WaypointTree_QueryPoint(const Aabb& pointBox, WaypointAcceptFn accept, void* context) {
+  const Bvh4* tree = &g_waypointTree;
+  if (!tree->nodes || tree->nodeCount == 0 || !accept) return false;
+  const uint32_t waypoints = WaypointTable_Get()->count;
+  uint32_t stack[kBvh4QueryStack];
+  uint32_t top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const uint32_t at = stack[--top];
+    const Bvh4Node* node = &tree->nodes[at];
+    const uint32_t mask = Bvh4Node_TestBox(node, pointBox);
+    for (uint32_t k = 0; k < 4; ++k) {
+      if (!(mask & (1u << k))) continue;
+      const uint32_t word = node->child[k];
+      const uint32_t kind = Bvh4_ChildKind(word), index = Bvh4_ChildIndex(word);
+      if (kind != 0) {
+        // A leaf range past the table offers only the waypoints it has.
+        for (uint32_t i = index; i < index + kind && i < waypoints; ++i)
+          if (accept(i, context)) return true;
+        continue;
+      }
+      // Inner children point forward to a node of the tree, so the walk ends
+      // even on a damaged tree.
+      if (index == 0) continue;
+      if (index <= at || index >= tree->nodeCount) continue;
+      if (top == kBvh4QueryStack) {
+        Log_Printf("Waypoint tree: a point query needs more than %u pending nodes; the walk stops\n",
+                   kBvh4QueryStack);
+        return false;
+      }
+      stack[top++] = index;
+    }
+  }
+  return false;
+}

@@ -28,3 +28,10 @@ bool WaypointTree_Build();
 // indices not below the waypoint count are skipped.
 void WaypointTree_QueryBox(const Aabb& box, Bvh4Visitor visitor, void* context);
 void WaypointTree_QueryRay(const Bvh4Ray& ray, Bvh4Visitor visitor, void* context);
+// Offers every waypoint of the leaves whose boxes meet the point's box to
+// `accept` until it accepts one (true). Inner children must point forward
+// to a node of the tree and leaf ranges are cut at the waypoint count; a
+// walk that would keep more than kBvh4QueryStack pending nodes stops with a
+// console message (false).
+using WaypointAcceptFn = bool (*)(uint32_t waypoint, void* context);
+bool WaypointTree_QueryPoint(const Aabb& pointBox, WaypointAcceptFn accept, void* context);

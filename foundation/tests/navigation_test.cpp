@@ -13,6 +13,7 @@
 #include "foundation/navigation/waypoint_filter.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/navigation/waypoint_tree.h"
+#include "foundation/text/log_hook.h"
 
 namespace {
 
@@ -221,6 +222,66 @@ TEST_F(NavigationTest, WaypointBoxIsTheTurnedCube) {
   EXPECT_NEAR(b.maxX, 7.0f, 1e-5f);
   EXPECT_NEAR(b.maxZ - b.minZ, 4.0f, 1e-5f);
   EXPECT_FALSE(Waypoint_GetBox(1, &b));
+}
+
+
+// The point query walks a tree read from a file: inner children that do not
+// point forward, leaf ranges past the table and a walk deeper than its stack
+// are handled without reading or writing outside the tree.
+TEST_F(NavigationTest, PointQueryDistrustsTheTree) {
+  Publish({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+  auto grow = [](uint32_t count) {
+    Bvh4* tree = WaypointTree_Get();
+    Bvh4_Free(tree);
+    tree->nodes = Bvh4_AllocNodes(count);
+    tree->nodeCount = count;
+    for (uint32_t i = 0; i < count; ++i)
+      for (uint32_t k = 0; k < 4; ++k) Bvh4Node_SetBox(&tree->nodes[i], k, Aabb{-10, 10, -10, 10, -10, 10});
+    return tree;
+  };
+  struct Seen {
+    std::vector<uint32_t> offered;
+    uint32_t acceptAt = 999;
+  };
+  auto collect = [](uint32_t w, void* c) {
+    Seen* s = static_cast<Seen*>(c);
+    s->offered.push_back(w);
+    return w == s->acceptAt;
+  };
+  const Aabb point{0.5f, 0.5f, 0, 0, 0, 0};
+
+  Bvh4* tree = grow(3);
+  tree->nodes[0].child[0] = (1u << 8);       // inner: node 1
+  tree->nodes[0].child[1] = (0u << 8) | 0;   // empty
+  tree->nodes[0].child[2] = (0u << 8);       // empty
+  tree->nodes[0].child[3] = (9u << 8);       // past the node count
+  tree->nodes[1].child[0] = (0u << 8) | 2;   // waypoints 0 and 1
+  tree->nodes[1].child[1] = (1u << 8);       // back to itself
+  tree->nodes[1].child[2] = (2u << 8) | 200; // waypoints 2.. past the table
+  tree->nodes[1].child[3] = 0;
+  Seen seen;
+  EXPECT_FALSE(WaypointTree_QueryPoint(point, collect, &seen));
+  EXPECT_EQ(seen.offered, (std::vector<uint32_t>{0, 1, 2}));
+  seen = Seen{};
+  seen.acceptAt = 1;
+  EXPECT_TRUE(WaypointTree_QueryPoint(point, collect, &seen));
+  EXPECT_EQ(seen.offered, (std::vector<uint32_t>{0, 1}));
+  tree->nodes[0].rows[kBvh4MinX][0] = 20;  // slot 0 no longer meets the point
+  seen = Seen{};
+  EXPECT_FALSE(WaypointTree_QueryPoint(point, collect, &seen));
+  EXPECT_TRUE(seen.offered.empty());
+
+  // Every slot of node i names node i + 1: three more pending nodes per
+  // level, past 128 after some forty levels.
+  tree = grow(64);
+  for (uint32_t i = 0; i + 1 < 64; ++i)
+    for (uint32_t k = 0; k < 4; ++k) tree->nodes[i].child[k] = (i + 1) << 8;
+  tree->nodes[63].child[0] = (0u << 8) | 1;
+  const uint32_t before = Log_ThreadMessageCount();
+  seen = Seen{};
+  EXPECT_FALSE(WaypointTree_QueryPoint(point, collect, &seen));
+  EXPECT_EQ(Log_ThreadMessageCount(), before + 1);
+  EXPECT_TRUE(seen.offered.empty());
 }
 
 }  // namespace

@@ -92,6 +92,7 @@
 #include "ai/actors/system/ai_actors_base.h"
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/ai_actor_tasks.h"
+#include "ai/behaviour/nodes/bt_send_command_def.h"
 #include "ai/behaviour/ai_behaviour.h"
 #include "ai/behaviour/nodes/bt_leaf_commands.h"
 #include "ai/behaviour/utility/ai_utility.h"
@@ -552,6 +553,13 @@ const InstalledCheck kInstalled[] = {
        const bool made = u && u->type == 100001;
        if (u) u->Destroy();
        return made && AIActorTasks_Size(2000) != 0 && AIActorTasks_Size(3003) != 0 && AIActorTasks_Size(4002) != 0;
+     }},
+    // orvex_ai_actors: movement, the named AI moves in the module's library
+    {"ai_actors", "the move library holds the game's named moves", [] {
+       BTCommandType* look = BTCommandType_Find(NameHash_Compute("Corvane_Move_LookAround"));
+       BTCommandType* cover = BTCommandType_Find(NameHash_Compute("Corvane_Move_AICover_Enter"));
+       return look && cover && look->PayloadSize(nullptr) == 8 && cover->PayloadSize(nullptr) == 108 &&
+              cover->HasGameData();
      }},
 };
 

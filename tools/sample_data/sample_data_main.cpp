@@ -34,6 +34,7 @@
 #include "tools/bt_tree_writer.h"
 #include "tools/nav_records_writer.h"
 #include "tools/ai_brain_writer.h"
+#include "tools/ai_move_writer.h"
 #include "foundation/streams/block_cipher.h"
 #include "game/flow/levels/level_desc_check.h"
 #include "tools/dispatcher_fuzz_input.h"
@@ -685,6 +686,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_waypoint_query_def_fuzz") return BTTreeWriter_QueryDefFuzzSeeds();
   if (target == "fuzz_ai_brain_stream_fuzz") return AIBrainWriter_FuzzSeeds();
   if (target == "fuzz_render_resource_fuzz") return RenderDataWriter_FuzzSeeds();
+  if (target == "fuzz_ai_task_stream_fuzz") return AIMoveWriter_FuzzSeeds();
   if (target == "fuzz_move_message_fuzz") {
     // {u16 type, u32 sender, payload}: a start, a stop and a short start.
     const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/actors/movement/ai_obstacle_collector.h"
 #include "ai/behaviour/core/bt_instance.h"
 #include "foundation/containers/list.h"
 
@@ -151,7 +152,7 @@ class AIActorBrain : public BTInstance {
   virtual void CreateTargeting();
   virtual void UpdateTargeting();
   // The avoid timer's work: the obstacle collector's collection.
-  virtual void CollectObstacles() {}
+  virtual void CollectObstacles();
   // The character's per-tick test: whether the timed think runs this tick
   // (a living soldier's brain thinks; none without a character).
   virtual bool ThinksThisTick();
@@ -281,6 +282,9 @@ class AIActorBrain : public BTInstance {
   virtual void WatchBody(uint32_t /*mode*/) {}
   // Whether the perception holds a threat: a current target memory.
   virtual bool HoldsThreat() { return target.sourceId != 999; }
+  // Movement: the obstacle collector the avoid timer runs (the bodies
+  // around the soldier, for the path detours of its move tasks).
+  AIActorObstacleCollector obstacles{this};
 
  private:
   bool Accept(uint32_t* owner, const BTCommandPriority& request);

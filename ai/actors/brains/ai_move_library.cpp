@@ -1,5 +1,6 @@
 #include "ai/actors/brains/ai_move_library.h"
 
+#include "ai/actors/movement/ai_move_kinds.h"
 #include "ai/behaviour/nodes/bt_send_command_def.h"
 
 namespace {
@@ -18,7 +19,7 @@ void AIMoveLibrary::Clear() {
   AIWorld::Clear();
 }
 
-void AIMoveLibrary::Register() { Clear(); }
+void AIMoveLibrary::Register() { AIMoveLibrary_Register(this); }
 
 bool AIMoveLibrary_Insert(AIMoveLibrary* library, uint32_t moveHash, BTCommandType* kind) {
   return library && kind && moveHash != 0 && AvlMap_Insert(&library->objects, moveHash, kind) != nullptr;

@@ -2,7 +2,7 @@
 // CreateMoveLibrary), a map from a game move's name hash to its move kind,
 // the command type a tree's move task reads, sizes and posts (message 186).
 // The library owns its kinds: emptying it deletes them. Register empties
-// the map; the named moves' kinds are inserted after it.
+// the map and inserts the game's twelve named moves (ai_move_kinds.h).
 //
 //   AIMoveLibrary* library = static_cast<AIMoveLibrary*>(AISystem_Get()->world);
 //   if (!AIMoveLibrary_Insert(library, NameHash_Compute("Corvane_Move_LookAround"), kind)) delete kind;
@@ -21,6 +21,7 @@ class AIMoveLibrary : public AIWorld {
   void Reset() override;
   // Deletes every kind and empties the map.
   void Clear() override;
+  // Empties the map, then inserts the named moves' kinds.
   virtual void Register();
 };
 

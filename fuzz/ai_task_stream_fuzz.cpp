@@ -1,0 +1,71 @@
+// Feeds arbitrary bytes to the AI move library's stored records: a move
+// request of one of the twelve kinds and the parameter block of the
+// parameter moves; what was read is written back, read again and, for a
+// block, evaluated into a fresh record.
+// Input: a selector byte (0 request: the next byte picks the kind; 1
+// parameter block), then the stream.
+#include <cstddef>
+#include <cstdint>
+
+#include "ai/actors/brains/ai_actors.h"
+#include "ai/actors/brains/ai_move_library.h"
+#include "ai/actors/movement/ai_move_kinds.h"
+#include "ai/actors/system/ai_actors_base.h"
+#include "ai/actors/system/ai_system.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/text/name_hash.h"
+
+namespace {
+const char* const kMoves[] = {"Corvane_GenericMove_With_Pos_And_Ori", "Corvane_Move_ShotReaction",
+                              "Corvane_Move_LookAround", "Corvane_Move_SuspiciousReaction",
+                              "Corvane_Move_ReturnToPassive", "Corvane_Move_PointForward",
+                              "Corvane_Move_AICover_Enter", "Corvane_Move_AICover_In",
+                              "Corvane_Move_AICover_Return", "Corvane_Move_AICover_EnterHigh",
+                              "Corvane_Move_AICover_InHigh", "Corvane_Move_AICover_ReturnHigh"};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  static AIMoveLibrary* library = [] {
+    AIActorsBase_InstallServices();
+    AIActors_Install();
+    AISystem_InitStep();
+    return static_cast<AIMoveLibrary*>(AISystem_Get()->world);
+  }();
+  if (!library) return 0;
+  const uint8_t* body = data + 1;
+  uint32_t bodySize = uint32_t(size - 1);
+  uint8_t pick = 0;
+  if ((data[0] & 1) == 0 && bodySize > 0) {
+    pick = body[0];
+    ++body;
+    --bodySize;
+  }
+  AIMoveKind* kind = static_cast<AIMoveKind*>(
+      MoveLibrary_Find(library, NameHash_Compute(kMoves[pick % (sizeof kMoves / sizeof kMoves[0])])));
+  if (!kind) return 0;
+  MemReadStream s(body, bodySize);
+  ChunkReader_EnterBody(&s, bodySize);
+  MemReadStream* out = MemReadStream_Create(4096, true);
+  if ((data[0] & 1) == 0) {
+    void* record = kind->CreateRequest();
+    if (record && kind->Read(record, &s)) {
+      kind->Write(record, out);
+      MemReadStream again(out->data, out->position);
+      kind->Read(record, &again);
+    }
+    kind->Destroy(record);
+  } else {
+    AIMoveParams params;
+    if (AIMoveParams_Load(&params, &s)) {
+      AIMoveParams_Save(&params, out);
+      AIMoveParams reloaded;
+      MemReadStream again(out->data, out->position);
+      AIMoveParams_Load(&reloaded, &again);
+      uint8_t record[kAIMoveParamRecordSize] = {};
+      AIMoveParams_Evaluate(&reloaded, nullptr, record);
+    }
+  }
+  delete out;
+  return 0;
+}

@@ -1,0 +1,63 @@
+#include "tools/ai_move_writer.h"
+
+#include "tools/chunk_builder.h"
+
+namespace {
+// The value type of each binding slot (vector, quaternion, bool, enum...).
+constexpr uint32_t kSlotTypes[15] = {6, 16, 4, 17, 17, 3, 3, 4, 12, 4, 17, 4, 17, 4, 3};
+constexpr uint32_t kBindingsOfVersion[5] = {10, 11, 12, 13, 15};
+
+// A constant binding in its stream form (version 7: kind, a typed value of
+// version 1, no path); a bool's value is one byte.
+void Constant(ChunkBuilder& b, uint32_t type) {
+  b.U32(7).I32(3).U32(1).U32(type);
+  switch (type) {
+    case 6:
+      b.F32(0).F32(0).F32(0);
+      break;
+    case 16:
+      b.F32(0).F32(0).F32(0).F32(1.0f);
+      break;
+    case 4:
+      b.U8(1);
+      break;
+    case 17:
+      b.I32(1).U32(0x7F4F7204u);
+      break;
+    case 12:
+      b.U32(0x2DC211u).U32(0);
+      break;
+    default:
+      b.F32(7.0f);
+      break;
+  }
+  b.U32(0);
+}
+}  // namespace
+
+void AIMoveWriter_Request(ChunkBuilder& b, uint32_t moveHash, uint16_t wordA, uint16_t wordB) {
+  b.U32(0).U32(moveHash).U16(wordA).U16(wordB);
+}
+
+void AIMoveWriter_Params(ChunkBuilder& b, uint32_t version, int32_t bindingCount) {
+  b.U32(version);
+  const uint32_t count = bindingCount >= 0 ? uint32_t(bindingCount) : version < 5 ? kBindingsOfVersion[version] : 0;
+  for (uint32_t i = 0; i < count && i < 15; ++i) Constant(b, kSlotTypes[i]);
+}
+
+std::vector<std::vector<uint8_t>> AIMoveWriter_FuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  for (uint8_t kind : {0, 1, 6}) {
+    ChunkBuilder b;
+    b.U8(0).U8(kind);
+    AIMoveWriter_Request(b, 0x1234u, 3, 4);
+    seeds.push_back(b.Take());
+  }
+  for (uint32_t version : {0u, 2u, 4u, 5u}) {
+    ChunkBuilder b;
+    b.U8(1);
+    AIMoveWriter_Params(b, version);
+    seeds.push_back(b.Take());
+  }
+  return seeds;
+}
