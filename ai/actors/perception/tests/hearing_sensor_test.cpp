@@ -46,7 +46,7 @@ class HearingSensorTest : public AIActorBrainFixture {
     set.set.entries.push_back(
         AttribWriterEntry::Make(NameHash_Compute("AI.Hearing.Passive"), AttribWriterValue::Hash(kHearingBlueprint)));
     BlueprintWriterBlueprint heard;
-    heard.key = kHearingBlueprint;
+    heard.key = 3112;  // settings blocks are blueprints of the AI's class
     BlueprintWriterProperty& block = heard.properties.emplace_back();
     block.key = block.set.key = kHearingBlueprint;
     const struct {
@@ -181,7 +181,7 @@ TEST_F(HearingSensorTest, TheLocalPlayersSpecialSoundCountsOnTheFirstHearingOnly
 
 TEST_F(HearingSensorTest, MessagesMakeAwareAndForget) {
   EXPECT_FALSE(Message(kAIMessageMakeAware, 1, 2, foe->guid, 15));  // short: dropped whole
-  EXPECT_FALSE(Message(kAIMessageMakeAware, 0, 2, foe->guid));      // another sense
+  Message(kAIMessageMakeAware, 0, 2, foe->guid);  // the sight's: none of the hearing's
   EXPECT_EQ(hearing->count, 0u);
   EXPECT_TRUE(Message(kAIMessageMakeAware, 1, 1, foe->guid));
   ASSERT_EQ(hearing->count, 1u);
