@@ -72,6 +72,9 @@ class VehicleService {
   // ---- the actor brain's turret aim and mount points: a turret's position
   // (the null default: the origin).
   virtual Vec3 Turret_Position(TurretBody* /*turret*/) { return Vec3{0.0f, 0.0f, 0.0f}; }
+  // ---- perception: a vehicle's team name hash (hearing's friendly test);
+  // false when the id is no vehicle.
+  virtual bool Vehicle_Team(uint32_t /*vehicleId*/, uint32_t* /*team*/) { return false; }
 };
 
 VehicleService* VehicleService_Get();

@@ -85,8 +85,11 @@ bool AIHearingSensor::IsOutOfRange(uint32_t kind, float squaredDistance) {
 bool AIHearingSensor::IsFriendlySource(uint32_t kind, uint32_t sourceId) {
   if (kind == kKindSpecialB) return false;
   if (self && sourceId == self->guid) return true;
-  Character* c = SourceCharacter(sourceId);
-  return c && self && Character_GetTeam(c) == Character_GetTeam(self);
+  if (!self) return false;
+  if (Character* c = SourceCharacter(sourceId)) return Character_GetTeam(c) == Character_GetTeam(self);
+  // Else a vehicle of the actor's team.
+  uint32_t team = 0;
+  return sourceId != 999 && VehicleService_Get()->Vehicle_Team(sourceId, &team) && team == Character_GetTeam(self);
 }
 
 bool AIHearingSensor::IgnoreStimulus(const AIStimulus& st) {
