@@ -11,6 +11,7 @@
 #include "ai/actors/perception/sight_sensor.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
+#include "game/flow/services/ai_service.h"
 #include "network/base/net_message.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -18,7 +19,7 @@
 namespace sight_sensor_test {
 
 constexpr uint32_t kActorBlueprint = 0x6300u, kActorSet = 0x6301u;
-constexpr uint32_t kVisionBlueprint = 0x6310u;
+constexpr uint32_t kVisionBlueprint = 0x6310u, kHearingBlueprint = 0x6311u;
 constexpr uint32_t kSettingsClass = 3112;
 
 struct Routed : public NetDeliveryHooks {
@@ -54,6 +55,8 @@ class SightSensorTest : public AIActorBrainFixture {
     set.key = set.set.key = kActorSet;
     set.set.entries.push_back(
         AttribWriterEntry::Make(NameHash_Compute("AI.Vision.Passive"), AttribWriterValue::Hash(kVisionBlueprint)));
+    set.set.entries.push_back(
+        AttribWriterEntry::Make(NameHash_Compute("AI.Hearing.Passive"), AttribWriterValue::Hash(kHearingBlueprint)));
     BlueprintWriterBlueprint settings;
     settings.key = kSettingsClass;
     BlueprintWriterProperty& block = settings.properties.emplace_back();
@@ -65,6 +68,10 @@ class SightSensorTest : public AIActorBrainFixture {
                                  {"Score.Crouched", 0.5f}};
     for (const BlockValue& v : values)
       block.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(v.key), AttribWriterValue::Float(v.value)));
+    BlueprintWriterProperty& hearing = settings.properties.emplace_back();
+    hearing.key = hearing.set.key = kHearingBlueprint;
+    hearing.set.entries.push_back(
+        AttribWriterEntry::Make(NameHash_Compute("Range.Footstep"), AttribWriterValue::Float(20)));
     ChunkBuilder chunk;
     BlueprintWriter_WriteChunk(chunk, 3, false, {actor, settings});
     ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
@@ -351,6 +358,48 @@ TEST_F(SightSensorTest, TheStreamRoundTripsAndACutOneFails) {
   AIKnownTarget* back = other.FindByEntity(foe->guid);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->serial, sight->FindByEntity(foe->guid)->serial);
+}
+
+// The whole road: a started soldier hears the player's footstep behind
+// him and calls it out, then sees the player walk into his cone, notices
+// him (the player is told), sees him, chooses him and calls him out.
+TEST_F(SightSensorTest, ASoldierHearsThenSeesThePlayerAndCallsHimOut) {
+  Tree(0x7201u, kBrainTestMarkTask);
+  brain->defaultTreeId = 0x7201u;
+  brain->Init();
+  Enable(brain);
+  foe->stateFlags |= kCharStatePlayer;
+  self->lastDialogueLine = 48;
+  Place(foe, Vec3{0, 0, -5});
+  AIStimulus_Post(foe->guid, Vec3{0, 0, -5}, 1, 10.0f);
+  for (int i = 0; i < 4; ++i) Frame();  // the sense timer runs every 0.3 s
+  AIKnownTarget* heard = brain->targeting->GetCurrentTarget();
+  ASSERT_NE(heard, nullptr);
+  EXPECT_EQ(heard->sense, kAISenseHearing);
+  EXPECT_EQ(heard->entityId, foe->guid);
+  EXPECT_FLOAT_EQ(heard->knownPos.y, -1.7f);
+  EXPECT_EQ(self->lastDialogueLine, 0u);  // a heard player, passive
+  EXPECT_EQ(sight->FindByEntity(foe->guid), nullptr);  // behind him
+  EXPECT_TRUE(routed.messages.empty());
+
+  AIStimuli_List()->Clear();
+  Place(foe, Vec3{0, 0, 10});
+  AIKnownTarget* seen = nullptr;
+  std::vector<uint32_t> states;
+  for (int i = 0; i < 12 && !(seen && seen->state == kAIKnownPerceived); ++i) {
+    Frame();
+    seen = sight->FindByEntity(foe->guid);
+    if (seen && (states.empty() || states.back() != seen->state)) states.push_back(seen->state);
+  }
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(states, (std::vector<uint32_t>{kAIKnownUnconfirmed, kAIKnownPerceived}));
+  ASSERT_EQ(routed.messages.size(), 1u);
+  EXPECT_EQ(routed.messages[0].type, kAIMessageSpotted);
+  EXPECT_EQ(routed.messages[0].words[1], self->guid);
+  EXPECT_EQ(brain->targeting->GetCurrentTarget(), seen);
+  EXPECT_EQ(AiService_Get()->AIActorBrain_GetTargetId(brain), foe->guid);
+  EXPECT_EQ(self->lastDialogueLine, 15u);  // a seen player at 10 to 50, passive
+  EXPECT_EQ(brain->targeting->lastCalloutSerial, seen->serial);
 }
 
 }  // namespace sight_sensor_test
