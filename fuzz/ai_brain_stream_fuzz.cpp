@@ -4,8 +4,8 @@
 // targeting object's checkpoint and to the brain's perception messages
 // (32777 to 32779), then saves what was kept and runs a frame.
 // Input: a selector byte (0 brain, 1 list, 2 table, 3 record, 4 targeting,
-// 5 message: the next byte picks the type, the rest is its payload), the
-// stream.
+// 5 message: the next byte picks the type, the rest is its payload, 6 the
+// sight sensor's stream), the stream.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +14,7 @@
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
 #include "ai/actors/perception/perception_sensor.h"
+#include "ai/actors/perception/sight_sensor.h"
 #include "ai/actors/perception/touch_sensor.h"
 #include "ai/actors/system/ai_actors_base.h"
 #include "ai/behaviour/ai_behaviour.h"
@@ -87,6 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       brain.HandleMessage(&m);
       brain.UpdateTargeting();
       brain.Save(out);
+      break;
+    }
+    case 6: {
+      BTOwner owner;
+      AIActorBrain brain(&owner);
+      brain.CreateTargeting();
+      brain.targeting->sight->Load(&s);
+      brain.targeting->sight->Save(out);
+      brain.UpdateTargeting();
       break;
     }
     default: {

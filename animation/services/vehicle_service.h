@@ -82,6 +82,9 @@ class VehicleService {
   // ---- the AI obstacle collectors: a vehicle's current oriented box (false:
   // no such vehicle, the box left as it was).
   virtual bool Vehicle_OrientedBox(uint32_t /*vehicleId*/, OrientedBox* /*out*/) { return false; }
+  // ---- perception: a vehicle's team name hash (hearing's friendly test);
+  // false when the id is no vehicle.
+  virtual bool Vehicle_Team(uint32_t /*vehicleId*/, uint32_t* /*team*/) { return false; }
 };
 
 VehicleService* VehicleService_Get();

@@ -6,14 +6,28 @@
 //   AISenseSettings s{brain};
 //   AISenseSettings_Refresh(&s);                    // at each targeting update
 //   float r = AISenseSettings_GetHearingRange(&s, 2);
+//   for (const AIVisionCone& c : s.cones) ...       // the vision block's cones
 #pragma once
 #include <cstdint>
+
+#include "foundation/containers/array.h"
 
 class AIActorBrain;
 struct AttribSet;
 
 // Sense state 4: no block chosen yet (the first refresh reads all three).
 constexpr uint32_t kAISenseStateUnread = 4;
+
+// One vision cone: range, the tangents of half the horizontal angle, of the
+// upward and of the downward angle, the score at distance 0 and at the range.
+struct AIVisionCone {
+  float range = 0.0f;
+  float tanHorizontal = 0.0f;
+  float tanUp = 0.0f;
+  float tanDown = 0.0f;
+  float rangeScore = 0.0f;
+  float minScore = 0.0f;
+};
 
 struct AISenseSettings {
   AIActorBrain* brain = nullptr;
@@ -23,6 +37,7 @@ struct AISenseSettings {
   uint32_t visionState = kAISenseStateUnread;
   uint32_t hearingState = kAISenseStateUnread;
   uint32_t touchState = kAISenseStateUnread;
+  Array<AIVisionCone> cones;  // of the vision block, read when it changes
 };
 
 uint32_t AISenseSettings_SenseState(const AISenseSettings* s);
@@ -32,3 +47,20 @@ void AISenseSettings_Refresh(AISenseSettings* s);
 float AISenseSettings_GetHearingRange(const AISenseSettings* s, uint32_t kind);
 // Age.Maximum of the hearing block (30) times the difficulty's memory scale.
 float AISenseSettings_HearingMemory(const AISenseSettings* s);
+
+// Refills the cones from the vision block: as many as consecutive
+// "Cone.%02d.Range" keys from 00, ranges times the difficulty's scale.
+void AISenseSettings_ReadCones(AISenseSettings* s);
+// Whether the actor's blueprint has the sight sensor pass over bodies.
+bool AISenseSettings_IgnoresBodies(const AISenseSettings* s);
+
+// The sight values of the vision block for one pass, scaled by difficulty.
+struct AISightValues {
+  float threshold;      // CanSee.Threshold (1; 100 without a block)
+  float detectionTime;  // CanSee.Timer (20)
+  float closeRange;     // the current target stays seen within it (2)
+  float cover, crouched, prone, standing, movement;
+  float lightExponent, lightMin, lightMax, lightPenalty;
+  float memory;         // Age.Maximum (1e30: never)
+};
+void AISenseSettings_SightValues(const AISenseSettings* s, AISightValues* out);

@@ -5,6 +5,8 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/perception/hearing_sensor.h"
+#include "ai/actors/perception/sight_sensor.h"
+#include "ai/actors/perception/target_callout.h"
 #include "ai/actors/perception/touch_sensor.h"
 #include "animation/services/game_entity_service.h"
 #include "app/console.h"
@@ -94,7 +96,7 @@ void TableKeepOnly(AIKnownTargetTable* table, AIKnownTarget* keep) {
 // A record read from a checkpoint goes to the sensor of its sense: over the
 // record it stands for (keeping that record's serial), else in as it is.
 // The record that holds the data afterwards; null when no sensor takes it.
-AIKnownTarget* PlaceRecord(AITargeting* t, AIKnownTarget* read) {
+AIKnownTarget* PlaceRecord(AIActorTargeting* t, AIKnownTarget* read) {
   AIKnownTarget* existing = nullptr;
   if (read->sense == kAISenseSight && t->sight) existing = t->sight->FindByEntity(read->entityId);
   else if (read->sense == kAISenseHearing && t->hearing) existing = t->hearing->Find(read->entityId, read->kind);
@@ -108,9 +110,10 @@ AIKnownTarget* PlaceRecord(AITargeting* t, AIKnownTarget* read) {
     AIKnowledgePool_Free(read);
     return existing;
   }
-  const bool taken = read->sense == kAISenseHearing ? t->hearing->Append(read)
-                     : read->sense == kAISenseSight ? t->sight->Insert(read)
-                                                    : t->touch->Insert(read);
+  // A sighting not held is merged as a remembered one (the actor's sight
+  // sensor is always its own kind).
+  if (read->sense == kAISenseSight) return AISightSensor_Merge(static_cast<AISightSensor*>(t->sight), read);
+  const bool taken = read->sense == kAISenseHearing ? t->hearing->Append(read) : t->touch->Insert(read);
   if (!taken) {
     AIKnowledgePool_Free(read);
     return nullptr;
@@ -218,7 +221,7 @@ bool AITargetFilter_Excludes(AITargeting* t, uint32_t entityId) {
 
 AIKnownTarget* AIKnowledge_FindTarget(AITargeting* t, uint32_t entityId, bool sightOnly) {
   if (!t) return nullptr;
-  AIKnownTarget* s = t->sight ? t->sight->FindByEntity(entityId) : nullptr;
+  AIKnownTarget* s = t->sight ? t->sight->Find(entityId) : nullptr;
   if (sightOnly) return s;
   AIKnownTarget* h = t->hearing ? t->hearing->Find(entityId, 0) : nullptr;
   AIKnownTarget* c = t->touch ? t->touch->FindByEntity(entityId) : nullptr;
@@ -256,6 +259,10 @@ AIActorTargeting::~AIActorTargeting() {
 }
 
 void AIActorTargeting::CreateSensors() { AITargeting::CreateSensors(); }
+
+AIKnownTargetTable* AIActorTargeting::CreateSight() {
+  return new AISightSensor(this, brain ? brain->character : nullptr);
+}
 
 AIKnownTargetList* AIActorTargeting::CreateHearing() {
   return new AIHearingSensor(this, brain ? brain->character : nullptr);
@@ -366,6 +373,7 @@ void AIActorTargeting::ChooseTarget() {
       }
     }
   }
+  AITargetCallout_Run(this, s, h);
 }
 
 void AIActorTargeting_ForgetAllButTarget(AIActorTargeting* t) {
@@ -438,13 +446,19 @@ bool AIActorTargeting::Load(ChunkReader* r) {
       }
     }
     if (scripted || recordFollows) {
+      // With the pool spent the record is read past and no target is held.
       AIKnownTarget* read = AIKnowledgePool_Alloc();
-      if (!read) return false;
-      if (!AIKnownTarget_Read(read, r)) {
+      AIKnownTarget scratch;
+      if (!AIKnownTarget_Read(read ? read : &scratch, r)) {
         AIKnowledgePool_Free(read);
         return false;
       }
-      if (scripted) {
+      if (!read) {
+        if (scripted) {
+          AIKnowledgePool_Free(scriptedRecord);
+          scriptedRecord = nullptr;
+        }
+      } else if (scripted) {
         AIKnowledgePool_Free(scriptedRecord);
         scriptedRecord = currentTarget = read;
       } else {

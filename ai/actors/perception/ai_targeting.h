@@ -73,8 +73,10 @@ class AIActorTargeting : public AITargeting {
   void Update(float dt) override;
   void DestroySensors() override;
   AIKnownTarget* GetCurrentTarget() override { return currentTarget; }
+  AIKnownTargetTable* CreateSight() override;
   AIKnownTargetList* CreateHearing() override;
   AIKnownTargetTable* CreateTouch() override;
+  // Scripted, ordered or best target, then the callouts.
   virtual void ChooseTarget();
   virtual void UpdateScriptedTarget();
   // Empties the sensors (the brain stops or goes).
@@ -107,3 +109,32 @@ void AIActorTargeting_ForgetAllButTarget(AIActorTargeting* targeting);
 // with class 0 when it is not there.
 bool AITargeting_LocateEntity(AITargeting* targeting, uint32_t entityId, uint32_t* outClass, Vec3* inOutPos,
                               Vec3* outKnownPos, Vec3* outDir, float* outDistance);
+
+// One piece of what a squad knows, handed to each member: the entity, when
+// it was reported (game time), where, by which sense and member, and the
+// touch kind or hearing sequence.
+struct AISquadKnowledgeEntry {
+  uint32_t entityId = 999;
+  float time = 0.0f;
+  Vec3 knownPos{0, 0, 0};
+  Vec3 sourcePos{0, 0, 0};
+  uint32_t sense = 0;
+  uint32_t reporterId = 999;
+  uint32_t kindOrSequence = 0;
+};
+
+// Takes a squad entry into the record this soldier keeps of the entity
+// (made by the injections below when the sense has none); nothing while a
+// sensor is missing, without a record of the entity, while it is seen, or
+// when the entry is older than what the soldier knows.
+void AIActorTargeting_TakeSquadKnowledge(AIActorTargeting* targeting, const AISquadKnowledgeEntry& entry);
+
+// Known-target injections: the sight record of the target refreshed or
+// made (kind 1), a new hearing record (knownPos 1.7 higher for footsteps),
+// a new touch record. False without a targeting object, the sensor or a
+// free record.
+bool AIActorBrain_AddSeenTarget(AIActorBrain* brain, uint32_t targetId, const Vec3& knownPos, const Vec3& sourcePos);
+bool AIActorBrain_AddHeardTarget(AIActorBrain* brain, uint32_t targetId, const Vec3& position, uint32_t kind,
+                                 uint32_t sequence);
+bool AIActorBrain_AddReportedTarget(AIActorBrain* brain, uint32_t targetId, const Vec3& knownPos,
+                                    const Vec3& sourcePos, uint32_t kind);

@@ -4,6 +4,7 @@
 
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/target_callout.h"
 #include "ai/actors/perception/touch_sensor.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/vehicle_service.h"
@@ -16,14 +17,14 @@
 
 namespace {
 
-constexpr uint32_t kKindFootstep = 1, kKindGunfire = 2, kKindRicochet = 3;
+constexpr uint32_t kKindFootstep = 1, kKindGunfire = 2, kKindRicochet = 3, kKindExplosion = 4;
+constexpr uint32_t kExplosionLine = 0x45f018a6u;  // NameHash("Other_Explosion")
 constexpr uint32_t kKindFastFootstep = 0x10000u, kKindSpecialA = 0x10001u, kKindSniper = 0x10002u;
 constexpr uint32_t kKindSniperRicochet = 0x10003u, kKindSpecialB = 0x10005u;
 constexpr uint32_t kTurretClass = 32792;
 constexpr uint32_t kStatSpecialHeard = 59;
 constexpr float kHeadHeight = 1.7f;  // y grows downwards: 1.7 m higher
 constexpr float kShareAgeLimit = 240.0f;
-constexpr uint32_t kMessageBytes = 16;
 
 bool IsRicochet(uint32_t kind) { return kind == kKindRicochet || kind == kKindSniperRicochet; }
 bool IsGunfire(uint32_t kind) { return kind == kKindGunfire || kind == kKindSniper; }
@@ -44,13 +45,6 @@ Character* SourceCharacter(uint32_t sourceId) {
   TurretBody* turret = vehicles->TurretBodyRegistry_Find(sourceId);
   const uint32_t user = turret ? vehicles->Turret_UserId(turret) : 999u;
   return user != 999 ? CharacterRegistry_Find(user) : nullptr;
-}
-
-// Ids 1000 and 1001 are player infos and stand for their characters.
-uint32_t ResolvePlayerInfo(uint32_t id) {
-  if (id != 1000 && id != 1001) return id;
-  uint32_t infoId = 999, bodyId = 999;
-  return GameEntityService_Get()->PlayerInfo_FindByEntityOrBody(id, &infoId, &bodyId) ? bodyId : id;
 }
 
 // The better of two candidates of Find: preferred first; equal kinds: a
@@ -91,8 +85,11 @@ bool AIHearingSensor::IsOutOfRange(uint32_t kind, float squaredDistance) {
 bool AIHearingSensor::IsFriendlySource(uint32_t kind, uint32_t sourceId) {
   if (kind == kKindSpecialB) return false;
   if (self && sourceId == self->guid) return true;
-  Character* c = SourceCharacter(sourceId);
-  return c && self && Character_GetTeam(c) == Character_GetTeam(self);
+  if (!self) return false;
+  if (Character* c = SourceCharacter(sourceId)) return Character_GetTeam(c) == Character_GetTeam(self);
+  // Else a vehicle of the actor's team.
+  uint32_t team = 0;
+  return sourceId != 999 && VehicleService_Get()->Vehicle_Team(sourceId, &team) && team == Character_GetTeam(self);
 }
 
 bool AIHearingSensor::IgnoreStimulus(const AIStimulus& st) {
@@ -141,6 +138,7 @@ void AIHearingSensor::Update(float dt) {
         AIKnowledgePool_Free(t);
         continue;
       }
+      if (st.kind == kKindExplosion) AITargetCallout_Speak(targeting, kExplosionLine, kCalloutExplosionCode);
       if (st.kind == kKindSpecialA && st.sourceId == entities->LocalPlayerEntityId())
         MpService_Get()->Stats_Add(kStatSpecialHeard, 1);
     }
@@ -179,19 +177,9 @@ void AIHearingSensor::Update(float dt) {
 
 bool AIHearingSensor::HandleMessage(NetMessage* m) {
   if (m->type != kAIMessageMakeAware && m->type != kAIMessageForget) return false;
-  if (m->sender != kNetMachineLocal) {
-    Console_PrintfNarrow("Hearing message %u from machine %u refused", uint32_t(m->type), m->sender);
-    return false;
-  }
-  if (!m->payload || m->payloadLength < kMessageBytes) {
-    Console_PrintfNarrow("Hearing message %u dropped: %u payload bytes, %u needed", uint32_t(m->type),
-                         uint32_t(m->payloadLength), kMessageBytes);
-    return false;
-  }
   uint32_t w[4];
-  std::memcpy(w, m->payload, sizeof w);
-  if (w[0] != kAISenseHearing) return false;
-  const uint32_t id = ResolvePlayerInfo(w[2]);
+  if (!AIPerception_ReadMessageWords(m, "Hearing", w) || w[0] != kAISenseHearing) return false;
+  const uint32_t id = AIPerception_ResolvePlayerInfo(w[2]);
   if (m->type == kAIMessageForget) {
     for (AIKnownTargetNode* n = head; n;) n = n->record->entityId == id ? RemoveNode(n) : n->next;
     return true;

@@ -1,9 +1,12 @@
 #include "ai/actors/perception/perception_sensor.h"
 
+#include <cstring>
 #include <new>
 
 #include "ai/actors/brains/ai_module.h"
+#include "animation/services/game_entity_service.h"
 #include "app/console.h"
+#include "network/base/net_message.h"
 
 namespace {
 
@@ -214,4 +217,24 @@ AIKnownTarget* AITouchSensor_BestTarget(AIKnownTargetTable* table, const Vec3& f
     }
   }
   return best;
+}
+
+bool AIPerception_ReadMessageWords(const NetMessage* m, const char* sensor, uint32_t words[4]) {
+  if (m->sender != kNetMachineLocal) {
+    Console_PrintfNarrow("%s message %u from machine %u refused", sensor, uint32_t(m->type), m->sender);
+    return false;
+  }
+  if (!m->payload || m->payloadLength < 16) {
+    Console_PrintfNarrow("%s message %u dropped: %u payload bytes, 16 needed", sensor, uint32_t(m->type),
+                         uint32_t(m->payloadLength));
+    return false;
+  }
+  std::memcpy(words, m->payload, 16);
+  return true;
+}
+
+uint32_t AIPerception_ResolvePlayerInfo(uint32_t id) {
+  if (id != 1000 && id != 1001) return id;
+  uint32_t infoId = 999, bodyId = 999;
+  return GameEntityService_Get()->PlayerInfo_FindByEntityOrBody(id, &infoId, &bodyId) ? bodyId : id;
 }

@@ -85,6 +85,9 @@ class AIKnownTargetTable : public AIPerceptionSensor {
                       const Vec3& direction, uint32_t kind, float distance);
 
   bool Insert(AIKnownTarget* record);
+  // The entity's record as target choice sees it (the sight sensor passes
+  // over bodies when told to).
+  virtual AIKnownTarget* Find(uint32_t entityId) { return FindByEntity(entityId); }
   AIKnownTarget* FindBySerial(uint32_t serial);
   bool HasLiveRecord(uint32_t entityId);
   AIKnownTarget* FindByEntity(uint32_t entityId);
@@ -99,3 +102,10 @@ class AIKnownTargetTable : public AIPerceptionSensor {
 // The touch table's best record: a record of a non-zero kind over one of
 // kind 0, else between equal kinds the nearer to `from` (strictly).
 AIKnownTarget* AITouchSensor_BestTarget(AIKnownTargetTable* table, const Vec3& from);
+
+// The four words of a sensor message (32777, 32778: sense, kind, entity,
+// score): false, with a line naming the sensor, for one from another
+// machine (the AI runs on the host) or shorter than 16 bytes.
+bool AIPerception_ReadMessageWords(const NetMessage* message, const char* sensor, uint32_t words[4]);
+// Ids 1000 and 1001 are player infos and stand for their characters.
+uint32_t AIPerception_ResolvePlayerInfo(uint32_t id);

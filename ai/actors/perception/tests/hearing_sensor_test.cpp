@@ -8,6 +8,7 @@
 #include "ai/actors/perception/hearing_sensor.h"
 #include "foundation/text/name_hash.h"
 #include "game/flow/services/ai_service.h"
+#include "animation/services/vehicle_service.h"
 #include "network/base/net_message.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -22,6 +23,16 @@ class HearingTestEntities : public BrainTestSquads {
  public:
   uint32_t LocalPlayerEntityId() override { return localPlayer; }
   uint32_t localPlayer = 999;
+};
+
+// Vehicle 830 is of the German team, 831 of the Allied one.
+class Vehicles : public VehicleService {
+ public:
+  bool Vehicle_Team(uint32_t id, uint32_t* team) override {
+    if (id != 830 && id != 831) return false;
+    *team = id == 830 ? kFactionGerman : kFactionAllied;
+    return true;
+  }
 };
 
 class HearingTestStats : public BrainTestDifficulty {
@@ -46,13 +57,14 @@ class HearingSensorTest : public AIActorBrainFixture {
     set.set.entries.push_back(
         AttribWriterEntry::Make(NameHash_Compute("AI.Hearing.Passive"), AttribWriterValue::Hash(kHearingBlueprint)));
     BlueprintWriterBlueprint heard;
-    heard.key = kHearingBlueprint;
+    heard.key = 3112;  // settings blocks are blueprints of the AI's class
     BlueprintWriterProperty& block = heard.properties.emplace_back();
     block.key = block.set.key = kHearingBlueprint;
     const struct {
       const char* key;
       float value;
-    } ranges[] = {{"Range.Footstep", 20}, {"Range.GunFire", 100}, {"Range.Ricochet", 50}, {"Age.Maximum", 30}};
+    } ranges[] = {{"Range.Footstep", 20}, {"Range.GunFire", 100}, {"Range.Ricochet", 50}, {"Range.Explosion", 100},
+                  {"Age.Maximum", 30}};
     for (const auto& r : ranges)
       block.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(r.key), AttribWriterValue::Float(r.value)));
     block.set.entries.push_back(AttribWriterEntry::Make(0xf8b6a098u, AttribWriterValue::Float(60)));
@@ -145,8 +157,27 @@ TEST_F(HearingSensorTest, OwnAndSameTeamSoundsAreIgnoredButTheSecondSpecialSound
   Post(self->guid, Vec3{1, 0, 0}, 2);
   Post(friendly->guid, Vec3{2, 0, 0}, 2);
   Post(self->guid, Vec3{3, 0, 0}, kSpecialB);
+  // Vehicles count by their team.
+  Vehicles vehicles;
+  VehicleService_Install(&vehicles);
+  Post(830, Vec3{4, 0, 0}, 2);
+  Post(831, Vec3{5, 0, 0}, 2);
+  const uint32_t heard = Heard();
+  VehicleService_Install(nullptr);
+  ASSERT_EQ(heard, 2u);
+  EXPECT_NE(hearing->AIKnownTargetList::Find(self->guid, kSpecialB), nullptr);
+  EXPECT_NE(hearing->AIKnownTargetList::Find(831, 2), nullptr);
+}
+
+TEST_F(HearingSensorTest, ANewExplosionIsCalledOutOnce) {
+  self->lastDialogueLine = 48;
+  Post(foe->guid, Vec3{5, 0, 0}, 4);
   ASSERT_EQ(Heard(), 1u);
-  EXPECT_EQ(hearing->head->record->kind, kSpecialB);
+  EXPECT_EQ(self->lastDialogueLine, 27u);  // also without a voice set
+  self->lastDialogueLine = 48;
+  Post(foe->guid, Vec3{5, 0, 0}, 4);
+  Heard();
+  EXPECT_EQ(self->lastDialogueLine, 48u);
 }
 
 TEST_F(HearingSensorTest, RecordsAgeAndAreForgottenWhereTheSquadLetsThem) {
@@ -181,7 +212,7 @@ TEST_F(HearingSensorTest, TheLocalPlayersSpecialSoundCountsOnTheFirstHearingOnly
 
 TEST_F(HearingSensorTest, MessagesMakeAwareAndForget) {
   EXPECT_FALSE(Message(kAIMessageMakeAware, 1, 2, foe->guid, 15));  // short: dropped whole
-  EXPECT_FALSE(Message(kAIMessageMakeAware, 0, 2, foe->guid));      // another sense
+  Message(kAIMessageMakeAware, 0, 2, foe->guid);  // the sight's: none of the hearing's
   EXPECT_EQ(hearing->count, 0u);
   EXPECT_TRUE(Message(kAIMessageMakeAware, 1, 1, foe->guid));
   ASSERT_EQ(hearing->count, 1u);

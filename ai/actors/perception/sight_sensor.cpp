@@ -1,0 +1,584 @@
+#include "ai/actors/perception/sight_sensor.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/brains/ai_module.h"
+#include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/hearing_sensor.h"
+#include "ai/actors/perception/touch_sensor.h"
+#include "animation/services/game_entity_service.h"
+#include "app/console.h"
+#include "entity/core/entity_set.h"
+#include "entity/objects/services/object_model.h"
+#include "foundation/math/matrix3.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/character/character.h"
+#include "game/characters/character/character_agent.h"
+#include "network/base/net_message.h"
+#include "physics/geometry/ray_query.h"
+#include "physics/queries/ai_ray_marker.h"
+#include "physics/queries/ray_cast.h"
+
+namespace {
+
+constexpr uint32_t kSightCharacterClass = 32769;
+constexpr float kSightDefaultTangent = 3.0776835f;  // tan 72 degrees
+constexpr float kSightDefaultRange = 100.0f;
+constexpr float kSightMovingSq = 4.0f;
+constexpr float kSightBodyRange = 20.0f;
+constexpr float kSightReducedScale = 0.66f;
+constexpr float kSightOccludedMargin = 5.0f;
+constexpr float kSightShareAgeLimit = 240.0f;
+constexpr float kSightAimDrop = 1.0f;  // y grows downwards: 1 m higher
+constexpr uint32_t kSightExcludeMask = 32776;
+constexpr uint32_t kSightActorFlag20 = 1u << 20;
+constexpr uint32_t kSightActorFlag22 = 1u << 22;
+constexpr uint32_t kSightRecordMinBytes = 4;
+
+bool SightInCoverCode(uint32_t code) { return code == 1 || code == 2 || code == 3 || code == 7 || code > 9; }
+
+Vec3 SightEyeFrame(const Vec3& eyeDir, const Vec3& v) {
+  Matrix3 m;
+  Matrix3_FromDirection(&m, eyeDir);
+  return Vec3{Vec3_Dot(Matrix3_Column(m, 0), v), Vec3_Dot(Matrix3_Column(m, 1), v), Vec3_Dot(Matrix3_Column(m, 2), v)};
+}
+
+void SightTakePositions(AIKnownTarget* r, const AISightCandidate& c) {
+  r->knownPos = c.aimPoint;
+  r->sourcePos = c.position;
+  r->direction = c.direction;
+  r->distance = c.distance;
+}
+
+// The record becomes seen: state 1 with the candidate's positions, clocks
+// back to 0, no timer, an own perception.
+void SightMarkSeen(AIKnownTarget* r, const AISightCandidate& c, float score) {
+  r->state = kAIKnownPerceived;
+  r->score = score;
+  SightTakePositions(r, c);
+  r->timer = kAIKnownNoTimer;
+  r->reporterId = 999;
+  r->age = r->sinceNoticed = r->sinceShared = 0.0f;
+}
+
+void SightMarkBody(AIKnownTarget* r) {
+  r->kind = 3;
+  r->score = 0.0f;
+}
+
+// One pass over one known candidate: its score now, whether rays are
+// blocked (cast once, when asked), and the thresholds.
+struct SightStep {
+  AISightSensor* sensor;
+  const AISightCandidate& candidate;
+  float score;
+  float threshold;
+  float detection;
+  bool deadStranger;
+  int occluded = -1;
+  bool Occluded() {
+    if (occluded < 0) occluded = sensor->IsOccluded(candidate) ? 1 : 0;
+    return occluded != 0;
+  }
+  bool Dead() const { return (candidate.flags & kSightDead) != 0; }
+};
+
+// A new sighting: a record when the score reaches the threshold and no
+// ray is blocked; the player is told he is being noticed.
+void SightNew(SightStep& step) {
+  AISightSensor* s = step.sensor;
+  if (step.deadStranger || step.score < step.threshold || step.Occluded()) return;
+  AIKnownTarget* r = AIKnowledgePool_Alloc();
+  if (!r) return;
+  s->CreateFromCandidate(step.candidate, r);
+  if (!s->Insert(r)) {
+    AIKnowledgePool_Free(r);
+    return;
+  }
+  r->score = step.score;
+  if (step.Dead()) {
+    r->kind = 3;
+    r->state = kAIKnownPerceived;
+    return;
+  }
+  r->kind = 1;
+  r->state = kAIKnownUnconfirmed;
+  r->timer = step.detection;
+  if (!(step.candidate.flags & kSightPlayer)) return;
+  const uint32_t payload[2] = {NameHash_Compute("Spotted"), s->self ? s->self->guid : 999u};
+  if (NetMessage* m = NetMessage_Alloc(kAIMessageSpotted, sizeof payload, 0, payload)) {
+    m->destination = step.candidate.entityId;
+    m->target = step.candidate.entityId;
+    NetMessage_Route(m, true, true);
+  }
+}
+
+// State 0: the detection timer runs by how far the last score passed the
+// threshold. False when the record went.
+bool SightNoticing(SightStep& step, AIKnownTarget* r) {
+  AISightSensor* s = step.sensor;
+  if (step.deadStranger) {
+    s->Remove(r);
+    return false;
+  }
+  r->timer += step.threshold - r->score;
+  if (step.threshold <= step.score) {
+    if (!step.Occluded()) {
+      if (r->timer > 0.0f) {
+        r->score = step.score;
+      } else if (step.Dead()) {
+        r->kind = 3;
+        r->state = kAIKnownPerceived;
+        r->score = 0.0f;
+        r->timer = kAIKnownNoTimer;
+        r->reporterId = 999;
+      } else {
+        SightMarkSeen(r, step.candidate, step.score);
+      }
+      return true;
+    }
+    r->score = step.threshold - kSightOccludedMargin;
+  } else {
+    r->score = step.score;
+  }
+  if (r->timer > step.detection) {
+    s->Remove(r);
+    return false;
+  }
+  return true;
+}
+
+bool SightSeen(SightStep& step, AIKnownTarget* r) {
+  AISightSensor* s = step.sensor;
+  float c = step.score;
+  if ((step.candidate.flags & kSightCurrentTarget) && c < step.threshold &&
+      step.candidate.distance < s->values.closeRange)
+    c = step.threshold;
+  if (step.deadStranger) {
+    s->Remove(r);
+    return false;
+  }
+  r->score = c;
+  if (c < step.threshold) {
+    r->state = kAIKnownRemembered;
+  } else if (step.Occluded()) {
+    r->state = kAIKnownRemembered;
+  } else if (step.Dead()) {
+    SightMarkBody(r);
+    r->age = 0.0f;
+  } else {
+    SightTakePositions(r, step.candidate);
+    r->age = r->sinceShared = 0.0f;
+  }
+  return true;
+}
+
+bool SightLost(SightStep& step, AIKnownTarget* r) {
+  AISightSensor* s = step.sensor;
+  if (r->timer != kAIKnownNoTimer) r->timer += step.threshold - r->score;
+  if (step.deadStranger) {
+    s->Remove(r);
+    return false;
+  }
+  if (step.threshold <= step.score && step.Dead()) {
+    SightMarkBody(r);
+    if (!step.Occluded()) {
+      r->age = r->sinceShared = 0.0f;
+      r->timer = kAIKnownNoTimer;
+      r->reporterId = 999;
+    }
+    return true;
+  }
+  if (step.threshold <= step.score && !step.Occluded()) {
+    if (r->timer == kAIKnownNoTimer) {
+      r->timer = step.detection;
+      r->score = step.score;
+    } else if (r->timer > 0.0f) {
+      r->score = step.score;
+      if (r->timer > step.detection) r->timer = kAIKnownNoTimer;
+    } else {
+      SightMarkSeen(r, step.candidate, step.score);
+    }
+    return true;
+  }
+  r->score = step.threshold <= step.score ? step.threshold - kSightOccludedMargin : step.score;
+  if (r->timer > step.detection) r->timer = kAIKnownNoTimer;
+  return true;
+}
+
+bool SightReadF32(ChunkReader* r, float* out) {
+  if (ChunkReader_BytesAvailable(r) < 4) return false;
+  ChunkReader_ReadF32(r, out);
+  return true;
+}
+
+}  // namespace
+
+// ---- the candidate -------------------------------------------------------------------
+
+void AISightCandidate_Fill(AISightCandidate* out, Character* c, const Vec3& eyePos) {
+  *out = AISightCandidate{};
+  Actor* body = Character_FindBody(c);
+  out->entityId = c->guid;
+  out->bodyId = body ? body->guid : 999u;
+  out->entityClass = c->classId;
+  out->position = body ? body->GetPosition() : c->GetWorldPosition();
+  out->aimPoint = out->position;
+  out->aimPoint.y -= kSightAimDrop;
+  if (ObjectModel* model = body ? body->GetModelInstance() : nullptr) {
+    Matrix3 rotation;
+    Vec3 eyes;
+    if (ObjectModel_FindBoneByHash(model, NameHash_Compute("Eyes"), &rotation, &eyes, 1, -1)) out->aimPoint = eyes;
+  }
+  Vec3 d = Vec3_Sub(out->aimPoint, eyePos);
+  out->distance = Vec3_Normalize(&d);
+  out->direction = d;
+  if (body) body->GetVelocity(&out->velocity);
+  else out->velocity = c->GetVelocity();
+  out->team = Character_GetTeam(c);
+  const bool player = c->IsPlayerControlled();
+  if (player) out->lightLevel = c->lightExposure;
+  const uint32_t bodyFlags = body ? body->flags : 0u;
+  if (body && SightInCoverCode(Actor_GetPostureCode(body))) out->flags |= kSightInCover;
+  if (c->postureType == 0) out->flags |= kSightCrouched;
+  if (c->postureType == 1) out->flags |= kSightProne;
+  if (c->GetHealth() <= 0.0f || (player && c->postureType == 3 && (bodyFlags & kSightActorFlag20)))
+    out->flags |= kSightDead;
+  if (player) out->flags |= kSightPlayer;
+  if (bodyFlags & kSightActorFlag22) out->flags |= kSightReduced;
+}
+
+// ---- the base ------------------------------------------------------------------------
+
+bool AISightSensorBase::InCone(const Vec3& p) {
+  if (p.z < 0.0f) return false;
+  if ((p.x < 0.0f ? -p.x : p.x) > p.z * coneTanHorizontal) return false;
+  return p.y >= 0.0f ? p.y <= p.z * coneTanDown : -p.y <= p.z * coneTanUp;
+}
+
+bool AISightSensorBase::Load(ChunkReader* r) {
+  uint32_t version = 0, count = 0;
+  if (ChunkReader_BytesAvailable(r) < 4) return false;
+  ChunkReader_ReadU32(r, &version);
+  if (version > 1) return false;
+  if (version >= 1) {
+    float cone[4];
+    for (float& f : cone)
+      if (!SightReadF32(r, &f)) return false;
+    coneRange = cone[0];
+    coneTanHorizontal = cone[1];
+    coneTanUp = cone[2];
+    coneTanDown = cone[3];
+  }
+  if (!SightReadF32(r, &coneScore) || ChunkReader_BytesAvailable(r) < 4) return false;
+  ChunkReader_ReadU32(r, &count);
+  if (uint64_t(count) * kSightRecordMinBytes > ChunkReader_BytesAvailable(r)) {
+    Console_PrintfNarrow("Sight: %u records do not fit in the stream", count);
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    AIKnownTarget* t = AIKnowledgePool_Alloc();
+    AIKnownTarget scratch;
+    if (!AIKnownTarget_Read(t ? t : &scratch, r)) {
+      AIKnowledgePool_Free(t);
+      return false;
+    }
+    if (t && !Insert(t)) AIKnowledgePool_Free(t);
+  }
+  return true;
+}
+
+void AISightSensorBase::Save(ChunkWriter* w) {
+  ChunkWriter_WriteU32(w, 1);
+  ChunkWriter_WriteF32(w, coneRange);
+  ChunkWriter_WriteF32(w, coneTanHorizontal);
+  ChunkWriter_WriteF32(w, coneTanUp);
+  ChunkWriter_WriteF32(w, coneTanDown);
+  ChunkWriter_WriteF32(w, coneScore);
+  ChunkWriter_WriteU32(w, uint32_t(records.elementCount));
+  HashSetWalk walk(&records);
+  while (void* item = walk.Next()) AIKnownTarget_Write(static_cast<AIKnownTarget*>(item), w);
+}
+
+// ---- the actor's sensor --------------------------------------------------------------
+
+AISightSensor::AISightSensor(AIActorTargeting* targeting, Character* self)
+    : AISightSensorBase(targeting), targeting(targeting), self(self) {
+  coneRange = kSightDefaultRange;
+  coneTanHorizontal = coneTanUp = coneTanDown = kSightDefaultTangent;
+}
+
+void AISightSensor::Configure() {
+  const Array<AIVisionCone>& cones = targeting->senses.cones;
+  if (cones.count == 0) return;
+  coneRange = cones[0].range;
+  coneTanHorizontal = cones[0].tanHorizontal;
+  coneTanUp = cones[0].tanUp;
+  coneTanDown = cones[0].tanDown;
+  coneScore = cones[0].rangeScore;
+}
+
+bool AISightSensor::Load(ChunkReader* r) {
+  if (ChunkReader_BytesAvailable(r) < 4) return false;
+  uint32_t version = 0;
+  ChunkReader_ReadU32(r, &version);
+  return AISightSensorBase::Load(r);
+}
+
+void AISightSensor::Save(ChunkWriter* w) {
+  ChunkWriter_WriteU32(w, 0);
+  AISightSensorBase::Save(w);
+}
+
+void AISightSensor::CreateFromCandidate(const AISightCandidate& c, AIKnownTarget* r) {
+  r->serial = AIKnownTarget_NextSerial();
+  r->entityId = c.entityId;
+  r->entityClass = c.entityClass;
+  r->sense = kAISenseSight;
+  r->age = r->sinceNoticed = 0.0f;
+  r->sinceShared = kAIKnownNoTimer;
+  SightTakePositions(r, c);
+  r->timer = kAIKnownNoTimer;
+  r->preferred = AITargetFilter_Matches(targeting, c.entityId) ? 1 : 0;
+  r->reporterId = 999;
+}
+
+bool AISightSensor::IsOccluded(const AISightCandidate& c) { return AISightSensor_IsOccluded(this, c); }
+void AISightSensor::Update(float dt) { AISightSensor_Update(this, dt); }
+bool AISightSensor::HandleMessage(NetMessage* m) { return AISightSensor_HandleMessage(this, m); }
+void AISightSensor::Refresh(float /*dt*/) { AISightSensor_Refresh(this); }
+AIKnownTarget* AISightSensor::BestTarget() { return AISightSensor_BestTarget(this); }
+AIKnownTarget* AISightSensor::Find(uint32_t entityId) { return AISightSensor_Find(this, entityId); }
+
+void AISightSensor::RefreshPreferred() {
+  HashSetWalk walk(&records);
+  while (void* item = walk.Next()) {
+    AIKnownTarget* t = static_cast<AIKnownTarget*>(item);
+    t->preferred = AITargetFilter_Matches(targeting, t->entityId) ? 1 : 0;
+  }
+}
+
+float AISightSensor_Score(AISightSensor* s, const AISightCandidate& c) {
+  if (!s->targeting || !s->self || (c.flags & kSightNotScored)) return 0.0f;
+  const AISightValues& v = s->values;
+  float d = 0.0f;
+  const Vec3 p = SightEyeFrame(s->eyeDir, c.direction);
+  for (const AIVisionCone& cone : s->targeting->senses.cones) {
+    s->coneRange = cone.range;
+    s->coneTanHorizontal = cone.tanHorizontal;
+    s->coneTanUp = cone.tanUp;
+    s->coneTanDown = cone.tanDown;
+    s->coneScore = cone.rangeScore;
+    if (s->InCone(p) && c.distance < cone.range)
+      d += (cone.range - c.distance) / cone.range * (cone.rangeScore - cone.minScore) + cone.minScore;
+  }
+  if (Vec3_LengthSq(c.velocity) > kSightMovingSq) d += v.movement;
+  if (c.flags & kSightDead) return (c.distance > kSightBodyRange || (c.flags & kSightReduced)) ? -1.0f : d * v.crouched;
+  const float w = (c.flags & kSightInCover)    ? v.cover
+                  : (c.flags & kSightCrouched) ? v.crouched
+                  : (c.flags & kSightProne)    ? v.prone
+                                               : v.standing;
+  float score = d * w;
+  if (c.flags & kSightReduced) score *= kSightReducedScale;
+  if (!(c.flags & kSightPlayer)) return score;
+  const float divisor = v.lightMin >= v.lightMax ? 1.0f : v.lightMax - v.lightMin;
+  const float f = c.lightLevel < v.lightMin ? 0.0f : c.lightLevel > v.lightMax ? 1.0f : (c.lightLevel - v.lightMin) / divisor;
+  score -= (1.0f - std::pow(f, v.lightExponent)) * v.lightPenalty;
+  return score < 0.0f ? 0.0f : score > 1e30f ? 1e30f : score;
+}
+
+bool AISightSensor_IsOccluded(AISightSensor* s, const AISightCandidate& c) {
+  RayQuery q{};
+  q.origin = s->eyePos;
+  q.direction = c.direction;
+  q.maxDistance = c.distance;
+  q.ignoreGuid = s->self ? s->self->guid : 0u;
+  q.flags = c.flags & kSightInCover;
+  q.excludeMask = kSightExcludeMask;
+  q.includeMask = -1;
+  RayHit hit;
+  AIRayMarker_Set(true);
+  RayQuery_Cast(q, &hit);
+  AIRayMarker_Set(false);
+  if (hit.worldHit) return true;
+  if (hit.ownerGuid == 0 || hit.ownerGuid == c.entityId || hit.ownerGuid == c.bodyId) return false;
+  const float gap = hit.distance - c.distance;
+  return (gap < 0.0f ? -gap : gap) >= 0.01f;
+}
+
+void AISightSensor_Update(AISightSensor* s, float dt) {
+  AIActorTargeting* t = s->targeting;
+  t->GetEye(&s->eyePos, &s->eyeDir);
+  AISenseSettings_SightValues(&t->senses, &s->values);
+  GameEntityService* entities = GameEntityService_Get();
+  SquadRecord* squad = s->self ? Character_GetSquad(s->self) : nullptr;
+  const bool forget = squad && !entities->Squad_HoldsKnowledge(squad);
+  const float shareDelay = AIPerception_ShareDelay(s->self);
+  const uint32_t ownTeam = s->self ? Character_GetTeam(s->self) : 0u;
+  const uint32_t currentId =
+      t->brain && t->brain->alertState == 3 && t->currentTarget ? t->currentTarget->entityId : 999u;
+  EntitySetBucketWalk walk(CharacterRegistry(), true);
+  while (void* entry = walk.Next()) {
+    Character* c = static_cast<Character*>(static_cast<Entity*>(entry));
+    if (c == s->self || !EntityCore_IsRunning(c)) continue;
+    const bool dead = c->GetHealth() <= 0.0f;
+    if (!dead && s->self && Character_GetTeam(c) == ownTeam) continue;
+    AISightCandidate candidate;
+    AISightCandidate_Fill(&candidate, c, s->eyePos);
+    if (candidate.entityId == currentId) candidate.flags |= kSightCurrentTarget;
+    SightStep step{s, candidate, AISightSensor_Score(s, candidate), s->values.threshold, s->values.detectionTime,
+                   (candidate.flags & kSightDead) && candidate.team != ownTeam};
+    AIKnownTarget* r = s->FindByEntity(candidate.entityId);
+    if (!r) {
+      SightNew(step);
+      continue;
+    }
+    r->age += dt;
+    r->sinceNoticed += dt;
+    r->sinceShared += dt;
+    bool kept = true;
+    switch (r->state) {
+      case kAIKnownUnconfirmed: kept = SightNoticing(step, r); break;
+      case kAIKnownPerceived: kept = SightSeen(step, r); break;
+      case kAIKnownRemembered: kept = SightLost(step, r); break;
+      default:
+        if (r->kind != 3) {
+          s->Remove(r);
+          SightNew(step);
+          kept = false;
+        }
+        break;
+    }
+    if (!kept) continue;
+    const bool share = (r->sinceShared > shareDelay && r->sinceShared < kSightShareAgeLimit) ||
+                       (r->state == kAIKnownPerceived && r->sinceNoticed > shareDelay);
+    const bool eligible = (r->state == kAIKnownPerceived || r->state == kAIKnownRemembered) && r->kind != 3;
+    if (squad && r->reporterId == 999 && eligible && share) entities->Squad_ShareKnowledge(squad, r, s->self->guid);
+    if (forget && r->age > s->values.memory) s->Remove(r);
+  }
+}
+
+void AISightSensor_Refresh(AISightSensor* s) {
+  HashSetWalk walk(&s->records);
+  while (void* item = walk.Next()) {
+    AIKnownTarget* r = static_cast<AIKnownTarget*>(item);
+    Character* c = r->state == kAIKnownPerceived ? CharacterRegistry_Find(r->entityId) : nullptr;
+    if (!c) continue;
+    AISightCandidate candidate;
+    AISightCandidate_Fill(&candidate, c, s->eyePos);
+    r->age = 0.0f;
+    if (candidate.flags & kSightDead) {
+      SightMarkBody(r);
+      continue;
+    }
+    r->score = AISightSensor_Score(s, candidate);
+    SightTakePositions(r, candidate);
+    r->sinceShared = 0.0f;
+  }
+}
+
+AIKnownTarget* AISightSensor_BestTarget(AISightSensor* s) {
+  const bool skipBodies = AISenseSettings_IgnoresBodies(&s->targeting->senses);
+  AIKnownTarget* best = nullptr;
+  HashSetWalk walk(&s->records);
+  while (void* item = walk.Next()) {
+    AIKnownTarget* r = static_cast<AIKnownTarget*>(item);
+    if (r->state != kAIKnownPerceived && r->state != kAIKnownRemembered) continue;
+    if ((skipBodies && r->kind == 3) || AITargetFilter_Excludes(s->targeting, r->entityId)) continue;
+    bool better = !best;
+    if (best && r->preferred != best->preferred) {
+      better = r->preferred != 0;
+    } else if (best && best->kind == 1) {
+      better = r->kind != 2 && r->kind != 3 && (r->state < best->state || r->score > best->score);
+    } else if (best && (best->kind == 2 || best->kind == 3)) {
+      better = r->kind == 1 || r->state < best->state;
+    }
+    if (better) best = r;
+  }
+  return best;
+}
+
+AIKnownTarget* AISightSensor_Find(AISightSensor* s, uint32_t entityId) {
+  AIKnownTarget* r = s->FindByEntity(entityId);
+  if (r && r->kind == 3 && AISenseSettings_IgnoresBodies(&s->targeting->senses)) return nullptr;
+  return r;
+}
+
+bool AISightSensor_HandleMessage(AISightSensor* s, NetMessage* m) {
+  if (m->type != kAIMessageMakeAware && m->type != kAIMessageForget) return false;
+  uint32_t w[4];
+  if (!AIPerception_ReadMessageWords(m, "Sight", w) || w[0] != kAISenseSight) return false;
+  const uint32_t id = AIPerception_ResolvePlayerInfo(w[2]);
+  if (m->type == kAIMessageForget) {
+    if (AIKnownTarget* r = s->FindByEntity(id)) s->Remove(r);
+    return true;
+  }
+  uint32_t entityClass = 0;
+  Vec3 position{0, 0, 0}, aim, direction;
+  float distance = 0.0f;
+  if (!AITargeting_LocateEntity(s->targeting, id, &entityClass, &position, &aim, &direction, &distance)) return true;
+  Character* c = entityClass == kSightCharacterClass ? CharacterRegistry_Find(id) : nullptr;
+  if (!c) return false;
+  AIKnownTarget* r = s->FindByEntity(id);
+  if (!r) {
+    r = AIKnowledgePool_Alloc();
+    if (!r) return true;
+    r->serial = AIKnownTarget_NextSerial();
+    r->entityId = id;
+    r->entityClass = kSightCharacterClass;
+    r->sense = kAISenseSight;
+    r->sinceShared = kAIKnownNoTimer;
+    r->reporterId = 999;
+    if (!s->Insert(r)) {
+      AIKnowledgePool_Free(r);
+      return true;
+    }
+  }
+  r->kind = w[1];
+  r->state = kAIKnownRemembered;
+  r->age = r->sinceNoticed = 0.0f;
+  std::memcpy(&r->score, &w[3], sizeof r->score);
+  Character_GetEyesPosition(c, &r->knownPos, true);
+  r->sourcePos = position;
+  Vec3 d = Vec3_Sub(r->knownPos, s->eyePos);
+  r->distance = Vec3_Normalize(&d);
+  r->direction = d;
+  r->timer = kAIKnownNoTimer;
+  r->preferred = AITargetFilter_Matches(s->targeting, id) ? 1 : 0;
+  return true;
+}
+
+AIKnownTarget* AISightSensor_Merge(AISightSensor* s, AIKnownTarget* record) {
+  AIKnownTarget* r = s->FindByEntity(record->entityId);
+  if (!r) {
+    record->serial = AIKnownTarget_NextSerial();
+    record->state = kAIKnownRemembered;
+    record->score = 0.0f;
+    record->preferred = AITargetFilter_Matches(s->targeting, record->entityId) ? 1 : 0;
+    if (s->Insert(record)) return record;
+    AIKnowledgePool_Free(record);
+    return nullptr;
+  }
+  r->entityClass = record->entityClass;
+  r->sense = record->sense;
+  r->kind = record->kind;
+  r->age = record->age;
+  r->sinceNoticed = record->sinceNoticed;
+  r->sinceShared = record->sinceShared;
+  r->knownPos = record->knownPos;
+  r->sourcePos = record->sourcePos;
+  r->score = 0.0f;
+  const Vec3 from = s->targeting->brain ? s->targeting->brain->GetActorPosition(0) : Vec3{0, 0, 0};
+  Vec3 d = Vec3_Sub(r->knownPos, from);
+  r->distance = Vec3_Normalize(&d);
+  r->direction = d;
+  r->timer = record->timer;
+  r->reporterId = record->reporterId;
+  r->preferred = AITargetFilter_Matches(s->targeting, r->entityId) ? 1 : 0;
+  AIKnowledgePool_Free(record);
+  return r;
+}

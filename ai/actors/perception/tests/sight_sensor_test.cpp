@@ -1,0 +1,405 @@
+// The sight sensor on a real brain's targeting object: the cone reading
+// and scoring rules, noticing over the detection time, losing and
+// regaining sight, the "Spotted" message, the messages, merging and the
+// stream.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
+#include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/sight_sensor.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/text/name_hash.h"
+#include "game/flow/services/ai_service.h"
+#include "network/base/net_message.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+
+namespace sight_sensor_test {
+
+constexpr uint32_t kActorBlueprint = 0x6300u, kActorSet = 0x6301u;
+constexpr uint32_t kVisionBlueprint = 0x6310u, kHearingBlueprint = 0x6311u;
+constexpr uint32_t kSettingsClass = 3112;
+
+struct Routed : public NetDeliveryHooks {
+  bool DeliverToEntity(NetMessage* m) override {
+    Message copy{m->type, m->destination, {}};
+    if (m->payload && m->payloadLength >= 8) std::memcpy(copy.words, m->payload, 8);
+    messages.push_back(copy);
+    return true;
+  }
+  struct Message {
+    uint16_t type;
+    uint32_t destination;
+    uint32_t words[2];
+  };
+  std::vector<Message> messages;
+};
+
+struct BlockValue {
+  const char* key;
+  float value;
+};
+
+class SightSensorTest : public AIActorBrainFixture {
+ protected:
+  void SetUp() override {
+    AIActorBrainFixture::SetUp();
+    // The actor's blueprint names its passive vision block, a blueprint of
+    // the AI's settings class: one wide cone of range 1000 whose score is
+    // 150 at every distance, the threshold 100, the standing weight 1.
+    BlueprintWriterBlueprint actor;
+    actor.key = kActorBlueprint;
+    BlueprintWriterProperty& set = actor.properties.emplace_back();
+    set.key = set.set.key = kActorSet;
+    set.set.entries.push_back(
+        AttribWriterEntry::Make(NameHash_Compute("AI.Vision.Passive"), AttribWriterValue::Hash(kVisionBlueprint)));
+    set.set.entries.push_back(
+        AttribWriterEntry::Make(NameHash_Compute("AI.Hearing.Passive"), AttribWriterValue::Hash(kHearingBlueprint)));
+    BlueprintWriterBlueprint settings;
+    settings.key = kSettingsClass;
+    BlueprintWriterProperty& block = settings.properties.emplace_back();
+    block.key = block.set.key = kVisionBlueprint;
+    const BlockValue values[] = {{"Cone.00.Range", 1000},          {"Cone.00.Angle.Horizontal", 90},
+                                 {"Cone.00.Angle.Vertical.Up", 45}, {"Cone.00.Angle.Vertical.Down", 45},
+                                 {"Cone.00.Range.Score", 150},      {"Cone.00.Range.Score.Minimum", 150},
+                                 {"CanSee.Threshold", 100},         {"Score.Standing", 1},
+                                 {"Score.Crouched", 0.5f}};
+    for (const BlockValue& v : values)
+      block.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(v.key), AttribWriterValue::Float(v.value)));
+    BlueprintWriterProperty& hearing = settings.properties.emplace_back();
+    hearing.key = hearing.set.key = kHearingBlueprint;
+    hearing.set.entries.push_back(
+        AttribWriterEntry::Make(NameHash_Compute("Range.Footstep"), AttribWriterValue::Float(20)));
+    ChunkBuilder chunk;
+    BlueprintWriter_WriteChunk(chunk, 3, false, {actor, settings});
+    ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+    self = Soldier(900);
+    self->faction = kFactionGerman;
+    self->blueprintEntry = kActorBlueprint;
+    self->blueprintKey = kActorSet;
+    foe = Soldier(910);
+    foe->faction = kFactionAllied;
+    Place(foe, Vec3{0, 0, 10});
+    brain = BrainOf(self);
+    brain->CreateTargeting();
+    ASSERT_NE(brain->targeting, nullptr);
+    sight = static_cast<AISightSensor*>(brain->targeting->sight);
+    NetMessage_SetDeliveryHooks(&routed);
+  }
+  void TearDown() override {
+    NetMessage_SetDeliveryHooks(nullptr);
+    AIActorBrainFixture::TearDown();
+  }
+  // Every cone's score at every distance.
+  void ConeScore(float score) {
+    AISenseSettings_Refresh(&brain->targeting->senses);
+    for (AIVisionCone& c : brain->targeting->senses.cones) c.rangeScore = c.minScore = score;
+  }
+  // The Character and its body at the point.
+  static void Place(Character* c, Vec3 at) {
+    c->SetWorldPosition(at);
+    if (Actor* body = Character_FindBody(c)) body->SetTransform(at, Matrix3_Identity());
+  }
+  AIKnownTarget* Pass() {
+    brain->UpdateTargeting();
+    return sight->FindByEntity(foe->guid);
+  }
+  // A candidate straight ahead of an eye looking along +z.
+  AISightCandidate Ahead(float distance, uint32_t flags = 0) {
+    sight->eyeDir = Vec3{0, 0, 1};
+    AISightCandidate c;
+    c.entityId = foe->guid;
+    c.direction = Vec3{0, 0, 1};
+    c.distance = distance;
+    c.flags = flags;
+    return c;
+  }
+
+  Routed routed;
+  Character* self = nullptr;
+  Character* foe = nullptr;
+  AIActorBrain* brain = nullptr;
+  AISightSensor* sight = nullptr;
+};
+
+TEST_F(SightSensorTest, ConesAreReadFromTheVisionBlock) {
+  AISenseSettings_Refresh(&brain->targeting->senses);
+  const Array<AIVisionCone>& cones = brain->targeting->senses.cones;
+  ASSERT_EQ(cones.count, 1u);
+  EXPECT_FLOAT_EQ(cones[0].range, 1000.0f);
+  EXPECT_NEAR(cones[0].tanHorizontal, 1.0f, 1e-5f);  // half of 90 degrees
+  EXPECT_NEAR(cones[0].tanUp, 1.0f, 1e-5f);           // 45 degrees, not halved
+  EXPECT_FLOAT_EQ(cones[0].rangeScore, 150.0f);
+  brain->targeting->Configure();
+  EXPECT_FLOAT_EQ(sight->coneRange, 1000.0f);
+  AISightValues v;
+  AISenseSettings_SightValues(&brain->targeting->senses, &v);
+  EXPECT_EQ(v.threshold, 100.0f);
+  EXPECT_EQ(v.detectionTime, 20.0f);
+  EXPECT_EQ(v.closeRange, 2.0f);
+}
+
+TEST_F(SightSensorTest, ScoresFollowConesPostureAndLight) {
+  AIVisionCone narrow{50, 1, 1, 1, 100, 20};
+  struct Case {
+    const char* what;
+    int cones;         // copies of the narrow cone
+    float distance;
+    Vec3 direction;
+    uint32_t flags;
+    float light;
+    float expected;
+  };
+  const Case cases[] = {
+      {"ahead at 10 in a cone of 50: 40/50 x 80 + 20", 1, 10, {0, 0, 1}, 0, 0, 84},
+      {"at distance 0 the full score", 1, 0, {0, 0, 1}, 0, 0, 100},
+      {"on the eye axis far away: beyond the range", 1, 60, {0, 0, 1}, 0, 0, 0},
+      {"behind the eye: in no cone", 1, 10, {0, 0, -1}, 0, 0, 0},
+      {"two containing cones add", 2, 10, {0, 0, 1}, 0, 0, 168},
+      {"flag bit 22 takes 0.66", 1, 10, {0, 0, 1}, kSightReduced, 0, 84 * 0.66f},
+      {"crouched weight", 1, 10, {0, 0, 1}, kSightCrouched, 0, 42},
+      {"an own body within 20: the crouched weight", 1, 10, {0, 0, 1}, kSightDead, 0, 42},
+      {"an own body at 21", 1, 21, {0, 0, 1}, kSightDead, 0, -1},
+      {"a body with bit 22", 1, 10, {0, 0, 1}, kSightDead | kSightReduced, 0, -1},
+      {"the player in the dark loses the whole penalty", 1, 10, {0, 0, 1}, kSightPlayer, 0.05f, 81},
+      {"the player in full light loses nothing", 1, 10, {0, 0, 1}, kSightPlayer, 3.0f, 84},
+      {"not scored", 1, 10, {0, 0, 1}, kSightNotScored, 0, 0},
+  };
+  AISenseSettings_Refresh(&brain->targeting->senses);
+  AISenseSettings_SightValues(&brain->targeting->senses, &sight->values);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Array<AIVisionCone>& cones = brain->targeting->senses.cones;
+    cones.count = 0;
+    ASSERT_TRUE(Array_Reserve(cones, 2));
+    for (int i = 0; i < c.cones; ++i) Array_Append(cones, narrow);
+    AISightCandidate candidate = Ahead(c.distance, c.flags);
+    candidate.direction = c.direction;
+    candidate.lightLevel = c.light;
+    EXPECT_NEAR(AISightSensor_Score(sight, candidate), c.expected, 1e-3f);
+  }
+  // The player's light penalty never takes the score below 0.
+  brain->targeting->senses.cones.count = 0;
+  AISightCandidate dark = Ahead(10, kSightPlayer);
+  EXPECT_EQ(AISightSensor_Score(sight, dark), 0.0f);
+}
+
+TEST_F(SightSensorTest, TheEyeFrameConeTest) {
+  sight->coneTanHorizontal = 1.0f;
+  sight->coneTanUp = 0.5f;
+  sight->coneTanDown = 2.0f;
+  EXPECT_TRUE(sight->InCone(Vec3{0, 0, 1}));     // on the axis
+  EXPECT_FALSE(sight->InCone(Vec3{0, 0, -1}));   // behind
+  EXPECT_TRUE(sight->InCone(Vec3{1, 0, 1}));     // on the side edge
+  EXPECT_FALSE(sight->InCone(Vec3{1.01f, 0, 1}));
+  EXPECT_TRUE(sight->InCone(Vec3{0, 2, 1}));     // the down tangent
+  EXPECT_FALSE(sight->InCone(Vec3{0, -0.6f, 1}));  // past the up tangent
+}
+
+TEST_F(SightSensorTest, ASteadyScoreIsNoticedOverTheDetectionTime) {
+  struct Case {
+    float score;
+    int passesToSee;  // after the pass that noticed
+  };
+  for (const Case& c : {Case{150, 1}, Case{105, 4}}) {
+    SCOPED_TRACE(c.score);
+    sight->Clear();
+    ConeScore(c.score);
+    AIKnownTarget* r = Pass();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->state, uint32_t(kAIKnownUnconfirmed));
+    EXPECT_EQ(r->timer, 20.0f);
+    EXPECT_EQ(r->kind, 1u);
+    for (int i = 1; i < c.passesToSee; ++i) {
+      ASSERT_EQ(Pass(), r);
+      EXPECT_EQ(r->state, uint32_t(kAIKnownUnconfirmed));
+      EXPECT_FLOAT_EQ(r->timer, 20.0f - 5.0f * float(i));
+    }
+    ASSERT_EQ(Pass(), r);
+    EXPECT_EQ(r->state, uint32_t(kAIKnownPerceived));
+    EXPECT_EQ(r->timer, kAIKnownNoTimer);
+  }
+  // Below the threshold nothing is noticed.
+  sight->Clear();
+  ConeScore(99);
+  EXPECT_EQ(Pass(), nullptr);
+}
+
+TEST_F(SightSensorTest, SightIsLostAndRegained) {
+  ConeScore(150);
+  Pass();
+  AIKnownTarget* r = Pass();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->state, uint32_t(kAIKnownPerceived));
+  const uint32_t serial = r->serial;
+  Place(foe, Vec3{0, 0, -10});  // behind the soldier
+  ASSERT_EQ(Pass(), r);
+  EXPECT_EQ(r->state, uint32_t(kAIKnownRemembered));
+  EXPECT_EQ(r->score, 0.0f);
+  Place(foe, Vec3{0, 0, 10});
+  ASSERT_EQ(Pass(), r);
+  EXPECT_EQ(r->state, uint32_t(kAIKnownRemembered));  // the timer starts again
+  EXPECT_EQ(r->timer, 20.0f);
+  ASSERT_EQ(Pass(), r);
+  EXPECT_EQ(r->state, uint32_t(kAIKnownPerceived));
+  EXPECT_EQ(r->serial, serial);
+}
+
+TEST_F(SightSensorTest, BodiesOfStrangersAreNeverNoticedOwnOnesAre) {
+  ConeScore(250);  // a body scores with the crouched weight, 0.5
+  foe->health = 0.0f;
+  EXPECT_EQ(Pass(), nullptr);
+  Character* comrade = Soldier(920);
+  comrade->faction = kFactionGerman;
+  comrade->health = 0.0f;
+  Place(comrade, Vec3{0, 0, 5});
+  brain->UpdateTargeting();
+  AIKnownTarget* body = sight->FindByEntity(comrade->guid);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->kind, 3u);
+  EXPECT_EQ(body->state, uint32_t(kAIKnownPerceived));
+  // A living comrade is never watched.
+  comrade->health = 100.0f;
+  sight->Clear();
+  brain->UpdateTargeting();
+  EXPECT_EQ(sight->FindByEntity(comrade->guid), nullptr);
+}
+
+TEST_F(SightSensorTest, ThePlayerIsToldHeIsSpotted) {
+  ConeScore(150);
+  foe->stateFlags |= kCharStatePlayer;
+  ASSERT_NE(Pass(), nullptr);
+  ASSERT_EQ(routed.messages.size(), 1u);
+  EXPECT_EQ(routed.messages[0].type, kAIMessageSpotted);
+  EXPECT_EQ(routed.messages[0].destination, foe->guid);
+  EXPECT_EQ(routed.messages[0].words[0], NameHash_Compute("Spotted"));
+  EXPECT_EQ(routed.messages[0].words[1], self->guid);
+  Pass();  // being seen says nothing more
+  EXPECT_EQ(routed.messages.size(), 1u);
+}
+
+TEST_F(SightSensorTest, MessagesMakeAwareAndForget) {
+  auto send = [&](uint16_t type, uint32_t sense, uint32_t length, uint32_t sender) {
+    const float score = 7.0f;
+    uint32_t words[4] = {sense, 1, foe->guid, 0};
+    std::memcpy(&words[3], &score, 4);
+    NetMessage m{};
+    m.type = type;
+    m.sender = sender;
+    m.payload = words;
+    m.payloadLength = uint16_t(length);
+    return sight->HandleMessage(&m);
+  };
+  EXPECT_FALSE(send(32777, 0, 15, kNetMachineLocal));  // short: dropped whole
+  EXPECT_FALSE(send(32777, 0, 16, 3));                 // another machine
+  EXPECT_FALSE(send(32777, 1, 16, kNetMachineLocal));  // the hearing's
+  EXPECT_EQ(sight->FindByEntity(foe->guid), nullptr);
+  EXPECT_TRUE(send(32777, 0, 16, kNetMachineLocal));
+  AIKnownTarget* r = sight->FindByEntity(foe->guid);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->state, uint32_t(kAIKnownRemembered));
+  EXPECT_EQ(r->score, 7.0f);
+  EXPECT_EQ(r->sense, kAISenseSight);
+  EXPECT_TRUE(send(32778, 0, 16, kNetMachineLocal));
+  EXPECT_EQ(sight->FindByEntity(foe->guid), nullptr);
+}
+
+TEST_F(SightSensorTest, MergeKeepsTheSerialOfTheHeldRecord) {
+  ConeScore(150);
+  AIKnownTarget* held = Pass();
+  ASSERT_NE(held, nullptr);
+  const uint32_t serial = held->serial;
+  AIKnownTarget* in = AIKnowledgePool_Alloc();
+  ASSERT_NE(in, nullptr);
+  in->serial = 5555;
+  in->entityId = foe->guid;
+  in->sense = kAISenseSight;
+  in->kind = 1;
+  in->age = 3.0f;
+  in->knownPos = Vec3{0, -1, 20};
+  in->timer = 4.0f;
+  EXPECT_EQ(AISightSensor_Merge(sight, in), held);
+  EXPECT_EQ(held->serial, serial);
+  EXPECT_EQ(held->age, 3.0f);
+  EXPECT_EQ(held->score, 0.0f);
+  EXPECT_EQ(held->timer, 4.0f);
+  EXPECT_NEAR(held->distance, std::sqrt(1.0f + 400.0f), 1e-3f);
+  // A record of an entity not held comes in remembered with a new serial.
+  AIKnownTarget* other = AIKnowledgePool_Alloc();
+  ASSERT_NE(other, nullptr);
+  other->serial = 5556;
+  other->entityId = 4242;
+  other->state = kAIKnownPerceived;
+  AIKnownTarget* merged = AISightSensor_Merge(sight, other);
+  ASSERT_EQ(merged, other);
+  EXPECT_NE(merged->serial, 5556u);
+  EXPECT_EQ(merged->state, uint32_t(kAIKnownRemembered));
+}
+
+TEST_F(SightSensorTest, TheStreamRoundTripsAndACutOneFails) {
+  ConeScore(150);
+  ASSERT_NE(Pass(), nullptr);
+  sight->coneRange = 33.0f;
+  MemReadStream* w = MemReadStream_Create(256, true);
+  sight->Save(w);
+  const std::vector<uint8_t> bytes(w->data, w->data + w->position);
+  delete w;
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    AISightSensor other(brain->targeting, self);
+    MemReadStream r(bytes.data(), uint32_t(cut));
+    EXPECT_FALSE(other.Load(&r)) << cut;
+  }
+  AISightSensor other(brain->targeting, self);
+  MemReadStream r(bytes.data(), uint32_t(bytes.size()));
+  ASSERT_TRUE(other.Load(&r));
+  EXPECT_EQ(other.coneRange, 33.0f);
+  AIKnownTarget* back = other.FindByEntity(foe->guid);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->serial, sight->FindByEntity(foe->guid)->serial);
+}
+
+// The whole road: a started soldier hears the player's footstep behind
+// him and calls it out, then sees the player walk into his cone, notices
+// him (the player is told), sees him, chooses him and calls him out.
+TEST_F(SightSensorTest, ASoldierHearsThenSeesThePlayerAndCallsHimOut) {
+  Tree(0x7201u, kBrainTestMarkTask);
+  brain->defaultTreeId = 0x7201u;
+  brain->Init();
+  Enable(brain);
+  foe->stateFlags |= kCharStatePlayer;
+  self->lastDialogueLine = 48;
+  Place(foe, Vec3{0, 0, -5});
+  AIStimulus_Post(foe->guid, Vec3{0, 0, -5}, 1, 10.0f);
+  for (int i = 0; i < 4; ++i) Frame();  // the sense timer runs every 0.3 s
+  AIKnownTarget* heard = brain->targeting->GetCurrentTarget();
+  ASSERT_NE(heard, nullptr);
+  EXPECT_EQ(heard->sense, kAISenseHearing);
+  EXPECT_EQ(heard->entityId, foe->guid);
+  EXPECT_FLOAT_EQ(heard->knownPos.y, -1.7f);
+  EXPECT_EQ(self->lastDialogueLine, 0u);  // a heard player, passive
+  EXPECT_EQ(sight->FindByEntity(foe->guid), nullptr);  // behind him
+  EXPECT_TRUE(routed.messages.empty());
+
+  AIStimuli_List()->Clear();
+  Place(foe, Vec3{0, 0, 10});
+  AIKnownTarget* seen = nullptr;
+  std::vector<uint32_t> states;
+  for (int i = 0; i < 12 && !(seen && seen->state == kAIKnownPerceived); ++i) {
+    Frame();
+    seen = sight->FindByEntity(foe->guid);
+    if (seen && (states.empty() || states.back() != seen->state)) states.push_back(seen->state);
+  }
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(states, (std::vector<uint32_t>{kAIKnownUnconfirmed, kAIKnownPerceived}));
+  ASSERT_EQ(routed.messages.size(), 1u);
+  EXPECT_EQ(routed.messages[0].type, kAIMessageSpotted);
+  EXPECT_EQ(routed.messages[0].words[1], self->guid);
+  EXPECT_EQ(brain->targeting->GetCurrentTarget(), seen);
+  EXPECT_EQ(AiService_Get()->AIActorBrain_GetTargetId(brain), foe->guid);
+  EXPECT_EQ(self->lastDialogueLine, 15u);  // a seen player at 10 to 50, passive
+  EXPECT_EQ(brain->targeting->lastCalloutSerial, seen->serial);
+}
+
+}  // namespace sight_sensor_test

@@ -1,0 +1,6 @@
+#include "game/flow/callout_gate.h"
+
+CalloutGate* CalloutGate_Get() {
+  static CalloutGate gate;
+  return &gate;
+}
