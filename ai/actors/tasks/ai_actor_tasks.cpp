@@ -6,6 +6,7 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/say_line.h"
 #include "ai/actors/tasks/grenade_reaction_task.h"
+#include "ai/actors/tasks/shoot_task.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "animation/services/engine_entity_service.h"
@@ -265,6 +266,8 @@ const TaskClass kTaskClasses[] = {
     {1035, sizeof(BTStopMoveNode), &Construct<BTStopMoveNode>},
     // The grenade reaction.
     {1031, sizeof(BTGrenadeReactionNode), &Construct<BTGrenadeReactionNode>},
+    // Combat tasks.
+    {1002, sizeof(BTShootAtTargetNode), &Construct<BTShootAtTargetNode>},
 };
 const TaskClass* FindTask(uint32_t type) {
   for (const TaskClass& c : kTaskClasses)
