@@ -12,6 +12,8 @@
 #include "ai/actors/tasks/shoot_task.h"
 #include "foundation/memory/heap.h"
 #include "game/characters/character/character.h"
+#include "game/entities/base/entity_registries.h"
+#include "entity/objects/physical/physical_object.h"
 
 uint32_t AIActorBrain::GetTargetId() {
   AIKnownTarget* target = targeting ? targeting->GetCurrentTarget() : nullptr;
@@ -54,7 +56,19 @@ void AIActorBrain::DropFirstAvoidRecord() {
 void AIActorBrain::ReleaseCombatState() {
   while (avoidList) DropFirstAvoidRecord();
   avoidCount = 0;
+  ResetRoute();
+}
+
+bool AIActorBrain::TacticalNodePosition(uint32_t nodeId, Vec3* out) {
+  Entity* node = TacticalNodeRegistry_Find(nodeId);
+  if (!node || !node->IsA(kPhysicalObjectClassId)) return false;
+  *out = PhysicalObject_GetPosition(static_cast<PhysicalObject*>(node));
+  return true;
+}
+
+void AIActorBrain::ResetRoute() {
   Heap_Free(route.nodes);
   route.nodes = nullptr;
-  route.count = route.cursor = 0;
+  route.startNodeId = route.goalNodeId = 999;
+  route.cursor = route.count = 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include "ai/actors/tasks/shoot_task.h"
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
+#include "foundation/memory/heap.h"
 #include "foundation/time/random.h"
 
 class CombatTestBrain : public AIActorTestBrain {
@@ -19,6 +20,44 @@ class CombatTestBrain : public AIActorTestBrain {
   uint32_t GetTargetId() override { return targetId; }
   void PushActorMode(uint32_t value) override { modes.push_back(int32_t(value)); }
   void PopActorMode() override { modes.push_back(-1); }
+  // The tactical-node graph: the nodes picked, where nodes stand, the
+  // directions asked for and the route a search lays down.
+  uint32_t TacticalNode_PickStart(TacticalPath*, const Vec3&, const Vec3& direction) override {
+    startDirections.push_back(direction);
+    return startNode;
+  }
+  uint32_t TacticalNode_PickGoal(TacticalPath*, const Vec3&, const Vec3& direction) override {
+    goalDirections.push_back(direction);
+    return goalNode;
+  }
+  bool TacticalRoute_SearchByHops(TacticalPath* path) override { return Search(path, false); }
+  bool TacticalRoute_SearchFlanking(TacticalPath* path) override { return Search(path, true); }
+  bool Search(TacticalPath*, bool flanking) {
+    searches.push_back(flanking);
+    if (!searchFinds) return false;
+    SetRoute(routeNodes);
+    return true;
+  }
+  void SetRoute(const std::vector<uint32_t>& ids) {
+    ResetRoute();
+    route.nodes = static_cast<uint32_t*>(Heap_Alloc(sizeof(uint32_t) * (ids.size() + 1)));
+    for (size_t i = 0; i < ids.size(); ++i) route.nodes[i] = ids[i];
+    route.count = uint32_t(ids.size());
+    route.cursor = 0;
+  }
+  bool TacticalNodePosition(uint32_t id, Vec3* out) override {
+    if (id != startNode || !startExists) return false;
+    *out = startAt;
+    return true;
+  }
+  uint32_t startNode = 31, goalNode = 32;
+  bool startExists = true;
+  Vec3 startAt{1, 0, 0};
+  bool searchFinds = true;
+  std::vector<uint32_t> routeNodes{31, 40, 32};
+  std::vector<Vec3> startDirections, goalDirections;
+  std::vector<bool> searches;
+
   Vec3 muzzle{0, 0, 0};
   bool hasMuzzle = true;
   bool turretAsked = false;
