@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ai/actors/tasks/ai_actor_tasks.h"
+#include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
 class Character;
