@@ -358,6 +358,8 @@ class AIActorBrain : public BTInstance {
   virtual bool TacticalNodePosition(uint32_t nodeId, Vec3* out);
   // Empties the path (no start, goal or nodes).
   void ResetRoute();
+  // Where another soldier's eyes are (the sniper's elevation and aim).
+  virtual Vec3 EyesOf(Character* other);
 };
 
 // The tree that runs in place of the engine's default soldier tree.

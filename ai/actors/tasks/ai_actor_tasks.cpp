@@ -9,6 +9,7 @@
 #include "ai/actors/tasks/shoot_task.h"
 #include "ai/actors/tasks/tactical_path_tasks.h"
 #include "ai/actors/tasks/turn_to_task.h"
+#include "ai/actors/tasks/sniper_tasks.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "animation/services/engine_entity_service.h"
@@ -273,6 +274,8 @@ const TaskClass kTaskClasses[] = {
     {1009, sizeof(BTPlanTacticalPathNode), &Construct<BTPlanTacticalPathNode>},
     {1010, sizeof(BTAdvanceTacticalPathNode), &Construct<BTAdvanceTacticalPathNode>},
     {104, sizeof(BTGameTurnToNode), &Construct<BTGameTurnToNode>},
+    {1027, sizeof(BTWatchFromSniperPointNode), &Construct<BTWatchFromSniperPointNode>},
+    {1028, sizeof(BTSnipeFromSniperPointNode), &Construct<BTSnipeFromSniperPointNode>},
 };
 const TaskClass* FindTask(uint32_t type) {
   for (const TaskClass& c : kTaskClasses)

@@ -72,3 +72,9 @@ void AIActorBrain::ResetRoute() {
   route.startNodeId = route.goalNodeId = 999;
   route.cursor = route.count = 0;
 }
+
+Vec3 AIActorBrain::EyesOf(Character* other) {
+  Vec3 out{0, 0, 0};
+  Character_GetEyesPosition(other, &out, true);
+  return out;
+}

@@ -56,3 +56,9 @@ class BTShootAtTargetNode final : public BTGameTaskNode {
 // muzzle (position, rotation whose columns are side, up and forward) within
 // the squared reach of the target. A point at the muzzle itself counts.
 bool ShootTask_InLineOfFire(const Vec3& muzzle, const Matrix3& rotation, const Vec3& point, float reachSq);
+
+// The unit vector along v; v itself when it has no length.
+inline Vec3 CombatTasks_UnitOrZero(Vec3 v) {
+  if (Vec3_LengthSq(v) != 0.0f) Vec3_Normalize(&v);
+  return v;
+}

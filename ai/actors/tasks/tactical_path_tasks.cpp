@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/tasks/shoot_task.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -23,11 +24,6 @@ float BitsFloat(uint32_t u) {
   return f;
 }
 
-Vec3 UnitOrZero(Vec3 v) {
-  if (Vec3_LengthSq(v) != 0.0f) Vec3_Normalize(&v);
-  return v;
-}
-
 bool EvalVec3(const BTParam* param, BTNode* node, Vec3* out) {
   VariantPtr v{nullptr};
   bool ok = BTParam_Evaluate(param, node, &v, nullptr);
@@ -40,7 +36,7 @@ bool EvalVec3(const BTParam* param, BTNode* node, Vec3* out) {
 }  // namespace
 
 void TacticalPath_Directions(const Vec3& a, const Vec3& b, uint32_t mode, bool flip, Vec3* start, Vec3* goal) {
-  *start = mode == 1 ? UnitOrZero(Vec3{b.z - a.z, 0.0f, a.x - b.x}) : UnitOrZero(Vec3_Sub(b, a));
+  *start = mode == 1 ? CombatTasks_UnitOrZero(Vec3{b.z - a.z, 0.0f, a.x - b.x}) : CombatTasks_UnitOrZero(Vec3_Sub(b, a));
   if (mode == 1 && flip) *start = Vec3_Scale(*start, -1.0f);
   *goal = Vec3_Scale(*start, -1.0f);
 }

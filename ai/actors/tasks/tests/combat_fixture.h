@@ -2,10 +2,18 @@
 // target points and target the test sets, and a weapon double with a
 // magazine, an item type and a record of the fire requests.
 #pragma once
+#include <map>
+#include <new>
+
 #include "ai/actors/tasks/shoot_task.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/sniper_point_view.h"
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
+#include "ai/behaviour/locomotion/bt_move_node.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/random.h"
+
+inline bool CombatNear(Vec3 a, Vec3 b) { return Vec3_DistanceSq(a, b) < 1e-8f; }
 
 class CombatTestBrain : public AIActorTestBrain {
  public:
@@ -17,6 +25,24 @@ class CombatTestBrain : public AIActorTestBrain {
     return true;
   }
   Vec3 BodyTargetOf(Character* other) override { return other->position; }
+  Vec3 EyesOf(Character* other) override { return other->position; }
+  // The move child (kind 5) plans every path it is asked for.
+  class MoveDouble : public BTMoveNode {
+   public:
+    using BTMoveNode::BTMoveNode;
+    bool PlanPathTo(const Vec3& point) override {
+      goal = point;
+      return true;
+    }
+    Vec3 goal{0, 0, 0};
+  };
+  uint32_t GetNodeSize(uint32_t type) override {
+    return type == 5 ? uint32_t(sizeof(MoveDouble)) : AIActorTestBrain::GetNodeSize(type);
+  }
+  BTNode* CreateNodeAt(uint32_t type, void* memory) override {
+    if (type == 5 && memory) return new (memory) MoveDouble(this, 5);
+    return AIActorTestBrain::CreateNodeAt(type, memory);
+  }
   uint32_t GetTargetId() override { return targetId; }
   void PushActorMode(uint32_t value) override { modes.push_back(int32_t(value)); }
   void PopActorMode() override { modes.push_back(-1); }
@@ -77,6 +103,56 @@ class CombatWeapons : public AIActorSlotWeapons {
   int32_t magazine = 10;
   bool altFire = false;
   int stops = 0;
+};
+
+// Sniper points: each sees the targets listed for it (with a slot and an
+// index), has slots for the indices listed, and a look direction.
+class SniperPointsDouble : public GameEntityService {
+ public:
+  struct Seen {
+    uint32_t slot, index;
+  };
+  bool SniperPoint_Get(uint32_t id, SniperPointView* out) override {
+    auto p = points.find(id);
+    if (p == points.end()) return false;
+    *out = p->second;
+    return true;
+  }
+  bool SniperPoint_CanSee(uint32_t id, uint32_t target, uint32_t, uint32_t* slot, uint32_t* index) override {
+    auto s = sees.find(id * 10000 + target);
+    if (!points.count(id) || s == sees.end()) return false;
+    *slot = s->second.slot;
+    *index = s->second.index;
+    return true;
+  }
+  bool SniperPoint_FindSlot(uint32_t id, uint32_t index, const Vec3&, uint32_t* slot) override {
+    if (!points.count(id) || index > 2 || !slotFor[index]) return false;
+    *slot = index;
+    return true;
+  }
+  uint32_t SniperPoint_SectorOf(uint32_t, uint32_t, const Vec3&) override { return 8; }
+  uint32_t SniperPoint_PickLookSlot(uint32_t id, uint32_t, const Vec3&) override { return points.count(id) ? 4 : 8; }
+  bool SniperPoint_GetLookPoint(uint32_t id, uint32_t, uint32_t, Vec3* direction) override {
+    *direction = lookAt;
+    return points.count(id) != 0;
+  }
+  void SniperPoint_SetOccupied(uint32_t id, bool on) override {
+    auto p = points.find(id);
+    if (p == points.end()) return;
+    if (on) p->second.flags |= kSniperPointOccupied;
+    else p->second.flags &= ~kSniperPointOccupied;
+  }
+  SniperPointView& Add(uint32_t id, Vec3 at) {
+    SniperPointView& p = points[id];
+    p.id = id;
+    p.state[0] = p.state[1] = 1;
+    p.position = at;
+    return p;
+  }
+  std::map<uint32_t, SniperPointView> points;
+  std::map<uint32_t, Seen> sees;  // key: point id * 10000 + target id
+  bool slotFor[3] = {true, true, true};
+  Vec3 lookAt{1, 0, 0};
 };
 
 class CombatTasksTest : public AIActorTasksTest {

@@ -5,7 +5,6 @@
 
 namespace {
 
-bool Near(Vec3 a, Vec3 b) { return Vec3_DistanceSq(a, b) < 1e-10f; }
 
 class TacticalPathTest : public CombatTasksTest {
  protected:
@@ -52,7 +51,7 @@ TEST(TacticalPathDirectionsTest, DirectAlongTheLineFlankingAcrossIt) {
   for (const Case& c : cases) {
     Vec3 start, goal;
     TacticalPath_Directions(a, b, c.mode, c.flip, &start, &goal);
-    EXPECT_TRUE(Near(start, c.start) && Near(goal, c.goal)) << c.mode << c.flip;
+    EXPECT_TRUE(CombatNear(start, c.start) && CombatNear(goal, c.goal)) << c.mode << c.flip;
   }
 }
 
@@ -66,9 +65,9 @@ TEST_F(TacticalPathTest, APlanFillsTheRouteAndSearchesByItsMode) {
     EXPECT_TRUE(Done(n) && !Failed(n));
     Vec3 start, goal;
     TacticalPath_Directions(Vec3{0, 0, 0}, Vec3{10, 0, 0}, mode, flip, &start, &goal);
-    EXPECT_TRUE(Near(soldier.startDirections.back(), start) && Near(soldier.goalDirections.back(), goal));
+    EXPECT_TRUE(CombatNear(soldier.startDirections.back(), start) && CombatNear(soldier.goalDirections.back(), goal));
     EXPECT_EQ(soldier.searches.back(), mode == 1);
-    EXPECT_TRUE(Near(soldier.route.to, Vec3{10, 0, 0}));
+    EXPECT_TRUE(CombatNear(soldier.route.to, Vec3{10, 0, 0}));
     EXPECT_EQ(soldier.route.cursor, 0u);
     EXPECT_EQ(PathProperty(), 31u);
   }
@@ -133,7 +132,7 @@ TEST_F(TacticalPathTest, TheStateRecordKeepsThePointsAndTheMode) {
   s->position = 0;
   auto* back = static_cast<BTPlanTacticalPathNode*>(SoldierTask(1009));
   ASSERT_TRUE(back->Load(s));
-  EXPECT_TRUE(Near(back->from, Vec3{1, 2, 3}) && Near(back->to, Vec3{4, 5, 6}));
+  EXPECT_TRUE(CombatNear(back->from, Vec3{1, 2, 3}) && CombatNear(back->to, Vec3{4, 5, 6}));
   EXPECT_EQ(back->mode, 1u);
   delete s;
 }

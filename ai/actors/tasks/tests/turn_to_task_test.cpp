@@ -6,7 +6,6 @@
 
 namespace {
 
-bool Near(Vec3 a, Vec3 b) { return Vec3_DistanceSq(a, b) < 1e-8f; }
 Vec3 Unit(Vec3 v) {
   Vec3_Normalize(&v);
   return v;
@@ -45,20 +44,20 @@ TEST_F(TurnToTest, ANearTargetIsFacedTwoMetresBeyondUntilItMovesAway) {
   BTGameTurnToNode* n = Turn(Vec3{0, 1, 0.3f});
   ASSERT_TRUE(n->Start());
   EXPECT_TRUE(n->adjusted);
-  EXPECT_TRUE(Near(n->substitute, Vec3{0, 1, 2.3f}));
-  EXPECT_TRUE(Near(soldier.facings.back(), Unit(Vec3{0, 1, 2.3f})));
+  EXPECT_TRUE(CombatNear(n->substitute, Vec3{0, 1, 2.3f}));
+  EXPECT_TRUE(CombatNear(soldier.facings.back(), Unit(Vec3{0, 1, 2.3f})));
   // Unchanged, the substitute stays.
   n->Update(0.1f);
-  EXPECT_TRUE(Near(soldier.facings.back(), Unit(Vec3{0, 1, 2.3f})));
+  EXPECT_TRUE(CombatNear(soldier.facings.back(), Unit(Vec3{0, 1, 2.3f})));
   // Moved, still near: a new substitute beyond the new place.
   n->cachedTarget = Vec3{0.3f, 1, 0};
   n->Update(0.1f);
-  EXPECT_TRUE(Near(n->substitute, Vec3{2.3f, 1, 0}));
+  EXPECT_TRUE(CombatNear(n->substitute, Vec3{2.3f, 1, 0}));
   // Moved to 0.6 m: the real target.
   n->cachedTarget = Vec3{0, 1, 0.6f};
   n->Update(0.1f);
   EXPECT_FALSE(n->adjusted);
-  EXPECT_TRUE(Near(soldier.facings.back(), Unit(Vec3{0, 1, 0.6f})));
+  EXPECT_TRUE(CombatNear(soldier.facings.back(), Unit(Vec3{0, 1, 0.6f})));
   EXPECT_FALSE(Failed(n));
 }
 
@@ -68,7 +67,7 @@ TEST_F(TurnToTest, WithTheWeaponRaisedTheMuzzleMovedBackIsTheReference) {
   character->stateFlags |= kCharStateWeaponRaised;
   BTGameTurnToNode* n = Turn(Vec3{0, 0, 0.3f});
   ASSERT_TRUE(n->Start());
-  EXPECT_TRUE(Near(n->substitute, Vec3{0, 0, 2.3f}));
+  EXPECT_TRUE(CombatNear(n->substitute, Vec3{0, 0, 2.3f}));
   character->stateFlags &= ~kCharStateWeaponRaised;
   BTGameTurnToNode* eyes = Turn(Vec3{0, 0, 0.3f});
   ASSERT_TRUE(eyes->Start());
@@ -84,8 +83,8 @@ TEST_F(TurnToTest, EngineAndGameRecordsLoad) {
   BTGameTurnToNode* back = Turn(Vec3{9, 9, 9});
   ASSERT_TRUE(back->Load(game));
   EXPECT_TRUE(back->adjusted);
-  EXPECT_TRUE(Near(back->substitute, Vec3{0, 1, 2.3f}));
-  EXPECT_TRUE(Near(back->cachedTarget, Vec3{0, 1, 0.3f}));
+  EXPECT_TRUE(CombatNear(back->substitute, Vec3{0, 1, 2.3f}));
+  EXPECT_TRUE(CombatNear(back->cachedTarget, Vec3{0, 1, 0.3f}));
   delete game;
 
   MemReadStream* engine = MemReadStream_Create(256, true);
@@ -94,7 +93,7 @@ TEST_F(TurnToTest, EngineAndGameRecordsLoad) {
   BTGameTurnToNode* fromEngine = Turn(Vec3{9, 9, 9});
   ASSERT_TRUE(fromEngine->Load(engine));
   EXPECT_FALSE(fromEngine->adjusted);
-  EXPECT_TRUE(Near(fromEngine->cachedTarget, Vec3{0, 1, 0.3f}));
+  EXPECT_TRUE(CombatNear(fromEngine->cachedTarget, Vec3{0, 1, 0.3f}));
   delete engine;
 }
 
