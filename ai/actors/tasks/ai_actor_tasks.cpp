@@ -10,6 +10,7 @@
 #include "ai/actors/tasks/tactical_path_tasks.h"
 #include "ai/actors/tasks/turn_to_task.h"
 #include "ai/actors/tasks/sniper_tasks.h"
+#include "ai/actors/tasks/leave_volume_task.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "animation/services/engine_entity_service.h"
@@ -276,6 +277,7 @@ const TaskClass kTaskClasses[] = {
     {104, sizeof(BTGameTurnToNode), &Construct<BTGameTurnToNode>},
     {1027, sizeof(BTWatchFromSniperPointNode), &Construct<BTWatchFromSniperPointNode>},
     {1028, sizeof(BTSnipeFromSniperPointNode), &Construct<BTSnipeFromSniperPointNode>},
+    {1034, sizeof(BTLeaveVolumeNode), &Construct<BTLeaveVolumeNode>},
 };
 const TaskClass* FindTask(uint32_t type) {
   for (const TaskClass& c : kTaskClasses)

@@ -26,6 +26,10 @@ class CombatTestBrain : public AIActorTestBrain {
   }
   Vec3 BodyTargetOf(Character* other) override { return other->position; }
   Vec3 EyesOf(Character* other) override { return other->position; }
+  bool GetActorBounds(Aabb* out) override {
+    *out = Aabb{-0.5f, 0.5f, -1.0f, 1.0f, -0.5f, 0.5f};
+    return true;
+  }
   // The move child (kind 5) plans every path it is asked for.
   class MoveDouble : public BTMoveNode {
    public:
