@@ -12,6 +12,7 @@ struct Quat;
 struct PlaneEffectRecord;
 struct NetMessage;
 struct SquadRecord;
+struct SniperPointView;
 // The level file name a restart gives every player-info record (64
 // characters and the terminator).
 constexpr uint32_t kPlayerInfoLevelFileLength = 65;
@@ -148,15 +149,6 @@ struct CoverpointView {
   Vec3 angles[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
 };
 inline uint32_t Coverpoint_PositionCount(const CoverpointView& c) { return (c.flags >> 1) & 3u; }
-// A sniper point as the AI's choices score it: its percentage, its two
-// counters and its base rating.
-struct SniperPointView {
-  float percentage = 0.0f;
-  int32_t counterA = 0;
-  int32_t counterB = 0;
-  float baseRating = 20.0f;
-};
-
 class GameEntityService {
  public:
   virtual ~GameEntityService() = default;
@@ -374,8 +366,6 @@ class GameEntityService {
   virtual uint8_t Coverpoint_RangeTowards(uint32_t /*id*/, uint32_t /*position*/, const Vec3& /*direction*/) {
     return 0;
   }
-  // The sniper point of an entity id (SniperPointRegistry_Find; false: none).
-  virtual bool SniperPoint_Find(uint32_t /*id*/, SniperPointView* /*out*/) { return false; }
   // A tactical node's linked entity ids (at most max written; false: no
   // such tactical node), and the registry's active, not removed tactical
   // nodes in order (false past the end or for a skipped entry).
@@ -384,6 +374,30 @@ class GameEntityService {
   }
   virtual uint32_t TacticalNodes_Count() { return 0; }
   virtual bool TacticalNode_At(uint32_t /*index*/, uint32_t* /*id*/, Vec3* /*position*/) { return false; }
+  // ---- Combat tasks: the sniper points by id (SniperPointRegistry_Find),
+  // found again at every use so that a destroyed point is never touched.
+  // A point's view (false: none); whether it sees a target character from
+  // some posture index (within 200 m; indices 2, 1, 0 tried) with the slot
+  // and index; a slot of an index holding a direction; the slot of a
+  // position (8 none); a new look slot (8 none) and a random direction in a
+  // slot; the occupied flag. The null default has no sniper points.
+  virtual bool SniperPoint_Find(uint32_t /*id*/, SniperPointView* /*out*/) { return false; }
+  virtual bool SniperPoint_CanSee(uint32_t /*id*/, uint32_t /*targetId*/, uint32_t /*shooterId*/, uint32_t* /*slot*/,
+                                  uint32_t* /*index*/) {
+    return false;
+  }
+  virtual bool SniperPoint_FindSlot(uint32_t /*id*/, uint32_t /*index*/, const Vec3& /*direction*/,
+                                    uint32_t* /*slot*/) {
+    return false;
+  }
+  virtual uint32_t SniperPoint_SectorOf(uint32_t /*id*/, uint32_t /*index*/, const Vec3& /*position*/) { return 8; }
+  virtual uint32_t SniperPoint_PickLookSlot(uint32_t /*id*/, uint32_t /*index*/, const Vec3& /*direction*/) {
+    return 8;
+  }
+  virtual bool SniperPoint_GetLookPoint(uint32_t /*id*/, uint32_t /*index*/, uint32_t /*slot*/, Vec3* /*direction*/) {
+    return false;
+  }
+  virtual void SniperPoint_SetOccupied(uint32_t /*id*/, bool /*occupied*/) {}
 };
 
 GameEntityService* GameEntityService_Get();

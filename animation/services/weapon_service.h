@@ -13,6 +13,7 @@ struct Aabb;
 struct Matrix3;
 class EntityCore;
 class ObjectModel;
+class ModelInstance;
 class ChunkReader;
 using ChunkWriter = ChunkReader;
 // A character's, vehicle's or turret's weapon holder, made and owned by the
@@ -392,6 +393,19 @@ class WeaponService {
   // weapon of the holder when that weapon is in state 1; false when none
   // was triggered (the default: no weapon glints).
   virtual bool Weapon_TriggerScopeGlint(WeaponHolder* /*holder*/) { return false; }
+  // ---- Combat tasks: what the shooting task reads of the current weapon:
+  // its item category (0 firearms), item type (4 a turret's gun, 1 the
+  // weapon that shows a scope glint), fire mode, rounds in the magazine
+  // (the firearm's loaded rounds), whether it has an alternate fire, the
+  // model in its attachment slot (null none), and stopping its fire. The
+  // null default: a firearm of type 0 and mode 0 that never runs dry.
+  virtual uint32_t WeaponItem_Category(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  virtual uint32_t WeaponItem_Type(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  virtual int32_t WeaponItem_FireMode(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  virtual int32_t WeaponItem_MagazineCount(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 1; }
+  virtual bool WeaponItem_HasAltFire(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual ModelInstance* WeaponItem_AttachedModel(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return nullptr; }
+  virtual void WeaponItem_StopFiring(WeaponHolder* /*holder*/, uint32_t /*itemId*/) {}
 };
 
 WeaponService* WeaponService_Get();

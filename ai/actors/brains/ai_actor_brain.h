@@ -14,12 +14,36 @@
 #include "ai/actors/movement/ai_obstacle_collector.h"
 #include "ai/behaviour/core/bt_instance.h"
 #include "foundation/containers/list.h"
+#include "foundation/math/aabb.h"
 
 class AIActorTargeting;
 class Character;
 class CharacterAgent;
 struct Actor;
 struct Curve;
+struct Vec2Curve;
+struct Aabb;
+
+// An avoidance record: the volume of a source entity (999 none) a soldier
+// steps out of, as an oriented box, and its reference point.
+struct AIAvoidRecord {
+  AIAvoidRecord* next = nullptr;
+  uint32_t sourceId = 999;
+  OrientedBox box;
+  Vec3 point{0, 0, 0};
+};
+
+// The brain's tactical path: start and goal nodes (999 none), the cursor
+// and the node ids.
+struct TacticalPath {
+  uint32_t startNodeId = 999;
+  uint32_t goalNodeId = 999;
+  uint32_t cursor = 0;
+  uint32_t count = 0;
+  uint32_t* nodes = nullptr;
+  Vec3 from{0, 0, 0};
+  Vec3 to{0, 0, 0};
+};
 
 // A perception memory: its source entity, state word (0 current), stimulus
 // kind, where it was perceived and its age.
@@ -288,6 +312,67 @@ class AIActorBrain : public BTInstance {
 
  private:
   bool Accept(uint32_t* owner, const BTCommandPriority& request);
+
+ public:
+  // ---- Combat tasks (ai/actors/tasks/combat_brain.cpp): the values the
+  // shooting, sniper-point, tactical-path and leave-volume tasks read and
+  // write, and the points they measure from.
+  // The pause between shots of one weapon kind (0 infantry, 1 a turret's
+  // gun): with a curve, the (low, high) range at distance / scale clamped
+  // to [0, 1]; without one, the fallback range.
+  struct FireTiming {
+    const Vec2Curve* curve = nullptr;
+    float scale = 100.0f;
+    float low = 0.5f;
+    float high = 1.5f;
+  };
+  FireTiming fireTiming[2];
+  uint32_t sniperTargetId = 999;
+  int32_t sniperShotCount = 0;
+  float sniperShotDelay = 3.0f;
+  float sniperTargetMemory = 5.0f;
+  float sniperAimCosine = 0.9902f;
+  uint8_t sniperTargetHidden = 0;
+  int32_t shotsLeft = 0;
+  int32_t shotsMin = 1;
+  int32_t shotsMax = 3;
+  // The avoidance records: the first is the volume the soldier leaves.
+  AIAvoidRecord* avoidList = nullptr;
+  uint32_t avoidCount = 0;
+  uint8_t avoidActive = 0;
+  TacticalPath route;
+  // The current target's entity id (999 none).
+  virtual uint32_t GetTargetId();
+  // Whether a sniper should show its scope glint now (SeesScopeGlint).
+  virtual bool ShouldShowScopeGlint();
+  // The muzzle (bone 0x0001A7D2) of the current weapon: a turret's gun
+  // (item type 4) on the mounted turret's model, else on the owner's model,
+  // else on the model in the weapon's attachment slot. False: no muzzle.
+  virtual bool MuzzleTransform(bool turretGun, Vec3* position, Matrix3* rotation);
+  // Where a soldier's body aims at another (its body target point).
+  virtual Vec3 BodyTargetOf(Character* other);
+  // Unlinks and frees the first avoidance record.
+  void DropFirstAvoidRecord();
+  // Frees the avoidance records and the path's node ids (the destructor).
+  void ReleaseCombatState();
+  // The tactical-node graph: the start and goal nodes near a point in a
+  // direction (999 none) and the searches between them over the path's end
+  // points, filling its node ids (direct by hops, or flanking). The graph is
+  // not built yet: no node is found and no search succeeds.
+  virtual uint32_t TacticalNode_PickStart(TacticalPath* /*path*/, const Vec3& /*point*/, const Vec3& /*direction*/) {
+    return 999;
+  }
+  virtual uint32_t TacticalNode_PickGoal(TacticalPath* /*path*/, const Vec3& /*point*/, const Vec3& /*direction*/) {
+    return 999;
+  }
+  virtual bool TacticalRoute_SearchByHops(TacticalPath* /*path*/) { return false; }
+  virtual bool TacticalRoute_SearchFlanking(TacticalPath* /*path*/) { return false; }
+  // Where a tactical node stands (false: no such node).
+  virtual bool TacticalNodePosition(uint32_t nodeId, Vec3* out);
+  // Empties the path (no start, goal or nodes).
+  void ResetRoute();
+  // Where another soldier's eyes are (the sniper's elevation and aim).
+  virtual Vec3 EyesOf(Character* other);
 };
 
 // The tree that runs in place of the engine's default soldier tree.

@@ -93,8 +93,12 @@ bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* 
     case 0xa0b7b63fu: VariantPtr_SetBool(out, sniperPointId != 999 && sniperRefPrevious.guid != 999); return true;
     case 0xa5729363u: VariantPtr_SetBool(out, turretReserved || turretOwnerMatches); return true;
     case 0xb3ff0e9bu: SetPoint(out, engagePosition); return true;
-    // The brain keeps no tactical route of its own yet: always empty.
-    case 0xd8e16d2du: VariantPtr_SetEntityRef(out, 999, kTacticalNodeClass); return true;
+    // The tactical node under the path's cursor; none once the cursor has
+    // run past the last node (an advance that failed).
+    case 0xd8e16d2du:
+      VariantPtr_SetEntityRef(out, route.nodes && route.cursor < route.count ? route.nodes[route.cursor] : 999u,
+                              kTacticalNodeClass);
+      return true;
     case 0xddac0746u:
       if (scriptedTarget.guid != 999) VariantPtr_SetTaggedInt(out, 1, kOrderModeEnum);
       else VariantPtr_SetTaggedInt(out, int32_t(engageMode.value), engageMode.hash);

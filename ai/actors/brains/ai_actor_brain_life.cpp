@@ -67,6 +67,7 @@ AIActorBrain::~AIActorBrain() {
   Heap_Free(claimedNodes);
   claimedNodes = nullptr;
   claimedCapacity = 0;
+  ReleaseCombatState();
 }
 
 void AIActorBrain::Init() {

@@ -21,9 +21,7 @@ void AIActorsService::AIModule_Reset() { ::AIModule_Reset(); }
 
 // The brains are the actor brains this service makes.
 uint32_t AIActorsService::AIActorBrain_GetTargetId(BTInstance* brain) {
-  AIActorTargeting* t = brain ? static_cast<AIActorBrain*>(brain)->targeting : nullptr;
-  AIKnownTarget* target = t ? t->GetCurrentTarget() : nullptr;
-  return target ? target->entityId : 999u;
+  return brain ? static_cast<AIActorBrain*>(brain)->GetTargetId() : 999u;
 }
 
 // The brains are made only for Characters, whose owner is their agent.

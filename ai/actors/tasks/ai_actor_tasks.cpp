@@ -11,6 +11,11 @@
 #include "ai/actors/tasks/brain_conditions.h"
 #include "ai/actors/tasks/cover_position_tasks.h"
 #include "ai/actors/tasks/actor_walker.h"
+#include "ai/actors/tasks/shoot_task.h"
+#include "ai/actors/tasks/tactical_path_tasks.h"
+#include "ai/actors/tasks/turn_to_task.h"
+#include "ai/actors/tasks/sniper_tasks.h"
+#include "ai/actors/tasks/leave_volume_task.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "animation/services/engine_entity_service.h"
@@ -283,6 +288,14 @@ const TaskClass kTaskClasses[] = {
     {1014, sizeof(BTChooseCoverPositionNode), &Construct<BTChooseCoverPositionNode>},
     {4002, sizeof(BTNearCoverPositionNode), &Construct<BTNearCoverPositionNode>},
     {6, sizeof(BTActorWalkerNode), &Construct<BTActorWalkerNode>},
+    // Combat tasks.
+    {1002, sizeof(BTShootAtTargetNode), &Construct<BTShootAtTargetNode>},
+    {1009, sizeof(BTPlanTacticalPathNode), &Construct<BTPlanTacticalPathNode>},
+    {1010, sizeof(BTAdvanceTacticalPathNode), &Construct<BTAdvanceTacticalPathNode>},
+    {104, sizeof(BTGameTurnToNode), &Construct<BTGameTurnToNode>},
+    {1027, sizeof(BTWatchFromSniperPointNode), &Construct<BTWatchFromSniperPointNode>},
+    {1028, sizeof(BTSnipeFromSniperPointNode), &Construct<BTSnipeFromSniperPointNode>},
+    {1034, sizeof(BTLeaveVolumeNode), &Construct<BTLeaveVolumeNode>},
 };
 const TaskClass* FindTask(uint32_t type) {
   for (const TaskClass& c : kTaskClasses)

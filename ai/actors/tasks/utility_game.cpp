@@ -10,6 +10,7 @@
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "ai/behaviour/utility/utility_candidate.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/sniper_point_view.h"
 #include "animation/services/game_entity_service.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"

@@ -27,7 +27,7 @@ class BTFacingNode : public BTLeafNode {
   int32_t finishWhenFacing = -1;
 };
 
-class BTTurnToNode final : public BTFacingNode {
+class BTTurnToNode : public BTFacingNode {
  public:
   BTTurnToNode(BTInstance* instance, uint32_t type) : BTFacingNode(instance, type, 3) {}
   bool Start() override;

@@ -7,6 +7,7 @@
 #include "ai/actors/tasks/utility_game.h"
 #include "ai/behaviour/utility/utility_candidate.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/sniper_point_view.h"
 
 namespace {
 class UtilityEntities : public GameEntityService {

@@ -1,0 +1,80 @@
+// The actor brain's share of the combat tasks: its current target, the
+// scope glint question, the muzzle and the body target points the tasks
+// measure from, and the records it owns for them.
+#include "ai/actors/brains/ai_actor_brain.h"
+
+#include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/known_target.h"
+#include "animation/model/model_instance.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/vehicle_service.h"
+#include "animation/services/weapon_service.h"
+#include "ai/actors/tasks/shoot_task.h"
+#include "foundation/memory/heap.h"
+#include "game/characters/character/character.h"
+#include "game/entities/base/entity_registries.h"
+#include "entity/objects/physical/physical_object.h"
+
+uint32_t AIActorBrain::GetTargetId() {
+  AIKnownTarget* target = targeting ? targeting->GetCurrentTarget() : nullptr;
+  return target ? target->entityId : 999u;
+}
+
+bool AIActorBrain::ShouldShowScopeGlint() { return SeesScopeGlint(); }
+
+bool AIActorBrain::MuzzleTransform(bool turretGun, Vec3* position, Matrix3* rotation) {
+  if (!character) return false;
+  if (turretGun) {
+    VehicleService* vehicles = VehicleService_Get();
+    TurretBody* turret = vehicles->TurretBodyRegistry_Find(character->turretId);
+    ModelInstance* model = turret ? vehicles->Turret_Model(turret) : nullptr;
+    return model && ModelInstance_GetBoneTransformCached(model, kMuzzleBone, position, rotation, true, -1);
+  }
+  ModelInstance* own = GameEntityService_Get()->ObjectTable_FindModelById(character->guid);
+  if (own && ModelInstance_GetBoneTransformCached(own, kMuzzleBone, position, rotation, true, -1)) return true;
+  WeaponHolder* holder = character->weaponHolder;
+  WeaponService* weapons = WeaponService_Get();
+  const uint32_t item = holder ? weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupHash) : 0;
+  ModelInstance* attached = item ? weapons->WeaponItem_AttachedModel(holder, item) : nullptr;
+  return attached && ModelInstance_GetBoneTransformCached(attached, kMuzzleBone, position, rotation, true, -1);
+}
+
+Vec3 AIActorBrain::BodyTargetOf(Character* other) {
+  Vec3 out{0, 0, 0};
+  Character_GetBodyTargetPosition(other, &out, true);
+  return out;
+}
+
+void AIActorBrain::DropFirstAvoidRecord() {
+  AIAvoidRecord* first = avoidList;
+  if (!first) return;
+  avoidList = first->next;
+  delete first;
+  if (avoidCount) --avoidCount;
+}
+
+void AIActorBrain::ReleaseCombatState() {
+  while (avoidList) DropFirstAvoidRecord();
+  avoidCount = 0;
+  ResetRoute();
+}
+
+bool AIActorBrain::TacticalNodePosition(uint32_t nodeId, Vec3* out) {
+  Entity* node = TacticalNodeRegistry_Find(nodeId);
+  if (!node || !node->IsA(kPhysicalObjectClassId)) return false;
+  *out = PhysicalObject_GetPosition(static_cast<PhysicalObject*>(node));
+  return true;
+}
+
+void AIActorBrain::ResetRoute() {
+  Heap_Free(route.nodes);
+  route.nodes = nullptr;
+  route.startNodeId = route.goalNodeId = 999;
+  route.cursor = route.count = 0;
+}
+
+Vec3 AIActorBrain::EyesOf(Character* other) {
+  Vec3 out{0, 0, 0};
+  Character_GetEyesPosition(other, &out, true);
+  return out;
+}

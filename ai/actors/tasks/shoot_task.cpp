@@ -1,0 +1,287 @@
+// The shoot-at-target task (see the header).
+#include "ai/actors/tasks/shoot_task.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/system/ai_tuning.h"
+#include "ai/behaviour/game/bt_game_defs.h"
+#include "ai/behaviour/nodes/bt_param_values.h"
+#include "animation/services/weapon_service.h"
+#include "entity/core/entity_set.h"
+#include "foundation/math/matrix3.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/curve.h"
+#include "foundation/streams/record_reader.h"
+#include "foundation/streams/variant.h"
+#include "foundation/time/random.h"
+#include "game/characters/character/character.h"
+#include "game/entities/base/game_entity.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/mp_service.h"
+
+namespace {
+
+// The current weapon of the brain's Character (0: none) and its holder.
+uint32_t ShooterWeapon(AIActorBrain* brain, WeaponHolder** holder) {
+  Character* c = brain->character;
+  *holder = c ? c->weaponHolder : nullptr;
+  return *holder ? WeaponService_Get()->WeaponSlot_CurrentItem(*holder, kWeaponGroupHash) : 0;
+}
+
+BTShootAtTargetDef* ShootDef(BTNode* node) {
+  BTDefNode* d = node->GetDefinition();
+  return d && d->IsA(1002) ? static_cast<BTShootAtTargetDef*>(d) : nullptr;
+}
+
+}  // namespace
+
+bool ShootTask_InLineOfFire(const Vec3& muzzle, const Matrix3& rotation, const Vec3& point, float reachSq) {
+  const AITuning* tuning = AITuning_Get();
+  const Vec3 v = Vec3_Sub(point, muzzle);
+  const float q = Vec3_Dot(v, v);
+  // A mate at the muzzle gives no direction to measure; he stands in the
+  // line of fire all the same.
+  if (q < 1e-6f) return true;
+  if (q > reachSq || q > tuning->sharedRange * tuning->sharedRange) return false;
+  const float forward = Vec3_Dot(v, Matrix3_Column(rotation, 2));
+  if (forward < 0.0f) return false;
+  const float length = std::sqrt(q);
+  const float side = std::fabs(Vec3_Dot(v, Matrix3_Column(rotation, 0))) / length;
+  const float up = std::fabs(Vec3_Dot(v, Matrix3_Column(rotation, 1))) / length;
+  return side < tuning->coneSinHalfA && up < tuning->coneSinHalfB;
+}
+
+bool BTShootAtTargetNode::Load(ChunkReader* reader) {
+  RecordReader in{reader};
+  const uint32_t version = in.U32();
+  if (!in.ok) return false;
+  if (version > 2) return true;
+  const uint32_t bound = in.U32();
+  if (!in.ok) return false;
+  if (bound == 0 && !BTNode_LoadBound(this, reader)) return false;
+  if (version < 2 && !BTState_DropParams(reader, 1)) return false;
+  const uint32_t target = in.U32();
+  const uint8_t finish = version == 2 ? in.U8() : finishWhenEmpty;
+  if (!in.ok) return false;
+  targetId = target;
+  finishWhenEmpty = finish;
+  return true;
+}
+
+void BTShootAtTargetNode::Save(ChunkWriter* w) {
+  ChunkWriter_WriteU32(w, 2);
+  ChunkWriter_WriteU32(w, 0);
+  BTNode_SaveBound(this, w);
+  ChunkWriter_WriteU32(w, targetId);
+  ChunkWriter_WriteU8(w, finishWhenEmpty);
+}
+
+bool BTShootAtTargetNode::Start() {
+  BTNode::Start();
+  AIActorBrain* brain = Brain();
+  if (BTShootAtTargetDef* def = ShootDef(this)) {
+    VariantPtr v{nullptr};
+    if (BTParam_Evaluate(&def->target, this, &v, nullptr))
+      if (const VariantEntityRef* ref = Variant_Cast<VariantEntityRef>(v.value)) targetId = ref->payload.guid;
+    VariantPtr_Release(&v);
+    finishWhenEmpty = def->finishWhenEmpty;
+  } else {
+    targetId = brain->GetTargetId();
+  }
+  // Only the outermost of nested shooting nodes raises the weapon, and so
+  // only it waits for the first aim.
+  Character* c = brain->character;
+  savedWeaponRaised = c && (c->stateFlags & kCharStateWeaponRaised) ? 1 : 0;
+  aimDelay = 0.0f;
+  if (c && !savedWeaponRaised) {
+    c->stateFlags |= kCharStateWeaponRaised;
+    aimDelay = 0.3f;
+  }
+  firing = 0;
+  state = 1;
+  preShotDelay = 0.0f;
+  glintDelayStarted = holdFireSent = 0;
+  return true;
+}
+
+void BTShootAtTargetNode::Stop() {
+  BTNode_RemoveChild(this, 1003);
+  AIActorBrain* brain = Brain();
+  if (Character* c = brain->character) {
+    c->stateFlags = (c->stateFlags & ~kCharStateWeaponRaised) | (savedWeaponRaised ? kCharStateWeaponRaised : 0u);
+  }
+  if (firing) {
+    WeaponHolder* holder = nullptr;
+    if (const uint32_t weapon = ShooterWeapon(brain, &holder)) WeaponService_Get()->WeaponItem_StopFiring(holder, weapon);
+    firing = 0;
+  }
+  flags &= ~kBTNodeActive;
+}
+
+bool BTShootAtTargetNode::TargetDead() {
+  GameEntity* target = targetId != 999 ? GameEntityRegistry_Find(targetId) : nullptr;
+  if (!target || target->GetHealth() > 0.0f) return false;
+  BTShootAtTargetDef* def = ShootDef(this);
+  return !def || def->failWhenTargetDead;
+}
+
+bool BTShootAtTargetNode::FriendlyInLineOfFire() {
+  AIActorBrain* brain = Brain();
+  Character* self = brain->character;
+  WeaponHolder* holder = nullptr;
+  const uint32_t weapon = ShooterWeapon(brain, &holder);
+  if (!self || !weapon) return false;
+  Vec3 muzzle{0, 0, 0};
+  Matrix3 rotation = Matrix3_Identity();
+  if (!brain->MuzzleTransform(WeaponService_Get()->WeaponItem_Type(holder, weapon) == 4, &muzzle, &rotation))
+    return false;
+  GameEntity* target = targetId != 999 ? GameEntityRegistry_Find(targetId) : nullptr;
+  float reachSq = 1e30f;
+  if (target) {
+    const Vec3 d = Vec3_Sub(target->position, muzzle);
+    reachSq = Vec3_Dot(d, d);
+  }
+  const uint32_t team = Character_GetTeam(self);
+  EntitySetListWalk walk(CharacterRegistry(), true);
+  while (void* entry = walk.Next()) {
+    Character* mate = static_cast<Character*>(static_cast<Entity*>(entry));
+    if (mate == self || !mate->inRegistry || mate->GetHealth() <= 0.0f || Character_GetTeam(mate) != team) continue;
+    if (ShootTask_InLineOfFire(muzzle, rotation, brain->BodyTargetOf(mate), reachSq)) return true;
+  }
+  return false;
+}
+
+bool BTShootAtTargetNode::CanShoot() {
+  WeaponHolder* holder = nullptr;
+  const uint32_t weapon = ShooterWeapon(Brain(), &holder);
+  if (!weapon || WeaponService_Get()->WeaponItem_MagazineCount(holder, weapon) == 0) return false;
+  return !FriendlyInLineOfFire() && !TargetDead();
+}
+
+void BTShootAtTargetNode::Update(float dt) {
+  if (TargetDead()) {
+    Finish(true);
+    return;
+  }
+  AIActorBrain* brain = Brain();
+  WeaponHolder* holder = nullptr;
+  const uint32_t weapon = ShooterWeapon(brain, &holder);
+  if (!weapon) {
+    Finish(true);
+    firing = 0;
+    return;
+  }
+  WeaponService* weapons = WeaponService_Get();
+  if (weapons->WeaponItem_MagazineCount(holder, weapon) == 0 && state != 2 &&
+      AIActorTasks_ItemIdle(weapons->WeaponItem_StateWord(holder, weapon))) {
+    firing = 0;
+    state = 2;
+    if (finishWhenEmpty) {
+      state = 1;
+      Succeed();
+      return;
+    }
+  }
+  switch (state) {
+    case 1:
+      aimDelay -= dt;
+      if (aimDelay < 0.0f && CanShoot()) state = 3;
+      break;
+    case 2:
+      if (BTNode* reload = BTNode_FindChild(this, 1003, false)) {
+        if (!(reload->flags & kBTNodeDone)) break;
+        BTNode_RemoveChild(this, 1003);
+        aimDelay = weapons->WeaponItem_FireMode(holder, weapon) == 0 ? 2.0f : 0.0f;
+        state = 1;
+      } else if (!BTNode_AddChild(this, 1003)) {
+        Finish(true);
+        state = 1;
+      }
+      break;
+    case 3:
+      Fire(dt);
+      break;
+    default:
+      firing = 0;
+      Succeed();
+      break;
+  }
+}
+
+void BTShootAtTargetNode::Fire(float dt) {
+  AIActorBrain* brain = Brain();
+  Character* c = brain->character;
+  WeaponHolder* holder = nullptr;
+  const uint32_t weapon = ShooterWeapon(brain, &holder);
+  WeaponService* weapons = WeaponService_Get();
+  const bool idle = AIActorTasks_ItemIdle(weapons->WeaponItem_StateWord(holder, weapon));
+  if (idle && !firing) {
+    if (!CanShoot()) {
+      state = 1;
+      return;
+    }
+    if (weapons->WeaponItem_Type(holder, weapon) == 1 && c && c->isSniper && !glintDelayStarted) {
+      if (GameType_ScopeGlintEnabled()) {
+        brain->ShowScopeGlint();
+        const AttribSet* tactical = MpService_Get()->Difficulty_GetTacticalBlueprint();
+        preShotDelay = tactical ? AttribSet_GetFloat(tactical, kPreShotDelayKey, 0.0f) : 0.0f;
+      }
+      glintDelayStarted = 1;
+      return;
+    }
+    if (preShotDelay > 0.0f) {
+      preShotDelay -= dt;
+      return;
+    }
+    if (weapons->WeaponItem_MagazineCount(holder, weapon) != 0 && weapons->WeaponItem_Category(holder, weapon) == 0) {
+      BTShootAtTargetDef* def = ShootDef(this);
+      const bool alternate = def && def->altFire && weapons->WeaponItem_HasAltFire(holder, weapon);
+      weapons->WeaponItem_RequestAction(holder, weapon, alternate ? 2 : 3, 0);
+      firing = 1;
+      preShotDelay = 0.0f;
+      glintDelayStarted = holdFireSent = 0;
+    }
+    return;
+  }
+  if (firing && idle) {
+    firing = 0;
+    ChooseNextPause();
+    state = 1;
+    return;
+  }
+  if (firing && !holdFireSent && FriendlyInLineOfFire()) {
+    weapons->WeaponItem_StopFiring(holder, weapon);
+    holdFireSent = 1;
+  }
+}
+
+void BTShootAtTargetNode::ChooseNextPause() {
+  AIActorBrain* brain = Brain();
+  Character* c = brain->character;
+  WeaponHolder* holder = nullptr;
+  const uint32_t weapon = ShooterWeapon(brain, &holder);
+  WeaponService* weapons = WeaponService_Get();
+  if (c && c->isSniper && weapons->WeaponItem_FireMode(holder, weapon) == 0) {
+    // A shot at a named sniper target counts only while that target is a
+    // Character.
+    if (brain->sniperTargetId == 999 || CharacterRegistry_Find(brain->sniperTargetId)) {
+      if (brain->sniperShotCount > 0) --brain->sniperShotCount;
+      if (brain->shotsLeft > 0) --brain->shotsLeft;
+    }
+    aimDelay = brain->sniperShotDelay;
+    return;
+  }
+  GameEntity* target = targetId != 999 ? GameEntityRegistry_Find(targetId) : nullptr;
+  float d = 50.0f;
+  if (target && c) d = std::sqrt(Vec3_LengthSq(Vec3_Sub(target->position, c->position)));
+  const AIActorBrain::FireTiming& timing = brain->fireTiming[weapons->WeaponItem_Type(holder, weapon) == 4 ? 1 : 0];
+  float range[2] = {timing.low, timing.high};
+  if (timing.curve) {
+    const float x = timing.scale > 0.0f ? std::min(std::max(d / timing.scale, 0.0f), 1.0f) : 0.0f;
+    Vec2Curve_Evaluate(timing.curve, range, x);
+  }
+  aimDelay = range[0] + Random_Float01() * (range[1] - range[0]);
+}
