@@ -137,7 +137,7 @@ struct AirlockView {
 };
 
 // A cover point entity as the AI's cover tasks read it: position, packed
-// orientation (smallest three), flags (bit 0 high cover, bits 1-2 the
+// orientation (smallest three), flags (bit 0 low cover, bits 1-2 the
 // number of standing positions, bit 3 a per-position range table), the eye
 // height and per standing position its point and Euler angles.
 struct CoverpointView {

@@ -1,5 +1,6 @@
 #include "ai/actors/tasks/cover_position_tasks.h"
 
+#include "ai/actors/system/ai_tuning.h"
 #include "ai/behaviour/core/bt_param.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
@@ -12,8 +13,6 @@
 
 #include <cmath>
 
-CoverMoveTableCells CoverMoveTable;
-
 float Cover_SideOf(const CoverpointView& cover, const Vec3& point) {
   Quat q;
   Quat_Decompress32(cover.orientation, &q);
@@ -22,11 +21,25 @@ float Cover_SideOf(const CoverpointView& cover, const Vec3& point) {
   return Vec3_Dot(Matrix3_Column(m, 0), Vec3_Sub(cover.position, point));
 }
 
-const CoverMovePair* Cover_MovePair(const CoverpointView& cover, float side) {
-  const bool high = (cover.flags & 1u) != 0;
-  if (std::fabs(side) < 0.1f) return high ? &CoverMoveTable.highCentre : nullptr;
-  if (side >= 0.1f) return high ? &CoverMoveTable.highPositive : &CoverMoveTable.lowPositive;
-  return high ? &CoverMoveTable.highNegative : &CoverMoveTable.lowNegative;
+bool Cover_MovePairBySign(const CoverpointView& cover, int sign, CoverMovePair* out) {
+  const bool low = (cover.flags & 1u) != 0;
+  CoverMoveSlot slot;
+  if (sign == 0) {
+    if (!low) return false;
+    slot = kCoverMoveLowCentre;
+  } else if (sign > 0) {
+    slot = low ? kCoverMoveLowPositive : kCoverMoveHighPositive;
+  } else {
+    slot = low ? kCoverMoveLowNegative : kCoverMoveHighNegative;
+  }
+  const CoverMoveTable* table = CoverMoveTable_Get();
+  *out = CoverMovePair{table->first[slot], table->second[slot]};
+  return true;
+}
+
+bool Cover_MovePair(const CoverpointView& cover, float side, CoverMovePair* out) {
+  const int sign = std::fabs(side) < 0.1f ? 0 : side >= 0.1f ? 1 : -1;
+  return Cover_MovePairBySign(cover, sign, out);
 }
 
 namespace {
@@ -91,8 +104,9 @@ bool BTChooseCoverPositionNode::Start() {
   VariantPtr_SetVec4(&out, orientation.x, orientation.y, orientation.z, orientation.w);
   ok = BTParam_Assign(&def->p[3], this, &out) && ok;
   VariantPtr_Release(&out);
-  const CoverMovePair* pair = Cover_MovePair(cover, Cover_SideOf(cover, position));
-  ok = ok && pair && AssignHashPair(&def->p[4], this, pair->first) && AssignHashPair(&def->p[5], this, pair->second);
+  CoverMovePair pair;
+  ok = ok && Cover_MovePair(cover, Cover_SideOf(cover, position), &pair) &&
+       AssignHashPair(&def->p[4], this, pair.first) && AssignHashPair(&def->p[5], this, pair.second);
   Finish(!ok);
   return ok;
 }
@@ -161,12 +175,9 @@ bool BTNearCoverPositionNode::Test(uint32_t reason) {
   if (kept < 0) return false;
   if (reason != 0) {
     const float side = Cover_SideOf(cover, cover.points[kept]);
-    const bool high = (cover.flags & 1u) != 0;
-    const CoverMovePair* pair = side > 0.0f   ? (high ? &CoverMoveTable.highPositive : &CoverMoveTable.lowPositive)
-                                : side < 0.0f ? (high ? &CoverMoveTable.highNegative : &CoverMoveTable.lowNegative)
-                                : high        ? &CoverMoveTable.highCentre
-                                              : nullptr;
-    if (pair) AssignHashPair(&def->p[3], this, pair->second);
+    CoverMovePair pair;
+    if (Cover_MovePairBySign(cover, side > 0.0f ? 1 : side < 0.0f ? -1 : 0, &pair))
+      AssignHashPair(&def->p[3], this, pair.second);
   }
   return true;
 }

@@ -3,10 +3,11 @@
 // orientation and the cover moves to use there; the near-cover condition
 // (4002) asks whether a cover point has a standing position near a point.
 //
-// The cover moves come from `CoverMoveTable`: (first, second) move name
-// hashes chosen by the side of the standing position (the dot product of
-// the cover's first axis with cover position minus standing point) and by
-// the high-cover bit; low cover has no centre pair.
+// The cover moves come from the AI tuning's `CoverMoveTable`: (first,
+// second) move name hashes chosen by the side of the standing position (the
+// dot product of the cover's first axis with cover position minus standing
+// point) and by the cover point's flag bit 0 (low cover); only low cover has
+// a centre pair.
 #pragma once
 #include <cstdint>
 
@@ -21,23 +22,17 @@ struct CoverMovePair {
   uint32_t first = 0;
   uint32_t second = 0;
 };
-// Filled from the AI tuning; zeros until then.
-struct CoverMoveTableCells {
-  CoverMovePair highCentre;
-  CoverMovePair highPositive;
-  CoverMovePair highNegative;
-  CoverMovePair lowPositive;
-  CoverMovePair lowNegative;
-};
-extern CoverMoveTableCells CoverMoveTable;
 // The second word of every cover move name pair written.
 constexpr uint32_t kCoverMoveSecondWord = 0x002DC211u;
 
 // The side value of a standing position.
 float Cover_SideOf(const CoverpointView& cover, const Vec3& point);
-// The pair for a side value (|s| < 0.1 the centre); null for the centre of
-// a low cover.
-const CoverMovePair* Cover_MovePair(const CoverpointView& cover, float side);
+// The pair of the tuning's table for a side sign (-1, 0 the centre, +1);
+// false for the centre of a high cover.
+bool Cover_MovePairBySign(const CoverpointView& cover, int sign, CoverMovePair* out);
+// The pair for a side value (|s| < 0.1 the centre, s >= 0.1 the positive
+// cell); false for the centre of a high cover.
+bool Cover_MovePair(const CoverpointView& cover, float side, CoverMovePair* out);
 
 class BTChooseCoverPositionNode final : public BTGameTaskNode {
  public:

@@ -2,6 +2,7 @@
 // condition, over a cover point double and a node that holds the outputs.
 #include <map>
 
+#include "ai/actors/system/ai_tuning.h"
 #include "ai/actors/tasks/cover_position_tasks.h"
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
 #include "animation/services/game_entity_service.h"
@@ -51,6 +52,10 @@ void Const(BTParam* p, void (*set)(BTParam*)) {
 
 class CoverPositionTest : public AIActorTasksTest {
  protected:
+  static void SetCell(CoverMoveSlot slot, uint32_t first, uint32_t second) {
+    CoverMoveTable_Get()->first[slot] = first;
+    CoverMoveTable_Get()->second[slot] = second;
+  }
   void SetUp() override {
     AIActorTasksTest::SetUp();
     GameEntityService_Install(&entities);
@@ -58,21 +63,21 @@ class CoverPositionTest : public AIActorTasksTest {
     entities.cover.position = Vec3{0, 0, 0};
     Quat identity{0, 0, 0, 1};
     entities.cover.orientation = Quat_Compress32(identity);
-    entities.cover.flags = 1u | (3u << 1);  // high, three positions
+    entities.cover.flags = 1u | (3u << 1);  // low cover, three positions
     entities.cover.points[0] = Vec3{-1, 0, 0};
     entities.cover.points[1] = Vec3{1, 0, 0};
     entities.cover.points[2] = Vec3{0.05f, 0, -1};
-    CoverMoveTable.highCentre = {11, 12};
-    CoverMoveTable.highPositive = {21, 22};
-    CoverMoveTable.highNegative = {31, 32};
-    CoverMoveTable.lowPositive = {41, 42};
-    CoverMoveTable.lowNegative = {51, 52};
+    SetCell(kCoverMoveLowCentre, 11, 12);
+    SetCell(kCoverMoveLowPositive, 21, 22);
+    SetCell(kCoverMoveLowNegative, 31, 32);
+    SetCell(kCoverMoveHighPositive, 41, 42);
+    SetCell(kCoverMoveHighNegative, 51, 52);
     for (uint32_t name = 3; name <= 6; ++name) VariantPtr_SetInt(&outputs.vars[name], 0);
     *Random_Global() = Random{0x1234u, 0x9876u};
   }
   void TearDown() override {
     for (BTNode* n : made_) n->parent = nullptr;
-    CoverMoveTable = CoverMoveTableCells{};
+    *CoverMoveTable_Get() = CoverMoveTable{};
     GameEntityService_Install(nullptr);
     AIActorTasksTest::TearDown();
   }
@@ -123,7 +128,7 @@ TEST_F(CoverPositionTest, WithoutATableTheDrawPicksAmongAllPositions) {
     EXPECT_EQ(at.x, entities.cover.points[expected].x);
     EXPECT_EQ(at.z, entities.cover.points[expected].z);
     seen[expected] = true;
-    // Side + (x = -1), - (x = 1), centre (|s| < 0.1) of a high cover.
+    // Side + (x = -1), - (x = 1), centre (|s| < 0.1) of a low cover.
     const uint32_t firsts[3] = {21, 31, 11};
     EXPECT_TRUE(started);
     EXPECT_FALSE(Failed(n));
@@ -133,7 +138,7 @@ TEST_F(CoverPositionTest, WithoutATableTheDrawPicksAmongAllPositions) {
   EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
 }
 
-TEST_F(CoverPositionTest, RangeTableAndLowCoverEdges) {
+TEST_F(CoverPositionTest, RangeTableAndHighCoverEdges) {
   // Only position 1 reaches a threat 10 m away; out of range of all, any.
   entities.cover.flags |= 8u;
   entities.ranges[0] = 5;
@@ -149,8 +154,8 @@ TEST_F(CoverPositionTest, RangeTableAndLowCoverEdges) {
   ASSERT_TRUE(Choose(&threat)->Start());
   EXPECT_EQ(Position().x, entities.cover.points[expected].x);
 
-  // A low cover at its centre: position and orientation written, then failed.
-  entities.cover.flags = (1u << 1);  // low, one position
+  // A high cover at its centre: position and orientation written, then failed.
+  entities.cover.flags = (1u << 1);  // high cover, one position
   entities.cover.points[0] = Vec3{0.05f, 0, -1};
   VariantPtr_SetInt(&outputs.vars[5], 0);
   BTNode* low = Choose(nullptr);

@@ -81,7 +81,12 @@ TEST_F(UtilityGameTest, SniperPointsScoreTheirRatingAndFreedom) {
       {1, 2, 20.0f, 100.0f, 0.55f, 0.0f},  // 10
   };
   for (const Case& k : cases) {
-    entities.snipers[9] = SniperPointView{k.percentage, k.a, k.b, k.base};
+    SniperPointView view;
+    view.percentage = k.percentage;
+    view.counterA = k.a;
+    view.counterB = k.b;
+    view.baseRating = k.base;
+    entities.snipers[9] = view;
     EXPECT_NEAR(Score(100001, 9), k.rating, 1e-5f) << k.a << " " << k.b;
     EXPECT_NEAR(Score(100000, 9), k.free, 1e-5f) << k.percentage;
   }
