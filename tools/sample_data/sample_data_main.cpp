@@ -38,6 +38,8 @@
 #include "tools/saved_state_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/model_chunk_writer.h"
+// objectives
+#include "tools/objective_writer.h"
 #include "tools/ragdoll_def_writer.h"
 #include "tools/anim_set_grid_writer.h"
 #include "tools/effect_chunk_writer.h"
@@ -382,6 +384,20 @@ void SampleLevelLogic(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 5104, 74, EngineClassWriter_ConsoleVar(count));
 }
 
+// The sample level's two objectives (texts in the objective text table):
+// the first, ready, counts three crates; the second waits, pending.
+void SampleObjectives(ChunkBuilder& b) {
+  ObjectiveWriterBody first;
+  first.textKey = NameHash_Compute("sample_objective_crates");
+  first.target = 3;
+  TableChunkWriter_Entity(b, 0, 5300, 79, ObjectiveWriter_Body(first));
+  ObjectiveWriterBody second;
+  second.state = 0;
+  second.number = 1;
+  second.textKey = NameHash_Compute("sample_objective_leave");
+  TableChunkWriter_Entity(b, 0, 5301, 79, ObjectiveWriter_Body(second));
+}
+
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
 // Sample\Sample" starts: a few entity chunks, two soldiers and the player
 // with the blueprints they read. Its streaming companion ".ts" holds no
@@ -448,6 +464,7 @@ Bytes SampleLevelFile() {
   BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), 0, root}});
   // The level's waypoints with the navigation service's extra records.
   NavRecordsWriter_SampleChunk(b);
+  SampleObjectives(b);
   b.EndMarker();
   return b.Take();
 }
@@ -756,6 +773,16 @@ int WriteSampleRoot(const fs::path& root) {
   if (!WriteFile(root / "Misc" / "Shared.ovx", ContainerWriter_Encode(kCodecZlib, shared))) return 1;
   if (!WriteFile(root / "Misc" / "Common.ovx", CommonFile())) return 1;
   if (!WriteEmptyStartupFiles(root)) return 1;
+  // The objective texts of the sample level.
+  {
+    ChunkBuilder texts;
+    texts.FileHeader();
+    TableChunkWriter_TextTable(texts, 1, 0x3FA06E5Au,
+                               {{NameHash_Compute("sample_objective_crates"), u"Gather the crates"},
+                                {NameHash_Compute("sample_objective_leave"), u"Leave the yard"}});
+    texts.EndMarker();
+    if (!WriteFile(root / "Text/Objectives/Objectives_en.ovx", texts.Take())) return 1;
+  }
   // The legal screen that start-up loads on its own thread: a chunk file
   // without pages.
   ChunkBuilder legal;
