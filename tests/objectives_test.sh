@@ -15,7 +15,7 @@ source "$(dirname "$0")/sample_run_support.sh" objectives
   wait_lines 60 "the level loads"
   printf 'Objective.GetText 0\nObjective.IsReady 0\nObjective.GetText 1\nObjective.IsPending 1\n'
   printf 'Objective.GetNumber 1\nObjective.GetText 2\n'
-  wait_lines 1 "end of the queries"
+  printf 'Objective.IsSkipped 0\n'
 } >"$work/objectives.txt"
 "$exe" -novid -fixedstep -frames=500 -exec="$work/objectives.txt" >"$work/out" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: run exit code"; cat "$work/out"; fail=1; }
@@ -31,7 +31,8 @@ check "Objective.IsReady 0" "1"
 check "Objective.GetText 1" "Leave the yard"
 check "Objective.IsPending 1" "1"
 check "Objective.GetNumber 1" "1"
-[ "$(answer "Objective.GetText 2")" = '> \\ end of the queries' ] ||
+check "Objective.IsSkipped 0" "0"
+[ "$(answer "Objective.GetText 2")" = '> Objective.IsSkipped 0' ] ||
   { echo "FAIL: a position past the list printed an answer"; fail=1; }
 [ "$fail" -eq 0 ] || cat "$work/out"
 exit $fail
