@@ -98,22 +98,22 @@ std::vector<uint8_t> LookAtTriggerWriter_State(const LookAtStateWriter& s) {
 
 std::vector<std::vector<uint8_t>> ObjectiveWriter_StateSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
-  auto row = [&](uint8_t selector, const std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t> s{selector};
+  auto row = [&](uint16_t classId, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> s{uint8_t(classId), uint8_t(classId >> 8)};
     ObjectiveWriterAppend(s, bytes);
     seeds.push_back(s);
   };
   ObjectiveWriterState st;
   st.markers = {900, 901};
-  row(0, ObjectiveWriter_State(st));
-  row(1, ObjectiveWriter_Update(1, 2, 1, 5.0f, 1.0f, 10.0f));
+  row(79, ObjectiveWriter_State(st));
+  row(79, ObjectiveWriter_Update(1, 2, 1, 5.0f, 1.0f, 10.0f));
   const float p[3] = {1, 2, 3};
   VolumeRecord v;
   VolumeShapeRecord box;
   box.fields = {-1, 1, -1, 1, -1, 1};
   v.shapes = {box};
-  row(2, ObjectiveMarkerWriter_State(p, 999, 0, &v));
-  row(3, LookAtTriggerWriter_State(LookAtStateWriter{}));
-  row(4, {0, 0, 0, 0, 1, 0, 0, 0});
+  row(9, ObjectiveMarkerWriter_State(p, 999, 0, &v));
+  row(35, LookAtTriggerWriter_State(LookAtStateWriter{}));
+  row(35, {0, 0, 0, 0, 1, 0, 0, 0});
   return seeds;
 }

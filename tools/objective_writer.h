@@ -91,5 +91,6 @@ struct LookAtStateWriter {
 };
 std::vector<uint8_t> LookAtTriggerWriter_State(const LookAtStateWriter& s);
 
-// Seeds of the state-payload fuzz target's objective rows: {selector, bytes}.
+// Seeds of the state-payload fuzz target's objective rows: u16 class id (79,
+// 9, 35), then the payload.
 std::vector<std::vector<uint8_t>> ObjectiveWriter_StateSeeds();
