@@ -55,6 +55,13 @@ bool ObjectiveSend152(Objective* o, bool reliable) {
   return NetMessage_Route(m, true, true);
 }
 
+// A stored byte as a flag; the flag stays when the stream has ended.
+void ObjectiveReadFlag(ChunkReader* r, bool* flag) {
+  uint8_t b = *flag ? 1 : 0;
+  ChunkReader_ReadU8(r, &b);
+  *flag = b != 0;
+}
+
 // The f32 payload of 146-148; short payloads are dropped whole.
 bool ObjectivePayloadF32(const NetMessage* m, float* v) {
   if (!m->payload || m->payloadLength < 4) return false;
@@ -293,36 +300,21 @@ void Objective_Load(Objective* o, ChunkReader* r) {
     ChunkReader_ReadU32(r, &o->counter);
     ChunkReader_ReadU32(r, &o->target);
   }
-  uint8_t b = 0;
   if (v >= 4) {
     ChunkReader_ReadF32(r, &o->total);
-    b = o->countsUp;
-    ChunkReader_ReadU8(r, &b);
-    o->countsUp = b != 0;
+    ObjectiveReadFlag(r, &o->countsUp);
   }
-  if (v >= 6) {
-    b = o->completeOnTimeout;
-    ChunkReader_ReadU8(r, &b);
-    o->completeOnTimeout = b != 0;
-  }
+  if (v >= 6) ObjectiveReadFlag(r, &o->completeOnTimeout);
   if (v >= 1) {
     // The list read replaces the old one; a refused list leaves it empty.
     Array_Free(o->markers);
     IntArray_Read(o->markers, r);
   }
   if (v >= 5) {
-    b = o->flagA;
-    ChunkReader_ReadU8(r, &b);
-    o->flagA = b != 0;
-    b = o->flagB;
-    ChunkReader_ReadU8(r, &b);
-    o->flagB = b != 0;
+    ObjectiveReadFlag(r, &o->flagA);
+    ObjectiveReadFlag(r, &o->flagB);
   }
-  if (v >= 8) {
-    b = o->hidden;
-    ChunkReader_ReadU8(r, &b);
-    o->hidden = b != 0;
-  }
+  if (v >= 8) ObjectiveReadFlag(r, &o->hidden);
   if (v >= 6) ChunkReader_ReadF32(r, &o->speed);
   if (v >= 7) {
     uint32_t count = 0;
@@ -343,7 +335,8 @@ void Objective_Load(Objective* o, ChunkReader* r) {
         }
       }
     }
-    ChunkReader_ReadU8(r, &b);
+    uint8_t ignored = 0;
+    ChunkReader_ReadU8(r, &ignored);
   }
 }
 
