@@ -1,6 +1,7 @@
 // Feeds message 153 state payloads to the runtime halves of the engine
 // classes: a u16 class id (the volume trigger, the console variable binding,
-// the dynamic light, the sound controller), then the payload, delivered as
+// the dynamic light, the sound controller, the objective, its marker and the
+// look-at trigger), then the payload, delivered as
 // the message that creates the runtime object and once more to it (for the
 // binding also as its message 88).
 #include <cstddef>
@@ -14,13 +15,21 @@
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
 #include "entity/engine_classes/presentation/sound_controller.h"
 #include "network/base/net_message.h"
+// objectives and looking
+#include "entity/engine_classes/logic/look_at_runtime.h"
+#include "entity/engine_classes/logic/look_at_trigger.h"
+#include "entity/engine_classes/objectives/objective.h"
+#include "entity/engine_classes/objectives/objective_marker.h"
+#include "entity/engine_classes/objectives/objective_runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > 4096) return 0;
   uint16_t classId = 0;
   std::memcpy(&classId, data, 2);
+  const bool objectives =
+      classId == kObjectiveClassId || classId == kObjectiveMarkerClassId || classId == kLookAtTriggerClassId;
   if (classId != kVolumeTriggerClassId && classId != kConsoleVarClassId && classId != kDynamicLightClassId &&
-      classId != kSoundControllerClassId)
+      classId != kSoundControllerClassId && !objectives)
     return 0;
   NetMessage m{};
   m.type = 153;
@@ -28,6 +37,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.target = 5000;
   m.payload = const_cast<uint8_t*>(data + 2);
   m.payloadLength = uint16_t(size - 2);
+  if (objectives) {
+    // The objective takes the bytes as 153 and as its update 152, the
+    // marker as 153 and as a retarget 149, the look-at object as 153 and
+    // its entity as the report 173.
+    RuntimeObject* o = classId == kObjectiveClassId         ? ObjectiveRuntime_Create(&m)
+                       : classId == kObjectiveMarkerClassId ? ObjectiveMarkerRuntime_Create(&m)
+                                                            : LookAtTriggerRuntime_Create(&m);
+    if (!o) std::abort();
+    m.type = classId == kObjectiveClassId ? 152 : classId == kObjectiveMarkerClassId ? 149 : 153;
+    o->HandleMessage(&m);
+    if (classId == kLookAtTriggerClassId) {
+      LookAtTrigger trigger(5001);
+      m.type = 173;
+      trigger.HandleMessage(&m);
+    }
+    delete o;
+    return 0;
+  }
   RuntimeObject* object = classId == kConsoleVarClassId        ? ConsoleVarBinding_Create(&m)
                            : classId == kDynamicLightClassId    ? DynamicLightRuntime_CreateFromMessage(&m)
                            : classId == kSoundControllerClassId ? SoundControllerRuntime_Create(&m)

@@ -9,6 +9,8 @@
 #include "tools/dynamic_light_writer.h"
 #include "tools/presentation_class_writer.h"
 #include "tools/volume_writer.h"
+// objectives
+#include "tools/objective_writer.h"
 
 namespace {
 void EngineClassWriterU32(std::vector<uint8_t>& out, uint32_t v) {
@@ -745,6 +747,8 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_StateFuzzSeeds() {
     EngineClassWriterAppend(s, presentation.second);
     seeds.push_back(s);
   }
+  // Objectives, markers and look-at triggers.
+  for (const auto& s : ObjectiveWriter_StateSeeds()) seeds.push_back(s);
   return seeds;
 }
 

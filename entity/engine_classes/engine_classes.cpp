@@ -45,6 +45,12 @@
 #include "entity/engine_classes/presentation/sound_controller.h"
 #include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "entity/scripts/message_scripts.h"
+// objectives and looking
+#include "entity/engine_classes/logic/look_at_runtime.h"
+#include "entity/engine_classes/logic/look_at_trigger.h"
+#include "entity/engine_classes/objectives/objective.h"
+#include "entity/engine_classes/objectives/objective_marker.h"
+#include "entity/engine_classes/objectives/objective_runtime.h"
 
 namespace {
 bool g_engineClassesTrace = false;
@@ -134,6 +140,16 @@ class EngineClassesService : public EngineGS2Service {
     if (RagdollSlot* e = RagdollSlots_FindByHandle(id)) RagdollSlot_Update(e);
   }
   int32_t RagdollList_FindOwner(uint32_t owner) override { return RagdollSlots_FindOwner(owner); }
+  // ---- objectives: the objective entities in table order, and the game's
+  // hooks of the runtime objects.
+  uint32_t Objectives_Count() override { return uint32_t(ClassObjectTable_Count(Objective_Table())); }
+  bool Objective_Get(uint32_t index, ObjectiveView* out) override {
+    return EngineClasses_ObjectiveView(index, out);
+  }
+  void ObjectiveHooks_Install(bool (*position)(Vec3*), void (*noticeA)(uint32_t, uint32_t),
+                              void (*noticeB)(uint32_t, uint32_t)) override {
+    EngineClasses_InstallObjectiveHooks(position, noticeA, noticeB);
+  }
 };
 EngineClassesService g_engineClassesService;
 
@@ -244,6 +260,17 @@ void EngineClasses_InstallClasses() {
                        kStreamingBackgroundSoundClassId, kFMVControllerClassId, kFMVSpeakerClassId,
                        kDialogueControllerClassId})
     EngineClassesPeerRules(cls);
+  // Objectives and looking: the objective and its runtime object with the
+  // descriptor of its message 152, the markers, the look-at trigger and its
+  // runtime object.
+  EntityRegistry_SetEngineCreator(kObjectiveClassId, &Objective_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kObjectiveClassId, &ObjectiveRuntime_Create, nullptr);
+  EntityRegistry_SetClassDescriptorBuilders(&DynamicLight_DescribeMessage, &Objective_BuildNetDescriptor);
+  EntityRegistry_SetEngineCreator(kObjectiveMarkerClassId, &ObjectiveMarker_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kObjectiveMarkerClassId, &ObjectiveMarkerRuntime_Create, nullptr);
+  EntityRegistry_SetEngineCreator(kLookAtTriggerClassId, &LookAtTrigger_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kLookAtTriggerClassId, &LookAtTriggerRuntime_Create, nullptr);
+  for (uint16_t cls : {kObjectiveClassId, kObjectiveMarkerClassId, kLookAtTriggerClassId}) EngineClassesPeerRules(cls);
 }
 
 void EngineClasses_Install() {
@@ -252,6 +279,8 @@ void EngineClasses_Install() {
   // The node index goes with the level's entities (right after the entity
   // manager's level reset).
   Engine_AddStep(kEnginePhaseUnloadLevel, 4010, "NodeIndex_Free", &NodeIndex_Free);
+  // The objective queries fill their place in the second phase.
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "Objective_RegisterCommands", &ObjectiveConsole_Register);
 }
 
 // ---- relays and markers: proxy trigger and volume, template, start
@@ -287,4 +316,47 @@ void EngineClasses_InstallRelays() {
   EngineClassesPeerRules(kTeleportDestinationClassId);
   EntityRegistry_SetEngineCreator(kTeleporterClassId, &Teleporter_Create);
   EngineClassesPeerRules(kTeleporterClassId);
+}
+
+// ---- objectives
+bool EngineClasses_ObjectiveView(uint32_t index, ObjectiveView* out) {
+  ClassObjectTableWalk walk(Objective_Table());
+  uint32_t i = 0;
+  while (Entity* e = walk.Next()) {
+    if (i++ != index) continue;
+    const Objective* o = static_cast<const Objective*>(e);
+    out->removed = EntityCore_IsPending(o) ? 1 : 0;
+    out->shown = o->hidden ? 0 : 1;
+    out->enabled = EntityCore_IsRunning(o) ? 1 : 0;
+    out->state = int32_t(o->state);
+    return true;
+  }
+  return false;
+}
+
+namespace {
+bool (*g_objectivePosition)(Vec3*) = nullptr;
+void (*g_objectiveNoticeA)(uint32_t, uint32_t) = nullptr;
+void (*g_objectiveNoticeB)(uint32_t, uint32_t) = nullptr;
+
+// The HUD's two notices take two words: a change gives its new and old
+// state, the timer notice the objective's GUID and whether it shows.
+void ObjectiveChangeToHud(ObjectiveRuntime*, uint32_t, uint32_t newState, uint32_t oldState, uint32_t, uint32_t) {
+  if (g_objectiveNoticeA) g_objectiveNoticeA(newState, oldState);
+}
+void ObjectiveTimerToHud(ObjectiveRuntime* o, bool shown) {
+  if (g_objectiveNoticeB) g_objectiveNoticeB(o->guid, shown ? 1u : 0u);
+}
+}  // namespace
+
+void EngineClasses_InstallObjectiveHooks(bool (*position)(Vec3*), void (*noticeA)(uint32_t, uint32_t),
+                                         void (*noticeB)(uint32_t, uint32_t)) {
+  g_objectivePosition = position;
+  g_objectiveNoticeA = noticeA;
+  g_objectiveNoticeB = noticeB;
+  ObjectiveHooks hooks;
+  hooks.referencePoint = position;
+  hooks.change = noticeA ? &ObjectiveChangeToHud : nullptr;
+  hooks.timer = noticeB ? &ObjectiveTimerToHud : nullptr;
+  ObjectiveHooks_Set(hooks);
 }

@@ -28,3 +28,12 @@ struct Matrix3;
 void EngineClasses_InstallRelays();
 // The service's n-th running start point (entity or runtime object).
 bool EngineClasses_StartPoint(uint32_t n, bool runtime, uint32_t* guid, Vec3* position, Matrix3* rotation);
+
+// ---- objectives
+struct ObjectiveView;
+// The index-th objective entity of the class table.
+bool EngineClasses_ObjectiveView(uint32_t index, ObjectiveView* out);
+// The game's reference point and its two HUD notices behind the objective
+// runtime's hooks (each may be null).
+void EngineClasses_InstallObjectiveHooks(bool (*position)(Vec3*), void (*noticeA)(uint32_t, uint32_t),
+                                         void (*noticeB)(uint32_t, uint32_t));

@@ -41,6 +41,8 @@
 #include "tools/saved_state_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/model_chunk_writer.h"
+// objectives
+#include "tools/objective_writer.h"
 #include "tools/ragdoll_def_writer.h"
 #include "tools/anim_set_grid_writer.h"
 #include "tools/effect_chunk_writer.h"
@@ -385,6 +387,20 @@ void SampleLevelLogic(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 5104, 74, EngineClassWriter_ConsoleVar(count));
 }
 
+// The sample level's two objectives (texts in the objective text table):
+// the first, ready, counts three crates; the second waits, pending.
+void SampleObjectives(ChunkBuilder& b) {
+  ObjectiveWriterBody first;
+  first.textKey = NameHash_Compute("sample_objective_crates");
+  first.target = 3;
+  TableChunkWriter_Entity(b, 0, 5300, 79, ObjectiveWriter_Body(first));
+  ObjectiveWriterBody second;
+  second.state = 0;
+  second.number = 1;
+  second.textKey = NameHash_Compute("sample_objective_leave");
+  TableChunkWriter_Entity(b, 0, 5301, 79, ObjectiveWriter_Body(second));
+}
+
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
 // Sample\Sample" starts: a few entity chunks, two soldiers and the player
 // with the blueprints they read. Its streaming companion ".ts" holds no
@@ -453,6 +469,7 @@ Bytes SampleLevelFile() {
   NavRecordsWriter_SampleChunk(b);
   // Volume textures, environment geometry and material rows.
   RenderDataWriter_SampleChunks(b);
+  SampleObjectives(b);
   b.EndMarker();
   return b.Take();
 }
@@ -797,6 +814,16 @@ int WriteSampleRoot(const fs::path& root) {
   if (!WriteEmptyStartupFiles(root)) return 1;
   if (!WriteFile(root / "Fonts" / "fonts.ovx", FontsFile())) return 1;
   if (!WriteFile(root / "Fonts" / "buttons.ovx", ButtonsFile())) return 1;
+  // The objective texts of the sample level.
+  {
+    ChunkBuilder texts;
+    texts.FileHeader();
+    TableChunkWriter_TextTable(texts, 1, 0x3FA06E5Au,
+                               {{NameHash_Compute("sample_objective_crates"), u"Gather the crates"},
+                                {NameHash_Compute("sample_objective_leave"), u"Leave the yard"}});
+    texts.EndMarker();
+    if (!WriteFile(root / "Text/Objectives/Objectives_en.ovx", texts.Take())) return 1;
+  }
   // The legal screen that start-up loads on its own thread: a chunk file
   // without pages.
   ChunkBuilder legal;

@@ -2,6 +2,9 @@
 #include "entity/engine_classes/core/runtime_trigger.h"
 #include "entity/engine_classes/logic/time_trigger.h"
 #include "entity/engine_classes/tests/engine_class_test_support.h"
+#include "entity/engine_classes/objectives/objective.h"
+#include "entity/engine_classes/objectives/objective_runtime.h"
+#include "tools/objective_writer.h"
 
 namespace {
 constexpr uint32_t kHost = 0, kOwner = 3, kStranger = 7;
@@ -79,4 +82,40 @@ TEST_F(PeerRulesTest, ARuntimeObjectTakesClassMessagesOnlyFromTheHost) {
   NetMessage fromHost = From(kHost, 5, 9900);
   EXPECT_TRUE(Entity_SendMessage(&fromHost));
   EXPECT_EQ(Keys(9900), std::vector<uint16_t>{2});
+}
+
+// ---- objectives: the host's objective takes no state change from another
+// machine; its runtime object takes updates only from the host.
+
+TEST_F(PeerRulesTest, ObjectivesTakeChangesOnlyFromTheirHost) {
+  Objective* o = Make<Objective>(EntityGuid(9850));
+  o->InitialiseState();
+  for (uint32_t sender : {kHost, kOwner, kStranger}) {
+    NetMessage complete = From(sender, 96, 9850);
+    EXPECT_FALSE(Entity_DeliverToEntity(&complete)) << sender;
+    NetMessage request = From(sender, 156, 9850);
+    EXPECT_TRUE(Entity_DeliverToEntity(&request)) << sender;
+  }
+  EXPECT_EQ(o->state, kObjectiveReady);
+
+  std::vector<uint8_t> state = ObjectiveWriter_State(ObjectiveWriterState{});
+  NetMessage announce = From(kNetMachineLocal, 153, 9851);
+  announce.payload = state.data();
+  announce.payloadLength = uint16_t(state.size());
+  RuntimeObject* r = ObjectiveRuntime_Create(&announce);
+  made_.push_back(r);
+  auto* runtime = static_cast<ObjectiveRuntime*>(static_cast<PlacedObject*>(r));
+  std::vector<uint8_t> update = ObjectiveWriter_Update(2, 1, 0, 0.0f, 1.0f, 0.0f);
+  for (uint32_t sender : {kOwner, kStranger}) {
+    NetMessage m = From(sender, 152, 9851);
+    m.payload = update.data();
+    m.payloadLength = uint16_t(update.size());
+    EXPECT_FALSE(Entity_SendMessage(&m)) << sender;
+  }
+  EXPECT_EQ(runtime->state, 1u);
+  NetMessage fromHost = From(kHost, 152, 9851);
+  fromHost.payload = update.data();
+  fromHost.payloadLength = uint16_t(update.size());
+  EXPECT_TRUE(Entity_SendMessage(&fromHost));
+  EXPECT_EQ(runtime->state, 2u);
 }
