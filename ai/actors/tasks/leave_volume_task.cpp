@@ -7,6 +7,7 @@
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/actors/navigation/waypoint_query_node.h"
 #include "ai/actors/tasks/shoot_task.h"
+#include "ai/behaviour/core/bt_def_node.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
 #include "ai/behaviour/nodes/bt_movement_nodes.h"
 #include "foundation/navigation/waypoint_table.h"
