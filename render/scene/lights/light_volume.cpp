@@ -124,7 +124,7 @@ void Light_ComputeBounds(Light* l) {
   }
 }
 
-bool Camera_SphereInFrustum(const Vec3& centre, float radius) {
+bool LightView_SphereInFrustum(const Vec3& centre, float radius) {
   if (!g_viewSet) return true;
   const LightView& v = g_view;
   const Vec3 o = Vec3_Sub(centre, v.position);
@@ -139,7 +139,7 @@ bool Camera_SphereInFrustum(const Vec3& centre, float radius) {
 bool Light_IsVisible(Light* l) {
   if (l->flags & kLightBitCameraBox) return true;
   if (l->flags & kLightBitProjector) return LightBoxVisible(l->bounds, &l->nextVisibilityCheck);
-  if (!Camera_SphereInFrustum(l->position, l->radius)) return false;
+  if (!LightView_SphereInFrustum(l->position, l->radius)) return false;
   if (!l->boundsValid) Light_ComputeBounds(l);
   return LightBoxVisible(l->bounds, &l->nextVisibilityCheck);
 }

@@ -37,5 +37,7 @@ float Light_SetSpotCone(Light* light, float inner, float outer);
 bool Light_ClipBoxContainsPoint(const Light* light, const Vec3& point, float margin);
 bool Light_VolumeContainsPoint(const Light* light, const Vec3& point, float margin);
 uint32_t Light_SelectSphereLod(const Light* light);
-// Against the current view; true without one. No far-plane test.
-bool Camera_SphereInFrustum(const Vec3& centre, float radius);
+// The camera side of the light tests: against the current light view by
+// depth and the two field-of-view cones; true without a view. No far-plane
+// test.
+bool LightView_SphereInFrustum(const Vec3& centre, float radius);

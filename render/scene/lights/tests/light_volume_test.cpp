@@ -131,7 +131,7 @@ TEST_F(LightVolumeTest, SphereInFrustumAndLod) {
       {{0, 0, -2}, 1, false},     {{20, 0, 10}, 1, false},   {{0, 20, 10}, 1, false},
       {{0, 0, 100000}, 1, true},  // no far plane
   };
-  for (const Case& c : cases) EXPECT_EQ(Camera_SphereInFrustum(c.c, c.radius), c.in) << c.c.x << c.c.y << c.c.z;
+  for (const Case& c : cases) EXPECT_EQ(LightView_SphereInFrustum(c.c, c.radius), c.in) << c.c.x << c.c.y << c.c.z;
 
   Light* l = Light_Create();
   l->radius = 2.0f;
