@@ -30,7 +30,7 @@ void Physics_Install() {
   // Extrapolated motion of placed objects stops where a swept box meets the world.
   ShapeCast_InstallTransformSweep();
   BoxShapeCache_InstallEngineSteps();
-  Engine_AddStep(kEnginePhaseInitSecond, 0, "Lighting_Init", &Lighting_Init);
-  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Lighting_Reset", &Lighting_Reset);
-  Engine_AddStep(kEnginePhaseShutdown, 0, "Lighting_Shutdown", &Lighting_Shutdown);
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "LightSystem_Init", &LightSystem_Init);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "LightSystem_Clear", &LightSystem_Clear);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "LightSystem_Shutdown", &LightSystem_Shutdown);
 }

@@ -172,6 +172,7 @@ bool BvhTree_Build(BvhTree* tree, BvhTreeSource* source) {
     BvhBuildSetNode(&nodes[child + 1], BvhBuildBounds(items, idx, e.first, mid));
     ok = stack.Push(BvhStackEntry{child, mid, e.end}) && stack.Push(BvhStackEntry{child + 1, e.first, mid});
     if (stack.Count() > deepest) deepest = stack.Count();
+    if (tree->stackLimit && stack.Count() > tree->stackLimit) ok = false;
   }
   Heap_Free(block);
   if (!ok) {

@@ -46,6 +46,9 @@ struct BvhTree {
   uint32_t refitCount = 0;     // refits since the last build
   uint32_t refitLimit = kBvhTreeRefitLimit;
   bool dirty = false;          // membership changed: free at next refresh
+  // Light tree: a build whose stack would exceed this many entries fails
+  // and leaves the tree empty (0: no limit).
+  uint32_t stackLimit = 0;
 };
 
 // The owner's side of a tree: which items it holds and their boxes.

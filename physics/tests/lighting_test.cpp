@@ -127,58 +127,34 @@ TEST(AmbientProbes, SplitAxisThreeIsRefusedOnlyWhereItSplits) {
 
 // ---- lights and the sun ----------------------------------------------------------------
 
-// Records evaluations; every light reaches inside its volume with a colour
-// scaled by `gain`.
-class LightingTestServices : public LightingServices {
- public:
-  bool Evaluate(const Light& light, const Vec3& position, float rgb[3]) override {
-    ++evaluations;
-    if (!LightingServices::Evaluate(light, position, rgb)) return false;
-    for (int c = 0; c < 3; ++c) rgb[c] *= gain;
-    return true;
-  }
-  void ReleaseLight(Light*) override { ++released; }
-  int evaluations = 0;
-  int released = 0;
-  float gain = 1.0f;
-};
-
 class LightingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Lighting_SetServices(&services);
-    Lighting_Init();
+    LightSystem_Init();
     WorldCollision_Free();
     ChunkDispatcher_Reset();
     ASSERT_TRUE(WorldCollision_Install());
   }
   void TearDown() override {
-    Lighting_Shutdown();
-    Lighting_SetServices(nullptr);
+    LightSystem_Shutdown();
     WorldCollision_Free();
     ChunkDispatcher_Reset();
   }
-  static Light* AddLight(Vec3 position, float half, float r, uint32_t flags = kLightOn) {
-    Light* l = Lighting_CreateLight();
+  // A point light of colour (r, 2r, 0).
+  static Light* AddLight(Vec3 position, float radius, float r, uint32_t flags = kLightBitEnabled) {
+    Light* l = Light_Create();
     if (!l) return nullptr;
     l->flags = flags;
-    l->r = r;
-    l->g = 2 * r;
-    l->b = 0;
+    l->colour[0] = r;
+    l->colour[1] = 2 * r;
+    l->colour[2] = 0;
     l->position = position;
-    l->volume = Aabb{position.x - half, position.x + half, position.y - half,
-                     position.y + half, position.z - half, position.z + half};
+    l->radius = radius;
     return l;
   }
   static void NextFrame() {
-    Lighting_BeginFrame();
+    LightSystem_Unlock();
     LightTree_Update();
-  }
-  static uint32_t Leaves() {
-    const BvhTree& b = Lighting_Tree()->bvh;
-    uint32_t n = 0;
-    for (uint32_t k = 0; k < b.nodeCount; ++k) n += b.nodes[k].firstChild == 0 && b.nodes[k].object;
-    return n;
   }
   static void LoadCeiling(float y) {
     PhenWriterLevel level = PhenWriter_Grid(8, 8, 4.0f, y);
@@ -190,79 +166,64 @@ class LightingTest : public ::testing::Test {
     while (Chunk_Dispatch(&s, -1) && ++guard < 100) {
     }
   }
-  LightingTestServices services;
 };
 
-TEST_F(LightingTest, LightsInsideTheirBoxesOnlyAndNotWhileDirty) {
+TEST_F(LightingTest, PooledLightsReachTheirRangeOnlyAndNotWhileTheSetChanged) {
   ASSERT_NE(AddLight(Vec3{0, 0, 0}, 2.0f, 0.5f), nullptr);
   ASSERT_NE(AddLight(Vec3{10, 0, 0}, 2.0f, 1.0f), nullptr);
   LightSh sh;
-  Lighting_GatherLights(&sh, Vec3{1, 0, 0});  // dirty: nothing yet
+  Lighting_SampleAtPoint(&sh, Vec3{1, 0, 0});  // changed: nothing yet
   EXPECT_EQ(sh.v[0], 0.0f);
   NextFrame();
-  ASSERT_FALSE(Lighting_TreeDirty());
-  EXPECT_EQ(Leaves(), 2u);
+  ASSERT_FALSE(LightSetChanged());
+  EXPECT_EQ(Light_Tree()->bvh.objectCount, 2u);
 
-  // At (1, 0, 0) only the first light reaches; it lies along -x.
-  Lighting_GatherLights(&sh, Vec3{1, 0, 0});
-  EXPECT_FLOAT_EQ(sh.v[0], 0.5f * 4.0f / 17.0f);
-  EXPECT_FLOAT_EQ(sh.v[1], -0.5f * 8.0f / 17.0f);
-  EXPECT_FLOAT_EQ(sh.v[4], 1.0f * 4.0f / 17.0f);  // green = 2r
+  // At (1, 0, 0) only the first light reaches, at half strength, along -x.
+  Lighting_SampleAtPoint(&sh, Vec3{1, 0, 0});
+  EXPECT_FLOAT_EQ(sh.v[0], 0.25f * 4.0f / 17.0f);
+  EXPECT_FLOAT_EQ(sh.v[1], -0.25f * 8.0f / 17.0f);
+  EXPECT_FLOAT_EQ(sh.v[4], 0.5f * 4.0f / 17.0f);  // green = 2r
   EXPECT_FLOAT_EQ(sh.v[2], 0.0f);
   EXPECT_FLOAT_EQ(sh.v[8], 0.0f);
-
-  // Outside the root box: no evaluation at all.
-  services.evaluations = 0;
-  Lighting_GatherLights(&sh, Vec3{0, 50, 0});
+  Lighting_SampleAtPoint(&sh, Vec3{0, 50, 0});  // outside the root box
   EXPECT_EQ(sh.v[0], 0.0f);
-  EXPECT_EQ(services.evaluations, 0);
 
-  // No light can be made while the tree is up to date this frame.
-  EXPECT_EQ(Lighting_CreateLight(), nullptr);
-  Lighting_BeginFrame();
-  Light* third = AddLight(Vec3{1, 0, 0}, 1.0f, 1.0f, kLightOn | kLightReversedAxis);
+  // No light can be made while the frame draws; after the unlock an
+  // orthographic one arrives along its reversed forward axis.
+  EXPECT_EQ(Light_Create(), nullptr);
+  LightSystem_Unlock();
+  Light* third = AddLight(Vec3{1, 0, 0.5f}, 4.0f, 1.0f, kLightBitEnabled | kLightBitOrthographic);
   ASSERT_NE(third, nullptr);
-  third->axis = Vec3{0, 0, 1};
-  Lighting_GatherLights(&sh, Vec3{1, 0, 0});  // dirty until the next update
+  Lighting_SampleAtPoint(&sh, Vec3{1, 0, 0});  // changed until the next update
   EXPECT_EQ(sh.v[0], 0.0f);
   LightTree_Update();
-  EXPECT_EQ(services.released, 2);  // the cleared tree's leaves
-  Lighting_GatherLights(&sh, Vec3{1, 0, 0});
-  EXPECT_FLOAT_EQ(sh.v[0], 1.5f * 4.0f / 17.0f);
-  EXPECT_FLOAT_EQ(sh.v[3], -1.0f * 8.0f / 17.0f);  // along the reversed axis
+  Lighting_SampleAtPoint(&sh, Vec3{1, 0, 0});
+  const float a = 1.0f - 0.5f / 4.0f;
+  EXPECT_FLOAT_EQ(sh.v[0], (0.25f + a) * 4.0f / 17.0f);
+  EXPECT_FLOAT_EQ(sh.v[3], -a * 8.0f / 17.0f);  // -forward = -z
+  LightSh one;
+  LightSh_Clear(&one);
+  EXPECT_FLOAT_EQ(Lighting_AccumulateLight(&one, third, Vec3{1, 0, 0}), 0.0f);  // blue 0
 }
 
-TEST_F(LightingTest, WhichLightsEnterTheTreeAndTheSun) {
-  Light* dimSpot = AddLight(Vec3{0, 0, 0}, 1, 0.1f, kLightOn | kLightSpotBrightness);
-  dimSpot->spotFactor = 0.01f;  // 0.3 x 0.01 < 0.01
-  Light* dimTextured = AddLight(Vec3{0, 0, 0}, 1, 0.001f);
-  dimTextured->hasProjectedTexture = 1;
-  AddLight(Vec3{0, 0, 0}, 1, 0.001f);                           // too dim
-  AddLight(Vec3{0, 0, 0}, 1, 1.0f, 0);                           // off
-  Light* sun = AddLight(Vec3{0, 0, 0}, 1, 1.0f, kLightOn | kLightDirectional);
-  Light* second = AddLight(Vec3{0, 0, 0}, 1, 1.0f, kLightOn | kLightDirectional);
-  for (int i = 0; i < 20; ++i) AddLight(Vec3{float(i) * 3, 0, 0}, 1, 1.0f);  // a second block
+TEST_F(LightingTest, TheCameraLightIsTheSunAndStaysOutOfTheTree) {
+  AddLight(Vec3{0, 0, 0}, 1, 0.001f);  // too dim
+  AddLight(Vec3{0, 0, 0}, 1, 1.0f, 0);  // off
+  AddLight(Vec3{0, 0, 0}, 1, 1.0f, kLightBitEnabled | kLightBitCameraBox);
+  Light* sun = AddLight(Vec3{0, 0, 0}, 1, 1.0f, kLightBitEnabled | kLightBitCameraBox);
+  for (int i = 0; i < 20; ++i) AddLight(Vec3{float(i) * 3, 0, 0}, 1, 1.0f);  // a second chunk
   NextFrame();
-  EXPECT_EQ(Leaves(), 21u);  // the textured one and the twenty
-  // The first directional light met is the sun; the second stays out.
-  EXPECT_EQ(Lighting_Sun(), sun);
-  (void)second;
-
-  // Refitted for 100 frames, rebuilt on the 101st.
-  const BvhNode* before = Lighting_Tree()->bvh.nodes;
-  for (int f = 0; f < 100; ++f) NextFrame();
-  EXPECT_EQ(Lighting_Tree()->bvh.refitCount, 100u);
-  EXPECT_EQ(Lighting_Tree()->bvh.nodes, before);
-  NextFrame();
-  EXPECT_EQ(Lighting_Tree()->bvh.refitCount, 0u);
-  Lighting_DestroyLight(const_cast<Light*>(Lighting_Sun()));
+  EXPECT_EQ(Light_Tree()->bvh.objectCount, 20u);
+  EXPECT_EQ(Lighting_Sun(), sun);  // the first camera light of the walk (newest first)
+  LightSystem_Unlock();
+  Light_Release(sun);
   EXPECT_EQ(Lighting_Sun(), nullptr);
-  EXPECT_TRUE(Lighting_TreeDirty());
+  EXPECT_TRUE(LightSetChanged());
 }
 
 TEST_F(LightingTest, TheSunIsTestedOncePerObjectUntilTheBitsAreCleared) {
-  Light* sun = AddLight(Vec3{0, 0, 0}, 1, 1.0f, kLightOn | kLightDirectional);
-  sun->axis = Vec3{0, 1, 0};  // shining down (+y); the sun is toward -y
+  Light* sun = AddLight(Vec3{0, 0, 0}, 1, 1.0f, kLightBitEnabled | kLightBitCameraBox);
+  Matrix3_SetColumn(&sun->orientation, 2, Vec3{0, 1, 0});  // shining along +y; the sun is toward -y
   NextFrame();
   ASSERT_EQ(Lighting_Sun(), sun);
   LitObject obj{};

@@ -47,6 +47,7 @@
 #include "foundation/text/name_hash.h"
 #include "render/core/text/fonts_load.h"
 #include "render/core/text/text.h"
+#include "render/scene/lights/light_tree.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/fonts/font_chunks.h"
 #include "tools/asset_chunk_writer.h"
@@ -561,6 +562,9 @@ const InstalledCheck kInstalled[] = {
        return look && cover && look->PayloadSize(nullptr) == 8 && cover->PayloadSize(nullptr) == 108 &&
               cover->HasGameData();
      }},
+    // orvex_render_lights: the light pool and tree, made by the physics start-up.
+    {"render_lights", "LightSystem_Init place", [] { return PlaceFilled("LightSystem_Init"); }},
+    {"render_lights", "light pool and tree", [] { return Light_Pool() != nullptr && Light_Tree() != nullptr; }},
 };
 
 class ProgramStartup : public ::testing::Test {

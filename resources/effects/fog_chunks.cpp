@@ -10,63 +10,37 @@
 #include "resources/services/render_service.h"
 
 namespace {
-FogState g_fog;
 LightSampleNode* g_lightNodes = nullptr;
 uint32_t g_lightCount = 0;
 NestedIdMap g_fsfxRemap;
 
-// A colour channel in [0, 1]; a NaN read from a file counts as 0.
+// A value in [0, 1]; a NaN read from a file counts as 0.
 float FogClamp01(float v) { return v > 0.0f ? (v > 1.0f ? 1.0f : v) : 0.0f; }
-
-void FogUpdateRange(FogState* fog) {
-  fog->inverseRange = fog->end == fog->start ? 1.0f : 1.0f / (fog->end - fog->start);
-}
-
-void FogUpload() { RenderService_Get()->FogConstantsUpdate(g_fog); }
 }  // namespace
 
-FogState* Fog_State() { return &g_fog; }
-
-void Fog_SetStart(FogState* fog, float start) {
-  fog->start = start;
-  FogUpdateRange(fog);
-}
-
-void Fog_SetEnd(FogState* fog, float end) {
-  fog->end = end;
-  FogUpdateRange(fog);
-}
-
-uint32_t Fog_PackColour(const float* rgb) {
-  uint32_t packed = 0;
-  for (int i = 0; i < 3; ++i) packed = (packed << 8) | uint32_t(FogClamp01(rgb[i]) * 255.0f);
-  return packed;
-}
-
 bool FogChunk_Load(const ChunkHeader& header, ChunkReader* r) {
-  g_fog.enabled = (header.Flags() & 1u) != 0;
-  FogUpload();
-  for (FogFeature& f : g_fog.feature) f.enabled = (header.Flags() & 2u) != 0;
-  FogUpload();
+  Fog_SetLevelEnabled((header.Flags() & 1u) != 0);
+  Fog_UpdateConstants();
+  FogSettings* level = LevelFog();
+  FogSettings* current = CurrentFog();
+  const bool curve = (header.Flags() & 2u) != 0;
+  FogSettings_SetDensityCurve(level, curve);
+  FogSettings_SetDensityCurve(current, curve);
+  Fog_UpdateConstants();
   if (header.Version() != 1) return true;
   float body[10];
   if (!ChunkReader_ReadChecked(r, body, sizeof body)) return false;
-  g_fog.colour[0] = body[0];
-  g_fog.colour[1] = body[1];
-  g_fog.colour[2] = body[2];
-  g_fog.colour[3] = 0.0f;
-  g_fog.packedColour = Fog_PackColour(body);
-  Fog_SetStart(&g_fog, body[4]);
-  Fog_SetEnd(&g_fog, body[5]);
-  g_fog.third = body[6];
-  FogUpload();
-  g_fog.fourth = FogClamp01(body[7]);
-  FogUpload();
-  for (FogFeature& f : g_fog.feature) {
-    f.params[0] = body[8];
-    f.params[1] = body[9];
-  }
-  FogUpload();
+  std::memcpy(level->colour, body, 3 * sizeof(float));
+  level->colour[3] = 0.0f;
+  level->packedColour = Fog_PackColour(body);
+  Fog_SetColour(body[0], body[1], body[2]);
+  Fog_SetStart(body[4]);
+  Fog_SetEnd(body[5]);
+  level->maxDensity = current->maxDensity = body[6];
+  level->factor = current->factor = FogClamp01(body[7]);
+  FogSettings_SetCurveMidKey(level, body[8], body[9]);
+  FogSettings_SetCurveMidKey(current, body[8], body[9]);
+  Fog_UpdateConstants();
   return true;
 }
 

@@ -15,7 +15,7 @@ class ObjectModel;
 class Spline;
 struct Matrix3;
 struct Vec3;
-struct FogState;
+struct FogSettings;
 struct NetMessage;
 
 // The renderer's world settings, copied in by the game flow every frame.
@@ -47,8 +47,9 @@ class RenderService {
   virtual ~RenderService() = default;
   virtual bool Present() { return false; }
 
-  // Fog: uploads the fog constants of the state (under the render mutex).
-  virtual void FogConstantsUpdate(const FogState& /*fog*/) {}
+  // Fog: uploads the fog constants of the current fog with the level's fog
+  // switch (under the render mutex).
+  virtual void FogConstantsUpdate(const FogSettings& /*fog*/, bool /*levelEnabled*/) {}
 
   // Creates a texture from a resource-file slot holding a ".dds" file of
   // `bytes` bytes (texture flags 0x80 added when the chunk's word asked).

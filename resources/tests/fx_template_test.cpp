@@ -249,21 +249,22 @@ TEST_F(FxTemplateTest, RemapKeepsOldMappingsAndIgnoresKeyZero) {
 TEST_F(FxTemplateTest, FogValuesAndPackedColour) {
   const float values[10] = {1.5f, -0.2f, 0.5f, 0, 10.0f, 10.0f, 3.0f, 2.0f, 7.0f, 8.0f};
   ASSERT_TRUE(Dispatch(File([&](ChunkBuilder& b) { FogWriter_Write(b, 1, 3, values); })));
-  const FogState& f = render.lastFog;
-  EXPECT_EQ(render.fogUploads, 5);
-  EXPECT_TRUE(f.enabled);
+  const FogSettings& f = render.lastFog;
+  EXPECT_EQ(render.fogUploads, 6);
+  EXPECT_TRUE(render.lastFogEnabled);
   EXPECT_EQ(f.packedColour, 0x00FF007Fu);
-  EXPECT_FLOAT_EQ(f.inverseRange, 1.0f);  // start = end
-  EXPECT_FLOAT_EQ(f.third, 3.0f);
-  EXPECT_FLOAT_EQ(f.fourth, 1.0f);
-  for (const FogFeature& ft : f.feature) {
-    EXPECT_TRUE(ft.enabled);
-    EXPECT_FLOAT_EQ(ft.params[1], 8.0f);
+  EXPECT_FLOAT_EQ(f.rcpRange, 1.0f);  // start = end
+  EXPECT_FLOAT_EQ(f.maxDensity, 3.0f);
+  EXPECT_FLOAT_EQ(f.factor, 1.0f);
+  for (const FogSettings* fog : {CurrentFog(), LevelFog()}) {
+    EXPECT_TRUE(fog->useCurve);
+    EXPECT_NE(fog->curve, nullptr);
+    EXPECT_FLOAT_EQ(fog->curveMidValue, 8.0f);
   }
-  FogState s;
-  Fog_SetStart(&s, 10.0f);
-  Fog_SetEnd(&s, 30.0f);
-  EXPECT_FLOAT_EQ(s.inverseRange, 0.05f);
+  EXPECT_EQ(LevelFog()->packedColour, 0x00FF007Fu);
+  Fog_SetStart(10.0f);
+  Fog_SetEnd(30.0f);
+  EXPECT_FLOAT_EQ(LevelFog()->rcpRange, 0.05f);
   // A NaN channel from a file packs as 0.
   const float nanRed[3] = {std::nanf(""), 1.0f, 0.0f};
   EXPECT_EQ(Fog_PackColour(nanRed), 0x0000FF00u);
@@ -271,11 +272,11 @@ TEST_F(FxTemplateTest, FogValuesAndPackedColour) {
 
 TEST_F(FxTemplateTest, FogOtherVersionsOnlySwitch) {
   const float values[10] = {};
-  Fog_State()->start = 4.0f;
+  CurrentFog()->start = 4.0f;
   ASSERT_TRUE(Dispatch(File([&](ChunkBuilder& b) { FogWriter_Write(b, 2, 2, values); })));
-  EXPECT_FALSE(Fog_State()->enabled);
-  EXPECT_TRUE(Fog_State()->feature[1].enabled);
-  EXPECT_FLOAT_EQ(Fog_State()->start, 4.0f);
+  EXPECT_FALSE(Fog_LevelEnabled());
+  EXPECT_TRUE(CurrentFog()->useCurve);
+  EXPECT_FLOAT_EQ(CurrentFog()->start, 4.0f);
   EXPECT_EQ(render.fogUploads, 2);
 }
 

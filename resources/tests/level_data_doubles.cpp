@@ -54,9 +54,10 @@ bool RecordingRender::Present() {
   return true;
 }
 
-void RecordingRender::FogConstantsUpdate(const FogState& fog) {
+void RecordingRender::FogConstantsUpdate(const FogSettings& fog, bool levelEnabled) {
   ++fogUploads;
   lastFog = fog;
+  lastFogEnabled = levelEnabled;
 }
 
 bool RecordingRender::ReadRenderData(uint32_t kind, uint32_t, uint32_t, const char* name, ChunkReader* r, uint32_t bytes) {

@@ -68,7 +68,7 @@ class RecordingTextures : public TextureStreamingService {
 class RecordingRender : public RenderService {
  public:
   bool Present() override;
-  void FogConstantsUpdate(const FogState& fog) override;
+  void FogConstantsUpdate(const FogSettings& fog, bool levelEnabled) override;
   void CreateTextureFromFile(int32_t, uint32_t bytes, int32_t slot, uint32_t flags, const char* name,
                              uint32_t variant) override;
   void CreateTextureFromData(ChunkReader* r, uint32_t bytes, int32_t slot, uint32_t flags, const char* name,
@@ -80,7 +80,8 @@ class RecordingRender : public RenderService {
   void ApplyDefaultEnvironmentSet() override;
 
   int fogUploads = 0;
-  FogState lastFog;
+  FogSettings lastFog{};  // shallow: the curve stays the sender's
+  bool lastFogEnabled = false;
   bool readTextureData = true;
   std::vector<TextureMade> textures;
   std::vector<std::pair<uint32_t, std::string>> renderData;

@@ -226,17 +226,17 @@ TEST_F(ResourceChunkTest, LanguageLinksReplaceTheExtension) {
   Write("levels/main.ovx", LinkFile("levels\\a.ovx", 1));
   Resource_SetLanguage(1);
   ASSERT_STREQ(Resource_LanguageCode(1), "fr");
-  Fog_State()->enabled = false;
+  Fog_SetLevelEnabled(false);
   EXPECT_TRUE(Resource_LoadFile("levels\\main.ovx"));
-  EXPECT_TRUE(Fog_State()->enabled);
+  EXPECT_TRUE(Fog_LevelEnabled());
 }
 
 TEST_F(ResourceChunkTest, PlainLinksAndSelfLinks) {
   Write("levels/b.ovx", FogOnFile());
   Write("levels/main.ovx", LinkFile("levels\\b.ovx", 0));
-  Fog_State()->enabled = false;
+  Fog_SetLevelEnabled(false);
   EXPECT_TRUE(Resource_LoadFile("levels\\main.ovx"));
-  EXPECT_TRUE(Fog_State()->enabled);
+  EXPECT_TRUE(Fog_LevelEnabled());
   // A file that links to itself ends at the nesting bound.
   Write("levels/self.ovx", LinkFile("levels\\self.ovx", 0));
   Resource_LoadFile("levels\\self.ovx");

@@ -65,17 +65,6 @@ void Lerp3(float* out, const float* a, const float* b, float e) {
 }
 }  // namespace
 
-bool LightInteraction_Read(LightInteraction* out, ChunkReader* r) {
-  ChunkReader_ReadU32(r, &out->flags);
-  ReadFs(r, out->values, 3);
-  return StreamOk(r);
-}
-
-void LightInteraction_Write(const LightInteraction& in, ChunkWriter* w) {
-  ChunkWriter_WriteU32(w, in.flags);
-  WriteFs(w, in.values, 3);
-}
-
 LightParams::LightParams() { BuildDefaultCurves(this); }
 LightParams::~LightParams() = default;
 

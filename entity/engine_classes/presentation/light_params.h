@@ -16,6 +16,7 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/curve.h"
+#include "render/scene/lights/light.h"  // LightInteraction
 
 class ChunkReader;
 using ChunkWriter = ChunkReader;
@@ -59,14 +60,6 @@ constexpr uint32_t kLightMaskDeactivateAtEnd = 0x10u;
 constexpr uint32_t kLightTransitionBytes = 28;  // message 85
 constexpr uint32_t kLightPackedBytes = 16;      // message 152
 
-// The scene light's interaction record, copied through unchanged (low five
-// flag bits used).
-struct LightInteraction {
-  uint32_t flags = 0;
-  float values[3] = {1.0f, 0.0f, 1.0f};
-};
-bool LightInteraction_Read(LightInteraction* out, ChunkReader* reader);
-void LightInteraction_Write(const LightInteraction& in, ChunkWriter* writer);
 
 struct LightParams {
   LightParams();

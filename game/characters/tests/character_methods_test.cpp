@@ -208,19 +208,15 @@ TEST_F(CharacterMethodsTest, PlacementWithBitTwelveNeedsNoTest) {
 }
 
 TEST_F(CharacterMethodsTest, LightExposureFollowsAThreeFrameRhythm) {
-  Lighting_Init();
+  LightSystem_Init();
   Time_Init();
   Character* c = Armed(9750, false);
   c->SetTransform(Vec3{0, 0, 0}, Matrix3_Identity(), false);
   // A light reaching only the eyes, 1.2 above the body.
-  Light* l = Lighting_CreateLight();
+  Light* l = Light_Create();
   ASSERT_NE(l, nullptr);
-  l->flags = kLightOn;
-  l->r = l->g = l->b = 1.0f;
   l->position = Vec3{0, -1.2f, 0};
-  l->volume = Aabb{-0.05f, 0.05f, -1.25f, -1.15f, -0.05f, 0.05f};
-  Lighting_LightChanged();
-  Lighting_BeginFrame();
+  l->radius = 0.05f;
   LightTree_Update();
   std::vector<float> seen;
   uint32_t pointsSeen = 0;
@@ -233,7 +229,7 @@ TEST_F(CharacterMethodsTest, LightExposureFollowsAThreeFrameRhythm) {
                 1e-6f);
     Time_EndFrame();
   }
-  Lighting_Shutdown();
+  LightSystem_Shutdown();
   EXPECT_EQ(pointsSeen, 7u);
   for (size_t i = 0; i + 3 < seen.size(); ++i) EXPECT_EQ(seen[i], seen[i + 3]);
   // Only the eyes see the light; the other two points see the ambient.
