@@ -357,16 +357,12 @@ class AIActorBrain : public BTInstance {
   void ReleaseCombatState();
   // The tactical-node graph: the start and goal nodes near a point in a
   // direction (999 none) and the searches between them over the path's end
-  // points, filling its node ids (direct by hops, or flanking). The graph is
-  // not built yet: no node is found and no search succeeds.
-  virtual uint32_t TacticalNode_PickStart(TacticalPath* /*path*/, const Vec3& /*point*/, const Vec3& /*direction*/) {
-    return 999;
-  }
-  virtual uint32_t TacticalNode_PickGoal(TacticalPath* /*path*/, const Vec3& /*point*/, const Vec3& /*direction*/) {
-    return 999;
-  }
-  virtual bool TacticalRoute_SearchByHops(TacticalPath* /*path*/) { return false; }
-  virtual bool TacticalRoute_SearchFlanking(TacticalPath* /*path*/) { return false; }
+  // points, filling its node ids (direct by hops, or flanking from
+  // path->from), over the nodes the game entity service answers.
+  virtual uint32_t TacticalNode_PickStart(TacticalPath* path, const Vec3& point, const Vec3& direction);
+  virtual uint32_t TacticalNode_PickGoal(TacticalPath* path, const Vec3& point, const Vec3& direction);
+  virtual bool TacticalRoute_SearchByHops(TacticalPath* path);
+  virtual bool TacticalRoute_SearchFlanking(TacticalPath* path);
   // Where a tactical node stands (false: no such node).
   virtual bool TacticalNodePosition(uint32_t nodeId, Vec3* out);
   // Empties the path (no start, goal or nodes).
