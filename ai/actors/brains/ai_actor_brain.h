@@ -369,6 +369,17 @@ class AIActorBrain : public BTInstance {
   void ResetRoute();
   // Where another soldier's eyes are (the sniper's elevation and aim).
   virtual Vec3 EyesOf(Character* other);
+  // Knowledge and routes
+  // Another entity touched the soldier: the touch sensor hears of it (a
+  // turret stands for its user); nothing for 999, without a targeting
+  // object or when the entity is gone.
+  void ReportTouch(uint32_t entityId, uint32_t word, uint32_t kind);
+  // Hearing records of sniper gunfire (kind 65538) not dismissed and younger
+  // than the window (negative: the hearing block's 0x40a73d9d, 32 s).
+  int32_t CountRecentShots(float window);
+  // Whether a hostile character passes the reveal's test for the mode: the
+  // player's characters for mode 0, the AI's for the others.
+  virtual bool PassesRevealTest(Character* other, uint32_t mode);
 };
 
 // The tree that runs in place of the engine's default soldier tree.

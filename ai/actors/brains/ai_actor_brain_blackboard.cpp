@@ -66,7 +66,7 @@ bool ReadBool(const VariantPtr* v, uint8_t* out) {
 
 }  // namespace
 
-bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* /*extra*/) {
+bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* extra) {
   switch (key) {
     case 0x06d5a99cu: SetPoint(out, orderPosition); return true;
     case 0x175a5bc7u: VariantPtr_SetTaggedInt(out, int32_t(orderMode.value), orderMode.hash); return true;
@@ -107,13 +107,19 @@ bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* 
     case 0xe6ad1907u: VariantPtr_SetEntityRef(out, turretId, kTurretClass); return true;
     default: break;
   }
+  // The recent sniper shots heard, within the extra argument's window when
+  // it is a float.
+  if (key == 0x62914930u) {
+    const VariantFloat* window = As<VariantFloat>(extra);
+    VariantPtr_SetInt(out, CountRecentShots(window ? window->payload : -1.0f));
+    return true;
+  }
   // The current target record's keys, as without a record while there is
   // no targeting object to hold one.
   if (targeting) return false;
   switch (key) {
     case 0x1e4cf8d8u: VariantPtr_SetTaggedInt(out, -1, kSenseEnum); return true;
     case 0x4e9d5816u: VariantPtr_SetVec3(out, 0, 0, 0); return true;
-    case 0x62914930u: VariantPtr_SetInt(out, 0); return true;
     case 0x79c4d9d5u: VariantPtr_SetBool(out, true); return true;
     case 0x86f8ed0au: VariantPtr_SetTaggedInt(out, 0, kTouchKindEnum); return true;
     case 0x89e571d5u: VariantPtr_SetFloat(out, 1.0f); return true;

@@ -2,6 +2,7 @@
 #include "ai/actors/tasks/sniper_tasks.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/shoot_task.h"
