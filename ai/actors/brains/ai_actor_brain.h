@@ -380,6 +380,12 @@ class AIActorBrain : public BTInstance {
   // Whether a hostile character passes the reveal's test for the mode: the
   // player's characters for mode 0, the AI's for the others.
   virtual bool PassesRevealTest(Character* other, uint32_t mode);
+  // The blackboard keys of what the targeting object knows: the current
+  // target record, the record of a serial, the ricochet and the youngest
+  // heard records, the recent shots and the task flags.
+  bool GetRecordProperty(uint32_t key, VariantPtr* out, const VariantPtr* extra);
+  // Set and cleared by the tasks that use them; the trees read them.
+  uint8_t taskFlags[2] = {0, 0};
 };
 
 // The tree that runs in place of the engine's default soldier tree.

@@ -11,6 +11,7 @@
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_agent.h"
 
 namespace {
 
@@ -91,9 +92,8 @@ void AIActorBrain::RevealNearestHostile(uint32_t mode) {
       }
     }
     if (r && alertState >= 2) {
-      GameEntityService* entities = GameEntityService_Get();
-      SquadRecord* squad = character->squadId != 999 ? entities->Squad_FindById(character->squadId) : nullptr;
-      if (squad) entities->Squad_ShareKnowledge(squad, r, character->guid);
+      if (SquadRecord* squad = Character_GetSquad(character))
+        GameEntityService_Get()->Squad_ShareKnowledge(squad, r, character->guid);
     }
   }
   targeting->Update(0.0f);

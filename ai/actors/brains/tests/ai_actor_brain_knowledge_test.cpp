@@ -163,4 +163,39 @@ TEST_F(AIActorBrainKnowledgeTest, InjectedRecordsAreRememberedAndReportedByTheSq
   }
 }
 
+TEST_F(AIActorBrainKnowledgeTest, RecordKeysReadTheCurrentTargetAndARecordBySerial) {
+  VariantPtr v{nullptr};
+  auto tagged = [&](uint32_t key, const VariantPtr* extra = nullptr) {
+    EXPECT_TRUE(brain->GetProperty(key, &v, extra)) << std::hex << key;
+    const VariantTaggedInt* e = Variant_Cast<VariantTaggedInt>(v.value);
+    return e ? e->payload.value : -99;
+  };
+  // Without a current record.
+  EXPECT_EQ(tagged(0x1e4cf8d8u), -1);
+  ASSERT_TRUE(brain->GetProperty(0x75af3805u, &v, nullptr));  // no ricochet
+  EXPECT_EQ(Variant_AsVec3(&v)[0], 1e30f);
+
+  ASSERT_TRUE(AIActorBrain_AddHeardTarget(brain, 710, Vec3{4, 5, 6}, 2, 0));
+  AIKnownTarget* heard = t->hearing->Find(710, 2);
+  ASSERT_NE(heard, nullptr);
+  t->currentTarget = heard;
+  EXPECT_EQ(tagged(0x1e4cf8d8u), kAISenseHearing);
+  EXPECT_EQ(tagged(0xd1c0a53au), 2);  // the hearing kind
+  EXPECT_EQ(tagged(0x99ade261u), 0);  // not a sight record
+  ASSERT_TRUE(brain->GetProperty(0x4e9d5816u, &v, nullptr));
+  EXPECT_EQ(Variant_AsVec3(&v)[2], 6.0f);
+  ASSERT_TRUE(brain->GetProperty(0xba73b1ebu, &v, nullptr));
+  EXPECT_EQ(Variant_Cast<VariantInt>(v.value)->payload, int32_t(heard->serial));
+
+  // The state of the record of a serial; 0 for an unknown serial.
+  VariantPtr serial{nullptr};
+  VariantPtr_SetInt(&serial, int32_t(heard->serial));
+  EXPECT_EQ(tagged(0x44b2f565u, &serial), int32_t(kAIKnownRemembered));
+  VariantPtr_SetInt(&serial, 123456);
+  EXPECT_EQ(tagged(0x44b2f565u, &serial), 0);
+  t->currentTarget = nullptr;
+  VariantPtr_Release(&serial);
+  VariantPtr_Release(&v);
+}
+
 }  // namespace
