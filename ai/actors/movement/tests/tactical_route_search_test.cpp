@@ -12,6 +12,7 @@
 #include "ai/actors/tasks/tactical_path_tasks.h"
 #include "animation/services/game_entity_service.h"
 #include "foundation/memory/heap.h"
+#include "foundation/streams/variant.h"
 
 namespace {
 
@@ -168,6 +169,18 @@ TEST_F(TacticalRouteTest, BrainPlansOverTheServiceNodes) {
   ASSERT_EQ(brain.route.count, 3u);
   EXPECT_EQ(brain.route.nodes[2], 3u);
   EXPECT_EQ(brain.route.cursor, 0u);
+  // The blackboard's node under the cursor, none once the cursor ran past
+  // the last node.
+  VariantPtr v{nullptr};
+  auto node = [&] {
+    EXPECT_TRUE(brain.GetProperty(0xd8e16d2du, &v, nullptr));
+    const VariantEntityRef* r = Variant_Cast<VariantEntityRef>(v.value);
+    return r ? r->payload.guid : 0u;
+  };
+  EXPECT_EQ(node(), 1u);
+  brain.route.cursor = 3;
+  EXPECT_EQ(node(), 999u);
+  VariantPtr_Release(&v);
   // No node ahead of the start point: the plan fails and the route is empty.
   EXPECT_FALSE(TacticalPath_Plan(&brain, {0, 0, 45}, {0, 0, 90}, 0));
   EXPECT_EQ(brain.route.startNodeId, 999u);
