@@ -23,51 +23,51 @@ int CompareById(const void* a, const void* b) {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-}  // namespace
-
-bool TacticalNode_Find(uint32_t id, Vec3* position) {
+// Calls visit(id, position) for each live tactical node, in the
+// registry's order; stops when it answers true.
+template <typename Visit>
+void ForEachTacticalNode(Visit visit) {
   GameEntityService* entities = GameEntityService_Get();
   const uint32_t n = entities->TacticalNodes_Count();
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t at = 999;
-    Vec3 p{0, 0, 0};
-    if (entities->TacticalNode_At(i, &at, &p) && at == id) {
-      *position = p;
-      return true;
-    }
-  }
-  return false;
-}
-
-uint32_t TacticalNode_PickStart(const Vec3& point, const Vec3& direction) {
-  GameEntityService* entities = GameEntityService_Get();
-  const uint32_t n = entities->TacticalNodes_Count();
-  uint32_t best = 999;
-  float bestLength = 1e30f;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t id = 999;
     Vec3 at{0, 0, 0};
-    if (!entities->TacticalNode_At(i, &id, &at)) continue;
+    if (entities->TacticalNode_At(i, &id, &at) && visit(id, at)) return;
+  }
+}
+
+}  // namespace
+
+bool TacticalNode_Find(uint32_t id, Vec3* position) {
+  bool found = false;
+  ForEachTacticalNode([&](uint32_t at, const Vec3& p) {
+    if (at != id) return false;
+    *position = p;
+    found = true;
+    return true;
+  });
+  return found;
+}
+
+uint32_t TacticalNode_PickStart(const Vec3& point, const Vec3& direction) {
+  uint32_t best = 999;
+  float bestLength = 1e30f;
+  ForEachTacticalNode([&](uint32_t id, const Vec3& at) {
     const Vec3 v = Vec3_Sub(at, point);
     const float l = Vec3_Length(v);
-    if (Vec3_Dot(UnitOrSelf(v), direction) < 0.0f) continue;
-    if (l < bestLength) {
+    if (Vec3_Dot(UnitOrSelf(v), direction) >= 0.0f && l < bestLength) {
       bestLength = l;
       best = id;
     }
-  }
+    return false;
+  });
   return best;
 }
 
 uint32_t TacticalNode_PickGoal(const Vec3& point, const Vec3& direction) {
-  GameEntityService* entities = GameEntityService_Get();
-  const uint32_t n = entities->TacticalNodes_Count();
   uint32_t nearest = 999, aligned = 999;
   float nearestLength = 1e30f, alignedLength = 1e30f, bestAlignment = -1.0f;
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t id = 999;
-    Vec3 at{0, 0, 0};
-    if (!entities->TacticalNode_At(i, &id, &at)) continue;
+  ForEachTacticalNode([&](uint32_t id, const Vec3& at) {
     const Vec3 v = Vec3_Sub(at, point);
     const float l = Vec3_Length(v);
     if (l < nearestLength) {
@@ -80,7 +80,8 @@ uint32_t TacticalNode_PickGoal(const Vec3& point, const Vec3& direction) {
       aligned = id;
       alignedLength = l;
     }
-  }
+    return false;
+  });
   if (aligned == 999 || std::fabs(nearestLength - alignedLength) > 30.0f) return nearest;
   return aligned;
 }

@@ -5,48 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/movement/tests/tactical_graph_double.h"
 #include "ai/actors/tasks/tactical_path_tasks.h"
 #include "animation/services/game_entity_service.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/variant.h"
 
 namespace {
-
-class TacticalGraph : public GameEntityService {
- public:
-  bool TacticalNode_Links(uint32_t id, uint32_t* ids, uint32_t max, uint32_t* count) override {
-    auto it = links.find(id);
-    if (it == links.end()) {
-      for (const Node& n : nodes)
-        if (n.id == id) {
-          *count = 0;
-          return true;
-        }
-      return false;
-    }
-    *count = uint32_t(it->second.size());
-    for (uint32_t i = 0; i < max && i < *count; ++i) ids[i] = it->second[i];
-    return true;
-  }
-  uint32_t TacticalNodes_Count() override { return uint32_t(nodes.size()); }
-  bool TacticalNode_At(uint32_t index, uint32_t* id, Vec3* position) override {
-    if (index >= nodes.size() || nodes[index].removed) return false;
-    *id = nodes[index].id;
-    *position = nodes[index].at;
-    return true;
-  }
-  struct Node {
-    uint32_t id;
-    Vec3 at;
-    bool removed = false;
-  };
-  std::vector<Node> nodes;
-  std::map<uint32_t, std::vector<uint32_t>> links;
-};
 
 class TacticalRouteTest : public ::testing::Test {
  protected:
