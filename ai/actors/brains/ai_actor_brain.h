@@ -357,22 +357,35 @@ class AIActorBrain : public BTInstance {
   void ReleaseCombatState();
   // The tactical-node graph: the start and goal nodes near a point in a
   // direction (999 none) and the searches between them over the path's end
-  // points, filling its node ids (direct by hops, or flanking). The graph is
-  // not built yet: no node is found and no search succeeds.
-  virtual uint32_t TacticalNode_PickStart(TacticalPath* /*path*/, const Vec3& /*point*/, const Vec3& /*direction*/) {
-    return 999;
-  }
-  virtual uint32_t TacticalNode_PickGoal(TacticalPath* /*path*/, const Vec3& /*point*/, const Vec3& /*direction*/) {
-    return 999;
-  }
-  virtual bool TacticalRoute_SearchByHops(TacticalPath* /*path*/) { return false; }
-  virtual bool TacticalRoute_SearchFlanking(TacticalPath* /*path*/) { return false; }
+  // points, filling its node ids (direct by hops, or flanking from
+  // path->from), over the nodes the game entity service answers.
+  virtual uint32_t TacticalNode_PickStart(TacticalPath* path, const Vec3& point, const Vec3& direction);
+  virtual uint32_t TacticalNode_PickGoal(TacticalPath* path, const Vec3& point, const Vec3& direction);
+  virtual bool TacticalRoute_SearchByHops(TacticalPath* path);
+  virtual bool TacticalRoute_SearchFlanking(TacticalPath* path);
   // Where a tactical node stands (false: no such node).
   virtual bool TacticalNodePosition(uint32_t nodeId, Vec3* out);
   // Empties the path (no start, goal or nodes).
   void ResetRoute();
   // Where another soldier's eyes are (the sniper's elevation and aim).
   virtual Vec3 EyesOf(Character* other);
+  // Knowledge and routes
+  // Another entity touched the soldier: the touch sensor hears of it (a
+  // turret stands for its user); nothing for 999, without a targeting
+  // object or when the entity is gone.
+  void ReportTouch(uint32_t entityId, uint32_t word, uint32_t kind);
+  // Hearing records of sniper gunfire (kind 65538) not dismissed and younger
+  // than the window (negative: the hearing block's 0x40a73d9d, 32 s).
+  int32_t CountRecentShots(float window);
+  // Whether a hostile character passes the reveal's test for the mode: the
+  // player's characters for mode 0, the AI's for the others.
+  virtual bool PassesRevealTest(Character* other, uint32_t mode);
+  // The blackboard keys of what the targeting object knows: the current
+  // target record, the record of a serial, the ricochet and the youngest
+  // heard records, the recent shots and the task flags.
+  bool GetRecordProperty(uint32_t key, VariantPtr* out, const VariantPtr* extra);
+  // Set and cleared by the tasks that use them; the trees read them.
+  uint8_t taskFlags[2] = {0, 0};
 };
 
 // The tree that runs in place of the engine's default soldier tree.

@@ -79,13 +79,6 @@ void AIActorBrain::SetAlertState(int32_t state) {
   alertState = state;
 }
 
-void AIActorBrain::RevealNearestHostile(uint32_t /*mode*/) {
-  justAlerted = 0;
-  // The records of the nearest hostile go into the targeting object's
-  // sensors; without a targeting object there is nothing to reveal to.
-  if (!targeting || alertState == 0) return;
-}
-
 void AIActorBrain::ValidateTurret() {
   if (turretId == 999) return;
   if (character && character->turretId == turretId) {

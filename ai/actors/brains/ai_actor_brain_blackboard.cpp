@@ -12,15 +12,9 @@ namespace {
 
 constexpr uint32_t kOrderModeEnum = 0x443025f7u;
 constexpr uint32_t kAlertStateEnum = 0xd36b84f3u;
-constexpr uint32_t kSenseEnum = 0x3a133cb4u;
-constexpr uint32_t kSightKindEnum = 0xb2256636u;
-constexpr uint32_t kHearingKindEnum = 0xe30ed2c5u;
-constexpr uint32_t kTouchKindEnum = 0x828a3cf7u;
 constexpr uint32_t kTurretClass = 32792;
 constexpr uint32_t kNodeClass = 53;
 constexpr uint32_t kTacticalNodeClass = 32783;
-constexpr uint32_t kCharacterClass = 32769;
-constexpr float kNever = 1e30f;
 
 void SetRef(VariantPtr* out, const AIActorBrain::EntityRef& r) {
   VariantPtr_SetEntityRef(out, r.guid, uint32_t(r.classId) | (uint32_t(r.flags) << 16));
@@ -66,7 +60,7 @@ bool ReadBool(const VariantPtr* v, uint8_t* out) {
 
 }  // namespace
 
-bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* /*extra*/) {
+bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* extra) {
   switch (key) {
     case 0x06d5a99cu: SetPoint(out, orderPosition); return true;
     case 0x175a5bc7u: VariantPtr_SetTaggedInt(out, int32_t(orderMode.value), orderMode.hash); return true;
@@ -107,24 +101,7 @@ bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* 
     case 0xe6ad1907u: VariantPtr_SetEntityRef(out, turretId, kTurretClass); return true;
     default: break;
   }
-  // The current target record's keys, as without a record while there is
-  // no targeting object to hold one.
-  if (targeting) return false;
-  switch (key) {
-    case 0x1e4cf8d8u: VariantPtr_SetTaggedInt(out, -1, kSenseEnum); return true;
-    case 0x4e9d5816u: VariantPtr_SetVec3(out, 0, 0, 0); return true;
-    case 0x62914930u: VariantPtr_SetInt(out, 0); return true;
-    case 0x79c4d9d5u: VariantPtr_SetBool(out, true); return true;
-    case 0x86f8ed0au: VariantPtr_SetTaggedInt(out, 0, kTouchKindEnum); return true;
-    case 0x89e571d5u: VariantPtr_SetFloat(out, 1.0f); return true;
-    case 0x99ade261u: VariantPtr_SetTaggedInt(out, 0, kSightKindEnum); return true;
-    case 0xad3c592bu: VariantPtr_SetEntityRef(out, 999, kCharacterClass); return true;
-    case 0xba73b1ebu: VariantPtr_SetInt(out, 0); return true;
-    case 0xd1c0a53au: VariantPtr_SetTaggedInt(out, 0, kHearingKindEnum); return true;
-    case 0xd9297a46u: VariantPtr_SetFloat(out, kNever); return true;
-    case 0x300ae79au: VariantPtr_SetFloat(out, 20.0f); return true;
-    default: return false;
-  }
+  return GetRecordProperty(key, out, extra);
 }
 
 bool AIActorBrain::SetProperty(uint32_t key, const VariantPtr* value) {

@@ -70,6 +70,16 @@ bool AIKnownTargetList::Append(AIKnownTarget* record) {
   return true;
 }
 
+bool AIKnownTargetList::PushFront(AIKnownTarget* record) {
+  AIKnownTargetNode* n = new (std::nothrow) AIKnownTargetNode{record, nullptr, head};
+  if (!n) return false;
+  if (head) head->prev = n;
+  else tail = n;
+  head = n;
+  ++count;
+  return true;
+}
+
 AIKnownTargetNode* AIKnownTargetList::RemoveNode(AIKnownTargetNode* n) {
   AIKnownTargetNode* next = n->next;
   if (n->prev) n->prev->next = n->next;

@@ -58,6 +58,8 @@ class AIKnownTargetList : public AIPerceptionSensor {
   virtual bool IsKindIgnored(uint32_t kind) { return kind == 0; }
 
   bool Append(AIKnownTarget* record);
+  // Links the record in front of the first (false: no node could be made).
+  bool PushFront(AIKnownTarget* record);
   void Clear();
   void ClearExcept(AIKnownTarget* keep);
   // Unlinks the node, its record back to the pool; the next node.

@@ -5,6 +5,7 @@
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
 #include "foundation/time/clock.h"
+#include "game/characters/character/character.h"
 
 namespace {
 
@@ -27,6 +28,23 @@ AIKnownTarget* NewKnowledgeRecord(uint32_t targetId, int32_t sense, uint32_t kin
   return r;
 }
 
+constexpr uint32_t kKnowledgeAgentPoint = 0x002fbc62u;
+
+// What every injected record carries: remembered (state 2), reported by
+// the squad, unscored, no detection countdown, never shared on, measured
+// from the agent and marked by the target filter.
+void FinishInjected(AIActorBrain* brain, AIKnownTarget* r) {
+  r->state = kAIKnownRemembered;
+  r->reporterId = brain->character ? brain->character->squadId : 999u;
+  r->score = 0.0f;
+  r->timer = kAIKnownNoTimer;
+  r->sinceShared = kAIKnownNoTimer;
+  Vec3 d = Vec3_Sub(r->knownPos, brain->GetActorPosition(kKnowledgeAgentPoint));
+  r->distance = Vec3_Normalize(&d);
+  r->direction = d;
+  r->preferred = AITargetFilter_Matches(brain->targeting, r->entityId) ? 1 : 0;
+}
+
 AIKnownTarget* PlacedKnowledge(bool taken, AIKnownTarget* r) {
   if (taken) return r;
   AIKnowledgePool_Free(r);
@@ -43,9 +61,11 @@ bool AIActorBrain_AddSeenTarget(AIActorBrain* brain, uint32_t targetId, const Ve
     r->age = 0.0f;
     r->knownPos = knownPos;
     r->sourcePos = sourcePos;
+    FinishInjected(brain, r);
     return true;
   }
   AIKnownTarget* r = NewKnowledgeRecord(targetId, kAISenseSight, 1, knownPos, sourcePos);
+  if (r) FinishInjected(brain, r);
   return r && PlacedKnowledge(t->sight->Insert(r), r);
 }
 
@@ -58,6 +78,7 @@ bool AIActorBrain_AddHeardTarget(AIActorBrain* brain, uint32_t targetId, const V
   AIKnownTarget* r = NewKnowledgeRecord(targetId, kAISenseHearing, kind, known, position);
   if (!r) return false;
   r->sequence = sequence;
+  FinishInjected(brain, r);
   return PlacedKnowledge(t->hearing->Append(r), r);
 }
 
@@ -66,6 +87,7 @@ bool AIActorBrain_AddReportedTarget(AIActorBrain* brain, uint32_t targetId, cons
   AIActorTargeting* t = brain ? brain->targeting : nullptr;
   if (!t || !t->touch) return false;
   AIKnownTarget* r = NewKnowledgeRecord(targetId, kAISenseTouch, kind, knownPos, sourcePos);
+  if (r) FinishInjected(brain, r);
   return r && PlacedKnowledge(t->touch->Insert(r), r);
 }
 

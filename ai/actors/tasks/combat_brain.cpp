@@ -3,6 +3,7 @@
 // measure from, and the records it owns for them.
 #include "ai/actors/brains/ai_actor_brain.h"
 
+#include "ai/actors/movement/tactical_route_search.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
 #include "animation/model/model_instance.h"
@@ -61,10 +62,24 @@ void AIActorBrain::ReleaseCombatState() {
 
 bool AIActorBrain::TacticalNodePosition(uint32_t nodeId, Vec3* out) {
   Entity* node = TacticalNodeRegistry_Find(nodeId);
-  if (!node || !node->IsA(kPhysicalObjectClassId)) return false;
+  if (!node || !node->IsA(kPhysicalObjectClassId)) return TacticalNode_Find(nodeId, out);
   *out = PhysicalObject_GetPosition(static_cast<PhysicalObject*>(node));
   return true;
 }
+
+uint32_t AIActorBrain::TacticalNode_PickStart(TacticalPath* path, const Vec3& point, const Vec3& direction) {
+  path->startNodeId = ::TacticalNode_PickStart(point, direction);
+  return path->startNodeId;
+}
+
+uint32_t AIActorBrain::TacticalNode_PickGoal(TacticalPath* path, const Vec3& point, const Vec3& direction) {
+  path->goalNodeId = ::TacticalNode_PickGoal(point, direction);
+  return path->goalNodeId;
+}
+
+bool AIActorBrain::TacticalRoute_SearchByHops(TacticalPath* path) { return ::TacticalRoute_SearchByHops(path); }
+
+bool AIActorBrain::TacticalRoute_SearchFlanking(TacticalPath* path) { return ::TacticalRoute_SearchFlanking(path); }
 
 void AIActorBrain::ResetRoute() {
   Heap_Free(route.nodes);

@@ -52,18 +52,22 @@ class CombatTestBrain : public AIActorTestBrain {
   void PopActorMode() override { modes.push_back(-1); }
   // The tactical-node graph: the nodes picked, where nodes stand, the
   // directions asked for and the route a search lays down.
-  uint32_t TacticalNode_PickStart(TacticalPath*, const Vec3&, const Vec3& direction) override {
+  uint32_t TacticalNode_PickStart(TacticalPath* path, const Vec3& point, const Vec3& direction) override {
     startDirections.push_back(direction);
+    if (realGraph) return AIActorBrain::TacticalNode_PickStart(path, point, direction);
     return startNode;
   }
-  uint32_t TacticalNode_PickGoal(TacticalPath*, const Vec3&, const Vec3& direction) override {
+  uint32_t TacticalNode_PickGoal(TacticalPath* path, const Vec3& point, const Vec3& direction) override {
     goalDirections.push_back(direction);
+    if (realGraph) return AIActorBrain::TacticalNode_PickGoal(path, point, direction);
     return goalNode;
   }
   bool TacticalRoute_SearchByHops(TacticalPath* path) override { return Search(path, false); }
   bool TacticalRoute_SearchFlanking(TacticalPath* path) override { return Search(path, true); }
-  bool Search(TacticalPath*, bool flanking) {
+  bool Search(TacticalPath* path, bool flanking) {
     searches.push_back(flanking);
+    if (realGraph)
+      return flanking ? AIActorBrain::TacticalRoute_SearchFlanking(path) : AIActorBrain::TacticalRoute_SearchByHops(path);
     if (!searchFinds) return false;
     SetRoute(routeNodes);
     return true;
@@ -76,6 +80,7 @@ class CombatTestBrain : public AIActorTestBrain {
     route.cursor = 0;
   }
   bool TacticalNodePosition(uint32_t id, Vec3* out) override {
+    if (realGraph) return AIActorBrain::TacticalNodePosition(id, out);
     if (id != startNode || !startExists) return false;
     *out = startAt;
     return true;
@@ -87,6 +92,9 @@ class CombatTestBrain : public AIActorTestBrain {
   std::vector<uint32_t> routeNodes{31, 40, 32};
   std::vector<Vec3> startDirections, goalDirections;
   std::vector<bool> searches;
+  // The tactical-node graph: the brain's own picks and searches over the
+  // game entity service's nodes in place of the ones above.
+  bool realGraph = false;
 
   Vec3 muzzle{0, 0, 0};
   bool hasMuzzle = true;

@@ -2,6 +2,7 @@
 // failures and the route they leave, the advance and the brain's property.
 #include "ai/actors/tasks/tactical_path_tasks.h"
 #include "ai/actors/tasks/tests/combat_fixture.h"
+#include "ai/actors/movement/tests/tactical_graph_double.h"
 
 namespace {
 
@@ -135,6 +136,34 @@ TEST_F(TacticalPathTest, TheStateRecordKeepsThePointsAndTheMode) {
   EXPECT_TRUE(CombatNear(back->from, Vec3{1, 2, 3}) && CombatNear(back->to, Vec3{4, 5, 6}));
   EXPECT_EQ(back->mode, 1u);
   delete s;
+}
+
+// The plan task over the brain's own search: a flank goes round the node
+// straight ahead, and the advance walks the route the trees read.
+TEST_F(TacticalPathTest, AFlankingPlanOverTheGameNodesGoesRound) {
+  TacticalGraph graph;
+  graph.nodes = {{1, {0, 0, 1}}, {2, {0, 0, 20}}, {3, {20, 0, 20}}, {4, {0, 0, 100}}, {5, {20, 0, 60}},
+                 {6, {-20, 0, 20}}, {7, {-20, 0, 60}}};
+  graph.links = {{1, {2, 3, 6}}, {2, {4}}, {3, {5}}, {5, {4}}, {6, {7}}, {7, {4}}};
+  GameEntityService_Install(&graph);
+  struct Uninstall {
+    ~Uninstall() { GameEntityService_Install(nullptr); }
+  } uninstall;
+  soldier.realGraph = true;
+  BTNode* direct = Plan(Vec3{0, 0, 0}, Vec3{0, 0, 101}, 0);
+  EXPECT_TRUE(direct->Start());
+  ASSERT_EQ(soldier.route.count, 3u);
+  EXPECT_EQ(soldier.route.nodes[1], 2u);
+  EXPECT_EQ(PathProperty(), 1u);
+  // The flank's start and goal picks look sideways; either side's route
+  // avoids node 2.
+  BTNode* flank = Plan(Vec3{0, 0, 0}, Vec3{0, 0, 101}, 1);
+  EXPECT_TRUE(flank->Start());
+  EXPECT_TRUE(Done(flank) && !Failed(flank));
+  ASSERT_EQ(soldier.route.count, 4u);
+  EXPECT_EQ(soldier.route.nodes[0], 1u);
+  EXPECT_NE(soldier.route.nodes[1], 2u);
+  EXPECT_EQ(soldier.route.nodes[3], 4u);
 }
 
 }  // namespace

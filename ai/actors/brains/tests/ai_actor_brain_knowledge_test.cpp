@@ -1,0 +1,201 @@
+// What a soldier learns outside its senses' passes: the nearest hostile
+// revealed by alert state, the touches its character reports, the recent
+// sniper shots the trees count, and the fields of the squad's injections.
+#include <initializer_list>
+
+#include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
+#include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/hearing_sensor.h"
+#include "foundation/streams/variant.h"
+#include "game/characters/character/character.h"
+
+namespace {
+
+class AIActorBrainKnowledgeTest : public AIActorBrainFixture {
+ protected:
+  void SetUp() override {
+    AIActorBrainFixture::SetUp();
+    self = Soldier(500);
+    self->faction = 1;
+    self->squadId = 70;
+    self->SetTransform(Vec3{0, 0, 0}, Matrix3_Identity(), false);
+    brain = BrainOf(self);
+    brain->character = self;
+    brain->CreateTargeting();
+    ASSERT_NE(brain->targeting, nullptr);
+    t = brain->targeting;
+  }
+  Character* Other(EntityGuid guid, uint32_t faction, Vec3 at, bool player) {
+    Character* c = Soldier(guid);
+    c->faction = faction;
+    if (player) c->stateFlags |= kCharStatePlayer;
+    c->SetTransform(at, Matrix3_Identity(), false);
+    return c;
+  }
+  int32_t ShotsRead(const VariantPtr* extra) {
+    VariantPtr out{nullptr};
+    EXPECT_TRUE(brain->GetProperty(0x62914930u, &out, extra));
+    const VariantInt* v = Variant_Cast<VariantInt>(out.value);
+    const int32_t n = v ? v->payload : -1;
+    VariantPtr_Release(&out);
+    return n;
+  }
+
+  Character* self = nullptr;
+  AIActorBrain* brain = nullptr;
+  AIActorTargeting* t = nullptr;
+};
+
+TEST_F(AIActorBrainKnowledgeTest, RevealGivesTheNearestHostileTheAlertStatesRecord) {
+  Other(501, 1, Vec3{0, 0, 2}, true);   // a friend, nearest
+  Other(502, 2, Vec3{0, 0, 20}, true);  // the nearest hostile player
+  Other(503, 2, Vec3{0, 0, 10}, false); // a nearer hostile, but AI-controlled
+  Character* dead = Other(504, 2, Vec3{0, 0, 5}, true);
+  dead->health = 0.0f;
+
+  struct Row {
+    int32_t alert;
+    int32_t sense;
+    uint32_t kind, state;
+    float knownY;
+    bool shared;
+  } rows[] = {
+      // A hearing record is written perceived; the targeting update that
+      // follows hears no stimulus of it this pass and keeps it remembered.
+      {1, kAISenseHearing, 0x10000u, kAIKnownRemembered, -1.7f, false},
+      {2, kAISenseHearing, 2u, kAIKnownRemembered, 0.0f, true},
+      {3, kAISenseSight, 1u, kAIKnownRemembered, -1.2f, true},
+  };
+  for (const Row& r : rows) {
+    squads.shares.clear();
+    brain->alertState = r.alert;
+    brain->justAlerted = 1;
+    brain->RevealNearestHostile(0);
+    EXPECT_EQ(brain->justAlerted, 0) << r.alert;
+    AIKnownTarget* k = r.sense == kAISenseSight ? t->sight->FindByEntity(502) : t->hearing->Find(502, r.kind);
+    ASSERT_NE(k, nullptr) << r.alert;
+    EXPECT_EQ(k->sense, r.sense);
+    EXPECT_EQ(k->kind, r.kind);
+    EXPECT_EQ(k->state, r.state) << r.alert;
+    EXPECT_NEAR(k->knownPos.y, r.knownY, 1e-5f);
+    EXPECT_EQ(k->sourcePos.z, 20.0f);
+    EXPECT_NEAR(k->distance, 20.0f, 1e-4f);
+    EXPECT_EQ(k->timer, kAIKnownNoTimer);
+    EXPECT_EQ(k->sinceShared, kAIKnownNoTimer);
+    EXPECT_EQ(squads.shares.size(), r.shared ? 1u : 0u) << r.alert;
+  }
+  // Nothing of the others; mode 1 reveals the AI-controlled hostile.
+  EXPECT_EQ(t->sight->FindByEntity(503), nullptr);
+  EXPECT_EQ(t->sight->FindByEntity(504), nullptr);
+  brain->RevealNearestHostile(1);
+  EXPECT_NE(t->sight->FindByEntity(503), nullptr);
+  // A second reveal refreshes the one sight record instead of adding one.
+  const uint32_t before = t->sight->records.elementCount;
+  brain->RevealNearestHostile(0);
+  EXPECT_EQ(t->sight->records.elementCount, before);
+}
+
+TEST_F(AIActorBrainKnowledgeTest, RevealDoesNothingWhileCalm) {
+  Other(502, 2, Vec3{0, 0, 20}, true);
+  brain->alertState = 0;
+  brain->justAlerted = 1;
+  brain->RevealNearestHostile(0);
+  EXPECT_EQ(brain->justAlerted, 1);
+  EXPECT_EQ(t->sight->FindByEntity(502), nullptr);
+  EXPECT_EQ(t->hearing->count, 0u);
+}
+
+TEST_F(AIActorBrainKnowledgeTest, RecentShotsCountLiveSniperGunfireWithinTheWindow) {
+  struct Heard {
+    uint32_t kind, state;
+    float age;
+  } heard[] = {
+      {65538, kAIKnownPerceived, 1.0f},  {65538, kAIKnownRemembered, 4.0f}, {65538, kAIKnownDismissed, 1.0f},
+      {65538, kAIKnownRemembered, 10.0f}, {2, kAIKnownPerceived, 1.0f},     {65538, kAIKnownPerceived, 40.0f},
+  };
+  EXPECT_EQ(ShotsRead(nullptr), 0);
+  uint32_t id = 600;
+  for (const Heard& h : heard) {
+    ASSERT_TRUE(AIActorBrain_AddHeardTarget(brain, id, Vec3{0, 0, 1}, h.kind, 0));
+    AIKnownTarget* r = t->hearing->tail->record;
+    r->state = h.state;
+    r->age = h.age;
+    ++id;
+  }
+  VariantPtr five{nullptr};
+  VariantPtr_SetFloat(&five, 5.0f);
+  EXPECT_EQ(ShotsRead(&five), 2);
+  // Without a float window: 32 s.
+  EXPECT_EQ(ShotsRead(nullptr), 3);
+  VariantPtr notFloat{nullptr};
+  VariantPtr_SetInt(&notFloat, 5);
+  EXPECT_EQ(ShotsRead(&notFloat), 3);
+  VariantPtr_Release(&five);
+  VariantPtr_Release(&notFloat);
+}
+
+TEST_F(AIActorBrainKnowledgeTest, ATouchReachesTheTouchSensorFromTheBrainsPosition) {
+  Other(502, 2, Vec3{3, 0, 4}, true);
+  brain->ReportTouch(999, 0, 1);
+  brain->ReportTouch(777, 0, 1);  // no such entity
+  EXPECT_EQ(t->touch->records.elementCount, 0u);
+  brain->ReportTouch(502, 0, 1);
+  AIKnownTarget* r = t->touch->FindByEntity(502);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->kind, 1u);
+  EXPECT_NEAR(r->distance, 5.0f, 1e-4f);
+  EXPECT_NEAR(r->direction.x, 0.6f, 1e-5f);
+  EXPECT_EQ(r->knownPos.z, 4.0f);
+}
+
+TEST_F(AIActorBrainKnowledgeTest, InjectedRecordsAreRememberedAndReportedByTheSquad) {
+  ASSERT_TRUE(AIActorBrain_AddSeenTarget(brain, 700, Vec3{0, 0, 10}, Vec3{0, 0, 11}));
+  ASSERT_TRUE(AIActorBrain_AddHeardTarget(brain, 701, Vec3{0, 0, 10}, 2, 0));
+  ASSERT_TRUE(AIActorBrain_AddReportedTarget(brain, 702, Vec3{0, 0, 10}, Vec3{0, 0, 10}, 1));
+  for (AIKnownTarget* r : {t->sight->FindByEntity(700), t->hearing->Find(701, 2), t->touch->FindByEntity(702)}) {
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->state, kAIKnownRemembered) << r->entityId;
+    EXPECT_EQ(r->reporterId, 70u);
+    EXPECT_EQ(r->score, 0.0f);
+    EXPECT_EQ(r->timer, kAIKnownNoTimer);
+    EXPECT_EQ(r->sinceShared, kAIKnownNoTimer);
+    EXPECT_NEAR(r->distance, 10.0f, 1e-4f);
+  }
+}
+
+TEST_F(AIActorBrainKnowledgeTest, RecordKeysReadTheCurrentTargetAndARecordBySerial) {
+  VariantPtr v{nullptr};
+  auto tagged = [&](uint32_t key, const VariantPtr* extra = nullptr) {
+    EXPECT_TRUE(brain->GetProperty(key, &v, extra)) << std::hex << key;
+    const VariantTaggedInt* e = Variant_Cast<VariantTaggedInt>(v.value);
+    return e ? e->payload.value : -99;
+  };
+  // Without a current record.
+  EXPECT_EQ(tagged(0x1e4cf8d8u), -1);
+  ASSERT_TRUE(brain->GetProperty(0x75af3805u, &v, nullptr));  // no ricochet
+  EXPECT_EQ(Variant_AsVec3(&v)[0], 1e30f);
+
+  ASSERT_TRUE(AIActorBrain_AddHeardTarget(brain, 710, Vec3{4, 5, 6}, 2, 0));
+  AIKnownTarget* heard = t->hearing->Find(710, 2);
+  ASSERT_NE(heard, nullptr);
+  t->currentTarget = heard;
+  EXPECT_EQ(tagged(0x1e4cf8d8u), kAISenseHearing);
+  EXPECT_EQ(tagged(0xd1c0a53au), 2);  // the hearing kind
+  EXPECT_EQ(tagged(0x99ade261u), 0);  // not a sight record
+  ASSERT_TRUE(brain->GetProperty(0x4e9d5816u, &v, nullptr));
+  EXPECT_EQ(Variant_AsVec3(&v)[2], 6.0f);
+  ASSERT_TRUE(brain->GetProperty(0xba73b1ebu, &v, nullptr));
+  EXPECT_EQ(Variant_Cast<VariantInt>(v.value)->payload, int32_t(heard->serial));
+
+  // The state of the record of a serial; 0 for an unknown serial.
+  VariantPtr serial{nullptr};
+  VariantPtr_SetInt(&serial, int32_t(heard->serial));
+  EXPECT_EQ(tagged(0x44b2f565u, &serial), int32_t(kAIKnownRemembered));
+  VariantPtr_SetInt(&serial, 123456);
+  EXPECT_EQ(tagged(0x44b2f565u, &serial), 0);
+  t->currentTarget = nullptr;
+  VariantPtr_Release(&serial);
+  VariantPtr_Release(&v);
+}
+
+}  // namespace

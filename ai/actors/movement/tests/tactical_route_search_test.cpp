@@ -1,0 +1,157 @@
+// The tactical-node picks and route searches over a small graph that a game
+// entity double answers.
+#include "ai/actors/movement/tactical_route_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/movement/tests/tactical_graph_double.h"
+#include "ai/actors/tasks/tactical_path_tasks.h"
+#include "animation/services/game_entity_service.h"
+#include "foundation/memory/heap.h"
+#include "foundation/streams/variant.h"
+
+namespace {
+
+class TacticalRouteTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GameEntityService_Install(&graph); }
+  void TearDown() override {
+    Heap_Free(path.nodes);
+    GameEntityService_Install(nullptr);
+  }
+  std::vector<uint32_t> Route() const { return std::vector<uint32_t>(path.nodes, path.nodes + path.count); }
+  bool Search(uint32_t start, uint32_t goal, bool flank, Vec3 from = {0, 0, 0}) {
+    path.startNodeId = start;
+    path.goalNodeId = goal;
+    path.from = from;
+    return flank ? TacticalRoute_SearchFlanking(&path) : TacticalRoute_SearchByHops(&path);
+  }
+  TacticalGraph graph;
+  TacticalPath path;
+};
+
+}  // namespace
+
+TEST_F(TacticalRouteTest, StartPickTakesTheNearestForwardNode) {
+  graph.nodes = {{1, {-2, 0, 0}}, {2, {5, 0, 0}}, {3, {3, 0, 3}}, {4, {1, 0, 0}, true}};
+  // Node 1 is nearer but behind; node 4, nearer still, is removed.
+  EXPECT_EQ(TacticalNode_PickStart({0, 0, 0}, {1, 0, 0}), 3u);
+  EXPECT_EQ(TacticalNode_PickStart({0, 0, 0}, {-1, 0, 0}), 1u);
+  // Nothing on the forward side.
+  EXPECT_EQ(TacticalNode_PickStart({10, 0, 0}, {1, 0, 0}), 999u);
+  // A node standing on the point counts (its zero offset is not behind).
+  EXPECT_EQ(TacticalNode_PickStart({5, 0, 0}, {1, 0, 0}), 2u);
+  graph.nodes.clear();
+  EXPECT_EQ(TacticalNode_PickStart({0, 0, 0}, {1, 0, 0}), 999u);
+}
+
+TEST_F(TacticalRouteTest, GoalPickPrefersTheAlignedNodeUnlessMuchFarther) {
+  struct Row {
+    float alignedAt;
+    uint32_t expected;
+  } rows[] = {
+      {41.0f, 1u},  // 31 m farther than the nearest: the nearest
+      {39.0f, 2u},  // 29 m farther: the aligned one
+      {55.0f, 1u},  // beyond 50 m it is never a candidate
+  };
+  for (const Row& r : rows) {
+    graph.nodes = {{1, {0, 0, -10}}, {2, {0, 0, r.alignedAt}}};
+    EXPECT_EQ(TacticalNode_PickGoal({0, 0, 0}, {0, 0, 1}), r.expected) << r.alignedAt;
+  }
+  graph.nodes.clear();
+  EXPECT_EQ(TacticalNode_PickGoal({0, 0, 0}, {0, 0, 1}), 999u);
+}
+
+TEST_F(TacticalRouteTest, HopSearchFindsTheFewestLinksStartFirst) {
+  // 1 - 2 - 3 - 4 and a shortcut 1 - 5 - 4; 6 is linked but not a node.
+  graph.nodes = {{1, {0, 0, 0}}, {2, {1, 0, 0}}, {3, {2, 0, 0}}, {4, {3, 0, 0}}, {5, {1, 0, 1}}};
+  graph.links = {{1, {6, 2, 5}}, {2, {1, 3}}, {3, {2, 4}}, {4, {3}}, {5, {1, 4}}};
+  ASSERT_TRUE(Search(1, 4, false));
+  EXPECT_EQ(Route(), (std::vector<uint32_t>{1, 5, 4}));
+  EXPECT_EQ(AStarSearch_PoolBlocksInUse(), 0u);
+  // Failures keep the route as it was: no way to the goal, a missing start.
+  graph.links[5] = {1};
+  graph.links[3] = {2};
+  EXPECT_FALSE(Search(1, 4, false));
+  EXPECT_FALSE(Search(6, 4, false));
+  EXPECT_EQ(Route(), (std::vector<uint32_t>{1, 5, 4}));
+  EXPECT_EQ(AStarSearch_PoolBlocksInUse(), 0u);
+}
+
+TEST_F(TacticalRouteTest, EqualCostsExpandTheLaterNodeFirst) {
+  graph.nodes = {{1, {0, 0, 0}}, {2, {1, 0, 0}}, {3, {0, 0, 1}}, {4, {1, 0, 1}}};
+  graph.links = {{1, {2, 3}}, {2, {4}}, {3, {4}}};
+  ASSERT_TRUE(Search(1, 4, false));
+  EXPECT_EQ(Route(), (std::vector<uint32_t>{1, 3, 4}));
+  graph.links[1] = {3, 2};
+  ASSERT_TRUE(Search(1, 4, false));
+  EXPECT_EQ(Route(), (std::vector<uint32_t>{1, 2, 4}));
+}
+
+TEST(TacticalFlankCost, TermsOfTurnGoalAndStart) {
+  const Vec3 from{0, 0, 0}, a{0, 0, 1}, goal{0, 0, 100};
+  // Straight at the goal while nearer the start than halfway: 100.
+  const float straight = TacticalRoute_FlankCost(a, {0, 0, 2}, nullptr, from, goal);
+  const float sideways = TacticalRoute_FlankCost(a, {1, 0, 1}, nullptr, from, goal);
+  EXPECT_FLOAT_EQ(straight, 100.0f);
+  EXPECT_FLOAT_EQ(sideways, 0.0f);
+  EXPECT_GE(straight - sideways, 85.0f);
+  // Past halfway the straight link is free.
+  EXPECT_FLOAT_EQ(TacticalRoute_FlankCost({0, 0, 60}, {0, 0, 61}, nullptr, from, goal), 0.0f);
+  // Turning back towards the start: turn 50, goal 100, start 40.
+  EXPECT_FLOAT_EQ(TacticalRoute_FlankCost(a, {0, 0, 0.5f}, nullptr, from, goal), 190.0f);
+  // The turn is measured from the parent node when there is one: a half
+  // turn (g = 0.6) costs 5 g, a sharp one (g = 0.1) 20 g.
+  const Vec3 p{-1, 0, 1};
+  const float half = TacticalRoute_FlankCost(a, {0.6f, 0, 1.8f}, &p, from, goal);
+  EXPECT_NEAR(half, 3.0f, 1e-4f);
+  const float c = std::sqrt(1.0f - 0.01f);
+  const Vec3 q{-1, 0, 60};
+  const float sharp = TacticalRoute_FlankCost({0, 0, 60}, {0.1f, 0, 60 + c}, &q, from, goal);
+  EXPECT_NEAR(sharp, 2.0f, 1e-4f);
+  // A zero-length link is kept unnormalised: every term is 0.
+  EXPECT_FLOAT_EQ(TacticalRoute_FlankCost(a, a, nullptr, from, goal), 0.0f);
+}
+
+TEST_F(TacticalRouteTest, FlankingSearchGoesRoundWhereHopsGoStraight) {
+  // 1 at the start; 2 straight ahead towards the goal 4; 3 off to the side.
+  graph.nodes = {{1, {0, 0, 1}}, {2, {0, 0, 20}}, {3, {20, 0, 20}}, {4, {0, 0, 100}}, {5, {20, 0, 60}}};
+  graph.links = {{1, {2, 3}}, {2, {4}}, {3, {5}}, {5, {4}}};
+  ASSERT_TRUE(Search(1, 4, false));
+  EXPECT_EQ(Route(), (std::vector<uint32_t>{1, 2, 4}));
+  ASSERT_TRUE(Search(1, 4, true));
+  EXPECT_EQ(Route(), (std::vector<uint32_t>{1, 3, 5, 4}));
+}
+
+TEST_F(TacticalRouteTest, BrainPlansOverTheServiceNodes) {
+  graph.nodes = {{1, {0, 0, 1}}, {2, {0, 0, 20}}, {3, {0, 0, 39}}};
+  graph.links = {{1, {2}}, {2, {3}}};
+  AIActorBrain brain(nullptr);
+  ASSERT_TRUE(TacticalPath_Plan(&brain, {0, 0, 0}, {0, 0, 40}, 0));
+  EXPECT_EQ(brain.route.startNodeId, 1u);
+  EXPECT_EQ(brain.route.goalNodeId, 3u);
+  ASSERT_EQ(brain.route.count, 3u);
+  EXPECT_EQ(brain.route.nodes[2], 3u);
+  EXPECT_EQ(brain.route.cursor, 0u);
+  // The blackboard's node under the cursor, none once the cursor ran past
+  // the last node.
+  VariantPtr v{nullptr};
+  auto node = [&] {
+    EXPECT_TRUE(brain.GetProperty(0xd8e16d2du, &v, nullptr));
+    const VariantEntityRef* r = Variant_Cast<VariantEntityRef>(v.value);
+    return r ? r->payload.guid : 0u;
+  };
+  EXPECT_EQ(node(), 1u);
+  brain.route.cursor = 3;
+  EXPECT_EQ(node(), 999u);
+  VariantPtr_Release(&v);
+  // No node ahead of the start point: the plan fails and the route is empty.
+  EXPECT_FALSE(TacticalPath_Plan(&brain, {0, 0, 45}, {0, 0, 90}, 0));
+  EXPECT_EQ(brain.route.startNodeId, 999u);
+  EXPECT_EQ(brain.route.count, 0u);
+  EXPECT_EQ(brain.route.nodes, nullptr);
+}
