@@ -20,10 +20,12 @@
 #include "program/program_services.h"
 #include "render/core/render_core.h"
 #include "render/scene/render_scene.h"
+#include "render/effects/base/effect_instance.h"
 #include "resources/resources_init.h"
 
 void Program_Install() {
   Resources_Install();
+  RenderEffectsBase_Install();
   GameFlow_Install();
   Entity_Install();
   Physics_Install();

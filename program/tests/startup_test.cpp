@@ -187,6 +187,8 @@ const InstalledCheck kInstalled[] = {
      [] { return HandlerFor("HSKN") && HandlerFor("HSKL") && HandlerFor("HANM") && HandlerFor("HCAN"); }},
     {"resources", "animation tag-set index", [] { return ModelServices_AnimationTagIndex() != nullptr; }},
     {"resources", "collision mesh reader", [] { return ModelServices_CollisionMeshReader() != nullptr; }},
+    // orvex_render_effects_base
+    {"render_effects_base", "DirectEffects_Reset step", [] { return PlaceFilled("DirectEffects_Reset"); }},
     // orvex_entity
     {"entity", "EntityClasses_RegisterEngine place", [] { return PlaceFilled("EntityClasses_RegisterEngine"); }},
     {"entity", "MessageTypes_Init place", [] { return PlaceFilled("MessageTypes_Init"); }},
