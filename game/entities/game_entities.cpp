@@ -1,8 +1,10 @@
 #include "game/entities/game_entities.h"
 
+#include "app/engine.h"
 #include "entity/core/entity_delivery.h"
 #include "entity/messages/message_types.h"
 #include "game/entities/base/game_entity_classes.h"
+#include "game/entities/effects/plane_probe.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/messages/game_message_types.h"
 #include "game/entities/messages/orphan_filter.h"
@@ -24,4 +26,6 @@ void GameEntities_Install() {
   MessageTypes_SetGameHook(&CorvaneMessageTypes_Register);
   // The orphan filter; the delivery hook stays what an earlier library set.
   Delivery_SetGameHooks(Delivery_GameHook(), &Game_IsOrphanMessageAccepted);
+  // Effects: the skin-effect draw queue's pool with the game's start-up.
+  Engine_AddStep(kEnginePhaseInitSecond, 6120, "SkinEffectQueue_Init", &SkinEffectQueue_Init);
 }
