@@ -16,6 +16,7 @@
 #include "game/flow/game_flow.h"
 #include "game/player/game_player.h"
 #include "game/weapons/game_weapons.h"
+#include "network/contact_effects/contact_effect.h"
 #include "physics/physics_init.h"
 #include "program/program_services.h"
 #include "render/core/render_core.h"
@@ -29,6 +30,7 @@ void Program_Install() {
   GameFlow_Install();
   Entity_Install();
   Physics_Install();
+  ContactEffects_Install();
   PhysicalObjects_Install();
   Animation_Install();
   GameCharacters_Install();

@@ -16,4 +16,8 @@ class GameEntitiesService : public GameEntityService {
   void PlaneEffect_Stop(PlaneProbe* probe) override;
   void PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model) override;
   void PlaneProbe_Destroy(PlaneProbe* probe) override;
+  // ---- contact effects of hits (effects/timed_phys_object.cpp).
+  void TimedPhysObject_SpawnAt(const Vec3& position, const Vec3& velocity, const Vec3& normal, uint32_t effectKey,
+                               uint32_t tableKey, uint32_t decalSurface, uint32_t sourceGuid, uint32_t targetGuid,
+                               uint32_t kind, int32_t boneHash, bool alternativeSound) override;
 };
