@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/engine.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/tasks/stage_list.h"
 #include "foundation/time/clock.h"
@@ -273,8 +274,15 @@ void ContactEffectHandler::Update(float dt, float now) {
 ContactEffectHandler* ContactEffectHandler_Current() { return g_handler; }
 void ContactEffectHandler_Install(ContactEffectHandler* handler) { g_handler = handler ? handler : &g_engineHandler; }
 
-void ContactEffects_Install() {
-  // The contact effects of a frame follow its physics step.
+namespace {
+// The contact effects of a frame follow its physics step (the stage lists
+// are built by the engine's start-up).
+void ContactEffects_AddStage() {
   StageList_InsertAfter(Engine_StageList(kStageListUpdate), kPhysicsUpdateStage, 0x43E0F1A5u,
                         FunctionFunctor(&ContactsStage));
+}
+}  // namespace
+
+void ContactEffects_Install() {
+  Engine_AddStep(kEnginePhaseInitSecond, 12030, "ContactEffects_Stage", &ContactEffects_AddStage);
 }
