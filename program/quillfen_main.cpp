@@ -16,17 +16,21 @@
 #include "game/flow/game_flow.h"
 #include "game/player/game_player.h"
 #include "game/weapons/game_weapons.h"
+#include "network/contact_effects/contact_effect.h"
 #include "physics/physics_init.h"
 #include "program/program_services.h"
 #include "render/core/render_core.h"
 #include "render/scene/render_scene.h"
+#include "render/effects/base/effect_instance.h"
 #include "resources/resources_init.h"
 
 void Program_Install() {
   Resources_Install();
+  RenderEffectsBase_Install();
   GameFlow_Install();
   Entity_Install();
   Physics_Install();
+  ContactEffects_Install();
   PhysicalObjects_Install();
   Animation_Install();
   GameCharacters_Install();

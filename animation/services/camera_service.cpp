@@ -1,5 +1,6 @@
 #include "animation/services/camera_service.h"
 
+#include "animation/services/game_entity_service.h"
 #include "animation/services/game_flow_view.h"
 
 namespace {
@@ -17,4 +18,9 @@ void SceneService_Install(SceneService* service) { g_sceneService = service ? se
 void SceneService::ScreenFade_Start(int32_t state, float /*seconds*/, uint32_t /*colour*/, uint8_t /*alpha*/,
                                     bool /*unscaledTime*/) {
   if (state == 1) GameFlowView_Get()->ScreenFadeOutEnded();
+}
+
+// Without the game entities' draw queue a dissolving model is drawn at once.
+void GameEntityService::PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model) {
+  SceneService_Get()->PlaneEffect_Render(model, probe);
 }

@@ -141,7 +141,7 @@ struct SkinningSwitches {
   uint32_t drawnCount = 0;  // instances drawn skinned
 };
 
-struct PlaneEffectRecord;
+struct PlaneProbe;
 
 class SceneService {
  public:
@@ -186,7 +186,7 @@ class SceneService {
   // skinning-disabled flag is clear or no skinned model is pending.
   virtual bool SkinningAllowsCustomDraw() { return true; }
   // Draws a model's plane-effect record.
-  virtual void PlaneEffect_Render(ModelInstance* /*model*/, PlaneEffectRecord* /*record*/) {}
+  virtual void PlaneEffect_Render(ModelInstance* /*model*/, PlaneProbe* /*record*/) {}
   // The X-ray view of a level.
   virtual void XRay_Init() {}
   virtual void XRay_Release() {}
@@ -212,6 +212,11 @@ class SceneService {
   virtual bool RenderQueue_Submit(ModelInstance* /*instance*/, uint32_t /*passMask*/, uint32_t /*flags*/) {
     return false;
   }
+  // ---- the skin-effect pass of dissolving models: the renderer's special
+  // view (no second pass then) and its second-pass flag, set while the
+  // queued models are drawn.
+  virtual bool SkinEffect_SpecialView() { return false; }
+  virtual void SkinEffect_SetSecondPass(bool /*on*/) {}
 };
 
 CameraService* CameraService_Get();

@@ -9,7 +9,7 @@
 class ModelInstance;
 struct Actor;
 struct Quat;
-struct PlaneEffectRecord;
+struct PlaneProbe;
 struct NetMessage;
 struct SquadRecord;
 struct SniperPointView;
@@ -161,8 +161,8 @@ class GameEntityService {
   virtual void GhostImage_Show(uint32_t /*ghostId*/, bool /*visible*/, const Vec3& /*position*/,
                                const Quat& /*orientation*/) {}
   // The plane test of a model's plane-effect record, and stopping the record.
-  virtual bool PlaneProbe_Check(PlaneEffectRecord* /*record*/) { return false; }
-  virtual void PlaneEffect_Stop(PlaneEffectRecord* /*record*/) {}
+  virtual bool PlaneProbe_Check(PlaneProbe* /*record*/) { return false; }
+  virtual void PlaneEffect_Stop(PlaneProbe* /*record*/) {}
   // The attacker's live player record (CharacterRegistry_Find, then
   // PlayerInfoRegistry_Find with liveOnly): false when either is missing;
   // else its time value.
@@ -398,6 +398,11 @@ class GameEntityService {
     return false;
   }
   virtual void SniperPoint_SetOccupied(uint32_t /*id*/, bool /*occupied*/) {}
+  // ---- Effects: a model's dissolve controller drawn (queued for the
+  // renderer's second pass; the null default draws it at once) and freed
+  // after PlaneEffect_Stop.
+  virtual void PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model);
+  virtual void PlaneProbe_Destroy(PlaneProbe* /*probe*/) {}
 };
 
 GameEntityService* GameEntityService_Get();

@@ -1,14 +1,25 @@
 #include "game/entities/game_entities.h"
 
+#include "app/engine.h"
 #include "entity/core/entity_delivery.h"
 #include "entity/messages/message_types.h"
 #include "game/entities/base/game_entity_classes.h"
+#include "game/entities/effects/plane_probe.h"
+#include "game/entities/effects/timed_phys_object.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/messages/game_message_types.h"
 #include "game/entities/messages/orphan_filter.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
+
+// The game's contact-effect handler takes over the engine's at start-up;
+// its objects are freed between levels and at shutdown.
+void ContactEffects_Init() {
+  ContactEffectHandler_Install(GameContactEffectHandler_Get());
+  ContactEffectHandler_Current()->Init();
+}
+void ContactEffects_Clear() { ContactEffectHandler_Current()->ClearAll(); }
 }  // namespace
 
 GameEntitiesService* GameEntities_Service() { return &g_gameEntitiesService; }
@@ -24,4 +35,9 @@ void GameEntities_Install() {
   MessageTypes_SetGameHook(&CorvaneMessageTypes_Register);
   // The orphan filter; the delivery hook stays what an earlier library set.
   Delivery_SetGameHooks(Delivery_GameHook(), &Game_IsOrphanMessageAccepted);
+  // Effects: the skin-effect draw queue's pool with the game's start-up.
+  Engine_AddStep(kEnginePhaseInitSecond, 6120, "SkinEffectQueue_Init", &SkinEffectQueue_Init);
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "PhysicsObjectsModule_Init", &ContactEffects_Init);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "PhysicsObjectsModule_Shutdown", &ContactEffects_Clear);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "PhysicsObjectsModule_LevelReset", &ContactEffects_Clear);
 }

@@ -15,7 +15,7 @@ bool ModelRenderExtras::IsActive() {
 void ModelRenderExtras::Render() {
   if (!visual || !visual->enabled) {
     if (planeEffect && GameEntityService_Get()->PlaneProbe_Check(planeEffect))
-      SceneService_Get()->PlaneEffect_Render(model, planeEffect);
+      GameEntityService_Get()->PlaneProbe_QueueDraw(planeEffect, model);
     return;
   }
   if (visual->drawNow && SceneService_Get()->SkinningAllowsCustomDraw()) visual->Draw(model, 0, 0);
@@ -24,12 +24,11 @@ void ModelRenderExtras::Render() {
 namespace {
 
 void RenderExtrasReleasePlaneEffect(ModelRenderExtras* extras) {
-  PlaneEffectRecord* record = extras->planeEffect;
+  PlaneProbe* record = extras->planeEffect;
   if (!record) return;
   extras->planeEffect = nullptr;
   GameEntityService_Get()->PlaneEffect_Stop(record);
-  if (record->effectId != 0) EffectService_Get()->QueueRemove(&record->effectId);
-  delete record;
+  GameEntityService_Get()->PlaneProbe_Destroy(record);
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ void ModelRenderExtras_SetVisual(ModelRenderExtras* extras, ModelCustomVisual* v
   extras->visual = visual;
 }
 
-void ModelRenderExtras_SetPlaneEffect(ModelRenderExtras* extras, PlaneEffectRecord* record) {
+void ModelRenderExtras_SetPlaneEffect(ModelRenderExtras* extras, PlaneProbe* record) {
   if (!extras) return;
   if (extras->planeEffect != record) RenderExtrasReleasePlaneEffect(extras);
   extras->planeEffect = record;

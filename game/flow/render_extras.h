@@ -31,15 +31,9 @@ class ModelCustomVisual {
   uint8_t drawNow = 0;
 };
 
-// A model's plane-effect record: state 0..3, mode, plane, radius and the id
-// of its effect (0 none).
-struct PlaneEffectRecord {
-  int32_t state = 0;
-  int32_t mode = 0;
-  float plane[4] = {};
-  float radius = 0.0f;
-  uint32_t effectId = 0;
-};
+// A model's dissolve controller (game/entities/effects/plane_probe.h): made,
+// tested, drawn, stopped and freed by the game entities.
+struct PlaneProbe;
 
 class ModelRenderExtras {
  public:
@@ -52,7 +46,7 @@ class ModelRenderExtras {
 
   ModelInstance* model = nullptr;
   ModelCustomVisual* visual = nullptr;        // owned
-  PlaneEffectRecord* planeEffect = nullptr;   // owned (allocated with new)
+  PlaneProbe* planeEffect = nullptr;          // owned (freed through the game entities)
 };
 
 // Releases the visual and the plane-effect record (stopped first, its effect
@@ -61,7 +55,7 @@ void ModelRenderExtras_Destroy(ModelRenderExtras* extras);
 // Takes ownership; a previous, different visual is destroyed.
 void ModelRenderExtras_SetVisual(ModelRenderExtras* extras, ModelCustomVisual* visual);
 // Takes ownership of a record allocated with new; the previous one is released.
-void ModelRenderExtras_SetPlaneEffect(ModelRenderExtras* extras, PlaneEffectRecord* record);
+void ModelRenderExtras_SetPlaneEffect(ModelRenderExtras* extras, PlaneProbe* record);
 bool ModelRenderExtras_IsActive(ModelRenderExtras* extras);
 void ModelRenderExtras_Render(ModelRenderExtras* extras);
 

@@ -44,6 +44,7 @@
 #include "entity/objects/services/object_model.h"
 #include "foundation/tags/tag_set_index.h"
 #include "foundation/tasks/stage_list.h"
+#include "game/entities/effects/timed_phys_object.h"
 #include "foundation/text/name_hash.h"
 #include "render/core/text/fonts_load.h"
 #include "render/core/text/text.h"
@@ -188,6 +189,8 @@ const InstalledCheck kInstalled[] = {
      [] { return HandlerFor("HSKN") && HandlerFor("HSKL") && HandlerFor("HANM") && HandlerFor("HCAN"); }},
     {"resources", "animation tag-set index", [] { return ModelServices_AnimationTagIndex() != nullptr; }},
     {"resources", "collision mesh reader", [] { return ModelServices_CollisionMeshReader() != nullptr; }},
+    // orvex_render_effects_base
+    {"render_effects_base", "DirectEffects_Reset step", [] { return PlaceFilled("DirectEffects_Reset"); }},
     // orvex_entity
     {"entity", "EntityClasses_RegisterEngine place", [] { return PlaceFilled("EntityClasses_RegisterEngine"); }},
     {"entity", "MessageTypes_Init place", [] { return PlaceFilled("MessageTypes_Init"); }},
@@ -199,6 +202,9 @@ const InstalledCheck kInstalled[] = {
     {"physics", "Physics_Init place", [] { return PlaceFilled("Physics_Init"); }},
     {"physics", "physics update stage", [] { return StageFilled(kStageListUpdate, kPhysicsUpdateStage); }},
     {"physics", "\"PHEN\" and \"RAGD\" handlers", [] { return HandlerFor("PHEN") && HandlerFor("RAGD"); }},
+    // orvex_network_contact_effects
+    {"network_contact_effects", "the contact stage after the physics",
+     [] { return StageFilled(kStageListUpdate, 0x43E0F1A5u); }},
     // orvex_entity_objects
     {"entity_objects", "physical object creator", [] { return EngineCanCreate(2); }},
     // orvex_animation
@@ -528,6 +534,12 @@ const InstalledCheck kInstalled[] = {
        return MessageTypes_Count() == 173 && big && big->ParamSize(nullptr) == 28 &&
               MessageTypes_Find(32812) != nullptr && MessageTypes_Find(32775) == nullptr &&
               Delivery_GameOrphanFilter() == &Game_IsOrphanMessageAccepted;
+     }},
+    // orvex_game_entities: effects, the game's contact-effect handler and
+    // the skin-effect queue's start-up
+    {"game_entities", "PhysicsObjectsModule_Init and SkinEffectQueue_Init places", [] {
+       return PlaceFilled("PhysicsObjectsModule_Init") && PlaceFilled("SkinEffectQueue_Init") &&
+              ContactEffectHandler_Current() == GameContactEffectHandler_Get() && ContactEffects_MinSpeed() == 0.01f;
      }},
     // orvex_render_scene: installed right after the renderer core
     {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},

@@ -47,8 +47,10 @@ class PiecesTestVisual : public ModelCustomVisual {
 
 class PiecesTestEntities : public GameEntityService {
  public:
-  bool PlaneProbe_Check(PlaneEffectRecord*) override { return planePasses; }
-  void PlaneEffect_Stop(PlaneEffectRecord*) override { ++stops; }
+  bool PlaneProbe_Check(PlaneProbe*) override { return planePasses; }
+  void PlaneEffect_Stop(PlaneProbe*) override { ++stops; }
+  void PlaneProbe_Destroy(PlaneProbe* probe) override { destroyed.push_back(probe); }
+  std::vector<PlaneProbe*> destroyed;
   bool LivePlayerRecordTime(uint32_t id, float* time) override {
     if (id != attackerWithRecord) return false;
     *time = attackerTime;
@@ -63,7 +65,7 @@ class PiecesTestEntities : public GameEntityService {
 class PiecesTestScene : public SceneService {
  public:
   bool SkinningAllowsCustomDraw() override { return skinningAllows; }
-  void PlaneEffect_Render(ModelInstance*, PlaneEffectRecord*) override { ++planeRenders; }
+  void PlaneEffect_Render(ModelInstance*, PlaneProbe*) override { ++planeRenders; }
   bool skinningAllows = true;
   int planeRenders = 0;
 };
@@ -219,14 +221,15 @@ class FlowPiecesTest : public GameFlowTestBase {
 
 TEST_F(FlowPiecesTest, RenderExtrasDrawWhicheverIsActive) {
   int deaths = 0;
+  uint64_t probeStorage = 0;
   {
     ModelRenderExtras extras(nullptr);
     EXPECT_FALSE(ModelRenderExtras_IsActive(&extras));  // neither object
     ModelRenderExtras_Render(&extras);
     EXPECT_EQ(scene.planeRenders, 0);
 
-    auto* record = new PlaneEffectRecord;
-    record->effectId = 44;
+    // The record stays opaque here: the game entities make and free it.
+    auto* record = reinterpret_cast<PlaneProbe*>(&probeStorage);
     ModelRenderExtras_SetPlaneEffect(&extras, record);
     EXPECT_FALSE(ModelRenderExtras_IsActive(&extras));  // the plane test fails
     entities.planePasses = true;
@@ -254,7 +257,7 @@ TEST_F(FlowPiecesTest, RenderExtrasDrawWhicheverIsActive) {
   }
   EXPECT_EQ(deaths, 2);
   EXPECT_EQ(entities.stops, 1);
-  EXPECT_EQ(effects.removed, std::vector<uint32_t>{44});
+  EXPECT_EQ(entities.destroyed, std::vector<PlaneProbe*>{reinterpret_cast<PlaneProbe*>(&probeStorage)});
 }
 
 TEST_F(FlowPiecesTest, AttribTableMapKeepsTheFirstNodeAndTakesNothingWhileLocked) {

@@ -1,0 +1,288 @@
+#include "network/contact_effects/contact_effect.h"
+
+#include <cmath>
+
+#include "app/engine.h"
+#include "foundation/math/matrix3.h"
+#include "foundation/tasks/stage_list.h"
+#include "foundation/time/clock.h"
+#include "physics/contacts/impact_events.h"
+#include "physics/physics_init.h"
+#include "render/effects/base/effect_instance.h"
+#include "resources/services/audio_service.h"
+
+namespace {
+
+constexpr uint32_t kBuckets = 64;
+TimedContactRecord g_pool[kTimedContactPoolSize];
+TimedContactRecord* g_free = nullptr;
+TimedContactRecord* g_table[kBuckets] = {};
+bool g_poolReady = false;
+uint32_t g_live = 0;
+float g_nextExpiry = kTimedContactNoExpiry;
+float g_minSpeed = 0.5f;
+bool g_slides = false;
+
+ContactEffectHandler g_engineHandler;
+ContactEffectHandler* g_handler = &g_engineHandler;
+uint8_t g_snapshotBuffer[kContactSnapshotBufferSize];
+
+void PoolInit() {
+  if (g_poolReady) return;
+  g_free = nullptr;
+  for (uint32_t i = kTimedContactPoolSize; i-- > 0;) {
+    g_pool[i].next = g_free;
+    g_free = &g_pool[i];
+  }
+  g_poolReady = true;
+}
+
+uint32_t Bucket(uint32_t first, uint32_t second) { return (first + second * 4) % kBuckets; }
+
+// Unlinks, stops (unless told not to), deletes the object and returns the
+// record to the pool.
+void Release(TimedContactRecord* r, bool stop, bool immediate) {
+  TimedContactRecord** link = &g_table[Bucket(r->key[0], r->key[1])];
+  while (*link && *link != r) link = &(*link)->next;
+  if (*link) *link = r->next;
+  ContactEffect* object = r->object;
+  r->object = nullptr;
+  if (object) {
+    object->record = nullptr;
+    if (stop) object->Stop(immediate);
+    delete object;
+  }
+  r->next = g_free;
+  g_free = r;
+  --g_live;
+}
+
+void PlaceMain(ContactEffect* e, const Vec3& at, const Vec3& normal, uint32_t owner) {
+  Matrix3 basis;
+  Matrix3_FromDirection(&basis, normal);
+  e->mainEffect.position = at;
+  if (e->mainEffect.templateHash)
+    e->mainEffect.liveId = EffectService_Get()->Spawn(at, basis, e->mainEffect.templateHash, e->mainEffect.kind, owner);
+}
+
+void PlaySound(ContactEffect* e, const Vec3& at, uint32_t owner) {
+  if (e->sound.key == 0) return;
+  AudioService* audio = AudioService_Get();
+  audio->Play(audio->FindDefinition(e->sound.key), &e->sound.voice, at, e->sound.volume, owner);
+}
+
+void PlaceWorldDecal(ContactEffect* e, const Vec3& at, const Vec3& normal, const Vec3& velocity) {
+  if (!e->decal.present) return;
+  DecalRequest request = e->decal.request;
+  request.position = Vec3_Sub(at, EffectService_Get()->Decal_Origin());
+  request.direction = Vec3_Neg(normal);
+  if ((e->flags & kContactAlignDecal) && Vec3_LengthSq(velocity) > 0.0f) request.direction = velocity;
+  e->worldDecal = EffectService_Get()->Decal_Place(request) ? 1 : 0;
+}
+
+void ContactsStage() {
+  ContactEffectHandler_Current()->Update(GameClock_Step(), GameClock_Time());
+}
+
+}  // namespace
+
+ContactEffect::~ContactEffect() {
+  if (record) {
+    TimedContactRecord* r = record;
+    record = nullptr;
+    r->object = nullptr;
+    Release(r, false, false);
+  }
+}
+
+void ContactEffect::StartAtContact(const ContactRecord& c) {
+  contact = c;
+  direction = c.normal;
+  if (c.target == 0) PlaceWorldDecal(this, c.position, c.normal, c.velocity);
+  PlaceMain(this, c.position, c.normal, c.source);
+  PlaySound(this, c.position, c.source);
+  flags |= kContactStarted;
+}
+
+void ContactEffect::Update(const ContactRecord& c) {
+  contact = c;
+  if (!(flags & kContactFollow)) return;
+  SetTransform(&c.position, &c.normal, nullptr);
+}
+
+void ContactEffect::Stop(bool immediate) {
+  if (mainEffect.liveId) {
+    Fx_QueueEnd(mainEffect.liveId, immediate);
+    mainEffect.liveId = 0;
+  }
+  if (sound.voice != -1) AudioService_Get()->StopVoice(&sound.voice, immediate ? 0.0f : -1.0f, 0);
+  flags &= ~kContactStarted;
+}
+
+void ContactEffect::StartAt(const Vec3& position, const Vec3& normal) {
+  PlaceWorldDecal(this, position, normal, Vec3{0, 0, 0});
+  PlaceMain(this, position, normal, 999);
+  PlaySound(this, position, 999);
+  flags |= kContactStarted;
+}
+
+void ContactEffect::SetTransform(const Vec3* position, const Vec3* newDirection, const float* volume) {
+  if (position) mainEffect.position = *position;
+  if (newDirection) direction = *newDirection;
+  if (volume) {
+    sound.volume = *volume;
+    if (sound.voice != -1) AudioService_Get()->SetVoiceVolume(sound.voice, *volume, false);
+  }
+  if (!(flags & kContactFollow)) return;
+  if (position && mainEffect.liveId) EffectService_Get()->SetEffectPosition(mainEffect.liveId, *position);
+  if (position && sound.voice != -1) AudioService_Get()->SetVoicePosition(sound.voice, *position);
+}
+
+void ContactEffect::DetachVoices() {
+  if (sound.voice != -1) AudioService_Get()->DetachVoice(&sound.voice);
+}
+
+bool ContactEffect_Construct(ContactEffect* e, uint32_t mainTemplate, uint32_t soundKey, const DecalRequest* decal) {
+  e->flags = kContactDefaultFlags;
+  e->lifetime = 2.0f;
+  e->repeatDelays[0] = 0.3f;
+  e->repeatDelays[1] = 0.5f;
+  e->mainEffect = ContactEffectPart{};
+  e->mainEffect.templateHash = mainTemplate;
+  e->sound = ContactSoundPart{};
+  e->sound.key = soundKey;
+  e->decal = ContactDecalPart{};
+  if (!decal) return true;
+  DecalSetInfo set;
+  if (!EffectService_Get()->Decal_FindSet(decal->set, &set) || decal->variant >= set.variantCount) return false;
+  e->decal.present = true;
+  e->decal.request = *decal;
+  return true;
+}
+
+bool TimedContacts_Register(ContactEffect* object, uint32_t first, uint32_t second, uint32_t kind, float now) {
+  PoolInit();
+  if (!g_free) {
+    delete object;
+    return false;
+  }
+  TimedContactRecord* r = g_free;
+  g_free = r->next;
+  r->key[0] = first;
+  r->key[1] = second;
+  r->kind = kind;
+  r->start = r->last = now;
+  r->spare = 0.0f;
+  r->end = now + object->lifetime;
+  r->object = object;
+  object->record = r;
+  const uint32_t b = Bucket(first, second);
+  r->next = g_table[b];
+  g_table[b] = r;
+  ++g_live;
+  if (r->end < g_nextExpiry) g_nextExpiry = r->end;
+  return true;
+}
+
+TimedContactRecord* TimedContacts_Find(uint32_t first, uint32_t second, uint32_t kind) {
+  for (TimedContactRecord* r = g_table[Bucket(first, second)]; r; r = r->next)
+    if (r->key[0] == first && r->key[1] == second && r->kind == kind) return r;
+  return nullptr;
+}
+
+void TimedContacts_Expire(float now) {
+  if (now < g_nextExpiry) return;
+  float next = kTimedContactNoExpiry;
+  for (TimedContactRecord*& head : g_table) {
+    TimedContactRecord* r = head;
+    while (r) {
+      TimedContactRecord* after = r->next;
+      if (r->end <= now)
+        Release(r, true, false);
+      else if (r->end < next)
+        next = r->end;
+      r = after;
+    }
+  }
+  g_nextExpiry = next;
+}
+
+void TimedContacts_ClearAll() {
+  for (TimedContactRecord*& head : g_table)
+    while (head) Release(head, true, true);
+  g_nextExpiry = kTimedContactNoExpiry;
+}
+
+uint32_t TimedContacts_Count() { return g_live; }
+float TimedContacts_NextExpiry() { return g_nextExpiry; }
+void TimedContacts_SetNextExpiry(float time) { g_nextExpiry = time; }
+
+void ContactEffects_SetMinSpeed(float speed) { g_minSpeed = speed; }
+float ContactEffects_MinSpeed() { return g_minSpeed; }
+void ContactEffects_SetSlides(bool on) { g_slides = on; }
+bool ContactEffects_Slides() { return g_slides; }
+
+void ContactEffects_PairKey(uint32_t a, uint32_t b, uint32_t* first, uint32_t* second) {
+  *first = a > b ? a : b;
+  *second = a > b ? b : a;
+}
+
+void ContactEffectHandler::Init() {
+  g_minSpeed = 0.5f;
+  g_nextExpiry = kTimedContactNoExpiry;
+  g_slides = true;
+  PoolInit();
+}
+
+uint8_t* ContactEffectHandler::GetSnapshotBuffer() { return g_snapshotBuffer; }
+
+void ContactEffectHandler::Update(float dt, float now) {
+  if (dt == 0.0f) return;
+  for (const ImpactEvent* e = ImpactEvents_Head(); e; e = e->next) {
+    ContactRecord c;
+    c.position = Vec3{e->point.x, e->point.y, e->point.z};
+    c.velocity = Vec3{e->relativeVelocity.x, e->relativeVelocity.y, e->relativeVelocity.z};
+    c.normal = Vec3{e->normal.x, e->normal.y, e->normal.z};
+    c.source = e->firstOwner;
+    c.target = e->secondOwner;
+    c.sourceBody = e->firstBodyId;
+    c.targetBody = e->secondBodyId;
+    c.surface = c.target == 0 ? uint32_t(e->extra) : 0;
+    const float speed = Vec3_Length(c.velocity);
+    if (!(speed >= g_minSpeed) || speed <= 0.0f) continue;
+    const uint32_t kind = std::fabs(Vec3_Dot(c.velocity, c.normal)) / speed >= kContactImpactShare ? 0 : 1;
+    if (kind == 1 && !g_slides) continue;
+    uint32_t first, second;
+    ContactEffects_PairKey(c.source, c.target, &first, &second);
+    if (TimedContactRecord* live = TimedContacts_Find(first, second, kind)) {
+      if (kind == 1) {
+        // One object per sliding pair, carried along while the slide goes on.
+        live->last = now;
+        live->object->Update(c);
+        continue;
+      }
+      if (!(live->object->flags & kContactFinished)) continue;
+    }
+    ContactEffect* object = CreateForContact(c, kind);
+    if (!object) continue;
+    if (!TimedContacts_Register(object, first, second, kind, now)) continue;
+    object->StartAtContact(c);
+  }
+  TimedContacts_Expire(now);
+}
+
+ContactEffectHandler* ContactEffectHandler_Current() { return g_handler; }
+void ContactEffectHandler_Install(ContactEffectHandler* handler) { g_handler = handler ? handler : &g_engineHandler; }
+
+namespace {
+// The contact effects of a frame follow its physics step (the stage lists
+// are built by the engine's start-up).
+void ContactEffects_AddStage() {
+  StageList_InsertAfter(Engine_StageList(kStageListUpdate), kPhysicsUpdateStage, 0x43E0F1A5u,
+                        FunctionFunctor(&ContactsStage));
+}
+}  // namespace
+
+void ContactEffects_Install() {
+  Engine_AddStep(kEnginePhaseInitSecond, 12030, "ContactEffects_Stage", &ContactEffects_AddStage);
+}

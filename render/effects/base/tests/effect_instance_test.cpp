@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "render/effects/base/effect_instance.h"
+
+namespace {
+
+class EffectBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmpl.hash = 0x1234;
+    tmpl.duration = 2.0f;
+    tmpl.emitters.emitterDefinitions = {7, 8};
+    EffectTemplate_Add(&tmpl);
+    Fx_SetEnabled(true);
+  }
+  void TearDown() override {
+    Fx_ClearDirectEffects();
+    EffectTemplate_Remove(tmpl.hash);
+    Fx_ResetRenderLists();
+  }
+  uint32_t Start(EffectInstance* fx, uint32_t hash, uint32_t kind) {
+    EffectInstance_Construct(fx, kind);
+    return EffectInstance_Start(fx, Vec3{1, 2, 3}, Matrix3_Identity(), hash, kind, 42);
+  }
+  EffectTemplate tmpl;
+};
+
+TEST_F(EffectBaseTest, StartRefusesWhenOffFullOrWithoutTemplate) {
+  auto* fx = new EffectInstance;
+  EXPECT_EQ(fx->colour, 255);
+  const uint32_t id = Start(fx, tmpl.hash, 0);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(Fx_FindDirectEffect(id), fx);
+  EXPECT_EQ(fx->emitters.size(), 2u);
+  EXPECT_EQ(fx->state, kEffectActive);
+
+  EffectInstance missing;
+  EXPECT_EQ(Start(&missing, 0x9999, 0), 0u);
+  EXPECT_EQ(missing.state, kEffectEnded);
+
+  Fx_SetEnabled(false);
+  EffectInstance off;
+  EXPECT_EQ(Start(&off, tmpl.hash, 0), 0u);
+  Fx_SetEnabled(true);
+
+  while (Fx_DirectEffectCount() < 1024) Start(new EffectInstance, tmpl.hash, 0);
+  EffectInstance full;
+  EXPECT_EQ(Start(&full, tmpl.hash, 0), 0u);
+  EXPECT_FALSE(Fx_CanStartEffect());
+}
+
+// The phase runs at frame time / duration; an ended effect dies out once its
+// particles are gone and is freed unless its kind makes it restartable.
+TEST_F(EffectBaseTest, EndingDiesOutThenHeldOrFreed) {
+  auto* plain = new EffectInstance;
+  auto* restartable = new EffectInstance;
+  uint32_t plainId = Start(plain, tmpl.hash, 0);
+  uint32_t heldId = Start(restartable, tmpl.hash, kEffectKindRestartable);
+  Fx_UpdateDirectEffects(0.5f);
+  EXPECT_FLOAT_EQ(plain->phase, 0.25f);
+
+  plain->emitters[0]->particles.push_back(EffectParticle{});
+  Fx_QueueEnd(plainId, false);
+  Fx_QueueEnd(heldId, false);
+  Fx_UpdateDirectEffects(0.1f);
+  EXPECT_EQ(Fx_FindDirectEffect(plainId), plain) << "particles still live";
+  EXPECT_EQ(plain->state, kEffectEnding);
+  plain->emitters[0]->particles.clear();
+  Fx_UpdateDirectEffects(0.1f);
+  EXPECT_EQ(Fx_FindDirectEffect(plainId), nullptr);
+  EXPECT_EQ(restartable->state, kEffectHeld);
+
+  Fx_QueueRestart(heldId);
+  EXPECT_EQ(restartable->state, kEffectActive);
+  EXPECT_EQ(restartable->phase, 0.0f);
+  Fx_QueueRemove(&heldId);
+  EXPECT_EQ(heldId, 0u);
+  EXPECT_EQ(Fx_DirectEffectCount(), 0u);
+}
+
+TEST_F(EffectBaseTest, RenderListTakesVisibleEmittersAndDropsWhenFull) {
+  auto* fx = new EffectInstance;
+  Start(fx, tmpl.hash, 0);
+  EffectRenderList* list = Fx_RenderListFor(0);
+  Fx_UpdateDirectEffects(0.01f);
+  EXPECT_EQ(list->count.load(), 2u);
+  fx->colour = 0;
+  Fx_UpdateDirectEffects(0.01f);
+  EXPECT_EQ(list->count.load(), 2u) << "colour 0 keeps emitters out";
+
+  list->count.store(kEffectRenderListCapacity - 1);
+  EXPECT_TRUE(EffectRenderList_Add(list, fx->emitters[0]));
+  EXPECT_FALSE(EffectRenderList_Add(list, fx->emitters[0]));
+  EXPECT_EQ(list->count.load(), kEffectRenderListCapacity);
+}
+
+TEST_F(EffectBaseTest, SetPhaseScalesEmittersByTheTemplateFactor) {
+  tmpl.emitterPhaseFactor = 0.5f;
+  auto* fx = new EffectInstance;
+  Start(fx, tmpl.hash, 0);
+  fx->SetPhase(0.4f);
+  EXPECT_FLOAT_EQ(fx->phase, 0.4f);
+  EXPECT_FLOAT_EQ(fx->emitters[1]->phase, 0.2f);
+}
+
+}  // namespace
