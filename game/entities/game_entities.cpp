@@ -2,6 +2,7 @@
 
 #include "entity/core/entity_delivery.h"
 #include "entity/messages/message_types.h"
+#include "game/entities/ai_markup/ai_markup_classes.h"
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/messages/game_message_types.h"
@@ -15,11 +16,15 @@ GameEntitiesService* GameEntities_Service() { return &g_gameEntitiesService; }
 
 void GameEntities_RegisterClasses() {
   // Each game class adds its two rows here, in a block naming its class.
+  // AI markup: the sniper point and the tactical node.
+  AIMarkup_RegisterClasses();
 }
 
 void GameEntities_Install() {
   GameEntityService_Install(&g_gameEntitiesService);
   CorvaneEntityClasses_AddRows(&GameEntities_RegisterClasses);
+  // AI markup: the sniper points' trace switch.
+  AIMarkup_RegisterConsole();
   // The game's message types join the engine's table at its end.
   MessageTypes_SetGameHook(&CorvaneMessageTypes_Register);
   // The orphan filter; the delivery hook stays what an earlier library set.

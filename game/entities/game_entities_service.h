@@ -10,4 +10,18 @@ class GameEntitiesService : public GameEntityService {
   // ---- damage: an amount from a responsible entity goes through the full
   // damage step of the entity (damage/game_entity_damage_step.cpp).
   bool GameEntity_DamageStep(uint32_t entityGuid, float amount, uint32_t responsible) override;
+
+  // AI markup: the sniper points and the tactical-node graph from the real
+  // entities (ai_markup/sniper_point_service.cpp).
+  bool SniperPoint_Find(uint32_t id, SniperPointView* out) override;
+  bool SniperPoint_CanSee(uint32_t id, uint32_t targetId, uint32_t shooterId, uint32_t* slot,
+                          uint32_t* index) override;
+  bool SniperPoint_FindSlot(uint32_t id, uint32_t index, const Vec3& direction, uint32_t* slot) override;
+  uint32_t SniperPoint_SectorOf(uint32_t id, uint32_t index, const Vec3& position) override;
+  uint32_t SniperPoint_PickLookSlot(uint32_t id, uint32_t index, const Vec3& direction) override;
+  bool SniperPoint_GetLookPoint(uint32_t id, uint32_t index, uint32_t slot, Vec3* direction) override;
+  void SniperPoint_SetOccupied(uint32_t id, bool occupied) override;
+  bool TacticalNode_Links(uint32_t id, uint32_t* ids, uint32_t max, uint32_t* count) override;
+  uint32_t TacticalNodes_Count() override;
+  bool TacticalNode_At(uint32_t index, uint32_t* id, Vec3* position) override;
 };

@@ -1,0 +1,19 @@
+#include "game/entities/ai_markup/ai_markup_classes.h"
+
+#include "app/console_registry.h"
+#include "entity/core/entity_registry.h"
+#include "game/entities/ai_markup/sniper_point.h"
+#include "game/entities/ai_markup/tactical_node.h"
+
+void AIMarkup_RegisterClasses() {
+  EntityRegistry_RegisterEntity(EntityClassEntry{kSniperPointClassId, kSniperPointClassName, &SniperPoint_Create,
+                                                 nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kTacticalNodeClassId, kTacticalNodeClassName,
+                                                 &TacticalNode_Create, nullptr});
+}
+
+void AIMarkup_RegisterConsole() {
+  ConsoleVariable* v = Console_RegisterVariable(u"Entities.TraceSniperPoints", kConsoleVarBool,
+                                                ConsoleVarDesc_Bool(SniperPoint_TraceFlag()));
+  ConsoleVariable_SetHelp(v, "Prints the enabled sectors of each stance of every sniper point that loads.");
+}

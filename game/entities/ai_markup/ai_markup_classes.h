@@ -1,0 +1,7 @@
+// The class rows of the AI markup (the sniper point and the tactical node)
+// and the console switch that traces each sniper point's enabled sectors as
+// it loads ("Entities.TraceSniperPoints").
+#pragma once
+
+void AIMarkup_RegisterClasses();
+void AIMarkup_RegisterConsole();

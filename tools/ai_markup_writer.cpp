@@ -1,0 +1,89 @@
+#include "tools/ai_markup_writer.h"
+
+#include <cstring>
+
+#include "tools/chunk_builder.h"
+
+namespace {
+void PutF32(std::vector<uint8_t>& out, float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  Bytes_PutU32(out, v);
+}
+void PutList(std::vector<uint8_t>& out, const std::vector<uint32_t>& list, int64_t countOverride) {
+  Bytes_PutU32(out, countOverride >= 0 ? uint32_t(countOverride) : uint32_t(list.size()));
+  for (uint32_t g : list) Bytes_PutU32(out, g);
+}
+}  // namespace
+
+std::vector<AIMarkupWriterSector> AIMarkupWriter_ResetSectors() {
+  constexpr float d = 0.70710677f;
+  const float e[9][3] = {{0, 0, 1}, {d, 0, d}, {1, 0, 0}, {d, 0, -d}, {0, 0, -1},
+                         {-d, 0, -d}, {-1, 0, 0}, {-d, 0, d}, {0, 0, 1}};
+  std::vector<AIMarkupWriterSector> out(8);
+  for (int i = 0; i < 8; ++i) {
+    out[i].index = i;
+    std::memcpy(out[i].a, e[i], sizeof out[i].a);
+    std::memcpy(out[i].b, e[i + 1], sizeof out[i].b);
+  }
+  return out;
+}
+
+std::vector<uint8_t> AIMarkupWriter_SniperPoint(const AIMarkupWriterSniperPoint& p) {
+  std::vector<uint8_t> out;
+  Bytes_PutU32(out, p.version);
+  EngineClassWriter_OrientedNodeBlock(out, p.oriented);
+  if (p.version >= 3) PutF32(out, p.penalty);
+  if (p.version >= 8) PutF32(out, p.baseScore);
+  std::vector<AIMarkupWriterSector> sectors = p.sectors;
+  for (uint32_t n = p.version >= 5 ? 3 : 1; p.version >= 4 && p.sectors.empty() && n > 0; --n)
+    for (const AIMarkupWriterSector& r : AIMarkupWriter_ResetSectors()) sectors.push_back(r);
+  if (p.version >= 4)
+    for (const AIMarkupWriterSector& s : sectors) {
+      Bytes_PutU32(out, uint32_t(s.index));
+      for (float f : s.a) PutF32(out, f);
+      for (float f : s.b) PutF32(out, f);
+      out.push_back(s.enabled);
+    }
+  if (p.version >= 6) {
+    out.push_back(p.restrict);
+    for (uint8_t b : p.blocked) out.push_back(b);
+  }
+  if (p.version >= 7) PutList(out, p.links, p.linkCountOverride);
+  if (p.version >= 10)
+    for (uint8_t b : p.stanceDisabled) out.push_back(b);
+  return out;
+}
+
+std::vector<uint8_t> AIMarkupWriter_TacticalNode(const AIMarkupWriterTacticalNode& n) {
+  std::vector<uint8_t> out;
+  Bytes_PutU32(out, n.version);
+  EngineClassWriter_NodeBlock(out, n.node);
+  if (int32_t(n.version) > 0) PutList(out, n.links, n.linkCountOverride);
+  if (int32_t(n.version) >= 2) PutList(out, n.second, -1);
+  return out;
+}
+
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> AIMarkupWriter_FuzzSeeds() {
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> seeds;
+  for (uint32_t v = 0; v <= 10; ++v) {
+    AIMarkupWriterSniperPoint p;
+    p.version = v;
+    p.links = {7001, 999, 7002};
+    seeds.push_back({32777, AIMarkupWriter_SniperPoint(p)});
+  }
+  AIMarkupWriterSniperPoint hostile;
+  hostile.linkCountOverride = 0xFFFFFFFF;
+  seeds.push_back({32777, AIMarkupWriter_SniperPoint(hostile)});
+  for (uint32_t v = 0; v <= 2; ++v) {
+    AIMarkupWriterTacticalNode n;
+    n.version = v;
+    n.links = {8001, 8002};
+    n.second = {8003};
+    seeds.push_back({32783, AIMarkupWriter_TacticalNode(n)});
+  }
+  AIMarkupWriterTacticalNode t;
+  t.linkCountOverride = 0x7FFFFFFF;
+  seeds.push_back({32783, AIMarkupWriter_TacticalNode(t)});
+  return seeds;
+}

@@ -1,0 +1,52 @@
+// Writer of the AI markup records (the "ENTI" class data of the sniper
+// point and the tactical node) for tests, fuzz seeds and the sample level.
+// Every field is written as given, so older versions and hostile counts
+// can be made too.
+//
+//   AIMarkupWriterSniperPoint p;
+//   p.oriented.node.position[2] = 4.0f;
+//   p.links = {7001, 7002};
+//   std::vector<uint8_t> body = AIMarkupWriter_SniperPoint(p);
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "tools/engine_class_writer.h"
+
+struct AIMarkupWriterSector {
+  int32_t index = 0;
+  float a[3] = {0, 0, 1};
+  float b[3] = {0, 0, 1};
+  uint8_t enabled = 1;
+};
+
+struct AIMarkupWriterSniperPoint {
+  uint32_t version = 10;
+  EngineClassWriterOrientedNode oriented;
+  float penalty = 0.0f;                    // from version 3
+  float baseScore = 20.0f;                 // from version 8
+  // From version 4, written as given; empty: the reset sectors, 8 for
+  // version 4 and 24 from version 5.
+  std::vector<AIMarkupWriterSector> sectors;
+  uint8_t restrict = 0;                    // from version 6, with blocked
+  uint8_t blocked[8] = {};
+  std::vector<uint32_t> links;             // from version 7
+  int64_t linkCountOverride = -1;          // a stored count other than links.size()
+  uint8_t stanceDisabled[3] = {};          // from version 10
+};
+
+struct AIMarkupWriterTacticalNode {
+  uint32_t version = 2;
+  EngineClassWriterNode node;
+  std::vector<uint32_t> links;   // from version 1
+  std::vector<uint32_t> second;  // from version 2
+  int64_t linkCountOverride = -1;
+};
+
+std::vector<uint8_t> AIMarkupWriter_SniperPoint(const AIMarkupWriterSniperPoint& p);
+std::vector<uint8_t> AIMarkupWriter_TacticalNode(const AIMarkupWriterTacticalNode& n);
+// The reset sectors of one stance as a v10 point stores them.
+std::vector<AIMarkupWriterSector> AIMarkupWriter_ResetSectors();
+// Records for the fuzz target: every version of both classes and a few
+// hostile counts, each with its class id.
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> AIMarkupWriter_FuzzSeeds();
