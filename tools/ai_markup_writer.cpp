@@ -64,6 +64,32 @@ std::vector<uint8_t> AIMarkupWriter_TacticalNode(const AIMarkupWriterTacticalNod
   return out;
 }
 
+std::vector<uint8_t> AIMarkupWriter_ShootAt(const AIMarkupWriterShootAt& n) {
+  std::vector<uint8_t> out;
+  Bytes_PutU32(out, n.version);
+  EngineClassWriter_NodeBlock(out, n.node);
+  out.push_back(n.flagA);
+  out.push_back(n.flagB);
+  Bytes_PutU32(out, n.target);
+  return out;
+}
+
+std::vector<uint8_t> AIMarkupWriter_SoundMasker(const AIMarkupWriterSoundMasker& m) {
+  std::vector<uint8_t> out;
+  EngineClassWriter_NodeBlock(out, m.node);
+  Bytes_PutU32(out, m.version);
+  if (m.version != 0) return out;
+  ChunkBuilder volume;
+  VolumeWriter_Write(volume, m.volume);
+  out.insert(out.end(), volume.Bytes().begin(), volume.Bytes().end());
+  Bytes_PutU32(out, uint32_t(m.mode));
+  out.push_back(m.useVolume);
+  PutF32(out, m.radius);
+  Bytes_PutU32(out, m.follow);
+  Bytes_PutU32(out, m.maskBits);
+  return out;
+}
+
 std::vector<std::pair<uint16_t, std::vector<uint8_t>>> AIMarkupWriter_FuzzSeeds() {
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> seeds;
   for (uint32_t v = 0; v <= 10; ++v) {
@@ -85,5 +111,17 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> AIMarkupWriter_FuzzSeeds(
   AIMarkupWriterTacticalNode t;
   t.linkCountOverride = 0x7FFFFFFF;
   seeds.push_back({32783, AIMarkupWriter_TacticalNode(t)});
+  AIMarkupWriterShootAt shoot;
+  shoot.target = 8001;
+  seeds.push_back({32796, AIMarkupWriter_ShootAt(shoot)});
+  AIMarkupWriterSoundMasker masker;
+  masker.useVolume = 1;
+  VolumeShapeRecord sphere;
+  sphere.type = 2;
+  sphere.fields = {0, 0, 0, 3};
+  masker.volume.shapes = {sphere};
+  seeds.push_back({32788, AIMarkupWriter_SoundMasker(masker)});
+  masker.version = 1;
+  seeds.push_back({32788, AIMarkupWriter_SoundMasker(masker)});
   return seeds;
 }

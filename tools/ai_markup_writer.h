@@ -1,5 +1,5 @@
 // Writer of the AI markup records (the "ENTI" class data of the sniper
-// point and the tactical node) for tests, fuzz seeds and the sample level.
+// point, the tactical node, the shoot-at node and the sound masker) for tests, fuzz seeds and the sample level.
 // Every field is written as given, so older versions and hostile counts
 // can be made too.
 //
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/engine_class_writer.h"
+#include "tools/volume_writer.h"
 
 struct AIMarkupWriterSector {
   int32_t index = 0;
@@ -43,6 +44,26 @@ struct AIMarkupWriterTacticalNode {
   int64_t linkCountOverride = -1;
 };
 
+struct AIMarkupWriterShootAt {
+  uint32_t version = 1;
+  EngineClassWriterNode node;
+  uint8_t flagA = 0, flagB = 0;
+  uint32_t target = 999;
+};
+
+struct AIMarkupWriterSoundMasker {
+  EngineClassWriterNode node;
+  uint32_t version = 0;  // any other: nothing follows
+  VolumeRecord volume;
+  int32_t mode = 0;
+  uint8_t useVolume = 0;
+  float radius = 1.0f;
+  uint32_t follow = 999;
+  uint32_t maskBits = 0;
+};
+
+std::vector<uint8_t> AIMarkupWriter_ShootAt(const AIMarkupWriterShootAt& n);
+std::vector<uint8_t> AIMarkupWriter_SoundMasker(const AIMarkupWriterSoundMasker& m);
 std::vector<uint8_t> AIMarkupWriter_SniperPoint(const AIMarkupWriterSniperPoint& p);
 std::vector<uint8_t> AIMarkupWriter_TacticalNode(const AIMarkupWriterTacticalNode& n);
 // The reset sectors of one stance as a v10 point stores them.

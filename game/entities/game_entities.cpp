@@ -16,7 +16,7 @@ GameEntitiesService* GameEntities_Service() { return &g_gameEntitiesService; }
 
 void GameEntities_RegisterClasses() {
   // Each game class adds its two rows here, in a block naming its class.
-  // AI markup: the sniper point and the tactical node.
+  // AI markup: sniper point, tactical node, shoot-at node, sound masker.
   AIMarkup_RegisterClasses();
 }
 

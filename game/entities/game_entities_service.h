@@ -24,4 +24,6 @@ class GameEntitiesService : public GameEntityService {
   bool TacticalNode_Links(uint32_t id, uint32_t* ids, uint32_t max, uint32_t* count) override;
   uint32_t TacticalNodes_Count() override;
   bool TacticalNode_At(uint32_t index, uint32_t* id, Vec3* position) override;
+  // The running sound maskers (ai_markup/sound_masker.cpp).
+  bool SoundMasker_IsMasked(const Vec3& point, uint32_t kind) override;
 };

@@ -2,7 +2,9 @@
 
 #include "app/console_registry.h"
 #include "entity/core/entity_registry.h"
+#include "game/entities/ai_markup/shoot_at_node.h"
 #include "game/entities/ai_markup/sniper_point.h"
+#include "game/entities/ai_markup/sound_masker.h"
 #include "game/entities/ai_markup/tactical_node.h"
 
 void AIMarkup_RegisterClasses() {
@@ -10,6 +12,9 @@ void AIMarkup_RegisterClasses() {
                                                  nullptr});
   EntityRegistry_RegisterEntity(EntityClassEntry{kTacticalNodeClassId, kTacticalNodeClassName,
                                                  &TacticalNode_Create, nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kShootAtClassId, kShootAtClassName, &ShootAtNode_Create, nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kSoundMaskerClassId, kSoundMaskerClassName,
+                                                 &SoundMasker_Create, nullptr});
 }
 
 void AIMarkup_RegisterConsole() {

@@ -1,4 +1,5 @@
-// The class rows of the AI markup (the sniper point and the tactical node)
+// The class rows of the AI markup (the sniper point, the tactical node, the
+// shoot-at node and the sound masker)
 // and the console switch that traces each sniper point's enabled sectors as
 // it loads ("Entities.TraceSniperPoints").
 #pragma once
