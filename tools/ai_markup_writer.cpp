@@ -64,6 +64,17 @@ std::vector<uint8_t> AIMarkupWriter_TacticalNode(const AIMarkupWriterTacticalNod
   return out;
 }
 
+std::vector<uint8_t> AIMarkupWriter_ViewPoint(const AIMarkupWriterViewPoint& v) {
+  std::vector<uint8_t> out;
+  Bytes_PutU32(out, v.version);
+  const std::vector<uint8_t> base = EntityBaseWriter_Block(v.base);
+  out.insert(out.end(), base.begin(), base.end());
+  for (float f : v.position) PutF32(out, f);
+  for (float f : v.rotation) PutF32(out, f);
+  if (v.version >= 1) Bytes_PutU32(out, v.flag);
+  return out;
+}
+
 std::vector<uint8_t> AIMarkupWriter_ShootAt(const AIMarkupWriterShootAt& n) {
   std::vector<uint8_t> out;
   Bytes_PutU32(out, n.version);
@@ -123,5 +134,11 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> AIMarkupWriter_FuzzSeeds(
   seeds.push_back({32788, AIMarkupWriter_SoundMasker(masker)});
   masker.version = 1;
   seeds.push_back({32788, AIMarkupWriter_SoundMasker(masker)});
+  for (uint32_t v = 0; v <= 1; ++v) {
+    AIMarkupWriterViewPoint view;
+    view.version = v;
+    view.flag = 1;
+    seeds.push_back({32780, AIMarkupWriter_ViewPoint(view)});
+  }
   return seeds;
 }

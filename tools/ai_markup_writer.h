@@ -1,5 +1,6 @@
 // Writer of the AI markup records (the "ENTI" class data of the sniper
-// point, the tactical node, the shoot-at node and the sound masker) for tests, fuzz seeds and the sample level.
+// point, the tactical node, the shoot-at node, the sound masker and the
+// viewpoint) for tests, fuzz seeds and the sample level.
 // Every field is written as given, so older versions and hostile counts
 // can be made too.
 //
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tools/engine_class_writer.h"
+#include "tools/entity_base_writer.h"
 #include "tools/volume_writer.h"
 
 struct AIMarkupWriterSector {
@@ -62,6 +64,15 @@ struct AIMarkupWriterSoundMasker {
   uint32_t maskBits = 0;
 };
 
+struct AIMarkupWriterViewPoint {
+  uint32_t version = 1;
+  EntityBaseWriterBlock base;
+  float position[3] = {0, 0, 0};
+  float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  uint32_t flag = 0;  // from version 1
+};
+
+std::vector<uint8_t> AIMarkupWriter_ViewPoint(const AIMarkupWriterViewPoint& v);
 std::vector<uint8_t> AIMarkupWriter_ShootAt(const AIMarkupWriterShootAt& n);
 std::vector<uint8_t> AIMarkupWriter_SoundMasker(const AIMarkupWriterSoundMasker& m);
 std::vector<uint8_t> AIMarkupWriter_SniperPoint(const AIMarkupWriterSniperPoint& p);

@@ -16,7 +16,8 @@ GameEntitiesService* GameEntities_Service() { return &g_gameEntitiesService; }
 
 void GameEntities_RegisterClasses() {
   // Each game class adds its two rows here, in a block naming its class.
-  // AI markup: sniper point, tactical node, shoot-at node, sound masker.
+  // AI markup: sniper point, tactical node, shoot-at node, sound masker,
+  // viewpoint.
   AIMarkup_RegisterClasses();
 }
 

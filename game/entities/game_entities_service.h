@@ -26,4 +26,7 @@ class GameEntitiesService : public GameEntityService {
   bool TacticalNode_At(uint32_t index, uint32_t* id, Vec3* position) override;
   // The running sound maskers (ai_markup/sound_masker.cpp).
   bool SoundMasker_IsMasked(const Vec3& point, uint32_t kind) override;
+  // The running viewpoints' counterparts (ai_markup/viewpoint.cpp).
+  uint32_t Viewpoint_Count() override;
+  bool Viewpoint_Get(uint32_t index, ViewpointView* out) override;
 };

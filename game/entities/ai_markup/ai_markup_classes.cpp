@@ -6,6 +6,7 @@
 #include "game/entities/ai_markup/sniper_point.h"
 #include "game/entities/ai_markup/sound_masker.h"
 #include "game/entities/ai_markup/tactical_node.h"
+#include "game/entities/ai_markup/viewpoint.h"
 
 void AIMarkup_RegisterClasses() {
   EntityRegistry_RegisterEntity(EntityClassEntry{kSniperPointClassId, kSniperPointClassName, &SniperPoint_Create,
@@ -15,6 +16,9 @@ void AIMarkup_RegisterClasses() {
   EntityRegistry_RegisterEntity(EntityClassEntry{kShootAtClassId, kShootAtClassName, &ShootAtNode_Create, nullptr});
   EntityRegistry_RegisterEntity(EntityClassEntry{kSoundMaskerClassId, kSoundMaskerClassName,
                                                  &SoundMasker_Create, nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kViewPointClassId, kViewPointClassName, &ViewPoint_Create, nullptr});
+  EntityRegistry_RegisterRuntime(RuntimeClassEntry{kViewPointClassId, kViewPointClassName, nullptr, nullptr,
+                                                   &ViewPointRuntime_CreateFromChunk});
 }
 
 void AIMarkup_RegisterConsole() {
