@@ -81,8 +81,8 @@ uint32_t TacticalNode_LinkAt(const TacticalNode* n, uint32_t i) {
 }
 
 void TacticalNode::Load(ChunkReader* r) {
-  uint32_t version = 0xFFFFFFFFu;
-  ChunkReader_ReadU32(r, &version);
+  uint32_t version = 0;
+  if (!ChunkReader_ReadChecked(r, &version, 4)) version = 0xFFFFFFFFu;
   Node_LoadBlock(this, r);
   const int32_t v = int32_t(version);
   if (v > 0 && ReadList(this, r, &links) && v >= 2) ReadList(this, r, &second);

@@ -55,9 +55,8 @@ ViewPoint* ViewPoint_FindById(EntityGuid guid) {
 }
 
 void ViewPoint::Load(ChunkReader* r) {
-  uint32_t version = 0xFFFFFFFFu;
-  ChunkReader_ReadU32(r, &version);
-  if (version == 0xFFFFFFFFu) return;  // nothing to read: the defaults stay
+  uint32_t version = 0;
+  if (!ChunkReader_ReadChecked(r, &version, 4)) return;  // version -1: the defaults stay  // nothing to read: the defaults stay
   Entity::Load(r);
   ReadData(r, version, &data);
 }
@@ -80,9 +79,8 @@ ViewPointRuntime::~ViewPointRuntime() { EntitySet_RemoveRuntimeBoth(ViewPointRun
 void ViewPointRuntime::Load(ChunkReader* r) { ViewPointRuntime_Load(this, r); }
 
 void ViewPointRuntime_Load(ViewPointRuntime* v, ChunkReader* r) {
-  uint32_t version = 0xFFFFFFFFu;
-  ChunkReader_ReadU32(r, &version);
-  if (version == 0xFFFFFFFFu) return;
+  uint32_t version = 0;
+  if (!ChunkReader_ReadChecked(r, &version, 4)) return;  // version -1: the defaults stay
   EntityBaseRecord base;
   base.ownState = v->ownState;
   base.inheritedState = v->inheritedState;
