@@ -5,12 +5,12 @@
 #include "tools/chunk_builder.h"
 
 namespace {
-void PutF32(std::vector<uint8_t>& out, float f) {
+void AIMarkupPutF32(std::vector<uint8_t>& out, float f) {
   uint32_t v;
   std::memcpy(&v, &f, 4);
   Bytes_PutU32(out, v);
 }
-void PutList(std::vector<uint8_t>& out, const std::vector<uint32_t>& list, int64_t countOverride) {
+void AIMarkupPutList(std::vector<uint8_t>& out, const std::vector<uint32_t>& list, int64_t countOverride) {
   Bytes_PutU32(out, countOverride >= 0 ? uint32_t(countOverride) : uint32_t(list.size()));
   for (uint32_t g : list) Bytes_PutU32(out, g);
 }
@@ -33,23 +33,23 @@ std::vector<uint8_t> AIMarkupWriter_SniperPoint(const AIMarkupWriterSniperPoint&
   std::vector<uint8_t> out;
   Bytes_PutU32(out, p.version);
   EngineClassWriter_OrientedNodeBlock(out, p.oriented);
-  if (p.version >= 3) PutF32(out, p.penalty);
-  if (p.version >= 8) PutF32(out, p.baseScore);
+  if (p.version >= 3) AIMarkupPutF32(out, p.penalty);
+  if (p.version >= 8) AIMarkupPutF32(out, p.baseScore);
   std::vector<AIMarkupWriterSector> sectors = p.sectors;
   for (uint32_t n = p.version >= 5 ? 3 : 1; p.version >= 4 && p.sectors.empty() && n > 0; --n)
     for (const AIMarkupWriterSector& r : AIMarkupWriter_ResetSectors()) sectors.push_back(r);
   if (p.version >= 4)
     for (const AIMarkupWriterSector& s : sectors) {
       Bytes_PutU32(out, uint32_t(s.index));
-      for (float f : s.a) PutF32(out, f);
-      for (float f : s.b) PutF32(out, f);
+      for (float f : s.a) AIMarkupPutF32(out, f);
+      for (float f : s.b) AIMarkupPutF32(out, f);
       out.push_back(s.enabled);
     }
   if (p.version >= 6) {
     out.push_back(p.restrict);
     for (uint8_t b : p.blocked) out.push_back(b);
   }
-  if (p.version >= 7) PutList(out, p.links, p.linkCountOverride);
+  if (p.version >= 7) AIMarkupPutList(out, p.links, p.linkCountOverride);
   if (p.version >= 10)
     for (uint8_t b : p.stanceDisabled) out.push_back(b);
   return out;
@@ -59,8 +59,37 @@ std::vector<uint8_t> AIMarkupWriter_TacticalNode(const AIMarkupWriterTacticalNod
   std::vector<uint8_t> out;
   Bytes_PutU32(out, n.version);
   EngineClassWriter_NodeBlock(out, n.node);
-  if (int32_t(n.version) > 0) PutList(out, n.links, n.linkCountOverride);
-  if (int32_t(n.version) >= 2) PutList(out, n.second, -1);
+  if (int32_t(n.version) > 0) AIMarkupPutList(out, n.links, n.linkCountOverride);
+  if (int32_t(n.version) >= 2) AIMarkupPutList(out, n.second, -1);
+  return out;
+}
+
+std::vector<uint8_t> AIMarkupWriter_OrientedNode(const AIMarkupWriterOrientedNode& n) {
+  std::vector<uint8_t> out;
+  Bytes_PutU32(out, n.version);
+  EngineClassWriter_OrientedNodeBlock(out, n.oriented);
+  if (n.version != 1 && n.version != 2) return out;
+  Bytes_PutU32(out, uint32_t(n.a));
+  Bytes_PutU32(out, uint32_t(n.b));
+  AIMarkupPutF32(out, n.c);
+  AIMarkupPutF32(out, n.d);
+  Bytes_PutU32(out, n.flagWord);
+  if (n.version == 1) Bytes_PutU32(out, n.droppedWord);
+  Bytes_PutU32(out, uint32_t(n.e));
+  return out;
+}
+
+std::vector<uint8_t> AIMarkupWriter_MarkupVolume(const AIMarkupWriterMarkupVolume& v) {
+  std::vector<uint8_t> out;
+  Bytes_PutU32(out, v.version);
+  const std::vector<uint8_t> base = EntityBaseWriter_Block(v.base);
+  out.insert(out.end(), base.begin(), base.end());
+  if (v.version != 1) return out;
+  for (float f : v.position) AIMarkupPutF32(out, f);
+  Bytes_PutU32(out, uint32_t(v.setting));
+  ChunkBuilder volume;
+  VolumeWriter_Write(volume, v.volume);
+  out.insert(out.end(), volume.Bytes().begin(), volume.Bytes().end());
   return out;
 }
 
@@ -69,8 +98,8 @@ std::vector<uint8_t> AIMarkupWriter_ViewPoint(const AIMarkupWriterViewPoint& v) 
   Bytes_PutU32(out, v.version);
   const std::vector<uint8_t> base = EntityBaseWriter_Block(v.base);
   out.insert(out.end(), base.begin(), base.end());
-  for (float f : v.position) PutF32(out, f);
-  for (float f : v.rotation) PutF32(out, f);
+  for (float f : v.position) AIMarkupPutF32(out, f);
+  for (float f : v.rotation) AIMarkupPutF32(out, f);
   if (v.version >= 1) Bytes_PutU32(out, v.flag);
   return out;
 }
@@ -95,7 +124,7 @@ std::vector<uint8_t> AIMarkupWriter_SoundMasker(const AIMarkupWriterSoundMasker&
   out.insert(out.end(), volume.Bytes().begin(), volume.Bytes().end());
   Bytes_PutU32(out, uint32_t(m.mode));
   out.push_back(m.useVolume);
-  PutF32(out, m.radius);
+  AIMarkupPutF32(out, m.radius);
   Bytes_PutU32(out, m.follow);
   Bytes_PutU32(out, m.maskBits);
   return out;
@@ -134,6 +163,14 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> AIMarkupWriter_FuzzSeeds(
   seeds.push_back({32788, AIMarkupWriter_SoundMasker(masker)});
   masker.version = 1;
   seeds.push_back({32788, AIMarkupWriter_SoundMasker(masker)});
+  for (uint32_t v = 0; v <= 2; ++v) {
+    AIMarkupWriterOrientedNode o;
+    o.version = v;
+    seeds.push_back({32771, AIMarkupWriter_OrientedNode(o)});
+  }
+  AIMarkupWriterMarkupVolume volume;
+  volume.volume.shapes = {sphere};
+  seeds.push_back({32795, AIMarkupWriter_MarkupVolume(volume)});
   for (uint32_t v = 0; v <= 1; ++v) {
     AIMarkupWriterViewPoint view;
     view.version = v;

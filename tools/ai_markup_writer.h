@@ -46,6 +46,27 @@ struct AIMarkupWriterTacticalNode {
   int64_t linkCountOverride = -1;
 };
 
+struct AIMarkupWriterOrientedNode {
+  uint32_t version = 2;
+  EngineClassWriterOrientedNode oriented;
+  int32_t a = 1, b = 1;
+  float c = 10.0f, d = 5.0f;
+  uint32_t flagWord = 0;
+  uint32_t droppedWord = 0;  // version 1 only, before E
+  int32_t e = 0;
+};
+
+struct AIMarkupWriterMarkupVolume {
+  uint32_t version = 1;
+  EntityBaseWriterBlock base;
+  float position[3] = {0, 0, 0};
+  int32_t setting = 0;
+  VolumeRecord volume;
+};
+
+std::vector<uint8_t> AIMarkupWriter_OrientedNode(const AIMarkupWriterOrientedNode& n);
+std::vector<uint8_t> AIMarkupWriter_MarkupVolume(const AIMarkupWriterMarkupVolume& v);
+
 struct AIMarkupWriterShootAt {
   uint32_t version = 1;
   EngineClassWriterNode node;

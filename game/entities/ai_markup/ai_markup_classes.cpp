@@ -2,6 +2,7 @@
 
 #include "app/console_registry.h"
 #include "entity/core/entity_registry.h"
+#include "game/entities/ai_markup/markup_volume.h"
 #include "game/entities/ai_markup/shoot_at_node.h"
 #include "game/entities/ai_markup/sniper_point.h"
 #include "game/entities/ai_markup/sound_masker.h"
@@ -16,6 +17,10 @@ void AIMarkup_RegisterClasses() {
   EntityRegistry_RegisterEntity(EntityClassEntry{kShootAtClassId, kShootAtClassName, &ShootAtNode_Create, nullptr});
   EntityRegistry_RegisterEntity(EntityClassEntry{kSoundMaskerClassId, kSoundMaskerClassName,
                                                  &SoundMasker_Create, nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kCorvaneOrientedNodeClassId, kCorvaneOrientedNodeClassName,
+                                                 &CorvaneOrientedNode_Create, nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kMarkupVolumeClassId, kMarkupVolumeClassName,
+                                                 &MarkupVolume_Create, nullptr});
   EntityRegistry_RegisterEntity(EntityClassEntry{kViewPointClassId, kViewPointClassName, &ViewPoint_Create, nullptr});
   EntityRegistry_RegisterRuntime(RuntimeClassEntry{kViewPointClassId, kViewPointClassName, nullptr, nullptr,
                                                    &ViewPointRuntime_CreateFromChunk});

@@ -24,7 +24,7 @@ constexpr Vec3 kResetEdge[kSniperSectors + 1] = {{0, 0, 1},         {kDiagonal, 
 constexpr uint32_t kSectorRecordBytes = 29;
 bool g_trace = false;
 
-RayHit CastFrom(const Vec3& origin, const Vec3& direction, float length, uint32_t ignoreGuid) {
+RayHit SniperCast(const Vec3& origin, const Vec3& direction, float length, uint32_t ignoreGuid) {
   RayQuery q{};
   q.origin = origin;
   q.direction = direction;
@@ -39,29 +39,29 @@ RayHit CastFrom(const Vec3& origin, const Vec3& direction, float length, uint32_
   return hit;
 }
 
-bool Blocked(const RayHit& hit) { return hit.worldHit || hit.ownerGuid != 0; }
+bool SniperBlocked(const RayHit& hit) { return hit.worldHit || hit.ownerGuid != 0; }
 
-Vec3 Horizontal(const Vec3& v) {
+Vec3 SniperHorizontal(const Vec3& v) {
   Vec3 d{v.x, 0.0f, v.z};
   Vec3_Normalize(&d);
   return d;
 }
 
-uint32_t FirstSectorHolding(const SniperPoint* p, uint32_t stance, const Vec3& d) {
+uint32_t SniperFirstSector(const SniperPoint* p, uint32_t stance, const Vec3& d) {
   if (stance >= kSniperStances) return kSniperSectorNone;
   for (uint32_t i = 0; i < kSniperSectors; ++i)
     if (SniperPoint_SectorHolds(p->sectors[stance][i], d)) return i;
   return kSniperSectorNone;
 }
 
-void ReadSector(ChunkReader* r, SniperPointSector* s) {
+void SniperReadSector(ChunkReader* r, SniperPointSector* s) {
   ChunkReader_ReadI32(r, &s->index);
   ChunkReader_ReadVec3(r, &s->edgeA.x);
   ChunkReader_ReadVec3(r, &s->edgeB.x);
   ChunkReader_ReadBool(r, &s->enabled);
 }
 
-void WriteSector(ChunkWriter* w, const SniperPointSector& s) {
+void SniperWriteSector(ChunkWriter* w, const SniperPointSector& s) {
   ChunkWriter_WriteI32(w, s.index);
   ChunkWriter_WriteVec3(w, &s.edgeA.x);
   ChunkWriter_WriteVec3(w, &s.edgeB.x);
@@ -109,7 +109,7 @@ void SniperPoint::Load(ChunkReader* r) {
     Console_PrintfNarrow("Sniper point %u: %u sector records past the end of its data", guid, sectorCount);
     intact = false;
   } else {
-    for (uint32_t i = 0; i < sectorCount; ++i) ReadSector(r, &sectors[i / kSniperSectors][i % kSniperSectors]);
+    for (uint32_t i = 0; i < sectorCount; ++i) SniperReadSector(r, &sectors[i / kSniperSectors][i % kSniperSectors]);
   }
   if (intact && version >= 6) {
     ChunkReader_ReadBool(r, &restrictDirections);
@@ -146,7 +146,7 @@ void SniperPoint::Save(ChunkWriter* w) {
   ChunkWriter_WriteF32(w, penaltyPercent);
   ChunkWriter_WriteF32(w, baseScore);
   for (uint32_t s = 0; s < kSniperStances; ++s)
-    for (uint32_t i = 0; i < kSniperSectors; ++i) WriteSector(w, sectors[s][i]);
+    for (uint32_t i = 0; i < kSniperSectors; ++i) SniperWriteSector(w, sectors[s][i]);
   ChunkWriter_WriteU8(w, restrictDirections ? 1 : 0);
   for (bool b : directionBlocked) ChunkWriter_WriteU8(w, b ? 1 : 0);
   ChunkWriter_WriteU32(w, kSniperLinkSlots);
@@ -171,7 +171,7 @@ bool SniperPoint_TryEdgeRotation(SniperPoint* p, uint32_t stance, float degrees,
   const float t = degrees * 0.017453292f;
   const float c = std::cos(t), s = std::sin(t);
   const Vec3 turned{edge->x * c - edge->z * s, edge->y, edge->z * c + edge->x * s};
-  const RayHit hit = CastFrom(SniperPoint_ViewPoint(p, stance), turned, kSniperRayLength, 0);
+  const RayHit hit = SniperCast(SniperPoint_ViewPoint(p, stance), turned, kSniperRayLength, 0);
   if (hit.worldHit) return false;
   *edge = turned;
   return true;
@@ -183,8 +183,8 @@ void SniperPoint_AnalyseStance(SniperPoint* p, uint32_t stance, const Vec3& posi
   const Vec3 eye{position.x, position.y - kStanceOffset[stance], position.z};
   for (SniperPointSector& s : p->sectors[stance]) {
     if (!s.enabled) continue;
-    const bool blockedA = Blocked(CastFrom(eye, s.edgeA, kSniperRayLength, 0));
-    const bool blockedB = Blocked(CastFrom(eye, s.edgeB, kSniperRayLength, 0));
+    const bool blockedA = SniperBlocked(SniperCast(eye, s.edgeA, kSniperRayLength, 0));
+    const bool blockedB = SniperBlocked(SniperCast(eye, s.edgeB, kSniperRayLength, 0));
     if (!blockedA && !blockedB) continue;
     if (blockedA && blockedB) {
       s.enabled = false;
@@ -214,7 +214,7 @@ bool SniperPoint_CanSeeCharacter(SniperPoint* p, Character* c, uint32_t ignoreGu
     const Vec3 from = SniperPoint_ViewPoint(p, uint32_t(s));
     Vec3 d = Vec3_Sub(eyes, from);
     const float length = Vec3_Normalize(&d);
-    const RayHit hit = CastFrom(from, d, length, ignoreGuid == 999 ? 0 : ignoreGuid);
+    const RayHit hit = SniperCast(from, d, length, ignoreGuid == 999 ? 0 : ignoreGuid);
     if (!hit.worldHit && hit.ownerGuid == c->guid) {
       if (sector) *sector = found;
       if (stance) *stance = uint32_t(s);
@@ -225,12 +225,12 @@ bool SniperPoint_CanSeeCharacter(SniperPoint* p, Character* c, uint32_t ignoreGu
 }
 
 uint32_t SniperPoint_SectorTowards(const SniperPoint* p, uint32_t stance, const Vec3& target) {
-  const Vec3 d = Horizontal(Vec3{target.x - p->position[0], 0.0f, target.z - p->position[2]});
-  return FirstSectorHolding(p, stance, d);
+  const Vec3 d = SniperHorizontal(Vec3{target.x - p->position[0], 0.0f, target.z - p->position[2]});
+  return SniperFirstSector(p, stance, d);
 }
 
 bool SniperPoint_SectorForDirection(const SniperPoint* p, uint32_t stance, const Vec3& direction, uint32_t* sector) {
-  const uint32_t found = FirstSectorHolding(p, stance, Horizontal(direction));
+  const uint32_t found = SniperFirstSector(p, stance, SniperHorizontal(direction));
   if (found == kSniperSectorNone) return false;
   if (sector) *sector = found;
   return true;
@@ -269,9 +269,9 @@ uint32_t SniperPoint_ChooseAimSector(const SniperPoint* p, uint32_t stance, cons
 }
 
 uint32_t SniperPoint_FacingStance(const SniperPoint* p) {
-  const Vec3 d = Horizontal(Matrix3_Column(OrientedNode_Matrix(p), 2));
+  const Vec3 d = SniperHorizontal(Matrix3_Column(OrientedNode_Matrix(p), 2));
   for (int s = int(kSniperStances) - 1; s >= 0; --s)
-    if (FirstSectorHolding(p, uint32_t(s), d) != kSniperSectorNone) return uint32_t(s);
+    if (SniperFirstSector(p, uint32_t(s), d) != kSniperSectorNone) return uint32_t(s);
   return kSniperStances;
 }
 

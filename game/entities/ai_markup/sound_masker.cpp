@@ -14,7 +14,7 @@ struct MaskerRegistry {
 };
 
 // The maskBits bit of a stimulus kind; 0 for a kind never masked.
-uint32_t KindBit(uint32_t kind) {
+uint32_t MaskerKindBit(uint32_t kind) {
   switch (kind) {
     case 1:
     case 0x10000: return 1u << 1;
@@ -68,7 +68,7 @@ bool SoundMasker_VolumeContains(SoundMasker* m, const Vec3& point) {
 }
 
 bool SoundMasker_MasksKind(const SoundMasker* m, uint32_t kind) {
-  return (m->maskBits & kSoundMaskAll) || (m->maskBits & KindBit(kind));
+  return (m->maskBits & kSoundMaskAll) || (m->maskBits & MaskerKindBit(kind));
 }
 
 bool SoundMasker_IsMasked(const Vec3& p, uint32_t kind) {

@@ -9,7 +9,7 @@
 namespace {
 // Reads a count and that many GUIDs onto the list's tail; a count beyond
 // the bytes left (a negative one among them) reads nothing and fails.
-bool ReadList(TacticalNode* n, ChunkReader* r, TacticalGuidList* list) {
+bool TacticalReadList(TacticalNode* n, ChunkReader* r, TacticalGuidList* list) {
   uint32_t count = 0;
   ChunkReader_ReadU32(r, &count);
   if (count > ChunkReader_BytesLeft(r) / 4) {
@@ -24,7 +24,7 @@ bool ReadList(TacticalNode* n, ChunkReader* r, TacticalGuidList* list) {
   return true;
 }
 
-void WriteList(ChunkWriter* w, const TacticalGuidList& list) {
+void TacticalWriteList(ChunkWriter* w, const TacticalGuidList& list) {
   ChunkWriter_WriteU32(w, list.count);
   for (const TacticalGuidEntry* e = list.head; e; e = e->next) ChunkWriter_WriteU32(w, *e->guid);
 }
@@ -85,12 +85,12 @@ void TacticalNode::Load(ChunkReader* r) {
   if (!ChunkReader_ReadChecked(r, &version, 4)) version = 0xFFFFFFFFu;
   Node_LoadBlock(this, r);
   const int32_t v = int32_t(version);
-  if (v > 0 && ReadList(this, r, &links) && v >= 2) ReadList(this, r, &second);
+  if (v > 0 && TacticalReadList(this, r, &links) && v >= 2) TacticalReadList(this, r, &second);
 }
 
 void TacticalNode::Save(ChunkWriter* w) {
   ChunkWriter_WriteU32(w, kTacticalNodeVersion);
   Node_SaveBlock(this, w);
-  WriteList(w, links);
-  WriteList(w, second);
+  TacticalWriteList(w, links);
+  TacticalWriteList(w, second);
 }

@@ -18,14 +18,14 @@ struct ViewPointSets {
     EntitySet_Destroy(&runtimes);
   }
 };
-ViewPointSets& Sets() {
+ViewPointSets& ViewPointSetsGet() {
   static ViewPointSets s;
   return s;
 }
 
 // What follows the entity block: position, orientation and, from version
 // 1, the flag word.
-void ReadData(ChunkReader* r, uint32_t version, ViewPointData* d) {
+void ViewPointReadData(ChunkReader* r, uint32_t version, ViewPointData* d) {
   ChunkReader_ReadVec3(r, d->position);
   for (float& f : d->rotation) ChunkReader_ReadF32(r, &f);
   if (int32_t(version) >= 1) {
@@ -36,8 +36,8 @@ void ReadData(ChunkReader* r, uint32_t version, ViewPointData* d) {
 }
 }  // namespace
 
-EntitySet* ViewPointRegistry() { return &Sets().entities; }
-EntitySet* ViewPointRuntimeRegistry() { return &Sets().runtimes; }
+EntitySet* ViewPointRegistry() { return &ViewPointSetsGet().entities; }
+EntitySet* ViewPointRuntimeRegistry() { return &ViewPointSetsGet().runtimes; }
 
 ViewPoint::ViewPoint(EntityGuid id) : Entity(kViewPointClassId, id) {
   // A viewpoint never updates.
@@ -58,7 +58,7 @@ void ViewPoint::Load(ChunkReader* r) {
   uint32_t version = 0;
   if (!ChunkReader_ReadChecked(r, &version, 4)) return;  // version -1: the defaults stay  // nothing to read: the defaults stay
   Entity::Load(r);
-  ReadData(r, version, &data);
+  ViewPointReadData(r, version, &data);
 }
 
 void ViewPoint::Save(ChunkWriter* w) {
@@ -88,7 +88,7 @@ void ViewPointRuntime_Load(ViewPointRuntime* v, ChunkReader* r) {
   v->blueprintEntry = base.blueprintEntry;
   v->blueprintKey = base.blueprintKey;
   EntityBaseRecord_Free(&base);
-  ReadData(r, version, &v->data);
+  ViewPointReadData(r, version, &v->data);
 }
 
 RuntimeObject* ViewPointRuntime_CreateFromChunk(EntityGuid guid, ChunkReader* reader) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-bool HasLine(const char* text) {
+bool SniperHasLine(const char* text) {
   for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
     std::string line;
     for (const char16_t* p = Console_RingLine(i); p && *p; ++p) line += char(*p);
@@ -31,7 +31,7 @@ bool HasLine(const char* text) {
 }
 
 // A double-sided wall across x = 3 (or none): what the point's rays meet.
-void InstallCollision(bool wall) {
+void SniperInstallCollision(bool wall) {
   PhenWriterLevel level = PhenWriter_Grid(4, 4, 10.0f, 0.0f);
   if (wall) {
     const uint32_t v = uint32_t(level.vertices.size());
@@ -89,7 +89,7 @@ class SniperPointTest : public GameEntitiesTest {
 };
 
 TEST_F(SniperPointTest, OpenGroundKeepsEverySectorWithItsResetEdgesWhateverWasStored) {
-  InstallCollision(false);
+  SniperInstallCollision(false);
   AIMarkupWriterSniperPoint w;
   for (int s = 0; s < 3; ++s)
     for (AIMarkupWriterSector r : AIMarkupWriter_ResetSectors()) {
@@ -113,7 +113,7 @@ TEST_F(SniperPointTest, OpenGroundKeepsEverySectorWithItsResetEdgesWhateverWasSt
 }
 
 TEST_F(SniperPointTest, AWallDisablesTheSectorsItFillsAndNarrowsTheOnesItCuts) {
-  InstallCollision(true);
+  SniperInstallCollision(true);
   SniperPoint* p = Loaded(AIMarkupWriterSniperPoint{});
   const float s11 = std::sin(11.0f * 0.017453292f), c11 = std::cos(11.0f * 0.017453292f);
   for (uint32_t s = 0; s < 3; ++s) {
@@ -138,7 +138,7 @@ TEST_F(SniperPointTest, AWallDisablesTheSectorsItFillsAndNarrowsTheOnesItCuts) {
 }
 
 TEST_F(SniperPointTest, DirectionFlagsCountOnlyWithRestrictAndStanceFlagsDisableAStance) {
-  InstallCollision(false);
+  SniperInstallCollision(false);
   for (uint8_t restrict : {0, 1}) {
     AIMarkupWriterSniperPoint w;
     w.restrict = restrict;
@@ -152,7 +152,7 @@ TEST_F(SniperPointTest, DirectionFlagsCountOnlyWithRestrictAndStanceFlagsDisable
 }
 
 TEST_F(SniperPointTest, OlderVersionsReadTheirFieldsAndTheBaseScoreFromNine) {
-  InstallCollision(false);
+  SniperInstallCollision(false);
   struct Case {
     uint32_t version;
     float penalty, score;
@@ -171,7 +171,7 @@ TEST_F(SniperPointTest, OlderVersionsReadTheirFieldsAndTheBaseScoreFromNine) {
 }
 
 TEST_F(SniperPointTest, LinksKeepTheFirstTenRealOnesAndARecordSavesAsItLoads) {
-  InstallCollision(false);
+  SniperInstallCollision(false);
   AIMarkupWriterSniperPoint w;
   w.oriented.node.flags = 0x2001 | kNodeFlagOccupied;
   w.links = {7001, 999, 7002, 7003, 7004, 7005, 7006, 7007, 7008, 7009, 7010, 7011};
@@ -187,7 +187,7 @@ TEST_F(SniperPointTest, LinksKeepTheFirstTenRealOnesAndARecordSavesAsItLoads) {
 }
 
 TEST_F(SniperPointTest, CountsPastTheDataAreRefusedWithAMessage) {
-  InstallCollision(false);
+  SniperInstallCollision(false);
   for (int64_t count : {int64_t(0xFFFFFFFF), int64_t(1000)}) {
     AIMarkupWriterSniperPoint w;
     w.links = {7001, 7002};
@@ -198,18 +198,18 @@ TEST_F(SniperPointTest, CountsPastTheDataAreRefusedWithAMessage) {
     EXPECT_FALSE(p->stanceDisabled[0]) << "nothing after the refused count is read";
     EXPECT_TRUE(p->sectors[0][0].enabled) << "the analysis still runs";
   }
-  EXPECT_TRUE(HasLine("links past the end of its data"));
+  EXPECT_TRUE(SniperHasLine("links past the end of its data"));
   // A v5 record cut inside its sectors.
   AIMarkupWriterSniperPoint cut;
   cut.version = 5;
   cut.sectors = AIMarkupWriter_ResetSectors();
   SniperPoint* p = Loaded(cut, 6400);
   EXPECT_TRUE(p->sectors[2][7].enabled);
-  EXPECT_TRUE(HasLine("sector records past the end of its data"));
+  EXPECT_TRUE(SniperHasLine("sector records past the end of its data"));
 }
 
 TEST_F(SniperPointTest, SectorTestsTakeTheFirstSectorWithTheEdgeAInsideAndBOutside) {
-  InstallCollision(false);
+  SniperInstallCollision(false);
   SniperPoint* p = Loaded(AIMarkupWriterSniperPoint{});
   struct Case {
     Vec3 d;
@@ -245,7 +245,7 @@ TEST_F(SniperPointTest, SectorTestsTakeTheFirstSectorWithTheEdgeAInsideAndBOutsi
 }
 
 TEST_F(SniperPointTest, ALookAroundKeepsTheCurrentSectorForAPickMoreThanTwoAway) {
-  InstallCollision(false);
+  SniperInstallCollision(false);
   SniperPoint* p = Loaded(AIMarkupWriterSniperPoint{});
   // A seed whose first draw picks entry `want` of the eight.
   auto seedFor = [](uint32_t want) {
@@ -272,7 +272,7 @@ TEST_F(SniperPointTest, ALookAroundKeepsTheCurrentSectorForAPickMoreThanTwoAway)
 }
 
 TEST_F(SniperPointTest, ThePostureAnswersTheLowestStanceCoveringTheFacing) {
-  InstallCollision(false);
+  SniperInstallCollision(false);
   struct Case {
     uint8_t disabled[3];
     int32_t posture;
@@ -293,7 +293,7 @@ TEST_F(SniperPointTest, ThePostureAnswersTheLowestStanceCoveringTheFacing) {
 }
 
 TEST_F(SniperPointTest, TheServiceAnswersFromTheLoadedPoint) {
-  InstallCollision(true);
+  SniperInstallCollision(true);
   StartGame();
   GameEntityService_Install(GameEntities_Service());
   AIMarkupWriterSniperPoint w;
@@ -328,10 +328,10 @@ TEST_F(SniperPointTest, TheServiceAnswersFromTheLoadedPoint) {
 }
 
 TEST_F(SniperPointTest, TheTraceSwitchPrintsEachStancesSectors) {
-  InstallCollision(true);
+  SniperInstallCollision(true);
   *SniperPoint_TraceFlag() = true;
   Loaded(AIMarkupWriterSniperPoint{}, 6800);
-  EXPECT_TRUE(HasLine("Sniper point 6800 stance 2: sectors 0--34567"));
+  EXPECT_TRUE(SniperHasLine("Sniper point 6800 stance 2: sectors 0--34567"));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<uint32_t> Guids(const TacticalGuidList& list) {
+std::vector<uint32_t> TacticalGuids(const TacticalGuidList& list) {
   std::vector<uint32_t> out;
   for (const TacticalGuidEntry* e = list.head; e; e = e->next) out.push_back(*e->guid);
   return out;
@@ -45,8 +45,8 @@ TEST_F(TacticalNodeTest, ListsArriveByVersion) {
     w.links = {8001, 8002};
     w.second = {8003};
     TacticalNode* n = Loaded(AIMarkupWriter_TacticalNode(w), guid++);
-    EXPECT_EQ(Guids(n->links), c.links) << c.version;
-    EXPECT_EQ(Guids(n->second), c.second) << c.version;
+    EXPECT_EQ(TacticalGuids(n->links), c.links) << c.version;
+    EXPECT_EQ(TacticalGuids(n->second), c.second) << c.version;
     EXPECT_EQ(n->position[0], 4.0f);
     EXPECT_EQ(TacticalNode_LinkCount(n), c.links.size());
   }
