@@ -130,7 +130,7 @@ std::vector<uint8_t> AIMarkupWriter_SoundMasker(const AIMarkupWriterSoundMasker&
   return out;
 }
 
-std::vector<std::pair<uint16_t, std::vector<uint8_t>>> AIMarkupWriter_FuzzSeeds() {
+std::vector<std::vector<uint8_t>> AIMarkupWriter_FuzzSeeds() {
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> seeds;
   for (uint32_t v = 0; v <= 10; ++v) {
     AIMarkupWriterSniperPoint p;
@@ -177,5 +177,11 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> AIMarkupWriter_FuzzSeeds(
     view.flag = 1;
     seeds.push_back({32780, AIMarkupWriter_ViewPoint(view)});
   }
-  return seeds;
+  std::vector<std::vector<uint8_t>> inputs;
+  for (const auto& [cls, body] : seeds) {
+    std::vector<uint8_t> in{uint8_t(cls), uint8_t(cls >> 8)};
+    in.insert(in.end(), body.begin(), body.end());
+    inputs.push_back(in);
+  }
+  return inputs;
 }

@@ -100,6 +100,6 @@ std::vector<uint8_t> AIMarkupWriter_SniperPoint(const AIMarkupWriterSniperPoint&
 std::vector<uint8_t> AIMarkupWriter_TacticalNode(const AIMarkupWriterTacticalNode& n);
 // The reset sectors of one stance as a v10 point stores them.
 std::vector<AIMarkupWriterSector> AIMarkupWriter_ResetSectors();
-// Records for the fuzz target: every version of both classes and a few
-// hostile counts, each with its class id.
-std::vector<std::pair<uint16_t, std::vector<uint8_t>>> AIMarkupWriter_FuzzSeeds();
+// Inputs of the fuzz target: a u16 class id, then the record; every
+// version of each class and a few hostile counts.
+std::vector<std::vector<uint8_t>> AIMarkupWriter_FuzzSeeds();

@@ -56,6 +56,7 @@
 #include "tools/sound_chunk_writer.h"
 #include "tools/tag_writer.h"
 #include "tools/world_collision_writer.h"
+#include "tools/ai_markup_writer.h"
 #include "tools/profile_slot_writer.h"
 #include "tools/volume_writer.h"
 #include "tools/waypoint_writer.h"
@@ -689,6 +690,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_engine_state_payload_fuzz") return EngineClassWriter_StateFuzzSeeds();
   if (target == "fuzz_message_script_fuzz") return MessageScriptWriter_FuzzSeeds();
   if (target == "fuzz_game_message_blocks_fuzz") return GameMessageBlocks_FuzzSeeds();
+  // AI markup
+  if (target == "fuzz_ai_markup_fuzz") return AIMarkupWriter_FuzzSeeds();
   if (target == "fuzz_world_effects_fuzz") return LogicGraphWriter_FuzzSeeds();
   if (target == "fuzz_object_state_fuzz") return ObjectStateWriter_FuzzSeeds();
   if (target == "fuzz_material_fuzz") return TableChunkWriter_FuzzSeeds("MARE");

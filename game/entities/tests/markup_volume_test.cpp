@@ -80,3 +80,44 @@ TEST_F(MarkupVolumeTest, TheVolumeACharacterIsInIsKeptWhileItHoldsIt) {
 }
 
 }  // namespace
+
+// Every fuzz seed of the markup classes loads, saves and reads back whole.
+#include "game/entities/ai_markup/shoot_at_node.h"
+#include "game/entities/ai_markup/sniper_point.h"
+#include "game/entities/ai_markup/sound_masker.h"
+#include "game/entities/ai_markup/tactical_node.h"
+#include "game/entities/ai_markup/viewpoint.h"
+
+namespace {
+
+Entity* MarkupSeedEntity(uint16_t cls, EntityGuid guid) {
+  switch (cls) {
+    case kTacticalNodeClassId: return new TacticalNode(guid);
+    case kShootAtClassId: return new ShootAtNode(guid);
+    case kSoundMaskerClassId: return new SoundMasker(guid);
+    case kViewPointClassId: return new ViewPoint(guid);
+    case kCorvaneOrientedNodeClassId: return new CorvaneOrientedNode(guid);
+    case kMarkupVolumeClassId: return new MarkupVolume(guid);
+    default: return new SniperPoint(guid);
+  }
+}
+
+TEST_F(MarkupVolumeTest, EveryFuzzSeedReadsBackWholeFromWhatItSaved) {
+  EntityGuid guid = 9700;
+  for (const std::vector<uint8_t>& seed : AIMarkupWriter_FuzzSeeds()) {
+    ASSERT_GE(seed.size(), 2u);
+    const uint16_t cls = uint16_t(seed[0] | (seed[1] << 8));
+    const std::vector<uint8_t> body(seed.begin() + 2, seed.end());
+    Entity* first = Keep(MarkupSeedEntity(cls, guid++));
+    Entity* second = Keep(MarkupSeedEntity(cls, guid++));
+    RecordStream in(body);
+    first->Load(&in);
+    const std::vector<uint8_t> saved = Saved(first);
+    RecordStream again(saved);
+    second->Load(&again);
+    EXPECT_EQ(again.position, saved.size()) << cls;
+    EXPECT_EQ(Saved(second), saved) << cls;
+  }
+}
+
+}  // namespace
