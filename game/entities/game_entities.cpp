@@ -16,8 +16,8 @@ GameEntitiesService* GameEntities_Service() { return &g_gameEntitiesService; }
 
 void GameEntities_RegisterClasses() {
   // Each game class adds its two rows here, in a block naming its class.
-  // AI markup: sniper point, tactical node, shoot-at node, sound masker,
-  // viewpoint.
+  // AI markup: GS2 node and attractor, sniper point, tactical node, shoot-at
+  // node, sound masker, oriented node, markup volume, viewpoint.
   AIMarkup_RegisterClasses();
 }
 

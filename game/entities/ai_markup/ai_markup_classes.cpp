@@ -2,6 +2,7 @@
 
 #include "app/console_registry.h"
 #include "entity/core/entity_registry.h"
+#include "game/entities/ai_markup/gs2_node.h"
 #include "game/entities/ai_markup/markup_volume.h"
 #include "game/entities/ai_markup/shoot_at_node.h"
 #include "game/entities/ai_markup/sniper_point.h"
@@ -10,6 +11,11 @@
 #include "game/entities/ai_markup/viewpoint.h"
 
 void AIMarkup_RegisterClasses() {
+  // The GS2 node and attractor take the engine's slots.
+  EntityRegistry_RegisterEntity(EntityClassEntry{kGS2NodeClassId, kCorvaneGS2NodeClassName, &CorvaneGS2Node_Create,
+                                                 nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kGS2AttractorClassId, kCorvaneGS2AttractorClassName,
+                                                 &CorvaneGS2Attractor_Create, nullptr});
   EntityRegistry_RegisterEntity(EntityClassEntry{kSniperPointClassId, kSniperPointClassName, &SniperPoint_Create,
                                                  nullptr});
   EntityRegistry_RegisterEntity(EntityClassEntry{kTacticalNodeClassId, kTacticalNodeClassName,

@@ -321,7 +321,7 @@ TEST_F(SniperPointTest, TheServiceAnswersFromTheLoadedPoint) {
   EXPECT_TRUE(service->SniperPoint_GetLookPoint(6600, 0, 6, &d));
   // A character beyond 200 units is never seen.
   Character* far = Keep(static_cast<Character*>(Character_Create(6700)));
-  far->position = Vec3{0, 0, 201};
+  far->SetTransform(Vec3{0, 0, 201}, Matrix3_Identity(), false);
   uint32_t stance = 9;
   EXPECT_FALSE(service->SniperPoint_CanSee(6600, 6700, 999, &slot, &stance));
   EXPECT_FALSE(service->SniperPoint_CanSee(6600, 6701, 999, &slot, &stance)) << "no such character";
