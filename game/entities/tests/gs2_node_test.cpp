@@ -7,7 +7,7 @@
 
 #include "game/characters/character/character.h"
 #include "game/entities/ai_markup/gs2_node.h"
-#include "game/entities/base/tests/game_entity_test_support.h"
+#include "game/entities/tests/ai_markup_test_support.h"
 #include "network/base/net_game.h"
 #include "tools/ai_markup_writer.h"
 #include "tools/chunk_builder.h"
@@ -21,22 +21,8 @@ class RecordingAttractor : public CorvaneGS2Attractor {
   std::vector<uint32_t> attracted;
 };
 
-class CorvaneGS2Test : public GameEntitiesTest {
+class CorvaneGS2Test : public AIMarkupTest {
  protected:
-  template <class T>
-  T* Loaded(const std::vector<uint8_t>& body, EntityGuid guid) {
-    T* n = Keep(new T(guid));
-    RecordStream s(body);
-    n->Load(&s);
-    return n;
-  }
-  static std::vector<uint8_t> Saved(Entity* e) {
-    MemReadStream* w = MemReadStream_Create(128, true);
-    e->Save(w);
-    std::vector<uint8_t> out(w->data, w->data + w->position);
-    delete w;
-    return out;
-  }
   static std::vector<uint8_t> Marked(const std::vector<uint8_t>& engine) {
     std::vector<uint8_t> out;
     Bytes_PutU32(out, kCorvaneGS2Marker);

@@ -7,30 +7,16 @@
 
 #include "entity/core/entity_set.h"
 #include "game/entities/ai_markup/markup_volume.h"
-#include "game/entities/base/tests/game_entity_test_support.h"
+#include "game/entities/tests/ai_markup_test_support.h"
 #include "tools/ai_markup_writer.h"
 
 namespace {
 
-class MarkupVolumeTest : public GameEntitiesTest {
+class MarkupVolumeTest : public AIMarkupTest {
  protected:
   void TearDown() override {
     EntitySet_Clear(MarkupVolumeRegistry());
-    GameEntitiesTest::TearDown();
-  }
-  template <class T>
-  T* Loaded(const std::vector<uint8_t>& body, EntityGuid guid) {
-    T* n = Keep(new T(guid));
-    RecordStream s(body);
-    n->Load(&s);
-    return n;
-  }
-  static std::vector<uint8_t> Saved(Entity* e) {
-    MemReadStream* w = MemReadStream_Create(128, true);
-    e->Save(w);
-    std::vector<uint8_t> out(w->data, w->data + w->position);
-    delete w;
-    return out;
+    AIMarkupTest::TearDown();
   }
   // A box volume over x in [lo, hi].
   static std::vector<uint8_t> Box(float lo, float hi) {

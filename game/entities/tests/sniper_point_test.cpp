@@ -11,7 +11,7 @@
 #include "foundation/time/random.h"
 #include "game/characters/character/character.h"
 #include "game/entities/ai_markup/sniper_point.h"
-#include "game/entities/base/tests/game_entity_test_support.h"
+#include "game/entities/tests/ai_markup_test_support.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
 #include "physics/world/world_collision.h"
@@ -51,10 +51,10 @@ void SniperInstallCollision(bool wall) {
   }
 }
 
-class SniperPointTest : public GameEntitiesTest {
+class SniperPointTest : public AIMarkupTest {
  protected:
   void SetUp() override {
-    GameEntitiesTest::SetUp();
+    AIMarkupTest::SetUp();
     if (!Console_IsInitialised()) Console_Init();
     WorldCollision_Free();
     ChunkDispatcher_Reset();
@@ -65,21 +65,10 @@ class SniperPointTest : public GameEntitiesTest {
     GameEntityService_Install(nullptr);
     WorldCollision_Free();
     ChunkDispatcher_Reset();
-    GameEntitiesTest::TearDown();
+    AIMarkupTest::TearDown();
   }
   SniperPoint* Loaded(const AIMarkupWriterSniperPoint& w, EntityGuid guid = 6000) {
-    SniperPoint* p = Keep(new SniperPoint(guid));
-    const std::vector<uint8_t> body = AIMarkupWriter_SniperPoint(w);
-    RecordStream s(body);
-    p->Load(&s);
-    return p;
-  }
-  static std::vector<uint8_t> Saved(SniperPoint* p) {
-    MemReadStream* w = MemReadStream_Create(256, true);
-    p->Save(w);
-    std::vector<uint8_t> out(w->data, w->data + w->position);
-    delete w;
-    return out;
+    return AIMarkupTest::Loaded<SniperPoint>(AIMarkupWriter_SniperPoint(w), guid);
   }
   static void ExpectEdge(const Vec3& e, float x, float z) {
     EXPECT_NEAR(e.x, x, 1e-4f);
@@ -127,12 +116,9 @@ TEST_F(SniperPointTest, AWallDisablesTheSectorsItFillsAndNarrowsTheOnesItCuts) {
     ExpectEdge(p->sectors[s][3].edgeB, 0, -1);
   }
   // A wall one unit away leaves nothing but the side facing away.
-  SniperPoint* close = Keep(new SniperPoint(6001));
   AIMarkupWriterSniperPoint near;
   near.oriented.node.position[0] = 2.0f;
-  const std::vector<uint8_t> body = AIMarkupWriter_SniperPoint(near);
-  RecordStream s(body);
-  close->Load(&s);
+  SniperPoint* close = Loaded(near, 6001);
   EXPECT_FALSE(close->sectors[0][0].enabled) << "an edge within 10 degrees of the other closes the sector";
   EXPECT_TRUE(close->sectors[0][5].enabled);
 }
@@ -180,10 +166,7 @@ TEST_F(SniperPointTest, LinksKeepTheFirstTenRealOnesAndARecordSavesAsItLoads) {
   EXPECT_FALSE(p->flags & kNodeFlagOccupied) << "a loaded point is never reserved";
   // What it saves loads to the same bytes.
   const std::vector<uint8_t> saved = Saved(p);
-  SniperPoint* again = Keep(new SniperPoint(6001));
-  RecordStream s(saved);
-  again->Load(&s);
-  EXPECT_EQ(Saved(again), saved);
+  EXPECT_EQ(Saved(AIMarkupTest::Loaded<SniperPoint>(saved, 6001)), saved);
 }
 
 TEST_F(SniperPointTest, CountsPastTheDataAreRefusedWithAMessage) {

@@ -8,32 +8,18 @@
 #include "game/entities/ai_markup/shoot_at_node.h"
 #include "game/entities/ai_markup/sound_masker.h"
 #include "game/entities/base/entity_registries.h"
-#include "game/entities/base/tests/game_entity_test_support.h"
+#include "game/entities/tests/ai_markup_test_support.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
 #include "tools/ai_markup_writer.h"
 
 namespace {
 
-class SoundMaskerTest : public GameEntitiesTest {
+class SoundMaskerTest : public AIMarkupTest {
  protected:
   void TearDown() override {
     GameEntityService_Install(nullptr);
-    GameEntitiesTest::TearDown();
-  }
-  template <class T>
-  T* Loaded(const std::vector<uint8_t>& body, EntityGuid guid) {
-    T* n = Keep(new T(guid));
-    RecordStream s(body);
-    n->Load(&s);
-    return n;
-  }
-  static std::vector<uint8_t> Saved(Entity* e) {
-    MemReadStream* w = MemReadStream_Create(128, true);
-    e->Save(w);
-    std::vector<uint8_t> out(w->data, w->data + w->position);
-    delete w;
-    return out;
+    AIMarkupTest::TearDown();
   }
   // A masker at (10, 0, 0) of radius 2 whose volume, when used, is a box
   // x in [20, 30].

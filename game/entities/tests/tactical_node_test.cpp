@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/entities/ai_markup/tactical_node.h"
-#include "game/entities/base/tests/game_entity_test_support.h"
+#include "game/entities/tests/ai_markup_test_support.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
 #include "tools/ai_markup_writer.h"
@@ -18,17 +18,14 @@ std::vector<uint32_t> TacticalGuids(const TacticalGuidList& list) {
   return out;
 }
 
-class TacticalNodeTest : public GameEntitiesTest {
+class TacticalNodeTest : public AIMarkupTest {
  protected:
   void TearDown() override {
     GameEntityService_Install(nullptr);
-    GameEntitiesTest::TearDown();
+    AIMarkupTest::TearDown();
   }
   TacticalNode* Loaded(const std::vector<uint8_t>& body, EntityGuid guid) {
-    TacticalNode* n = Keep(new TacticalNode(guid));
-    RecordStream s(body);
-    n->Load(&s);
-    return n;
+    return AIMarkupTest::Loaded<TacticalNode>(body, guid);
   }
 };
 
@@ -68,10 +65,7 @@ TEST_F(TacticalNodeTest, ACountPastTheDataReadsNoListAndARecordSavesAsItLoads) {
   w.second = {8003};
   const std::vector<uint8_t> body = AIMarkupWriter_TacticalNode(w);
   TacticalNode* n = Loaded(body, 7300);
-  MemReadStream* out = MemReadStream_Create(64, true);
-  n->Save(out);
-  EXPECT_EQ(std::vector<uint8_t>(out->data, out->data + out->position), body);
-  delete out;
+  EXPECT_EQ(Saved(n), body);
   EXPECT_EQ(TacticalNode_LinkAt(n, 2), 8005u);
   EXPECT_EQ(TacticalNode_LinkAt(n, 3), 999u);
 }

@@ -6,18 +6,18 @@
 
 #include "entity/core/entity_set.h"
 #include "game/entities/ai_markup/viewpoint.h"
-#include "game/entities/base/tests/game_entity_test_support.h"
+#include "game/entities/tests/ai_markup_test_support.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
 #include "tools/ai_markup_writer.h"
 
 namespace {
 
-class ViewPointTest : public GameEntitiesTest {
+class ViewPointTest : public AIMarkupTest {
  protected:
   void TearDown() override {
     GameEntityService_Install(nullptr);
-    GameEntitiesTest::TearDown();
+    AIMarkupTest::TearDown();
   }
   static AIMarkupWriterViewPoint Record(uint32_t version) {
     AIMarkupWriterViewPoint v;
@@ -35,10 +35,7 @@ class ViewPointTest : public GameEntitiesTest {
 
 TEST_F(ViewPointTest, TheEntityReadsBothVersionsAndSavesVersionOne) {
   for (uint32_t version : {0u, 1u}) {
-    const std::vector<uint8_t> body = AIMarkupWriter_ViewPoint(Record(version));
-    ViewPoint* v = Keep(new ViewPoint(9000 + version));
-    RecordStream s(body);
-    v->Load(&s);
+    ViewPoint* v = Loaded<ViewPoint>(AIMarkupWriter_ViewPoint(Record(version)), 9000 + version);
     EXPECT_EQ(v->data.position[1], -4.0f);
     EXPECT_EQ(v->data.rotation[2], 1.0f);
     EXPECT_EQ(v->data.flag, version == 1 ? 1 : 0) << "a non-zero flag word is set";
@@ -48,17 +45,9 @@ TEST_F(ViewPointTest, TheEntityReadsBothVersionsAndSavesVersionOne) {
   AIMarkupWriterViewPoint one = Record(1);
   one.flag = 1;
   const std::vector<uint8_t> body = AIMarkupWriter_ViewPoint(one);
-  ViewPoint* v = Keep(new ViewPoint(9002));
-  RecordStream s(body);
-  v->Load(&s);
-  MemReadStream* out = MemReadStream_Create(128, true);
-  v->Save(out);
-  EXPECT_EQ(std::vector<uint8_t>(out->data, out->data + out->position), body);
-  delete out;
+  EXPECT_EQ(Saved(Loaded<ViewPoint>(body, 9002)), body);
   // A record too short for its version word changes nothing.
-  ViewPoint* empty = Keep(new ViewPoint(9003));
-  RecordStream none(std::vector<uint8_t>{1, 0});
-  empty->Load(&none);
+  ViewPoint* empty = Loaded<ViewPoint>(std::vector<uint8_t>{1, 0}, 9003);
   EXPECT_EQ(empty->data.flag, 0);
   EXPECT_EQ(empty->data.rotation[0], 1.0f);
 }
