@@ -3,6 +3,7 @@
 #include "app/engine.h"
 #include "entity/core/entity_delivery.h"
 #include "entity/messages/message_types.h"
+#include "game/entities/ai_markup/ai_markup_classes.h"
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/effects/plane_probe.h"
 #include "game/entities/effects/timed_phys_object.h"
@@ -26,11 +27,16 @@ GameEntitiesService* GameEntities_Service() { return &g_gameEntitiesService; }
 
 void GameEntities_RegisterClasses() {
   // Each game class adds its two rows here, in a block naming its class.
+  // AI markup: GS2 node and attractor, sniper point, tactical node, shoot-at
+  // node, sound masker, oriented node, markup volume, viewpoint.
+  AIMarkup_RegisterClasses();
 }
 
 void GameEntities_Install() {
   GameEntityService_Install(&g_gameEntitiesService);
   CorvaneEntityClasses_AddRows(&GameEntities_RegisterClasses);
+  // AI markup: the sniper points' trace switch.
+  AIMarkup_RegisterConsole();
   // The game's message types join the engine's table at its end.
   MessageTypes_SetGameHook(&CorvaneMessageTypes_Register);
   // The orphan filter; the delivery hook stays what an earlier library set.

@@ -20,4 +20,23 @@ class GameEntitiesService : public GameEntityService {
   void TimedPhysObject_SpawnAt(const Vec3& position, const Vec3& velocity, const Vec3& normal, uint32_t effectKey,
                                uint32_t tableKey, uint32_t decalSurface, uint32_t sourceGuid, uint32_t targetGuid,
                                uint32_t kind, int32_t boneHash, bool alternativeSound) override;
+
+  // AI markup: the sniper points and the tactical-node graph from the real
+  // entities (ai_markup/sniper_point_service.cpp).
+  bool SniperPoint_Find(uint32_t id, SniperPointView* out) override;
+  bool SniperPoint_CanSee(uint32_t id, uint32_t targetId, uint32_t shooterId, uint32_t* slot,
+                          uint32_t* index) override;
+  bool SniperPoint_FindSlot(uint32_t id, uint32_t index, const Vec3& direction, uint32_t* slot) override;
+  uint32_t SniperPoint_SectorOf(uint32_t id, uint32_t index, const Vec3& position) override;
+  uint32_t SniperPoint_PickLookSlot(uint32_t id, uint32_t index, const Vec3& direction) override;
+  bool SniperPoint_GetLookPoint(uint32_t id, uint32_t index, uint32_t slot, Vec3* direction) override;
+  void SniperPoint_SetOccupied(uint32_t id, bool occupied) override;
+  bool TacticalNode_Links(uint32_t id, uint32_t* ids, uint32_t max, uint32_t* count) override;
+  uint32_t TacticalNodes_Count() override;
+  bool TacticalNode_At(uint32_t index, uint32_t* id, Vec3* position) override;
+  // The running sound maskers (ai_markup/sound_masker.cpp).
+  bool SoundMasker_IsMasked(const Vec3& point, uint32_t kind) override;
+  // The running viewpoints' counterparts (ai_markup/viewpoint.cpp).
+  uint32_t Viewpoint_Count() override;
+  bool Viewpoint_Get(uint32_t index, ViewpointView* out) override;
 };

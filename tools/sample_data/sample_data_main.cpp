@@ -56,6 +56,7 @@
 #include "tools/sound_chunk_writer.h"
 #include "tools/tag_writer.h"
 #include "tools/world_collision_writer.h"
+#include "tools/ai_markup_writer.h"
 #include "tools/profile_slot_writer.h"
 #include "tools/volume_writer.h"
 #include "tools/waypoint_writer.h"
@@ -341,6 +342,30 @@ void SampleNodes(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7202, 81, EngineClassWriter_GS2Spline(route));
 }
 
+// AI markup: a sniper point beside the wall at x = 0.8 (its sectors towards
+// the wall close or narrow when it loads, after the collision), three
+// tactical nodes linked in a ring, and a sound masker of footsteps around
+// the soldiers.
+void SampleAIMarkup(ChunkBuilder& b) {
+  AIMarkupWriterSniperPoint sniper;
+  sniper.oriented.node.position[0] = 0.3f;
+  sniper.oriented.node.position[2] = -1.0f;
+  sniper.links = {999};
+  TableChunkWriter_Entity(b, 0, 7300, 32777, AIMarkupWriter_SniperPoint(sniper));
+  for (uint32_t i = 0; i < 3; ++i) {
+    AIMarkupWriterTacticalNode n;
+    n.node.position[0] = -8.0f + 4.0f * float(i);
+    n.node.position[2] = 14.0f;
+    n.links = {7310 + (i + 1) % 3, 7310 + (i + 2) % 3};
+    TableChunkWriter_Entity(b, 0, 7310 + i, 32783, AIMarkupWriter_TacticalNode(n));
+  }
+  AIMarkupWriterSoundMasker masker;
+  masker.node.position[2] = 11.0f;
+  masker.radius = 6.0f;
+  masker.maskBits = 0x2;
+  TableChunkWriter_Entity(b, 0, 7320, 32788, AIMarkupWriter_SoundMasker(masker));
+}
+
 // The sample level's logic: its message scripts (0 sends "Trigger" to the
 // counter, 1 is an empty step that traces, 2 asks the spawn point for a
 // crate), a counter of the looping
@@ -435,6 +460,8 @@ Bytes SampleLevelFile() {
   SampleCharacter(b, 6001, false, -4.0f, 12.0f);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f);
   SampleContextCollision(b);
+  // AI markup
+  SampleAIMarkup(b);
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).
@@ -689,6 +716,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_engine_state_payload_fuzz") return EngineClassWriter_StateFuzzSeeds();
   if (target == "fuzz_message_script_fuzz") return MessageScriptWriter_FuzzSeeds();
   if (target == "fuzz_game_message_blocks_fuzz") return GameMessageBlocks_FuzzSeeds();
+  // AI markup
+  if (target == "fuzz_ai_markup_fuzz") return AIMarkupWriter_FuzzSeeds();
   if (target == "fuzz_world_effects_fuzz") return LogicGraphWriter_FuzzSeeds();
   if (target == "fuzz_object_state_fuzz") return ObjectStateWriter_FuzzSeeds();
   if (target == "fuzz_material_fuzz") return TableChunkWriter_FuzzSeeds("MARE");
