@@ -252,7 +252,9 @@ void CharacterMoveTask::PlanDetours() {
     if (blocked == detourPoint) blocked = detourPoint->prev;
     DropDetourPoint();
   }
-  const uint16_t group = blocked ? blocked->waypoint : kNoGroup;
+  const WaypointTable* table = WaypointTable_Get();
+  const bool onGraph = blocked && table && table->waypoints && blocked->waypoint < table->count;
+  const uint16_t group = onGraph ? uint16_t(table->waypoints[blocked->waypoint].areaId) : kNoGroup;
   if (IsMoving(o)) {
     Character* other = CharacterRegistry_Find(o.entityId);
     if (!other || !blocked || !blocked->next) return;
@@ -266,9 +268,8 @@ void CharacterMoveTask::PlanDetours() {
     m = cur;
     const Vec3 from = m ? m->position : p;
     const Vec3 u = Vec3_Normalized(Vec3_Sub(c, from));
-    const WaypointTable* t = WaypointTable_Get();
-    const Vec3 up = m && t && t->waypoints && m->waypoint < t->count ? Waypoint_Normal(t->waypoints[m->waypoint].normalIndex)
-                                                                     : kUp;
+    const bool graphPoint = m && table && table->waypoints && m->waypoint < table->count;
+    const Vec3 up = graphPoint ? Waypoint_Normal(table->waypoints[m->waypoint].normalIndex) : kUp;
     const Vec3 side = Vec3_Cross(u, up);
     // A path without a direction gives no side: nothing to step to.
     Vec3 candidates[4];

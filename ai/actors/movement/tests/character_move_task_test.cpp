@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
+#include "ai/actors/movement/avoidance_list.h"
 #include "ai/actors/movement/character_move_task.h"
+#include "ai/actors/navigation/tests/nav_test_graph.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
 #include "foundation/navigation/waypoint_table.h"
@@ -18,6 +20,9 @@
 #include "game/characters/character/character.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/world/physics_world.h"
 
 namespace {
 
@@ -28,7 +33,10 @@ class PlacedBrain : public AIActorBrain {
   Vec3 GetActorPosition(uint32_t) override { return position; }
   Matrix3 GetActorOrientation() override { return orientation; }
   float GetEnclosingFactor(BTNode*) override { return pace; }
+  Vec3 GetActorVelocity() override { return velocity; }
+  bool GetActorBounds(Aabb*) override { return false; }  // the standing box
   Vec3 position{0, 0, 0};
+  Vec3 velocity{0, 0, 1};
   Matrix3 orientation = Matrix3_Identity();  // forward +z, right +x
   float pace = 0.5f;
 };
@@ -285,6 +293,200 @@ TEST_F(CharacterMoveTaskTest, StopForgetsTheWalkAndTheBrainBuildsTheTaskForType5
   EXPECT_EQ(move->behaviours[0], &move->follow);
   EXPECT_EQ(move->detourObstacle, 999u);
   move->~CharacterMoveTask();
+}
+
+
+// ---- detours on a small world: a floor of waypoints 1.5 m apart (radius
+// 1.5) from x -3 to 3 and z -1.5 to 12, the soldier at the origin walking
+// along +z, and the bodies the test lists as its collector's finds.
+
+class NavFloor : public NavGraphTest {
+ public:
+  using NavGraphTest::SetUp;
+  using NavGraphTest::TearDown;
+  void TestBody() override {}
+  bool LoadFloor() {
+    std::vector<WaypointSpec> w;
+    for (int ix = -2; ix <= 2; ++ix)
+      for (int iz = -1; iz <= 8; ++iz) {
+        WaypointSpec s;
+        s.x = 1.5f * float(ix);
+        s.z = 1.5f * float(iz);
+        s.radius = 1.5f;
+        s.normalIndex = 252;
+        w.push_back(s);
+      }
+    return Load(w, {});
+  }
+};
+
+class CharacterDetourTest : public CharacterMoveTaskTest {
+ protected:
+  void SetUp() override {
+    CharacterMoveTaskTest::SetUp();
+    floor.SetUp();
+    ASSERT_TRUE(floor.LoadFloor());
+    task->currentBehaviour = &task->follow;
+  }
+  void TearDown() override {
+    AvoidanceList_Clear(&brain->obstacles.found);
+    floor.TearDown();
+    CharacterMoveTaskTest::TearDown();
+  }
+  void Path(std::initializer_list<Vec3> points) {
+    PolylineList_Clear(&task->path);
+    for (const Vec3& p : points)
+      PolylineList_Append(&task->path, PolylineNodeData{kWaypointNone, kPolylineNoLinkSlot, 0, p});
+    task->cursor = task->path.head;
+  }
+  // An upright body standing on the floor at (x, z) with the half extents.
+  static AvoidanceObstacle Body(uint32_t id, float x, float z, Vec3 half, Vec3 velocity = {0, 0, 0},
+                                uint32_t flags = 0) {
+    AvoidanceObstacle o;
+    o.entityId = id;
+    o.flags = flags;
+    o.velocity = velocity;
+    o.box.halfExtents = Vec4{half.x, half.y, half.z, 0};
+    o.box.centre = Vec4{x, -half.y, z, 0};
+    o.box.axes[0] = Vec4{1, 0, 0, 0};
+    o.box.axes[1] = Vec4{0, 1, 0, 0};
+    o.box.axes[2] = Vec4{0, 0, 1, 0};
+    o.bounds = OrientedBox_WorldBounds(o.box);
+    return o;
+  }
+  void List(const AvoidanceObstacle& o) { ASSERT_NE(AvoidanceList_Add(&brain->obstacles.found, o), nullptr); }
+  // A registered soldier walking with the velocity, its box at (x, z).
+  Character* Walker(uint32_t id, float x, float z, Vec3 velocity) {
+    Character* c = Soldier(id);
+    if (!CharacterRegistry_Find(id)) CharacterRegistry_Add(c);
+    c->SetLinearVelocity(velocity);
+    if (c->handle && c->handle->body && c->handle->type == kPhysicsBodyKeyframed) {
+      // A keyframed body's velocity is its last step's travel.
+      const PhysicsWorld* w = Physics_World();
+      const float t = w->stepLength * (w->stepsThisFrame > 0.0f ? w->stepsThisFrame : 1.0f) * Physics_GetTimeScale();
+      PhysicsBody* b = c->handle->body;
+      b->previousCentre = Vec4{b->centre.x - velocity.x * t, b->centre.y - velocity.y * t, b->centre.z - velocity.z * t, 0};
+    }
+    const Vec3 got = c->GetVelocity();
+    EXPECT_NEAR(got.x, velocity.x, 1e-3f);
+    EXPECT_NEAR(got.z, velocity.z, 1e-3f);
+    c->motionBox.box = Body(id, x, z, kSoldierHalf).box;
+    return c;
+  }
+  std::vector<Vec3> Points() {
+    std::vector<Vec3> out;
+    for (const PolylineNode* n = task->path.head; n; n = n->next) out.push_back(n->position);
+    return out;
+  }
+  static void ExpectAt(const Vec3& p, float x, float z) {
+    EXPECT_NEAR(p.x, x, 1e-3f);
+    EXPECT_NEAR(p.z, z, 1e-3f);
+  }
+  static constexpr Vec3 kSoldierHalf{0.3f, 0.9f, 0.3f};
+  NavFloor floor;
+};
+
+TEST_F(CharacterDetourTest, GoesRoundAStandingSoldierOnTheSideTheWayBends) {
+  // The way bends right past the soldier 3 m ahead; the point inside him
+  // goes, two corners of his widened footprint come in on the right.
+  Path({{0, 0, 0}, {0.2f, 0, 3.5f}, {0.5f, 0, 6}, {0.5f, 0, 10}});
+  List(Body(500, 0, 3, kSoldierHalf));
+  task->PlanDetours();
+  const std::vector<Vec3> p = Points();
+  ASSERT_EQ(p.size(), 5u);
+  ExpectAt(p[0], 0, 0);
+  ExpectAt(p[1], 1.3f, 1.7f);
+  ExpectAt(p[2], 1.3f, 4.3f);
+  ExpectAt(p[3], 0.5f, 6);
+  const PolylineNode* corner = task->path.head->next;
+  EXPECT_EQ(corner->flags, 0x81);
+  EXPECT_EQ(corner->linkSlot, 0xFF);
+  EXPECT_NE(corner->waypoint, kWaypointNone);
+  EXPECT_EQ(task->detourActive, 1);
+  EXPECT_EQ(task->detourObstacle, 500u);
+  EXPECT_EQ(task->detourPoint, nullptr);
+
+  // The same standing soldier found again changes nothing more.
+  task->PlanDetours();
+  EXPECT_EQ(Points().size(), 5u);
+  EXPECT_EQ(task->flags & kBTNodeFailed, 0u);
+
+  // He moves away: the corner detour ends, its points stay.
+  brain->obstacles.found.head->record->bounds.minX += 1.0f;
+  brain->obstacles.found.head->record->bounds.maxX += 1.0f;
+  task->CheckDetour();
+  EXPECT_EQ(task->detourActive, 0);
+  EXPECT_EQ(task->detourObstacle, 999u);
+  EXPECT_EQ(Points().size(), 5u);
+}
+
+TEST_F(CharacterDetourTest, StepsAsideFromAnApproachingSoldierAwayFromHisWay) {
+  Path({{0, 0, 0}, {0, 0, 5}, {0, 0, 10}});
+  // He comes on and drifts towards +x: the step is to -x.
+  const Vec3 v = Vec3_Normalized(Vec3{0.3f, 0, -1});
+  Character* other = Walker(510, 0, 3, v);
+  List(Body(510, 0, 3, kSoldierHalf, v));
+  task->PlanDetours();
+  std::vector<Vec3> p = Points();
+  ASSERT_EQ(p.size(), 4u);
+  ExpectAt(p[1], -1, 3);
+  ASSERT_NE(task->detourPoint, nullptr);
+  EXPECT_EQ(task->detourPoint, task->path.head->next);
+  EXPECT_EQ(task->detourPoint->flags, 0x80);
+  EXPECT_EQ(task->detourObstacle, 510u);
+
+  // He has walked off the stretch: the sidestep point goes.
+  other->motionBox.box = Body(510, 0, 20, kSoldierHalf).box;
+  task->CheckDetour();
+  EXPECT_EQ(Points().size(), 3u);
+  EXPECT_EQ(task->detourPoint, nullptr);
+  EXPECT_EQ(task->detourActive, 0);
+}
+
+TEST_F(CharacterDetourTest, TakesTheWiderStepWhenTheNearOneIsTaken) {
+  Path({{0, 0, 0}, {0, 0, 5}, {0, 0, 10}});
+  const Vec3 v = Vec3_Normalized(Vec3{0.3f, 0, -1});
+  Walker(520, 0, 3, v);
+  List(Body(520, 0, 3, kSoldierHalf, v));
+  List(Body(521, -0.8f, 3, Vec3{0.1f, 0.5f, 0.1f}));  // a crate where the 1 m step would stand
+  task->PlanDetours();
+  const std::vector<Vec3> p = Points();
+  ASSERT_EQ(p.size(), 4u);
+  ExpectAt(p[1], -1.5f, 3);
+}
+
+TEST_F(CharacterDetourTest, LeavesThePathAloneForBodiesThatDoNotCount) {
+  struct Case {
+    const char* what;
+    AvoidanceObstacle body;
+    Vec3 walkerVelocity;  // non-zero: the body is a registered soldier walking so
+  } cases[] = {
+      {"walking the same way", Body(530, 0, 3, kSoldierHalf, Vec3{0, 0, 1}), Vec3{0, 0, 1}},
+      {"beyond 5 m of path", Body(531, 0, 8, kSoldierHalf), Vec3{0, 0, 0}},
+      {"soft, gated and unknown", Body(532, 0, 3, kSoldierHalf, Vec3{0, 0, 0}, kAvoidSoft | kAvoidTargetGated),
+       Vec3{0, 0, 0}},
+      {"beside the path", Body(533, 1.5f, 3, kSoldierHalf), Vec3{0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Path({{0, 0, 0}, {0, 0, 5}, {0, 0, 10}});
+    AvoidanceList_Clear(&brain->obstacles.found);
+    if (Vec3_LengthSq(c.walkerVelocity) > 0.0f) Walker(c.body.entityId, 0, 3, c.walkerVelocity);
+    List(c.body);
+    task->PlanDetours();
+    EXPECT_EQ(Points().size(), 3u);
+    EXPECT_EQ(task->detourActive, 0);
+  }
+}
+
+TEST_F(CharacterDetourTest, NavigableAndFreePoints) {
+  EXPECT_TRUE(task->IsPointNavigable(Vec3{0, 0, 3}, 0xFFFF));
+  EXPECT_TRUE(task->IsPointNavigable(Vec3{0, 0, 3}, 0));
+  EXPECT_FALSE(task->IsPointNavigable(Vec3{0, 0, 3}, 7));    // another group
+  EXPECT_FALSE(task->IsPointNavigable(Vec3{0, 0, 40}, 0xFFFF));  // off the floor
+  List(Body(540, 0, 3, kSoldierHalf, Vec3{0, 0, 0}, kAvoidSoft));
+  EXPECT_FALSE(task->IsPointFree(Vec3{0, 0, 3}, 0xFFFF));  // soft bodies count here
+  EXPECT_TRUE(task->IsPointFree(Vec3{1.5f, 0, 3}, 0xFFFF));
 }
 
 }  // namespace
