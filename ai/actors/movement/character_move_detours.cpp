@@ -327,6 +327,8 @@ void CharacterMoveTask::PlanDetours() {
   if (usableCount < 2) return;
   const Vec3 d = Vec3_Normalized(Vec3_Sub(V3(o.box.centre), p));
   const Vec3 normal = Vec3_Cross(d, kUp);
+  // Standing on the body's centre (or straight above it) gives no sides.
+  if (Vec3_LengthSq(normal) < 1e-8f) return;
   Vec3 sides[2][4];
   uint32_t sideCount[2] = {0, 0};
   for (uint32_t i = 0; i < usableCount; ++i) {

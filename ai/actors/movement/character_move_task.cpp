@@ -189,6 +189,12 @@ bool CharacterMoveTask::StopMoving() {
   return true;
 }
 
+void CharacterMoveTask::SetMoveState(uint32_t state) {
+  const bool leaving = moveState == kBTMoveStateMoving && state != kBTMoveStateMoving;
+  BTMoveNode::SetMoveState(state);
+  if (leaving && Brain()->character) Brain()->character->gait = 0;
+}
+
 void CharacterMoveTask::Update(float dt) {
   if (detourActive && detourPoint && detourObstacle != 999 && !CharacterRegistry_Find(detourObstacle)) {
     DropDetourPoint();

@@ -65,6 +65,8 @@ class CharacterMoveTask : public BTMoveNode {
   bool StopMoving() override;   // Stop of the walk
   void OnPathReady() override { PlanDetours(); }
   float CheckArrival() override;
+  // Leaving the walk (arrived, failed or stopped) stands the character.
+  void SetMoveState(uint32_t state) override;
 
   // The base move-to, then the orientation to face on arrival; false when
   // the base refused.

@@ -11,6 +11,7 @@
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/movement/avoidance_list.h"
 #include "ai/actors/movement/character_move_task.h"
+#include "ai/actors/movement/path_detour_geometry.h"
 #include "ai/actors/navigation/tests/nav_test_graph.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
@@ -479,6 +480,22 @@ TEST_F(CharacterDetourTest, LeavesThePathAloneForBodiesThatDoNotCount) {
   }
 }
 
+TEST_F(CharacterDetourTest, AStretchWithoutASideGivesNoStepAndNoNaN) {
+  // A straight drop: the side of a vertical stretch is zero, no candidate.
+  Path({{0, 0, 0}, {0, 5, 0}, {0, 9, 0}});
+  const Vec3 v{0, -1, 0};
+  Walker(550, 0, 0, v);
+  AvoidanceObstacle o = Body(550, 0, 0, kSoldierHalf, v);
+  o.box.centre.y = 2.5f;
+  o.bounds = OrientedBox_WorldBounds(o.box);
+  List(o);
+  brain->velocity = Vec3{0, 1, 0};
+  task->PlanDetours();
+  EXPECT_EQ(Points().size(), 3u);
+  for (const Vec3& p : Points()) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  EXPECT_EQ(task->detourPoint, nullptr);
+}
+
 TEST_F(CharacterDetourTest, NavigableAndFreePoints) {
   EXPECT_TRUE(task->IsPointNavigable(Vec3{0, 0, 3}, 0xFFFF));
   EXPECT_TRUE(task->IsPointNavigable(Vec3{0, 0, 3}, 0));
@@ -487,6 +504,67 @@ TEST_F(CharacterDetourTest, NavigableAndFreePoints) {
   List(Body(540, 0, 3, kSoldierHalf, Vec3{0, 0, 0}, kAvoidSoft));
   EXPECT_FALSE(task->IsPointFree(Vec3{0, 0, 3}, 0xFFFF));  // soft bodies count here
   EXPECT_TRUE(task->IsPointFree(Vec3{1.5f, 0, 3}, 0xFFFF));
+}
+
+
+// The whole walk: a soldier follows a path over the floor's waypoints past a
+// soldier standing on it 3 m ahead, first turning about on the spot (the
+// test plays the AITurn the task asks for), and stops at the goal facing
+// the way it was asked to.
+TEST_F(CharacterDetourTest, WalksRoundAStandingBodyToItsGoalAndStopsFacingTheRequestedWay) {
+  const WaypointFilter* f = brain->GetNavFilter();
+  PolylineList_Clear(&task->path);
+  for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{0, 0, 5}, Vec3{0, 0, 9}, Vec3{-3, 0, 9}})
+    PolylineList_Append(&task->path, PolylineNodeData{Waypoint_FindNearest(p, f), kPolylineNoLinkSlot, 0, p});
+  task->cursor = task->path.head;
+  task->currentBehaviour = nullptr;
+  const AvoidanceObstacle standing = Body(600, 0, 3, kSoldierHalf);
+  List(standing);
+  task->hasArrivalOrientation = 1;
+  task->arrivalOrientation = Matrix3_Identity();  // face +z at the goal
+  const Aabb local = task->LocalBox();
+  brain->pace = 0.5f;
+  Matrix3_FromDirection(&brain->orientation, Vec3{0, 0, -1});  // standing with its back to the way
+
+  ASSERT_TRUE(task->StartMoving());
+  EXPECT_EQ(task->mode, 1);
+  // Standing, it asks to turn about before it walks.
+  ASSERT_EQ(Turns().size(), 1u);
+  EXPECT_NEAR(std::fabs(Word<float>(Turns()[0].payload, 60)), 3.14159f, 1e-3f);
+  Matrix3_FromDirection(&brain->orientation, Vec3{0, 0, 1});
+  uint32_t turns = 0;
+  bool touched = false;
+  int steps = 0;
+  for (; steps < 600 && task->moveState == kBTMoveStateMoving; ++steps) {
+    const size_t before = Turns().size();
+    task->Update(0.1f);
+    task->Tick(0.1f);
+    if (Turns().size() > before) {
+      // The actor's AITurn: the body turns to the way ahead.
+      ++turns;
+      Matrix3_FromDirection(&brain->orientation, task->follow.moveDirection);
+      continue;
+    }
+    if (soldier->gait > 0) {
+      const Vec3 d = task->follow.moveDirection;
+      brain->position = Vec3_Add(brain->position, Vec3_Scale(Vec3{d.x, 0, d.z}, 0.1f));
+      brain->velocity = d;
+      Vec3 forward{d.x, 0, d.z};
+      if (Vec3_Normalize(&forward) > 0.0f) Matrix3_FromDirection(&brain->orientation, forward);
+    }
+    touched |= Obstacle_OverlapsBoxAt(brain->position, local, standing.box);
+  }
+  ASSERT_NE(task->moveState, kBTMoveStateMoving) << "still walking after " << steps << " steps";
+  EXPECT_NE(task->flags & kBTNodeDone, 0u);
+  EXPECT_EQ(task->flags & kBTNodeFailed, 0u);
+  EXPECT_FALSE(touched);
+  EXPECT_EQ(turns, 0u);  // walking, it turns as it goes
+  EXPECT_LT(Vec3_Length(Vec3_Sub(brain->position, Vec3{-3, 0, 9})), 0.3f);
+  EXPECT_EQ(soldier->gait, 0);
+  EXPECT_NEAR(brain->facingGoal.z, 1.0f, 1e-3f);
+  bool cornered = false;
+  for (const PolylineNode* n = task->path.head; n; n = n->next) cornered |= n->flags == 0x81;
+  EXPECT_TRUE(cornered);
 }
 
 }  // namespace
