@@ -3,13 +3,16 @@
 // parameter moves; what was read is written back, read again and, for a
 // block, evaluated into a fresh record.
 // Input: a selector byte (0 request: the next byte picks the kind; 1
-// parameter block), then the stream.
+// parameter block; 2 the soldier's move task, read, written and read
+// again), then the stream.
 #include <cstddef>
 #include <cstdint>
 
 #include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/brains/ai_move_library.h"
+#include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/movement/ai_move_kinds.h"
+#include "ai/actors/movement/character_move_task.h"
 #include "ai/actors/system/ai_actors_base.h"
 #include "ai/actors/system/ai_system.h"
 #include "foundation/streams/memory_stream.h"
@@ -35,6 +38,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!library) return 0;
   const uint8_t* body = data + 1;
   uint32_t bodySize = uint32_t(size - 1);
+  if (data[0] == 2) {
+    static AIActorBrain* brain = new AIActorBrain(nullptr);
+    MemReadStream s(body, bodySize);
+    ChunkReader_EnterBody(&s, bodySize);
+    CharacterMoveTask task(brain, 5);
+    if (task.Load(&s)) {
+      MemReadStream* out = MemReadStream_Create(4096, true);
+      task.Save(out);
+      MemReadStream again(out->data, out->position);
+      CharacterMoveTask back(brain, 5);
+      back.Load(&again);
+      delete out;
+    }
+    return 0;
+  }
   uint8_t pick = 0;
   if ((data[0] & 1) == 0 && bodySize > 0) {
     pick = body[0];

@@ -16,6 +16,7 @@
 #include "ai/actors/tasks/turn_to_task.h"
 #include "ai/actors/tasks/sniper_tasks.h"
 #include "ai/actors/tasks/leave_volume_task.h"
+#include "ai/actors/movement/character_move_task.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "animation/services/engine_entity_service.h"
@@ -296,6 +297,8 @@ const TaskClass kTaskClasses[] = {
     {1027, sizeof(BTWatchFromSniperPointNode), &Construct<BTWatchFromSniperPointNode>},
     {1028, sizeof(BTSnipeFromSniperPointNode), &Construct<BTSnipeFromSniperPointNode>},
     {1034, sizeof(BTLeaveVolumeNode), &Construct<BTLeaveVolumeNode>},
+    // The soldier's move task in place of the engine's move node.
+    {5, sizeof(CharacterMoveTask), &CharacterMoveTask_ConstructAt},
 };
 const TaskClass* FindTask(uint32_t type) {
   for (const TaskClass& c : kTaskClasses)

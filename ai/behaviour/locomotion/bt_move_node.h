@@ -72,7 +72,7 @@ class PathFollowBehaviour : public MoveBehaviour {
 
   // Returns the remaining length plus 0.01.
   float CheckStuck(float dt);
-  bool IsPathClearTo(const PolylineNode* node);
+  virtual bool IsPathClearTo(const PolylineNode* node);
   void ComputeLookAhead();
   // Points moveDirection at the look-ahead point; the distance to it.
   float ComputeDirection();

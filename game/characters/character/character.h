@@ -214,6 +214,11 @@ class Character : public GameEntity {
   uint32_t engagedValue = 0;
   float chancePercent = 0.0f;
   uint8_t walkerHoldSeen = 0;
+  // ---- the AI move task (ai/actors/movement/character_move_task.h): the
+  // gait it walks at (0 idle, 1 slow, 2 medium, 3 fast) and the movement
+  // flags it reads (bit 11: the slow gait only).
+  int32_t gait = 0;
+  uint32_t movementFlags = 0;
 };
 
 // The Character registry (16 buckets, by entity id).

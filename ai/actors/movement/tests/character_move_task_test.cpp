@@ -1,0 +1,570 @@
+// The soldier's move task on a real Character and brain whose position,
+// facing and pace the test sets: the turn on the spot (message 186), the
+// gait rows, cover, the arrival facing, the stream, and the brain's factory
+// making the task for type 5.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
+#include "ai/actors/movement/avoidance_list.h"
+#include "ai/actors/movement/character_move_task.h"
+#include "ai/actors/movement/path_detour_geometry.h"
+#include "ai/actors/navigation/tests/nav_test_graph.h"
+#include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/known_target.h"
+#include "foundation/navigation/waypoint_table.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/text/name_hash.h"
+#include "game/characters/character/character.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/world/physics_world.h"
+
+namespace {
+
+// A brain whose agent stands where the test puts it.
+class PlacedBrain : public AIActorBrain {
+ public:
+  using AIActorBrain::AIActorBrain;
+  Vec3 GetActorPosition(uint32_t) override { return position; }
+  Matrix3 GetActorOrientation() override { return orientation; }
+  float GetEnclosingFactor(BTNode*) override { return pace; }
+  Vec3 GetActorVelocity() override { return velocity; }
+  bool GetActorBounds(Aabb*) override { return false; }  // the standing box
+  Vec3 position{0, 0, 0};
+  Vec3 velocity{0, 0, 1};
+  Matrix3 orientation = Matrix3_Identity();  // forward +z, right +x
+  float pace = 0.5f;
+};
+
+// Keeps every message sent to a local object.
+struct Sent : public NetDeliveryHooks {
+  bool SendMessage(NetMessage* m) override {
+    const auto* b = static_cast<const uint8_t*>(m->payload);
+    messages.push_back({m->type, m->target, std::vector<uint8_t>(b, b + m->payloadLength)});
+    return true;
+  }
+  struct Message {
+    uint16_t type;
+    uint32_t target;
+    std::vector<uint8_t> payload;
+  };
+  std::vector<Message> messages;
+};
+
+template <class T>
+T Word(const std::vector<uint8_t>& bytes, uint32_t at) {
+  T v;
+  std::memcpy(&v, bytes.data() + at, sizeof v);
+  return v;
+}
+
+class CharacterMoveTaskTest : public AIActorBrainFixture {
+ protected:
+  void SetUp() override {
+    AIActorBrainFixture::SetUp();
+    ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+    NetMessage_SetDeliveryHooks(&sent);
+    soldier = Soldier(410);
+    auto* agent = new CharacterAgent(soldier);
+    agents_.push_back(agent);
+    brain = new PlacedBrain(agent, agent);
+    brains_.push_back(brain);
+    brain->character = soldier;
+    soldier->postureType = 0;
+    task = new CharacterMoveTask(brain, 5);
+    // A straight path 10 m along +z.
+    for (float z : {0.0f, 5.0f, 10.0f})
+      PolylineList_Append(&task->path, PolylineNodeData{kWaypointNone, kPolylineNoLinkSlot, 0, Vec3{0, 0, z}});
+    task->cursor = task->path.head;
+  }
+  void TearDown() override {
+    delete task;
+    NetMessage_SetDeliveryHooks(nullptr);
+    NetGame_End();
+    AIActorBrainFixture::TearDown();
+  }
+  // One movement application steering at the point.
+  void SteerAt(Vec3 target) {
+    task->cursor = task->path.head;
+    task->follow.AdvanceCursor();
+    task->follow.lookAheadPoint = target;
+    task->follow.moveDirection = Vec3_Normalized(Vec3_Sub(target, brain->position));
+    task->follow.ApplyCharacterMovement();
+  }
+  std::vector<Sent::Message> Turns() {
+    std::vector<Sent::Message> out;
+    for (const auto& m : sent.messages)
+      if (m.type == kAITurnMessage) out.push_back(m);
+    return out;
+  }
+
+  Sent sent;
+  Character* soldier = nullptr;
+  PlacedBrain* brain = nullptr;
+  CharacterMoveTask* task = nullptr;
+};
+
+TEST_F(CharacterMoveTaskTest, TurnsOnTheSpotOnlyWhenTheWayLiesFarOffItsFacing) {
+  // 90 degrees to the right with the facing goal already along: one turn,
+  // the gait stays 0, and the next application walks (the turn is spent).
+  brain->facingGoal = Vec3{1, 0, 0};
+  SteerAt(Vec3{3, 0, 0});
+  std::vector<Sent::Message> turns = Turns();
+  ASSERT_EQ(turns.size(), 1u);
+  const std::vector<uint8_t>& p = turns[0].payload;
+  ASSERT_EQ(p.size(), kAITurnPayloadBytes);
+  EXPECT_EQ(turns[0].target, soldier->guid);
+  EXPECT_EQ(Word<uint32_t>(p, 0), NameHash_Compute("Corvane_Move_AITurn"));
+  EXPECT_NEAR(Word<float>(p, 60), 1.5708f, 1e-3f);
+  EXPECT_EQ(Word<int32_t>(p, 64), 3);  // calm: stance 3
+  EXPECT_EQ(Word<int32_t>(p, 68), 1);  // posture 0
+  for (uint32_t i = 4; i < 60; ++i) EXPECT_EQ(p[i], 0) << "byte " << i;
+  EXPECT_EQ(soldier->gait, 0);
+  EXPECT_EQ(task->turnSuppressed, 1);
+
+  // To the left the angle is negative.
+  task->turnSuppressed = 0;
+  brain->facingGoal = Vec3{-1, 0, 0};
+  SteerAt(Vec3{-3, 0, 0});
+  ASSERT_EQ(Turns().size(), 2u);
+  EXPECT_NEAR(Word<float>(Turns()[1].payload, 60), -1.5708f, 1e-3f);
+
+  // 60 degrees (dot 0.5): no turn, it walks off.
+  sent.messages.clear();
+  task->turnSuppressed = 0;
+  soldier->gait = 0;
+  SteerAt(Vec3{std::sin(1.0472f), 0, std::cos(1.0472f)});
+  EXPECT_TRUE(Turns().empty());
+  EXPECT_EQ(soldier->gait, 2);
+}
+
+TEST_F(CharacterMoveTaskTest, NoTurnWhileTheTargetIsInSightWithFarToGo) {
+  brain->facingGoal = Vec3{1, 0, 0};
+  brain->CreateTargeting();
+  ASSERT_NE(brain->targeting, nullptr);
+  AIKnownTarget seen{};
+  seen.entityId = 960;
+  seen.state = kAIKnownPerceived;
+  seen.age = 0.5f;
+  brain->targeting->currentTarget = &seen;
+  ASSERT_EQ(brain->GetTargetId(), 960u);
+  SteerAt(Vec3{3, 0, 0});  // 10 m to go
+  EXPECT_TRUE(Turns().empty());
+  EXPECT_NE(soldier->gait, 0);
+
+  // Seen too long ago, or too near the end: the turn comes back.
+  seen.age = 1.5f;
+  soldier->gait = 0;
+  SteerAt(Vec3{3, 0, 0});
+  EXPECT_EQ(Turns().size(), 1u);
+  seen.age = 0.5f;
+  soldier->gait = 0;
+  task->turnSuppressed = 0;
+  brain->position = Vec3{0, 0, 6};  // 4 m to go
+  SteerAt(Vec3{3, 0, 6});
+  EXPECT_EQ(Turns().size(), 2u);
+  brain->targeting->currentTarget = nullptr;
+}
+
+TEST_F(CharacterMoveTaskTest, GaitFollowsThePaceAndTheLengthLeft) {
+  struct Row {
+    float pace, remaining;
+    bool slowDown, slowOnly;
+    int32_t gait;
+  } rows[] = {
+      {0.96f, 4.0f, true, false, 2},  {0.96f, 2.0f, true, false, 1}, {0.96f, 2.0f, false, false, 3},
+      {0.96f, 8.0f, true, false, 3},  {0.04f, 8.0f, true, false, 1}, {0.5f, 8.0f, true, false, 2},
+      {0.96f, 8.0f, true, true, 1},   {0.96f, 2.0f, true, true, 1},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(CharacterMoveTask_Gait(r.pace, r.remaining, r.slowDown, r.slowOnly), r.gait)
+        << r.pace << " " << r.remaining << " " << r.slowDown << r.slowOnly;
+
+  // Through the task: the pace and the path left from the character; cover
+  // always stands.
+  soldier->gait = 1;
+  brain->pace = 0.96f;
+  brain->position = Vec3{0, 0, 6};  // 4 m left
+  SteerAt(Vec3{0, 0, 10});
+  EXPECT_EQ(soldier->gait, 2);
+  task->settings.slowDown = false;
+  brain->position = Vec3{0, 0, 8};
+  SteerAt(Vec3{0, 0, 10});
+  EXPECT_EQ(soldier->gait, 3);
+  soldier->postureType = 3;
+  SteerAt(Vec3{0, 0, 10});
+  EXPECT_EQ(soldier->gait, 0);
+}
+
+TEST_F(CharacterMoveTaskTest, FacesTheArrivalOrientationWithinTheLastTwoMetres) {
+  Matrix3 west{};
+  west.m[0][2] = -1.0f;  // third column (-1, 0, 0)
+  west.m[1][1] = 1.0f;
+  west.m[2][0] = 1.0f;
+  task->hasArrivalOrientation = 1;
+  task->arrivalOrientation = west;
+  soldier->gait = 1;
+  brain->position = Vec3{0, 0, 7};  // 3 m left: the way's own facing
+  SteerAt(Vec3{0, 0, 10});
+  EXPECT_NEAR(brain->facingGoal.z, 1.0f, 1e-4f);
+  brain->position = Vec3{0, 0, 8.5f};
+  SteerAt(Vec3{0, 0, 10});
+  EXPECT_NEAR(brain->facingGoal.x, -1.0f, 1e-4f);
+}
+
+TEST_F(CharacterMoveTaskTest, StreamsItsOwnFieldsAndReadsAPlainMoveNode) {
+  task->mode = 1;
+  task->forceNextMove = 0;
+  task->turnSuppressed = 1;
+  task->hasArrivalOrientation = 1;
+  task->arrivalOrientation.m[0][0] = 0.25f;
+  MemReadStream* w = MemReadStream_Create(1024, true);
+  task->Save(w);
+  std::vector<uint8_t> own(w->data, w->data + w->position);
+  delete w;
+  ASSERT_EQ(Word<uint32_t>(own, 0), kCharacterMoveTaskVersion);
+  {
+    CharacterMoveTask back(brain, 5);
+    MemReadStream r(own.data(), uint32_t(own.size()));
+    ASSERT_TRUE(back.Load(&r));
+    EXPECT_EQ(back.mode, 1);
+    EXPECT_EQ(back.forceNextMove, 0);
+    EXPECT_EQ(back.turnSuppressed, 1);
+    EXPECT_EQ(back.hasArrivalOrientation, 1);
+    EXPECT_EQ(back.arrivalOrientation.m[0][0], 0.25f);
+    EXPECT_EQ(back.path.count, 3u);
+  }
+  {  // The engine's block alone (its version word is below 1000).
+    BTDefaultMoveNode plain(brain, 5);
+    Polyline_CopyList(&plain.path, &task->path);
+    MemReadStream* pw = MemReadStream_Create(1024, true);
+    plain.Save(pw);
+    std::vector<uint8_t> bytes(pw->data, pw->data + pw->position);
+    delete pw;
+    CharacterMoveTask back(brain, 5);
+    MemReadStream r(bytes.data(), uint32_t(bytes.size()));
+    ASSERT_TRUE(back.Load(&r));
+    EXPECT_EQ(back.path.count, 3u);
+    EXPECT_EQ(back.mode, 0);
+    EXPECT_EQ(back.forceNextMove, 1);
+    EXPECT_EQ(back.hasArrivalOrientation, 0);
+  }
+  {  // Another version word: left as constructed.
+    std::vector<uint8_t> other = own;
+    other[0] = 0xE9;  // 1001
+    CharacterMoveTask back(brain, 5);
+    MemReadStream r(other.data(), uint32_t(other.size()));
+    EXPECT_TRUE(back.Load(&r));
+    EXPECT_EQ(back.path.count, 0u);
+    EXPECT_EQ(back.turnSuppressed, 0);
+  }
+  {  // Cut short inside the task's own fields: refused.
+    CharacterMoveTask back(brain, 5);
+    MemReadStream r(own.data(), uint32_t(own.size() - 3));
+    EXPECT_FALSE(back.Load(&r));
+  }
+}
+
+TEST_F(CharacterMoveTaskTest, StopForgetsTheWalkAndTheBrainBuildsTheTaskForType5) {
+  soldier->gait = 3;
+  task->hasArrivalOrientation = 1;
+  task->detourActive = 1;
+  task->detourObstacle = 77;
+  task->mode = 1;
+  EXPECT_TRUE(task->StopMoving());
+  EXPECT_EQ(soldier->gait, 0);
+  EXPECT_EQ(task->hasArrivalOrientation, 0);
+  EXPECT_EQ(task->detourActive, 0);
+  EXPECT_EQ(task->detourObstacle, 999u);
+  EXPECT_EQ(task->mode, 0);
+  EXPECT_NEAR(brain->lookRange, 62.831856f, 1e-4f);
+
+  EXPECT_EQ(brain->GetNodeSize(5), CharacterMoveTask_Size());
+  alignas(16) static uint8_t memory[sizeof(CharacterMoveTask)];
+  BTNode* made = brain->CreateNodeAt(5, memory);
+  ASSERT_EQ(made, reinterpret_cast<BTNode*>(memory));
+  EXPECT_TRUE(made->IsA(5));
+  auto* move = static_cast<CharacterMoveTask*>(made);
+  EXPECT_EQ(move->behaviours[0], &move->follow);
+  EXPECT_EQ(move->detourObstacle, 999u);
+  move->~CharacterMoveTask();
+}
+
+
+// ---- detours on a small world: a floor of waypoints 1.5 m apart (radius
+// 1.5) from x -3 to 3 and z -1.5 to 12, the soldier at the origin walking
+// along +z, and the bodies the test lists as its collector's finds.
+
+class NavFloor : public NavGraphTest {
+ public:
+  using NavGraphTest::SetUp;
+  using NavGraphTest::TearDown;
+  void TestBody() override {}
+  bool LoadFloor() {
+    std::vector<WaypointSpec> w;
+    for (int ix = -2; ix <= 2; ++ix)
+      for (int iz = -1; iz <= 8; ++iz) {
+        WaypointSpec s;
+        s.x = 1.5f * float(ix);
+        s.z = 1.5f * float(iz);
+        s.radius = 1.5f;
+        s.normalIndex = 252;
+        w.push_back(s);
+      }
+    return Load(w, {});
+  }
+};
+
+class CharacterDetourTest : public CharacterMoveTaskTest {
+ protected:
+  void SetUp() override {
+    CharacterMoveTaskTest::SetUp();
+    floor.SetUp();
+    ASSERT_TRUE(floor.LoadFloor());
+    task->currentBehaviour = &task->follow;
+  }
+  void TearDown() override {
+    AvoidanceList_Clear(&brain->obstacles.found);
+    floor.TearDown();
+    CharacterMoveTaskTest::TearDown();
+  }
+  void Path(std::initializer_list<Vec3> points) {
+    PolylineList_Clear(&task->path);
+    for (const Vec3& p : points)
+      PolylineList_Append(&task->path, PolylineNodeData{kWaypointNone, kPolylineNoLinkSlot, 0, p});
+    task->cursor = task->path.head;
+  }
+  // An upright body standing on the floor at (x, z) with the half extents.
+  static AvoidanceObstacle Body(uint32_t id, float x, float z, Vec3 half, Vec3 velocity = {0, 0, 0},
+                                uint32_t flags = 0) {
+    AvoidanceObstacle o;
+    o.entityId = id;
+    o.flags = flags;
+    o.velocity = velocity;
+    o.box.halfExtents = Vec4{half.x, half.y, half.z, 0};
+    o.box.centre = Vec4{x, -half.y, z, 0};
+    o.box.axes[0] = Vec4{1, 0, 0, 0};
+    o.box.axes[1] = Vec4{0, 1, 0, 0};
+    o.box.axes[2] = Vec4{0, 0, 1, 0};
+    o.bounds = OrientedBox_WorldBounds(o.box);
+    return o;
+  }
+  void List(const AvoidanceObstacle& o) { ASSERT_NE(AvoidanceList_Add(&brain->obstacles.found, o), nullptr); }
+  // A registered soldier walking with the velocity, its box at (x, z).
+  Character* Walker(uint32_t id, float x, float z, Vec3 velocity) {
+    Character* c = Soldier(id);
+    if (!CharacterRegistry_Find(id)) CharacterRegistry_Add(c);
+    c->SetLinearVelocity(velocity);
+    if (c->handle && c->handle->body && c->handle->type == kPhysicsBodyKeyframed) {
+      // A keyframed body's velocity is its last step's travel.
+      const PhysicsWorld* w = Physics_World();
+      const float t = w->stepLength * (w->stepsThisFrame > 0.0f ? w->stepsThisFrame : 1.0f) * Physics_GetTimeScale();
+      PhysicsBody* b = c->handle->body;
+      b->previousCentre = Vec4{b->centre.x - velocity.x * t, b->centre.y - velocity.y * t, b->centre.z - velocity.z * t, 0};
+    }
+    const Vec3 got = c->GetVelocity();
+    EXPECT_NEAR(got.x, velocity.x, 1e-3f);
+    EXPECT_NEAR(got.z, velocity.z, 1e-3f);
+    c->motionBox.box = Body(id, x, z, kSoldierHalf).box;
+    return c;
+  }
+  std::vector<Vec3> Points() {
+    std::vector<Vec3> out;
+    for (const PolylineNode* n = task->path.head; n; n = n->next) out.push_back(n->position);
+    return out;
+  }
+  static void ExpectAt(const Vec3& p, float x, float z) {
+    EXPECT_NEAR(p.x, x, 1e-3f);
+    EXPECT_NEAR(p.z, z, 1e-3f);
+  }
+  static constexpr Vec3 kSoldierHalf{0.3f, 0.9f, 0.3f};
+  NavFloor floor;
+};
+
+TEST_F(CharacterDetourTest, GoesRoundAStandingSoldierOnTheSideTheWayBends) {
+  // The way bends right past the soldier 3 m ahead; the point inside him
+  // goes, two corners of his widened footprint come in on the right.
+  Path({{0, 0, 0}, {0.2f, 0, 3.5f}, {0.5f, 0, 6}, {0.5f, 0, 10}});
+  List(Body(500, 0, 3, kSoldierHalf));
+  task->PlanDetours();
+  const std::vector<Vec3> p = Points();
+  ASSERT_EQ(p.size(), 5u);
+  ExpectAt(p[0], 0, 0);
+  ExpectAt(p[1], 1.3f, 1.7f);
+  ExpectAt(p[2], 1.3f, 4.3f);
+  ExpectAt(p[3], 0.5f, 6);
+  const PolylineNode* corner = task->path.head->next;
+  EXPECT_EQ(corner->flags, 0x81);
+  EXPECT_EQ(corner->linkSlot, 0xFF);
+  EXPECT_NE(corner->waypoint, kWaypointNone);
+  EXPECT_EQ(task->detourActive, 1);
+  EXPECT_EQ(task->detourObstacle, 500u);
+  EXPECT_EQ(task->detourPoint, nullptr);
+
+  // The same standing soldier found again changes nothing more.
+  task->PlanDetours();
+  EXPECT_EQ(Points().size(), 5u);
+  EXPECT_EQ(task->flags & kBTNodeFailed, 0u);
+
+  // He moves away: the corner detour ends, its points stay.
+  brain->obstacles.found.head->record->bounds.minX += 1.0f;
+  brain->obstacles.found.head->record->bounds.maxX += 1.0f;
+  task->CheckDetour();
+  EXPECT_EQ(task->detourActive, 0);
+  EXPECT_EQ(task->detourObstacle, 999u);
+  EXPECT_EQ(Points().size(), 5u);
+}
+
+TEST_F(CharacterDetourTest, StepsAsideFromAnApproachingSoldierAwayFromHisWay) {
+  Path({{0, 0, 0}, {0, 0, 5}, {0, 0, 10}});
+  // He comes on and drifts towards +x: the step is to -x.
+  const Vec3 v = Vec3_Normalized(Vec3{0.3f, 0, -1});
+  Character* other = Walker(510, 0, 3, v);
+  List(Body(510, 0, 3, kSoldierHalf, v));
+  task->PlanDetours();
+  std::vector<Vec3> p = Points();
+  ASSERT_EQ(p.size(), 4u);
+  ExpectAt(p[1], -1, 3);
+  ASSERT_NE(task->detourPoint, nullptr);
+  EXPECT_EQ(task->detourPoint, task->path.head->next);
+  EXPECT_EQ(task->detourPoint->flags, 0x80);
+  EXPECT_EQ(task->detourObstacle, 510u);
+
+  // He has walked off the stretch: the sidestep point goes.
+  other->motionBox.box = Body(510, 0, 20, kSoldierHalf).box;
+  task->CheckDetour();
+  EXPECT_EQ(Points().size(), 3u);
+  EXPECT_EQ(task->detourPoint, nullptr);
+  EXPECT_EQ(task->detourActive, 0);
+}
+
+TEST_F(CharacterDetourTest, TakesTheWiderStepWhenTheNearOneIsTaken) {
+  Path({{0, 0, 0}, {0, 0, 5}, {0, 0, 10}});
+  const Vec3 v = Vec3_Normalized(Vec3{0.3f, 0, -1});
+  Walker(520, 0, 3, v);
+  List(Body(520, 0, 3, kSoldierHalf, v));
+  List(Body(521, -0.8f, 3, Vec3{0.1f, 0.5f, 0.1f}));  // a crate where the 1 m step would stand
+  task->PlanDetours();
+  const std::vector<Vec3> p = Points();
+  ASSERT_EQ(p.size(), 4u);
+  ExpectAt(p[1], -1.5f, 3);
+}
+
+TEST_F(CharacterDetourTest, LeavesThePathAloneForBodiesThatDoNotCount) {
+  struct Case {
+    const char* what;
+    AvoidanceObstacle body;
+    Vec3 walkerVelocity;  // non-zero: the body is a registered soldier walking so
+  } cases[] = {
+      {"walking the same way", Body(530, 0, 3, kSoldierHalf, Vec3{0, 0, 1}), Vec3{0, 0, 1}},
+      {"beyond 5 m of path", Body(531, 0, 8, kSoldierHalf), Vec3{0, 0, 0}},
+      {"soft, gated and unknown", Body(532, 0, 3, kSoldierHalf, Vec3{0, 0, 0}, kAvoidSoft | kAvoidTargetGated),
+       Vec3{0, 0, 0}},
+      {"beside the path", Body(533, 1.5f, 3, kSoldierHalf), Vec3{0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Path({{0, 0, 0}, {0, 0, 5}, {0, 0, 10}});
+    AvoidanceList_Clear(&brain->obstacles.found);
+    if (Vec3_LengthSq(c.walkerVelocity) > 0.0f) Walker(c.body.entityId, 0, 3, c.walkerVelocity);
+    List(c.body);
+    task->PlanDetours();
+    EXPECT_EQ(Points().size(), 3u);
+    EXPECT_EQ(task->detourActive, 0);
+  }
+}
+
+TEST_F(CharacterDetourTest, AStretchWithoutASideGivesNoStepAndNoNaN) {
+  // A straight drop: the side of a vertical stretch is zero, no candidate.
+  Path({{0, 0, 0}, {0, 5, 0}, {0, 9, 0}});
+  const Vec3 v{0, -1, 0};
+  Walker(550, 0, 0, v);
+  AvoidanceObstacle o = Body(550, 0, 0, kSoldierHalf, v);
+  o.box.centre.y = 2.5f;
+  o.bounds = OrientedBox_WorldBounds(o.box);
+  List(o);
+  brain->velocity = Vec3{0, 1, 0};
+  task->PlanDetours();
+  EXPECT_EQ(Points().size(), 3u);
+  for (const Vec3& p : Points()) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  EXPECT_EQ(task->detourPoint, nullptr);
+}
+
+TEST_F(CharacterDetourTest, NavigableAndFreePoints) {
+  EXPECT_TRUE(task->IsPointNavigable(Vec3{0, 0, 3}, 0xFFFF));
+  EXPECT_TRUE(task->IsPointNavigable(Vec3{0, 0, 3}, 0));
+  EXPECT_FALSE(task->IsPointNavigable(Vec3{0, 0, 3}, 7));    // another group
+  EXPECT_FALSE(task->IsPointNavigable(Vec3{0, 0, 40}, 0xFFFF));  // off the floor
+  List(Body(540, 0, 3, kSoldierHalf, Vec3{0, 0, 0}, kAvoidSoft));
+  EXPECT_FALSE(task->IsPointFree(Vec3{0, 0, 3}, 0xFFFF));  // soft bodies count here
+  EXPECT_TRUE(task->IsPointFree(Vec3{1.5f, 0, 3}, 0xFFFF));
+}
+
+
+// The whole walk: a soldier follows a path over the floor's waypoints past a
+// soldier standing on it 3 m ahead, first turning about on the spot (the
+// test plays the AITurn the task asks for), and stops at the goal facing
+// the way it was asked to.
+TEST_F(CharacterDetourTest, WalksRoundAStandingBodyToItsGoalAndStopsFacingTheRequestedWay) {
+  const WaypointFilter* f = brain->GetNavFilter();
+  PolylineList_Clear(&task->path);
+  for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{0, 0, 5}, Vec3{0, 0, 9}, Vec3{-3, 0, 9}})
+    PolylineList_Append(&task->path, PolylineNodeData{Waypoint_FindNearest(p, f), kPolylineNoLinkSlot, 0, p});
+  task->cursor = task->path.head;
+  task->currentBehaviour = nullptr;
+  const AvoidanceObstacle standing = Body(600, 0, 3, kSoldierHalf);
+  List(standing);
+  task->hasArrivalOrientation = 1;
+  task->arrivalOrientation = Matrix3_Identity();  // face +z at the goal
+  const Aabb local = task->LocalBox();
+  brain->pace = 0.5f;
+  Matrix3_FromDirection(&brain->orientation, Vec3{0, 0, -1});  // standing with its back to the way
+
+  ASSERT_TRUE(task->StartMoving());
+  EXPECT_EQ(task->mode, 1);
+  // Standing, it asks to turn about before it walks.
+  ASSERT_EQ(Turns().size(), 1u);
+  EXPECT_NEAR(std::fabs(Word<float>(Turns()[0].payload, 60)), 3.14159f, 1e-3f);
+  Matrix3_FromDirection(&brain->orientation, Vec3{0, 0, 1});
+  uint32_t turns = 0;
+  bool touched = false;
+  int steps = 0;
+  for (; steps < 600 && task->moveState == kBTMoveStateMoving; ++steps) {
+    const size_t before = Turns().size();
+    task->Update(0.1f);
+    task->Tick(0.1f);
+    if (Turns().size() > before) {
+      // The actor's AITurn: the body turns to the way ahead.
+      ++turns;
+      Matrix3_FromDirection(&brain->orientation, task->follow.moveDirection);
+      continue;
+    }
+    if (soldier->gait > 0) {
+      const Vec3 d = task->follow.moveDirection;
+      brain->position = Vec3_Add(brain->position, Vec3_Scale(Vec3{d.x, 0, d.z}, 0.1f));
+      brain->velocity = d;
+      Vec3 forward{d.x, 0, d.z};
+      if (Vec3_Normalize(&forward) > 0.0f) Matrix3_FromDirection(&brain->orientation, forward);
+    }
+    touched |= Obstacle_OverlapsBoxAt(brain->position, local, standing.box);
+  }
+  ASSERT_NE(task->moveState, kBTMoveStateMoving) << "still walking after " << steps << " steps";
+  EXPECT_NE(task->flags & kBTNodeDone, 0u);
+  EXPECT_EQ(task->flags & kBTNodeFailed, 0u);
+  EXPECT_FALSE(touched);
+  EXPECT_EQ(turns, 0u);  // walking, it turns as it goes
+  EXPECT_LT(Vec3_Length(Vec3_Sub(brain->position, Vec3{-3, 0, 9})), 0.3f);
+  EXPECT_EQ(soldier->gait, 0);
+  EXPECT_NEAR(brain->facingGoal.z, 1.0f, 1e-3f);
+  bool cornered = false;
+  for (const PolylineNode* n = task->path.head; n; n = n->next) cornered |= n->flags == 0x81;
+  EXPECT_TRUE(cornered);
+}
+
+}  // namespace
