@@ -6,6 +6,7 @@
 #include "game/entities/game_entities_service.h"
 #include "game/entities/messages/game_message_types.h"
 #include "game/entities/messages/orphan_filter.h"
+#include "game/entities/players/player_info.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -15,6 +16,8 @@ GameEntitiesService* GameEntities_Service() { return &g_gameEntitiesService; }
 
 void GameEntities_RegisterClasses() {
   // Each game class adds its two rows here, in a block naming its class.
+  // ---- Players and spawners
+  PlayerInfo_RegisterClasses();
 }
 
 void GameEntities_Install() {
