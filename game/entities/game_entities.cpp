@@ -7,6 +7,7 @@
 #include "game/entities/messages/game_message_types.h"
 #include "game/entities/messages/orphan_filter.h"
 #include "game/entities/players/player_info.h"
+#include "game/entities/ai_markup/spawn_spawners.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -18,6 +19,7 @@ void GameEntities_RegisterClasses() {
   // Each game class adds its two rows here, in a block naming its class.
   // ---- Players and spawners
   PlayerInfo_RegisterClasses();
+  CorvaneSpawners_RegisterClasses();
 }
 
 void GameEntities_Install() {
