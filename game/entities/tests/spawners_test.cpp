@@ -15,6 +15,10 @@
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/levels/game_type.h"
+#include "resources/blueprint.h"
+#include "resources/chunk_dispatcher.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace {
 
@@ -291,4 +295,61 @@ TEST_F(SpawnersTest, PointAndControllerBlocksOfEveryVersion) {
     EXPECT_EQ(back->checkAllPlayers, v >= 1006 ? 1 : 0);
     EXPECT_EQ(r.position, bytes.size());
   }
+}
+
+// An explicit order at a spawn point carries its tag as a plain integer
+// (kind 1), which the AI does not take as a spawn tag; the controller's
+// ordered path hands on the enum the AI takes. Both kept as the level data
+// expects them.
+TEST_F(SpawnersTest, OrderedTagsArePlainAtAPointAndEnumsAtAController) {
+  ChunkDispatcher_Reset();
+  ASSERT_TRUE(Blueprint_InstallChunkHandler());
+  BlueprintWriterBlueprint bp;
+  bp.key = 0x350046d6u;
+  BlueprintWriterProperty& prop = bp.properties.emplace_back();
+  prop.key = prop.set.key = 0x1234u;
+  ChunkBuilder b;
+  b.FileHeader();
+  BlueprintWriter_WriteChunk(b, 3, false, {bp});
+  b.EndMarker();
+  std::vector<uint8_t> file = b.Take();
+  MemReadStream s(file.data(), uint32_t(file.size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+  ASSERT_NE(Blueprint_FindProperty(0x350046d6u, 0x1234u), nullptr);
+
+  uint8_t payload[28] = {};
+  const uint32_t words[] = {0x1234u, 0x350046d6u, 0, kEntityGuidNone};
+  std::memcpy(payload, words, sizeof(words));
+  const int32_t tag = 5;
+  std::memcpy(payload + 20, &tag, 4);
+  payload[24] = 0;
+  NetMessage m{};
+  m.type = kSpawnerMessageSpawn;
+  m.payload = payload;
+  m.payloadLength = sizeof(payload);
+
+  CorvaneSpawnPoint* point = Point(5001);
+  CorvaneSpawnRequest atPoint;
+  ASSERT_TRUE(point->ChooseEntry(&atPoint, &m));
+  const auto* plain = Variant_Cast<VariantInt>(atPoint.spawnTag.value);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->payload, 5);
+  EXPECT_EQ(atPoint.knowPlayers, 0);
+
+  CorvaneSpawnController* ctl = Controller(5000);
+  CorvaneSpawnRequest atController;
+  point->ownState = point->inheritedState = 1;
+  const uint32_t named = 5001;
+  std::memcpy(payload + 12, &named, 4);
+  ASSERT_TRUE(ctl->ChooseForMessage(&atController, &m));
+  EXPECT_EQ(atController.spawnPoint, point);
+  const auto* e = Variant_Cast<VariantTaggedInt>(atController.spawnTag.value);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->payload.value, 5);
+  EXPECT_EQ(e->payload.tag, kSpawnTagEnumType);
+  EXPECT_EQ(atController.knowPlayers, 0);
+  Blueprints_ReleaseAll();
+  ChunkDispatcher_Reset();
 }
