@@ -1,5 +1,6 @@
 #include "game/entities/game_entities.h"
 
+#include "app/engine.h"
 #include "entity/core/entity_delivery.h"
 #include "entity/messages/message_types.h"
 #include "game/entities/base/game_entity_classes.h"
@@ -29,4 +30,7 @@ void GameEntities_Install() {
   MessageTypes_SetGameHook(&CorvaneMessageTypes_Register);
   // The orphan filter; the delivery hook stays what an earlier library set.
   Delivery_SetGameHooks(Delivery_GameHook(), &Game_IsOrphanMessageAccepted);
+  // ---- Players and spawners: the players' trace switch, after the
+  // characters' second initialisation.
+  Engine_AddStep(kEnginePhaseInitSecond, 12090, "Players_Init", &PlayerInfo_InitSecond);
 }

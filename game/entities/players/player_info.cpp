@@ -8,6 +8,7 @@
 
 #include "animation/services/net_service.h"
 #include "app/console.h"
+#include "app/console_registry.h"
 #include "entity/core/entity_registry.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_services.h"
@@ -563,6 +564,10 @@ void PlayerInfo_RegisterClasses() {
 
 void PlayerInfo_SetTracing(bool on) { g_tracePlayers = on; }
 bool* PlayerInfo_TraceSwitch() { return &g_tracePlayers; }
+
+void PlayerInfo_InitSecond() {
+  Console_RegisterVariable(u"Corvane.TracePlayers", kConsoleVarBool, ConsoleVarDesc_Bool(&g_tracePlayers));
+}
 
 void PlayerInfo_Trace(const PlayerInfoEntity* e, const char* what) {
   if (!g_tracePlayers || !e) return;

@@ -123,3 +123,5 @@ void PlayerInfo_RegisterClasses();
 void PlayerInfo_Trace(const PlayerInfoEntity* entity, const char* what);
 void PlayerInfo_SetTracing(bool on);
 bool* PlayerInfo_TraceSwitch();
+// Registers "Corvane.TracePlayers" (the engine's second initialisation).
+void PlayerInfo_InitSecond();
