@@ -18,4 +18,6 @@ class GameEntitiesService : public GameEntityService {
   bool PlayerInfo_TeamIndex(uint32_t playerInfoId, uint32_t* team) override;
   bool PlayerInfo_RoleOfCharacter(uint32_t characterId, uint32_t* role) override;
   bool PlayerInfo_HandleMessage(uint32_t playerInfoId, NetMessage* message) override;
+  PlayerInfoEntity* PlayerInfo_CreateFromRecord(const PlayerInfoRecord& record) override;
+  void PlayerInfo_SetValueAndIndex(PlayerInfoEntity* entity, uint32_t value, uint32_t index) override;
 };

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <new>
 
 #include "entity/core/entity_set.h"
@@ -109,14 +108,8 @@ bool CorvaneSpawnController::ChooseForMessage(SpawnRequest* base, const NetMessa
   if (!SpawnController::ChooseForMessage(base, message)) return false;
   auto* request = static_cast<CorvaneSpawnRequest*>(base);
   int32_t tag = 0;
-  uint8_t know = 1;
-  if (message && message->payload) {
-    const uint8_t* p = static_cast<const uint8_t*>(message->payload);
-    if (message->payloadLength >= 24) std::memcpy(&tag, p + 20, 4);
-    if (message->payloadLength >= 25) know = p[24];
-  }
+  CorvaneSpawnOrder_ReadExtras(message, &tag, &request->knowPlayers);
   VariantPtr_SetTaggedInt(&request->spawnTag, tag, kSpawnTagEnumType);
-  request->knowPlayers = know;
   return true;
 }
 
@@ -168,12 +161,11 @@ void CorvaneSpawnController_Save(CorvaneSpawnController* c, ChunkWriter* w) {
 }
 
 void CorvaneSpawnController_Load(CorvaneSpawnController* c, ChunkReader* r) {
-  if (r->PeekU32() < kCorvaneSpawnerMarker) {
+  uint32_t version = 0;
+  if (!CorvaneSpawner_ReadVersion(r, &version)) {
     c->SpawnController::Load(r);
     return;
   }
-  uint32_t version = 0;
-  ChunkReader_ReadU32(r, &version);
   c->SpawnController::Load(r);
   if (version > 1000) ChunkReader_ReadU32(r, &c->squad);
   if (version > 1001) ChunkReader_ReadU32(r, &c->anchorPoint);

@@ -1,7 +1,9 @@
+#include <cstring>
 #include <new>
 
 #include "foundation/streams/chunk_stream.h"
 #include "game/entities/ai_markup/spawn_spawners.h"
+#include "network/base/net_message.h"
 
 CorvaneSpawnEntry::CorvaneSpawnEntry() { VariantPtr_SetTaggedInt(&spawnTag, 0, kSpawnTagEnumType); }
 CorvaneSpawnEntry::~CorvaneSpawnEntry() { VariantPtr_Release(&spawnTag); }
@@ -33,15 +35,29 @@ void CorvaneSpawnEntry_Save(CorvaneSpawnEntry* e, ChunkWriter* w) {
 }
 
 void CorvaneSpawnEntry_Load(CorvaneSpawnEntry* e, ChunkReader* r) {
-  if (r->PeekU32() < kCorvaneSpawnerMarker) {
+  uint32_t version = 0;
+  if (!CorvaneSpawner_ReadVersion(r, &version)) {
     e->SpawnEntry::Load(r);
     return;
   }
-  uint32_t version = 0;
-  ChunkReader_ReadU32(r, &version);
   // A version this reader does not know: nothing after the word is its.
   if (version != 1000 && version != 1001) return;
   e->SpawnEntry::Load(r);
   Variant_Read(&e->spawnTag, r);
   if (version == 1001) ChunkReader_ReadU8(r, &e->knowPlayers);
+}
+
+bool CorvaneSpawner_ReadVersion(ChunkReader* r, uint32_t* version) {
+  if (r->PeekU32() < kCorvaneSpawnerMarker) return false;
+  ChunkReader_ReadU32(r, version);
+  return true;
+}
+
+void CorvaneSpawnOrder_ReadExtras(const NetMessage* m, int32_t* tag, uint8_t* knowPlayers) {
+  *tag = 0;
+  *knowPlayers = 1;
+  if (!m || !m->payload) return;
+  const uint8_t* p = static_cast<const uint8_t*>(m->payload);
+  if (m->payloadLength >= 24) std::memcpy(tag, p + 20, 4);
+  if (m->payloadLength >= 25) *knowPlayers = p[24];
 }

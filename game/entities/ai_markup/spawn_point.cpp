@@ -24,17 +24,6 @@ EntitySet& PointSet() {
   return s.set;
 }
 
-// The game's words after the engine's 20-byte block of message 121: the
-// spawn tag's value at 20 and the know-players flag at 24.
-void ReadOrderExtras(const NetMessage* m, int32_t* tag, uint8_t* knowPlayers) {
-  *tag = 0;
-  *knowPlayers = 1;
-  if (!m || !m->payload) return;
-  const uint8_t* p = static_cast<const uint8_t*>(m->payload);
-  if (m->payloadLength >= 24) std::memcpy(tag, p + 20, 4);
-  if (m->payloadLength >= 25) *knowPlayers = p[24];
-}
-
 }  // namespace
 
 CorvaneSpawnPoint::CorvaneSpawnPoint(EntityGuid id) : EntityCore(), SpawnPoint(id) {
@@ -63,12 +52,11 @@ void CorvaneSpawnPoint_Save(CorvaneSpawnPoint* p, ChunkWriter* w) {
 }
 
 void CorvaneSpawnPoint_Load(CorvaneSpawnPoint* p, ChunkReader* r) {
-  if (r->PeekU32() < kCorvaneSpawnerMarker) {
+  uint32_t version = 0;
+  if (!CorvaneSpawner_ReadVersion(r, &version)) {
     p->SpawnPoint::Load(r);
     return;
   }
-  uint32_t version = 0;
-  ChunkReader_ReadU32(r, &version);
   p->SpawnPoint::Load(r);
   if (version >= 1001) ChunkReader_ReadU32(r, &p->squad);
   if (version >= 1002) ChunkReader_ReadU32(r, &p->anchorPoint);
@@ -86,7 +74,7 @@ bool CorvaneSpawnPoint::ChooseEntry(SpawnRequest* base, const NetMessage* messag
     // The order's tag goes on as a plain integer, which the AI does not take
     // as a spawn tag (it wants the enum type); kept as the level data has it.
     int32_t tag = 0;
-    ReadOrderExtras(message, &tag, &request->knowPlayers);
+    CorvaneSpawnOrder_ReadExtras(message, &tag, &request->knowPlayers);
     VariantPtr_SetInt(&request->spawnTag, tag);
     return true;
   }

@@ -108,5 +108,13 @@ void CorvaneSpawnController_Load(CorvaneSpawnController* controller, ChunkReader
 void CorvaneSpawnController_Save(CorvaneSpawnController* controller, ChunkWriter* writer);
 void CorvaneSpawnEntry_Load(CorvaneSpawnEntry* entry, ChunkReader* reader);
 void CorvaneSpawnEntry_Save(CorvaneSpawnEntry* entry, ChunkWriter* writer);
+// A block of the game's spawners: true with the game's version read when
+// the first word (looked at without reading) is the game's marker; false,
+// nothing read, for an engine block alone.
+bool CorvaneSpawner_ReadVersion(ChunkReader* reader, uint32_t* version);
+// The game's words after the engine's 20-byte block of message 121: the
+// spawn tag's value at 20 (0 when absent) and the know-players flag at 24
+// (1 when absent).
+void CorvaneSpawnOrder_ReadExtras(const NetMessage* message, int32_t* tag, uint8_t* knowPlayers);
 // The class rows (classes 89 and 90 in the game's table).
 void CorvaneSpawners_RegisterClasses();

@@ -53,9 +53,8 @@ void Utf16FromAscii(char16_t* out, uint32_t capacity, const char* in) {
   out[n] = 0;
 }
 
-// The co-operative partner of the local player: the other of the two
-// first players.
-uint32_t PartnerOf(uint32_t /*playerId*/) { return NetGame_LocalPlayerId() == 1000 ? 1001u : 1000u; }
+// The co-operative partner of a player: the other of the two first players.
+uint32_t PartnerOf(uint32_t playerId) { return playerId == 1000 ? 1001u : 1000u; }
 
 // Clones, marks forwarded, redirects and routes a message; an empty pool
 // drops it.
@@ -132,12 +131,15 @@ bool PlayerInfoEntity_Load(PlayerInfoEntity* e, ChunkReader* r) {
 }
 
 PlayerInfoEntity* PlayerInfoEntity_Create(uint32_t playerId) {
+  PlayerInfoEntity* e = PlayerInfoEntity_Construct(playerId);
+  if (!e) NetService_Get()->NetGame_KickPlayer(playerId, kPlayerKickConstructionFailed);
+  return e;
+}
+
+PlayerInfoEntity* PlayerInfoEntity_Construct(uint32_t playerId) {
   PlayerRecord* record = PlayerRecordTable_FindOrCreate(playerId);
   PlayerInfoEntity* e = record ? new (std::nothrow) PlayerInfoEntity(playerId) : nullptr;
-  if (!e) {
-    NetService_Get()->NetGame_KickPlayer(playerId, kPlayerKickConstructionFailed);
-    return nullptr;
-  }
+  if (!e) return nullptr;
   e->record = record;
   if (!EntityRegistry_Add(PlayerInfoRegistry(), e))
     Console_PrintfNarrow("PLAYERINFO %u: a live entity has this id; not registered", playerId);

@@ -84,6 +84,8 @@ struct PlayerInfo : public PlayerRecordBase {
 // Host side: the entity of a joining player (its record found or made);
 // null, with the player kicked with reason 8, when it cannot be made.
 PlayerInfoEntity* PlayerInfoEntity_Create(uint32_t playerId);
+// The same without the kick, for callers that kick themselves.
+PlayerInfoEntity* PlayerInfoEntity_Construct(uint32_t playerId);
 Entity* PlayerInfoEntity_CreateForClass(EntityGuid guid);
 bool PlayerInfoEntity_BuildStateDescriptor(uint32_t messageType, uint32_t classId);
 // The state of the entity as sent in 152 and 153.

@@ -1,6 +1,7 @@
 // The game entity service's answers about players, from the PLAYERINFO
 // entities and records.
 #include "entity/core/entity_set.h"
+#include "foundation/streams/memory_stream.h"
 #include "game/characters/character/character.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/players/player_info.h"
@@ -45,4 +46,21 @@ bool GameEntitiesService::PlayerInfo_RoleOfCharacter(uint32_t characterId, uint3
 bool GameEntitiesService::PlayerInfo_HandleMessage(uint32_t playerInfoId, NetMessage* message) {
   PlayerInfo* info = PlayerInfo_FindById(playerInfoId);
   return info && ::PlayerInfo_HandleMessage(info, message);
+}
+
+// The game flow's creation of a joining player (it kicks on failure itself):
+// the entity of the record's id, its saved state read back into it.
+PlayerInfoEntity* GameEntitiesService::PlayerInfo_CreateFromRecord(const PlayerInfoRecord& record) {
+  PlayerInfoEntity* e = PlayerInfoEntity_Construct(record.id);
+  if (e && record.savedState && record.savedSize) {
+    MemReadStream saved(record.savedState, record.savedSize);
+    PlayerInfoEntity_Load(e, &saved);
+  }
+  return e;
+}
+
+// The value word the game flow gives a new player; the index is the
+// multiplayer rules' and not kept here.
+void GameEntitiesService::PlayerInfo_SetValueAndIndex(PlayerInfoEntity* entity, uint32_t value, uint32_t /*index*/) {
+  if (entity) entity->value = value;
 }
