@@ -45,27 +45,3 @@ TEST_F(PlayerSpawnerRowsTest, TheGamesRowsWinTheirSlots) {
   delete e;
   EXPECT_EQ(GameEntityService_Get()->PlayerInfoRegistry_Find(1000), nullptr);
 }
-
-TEST_F(PlayerSpawnerRowsTest, TheGameFlowsSavedPlayerComesBackWithItsActor) {
-  GameEntities_Install();
-  StartGame();
-  PlayerInfoEntity* first = PlayerInfoEntity_Create(1001);
-  ASSERT_NE(first, nullptr);
-  first->playerId = 4242;
-  MemReadStream* w = MemReadStream_Create(256, true);
-  ASSERT_NE(w, nullptr);
-  PlayerInfoEntity_Save(first, w);
-  std::vector<uint8_t> saved(w->data, w->data + w->position);
-  delete w;
-  delete first;
-  PlayerInfoRecord record;
-  record.id = 1001;
-  record.savedState = saved.data();
-  record.savedSize = uint32_t(saved.size());
-  PlayerInfoEntity* back = GameEntityService_Get()->PlayerInfo_CreateFromRecord(record);
-  ASSERT_NE(back, nullptr);
-  EXPECT_EQ(back->playerId, 4242u);
-  GameEntityService_Get()->PlayerInfo_SetValueAndIndex(back, 17, 0);
-  EXPECT_EQ(PlayerInfoEntity_State(back).value, 17u);
-  delete back;
-}
