@@ -122,6 +122,13 @@ class NetService {
   // (0 .. LobbyPlayerCount - 1) whose player does not allow long shots of
   // the bullet camera (null: no entry restricts them).
   virtual bool PlayerListEntry_RestrictsLongShots(uint32_t /*index*/) { return false; }
+  // ---- players: a lobby player by network player id (false when the
+  // lobby has no such player): its team byte, its name (terminated, at most
+  // capacity - 1 units) and its 44-byte custom data, read and written.
+  virtual bool LobbyPlayer_Team(uint32_t /*playerId*/, uint8_t* /*team*/) { return false; }
+  virtual bool LobbyPlayer_Name(uint32_t /*playerId*/, char16_t* /*out*/, uint32_t /*capacity*/) { return false; }
+  virtual bool LobbyPlayer_CustomData(uint32_t /*playerId*/, uint8_t* /*out44*/) { return false; }
+  virtual void LobbyPlayer_SetCustomData(uint32_t /*playerId*/, const uint8_t* /*data44*/) {}
 };
 
 NetService* NetService_Get();

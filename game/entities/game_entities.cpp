@@ -10,6 +10,8 @@
 #include "game/entities/game_entities_service.h"
 #include "game/entities/messages/game_message_types.h"
 #include "game/entities/messages/orphan_filter.h"
+#include "game/entities/players/player_info.h"
+#include "game/entities/ai_markup/spawn_spawners.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -30,6 +32,9 @@ void GameEntities_RegisterClasses() {
   // AI markup: GS2 node and attractor, sniper point, tactical node, shoot-at
   // node, sound masker, oriented node, markup volume, viewpoint.
   AIMarkup_RegisterClasses();
+  // ---- Players and spawners
+  PlayerInfo_RegisterClasses();
+  CorvaneSpawners_RegisterClasses();
 }
 
 void GameEntities_Install() {
@@ -46,4 +51,7 @@ void GameEntities_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "PhysicsObjectsModule_Init", &ContactEffects_Init);
   Engine_AddStep(kEnginePhaseShutdown, 0, "PhysicsObjectsModule_Shutdown", &ContactEffects_Clear);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "PhysicsObjectsModule_LevelReset", &ContactEffects_Clear);
+  // ---- Players and spawners: the players' trace switch, after the
+  // characters' second initialisation.
+  Engine_AddStep(kEnginePhaseInitSecond, 12090, "Players_Init", &PlayerInfo_InitSecond);
 }

@@ -39,4 +39,14 @@ class GameEntitiesService : public GameEntityService {
   // The running viewpoints' counterparts (ai_markup/viewpoint.cpp).
   uint32_t Viewpoint_Count() override;
   bool Viewpoint_Get(uint32_t index, ViewpointView* out) override;
+
+  // ---- Players and spawners: the PLAYERINFO entities and records
+  // (players/player_info_service.cpp).
+  PlayerInfoEntity* PlayerInfoRegistry_Find(uint32_t id) override;
+  uint32_t LocalPlayerEntityId() override;
+  bool PlayerInfo_TeamIndex(uint32_t playerInfoId, uint32_t* team) override;
+  bool PlayerInfo_RoleOfCharacter(uint32_t characterId, uint32_t* role) override;
+  bool PlayerInfo_HandleMessage(uint32_t playerInfoId, NetMessage* message) override;
+  PlayerInfoEntity* PlayerInfo_CreateFromRecord(const PlayerInfoRecord& record) override;
+  void PlayerInfo_SetValueAndIndex(PlayerInfoEntity* entity, uint32_t value, uint32_t index) override;
 };

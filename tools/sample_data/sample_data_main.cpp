@@ -759,6 +759,27 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_command_line_fuzz")
     return TextSeeds({"-winsize=1280,720 \"-language=german\" ip=127.0.0.2", "+connect_123 -novid /x=\"a b\"",
                       "-winpos=1,2,3 -language=\"unterminated"});
+  // ---- players and spawners: a state, an announce, a hit report and a
+  // saved record of a player; a spawn point, controller and entry block.
+  if (target == "fuzz_player_info_fuzz") {
+    Bytes state(1 + 16, 0), announce(1 + 92, 0), hit(1 + 34, 0);
+    announce[0] = 1;
+    announce[1 + 16] = 'A';
+    hit[0] = 2;
+    hit[1 + 4] = 9;
+    hit[1 + 10] = 0x80;  // amount 1.0f
+    hit[1 + 11] = 0x3F;
+    const Bytes saved = {3, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
+    return {state, announce, hit, saved};
+  }
+  if (target == "fuzz_spawner_fuzz") {
+    const Bytes point = {0, 0xEA, 0x03, 0, 0, 4, 0, 0, 0};
+    Bytes controller = {1, 0xEE, 0x03, 0, 0, 6, 0, 0, 0};
+    controller.resize(controller.size() + 40, 0);
+    const Bytes entry = {2, 0xE9, 0x03, 0, 0, 1, 0, 0, 0, 21, 0, 0, 0, 22, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0};
+    const Bytes unknown = {2, 0xEA, 0x03, 0, 0, 1, 0, 0, 0};
+    return {point, controller, entry, unknown};
+  }
   *known = false;
   return {};
 }

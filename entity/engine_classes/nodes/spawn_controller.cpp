@@ -194,7 +194,7 @@ bool SpawnController::PlacementPasses(SpawnPoint* p, bool force) {
     return false;
   if (!(FrameClock_Get().gameTotal - p->lastSpawnTime > p->interval)) return false;
   if (force) return true;
-  PhysicalObject* player = Spawn_FindPlayerObject();
+  PhysicalObject* player = placementViewer ? placementViewer : Spawn_FindPlayerObject();
   if (!player) return true;
   const Vec3 eye = player->GetWorldPosition();
   const Vec3 at = SpawnNodePosition(p);

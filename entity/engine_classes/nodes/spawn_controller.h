@@ -83,6 +83,9 @@ class SpawnController : public Node {
   int32_t inPlayCapacity = 0;
   int32_t totalSpawned = 0;
   int32_t totalRemoved = 0;
+  // ---- the game's all-players check: the object the placement test looks
+  // from while set (null: the player object).
+  PhysicalObject* placementViewer = nullptr;
 };
 
 Entity* SpawnController_Create(EntityGuid guid);

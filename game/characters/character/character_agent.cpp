@@ -80,3 +80,7 @@ BTInstance* Character::CreateBehaviour() {
   behaviourOwner = agent;
   return AiService_Get()->AIActorBrain_Construct(agent);
 }
+
+void Character_SetSquad(Character* character, uint32_t squadId) {
+  if (character) character->squadId = squadId;
+}

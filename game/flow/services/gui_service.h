@@ -17,6 +17,8 @@ struct GameMessageBox {
   void (*onClose)() = nullptr;
   int32_t shownAtMs = 0;
   uint8_t shown = 0;
+  // ---- players: the box's title text key (0: none).
+  uint32_t titleKey = 0;
 };
 
 class GuiService {
@@ -59,6 +61,10 @@ class GuiService {
   // ---- the renderer's resize: the GUI re-lays out its elements after the
   // render-area size may have changed.
   virtual void GuiScreen_OnRenderSizeChanged() {}
+  // ---- players: the style of the next box (1: one confirm button), and a
+  // queued notice box with its code byte, float parameter and start time.
+  virtual void MessageBox_SetStyle(uint32_t /*style*/) {}
+  virtual bool NoticeBox_Push(uint8_t /*code*/, float /*parameter*/, float /*startTime*/) { return false; }
 };
 
 GuiService* GuiService_Get();

@@ -190,6 +190,25 @@ class MpService {
   // ---- the actor brain's stand-down: whether the player respawn manager
   // exists and its second counter is below its first (null: no manager).
   virtual bool RespawnManager_HoldsStandDown() { return false; }
+  // ---- players and spawners: the blueprint-tuned step of hit scoring, a
+  // statistic raised to at least a value, a player joining or leaving a
+  // team's roster (teams 0 and 1) or the no-team list (team 4), and the
+  // local player manager told its new body.
+  virtual float HitScore_Step() { return 1.0f; }
+  virtual void Stats_RaiseTo(uint32_t /*stat*/, int32_t /*value*/) {}
+  virtual void TeamRoster_Add(uint32_t /*team*/, uint32_t /*playerId*/) {}
+  virtual void TeamRoster_Remove(uint32_t /*team*/, uint32_t /*playerId*/) {}
+  virtual void PlayerManager_SetBody(uint32_t /*actorId*/) {}
+  // The game flow's hold on the dead-time count, its body-change hook of
+  // online versus games; the local team value published, the team-changed
+  // flag and hook, the player manager's respawn request and the chat
+  // notice of a team change (name, new team).
+  virtual bool GameFlow_HoldsDeadTime() { return false; }
+  virtual void GameFlow_BodyChanged(uint32_t /*actorId*/) {}
+  virtual void Team_PublishLocal(uint32_t /*team*/) {}
+  virtual void Team_Changed(uint32_t /*team*/) {}
+  virtual void PlayerManager_RequestRespawn() {}
+  virtual void Team_PostChangeNotice(const char16_t* /*name*/, uint32_t /*team*/) {}
 };
 
 MpService* MpService_Get();
