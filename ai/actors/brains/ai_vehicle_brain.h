@@ -93,6 +93,15 @@ class AIVehicleBrain : public BTInstance {
   uint32_t markerIdB = 999;
   float scoreNear = 1.0f;
   float scoreFar = 2.0f;
+  // The GS2 node the vehicle stands at or last left (999: none); the drive
+  // tasks start there and write it when they leave a spline.
+  uint32_t currentNodeId = 999;
+  // The heading the drive tasks ask of the vehicle (its facing goal), which
+  // the vehicle's agent reads; the velocity goes to the owner as for any
+  // instance.
+  void SetActorFacing(const Vec3& direction, const BTCommandPriority& /*request*/) override { headingGoal = direction; }
+  void GetFacingTarget(Vec3* out) override { *out = headingGoal; }
+  Vec3 headingGoal{0, 0, 1};
 };
 
 constexpr uint32_t kAIVehicleBrainVersion = 3;

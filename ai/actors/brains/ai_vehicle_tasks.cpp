@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ai/actors/brains/ai_vehicle_brain.h"
+#include "ai/actors/movement/vehicle_move_task.h"
 #include "entity/core/entity_core.h"
 
 AIVehicleDriveKind AIVehicleTasks_DriveKind(AIVehicleBrain* brain) {
@@ -15,6 +16,7 @@ AIVehicleDriveKind AIVehicleTasks_DriveKind(AIVehicleBrain* brain) {
 uint32_t AIVehicleTasks_Size(uint32_t type) {
   switch (type) {
     case kAIVehicleGunTask: return sizeof(AIVehicleGunTask);
+    case kAIVehicleDriveTask: return sizeof(VehicleMoveTask);
     default: return 0;
   }
 }
@@ -23,9 +25,9 @@ BTNode* AIVehicleTasks_CreateAt(uint32_t type, void* memory, AIVehicleBrain* bra
   *handled = true;
   switch (type) {
     case kAIVehicleDriveTask:
-      // The drive task of AIVehicleTasks_DriveKind's kind, once the route
-      // driving is built; until then none.
-      return nullptr;
+      // The wheeled vehicles' route driving; the tank's is not built yet.
+      if (!memory || AIVehicleTasks_DriveKind(brain) != AIVehicleDriveKind::kVehicle) return nullptr;
+      return new (memory) VehicleMoveTask(brain, type, brain);
     case 6: case 7: case 8: case 9:
       // Soldier tasks a vehicle never runs: none, and not the engine's.
       return nullptr;

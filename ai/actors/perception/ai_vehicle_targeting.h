@@ -32,6 +32,9 @@ class AIVehicleTargeting {
   // The filter message (four words: polarity, mode, value, referenceId);
   // shorter than 16 bytes it is dropped. False for every other message.
   virtual bool HandleMessage(NetMessage* message);
+  // The entity of the current target (999: none; none until the vehicle's
+  // sight is built).
+  virtual uint32_t CurrentTargetId() { return 999; }
 
   AIVehicleBrain* brain;
   Entity* vehicle = nullptr;
