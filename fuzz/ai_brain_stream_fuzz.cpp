@@ -9,6 +9,7 @@
 // stream.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_actors.h"

@@ -3,12 +3,15 @@
 // parameter moves; what was read is written back, read again and, for a
 // block, evaluated into a fresh record.
 // Input: a selector byte (0 request: the next byte picks the kind; 1
-// parameter block), then the stream.
+// parameter block; exactly 2 the vehicles' drive task), then the stream.
 #include <cstddef>
 #include <cstdint>
 
 #include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/brains/ai_move_library.h"
+#include "ai/actors/brains/ai_vehicle_brain.h"
+#include "ai/actors/movement/vehicle_move_task.h"
+#include "ai/behaviour/core/bt_owner.h"
 #include "ai/actors/movement/ai_move_kinds.h"
 #include "ai/actors/system/ai_actors_base.h"
 #include "ai/actors/system/ai_system.h"
@@ -22,6 +25,18 @@ const char* const kMoves[] = {"Corvane_GenericMove_With_Pos_And_Ori", "Corvane_M
                               "Corvane_Move_AICover_Enter", "Corvane_Move_AICover_In",
                               "Corvane_Move_AICover_Return", "Corvane_Move_AICover_EnterHigh",
                               "Corvane_Move_AICover_InHigh", "Corvane_Move_AICover_ReturnHigh"};
+
+void VehicleDriveFuzz(const uint8_t* body, uint32_t size) {
+  BTOwner owner;
+  AIVehicleBrain brain(&owner);
+  VehicleMoveTask task(&brain, 5, &brain);
+  MemReadStream s(body, size);
+  ChunkReader_EnterBody(&s, size);
+  MemReadStream* out = MemReadStream_Create(4096, true);
+  if (task.Load(&s)) task.Save(out);
+  task.Update(0.1f);
+  delete out;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return static_cast<AIMoveLibrary*>(AISystem_Get()->world);
   }();
   if (!library) return 0;
+  // ---- selector 2: the vehicles' drive task stream, saved back and run.
+  if (data[0] == 2) {
+    VehicleDriveFuzz(data + 1, uint32_t(size - 1));
+    return 0;
+  }
   const uint8_t* body = data + 1;
   uint32_t bodySize = uint32_t(size - 1);
   uint8_t pick = 0;

@@ -15,6 +15,8 @@
 #include "foundation/streams/memory_stream.h"
 #include "game/entities/base/entity_registries.h"
 #include "network/base/net_game.h"
+#include "tools/ai_move_writer.h"
+#include "tools/chunk_builder.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -338,6 +340,38 @@ TEST_F(VehicleMoveTaskTest, StreamRoundTripAndShortStreams) {
   EXPECT_EQ(other->played.count, 0u);
   BTNode_Destroy(back);
   BTNode_Destroy(other);
+}
+
+TEST_F(VehicleMoveTaskTest, OlderStreamsKeepTheFieldsTheyLack) {
+  Chain(100.0f, false);
+  Drive(5.0f);
+  struct Case {
+    uint32_t version;
+    int64_t playedCount;
+    bool ok;
+    float acceleration;
+    uint32_t played;
+  };
+  for (const Case& c : {Case{1, -1, true, 1.5f, 0}, Case{2, -1, true, 2.5f, 0}, Case{3, -1, true, 2.5f, 2},
+                        Case{3, 0x40000000, false, 1.5f, 0}}) {
+    AIVehicleDriveSpec spec;
+    spec.version = c.version;
+    spec.played = {0, 3};
+    spec.playedCount = c.playedCount;
+    ChunkBuilder b;
+    AIMoveWriter_VehicleDrive(b, spec);
+    const std::vector<uint8_t> bytes = b.Take();
+    auto* read = static_cast<VehicleMoveTask*>(BTInstance_CreateNode(brain, kAIVehicleDriveTask));
+    ASSERT_NE(read, nullptr);
+    MemReadStream r(bytes.data(), uint32_t(bytes.size()));
+    ChunkReader_EnterBody(&r, uint32_t(bytes.size()));
+    EXPECT_EQ(read->Load(&r), c.ok) << c.version;
+    EXPECT_FLOAT_EQ(read->acceleration, c.acceleration) << c.version;
+    EXPECT_EQ(read->played.count, c.played) << c.version;
+    EXPECT_EQ(read->state, c.ok ? 2 : 0) << c.version;
+    EXPECT_EQ(read->haltImmediately, 1) << c.version;
+    BTNode_Destroy(read);
+  }
 }
 
 }  // namespace
