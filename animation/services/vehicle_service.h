@@ -101,6 +101,9 @@ class VehicleService {
   virtual float Vehicle_BlueprintFloat(uint32_t /*vehicleId*/, uint32_t /*key*/, float fallback) { return fallback; }
   virtual bool Vehicle_GroundNormal(uint32_t /*vehicleId*/, Vec3* /*normal*/) { return false; }
   virtual bool Vehicle_AttachOccupantsToSeats(uint32_t /*vehicleId*/, const uint8_t* /*seatMask8*/) { return false; }
+  // A tank's disabled and engage flags.
+  virtual bool Vehicle_Disabled(uint32_t /*vehicleId*/) { return false; }
+  virtual bool Vehicle_Engages(uint32_t /*vehicleId*/) { return false; }
 };
 
 VehicleService* VehicleService_Get();

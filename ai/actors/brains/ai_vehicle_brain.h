@@ -102,6 +102,9 @@ class AIVehicleBrain : public BTInstance {
   void SetActorFacing(const Vec3& direction, const BTCommandPriority& /*request*/) override { headingGoal = direction; }
   void GetFacingTarget(Vec3* out) override { *out = headingGoal; }
   Vec3 headingGoal{0, 0, 1};
+  // The tank's signed turn rate while it turns on the spot (the tank drive
+  // task writes it, the vehicle reads it).
+  float steering = 0.0f;
 };
 
 constexpr uint32_t kAIVehicleBrainVersion = 3;

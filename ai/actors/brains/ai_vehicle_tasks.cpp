@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ai/actors/brains/ai_vehicle_brain.h"
+#include "ai/actors/movement/tank_move_task.h"
 #include "ai/actors/movement/vehicle_move_task.h"
 #include "entity/core/entity_core.h"
 
@@ -16,7 +17,7 @@ AIVehicleDriveKind AIVehicleTasks_DriveKind(AIVehicleBrain* brain) {
 uint32_t AIVehicleTasks_Size(uint32_t type) {
   switch (type) {
     case kAIVehicleGunTask: return sizeof(AIVehicleGunTask);
-    case kAIVehicleDriveTask: return sizeof(VehicleMoveTask);
+    case kAIVehicleDriveTask: return sizeof(TankMoveTask) > sizeof(VehicleMoveTask) ? sizeof(TankMoveTask) : sizeof(VehicleMoveTask);
     default: return 0;
   }
 }
@@ -25,9 +26,12 @@ BTNode* AIVehicleTasks_CreateAt(uint32_t type, void* memory, AIVehicleBrain* bra
   *handled = true;
   switch (type) {
     case kAIVehicleDriveTask:
-      // The wheeled vehicles' route driving; the tank's is not built yet.
-      if (!memory || AIVehicleTasks_DriveKind(brain) != AIVehicleDriveKind::kVehicle) return nullptr;
-      return new (memory) VehicleMoveTask(brain, type, brain);
+      if (!memory) return nullptr;
+      switch (AIVehicleTasks_DriveKind(brain)) {
+        case AIVehicleDriveKind::kTank: return new (memory) TankMoveTask(brain, type, brain);
+        case AIVehicleDriveKind::kVehicle: return new (memory) VehicleMoveTask(brain, type, brain);
+        default: return nullptr;
+      }
     case 6: case 7: case 8: case 9:
       // Soldier tasks a vehicle never runs: none, and not the engine's.
       return nullptr;

@@ -86,8 +86,12 @@ bool VehicleRoute_NodeFrame(uint32_t nodeId, Vec3* position, Matrix3* basis) {
 }
 
 bool VehicleRoute_NodeHasSplines(uint32_t nodeId) {
-  uint32_t none = 999;
-  return VehicleRoute_ChooseSpline(nodeId, &none) != 999;
+  GS2NodeView node;
+  if (nodeId == 999 || !EngineEntityService_Get()->GS2Node_FindView(nodeId, &node) || !node.links) return false;
+  GS2SplineView view;
+  for (uint32_t i = 0; i < node.linkCount; ++i)
+    if (VehicleRoute_FindSpline(node.links[i], &view)) return true;
+  return false;
 }
 
 Vec3 VehicleRoute_PointAt(uint32_t splineId, float distance) {

@@ -32,6 +32,7 @@ bool VehicleRoute_FindSpline(uint32_t splineId, GS2SplineView* out);
 uint32_t VehicleRoute_ChooseSpline(uint32_t nodeId, uint32_t* preferred);
 // Where the node stands and its forward (third column of its orientation).
 bool VehicleRoute_NodeFrame(uint32_t nodeId, Vec3* position, Matrix3* basis);
+// Whether a usable spline leaves the node (no random number is drawn).
 bool VehicleRoute_NodeHasSplines(uint32_t nodeId);
 // The spline's point at the distance (the origin when it has none).
 Vec3 VehicleRoute_PointAt(uint32_t splineId, float distance);

@@ -35,6 +35,12 @@ class AIVehicleTargeting {
   // The entity of the current target (999: none; none until the vehicle's
   // sight is built).
   virtual uint32_t CurrentTargetId() { return 999; }
+  // A tank's two target queries (the marker-B and the marker-A target; 999:
+  // none) and where a target is and whether it is seen there.
+  virtual uint32_t FirstTargetId() { return 999; }
+  virtual uint32_t SecondTargetId() { return 999; }
+  virtual bool TargetPosition(uint32_t /*id*/, Vec3* /*out*/) { return false; }
+  virtual bool TargetVisible(uint32_t /*id*/) { return false; }
 
   AIVehicleBrain* brain;
   Entity* vehicle = nullptr;

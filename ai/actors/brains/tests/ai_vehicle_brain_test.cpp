@@ -103,9 +103,8 @@ TEST_F(AIVehicleBrainTest, DriveTaskFollowsTheVehicleClass) {
     TestVehicle vehicle(c.cls, 700);
     ASSERT_TRUE(EntityRegistry_Add(VehicleRegistry(), &vehicle));
     EXPECT_EQ(AIVehicleTasks_DriveKind(&brain), c.kind) << c.cls;
-    // The wheeled vehicles' route driving is made; the tank's is not built.
     BTNode* drive = BTInstance_CreateNode(&brain, kAIVehicleDriveTask);
-    EXPECT_EQ(drive != nullptr, c.kind == AIVehicleDriveKind::kVehicle) << c.cls;
+    EXPECT_NE(drive, nullptr) << c.cls;
     if (drive) BTNode_Destroy(drive);
     EntityRegistry_Remove(VehicleRegistry(), &vehicle);
   }

@@ -7,8 +7,10 @@
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/actors/brains/ai_vehicle_tasks.h"
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
+#include "ai/actors/movement/tank_move_task.h"
 #include "ai/actors/movement/vehicle_move_task.h"
 #include "ai/behaviour/core/bt_owner.h"
+#include "foundation/time/random.h"
 #include "ai/behaviour/tests/gs2_fixture.h"
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_core.h"
@@ -372,6 +374,184 @@ TEST_F(VehicleMoveTaskTest, OlderStreamsKeepTheFieldsTheyLack) {
     EXPECT_EQ(read->haltImmediately, c.version == 3 && c.ok ? 0 : 1) << c.version;  // the writer stores 0
     BTNode_Destroy(read);
   }
+}
+
+
+// ---- the tank's route driving: the vehicle double turns to the heading its
+// brain is given.
+class TankMoveTaskTest : public VehicleMoveTaskTest {
+ protected:
+  void SetUp() override {
+    VehicleMoveTaskTest::SetUp();
+    EntityRegistry_Remove(VehicleRegistry(), truck);
+    delete truck;
+    truck = new DriveVehicle(kVehicleClassTank);
+    ASSERT_TRUE(EntityRegistry_Add(VehicleRegistry(), truck));
+  }
+  void TearDown() override {
+    if (tank) BTNode_Destroy(tank);
+    tank = nullptr;
+    VehicleMoveTaskTest::TearDown();
+  }
+  void DriveTank(float maxSpeed) {
+    brain = new AIVehicleBrain(&vehicle);
+    brain->currentNodeId = 1;
+    tank = static_cast<TankMoveTask*>(BTInstance_CreateNode(brain, kAIVehicleDriveTask));
+    ASSERT_NE(tank, nullptr);
+    ASSERT_TRUE(tank->Start());
+    ASSERT_TRUE(PostTank(kVehicleMessageMaxSpeed, Speed(maxSpeed, 0)));
+  }
+  bool PostTank(uint16_t type, std::vector<uint8_t> payload = {}) {
+    NetMessage m{};
+    m.type = type;
+    m.sender = kNetMachineLocal;
+    m.payload = payload.empty() ? nullptr : payload.data();
+    m.payloadLength = uint16_t(payload.size());
+    return tank->HandleMessage(&m);
+  }
+  void TankStep() {
+    Time_EndFrame();  // the game frame's delta the brakes use
+    tank->Update(0.1f);
+    vehicle.position = Vec3_Add(vehicle.position, Vec3_Scale(vehicle.velocity, 0.1f));
+    Vec3 f = brain->headingGoal;
+    f.y = 0.0f;
+    if (Vec3_Normalize(&f) <= 0.0f) return;
+    const Vec3 up{0, 1, 0};
+    Matrix3_SetColumn(&vehicle.basis, 0, Vec3_Cross(up, f));
+    Matrix3_SetColumn(&vehicle.basis, 1, up);
+    Matrix3_SetColumn(&vehicle.basis, 2, f);
+  }
+  // Node 1 at the origin, spline 10 along +z to node 2, spline 20 on to
+  // node 3 at `third`.
+  void Bend(Vec3 third) {
+    world.AddNode(1, {0, 0, 0}, {10});
+    world.AddNode(2, {0, 0, 30}, {20});
+    world.AddNode(3, third);
+    world.AddSpline(10, 1, 2);
+    world.AddSpline(20, 2, 3);
+    for (auto& n : world.nodes) n.second.node.orientation = Quat_Compress32(Quat_Identity());
+  }
+  TankMoveTask* tank = nullptr;
+};
+
+TEST_F(TankMoveTaskTest, WeightedChoiceAndAPreferredSplineOnce) {
+  GS2World::Place& node = world.AddNode(1, {0, 0, 0}, {10, 11, 12});
+  node.weights = {1.0f, 0.0f, 3.0f};
+  node.node.flags2 |= 0x8u;
+  for (uint32_t s : {10u, 11u, 12u}) world.AddSpline(s, 1, 2);
+  world.AddNode(2, {0, 0, 10});
+  Random_Seed(1234, 5678);
+  uint32_t counts[3] = {0, 0, 0};
+  for (int i = 0; i < 4000; ++i) ++counts[VehicleRoute_ChooseSpline(1, nullptr) - 10];
+  EXPECT_EQ(counts[1], 0u);
+  const float ratio = float(counts[2]) / float(counts[0]);
+  EXPECT_GT(ratio, 2.5f);
+  EXPECT_LT(ratio, 3.5f);
+  uint32_t preferred = 11;
+  EXPECT_EQ(VehicleRoute_ChooseSpline(1, &preferred), 11u);
+  EXPECT_EQ(preferred, 999u);
+  for (int i = 0; i < 50; ++i) EXPECT_NE(VehicleRoute_ChooseSpline(1, &preferred), 11u);
+  // A spline that does not run is never taken.
+  world.splines[12].spline.ownState = 0;
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(VehicleRoute_ChooseSpline(1, nullptr), 10u);
+}
+
+TEST_F(TankMoveTaskTest, StraightSuccessorRollsThroughASharpOneStopsAndTurns) {
+  struct Case {
+    Vec3 third;
+    bool stops;
+  };
+  for (const Case& c : {Case{{0, 0, 60}, false}, Case{{30, 0, 30}, true}}) {
+    Bend(c.third);
+    DriveTank(6.0f);
+    bool stopped = false;
+    float least = 1e9f;
+    for (int i = 0; i < 600 && tank->spline != 20; ++i) {
+      TankStep();
+      if (tank->state == 3) stopped = true;
+      if (i > 30) least = std::min(least, tank->speed);
+    }
+    for (int i = 0; i < 600 && tank->state != 2; ++i) TankStep();
+    EXPECT_EQ(tank->spline, 20u) << c.stops;
+    EXPECT_EQ(tank->state, 2) << c.stops;
+    EXPECT_EQ(stopped, c.stops);
+    if (c.stops) {
+      EXPECT_EQ(least, 0.0f);
+    } else {
+      EXPECT_GT(least, 4.0f);  // never stopped on the way through
+    }
+    EXPECT_EQ(vehicle.Count(kVehicleMessageStopped), c.stops ? 1u : 0u);
+    EXPECT_EQ(brain->currentNodeId, 2u);
+    BTNode_Destroy(tank);
+    tank = nullptr;
+    delete brain;
+    brain = nullptr;
+    vehicle.posted.clear();
+    vehicle.basis = Matrix3_Identity();
+    world.nodes.clear();
+    world.splines.clear();
+  }
+}
+
+TEST_F(TankMoveTaskTest, UTurnPassesThroughASideDirection) {
+  Bend({0, 0, 0});  // spline 20 leads straight back
+  DriveTank(6.0f);
+  for (int i = 0; i < 600 && tank->state != 4; ++i) TankStep();
+  ASSERT_EQ(tank->state, 4);
+  TankStep();
+  // The first heading goal lies to the side, not behind.
+  EXPECT_GT(std::fabs(tank->heading.target.x), 0.9f);
+  EXPECT_LT(std::fabs(tank->heading.target.z), 0.45f);
+  for (int i = 0; i < 600 && tank->state != 2; ++i) TankStep();
+  EXPECT_EQ(tank->state, 2);
+  EXPECT_LT(Matrix3_Column(vehicle.basis, 2).z, -0.9f);
+}
+
+TEST_F(TankMoveTaskTest, MaxSpeedMessageAndAHaltOnTheChain) {
+  Bend({0, 0, 60});
+  DriveTank(6.0f);
+  for (int i = 0; i < 20; ++i) TankStep();
+  const float before = tank->speed;
+  EXPECT_TRUE(PostTank(kVehicleMessageMaxSpeed, Speed(3.0f, 0)));
+  EXPECT_FLOAT_EQ(tank->maxSpeed, 3.0f);
+  EXPECT_FLOAT_EQ(tank->speed, before);
+  EXPECT_TRUE(PostTank(kVehicleMessageMaxSpeed, Speed(4.0f, 1)));
+  EXPECT_FLOAT_EQ(tank->speed, 4.0f);
+  EXPECT_FALSE(PostTank(kVehicleMessagePreferredSpline, {1, 2}));
+  EXPECT_TRUE(PostTank(kVehicleMessageHalt));
+  EXPECT_EQ(tank->state, 10);
+  for (int i = 0; i < 20; ++i) TankStep();
+  EXPECT_FLOAT_EQ(tank->speed, 0.0f);
+  EXPECT_EQ(tank->state, 10);
+}
+
+TEST_F(TankMoveTaskTest, StreamRoundTrip) {
+  Bend({0, 0, 60});
+  DriveTank(6.0f);
+  for (int i = 0; i < 20; ++i) TankStep();
+  tank->preferredSpline = 20;
+  MemReadStream* w = MemReadStream_Create(512, true);
+  tank->Save(w);
+  std::vector<uint8_t> bytes(w->data, w->data + w->position);
+  delete w;
+  auto* back = static_cast<TankMoveTask*>(BTInstance_CreateNode(brain, kAIVehicleDriveTask));
+  ASSERT_NE(back, nullptr);
+  MemReadStream r(bytes.data(), uint32_t(bytes.size()));
+  ChunkReader_EnterBody(&r, uint32_t(bytes.size()));
+  EXPECT_TRUE(back->Load(&r));
+  EXPECT_EQ(back->state, tank->state);
+  EXPECT_EQ(back->spline, 10u);
+  EXPECT_FLOAT_EQ(back->distance, tank->distance);
+  EXPECT_EQ(back->preferredSpline, 20u);
+  std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 40);
+  MemReadStream rc(cut.data(), uint32_t(cut.size()));
+  ChunkReader_EnterBody(&rc, uint32_t(cut.size()));
+  auto* other = static_cast<TankMoveTask*>(BTInstance_CreateNode(brain, kAIVehicleDriveTask));
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(other->Load(&rc));
+  EXPECT_EQ(other->state, 0);
+  BTNode_Destroy(back);
+  BTNode_Destroy(other);
 }
 
 }  // namespace
