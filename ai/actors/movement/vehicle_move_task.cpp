@@ -222,23 +222,12 @@ bool VehicleMoveTask::HandleMessage(NetMessage* m) {
 }
 
 void VehicleMoveTask::Advance(float dt) {
-  if (!(dt > 0.0f)) return;
   Vec3 position;
   Matrix3 basis;
-  if (!Frame(&position, &basis)) return;
-  distance += Vec3_Length(Vec3_Sub(previousPosition, position));
-  targetPoint = VehicleRoute_PointAt(spline, distance + kVehicleRouteLookAhead);
+  if (Frame(&position, &basis)) VehicleRoute_Advance(spline, previousPosition, position, dt, &distance, &targetPoint);
 }
 
-void VehicleMoveTask::RampSpeed(float dt) {
-  if (speed < maxSpeed) {
-    speed += dt * acceleration;
-    if (speed > maxSpeed) speed = maxSpeed;
-  } else if (speed > maxSpeed) {
-    speed -= dt * acceleration;
-    if (speed < 0.0f) speed = 0.0f;
-  }
-}
+void VehicleMoveTask::RampSpeed(float dt) { speed = VehicleRoute_RampSpeed(speed, maxSpeed, acceleration, dt); }
 
 Vec3 VehicleMoveTask::Velocity(const Vec3& target) {
   Vec3 position;

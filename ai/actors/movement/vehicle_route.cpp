@@ -132,6 +132,19 @@ void VehicleRoute_RunSplineEvents(VehicleRouteEvents* played, uint32_t splineId,
   VehicleRouteEvents_Add(played, best);
 }
 
+float VehicleRoute_RampSpeed(float speed, float maxSpeed, float acceleration, float dt) {
+  if (speed < maxSpeed) return speed + dt * acceleration > maxSpeed ? maxSpeed : speed + dt * acceleration;
+  if (speed > maxSpeed) return speed - dt * acceleration < 0.0f ? 0.0f : speed - dt * acceleration;
+  return speed;
+}
+
+void VehicleRoute_Advance(uint32_t splineId, const Vec3& previous, const Vec3& position, float dt, float* distance,
+                          Vec3* targetPoint) {
+  if (!(dt > 0.0f)) return;
+  *distance += Vec3_Length(Vec3_Sub(previous, position));
+  *targetPoint = VehicleRoute_PointAt(splineId, *distance + kVehicleRouteLookAhead);
+}
+
 void VehicleRoute_FireEvent(uint32_t entityId, uint16_t key) {
   if (Entity* e = entityId != 999 ? Entity_FindByGuid(entityId) : nullptr) Entity_FireEventLinks(e, key);
 }

@@ -42,6 +42,13 @@ float VehicleRoute_ChordDistance(uint32_t splineId, const Vec3& point);
 // Among the spline's events not yet run, the one nearest the start runs
 // when the driven distance has reached it; at most one per call.
 void VehicleRoute_RunSplineEvents(VehicleRouteEvents* played, uint32_t splineId, float distance);
+// The speed ramp: towards the maximum by acceleration x dt; above it down
+// by as much, never below 0.
+float VehicleRoute_RampSpeed(float speed, float maxSpeed, float acceleration, float dt);
+// With dt > 0: the distance grows by the frame's displacement and the target
+// point becomes the spline's point 5 m beyond it.
+void VehicleRoute_Advance(uint32_t splineId, const Vec3& previous, const Vec3& position, float dt, float* distance,
+                          Vec3* targetPoint);
 // Fires the entity's event links under the key (nothing for a missing one).
 void VehicleRoute_FireEvent(uint32_t entityId, uint16_t key);
 // Posts a bodiless message to the vehicle's own id.
