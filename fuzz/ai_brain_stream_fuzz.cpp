@@ -5,12 +5,15 @@
 // (32777 to 32779), then saves what was kept and runs a frame.
 // Input: a selector byte (0 brain, 1 list, 2 table, 3 record, 4 targeting,
 // 5 message: the next byte picks the type, the rest is its payload, 6 the
-// sight sensor's stream), the stream.
+// sight sensor's stream, 7 the vehicle brain's stream and messages), the
+// stream.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_actors.h"
+#include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
 #include "ai/actors/perception/perception_sensor.h"
@@ -97,6 +100,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       brain.targeting->sight->Load(&s);
       brain.targeting->sight->Save(out);
       brain.UpdateTargeting();
+      break;
+    }
+    // ---- the vehicle brain: its stream, then the marker and filter
+    // messages from the same bytes.
+    case 7: {
+      BTOwner owner;
+      AIVehicleBrain brain(&owner);
+      brain.Init();
+      brain.Load(&s);
+      brain.Save(out);
+      for (uint16_t type : {kAIMessageShootAtMarker, kAIMessageTargetFilter}) {
+        NetMessage m{};
+        m.type = type;
+        m.sender = kNetMachineLocal;
+        m.payload = const_cast<uint8_t*>(data + 1);
+        m.payloadLength = uint16_t(size - 1 > 64 ? 64 : size - 1);
+        brain.HandleMessage(&m);
+      }
+      brain.UpdateTargeting();
+      brain.Shutdown(nullptr);
       break;
     }
     default: {

@@ -5,12 +5,18 @@
 // Input: a selector byte (0 request: the next byte picks the kind; 1
 // parameter block; 2 the soldier's move task, read, written and read
 // again), then the stream.
+// parameter block; exactly 2 the wheeled vehicles' drive task, 3 the
+// tank's), then the stream.
 #include <cstddef>
 #include <cstdint>
 
 #include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/brains/ai_move_library.h"
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/brains/ai_vehicle_brain.h"
+#include "ai/actors/movement/tank_move_task.h"
+#include "ai/actors/movement/vehicle_move_task.h"
+#include "ai/behaviour/core/bt_owner.h"
 #include "ai/actors/movement/ai_move_kinds.h"
 #include "ai/actors/movement/character_move_task.h"
 #include "ai/actors/system/ai_actors_base.h"
@@ -25,6 +31,24 @@ const char* const kMoves[] = {"Corvane_GenericMove_With_Pos_And_Ori", "Corvane_M
                               "Corvane_Move_AICover_Enter", "Corvane_Move_AICover_In",
                               "Corvane_Move_AICover_Return", "Corvane_Move_AICover_EnterHigh",
                               "Corvane_Move_AICover_InHigh", "Corvane_Move_AICover_ReturnHigh"};
+
+template <typename Task>
+void DriveTaskFuzz(AIVehicleBrain* brain, const uint8_t* body, uint32_t size) {
+  Task task(brain, 5, brain);
+  MemReadStream s(body, size);
+  ChunkReader_EnterBody(&s, size);
+  MemReadStream* out = MemReadStream_Create(4096, true);
+  if (task.Load(&s)) task.Save(out);
+  task.Update(0.1f);
+  delete out;
+}
+
+void VehicleDriveFuzz(bool tank, const uint8_t* body, uint32_t size) {
+  BTOwner owner;
+  AIVehicleBrain brain(&owner);
+  if (tank) DriveTaskFuzz<TankMoveTask>(&brain, body, size);
+  else DriveTaskFuzz<VehicleMoveTask>(&brain, body, size);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return static_cast<AIMoveLibrary*>(AISystem_Get()->world);
   }();
   if (!library) return 0;
+  // ---- selector 2: the vehicles' drive task stream, saved back and run.
+  if (data[0] == 2 || data[0] == 3) {
+    VehicleDriveFuzz(data[0] == 3, data + 1, uint32_t(size - 1));
+    return 0;
+  }
   const uint8_t* body = data + 1;
   uint32_t bodySize = uint32_t(size - 1);
   if (data[0] == 2) {

@@ -83,5 +83,26 @@ std::vector<std::vector<uint8_t>> AIBrainWriter_FuzzSeeds() {
   record.U8(3);
   AIBrainWriter_KnownTarget(record, touch);
   seeds.push_back(record.Take());
+  // ---- the vehicle brain's stream (selector 7) in versions 2 and 3.
+  for (uint32_t version : {2u, 3u}) {
+    AIVehicleBrainStreamSpec v;
+    v.version = version;
+    v.base.version = 16;
+    v.savedTargetId = 610;
+    v.markerIdA = 620;
+    ChunkBuilder b;
+    b.U8(7);
+    AIBrainWriter_VehicleStream(b, v);
+    seeds.push_back(b.Take());
+  }
   return seeds;
+}
+
+// ---- the vehicle brain's stream
+void AIBrainWriter_VehicleStream(ChunkBuilder& b, const AIVehicleBrainStreamSpec& s) {
+  b.U32(s.version);
+  BTTreeWriter_State(b, s.base);
+  if (s.version != 2 && s.version != 3) return;
+  b.U32(s.savedTargetId);
+  if (s.version == 3) b.U32(s.markerIdA);
 }

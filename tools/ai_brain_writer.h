@@ -63,3 +63,13 @@ void AIBrainWriter_SensorStream(ChunkBuilder& b, float gainA, float gainB, const
 // Seeds of fuzz_ai_brain_stream_fuzz: a selector byte (0 brain, 1 hearing
 // list, 2 touch table, 3 one record) and the stream.
 std::vector<std::vector<uint8_t>> AIBrainWriter_FuzzSeeds();
+
+// ---- the vehicle brain's saved state: the version, the instance's record,
+// then in versions 2 and 3 the saved target and in 3 marker A.
+struct AIVehicleBrainStreamSpec {
+  uint32_t version = 3;
+  BTStateSpec base;
+  uint32_t savedTargetId = 999;
+  uint32_t markerIdA = 999;
+};
+void AIBrainWriter_VehicleStream(ChunkBuilder& b, const AIVehicleBrainStreamSpec& s);

@@ -65,7 +65,28 @@ std::vector<std::vector<uint8_t>> AIMoveWriter_FuzzSeeds() {
     ChunkBuilder b;
     b.U8(2).U32(version);
     for (int i = 0; i < 24; ++i) b.U32(0);
+  // ---- the vehicles' drive task (selector 2) in its three versions.
+  for (uint32_t version : {1u, 2u, 3u}) {
+    AIVehicleDriveSpec v;
+    v.version = version;
+    v.played = {0, 3};
+    ChunkBuilder b;
+    b.U8(2);
+    AIMoveWriter_VehicleDrive(b, v);
     seeds.push_back(b.Take());
   }
   return seeds;
+}
+
+// ---- the vehicles' drive task
+void AIMoveWriter_VehicleDrive(ChunkBuilder& b, const AIVehicleDriveSpec& s) {
+  b.U32(s.version).U32(3).U32(1);
+  b.U32(s.state).U32(1).U32(s.spline).F32(15.0f).F32(s.speed).F32(s.distance).F32(0.0f);
+  b.U8(0).U32(999).U32(0).U8(0).F32(0.0f).U32(1).U32(0).U8(0);
+  b.F32(0.0f).F32(0.0f).F32(0.0f);  // previous position
+  b.F32(0.0f).F32(0.0f).F32(1.0f);  // forward
+  if (s.version >= 2) b.F32(2.5f);
+  if (s.version != 3) return;
+  b.U8(0).U8(0).U32(s.playedCount >= 0 ? uint32_t(s.playedCount) : uint32_t(s.played.size()));
+  for (uint32_t e : s.played) b.U32(e);
 }

@@ -20,3 +20,17 @@ void AIMoveWriter_Params(ChunkBuilder& b, uint32_t version, int32_t bindingCount
 // Seeds of fuzz_ai_task_stream_fuzz: a selector byte (0 request record of
 // the kind picked by the next byte, 1 parameter block), then the stream.
 std::vector<std::vector<uint8_t>> AIMoveWriter_FuzzSeeds();
+
+// ---- the wheeled vehicles' drive task (move node 5) in versions 1 to 3:
+// the node block {3, flags 1}, the fields with the given state, spline,
+// speed and distance (the rest at their defaults: node 1, max speed 15,
+// forward +z), then acceleration (from 2), the halt bytes and the played
+// events (3; `playedCount` stores another count than the events written).
+struct AIVehicleDriveSpec {
+  uint32_t version = 3;
+  uint32_t state = 2, spline = 10;
+  float speed = 4.0f, distance = 6.0f;
+  std::vector<uint32_t> played;
+  int64_t playedCount = -1;
+};
+void AIMoveWriter_VehicleDrive(ChunkBuilder& b, const AIVehicleDriveSpec& s);

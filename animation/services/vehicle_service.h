@@ -85,6 +85,25 @@ class VehicleService {
   // ---- perception: a vehicle's team name hash (hearing's friendly test);
   // false when the id is no vehicle.
   virtual bool Vehicle_Team(uint32_t /*vehicleId*/, uint32_t* /*team*/) { return false; }
+  // ---- the AI route driving: a vehicle's position and orientation basis
+  // (false: no such vehicle), its placement, steering angle, drive mode (0
+  // idle, 1 turning, 4 driving) and speed field, its driver (999 none), a
+  // truck's stop-on-target flag, a float of its blueprint, the ground normal
+  // under it (false: no ground hit) and its occupants put on the seats of
+  // the mask (false: none placed).
+  virtual bool Vehicle_Transform(uint32_t /*vehicleId*/, Vec3* /*position*/, Matrix3* /*basis*/) { return false; }
+  virtual void Vehicle_SetTransform(uint32_t /*vehicleId*/, const Vec3& /*position*/, const Matrix3& /*basis*/) {}
+  virtual void Vehicle_SetSteering(uint32_t /*vehicleId*/, float /*angle*/) {}
+  virtual void Vehicle_SetDriveMode(uint32_t /*vehicleId*/, uint32_t /*mode*/) {}
+  virtual void Vehicle_SetSpeedField(uint32_t /*vehicleId*/, float /*speed*/) {}
+  virtual uint32_t Vehicle_DriverId(uint32_t /*vehicleId*/) { return 999; }
+  virtual bool Vehicle_StopOnTarget(uint32_t /*vehicleId*/) { return false; }
+  virtual float Vehicle_BlueprintFloat(uint32_t /*vehicleId*/, uint32_t /*key*/, float fallback) { return fallback; }
+  virtual bool Vehicle_GroundNormal(uint32_t /*vehicleId*/, Vec3* /*normal*/) { return false; }
+  virtual bool Vehicle_AttachOccupantsToSeats(uint32_t /*vehicleId*/, const uint8_t* /*seatMask8*/) { return false; }
+  // A tank's disabled and engage flags.
+  virtual bool Vehicle_Disabled(uint32_t /*vehicleId*/) { return false; }
+  virtual bool Vehicle_Engages(uint32_t /*vehicleId*/) { return false; }
 };
 
 VehicleService* VehicleService_Get();

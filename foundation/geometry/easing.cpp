@@ -78,3 +78,18 @@ Vec3 DirectionBlend_Advance(DirectionBlend* blend, float dt) {
   if (blend->elapsed > blend->duration) blend->elapsed = blend->duration;
   return DirectionBlend_Current(blend);
 }
+
+// ---- the route driving tasks' heading
+Vec3 DirectionBlend_Update(DirectionBlend* blend, float dt) {
+  if (blend->duration > 0.0f) {
+    blend->elapsed += dt;
+    if (blend->elapsed > blend->duration) blend->elapsed = blend->duration = 0.0f;
+  }
+  return DirectionBlend_Current(blend);
+}
+
+Vec3 DirectionBlend_SampleAt(DirectionBlend* blend, float t) {
+  blend->elapsed = t;
+  blend->duration = 1.0f;
+  return DirectionBlend_Current(blend);
+}

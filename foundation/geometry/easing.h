@@ -62,3 +62,9 @@ void DirectionBlend_SetNow(DirectionBlend* blend, const Vec3& direction);
 // Moves the blend's time on by dt (never past its duration) and returns the
 // current direction.
 Vec3 DirectionBlend_Advance(DirectionBlend* blend, float dt);
+
+// ---- the route driving tasks' heading: Update moves the time on by dt while
+// a duration is set; once past it both become 0 (the blend rests on its
+// target); SampleAt puts the blend at the fraction t of a 1 s turn.
+Vec3 DirectionBlend_Update(DirectionBlend* blend, float dt);
+Vec3 DirectionBlend_SampleAt(DirectionBlend* blend, float t);

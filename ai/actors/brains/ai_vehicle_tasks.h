@@ -1,0 +1,32 @@
+// The tasks of the vehicle brain's factory: the gun task (1018) holds its
+// brain and two words; the drive task (5) is the tank's or the wheeled
+// vehicle's route driving (TankMoveTask, VehicleMoveTask), chosen by the
+// brain's vehicle. The gunnery tasks 1022, 1024 and 1033 are not built yet:
+// those give no task.
+#pragma once
+#include <cstdint>
+
+#include "ai/behaviour/core/bt_node.h"
+
+class AIVehicleBrain;
+
+class AIVehicleGunTask final : public BTNode {
+ public:
+  AIVehicleGunTask(BTInstance* instance, uint32_t type, AIVehicleBrain* brain) : BTNode(instance, type), brain(brain) {}
+  AIVehicleBrain* brain;
+  uint32_t words[2] = {0, 0};
+};
+
+// Which drive task type 5 makes for the brain: none (no vehicle), the
+// tank's or the wheeled vehicle's.
+enum class AIVehicleDriveKind : uint8_t { kNone, kTank, kVehicle };
+AIVehicleDriveKind AIVehicleTasks_DriveKind(AIVehicleBrain* brain);
+
+// The size of a vehicle task type (0: none made here) and a new task in
+// memory (null: none). `handled` tells whether the type is the vehicle
+// factory's own (6 to 9 included, which give none).
+uint32_t AIVehicleTasks_Size(uint32_t type);
+BTNode* AIVehicleTasks_CreateAt(uint32_t type, void* memory, AIVehicleBrain* brain, bool* handled);
+
+constexpr uint32_t kAIVehicleDriveTask = 5;
+constexpr uint32_t kAIVehicleGunTask = 1018;
