@@ -1,6 +1,10 @@
 #include "game/entities/game_entities.h"
 
 #include "entity/core/entity_delivery.h"
+#include "entity/core/entity_registry.h"
+#include "game/entities/ai_markup/anchor_point.h"
+#include "game/entities/ai_markup/cover_point_node.h"
+#include "game/entities/ai_markup/guard_zone_entity.h"
 #include "entity/messages/message_types.h"
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/game_entities_service.h"
@@ -15,6 +19,13 @@ GameEntitiesService* GameEntities_Service() { return &g_gameEntitiesService; }
 
 void GameEntities_RegisterClasses() {
   // Each game class adds its two rows here, in a block naming its class.
+  // Squads and anchors: the anchor point, the game's guard zone and cover
+  // point (the squad's row comes with its concrete class).
+  EntityRegistry_RegisterEntity(EntityClassEntry{kAnchorPointClassId, kAnchorPointClassName, &AnchorPoint_Create, nullptr});
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kCorvaneGuardZoneClassId, kCorvaneGuardZoneClassName, &CorvaneGuardZone_Create, nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kCorvaneCoverpointNodeClassId, kCorvaneCoverpointNodeClassName,
+                                                 &CorvaneCoverpointNode_Create, nullptr});
 }
 
 void GameEntities_Install() {
