@@ -309,7 +309,7 @@ void Squad_BroadcastSharedFlagOff(Squad* s) {
     if (!c) continue;
     VariantPtr v{nullptr};
     VariantPtr_SetBool(&v, false);
-    c->SetProperty(kSquadMemberPropShared, &v);
+    SquadMember_SetProperty(c, kSquadMemberPropShared, &v);
     VariantPtr_Release(&v);
   }
   s->broadcasting = false;

@@ -210,13 +210,13 @@ void OrderPublish(Squad* s, SquadMember* m) {
   VariantPtr v{nullptr};
   if (m->order != kSquadTurret) {
     VariantPtr_SetTaggedInt(&v, int32_t(m->order), kSquadOrderType);
-    c->SetProperty(kSquadMemberPropOrder, &v);
+    SquadMember_SetProperty(c, kSquadMemberPropOrder, &v);
   }
   VariantPtr_SetUInt32(&v, m->target);
-  c->SetProperty(kSquadMemberPropTarget, &v);
+  SquadMember_SetProperty(c, kSquadMemberPropTarget, &v);
   if (const SquadThreat* t = Squad_FindThreat(s, m->target)) {
     VariantPtr_SetVec3(&v, t->position.x, t->position.y, t->position.z);
-    c->SetProperty(kSquadMemberPropTargetPosition, &v);
+    SquadMember_SetProperty(c, kSquadMemberPropTargetPosition, &v);
   }
   VariantPtr_Release(&v);
 }

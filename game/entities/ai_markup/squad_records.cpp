@@ -152,6 +152,18 @@ void SquadThreat_Merge(SquadThreat* t, const SquadReport& report, uint32_t repor
   t->value = report.kind == 2 ? report.value0 : report.value1;
 }
 
+bool SquadMember_GetProperty(Character* c, uint32_t key, VariantPtr* out) {
+  if (c->GetProperty(key, out, nullptr)) return true;
+  AIActorBrain* brain = Squad_BrainOf(c);
+  return brain && brain->GetProperty(key, out, nullptr);
+}
+
+bool SquadMember_SetProperty(Character* c, uint32_t key, const VariantPtr* value) {
+  if (c->SetProperty(key, value)) return true;
+  AIActorBrain* brain = Squad_BrainOf(c);
+  return brain && brain->SetProperty(key, value);
+}
+
 void SquadMember_Update(SquadMember* m) {
   m->memberFlags &= ~(kSquadMemberWantsRole | kSquadMemberPreferred);
   Character* c = CharacterRegistry_Find(m->member);
@@ -163,13 +175,13 @@ void SquadMember_Update(SquadMember* m) {
   }
   m->position = c->GetWorldPosition();
   VariantPtr v{nullptr};
-  if (c->GetProperty(kSquadMemberPropAIOrder, &v, nullptr))
+  if (SquadMember_GetProperty(c, kSquadMemberPropAIOrder, &v))
     if (const VariantTaggedInt* e = Variant_Cast<VariantTaggedInt>(v.value)) {
       m->order = uint32_t(e->payload.value);
       m->orderType = e->payload.tag;
     }
   VariantPtr_Release(&v);
-  if (c->GetProperty(kSquadMemberPropRoleHeld, &v, nullptr) && v.value) {
+  if (SquadMember_GetProperty(c, kSquadMemberPropRoleHeld, &v) && v.value) {
     const VariantBool* b = Variant_Cast<VariantBool>(v.value);
     const bool held = b ? b->payload != 0 : true;
     if (!held) m->memberFlags |= kSquadMemberWantsRole;

@@ -15,6 +15,7 @@ class Character;
 class ChunkReader;
 using ChunkWriter = ChunkReader;
 class Squad;
+struct VariantPtr;
 
 // The role a squad gives a member (enum type 0x443025f7).
 enum SquadOrder : uint32_t { kSquadClose = 0, kSquadEngage = 1, kSquadTurret = 2, kSquadUnassigned = 3, kSquadFar = 4 };
@@ -96,3 +97,7 @@ bool SquadThreat_Load(SquadThreat* t, ChunkReader* r);
 void SquadThreat_Merge(SquadThreat* t, const SquadReport& report, uint32_t reporterGuid);
 void SquadThreat_Update(SquadThreat* t);
 void SquadMember_ShareThreat(SquadMember* m, const SquadThreat* t);
+// A member's property as its Character answers it, else as its AI brain
+// does (the brain holds the keys the squad reads and sets).
+bool SquadMember_GetProperty(Character* c, uint32_t key, VariantPtr* out);
+bool SquadMember_SetProperty(Character* c, uint32_t key, const VariantPtr* value);

@@ -109,7 +109,9 @@ TEST_F(AnchorMarkupTest, AnchorRecordsByVersionRoundTripAndRefuseHostileCounts) 
     h.userCountOverride = count;
     AnchorPoint* x = Loaded(new AnchorPoint(4123 + uint32_t(count & 7)), SquadWriter_Anchor(h));
     // A count that fits misreads what follows; one that cannot is refused.
-    if (count != 3) EXPECT_EQ(x->radius, 10.0f) << count;
+    if (count != 3) {
+      EXPECT_EQ(x->radius, 10.0f) << count;
+    }
     EXPECT_LE(x->userCount, 3u) << count;
   }
   for (size_t cut = 0; cut < body.size(); ++cut) {

@@ -2,6 +2,7 @@
 // with the game entities' class rows, the squad pools, and readers and
 // savers of records.
 #pragma once
+#include <algorithm>
 #include <vector>
 
 #include "game/characters/tests/characters_test_support.h"
@@ -33,7 +34,7 @@ class SquadMarkupTest : public GameEntitiesTest {
   Character* MakeCharacter(EntityGuid guid) { return Keep(new Character(guid)); }
   template <class T>
   T* Loaded(T* e, const std::vector<uint8_t>& body, uint32_t* read = nullptr) {
-    Keep(e);
+    if (std::find(made_.begin(), made_.end(), static_cast<EntityCore*>(e)) == made_.end()) Keep(e);
     RecordStream s(body);
     e->Load(&s);
     if (read) *read = s.position;
