@@ -5,6 +5,7 @@
 #include "game/entities/ai_markup/anchor_point.h"
 #include "game/entities/ai_markup/cover_point_node.h"
 #include "game/entities/ai_markup/guard_zone_entity.h"
+#include "game/entities/ai_markup/squad_markup_trace.h"
 #include "entity/messages/message_types.h"
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/game_entities_service.h"
@@ -35,4 +36,6 @@ void GameEntities_Install() {
   MessageTypes_SetGameHook(&CorvaneMessageTypes_Register);
   // The orphan filter; the delivery hook stays what an earlier library set.
   Delivery_SetGameHooks(Delivery_GameHook(), &Game_IsOrphanMessageAccepted);
+  // Squads and anchors: their trace switch.
+  SquadsAndAnchors_Install();
 }

@@ -6,6 +6,7 @@
 #include "entity/volumes/volume.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/chunk_stream.h"
+#include "game/entities/ai_markup/squad_markup_trace.h"
 #include "foundation/streams/variant.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/entity_registries.h"
@@ -133,6 +134,7 @@ void AnchorPoint::Save(ChunkWriter* w) {
 void AnchorPoint::Load(ChunkReader* r) {
   uint32_t version = 0;
   ChunkReader_ReadU32(r, &version);
+  SquadsAndAnchors_TraceLoad("anchor point", guid, kAnchorPointClassName, classId);
   if (version < kAnchorPointVersion) return;
   Node_LoadBlock(this, r);
   if (version != kAnchorPointVersion) return;

@@ -4,6 +4,7 @@
 
 #include "foundation/math/quat.h"
 #include "foundation/streams/chunk_stream.h"
+#include "game/entities/ai_markup/squad_markup_trace.h"
 #include "foundation/streams/variant.h"
 
 namespace {
@@ -38,6 +39,7 @@ void CorvaneCoverpointNode::Load(ChunkReader* r) {
   ChunkReader_ReadU32(r, &version);
   CoverpointNode::Load(r);
   SetOccupied(false);
+  SquadsAndAnchors_TraceLoad("cover point", guid, kCorvaneCoverpointNodeClassName, classId);
 }
 
 void CorvaneCoverpointNode::Save(ChunkWriter* w) {

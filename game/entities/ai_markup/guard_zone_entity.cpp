@@ -4,6 +4,7 @@
 
 #include "entity/core/entity_set.h"
 #include "foundation/streams/chunk_stream.h"
+#include "game/entities/ai_markup/squad_markup_trace.h"
 #include "game/entities/base/entity_registries.h"
 
 namespace {
@@ -37,6 +38,7 @@ void CorvaneGuardZone::Load(ChunkReader* r) {
   ChunkReader_ReadU32(r, &version);
   GuardZone::Load(r);
   ChunkReader_ReadU32(r, &extraValue);
+  SquadsAndAnchors_TraceLoad("guard zone", guid, kCorvaneGuardZoneClassName, classId);
 }
 
 void CorvaneGuardZone::Save(ChunkWriter* w) {

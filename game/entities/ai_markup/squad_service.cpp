@@ -1,8 +1,12 @@
 // What the AI asks of the squads through the game entity service. The AI
 // holds a squad as an opaque SquadRecord pointer, which is the Squad itself.
 #include "ai/actors/perception/known_target.h"
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "app/engine.h"
 #include "entity/core/entity_set.h"
 #include "game/entities/ai_markup/squad_entity.h"
+#include "game/entities/ai_markup/squad_markup_trace.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/game_entities_service.h"
 
@@ -66,4 +70,25 @@ void GameEntitiesService::Squad_ShareKnowledge(SquadRecord* squad, const void* r
 
 void GameEntitiesService::Squad_MemberCalmed(SquadRecord* squad, uint32_t /*memberId*/) {
   if (squad) Squad_BroadcastSharedFlagOff(AsSquad(squad));
+}
+
+namespace {
+bool g_traceSquads = false;
+
+void SquadsAndAnchorsInitSecond() {
+  Console_RegisterVariable(u"Corvane.TraceSquads", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceSquads));
+}
+}  // namespace
+
+// After the characters' second initialisation (12060).
+void SquadsAndAnchors_Install() {
+  Engine_AddStep(kEnginePhaseInitSecond, 12065, "SquadsAndAnchors_Init", &SquadsAndAnchorsInitSecond);
+}
+
+bool SquadsAndAnchors_Tracing() { return g_traceSquads; }
+void SquadsAndAnchors_SetTracing(bool on) { g_traceSquads = on; }
+
+void SquadsAndAnchors_TraceLoad(const char* what, uint32_t guid, const char* className, uint32_t classId) {
+  if (g_traceSquads)
+    Console_PrintfNarrow("Corvane.TraceSquads: %s %u loaded (%s, class %u)", what, guid, className, classId);
 }

@@ -6,6 +6,7 @@
 #include "app/console.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/entities/ai_markup/squad_entity.h"
+#include "game/entities/ai_markup/squad_markup_trace.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void Squad::Load(ChunkReader* r) {
     return;
   }
   Entity::Load(r);
+  SquadsAndAnchors_TraceLoad("squad", guid, "CORVANE_ENTITYCLASS_SQUAD_INFANTRY", classId);
   Squad_RemoveAllMembers(this);
   Squad_RemoveAllThreats(this);
   uint32_t count = 0;
