@@ -12,6 +12,10 @@
 #include "game/entities/game_entities_service.h"
 #include "game/entities/tests/squad_markup_test_support.h"
 #include "network/base/net_game.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 #include "tools/squad_writer.h"
 
 namespace {
@@ -244,6 +248,38 @@ TEST_F(SquadTest, TargetsFollowDistancePreferenceAndTheThreeQuarterRule) {
   s->AssignOrders();
   EXPECT_EQ(TargetOf(s, 100), 999u);
   EXPECT_EQ(OrderOf(s, 100), kSquadUnassigned);
+}
+
+// Soldiers whose blueprint has the grouped bool: a third of those on one
+// threat go Close whatever the limits; two are treated like the others.
+TEST_F(SquadTest, ThreeGroupedMembersSendOneCloseTwoDoNot) {
+  BlueprintWriterBlueprint bp;
+  bp.key = 0x51A0u;
+  bp.name = "Soldiers";
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = 0x51A1u;
+  p.set.name = "grouped";
+  p.set.entries.push_back(AttribWriterEntry::Make(kSquadBlueprintGrouped, AttribWriterValue::Bool(true)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {bp});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  for (uint32_t grouped : {3u, 2u}) {
+    TestSquad* s = Scene(grouped, {{0, 0, 0}});
+    for (uint32_t i = 0; i < grouped; ++i) {
+      Character* c = CharacterRegistry_Find(100 + i);
+      c->blueprintEntry = 0x51A0u;
+      c->blueprintKey = 0x51A1u;
+    }
+    s->RefreshMembers();
+    s->AssignOrders();
+    EXPECT_EQ(Count(s, kSquadClose), grouped == 3 ? 1u : 0u) << grouped;
+    EXPECT_EQ(Count(s, kSquadEngage), 2u) << grouped;
+    if (grouped == 3) {
+      EXPECT_EQ(OrderOf(s, 102), kSquadClose) << "the farthest one";
+    }
+    DropAll();
+  }
+  Blueprints_ReleaseAll();
 }
 
 TEST_F(SquadTest, TurretMembersKeepTheirOrderAndPlayersAreNotAssigned) {
