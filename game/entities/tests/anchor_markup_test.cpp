@@ -190,6 +190,32 @@ TEST_F(AnchorMarkupTest, CoverPointTurnsItsOrientationHalfAboutYAndClearsItsRese
   EXPECT_EQ(CoverpointNode_FindById(4300), c);
 }
 
+TEST_F(AnchorMarkupTest, TheServiceAnswersACoverPointsStandingPositionsAndRanges) {
+  EngineClassWriterCoverpoint w;
+  w.oriented.node.position[0] = 5.0f;
+  w.coverFlags |= kCoverFlagGrids | kCoverFlagLow;
+  w.grid.assign(w.rows * w.cols, 0.0f);
+  w.sides.resize(2);
+  w.sides[0].offset[0] = 1.0f;
+  w.sides[0].grid.assign(w.sides[0].rows * w.sides[0].cols, 30.0f);
+  w.sides[1].offset[0] = -1.0f;
+  w.sides[1].euler[1] = 0.5f;
+  w.sides[1].grid.assign(w.sides[1].rows * w.sides[1].cols, 7.0f);
+  Loaded(new CorvaneCoverpointNode(4310), SquadWriter_Coverpoint(w));
+  GameEntitiesService service;
+  CoverpointView view;
+  ASSERT_TRUE(service.Coverpoint_Find(4310, &view));
+  EXPECT_EQ(Coverpoint_PositionCount(view), 2u);
+  EXPECT_EQ(view.flags & 9u, 9u);
+  EXPECT_EQ(view.points[0].x, 6.0f) << "the side in the world";
+  EXPECT_EQ(view.points[1].x, 4.0f);
+  EXPECT_NEAR(view.angles[1].y, 0.5f, 1e-5f) << "identity orientation: the side's own angles";
+  EXPECT_EQ(service.Coverpoint_RangeTowards(4310, 0, Vec3{0, 0, 1}), 30u);
+  EXPECT_EQ(service.Coverpoint_RangeTowards(4310, 1, Vec3{std::sin(0.5f), 0, std::cos(0.5f)}), 7u);
+  EXPECT_EQ(service.Coverpoint_RangeTowards(4310, 2, Vec3{0, 0, 1}), 0u) << "no third side";
+  EXPECT_FALSE(service.Coverpoint_Find(4399, &view));
+}
+
 TEST_F(AnchorMarkupTest, TheClassTableMakesTheThreeClasses) {
   for (uint32_t cls : {32782u, 32772u, 32773u}) {
     const EntityClassEntry* row = EntityRegistry_FindEntity(cls);
