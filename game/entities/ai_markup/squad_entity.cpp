@@ -30,7 +30,6 @@ bool SquadMemberLiving(Character* c) {
   return c && EntityCore_IsRunning(c) && c->health > 0.0f;
 }
 
-
 }  // namespace
 
 Squad::Squad(EntityGuid id) : Entity(kSquadClassId, id) {
@@ -42,8 +41,8 @@ Squad::Squad(EntityGuid id) : Entity(kSquadClassId, id) {
   registered = EntityRegistry_Add(SquadRegistry(), this);
 }
 
-// Records still held (a squad deleted without its pre-destruction step) go
-// back to their pools first.
+// The records went back to their pools in the pre-destruction step; the
+// destructor leaves the registry and frees the arrays.
 Squad::~Squad() {
   if (registered) EntityRegistry_Remove(SquadRegistry(), this);
   Heap_Free(members);
