@@ -2,6 +2,11 @@
 
 #include "app/engine.h"
 #include "entity/core/entity_delivery.h"
+#include "entity/core/entity_registry.h"
+#include "game/entities/ai_markup/anchor_point.h"
+#include "game/entities/ai_markup/cover_point_node.h"
+#include "game/entities/ai_markup/guard_zone_entity.h"
+#include "game/entities/ai_markup/squad_markup_trace.h"
 #include "entity/messages/message_types.h"
 #include "game/entities/ai_markup/ai_markup_classes.h"
 #include "game/entities/base/game_entity_classes.h"
@@ -35,6 +40,13 @@ void GameEntities_RegisterClasses() {
   // ---- Players and spawners
   PlayerInfo_RegisterClasses();
   CorvaneSpawners_RegisterClasses();
+  // Squads and anchors: the anchor point, the game's guard zone and cover
+  // point (the squad's row comes with its concrete class).
+  EntityRegistry_RegisterEntity(EntityClassEntry{kAnchorPointClassId, kAnchorPointClassName, &AnchorPoint_Create, nullptr});
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kCorvaneGuardZoneClassId, kCorvaneGuardZoneClassName, &CorvaneGuardZone_Create, nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kCorvaneCoverpointNodeClassId, kCorvaneCoverpointNodeClassName,
+                                                 &CorvaneCoverpointNode_Create, nullptr});
 }
 
 void GameEntities_Install() {
@@ -54,4 +66,6 @@ void GameEntities_Install() {
   // ---- Players and spawners: the players' trace switch, after the
   // characters' second initialisation.
   Engine_AddStep(kEnginePhaseInitSecond, 12090, "Players_Init", &PlayerInfo_InitSecond);
+  // Squads and anchors: their trace switch.
+  SquadsAndAnchors_Install();
 }

@@ -49,4 +49,24 @@ class GameEntitiesService : public GameEntityService {
   bool PlayerInfo_HandleMessage(uint32_t playerInfoId, NetMessage* message) override;
   PlayerInfoEntity* PlayerInfo_CreateFromRecord(const PlayerInfoRecord& record) override;
   void PlayerInfo_SetValueAndIndex(PlayerInfoEntity* entity, uint32_t value, uint32_t index) override;
+
+  // Squads and anchors (ai_markup/squad_service.cpp, anchor_point.cpp): the
+  // squads' pools, a squad by id or a faction's default one, its members and
+  // the knowledge they share; an anchor point's area; a cover point's
+  // standing positions.
+  void SquadPools_Create() override;
+  void SquadPools_Free() override;
+  SquadRecord* Squad_FindById(uint32_t squadId) override;
+  SquadRecord* Squad_DefaultForFaction(uint32_t factionHash) override;
+  bool Squad_Accepts(SquadRecord* squad, uint32_t memberId) override;
+  bool Squad_HasMember(SquadRecord* squad, uint32_t memberId) override;
+  void Squad_AddMember(SquadRecord* squad, uint32_t memberId) override;
+  void Squad_MemberLeft(SquadRecord* squad, uint32_t memberId) override;
+  bool Squad_HoldsKnowledge(SquadRecord* squad) override;
+  void Squad_ShareKnowledge(SquadRecord* squad, const void* record, uint32_t sharerId) override;
+  void Squad_MemberCalmed(SquadRecord* squad, uint32_t memberId) override;
+  bool Anchor_Contains(uint32_t anchorId, const Vec3& position, bool* inside) override;
+  // (cover_point_node.cpp) a cover point's standing positions and ranges.
+  bool Coverpoint_Find(uint32_t id, CoverpointView* out) override;
+  uint8_t Coverpoint_RangeTowards(uint32_t id, uint32_t position, const Vec3& direction) override;
 };

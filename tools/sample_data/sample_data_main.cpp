@@ -15,6 +15,7 @@
 #include "game/cameras/bulletcam/bullet_cam_record.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "resources/container_codec.h"
+#include "tools/squad_writer.h"
 #include "tools/render_data_writer.h"
 #include "tools/input_state_writer.h"
 #include "tools/asset_chunk_writer.h"
@@ -364,6 +365,25 @@ void SampleAIMarkup(ChunkBuilder& b) {
   masker.radius = 6.0f;
   masker.maskBits = 0x2;
   TableChunkWriter_Entity(b, 0, 7320, 32788, AIMarkupWriter_SoundMasker(masker));
+// Squads and anchors: an anchor point around the soldiers, the game's guard
+// zone naming the two patrol nodes and the game's cover point beside the
+// engine's one.
+void SampleSquadMarkup(ChunkBuilder& b) {
+  SquadWriterAnchor anchor;
+  anchor.node.position[2] = 11.0f;
+  anchor.users = {6000, 6001};
+  anchor.radius = 12.0f;
+  TableChunkWriter_Entity(b, 0, 7300, 32782, SquadWriter_Anchor(anchor));
+  SquadWriterGuardZone zone;
+  zone.zone.node.position[2] = 8.0f;
+  zone.zone.zoneNodes = {7100, 7101};
+  zone.zone.radius = 6.0f;
+  TableChunkWriter_Entity(b, 0, 7301, 32772, SquadWriter_GuardZone(zone));
+  EngineClassWriterCoverpoint cover;
+  cover.oriented.node.position[0] = -3.0f;
+  cover.oriented.node.position[2] = 4.0f;
+  cover.coverFlags |= 0x1u;
+  TableChunkWriter_Entity(b, 0, 7302, 32773, SquadWriter_Coverpoint(cover));
 }
 
 // The sample level's logic: its message scripts (0 sends "Trigger" to the
@@ -456,6 +476,7 @@ Bytes SampleLevelFile() {
   action.once = 0;
   TableChunkWriter_Entity(b, 0, 5101, 97, EngineClassWriter_ActionTrigger(action));
   SampleNodes(b);
+  SampleSquadMarkup(b);
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f);
@@ -733,6 +754,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_ai_brain_stream_fuzz") return AIBrainWriter_FuzzSeeds();
   if (target == "fuzz_render_resource_fuzz") return RenderDataWriter_FuzzSeeds();
   if (target == "fuzz_ai_task_stream_fuzz") return AIMoveWriter_FuzzSeeds();
+  // Squads and anchors.
+  if (target == "fuzz_squad_markup_fuzz") return SquadWriter_FuzzSeeds();
   if (target == "fuzz_move_message_fuzz") {
     // {u16 type, u32 sender, payload}: a start, a stop and a short start.
     const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};
