@@ -3,10 +3,9 @@
 // parameter moves; what was read is written back, read again and, for a
 // block, evaluated into a fresh record.
 // Input: a selector byte (0 request: the next byte picks the kind; 1
-// parameter block; 2 the soldier's move task, read, written and read
-// again), then the stream.
 // parameter block; exactly 2 the wheeled vehicles' drive task, 3 the
-// tank's), then the stream.
+// tank's; 4 the soldier's move task, read, written and read again), then
+// the stream.
 #include <cstddef>
 #include <cstdint>
 
@@ -67,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint8_t* body = data + 1;
   uint32_t bodySize = uint32_t(size - 1);
-  if (data[0] == 2) {
+  if (data[0] == 4) {
     static AIActorBrain* brain = new AIActorBrain(nullptr);
     MemReadStream s(body, bodySize);
     ChunkReader_EnterBody(&s, bodySize);

@@ -59,12 +59,14 @@ std::vector<std::vector<uint8_t>> AIMoveWriter_FuzzSeeds() {
     AIMoveWriter_Params(b, version);
     seeds.push_back(b.Take());
   }
-  // The soldier's move task (selector 2): its own version word, a plain
+  // The soldier's move task (selector 4): its own version word, a plain
   // engine block's, and another, each before a zeroed body.
   for (uint32_t version : {1000u, 4u, 1001u}) {
     ChunkBuilder b;
-    b.U8(2).U32(version);
+    b.U8(4).U32(version);
     for (int i = 0; i < 24; ++i) b.U32(0);
+    seeds.push_back(b.Take());
+  }
   // ---- the vehicles' drive task (selector 2) in its three versions.
   for (uint32_t version : {1u, 2u, 3u}) {
     AIVehicleDriveSpec v;
