@@ -365,6 +365,8 @@ void SampleAIMarkup(ChunkBuilder& b) {
   masker.radius = 6.0f;
   masker.maskBits = 0x2;
   TableChunkWriter_Entity(b, 0, 7320, 32788, AIMarkupWriter_SoundMasker(masker));
+}
+
 // Squads and anchors: an anchor point around the soldiers, the game's guard
 // zone naming the two patrol nodes and the game's cover point beside the
 // engine's one.
@@ -373,17 +375,17 @@ void SampleSquadMarkup(ChunkBuilder& b) {
   anchor.node.position[2] = 11.0f;
   anchor.users = {6000, 6001};
   anchor.radius = 12.0f;
-  TableChunkWriter_Entity(b, 0, 7300, 32782, SquadWriter_Anchor(anchor));
+  TableChunkWriter_Entity(b, 0, 7400, 32782, SquadWriter_Anchor(anchor));
   SquadWriterGuardZone zone;
   zone.zone.node.position[2] = 8.0f;
   zone.zone.zoneNodes = {7100, 7101};
   zone.zone.radius = 6.0f;
-  TableChunkWriter_Entity(b, 0, 7301, 32772, SquadWriter_GuardZone(zone));
+  TableChunkWriter_Entity(b, 0, 7401, 32772, SquadWriter_GuardZone(zone));
   EngineClassWriterCoverpoint cover;
   cover.oriented.node.position[0] = -3.0f;
   cover.oriented.node.position[2] = 4.0f;
   cover.coverFlags |= 0x1u;
-  TableChunkWriter_Entity(b, 0, 7302, 32773, SquadWriter_Coverpoint(cover));
+  TableChunkWriter_Entity(b, 0, 7402, 32773, SquadWriter_Coverpoint(cover));
 }
 
 // The sample level's logic: its message scripts (0 sends "Trigger" to the

@@ -15,10 +15,10 @@ source "$(dirname "$0")/../../../tests/sample_run_support.sh" squad-markup
 } >"$work/play.txt"
 "$exe" -novid -fixedstep -frames=480 -exec="$work/play.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: exit code"; cat "$work/play"; fail=1; }
-need "Corvane.TraceSquads: anchor point 7300 loaded (CORVANE_ENTITYCLASS_ANCHORPOINT, class 32782)" "$work/play" \
+need "Corvane.TraceSquads: anchor point 7400 loaded (CORVANE_ENTITYCLASS_ANCHORPOINT, class 32782)" "$work/play" \
   "the anchor point did not load"
-need "Corvane.TraceSquads: guard zone 7301 loaded (CORVANE_ENTITYCLASS_GUARDZONE, class 32772)" "$work/play" \
+need "Corvane.TraceSquads: guard zone 7401 loaded (CORVANE_ENTITYCLASS_GUARDZONE, class 32772)" "$work/play" \
   "the guard zone did not load"
-need "Corvane.TraceSquads: cover point 7302 loaded (CORVANE_ENTITYCLASS_COVERPOINTNODE, class 32773)" "$work/play" \
+need "Corvane.TraceSquads: cover point 7402 loaded (CORVANE_ENTITYCLASS_COVERPOINTNODE, class 32773)" "$work/play" \
   "the cover point did not load"
 exit $fail
