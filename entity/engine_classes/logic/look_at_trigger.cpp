@@ -1,5 +1,6 @@
 #include "entity/engine_classes/logic/look_at_trigger.h"
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -111,7 +112,12 @@ bool LookAtTrigger_HandleMessage(LookAtTrigger* t, NetMessage* m) {
     if (!m->payload || m->payloadLength < kLookAtReportBytes) return true;
     int32_t report[2];
     std::memcpy(report, m->payload, sizeof report);
-    t->lookersTotal += report[1] - report[0];
+    // A peer's report may carry any values: the sum is taken in 64 bits and
+    // kept within the counter's range instead of overflowing it.
+    int64_t sum = int64_t(t->lookersTotal) + int64_t(report[1]) - int64_t(report[0]);
+    if (sum > INT32_MAX) sum = INT32_MAX;
+    if (sum < INT32_MIN) sum = INT32_MIN;
+    t->lookersTotal = int32_t(sum);
     return true;
   }
   return Trigger_HandleMessage(t, m);

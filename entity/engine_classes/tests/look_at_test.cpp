@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -196,6 +197,13 @@ TEST_F(LookAtTriggerTest, FiresOnTheFirstSampleAndSumsReports) {
   EntityCore_SetActive(t, false);
   Report(t, 0, 1);
   EXPECT_EQ(t->lookersTotal, 1) << "summed while not running";
+  // Hostile reports saturate the sum instead of overflowing it.
+  Report(t, INT32_MIN, INT32_MAX);
+  EXPECT_EQ(t->lookersTotal, INT32_MAX);
+  Report(t, INT32_MAX, INT32_MIN);
+  Report(t, INT32_MAX, INT32_MIN);
+  EXPECT_EQ(t->lookersTotal, INT32_MIN);
+  t->lookersTotal = 1;
   EntityCore_SetActive(t, true);
   Keys(9300);
   t->sampleTimer = 0.05f;
