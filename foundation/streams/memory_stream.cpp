@@ -48,6 +48,7 @@ bool MemReadStream_Grow(MemReadStream* s, uint32_t extra) {
 
 uint32_t MemReadStream::Read(uint32_t len, void* dst) {
   if (uint64_t(position) + len > size) return 0;
+  if (len == 0) return 0;
   memcpy(dst, data + position, len);
   position += len;
   chunkBytes += len;

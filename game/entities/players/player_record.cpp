@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "game/entities/players/player_record.h"
 
 #include <cmath>
@@ -7,6 +8,16 @@
 
 #include "game/flow/services/mp_service.h"
 #include "foundation/time/clock.h"
+
+namespace {
+// A value rounded already, kept within the 32-bit range (NaN gives 0).
+int32_t ClampToInt32(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return int32_t(v);
+}
+}  // namespace
 
 namespace {
 
@@ -94,8 +105,8 @@ PlayerHitEntry* PlayerHitHistory_Add(PlayerHitHistory* h, const PlayerHitReport&
     }
     if (summing) {
       if (!r.subjectFlag) merged.d |= old.d;
-      merged.a += old.a;
-      merged.b += old.b;
+      merged.a = ClampToInt32(double(merged.a) + double(old.a));
+      merged.b = ClampToInt32(double(merged.b) + double(old.b));
     }
     merged.e |= old.e;
     *previousAmount = old.amount;
@@ -112,13 +123,16 @@ void PlayerHitScore_Apply(float amount, float previousAmount, float step, bool f
   // such a step scores nothing.
   if (!(step > 0.0f)) return;
   const double n = std::trunc(double(step));
-  const int32_t total = int32_t(std::lround(double(amount) / step) * n);
-  const int32_t previous = int32_t(std::lround(double(previousAmount) / step) * n);
+  // Amounts from a peer may be anything: every value is kept within the
+  // statistics' 32-bit range before it is converted.
+  const int32_t total = ClampToInt32(std::round(double(amount) / step) * n);
+  const int32_t previous = ClampToInt32(std::round(double(previousAmount) / step) * n);
+  const int32_t gained = ClampToInt32(double(total) - double(previous));
   MpService* mp = MpService_Get();
-  mp->Stats_Add(41, total - previous);
+  mp->Stats_Add(41, gained);
   mp->Stats_RaiseTo(42, total);
   if (flagE) {
-    mp->Stats_Add(5, total - previous);
+    mp->Stats_Add(5, gained);
     mp->Stats_RaiseTo(6, total);
   }
 }

@@ -12,7 +12,7 @@
 
 uint16_t MaterialRows_Quantise(float v) {
   float x = v * 65535.0f * 0.5f;
-  x = x < 0.0f ? 0.0f : x;
+  x = x > 0.0f ? x : 0.0f;  // NaN too
   x = x > 65535.0f ? 65535.0f : x;
   return uint16_t(x);
 }

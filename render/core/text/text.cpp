@@ -560,8 +560,9 @@ bool DrawAnimatedChar(const AnimChar& ch) {
     if (ch.index >= ch.cursorCount) {
       if (a.cursorLifetime > 0 && t > a.cursorLifetime) return false;
       if (a.cursorBlink > 0) {
-        const int64_t period = int64_t(2.0f * a.cursorBlink * 1000.0f);
-        const int64_t ms = int64_t(a.time * 1000.0f);
+        // Stored times may be anything: kept within a day before conversion.
+        const int64_t period = int64_t(std::fmin(2.0f * a.cursorBlink * 1000.0f, 8.64e7f));
+        const int64_t ms = int64_t(std::fmin(std::fmax(a.time * 1000.0f, 0.0f), 8.64e7f));
         if (period > 0 && float(ms % period) < a.cursorBlink * 1000.0f) return false;
       }
     }
