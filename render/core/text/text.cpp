@@ -572,13 +572,14 @@ bool DrawAnimatedChar(const AnimChar& ch) {
   const uint32_t saved = g_text.colour;
   if (!ch.cursorMode && a.fadeTime > 0.0f) {
     float k = t / a.fadeTime;
-    k = k < 0 ? 0 : k > 1 ? 1 : k;
+    k = k > 0 ? (k > 1 ? 1 : k) : 0;  // NaN too
     const uint32_t alpha = uint32_t(float(saved >> 24) * k);
     g_text.colour = (saved & 0x00FFFFFFu) | (alpha << 24);
   }
   uint32_t c = ch.character;
   if (!ch.cursorMode && a.scrambleOn && a.scrambleStep > 0 && t < a.scrambleTime && c != ' ') {
-    const float steps = t > 0 ? std::floor(t / a.scrambleStep) : 0.0f;
+    // Bounded before conversion: a tiny step makes the count overflow.
+    const float steps = t > 0 ? std::fmin(std::floor(t / a.scrambleStep), 1.0e6f) : 0.0f;
     c = Scrambled(c, c + uint32_t(steps) + ch.index);
   }
   const FontPage* page = nullptr;
