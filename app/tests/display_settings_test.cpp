@@ -362,7 +362,7 @@ TEST_P(DisplaySettingsFileTest, WhatStandsInTheFilesPlaceIsNamedAndKept) {
       type = fs::file_type::fifo;
       break;
     case SettingsDamage::kDeviceLink:
-      if (!fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/null";
+      ASSERT_TRUE(fs::exists("/dev/null")) << "the device-link row links to /dev/null";
       fs::create_symlink("/dev/null", path);
       type = fs::file_type::symlink;
       break;

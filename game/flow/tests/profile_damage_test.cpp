@@ -112,7 +112,7 @@ TEST_P(UnreadSlotTest, IsNamedKeptAndSetAsideBeforeTheSlotIsWritten) {
       type = fs::file_type::fifo;
       break;
     case SlotDamage::kDeviceLink:
-      if (!fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/null";
+      ASSERT_TRUE(fs::exists("/dev/null")) << "the device-link row links to /dev/null";
       fs::create_symlink("/dev/null", path);
       type = fs::file_type::symlink;
       break;
