@@ -94,6 +94,15 @@ Vec3 Waypoint_Normal(uint8_t index) {
 }
 
 const WaypointTable* WaypointTable_Get() { return &g_waypointTable; }
+
+const WaypointLink* WaypointTable_FindLink(uint32_t from, uint32_t to) {
+  const WaypointTable* t = &g_waypointTable;
+  if (!t->waypoints || from >= t->count) return nullptr;
+  const Waypoint& w = t->waypoints[from];
+  for (uint32_t i = 0; w.links && i < w.linkCount; ++i)
+    if (w.links[i].target == to) return &w.links[i];
+  return nullptr;
+}
 bool WaypointTable_IsLoaded() { return g_waypointTable.waypoints != nullptr; }
 
 void WaypointTable_Publish(Waypoint* waypoints, uint16_t count, WaypointLink* links, uint32_t linkCount,

@@ -58,6 +58,9 @@ struct WaypointTable {
 };
 
 const WaypointTable* WaypointTable_Get();
+// The link of waypoint `from` that leads to `to` (null: none, or an index
+// outside the table).
+const WaypointLink* WaypointTable_FindLink(uint32_t from, uint32_t to);
 // A loaded table makes further "NAV1" chunks fail.
 bool WaypointTable_IsLoaded();
 // Takes the arrays (heap blocks) as the level's table.

@@ -37,15 +37,6 @@ constexpr uint32_t kSlowOnlyBit = 1u << 11;
 constexpr uint32_t kNoLink = 999;
 constexpr uint32_t kMoveRequester = 1;
 
-const WaypointLink* LinkBetween(uint32_t from, uint32_t to) {
-  const WaypointTable* t = WaypointTable_Get();
-  if (!t || !t->waypoints || from >= t->count) return nullptr;
-  const Waypoint& w = t->waypoints[from];
-  for (uint32_t i = 0; w.links && i < w.linkCount; ++i)
-    if (w.links[i].target == to) return &w.links[i];
-  return nullptr;
-}
-
 bool IsGraphPoint(const PolylineNode* n) { return (n->flags & kPolylineDetourPoint) == 0; }
 
 // The three linked ids the turn's codes read: the turret manned, the
@@ -261,34 +252,12 @@ BTNode* CharacterMoveTask_ConstructAt(void* memory, BTInstance* instance, uint32
 
 CharacterPathFollow::CharacterPathFollow(CharacterMoveTask* task) : PathFollowBehaviour(task), task(task) {}
 
-void CharacterPathFollow::Begin() {
-  MoveBehaviour::Begin();
-  if (!owner->cursor) return;
-  stuckTime = 0.0f;
-  bestRemaining = 1e30f;
-  pathPosition = lookAheadPoint = moveDirection = Vec3{0.0f, 0.0f, 0.0f};
-  AdvanceCursor();
-  ComputeLookAhead();
-  ComputeSteering();
-  ApplyCharacterMovement();
-}
-
-void CharacterPathFollow::Update(float dt) {
-  if (!owner->cursor) return;
-  AdvanceCursor();
-  CheckProgress(dt);
-  if (behaviourFlags & kMoveBehaviourFailed) return;
-  ComputeLookAhead();
-  ComputeSteering();
-  ApplyCharacterMovement();
-}
-
 bool CharacterPathFollow::IsPathClearTo(const PolylineNode* node) {
   for (const PolylineNode* a = owner->cursor; a && a != node && a->next; a = a->next) {
     const PolylineNode* b = a->next;
     if (!IsWaypointUsable(a) || !IsWaypointUsable(b)) return false;
     if (a->waypoint == b->waypoint) continue;
-    const WaypointLink* link = LinkBetween(a->waypoint, b->waypoint);
+    const WaypointLink* link = WaypointTable_FindLink(a->waypoint, b->waypoint);
     if (link ? !IsLinkUsable(link) : IsGraphPoint(a) && IsGraphPoint(b)) return false;
   }
   return true;
@@ -304,7 +273,7 @@ void CharacterPathFollow::CheckProgress(float dt) {
   CheckStuck(dt);
 }
 
-void CharacterPathFollow::ApplyCharacterMovement() {
+void CharacterPathFollow::ApplyMotion() {
   AIActorBrain* brain = task->Brain();
   Character* c = brain->character;
   const CharacterMoveSettings settings = task->Settings();

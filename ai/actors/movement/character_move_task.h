@@ -25,19 +25,17 @@ struct AvoidanceObstacle;
 class CharacterPathFollow : public PathFollowBehaviour {
  public:
   explicit CharacterPathFollow(CharacterMoveTask* task);
-  void Begin() override;
-  void Update(float dt) override;
   // A pair without a link fails only between two graph points (an inserted
   // detour point needs none).
   bool IsPathClearTo(const PolylineNode* node) override;
   // No stuck time while the actor plays a move.
-  void CheckProgress(float dt);
+  void CheckProgress(float dt) override;
   // The steering direction, taken towards the detour point when it is
   // nearer along the path and the way there is free.
-  void ComputeSteering();
+  void ComputeSteering() override;
   // The turn on the spot, the facing and look requests, the gait and the
   // arrival facing.
-  void ApplyCharacterMovement();
+  void ApplyMotion() override;
 
   CharacterMoveTask* task;
 };

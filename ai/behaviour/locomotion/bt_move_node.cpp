@@ -39,16 +39,6 @@ const Waypoint* WaypointAt(uint32_t index) {
   return t && t->waypoints && index < t->count ? &t->waypoints[index] : nullptr;
 }
 
-// The link of waypoint `from` that leads to `to` (null: none, or an index
-// outside the table).
-const WaypointLink* LinkBetween(uint32_t from, uint32_t to) {
-  const Waypoint* w = WaypointAt(from);
-  if (!w || !w->links) return nullptr;
-  for (uint32_t i = 0; i < w->linkCount; ++i)
-    if (w->links[i].target == to) return &w->links[i];
-  return nullptr;
-}
-
 void SwapLists(PolylineList* a, PolylineList* b) {
   PolylineNode* h = a->head;
   PolylineNode* t = a->tail;
@@ -439,7 +429,7 @@ bool BTMoveNode::IsPathBlocked() {
   if (NavChangeStamp_Get() == pathStamp) return false;
   for (const PolylineNode* n = rawPath.head; n && n->next; n = n->next) {
     if (n->linkSlot == kPolylineNoLinkSlot) continue;
-    const WaypointLink* link = LinkBetween(n->waypoint, n->next->waypoint);
+    const WaypointLink* link = WaypointTable_FindLink(n->waypoint, n->next->waypoint);
     if (link && (link->flags & kWaypointLinkBlocked)) return true;
   }
   return false;
@@ -630,18 +620,18 @@ void PathFollowBehaviour::Begin() {
   pathPosition = lookAheadPoint = moveDirection = Vec3{0.0f, 0.0f, 0.0f};
   AdvanceCursor();
   ComputeLookAhead();
-  ComputeDirection();
-  ApplyMovement();
+  ComputeSteering();
+  ApplyMotion();
 }
 
 void PathFollowBehaviour::Update(float dt) {
   if (!owner->cursor) return;
   AdvanceCursor();
-  CheckStuck(dt);
+  CheckProgress(dt);
   if (behaviourFlags & kMoveBehaviourFailed) return;
   ComputeLookAhead();
-  ComputeDirection();
-  ApplyMovement();
+  ComputeSteering();
+  ApplyMotion();
 }
 
 float PathFollowBehaviour::CheckStuck(float dt) {
@@ -661,7 +651,7 @@ float PathFollowBehaviour::CheckStuck(float dt) {
 bool PathFollowBehaviour::IsPathClearTo(const PolylineNode* node) {
   for (const PolylineNode* a = owner->cursor; a && a != node && a->next; a = a->next) {
     if (!IsWaypointUsable(a) || !IsWaypointUsable(a->next)) return false;
-    if (!IsLinkUsable(LinkBetween(a->waypoint, a->next->waypoint))) return false;
+    if (!IsLinkUsable(WaypointTable_FindLink(a->waypoint, a->next->waypoint))) return false;
   }
   return true;
 }
@@ -715,7 +705,7 @@ bool GS2HandoverBehaviour::IsApplicable() {
   bool atEnd = false;
   Polyline_FindClosestPoint(&closest, owner->instance->GetActorPosition(0), 0.0f, &point, &atEnd, nullptr);
   for (const PolylineNode* n = owner->cursor; n; n = n->next) {
-    if (IsWaypointUsable(n) && n->next && IsLinkUsable(LinkBetween(n->waypoint, n->next->waypoint))) {
+    if (IsWaypointUsable(n) && n->next && IsLinkUsable(WaypointTable_FindLink(n->waypoint, n->next->waypoint))) {
       const uint32_t* ids = nullptr;
       uint32_t count = 0;
       if (WaypointNodeBindings_Find(n->waypoint, &ids, &count)) {

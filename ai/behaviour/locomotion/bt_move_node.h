@@ -78,6 +78,11 @@ class PathFollowBehaviour : public MoveBehaviour {
   float ComputeDirection();
   void ApplyMovement();
   void AdvanceCursor();
+  // The steps of Begin and Update that a follower of its own replaces: the
+  // progress check, the steering and the movement.
+  virtual void CheckProgress(float dt) { CheckStuck(dt); }
+  virtual void ComputeSteering() { ComputeDirection(); }
+  virtual void ApplyMotion() { ApplyMovement(); }
 
   float stuckTime = 0.0f;
   float bestRemaining = 1e30f;

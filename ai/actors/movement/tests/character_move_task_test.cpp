@@ -95,7 +95,7 @@ class CharacterMoveTaskTest : public AIActorBrainFixture {
     task->follow.AdvanceCursor();
     task->follow.lookAheadPoint = target;
     task->follow.moveDirection = Vec3_Normalized(Vec3_Sub(target, brain->position));
-    task->follow.ApplyCharacterMovement();
+    task->follow.ApplyMotion();
   }
   std::vector<Sent::Message> Turns() {
     std::vector<Sent::Message> out;
