@@ -149,6 +149,13 @@ class AIActorTasksTest : public CharactersTest {
   // A task bound to a definition of the type (its body saved from def, or
   // from a fresh one).
   BTNode* Task(uint32_t code, BTDefNode* def = nullptr) {
+    BTNode* n = TaskOn(&brain, 300 + uint32_t(made_.size()), code, def);
+    if (n) made_.push_back(n);
+    return n;
+  }
+  // A task of the type on an instance, as the registry's tree of the id
+  // (its body saved from def, or from a fresh one; def is taken).
+  static BTNode* TaskOn(BTInstance* instance, uint32_t treeId, uint32_t code, BTDefNode* def) {
     BTDefNode* d = def ? def : BTDefNode_Create(code, code);
     MemReadStream* w = MemReadStream_Create(256, true);
     d->Save(w);
@@ -156,12 +163,10 @@ class AIActorTasksTest : public CharactersTest {
     spec.body.assign(w->data, w->data + w->position);
     delete w;
     delete d;
-    const uint32_t treeId = 300 + uint32_t(made_.size());
     EXPECT_NE(BTTest_InsertTree(treeId, spec), nullptr);
     bool ok = true;
-    BTNode* n = BTInstance_InstantiateTree(&brain, BTDefinitionRegistry_Find(treeId)->root, treeId, &ok);
+    BTNode* n = BTInstance_InstantiateTree(instance, BTDefinitionRegistry_Find(treeId)->root, treeId, &ok);
     EXPECT_TRUE(ok && n) << code;
-    if (n) made_.push_back(n);
     return n;
   }
   static bool Done(BTNode* n) { return (n->flags & kBTNodeDone) != 0; }

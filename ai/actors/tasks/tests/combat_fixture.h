@@ -185,18 +185,7 @@ class CombatTasksTest : public AIActorTasksTest {
   }
   // A task on the soldier's brain bound to a definition of the type.
   BTNode* SoldierTask(uint32_t code, BTDefNode* def = nullptr) {
-    BTDefNode* d = def ? def : BTDefNode_Create(code, code);
-    MemReadStream* w = MemReadStream_Create(256, true);
-    d->Save(w);
-    BTNodeSpec spec = BTTreeWriter_Node(code, code);
-    spec.body.assign(w->data, w->data + w->position);
-    delete w;
-    delete d;
-    const uint32_t treeId = 700 + uint32_t(mine_.size());
-    EXPECT_NE(BTTest_InsertTree(treeId, spec), nullptr);
-    bool ok = true;
-    BTNode* n = BTInstance_InstantiateTree(&soldier, BTDefinitionRegistry_Find(treeId)->root, treeId, &ok);
-    EXPECT_TRUE(ok && n) << code;
+    BTNode* n = TaskOn(&soldier, 700 + uint32_t(mine_.size()), code, def);
     if (n) mine_.push_back(n);
     return n;
   }
