@@ -18,9 +18,9 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_agent.h"
+#include "game/entities/base/ai_ray_mode.h"
 #include "network/base/net_message.h"
 #include "physics/geometry/ray_query.h"
-#include "physics/queries/ai_ray_marker.h"
 #include "physics/queries/ray_cast.h"
 
 namespace {
@@ -401,9 +401,10 @@ bool AISightSensor_IsOccluded(AISightSensor* s, const AISightCandidate& c) {
   q.excludeMask = kSightExcludeMask;
   q.includeMask = -1;
   RayHit hit;
-  AIRayMarker_Set(true);
-  RayQuery_Cast(q, &hit);
-  AIRayMarker_Set(false);
+  {
+    AIRayModeScope mode(true);
+    RayQuery_Cast(q, &hit);
+  }
   if (hit.worldHit) return true;
   if (hit.ownerGuid == 0 || hit.ownerGuid == c.entityId || hit.ownerGuid == c.bodyId) return false;
   const float gap = hit.distance - c.distance;
