@@ -15,6 +15,7 @@
 #include "game/entities/game_entities.h"
 #include "game/flow/game_flow.h"
 #include "game/player/game_player.h"
+#include "game/vehicles/game_vehicles.h"
 #include "game/weapons/game_weapons.h"
 #include "network/contact_effects/contact_effect.h"
 #include "physics/physics_init.h"
@@ -48,6 +49,8 @@ void Program_Install() {
   AIActors_Install();
   // The game's entity classes and their service, after the AI actors.
   GameEntities_Install();
+  // The game's vehicles and turrets, after the game's entity classes.
+  Vehicles_Install();
   // The renderer core, after the last library before it.
   RenderCore_Install();
   // The scene renderer, right after the renderer core.

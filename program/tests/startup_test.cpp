@@ -59,6 +59,8 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
 #include "game/player/game_player.h"
+#include "game/vehicles/game_vehicle_service.h"
+#include "game/vehicles/game_vehicles.h"
 #include "entity/core/area_effect.h"
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/projectiles/projectile_def.h"
@@ -540,6 +542,11 @@ const InstalledCheck kInstalled[] = {
     {"game_entities", "PhysicsObjectsModule_Init and SkinEffectQueue_Init places", [] {
        return PlaceFilled("PhysicsObjectsModule_Init") && PlaceFilled("SkinEffectQueue_Init") &&
               ContactEffectHandler_Current() == GameContactEffectHandler_Get() && ContactEffects_MinSpeed() == 0.01f;
+     }},
+    // orvex_game_vehicles: the real vehicle service and the vehicle classes'
+    // rows in the class table
+    {"game_vehicles", "the vehicle service and the vehicle classes' rows", [] {
+       return VehicleService_Get() == Vehicles_Service() && CorvaneEntityClasses_HasRows(&Vehicles_RegisterClasses);
      }},
     // orvex_render_scene: installed right after the renderer core
     {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},

@@ -1,0 +1,19 @@
+#include "game/vehicles/game_vehicles.h"
+
+#include "game/entities/base/game_entity_classes.h"
+#include "game/vehicles/game_vehicle_service.h"
+
+namespace {
+GameVehicleService g_vehicleService;
+}  // namespace
+
+GameVehicleService* Vehicles_Service() { return &g_vehicleService; }
+
+void Vehicles_RegisterClasses() {
+  // Each vehicle class adds its two rows here, in a block naming its class.
+}
+
+void Vehicles_Install() {
+  VehicleService_Install(&g_vehicleService);
+  CorvaneEntityClasses_AddRows(&Vehicles_RegisterClasses);
+}

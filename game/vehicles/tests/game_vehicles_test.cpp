@@ -1,0 +1,14 @@
+#include "game/vehicles/game_vehicles.h"
+
+#include <gtest/gtest.h>
+
+#include "game/entities/base/game_entity_classes.h"
+#include "game/vehicles/game_vehicle_service.h"
+
+TEST(GameVehicles, InstallPutsTheServiceAndTheClassRowsInPlace) {
+  Vehicles_Install();
+  EXPECT_EQ(VehicleService_Get(), Vehicles_Service());
+  EXPECT_TRUE(CorvaneEntityClasses_HasRows(&Vehicles_RegisterClasses));
+  VehicleService_Install(nullptr);
+  EXPECT_NE(VehicleService_Get(), Vehicles_Service());
+}
