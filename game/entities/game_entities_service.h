@@ -69,4 +69,8 @@ class GameEntitiesService : public GameEntityService {
   // (cover_point_node.cpp) a cover point's standing positions and ranges.
   bool Coverpoint_Find(uint32_t id, CoverpointView* out) override;
   uint8_t Coverpoint_RangeTowards(uint32_t id, uint32_t position, const Vec3& direction) override;
+
+  // ---- Physics objects and pickups: the context-probe markings of a game
+  // physics object from its body (objects/physics_object_service.cpp).
+  bool PhysObject_ContextMarkings(uint32_t guid, uint8_t markings[3]) override;
 };

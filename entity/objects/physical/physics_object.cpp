@@ -18,12 +18,12 @@ EntitySet* PhysicsObjectRegistrySet() {
   return &set;
 }
 
-PhysicsBody* PhysicsObjectBody(const PhysicsObject* o) {
+PhysicsBody* PhysicsObjectBody(const PhysicalObject* o) {
   return o->handle ? Physics_GetBody(o->handle->bodyId) : nullptr;
 }
 
 // Gives the handle the type (making it when missing) and the owner GUID.
-void PhysicsObjectTakeType(PhysicsObject* o, int32_t type) {
+void PhysicsObjectTakeType(PhysicalObject* o, int32_t type) {
   if (!o->handle) o->handle = PhysicsHandle_Create(type);
   else PhysicsHandle_SetType(o->handle, type);
   if (PhysicsBody* body = PhysicsObjectBody(o)) body->owner = o->guid;
@@ -48,11 +48,15 @@ PhysicsObject::~PhysicsObject() {
 }
 
 void PhysicsObject_SetBodyType(PhysicsObject* o, int32_t type, bool setBlocker) {
+  PhysicsObject_SetBodyTypeOf(o, &o->announced, type, setBlocker);
+}
+
+void PhysicsObject_SetBodyTypeOf(PhysicalObject* o, uint8_t* announced, int32_t type, bool setBlocker) {
   if (!o->handle || o->handle->type != type) {
     PhysicsObjectTakeType(o, type);
     if (type == kPhysicsBodyStatic) {
       o->netFlags |= kPhysNetStatic;
-      o->announced = 0;
+      *announced = 0;
       PhysicalObject_SetNetFlags(o, o->netFlags | kPhysNetStaticBody);
     } else {
       o->netFlags &= ~kPhysNetStatic;
@@ -64,7 +68,9 @@ void PhysicsObject_SetBodyType(PhysicsObject* o, int32_t type, bool setBlocker) 
                                                              : (o->netFlags & ~kPhysNetBlocksLinks));
 }
 
-void PhysicsObject_Save(PhysicsObject* o, ChunkWriter* w) {
+void PhysicsObject_Save(PhysicsObject* o, ChunkWriter* w) { PhysicsObject_SavePhysics(o, w); }
+
+void PhysicsObject_SavePhysics(PhysicalObject* o, ChunkWriter* w) {
   const PhysicsBody* body = PhysicsObjectBody(o);
   ChunkWriter_WriteU32(w, kPhysicsObjectBlockVersion);
   if (!body) {
@@ -88,7 +94,9 @@ void PhysicsObject_Save(PhysicsObject* o, ChunkWriter* w) {
   ChunkWriter_WriteF32(w, 1.0f - body->angularDampingBase);
 }
 
-bool PhysicsObject_Load(PhysicsObject* o, ChunkReader* r) {
+bool PhysicsObject_Load(PhysicsObject* o, ChunkReader* r) { return PhysicsObject_LoadPhysics(o, &o->announced, r); }
+
+bool PhysicsObject_LoadPhysics(PhysicalObject* o, uint8_t* announced, ChunkReader* r) {
   if (ChunkReader_BytesAvailable(r) < 4) {
     Console_PrintfNarrow("Physics object %u: block missing", o->guid);
     return false;
@@ -106,7 +114,7 @@ bool PhysicsObject_Load(PhysicsObject* o, ChunkReader* r) {
     return false;
   }
   if (version <= 1) {
-    PhysicsObject_SetBodyType(o, kPhysicsBodyStatic, false);
+    PhysicsObject_SetBodyTypeOf(o, announced, kPhysicsBodyStatic, false);
     if (version == 0) PhysicalObject_SetNetFlags(o, o->netFlags | kPhysNetBlocksLinks);
     return true;
   }
@@ -117,7 +125,7 @@ bool PhysicsObject_Load(PhysicsObject* o, ChunkReader* r) {
     Console_PrintfNarrow("Physics object %u: body type %d refused", o->guid, type);
     return false;
   }
-  PhysicsObject_SetBodyType(o, type, false);
+  PhysicsObject_SetBodyTypeOf(o, announced, type, false);
   if (version < 3) return true;
   uint32_t shapeKind = 0;
   float gravity = 1.0f, restitution = 1.0f, friction = 0.2f, linear = 0.001f, inverseMass = 1.0f, angular = 0.01f;

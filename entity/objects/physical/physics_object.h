@@ -37,6 +37,12 @@ void PhysicsObject_Save(PhysicsObject* object, ChunkWriter* writer);
 // False when the block was refused (a version above 5, truncated).
 bool PhysicsObject_Load(PhysicsObject* object, ChunkReader* reader);
 void PhysicsObject_Announce(PhysicsObject* object);
+// The same block and body type on a physical object that carries the
+// physics part's sent mark itself (the game's physics object, which stands
+// on the game entity): the sent mark is cleared when the body turns static.
+void PhysicsObject_SetBodyTypeOf(PhysicalObject* object, uint8_t* announced, int32_t type, bool setBlocker);
+void PhysicsObject_SavePhysics(PhysicalObject* object, ChunkWriter* writer);
+bool PhysicsObject_LoadPhysics(PhysicalObject* object, uint8_t* announced, ChunkReader* reader);
 
 // The registry of physics objects by GUID (256 buckets).
 PhysicsObject* PhysicsObjectRegistry_Find(EntityGuid guid);

@@ -56,8 +56,8 @@ bool CoverMarked(const CoverCastHit& h) {
   const PhysicsBody* body = Physics_GetBody(h.bodyId);
   if (!body) return true;
   uint8_t markings[3] = {0, 0, 0};
-  if (PhysicsObjectRegistry_Find(body->owner)) {
-    GameEntityService_Get()->PhysObject_ContextMarkings(body->owner, markings);
+  if (GameEntityService_Get()->PhysObject_ContextMarkings(body->owner, markings) ||
+      PhysicsObjectRegistry_Find(body->owner)) {
     return markings[1] != 0;
   }
   if (RuntimeObject* container = Container_FindByGuid(body->owner, true)) {

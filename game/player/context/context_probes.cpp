@@ -36,8 +36,10 @@ Owner ProbeOwner(int32_t bodyId, uint8_t markings[3]) {
   markings[0] = markings[1] = markings[2] = 0;
   const PhysicsBody* body = Physics_GetBody(bodyId);
   if (!body) return Owner::kNone;
-  if (PhysicsObjectRegistry_Find(body->owner)) {
-    GameEntityService_Get()->PhysObject_ContextMarkings(body->owner, markings);
+  // The game's physics objects answer from their bodies, on every machine;
+  // an engine one has no markings.
+  if (GameEntityService_Get()->PhysObject_ContextMarkings(body->owner, markings) ||
+      PhysicsObjectRegistry_Find(body->owner)) {
     return Owner::kObject;
   }
   if (RuntimeObject* container = Container_FindByGuid(body->owner, true)) {
