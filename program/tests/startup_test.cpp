@@ -71,6 +71,7 @@
 #include "physics/ragdolls/ragdoll.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_classes.h"
+#include "game/entities/objects/physics_object.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
 #include "entity/messages/message_types.h"
@@ -584,6 +585,17 @@ const InstalledCheck kInstalled[] = {
     // orvex_render_lights: the light pool and tree, made by the physics start-up.
     {"render_lights", "LightSystem_Init place", [] { return PlaceFilled("LightSystem_Init"); }},
     {"render_lights", "light pool and tree", [] { return Light_Pool() != nullptr && Light_Tree() != nullptr; }},
+    // orvex_game_entities: physics objects and pickups, class 7's pair in
+    // the class table and the probe markings answered by the real service
+    {"game_entities", "the game's physics object and its body made by the registry", [] {
+       const EntityClassEntry* e = EntityRegistry_FindEntity(kCorvanePhysicsObjectClassId);
+       const RuntimeClassEntry* r = EntityRegistry_FindRuntime(kCorvanePhysicsObjectClassId);
+       uint8_t markings[3] = {1, 1, 1};
+       return e && e->create == &CorvanePhysicsObject_Create &&
+              e->buildNetDescriptor == &CorvanePhysicsObject_BuildStateRecordDescriptor && r &&
+              r->createOn153 == &CorvanePhysicsObjectBody_Create && !r->createOn152 &&
+              !GameEntityService_Get()->PhysObject_ContextMarkings(999, markings) && markings[0] == 0;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {
