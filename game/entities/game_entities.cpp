@@ -71,4 +71,6 @@ void GameEntities_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 12090, "Players_Init", &PlayerInfo_InitSecond);
   // Squads and anchors: their trace switch.
   SquadsAndAnchors_Install();
+  // ---- Physics objects and pickups: their trace switch.
+  PhysicsObjects_Install();
 }

@@ -62,6 +62,7 @@
 #include "tools/volume_writer.h"
 #include "tools/waypoint_writer.h"
 #include "tools/weapon_holder_writer.h"
+#include "tools/game_physics_object_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -388,6 +389,16 @@ void SampleSquadMarkup(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7402, 32773, SquadWriter_Coverpoint(cover));
 }
 
+// Physics objects and pickups: a loose prop of the game's physics object
+// class beside the player, counting as a cover surface.
+void SampleGameObjects(ChunkBuilder& b) {
+  GamePhysicsObjectWriterRecord prop;
+  prop.entity.physical.position[0] = 2.0f;
+  prop.entity.physical.position[2] = 3.0f;
+  prop.surfaceB = 1;
+  TableChunkWriter_Entity(b, 0, 7500, 7, GamePhysicsObjectWriter_Record(prop));
+}
+
 // The sample level's logic: its message scripts (0 sends "Trigger" to the
 // counter, 1 is an empty step that traces, 2 asks the spawn point for a
 // crate), a counter of the looping
@@ -485,6 +496,8 @@ Bytes SampleLevelFile() {
   SampleContextCollision(b);
   // AI markup
   SampleAIMarkup(b);
+  // Physics objects and pickups
+  SampleGameObjects(b);
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).

@@ -7,6 +7,8 @@
 #include <new>
 
 #include "app/console.h"
+#include "app/console_registry.h"
+#include "app/engine.h"
 #include "entity/core/entity_registry.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_services.h"
@@ -28,6 +30,16 @@
 #include "physics/world/overlap_cache.h"
 
 namespace {
+bool g_traceObjects = false;
+
+void Trace(const char* what, EntityGuid guid) {
+  if (g_traceObjects) Console_PrintfNarrow("Corvane.TraceObjects: %s %u created (class 7)", what, guid);
+}
+
+void PhysicsObjectsInitSecond() {
+  Console_RegisterVariable(u"Corvane.TraceObjects", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceObjects));
+}
+
 EntitySet* Objects() {
   static EntitySet set;
   static bool made = (EntitySet_InitEntities(&set, 5), true);
@@ -123,6 +135,7 @@ Entity* CorvanePhysicsObject_Create(EntityGuid guid) {
     delete o;
     return nullptr;
   }
+  Trace("physics object", guid);
   return o;
 }
 
@@ -258,6 +271,7 @@ RuntimeObject* CorvanePhysicsObjectBody_Create(NetMessage* message) {
     delete b;
     return nullptr;
   }
+  Trace("physics object body", b->guid);
   if (message) b->HandleMessage(message);
   return b;
 }
@@ -369,3 +383,9 @@ void PhysicsObjects_RegisterClasses() {
   EntityRegistry_RegisterRuntime(RuntimeClassEntry{kCorvanePhysicsObjectClassId, kPhysicsObjectClassName, nullptr,
                                                    &CorvanePhysicsObjectBody_Create, nullptr});
 }
+
+// After the characters' second initialisation (12060).
+void PhysicsObjects_Install() {
+  Engine_AddStep(kEnginePhaseInitSecond, 12066, "PhysicsObjects_Init", &PhysicsObjectsInitSecond);
+}
+void PhysicsObjects_SetTracing(bool on) { g_traceObjects = on; }

@@ -109,3 +109,7 @@ bool CorvanePhysicsObjectBody_ApplyStateRecord(CorvanePhysicsObjectBody* body, c
 bool CorvanePhysicsObject_ContextMarkings(EntityGuid guid, uint8_t markings[3]);
 // The AI point-of-interest flag of the entity; false without one.
 bool CorvanePhysicsObject_IsPointOfInterest(EntityGuid guid);
+// The trace switch "Corvane.TraceObjects" (made at the second start-up
+// stage): creations of both halves are printed.
+void PhysicsObjects_Install();
+void PhysicsObjects_SetTracing(bool on);
