@@ -26,3 +26,8 @@ struct GamePhysicsObjectWriterRecord {
 // streamOffset: where the record starts in its stream.
 std::vector<uint8_t> GamePhysicsObjectWriter_Record(const GamePhysicsObjectWriterRecord& record,
                                                     uint32_t streamOffset = 0);
+
+// Seeds of the objects fuzz target: a selector byte (0 a saved record, 1 a
+// state message 153 for the body, 2 a state record 152 for the body) and
+// the bytes.
+std::vector<std::vector<uint8_t>> GamePhysicsObjectWriter_FuzzSeeds();

@@ -771,6 +771,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_ai_task_stream_fuzz") return AIMoveWriter_FuzzSeeds();
   // Squads and anchors.
   if (target == "fuzz_squad_markup_fuzz") return SquadWriter_FuzzSeeds();
+  // Physics objects and pickups.
+  if (target == "fuzz_objects_pickups_fuzz") return GamePhysicsObjectWriter_FuzzSeeds();
   if (target == "fuzz_move_message_fuzz") {
     // {u16 type, u32 sender, payload}: a start, a stop and a short start.
     const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};
