@@ -1,5 +1,10 @@
 #include "game/entities/objects/pickup_rules.h"
 
+#include <cstdio>
+
+#include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
+
 #include <cmath>
 
 bool CorvanePickup_IsCounted(int32_t kind, bool vanishAtRest) {
@@ -29,4 +34,16 @@ int32_t CorvanePickup_ChooseEviction(const PickupEvictionCandidate* c, uint32_t 
     }
   }
   return best;
+}
+
+uint32_t CorvanePickup_IndexKey(uint32_t index) {
+  char digits[16];
+  std::snprintf(digits, sizeof(digits), "%02u", index + 1u);
+  return NameHash_Continue(kPickupIndexKeyPrefix, digits);
+}
+
+bool CorvanePickup_IsIndexEnabled(const AttribSet* blueprint, bool overrideSet, uint32_t index) {
+  if (overrideSet) return true;
+  if (!blueprint) return true;
+  return AttribSet_GetBool(blueprint, CorvanePickup_IndexKey(index), true);
 }

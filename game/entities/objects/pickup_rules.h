@@ -12,6 +12,8 @@
 
 #include "foundation/math/vec.h"
 
+struct AttribSet;
+
 // What a character gains by taking a pickup, or the special role it plays.
 enum PickupKind : int32_t {
   kPickupKindWeapon = 1,
@@ -48,3 +50,12 @@ struct PickupEvictionCandidate {
 // none (also when every pickup was spawned now).
 int32_t CorvanePickup_ChooseEviction(const PickupEvictionCandidate* candidates, uint32_t count, const Vec3* players,
                                      uint32_t playerCount, float now);
+
+// The blueprint key that enables an index of a pickup body: the hash of a
+// fixed prefix (0xc6785237) continued over the two decimal digits of
+// index + 1 ("%02d").
+constexpr uint32_t kPickupIndexKeyPrefix = 0xC6785237u;
+uint32_t CorvanePickup_IndexKey(uint32_t index);
+// An index is enabled when the body's override byte is set, else by the
+// blueprint bool of its key; a missing blueprint or key answers true.
+bool CorvanePickup_IsIndexEnabled(const AttribSet* blueprint, bool overrideSet, uint32_t index);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "foundation/streams/attrib_set.h"
 #include "game/entities/objects/pickup_rules.h"
 
 namespace {
@@ -59,6 +60,29 @@ TEST(PickupRules, EvictionTakesTheOldestFarthest) {
   const Vec3 players[2] = {{0, 0, 0}, {100, 0, 0}};
   const PickupEvictionCandidate c[2] = {{{90, 0, 0}, 0.0f}, {{50, 0, 0}, 0.0f}};
   EXPECT_EQ(CorvanePickup_ChooseEviction(c, 2, players, 2, 1.0f), 1);
+}
+
+TEST(PickupRules, IndexKeysContinueThePrefixOverTwoDigits) {
+  // Index 0 reads the digits "0" and "1" after the prefix: h * 31 + c twice.
+  const uint32_t want = (kPickupIndexKeyPrefix * 31u + uint32_t('0')) * 31u + uint32_t('1');
+  EXPECT_EQ(CorvanePickup_IndexKey(0), want);
+  EXPECT_EQ(CorvanePickup_IndexKey(9), NameHash_Continue(kPickupIndexKeyPrefix, "10"));
+  AttribSet set;
+  AttribSet_Reserve(&set, 2);
+  AttribEntry off{};
+  off.key = CorvanePickup_IndexKey(0);
+  AttribValue_SetBool(&off.value, false);
+  AttribSet_AddEntry(&set, &off);
+  AttribEntry on{};
+  on.key = CorvanePickup_IndexKey(1);
+  AttribValue_SetBool(&on.value, true);
+  AttribSet_AddEntry(&set, &on);
+  EXPECT_FALSE(CorvanePickup_IsIndexEnabled(&set, false, 0));
+  EXPECT_TRUE(CorvanePickup_IsIndexEnabled(&set, true, 0));  // the override byte wins
+  EXPECT_TRUE(CorvanePickup_IsIndexEnabled(&set, false, 1));
+  EXPECT_TRUE(CorvanePickup_IsIndexEnabled(&set, false, 2));  // a missing key
+  EXPECT_TRUE(CorvanePickup_IsIndexEnabled(nullptr, false, 0));
+  AttribSet_Clear(&set);
 }
 
 }  // namespace
