@@ -61,6 +61,7 @@
 #include "game/player/game_player.h"
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/vehicles/game_vehicles.h"
+#include "game/vehicles/turret/turret.h"
 #include "entity/core/area_effect.h"
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/projectiles/projectile_def.h"
@@ -547,6 +548,14 @@ const InstalledCheck kInstalled[] = {
     // rows in the class table
     {"game_vehicles", "the vehicle service and the vehicle classes' rows", [] {
        return VehicleService_Get() == Vehicles_Service() && CorvaneEntityClasses_HasRows(&Vehicles_RegisterClasses);
+     }},
+    // orvex_game_vehicles: turrets, the class rows of both halves and the
+    // service's turret answers
+    {"game_vehicles", "the turret's class rows and the service's turret answers", [] {
+       const EntityClassEntry* e = EntityRegistry_FindEntity(kTurretClassId);
+       const RuntimeClassEntry* r = EntityRegistry_FindRuntime(kTurretClassId);
+       return EngineCanCreate(kTurretClassId) && e && e->create == &Turret_Create && r &&
+              r->createOn153 == &TurretBody_CreateFromState && VehicleService_Get()->TurretBodyRegistry_Find(1) == nullptr;
      }},
     // orvex_render_scene: installed right after the renderer core
     {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},

@@ -37,6 +37,8 @@ constexpr uint32_t kTurretHolderStateBytes = 4096;
 constexpr uint32_t kTurretStateCapacity = 4 + kTurretStateBitBytes + kTurretStateFixedBytes +
                                           kTurretHolderStateBytes + 4;
 
+TurretEventHook g_eventHook = nullptr;
+
 bool FromThisMachineOrHost(const NetMessage* m) {
   if (m->sender == kNetMachineLocal) return true;
   const NetGame* game = NetGame_Get();
@@ -92,6 +94,8 @@ void FreeHolder(WeaponHolder** holder) {
 }
 
 }  // namespace
+
+void Turret_SetEventHook(TurretEventHook hook) { g_eventHook = hook; }
 
 // ---- the entity ------------------------------------------------------------------------
 
@@ -178,7 +182,9 @@ void Turret::Update() {
   if (TurretBody* body = TurretBody_Find(guid)) {
     if (body->user != user) {
       user = body->user;
-      Entity_FireEventLinks(this, user != kEntityGuidNone ? kEventTurretManned : kEventTurretLeft);
+      const uint16_t key = user != kEntityGuidNone ? kEventTurretManned : kEventTurretLeft;
+      if (g_eventHook) g_eventHook(this, key);
+      else Entity_FireEventLinks(this, key);
     }
   }
   GameEntity::Update();
