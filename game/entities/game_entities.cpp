@@ -6,6 +6,7 @@
 #include "game/entities/ai_markup/anchor_point.h"
 #include "game/entities/ai_markup/cover_point_node.h"
 #include "game/entities/ai_markup/guard_zone_entity.h"
+#include "game/entities/ai_markup/infantry_squad.h"
 #include "game/entities/ai_markup/squad_markup_trace.h"
 #include "entity/messages/message_types.h"
 #include "game/entities/ai_markup/ai_markup_classes.h"
@@ -47,6 +48,8 @@ void GameEntities_RegisterClasses() {
       EntityClassEntry{kCorvaneGuardZoneClassId, kCorvaneGuardZoneClassName, &CorvaneGuardZone_Create, nullptr});
   EntityRegistry_RegisterEntity(EntityClassEntry{kCorvaneCoverpointNodeClassId, kCorvaneCoverpointNodeClassName,
                                                  &CorvaneCoverpointNode_Create, nullptr});
+  // ---- infantry squads: the concrete squad class
+  EntityRegistry_RegisterEntity(EntityClassEntry{kSquadClassId, kInfantrySquadClassName, &InfantrySquad_Create, nullptr});
 }
 
 void GameEntities_Install() {

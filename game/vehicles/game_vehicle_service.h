@@ -20,4 +20,6 @@ class GameVehicleService : public VehicleService {
   bool TurretBody_CanAimAlong(TurretBody* turret, const Vec3& direction) override;
   Vec3 Turret_Position(TurretBody* turret) override;
   bool Turret_CanAimAt(TurretBody* turret, const Vec3& point, bool turnCheck, uint32_t userId) override;
+  bool Turret_View(uint32_t turretId, TurretView* out) override;
+  bool Turret_EntityCanAimAt(uint32_t turretId, const Vec3& point) override;
 };

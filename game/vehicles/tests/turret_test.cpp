@@ -268,9 +268,12 @@ TEST_F(TurretTest, ReleaseAndGunMessagesByTheirSenders) {
   NetGame_Get()->ownerOf = [](uint32_t guid) -> uint32_t { return guid == 77 ? 3u : 2u; };
   Turret* t = MakeTurret(608);
   t->user = 77;
-  t->HandleMessage(Msg(kMsgTurretRelease, 608, nullptr, 0, 2));
+  const uint32_t word = 0;
+  t->HandleMessage(Msg(kMsgTurretRelease, 608, &word, 4, 2));
   EXPECT_EQ(t->user, 77u) << "a member that is not the host";
-  t->HandleMessage(Msg(kMsgTurretRelease, 608, nullptr, 0, 1));
+  t->HandleMessage(Msg(kMsgTurretRelease, 608, &word, 3, 1));
+  EXPECT_EQ(t->user, 77u) << "short";
+  t->HandleMessage(Msg(kMsgTurretRelease, 608, &word, 4, 1));
   EXPECT_EQ(t->user, 999u);
   NetGame_Get()->ownerOf = nullptr;
 }

@@ -197,6 +197,11 @@ bool Turret::HandleMessage(NetMessage* m) {
       RefuseFrom("entity", guid, m);
       return true;
     }
+    if (!m->payload || m->payloadLength < 4) {
+      Console_PrintfNarrow("Turret %u: message %u of %u bytes dropped (4 needed)", guid, uint32_t(m->type),
+                           uint32_t(m->payloadLength));
+      return true;
+    }
     ReleaseUser(this);
     return true;
   }

@@ -1,5 +1,6 @@
 // The vehicle service's turret answers, over the turret bodies.
 #include "game/vehicles/game_vehicle_service.h"
+#include "animation/services/turret_view.h"
 #include "game/vehicles/turret/turret.h"
 #include "game/vehicles/turret/turret_aim.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -39,4 +40,21 @@ Vec3 GameVehicleService::Turret_Position(TurretBody* turret) {
 
 bool GameVehicleService::Turret_CanAimAt(TurretBody* turret, const Vec3& point, bool turnCheck, uint32_t userId) {
   return turret && TurretAimPose_CanAimAt(TurretAimPose_OfBody(turret), point, turnCheck, userId);
+}
+
+bool GameVehicleService::Turret_View(uint32_t turretId, TurretView* out) {
+  Turret* t = Turret_Find(turretId);
+  if (!t || !out) return false;
+  out->id = t->guid;
+  out->user = t->user;
+  out->position = t->GetWorldPosition();
+  out->running = EntityCore_IsRunning(t);
+  out->health = t->GetHealth();
+  out->reuseTime = t->reuseTime;
+  return true;
+}
+
+bool GameVehicleService::Turret_EntityCanAimAt(uint32_t turretId, const Vec3& point) {
+  Turret* t = Turret_Find(turretId);
+  return t && Turret_CanAimAt(t, point, false, kEntityGuidNone);
 }
