@@ -110,6 +110,8 @@ class VehicleService {
   // at a point within its arcs (false: no such turret).
   virtual bool Turret_View(uint32_t /*turretId*/, TurretView* /*out*/) { return false; }
   virtual bool Turret_EntityCanAimAt(uint32_t /*turretId*/, const Vec3& /*point*/) { return false; }
+  // The ids of the live turrets, at most capacity of them; the count filled.
+  virtual uint32_t Turret_LiveIds(uint32_t* /*out*/, uint32_t /*capacity*/) { return 0; }
 };
 
 VehicleService* VehicleService_Get();

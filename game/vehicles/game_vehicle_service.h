@@ -22,4 +22,5 @@ class GameVehicleService : public VehicleService {
   bool Turret_CanAimAt(TurretBody* turret, const Vec3& point, bool turnCheck, uint32_t userId) override;
   bool Turret_View(uint32_t turretId, TurretView* out) override;
   bool Turret_EntityCanAimAt(uint32_t turretId, const Vec3& point) override;
+  uint32_t Turret_LiveIds(uint32_t* out, uint32_t capacity) override;
 };

@@ -246,9 +246,10 @@ void InfantrySquad_UpdateTurrets(InfantrySquad* s) {
   }
   uint32_t winner = 999;
   float best = 0.0f;
-  EntitySetBucketWalk walk(TurretRegistry(), true);
-  while (void* item = walk.Next()) {
-    const uint32_t id = static_cast<Entity*>(item)->guid;
+  uint32_t ids[kInfantryTurretScan];
+  const uint32_t count = vehicles->Turret_LiveIds(ids, kInfantryTurretScan);
+  for (uint32_t k = 0; k < count && k < kInfantryTurretScan; ++k) {
+    const uint32_t id = ids[k];
     TurretView view;
     if (!vehicles->Turret_View(id, &view) || !view.running || view.health <= 0.0f || view.user != 999) continue;
     if (!FirstAimable(s, id)) continue;

@@ -16,6 +16,8 @@
 
 #include "game/entities/ai_markup/squad_entity.h"
 
+struct EntitySet;
+
 constexpr const char* kInfantrySquadClassName = "CORVANE_ENTITYCLASS_SQUAD_INFANTRY";
 constexpr uint32_t kInfantrySquadVersion = 4;
 constexpr uint32_t kInfantryContactLifetimeKey = 0xEDEBE965u;
@@ -27,6 +29,8 @@ constexpr uint16_t kEventSquadShared = 10013;
 constexpr uint16_t kEventSquadCalm = 10014;
 constexpr uint32_t kInfantryTurretEntries = 8;
 constexpr uint32_t kInfantryRecentContacts = 32;
+// The most turrets one choice looks at.
+constexpr uint32_t kInfantryTurretScan = 64;
 
 struct SquadTurretEntry {
   uint32_t turret = 999;

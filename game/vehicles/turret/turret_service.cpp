@@ -1,5 +1,6 @@
 // The vehicle service's turret answers, over the turret bodies.
 #include "game/vehicles/game_vehicle_service.h"
+#include "game/entities/base/entity_registries.h"
 #include "animation/services/turret_view.h"
 #include "game/vehicles/turret/turret.h"
 #include "game/vehicles/turret/turret_aim.h"
@@ -56,5 +57,13 @@ bool GameVehicleService::Turret_View(uint32_t turretId, TurretView* out) {
 
 bool GameVehicleService::Turret_EntityCanAimAt(uint32_t turretId, const Vec3& point) {
   Turret* t = Turret_Find(turretId);
-  return t && Turret_CanAimAt(t, point, false, kEntityGuidNone);
+  return t && ::Turret_CanAimAt(t, point, false, kEntityGuidNone);
+}
+
+uint32_t GameVehicleService::Turret_LiveIds(uint32_t* out, uint32_t capacity) {
+  uint32_t n = 0;
+  EntitySetBucketWalk walk(TurretRegistry(), true);
+  while (void* item = walk.Next())
+    if (n < capacity) out[n++] = static_cast<Entity*>(item)->guid;
+  return n;
 }
