@@ -15,6 +15,7 @@
 #include "game/cameras/bulletcam/bullet_cam_record.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "resources/container_codec.h"
+#include "tools/turret_writer.h"
 #include "tools/squad_writer.h"
 #include "tools/render_data_writer.h"
 #include "tools/input_state_writer.h"
@@ -805,6 +806,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
     const Bytes unknown = {2, 0xEA, 0x03, 0, 0, 1, 0, 0, 0};
     return {point, controller, entry, unknown};
   }
+  // ---- turrets: the turret body's state stream and a 152 after one.
+  if (target == "fuzz_turret_state_fuzz") return TurretWriter_FuzzSeeds();
   *known = false;
   return {};
 }

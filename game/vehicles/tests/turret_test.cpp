@@ -15,6 +15,7 @@
 #include "game/weapons/items/weapon_holder.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_handle.h"
+#include "tools/turret_writer.h"
 
 namespace {
 
@@ -287,4 +288,28 @@ TEST_F(TurretTest, ArcOfTheBodyAlongADirection) {
   EXPECT_FALSE(TurretBody_IsInArc(body, Direction(0, 20)));
   EXPECT_FALSE(Vehicles_Service()->TurretBody_CanAimAlong(body, Vec3{0, 0, -1}));
   EXPECT_TRUE(Vehicles_Service()->TurretBody_CanAimAlong(nullptr, Vec3{0, 0, -1}));
+}
+
+TEST_F(TurretTest, WrittenStreamsWithCountsBeyondTheirPayloadAreRefused) {
+  struct Row {
+    const char* what;
+    int64_t bitCount, holderCount;
+    bool read;
+  };
+  for (const Row& r : {Row{"plain", -1, -1, true}, Row{"bits beyond the payload", 1000, -1, false},
+                       Row{"holder state beyond the payload", -1, 0x7FFFFFFF, false},
+                       Row{"holder state of 5 bytes in 4", -1, 5, false}}) {
+    TurretStateWriter w;
+    w.yawArc = 0.75f;
+    w.bitCountOverride = r.bitCount;
+    w.holderCountOverride = r.holderCount;
+    if (r.holderCount == 5) w.holder = {0, 0, 0, 0};
+    const std::vector<uint8_t> bytes = TurretWriter_State(w);
+    RecordStream s(bytes);
+    TurretBody body(620);
+    EXPECT_EQ(TurretBody_ReadState(&body, &s, 1.0f), r.read) << r.what;
+    if (r.read) {
+      EXPECT_FLOAT_EQ(body.yawArc, 0.75f) << r.what;
+    }
+  }
 }
