@@ -60,6 +60,7 @@
 #include "game/characters/character/character.h"
 #include "game/player/game_player.h"
 #include "game/vehicles/game_vehicle_service.h"
+#include "game/entities/ai_markup/infantry_squad.h"
 #include "game/vehicles/game_vehicles.h"
 #include "game/vehicles/turret/turret.h"
 #include "entity/core/area_effect.h"
@@ -529,6 +530,11 @@ const InstalledCheck kInstalled[] = {
     {"game_entities", "the game entity service and the game's class rows", [] {
        return GameEntityService_Get() == GameEntities_Service() &&
               CorvaneEntityClasses_HasRows(&GameEntities_RegisterClasses);
+     }},
+    // orvex_game_entities: infantry squads, the concrete squad class row
+    {"game_entities", "the infantry squad's class row", [] {
+       const EntityClassEntry* e = EntityRegistry_FindEntity(kSquadClassId);
+       return EngineCanCreate(kSquadClassId) && e && e->create == &InfantrySquad_Create;
      }},
     // orvex_game_entities: the game's message types (49 and the larger 121)
     // and the orphan filter behind the delivery
