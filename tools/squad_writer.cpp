@@ -141,3 +141,21 @@ std::vector<std::vector<uint8_t>> SquadWriter_FuzzSeeds() {
   add(3, SquadWriter_Coverpoint(cover));
   return seeds;
 }
+
+// ---- the infantry squad
+std::vector<uint8_t> SquadWriter_InfantrySquad(const InfantrySquadWriter& s) {
+  std::vector<uint8_t> out;
+  SquadWriterU32(out, s.version);
+  SquadWriterAppend(out, SquadWriter_Squad(s.squad));
+  uint32_t word = 0;
+  if (s.version >= 2) {
+    std::memcpy(&word, &s.turretShare, 4);
+    SquadWriterU32(out, word);
+  }
+  if (s.version >= 3) {
+    std::memcpy(&word, &s.alternateTurretShare, 4);
+    SquadWriterU32(out, word);
+  }
+  if (s.version >= 4) out.insert(out.end(), s.events, s.events + 4);
+  return out;
+}

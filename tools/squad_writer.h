@@ -77,3 +77,15 @@ std::vector<uint8_t> SquadWriter_Coverpoint(const EngineClassWriterCoverpoint& c
 // Seeds of the squad_markup_fuzz target: a selector byte (0 squad, 1 anchor
 // point, 2 guard zone, 3 cover point) followed by the body.
 std::vector<std::vector<uint8_t>> SquadWriter_FuzzSeeds();
+
+// ---- the infantry squad: its version word, the squad body (written whole
+// by SquadWriter_Squad) and the infantry block of its version (shares from
+// 2 and 3, the four event bytes from 4).
+struct InfantrySquadWriter {
+  uint32_t version = 4;
+  SquadWriter squad;
+  float turretShare = 1.0f;
+  float alternateTurretShare = 1.0f;
+  uint8_t events[4] = {1, 0, 0, 0};
+};
+std::vector<uint8_t> SquadWriter_InfantrySquad(const InfantrySquadWriter& s);

@@ -11,6 +11,7 @@ class TurretAnimCtrl;
 
 struct WeaponHolder;
 struct OrientedBox;
+struct TurretView;
 
 class VehicleService {
  public:
@@ -104,6 +105,13 @@ class VehicleService {
   // A tank's disabled and engage flags.
   virtual bool Vehicle_Disabled(uint32_t /*vehicleId*/) { return false; }
   virtual bool Vehicle_Engages(uint32_t /*vehicleId*/) { return false; }
+  // ---- infantry squads: a turret's level entity as the squads see it
+  // (false: the id names no turret; turret_view.h), and whether it can aim
+  // at a point within its arcs (false: no such turret).
+  virtual bool Turret_View(uint32_t /*turretId*/, TurretView* /*out*/) { return false; }
+  virtual bool Turret_EntityCanAimAt(uint32_t /*turretId*/, const Vec3& /*point*/) { return false; }
+  // The ids of the live turrets, at most capacity of them; the count filled.
+  virtual uint32_t Turret_LiveIds(uint32_t* /*out*/, uint32_t /*capacity*/) { return 0; }
 };
 
 VehicleService* VehicleService_Get();

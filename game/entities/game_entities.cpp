@@ -6,6 +6,7 @@
 #include "game/entities/ai_markup/anchor_point.h"
 #include "game/entities/ai_markup/cover_point_node.h"
 #include "game/entities/ai_markup/guard_zone_entity.h"
+#include "game/entities/ai_markup/infantry_squad.h"
 #include "game/entities/ai_markup/squad_markup_trace.h"
 #include "entity/messages/message_types.h"
 #include "game/entities/ai_markup/ai_markup_classes.h"
@@ -50,6 +51,8 @@ void GameEntities_RegisterClasses() {
                                                  &CorvaneCoverpointNode_Create, nullptr});
   // ---- Physics objects and pickups: class 7's pair.
   PhysicsObjects_RegisterClasses();
+  // ---- infantry squads: the concrete squad class
+  EntityRegistry_RegisterEntity(EntityClassEntry{kSquadClassId, kInfantrySquadClassName, &InfantrySquad_Create, nullptr});
 }
 
 void GameEntities_Install() {

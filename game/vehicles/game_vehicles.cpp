@@ -2,6 +2,7 @@
 
 #include "game/entities/base/game_entity_classes.h"
 #include "game/vehicles/game_vehicle_service.h"
+#include "game/vehicles/turret/turret.h"
 
 namespace {
 GameVehicleService g_vehicleService;
@@ -11,6 +12,8 @@ GameVehicleService* Vehicles_Service() { return &g_vehicleService; }
 
 void Vehicles_RegisterClasses() {
   // Each vehicle class adds its two rows here, in a block naming its class.
+  // ---- turrets
+  Turret_RegisterClasses();
 }
 
 void Vehicles_Install() {

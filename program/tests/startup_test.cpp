@@ -60,7 +60,9 @@
 #include "game/characters/character/character.h"
 #include "game/player/game_player.h"
 #include "game/vehicles/game_vehicle_service.h"
+#include "game/entities/ai_markup/infantry_squad.h"
 #include "game/vehicles/game_vehicles.h"
+#include "game/vehicles/turret/turret.h"
 #include "entity/core/area_effect.h"
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/projectiles/projectile_def.h"
@@ -530,6 +532,11 @@ const InstalledCheck kInstalled[] = {
        return GameEntityService_Get() == GameEntities_Service() &&
               CorvaneEntityClasses_HasRows(&GameEntities_RegisterClasses);
      }},
+    // orvex_game_entities: infantry squads, the concrete squad class row
+    {"game_entities", "the infantry squad's class row", [] {
+       const EntityClassEntry* e = EntityRegistry_FindEntity(kSquadClassId);
+       return EngineCanCreate(kSquadClassId) && e && e->create == &InfantrySquad_Create;
+     }},
     // orvex_game_entities: the game's message types (49 and the larger 121)
     // and the orphan filter behind the delivery
     {"game_entities", "173 message types with the game's 121, and the orphan filter", [] {
@@ -548,6 +555,14 @@ const InstalledCheck kInstalled[] = {
     // rows in the class table
     {"game_vehicles", "the vehicle service and the vehicle classes' rows", [] {
        return VehicleService_Get() == Vehicles_Service() && CorvaneEntityClasses_HasRows(&Vehicles_RegisterClasses);
+     }},
+    // orvex_game_vehicles: turrets, the class rows of both halves and the
+    // service's turret answers
+    {"game_vehicles", "the turret's class rows and the service's turret answers", [] {
+       const EntityClassEntry* e = EntityRegistry_FindEntity(kTurretClassId);
+       const RuntimeClassEntry* r = EntityRegistry_FindRuntime(kTurretClassId);
+       return EngineCanCreate(kTurretClassId) && e && e->create == &Turret_Create && r &&
+              r->createOn153 == &TurretBody_CreateFromState && VehicleService_Get()->TurretBodyRegistry_Find(1) == nullptr;
      }},
     // orvex_render_scene: installed right after the renderer core
     {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},

@@ -15,6 +15,7 @@
 #include "game/cameras/bulletcam/bullet_cam_record.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "resources/container_codec.h"
+#include "tools/turret_writer.h"
 #include "tools/squad_writer.h"
 #include "tools/render_data_writer.h"
 #include "tools/input_state_writer.h"
@@ -459,6 +460,28 @@ void SampleObjectives(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 5301, 79, ObjectiveWriter_Body(second));
 }
 
+// ---- turrets and infantry squads: a third soldier, a mounted gun ahead of
+// the soldiers (7501) and the infantry squad 7500 of the three soldiers.
+void SampleTurretAndSquad(ChunkBuilder& b) {
+  SampleCharacter(b, 6003, false, 0.0f, 14.0f);
+  GameEntityWriterBlock gun;
+  gun.physical.position[2] = 16.0f;
+  gun.faction = 0xB587E586u;
+  std::vector<uint8_t> turret = {1, 0, 0, 0};  // the turret's record version
+  const std::vector<uint8_t> entity = GameEntityWriter_Block(gun, 4);
+  turret.insert(turret.end(), entity.begin(), entity.end());
+  turret.resize(turret.size() + 8, 0);  // reuse delay and time
+  TableChunkWriter_Entity(b, 0, 7501, 32792, turret);
+  InfantrySquadWriter squad;
+  squad.squad.faction = 0xB587E586u;
+  for (uint32_t id : {6000u, 6001u, 6003u}) {
+    SquadWriterMember m;
+    m.member = id;
+    squad.squad.members.push_back(m);
+  }
+  TableChunkWriter_Entity(b, 0, 7500, 32784, SquadWriter_InfantrySquad(squad));
+}
+
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
 // Sample\Sample" starts: a few entity chunks, two soldiers and the player
 // with the blueprints they read. Its streaming companion ".ts" holds no
@@ -533,6 +556,8 @@ Bytes SampleLevelFile() {
   // Volume textures, environment geometry and material rows.
   RenderDataWriter_SampleChunks(b);
   SampleObjectives(b);
+  // ---- turrets and infantry squads
+  SampleTurretAndSquad(b);
   b.EndMarker();
   return b.Take();
 }
@@ -820,6 +845,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
     const Bytes unknown = {2, 0xEA, 0x03, 0, 0, 1, 0, 0, 0};
     return {point, controller, entry, unknown};
   }
+  // ---- turrets: the turret body's state stream and a 152 after one.
+  if (target == "fuzz_turret_state_fuzz") return TurretWriter_FuzzSeeds();
   *known = false;
   return {};
 }

@@ -116,3 +116,8 @@ bool Squad_Grow(Squad* squad, bool members);
 // The AI brain of a Character, and whether its knowledge exists.
 class AIActorBrain;
 AIActorBrain* Squad_BrainOf(Character* character);
+// ---- the infantry squad's share: the grouped blueprint bool of a member's
+// Character (as the order assignment reads it), and the sender and length
+// rules of the squad's messages (false: dropped, with a console line).
+bool Squad_MemberGrouped(const Character* character);
+bool Squad_AcceptMessage(Squad* squad, const NetMessage* message);

@@ -26,6 +26,8 @@ uint32_t SquadPayloadNeeded(uint16_t type) {
     case kSquadMsgJoin: return 5;
     case kSquadMsgLimit: return 8;
     case kSquadMsgTakeAnchor: return 4;
+    // The infantry squad's man-a-turret message: the turret's GUID.
+    case 32784: return 4;
     default: return 0;
   }
 }
@@ -51,18 +53,23 @@ void SquadJoinOrLeave(Squad* s, bool join, uint32_t who) {
 
 }  // namespace
 
-bool Squad::HandleMessage(NetMessage* m) {
+bool Squad_AcceptMessage(Squad* s, const NetMessage* m) {
   if (!SquadFromHost(m)) {
-    Console_PrintfNarrow("Squad %u: message %u from machine %u dropped (only the host drives squads)", guid,
+    Console_PrintfNarrow("Squad %u: message %u from machine %u dropped (only the host drives squads)", s->guid,
                          uint32_t(m->type), m->sender);
-    return true;
+    return false;
   }
   const uint32_t need = SquadPayloadNeeded(m->type);
   if (need && (!m->payload || m->payloadLength < need)) {
-    Console_PrintfNarrow("Squad %u: message %u dropped: %u payload bytes, %u needed", guid, uint32_t(m->type),
+    Console_PrintfNarrow("Squad %u: message %u dropped: %u payload bytes, %u needed", s->guid, uint32_t(m->type),
                          uint32_t(m->payloadLength), need);
-    return true;
+    return false;
   }
+  return true;
+}
+
+bool Squad::HandleMessage(NetMessage* m) {
+  if (!Squad_AcceptMessage(this, m)) return true;
   const uint8_t* p = static_cast<const uint8_t*>(m->payload);
   switch (m->type) {
     case kSquadMsgJoin: {

@@ -242,3 +242,5 @@ void Squad::AssignOrders() {
   for (uint32_t i = 0; i < memberCount; ++i)
     if (members[i]->character) OrderPublish(this, members[i]);
 }
+
+bool Squad_MemberGrouped(const Character* c) { return c && OrderBlueprintBool(c, kSquadBlueprintGrouped); }

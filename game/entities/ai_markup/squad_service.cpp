@@ -5,6 +5,7 @@
 #include "app/console_registry.h"
 #include "app/engine.h"
 #include "entity/core/entity_set.h"
+#include "game/entities/ai_markup/infantry_squad.h"
 #include "game/entities/ai_markup/squad_entity.h"
 #include "game/entities/ai_markup/squad_markup_trace.h"
 #include "game/entities/base/entity_registries.h"
@@ -22,8 +23,10 @@ void GameEntitiesService::SquadPools_Free() { ::SquadPools_Destroy(); }
 
 SquadRecord* GameEntitiesService::Squad_FindById(uint32_t squadId) { return AsRecord(Squad_Find(squadId)); }
 
-// The first live squad marked as its faction's default.
+// The infantry squad that took its faction's slot when it was loaded, else
+// the first live squad marked as its faction's default.
 SquadRecord* GameEntitiesService::Squad_DefaultForFaction(uint32_t factionHash) {
+  if (InfantrySquad* slot = InfantrySquad_DefaultForFaction(factionHash)) return AsRecord(slot);
   EntitySetBucketWalk walk(SquadRegistry(), true);
   while (void* item = walk.Next()) {
     Entity* e = static_cast<Entity*>(item);

@@ -9,8 +9,9 @@ struct EntityRegistries {
   EntitySet turret, turretBody, vehicle, vehicleBody, sniperPoint, tacticalNode, anchorPoint, playerInfo, squad,
       shootAt;
   EntityRegistries() {
-    EntitySet_InitEntities(&turret, 4);
-    EntitySet_InitEntities(&turretBody, 4);
+    EntitySet_InitEntities(&turret, 3);
+    // Turret bodies are runtime objects (TurretBody_Find).
+    EntitySet_InitRuntime(&turretBody, 3);
     EntitySet_InitEntities(&vehicle, 4);
     EntitySet_InitEntities(&vehicleBody, 2);
     EntitySet_InitEntities(&sniperPoint, 2);
@@ -53,7 +54,7 @@ bool EntityRegistry_Add(EntitySet* registry, Entity* entity) { return EntitySet_
 bool EntityRegistry_Remove(EntitySet* registry, Entity* entity) { return EntitySet_RemoveEntityBoth(registry, entity); }
 
 Entity* TurretRegistry_Find(uint32_t id) { return RegistryFind(TurretRegistry(), id); }
-Entity* TurretBodyRegistry_Find(uint32_t id) { return RegistryFind(TurretBodyRegistry(), id); }
+RuntimeObject* TurretBodyRegistry_Find(uint32_t id) { return EntitySet_FindRuntimeByGuid(TurretBodyRegistry(), id); }
 Entity* VehicleRegistry_Find(uint32_t id) { return RegistryFind(VehicleRegistry(), id); }
 Entity* VehicleBodyRegistry_Find(uint32_t id) { return RegistryFind(VehicleBodyRegistry(), id); }
 Entity* SniperPointRegistry_Find(uint32_t id) { return RegistryFind(SniperPointRegistry(), id); }

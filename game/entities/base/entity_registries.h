@@ -29,7 +29,7 @@ bool EntityRegistry_Add(EntitySet* registry, Entity* entity);
 bool EntityRegistry_Remove(EntitySet* registry, Entity* entity);
 
 Entity* TurretRegistry_Find(uint32_t id);
-Entity* TurretBodyRegistry_Find(uint32_t id);
+RuntimeObject* TurretBodyRegistry_Find(uint32_t id);
 Entity* VehicleRegistry_Find(uint32_t id);
 Entity* VehicleBodyRegistry_Find(uint32_t id);
 Entity* SniperPointRegistry_Find(uint32_t id);

@@ -1,0 +1,435 @@
+#include "game/entities/ai_markup/infantry_squad.h"
+
+#include <cstring>
+#include <new>
+
+#include "ai/actors/brains/ai_actor_brain.h"
+#include "animation/services/turret_view.h"
+#include "animation/services/vehicle_service.h"
+#include "app/console.h"
+#include "entity/core/entity_set.h"
+#include "entity/scripts/message_scripts.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/variant.h"
+#include "foundation/time/clock.h"
+#include "game/characters/character/character.h"
+#include "game/entities/ai_markup/anchor_point.h"
+#include "game/entities/ai_markup/squad_markup_trace.h"
+#include "game/entities/base/game_entity.h"
+#include "game/flow/services/mp_service.h"
+#include "network/base/net_message.h"
+
+namespace {
+
+InfantrySquadEventHook g_eventHook = nullptr;
+
+constexpr uint32_t kDefaultFactions[4] = {kFactionRussian, kFactionNeutral, kFactionAllied, kFactionGerman};
+InfantrySquad* g_defaults[4] = {};
+
+struct InfantryRegistry {
+  EntitySet set;
+  InfantryRegistry() { EntitySet_InitEntities(&set, 8); }
+  ~InfantryRegistry() { EntitySet_Destroy(&set); }
+};
+
+int FactionSlot(uint32_t faction) {
+  for (int i = 0; i < 4; ++i)
+    if (kDefaultFactions[i] == faction) return i;
+  return -1;
+}
+
+void Fire(InfantrySquad* s, uint16_t key) {
+  if (g_eventHook) g_eventHook(s, key);
+  else Entity_FireEventLinks(s, key);
+}
+
+float Now() { return FrameClock_Get().gameTotal; }
+
+bool LiveCharacter(const Character* c) { return c && EntityCore_IsRunning(c) && c->health > 0.0f; }
+
+void SetMemberProperties(Character* c, const SquadMember* m, bool withOrder) {
+  VariantPtr v{nullptr};
+  if (withOrder) {
+    VariantPtr_SetTaggedInt(&v, int32_t(m->order), kSquadOrderType);
+    SquadMember_SetProperty(c, kSquadMemberPropOrder, &v);
+  }
+  VariantPtr_SetUInt32(&v, m->target);
+  SquadMember_SetProperty(c, kSquadMemberPropTarget, &v);
+  VariantPtr_SetVec3(&v, m->targetPosition.x, m->targetPosition.y, m->targetPosition.z);
+  SquadMember_SetProperty(c, kSquadMemberPropTargetPosition, &v);
+  VariantPtr_Release(&v);
+}
+
+// The first threat record (in order) whose position the turret can aim at.
+const SquadThreat* FirstAimable(InfantrySquad* s, uint32_t turret) {
+  VehicleService* vehicles = VehicleService_Get();
+  for (uint32_t i = 0; i < s->threatCount; ++i)
+    if (vehicles->Turret_EntityCanAimAt(turret, s->threats[i]->position)) return s->threats[i];
+  return nullptr;
+}
+
+// Whether a live AI soldier already has the turret as its turret to man.
+bool TurretClaimed(uint32_t turret) {
+  EntitySetBucketWalk walk(CharacterRegistry(), true);
+  while (void* item = walk.Next()) {
+    Character* c = static_cast<Character*>(static_cast<Entity*>(item));
+    if (!LiveCharacter(c) || Character_IsPlayer(c)) continue;
+    if (AIActorBrain* b = Squad_BrainOf(c))
+      if (b->turretId == turret) return true;
+  }
+  return false;
+}
+
+bool SharedFlagSet(Character* c) {
+  VariantPtr v{nullptr};
+  bool set = false;
+  if (SquadMember_GetProperty(c, kSquadMemberPropShared, &v))
+    if (const VariantBool* b = Variant_Cast<VariantBool>(v.value)) set = b->payload != 0;
+  VariantPtr_Release(&v);
+  return set;
+}
+
+void FreeEntries(InfantrySquad* s) {
+  for (uint32_t i = 0; i < s->turretEntryCount; ++i) SquadPool_Give(s->GetTurretEntryPool(), s->turretEntries[i]);
+  s->turretEntryCount = 0;
+}
+
+void ReleaseDefaultSlot(InfantrySquad* s) {
+  for (InfantrySquad*& slot : g_defaults)
+    if (slot == s) slot = nullptr;
+}
+
+}  // namespace
+
+EntitySet* InfantrySquadRegistry() {
+  static InfantryRegistry registry;
+  return &registry.set;
+}
+
+void InfantrySquad_SetEventHook(InfantrySquadEventHook hook) { g_eventHook = hook; }
+
+InfantrySquad::InfantrySquad(EntityGuid id) : Squad(id) {
+  inInfantryRegistry = EntityRegistry_Add(InfantrySquadRegistry(), this);
+}
+
+InfantrySquad::~InfantrySquad() {
+  ReleaseDefaultSlot(this);
+  recentContactCount = 0;
+  if (inInfantryRegistry) EntityRegistry_Remove(InfantrySquadRegistry(), this);
+  FreeEntries(this);
+  Squad_RemoveAllMembers(this);
+  Squad_RemoveAllThreats(this);
+}
+
+Entity* InfantrySquad_Create(EntityGuid guid) { return new (std::nothrow) InfantrySquad(guid); }
+
+InfantrySquad* InfantrySquad_Find(uint32_t guid) {
+  return static_cast<InfantrySquad*>(EntitySet_FindEntityByGuid(InfantrySquadRegistry(), guid));
+}
+
+InfantrySquad* InfantrySquad_DefaultForFaction(uint32_t faction) {
+  const int slot = FactionSlot(faction);
+  return slot < 0 ? nullptr : g_defaults[slot];
+}
+
+void InfantrySquad_ClearDefaults() {
+  for (InfantrySquad*& slot : g_defaults) slot = nullptr;
+}
+
+void InfantrySquad::OnDestroyNotice() {
+  FreeEntries(this);
+  Squad::OnDestroyNotice();
+}
+
+void InfantrySquad::ApplyBlueprint(const AttribSet* blueprint) {
+  Squad::ApplyBlueprint(blueprint);
+  if (const AttribSet* ai = MpService_Get()->Difficulty_GetAIBlueprint())
+    contactLifetime = AttribSet_GetFloat(ai, kInfantryContactLifetimeKey, 20.0f);
+}
+
+void InfantrySquad::AddRecentContact(uint32_t entityGuid) {
+  for (uint32_t i = 0; i < recentContactCount; ++i)
+    if (recentContacts[i].entity == entityGuid) return;
+  if (recentContactCount == kInfantryRecentContacts) {
+    std::memmove(recentContacts, recentContacts + 1, sizeof(RecentContact) * (kInfantryRecentContacts - 1));
+    --recentContactCount;
+  }
+  recentContacts[recentContactCount++] = RecentContact{entityGuid, Now()};
+}
+
+void InfantrySquad_ExpireRecentContacts(InfantrySquad* s) {
+  uint32_t drop = 0;
+  while (drop < s->recentContactCount && Now() - s->contactLifetime > s->recentContacts[drop].time) ++drop;
+  if (!drop) return;
+  std::memmove(s->recentContacts, s->recentContacts + drop, sizeof(RecentContact) * (s->recentContactCount - drop));
+  s->recentContactCount -= drop;
+}
+
+SquadTurretEntry* InfantrySquad_FindTurretEntry(InfantrySquad* s, uint32_t turret) {
+  for (uint32_t i = 0; i < s->turretEntryCount; ++i)
+    if (s->turretEntries[i]->turret == turret) return s->turretEntries[i];
+  return nullptr;
+}
+
+SquadTurretEntry* InfantrySquad_AddTurretEntry(InfantrySquad* s, uint32_t turret) {
+  TurretView view;
+  if (!VehicleService_Get()->Turret_View(turret, &view) || s->turretEntryCount == kInfantryTurretEntries) return nullptr;
+  void* block = SquadPool_Take(s->GetTurretEntryPool());
+  if (!block) return nullptr;
+  SquadTurretEntry* e = new (block) SquadTurretEntry();
+  e->turret = turret;
+  s->turretEntries[s->turretEntryCount++] = e;
+  return e;
+}
+
+void InfantrySquad_UpdateTurrets(InfantrySquad* s) {
+  VehicleService* vehicles = VehicleService_Get();
+  // Entries: a gunner that died or left his turret frees it.
+  for (uint32_t i = 0; i < s->turretEntryCount; ++i) {
+    SquadTurretEntry* e = s->turretEntries[i];
+    if (e->gunner == 999) continue;
+    Character* c = CharacterRegistry_Find(e->gunner);
+    if (!LiveCharacter(c)) {
+      e->previousGunner = e->gunner;
+      e->gunner = 999;
+      e->releaseTime = Now();
+    } else if (c->turretId != e->turret) {
+      e->previousGunner = e->gunner;
+      e->gunner = 999;
+      e->releaseTime = 0.0f;
+    }
+  }
+  // Gunners keep a target their turret can aim at.
+  for (uint32_t i = 0; i < s->memberCount; ++i) {
+    SquadMember* m = s->members[i];
+    Character* c = m->character;
+    if (m->order != kSquadTurret || !c || c->turretId == kEntityGuidNone) continue;
+    TurretView view;
+    if (!vehicles->Turret_View(c->turretId, &view)) {
+      m->order = kSquadUnassigned;
+      m->target = 999;
+      m->targetPosition = Vec3{0, 0, 0};
+      SetMemberProperties(c, m, true);
+      continue;
+    }
+    if (m->target != 999) {
+      const SquadThreat* t = Squad_FindThreat(s, m->target);
+      if (!t || !vehicles->Turret_EntityCanAimAt(c->turretId, t->position)) {
+        m->target = 999;
+        m->targetPosition = Vec3{0, 0, 0};
+        SetMemberProperties(c, m, false);
+      }
+    }
+    if (m->target == 999) {
+      if (const SquadThreat* t = FirstAimable(s, c->turretId)) {
+        m->target = t->threat;
+        m->targetPosition = t->position;
+        SetMemberProperties(c, m, false);
+      }
+    }
+  }
+  // Choosing a turret.
+  const float share = s->useAlternateSet ? s->alternateTurretShare : s->turretShare;
+  if (!(share >= 0.1f)) return;
+  if (s->designatedTurret != 999) {
+    if (s->designatedTurret == s->pendingTurret) {
+      s->flags |= kSquadFlagReassign;
+      return;
+    }
+    SquadTurretEntry* e = InfantrySquad_FindTurretEntry(s, s->designatedTurret);
+    if (e && e->gunner == 999) s->pendingTurret = s->designatedTurret;
+    if (s->designatedTurret == s->pendingTurret) {
+      s->flags |= kSquadFlagReassign;
+      return;
+    }
+  }
+  uint32_t winner = 999;
+  float best = 0.0f;
+  uint32_t ids[kInfantryTurretScan];
+  const uint32_t count = vehicles->Turret_LiveIds(ids, kInfantryTurretScan);
+  for (uint32_t k = 0; k < count && k < kInfantryTurretScan; ++k) {
+    const uint32_t id = ids[k];
+    TurretView view;
+    if (!vehicles->Turret_View(id, &view) || !view.running || view.health <= 0.0f || view.user != 999) continue;
+    if (!FirstAimable(s, id)) continue;
+    SquadTurretEntry* e = InfantrySquad_FindTurretEntry(s, id);
+    const bool free = !e || (e->gunner == 999 && Now() >= view.reuseTime);
+    if (!free || TurretClaimed(id)) continue;
+    const float d = Vec3_DistanceSq(view.position, s->centroid);
+    if (winner == 999 || d < best) {
+      winner = id;
+      best = d;
+    }
+  }
+  if (winner != 999) {
+    s->pendingTurret = winner;
+    s->flags |= kSquadFlagReassign;
+  }
+}
+
+void InfantrySquad_UpdateAlertEvents(InfantrySquad* s) {
+  uint32_t shared = 0, calm = 0, suspicious = 0, alerted = 0;
+  for (uint32_t i = 0; i < s->memberCount; ++i) {
+    Character* c = CharacterRegistry_Find(s->members[i]->member);
+    AIActorBrain* b = c ? Squad_BrainOf(c) : nullptr;
+    if (!b) continue;
+    if (SharedFlagSet(c)) {
+      ++shared;
+      continue;
+    }
+    if (b->alertLevel == 0) ++calm;
+    else if (b->alertLevel == 1) ++suspicious;
+    else if (b->alertLevel == 3) ++alerted;
+  }
+  if (calm == s->memberCount && !s->calmFired) {
+    s->calmFired = 1;
+    Fire(s, kEventSquadCalm);
+    s->suspiciousFired = s->sharedFlagFired = s->alertedFired = 0;
+  }
+  if (suspicious > 0 && !s->suspiciousFired) {
+    s->suspiciousFired = 1;
+    Fire(s, kEventSquadSuspicious);
+    s->calmFired = 0;
+  }
+  if (shared > 0 && !s->sharedFlagFired) {
+    s->sharedFlagFired = 1;
+    Fire(s, kEventSquadShared);
+    s->calmFired = 0;
+  }
+  if (alerted > 0 && !s->alertedFired) {
+    s->alertedFired = 1;
+    Fire(s, kEventSquadAlerted);
+    s->calmFired = 0;
+  }
+}
+
+void InfantrySquad::Update() {
+  RefreshMembers();
+  InfantrySquad_UpdateTurrets(this);
+  InfantrySquad_ExpireRecentContacts(this);
+  InfantrySquad_UpdateAlertEvents(this);
+  Squad::Update();
+}
+
+void InfantrySquad::AssignOrders() {
+  VehicleService* vehicles = VehicleService_Get();
+  TurretView view;
+  if (pendingTurret != 999 && vehicles->Turret_View(pendingTurret, &view) && view.user == 999) {
+    SquadTurretEntry* entry = InfantrySquad_FindTurretEntry(this, pendingTurret);
+    SquadMember* pick = nullptr;
+    float best = 0.0f;
+    for (uint32_t i = 0; i < memberCount; ++i) {
+      SquadMember* m = members[i];
+      Character* c = CharacterRegistry_Find(m->member);
+      if ((m->order != kSquadEngage && m->order != kSquadUnassigned) || !c || Character_IsPlayer(c) || Squad_MemberGrouped(c))
+        continue;
+      AIActorBrain* b = Squad_BrainOf(c);
+      if (!b || b->turretId != 999 || (entry && entry->previousGunner == m->member)) continue;
+      // A member held to an anchor point mans only turrets inside it.
+      if (AnchorPoint* anchor = AnchorPoint_Find(c->anchorId))
+        if (!AnchorPoint_ContainsPoint(anchor, view.position)) continue;
+      const float d = Vec3_DistanceSq(c->GetWorldPosition(), view.position);
+      if (!pick || d < best) {
+        pick = m;
+        best = d;
+      }
+    }
+    AIActorBrain* brain = pick ? Squad_BrainOf(CharacterRegistry_Find(pick->member)) : nullptr;
+    const SquadThreat* aimable = brain ? FirstAimable(this, pendingTurret) : nullptr;
+    if (brain && (aimable || pendingTurret == designatedTurret)) {
+      brain->turretId = pendingTurret;
+      brain->turretRequested = pendingTurret == designatedTurret ? 1 : 0;
+      brain->turretLeaving = 0;
+      if (!entry) entry = InfantrySquad_AddTurretEntry(this, pendingTurret);
+      if (entry) {
+        entry->previousGunner = entry->gunner;
+        entry->gunner = pick->member;
+      }
+      pendingTurret = 999;
+      pick->order = kSquadTurret;
+      pick->target = aimable ? aimable->threat : 999;
+      pick->targetPosition = aimable ? aimable->position : Vec3{0, 0, 0};
+    }
+  }
+  Squad::AssignOrders();
+  if (!ordersTraced && SquadsAndAnchors_Tracing()) {
+    ordersTraced = true;
+    for (uint32_t i = 0; i < memberCount; ++i)
+      Console_PrintfNarrow("Corvane.TraceSquads: squad %u first orders: member %u order %u target %u", guid,
+                           members[i]->member, members[i]->order, members[i]->target);
+  }
+}
+
+bool InfantrySquad::HandleMessage(NetMessage* m) {
+  if (!m) return false;
+  if ((m->type == kMsgSquadManTurret || m->type == kMsgSquadLeaveTurret) && !Squad_AcceptMessage(this, m)) return true;
+  if (m->type == kMsgSquadManTurret) {
+    uint32_t turret = 999;
+    std::memcpy(&turret, m->payload, 4);
+    TurretView view;
+    if (VehicleService_Get()->Turret_View(turret, &view) && view.running) {
+      flags |= kSquadFlagReassign;
+      designatedTurret = pendingTurret = turret;
+    }
+    return true;
+  }
+  if (m->type == kMsgSquadLeaveTurret) {
+    SquadTurretEntry* e = designatedTurret != 999 ? InfantrySquad_FindTurretEntry(this, designatedTurret) : nullptr;
+    if (e && e->gunner != 999) {
+      if (NetMessage* copy = NetMessage_Clone(m)) {
+        copy->target = e->gunner;
+        copy->destination = e->gunner;
+        copy->flags |= 2u;
+        NetMessage_Route(copy, true, true);
+      }
+      e->previousGunner = e->gunner;
+      e->gunner = 999;
+    }
+    if (designatedTurret == pendingTurret) pendingTurret = 999;
+    return true;
+  }
+  return Squad::HandleMessage(m);
+}
+
+void InfantrySquad::Save(ChunkWriter* w) {
+  ChunkWriter_WriteU32(w, kInfantrySquadVersion);
+  Squad::Save(w);
+  ChunkWriter_WriteF32(w, turretShare);
+  ChunkWriter_WriteF32(w, alternateTurretShare);
+  ChunkWriter_WriteU8(w, calmFired);
+  ChunkWriter_WriteU8(w, suspiciousFired);
+  ChunkWriter_WriteU8(w, sharedFlagFired);
+  ChunkWriter_WriteU8(w, alertedFired);
+}
+
+void InfantrySquad::Load(ChunkReader* r) {
+  uint32_t version = 0;
+  if (!ChunkReader_ReadChecked(r, &version, 4)) return;
+  if (version > kInfantrySquadVersion) {
+    Console_PrintfNarrow("Infantry squad %u: record version %u is newer than %u; not loaded", guid, version,
+                         kInfantrySquadVersion);
+    return;
+  }
+  Squad::Load(r);
+  float shares[2] = {1.0f, 1.0f};
+  if (version >= 2 && !ChunkReader_ReadChecked(r, &shares[0], 4)) return;
+  if (version >= 3 && !ChunkReader_ReadChecked(r, &shares[1], 4)) return;
+  turretShare = shares[0];
+  alternateTurretShare = shares[1];
+  if (flags & kSquadFlagFactionDefault) {
+    const int slot = FactionSlot(faction);
+    if (slot >= 0 && !g_defaults[slot]) g_defaults[slot] = this;
+  }
+  if (version >= 4) {
+    uint8_t events[4];
+    if (!ChunkReader_ReadChecked(r, events, 4)) {
+      Console_PrintfNarrow("Infantry squad %u: record cut short", guid);
+      return;
+    }
+    calmFired = events[0];
+    suspiciousFired = events[1];
+    sharedFlagFired = events[2];
+    alertedFired = events[3];
+  }
+}

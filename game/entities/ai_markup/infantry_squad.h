@@ -1,0 +1,103 @@
+// InfantrySquad: the concrete squad ("CORVANE_ENTITYCLASS_SQUAD_INFANTRY",
+// class 32784). On top of the squad's threat sharing and order assignment
+// it puts members on turrets and keeps them manned, keeps the contacts its
+// members' AI reported lately, tells the level's scripts through event
+// links 10011 to 10014 when its alert state changes, and can be the default
+// squad of a faction, which soldiers without a squad join.
+//
+//   InfantrySquad* s = InfantrySquad_Find(guid);
+//   s->AddRecentContact(enemyGuid);
+//   InfantrySquad* d = InfantrySquad_DefaultForFaction(kFactionGerman);
+//
+// Turrets are reached through the vehicle service (TurretView), which the
+// vehicles install after this library.
+#pragma once
+#include <cstdint>
+
+#include "game/entities/ai_markup/squad_entity.h"
+
+struct EntitySet;
+
+constexpr const char* kInfantrySquadClassName = "CORVANE_ENTITYCLASS_SQUAD_INFANTRY";
+constexpr uint32_t kInfantrySquadVersion = 4;
+constexpr uint32_t kInfantryContactLifetimeKey = 0xEDEBE965u;
+constexpr uint16_t kMsgSquadManTurret = 32784;
+constexpr uint16_t kMsgSquadLeaveTurret = 32785;
+constexpr uint16_t kEventSquadAlerted = 10011;
+constexpr uint16_t kEventSquadSuspicious = 10012;
+constexpr uint16_t kEventSquadShared = 10013;
+constexpr uint16_t kEventSquadCalm = 10014;
+constexpr uint32_t kInfantryTurretEntries = 8;
+constexpr uint32_t kInfantryRecentContacts = 32;
+// The most turrets one choice looks at.
+constexpr uint32_t kInfantryTurretScan = 64;
+
+struct SquadTurretEntry {
+  uint32_t turret = 999;
+  uint32_t gunner = 999;
+  uint32_t previousGunner = 999;
+  float releaseTime = 0.0f;
+};
+
+struct RecentContact {
+  uint32_t entity = 999;
+  float time = 0.0f;
+};
+
+class InfantrySquad final : public Squad {
+ public:
+  explicit InfantrySquad(EntityGuid guid);
+  ~InfantrySquad() override;  // InfantrySquad_Destruct
+
+  void OnDestroyNotice() override;  // InfantrySquad_OnPreDestroy
+  bool HandleMessage(NetMessage* message) override;
+  void Update() override;
+  void ApplyBlueprint(const AttribSet* blueprint) override;  // InfantrySquad_ApplyBlueprint
+  void Load(ChunkReader* reader) override;
+  void Save(ChunkWriter* writer) override;
+  void AddRecentContact(uint32_t entityGuid) override;
+  SquadPool* GetThreatPool() override { return SquadPools_Threats(); }
+  SquadPool* GetMemberPool() override { return SquadPools_Members(); }
+  void AssignOrders() override;
+  virtual SquadPool* GetTurretEntryPool() { return SquadPools_Turrets(); }
+
+  uint32_t reliefGunner = 999;
+  uint32_t pendingTurret = 999;
+  uint32_t designatedTurret = 999;
+  float turretShare = 1.0f;
+  float contactLifetime = 20.0f;
+  SquadTurretEntry* turretEntries[kInfantryTurretEntries] = {};
+  uint32_t turretEntryCount = 0;
+  float alternateTurretShare = 1.0f;
+  // Oldest first; when full the oldest gives way.
+  RecentContact recentContacts[kInfantryRecentContacts] = {};
+  uint32_t recentContactCount = 0;
+  uint8_t calmFired = 1;
+  uint8_t suspiciousFired = 0;
+  uint8_t sharedFlagFired = 0;
+  uint8_t alertedFired = 0;
+  bool inInfantryRegistry = false;
+  bool ordersTraced = false;  // the trace's first assignment was printed
+};
+
+// The class table's create callback (null without memory).
+Entity* InfantrySquad_Create(EntityGuid guid);
+InfantrySquad* InfantrySquad_Find(uint32_t guid);
+EntitySet* InfantrySquadRegistry();
+// The default squad of one of the four factions (null: none, or another
+// faction), and clearing every slot (level unload, tests).
+InfantrySquad* InfantrySquad_DefaultForFaction(uint32_t faction);
+void InfantrySquad_ClearDefaults();
+
+SquadTurretEntry* InfantrySquad_FindTurretEntry(InfantrySquad* squad, uint32_t turret);
+// A new entry for an existing turret; null when the turret is gone, the
+// squad holds its 8 entries or the pool is empty.
+SquadTurretEntry* InfantrySquad_AddTurretEntry(InfantrySquad* squad, uint32_t turret);
+void InfantrySquad_UpdateTurrets(InfantrySquad* squad);
+void InfantrySquad_ExpireRecentContacts(InfantrySquad* squad);
+void InfantrySquad_UpdateAlertEvents(InfantrySquad* squad);
+
+// The squad's event links go through Entity_FireEventLinks; tests watch
+// them here (null restores it).
+using InfantrySquadEventHook = void (*)(Entity* squad, uint16_t eventKey);
+void InfantrySquad_SetEventHook(InfantrySquadEventHook hook);

@@ -1,0 +1,288 @@
+// The infantry squad: turrets manned and kept through the vehicle service
+// (a double here), recent contacts, alert events, default squads and the
+// record.
+#include "game/entities/ai_markup/infantry_squad.h"
+
+#include <cstring>
+#include <vector>
+
+#include "ai/actors/brains/ai_actor_brain.h"
+#include "animation/services/turret_view.h"
+#include "animation/services/vehicle_service.h"
+#include "foundation/streams/variant.h"
+#include "foundation/time/clock.h"
+#include "game/entities/tests/squad_markup_test_support.h"
+#include "network/base/net_game.h"
+#include "tools/squad_writer.h"
+
+namespace {
+
+// Turrets at points; each aims at points within its reach.
+class TurretDouble : public VehicleService {
+ public:
+  struct Turret {
+    TurretView view;
+    float reach;
+  };
+  std::vector<Turret> turrets;
+  Turret* Find(uint32_t id) {
+    for (Turret& t : turrets)
+      if (t.view.id == id) return &t;
+    return nullptr;
+  }
+  bool Turret_View(uint32_t id, TurretView* out) override {
+    Turret* t = Find(id);
+    if (t) *out = t->view;
+    return t != nullptr;
+  }
+  uint32_t Turret_LiveIds(uint32_t* out, uint32_t capacity) override {
+    uint32_t n = 0;
+    for (const Turret& t : turrets)
+      if (n < capacity) out[n++] = t.view.id;
+    return n;
+  }
+  bool Turret_EntityCanAimAt(uint32_t id, const Vec3& point) override {
+    Turret* t = Find(id);
+    return t && Vec3_DistanceSq(point, t->view.position) <= t->reach * t->reach;
+  }
+};
+
+std::vector<uint16_t> g_events;
+void RecordEvent(Entity*, uint16_t key) { g_events.push_back(key); }
+
+class InfantrySquadTest : public SquadMarkupTest {
+ protected:
+  void SetUp() override {
+    SquadMarkupTest::SetUp();
+    ASSERT_TRUE(Time_SetFixedStep(0.1f));
+    Time_Init();
+    Time_EndFrame();
+    VehicleService_Install(&vehicles_);
+    InfantrySquad_SetEventHook(&RecordEvent);
+    InfantrySquad_ClearDefaults();
+    g_events.clear();
+  }
+  void TearDown() override {
+    for (Character* c : withBrains_) c->behaviour = nullptr;
+    SquadMarkupTest::TearDown();
+    for (AIActorBrain* b : brains_) delete b;
+    VehicleService_Install(nullptr);
+    InfantrySquad_SetEventHook(nullptr);
+    InfantrySquad_ClearDefaults();
+    Time_SetFixedStep(0.0f);
+  }
+  InfantrySquad* MakeSquad(EntityGuid guid = 9100) {
+    return Keep(static_cast<InfantrySquad*>(EntityRegistry_FindEntity(kSquadClassId)->create(guid)));
+  }
+  // A living soldier with a brain, a member of the squad.
+  Character* Member(InfantrySquad* s, EntityGuid guid, Vec3 at) {
+    Character* c = MakeCharacter(guid);
+    c->health = 100.0f;
+    c->SetWorldPosition(at);
+    AIActorBrain* b = new AIActorBrain(nullptr, nullptr);
+    c->behaviour = b;
+    brains_.push_back(b);
+    withBrains_.push_back(c);
+    s->AddMember(guid);
+    return c;
+  }
+  static AIActorBrain* Brain(Character* c) { return static_cast<AIActorBrain*>(c->behaviour); }
+  void AddTurret(uint32_t id, Vec3 at, float reach = 50.0f) {
+    TurretDouble::Turret t;
+    t.view.id = id;
+    t.view.position = at;
+    t.view.running = true;
+    t.view.health = 1.0f;
+    t.reach = reach;
+    vehicles_.turrets.push_back(t);
+  }
+  void Threat(InfantrySquad* s, uint32_t id, Vec3 at) {
+    Character* enemy = MakeCharacter(id);
+    enemy->health = 100.0f;
+    enemy->faction = 0;
+    enemy->SetWorldPosition(at);
+    SquadReport r;
+    r.target = id;
+    r.position = at;
+    Squad_ReportThreat(s, r, 999);
+  }
+  NetMessage* ManTurret(uint32_t turret, uint32_t length = 4, uint32_t sender = kNetMachineLocal) {
+    return Msg(kMsgSquadManTurret, 9100, &turret, length, sender);
+  }
+  TurretDouble vehicles_;
+  std::vector<AIActorBrain*> brains_;
+  std::vector<Character*> withBrains_;
+};
+
+}  // namespace
+
+TEST_F(InfantrySquadTest, ADesignatedTurretIsMannedWithoutAThreatAnOtherOneIsNot) {
+  InfantrySquad* s = MakeSquad();
+  Character* near = Member(s, 100, Vec3{10, 0, 0});
+  Character* far = Member(s, 101, Vec3{40, 0, 0});
+  AddTurret(70, Vec3{12, 0, 0});
+  AddTurret(71, Vec3{38, 0, 0});
+  s->RefreshMembers();
+  // A turret the squad picked itself waits for a threat within its aim.
+  s->pendingTurret = 71;
+  s->AssignOrders();
+  EXPECT_EQ(Brain(far)->turretId, 999u);
+  EXPECT_EQ(s->pendingTurret, 71u);
+  // One named by message 32784 is manned by the nearest member at once.
+  s->pendingTurret = 999;
+  s->HandleMessage(ManTurret(70));
+  EXPECT_EQ(s->designatedTurret, 70u);
+  s->AssignOrders();
+  EXPECT_EQ(Brain(near)->turretId, 70u);
+  EXPECT_EQ(Brain(near)->turretRequested, 1u);
+  EXPECT_EQ(Squad_FindMember(s, 100)->order, uint32_t(kSquadTurret));
+  EXPECT_EQ(Squad_FindMember(s, 100)->target, 999u);
+  ASSERT_NE(InfantrySquad_FindTurretEntry(s, 70), nullptr);
+  EXPECT_EQ(InfantrySquad_FindTurretEntry(s, 70)->gunner, 100u);
+  EXPECT_EQ(s->pendingTurret, 999u);
+}
+
+TEST_F(InfantrySquadTest, ATurretWithAThreatInItsAimIsChosenNearestTheCentroid) {
+  InfantrySquad* s = MakeSquad();
+  Member(s, 100, Vec3{10, 0, 0});
+  Member(s, 101, Vec3{20, 0, 0});
+  AddTurret(70, Vec3{100, 0, 0}, 20.0f);
+  AddTurret(71, Vec3{30, 0, 0}, 20.0f);
+  AddTurret(72, Vec3{15, 0, 0}, 1.0f);  // nearest, but the threat is beyond its aim
+  Threat(s, 300, Vec3{40, 0, 0});
+  Squad_UpdateCentroid(s);
+  InfantrySquad_UpdateTurrets(s);
+  EXPECT_EQ(s->pendingTurret, 71u);
+  // A share below 0.1 chooses none.
+  s->pendingTurret = 999;
+  s->turretShare = 0.05f;
+  InfantrySquad_UpdateTurrets(s);
+  EXPECT_EQ(s->pendingTurret, 999u);
+  // ... and then a turret named by 32784 is still manned once, and not
+  // manned again after its gunner left.
+  s->HandleMessage(ManTurret(72));
+  s->RefreshMembers();
+  s->AssignOrders();
+  SquadTurretEntry* e = InfantrySquad_FindTurretEntry(s, 72);
+  ASSERT_NE(e, nullptr);
+  const uint32_t gunner = e->gunner;
+  ASSERT_NE(gunner, 999u);
+  InfantrySquad_UpdateTurrets(s);  // the gunner does not use the turret yet: he left it
+  EXPECT_EQ(e->gunner, 999u);
+  EXPECT_EQ(e->previousGunner, gunner);
+  InfantrySquad_UpdateTurrets(s);
+  EXPECT_EQ(s->pendingTurret, 999u);
+}
+
+TEST_F(InfantrySquadTest, AGunnerWhoseTurretVanishesIsUnassignedAndToldSo) {
+  InfantrySquad* s = MakeSquad();
+  Character* c = Member(s, 100, Vec3{10, 0, 0});
+  c->turretId = 75;  // a turret the double does not know
+  s->RefreshMembers();
+  SquadMember* m = Squad_FindMember(s, 100);
+  m->order = kSquadTurret;
+  m->target = 300;
+  m->targetPosition = Vec3{1, 2, 3};
+  InfantrySquad_UpdateTurrets(s);
+  EXPECT_EQ(m->order, uint32_t(kSquadUnassigned));
+  EXPECT_EQ(m->target, 999u);
+  VariantPtr v{nullptr};
+  ASSERT_TRUE(SquadMember_GetProperty(c, kSquadMemberPropTarget, &v));
+  const VariantUInt32* target = Variant_Cast<VariantUInt32>(v.value);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->payload, 999u);
+  VariantPtr_Release(&v);
+}
+
+TEST_F(InfantrySquadTest, TheCalmEventFiresOnceUntilAnotherAlertFired) {
+  InfantrySquad* s = MakeSquad();
+  Character* a = Member(s, 100, Vec3{10, 0, 0});
+  Member(s, 101, Vec3{20, 0, 0});
+  InfantrySquad_UpdateAlertEvents(s);
+  EXPECT_TRUE(g_events.empty()) << "calm has fired already when the squad is made";
+  Brain(a)->alertLevel = 1;
+  InfantrySquad_UpdateAlertEvents(s);
+  InfantrySquad_UpdateAlertEvents(s);
+  Brain(a)->alertLevel = 3;
+  InfantrySquad_UpdateAlertEvents(s);
+  Brain(a)->alertLevel = 0;
+  InfantrySquad_UpdateAlertEvents(s);
+  InfantrySquad_UpdateAlertEvents(s);
+  EXPECT_EQ(g_events, (std::vector<uint16_t>{kEventSquadSuspicious, kEventSquadAlerted, kEventSquadCalm}));
+}
+
+TEST_F(InfantrySquadTest, RecentContactsAreKeptOnceAndExpire) {
+  InfantrySquad* s = MakeSquad();
+  s->contactLifetime = 0.25f;
+  s->AddRecentContact(300);
+  s->AddRecentContact(300);
+  EXPECT_EQ(s->recentContactCount, 1u);
+  for (int i = 0; i < 2; ++i) Time_EndFrame();
+  s->AddRecentContact(301);
+  InfantrySquad_ExpireRecentContacts(s);
+  EXPECT_EQ(s->recentContactCount, 2u);
+  for (int i = 0; i < 2; ++i) Time_EndFrame();
+  InfantrySquad_ExpireRecentContacts(s);
+  ASSERT_EQ(s->recentContactCount, 1u);
+  EXPECT_EQ(s->recentContacts[0].entity, 301u);
+}
+
+TEST_F(InfantrySquadTest, TwoDefaultSquadsOfOneFactionTheFirstLoadedKeepsTheSlot) {
+  InfantrySquadWriter w;
+  w.squad.flags = kSquadFlagFactionDefault | kSquadFlagGrouped;
+  w.squad.faction = kFactionGerman;
+  const std::vector<uint8_t> record = SquadWriter_InfantrySquad(w);
+  InfantrySquad* first = Loaded(MakeSquad(9101), record);
+  InfantrySquad* second = Loaded(MakeSquad(9102), record);
+  EXPECT_EQ(InfantrySquad_DefaultForFaction(kFactionGerman), first);
+  EXPECT_EQ(InfantrySquad_DefaultForFaction(kFactionRussian), nullptr);
+  Forget(second);
+  delete second;
+  EXPECT_EQ(InfantrySquad_DefaultForFaction(kFactionGerman), first);
+  Forget(first);
+  delete first;
+  EXPECT_EQ(InfantrySquad_DefaultForFaction(kFactionGerman), nullptr);
+}
+
+TEST_F(InfantrySquadTest, RecordByVersion) {
+  InfantrySquadWriter w;
+  w.turretShare = 0.5f;
+  w.alternateTurretShare = 0.25f;
+  w.events[0] = 0;
+  w.events[3] = 1;
+  InfantrySquad* s = Loaded(MakeSquad(9103), SquadWriter_InfantrySquad(w));
+  EXPECT_FLOAT_EQ(s->turretShare, 0.5f);
+  EXPECT_FLOAT_EQ(s->alternateTurretShare, 0.25f);
+  EXPECT_EQ(s->calmFired, 0u);
+  EXPECT_EQ(s->alertedFired, 1u);
+  // The saved record reads back the same.
+  InfantrySquad* again = Loaded(MakeSquad(9104), Saved(s));
+  EXPECT_FLOAT_EQ(again->alternateTurretShare, 0.25f);
+  EXPECT_EQ(again->alertedFired, 1u);
+  // Version 1 holds no shares.
+  w.version = 1;
+  InfantrySquad* old = Loaded(MakeSquad(9105), SquadWriter_InfantrySquad(w));
+  EXPECT_FLOAT_EQ(old->turretShare, 1.0f);
+  EXPECT_EQ(old->calmFired, 1u);
+}
+
+TEST_F(InfantrySquadTest, TurretMessagesComeFromTheHostAndByLength) {
+  InfantrySquad* s = MakeSquad();
+  AddTurret(70, Vec3{0, 0, 0});
+  NetGame* game = NetGame_Get();
+  game->networked = true;
+  game->hostPlayerId = 1;
+  s->HandleMessage(ManTurret(70, 3));
+  EXPECT_EQ(s->designatedTurret, 999u) << "short";
+  s->HandleMessage(ManTurret(70, 4, 2));
+  EXPECT_EQ(s->designatedTurret, 999u) << "not the host";
+  s->HandleMessage(ManTurret(71, 4, 1));
+  EXPECT_EQ(s->designatedTurret, 999u) << "no such turret";
+  s->HandleMessage(ManTurret(70, 4, 1));
+  EXPECT_EQ(s->designatedTurret, 70u);
+  const uint8_t any = 0;
+  s->HandleMessage(Msg(kMsgSquadLeaveTurret, 9100, &any, 1, 2));
+  EXPECT_EQ(s->pendingTurret, 70u) << "not the host";
+  s->HandleMessage(Msg(kMsgSquadLeaveTurret, 9100, &any, 1, 1));
+  EXPECT_EQ(s->pendingTurret, 999u);
+}

@@ -1,0 +1,315 @@
+#include "game/vehicles/turret/turret.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "foundation/streams/memory_stream.h"
+#include "foundation/time/clock.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/entities/base/game_entity_classes.h"
+#include "game/entities/base/tests/game_entity_test_support.h"
+#include "game/vehicles/game_vehicle_service.h"
+#include "game/vehicles/game_vehicles.h"
+#include "game/vehicles/turret/turret_aim.h"
+#include "game/weapons/items/weapon_holder.h"
+#include "network/base/net_game.h"
+#include "physics/bodies/physics_handle.h"
+#include "tools/turret_writer.h"
+
+namespace {
+
+constexpr float kDeg = 0.017453292f;
+
+std::vector<uint16_t> g_events;
+void RecordEvent(Entity*, uint16_t key) { g_events.push_back(key); }
+
+struct TurnCall {
+  Vec3 position;
+  float step;
+};
+std::vector<TurnCall> g_turns;
+int g_turnsAllowed = 1000;  // the wall: turns after this many do not fit
+bool RecordTurn(uint32_t, const Vec3& position, const Matrix3&, int32_t, bool, float step) {
+  g_turns.push_back(TurnCall{position, step});
+  return int(g_turns.size()) <= g_turnsAllowed;
+}
+
+class TurretTest : public GameEntitiesTest {
+ protected:
+  void SetUp() override {
+    GameEntitiesTest::SetUp();
+    CorvaneEntityClasses_AddRows(&Vehicles_RegisterClasses);
+    StartGame();
+    g_events.clear();
+    g_turns.clear();
+    g_turnsAllowed = 1000;
+    Turret_SetEventHook(&RecordEvent);
+    TurretUser_SetTurnTest(&RecordTurn);
+  }
+  void TearDown() override {
+    Turret_SetEventHook(nullptr);
+    TurretUser_SetTurnTest(nullptr);
+    GameEntitiesTest::TearDown();
+    EntitySet_Clear(TurretRegistry());
+    EntitySet_Clear(TurretBodyRegistry());
+  }
+  Turret* MakeTurret(EntityGuid id) {
+    Entity* e = EntityRegistry_FindEntity(kTurretClassId)->create(id);
+    EXPECT_NE(e, nullptr);
+    return Keep(static_cast<Turret*>(e));
+  }
+  TurretBody* MakeBody(EntityGuid id) { return Keep(new TurretBody(id)); }
+  static void SetHost() {
+    NetGame* game = NetGame_Get();
+    game->networked = true;
+    game->host = false;
+    game->hostPlayerId = 1;
+  }
+};
+
+TurretAimPose Pose(float yawDegrees, float pitchDegrees) {
+  TurretAimPose p;
+  p.turretId = 60;
+  p.yawArc = yawDegrees * kDeg;
+  p.pitchArc = pitchDegrees * kDeg;
+  return p;
+}
+
+Vec3 Direction(float sideDegrees, float upDegrees) {
+  const float s = sideDegrees * kDeg, u = upDegrees * kDeg;
+  // y grows downwards: up is -y.
+  return Vec3{std::sin(s) * std::cos(u), -std::sin(u), std::cos(s) * std::cos(u)};
+}
+
+}  // namespace
+
+TEST(TurretAimTest, ArcsDecideWithoutTheTurnTest) {
+  struct Row {
+    const char* what;
+    float yaw, pitch;
+    Vec3 point;
+    bool aimable;
+  };
+  const Row rows[] = {
+      {"40 degrees to the side at yaw 90", 90, 30, Direction(40, 0), true},
+      {"50 degrees to the side at yaw 90", 90, 30, Direction(50, 0), false},
+      {"40 degrees to the other side", 90, 30, Direction(-40, 0), true},
+      {"20 degrees up at pitch 30", 90, 30, Direction(0, 20), false},
+      {"10 degrees down at pitch 30", 90, 30, Direction(0, -10), true},
+      {"straight behind, wide arcs", 179, 179, Vec3{0, 0, -5}, false},
+      {"the turret itself", 90, 30, Vec3{0, 0, 0}, false},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(TurretAimPose_CanAimAt(Pose(r.yaw, r.pitch), r.point, false, 999), r.aimable) << r.what;
+}
+
+TEST_F(TurretTest, TurnsBeyond28AndAHalfDegreesSweepThirtyDegreeSteps) {
+  const TurretAimPose pose = Pose(179, 60);
+  struct Row {
+    float side;
+    int allowed;
+    size_t calls;
+    bool aimable;
+  };
+  for (const Row& r : {Row{28, 1000, 0, true}, Row{29, 1000, 1, true}, Row{29, 0, 1, false},
+                       Row{-85, 1000, 2, true}, Row{-85, 1, 2, false}}) {
+    g_turns.clear();
+    g_turnsAllowed = r.allowed;
+    EXPECT_EQ(TurretAimPose_CanAimAt(pose, Vec3_Scale(Direction(r.side, 0), 10.0f), true, 77), r.aimable) << r.side;
+    EXPECT_EQ(g_turns.size(), r.calls) << r.side;
+  }
+  // To the positive side the step is positive and the offset's x negated;
+  // the second step starts one offset further on.
+  g_turns.clear();
+  g_turnsAllowed = 1000;
+  ASSERT_TRUE(TurretAimPose_CanAimAt(pose, Vec3_Scale(Direction(70, 0), 10.0f), true, 77));
+  ASSERT_EQ(g_turns.size(), 2u);
+  EXPECT_FLOAT_EQ(g_turns[0].step, kTurretTurnStep);
+  EXPECT_FLOAT_EQ(g_turns[1].position.x, -0.296f);
+  EXPECT_FLOAT_EQ(g_turns[1].position.z, 0.079f);
+  // Without a user, or without the check, no sweep.
+  g_turns.clear();
+  EXPECT_TRUE(TurretAimPose_CanAimAt(pose, Vec3_Scale(Direction(70, 0), 10.0f), true, 999));
+  EXPECT_TRUE(g_turns.empty());
+}
+
+TEST_F(TurretTest, ArcsArePiHalvesUntilTheAttributesAreApplied) {
+  Turret* t = MakeTurret(600);
+  EXPECT_FLOAT_EQ(t->yawArc, 1.5707964f);
+  EXPECT_FLOAT_EQ(t->pitchArc, 1.5707964f);
+  t->ApplyBlueprint(nullptr);
+  EXPECT_FLOAT_EQ(t->yawArc, 90 * kDeg);
+  EXPECT_FLOAT_EQ(t->pitchArc, 30 * kDeg);
+  EXPECT_EQ(t->weaponDefinition, 0u);
+  EXPECT_EQ(Turret_Find(600), t);
+}
+
+TEST_F(TurretTest, ASecondTurretUnderALiveIdIsNotMade) {
+  Turret* first = MakeTurret(601);
+  EXPECT_EQ(EntityRegistry_FindEntity(kTurretClassId)->create(601), nullptr);
+  EXPECT_EQ(Turret_Find(601), first);
+  TurretBody* body = MakeBody(601);
+  auto* second = Keep(new TurretBody(601));
+  EXPECT_FALSE(second->inTurretRegistry);
+  EXPECT_EQ(TurretBody_Find(601), body);
+  EXPECT_EQ(Vehicles_Service()->TurretBodyRegistry_Find(601), body);
+}
+
+TEST_F(TurretTest, TheEntityTakesItsBodysUserWithEvents10003Then10004) {
+  Turret* t = MakeTurret(602);
+  TurretBody* body = MakeBody(602);
+  t->Update();
+  EXPECT_TRUE(g_events.empty());
+  Vehicles_Service()->TurretBody_SetOccupant(body, 77);
+  EXPECT_EQ(Vehicles_Service()->Turret_UserId(body), 77u);
+  t->Update();
+  t->Update();
+  EXPECT_EQ(t->user, 77u);
+  TurretBody_SetUser(body, 999);
+  t->Update();
+  EXPECT_EQ(t->user, 999u);
+  EXPECT_EQ(g_events, (std::vector<uint16_t>{kEventTurretManned, kEventTurretLeft}));
+}
+
+TEST_F(TurretTest, ReuseTimeIsRefreshedWhileTheUserIsGoneOrDead) {
+  Turret* t = MakeTurret(603);
+  TurretBody* body = MakeBody(603);
+  t->reuseDelay = 4.0f;
+  t->Update();
+  EXPECT_EQ(t->reuseTime, 0.0f) << "no user: nothing to refresh";
+  TurretBody_SetUser(body, 4444);  // names nothing: the user is gone
+  t->Update();
+  EXPECT_EQ(t->reuseTime, 0.0f) << "the user is taken from the body after the refresh";
+  t->Update();
+  EXPECT_FLOAT_EQ(t->reuseTime, GameClock_Time() + 4.0f);
+  // An entity that is no character counts as gone too.
+  Keep(new GameEntity(2, 4445));
+  t->reuseTime = 0.0f;
+  TurretBody_SetUser(body, 4445);
+  t->Update();
+  t->Update();
+  EXPECT_FLOAT_EQ(t->reuseTime, GameClock_Time() + 4.0f) << "not a character";
+}
+
+TEST_F(TurretTest, StateStreamReachesTheBodyAndIsReadAgainstItsPayload) {
+  Turret* t = MakeTurret(604);
+  t->yawArc = 1.0f;
+  t->pitchArc = 0.25f;
+  t->InitialiseState();
+  t->mountPosition = Vec3{1, 2, 3};
+  ASSERT_NE(t->weaponHolder, nullptr);
+  EXPECT_NE(WeaponHolder_FindSlot(t->weaponHolder, kTurretWeaponSlotId), nullptr);
+  EXPECT_TRUE(t->netFlags & kTurretNetUntargetable);
+
+  std::vector<uint8_t> state(8192);
+  const uint32_t bytes = Turret_WriteState(t, state.data(), uint32_t(state.size()));
+  ASSERT_GT(bytes, 4 + kTurretStateFixedBytes);
+  state.resize(bytes);
+  // Every cut of the stream is refused whole and leaves no body behind.
+  for (uint32_t cut = 0; cut < bytes; ++cut) {
+    const std::vector<uint8_t> bytesUpToCut(state.begin(), state.begin() + cut);
+    RecordStream part(bytesUpToCut);
+    TurretBody probe(9000 + cut);
+    EXPECT_FALSE(TurretBody_ReadState(&probe, &part, 1.0f)) << cut;
+  }
+  // The local announcement made the body on this machine.
+  TurretBody* local = TurretBody_Find(604);
+  ASSERT_NE(local, nullptr);
+  Keep(local);
+  EXPECT_FLOAT_EQ(local->yawArc, 1.0f);
+  // From another machine than the host no body is made.
+  SetHost();
+  EXPECT_EQ(TurretBody_CreateFromState(Msg(153, 610, state.data(), bytes, 2, kTurretClassId)), nullptr);
+  EXPECT_EQ(TurretBody_Find(610), nullptr);
+  RuntimeObject* made = TurretBody_CreateFromState(Msg(153, 610, state.data(), bytes, 1, kTurretClassId));
+  ASSERT_NE(made, nullptr);
+  TurretBody* body = Keep(static_cast<TurretBody*>(made));
+  EXPECT_EQ(TurretBody_Find(610), body);
+  EXPECT_FLOAT_EQ(body->yawArc, 1.0f);
+  EXPECT_FLOAT_EQ(body->pitchArc, 0.25f);
+  EXPECT_FLOAT_EQ(body->mountPosition.z, 3.0f);
+  EXPECT_EQ(body->entityHandleId, t->handle ? t->handle->handleId : -1);
+  EXPECT_EQ(body->GetPhysicsBodyId(), body->entityHandleId);
+  ASSERT_NE(body->weaponHolder, nullptr);
+  EXPECT_NE(WeaponHolder_FindSlot(body->weaponHolder, kTurretWeaponSlotId), nullptr);
+  EXPECT_FLOAT_EQ(Vehicles_Service()->Turret_YawArc(body), 1.0f);
+}
+
+TEST_F(TurretTest, RecordRoundTripAndNewerVersionsReadNothing) {
+  Turret* t = MakeTurret(605);
+  t->reuseDelay = 2.5f;
+  t->reuseTime = 7.0f;
+  MemoryStream* ms = MemoryStream_Create(4096);
+  ASSERT_NE(ms, nullptr);
+  MemoryStreamWriter w(ms);
+  t->Save(&w);
+  std::vector<uint8_t> record(ms->Data(), ms->Data() + ms->BytesWritten());
+  MemoryStream_Destroy(ms);
+  uint32_t version = 0;
+  std::memcpy(&version, record.data(), 4);
+  EXPECT_EQ(version, 1u);
+
+  Turret* u = MakeTurret(606);
+  RecordStream in(record);
+  u->Load(&in);
+  EXPECT_FLOAT_EQ(u->reuseDelay, 2.5f);
+  EXPECT_FLOAT_EQ(u->reuseTime, 7.0f);
+
+  const uint32_t two = 2;
+  std::memcpy(record.data(), &two, 4);
+  Turret* v = MakeTurret(607);
+  RecordStream newer(record);
+  v->Load(&newer);
+  EXPECT_EQ(v->reuseDelay, 0.0f);
+}
+
+TEST_F(TurretTest, ReleaseAndGunMessagesByTheirSenders) {
+  SetHost();
+  NetGame_Get()->ownerOf = [](uint32_t guid) -> uint32_t { return guid == 77 ? 3u : 2u; };
+  Turret* t = MakeTurret(608);
+  t->user = 77;
+  const uint32_t word = 0;
+  t->HandleMessage(Msg(kMsgTurretRelease, 608, &word, 4, 2));
+  EXPECT_EQ(t->user, 77u) << "a member that is not the host";
+  t->HandleMessage(Msg(kMsgTurretRelease, 608, &word, 3, 1));
+  EXPECT_EQ(t->user, 77u) << "short";
+  t->HandleMessage(Msg(kMsgTurretRelease, 608, &word, 4, 1));
+  EXPECT_EQ(t->user, 999u);
+  NetGame_Get()->ownerOf = nullptr;
+}
+
+TEST_F(TurretTest, ArcOfTheBodyAlongADirection) {
+  TurretBody* body = MakeBody(609);
+  body->yawArc = 90 * kDeg;
+  body->pitchArc = 30 * kDeg;
+  EXPECT_TRUE(TurretBody_IsInArc(body, Direction(40, 0)));
+  EXPECT_FALSE(TurretBody_IsInArc(body, Direction(50, 0)));
+  EXPECT_FALSE(TurretBody_IsInArc(body, Direction(0, 20)));
+  EXPECT_FALSE(Vehicles_Service()->TurretBody_CanAimAlong(body, Vec3{0, 0, -1}));
+  EXPECT_TRUE(Vehicles_Service()->TurretBody_CanAimAlong(nullptr, Vec3{0, 0, -1}));
+}
+
+TEST_F(TurretTest, WrittenStreamsWithCountsBeyondTheirPayloadAreRefused) {
+  struct Row {
+    const char* what;
+    int64_t bitCount, holderCount;
+    bool read;
+  };
+  for (const Row& r : {Row{"plain", -1, -1, true}, Row{"bits beyond the payload", 1000, -1, false},
+                       Row{"holder state beyond the payload", -1, 0x7FFFFFFF, false},
+                       Row{"holder state of 5 bytes in 4", -1, 5, false}}) {
+    TurretStateWriter w;
+    w.yawArc = 0.75f;
+    w.bitCountOverride = r.bitCount;
+    w.holderCountOverride = r.holderCount;
+    if (r.holderCount == 5) w.holder = {0, 0, 0, 0};
+    const std::vector<uint8_t> bytes = TurretWriter_State(w);
+    RecordStream s(bytes);
+    TurretBody body(620);
+    EXPECT_EQ(TurretBody_ReadState(&body, &s, 1.0f), r.read) << r.what;
+    if (r.read) {
+      EXPECT_FLOAT_EQ(body.yawArc, 0.75f) << r.what;
+    }
+  }
+}

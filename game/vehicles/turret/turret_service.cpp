@@ -1,0 +1,69 @@
+// The vehicle service's turret answers, over the turret bodies.
+#include "game/vehicles/game_vehicle_service.h"
+#include "game/entities/base/entity_registries.h"
+#include "animation/services/turret_view.h"
+#include "game/vehicles/turret/turret.h"
+#include "game/vehicles/turret/turret_aim.h"
+#include "game/weapons/items/weapon_holder.h"
+
+TurretBody* GameVehicleService::TurretBodyRegistry_Find(uint32_t id) { return TurretBody_Find(id); }
+
+void GameVehicleService::TurretBody_SetOccupant(TurretBody* turret, uint32_t id) { TurretBody_SetUser(turret, id); }
+
+uint32_t GameVehicleService::Turret_UserId(TurretBody* turret) { return turret ? turret->user : kEntityGuidNone; }
+
+Matrix3 GameVehicleService::Turret_Orientation(TurretBody* turret) {
+  return turret ? turret->GetOrientation() : Matrix3_Identity();
+}
+
+float GameVehicleService::Turret_YawArc(TurretBody* turret) { return turret ? turret->yawArc : 0.0f; }
+float GameVehicleService::Turret_PitchArc(TurretBody* turret) { return turret ? turret->pitchArc : 0.0f; }
+uint32_t GameVehicleService::Turret_Guid(TurretBody* turret) { return turret ? turret->guid : kEntityGuidNone; }
+uint32_t GameVehicleService::Turret_BlueprintKey(TurretBody* turret) { return turret ? turret->blueprintKey : 0; }
+
+void GameVehicleService::Turret_LeaveUpdate(TurretBody* turret) {
+  if (turret) turret->DisableUpdates();
+}
+
+uint32_t GameVehicleService::Turret_WeaponItem(TurretBody* turret, WeaponHolder** holder) {
+  *holder = turret ? turret->weaponHolder : nullptr;
+  WeaponSlot* slot = *holder ? WeaponHolder_FindSlot(*holder, kTurretWeaponSlotId) : nullptr;
+  return slot ? slot->currentItem : 0;
+}
+
+bool GameVehicleService::TurretBody_CanAimAlong(TurretBody* turret, const Vec3& direction) {
+  return !turret || TurretBody_IsInArc(turret, direction);
+}
+
+Vec3 GameVehicleService::Turret_Position(TurretBody* turret) {
+  return turret ? turret->GetPosition() : Vec3{0.0f, 0.0f, 0.0f};
+}
+
+bool GameVehicleService::Turret_CanAimAt(TurretBody* turret, const Vec3& point, bool turnCheck, uint32_t userId) {
+  return turret && TurretAimPose_CanAimAt(TurretAimPose_OfBody(turret), point, turnCheck, userId);
+}
+
+bool GameVehicleService::Turret_View(uint32_t turretId, TurretView* out) {
+  Turret* t = Turret_Find(turretId);
+  if (!t || !out) return false;
+  out->id = t->guid;
+  out->user = t->user;
+  out->position = t->GetWorldPosition();
+  out->running = EntityCore_IsRunning(t);
+  out->health = t->GetHealth();
+  out->reuseTime = t->reuseTime;
+  return true;
+}
+
+bool GameVehicleService::Turret_EntityCanAimAt(uint32_t turretId, const Vec3& point) {
+  Turret* t = Turret_Find(turretId);
+  return t && ::Turret_CanAimAt(t, point, false, kEntityGuidNone);
+}
+
+uint32_t GameVehicleService::Turret_LiveIds(uint32_t* out, uint32_t capacity) {
+  uint32_t n = 0;
+  EntitySetBucketWalk walk(TurretRegistry(), true);
+  while (void* item = walk.Next())
+    if (n < capacity) out[n++] = static_cast<Entity*>(item)->guid;
+  return n;
+}
