@@ -461,7 +461,7 @@ void SampleObjectives(ChunkBuilder& b) {
 }
 
 // ---- turrets and infantry squads: a third soldier, a mounted gun ahead of
-// the soldiers (7501) and the infantry squad 7500 of the three soldiers.
+// the soldiers (7501) and the infantry squad 7502 of the three soldiers.
 void SampleTurretAndSquad(ChunkBuilder& b) {
   SampleCharacter(b, 6003, false, 0.0f, 14.0f);
   GameEntityWriterBlock gun;
@@ -479,7 +479,7 @@ void SampleTurretAndSquad(ChunkBuilder& b) {
     m.member = id;
     squad.squad.members.push_back(m);
   }
-  TableChunkWriter_Entity(b, 0, 7500, 32784, SquadWriter_InfantrySquad(squad));
+  TableChunkWriter_Entity(b, 0, 7502, 32784, SquadWriter_InfantrySquad(squad));
 }
 
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame

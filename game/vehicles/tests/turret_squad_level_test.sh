@@ -15,8 +15,8 @@ source "$(dirname "$0")/../../../tests/sample_run_support.sh" turret-squad
 } >"$work/play.txt"
 "$exe" -novid -fixedstep -frames=900 -exec="$work/play.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: exit code"; cat "$work/play"; fail=1; }
-need "Corvane.TraceSquads: squad 7500 loaded (CORVANE_ENTITYCLASS_SQUAD_INFANTRY, class 32784)" "$work/play" \
+need "Corvane.TraceSquads: squad 7502 loaded (CORVANE_ENTITYCLASS_SQUAD_INFANTRY, class 32784)" "$work/play" \
   "the infantry squad did not load"
-need "Corvane.TraceSquads: squad 7500 first orders: member 6003" "$work/play" \
+need "Corvane.TraceSquads: squad 7502 first orders: member 6003" "$work/play" \
   "the squad made no first order assignment"
 exit $fail
