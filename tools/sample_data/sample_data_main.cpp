@@ -17,6 +17,7 @@
 #include "resources/container_codec.h"
 #include "tools/squad_writer.h"
 #include "tools/render_data_writer.h"
+#include "tools/instances_writer.h"
 #include "tools/input_state_writer.h"
 #include "tools/asset_chunk_writer.h"
 #include "tools/anim_asset_writer.h"
@@ -520,6 +521,8 @@ Bytes SampleLevelFile() {
   // Volume textures, environment geometry and material rows.
   RenderDataWriter_SampleChunks(b);
   SampleObjectives(b);
+  // Instanced scenery.
+  InstancesWriter_SampleChunk(b);
   b.EndMarker();
   return b.Take();
 }
@@ -756,6 +759,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_ai_brain_stream_fuzz") return AIBrainWriter_FuzzSeeds();
   if (target == "fuzz_render_resource_fuzz") return RenderDataWriter_FuzzSeeds();
   if (target == "fuzz_ai_task_stream_fuzz") return AIMoveWriter_FuzzSeeds();
+  if (target == "fuzz_instances_fuzz") return InstancesWriter_FuzzSeeds();
   // Squads and anchors.
   if (target == "fuzz_squad_markup_fuzz") return SquadWriter_FuzzSeeds();
   if (target == "fuzz_move_message_fuzz") {
