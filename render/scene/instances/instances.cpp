@@ -120,17 +120,23 @@ void InstBuildCandidates() {
   g_inst.gathered.assign(std::max(g_inst.leafSlots, 1u), 0);
 }
 
-// One block holds the five lists of every type; a capacity beyond the
-// largest set could never fill and is not reserved.
+// One block holds the five lists of every type. Each instance is listed at
+// most once per list, so a capacity beyond the type's instances in either
+// set could never fill and is not reserved: the block stays within five
+// entries per instance whatever capacities the chunk claims.
 void InstAllocateLists() {
   const uint32_t types = uint32_t(g_inst.data.types.size());
-  uint64_t most = 0;
-  for (uint32_t s = 0; s < g_inst.data.setCount; ++s) most = std::max<uint64_t>(most, g_inst.data.sets[s].instances.size());
+  std::vector<uint32_t> most(types, 0);
+  for (uint32_t s = 0; s < g_inst.data.setCount; ++s) {
+    std::vector<uint32_t> count(types, 0);
+    for (const SceneryInstance& i : g_inst.data.sets[s].instances) ++count[InstTypeOf(i)];
+    for (uint32_t t = 0; t < types; ++t) most[t] = std::max(most[t], count[t]);
+  }
   g_inst.capacity.resize(types);
   g_inst.listStart.resize(types);
   uint64_t total = 0;
   for (uint32_t t = 0; t < types; ++t) {
-    g_inst.capacity[t] = uint32_t(std::min<uint64_t>(g_inst.data.types[t].capacity, most));
+    g_inst.capacity[t] = std::min(g_inst.data.types[t].capacity, most[t]);
     g_inst.listStart[t] = total;
     total += uint64_t(g_inst.capacity[t]) * kInstanceListCount;
   }
@@ -448,6 +454,15 @@ void Instances_SortShadowLists() {
   for (uint32_t t = 0; t < g_inst.data.types.size(); ++t)
     for (uint32_t l = 1; l < kInstanceListCount; ++l)
       InstSortList(&g_inst.storage[g_inst.listStart[t] + uint64_t(l) * g_inst.capacity[t]], InstListCount(t, l));
+}
+
+bool Instances_DrawShadowCascade(const float* /*cascadeConstants*/, uint32_t cascade) {
+  if (cascade >= 4) return false;
+  // The instanced draw of the scene renderer draws each type's list; until
+  // it exists the lists are only counted.
+  bool drawn = false;
+  for (uint32_t t = 0; t < g_inst.data.types.size(); ++t) drawn = drawn || InstListCount(t, 1 + cascade) != 0;
+  return drawn;
 }
 
 // ---- sway -----------------------------------------------------------------------

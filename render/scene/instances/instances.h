@@ -130,6 +130,10 @@ uint32_t Instances_ShadowChunkCount();
 // instance listed for it.
 void Instances_ShadowCullJob(uint32_t chunk, float nearBounds[4]);
 void Instances_SortShadowLists();
+// The shadow pass's draw of one cascade: every type with entries in that
+// cascade's list goes to the instanced draw (the first with the shadow
+// set-up flag). True when anything was drawn.
+bool Instances_DrawShadowCascade(const float* cascadeConstants, uint32_t cascade);
 
 // ---- sway pushers (the frame's list; cleared by the draw)
 void Instances_AddPusher(const Vec3& point, float strength);

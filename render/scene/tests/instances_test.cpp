@@ -178,6 +178,18 @@ TEST_F(InstancesTest, ListsKeepTheirCapacityAndTheDrawDistanceEdge) {
   v.lodScale = 0.5f;
   Frame(v);
   EXPECT_EQ(List(1).size(), 2u);
+  // A capacity past what could ever be listed reserves nothing beyond the
+  // type's instances.
+  InstancesWriter huge;
+  huge.types = {{0xFFFFFFFFu, 0, 0, 0, 100.0f, 1.0f}, {0xFFFFFFFFu, 0, 0, 0, 100.0f, 1.0f}};
+  huge.sets[0].instances = {At(0, 0, 3), At(0, 0, 4, 1), At(0, 0, 2)};
+  ASSERT_TRUE(Load(huge));
+  Frame(InstancesView{});
+  const std::vector<uint64_t> near = List(0);
+  ASSERT_EQ(near.size(), 2u);
+  EXPECT_EQ(near[0] >> 32, 2u);
+  EXPECT_EQ(near[1] >> 32, 0u);
+  EXPECT_EQ(Instances_DroppedCount(), 0u);
 }
 
 TEST_F(InstancesTest, SwayStopsBeyondFortyMetresAndPushersReachOnePointTwo) {
@@ -369,6 +381,7 @@ struct FrameResult {
 };
 
 FrameResult RunOnWorkers(uint32_t workers) {
+  TaskSystem_Shutdown();
   PlatThread_OverrideHardwareThreads(workers + 1);
   TaskSystem_Init();
   Instances_Init();
@@ -414,7 +427,10 @@ FrameResult RunOnWorkers(uint32_t workers) {
   for (uint32_t j = 0; j < kShadowCascadeCount; ++j) r.nears.push_back(ShadowCascades_Get(j)->nearValue);
   for (const ShadowCasterItem& it : items) r.masks.push_back(it.cascadeMask);
   Instances_Shutdown();
+  // The later tests run their jobs inline again.
   TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(1);
+  TaskSystem_Init();
   PlatThread_OverrideHardwareThreads(0);
   return r;
 }
