@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -172,6 +173,13 @@ void InstRaisePriority(uint32_t type, float p) {
   }
 }
 
+// The distance key in 1/128 m. The comparison against the draw distance
+// has already dropped NaN; a distance past the key's range takes its end.
+int32_t InstDistanceKey(float d2) {
+  const float k = std::sqrt(d2) * 128.0f;
+  return k < 2147483520.0f ? int32_t(k) : INT32_MAX;
+}
+
 // Ascending by the signed key; equal keys by instance, so the order is the
 // same however the appends interleaved.
 void InstSortList(uint64_t* entries, uint32_t count) {
@@ -203,8 +211,9 @@ void InstCullInstance(uint32_t index) {
   const SceneryType& t = g_inst.data.types[type];
   const Vec3 to = Vec3_Sub(InstancePosition(in), g_inst.view.position);
   const float d2 = Vec3_LengthSq(to) * g_inst.s2;
-  if (d2 > t.drawDistance * t.drawDistance) return;
-  if (InstAppend(type, 0, int32_t(std::sqrt(d2) * 128.0f), index)) g_inst.listed.fetch_add(1, std::memory_order_relaxed);
+  // Written so that a NaN position or draw distance drops the instance.
+  if (!(d2 <= t.drawDistance * t.drawDistance)) return;
+  if (InstAppend(type, 0, InstDistanceKey(d2), index)) g_inst.listed.fetch_add(1, std::memory_order_relaxed);
   if (g_inst.swayOn && (t.flags & kSceneryTypeSways) && d2 < 1600.0f) Instances_AnimateSway(index, g_inst.dt);
   if (d2 <= g_inst.r2) {
     if (d2 >= 0.0001f) {
@@ -435,13 +444,13 @@ void Instances_ShadowCullJob(uint32_t chunk, float nearBounds[4]) {
     const uint32_t type = InstTypeOf(in);
     const SceneryType& t = g_inst.data.types[type];
     const float d2 = Vec3_DistanceSq(InstancePosition(in), g_inst.shadowView.position) * g_inst.shadowS2;
-    if (d2 > t.drawDistance * t.drawDistance) continue;
+    if (!(d2 <= t.drawDistance * t.drawDistance)) continue;
     const Aabb box = Bvh4Node_GetBox(&s.tree.nodes[c.slot >> 2], c.slot & 3);
     const Vec3 centre{(box.minX + box.maxX) * 0.5f, (box.minY + box.maxY) * 0.5f, (box.minZ + box.maxZ) * 0.5f};
     const Vec3 half{(box.maxX - box.minX) * 0.5f, (box.maxY - box.minY) * 0.5f, (box.maxZ - box.minZ) * 0.5f};
     float depth = 0.0f;
     const uint32_t mask = ShadowCasters_TestBox(centre, half, &depth, Vec3_LengthSq(half) < small ? 3 : 4);
-    const int32_t key = int32_t(std::sqrt(d2) * 128.0f);
+    const int32_t key = InstDistanceKey(d2);
     for (uint32_t j = 0; j < 4; ++j) {
       if (!(mask & (1u << j))) continue;
       if (InstAppend(type, 1 + j, key, c.instance)) g_inst.shadowListed.fetch_add(1, std::memory_order_relaxed);

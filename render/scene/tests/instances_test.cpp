@@ -182,7 +182,8 @@ TEST_F(InstancesTest, ListsKeepTheirCapacityAndTheDrawDistanceEdge) {
   // type's instances.
   InstancesWriter huge;
   huge.types = {{0xFFFFFFFFu, 0, 0, 0, 100.0f, 1.0f}, {0xFFFFFFFFu, 0, 0, 0, 100.0f, 1.0f}};
-  huge.sets[0].instances = {At(0, 0, 3), At(0, 0, 4, 1), At(0, 0, 2)};
+  // A position of NaN or past the key's range is never listed.
+  huge.sets[0].instances = {At(0, 0, 3), At(0, 0, 4, 1), At(0, 0, 2), At(std::nanf(""), 0, 0), At(3e38f, 0, 0)};
   ASSERT_TRUE(Load(huge));
   Frame(InstancesView{});
   const std::vector<uint64_t> near = List(0);
