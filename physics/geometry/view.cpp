@@ -52,3 +52,34 @@ bool Visibility_IsBoxVisible(const Aabb& box, uint32_t flags) {
   if (!Visibility_IsOcclusionActive()) return true;
   return g_viewOcclusion->IsBoxVisible(box, flags);
 }
+
+// ---- the instanced scenery's gather.
+
+#include "foundation/spatial/bvh4.h"
+
+uint32_t Bvh4_GatherVisibleSlots(const Bvh4* tree, uint32_t* outSlots, uint32_t capacity) {
+  if (!tree || tree->nodeCount == 0) return 0;
+  struct Pending {
+    uint32_t node, planes;
+  };
+  Pending stack[kBvh4QueryStack];
+  uint32_t top = 0, count = 0;
+  stack[top++] = {0, kViewAllPlanes};
+  while (top > 0) {
+    const Pending p = stack[--top];
+    const Bvh4Node* node = &tree->nodes[p.node];
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t word = node->child[k];
+      const bool leaf = Bvh4_ChildKind(word) != 0;
+      if (!leaf && word < 256) continue;
+      uint32_t straddle = 0;
+      if (p.planes && !BvhNode_TestFrustum(Bvh4Node_GetBox(node, k), &straddle, p.planes)) continue;
+      if (leaf) {
+        if (count < capacity) outSlots[count++] = p.node * 4 + k;
+      } else if (Bvh4_ChildIndex(word) < tree->nodeCount && top < kBvh4QueryStack) {
+        stack[top++] = {Bvh4_ChildIndex(word), straddle};
+      }
+    }
+  }
+  return count;
+}

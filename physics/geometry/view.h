@@ -56,3 +56,11 @@ void View_SetOcclusion(OcclusionService* service);
 bool Visibility_IsOcclusionActive();
 // The occlusion test of a box: true when no occlusion is active.
 bool Visibility_IsBoxVisible(const Aabb& box, uint32_t flags);
+
+// ---- the instanced scenery's gather: the leaf slots of a four-wide tree
+// whose boxes are in the view.
+struct Bvh4;
+// Walks the tree from node 0 against the five planes (a child wholly inside
+// a plane no longer tests it) and writes the visible leaf slots, named node
+// x 4 + child, in walk order; stops at `capacity`. Returns the count.
+uint32_t Bvh4_GatherVisibleSlots(const Bvh4* tree, uint32_t* outSlots, uint32_t capacity);

@@ -81,6 +81,11 @@
 #include "game/entities/messages/orphan_filter.h"
 #include "game/entities/base/game_entity_queries.h"
 #include "physics/queries/ray_cast.h"
+// sun shadows and instanced scenery
+#include "physics/geometry/ray_query.h"
+#include "render/scene/instances/instances.h"
+#include "render/scene/shadows/shadow_cascades.h"
+#include "tools/instances_writer.h"
 #include "physics/physics_init.h"
 #include "resources/animation/animation.h"
 #include "resources/models/model_services.h"
@@ -610,6 +615,37 @@ const InstalledCheck kInstalled[] = {
               e->buildNetDescriptor == &CorvanePhysicsObject_BuildStateRecordDescriptor && r &&
               r->createOn153 == &CorvanePhysicsObjectBody_Create && !r->createOn152 &&
               !GameEntityService_Get()->PhysObject_ContextMarkings(999, markings) && markings[0] == 0;
+     }},
+    // orvex_render_scene: sun shadows and instanced scenery (their places,
+    // frame handlers, render step, chunk handler, trace switch, and the
+    // world's ray casts reaching the scenery)
+    {"render_scene", "cascades and instanced scenery in their places; rays reach the scenery", [] {
+       InstancesWriter w;
+       w.version = 1;
+       w.types = {{}};
+       InstancesWriterCollision quad;
+       quad.vertices = {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1};
+       quad.triangles = {{0, 3, 2, 1, 5, 0}};
+       w.collision = {quad};
+       w.sets[0].instances = {{}};
+       const std::vector<uint8_t> body = InstancesWriter_Body(w);
+       MemReadStream s(body.data(), uint32_t(body.size()));
+       ChunkReader_EnterBody(&s, uint32_t(body.size()));
+       RayQuery q{};
+       q.origin = Vec3{0.1f, 4, 0.2f};
+       q.direction = Vec3{0, -1, 0};
+       q.maxDistance = 10.0f;
+       q.includeMask = -1;
+       RayHit hit;
+       RayHit_Reset(&hit, q);
+       bool hitScenery = Instances_ReadChunk(&s, 1) && Instances_RayCast(q, &hit) && hit.materialId == 5;
+       RayHit_Reset(&hit, q);
+       hitScenery = hitScenery && SceneService_Get()->InstancesRayCast(q, &hit) && hit.distance == 4.0f;
+       Instances_Unload();
+       return hitScenery && PlaceFilled("RenderWorld_Init") && PlaceFilled("InstancedScenery_Init") &&
+              StageFilled(kStageListUpdate, kShadowCascadesBeginKey) &&
+              StageFilled(kStageListUpdate, kInstancesBeginFrameKey) && StageFilled(kStageListFirst, kInstancesDrawKey) &&
+              HandlerFor("INST") && Console_FindVariable(u"Render.Instances.Trace") != nullptr;
      }},
 };
 

@@ -12,6 +12,12 @@
 #include "render/scene/queue/occluders.h"
 #include "render/scene/queue/render_queue.h"
 #include "resources/models/skinned_model.h"
+// sun shadows and instanced scenery
+#include "foundation/time/clock.h"
+#include "game/cameras/view/camera.h"
+#include "physics/queries/ray_cast.h"
+#include "render/scene/instances/instances.h"
+#include "render/scene/shadows/shadow_cascades.h"
 
 namespace {
 
@@ -49,6 +55,12 @@ class RenderSceneService final : public SceneService {
     if (poolReady_) IdPool_Shutdown(&pool_);
     poolReady_ = false;
   }
+  // ---- sun shadows and instanced scenery: rays, the sun and the caster reset.
+  bool InstancesRayCast(const RayQuery& ray, RayHit* hit) override { return Instances_RayCastScenery(ray, hit); }
+  void Scene_SetSunLight(const Light* light, float parameter, float shadowDistance) override {
+    ShadowLight_Set(light, parameter, shadowDistance);
+  }
+  void ShadowCasters_Reset() override { ::ShadowCasters_Reset(); }
 
  private:
   IdPoolElementType type_{sizeof(VisRecord), nullptr, nullptr};
@@ -108,13 +120,79 @@ void RenderSceneShutdown() {
 bool g_installed = false;
 }  // namespace
 
+void RenderSceneShadows_Install();
+
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
   Engine_AddStep(kEnginePhaseInitSecond, 1010, "RenderQueue steps", &RenderSceneBindSteps);
   Engine_AddStep(kEnginePhaseShutdown, 16180, "RenderScene_Release", &RenderSceneShutdown);
   SceneService_Install(&g_sceneService);
   RenderQueue_SetDrawer(&g_modelDrawer);
+  RenderSceneShadows_Install();  // sun shadows and instanced scenery
   g_installed = true;
 }
 
 bool RenderScene_Installed() { return g_installed; }
+
+// ---- sun shadows and instanced scenery ----------------------------------------
+
+namespace {
+
+// The physics' scenery rays are the instances' own.
+class SceneryRays final : public InstancedSceneryRays {
+ public:
+  bool RayCast(const RayQuery& query, RayHit* hit) override { return Instances_RayCastScenery(query, hit); }
+};
+SceneryRays g_sceneryRays;
+
+bool g_traceInstances = false;
+
+InstancesView CurrentInstancesView() {
+  InstancesView v;
+  if (Camera* c = Camera_Current()) {
+    v.position = c->position;
+    v.forward = Matrix3_Column(c->orientation, 2);
+    v.lodScale = c->lodScale;
+  }
+  v.frameTime = GameClock_Step();
+  v.gameTime = GameClock_Time();
+  return v;
+}
+
+void InstancesBeginFrame() { Instances_BeginFrameWith(CurrentInstancesView()); }
+
+// The cascades' finish belongs to the light drawing; until that draws, the
+// scenery's render step ends the frame's caster culling after its own draw.
+void InstancesDraw() {
+  Instances_Draw();
+  ShadowCascades_Finish();
+  if (!g_traceInstances) return;
+  Console_PrintfNarrow("Instances: %u listed, %u drawn, %u listed for shadows", Instances_ListedCount(),
+                       Instances_DrawnCount(), Instances_ShadowListedCount());
+  if (ShadowCascades_SunActive()) {
+    Console_PrintfNarrow("ShadowCascades: near %.3f %.3f %.3f %.3f", ShadowCascades_Get(0)->nearValue,
+                         ShadowCascades_Get(1)->nearValue, ShadowCascades_Get(2)->nearValue,
+                         ShadowCascades_Get(3)->nearValue);
+  }
+}
+
+void ShadowsAndInstancesBindSteps() {
+  StageList* update = Engine_StageList(kStageListUpdate);
+  StageList_SetFunctor(update, kShadowCascadesBeginKey, FunctionFunctor(&ShadowCascades_Begin));
+  StageList_SetFunctor(update, kInstancesBeginFrameKey, FunctionFunctor(&InstancesBeginFrame));
+  StageList_SetFunctor(Engine_StageList(kStageListFirst), kInstancesDrawKey, FunctionFunctor(&InstancesDraw));
+  ConsoleScope scope(kConsoleDefaultContextMask);
+  Console_RegisterVariable(u"Render.Instances.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceInstances));
+}
+
+}  // namespace
+
+void RenderSceneShadows_Install() {
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "RenderWorld_Init", &ShadowCascades_Init);
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "InstancedScenery_Init", &Instances_Init);
+  Engine_AddStep(kEnginePhaseInitSecond, 1020, "Shadow and scenery steps", &ShadowsAndInstancesBindSteps);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "InstancedScenery_Shutdown", &Instances_Shutdown);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "InstancedScenery_Reset", &Instances_Unload);
+  Instances_InstallChunkHandler();
+  Instances_SetRayService(&g_sceneryRays);
+}

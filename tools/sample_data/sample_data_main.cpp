@@ -18,6 +18,7 @@
 #include "tools/turret_writer.h"
 #include "tools/squad_writer.h"
 #include "tools/render_data_writer.h"
+#include "tools/instances_writer.h"
 #include "tools/input_state_writer.h"
 #include "tools/asset_chunk_writer.h"
 #include "tools/anim_asset_writer.h"
@@ -558,6 +559,8 @@ Bytes SampleLevelFile() {
   SampleObjectives(b);
   // ---- turrets and infantry squads
   SampleTurretAndSquad(b);
+  // Instanced scenery.
+  InstancesWriter_SampleChunk(b);
   b.EndMarker();
   return b.Take();
 }
@@ -794,6 +797,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_ai_brain_stream_fuzz") return AIBrainWriter_FuzzSeeds();
   if (target == "fuzz_render_resource_fuzz") return RenderDataWriter_FuzzSeeds();
   if (target == "fuzz_ai_task_stream_fuzz") return AIMoveWriter_FuzzSeeds();
+  if (target == "fuzz_instances_fuzz") return InstancesWriter_FuzzSeeds();
   // Squads and anchors.
   if (target == "fuzz_squad_markup_fuzz") return SquadWriter_FuzzSeeds();
   // Physics objects and pickups.

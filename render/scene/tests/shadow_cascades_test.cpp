@@ -1,0 +1,229 @@
+// The sun's cascades on a fixture view: the split table, the map sizes, the
+// dark sun, empty cascades, texel snapping, and the caster classes (in the
+// view, behind the camera inside the swept hull, outside it) with the hull
+// test held against a brute-force separating-axis test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "render/scene/instances/instances.h"
+#include "render/scene/lights/light.h"
+#include "render/scene/shadows/shadow_cascades.h"
+
+namespace {
+
+// The camera at `eye` looking along +z with a 90-degree view.
+ShadowView FixtureView(Vec3 eye = Vec3{0, 0, 0}) {
+  ShadowView v;
+  v.position = eye;
+  v.orientation = Matrix3{{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+  v.nearClip = 0.1f;
+  v.tanX = v.tanY = 1.0f;
+  v.halfFovX = 0.785398f;
+  const float s = std::sqrt(0.5f);
+  const Vec3 normals[5] = {{0, 0, -1}, {-s, 0, -s}, {s, 0, -s}, {0, s, -s}, {0, -s, -s}};
+  for (int i = 0; i < 5; ++i) {
+    const float d = Vec3_Dot(normals[i], eye) + (i == 0 ? -0.1f : 0.0f);
+    v.planes[i] = ViewPlane_Make(normals[i], d);
+  }
+  return v;
+}
+
+const Vec3 kSun = Vec3_Normalized(Vec3{0, -1, 1});  // shining forward and down
+
+void BeginFrame(const ShadowView& v, Vec3 dir = kSun) {
+  ShadowLight_SetDirection(dir, 1.0f, 1.0f, 200.0f);
+  ShadowCascades_BeginWith(v);
+}
+
+class ShadowCascadesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Instances_Init();
+    ShadowCascades_Init();
+    ShadowCascades_SetMapSize(1024);
+  }
+  void TearDown() override {
+    ShadowCascades_Finish();
+    Instances_Shutdown();
+  }
+};
+
+TEST_F(ShadowCascadesTest, SplitDistancesFollowTheFieldOfView) {
+  struct Row {
+    float fov;
+    float split[3];
+  } rows[] = {
+      {0.7f, {2.66f, 9.0f, 19.0f}},
+      {1.2f, {2.66f, 9.0f, 19.0f}},
+      {0.35f, {6.66f, 17.75f, 27.395f}},  // t = 0.5147 rounds to 15/30
+      {0.0001f, {10.66f, 26.5f, 35.79f}},
+  };
+  for (const Row& r : rows)
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(ShadowCascade_SplitDistanceFor(i, r.fov * 0.5f), r.split[i], 1e-4f) << r.fov;
+  BeginFrame(FixtureView());
+  EXPECT_FLOAT_EQ(ShadowCascade_SplitDistanceFor(3, 0.5f), 150.0f);
+}
+
+TEST_F(ShadowCascadesTest, MapSizeAndSmallCasterThresholds) {
+  struct Row {
+    uint32_t base, size;
+    float radius, slot2;
+  } rows[] = {{1024, 2048, 0.6f, 0.36f}, {2048, 4096, 0.1f, 0.01f}, {4096, 4096, 0.1f, 0.01f}, {512, 1024, 0.6f, 0.36f}};
+  for (const Row& r : rows) {
+    ShadowCascades_SetMapSize(r.base);
+    EXPECT_EQ(ShadowCascades_MapSize(), r.size);
+    EXPECT_EQ(ShadowCascades_SmallCasterRadius(), r.radius);
+    EXPECT_EQ(ShadowCascades_SmallSlotSize2(), r.slot2);
+  }
+}
+
+TEST_F(ShadowCascadesTest, ADarkSunLeavesTheFrameWithoutShadows) {
+  Light sun{};
+  sun.orientation = Matrix3_Identity();
+  sun.colour[0] = sun.colour[1] = sun.colour[2] = 0.003f;
+  ShadowLight_Set(&sun, 1.0f, 200.0f);
+  ShadowCascades_BeginWith(FixtureView());
+  EXPECT_FALSE(ShadowCascades_SunActive());
+  sun.colour[0] = 0.02f;
+  ShadowLight_Set(&sun, 1.0f, 200.0f);
+  ShadowCascades_BeginWith(FixtureView());
+  EXPECT_TRUE(ShadowCascades_SunActive());
+  // The sun counts for one frame only.
+  ShadowCascades_BeginWith(FixtureView());
+  EXPECT_FALSE(ShadowCascades_SunActive());
+}
+
+TEST_F(ShadowCascadesTest, CascadesGrowAlongTheViewAndEmptyOnesEndBeforeTheirFar) {
+  BeginFrame(FixtureView());
+  ShadowCascades_Finish();
+  float lastFar = 0.0f;
+  for (uint32_t j = 0; j < kShadowCascadeCount; ++j) {
+    const ShadowCascade* c = ShadowCascades_Get(j);
+    EXPECT_GT(c->farDistance, lastFar);
+    lastFar = c->farDistance;
+    EXPECT_FLOAT_EQ(c->halfExtents.z, 1.5f * c->halfExtents.x + 250.0f);
+    EXPECT_FLOAT_EQ(c->nearValue, c->farValue - 0.1f);
+    EXPECT_NEAR(c->farFinal, 0.1f * 1.01f + c->nearValue, 1e-3f);
+  }
+  // A caster lowers its cascades' near values.
+  std::vector<ShadowCasterItem> items = {{Aabb{-1, 1, -1, 1, 4, 6}, 0, 0}};
+  ShadowCasters_SetEnvironmentItems(items.data(), 1);
+  BeginFrame(FixtureView());
+  ShadowCascades_Finish();
+  EXPECT_EQ(items[0].cascadeMask & 1u, 1u);
+  EXPECT_LT(ShadowCascades_Get(0)->nearValue, ShadowCascades_Get(0)->farValue - 0.1f);
+}
+
+TEST_F(ShadowCascadesTest, TexelSnappingHoldsUnderSubTexelMoves) {
+  const float N = 2048.0f;
+  std::vector<float> previous;
+  for (int step = 0; step < 20; ++step) {
+    BeginFrame(FixtureView(Vec3{step * 0.0007f, 0, 0}));
+    ShadowCascades_Finish();
+    const float* m = ShadowCascades_GetMatrices();
+    for (uint32_t j = 0; j < kShadowCascadeCount; ++j) {
+      for (int r = 0; r < 2; ++r) {
+        const float o = m[j * 16 + r * 4 + 3] * N * 0.5f;
+        EXPECT_NEAR(o - std::floor(o), 0.5f, 2e-2f);  // the centre of a texel
+      }
+    }
+    // A move of well under a texel changes the translation by 0 or one
+    // texel, and the scale not at all.
+    for (uint32_t j = 0; j < kShadowCascadeCount && !previous.empty(); ++j) {
+      for (int r = 0; r < 2; ++r) {
+        const float d = std::fabs(m[j * 16 + r * 4 + 3] - previous[j * 16 + r * 4 + 3]) * N * 0.5f;
+        EXPECT_TRUE(d < 1e-2f || std::fabs(d - 1.0f) < 2e-2f) << d;
+        EXPECT_EQ(m[j * 16 + r * 4], previous[j * 16 + r * 4]);
+      }
+    }
+    previous.assign(m, m + 64);
+  }
+}
+
+// The hull as ten points; a box and the hull are apart when some axis among
+// the box axes, every face normal of the points and every edge cross box
+// axis separates them.
+bool BruteHullIntersects(const Vec3& c, const Vec3& h) {
+  Vec3 p[5], e, in;
+  ShadowViewHull_Get(p, &e, &in);
+  std::vector<Vec3> pts(p, p + 5);
+  for (int i = 0; i < 5; ++i) pts.push_back(Vec3_Add(p[i], e));
+  std::vector<Vec3> axes = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (size_t a = 0; a < pts.size(); ++a)
+    for (size_t b = a + 1; b < pts.size(); ++b) {
+      const Vec3 edge = Vec3_Sub(pts[b], pts[a]);
+      for (const Vec3& w : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) axes.push_back(Vec3_Cross(edge, w));
+      for (size_t k = b + 1; k < pts.size(); ++k) axes.push_back(Vec3_Cross(edge, Vec3_Sub(pts[k], pts[a])));
+    }
+  for (const Vec3& ax : axes) {
+    if (Vec3_LengthSq(ax) < 1e-8f) continue;
+    float lo = 1e30f, hi = -1e30f;
+    for (const Vec3& q : pts) lo = std::min(lo, Vec3_Dot(q, ax)), hi = std::max(hi, Vec3_Dot(q, ax));
+    const float cc = Vec3_Dot(c, ax);
+    const float r = std::fabs(ax.x) * h.x + std::fabs(ax.y) * h.y + std::fabs(ax.z) * h.z;
+    if (cc - r > hi || cc + r < lo) return false;
+  }
+  return true;
+}
+
+TEST_F(ShadowCascadesTest, CastersInTheViewOrBetweenViewAndSunCastOthersDoNot) {
+  BeginFrame(FixtureView());
+  struct Row {
+    const char* what;
+    Vec3 centre;
+    bool casts;
+  } rows[] = {
+      {"inside the view", {0, 0, 8}, true},
+      {"behind the camera, towards the sun", {0, 20, -20}, true},
+      {"behind the camera, away from the sun", {0, -30, -30}, false},
+      {"far to the side and behind", {-150, 0, -40}, false},
+  };
+  const Vec3 half{0.5f, 0.5f, 0.5f};
+  for (const Row& r : rows) {
+    float depth = 0.0f;
+    const uint32_t mask = ShadowCasters_TestBox(r.centre, half, &depth, 4);
+    EXPECT_EQ(mask != 0, r.casts) << r.what;
+    const Aabb box{r.centre.x - 0.5f, r.centre.x + 0.5f, r.centre.y - 0.5f, r.centre.y + 0.5f, r.centre.z - 0.5f,
+                   r.centre.z + 0.5f};
+    EXPECT_EQ(ShadowCasters_TestAabb(box, &depth) != 0, r.casts) << r.what;
+    if (mask) {
+      EXPECT_NEAR(depth, Vec3_Dot(r.centre, kSun) - 0.5f * (std::fabs(kSun.y) + std::fabs(kSun.z)), 1e-4f);
+    }
+  }
+  // The portal refinement agrees with the brute-force test wherever the
+  // answer is not within half a metre of the hull's surface.
+  uint32_t seed = 99;
+  auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24);
+  };
+  int compared = 0, inside = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const Vec3 c{rnd() * 600 - 300, rnd() * 600 - 300, rnd() * 600 - 300};
+    const Vec3 h{rnd() * 20 + 0.6f, rnd() * 20 + 0.6f, rnd() * 20 + 0.6f};
+    const bool grown = BruteHullIntersects(c, Vec3_Add(h, Vec3{0.5f, 0.5f, 0.5f}));
+    const bool shrunk = BruteHullIntersects(c, Vec3_Sub(h, Vec3{0.5f, 0.5f, 0.5f}));
+    if (grown != shrunk) continue;
+    EXPECT_EQ(ShadowViewHull_IntersectsBox(c, h), shrunk) << c.x << " " << c.y << " " << c.z;
+    ++compared;
+    inside += shrunk ? 1 : 0;
+  }
+  EXPECT_GT(compared, 1500);
+  EXPECT_GT(inside, 50);
+}
+
+TEST_F(ShadowCascadesTest, SpheresFlagTheirCascadesAndSmallOnesSkipTheLast) {
+  BeginFrame(FixtureView());
+  ShadowSphere spheres[] = {{{0, 0, 3}, 1.0f, 0}, {{0, 0, 60}, 0.3f, 0}, {{0, 0, 60}, 1.0f, 0}, {{900, 0, 0}, 1.0f, 0}};
+  ShadowCascades_TestSpheres(spheres, 4);
+  EXPECT_NE(spheres[0].cascadeFlags & 1u, 0u);
+  EXPECT_EQ(spheres[1].cascadeFlags & 8u, 0u);
+  EXPECT_NE(spheres[2].cascadeFlags & 8u, 0u);
+  EXPECT_EQ(spheres[3].cascadeFlags, 0u);
+  OrientedBox box = ShadowCascades_Box(0);
+  EXPECT_TRUE(OrientedBox_TouchesSphere(box, Vec4_XYZ(box.centre), 0.0f));
+}
+
+}  // namespace
