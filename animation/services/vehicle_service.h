@@ -104,6 +104,17 @@ class VehicleService {
   // A tank's disabled and engage flags.
   virtual bool Vehicle_Disabled(uint32_t /*vehicleId*/) { return false; }
   virtual bool Vehicle_Engages(uint32_t /*vehicleId*/) { return false; }
+  // ---- vehicle bases: any seat of any vehicle occupied; a seat's occupant
+  // (999 none); the vehicle's destroyed state and wreck (999 none); the
+  // ground ray under it (false: no hit; the point then the origin).
+  virtual bool Vehicles_AnySeatOccupied() { return false; }
+  virtual uint32_t Vehicle_SeatOccupant(uint32_t /*vehicleId*/, uint32_t /*seat*/) { return 999; }
+  virtual bool Vehicle_IsDestroyed(uint32_t /*vehicleId*/) { return false; }
+  virtual uint32_t Vehicle_WreckId(uint32_t /*vehicleId*/) { return 999; }
+  virtual bool Vehicle_CastGroundRay(uint32_t /*vehicleId*/, Vec3* point) {
+    *point = Vec3{0.0f, 0.0f, 0.0f};
+    return false;
+  }
 };
 
 VehicleService* VehicleService_Get();

@@ -4,6 +4,7 @@
 // (damage/, messages/, ...) and declares them here in a block of its own.
 #pragma once
 #include "animation/services/game_entity_service.h"
+#include "animation/services/vehicle_service.h"
 
 class GameEntitiesService : public GameEntityService {
  public:
@@ -69,4 +70,6 @@ class GameEntitiesService : public GameEntityService {
   // (cover_point_node.cpp) a cover point's standing positions and ranges.
   bool Coverpoint_Find(uint32_t id, CoverpointView* out) override;
   uint8_t Coverpoint_RangeTowards(uint32_t id, uint32_t position, const Vec3& direction) override;
+  // ---- vehicle bases: the seats are the vehicles' (VehicleService).
+  bool Vehicles_AnySeatOccupied() override { return VehicleService_Get()->Vehicles_AnySeatOccupied(); }
 };
