@@ -86,7 +86,7 @@ Vehicle::~Vehicle() {
 Vehicle* Vehicle_Find(EntityGuid id) { return static_cast<Vehicle*>(VehicleRegistry_Find(id)); }
 
 const AttribSet* Vehicle_Blueprint(const Vehicle* v) {
-  return v ? Blueprint_FindProperty(v->blueprintKey, kVehicleBlueprintClass) : nullptr;
+  return v ? Blueprint_FindProperty(v->blueprintKey, v->blueprintEntry) : nullptr;
 }
 
 void Vehicle_CreateBody(Vehicle* v) {

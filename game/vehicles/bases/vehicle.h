@@ -130,7 +130,8 @@ class Vehicle : public GameEntity {
 
 // The vehicle of an id (null: none, or not a vehicle).
 Vehicle* Vehicle_Find(EntityGuid id);
-// The vehicle blueprint's attribute set (class 0x14638f2c; null: none).
+// The vehicle's own blueprint entry (null: none); its definitions are
+// entries of blueprint class 0x14638f2c.
 const AttribSet* Vehicle_Blueprint(const Vehicle* vehicle);
 // Creates the keyframed body with the shared box and the vehicle's body
 // settings; Vehicle_ReleaseBody keeps its transform and destroys it.

@@ -39,7 +39,7 @@ float F32(const uint8_t* p, uint32_t at) {
 
 VehicleBody::VehicleBody(uint16_t classId, EntityGuid guid)
     : EntityCore(classId, guid), GameEntityBody(classId, guid) {
-  blueprintEntry = kVehicleBlueprintClass;
+  blueprintKey = kVehicleBlueprintClass;
   inVehicleRegistry = EntitySet_InsertRuntimeUnique(VehicleBodyRegistry(), this);
 }
 

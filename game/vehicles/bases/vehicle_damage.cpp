@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "entity/core/entity_set.h"
 #include "entity/core/guid_table.h"
 #include "entity/scripts/message_scripts.h"
 #include "foundation/streams/attrib_set.h"
@@ -115,6 +116,11 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
   }
   GameEntity_ScoreKill(v, scored);
   Entity_RemoveFromGuidTable(v);
+  // The destroyed vehicle no longer updates.
+  if (v->regFlags & kEntityRegInUpdateSet) {
+    EntitySet_RemoveEntityBoth(EntitySets_Update(), v);
+    v->regFlags &= ~kEntityRegInUpdateSet;
+  }
   return true;
 }
 

@@ -103,14 +103,14 @@ float Vehicle_Random() { return g_random ? g_random() : Random_Float01(); }
 const AttribSet* Vehicle_GetSeatDefinition(const Vehicle* v, uint32_t seat) {
   if (seat >= kVehicleSeatCount) return nullptr;
   const uint32_t definition = AttribSet_GetHash(Vehicle_Blueprint(v), kVehicleAttrDefinition, 0);
-  const AttribSet* def = definition ? Blueprint_FindProperty(definition, kVehicleBlueprintClass) : nullptr;
+  const AttribSet* def = definition ? Blueprint_FindProperty(kVehicleBlueprintClass, definition) : nullptr;
   const uint32_t seatKey = AttribSet_GetHash(def, kVehicleDefSeatKey + seat, 0);
-  return seatKey ? Blueprint_FindProperty(seatKey, kVehicleBlueprintClass) : nullptr;
+  return seatKey ? Blueprint_FindProperty(kVehicleBlueprintClass, seatKey) : nullptr;
 }
 
 void Vehicle::SeatOccupant(EntityGuid characterId, uint32_t seatDefinition, uint32_t seat) {
   if (seat >= kVehicleSeatCount || !seatDefinition) return;
-  const AttribSet* def = Blueprint_FindProperty(seatDefinition, kVehicleBlueprintClass);
+  const AttribSet* def = Blueprint_FindProperty(kVehicleBlueprintClass, seatDefinition);
   Character* c = characterId != kEntityGuidNone ? CharacterRegistry_Find(characterId) : nullptr;
   if (!def || !c) return;
   c->SetTransform(position, orientation, true);
@@ -134,7 +134,7 @@ void Vehicle::ReseatOccupant(EntityGuid characterId, uint32_t seat) {
 
 bool Vehicle_ReleaseSeats(Vehicle* v, const uint8_t mask[kVehicleSeatCount]) {
   const uint32_t definition = AttribSet_GetHash(Vehicle_Blueprint(v), kVehicleAttrDefinition, 0);
-  if (!definition || !Blueprint_FindProperty(definition, kVehicleBlueprintClass)) return false;
+  if (!definition || !Blueprint_FindProperty(kVehicleBlueprintClass, definition)) return false;
   for (uint32_t i = 0; i < kVehicleSeatCount; ++i) {
     if (!mask[i] || v->occupants[i] == kEntityGuidNone || v->seatReleased[i]) continue;
     Character* c = LivingCharacter(v->occupants[i]);
