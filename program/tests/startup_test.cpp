@@ -59,6 +59,7 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
 #include "game/player/game_player.h"
+#include "game/vehicles/bases/vehicle.h"
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/vehicles/game_vehicles.h"
 #include "entity/core/area_effect.h"
@@ -547,6 +548,18 @@ const InstalledCheck kInstalled[] = {
     // rows in the class table
     {"game_vehicles", "the vehicle service and the vehicle classes' rows", [] {
        return VehicleService_Get() == Vehicles_Service() && CorvaneEntityClasses_HasRows(&Vehicles_RegisterClasses);
+     }},
+    // orvex_game_vehicles: the vehicle bases answer the vehicle service and
+    // the game entities' seat question from the vehicle registry
+    {"game_vehicles", "a vehicle's seats and drive answered through both services", [] {
+       auto* v = new Vehicle(32797, 0x7FFF0115u);
+       v->occupants[2] = 0x7FFF0116u;
+       VehicleService_Get()->Vehicle_SetSpeedField(v->guid, 3.0f);
+       const bool answered = VehicleService_Get()->Vehicle_Exists(v->guid) && v->speed == 3.0f &&
+                             VehicleService_Get()->Vehicle_SeatOccupant(v->guid, 2) == 0x7FFF0116u &&
+                             GameEntityService_Get()->Vehicles_AnySeatOccupied();
+       delete v;
+       return answered && !GameEntityService_Get()->Vehicles_AnySeatOccupied();
      }},
     // orvex_render_scene: installed right after the renderer core
     {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},

@@ -72,7 +72,8 @@ void DeliverDirect(Vehicle* v, Entity* to, uint16_t type) {
 Vehicle::Vehicle(uint16_t classId, EntityGuid guid) : GameEntity(classId, guid) {
   health = maxHealth = 1000.0f;
   Vehicle_CreateBody(this);
-  inVehicleRegistry = EntityRegistry_Add(VehicleRegistry(), this);
+  // A second vehicle under a live id stays out of the registry.
+  inVehicleRegistry = !VehicleRegistry_Find(guid) && EntityRegistry_Add(VehicleRegistry(), this);
 }
 
 Vehicle::~Vehicle() {
@@ -84,6 +85,13 @@ Vehicle::~Vehicle() {
 }
 
 Vehicle* Vehicle_Find(EntityGuid id) { return static_cast<Vehicle*>(VehicleRegistry_Find(id)); }
+
+Vehicle* Vehicle_KeepRegistered(Vehicle* v) {
+  if (!v || v->inVehicleRegistry) return v;
+  Console_PrintfNarrow("Vehicle %u: a vehicle of that id exists; the new one is destroyed", v->guid);
+  delete v;
+  return nullptr;
+}
 
 const AttribSet* Vehicle_Blueprint(const Vehicle* v) {
   return v ? Blueprint_FindProperty(v->blueprintKey, v->blueprintEntry) : nullptr;

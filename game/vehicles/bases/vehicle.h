@@ -130,6 +130,9 @@ class Vehicle : public GameEntity {
 
 // The vehicle of an id (null: none, or not a vehicle).
 Vehicle* Vehicle_Find(EntityGuid id);
+// The create callbacks' check: a vehicle or body that its registry refused
+// (a second one under a live GUID) is destroyed and null answered.
+Vehicle* Vehicle_KeepRegistered(Vehicle* vehicle);
 // The vehicle's own blueprint entry (null: none); its definitions are
 // entries of blueprint class 0x14638f2c.
 const AttribSet* Vehicle_Blueprint(const Vehicle* vehicle);
@@ -207,6 +210,7 @@ class VehicleBody : public GameEntityBody {
 };
 
 VehicleBody* VehicleBody_Find(EntityGuid id);
+VehicleBody* VehicleBody_KeepRegistered(VehicleBody* body);
 // Message 152's vehicle record applied to the body; false (nothing
 // changed) when shorter than the base record or not finite.
 bool VehicleBody_ApplyState(VehicleBody* body, const uint8_t* record, uint32_t length, float time);

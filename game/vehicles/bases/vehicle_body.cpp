@@ -49,6 +49,13 @@ VehicleBody::~VehicleBody() {
 
 VehicleBody* VehicleBody_Find(EntityGuid id) { return static_cast<VehicleBody*>(VehicleBodyRegistry_Find(id)); }
 
+VehicleBody* VehicleBody_KeepRegistered(VehicleBody* b) {
+  if (!b || b->inVehicleRegistry) return b;
+  Console_PrintfNarrow("Vehicle body %u: a body of that id exists; the new one is destroyed", b->guid);
+  delete b;
+  return nullptr;
+}
+
 float VehicleBody::GetPlayerKnowledge(uint32_t playerId) {
   if (playerId == 1000) return knowledge1000;
   if (playerId == 1001) return knowledge1001;

@@ -149,9 +149,12 @@ TEST_F(VehicleBasesTest, ASecondVehicleOrBodyUnderALiveIdStaysUnregistered) {
   EXPECT_TRUE(v->inVehicleRegistry);
   EXPECT_EQ(Vehicle_Find(7002), v);
   EXPECT_EQ(VehicleBody_Find(7002), first);
-  TestVehicleBody* second = Keep(new TestVehicleBody(kVehicleClassTruck, 7002));
-  EXPECT_FALSE(second->inVehicleRegistry);
+  // The create callbacks' check destroys the second of an id.
+  EXPECT_EQ(VehicleBody_KeepRegistered(new TestVehicleBody(kVehicleClassTruck, 7002)), nullptr);
+  EXPECT_EQ(Vehicle_KeepRegistered(new TestVehicle(kVehicleClassTruck, 7002)), nullptr);
   EXPECT_EQ(VehicleBody_Find(7002), first);
+  EXPECT_EQ(Vehicle_Find(7002), v);
+  EXPECT_EQ(VehicleBody_KeepRegistered(first), first);
   ASSERT_NE(v->handle, nullptr);  // the keyframed body with the shared box
   EXPECT_FLOAT_EQ(v->handle->shape->box.minY, -4.8f);
   EXPECT_FLOAT_EQ(v->handle->shape->box.maxX, 4.3f);
