@@ -12,6 +12,7 @@
 #include "entity/objects/physical/bt_owner.h"
 #include "app/console.h"
 #include "foundation/streams/attrib_set.h"
+#include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "game/entities/base/entity_registries.h"
@@ -265,6 +266,26 @@ void Vehicle::ApplyBlueprint(const AttribSet* set) {
 }
 
 void Vehicle::WriteState(BitWriter* w) { GameEntity::WriteState(w); }
+
+// The state stream of message 153: the game entity's byte count and bits,
+// then the destroyed byte and the preset mask.
+void Vehicle::SendRuntimeCreate(uint32_t /*playerId*/, bool /*notInGuidTable*/) {
+  constexpr uint32_t kBits = 352;
+  uint8_t buffer[4 + kBits + 5] = {};
+  BitWriter w;
+  BitWriter_Init(&w, buffer + 4, kBits, false);
+  WriteState(&w);
+  const uint32_t count = BitWriter_BytesUsed(&w);
+  std::memcpy(buffer, &count, 4);
+  buffer[4 + count] = destroyed ? 1 : 0;
+  std::memcpy(buffer + 5 + count, &partPresetMask, 4);
+  NetMessage* m = NetMessage_Alloc(153, 4 + count + 5, classId, buffer);
+  if (!m) return;
+  m->destination = kNetDestLocalObject;
+  m->target = guid;
+  m->flags |= kNetMessageReliable;
+  NetMessage_Route(m, true, true);
+}
 
 // ---- the saved record ---------------------------------------------------------
 

@@ -89,6 +89,7 @@ class Vehicle : public GameEntity {
   // ---- the GameEntity and PhysicalObject operations it replaces ----
   bool ApplyDamageRecord(const DamageRecord& record, bool forced, uint32_t extra) override;  // Vehicle_TakeDamage
   void WriteState(BitWriter* w) override;
+  void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
   void OnDestroyNotice() override;  // Vehicle_LeaveWorld
   void InitialiseState() override;  // Vehicle_ReapplyEnabled
   bool HandleMessage(NetMessage* message) override;

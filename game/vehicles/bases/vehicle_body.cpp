@@ -6,6 +6,7 @@
 
 #include "app/console.h"
 #include "foundation/math/quat.h"
+#include "foundation/streams/chunk_stream.h"
 #include "foundation/time/clock.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/vehicles/bases/vehicle.h"
@@ -74,7 +75,19 @@ void VehicleBody::ReleaseHold() {
   if (!holdCount) held = 0;
 }
 
-bool VehicleBody::ReadState(ChunkReader* stream, float time) { return GameEntityBody::ReadState(stream, time); }
+bool VehicleBody::ReadState(ChunkReader* stream, float time) {
+  if (!GameEntityBody_ReadState(this, stream, time)) return false;
+  // The vehicle's byte and word follow the entity's bits; a stream
+  // without them leaves both as they were.
+  if (ChunkReader_BytesAvailable(stream) < 5) return true;
+  uint8_t flag = 0;
+  uint32_t mask = 0;
+  ChunkReader_ReadU8(stream, &flag);
+  ChunkReader_ReadU32(stream, &mask);
+  destroyed = flag != 0;
+  partPresetMask = mask;
+  return true;
+}
 
 void VehicleBody::Update() {
   if (!destroyed) GameEntityBody::Update();

@@ -642,6 +642,18 @@ TEST_F(VehicleBasesTest, KnowledgeFieldsAndTheBodysAnswers) {
   EXPECT_FALSE(body->held);
 }
 
+TEST_F(VehicleBasesTest, TheStateStreamCarriesTheDestroyedByteAndThePresetMask) {
+  TestVehicle* v = MakeVehicle(kVehicleClassPassengerCar, 7125);
+  v->destroyed = 1;
+  v->partPresetMask = 0x5;
+  v->SendRuntimeCreate(999, false);
+  const std::vector<RoutedMessage> states = recorder.Of(153);
+  ASSERT_EQ(states.size(), 1u);
+  body->HandleMessage(Msg(153, body->guid, states[0].payload.data(), uint32_t(states[0].payload.size())));
+  EXPECT_TRUE(body->destroyed);
+  EXPECT_EQ(body->partPresetMask, 0x5u);
+}
+
 // ---- the saved record ---------------------------------------------------------------------
 
 TEST_F(VehicleBasesTest, SavedRecordVersions) {
