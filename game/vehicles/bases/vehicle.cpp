@@ -15,6 +15,7 @@
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
+#include "game/characters/character/character.h"
 #include "game/entities/base/entity_registries.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -39,14 +40,7 @@ BoxVolume* SharedBox() {
   return box;
 }
 
-// Messages of the vehicle's own types that only the host may send.
-bool FromHost(const Vehicle* v, const NetMessage* m) {
-  if (m->sender == kNetMachineLocal) return true;
-  const NetGame* game = NetGame_Get();
-  if (!game || m->sender == game->hostPlayerId) return true;
-  Console_PrintfNarrow("Message %u for vehicle %u from machine %u refused", uint32_t(m->type), v->guid, m->sender);
-  return false;
-}
+bool FromHost(const Vehicle* v, const NetMessage* m) { return VehicleMessage_FromHost(v->guid, m); }
 
 // A copy of the message, marked as forwarded, on the reliable channel.
 void ForwardCopy(const NetMessage* m, uint32_t destination, uint32_t target) {
@@ -69,6 +63,14 @@ void DeliverDirect(Vehicle* v, Entity* to, uint16_t type) {
 }
 
 }  // namespace
+
+bool VehicleMessage_FromHost(EntityGuid id, const NetMessage* m) {
+  if (m->sender == kNetMachineLocal) return true;
+  const NetGame* game = NetGame_Get();
+  if (!game || m->sender == game->hostPlayerId) return true;
+  Console_PrintfNarrow("Message %u for vehicle %u from machine %u refused", uint32_t(m->type), id, m->sender);
+  return false;
+}
 
 Vehicle::Vehicle(uint16_t classId, EntityGuid guid) : GameEntity(classId, guid) {
   health = maxHealth = 1000.0f;
@@ -234,24 +236,37 @@ bool Vehicle::HandleMessage(NetMessage* m) {
 
 // ---- activation, attributes, world --------------------------------------------
 
+namespace {
+// The occupants are characters; an id that names none is skipped.
+Character* OccupantCharacter(EntityGuid id) { return id != kEntityGuidNone ? CharacterRegistry_Find(id) : nullptr; }
+}  // namespace
+
 void Vehicle::EnableUpdates() {
   GameEntity::EnableUpdates();
   for (EntityGuid id : occupants)
-    if (Entity* c = id != kEntityGuidNone ? Entity_FindByGuid(id) : nullptr) DeliverDirect(this, c, 3);
+    if (Character* c = OccupantCharacter(id)) DeliverDirect(this, c, 3);
   reseatPending = 1;
 }
 
+// The occupants go to sleep with the vehicle, their bodies out of the
+// simulation.
 void Vehicle::DisableUpdates() {
   for (EntityGuid id : occupants)
-    if (Entity* c = id != kEntityGuidNone ? Entity_FindByGuid(id) : nullptr) DeliverDirect(this, c, 4);
+    if (Character* c = OccupantCharacter(id)) {
+      DeliverDirect(this, c, 4);
+      if (c->handle) PhysicalObject_SetBodyDisabled(c, true);
+    }
   GameEntity::DisableUpdates();
 }
 
+// The occupants leave the world with the vehicle.
 void Vehicle::OnDestroyNotice() {
   if (handle) {
     PhysicsHandle_Destroy(handle);
     handle = nullptr;
   }
+  for (EntityGuid id : occupants)
+    if (Character* c = OccupantCharacter(id)) c->RequestDestroy();
   GameEntity::OnDestroyNotice();
 }
 

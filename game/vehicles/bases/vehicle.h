@@ -129,6 +129,9 @@ class Vehicle : public GameEntity {
   AIVehicleBrain* vehicleBrain = nullptr;
 };
 
+// Whether a message for a vehicle (or its body) of that id comes from
+// this machine or the host; refusals are printed.
+bool VehicleMessage_FromHost(EntityGuid id, const NetMessage* message);
 // The vehicle of an id (null: none, or not a vehicle).
 Vehicle* Vehicle_Find(EntityGuid id);
 // The create callbacks' check: a vehicle or body that its registry refused

@@ -16,14 +16,7 @@
 namespace {
 
 // Messages about the vehicle's state come from the host only.
-bool FromHost(const VehicleBody* b, const NetMessage* m) {
-  if (m->sender == kNetMachineLocal) return true;
-  const NetGame* game = NetGame_Get();
-  if (!game || m->sender == game->hostPlayerId) return true;
-  Console_PrintfNarrow("Message %u for vehicle body %u from machine %u refused", uint32_t(m->type), b->guid,
-                       m->sender);
-  return false;
-}
+bool FromHost(const VehicleBody* b, const NetMessage* m) { return VehicleMessage_FromHost(b->guid, m); }
 
 uint32_t U32(const uint8_t* p, uint32_t at) {
   uint32_t v;

@@ -9,6 +9,10 @@
 
 #include "entity/core/entity_set.h"
 #include "entity/core/guid_table.h"
+#include "entity/objects/services/object_services.h"
+#include "foundation/math/quat.h"
+#include "foundation/text/name_hash.h"
+#include "network/base/net_game.h"
 #include "entity/scripts/message_scripts.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/character/character.h"
@@ -105,10 +109,28 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
   Entity_FireEventLinks(v, 15);
   // Without a wreck the vehicle stays where it is, scores nothing and
   // stays in the GUID table.
-  if (!AttribSet_GetHash(Vehicle_Blueprint(v), kVehicleAttrWreck, 0)) return true;
+  const uint32_t wreckBlueprint = AttribSet_GetHash(Vehicle_Blueprint(v), kVehicleAttrWreck, 0);
+  if (!wreckBlueprint) return true;
   PhysicalObject_SetLinksBlocked(v, false);
   v->blockedLinkCount = 0;
   Vehicle_ReleaseBody(v);
+  // The wreck is made on the host; the other machines get it replicated.
+  if (!NetGame_Get() || NetGame_IsHost()) {
+    ContainerService::WreckRequest wreck;
+    wreck.id = EntityGuid_TakeDynamic();
+    wreck.blueprint = wreckBlueprint;
+    const uint32_t variant = v->GetWreckVariant(weak, weakIndex);
+    wreck.state = variant ? variant : NameHash_Compute("On");
+    wreck.position = v->position;
+    Matrix3_ToQuat(&wreck.rotation, v->orientation);
+    wreck.killer = Responsible(r);
+    wreck.thirdId = r.header[2];
+    wreck.damageType = r.header[3];
+    if (Containers_Service()->CreateWreck(wreck)) {
+      v->wreckId = wreck.id;
+      v->AfterWreckCreated();
+    }
+  }
   DamageRecord scored = r;
   if (F(r.tail) < 0.0f) {
     Character* killer = CharacterRegistry_Find(Responsible(r));
@@ -136,7 +158,7 @@ void Vehicle::KillOccupants(const DamageRecord& record) {
       NetMessage_Route(m, true, true);
     }
     DamageRecord kill = Lethal(kOccupantDeathKind, guid, Responsible(record), id, 1000.0f);
-    kill.header[4] = record.header[4];
+    kill.header[2] = record.header[2];
     const float dir[6] = {0, 0, 1, 0, -1, 0};
     std::memcpy(&kill.body[3], dir, sizeof(dir));
     WeaponService_Get()->DamageRecord_Send(kill, guid, id, 0.0f);

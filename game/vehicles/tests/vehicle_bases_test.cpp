@@ -6,6 +6,8 @@
 
 #include "ai/actors/navigation/tests/nav_test_graph.h"
 #include "entity/core/guid_table.h"
+#include "entity/objects/services/object_services.h"
+#include "foundation/text/name_hash.h"
 #include "entity/objects/physical/physical_services.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/navigation/waypoint_tree.h"
@@ -446,10 +448,32 @@ TEST_F(VehicleBasesTest, WithoutAWreckBlueprintItStaysWhereItIs) {
   EXPECT_NE(v->handle, nullptr);
   EXPECT_TRUE(recorder.Of(32893).empty());
 
+  // With one: the container factory makes the wreck under the next
+  // dynamic id, and the vehicle leaves the GUID table and the updates.
+  struct Wrecks : public ContainerService {
+    bool CreateWreck(const WreckRequest& r) override {
+      made.push_back(r);
+      return true;
+    }
+    std::vector<WreckRequest> made;
+  } wrecks;
+  Containers_SetService(&wrecks);
   TestVehicle* w = MakeVehicle(kVehicleClassPassengerCar, 7071, kTestWreckVehicleEntry);
-  Vehicle_TakeDamage(w, Hit(999, 2000.0f), false, 1);
+  w->SetTransform(Vec3{5, 0, 6}, Matrix3_Identity(), false);
+  DamageRecord r = Hit(8804, 2000.0f);
+  r.header[3] = 0x1234;
+  Vehicle_TakeDamage(w, r, false, 1);
+  Containers_SetService(nullptr);
   EXPECT_TRUE(w->destroyed);
   EXPECT_EQ(w->handle, nullptr);
+  ASSERT_EQ(wrecks.made.size(), 1u);
+  EXPECT_GE(wrecks.made[0].id, 10000000u);
+  EXPECT_EQ(w->wreckId, wrecks.made[0].id);
+  EXPECT_EQ(wrecks.made[0].blueprint, 0x7E0000AAu);
+  EXPECT_EQ(wrecks.made[0].state, NameHash_Compute("On"));
+  EXPECT_EQ(wrecks.made[0].killer, 8804u);
+  EXPECT_EQ(wrecks.made[0].damageType, 0x1234u);
+  EXPECT_FLOAT_EQ(wrecks.made[0].position.x, 5.0f);
   EXPECT_EQ(EntityGuidTable_Find(7071), nullptr);
   EXPECT_FALSE(w->regFlags & kEntityRegInUpdateSet);
 }
