@@ -112,6 +112,17 @@ class VehicleService {
   virtual bool Turret_EntityCanAimAt(uint32_t /*turretId*/, const Vec3& /*point*/) { return false; }
   // The ids of the live turrets, at most capacity of them; the count filled.
   virtual uint32_t Turret_LiveIds(uint32_t* /*out*/, uint32_t /*capacity*/) { return 0; }
+  // ---- vehicle bases: any seat of any vehicle occupied; a seat's occupant
+  // (999 none); the vehicle's destroyed state and wreck (999 none); the
+  // ground ray under it (false: no hit; the point then the origin).
+  virtual bool Vehicles_AnySeatOccupied() { return false; }
+  virtual uint32_t Vehicle_SeatOccupant(uint32_t /*vehicleId*/, uint32_t /*seat*/) { return 999; }
+  virtual bool Vehicle_IsDestroyed(uint32_t /*vehicleId*/) { return false; }
+  virtual uint32_t Vehicle_WreckId(uint32_t /*vehicleId*/) { return 999; }
+  virtual bool Vehicle_CastGroundRay(uint32_t /*vehicleId*/, Vec3* point) {
+    *point = Vec3{0.0f, 0.0f, 0.0f};
+    return false;
+  }
 };
 
 VehicleService* VehicleService_Get();

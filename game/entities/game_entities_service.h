@@ -4,6 +4,7 @@
 // (damage/, messages/, ...) and declares them here in a block of its own.
 #pragma once
 #include "animation/services/game_entity_service.h"
+#include "animation/services/vehicle_service.h"
 
 class GameEntitiesService : public GameEntityService {
  public:
@@ -73,4 +74,6 @@ class GameEntitiesService : public GameEntityService {
   // ---- Physics objects and pickups: the context-probe markings of a game
   // physics object from its body (objects/physics_object_service.cpp).
   bool PhysObject_ContextMarkings(uint32_t guid, uint8_t markings[3]) override;
+  // ---- vehicle bases: the seats are the vehicles' (VehicleService).
+  bool Vehicles_AnySeatOccupied() override { return VehicleService_Get()->Vehicles_AnySeatOccupied(); }
 };

@@ -23,4 +23,26 @@ class GameVehicleService : public VehicleService {
   bool Turret_View(uint32_t turretId, TurretView* out) override;
   bool Turret_EntityCanAimAt(uint32_t turretId, const Vec3& point) override;
   uint32_t Turret_LiveIds(uint32_t* out, uint32_t capacity) override;
+  // ---- vehicle bases (game_vehicle_service_bases.cpp): the vehicle entities
+  // of the vehicle registry answer; unknown ids keep the null answers.
+  float Vehicle_Speed(uint32_t vehicleId) override;
+  uint32_t Vehicle_BlueprintKey(uint32_t vehicleId) override;
+  bool Vehicle_Exists(uint32_t vehicleId) override;
+  bool Vehicle_Transform(uint32_t vehicleId, Vec3* position, Matrix3* basis) override;
+  void Vehicle_SetTransform(uint32_t vehicleId, const Vec3& position, const Matrix3& basis) override;
+  void Vehicle_SetSteering(uint32_t vehicleId, float angle) override;
+  void Vehicle_SetDriveMode(uint32_t vehicleId, uint32_t mode) override;
+  void Vehicle_SetSpeedField(uint32_t vehicleId, float speed) override;
+  uint32_t Vehicle_DriverId(uint32_t vehicleId) override;
+  float Vehicle_BlueprintFloat(uint32_t vehicleId, uint32_t key, float fallback) override;
+  bool Vehicle_GroundNormal(uint32_t vehicleId, Vec3* normal) override;
+  // The seats released for getting out (the seat release of the bases).
+  bool Vehicle_AttachOccupantsToSeats(uint32_t vehicleId, const uint8_t* seatMask8) override;
+  bool Vehicle_Team(uint32_t vehicleId, uint32_t* team) override;
+  bool Vehicles_AnySeatOccupied() override;
+  uint32_t Vehicle_SeatOccupant(uint32_t vehicleId, uint32_t seat) override;
+  bool Vehicle_IsDestroyed(uint32_t vehicleId) override;
+  uint32_t Vehicle_WreckId(uint32_t vehicleId) override;
+  bool Vehicle_CastGroundRay(uint32_t vehicleId, Vec3* point) override;
+  // ---- end of vehicle bases
 };

@@ -59,6 +59,7 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
 #include "game/player/game_player.h"
+#include "game/vehicles/bases/vehicle.h"
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/entities/ai_markup/infantry_squad.h"
 #include "game/vehicles/game_vehicles.h"
@@ -568,6 +569,18 @@ const InstalledCheck kInstalled[] = {
        const RuntimeClassEntry* r = EntityRegistry_FindRuntime(kTurretClassId);
        return EngineCanCreate(kTurretClassId) && e && e->create == &Turret_Create && r &&
               r->createOn153 == &TurretBody_CreateFromState && VehicleService_Get()->TurretBodyRegistry_Find(1) == nullptr;
+     }},
+    // orvex_game_vehicles: the vehicle bases answer the vehicle service and
+    // the game entities' seat question from the vehicle registry
+    {"game_vehicles", "a vehicle's seats and drive answered through both services", [] {
+       auto* v = new Vehicle(32797, 0x7FFF0115u);
+       v->occupants[2] = 0x7FFF0116u;
+       VehicleService_Get()->Vehicle_SetSpeedField(v->guid, 3.0f);
+       const bool answered = VehicleService_Get()->Vehicle_Exists(v->guid) && v->speed == 3.0f &&
+                             VehicleService_Get()->Vehicle_SeatOccupant(v->guid, 2) == 0x7FFF0116u &&
+                             GameEntityService_Get()->Vehicles_AnySeatOccupied();
+       delete v;
+       return answered && !GameEntityService_Get()->Vehicles_AnySeatOccupied();
      }},
     // orvex_render_scene: installed right after the renderer core
     {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},

@@ -196,6 +196,20 @@ class ContainerService {
                                    void* /*context*/) {
     return true;
   }
+  // ---- vehicle wrecks: the container factory's entity creator makes the
+  // wreck of a destroyed vehicle under the given id (false, the null
+  // answer: no wreck was made).
+  struct WreckRequest {
+    EntityGuid id = kEntityGuidNone;
+    uint32_t blueprint = 0;
+    uint32_t state = 0;  // the first entry of the state list
+    Vec3 position{0, 0, 0};
+    Quat rotation{0, 0, 0, 1};
+    EntityGuid killer = kEntityGuidNone;
+    uint32_t thirdId = 0;
+    uint32_t damageType = 0;
+  };
+  virtual bool CreateWreck(const WreckRequest& /*request*/) { return false; }
 };
 void Containers_SetService(ContainerService* service);
 ContainerService* Containers_Service();

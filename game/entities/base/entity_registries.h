@@ -31,7 +31,8 @@ bool EntityRegistry_Remove(EntitySet* registry, Entity* entity);
 Entity* TurretRegistry_Find(uint32_t id);
 RuntimeObject* TurretBodyRegistry_Find(uint32_t id);
 Entity* VehicleRegistry_Find(uint32_t id);
-Entity* VehicleBodyRegistry_Find(uint32_t id);
+// The in-world part of a vehicle (a runtime object; null: none).
+RuntimeObject* VehicleBodyRegistry_Find(uint32_t id);
 Entity* SniperPointRegistry_Find(uint32_t id);
 Entity* TacticalNodeRegistry_Find(uint32_t id);
 Entity* AnchorPointRegistry_Find(uint32_t id);

@@ -75,7 +75,7 @@ bool SenderAllowedFor(uint32_t playerId, const NetMessage* m, uint32_t requester
 bool IsLocalRecord(uint32_t id) { return Game_IsLocalPlayerEntity(id); }
 
 bool SubjectIsVehicle(uint32_t subject) {
-  Entity* body = VehicleBodyRegistry_Find(subject);
+  RuntimeObject* body = VehicleBodyRegistry_Find(subject);
   if (!body) return false;
   const uint32_t c = body->classId;
   return c == 32790 || c == 32791 || c == 32797 || c == 32798;

@@ -1,0 +1,243 @@
+// The two abstract bases of every vehicle: `Vehicle`, the level entity
+// that owns the eight seats and their occupants, the keyframed physics
+// body, the AI brain that drives it, the destroyed state and the hand-off
+// to a wreck; and `VehicleBody`, the in-world part that mirrors the
+// replicated driving state for animation and effects.
+//
+//   class Truck : public Vehicle {
+//    public:
+//     explicit Truck(EntityGuid id) : Vehicle(kVehicleClassTruck, id) {}
+//   };
+//   Vehicle* v = Vehicle_Find(id);          // VehicleRegistry_Find, typed
+//   if (v && !v->destroyed) Vehicle_ReleaseSeats(v, mask);
+//
+// A parked vehicle (speed 0 and drive state 0) blocks the navigation links
+// beneath it; seats, damage and the replicated record live in
+// vehicle_seats.cpp, vehicle_damage.cpp and vehicle_state.cpp.
+#pragma once
+#include <cstdint>
+
+#include "game/entities/base/game_entity.h"
+#include "game/entities/base/game_entity_body.h"
+
+class AIVehicleBrain;
+struct AttribSet;
+
+constexpr uint32_t kVehicleSeatCount = 8;
+constexpr uint32_t kVehicleSaveVersion = 7;
+constexpr uint32_t kVehicleBlueprintClass = 0x14638F2Cu;
+constexpr uint32_t kVehicleStateRecordBytes = 76;
+// The vehicle blueprint's attributes.
+constexpr uint32_t kVehicleAttrHealth = 0x4DB5A07Cu;
+constexpr uint32_t kVehicleAttrFlag0 = 0xA0D3F1F3u;
+constexpr uint32_t kVehicleAttrFixedUnload = 0x0A062C72u;
+constexpr uint32_t kVehicleAttrDefinition = 0x8C67E927u;
+constexpr uint32_t kVehicleAttrWreck = 0x5CEA8288u;
+constexpr uint32_t kVehicleAttrCrushRefSpeed = 0xF47E3E41u;
+constexpr uint32_t kVehicleDefSeatKey = 0x992C9C1Bu;  // + seat index
+// The seat definition's attributes.
+constexpr uint32_t kSeatAttrBone = 0x25071620u;
+constexpr uint32_t kSeatAttrSitMove = 0x2C62D79Bu;
+constexpr uint32_t kSeatAttrExitBone = 0xD72F1582u;
+constexpr uint32_t kSeatAttrDismountMove = 0x782E5388u;
+constexpr uint32_t kSeatAttrCabDismountMove = 0x0198B302u;
+// The shared box every vehicle body starts with.
+constexpr float kVehicleBoxHalfWidth = 4.3f;
+constexpr float kVehicleBoxHeight = 4.8f;
+
+// One step of the truck's unload: the seat emptied and how its occupant
+// jumps off (0 to 4).
+struct VehicleUnloadPair {
+  uint32_t seat;
+  uint32_t kind;
+};
+using VehicleUnloadOrder = VehicleUnloadPair[6];
+// The five unload orders: 0 default, 1 to 4 tables A to D.
+const VehicleUnloadOrder* VehicleUnloadOrders();
+
+class Vehicle : public GameEntity {
+ public:
+  // Constructs the GameEntity part, the body and the registry entry.
+  Vehicle(uint16_t classId, EntityGuid guid);
+  ~Vehicle() override;
+
+  // ---- the vehicle's own operations (concrete classes answer them) ----
+  virtual void SeatOccupant(EntityGuid characterId, uint32_t seatDefinition, uint32_t seat);
+  virtual void ReseatOccupant(EntityGuid characterId, uint32_t seat);
+  virtual void SetSteerAngle(float /*angle*/) {}
+  virtual float GetSteerAngle() { return 0.0f; }
+  virtual void SetSteerDirection(const Vec3& /*direction*/) {}
+  virtual Vec3 GetSteerDirection() { return Vec3{0, 0, 0}; }
+  virtual void DismountSeat0(bool /*sharedTarget*/) {}
+  virtual void DismountSeat1(bool /*sharedTarget*/) {}
+  virtual void DismountDoor(bool /*sharedTarget*/, uint32_t /*side*/, uint32_t /*rear*/) {}
+  virtual bool IsOccupant(EntityGuid id);
+  virtual uint32_t CountOccupants();
+  virtual void OnOccupantLeaves(EntityGuid /*occupant*/) {}
+  virtual void KillOccupants(const DamageRecord& record);
+  virtual uint32_t GetClassConstant() { return 4; }
+  virtual void AfterDestroyed() {}
+  virtual void AfterWreckCreated() {}
+  virtual uint32_t GetWeakPointCount() { return 0; }
+  virtual uint32_t GetWeakPointKey(uint32_t /*index*/) { return 0; }
+  virtual void UpdateCrushBox();
+  virtual void CrushCharacters();
+  virtual uint32_t GetWreckVariant(bool /*weakPointHit*/, uint32_t /*index*/) { return 0; }
+  // The owners of what the physics body touches (the crush's contacts).
+  virtual uint32_t TouchingEntities(EntityGuid* out, uint32_t capacity);
+
+  // ---- the GameEntity and PhysicalObject operations it replaces ----
+  bool ApplyDamageRecord(const DamageRecord& record, bool forced, uint32_t extra) override;  // Vehicle_TakeDamage
+  void WriteState(BitWriter* w) override;
+  void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
+  void OnDestroyNotice() override;  // Vehicle_LeaveWorld
+  void InitialiseState() override;  // Vehicle_ReapplyEnabled
+  bool HandleMessage(NetMessage* message) override;
+  void Update() override;
+  void ApplyBlueprint(const AttribSet* blueprint) override;
+  void EnableUpdates() override;   // Vehicle_Activate
+  void DisableUpdates() override;  // Vehicle_Deactivate
+  void Load(ChunkReader* reader) override;
+  void Save(ChunkWriter* writer) override;
+  void SetTransform(const Vec3& position, const Matrix3& rotation, bool send) override;
+  BTInstance* CreateBehaviour() override;  // Vehicle_CreateAIBrain
+
+  uint32_t driveState = 0;
+  uint8_t destroyed = 0;
+  EntityGuid occupants[kVehicleSeatCount] = {999, 999, 999, 999, 999, 999, 999, 999};
+  uint8_t seatReleased[kVehicleSeatCount] = {};
+  uint8_t seatDismounted[kVehicleSeatCount] = {};
+  uint8_t parked = 0;
+  uint8_t reseatPending = 0;
+  uint8_t unloadOrderChosen = 0;
+  const VehicleUnloadPair* unloadOrder = nullptr;
+  uint32_t unloadStep = 0;
+  float unloadTimer = 0.0f;
+  uint8_t fixedUnloadOrder = 0;
+  uint8_t releaseDone = 0;
+  uint8_t releasePending = 0;
+  uint32_t partPresetMask = 0;
+  Vec3 crushHalfExtents{0, 0, 0};
+  Vec3 crushCentre{0, 0, 0};
+  Matrix3 crushAxes = Matrix3_Identity();
+  float speed = 0.0f;
+  EntityGuid wreckId = kEntityGuidNone;
+  uint8_t dismountOnSignal = 0;
+  bool inVehicleRegistry = false;  // the vehicle registry took it
+  // The brain made by CreateBehaviour (also the PhysicalObject's
+  // `behaviour` once the caller stored it there); null: none.
+  AIVehicleBrain* vehicleBrain = nullptr;
+};
+
+// Whether a message for a vehicle (or its body) of that id comes from
+// this machine or the host; refusals are printed.
+bool VehicleMessage_FromHost(EntityGuid id, const NetMessage* message);
+// The vehicle of an id (null: none, or not a vehicle).
+Vehicle* Vehicle_Find(EntityGuid id);
+// The create callbacks' check: a vehicle or body that its registry refused
+// (a second one under a live GUID) is destroyed and null answered.
+Vehicle* Vehicle_KeepRegistered(Vehicle* vehicle);
+// The vehicle's own blueprint entry (null: none); its definitions are
+// entries of blueprint class 0x14638f2c.
+const AttribSet* Vehicle_Blueprint(const Vehicle* vehicle);
+// Creates the keyframed body with the shared box and the vehicle's body
+// settings; Vehicle_ReleaseBody keeps its transform and destroys it.
+void Vehicle_CreateBody(Vehicle* vehicle);
+void Vehicle_ReleaseBody(Vehicle* vehicle);
+// The brain's target (999 none).
+EntityGuid Vehicle_BrainTarget(const Vehicle* vehicle);
+// Ground ray from 0.5 above the vehicle straight down (unit length); the
+// hit position (zero when nothing was hit) and whether it hit.
+bool Vehicle_CastGroundRay(Vehicle* vehicle, Vec3* point, Vec3* normal);
+// Save record (version 7) and its reader (versions up to 7; false when
+// refused, fields then unchanged).
+bool Vehicle_Load(Vehicle* vehicle, ChunkReader* reader);
+void Vehicle_Save(Vehicle* vehicle, ChunkWriter* writer);
+
+// ---- seats (vehicle_seats.cpp) ----
+const AttribSet* Vehicle_GetSeatDefinition(const Vehicle* vehicle, uint32_t seat);
+// Releases the selected seats (mask bytes non-zero) for getting out; false
+// when the vehicle's blueprint or definition is missing.
+bool Vehicle_ReleaseSeats(Vehicle* vehicle, const uint8_t mask[kVehicleSeatCount]);
+void Vehicle_UpdateDoorDismounts(Vehicle* vehicle);
+void Vehicle_UpdateCabDismounts(Vehicle* vehicle);
+void Vehicle_UpdateUnload(Vehicle* vehicle);
+void Vehicle_UnloadStep(Vehicle* vehicle);
+// The unload's random draws in [0, 1) (tests replace it; null: the
+// engine's generator).
+using VehicleRandomFn = float (*)();
+void Vehicle_SetRandom(VehicleRandomFn random);
+float Vehicle_Random();
+
+// ---- damage and crushing (vehicle_damage.cpp) ----
+bool Vehicle_TakeDamage(Vehicle* vehicle, const DamageRecord& record, bool forced, uint32_t extra);
+
+// ---- the in-world part ----
+class VehicleBody : public GameEntityBody {
+ public:
+  VehicleBody(uint16_t classId, EntityGuid guid);
+  ~VehicleBody() override;
+
+  virtual float GetLeftDriveSpeed() { return speed; }
+  virtual float GetRightDriveSpeed() { return speed; }
+  virtual float GetSteerAngle() { return 0.0f; }
+  virtual bool HasEngineShake() { return false; }
+  virtual void AfterDestroyed() {}
+  // The AI's knowledge of a co-op player (1000, 1001; 1e30 otherwise).
+  virtual float GetPlayerKnowledge(uint32_t playerId);
+  // Counted holds: the first (or a forced one) places and holds the body.
+  virtual void AcquireHold(const Vec3& position, const Matrix3& orientation, bool force);
+  virtual void ReleaseHold();
+  // Whether the body's model has a bone (seat and exit bones); false until
+  // the concrete body has its model.
+  virtual bool ModelHasBone(uint32_t /*bone*/) { return false; }
+
+  bool IsHostileAi() override { return true; }
+  bool ReadState(ChunkReader* stream, float time) override;
+  bool HandleMessage(NetMessage* message) override;
+  void Update() override;
+  void MarkDead() override;
+
+  void* attachment = nullptr;
+  uint8_t destroyed = 0;
+  float knowledge1000 = 100.0f;
+  float knowledge1001 = 100.0f;
+  float speed = 0.0f;
+  float steer = 0.0f;
+  uint32_t driveState = 0;
+  uint32_t partPresetMask = 0;
+  uint32_t occupantCount = 0;
+  int32_t shakeHandle = -1;
+  uint32_t shakeBlueprint = 0;
+  uint32_t holdCount = 0;
+  bool inVehicleRegistry = false;  // the vehicle body registry took it
+};
+
+VehicleBody* VehicleBody_Find(EntityGuid id);
+VehicleBody* VehicleBody_KeepRegistered(VehicleBody* body);
+// Message 152's vehicle record applied to the body; false (nothing
+// changed) when shorter than the base record or not finite.
+bool VehicleBody_ApplyState(VehicleBody* body, const uint8_t* record, uint32_t length, float time);
+// The destruction messages 32889 and 32890; false when the payload is
+// shorter than the message's fields.
+bool VehicleBody_OnDestroyed(VehicleBody* body, const NetMessage* message);
+
+// ---- replication (vehicle_state.cpp) ----
+// The 76-byte base record: the body fields, then (only with a brain) the
+// drive speed, drive state, steering, destroyed, preset mask, occupants.
+void VehicleState_Write(uint8_t* record, Vehicle* vehicle);
+// Sends the base record as message 152 to the vehicle's body.
+bool Vehicle_SendFullState(Vehicle* vehicle);
+// Knowledge fields at three offsets (first, second, state word) from the
+// player records and the brain's known targets.
+struct VehicleKnowledgeEntry {
+  uint32_t playerId;     // 999, 1000, 1001 or other
+  bool hasEntry;         // the brain knows the player's character
+  uint32_t state;        // the entry's state
+  float level;           // the entry's level
+};
+void VehicleState_WritePlayerKnowledge(uint8_t* record, const VehicleKnowledgeEntry* players, uint32_t count,
+                                       uint32_t offset1000, uint32_t offset1001, uint32_t offsetState);
+// The vehicle base fields of a state descriptor, after the body's fields.
+struct NetMsgDesc;
+void VehicleStateDesc_AddBaseFields(NetMsgDesc* descriptor);

@@ -1,0 +1,103 @@
+// The vehicle bases' answers of the game's vehicle service.
+#include "entity/core/entity_set.h"
+#include "foundation/streams/attrib_set.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/vehicles/bases/vehicle.h"
+#include "game/vehicles/game_vehicle_service.h"
+
+float GameVehicleService::Vehicle_Speed(uint32_t id) {
+  Vehicle* v = Vehicle_Find(id);
+  return v ? v->speed : 0.0f;
+}
+
+uint32_t GameVehicleService::Vehicle_BlueprintKey(uint32_t id) {
+  Vehicle* v = Vehicle_Find(id);
+  return v ? v->blueprintKey : 0;
+}
+
+bool GameVehicleService::Vehicle_Exists(uint32_t id) { return Vehicle_Find(id) != nullptr; }
+
+bool GameVehicleService::Vehicle_Transform(uint32_t id, Vec3* position, Matrix3* basis) {
+  Vehicle* v = Vehicle_Find(id);
+  if (!v) return false;
+  *position = v->position;
+  *basis = v->orientation;
+  return true;
+}
+
+void GameVehicleService::Vehicle_SetTransform(uint32_t id, const Vec3& position, const Matrix3& basis) {
+  if (Vehicle* v = Vehicle_Find(id)) v->SetTransform(position, basis, false);
+}
+
+void GameVehicleService::Vehicle_SetSteering(uint32_t id, float angle) {
+  if (Vehicle* v = Vehicle_Find(id)) v->SetSteerAngle(angle);
+}
+
+void GameVehicleService::Vehicle_SetDriveMode(uint32_t id, uint32_t mode) {
+  if (Vehicle* v = Vehicle_Find(id)) v->driveState = mode;
+}
+
+void GameVehicleService::Vehicle_SetSpeedField(uint32_t id, float speed) {
+  if (Vehicle* v = Vehicle_Find(id)) v->speed = speed;
+}
+
+uint32_t GameVehicleService::Vehicle_DriverId(uint32_t id) {
+  Vehicle* v = Vehicle_Find(id);
+  return v ? v->occupants[0] : 999;
+}
+
+float GameVehicleService::Vehicle_BlueprintFloat(uint32_t id, uint32_t key, float fallback) {
+  Vehicle* v = Vehicle_Find(id);
+  return v ? AttribSet_GetFloat(Vehicle_Blueprint(v), key, fallback) : fallback;
+}
+
+bool GameVehicleService::Vehicle_GroundNormal(uint32_t id, Vec3* normal) {
+  Vehicle* v = Vehicle_Find(id);
+  if (!v) return false;
+  Vec3 point, n;
+  ::Vehicle_CastGroundRay(v, &point, &n);
+  // Either hit gives the normal (the ray's own answer is the scenery's).
+  if (Vec3_LengthSq(n) == 0.0f) return false;
+  *normal = n;
+  return true;
+}
+
+bool GameVehicleService::Vehicle_AttachOccupantsToSeats(uint32_t id, const uint8_t* seatMask8) {
+  Vehicle* v = Vehicle_Find(id);
+  return v && seatMask8 && Vehicle_ReleaseSeats(v, seatMask8);
+}
+
+bool GameVehicleService::Vehicle_Team(uint32_t id, uint32_t* team) {
+  Vehicle* v = Vehicle_Find(id);
+  if (!v) return false;
+  *team = v->GetFaction();
+  return true;
+}
+
+bool GameVehicleService::Vehicles_AnySeatOccupied() {
+  EntitySetBucketWalk walk(VehicleRegistry(), true);
+  bool any = false;
+  while (void* member = walk.Next()) any = any || static_cast<Vehicle*>(static_cast<Entity*>(member))->CountOccupants() > 0;
+  return any;
+}
+
+uint32_t GameVehicleService::Vehicle_SeatOccupant(uint32_t id, uint32_t seat) {
+  Vehicle* v = Vehicle_Find(id);
+  return v && seat < kVehicleSeatCount ? v->occupants[seat] : 999;
+}
+
+bool GameVehicleService::Vehicle_IsDestroyed(uint32_t id) {
+  Vehicle* v = Vehicle_Find(id);
+  return v && v->destroyed;
+}
+
+uint32_t GameVehicleService::Vehicle_WreckId(uint32_t id) {
+  Vehicle* v = Vehicle_Find(id);
+  return v ? v->wreckId : 999;
+}
+
+bool GameVehicleService::Vehicle_CastGroundRay(uint32_t id, Vec3* point) {
+  Vehicle* v = Vehicle_Find(id);
+  *point = Vec3{0, 0, 0};
+  return v && ::Vehicle_CastGroundRay(v, point, nullptr);
+}
