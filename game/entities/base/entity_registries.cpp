@@ -12,10 +12,6 @@ struct EntityRegistries {
     EntitySet_InitEntities(&turret, 3);
     // Turret bodies are runtime objects (TurretBody_Find).
     EntitySet_InitRuntime(&turretBody, 3);
-    EntitySet_InitEntities(&vehicle, 4);
-    EntitySet_InitEntities(&vehicleBody, 2);
-    EntitySet_InitEntities(&turret, 4);
-    EntitySet_InitEntities(&turretBody, 4);
     EntitySet_InitEntities(&vehicle, 2);
     // The vehicles' in-world parts are runtime objects, not entities.
     EntitySet_InitRuntime(&vehicleBody, 2);
@@ -61,9 +57,7 @@ bool EntityRegistry_Remove(EntitySet* registry, Entity* entity) { return EntityS
 Entity* TurretRegistry_Find(uint32_t id) { return RegistryFind(TurretRegistry(), id); }
 RuntimeObject* TurretBodyRegistry_Find(uint32_t id) { return EntitySet_FindRuntimeByGuid(TurretBodyRegistry(), id); }
 Entity* VehicleRegistry_Find(uint32_t id) { return RegistryFind(VehicleRegistry(), id); }
-RuntimeObject* VehicleBodyRegistry_Find(uint32_t id) {
-  return static_cast<RuntimeObject*>(EntitySet_FindMember(VehicleBodyRegistry(), id, true));
-}
+RuntimeObject* VehicleBodyRegistry_Find(uint32_t id) { return EntitySet_FindRuntimeByGuid(VehicleBodyRegistry(), id); }
 Entity* SniperPointRegistry_Find(uint32_t id) { return RegistryFind(SniperPointRegistry(), id); }
 Entity* TacticalNodeRegistry_Find(uint32_t id) { return RegistryFind(TacticalNodeRegistry(), id); }
 Entity* AnchorPointRegistry_Find(uint32_t id) { return RegistryFind(AnchorPointRegistry(), id); }
