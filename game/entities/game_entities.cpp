@@ -17,6 +17,10 @@
 #include "game/entities/messages/orphan_filter.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/ai_markup/spawn_spawners.h"
+#include "app/console_registry.h"
+#include "game/entities/triggers/multi_damage_volume.h"
+#include "game/entities/world/camera_volume.h"
+#include "game/entities/world/sudden_death.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -47,6 +51,17 @@ void GameEntities_RegisterClasses() {
       EntityClassEntry{kCorvaneGuardZoneClassId, kCorvaneGuardZoneClassName, &CorvaneGuardZone_Create, nullptr});
   EntityRegistry_RegisterEntity(EntityClassEntry{kCorvaneCoverpointNodeClassId, kCorvaneCoverpointNodeClassName,
                                                  &CorvaneCoverpointNode_Create, nullptr});
+  // ---- Damage volumes, zones, sudden death and camera volumes: the game's
+  // damage volume (32), the sudden-death hook, the camera volume's entity
+  // and the body made from its level chunk (51).
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kMultiDamageVolumeClassId, kMultiDamageVolumeClassName, &CorvaneMultiDamageVolume_Create, nullptr});
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kSuddenDeathClassId, kSuddenDeathClassName, &SuddenDeathEntity_Create, nullptr});
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kCameraVolumeClassId, kCameraVolumeClassName, &CorvaneCameraVolume_Create, nullptr});
+  EntityRegistry_RegisterRuntime(RuntimeClassEntry{kCameraVolumeClassId, kCameraVolumeClassName, nullptr, nullptr,
+                                                   &CorvaneCameraVolumeBody_CreateFromChunk});
 }
 
 void GameEntities_Install() {
@@ -68,4 +83,8 @@ void GameEntities_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 12090, "Players_Init", &PlayerInfo_InitSecond);
   // Squads and anchors: their trace switch.
   SquadsAndAnchors_Install();
+  // ---- Damage volumes, zones, sudden death and camera volumes: the damage
+  // volumes' trace switch.
+  Console_RegisterVariable(u"Corvane.TraceDamageVolumes", kConsoleVarBool,
+                           ConsoleVarDesc_Bool(MultiDamageVolume_TraceSwitch()));
 }

@@ -69,4 +69,8 @@ class GameEntitiesService : public GameEntityService {
   // (cover_point_node.cpp) a cover point's standing positions and ranges.
   bool Coverpoint_Find(uint32_t id, CoverpointView* out) override;
   uint8_t Coverpoint_RangeTowards(uint32_t id, uint32_t position, const Vec3& direction) override;
+
+  // ---- Damage volumes, zones, sudden death and camera volumes: a lethal
+  // damage volume's hits (triggers/multi_damage_volume_service.cpp).
+  bool MultiDamageVolume_IsLethal(uint32_t guid) override;
 };
