@@ -18,6 +18,7 @@
 #include "game/entities/players/player_info.h"
 #include "game/entities/ai_markup/spawn_spawners.h"
 #include "app/console_registry.h"
+#include "game/entities/triggers/controlled_zone.h"
 #include "game/entities/triggers/multi_damage_volume.h"
 #include "game/entities/world/camera_volume.h"
 #include "game/entities/world/sudden_death.h"
@@ -62,6 +63,11 @@ void GameEntities_RegisterClasses() {
       EntityClassEntry{kCameraVolumeClassId, kCameraVolumeClassName, &CorvaneCameraVolume_Create, nullptr});
   EntityRegistry_RegisterRuntime(RuntimeClassEntry{kCameraVolumeClassId, kCameraVolumeClassName, nullptr, nullptr,
                                                    &CorvaneCameraVolumeBody_CreateFromChunk});
+  // The controlled zone: its state descriptor and the runtime its 153 makes.
+  EntityRegistry_RegisterEntity(EntityClassEntry{kControlledZoneClassId, kControlledZoneClassName,
+                                                 &ControlledZone_Create, &ControlledZone_BuildDescriptor});
+  EntityRegistry_RegisterRuntime(RuntimeClassEntry{kControlledZoneClassId, kControlledZoneClassName, nullptr,
+                                                   &ControlledZoneRuntime_CreateFrom153, nullptr});
 }
 
 void GameEntities_Install() {

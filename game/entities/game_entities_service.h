@@ -73,4 +73,8 @@ class GameEntitiesService : public GameEntityService {
   // ---- Damage volumes, zones, sudden death and camera volumes: a lethal
   // damage volume's hits (triggers/multi_damage_volume_service.cpp).
   bool MultiDamageVolume_IsLethal(uint32_t guid) override;
+  // The sudden-death entity and the zones the match rules look up.
+  Entity* SuddenDeathEntity_Find() override;
+  bool ControlledZone_Get(uint32_t guid, Vec3* position, bool* selectable, bool* teamFlag,
+                          uint32_t* linkedZone) override;
 };

@@ -132,8 +132,12 @@ TEST(CameraVolumeSettingsTest, SavedAndLoadedAgainPerMode) {
     EXPECT_EQ(back.targetGuid, 42u);
     EXPECT_EQ(back.idCount, 2);
     EXPECT_EQ(back.ids[1], 6u);
-    if (mode == 0) EXPECT_FLOAT_EQ(back.valueB, 0.25f);
-    if (mode == 1) EXPECT_FLOAT_EQ(back.point[1], 3.0f);
+    if (mode == 0) {
+      EXPECT_FLOAT_EQ(back.valueB, 0.25f);
+    }
+    if (mode == 1) {
+      EXPECT_FLOAT_EQ(back.point[1], 3.0f);
+    }
     if (mode == 3) {
       EXPECT_FLOAT_EQ(back.points[2][0], 8.0f);
       EXPECT_EQ(back.wordE, 77u);

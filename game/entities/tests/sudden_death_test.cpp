@@ -10,6 +10,7 @@
 #include "game/entities/base/tests/game_entity_test_support.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/world/sudden_death.h"
+#include "resources/chunk_dispatcher.h"
 #include "resources/entities/entity_chunk.h"
 #include "tools/chunk_builder.h"
 #include "tools/entity_base_writer.h"
