@@ -133,6 +133,11 @@ TEST_F(MultiDamageVolumeTest, TheRecordNamesTheVolumeAndTheCharacter) {
   EXPECT_TRUE(GameEntities_Service()->MultiDamageVolume_IsLethal(7701));
   EXPECT_FALSE(GameEntities_Service()->MultiDamageVolume_IsLethal(v->guid));
   EXPECT_FALSE(GameEntities_Service()->MultiDamageVolume_IsLethal(100));
+  // A Deactivate from a machine other than the host's is dropped.
+  EXPECT_TRUE(lethal->HandleMessage(Msg(4, 7701, nullptr, 0, 66)));
+  EXPECT_TRUE(EntityCore_IsRunning(lethal));
+  lethal->HandleMessage(Msg(4, 7701, nullptr, 0));
+  EXPECT_FALSE(EntityCore_IsRunning(lethal));
 }
 
 TEST_F(MultiDamageVolumeTest, InsideAndOutsideModesPickTheirCharacters) {

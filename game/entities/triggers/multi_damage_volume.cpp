@@ -15,6 +15,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_tree.h"
+#include "game/entities/triggers/controlled_zone_host.h"
 
 namespace {
 bool g_traceDamageVolumes = false;
@@ -63,6 +64,11 @@ CorvaneMultiDamageVolume::~CorvaneMultiDamageVolume() {
 void CorvaneMultiDamageVolume::Load(ChunkReader* reader) { MultiDamageVolume_Load(this, reader); }
 void CorvaneMultiDamageVolume::Save(ChunkWriter* writer) { MultiDamageVolume_Save(this, writer); }
 void CorvaneMultiDamageVolume::DamageStep() { MultiDamageVolume_Step(this, GameClock_Step()); }
+
+bool CorvaneMultiDamageVolume::HandleMessage(NetMessage* message) {
+  if (!HostMessage_Accepted(message, "damage volume", guid)) return true;
+  return MultiDamageVolumeEntity::HandleMessage(message);
+}
 
 Entity* CorvaneMultiDamageVolume_Create(EntityGuid guid) {
   auto* v = new (std::nothrow) CorvaneMultiDamageVolume(guid);

@@ -29,6 +29,8 @@ class CorvaneMultiDamageVolume : public MultiDamageVolumeEntity {
   void Load(ChunkReader* reader) override;
   void Save(ChunkWriter* writer) override;
   void DamageStep() override;
+  // Only the host's messages (others dropped), then the trigger's handling.
+  bool HandleMessage(NetMessage* message) override;
 
   float interval = 1.0f;
   uint8_t damageOutside = 0;
