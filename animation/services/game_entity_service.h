@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class ModelInstance;
+class Entity;
 struct Actor;
 struct Quat;
 struct PlaneProbe;
@@ -403,6 +404,15 @@ class GameEntityService {
   // after PlaneEffect_Stop.
   virtual void PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model);
   virtual void PlaneProbe_Destroy(PlaneProbe* /*probe*/) {}
+  // ---- Damage volumes, zones, sudden death and camera volumes: what the
+  // match rules look up: the one sudden-death entity (whose event links
+  // they fire), a controlled zone by GUID, and its position and selectable,
+  // team and linked-zone words (false: no such zone).
+  virtual Entity* SuddenDeathEntity_Find() { return nullptr; }
+  virtual bool ControlledZone_Get(uint32_t /*guid*/, Vec3* /*position*/, bool* /*selectable*/, bool* /*teamFlag*/,
+                                  uint32_t* /*linkedZone*/) {
+    return false;
+  }
 };
 
 GameEntityService* GameEntityService_Get();

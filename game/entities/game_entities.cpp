@@ -19,6 +19,11 @@
 #include "game/entities/players/player_info.h"
 #include "game/entities/ai_markup/spawn_spawners.h"
 #include "game/entities/objects/physics_object.h"
+#include "app/console_registry.h"
+#include "game/entities/triggers/controlled_zone.h"
+#include "game/entities/triggers/multi_damage_volume.h"
+#include "game/entities/world/camera_volume.h"
+#include "game/entities/world/sudden_death.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -53,6 +58,22 @@ void GameEntities_RegisterClasses() {
   PhysicsObjects_RegisterClasses();
   // ---- infantry squads: the concrete squad class
   EntityRegistry_RegisterEntity(EntityClassEntry{kSquadClassId, kInfantrySquadClassName, &InfantrySquad_Create, nullptr});
+  // ---- Damage volumes, zones, sudden death and camera volumes: the game's
+  // damage volume (32), the sudden-death hook, the camera volume's entity
+  // and the body made from its level chunk (51).
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kMultiDamageVolumeClassId, kMultiDamageVolumeClassName, &CorvaneMultiDamageVolume_Create, nullptr});
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kSuddenDeathClassId, kSuddenDeathClassName, &SuddenDeathEntity_Create, nullptr});
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kCameraVolumeClassId, kCameraVolumeClassName, &CorvaneCameraVolume_Create, nullptr});
+  EntityRegistry_RegisterRuntime(RuntimeClassEntry{kCameraVolumeClassId, kCameraVolumeClassName, nullptr, nullptr,
+                                                   &CorvaneCameraVolumeBody_CreateFromChunk});
+  // The controlled zone: its state descriptor and the runtime its 153 makes.
+  EntityRegistry_RegisterEntity(EntityClassEntry{kControlledZoneClassId, kControlledZoneClassName,
+                                                 &ControlledZone_Create, &ControlledZone_BuildDescriptor});
+  EntityRegistry_RegisterRuntime(RuntimeClassEntry{kControlledZoneClassId, kControlledZoneClassName, nullptr,
+                                                   &ControlledZoneRuntime_CreateFrom153, nullptr});
 }
 
 void GameEntities_Install() {
@@ -76,4 +97,8 @@ void GameEntities_Install() {
   SquadsAndAnchors_Install();
   // ---- Physics objects and pickups: their trace switch.
   PhysicsObjects_Install();
+  // ---- Damage volumes, zones, sudden death and camera volumes: the damage
+  // volumes' trace switch.
+  Console_RegisterVariable(u"Corvane.TraceDamageVolumes", kConsoleVarBool,
+                           ConsoleVarDesc_Bool(MultiDamageVolume_TraceSwitch()));
 }

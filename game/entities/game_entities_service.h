@@ -76,4 +76,11 @@ class GameEntitiesService : public GameEntityService {
   bool PhysObject_ContextMarkings(uint32_t guid, uint8_t markings[3]) override;
   // ---- vehicle bases: the seats are the vehicles' (VehicleService).
   bool Vehicles_AnySeatOccupied() override { return VehicleService_Get()->Vehicles_AnySeatOccupied(); }
+  // ---- Damage volumes, zones, sudden death and camera volumes: a lethal
+  // damage volume's hits (triggers/multi_damage_volume_service.cpp).
+  bool MultiDamageVolume_IsLethal(uint32_t guid) override;
+  // The sudden-death entity and the zones the match rules look up.
+  Entity* SuddenDeathEntity_Find() override;
+  bool ControlledZone_Get(uint32_t guid, Vec3* position, bool* selectable, bool* teamFlag,
+                          uint32_t* linkedZone) override;
 };

@@ -128,6 +128,10 @@
 #include "animation/model/object_lookup.h"
 #include "foundation/containers/id_pool.h"
 #include "resources/services/render_service.h"
+#include "game/entities/triggers/controlled_zone.h"
+#include "game/entities/triggers/multi_damage_volume.h"
+#include "game/entities/world/camera_volume.h"
+#include "game/entities/world/sudden_death.h"
 
 namespace {
 
@@ -659,6 +663,24 @@ const InstalledCheck kInstalled[] = {
               StageFilled(kStageListUpdate, kShadowCascadesBeginKey) &&
               StageFilled(kStageListUpdate, kInstancesBeginFrameKey) && StageFilled(kStageListFirst, kInstancesDrawKey) &&
               HandlerFor("INST") && Console_FindVariable(u"Render.Instances.Trace") != nullptr;
+     }},
+    // ---- orvex_game_entities: damage volumes, zones, sudden death and
+    // camera volumes: the game's rows win over the engine's, and the damage
+    // volumes' trace switch
+    {"game_entities", "the damage volume, zone, sudden-death and camera volume rows", [] {
+       const EntityClassEntry* damage = EntityRegistry_FindEntity(32);
+       const EntityClassEntry* zone = EntityRegistry_FindEntity(32803);
+       const EntityClassEntry* sudden = EntityRegistry_FindEntity(32802);
+       const EntityClassEntry* camera = EntityRegistry_FindEntity(51);
+       const RuntimeClassEntry* cameraBody = EntityRegistry_FindRuntime(51);
+       const RuntimeClassEntry* zoneBody = EntityRegistry_FindRuntime(32803);
+       return damage && damage->create == &CorvaneMultiDamageVolume_Create && zone &&
+              zone->create == &ControlledZone_Create && zone->buildNetDescriptor == &ControlledZone_BuildDescriptor &&
+              sudden && sudden->create == &SuddenDeathEntity_Create && camera &&
+              camera->create == &CorvaneCameraVolume_Create && cameraBody &&
+              cameraBody->createFromChunk == &CorvaneCameraVolumeBody_CreateFromChunk && zoneBody &&
+              zoneBody->createOn153 == &ControlledZoneRuntime_CreateFrom153 &&
+              Console_FindVariable(u"Corvane.TraceDamageVolumes") != nullptr;
      }},
 };
 

@@ -65,6 +65,7 @@
 #include "tools/waypoint_writer.h"
 #include "tools/weapon_holder_writer.h"
 #include "tools/game_physics_object_writer.h"
+#include "tools/zone_camera_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -276,14 +277,26 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   crate.key = crate.set.key = NameHash_Compute("crate");
   crate.set.name = "crate";
   crate.set.entries.push_back(AttribWriterEntry::Make(0x16CA33E6u, AttribWriterValue::Int(2)));
+  // ---- damage volumes: the damage kind the sample's volume deals (an entry
+  // of the damage kinds, so that its hits count).
+  BlueprintWriterBlueprint damageKinds;
+  damageKinds.key = 0x9643CB29u;
+  damageKinds.name = "damagetypes";
+  BlueprintWriterProperty& volumeKind = damageKinds.properties.emplace_back();
+  volumeKind.key = volumeKind.set.key = 0x002E06D1u;
+  volumeKind.set.entries.push_back(AttribWriterEntry::Make(0x16CA33E6u, AttribWriterValue::Int(0)));
   BlueprintWriter_WriteChunk(b, 3, true,
-                             {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns});
+                             {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
+                              damageKinds});
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player
 // (class 32770, flagged as the player's with player-info id 1).
-void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float z) {
+// ---- damage volumes: a damageable one takes the hits of the damage volume
+// over its place.
+void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float z, bool damageable = false) {
   CharacterWriterBlock c;
+  if (damageable) c.entity.physical.localFlags |= 0x1u;
   c.entity.physical.entity.blueprintKey = 0x0585A9F5u;
   c.entity.physical.entity.blueprintEntry = NameHash_Compute(player ? "player" : "soldier");
   c.entity.physical.position[0] = x;
@@ -481,6 +494,17 @@ void SampleTurretAndSquad(ChunkBuilder& b) {
     squad.squad.members.push_back(m);
   }
   TableChunkWriter_Entity(b, 0, 7502, 32784, SquadWriter_InfantrySquad(squad));
+// A damage volume of the game (class 32) over the second soldier's place,
+// taking 1.0 of its health once a second.
+void SampleDamageVolume(ChunkBuilder& b) {
+  ZoneCameraWriterDamageVolume d;
+  const float box[6] = {-5.0f, -3.0f, -2.0f, 2.0f, 11.0f, 13.0f};
+  d.engine.volume = EngineClassWriter_BoxVolume(box);
+  d.engine.subclassFlags = 0x2u;  // enabled
+  const float amount = 1.0f;
+  std::memcpy(&d.engine.subclassWord, &amount, 4);
+  d.interval = 1.0f;
+  TableChunkWriter_Entity(b, 0, 7500, 32, ZoneCameraWriter_DamageVolume(d));
 }
 
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
@@ -515,8 +539,10 @@ Bytes SampleLevelFile() {
   SampleNodes(b);
   SampleSquadMarkup(b);
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
-  SampleCharacter(b, 6001, false, -4.0f, 12.0f);
+  SampleCharacter(b, 6001, false, -4.0f, 12.0f, true);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f);
+  // ---- damage volumes: one over the second soldier's place, 1.0 a second.
+  SampleDamageVolume(b);
   SampleContextCollision(b);
   // AI markup
   SampleAIMarkup(b);
@@ -851,6 +877,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   }
   // ---- turrets: the turret body's state stream and a 152 after one.
   if (target == "fuzz_turret_state_fuzz") return TurretWriter_FuzzSeeds();
+  // ---- damage volumes, zones and camera volumes
+  if (target == "fuzz_zone_camera_fuzz") return ZoneCameraWriter_FuzzSeeds();
   *known = false;
   return {};
 }

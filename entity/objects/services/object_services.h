@@ -210,6 +210,17 @@ class ContainerService {
     uint32_t damageType = 0;
   };
   virtual bool CreateWreck(const WreckRequest& /*request*/) { return false; }
+  // ---- Damage volumes, zones, sudden death and camera volumes: a zone's
+  // marker. On the host a container entity of a kind with a block-choice
+  // list at a transform, made, announced and replicated (999: none, as the
+  // null default answers); a new block-choice list for a container (nothing
+  // when it is unchanged); a container entity activated.
+  virtual EntityGuid Container_Create(uint32_t /*kind*/, const IdList& /*choices*/, const Vec3& /*position*/,
+                                      const Quat& /*rotation*/) {
+    return kEntityGuidNone;
+  }
+  virtual void Container_SetBlockChoices(EntityGuid /*container*/, const IdList& /*choices*/) {}
+  virtual void Container_Activate(EntityGuid /*container*/) {}
 };
 void Containers_SetService(ContainerService* service);
 ContainerService* Containers_Service();

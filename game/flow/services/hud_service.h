@@ -132,6 +132,9 @@ class HudService {
   // with its timer at the scope display time, and the ammunition display's
   // timer too while "Qel.HUD.Scope.DisplayAmmo" is on.
   virtual void Hud_RestartScopeStanceDisplay() {}
+  // ---- Damage volumes, zones, sudden death and camera volumes: the zone
+  // notice of a zone's GUID (one zone notice at a time).
+  virtual void Hud_PostZoneNotice(uint32_t /*zoneGuid*/) {}
 };
 
 HudService* HudService_Get();

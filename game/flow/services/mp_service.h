@@ -209,6 +209,9 @@ class MpService {
   virtual void Team_Changed(uint32_t /*team*/) {}
   virtual void PlayerManager_RequestRespawn() {}
   virtual void Team_PostChangeNotice(const char16_t* /*name*/, uint32_t /*team*/) {}
+  // ---- Damage volumes, zones, sudden death and camera volumes: the game
+  // setting word a zone copies at each load (0 by default).
+  virtual uint32_t GameSettings_ZoneWord() { return 0; }
 };
 
 MpService* MpService_Get();

@@ -1,0 +1,235 @@
+// The game's damage volume: who is hit and how often (lethal, interval,
+// inside and outside, disabled, paused), the record it sends, the record
+// versions it loads, and the damage step's lethal question.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "animation/services/damage_record.h"
+#include "animation/services/game_flow_view.h"
+#include "animation/services/weapon_service.h"
+#include "game/entities/game_entities_service.h"
+#include "game/entities/tests/squad_markup_test_support.h"
+#include "game/entities/triggers/multi_damage_volume.h"
+#include "physics/bodies/physics_handle.h"
+#include "tools/zone_camera_writer.h"
+
+namespace {
+
+struct SentRecord {
+  DamageRecord record;
+  uint32_t from, to;
+};
+
+class RecordingWeapons : public WeaponService {
+ public:
+  void DamageRecord_Send(const DamageRecord& r, uint32_t from, uint32_t to, float) override {
+    sent.push_back({r, from, to});
+  }
+  uint32_t HitsOn(uint32_t guid) const {
+    uint32_t n = 0;
+    for (const SentRecord& s : sent) n += s.to == guid ? 1u : 0u;
+    return n;
+  }
+  std::vector<SentRecord> sent;
+};
+
+class PausedFlow : public GameFlowView {
+ public:
+  bool IsPaused() override { return true; }
+};
+
+class MultiDamageVolumeTest : public SquadMarkupTest {
+ protected:
+  void SetUp() override {
+    SquadMarkupTest::SetUp();
+    WeaponService_Install(&weapons_);
+    GameEntityService_Install(GameEntities_Service());
+  }
+  void TearDown() override {
+    WeaponService_Install(nullptr);
+    GameFlowView_Install(nullptr);
+    GameEntityService_Install(nullptr);
+    for (CorvaneMultiDamageVolume* v : volumes_) delete v;
+    SquadMarkupTest::TearDown();
+  }
+  // A volume over the box x, y, z in [-5, 5] loaded from its record.
+  CorvaneMultiDamageVolume* Volume(uint32_t flags, float interval, uint8_t outside, EntityGuid guid = 7700) {
+    auto* v = static_cast<CorvaneMultiDamageVolume*>(CorvaneMultiDamageVolume_Create(guid));
+    volumes_.push_back(v);
+    ZoneCameraWriterDamageVolume d;
+    const float box[6] = {-5, 5, -5, 5, -5, 5};
+    d.engine.volume = EngineClassWriter_BoxVolume(box);
+    d.engine.subclassFlags = kMultiDamageVolumeEnabled;
+    d.engine.flags = flags;
+    const float amount = 7.0f;
+    std::memcpy(&d.engine.subclassWord, &amount, 4);
+    d.interval = interval;
+    d.damageOutside = outside;
+    const std::vector<uint8_t> bytes = ZoneCameraWriter_DamageVolume(d);
+    RecordStream s(bytes);
+    v->Load(&s);
+    return v;
+  }
+  // A living Character in the world at a point.
+  Character* Living(EntityGuid guid, Vec3 at, float health = 100.0f) {
+    Character* c = MakeCharacter(guid);
+    if (!c->handle) c->handle = PhysicsHandle_Create(kPhysicsBodyDynamic);
+    c->health = health;
+    c->SetTransform(at, Matrix3_Identity(), false);
+    Character_UpdateMotionBox(c);
+    return c;
+  }
+  RecordingWeapons weapons_;
+  std::vector<CorvaneMultiDamageVolume*> volumes_;
+};
+
+TEST_F(MultiDamageVolumeTest, HitsComeAtTheIntervalOrEveryFrameWhenLethal) {
+  Living(100, Vec3{0, 0, 0});
+  struct Case {
+    uint32_t flags;
+    float interval;
+    uint32_t hitsInTenFrames;  // frames of 0.1 s
+  } cases[] = {{0, 0.35f, 2}, {0, 0.0f, 10}, {kMultiDamageVolumeLethal, 0.35f, 10}};
+  for (const Case& c : cases) {
+    weapons_.sent.clear();
+    CorvaneMultiDamageVolume* v = Volume(c.flags, c.interval, 0, 7700 + uint32_t(volumes_.size()));
+    v->timer = c.interval;
+    for (int i = 0; i < 10; ++i) MultiDamageVolume_Step(v, 0.1f);
+    EXPECT_EQ(weapons_.HitsOn(100), c.hitsInTenFrames) << c.flags << " " << c.interval;
+    delete v;
+    volumes_.pop_back();
+  }
+}
+
+TEST_F(MultiDamageVolumeTest, TheRecordNamesTheVolumeAndTheCharacter) {
+  Character* c = Living(100, Vec3{1, 2, 3});
+  c->SetContactEffectTableKey(0xABCD);
+  CorvaneMultiDamageVolume* v = Volume(0, 1.0f, 0);
+  MultiDamageVolume_Step(v, 0.1f);
+  ASSERT_EQ(weapons_.sent.size(), 1u);
+  const SentRecord& s = weapons_.sent[0];
+  EXPECT_EQ(s.from, v->guid);
+  EXPECT_EQ(s.to, 100u);
+  EXPECT_EQ(DamageRecord_Instigator(s.record), v->guid);
+  EXPECT_EQ(DamageRecord_Owner(s.record), 999u);
+  EXPECT_EQ(DamageRecord_Target(s.record), 100u);
+  EXPECT_EQ(DamageRecord_DamageType(s.record), kMultiDamageVolumeDefaultKind);
+  EXPECT_FLOAT_EQ(DamageRecord_Amount(s.record), 7.0f);
+  EXPECT_FLOAT_EQ(DamageRecord_Position(s.record).y, 2.0f);
+  EXPECT_FLOAT_EQ(DamageRecord_Direction(s.record).z, -1.0f);
+  EXPECT_FLOAT_EQ(DamageRecord_ImpulseStrength(s.record), 1.0f);
+  EXPECT_FLOAT_EQ(DamageRecord_ReactionStrength(s.record), 1.0f);
+  EXPECT_EQ(DamageRecord_ImpactDef(s.record), 0xABCDu);
+  EXPECT_EQ(DamageRecord_HitPart(s.record), -1);
+  EXPECT_EQ(DamageRecord_HitZone(s.record), -1);
+  EXPECT_FLOAT_EQ(DamageRecord_Range(s.record), -1.0f);
+  // A lethal volume hits with 1023, and the damage step counts it lethal.
+  weapons_.sent.clear();
+  CorvaneMultiDamageVolume* lethal = Volume(kMultiDamageVolumeLethal, 1.0f, 0, 7701);
+  MultiDamageVolume_Step(lethal, 0.1f);
+  ASSERT_EQ(weapons_.sent.size(), 1u);
+  EXPECT_FLOAT_EQ(DamageRecord_Amount(weapons_.sent[0].record), 1023.0f);
+  EXPECT_TRUE(GameEntities_Service()->MultiDamageVolume_IsLethal(7701));
+  EXPECT_FALSE(GameEntities_Service()->MultiDamageVolume_IsLethal(v->guid));
+  EXPECT_FALSE(GameEntities_Service()->MultiDamageVolume_IsLethal(100));
+  // A Deactivate from a machine other than the host's is dropped.
+  EXPECT_TRUE(lethal->HandleMessage(Msg(4, 7701, nullptr, 0, 66)));
+  EXPECT_TRUE(EntityCore_IsRunning(lethal));
+  lethal->HandleMessage(Msg(4, 7701, nullptr, 0));
+  EXPECT_FALSE(EntityCore_IsRunning(lethal));
+}
+
+TEST_F(MultiDamageVolumeTest, InsideAndOutsideModesPickTheirCharacters) {
+  Living(100, Vec3{0, 0, 0});          // inside, living
+  Living(101, Vec3{0, 1, 0}, 0.0f);    // inside, dead
+  Living(102, Vec3{20, 0, 0});         // outside, living
+  Living(103, Vec3{30, 0, 0}, 0.0f);   // outside, dead
+  MultiDamageVolume_Step(Volume(0, 1.0f, 0), 0.1f);
+  EXPECT_EQ(weapons_.HitsOn(100), 1u);
+  EXPECT_EQ(weapons_.HitsOn(101) + weapons_.HitsOn(102) + weapons_.HitsOn(103), 0u);
+  weapons_.sent.clear();
+  // Outside: every Character the inside test refuses, the dead ones too
+  // (the damage step ignores those).
+  MultiDamageVolume_Step(Volume(0, 1.0f, 1, 7701), 0.1f);
+  EXPECT_EQ(weapons_.HitsOn(100), 0u);
+  EXPECT_EQ(weapons_.HitsOn(101), 1u);
+  EXPECT_EQ(weapons_.HitsOn(102), 1u);
+  EXPECT_EQ(weapons_.HitsOn(103), 1u);
+}
+
+TEST_F(MultiDamageVolumeTest, ADisabledVolumeCountsDownAndAPausedOneStands) {
+  Living(100, Vec3{0, 0, 0});
+  CorvaneMultiDamageVolume* v = Volume(0, 0.25f, 0);
+  v->subclassFlags &= ~kMultiDamageVolumeEnabled;
+  v->timer = 0.25f;
+  MultiDamageVolume_Step(v, 0.1f);
+  EXPECT_FLOAT_EQ(v->timer, 0.15f);
+  MultiDamageVolume_Step(v, 0.2f);
+  EXPECT_FLOAT_EQ(v->timer, 0.25f);  // ran out and reset, nothing hit
+  EXPECT_TRUE(weapons_.sent.empty());
+  // While game time stands nothing changes, lethal or not.
+  PausedFlow paused;
+  GameFlowView_Install(&paused);
+  v->subclassFlags |= kMultiDamageVolumeEnabled;
+  v->flags |= kMultiDamageVolumeLethal;
+  MultiDamageVolume_Step(v, 0.1f);
+  GameFlowView_Install(nullptr);
+  MultiDamageVolume_Step(v, 0.0f);
+  EXPECT_FLOAT_EQ(v->timer, 0.25f);
+  EXPECT_TRUE(weapons_.sent.empty());
+}
+
+TEST_F(MultiDamageVolumeTest, RecordVersionsAndTheSavedForm) {
+  struct Case {
+    uint32_t triggerVersion, inner;
+    bool storedEnabled;
+    bool enabled;
+    float interval;
+    uint8_t outside;
+    uint32_t kind;
+  } cases[] = {
+      {1, 0, false, true, 1.0f, 0, kMultiDamageVolumeDefaultKind},   // old: enabled
+      {2, 0, false, false, 1.0f, 0, kMultiDamageVolumeDefaultKind},  // no game block, bit kept
+      {3, 0, true, true, 1.0f, 0, kMultiDamageVolumeDefaultKind},
+      {4, 4, true, true, 2.5f, 0, kMultiDamageVolumeDefaultKind},
+      {4, 6, false, false, 0.5f, 1, 0x1234u},
+  };
+  for (const Case& c : cases) {
+    auto* v = static_cast<CorvaneMultiDamageVolume*>(CorvaneMultiDamageVolume_Create(7800));
+    v->subclassFlags = 0;  // the stored word decides
+    ZoneCameraWriterDamageVolume d;
+    d.engine.trigger.version = c.triggerVersion;
+    const float box[6] = {-1, 1, -1, 1, -1, 1};
+    d.engine.volume = EngineClassWriter_BoxVolume(box);
+    d.engine.subclassFlags = c.storedEnabled ? kMultiDamageVolumeEnabled : 0;
+    d.innerVersion = c.inner;
+    d.interval = c.interval;
+    d.damageOutside = 1;
+    d.damageKind = 0x1234u;
+    const std::vector<uint8_t> bytes = ZoneCameraWriter_DamageVolume(d);
+    RecordStream s(bytes);
+    v->Load(&s);
+    EXPECT_EQ(s.position, bytes.size()) << c.triggerVersion;
+    EXPECT_EQ((v->subclassFlags & kMultiDamageVolumeEnabled) != 0, c.enabled) << c.triggerVersion;
+    EXPECT_FLOAT_EQ(v->interval, c.interval) << c.triggerVersion;
+    EXPECT_EQ(v->damageOutside, c.outside) << c.triggerVersion;
+    EXPECT_EQ(v->damageKind, c.kind) << c.triggerVersion;
+    delete v;
+  }
+  // Saved and loaded again: the same game block.
+  CorvaneMultiDamageVolume* v = Volume(kMultiDamageVolumeLethal, 0.75f, 1);
+  v->damageKind = 0x55u;
+  std::vector<uint8_t> saved = Saved(v);
+  auto* back = static_cast<CorvaneMultiDamageVolume*>(CorvaneMultiDamageVolume_Create(7801));
+  volumes_.push_back(back);
+  RecordStream s(saved);
+  back->Load(&s);
+  EXPECT_EQ(s.position, saved.size());
+  EXPECT_FLOAT_EQ(back->interval, 0.75f);
+  EXPECT_EQ(back->damageOutside, 1u);
+  EXPECT_EQ(back->damageKind, 0x55u);
+  EXPECT_EQ(back->flags, kMultiDamageVolumeLethal);
+}
+
+}  // namespace
