@@ -17,6 +17,7 @@
 #include "game/entities/messages/orphan_filter.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/ai_markup/spawn_spawners.h"
+#include "game/entities/world/wind_world_classes.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -47,6 +48,9 @@ void GameEntities_RegisterClasses() {
       EntityClassEntry{kCorvaneGuardZoneClassId, kCorvaneGuardZoneClassName, &CorvaneGuardZone_Create, nullptr});
   EntityRegistry_RegisterEntity(EntityClassEntry{kCorvaneCoverpointNodeClassId, kCorvaneCoverpointNodeClassName,
                                                  &CorvaneCoverpointNode_Create, nullptr});
+  // ---- wind, ghosts and markers: the wind affector, the ammunition marker
+  // and the game's objective marker.
+  WindAndMarkers_RegisterClasses();
 }
 
 void GameEntities_Install() {
@@ -68,4 +72,6 @@ void GameEntities_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 12090, "Players_Init", &PlayerInfo_InitSecond);
   // Squads and anchors: their trace switch.
   SquadsAndAnchors_Install();
+  // ---- wind, ghosts and markers: the wind trace switch.
+  WindAndMarkers_Install();
 }

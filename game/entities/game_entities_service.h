@@ -69,4 +69,8 @@ class GameEntitiesService : public GameEntityService {
   // (cover_point_node.cpp) a cover point's standing positions and ranges.
   bool Coverpoint_Find(uint32_t id, CoverpointView* out) override;
   uint8_t Coverpoint_RangeTowards(uint32_t id, uint32_t position, const Vec3& direction) override;
+
+  // ---- wind, ghosts and markers: the level's wind field
+  // (world/wind_world_classes.cpp).
+  bool WindAffector_Current(Vec3* wind) override;
 };
