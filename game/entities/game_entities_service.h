@@ -73,4 +73,9 @@ class GameEntitiesService : public GameEntityService {
   // ---- wind, ghosts and markers: the level's wind field
   // (world/wind_world_classes.cpp).
   bool WindAffector_Current(Vec3* wind) override;
+  // The player's ghost image (world/ghost_image.cpp) and the partner
+  // ghost's colour hook.
+  uint32_t GhostImage_Spawn(uint32_t playerId) override;
+  void GhostImage_Show(uint32_t ghostId, bool visible, const Vec3& position, const Quat& orientation) override;
+  void GhostMaterialHook_Install(bool install) override;
 };
