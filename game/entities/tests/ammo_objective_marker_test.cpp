@@ -14,20 +14,18 @@
 #include "game/entities/world/objective_marker.h"
 #include "tools/entity_base_writer.h"
 #include "tools/objective_writer.h"
+#include "tools/world_objects_writer.h"
 
 namespace {
 
 class WorldMarkerTest : public GameEntitiesTest {
  protected:
   static std::vector<uint8_t> AmmoBody(uint32_t version, const float p[3]) {
-    std::vector<uint8_t> body = {uint8_t(version), 0, 0, 0};
-    EntityBaseWriterBlock base;
-    base.blueprintEntry = 4;
-    const std::vector<uint8_t> block = EntityBaseWriter_Block(base);
-    body.insert(body.end(), block.begin(), block.end());
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(p);
-    body.insert(body.end(), b, b + 12);
-    return body;
+    AmmoMarkerWriterBody a;
+    a.version = version;
+    a.base.blueprintEntry = 4;
+    for (int i = 0; i < 3; ++i) a.position[i] = p[i];
+    return WorldObjectsWriter_AmmoMarker(a);
   }
   static void Append(std::vector<uint8_t>* out, uint32_t word) {
     const uint8_t* b = reinterpret_cast<const uint8_t*>(&word);

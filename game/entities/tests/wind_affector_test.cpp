@@ -21,23 +21,13 @@
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/entity_base_writer.h"
+#include "tools/world_objects_writer.h"
 
 namespace {
 
-struct WindValues {
-  float base = 0, variation = 0, gust = 0, interval = 0, chance = 0, holdMin = 0, holdMax = 0;
-};
+using WindValues = WindSettingsWriter;
 
-BlueprintWriterProperty WindProperty(uint32_t key, const WindValues& v) {
-  BlueprintWriterProperty p;
-  p.key = p.set.key = key;
-  const std::pair<uint32_t, float> entries[] = {
-      {kWindKeyBaseSpeed, v.base},      {kWindKeyVariation, v.variation},   {kWindKeyGustMaximum, v.gust},
-      {kWindKeyGustInterval, v.interval}, {kWindKeyGustChance, v.chance}, {kWindKeyGustHoldMin, v.holdMin},
-      {kWindKeyGustHoldMax, v.holdMax}};
-  for (const auto& e : entries) p.set.entries.push_back(AttribWriterEntry::Make(e.first, AttribWriterValue::Float(e.second)));
-  return p;
-}
+BlueprintWriterProperty WindProperty(uint32_t key, const WindValues& v) { return WorldObjectsWriter_WindSettings(key, v); }
 
 class WindTest : public GameEntitiesTest {
  protected:
@@ -176,6 +166,27 @@ TEST_F(WindTest, AZeroBaseDirectionGivesNoWindWhateverTheSpeed) {
   EXPECT_EQ(Vec3_LengthSq(a->windVector), 0.0f);
 }
 
+// The entity updates before the level applies its settings, and a wind may
+// fall to speed 0 (minimum 0, or still settings first): in both cases the
+// wind must blow within its range once the settings are there.
+TEST_F(WindTest, AWindStartedBeforeItsSettingsOrFallenStillBlowsAgainInRange) {
+  for (bool resetAfter : {true, false}) {
+    WindAffector_Settings() = WindSettings{};
+    WindAffector* a = Keep(new WindAffector(resetAfter ? 7010 : 7011));
+    a->baseDirection = Vec3{0, 1, 0};
+    WindAffector_Reset(a);
+    float now = 0;
+    for (int frame = 0; frame < 30; ++frame) WindAffector_Update(a, 1.0f / 60.0f, now += 1.0f / 60.0f);
+    EXPECT_EQ(Vec3_LengthSq(a->windVector), 0.0f) << "still settings: no wind";
+    Apply(WindValues{10, 2});
+    if (resetAfter) WindAffector_Reset(a);
+    for (int frame = 0; frame < 1200; ++frame) WindAffector_Update(a, 1.0f / 60.0f, now += 1.0f / 60.0f);
+    EXPECT_GE(a->windVector.y, 8.0f) << (resetAfter ? "reset after the settings" : "fallen to 0");
+    EXPECT_LE(a->windVector.y, 12.0f);
+    Blueprints_ReleaseAll();
+  }
+}
+
 TEST_F(WindTest, DifficultyTwoReadsItsVariantWhenItExists) {
   for (bool variant : {true, false}) {
     std::vector<BlueprintWriterProperty> props = {WindProperty(1, WindValues{10, 2})};
@@ -254,12 +265,16 @@ TEST_F(WindTest, ASecondChunkLoadsIntoTheOneAffectorAndTheStreamKeepsTheDirectio
   base.blueprintEntry = 1;
   base.blueprintKey = kWindBlueprintCategory;
   for (uint32_t version : {2u, 1u}) {
-    std::vector<uint8_t> body = {uint8_t(version), 0, 0, 0};
-    const std::vector<uint8_t> block = EntityBaseWriter_Block(base);
-    body.insert(body.end(), block.begin(), block.end());
-    const float d[3] = {0.5f, 0, 0};
-    const uint8_t* db = reinterpret_cast<const uint8_t*>(d);
-    body.insert(body.end(), db, db + 12);
+    WindAffectorWriterBody record;
+    record.version = version;
+    record.base = base;
+    record.direction[0] = 0.5f;
+    std::vector<uint8_t> body = WorldObjectsWriter_Wind(record);
+    if (version == 1) {
+      // A direction after an old record's entity block is not read.
+      const uint8_t* d = reinterpret_cast<const uint8_t*>(record.direction);
+      body.insert(body.end(), d, d + 12);
+    }
     auto* a = static_cast<WindAffector*>(first);
     a->baseDirection = Vec3{0, 0, 0};
     RecordStream s(body);

@@ -39,6 +39,11 @@ AmmoMarker* AmmoMarker_FindByGuid(EntityGuid guid) {
 
 void AmmoMarker::Load(ChunkReader* r) { AmmoMarker_Load(this, r); }
 void AmmoMarker::Save(ChunkWriter* w) { AmmoMarker_Save(this, w); }
+// A marker running from the level's start is announced at once.
+void AmmoMarker::SendInitialState(uint8_t s) {
+  EntityCore_SendInitialState(this, s);
+  if (s == 1) SendRuntimeCreate(kEngineClassEveryPlayer, false);
+}
 void AmmoMarker::SendRuntimeCreate(uint32_t playerId, bool) {
   EngineClass_SendState(this, playerId, true, &AmmoMarker_WriteState);
 }

@@ -29,6 +29,7 @@ class AmmoMarker : public Entity {
   bool IsReplicated() override { return true; }
   bool IsSavedInState() override { return true; }
   bool HasRuntimeClass() override { return true; }
+  void SendInitialState(uint8_t state) override;
   void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
 
   Vec3 markerPosition{0, 0, 0};

@@ -23,6 +23,7 @@ WindSettings g_windSettings;
 WindAffector* g_windAffector = nullptr;
 WindField* g_windField = nullptr;
 bool g_windTrace = false;
+float g_windTracedSpeed = -1.0f;
 
 ClassObjectTable* WindAffectorTable() {
   static ClassObjectTable table;
@@ -55,15 +56,18 @@ void WindWriteState(Entity* e, ChunkWriter* w) {
 
 // The wind vector written to the field and its wind source.
 void WindFieldSet(WindField* f, const Vec3& v) {
-  const float before = Vec3_Length(f->windVector);
   f->windVector = v;
   if (WindVolume* s = WindVolume_Get(f->source)) {
     s->wind[0] = v.x;
     s->wind[1] = v.y;
     s->wind[2] = v.z;
   }
+  // The trace prints a change of a hundredth or more since its last line.
   const float now = Vec3_Length(v);
-  if (g_windTrace && std::fabs(now - before) >= 0.01f) Console_PrintfNarrow("Wind speed %.2f", double(now));
+  if (g_windTrace && std::fabs(now - g_windTracedSpeed) >= 0.01f) {
+    g_windTracedSpeed = now;
+    Console_PrintfNarrow("Wind speed %.2f", double(now));
+  }
 }
 }  // namespace
 
@@ -98,6 +102,12 @@ void WindAffector::Update() { WindAffector_Update(this, GameClock_Step(), GameCl
 void WindAffector::ApplyBlueprint(const AttribSet* set) { WindAffector_ApplyBlueprint(WindAffector_SettingsSet(set)); }
 void WindAffector::Load(ChunkReader* r) { WindAffector_Load(this, r); }
 void WindAffector::Save(ChunkWriter* w) { WindAffector_Save(this, w); }
+// Running from the level's start, the affector announces its state (which
+// makes every machine's field) at once.
+void WindAffector::SendInitialState(uint8_t s) {
+  EntityCore_SendInitialState(this, s);
+  if (s == 1) SendRuntimeCreate(kEngineClassEveryPlayer, false);
+}
 void WindAffector::SendRuntimeCreate(uint32_t playerId, bool) { WindAffector_SendState(this, playerId, true); }
 void WindAffector::NetUpdate() { WindAffector_SendStateUpdate(this); }
 
@@ -133,6 +143,11 @@ void WindAffector_ApplyBlueprint(const AttribSet* set) {
 
 void WindAffector_Reset(WindAffector* a) {
   const WindSettings& s = g_windSettings;
+  // The simulation starts anew from the new speed: a blend begun before
+  // (the entity updates before the level applies its settings) would
+  // otherwise carry the speed back to where it started.
+  a->blendRemaining = a->blendDuration = a->hold = 0.0f;
+  a->gust = false;
   a->windVector = a->baseDirection;
   a->speed = s.minSpeed + Random_Float01() * (s.maxSpeed - s.minSpeed);
   if (a->speed > 0.0f) a->windVector = Vec3_Scale(Vec3_Normalized(a->baseDirection), a->speed);
@@ -177,6 +192,9 @@ void WindAffector_Update(WindAffector* a, float dt, float now) {
     a->startSpeed = a->speed;
   }
   const Vec3 before = a->windVector;
+  // A wind that fell to speed 0 has lost its direction: it takes the base
+  // direction again, or it would stay still for the rest of the level.
+  if (Vec3_LengthSq(a->windVector) <= 0.0f) a->windVector = a->baseDirection;
   if (Vec3_LengthSq(a->windVector) > 0.0f) a->windVector = Vec3_Scale(Vec3_Normalized(a->windVector), a->speed);
   // The host's (or the single game's) affector drives every machine's field.
   if (std::memcmp(&before, &a->windVector, sizeof before) != 0) WindAffector_SendStateUpdate(a);

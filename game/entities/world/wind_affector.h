@@ -60,6 +60,7 @@ class WindAffector : public Entity {
   void Save(ChunkWriter* writer) override;
   bool IsReplicated() override { return true; }
   bool HasRuntimeClass() override { return true; }
+  void SendInitialState(uint8_t state) override;
   void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
   void NetUpdate() override;
 
