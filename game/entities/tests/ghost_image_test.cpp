@@ -228,7 +228,13 @@ TEST_F(GhostImageTest, ASecondStateMovesTheGhostWithoutRebuildingAndAMissingBody
   b->HandleMessage(State(true, Vec3{9, 0, 0}));
   EXPECT_EQ(b->model, first);
   EXPECT_EQ(b->ghostPosition.x, 4.0f) << "the old model and transform stay";
-  // Short and empty states change nothing; an empty one is still taken.
+  // Short, empty and foreign states change nothing; an empty one is still
+  // taken. A state comes from the host or the ghost's owner.
+  StartGame();
+  NetGame_Get()->hostPlayerId = 0;
+  NetMessage* foreign = State(false, Vec3{7, 0, 0});
+  foreign->sender = 5;
+  EXPECT_TRUE(b->HandleMessage(foreign));
   EXPECT_TRUE(b->HandleMessage(State(false, Vec3{7, 0, 0}, 35)));
   EXPECT_TRUE(b->HandleMessage(State(false, Vec3{7, 0, 0}, 0)));
   EXPECT_TRUE(b->visible);

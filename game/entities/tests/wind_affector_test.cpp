@@ -14,6 +14,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
+#include "game/entities/world/ghost_image.h"
 #include "game/entities/world/wind_affector.h"
 #include "game/flow/profile/profile.h"
 #include "resources/blueprint.h"
@@ -310,16 +311,31 @@ class RecordingDescriptors : public NetMsgDescService {
   uint32_t finalised = 0;
 };
 
-TEST_F(WindTest, TheDescriptorCarriesTheVectorOfUpdates) {
-  RecordingDescriptors d;
-  NetMsgDesc_SetService(&d);
-  EXPECT_FALSE(WindAffector_BuildNetDescriptor(153, kWindAffectorClassId));
-  EXPECT_TRUE(WindAffector_BuildNetDescriptor(152, kWindAffectorClassId));
-  NetMsgDesc_SetService(nullptr);
-  EXPECT_EQ(d.created, (std::vector<std::vector<uint32_t>>{{152, 1, 12}}));
-  EXPECT_EQ(d.added, (std::vector<std::vector<uint32_t>>{{7, 0, 96, 2}}));
-  EXPECT_FLOAT_EQ(d.precision, 0.0001f);
-  EXPECT_EQ(d.finalised, 1u);
+// The wind's update and the ghost's state, as the network packs them.
+TEST_F(WindTest, TheDescriptorsCarryTheWindVectorAndTheGhostState) {
+  const struct {
+    bool (*build)(uint32_t, uint32_t);
+    uint32_t classId;
+    std::vector<uint32_t> created;
+    std::vector<std::vector<uint32_t>> added;
+  } rows[] = {
+      {&WindAffector_BuildNetDescriptor, kWindAffectorClassId, {152, 1, 12}, {{7, 0, 96, 2}}},
+      {&GhostImage_BuildNetDescriptor,
+       kGhostImageClassId,
+       {152, 4, 36},
+       {{0, 0, 8, 1}, {5, 4, 32, 1}, {15, 8, 128, 2}, {12, 24, 96, 2}}},
+  };
+  for (const auto& row : rows) {
+    RecordingDescriptors d;
+    NetMsgDesc_SetService(&d);
+    EXPECT_FALSE(row.build(153, row.classId));
+    EXPECT_TRUE(row.build(152, row.classId));
+    NetMsgDesc_SetService(nullptr);
+    EXPECT_EQ(d.created, (std::vector<std::vector<uint32_t>>{row.created}));
+    EXPECT_EQ(d.added, row.added);
+    EXPECT_FLOAT_EQ(d.precision, 0.0001f) << "the last field's precision, stored squared";
+    EXPECT_EQ(d.finalised, 1u);
+  }
 }
 
 }  // namespace
