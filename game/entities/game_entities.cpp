@@ -24,6 +24,7 @@
 #include "game/entities/triggers/multi_damage_volume.h"
 #include "game/entities/world/camera_volume.h"
 #include "game/entities/world/sudden_death.h"
+#include "game/entities/world/wind_world_classes.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -74,6 +75,9 @@ void GameEntities_RegisterClasses() {
                                                  &ControlledZone_Create, &ControlledZone_BuildDescriptor});
   EntityRegistry_RegisterRuntime(RuntimeClassEntry{kControlledZoneClassId, kControlledZoneClassName, nullptr,
                                                    &ControlledZoneRuntime_CreateFrom153, nullptr});
+  // ---- wind, ghosts and markers: the wind affector, the ammunition marker
+  // and the game's objective marker.
+  WindAndMarkers_RegisterClasses();
 }
 
 void GameEntities_Install() {
@@ -101,4 +105,6 @@ void GameEntities_Install() {
   // volumes' trace switch.
   Console_RegisterVariable(u"Corvane.TraceDamageVolumes", kConsoleVarBool,
                            ConsoleVarDesc_Bool(MultiDamageVolume_TraceSwitch()));
+  // ---- wind, ghosts and markers: the wind trace switch.
+  WindAndMarkers_Install();
 }

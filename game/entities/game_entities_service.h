@@ -83,4 +83,12 @@ class GameEntitiesService : public GameEntityService {
   Entity* SuddenDeathEntity_Find() override;
   bool ControlledZone_Get(uint32_t guid, Vec3* position, bool* selectable, bool* teamFlag,
                           uint32_t* linkedZone) override;
+  // ---- wind, ghosts and markers: the level's wind field
+  // (world/wind_world_classes.cpp).
+  bool WindAffector_Current(Vec3* wind) override;
+  // The player's ghost image (world/ghost_image.cpp) and the partner
+  // ghost's colour hook.
+  uint32_t GhostImage_Spawn(uint32_t playerId) override;
+  void GhostImage_Show(uint32_t ghostId, bool visible, const Vec3& position, const Quat& orientation) override;
+  void GhostMaterialHook_Install(bool install) override;
 };

@@ -132,6 +132,12 @@
 #include "game/entities/triggers/multi_damage_volume.h"
 #include "game/entities/world/camera_volume.h"
 #include "game/entities/world/sudden_death.h"
+     }},
+// wind, ghosts and markers
+#include "game/entities/world/ammo_marker.h"
+#include "game/entities/world/ghost_image.h"
+#include "game/entities/world/objective_marker.h"
+#include "game/entities/world/wind_affector.h"
 
 namespace {
 
@@ -681,6 +687,23 @@ const InstalledCheck kInstalled[] = {
               cameraBody->createFromChunk == &CorvaneCameraVolumeBody_CreateFromChunk && zoneBody &&
               zoneBody->createOn153 == &ControlledZoneRuntime_CreateFrom153 &&
               Console_FindVariable(u"Corvane.TraceDamageVolumes") != nullptr;
+     }},
+    // orvex_game_entities: wind, ghosts and markers, their class rows (the
+    // game's objective marker in the engine's slot 9) and the wind trace
+    {"game_entities", "the wind, ghost image, ammunition and objective marker rows, Entities.TraceWind", [] {
+       const EntityClassEntry* wind = EntityRegistry_FindEntity(kWindAffectorClassId);
+       const RuntimeClassEntry* field = EntityRegistry_FindRuntime(kWindAffectorClassId);
+       const RuntimeClassEntry* ammo = EntityRegistry_FindRuntime(kAmmoMarkerClassId);
+       const EntityClassEntry* marker = EntityRegistry_FindEntity(kObjectiveMarkerClassId);
+       const RuntimeClassEntry* markerBody = EntityRegistry_FindRuntime(kObjectiveMarkerClassId);
+       const RuntimeClassEntry* ghost = EntityRegistry_FindRuntime(kGhostImageClassId);
+       return ghost && ghost->createOn152 == &GhostImageBody_CreateOnState && wind && wind->create == &WindAffector_Create &&
+              wind->buildNetDescriptor == &WindAffector_BuildNetDescriptor && field &&
+              field->createOn153 == &WindField_CreateOnState && ammo &&
+              ammo->createOn153 == &AmmoMarkerBody_CreateOnState && marker &&
+              marker->create == &CorvaneObjectiveMarker_Create && markerBody &&
+              markerBody->createOn153 == &CorvaneObjectiveMarkerBody_CreateOnState &&
+              Console_FindVariable(u"Entities.TraceWind") != nullptr;
      }},
 };
 

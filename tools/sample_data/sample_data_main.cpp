@@ -17,6 +17,7 @@
 #include "resources/container_codec.h"
 #include "tools/turret_writer.h"
 #include "tools/squad_writer.h"
+#include "tools/world_objects_writer.h"
 #include "tools/render_data_writer.h"
 #include "tools/instances_writer.h"
 #include "tools/input_state_writer.h"
@@ -412,6 +413,21 @@ void SampleGameObjects(ChunkBuilder& b) {
   prop.entity.physical.position[2] = 3.0f;
   prop.surfaceB = 1;
   TableChunkWriter_Entity(b, 0, 7500, 7, GamePhysicsObjectWriter_Record(prop));
+// Wind, ghosts and markers: the level's wind (base speed 10, variation 2,
+// no gusts) blowing along +x, and an ammunition marker beside the player.
+void SampleWorldObjects(ChunkBuilder& b) {
+  BlueprintWriterBlueprint wind;
+  wind.key = 0x0037B008u;
+  wind.properties.push_back(WorldObjectsWriter_WindSettings(NameHash_Compute("sample wind"), WindSettingsWriter{10, 2}));
+  BlueprintWriter_WriteChunk(b, 3, true, {wind});
+  WindAffectorWriterBody affector;
+  affector.base.blueprintEntry = NameHash_Compute("sample wind");
+  affector.base.blueprintKey = 0x0037B008u;
+  TableChunkWriter_Entity(b, 0, 7650, 32786, WorldObjectsWriter_Wind(affector));
+  AmmoMarkerWriterBody ammo;
+  ammo.position[0] = 2.0f;
+  ammo.position[2] = 1.0f;
+  TableChunkWriter_Entity(b, 0, 7651, 32799, WorldObjectsWriter_AmmoMarker(ammo));
 }
 
 // The sample level's logic: its message scripts (0 sends "Trigger" to the
@@ -538,6 +554,8 @@ Bytes SampleLevelFile() {
   TableChunkWriter_Entity(b, 0, 5101, 97, EngineClassWriter_ActionTrigger(action));
   SampleNodes(b);
   SampleSquadMarkup(b);
+  // Wind, ghosts and markers.
+  SampleWorldObjects(b);
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f, true);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f);
@@ -828,6 +846,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_squad_markup_fuzz") return SquadWriter_FuzzSeeds();
   // Physics objects and pickups.
   if (target == "fuzz_objects_pickups_fuzz") return GamePhysicsObjectWriter_FuzzSeeds();
+  // Wind, ghosts and markers.
+  if (target == "fuzz_world_objects_fuzz") return WorldObjectsWriter_FuzzSeeds();
   if (target == "fuzz_move_message_fuzz") {
     // {u16 type, u32 sender, payload}: a start, a stop and a short start.
     const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};

@@ -1,0 +1,319 @@
+#include "game/entities/world/ghost_image.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "animation/model/attach_node.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_node.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
+#include "entity/core/entity_set.h"
+#include "entity/engine_classes/core/class_object_table.h"
+#include "entity/objects/game_object.h"
+#include "entity/objects/physical/physical_services.h"
+#include "entity/placed/transform_history.h"
+#include "foundation/memory/heap.h"
+#include "foundation/time/clock.h"
+#include "game/entities/effects/bone_effect.h"
+#include "game/entities/effects/plane_probe.h"
+#include "game/entities/world/wind_world_classes.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "render/effects/base/effect_instance.h"
+#include "resources/blueprint.h"
+
+namespace {
+ModelInstance* g_ghostPartnerModel = nullptr;
+bool g_ghostMaterialHook = false;
+
+ClassObjectTable* GhostImageTable() {
+  static ClassObjectTable table;
+  static bool made = ClassObjectTable_Init(&table, 16);
+  (void)made;
+  return &table;
+}
+
+bool GhostFinite(const float* f, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i)
+    if (!std::isfinite(f[i])) return false;
+  return true;
+}
+
+// The dissolve controller's bone effect follows the model again before a
+// transition starts.
+void GhostReattachBoneEffect(GhostImageBody* b) {
+  if (EffectInstance* e = Fx_FindDirectEffect(b->probe->boneEffectId))
+    BoneEffect_AttachToModel(static_cast<BoneEffect*>(e), b->model);
+}
+
+void GhostDissolve(GhostImageBody* b, float speed, bool effects) {
+  GhostReattachBoneEffect(b);
+  PlaneProbe_BeginRise(b->probe, speed, effects);
+}
+
+// The nearest player character's distance to the ghost (1e30: none).
+float GhostNearestPlayer(const Vec3& at) {
+  GameEntityService* s = GameEntityService_Get();
+  float best = 1e30f;
+  for (uint32_t i = 0, n = s->PlayerInfo_Count(); i < n; ++i) {
+    PlayerInfoView v;
+    if (!s->PlayerInfo_Get(i, &v) || !v.bodyExists) continue;
+    const Vec3 p{v.position[0], v.position[1], v.position[2]};
+    best = std::fmin(best, std::sqrt(Vec3_DistanceSq(p, at)));
+  }
+  return best;
+}
+
+// The camera far enough by the view's scale; without a camera nothing is
+// near.
+bool GhostCameraClear(const Vec3& at) {
+  Vec3 camera;
+  float halfFov = 0, scale = 1;
+  if (!CameraService_Get()->ActiveCamera(&camera, &halfFov, &scale)) return true;
+  return std::sqrt(Vec3_DistanceSq(camera, at)) * scale > kGhostCameraClearance;
+}
+
+// Whether the ghost copies the local player's own character.
+bool GhostIsLocalPlayers(uint32_t character) {
+  GameEntityService* s = GameEntityService_Get();
+  uint32_t entity = 999, body = 999;
+  return s->PlayerInfo_FindByEntityOrBody(character, &entity, &body) && entity == s->LocalPlayerEntityId();
+}
+}  // namespace
+
+// ---- the state --------------------------------------------------------------
+
+void GhostImageState_Write(const GhostImageState& s, uint8_t out[kGhostImageStateBytes]) {
+  std::memset(out, 0, kGhostImageStateBytes);
+  out[0] = s.visible ? 1 : 0;
+  std::memcpy(out + 4, &s.character, 4);
+  const float q[4] = {s.orientation.x, s.orientation.y, s.orientation.z, s.orientation.w};
+  std::memcpy(out + 8, q, 16);
+  const float p[3] = {s.position.x, s.position.y, s.position.z};
+  std::memcpy(out + 24, p, 12);
+}
+
+bool GhostImageState_Read(const void* payload, uint32_t length, GhostImageState* out) {
+  if (!payload || length < kGhostImageStateBytes) return false;
+  const uint8_t* b = static_cast<const uint8_t*>(payload);
+  float q[4], p[3];
+  std::memcpy(q, b + 8, 16);
+  std::memcpy(p, b + 24, 12);
+  if (!GhostFinite(q, 4) || !GhostFinite(p, 3)) return false;
+  out->visible = b[0] != 0;
+  std::memcpy(&out->character, b + 4, 4);
+  const double len = std::sqrt(double(q[0]) * q[0] + double(q[1]) * q[1] + double(q[2]) * q[2] + double(q[3]) * q[3]);
+  out->orientation = len > 1e-6 && std::isfinite(len)
+                         ? Quat{float(q[0] / len), float(q[1] / len), float(q[2] / len), float(q[3] / len)}
+                         : Quat_Identity();
+  out->position = Vec3{p[0], p[1], p[2]};
+  return true;
+}
+
+// ---- the entity ---------------------------------------------------------------
+
+GhostImage::GhostImage(EntityGuid id) : Entity(kGhostImageClassId, id) {
+  ClassObjectTable_Insert(GhostImageTable(), this);
+}
+GhostImage::~GhostImage() { ClassObjectTable_Remove(GhostImageTable(), this); }
+
+Entity* GhostImage_Create(EntityGuid guid) { return new (std::nothrow) GhostImage(guid); }
+GhostImage* GhostImage_FindByGuid(EntityGuid guid) {
+  return static_cast<GhostImage*>(ClassObjectTable_Find(GhostImageTable(), guid));
+}
+
+GhostImage* GhostImage_Spawn(EntityGuid guid, const Vec3& position, const Matrix3& orientation, uint32_t character) {
+  GhostImage* g = new (std::nothrow) GhostImage(guid);
+  if (!g) return nullptr;
+  g->position = position;
+  Matrix3_ToQuat(&g->orientation, orientation);
+  g->characterGuid = character;
+  return g;
+}
+
+bool GhostImage::HandleMessage(NetMessage* m) { return GhostImage_HandleMessage(this, m); }
+void GhostImage::NetUpdate() { GhostImage_SendStateUpdate(this); }
+
+bool GhostImage_SendStateUpdate(GhostImage* g) {
+  GhostImageState s;
+  s.visible = g->visible;
+  s.character = g->characterGuid;
+  s.orientation = g->orientation;
+  s.position = g->position;
+  uint8_t payload[kGhostImageStateBytes];
+  GhostImageState_Write(s, payload);
+  NetMessage* m = NetMessage_Alloc(152, kGhostImageStateBytes, kGhostImageClassId, payload);
+  if (!m) return false;
+  m->flags |= kNetMessageReliable;
+  m->destination = kNetDestLocalObject;
+  m->target = g->guid;
+  return NetMessage_Route(m, true, true);
+}
+
+bool GhostImage_HandleMessage(GhostImage* g, NetMessage* m) {
+  if (m && m->type == 156) return GhostImage_SendStateUpdate(g), true;
+  return Entity_HandleMessage(g, m);
+}
+
+bool GhostImage_BuildNetDescriptor(uint32_t messageType, uint32_t classId) {
+  if (messageType != 152) return false;
+  NetMsgDescService* service = NetMsgDesc_Service();
+  NetMsgDesc* d = service->Create(152, classId, 4, kGhostImageStateBytes);
+  if (!d) return false;
+  service->AddField(d, 0, 0, 8, 1, 1, 0.0f, 0.0f);
+  service->AddField(d, 5, 4, 32, 1, 1, 0.0f, 0.0f);
+  service->AddField(d, 15, 8, 128, 1, 2, 0.01f, 0.0f);
+  service->AddField(d, 12, 24, 96, 1, 2, 0.0001f, 0.0f);
+  service->Finalise(d);
+  return true;
+}
+
+// ---- the body -----------------------------------------------------------------
+
+EntitySet* GhostImageBody_Set() {
+  static EntitySet set;
+  static bool made = (EntitySet_InitRuntime(&set, 4), true);
+  (void)made;
+  return &set;
+}
+
+GhostImageBody* GhostImageBody_FindByGuid(EntityGuid guid) {
+  return static_cast<GhostImageBody*>(static_cast<PlacedObject*>(EntitySet_FindRuntimeByGuid(GhostImageBody_Set(), guid)));
+}
+
+GhostImageBody::GhostImageBody(EntityGuid id) : EntityCore(kGhostImageClassId, id), PlacedObject(id) {
+  if (history) {
+    TransformHistory_Free(history);
+    Heap_Free(history);
+    history = nullptr;
+  }
+  EntitySet_InsertRuntimeUnique(GhostImageBody_Set(), this);
+}
+
+GhostImageBody::~GhostImageBody() {
+  if (g_ghostPartnerModel && g_ghostPartnerModel == model) g_ghostPartnerModel = nullptr;
+  if (probe) {
+    PlaneProbe_Finish(probe);
+    Fx_QueueRemove(&probe->boneEffectId);
+    PlaneProbe_Destroy(probe);
+  }
+  delete model;
+  EntitySet_RemoveRuntimeBoth(GhostImageBody_Set(), this);
+  PlacedObject_LeaveQuerySet(this);
+}
+
+bool GhostImageBody::HandleMessage(NetMessage* m) { return GhostImageBody_HandleMessage(this, m); }
+void GhostImageBody::Update() { GhostImageBody_Update(this); }
+void GhostImageBody::SubmitForRender() { GhostImageBody_Draw(this); }
+void GhostImageBody::GetBounds(Aabb* out) { GhostImageBody_UpdateBounds(this, out); }
+
+RuntimeObject* GhostImageBody_CreateOnState(NetMessage* m) {
+  if (!m || m->type != 152) return nullptr;
+  auto* body = new (std::nothrow) GhostImageBody(m->target);
+  if (body) body->HandleMessage(m);
+  return body;
+}
+
+bool GhostImageBody_HandleMessage(GhostImageBody* b, NetMessage* m) {
+  if (!m || m->type != 152) return RuntimeObject_HandleMessage(b, m);
+  // An empty state is taken and changes nothing.
+  if (!m->payload || m->payloadLength == 0) return true;
+  GhostImageState s;
+  // The ghost is the host's, or the machine's whose player it copies.
+  if (!WorldMessage_FromHostOrOwner(m, b->guid) || !GhostImageState_Read(m->payload, m->payloadLength, &s)) return true;
+  b->characterGuid = s.character;
+  if (s.visible) {
+    if (!(b->runtimeFlags & kRuntimeInUpdateSet)) {
+      EntitySet_InsertRuntime(EntitySets_RuntimeUpdate(), b);
+      b->runtimeFlags |= kRuntimeInUpdateSet | kRuntimeWantsUpdates;
+    }
+    if (!b->visible) {
+      b->shown = false;
+      if (b->probe && b->probe->state != kPlaneProbeSolid) PlaneProbe_Finish(b->probe);
+    }
+    GameObject* character = GameObject_FindByGuid(s.character);
+    ModelInstance* source = character ? AttachNode_AsModelInstance(character->GetModelInstance()) : nullptr;
+    if (source) {
+      // The copy keeps the pose the character has now, held still.
+      if (!b->model) b->model = ModelInstance_CopyConstruct(source);
+      else b->model->CopyFrom(source, false, 0, false);
+      if (b->model) {
+        ModelInstance_SetStateFlag(b->model, true, true);
+        b->ghostPosition = s.position;
+        Quat_ToMatrix3(s.orientation, &b->ghostRotation);
+        if (b->model->animSet.root) b->model->animSet.root->HandleCommand(1, nullptr);
+        // Without the shared definition the ghost shows and hides at once.
+        const AttribSet* dissolve = Blueprint_FindProperty(kGhostDissolveTable, kGhostDissolveEntry);
+        if (!b->probe && dissolve) b->probe = PlaneProbe_Create(dissolve, b->model, kGhostDissolveEntry);
+      }
+    }
+  } else if (b->visible && b->shown && b->probe) {
+    GhostDissolve(b, 1.0f, true);
+  }
+  b->visible = s.visible;
+  return true;
+}
+
+void GhostImageBody_Update(GhostImageBody* b) {
+  if (b->visible && b->model) {
+    ModelInstance_Update(b->model, GameClock_Step());
+    if (b->model->animSet.changeCounter != b->lastAnimCounter) {
+      b->lastAnimCounter = b->model->animSet.changeCounter;
+      ModelInstance_ProcessAnimEvents(b->model);
+    }
+  }
+  if (b->visible) {
+    if (GhostNearestPlayer(b->ghostPosition) > kGhostPlayerClearance && GhostCameraClear(b->ghostPosition)) {
+      if (!b->shown && b->probe) {
+        GhostReattachBoneEffect(b);
+        PlaneProbe_BeginFall(b->probe, 8.0f, false);
+      }
+      b->shown = true;
+    } else {
+      if (b->shown && b->probe) GhostDissolve(b, 8.0f, false);
+      b->shown = false;
+    }
+  }
+  b->notSolid = false;
+  if (b->probe) {
+    if (b->probe->mode == 2 || b->probe->mode == 3) PlaneProbe_UpdatePlaneMode(b->probe);
+    else PlaneProbe_Update(b->probe);
+    if (PlaneProbe_IsAtRest(b->probe)) PlaneProbe_Finish(b->probe);
+    b->notSolid = b->probe->state != kPlaneProbeSolid;
+  }
+  // The partner's ghost is the one another player's machine tints.
+  if (!NetGame_IsNetworked() || GameEntityService_Get()->LocalPlayerEntityId() == 999 ||
+      GhostIsLocalPlayers(b->characterGuid))
+    return;
+  if ((b->visible && b->shown) || b->notSolid) g_ghostPartnerModel = b->model;
+  else if (g_ghostPartnerModel == b->model) g_ghostPartnerModel = nullptr;
+}
+
+bool GhostImageBody_Draw(GhostImageBody* b) {
+  if (!b->model || GameEntityService_Get()->LocalPlayerEntityId() == 999) return false;
+  const bool dissolving = b->probe && b->probe->state != kPlaneProbeSolid && !PlaneProbe_IsAtRest(b->probe);
+  if (!(b->visible && b->shown) && !dissolving) return false;
+  ModelInstance_RefreshPose(b->model, 0, nullptr);
+  if (b->probe && PlaneProbe_Check(b->probe)) PlaneProbe_QueueDraw(b->probe, b->model);
+  return true;
+}
+
+void GhostImageBody_UpdateBounds(GhostImageBody* b, Aabb* out) {
+  if (!b->model) return;
+  ModelInstance_SetTransform(b->model, b->ghostPosition, b->ghostRotation);
+  ModelInstance_GetBounds(b->model, out);
+}
+
+ModelInstance* GhostImage_PartnerModel() { return g_ghostPartnerModel; }
+void GhostImage_SetMaterialHook(bool installed) { g_ghostMaterialHook = installed; }
+
+bool GhostImage_ModelColour(const ModelInstance* model, float out4[4]) {
+  if (!g_ghostMaterialHook || !model || model != g_ghostPartnerModel) return false;
+  out4[0] = 1.0f;
+  out4[1] = 0.0f;
+  out4[2] = 0.0f;
+  out4[3] = 1.0f;
+  return true;
+}
