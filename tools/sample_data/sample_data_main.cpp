@@ -520,7 +520,7 @@ void SampleDamageVolume(ChunkBuilder& b) {
   const float amount = 1.0f;
   std::memcpy(&d.engine.subclassWord, &amount, 4);
   d.interval = 1.0f;
-  TableChunkWriter_Entity(b, 0, 7500, 32, ZoneCameraWriter_DamageVolume(d));
+  TableChunkWriter_Entity(b, 0, 7503, 32, ZoneCameraWriter_DamageVolume(d));
 }
 
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame

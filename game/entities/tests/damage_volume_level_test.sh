@@ -16,9 +16,9 @@ source "$(dirname "$0")/../../../tests/sample_run_support.sh" damage-volume
 } >"$work/play.txt"
 "$exe" -novid -fixedstep -frames=640 -exec="$work/play.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: exit code"; cat "$work/play"; fail=1; }
-need "Damage volume 7500 hits 6001: health 100.00" "$work/play" "the first hit did not come"
-need "Damage volume 7500 hits 6001: health 99.00" "$work/play" "the health did not fall by the amount"
-need "Damage volume 7500 hits 6001: health 98.00" "$work/play" "the third hit did not come"
+need "Damage volume 7503 hits 6001: health 100.00" "$work/play" "the first hit did not come"
+need "Damage volume 7503 hits 6001: health 99.00" "$work/play" "the health did not fall by the amount"
+need "Damage volume 7503 hits 6001: health 98.00" "$work/play" "the third hit did not come"
 # Nobody else stands in the volume.
-if grep -q "Damage volume 7500 hits 600[02]" "$work/play"; then echo "FAIL: another Character was hit"; fail=1; fi
+if grep -q "Damage volume 7503 hits 600[02]" "$work/play"; then echo "FAIL: another Character was hit"; fail=1; fi
 exit $fail
