@@ -17,6 +17,7 @@
 #include "game/entities/messages/orphan_filter.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/ai_markup/spawn_spawners.h"
+#include "game/entities/triggers/volume_trigger.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -47,6 +48,8 @@ void GameEntities_RegisterClasses() {
       EntityClassEntry{kCorvaneGuardZoneClassId, kCorvaneGuardZoneClassName, &CorvaneGuardZone_Create, nullptr});
   EntityRegistry_RegisterEntity(EntityClassEntry{kCorvaneCoverpointNodeClassId, kCorvaneCoverpointNodeClassName,
                                                  &CorvaneCoverpointNode_Create, nullptr});
+  // ---- Game triggers: the volume trigger, the airlock and the state trigger.
+  GameTriggers_RegisterClasses();
 }
 
 void GameEntities_Install() {

@@ -69,4 +69,13 @@ class GameEntitiesService : public GameEntityService {
   // (cover_point_node.cpp) a cover point's standing positions and ranges.
   bool Coverpoint_Find(uint32_t id, CoverpointView* out) override;
   uint8_t Coverpoint_RangeTowards(uint32_t id, uint32_t position, const Vec3& direction) override;
+
+  // ---- Game triggers: the airlocks' runtime objects as the player's
+  // movement walks them (triggers/airlock_service.cpp).
+  uint32_t Airlock_Count() override;
+  bool Airlock_Get(uint32_t index, AirlockView* out) override;
+  float Airlock_SignedDistance(uint32_t index, const Vec3& point) override;
+  float Airlock_RayCast(uint32_t index, const Vec3& origin, const Vec3& direction, Vec3* normal) override;
+  bool Airlock_Contains(uint32_t index, const Vec3& point) override;
+  bool Airlock_IntersectsBox(uint32_t index, const Vec3& lo, const Vec3& hi) override;
 };

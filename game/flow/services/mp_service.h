@@ -209,6 +209,9 @@ class MpService {
   virtual void Team_Changed(uint32_t /*team*/) {}
   virtual void PlayerManager_RequestRespawn() {}
   virtual void Team_PostChangeNotice(const char16_t* /*name*/, uint32_t /*team*/) {}
+  // ---- game triggers: the team-spawn game setting the state trigger reads
+  // (the null default: off).
+  virtual bool GameSettings_TeamSpawn() { return false; }
 };
 
 MpService* MpService_Get();

@@ -1,0 +1,16 @@
+#include "entity/core/entity_registry.h"
+#include "game/entities/triggers/airlock.h"
+#include "game/entities/triggers/state_trigger.h"
+#include "game/entities/triggers/volume_trigger.h"
+
+void GameTriggers_RegisterClasses() {
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kVolumeTriggerClassId, kCorvaneVolumeTriggerClassName, &CorvaneVolumeTrigger_Create, nullptr});
+  EntityRegistry_RegisterRuntime(RuntimeClassEntry{kVolumeTriggerClassId, kCorvaneVolumeTriggerClassName, nullptr,
+                                                   &CorvaneVolumeTriggerRuntime_Create, nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kAirlockClassId, kAirlockClassName, &Airlock_Create, nullptr});
+  EntityRegistry_RegisterRuntime(
+      RuntimeClassEntry{kAirlockClassId, kAirlockClassName, nullptr, &AirlockRuntime_Create, nullptr});
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kStateTriggerClassId, kStateTriggerClassName, &StateTrigger_Create, nullptr});
+}

@@ -1,0 +1,42 @@
+// Records of the game's triggers for tests, fuzz seeds and the sample level:
+// the volume trigger (class 78), the airlock (32801) and the state trigger
+// (32793), their level records and their state payloads of message 153.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "tools/engine_class_writer.h"
+
+struct GameTriggerWriterVolumeTrigger {
+  uint32_t version = 1;
+  EngineClassWriterVolumeTrigger engine;
+  uint32_t triggerMask = 2;
+  uint32_t vehicleGuid = 999;  // version 1
+};
+
+struct GameTriggerWriterAirlock {
+  uint32_t version = 1;
+  EngineClassWriterVolumeTrigger engine;
+  float blockDirection[3] = {0, 0, 1};
+  uint8_t locked = 0;  // version 1
+  uint8_t fired = 0;
+};
+
+struct GameTriggerWriterStateTrigger {
+  uint32_t version = 0;
+  EngineClassWriterPolled polled;
+  uint32_t conditionMask = 0;
+};
+
+std::vector<uint8_t> GameTriggerWriter_VolumeTrigger(const GameTriggerWriterVolumeTrigger& t);
+std::vector<uint8_t> GameTriggerWriter_Airlock(const GameTriggerWriterAirlock& a);
+std::vector<uint8_t> GameTriggerWriter_StateTrigger(const GameTriggerWriterStateTrigger& s);
+// The state payloads: the engine volume-trigger state, then the class's own
+// fields.
+std::vector<uint8_t> GameTriggerWriter_VolumeTriggerState(uint32_t flags, const std::vector<uint8_t>& volume,
+                                                          uint32_t triggerMask);
+std::vector<uint8_t> GameTriggerWriter_AirlockState(uint32_t flags, const std::vector<uint8_t>& volume,
+                                                    const float direction[3], uint8_t locked, uint8_t fired);
+// The fuzz seeds: {class id, level record} and {class id, state payload}.
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> GameTriggerWriter_RecordSeeds();
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> GameTriggerWriter_StateSeeds();
