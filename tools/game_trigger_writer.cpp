@@ -64,7 +64,7 @@ std::vector<uint8_t> GameTriggerWriter_AirlockState(uint32_t flags, const std::v
   return out;
 }
 
-std::vector<std::pair<uint16_t, std::vector<uint8_t>>> GameTriggerWriter_RecordSeeds() {
+std::vector<std::vector<uint8_t>> GameTriggerWriter_FuzzSeeds() {
   GameTriggerWriterVolumeTrigger v;
   v.engine.volume = GameTriggerWriterBox();
   v.triggerMask = 0x7FF;
@@ -76,15 +76,21 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> GameTriggerWriter_RecordS
   a0.version = 0;
   GameTriggerWriterStateTrigger s;
   s.conditionMask = 0x3FFFF;
-  return {{78, GameTriggerWriter_VolumeTrigger(v)},
-          {78, GameTriggerWriter_VolumeTrigger(v0)},
-          {32801, GameTriggerWriter_Airlock(a)},
-          {32801, GameTriggerWriter_Airlock(a0)},
-          {32793, GameTriggerWriter_StateTrigger(s)}};
-}
-
-std::vector<std::pair<uint16_t, std::vector<uint8_t>>> GameTriggerWriter_StateSeeds() {
   const float direction[3] = {1, 0, 0};
-  return {{78, GameTriggerWriter_VolumeTriggerState(0xA, GameTriggerWriterBox(), 0x400)},
-          {32801, GameTriggerWriter_AirlockState(0x9, GameTriggerWriterBox(), direction, 0, 1)}};
+  const std::vector<std::pair<uint8_t, std::pair<uint16_t, std::vector<uint8_t>>>> seeds = {
+      {0, {78, GameTriggerWriter_VolumeTrigger(v)}},
+      {0, {78, GameTriggerWriter_VolumeTrigger(v0)}},
+      {0, {32801, GameTriggerWriter_Airlock(a)}},
+      {0, {32801, GameTriggerWriter_Airlock(a0)}},
+      {0, {32793, GameTriggerWriter_StateTrigger(s)}},
+      {1, {78, GameTriggerWriter_VolumeTriggerState(0xA, GameTriggerWriterBox(), 0x400)}},
+      {1, {32801, GameTriggerWriter_AirlockState(0x9, GameTriggerWriterBox(), direction, 0, 1)}},
+  };
+  std::vector<std::vector<uint8_t>> out;
+  for (const auto& seed : seeds) {
+    std::vector<uint8_t> bytes = {seed.first, uint8_t(seed.second.first), uint8_t(seed.second.first >> 8)};
+    GameTriggerWriterAppend(bytes, seed.second.second);
+    out.push_back(bytes);
+  }
+  return out;
 }

@@ -37,6 +37,6 @@ std::vector<uint8_t> GameTriggerWriter_VolumeTriggerState(uint32_t flags, const 
                                                           uint32_t triggerMask);
 std::vector<uint8_t> GameTriggerWriter_AirlockState(uint32_t flags, const std::vector<uint8_t>& volume,
                                                     const float direction[3], uint8_t locked, uint8_t fired);
-// The fuzz seeds: {class id, level record} and {class id, state payload}.
-std::vector<std::pair<uint16_t, std::vector<uint8_t>>> GameTriggerWriter_RecordSeeds();
-std::vector<std::pair<uint16_t, std::vector<uint8_t>>> GameTriggerWriter_StateSeeds();
+// The seeds of the trigger fuzz target: u8 0 (a level record) or 1 (a state
+// payload), the u16 class id, then the bytes.
+std::vector<std::vector<uint8_t>> GameTriggerWriter_FuzzSeeds();

@@ -73,6 +73,9 @@
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
+#include "game/entities/triggers/airlock.h"
+#include "game/entities/triggers/state_trigger.h"
+#include "game/entities/triggers/volume_trigger.h"
 #include "entity/messages/message_types.h"
 #include "entity/core/entity_delivery.h"
 #include "game/entities/messages/orphan_filter.h"
@@ -584,6 +587,20 @@ const InstalledCheck kInstalled[] = {
     // orvex_render_lights: the light pool and tree, made by the physics start-up.
     {"render_lights", "LightSystem_Init place", [] { return PlaceFilled("LightSystem_Init"); }},
     {"render_lights", "light pool and tree", [] { return Light_Pool() != nullptr && Light_Tree() != nullptr; }},
+    // orvex_game_entities: game triggers, the game's rows of classes 78,
+    // 32801 and 32793, and the airlocks answered by the real service
+    {"game_entities", "the game's volume trigger, airlock and state trigger rows", [] {
+       const EntityClassEntry* volume = EntityRegistry_FindEntity(kVolumeTriggerClassId);
+       const RuntimeClassEntry* volumeRuntime = EntityRegistry_FindRuntime(kVolumeTriggerClassId);
+       const EntityClassEntry* airlock = EntityRegistry_FindEntity(kAirlockClassId);
+       const RuntimeClassEntry* airlockRuntime = EntityRegistry_FindRuntime(kAirlockClassId);
+       const EntityClassEntry* state = EntityRegistry_FindEntity(kStateTriggerClassId);
+       return volume && volume->create == &CorvaneVolumeTrigger_Create && volumeRuntime &&
+              volumeRuntime->createOn153 == &CorvaneVolumeTriggerRuntime_Create && airlock &&
+              airlock->create == &Airlock_Create && airlockRuntime &&
+              airlockRuntime->createOn153 == &AirlockRuntime_Create && state && state->create == &StateTrigger_Create &&
+              !EntityRegistry_FindRuntime(kStateTriggerClassId) && GameEntityService_Get() == GameEntities_Service();
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {
