@@ -85,6 +85,8 @@ std::vector<std::vector<uint8_t>> GameTriggerWriter_FuzzSeeds() {
       {0, {32793, GameTriggerWriter_StateTrigger(s)}},
       {1, {78, GameTriggerWriter_VolumeTriggerState(0xA, GameTriggerWriterBox(), 0x400)}},
       {1, {32801, GameTriggerWriter_AirlockState(0x9, GameTriggerWriterBox(), direction, 0, 1)}},
+      {0, {32794, GameTriggerWriter_InteractionRecord(1, GameTriggerWriterBox(), 1, 30.0f, 7, 9, 81)}},
+      {0, {32794, GameTriggerWriter_InteractionRecord(2, GameTriggerWriterBox(), 1, 30.0f, 7, 9, 0)}},
   };
   std::vector<std::vector<uint8_t>> out;
   for (const auto& seed : seeds) {
@@ -92,5 +94,31 @@ std::vector<std::vector<uint8_t>> GameTriggerWriter_FuzzSeeds() {
     GameTriggerWriterAppend(bytes, seed.second.second);
     out.push_back(bytes);
   }
+  return out;
+}
+
+void GameTriggerWriter_InteractionFields(std::vector<uint8_t>& out, uint8_t facingRequired, float maxAngle, float dx,
+                                         float dy, float dz, uint32_t table, uint32_t key) {
+  out.push_back(facingRequired);
+  for (float f : {maxAngle, dx, dy, dz}) GameTriggerWriterF32(out, f);
+  Bytes_PutU32(out, table);
+  Bytes_PutU32(out, key);
+}
+
+std::vector<uint8_t> GameTriggerWriter_InteractionRecord(uint32_t version, const std::vector<uint8_t>& volume,
+                                                         uint8_t facingRequired, float maxAngle, uint32_t table,
+                                                         uint32_t key, uint32_t legacyPrompt) {
+  EngineClassWriterVolumeTrigger engine;
+  engine.volume = volume;
+  std::vector<uint8_t> out;
+  Bytes_PutU32(out, version);
+  GameTriggerWriterAppend(out, EngineClassWriter_VolumeTrigger(engine));
+  out.push_back(facingRequired);
+  for (float f : {maxAngle, 0.0f, 0.0f, 1.0f}) GameTriggerWriterF32(out, f);
+  if (version >= 1) {
+    Bytes_PutU32(out, table);
+    Bytes_PutU32(out, key);
+  }
+  if (version == 1) Bytes_PutU32(out, legacyPrompt);
   return out;
 }

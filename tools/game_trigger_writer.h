@@ -40,3 +40,11 @@ std::vector<uint8_t> GameTriggerWriter_AirlockState(uint32_t flags, const std::v
 // The seeds of the trigger fuzz target: u8 0 (a level record) or 1 (a state
 // payload), the u16 class id, then the bytes.
 std::vector<std::vector<uint8_t>> GameTriggerWriter_FuzzSeeds();
+// The interaction trigger's fields as its state payload appends them.
+void GameTriggerWriter_InteractionFields(std::vector<uint8_t>& out, uint8_t facingRequired, float maxAngle, float dx,
+                                         float dy, float dz, uint32_t table, uint32_t key);
+// An interaction trigger record of a version (0..2) with a box volume; the
+// legacy prompt number is written in version 1 only.
+std::vector<uint8_t> GameTriggerWriter_InteractionRecord(uint32_t version, const std::vector<uint8_t>& volume,
+                                                         uint8_t facingRequired, float maxAngle, uint32_t table,
+                                                         uint32_t key, uint32_t legacyPrompt);

@@ -74,6 +74,7 @@
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/triggers/airlock.h"
+#include "game/entities/triggers/interaction_trigger.h"
 #include "game/entities/triggers/state_trigger.h"
 #include "game/entities/triggers/volume_trigger.h"
 #include "entity/messages/message_types.h"
@@ -588,7 +589,7 @@ const InstalledCheck kInstalled[] = {
     {"render_lights", "LightSystem_Init place", [] { return PlaceFilled("LightSystem_Init"); }},
     {"render_lights", "light pool and tree", [] { return Light_Pool() != nullptr && Light_Tree() != nullptr; }},
     // orvex_game_entities: game triggers, the game's rows of classes 78,
-    // 32801 and 32793, and the airlocks answered by the real service
+    // 32801, 32793 and 32794, and the airlocks answered by the real service
     {"game_entities", "the game's volume trigger, airlock and state trigger rows", [] {
        const EntityClassEntry* volume = EntityRegistry_FindEntity(kVolumeTriggerClassId);
        const RuntimeClassEntry* volumeRuntime = EntityRegistry_FindRuntime(kVolumeTriggerClassId);
@@ -599,7 +600,10 @@ const InstalledCheck kInstalled[] = {
               volumeRuntime->createOn153 == &CorvaneVolumeTriggerRuntime_Create && airlock &&
               airlock->create == &Airlock_Create && airlockRuntime &&
               airlockRuntime->createOn153 == &AirlockRuntime_Create && state && state->create == &StateTrigger_Create &&
-              !EntityRegistry_FindRuntime(kStateTriggerClassId) && GameEntityService_Get() == GameEntities_Service();
+              !EntityRegistry_FindRuntime(kStateTriggerClassId) && EntityRegistry_FindEntity(kInteractionTriggerClassId) &&
+              EntityRegistry_FindRuntime(kInteractionTriggerClassId) &&
+              EntityRegistry_FindRuntime(kInteractionTriggerClassId)->createOn153 == &InteractionTriggerRuntime_Create &&
+              GameEntityService_Get() == GameEntities_Service();
      }},
 };
 

@@ -1,5 +1,6 @@
 #include "entity/core/entity_registry.h"
 #include "game/entities/triggers/airlock.h"
+#include "game/entities/triggers/interaction_trigger.h"
 #include "game/entities/triggers/state_trigger.h"
 #include "game/entities/triggers/volume_trigger.h"
 
@@ -13,4 +14,8 @@ void GameTriggers_RegisterClasses() {
       RuntimeClassEntry{kAirlockClassId, kAirlockClassName, nullptr, &AirlockRuntime_Create, nullptr});
   EntityRegistry_RegisterEntity(
       EntityClassEntry{kStateTriggerClassId, kStateTriggerClassName, &StateTrigger_Create, nullptr});
+  EntityRegistry_RegisterEntity(EntityClassEntry{kInteractionTriggerClassId, kInteractionTriggerClassName,
+                                                 &InteractionTrigger_Create, nullptr});
+  EntityRegistry_RegisterRuntime(RuntimeClassEntry{kInteractionTriggerClassId, kInteractionTriggerClassName, nullptr,
+                                                   &InteractionTriggerRuntime_Create, nullptr});
 }

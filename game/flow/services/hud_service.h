@@ -132,6 +132,12 @@ class HudService {
   // with its timer at the scope display time, and the ammunition display's
   // timer too while "Qel.HUD.Scope.DisplayAmmo" is on.
   virtual void Hud_RestartScopeStanceDisplay() {}
+  // ---- game triggers: a prompt queued with its text and value for an
+  // entity (nothing when the prompt is up already), and whether an input
+  // action is enabled (the null HUD queues nothing and enables every action).
+  virtual void HudPrompt_Queue(uint32_t /*prompt*/, const char16_t* /*text*/, uint32_t /*value*/,
+                               uint32_t /*entityId*/) {}
+  virtual bool HudPrompt_IsActionEnabled(uint32_t /*action*/) { return true; }
 };
 
 HudService* HudService_Get();
