@@ -1,9 +1,10 @@
 // Feeds the game's triggers what level files and other machines hand them:
 // a u8 mode, a u16 class id (78 volume trigger, 32801 airlock, 32794
-// interaction trigger, the state trigger for others), then the bytes. Mode 0 loads a level record, saves
-// it and loads the saved record again, which must read back whole; mode 1
-// reads a runtime state payload (the state trigger has none: the volume
-// trigger's runtime reads it).
+// interaction trigger, 32800 search trigger, the state trigger for others),
+// then the bytes. Mode 0 loads a level record, saves it and loads the saved
+// record again, which must read back whole; mode 1 reads a runtime state
+// payload (the state trigger has none: the volume trigger's runtime reads
+// it).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "game/entities/triggers/airlock.h"
 #include "game/entities/triggers/interaction_trigger.h"
+#include "game/entities/triggers/search_trigger.h"
 #include "game/entities/triggers/state_trigger.h"
 #include "game/entities/triggers/volume_trigger.h"
 
@@ -20,6 +22,7 @@ Entity* Make(uint16_t cls, EntityGuid guid) {
     case kVolumeTriggerClassId: return new CorvaneVolumeTrigger(guid);
     case kAirlockClassId: return new Airlock(guid);
     case kInteractionTriggerClassId: return new InteractionTrigger(guid);
+    case kSearchTriggerClassId: return new SearchTrigger(guid);
     default: return new StateTrigger(guid);
   }
 }
@@ -50,6 +53,7 @@ void State(uint16_t cls, const uint8_t* body, uint32_t n) {
   VolumeTriggerRuntime* o = nullptr;
   if (cls == kAirlockClassId) o = new AirlockRuntime(5002);
   else if (cls == kInteractionTriggerClassId) o = new InteractionTriggerRuntime(5002);
+  else if (cls == kSearchTriggerClassId) o = new SearchTriggerRuntime(5002);
   else o = new CorvaneVolumeTriggerRuntime(5002);
   MemReadStream s(body, n);
   ChunkReader_EnterBody(&s, n);

@@ -87,6 +87,7 @@ std::vector<std::vector<uint8_t>> GameTriggerWriter_FuzzSeeds() {
       {1, {32801, GameTriggerWriter_AirlockState(0x9, GameTriggerWriterBox(), direction, 0, 1)}},
       {0, {32794, GameTriggerWriter_InteractionRecord(1, GameTriggerWriterBox(), 1, 30.0f, 7, 9, 81)}},
       {0, {32794, GameTriggerWriter_InteractionRecord(2, GameTriggerWriterBox(), 1, 30.0f, 7, 9, 0)}},
+      {0, {32800, GameTriggerWriter_SearchRecord(GameTriggerWriterBox(), 2.0f, 1, 0)}},
   };
   std::vector<std::vector<uint8_t>> out;
   for (const auto& seed : seeds) {
@@ -120,5 +121,20 @@ std::vector<uint8_t> GameTriggerWriter_InteractionRecord(uint32_t version, const
     Bytes_PutU32(out, key);
   }
   if (version == 1) Bytes_PutU32(out, legacyPrompt);
+  return out;
+}
+
+void GameTriggerWriter_SearchFields(std::vector<uint8_t>& out, float searchTime, uint8_t givesPart, uint8_t needsPart) {
+  GameTriggerWriterF32(out, searchTime);
+  out.push_back(givesPart);
+  out.push_back(needsPart);
+}
+
+std::vector<uint8_t> GameTriggerWriter_SearchRecord(const std::vector<uint8_t>& volume, float searchTime,
+                                                    uint8_t givesPart, uint8_t needsPart) {
+  std::vector<uint8_t> out;
+  Bytes_PutU32(out, 1);
+  GameTriggerWriterAppend(out, GameTriggerWriter_InteractionRecord(2, volume, 0, 0.0f, 0, 0, 0));
+  GameTriggerWriter_SearchFields(out, searchTime, givesPart, needsPart);
   return out;
 }

@@ -48,3 +48,8 @@ void GameTriggerWriter_InteractionFields(std::vector<uint8_t>& out, uint8_t faci
 std::vector<uint8_t> GameTriggerWriter_InteractionRecord(uint32_t version, const std::vector<uint8_t>& volume,
                                                          uint8_t facingRequired, float maxAngle, uint32_t table,
                                                          uint32_t key, uint32_t legacyPrompt);
+// The search trigger's fields after the interaction fields of its state.
+void GameTriggerWriter_SearchFields(std::vector<uint8_t>& out, float searchTime, uint8_t givesPart, uint8_t needsPart);
+// A search trigger record (version 1 over an interaction record of version 2).
+std::vector<uint8_t> GameTriggerWriter_SearchRecord(const std::vector<uint8_t>& volume, float searchTime,
+                                                    uint8_t givesPart, uint8_t needsPart);

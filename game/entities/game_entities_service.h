@@ -78,6 +78,8 @@ class GameEntitiesService : public GameEntityService {
   float Airlock_RayCast(uint32_t index, const Vec3& origin, const Vec3& direction, Vec3* normal) override;
   bool Airlock_Contains(uint32_t index, const Vec3& point) override;
   bool Airlock_IntersectsBox(uint32_t index, const Vec3& lo, const Vec3& hi) override;
-  // The interaction places' offers (triggers/interaction_trigger_service.cpp).
+  // The interaction and search places' offers
+  // (triggers/interaction_trigger_service.cpp).
   bool InteractionTriggers_Update(Actor* body, bool interact) override;
+  bool SearchTriggers_Update(Actor* body, bool search) override;
 };

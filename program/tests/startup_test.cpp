@@ -75,6 +75,7 @@
 #include "game/entities/game_entities_service.h"
 #include "game/entities/triggers/airlock.h"
 #include "game/entities/triggers/interaction_trigger.h"
+#include "game/entities/triggers/search_trigger.h"
 #include "game/entities/triggers/state_trigger.h"
 #include "game/entities/triggers/volume_trigger.h"
 #include "entity/messages/message_types.h"
@@ -589,7 +590,7 @@ const InstalledCheck kInstalled[] = {
     {"render_lights", "LightSystem_Init place", [] { return PlaceFilled("LightSystem_Init"); }},
     {"render_lights", "light pool and tree", [] { return Light_Pool() != nullptr && Light_Tree() != nullptr; }},
     // orvex_game_entities: game triggers, the game's rows of classes 78,
-    // 32801, 32793 and 32794, and the airlocks answered by the real service
+    // 32801, 32793, 32794 and 32800, and the airlocks answered by the real service
     {"game_entities", "the game's volume trigger, airlock and state trigger rows", [] {
        const EntityClassEntry* volume = EntityRegistry_FindEntity(kVolumeTriggerClassId);
        const RuntimeClassEntry* volumeRuntime = EntityRegistry_FindRuntime(kVolumeTriggerClassId);
@@ -603,6 +604,8 @@ const InstalledCheck kInstalled[] = {
               !EntityRegistry_FindRuntime(kStateTriggerClassId) && EntityRegistry_FindEntity(kInteractionTriggerClassId) &&
               EntityRegistry_FindRuntime(kInteractionTriggerClassId) &&
               EntityRegistry_FindRuntime(kInteractionTriggerClassId)->createOn153 == &InteractionTriggerRuntime_Create &&
+              EntityRegistry_FindEntity(kSearchTriggerClassId) && EntityRegistry_FindRuntime(kSearchTriggerClassId) &&
+              EntityRegistry_FindRuntime(kSearchTriggerClassId)->createOn153 == &SearchTriggerRuntime_Create &&
               GameEntityService_Get() == GameEntities_Service();
      }},
 };

@@ -99,7 +99,7 @@ bool InteractionTrigger_HandleMessage(InteractionTrigger* t, NetMessage* m) {
     }
     return true;
   }
-  if (m && m->type == 10 && !TriggerMessage_FromHost(m) && !TriggerMessage_FromOwnerOf(m, t->GetInteractor()))
+  if (m && m->type == 10 && !TriggerMessage_FromHost(m) && !TriggerMessage_FromOwnerOf(m, t->interactor))
     return TriggerMessage_Drop(m, "Interaction trigger", "not from the interactor's machine");
   if (m && m->type != 10 && !TriggerMessage_FromHost(m))
     return TriggerMessage_Drop(m, "Interaction trigger", "not from the host");

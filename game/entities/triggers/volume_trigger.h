@@ -91,7 +91,7 @@ bool TriggerMessage_Drop(const NetMessage* message, const char* what, const char
 void TriggerMessage_Send(EntityGuid guid, uint16_t type, const EntityGuid* actor, bool toRuntimes);
 
 // The class rows of the game's triggers (both class tables): the volume
-// trigger, the airlock and the interaction trigger with their create-on-153
-// runtime objects, the state trigger with its entity only.
+// trigger, the airlock, the interaction and search triggers with their
+// create-on-153 runtime objects, the state trigger with its entity only.
 constexpr const char* kCorvaneVolumeTriggerClassName = "OrvexEntityClass_VolumeTrigger";
 void GameTriggers_RegisterClasses();

@@ -1,6 +1,7 @@
 #include "entity/core/entity_registry.h"
 #include "game/entities/triggers/airlock.h"
 #include "game/entities/triggers/interaction_trigger.h"
+#include "game/entities/triggers/search_trigger.h"
 #include "game/entities/triggers/state_trigger.h"
 #include "game/entities/triggers/volume_trigger.h"
 
@@ -18,4 +19,8 @@ void GameTriggers_RegisterClasses() {
                                                  &InteractionTrigger_Create, nullptr});
   EntityRegistry_RegisterRuntime(RuntimeClassEntry{kInteractionTriggerClassId, kInteractionTriggerClassName, nullptr,
                                                    &InteractionTriggerRuntime_Create, nullptr});
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kSearchTriggerClassId, kSearchTriggerClassName, &SearchTrigger_Create, nullptr});
+  EntityRegistry_RegisterRuntime(RuntimeClassEntry{kSearchTriggerClassId, kSearchTriggerClassName, nullptr,
+                                                   &SearchTriggerRuntime_Create, nullptr});
 }
