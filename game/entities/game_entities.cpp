@@ -25,6 +25,7 @@
 #include "game/entities/world/camera_volume.h"
 #include "game/entities/world/sudden_death.h"
 #include "game/entities/world/wind_world_classes.h"
+#include "game/entities/triggers/volume_trigger.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -78,6 +79,8 @@ void GameEntities_RegisterClasses() {
   // ---- wind, ghosts and markers: the wind affector, the ammunition marker
   // and the game's objective marker.
   WindAndMarkers_RegisterClasses();
+  // ---- Game triggers: the volume trigger, the airlock and the state trigger.
+  GameTriggers_RegisterClasses();
 }
 
 void GameEntities_Install() {

@@ -91,4 +91,16 @@ class GameEntitiesService : public GameEntityService {
   uint32_t GhostImage_Spawn(uint32_t playerId) override;
   void GhostImage_Show(uint32_t ghostId, bool visible, const Vec3& position, const Quat& orientation) override;
   void GhostMaterialHook_Install(bool install) override;
+  // ---- Game triggers: the airlocks' runtime objects as the player's
+  // movement walks them (triggers/airlock_service.cpp).
+  uint32_t Airlock_Count() override;
+  bool Airlock_Get(uint32_t index, AirlockView* out) override;
+  float Airlock_SignedDistance(uint32_t index, const Vec3& point) override;
+  float Airlock_RayCast(uint32_t index, const Vec3& origin, const Vec3& direction, Vec3* normal) override;
+  bool Airlock_Contains(uint32_t index, const Vec3& point) override;
+  bool Airlock_IntersectsBox(uint32_t index, const Vec3& lo, const Vec3& hi) override;
+  // The interaction and search places' offers
+  // (triggers/interaction_trigger_service.cpp).
+  bool InteractionTriggers_Update(Actor* body, bool interact) override;
+  bool SearchTriggers_Update(Actor* body, bool search) override;
 };

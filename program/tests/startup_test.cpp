@@ -77,6 +77,11 @@
 #include "game/entities/objects/physics_object.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
+#include "game/entities/triggers/airlock.h"
+#include "game/entities/triggers/interaction_trigger.h"
+#include "game/entities/triggers/search_trigger.h"
+#include "game/entities/triggers/state_trigger.h"
+#include "game/entities/triggers/volume_trigger.h"
 #include "entity/messages/message_types.h"
 #include "entity/core/entity_delivery.h"
 #include "game/entities/messages/orphan_filter.h"
@@ -704,6 +709,25 @@ const InstalledCheck kInstalled[] = {
               marker->create == &CorvaneObjectiveMarker_Create && markerBody &&
               markerBody->createOn153 == &CorvaneObjectiveMarkerBody_CreateOnState &&
               Console_FindVariable(u"Entities.TraceWind") != nullptr;
+     }},
+    // orvex_game_entities: game triggers, the game's rows of classes 78,
+    // 32801, 32793, 32794 and 32800, and the airlocks answered by the real service
+    {"game_entities", "the game's volume trigger, airlock and state trigger rows", [] {
+       const EntityClassEntry* volume = EntityRegistry_FindEntity(kVolumeTriggerClassId);
+       const RuntimeClassEntry* volumeRuntime = EntityRegistry_FindRuntime(kVolumeTriggerClassId);
+       const EntityClassEntry* airlock = EntityRegistry_FindEntity(kAirlockClassId);
+       const RuntimeClassEntry* airlockRuntime = EntityRegistry_FindRuntime(kAirlockClassId);
+       const EntityClassEntry* state = EntityRegistry_FindEntity(kStateTriggerClassId);
+       return volume && volume->create == &CorvaneVolumeTrigger_Create && volumeRuntime &&
+              volumeRuntime->createOn153 == &CorvaneVolumeTriggerRuntime_Create && airlock &&
+              airlock->create == &Airlock_Create && airlockRuntime &&
+              airlockRuntime->createOn153 == &AirlockRuntime_Create && state && state->create == &StateTrigger_Create &&
+              !EntityRegistry_FindRuntime(kStateTriggerClassId) && EntityRegistry_FindEntity(kInteractionTriggerClassId) &&
+              EntityRegistry_FindRuntime(kInteractionTriggerClassId) &&
+              EntityRegistry_FindRuntime(kInteractionTriggerClassId)->createOn153 == &InteractionTriggerRuntime_Create &&
+              EntityRegistry_FindEntity(kSearchTriggerClassId) && EntityRegistry_FindRuntime(kSearchTriggerClassId) &&
+              EntityRegistry_FindRuntime(kSearchTriggerClassId)->createOn153 == &SearchTriggerRuntime_Create &&
+              GameEntityService_Get() == GameEntities_Service();
      }},
 };
 

@@ -61,6 +61,7 @@
 #include "tools/tag_writer.h"
 #include "tools/world_collision_writer.h"
 #include "tools/ai_markup_writer.h"
+#include "tools/game_trigger_writer.h"
 #include "tools/profile_slot_writer.h"
 #include "tools/volume_writer.h"
 #include "tools/waypoint_writer.h"
@@ -848,6 +849,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_objects_pickups_fuzz") return GamePhysicsObjectWriter_FuzzSeeds();
   // Wind, ghosts and markers.
   if (target == "fuzz_world_objects_fuzz") return WorldObjectsWriter_FuzzSeeds();
+  // Game triggers.
+  if (target == "fuzz_trigger_fuzz") return GameTriggerWriter_FuzzSeeds();
   if (target == "fuzz_move_message_fuzz") {
     // {u16 type, u32 sender, payload}: a start, a stop and a short start.
     const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};

@@ -291,6 +291,10 @@ struct Actor : public GameEntityBody {
   uint8_t homeFromBody = 0;
   float flagCarryStart = 0.0f;
   // ---- end of the replicated state
+  // ---- game triggers: set while the body acts on an interaction place,
+  // and while it carries a part a search place gave it.
+  uint8_t interacting = 0;
+  uint8_t carryingPart = 0;
 };
 
 // The live bodies by GUID (unique) and the dead ones.

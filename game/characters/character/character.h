@@ -219,6 +219,10 @@ class Character : public GameEntity {
   // flags it reads (bit 11: the slow gait only).
   int32_t gait = 0;
   uint32_t movementFlags = 0;
+  // ---- game triggers: set while the character searches a search place,
+  // and while it carries the part one gave it.
+  uint8_t searching = 0;
+  uint8_t carriesPart = 0;
 };
 
 // The Character registry (16 buckets, by entity id).

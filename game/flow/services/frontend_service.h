@@ -107,6 +107,9 @@ class FrontEndService {
   // ---- the front end's frame, drawn after its update between frame begin
   // and end; the null front end draws an empty frame.
   virtual void FrontEnd_DrawFrame();
+  // ---- game triggers: the yes-or-no confirmation box shown before a level
+  // starts sets this when answered yes (the null front end shows none).
+  virtual bool FrontEnd_YesNoChoice() { return false; }
 };
 
 FrontEndService* FrontEndService_Get();

@@ -135,6 +135,23 @@ class HudService {
   // ---- Damage volumes, zones, sudden death and camera volumes: the zone
   // notice of a zone's GUID (one zone notice at a time).
   virtual void Hud_PostZoneNotice(uint32_t /*zoneGuid*/) {}
+  // ---- game triggers: a prompt queued with its text and value for an
+  // entity (nothing when the prompt is up already), and whether an input
+  // action is enabled (the null HUD queues nothing and enables every action).
+  virtual void HudPrompt_Queue(uint32_t /*prompt*/, const char16_t* /*text*/, uint32_t /*value*/,
+                               uint32_t /*entityId*/) {}
+  virtual bool HudPrompt_IsActionEnabled(uint32_t /*action*/) { return true; }
+  // The search places' variables: the progress bar ("Qel.HUD.DisplaySearchProgressBar",
+  // "Qel.HUD.SearchProgress" 0..1, the placing text of "Qel.HUD.ProgressBarText"),
+  // the carried part ("Qel.HUD.CarryingPart"), the part-collected message
+  // ("Qel.HUD.DisplayPartCollectedMessage"; when shown the place-part warning
+  // goes, its timer restarts and whether the local player searched is kept)
+  // and the place-part warning ("Qel.HUD.DisplayPlacePartWarningMessage", its
+  // timer restarted; not while the collected message is up).
+  virtual void HudSearch_Progress(bool /*shown*/, float /*progress*/, bool /*placing*/) {}
+  virtual void HudSearch_CarryingPart(bool /*carrying*/) {}
+  virtual void HudSearch_PartCollected(bool /*shown*/, bool /*localSearcher*/) {}
+  virtual void HudSearch_PlacePartWarning() {}
 };
 
 HudService* HudService_Get();

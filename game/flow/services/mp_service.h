@@ -212,6 +212,9 @@ class MpService {
   // ---- Damage volumes, zones, sudden death and camera volumes: the game
   // setting word a zone copies at each load (0 by default).
   virtual uint32_t GameSettings_ZoneWord() { return 0; }
+  // ---- game triggers: the team-spawn game setting the state trigger reads
+  // (the null default: off).
+  virtual bool GameSettings_TeamSpawn() { return false; }
 };
 
 MpService* MpService_Get();

@@ -1,0 +1,356 @@
+#include "game/entities/triggers/volume_trigger.h"
+
+#include <new>
+
+#include "animation/services/vehicle_service.h"
+#include "app/console.h"
+#include "entity/core/entity_set.h"
+#include "entity/objects/services/object_model.h"
+#include "foundation/streams/chunk_stream.h"
+#include "game/characters/character/character.h"
+#include "game/characters/character/character_tree.h"
+#include "game/characters/shared/trap_registry.h"
+#include "game/entities/base/game_entity_body.h"
+#include "game/entities/game_entities.h"
+#include "game/entities/game_entities_service.h"
+#include "game/entities/players/player_info.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "physics/geometry/oriented_box.h"
+
+namespace {
+constexpr uint32_t VtkMaxPlayers = 32;
+
+struct VtRegistries {
+  EntitySet entities;
+  EntitySet runtimes;
+  VtRegistries() {
+    EntitySet_InitEntities(&entities, 3);
+    EntitySet_InitRuntime(&runtimes, 3);
+  }
+  ~VtRegistries() {
+    EntitySet_Destroy(&entities);
+    EntitySet_Destroy(&runtimes);
+  }
+};
+VtRegistries& VtRegs() {
+  static VtRegistries r;
+  return r;
+}
+
+// The world box of a model's local bounds turned by the orientation and
+// moved by the position.
+Aabb VtWorldBox(const Aabb& local, const Vec3& position, const Matrix3& orientation) {
+  const Vec3 c{(local.minX + local.maxX) * 0.5f, (local.minY + local.maxY) * 0.5f, (local.minZ + local.maxZ) * 0.5f};
+  const Vec3 wc = Vec3_Add(Matrix3_MulVec3(orientation, c), position);
+  OrientedBox box{};
+  box.halfExtents = Vec4{(local.maxX - local.minX) * 0.5f, (local.maxY - local.minY) * 0.5f,
+                         (local.maxZ - local.minZ) * 0.5f, 0.0f};
+  box.centre = Vec4{wc.x, wc.y, wc.z, 0.0f};
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 a = Matrix3_Column(orientation, i);
+    box.axes[i] = Vec4{a.x, a.y, a.z, 0.0f};
+  }
+  Aabb out;
+  Bounds_FromOrientedBox(box, &out);
+  return out;
+}
+
+// The character a player-info entity controls (null without one).
+Character* VtPlayerCharacter(PlayerInfoEntity* player) {
+  return player ? CharacterRegistry_Find(player->playerId) : nullptr;
+}
+
+uint32_t VtPlayers(PlayerInfoEntity** out) { return PlayerInfoEntities_List(out, VtkMaxPlayers); }
+
+bool VtCharacterInside(VolumeTrigger* t, Character* c) {
+  return c && VolumeTrigger_IsInside(t, c, Character_IsPlayer(c));
+}
+
+bool VtRoleMatches(Character* c, uint32_t bit) {
+  uint32_t role = 2;
+  if (!GameEntities_Service()->PlayerInfo_RoleOfCharacter(c->guid, &role)) return false;
+  return (bit == 7 && role == 1) || (bit == 8 && role == 0);
+}
+
+bool VtVehicleInside(VolumeTrigger* t, EntityGuid vehicle) {
+  VehicleService* v = VehicleService_Get();
+  if (vehicle == 999 || !v->Vehicle_Exists(vehicle)) return false;
+  OrientedBox box{};
+  if (v->Vehicle_OrientedBox(vehicle, &box)) {
+    Aabb bounds;
+    Bounds_FromOrientedBox(box, &bounds);
+    return t->IntersectsBox(bounds);
+  }
+  Vec3 position{0, 0, 0};
+  Matrix3 basis = Matrix3_Identity();
+  return v->Vehicle_Transform(vehicle, &position, &basis) && t->ContainsPoint(position);
+}
+
+// The characters whose tree nodes meet the volume's bounds, in tree order;
+// with `playersToo` clear only the running non-players. Stops at the first
+// one inside unless `count` is given, which then receives how many are.
+EntityGuid VtTreeSearch(VolumeTrigger* t, bool playersToo, int32_t* count) {
+  const CharacterTree* tree = CharacterTree_Get();
+  if (!tree || !tree->nodes) return 999;
+  Aabb bounds;
+  Volume_GetBounds(t->volume, &bounds);
+  CharacterQueryList hits;
+  CharacterTree_QueryBox(tree, bounds, &hits);
+  EntityGuid found = 999;
+  for (CharacterQueryBlock* b = hits.first; b && (count || found == 999); b = b->next) {
+    for (uint32_t i = 0; i < b->count && (count || found == 999); ++i) {
+      Character* c = b->entries[i].character;
+      if (!c || (!playersToo && (Character_IsPlayer(c) || !EntityCore_IsRunning(c)))) continue;
+      if (!VtCharacterInside(t, c)) continue;
+      if (count) ++*count;
+      else found = c->guid;
+    }
+  }
+  CharacterQueryList_Free(&hits);
+  return found;
+}
+
+// Bit 4: every player with a character inside (true also when none has one).
+bool VtAllPlayersInside(VolumeTrigger* t, uint32_t* players) {
+  PlayerInfoEntity* list[VtkMaxPlayers];
+  const uint32_t n = VtPlayers(list);
+  if (players) *players = n;
+  for (uint32_t i = 0; i < n; ++i) {
+    Character* c = VtPlayerCharacter(list[i]);
+    if (c && !VtCharacterInside(t, c)) return false;
+  }
+  return true;
+}
+
+// Bits 1, 7 and 8: the players (by role for 7 and 8) inside; the first one
+// or, with `count`, how many.
+EntityGuid VtPlayerSearch(VolumeTrigger* t, uint32_t bit, int32_t* count) {
+  PlayerInfoEntity* list[VtkMaxPlayers];
+  const uint32_t n = VtPlayers(list);
+  for (uint32_t i = 0; i < n; ++i) {
+    Character* c = VtPlayerCharacter(list[i]);
+    if (!c || (bit != 1 && !VtRoleMatches(c, bit)) || !VtCharacterInside(t, c)) continue;
+    if (!count) return c->guid;
+    ++*count;
+  }
+  return 999;
+}
+
+Character* VtPlayerNumber(EntityGuid id) { return VtPlayerCharacter(PlayerInfoEntity_Find(id, true)); }
+
+// One bit's search: the GUID found (999 none); with `count` the number
+// inside instead.
+EntityGuid VtSearchBit(CorvaneVolumeTrigger* t, uint32_t bit, int32_t* count) {
+  EntityGuid found = 999;
+  switch (bit) {
+    case 0: {
+      Character* c = CharacterRegistry_Find(t->referenceGuid);
+      if (VtCharacterInside(t, c)) found = c->guid;
+      break;
+    }
+    case 1:
+    case 7:
+    case 8:
+      return VtPlayerSearch(t, bit, count);
+    case 2:
+      return VtTreeSearch(t, true, count);
+    case 3:
+      if (VtVehicleInside(t, t->vehicleGuid)) found = t->vehicleGuid;
+      break;
+    case 4: {
+      uint32_t players = 0;
+      const bool all = VtAllPlayersInside(t, &players);
+      if (count) *count += all ? int32_t(players) : 0;
+      return all ? kVolumeTriggerAllPlayers : 999;
+    }
+    case 5:
+    case 6: {
+      Character* c = VtPlayerNumber(bit == 5 ? 1000 : 1001);
+      if (VtCharacterInside(t, c)) found = c->guid;
+      break;
+    }
+    case 9:
+      return VtTreeSearch(t, false, count);
+    default:
+      break;
+  }
+  if (count && found != 999) ++*count;
+  return found;
+}
+
+// Messages 5 and 10 (and the rest) of a replicated game trigger come from
+// the host only.
+bool VtFromHostOrDrop(NetMessage* m, const char* what) {
+  if (!m || TriggerMessage_FromHost(m)) return false;
+  return TriggerMessage_Drop(m, what, "not from the host");
+}
+}  // namespace
+
+// ---- who may send
+
+bool TriggerMessage_FromHost(const NetMessage* m) {
+  const NetGame* game = NetGame_Get();
+  const bool localHost = !game || game->host;
+  if (m->sender == kNetMachineLocal) return localHost;
+  if (!game) return false;
+  if (m->sender == game->localPlayerId) return localHost;
+  return m->sender == game->hostPlayerId;
+}
+
+bool TriggerMessage_FromOwnerOf(const NetMessage* m, EntityGuid actor) {
+  if (NetGame_FromThisMachine(m) || !NetGame_Get()) return true;
+  return actor != 999 && m->sender == NetGame_OwnerOf(actor);
+}
+
+bool TriggerMessage_Drop(const NetMessage* m, const char* what, const char* why) {
+  Console_PrintfNarrow("%s %u: message %u from machine %u dropped: %s", what, m->target, uint32_t(m->type), m->sender,
+                       why);
+  return true;
+}
+
+// ---- the inside test
+
+bool VolumeTrigger_IsInside(VolumeTrigger* t, GameEntity* object, bool isPlayer) {
+  if (!t || !object || !EntityCore_IsRunning(object)) return false;
+  if (!isPlayer && !(object->GetHealth() > 0.0f)) return false;
+  GameEntityBody* body = GameEntityBodyRegistry_Find(object->guid);
+  ObjectModel* model = body ? body->GetModelInstance() : nullptr;
+  if (model) {
+    Aabb local;
+    model->GetBounds(&local);
+    return t->IntersectsBox(VtWorldBox(local, body->GetPosition(), body->GetOrientation()));
+  }
+  return t->ContainsPoint(object->GetWorldPosition());
+}
+
+EntityGuid VolumeTrigger_FindInside(CorvaneVolumeTrigger* t) {
+  for (uint32_t bit = 0; bit <= 9; ++bit) {
+    if (!(t->triggerMask & (1u << bit))) continue;
+    const EntityGuid found = VtSearchBit(t, bit, nullptr);
+    // Bit 4 decides either way: one player outside ends the search.
+    if (found != 999 || bit == 4) return found;
+  }
+  return 999;
+}
+
+int32_t VolumeTrigger_CountInside(CorvaneVolumeTrigger* t) {
+  int32_t count = 0;
+  for (uint32_t bit = 0; bit <= 9; ++bit)
+    if (t->triggerMask & (1u << bit)) VtSearchBit(t, bit, &count);
+  return count;
+}
+
+bool VolumeTrigger_RuntimeTest(CorvaneVolumeTriggerRuntime* o) {
+  if (!(o->triggerMask & kVolumeTriggerMaskTripMines)) return false;
+  // The trip mines' bodies: the class group of the body registry (none
+  // until the trip mines make bodies).
+  ClassGroup* group = EntitySet_FindClassGroup(GameEntityBodyRegistry(), kTripMineClassId);
+  if (!group) return false;
+  for (SetNode* n = group->first; n; n = n->next) {
+    EntityCore* core = n->removed || !n->member ? nullptr : EntitySet_CoreOf(GameEntityBodyRegistry(), n->member);
+    GameEntityBody* body = core ? GameEntityBodyRegistry_Find(core->guid) : nullptr;
+    if (body) {
+      Vec3 point = body->GetPosition();
+      ObjectModel* model = body->GetModelInstance();
+      Matrix3 rotation;
+      Vec3 bone{0, 0, 0};
+      if (model && model->FindBoneByHash(kTripMineTestBone, &rotation, &bone, 0, 0)) point = bone;
+      if (o->ContainsPoint(point)) return true;
+    }
+    if (n == group->last) break;
+  }
+  return false;
+}
+
+EntitySet* CorvaneVolumeTriggerRegistry() { return &VtRegs().entities; }
+EntitySet* CorvaneVolumeTriggerRuntimeRegistry() { return &VtRegs().runtimes; }
+
+// ---- the entity
+
+CorvaneVolumeTrigger::CorvaneVolumeTrigger(EntityGuid id) : VolumeTrigger(kVolumeTriggerClassId, id) {
+  EntitySet_InsertEntity(CorvaneVolumeTriggerRegistry(), this);
+}
+
+CorvaneVolumeTrigger::~CorvaneVolumeTrigger() { EntitySet_RemoveEntityBoth(CorvaneVolumeTriggerRegistry(), this); }
+
+Entity* CorvaneVolumeTrigger_Create(EntityGuid guid) { return new (std::nothrow) CorvaneVolumeTrigger(guid); }
+
+void CorvaneVolumeTrigger::InitialiseState() {
+  Entity::InitialiseState();
+  if (triggerMask & kVolumeTriggerMaskTripMines) flags |= kVolumeTriggerReplicated;
+}
+
+bool CorvaneVolumeTrigger::HandleMessage(NetMessage* message) {
+  if (VtFromHostOrDrop(message, "Volume trigger")) return true;
+  return VolumeTrigger::HandleMessage(message);
+}
+
+void CorvaneVolumeTrigger::Save(ChunkWriter* writer) {
+  ChunkWriter_WriteU32(writer, kCorvaneVolumeTriggerVersion);
+  VolumeTrigger::Save(writer);
+  ChunkWriter_WriteU32(writer, triggerMask);
+  ChunkWriter_WriteU32(writer, vehicleGuid);
+}
+
+void CorvaneVolumeTrigger::Load(ChunkReader* reader) {
+  uint32_t version = 0;
+  ChunkReader_ReadU32(reader, &version);
+  VolumeTrigger::Load(reader);
+  ChunkReader_ReadU32(reader, &triggerMask);
+  if (version >= 1) ChunkReader_ReadU32(reader, &vehicleGuid);
+}
+
+void CorvaneVolumeTrigger::WriteState(ChunkWriter* writer) {
+  VolumeTrigger::WriteState(writer);
+  ChunkWriter_WriteU32(writer, triggerMask);
+}
+
+EntityGuid CorvaneVolumeTrigger::FindTriggeringObject() { return VolumeTrigger_FindInside(this); }
+int32_t CorvaneVolumeTrigger::QueryCount() { return VolumeTrigger_CountInside(this); }
+
+// ---- the runtime object
+
+CorvaneVolumeTriggerRuntime::CorvaneVolumeTriggerRuntime(EntityGuid id)
+    : VolumeTriggerRuntime(kVolumeTriggerClassId, id) {
+  EntitySet_InsertRuntime(CorvaneVolumeTriggerRuntimeRegistry(), this);
+}
+
+CorvaneVolumeTriggerRuntime::~CorvaneVolumeTriggerRuntime() {
+  EntitySet_RemoveRuntimeBoth(CorvaneVolumeTriggerRuntimeRegistry(), this);
+}
+
+RuntimeObject* CorvaneVolumeTriggerRuntime_Create(NetMessage* message) {
+  if (!message || message->type != 153) return nullptr;
+  auto* o = new (std::nothrow) CorvaneVolumeTriggerRuntime(message->target);
+  if (!o) return nullptr;
+  o->ownState = 1;
+  o->inheritedState = 1;
+  o->HandleMessage(message);
+  return o;
+}
+
+bool CorvaneVolumeTriggerRuntime::HandleMessage(NetMessage* message) {
+  if (VtFromHostOrDrop(message, "Volume trigger runtime")) return true;
+  return VolumeTriggerRuntime::HandleMessage(message);
+}
+
+// The engine block, then the mask; a payload without the mask keeps the
+// mask as it was.
+bool CorvaneVolumeTriggerRuntime::ReadState(ChunkReader* reader) {
+  if (!VolumeTriggerRuntime::ReadState(reader)) return false;
+  if (ChunkReader_BytesAvailable(reader) < 4) return false;
+  ChunkReader_ReadU32(reader, &triggerMask);
+  return true;
+}
+
+bool CorvaneVolumeTriggerRuntime::EvaluateCondition() { return VolumeTrigger_RuntimeTest(this); }
+
+void TriggerMessage_Send(EntityGuid guid, uint16_t type, const EntityGuid* actor, bool toRuntimes) {
+  NetMessage* m = NetMessage_Alloc(type, actor ? 4u : 0u, 0, actor);
+  if (!m) return;
+  m->destination = toRuntimes ? uint32_t(kNetDestLocalObject) : guid;
+  m->target = guid;
+  m->flags |= kNetMessageReliable;
+  NetMessage_Route(m, true, true);
+}
