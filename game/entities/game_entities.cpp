@@ -17,6 +17,7 @@
 #include "game/entities/messages/orphan_filter.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/ai_markup/spawn_spawners.h"
+#include "game/entities/objects/trap.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -47,6 +48,8 @@ void GameEntities_RegisterClasses() {
       EntityClassEntry{kCorvaneGuardZoneClassId, kCorvaneGuardZoneClassName, &CorvaneGuardZone_Create, nullptr});
   EntityRegistry_RegisterEntity(EntityClassEntry{kCorvaneCoverpointNodeClassId, kCorvaneCoverpointNodeClassName,
                                                  &CorvaneCoverpointNode_Create, nullptr});
+  // ---- Traps and trip mines: classes 32781 and 32789, bodies on 153.
+  Traps_RegisterClasses();
 }
 
 void GameEntities_Install() {
@@ -68,4 +71,6 @@ void GameEntities_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 12090, "Players_Init", &PlayerInfo_InitSecond);
   // Squads and anchors: their trace switch.
   SquadsAndAnchors_Install();
+  // ---- Traps and trip mines: their trace switch.
+  Engine_AddStep(kEnginePhaseInitSecond, 12091, "Traps_Init", &Traps_RegisterConsole);
 }

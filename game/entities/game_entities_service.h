@@ -69,4 +69,10 @@ class GameEntitiesService : public GameEntityService {
   // (cover_point_node.cpp) a cover point's standing positions and ranges.
   bool Coverpoint_Find(uint32_t id, CoverpointView* out) override;
   uint8_t Coverpoint_RangeTowards(uint32_t id, uint32_t position, const Vec3& direction) override;
+
+  // ---- Traps and trip mines (objects/trap_service.cpp): a placement that
+  // reaches a character (32877) places its trap on the host; the traps
+  // whose boxes meet a box.
+  bool Trap_HandleMessage(NetMessage* message, uint32_t targetId) override;
+  uint32_t Traps_InBox(const float* boxMinMax6, uint32_t* ids, uint32_t max) override;
 };
