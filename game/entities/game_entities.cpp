@@ -26,6 +26,7 @@
 #include "game/entities/world/sudden_death.h"
 #include "game/entities/world/wind_world_classes.h"
 #include "game/entities/triggers/volume_trigger.h"
+#include "game/entities/objects/trap.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -81,6 +82,8 @@ void GameEntities_RegisterClasses() {
   WindAndMarkers_RegisterClasses();
   // ---- Game triggers: the volume trigger, the airlock and the state trigger.
   GameTriggers_RegisterClasses();
+  // ---- Traps and trip mines: classes 32781 and 32789, bodies on 153.
+  Traps_RegisterClasses();
 }
 
 void GameEntities_Install() {
@@ -110,4 +113,6 @@ void GameEntities_Install() {
                            ConsoleVarDesc_Bool(MultiDamageVolume_TraceSwitch()));
   // ---- wind, ghosts and markers: the wind trace switch.
   WindAndMarkers_Install();
+  // ---- Traps and trip mines: their trace switch.
+  Engine_AddStep(kEnginePhaseInitSecond, 12091, "Traps_Init", &Traps_RegisterConsole);
 }

@@ -103,4 +103,9 @@ class GameEntitiesService : public GameEntityService {
   // (triggers/interaction_trigger_service.cpp).
   bool InteractionTriggers_Update(Actor* body, bool interact) override;
   bool SearchTriggers_Update(Actor* body, bool search) override;
+  // ---- Traps and trip mines (objects/trap_service.cpp): a placement that
+  // reaches a character (32877) places its trap on the host; the traps
+  // whose boxes meet a box.
+  bool Trap_HandleMessage(NetMessage* message, uint32_t targetId) override;
+  uint32_t Traps_InBox(const float* boxMinMax6, uint32_t* ids, uint32_t max) override;
 };

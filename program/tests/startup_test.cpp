@@ -82,6 +82,8 @@
 #include "game/entities/triggers/search_trigger.h"
 #include "game/entities/triggers/state_trigger.h"
 #include "game/entities/triggers/volume_trigger.h"
+     }},
+#include "game/entities/objects/trip_mine.h"
 #include "entity/messages/message_types.h"
 #include "entity/core/entity_delivery.h"
 #include "game/entities/messages/orphan_filter.h"
@@ -571,6 +573,17 @@ const InstalledCheck kInstalled[] = {
     {"game_entities", "PhysicsObjectsModule_Init and SkinEffectQueue_Init places", [] {
        return PlaceFilled("PhysicsObjectsModule_Init") && PlaceFilled("SkinEffectQueue_Init") &&
               ContactEffectHandler_Current() == GameContactEffectHandler_Get() && ContactEffects_MinSpeed() == 0.01f;
+     }},
+    // orvex_game_entities: traps and trip mines, their rows (bodies on 153
+    // only) and their trace switch
+    {"game_entities", "the trap and trip-mine rows and \"Corvane.TraceTraps\"", [] {
+       const EntityClassEntry* trap = EntityRegistry_FindEntity(32781);
+       const EntityClassEntry* mine = EntityRegistry_FindEntity(32789);
+       const RuntimeClassEntry* trapBody = EntityRegistry_FindRuntime(32781);
+       const RuntimeClassEntry* mineBody = EntityRegistry_FindRuntime(32789);
+       return trap && trap->create == &Trap_Create && mine && mine->create == &TripMine_Create && trapBody &&
+              trapBody->createOn153 == &TrapBody_Create && !trapBody->createOn152 && mineBody &&
+              mineBody->createOn153 == &TripMineBody_Create && Console_FindVariable(u"Corvane.TraceTraps") != nullptr;
      }},
     // orvex_game_vehicles: the real vehicle service and the vehicle classes'
     // rows in the class table

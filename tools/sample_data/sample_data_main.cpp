@@ -771,6 +771,37 @@ std::vector<Bytes> BulletCamRecordSeeds() {
   return seeds;
 }
 
+// Traps and trip mines: placements of 32 and 60 bytes with identity
+// rotations, a trap record and a trip-mine record around the game entity's
+// seed, and a short state stream.
+std::vector<Bytes> TrapSeeds() {
+  std::vector<Bytes> seeds;
+  const float one = 1.0f;
+  uint8_t record[60] = {};
+  std::memcpy(record + 24, &one, 4);
+  std::memcpy(record + 56, &one, 4);
+  for (uint32_t size : {32u, 60u}) {
+    Bytes b = {0};
+    b.insert(b.end(), record, record + size);
+    seeds.push_back(b);
+  }
+  const std::vector<Bytes> entity = CharacterWriter_FuzzSeeds("game_entity");
+  if (!entity.empty()) {
+    Bytes trap = {1, 1, 0, 0, 0};
+    trap.insert(trap.end(), entity[0].begin(), entity[0].end());
+    trap.resize(trap.size() + 12 + 24 + 3 + 28, 0);
+    seeds.push_back(trap);
+    Bytes mine = {2, 0, 0, 0, 0};
+    mine.insert(mine.end(), trap.begin() + 1, trap.end());
+    mine.resize(mine.size() + 28, 0);
+    seeds.push_back(mine);
+  }
+  Bytes state = {3, 16, 0, 0, 0};
+  state.resize(state.size() + 16, 0);
+  seeds.push_back(state);
+  return seeds;
+}
+
 std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   *known = true;
   if (target == "fuzz_actor_net_state_fuzz") return NetStateSeeds(0);
@@ -790,6 +821,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_damage_family_fuzz") return DamageFamilySeeds();
   if (target == "fuzz_bulletcam_record_fuzz") return BulletCamRecordSeeds();
   if (target == "fuzz_projectile_payloads_fuzz") return ProjectileSeeds();
+  if (target == "fuzz_trap_fuzz") return TrapSeeds();
   if (target == "fuzz_flycam_slots_fuzz") return FlyCamSlotSeeds();
   if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
   if (target == "fuzz_lift_block_fuzz") return LiftBlockWriter_FuzzSeeds();

@@ -8,6 +8,7 @@
 
 #include "animation/services/net_service.h"
 #include "app/console.h"
+#include "game/entities/objects/trap.h"
 #include "app/console_registry.h"
 #include "entity/core/entity_registry.h"
 #include "entity/core/entity_set.h"
@@ -89,7 +90,11 @@ bool g_tracePlayers = false;
 
 PlayerInfoEntity::PlayerInfoEntity(EntityGuid id) : EntityCore(), PlayerEntityBase(uint16_t(kPlayerInfoClassId), id) {}
 
-PlayerInfoEntity::~PlayerInfoEntity() { EntityRegistry_Remove(PlayerInfoRegistry(), this); }
+PlayerInfoEntity::~PlayerInfoEntity() {
+  EntityRegistry_Remove(PlayerInfoRegistry(), this);
+  // A leaving player's traps and trip mines go without a blast.
+  Traps_RemoveOwnedBy(guid);
+}
 
 bool PlayerInfoEntity::HandleMessage(NetMessage* m) { return PlayerInfoEntity_HandleMessage(this, m); }
 void PlayerInfoEntity::Update() { PlayerInfoEntity_Update(this, FrameClock_Get().gameDelta); }

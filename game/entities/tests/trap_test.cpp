@@ -1,0 +1,470 @@
+// Traps and trip mines: arming and who sets them off, one blast per trap
+// with its credit and serial, the body's blast and visibility, the wire's
+// box, placement records from other machines and the saved records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "animation/services/camera_service.h"
+#include "foundation/math/quat.h"
+#include "foundation/streams/bit_stream.h"
+#include "foundation/time/clock.h"
+#include "game/characters/character/character_registry.h"
+#include "game/entities/objects/trap.h"
+#include "game/entities/objects/trip_mine.h"
+#include "game/entities/tests/squad_markup_test_support.h"
+#include "game/flow/levels/game_type.h"
+#include "game/weapons/damage/area_damage.h"
+#include "game/weapons/damage/damage_apply.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/geometry/box_volume.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+
+namespace {
+
+constexpr uint32_t kTrapDef = 0x7001u;      // a mine with a 2 s delay and a 1 m box
+constexpr uint32_t kBlindDef = 0x7002u;     // mode 2: no detection
+constexpr uint32_t kTripDef = 0x7003u;      // mode 1: a trip mine
+constexpr uint32_t kCountedKind = 0x8001u;  // a damage kind that counts for the achievement
+constexpr uint32_t kOtherFaction = kFactionGerman;
+constexpr uint32_t kOwnFaction = kFactionAllied;
+
+AttribWriterEntry F(uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); }
+AttribWriterEntry I(uint32_t key, int32_t v) { return AttribWriterEntry::Make(key, AttribWriterValue::Int(v)); }
+AttribWriterEntry B(uint32_t key, bool v) { return AttribWriterEntry::Make(key, AttribWriterValue::Bool(v)); }
+AttribWriterEntry H(uint32_t key, uint32_t v) { return AttribWriterEntry::Make(key, AttribWriterValue::Hash(v)); }
+
+std::vector<AttribWriterEntry> MineEntries(int32_t mode) {
+  return {B(0x46464AF8u, true), F(0x47E96FB3u, -1), F(0x47E96EC5u, 1), F(0x47E9E412u, -1), F(0x47E9E324u, 1),
+          F(0x47EA5871u, -1), F(0x47EA5783u, 1),  F(0x5CE659D4u, 2.0f), F(0x3E470834u, 80), F(0xEAE512D6u, 1),
+          F(0x5C3EDFA5u, 4),  I(0x8060C0E6u, mode), F(0xB735025Cu, 10), H(0x4728CC13u, 0x123), I(0x51DDE356u, 7)};
+}
+
+// Counts the explosions (each asks for the pool once) and does nothing else.
+class CountingAreaWorld final : public AreaDamageWorld {
+ public:
+  bool MessagePoolExists() override {
+    ++requests;
+    return false;
+  }
+  int requests = 0;
+};
+
+class KeepRoutes final : public NetDeliveryHooks {
+ public:
+  bool Keep(NetMessage* m) {
+    types.push_back(m->type);
+    destinations.push_back(m->destination);
+    return true;
+  }
+  bool SendMessage(NetMessage* m) override { return Keep(m); }
+  bool DeliverToDestination(NetMessage* m) override { return Keep(m); }
+  bool DeliverToEntity(NetMessage* m) override { return Keep(m); }
+  int Count(uint16_t type) const {
+    int n = 0;
+    for (uint16_t t : types) n += t == type;
+    return n;
+  }
+  std::vector<uint16_t> types;
+  std::vector<uint32_t> destinations;
+};
+
+class CountingShakes final : public CameraService {
+ public:
+  int32_t CameraShake_StartFor(uint32_t key, uint32_t) override {
+    keys.push_back(key);
+    return 1;
+  }
+  std::vector<uint32_t> keys;
+};
+
+class TrapTest : public SquadMarkupTest {
+ protected:
+  void SetUp() override {
+    SquadMarkupTest::SetUp();
+    ASSERT_TRUE(Time_SetFixedStep(0.1f));
+    Time_Init();
+    Time_EndFrame();
+    BlueprintWriterBlueprint weapons;
+    weapons.key = 0x2D6282F8u;
+    auto add = [](BlueprintWriterBlueprint& bp, uint32_t key, std::vector<AttribWriterEntry> entries) {
+      BlueprintWriterProperty& p = bp.properties.emplace_back();
+      p.key = p.set.key = key;
+      p.set.entries = std::move(entries);
+    };
+    add(weapons, kTrapDef, MineEntries(3));
+    add(weapons, kBlindDef, MineEntries(2));
+    add(weapons, kTripDef, MineEntries(1));
+    BlueprintWriterBlueprint kinds;
+    kinds.key = kDamageTypeBlueprint;
+    add(kinds, kCountedKind, {B(0xE2AF55FBu, false)});
+    ChunkBuilder chunk;
+    BlueprintWriter_WriteChunk(chunk, 3, false, {weapons, kinds});
+    ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+    AreaDamage_SetWorld(&area);
+    NetMessage_SetDeliveryHooks(&routes);
+    CameraService_Install(&shakes);
+    Trap_ResetShotCounter();
+  }
+  void TearDown() override {
+    CameraService_Install(nullptr);
+    NetMessage_SetDeliveryHooks(nullptr);
+    AreaDamage_SetWorld(nullptr);
+    for (PhysicsHandle* h : handles_) h->shape = nullptr;
+    SquadMarkupTest::TearDown();
+    CharacterTree_Release();
+    for (BoxVolume* b : shapes_) delete b;
+    Blueprints_ReleaseAll();
+    GameType_Reset();
+    Time_SetFixedStep(0.0f);
+  }
+  static float Now() { return FrameClock_Get().gameTotal; }
+  static void RunUntil(float t) {
+    for (int i = 0; i < 1000 && Now() < t; ++i) Time_EndFrame();
+  }
+  Trap* Place(uint32_t def, Vec3 at = {0, 0, 0}, EntityGuid owner = 999) {
+    TrapPlacement p;
+    p.point = at;
+    p.itemId = def;
+    Trap* t = Trap_PlaceFromRecord(p, owner);
+    if (t) Keep(static_cast<EntityCore*>(t));
+    if (t) t->faction = kOwnFaction;
+    return t;
+  }
+  // A running character with a 1 m shape box at a point.
+  Character* Target(EntityGuid guid, Vec3 at, uint32_t faction = kOtherFaction) {
+    Character* c = MakeCharacter(guid);
+    c->health = 100.0f;
+    c->faction = faction;
+    c->handle = PhysicsHandle_Create(kPhysicsBodyKinematic);
+    BoxVolume* shape = new BoxVolume;
+    BoxVolume_Construct(shape, Aabb{-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f});
+    PhysicsHandle_SetShape(c->handle, shape);
+    shapes_.push_back(shape);
+    handles_.push_back(c->handle);
+    c->SetWorldPosition(at);
+    Character_UpdateMotionBox(c);
+    return c;
+  }
+  CountingAreaWorld area;
+  KeepRoutes routes;
+  CountingShakes shakes;
+  std::vector<BoxVolume*> shapes_;
+  std::vector<PhysicsHandle*> handles_;
+};
+
+TEST_F(TrapTest, ArmsAfterItsDelayAndThenBlowsOnceForAnEnemy) {
+  const float placed = Now();
+  Trap* t = Place(kTrapDef);
+  ASSERT_NE(t, nullptr);
+  EXPECT_FLOAT_EQ(t->armStartTime, placed);
+  EXPECT_EQ(t->mode, 3);
+  EXPECT_TRUE(PhysicalObject_IsDamageable(t));
+  Target(4001, Vec3{0.5f, 0, 0});
+  RunUntil(placed + 1.9f - 0.01f);
+  t->Update();
+  EXPECT_FALSE(t->triggered);
+  EXPECT_EQ(area.requests, 0);
+  RunUntil(placed + 2.1f - 0.01f);
+  t->Update();
+  EXPECT_TRUE(t->triggered);
+  EXPECT_TRUE(EntityCore_IsPending(t));
+  t->Update();
+  EXPECT_EQ(area.requests, 1);
+  EXPECT_EQ(routes.Count(2), 1);
+}
+
+// Who a watching trap lets pass: its own side, a blind trap, and players
+// not yet up or lying down.
+TEST_F(TrapTest, DetectionSkipsItsOwnSideBlindTrapsAndPlayersNotUp) {
+  struct Row {
+    const char* what;
+    uint32_t def, faction;
+    bool player;
+    uint32_t state, posture;
+    bool detected;
+  } rows[] = {
+      {"an enemy soldier", kTrapDef, kOtherFaction, false, 0, 2, true},
+      {"its own side", kTrapDef, kOwnFaction, false, 0, 2, false},
+      {"a blind trap", kBlindDef, kOtherFaction, false, 0, 2, false},
+      {"a player not yet up", kTrapDef, kOtherFaction, true, 1, 2, false},
+      {"a player lying down", kTrapDef, kOtherFaction, true, 2, 1, false},
+      {"a player up", kTrapDef, kOtherFaction, true, 2, 2, true},
+  };
+  EntityGuid guid = 4100;
+  for (const Row& r : rows) {
+    Trap* t = Place(r.def, Vec3{20.0f * float(guid - 4100), 0, 0});
+    ASSERT_NE(t, nullptr) << r.what;
+    Character* c = Target(guid, t->GetWorldPosition(), r.faction);
+    if (r.player) c->stateFlags |= kCharStatePlayer;
+    c->postureState = r.state;
+    c->postureType = r.posture;
+    RunUntil(t->armStartTime + 2.5f);
+    CharacterTree_Release();  // the tree takes the new character
+    t->Update();
+    EXPECT_EQ(t->triggered != 0, r.detected) << r.what;
+    ++guid;
+  }
+  Trap* far = Place(kTrapDef, Vec3{200, 0, 0});
+  Character* dead = Target(guid, Vec3{200, 0, 0});
+  dead->health = 0.0f;
+  EXPECT_FALSE(Trap_AcceptsTarget(far, dead));
+  EXPECT_FALSE(Trap_AcceptsTarget(far, Target(guid + 1, Vec3{203, 0, 0})));
+  EXPECT_TRUE(Trap_AcceptsTarget(far, Target(guid + 2, Vec3{201.4f, 0, 0})));
+}
+
+TEST_F(TrapTest, ShotToPiecesCreditsTheShooterAndBlowsOnTheNextUpdateOnce) {
+  Character* shooter = Target(4200, Vec3{50, 0, 0});
+  shooter->playerInfoId = 1001;
+  Trap* t = Place(kBlindDef);
+  ASSERT_NE(t, nullptr);
+  // Health gone and an enemy in the box in the same update: one blast.
+  Target(4201, Vec3{0, 0, 0});
+  RunUntil(Now() + 2.5f);
+  t->health = 0.0f;
+  DamageRecord d;
+  DamageRecord_SetInstigator(&d, 999);
+  DamageRecord_SetOwner(&d, shooter->guid);
+  DamageRecord_SetShotId(&d, 0x4411);
+  DamageRecord_SetDamageType(&d, kCountedKind);
+  t->OnDamageRecordApplied(d);
+  EXPECT_EQ(t->destroyerId, shooter->guid);
+  EXPECT_EQ(t->destroyerPlayerId, 1001u);
+  EXPECT_EQ(t->shotSerial, 0x4411u);
+  EXPECT_EQ(routes.Count(140), 1);
+  EXPECT_FALSE(t->triggered);
+  t->mode = 3;
+  t->Update();
+  t->Update();
+  EXPECT_EQ(area.requests, 1);
+  EXPECT_EQ(routes.Count(2), 1);
+
+  // A damage kind without a blueprint posts nothing.
+  Trap* quiet = Place(kBlindDef, Vec3{30, 0, 0});
+  quiet->health = 0.0f;
+  DamageRecord_SetDamageType(&d, 0x9999u);
+  quiet->OnDamageRecordApplied(d);
+  EXPECT_EQ(routes.Count(140), 1);
+}
+
+TEST_F(TrapTest, TheShotSerialCountsFromTwoUnderThePlayersByte) {
+  EXPECT_EQ(Trap_NextShotSerial(0x1234), 0x3402u);
+  EXPECT_EQ(Trap_NextShotSerial(0x1234), 0x3403u);
+  EXPECT_EQ(Trap_NextShotSerial(0x1234), 0x3404u);
+  EXPECT_EQ(Trap_NextShotSerial(999), 5u);
+  for (int i = 0; i < 250; ++i) Trap_NextShotSerial(999);
+  EXPECT_EQ(Trap_NextShotSerial(999), 0u);  // the byte wraps
+  EXPECT_EQ(Trap_NextShotSerial(999), 2u);
+}
+
+TEST_F(TrapTest, PlacementsRefuseBadRecordsAndMendRotations) {
+  TrapPlacement p;
+  p.itemId = kTrapDef;
+  p.point = Vec3{1, 0, std::nanf("")};
+  EXPECT_EQ(Trap_PlaceFromRecord(p, 999), nullptr);
+  p.point = Vec3{1, 0, 0};
+  p.itemId = 0;
+  EXPECT_EQ(Trap_PlaceFromRecord(p, 999), nullptr);
+  p.itemId = 0x7777;  // no definition
+  EXPECT_EQ(Trap_PlaceFromRecord(p, 999), nullptr);
+  p.itemId = kTrapDef;
+  p.rotation = Quat{0, 0, 0, 0};
+  Trap* t = Keep(Trap_PlaceFromRecord(p, 999));
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(Matrix3_NearlyEqual(t->GetOrientation(), Matrix3_Identity()));
+  EXPECT_EQ(t->classId, kTrapClassId);
+  EXPECT_EQ(TrapRegistry_Find(t->guid), static_cast<EntityCore*>(t));
+  EXPECT_EQ(routes.Count(153), 1);  // announced to everybody
+  p.rotation = Quat{0, 0, 0, 4};    // scaled: normalised
+  p.itemId = kTripDef;
+  p.wire = true;
+  p.endPoint = Vec3{3, 0, 0};
+  Trap* mine = Keep(Trap_PlaceFromRecord(p, 999));
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->classId, kTripMineClassId);
+  EXPECT_FLOAT_EQ(static_cast<TripMine*>(mine)->wireEnd.x, 3.0f);
+  EXPECT_TRUE(Matrix3_NearlyEqual(mine->GetOrientation(), Matrix3_Identity()));
+}
+
+TEST_F(TrapTest, ACreatedClassUnderATakenGuidIsRefused) {
+  Entity* first = Trap_Create(4300);
+  ASSERT_NE(first, nullptr);
+  Keep(static_cast<EntityCore*>(first));
+  EXPECT_EQ(Trap_Create(4300), nullptr);
+  EXPECT_EQ(TripMine_Create(4300), nullptr);
+  EXPECT_EQ(TrapRegistry_Find(4300), static_cast<EntityCore*>(first));
+}
+
+TEST_F(TrapTest, ALeavingPlayersTrapsGoWithoutABlast) {
+  Trap* mine = Place(kTrapDef);
+  Trap* other = Place(kTrapDef, Vec3{10, 0, 0});
+  mine->ownerPlayerId = 1001;
+  other->ownerPlayerId = 1002;
+  EXPECT_EQ(Traps_RemoveOwnedBy(1001), 1u);
+  EXPECT_TRUE(EntityCore_IsPending(mine));
+  EXPECT_FALSE(EntityCore_IsPending(other));
+  EXPECT_FALSE(mine->triggered);
+  EXPECT_EQ(area.requests, 0);
+  const float box[6] = {9, 11, -1, 1, -1, 1};
+  uint32_t ids[4] = {};
+  EXPECT_EQ(Traps_InBox(box, nullptr, 0), 1u);
+  EXPECT_EQ(Traps_InBox(box, ids, 4), 1u);
+  EXPECT_EQ(ids[0], other->guid);
+}
+
+// The trap's record: version 1 back unchanged; version 0 has a word more
+// after the outer radius.
+TEST_F(TrapTest, RecordsRoundTripInBothVersions) {
+  Trap* t = Place(kTrapDef);
+  t->spareId = 4444;
+  t->triggered = 1;
+  t->destroyerPlayerId = 1003;
+  const std::vector<uint8_t> saved = Saved(t);
+  Trap* back = Loaded(static_cast<Trap*>(Trap_Create(4400)), saved);
+  EXPECT_EQ(back->spareId, 4444u);
+  EXPECT_EQ(back->blastEffectKey, 0x123u);
+  EXPECT_FLOAT_EQ(back->box[5], 1.0f);
+  EXPECT_FLOAT_EQ(back->outerRadius, 4.0f);
+  EXPECT_FLOAT_EQ(back->blastDamage, 80.0f);
+  EXPECT_FLOAT_EQ(back->armingDelay, 2.0f);
+  EXPECT_EQ(back->triggered, 1);
+  EXPECT_EQ(back->destroyerPlayerId, 1003u);
+  EXPECT_EQ(back->mode, 3);
+  EXPECT_EQ(Saved(back), saved);
+
+  // Version 0: the same with the version word 0 and an extra word after
+  // the outer radius (version, game entity, 3 words, 6 floats, 3 bytes, 2 floats).
+  std::vector<uint8_t> v0 = saved;
+  v0[0] = 0;
+  const size_t entity = saved.size() - (4 * 3 + 24 + 3 + 4 * 7) - 4;
+  const size_t afterOuter = 4 + entity + 12 + 24 + 3 + 8;
+  const uint8_t extra[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+  v0.insert(v0.begin() + long(afterOuter), extra, extra + 4);
+  Trap* old = Loaded(static_cast<Trap*>(Trap_Create(4401)), v0);
+  EXPECT_FLOAT_EQ(old->blastDamage, 80.0f);
+  EXPECT_EQ(old->mode, 3);
+  // A newer version or a cut record changes nothing.
+  std::vector<uint8_t> v2 = saved;
+  v2[0] = 2;
+  Trap* fresh = Loaded(static_cast<Trap*>(Trap_Create(4402)), v2);
+  EXPECT_EQ(fresh->blastDamage, 0.0f);
+  std::vector<uint8_t> cut(saved.begin(), saved.end() - 3);
+  Trap* shortened = Loaded(static_cast<Trap*>(Trap_Create(4403)), cut);
+  EXPECT_EQ(shortened->blastDamage, 0.0f);
+}
+
+TEST_F(TrapTest, TripMinesKeepTheirWireThroughTheRecord) {
+  TripMine* m = Keep(static_cast<TripMine*>(TripMine_Create(4500)));
+  m->wireEnd = Vec3{3, 0, 1};
+  m->wireEndRotation = Quat{0, 0.6f, 0, 0.8f};
+  m->armingDelay = 1.5f;
+  TripMine* back = Loaded(static_cast<TripMine*>(TripMine_Create(4501)), Saved(m));
+  EXPECT_FLOAT_EQ(back->wireEnd.z, 1.0f);
+  EXPECT_FLOAT_EQ(back->wireEndRotation.y, 0.6f);
+  EXPECT_FLOAT_EQ(back->armingDelay, 1.5f);
+}
+
+TEST_F(TrapTest, TheWireBoxIsThinAndLiftedAboveTheWire) {
+  OrientedBox v;
+  TripMine_WireVolume(Vec3{0, 0, 0}, Vec3{3, 0, 0}, &v);
+  EXPECT_FLOAT_EQ(v.halfExtents.x, 0.025f);
+  EXPECT_FLOAT_EQ(v.halfExtents.y, 0.025f);
+  EXPECT_FLOAT_EQ(v.halfExtents.z, 1.525f);
+  EXPECT_FLOAT_EQ(v.centre.x, 1.5f);
+  EXPECT_FLOAT_EQ(v.centre.y, -0.2f);
+  EXPECT_FLOAT_EQ(v.centre.z, 0.0f);
+  EXPECT_NEAR(v.axes[2].x, 1.0f, 1e-6f);
+  TripMine_WireVolume(Vec3{2, 1, 0}, Vec3{2, 1, 0}, &v);
+  EXPECT_FLOAT_EQ(v.halfExtents.z, 0.025f);
+  EXPECT_FLOAT_EQ(v.centre.x, 2.0f);
+  EXPECT_FLOAT_EQ(v.centre.y, 0.8f);
+}
+
+TEST_F(TrapTest, ATripMineSeesWhoCrossesItsWire) {
+  TrapPlacement p;
+  p.itemId = kTripDef;
+  p.wire = true;
+  p.endPoint = Vec3{3, 0, 0};
+  Trap* mine = Keep(Trap_PlaceFromRecord(p, 999));
+  ASSERT_NE(mine, nullptr);
+  mine->faction = kOwnFaction;
+  EXPECT_TRUE(Trap_AcceptsTarget(mine, Target(4600, Vec3{1.5f, 0, 0})));
+  EXPECT_FALSE(Trap_AcceptsTarget(mine, Target(4601, Vec3{1.5f, 0, 2})));
+}
+
+// The body: a blast (its shake) only on a triggered Destroy from the host;
+// the owner's model to its owner; the wire's anchor falls back to its end.
+TEST_F(TrapTest, TheBodyShowsTheBlastOnlyForATriggeredDestroyFromTheHost) {
+  TrapBody* b = Keep(new TrapBody(kTrapClassId, 4700));
+  b->shakeKey = 0x55;
+  const uint8_t quiet = 0, blast = 1;
+  NetGame_Get()->hostPlayerId = 1000;
+  b->HandleMessage(Msg(2, 4700, &blast, 1, 1002));  // a stranger
+  EXPECT_TRUE(shakes.keys.empty());
+  b->HandleMessage(Msg(2, 4700, &quiet, 1));
+  EXPECT_TRUE(shakes.keys.empty());
+  TrapBody* c = Keep(new TrapBody(kTrapClassId, 4701));
+  c->shakeKey = 0x56;
+  c->HandleMessage(Msg(2, 4701, &blast, 1, 1000));
+  ASSERT_EQ(shakes.keys.size(), 1u);
+  EXPECT_EQ(shakes.keys[0], 0x56u);
+}
+
+TEST_F(TrapTest, TheOwnersModelIsTheOwnersOffline) {
+  struct Row {
+    uint32_t local, owner, key;
+    bool shown;
+  } rows[] = {{1001, 1001, kTrapDef, true}, {1002, 1001, kTrapDef, false}, {1001, 1001, kTrapTeamRuleKey, false}};
+  for (const Row& r : rows) EXPECT_EQ(TrapBody_OwnerModelVisible(r.local, r.owner, r.key), r.shown) << r.local;
+}
+
+TEST_F(TrapTest, TripMineBodiesUseTheDefaultModelsOfflineAndTheWireEndWithoutAnAnchor) {
+  TripMineBody* b = Keep(new TripMineBody(4800));
+  b->blueprintKey = 0x2D6282F8u;
+  b->blueprintEntry = kTripDef;
+  b->anchorModelKey = 0x11;
+  b->wireModelKey = 0x22;
+  b->ShowOwnerModel();
+  EXPECT_EQ(b->anchorModelKey, 0x11u);
+  EXPECT_EQ(b->wireModelKey, 0x22u);
+  b->wireEnd = Vec3{4, 0, 2};
+  const Vec3 end = TripWireAnchor_GetPoint(b);
+  EXPECT_FLOAT_EQ(end.x, 4.0f);
+  EXPECT_FLOAT_EQ(end.z, 2.0f);
+}
+
+// The state the host sends reaches the body: owner, arm start and the wire.
+TEST_F(TrapTest, TheTripMinesStateCarriesItsWireToTheBody) {
+  TripMine* m = Keep(new TripMine(4900, 4444));
+  m->armStartTime = 12.5f;
+  m->wireEnd = Vec3{1, 2, 3};
+  m->wireEndRotation = Quat{0, 0, 0.6f, 0.8f};
+  uint8_t buffer[4 + 400] = {};
+  BitWriter w;
+  BitWriter_Init(&w, buffer + 4, 400, false);
+  m->WriteState(&w);
+  const uint32_t count = BitWriter_BytesUsed(&w);
+  std::memcpy(buffer, &count, 4);
+  TripMineBody* b = Keep(new TripMineBody(4900));
+  std::vector<uint8_t> bytes(buffer, buffer + 4 + count);
+  RecordStream s(bytes);
+  ASSERT_TRUE(b->ReadState(&s, 1.0f));
+  EXPECT_EQ(b->ownerId, 4444u);
+  EXPECT_FLOAT_EQ(b->armStartTime, 12.5f);
+  EXPECT_FLOAT_EQ(b->wireEnd.z, 3.0f);
+  EXPECT_FLOAT_EQ(b->wireEndRotation.w, 0.8f);
+  // A byte count longer than the message is not read.
+  std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 2);
+  TripMineBody* c = Keep(new TripMineBody(4901));
+  RecordStream t(cut);
+  EXPECT_FALSE(c->ReadState(&t, 1.0f));
+  EXPECT_EQ(c->ownerId, 999u);
+}
+
+}  // namespace
