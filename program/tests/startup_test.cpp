@@ -82,7 +82,6 @@
 #include "game/entities/triggers/search_trigger.h"
 #include "game/entities/triggers/state_trigger.h"
 #include "game/entities/triggers/volume_trigger.h"
-     }},
 #include "game/entities/objects/trip_mine.h"
 #include "entity/messages/message_types.h"
 #include "entity/core/entity_delivery.h"
@@ -139,7 +138,6 @@
 #include "game/entities/triggers/multi_damage_volume.h"
 #include "game/entities/world/camera_volume.h"
 #include "game/entities/world/sudden_death.h"
-     }},
 // wind, ghosts and markers
 #include "game/entities/world/ammo_marker.h"
 #include "game/entities/world/ghost_image.h"

@@ -414,6 +414,8 @@ void SampleGameObjects(ChunkBuilder& b) {
   prop.entity.physical.position[2] = 3.0f;
   prop.surfaceB = 1;
   TableChunkWriter_Entity(b, 0, 7500, 7, GamePhysicsObjectWriter_Record(prop));
+}
+
 // Wind, ghosts and markers: the level's wind (base speed 10, variation 2,
 // no gusts) blowing along +x, and an ammunition marker beside the player.
 void SampleWorldObjects(ChunkBuilder& b) {
@@ -511,6 +513,8 @@ void SampleTurretAndSquad(ChunkBuilder& b) {
     squad.squad.members.push_back(m);
   }
   TableChunkWriter_Entity(b, 0, 7502, 32784, SquadWriter_InfantrySquad(squad));
+}
+
 // A damage volume of the game (class 32) over the second soldier's place,
 // taking 1.0 of its health once a second.
 void SampleDamageVolume(ChunkBuilder& b) {
