@@ -6,6 +6,7 @@
 #include "app/console.h"
 #include "game/characters/character/character.h"
 #include "game/entities/ai_markup/squad_entity.h"
+#include "game/entities/base/host_messages.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 
@@ -14,12 +15,6 @@ namespace {
 constexpr uint16_t kSquadMsgJoin = 32776;
 constexpr uint16_t kSquadMsgLimit = 32794;
 constexpr uint16_t kSquadMsgTakeAnchor = 32795;
-
-bool SquadFromHost(const NetMessage* m) {
-  if (m->sender == kNetMachineLocal) return true;
-  const NetGame* game = NetGame_Get();
-  return !game || m->sender == game->hostPlayerId;
-}
 
 uint32_t SquadPayloadNeeded(uint16_t type) {
   switch (type) {
@@ -54,7 +49,7 @@ void SquadJoinOrLeave(Squad* s, bool join, uint32_t who) {
 }  // namespace
 
 bool Squad_AcceptMessage(Squad* s, const NetMessage* m) {
-  if (!SquadFromHost(m)) {
+  if (!GameMessage_FromHost(m)) {
     Console_PrintfNarrow("Squad %u: message %u from machine %u dropped (only the host drives squads)", s->guid,
                          uint32_t(m->type), m->sender);
     return false;

@@ -15,6 +15,7 @@
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/characters/actor/actor.h"
+#include "game/entities/base/host_messages.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/levels/game_type.h"
@@ -42,12 +43,6 @@ constexpr uint32_t kBlastEffectKind = 15;
 constexpr uint32_t kMarkRayFlags = 8;
 constexpr float kMarkRayLength = 0.5f;
 constexpr float kMarkRayLead = 0.25f;
-
-bool FromHost(const NetMessage* m) {
-  if (m->sender == kNetMachineLocal) return true;
-  const NetGame* g = NetGame_Get();
-  return !g || m->sender == g->hostPlayerId;
-}
 
 // The player id of a runtime object (its id query): the actor's player.
 uint32_t RuntimePlayerId(EntityGuid guid) {
@@ -193,13 +188,13 @@ void TrapBody_ShowBlast(TrapBody* b) {
 
 bool TrapBody::HandleMessage(NetMessage* m) {
   if (m && m->type == 2) {
-    if (!FromHost(m)) {
+    if (!GameMessage_FromHost(m)) {
       Console_PrintfNarrow("Destroy for trap body %u from machine %u refused", guid, m->sender);
       return true;
     }
     if (m->payload && m->payloadLength >= 1 && static_cast<const uint8_t*>(m->payload)[0] != 0) TrapBody_ShowBlast(this);
   }
-  if (m && (m->type == 152 || m->type == 153) && !FromHost(m)) {
+  if (m && (m->type == 152 || m->type == 153) && !GameMessage_FromHost(m)) {
     Console_PrintfNarrow("State %u for trap body %u from machine %u refused", uint32_t(m->type), guid, m->sender);
     return true;
   }

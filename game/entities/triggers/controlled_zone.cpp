@@ -11,7 +11,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
-#include "game/entities/triggers/controlled_zone_host.h"
+#include "game/entities/base/host_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"

@@ -15,7 +15,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_tree.h"
-#include "game/entities/triggers/controlled_zone_host.h"
+#include "game/entities/base/host_messages.h"
 
 namespace {
 bool g_traceDamageVolumes = false;

@@ -110,7 +110,7 @@ RuntimeObject* AmmoMarkerBody_CreateOnState(NetMessage* m) {
 
 bool AmmoMarkerBody_HandleMessage(AmmoMarkerBody* body, NetMessage* m) {
   if (!m || m->type != 153) return RuntimeObject_HandleMessage(body, m);
-  if (!WorldMessage_FromHost(m)) return true;
+  if (!GameMessage_FromHost(m)) return true;
   const uint32_t n = m->payload ? m->payloadLength : 0u;
   MemReadStream s(m->payload, n);
   ChunkReader_EnterBody(&s, n);

@@ -4,7 +4,7 @@
 
 #include "entity/core/entity_set.h"
 #include "foundation/streams/chunk_stream.h"
-#include "game/entities/triggers/controlled_zone_host.h"
+#include "game/entities/base/host_messages.h"
 #include "network/base/net_message.h"
 
 namespace {

@@ -222,7 +222,7 @@ bool GhostImageBody_HandleMessage(GhostImageBody* b, NetMessage* m) {
   if (!m->payload || m->payloadLength == 0) return true;
   GhostImageState s;
   // The ghost is the host's, or the machine's whose player it copies.
-  if (!WorldMessage_FromHostOrOwner(m, b->guid) || !GhostImageState_Read(m->payload, m->payloadLength, &s)) return true;
+  if (!GameMessage_FromHostOrOwner(m, b->guid) || !GhostImageState_Read(m->payload, m->payloadLength, &s)) return true;
   b->characterGuid = s.character;
   if (s.visible) {
     if (!(b->runtimeFlags & kRuntimeInUpdateSet)) {

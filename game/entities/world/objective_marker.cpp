@@ -81,7 +81,7 @@ CorvaneObjectiveMarkerBody::~CorvaneObjectiveMarkerBody() {
 bool CorvaneObjectiveMarkerBody::HandleMessage(NetMessage* m) {
   if (!m || m->type != 153) return ObjectiveMarkerRuntime_HandleMessage(this, m);
   // The marker's state (and the area it carries) is the host's.
-  if (!WorldMessage_FromHost(m)) return true;
+  if (!GameMessage_FromHost(m)) return true;
   const uint32_t n = m->payload ? m->payloadLength : 0u;
   MemReadStream s(m->payload, n);
   ChunkReader_EnterBody(&s, n);

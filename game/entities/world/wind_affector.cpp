@@ -273,7 +273,7 @@ bool WindField_HandleMessage(WindField* f, NetMessage* m) {
   if (!m || (m->type != 152 && m->type != 153)) return RuntimeObject_HandleMessage(f, m);
   // The wind is the host's: what another machine sends is dropped, as is a
   // payload shorter than its record.
-  if (!WorldMessage_FromHost(m)) return true;
+  if (!GameMessage_FromHost(m)) return true;
   const uint32_t need = m->type == 152 ? kWindUpdateBytes : kWindStateBytes;
   if (!m->payload || m->payloadLength < need) return true;
   if (m->time < f->lastTime) return true;

@@ -10,16 +10,6 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 
-bool WorldMessage_FromHost(const NetMessage* m) {
-  if (m->sender == kNetMachineLocal) return true;
-  const NetGame* game = NetGame_Get();
-  return !game || m->sender == game->hostPlayerId;
-}
-
-bool WorldMessage_FromHostOrOwner(const NetMessage* m, uint32_t guid) {
-  return WorldMessage_FromHost(m) || m->sender == NetGame_OwnerOf(guid);
-}
-
 void WindAndMarkers_RegisterClasses() {
   EntityRegistry_RegisterEntity(
       EntityClassEntry{kWindAffectorClassId, kWindAffectorClassName, &WindAffector_Create, &WindAffector_BuildNetDescriptor});

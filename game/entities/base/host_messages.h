@@ -1,0 +1,15 @@
+// The sender rules of the game entities' messages that only the host sends:
+// a message made on this machine, one in single play, or one sent by the
+// host's machine is taken. The checks are shared by the squads, the objects,
+// the world objects, the zones and the volumes.
+#pragma once
+#include <cstdint>
+
+struct NetMessage;
+
+bool GameMessage_FromHost(const NetMessage* m);
+// The same, or sent by the machine that owns `guid`.
+bool GameMessage_FromHostOrOwner(const NetMessage* m, uint32_t guid);
+// GameMessage_FromHost (a null message is taken), with a console line naming
+// the receiver when the message is dropped.
+bool HostMessage_Accepted(const NetMessage* message, const char* receiver, uint32_t guid);
