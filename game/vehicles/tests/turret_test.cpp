@@ -68,7 +68,7 @@ class TurretTest : public GameEntitiesTest {
   }
 };
 
-TurretAimPose Pose(float yawDegrees, float pitchDegrees) {
+TurretAimPose AimPoseOf(float yawDegrees, float pitchDegrees) {
   TurretAimPose p;
   p.turretId = 60;
   p.yawArc = yawDegrees * kDeg;
@@ -101,11 +101,11 @@ TEST(TurretAimTest, ArcsDecideWithoutTheTurnTest) {
       {"the turret itself", 90, 30, Vec3{0, 0, 0}, false},
   };
   for (const Row& r : rows)
-    EXPECT_EQ(TurretAimPose_CanAimAt(Pose(r.yaw, r.pitch), r.point, false, 999), r.aimable) << r.what;
+    EXPECT_EQ(TurretAimPose_CanAimAt(AimPoseOf(r.yaw, r.pitch), r.point, false, 999), r.aimable) << r.what;
 }
 
 TEST_F(TurretTest, TurnsBeyond28AndAHalfDegreesSweepThirtyDegreeSteps) {
-  const TurretAimPose pose = Pose(179, 60);
+  const TurretAimPose pose = AimPoseOf(179, 60);
   struct Row {
     float side;
     int allowed;
