@@ -18,6 +18,7 @@
 #include "game/entities/players/player_info.h"
 #include "game/entities/ai_markup/spawn_spawners.h"
 #include "game/entities/objects/physics_object.h"
+#include "game/entities/objects/pickup.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -50,6 +51,8 @@ void GameEntities_RegisterClasses() {
                                                  &CorvaneCoverpointNode_Create, nullptr});
   // ---- Physics objects and pickups: class 7's pair.
   PhysicsObjects_RegisterClasses();
+  // ---- Pickups: class 92's pair.
+  Pickups_RegisterClasses();
 }
 
 void GameEntities_Install() {

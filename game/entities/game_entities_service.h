@@ -73,4 +73,14 @@ class GameEntitiesService : public GameEntityService {
   // ---- Physics objects and pickups: the context-probe markings of a game
   // physics object from its body (objects/physics_object_service.cpp).
   bool PhysObject_ContextMarkings(uint32_t guid, uint8_t markings[3]) override;
+
+  // ---- Pickups: the pickup bodies as the characters read, take, claim and
+  // carry them, and the host's entities (objects/pickup_service.cpp).
+  bool Pickup_Find(uint32_t pickupId, uint32_t* kind, bool* taken) override;
+  bool Pickup_Describe(uint32_t pickupId, PickupView* out) override;
+  void Pickup_Touch(uint32_t pickupId, uint32_t characterId) override;
+  void Pickup_PlaceAtBase(uint32_t pickupId, const Vec3& position) override;
+  bool Pickup_View(uint32_t pickupId, PickupSearchView* out) override;
+  void Pickup_Claim(uint32_t pickupId, uint32_t claimerId, bool onlyClaim, float time) override;
+  void Pickup_SetCarried(uint32_t pickupId, bool carried) override;
 };

@@ -389,3 +389,4 @@ void PhysicsObjects_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 12066, "PhysicsObjects_Init", &PhysicsObjectsInitSecond);
 }
 void PhysicsObjects_SetTracing(bool on) { g_traceObjects = on; }
+bool PhysicsObjects_IsTracing() { return g_traceObjects; }

@@ -132,6 +132,12 @@ class HudService {
   // with its timer at the scope display time, and the ammunition display's
   // timer too while "Qel.HUD.Scope.DisplayAmmo" is on.
   virtual void Hud_RestartScopeStanceDisplay() {}
+  // ---- pickups: a notice record queued on the HUD's notice table (false:
+  // the table does not exist), as a flag placed after the start countdown
+  // posts {player 999, kind 5, sub-kind 6, value 1}.
+  virtual bool Notice_Queue(uint32_t /*playerId*/, uint32_t /*kind*/, uint32_t /*subKind*/, int32_t /*value*/) {
+    return false;
+  }
 };
 
 HudService* HudService_Get();
