@@ -134,6 +134,8 @@ class CorvanePickupObjectBody : public GameEntityBody, public PickupBodyPart {
   uint32_t claimerId = kEntityGuidNone;
   // The model the flag or tag shows (0: the definition's own).
   uint32_t modelHash = 0;
+  // The entity's definition entry in the pickup category.
+  uint32_t definitionKey = 0;
   // The engine pickup body part's override byte: every index enabled.
   uint8_t indexOverride = 0;
   bool inRegistry = false;

@@ -111,6 +111,13 @@ void PickupSwapSideModel(CorvanePickupObjectBody* b) {
   b->modelHash = b->modelHash == kPickupEnemyModel ? kPickupFriendlyModel : kPickupEnemyModel;
 }
 
+// The definition is looked up in the pickup category by the entity's entry,
+// whatever the base's state readers left in the keys.
+void PickupKeepDefinition(CorvanePickupObjectBody* b) {
+  b->blueprintKey = kPickupCategory;
+  b->blueprintEntry = b->definitionKey;
+}
+
 }  // namespace
 
 // ---- registry ------------------------------------------------------------------------------
@@ -189,6 +196,9 @@ bool CorvanePickupObjectBody::ReadState(ChunkReader* stream, float time) {
   BitReader_Init(&r, bytes, count * 8);
   const uint32_t word = BitReader_ReadBits(&r, 32);
   GameEntityBody_ReadStateBits(this, &r, time);
+  // The base stores the entity's definition entry as its key.
+  definitionKey = blueprintKey;
+  PickupKeepDefinition(this);
   if (r.bitsLeft < kClassStateBits) {
     Console_PrintfNarrow("Pickup body %u: state cut short; the pickup's fields are kept", guid);
     Heap_Free(bytes);
@@ -237,6 +247,7 @@ bool CorvanePickupObjectBody_ApplyStateRecord(CorvanePickupObjectBody* b, const 
   if (b->kind == kPickupKindCollectible && PickupIsCollected(b->collectibleIndex)) word |= kPickupStateTaken;
   PickupBodyPart_SetState(b, b, word);
   GameEntityBody_ApplyStateShort(b, record, length, time);
+  PickupKeepDefinition(b);
   if (b->kind == kPickupKindFlag) {
     const bool was = (b->bodyPickupFlags & kPickupBodyUnowned) != 0;
     const bool now = bytes[kCorvanePickupUnownedAt] != 0;
