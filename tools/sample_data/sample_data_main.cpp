@@ -63,6 +63,7 @@
 #include "tools/waypoint_writer.h"
 #include "tools/weapon_holder_writer.h"
 #include "tools/game_physics_object_writer.h"
+#include "tools/game_pickup_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -397,6 +398,23 @@ void SampleGameObjects(ChunkBuilder& b) {
   prop.entity.physical.position[2] = 3.0f;
   prop.surfaceB = 1;
   TableChunkWriter_Entity(b, 0, 7500, 7, GamePhysicsObjectWriter_Record(prop));
+  // Pickups: an ammunition pickup for the player's rifle beside the prop,
+  // with its definition in the pickup category.
+  GamePickupWriterDefinition ammo;
+  ammo.key = NameHash_Compute("SampleAmmo");
+  ammo.kind = 2;
+  ammo.ammoKey = NameHash_Compute("kar98");
+  ammo.quantity = 10;
+  BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions({ammo})});
+  GamePickupWriterRecord pickup;
+  pickup.entity.physical.entity.blueprintKey = 0xDD8C4577u;
+  pickup.entity.physical.entity.blueprintEntry = ammo.key;
+  pickup.entity.physical.position[0] = 3.0f;
+  pickup.entity.physical.position[2] = 3.0f;
+  pickup.kind = 2;
+  pickup.ammoKey = ammo.ammoKey;
+  pickup.quantity = 10;
+  TableChunkWriter_Entity(b, 0, 7501, 92, GamePickupWriter_Record(pickup));
 }
 
 // The sample level's logic: its message scripts (0 sends "Trigger" to the
