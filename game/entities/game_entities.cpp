@@ -76,4 +76,6 @@ void GameEntities_Install() {
   SquadsAndAnchors_Install();
   // ---- Physics objects and pickups: their trace switch.
   PhysicsObjects_Install();
+  // ---- Pickups: the characters' drops become the game's pickups.
+  PickupDrops_Install();
 }

@@ -155,7 +155,8 @@ CorvanePickupObject* CorvanePickupObject_Spawn(EntityGuid entityId, const Vec3& 
                                                const Vec3& linearVelocity, const Vec3& angularVelocity,
                                                uint32_t definitionKey, int32_t quantity, uint32_t team,
                                                bool vanishAtRest, bool awake, uint32_t ownerId) {
-  if (definitionKey == 0) return nullptr;
+  // 999 is no GUID: such a pickup could never be found again.
+  if (definitionKey == 0 || entityId == kEntityGuidNone) return nullptr;
   const AttribSet* definition = Blueprint_FindProperty(kPickupCategory, definitionKey);
   if (!definition) return nullptr;
   if (!vanishAtRest && CorvanePickupObject_CountedCount() >= kPickupCountedCap) CorvanePickupObject_EvictOne();

@@ -10,6 +10,7 @@
 #include "animation/services/net_service.h"
 #include "entity/core/entity_delivery.h"
 #include "foundation/streams/bit_stream.h"
+#include "game/characters/character/character_methods.h"
 #include "foundation/time/clock.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
 #include "game/entities/game_entities.h"
@@ -416,6 +417,27 @@ TEST_F(PickupTest, IndexKeysOfTheDefinition) {
   EXPECT_TRUE(CorvanePickupObjectBody_IsIndexEnabled(b, 1));  // a missing key
   b->indexOverride = 1;
   EXPECT_TRUE(CorvanePickupObjectBody_IsIndexEnabled(b, 0));
+}
+
+TEST_F(PickupTest, CharactersDropsBecomePickups) {
+  PickupDrops_Install();
+  CharacterMethodsService* drops = CharacterMethodsService_Get();
+  CharacterPickupSpawn tag;
+  tag.definition = kTagDef;
+  tag.team = 1;
+  tag.ownerId = 1002;
+  tag.kind = 0;
+  // A drop without an id of its own makes nothing.
+  EXPECT_EQ(drops->Pickup_SpawnMoving(tag), 999u);
+  tag.id = 9300;
+  ASSERT_EQ(drops->Pickup_SpawnMoving(tag), 9300u);
+  CorvanePickupObject* p = Keep(CorvanePickupObjectRegistry_Find(9300));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->ownerId, 1002u);
+  EXPECT_TRUE(p->handle->body->flags & kBodyDisabled);  // a tag lies still
+  drops->Pickup_SetKiller(9300, 1005);
+  EXPECT_EQ(p->killerPlayerId, 1005u);
+  CharacterMethodsService_Install(nullptr);
 }
 
 }  // namespace
