@@ -58,17 +58,17 @@ std::vector<std::vector<uint8_t>> GamePickupWriter_FuzzSeeds() {
     r.version = v;
     r.kind = 2;
     r.quantity = 3;
-    std::vector<uint8_t> seed{0};
+    std::vector<uint8_t> seed{3};
     const std::vector<uint8_t> record = GamePickupWriter_Record(r, 0);
     seed.insert(seed.end(), record.begin(), record.end());
     seeds.push_back(seed);
   }
-  std::vector<uint8_t> state{1};
+  std::vector<uint8_t> state{4};
   Bytes_PutU32(state, 120);
   state.resize(state.size() + 120, 0x11);
   seeds.push_back(state);
   std::vector<uint8_t> record(1 + 88, 0);
-  record[0] = 2;
+  record[0] = 5;
   record[1 + 15] = 0x3F;
   record[1 + 14] = 0x80;
   record[1 + 80] = 1;

@@ -40,7 +40,7 @@ struct GamePickupWriterDefinition {
 // The pickup category's blueprint (0xdd8c4577) with these definitions.
 BlueprintWriterBlueprint GamePickupWriter_Definitions(const std::vector<GamePickupWriterDefinition>& definitions);
 
-// Seeds of the pickups fuzz target: a selector byte (0 a saved record, 1 a
-// state message 153 for the body, 2 a state record 152 for the body) and
-// the bytes.
+// Seeds of the objects fuzz target's pickup half: a selector byte (3 a
+// saved record, 4 a state message 153 for the body, 5 a state record 152
+// for the body) and the bytes.
 std::vector<std::vector<uint8_t>> GamePickupWriter_FuzzSeeds();

@@ -790,7 +790,11 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   // Squads and anchors.
   if (target == "fuzz_squad_markup_fuzz") return SquadWriter_FuzzSeeds();
   // Physics objects and pickups.
-  if (target == "fuzz_objects_pickups_fuzz") return GamePhysicsObjectWriter_FuzzSeeds();
+  if (target == "fuzz_objects_pickups_fuzz") {
+    std::vector<Bytes> seeds = GamePhysicsObjectWriter_FuzzSeeds();
+    for (Bytes& seed : GamePickupWriter_FuzzSeeds()) seeds.push_back(std::move(seed));
+    return seeds;
+  }
   if (target == "fuzz_move_message_fuzz") {
     // {u16 type, u32 sender, payload}: a start, a stop and a short start.
     const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};
