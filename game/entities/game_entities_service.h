@@ -83,4 +83,5 @@ class GameEntitiesService : public GameEntityService {
   bool Pickup_View(uint32_t pickupId, PickupSearchView* out) override;
   void Pickup_Claim(uint32_t pickupId, uint32_t claimerId, bool onlyClaim, float time) override;
   void Pickup_SetCarried(uint32_t pickupId, bool carried) override;
+  uint32_t InteractionTree_Query(const Vec3& boundsMin, const Vec3& boundsMax, uint32_t* ids, uint32_t max) override;
 };

@@ -92,3 +92,23 @@ void GameEntitiesService::Pickup_SetCarried(uint32_t pickupId, bool carried) {
   if (CorvanePickupObjectBody* b = CorvanePickupObjectBodyRegistry_Find(pickupId))
     CorvanePickupObjectBody_OnPickedUp(b, carried ? 1u : 0u);
 }
+
+uint32_t GameEntitiesService::InteractionTree_Query(const Vec3& lo, const Vec3& hi, uint32_t* ids, uint32_t max) {
+  // The game's bodies are walked directly: a body meets the box with its
+  // bounds, or with its position while it has none.
+  CorvanePickupObjectBody* bodies[256];
+  const uint32_t n = CorvanePickupObjectBodies_List(bodies, 256);
+  uint32_t found = 0;
+  for (uint32_t i = 0; i < n && found < max; ++i) {
+    Aabb box = Aabb_Empty();
+    bodies[i]->GetBounds(&box);
+    if (!(box.minX <= box.maxX)) {
+      const Vec3 p = bodies[i]->GetPosition();
+      box = Aabb{p.x, p.x, p.y, p.y, p.z, p.z};
+    }
+    if (box.maxX < lo.x || box.minX > hi.x || box.maxY < lo.y || box.minY > hi.y || box.maxZ < lo.z || box.minZ > hi.z)
+      continue;
+    ids[found++] = bodies[i]->guid;
+  }
+  return found;
+}

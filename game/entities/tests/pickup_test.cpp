@@ -341,6 +341,11 @@ TEST_F(PickupTest, BodyReadsTheStateAndRecordsOnlyFromTheHost) {
   EXPECT_TRUE(view.taken);
   EXPECT_EQ(view.count, 6);
   EXPECT_EQ(view.teamIndex, 2u);
+  // The interaction search finds the body by its place.
+  uint32_t ids[4] = {};
+  EXPECT_EQ(GameEntityService_Get()->InteractionTree_Query(Vec3{-1, -1, -1}, Vec3{1, 1, 1}, ids, 4), 1u);
+  EXPECT_EQ(ids[0], 8800u);
+  EXPECT_EQ(GameEntityService_Get()->InteractionTree_Query(Vec3{5, 5, 5}, Vec3{6, 6, 6}, ids, 4), 0u);
   // A second body under the live GUID is not made.
   EXPECT_EQ(BodyFor(p), nullptr);
 }
