@@ -92,6 +92,12 @@ CorvanePickupObject* CorvanePickupObjectRegistry_Find(EntityGuid guid) {
   return static_cast<CorvanePickupObject*>(e);
 }
 
+void CorvanePickupObjectRegistry_Clear() {
+  EntitySet_Clear(PickupEntities());
+  EntitySet_Clear(PickupCounted());
+  CorvanePickupObjectBodyRegistry_Clear();
+}
+
 EntitySet* CorvanePickupObject_CountedSet() { return PickupCounted(); }
 uint32_t CorvanePickupObject_CountedCount() { return uint32_t(EntitySet_Count(PickupCounted())); }
 
@@ -275,12 +281,12 @@ void CorvanePickupObject_Update(CorvanePickupObject* p) {
   if (EntityCore_IsPending(p)) return;
   PhysicsBody* body = PickupBodyOf(p->handle);
   if (!body) return;
-  if (p->handle->type != kPhysicsBodyStatic && (body->flags & kBodyAsleep) && !(body->flags & kBodyDisabled)) {
+  if (p->handle->type != kPhysicsBodyStatic && (body->flags & kBodyAsleep)) {
     if (p->gamePickupFlags & kPickupVanishAtRest) {
       Entity_DestroyAndReplicate(p);
       return;
     }
-    PickupStopSimulating(p);
+    if (!(body->flags & kBodyDisabled)) PickupStopSimulating(p);
   }
   if (p->kind == kPickupKindFlag && !(body->flags & kBodyDisabled)) {
     const float d = ContextMove_RayTest(p->GetWorldPosition(), kFlagGroundReach, Vec3{0, 1, 0}, 0, -1, 0.0f, false,

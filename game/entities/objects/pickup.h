@@ -145,7 +145,9 @@ class CorvanePickupObjectBody : public GameEntityBody, public PickupBodyPart {
 // removed objects and while the level is cleared.
 CorvanePickupObject* CorvanePickupObjectRegistry_Find(EntityGuid guid);
 CorvanePickupObjectBody* CorvanePickupObjectBodyRegistry_Find(EntityGuid guid);
+// Empties both registries and the counted set (level tests).
 void CorvanePickupObjectRegistry_Clear();
+void CorvanePickupObjectBodyRegistry_Clear();
 // The counted set: run-time pickups that the cap of 32 compares.
 EntitySet* CorvanePickupObject_CountedSet();
 uint32_t CorvanePickupObject_CountedCount();

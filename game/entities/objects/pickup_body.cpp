@@ -129,7 +129,7 @@ CorvanePickupObjectBody* CorvanePickupObjectBodyRegistry_Find(EntityGuid guid) {
   return static_cast<CorvanePickupObjectBody*>(o);
 }
 
-void CorvanePickupObjectRegistry_Clear() { EntitySet_Clear(PickupBodies()); }
+void CorvanePickupObjectBodyRegistry_Clear() { EntitySet_Clear(PickupBodies()); }
 
 uint32_t CorvanePickupObjectBodies_List(CorvanePickupObjectBody** out, uint32_t max) {
   uint32_t n = 0;
@@ -179,16 +179,11 @@ void CorvanePickupObjectBody::SubmitForRender() {
 // ---- state stream and record ---------------------------------------------------------------
 
 bool CorvanePickupObjectBody::ReadState(ChunkReader* stream, float time) {
+  uint8_t* bytes = nullptr;
   uint32_t count = 0;
-  if (ChunkReader_BytesAvailable(stream) < 4) return false;
-  ChunkReader_ReadU32(stream, &count);
-  if (ChunkReader_BytesAvailable(stream) < count || count < 4) {
-    Console_PrintfNarrow("Pickup body %u: state of %u bytes in a shorter message; not read", guid, count);
-    return false;
-  }
-  uint8_t* bytes = static_cast<uint8_t*>(Heap_Alloc(count));
-  if (!bytes) return false;
-  if (!ChunkReader_ReadChecked(stream, bytes, count)) {
+  if (!GameEntityBody_ReadStateBytes(this, stream, &bytes, &count)) return false;
+  if (count < 4) {
+    Console_PrintfNarrow("Pickup body %u: state of %u bytes holds no state word; not read", guid, count);
     Heap_Free(bytes);
     return false;
   }

@@ -115,7 +115,6 @@ class PickupTest : public GameEntitiesTest {
     NetService_Install(nullptr);
     GameEntitiesTest::TearDown();
     CorvanePickupObjectRegistry_Clear();
-    EntitySet_Clear(CorvanePickupObject_CountedSet());
   }
   CorvanePickupObject* Spawn(EntityGuid guid, uint32_t key, int32_t quantity = 1, bool vanish = false,
                              bool awake = true, uint32_t owner = 999, uint32_t team = 4) {
