@@ -29,7 +29,8 @@
 
 namespace {
 
-constexpr uint32_t kAmmoDef = 0x100, kBackwardsDef = 0x101, kFlagDef = 0x102, kTagDef = 0x103, kLoneDef = 0x104;
+constexpr uint32_t kAmmoDef = 0x100, kBackwardsDef = 0x101, kFlagDef = 0x102, kTagDef = 0x103, kLoneDef = 0x104,
+                   kFixedDef = 0x105;
 constexpr uint32_t kHostMachine = 5, kStranger = 6;
 
 class PickupHostOnlyNet final : public NetService {
@@ -102,8 +103,10 @@ class PickupTest : public GameEntitiesTest {
     // Index 0's key is off; index 1's is missing.
     GamePickupWriterDefinition lone{kLoneDef, 5, 0, 0, 0, 0, false, 1, 1,
                                     {AttribWriterEntry::Make(CorvanePickup_IndexKey(0), V::Bool(false))}};
+    GamePickupWriterDefinition fixed{kFixedDef, 4, 0, 0, 0, 0, false, 1, 1, {}};
     ChunkBuilder chunk;
-    BlueprintWriter_WriteChunk(chunk, 3, false, {GamePickupWriter_Definitions({ammo, backwards, flag, tag, lone})});
+    BlueprintWriter_WriteChunk(chunk, 3, false,
+                               {GamePickupWriter_Definitions({ammo, backwards, flag, tag, lone, fixed})});
     ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
   }
   void TearDown() override {
@@ -215,6 +218,17 @@ TEST_F(PickupTest, OpenQuantitiesRollBetweenTheBounds) {
   }
   EXPECT_TRUE(seen[3] && seen[7]);
   for (EntityGuid g = 8400; g < 8410; ++g) EXPECT_EQ(Spawn(g, kBackwardsDef, -1, true)->quantity, 5);
+}
+
+TEST_F(PickupTest, FixedPickupsAreStaticAndOthersReportImpacts) {
+  CorvanePickupObject* fixed = Spawn(8550, kFixedDef);
+  ASSERT_NE(fixed->handle, nullptr);
+  EXPECT_EQ(fixed->handle->type, kPhysicsBodyStatic);
+  EXPECT_EQ(fixed->handle->body->collisionMask, 0xFFFFFFFFu);
+  EXPECT_FALSE(fixed->handle->body->flags & kBodyNotInGrid);
+  CorvanePickupObject* ammo = Spawn(8551, kAmmoDef);
+  EXPECT_EQ(ammo->handle->body->collisionMask, uint32_t(-63));
+  EXPECT_TRUE(ammo->handle->body->flags & 0x40000u);
 }
 
 TEST_F(PickupTest, RestRulesAndSleepingSpawns) {
