@@ -27,6 +27,7 @@
 #include "game/entities/world/wind_world_classes.h"
 #include "game/entities/triggers/volume_trigger.h"
 #include "game/entities/objects/trap.h"
+#include "game/entities/objects/pickup.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -84,6 +85,8 @@ void GameEntities_RegisterClasses() {
   GameTriggers_RegisterClasses();
   // ---- Traps and trip mines: classes 32781 and 32789, bodies on 153.
   Traps_RegisterClasses();
+  // ---- Pickups: class 92's pair.
+  Pickups_RegisterClasses();
 }
 
 void GameEntities_Install() {
@@ -115,4 +118,6 @@ void GameEntities_Install() {
   WindAndMarkers_Install();
   // ---- Traps and trip mines: their trace switch.
   Engine_AddStep(kEnginePhaseInitSecond, 12091, "Traps_Init", &Traps_RegisterConsole);
+  // ---- Pickups: the characters' drops become the game's pickups.
+  PickupDrops_Install();
 }

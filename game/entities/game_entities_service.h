@@ -108,4 +108,15 @@ class GameEntitiesService : public GameEntityService {
   // whose boxes meet a box.
   bool Trap_HandleMessage(NetMessage* message, uint32_t targetId) override;
   uint32_t Traps_InBox(const float* boxMinMax6, uint32_t* ids, uint32_t max) override;
+
+  // ---- Pickups: the pickup bodies as the characters read, take, claim and
+  // carry them, and the host's entities (objects/pickup_service.cpp).
+  bool Pickup_Find(uint32_t pickupId, uint32_t* kind, bool* taken) override;
+  bool Pickup_Describe(uint32_t pickupId, PickupView* out) override;
+  void Pickup_Touch(uint32_t pickupId, uint32_t characterId) override;
+  void Pickup_PlaceAtBase(uint32_t pickupId, const Vec3& position) override;
+  bool Pickup_View(uint32_t pickupId, PickupSearchView* out) override;
+  void Pickup_Claim(uint32_t pickupId, uint32_t claimerId, bool onlyClaim, float time) override;
+  void Pickup_SetCarried(uint32_t pickupId, bool carried) override;
+  uint32_t InteractionTree_Query(const Vec3& boundsMin, const Vec3& boundsMax, uint32_t* ids, uint32_t max) override;
 };

@@ -75,6 +75,7 @@
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/objects/physics_object.h"
+#include "game/entities/objects/pickup.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/triggers/airlock.h"
@@ -739,6 +740,21 @@ const InstalledCheck kInstalled[] = {
               EntityRegistry_FindEntity(kSearchTriggerClassId) && EntityRegistry_FindRuntime(kSearchTriggerClassId) &&
               EntityRegistry_FindRuntime(kSearchTriggerClassId)->createOn153 == &SearchTriggerRuntime_Create &&
               GameEntityService_Get() == GameEntities_Service();
+     }},
+    // orvex_game_entities: pickups, class 92's pair in the class table and
+    // the characters' pickup calls answered by the real service
+    {"game_entities", "the game's pickup and its body made by the registry", [] {
+       const EntityClassEntry* e = EntityRegistry_FindEntity(kCorvanePickupClassId);
+       const RuntimeClassEntry* r = EntityRegistry_FindRuntime(kCorvanePickupClassId);
+       uint32_t kind = 0;
+       bool taken = true;
+       PickupSearchView view;
+       return e && e->create == &CorvanePickupObject_Create &&
+              e->buildNetDescriptor == &CorvanePickupObject_BuildStateRecordDescriptor && r &&
+              r->createOn153 == &CorvanePickupObjectBody_Create && !r->createOn152 &&
+              !GameEntityService_Get()->Pickup_Find(999, &kind, &taken) &&
+              !GameEntityService_Get()->Pickup_View(999, &view) &&
+              static_cast<GameEntityService*>(GameEntities_Service()) == GameEntityService_Get();
      }},
 };
 

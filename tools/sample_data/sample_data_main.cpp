@@ -68,6 +68,7 @@
 #include "tools/weapon_holder_writer.h"
 #include "tools/game_physics_object_writer.h"
 #include "tools/zone_camera_writer.h"
+#include "tools/game_pickup_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -414,6 +415,23 @@ void SampleGameObjects(ChunkBuilder& b) {
   prop.entity.physical.position[2] = 3.0f;
   prop.surfaceB = 1;
   TableChunkWriter_Entity(b, 0, 7500, 7, GamePhysicsObjectWriter_Record(prop));
+  // Pickups: an ammunition pickup for the player's rifle beside the prop,
+  // with its definition in the pickup category.
+  GamePickupWriterDefinition ammo;
+  ammo.key = NameHash_Compute("SampleAmmo");
+  ammo.kind = 2;
+  ammo.ammoKey = NameHash_Compute("kar98");
+  ammo.quantity = 10;
+  BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions({ammo})});
+  GamePickupWriterRecord pickup;
+  pickup.entity.physical.entity.blueprintKey = 0xDD8C4577u;
+  pickup.entity.physical.entity.blueprintEntry = ammo.key;
+  pickup.entity.physical.position[0] = 3.0f;
+  pickup.entity.physical.position[2] = 3.0f;
+  pickup.kind = 2;
+  pickup.ammoKey = ammo.ammoKey;
+  pickup.quantity = 10;
+  TableChunkWriter_Entity(b, 0, 7501, 92, GamePickupWriter_Record(pickup));
 }
 
 // Wind, ghosts and markers: the level's wind (base speed 10, variation 2,
@@ -887,6 +905,11 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_world_objects_fuzz") return WorldObjectsWriter_FuzzSeeds();
   // Game triggers.
   if (target == "fuzz_trigger_fuzz") return GameTriggerWriter_FuzzSeeds();
+  if (target == "fuzz_objects_pickups_fuzz") {
+    std::vector<Bytes> seeds = GamePhysicsObjectWriter_FuzzSeeds();
+    for (Bytes& seed : GamePickupWriter_FuzzSeeds()) seeds.push_back(std::move(seed));
+    return seeds;
+  }
   if (target == "fuzz_move_message_fuzz") {
     // {u16 type, u32 sender, payload}: a start, a stop and a short start.
     const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};

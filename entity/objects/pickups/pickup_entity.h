@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "entity/objects/physical/physical_object.h"
-#include "entity/objects/pickups/container_host.h"
 #include "entity/objects/pickups/pickup_defs.h"
+#include "entity/objects/pickups/pickup_part.h"
 
 struct EntitySet;
 
@@ -41,7 +41,8 @@ constexpr uint32_t kPickupAttrRender4 = 0x989A8403u;
 constexpr uint32_t kPickupEntityBlockVersion = 1003;
 constexpr uint32_t kPickupEntityBlockSplit = 1000;
 
-class PickupEntity : public PhysicalObject {
+// The fields and operations are the pickup part's (pickup_part.h).
+class PickupEntity : public PhysicalObject, public PickupPart {
  public:
   explicit PickupEntity(EntityGuid guid);
   ~PickupEntity() override;
@@ -60,19 +61,6 @@ class PickupEntity : public PhysicalObject {
   void Save(ChunkWriter* writer) override;
   bool IsSavedInState() override { return destroyCountdown <= 0.0f; }
 
-  ContainerHost visualHost;
-  uint32_t definitionId = 0;
-  Vec3 spawnPosition{0, 0, 0};
-  Matrix3 spawnRotation = Matrix3_Identity();
-  float lifetime = 0.0f;
-  float respawnDelay = 0.0f;
-  uint32_t pickupFlags = 0;
-  float respawnTimer = 0.0f;
-  float lifeTimer = 0.0f;
-  int32_t pickupValue = 0;
-  int32_t maxRespawns = -1;
-  int32_t respawnCount = 1;
-  float destroyCountdown = 0.0f;
   bool inRegistry = false;
 };
 

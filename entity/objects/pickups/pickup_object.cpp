@@ -30,11 +30,6 @@ IdList PickupListOf(uint32_t id) {
   return list;
 }
 
-void PickupDeactivateIdle(PickupObject* object) {
-  if (object->idleEffect != 0) Fx_QueueSetActive(object->idleEffect, false);
-  object->idleEffect = 0;
-}
-
 }  // namespace
 
 EntitySet* EntitySets_Pickups() {
@@ -46,21 +41,9 @@ PickupObject::PickupObject(EntityGuid guid) : GameObject(guid) { PickupObject_Co
 
 PickupObject::~PickupObject() { PickupObject_Destruct(this); }
 
-void PickupObject_Construct(PickupObject* object) {
-  object->blueprintKey = kPickupDefinitionsBlueprint;
-  object->inPickupSet = EntitySet_InsertRuntimeUnique(EntitySets_Pickups(), object);
-  PickupTree_SetDirty();
-  object->holder.owner = object;
-}
+void PickupObject_Construct(PickupObject* object) { PickupBodyPart_Construct(object, object); }
 
-void PickupObject_Destruct(PickupObject* object) {
-  PickupDeactivateIdle(object);
-  if (object->inPickupSet) EntitySet_RemoveRuntimeBoth(EntitySets_Pickups(), object);
-  object->inPickupSet = false;
-  PickupTree_SetDirty();
-  if (object->runtimeFlags & kRuntimeInUpdateSet) PlacedObject_DisableUpdates(object);
-  AttachNodeHolder_Release(&object->holder);
-}
+void PickupObject_Destruct(PickupObject* object) { PickupBodyPart_Destruct(object, object); }
 
 void PickupObject::ReadState(ChunkReader* reader) { ChunkReader_ReadU32(reader, &state); }
 
@@ -80,12 +63,7 @@ void PickupObject::HideVisual() {
 void PickupObject::GetDefaultIdList(IdList* out) { *out = PickupListOf(kPickupIdShown); }
 
 void PickupObject::SubmitForRender() {
-  if (!holder.node) {
-    GameObject::SubmitForRender();
-    return;
-  }
-  ModelComponent* c = AttachNodeHolder_Component(&holder);
-  if (c && c->model) RenderModel_Submit(c->model, 0);
+  if (!PickupBodyPart_SubmitForRender(this)) GameObject::SubmitForRender();
 }
 
 void PickupObject::Update() { PickupObject_Update(this); }
@@ -96,37 +74,13 @@ void PickupObject::ApplyBlueprint(const AttribSet* blueprint) {
 
 void PickupObject::Start() { PickupObject_Start(this); }
 
-const AttribSet* PickupObject_Definition(const PickupObject* object) {
-  return Blueprint_FindProperty(object->blueprintKey, object->blueprintEntry);
-}
+const AttribSet* PickupObject_Definition(const PickupObject* object) { return PickupBodyPart_Definition(object); }
 
 uint32_t PickupObject_SpawnDefinitionEffect(PickupObject* object, uint32_t attributeHash) {
-  const AttribSet* definition = PickupObject_Definition(object);
-  if (!definition) return 0;
-  const uint32_t templateId = AttribSet_GetHash(definition, attributeHash, 0);
-  if (templateId == 0) return 0;
-  Matrix3 orientation;
-  Matrix3_FromDirection(&orientation, Vec3{0.0f, -1.0f, 0.0f});
-  const Vec3 position = object->GameObject::GetPosition();
-  return Fx_SpawnEffect(position, orientation, templateId, kFxKindObject, kEntityGuidNone);
+  return PickupBodyPart_SpawnDefinitionEffect(object, attributeHash);
 }
 
-void PickupObject_SetState(PickupObject* object, uint32_t newState) {
-  const uint32_t old = object->state;
-  object->state = newState;
-  const bool taken = (newState & kPickupStateTaken) != 0;
-  const bool wasTaken = (old & kPickupStateTaken) != 0;
-  // Without a visual node a taken pickup is hidden as a whole.
-  if (!object->holder.node) PlacedObject_SetSuppressed(object, 0, taken);
-  if (!PickupObject_Definition(object)) return;
-  if (taken && !wasTaken) {
-    PickupDeactivateIdle(object);
-    PickupObject_SpawnDefinitionEffect(object, kPickupAttrTakenEffect);
-  } else if (!taken && wasTaken) {
-    object->idleEffect = PickupObject_SpawnDefinitionEffect(object, kPickupAttrIdleEffect);
-    PickupObject_SpawnDefinitionEffect(object, kPickupAttrRespawnEffect);
-  }
-}
+void PickupObject_SetState(PickupObject* object, uint32_t newState) { PickupBodyPart_SetState(object, object, newState); }
 
 void PickupObject_Update(PickupObject* object) {
   if (!object->holder.node) return;
@@ -138,19 +92,7 @@ void PickupObject_Update(PickupObject* object) {
 }
 
 void PickupObject_Start(PickupObject* object) {
-  const AttribSet* definition = PickupObject_Definition(object);
-  if (!definition) return;
-  const uint32_t childBlueprint = AttribSet_GetHash(definition, kPickupAttrChildBlueprint, 0);
-  if (childBlueprint != 0) {
-    ChildObjectTable* table = object->GetChildTable();
-    Array<int32_t> entries;
-    Attrib_ReadNumberedIntList(definition, kPickupAttrChildList, 0, &entries);
-    for (uint32_t i = 0; table && i < entries.count; ++i) {
-      if (!object->AcceptsChildEntry(i)) continue;
-      const AttribSet* child = Blueprint_FindProperty(childBlueprint, uint32_t(entries[i]));
-      if (child) table->AddChild(child, 0, 0, 0);
-    }
-  }
-  if (EntityCore_IsRunning(object) && !EntityCore_IsPending(object) && !(object->state & kPickupStateTaken))
-    object->idleEffect = PickupObject_SpawnDefinitionEffect(object, kPickupAttrIdleEffect);
+  PickupBodyPart_Start(object, object, [](GameObject* owner, uint32_t index) {
+    return owner->AsPickupObject()->AcceptsChildEntry(index);
+  });
 }

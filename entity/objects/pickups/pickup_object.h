@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "entity/objects/game_object.h"
-#include "entity/objects/pickups/attach_node_holder.h"
+#include "entity/objects/pickups/pickup_body_part.h"
 #include "entity/objects/pickups/pickup_defs.h"
 
 class ChunkReader;
@@ -35,7 +35,9 @@ constexpr uint32_t kPickupAttrChildList = 0x8AF75923u;
 constexpr uint32_t kPickupIdShown = 0x00000DDFu;
 constexpr uint32_t kPickupIdHidden = 0xB76E9DAAu;
 
-class PickupObject : public virtual GameObject {
+// The state, visual and effects are the pickup body part's
+// (pickup_body_part.h).
+class PickupObject : public virtual GameObject, public PickupBodyPart {
  public:
   // The most-derived class builds the core and the game object first.
   explicit PickupObject(EntityGuid guid);
@@ -62,11 +64,6 @@ class PickupObject : public virtual GameObject {
   void DisableUpdates() override { PlacedObject_DisableUpdates(this); }
   void Start() override;
 
-  AttachNodeHolder holder;
-  uint32_t definitionId = 0;
-  uint32_t idleEffect = 0;
-  uint32_t state = 0;
-  bool inPickupSet = false;
 };
 
 // The pickup set (16 buckets, unique by GUID; runtime kind).

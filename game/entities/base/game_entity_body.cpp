@@ -92,22 +92,32 @@ RuntimeObject* GameEntityBody_CreateFromState(NetMessage* message) {
 
 // ---- state ---------------------------------------------------------------------------
 
-bool GameEntityBody_ReadState(GameEntityBody* b, ChunkReader* stream, float time) {
-  uint32_t count = 0;
+bool GameEntityBody_ReadStateBytes(GameEntityBody* b, ChunkReader* stream, uint8_t** bytes, uint32_t* count) {
+  *bytes = nullptr;
+  *count = 0;
   if (ChunkReader_BytesAvailable(stream) < 4) return false;
-  ChunkReader_ReadU32(stream, &count);
-  if (count == 0) return true;
+  ChunkReader_ReadU32(stream, count);
+  if (*count == 0) return true;
   // The byte count is bounded by what the message holds.
-  if (ChunkReader_BytesAvailable(stream) < count) {
-    Console_PrintfNarrow("Body %u: state of %u bytes in a shorter message; not read", b->guid, count);
+  if (ChunkReader_BytesAvailable(stream) < *count) {
+    Console_PrintfNarrow("Body %u: state of %u bytes in a shorter message; not read", b->guid, *count);
     return false;
   }
-  uint8_t* bytes = static_cast<uint8_t*>(Heap_Alloc(count));
-  if (!bytes) return false;
-  if (!ChunkReader_ReadChecked(stream, bytes, count)) {
-    Heap_Free(bytes);
+  *bytes = static_cast<uint8_t*>(Heap_Alloc(*count));
+  if (!*bytes) return false;
+  if (!ChunkReader_ReadChecked(stream, *bytes, *count)) {
+    Heap_Free(*bytes);
+    *bytes = nullptr;
     return false;
   }
+  return true;
+}
+
+bool GameEntityBody_ReadState(GameEntityBody* b, ChunkReader* stream, float time) {
+  uint8_t* bytes = nullptr;
+  uint32_t count = 0;
+  if (!GameEntityBody_ReadStateBytes(b, stream, &bytes, &count)) return false;
+  if (count == 0) return true;
   BitReader r;
   BitReader_Init(&r, bytes, count * 8);
   GameEntityBody_ReadStateBits(b, &r, time);

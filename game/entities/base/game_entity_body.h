@@ -126,6 +126,11 @@ int32_t GameEntityBody_GetPhysicsBodyId(const GameEntityBody* body);
 PhysicsHandle* GameEntityBody_GetPhysicsHandle(GameEntityBody* body);
 // Reads the entity's state stream (bits of GameEntity_WriteStateBits).
 bool GameEntityBody_ReadState(GameEntityBody* body, ChunkReader* stream, float time);
+// The counted bytes of a state stream (a u32 count, then the bytes),
+// bounded by what the message holds: true with a heap copy the caller
+// frees with Heap_Free (null for a count of 0); false, with a line naming
+// the body, when the message is shorter.
+bool GameEntityBody_ReadStateBytes(GameEntityBody* body, ChunkReader* stream, uint8_t** bytes, uint32_t* count);
 // The same bits from a reader whose bytes the caller holds (bodies whose
 // own state follows in the same bit block).
 void GameEntityBody_ReadStateBits(GameEntityBody* body, BitReader* reader, float time);

@@ -277,19 +277,9 @@ RuntimeObject* CorvanePhysicsObjectBody_Create(NetMessage* message) {
 }
 
 bool CorvanePhysicsObjectBody::ReadState(ChunkReader* stream, float time) {
+  uint8_t* bytes = nullptr;
   uint32_t count = 0;
-  if (ChunkReader_BytesAvailable(stream) < 4) return false;
-  ChunkReader_ReadU32(stream, &count);
-  if (ChunkReader_BytesAvailable(stream) < count) {
-    Console_PrintfNarrow("Physics object body %u: state of %u bytes in a shorter message; not read", guid, count);
-    return false;
-  }
-  uint8_t* bytes = static_cast<uint8_t*>(Heap_Alloc(count ? count : 1));
-  if (!bytes) return false;
-  if (count && !ChunkReader_ReadChecked(stream, bytes, count)) {
-    Heap_Free(bytes);
-    return false;
-  }
+  if (!GameEntityBody_ReadStateBytes(this, stream, &bytes, &count)) return false;
   BitReader r;
   BitReader_Init(&r, bytes, count * 8);
   modelHash = PeekModel(r);
@@ -389,3 +379,4 @@ void PhysicsObjects_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 12066, "PhysicsObjects_Init", &PhysicsObjectsInitSecond);
 }
 void PhysicsObjects_SetTracing(bool on) { g_traceObjects = on; }
+bool PhysicsObjects_IsTracing() { return g_traceObjects; }

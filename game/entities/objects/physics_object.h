@@ -113,3 +113,5 @@ bool CorvanePhysicsObject_IsPointOfInterest(EntityGuid guid);
 // stage): creations of both halves are printed.
 void PhysicsObjects_Install();
 void PhysicsObjects_SetTracing(bool on);
+// Whether "Corvane.TraceObjects" is on (the pickups print under it too).
+bool PhysicsObjects_IsTracing();

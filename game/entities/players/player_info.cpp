@@ -18,6 +18,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/entity_registries.h"
+#include "game/entities/objects/pickup.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
@@ -520,6 +521,8 @@ void PlayerInfo_Update(PlayerInfo* info) {
   mp->Team_PublishLocal(team);
   if (IsLocalRecord(info->guid)) {
     mp->Team_Changed(team);
+    // Pickups: the flags' and tags' looks follow the new side.
+    CorvanePickupObjectBodies_OnLocalTeamChanged();
     if (NetGame_IsNetworked()) mp->PlayerManager_RequestRespawn();
     info->teamChangePending = 1;
     info->teamChangeTime = GameClock_Time();

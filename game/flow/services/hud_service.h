@@ -152,6 +152,12 @@ class HudService {
   virtual void HudSearch_CarryingPart(bool /*carrying*/) {}
   virtual void HudSearch_PartCollected(bool /*shown*/, bool /*localSearcher*/) {}
   virtual void HudSearch_PlacePartWarning() {}
+  // ---- pickups: a notice record queued on the HUD's notice table (false:
+  // the table does not exist), as a flag placed after the start countdown
+  // posts {player 999, kind 5, sub-kind 6, value 1}.
+  virtual bool Notice_Queue(uint32_t /*playerId*/, uint32_t /*kind*/, uint32_t /*subKind*/, int32_t /*value*/) {
+    return false;
+  }
 };
 
 HudService* HudService_Get();

@@ -215,6 +215,21 @@ class MpService {
   // ---- game triggers: the team-spawn game setting the state trigger reads
   // (the null default: off).
   virtual bool GameSettings_TeamSpawn() { return false; }
+  // ---- pickups: the collected table of the level's collectibles (indices
+  // 0..99), the flag-drop time word of the flag game types, the base
+  // markers of the sides, whether the multiplayer start countdown runs
+  // (its length set and its end later than now), the game settings' option
+  // byte that keeps tags from reporting impacts, and the game-mode globals
+  // of game type 12 (the flag's team and GUID).
+  virtual bool Collected_IsSet(uint32_t /*index*/) { return false; }
+  virtual uint32_t FlagDrop_TimeWord() { return 0; }
+  virtual void FlagDrop_SetTimeWord(uint32_t /*word*/) {}
+  virtual void FlagBase_ShowMarker(uint32_t /*team*/, uint32_t /*effectKey*/) {}
+  virtual void FlagBase_RemoveMarker(uint32_t /*team*/) {}
+  virtual void FlagBase_RemoveAllMarkers() {}
+  virtual bool StartCountdown_Running() { return false; }
+  virtual bool GameSettings_TagNoImpacts() { return false; }
+  virtual void GameMode_SetFlag(uint32_t /*team*/, uint32_t /*guid*/) {}
 };
 
 MpService* MpService_Get();
