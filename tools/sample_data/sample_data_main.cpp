@@ -431,7 +431,7 @@ void SampleGameObjects(ChunkBuilder& b) {
   pickup.kind = 2;
   pickup.ammoKey = ammo.ammoKey;
   pickup.quantity = 10;
-  TableChunkWriter_Entity(b, 0, 7501, 92, GamePickupWriter_Record(pickup));
+  TableChunkWriter_Entity(b, 0, 7504, 92, GamePickupWriter_Record(pickup));
 }
 
 // Wind, ghosts and markers: the level's wind (base speed 10, variation 2,
