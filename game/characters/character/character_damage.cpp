@@ -5,6 +5,7 @@
 #include "animation/services/damage_record.h"
 #include "animation/services/camera_service.h"
 #include "app/console.h"
+#include "entity/core/entity_globals.h"
 #include "entity/scripts/message_scripts.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
@@ -264,6 +265,8 @@ void Character_DropCarriedFlag(Character* c, bool sameTeam) {
   c->flagCarryStart = 0.0f;
   g_damageRules->Pickup_Spawn(id, c->GetWorldPosition(), kFlagPickupDefinition, 0, team, c->guid);
 }
+
+uint32_t CharacterDamageRules::Entity_FreshDynamicId() { return EntityGuid_TakeDynamic(); }
 
 bool CharacterDamageRules::Character_PlayDialogueLine(Character* c, uint32_t line, bool /*interrupt*/) {
   // The dialogue set knows which lines interrupt.

@@ -65,8 +65,9 @@ class CharacterDamageRules {
   // The flag clock and default flag team of capture modes.
   virtual void FlagClock_Add(float /*seconds*/) {}
   virtual uint32_t Flag_DefaultTeam() { return 4; }
-  // A pickup spawned with a fresh dynamic id (CorvanePickupObject_Spawn).
-  virtual uint32_t Entity_FreshDynamicId() { return 999; }
+  // A pickup spawned with a fresh dynamic id (CorvanePickupObject_Spawn);
+  // the default takes the next id of the entities' dynamic range.
+  virtual uint32_t Entity_FreshDynamicId();
   virtual void Pickup_Spawn(uint32_t /*id*/, const Vec3& /*position*/, uint32_t /*definition*/, int32_t /*quantity*/,
                             uint32_t /*team*/, uint32_t /*ownerId*/) {}
   // The dog tag a Character drops in game types 9 and 10.
