@@ -119,6 +119,8 @@
 #include "animation/model/object_lookup.h"
 #include "foundation/containers/id_pool.h"
 #include "resources/services/render_service.h"
+// The containers' definitions
+#include "entity/containers/definitions/block_definition.h"
 
 namespace {
 
@@ -547,6 +549,14 @@ const InstalledCheck kInstalled[] = {
     // rows in the class table
     {"game_vehicles", "the vehicle service and the vehicle classes' rows", [] {
        return VehicleService_Get() == Vehicles_Service() && CorvaneEntityClasses_HasRows(&Vehicles_RegisterClasses);
+     }},
+    // orvex_entity_containers: the engine's definition creators and the
+    // "CONA" reader
+    {"entity_containers", "the block definition creators and the CONA handler", [] {
+       BlockDefinition* d = BlockDefinition_Create(kBlockType_Group);
+       const bool made = d && d->typeId == kBlockType_Group;
+       delete d;
+       return made && ChunkDispatcher_Handler(ChunkTag("CONA")) != nullptr;
      }},
     // orvex_render_scene: installed right after the renderer core
     {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},
