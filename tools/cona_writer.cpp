@@ -1,5 +1,7 @@
 #include "tools/cona_writer.h"
 
+#include "foundation/text/name_hash.h"
+
 ChunkBuilder& ConaWriter_Begin(ChunkBuilder& b, uint16_t revision, uint32_t type, uint16_t formatVersion) {
   return b.Begin("CONA", (uint32_t(revision) << 16) | formatVersion, 0).U32(type);
 }
@@ -55,4 +57,66 @@ ChunkBuilder& ConaWriter_Group(ChunkBuilder& b, uint16_t revision, uint32_t id,
 ChunkBuilder& ConaWriter_Health(ChunkBuilder& b, uint16_t revision, uint32_t id, float initial, float maximum) {
   ConaWriter_Begin(b, revision, 12).U32(1).F32(initial).F32(maximum).F32(1.0f);
   return ConaWriter_Base(b, id, 0).End();
+}
+
+void ConaWriter_SampleChunks(ChunkBuilder& b) {
+  ConaWriter_Body(b, 1, 7001, NameHash_Compute("sample crate"), 0x8000);
+  ConaWriter_Body(b, 1, 7002, NameHash_Compute("sample lid"), 0x8000);
+  ConaWriter_Health(b, 1, 7003, 100, 100);
+  ConaWriter_Group(b, 1, 7000, {7001, 7002, 7003});
+}
+
+namespace {
+
+std::vector<uint8_t> One(void (*f)(ChunkBuilder&)) {
+  ChunkBuilder b;
+  f(b);
+  return b.Take();
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> ConaWriter_FuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  seeds.push_back(One([](ChunkBuilder& b) { ConaWriter_Body(b, 1, 1, 2, 0x8000); }));
+  seeds.push_back(One([](ChunkBuilder& b) { ConaWriter_Group(b, 2, 3, {1, 2}); }));
+  seeds.push_back(One([](ChunkBuilder& b) { ConaWriter_Health(b, 1, 4, 50, 100); }));
+  seeds.push_back(One([](ChunkBuilder& b) {
+    ConaWriter_Begin(b, 1, 3).U32(1).U32(1).U32(9);
+    ConaWriter_StateTable(b, 2, {{5, 9, 6, 1, 7, 40.0f}});
+    ConaWriter_Base(b, 8, 0).End();
+  }));
+  seeds.push_back(One([](ChunkBuilder& b) {
+    ConaWriter_Begin(b, 1, 4).U32(3).U32(1).Vec3(1, 0, 0).Vec4(0, 0, 0, 1).U32(0).U8(1).U8(1).Zeros(2);
+    ConaWriter_Base(b, 9, 0).End();
+  }));
+  seeds.push_back(One([](ChunkBuilder& b) {
+    ConaWriter_Begin(b, 1, 8).U32(1).U32(2).Zeros(4 * 22).U32(0).F32(1).F32(0).F32(1);
+    ConaWriter_Base(b, 10, 0).End();
+  }));
+  seeds.push_back(One([](ChunkBuilder& b) {
+    ConaWriter_Begin(b, 1, 11).U32(0).U32(0).U32(3).F32(1);
+    b.U32(10003).U32(1).U32(1).Vec4(1, 1, 1, 1).U32(10003).U32(1).U32(2).F32(0).F32(1);
+    ConaWriter_Base(b, 11, 0).End();
+  }));
+  seeds.push_back(One([](ChunkBuilder& b) {
+    ConaWriter_Base(ConaWriter_Begin(b, 1, 19).U32(0), 12, 0).U32(2).U32(1).U32(0).U32(0);
+    b.End();
+  }));
+  seeds.push_back(One([](ChunkBuilder& b) {
+    ConaWriter_Base(ConaWriter_Begin(b, 1, 17).U32(0), 13, 0).U32(1).U32(2);
+    b.U32(0).U32(0).F32(20).F32(0.001f).F32(3).F32(3).F32(3).U32(0).End();
+  }));
+  return seeds;
+}
+
+std::vector<std::vector<uint8_t>> ConaWriter_StateFuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  seeds.push_back(One([](ChunkBuilder& b) {
+    ConaWriter_StateTable(b.U8(0), 2, {{5, 9, 6, 1, 7, 40.0f}, {7, 0, 0, 0, 0, 0}});
+  }));
+  seeds.push_back(One([](ChunkBuilder& b) { b.U8(0).U32(0).U32(1).U32(0).U32(5).U32(0); }));
+  seeds.push_back(One([](ChunkBuilder& b) { b.U8(1).U32(3).U32(1).U32(2).U32(3); }));
+  seeds.push_back(One([](ChunkBuilder& b) { b.U8(1).U32(10).Zeros(40); }));
+  return seeds;
 }

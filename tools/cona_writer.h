@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "tools/chunk_builder.h"
 
@@ -43,3 +44,12 @@ ChunkBuilder& ConaWriter_Group(ChunkBuilder& b, uint16_t revision, uint32_t id,
                                std::initializer_list<uint32_t> children);
 // Health version 1.
 ChunkBuilder& ConaWriter_Health(ChunkBuilder& b, uint16_t revision, uint32_t id, float initial, float maximum);
+
+// The sample level's container definitions: a group of two bodies and a
+// health block (ids 7000..7003).
+void ConaWriter_SampleChunks(ChunkBuilder& b);
+// Seeds of the "CONA" fuzz target (one chunk each, every engine type) and of
+// the state table target (byte 0 picks the table (0) or the vector (1)
+// reader, the rest is the stream).
+std::vector<std::vector<uint8_t>> ConaWriter_FuzzSeeds();
+std::vector<std::vector<uint8_t>> ConaWriter_StateFuzzSeeds();

@@ -62,6 +62,8 @@
 #include "tools/volume_writer.h"
 #include "tools/waypoint_writer.h"
 #include "tools/weapon_holder_writer.h"
+// Container definitions
+#include "tools/cona_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -520,6 +522,8 @@ Bytes SampleLevelFile() {
   // Volume textures, environment geometry and material rows.
   RenderDataWriter_SampleChunks(b);
   SampleObjectives(b);
+  // Container definitions: a group of two bodies and a health block.
+  ConaWriter_SampleChunks(b);
   b.EndMarker();
   return b.Take();
 }
@@ -805,6 +809,9 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
     const Bytes unknown = {2, 0xEA, 0x03, 0, 0, 1, 0, 0, 0};
     return {point, controller, entry, unknown};
   }
+  // ---- container definitions: "CONA" chunks and state tables and vectors.
+  if (target == "fuzz_cona_fuzz") return ConaWriter_FuzzSeeds();
+  if (target == "fuzz_state_table_fuzz") return ConaWriter_StateFuzzSeeds();
   *known = false;
   return {};
 }
