@@ -87,6 +87,18 @@ void SaveDetail(const RenderDetail* d, ChunkWriter* w) {
   ChunkWriter_WriteU32(w, d->finalWord);
 }
 
+// The end of both light forms: version 0 has no interaction record (its
+// flags become 0), version 1 reads it; then the base record.
+bool LoadLightTail(BlockDefinition* d, uint32_t version, LightInteraction* interaction, ChunkReader* s) {
+  if (!ChunkBody_Ok(s)) return false;
+  if (version == 0) {
+    interaction->flags = 0;
+  } else if (!LightInteraction_Read(interaction, s)) {
+    return false;
+  }
+  return BlockDefinition_LoadBase(d, s);
+}
+
 }  // namespace
 
 // ---- render: v0, one render-parameter record ----------------------------------
@@ -176,13 +188,7 @@ bool LightDefinition::Load(ChunkReader* s) {
   words[kLightBodyModeWord] = mode;
   words[20] = ChunkBody_U32(s);
   words[21] = ChunkBody_U32(s);
-  if (!ChunkBody_Ok(s)) return false;
-  if (version == 0) {
-    interaction.flags = 0;
-  } else if (!LightInteraction_Read(&interaction, s)) {
-    return false;
-  }
-  return BlockDefinition_LoadBase(this, s);
+  return LoadLightTail(this, version, &interaction, s);
 }
 
 bool LightDefinition::Save(ChunkWriter* w) const {
@@ -213,13 +219,7 @@ bool BoxLightDefinition::Load(ChunkReader* s) {
   if (!ChunkBody_Ok(s)) return false;
   if (bodyVersion != 0) return RefuseRecord("box-light body", bodyVersion);
   for (uint32_t& word : words) word = ChunkBody_U32(s);
-  if (!ChunkBody_Ok(s)) return false;
-  if (version == 0) {
-    interaction.flags = 0;
-  } else if (!LightInteraction_Read(&interaction, s)) {
-    return false;
-  }
-  return BlockDefinition_LoadBase(this, s);
+  return LoadLightTail(this, version, &interaction, s);
 }
 
 bool BoxLightDefinition::Save(ChunkWriter* w) const {

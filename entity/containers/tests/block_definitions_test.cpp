@@ -361,3 +361,30 @@ TEST_F(BlockDefinitionTest, ColourCurvesSaveCompactly) {
 }
 
 }  // namespace
+
+#include "entity/containers/definitions/game_body_definition.h"
+
+namespace {
+
+TEST_F(BlockDefinitionTest, TheGameBodyReadsItsMarkedFormAndThePlainOne) {
+  GameBodyDefinition_Install();
+  const std::vector<uint8_t> marked = FormBytes([](ChunkBuilder& b) {
+    NewestForms()[0].form(b.U32(kGameBodyMarker));
+    b.U8(1);
+  });
+  bool ok = false;
+  auto* d = static_cast<GameBodyDefinition*>(LoadForm(1, marked, &ok));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(d->id, 101u);
+  EXPECT_EQ(d->gameFlag, 1);
+  EXPECT_EQ(SaveForm(d), marked);
+  delete d;
+  auto* plain = static_cast<GameBodyDefinition*>(LoadForm(1, FormBytes(NewestForms()[0].form), &ok));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(plain->id, 101u);
+  EXPECT_EQ(plain->gameFlag, 0);
+  delete plain;
+  ContainerFactory_Kind(0)->createDefinition = BlockDefinition_EngineCreator(0);
+}
+
+}  // namespace
