@@ -7,6 +7,7 @@
 #include "ai/behaviour/ai_behaviour.h"
 #include "animation/animation_init.h"
 #include "app/app_main.h"
+#include "entity/containers/containers.h"
 #include "entity/engine_classes/engine_classes.h"
 #include "entity/entity_init.h"
 #include "entity/objects/physical/physical_object.h"
@@ -51,6 +52,8 @@ void Program_Install() {
   GameEntities_Install();
   // The game's vehicles and turrets, after the game's entity classes.
   Vehicles_Install();
+  // The containers' definitions and their chunk, after the vehicles.
+  Containers_Install();
   // The renderer core, after the last library before it.
   RenderCore_Install();
   // The scene renderer, right after the renderer core.

@@ -465,3 +465,83 @@ void Vec4Curve_Save(const Vec4Curve* c, ChunkWriter* w) {
   ChunkWriter_WriteU32(w, n);
   for (uint32_t i = 0; i < n * 4; ++i) ChunkWriter_WriteF32(w, c->samples[i]);
 }
+
+// ---- compact records of the container definitions' curves ----------------------
+
+namespace {
+
+template <class Key>
+uint32_t KeyCount(const Key* k) {
+  uint32_t n = 0;
+  for (; k; k = k->next) ++n;
+  return n;
+}
+
+bool SameVec4(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3]; }
+
+void WriteCompactHeader(ChunkWriter* w, uint32_t n) {
+  ChunkWriter_WriteU32(w, kCurveHeaderTableOnly + 1);
+  ChunkWriter_WriteU32(w, 1);
+  ChunkWriter_WriteU32(w, n);
+}
+
+}  // namespace
+
+bool Curve_IsConstant(const Curve* c) {
+  const float v0 = Curve_Evaluate(c, c->t0);
+  if (c->keys && c->keys->first) {
+    for (const CurveKey* k = c->keys->first; k; k = k->next) {
+      if (k->value != v0) return false;
+    }
+    return true;
+  }
+  for (uint32_t i = 0; c->samples && i < c->sampleCount; ++i) {
+    if (c->samples[i] != v0) return false;
+  }
+  return true;
+}
+
+bool Vec4Curve_IsConstant(const Vec4Curve* c) {
+  float v0[4];
+  Vec4Curve_Evaluate(c, v0, c->t0);
+  if (c->keys && c->keys->first) {
+    for (const Vec4CurveKey* k = c->keys->first; k; k = k->next) {
+      if (!SameVec4(k->value, v0)) return false;
+    }
+    return true;
+  }
+  for (uint32_t i = 0; c->samples && i < c->sampleCount; ++i) {
+    if (!SameVec4(&c->samples[4 * i], v0)) return false;
+  }
+  return true;
+}
+
+void Curve_SaveCompact(const Curve* c, ChunkWriter* w) {
+  if (Curve_IsConstant(c)) {
+    WriteCompactHeader(w, 1);
+    ChunkWriter_WriteF32(w, Curve_Evaluate(c, c->t0));
+  } else if (c->keys && KeyCount(c->keys->first) == 4) {
+    WriteCompactHeader(w, 2);
+    ChunkWriter_WriteF32(w, Curve_Evaluate(c, c->t0));
+    ChunkWriter_WriteF32(w, Curve_Evaluate(c, c->t1));
+  } else {
+    Curve_SaveKeys(c, w);
+  }
+}
+
+void Vec4Curve_SaveCompact(const Vec4Curve* c, ChunkWriter* w) {
+  float v[4];
+  if (Vec4Curve_IsConstant(c)) {
+    WriteCompactHeader(w, 1);
+    Vec4Curve_Evaluate(c, v, c->t0);
+    ChunkWriter_WriteVec4(w, v);
+  } else if (c->keys && KeyCount(c->keys->first) == 4) {
+    WriteCompactHeader(w, 2);
+    Vec4Curve_Evaluate(c, v, c->t0);
+    ChunkWriter_WriteVec4(w, v);
+    Vec4Curve_Evaluate(c, v, c->t1);
+    ChunkWriter_WriteVec4(w, v);
+  } else {
+    Vec4Curve_Save(c, w);
+  }
+}

@@ -202,3 +202,15 @@ float Curve_Integrate(const Curve* c, float t);
 void Curve_SaveKeys(const Curve* c, ChunkWriter* writer);
 // The same record for four components: the samples x, y, z, w in turn.
 void Vec4Curve_Save(const Vec4Curve* c, ChunkWriter* writer);
+
+// ---- compact records of the container definitions' curves ----------------------
+
+// True when every key equals the value at t0, or, without keys, every sample
+// equals the table's value at t0 (a curve with neither is constant).
+bool Curve_IsConstant(const Curve* c);
+bool Vec4Curve_IsConstant(const Vec4Curve* c);
+// Marker 10003, version 1, then n values: n = 1 (the value at t0) for a
+// constant curve, n = 2 (the values at t0 and t1) for a curve of exactly
+// four keys (two keys and the two end keys), else the sample table.
+void Curve_SaveCompact(const Curve* c, ChunkWriter* writer);
+void Vec4Curve_SaveCompact(const Vec4Curve* c, ChunkWriter* writer);

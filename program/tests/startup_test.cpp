@@ -144,6 +144,8 @@
 #include "game/entities/world/ghost_image.h"
 #include "game/entities/world/objective_marker.h"
 #include "game/entities/world/wind_affector.h"
+// The containers' definitions
+#include "entity/containers/definitions/block_definition.h"
 
 namespace {
 
@@ -608,6 +610,14 @@ const InstalledCheck kInstalled[] = {
                              GameEntityService_Get()->Vehicles_AnySeatOccupied();
        delete v;
        return answered && !GameEntityService_Get()->Vehicles_AnySeatOccupied();
+     }},
+    // orvex_entity_containers: the engine's definition creators and the
+    // "CONA" reader
+    {"entity_containers", "the block definition creators and the CONA handler", [] {
+       BlockDefinition* d = BlockDefinition_Create(kBlockType_Group);
+       const bool made = d && d->typeId == kBlockType_Group;
+       delete d;
+       return made && ChunkDispatcher_Handler(ChunkTag("CONA")) != nullptr;
      }},
     // orvex_render_scene: installed right after the renderer core
     {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},

@@ -69,6 +69,8 @@
 #include "tools/game_physics_object_writer.h"
 #include "tools/zone_camera_writer.h"
 #include "tools/game_pickup_writer.h"
+// Container definitions
+#include "tools/cona_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -628,6 +630,8 @@ Bytes SampleLevelFile() {
   SampleTurretAndSquad(b);
   // Instanced scenery.
   InstancesWriter_SampleChunk(b);
+  // Container definitions: a group of two bodies and a health block.
+  ConaWriter_SampleChunks(b);
   b.EndMarker();
   return b.Take();
 }
@@ -961,6 +965,9 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_turret_state_fuzz") return TurretWriter_FuzzSeeds();
   // ---- damage volumes, zones and camera volumes
   if (target == "fuzz_zone_camera_fuzz") return ZoneCameraWriter_FuzzSeeds();
+  // ---- container definitions: "CONA" chunks and state tables and vectors.
+  if (target == "fuzz_cona_fuzz") return ConaWriter_FuzzSeeds();
+  if (target == "fuzz_state_table_fuzz") return ConaWriter_StateFuzzSeeds();
   *known = false;
   return {};
 }

@@ -1,0 +1,12 @@
+#include "entity/containers/containers.h"
+
+#include "entity/containers/definitions/block_definition.h"
+#include "entity/containers/definitions/cona_chunk.h"
+#include "entity/containers/definitions/game_body_definition.h"
+
+void Containers_Install() {
+  ContainerFactory_InstallEngineDefinitions();
+  // The game's overrides come after the engine's creators.
+  GameBodyDefinition_Install();
+  ConaChunk_Install();
+}
