@@ -403,6 +403,12 @@ class GameEntityService {
   // after PlaneEffect_Stop.
   virtual void PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model);
   virtual void PlaneProbe_Destroy(PlaneProbe* /*probe*/) {}
+  // ---- AI vehicles: what a shoot-at marker names: whether it has a target
+  // entity, whether it targets the player, and the entity (999 none); false
+  // when the id is no shoot-at marker (the null default: a plain point).
+  virtual bool ShootAt_Target(uint32_t /*id*/, bool* /*hasTarget*/, bool* /*targetsPlayer*/, uint32_t* /*targetId*/) {
+    return false;
+  }
 };
 
 GameEntityService* GameEntityService_Get();

@@ -11,6 +11,7 @@ class TurretAnimCtrl;
 
 struct WeaponHolder;
 struct OrientedBox;
+struct AttribSet;
 
 class VehicleService {
  public:
@@ -115,6 +116,11 @@ class VehicleService {
     *point = Vec3{0.0f, 0.0f, 0.0f};
     return false;
   }
+  // ---- AI vehicles' perception and guns: a vehicle's blueprint entry (null:
+  // none) and the id a tank keeps out of its sight rays (999 none).
+  virtual const AttribSet* Vehicle_BlueprintSet(uint32_t /*vehicleId*/) { return nullptr; }
+  virtual uint32_t Tank_KeptId(uint32_t /*vehicleId*/) { return 999; }
+  // ---- end of the AI vehicles' calls
 };
 
 VehicleService* VehicleService_Get();

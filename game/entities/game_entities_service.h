@@ -72,4 +72,7 @@ class GameEntitiesService : public GameEntityService {
   uint8_t Coverpoint_RangeTowards(uint32_t id, uint32_t position, const Vec3& direction) override;
   // ---- vehicle bases: the seats are the vehicles' (VehicleService).
   bool Vehicles_AnySeatOccupied() override { return VehicleService_Get()->Vehicles_AnySeatOccupied(); }
+  // ---- AI vehicles (ai_markup/shoot_at_node.cpp): what a shoot-at marker
+  // names (its first flag: a target entity; its second: the player).
+  bool ShootAt_Target(uint32_t id, bool* hasTarget, bool* targetsPlayer, uint32_t* targetId) override;
 };

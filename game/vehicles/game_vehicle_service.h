@@ -28,4 +28,7 @@ class GameVehicleService : public VehicleService {
   uint32_t Vehicle_WreckId(uint32_t vehicleId) override;
   bool Vehicle_CastGroundRay(uint32_t vehicleId, Vec3* point) override;
   // ---- end of vehicle bases
+  // ---- AI vehicles (game_vehicle_service_ai.cpp): the vehicle's blueprint.
+  const AttribSet* Vehicle_BlueprintSet(uint32_t vehicleId) override;
+  // ---- end of AI vehicles
 };

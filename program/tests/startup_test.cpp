@@ -72,6 +72,7 @@
 #include "physics/ragdolls/ragdoll.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_classes.h"
+#include "game/entities/ai_markup/shoot_at_node.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
 #include "entity/messages/message_types.h"
@@ -597,6 +598,20 @@ const InstalledCheck kInstalled[] = {
     // orvex_render_lights: the light pool and tree, made by the physics start-up.
     {"render_lights", "LightSystem_Init place", [] { return PlaceFilled("LightSystem_Init"); }},
     {"render_lights", "light pool and tree", [] { return Light_Pool() != nullptr && Light_Tree() != nullptr; }},
+    // ---- AI vehicles: the game answers what a shoot-at marker names and a
+    // vehicle's blueprint (none for an id that is no vehicle)
+    {"game_entities", "a shoot-at marker's target answered for the vehicles' gunners", [] {
+       auto* marker = new ShootAtNode(0x7FFF0117u);
+       marker->flagB = 1;
+       marker->target = 0x7FFF0118u;
+       bool hasTarget = true, targetsPlayer = false;
+       uint32_t target = 999;
+       const bool found = GameEntityService_Get()->ShootAt_Target(marker->guid, &hasTarget, &targetsPlayer, &target);
+       delete marker;
+       return found && !hasTarget && targetsPlayer && target == 0x7FFF0118u &&
+              !GameEntityService_Get()->ShootAt_Target(0x7FFF0117u, &hasTarget, &targetsPlayer, &target) &&
+              VehicleService_Get()->Vehicle_BlueprintSet(0x7FFF0117u) == nullptr;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {
