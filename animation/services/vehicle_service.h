@@ -13,6 +13,16 @@ struct WeaponHolder;
 struct OrientedBox;
 struct AttribSet;
 
+// ---- AI vehicles: one gun's aim as the gun tasks hand it to the vehicle:
+// the aim direction (from the turret or mount), the yaw fraction (0 ahead,
+// 1 behind), the side flag and the barrel's forward.
+struct VehicleGunRecord {
+  Vec3 aimDirection{0.0f, 0.0f, 0.0f};
+  float yawFraction = 0.0f;
+  uint8_t sideFlag = 0;
+  Vec3 barrelForward{0.0f, 0.0f, 0.0f};
+};
+
 class VehicleService {
  public:
   virtual ~VehicleService() = default;
@@ -120,6 +130,14 @@ class VehicleService {
   // none) and the id a tank keeps out of its sight rays (999 none).
   virtual const AttribSet* Vehicle_BlueprintSet(uint32_t /*vehicleId*/) { return nullptr; }
   virtual uint32_t Tank_KeptId(uint32_t /*vehicleId*/) { return 999; }
+  // The gun records the AI's gun tasks write (gun 0 the main gun, 1 the
+  // second gun) and the machine gun's aim direction; a tank's aim point
+  // (false: no such tank); the vehicle's weapon holder (null: none, nothing
+  // fires).
+  virtual void Vehicle_SetGunRecord(uint32_t /*vehicleId*/, uint32_t /*gun*/, const VehicleGunRecord& /*record*/) {}
+  virtual void Vehicle_SetMachineGunAim(uint32_t /*vehicleId*/, const Vec3& /*direction*/) {}
+  virtual bool Tank_GetAimPoint(uint32_t /*tankId*/, Vec3* /*out*/) { return false; }
+  virtual WeaponHolder* Vehicle_WeaponHolder(uint32_t /*vehicleId*/) { return nullptr; }
   // ---- end of the AI vehicles' calls
 };
 

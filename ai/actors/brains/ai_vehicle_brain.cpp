@@ -51,7 +51,17 @@ void AIVehicleBrain::CreateTargeting() {
 }
 
 void AIVehicleBrain::UpdateTargeting() {
-  if (targeting) targeting->Update(kVehicleSenseInterval);
+  if (!targeting) return;
+  targeting->Update(kVehicleSenseInterval);
+  const AIKnownTarget* current = targeting->GetMarkerATarget() ? targeting->GetMarkerATarget()
+                                                                : targeting->GetPassengerTarget();
+  target = AIPerceptionMemory{};
+  if (!current || current->entityId == 999) return;
+  target.sourceId = current->entityId;
+  target.state = current->state;
+  target.kind = current->kind;
+  target.position = current->knownPos;
+  target.age = current->age;
 }
 
 void AIVehicleBrain::Shutdown(NetMessage* message) {

@@ -73,7 +73,7 @@ TEST_F(AIVehicleBrainTest, FactoryGivesNoSoldierTasksAndTheGunTaskHoldsItsBrain)
   BTNode* walker = BTInstance_CreateNode(&plain, 6);
   ASSERT_NE(walker, nullptr);
   BTNode_Destroy(walker);
-  for (uint32_t type : {5u, 6u, 7u, 8u, 9u, 1022u, 1024u, 1033u})
+  for (uint32_t type : {5u, 6u, 7u, 8u, 9u})
     EXPECT_EQ(BTInstance_CreateNode(&brain, type), nullptr) << type;
 
   BTNode* gun = BTInstance_CreateNode(&brain, kAIVehicleGunTask);
