@@ -612,6 +612,18 @@ const InstalledCheck kInstalled[] = {
               !GameEntityService_Get()->ShootAt_Target(0x7FFF0117u, &hasTarget, &targetsPlayer, &target) &&
               VehicleService_Get()->Vehicle_BlueprintSet(0x7FFF0117u) == nullptr;
      }},
+    {"game_vehicles", "a tank's aim point and gun records answered for the AI's gun tasks", [] {
+       auto* tank = new Vehicle(32791, 0x7FFF0119u);
+       tank->position = Vec3{1, 2, 3};
+       VehicleGunRecord record;
+       record.yawFraction = 0.25f;
+       VehicleService_Get()->Vehicle_SetGunRecord(tank->guid, 1, record);
+       Vec3 aim{0, 0, 0};
+       const bool answered = VehicleService_Get()->Tank_GetAimPoint(tank->guid, &aim) && aim.y == 3.5f &&
+                             tank->gunRecords[1].yawFraction == 0.25f;
+       delete tank;
+       return answered;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {
