@@ -138,6 +138,10 @@ class VehicleService {
   virtual void Vehicle_SetMachineGunAim(uint32_t /*vehicleId*/, const Vec3& /*direction*/) {}
   virtual bool Tank_GetAimPoint(uint32_t /*tankId*/, Vec3* /*out*/) { return false; }
   virtual WeaponHolder* Vehicle_WeaponHolder(uint32_t /*vehicleId*/) { return nullptr; }
+  // The vehicle's drive state (4 while driven; 0 for an unknown id) and its
+  // physics body's id (-1: none), for its obstacle collector.
+  virtual uint32_t Vehicle_DriveMode(uint32_t /*vehicleId*/) { return 0; }
+  virtual int32_t Vehicle_PhysicsBodyId(uint32_t /*vehicleId*/) { return -1; }
   // ---- end of the AI vehicles' calls
 };
 

@@ -36,5 +36,8 @@ class GameVehicleService : public VehicleService {
   void Vehicle_SetMachineGunAim(uint32_t vehicleId, const Vec3& direction) override;
   bool Tank_GetAimPoint(uint32_t tankId, Vec3* out) override;
   WeaponHolder* Vehicle_WeaponHolder(uint32_t vehicleId) override;
+  // The drive state and the physics body of the obstacle collector.
+  uint32_t Vehicle_DriveMode(uint32_t vehicleId) override;
+  int32_t Vehicle_PhysicsBodyId(uint32_t vehicleId) override;
   // ---- end of AI vehicles
 };

@@ -1,6 +1,7 @@
 // The AI vehicles' answers of the game's vehicle service: what the vehicle
 // sight and the gun tasks ask of a vehicle.
 #include "entity/objects/game_object.h"
+#include "physics/bodies/physics_handle.h"
 #include "game/vehicles/bases/vehicle.h"
 #include "game/vehicles/game_vehicle_service.h"
 
@@ -32,4 +33,14 @@ bool GameVehicleService::Tank_GetAimPoint(uint32_t id, Vec3* out) {
 WeaponHolder* GameVehicleService::Vehicle_WeaponHolder(uint32_t id) {
   VehicleBody* body = VehicleBody_Find(id);
   return body ? body->GetWeaponHolder() : nullptr;
+}
+
+uint32_t GameVehicleService::Vehicle_DriveMode(uint32_t id) {
+  Vehicle* v = Vehicle_Find(id);
+  return v ? v->driveState : 0;
+}
+
+int32_t GameVehicleService::Vehicle_PhysicsBodyId(uint32_t id) {
+  Vehicle* v = Vehicle_Find(id);
+  return v && v->handle ? v->handle->bodyId : -1;
 }

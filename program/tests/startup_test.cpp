@@ -612,15 +612,17 @@ const InstalledCheck kInstalled[] = {
               !GameEntityService_Get()->ShootAt_Target(0x7FFF0117u, &hasTarget, &targetsPlayer, &target) &&
               VehicleService_Get()->Vehicle_BlueprintSet(0x7FFF0117u) == nullptr;
      }},
-    {"game_vehicles", "a tank's aim point and gun records answered for the AI's gun tasks", [] {
+    {"game_vehicles", "a tank's aim point, gun records and drive state answered for the AI", [] {
        auto* tank = new Vehicle(32791, 0x7FFF0119u);
        tank->position = Vec3{1, 2, 3};
+       tank->driveState = 4;
        VehicleGunRecord record;
        record.yawFraction = 0.25f;
        VehicleService_Get()->Vehicle_SetGunRecord(tank->guid, 1, record);
        Vec3 aim{0, 0, 0};
        const bool answered = VehicleService_Get()->Tank_GetAimPoint(tank->guid, &aim) && aim.y == 3.5f &&
-                             tank->gunRecords[1].yawFraction == 0.25f;
+                             tank->gunRecords[1].yawFraction == 0.25f &&
+                             VehicleService_Get()->Vehicle_DriveMode(tank->guid) == 4;
        delete tank;
        return answered;
      }},

@@ -80,7 +80,7 @@ class AIVehicleBrain : public BTInstance {
   Entity* Vehicle();
 
   AIVehicleTargeting* targeting = nullptr;
-  AIObstacleCollector obstacles{this};
+  AIVehicleObstacleCollector obstacles{this};
   int32_t avoidTimerId = -1;
   WaypointFilter pathFilter;
   int32_t targetingTimerId = -1;
