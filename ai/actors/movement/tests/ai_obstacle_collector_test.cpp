@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
-#include "ai/actors/brains/ai_vehicle_brain.h"
+#include "ai/actors/brains/tests/ai_vehicle_fixture.h"
 #include "ai/actors/movement/ai_obstacle_collector.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "game/entities/base/entity_registries.h"
@@ -159,24 +159,14 @@ class DrivenVehicles : public VehicleService {
   int32_t bodyId = -1;
 };
 
-class VehicleOwner : public BTOwner {
- public:
-  uint32_t GetGuid() override { return 700; }
-};
-
-class TestVehicleEntity : public Entity {
- public:
-  TestVehicleEntity() : EntityCore(), Entity(32790, 700) {}
-};
-
 }  // namespace
 
 TEST_F(ObstacleCollectorTest, DrivenVehiclePushesItsBoxToTheSoldiersItOverlaps) {
   DrivenVehicles vehicles;
   VehicleService_Install(&vehicles);
-  TestVehicleEntity truck;
+  TestVehicleEntity truck(32790, 700);
   ASSERT_TRUE(EntityRegistry_Add(VehicleRegistry(), &truck));
-  VehicleOwner owner;
+  TestVehicleOwner owner(700);
   AIVehicleBrain brain(&owner);
   PhysicsBody* own = Body(700, Vec3{10, 0, 10}, kPhysicsBodyKeyframed, 0x4);
   own->box = Aabb{8, 12, -1, 1, 7, 13};

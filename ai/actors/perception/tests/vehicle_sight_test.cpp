@@ -6,6 +6,7 @@
 
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
+#include "ai/actors/brains/tests/ai_vehicle_fixture.h"
 #include "ai/actors/perception/ai_vehicle_targeting.h"
 #include "ai/actors/perception/vehicle_sight_sensor.h"
 #include "ai/behaviour/core/bt_owner.h"
@@ -85,16 +86,6 @@ class Entities : public BrainTestSquads {
   bool markerTargetsPlayer = true;
 };
 
-class TestVehicle : public Entity {
- public:
-  TestVehicle(uint16_t cls, EntityGuid id) : EntityCore(), Entity(cls, id) {}
-};
-
-class VehicleOwner : public BTOwner {
- public:
-  uint32_t GetGuid() override { return kVehicleId; }
-};
-
 class VehicleSightTest : public AIActorBrainFixture {
  protected:
   void SetUp() override {
@@ -142,7 +133,7 @@ class VehicleSightTest : public AIActorBrainFixture {
   // The vehicle of the class with its body and model, and its brain with
   // the targeting made.
   void MakeVehicle(uint16_t cls) {
-    vehicle = std::make_unique<TestVehicle>(cls, kVehicleId);
+    vehicle = std::make_unique<TestVehicleEntity>(cls, kVehicleId);
     ASSERT_TRUE(EntityRegistry_Add(VehicleRegistry(), vehicle.get()));
     GameEntityBody* body = new GameEntityBody(cls, kVehicleId);
     ownBodies.push_back(body);
@@ -200,8 +191,8 @@ class VehicleSightTest : public AIActorBrainFixture {
 
   Entities entities;
   Vehicles vehicles;
-  VehicleOwner owner;
-  std::unique_ptr<TestVehicle> vehicle;
+  TestVehicleOwner owner{kVehicleId};
+  std::unique_ptr<TestVehicleEntity> vehicle;
   std::unique_ptr<AIVehicleBrain> brain;
   std::vector<std::unique_ptr<BoneModel>> models;
   std::vector<GameEntityBody*> bodies;
