@@ -45,8 +45,8 @@ Entity* AIVehicleBrain::Vehicle() { return owner ? VehicleRegistry_Find(owner->G
 void AIVehicleBrain::Init() { CreateTargeting(); }
 
 void AIVehicleBrain::CreateTargeting() {
-  if (targeting) return;
-  targeting = new (std::nothrow) AIVehicleTargeting(this);
+  // A stopped brain keeps its targeting object, which Init makes whole again.
+  if (!targeting) targeting = new (std::nothrow) AIVehicleTargeting(this);
   if (targeting) targeting->Init();
 }
 

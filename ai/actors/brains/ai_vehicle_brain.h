@@ -71,7 +71,8 @@ class AIVehicleBrain : public BTInstance {
   // the engine's factory. No buffer, no task.
   uint32_t GetNodeSize(uint32_t runtimeType) override;
   BTNode* CreateNodeAt(uint32_t runtimeType, void* memory) override;
-  // The targeting object (once) and its update, the sense timer's work.
+  // The targeting object (made once, initialised at every start) and its
+  // update, the sense timer's work.
   virtual void CreateTargeting();
   virtual void UpdateTargeting();
   // The avoid timer's work.

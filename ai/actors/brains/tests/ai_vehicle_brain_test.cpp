@@ -218,6 +218,12 @@ TEST_F(AIVehicleBrainTest, TimersRegisterOnceAndStopClearsThemAndTheTrees) {
   EXPECT_EQ(TimerList_Count(AITimersAvoid()), avoid);
   EXPECT_EQ(brain.treeStack, nullptr);
   EXPECT_EQ(brain.targeting->vehicle, nullptr);
+  EXPECT_EQ(brain.targeting->sight, nullptr);
+  // Started again, the targeting has its vehicle, sight and targets back.
+  brain.Init();
+  EXPECT_EQ(brain.targeting->vehicle, &vehicle);
+  EXPECT_NE(brain.targeting->sight, nullptr);
+  EXPECT_NE(brain.targeting->GetMarkerATarget(), nullptr);
   EntityRegistry_Remove(VehicleRegistry(), &vehicle);
 }
 
