@@ -187,7 +187,8 @@ bool AIVehicleSightSensor::Load(ChunkReader* r) {
   if (ChunkReader_BytesAvailable(r) < 4) return false;
   uint32_t version = 0;
   ChunkReader_ReadU32(r, &version);
-  return AISightSensorBase::Load(r);
+  // A newer record is of an unknown layout.
+  return version <= kVehicleSightVersion && AISightSensorBase::Load(r);
 }
 
 void AIVehicleSightSensor::Save(ChunkWriter* w) {

@@ -33,7 +33,7 @@ class AIVehicleSightSensor : public AISightSensorBase {
   // The knowledge blueprint's bones, cones and times (defaults without
   // it), then every angle as its tangent.
   void Configure() override;
-  // Version 1, then the base's stream.
+  // Version 1, then the base's stream; a newer version is refused.
   bool Load(ChunkReader* r) override;
   void Save(ChunkWriter* w) override;
   void Update(float dt) override;  // AIVehicleSightSensor_Update

@@ -387,6 +387,10 @@ TEST_F(VehicleSightTest, PassengerTargetAndTheSpottedEventOnceAcrossTheStream) {
   std::vector<uint8_t> newer = bytes;
   newer[0] = 3;
   EXPECT_FALSE(Loaded(&other, newer));
+  // So is a sight record newer than version 1 (after the two base words).
+  std::vector<uint8_t> newerSight = bytes;
+  newerSight[8] = 2;
+  EXPECT_FALSE(Loaded(&other, newerSight));
 }
 
 }  // namespace vehicle_sight_test
