@@ -4,8 +4,9 @@
 // block, evaluated into a fresh record.
 // Input: a selector byte (0 request: the next byte picks the kind; 1
 // parameter block; exactly 2 the wheeled vehicles' drive task, 3 the
-// tank's; 4 the soldier's move task, read, written and read again), then
-// the stream.
+// tank's; 4 the soldier's move task, read, written and read again; 5 the
+// vehicle targeting's stream, 6 the vehicle gun task's, each read, written
+// and read again), then the stream.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +19,8 @@
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/actors/movement/ai_move_kinds.h"
 #include "ai/actors/movement/character_move_task.h"
+#include "ai/actors/perception/ai_vehicle_targeting.h"
+#include "ai/actors/tasks/vehicle_gun_tasks.h"
 #include "ai/actors/system/ai_actors_base.h"
 #include "ai/actors/system/ai_system.h"
 #include "foundation/streams/memory_stream.h"
@@ -42,6 +45,36 @@ void DriveTaskFuzz(AIVehicleBrain* brain, const uint8_t* body, uint32_t size) {
   delete out;
 }
 
+// Reads the stream into a fresh object, writes it back and reads that again.
+template <typename Object>
+void RoundTrip(Object* first, Object* second, const uint8_t* body, uint32_t size) {
+  MemReadStream s(body, size);
+  ChunkReader_EnterBody(&s, size);
+  if (!first->Load(&s)) return;
+  MemReadStream* out = MemReadStream_Create(4096, true);
+  first->Save(out);
+  MemReadStream again(out->data, out->position);
+  ChunkReader_EnterBody(&again, out->position);
+  second->Load(&again);
+  delete out;
+}
+
+// ---- selectors 5 and 6: the vehicle targeting (with its sight and touch
+// sensors) and the main gun task.
+void VehicleTargetingFuzz(bool gun, const uint8_t* body, uint32_t size) {
+  BTOwner owner;
+  AIVehicleBrain brain(&owner);
+  if (gun) {
+    BTVehicleGunNode a(&brain, kVehicleMainGunTask, &brain), b(&brain, kVehicleMainGunTask, &brain);
+    RoundTrip(&a, &b, body, size);
+    return;
+  }
+  AIVehicleTargeting a(&brain), b(&brain);
+  a.CreateSensors();
+  b.CreateSensors();
+  RoundTrip(&a, &b, body, size);
+}
+
 void VehicleDriveFuzz(bool tank, const uint8_t* body, uint32_t size) {
   BTOwner owner;
   AIVehicleBrain brain(&owner);
@@ -62,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // ---- selector 2: the vehicles' drive task stream, saved back and run.
   if (data[0] == 2 || data[0] == 3) {
     VehicleDriveFuzz(data[0] == 3, data + 1, uint32_t(size - 1));
+    return 0;
+  }
+  if (data[0] == 5 || data[0] == 6) {
+    VehicleTargetingFuzz(data[0] == 6, data + 1, uint32_t(size - 1));
     return 0;
   }
   const uint8_t* body = data + 1;

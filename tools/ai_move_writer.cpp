@@ -77,6 +77,23 @@ std::vector<std::vector<uint8_t>> AIMoveWriter_FuzzSeeds() {
     AIMoveWriter_VehicleDrive(b, v);
     seeds.push_back(b.Take());
   }
+  // ---- the vehicle targeting (selector 5) in versions 1 and 2: the base
+  // version, the vehicle sight's version, its cone and no records, the touch
+  // table's gains and no records, then version 2's changed flag, previous
+  // target and spotted flag; the main gun task (selector 6), version 3.
+  for (uint32_t version : {1u, 2u}) {
+    ChunkBuilder b;
+    b.U8(5).U32(version).U32(1).U32(1).U32(1);
+    for (float f : {100.0f, 1.0f, 0.4f, 0.4f, 1.0f}) b.F32(f);
+    b.U32(0).U32(1).F32(1.0f).F32(1.0f).U32(0);
+    if (version == 2) b.U8(1).U32(999).U8(1);
+    seeds.push_back(b.Take());
+  }
+  {
+    ChunkBuilder b;
+    b.U8(6).U32(3).U32(0).U32(2).U32(3).U32(1).U32(0).U32(0).U8(1);
+    seeds.push_back(b.Take());
+  }
   return seeds;
 }
 

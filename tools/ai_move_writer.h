@@ -18,7 +18,8 @@ void AIMoveWriter_Request(ChunkBuilder& b, uint32_t moveHash, uint16_t wordA, ui
 // in the float slots); bindingCount overrides how many are written.
 void AIMoveWriter_Params(ChunkBuilder& b, uint32_t version, int32_t bindingCount = -1);
 // Seeds of fuzz_ai_task_stream_fuzz: a selector byte (0 request record of
-// the kind picked by the next byte, 1 parameter block), then the stream.
+// the kind picked by the next byte, 1 parameter block; 2 to 6 the task and
+// vehicle targeting streams), then the stream.
 std::vector<std::vector<uint8_t>> AIMoveWriter_FuzzSeeds();
 
 // ---- the wheeled vehicles' drive task (move node 5) in versions 1 to 3:

@@ -411,6 +411,10 @@ class GameEntityService {
   virtual Entity* SuddenDeathEntity_Find() { return nullptr; }
   virtual bool ControlledZone_Get(uint32_t /*guid*/, Vec3* /*position*/, bool* /*selectable*/, bool* /*teamFlag*/,
                                   uint32_t* /*linkedZone*/) {
+  // ---- AI vehicles: what a shoot-at marker names: whether it has a target
+  // entity, whether it targets the player, and the entity (999 none); false
+  // when the id is no shoot-at marker (the null default: a plain point).
+  virtual bool ShootAt_Target(uint32_t /*id*/, bool* /*hasTarget*/, bool* /*targetsPlayer*/, uint32_t* /*targetId*/) {
     return false;
   }
 };

@@ -12,6 +12,17 @@ class TurretAnimCtrl;
 struct WeaponHolder;
 struct OrientedBox;
 struct TurretView;
+struct AttribSet;
+
+// ---- AI vehicles: one gun's aim as the gun tasks hand it to the vehicle:
+// the aim direction (from the turret or mount), the yaw fraction (0 ahead,
+// 1 behind), the side flag and the barrel's forward.
+struct VehicleGunRecord {
+  Vec3 aimDirection{0.0f, 0.0f, 0.0f};
+  float yawFraction = 0.0f;
+  uint8_t sideFlag = 0;
+  Vec3 barrelForward{0.0f, 0.0f, 0.0f};
+};
 
 class VehicleService {
  public:
@@ -123,6 +134,23 @@ class VehicleService {
     *point = Vec3{0.0f, 0.0f, 0.0f};
     return false;
   }
+  // ---- AI vehicles' perception and guns: a vehicle's blueprint entry (null:
+  // none) and the id a tank keeps out of its sight rays (999 none).
+  virtual const AttribSet* Vehicle_BlueprintSet(uint32_t /*vehicleId*/) { return nullptr; }
+  virtual uint32_t Tank_KeptId(uint32_t /*vehicleId*/) { return 999; }
+  // The gun records the AI's gun tasks write (gun 0 the main gun, 1 the
+  // second gun) and the machine gun's aim direction; a tank's aim point
+  // (false: no such tank); the vehicle's weapon holder (null: none, nothing
+  // fires).
+  virtual void Vehicle_SetGunRecord(uint32_t /*vehicleId*/, uint32_t /*gun*/, const VehicleGunRecord& /*record*/) {}
+  virtual void Vehicle_SetMachineGunAim(uint32_t /*vehicleId*/, const Vec3& /*direction*/) {}
+  virtual bool Tank_GetAimPoint(uint32_t /*tankId*/, Vec3* /*out*/) { return false; }
+  virtual WeaponHolder* Vehicle_WeaponHolder(uint32_t /*vehicleId*/) { return nullptr; }
+  // The vehicle's drive state (4 while driven; 0 for an unknown id) and its
+  // physics body's id (-1: none), for its obstacle collector.
+  virtual uint32_t Vehicle_DriveMode(uint32_t /*vehicleId*/) { return 0; }
+  virtual int32_t Vehicle_PhysicsBodyId(uint32_t /*vehicleId*/) { return -1; }
+  // ---- end of the AI vehicles' calls
 };
 
 VehicleService* VehicleService_Get();

@@ -343,3 +343,9 @@ void GameObject_OnDestroyNotice(GameObject* o) {
   o->childTable = nullptr;
   o->coreFlags |= kCoreFlagDestroyNoticeDone;
 }
+
+bool GameObject_GetBoneTransform(GameObject* o, uint32_t boneHash, Vec3* outPosition, Matrix3* outRotation,
+                                 bool world) {
+  ObjectModel* mesh = o && boneHash != 0 ? o->GetModelInstance() : nullptr;
+  return mesh && ObjectModel_FindBoneByHash(mesh, boneHash, outRotation, outPosition, world ? 1u : 0u, -1);
+}

@@ -189,3 +189,8 @@ bool GameObject_ApplyNetStateChecked(GameObject* object, const void* record, uin
 void GameObject_RenderTintedCopy(GameObject* object, const Vec3& offset, bool updateMesh);
 // The scene renderer's pass over the tinted-copy set.
 void SceneRenderer_DrawTintedCopies(const Vec3& offset, bool updateMesh);
+// ---- AI vehicles' gun tasks: a bone of the object's model, its position and
+// orientation (world or model space); false for hash 0, no model or no such
+// bone.
+bool GameObject_GetBoneTransform(GameObject* object, uint32_t boneHash, Vec3* outPosition, Matrix3* outRotation,
+                                 bool world);

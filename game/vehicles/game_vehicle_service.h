@@ -45,4 +45,16 @@ class GameVehicleService : public VehicleService {
   uint32_t Vehicle_WreckId(uint32_t vehicleId) override;
   bool Vehicle_CastGroundRay(uint32_t vehicleId, Vec3* point) override;
   // ---- end of vehicle bases
+  // ---- AI vehicles (game_vehicle_service_ai.cpp): the vehicle's blueprint.
+  const AttribSet* Vehicle_BlueprintSet(uint32_t vehicleId) override;
+  // The gun records, a tank's aim point (its turret bone, else 1.5 m along
+  // its second axis) and the body's weapon holder.
+  void Vehicle_SetGunRecord(uint32_t vehicleId, uint32_t gun, const VehicleGunRecord& record) override;
+  void Vehicle_SetMachineGunAim(uint32_t vehicleId, const Vec3& direction) override;
+  bool Tank_GetAimPoint(uint32_t tankId, Vec3* out) override;
+  WeaponHolder* Vehicle_WeaponHolder(uint32_t vehicleId) override;
+  // The drive state and the physics body of the obstacle collector.
+  uint32_t Vehicle_DriveMode(uint32_t vehicleId) override;
+  int32_t Vehicle_PhysicsBodyId(uint32_t vehicleId) override;
+  // ---- end of AI vehicles
 };

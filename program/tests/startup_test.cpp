@@ -76,6 +76,7 @@
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/objects/physics_object.h"
 #include "game/entities/objects/pickup.h"
+#include "game/entities/ai_markup/shoot_at_node.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/triggers/airlock.h"
@@ -765,6 +766,34 @@ const InstalledCheck kInstalled[] = {
               !GameEntityService_Get()->Pickup_Find(999, &kind, &taken) &&
               !GameEntityService_Get()->Pickup_View(999, &view) &&
               static_cast<GameEntityService*>(GameEntities_Service()) == GameEntityService_Get();
+     }},
+    // ---- AI vehicles: the game answers what a shoot-at marker names and a
+    // vehicle's blueprint (none for an id that is no vehicle)
+    {"game_entities", "a shoot-at marker's target answered for the vehicles' gunners", [] {
+       auto* marker = new ShootAtNode(0x7FFF0117u);
+       marker->flagB = 1;
+       marker->target = 0x7FFF0118u;
+       bool hasTarget = true, targetsPlayer = false;
+       uint32_t target = 999;
+       const bool found = GameEntityService_Get()->ShootAt_Target(marker->guid, &hasTarget, &targetsPlayer, &target);
+       delete marker;
+       return found && !hasTarget && targetsPlayer && target == 0x7FFF0118u &&
+              !GameEntityService_Get()->ShootAt_Target(0x7FFF0117u, &hasTarget, &targetsPlayer, &target) &&
+              VehicleService_Get()->Vehicle_BlueprintSet(0x7FFF0117u) == nullptr;
+     }},
+    {"game_vehicles", "a tank's aim point, gun records and drive state answered for the AI", [] {
+       auto* tank = new Vehicle(32791, 0x7FFF0119u);
+       tank->position = Vec3{1, 2, 3};
+       tank->driveState = 4;
+       VehicleGunRecord record;
+       record.yawFraction = 0.25f;
+       VehicleService_Get()->Vehicle_SetGunRecord(tank->guid, 1, record);
+       Vec3 aim{0, 0, 0};
+       const bool answered = VehicleService_Get()->Tank_GetAimPoint(tank->guid, &aim) && aim.y == 3.5f &&
+                             tank->gunRecords[1].yawFraction == 0.25f &&
+                             VehicleService_Get()->Vehicle_DriveMode(tank->guid) == 4;
+       delete tank;
+       return answered;
      }},
 };
 

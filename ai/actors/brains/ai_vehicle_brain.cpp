@@ -45,13 +45,23 @@ Entity* AIVehicleBrain::Vehicle() { return owner ? VehicleRegistry_Find(owner->G
 void AIVehicleBrain::Init() { CreateTargeting(); }
 
 void AIVehicleBrain::CreateTargeting() {
-  if (targeting) return;
-  targeting = new (std::nothrow) AIVehicleTargeting(this);
+  // A stopped brain keeps its targeting object, which Init makes whole again.
+  if (!targeting) targeting = new (std::nothrow) AIVehicleTargeting(this);
   if (targeting) targeting->Init();
 }
 
 void AIVehicleBrain::UpdateTargeting() {
-  if (targeting) targeting->Update(kVehicleSenseInterval);
+  if (!targeting) return;
+  targeting->Update(kVehicleSenseInterval);
+  const AIKnownTarget* current = targeting->GetMarkerATarget() ? targeting->GetMarkerATarget()
+                                                                : targeting->GetPassengerTarget();
+  target = AIPerceptionMemory{};
+  if (!current || current->entityId == 999) return;
+  target.sourceId = current->entityId;
+  target.state = current->state;
+  target.kind = current->kind;
+  target.position = current->knownPos;
+  target.age = current->age;
 }
 
 void AIVehicleBrain::Shutdown(NetMessage* message) {

@@ -26,20 +26,17 @@ class AIVehicleBrain : public BTInstance {
   // Deletes the targeting object; the collector's lists go with it.
   ~AIVehicleBrain() override;
 
-  // Shoot-at markers that override the targeting (999: none): the main and
-  // second guns', the machine gun's.
-  uint32_t forcedTargetId = 999;
-  uint32_t forcedMgTargetId = 999;
+  // The gun tasks' forced shoot-at points are the markers below (A for the
+  // main and second guns, B for the machine gun); their target memories
+  // the targeting's marker-A (else passenger) and marker-B records, and the
+  // targeting's markerATargetChanged the changed-target byte they clear
+  // once they announced the target.
+  // The current target as the vehicle reads it (source 999: none), taken
+  // from the targeting's marker-A (else passenger) record at each sense tick.
+  AIPerceptionMemory target;
   // The pause before each main-gun shot lies in [min, max) seconds.
   float minFirePause = 0.0f;
   float maxFirePause = 0.0f;
-  // The targeting's current target memory and the machine gun's (source
-  // 999: none; kind 1 a seen target).
-  AIPerceptionMemory target;
-  AIPerceptionMemory mgTarget;
-  // Set when the targeting chose another target; the gun tasks clear it
-  // once they announced the new one.
-  uint8_t targetChanged = 0;
   // The drive flag the movement child (kind 5) of a tank's drive task gets.
   uint8_t driveFlag = 1;
 
@@ -74,7 +71,8 @@ class AIVehicleBrain : public BTInstance {
   // the engine's factory. No buffer, no task.
   uint32_t GetNodeSize(uint32_t runtimeType) override;
   BTNode* CreateNodeAt(uint32_t runtimeType, void* memory) override;
-  // The targeting object (once) and its update, the sense timer's work.
+  // The targeting object (made once, initialised at every start) and its
+  // update, the sense timer's work.
   virtual void CreateTargeting();
   virtual void UpdateTargeting();
   // The avoid timer's work.
@@ -83,7 +81,7 @@ class AIVehicleBrain : public BTInstance {
   Entity* Vehicle();
 
   AIVehicleTargeting* targeting = nullptr;
-  AIObstacleCollector obstacles{this};
+  AIVehicleObstacleCollector obstacles{this};
   int32_t avoidTimerId = -1;
   WaypointFilter pathFilter;
   int32_t targetingTimerId = -1;

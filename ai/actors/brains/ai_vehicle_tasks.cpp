@@ -5,6 +5,7 @@
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/actors/movement/tank_move_task.h"
 #include "ai/actors/movement/vehicle_move_task.h"
+#include "ai/actors/tasks/vehicle_gun_tasks.h"
 #include "entity/core/entity_core.h"
 
 AIVehicleDriveKind AIVehicleTasks_DriveKind(AIVehicleBrain* brain) {
@@ -18,6 +19,9 @@ uint32_t AIVehicleTasks_Size(uint32_t type) {
   switch (type) {
     case kAIVehicleGunTask: return sizeof(AIVehicleGunTask);
     case kAIVehicleDriveTask: return sizeof(TankMoveTask) > sizeof(VehicleMoveTask) ? sizeof(TankMoveTask) : sizeof(VehicleMoveTask);
+    // ---- the gunnery tasks
+    case kVehicleMainGunTask: case kVehicleSecondGunTask: return sizeof(BTVehicleGunNode);
+    case kVehicleMachineGunTask: return sizeof(BTVehicleMachineGunNode);
     default: return 0;
   }
 }
@@ -37,8 +41,10 @@ BTNode* AIVehicleTasks_CreateAt(uint32_t type, void* memory, AIVehicleBrain* bra
       return nullptr;
     case kAIVehicleGunTask:
       return memory ? new (memory) AIVehicleGunTask(brain, type, brain) : nullptr;
-    case 1022: case 1024: case 1033:
-      return nullptr;
+    case kVehicleMainGunTask: case kVehicleSecondGunTask:
+      return memory ? new (memory) BTVehicleGunNode(brain, type, brain) : nullptr;
+    case kVehicleMachineGunTask:
+      return memory ? new (memory) BTVehicleMachineGunNode(brain, type, brain) : nullptr;
     default:
       *handled = false;
       return nullptr;

@@ -1,8 +1,8 @@
 // The tasks of the vehicle brain's factory: the gun task (1018) holds its
 // brain and two words; the drive task (5) is the tank's or the wheeled
 // vehicle's route driving (TankMoveTask, VehicleMoveTask), chosen by the
-// brain's vehicle. The gunnery tasks 1022, 1024 and 1033 are not built yet:
-// those give no task.
+// brain's vehicle; the gunnery tasks 1022, 1024 and 1033 are the gun and
+// machine-gun tasks (ai/actors/tasks/vehicle_gun_tasks.h).
 #pragma once
 #include <cstdint>
 

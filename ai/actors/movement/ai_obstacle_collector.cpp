@@ -40,6 +40,8 @@ AvoidanceObstacle RecordOf(const PhysicsBody* b) {
 
 }  // namespace
 
+AvoidanceObstacle AIObstacleCollector_RecordOfBody(const PhysicsBody* body) { return RecordOf(body); }
+
 AIObstacleCollector::~AIObstacleCollector() {
   AvoidanceList_Clear(&found);
   AvoidanceList_Clear(&shared);

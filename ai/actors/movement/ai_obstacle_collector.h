@@ -13,7 +13,9 @@
 #include "ai/actors/movement/avoidance_list.h"
 
 class AIActorBrain;
+class AIVehicleBrain;
 class BTInstance;
+struct PhysicsBody;
 
 class AIObstacleCollector {
  public:
@@ -56,3 +58,27 @@ void AIObstacleCollector_ShareRecord(AIObstacleCollector* collector, const Avoid
 
 constexpr float kAIActorSearchHalfSize = 8.0f;
 constexpr uint32_t kAIActorMaskExtra = 0x20u;
+
+// ---- the collector of a vehicle's brain: only while the vehicle is driven
+// (drive state 4) and has a physics body; the box 20 m beyond the body's
+// extents about the vehicle, the body's collision group (all bits without
+// one), the vehicle's own body never listed. After the collection the
+// vehicle's box goes into the shared list of every AI character it
+// overlaps.
+class AIVehicleObstacleCollector : public AIObstacleCollector {
+ public:
+  explicit AIVehicleObstacleCollector(AIVehicleBrain* brain);
+  void Collect() override;
+  void ComputeSearchBox() override;
+  uint32_t CollisionMask() override;
+  bool IsOwnBody(int32_t bodyId) override;
+
+ private:
+  uint32_t VehicleId();
+};
+
+// The avoidance record of a physics body as the collection makes it.
+AvoidanceObstacle AIObstacleCollector_RecordOfBody(const PhysicsBody* body);
+
+constexpr float kAIVehicleSearchMargin = 20.0f;
+constexpr uint32_t kAIVehicleDrivenState = 4;

@@ -4,6 +4,7 @@
 
 #include "foundation/streams/chunk_stream.h"
 #include "game/entities/base/entity_registries.h"
+#include "game/entities/game_entities_service.h"
 
 ShootAtNode::ShootAtNode(EntityGuid id) : Node(id, kShootAtClassId) { EntityRegistry_Add(ShootAtRegistry(), this); }
 
@@ -31,4 +32,13 @@ void ShootAtNode::Save(ChunkWriter* w) {
   ChunkWriter_WriteU8(w, flagA);
   ChunkWriter_WriteU8(w, flagB);
   ChunkWriter_WriteU32(w, target);
+}
+
+bool GameEntitiesService::ShootAt_Target(uint32_t id, bool* hasTarget, bool* targetsPlayer, uint32_t* targetId) {
+  ShootAtNode* node = ShootAtNode_FindById(id);
+  if (!node) return false;
+  *hasTarget = node->flagA != 0;
+  *targetsPlayer = node->flagB != 0;
+  *targetId = node->target;
+  return true;
 }

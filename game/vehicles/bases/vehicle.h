@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "game/entities/base/game_entity.h"
+#include "animation/services/vehicle_service.h"
 #include "game/entities/base/game_entity_body.h"
 
 class AIVehicleBrain;
@@ -127,6 +128,10 @@ class Vehicle : public GameEntity {
   // The brain made by CreateBehaviour (also the PhysicalObject's
   // `behaviour` once the caller stored it there); null: none.
   AIVehicleBrain* vehicleBrain = nullptr;
+  // ---- AI vehicles: the gun records the AI's gun tasks wrote (main,
+  // second) and the machine gun's aim direction.
+  VehicleGunRecord gunRecords[2];
+  Vec3 machineGunAim{0, 0, 0};
 };
 
 // Whether a message for a vehicle (or its body) of that id comes from

@@ -73,7 +73,7 @@ TEST_F(AIVehicleBrainTest, FactoryGivesNoSoldierTasksAndTheGunTaskHoldsItsBrain)
   BTNode* walker = BTInstance_CreateNode(&plain, 6);
   ASSERT_NE(walker, nullptr);
   BTNode_Destroy(walker);
-  for (uint32_t type : {5u, 6u, 7u, 8u, 9u, 1022u, 1024u, 1033u})
+  for (uint32_t type : {5u, 6u, 7u, 8u, 9u})
     EXPECT_EQ(BTInstance_CreateNode(&brain, type), nullptr) << type;
 
   BTNode* gun = BTInstance_CreateNode(&brain, kAIVehicleGunTask);
@@ -218,6 +218,12 @@ TEST_F(AIVehicleBrainTest, TimersRegisterOnceAndStopClearsThemAndTheTrees) {
   EXPECT_EQ(TimerList_Count(AITimersAvoid()), avoid);
   EXPECT_EQ(brain.treeStack, nullptr);
   EXPECT_EQ(brain.targeting->vehicle, nullptr);
+  EXPECT_EQ(brain.targeting->sight, nullptr);
+  // Started again, the targeting has its vehicle, sight and targets back.
+  brain.Init();
+  EXPECT_EQ(brain.targeting->vehicle, &vehicle);
+  EXPECT_NE(brain.targeting->sight, nullptr);
+  EXPECT_NE(brain.targeting->GetMarkerATarget(), nullptr);
   EntityRegistry_Remove(VehicleRegistry(), &vehicle);
 }
 

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
+#include "ai/actors/brains/tests/ai_vehicle_fixture.h"
 #include "ai/actors/movement/ai_obstacle_collector.h"
+#include "ai/behaviour/core/bt_owner.h"
+#include "game/entities/base/entity_registries.h"
 #include "animation/services/vehicle_service.h"
 #include "game/characters/character/character.h"
 #include "physics/bodies/physics_body.h"
@@ -137,3 +140,69 @@ TEST_F(ObstacleCollectorTest, SharedRecordsFollowTheirVehicleAndKeepTheLastBox) 
 }
 
 }  // namespace
+
+namespace {
+
+// One driven vehicle (id 700) at (10, 0, 10) on the physics body the test
+// gives it.
+class DrivenVehicles : public VehicleService {
+ public:
+  bool Vehicle_Transform(uint32_t id, Vec3* position, Matrix3* basis) override {
+    if (id != 700) return false;
+    *position = Vec3{10, 0, 10};
+    *basis = Matrix3_Identity();
+    return true;
+  }
+  uint32_t Vehicle_DriveMode(uint32_t id) override { return id == 700 ? mode : 0; }
+  int32_t Vehicle_PhysicsBodyId(uint32_t id) override { return id == 700 ? bodyId : -1; }
+  uint32_t mode = 0;
+  int32_t bodyId = -1;
+};
+
+}  // namespace
+
+TEST_F(ObstacleCollectorTest, DrivenVehiclePushesItsBoxToTheSoldiersItOverlaps) {
+  DrivenVehicles vehicles;
+  VehicleService_Install(&vehicles);
+  TestVehicleEntity truck(32790, 700);
+  ASSERT_TRUE(EntityRegistry_Add(VehicleRegistry(), &truck));
+  TestVehicleOwner owner(700);
+  AIVehicleBrain brain(&owner);
+  PhysicsBody* own = Body(700, Vec3{10, 0, 10}, kPhysicsBodyKeyframed, 0x4);
+  own->box = Aabb{8, 12, -1, 1, 7, 13};
+  own->collisionCategories = 0x4;
+  vehicles.bodyId = own->id;
+  // A soldier beside the truck's side and one 15 m away (in the search box,
+  // clear of the truck).
+  Character* near = Placed(60, Vec3{11.5f, 0, 10});
+  Character* far = Placed(61, Vec3{10, 0, 25});
+  AIActorBrain* nearBrain = BrainOf(near);
+  AIActorBrain* farBrain = BrainOf(far);
+  near->behaviour = nearBrain;
+  far->behaviour = farBrain;
+
+  // Parked (not drive state 4): nothing collected, nothing pushed.
+  brain.CollectObstacles();
+  EXPECT_EQ(brain.obstacles.found.count, 0u);
+  EXPECT_EQ(nearBrain->obstacles.shared.count, 0u);
+
+  vehicles.mode = kAIVehicleDrivenState;
+  EXPECT_EQ(brain.obstacles.CollisionMask(), 0x4u);
+  brain.CollectObstacles();
+  EXPECT_EQ(AvoidanceList_Find(&brain.obstacles.found, 700), nullptr);  // never its own body
+  EXPECT_NE(AvoidanceList_Find(&brain.obstacles.found, 60), nullptr);
+  EXPECT_NE(AvoidanceList_Find(&brain.obstacles.found, 61), nullptr);
+  const AvoidanceObstacle* pushed = AvoidanceList_Find(&nearBrain->obstacles.shared, 700);
+  ASSERT_NE(pushed, nullptr);
+  EXPECT_EQ(pushed->flags & (kAvoidSoft | kAvoidHeld | kAvoidTargetGated), kAvoidHeld);
+  EXPECT_FLOAT_EQ(pushed->box.halfExtents.z, 3.0f);
+  EXPECT_EQ(farBrain->obstacles.shared.count, 0u);
+  // A second collection overwrites the record instead of adding one.
+  brain.CollectObstacles();
+  EXPECT_EQ(nearBrain->obstacles.shared.count, 1u);
+
+  near->behaviour = nullptr;
+  far->behaviour = nullptr;
+  EntityRegistry_Remove(VehicleRegistry(), &truck);
+  VehicleService_Install(nullptr);
+}

@@ -1,0 +1,72 @@
+// The AI vehicle tests' doubles: a vehicle entity in the vehicle registry,
+// its body with a model whose bones the test places, and the brain's owner.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "ai/actors/brains/ai_vehicle_brain.h"
+#include "ai/behaviour/core/bt_owner.h"
+#include "entity/core/entity_core.h"
+#include "entity/objects/services/object_model.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/entities/base/game_entity_body.h"
+
+// A model with the bones the test gives it (position and rotation).
+class TestBoneModel : public ObjectModel {
+ public:
+  TestBoneModel() : ObjectModel(0) {}
+  struct Bone {
+    uint32_t hash;
+    Vec3 position;
+    Matrix3 rotation;
+  };
+  bool FindBoneByHash(uint32_t hash, Matrix3* rotation, Vec3* position, uint32_t, int32_t) override {
+    for (const Bone& b : bones)
+      if (b.hash == hash) {
+        *rotation = b.rotation;
+        *position = b.position;
+        return true;
+      }
+    return false;
+  }
+  std::vector<Bone> bones;
+};
+
+class TestVehicleEntity : public Entity {
+ public:
+  TestVehicleEntity(uint16_t cls, EntityGuid id) : EntityCore(), Entity(cls, id) {}
+};
+
+class TestVehicleOwner : public BTOwner {
+ public:
+  explicit TestVehicleOwner(uint32_t id) : id(id) {}
+  uint32_t GetGuid() override { return id; }
+  uint32_t id;
+};
+
+// One vehicle of a class under an id with its body and model, and its brain
+// (made by Make, the targeting initialised); Drop undoes it all.
+struct TestAIVehicle {
+  explicit TestAIVehicle(uint32_t id) : owner(id) {}
+  ~TestAIVehicle() { Drop(); }
+  void Make(uint16_t cls) {
+    entity = std::make_unique<TestVehicleEntity>(cls, owner.id);
+    EntityRegistry_Add(VehicleRegistry(), entity.get());
+    body = std::make_unique<GameEntityBody>(cls, owner.id);
+    body->renderModel.mesh = &model;
+    brain = std::make_unique<AIVehicleBrain>(&owner);
+    brain->Init();
+  }
+  void Drop() {
+    brain.reset();
+    if (body) body->renderModel.mesh = nullptr;
+    body.reset();
+    if (entity) EntityRegistry_Remove(VehicleRegistry(), entity.get());
+    entity.reset();
+  }
+  TestVehicleOwner owner;
+  TestBoneModel model;
+  std::unique_ptr<TestVehicleEntity> entity;
+  std::unique_ptr<GameEntityBody> body;
+  std::unique_ptr<AIVehicleBrain> brain;
+};
