@@ -411,6 +411,8 @@ class GameEntityService {
   virtual Entity* SuddenDeathEntity_Find() { return nullptr; }
   virtual bool ControlledZone_Get(uint32_t /*guid*/, Vec3* /*position*/, bool* /*selectable*/, bool* /*teamFlag*/,
                                   uint32_t* /*linkedZone*/) {
+    return false;
+  }
   // ---- AI vehicles: what a shoot-at marker names: whether it has a target
   // entity, whether it targets the player, and the entity (999 none); false
   // when the id is no shoot-at marker (the null default: a plain point).
