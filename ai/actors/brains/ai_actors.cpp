@@ -4,6 +4,7 @@
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_module.h"
+#include "ai/actors/brains/ai_navigation.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/tasks/utility_game.h"
 #include "animation/services/game_entity_service.h"
@@ -51,4 +52,7 @@ void AIActors_Install() {
   AiService_Install(&g_aiActorsService);
   // Choices and phases: the game's utility considerations before the engine's.
   AIUtilityGame_Install(&AIUtilityGame_Make);
+  // Waypoint queries: the engine's navigation start-up makes the game's
+  // service, with the game's query settings and queries.
+  NavService_SetGameFactory(&AINavigation_Create);
 }
