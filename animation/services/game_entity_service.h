@@ -403,6 +403,13 @@ class GameEntityService {
   // after PlaneEffect_Stop.
   virtual void PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model);
   virtual void PlaneProbe_Destroy(PlaneProbe* /*probe*/) {}
+  // ---- AI shot placement: whether an AI miss may aim at a game physics
+  // object (its shootable flag, and the physical object's check when its
+  // flag 2 is set) and at a container's block body (a container whose
+  // blocks can be shot, the body one of its blocks'). The null default
+  // has neither.
+  virtual bool PhysObject_IsShootable(uint32_t /*guid*/) { return false; }
+  virtual bool Container_IsShootableBlock(uint32_t /*containerGuid*/, int32_t /*bodyId*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

@@ -43,6 +43,12 @@ void AIActorsService::AIActorBrain_ValidateTurret(BTInstance* brain) {
   if (brain) static_cast<AIActorBrain*>(brain)->ValidateTurret();
 }
 
+bool AIActorsService::AIActorBrain_GetShotDirection(BTInstance* brain, const Vec3& muzzle, Vec3* out) {
+  if (!brain || !out) return false;
+  static_cast<AIActorBrain*>(brain)->GetShotDirection(muzzle, out);
+  return true;
+}
+
 AIActorsService* AIActors_Service() { return &g_aiActorsService; }
 
 void AIActors_Install() {
