@@ -366,8 +366,9 @@ class GameEntityService {
   virtual uint8_t Coverpoint_RangeTowards(uint32_t /*id*/, uint32_t /*position*/, const Vec3& /*direction*/) {
     return 0;
   }
-  // A tactical node's linked entity ids (at most max written; false: no
-  // such tactical node), and the registry's active, not removed tactical
+  // A tactical node's linked entity ids (at most max written, count the
+  // whole list; false: no such tactical node), and the registry's active,
+  // not removed tactical
   // nodes in order (false past the end or for a skipped entry).
   virtual bool TacticalNode_Links(uint32_t /*id*/, uint32_t* /*ids*/, uint32_t /*max*/, uint32_t* /*count*/) {
     return false;
