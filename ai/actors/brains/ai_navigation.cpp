@@ -169,6 +169,7 @@ void AIFarthestAlongQuery::Configure(BTNode* owner, const WaypointQueryDef* d) {
   AIFarthestOnSideQuery::Configure(owner, d);
   if (!WaypointQueryDef_IsA(d, 1002)) return;
   const auto* p = static_cast<const AIRadiusDirectionDef*>(d);
+  direction = Vec3{0.0f, 0.0f, 0.0f};
   Vec3 a, b;
   if (EvalPoint(&p->from, owner, &a) && EvalPoint(&p->to, owner, &b)) {
     direction = Vec3_Sub(b, a);
