@@ -367,8 +367,9 @@ class GameEntityService {
   virtual uint8_t Coverpoint_RangeTowards(uint32_t /*id*/, uint32_t /*position*/, const Vec3& /*direction*/) {
     return 0;
   }
-  // A tactical node's linked entity ids (at most max written; false: no
-  // such tactical node), and the registry's active, not removed tactical
+  // A tactical node's linked entity ids (at most max written, count the
+  // whole list; false: no such tactical node), and the registry's active,
+  // not removed tactical
   // nodes in order (false past the end or for a skipped entry).
   virtual bool TacticalNode_Links(uint32_t /*id*/, uint32_t* /*ids*/, uint32_t /*max*/, uint32_t* /*count*/) {
     return false;
@@ -419,6 +420,13 @@ class GameEntityService {
   virtual bool ShootAt_Target(uint32_t /*id*/, bool* /*hasTarget*/, bool* /*targetsPlayer*/, uint32_t* /*targetId*/) {
     return false;
   }
+  // ---- AI shot placement: whether an AI miss may aim at a game physics
+  // object (its shootable flag, and the physical object's check when its
+  // flag 2 is set) and at a container's block body (a container whose
+  // blocks can be shot, the body one of its blocks'). The null default
+  // has neither.
+  virtual bool PhysObject_IsShootable(uint32_t /*guid*/) { return false; }
+  virtual bool Container_IsShootableBlock(uint32_t /*containerGuid*/, int32_t /*bodyId*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

@@ -10,6 +10,7 @@
 
 #include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/brains/ai_module.h"
+#include "ai/actors/brains/ai_navigation.h"
 #include "ai/actors/navigation/nav_install.h"
 #include "ai/actors/navigation/nav_service.h"
 #include "ai/actors/navigation/waypoint_query_def.h"
@@ -652,6 +653,15 @@ const InstalledCheck kInstalled[] = {
        BTCommandType* cover = BTCommandType_Find(NameHash_Compute("Corvane_Move_AICover_Enter"));
        return look && cover && look->PayloadSize(nullptr) == 8 && cover->PayloadSize(nullptr) == 108 &&
               cover->HasGameData();
+     }},
+    // orvex_ai_actors: waypoint queries, the game's navigation service
+    {"ai_actors", "the navigation service is the game's, with its query settings and queries", [] {
+       WaypointQueryNode* q = NavService_NewQuery(2005);
+       WaypointQueryDef* d = NavService_CreateQueryDef(1001);
+       const bool made = q && q->IsA(2004) && d && d->IsA(100);
+       NavService_DestroyQuery(q);
+       delete d;
+       return made && AINavigation_Get() != nullptr;
      }},
     // orvex_render_lights: the light pool and tree, made by the physics start-up.
     {"render_lights", "LightSystem_Init place", [] { return PlaceFilled("LightSystem_Init"); }},

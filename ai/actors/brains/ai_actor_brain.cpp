@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/actors/system/ai_actors_base.h"
 #include "ai/actors/tasks/ai_actor_tasks.h"
@@ -101,7 +102,10 @@ BTNode* AIActorBrain::CreateNodeAt(uint32_t runtimeType, void* memory) {
   // The engine's constructors build in place: no buffer, no task.
   if (!memory) return nullptr;
   if (BTNode* task = AIActorTasks_CreateAt(runtimeType, memory, this)) return task;
-  return BTInstance::CreateNodeAt(runtimeType, memory);
+  BTNode* node = BTInstance::CreateNodeAt(runtimeType, memory);
+  // The soldier's command node (111) keeps ticking once done.
+  if (node && runtimeType == 111) node->flags = kBTNodeTickOnDone;
+  return node;
 }
 
 Actor* AIActorBrain::RefreshActor() {

@@ -386,6 +386,36 @@ class AIActorBrain : public BTInstance {
   bool GetRecordProperty(uint32_t key, VariantPtr* out, const VariantPtr* extra);
   // Set and cleared by the tasks that use them; the trees read them.
   uint8_t taskFlags[2] = {0, 0};
+
+  // ---- shot placement (ai_actor_brain_shots.cpp): where the soldier's
+  // next shot goes. At a character it may hit (the eyes) or must miss:
+  // every shot beyond `missRange` while `warningShots` lasts (the first shot
+  // within it ends them for good), every shot while `suppressing`, else by
+  // `hitChance` on the distance curve. A miss hits a shootable object near
+  // the target, else a marked static surface facing the shooter, else
+  // passes just beside the body (below and beside a prone one).
+  // The unit direction from the agent point 0x002fbc62 to the aim point;
+  // the character's aim direction without a target that tells a position.
+  void GetShotDirection(const Vec3& muzzle, Vec3* out);
+  // Replaces the aim point with a miss point near it.
+  void PickMissPoint(Character* target, const Vec3& muzzle, Vec3* aim);
+  // The world as the miss sees it. The shootable objects near the aim
+  // point (live entities: shootable physics objects and shot-through
+  // container blocks, closer than `objectSearchRadius`): their owners and
+  // positions, at most max.
+  virtual uint32_t CollectMissObjects(const Aabb& box, const Vec3& aim, uint32_t* owners, Vec3* positions,
+                                      uint32_t max);
+  // Whether a ray from the muzzle to the point first hits the entity.
+  virtual bool ShotReachesEntity(const Vec3& muzzle, const Vec3& point, uint32_t entityId);
+  // The nearest points of the static triangles in the box that carry
+  // surface bit 0x1000, lie closer than `objectSearchRadius` to the aim
+  // point and face the muzzle; at most max.
+  virtual uint32_t CollectMissSurfaces(const Aabb& box, const Vec3& aim, const Vec3& muzzle, Vec3* points,
+                                       uint32_t max);
+  // Whether a ray from the muzzle towards the surface point, 0.1 m longer,
+  // hits the static world within 0.1 m of it.
+  virtual bool ShotReachesSurface(const Vec3& muzzle, const Vec3& point);
+  uint8_t suppressing = 0;
 };
 
 // The tree that runs in place of the engine's default soldier tree.

@@ -4,6 +4,7 @@
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_module.h"
+#include "ai/actors/brains/ai_navigation.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/tasks/utility_game.h"
 #include "animation/services/game_entity_service.h"
@@ -42,6 +43,12 @@ void AIActorsService::AIActorBrain_ValidateTurret(BTInstance* brain) {
   if (brain) static_cast<AIActorBrain*>(brain)->ValidateTurret();
 }
 
+bool AIActorsService::AIActorBrain_GetShotDirection(BTInstance* brain, const Vec3& muzzle, Vec3* out) {
+  if (!brain || !out) return false;
+  static_cast<AIActorBrain*>(brain)->GetShotDirection(muzzle, out);
+  return true;
+}
+
 AIActorsService* AIActors_Service() { return &g_aiActorsService; }
 
 void AIActors_Install() {
@@ -51,4 +58,7 @@ void AIActors_Install() {
   AiService_Install(&g_aiActorsService);
   // Choices and phases: the game's utility considerations before the engine's.
   AIUtilityGame_Install(&AIUtilityGame_Make);
+  // Waypoint queries: the engine's navigation start-up makes the game's
+  // service, with the game's query settings and queries.
+  NavService_SetGameFactory(&AINavigation_Create);
 }

@@ -19,6 +19,8 @@ class AIActorsService : public AIActorsBaseService {
   SquadRecord* SquadRegistry_Find(uint32_t squadId) override;
   // Every brain this service makes is an AIActorBrain.
   void AIActorBrain_ValidateTurret(BTInstance* brain) override;
+  // Shot placement: the actor brain's GetShotDirection (false for null).
+  bool AIActorBrain_GetShotDirection(BTInstance* brain, const Vec3& muzzle, Vec3* out) override;
 };
 
 AIActorsService* AIActors_Service();

@@ -60,9 +60,12 @@ void GameEntitiesService::SniperPoint_SetOccupied(uint32_t id, bool occupied) {
 bool GameEntitiesService::TacticalNode_Links(uint32_t id, uint32_t* ids, uint32_t max, uint32_t* count) {
   const TacticalNode* n = TacticalNode_FindById(id);
   if (!n) return false;
-  uint32_t written = 0;
-  for (const TacticalGuidEntry* e = n->links.head; e && written < max; e = e->next) ids[written++] = *e->guid;
-  if (count) *count = written;
+  // The count is the node's whole list: the route search sizes its link
+  // array with max 0 first.
+  uint32_t total = 0;
+  for (const TacticalGuidEntry* e = n->links.head; e; e = e->next, ++total)
+    if (ids && total < max) ids[total] = *e->guid;
+  if (count) *count = total;
   return true;
 }
 

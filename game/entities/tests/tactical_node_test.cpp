@@ -82,8 +82,11 @@ TEST_F(TacticalNodeTest, TheServiceWalksTheGraph) {
   }
   uint32_t ids[4] = {}, count = 0;
   ASSERT_TRUE(service->TacticalNode_Links(7401, ids, 1, &count));
-  EXPECT_EQ(count, 1u) << "at most max written";
+  EXPECT_EQ(count, 2u) << "the whole list counted";
   EXPECT_EQ(ids[0], 7402u);
+  EXPECT_EQ(ids[1], 0u) << "at most max written";
+  ASSERT_TRUE(service->TacticalNode_Links(7401, nullptr, 0, &count));
+  EXPECT_EQ(count, 2u) << "counted without a buffer, as the route search sizes its links";
   EXPECT_FALSE(service->TacticalNode_Links(7499, ids, 4, &count));
   ASSERT_EQ(service->TacticalNodes_Count(), 3u);
   std::vector<uint32_t> seen;

@@ -79,6 +79,12 @@ class AiService {
   // budgets, tuning), and the current target of a brain (999: none).
   virtual void AIModule_Reset() {}
   virtual uint32_t AIActorBrain_GetTargetId(BTInstance* /*brain*/) { return 999; }
+  // ---- AI shot placement: the unit direction of the brain's next shot
+  // from the muzzle (a hit at the target's eyes or a miss beside it);
+  // false when no brain decides (the shot keeps the gun's aim).
+  virtual bool AIActorBrain_GetShotDirection(BTInstance* /*brain*/, const Vec3& /*muzzle*/, Vec3* /*out*/) {
+    return false;
+  }
 };
 
 AiService* AiService_Get();
