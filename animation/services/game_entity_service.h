@@ -369,8 +369,8 @@ class GameEntityService {
   }
   // A tactical node's linked entity ids (at most max written, count the
   // whole list; false: no such tactical node), and the registry's active,
-  // not removed tactical
-  // nodes in order (false past the end or for a skipped entry).
+  // not removed tactical nodes in order (false past the end or for a
+  // skipped entry).
   virtual bool TacticalNode_Links(uint32_t /*id*/, uint32_t* /*ids*/, uint32_t /*max*/, uint32_t* /*count*/) {
     return false;
   }
