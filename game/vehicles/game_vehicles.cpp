@@ -1,6 +1,7 @@
 #include "game/vehicles/game_vehicles.h"
 
 #include "game/entities/base/game_entity_classes.h"
+#include "game/vehicles/classes/wheeled_vehicles.h"
 #include "game/vehicles/game_vehicle_service.h"
 
 namespace {
@@ -11,9 +12,14 @@ GameVehicleService* Vehicles_Service() { return &g_vehicleService; }
 
 void Vehicles_RegisterClasses() {
   // Each vehicle class adds its two rows here, in a block naming its class.
+  // ---- passenger car (32797) and truck (32790)
+  WheeledVehicles_RegisterClasses();
+  // ---- end of passenger car and truck
 }
 
 void Vehicles_Install() {
   VehicleService_Install(&g_vehicleService);
   CorvaneEntityClasses_AddRows(&Vehicles_RegisterClasses);
+  // ---- passenger car and truck: the trace switch
+  WheeledVehicles_Install();
 }
