@@ -11,8 +11,13 @@ namespace {
 constexpr uint32_t kPresetKeys[4] = {kWheelPartRearA, kWheelPartRearB, kWheelPartFrontA, kWheelPartFrontB};
 }  // namespace
 
+// The entity's state stream leaves the category in the body's entry word
+// and the entry in its key word; a body filled the entity's way (category
+// in the key) is looked up that way.
 const AttribSet* VehicleBody_Blueprint(const VehicleBody* b) {
-  return b ? Blueprint_FindProperty(b->blueprintKey, b->blueprintEntry) : nullptr;
+  if (!b) return nullptr;
+  if (const AttribSet* replicated = Blueprint_FindProperty(b->blueprintEntry, b->blueprintKey)) return replicated;
+  return Blueprint_FindProperty(b->blueprintKey, b->blueprintEntry);
 }
 
 void VehicleBody_RegisterPart(VehicleBody* b, const AttribSet* part, uint32_t key) {

@@ -42,7 +42,12 @@ void WheeledVehicleBody_Activate(WheeledVehicleBody* b) {
   rig->Init();
   if (!b->destroyed) {
     const AttribSet* bp = VehicleBody_Blueprint(b);
-    if (!bp) return;
+    if (!bp) {
+      if (WheeledVehicles_Trace())
+        Console_PrintfNarrow("Vehicle body %u: no vehicle blueprint (0x%x, 0x%x): no parts", b->guid, b->blueprintKey,
+                             b->blueprintEntry);
+      return;
+    }
     b->RegisterParts(bp);
     rig->Build();
   }
@@ -110,6 +115,12 @@ void WheeledVehicleBody::Update() {
 void WheeledVehicleBody::OnActivated() {
   WheeledVehicleBody_Activate(this);
   VehicleBody::OnActivated();
+}
+
+// A body made from the entity's announcement starts without an activation
+// of its own: its start is its first one.
+void WheeledVehicleBody::Start() {
+  if (!(bodyFlags & kBodyFlagActivated)) OnActivated();
 }
 
 void WheeledVehicleBody::OnDestroyNotice() {

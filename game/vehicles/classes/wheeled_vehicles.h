@@ -44,6 +44,7 @@ class WheeledVehicleBody : public VehicleBody {
   void Update() override;
   void OnDestroyNotice() override;
   void OnActivated() override;  // the body's activation
+  void Start() override;
 
   // The class's rig, parts and sound constants.
   virtual WheeledRig* CreateRig() = 0;
