@@ -28,4 +28,10 @@ class GameVehicleService : public VehicleService {
   uint32_t Vehicle_WreckId(uint32_t vehicleId) override;
   bool Vehicle_CastGroundRay(uint32_t vehicleId, Vec3* point) override;
   // ---- end of vehicle bases
+  // ---- passenger car and truck (game_vehicle_service_wheeled.cpp): a
+  // vehicle's model is its body's rig model; a truck stops on a target
+  // when its level record asks it to unload when stopped.
+  ModelInstance* Vehicle_Model(uint32_t vehicleId) override;
+  bool Vehicle_StopOnTarget(uint32_t vehicleId) override;
+  // ---- end of passenger car and truck
 };

@@ -9,6 +9,8 @@
 #include "foundation/streams/memory_stream.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/vehicles/classes/wheeled_vehicles.h"
+#include "game/vehicles/game_vehicle_service.h"
+#include "game/vehicles/game_vehicles.h"
 #include "game/vehicles/rigs/vehicle_rig.h"
 #include "game/vehicles/tests/vehicle_bases_test_support.h"
 #include "resources/services/audio_service.h"
@@ -442,6 +444,7 @@ TEST_F(WheeledVehiclesTest, TruckUnloadsOnlyWhenItStandsWithATarget) {
     Truck* truck = Entity<Truck>(id++);
     truck->seated = 1;
     truck->unloadWhenStopped = 1;
+    EXPECT_TRUE(Vehicles_Service()->Vehicle_StopOnTarget(truck->guid));
     truck->occupantIds[2] = soldier;
     Keep(new Character(soldier++))->health = 100.0f;
     truck->vehicleBrain = nullptr;
