@@ -93,6 +93,12 @@ bool WheeledVehicleBody::HandleMessage(NetMessage* m) {
 }
 
 void WheeledVehicleBody_UpdateSound(WheeledVehicleBody* b) {
+  // A destroyed vehicle's engine stays silent (its voices were released by
+  // the destruction; the update would start the idle voice again).
+  if (b->destroyed) {
+    VehicleSoundSet_Release(&b->sounds);
+    return;
+  }
   if (b->engineOff) {
     if (b->engineOffSoundPlayed) return;
     b->engineOffSoundPlayed = 1;

@@ -388,8 +388,18 @@ TEST_F(WheeledVehiclesTest, DestroyedBodyShowsTheWreckBeforeTheRigBuilds) {
   EXPECT_EQ(body->partValues[0], 0u) << "no parts on a wreck";
   rig->Build();
   EXPECT_FALSE(rig->steeringAnim);
+  // No engine voice starts on a wreck, nor after the destruction message.
   body->Update();
-  EXPECT_TRUE(audio.playing.empty() || body->sounds.voices[kVehicleSoundIdle] != -1);
+  EXPECT_TRUE(audio.playing.empty());
+  PassengerCarBody* live = Body<PassengerCarBody>(7606);
+  live->OnActivated();
+  live->Update();
+  ASSERT_NE(live->sounds.voices[kVehicleSoundIdle], -1);
+  const uint8_t destroyed[12] = {};
+  live->HandleMessage(Msg(32889, 7606, destroyed, sizeof(destroyed)));
+  EXPECT_FALSE(live->attachment) << "the rig goes with the destruction";
+  live->Update();
+  EXPECT_TRUE(audio.playing.empty());
 }
 
 TEST_F(WheeledVehiclesTest, SideOneFrontDoorSwitchesTheEngineOffForGoodWithOneSound) {
