@@ -57,4 +57,10 @@ class GameVehicleService : public VehicleService {
   uint32_t Vehicle_DriveMode(uint32_t vehicleId) override;
   int32_t Vehicle_PhysicsBodyId(uint32_t vehicleId) override;
   // ---- end of AI vehicles
+  // ---- passenger car and truck (game_vehicle_service_wheeled.cpp): a
+  // vehicle's model is its body's rig model; a truck stops on a target
+  // when its level record asks it to unload when stopped.
+  ModelInstance* Vehicle_Model(uint32_t vehicleId) override;
+  bool Vehicle_StopOnTarget(uint32_t vehicleId) override;
+  // ---- end of passenger car and truck
 };

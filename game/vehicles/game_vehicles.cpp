@@ -1,6 +1,7 @@
 #include "game/vehicles/game_vehicles.h"
 
 #include "game/entities/base/game_entity_classes.h"
+#include "game/vehicles/classes/wheeled_vehicles.h"
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/vehicles/turret/turret.h"
 
@@ -14,9 +15,14 @@ void Vehicles_RegisterClasses() {
   // Each vehicle class adds its two rows here, in a block naming its class.
   // ---- turrets
   Turret_RegisterClasses();
+  // ---- passenger car (32797) and truck (32790)
+  WheeledVehicles_RegisterClasses();
+  // ---- end of passenger car and truck
 }
 
 void Vehicles_Install() {
   VehicleService_Install(&g_vehicleService);
   CorvaneEntityClasses_AddRows(&Vehicles_RegisterClasses);
+  // ---- passenger car and truck: the trace switch
+  WheeledVehicles_Install();
 }

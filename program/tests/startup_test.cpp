@@ -61,6 +61,7 @@
 #include "game/characters/character/character.h"
 #include "game/player/game_player.h"
 #include "game/vehicles/bases/vehicle.h"
+#include "game/vehicles/classes/wheeled_vehicles.h"
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/entities/ai_markup/infantry_squad.h"
 #include "game/vehicles/game_vehicles.h"
@@ -620,6 +621,17 @@ const InstalledCheck kInstalled[] = {
        const bool made = d && d->typeId == kBlockType_Group;
        delete d;
        return made && ChunkDispatcher_Handler(ChunkTag("CONA")) != nullptr;
+     }},
+    // orvex_game_vehicles: the passenger car's and the truck's rows (entity
+    // and create-on-153 body) and the vehicles' trace switch
+    {"game_vehicles", "the passenger car and truck rows and Corvane.TraceVehicles", [] {
+       const EntityClassEntry* car = EntityRegistry_FindEntity(32797);
+       const EntityClassEntry* truck = EntityRegistry_FindEntity(32790);
+       const RuntimeClassEntry* carBody = EntityRegistry_FindRuntime(32797);
+       const RuntimeClassEntry* truckBody = EntityRegistry_FindRuntime(32790);
+       return car && car->create == &PassengerCar_Create && truck && truck->create == &Truck_Create && carBody &&
+              carBody->createOn153 == &PassengerCarBody_Create && truckBody &&
+              truckBody->createOn153 == &TruckBody_Create && Console_FindVariable(u"Corvane.TraceVehicles") != nullptr;
      }},
     // orvex_render_scene: installed right after the renderer core
     {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},

@@ -316,6 +316,10 @@ class AudioService {
   virtual PhononNode* PhononMainTree() { return nullptr; }
   virtual PhononTreeLink* PhononTreeList() { return nullptr; }
   virtual float SoundTotalTime() { return 0.0f; }
+  // ---- vehicle engine voices: a voice's frequency ratio (1.0 for a voice
+  // the sound system does not know) and setting it.
+  virtual float VoicePitch(int32_t /*voice*/) { return 1.0f; }
+  virtual void SetVoicePitch(int32_t /*voice*/, float /*pitch*/) {}
 };
 
 void AudioService_Set(AudioService* service);

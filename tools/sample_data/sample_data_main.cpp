@@ -26,6 +26,7 @@
 #include "tools/bit_stream_writer.h"
 #include "tools/blueprint_writer.h"
 #include "tools/character_writer.h"
+#include "tools/wheeled_vehicle_writer.h"
 #include "tools/entity_base_writer.h"
 #include "tools/engine_class_writer.h"
 #include "tools/chunk_builder.h"
@@ -547,6 +548,46 @@ void SampleDamageVolume(ChunkBuilder& b) {
   d.interval = 1.0f;
   TableChunkWriter_Entity(b, 0, 7503, 32, ZoneCameraWriter_DamageVolume(d));
 }
+// ---- wheeled vehicles: a passenger car (7600) with its driver (7602) and
+// a truck (7601) with three soldiers (7603 to 7605), their vehicle entries
+// and the seat set with one seat definition for every seat.
+void SampleWheeledVehicles(ChunkBuilder& b) {
+  constexpr uint32_t kVehicleEntities = 0x350046D6u, kVehicleDefinitions = 0x14638F2Cu;
+  const uint32_t seatSet = NameHash_Compute("sample seats"), seat = NameHash_Compute("sample seat");
+  BlueprintWriterBlueprint entries;
+  entries.key = kVehicleEntities;
+  for (const char* name : {"car", "truck"}) {
+    BlueprintWriterProperty& p = entries.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(name);
+    p.set.name = name;
+    p.set.entries.push_back(AttribWriterEntry::Make(0x8C67E927u, AttribWriterValue::Hash(seatSet)));
+  }
+  BlueprintWriterBlueprint definitions;
+  definitions.key = kVehicleDefinitions;
+  BlueprintWriterProperty& set = definitions.properties.emplace_back();
+  set.key = set.set.key = seatSet;
+  for (uint32_t i = 0; i < 8; ++i)
+    set.set.entries.push_back(AttribWriterEntry::Make(0x992C9C1Bu + i, AttribWriterValue::Hash(seat)));
+  BlueprintWriterProperty& def = definitions.properties.emplace_back();
+  def.key = def.set.key = seat;
+  def.set.entries.push_back(AttribWriterEntry::Make(0x25071620u, AttribWriterValue::Hash(NameHash_Compute("seat"))));
+  BlueprintWriter_WriteChunk(b, 3, false, {entries, definitions});
+  auto vehicle = [&](uint32_t guid, uint16_t classId, const char* name, float x, std::vector<uint32_t> riders) {
+    WheeledVehicleWriterBlock v;
+    v.entity.physical.entity.blueprintKey = kVehicleEntities;
+    v.entity.physical.entity.blueprintEntry = NameHash_Compute(name);
+    v.entity.physical.position[0] = x;
+    v.entity.physical.position[2] = 20.0f;
+    v.entity.physical.health = v.entity.physical.maxHealth = 1000.0f;
+    v.occupants = std::move(riders);
+    TableChunkWriter_Entity(b, 0, guid, classId,
+                            classId == 32797 ? WheeledVehicleWriter_PassengerCar(v) : WheeledVehicleWriter_Truck(v));
+  };
+  vehicle(7600, 32797, "car", -8.0f, {7602});
+  vehicle(7601, 32790, "truck", 8.0f, {7603, 7604, 7605});
+  for (uint32_t i = 0; i < 4; ++i) SampleCharacter(b, 7602 + i, false, i == 0 ? -8.0f : 8.0f, 20.0f);
+}
+// ---- end of wheeled vehicles
 
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
 // Sample\Sample" starts: a few entity chunks, two soldiers and the player
@@ -632,6 +673,8 @@ Bytes SampleLevelFile() {
   InstancesWriter_SampleChunk(b);
   // Container definitions: a group of two bodies and a health block.
   ConaWriter_SampleChunks(b);
+  // ---- wheeled vehicles
+  SampleWheeledVehicles(b);
   b.EndMarker();
   return b.Take();
 }

@@ -1,0 +1,276 @@
+// The wheeled rigs: wheels, steering, suspension, engine anim, effects,
+// doors and the wreck.
+#include <cmath>
+#include <cstring>
+
+#include "animation/model/attach_node.h"
+#include "animation/playback/anim_node.h"
+#include "animation/playback/anim_set.h"
+#include "animation/playback/blend_link.h"
+#include "entity/objects/child_object_table.h"
+#include "entity/objects/services/object_services.h"
+#include "foundation/streams/attrib_set.h"
+#include "game/vehicles/bases/vehicle.h"
+#include "game/vehicles/classes/vehicle_parts.h"
+#include "game/vehicles/rigs/vehicle_rig.h"
+#include "network/base/net_message.h"
+#include "render/effects/base/effect_instance.h"
+#include "resources/blueprint.h"
+#include "resources/services/render_service.h"
+
+namespace {
+
+constexpr uint32_t kAttrBaseAnim = 0x0352F7E5u;
+constexpr uint32_t kAttrEngineAnim = 0x3CF47A0Eu;
+constexpr uint32_t kAttrWheelAnim = 0xA4F2DDBDu;
+constexpr uint32_t kAttrSteeringAnim = 0xB32BEC69u;
+constexpr uint32_t kAttrSuspensionBones[4] = {0x492C715Bu, 0xDCB81B48u, 0x4FF0F61Fu, 0xAE842F04u};
+constexpr uint32_t kAttrSuspensionUp = 0xCB41430Eu, kAttrSuspensionDown = 0x64B00875u, kAttrSuspensionRest = 0xF62FDEA3u;
+constexpr uint32_t kAttrEffectBones[2] = {0x408F4D85u, 0xCFBE3EC6u};
+constexpr uint32_t kAttrEffects[2] = {0xCA63A771u, 0xC5FEF4D0u};
+constexpr uint32_t kAttrStartPuff = 0xE97C8FAFu;
+constexpr uint32_t kPartAttrEffect = 0xA62FA13Fu, kPartAttrBone = 0x0E875596u;
+constexpr uint32_t kWheelKeys[4] = {kWheelPartFrontA, kWheelPartFrontB, kWheelPartRearA, kWheelPartRearB};
+constexpr float kReferenceSpeedBuilt = 3.5f;
+
+ModelInstance* PartModel(VehicleBody* body, uint32_t key) {
+  ChildObject* c = body->childTable ? ChildObjectTable_Find(body->childTable, key) : nullptr;
+  return c && c->mesh ? AttachNode_AsModelInstance(c->mesh) : nullptr;
+}
+
+// Starts an effect at a bone of the model (0: none started).
+uint32_t SpawnAtBone(ModelInstance* model, uint32_t bone, uint32_t effect, uint32_t kind) {
+  Vec3 p;
+  Matrix3 r;
+  if (!model || !bone || !effect || !ModelInstance_FindBoneByHash(model, bone, &p, &r, true, -1)) return 0;
+  return EffectService_Get()->Spawn(p, r, effect, kind, kEntityGuidNone);
+}
+
+void HoldIfRunning(AnimInstance* a) {
+  if (!a) return;
+  const uint32_t pending = a->PendingState();
+  if ((a->PlayState() == kPlayPlaying && pending == 0) || pending == kPlayPaused || pending == kPlayPlaying)
+    a->SetPending(kPlayPaused);
+}
+
+void ForEachEffect(WheeledRig* r, void (*fn)(uint32_t* id)) {
+  for (uint32_t& id : r->effectIds)
+    if (id) fn(&id);
+  for (uint32_t& id : r->wheelEffectIds)
+    if (id) fn(&id);
+}
+
+}  // namespace
+
+WheeledRig::WheeledRig(VehicleBody* o, float k, uint32_t pairs)
+    : VehicleRig(o), engineK(k), effectPairs(pairs < kWheeledEffectSlots ? pairs : kWheeledEffectSlots) {}
+
+WheeledRig::~WheeledRig() {
+  WheeledRig_DeleteSuspensions(this);
+  WheeledRig_RemoveEffects(this);
+}
+
+void WheeledRig_ForgetAnims(WheeledRig* r) {
+  r->baseAnim = r->steeringAnim = r->engineAnim = nullptr;
+  for (AnimInstance*& a : r->wheelAnims) a = nullptr;
+  for (AnimInstance*& a : r->doorAnims) a = nullptr;
+}
+
+void WheeledRig_DeleteSuspensions(WheeledRig* r) {
+  for (WheelSuspension*& s : r->suspensions) {
+    delete s;
+    s = nullptr;
+  }
+}
+
+void WheeledRig_RemoveEffects(WheeledRig* r) {
+  ForEachEffect(r, [](uint32_t* id) { Fx_QueueRemove(id); });
+}
+
+void WheeledRig_ShowWreck(WheeledRig* r) {
+  const AttribSet* bp = VehicleRig_Blueprint(r);
+  const uint32_t wreck = AttribSet_GetHash(bp, kRigAttrWreckModel, 0);
+  if (r->model) {
+    if (AnimSet* set = &r->model->animSet; set->root) {
+      AnimBlendNode_ClearChildren(set->root);
+      set->root->flags = 0;
+    }
+    WheeledRig_ForgetAnims(r);
+    if (wreck) ModelInstance_SetModel(r->model, wreck, 0);
+  }
+  r->wrecked = 1;
+  ModelInstance* bodyModel = r->owner->renderModel.mesh ? AttachNode_AsModelInstance(r->owner->renderModel.mesh) : nullptr;
+  SpawnAtBone(bodyModel, AttribSet_GetHash(bp, kRigAttrWreckBone, 0), AttribSet_GetHash(bp, kRigAttrWreckEffect, 0),
+              kFxKindObject);
+}
+
+void WheeledRig::Init() {
+  VehicleRig_Init(this);
+  if (owner->destroyed) WheeledRig_ShowWreck(this);
+}
+
+void WheeledRig::Stop() {
+  if (model) {
+    if (AnimSet* set = &model->animSet; set->root) {
+      AnimBlendNode_ClearChildren(set->root);
+      set->root->flags = 0;
+    }
+    WheeledRig_ForgetAnims(this);
+    WheeledRig_DeleteSuspensions(this);
+  }
+  WheeledRig_RemoveEffects(this);
+}
+
+void WheeledRig::OnDestroyed(const NetMessage*) { WheeledRig_DeleteSuspensions(this); }
+
+void WheeledRig::Build() {
+  for (uint32_t i = 0; i < 4; ++i) wheelModels[i] = PartModel(owner, kWheelKeys[i]);
+  const AttribSet* bp = VehicleRig_Blueprint(this);
+  if (!bp || wrecked) return;
+  baseAnim = VehicleRig_Play(model, AttribSet_GetHash(bp, kAttrBaseAnim, 0), kRigAnimLooping, 2);
+  const uint32_t wheelAnim = AttribSet_GetHash(bp, kAttrWheelAnim, 0);
+  for (uint32_t i = 0; i < 4; ++i) {
+    wheelAnims[i] = VehicleRig_Play(wheelModels[i], wheelAnim, kRigAnimLooping, 0);
+    if (wheelAnims[i] && wheelAnims[i]->duration > 0.0f) wheelAnimLength = wheelAnims[i]->duration;
+  }
+  steeringAnim = VehicleRig_Play(model, AttribSet_GetHash(bp, kAttrSteeringAnim, 0), kRigAnimOnce, 0);
+  VehicleRig_SetManual(steeringAnim, 0.5f);
+  const float up = AttribSet_GetFloat(bp, kAttrSuspensionUp, 0.5f);
+  const float down = AttribSet_GetFloat(bp, kAttrSuspensionDown, 0.5f);
+  const float rest = AttribSet_GetFloat(bp, kAttrSuspensionRest, 0.0f);
+  for (uint32_t i = 0; i < 4 && model; ++i) {
+    const int32_t bone = AttribSet_GetInt(bp, kAttrSuspensionBones[i], -1);
+    if (bone < 0 || suspensions[i]) continue;
+    suspensions[i] = new WheelSuspension(owner, model);
+    WheelSuspension_AddBone(suspensions[i], bone);
+    suspensions[i]->upward = up;
+    suspensions[i]->downward = down;
+    suspensions[i]->rest = rest;
+  }
+  engineAnim = VehicleRig_Play(model, AttribSet_GetHash(bp, kAttrEngineAnim, 0), kRigAnimLooping, 1);
+  HoldIfRunning(engineAnim);
+  wheelReferenceSpeed = kReferenceSpeedBuilt;
+  ModelInstance* bodyModel = owner->renderModel.mesh ? AttachNode_AsModelInstance(owner->renderModel.mesh) : nullptr;
+  for (uint32_t i = 0; i < effectPairs; ++i) {
+    effectBones[i] = AttribSet_GetHash(bp, kAttrEffectBones[i], 0);
+    effectIds[i] = SpawnAtBone(bodyModel, effectBones[i], AttribSet_GetHash(bp, kAttrEffects[i], 0), kFxKindBoneEffect);
+  }
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t partKey = AttribSet_GetHash(bp, kWheelKeys[i], 0);
+    const AttribSet* part = partKey ? Blueprint_FindProperty(kVehicleBlueprintClass, partKey) : nullptr;
+    if (!part) continue;
+    wheelEffectBones[i] = AttribSet_GetHash(part, kPartAttrBone, 0);
+    wheelEffectIds[i] =
+        SpawnAtBone(bodyModel, wheelEffectBones[i], AttribSet_GetHash(part, kPartAttrEffect, 0), kFxKindBoneEffect);
+  }
+}
+
+void WheeledRig::Update(float dt, uint32_t frameCounter) {
+  VehicleRig_Update(this, dt, frameCounter);
+  if (wrecked) {
+    WheeledRig_RemoveEffects(this);
+    return;
+  }
+  const float speed = owner->speed;
+  const uint32_t drive = owner->driveState;
+  // Wheels roll at the speed: at the reference speed once per anim length.
+  if (wheelAnims[0] && wheelAnims[1] && wheelAnims[2] && wheelAnims[3] && !owner->destroyed) {
+    const bool rolling = drive == 4 && speed != 0.0f;
+    const float length = rolling ? Rig_WheelPlaybackLength(wheelAnimLength, wheelReferenceSpeed, speed) : 0.0f;
+    for (uint32_t i = 0; i < 4; ++i) {
+      AnimInstance* a = wheelAnims[i];
+      if (!rolling) {
+        a->SetPending(kPlayPaused);
+        continue;
+      }
+      a->SetPending(kPlayPlaying);
+      if (length > 0.0f) {
+        a->duration = length;
+        a->rate = 1.0f / length;
+      }
+      const bool mirrored = kWheelKeys[i] == kWheelPartFrontB || kWheelKeys[i] == kWheelPartRearB;
+      a->flags = mirrored ? (a->flags | kRigAnimMirrored) : (a->flags & ~kRigAnimMirrored);
+    }
+  }
+  // The steering anim follows the angle the front wheels should show.
+  if (steeringAnim && wheelModels[0] && wheelModels[1]) {
+    float error = 0.0f;
+    if (std::fabs(speed) >= 0.001f) {
+      const Matrix3& r = wheelModels[0]->rotation;
+      const Vec3 bodyForward = Matrix3_Column(owner->GetOrientation(), 2);
+      float angle = std::acos(Rig_Clamp(Vec3_Dot(Matrix3_Column(r, 0), bodyForward), -1.0f, 1.0f));
+      const Vec3 dir = steerDirection ? *steerDirection : Vec3{0, 0, 0};
+      if (Vec3_Dot(Matrix3_Column(r, 2), dir) < 0.0f) angle = -angle;
+      error = owner->GetSteerAngle() - angle;
+    }
+    const float t = Rig_SteeringTime(steeringAnim->time, speed, error, dt);
+    if (t >= 0.0f && t <= 1.0f) VehicleRig_SetManual(steeringAnim, t);
+  }
+  if (engineAnim) {
+    if (drive != 0) {
+      if (engineAnim->PlayState() == kPlayPaused) engineAnim->SetPending(kPlayPlaying);
+      else if (engineAnim->inLink) engineAnim->inLink->fadeWeight = Rig_Clamp(speed * engineK, 0.0f, 1.0f);
+    } else if (engineAnim->PlayState() == kPlayPlaying) {
+      engineAnim->SetPending(kPlayPaused);
+    }
+  }
+  ModelInstance* bodyModel = owner->renderModel.mesh ? AttachNode_AsModelInstance(owner->renderModel.mesh) : nullptr;
+  if (!bodyModel) return;
+  EffectService* fx = EffectService_Get();
+  auto follow = [&](uint32_t id, uint32_t bone) {
+    Vec3 p;
+    Matrix3 m;
+    if (id && bone && ModelInstance_GetBoneTransformCached(bodyModel, bone, &p, &m, true, -1))
+      fx->SetEffectTransform(id, p, m, 0);
+  };
+  for (uint32_t i = 0; i < kWheeledEffectSlots; ++i) follow(effectIds[i], effectBones[i]);
+  for (uint32_t i = 0; i < 4; ++i) follow(wheelEffectIds[i], wheelEffectBones[i]);
+  if (drive != 0 && !drivingEffects) {
+    const uint32_t puff = AttribSet_GetHash(VehicleRig_Blueprint(this), kAttrStartPuff, 0);
+    for (uint32_t i = 0; i < effectPairs; ++i) SpawnAtBone(bodyModel, effectBones[i], puff, kFxKindObject);
+    ForEachEffect(this, [](uint32_t* id) { Fx_QueueRestart(*id); });
+    drivingEffects = 1;
+  } else if (drive == 0) {
+    // Emission ends while standing (every frame, as the effects may restart).
+    ForEachEffect(this, [](uint32_t* id) { Fx_QueueEnd(*id, false); });
+    drivingEffects = 0;
+  }
+}
+
+// ---- doors ------------------------------------------------------------------------
+
+bool VehicleDoorRequest_Read(const NetMessage* m, VehicleDoorRequest* out) {
+  if (!m || !m->payload || m->payloadLength < 8) return false;
+  const auto* p = static_cast<const uint8_t*>(m->payload);
+  std::memcpy(&out->anim, p, 4);
+  out->side = p[4];
+  out->rear = p[5];
+  return true;
+}
+
+uint32_t PassengerCarRig_DoorPart(uint8_t side, uint8_t rear) {
+  if (side && rear) return 0xDD873937u;
+  if (side) return 0x6E5E9143u;
+  if (rear) return 0xD3B64EECu;
+  return 0x5DC9F860u;
+}
+
+bool PassengerCarRig::HandleMessage(const NetMessage* m) {
+  if (!m || m->type != 32883) return VehicleRig_HandleMessage(this, m);
+  VehicleDoorRequest r;
+  if (!VehicleDoorRequest_Read(m, &r)) return true;
+  if (r.side && !r.rear && doorFlag) *doorFlag = 1;
+  const uint32_t slot = (r.side ? 1u : 0u) + (r.rear ? 2u : 0u);
+  doorAnims[slot] = VehicleRig_Play(PartModel(owner, PassengerCarRig_DoorPart(r.side, r.rear)), r.anim, kRigAnimOnce, 0);
+  return true;
+}
+
+bool TruckRig::HandleMessage(const NetMessage* m) {
+  if (!m || m->type != 32883) return VehicleRig_HandleMessage(this, m);
+  VehicleDoorRequest r;
+  if (!VehicleDoorRequest_Read(m, &r)) return true;
+  if (r.side && doorFlag) *doorFlag = 1;
+  const uint32_t slot = r.side ? 0u : 1u;
+  doorAnims[slot] = VehicleRig_Play(PartModel(owner, cabDoorKeys[slot]), r.anim, kRigAnimOnce, 0);
+  return true;
+}
