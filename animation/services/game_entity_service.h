@@ -13,6 +13,7 @@ struct PlaneProbe;
 struct NetMessage;
 struct SquadRecord;
 struct SniperPointView;
+struct ShootAtView;
 // The level file name a restart gives every player-info record (64
 // characters and the terminator).
 constexpr uint32_t kPlayerInfoLevelFileLength = 65;
@@ -403,6 +404,9 @@ class GameEntityService {
   // after PlaneEffect_Stop.
   virtual void PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model);
   virtual void PlaneProbe_Destroy(PlaneProbe* /*probe*/) {}
+  // ---- AI markup: a shoot-at point by id (ShootAtRegistry_Find) with its
+  // activity bytes and position; false when none (the null default).
+  virtual bool ShootAt_Find(uint32_t /*id*/, ShootAtView* /*out*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

@@ -69,4 +69,7 @@ class GameEntitiesService : public GameEntityService {
   // (cover_point_node.cpp) a cover point's standing positions and ranges.
   bool Coverpoint_Find(uint32_t id, CoverpointView* out) override;
   uint8_t Coverpoint_RangeTowards(uint32_t id, uint32_t position, const Vec3& direction) override;
+
+  // AI markup: a shoot-at point for the gunners (ai_markup/shoot_at_node.cpp).
+  bool ShootAt_Find(uint32_t id, ShootAtView* out) override;
 };

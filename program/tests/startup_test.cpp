@@ -73,6 +73,7 @@
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
+#include "game/entities/game_character_methods.h"
 #include "entity/messages/message_types.h"
 #include "entity/core/entity_delivery.h"
 #include "game/entities/messages/orphan_filter.h"
@@ -543,6 +544,9 @@ const InstalledCheck kInstalled[] = {
        return PlaceFilled("PhysicsObjectsModule_Init") && PlaceFilled("SkinEffectQueue_Init") &&
               ContactEffectHandler_Current() == GameContactEffectHandler_Get() && ContactEffects_MinSpeed() == 0.01f;
      }},
+    // orvex_game_entities: AI markup, the characters' markup volumes
+    {"game_entities", "the characters' markup-volume answers",
+     [] { return CharacterMethodsService_Get() == GameEntities_CharacterMethods(); }},
     // orvex_game_vehicles: the real vehicle service and the vehicle classes'
     // rows in the class table
     {"game_vehicles", "the vehicle service and the vehicle classes' rows", [] {

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "animation/services/shoot_at_view.h"
 #include "foundation/streams/chunk_stream.h"
+#include "game/entities/game_entities_service.h"
 #include "game/entities/base/entity_registries.h"
 
 ShootAtNode::ShootAtNode(EntityGuid id) : Node(id, kShootAtClassId) { EntityRegistry_Add(ShootAtRegistry(), this); }
@@ -31,4 +33,20 @@ void ShootAtNode::Save(ChunkWriter* w) {
   ChunkWriter_WriteU8(w, flagA);
   ChunkWriter_WriteU8(w, flagB);
   ChunkWriter_WriteU32(w, target);
+}
+
+// The AI's gunners read a shoot-at point through the game entity service.
+bool GameEntitiesService::ShootAt_Find(uint32_t id, ShootAtView* out) {
+  ShootAtNode* n = ShootAtNode_FindById(id);
+  if (!n) return false;
+  if (!out) return true;
+  *out = ShootAtView{};
+  out->id = n->guid;
+  out->state[0] = n->ownState;
+  out->state[1] = n->inheritedState;
+  out->position = Vec3{n->position[0], n->position[1], n->position[2]};
+  out->hasTarget = n->flagA;
+  out->targetsPlayer = n->flagB;
+  out->target = n->target;
+  return true;
 }
