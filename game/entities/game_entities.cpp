@@ -73,6 +73,7 @@ void GameEntities_Install() {
   // ---- Players and spawners: the players' trace switch, after the
   // characters' second initialisation.
   Engine_AddStep(kEnginePhaseInitSecond, 12090, "Players_Init", &PlayerInfo_InitSecond);
+  Engine_AddStep(kEnginePhaseInitSecond, 12091, "Spawners_Init", &CorvaneSpawners_InitSecond);
   // Squads and anchors: their trace switch.
   SquadsAndAnchors_Install();
   // AI markup: the characters find the markup volume they stand in.
