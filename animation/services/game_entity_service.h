@@ -14,6 +14,7 @@ struct PlaneProbe;
 struct NetMessage;
 struct SquadRecord;
 struct SniperPointView;
+struct ShootAtView;
 // The level file name a restart gives every player-info record (64
 // characters and the terminator).
 constexpr uint32_t kPlayerInfoLevelFileLength = 65;
@@ -427,6 +428,9 @@ class GameEntityService {
   // has neither.
   virtual bool PhysObject_IsShootable(uint32_t /*guid*/) { return false; }
   virtual bool Container_IsShootableBlock(uint32_t /*containerGuid*/, int32_t /*bodyId*/) { return false; }
+  // ---- AI markup: a shoot-at point by id (ShootAtRegistry_Find) with its
+  // activity bytes and position; false when none (the null default).
+  virtual bool ShootAt_Find(uint32_t /*id*/, ShootAtView* /*out*/) { return false; }
 };
 
 GameEntityService* GameEntityService_Get();

@@ -13,6 +13,7 @@
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/effects/plane_probe.h"
 #include "game/entities/effects/timed_phys_object.h"
+#include "game/entities/game_character_methods.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/messages/game_message_types.h"
 #include "game/entities/messages/orphan_filter.h"
@@ -42,6 +43,12 @@ void ContactEffects_Clear() { ContactEffectHandler_Current()->ClearAll(); }
 }  // namespace
 
 GameEntitiesService* GameEntities_Service() { return &g_gameEntitiesService; }
+
+// AI markup: what the Character asks of the game's entities.
+GameCharacterMethods* GameEntities_CharacterMethods() {
+  static GameCharacterMethods methods;
+  return &methods;
+}
 
 void GameEntities_RegisterClasses() {
   // Each game class adds its two rows here, in a block naming its class.
@@ -106,6 +113,7 @@ void GameEntities_Install() {
   // ---- Players and spawners: the players' trace switch, after the
   // characters' second initialisation.
   Engine_AddStep(kEnginePhaseInitSecond, 12090, "Players_Init", &PlayerInfo_InitSecond);
+  Engine_AddStep(kEnginePhaseInitSecond, 12091, "Spawners_Init", &CorvaneSpawners_InitSecond);
   // Squads and anchors: their trace switch.
   SquadsAndAnchors_Install();
   // ---- Physics objects and pickups: their trace switch.
@@ -120,4 +128,6 @@ void GameEntities_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 12091, "Traps_Init", &Traps_RegisterConsole);
   // ---- Pickups: the characters' drops become the game's pickups.
   PickupDrops_Install();
+  // AI markup: the characters find the markup volume they stand in.
+  CharacterMethodsService_Install(GameEntities_CharacterMethods());
 }

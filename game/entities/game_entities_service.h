@@ -122,4 +122,6 @@ class GameEntitiesService : public GameEntityService {
   // ---- AI vehicles (ai_markup/shoot_at_node.cpp): what a shoot-at marker
   // names (its first flag: a target entity; its second: the player).
   bool ShootAt_Target(uint32_t id, bool* hasTarget, bool* targetsPlayer, uint32_t* targetId) override;
+  // AI markup: a shoot-at point for the gunners (ai_markup/shoot_at_node.cpp).
+  bool ShootAt_Find(uint32_t id, ShootAtView* out) override;
 };

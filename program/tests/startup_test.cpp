@@ -87,6 +87,7 @@
 #include "game/entities/triggers/state_trigger.h"
 #include "game/entities/triggers/volume_trigger.h"
 #include "game/entities/objects/trip_mine.h"
+#include "game/entities/game_character_methods.h"
 #include "entity/messages/message_types.h"
 #include "entity/core/entity_delivery.h"
 #include "game/entities/messages/orphan_filter.h"
@@ -589,6 +590,9 @@ const InstalledCheck kInstalled[] = {
               trapBody->createOn153 == &TrapBody_Create && !trapBody->createOn152 && mineBody &&
               mineBody->createOn153 == &TripMineBody_Create && Console_FindVariable(u"Corvane.TraceTraps") != nullptr;
      }},
+    // orvex_game_entities: AI markup, the characters' markup volumes
+    {"game_entities", "the characters' markup-volume answers",
+     [] { return CharacterMethodsService_Get() == GameEntities_CharacterMethods(); }},
     // orvex_game_vehicles: the real vehicle service and the vehicle classes'
     // rows in the class table
     {"game_vehicles", "the vehicle service and the vehicle classes' rows", [] {

@@ -18,6 +18,7 @@
 #include "tools/turret_writer.h"
 #include "tools/squad_writer.h"
 #include "tools/world_objects_writer.h"
+#include "tools/spawner_writer.h"
 #include "tools/render_data_writer.h"
 #include "tools/instances_writer.h"
 #include "tools/input_state_writer.h"
@@ -588,6 +589,7 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
   for (uint32_t i = 0; i < 4; ++i) SampleCharacter(b, 7602 + i, false, i == 0 ? -8.0f : 8.0f, 20.0f);
 }
 // ---- end of wheeled vehicles
+void SampleSpawners(ChunkBuilder& b);
 
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
 // Sample\Sample" starts: a few entity chunks, two soldiers and the player
@@ -632,6 +634,8 @@ Bytes SampleLevelFile() {
   SampleAIMarkup(b);
   // Physics objects and pickups
   SampleGameObjects(b);
+  // Players and spawners: a spawn controller with its spawn point.
+  SampleSpawners(b);
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).
@@ -1080,6 +1084,39 @@ Bytes ButtonsFile() {
   TableChunkWriter_Wkxt(b, 3, "Fonts\\buttons.dds", NameHash_Compute("Fonts\\buttons"), rects);
   b.EndMarker();
   return b.Take();
+}
+
+// ---- Players and spawners: the game's spawn controller 7710 sends one
+// soldier (class 32769, the soldier's settings) from its spawn point 7711
+// beside the tactical nodes; the soldier takes the controller's anchor
+// point 7400 (the point names none) and waits 2 to 4 s after the first wave.
+void SampleSpawners(ChunkBuilder& b) {
+  BlueprintWriterBlueprint spawns;
+  spawns.key = NameHash_Compute("spawned_soldiers");
+  spawns.name = "spawned_soldiers";
+  BlueprintWriterProperty& soldier = spawns.properties.emplace_back();
+  soldier.key = soldier.set.key = NameHash_Compute("rifleman");
+  soldier.set.name = "rifleman";
+  soldier.set.entries.push_back(AttribWriterEntry::Make(0x16CA33E6u, AttribWriterValue::Int(32769)));
+  soldier.set.entries.push_back(AttribWriterEntry::Make(0x4DB5A07Cu, AttribWriterValue::Float(100.0f)));
+  soldier.set.entries.push_back(AttribWriterEntry::Make(0x1410F8A8u, AttribWriterValue::Hash(NameHash_Compute("rifleman"))));
+  soldier.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(0xB587E586u)));
+  BlueprintWriter_WriteChunk(b, 3, true, {spawns});
+  SpawnerWriterPoint point;
+  point.engine.oriented.node.position[0] = 8.0f;
+  point.engine.oriented.node.position[2] = 14.0f;
+  TableChunkWriter_Entity(b, 0, 7711, 90, SpawnerWriter_Point(point));
+  SpawnerWriterController controller;
+  controller.engine.node.position[0] = 8.0f;
+  controller.engine.node.position[2] = 12.0f;
+  controller.engine.maxInPlay = 1;
+  controller.engine.maxToSpawn = 1;
+  controller.engine.entries = {{1, NameHash_Compute("rifleman"), spawns.key, 1.0f, 0}};
+  controller.engine.points = {{7711, 1.0f, 0.0f}};
+  controller.anchorPoint = 7400;
+  controller.minPause = 2.0f;
+  controller.maxPause = 4.0f;
+  TableChunkWriter_Entity(b, 0, 7710, 89, SpawnerWriter_Controller(controller));
 }
 
 int WriteSampleRoot(const fs::path& root) {

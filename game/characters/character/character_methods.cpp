@@ -26,8 +26,6 @@ CharacterMethodsService g_nullMethods;
 CharacterMethodsService* g_methods = &g_nullMethods;
 
 constexpr uint32_t kMaxDropItems = 64;
-constexpr uint32_t kModeMarkupFirst = 1u << 11;
-constexpr uint32_t kModeMarkupSecond = 1u << 22;
 constexpr uint32_t kModeDeathEventFired = 1u << 14;
 constexpr uint16_t kDeathEventKey = 3;
 

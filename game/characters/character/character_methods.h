@@ -26,6 +26,10 @@ constexpr float kDogTagGroundRay = 20.0f;
 constexpr uint32_t kPlayerAnnounceType = 32824;
 constexpr uint16_t kPlacementExcludeGroup = 4;
 constexpr float kPlacementRaise = 0.1f;
+// The modeFlags bits that hold the two flags of the markup volume the
+// Character stands in.
+constexpr uint32_t kModeMarkupFirst = 1u << 11;
+constexpr uint32_t kModeMarkupSecond = 1u << 22;
 
 // One moving pickup to spawn.
 struct CharacterPickupSpawn {

@@ -5,6 +5,7 @@
 #include "entity/core/entity_set.h"
 #include "entity/volumes/volume.h"
 #include "foundation/streams/chunk_stream.h"
+#include "game/entities/game_character_methods.h"
 #include "resources/blueprint.h"
 #include "foundation/streams/attrib_set.h"
 
@@ -95,6 +96,8 @@ void MarkupVolume_ReadFlags(MarkupVolume* v) {
   v->flag2 = set && AttribSet_GetBool(set, kMarkupVolumeFlag2Key, false);
 }
 
+void MarkupVolume::InitialiseState() { MarkupVolume_ReapplyEnabled(this); }
+
 void MarkupVolume_ReapplyEnabled(MarkupVolume* v) {
   EntityCore_SetActive(v, (v->ownState & 1) != 0);
   MarkupVolume_ReadFlags(v);
@@ -133,4 +136,18 @@ void MarkupVolume::Save(ChunkWriter* w) {
     Volume empty;
     Volume_Save(&empty, w);
   }
+}
+
+// The Character keeps the id of the volume it stands in and copies its two
+// flags; it clears them itself when no volume holds it.
+bool GameCharacterMethods::MarkupVolume_FindContaining(const Vec3& position, uint32_t currentId, uint32_t* id,
+                                                       bool flags[2]) {
+  MarkupVolume* v = ::MarkupVolume_FindContaining(position, currentId);
+  if (!v) return false;
+  if (id) *id = v->guid;
+  if (flags) {
+    flags[0] = v->flag1;
+    flags[1] = v->flag2;
+  }
+  return true;
 }

@@ -42,6 +42,8 @@ class MarkupVolume : public Entity {
   explicit MarkupVolume(EntityGuid guid);
   ~MarkupVolume() override;
   bool IsA(uint32_t cls) override { return cls == kMarkupVolumeClassId; }
+  // ReapplyEnabled: the active bit, then the blueprint flags again.
+  void InitialiseState() override;
   void Load(ChunkReader* reader) override;
   void Save(ChunkWriter* writer) override;
   virtual bool ContainsPoint(const Vec3& point);

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "animation/services/shoot_at_view.h"
 #include "foundation/streams/chunk_stream.h"
+#include "game/entities/game_entities_service.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/game_entities_service.h"
 
@@ -40,5 +42,18 @@ bool GameEntitiesService::ShootAt_Target(uint32_t id, bool* hasTarget, bool* tar
   *hasTarget = node->flagA != 0;
   *targetsPlayer = node->flagB != 0;
   *targetId = node->target;
+// The AI's gunners read a shoot-at point through the game entity service.
+bool GameEntitiesService::ShootAt_Find(uint32_t id, ShootAtView* out) {
+  ShootAtNode* n = ShootAtNode_FindById(id);
+  if (!n) return false;
+  if (!out) return true;
+  *out = ShootAtView{};
+  out->id = n->guid;
+  out->state[0] = n->ownState;
+  out->state[1] = n->inheritedState;
+  out->position = Vec3{n->position[0], n->position[1], n->position[2]};
+  out->hasTarget = n->flagA;
+  out->targetsPlayer = n->flagB;
+  out->target = n->target;
   return true;
 }

@@ -8,6 +8,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_agent.h"
+#include "game/entities/ai_markup/anchor_point.h"
 #include "game/entities/ai_markup/spawn_spawners.h"
 #include "game/entities/base/entity_registries.h"
 #include "network/base/net_message.h"
@@ -110,9 +111,13 @@ void CorvaneSpawnPoint_OnSpawned(CorvaneSpawnPoint* p, PhysicalObject* object, S
     }
   }
   if (squad != kEntityGuidNone) Character_SetSquad(c, squad);
-  if (anchor != kEntityGuidNone && AnchorPointRegistry_Find(anchor)) c->anchorId = anchor;
+  if (AnchorPoint* a = anchor != kEntityGuidNone ? AnchorPoint_Find(anchor) : nullptr) {
+    c->anchorId = anchor;
+    AnchorPoint_AddUser(a, c->guid);
+  }
   c->SetProperty(kSpawnTagProperty, &request->spawnTag);
   if (c->behaviour) static_cast<AIActorBrain*>(c->behaviour)->RevealNearestHostile(request->knowPlayers);
+  CorvaneSpawners_TraceSpawned(p, c);
 }
 
 void CorvaneSpawners_RegisterClasses() {

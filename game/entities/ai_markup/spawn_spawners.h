@@ -118,3 +118,10 @@ bool CorvaneSpawner_ReadVersion(ChunkReader* reader, uint32_t* version);
 void CorvaneSpawnOrder_ReadExtras(const NetMessage* message, int32_t* tag, uint8_t* knowPlayers);
 // The class rows (classes 89 and 90 in the game's table).
 void CorvaneSpawners_RegisterClasses();
+
+// ---- the spawners' trace: "Corvane.TraceSpawners" prints each soldier a
+// game spawn point makes, with its squad and anchor point.
+class Character;
+void CorvaneSpawners_TraceSpawned(const CorvaneSpawnPoint* point, const Character* soldier);
+// Registers "Corvane.TraceSpawners" (the engine's second initialisation).
+void CorvaneSpawners_InitSecond();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "animation/services/shoot_at_view.h"
 #include "entity/core/entity_set.h"
 #include "game/entities/ai_markup/shoot_at_node.h"
 #include "game/entities/ai_markup/sound_masker.h"
@@ -110,6 +111,17 @@ TEST_F(SoundMaskerTest, RecordsSaveAsTheyLoadAndAnotherMaskerVersionKeepsOnlyThe
   ShootAtNode* later = Loaded<ShootAtNode>(AIMarkupWriter_ShootAt(s), 8402);
   EXPECT_EQ(later->target, 8401u);
   EXPECT_EQ(Saved(later), shoot);
+  // The gunners read it through the service, with its activity bytes.
+  GameEntityService_Install(GameEntities_Service());
+  EntityCore_SetActive(n, false);
+  ShootAtView v;
+  ASSERT_TRUE(GameEntityService_Get()->ShootAt_Find(8400, &v));
+  EXPECT_EQ(v.id, 8400u);
+  EXPECT_EQ(v.state[0], 0u);
+  EXPECT_EQ(v.state[1], 1u);
+  EXPECT_TRUE(v.hasTarget && v.targetsPlayer);
+  EXPECT_EQ(v.target, 8401u);
+  EXPECT_FALSE(GameEntityService_Get()->ShootAt_Find(8403, &v));
 }
 
 }  // namespace

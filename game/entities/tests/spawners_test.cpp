@@ -10,6 +10,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/random.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/entities/ai_markup/anchor_point.h"
 #include "game/entities/ai_markup/spawn_spawners.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/players/player_info.h"
@@ -48,7 +49,7 @@ class SpawnersTest : public CharactersTest {
     spawners_.push_back(c);
     return c;
   }
-  void Anchor(EntityGuid guid) { ASSERT_TRUE(EntityRegistry_Add(AnchorPointRegistry(), MakeEntity(57, guid))); }
+  AnchorPoint* Anchor(EntityGuid guid) { return Keep(new AnchorPoint(guid)); }
   // A controller that passes the engine's ready test.
   void MakeReady(CorvaneSpawnController* c) {
     c->ownState = c->inheritedState = 1;
@@ -93,7 +94,14 @@ TEST_F(SpawnersTest, ASoldierTakesThePointsAnchorElseTheControllers) {
     CorvaneSpawnPoint_OnSpawned(point, soldier, &request);
     EXPECT_EQ(soldier->squadId, c.squad);
     EXPECT_EQ(soldier->anchorId, c.anchor);
+    // The anchor point counts the soldier among its users.
+    if (AnchorPoint* a = AnchorPoint_Find(c.anchor)) {
+      ASSERT_NE(a->usersTail, nullptr);
+      EXPECT_EQ(*a->usersTail->guid, soldier->guid);
+    }
   }
+  EXPECT_EQ(AnchorPoint_Find(6001)->userCount, 2u);
+  EXPECT_EQ(AnchorPoint_Find(6002)->userCount, 1u);
 }
 
 TEST_F(SpawnersTest, PausesOfTwoToFourSecondsFollowTheFirstWave) {
