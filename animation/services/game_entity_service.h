@@ -415,12 +415,6 @@ class GameEntityService {
                                   uint32_t* /*linkedZone*/) {
     return false;
   }
-  // ---- AI vehicles: what a shoot-at marker names: whether it has a target
-  // entity, whether it targets the player, and the entity (999 none); false
-  // when the id is no shoot-at marker (the null default: a plain point).
-  virtual bool ShootAt_Target(uint32_t /*id*/, bool* /*hasTarget*/, bool* /*targetsPlayer*/, uint32_t* /*targetId*/) {
-    return false;
-  }
   // ---- AI shot placement: whether an AI miss may aim at a game physics
   // object (its shootable flag, and the physical object's check when its
   // flag 2 is set) and at a container's block body (a container whose

@@ -119,9 +119,6 @@ class GameEntitiesService : public GameEntityService {
   void Pickup_Claim(uint32_t pickupId, uint32_t claimerId, bool onlyClaim, float time) override;
   void Pickup_SetCarried(uint32_t pickupId, bool carried) override;
   uint32_t InteractionTree_Query(const Vec3& boundsMin, const Vec3& boundsMax, uint32_t* ids, uint32_t max) override;
-  // ---- AI vehicles (ai_markup/shoot_at_node.cpp): what a shoot-at marker
-  // names (its first flag: a target entity; its second: the player).
-  bool ShootAt_Target(uint32_t id, bool* hasTarget, bool* targetsPlayer, uint32_t* targetId) override;
   // AI markup: a shoot-at point for the gunners (ai_markup/shoot_at_node.cpp).
   bool ShootAt_Find(uint32_t id, ShootAtView* out) override;
 };

@@ -8,6 +8,7 @@
 // the program links).
 #include <gtest/gtest.h>
 
+#include "animation/services/shoot_at_view.h"
 #include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/brains/ai_navigation.h"
@@ -799,12 +800,11 @@ const InstalledCheck kInstalled[] = {
        auto* marker = new ShootAtNode(0x7FFF0117u);
        marker->flagB = 1;
        marker->target = 0x7FFF0118u;
-       bool hasTarget = true, targetsPlayer = false;
-       uint32_t target = 999;
-       const bool found = GameEntityService_Get()->ShootAt_Target(marker->guid, &hasTarget, &targetsPlayer, &target);
+       ShootAtView view;
+       const bool found = GameEntityService_Get()->ShootAt_Find(marker->guid, &view);
        delete marker;
-       return found && !hasTarget && targetsPlayer && target == 0x7FFF0118u &&
-              !GameEntityService_Get()->ShootAt_Target(0x7FFF0117u, &hasTarget, &targetsPlayer, &target) &&
+       return found && !view.hasTarget && view.targetsPlayer && view.target == 0x7FFF0118u &&
+              !GameEntityService_Get()->ShootAt_Find(0x7FFF0117u, &view) &&
               VehicleService_Get()->Vehicle_BlueprintSet(0x7FFF0117u) == nullptr;
      }},
     {"game_vehicles", "a tank's aim point, gun records and drive state answered for the AI", [] {

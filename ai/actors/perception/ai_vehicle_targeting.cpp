@@ -7,6 +7,7 @@
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/actors/perception/vehicle_sight_sensor.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/shoot_at_view.h"
 #include "animation/services/vehicle_service.h"
 #include "app/console.h"
 #include "entity/core/entity_core.h"
@@ -104,9 +105,10 @@ void FillMarker(AIVehicleTargeting* t, uint32_t marker, AIKnownTarget* w) {
   Entity* p = marker != 999 ? ShootAtRegistry_Find(marker) : nullptr;
   Vec3 from;
   if (!p || !VehiclePosition(t, &from)) return;
-  bool hasTarget = false, targetsPlayer = false;
-  uint32_t targetId = 999;
-  GameEntityService_Get()->ShootAt_Target(marker, &hasTarget, &targetsPlayer, &targetId);
+  ShootAtView view;
+  GameEntityService_Get()->ShootAt_Find(marker, &view);
+  const bool hasTarget = view.hasTarget != 0, targetsPlayer = view.targetsPlayer != 0;
+  const uint32_t targetId = view.target;
   if (hasTarget && targetId != 999) {
     if (Character* c = CharacterRegistry_Find(targetId)) {
       FillFromEntity(t, w, targetId, kCharacterClass, c->GetWorldPosition(), from, false);

@@ -7,6 +7,7 @@
 #include "ai/behaviour/core/bt_messages.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/shoot_at_view.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_core.h"
 #include "entity/engine_classes/nodes/node.h"
@@ -96,9 +97,10 @@ bool Close(const Vec3& a, const Vec3& b, float limit) { return Vec3_DistanceSq(a
 bool VehicleGun_ForcedMarker(uint32_t markerId, Vec3* position) {
   Entity* p = markerId != 999 ? ShootAtRegistry_Find(markerId) : nullptr;
   if (!p || !p->IsA(kNodeClassId)) return false;
-  bool hasTarget = false, targetsPlayer = false;
-  uint32_t targetId = 999;
-  GameEntityService_Get()->ShootAt_Target(markerId, &hasTarget, &targetsPlayer, &targetId);
+  ShootAtView view;
+  GameEntityService_Get()->ShootAt_Find(markerId, &view);
+  const bool hasTarget = view.hasTarget != 0, targetsPlayer = view.targetsPlayer != 0;
+  const uint32_t targetId = view.target;
   if (hasTarget || targetsPlayer) return false;
   const Node* node = static_cast<Node*>(p);
   *position = Vec3{node->position[0], node->position[1], node->position[2]};

@@ -4,7 +4,6 @@
 
 #include "animation/services/shoot_at_view.h"
 #include "foundation/streams/chunk_stream.h"
-#include "game/entities/game_entities_service.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/game_entities_service.h"
 
@@ -36,12 +35,6 @@ void ShootAtNode::Save(ChunkWriter* w) {
   ChunkWriter_WriteU32(w, target);
 }
 
-bool GameEntitiesService::ShootAt_Target(uint32_t id, bool* hasTarget, bool* targetsPlayer, uint32_t* targetId) {
-  ShootAtNode* node = ShootAtNode_FindById(id);
-  if (!node) return false;
-  *hasTarget = node->flagA != 0;
-  *targetsPlayer = node->flagB != 0;
-  *targetId = node->target;
 // The AI's gunners read a shoot-at point through the game entity service.
 bool GameEntitiesService::ShootAt_Find(uint32_t id, ShootAtView* out) {
   ShootAtNode* n = ShootAtNode_FindById(id);

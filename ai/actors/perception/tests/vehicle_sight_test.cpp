@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "animation/services/shoot_at_view.h"
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/brains/tests/ai_vehicle_fixture.h"
@@ -75,11 +76,11 @@ class Entities : public BrainTestSquads {
     *body = players[0];
     return true;
   }
-  bool ShootAt_Target(uint32_t id, bool* hasTarget, bool* targetsPlayer, uint32_t* targetId) override {
+  bool ShootAt_Find(uint32_t id, ShootAtView* out) override {
     if (id != kMarkerId) return false;
-    *hasTarget = false;
-    *targetsPlayer = markerTargetsPlayer;
-    *targetId = 999;
+    *out = ShootAtView{};
+    out->id = id;
+    out->targetsPlayer = markerTargetsPlayer;
     return true;
   }
   std::vector<uint32_t> players;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/services/shoot_at_view.h"
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/brains/tests/ai_vehicle_fixture.h"
 #include "ai/actors/perception/ai_vehicle_targeting.h"
@@ -62,11 +63,12 @@ class Weapons : public WeaponService {
 // Squads as the brain fixture has them, and the marker's flags.
 class Entities : public BrainTestSquads {
  public:
-  bool ShootAt_Target(uint32_t id, bool* hasTarget, bool* targetsPlayer, uint32_t* targetId) override {
+  bool ShootAt_Find(uint32_t id, ShootAtView* out) override {
     if (id != kMarkerId) return false;
-    *hasTarget = markerNamesEntity;
-    *targetsPlayer = false;
-    *targetId = markerNamesEntity ? kFoeId : 999;
+    *out = ShootAtView{};
+    out->id = id;
+    out->hasTarget = markerNamesEntity;
+    out->target = markerNamesEntity ? kFoeId : 999;
     return true;
   }
   bool markerNamesEntity = false;
