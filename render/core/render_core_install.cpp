@@ -18,6 +18,7 @@
 #include "render/core/resources/environment_geometry.h"
 #include "render/core/resources/material_rows.h"
 #include "render/core/resources/volume_textures.h"
+#include "render/core/text/console_view.h"
 #include "render/core/text/fonts_load.h"
 #include "render/core/text/text.h"
 #include "render/core/text/text_buttons.h"
@@ -73,8 +74,15 @@ RenderDisplayServices g_renderDisplayServices;
 class RenderCoreService final : public RenderService {
  public:
   bool Present() override { return true; }
-  void BeginFrame() override { Render_BeginFrame(); }
-  void EndFrame() override { Render_EndFrame(); }
+  void BeginFrame() override {
+    Render_BeginFrame();
+    ConsoleView_Update();
+  }
+  // The developer console's view lies over everything the frame drew.
+  void EndFrame() override {
+    ConsoleView_Draw();
+    Render_EndFrame();
+  }
   bool QualitySettings(RenderQualitySettings* out) override {
     const RenderDevice* rd = RenderDevice_Get();
     const GraphicsOptions* o = GraphicsOptions_Get();
