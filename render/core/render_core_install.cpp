@@ -6,6 +6,7 @@
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/glyph_batch.h"
 #include "render/core/draw2d/line_renderer.h"
+#include "render/core/draw2d/pointer_quads.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/draw2d/screen.h"
 #include "render/core/frame/fullscreen_pass.h"
@@ -139,6 +140,10 @@ class RenderCoreService final : public RenderService {
   }
   // Fonts: the start-up load of the font files.
   void LoadFonts() override { Fonts_Load(); }
+  // The pointer's image: its texture slot as the handle the pointer keeps.
+  const void* FindTexture(uint32_t nameHash) override {
+    return TextureHandle_FromIndex(TextureStreaming_FindSlot(nameHash));
+  }
 };
 RenderCoreService g_renderCoreService;
 
@@ -240,4 +245,6 @@ void RenderCore_Install() {
   Renderer_SetServices(&g_renderCoreRendererServices);
   View_SetRenderer(&g_renderCoreViewRenderer);
   DisplaySettings_SetServices(&g_renderDisplayServices);
+  // The game pointer's quads.
+  PointerQuads_Install();
 }
