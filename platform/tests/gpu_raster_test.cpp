@@ -122,6 +122,18 @@ class Raster : public ::testing::Test {
     const TestVertex v[6] = {tl, tr, br, br, bl, tl};
     Draw(v, 6);
   }
+  // A one-level texture of the given rows bound as pixel-shader view 0.
+  void BindTexture(uint32_t w, uint32_t h, uint32_t format, const void* data, uint32_t rowPitch) {
+    gpu::TextureDesc t{w, h, 1, 1, 1, format, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource, 0, 0};
+    const gpu::SubresourceData init{data, rowPitch, 0};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, &init, &tex), gpu::kOk);
+    Own(tex);
+    gpu::View* sv = nullptr;
+    ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &sv), gpu::kOk);
+    Own(sv);
+    ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &sv);
+  }
   const uint8_t* Pixel(int x, int y) { return target->SubresourceMemory(0) + y * 32 + x * 4; }
   gpu::State* Blend(uint32_t src, uint32_t dest, uint32_t op) {
     gpu::BlendDesc d{};
@@ -238,15 +250,7 @@ TEST_F(Raster, BlendRowsCombineSourceAndTargetAsTheirFactorsSay) {
 TEST_F(Raster, SamplingReadsPointLinearAndBlockCompressedTexels) {
   // A 2 x 1 texture, black then white, stretched over the target.
   const uint8_t texels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
-  gpu::TextureDesc t{2, 1, 1, 1, 1, gpu::kFmtR8G8B8A8Unorm, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource, 0, 0};
-  const gpu::SubresourceData init{texels, 8, 8};
-  gpu::Resource* tex = nullptr;
-  ASSERT_EQ(dev->CreateTexture(2, t, &init, &tex), gpu::kOk);
-  Own(tex);
-  gpu::View* sv = nullptr;
-  ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &sv), gpu::kOk);
-  Own(sv);
-  ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &sv);
+  BindTexture(2, 1, gpu::kFmtR8G8B8A8Unorm, texels, 8);
   ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kTexturePs)));
   gpu::SamplerDesc point{0x00, 3, 3, 3, 0, 1, 1, {}, 0, 1000};
   gpu::State* ps0 = nullptr;
@@ -270,15 +274,7 @@ TEST_F(Raster, SamplingReadsPointLinearAndBlockCompressedTexels) {
   // the left half and 0 (red) for the right.
   uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};
   for (int row = 0; row < 4; ++row) block[4 + row] = 0x05;  // pixels 0 and 1: index 1
-  gpu::TextureDesc bt{4, 4, 1, 1, 1, gpu::kFmtBC1Unorm, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource, 0, 0};
-  const gpu::SubresourceData binit{block, 8, 8};
-  gpu::Resource* btex = nullptr;
-  ASSERT_EQ(dev->CreateTexture(2, bt, &binit, &btex), gpu::kOk);
-  Own(btex);
-  gpu::View* bsv = nullptr;
-  ASSERT_EQ(dev->CreateShaderView(btex, nullptr, &bsv), gpu::kOk);
-  Own(bsv);
-  ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &bsv);
+  BindTexture(4, 4, gpu::kFmtBC1Unorm, block, 8);
   ctx->SetSamplers(gpu::kStagePixel, 0, 1, &ps0);
   Rect(0, 0, 8, 8, kWhite);
   EXPECT_EQ(Pixel(1, 1)[2], 255);  // blue on the left

@@ -86,53 +86,15 @@ bool LinePs(const RasterEnv&, const RasterPixel& in, float out[4]) {
   return true;
 }
 
-// "DistanceFieldConstants" at pixel slot 1.
-struct DfConstants {
-  float outline[4], glow[4], textureSize[2], glowMin, glowMax, halfThickness, antiAlias, innerAlpha, tolerance;
-  uint32_t outlineOn, antiAliasOn, glowOn;
-};
 bool DistanceFieldPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   const uint8_t* raw = env.Constants(gpu::kStagePixel, 1, 76);
   if (!raw) return false;
-  DfConstants k;
+  DistanceFieldConstants k;
   std::memcpy(&k, raw, 76);
   float t[4];
   env.Sample(0, kTrilinearSampler, in.v[0], in.v[1], in.ddx[0], in.ddx[1], in.ddy[0], in.ddy[1], t);
-  const float d = t[0];
-  const float* c = in.v + 2;
-  const float a = c[3];
   const float dx = in.ddx[0] * k.textureSize[0], dy = in.ddx[1] * k.textureSize[1];
-  const float w = Clamp01(std::sqrt(dx * dx + dy * dy) * k.antiAlias);
-  const float T = k.tolerance, H = k.halfThickness;
-  float b[4];
-  for (int i = 0; i < 4; ++i) b[i] = c[i];
-  if (k.outlineOn) {
-    if (d < T) {
-      for (int i = 0; i < 4; ++i) b[i] = k.outline[i] * a;
-    } else if (d <= T + H + w) {
-      const float s = Smooth(Clamp01(w > 0.0f ? (T + H + w - d) / w : 1.0f));
-      for (int i = 0; i < 4; ++i) b[i] = c[i] + (k.outline[i] * a - c[i]) * s;
-    }
-  }
-  const float e = k.outlineOn && d <= T + H + w ? T - H : T;
-  float cover;
-  if (k.antiAliasOn) {
-    const float lo = Clamp01(e - w), hi = Clamp01(e + w);
-    cover = hi > lo ? Smooth(Clamp01((d - lo) / (hi - lo))) : (d >= e ? 1.0f : 0.0f);
-  } else {
-    cover = d >= e ? 1.0f : 0.0f;
-  }
-  if (!k.glowOn) {
-    for (int i = 0; i < 3; ++i) out[i] = b[i];
-    out[3] = b[3] * cover;
-    return true;
-  }
-  const float range = k.glowMax - k.glowMin;
-  const float g = Smooth(Clamp01(range != 0.0f ? (d - k.glowMin) / range : 1.0f));
-  float glow[4];
-  for (int i = 0; i < 4; ++i) glow[i] = k.glow[i] * a;
-  glow[3] *= g;
-  for (int i = 0; i < 4; ++i) out[i] = glow[i] + (b[i] * k.innerAlpha - glow[i]) * cover;
+  DistanceField_Shade(k, t[0], std::sqrt(dx * dx + dy * dy), in.v + 2, out);
   return true;
 }
 
@@ -157,6 +119,41 @@ bool GammaCopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   return true;
 }
 }  // namespace
+
+void DistanceField_Shade(const DistanceFieldConstants& k, float d, float footprint, const float* c, float out[4]) {
+  const float a = c[3];
+  const float w = Clamp01(footprint * k.antiAlias);
+  const float T = k.tolerance, H = k.halfThickness;
+  float b[4];
+  for (int i = 0; i < 4; ++i) b[i] = c[i];
+  if (k.outlineOn) {
+    if (d < T) {
+      for (int i = 0; i < 4; ++i) b[i] = k.outline[i] * a;
+    } else if (d <= T + H + w) {
+      const float s = Smooth(Clamp01(w > 0.0f ? (T + H + w - d) / w : 1.0f));
+      for (int i = 0; i < 4; ++i) b[i] = c[i] + (k.outline[i] * a - c[i]) * s;
+    }
+  }
+  const float e = k.outlineOn && d <= T + H + w ? T - H : T;
+  float cover;
+  if (k.antiAliasOn) {
+    const float lo = Clamp01(e - w), hi = Clamp01(e + w);
+    cover = hi > lo ? Smooth(Clamp01((d - lo) / (hi - lo))) : (d >= e ? 1.0f : 0.0f);
+  } else {
+    cover = d >= e ? 1.0f : 0.0f;
+  }
+  if (!k.glowOn) {
+    for (int i = 0; i < 3; ++i) out[i] = b[i];
+    out[3] = b[3] * cover;
+    return;
+  }
+  const float range = k.glowMax - k.glowMin;
+  const float g = Smooth(Clamp01(range != 0.0f ? (d - k.glowMin) / range : 1.0f));
+  float glow[4];
+  for (int i = 0; i < 4; ++i) glow[i] = k.glow[i] * a;
+  glow[3] *= g;
+  for (int i = 0; i < 4; ++i) out[i] = glow[i] + (b[i] * k.innerAlpha - glow[i]) * cover;
+}
 
 void RenderShaders_RegisterPrograms() {
   gpu::Raster_SetVertexProgram(kShaderFullscreenVs, FullscreenVs);

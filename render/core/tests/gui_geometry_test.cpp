@@ -55,12 +55,15 @@ TEST_F(GuiGeometryTest, RadialSectorsFillTheirPart) {
       {"outside, rays missing, square not in it", kPi / 2, 3 * kPi / 2, 50, 300, 0, 0},
       {"no arc", 1, 1, 50, 50, 0, 0},
   };
-  for (const Case& c : cases) {
+  auto draw = [&](const Case& c) {
     QuadRenderer_ResetBatch();
     RadialSector s;
     RadialSector_Set(&s, c.a, c.b);
     RadialSector_Draw(&s, square, c.cx, c.cy);
     EXPECT_NEAR(QueuedArea(), c.area, 0.5f) << c.what;
+  };
+  for (const Case& c : cases) {
+    draw(c);
     EXPECT_EQ(QuadRenderer_Get()->batchCount, c.quads * 6) << c.what;
   }
   // A centre outside whose rays meet the square: the square clipped to the
@@ -72,13 +75,7 @@ TEST_F(GuiGeometryTest, RadialSectorsFillTheirPart) {
       {"from the left, a wedge widening over the square", kPi / 2 - std::atan(0.5f), kPi / 2 + std::atan(0.5f), -50,
        50, 8750, 0},
   };
-  for (const Case& c : outside) {
-    QuadRenderer_ResetBatch();
-    RadialSector s;
-    RadialSector_Set(&s, c.a, c.b);
-    RadialSector_Draw(&s, square, c.cx, c.cy);
-    EXPECT_NEAR(QueuedArea(), c.area, 0.5f) << c.what;
-  }
+  for (const Case& c : outside) draw(c);
   RadialSector s;
   RadialSector_Set(&s, 3 * kPi / 2, kPi / 2);
   EXPECT_FLOAT_EQ(s.start, kPi / 2);
