@@ -1,4 +1,5 @@
 #include "app/app_main.h"
+#include "app/app_shot.h"
 
 #include <cstring>
 #include <string>
@@ -45,6 +46,8 @@ constexpr const char kAppHelpText[] =
     "  -fixedstep[=SEC]    count every frame as SEC seconds (default 1/60, at most\n"
     "                      0.2) and run unpaced; without it frames are paced to the\n"
     "                      60 Hz screen stand-in\n"
+    "  -shot=FILE          draw the frames in software and write the last one to\n"
+    "                      FILE as a PNG at the close\n"
     "  -help, --help, -?   print this text and exit\n"
     "\n"
     "Options of the game:\n"
@@ -279,7 +282,8 @@ int32_t App_Main(int argc, char** argv) {
     CmdLine_Free();
     return 0;
   }
-  if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadExecFile() || !AppMain_ReadInputScript()) {
+  if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadExecFile() || !AppMain_ReadInputScript() ||
+      !AppShot_ReadOption()) {
     CmdLine_Free();
     return kAppBadOptionExit;
   }

@@ -410,3 +410,27 @@ void PlatFs_SetMessageSink(PlatFsMessageFn sink) { g_messageSink.store(sink); }
 void PlatFs_FailNextWriteAfter(int64_t bytes) { g_failWriteAfter.store(bytes); }
 
 void PlatFs_SetFlushDirObserver(PlatFsFlushDirFn observer) { g_flushDirObserver.store(observer); }
+
+// ---- frame shots ----------------------------------------------------------------
+bool PlatFs_AbsoluteFilePath(const char* path, char* out, uint32_t outSize) {
+  if (!path || !*path || !out || outSize == 0) return false;
+  const std::string p(path);
+  const size_t slash = p.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return false;
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real) return false;
+  struct stat st{};
+  const bool isDir = stat(real, &st) == 0 && S_ISDIR(st.st_mode);
+  std::string full(real);
+  std::free(real);
+  if (!isDir) return false;
+  if (full.back() != '/') full += '/';
+  full += name;
+  struct stat target{};
+  if (stat(full.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return false;
+  if (full.size() + 1 > outSize) return false;
+  std::memcpy(out, full.c_str(), full.size() + 1);
+  return true;
+}

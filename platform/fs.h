@@ -127,3 +127,8 @@ bool PlatFs_MakeFifo(const char* hostPath);
 // switches it off.
 typedef void (*PlatFsFlushDirFn)(const char* hostPath);
 void PlatFs_SetFlushDirObserver(PlatFsFlushDirFn observer);
+
+// Frame shots: `path` made absolute against the current folder, with its
+// folder resolved (symbolic links followed). False when the folder does not
+// exist, the name ends in a slash or names a folder, or `out` is too small.
+bool PlatFs_AbsoluteFilePath(const char* path, char* out, uint32_t outSize);

@@ -1,4 +1,5 @@
 #include "platform/gpu.h"
+#include "platform/gpu_raster.h"
 
 #include <atomic>
 #include <cassert>
@@ -513,7 +514,10 @@ int32_t Device::CreateShader(uint32_t stage, const void* code, uint32_t size, Sh
     return kErrInvalidArg;
   }
   static const Kind kKinds[3] = {kKindPixelShader, kKindVertexShader, kKindComputeShader};
-  *out = new Shader(kKinds[stage], HashBytes(code, size), size);
+  Shader* s = new Shader(kKinds[stage], HashBytes(code, size), size);
+  const uint8_t* b = static_cast<const uint8_t*>(code);
+  if (size >= 5 && b[0] == 'O' && b[1] == 'V' && b[2] == 'S' && b[3] == 'H') s->program_ = b[4];
+  *out = s;
   return kOk;
 }
 int32_t Device::CreateInputLayout(const InputElementDesc* elements, uint32_t count, const void* code, uint32_t size,
@@ -899,7 +903,11 @@ void Context::SetViewports(uint32_t count, const Viewport* viewports) {
   viewportCount_ = count > 16 ? 16 : count;
   for (uint32_t i = 0; i < viewportCount_; ++i) viewports_[i] = viewports[i];
 }
-void Context::SetScissorRects(uint32_t, const ScissorRect*) { CheckLock(); }
+void Context::SetScissorRects(uint32_t count, const ScissorRect* rects) {
+  CheckLock();
+  scissorCount_ = rects && count ? 1 : 0;
+  if (scissorCount_) scissor_ = rects[0];
+}
 void Context::Unhazard(Resource* target) {
   for (uint32_t s = 0; s < kStageCount; ++s)
     for (View*& v : views_[s])
@@ -984,6 +992,7 @@ void Context::Draw(uint32_t vertexCount, uint32_t start) {
   r.pixelView0 = views_[kStagePixel][0];
   Record(r);
   ++draws_;
+  if (Raster_On()) Raster_Draw(this, vertexCount, start);
 }
 void Context::DrawIndexed(uint32_t indexCount, uint32_t start, int32_t baseVertex) {
   CheckLock();
@@ -1174,6 +1183,7 @@ void Context::ClearAll() {
   Swap(depth_, static_cast<View*>(nullptr));
   topology_ = 0;
   viewportCount_ = 0;
+  scissorCount_ = 0;
 }
 void Context::Flush() { CheckLock(); }
 

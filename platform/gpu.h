@@ -318,17 +318,21 @@ class State : public Object {
 };
 
 // Shaders are the compiled blobs the program carries, known by a hash of
-// their bytes; the stand-in does not run them.
+// their bytes. A blob that opens with "OVSH" names in its fifth byte the
+// program the software rasteriser (gpu_raster.h) runs for it.
 class Shader : public Object {
  public:
   uint64_t Hash() const { return hash_; }
   uint32_t Size() const { return size_; }
+  // The program number, or 0xFFFFFFFF for a blob without the tag.
+  uint32_t Program() const { return program_; }
 
  private:
   friend class Device;
   Shader(Kind kind, uint64_t hash, uint32_t size) : Object(kind), hash_(hash), size_(size) {}
   uint64_t hash_;
   uint32_t size_;
+  uint32_t program_ = 0xFFFFFFFFu;
 };
 
 struct InputElementDesc {
@@ -456,6 +460,7 @@ class Context : public Object {
  private:
   friend class Device;
   friend class SwapChain;
+  friend struct Raster;
   friend int32_t CreateDevice(const int32_t*, uint32_t, Device**, int32_t*, Context**);
   Context();
   ~Context() override;
@@ -483,6 +488,10 @@ class Context : public Object {
   uint32_t viewportCount_ = 0;
   uint32_t draws_ = 0;
   struct Frames;
+  // The software rasteriser's share: the first scissor rectangle and the
+  // stencil reference (gpu_raster.cpp).
+  ScissorRect scissor_{0, 0, 0, 0};
+  uint32_t scissorCount_ = 0;
   Frames* frames_;
 };
 

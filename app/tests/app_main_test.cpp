@@ -133,10 +133,13 @@ TEST_F(AppMainTest, LockErrorEndsNonZero) {
 TEST_F(AppMainTest, BadHeadlessOptionsStopTheRunBeforeItStarts) {
   const std::string folderExec = "-exec=" + roots.GameRoot();
   const std::string folderInput = "-input=" + roots.GameRoot();
+  const std::string folderShot = "-shot=" + roots.GameRoot();
   const std::vector<std::vector<const char*>> bad = {
       {"-frames=0"}, {"-frames=-1"}, {"-frames=abc"}, {"-frames="}, {"-frames"}, {"-frames=4294967296"},
       {"-fixedstep=0"}, {"-fixedstep=0.25"}, {"-fixedstep=x"}, {"-fixedstep="}, {folderExec.c_str()},
       {"-exec=/no/such/file.txt"}, {"-exec="}, {folderInput.c_str()}, {"-input=/no/such/file.txt"}, {"-input="},
+      // Frame shots: no name, a missing folder, a folder.
+      {"-shot="}, {"-shot"}, {"-shot=/no/such/folder/frame.png"}, {folderShot.c_str()},
   };
   int n = 0;
   for (const auto& args : bad) {
@@ -164,7 +167,7 @@ TEST_F(AppMainTest, HelpExitsZeroWithoutStarting) {
     for (const char* word : {"-frames=N", "-exec=FILE", "-input=FILE", "-fixedstep", "-benchmark", "-novid", "-mute",
                              "-language=NAME", "-winsize=W,H", "-winpos=X,Y", "-subwindow", "-fullscreen", "-60hz",
                              "-RV6xx", "-disablehwshadowpcf", "+connect_ID", "QUILLFEN_GAME_ROOT", "QUILLFEN_USER_ROOT",
-                             "QUILLFEN_INSTANCE"})
+                             "QUILLFEN_INSTANCE", "-shot=FILE"})
       EXPECT_NE(out.find(word), std::string::npos) << help << " does not mention " << word;
   }
 }

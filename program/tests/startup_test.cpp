@@ -134,6 +134,10 @@
 #include "entity/engine_classes/nodes/spawn_point.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
+#include "render/core/draw2d/screen.h"
+#include "render/core/text/console_view.h"
+#include "platform/gpu_raster.h"
+#include "foundation/memory/heap.h"
 #include "render/scene/render_scene.h"
 #include "render/scene/queue/render_queue.h"
 #include "render/core/materials/materials.h"
@@ -820,6 +824,21 @@ const InstalledCheck kInstalled[] = {
                              VehicleService_Get()->Vehicle_DriveMode(tank->guid) == 4;
        delete tank;
        return answered;
+     }},
+    // orvex_render_core: the software rasteriser of shot runs, the console's
+    // view and the pointer's texture lookup
+    {"render_core", "with the rasteriser on a frame's fill reaches the back buffer", [] {
+       gpu::Raster_Enable(true);
+       RenderService_Get()->BeginFrame();
+       Render_FillScreen(0xFF3060C0u);
+       RenderService_Get()->EndFrame();
+       gpu::Raster_Enable(false);
+       RenderReadBack rb;
+       if (!Render_ReadBackBuffer(&rb)) return false;
+       const uint8_t* p = static_cast<const uint8_t*>(rb.pixels) + uint64_t(rb.height / 2) * rb.pitch;
+       const bool filled = std::abs(p[0] - 0x30) <= 1 && std::abs(p[1] - 0x60) <= 1 && std::abs(p[2] - 0xC0) <= 1;
+       AlignedFree(rb.pixels);
+       return filled && !ConsoleView_IsOpen() && RenderService_Get()->FindTexture(0x12345678u) == nullptr;
      }},
 };
 

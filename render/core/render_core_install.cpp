@@ -6,6 +6,7 @@
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/glyph_batch.h"
 #include "render/core/draw2d/line_renderer.h"
+#include "render/core/draw2d/pointer_quads.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/draw2d/screen.h"
 #include "render/core/frame/fullscreen_pass.h"
@@ -18,6 +19,7 @@
 #include "render/core/resources/environment_geometry.h"
 #include "render/core/resources/material_rows.h"
 #include "render/core/resources/volume_textures.h"
+#include "render/core/text/console_view.h"
 #include "render/core/text/fonts_load.h"
 #include "render/core/text/text.h"
 #include "render/core/text/text_buttons.h"
@@ -73,8 +75,15 @@ RenderDisplayServices g_renderDisplayServices;
 class RenderCoreService final : public RenderService {
  public:
   bool Present() override { return true; }
-  void BeginFrame() override { Render_BeginFrame(); }
-  void EndFrame() override { Render_EndFrame(); }
+  void BeginFrame() override {
+    Render_BeginFrame();
+    ConsoleView_Update();
+  }
+  // The developer console's view lies over everything the frame drew.
+  void EndFrame() override {
+    ConsoleView_Draw();
+    Render_EndFrame();
+  }
   bool QualitySettings(RenderQualitySettings* out) override {
     const RenderDevice* rd = RenderDevice_Get();
     const GraphicsOptions* o = GraphicsOptions_Get();
@@ -131,6 +140,10 @@ class RenderCoreService final : public RenderService {
   }
   // Fonts: the start-up load of the font files.
   void LoadFonts() override { Fonts_Load(); }
+  // The pointer's image: its texture slot as the handle the pointer keeps.
+  const void* FindTexture(uint32_t nameHash) override {
+    return TextureHandle_FromIndex(TextureStreaming_FindSlot(nameHash));
+  }
 };
 RenderCoreService g_renderCoreService;
 
@@ -232,4 +245,6 @@ void RenderCore_Install() {
   Renderer_SetServices(&g_renderCoreRendererServices);
   View_SetRenderer(&g_renderCoreViewRenderer);
   DisplaySettings_SetServices(&g_renderDisplayServices);
+  // The game pointer's quads.
+  PointerQuads_Install();
 }

@@ -12,9 +12,11 @@
 #include "game/flow/services/gui_service.h"
 #include "platform/sys.h"
 #include "render/core/device/render_modules.h"
+#include "render/core/draw2d/frame_shot.h"
 #include "render/core/draw2d/glyph_batch.h"
 #include "render/core/draw2d/screen.h"
 #include "render/core/frame/fullscreen_pass.h"
+#include "render/core/frame/shader_programs.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/gpu/gpu_formats.h"
 #include "render/core/gpu/gpu_object.h"
@@ -415,6 +417,7 @@ bool Render_StartDevice() {
 
 void Render_Init() {
   for (uint8_t& s : RenderSwitches) s = 1;
+  RenderShaders_RegisterPrograms();  // for the software rasteriser of shot runs
   Render_RegisterGraphicsOptions();
   if (!Render_StartDevice()) return;
   SceneService* scene = SceneService_Get();
@@ -431,6 +434,7 @@ void Render_Init() {
 void Render_Shutdown() {
   RenderMutex_Lock();
   if (g_rd.ready) Console_PrintfNarrow("Render: %u frames presented", g_rd.presentedFrames);
+  if (g_rd.ready) RenderShot_WriteIfAsked();
   Fxaa_Release();
   TextStyles_Release();
   GuiCaptureTarget_Destroy();

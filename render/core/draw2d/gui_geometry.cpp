@@ -56,6 +56,49 @@ void LeavePoint(const RadialSector& s, float angle, int* edge, float* fraction) 
   }
 }
 
+// A point inside the rectangle with its texture coordinate and colour
+// interpolated from the corners by its place in the rectangle.
+FanPoint PointAt(const RadialSector& s, float x, float y) {
+  const RenderQuad& q = s.quad;
+  const float fx = (x - s.left) / (s.right - s.left), fy = (y - s.top) / (s.bottom - s.top);
+  FanPoint p{x, y, Lerp(q.u[0], q.u[1], fx), Lerp(q.v[0], q.v[3], fy), q.colour[0]};
+  if (q.perVertexColour)
+    p.colour = LerpColour(LerpColour(q.colour[0], q.colour[1], fx), LerpColour(q.colour[3], q.colour[2], fx), fy);
+  return p;
+}
+
+// Clips a clockwise polygon to the side of the ray from the centre along
+// (dx, dy) that `side` names (+1 clockwise of it, -1 counter-clockwise).
+int ClipByRay(const float (*in)[2], int n, float cx, float cy, float dx, float dy, float side, float (*out)[2]) {
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    const float* a = in[i];
+    const float* b = in[(i + 1) % n];
+    const float da = side * (dx * (a[1] - cy) - dy * (a[0] - cx));
+    const float db = side * (dx * (b[1] - cy) - dy * (b[0] - cx));
+    if (da >= 0) {
+      out[m][0] = a[0], out[m][1] = a[1], ++m;
+    }
+    if ((da >= 0) != (db >= 0)) {
+      const float t = da / (da - db);
+      out[m][0] = a[0] + (b[0] - a[0]) * t, out[m][1] = a[1] + (b[1] - a[1]) * t, ++m;
+    }
+  }
+  return m;
+}
+
+// The part of the rectangle inside a wedge of at most half a turn from
+// angle a clockwise to angle b, seen from a centre outside it.
+void EmitWedge(const RadialSector& s, float a, float b) {
+  float poly[8][2] = {{s.left, s.top}, {s.right, s.top}, {s.right, s.bottom}, {s.left, s.bottom}};
+  float clipped[8][2];
+  int n = ClipByRay(poly, 4, s.centreX, s.centreY, std::sin(a), -std::cos(a), 1.0f, clipped);
+  n = ClipByRay(clipped, n, s.centreX, s.centreY, std::sin(b), -std::cos(b), -1.0f, poly);
+  FanPoint points[8];
+  for (int i = 0; i < n; ++i) points[i] = PointAt(s, poly[i][0], poly[i][1]);
+  RadialSector_EmitFan(s, points, n);
+}
+
 bool AngleInSector(const RadialSector& s, float a) {
   if (s.end <= s.start) return a >= s.start || a <= s.end;
   return a >= s.start && a <= s.end;
@@ -171,14 +214,28 @@ void RadialSector_Draw(RadialSector* s, const RenderQuad& quad, float cx, float 
     RadialSector_EmitFan(*s, points, n);
     return;
   }
-  // Outside: a sector whose rays meet the rectangle needs the clipped
-  // polygon; one whose rays miss it holds all of it or none.
+  // Outside: a sector whose rays meet the rectangle draws the rectangle
+  // clipped to it (in two halves when it spans more than half a turn);
+  // one whose rays miss it holds all of it or none.
+  bool hit = false;
   for (float a : {s->start, s->end})
     for (int e = 0; e < 4; ++e) {
       float d = 0, f = 0;
       RadialSector_EdgeHit(*s, std::sin(a), -std::cos(a), e, &d, &f);
-      if (d >= 0 && f >= 0 && f <= 1) return;
+      hit = hit || (d >= 0 && f >= 0 && f <= 1);
     }
+  if (hit) {
+    float span = s->end - s->start;
+    if (span <= 0.0f) span += kTwoPi;
+    const float half = kTwoPi / 2;
+    if (span <= half) {
+      EmitWedge(*s, s->start, s->start + span);
+    } else {
+      EmitWedge(*s, s->start, s->start + span / 2);
+      EmitWedge(*s, s->start + span / 2, s->start + span);
+    }
+    return;
+  }
   const float mx = (s->left + s->right) / 2 - cx, my = (s->top + s->bottom) / 2 - cy;
   if (AngleInSector(*s, Wrap(std::atan2(mx, -my)))) QuadRenderer_AddQuad(quad);
 }

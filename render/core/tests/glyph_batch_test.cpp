@@ -9,6 +9,7 @@
 #include "render/core/draw2d/line_renderer.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/render_frame.h"
+#include "render/core/frame/shader_programs.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
 #include "render/core/textures/texture_table.h"
@@ -184,6 +185,47 @@ TEST_F(GlyphBatchTest, SnapRoundsHalvesAwayFromZero) {
   for (const Case& c : cases) {
     EXPECT_EQ(Text_SnapToPixel(c.in, true), c.snapped) << c.in;
     EXPECT_EQ(Text_SnapToPixel(c.in, false), c.in) << c.in;
+  }
+}
+}  // namespace
+
+// ---- the distance-field shading the rasteriser runs for the text style ----
+
+namespace {
+TEST(DistanceFieldShading, OutlineGlowAndCoverageAtChosenDistances) {
+  // Tolerance 0.5, outline half thickness 0.015 in black, glow from 0.3 to
+  // 0.5 in red; anti-aliasing by a footprint of 0 unless a case gives one.
+  DistanceFieldConstants base{};
+  base.outline[3] = 1.0f;
+  base.glow[0] = 1.0f, base.glow[3] = 1.0f;
+  base.glowMin = 0.3f, base.glowMax = 0.5f;
+  base.halfThickness = 0.015f;
+  base.antiAlias = 1.0f;
+  base.innerAlpha = 1.0f;
+  base.tolerance = 0.5f;
+  struct Case {
+    const char* what;
+    uint32_t outline, antiAlias, glow;
+    float d, footprint;
+    float out[4];
+  };
+  const Case cases[] = {
+      {"inside the edge: the vertex colour", 0, 0, 0, 0.6f, 0, {0.2f, 0.4f, 0.6f, 0.8f}},
+      {"outside the edge: transparent", 0, 0, 0, 0.4f, 0, {0.2f, 0.4f, 0.6f, 0.0f}},
+      {"in the outline band: the outline colour", 1, 0, 0, 0.49f, 0, {0, 0, 0, 0.8f}},
+      {"past the outline: transparent", 1, 0, 0, 0.48f, 0, {0, 0, 0, 0.0f}},
+      {"well inside with an outline: the vertex colour", 1, 0, 0, 0.6f, 0, {0.2f, 0.4f, 0.6f, 0.8f}},
+      {"the glow halfway up its ramp", 0, 0, 1, 0.4f, 0, {0.8f, 0, 0, 0.4f}},
+      {"the glow under the body", 0, 0, 1, 0.6f, 0, {0.2f, 0.4f, 0.6f, 0.8f}},
+      {"anti-aliased at the edge: half covered", 0, 1, 0, 0.5f, 0.1f, {0.2f, 0.4f, 0.6f, 0.4f}},
+  };
+  const float colour[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+  for (const Case& c : cases) {
+    DistanceFieldConstants k = base;
+    k.outlineOn = c.outline, k.antiAliasOn = c.antiAlias, k.glowOn = c.glow;
+    float out[4];
+    DistanceField_Shade(k, c.d, c.footprint, colour, out);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], c.out[i], 1e-4f) << c.what << " channel " << i;
   }
 }
 }  // namespace

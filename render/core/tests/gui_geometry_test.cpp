@@ -55,14 +55,27 @@ TEST_F(GuiGeometryTest, RadialSectorsFillTheirPart) {
       {"outside, rays missing, square not in it", kPi / 2, 3 * kPi / 2, 50, 300, 0, 0},
       {"no arc", 1, 1, 50, 50, 0, 0},
   };
-  for (const Case& c : cases) {
+  auto draw = [&](const Case& c) {
     QuadRenderer_ResetBatch();
     RadialSector s;
     RadialSector_Set(&s, c.a, c.b);
     RadialSector_Draw(&s, square, c.cx, c.cy);
     EXPECT_NEAR(QueuedArea(), c.area, 0.5f) << c.what;
+  };
+  for (const Case& c : cases) {
+    draw(c);
     EXPECT_EQ(QuadRenderer_Get()->batchCount, c.quads * 6) << c.what;
   }
+  // A centre outside whose rays meet the square: the square clipped to the
+  // sector (a sector of more than half a turn in two halves).
+  const Case outside[] = {
+      {"from below, up to an eighth turn right: the right half", 0, kPi / 4, 50, 150, 5000, 0},
+      {"from below, all but that eighth: the left half", kPi / 4, 2 * kPi, 50, 150, 5000, 0},
+      {"from below, rays through the bottom corners: all of it", -kPi / 4, kPi / 4, 50, 150, 10000, 0},
+      {"from the left, a wedge widening over the square", kPi / 2 - std::atan(0.5f), kPi / 2 + std::atan(0.5f), -50,
+       50, 8750, 0},
+  };
+  for (const Case& c : outside) draw(c);
   RadialSector s;
   RadialSector_Set(&s, 3 * kPi / 2, kPi / 2);
   EXPECT_FLOAT_EQ(s.start, kPi / 2);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/input/pointer.h"
+#include "render/core/draw2d/pointer_quads.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
@@ -200,5 +202,37 @@ TEST_F(QuadRendererTest, UnmappableBufferSkipsTheDraw) {
   QuadRenderer_Flush();
   EXPECT_EQ(Draws().size(), 1u);
   EXPECT_EQ(Draws()[0].count, 6u) << "the failed batch is dropped, not drawn twice";
+}
+}  // namespace
+
+// ---- the game pointer's quads ----
+
+namespace {
+TEST_F(QuadRendererTest, ThePointersImageQueuesOneAlphaQuadWithItsTextureIndex) {
+  StartQuads(100, 100);
+  EXPECT_EQ(TextureHandle_ToIndex(TextureHandle_FromIndex(0)), 0);
+  EXPECT_EQ(TextureHandle_ToIndex(TextureHandle_FromIndex(2047)), 2047);
+  EXPECT_EQ(TextureHandle_FromIndex(-1), nullptr);
+  EXPECT_EQ(TextureHandle_FromIndex(2048), nullptr);
+  int other = 0;
+  EXPECT_EQ(TextureHandle_ToIndex(&other), -1);  // not one of the cells
+  EXPECT_EQ(TextureHandle_ToIndex(nullptr), -1);
+
+  PointerQuads_Install();
+  PointerQuad p{};
+  const float xs[4] = {10, 42, 42, 10}, ys[4] = {20, 20, 52, 52};
+  for (int i = 0; i < 4; ++i) p.x[i] = xs[i], p.y[i] = ys[i], p.u[i] = float(i & 1), p.v[i] = float(i >> 1);
+  p.colour = 0xFFFFFFFFu;
+  p.texture = TextureHandle_FromIndex(7);
+  Pointer_Services().QuadRenderer_AddQuad(p);
+  Pointer_SetServices(nullptr);
+  const QuadRenderer* q = QuadRenderer_Get();
+  EXPECT_EQ(q->batchCount, 6u);
+  EXPECT_EQ(q->batchTexture, 7);
+  EXPECT_EQ(q->batchBlend, 1);
+  EXPECT_FLOAT_EQ(q->staging[0].x, 10 * 2.0f / 100 - 1);  // top left
+  EXPECT_FLOAT_EQ(q->staging[2].y, 1 - 52 * 2.0f / 100);  // bottom right
+  EXPECT_EQ(q->staging[4].colour, 0xFFFFFFFFu);
+  QuadRenderer_ResetBatch();
 }
 }  // namespace

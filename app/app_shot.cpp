@@ -1,0 +1,39 @@
+#include "app/app_shot.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/command_line.h"
+#include "platform/fs.h"
+#include "platform/gpu_raster.h"
+#include "platform/sys.h"
+
+namespace {
+char g_shotPath[kPlatFsMaxHostPath] = {};
+
+void ShotComplain(const char* what, const char* name) {
+  char line[kPlatFsMaxHostPath + 96];
+  std::snprintf(line, sizeof line, "quillfen: -shot %s \"%s\"\n", what, name);
+  PlatSys_WriteStderr(line);
+}
+}  // namespace
+
+bool AppShot_ReadOption() {
+  g_shotPath[0] = 0;
+  uint32_t index = 0, offset = 0;
+  if (!CmdLine_HasOption("-shot", &index, &offset)) return true;
+  const char* name = offset ? CmdLine_Token(index) + offset : "";
+  if (!*name) {
+    PlatSys_WriteStderr("quillfen: -shot needs a file name\n");
+    return false;
+  }
+  if (!PlatFs_AbsoluteFilePath(name, g_shotPath, sizeof g_shotPath)) {
+    g_shotPath[0] = 0;
+    ShotComplain("names a file in a folder that does not exist, or a folder:", name);
+    return false;
+  }
+  gpu::Raster_Enable(true);
+  return true;
+}
+
+const char* AppShot_Path() { return g_shotPath[0] ? g_shotPath : nullptr; }

@@ -1,0 +1,552 @@
+#include "platform/gpu_raster.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/gpu.h"
+
+namespace gpu {
+
+namespace {
+RasterVertexProgram g_vertexPrograms[kRasterPrograms] = {};
+RasterPixelProgram g_pixelPrograms[kRasterPrograms] = {};
+bool g_on = false;
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+uint8_t To8(float v) { return uint8_t(Clamp01(v) * 255.0f + 0.5f); }
+
+bool IsSrgb(uint32_t f) { return f == kFmtR8G8B8A8UnormSrgb || f == kFmtB8G8R8A8UnormSrgb || f == 72 || f == 75 || f == 78; }
+
+// RGB565 to floats.
+void Colour565(uint16_t c, float out[3]) {
+  out[0] = float((c >> 11) & 31) / 31.0f;
+  out[1] = float((c >> 5) & 63) / 63.0f;
+  out[2] = float(c & 31) / 31.0f;
+}
+
+// The colour of pixel (px, py) of a block-compressed colour block.
+void BlockColour(const uint8_t* b, uint32_t px, uint32_t py, bool fourAlways, float out[4]) {
+  const uint16_t c0 = uint16_t(b[0] | b[1] << 8), c1 = uint16_t(b[2] | b[3] << 8);
+  float a[3], c[3];
+  Colour565(c0, a);
+  Colour565(c1, c);
+  const uint32_t bits = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+  const uint32_t i = (bits >> (2 * (py * 4 + px))) & 3;
+  out[3] = 1.0f;
+  for (int k = 0; k < 3; ++k) {
+    if (c0 > c1 || fourAlways) {
+      const float m[4] = {a[k], c[k], (2 * a[k] + c[k]) / 3, (a[k] + 2 * c[k]) / 3};
+      out[k] = m[i];
+    } else {
+      const float m[4] = {a[k], c[k], (a[k] + c[k]) / 2, 0.0f};
+      out[k] = m[i];
+    }
+  }
+  if (!(c0 > c1 || fourAlways) && i == 3) out[3] = 0.0f;
+}
+
+// One texel of a subresource of `w` pixels per row, in the stored encoding
+// (no sRGB decode); false for formats it cannot read.
+bool Texel(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x, uint32_t y, float out[4]) {
+  switch (format) {
+    case kFmtR8G8B8A8Typeless:
+    case kFmtR8G8B8A8Unorm:
+    case kFmtR8G8B8A8UnormSrgb: {
+      const uint8_t* p = mem + uint64_t(y) * pitch + x * 4;
+      for (int k = 0; k < 4; ++k) out[k] = float(p[k]) / 255.0f;
+      return true;
+    }
+    case kFmtB8G8R8A8Unorm:
+    case kFmtB8G8R8A8Typeless:
+    case kFmtB8G8R8A8UnormSrgb: {
+      const uint8_t* p = mem + uint64_t(y) * pitch + x * 4;
+      out[0] = p[2] / 255.0f, out[1] = p[1] / 255.0f, out[2] = p[0] / 255.0f, out[3] = p[3] / 255.0f;
+      return true;
+    }
+    case kFmtR8Unorm:
+      out[0] = mem[uint64_t(y) * pitch + x] / 255.0f, out[1] = out[2] = 0.0f, out[3] = 1.0f;
+      return true;
+    case kFmtA8Unorm:
+      out[0] = out[1] = out[2] = 0.0f, out[3] = mem[uint64_t(y) * pitch + x] / 255.0f;
+      return true;
+    case kFmtBC1Unorm:
+    case kFmtBC1UnormSrgb:
+    case kFmtBC1Typeless:
+      BlockColour(mem + uint64_t(y / 4) * pitch + (x / 4) * 8, x & 3, y & 3, false, out);
+      return true;
+    case kFmtBC2Unorm:
+    case kFmtBC2UnormSrgb:
+    case kFmtBC2Typeless: {
+      const uint8_t* b = mem + uint64_t(y / 4) * pitch + (x / 4) * 16;
+      BlockColour(b + 8, x & 3, y & 3, true, out);
+      const uint32_t i = (y & 3) * 4 + (x & 3);
+      out[3] = float((b[i / 2] >> (4 * (i & 1))) & 15) / 15.0f;
+      return true;
+    }
+    case kFmtBC3Unorm:
+    case kFmtBC3UnormSrgb:
+    case kFmtBC3Typeless: {
+      const uint8_t* b = mem + uint64_t(y / 4) * pitch + (x / 4) * 16;
+      BlockColour(b + 8, x & 3, y & 3, true, out);
+      const float a0 = b[0] / 255.0f, a1 = b[1] / 255.0f;
+      uint64_t bits = 0;
+      for (int k = 0; k < 6; ++k) bits |= uint64_t(b[2 + k]) << (8 * k);
+      const uint32_t i = uint32_t(bits >> (3 * ((y & 3) * 4 + (x & 3)))) & 7;
+      float a;
+      if (i == 0) a = a0;
+      else if (i == 1) a = a1;
+      else if (b[0] > b[1]) a = (float(8 - i) * a0 + float(i - 1) * a1) / 7.0f;
+      else if (i == 6) a = 0.0f;
+      else if (i == 7) a = 1.0f;
+      else a = (float(6 - i) * a0 + float(i - 1) * a1) / 5.0f;
+      out[3] = a;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// sRGB through tables: the 256 stored values decoded, and linear values
+// encoded in 4096 steps (the per-pixel pow would dominate a frame).
+struct SrgbTables {
+  float decode[256];
+  uint8_t encode[4097];
+  SrgbTables() {
+    for (int i = 0; i < 256; ++i) decode[i] = Raster_SrgbToLinear(float(i) / 255.0f);
+    for (int i = 0; i <= 4096; ++i) encode[i] = To8(Raster_LinearToSrgb(float(i) / 4096.0f));
+  }
+};
+const SrgbTables& Tables() {
+  static const SrgbTables t;
+  return t;
+}
+float DecodeSrgb8(float stored) { return Tables().decode[To8(stored)]; }
+uint8_t EncodeSrgb8(float linear) { return Tables().encode[int(Clamp01(linear) * 4096.0f + 0.5f)]; }
+
+struct Level {
+  const uint8_t* mem;
+  uint32_t w, h, pitch;
+};
+
+void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, bool wrap, float out[4]) {
+  const int32_t w = int32_t(l.w), h = int32_t(l.h);
+  if (wrap) {
+    x %= w, y %= h;
+    if (x < 0) x += w;
+    if (y < 0) y += h;
+  } else {
+    x = x < 0 ? 0 : x >= w ? w - 1 : x;
+    y = y < 0 ? 0 : y >= h ? h - 1 : y;
+  }
+  if (!Texel(l.mem, format, l.pitch, uint32_t(x), uint32_t(y), out)) {
+    out[0] = out[1] = out[2] = out[3] = 0.0f;
+    return;
+  }
+  if (srgb)
+    for (int k = 0; k < 3; ++k) out[k] = DecodeSrgb8(out[k]);
+}
+
+void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap, float u, float v, float out[4]) {
+  const float fx = u * float(l.w), fy = v * float(l.h);
+  if (!linear) {
+    Fetch(l, format, srgb, int32_t(std::floor(fx)), int32_t(std::floor(fy)), wrap, out);
+    return;
+  }
+  const float sx = fx - 0.5f, sy = fy - 0.5f;
+  const int32_t x0 = int32_t(std::floor(sx)), y0 = int32_t(std::floor(sy));
+  const float tx = sx - float(x0), ty = sy - float(y0);
+  float c[4][4];
+  Fetch(l, format, srgb, x0, y0, wrap, c[0]);
+  Fetch(l, format, srgb, x0 + 1, y0, wrap, c[1]);
+  Fetch(l, format, srgb, x0, y0 + 1, wrap, c[2]);
+  Fetch(l, format, srgb, x0 + 1, y0 + 1, wrap, c[3]);
+  for (int k = 0; k < 4; ++k)
+    out[k] = (c[0][k] * (1 - tx) + c[1][k] * tx) * (1 - ty) + (c[2][k] * (1 - tx) + c[3][k] * tx) * ty;
+}
+
+float BlendFactor(uint32_t f, const float src[4], const float dst[4], int k) {
+  const bool a = k == 3;
+  switch (f) {
+    case 1: return 0.0f;
+    case 2: return 1.0f;
+    case 3: return src[k];
+    case 4: return 1.0f - src[k];
+    case 5: return src[3];
+    case 6: return 1.0f - src[3];
+    case 7: return dst[3];
+    case 8: return 1.0f - dst[3];
+    case 9: return dst[k];
+    case 10: return 1.0f - dst[k];
+    case 11: return a ? 1.0f : (src[3] < 1.0f - dst[3] ? src[3] : 1.0f - dst[3]);
+    default: return 1.0f;
+  }
+}
+
+float BlendOp(uint32_t op, float s, float d, float sf, float df) {
+  switch (op) {
+    case 2: return s * sf - d * df;
+    case 3: return d * df - s * sf;
+    case 4: return s < d ? s : d;
+    case 5: return s > d ? s : d;
+    default: return s * sf + d * df;
+  }
+}
+
+bool DepthPass(uint32_t func, float z, float stored) {
+  switch (func) {
+    case 1: return false;
+    case 2: return z < stored;
+    case 3: return z == stored;
+    case 4: return z <= stored;
+    case 5: return z > stored;
+    case 6: return z != stored;
+    case 7: return z >= stored;
+    default: return true;
+  }
+}
+
+bool Writable(uint32_t f) {
+  return f == kFmtR8G8B8A8Unorm || f == kFmtR8G8B8A8UnormSrgb || f == kFmtB8G8R8A8Unorm || f == kFmtB8G8R8A8UnormSrgb;
+}
+}  // namespace
+
+float Raster_SrgbToLinear(float c) {
+  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+float Raster_LinearToSrgb(float c) {
+  c = Clamp01(c);
+  return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+
+void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn) {
+  if (number < kRasterPrograms) g_vertexPrograms[number] = fn;
+}
+void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn) {
+  if (number < kRasterPrograms) g_pixelPrograms[number] = fn;
+}
+void Raster_Enable(bool on) { g_on = on; }
+bool Raster_On() { return g_on; }
+
+// The context's bound state, read by the draw and by the programs.
+struct Raster {
+  static const uint8_t* Constants(const Context* c, uint32_t stage, uint32_t slot, uint32_t bytes) {
+    if (stage >= kStageCount || slot >= kConstantSlots) return nullptr;
+    Resource* b = c->constants_[stage][slot];
+    if (!b || b->Buffer().byteWidth < bytes) return nullptr;
+    return b->SubresourceMemory(0);
+  }
+  static View* PixelView(const Context* c, uint32_t slot) {
+    return slot < kShaderViewSlots ? c->views_[kStagePixel][slot] : nullptr;
+  }
+  static State* Sampler(const Context* c, uint32_t slot) {
+    return slot < kSamplerSlots ? c->samplers_[kStagePixel][slot] : nullptr;
+  }
+  static void Draw(Context* c, uint32_t count, uint32_t start);
+};
+
+const uint8_t* RasterEnv::Constants(uint32_t stage, uint32_t slot, uint32_t bytes) const {
+  return Raster::Constants(context, stage, slot, bytes);
+}
+
+void RasterEnv::ViewSize(uint32_t slot, uint32_t* width, uint32_t* height) const {
+  *width = *height = 0;
+  View* view = Raster::PixelView(context, slot);
+  if (!view || view->GetResource()->IsBuffer()) return;
+  uint32_t d = 1;
+  view->GetResource()->LevelSize(view->Desc().mostDetailedMip, width, height, &d);
+}
+
+void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy,
+                       float dvdy, float out[4]) const {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  View* view = Raster::PixelView(context, slot);
+  if (!view || view->GetResource()->IsBuffer()) return;
+  Resource* r = view->GetResource();
+  const ViewDesc& vd = view->Desc();
+  const State* s = Raster::Sampler(context, sampler);
+  // The device's filter bits: 0x10 minification, 0x04 magnification and
+  // 0x01 mip blending linear (no sampler: all linear, clamped).
+  const uint32_t filter = s ? s->Sampler().filter : 0x15u;
+  const bool wrap = s && s->Sampler().addressU == 1;
+  const uint32_t mips = vd.mipLevels ? vd.mipLevels : 1;
+  auto level = [&](uint32_t m) {
+    const uint32_t mip = vd.mostDetailedMip + m;
+    Level l{};
+    uint32_t d = 1;
+    r->LevelSize(mip, &l.w, &l.h, &d);
+    l.mem = r->SubresourceMemory(mip);
+    l.pitch = r->SubresourceRowPitch(mip);
+    return l;
+  };
+  const Level top = level(0);
+  if (!top.mem) return;
+  const float fx = std::fmax(std::fabs(dudx) * float(top.w), std::fabs(dvdx) * float(top.h));
+  const float fy = std::fmax(std::fabs(dudy) * float(top.w), std::fabs(dvdy) * float(top.h));
+  const float footprint = std::fmax(fx, fy);
+  float lod = footprint > 1.0f ? std::log2(footprint) : 0.0f;
+  if (lod > float(mips - 1)) lod = float(mips - 1);
+  const bool srgb = IsSrgb(vd.format);
+  const uint32_t format = vd.format;
+  const bool linear = (filter & 0x40) || (footprint > 1.0f ? (filter & 0x10) : (filter & 0x04));
+  if (!(filter & 0x01) && !(filter & 0x40)) {
+    const uint32_t m = uint32_t(lod + 0.5f);
+    SampleLevel(m ? level(m) : top, format, srgb, linear, wrap, u, v, out);
+    return;
+  }
+  const uint32_t m0 = uint32_t(lod);
+  const float t = lod - float(m0);
+  SampleLevel(m0 ? level(m0) : top, format, srgb, linear, wrap, u, v, out);
+  if (t > 0.0f && m0 + 1 < mips) {
+    float b[4];
+    SampleLevel(level(m0 + 1), format, srgb, linear, wrap, u, v, b);
+    for (int k = 0; k < 4; ++k) out[k] = out[k] * (1 - t) + b[k] * t;
+  }
+}
+
+namespace {
+struct Target {
+  uint8_t* mem = nullptr;
+  uint32_t w = 0, h = 0, pitch = 0, format = 0;
+  bool srgb = false, bgra = false;
+};
+struct DepthBuf {
+  uint8_t* mem = nullptr;
+  uint32_t w = 0, h = 0, pitch = 0, stride = 0;
+};
+struct Pipeline {
+  RasterEnv env;
+  RasterPixelProgram ps;
+  Target target;
+  DepthBuf depth;
+  DepthStencilDesc depthDesc;
+  bool depthOn;
+  BlendTargetDesc blend;
+  int32_t clip[4];  // left, top, right, bottom (exclusive)
+};
+
+void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y) {
+  float* stored = nullptr;
+  if (p.depthOn) {
+    stored = reinterpret_cast<float*>(p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride);
+    float old;
+    std::memcpy(&old, stored, 4);
+    if (!DepthPass(p.depthDesc.depthFunc, px.z, old)) return;
+  }
+  float c[4] = {0, 0, 0, 1};
+  if (p.ps && !p.ps(p.env, px, c)) return;
+  if (stored && p.depthDesc.depthWriteMask) std::memcpy(stored, &px.z, 4);
+  if (!p.target.mem) return;
+  uint8_t* at = p.target.mem + uint64_t(y) * p.target.pitch + uint64_t(x) * 4;
+  const int ri = p.target.bgra ? 2 : 0, bi = p.target.bgra ? 0 : 2;
+  if (!p.blend.enable && p.blend.writeMask == 15) {
+    // Opaque writes need not read the target.
+    for (int k = 0; k < 3; ++k) at[k == 0 ? ri : k == 1 ? 1 : bi] = p.target.srgb ? EncodeSrgb8(c[k]) : To8(c[k]);
+    at[3] = To8(c[3]);
+    return;
+  }
+  float d[4];
+  d[0] = at[ri] / 255.0f, d[1] = at[1] / 255.0f, d[2] = at[bi] / 255.0f, d[3] = at[3] / 255.0f;
+  if (p.target.srgb)
+    for (int k = 0; k < 3; ++k) d[k] = Tables().decode[at[k == 0 ? ri : k == 1 ? 1 : bi]];
+  float o[4];
+  for (int k = 0; k < 4; ++k) {
+    if (!p.blend.enable) {
+      o[k] = c[k];
+      continue;
+    }
+    const bool a = k == 3;
+    const float sf = BlendFactor(a ? p.blend.srcAlpha : p.blend.src, c, d, k);
+    const float df = BlendFactor(a ? p.blend.destAlpha : p.blend.dest, c, d, k);
+    o[k] = BlendOp(a ? p.blend.opAlpha : p.blend.op, c[k], d[k], sf, df);
+  }
+  const uint8_t mask = p.blend.writeMask;
+  uint8_t enc[4];
+  for (int k = 0; k < 3; ++k) enc[k] = p.target.srgb ? EncodeSrgb8(o[k]) : To8(o[k]);
+  enc[3] = To8(o[3]);
+  if (mask & 1) at[ri] = enc[0];
+  if (mask & 2) at[1] = enc[1];
+  if (mask & 4) at[bi] = enc[2];
+  if (mask & 8) at[3] = enc[3];
+}
+
+struct Screen {
+  float x, y, z;
+  const float* v;
+};
+
+// Edge function of (a, b) at p: positive inside a clockwise (y down) triangle.
+float Edge(const Screen& a, const Screen& b, float px, float py) {
+  return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+}
+bool TopLeft(const Screen& a, const Screen& b) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  return (dy == 0.0f && dx > 0.0f) || dy < 0.0f;
+}
+
+void Triangle(const Pipeline& p, Screen s0, Screen s1, Screen s2, uint32_t cull, bool frontCcw) {
+  float area = Edge(s0, s1, s2.x, s2.y);
+  if (area == 0.0f) return;
+  const bool clockwise = area > 0.0f;
+  const bool front = frontCcw ? !clockwise : clockwise;
+  if ((cull == 3 && !front) || (cull == 2 && front)) return;
+  if (!clockwise) {
+    const Screen t = s1;
+    s1 = s2;
+    s2 = t;
+    area = -area;
+  }
+  const float minX = std::fmin(s0.x, std::fmin(s1.x, s2.x)), maxX = std::fmax(s0.x, std::fmax(s1.x, s2.x));
+  const float minY = std::fmin(s0.y, std::fmin(s1.y, s2.y)), maxY = std::fmax(s0.y, std::fmax(s1.y, s2.y));
+  int32_t x0 = int32_t(std::floor(minX)), x1 = int32_t(std::ceil(maxX));
+  int32_t y0 = int32_t(std::floor(minY)), y1 = int32_t(std::ceil(maxY));
+  if (x0 < p.clip[0]) x0 = p.clip[0];
+  if (y0 < p.clip[1]) y0 = p.clip[1];
+  if (x1 > p.clip[2]) x1 = p.clip[2];
+  if (y1 > p.clip[3]) y1 = p.clip[3];
+  if (x0 >= x1 || y0 >= y1) return;
+  const bool t0 = TopLeft(s1, s2), t1 = TopLeft(s2, s0), t2 = TopLeft(s0, s1);
+  // Barycentric weights change by these per pixel; the varyings'
+  // derivatives follow from them.
+  const float inv = 1.0f / area;
+  const float dw[3][2] = {{-(s2.y - s1.y) * inv, (s2.x - s1.x) * inv},
+                          {-(s0.y - s2.y) * inv, (s0.x - s2.x) * inv},
+                          {-(s1.y - s0.y) * inv, (s1.x - s0.x) * inv}};
+  RasterPixel px{};
+  for (uint32_t k = 0; k < kRasterVaryings; ++k) {
+    px.ddx[k] = dw[0][0] * s0.v[k] + dw[1][0] * s1.v[k] + dw[2][0] * s2.v[k];
+    px.ddy[k] = dw[0][1] * s0.v[k] + dw[1][1] * s1.v[k] + dw[2][1] * s2.v[k];
+  }
+  for (int32_t y = y0; y < y1; ++y) {
+    const float cy = float(y) + 0.5f;
+    for (int32_t x = x0; x < x1; ++x) {
+      const float cx = float(x) + 0.5f;
+      const float e0 = Edge(s1, s2, cx, cy), e1 = Edge(s2, s0, cx, cy), e2 = Edge(s0, s1, cx, cy);
+      if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
+      if ((e0 == 0.0f && !t0) || (e1 == 0.0f && !t1) || (e2 == 0.0f && !t2)) continue;
+      const float w0 = e0 * inv, w1 = e1 * inv, w2 = e2 * inv;
+      px.x = cx, px.y = cy;
+      px.z = w0 * s0.z + w1 * s1.z + w2 * s2.z;
+      for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = w0 * s0.v[k] + w1 * s1.v[k] + w2 * s2.v[k];
+      ShadePixel(p, px, x, y);
+    }
+  }
+}
+
+// A line one pixel wide, stepped along its longer axis.
+void Line(const Pipeline& p, const Screen& a, const Screen& b) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float len = std::fmax(std::fabs(dx), std::fabs(dy));
+  const int32_t steps = int32_t(len) > 0 ? int32_t(len) : 1;
+  RasterPixel px{};
+  for (uint32_t k = 0; k < kRasterVaryings; ++k) {
+    px.ddx[k] = len > 0 ? (b.v[k] - a.v[k]) / len : 0.0f;
+    px.ddy[k] = px.ddx[k];
+  }
+  for (int32_t i = 0; i < steps; ++i) {
+    const float t = (float(i) + 0.5f) / float(steps);
+    const int32_t x = int32_t(std::floor(a.x + dx * t)), y = int32_t(std::floor(a.y + dy * t));
+    if (x < p.clip[0] || y < p.clip[1] || x >= p.clip[2] || y >= p.clip[3]) continue;
+    px.x = float(x) + 0.5f, px.y = float(y) + 0.5f;
+    px.z = a.z + (b.z - a.z) * t;
+    for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
+    ShadePixel(p, px, x, y);
+  }
+}
+}  // namespace
+
+void Raster::Draw(Context* c, uint32_t count, uint32_t start) {
+  const Shader* vsShader = c->shaders_[kStageVertex];
+  const Shader* psShader = c->shaders_[kStagePixel];
+  if (!vsShader || vsShader->Program() >= kRasterPrograms) return;
+  const RasterVertexProgram vs = g_vertexPrograms[vsShader->Program()];
+  if (!vs || (c->topology_ != kTopologyTriangleList && c->topology_ != kTopologyLineList)) return;
+  Pipeline p{};
+  p.env.context = c;
+  p.ps = psShader && psShader->Program() < kRasterPrograms ? g_pixelPrograms[psShader->Program()] : nullptr;
+  if (psShader && !p.ps) return;  // a program the rasteriser does not know
+  View* tv = c->targets_[0];
+  if (tv) {
+    Resource* r = tv->GetResource();
+    const uint32_t mip = tv->Desc().mostDetailedMip;
+    if (!r->IsBuffer() && Writable(tv->Desc().format)) {
+      uint32_t d = 1;
+      r->LevelSize(mip, &p.target.w, &p.target.h, &d);
+      p.target.mem = r->SubresourceMemory(mip);
+      p.target.pitch = r->SubresourceRowPitch(mip);
+      p.target.format = tv->Desc().format;
+      p.target.srgb = IsSrgb(p.target.format);
+      p.target.bgra = p.target.format == kFmtB8G8R8A8Unorm || p.target.format == kFmtB8G8R8A8UnormSrgb;
+    }
+  }
+  const State* ds = c->depthState_;
+  p.depthDesc = ds ? ds->DepthStencil() : DepthStencilDesc{1, 1, 2, 0, 0xFF, 0xFF, {}, {}};
+  if (c->depth_ && p.depthDesc.depthEnable) {
+    Resource* r = c->depth_->GetResource();
+    const uint32_t f = c->depth_->Desc().format;
+    if (f == kFmtD32Float || f == kFmtD32FloatS8X24Uint) {
+      uint32_t d = 1;
+      r->LevelSize(0, &p.depth.w, &p.depth.h, &d);
+      p.depth.mem = r->SubresourceMemory(0);
+      p.depth.pitch = r->SubresourceRowPitch(0);
+      p.depth.stride = f == kFmtD32Float ? 4 : 8;
+      p.depthOn = p.depth.mem != nullptr;
+    }
+  }
+  if (!p.target.mem && !p.depthOn) return;
+  const State* bs = c->blend_;
+  p.blend = bs ? bs->Blend().targets[0] : BlendTargetDesc{0, 2, 1, 1, 2, 1, 1, 15};
+  const Viewport vp = c->viewportCount_ ? c->viewports_[0] : Viewport{0, 0, float(p.target.w), float(p.target.h), 0, 1};
+  const State* rs = c->rasterizer_;
+  const RasterizerDesc rd = rs ? rs->Rasterizer() : RasterizerDesc{3, 3, 0, 0, 0, 0, 1, 0, 0, 0};
+  const uint32_t w = p.target.mem ? p.target.w : p.depth.w, h = p.target.mem ? p.target.h : p.depth.h;
+  p.clip[0] = int32_t(std::fmax(0.0f, vp.x));
+  p.clip[1] = int32_t(std::fmax(0.0f, vp.y));
+  p.clip[2] = int32_t(std::fmin(float(w), vp.x + vp.width));
+  p.clip[3] = int32_t(std::fmin(float(h), vp.y + vp.height));
+  if (p.depthOn) {
+    if (p.clip[2] > int32_t(p.depth.w)) p.clip[2] = int32_t(p.depth.w);
+    if (p.clip[3] > int32_t(p.depth.h)) p.clip[3] = int32_t(p.depth.h);
+  }
+  if (rd.scissor && c->scissorCount_) {
+    const ScissorRect& s = c->scissor_;
+    if (s.left > p.clip[0]) p.clip[0] = s.left;
+    if (s.top > p.clip[1]) p.clip[1] = s.top;
+    if (s.right < p.clip[2]) p.clip[2] = s.right;
+    if (s.bottom < p.clip[3]) p.clip[3] = s.bottom;
+  }
+  Resource* vb = c->vertex_[0];
+  const uint32_t stride = c->strides_[0];
+  const uint8_t* vmem = vb ? vb->SubresourceMemory(0) : nullptr;
+  const uint64_t vbytes = vb ? vb->Buffer().byteWidth : 0;
+  const uint32_t per = c->topology_ == kTopologyLineList ? 2 : 3;
+  RasterVertex rv[3];
+  Screen sv[3];
+  for (uint32_t first = 0; first + per <= count; first += per) {
+    bool ok = true;
+    for (uint32_t k = 0; k < per && ok; ++k) {
+      const uint32_t id = start + first + k;
+      const uint8_t* vertex = nullptr;
+      if (vmem) {
+        const uint64_t at = uint64_t(c->offsets_[0]) + uint64_t(id) * stride;
+        if (stride == 0 || at + stride > vbytes) ok = false;  // past the buffer (validation reported it)
+        else vertex = vmem + at;
+      }
+      if (!ok) break;
+      rv[k] = RasterVertex{};
+      vs(p.env, vertex, id, &rv[k]);
+      const float cw = rv[k].pos[3] != 0.0f ? rv[k].pos[3] : 1.0f;
+      sv[k].x = vp.x + (rv[k].pos[0] / cw * 0.5f + 0.5f) * vp.width;
+      sv[k].y = vp.y + (0.5f - rv[k].pos[1] / cw * 0.5f) * vp.height;
+      sv[k].z = vp.minDepth + rv[k].pos[2] / cw * (vp.maxDepth - vp.minDepth);
+      sv[k].v = rv[k].v;
+    }
+    if (!ok) break;
+    if (per == 2) Line(p, sv[0], sv[1]);
+    else Triangle(p, sv[0], sv[1], sv[2], rd.cullMode, rd.frontCounterClockwise != 0);
+  }
+}
+
+void Raster_Draw(Context* context, uint32_t vertexCount, uint32_t start) { Raster::Draw(context, vertexCount, start); }
+
+}  // namespace gpu

@@ -1,0 +1,73 @@
+// The render stand-in's software rasteriser: while it is on, every Draw of
+// a triangle or line list runs the bound programs and writes pixels into the
+// bound colour target (RGBA8 and BGRA8, linear or sRGB by the view) and
+// depth target (32-bit float depth). It is off by default: tests and shot
+// runs turn it on, everyone else only records draws.
+//
+// A program is the C++ function that a shader blob names (its "OVSH" tag and
+// program number, see Shader::Program); the renderer registers one per blob:
+//
+//   gpu::Raster_SetVertexProgram(6, QuadVs);   // number from the blob
+//   gpu::Raster_SetPixelProgram(9, UntexturedPs);
+//   gpu::Raster_Enable(true);
+//
+// Fixed function as the device has it: viewport, clockwise fronts with y
+// down, back/front culling, the top-left fill rule, the scissor rectangle,
+// depth comparison and writes, the blend rows and the write mask. Triangles
+// are interpolated in screen space (the renderer's 2D drawing has w = 1).
+#pragma once
+#include <cstdint>
+
+namespace gpu {
+
+class Context;
+constexpr uint32_t kRasterVaryings = 8;
+constexpr uint32_t kRasterPrograms = 64;
+
+struct RasterVertex {
+  float pos[4];  // clip space
+  float v[kRasterVaryings];
+};
+struct RasterPixel {
+  float x, y, z;  // pixel centre, depth
+  float v[kRasterVaryings];
+  // Change of each varying per pixel to the right and downwards.
+  float ddx[kRasterVaryings];
+  float ddy[kRasterVaryings];
+};
+
+// What a program may read while it runs: the bound constants and textures.
+struct RasterEnv {
+  const Context* context;
+  // The bytes of the constant buffer at (stage, slot) when it holds at
+  // least `bytes`, else null.
+  const uint8_t* Constants(uint32_t stage, uint32_t slot, uint32_t bytes) const;
+  // Samples pixel-shader view `slot` through sampler `sampler` (point or
+  // linear by its filter; linear picks and blends two mips by the
+  // footprint du/dx.. given in texture coordinates). An absent view or a
+  // format the rasteriser cannot read gives (0, 0, 0, 0). sRGB views decode.
+  void Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy, float dvdy,
+              float out[4]) const;
+  // Width and height of mip 0 of view `slot` (0, 0 without one).
+  void ViewSize(uint32_t slot, uint32_t* width, uint32_t* height) const;
+};
+
+// A vertex program reads the vertex bytes of slot 0 (null without a vertex
+// buffer) and the vertex's index.
+using RasterVertexProgram = void (*)(const RasterEnv& env, const uint8_t* vertex, uint32_t vertexId,
+                                     RasterVertex* out);
+// A pixel program writes a linear colour and answers false to discard.
+using RasterPixelProgram = bool (*)(const RasterEnv& env, const RasterPixel& in, float out[4]);
+
+void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn);
+void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn);
+void Raster_Enable(bool on);
+bool Raster_On();
+// Called by Context::Draw while the rasteriser is on.
+void Raster_Draw(Context* context, uint32_t vertexCount, uint32_t start);
+
+// Colour helpers the programs share.
+float Raster_SrgbToLinear(float c);
+float Raster_LinearToSrgb(float c);
+
+}  // namespace gpu

@@ -1,0 +1,292 @@
+// The stand-in's software rasteriser: culling by winding, the top-left rule
+// on shared edges, the scissor, sRGB by the target's view, discards that
+// keep depth, the blend rows, and sampling (point, linear, BC1 blocks).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "platform/gpu_raster.h"
+
+namespace {
+// Test vertices: pixel position (x, y) on an 8 x 8 target, depth, colour,
+// texture coordinate.
+struct TestVertex {
+  float x, y, z;
+  float r, g, b, a;
+  float u, v;
+};
+constexpr float kSize = 8.0f;
+
+void TestVs(const gpu::RasterEnv&, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
+  TestVertex t;
+  std::memcpy(&t, vertex, sizeof t);
+  out->pos[0] = t.x / kSize * 2.0f - 1.0f;
+  out->pos[1] = 1.0f - t.y / kSize * 2.0f;
+  out->pos[2] = t.z;
+  out->pos[3] = 1.0f;
+  const float v[6] = {t.r, t.g, t.b, t.a, t.u, t.v};
+  std::memcpy(out->v, v, sizeof v);
+}
+bool ColourPs(const gpu::RasterEnv&, const gpu::RasterPixel& in, float out[4]) {
+  std::memcpy(out, in.v, 16);
+  return true;
+}
+// Discards where the colour's alpha is 0.
+bool DiscardPs(const gpu::RasterEnv&, const gpu::RasterPixel& in, float out[4]) {
+  std::memcpy(out, in.v, 16);
+  return in.v[3] > 0.0f;
+}
+bool TexturePs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[4]) {
+  env.Sample(0, 0, in.v[4], in.v[5], in.ddx[4], in.ddx[5], in.ddy[4], in.ddy[5], out);
+  return true;
+}
+enum : uint32_t { kVs = 40, kColourPs = 41, kDiscardPs = 42, kTexturePs = 43 };
+
+class Raster : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gpu::TestReset();
+    gpu::SetLineSink([](const char*) {});
+    const int32_t level = gpu::kLevel11_0;
+    ASSERT_EQ(gpu::CreateDevice(&level, 1, &dev, nullptr, &ctx), gpu::kOk);
+    gpu::Raster_SetVertexProgram(kVs, TestVs);
+    gpu::Raster_SetPixelProgram(kColourPs, ColourPs);
+    gpu::Raster_SetPixelProgram(kDiscardPs, DiscardPs);
+    gpu::Raster_SetPixelProgram(kTexturePs, TexturePs);
+    gpu::Raster_Enable(true);
+    vs = MakeShader(gpu::kStageVertex, kVs);
+    ps = MakeShader(gpu::kStagePixel, kColourPs);
+    gpu::BufferDesc bd{64 * sizeof(TestVertex), gpu::kUsageDynamic, gpu::kBindVertexBuffer, gpu::kCpuWrite, 0, 0};
+    ASSERT_EQ(dev->CreateBuffer(bd, nullptr, &vb), gpu::kOk);
+    const uint32_t stride = sizeof(TestVertex), offset = 0;
+    ctx->SetVertexBuffers(0, 1, &vb, &stride, &offset);
+    ctx->SetShader(gpu::kStageVertex, vs);
+    ctx->SetShader(gpu::kStagePixel, ps);
+    ctx->SetTopology(gpu::kTopologyTriangleList);
+    UseTarget(gpu::kFmtR8G8B8A8Unorm);
+  }
+  void TearDown() override {
+    gpu::Raster_Enable(false);
+    ctx->ClearState();
+    for (gpu::Object* o : owned)
+      if (o) o->Release();
+    if (vb) vb->Release();
+    if (vs) vs->Release();
+    if (ps) ps->Release();
+    ctx->Release();
+    dev->Release();
+    EXPECT_EQ(gpu::LiveCount(gpu::kKindCount), 0u);
+    gpu::SetLineSink(nullptr);
+    gpu::TestReset();
+  }
+  gpu::Shader* MakeShader(uint32_t stage, uint32_t program) {
+    const uint8_t blob[8] = {'O', 'V', 'S', 'H', uint8_t(program), 0, 0, 0};
+    gpu::Shader* s = nullptr;
+    EXPECT_EQ(dev->CreateShader(stage, blob, sizeof blob, &s), gpu::kOk);
+    return s;
+  }
+  template <class T>
+  T* Own(T* o) {
+    owned.push_back(o);
+    return o;
+  }
+  // An 8 x 8 target cleared to (0, 0, 0, 0), viewed in `viewFormat`.
+  void UseTarget(uint32_t viewFormat) {
+    gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtR8G8B8A8Typeless, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget, 0, 0};
+    ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &target), gpu::kOk);
+    Own(target);
+    gpu::ViewDesc vd{};
+    vd.format = viewFormat;
+    vd.mipLevels = 0xFFFFFFFFu;
+    gpu::View* view = nullptr;
+    ASSERT_EQ(dev->CreateTargetView(target, &vd, &view), gpu::kOk);
+    Own(view);
+    ctx->SetRenderTargets(1, &view, nullptr);
+    const gpu::Viewport vp{0, 0, kSize, kSize, 0, 1};
+    ctx->SetViewports(1, &vp);
+  }
+  void Draw(const TestVertex* v, uint32_t n) {
+    gpu::Mapped m{};
+    ASSERT_EQ(ctx->Map(vb, 0, gpu::kMapWriteDiscard, &m), gpu::kOk);
+    std::memcpy(m.data, v, n * sizeof(TestVertex));
+    ctx->Unmap(vb, 0);
+    ctx->Draw(n, 0);
+  }
+  // A clockwise rectangle (two triangles sharing the diagonal).
+  void Rect(float l, float t, float r, float b, const float c[4], float z = 0.5f) {
+    const TestVertex tl{l, t, z, c[0], c[1], c[2], c[3], 0, 0}, tr{r, t, z, c[0], c[1], c[2], c[3], 1, 0};
+    const TestVertex br{r, b, z, c[0], c[1], c[2], c[3], 1, 1}, bl{l, b, z, c[0], c[1], c[2], c[3], 0, 1};
+    const TestVertex v[6] = {tl, tr, br, br, bl, tl};
+    Draw(v, 6);
+  }
+  // A one-level texture of the given rows bound as pixel-shader view 0.
+  void BindTexture(uint32_t w, uint32_t h, uint32_t format, const void* data, uint32_t rowPitch) {
+    gpu::TextureDesc t{w, h, 1, 1, 1, format, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource, 0, 0};
+    const gpu::SubresourceData init{data, rowPitch, 0};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, &init, &tex), gpu::kOk);
+    Own(tex);
+    gpu::View* sv = nullptr;
+    ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &sv), gpu::kOk);
+    Own(sv);
+    ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &sv);
+  }
+  const uint8_t* Pixel(int x, int y) { return target->SubresourceMemory(0) + y * 32 + x * 4; }
+  gpu::State* Blend(uint32_t src, uint32_t dest, uint32_t op) {
+    gpu::BlendDesc d{};
+    for (gpu::BlendTargetDesc& t : d.targets) t = {1, src, dest, op, src, dest, op, 15};
+    gpu::State* s = nullptr;
+    EXPECT_EQ(dev->CreateBlendState(d, &s), gpu::kOk);
+    return Own(s);
+  }
+
+  gpu::Device* dev = nullptr;
+  gpu::Context* ctx = nullptr;
+  gpu::Resource* vb = nullptr;
+  gpu::Resource* target = nullptr;
+  gpu::Shader* vs = nullptr;
+  gpu::Shader* ps = nullptr;
+  std::vector<gpu::Object*> owned;
+};
+
+const float kWhite[4] = {1, 1, 1, 1};
+
+TEST_F(Raster, CounterClockwiseTrianglesAreCulledAndSharedEdgesFillOnce) {
+  // Counter-clockwise on screen: the back face, culled by default.
+  const TestVertex ccw[3] = {{0, 0, 0, 1, 1, 1, 1, 0, 0}, {0, 8, 0, 1, 1, 1, 1, 0, 0}, {8, 0, 0, 1, 1, 1, 1, 0, 0}};
+  Draw(ccw, 3);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(Pixel(i % 8, i / 8)[0], 0) << i;
+  // Additive quarter-grey twice over the diagonal: every pixel of the full
+  // quad once, none twice, none left out.
+  ctx->SetBlendState(Blend(2, 2, 1), nullptr, 0xFFFFFFFFu);
+  const float quarter[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+  Rect(0, 0, 8, 8, quarter);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(Pixel(i % 8, i / 8)[0], 64) << i;
+  // Two rectangles meeting at x = 4 share their edge without overlap.
+  Rect(0, 0, 4, 8, quarter);
+  Rect(4, 0, 8, 8, quarter);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(Pixel(i % 8, i / 8)[0], 128) << i;
+}
+
+TEST_F(Raster, TheScissorClipsWhenTheRasterizerStateAsks) {
+  gpu::RasterizerDesc rd{3, 3, 0, 0, 0, 0, 1, 1, 0, 0};
+  gpu::State* rs = nullptr;
+  ASSERT_EQ(dev->CreateRasterizerState(rd, &rs), gpu::kOk);
+  Own(rs);
+  ctx->SetRasterizerState(rs);
+  const gpu::ScissorRect s{2, 3, 5, 6};
+  ctx->SetScissorRects(1, &s);
+  Rect(0, 0, 8, 8, kWhite);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(Pixel(x, y)[0], (x >= 2 && x < 5 && y >= 3 && y < 6) ? 255 : 0) << x << "," << y;
+}
+
+TEST_F(Raster, AnSrgbViewEncodesWhatALinearViewStoresAsItIs) {
+  const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  Rect(0, 0, 8, 8, half);
+  EXPECT_EQ(Pixel(3, 3)[0], 128);
+  UseTarget(gpu::kFmtR8G8B8A8UnormSrgb);
+  Rect(0, 0, 8, 8, half);
+  EXPECT_EQ(Pixel(3, 3)[0], 188);  // linear 0.5 in sRGB
+  EXPECT_EQ(Pixel(3, 3)[3], 255);  // alpha is never encoded
+}
+
+TEST_F(Raster, ADiscardedPixelLeavesColourAndDepthAlone) {
+  gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtD32Float, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
+  gpu::Resource* depth = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &depth), gpu::kOk);
+  Own(depth);
+  gpu::View* dv = nullptr;
+  ASSERT_EQ(dev->CreateDepthView(depth, nullptr, &dv), gpu::kOk);
+  Own(dv);
+  float* z = reinterpret_cast<float*>(depth->SubresourceMemory(0));
+  for (int i = 0; i < 64; ++i) z[i] = 1.0f;
+  gpu::View* tv = ctx->BoundTarget(0);
+  ctx->SetRenderTargets(1, &tv, dv);
+  gpu::Shader* discard = Own(MakeShader(gpu::kStagePixel, kDiscardPs));
+  ctx->SetShader(gpu::kStagePixel, discard);
+  const float clear[4] = {1, 1, 1, 0};
+  Rect(0, 0, 8, 8, clear, 0.25f);
+  EXPECT_EQ(Pixel(4, 4)[0], 0);
+  EXPECT_EQ(z[36], 1.0f);
+  // Drawn pixels pass LESS and write their depth; a farther one then fails.
+  Rect(0, 0, 8, 8, kWhite, 0.25f);
+  EXPECT_EQ(Pixel(4, 4)[0], 255);
+  EXPECT_FLOAT_EQ(z[36], 0.25f);
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+  Rect(0, 0, 8, 8, grey, 0.75f);
+  EXPECT_EQ(Pixel(4, 4)[0], 255);
+}
+
+TEST_F(Raster, BlendRowsCombineSourceAndTargetAsTheirFactorsSay) {
+  // Target (0.5, 0.5, 0.5, 0.5) and source (0.25, 0.25, 0.25, 0.75) in
+  // linear 8-bit steps.
+  struct Case {
+    uint32_t src, dest, op;
+    int red, alpha;
+  };
+  const Case cases[] = {
+      {5, 6, 1, 80, 175},   // alpha blending: 0.25 * 0.75 + 0.5 * 0.25; alpha 0.75^2 + 0.5 * 0.25
+      {5, 2, 1, 176, 255},  // additive with source alpha
+      {2, 2, 4, 64, 128},   // minimum
+      {1, 4, 1, 96, 32},    // target times one minus the source (its alpha for alpha)
+      {9, 1, 1, 32, 96},    // modulate
+  };
+  const float target[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  const float source[4] = {0.25f, 0.25f, 0.25f, 0.75f};
+  for (const Case& c : cases) {
+    ctx->SetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
+    Rect(0, 0, 8, 8, target);
+    ctx->SetBlendState(Blend(c.src, c.dest, c.op), nullptr, 0xFFFFFFFFu);
+    Rect(0, 0, 8, 8, source);
+    EXPECT_NEAR(Pixel(2, 2)[0], c.red, 1) << c.src << " " << c.dest << " " << c.op;
+    EXPECT_NEAR(Pixel(2, 2)[3], c.alpha, 1) << c.src << " " << c.dest << " " << c.op;
+  }
+}
+
+TEST_F(Raster, SamplingReadsPointLinearAndBlockCompressedTexels) {
+  // A 2 x 1 texture, black then white, stretched over the target.
+  const uint8_t texels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+  BindTexture(2, 1, gpu::kFmtR8G8B8A8Unorm, texels, 8);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kTexturePs)));
+  gpu::SamplerDesc point{0x00, 3, 3, 3, 0, 1, 1, {}, 0, 1000};
+  gpu::State* ps0 = nullptr;
+  ASSERT_EQ(dev->CreateSamplerState(point, &ps0), gpu::kOk);
+  Own(ps0);
+  ctx->SetSamplers(gpu::kStagePixel, 0, 1, &ps0);
+  Rect(0, 0, 8, 8, kWhite);
+  EXPECT_EQ(Pixel(3, 0)[0], 0);
+  EXPECT_EQ(Pixel(4, 0)[0], 255);
+  gpu::SamplerDesc linear{0x15, 3, 3, 3, 0, 1, 1, {}, 0, 1000};
+  gpu::State* ls = nullptr;
+  ASSERT_EQ(dev->CreateSamplerState(linear, &ls), gpu::kOk);
+  Own(ls);
+  ctx->SetSamplers(gpu::kStagePixel, 0, 1, &ls);
+  Rect(0, 0, 8, 8, kWhite);
+  EXPECT_EQ(Pixel(0, 0)[0], 0);      // clamped at the edge
+  EXPECT_NEAR(Pixel(3, 0)[0], 96, 1);  // 3/8 of the way from texel 0 to texel 1
+  EXPECT_EQ(Pixel(7, 0)[0], 255);
+
+  // A BC1 block: colour 0 pure red, colour 1 pure blue, index 1 (blue) for
+  // the left half and 0 (red) for the right.
+  uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};
+  for (int row = 0; row < 4; ++row) block[4 + row] = 0x05;  // pixels 0 and 1: index 1
+  BindTexture(4, 4, gpu::kFmtBC1Unorm, block, 8);
+  ctx->SetSamplers(gpu::kStagePixel, 0, 1, &ps0);
+  Rect(0, 0, 8, 8, kWhite);
+  EXPECT_EQ(Pixel(1, 1)[2], 255);  // blue on the left
+  EXPECT_EQ(Pixel(1, 1)[0], 0);
+  EXPECT_EQ(Pixel(6, 1)[0], 255);  // red on the right
+  EXPECT_EQ(Pixel(6, 1)[2], 0);
+}
+
+TEST_F(Raster, NothingIsDrawnWhileTheRasteriserIsOff) {
+  gpu::Raster_Enable(false);
+  Rect(0, 0, 8, 8, kWhite);
+  EXPECT_EQ(Pixel(4, 4)[0], 0);
+  EXPECT_EQ(ctx->DrawCount(), 1u);  // the draw is still recorded
+}
+}  // namespace

@@ -1,0 +1,65 @@
+#include "render/core/text/console_view.h"
+
+#include "app/console.h"
+#include "app/input/input_device.h"
+#include "render/core/device/render_device.h"
+#include "render/core/draw2d/glyph_batch.h"
+#include "render/core/draw2d/line_renderer.h"
+#include "render/core/draw2d/quad_renderer.h"
+#include "render/core/text/text.h"
+#include "resources/fonts/font_chunks.h"
+
+namespace {
+bool g_open = false;
+constexpr uint32_t kPanelColour = 0xA0000000u;
+constexpr uint32_t kTextColour = 0xFFFFFFFFu;
+
+float LineHeight(float scale) { return Text_MeasureHeight(u"A", nullptr, 1.0f, scale, 0); }
+}  // namespace
+
+void ConsoleView_Update() {
+  const uint32_t key = Input_FindConsoleKey();
+  if (!key) return;
+  const KeyDownEntry* queue = Input_KeyQueue();
+  const uint32_t count = Input_KeyQueueCount();
+  for (uint32_t i = 0; queue && i < count; ++i)
+    if (queue[i].virtualKey == key) g_open = !g_open;
+}
+
+bool ConsoleView_IsOpen() { return g_open; }
+void ConsoleView_SetOpen(bool open) { g_open = open; }
+
+uint32_t ConsoleView_VisibleLines() {
+  if (!Fonts_Ready()) return 0;
+  const int32_t saved = Fonts_CurrentIndex();
+  Font_Select(Console_FontIndex());
+  const float h = LineHeight(Console_FontScale());
+  Font_Select(saved);
+  const float panel = float(RenderDevice_Get()->renderHeight) * 0.5f;
+  return h > 0.0f ? uint32_t(panel / h) : 0;
+}
+
+void ConsoleView_Draw() {
+  if (!g_open || !Fonts_Ready()) return;
+  const RenderDevice* rd = RenderDevice_Get();
+  const float width = float(rd->renderWidth), panel = float(rd->renderHeight) * 0.5f;
+  QuadRenderer_AddQuad(RenderQuad_Rect(0.0f, 0.0f, width, panel, kPanelColour, -1, 1));
+  const int32_t saved = Fonts_CurrentIndex();
+  Font_Select(Console_FontIndex());
+  const float scale = Console_FontScale();
+  const float h = LineHeight(scale);
+  const float x = Console_TextBorder() * Text_CharWidth(' ', scale);
+  const uint32_t held = Console_RingLineCount();
+  const uint32_t fit = h > 0.0f ? uint32_t(panel / h) : 0;
+  const uint32_t first = held > fit ? held - fit : 0;
+  // Oldest shown line at the top; the newest ends at the panel's foot.
+  float y = panel - float(held - first) * h;
+  for (uint32_t i = first; i < held; ++i, y += h) {
+    const char16_t* line = Console_RingLine(i);
+    if (line && *line) Text_DrawStringInRect(line, nullptr, x, y, 1.0f, scale, kTextColour, 0, nullptr, nullptr);
+  }
+  GlyphBatch_End();
+  QuadRenderer_Flush();
+  LineRenderer_Flush();
+  Font_Select(saved);
+}
