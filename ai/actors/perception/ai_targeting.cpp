@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kCharacterClass = 32769;
 constexpr float kEyeHeight = 1.2f;  // y grows downwards
 constexpr float kNearbyAge = 5.0f;
 
@@ -73,7 +72,7 @@ bool ModeMatches(AITargeting* t, uint32_t entityId) {
 bool EntityAt(uint32_t id, uint32_t* outClass, Vec3* outPos, Vec3* outAim) {
   if (id == 999) return false;
   if (Character* c = CharacterRegistry_Find(id)) {
-    *outClass = kCharacterClass;
+    *outClass = kCharacterClassId;
     *outPos = c->GetWorldPosition();
     Character_GetEyesPosition(c, outAim, true);
     return true;

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kCharacterClass = 32769;
 constexpr float kEyeRaise = 2.0f;  // y grows downwards
 constexpr uint32_t kStreamTailBytes = 6;
 
@@ -111,7 +110,7 @@ void FillMarker(AIVehicleTargeting* t, uint32_t marker, AIKnownTarget* w) {
   const uint32_t targetId = view.target;
   if (hasTarget && targetId != 999) {
     if (Character* c = CharacterRegistry_Find(targetId)) {
-      FillFromEntity(t, w, targetId, kCharacterClass, c->GetWorldPosition(), from, false);
+      FillFromEntity(t, w, targetId, kCharacterClassId, c->GetWorldPosition(), from, false);
       return;
     }
     if (GameEntity* e = GameEntityRegistry_Find(targetId)) {
@@ -122,7 +121,7 @@ void FillMarker(AIVehicleTargeting* t, uint32_t marker, AIKnownTarget* w) {
   if (targetsPlayer) {
     const uint32_t player = MarkerPlayer(from);
     if (Character* c = player != 999 ? CharacterRegistry_Find(player) : nullptr) {
-      FillFromEntity(t, w, player, kCharacterClass, c->GetWorldPosition(), from, true);
+      FillFromEntity(t, w, player, kCharacterClassId, c->GetWorldPosition(), from, true);
       return;
     }
   }
@@ -148,7 +147,7 @@ void FillMarker(AIVehicleTargeting* t, uint32_t marker, AIKnownTarget* w) {
 // exclude that are no character's, or a character's in an accepted state.
 bool Usable(AIVehicleTargeting* t, const AIKnownTarget* r, bool rememberedToo) {
   if (AITargetFilter_Excludes(t, r->entityId)) return false;
-  if (r->entityClass != kCharacterClass) return true;
+  if (r->entityClass != kCharacterClassId) return true;
   return r->state == kAIKnownPerceived || (rememberedToo && r->state == kAIKnownRemembered);
 }
 
@@ -179,7 +178,7 @@ AIKnownTarget* Walk(AIVehicleTargeting* t, bool rememberedToo, AcceptFn accept, 
   return best;
 }
 
-bool IsCharacterRecord(const AIKnownTarget* r) { return r->entityClass == kCharacterClass; }
+bool IsCharacterRecord(const AIKnownTarget* r) { return r->entityClass == kCharacterClassId; }
 bool IsArmourRecord(const AIKnownTarget* r) {
   return r->entityClass == kVehicleClassTruck || r->entityClass == kVehicleClassTank;
 }

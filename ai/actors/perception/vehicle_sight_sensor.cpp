@@ -26,7 +26,6 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kCupolaHorizontal = 89.0f;
 constexpr float kLostMargin = 0.1f;
-constexpr uint32_t kCharacterClass = 32769;
 constexpr int32_t kRayExcludeMask = 32776;
 constexpr uint32_t kVehicleSeatSlots = 8;
 constexpr uint32_t kIgnoreCapacity = kVehicleSeatSlots + 1;
@@ -105,7 +104,7 @@ void Consider(AIVehicleSightSensor* s, const SightEntity& e, const Vec3& from) {
   const bool seen = !s->IsOutsideAllCones(distance, Vec3_Sub(e.aim, from)) && !s->IsOccluded(e.id);
   if (!seen) {
     if (!r) return;
-    if (r->state != kAIKnownUnconfirmed || r->entityClass != kCharacterClass) {
+    if (r->state != kAIKnownUnconfirmed || r->entityClass != kCharacterClassId) {
       r->state = kAIKnownRemembered;
       r->timer = s->detectionTime + kLostMargin;
     } else {
@@ -288,7 +287,7 @@ void AIVehicleSightSensor_Update(AIVehicleSightSensor* s, float dt) {
       if (c->GetHealth() <= 0.0f || !Eligible(c->guid, self, teamKnown, team, Character_GetTeam(c), c)) continue;
       SightEntity e;
       e.id = c->guid;
-      e.entityClass = kCharacterClass;
+      e.entityClass = kCharacterClassId;
       e.position = c->GetWorldPosition();
       Character_GetBodyTargetPosition(c, &e.aim, true);
       Consider(s, e, from);
