@@ -26,6 +26,7 @@
 #include "game/player/context/context_move.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "physics/bodies/body_integration.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/geometry/box_volume.h"

@@ -13,6 +13,7 @@
 #include "entity/core/entity_set.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/time/clock.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_tree.h"
 #include "game/entities/base/host_messages.h"
