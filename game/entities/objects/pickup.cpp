@@ -27,6 +27,7 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/body_integration.h"
+#include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/geometry/box_volume.h"
@@ -49,7 +50,6 @@ constexpr uint32_t kAttrEffectB = 0xB53A9ACEu;
 constexpr uint32_t kAttrEffectC = 0x7965491Au;
 constexpr uint32_t kAttrDefinitionBool = 0x15F3C80Fu;
 constexpr uint32_t kAttrMass = 0x003306F4u;
-constexpr uint32_t kAttrShapeKind = 0xED23327Cu;
 // Every collision group but bits 1-5.
 constexpr uint32_t kPickupCollisionMask = uint32_t(-63);
 // Engine pickup body flags that a fixed pickup loses.
@@ -246,8 +246,8 @@ void CorvanePickupObject_ReapplyEnabled(CorvanePickupObject* p) {
   }
   const AttribSet* definition = PickupDefinitionOf(p);
   if (body && definition) {
-    const int32_t shapeKind = AttribSet_GetInt(definition, kAttrShapeKind, 0);
-    if (AttribSet_HasId(definition, kAttrShapeKind, false) && shapeKind != body->shapeKind) {
+    const int32_t shapeKind = AttribSet_GetInt(definition, kCorvanePickupAttrShapeKind, 0);
+    if (AttribSet_HasId(definition, kCorvanePickupAttrShapeKind, false) && shapeKind != body->shapeKind) {
       body->shapeKind = shapeKind;
       PhysicsBody_UpdateInertia(body);
       PhysicsBody_UpdateBounds(body, 0);

@@ -36,6 +36,8 @@ constexpr uint32_t kCorvanePickupVersion = 5;
 constexpr uint32_t kCorvanePickupUnownedAt = kGameObjNetStateBytes;
 constexpr uint32_t kCorvanePickupFlagsAt = kGameObjNetStateBytes + 4;
 constexpr uint32_t kCorvanePickupRecordBytes = kGameObjNetStateBytes + 8;
+// The blueprint word naming the collision shape kind of a pickup and its body.
+constexpr uint32_t kCorvanePickupAttrShapeKind = 0xED23327Cu;
 
 // pickupFlags of the entity.
 constexpr uint32_t kPickupSpawned = 0x1u;

@@ -40,7 +40,6 @@ namespace {
 
 constexpr uint32_t kAttrBoolA = 0x38B4F3C8u;
 constexpr uint32_t kAttrBoolB = 0x15F3C80Fu;
-constexpr uint32_t kAttrShapeKind = 0xED23327Cu;
 constexpr uint32_t kAttrTagEffect = 0x09793BA4u;
 constexpr uint32_t kAttrTagEffectRaise = 0x417B221Eu;
 // The flag's effects by side: friendly and enemy, home (unowned) and away.
@@ -295,7 +294,7 @@ void CorvanePickupObjectBody::OnActivated() {
       if (modelHash)
         if (BoxVolume* shape = ModelTable_Service()->CollisionShape(modelHash))
           PhysicsHandle_SetShape(physicsHandle, shape);
-      if (def) PhysicsHandle_SetShapeKind(physicsHandle, AttribSet_GetInt(def, kAttrShapeKind, 0));
+      if (def) PhysicsHandle_SetShapeKind(physicsHandle, AttribSet_GetInt(def, kCorvanePickupAttrShapeKind, 0));
     }
   }
   if (physicsHandle && physicsHandle->type == kPhysicsBodyStatic && history) {

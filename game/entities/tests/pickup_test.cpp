@@ -31,7 +31,7 @@ namespace {
 
 constexpr uint32_t kAmmoDef = 0x100, kBackwardsDef = 0x101, kFlagDef = 0x102, kTagDef = 0x103, kLoneDef = 0x104,
                    kFixedDef = 0x105;
-constexpr uint32_t kHostMachine = 5, kStranger = 6;
+constexpr uint32_t kHostMachine = 5, kPickupStranger = 6;
 
 class PickupHostOnlyNet final : public NetService {
  public:
@@ -344,7 +344,7 @@ TEST_F(PickupTest, BodyReadsTheStateAndRecordsOnlyFromTheHost) {
   // Short, or from a machine that is not the host: the taken word stays.
   const std::vector<uint8_t> taken = Record(0, kPickupStateTaken);
   EXPECT_TRUE(b->HandleMessage(Msg(152, 8800, taken.data(), uint32_t(taken.size()) - 1)));
-  EXPECT_TRUE(b->HandleMessage(Msg(152, 8800, taken.data(), uint32_t(taken.size()), kStranger)));
+  EXPECT_TRUE(b->HandleMessage(Msg(152, 8800, taken.data(), uint32_t(taken.size()), kPickupStranger)));
   EXPECT_EQ(b->state, 0u);
   EXPECT_TRUE(b->HandleMessage(Msg(152, 8800, taken.data(), uint32_t(taken.size()), kHostMachine)));
   EXPECT_EQ(b->state, kPickupStateTaken);
