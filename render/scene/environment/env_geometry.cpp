@@ -128,8 +128,10 @@ void BeginDepthOnly() { Render_SetTopology(kGpuTriangleList); }
 
 void TraceLine(const char* pass, uint32_t first, uint32_t end) {
   if (!g_env.trace) return;
-  Console_PrintfNarrow("Environment: %s pass drew %u of items %u-%u", pass, uint32_t(g_env.stats.items.size()), first,
-                       end);
+  uint32_t inView = 0;
+  for (uint32_t i = first; i < end; ++i) inView += g_env.visible && g_env.visible[i] == 255;
+  Console_PrintfNarrow("Environment: %s pass drew %u of items %u-%u (%u in view)", pass,
+                       uint32_t(g_env.stats.items.size()), first, end, inView);
 }
 
 void OnLoaded() {
