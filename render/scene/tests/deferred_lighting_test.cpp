@@ -494,6 +494,7 @@ std::vector<std::vector<uint32_t>> RunOnWorkers(uint32_t workers) {
 }
 
 TEST(LightJobsTest, CollectedCastersMatchOnOneTwoAndEightWorkers) {
+  for (uint8_t& s : RenderSwitches) s = 1;  // as after start-up, also when run alone
   std::vector<AabbTreeItem> items;
   for (uint32_t i = 0; i < 600; ++i) {
     const float x = float(i % 30) * 2 - 30, y = float((i / 30) % 4) - 2, z = float(i / 120) * 4 + 4;
