@@ -56,8 +56,10 @@ std::vector<uint8_t> EnvironmentWriter_Body(const EnvironmentWriter& e) {
     PutU32(&out, r.baseVertex);
     PutU32(&out, r.startIndex);
     PutU32(&out, r.material);
-    for (uint32_t k = 0; k < 3; ++k) PutU32(&out, 0);
-    for (uint32_t k = 0; k < 6; ++k) PutF32(&out, float(k & 1u));
+    PutU32(&out, r.secondMaterial);
+    PutU32(&out, r.options);
+    PutU32(&out, r.itemFlag);
+    for (uint32_t k = 0; k < 6; ++k) PutF32(&out, r.box[k]);
   }
   for (size_t i = 0; i < e.vertexCounts.size(); ++i)
     for (uint64_t b = 0; b < uint64_t(e.vertexCounts[i]) * 72u; ++b) out.push_back(uint8_t(b + i));

@@ -18,6 +18,10 @@ struct EnvironmentWriterRange {
   uint32_t vertexBuffer = 0, indexBuffer = 0;
   uint32_t indexCount = 0, baseVertex = 0, startIndex = 0;
   uint32_t material = 0;
+  // ---- environment geometry passes: the second material, the option and
+  // flag words and the box (minX, maxX, minY, maxY, minZ, maxZ).
+  uint32_t secondMaterial = 0, options = 0, itemFlag = 0;
+  float box[6] = {0, 1, 0, 1, 0, 1};
 };
 struct EnvironmentWriter {
   std::vector<uint32_t> vertexCounts;  // 72-byte vertices each

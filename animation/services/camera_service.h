@@ -219,6 +219,9 @@ class SceneService {
   virtual void SkinEffect_SetSecondPass(bool /*on*/) {}  // ---- sun shadows: the sun light of this frame (the dynamic light of
   // kind 4 calls it each frame; the scene renderer fits its cascades to it).
   virtual void Scene_SetSunLight(const struct Light* /*light*/, float /*parameter*/, float /*shadowDistance*/) {}
+  // ---- deferred lighting and environment geometry: the environment items'
+  // texture requests within the streaming distance.
+  virtual void EnvGeometry_UpdateStreaming(float /*distance*/) {}
 };
 
 CameraService* CameraService_Get();

@@ -104,6 +104,12 @@ void Playing_UpdateLate() {
   v.showSubtitles = 0;
   if (v.levelEndPending) EndStats_Rotate();
   v.warmupTimeLeft = 0.0f;
+  // ---- environment geometry passes: the environment items near the view
+  // ask for their textures at the close distance, then the distance returns.
+  RenderService* render = RenderService_Get();
+  const float streamingDistance = render->SetStreamingDistanceScale(kPlayingWarmupScale);
+  render->StreamingStep();
+  render->SetStreamingDistanceScale(streamingDistance);
 }
 
 void Playing_Exit() {

@@ -155,6 +155,11 @@
 #include "game/entities/world/wind_affector.h"
 // The containers' definitions
 #include "entity/containers/definitions/block_definition.h"
+// deferred lighting and environment geometry
+#include "app/console_registry.h"
+#include "render/scene/environment/env_geometry.h"
+#include "render/scene/lighting/deferred_lighting.h"
+#include "tools/render_data_writer.h"
 
 namespace {
 
@@ -840,6 +845,28 @@ const InstalledCheck kInstalled[] = {
        AlignedFree(rb.pixels);
        return filled && !ConsoleView_IsOpen() && RenderService_Get()->FindTexture(0x12345678u) == nullptr;
      }},
+    // orvex_render_scene: deferred lighting and environment geometry (their
+    // places, render steps and frame handler, the light variables, and the
+    // environment list of a level resource reaching the passes)
+    {"render_scene", "light frame and environment passes in their places; a level's items reach them", [] {
+       EnvironmentWriter e;
+       e.vertexCounts = {4};
+       e.indices = {{0, 1, 2, 2, 1, 3}};
+       e.ranges = {{0, 0, 6, 0, 0, 0}, {0, 0, 3, 0, 3, 0}};
+       const std::vector<uint8_t> body = EnvironmentWriter_Body(e);
+       MemReadStream s(body.data(), uint32_t(body.size()));
+       ChunkReader_EnterBody(&s, uint32_t(body.size()));
+       const bool loaded = RenderService_Get()->ReadRenderData(11, 8, 1, "Environment", &s, uint32_t(body.size())) &&
+                           EnvGeometry_ItemCount() == 2 && EnvGeometry_Tree()->nodeCount == 1;
+       return loaded && PlaceFilled("DeferredLighting_Init") && PlaceFilled("EnvGeometry_CreateVisibilityJob") &&
+              StageFilled(kStageListFirst, kDeferredPrepareKey) && StageFilled(kStageListFirst, kEnvOpaquePassKey) &&
+              StageFilled(kStageListFirst, kDeferredDrawKey) && StageFilled(kStageListFirst, kEnvTransparentPassKey) &&
+              StageFilled(kStageListUpdate, kEnvStartVisibilityKey) &&
+              Console_FindVariable(u"Render.Shadows.ShadowFadeEnd") != nullptr &&
+              Console_FindVariable(u"Render.Deferred.UseStencilBuffer") != nullptr &&
+              Console_FindVariable(u"Render.Lighting.Trace") != nullptr &&
+              Console_FindVariable(u"Render.Environment.Trace") != nullptr;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {
@@ -993,6 +1020,24 @@ TEST_F(ProgramStartup, TheLevelUnloadEmptiesTheProjectileDefinitions) {
   ASSERT_NE(ProjectileDefCache_Count(), 0u);
   Engine_UnloadLevel();
   EXPECT_EQ(ProjectileDefCache_Count(), 0u);
+}
+
+// orvex_render_scene: the level unload of the engine releases the
+// environment items with their visibility and tree, after the job.
+TEST_F(ProgramStartup, TheLevelUnloadReleasesTheEnvironmentItems) {
+  EnvironmentWriter e;
+  e.vertexCounts = {4};
+  e.indices = {{0, 1, 2, 2, 1, 3}};
+  e.ranges = {{0, 0, 6, 0, 0, 0}};
+  const std::vector<uint8_t> body = EnvironmentWriter_Body(e);
+  MemReadStream s(body.data(), uint32_t(body.size()));
+  ChunkReader_EnterBody(&s, uint32_t(body.size()));
+  ASSERT_TRUE(RenderService_Get()->ReadRenderData(11, 8, 1, "Environment", &s, uint32_t(body.size())));
+  EnvGeometry_StartVisibilityOnFrame(12345);
+  Engine_UnloadLevel();
+  EXPECT_FALSE(EnvGeometry_VisibilityPending());
+  EXPECT_EQ(EnvGeometry_ItemCount(), 0u);
+  EXPECT_EQ(EnvGeometry_Visible(), nullptr);
 }
 
 }  // namespace

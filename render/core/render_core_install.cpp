@@ -1,5 +1,6 @@
 #include "app/engine.h"
 #include "app/platform_glue/shell_services.h"
+#include "animation/services/camera_service.h"
 #include "app/settings/display_settings.h"
 #include "foundation/view/view_rect.h"
 #include "foundation/streams/chunk_stream.h"
@@ -144,6 +145,16 @@ class RenderCoreService final : public RenderService {
   const void* FindTexture(uint32_t nameHash) override {
     return TextureHandle_FromIndex(TextureStreaming_FindSlot(nameHash));
   }
+  // ---- environment geometry passes: the streaming distance (the update
+  // job's 30.0 until a caller sets another) and one step of the environment
+  // items' texture requests at it.
+  float SetStreamingDistanceScale(float scale) override {
+    const float previous = streamingDistance_;
+    streamingDistance_ = scale;
+    return previous;
+  }
+  void StreamingStep() override { SceneService_Get()->EnvGeometry_UpdateStreaming(streamingDistance_); }
+  float streamingDistance_ = kTextureStreamingRadius;
 };
 RenderCoreService g_renderCoreService;
 
@@ -181,6 +192,8 @@ class RenderCoreRendererServices final : public RendererServices {
     ::Text_DrawStringInRect(text, &rect, p.offsetX, p.offsetY, 1.0f, p.size * p.scale, p.colour,
                             p.flags & ~kTextFlagFormat, nullptr, nullptr);
   }
+  // ---- environment geometry passes: the update job's requests.
+  void EnvironmentTextures_Request(float radius) override { SceneService_Get()->EnvGeometry_UpdateStreaming(radius); }
 };
 RenderCoreRendererServices g_renderCoreRendererServices;
 

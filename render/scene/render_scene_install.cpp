@@ -18,6 +18,9 @@
 #include "physics/queries/ray_cast.h"
 #include "render/scene/instances/instances.h"
 #include "render/scene/shadows/shadow_cascades.h"
+// deferred lighting and environment geometry
+#include "render/scene/environment/env_geometry.h"
+#include "render/scene/lighting/deferred_lighting.h"
 
 namespace {
 
@@ -61,6 +64,10 @@ class RenderSceneService final : public SceneService {
     ShadowLight_Set(light, parameter, shadowDistance);
   }
   void ShadowCasters_Reset() override { ::ShadowCasters_Reset(); }
+  // ---- deferred lighting and environment geometry: the renderer's start-up
+  // of the light passes and the environment items' texture requests.
+  void DeferredLighting_Init() override { ::DeferredLighting_Init(); }
+  void EnvGeometry_UpdateStreaming(float distance) override { ::EnvGeometry_UpdateStreaming(distance); }
 
  private:
   IdPoolElementType type_{sizeof(VisRecord), nullptr, nullptr};
@@ -121,6 +128,7 @@ bool g_installed = false;
 }  // namespace
 
 void RenderSceneShadows_Install();
+void RenderSceneLighting_Install();  // deferred lighting and environment geometry
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
@@ -129,6 +137,7 @@ void RenderScene_Install() {
   SceneService_Install(&g_sceneService);
   RenderQueue_SetDrawer(&g_modelDrawer);
   RenderSceneShadows_Install();  // sun shadows and instanced scenery
+  RenderSceneLighting_Install();  // deferred lighting and environment geometry
   g_installed = true;
 }
 
@@ -161,19 +170,13 @@ InstancesView CurrentInstancesView() {
 
 void InstancesBeginFrame() { Instances_BeginFrameWith(CurrentInstancesView()); }
 
-// The cascades' finish belongs to the light drawing; until that draws, the
-// scenery's render step ends the frame's caster culling after its own draw.
+// The cascades' finish belongs to the light drawing (DeferredLighting_DrawLights),
+// which also traces the cascades' depth ranges.
 void InstancesDraw() {
   Instances_Draw();
-  ShadowCascades_Finish();
   if (!g_traceInstances) return;
   Console_PrintfNarrow("Instances: %u listed, %u drawn, %u listed for shadows", Instances_ListedCount(),
                        Instances_DrawnCount(), Instances_ShadowListedCount());
-  if (ShadowCascades_SunActive()) {
-    Console_PrintfNarrow("ShadowCascades: near %.3f %.3f %.3f %.3f", ShadowCascades_Get(0)->nearValue,
-                         ShadowCascades_Get(1)->nearValue, ShadowCascades_Get(2)->nearValue,
-                         ShadowCascades_Get(3)->nearValue);
-  }
 }
 
 void ShadowsAndInstancesBindSteps() {
@@ -195,4 +198,40 @@ void RenderSceneShadows_Install() {
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "InstancedScenery_Reset", &Instances_Unload);
   Instances_InstallChunkHandler();
   Instances_SetRayService(&g_sceneryRays);
+}
+
+// ---- deferred lighting and environment geometry -----------------------------------
+
+namespace {
+
+void LightingAndEnvironmentBindSteps() {
+  StageList* first = Engine_StageList(kStageListFirst);
+  StageList_SetFunctor(first, kDeferredPrepareKey, FunctionFunctor(&DeferredLighting_PrepareLights));
+  StageList_SetFunctor(first, kEnvOpaquePassKey, FunctionFunctor(&EnvGeometry_OpaquePass));
+  StageList_SetFunctor(first, kDeferredDrawKey, FunctionFunctor(&DeferredLighting_DrawLights));
+  StageList_SetFunctor(first, kEnvTransparentPassKey, FunctionFunctor(&EnvGeometry_TransparentPass));
+  StageList_SetFunctor(Engine_StageList(kStageListUpdate), kEnvStartVisibilityKey,
+                       FunctionFunctor(&EnvGeometry_StartVisibility));
+  ConsoleScope scope(kConsoleDefaultContextMask);
+  Console_RegisterVariable(u"Render.Lighting.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(DeferredLighting_TraceSwitch()));
+  Console_RegisterVariable(u"Render.Environment.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(EnvGeometry_TraceSwitch()));
+}
+
+void EnvGeometryShutdown() {
+  EnvGeometry_Release();
+  EnvGeometry_DestroyVisibilityJob();
+}
+
+}  // namespace
+
+void RenderSceneLighting_Install() {
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "DeferredLighting_Init", &DeferredLighting_Init);
+  Engine_AddStep(kEnginePhaseInitFirst, 10170, "EnvGeometry_CreateVisibilityJob", &EnvGeometry_CreateVisibilityJob);
+  Engine_AddStep(kEnginePhaseInitSecond, 1030, "Lighting and environment steps", &LightingAndEnvironmentBindSteps);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "DeferredLighting_ClearLights", &DeferredLighting_ClearLists);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "DeferredLighting_Release", &DeferredLighting_Shutdown);
+  Engine_AddStep(kEnginePhaseShutdown, 14060, "EnvGeometry_Release", &EnvGeometryShutdown);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "DeferredLighting_ClearLights", &DeferredLighting_ClearLists);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 10025, "EnvGeometry_Release", &EnvGeometry_Release);
+  EnvGeometry_Install();
 }

@@ -540,3 +540,12 @@ void Materials_InstallEngineSteps() {
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Materials_ReleaseLevel", &Materials_ResetLevel);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Materials_ReleaseAll", &Materials_Shutdown);
 }
+
+// ---- environment geometry passes ------------------------------------------------
+
+uint32_t Material_DrawKind(const MaterialRecord* m) { return m->wordC; }
+uint32_t Material_SurfaceKind(const MaterialRecord* m) { return m->wordD; }
+bool Material_AnimationHides(const MaterialRecord* m) {
+  return m->textureAnimHash != 0 && (Material_AnimFlags(m) & 0x80000u) != 0;
+}
+bool Material_IsHidden(const MaterialRecord* m) { return Material_DrawKind(m) == 2 || Material_AnimationHides(m); }

@@ -123,3 +123,13 @@ bool Materials_InstallHandlers();
 // Adds the material tables to start-up (the update stage), level unload and
 // shutdown.
 void Materials_InstallEngineSteps();
+
+// ---- environment geometry passes: the draw kind (1 not drawn in shadow
+// passes, 2 not drawn in colour passes; stored in word C) and the surface
+// kind (1 water; stored in word D) of a material, whether its texture
+// animation hides it now (flag bit 0x80000 clear in the mask), and the
+// colour passes' hidden test (draw kind 2 or hidden by the animation).
+uint32_t Material_DrawKind(const MaterialRecord* record);
+uint32_t Material_SurfaceKind(const MaterialRecord* record);
+bool Material_AnimationHides(const MaterialRecord* record);
+bool Material_IsHidden(const MaterialRecord* record);

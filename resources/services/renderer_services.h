@@ -92,6 +92,9 @@ class RendererServices {
   virtual uint32_t PassTriangleCount(uint32_t /*pass*/) { return 0; }
   virtual void PhotoMode_Leave() {}
   virtual void SelectSubtitleFont() {}
+  // ---- environment geometry passes: the visible environment items raise
+  // their textures' priorities within the radius (the update job's 30.0).
+  virtual void EnvironmentTextures_Request(float /*radius*/) {}
 };
 
 // Installs the services (null restores the absent default).

@@ -582,6 +582,7 @@ void TextureStreaming_CollectRequests() {
     }
     svc->SceneryTree_RequestInBox(lo, hi);
   }
+  svc->EnvironmentTextures_Request(kTextureStreamingRadius);  // environment geometry passes
 }
 
 void TextureStreaming_SetRadius(float radius) {

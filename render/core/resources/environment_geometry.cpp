@@ -11,6 +11,7 @@
 namespace {
 
 EnvironmentGeometry g_geometry;
+const EnvironmentGeometryListener* g_environmentListener = nullptr;
 
 bool ReadCounts(ChunkReader* r, uint64_t* left, std::vector<uint32_t>* counts, const char* what) {
   uint32_t n = 0;
@@ -119,10 +120,12 @@ bool EnvironmentGeometry_Load(uint32_t version, uint32_t flags, ChunkReader* r, 
     if (indexCounts[i]) g.indexBuffers[i] = GpuBuffer_CreateIndex(indexCounts[i] * 2u, indices[i].data(), kGpuUsageImmutable, 0);
   g.ranges = CopyOut(ranges);
   g.rangeCount = rangeCount;
+  if (g_environmentListener && g_environmentListener->loaded) g_environmentListener->loaded();
   return true;
 }
 
 void EnvironmentGeometry_Release() {
+  if (g_environmentListener && g_environmentListener->releasing) g_environmentListener->releasing();
   EnvironmentGeometry& g = g_geometry;
   for (uint32_t i = 0; i < g.vertexBufferCount; ++i) GpuObject_Release(g.vertexBuffers[i]);
   for (uint32_t i = 0; i < g.indexBufferCount; ++i) GpuObject_Release(g.indexBuffers[i]);
@@ -133,3 +136,5 @@ void EnvironmentGeometry_Release() {
   delete[] g.ranges;
   g = EnvironmentGeometry();
 }
+
+void EnvironmentGeometry_SetListener(const EnvironmentGeometryListener* listener) { g_environmentListener = listener; }

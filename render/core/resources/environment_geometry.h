@@ -47,3 +47,13 @@ const EnvironmentGeometry* EnvironmentGeometry_Get();
 bool EnvironmentGeometry_Load(uint32_t version, uint32_t flags, ChunkReader* r, uint32_t bytes);
 // Releases the buffers and the ranges (level unload, shutdown).
 void EnvironmentGeometry_Release();
+
+// The environment passes' own state over the ranges (their visibility, tree
+// and categories): made after every load that took new ranges, and released
+// before the ranges go, on every path (level unload, shutdown, a load that
+// replaces them). Null: none.
+struct EnvironmentGeometryListener {
+  void (*loaded)();
+  void (*releasing)();
+};
+void EnvironmentGeometry_SetListener(const EnvironmentGeometryListener* listener);

@@ -1,0 +1,88 @@
+#include "render/scene/lighting/scene_passes.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct PassLog {
+  std::mutex lock;  // the gathers record from worker threads
+  std::vector<ScenePassCall> calls;
+  std::atomic<bool> on{false};
+};
+PassLog& Log() {
+  static PassLog log;
+  return log;
+}
+
+void Record(const char* name, int32_t argument = -1) {
+  PassLog& log = Log();
+  if (!log.on.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> hold(log.lock);
+  log.calls.push_back(ScenePassCall{name, argument});
+}
+
+OcclusionSettings g_occlusion;
+
+}  // namespace
+
+void ScenePasses_SetRecording(bool on) { Log().on.store(on); }
+void ScenePasses_ClearCalls() {
+  std::lock_guard<std::mutex> hold(Log().lock);
+  Log().calls.clear();
+}
+const ScenePassCall* ScenePasses_Calls(uint32_t* count) {
+  *count = uint32_t(Log().calls.size());
+  return Log().calls.data();
+}
+uint32_t ScenePasses_CountOf(const char* name) {
+  uint32_t n = 0;
+  for (const ScenePassCall& c : Log().calls) n += std::strcmp(c.name, name) == 0;
+  return n;
+}
+
+void PointLights_Init() { Record("PointLights_Init"); }
+void PointLights_Release() { Record("PointLights_Release"); }
+void PointLights_BeginPass() { Record("PointLights_BeginPass"); }
+void PointLights_Draw(LightDrawEntry*) { Record("PointLights_Draw"); }
+void Projectors_BeginPass() { Record("Projectors_BeginPass"); }
+void Projectors_Draw(LightDrawEntry*) { Record("Projectors_Draw"); }
+void SunLight_Draw(Light*) { Record("SunLight_Draw"); }
+
+void TiledOccluders_Pass() { Record("TiledOccluders_Pass"); }
+void Occlusion_Pass() { Record("Occlusion_Pass"); }
+void Fog_DrawPass() { Record("Fog_DrawPass"); }
+OcclusionSettings* Occlusion_Settings() { return &g_occlusion; }
+
+bool EnvPass_Begin(bool copySceneColour) {
+  Record("EnvPass_Begin", copySceneColour ? 1 : 0);
+  return true;
+}
+void EnvPass_SetOpaqueState() { Record("EnvPass_SetOpaqueState"); }
+void EnvPass_DrawOpaqueItem(uint32_t item, const MaterialRecord*, const MaterialRecord*) {
+  Record("EnvPass_DrawOpaqueItem", int32_t(item));
+}
+void EnvPass_DrawItem(uint32_t, uint32_t item, const MaterialRecord*, const MaterialRecord*) {
+  Record("EnvPass_DrawItem", int32_t(item));
+}
+void EnvPass_DrawMaskedItem(uint32_t item, const MaterialRecord*, uint32_t) {
+  Record("EnvPass_DrawMaskedItem", int32_t(item));
+}
+void EnvPass_End() { Record("EnvPass_End"); }
+bool Water_BeginPass() {
+  Record("Water_BeginPass");
+  return true;
+}
+bool Water_DrawItem(uint32_t item, const MaterialRecord*, const MaterialRecord*) {
+  Record("Water_DrawItem", int32_t(item));
+  return true;
+}
+
+void ShadowCasters_PrePass() { Record("ShadowCasters_PrePass"); }
+void ShadowCasters_GatherPoint(LightDrawEntry*) { Record("ShadowCasters_GatherPoint"); }
+void ShadowCasters_GatherProjector(LightDrawEntry*) { Record("ShadowCasters_GatherProjector"); }
+void ShadowMaps_DrawPointLight(LightDrawEntry*) { Record("ShadowMaps_DrawPointLight"); }
+void ShadowMaps_DrawProjector(LightDrawEntry*) { Record("ShadowMaps_DrawProjector"); }
+void ShadowMaps_DrawCascade(uint32_t row) { Record("ShadowMaps_DrawCascade", int32_t(row)); }

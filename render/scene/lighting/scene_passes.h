@@ -1,0 +1,72 @@
+// The passes that turn light entries and environment items into pixels
+// (shaders, constant buffers, stencil volumes, shadow maps). Until they are
+// written each one keeps the least body: it records that it was called and
+// with what, gathers nothing, and the begin calls answer true so the loops
+// that use them run as they will.
+//
+//   ScenePasses_SetRecording(true);
+//   ... one frame ...
+//   uint32_t n = 0;
+//   const ScenePassCall* calls = ScenePasses_Calls(&n);   // in call order
+//
+// The recording is off in the program (nothing grows) and may be read only
+// while no light job runs.
+#pragma once
+#include <cstdint>
+
+struct Light;
+struct LightDrawEntry;
+struct EnvironmentRange;
+struct MaterialRecord;
+
+struct ScenePassCall {
+  const char* name;
+  int32_t argument;  // the item index, face, row or mode; -1 for none
+};
+
+void ScenePasses_SetRecording(bool on);
+void ScenePasses_ClearCalls();
+// The calls since the last clear (valid until the next call).
+const ScenePassCall* ScenePasses_Calls(uint32_t* count);
+// How many recorded calls bear the name.
+uint32_t ScenePasses_CountOf(const char* name);
+
+// ---- point lights, projectors, the camera light
+void PointLights_Init();
+void PointLights_Release();
+void PointLights_BeginPass();
+void PointLights_Draw(LightDrawEntry* entry);
+void Projectors_BeginPass();
+void Projectors_Draw(LightDrawEntry* entry);
+void SunLight_Draw(Light* light);
+
+// ---- screen passes
+void TiledOccluders_Pass();
+void Occlusion_Pass();
+void Fog_DrawPass();
+// The two settings the occlusion pass runs on; it runs only when both are
+// non-zero.
+struct OcclusionSettings {
+  float radius = 1.0f;
+  float strength = 1.0f;
+};
+OcclusionSettings* Occlusion_Settings();
+
+// ---- environment items (the item index is the argument recorded)
+bool EnvPass_Begin(bool copySceneColour);
+void EnvPass_SetOpaqueState();
+void EnvPass_DrawOpaqueItem(uint32_t item, const MaterialRecord* material, const MaterialRecord* second);
+void EnvPass_DrawItem(uint32_t mode, uint32_t item, const MaterialRecord* material, const MaterialRecord* second);
+void EnvPass_DrawMaskedItem(uint32_t item, const MaterialRecord* material, uint32_t mode);
+void EnvPass_End();
+bool Water_BeginPass();
+bool Water_DrawItem(uint32_t item, const MaterialRecord* material, const MaterialRecord* second);
+
+// ---- shadow casters and shadow maps
+void ShadowCasters_PrePass();
+// Run by the light jobs on worker threads.
+void ShadowCasters_GatherPoint(LightDrawEntry* entry);
+void ShadowCasters_GatherProjector(LightDrawEntry* entry);
+void ShadowMaps_DrawPointLight(LightDrawEntry* entry);
+void ShadowMaps_DrawProjector(LightDrawEntry* entry);
+void ShadowMaps_DrawCascade(uint32_t row);
