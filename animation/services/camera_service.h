@@ -216,7 +216,8 @@ class SceneService {
   // view (no second pass then) and its second-pass flag, set while the
   // queued models are drawn.
   virtual bool SkinEffect_SpecialView() { return false; }
-  virtual void SkinEffect_SetSecondPass(bool /*on*/) {}  // ---- sun shadows: the sun light of this frame (the dynamic light of
+  virtual void SkinEffect_SetSecondPass(bool /*on*/) {}
+  // ---- sun shadows: the sun light of this frame (the dynamic light of
   // kind 4 calls it each frame; the scene renderer fits its cascades to it).
   virtual void Scene_SetSunLight(const struct Light* /*light*/, float /*parameter*/, float /*shadowDistance*/) {}
   // ---- deferred lighting and environment geometry: the environment items'
