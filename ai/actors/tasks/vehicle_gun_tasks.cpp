@@ -99,9 +99,7 @@ bool VehicleGun_ForcedMarker(uint32_t markerId, Vec3* position) {
   if (!p || !p->IsA(kNodeClassId)) return false;
   ShootAtView view;
   GameEntityService_Get()->ShootAt_Find(markerId, &view);
-  const bool hasTarget = view.hasTarget != 0, targetsPlayer = view.targetsPlayer != 0;
-  const uint32_t targetId = view.target;
-  if (hasTarget || targetsPlayer) return false;
+  if (view.hasTarget || view.targetsPlayer) return false;
   const Node* node = static_cast<Node*>(p);
   *position = Vec3{node->position[0], node->position[1], node->position[2]};
   return true;
