@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StateTable_Load(&t, &s);
     StateVector v;
     v.count = t.recordCount < 8 ? (t.recordCount ? t.recordCount : 1) : 8;
-    for (uint32_t k = 0; k < v.count; ++k) v.values[k] = t.records[k].state;
+    for (uint32_t k = 0; k < v.count; ++k) v.values[k] = k < t.recordCount ? t.records[k].state : 0;
     const StateRecord* resolved[kStateChannels];
     StateTable_Resolve(&t, &v, 50.0f, resolved);
     StateTable_HealthCrossing(&t, &v, 90.0f, 10.0f);
