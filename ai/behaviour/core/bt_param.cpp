@@ -100,7 +100,9 @@ bool BTParam_Load(BTParam* p, ChunkReader* reader) {
   if (version > 7) return true;
   int32_t kind = int32_t(in.U32());
   if (!in.ok) return false;
-  if (version <= 1 && kind > 1) kind += 1;
+  // Older records numbered the kinds above 1 one lower; the largest word
+  // names no kind either way and stays as it is.
+  if (version <= 1 && kind > 1 && kind < INT32_MAX) kind += 1;
   VariantPtr value{nullptr};
   if (!Variant_Read(&value, reader)) {
     VariantPtr_Release(&value);
