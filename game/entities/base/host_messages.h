@@ -13,3 +13,7 @@ bool GameMessage_FromHostOrOwner(const NetMessage* m, uint32_t guid);
 // GameMessage_FromHost (a null message is taken), with a console line naming
 // the receiver when the message is dropped.
 bool HostMessage_Accepted(const NetMessage* message, const char* receiver, uint32_t guid);
+// Hands a state answer to one player (999 or a player on this machine:
+// routed here; a player elsewhere: sent to that machine; an unknown
+// player: dropped); the message is freed either way.
+void GameMessage_SendToPlayer(NetMessage* message, uint32_t destinationPlayer);

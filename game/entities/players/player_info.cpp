@@ -1,4 +1,5 @@
 #include "game/entities/players/player_info.h"
+#include "game/entities/base/host_messages.h"
 
 #include <cfloat>
 #include <cmath>
@@ -217,17 +218,7 @@ void PlayerInfoEntity_SendState(PlayerInfoEntity* e, uint32_t destinationPlayer,
   m->destination = kNetDestLocalObject;
   m->target = e->guid;
   if (flags & 1u) m->flags |= kNetMessageReliable;
-  if (destinationPlayer == 999) {
-    NetMessage_Route(m, true, true);
-    return;
-  }
-  const int32_t machine = NetGame_MachineOfPlayer(destinationPlayer);
-  if (machine == 0) {
-    NetMessage_Route(m, true, true);
-    return;
-  }
-  if (machine > 0) NetMessage_SendToMachine(m, machine);
-  NetMessage_Free(m);
+  GameMessage_SendToPlayer(m, destinationPlayer);
 }
 
 void PlayerInfoEntity_SetActor(PlayerInfoEntity* e, uint32_t actor) {

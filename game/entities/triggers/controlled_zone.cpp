@@ -193,17 +193,7 @@ void ControlledZone_SendState(ControlledZone* z, uint32_t destinationPlayer, uin
   m->destination = kNetDestLocalObject;
   m->target = z->guid;
   if (flags & 1u) m->flags |= kNetMessageReliable;
-  if (destinationPlayer == kEntityGuidNone) {
-    NetMessage_Route(m, true, true);
-    return;
-  }
-  const int32_t machine = NetGame_MachineOfPlayer(destinationPlayer);
-  if (machine == 0) {
-    NetMessage_Route(m, true, true);
-    return;
-  }
-  if (machine > 0) NetMessage_SendToMachine(m, machine);
-  NetMessage_Free(m);
+  GameMessage_SendToPlayer(m, destinationPlayer);
 }
 
 bool ControlledZone_BuildDescriptor(uint32_t messageType, uint32_t classId) {
