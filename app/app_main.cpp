@@ -314,5 +314,8 @@ int32_t App_Main(int argc, char** argv) {
   Engine_Shutdown();
   Window_DestroyAll();
   CmdLine_Free();
+  // Shutdown steps can still fail the run (a -shot frame that could not be
+  // written); the first failure's code stands.
+  if (code == 0) code = App_ExitCode();
   return code;
 }

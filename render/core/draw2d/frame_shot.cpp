@@ -6,6 +6,7 @@
 
 #include "app/app_shot.h"
 #include "app/console.h"
+#include "app/engine.h"
 #include "app/user_files.h"
 #include "foundation/memory/heap.h"
 #include "render/core/draw2d/screen.h"
@@ -76,5 +77,9 @@ bool RenderShot_Write(const char* hostPath) {
 }
 
 void RenderShot_WriteIfAsked() {
-  if (const char* path = AppShot_Path()) RenderShot_Write(path);
+  // A run asked for a frame it did not get has failed: the exit code says
+  // so unless an earlier failure already set one.
+  if (const char* path = AppShot_Path()) {
+    if (!RenderShot_Write(path) && App_ExitCode() == 0) App_SetExitCode(1);
+  }
 }

@@ -3,9 +3,13 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/app_shot.h"
+#include "app/command_line.h"
+#include "app/engine.h"
 #include "foundation/memory/heap.h"
 #include "platform/gpu_raster.h"
 #include "render/core/draw2d/frame_shot.h"
@@ -163,5 +167,34 @@ TEST_F(FrameShotTest, AShotIsTheBackBufferAtItsSize) {
   EXPECT_EQ(d.width, 48u);
   EXPECT_EQ(d.height, 20u);
   EXPECT_EQ(d.rgba[(10 * 48 + 30) * 4], 0xFF);
+}
+TEST_F(FrameShotTest, AShotThatCannotBeWrittenFailsTheRun) {
+  StartFrames(8, 4);
+  Render_BeginFrame();
+  Render_FillScreen(0xFFFFFFFFu);
+  Render_EndFrame();
+  const std::string folder = roots.UserRoot() + "/gone";
+  std::filesystem::create_directories(folder);
+  const std::string option = "-shot=" + folder + "/frame.png";
+  const char* argv[] = {option.c_str()};
+  CmdLine_Free();
+  ASSERT_TRUE(CmdLine_ParseArgs(1, argv));
+  ASSERT_TRUE(AppShot_ReadOption());
+  // While the game runs the folder becomes a plain file: nothing can be
+  // written beneath it.
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(TestRoots::WriteFile(folder, "x", 1));
+  App_SetExitCode(0);
+  RenderShot_WriteIfAsked();
+  EXPECT_EQ(App_ExitCode(), 1);
+  App_SetExitCode(-3);  // an earlier failure's code stands
+  RenderShot_WriteIfAsked();
+  EXPECT_EQ(App_ExitCode(), -3);
+  App_SetExitCode(0);
+  const char* none[] = {"-frames=1"};
+  CmdLine_Free();
+  ASSERT_TRUE(CmdLine_ParseArgs(1, none));
+  EXPECT_TRUE(AppShot_ReadOption());  // no shot asked for any more
+  CmdLine_Free();
 }
 }  // namespace
