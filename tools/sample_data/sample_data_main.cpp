@@ -52,6 +52,8 @@
 #include "tools/ragdoll_def_writer.h"
 #include "tools/anim_set_grid_writer.h"
 #include "tools/effect_chunk_writer.h"
+#include "tools/font_page_writer.h"
+#include "tools/level_chunk_writer.h"
 #include "tools/expr_tree_writer.h"
 #include "tools/face_chunk_writer.h"
 #include "tools/message_script_writer.h"
@@ -1056,18 +1058,16 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
 }
 
 // Fonts: the text font (its name is the default font's) with one page of
-// the printable ASCII characters in a 16 x 6 grid, and the button atlas
-// with the images of the first 16 pad buttons ("Pad_<id>").
+// the printable ASCII characters in 16 x 16 cells, its page image ahead of
+// it in the file (so the page finds its texture loaded), and the button
+// atlas with the images of the first 16 pad buttons ("Pad_<id>").
 Bytes FontsFile() {
-  FontWriterPage page{"Fonts\\textezigasha.dds", 0x20, 0x7E, 256, 128, {}};
-  for (uint32_t c = 0x20; c <= 0x7E; ++c) {
-    const uint32_t i = c - 0x20;
-    const float u = float(i % 16) / 16.0f, v = float(i / 16) / 6.0f;
-    page.glyphs.push_back({u, v, 9.0f, u, 16.0f, uint16_t(c), 0xFFFF});
-  }
   ChunkBuilder b;
   b.FileHeader();
-  FontWriter_Chunk(b, 5, "Textezigasha.fnt", 16.0f, 0, 2.0f, {page});
+  // A texture's name follows a prefix of nine characters.
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Fonts\\textezigasha.dds", FontPageWriter_AsciiImage());
+  FontWriter_Chunk(b, 5, "Textezigasha.fnt", kFontPageLineHeight, 0, 2.0f,
+                   {FontPageWriter_AsciiPage("Fonts\\textezigasha.dds")});
   b.EndMarker();
   return b.Take();
 }

@@ -20,6 +20,7 @@
 #include "render/core/frame/shader_programs.h"
 #include "render/core/tests/render_fixture.h"
 #include "render/core/textures/texture_table.h"
+#include "tools/font_page_writer.h"
 
 namespace {
 
@@ -196,5 +197,44 @@ TEST_F(FrameShotTest, AShotThatCannotBeWrittenFailsTheRun) {
   ASSERT_TRUE(CmdLine_ParseArgs(1, none));
   EXPECT_TRUE(AppShot_ReadOption());  // no shot asked for any more
   CmdLine_Free();
+}
+
+// The font page of the sample data, drawn one texel to a pixel: the dots of
+// 'H' show as two stems and a bar, and the cell's margin stays clear.
+TEST_F(FrameShotTest, TheFontPageImageHoldsLegibleGlyphs) {
+  StartFrames(32, 32);
+  const std::vector<uint8_t> image = FontPageWriter_AsciiImage();
+  ASSERT_TRUE(Texture_LoadFromMemory(image.data(), uint32_t(image.size()), 5, 0, "Fonts\\page.dds", false, false, 0));
+  const uint32_t cell = 'H' - 0x20;
+  const float u0 = float(cell % 16 * kFontPageCell) / kFontPageWidth, v0 = float(cell / 16 * kFontPageCell) / kFontPageHeight;
+  RenderQuad q = RenderQuad_Rect(0, 0, 16, 16, 0xFFFFFFFFu, 5, 1);
+  for (int k = 0; k < 4; ++k) {
+    q.u[k] = u0 + (q.u[k] > 0.5f ? float(kFontPageCell) / kFontPageWidth : 0.0f);
+    q.v[k] = v0 + (q.v[k] > 0.5f ? float(kFontPageCell) / kFontPageHeight : 0.0f);
+  }
+  Render_BeginFrame();
+  Render_FillScreen(0xFF000000u);
+  QuadRenderer_AddQuad(q);
+  QuadRenderer_Flush();
+  Render_EndFrame();
+  RenderReadBack rb;
+  ASSERT_TRUE(Render_ReadBackBuffer(&rb));
+  struct Probe {
+    uint32_t x, y;
+    bool lit;
+  };
+  // Dot (column, row) covers pixels 1 + 2 column and 1 + 2 row.
+  const Probe probes[] = {
+      {0, 0, false},  {1, 1, true},   {2, 13, true},  // left stem, top to bottom
+      {9, 1, true},   {10, 14, true},                 // right stem
+      {5, 1, false},  {5, 4, false},                  // between the stems above the bar
+      {5, 7, true},   {3, 8, true},                   // the bar
+      {5, 12, false}, {15, 15, false},                // below the bar, the margin
+  };
+  for (const Probe& p : probes) {
+    const uint8_t* px = At(rb, p.x, p.y);
+    EXPECT_EQ(px[0] > 0x80, p.lit) << p.x << ", " << p.y;
+  }
+  AlignedFree(rb.pixels);
 }
 }  // namespace
