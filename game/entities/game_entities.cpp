@@ -128,6 +128,8 @@ void GameEntities_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 12091, "Traps_Init", &Traps_RegisterConsole);
   // ---- Pickups: the characters' drops become the game's pickups.
   PickupDrops_Install();
+  // ---- Game triggers: their trace switch.
+  Console_RegisterVariable(u"Corvane.TraceTriggers", kConsoleVarBool, ConsoleVarDesc_Bool(GameTriggers_TraceSwitch()));
   // AI markup: the characters find the markup volume they stand in.
   CharacterMethodsService_Install(GameEntities_CharacterMethods());
 }

@@ -770,7 +770,8 @@ const InstalledCheck kInstalled[] = {
               Console_FindVariable(u"Entities.TraceWind") != nullptr;
      }},
     // orvex_game_entities: game triggers, the game's rows of classes 78,
-    // 32801, 32793, 32794 and 32800, and the airlocks answered by the real service
+    // 32801, 32793, 32794 and 32800, the airlocks answered by the real
+    // service, and the triggers' trace switch
     {"game_entities", "the game's volume trigger, airlock and state trigger rows", [] {
        const EntityClassEntry* volume = EntityRegistry_FindEntity(kVolumeTriggerClassId);
        const RuntimeClassEntry* volumeRuntime = EntityRegistry_FindRuntime(kVolumeTriggerClassId);
@@ -786,7 +787,8 @@ const InstalledCheck kInstalled[] = {
               EntityRegistry_FindRuntime(kInteractionTriggerClassId)->createOn153 == &InteractionTriggerRuntime_Create &&
               EntityRegistry_FindEntity(kSearchTriggerClassId) && EntityRegistry_FindRuntime(kSearchTriggerClassId) &&
               EntityRegistry_FindRuntime(kSearchTriggerClassId)->createOn153 == &SearchTriggerRuntime_Create &&
-              GameEntityService_Get() == GameEntities_Service();
+              GameEntityService_Get() == GameEntities_Service() &&
+              Console_FindVariable(u"Corvane.TraceTriggers") != nullptr;
      }},
     // orvex_game_entities: pickups, class 92's pair in the class table and
     // the characters' pickup calls answered by the real service

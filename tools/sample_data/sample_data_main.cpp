@@ -593,6 +593,25 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
 // ---- end of wheeled vehicles
 void SampleSpawners(ChunkBuilder& b);
 
+// ---- game triggers: a volume trigger (7860) around the player's start
+// that the player's Character (6002, mask bit 0) sets off, and a state
+// trigger (7861) of mask 0x1 (a game played alone), active from the start.
+// Both fire event links 2 to the empty script 1, once each.
+void SampleTriggers(ChunkBuilder& b) {
+  GameTriggerWriterVolumeTrigger volume;
+  const float box[6] = {-2.0f, 2.0f, -2.0f, 4.0f, -2.0f, 2.0f};
+  volume.engine.volume = EngineClassWriter_BoxVolume(box);
+  volume.engine.referenceGuid = 6002;
+  volume.engine.polled.trigger.base.links = {{2, 1}};
+  volume.triggerMask = 0x1u;
+  TableChunkWriter_Entity(b, 0, 7860, 78, GameTriggerWriter_VolumeTrigger(volume));
+  GameTriggerWriterStateTrigger state;
+  state.polled.trigger.base.links = {{2, 1}};
+  state.conditionMask = 0x1u;
+  TableChunkWriter_Entity(b, 0, 7861, 32793, GameTriggerWriter_StateTrigger(state));
+}
+// ---- end of game triggers
+
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
 // Sample\Sample" starts: a few entity chunks, two soldiers and the player
 // with the blueprints they read. Its streaming companion ".ts" holds no
@@ -638,6 +657,8 @@ Bytes SampleLevelFile() {
   SampleGameObjects(b);
   // Players and spawners: a spawn controller with its spawn point.
   SampleSpawners(b);
+  // Game triggers: a volume trigger round the player and a state trigger.
+  SampleTriggers(b);
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
@@ -72,6 +73,13 @@ void StateTrigger::Load(ChunkReader* reader) {
 }
 
 bool StateTrigger::ShouldTrigger() { return StateTrigger_Test(this); }
+
+void StateTrigger::OnTrigger() {
+  if (*GameTriggers_TraceSwitch())
+    Console_PrintfNarrow("Corvane.TraceTriggers: state trigger %u (conditions 0x%x hold) fires its event links", guid,
+                         conditionMask);
+  PolledTrigger::OnTrigger();
+}
 
 bool StateTrigger_Test(StateTrigger* t) {
   const uint32_t mask = t->conditionMask;

@@ -33,6 +33,8 @@ class StateTrigger : public PolledTrigger {
   void Save(ChunkWriter* writer) override;
   bool ShouldTrigger() override;
   bool ShouldUntrigger() override { return false; }
+  // Traced under "Corvane.TraceTriggers", then the event links.
+  void OnTrigger() override;
 
   uint32_t conditionMask = 0;
 };

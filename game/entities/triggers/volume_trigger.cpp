@@ -307,6 +307,13 @@ void CorvaneVolumeTrigger::WriteState(ChunkWriter* writer) {
 }
 
 EntityGuid CorvaneVolumeTrigger::FindTriggeringObject() { return VolumeTrigger_FindInside(this); }
+
+void CorvaneVolumeTrigger::OnTrigger() {
+  if (*GameTriggers_TraceSwitch())
+    Console_PrintfNarrow("Corvane.TraceTriggers: volume trigger %u fires its event links (%u inside)", guid,
+                         triggeringGuid);
+  VolumeTrigger::OnTrigger();
+}
 int32_t CorvaneVolumeTrigger::QueryCount() { return VolumeTrigger_CountInside(this); }
 
 // ---- the runtime object

@@ -44,6 +44,8 @@ class CorvaneVolumeTrigger : public VolumeTrigger {
   void WriteState(ChunkWriter* writer) override;
   EntityGuid FindTriggeringObject() override;
   int32_t QueryCount() override;
+  // Traced under "Corvane.TraceTriggers", then the event links.
+  void OnTrigger() override;
 
   uint32_t triggerMask = kVolumeTriggerDefaultMask;
   EntityGuid vehicleGuid = 999;
@@ -95,3 +97,6 @@ void TriggerMessage_Send(EntityGuid guid, uint16_t type, const EntityGuid* actor
 // create-on-153 runtime objects, the state trigger with its entity only.
 constexpr const char* kCorvaneVolumeTriggerClassName = "OrvexEntityClass_VolumeTrigger";
 void GameTriggers_RegisterClasses();
+// "Corvane.TraceTriggers": the volume and state triggers print a line each
+// time they fire their event links (registered with the game's entities).
+bool* GameTriggers_TraceSwitch();

@@ -1,9 +1,15 @@
+#include "app/console.h"
 #include "entity/core/entity_registry.h"
 #include "game/entities/triggers/airlock.h"
 #include "game/entities/triggers/interaction_trigger.h"
 #include "game/entities/triggers/search_trigger.h"
 #include "game/entities/triggers/state_trigger.h"
 #include "game/entities/triggers/volume_trigger.h"
+
+bool* GameTriggers_TraceSwitch() {
+  static bool trace = false;
+  return &trace;
+}
 
 void GameTriggers_RegisterClasses() {
   EntityRegistry_RegisterEntity(
