@@ -152,12 +152,13 @@ bool StateCheck::Evaluate(const ContextTable* c) {
     else if (type_ == kParentStateCheckType) pathId = ParentPath(group);
     else pathId = ResolveChild(c, flags, group, description ? description->ChildId() : 0);
     WatchedGroup w;
-    if (pathId != -1 && FindWatched(c, flags, pathId, &w)) Array_AppendZeroed(lastSeen, w.vector->count);
+    if (pathId != -1 && FindWatched(c, flags, pathId, &w) && Array_Reserve(lastSeen, lastSeen.count + w.vector->count))
+      Array_AppendZeroed(lastSeen, w.vector->count);
   }
   WatchedGroup w;
   if (!FindWatched(c, flags, pathId, &w)) return false;
   const uint32_t n = w.vector->count < kStateChannels ? w.vector->count : kStateChannels;
-  if (lastSeen.count < n) Array_AppendZeroed(lastSeen, n - lastSeen.count);
+  if (lastSeen.count < n && Array_Reserve(lastSeen, n)) Array_AppendZeroed(lastSeen, n - lastSeen.count);
   for (uint32_t i = 0; i < n && i < lastSeen.count; ++i) {
     const uint32_t s = StateTable_EffectiveState(&w.definition->states, w.vector, w.health, i);
     if (s == lastSeen[i]) continue;
@@ -242,16 +243,14 @@ bool DamageChildrenActionDef::Read(ChunkReader* s) {
   IntArray read;
   if (version == 1) {
     const int32_t id = int32_t(ChunkBody_U32(s));
-    if (!ChunkBody_Ok(s) || !Array_Append(read, id)) return false;
+    if (!ChunkBody_Ok(s) || !Array_Reserve(read, 1) || !Array_Append(read, id)) return false;
   } else if (!IntArray_Read(read, s)) {
     return false;
   }
   const float lo = ChunkBody_F32(s);
   const float hi = ChunkBody_F32(s);
   if (!ChunkBody_Ok(s)) return false;
-  ids.count = 0;
-  for (int32_t id : read)
-    if (!Array_Append(ids, id)) return false;
+  if (!Array_Assign(ids, read)) return false;
   minimum = lo;
   maximum = hi;
   return true;
@@ -385,7 +384,8 @@ bool BindingCall::Invoke(const ContextTable* c) {
       const DamageChildrenActionDef* d = static_cast<const DamageChildrenActionDef*>(description);
       int32_t group = -1;
       if (paths.count == 0 && GroupPath(c, &group)) {
-        if (ComponentGroup* g = Component_FindGroup(ComponentRoot(c), group)) {
+        ComponentGroup* g = Component_FindGroup(ComponentRoot(c), group);
+        if (g && Array_Reserve(paths, d->ids.count)) {
           for (int32_t id : d->ids)
             if (ContainerComponent* found = ComponentGroup_FindById(g, uint32_t(id))) Array_Append(paths, found->pathId);
         }
