@@ -55,7 +55,7 @@ void TransformRecord_FromBody(TransformRecord* r, PhysicsHandle* body) {
   r->linearVelocity = Vec3{0, 0, 0};
   r->angularVelocity = Vec3{0, 0, 0};
   const bool asleep = body->body && (body->body->flags & kBodyAsleep);
-  if (body->type == 2 && !asleep)
+  if (body->type == kPhysicsBodyDynamic && !asleep)
     PhysicsHandle_GetVelocities(body, &r->linearVelocity, &r->angularVelocity);
 }
 

@@ -1,10 +1,14 @@
 // The runtime component tree: construction and path ids, lookups, state
 // application with masks and dirty marks, events climbing to parents, the
 // writers, and the leaf components.
+#include <cmath>
 #include <cstring>
 
+#include "entity/containers/bindings/block_tree.h"
 #include "entity/containers/tests/component_test_support.h"
 #include "foundation/text/log_hook.h"
+#include "resources/blueprint.h"
+#include "tools/blueprint_writer.h"
 
 namespace {
 
@@ -438,6 +442,99 @@ TEST_F(ComponentTreeTest, JointsLeaveTheJointMapWhenDestroyed) {
   ContainerComponent_Delete(root);
   root = nullptr;
   EXPECT_EQ(owner.joints.count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A block tree whose every block answers the same constraint.
+class JointBlocks : public ContainerBlockTree {
+ public:
+  bool JointView(ContainerBlock*, ContainerJointView* out) override {
+    *out = view;
+    return present;
+  }
+  ContainerJointView view;
+  bool present = true;
+};
+
+TEST_F(ComponentTreeTest, JointsBindTheirBlocksConstraint) {
+  RegisterDefinition(kBlockType_Joint, 2);
+  RegisterDefinition(kBlockType_SimpleJoint, 3);
+  Load([](ChunkBuilder& b) { GroupChunk(b, 10, {2, 3}); });
+  ASSERT_TRUE(Build(10));
+  auto* joint = static_cast<JointComponent*>(Group(0)->children[0]);
+  auto* simple = static_cast<SimpleJointComponent*>(Group(0)->children[1]);
+  JointBlocks blocks;
+  ContainerBlockTree_Set(&blocks);
+  ContainerBlock block;
+  const struct {
+    bool present, hasRecord;
+    uint32_t recordFlags;
+    float expected;
+  } cases[] = {
+      {false, false, 0, -1.0f}, {true, false, 0, -1.0f}, {true, true, 1, -1.0f}, {true, true, 2, 0.75f},
+  };
+  for (const auto& c : cases) {
+    blocks.present = c.present;
+    blocks.view.hasRecord = c.hasRecord;
+    blocks.view.recordFlags = c.recordFlags;
+    blocks.view.recordValue = 0.75f;
+    simple->Bind(&block);
+    EXPECT_EQ(simple->value, c.expected) << c.present << c.hasRecord << c.recordFlags;
+  }
+  joint->Bind(&block);
+  EXPECT_EQ(joint->value, 0.75f);
+  EXPECT_EQ(joint->frames, nullptr);  // no live two-body constraint
+  blocks.view.hasFrames = true;
+  blocks.view.positions[1] = Vec3{0, 4, 0};
+  blocks.view.bases[1] = Matrix3{{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+  joint->Bind(&block);
+  ASSERT_NE(joint->frames, nullptr);
+  EXPECT_EQ(joint->frames->position[1].y, 4.0f);
+  EXPECT_FLOAT_EQ(joint->frames->rotation[0].w, 1.0f);
+  EXPECT_NEAR(std::fabs(joint->frames->rotation[1].z), 0.70710677f, 1e-5f);
+  ContainerBlockTree_Set(nullptr);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST_F(ComponentTreeTest, HealthTakesItsMaximumAndInitialValueFromTheSettings) {
+  constexpr uint32_t kSettings = 0x5E771A65u;
+  BlueprintWriterBlueprint bp;
+  bp.key = kContainerSettingsBlueprint;
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = kSettings;
+  p.set.entries.push_back(AttribWriterEntry::Make(0x00960CC0u, AttribWriterValue::Float(300.0f)));
+  p.set.entries.push_back(AttribWriterEntry::Make(0x19E0D6A0u, AttribWriterValue::Float(150.0f)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, {bp});
+  MemReadStream s(b.Bytes().data(), b.Size());
+  ASSERT_TRUE(ChunkReader_ReadTag(&s));
+  ChunkHeader h{};
+  h.headerSize = ChunkDispatcher_HeaderSize(s.lastTag);
+  ASSERT_TRUE(ChunkReader_ReadHeader(&s, h.words, h.headerSize));
+  ASSERT_TRUE(Blueprint_HandleChunk(h, &s));
+
+  HealthDefinition* d = RegisterDefinition<HealthDefinition>(kBlockType_Health, 1, [&](HealthDefinition* hd) {
+    hd->settingsKey = kSettings;
+  });
+  ContainerComponent* made = BlockDefinition_CreateComponent(d, &owner, 0);
+  ASSERT_NE(made, nullptr);
+  auto* health = static_cast<HealthComponent*>(made);
+  EXPECT_EQ(health->health, 150.0f);
+  EXPECT_FLOAT_EQ(HealthComponent_GetPercent(health), 50.0f);
+  MemoryWriter w;
+  health->WriteValues(&w.writer);
+  EXPECT_EQ(w.writer.count, 0u);  // still the initial value
+  health->health = 350.0f;
+  HealthComponent_Clamp(health);
+  EXPECT_EQ(health->health, 300.0f);
+  ContainerComponent_Delete(made);
 }
 
 }  // namespace
