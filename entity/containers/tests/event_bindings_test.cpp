@@ -323,12 +323,12 @@ TEST_F(BindingRunTest, DamageChildrenRetriesUntilItsChildrenAreFound) {
     BindingWriter_DamageChildren(b, {11, 4, 99}, 30.0f, 30.0f);
   });
   ContextTable* context = owner.context;
-  BindingContextValue* rootValue = static_cast<BindingContextValue*>(ContextTable_Get(context, kComponentRootKey));
-  const uint64_t realRoot = rootValue->value;
-  rootValue->value = 0;  // nothing to resolve from
+  // Evaluated for group 12, where none of the ids is found: nothing, and
+  // nothing is kept.
+  BindingContext_SetValue(context, kGroupPathKey, 0x0101);
   Group(0)->bindings[0].call->Invoke(context);
   EXPECT_TRUE(ops.damage.empty());
-  rootValue->value = realRoot;
+  BindingContext_SetValue(context, kGroupPathKey, 0);
   ops.positionedPath = 2;
   Group(0)->bindings[0].call->Invoke(context);
   ASSERT_EQ(ops.damage.size(), 2u);
