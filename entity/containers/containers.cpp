@@ -1,5 +1,7 @@
 #include "entity/containers/containers.h"
 
+#include "entity/containers/components/container_component.h"
+
 #include "entity/containers/definitions/block_definition.h"
 #include "entity/containers/definitions/cona_chunk.h"
 #include "entity/containers/definitions/game_body_definition.h"
@@ -9,4 +11,6 @@ void Containers_Install() {
   // The game's overrides come after the engine's creators.
   GameBodyDefinition_Install();
   ConaChunk_Install();
+  // The runtime components of groups, bodies, health, joints and volumes.
+  ContainerComponents_InstallCreators();
 }

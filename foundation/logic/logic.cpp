@@ -55,6 +55,20 @@ bool LogicGrowAndAppend(Array<Action*>& a, Action* item) {
   return Array_Append(a, item);
 }
 
+// Nested definitions read from data (sequences of sequences, pairs of
+// pairs) recurse once per level: the depth is bounded.
+uint32_t g_logicReadDepth = 0;
+class LogicReadDepthScope {
+ public:
+  LogicReadDepthScope() { ++g_logicReadDepth; }
+  ~LogicReadDepthScope() { --g_logicReadDepth; }
+  bool TooDeep(const char* what) const {
+    if (g_logicReadDepth <= kLogicReadDepthLimit) return false;
+    Log_Printf("%s: nested deeper than %u levels, not read\n", what, kLogicReadDepthLimit);
+    return true;
+  }
+};
+
 bool LogicWriteConditionDef(const RegistryObject* o, ChunkWriter* w) {
   return static_cast<const ConditionDef*>(o)->Write(w);
 }
@@ -164,6 +178,8 @@ void SequenceDef::DeleteChildren() {
 bool SequenceDef::Read(ChunkReader* stream) {
   DeleteChildren();
   delay = 0.0f;
+  LogicReadDepthScope depth;
+  if (depth.TooDeep("action sequence")) return false;
   uint32_t version = 0;
   if (!ChunkReader_ReadChecked(stream, &version, 4)) return false;
   if (version != 1 && version != 2) {
@@ -263,6 +279,8 @@ void PairConditionDef::DeleteChildren() {
 
 bool PairConditionDef::Read(ChunkReader* stream) {
   DeleteChildren();
+  LogicReadDepthScope depth;
+  if (depth.TooDeep("condition pair")) return false;
   uint32_t version = 0;
   if (!ChunkReader_ReadChecked(stream, &version, 4)) return false;
   if (version != 1) {

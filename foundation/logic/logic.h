@@ -45,6 +45,8 @@ constexpr uint32_t kBindingKeySecond = 0xE0518C0Du;
 constexpr uint32_t kActionSchedulerStage = 0x3DB1ED0Fu;
 constexpr uint32_t kActionSchedulerMaxRuns = 512;
 constexpr uint32_t kActionSchedulerHandlesPerBlock = 32;
+// Sequences and condition pairs nested deeper than this are refused.
+constexpr uint32_t kLogicReadDepthLimit = 32;
 
 // ---- contexts ----
 // A new table (16 buckets) holding a clone of every object of `source`

@@ -314,3 +314,43 @@ TEST_F(LogicTest, SequenceDestroyedInsideItsOwnRunLeavesOtherRunsIntact) {
   EXPECT_EQ(log, (std::vector<int>{5007, 3007}));
   EXPECT_EQ(Pending(), 0u);
 }
+
+namespace {
+
+void LogicTestPutU32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// An AllDef of `levels` levels, each holding the next as its first child.
+std::vector<uint8_t> LogicTestNestedPairs(uint32_t levels) {
+  std::vector<uint8_t> data;
+  for (uint32_t level = 0; level < levels; ++level) {
+    std::vector<uint8_t> outer;
+    LogicTestPutU32(outer, 1);
+    if (level == 0) {
+      LogicTestPutU32(outer, 2);
+      LogicTestPutU32(outer, 0);
+    } else {
+      LogicTestPutU32(outer, 2);
+      LogicTestPutU32(outer, kTypeKeyAllDef);
+      LogicTestPutU32(outer, uint32_t(data.size()));
+      outer.insert(outer.end(), data.begin(), data.end());
+    }
+    LogicTestPutU32(outer, 2);
+    LogicTestPutU32(outer, 0);
+    data.swap(outer);
+  }
+  return data;
+}
+
+TEST(LogicNestingTest, PairsNestedFromDataStopAtTheDepthBound) {
+  for (uint32_t levels : {kLogicReadDepthLimit, kLogicReadDepthLimit + 1, 200u}) {
+    const std::vector<uint8_t> bytes = LogicTestNestedPairs(levels);
+    MemReadStream r(bytes.data(), uint32_t(bytes.size()));
+    ChunkReader_EnterBody(&r, uint32_t(bytes.size()));
+    AllDef def;
+    EXPECT_EQ(def.Read(&r), levels <= kLogicReadDepthLimit) << levels;
+  }
+}
+
+}  // namespace

@@ -155,6 +155,8 @@
 #include "game/entities/world/wind_affector.h"
 // The containers' definitions
 #include "entity/containers/definitions/block_definition.h"
+// The containers' runtime components
+#include "entity/containers/components/container_component.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
 #include "render/scene/environment/env_geometry.h"
@@ -635,6 +637,13 @@ const InstalledCheck kInstalled[] = {
        const bool made = d && d->typeId == kBlockType_Group;
        delete d;
        return made && ChunkDispatcher_Handler(ChunkTag("CONA")) != nullptr;
+     }},
+    // orvex_entity_containers: the creators of the runtime components the
+    // container entity builds its tree from
+    {"entity_containers", "the group and health component creators", [] {
+       return ContainerFactory_Kind(BlockTypeId_FactoryKind(kBlockType_Group))->createComponent ==
+                  &ComponentGroup_Create &&
+              ContainerFactory_Kind(BlockTypeId_FactoryKind(kBlockType_Health))->createComponent != nullptr;
      }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch

@@ -75,6 +75,7 @@
 #include "tools/game_pickup_writer.h"
 // Container definitions
 #include "tools/cona_writer.h"
+#include "tools/binding_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -1038,6 +1039,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   // ---- container definitions: "CONA" chunks and state tables and vectors.
   if (target == "fuzz_cona_fuzz") return ConaWriter_FuzzSeeds();
   if (target == "fuzz_state_table_fuzz") return ConaWriter_StateFuzzSeeds();
+  // ---- container event bindings: binding lists of every class.
+  if (target == "fuzz_binding_list_fuzz") return BindingWriter_FuzzSeeds();
   *known = false;
   return {};
 }

@@ -3,19 +3,10 @@
 #include <new>
 
 #include "foundation/containers/registry.h"
+#include "foundation/logic/logic.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/text/log_hook.h"
 #include "resources/chunk_body.h"
-
-Registry* BindingConditionRegistry() {
-  static Registry r;
-  return &r;
-}
-
-Registry* BindingActionRegistry() {
-  static Registry r;
-  return &r;
-}
 
 EventBindingList::~EventBindingList() { EventBindingList_Clear(this); }
 
@@ -29,47 +20,42 @@ void EventBindingList_Clear(EventBindingList* list) {
   list->count = 0;
 }
 
-namespace {
-
-// One reference; a null result is an empty side. False when the stream
-// cannot be read on in step.
-bool ReadReference(Registry* registry, ChunkReader* r, RegistryObject** out) {
+bool EventBindingRef_Read(Registry* registry, ChunkReader* r, RegistryObject** out) {
   *out = nullptr;
   const uint32_t version = ChunkBody_U32(r);
   if (!ChunkBody_Ok(r)) return false;
-  if (version == 2) {
-    const uint32_t type = ChunkBody_U32(r);
-    if (!ChunkBody_Ok(r)) return false;
-    if (type == 0) return true;
-  }
   if (version != 1 && version != 2) {
     Log_Printf("Event bindings: reference version %u refused\n", version);
     return false;
   }
-  if (version == 1) {
-    const uint32_t type = ChunkBody_U32(r);
-    if (!ChunkBody_Ok(r)) return false;
-    if (type == 0) return true;
-    if (!Registry_FindFactory(registry, type)) {
-      Log_Printf("Event bindings: binding type 0x%08X unknown\n", type);
-      return false;
-    }
-    RegistryObject* object = nullptr;
-    Registry_Create(registry, type, &object);
-    if (object && !object->Read(r)) {
-      delete object;
-      return false;
-    }
-    *out = object;
-    return ChunkBody_Ok(r);
+  const uint32_t type = ChunkBody_U32(r);
+  if (!ChunkBody_Ok(r)) return false;
+  if (type == 0) return true;
+  uint32_t size = 0;
+  if (version == 2) {
+    size = ChunkBody_U32(r);
+    if (!ChunkBody_Ok(r) || !ChunkBody_CountFits(r, size, 1, "event binding")) return false;
   }
-  // Version 2 with a type: the size bounds the object's data.
-  const uint32_t size = ChunkBody_U32(r);
-  if (!ChunkBody_Ok(r) || !ChunkBody_CountFits(r, size, 1, "event binding")) return false;
-  return ChunkBody_Skip(r, size);
+  RegistryObject* object = nullptr;
+  if (!Registry_FindFactory(registry, type) || !Registry_Create(registry, type, &object) || !object) {
+    if (version == 2) return ChunkBody_Skip(r, size);
+    // Nothing tells where the unknown data ends.
+    Log_Printf("Event bindings: binding type 0x%08X unknown\n", type);
+    return false;
+  }
+  const uint32_t start = r->Tell();
+  if (!object->Read(r) || !ChunkBody_Ok(r)) {
+    Log_Printf("Event bindings: binding type 0x%08X does not read\n", type);
+    delete object;
+    return false;
+  }
+  if (version == 2 && !ChunkBody_SkipTo(r, start + size, "event binding")) {
+    delete object;
+    return false;
+  }
+  *out = object;
+  return true;
 }
-
-}  // namespace
 
 bool EventBindingList_Load(EventBindingList* list, ChunkReader* r) {
   const uint32_t version = ChunkBody_U32(r);
@@ -79,38 +65,57 @@ bool EventBindingList_Load(EventBindingList* list, ChunkReader* r) {
     return false;
   }
   uint32_t count = 0;
-  // A binding holds at least its version word.
-  if (!ChunkBody_ReadCount(r, 4, &count, "event bindings")) return false;
+  // A binding holds at least its version word and two null references.
+  if (!ChunkBody_ReadCount(r, 20, &count, "event bindings")) return false;
   if (count == 0) return true;
   EventBindingPair* pairs = new (std::nothrow) EventBindingPair[list->count + count];
   if (!pairs) return false;
+  EventBindingPair* added = pairs + list->count;
+  for (uint32_t i = 0; i < count; ++i) added[i] = {nullptr, nullptr};
+  bool ok = true;
+  for (uint32_t i = 0; i < count && ok; ++i) {
+    const uint32_t bindingVersion = ChunkBody_U32(r);
+    if (!ChunkBody_Ok(r)) break;
+    if (bindingVersion != 1) {
+      // Its stored form is unknown: the rest would be read out of step.
+      Log_Printf("Event bindings: binding version %u refused\n", bindingVersion);
+      ok = false;
+      break;
+    }
+    RegistryObject* condition = nullptr;
+    RegistryObject* action = nullptr;
+    ok = EventBindingRef_Read(ConditionDefRegistry(), r, &condition) &&
+         EventBindingRef_Read(ActionDefRegistry(), r, &action);
+    added[i] = {static_cast<ConditionDef*>(condition), static_cast<ActionDef*>(action)};
+  }
+  if (!ok || !ChunkBody_Ok(r)) {
+    for (uint32_t i = 0; i < count; ++i) {
+      delete added[i].condition;
+      delete added[i].action;
+    }
+    delete[] pairs;
+    return false;
+  }
   for (uint32_t i = 0; i < list->count; ++i) pairs[i] = list->pairs[i];
   delete[] list->pairs;
   list->pairs = pairs;
-  for (uint32_t i = 0; i < count; ++i) {
-    EventBindingPair& p = list->pairs[list->count];
-    p = {nullptr, nullptr};
-    const uint32_t bindingVersion = ChunkBody_U32(r);
-    if (!ChunkBody_Ok(r)) return false;
-    ++list->count;
-    if (bindingVersion != 1) continue;
-    if (!ReadReference(BindingConditionRegistry(), r, &p.condition)) return false;
-    if (!ReadReference(BindingActionRegistry(), r, &p.action)) return false;
-  }
+  list->count += count;
   return true;
 }
+
+namespace {
+bool WriteConditionDef(const RegistryObject* o, ChunkWriter* w) { return static_cast<const ConditionDef*>(o)->Write(w); }
+bool WriteActionDef(const RegistryObject* o, ChunkWriter* w) { return static_cast<const ActionDef*>(o)->Write(w); }
+}  // namespace
 
 bool EventBindingList_Save(const EventBindingList* list, ChunkWriter* w) {
   ChunkWriter_WriteU32(w, 1);
   ChunkWriter_WriteU32(w, list->count);
+  bool ok = true;
   for (uint32_t i = 0; i < list->count; ++i) {
     ChunkWriter_WriteU32(w, 1);
-    // Conditions and actions have no stored form of their own yet: the
-    // pair is written as two null references.
-    for (int side = 0; side < 2; ++side) {
-      ChunkWriter_WriteU32(w, 2);
-      ChunkWriter_WriteU32(w, 0);
-    }
+    ok = LogicRef_Write(w, list->pairs[i].condition, &WriteConditionDef) && ok;
+    ok = LogicRef_Write(w, list->pairs[i].action, &WriteActionDef) && ok;
   }
-  return w->state != kChunkFailed;
+  return ok && w->state != kChunkFailed;
 }

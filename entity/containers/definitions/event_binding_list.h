@@ -1,11 +1,12 @@
 // The event bindings a group definition carries: pairs of a condition and
-// an action description, each stored as a registry reference of its own
-// registry. Until condition and action classes are registered every
-// reference reads as null (a version 2 reference of an unknown type skips
-// its stored size) and the pairs are kept as empty ones.
+// an action description, each stored as a registry reference of the landed
+// condition and action definition registries (ConditionDefRegistry,
+// ActionDefRegistry); either side may be null.
 //
 // Stream form: u32 list version (1), u32 count, per binding u32 version (1),
-// then the condition and the action reference.
+// then the condition and the action reference. A reference is u32 version;
+// version 1: u32 type (0 = none), the object's data; version 2 (written):
+// u32 type (0 = none, nothing follows), u32 size, size bytes of data.
 #pragma once
 #include <cstdint>
 
@@ -13,13 +14,12 @@ class ChunkReader;
 using ChunkWriter = ChunkReader;
 struct Registry;
 class RegistryObject;
-
-Registry* BindingConditionRegistry();
-Registry* BindingActionRegistry();
+class ConditionDef;
+class ActionDef;
 
 struct EventBindingPair {
-  RegistryObject* condition;
-  RegistryObject* action;
+  ConditionDef* condition;
+  ActionDef* action;
 };
 
 struct EventBindingList {
@@ -33,9 +33,13 @@ struct EventBindingList {
 };
 
 void EventBindingList_Clear(EventBindingList* list);
-// Appends the stored bindings. False for a list version other than 1, a
-// count that does not fit the bytes left, a reference that cannot be read
-// in step (a version 1 reference of an unknown type) or data that ends
-// early (printed).
+// Appends the stored bindings; on false the list is as it was. False for a
+// list or binding version other than 1, a count that does not fit the bytes
+// left, a version 1 reference of an unknown type (its data cannot be
+// skipped), an object that does not read or data that ends early (printed).
+// A version 2 reference of an unknown type skips its size and is null.
 bool EventBindingList_Load(EventBindingList* list, ChunkReader* r);
 bool EventBindingList_Save(const EventBindingList* list, ChunkWriter* w);
+// One reference of `registry`; on true *out is the new object or null, on
+// false it is null (nothing is left to the caller).
+bool EventBindingRef_Read(Registry* registry, ChunkReader* r, RegistryObject** out);
