@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/console.h"
+#include "entity/engine_classes/engine_classes.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/chunk_stream.h"
@@ -124,7 +125,11 @@ void ForceField_Conveyor_BuildFields(ForceField_Conveyor* c) {
   if (!c->forceFields) return;
   const bool running = EntityCore_IsRunning(c);
   for (uint32_t i = 0; i < c->boxCount; ++i) c->forceFields[i] = nullptr;
-  for (uint32_t i = 0; i < c->boxCount; ++i) c->forceFields[i] = ConveyorMakeField(c, i, running);
+  uint32_t made = 0;
+  for (uint32_t i = 0; i < c->boxCount; ++i) made += (c->forceFields[i] = ConveyorMakeField(c, i, running)) != nullptr;
+  if (EngineClasses_Tracing())
+    Console_PrintfNarrow("EngineClasses.Trace: conveyor %u made %u of %u force fields (%s)", c->guid, made, c->boxCount,
+                         running ? "running" : "stopped");
 }
 
 void ForceField_Conveyor_SetActive(ForceField_Conveyor* c, bool active) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/console.h"
+#include "entity/engine_classes/engine_classes.h"
 #include "entity/core/entity_set.h"
 #include "entity/engine_classes/core/class_object_table.h"
 #include "entity/objects/physical/physical_object.h"
@@ -166,7 +167,10 @@ void OneBodyPhysicsConstraint::Attach() {
   OneBodyConstraint* joint = Joint();
   if (!HasBodies() || !joint) return;
   const int32_t body = PhysicsConstraint_ResolveBody(this, bodyGuid, bodyKey, false);
-  if ((joint->state & kConstraintAttached) || body != -1) OneBodyConstraint_SetBody(joint, body);
+  if (!(joint->state & kConstraintAttached) && body == -1) return;
+  OneBodyConstraint_SetBody(joint, body);
+  if (EngineClasses_Tracing())
+    Console_PrintfNarrow("EngineClasses.Trace: constraint %u holds body %d of %u", guid, body, bodyGuid);
 }
 
 void OneBodyPhysicsConstraint::SetFrames(const PhysicsConstraintFrames& f) {
@@ -226,6 +230,9 @@ void TwoBodyPhysicsConstraint::Attach() {
   if (!(joint->state & kConstraintAttached) && (a == -1 || b == -1)) return;
   TwoBodyConstraint_SetBodyA(joint, a);
   TwoBodyConstraint_SetBodyB(joint, b);
+  if (EngineClasses_Tracing())
+    Console_PrintfNarrow("EngineClasses.Trace: constraint %u joins bodies %d of %u and %d of %u", guid, a, bodyGuidA, b,
+                         bodyGuidB);
 }
 
 void TwoBodyPhysicsConstraint::SetFrames(const PhysicsConstraintFrames& f) {
