@@ -9,6 +9,7 @@
 #include "entity/objects/physical/physical_object.h"
 #include "entity/objects/services/object_services.h"
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/constraints/constraints.h"
@@ -82,6 +83,17 @@ void ConstraintChooseBlock(void* context, const ContainerService::ConstraintBloc
   if (choice->first && choice->found) return;
   choice->bodyId = b.bodyId;
   choice->found = true;
+}
+
+// The joint readers take their words straight from the stream. They are
+// given a copy of at most what the body has left, so a cut block ends inside
+// the body instead of running on into the chunk after it.
+constexpr uint32_t kConstraintJointBlockMax = 148;  // the two-body block
+uint32_t ConstraintCopyJointBlock(ChunkReader* r, uint8_t* buffer) {
+  const uint64_t left = ChunkReader_BytesAvailable(r);
+  const uint32_t n = uint32_t(left < kConstraintJointBlockMax ? left : kConstraintJointBlockMax);
+  if (n && !ChunkReader_ReadChecked(r, buffer, n)) return 0;
+  return n;
 }
 
 void ConstraintReportShort(const PhysicsConstraint* c) {
@@ -184,8 +196,12 @@ void OneBodyPhysicsConstraint::Load(ChunkReader* r) {
   ChunkReader_ReadU32(r, &bodyGuid);
   if (version >= 1) ChunkReader_ReadU32(r, &bodyKey);
   ConstraintRemoveJoint(this);
+  uint8_t block[kConstraintJointBlockMax];
+  const uint32_t size = ConstraintCopyJointBlock(r, block);
+  MemReadStream copy(block, size);
+  ChunkReader_EnterBody(&copy, size);
   OneBodyConstraint joint;
-  if (!OneBodyConstraint_Load(&joint, r)) ConstraintReportShort(this);
+  if (!OneBodyConstraint_Load(&joint, &copy)) ConstraintReportShort(this);
   jointId = ConstraintFileOneBody(joint);
   // Reading links no body, but the loaded copy must keep no link behind.
   OneBodyConstraint_Detach(&joint);
@@ -251,8 +267,12 @@ void TwoBodyPhysicsConstraint::Load(ChunkReader* r) {
     ChunkReader_ReadU32(r, &bodyKeyB);
   }
   ConstraintRemoveJoint(this);
+  uint8_t block[kConstraintJointBlockMax];
+  const uint32_t size = ConstraintCopyJointBlock(r, block);
+  MemReadStream copy(block, size);
+  ChunkReader_EnterBody(&copy, size);
   TwoBodyConstraint joint;
-  if (!TwoBodyConstraint_Load(&joint, r)) ConstraintReportShort(this);
+  if (!TwoBodyConstraint_Load(&joint, &copy)) ConstraintReportShort(this);
   jointId = ConstraintFileTwoBody(joint);
   TwoBodyConstraint_Detach(&joint);
 }

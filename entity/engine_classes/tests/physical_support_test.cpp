@@ -163,6 +163,25 @@ TEST_F(PhysicsConstraintTest, LoadReadsEachVersionAndSavesVersionOne) {
   EXPECT_EQ(v2->bodyGuid, 999u);
 }
 
+TEST_F(PhysicsConstraintTest, ACutJointBlockReadsNothingPastTheBody) {
+  PhysicalSupportWriterTwoBody w;
+  w.bodyA = 7861;
+  std::vector<uint8_t> body = PhysicalSupportWriter_TwoBody(w);
+  body.resize(body.size() - 20);
+  const uint32_t bodySize = uint32_t(body.size());
+  // What follows the body in the file: the next chunk.
+  body.insert(body.end(), 64, 0xAB);
+  auto* c = new TwoBodyPhysicsConstraint(7851);
+  made_.push_back(c);
+  MemReadStream s(body.data(), uint32_t(body.size()));
+  ChunkReader_EnterBody(&s, bodySize);
+  c->Load(&s);
+  EXPECT_EQ(s.Tell(), bodySize);
+  EXPECT_TRUE(ChunkReader_SkipToEnd(&s)) << "the stream stays sound";
+  ASSERT_NE(c->Joint(), nullptr) << "the joint keeps what was read";
+  EXPECT_FLOAT_EQ(c->Joint()->params.breakSpeed, 20.0f);
+}
+
 TEST_F(PhysicsConstraintTest, BodiesComeFromPhysicalObjectsOrContainerBlocks) {
   // A physical object's body.
   auto* object = new PhysicalObject(2, 7870);
@@ -323,6 +342,13 @@ TEST_F(ConveyorTest, EachBoxBecomesAFieldAtTheEntitysPosition) {
   LoadBody(c, PhysicalSupportWriter_Conveyor(two));
   EXPECT_EQ(StepListeners_Count(), before + 1);
   EXPECT_EQ(Saved(c), PhysicalSupportWriter_Conveyor(two));
+
+  // A world reset destroys the fields first; the conveyor then holds none
+  // and frees none a second time when it goes.
+  Physics_Reset();
+  EXPECT_EQ(ForceField_Conveyor_Field(c, 0), nullptr);
+  EXPECT_EQ(ForceField_Conveyor_Field(c, 1), nullptr);
+  ForceField_Conveyor_SetActive(c, true);
 }
 
 TEST_F(ConveyorTest, TriggeringSwitchesTheFields) {

@@ -10,7 +10,7 @@
 #include "animation/services/actor_view.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_flow_view.h"
-#include "animation/tests/anim_test_support.h"
+#include "animation/tests/char_extras_support.h"
 #include "entity/core/entity_registry.h"
 #include "resources/entities/entity_chunk.h"
 #include "resources/services/entity_services.h"
@@ -25,10 +25,7 @@
 #include "physics/listeners/step_listener.h"
 #include "physics/ragdolls/ragdoll.h"
 #include "physics/world/physics_world.h"
-#include "resources/blueprint.h"
-#include "tools/blueprint_writer.h"
 #include "tools/physical_support_writer.h"
-#include "tools/ragdoll_def_writer.h"
 
 namespace {
 constexpr uint32_t kDying = 16;
@@ -75,13 +72,18 @@ class LevelBody : public GameObject {
   explicit LevelBody(EntityGuid id) : EntityCore(2, id), GameObject(id) {}
 };
 
-// The animation fixture's writers of skeletons and clips, used from here.
-class LevelModels : public AnimTestBase {
+// The animation fixture's writers of skeletons, clips, ragdoll definitions
+// and owner blueprints, used from here (its own set-up is not run).
+class LevelModels : public CharRagdollTest {
  public:
   void TestBody() override {}
-  using AnimTestBase::AddSkeleton;
-  using AnimTestBase::AddTurnClip;
-  using AnimTestBase::Play;
+  using CharRagdollTest::AddSkeleton;
+  using CharRagdollTest::AddTurnClip;
+  using CharRagdollTest::Chain;
+  using CharRagdollTest::HashEntry;
+  using CharRagdollTest::LoadOwner;
+  using CharRagdollTest::Play;
+  using CharRagdollTest::actor;
 };
 
 class RagdollLevelTest : public EngineClassTest {
@@ -116,47 +118,16 @@ class RagdollLevelTest : public EngineClassTest {
     ModelTables_ClearAll();
     for (BoxVolume* s : shapes) delete s;
   }
-  static void Dispatch(const std::vector<uint8_t>& file) {
-    MemReadStream s(file.data(), uint32_t(file.size()));
-    ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
-    int guard = 0;
-    while (Chunk_Dispatch(&s, -1) && ++guard < 100) {
-    }
-  }
   // The soldiers' ragdoll: one sphere per bone of a four-bone chain, named
   // by their blueprint.
   void LoadSoldiers() {
     models.AddSkeleton("levelskel", 4);
     models.AddTurnClip("levelidle", 4, 0.1f);
-    RagdollWriterDef d;
-    d.name = "levelsoldier_def";
-    for (uint32_t i = 0; i < 4; ++i) {
-      RagdollWriterMapping m;
-      m.boneIndex = i;
-      d.mappings.push_back(m);
-      RagdollWriterBone bone;
-      bone.skeletonBone = i;
-      bone.boxFlag = 0;
-      bone.inverseMass = 1.0f;
-      d.bones.push_back(bone);
-    }
-    ChunkBuilder b;
-    b.FileHeader();
-    RagdollDefWriter_Chunk(b, d);
-    b.EndMarker();
-    Dispatch(b.Take());
-    ASSERT_NE(RagdollDef_Find(NameHash_Compute("levelsoldier_def")), nullptr);
+    ASSERT_NE(LevelModels::Chain("levelsoldier_def", 4), nullptr);
     actors.modelHash = NameHash_Compute("levelskel");
-    actors.blueprintKey = NameHash_Compute("levelsoldier");
-    actors.nameKey = NameHash_Compute("levelsoldier.main");
-    BlueprintWriterBlueprint bp;
-    bp.key = actors.blueprintKey;
-    BlueprintWriterProperty& p = bp.properties.emplace_back();
-    p.key = p.set.key = actors.nameKey;
-    p.set.entries = {AttribWriterEntry::Make(971444067, AttribWriterValue::Hash(NameHash_Compute("levelsoldier_def")))};
-    ChunkBuilder bb;
-    BlueprintWriter_WriteChunk(bb, 3, false, {bp});
-    ASSERT_TRUE(LoadBuilt(bb, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+    actors.blueprintKey = models.actor.blueprintKey = NameHash_Compute("levelsoldier");
+    actors.nameKey = models.actor.nameKey = NameHash_Compute("levelsoldier.main");
+    models.LoadOwner({LevelModels::HashEntry(971444067, NameHash_Compute("levelsoldier_def"))});
   }
   LevelActors actors;
   LevelFlow flow;
