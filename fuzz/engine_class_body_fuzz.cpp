@@ -1,6 +1,7 @@
 // Feeds "ENTI" bodies to the engine entity classes: a u16 class id (a time
 // trigger for ids without a class here), then the body. Each is created, loaded,
-// saved and loaded again from what it saved, which must read back whole.
+// saved and loaded again from what it saved, which must read back whole. The
+// body is also read as a container's saved set of blocked links.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +39,10 @@
 #include "entity/engine_classes/presentation/sound_controller.h"
 #include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "foundation/streams/memory_stream.h"
+// physical support
+#include "entity/engine_classes/misc/container_support.h"
+#include "entity/engine_classes/misc/conveyor.h"
+#include "entity/engine_classes/misc/physics_constraint.h"
 
 namespace {
 // The engine's volume trigger has no class of its own: a game-like one.
@@ -90,6 +95,10 @@ Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kFMVControllerClassId) return FMVController_Create(guid);
   if (classId == kFMVSpeakerClassId) return FMVSpeaker_Create(guid);
   if (classId == kDialogueControllerClassId) return DialogueController_Create(guid);
+  // The physics constraints and the conveyor.
+  if (classId == kOneBodyPhysicsConstraintClassId) return OneBodyPhysicsConstraint_Create(guid);
+  if (classId == kTwoBodyPhysicsConstraintClassId) return TwoBodyPhysicsConstraint_Create(guid);
+  if (classId == kConveyorClassId) return ForceField_Conveyor_Create(guid);
   return TimeTrigger_Create(guid);
 }
 }  // namespace
@@ -129,6 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   delete first;
   delete second;
   delete cameraRuntime;
+  {
+    // The same bytes as a saved blocked-link set of a container.
+    BlockedLinkSet links;
+    MemReadStream s(body, n);
+    ChunkReader_EnterBody(&s, n);
+    BlockedLinkSet_Load(&links, &s);
+  }
   if (classId == kConsoleVarClassId) {
     // The binding reads the same body (and registers, then drops, its variable).
     MemReadStream s(body, n);

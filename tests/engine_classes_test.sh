@@ -53,4 +53,10 @@ need "EngineClasses.Trace: class 42 GUID 5103 ran script" "$work/trace" "the tim
 spawns="$(grep -c 'EngineClasses.Trace: class 90 GUID 7200 fired key 223' "$work/trace")"
 [ "$spawns" -eq 3 ] || { echo "FAIL: the spawn point spawned $spawns times, not 3"; fail=1; }
 need "EngineClasses.Trace: class 90 GUID 7200 fired key 250" "$work/trace" "the spawn point never reached its limit"
+# The conveyor 7850 makes its one force field running; the joint 7851 holds
+# the prop 7500's body once the level starts.
+need "EngineClasses.Trace: conveyor 7850 made 1 of 1 force fields (running)" "$work/trace" "the conveyor made no field"
+if ! grep -q 'EngineClasses.Trace: constraint 7851 holds body [0-9]* of 7500' "$work/trace"; then
+  echo "FAIL: the joint did not take the prop's body"; grep 'constraint 7851' "$work/trace"; fail=1
+fi
 exit $fail

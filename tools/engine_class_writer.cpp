@@ -11,6 +11,8 @@
 #include "tools/volume_writer.h"
 // objectives
 #include "tools/objective_writer.h"
+// physical support
+#include "tools/physical_support_writer.h"
 
 namespace {
 void EngineClassWriterU32(std::vector<uint8_t>& out, uint32_t v) {
@@ -165,6 +167,11 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_FuzzSeeds() {
   for (const auto& presentation : PresentationWriter_BodySeeds()) {
     bodies.push_back(presentation.second);
     classes.push_back(presentation.first);
+  }
+  // The physics constraints and the conveyor.
+  for (const auto& support : PhysicalSupportWriter_Seeds()) {
+    bodies.push_back(support.second);
+    classes.push_back(support.first);
   }
   std::vector<std::vector<uint8_t>> seeds;
   for (size_t i = 0; i < bodies.size(); ++i) {

@@ -45,6 +45,9 @@
 #include "entity/engine_classes/presentation/sound_controller.h"
 #include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "entity/scripts/message_scripts.h"
+// physical support
+#include "entity/engine_classes/misc/conveyor.h"
+#include "entity/engine_classes/misc/physics_constraint.h"
 // objectives and looking
 #include "entity/engine_classes/logic/look_at_runtime.h"
 #include "entity/engine_classes/logic/look_at_trigger.h"
@@ -271,6 +274,13 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineCreator(kLookAtTriggerClassId, &LookAtTrigger_Create);
   EntityRegistry_SetEngineRuntimeCreators(kLookAtTriggerClassId, &LookAtTriggerRuntime_Create, nullptr);
   for (uint16_t cls : {kObjectiveClassId, kObjectiveMarkerClassId, kLookAtTriggerClassId}) EngineClassesPeerRules(cls);
+  // Physical support: the placed joints and the conveyor (level entities
+  // only; nothing of theirs is taken from other machines).
+  EntityRegistry_SetEngineCreator(kOneBodyPhysicsConstraintClassId, &OneBodyPhysicsConstraint_Create);
+  EntityRegistry_SetEngineCreator(kTwoBodyPhysicsConstraintClassId, &TwoBodyPhysicsConstraint_Create);
+  EntityRegistry_SetEngineCreator(kConveyorClassId, &ForceField_Conveyor_Create);
+  for (uint16_t cls : {kOneBodyPhysicsConstraintClassId, kTwoBodyPhysicsConstraintClassId, kConveyorClassId})
+    EngineClassesPeerRules(cls);
 }
 
 void EngineClasses_Install() {

@@ -83,19 +83,21 @@ bool WaypointTree_Build() {
   return true;
 }
 
-void WaypointTree_QueryBox(const Aabb& box, Bvh4Visitor visitor, void* context) {
-  WaypointTreeFilter f{visitor, context, WaypointTable_Get()->count};
-  Bvh4_QueryBox(&g_waypointTree, box, &WaypointTree_Visit, &f);
-}
-
 void WaypointTree_QueryRay(const Bvh4Ray& ray, Bvh4Visitor visitor, void* context) {
   WaypointTreeFilter f{visitor, context, WaypointTable_Get()->count};
   Bvh4_QueryRay(&g_waypointTree, ray, &WaypointTree_Visit, &f);
 }
 
-bool WaypointTree_QueryPoint(const Aabb& pointBox, WaypointAcceptFn accept, void* context) {
+namespace {
+// The checked walk of both box queries: inner children must point forward
+// to a node of the tree (so the walk ends even on a damaged tree), leaf
+// ranges are cut at the waypoint count, and a walk that would keep more
+// pending nodes than the stack holds stops with a console message
+// (*overflow set). True when `accept` accepted a waypoint.
+bool WaypointTreeWalk(const Aabb& box, WaypointAcceptFn accept, void* context, const char* what, bool* overflow) {
+  *overflow = false;
   const Bvh4* tree = &g_waypointTree;
-  if (!tree->nodes || tree->nodeCount == 0 || !accept) return false;
+  if (!tree->nodes || tree->nodeCount == 0) return false;
   const uint32_t waypoints = WaypointTable_Get()->count;
   uint32_t stack[kBvh4QueryStack];
   uint32_t top = 0;
@@ -103,28 +105,47 @@ bool WaypointTree_QueryPoint(const Aabb& pointBox, WaypointAcceptFn accept, void
   while (top > 0) {
     const uint32_t at = stack[--top];
     const Bvh4Node* node = &tree->nodes[at];
-    const uint32_t mask = Bvh4Node_TestBox(node, pointBox);
+    const uint32_t mask = Bvh4Node_TestBox(node, box);
     for (uint32_t k = 0; k < 4; ++k) {
       if (!(mask & (1u << k))) continue;
       const uint32_t word = node->child[k];
       const uint32_t kind = Bvh4_ChildKind(word), index = Bvh4_ChildIndex(word);
       if (kind != 0) {
-        // A leaf range past the table offers only the waypoints it has.
         for (uint32_t i = index; i < index + kind && i < waypoints; ++i)
           if (accept(i, context)) return true;
         continue;
       }
-      // Inner children point forward to a node of the tree, so the walk ends
-      // even on a damaged tree.
       if (index == 0) continue;
       if (index <= at || index >= tree->nodeCount) continue;
       if (top == kBvh4QueryStack) {
-        Log_Printf("Waypoint tree: a point query needs more than %u pending nodes; the walk stops\n",
+        Log_Printf("Waypoint tree: a %s query needs more than %u pending nodes; the walk stops\n", what,
                    kBvh4QueryStack);
+        *overflow = true;
         return false;
       }
       stack[top++] = index;
     }
   }
   return false;
+}
+
+bool WaypointTreeVisitAll(uint32_t waypoint, void* context) {
+  const WaypointTreeFilter* f = static_cast<const WaypointTreeFilter*>(context);
+  f->visitor(waypoint, f->context);
+  return false;
+}
+}  // namespace
+
+bool WaypointTree_QueryPoint(const Aabb& pointBox, WaypointAcceptFn accept, void* context) {
+  if (!accept) return false;
+  bool overflow = false;
+  return WaypointTreeWalk(pointBox, accept, context, "point", &overflow);
+}
+
+bool WaypointTree_QueryBox(const Aabb& box, Bvh4Visitor visitor, void* context) {
+  if (!visitor) return true;
+  WaypointTreeFilter f{visitor, context, WaypointTable_Get()->count};
+  bool overflow = false;
+  WaypointTreeWalk(box, &WaypointTreeVisitAll, &f, "box", &overflow);
+  return !overflow;
 }

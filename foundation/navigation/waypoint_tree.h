@@ -24,9 +24,12 @@ bool Waypoint_GetBox(uint32_t index, Aabb* out);
 // leaves cover contiguous index ranges. No waypoints: no tree. No memory: no
 // tree (queries find nothing), false.
 bool WaypointTree_Build();
-// Calls visitor with the index of every waypoint whose leaf slot is hit;
-// indices not below the waypoint count are skipped.
-void WaypointTree_QueryBox(const Aabb& box, Bvh4Visitor visitor, void* context);
+// Calls visitor with the index of every waypoint whose leaf slot is hit,
+// children in slot order and the last pushed inner node first; indices not
+// below the waypoint count are skipped, and inner children that do not point
+// forward to a node of the tree are not followed. A walk that would keep more
+// than kBvh4QueryStack pending nodes stops with a console message (false).
+bool WaypointTree_QueryBox(const Aabb& box, Bvh4Visitor visitor, void* context);
 void WaypointTree_QueryRay(const Bvh4Ray& ray, Bvh4Visitor visitor, void* context);
 // Offers every waypoint of the leaves whose boxes meet the point's box to
 // `accept` until it accepts one (true). Inner children must point forward

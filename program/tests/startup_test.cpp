@@ -477,6 +477,9 @@ const InstalledCheck kInstalled[] = {
        return EngineCanCreate(86) && EngineCanCreate(88) && screen && screen->createFromChunk && speaker &&
               speaker->createFromChunk;
      }},
+    // orvex_entity_engine_classes: physical support
+    {"entity_engine_classes", "the one- and two-body physics constraints and the conveyor made by the registry",
+     [] { return EngineCanCreate(94) && EngineCanCreate(95) && EngineCanCreate(72); }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},

@@ -76,6 +76,8 @@
 // Container definitions
 #include "tools/cona_writer.h"
 #include "tools/binding_writer.h"
+// physical support
+#include "tools/physical_support_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -552,6 +554,22 @@ void SampleDamageVolume(ChunkBuilder& b) {
   d.interval = 1.0f;
   TableChunkWriter_Entity(b, 0, 7503, 32, ZoneCameraWriter_DamageVolume(d));
 }
+// ---- physical support: a running conveyor (7850) out of everyone's way,
+// and a one-body joint (7851) holding the loose prop 7500 where it stands.
+void SamplePhysicalSupport(ChunkBuilder& b) {
+  PhysicalSupportWriterConveyor conveyor;
+  conveyor.volume.position[0] = 40.0f;
+  conveyor.volume.position[2] = 40.0f;
+  conveyor.velocity[2] = 1.5f;
+  conveyor.boxes.emplace_back();
+  TableChunkWriter_Entity(b, 0, 7850, 72, PhysicalSupportWriter_Conveyor(conveyor));
+  PhysicalSupportWriterOneBody joint;
+  joint.body = 7500;
+  joint.joint.point[0] = 2.0f;
+  joint.joint.point[2] = 3.0f;
+  TableChunkWriter_Entity(b, 0, 7851, 94, PhysicalSupportWriter_OneBody(joint));
+}
+
 // ---- wheeled vehicles: a passenger car (7600) with its driver (7602) and
 // a truck (7601) with three soldiers (7603 to 7605), their vehicle entries
 // and the seat set with one seat definition for every seat.
@@ -703,6 +721,8 @@ Bytes SampleLevelFile() {
   ConaWriter_SampleChunks(b);
   // ---- wheeled vehicles
   SampleWheeledVehicles(b);
+  // ---- physical support: a conveyor and a joint on the prop
+  SamplePhysicalSupport(b);
   b.EndMarker();
   return b.Take();
 }

@@ -261,4 +261,7 @@ void RagdollSlots_Clear() {
     e->flags &= ~(kRagdollSlotNotifyOwner | kRagdollSlotDestroyOwner);
     DestroyEntry(e);
   }
+  // An emptied table takes its slots in their first order again, so a
+  // level's slots do not depend on the levels before it.
+  for (uint32_t i = 0; i < kRagdollSlotCount; ++i) g_table.list[i] = uint8_t(i);
 }

@@ -22,7 +22,7 @@ struct LinkScanLists {
   uint16_t* waypoints = nullptr;
   uint32_t waypointCount = 0;
   uint32_t waypointCapacity = 0;
-  BlockedLink* links = nullptr;
+  WaypointLinkRef* links = nullptr;
   uint32_t linkCount = 0;
   uint32_t linkCapacity = 0;
   bool open = false;
@@ -53,9 +53,9 @@ bool LinkScanAddWaypoint(uint16_t index) {
 
 bool LinkScanAddLink(uint16_t node, uint16_t link) {
   void* items = g_linkScan.links;
-  if (!LinkScanGrow(&items, g_linkScan.linkCount, &g_linkScan.linkCapacity, sizeof(BlockedLink))) return false;
-  g_linkScan.links = static_cast<BlockedLink*>(items);
-  g_linkScan.links[g_linkScan.linkCount++] = BlockedLink{node, link};
+  if (!LinkScanGrow(&items, g_linkScan.linkCount, &g_linkScan.linkCapacity, sizeof(WaypointLinkRef))) return false;
+  g_linkScan.links = static_cast<WaypointLinkRef*>(items);
+  g_linkScan.links[g_linkScan.linkCount++] = WaypointLinkRef{node, link};
   return true;
 }
 
@@ -155,7 +155,7 @@ void LinkScan_TestLinks(const PhysicalObject* o) {
 void PhysicalObject_BeginLinkScan() {
   if (g_linkScan.open) return;
   g_linkScan.waypoints = static_cast<uint16_t*>(Heap_AllocArray(sizeof(uint16_t), kLinkScanInitial));
-  g_linkScan.links = static_cast<BlockedLink*>(Heap_AllocArray(sizeof(BlockedLink), kLinkScanInitial));
+  g_linkScan.links = static_cast<WaypointLinkRef*>(Heap_AllocArray(sizeof(WaypointLinkRef), kLinkScanInitial));
   g_linkScan.waypointCapacity = g_linkScan.waypoints ? kLinkScanInitial : 0;
   g_linkScan.linkCapacity = g_linkScan.links ? kLinkScanInitial : 0;
   g_linkScan.waypointCount = 0;
@@ -188,7 +188,7 @@ void PhysicalObject::RefreshLinkBlock(bool release) {
 bool PhysicalObject::UpdateBlockedLinks() {
   if (!g_linkScan.open || !handle) return false;
   const uint32_t oldCount = blockedLinkCount;
-  BlockedLink* old = blockedLinks;
+  WaypointLinkRef* old = blockedLinks;
   PhysicalObject_SetLinksBlocked(this, false);
   blockedLinks = nullptr;
   blockedLinkCount = 0;
@@ -204,15 +204,15 @@ bool PhysicalObject::UpdateBlockedLinks() {
     WaypointTree_QueryBox(query, &LinkScanVisitWaypoint, &failed);
     LinkScan_TestLinks(this);
     if (g_linkScan.linkCount) {
-      blockedLinks = static_cast<BlockedLink*>(Heap_AllocArray(sizeof(BlockedLink), g_linkScan.linkCount));
+      blockedLinks = static_cast<WaypointLinkRef*>(Heap_AllocArray(sizeof(WaypointLinkRef), g_linkScan.linkCount));
       if (blockedLinks) {
-        std::memcpy(blockedLinks, g_linkScan.links, uint64_t(g_linkScan.linkCount) * sizeof(BlockedLink));
+        std::memcpy(blockedLinks, g_linkScan.links, uint64_t(g_linkScan.linkCount) * sizeof(WaypointLinkRef));
         blockedLinkCount = g_linkScan.linkCount;
       }
     }
   }
   const bool same = oldCount == blockedLinkCount &&
-                    (oldCount == 0 || std::memcmp(old, blockedLinks, uint64_t(oldCount) * sizeof(BlockedLink)) == 0);
+                    (oldCount == 0 || std::memcmp(old, blockedLinks, uint64_t(oldCount) * sizeof(WaypointLinkRef)) == 0);
   Heap_Free(old);
   return !same;
 }

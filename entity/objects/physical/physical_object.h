@@ -60,7 +60,7 @@ constexpr uint32_t kPhysLocalParked = 0x4u;
 constexpr uint32_t kPhysLocalHasBehaviour = 0x8u;
 
 // One link of the navigation graph: waypoint index and link slot.
-struct BlockedLink {
+struct WaypointLinkRef {
   uint16_t node;
   uint16_t link;
 };
@@ -157,7 +157,7 @@ class PhysicalObject : public Entity {
   uint16_t texAnimSpeed = 100;
   uint8_t texAnimIndex = 0;
   uint32_t blockedLinkCount = 0;
-  BlockedLink* blockedLinks = nullptr;
+  WaypointLinkRef* blockedLinks = nullptr;
   uint32_t localFlags = 0;
   PhysicalObjectBTOwner* behaviourOwner = nullptr;
   BTInstance* behaviour = nullptr;

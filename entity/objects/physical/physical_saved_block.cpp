@@ -40,7 +40,7 @@ struct PhysBlockStage {
   uint8_t texAnimIndex = 0;
   uint32_t linkCount = 0;
   float animEnd = 1.0f;
-  BlockedLink* links = nullptr;
+  WaypointLinkRef* links = nullptr;
   uint32_t namedCount = 0;
   NamedLink* named = nullptr;
   bool namedRead = false;
@@ -94,7 +94,7 @@ bool PhysBlockReadFields(PhysicalObject* o, RecordReader& in, uint32_t version, 
   in.Pad4();
   if (!in.ok || !in.Has(uint64_t(s.linkCount) * 4)) return false;
   if (s.linkCount) {
-    s.links = static_cast<BlockedLink*>(Heap_AllocArray(sizeof(BlockedLink), s.linkCount));
+    s.links = static_cast<WaypointLinkRef*>(Heap_AllocArray(sizeof(WaypointLinkRef), s.linkCount));
     if (!s.links) return false;
     for (uint32_t i = 0; i < s.linkCount; ++i) {
       s.links[i].node = in.U16();

@@ -221,6 +221,22 @@ class ContainerService {
   }
   virtual void Container_SetBlockChoices(EntityGuid /*container*/, const IdList& /*choices*/) {}
   virtual void Container_Activate(EntityGuid /*container*/) {}
+  // ---- physics constraints on container blocks: a container entity records
+  // the GUID of a constraint that uses its blocks as bodies (999 ignored),
+  // and a container runtime object's blocks are handed over in the order of
+  // its block tree walk, as the constraints choose among them (the default
+  // has no blocks).
+  struct ConstraintBlockView {
+    uint32_t definitionKind = 0;  // the block definition's kind
+    uint32_t key = 0;             // the block key
+    uint32_t physicsKind = 0;     // the kind of the block's physics part (0 none)
+    uint32_t physicsFlags = 0;    // bit 2: the physics part is disabled
+    int32_t bodyId = -1;          // the physics part's body
+  };
+  virtual void Container_AddConstraintUser(Entity* /*container*/, EntityGuid /*constraint*/) {}
+  virtual void Container_VisitConstraintBlocks(RuntimeObject* /*container*/,
+                                               void (*/*visit*/)(void* context, const ConstraintBlockView& block),
+                                               void* /*context*/) {}
 };
 void Containers_SetService(ContainerService* service);
 ContainerService* Containers_Service();

@@ -42,9 +42,9 @@ TEST_F(PhysicalSavedBlockTest, VersionThirtyRoundTripIsByteExact) {
   o->texAnimSpeed = 150;
   o->texAnimIndex = 3;
   o->blockedLinkCount = 2;
-  o->blockedLinks = static_cast<BlockedLink*>(Heap_AllocArray(sizeof(BlockedLink), 2));
-  o->blockedLinks[0] = BlockedLink{4, 1};
-  o->blockedLinks[1] = BlockedLink{9, 0};
+  o->blockedLinks = static_cast<WaypointLinkRef*>(Heap_AllocArray(sizeof(WaypointLinkRef), 2));
+  o->blockedLinks[0] = WaypointLinkRef{4, 1};
+  o->blockedLinks[1] = WaypointLinkRef{9, 0};
   o->namedLinkCount = 1;
   o->namedLinks = static_cast<NamedLink*>(Heap_AllocArray(sizeof(NamedLink), 1));
   o->namedLinks[0] = NamedLink{0xCAFE, 2};
