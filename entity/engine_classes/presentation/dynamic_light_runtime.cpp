@@ -48,6 +48,11 @@ DynamicLightRuntime::~DynamicLightRuntime() {
 }
 
 bool DynamicLightRuntime::HandleMessage(NetMessage* m) { return DynamicLightRuntime_HandleMessage(this, m); }
+void DynamicLightRuntime::Start() { DynamicLightRuntime_OnCreated(this); }
+
+void DynamicLightRuntime_OnCreated(DynamicLightRuntime* o) {
+  if (DynamicLightRuntime_IsAnimated(o)) JoinUpdateSet(o);
+}
 void DynamicLightRuntime::Update() { DynamicLightRuntime_Update(this); }
 
 void DynamicLightRuntime::EnableUpdates() {

@@ -30,6 +30,9 @@ class DynamicLightRuntime : public RuntimeObject {
   Light* light = nullptr;
   int32_t visRecord = -1;
   EntityGuid linkedShaftGuid = kEntityGuidNone;
+  // Made from a message while the level runs (or started with the level's
+  // runtime objects): an animated light joins the update set.
+  void Start() override;
 };
 
 struct EntitySet;
@@ -42,6 +45,7 @@ RuntimeObject* DynamicLightRuntime_CreateFromMessage(NetMessage* message);
 bool DynamicLightRuntime_HandleMessage(DynamicLightRuntime* object, NetMessage* message);
 void DynamicLightRuntime_Update(DynamicLightRuntime* object);
 bool DynamicLightRuntime_IsAnimated(const DynamicLightRuntime* object);
+void DynamicLightRuntime_OnCreated(DynamicLightRuntime* object);
 // Takes the parameters (its own: none copied) and starts from their base
 // colour, intensity and radius.
 void DynamicLightRuntime_ApplyParams(DynamicLightRuntime* object, const LightParams& params);
