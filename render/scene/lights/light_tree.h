@@ -7,11 +7,16 @@
 #include "physics/geometry/bvh_tree.h"
 #include "render/scene/lights/light.h"
 
+// LightTree::lastUpdate.
+enum : uint8_t { kLightTreeUpdateNone = 0, kLightTreeUpdateBuilt = 1, kLightTreeUpdateRefitted = 2 };
+
 // A build that needs a deeper stack leaves the tree empty.
 constexpr uint32_t kLightTreeStackLimit = 31;
 
 struct LightTree {
   BvhTree bvh;
+  // ---- what the last update did (a statistic for the lighting trace).
+  uint8_t lastUpdate = kLightTreeUpdateNone;
 };
 
 // Null before LightSystem_Init and after LightSystem_Shutdown.
