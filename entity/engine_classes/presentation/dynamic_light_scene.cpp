@@ -212,6 +212,8 @@ void DynamicLightRuntime_BuildLight(DynamicLightRuntime* o) {
   if (o->light) {
     running[0] = o->light->offsetU;
     running[1] = o->light->offsetV;
+    // The reset switches the light on: the tree learns of it.
+    if (!(o->light->flags & kLightBitEnabled) && !SceneLightsShutDown()) LightSet_MarkChanged();
     Light_InitDefaults(o->light);
   } else {
     o->light = Light_Create();
