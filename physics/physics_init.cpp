@@ -17,6 +17,13 @@ void PhysicsInitStep() {
   StageList_SetFunctor(Engine_StageList(kStageListUpdate), kPhysicsUpdateStage, FunctionFunctor(&Physics_Update));
   Broadphase_InstallAreaEffectQuery();
 }
+
+// The light tree is rebuilt or refitted once a frame, after the entities
+// have placed their lights and before anything draws or gathers them.
+void LightTreeStep() {
+  StageList_InsertBefore(Engine_StageList(kStageListUpdate), kLightTreeUpdateBeforeStage, kLightTreeUpdateStage,
+                         FunctionFunctor(&LightTree_Update));
+}
 }  // namespace
 
 void Physics_Install() {
@@ -31,6 +38,7 @@ void Physics_Install() {
   ShapeCast_InstallTransformSweep();
   BoxShapeCache_InstallEngineSteps();
   Engine_AddStep(kEnginePhaseInitSecond, 0, "LightSystem_Init", &LightSystem_Init);
+  Engine_AddStep(kEnginePhaseInitSecond, 1040, "LightTree_Update step", &LightTreeStep);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "LightSystem_Clear", &LightSystem_Clear);
   Engine_AddStep(kEnginePhaseShutdown, 0, "LightSystem_Shutdown", &LightSystem_Shutdown);
 }

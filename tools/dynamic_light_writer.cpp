@@ -34,9 +34,8 @@ std::vector<uint8_t> DynamicLightWriter_Body(const DynamicLightWriterBody& b) {
     if (full) {
       LightU32(out, b.kind);
       LightU32(out, b.flags);
-      LightZeros(out, 12);  // position
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) LightF32(out, i == j ? 1.0f : 0.0f);
+      for (float p : b.position) LightF32(out, p);
+      for (float r : b.rotation) LightF32(out, r);
       LightF32(out, 100.0f);
       LightF32(out, 10.0f);
     }
@@ -103,7 +102,14 @@ std::vector<uint8_t> DynamicLightWriter_Body(const DynamicLightWriterBody& b) {
     if (v >= 5 && v <= 16) LightZeros(out, 24);
     if (full)
       for (int i = 0; i < 3; ++i) LightNullString(out);
-    LightEmptyCurve(out);
+    if (b.colourSamples.empty()) {
+      LightEmptyCurve(out);
+    } else {
+      LightU32(out, 10003);
+      LightU32(out, 1);
+      LightU32(out, uint32_t(b.colourSamples.size() / 4));
+      for (size_t i = 0; i < b.colourSamples.size() / 4 * 4; ++i) LightF32(out, b.colourSamples[i]);
+    }
     LightEmptyCurve(out);
     LightU32(out, b.interactionFlags);
     LightF32(out, 1.0f);

@@ -28,6 +28,11 @@ struct DynamicLightWriterBody {
   uint32_t stateFlags = 0;
   float playProgress = 0.0f;
   float currentColour[3] = {1, 1, 1};
+  // ---- the light's place and its colour curve (4 floats a sample; none:
+  // an empty curve).
+  float position[3] = {0, 0, 0};
+  float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // row by row
+  std::vector<float> colourSamples;
 };
 
 std::vector<uint8_t> DynamicLightWriter_Body(const DynamicLightWriterBody& b);

@@ -129,6 +129,14 @@ struct RayHit;
 struct VisRecord {
   Vec3 position;
   Vec3 direction;
+  // ---- the record a dynamic light keeps for itself: flag bit 0 hidden,
+  // bit 3 the light's marker flag; its scale, texture slot, value and the
+  // colour it shows (each 0..1).
+  uint32_t flags;
+  float scale;
+  int32_t textureSlot;
+  float value;
+  float colour[3];
 };
 
 // The global switches and counters the skinning hand-off reads and counts.

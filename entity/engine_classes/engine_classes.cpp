@@ -9,6 +9,7 @@
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_delivery.h"
 #include "entity/core/entity_registry.h"
+#include "entity/manager/entity_manager_hooks.h"
 #include "entity/engine_classes/core/class_object_table.h"
 #include "entity/engine_classes/logic/action_trigger.h"
 #include "entity/engine_classes/logic/counted_trigger.h"
@@ -244,6 +245,8 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineRuntimeCreators(kDynamicLightClassId, &DynamicLightRuntime_CreateFromMessage, nullptr);
   EntityRegistry_SetLightDescriptorBuilder(&DynamicLight_DescribeMessage);
   EngineClassesPeerRules(kDynamicLightClassId);
+  // The frame's pass that moves lights with their motion and parents.
+  EntityManager_SetHook(kEntityManagerHookLightPass, &DynamicLights_FramePass);
   // Sound, music and movies: the sound controller's runtime half is made on
   // every machine, from the level data or from its state.
   EntityRegistry_SetEngineCreator(kSoundControllerClassId, &SoundController_Create);

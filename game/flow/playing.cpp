@@ -23,6 +23,7 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "platform/time.h"
+#include "render/scene/lights/light.h"
 #include "resources/async_loader.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
@@ -157,6 +158,8 @@ void Game_Render() {
       Playing_BlackScreen();
       break;
   }
+  // The scene is drawn: lights may be created and released again.
+  LightSystem_Unlock();
   EffectService* fx = EffectService_Get();
   fx->ClearCaptureRequest();
   render->FlushQuadsAndLines();

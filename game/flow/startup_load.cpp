@@ -27,6 +27,7 @@
 #include "resources/async_loader.h"
 #include "resources/language_companion.h"
 #include "resources/services/render_service.h"
+#include "render/scene/lights/light.h"
 #include "resources/services/texture_service.h"
 #include "resources/shared_files.h"
 
@@ -220,6 +221,7 @@ void Startup_LoadingFrame() {
   r->BeginFrame();
   r->FillScreen(0xFF000000u);
   GuiService_Get()->GUIMenu_Render();
+  LightSystem_Unlock();
   r->ClearPhotoCapture();
   r->FlushQuadsAndLines();
   EffectService_Get()->WaitForWorker();
@@ -232,6 +234,7 @@ void Startup_MovieFrame() {
   RenderService* r = RenderService_Get();
   r->BeginFrame();
   GuiService_Get()->DrawMovieAndConsole();
+  LightSystem_Unlock();
   r->EndFrame();
 }
 

@@ -162,6 +162,11 @@
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
 #include "tools/render_data_writer.h"
+// lights in a run
+#include "entity/engine_classes/presentation/dynamic_light_runtime.h"
+#include "entity/manager/entity_manager_hooks.h"
+#include "render/scene/lights/light.h"
+#include "render/scene/lights/light_tree.h"
 
 namespace {
 
@@ -881,6 +886,18 @@ const InstalledCheck kInstalled[] = {
               Console_FindVariable(u"Render.Lighting.Trace") != nullptr &&
               Console_FindVariable(u"Render.Environment.Trace") != nullptr;
      }},
+    // ---- lights in a run: the light tree's frame stage right before the
+    // environment's visibility stage, and the dynamic lights' frame pass
+    // behind the entity manager's light hook.
+    {"physics", "LightTree_Update on the update list before the environment's visibility stage",
+     [] {
+       StageList* update = Engine_StageList(kStageListUpdate);
+       StageNode* node = StageList_Find(update, kLightTreeUpdateStage);
+       return StageFilled(kStageListUpdate, kLightTreeUpdateStage) && node != StageList_End(update) &&
+              node->next->key == kLightTreeUpdateBeforeStage && Light_Pool() != nullptr;
+     }},
+    {"entity_engine_classes", "the entity manager's light pass is the dynamic lights' frame pass",
+     [] { return EntityManager_Hook(kEntityManagerHookLightPass) == &DynamicLights_FramePass; }},
 };
 
 class ProgramStartup : public ::testing::Test {

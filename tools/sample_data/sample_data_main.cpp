@@ -21,6 +21,7 @@
 #include "tools/spawner_writer.h"
 #include "tools/render_data_writer.h"
 #include "tools/instances_writer.h"
+#include "tools/dynamic_light_writer.h"
 #include "tools/input_state_writer.h"
 #include "tools/asset_chunk_writer.h"
 #include "tools/anim_asset_writer.h"
@@ -610,6 +611,32 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
   for (uint32_t i = 0; i < 4; ++i) SampleCharacter(b, 7602 + i, false, i == 0 ? -8.0f : 8.0f, 20.0f);
 }
 // ---- end of wheeled vehicles
+// ---- dynamic lights: a warm point light (7830) beside the player's start
+// whose colour curve pulses it every 2 s from the game time, and the sun
+// (7831) shining down at a slant.
+void SampleDynamicLights(ChunkBuilder& b) {
+  DynamicLightWriterBody lamp;
+  lamp.kind = 0;
+  lamp.flags = 0x1108u | 0x10u;  // free-running phase, the curve tints
+  lamp.position[1] = -3.0f;
+  lamp.position[2] = 6.0f;
+  lamp.radius = 8.0f;
+  lamp.intensity = 2.0f;
+  lamp.cyclePeriod = 2.0f;
+  lamp.colourSamples = {1.0f, 0.5f, 0.2f, 1.0f, 0.1f, 0.05f, 0.02f, 1.0f, 1.0f, 0.5f, 0.2f, 1.0f};
+  TableChunkWriter_Entity(b, 0, 7830, 71, DynamicLightWriter_Body(lamp));
+  DynamicLightWriterBody sun;
+  sun.kind = 4;
+  sun.radius = 200.0f;
+  sun.colour[0] = 1.0f;
+  sun.colour[1] = 0.95f;
+  sun.colour[2] = 0.8f;
+  // Forward (the third column) points down (+y) and along +z.
+  const float r[9] = {1, 0, 0, 0, 0.7071068f, 0.7071068f, 0, -0.7071068f, 0.7071068f};
+  for (int i = 0; i < 9; ++i) sun.rotation[i] = r[i];
+  TableChunkWriter_Entity(b, 0, 7831, 71, DynamicLightWriter_Body(sun));
+}
+// ---- end of dynamic lights
 void SampleSpawners(ChunkBuilder& b);
 
 // ---- game triggers: a volume trigger (7860) around the player's start
@@ -723,6 +750,8 @@ Bytes SampleLevelFile() {
   SampleWheeledVehicles(b);
   // ---- physical support: a conveyor and a joint on the prop
   SamplePhysicalSupport(b);
+  // ---- dynamic lights
+  SampleDynamicLights(b);
   b.EndMarker();
   return b.Take();
 }

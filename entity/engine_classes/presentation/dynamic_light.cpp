@@ -65,6 +65,10 @@ void DynamicLight::Load(ChunkReader* r) { DynamicLight_Load(this, r); }
 void DynamicLight::Save(ChunkWriter* w) { DynamicLight_Save(this, w); }
 void DynamicLight::SendRuntimeCreate(uint32_t playerId, bool) { DynamicLight_SendState(this, playerId, true); }
 void DynamicLight::NetUpdate() { DynamicLight_SendUpdate(this); }
+void DynamicLight::SendInitialState(uint8_t s) {
+  EntityCore_SendInitialState(this, s);
+  if (s == 1) DynamicLight_SendState(this, kEngineClassEveryPlayer, true);
+}
 
 void DynamicLight_Load(DynamicLight* l, ChunkReader* r) {
   uint32_t v = 0;

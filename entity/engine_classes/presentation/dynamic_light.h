@@ -33,6 +33,9 @@ class DynamicLight : public Entity {
 
   LightParams params;
   LightSwitchState state;
+  // ---- a light running from the level's start announces itself at once,
+  // so its runtime object (and scene light) exists on every machine.
+  void SendInitialState(uint8_t state) override;
 };
 
 struct ClassObjectTable;

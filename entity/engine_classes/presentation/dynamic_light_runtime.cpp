@@ -3,11 +3,13 @@
 #include <cstring>
 #include <new>
 
+#include "animation/services/camera_service.h"
 #include "entity/core/entity_set.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
 #include "network/base/net_message.h"
+#include "render/scene/lights/light.h"
 
 namespace {
 void JoinUpdateSet(DynamicLightRuntime* o) {
@@ -39,15 +41,24 @@ DynamicLightRuntime::DynamicLightRuntime(EntityGuid id) : RuntimeObject(id) {
 
 DynamicLightRuntime::~DynamicLightRuntime() {
   EntitySet_RemoveRuntimeBoth(DynamicLightRuntime_Set(), this);
+  if (visRecord != -1) SceneService_Get()->VisibilityRemoveObject(&visRecord);
+  Light_Release(light);
+  light = nullptr;
   LightParams_Release(&params);
 }
 
 bool DynamicLightRuntime::HandleMessage(NetMessage* m) { return DynamicLightRuntime_HandleMessage(this, m); }
+void DynamicLightRuntime::Start() { DynamicLightRuntime_OnCreated(this); }
+
+void DynamicLightRuntime_OnCreated(DynamicLightRuntime* o) {
+  if (DynamicLightRuntime_IsAnimated(o)) JoinUpdateSet(o);
+}
 void DynamicLightRuntime::Update() { DynamicLightRuntime_Update(this); }
 
 void DynamicLightRuntime::EnableUpdates() {
   if (DynamicLightRuntime_IsAnimated(this)) JoinUpdateSet(this);
   RuntimeObject::EnableUpdates();
+  DynamicLightRuntime_BuildLight(this);
 }
 
 void DynamicLightRuntime::DisableUpdates() {
@@ -56,6 +67,8 @@ void DynamicLightRuntime::DisableUpdates() {
     runtimeFlags &= ~kRuntimeInUpdateSet;
   }
   RuntimeObject::DisableUpdates();
+  // Not running any more: the scene light is released.
+  DynamicLightRuntime_BuildLight(this);
   state.flags &= ~kLightStatePlaying;
   state.playProgress = 0.0f;
 }
@@ -83,6 +96,7 @@ void DynamicLightRuntime_ApplyParams(DynamicLightRuntime* o, const LightParams& 
   s.worldRotation = o->params.rotation;
   s.outputScale = 1.0f;
   for (int i = 0; i < 3; ++i) s.outputColour[i] = o->params.intensity * o->params.colour[i];
+  DynamicLightRuntime_BuildLight(o);
 }
 
 bool DynamicLightRuntime_HandleMessage(DynamicLightRuntime* o, NetMessage* m) {
@@ -116,10 +130,16 @@ bool DynamicLightRuntime_HandleMessage(DynamicLightRuntime* o, NetMessage* m) {
         LightParams_Copy(&o->params, incoming);
         o->params.flags = incoming.flags;
         o->state = st;
+        DynamicLightRuntime_SetApplyingNetState(true);
         LightSwitchState_ComputeOutput(&o->state, o->params);
+        DynamicLight_Update(o);
+        DynamicLightRuntime_ApplyOutput(o);
+        DynamicLightRuntime_UpdateVisRecord(o);
+        DynamicLightRuntime_LinkShaft(o);
         // The base colour shows until the next update; a running transition
         // goes on from its stored start and target.
         DynamicLightRuntime_ApplyParams(o, o->params);
+        DynamicLightRuntime_SetApplyingNetState(false);
       }
       return true;
     }
@@ -161,5 +181,9 @@ void DynamicLightRuntime_Update(DynamicLightRuntime* o) {
   if ((o->state.flags & kLightStateTransition) || (o->params.flags & kLightFlagAnimation)) {
     LightSwitchState_Update(&o->state, o->params);
     LightSwitchState_ComputeOutput(&o->state, o->params);
+    DynamicLightRuntime_ApplyOutput(o);
   }
+  // The sun registers itself as the frame's sun light each frame it runs.
+  if (o->params.kind == kLightSun && EntityCore_IsRunning(o) && o->light)
+    SceneService_Get()->Scene_SetSunLight(o->light, o->params.interaction.values[0], o->params.radius);
 }

@@ -1,9 +1,14 @@
+#include <cmath>
 #include <cstring>
 
+#include "animation/services/camera_service.h"
 #include "entity/engine_classes/core/engine_class_net.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
 #include "entity/engine_classes/tests/engine_class_test_support.h"
+#include "entity/objects/physical/physical_object.h"
+#include "foundation/containers/id_pool.h"
+#include "render/scene/lights/light.h"
 #include "tools/dynamic_light_writer.h"
 
 namespace {
@@ -117,5 +122,298 @@ TEST_F(DynamicLightRuntimeTest, OutputFollowsCurvesFlickerAndPulses) {
   EXPECT_EQ(s.flags & kLightStateLit, 0u);
   EXPECT_EQ(s.outputColour[1], 0.0f);
   EXPECT_NEAR(s.nextPulseTime, GameClock_Time() + 1.0f, 1e-4f);
+}
+}  // namespace
+
+// ---- the scene light: building by kind, placement, output, the visibility
+// record and the sun.
+namespace {
+// A scene service with a real visibility-record pool that records the
+// frame's sun registrations.
+class LightSceneRecorder : public SceneService {
+ public:
+  LightSceneRecorder() { IdPool_Init(&pool, &type, 16, 0); }
+  ~LightSceneRecorder() override { IdPool_Shutdown(&pool); }
+  IdPool* VisRecordPool() override { return &pool; }
+  void VisibilityRemoveObject(int32_t* handle) override {
+    if (*handle != -1) IdPool_Release(&pool, *handle);
+    *handle = -1;
+    ++removed;
+  }
+  void Scene_SetSunLight(const Light* light, float value, float distance) override {
+    suns.push_back({light, value, distance});
+  }
+  struct Sun {
+    const Light* light;
+    float value, distance;
+  };
+  std::vector<Sun> suns;
+  uint32_t removed = 0;
+  IdPoolElementType type{sizeof(VisRecord), nullptr, nullptr};
+  IdPool pool;
+};
+
+// A parent object standing where the test puts it.
+class LightParent : public PhysicalObject {
+ public:
+  explicit LightParent(EntityGuid guid) : PhysicalObject(2, guid) {}
+  Vec3 GetWorldPosition() override { return at; }
+  Matrix3 GetOrientation() override { return turn; }
+  Vec3 at{0, 0, 0};
+  Matrix3 turn = Matrix3_Identity();
+};
+
+// A quarter turn: the x axis goes to -z, z to +x.
+const Matrix3 kQuarterTurn{{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}};
+
+class DynamicLightSceneTest : public DynamicLightRuntimeTest {
+ protected:
+  void SetUp() override {
+    DynamicLightRuntimeTest::SetUp();
+    LightSystem_Init();
+    SceneService_Install(&scene);
+  }
+  void TearDown() override {
+    DynamicLightRuntimeTest::TearDown();
+    SceneService_Install(nullptr);
+    LightSystem_Shutdown();
+  }
+  // The entity's parameters as the tests' lights use them.
+  DynamicLight* Entity(uint32_t kind, EntityGuid guid = 500) {
+    DynamicLight* l = Make<DynamicLight>(guid);
+    LightParams& p = l->params;
+    p.kind = kind;
+    p.radius = 6.0f;
+    p.falloffStart = 0.5f;
+    p.distanceA = 30.0f;
+    p.distanceB = 5.0f;
+    p.projectorFov = 1.0f;
+    p.projectorInnerAngle = 0.5f;
+    p.projectorFar = 12.0f;
+    p.projectorValueC = 2.0f;
+    LightSwitchState_Reset(&l->state, p);
+    return l;
+  }
+  LightSceneRecorder scene;
+};
+
+// Each kind builds its scene light; a kind outside 0..4 has none.
+TEST_F(DynamicLightSceneTest, EachKindBuildsItsSceneLight) {
+  struct Case {
+    uint32_t kind;
+    uint32_t flags;  // Light::flags expected
+    float radius, nearDistance;
+    uint8_t distanceOn;
+  };
+  const Case cases[] = {
+      {kLightPoint, kLightBitEnabled, 6.0f, 0.0f, 1},
+      {kLightProjector, kLightBitEnabled | kLightBitProjector, 12.0f, 0.1f, 0},
+      {kLightSpot, kLightBitEnabled | kLightBitProjector | kLightBitRoundProjector, 12.0f, 0.1f, 0},
+      {kLightBox, kLightBitEnabled | kLightBitOrthographic, 6.0f, 0.0f, 1},
+      {kLightSun, kLightBitEnabled | kLightBitCameraBox, 6.0f, 0.0f, 0},
+  };
+  EntityGuid guid = 500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    DynamicLightRuntime* o = FromEntity(Entity(c.kind, guid++));
+    ASSERT_NE(o->light, nullptr);
+    const Light& l = *o->light;
+    EXPECT_EQ(l.flags, c.flags);
+    EXPECT_FLOAT_EQ(l.radius, c.radius);
+    EXPECT_FLOAT_EQ(l.nearDistance, c.nearDistance);
+    EXPECT_EQ(l.fadeEnabled, c.distanceOn);
+    if (c.kind != kLightSun) {
+      EXPECT_FLOAT_EQ(l.falloffScale, 2.0f);
+      EXPECT_FLOAT_EQ(l.fadeStart, 30.0f);
+    }
+    if (c.kind == kLightProjector) {
+      EXPECT_FLOAT_EQ(l.fieldOfView, 1.0f);
+      EXPECT_FLOAT_EQ(l.aspect, 2.0f);
+    }
+    if (c.kind == kLightSpot) {
+      EXPECT_NEAR(l.spotScale, 1.0f / (std::cos(0.25f) - std::cos(0.5f)), 1e-3f);
+    }
+  }
+  DynamicLightRuntime* none = FromEntity(Entity(9, guid++));
+  EXPECT_EQ(none->light, nullptr);
+
+  // A falloff that starts at the very edge gives no infinite scale.
+  DynamicLight* edge = Entity(kLightPoint, guid++);
+  edge->params.falloffStart = 1.0f;
+  DynamicLightRuntime* o = FromEntity(edge);
+  ASSERT_NE(o->light, nullptr);
+  EXPECT_TRUE(std::isfinite(o->light->falloffScale));
+}
+
+// Without a scene light (the set locked, the light system shut down) the
+// object runs on: its visibility record still shows its colour. Destroying
+// the object gives its light back.
+TEST_F(DynamicLightSceneTest, ObjectRunsOnWithoutASceneLight) {
+  for (bool shutDown : {false, true}) {
+    SCOPED_TRACE(shutDown);
+    if (shutDown) LightSystem_Shutdown();
+    else LightSystem_Lock();
+    DynamicLight* e = Entity(kLightPoint, shutDown ? 501 : 500);
+    e->params.flags |= kLightFlagVisRecord;
+    e->params.colour[0] = 0.25f;
+    DynamicLightRuntime* o = FromEntity(e);
+    EXPECT_EQ(o->light, nullptr);
+    const VisRecord* r = static_cast<VisRecord*>(IdPool_Lookup(&scene.pool, o->visRecord));
+    ASSERT_NE(r, nullptr);
+    EXPECT_FLOAT_EQ(r->colour[0], 0.5f);
+    if (shutDown) LightSystem_Init();
+    else LightSystem_Unlock();
+  }
+  DynamicLightRuntime* o = FromEntity(Entity(kLightPoint, 502));
+  ASSERT_NE(o->light, nullptr);
+  const int32_t handle = o->light->handle;
+  Forget(o);
+  delete o;
+  EXPECT_EQ(Light_Get(handle), nullptr);
+}
+
+// The output goes to the scene light (far = scale x radius, or the
+// projector's angles x scale) and, doubled and clamped, to the visibility
+// record; the record follows its flag bits.
+TEST_F(DynamicLightSceneTest, OutputReachesTheLightAndTheVisibilityRecord) {
+  DynamicLight* e = Entity(kLightPoint);
+  e->params.flags |= kLightFlagVisRecord | kLightFlagVisRecordFlag;
+  e->params.position = Vec3{1, 2, 3};
+  e->params.visRecordScale = 4.0f;
+  DynamicLightRuntime* point = FromEntity(e);
+  point->state.outputColour[0] = 0.2f;
+  point->state.outputColour[1] = 0.6f;
+  point->state.outputColour[2] = -1.0f;
+  point->state.outputScale = 0.5f;
+  DynamicLightRuntime_ApplyOutput(point);
+  EXPECT_FLOAT_EQ(point->light->colour[1], 0.6f);
+  EXPECT_FLOAT_EQ(point->light->radius, 3.0f);
+  const VisRecord* r = static_cast<VisRecord*>(IdPool_Lookup(&scene.pool, point->visRecord));
+  ASSERT_NE(r, nullptr);
+  EXPECT_FLOAT_EQ(r->colour[0], 0.4f);
+  EXPECT_FLOAT_EQ(r->colour[1], 1.0f);
+  EXPECT_FLOAT_EQ(r->colour[2], 0.0f);
+  EXPECT_FLOAT_EQ(r->position.z, 3.0f);
+  EXPECT_FLOAT_EQ(r->scale, 4.0f);
+  EXPECT_EQ(r->flags & 8u, 8u);
+  point->params.flags &= ~kLightFlagVisRecord;
+  DynamicLightRuntime_UpdateVisRecord(point);
+  EXPECT_EQ(point->visRecord, -1);
+  EXPECT_EQ(scene.removed, 1u);
+
+  DynamicLightRuntime* spot = FromEntity(Entity(kLightSpot, 501));
+  spot->state.outputScale = 0.5f;
+  DynamicLightRuntime_ApplyOutput(spot);
+  EXPECT_FLOAT_EQ(spot->light->fieldOfView, 0.5f);
+  EXPECT_NEAR(spot->light->spotScale, 1.0f / (std::cos(0.125f) - std::cos(0.25f)), 1e-2f);
+  EXPECT_FLOAT_EQ(spot->light->radius, 12.0f);
+}
+
+// The sun registers itself every frame it runs, even without animation
+// bits, with the interaction's first value and its radius; deactivated it
+// gives its light back and registers no more.
+TEST_F(DynamicLightSceneTest, SunRegistersEachFrameWhileRunning) {
+  DynamicLight* e = Entity(kLightSun);
+  e->params.flags = 0;
+  e->params.interaction.values[0] = 0.75f;
+  DynamicLightRuntime* o = FromEntity(e);
+  o->Start();
+  EXPECT_TRUE(InUpdateSet(o));
+  for (int i = 0; i < 3; ++i) Frame();
+  ASSERT_EQ(scene.suns.size(), 3u);
+  EXPECT_EQ(scene.suns[2].light, o->light);
+  EXPECT_FLOAT_EQ(scene.suns[2].value, 0.75f);
+  EXPECT_FLOAT_EQ(scene.suns[2].distance, 6.0f);
+
+  EntityCore_SetActive(o, false);
+  EXPECT_EQ(o->light, nullptr);
+  Frame();
+  EXPECT_EQ(scene.suns.size(), 3u);
+}
+
+// Attached to a parent the light takes the parent's place and turn with its
+// offset; a parent missing while a state message applies hides nothing,
+// the frame pass then hides the light, and it shows again with its parent.
+TEST_F(DynamicLightSceneTest, LightFollowsItsParentAndHidesWithoutIt) {
+  DynamicLight* e = Entity(kLightPoint);
+  e->params.parentGuid = 800;
+  e->params.parentOffset = Vec3{1, 0, 0};
+  e->params.flags |= kLightFlagVisRecord;
+  DynamicLightRuntime* o = FromEntity(e);
+  EXPECT_EQ(o->state.flags & kLightStateParentMissing, 0u);
+  EXPECT_TRUE(DynamicLight_NeedsFramePass(o));
+  DynamicLights_FramePass();
+  EXPECT_EQ(o->state.flags & kLightStateParentMissing, kLightStateParentMissing);
+  EXPECT_EQ(o->light->flags & kLightBitEnabled, 0u);
+  const VisRecord* r = static_cast<VisRecord*>(IdPool_Lookup(&scene.pool, o->visRecord));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->flags & 1u, 1u);
+
+  auto* parent = new LightParent(800);
+  made_.push_back(parent);
+  parent->at = Vec3{10, 0, 0};
+  parent->turn = kQuarterTurn;
+  DynamicLights_FramePass();
+  EXPECT_EQ(o->state.flags & (kLightStateParentMissing | kLightStateAttached), kLightStateAttached);
+  EXPECT_EQ(o->light->flags & kLightBitEnabled, kLightBitEnabled);
+  EXPECT_EQ(r->flags & 1u, 0u);
+  EXPECT_FLOAT_EQ(o->light->position.x, 10.0f);
+  EXPECT_FLOAT_EQ(o->light->position.z, 1.0f);
+  EXPECT_TRUE(Matrix3_NearlyEqual(o->light->orientation, kQuarterTurn));
+
+  Forget(parent);
+  delete parent;
+  DynamicLights_FramePass();
+  EXPECT_EQ(o->state.flags & kLightStateParentMissing, kLightStateParentMissing);
+  EXPECT_EQ(o->light->flags & kLightBitEnabled, 0u);
+}
+
+// Swing and spin turn the light about its axes with the game time; a light
+// that neither moves nor follows anything is left out of the frame pass.
+TEST_F(DynamicLightSceneTest, MotionSwingsAndSpinsTheLight) {
+  DynamicLight* still = Entity(kLightPoint, 501);
+  EXPECT_FALSE(DynamicLight_NeedsFramePass(FromEntity(still)));
+  DynamicLight* e = Entity(kLightPoint);
+  e->params.flags |= kLightFlagMotion;
+  e->params.spinRates[0] = 0.0f;
+  e->params.spinRates[1] = 0.5f;
+  e->params.spinRates[2] = 0.0f;
+  e->params.swingAxes[1] = 1;
+  e->params.swingAmplitudes[1] = 0.2f;
+  DynamicLightRuntime* o = FromEntity(e);
+  for (int i = 0; i < 5; ++i) Frame();
+  DynamicLights_FramePass();
+  const float t = GameClock_Time();
+  ASSERT_GT(t, 0.0f);
+  Matrix3 expected;
+  Matrix3_FromEuler(Vec3{0, std::sin(0.5f * t) * 0.2f, 0}, &expected);
+  // The rates travel packed in message 153: close, not exact.
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(o->light->orientation.m[i][j], expected.m[i][j], 2e-3f) << i << j;
+  EXPECT_GT(std::fabs(o->light->orientation.m[0][2]), 0.01f);
+}
+
+// The clip box moves into world space once (flag bit 16), also across a
+// parameter copy, and the light is clipped to it.
+TEST_F(DynamicLightSceneTest, ClipBoxMovesIntoWorldSpaceOnce) {
+  DynamicLight* e = Entity(kLightPoint);
+  e->params.flags |= kLightFlagClipBox;
+  e->params.clipBox = Aabb{0, 2, -1, 1, -1, 1};
+  e->params.position = Vec3{0, 0, 5};
+  e->params.rotation = kQuarterTurn;
+  DynamicLightRuntime* o = FromEntity(e);
+  const Aabb& b = o->params.clipBox;
+  EXPECT_EQ(o->params.flags & kLightFlagClipInWorld, kLightFlagClipInWorld);
+  EXPECT_FLOAT_EQ(b.minX, -1.0f);
+  EXPECT_FLOAT_EQ(b.maxX, 1.0f);
+  EXPECT_FLOAT_EQ(b.minZ, 3.0f);
+  EXPECT_FLOAT_EQ(b.maxZ, 5.0f);
+  DynamicLightRuntime_BuildLight(o);
+  EXPECT_FLOAT_EQ(o->params.clipBox.minZ, 3.0f);
+  EXPECT_EQ(o->light->flags & kLightBitClipBox, kLightBitClipBox);
+  EXPECT_FLOAT_EQ(o->light->clipBox.maxZ, 5.0f);
+  LightParams copy;
+  LightParams_Copy(&copy, o->params);
+  EXPECT_EQ(copy.flags & kLightFlagClipInWorld, kLightFlagClipInWorld);
 }
 }  // namespace

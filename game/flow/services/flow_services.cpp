@@ -11,6 +11,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/profile_store.h"
 #include "resources/services/render_service.h"
+#include "render/scene/lights/light.h"
 
 namespace {
 GuiService g_flowDefaultGui;
@@ -58,6 +59,7 @@ void FrontEndService::QuickMatchFilters_Read(ChunkReader* reader) {
 void FrontEndService::FrontEnd_DrawFrame() {
   RenderService* r = RenderService_Get();
   r->BeginFrame();
+  LightSystem_Unlock();
   r->EndFrame();
 }
 

@@ -13,6 +13,7 @@
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/textures/texture_table.h"
+#include "render/scene/lights/light.h"
 #include "resources/textures/texture_streaming.h"
 
 namespace {
@@ -84,6 +85,7 @@ void Render_BeginPlainFrame() {
 }
 
 void Render_EndPlainFrame() {
+  LightSystem_Unlock();
   FlushQuadsAndLines();
   // The effects' worker has nothing in flight before the effects exist.
   FlushQuadsAndLines();

@@ -305,6 +305,13 @@ void DeferredLighting_DrawLights() {
   if (!g_dl.trace) return;
   Console_PrintfNarrow("Lighting: %u point and %u projector lights, sun %s, occlusion %s, fog %s", g_dl.pointEntries,
                        g_dl.projectorEntries, sun ? "drawn" : "off", occlusion ? "on" : "off", fog ? "on" : "off");
+  // ---- the light tree's update of this frame.
+  if (const LightTree* tree = Light_Tree()) {
+    if (tree->lastUpdate == kLightTreeUpdateBuilt)
+      Console_PrintfNarrow("Lighting: light tree built over %u lights", tree->bvh.objectCount);
+    else if (tree->lastUpdate == kLightTreeUpdateRefitted)
+      Console_PrintfNarrow("Lighting: light tree refitted (%u since its build)", tree->bvh.refitCount);
+  }
   if (ShadowCascades_SunActive())
     Console_PrintfNarrow("ShadowCascades: near %.3f %.3f %.3f %.3f", ShadowCascades_Get(0)->nearValue,
                          ShadowCascades_Get(1)->nearValue, ShadowCascades_Get(2)->nearValue,

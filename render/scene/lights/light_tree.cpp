@@ -62,13 +62,16 @@ void LightTree_Update() {
   }
   BvhTree& b = tree->bvh;
   const uint32_t frame = LightSystem_Frame();
+  tree->lastUpdate = kLightTreeUpdateNone;
   if (b.nodeCount > 0 && b.lastRefitFrame == frame) return;
   if (b.nodeCount > 0 && b.refitCount < b.refitLimit) {
     LightTree_Refit(tree);
     ++b.refitCount;
+    tree->lastUpdate = kLightTreeUpdateRefitted;
   } else {
     LightTree_Build(tree, true);
     b.refitCount = 0;
+    tree->lastUpdate = kLightTreeUpdateBuilt;
   }
   b.lastRefitFrame = frame;
 }
