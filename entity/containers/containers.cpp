@@ -1,12 +1,19 @@
 #include "entity/containers/containers.h"
 
+#include "app/engine.h"
 #include "entity/containers/definitions/block_definition.h"
 #include "entity/containers/definitions/cona_chunk.h"
 #include "entity/containers/definitions/game_body_definition.h"
+#include "entity/containers/factory/container_factory.h"
+#include "entity/containers/runtime/container_runtime.h"
 
 void Containers_Install() {
-  ContainerFactory_InstallEngineDefinitions();
+  ContainerFactory_InstallEngineCreators();
   // The game's overrides come after the engine's creators.
   GameBodyDefinition_Install();
   ConaChunk_Install();
+  ContainerFactory_RegisterClass();
+  // The container stage joins the update list once the second engine
+  // initialisation has laid the list out.
+  Engine_AddStep(kEnginePhaseInitSecond, 7010, "ContainerRuntime_Init", &ContainerRuntime_Install);
 }

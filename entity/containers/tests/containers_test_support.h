@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "entity/containers/blocks/container_block.h"
 #include "entity/containers/definitions/block_definition.h"
 #include "entity/containers/definitions/cona_chunk.h"
 #include "entity/containers/definitions/definition_table.h"
