@@ -221,7 +221,7 @@ void BodyBlock::Attach(ContainerBlock* p, EntityGuid guid) {
   objectGuid = guid;
   const BodyDefinition* d = Definition();
   CreateModel(this);
-  if (model || !d->modelKey) {
+  if (model) {
     if (flags & kBlockRemoved) {
       DestroyBody(this);
     } else if (body) {
@@ -246,8 +246,6 @@ void BodyBlock::Attach(ContainerBlock* p, EntityGuid guid) {
       categoryMask |= 2;
       BlockOwner_AddBlock(blockOwner, this);
     }
-  } else if (body) {
-    BlockOwner_AddBlock(blockOwner, this);
   }
   if ((flags & kBodyAnimationEndPending) && (flags & kBodySimulated)) {
     flags &= ~kBodySimulated;
@@ -371,7 +369,7 @@ void BodyBlock::Carry() {
   const BodyDefinition* d = Definition();
   if ((d->bodyFlags & 0x80040u) == 0x80040u) return;
   flags |= kBlockCarried;
-  if (body && body->type != kPhysicsBodyKinematic) PhysicsHandle_MakeCarrier(body);
+  if (body && body->type != kPhysicsBodyKinematic) PhysicsHandle_SetType(body, kPhysicsBodyKinematic);
   flags &= ~kBodySimulated;
   BodyBlock_UpdateDisabled(this);
 }

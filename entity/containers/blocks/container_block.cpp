@@ -23,7 +23,7 @@ int32_t NextOwnerId() {
 
 int32_t PathId_Child(int32_t parent, uint32_t index) {
   if (parent < 0 || parent > 0xFFFFFF || index > 254) return kBlockPathNone;
-  return parent * 256 + int32_t(index) + 1;
+  return int32_t(uint32_t(parent) * 256u + index + 1u);
 }
 
 uint32_t PathId_ToCode(int32_t path) {
