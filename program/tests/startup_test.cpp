@@ -155,6 +155,10 @@
 #include "game/entities/world/wind_affector.h"
 // The containers' definitions
 #include "entity/containers/definitions/block_definition.h"
+// The containers' factory, blocks and stage
+#include "entity/containers/blocks/group_block.h"
+#include "entity/containers/factory/container_factory.h"
+#include "entity/containers/runtime/container_runtime.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
 #include "render/scene/environment/env_geometry.h"
@@ -635,6 +639,14 @@ const InstalledCheck kInstalled[] = {
        const bool made = d && d->typeId == kBlockType_Group;
        delete d;
        return made && ChunkDispatcher_Handler(ChunkTag("CONA")) != nullptr;
+     }},
+    // orvex_entity_containers: the engine's block creators, the creators of
+    // class 83 and the container stage of the update list
+    {"entity_containers", "the block creators, class 83's creators and the container stage", [] {
+       return ContainerFactory_Kind(kBlockType_Group - 1)->createBlock == &GroupBlock_Create &&
+              ContainerFactory_Kind(kBlockType_PhysicsParams - 1)->createBlock ==
+                  ContainerFactory_Kind(kBlockType_BlueprintLink - 1)->createBlock &&
+              EngineCanCreate(kContainerClassId) && StageFilled(kStageListUpdate, kContainerRuntimeStage);
      }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch
