@@ -1,6 +1,7 @@
 #include "entity/containers/containers.h"
 
 #include "app/engine.h"
+#include "entity/containers/blocks/block_service.h"
 #include "entity/containers/definitions/block_definition.h"
 #include "entity/containers/definitions/cona_chunk.h"
 #include "entity/containers/definitions/game_body_definition.h"
@@ -13,6 +14,8 @@ void Containers_Install() {
   GameBodyDefinition_Install();
   ConaChunk_Install();
   ContainerFactory_RegisterClass();
+  // Models that carry containers reach the block trees through this.
+  ContainerBlocks_InstallService();
   // The container stage joins the update list once the second engine
   // initialisation has laid the list out.
   Engine_AddStep(kEnginePhaseInitSecond, 7010, "ContainerRuntime_Init", &ContainerRuntime_Install);

@@ -351,6 +351,40 @@ void BodyBlock::OnEvent(uint32_t eventId) {
   }
 }
 
+void BodyBlock::Draw(uint32_t drawFlags, const BlockFilter* /*filter*/) {
+  if (!model || (flags & kBlockHidden) || !boundsValid || !Camera_IsBoxInFrustum(bounds)) return;
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  touchFrame = frame;
+  if (parent) parent->touchFrame = frame;
+  const uint32_t hiddenPose = (!InsideWindow() || (flags & kBlockRemoved)) ? 0x2000000u : 0u;
+  ModelInstance_RefreshPose(model, drawFlags | Definition()->displayFlags | hiddenPose, nullptr);
+  flags &= ~kBodyWaitsForAnimation;
+}
+
+void BodyBlock::Submit(bool excludeModelList, bool excludeRenderList) {
+  if (!model || (flags & (kBlockHidden | kBlockRemoved)) || !InsideWindow()) return;
+  const uint32_t display = Definition()->displayFlags;
+  const bool outRender = excludeRenderList || (display & (1u << 30));
+  const bool outModel = excludeModelList || (display & (1u << 29));
+  if (outRender && outModel) return;
+  RenderModel_Submit(model, (uint32_t(outRender) << 30) | (uint32_t(outModel) << 29));
+}
+
+void BodyBlock::ForEachModel(void (*callback)(ModelInstance*, void*), void* argument, bool checkWindow) {
+  if (!model || !callback || (flags & (kBlockHidden | kBlockRemoved))) return;
+  if (checkWindow && ((Definition()->displayFlags & (1u << 30)) || !InsideWindow())) return;
+  callback(model, argument);
+}
+
+bool BodyBlock::GetBoundingSphere(float* radius, Vec3* centre) {
+  if (!model) return false;
+  ModelBounds_Update(model);
+  if (model->bounds.radius <= 0.0f) return false;
+  *radius = model->bounds.radius;
+  *centre = model->bounds.centre;
+  return true;
+}
+
 bool BodyBlock::GetBounds(Aabb* out) {
   if (!boundsValid) return false;
   *out = bounds;

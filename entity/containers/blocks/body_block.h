@@ -45,6 +45,10 @@ class BodyBlock : public ContainerBlock {
   void Destroy(uint32_t free) override;
   void SetTransform(const Vec3& position, const Matrix3& rotation) override;
   void MoveTo(const Vec3& position, const Matrix3& rotation) override;
+  void Draw(uint32_t flags, const BlockFilter* filter) override;
+  void Submit(bool excludeModelList, bool excludeRenderList) override;
+  void ForEachModel(void (*callback)(ModelInstance*, void*), void* argument, bool checkWindow) override;
+  bool GetBoundingSphere(float* radius, Vec3* centre) override;
   bool GetBounds(Aabb* out) override;
   bool RayTest(const RayQuery& ray, RayHit* hit) override;
   ModelInstance* GetModel() override { return model; }
