@@ -9,8 +9,6 @@
 #include "entity/containers/definitions/definition_table.h"
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
-#include "physics/bodies/physics_body.h"
-#include "physics/bodies/physics_handle.h"
 
 namespace {
 
@@ -125,16 +123,8 @@ class BlockService : public ContainerService {
   }
   ObjectModel* BlockModel(ContainerBlock* b) override { return b ? b->GetModel() : nullptr; }
   void BlockSetPhysicsDisabled(ContainerBlock* b, bool disabled) override {
-    if (!b || b->TypeId() != kBlockType_Body) return;
-    auto* body = static_cast<BodyBlock*>(b);
-    if (disabled) {
-      body->flags |= kBodyDisabledOutside;
-    } else {
-      body->flags &= ~kBodyDisabledOutside;
-    }
-    if (body->body && body->body->body && ((body->body->body->flags & kBodyDisabled) != 0) != disabled) {
-      PhysicsHandle_SetDisabled(body->body, disabled);
-    }
+    SetBodyDisabledVisitor set(disabled);
+    if (b) set.Visit(b);
   }
 };
 

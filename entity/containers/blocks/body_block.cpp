@@ -454,3 +454,29 @@ bool BodyBlock_GetBodyTransform(BodyBlock* b, Vec3* centre, Vec3* position, Quat
   Matrix3_ToQuat(rotation, r);
   return true;
 }
+
+void FindBodyVisitor::Visit(ContainerBlock* block) {
+  if (block->TypeId() != kBlockType_Body) return;
+  auto* b = static_cast<BodyBlock*>(block);
+  if (!b->body || !b->body->body || b->body->type != kPhysicsBodyDynamic) return;
+  if (b->body->body->flags & kBodyDisabled) return;
+  if (firstBodyId == -1) firstBodyId = b->body->bodyId;
+  if (b->path == wantedPath && foundBodyId == -1) foundBodyId = b->body->bodyId;
+}
+
+void SetBodyHeldVisitor::Visit(ContainerBlock* block) {
+  if (block->TypeId() == kBlockType_Body) BodyBlock_SetHeld(static_cast<BodyBlock*>(block), held);
+}
+
+void SetBodyDisabledVisitor::Visit(ContainerBlock* block) {
+  if (block->TypeId() != kBlockType_Body) return;
+  auto* b = static_cast<BodyBlock*>(block);
+  if (disabled) {
+    b->flags |= kBodyDisabledOutside;
+  } else {
+    b->flags &= ~kBodyDisabledOutside;
+  }
+  if (b->body && b->body->body && ((b->body->body->flags & kBodyDisabled) != 0) != disabled) {
+    PhysicsHandle_SetDisabled(b->body, disabled);
+  }
+}

@@ -100,3 +100,29 @@ float AnimPhase_Choose(const class GroupBlock* parent, uint32_t animation, uint3
 bool BodyBlock_WakeIfDynamic(BodyBlock* block);
 // Inverse mass of a physics-parameter mass: 1 / m, 10 for m <= 0.
 float BodyBlock_InverseMass(float mass);
+
+// Visitors the container object walks its blocks with.
+// The body id of the enabled dynamic body at a path, and the first such.
+class FindBodyVisitor : public BlockVisitor {
+ public:
+  explicit FindBodyVisitor(int32_t wantedPath) : wantedPath(wantedPath) {}
+  void Visit(ContainerBlock* block) override;
+  int32_t wantedPath;
+  int32_t foundBodyId = -1;
+  int32_t firstBodyId = -1;
+};
+// Holds or releases every body block.
+class SetBodyHeldVisitor : public BlockVisitor {
+ public:
+  explicit SetBodyHeldVisitor(bool held) : held(held) {}
+  void Visit(ContainerBlock* block) override;
+  bool held;
+};
+// Disables or enables every body from outside (body blocks only).
+class SetBodyDisabledVisitor : public BlockVisitor {
+ public:
+  explicit SetBodyDisabledVisitor(bool disabled) : disabled(disabled) {}
+  void GetFilter(BlockFilter* out) override { *out = BlockFilter{0, 2, 2}; }
+  void Visit(ContainerBlock* block) override;
+  bool disabled;
+};

@@ -631,3 +631,20 @@ uint32_t GroupBlock_CountBodies(GroupBlock* g) {
   }
   return n;
 }
+
+const BlockDefinition* GroupBlock_FindBlueprintLink(const GroupBlock* g, uint32_t key) {
+  const GroupDefinition* def = GroupBlock_Definition(g);
+  if (def->firstLinkChild < 0 || def->lastLinkChild < def->firstLinkChild) return nullptr;
+  for (int32_t i = def->firstLinkChild; i <= def->lastLinkChild && uint32_t(i) < def->children.count; ++i) {
+    const BlockDefinition* d = BlockDefinitionTable_Find(uint32_t(def->children[uint32_t(i)]));
+    if (!d || d->typeId != kBlockType_BlueprintLink) continue;
+    if (key == 0 || d->GetSettingsBlueprint() == key) return d;
+  }
+  return nullptr;
+}
+
+BodyBlock* GroupBlock_FindBodyChild(GroupBlock* g, int32_t path) {
+  if (!g || path == kBlockPathNone) return nullptr;
+  ContainerBlock* b = g->FindByPath(PathId_ToCode(path));
+  return b && b->TypeId() == kBlockType_Body ? static_cast<BodyBlock*>(b) : nullptr;
+}

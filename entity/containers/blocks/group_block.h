@@ -129,6 +129,11 @@ void GroupBlock_RunBindings(GroupBlock* group, void* valueTable);
 bool GroupBlock_WatchesBlock(GroupBlock* group, ContainerBlock* block);
 void GroupBlock_NotifyBindings(GroupBlock* group, ContainerBlock* block);
 uint32_t GroupBlock_CountBodies(GroupBlock* group);
+// The first blueprint link between the definition's first and last link
+// positions whose blueprint key is `key` (any link for 0), or null.
+const BlockDefinition* GroupBlock_FindBlueprintLink(const GroupBlock* group, uint32_t key);
+// The body block at a path id below the group, or null.
+BodyBlock* GroupBlock_FindBodyChild(GroupBlock* group, int32_t path);
 
 class InstanceBlock : public ContainerBlock {
  public:

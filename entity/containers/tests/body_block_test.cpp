@@ -126,6 +126,26 @@ TEST_F(BodyBlockTest, ThePhysicsParametersOfTheGroupReachTheBody) {
   for (float mass : {4.0f, -1.0f}) EXPECT_FLOAT_EQ(BodyBlock_InverseMass(mass), mass > 0 ? 0.25f : 10.0f);
 }
 
+TEST_F(BodyBlockTest, VisitorsHoldAndDisableEveryBody) {
+  BodyBlock* b = Placed(0);
+  ASSERT_NE(b->body, nullptr);
+  BlockFilter filter;
+  SetBodyDisabledVisitor off(true);
+  off.GetFilter(&filter);
+  root_->Walk(&off, &filter);
+  EXPECT_TRUE(b->body->body->flags & kBodyDisabled);
+  EXPECT_TRUE(b->flags & kBodyDisabledOutside);
+  SetBodyDisabledVisitor on(false);
+  root_->Walk(&on, &filter);
+  EXPECT_FALSE(b->body->body->flags & kBodyDisabled);
+  SetBodyHeldVisitor hold(true);
+  root_->WalkAll(&hold, nullptr);
+  EXPECT_EQ(b->body->type, kPhysicsBodyKinematic);
+  EXPECT_EQ(b->heldType, kPhysicsBodyStatic);
+  EXPECT_EQ(GroupBlock_FindBodyChild(static_cast<GroupBlock*>(root_), b->path), b);
+  EXPECT_EQ(GroupBlock_FindBodyChild(static_cast<GroupBlock*>(root_), 0), nullptr);
+}
+
 TEST_F(BodyBlockTest, TheStartPhaseComesFromTheGroupAFixedValueOrChance) {
   Group(800, {});
   auto* g = static_cast<GroupBlock*>(Build(800));
