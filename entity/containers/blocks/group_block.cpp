@@ -491,27 +491,32 @@ ContainerBlock* GroupBlock::FindByBodyHandle(int32_t handleId) {
   return nullptr;
 }
 
+namespace {
+// The children a colour query asks: none at rest, the listed ones, or all
+// when more than four (or one beyond position 254) are colour curves.
+uint32_t ColourAskCount(const GroupBlock* g) {
+  if (!g->IsActive() || g->colourCount == 0) return 0;
+  return g->colourCount == kGroupNoChild ? g->children.count : g->colourCount;
+}
+ContainerBlock* ColourLeaf(GroupBlock* g, uint32_t i) {
+  ContainerBlock* c = g->colourCount == kGroupNoChild ? g->children.data[i] : ChildAt(g, g->colourChildren[i]);
+  return c ? c->AsLeaf() : nullptr;
+}
+}  // namespace
+
 bool GroupBlock::GetColourRange(uint32_t key, TintRecord* low, TintRecord* high, bool endOnly) {
-  if (!IsActive() || colourCount == 0) return false;
   bool any = false;
-  const bool all = colourCount == kGroupNoChild;
-  const uint32_t n = all ? children.count : colourCount;
-  for (uint32_t i = 0; i < n; ++i) {
-    ContainerBlock* c = all ? children.data[i] : ChildAt(this, colourChildren[i]);
-    ContainerBlock* leaf = c ? c->AsLeaf() : nullptr;
+  for (uint32_t i = 0, n = ColourAskCount(this); i < n; ++i) {
+    ContainerBlock* leaf = ColourLeaf(this, i);
     if (leaf && leaf->GetColourRange(key, low, high, endOnly)) any = true;
   }
   return any;
 }
 
 bool GroupBlock::GetColour(TintRecord* out) {
-  if (!IsActive() || colourCount == 0) return false;
   bool any = false;
-  const bool all = colourCount == kGroupNoChild;
-  const uint32_t n = all ? children.count : colourCount;
-  for (uint32_t i = 0; i < n; ++i) {
-    ContainerBlock* c = all ? children.data[i] : ChildAt(this, colourChildren[i]);
-    ContainerBlock* leaf = c ? c->AsLeaf() : nullptr;
+  for (uint32_t i = 0, n = ColourAskCount(this); i < n; ++i) {
+    ContainerBlock* leaf = ColourLeaf(this, i);
     if (leaf && leaf->GetColour(out)) any = true;
   }
   return any;
@@ -534,21 +539,24 @@ ContainerBlock* GroupBlock::FindById(uint32_t definitionId) {
   return nullptr;
 }
 
-void GroupBlock::Walk(BlockVisitor* visitor, const BlockFilter* filter) {
-  visitor->Visit(this);
-  for (uint32_t i = 0; i < children.count && !visitor->stop; ++i) {
-    ContainerBlock* c = children.data[i];
-    if (c && c->Passes(filter)) c->Walk(visitor, filter);
+namespace {
+// Walk and WalkAll behave alike; each goes on through its own operation.
+void WalkGroup(GroupBlock* g, BlockVisitor* visitor, const BlockFilter* filter, bool all) {
+  visitor->Visit(g);
+  for (uint32_t i = 0; i < g->children.count && !visitor->stop; ++i) {
+    ContainerBlock* c = g->children.data[i];
+    if (!c || !c->Passes(filter)) continue;
+    if (all) {
+      c->WalkAll(visitor, filter);
+    } else {
+      c->Walk(visitor, filter);
+    }
   }
 }
+}  // namespace
 
-void GroupBlock::WalkAll(BlockVisitor* visitor, const BlockFilter* filter) {
-  visitor->Visit(this);
-  for (uint32_t i = 0; i < children.count && !visitor->stop; ++i) {
-    ContainerBlock* c = children.data[i];
-    if (c && c->Passes(filter)) c->WalkAll(visitor, filter);
-  }
-}
+void GroupBlock::Walk(BlockVisitor* visitor, const BlockFilter* filter) { WalkGroup(this, visitor, filter, false); }
+void GroupBlock::WalkAll(BlockVisitor* visitor, const BlockFilter* filter) { WalkGroup(this, visitor, filter, true); }
 
 void GroupBlock::OnHidden() {
   for (uint32_t i = 0; i < children.count; ++i) {
