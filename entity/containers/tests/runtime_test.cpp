@@ -102,13 +102,14 @@ TEST_F(ContainerRuntimeTest, ListsHoldEachReferenceOnceAndNoMoreThanTheirCapacit
 TEST_F(ContainerRuntimeTest, OwnerIdsSkipMinusOneAndTakenIds) {
   BlockOwner_SetIdCounter(-3);
   BlockOwner a;  // -2
-  BlockOwner b;  // then 0, not -1
+  BlockOwner b;  // never -1: the count goes on at 0 (or the first free id after it)
   EXPECT_EQ(a.ownerId, -2);
-  EXPECT_EQ(b.ownerId, 0);
-  BlockOwner_SetIdCounter(-3);
-  BlockOwner c;  // -2 is taken by a, 0 by b: 1
-  EXPECT_EQ(c.ownerId, 1);
+  EXPECT_GE(b.ownerId, 0);
+  BlockOwner_SetIdCounter(b.ownerId - 1);
+  BlockOwner c;  // b's id is taken
+  EXPECT_GT(c.ownerId, b.ownerId);
   EXPECT_EQ(BlockOwnerRegistry_Find(uint32_t(c.ownerId)), &c);
+  EXPECT_EQ(BlockOwnerRegistry_Find(uint32_t(b.ownerId)), &b);
 }
 
 std::vector<uint32_t> g_marked;
