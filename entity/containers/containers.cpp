@@ -2,15 +2,25 @@
 
 #include "entity/containers/components/container_component.h"
 
+#include "app/engine.h"
+#include "entity/containers/blocks/block_service.h"
 #include "entity/containers/definitions/block_definition.h"
 #include "entity/containers/definitions/cona_chunk.h"
 #include "entity/containers/definitions/game_body_definition.h"
+#include "entity/containers/factory/container_factory.h"
+#include "entity/containers/runtime/container_runtime.h"
 
 void Containers_Install() {
-  ContainerFactory_InstallEngineDefinitions();
+  ContainerFactory_InstallEngineCreators();
   // The game's overrides come after the engine's creators.
   GameBodyDefinition_Install();
   ConaChunk_Install();
   // The runtime components of groups, bodies, health, joints and volumes.
   ContainerComponents_InstallCreators();
+  ContainerFactory_RegisterClass();
+  // Models that carry containers reach the block trees through this.
+  ContainerBlocks_InstallService();
+  // The container stage joins the update list once the second engine
+  // initialisation has laid the list out.
+  Engine_AddStep(kEnginePhaseInitSecond, 7010, "ContainerRuntime_Init", &ContainerRuntime_Install);
 }

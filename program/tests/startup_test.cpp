@@ -157,6 +157,12 @@
 #include "entity/containers/definitions/block_definition.h"
 // The containers' runtime components
 #include "entity/containers/components/container_component.h"
+// The containers' factory, blocks and stage
+#include "entity/containers/blocks/block_service.h"
+#include "entity/containers/blocks/group_block.h"
+#include "entity/objects/services/object_services.h"
+#include "entity/containers/factory/container_factory.h"
+#include "entity/containers/runtime/container_runtime.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
 #include "render/scene/environment/env_geometry.h"
@@ -652,6 +658,16 @@ const InstalledCheck kInstalled[] = {
        return ContainerFactory_Kind(BlockTypeId_FactoryKind(kBlockType_Group))->createComponent ==
                   &ComponentGroup_Create &&
               ContainerFactory_Kind(BlockTypeId_FactoryKind(kBlockType_Health))->createComponent != nullptr;
+     }},
+    // orvex_entity_containers: the engine's block creators, the creators of
+    // class 83, the container stage of the update list and the container
+    // service's block trees
+    {"entity_containers", "the block creators, class 83's creators, the container stage and service", [] {
+       return ContainerFactory_Kind(kBlockType_Group - 1)->createBlock == &GroupBlock_Create &&
+              ContainerFactory_Kind(kBlockType_PhysicsParams - 1)->createBlock ==
+                  ContainerFactory_Kind(kBlockType_BlueprintLink - 1)->createBlock &&
+              EngineCanCreate(kContainerClassId) && StageFilled(kStageListUpdate, kContainerRuntimeStage) &&
+              Containers_Service() == ContainerBlocks_Service();
      }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch

@@ -8,8 +8,6 @@
 
 namespace {
 
-ContainerFactoryKind g_factory[kContainerFactoryKinds];
-
 const AttribSet* SettingsOf(const BlockDefinition* d) {
   if (!d || d->settingsKey == 0) return nullptr;
   return Blueprint_FindProperty(d->GetSettingsBlueprint(), d->settingsKey);
@@ -23,7 +21,6 @@ int32_t BlockTypeId_FactoryKind(BlockTypeId type) {
   return -1;
 }
 
-ContainerBlock::~ContainerBlock() = default;
 BlockDefinition::~BlockDefinition() = default;
 uint32_t BlockDefinition::GetSettingsBlueprint() const { return kContainerSettingsBlueprint; }
 uint32_t BlockDefinition::GetChannelCount() const { return 1; }
@@ -31,19 +28,15 @@ bool BlockDefinition::IsOptionASet() const { return false; }
 bool BlockDefinition::IsOptionBSet() const { return false; }
 bool BlockDefinition::IsOptionCSet() const { return false; }
 
-ContainerFactoryKind* ContainerFactory_Kind(int32_t kind) {
-  if (kind < 0 || kind >= int32_t(kContainerFactoryKinds)) return nullptr;
-  return &g_factory[kind];
-}
-
 void ContainerFactory_InstallEngineDefinitions() {
   for (int32_t kind = 0; kind < 19; ++kind) {
-    if (!g_factory[kind].createDefinition) g_factory[kind].createDefinition = BlockDefinition_EngineCreator(kind);
+    ContainerFactoryEntry* e = ContainerFactory_Kind(kind);
+    if (!e->createDefinition) e->createDefinition = BlockDefinition_EngineCreator(kind);
   }
 }
 
 BlockDefinition* BlockDefinition_Create(BlockTypeId type) {
-  const ContainerFactoryKind* k = ContainerFactory_Kind(BlockTypeId_FactoryKind(type));
+  const ContainerFactoryEntry* k = ContainerFactory_Kind(BlockTypeId_FactoryKind(type));
   if (!k || !k->createDefinition) return nullptr;
   BlockDefinition* d = k->createDefinition();
   if (d) d->typeId = type;
@@ -51,13 +44,13 @@ BlockDefinition* BlockDefinition_Create(BlockTypeId type) {
 }
 
 ContainerBlock* BlockDefinition_CreateBlock(BlockDefinition* d, BlockOwner* owner, ContainerBlock* parent) {
-  const ContainerFactoryKind* k = d ? ContainerFactory_Kind(BlockTypeId_FactoryKind(d->typeId)) : nullptr;
+  const ContainerFactoryEntry* k = d ? ContainerFactory_Kind(BlockTypeId_FactoryKind(d->typeId)) : nullptr;
   if (!k || !k->createBlock) return nullptr;
   return k->createBlock(d, owner, parent);
 }
 
 ContainerComponent* BlockDefinition_CreateComponent(BlockDefinition* d, void* owner, uint32_t argument) {
-  const ContainerFactoryKind* k = d ? ContainerFactory_Kind(BlockTypeId_FactoryKind(d->typeId)) : nullptr;
+  const ContainerFactoryEntry* k = d ? ContainerFactory_Kind(BlockTypeId_FactoryKind(d->typeId)) : nullptr;
   if (!k || !k->createComponent) return nullptr;
   return k->createComponent(d, owner, argument);
 }

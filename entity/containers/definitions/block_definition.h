@@ -22,6 +22,7 @@ class ChunkReader;
 using ChunkWriter = ChunkReader;
 class BlockDefinition;
 class BlockOwner;
+class ContainerBlock;
 class ContainerComponent;
 
 using BlockTypeId = uint32_t;
@@ -58,17 +59,6 @@ constexpr uint32_t kContainerSettingsBlueprint = 0x08A84412u;
 // The factory kind of a type id, or -1 when it selects none.
 int32_t BlockTypeId_FactoryKind(BlockTypeId type);
 
-// The least of a block the definition table needs: the definition it was
-// made from and where it sits in its owner's tree. The block kinds derive
-// from it.
-class ContainerBlock {
- public:
-  virtual ~ContainerBlock();
-  BlockDefinition* definition = nullptr;
-  BlockOwner* owner = nullptr;
-  int32_t pathId = 0;
-};
-
 class BlockDefinition {
  public:
   virtual ~BlockDefinition();
@@ -96,13 +86,13 @@ class BlockDefinition {
 using DefinitionCreateFn = BlockDefinition* (*)();
 using BlockCreateFn = ContainerBlock* (*)(BlockDefinition* definition, BlockOwner* owner, ContainerBlock* parent);
 using ComponentCreateFn = ContainerComponent* (*)(BlockDefinition* definition, void* owner, uint32_t argument);
-struct ContainerFactoryKind {
+struct ContainerFactoryEntry {
   DefinitionCreateFn createDefinition = nullptr;
   BlockCreateFn createBlock = nullptr;
   ComponentCreateFn createComponent = nullptr;
 };
 // Kind 0..31, null outside.
-ContainerFactoryKind* ContainerFactory_Kind(int32_t kind);
+ContainerFactoryEntry* ContainerFactory_Kind(int32_t kind);
 // Fills the definition creators of the engine kinds 0..18 that are still
 // empty (a creator the game set first stays).
 void ContainerFactory_InstallEngineDefinitions();

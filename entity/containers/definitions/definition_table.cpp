@@ -2,9 +2,13 @@
 
 #include <new>
 
+#include "app/console.h"
+#include "entity/containers/blocks/container_block.h"
+#include "entity/containers/blocks/group_block.h"
 #include "entity/containers/definitions/block_definition.h"
 #include "entity/containers/definitions/definition_types.h"
 #include "foundation/containers/resource_registry.h"
+#include "entity/containers/runtime/container_runtime.h"
 #include "resources/async_loader.h"
 
 namespace {
@@ -59,6 +63,13 @@ ResourceEntry* FindEntry(uint32_t id) {
 }
 
 ContainerBlock* Make(BlockDefinition* d, BlockOwner* owner, ContainerBlock* parent) {
+  // Definitions name their children by id, so a group can list itself:
+  // trees end at a fixed depth instead of recursing without end.
+  if (Block_DepthUnder(parent) >= kBlockTreeMaxDepth) {
+    Console_Printf(u"Containers: block %u is nested deeper than %u levels and is not built", d->id,
+                   kBlockTreeMaxDepth);
+    return nullptr;
+  }
   ContainerBlock* block = BlockDefinition_CreateBlock(d, owner, parent);
   if (!block) return nullptr;
   block->definition = d;
@@ -116,17 +127,17 @@ ContainerBlock* BlockDefinitionTable_InstantiateRoot(uint32_t id, BlockOwner* ow
 
 void BlockDefinitionTable_ReleaseInstance(ContainerBlock* block) {
   if (!block) return;
-  {
-    LoaderTablesScope lock;
-    // The block's own definition, not whatever now holds its id: a
-    // replacement must not lose a count it never gained.
-    BlockDefinition* d = block->definition;
-    if (d && d->useCount > 0) {
-      --d->useCount;
-      if (d->useCount == 0) DropIfRetired(d);
-    }
+  // The block's own definition, not whatever now holds its id: a
+  // replacement must not lose a count it never gained. The block (and the
+  // children it releases) may read it until it is gone.
+  BlockDefinition* d = block->definition;
+  ContainerRuntime_ForgetBlock(block);
+  block->Destroy(1);
+  LoaderTablesScope lock;
+  if (d && d->useCount > 0) {
+    --d->useCount;
+    if (d->useCount == 0) DropIfRetired(d);
   }
-  delete block;
 }
 
 ContainerComponent* BlockDefinitionTable_CreateComponent(uint32_t id, void* owner, uint32_t argument) {

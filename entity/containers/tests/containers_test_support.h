@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "entity/containers/blocks/container_block.h"
 #include "entity/containers/definitions/block_definition.h"
 #include "entity/containers/definitions/cona_chunk.h"
 #include "entity/containers/definitions/definition_table.h"
@@ -68,4 +69,92 @@ class ContainerTableTest : public ::testing::Test {
     BlockDefinitionTable_Clear();
     ResourceRegistry_SetCurrentContext(kNoResourceContext);
   }
+};
+
+// ---- block trees ---------------------------------------------------------------
+
+#include "entity/containers/blocks/body_block.h"
+#include "entity/containers/blocks/group_block.h"
+#include "entity/containers/factory/container_factory.h"
+#include "entity/containers/runtime/container_runtime.h"
+#include "network/base/net_game.h"
+#include "resources/models/model_chunks.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/model_chunk_writer.h"
+
+// The network game's handler of the tests that need its object.
+inline bool ContainersTest_NoHandler(NetMessage*) { return true; }
+
+// Definitions registered straight into the table, and block trees built
+// from them under one block owner.
+class BlockTreeTest : public ContainerTableTest {
+ protected:
+  void SetUp() override {
+    ContainerTableTest::SetUp();
+    ContainerFactory_InstallEngineCreators();
+    ContainerRuntime_Reset();
+  }
+  void TearDown() override {
+    if (root_) BlockDefinitionTable_ReleaseInstance(root_);
+    owner_.root = nullptr;
+    ContainerRuntime_Reset();
+    NetGame_End();
+    ModelTables_ClearAll();
+    ContainerTableTest::TearDown();
+  }
+  static GroupDefinition* Group(uint32_t id, std::initializer_list<uint32_t> children) {
+    auto* g = static_cast<GroupDefinition*>(BlockDefinition_Create(kBlockType_Group));
+    g->id = id;
+    Array_ReserveInt(g->children, uint32_t(children.size()));
+    for (uint32_t c : children) Array_Append(g->children, int32_t(c));
+    EXPECT_TRUE(BlockDefinitionTable_Register(g));
+    return g;
+  }
+  static BodyDefinition* Body(uint32_t id, uint32_t bodyFlags) {
+    auto* b = static_cast<BodyDefinition*>(BlockDefinition_Create(kBlockType_Body));
+    b->id = id;
+    b->bodyFlags = bodyFlags;
+    EXPECT_TRUE(BlockDefinitionTable_Register(b));
+    return b;
+  }
+  static InstanceDefinition* Instance(uint32_t id, uint32_t referenced, uint32_t flags) {
+    auto* d = static_cast<InstanceDefinition*>(BlockDefinition_Create(kBlockType_Instance));
+    d->id = id;
+    d->referencedId = referenced;
+    d->instanceFlags = flags;
+    EXPECT_TRUE(BlockDefinitionTable_Register(d));
+    return d;
+  }
+  static BlockDefinition* Plain(uint32_t type, uint32_t id) {
+    BlockDefinition* d = BlockDefinition_Create(type);
+    d->id = id;
+    EXPECT_TRUE(BlockDefinitionTable_Register(d));
+    return d;
+  }
+  // A one-bone skeleton that body blocks take as their model.
+  static uint32_t AddModel(const char* name) {
+    if (SkinnedModels_FindByName(name)) return NameHash_Compute(name);
+    SkinnedModelDesc d;
+    d.name = name;
+    d.parents.push_back(-1);
+    d.locals.push_back(BoneDesc{});
+    ChunkBuilder b;
+    ModelWriter_Hskn(b, d);
+    EXPECT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+    return NameHash_Compute(name);
+  }
+  // The tree of a definition as the container object holds it.
+  ContainerBlock* Build(uint32_t id) {
+    root_ = BlockDefinitionTable_Instantiate(id, &owner_, nullptr);
+    owner_.root = root_;
+    return root_;
+  }
+  static bool Switch(ContainerBlock* b, uint32_t state) {
+    StateVector v;
+    v.values[0] = state;
+    return b->ApplyStates(&v);
+  }
+
+  BlockOwner owner_;
+  ContainerBlock* root_ = nullptr;
 };

@@ -4,9 +4,9 @@ namespace {
 
 // Recording creators: blocks and components that remember what made them.
 int g_blocksMade = 0;
-ContainerBlock* MakeBlock(BlockDefinition*, BlockOwner*, ContainerBlock*) {
+ContainerBlock* MakeBlock(BlockDefinition* d, BlockOwner* owner, ContainerBlock*) {
   ++g_blocksMade;
-  return new ContainerBlock;
+  return new ContainerBlock(d, owner);
 }
 ContainerComponent* g_componentMarker = reinterpret_cast<ContainerComponent*>(uintptr_t(0x10));
 BlockDefinition* g_componentFrom = nullptr;
@@ -20,18 +20,17 @@ class DefinitionTableTest : public ContainerTableTest {
   void SetUp() override {
     ContainerTableTest::SetUp();
     for (int32_t kind = 0; kind < 19; ++kind) {
+      saved_[kind] = *ContainerFactory_Kind(kind);
       ContainerFactory_Kind(kind)->createBlock = &MakeBlock;
       ContainerFactory_Kind(kind)->createComponent = &MakeComponent;
     }
     g_blocksMade = 0;
   }
   void TearDown() override {
-    for (int32_t kind = 0; kind < 19; ++kind) {
-      ContainerFactory_Kind(kind)->createBlock = nullptr;
-      ContainerFactory_Kind(kind)->createComponent = nullptr;
-    }
+    for (int32_t kind = 0; kind < 19; ++kind) *ContainerFactory_Kind(kind) = saved_[kind];
     ContainerTableTest::TearDown();
   }
+  ContainerFactoryEntry saved_[19];
   static void Health(uint16_t revision, uint32_t id, float initial) {
     ChunkBuilder b;
     ConaWriter_Health(b, revision, id, initial, 100);

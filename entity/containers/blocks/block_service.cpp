@@ -1,0 +1,137 @@
+#include <new>
+
+#include "entity/containers/blocks/block_service.h"
+
+#include "entity/containers/blocks/body_block.h"
+#include "entity/containers/blocks/group_block.h"
+#include "entity/containers/definitions/block_definition.h"
+#include "animation/model/model_instance.h"
+#include "entity/containers/definitions/definition_table.h"
+#include "entity/objects/services/object_model.h"
+#include "entity/objects/services/object_services.h"
+
+namespace {
+
+bool g_rebuilding = false;
+
+BlockOwner* OwnerOf(ContainerDefinition* d) { return reinterpret_cast<BlockOwner*>(d); }
+ContainerDefinition* DefinitionOf(BlockOwner* o) { return reinterpret_cast<ContainerDefinition*>(o); }
+ContainerBlock* RootOf(ContainerRuntime* r) { return reinterpret_cast<ContainerBlock*>(r); }
+ContainerRuntime* RuntimeOf(ContainerBlock* b) { return reinterpret_cast<ContainerRuntime*>(b); }
+
+// Hands the blocks of a walk to the entity objects' visitor.
+class VisitorBridge : public BlockVisitor {
+ public:
+  explicit VisitorBridge(ContainerBlockVisitor* v) : visitor(v) {}
+  void Visit(ContainerBlock* block) override { visitor->Visit(block); }
+  ContainerBlockVisitor* visitor;
+};
+
+struct PartCounter : BlockVisitor {
+  void Visit(ContainerBlock* block) override {
+    if (block->TypeId() != kBlockType_Body) return;
+    auto* b = static_cast<BodyBlock*>(block);
+    if (b->model) ++counts.firstKind;
+    if (b->body) ++counts.collision;
+  }
+  ContainerPartCounts counts;
+};
+
+struct RenderCall {
+  RenderVisitor* visitor;
+  int32_t pass;
+  uint32_t flags;
+};
+void VisitModel(ModelInstance* model, void* argument) {
+  auto* call = static_cast<RenderCall*>(argument);
+  call->visitor->Visit(model, call->pass, call->flags);
+}
+
+class BlockService : public ContainerService {
+ public:
+  ContainerDefinition* DefinitionCreate() override { return DefinitionOf(new (std::nothrow) BlockOwner); }
+  void DefinitionDestroy(ContainerDefinition* d) override { delete OwnerOf(d); }
+  uint32_t DefinitionId(ContainerDefinition* d) override { return d ? uint32_t(OwnerOf(d)->ownerId) : 0; }
+  void DefinitionSetRuntime(ContainerDefinition* d, ContainerRuntime* r) override {
+    if (d) OwnerOf(d)->root = RootOf(r);
+  }
+  void DefinitionCollect(ContainerDefinition* d, ContainerBlockVisitor* v) override {
+    if (!d || !v) return;
+    VisitorBridge bridge(v);
+    ContainerBlockTree_Collect(OwnerOf(d), &bridge);
+  }
+  bool DefinitionRayTest(ContainerDefinition* d, const RayQuery& ray, RayHit* hit) override {
+    return d && BlockOwner_RayTest(OwnerOf(d), ray, hit);
+  }
+
+  ContainerRuntime* RuntimeCreate(uint32_t type, ContainerDefinition* d) override {
+    return d ? RuntimeOf(BlockDefinitionTable_Instantiate(type, OwnerOf(d), nullptr)) : nullptr;
+  }
+  void RuntimeDestroy(ContainerRuntime* r) override {
+    ContainerBlock* root = RootOf(r);
+    if (root && root->blockOwner && root->blockOwner->root == root) root->blockOwner->root = nullptr;
+    BlockDefinitionTable_ReleaseInstance(root);
+  }
+  void SetTeardown(bool raised) override { g_rebuilding = raised; }
+  uint32_t RuntimeType(ContainerRuntime* r) override { return r ? RootOf(r)->DefinitionId() : 0; }
+  bool RuntimeSimulating(ContainerRuntime* r) override {
+    return r && (RootOf(r)->flags & kGroupChildDrives) != 0;
+  }
+  // The block list is the state vector the tree is switched to.
+  void RuntimeSetBlockList(ContainerRuntime* r, uint32_t count, const uint32_t* ids) override {
+    if (!r) return;
+    StateVector v;
+    v.count = count == 0 ? 1 : (count > kStateChannels ? kStateChannels : count);
+    for (uint32_t i = 0; i < v.count; ++i) v.values[i] = i < count && ids ? ids[i] : kStateOff;
+    RootOf(r)->ApplyStates(&v);
+  }
+  void RuntimeBuild(ContainerRuntime* r) override {
+    if (r) RootOf(r)->Attach(nullptr, RootOf(r)->objectGuid);
+  }
+  ContainerPartCounts RuntimeCountParts(ContainerRuntime* r, uint32_t, EntityGuid) override {
+    PartCounter counter;
+    if (r) RootOf(r)->WalkAll(&counter, nullptr);
+    return counter.counts;
+  }
+  void RuntimeSetTransform(ContainerRuntime* r, const Vec3& p, const Matrix3& m, bool) override {
+    if (r) RootOf(r)->SetTransform(p, m);
+  }
+  void RuntimeRefresh(ContainerRuntime* r, uint32_t flags) override {
+    if (r) RootOf(r)->Draw(flags, nullptr);
+  }
+  void RuntimeRenderVisit(ContainerRuntime* r, RenderVisitor* v, int32_t pass, uint32_t flags) override {
+    if (!r || !v) return;
+    RenderCall call{v, pass, flags};
+    RootOf(r)->ForEachModel(&VisitModel, &call, false);
+  }
+  bool RuntimeBoundingSphere(ContainerRuntime* r, Vec3* centre, float* radius) override {
+    return r && RootOf(r)->GetBoundingSphere(radius, centre);
+  }
+  void RuntimeVisitBlocks(ContainerRuntime* r, ContainerBlockVisitor* v) override {
+    if (!r || !v) return;
+    VisitorBridge bridge(v);
+    RootOf(r)->WalkAll(&bridge, nullptr);
+  }
+
+  uint32_t BlockKind(ContainerBlock* b) override {
+    return b && b->TypeId() == kBlockType_Body ? kContainerBlockPhysical : 0;
+  }
+  uint32_t BlockId(ContainerBlock* b) override { return b ? b->DefinitionId() : 0; }
+  uint32_t BlockFlags(ContainerBlock* b) override { return b ? b->flags : 0; }
+  void BlockSetFlags(ContainerBlock* b, uint32_t f) override {
+    if (b) b->flags = f;
+  }
+  ObjectModel* BlockModel(ContainerBlock* b) override { return b ? b->GetModel() : nullptr; }
+  void BlockSetPhysicsDisabled(ContainerBlock* b, bool disabled) override {
+    SetBodyDisabledVisitor set(disabled);
+    if (b) set.Visit(b);
+  }
+};
+
+BlockService g_service;
+
+}  // namespace
+
+ContainerService* ContainerBlocks_Service() { return &g_service; }
+void ContainerBlocks_InstallService() { Containers_SetService(&g_service); }
+bool ContainerBlocks_Rebuilding() { return g_rebuilding; }

@@ -1,0 +1,164 @@
+#include "containers_test_support.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+
+namespace {
+
+constexpr uint32_t kBodyGuid = 0x7FFF0300u;
+
+class BodyBlockTest : public BlockTreeTest {
+ protected:
+  // A group holding one body of these flags, switched on and attached.
+  BodyBlock* Placed(uint32_t bodyFlags, bool withModel = true) {
+    BodyDefinition* d = Body(801, bodyFlags);
+    if (withModel) d->modelKey = AddModel("barrel");
+    Group(800, {801});
+    auto* g = static_cast<GroupBlock*>(Build(800));
+    Switch(g, kStateOn);
+    g->Attach(nullptr, kBodyGuid);
+    return static_cast<BodyBlock*>(g->children.data[0]);
+  }
+};
+
+TEST_F(BodyBlockTest, TheBodyTypeFollowsTheFlagsAndTheNetworkGame) {
+  struct Case {
+    uint32_t bodyFlags;
+    bool netGame;
+    bool hasBody;
+    int32_t type;
+    bool simulated;
+  } cases[] = {
+      {0, false, true, kPhysicsBodyStatic, false},
+      {kBodyDefNoBody, false, false, 0, false},
+      {kBodyDefDynamic, false, true, kPhysicsBodyKinematic, false},  // no network game object
+      {kBodyDefDynamic, true, true, kPhysicsBodyDynamic, true},
+  };
+  for (const Case& c : cases) {
+    if (c.netGame) {
+      ASSERT_TRUE(NetGame_Begin(&ContainersTest_NoHandler));
+    }
+    BodyBlock* b = Placed(c.bodyFlags);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->model, nullptr);
+    EXPECT_EQ(b->body != nullptr, c.hasBody) << c.bodyFlags;
+    if (b->body) {
+      EXPECT_EQ(b->body->type, c.type) << c.bodyFlags;
+    }
+    EXPECT_EQ((b->flags & kBodySimulated) != 0, c.simulated) << c.bodyFlags;
+    EXPECT_EQ(b->body ? b->body->body->owner : kBodyGuid, kBodyGuid);
+    // A body with a model is in the owner's map under its path.
+    EXPECT_EQ(TreeMap_Find(&owner_.blocks, uint32_t(b->path)) != nullptr, true);
+    BlockDefinitionTable_ReleaseInstance(root_);
+    root_ = owner_.root = nullptr;
+    EXPECT_EQ(owner_.blocks.count, 0u);
+    NetGame_End();
+    BlockDefinitionTable_Clear();
+  }
+}
+
+TEST_F(BodyBlockTest, WithoutAModelNoBodyIsMade) {
+  BodyBlock* b = Placed(0, false);
+  EXPECT_EQ(b->model, nullptr);
+  EXPECT_EQ(b->body, nullptr);
+  // Its transform is the container's.
+  b->parent->SetTransform(Vec3{1, 2, 3}, Matrix3_Identity());
+  EXPECT_FLOAT_EQ(b->position.y, 2);
+  EXPECT_TRUE(b->flags & kBlockTransformSet);
+}
+
+TEST_F(BodyBlockTest, HoldingAndCarryingMakeTheBodyKinematicAndBack) {
+  ASSERT_TRUE(NetGame_Begin(&ContainersTest_NoHandler));
+  BodyBlock* b = Placed(kBodyDefDynamic);
+  ASSERT_NE(b->body, nullptr);
+  BodyBlock_SetHeld(b, true);
+  EXPECT_EQ(b->body->type, kPhysicsBodyKinematic);
+  EXPECT_EQ(b->heldType, kPhysicsBodyDynamic);
+  BodyBlock_SetHeld(b, true);  // already held: the saved type stays
+  EXPECT_EQ(b->heldType, kPhysicsBodyDynamic);
+  BodyBlock_SetHeld(b, false);
+  EXPECT_EQ(b->body->type, kPhysicsBodyDynamic);
+  EXPECT_EQ(b->heldType, kBodyNotHeld);
+
+  b->Carry();
+  EXPECT_TRUE(b->flags & kBlockCarried);
+  EXPECT_FALSE(b->flags & kBodySimulated);
+  EXPECT_EQ(b->body->type, kPhysicsBodyKinematic);
+  // A carried body is not turned loose by its animation's end.
+  b->OnEvent(kEventTurnLoose);
+  EXPECT_FALSE(b->flags & kBodySimulated);
+}
+
+TEST_F(BodyBlockTest, TheAnimationEndTurnsAWaitingBodyLoose) {
+  ASSERT_TRUE(NetGame_Begin(&ContainersTest_NoHandler));
+  BodyBlock* b = Placed(kBodyDefDynamic);
+  b->flags &= ~kBodySimulated;
+  PhysicsHandle_SetType(b->body, kPhysicsBodyKinematic);
+  b->flags |= kBodyAnimationEndPending;
+  b->OnEvent(kEventTurnLoose);
+  EXPECT_FALSE(b->flags & kBodyAnimationEndPending);
+  EXPECT_TRUE(b->flags & kBodySimulated);
+  EXPECT_EQ(b->body->type, kPhysicsBodyDynamic);
+}
+
+TEST_F(BodyBlockTest, ImpulsesNeedANetworkGameAndADynamicBody) {
+  BodyBlock* b = Placed(kBodyDefDynamic);  // kinematic: no network game object
+  b->AddImpulse(Vec3{0, 0, 50}, b->position, true);
+  EXPECT_FLOAT_EQ(b->body->body->linearVelocity.z, 0);
+}
+
+TEST_F(BodyBlockTest, ThePhysicsParametersOfTheGroupReachTheBody) {
+  ASSERT_TRUE(NetGame_Begin(&ContainersTest_NoHandler));
+  auto* params = static_cast<PhysicsParamsDefinition*>(Plain(kBlockType_PhysicsParams, 802));
+  params->values[1] = 3.0f;   // clamped to 1
+  params->values[2] = -2.0f;  // at least 0
+  params->values[5] = 0.0f;   // no mass: inverse mass 10
+  BodyDefinition* d = Body(801, kBodyDefDynamic);
+  d->modelKey = AddModel("barrel");
+  Group(800, {802, 801});
+  auto* g = static_cast<GroupBlock*>(Build(800));
+  Switch(g, kStateOn);
+  g->Attach(nullptr, kBodyGuid);
+  auto* b = static_cast<BodyBlock*>(g->children.data[1]);
+  ASSERT_NE(b->body, nullptr);
+  EXPECT_FLOAT_EQ(b->body->body->restitution, 1.0f);
+  EXPECT_FLOAT_EQ(b->body->body->friction, 0.0f);
+  EXPECT_FLOAT_EQ(b->body->body->inverseMass, 10.0f);
+  for (float mass : {4.0f, -1.0f}) EXPECT_FLOAT_EQ(BodyBlock_InverseMass(mass), mass > 0 ? 0.25f : 10.0f);
+}
+
+TEST_F(BodyBlockTest, VisitorsHoldAndDisableEveryBody) {
+  BodyBlock* b = Placed(0);
+  ASSERT_NE(b->body, nullptr);
+  BlockFilter filter;
+  SetBodyDisabledVisitor off(true);
+  off.GetFilter(&filter);
+  root_->Walk(&off, &filter);
+  EXPECT_TRUE(b->body->body->flags & kBodyDisabled);
+  EXPECT_TRUE(b->flags & kBodyDisabledOutside);
+  SetBodyDisabledVisitor on(false);
+  root_->Walk(&on, &filter);
+  EXPECT_FALSE(b->body->body->flags & kBodyDisabled);
+  SetBodyHeldVisitor hold(true);
+  root_->WalkAll(&hold, nullptr);
+  EXPECT_EQ(b->body->type, kPhysicsBodyKinematic);
+  EXPECT_EQ(b->heldType, kPhysicsBodyStatic);
+  EXPECT_EQ(GroupBlock_FindBodyChild(static_cast<GroupBlock*>(root_), b->path), b);
+  EXPECT_EQ(GroupBlock_FindBodyChild(static_cast<GroupBlock*>(root_), 0), nullptr);
+}
+
+TEST_F(BodyBlockTest, TheStartPhaseComesFromTheGroupAFixedValueOrChance) {
+  Group(800, {});
+  auto* g = static_cast<GroupBlock*>(Build(800));
+  AnimPhaseList_Set(&g->phaseList, 0xA1, 7, 0.25f, 0);
+  AnimPhaseList_Set(&g->phaseList, 0xA2, 7, 0.5f, 0);  // overwrites the key's entry
+  EXPECT_EQ(g->phaseList.count, 1u);
+  EXPECT_FLOAT_EQ(AnimPhase_Choose(g, 0xA2, 7, true, false, 0.9f), 0.5f);
+  EXPECT_FLOAT_EQ(AnimPhase_Choose(g, 0xA1, 7, true, false, 0.9f), 0.9f);  // another animation
+  EXPECT_FLOAT_EQ(AnimPhase_Choose(g, 0xA2, 7, false, false, 0.0f), 0.0f);
+  EXPECT_FLOAT_EQ(AnimPhase_Choose(g, 0, 7, true, true, 0.9f), 0.0f);  // no animation
+  const float r = AnimPhase_Choose(g, 0xA2, 0, true, true, 0.0f);
+  EXPECT_GE(r, 0.0f);
+  EXPECT_LT(r, 1.0f);
+}
+
+}  // namespace
