@@ -1,9 +1,8 @@
 #include "entity/containers/containers.h"
 
-#include "entity/containers/components/container_component.h"
-
 #include "app/engine.h"
 #include "entity/containers/blocks/block_service.h"
+#include "entity/containers/components/container_component.h"
 #include "entity/containers/definitions/block_definition.h"
 #include "entity/containers/definitions/cona_chunk.h"
 #include "entity/containers/definitions/game_body_definition.h"

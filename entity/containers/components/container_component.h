@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "entity/containers/states/state_table.h"
+#include "entity/containers/transform_record.h"
 #include "foundation/containers/array.h"
 #include "foundation/containers/avl_map.h"
 #include "foundation/logic/logic.h"
@@ -69,13 +70,6 @@ struct ComponentAttachContext {
 };
 
 // Position, rotation {x, y, z, w}, linear and angular velocity (52 bytes).
-struct TransformRecord {
-  Vec3 position;
-  Quat rotation;
-  Vec3 linearVelocity;
-  Vec3 angularVelocity;
-};
-static_assert(sizeof(TransformRecord) == 52);
 void TransformRecord_Init(TransformRecord* r);
 // Position and rotation of the body; its velocities only while it is
 // dynamic and awake, else zeros.

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "entity/containers/definitions/block_definition.h"
+#include "entity/containers/transform_record.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 
@@ -24,13 +25,6 @@ struct NetMessage;
 struct StateVector;
 using EntityGuid = uint32_t;
 
-// Position, rotation and the two velocities of a moving spawn.
-struct TransformRecord {
-  Vec3 position;
-  Quat rotation;
-  Vec3 linearVelocity;
-  Vec3 angularVelocity;
-};
 
 using ContainerObjectCreateFn = RuntimeObject* (*)();
 using ContainerEntityCreateFn = Entity* (*)(EntityGuid guid);
