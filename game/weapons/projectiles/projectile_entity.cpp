@@ -104,11 +104,11 @@ ProjectileEntity::ProjectileEntity(EntityGuid id, EntityGuid owner) : GameEntity
     b->flags |= kProjBodyBase;
     SetCollisionGroup(handle, kProjectileCollisionGroup);
   }
-  if (!EntitySet_FindEntityByGuid(ProjectileRegistry(), guid)) inRegistry = EntitySet_InsertEntity(ProjectileRegistry(), this);
+  if (!EntitySet_FindByGuid(ProjectileRegistry(), guid)) inRegistry = EntitySet_Insert(ProjectileRegistry(), this);
 }
 
 ProjectileEntity::~ProjectileEntity() {
-  if (inRegistry) EntitySet_RemoveEntityBoth(ProjectileRegistry(), this);
+  if (inRegistry) EntitySet_RemoveBoth(ProjectileRegistry(), this);
 }
 
 GenericProjectile::GenericProjectile(EntityGuid id, EntityGuid owner) : ProjectileEntity(id, owner) {
@@ -124,7 +124,9 @@ GenericProjectile::~GenericProjectile() {
 }
 
 ProjectileEntity* ProjectileEntityRegistry_Find(EntityGuid id) {
-  Entity* e = id != kEntityGuidNone ? EntitySet_FindEntityByGuid(ProjectileRegistry(), id) : nullptr;
+  // The registry holds the cores; the entity is found by its GUID.
+  if (id == kEntityGuidNone || !Live(EntitySet_FindByGuid(ProjectileRegistry(), id))) return nullptr;
+  Entity* e = Entity_FindByGuid(id);
   return Live(e) && e->classId == kProjectileClassId ? static_cast<ProjectileEntity*>(e) : nullptr;
 }
 
