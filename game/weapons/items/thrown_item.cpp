@@ -14,7 +14,9 @@
 #include "game/characters/actor/actor_movement.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/weapons/items/weapon_actor_ops.h"
+#include "game/weapons/projectiles/projectile_body.h"
 #include "game/weapons/projectiles/projectile_def.h"
+#include "game/weapons/projectiles/projectile_entity.h"
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "network/base/net_message.h"
 #include "physics/queries/shape_cast.h"
@@ -63,6 +65,13 @@ WeaponItem* TwinOf(const WeaponItem* i) {
 
 Vec3 ArcAt(const Vec3& p0, const Vec3& v, float g, float t) {
   return Vec3{p0.x + v.x * t, p0.y + v.y * t + 0.5f * g * t * t, p0.z + v.z * t};
+}
+
+// The projectile of a GUID still exists and has not been launched.
+bool HeldProjectileWaits(EntityGuid id) {
+  if (const GenericProjectile* p = GenericProjectileRegistry_Find(id)) return !p->logic.launched;
+  if (const GenericProjectileBody* b = GenericProjectile_FindById(id)) return !b->launched;
+  return false;
 }
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -227,12 +236,10 @@ void ThrownItem::OnStateChange(uint32_t oldState, uint32_t newState) {
     stateAnim = stateAnim2 = 0;
     fuse = 0.0f;
     quickThrow = false;
-    if (projectileGuid != kEntityGuidNone && thrown) {
+    if (projectileGuid != kEntityGuidNone && thrown && !HeldProjectileWaits(projectileGuid)) {
       projectileGuid = kEntityGuidNone;
       thrown = false;
     }
-    // A held projectile that was never thrown goes back (message 2).
-    if (signalled && !thrown) ThrownItem_Release(this, oldState == 5 || oldState == 6);
     signalled = false;
   } else if (newState == 5) {
     stateAnim = stateAnim2 = 0;
@@ -256,7 +263,14 @@ void ThrownItem::UpdateOnBody() {
   switch (s) {
     case 0:
     case 3:
-      if (pendingThrowAnim && projectileGuid != kEntityGuidNone) pendingThrowAnim = false;
+      if (pendingThrowAnim && projectileGuid != kEntityGuidNone) {
+        ThrownItem_Release(this, true);
+        pendingThrowAnim = false;
+      } else if (projectileGuid != kEntityGuidNone && thrown && stateTime > 1.5f &&
+                 HeldProjectileWaits(projectileGuid)) {
+        thrown = false;
+        ThrownItem_Release(this, true);
+      }
       return;
     case 5:
       if (Authority(this) && !RequestQueued(this) && (AnimEvents(this) & kEventReady)) ThrownItem_SignalReady(this);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/entities/base/game_entity_body.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/projectiles/projectile_messages.h"
@@ -259,6 +260,63 @@ TEST(ThrowArc, TheLandingPredictionAnswersTheFirstContactWithinThreeSeconds) {
   EXPECT_EQ(none.sweeps, 12);
   EXPECT_FLOAT_EQ(Vec3_Length(miss), 0.0f);
   EXPECT_FLOAT_EQ(Vec3_Length(ThrownItem_PredictLandingFrom(Vec3{0, 0, 0}, Vec3{0, 0, 4}, nullptr, &ground)), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// An owner body that makes the held projectile at once, as the owner's
+// character does on the throw request.
+struct OwnerBody : public GameEntityBody {
+  OwnerBody() : EntityCore(1, 6100), GameEntityBody(1, 6100) {}
+};
+class SpawningDelivery : public RecordingDelivery {
+ public:
+  bool DeliverToEntity(NetMessage* m) override {
+    if (m->type == kMsgThrowRequest && item) item->projectileGuid = 10000091;
+    return Keep(m);
+  }
+  ThrownItem* item = nullptr;
+};
+
+TEST_F(ThrownItemTest, AUseRunsRaiseCookThrowAndBackWithOneRequestAndOneLaunch) {
+  OwnerBody body;
+  holder->ownerBody = &body;
+  SpawningDelivery spawning;
+  NetMessage_SetDeliveryHooks(&spawning);
+  ThrownItem* g = Grenade(3);
+  ASSERT_NE(g, nullptr);
+  spawning.item = g;
+  g->state = 3u << 4;
+  ASSERT_TRUE(WeaponItem_SetCode(g, 5));
+  // Without a body animation every event counts as reached: the whole use
+  // runs within the frame.
+  g->Step();
+  EXPECT_EQ(WeaponItem_S(g), 3u);
+  int requests = 0, launches = 0, destroys = 0;
+  for (const SentMessage& m : spawning.sent) {
+    requests += m.type == kMsgThrowRequest;
+    launches += m.type == kMsgProjectileLaunch;
+    destroys += m.type == 2;
+  }
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(launches, 1);
+  EXPECT_EQ(destroys, 0);
+  EXPECT_EQ(g->GetCount(), 2);
+  // The launched projectile is gone from the item once it is back at rest.
+  EXPECT_EQ(g->projectileGuid, kEntityGuidNone);
+  EXPECT_FALSE(g->thrown);
+  for (const SentMessage& m : spawning.sent)
+    if (m.type == kMsgProjectileLaunch) {
+      ProjectileLaunch l;
+      ASSERT_TRUE(ProjectileLaunch_Read(m.payload.data(), uint32_t(m.payload.size()), &l));
+      EXPECT_EQ(l.projectileId, 10000091u);
+      EXPECT_GT(l.fuse, 0.0f);  // cooked less than the definition's timer
+      EXPECT_LE(l.fuse, 5.0f);
+    }
+  NetMessage_SetDeliveryHooks(&delivery);
+  holder->ownerBody = nullptr;
 }
 
 }  // namespace
