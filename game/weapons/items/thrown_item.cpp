@@ -30,31 +30,20 @@ constexpr uint32_t kThrownCoolDown = 0x56B1ACB8u;
 constexpr uint32_t kEventReady = 0x1000000u, kEventRelease = 0x8000000u;
 constexpr uint32_t kAnimLowThrow = 0x6FF2D82Bu, kAnimMidThrow = 0x47D3C158u, kAnimHighThrow = 0x6FF2D831u;
 
-WeaponHolder* Holder(const WeaponItem* i) { return i->slot->holder; }
-bool Authority(const WeaponItem* i) { return WeaponHolder_HasAuthority(Holder(i)); }
-// The request parameter of the second word; below 2 nothing is queued.
-uint32_t RequestParam(const WeaponItem* i) { return (i->secondWord >> 4) & 0xF; }
-bool RequestQueued(const WeaponItem* i) { return RequestParam(i) >= 2; }
-
-// The state animation through the body's weapon-animation hooks: it plays
-// while the body's held test says so; without one every event counts as
-// reached.
-bool AnimPlaying(const WeaponItem* i) {
-  Actor* a = Holder(i)->actor;
-  return a && WeaponActorOps_Get()->WeaponAnimHeld(a, 0);
-}
-uint32_t AnimEvents(const WeaponItem* i) {
-  return AnimPlaying(i) ? WeaponActorOps_Get()->WeaponAnimFlags(Holder(i)->actor) : 0xFFFFFFFFu;
-}
-float ActorHealth(const WeaponItem* i) {
-  Actor* a = Holder(i)->actor;
+WeaponHolder* ThrownHolder(const WeaponItem* i) { return i->slot->holder; }
+bool ThrownAuthority(const WeaponItem* i) { return WeaponHolder_HasAuthority(ThrownHolder(i)); }
+bool ThrownRequestQueued(const WeaponItem* i) { return WeaponItem_RequestParam(i) >= 2; }
+bool ThrownAnimPlaying(const WeaponItem* i) { return WeaponItem_BodyAnimPlaying(i); }
+uint32_t ThrownAnimEvents(const WeaponItem* i) { return WeaponItem_BodyAnimEvents(i); }
+float ThrownActorHealth(const WeaponItem* i) {
+  Actor* a = ThrownHolder(i)->actor;
   return a ? WeaponActorOps_Get()->Health(a) : 1.0f;
 }
 
 // The owner body's copy of this item (same slot and id), for holders of a
 // character entity.
-WeaponItem* TwinOf(const WeaponItem* i) {
-  const WeaponHolder* h = Holder(i);
+WeaponItem* ThrownTwinOf(const WeaponItem* i) {
+  const WeaponHolder* h = ThrownHolder(i);
   RuntimeObject* o = EntitySet_FindRuntimeByGuid(GameEntityBodyRegistry(), h->ownerId);
   GameEntityBody* body = o ? static_cast<GameEntityBody*>(o) : nullptr;
   WeaponHolder* other = body ? body->GetWeaponHolder() : nullptr;
@@ -63,20 +52,29 @@ WeaponItem* TwinOf(const WeaponItem* i) {
   return s ? WeaponSlot_FindItemByStoredId(s, i->id) : nullptr;
 }
 
-Vec3 ArcAt(const Vec3& p0, const Vec3& v, float g, float t) {
+Vec3 ThrownArcAt(const Vec3& p0, const Vec3& v, float g, float t) {
   return Vec3{p0.x + v.x * t, p0.y + v.y * t + 0.5f * g * t * t, p0.z + v.z * t};
 }
 
 // The projectile of a GUID still exists and has not been launched.
-bool HeldProjectileWaits(EntityGuid id) {
+bool ThrownHeldProjectileWaits(EntityGuid id) {
   if (const GenericProjectile* p = GenericProjectileRegistry_Find(id)) return !p->logic.launched;
   if (const GenericProjectileBody* b = GenericProjectile_FindById(id)) return !b->launched;
   return false;
 }
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float ThrownClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
+
+bool WeaponItem_BodyAnimPlaying(const WeaponItem* i) {
+  Actor* a = ThrownHolder(i)->actor;
+  return a && WeaponActorOps_Get()->WeaponAnimHeld(a, 0);
+}
+
+uint32_t WeaponItem_BodyAnimEvents(const WeaponItem* i) {
+  return WeaponItem_BodyAnimPlaying(i) ? WeaponActorOps_Get()->WeaponAnimFlags(ThrownHolder(i)->actor) : 0xFFFFFFFFu;
+}
 
 // ---- the plain item ---------------------------------------------------------------------
 
@@ -94,12 +92,12 @@ void PlainItem::ApplyBlueprint() {
 
 void PlainItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 3) WeaponItem::OnStateChange(oldState, newState);
-  if (newState == 6 && Authority(this)) {
+  if (newState == 6 && ThrownAuthority(this)) {
     uint8_t payload[kItemUseValuesBytes];
     std::memcpy(payload, &useInt, 4);
     std::memcpy(payload + 4, &useFloat1, 4);
     std::memcpy(payload + 8, &useFloat2, 4);
-    WeaponHolder_PostToOwner(Holder(this), kMsgItemUseValues, payload, sizeof payload, Holder(this)->ownerId);
+    WeaponHolder_PostToOwner(ThrownHolder(this), kMsgItemUseValues, payload, sizeof payload, ThrownHolder(this)->ownerId);
   }
 }
 
@@ -111,7 +109,7 @@ void PlainItem::UpdateOnBody() {
       WeaponItem_AdvanceAfter4(this);
       break;
     case 6:
-      if (Authority(this)) WeaponItem_Request(this, 6, false, 0, true);
+      if (ThrownAuthority(this)) WeaponItem_Request(this, 6, false, 0, true);
       break;
     case 7:
       WeaponItem_AdvanceFrom(this);
@@ -122,7 +120,7 @@ void PlainItem::UpdateOnBody() {
 }
 
 void PlainItem::UpdateOnEntity() {
-  const WeaponItem* twin = TwinOf(this);
+  const WeaponItem* twin = ThrownTwinOf(this);
   const bool twinBusy = twin && WeaponItem_Phase(twin) == 6;
   switch (WeaponItem_S(this)) {
     case 5:
@@ -157,7 +155,7 @@ void ThrownItem_SignalReady(ThrownItem* i) {
   r.defId = i->id;
   uint8_t payload[kThrowRequestBytes];
   ThrowRequest_Write(payload, r);
-  WeaponHolder_PostToOwner(Holder(i), kMsgThrowRequest, payload, sizeof payload, Holder(i)->ownerId);
+  WeaponHolder_PostToOwner(ThrownHolder(i), kMsgThrowRequest, payload, sizeof payload, ThrownHolder(i)->ownerId);
   i->signalled = true;
   i->TakeCount(1);
 }
@@ -181,7 +179,7 @@ void ThrownItem_ReleasePoint(const ThrownItem* i, const Vec3& hand, const Quat& 
     return;
   }
   const float span = now - tl;
-  const float f = span > 0.0f ? Clamp((tp - tl) / span, 0.0f, 1.0f) : 1.0f;
+  const float f = span > 0.0f ? ThrownClamp((tp - tl) / span, 0.0f, 1.0f) : 1.0f;
   Quat_Slerp(outRotation, i->lastRotation, handRotation, f);
   Vec3 p;
   if (now - tq < 1.0f && now - tq > 0.0f) {
@@ -207,7 +205,7 @@ void ThrownItem_Throw(ThrownItem* i, const Vec3& hand, const Quat& handRotation,
   l.fuse = i->fuse;
   uint8_t payload[kProjectileLaunchBytes];
   ProjectileLaunch_Write(payload, l);
-  WeaponHolder_PostToOwner(Holder(i), kMsgProjectileLaunch, payload, sizeof payload, Holder(i)->ownerId);
+  WeaponHolder_PostToOwner(ThrownHolder(i), kMsgProjectileLaunch, payload, sizeof payload, ThrownHolder(i)->ownerId);
   i->coolDownTimer = i->coolDown;
   i->fuse = 0.0f;
   i->thrown = true;
@@ -224,7 +222,7 @@ void ThrownItem_Release(ThrownItem* i, bool force) {
   }
   i->signalled = false;
   i->projectileGuid = kEntityGuidNone;
-  if (RequestParam(i) == 2 || force) i->AddCountCapped(1);
+  if (WeaponItem_RequestParam(i) == 2 || force) i->AddCountCapped(1);
 }
 
 // ---- the thrown item: state steps ----------------------------------------------------------
@@ -236,7 +234,7 @@ void ThrownItem::OnStateChange(uint32_t oldState, uint32_t newState) {
     stateAnim = stateAnim2 = 0;
     fuse = 0.0f;
     quickThrow = false;
-    if (projectileGuid != kEntityGuidNone && thrown && !HeldProjectileWaits(projectileGuid)) {
+    if (projectileGuid != kEntityGuidNone && thrown && !ThrownHeldProjectileWaits(projectileGuid)) {
       projectileGuid = kEntityGuidNone;
       thrown = false;
     }
@@ -249,15 +247,15 @@ void ThrownItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   } else if (newState == 6) {
     const ProjectileDef* d = ThrownItem_Def(this);
     fuse = d ? ProjectileDef_GetTimer(d) : 0.0f;
-  } else if (newState == 7 && !RequestQueued(this)) {
-    pendingThrowAnim = Holder(this)->ownerBody && !drop && projectileGuid == kEntityGuidNone;
+  } else if (newState == 7 && !ThrownRequestQueued(this)) {
+    pendingThrowAnim = ThrownHolder(this)->ownerBody && !drop && projectileGuid == kEntityGuidNone;
   }
 }
 
 void ThrownItem::UpdateOnBody() {
   const float dt = WeaponItems_FrameDelta();
   if (coolDownTimer > 0.0f) coolDownTimer -= dt;
-  Actor* a = Holder(this)->actor;
+  Actor* a = ThrownHolder(this)->actor;
   const uint32_t s = WeaponItem_S(this);
   if (s == 6 || s == 7) fuse = fuse - dt > 0.0f ? fuse - dt : 0.0f;
   switch (s) {
@@ -267,38 +265,38 @@ void ThrownItem::UpdateOnBody() {
         ThrownItem_Release(this, true);
         pendingThrowAnim = false;
       } else if (projectileGuid != kEntityGuidNone && thrown && stateTime > 1.5f &&
-                 HeldProjectileWaits(projectileGuid)) {
+                 ThrownHeldProjectileWaits(projectileGuid)) {
         thrown = false;
         ThrownItem_Release(this, true);
       }
       return;
     case 5:
-      if (Authority(this) && !RequestQueued(this) && (AnimEvents(this) & kEventReady)) ThrownItem_SignalReady(this);
-      if (!AnimPlaying(this) || quickThrow || stateTime > 5.0f) WeaponItem_AdvanceAfter4(this);
+      if (ThrownAuthority(this) && !ThrownRequestQueued(this) && (ThrownAnimEvents(this) & kEventReady)) ThrownItem_SignalReady(this);
+      if (!ThrownAnimPlaying(this) || quickThrow || stateTime > 5.0f) WeaponItem_AdvanceAfter4(this);
       return;
     case 6:
-      if (!Authority(this)) {
+      if (!ThrownAuthority(this)) {
         if (quickThrow) WeaponItem_Request(this, 6, false, 0, true);
         return;
       }
-      if (RequestQueued(this)) {
+      if (ThrownRequestQueued(this)) {
         WeaponItem_AdvanceFrom(this);
         return;
       }
-      if (AnimEvents(this) & kEventReady) ThrownItem_SignalReady(this);
-      if (!AnimPlaying(this) || !(ActorHealth(this) > 0.0f) || fuse <= 0.0f || drop) {
-        if (!(ActorHealth(this) > 0.0f)) drop = true;
+      if (ThrownAnimEvents(this) & kEventReady) ThrownItem_SignalReady(this);
+      if (!ThrownAnimPlaying(this) || !(ThrownActorHealth(this) > 0.0f) || fuse <= 0.0f || drop) {
+        if (!(ThrownActorHealth(this) > 0.0f)) drop = true;
         WeaponItem_Request(this, 6, false, 0, true);
       }
       return;
     case 7: {
-      if (RequestQueued(this)) {
+      if (ThrownRequestQueued(this)) {
         ThrownItem_Release(this, false);
       } else if (projectileGuid != kEntityGuidNone) {
-        if (!(ActorHealth(this) > 0.0f)) {
+        if (!(ThrownActorHealth(this) > 0.0f)) {
           ThrownItem_Release(this, true);
-        } else if (Authority(this) && !thrown &&
-                   ((AnimEvents(this) & kEventRelease) || fuse <= 0.0f || drop)) {
+        } else if (ThrownAuthority(this) && !thrown &&
+                   ((ThrownAnimEvents(this) & kEventRelease) || fuse <= 0.0f || drop)) {
           const Vec3 hand = a ? a->GetPosition() : Vec3{0, 0, 0};
           Quat q;
           Matrix3_ToQuat(&q, a ? a->GetOrientation() : Matrix3_Identity());
@@ -309,7 +307,7 @@ void ThrownItem::UpdateOnBody() {
       }
       drop = false;
       const float limit = projectileGuid != kEntityGuidNone && !thrown ? 6.0f : 5.0f;
-      if (AnimPlaying(this) && ActorHealth(this) > 0.0f && !RequestQueued(this) && stateTime < limit) return;
+      if (ThrownAnimPlaying(this) && ThrownActorHealth(this) > 0.0f && !ThrownRequestQueued(this) && stateTime < limit) return;
       WeaponItem_AdvanceFrom(this);
       return;
     }
@@ -319,7 +317,7 @@ void ThrownItem::UpdateOnBody() {
 }
 
 void ThrownItem::UpdateOnEntity() {
-  const WeaponItem* twin = TwinOf(this);
+  const WeaponItem* twin = ThrownTwinOf(this);
   switch (WeaponItem_S(this)) {
     case 5:
       if (twin && WeaponItem_Phase(twin) == 6 && WeaponItem_S(twin) != 6 && stateTime < 5.0f) return;
@@ -342,9 +340,9 @@ Vec3 ThrownItem_ComputeLaunchVelocity(const Vec3& direction, const ProjectileDef
   if (!(len > 0.0f)) return Vec3{0, 0, 0};
   const Vec3 d = Vec3_Scale(direction, 1.0f / len);
   // y points down: a positive pitch looks up.
-  float pitch = std::asin(Clamp(-d.y, -1.0f, 1.0f));
+  float pitch = std::asin(ThrownClamp(-d.y, -1.0f, 1.0f));
   const float yaw = std::atan2(d.x, d.z);
-  pitch = Clamp(pitch + def->launchPitchOffset, def->minPitch, def->maxPitch);
+  pitch = ThrownClamp(pitch + def->launchPitchOffset, def->minPitch, def->maxPitch);
   const float speed = ProjectileDef_GetThrowSpeed(def);
   const float c = std::cos(pitch);
   return Vec3{speed * c * std::sin(yaw), -speed * std::sin(pitch), speed * c * std::cos(yaw)};
@@ -397,11 +395,11 @@ void ThrowArc_Simulate(ThrowArc* arc, const Vec3& p0, const Vec3& v, const Proje
   const uint32_t kind = !def || ProjectileDef_GetShapeKind(def) != 0 ? 1u : 0u;
   const uint32_t filter = alt ? 0x53u : 0x13u;
   arc->endTime = fuseTime > 0.0f ? fuseTime : 0.0f;
-  arc->endPoint = ArcAt(p0, v, g, arc->endTime);
+  arc->endPoint = ThrownArcAt(p0, v, g, arc->endTime);
   for (float t = 0.0f; t < fuseTime && sweep; t += 0.25f) {
-    Vec3 a = ArcAt(p0, v, g, t), b = ArcAt(p0, v, g, t + 0.25f);
+    Vec3 a = ThrownArcAt(p0, v, g, t), b = ThrownArcAt(p0, v, g, t + 0.25f);
     const Vec3 middle = Vec3_Scale(Vec3_Add(a, b), 0.5f);
-    const Vec3 lift = Vec3_Scale(Vec3_Sub(ArcAt(p0, v, g, t + 0.125f), middle), 0.5f);
+    const Vec3 lift = Vec3_Scale(Vec3_Sub(ThrownArcAt(p0, v, g, t + 0.125f), middle), 0.5f);
     a = Vec3_Add(a, lift);
     b = Vec3_Add(b, lift);
     Vec3 hit;
@@ -416,7 +414,7 @@ void ThrowArc_Simulate(ThrowArc* arc, const Vec3& p0, const Vec3& v, const Proje
   if (n < kThrowArcMinPoints) n = kThrowArcMinPoints;
   if (n > kThrowArcMaxPoints) n = kThrowArcMaxPoints;
   arc->count = n;
-  for (uint32_t i = 0; i + 1 < n; ++i) arc->points[i] = ArcAt(p0, v, g, arc->endTime * float(i) / float(n - 2));
+  for (uint32_t i = 0; i + 1 < n; ++i) arc->points[i] = ThrownArcAt(p0, v, g, arc->endTime * float(i) / float(n - 2));
   arc->points[n - 1] = arc->endPoint;
 }
 
@@ -426,7 +424,7 @@ Vec3 ThrownItem_PredictLandingFrom(const Vec3& p0, const Vec3& v, const Projecti
   const uint32_t kind = ProjectileDef_GetShapeKind(def) != 0 ? 1u : 0u;
   for (float t = 0.0f; t < 3.0f; t += 0.25f) {
     Vec3 hit;
-    if (sweep->Sweep(ArcAt(p0, v, g, t), ArcAt(p0, v, g, t + 0.25f), 0x204u, kind, 0x11u, &hit)) return hit;
+    if (sweep->Sweep(ThrownArcAt(p0, v, g, t), ThrownArcAt(p0, v, g, t + 0.25f), 0x204u, kind, 0x11u, &hit)) return hit;
   }
   return Vec3{0, 0, 0};
 }

@@ -12,6 +12,7 @@
 #include "foundation/time/clock.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "game/weapons/items/thrown_item.h"
+#include "game/weapons/items/trap_item_classes.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
@@ -132,6 +133,8 @@ WeaponItem* WeaponItem_Create(uint32_t itemId, WeaponSlot* slot) {
   WeaponItem* i;
   if (kind == 3) i = new (std::nothrow) PlainItem(slot, itemId);
   else if (kind == 2) i = new (std::nothrow) ThrownItem(slot, itemId);
+  else if (kind == 4 && caps == 0xE9) i = new (std::nothrow) TripMineItem(slot, itemId);
+  else if (kind == 4) i = new (std::nothrow) TrapItem(slot, itemId);
   else i = new (std::nothrow) WeaponItem(kind, slot, itemId);
   if (!i) return nullptr;
   if (!i->inSlot) {

@@ -45,32 +45,32 @@ constexpr uint32_t kProjBodyClear = 0x100000u | 0x200000u | 0x400000u;
 constexpr uint32_t kProjBodyStuck = 0x1000000u | 0x800000u;
 constexpr uint32_t kProjBodyBase = 0x20000u | 0x40000u;
 
-EntitySet* GenericProjectiles() {
+EntitySet* ProjGenericProjectiles() {
   static EntitySet set;
   static bool made = (EntitySet_InitEntities(&set, 6), true);
   (void)made;
   return &set;
 }
 
-PhysicsBody* BodyOf(PhysicsHandle* h) { return h ? h->body : nullptr; }
+PhysicsBody* ProjBodyOf(PhysicsHandle* h) { return h ? h->body : nullptr; }
 
 // The collision word of the body's overlap cache; the cache is gathered
 // anew when it changes.
-void SetCollisionGroup(PhysicsHandle* h, uint16_t word) {
-  PhysicsBody* b = BodyOf(h);
+void ProjSetCollisionGroup(PhysicsHandle* h, uint16_t word) {
+  PhysicsBody* b = ProjBodyOf(h);
   if (!b || b->overlapCache.excludeMask == word) return;
   b->overlapCache.excludeMask = word;
   OverlapCache_Clear(&b->overlapCache);
 }
 
 // The physics body id of an owner (a game entity's body), -1 without one.
-int32_t OwnerBodyId(EntityGuid owner) {
+int32_t ProjOwnerBodyId(EntityGuid owner) {
   if (owner == kEntityGuidNone) return -1;
   GameEntity* e = GameEntityRegistry_Find(owner);
   return e && e->handle ? e->handle->bodyId : -1;
 }
 
-void TakeShapeKind(PhysicsBody* b, int32_t kind) {
+void ProjTakeShapeKind(PhysicsBody* b, int32_t kind) {
   if (!b || b->shapeKind == kind) return;
   b->shapeKind = kind;
   PhysicsBody_UpdateInertia(b);
@@ -79,14 +79,14 @@ void TakeShapeKind(PhysicsBody* b, int32_t kind) {
 }
 
 // The thrown item in the owner character's `item` slot, when it is one.
-ThrownItem* OwnersThrownItem(EntityGuid owner) {
+ThrownItem* ProjOwnersThrownItem(EntityGuid owner) {
   Character* c = owner != kEntityGuidNone ? CharacterRegistry_Find(owner) : nullptr;
   WeaponHolder* h = c ? c->GetWeaponHolder() : nullptr;
   WeaponSlot* s = h ? WeaponHolder_FindSlot(h, kWeaponGroupItem) : nullptr;
   return s ? ThrownItem_Cast(WeaponHolder_FindItem(h, s->currentItem)) : nullptr;
 }
 
-bool Live(const EntityCore* e) { return e && !EntityCore_IsPending(e); }
+bool ProjLive(const EntityCore* e) { return e && !EntityCore_IsPending(e); }
 
 }  // namespace
 
@@ -96,13 +96,13 @@ ProjectileEntity::ProjectileEntity(EntityGuid id, EntityGuid owner) : GameEntity
   ownerId = owner;
   spareId = owner;
   handle = PhysicsHandle_Create(kPhysicsBodyDynamic);
-  if (PhysicsBody* b = BodyOf(handle)) {
+  if (PhysicsBody* b = ProjBodyOf(handle)) {
     PhysicsHandle_SetDisabled(handle, true);
     PhysicsBody_ClearContacts(b);
     b->owner = guid;
-    b->ignoredBodyId = OwnerBodyId(owner);
+    b->ignoredBodyId = ProjOwnerBodyId(owner);
     b->flags |= kProjBodyBase;
-    SetCollisionGroup(handle, kProjectileCollisionGroup);
+    ProjSetCollisionGroup(handle, kProjectileCollisionGroup);
   }
   if (!EntitySet_FindByGuid(ProjectileRegistry(), guid)) inRegistry = EntitySet_Insert(ProjectileRegistry(), this);
 }
@@ -114,25 +114,25 @@ ProjectileEntity::~ProjectileEntity() {
 GenericProjectile::GenericProjectile(EntityGuid id, EntityGuid owner) : ProjectileEntity(id, owner) {
   if (Character* c = owner != kEntityGuidNone ? CharacterRegistry_Find(owner) : nullptr)
     ownerSide = int32_t(c->GetFaction());
-  if (ThrownItem* item = OwnersThrownItem(owner)) item->projectileGuid = guid;
-  if (!EntitySet_FindEntityByGuid(GenericProjectiles(), guid))
-    inGenericRegistry = EntitySet_InsertEntity(GenericProjectiles(), this);
+  if (ThrownItem* item = ProjOwnersThrownItem(owner)) item->projectileGuid = guid;
+  if (!EntitySet_FindEntityByGuid(ProjGenericProjectiles(), guid))
+    inGenericRegistry = EntitySet_InsertEntity(ProjGenericProjectiles(), this);
 }
 
 GenericProjectile::~GenericProjectile() {
-  if (inGenericRegistry) EntitySet_RemoveEntityBoth(GenericProjectiles(), this);
+  if (inGenericRegistry) EntitySet_RemoveEntityBoth(ProjGenericProjectiles(), this);
 }
 
 ProjectileEntity* ProjectileEntityRegistry_Find(EntityGuid id) {
   // The registry holds the cores; the entity is found by its GUID.
-  if (id == kEntityGuidNone || !Live(EntitySet_FindByGuid(ProjectileRegistry(), id))) return nullptr;
+  if (id == kEntityGuidNone || !ProjLive(EntitySet_FindByGuid(ProjectileRegistry(), id))) return nullptr;
   Entity* e = Entity_FindByGuid(id);
-  return Live(e) && e->classId == kProjectileClassId ? static_cast<ProjectileEntity*>(e) : nullptr;
+  return ProjLive(e) && e->classId == kProjectileClassId ? static_cast<ProjectileEntity*>(e) : nullptr;
 }
 
 GenericProjectile* GenericProjectileRegistry_Find(EntityGuid id) {
-  Entity* e = id != kEntityGuidNone ? EntitySet_FindEntityByGuid(GenericProjectiles(), id) : nullptr;
-  return Live(e) ? static_cast<GenericProjectile*>(e) : nullptr;
+  Entity* e = id != kEntityGuidNone ? EntitySet_FindEntityByGuid(ProjGenericProjectiles(), id) : nullptr;
+  return ProjLive(e) ? static_cast<GenericProjectile*>(e) : nullptr;
 }
 
 // ---- the throw request ------------------------------------------------------------------
@@ -145,7 +145,7 @@ GenericProjectile* GenericProjectile_Spawn(const ThrowRequest& r, EntityGuid own
   if (const AttribSet* set = Blueprint_FindProperty(kProjectileBlueprintKey, r.defId)) p->ApplyBlueprint(set);
   p->def = ProjectileDefCache_Get(r.defId, kProjectileBlueprintKey, r.defId);
   if (!p->def) return p;
-  if (ProjectileDef_GetFlag3(p->def)) SetCollisionGroup(p->handle, kProjectileFlag3CollisionGroup);
+  if (ProjectileDef_GetFlag3(p->def)) ProjSetCollisionGroup(p->handle, kProjectileFlag3CollisionGroup);
   if (!r.launched) {
     PhysicalObject_AttachToParent(p, owner, p->def->releaseBone, false);
     return p;
@@ -166,7 +166,7 @@ GenericProjectile* GenericProjectile_Spawn(const ThrowRequest& r, EntityGuid own
 void ProjectileEntity::Launch(const Vec3& at, const Matrix3& rotation, const Vec3& v, EntityGuid owner, float scale,
                               float fuse) {
   logic.launched = 1;
-  const int32_t ownerBody = OwnerBodyId(owner);
+  const int32_t ownerBody = ProjOwnerBodyId(owner);
   if (parentGuid != kEntityGuidNone) PhysicalObject_Detach(this);
   if (!handle) {
     Entity_DestroyAndReplicate(this);
@@ -177,9 +177,9 @@ void ProjectileEntity::Launch(const Vec3& at, const Matrix3& rotation, const Vec
   SetOrientation(rotation);
   PhysicsHandle_SetVelocities(handle, Vec3{0, 0, 0}, Vec3{0, 0, 0});
   SetLinearVelocity(v);
-  if (PhysicsBody* b = BodyOf(handle)) {
+  if (PhysicsBody* b = ProjBodyOf(handle)) {
     b->ignoredBodyId = ownerBody;
-    SetCollisionGroup(handle, uint16_t(b->overlapCache.excludeMask | 0x200u));
+    ProjSetCollisionGroup(handle, uint16_t(b->overlapCache.excludeMask | 0x200u));
   }
   EntityCore_SetActive(this, true);
   ownerId = owner;
@@ -195,7 +195,7 @@ void GenericProjectile::Launch(const Vec3& at, const Matrix3& rotation, const Ve
   ProjectileEntity::Launch(at, rotation, v, owner, scale, fuse);
   if (EntityCore_IsPending(this)) return;
   if (!alignToVelocity && handle) {
-    const PhysicsBody* b = BodyOf(handle);
+    const PhysicsBody* b = ProjBodyOf(handle);
     const float w = b ? PhysicsBody_InverseMass(b) : 0.0f;
     PhysicsHandle_SetAngularVelocity(handle, ProjectileLogic_InitialSpin(GetOrientation(), v, w));
   }
@@ -253,8 +253,8 @@ void GenericProjectile::ApplyBlueprint(const AttribSet* set) {
   if (def) {
     netFlags |= kPhysNetRender2;
     models[0] = ProjectileDef_GetSkin(def);
-    if (PhysicsBody* b = BodyOf(handle)) {
-      TakeShapeKind(b, ProjectileDef_GetShapeKind(def));
+    if (PhysicsBody* b = ProjBodyOf(handle)) {
+      ProjTakeShapeKind(b, ProjectileDef_GetShapeKind(def));
       b->flags = (b->flags & ~kProjBodyClear) | kBodyGravity;
       b->inverseMass = def->mass > 0.0f ? 1.0f / def->mass : 0.0f;
       b->gravityScale = def->physicsScale;
@@ -284,7 +284,7 @@ void GenericProjectile::Update() {
   if (EntityCore_IsPending(this)) return;
   ProjectileLogic_Advance(&logic, def, WeaponItems_FrameDelta());
   if (!def) return;
-  PhysicsBody* b = BodyOf(handle);
+  PhysicsBody* b = ProjBodyOf(handle);
   if (alignToVelocity && !logic.stuck && handle) {
     const Vec3 v = GetVelocity();
     if (Vec3_Dot(v, v) > 0.1f) {
@@ -299,7 +299,7 @@ void GenericProjectile::Update() {
     for (const TouchRecord* t = b->touched; t && !EntityCore_IsPending(this); t = t->next)
       GenericProjectile_OnContactEntity(this, t->owner, t->bodyId);
     if (EntityCore_IsPending(this)) return;
-    b = BodyOf(handle);
+    b = ProjBodyOf(handle);
   }
   const bool resting = !b || (b->flags & kBodyAsleep) != 0;
   switch (ProjectileLogic_Decide(&logic, def, GetHealth(), resting)) {
@@ -329,7 +329,7 @@ void GenericProjectile_OnContactPoint(GenericProjectile* p, const Vec3& vector) 
     return;
   }
   if (a == kProjectileStick) {
-    if (PhysicsBody* b = BodyOf(p->handle)) {
+    if (PhysicsBody* b = ProjBodyOf(p->handle)) {
       b->flags |= kProjBodyStuck;
       b->gravityScale = 1.0f;
     }
