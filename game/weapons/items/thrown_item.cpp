@@ -145,6 +145,14 @@ void ThrownItem::ApplyBlueprint() {
   if (const AttribSet* e = BlueprintEntry()) coolDown = AttribSet_GetFloat(e, kThrownCoolDown, coolDown);
 }
 
+bool ThrownItem::RequestUse(uint32_t a, uint32_t b) {
+  if (a == 1 && WeaponItem_S(this) == 5) {
+    if (stateTime < 0.1f) quickThrow = true;
+    ThrownItem_SignalReady(this);
+  }
+  return WeaponItem::RequestUse(a, b);
+}
+
 const ProjectileDef* ThrownItem_Def(const ThrownItem* i) {
   return ProjectileDefCache_Get(i->id, kProjectileBlueprintKey, i->id);
 }

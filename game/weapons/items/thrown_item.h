@@ -44,6 +44,9 @@ class ThrownItem : public WeaponItem {
  public:
   ThrownItem(WeaponSlot* slot, uint32_t id);
   void ApplyBlueprint() override;
+  // A use request while raising (a = 1): within 0.1 s of raising it is a
+  // quick throw, and the held projectile is asked for at once.
+  bool RequestUse(uint32_t a, uint32_t b) override;
   void OnStateChange(uint32_t oldState, uint32_t newState) override;
   void UpdateOnBody() override;
   void UpdateOnEntity() override;

@@ -390,7 +390,7 @@ void GenericProjectile::Explode() {
     Character* c = CharacterRegistry_Find(parentGuid);
     WeaponHolder* h = c->GetWeaponHolder();
     WeaponSlot* s = h ? WeaponHolder_FindSlot(h, kWeaponGroupItem) : nullptr;
-    if (WeaponItem* item = s ? WeaponHolder_FindItem(h, s->currentItem) : nullptr) item->Action(0, 3);
+    if (WeaponItem* item = s ? WeaponHolder_FindItem(h, s->currentItem) : nullptr) item->RequestUse(0, 3);
   }
   if (!logic.stuck) {
     const Vec3 at = GetWorldPosition();
