@@ -27,7 +27,6 @@
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "network/base/net_message.h"
-#include "physics/bodies/body_integration.h"
 #include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
@@ -68,14 +67,6 @@ int32_t ProjOwnerBodyId(EntityGuid owner) {
   if (owner == kEntityGuidNone) return -1;
   GameEntity* e = GameEntityRegistry_Find(owner);
   return e && e->handle ? e->handle->bodyId : -1;
-}
-
-void ProjTakeShapeKind(PhysicsBody* b, int32_t kind) {
-  if (!b || b->shapeKind == kind) return;
-  b->shapeKind = kind;
-  PhysicsBody_UpdateInertia(b);
-  PhysicsBody_UpdateBounds(b, 0);
-  PhysicsBody_ClearContacts(b);
 }
 
 // The thrown item in the owner character's `item` slot, when it is one.
@@ -254,7 +245,7 @@ void GenericProjectile::ApplyBlueprint(const AttribSet* set) {
     netFlags |= kPhysNetRender2;
     models[0] = ProjectileDef_GetSkin(def);
     if (PhysicsBody* b = ProjBodyOf(handle)) {
-      ProjTakeShapeKind(b, ProjectileDef_GetShapeKind(def));
+      PhysicsHandle_SetShapeKind(handle, ProjectileDef_GetShapeKind(def));
       b->flags = (b->flags & ~kProjBodyClear) | kBodyGravity;
       b->inverseMass = def->mass > 0.0f ? 1.0f / def->mass : 0.0f;
       b->gravityScale = def->physicsScale;

@@ -21,6 +21,7 @@
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/projectiles/projectile_entity.h"
 #include "game/weapons/projectiles/projectile_messages.h"
+#include "game/weapons/tests/projectile_test_support.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
@@ -94,22 +95,13 @@ class ProjectileEntityTest : public GameEntitiesTest {
     Blueprints_ReleaseAll();
   }
   void LoadDefinitions() {
-    BlueprintWriterBlueprint b;
-    b.key = kProjectileBlueprintKey;
-    b.name = "Items";
-    auto add = [&](uint32_t id, std::vector<AttribWriterEntry> entries) {
-      BlueprintWriterProperty& p = b.properties.emplace_back();
-      p.key = p.set.key = id;
-      p.set.entries = std::move(entries);
-    };
-    add(kGrenade, {F(NameHash_Compute("Timer"), 3.0f)});
-    add(kStickyArmed, {I("ImpactType", 1), F(0xFA448933u, 2.0f),
-                       AttribWriterEntry::Make(NameHash_Compute("Pickup"), AttribWriterValue::Hash(kStickyPickup))});
-    add(kStickyNow, {I("ImpactType", 1), F(0xFA448933u, 0.0f)});
-    add(kBouncy, {F(NameHash_Compute("Timer"), 10.0f)});
-    ChunkBuilder c;
-    BlueprintWriter_WriteChunk(c, 3, false, {b});
-    ASSERT_TRUE(LoadBuilt(c, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+    ProjectileTest_LoadDefinitions(
+        {{kGrenade, {F(NameHash_Compute("Timer"), 3.0f)}},
+         {kStickyArmed,
+          {I("ImpactType", 1), F(0xFA448933u, 2.0f),
+           AttribWriterEntry::Make(NameHash_Compute("Pickup"), AttribWriterValue::Hash(kStickyPickup))}},
+         {kStickyNow, {I("ImpactType", 1), F(0xFA448933u, 0.0f)}},
+         {kBouncy, {F(NameHash_Compute("Timer"), 10.0f)}}});
   }
   GenericProjectile* Spawn(uint32_t defId, bool launched, bool fuseZero = false) {
     ThrowRequest r;
