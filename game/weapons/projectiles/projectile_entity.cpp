@@ -26,6 +26,7 @@
 #include "game/weapons/items/weapon_holder.h"
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/projectiles/projectile_messages.h"
+#include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"
@@ -421,6 +422,20 @@ void GenericProjectile::Explode() {
     }
   }
   Entity_DestroyAndReplicate(this);
+}
+
+bool GenericProjectile::HandleMessage(NetMessage* m) {
+  const NetGame* game = NetGame_Get();
+  if (m && m->type == 2 && m->sender != kNetMachineLocal && game && m->sender != game->hostPlayerId &&
+      ownerId != kEntityGuidNone && m->sender == NetGame_OwnerOf(ownerId)) {
+    if (logic.launched) {
+      Console_PrintfNarrow("Projectile %u: release from machine %u dropped: it was launched", guid, m->sender);
+      return true;
+    }
+    Entity_DestroyAndReplicate(this);
+    return true;
+  }
+  return GameEntity::HandleMessage(m);
 }
 
 // ---- the save block -----------------------------------------------------------------------

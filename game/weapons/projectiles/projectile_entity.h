@@ -66,6 +66,9 @@ class GenericProjectile : public ProjectileEntity {
   void Load(ChunkReader* reader) override;
   void Save(ChunkWriter* writer) override;
   bool HasRuntimeClass() override { return true; }
+  // The thrower's machine may let go of a projectile still in the hand
+  // (message 2); everything else follows the game entity's rules.
+  bool HandleMessage(NetMessage* message) override;
 
   ProjectileDef* def = nullptr;  // the level cache's
   EntityGuid attachId = kEntityGuidNone;

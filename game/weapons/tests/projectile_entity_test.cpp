@@ -332,3 +332,28 @@ TEST_F(ProjectileEntityTest, TheThrowerCharactersRequestMakesAProjectileOnlyWhen
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t ThrowerOnMachine7(uint32_t guid) { return guid == kThrower ? 7u : 1u; }
+
+TEST_F(ProjectileEntityTest, OnlyTheThrowersMachineLetsGoOfAHeldProjectile) {
+  NetGame* game = NetGame_Get();
+  game->networked = true;
+  game->host = true;
+  game->hostPlayerId = 1;
+  game->ownerOf = &ThrowerOnMachine7;
+  GenericProjectile* held = Spawn(kGrenade, false);
+  ASSERT_NE(held, nullptr);
+  held->HandleMessage(Msg(2, held->guid, nullptr, 0, 9));  // a stranger
+  EXPECT_FALSE(EntityCore_IsPending(held));
+  held->HandleMessage(Msg(2, held->guid, nullptr, 0, 7));
+  EXPECT_TRUE(EntityCore_IsPending(held));
+  // A launched projectile is no longer the thrower's to take back.
+  GenericProjectile* flying = Spawn(kGrenade, true);
+  flying->HandleMessage(Msg(2, flying->guid, nullptr, 0, 7));
+  EXPECT_FALSE(EntityCore_IsPending(flying));
+  game->ownerOf = nullptr;
+}
+
+}  // namespace

@@ -208,13 +208,16 @@ TEST_F(ProjectileWireTest, ThrowRequestsAndLaunchesAreCheckedBeforeUse) {
     const char* what;
     float scale;
     uint32_t defId;
-  } cases[] = {{"scale above 1", 1.5f, kGrenade},
-               {"nan scale", std::numeric_limits<float>::quiet_NaN(), kGrenade},
-               {"no such definition", 1.0f, kMissing}};
+    Quat rotation;
+  } cases[] = {{"scale above 1", 1.5f, kGrenade, Quat{0, 0, 0, 1}},
+               {"nan scale", std::numeric_limits<float>::quiet_NaN(), kGrenade, Quat{0, 0, 0, 1}},
+               {"no such definition", 1.0f, kMissing, Quat{0, 0, 0, 1}},
+               {"no orientation", 1.0f, kGrenade, Quat{0, 0, 0, 0}}};
   for (const Case& c : cases) {
     ThrowRequest bad = r;
     bad.damageScale = c.scale;
     bad.defId = c.defId;
+    bad.rotation = c.rotation;
     ThrowRequest_Write(bytes.data(), bad);
     NetMessage m = Msg(kMsgThrowRequest, bytes, 7);
     EXPECT_FALSE(ThrowRequest_Accept(&m, 5000, &out)) << c.what;
