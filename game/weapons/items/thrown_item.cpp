@@ -9,6 +9,7 @@
 
 #include "app/console.h"
 #include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr uint32_t kPlainUseInt = 0x8A93967Eu, kPlainUseFloat1 = 0x7D2106ECu, kPlainUseFloat2 = 0xBB35737Fu;
 constexpr uint32_t kPlainModel = 0x0035E57Du;
-constexpr uint32_t kThrownCoolDown = 0x56B1ACB8u;
+constexpr uint32_t kThrownCoolDown = 0x56B1ACB8u, kThrownMarkerCount = 0x26D1F023u;
 constexpr uint32_t kEventReady = 0x1000000u, kEventRelease = 0x8000000u;
 constexpr uint32_t kAnimLowThrow = 0x6FF2D82Bu, kAnimMidThrow = 0x47D3C158u, kAnimHighThrow = 0x6FF2D831u;
 
@@ -354,6 +355,24 @@ Vec3 ThrownItem_ComputeLaunchVelocity(const Vec3& direction, const ProjectileDef
   const float speed = ProjectileDef_GetThrowSpeed(def);
   const float c = std::cos(pitch);
   return Vec3{speed * c * std::sin(yaw), -speed * std::sin(pitch), speed * c * std::cos(yaw)};
+}
+
+uint32_t ThrownItem_ChooseMarkerBone(const AttribSet* entry, uint32_t actorGuid,
+                                     bool (*modelHasBone)(void* context, uint32_t bone), void* context) {
+  if (!entry || !modelHasBone) return 0;
+  // Read from data: no marker means nothing to attach to (and nothing to
+  // divide by); beyond the ten one-digit keys there are no more points.
+  int32_t n = AttribSet_GetInt(entry, kThrownMarkerCount, 0);
+  if (n <= 0) return 0;
+  if (n > 10) n = 10;
+  uint32_t i = actorGuid % uint32_t(n);
+  for (int32_t tries = 0; tries < n; ++tries, i = (i + 1) % uint32_t(n)) {
+    char key[16] = "MarkerPoint";
+    if (i != 0) key[11] = char('0' + i);
+    const uint32_t bone = AttribSet_GetHash(entry, NameHash_Compute(key), 0);
+    if (bone && modelHasBone(context, bone)) return bone;
+  }
+  return 0;
 }
 
 uint32_t ThrownItem_ChooseThrowAnim(int32_t posture, float h, float l1, float l2, float l3) {

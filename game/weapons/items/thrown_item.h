@@ -17,6 +17,7 @@
 #include "foundation/math/vec.h"
 #include "game/weapons/items/weapon_holder.h"
 
+struct AttribSet;
 struct ProjectileDef;
 
 constexpr uint32_t kPlainItemTypeId = 0x504C4954u;   // a PlainItem
@@ -106,6 +107,14 @@ void ThrownItem_ReleasePoint(const ThrownItem* item, const Vec3& handPoint, cons
                              const Vec3& velocity, float physicsTime, float now, Vec3* outPoint, Quat* outRotation);
 // A new hand sample (states 6 and 7, once per game time).
 void ThrownItem_Sample(ThrownItem* item, const Vec3& handPoint, const Quat& handRotation, float now);
+
+// The marker bone an attached grenade model hangs from: the entry's count
+// (0x26d1f023) of marker points "MarkerPoint", "MarkerPoint1" .. (one digit,
+// so at most ten), the first choice the actor's GUID modulo the count, then
+// on cyclically to the first the actor's model has. 0 when the entry names
+// no marker point or the model has none of them.
+uint32_t ThrownItem_ChooseMarkerBone(const AttribSet* entry, uint32_t actorGuid,
+                                     bool (*modelHasBone)(void* context, uint32_t bone), void* context);
 
 // The pitch-dependent throw animation of a posture for pitch h and the
 // definition's three limits (radians); 0 when h lies in no band.

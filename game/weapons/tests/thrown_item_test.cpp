@@ -11,6 +11,7 @@
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "game/weapons/tests/items_test_support.h"
+#include "game/weapons/tests/projectile_test_support.h"
 
 namespace {
 
@@ -317,6 +318,48 @@ TEST_F(ThrownItemTest, AUseRunsRaiseCookThrowAndBackWithOneRequestAndOneLaunch) 
     }
   NetMessage_SetDeliveryHooks(&delivery);
   holder->ownerBody = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t kMarkers = 0x6161u, kNoMarkers = 0x6262u, kManyMarkers = 0x6363u;
+
+bool HasBone(void* context, uint32_t bone) {
+  const std::vector<uint32_t>& bones = *static_cast<std::vector<uint32_t>*>(context);
+  for (uint32_t b : bones)
+    if (b == bone) return true;
+  return false;
+}
+
+AttribWriterEntry Marker(const char* key, uint32_t bone) {
+  return AttribWriterEntry::Make(NameHash_Compute(key), AttribWriterValue::Hash(bone));
+}
+AttribWriterEntry Count(int32_t n) { return AttribWriterEntry::Make(0x26D1F023u, AttribWriterValue::Int(n)); }
+
+TEST(ThrownItemMarkers, TheMarkerIsChosenByTheActorAndMovesOnToABoneTheModelHas) {
+  ProjectileTest_LoadDefinitions({{kMarkers, {Count(3), Marker("MarkerPoint", 0xA0), Marker("MarkerPoint1", 0xA1),
+                                              Marker("MarkerPoint2", 0xA2)}},
+                                  {kNoMarkers, {Count(0), Marker("MarkerPoint", 0xA0)}},
+                                  {kManyMarkers, {Count(2000000000), Marker("MarkerPoint9", 0xA9)}}});
+  const AttribSet* markers = Blueprint_FindProperty(kProjectileBlueprintKey, kMarkers);
+  ASSERT_NE(markers, nullptr);
+  std::vector<uint32_t> all{0xA0, 0xA1, 0xA2}, lastOnly{0xA2}, none;
+  EXPECT_EQ(ThrownItem_ChooseMarkerBone(markers, 4, &HasBone, &all), 0xA1u);   // 4 mod 3
+  EXPECT_EQ(ThrownItem_ChooseMarkerBone(markers, 3, &HasBone, &all), 0xA0u);
+  EXPECT_EQ(ThrownItem_ChooseMarkerBone(markers, 3, &HasBone, &lastOnly), 0xA2u);
+  EXPECT_EQ(ThrownItem_ChooseMarkerBone(markers, 3, &HasBone, &none), 0u);
+  // A count of 0 from the data attaches nothing (no division by it).
+  EXPECT_EQ(ThrownItem_ChooseMarkerBone(Blueprint_FindProperty(kProjectileBlueprintKey, kNoMarkers), 3, &HasBone,
+                                        &all),
+            0u);
+  // A count beyond the ten keys tries the ten and stops.
+  std::vector<uint32_t> nine{0xA9};
+  EXPECT_EQ(ThrownItem_ChooseMarkerBone(Blueprint_FindProperty(kProjectileBlueprintKey, kManyMarkers), 1, &HasBone,
+                                        &nine),
+            0xA9u);
+  Blueprints_ReleaseAll();
 }
 
 }  // namespace
