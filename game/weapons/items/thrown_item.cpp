@@ -10,6 +10,7 @@
 #include "app/console.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
+#include "foundation/time/clock.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
@@ -266,7 +267,16 @@ void ThrownItem::UpdateOnBody() {
   if (coolDownTimer > 0.0f) coolDownTimer -= dt;
   Actor* a = ThrownHolder(this)->actor;
   const uint32_t s = WeaponItem_S(this);
-  if (s == 6 || s == 7) fuse = fuse - dt > 0.0f ? fuse - dt : 0.0f;
+  if (s == 6 || s == 7) {
+    fuse = fuse - dt > 0.0f ? fuse - dt : 0.0f;
+    // The hand's samples for the release point (the body's own transform
+    // until the model's release bone is reachable).
+    if (a) {
+      Quat q;
+      Matrix3_ToQuat(&q, a->GetOrientation());
+      ThrownItem_Sample(this, a->GetPosition(), q, FrameClock_Get().gameTotal);
+    }
+  }
   switch (s) {
     case 0:
     case 3:
@@ -311,7 +321,8 @@ void ThrownItem::UpdateOnBody() {
           Matrix3_ToQuat(&q, a ? a->GetOrientation() : Matrix3_Identity());
           const Vec3 look = a ? Actor_GetLookPoint(a) : Vec3{0, 0, 1};
           const Vec3 v = drop ? look : ThrownItem_ComputeLaunchVelocity(look, ThrownItem_Def(this));
-          ThrownItem_Throw(this, hand, q, v, stateTime, stateTime);
+          const float now = FrameClock_Get().gameTotal;
+          ThrownItem_Throw(this, hand, q, v, now, now);
         }
       }
       drop = false;
