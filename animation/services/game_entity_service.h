@@ -425,6 +425,15 @@ class GameEntityService {
   // ---- AI markup: a shoot-at point by id (ShootAtRegistry_Find) with its
   // activity bytes and position; false when none (the null default).
   virtual bool ShootAt_Find(uint32_t /*id*/, ShootAtView* /*out*/) { return false; }
+  // ---- thrown projectiles: the pickup a stuck projectile turns into at
+  // rest (id, position, the three rows of its orientation, definition key,
+  // quantity, team, vanish-at-rest and awake flags, owner); false when none
+  // is made.
+  virtual bool Pickup_Spawn(uint32_t /*id*/, const Vec3& /*position*/, const float* /*rows9*/, uint32_t /*key*/,
+                            int32_t /*quantity*/, uint32_t /*team*/, bool /*vanishAtRest*/, bool /*awake*/,
+                            uint32_t /*ownerId*/) {
+    return false;
+  }
 };
 
 GameEntityService* GameEntityService_Get();

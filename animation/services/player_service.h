@@ -8,6 +8,7 @@ struct Actor;
 class PlayerController;
 struct Vec3;
 struct Matrix3;
+struct Quat;
 
 class ChunkReader;
 using ChunkWriter = ChunkReader;
@@ -208,6 +209,13 @@ class PlayerService {
   // without a player).
   virtual void LocalController_UpdatePhotoModeKeys() {}
   virtual float BreathTimeFactor() { return 1.0f; }
+  // ---- trap placement: whether the body may place a trap of the placement
+  // type within the tolerance, updating the point and orientation it would
+  // take. The null default passes and leaves both as they are.
+  virtual bool ContextMove_TestPlacement(Actor* /*body*/, Vec3* /*point*/, Quat* /*rotation*/,
+                                         int32_t /*placementType*/, float /*tolerance*/) {
+    return true;
+  }
 };
 
 PlayerService* PlayerService_Get();

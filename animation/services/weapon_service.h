@@ -406,6 +406,14 @@ class WeaponService {
   virtual bool WeaponItem_HasAltFire(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
   virtual ModelInstance* WeaponItem_AttachedModel(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return nullptr; }
   virtual void WeaponItem_StopFiring(WeaponHolder* /*holder*/, uint32_t /*itemId*/) {}
+  // ---- thrown projectiles: the release 32835 the thrower's character
+  // received, with the whole payload (release point, orientation, velocity,
+  // damage scale, fuse) and the thrower (999 once dead); false when the
+  // projectile or the message is refused.
+  virtual bool Projectile_LaunchFromMessage(EntityCore* /*projectile*/, const NetMessage* /*message*/,
+                                            uint32_t /*throwerId*/) {
+    return false;
+  }
 };
 
 WeaponService* WeaponService_Get();

@@ -121,4 +121,7 @@ class GameEntitiesService : public GameEntityService {
   uint32_t InteractionTree_Query(const Vec3& boundsMin, const Vec3& boundsMax, uint32_t* ids, uint32_t max) override;
   // AI markup: a shoot-at point for the gunners (ai_markup/shoot_at_node.cpp).
   bool ShootAt_Find(uint32_t id, ShootAtView* out) override;
+  // Thrown projectiles: a stuck one's pickup (objects/pickup_spawn_service.cpp).
+  bool Pickup_Spawn(uint32_t id, const Vec3& position, const float* rows9, uint32_t key, int32_t quantity,
+                    uint32_t team, bool vanishAtRest, bool awake, uint32_t ownerId) override;
 };

@@ -96,6 +96,12 @@ class GameWeaponService : public WeaponService {
   // switch with its answer and an item's action request.
   bool WeaponSlot_SelectItem(WeaponHolder* holder, uint32_t slot, uint32_t id, bool instant) override;
   bool WeaponItem_RequestAction(WeaponHolder* holder, uint32_t itemId, uint32_t action, uint32_t argument) override;
+  // ---- thrown projectiles (projectiles/projectile_service.cpp): the throw
+  // request 32834 and the release 32835 the thrower's character received,
+  // and a live projectile's thrower.
+  bool Projectile_HandleMessage(NetMessage* message, uint32_t targetId) override;
+  bool Projectile_LaunchFromMessage(EntityCore* projectile, const NetMessage* message, uint32_t throwerId) override;
+  bool GenericProjectile_OwnerOf(uint32_t projectileId, uint32_t* ownerId) override;
 };
 
 void Weapons_Install();

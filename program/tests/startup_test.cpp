@@ -69,7 +69,10 @@
 #include "game/vehicles/turret/turret.h"
 #include "entity/core/area_effect.h"
 #include "game/weapons/game_weapons.h"
+#include "game/weapons/projectiles/projectile_body.h"
 #include "game/weapons/projectiles/projectile_def.h"
+#include "game/weapons/projectiles/projectile_entity.h"
+#include "game/weapons/projectiles/projectile_messages.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/game_cameras.h"
 #include "game/cameras/view/camera.h"
@@ -348,6 +351,13 @@ const InstalledCheck kInstalled[] = {
        return Console_FindVariable(u"Corvane.ScopeGlint.InnerMinBrightness") &&
               Console_FindVariable(u"Corvane.ScopeGlint.OuterMinBrightness") &&
               Console_FindVariable(u"Corvane.ScopeGlint.AboutFireBrightness");
+     }},
+    // thrown projectiles: class 32779's entity (a saved projectile) and its
+    // body from message 152
+    {"game_weapons", "the thrown projectile's class row", [] {
+       const EntityClassEntry* e = EntityRegistry_FindEntity(kProjectileClassId);
+       const RuntimeClassEntry* r = EntityRegistry_FindRuntime(kProjectileClassId);
+       return e && e->create == &GenericProjectile_Create && r && r->createOn152 == &GenericProjectileBody_Create;
      }},
     // orvex_game_cameras
     {"game_cameras", "camera service", [] { return CameraService_Get() == Cameras_Service(); }},

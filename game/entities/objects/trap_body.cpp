@@ -7,6 +7,7 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/damage_record.h"
 #include "animation/services/game_entity_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"

@@ -11,6 +11,8 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "game/weapons/items/thrown_item.h"
+#include "game/weapons/items/trap_item_classes.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
@@ -128,7 +130,12 @@ WeaponItem* WeaponItem_Create(uint32_t itemId, WeaponSlot* slot) {
     case 9: kind = 4; caps = 0xE9; break;               // the trip mine
     default: return nullptr;  // firearms are made by the weapon classes
   }
-  WeaponItem* i = new (std::nothrow) WeaponItem(kind, slot, itemId);
+  WeaponItem* i;
+  if (kind == 3) i = new (std::nothrow) PlainItem(slot, itemId);
+  else if (kind == 2) i = new (std::nothrow) ThrownItem(slot, itemId);
+  else if (kind == 4 && caps == 0xE9) i = new (std::nothrow) TripMineItem(slot, itemId);
+  else if (kind == 4) i = new (std::nothrow) TrapItem(slot, itemId);
+  else i = new (std::nothrow) WeaponItem(kind, slot, itemId);
   if (!i) return nullptr;
   if (!i->inSlot) {
     delete i;

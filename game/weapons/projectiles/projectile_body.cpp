@@ -8,6 +8,7 @@
 #include "entity/core/entity_registry.h"
 #include "foundation/containers/avl_map.h"
 #include "game/weapons/projectiles/projectile_def.h"
+#include "game/weapons/projectiles/projectile_entity.h"
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "network/base/net_message.h"
 
@@ -101,7 +102,7 @@ GenericProjectileBody* GenericProjectile_FindById(EntityGuid id) {
 uint32_t GenericProjectileBodyRegistry_Count() { return uint32_t(g_projectileBodies.count); }
 
 void Projectiles_RegisterClasses() {
-  EntityRegistry_RegisterEntity(EntityClassEntry{kProjectileClassId, kProjectileClassName, nullptr,
+  EntityRegistry_RegisterEntity(EntityClassEntry{kProjectileClassId, kProjectileClassName, &GenericProjectile_Create,
                                                  &ProjectileNetDesc_Create});
   EntityRegistry_RegisterRuntime(
       RuntimeClassEntry{kProjectileClassId, kProjectileClassName, &GenericProjectileBody_Create, nullptr, nullptr});

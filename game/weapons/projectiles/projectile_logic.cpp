@@ -10,13 +10,23 @@ void ProjectileLogic_Launch(ProjectileLogic* logic, float fuse) {
   logic->fuse = fuse;
 }
 
-ProjectileAction ProjectileLogic_Update(ProjectileLogic* logic, const ProjectileDef* def, float dt, float health,
-                                        bool bodyGoneOrAsleep) {
+void ProjectileLogic_Advance(ProjectileLogic* logic, const ProjectileDef* def, float dt) {
   logic->lifeTime += dt;
   if (logic->lifeTime > 1.0f) logic->freshFlag = 0;
-  if (!def) return kProjectileNothing;
+  if (!def) return;
   logic->armTime += dt;
   logic->fuse = logic->fuse - dt > 0.0f ? logic->fuse - dt : 0.0f;
+}
+
+ProjectileAction ProjectileLogic_Update(ProjectileLogic* logic, const ProjectileDef* def, float dt, float health,
+                                        bool bodyGoneOrAsleep) {
+  ProjectileLogic_Advance(logic, def, dt);
+  return ProjectileLogic_Decide(logic, def, health, bodyGoneOrAsleep);
+}
+
+ProjectileAction ProjectileLogic_Decide(const ProjectileLogic* logic, const ProjectileDef* def, float health,
+                                        bool bodyGoneOrAsleep) {
+  if (!def) return kProjectileNothing;
   if (logic->stuck) return bodyGoneOrAsleep ? kProjectileBecomePickup : kProjectileNothing;
   if (!(health > 0.0f)) return kProjectileExplode;
   if (logic->launched && logic->fuse <= 0.0f) return kProjectileExplode;

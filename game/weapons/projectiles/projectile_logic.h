@@ -37,6 +37,11 @@ void ProjectileLogic_Launch(ProjectileLogic* logic, float fuse);
 // health not above 0, or a spent fuse once launched, explodes it.
 ProjectileAction ProjectileLogic_Update(ProjectileLogic* logic, const ProjectileDef* def, float dt, float health,
                                         bool bodyGoneOrAsleep);
+// The same in two halves, for the entity that handles its contacts between
+// them: the clocks first, then the decision.
+void ProjectileLogic_Advance(ProjectileLogic* logic, const ProjectileDef* def, float dt);
+ProjectileAction ProjectileLogic_Decide(const ProjectileLogic* logic, const ProjectileDef* def, float health,
+                                        bool bodyGoneOrAsleep);
 // Whether contacts are still handled (only before the first one).
 inline bool ProjectileLogic_TakesContacts(const ProjectileLogic* logic) { return logic->touched == 0; }
 // The first contact: impact type 1 sticks while armed (armingTime >= armTime)

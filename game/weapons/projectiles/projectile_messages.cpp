@@ -129,6 +129,8 @@ bool ThrowRequest_Accept(const NetMessage* m, EntityGuid thrower, ThrowRequest* 
   r.fuseZero = p[56];
   if (!ProjFinite(&r.position.x, 3) || !ProjFinite(&r.rotation.x, 4))
     return ProjDrop(m, "throw request", "values not finite");
+  const Quat& q = r.rotation;
+  if (!(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-12f)) return ProjDrop(m, "throw request", "no orientation");
   if (!ProjScaleOk(r.damageScale)) return ProjDrop(m, "throw request", "damage scale out of range");
   if (!Blueprint_FindProperty(kProjectileBlueprintKey, r.defId))
     return ProjDrop(m, "throw request", "no such projectile definition");

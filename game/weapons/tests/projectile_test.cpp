@@ -14,6 +14,7 @@
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "game/weapons/tests/projectile_test_support.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -26,23 +27,15 @@ constexpr uint32_t kGrenade = 0x4242u, kSticky = 0x4343u, kPlainProjectile = 0x4
 AttribWriterEntry F(uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); }
 
 void LoadProjectiles() {
-  BlueprintWriterBlueprint b;
-  b.key = kProjectileBlueprintKey;
-  b.name = "Items";
-  auto add = [&](uint32_t id, std::vector<AttribWriterEntry> entries) {
-    BlueprintWriterProperty& p = b.properties.emplace_back();
-    p.key = p.set.key = id;
-    p.set.entries = std::move(entries);
-  };
-  add(kGrenade, {F(0xF84C91C1u, -90.0f), F(0xEB32B7D3u, 90.0f), F(0xD97F79B9u, 1.5f), F(0xAB1486FAu, -2.0f),
-                 F(NameHash_Compute("Timer"), 3.0f), F(0x35E1B465u, 0.5f),
-                 AttribWriterEntry::Make(0x181F8800u, AttribWriterValue::Bool(true))});
-  add(kSticky, {AttribWriterEntry::Make(NameHash_Compute("ImpactType"), AttribWriterValue::Int(1)),
-                F(0xFA448933u, 2.0f), F(0x0ACE07EDu, 30.0f)});
-  add(kPlainProjectile, {});
-  ChunkBuilder c;
-  BlueprintWriter_WriteChunk(c, 3, false, {b});
-  ASSERT_TRUE(LoadBuilt(c, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  ProjectileTest_LoadDefinitions(
+      {{kGrenade,
+        {F(0xF84C91C1u, -90.0f), F(0xEB32B7D3u, 90.0f), F(0xD97F79B9u, 1.5f), F(0xAB1486FAu, -2.0f),
+         F(NameHash_Compute("Timer"), 3.0f), F(0x35E1B465u, 0.5f),
+         AttribWriterEntry::Make(0x181F8800u, AttribWriterValue::Bool(true))}},
+       {kSticky,
+        {AttribWriterEntry::Make(NameHash_Compute("ImpactType"), AttribWriterValue::Int(1)), F(0xFA448933u, 2.0f),
+         F(0x0ACE07EDu, 30.0f)}},
+       {kPlainProjectile, {}}});
 }
 
 class ProjectileTest : public ::testing::Test {
@@ -215,13 +208,16 @@ TEST_F(ProjectileWireTest, ThrowRequestsAndLaunchesAreCheckedBeforeUse) {
     const char* what;
     float scale;
     uint32_t defId;
-  } cases[] = {{"scale above 1", 1.5f, kGrenade},
-               {"nan scale", std::numeric_limits<float>::quiet_NaN(), kGrenade},
-               {"no such definition", 1.0f, kMissing}};
+    Quat rotation;
+  } cases[] = {{"scale above 1", 1.5f, kGrenade, Quat{0, 0, 0, 1}},
+               {"nan scale", std::numeric_limits<float>::quiet_NaN(), kGrenade, Quat{0, 0, 0, 1}},
+               {"no such definition", 1.0f, kMissing, Quat{0, 0, 0, 1}},
+               {"no orientation", 1.0f, kGrenade, Quat{0, 0, 0, 0}}};
   for (const Case& c : cases) {
     ThrowRequest bad = r;
     bad.damageScale = c.scale;
     bad.defId = c.defId;
+    bad.rotation = c.rotation;
     ThrowRequest_Write(bytes.data(), bad);
     NetMessage m = Msg(kMsgThrowRequest, bytes, 7);
     EXPECT_FALSE(ThrowRequest_Accept(&m, 5000, &out)) << c.what;

@@ -1,0 +1,468 @@
+// Plain and thrown items: their use values, the throw's state steps and
+// messages, the release point, the launch velocity, the throw animation of
+// a pitch and the predicted arc.
+#include "game/weapons/items/thrown_item.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "app/console.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/time/clock.h"
+#include "entity/core/entity_set.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_movement.h"
+#include "game/entities/base/game_entity_body.h"
+#include "game/weapons/items/weapon_actor_ops.h"
+#include "game/weapons/projectiles/projectile_body.h"
+#include "game/weapons/projectiles/projectile_def.h"
+#include "game/weapons/projectiles/projectile_entity.h"
+#include "game/weapons/projectiles/projectile_messages.h"
+#include "network/base/net_message.h"
+#include "physics/queries/shape_cast.h"
+#include "resources/blueprint.h"
+
+namespace {
+
+constexpr uint32_t kPlainUseInt = 0x8A93967Eu, kPlainUseFloat1 = 0x7D2106ECu, kPlainUseFloat2 = 0xBB35737Fu;
+constexpr uint32_t kPlainModel = 0x0035E57Du;
+constexpr uint32_t kThrownCoolDown = 0x56B1ACB8u, kThrownMarkerCount = 0x26D1F023u;
+constexpr uint32_t kEventReady = 0x1000000u, kEventRelease = 0x8000000u;
+constexpr uint32_t kAnimLowThrow = 0x6FF2D82Bu, kAnimMidThrow = 0x47D3C158u, kAnimHighThrow = 0x6FF2D831u;
+
+WeaponHolder* ThrownHolder(const WeaponItem* i) { return i->slot->holder; }
+bool ThrownAuthority(const WeaponItem* i) { return WeaponHolder_HasAuthority(ThrownHolder(i)); }
+bool ThrownRequestQueued(const WeaponItem* i) { return WeaponItem_RequestParam(i) >= 2; }
+bool ThrownAnimPlaying(const WeaponItem* i) { return WeaponItem_BodyAnimPlaying(i); }
+uint32_t ThrownAnimEvents(const WeaponItem* i) { return WeaponItem_BodyAnimEvents(i); }
+float ThrownActorHealth(const WeaponItem* i) {
+  Actor* a = ThrownHolder(i)->actor;
+  return a ? WeaponActorOps_Get()->Health(a) : 1.0f;
+}
+
+// The owner body's copy of this item (same slot and id), for holders of a
+// character entity.
+WeaponItem* ThrownTwinOf(const WeaponItem* i) {
+  const WeaponHolder* h = ThrownHolder(i);
+  RuntimeObject* o = EntitySet_FindRuntimeByGuid(GameEntityBodyRegistry(), h->ownerId);
+  GameEntityBody* body = o ? static_cast<GameEntityBody*>(o) : nullptr;
+  WeaponHolder* other = body ? body->GetWeaponHolder() : nullptr;
+  if (!other || other == h) return nullptr;
+  WeaponSlot* s = WeaponHolder_FindSlot(other, i->slot->slotId);
+  return s ? WeaponSlot_FindItemByStoredId(s, i->id) : nullptr;
+}
+
+Vec3 ThrownArcAt(const Vec3& p0, const Vec3& v, float g, float t) {
+  return Vec3{p0.x + v.x * t, p0.y + v.y * t + 0.5f * g * t * t, p0.z + v.z * t};
+}
+
+// The projectile of a GUID still exists and has not been launched.
+bool ThrownHeldProjectileWaits(EntityGuid id) {
+  if (const GenericProjectile* p = GenericProjectileRegistry_Find(id)) return !p->logic.launched;
+  if (const GenericProjectileBody* b = GenericProjectile_FindById(id)) return !b->launched;
+  return false;
+}
+
+float ThrownClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+bool WeaponItem_BodyAnimPlaying(const WeaponItem* i) {
+  Actor* a = ThrownHolder(i)->actor;
+  return a && WeaponActorOps_Get()->WeaponAnimHeld(a, 0);
+}
+
+uint32_t WeaponItem_BodyAnimEvents(const WeaponItem* i) {
+  return WeaponItem_BodyAnimPlaying(i) ? WeaponActorOps_Get()->WeaponAnimFlags(ThrownHolder(i)->actor) : 0xFFFFFFFFu;
+}
+
+// ---- the plain item ---------------------------------------------------------------------
+
+PlainItem::PlainItem(WeaponSlot* s, uint32_t itemId) : WeaponItem(3, s, itemId) { typeId = kPlainItemTypeId; }
+
+void PlainItem::ApplyBlueprint() {
+  WeaponItem::ApplyBlueprint();
+  const AttribSet* e = BlueprintEntry();
+  if (!e) return;
+  modelHash = AttribSet_GetHash(e, kPlainModel, modelHash);
+  useInt = AttribSet_GetInt(e, kPlainUseInt, 0);
+  useFloat1 = AttribSet_GetFloat(e, kPlainUseFloat1, 0.0f);
+  useFloat2 = AttribSet_GetFloat(e, kPlainUseFloat2, 0.0f);
+}
+
+void PlainItem::OnStateChange(uint32_t oldState, uint32_t newState) {
+  if (newState == 3) WeaponItem::OnStateChange(oldState, newState);
+  if (newState == 6 && ThrownAuthority(this)) {
+    uint8_t payload[kItemUseValuesBytes];
+    std::memcpy(payload, &useInt, 4);
+    std::memcpy(payload + 4, &useFloat1, 4);
+    std::memcpy(payload + 8, &useFloat2, 4);
+    WeaponHolder_PostToOwner(ThrownHolder(this), kMsgItemUseValues, payload, sizeof payload, ThrownHolder(this)->ownerId);
+  }
+}
+
+void PlainItem::UpdateOnBody() {
+  if (!(stateTime > 0.0f)) return;
+  switch (WeaponItem_S(this)) {
+    case 5:
+      TakeCount(1);
+      WeaponItem_AdvanceAfter4(this);
+      break;
+    case 6:
+      if (ThrownAuthority(this)) WeaponItem_Request(this, 6, false, 0, true);
+      break;
+    case 7:
+      WeaponItem_AdvanceFrom(this);
+      break;
+    default:
+      break;
+  }
+}
+
+void PlainItem::UpdateOnEntity() {
+  const WeaponItem* twin = ThrownTwinOf(this);
+  const bool twinBusy = twin && WeaponItem_Phase(twin) == 6;
+  switch (WeaponItem_S(this)) {
+    case 5:
+      if (twinBusy && WeaponItem_S(twin) != 6) return;
+      TakeCount(1);
+      WeaponItem_AdvanceAfter4(this);
+      break;
+    case 7:
+      if (!twin || !WeaponItem_IsBusy(twin)) WeaponItem_AdvanceFrom(this);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- the thrown item: messages ------------------------------------------------------------
+
+ThrownItem::ThrownItem(WeaponSlot* s, uint32_t itemId) : WeaponItem(2, s, itemId) { typeId = kThrownItemTypeId; }
+
+void ThrownItem::ApplyBlueprint() {
+  WeaponItem::ApplyBlueprint();
+  if (const AttribSet* e = BlueprintEntry()) coolDown = AttribSet_GetFloat(e, kThrownCoolDown, coolDown);
+}
+
+bool ThrownItem::RequestUse(uint32_t a, uint32_t b) {
+  if (a == 1 && WeaponItem_S(this) == 5) {
+    if (stateTime < 0.1f) quickThrow = true;
+    ThrownItem_SignalReady(this);
+  }
+  return WeaponItem::RequestUse(a, b);
+}
+
+const ProjectileDef* ThrownItem_Def(const ThrownItem* i) {
+  return ProjectileDefCache_Get(i->id, kProjectileBlueprintKey, i->id);
+}
+
+void ThrownItem_SignalReady(ThrownItem* i) {
+  if (i->signalled) return;
+  ThrowRequest r;
+  r.defId = i->id;
+  uint8_t payload[kThrowRequestBytes];
+  ThrowRequest_Write(payload, r);
+  WeaponHolder_PostToOwner(ThrownHolder(i), kMsgThrowRequest, payload, sizeof payload, ThrownHolder(i)->ownerId);
+  i->signalled = true;
+  i->TakeCount(1);
+}
+
+void ThrownItem_Sample(ThrownItem* i, const Vec3& point, const Quat& rotation, float now) {
+  if (now == i->lastTime) return;
+  i->previousPoint = i->lastPoint;
+  i->previousRotation = i->lastRotation;
+  i->previousTime = i->lastTime;
+  i->lastPoint = point;
+  i->lastRotation = rotation;
+  i->lastTime = now;
+}
+
+void ThrownItem_ReleasePoint(const ThrownItem* i, const Vec3& hand, const Quat& handRotation, const Vec3& v,
+                             float tp, float now, Vec3* outPoint, Quat* outRotation) {
+  const float tl = i->lastTime, tq = i->previousTime;
+  if (now - tl >= 1.0f) {
+    *outPoint = hand;
+    *outRotation = handRotation;
+    return;
+  }
+  const float span = now - tl;
+  const float f = span > 0.0f ? ThrownClamp((tp - tl) / span, 0.0f, 1.0f) : 1.0f;
+  Quat_Slerp(outRotation, i->lastRotation, handRotation, f);
+  Vec3 p;
+  if (now - tq < 1.0f && now - tq > 0.0f) {
+    const Vec3 tangent = Vec3_Scale(Vec3_Sub(hand, i->previousPoint), span / (now - tq));
+    const float f2 = f * f, f3 = f2 * f;
+    const float h00 = 2 * f3 - 3 * f2 + 1, h10 = f3 - 2 * f2 + f, h01 = -2 * f3 + 3 * f2, h11 = f3 - f2;
+    p = Vec3_Add(Vec3_Add(Vec3_Scale(i->lastPoint, h00), Vec3_Scale(tangent, h10 + h11)), Vec3_Scale(hand, h01));
+  } else {
+    p = Vec3_Add(Vec3_Scale(i->lastPoint, 1.0f - f), Vec3_Scale(hand, f));
+  }
+  const float ahead = now - tp > 0.0f ? now - tp : 0.0f;
+  *outPoint = Vec3_Add(p, Vec3_Scale(v, ahead));
+}
+
+void ThrownItem_Throw(ThrownItem* i, const Vec3& hand, const Quat& handRotation, const Vec3& v, float tp,
+                      float now) {
+  if (i->thrown) return;
+  ProjectileLaunch l;
+  l.projectileId = i->projectileGuid;
+  ThrownItem_ReleasePoint(i, hand, handRotation, v, tp, now, &l.position, &l.rotation);
+  l.velocity = v;
+  l.damageScale = 1.0f;
+  l.fuse = i->fuse;
+  uint8_t payload[kProjectileLaunchBytes];
+  ProjectileLaunch_Write(payload, l);
+  WeaponHolder_PostToOwner(ThrownHolder(i), kMsgProjectileLaunch, payload, sizeof payload, ThrownHolder(i)->ownerId);
+  i->coolDownTimer = i->coolDown;
+  i->fuse = 0.0f;
+  i->thrown = true;
+}
+
+void ThrownItem_Release(ThrownItem* i, bool force) {
+  if (i->thrown || (!i->signalled && !force)) return;
+  if (i->projectileGuid != kEntityGuidNone) {
+    if (NetMessage* m = NetMessage_Alloc(2, 0, 0, nullptr)) {
+      m->destination = m->target = i->projectileGuid;
+      m->sender = kNetMachineLocal;
+      NetMessage_Route(m, true, true);
+    }
+  }
+  i->signalled = false;
+  i->projectileGuid = kEntityGuidNone;
+  if (WeaponItem_RequestParam(i) == 2 || force) i->AddCountCapped(1);
+}
+
+// ---- the thrown item: state steps ----------------------------------------------------------
+
+void ThrownItem::OnStateChange(uint32_t oldState, uint32_t newState) {
+  if (newState == 3) WeaponItem::OnStateChange(oldState, newState);
+  if (oldState == 7) quickThrow = false;
+  if (newState == 3) {
+    stateAnim = stateAnim2 = 0;
+    fuse = 0.0f;
+    quickThrow = false;
+    if (projectileGuid != kEntityGuidNone && thrown && !ThrownHeldProjectileWaits(projectileGuid)) {
+      projectileGuid = kEntityGuidNone;
+      thrown = false;
+    }
+    signalled = false;
+  } else if (newState == 5) {
+    stateAnim = stateAnim2 = 0;
+    projectileGuid = kEntityGuidNone;
+    fuse = 0.0f;
+    signalled = thrown = handsBusy = false;
+  } else if (newState == 6) {
+    const ProjectileDef* d = ThrownItem_Def(this);
+    fuse = d ? ProjectileDef_GetTimer(d) : 0.0f;
+  } else if (newState == 7 && !ThrownRequestQueued(this)) {
+    pendingThrowAnim = ThrownHolder(this)->ownerBody && !drop && projectileGuid == kEntityGuidNone;
+  }
+}
+
+void ThrownItem::UpdateOnBody() {
+  const float dt = WeaponItems_FrameDelta();
+  if (coolDownTimer > 0.0f) coolDownTimer -= dt;
+  Actor* a = ThrownHolder(this)->actor;
+  const uint32_t s = WeaponItem_S(this);
+  if (s == 6 || s == 7) {
+    fuse = fuse - dt > 0.0f ? fuse - dt : 0.0f;
+    // The hand's samples for the release point (the body's own transform
+    // until the model's release bone is reachable).
+    if (a) {
+      Quat q;
+      Matrix3_ToQuat(&q, a->GetOrientation());
+      ThrownItem_Sample(this, a->GetPosition(), q, FrameClock_Get().gameTotal);
+    }
+  }
+  switch (s) {
+    case 0:
+    case 3:
+      if (pendingThrowAnim && projectileGuid != kEntityGuidNone) {
+        ThrownItem_Release(this, true);
+        pendingThrowAnim = false;
+      } else if (projectileGuid != kEntityGuidNone && thrown && stateTime > 1.5f &&
+                 ThrownHeldProjectileWaits(projectileGuid)) {
+        thrown = false;
+        ThrownItem_Release(this, true);
+      }
+      return;
+    case 5:
+      if (ThrownAuthority(this) && !ThrownRequestQueued(this) && (ThrownAnimEvents(this) & kEventReady)) ThrownItem_SignalReady(this);
+      if (!ThrownAnimPlaying(this) || quickThrow || stateTime > 5.0f) WeaponItem_AdvanceAfter4(this);
+      return;
+    case 6:
+      if (!ThrownAuthority(this)) {
+        if (quickThrow) WeaponItem_Request(this, 6, false, 0, true);
+        return;
+      }
+      if (ThrownRequestQueued(this)) {
+        WeaponItem_AdvanceFrom(this);
+        return;
+      }
+      if (ThrownAnimEvents(this) & kEventReady) ThrownItem_SignalReady(this);
+      if (!ThrownAnimPlaying(this) || !(ThrownActorHealth(this) > 0.0f) || fuse <= 0.0f || drop) {
+        if (!(ThrownActorHealth(this) > 0.0f)) drop = true;
+        WeaponItem_Request(this, 6, false, 0, true);
+      }
+      return;
+    case 7: {
+      if (ThrownRequestQueued(this)) {
+        ThrownItem_Release(this, false);
+      } else if (projectileGuid != kEntityGuidNone) {
+        if (!(ThrownActorHealth(this) > 0.0f)) {
+          ThrownItem_Release(this, true);
+        } else if (ThrownAuthority(this) && !thrown &&
+                   ((ThrownAnimEvents(this) & kEventRelease) || fuse <= 0.0f || drop)) {
+          const Vec3 hand = a ? a->GetPosition() : Vec3{0, 0, 0};
+          Quat q;
+          Matrix3_ToQuat(&q, a ? a->GetOrientation() : Matrix3_Identity());
+          const Vec3 look = a ? Actor_GetLookPoint(a) : Vec3{0, 0, 1};
+          const Vec3 v = drop ? look : ThrownItem_ComputeLaunchVelocity(look, ThrownItem_Def(this));
+          const float now = FrameClock_Get().gameTotal;
+          ThrownItem_Throw(this, hand, q, v, now, now);
+        }
+      }
+      drop = false;
+      const float limit = projectileGuid != kEntityGuidNone && !thrown ? 6.0f : 5.0f;
+      if (ThrownAnimPlaying(this) && ThrownActorHealth(this) > 0.0f && !ThrownRequestQueued(this) && stateTime < limit) return;
+      WeaponItem_AdvanceFrom(this);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void ThrownItem::UpdateOnEntity() {
+  const WeaponItem* twin = ThrownTwinOf(this);
+  switch (WeaponItem_S(this)) {
+    case 5:
+      if (twin && WeaponItem_Phase(twin) == 6 && WeaponItem_S(twin) != 6 && stateTime < 5.0f) return;
+      WeaponItem_AdvanceAfter4(this);
+      break;
+    case 7:
+      if (twin && WeaponItem_IsBusy(twin) && stateTime < 5.0f) return;
+      WeaponItem_AdvanceFrom(this);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- aiming ---------------------------------------------------------------------------
+
+Vec3 ThrownItem_ComputeLaunchVelocity(const Vec3& direction, const ProjectileDef* def) {
+  if (!def) return Vec3{0, 0, 0};
+  const float len = Vec3_Length(direction);
+  if (!(len > 0.0f)) return Vec3{0, 0, 0};
+  const Vec3 d = Vec3_Scale(direction, 1.0f / len);
+  // y points down: a positive pitch looks up.
+  float pitch = std::asin(ThrownClamp(-d.y, -1.0f, 1.0f));
+  const float yaw = std::atan2(d.x, d.z);
+  pitch = ThrownClamp(pitch + def->launchPitchOffset, def->minPitch, def->maxPitch);
+  const float speed = ProjectileDef_GetThrowSpeed(def);
+  const float c = std::cos(pitch);
+  return Vec3{speed * c * std::sin(yaw), -speed * std::sin(pitch), speed * c * std::cos(yaw)};
+}
+
+uint32_t ThrownItem_ChooseMarkerBone(const AttribSet* entry, uint32_t actorGuid,
+                                     bool (*modelHasBone)(void* context, uint32_t bone), void* context) {
+  if (!entry || !modelHasBone) return 0;
+  // Read from data: no marker means nothing to attach to (and nothing to
+  // divide by); beyond the ten one-digit keys there are no more points.
+  int32_t n = AttribSet_GetInt(entry, kThrownMarkerCount, 0);
+  if (n <= 0) return 0;
+  if (n > 10) n = 10;
+  uint32_t i = actorGuid % uint32_t(n);
+  for (int32_t tries = 0; tries < n; ++tries, i = (i + 1) % uint32_t(n)) {
+    char key[16] = "MarkerPoint";
+    if (i != 0) key[11] = char('0' + i);
+    const uint32_t bone = AttribSet_GetHash(entry, NameHash_Compute(key), 0);
+    if (bone && modelHasBone(context, bone)) return bone;
+  }
+  return 0;
+}
+
+uint32_t ThrownItem_ChooseThrowAnim(int32_t posture, float h, float l1, float l2, float l3) {
+  if (posture == 2) {
+    if (l3 <= h && h <= l2) return kAnimLowThrow;
+    if (l2 < h && h < l1) return kAnimMidThrow;
+    if (l1 < h && h < -l3) return kAnimHighThrow;
+    return 0;
+  }
+  if (posture == 1) {
+    if (-l2 <= h && h <= -l3) return kAnimHighThrow;
+    if (-l1 < h && h < -l2) return kAnimMidThrow;
+    if (l3 < h && h < -l1) return kAnimLowThrow;
+    return 0;
+  }
+  if (-l1 <= h && h <= l1) return kAnimMidThrow;
+  if (l1 < h && h < -l3) return kAnimHighThrow;
+  if (l3 < h && h < -l1) return kAnimLowThrow;
+  return 0;
+}
+
+// ---- the arc ---------------------------------------------------------------------------
+
+bool ThrowArcSweep::Sweep(const Vec3& from, const Vec3& to, uint32_t flags, uint32_t kind, uint32_t filter,
+                          Vec3* hit) {
+  ShapeCastQuery q;
+  q.start = Vec4{from.x, from.y, from.z, 0.0f};
+  q.motion = Vec4{to.x - from.x, to.y - from.y, to.z - from.z, 0.0f};
+  q.halfExtents = Vec4{0.1f, 0.1f, 0.1f, 0.0f};
+  q.shapeKind = kind;
+  q.excludeMask = uint16_t(filter & 0xFFu);
+  q.flags = uint16_t(kShapeCastSinglePass | kShapeCastWorld | kShapeCastStatic | kShapeCastKinematic |
+                     ((flags & 0x80u) ? kShapeCastOneSided : kShapeCastDynamic));
+  ShapeCastResult r;
+  Physics_ShapeCast(&r, q);
+  const float n = r.normal.x * r.normal.x + r.normal.y * r.normal.y + r.normal.z * r.normal.z;
+  if (!(n > 1e-8f)) return false;
+  *hit = Vec3{r.position.x, r.position.y, r.position.z};
+  return true;
+}
+
+void ThrowArc_Simulate(ThrowArc* arc, const Vec3& p0, const Vec3& v, const ProjectileDef* def, ThrowArcSweep* sweep) {
+  const float g = 10.0f * (def ? def->physicsScale : 1.0f);
+  const float fuseTime = def ? ProjectileDef_GetTimer(def) : 5.0f;
+  const bool alt = def && ProjectileDef_GetFlag3(def);
+  const uint32_t flags = alt ? 0x280u : 0x204u;
+  const uint32_t kind = !def || ProjectileDef_GetShapeKind(def) != 0 ? 1u : 0u;
+  const uint32_t filter = alt ? 0x53u : 0x13u;
+  arc->endTime = fuseTime > 0.0f ? fuseTime : 0.0f;
+  arc->endPoint = ThrownArcAt(p0, v, g, arc->endTime);
+  for (float t = 0.0f; t < fuseTime && sweep; t += 0.25f) {
+    Vec3 a = ThrownArcAt(p0, v, g, t), b = ThrownArcAt(p0, v, g, t + 0.25f);
+    const Vec3 middle = Vec3_Scale(Vec3_Add(a, b), 0.5f);
+    const Vec3 lift = Vec3_Scale(Vec3_Sub(ThrownArcAt(p0, v, g, t + 0.125f), middle), 0.5f);
+    a = Vec3_Add(a, lift);
+    b = Vec3_Add(b, lift);
+    Vec3 hit;
+    if (!sweep->Sweep(a, b, flags, kind, filter, &hit)) continue;
+    const float chord = Vec3_Length(Vec3_Sub(b, a));
+    const float travel = Vec3_Length(Vec3_Sub(hit, a));
+    arc->endTime = t + (chord > 0.0f ? 0.25f * travel / chord : 0.0f);
+    arc->endPoint = hit;
+    break;
+  }
+  uint32_t n = uint32_t(std::ceil(arc->endTime * 20.0f)) + 1;
+  if (n < kThrowArcMinPoints) n = kThrowArcMinPoints;
+  if (n > kThrowArcMaxPoints) n = kThrowArcMaxPoints;
+  arc->count = n;
+  for (uint32_t i = 0; i + 1 < n; ++i) arc->points[i] = ThrownArcAt(p0, v, g, arc->endTime * float(i) / float(n - 2));
+  arc->points[n - 1] = arc->endPoint;
+}
+
+Vec3 ThrownItem_PredictLandingFrom(const Vec3& p0, const Vec3& v, const ProjectileDef* def, ThrowArcSweep* sweep) {
+  if (!def || !sweep) return Vec3{0, 0, 0};
+  const float g = 10.0f * def->physicsScale;
+  const uint32_t kind = ProjectileDef_GetShapeKind(def) != 0 ? 1u : 0u;
+  for (float t = 0.0f; t < 3.0f; t += 0.25f) {
+    Vec3 hit;
+    if (sweep->Sweep(ThrownArcAt(p0, v, g, t), ThrownArcAt(p0, v, g, t + 0.25f), 0x204u, kind, 0x11u, &hit)) return hit;
+  }
+  return Vec3{0, 0, 0};
+}

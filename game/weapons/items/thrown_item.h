@@ -1,0 +1,140 @@
+// The items of the `item` slot that are used or thrown: PlainItem (weapon
+// type 0), a consumable whose use sends its three use values to the owner
+// (32843), and ThrownItem (weapon types 5, 7 and 12), a hand-thrown
+// projectile: raised (state 5, a unit taken and the held projectile asked
+// of the owner with 32834), cooked and aimed (6, the fuse runs and the arc
+// is predicted), thrown (7, 32835 with the release point) and back to 3. A
+// use that ends without a throw releases the held projectile (message 2)
+// and gives the unit back.
+//
+//   WeaponItem* i = WeaponItem_Create(grenadeId, itemSlot);   // a ThrownItem
+//   ThrowArc arc;
+//   ThrowArc_Simulate(&arc, start, velocity, def, &sweep);    // the preview's points
+#pragma once
+#include <cstdint>
+
+#include "foundation/math/quat.h"
+#include "foundation/math/vec.h"
+#include "game/weapons/items/weapon_holder.h"
+
+struct AttribSet;
+struct ProjectileDef;
+
+constexpr uint32_t kPlainItemTypeId = 0x504C4954u;   // a PlainItem
+constexpr uint32_t kThrownItemTypeId = 0x54485257u;  // a ThrownItem
+constexpr uint16_t kMsgItemUseValues = 32843;
+constexpr uint32_t kItemUseValuesBytes = 12;
+constexpr uint32_t kThrowArcMinPoints = 20;
+constexpr uint32_t kThrowArcMaxPoints = 40;
+
+class PlainItem : public WeaponItem {
+ public:
+  PlainItem(WeaponSlot* slot, uint32_t id);
+  void ApplyBlueprint() override;
+  void OnStateChange(uint32_t oldState, uint32_t newState) override;
+  void UpdateOnBody() override;
+  void UpdateOnEntity() override;
+
+  uint32_t modelHash = 0;
+  int32_t useInt = 0;
+  float useFloat1 = 0.0f;
+  float useFloat2 = 0.0f;
+};
+
+class ThrownItem : public WeaponItem {
+ public:
+  ThrownItem(WeaponSlot* slot, uint32_t id);
+  void ApplyBlueprint() override;
+  // A use request while raising (a = 1): within 0.1 s of raising it is a
+  // quick throw, and the held projectile is asked for at once.
+  bool RequestUse(uint32_t a, uint32_t b) override;
+  void OnStateChange(uint32_t oldState, uint32_t newState) override;
+  void UpdateOnBody() override;
+  void UpdateOnEntity() override;
+
+  uint32_t stateAnim = 0, stateAnim2 = 0;
+  EntityGuid projectileGuid = kEntityGuidNone;  // written by the projectile the owner makes
+  float fuse = 0.0f;
+  bool signalled = false, thrown = false, handsBusy = false;
+  bool quickThrow = false, pendingThrowAnim = false, drop = false;
+  float coolDown = 0.0f, coolDownTimer = 0.0f;
+  uint32_t releaseBone = 0;
+  // Release samples of the hand: previous and last point and orientation
+  // with their game times.
+  Vec3 previousPoint{0, 0, 0}, lastPoint{0, 0, 0};
+  Quat previousRotation{0, 0, 0, 1}, lastRotation{0, 0, 0, 1};
+  float previousTime = -1e9f, lastTime = -1e9f;
+};
+
+inline PlainItem* PlainItem_Cast(WeaponItem* i) {
+  return i && i->typeId == kPlainItemTypeId ? static_cast<PlainItem*>(i) : nullptr;
+}
+inline ThrownItem* ThrownItem_Cast(WeaponItem* i) {
+  return i && i->typeId == kThrownItemTypeId ? static_cast<ThrownItem*>(i) : nullptr;
+}
+
+// The request parameter of an item's second word (2: cancelled); below 2
+// no request is queued.
+inline uint32_t WeaponItem_RequestParam(const WeaponItem* i) { return (i->secondWord >> 4) & 0xF; }
+// The state animation on the owner body, through the body's weapon
+// animation hooks: whether it plays, and the events it reached (every bit
+// when none plays).
+bool WeaponItem_BodyAnimPlaying(const WeaponItem* item);
+uint32_t WeaponItem_BodyAnimEvents(const WeaponItem* item);
+
+// The thrown item's definition (the level's projectile cache), or null.
+const ProjectileDef* ThrownItem_Def(const ThrownItem* item);
+// 32834 to the owner: the held projectile asked for, one unit taken (once
+// per use).
+void ThrownItem_SignalReady(ThrownItem* item);
+// 32835 to the owner from the release point (see ThrownItem_ReleasePoint)
+// and the velocity; the cool-down starts, the fuse is spent.
+void ThrownItem_Throw(ThrownItem* item, const Vec3& handPoint, const Quat& handRotation, const Vec3& velocity,
+                      float physicsTime, float now);
+// Lets go of a held projectile that was not thrown: message 2 to it, and the
+// unit back for a cancel (request parameter 2) or when forced.
+void ThrownItem_Release(ThrownItem* item, bool force);
+// The launch velocity along a direction: its pitch moved by the
+// definition's offset and clamped to its limits, times the launch speed;
+// zero without a definition.
+Vec3 ThrownItem_ComputeLaunchVelocity(const Vec3& direction, const ProjectileDef* def);
+// The release point and orientation of a throw at `now`: the hand's current
+// transform when the last sample is 1 s old or more, else interpolated from
+// the last sample to it at the physics time (Hermite with tangents from the
+// previous sample when that is under 1 s old) and moved along the velocity
+// by the time left.
+void ThrownItem_ReleasePoint(const ThrownItem* item, const Vec3& handPoint, const Quat& handRotation,
+                             const Vec3& velocity, float physicsTime, float now, Vec3* outPoint, Quat* outRotation);
+// A new hand sample (states 6 and 7, once per game time).
+void ThrownItem_Sample(ThrownItem* item, const Vec3& handPoint, const Quat& handRotation, float now);
+
+// The marker bone an attached grenade model hangs from: the entry's count
+// (0x26d1f023) of marker points "MarkerPoint", "MarkerPoint1" .. (one digit,
+// so at most ten), the first choice the actor's GUID modulo the count, then
+// on cyclically to the first the actor's model has. 0 when the entry names
+// no marker point or the model has none of them.
+uint32_t ThrownItem_ChooseMarkerBone(const AttribSet* entry, uint32_t actorGuid,
+                                     bool (*modelHasBone)(void* context, uint32_t bone), void* context);
+
+// The pitch-dependent throw animation of a posture for pitch h and the
+// definition's three limits (radians); 0 when h lies in no band.
+uint32_t ThrownItem_ChooseThrowAnim(int32_t posture, float h, float l1, float l2, float l3);
+
+// The predicted arc of the throw preview. The sweep answers whether a
+// straight move meets something and, if so, the point reached.
+struct ThrowArcSweep {
+  virtual ~ThrowArcSweep() = default;
+  virtual bool Sweep(const Vec3& from, const Vec3& to, uint32_t flags, uint32_t kind, uint32_t filter, Vec3* hit);
+};
+struct ThrowArc {
+  Vec3 points[kThrowArcMaxPoints];
+  uint32_t count = 0;
+  float endTime = 0.0f;
+  Vec3 endPoint{0, 0, 0};
+};
+void ThrowArc_Simulate(ThrowArc* arc, const Vec3& start, const Vec3& velocity, const ProjectileDef* def,
+                       ThrowArcSweep* sweep);
+// Where a throw from start with the velocity lands within 3 s (the AI's
+// question); zero when nothing is met or without a definition.
+Vec3 ThrownItem_PredictLandingFrom(const Vec3& start, const Vec3& velocity, const ProjectileDef* def,
+                                   ThrowArcSweep* sweep);

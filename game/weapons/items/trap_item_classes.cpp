@@ -1,0 +1,327 @@
+// Trap and trip-mine items: the placement test, the placing steps and the
+// placement messages.
+#include "game/weapons/items/trap_item_classes.h"
+
+#include <cmath>
+
+#include "animation/services/camera_service.h"
+#include "animation/services/player_service.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/time/clock.h"
+#include "game/entities/base/game_entity_body.h"
+#include "game/flow/services/mp_service.h"
+#include "game/weapons/items/thrown_item.h"
+#include "game/weapons/items/trap_item.h"
+#include "game/weapons/items/weapon_actor_ops.h"
+
+namespace {
+
+constexpr uint32_t kTrapStoredA = 0x011180D1u, kTrapPlacementType = 0x8060C0E6u, kTrapStoredB = 0x3F5B2EE7u;
+constexpr uint32_t kTrapTolerance = 0xF9FF2197u;
+constexpr uint32_t kMineSecondPart = 0x6ED62732u, kMineMinLength = 0xCC9B78CBu, kMineMaxLength = 0xBF819EDDu;
+constexpr uint32_t kMineOverFactor = 0x9DF60A6Au, kMineOverTime = 0x4F8668B2u;
+constexpr uint32_t kPlaceAnim = 0x3F888632u, kWireAnim = 0xE5E8C827u, kFixAnim = 0x87D15D66u;
+constexpr uint32_t kEventAttach = 0x1000000u, kEventRelease = 0x8000000u;
+constexpr uint32_t kUseWeaponEvent = 0x1D110663u;
+constexpr uint32_t kPlaceShake = 0xAB3ABBE4u;
+// Bit 2: this use has placed its trap (the events stay reached).
+constexpr uint32_t kFlagModelAttached = 0x1u, kFlagWeaponHidden = 0x2u, kFlagPlaced = 0x4u;
+
+TripMineItem* g_previewItem = nullptr;
+
+WeaponHolder* TrapHolder(const WeaponItem* i) { return i->slot->holder; }
+bool TrapAuthority(const WeaponItem* i) { return WeaponHolder_HasAuthority(TrapHolder(i)); }
+bool TrapCancelled(const WeaponItem* i) { return WeaponItem_RequestParam(i) == 2; }
+void TrapCancel(WeaponItem* i) { WeaponItem_Request(i, WeaponItem_S(i), false, 2, true); }
+
+float TrapBodyHealth(const WeaponItem* i) {
+  Actor* a = TrapHolder(i)->actor;
+  return a ? WeaponActorOps_Get()->Health(a) : 1.0f;
+}
+
+// The body hides its weapon for the placing; it comes back by its own
+// weapon step once the item is done.
+void TrapHideWeapon(TrapItem* t) {
+  if (Actor* a = TrapHolder(t)->actor) WeaponActorOps_Get()->PutHeldWeaponAway(a);
+  t->placeFlags |= kFlagWeaponHidden;
+}
+
+void TrapPlayAnim(TrapItem* t, uint32_t anim) {
+  t->placeAnim = anim;
+  if (Actor* a = TrapHolder(t)->actor) WeaponActorOps_Get()->PlayWeaponAnim(a, anim, 0);
+}
+
+void TrapShake(const WeaponItem* i) {
+  const WeaponHolder* h = TrapHolder(i);
+  const Vec3 at = h->ownerBody ? h->ownerBody->GetPosition() : Vec3{0, 0, 0};
+  CameraService_Get()->CameraShake_StartAt(kPlaceShake, at);
+}
+
+void TrapUsedWeapon(const WeaponItem* i) {
+  if (WeaponHolder_OwnerQueryA(TrapHolder(i))) MpService_Get()->AchievementEvent_Dispatch(kUseWeaponEvent, i->weaponType, 0.0f);
+}
+
+float TrapDistanceSq(const Vec3& a, const Vec3& b) {
+  const Vec3 d = Vec3_Sub(a, b);
+  return Vec3_Dot(d, d);
+}
+
+bool TrapBusyForCancel(const WeaponItem* i) {
+  const uint32_t s = WeaponItem_S(i);
+  return (s >= 5 && s <= 7) || WeaponItem_Phase(i) == 6 || (WeaponItem_Type(i) == 6 && s != 0 && s != 3);
+}
+
+}  // namespace
+
+// ---- the trap ---------------------------------------------------------------------
+
+TrapItem::TrapItem(WeaponSlot* s, uint32_t itemId) : WeaponItem(4, s, itemId) {
+  typeId = kTrapItemTypeId;
+  capabilities |= 0x40u;
+}
+
+void TrapItem::ApplyBlueprint() {
+  WeaponItem::ApplyBlueprint();
+  const AttribSet* e = BlueprintEntry();
+  if (!e) return;
+  storedA = AttribSet_GetFloat(e, kTrapStoredA, 4.0f);
+  placementType = AttribSet_GetInt(e, kTrapPlacementType, 0);
+  storedB = AttribSet_GetFloat(e, kTrapStoredB, 2.0f);
+  tolerance = AttribSet_GetFloat(e, kTrapTolerance, 0.5f);
+}
+
+bool TrapItem_CheckPlacement(TrapItem* t) {
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  if (t->checkFrame == frame) return t->checkResult;
+  t->checkFrame = frame;
+  t->checkResult = PlayerService_Get()->ContextMove_TestPlacement(TrapHolder(t)->actor, &t->placementPoint,
+                                                                  &t->placementRotation, t->placementType,
+                                                                  t->tolerance);
+  return t->checkResult;
+}
+
+bool TrapItem_CanUse(TrapItem* t) {
+  if (!t || t->GetCount() == 0 || !TrapHolder(t)->ownerBody) return false;
+  if (Actor* a = TrapHolder(t)->actor)
+    if (!WeaponActorOps_Get()->MoveAllows(a)) return false;
+  return WeaponItem_S(t) == 3 && WeaponItem_Phase(t) == 3 && t->GetCount() > 0 && TrapItem_CheckPlacement(t);
+}
+
+void TrapItem_Place(TrapItem* t) {
+  TrapPlacement p;
+  p.point = t->placementPoint;
+  p.rotation = t->placementRotation;
+  p.itemId = t->id;
+  uint8_t payload[kTripMinePlacementBytes];
+  const uint32_t size = TrapPlacement_Write(payload, p);
+  WeaponHolder_PostToOwner(TrapHolder(t), kMsgTrapPlaced, payload, size, TrapHolder(t)->ownerId);
+  TrapUsedWeapon(t);
+  t->TakeCount(1);
+  if (t->placementType == 0) MpService_Get()->Stats_Add(16, 1);
+  else if (t->placementType == 2) MpService_Get()->Stats_Add(18, 1);
+  TrapShake(t);
+}
+
+void TrapItem::OnStateChange(uint32_t oldState, uint32_t newState) {
+  if (newState == 3) WeaponItem::OnStateChange(oldState, newState);
+  const WeaponHolder* h = TrapHolder(this);
+  if (newState == 6 && h->ownerBody) {
+    placeFlags = 0;
+    TrapHideWeapon(this);
+    TrapPlayAnim(this, kPlaceAnim);
+    // Without an animation to reach the attach event the model is in the
+    // hand at once.
+    if (!WeaponItem_BodyAnimPlaying(this)) placeFlags |= kFlagModelAttached;
+  } else if (oldState == 6 && newState != 6) {
+    if (h->ownerBody) {
+      placeFlags &= ~kFlagWeaponHidden;
+      if (placeFlags & kFlagModelAttached) {
+        placeFlags &= ~kFlagModelAttached;
+        if (TrapAuthority(this) && !TrapCancelled(this)) TrapItem_Place(this);
+      }
+    } else if (h->ownerEntity && !TrapCancelled(this)) {
+      TakeCount(1);
+    }
+  }
+}
+
+void TrapItem::UpdateOnBody() {
+  if (WeaponItem_S(this) != 6) return;
+  if (!TrapHolder(this)->ownerBody || !WeaponItem_BodyAnimPlaying(this)) {
+    WeaponItem_Request(this, 6, false, 0, true);
+    return;
+  }
+  const uint32_t events = WeaponItem_BodyAnimEvents(this);
+  if ((events & kEventAttach) && !(placeFlags & (kFlagModelAttached | kFlagPlaced))) placeFlags |= kFlagModelAttached;
+  if ((events & kEventRelease) && (placeFlags & kFlagModelAttached)) {
+    placeFlags = (placeFlags & ~kFlagModelAttached) | kFlagPlaced;
+    if (TrapAuthority(this)) TrapItem_Place(this);
+  }
+  if (TrapAuthority(this) && placementType != 1 && !TrapItem_CheckPlacement(this)) TrapCancel(this);
+}
+
+// ---- the trip mine ------------------------------------------------------------------
+
+TripMineItem::TripMineItem(WeaponSlot* s, uint32_t itemId) : TrapItem(s, itemId) {
+  typeId = kTripMineItemTypeId;
+  capabilities |= 0x20u | 0x40u | 0x80u;
+}
+
+TripMineItem::~TripMineItem() {
+  if (g_previewItem == this) g_previewItem = nullptr;
+}
+
+TripMineItem* TripMineItem_Preview() { return g_previewItem; }
+
+void TripMineItem::ApplyBlueprint() {
+  TrapItem::ApplyBlueprint();
+  const AttribSet* e = BlueprintEntry();
+  if (!e) return;
+  secondPartKey = AttribSet_GetHash(e, kMineSecondPart, 0);
+  minLength = AttribSet_GetFloat(e, kMineMinLength, 0.0f);
+  maxLength = AttribSet_GetFloat(e, kMineMaxLength, 10.0f);
+  overLengthFactor = AttribSet_GetFloat(e, kMineOverFactor, 1.05f);
+  overLengthTime = AttribSet_GetFloat(e, kMineOverTime, 2.0f);
+}
+
+bool TripMineItem_CanUse(TripMineItem* m) {
+  if (!m) return false;
+  const bool placingWire = WeaponItem_S(m) == 6 && WeaponItem_Phase(m) == 6;
+  if (!placingWire) return TrapItem_CanUse(m);
+  if (!TrapItem_CheckPlacement(m)) return false;
+  return TripMineWire_LengthPlaceable(TrapDistanceSq(m->anchorPoint, m->placementPoint), m->minLength, m->maxLength);
+}
+
+void TripMineItem_BeginWire(TripMineItem* m) {
+  const WeaponHolder* h = TrapHolder(m);
+  if (TrapAuthority(m)) {
+    m->anchorPoint = m->placementPoint;
+    m->anchorRotation = m->placementRotation;
+  } else if (h->ownerBody) {
+    // In front of the body along its heading by the tolerance.
+    const Matrix3 r = h->ownerBody->GetOrientation();
+    Vec3 heading = Matrix3_Column(r, 2);
+    heading.y = 0.0f;
+    const float lengthSq = Vec3_Dot(heading, heading);
+    m->anchorPoint = h->ownerBody->GetPosition();
+    if (lengthSq >= 1e-6f) m->anchorPoint = Vec3_Add(m->anchorPoint, Vec3_Scale(heading, m->tolerance / std::sqrt(lengthSq)));
+    Matrix3_ToQuat(&m->anchorRotation, r);
+  }
+  if (h->ownerBody && WeaponHolder_IsOwnerLocal(h)) g_previewItem = m;
+  TrapShake(m);
+}
+
+void TripMineItem_Place(TripMineItem* m) {
+  TrapPlacement p;
+  p.point = m->anchorPoint;
+  p.rotation = m->anchorRotation;
+  p.itemId = m->id;
+  p.wire = true;
+  p.endPoint = m->placementPoint;
+  p.endRotation = m->placementRotation;
+  uint8_t payload[kTripMinePlacementBytes];
+  const uint32_t size = TrapPlacement_Write(payload, p);
+  WeaponHolder_PostToOwner(TrapHolder(m), kMsgTrapPlaced, payload, size, TrapHolder(m)->ownerId);
+  m->TakeCount(1);
+  TrapUsedWeapon(m);
+  MpService_Get()->Stats_Add(14, 1);
+  TrapShake(m);
+}
+
+void TripMineItem::OnStateChange(uint32_t oldState, uint32_t newState) {
+  if (newState == 3) WeaponItem::OnStateChange(oldState, newState);
+  if (!TrapHolder(this)->ownerBody) return;
+  if (oldState == 7 && newState != 7) {
+    placeFlags &= ~kFlagWeaponHidden;
+    if (secondPartAttached) {
+      if (TrapAuthority(this)) TripMineItem_Place(this);
+      if (g_previewItem == this) g_previewItem = nullptr;
+      secondPartAttached = false;
+    }
+  }
+  if (newState == 5) {
+    placeFlags = 0;
+    TrapHideWeapon(this);
+    TrapPlayAnim(this, kPlaceAnim);
+  } else if (newState == 6 && !TrapCancelled(this)) {
+    if (placeFlags & kFlagModelAttached) {
+      placeFlags &= ~kFlagModelAttached;
+      TripMineItem_BeginWire(this);
+    }
+    overLengthTimer = 0.0f;
+    TrapPlayAnim(this, kWireAnim);
+  } else if (newState == 7) {
+    if (TrapCancelled(this)) {
+      if (g_previewItem == this) g_previewItem = nullptr;
+      placeFlags &= ~kFlagModelAttached;
+      secondPartAttached = false;
+    } else {
+      TrapPlayAnim(this, kFixAnim);
+    }
+  }
+}
+
+void TripMineItem::UpdateOnBody() {
+  if ((!(TrapBodyHealth(this) > 0.0f)) && TrapBusyForCancel(this) && !TrapCancelled(this)) {
+    TrapCancel(this);
+    return;
+  }
+  const bool playing = WeaponItem_BodyAnimPlaying(this);
+  const uint32_t events = WeaponItem_BodyAnimEvents(this);
+  switch (WeaponItem_S(this)) {
+    case 5:
+      // The mine comes into the hand, then is set down at the anchor.
+      if ((events & kEventAttach) && !secondPartAttached) {
+        placeFlags |= kFlagModelAttached;
+        secondPartAttached = true;
+      }
+      if ((events & kEventRelease) && (placeFlags & kFlagModelAttached)) {
+        placeFlags &= ~kFlagModelAttached;
+        TripMineItem_BeginWire(this);
+      }
+      if (TrapAuthority(this) && (placeFlags & kFlagModelAttached) && !TrapItem_CheckPlacement(this)) {
+        TrapCancel(this);
+        return;
+      }
+      if (!TrapHolder(this)->ownerBody || !playing) WeaponItem_AdvanceAfter4(this);
+      return;
+    case 6:
+      if (TrapCancelled(this)) {
+        WeaponItem_AdvanceFrom(this);
+        return;
+      }
+      if (TrapAuthority(this) &&
+          TripMineWire_StepOverLength(&overLengthTimer, TrapDistanceSq(anchorPoint, placementPoint), overLengthFactor,
+                                      maxLength, overLengthTime, WeaponItems_FrameDelta()))
+        TrapCancel(this);
+      return;
+    case 7:
+      if (secondPartAttached && (events & kEventRelease)) {
+        secondPartAttached = false;
+        if (TrapAuthority(this)) TripMineItem_Place(this);
+        if (g_previewItem == this) g_previewItem = nullptr;
+      }
+      if (TrapAuthority(this) && secondPartAttached && !TrapItem_CheckPlacement(this)) {
+        TrapCancel(this);
+        return;
+      }
+      if (!TrapHolder(this)->ownerBody || !playing) WeaponItem_AdvanceFrom(this);
+      return;
+    default:
+      return;
+  }
+}
+
+void TripMineItem::UpdateOnEntity() {
+  switch (WeaponItem_S(this)) {
+    case 5:
+      if (capabilities & 0x40u) WeaponItem_SetCode(this, 6);
+      break;
+    case 7:
+      TakeCount(1);
+      WeaponItem_AdvanceFrom(this);
+      break;
+    default:
+      break;
+  }
+}

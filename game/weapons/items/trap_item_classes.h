@@ -1,0 +1,85 @@
+// The items that place traps: TrapItem (weapon types 8 and 10), placed in
+// one go in state 6 in front of the body, and TripMineItem (type 9), placed
+// in two steps: the mine at an anchor (state 5, the wire begins as 6 is
+// entered), then the wire stretched to a second point (6) and fixed (7).
+// Both end in message 32877 to the owner, whose entity makes the placed
+// trap; a cancel (request parameter 2) places nothing.
+//
+//   WeaponItem* i = WeaponItem_Create(trapId, itemSlot);       // a TrapItem
+//   if (TrapItem_CanUse(TrapItem_Cast(i))) ...                  // placement passes
+#pragma once
+#include <cstdint>
+
+#include "foundation/math/quat.h"
+#include "foundation/math/vec.h"
+#include "game/weapons/items/weapon_holder.h"
+
+constexpr uint32_t kTrapItemTypeId = 0x54524150u;      // a TrapItem (or a trip mine)
+constexpr uint32_t kTripMineItemTypeId = 0x5452504Du;  // a TripMineItem
+
+class TrapItem : public WeaponItem {
+ public:
+  TrapItem(WeaponSlot* slot, uint32_t id);
+  void ApplyBlueprint() override;
+  void OnStateChange(uint32_t oldState, uint32_t newState) override;
+  void UpdateOnBody() override;
+  void UpdateOnEntity() override {}
+
+  Vec3 placementPoint{0, 0, 0};
+  Quat placementRotation{0, 0, 0, 1};
+  uint32_t checkFrame = ~0u;
+  bool checkResult = false;
+  uint32_t placeFlags = 0;  // bit 0 model attached to the body, bit 1 weapon hidden
+  uint32_t placeAnim = 0;
+  float storedA = 4.0f;  // 0x011180d1, kept with the item
+  int32_t placementType = 0;
+  float storedB = 2.0f;  // 0x3f5b2ee7, kept with the item
+  float tolerance = 0.5f;
+  uint32_t trapTypeId = kTrapItemTypeId;
+};
+
+class TripMineItem : public TrapItem {
+ public:
+  TripMineItem(WeaponSlot* slot, uint32_t id);
+  ~TripMineItem() override;
+  void ApplyBlueprint() override;
+  void OnStateChange(uint32_t oldState, uint32_t newState) override;
+  void UpdateOnBody() override;
+  void UpdateOnEntity() override;
+
+  Vec3 anchorPoint{0, 0, 0};
+  Quat anchorRotation{0, 0, 0, 1};
+  uint32_t secondPartKey = 0;
+  bool secondPartAttached = false;
+  float minLength = 0.0f;
+  float maxLength = 10.0f;
+  float overLengthFactor = 1.05f;
+  float overLengthTime = 2.0f;
+  float overLengthTimer = 0.0f;
+};
+
+inline TrapItem* TrapItem_Cast(WeaponItem* i) {
+  return i && (i->typeId == kTrapItemTypeId || i->typeId == kTripMineItemTypeId) ? static_cast<TrapItem*>(i)
+                                                                                  : nullptr;
+}
+inline TripMineItem* TripMineItem_Cast(WeaponItem* i) {
+  return i && i->typeId == kTripMineItemTypeId ? static_cast<TripMineItem*>(i) : nullptr;
+}
+
+// The body's placement test, at most once per frame (cached).
+bool TrapItem_CheckPlacement(TrapItem* item);
+// Idle with a count, a body that allows it and a placement that passes.
+bool TrapItem_CanUse(TrapItem* item);
+// 32877 (32 bytes) to the owner, one unit used, the statistic and the
+// shake.
+void TrapItem_Place(TrapItem* item);
+// While the wire is placed: the placement and a length within min..max;
+// otherwise as a trap.
+bool TripMineItem_CanUse(TripMineItem* item);
+// The anchor of the wire: the placement point with authority, else in front
+// of the body by the tolerance.
+void TripMineItem_BeginWire(TripMineItem* item);
+// 32877 (60 bytes: anchor, item id, end) to the owner, one unit used.
+void TripMineItem_Place(TripMineItem* item);
+// The preview item the local player sees (null: none).
+TripMineItem* TripMineItem_Preview();

@@ -1,0 +1,365 @@
+// Plain and thrown items: the factory's classes, the use values, the
+// throw's messages (request, release, letting go), the release point, the
+// launch velocity, the pitch bands of the throw animation and the arc.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "game/entities/base/game_entity_body.h"
+#include "game/weapons/items/thrown_item.h"
+#include "game/weapons/projectiles/projectile_def.h"
+#include "game/weapons/projectiles/projectile_messages.h"
+#include "game/weapons/tests/items_test_support.h"
+#include "game/weapons/tests/projectile_test_support.h"
+
+namespace {
+
+class ThrownItemTest : public ItemsTest {
+ protected:
+  void SetUp() override {
+    ItemsTest::SetUp();
+    slot = WeaponSlot_Create(holder, kWeaponGroupItem, 1, false);
+    WeaponHolder_SetAuthority(holder, true);
+  }
+  void TearDown() override {
+    ProjectileDefCache_Clear();
+    ItemsTest::TearDown();
+  }
+  ThrownItem* Grenade(int32_t count) {
+    ThrownItem* g = ThrownItem_Cast(WeaponItem_Create(kGrenadeId, slot));
+    if (g) g->SetCount(count);
+    return g;
+  }
+  std::vector<const SentMessage*> Sent(uint16_t type) const {
+    std::vector<const SentMessage*> out;
+    for (const SentMessage& m : delivery.sent)
+      if (m.type == type) out.push_back(&m);
+    return out;
+  }
+  WeaponSlot* slot = nullptr;
+};
+
+TEST_F(ThrownItemTest, TheFactoryMakesPlainAndThrownItemsByWeaponType) {
+  EXPECT_NE(PlainItem_Cast(WeaponItem_Create(kPlainId, slot)), nullptr);
+  WeaponItem* g = WeaponItem_Create(kGrenadeId, slot);
+  ASSERT_NE(ThrownItem_Cast(g), nullptr);
+  EXPECT_EQ(PlainItem_Cast(g), nullptr);
+  EXPECT_EQ(g->kind, 2u);
+}
+
+TEST_F(ThrownItemTest, APlainItemInUseSendsItsThreeValuesToTheOwner) {
+  PlainItem* p = PlainItem_Cast(WeaponItem_Create(kPlainId, slot));
+  ASSERT_NE(p, nullptr);
+  p->useInt = 7;
+  p->useFloat1 = 2.5f;
+  p->useFloat2 = -1.0f;
+  p->OnStateChange(5, 6);
+  auto sent = Sent(kMsgItemUseValues);
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0]->payload.size(), kItemUseValuesBytes);
+  EXPECT_EQ(sent[0]->target, 5000u);
+  EXPECT_EQ(sent[0]->Word(0), 7u);
+  float f[2];
+  std::memcpy(f, sent[0]->payload.data() + 4, 8);
+  EXPECT_FLOAT_EQ(f[0], 2.5f);
+  EXPECT_FLOAT_EQ(f[1], -1.0f);
+  // Without authority the owner's machine sends it, not this one.
+  WeaponHolder_SetAuthority(holder, false);
+  p->OnStateChange(5, 6);
+  EXPECT_EQ(Sent(kMsgItemUseValues).size(), 1u);
+}
+
+TEST_F(ThrownItemTest, AThrowAsksForOneProjectileThenLaunchesItOnce) {
+  ThrownItem* g = Grenade(3);
+  ASSERT_NE(g, nullptr);
+  ThrownItem_SignalReady(g);
+  ThrownItem_SignalReady(g);  // once per use
+  auto requests = Sent(kMsgThrowRequest);
+  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_EQ(requests[0]->payload.size(), kThrowRequestBytes);
+  EXPECT_EQ(requests[0]->Word(11), kGrenadeId);       // offset 44: the definition
+  EXPECT_EQ(requests[0]->payload[48], 0u);            // held at the hand
+  EXPECT_EQ(requests[0]->payload[56], 0u);            // no fuse-0 launch
+  EXPECT_EQ(g->GetCount(), 2);
+
+  g->projectileGuid = 10000077;  // as the projectile writes it
+  g->fuse = 1.5f;
+  g->coolDown = 0.75f;
+  ThrownItem_Throw(g, Vec3{1, 2, 3}, Quat{0, 0, 0, 1}, Vec3{0, -4, 10}, 0.0f, 5.0f);
+  ThrownItem_Throw(g, Vec3{1, 2, 3}, Quat{0, 0, 0, 1}, Vec3{0, -4, 10}, 0.0f, 5.0f);  // thrown already
+  auto launches = Sent(kMsgProjectileLaunch);
+  ASSERT_EQ(launches.size(), 1u);
+  ProjectileLaunch l;
+  ASSERT_TRUE(ProjectileLaunch_Read(launches[0]->payload.data(), uint32_t(launches[0]->payload.size()), &l));
+  EXPECT_EQ(l.classId, kProjectileClassId);
+  EXPECT_EQ(l.projectileId, 10000077u);
+  EXPECT_FLOAT_EQ(l.fuse, 1.5f);
+  EXPECT_FLOAT_EQ(l.velocity.z, 10.0f);
+  EXPECT_FLOAT_EQ(l.position.x, 1.0f);  // no recent sample: the hand as it is
+  EXPECT_TRUE(g->thrown);
+  EXPECT_FLOAT_EQ(g->fuse, 0.0f);
+  EXPECT_FLOAT_EQ(g->coolDownTimer, 0.75f);
+  // A thrown projectile is not let go of (nothing destroys it).
+  ThrownItem_Release(g, true);
+  EXPECT_TRUE(Sent(2).empty());
+  EXPECT_EQ(g->GetCount(), 2);
+}
+
+TEST_F(ThrownItemTest, LettingGoWithoutAThrowDestroysTheHeldProjectileAndGivesTheUnitBack) {
+  ThrownItem* g = Grenade(2);
+  ASSERT_NE(g, nullptr);
+  // Nothing was asked for: nothing to let go of.
+  ThrownItem_Release(g, false);
+  EXPECT_TRUE(Sent(2).empty());
+  ThrownItem_SignalReady(g);
+  EXPECT_EQ(g->GetCount(), 1);
+  g->projectileGuid = 10000078;
+  ThrownItem_Release(g, true);
+  auto destroys = Sent(2);
+  ASSERT_EQ(destroys.size(), 1u);
+  EXPECT_EQ(destroys[0]->target, 10000078u);
+  EXPECT_EQ(g->projectileGuid, kEntityGuidNone);
+  EXPECT_FALSE(g->signalled);
+  EXPECT_EQ(g->GetCount(), 2);  // forced: the unit is back
+  // Unforced and not cancelled: the projectile goes, the unit stays used.
+  ThrownItem_SignalReady(g);
+  g->projectileGuid = 10000079;
+  ThrownItem_Release(g, false);
+  EXPECT_EQ(Sent(2).size(), 2u);
+  EXPECT_EQ(g->GetCount(), 1);
+}
+
+TEST_F(ThrownItemTest, TheReleasePointIsInterpolatedOnlyFromASampleUnderOneSecondOld) {
+  ThrownItem* g = Grenade(1);
+  ASSERT_NE(g, nullptr);
+  ThrownItem_Sample(g, Vec3{0, 0, 0}, Quat{0, 0, 0, 1}, 9.0f);
+  ThrownItem_Sample(g, Vec3{1, 0, 0}, Quat{0, 0, 0, 1}, 10.0f);
+  const Vec3 hand{2, 0, 0};
+  Vec3 p;
+  Quat q;
+  // Half way between the last sample (t 10) and now (t 10.5), linear since
+  // the previous sample is a second older than now.
+  ThrownItem_ReleasePoint(g, hand, Quat{0, 0, 0, 1}, Vec3{0, 0, 0}, 10.25f, 10.5f, &p, &q);
+  EXPECT_NEAR(p.x, 1.5f, 1e-4f);
+  // Moved along the velocity by the time the physics is behind.
+  ThrownItem_ReleasePoint(g, hand, Quat{0, 0, 0, 1}, Vec3{0, 0, 4}, 10.25f, 10.5f, &p, &q);
+  EXPECT_NEAR(p.z, 1.0f, 1e-4f);
+  // One second after the last sample the hand is taken as it is.
+  ThrownItem_ReleasePoint(g, hand, Quat{0, 0, 0, 1}, Vec3{0, 0, 4}, 10.25f, 11.0f, &p, &q);
+  EXPECT_FLOAT_EQ(p.x, 2.0f);
+  EXPECT_FLOAT_EQ(p.z, 0.0f);
+  // A recent previous sample bends the path (Hermite): still between the
+  // ends, and the ends themselves are met.
+  ThrownItem_Sample(g, Vec3{1.8f, 0, 0}, Quat{0, 0, 0, 1}, 10.4f);
+  ThrownItem_ReleasePoint(g, hand, Quat{0, 0, 0, 1}, Vec3{0, 0, 0}, 10.4f, 10.5f, &p, &q);
+  EXPECT_NEAR(p.x, 1.8f, 1e-4f);
+  ThrownItem_ReleasePoint(g, hand, Quat{0, 0, 0, 1}, Vec3{0, 0, 0}, 10.5f, 10.5f, &p, &q);
+  EXPECT_NEAR(p.x, 2.0f, 1e-4f);
+}
+
+TEST_F(ThrownItemTest, TheLaunchVelocityRaisesThePitchWithinTheLimits) {
+  ProjectileDef def;
+  def.throwSpeed = 10.0f;
+  def.launchPitchOffset = 0.5f;
+  def.minPitch = -0.2f;
+  def.maxPitch = 1.0f;
+  // Horizontal: raised by the offset (y points down).
+  Vec3 v = ThrownItem_ComputeLaunchVelocity(Vec3{0, 0, 2}, &def);
+  EXPECT_NEAR(Vec3_Length(v), 10.0f, 1e-4f);
+  EXPECT_NEAR(v.y, -10.0f * std::sin(0.5f), 1e-4f);
+  EXPECT_NEAR(v.x, 0.0f, 1e-5f);
+  // Steeply up: clamped to the maximum.
+  v = ThrownItem_ComputeLaunchVelocity(Vec3{1, -3, 0}, &def);
+  EXPECT_NEAR(v.y, -10.0f * std::sin(1.0f), 1e-4f);
+  EXPECT_GT(v.x, 0.0f);
+  // Steeply down: raised, yet no lower than the minimum.
+  v = ThrownItem_ComputeLaunchVelocity(Vec3{0, 1, 0.01f}, &def);
+  EXPECT_NEAR(v.y, 10.0f * std::sin(0.2f), 1e-3f);
+  EXPECT_FLOAT_EQ(Vec3_Length(ThrownItem_ComputeLaunchVelocity(Vec3{0, 0, 1}, nullptr)), 0.0f);
+}
+
+TEST(ThrowAnimBands, EachPostureTestsItsBandsInOrder) {
+  const float l1 = 0.3f, l2 = -0.2f, l3 = -1.2f;
+  struct Case {
+    int32_t posture;
+    float h;
+    uint32_t anim;
+  } cases[] = {
+      {0, l1, 0x47D3C158u},          // exactly l1: the middle band
+      {0, l1 + 0.01f, 0x6FF2D831u},  // just above l1, below -l3
+      {0, -l1 - 0.01f, 0x6FF2D82Bu},
+      {0, 1.5f, 0u},                 // above every band
+      {2, l2, 0x6FF2D82Bu},          // exactly l2
+      {2, 0.0f, 0x47D3C158u},
+      {2, 0.5f, 0x6FF2D831u},
+      {2, -1.3f, 0u},
+      {1, -l2, 0x6FF2D831u},
+      {1, 0.0f, 0x47D3C158u},
+      {1, -0.5f, 0x6FF2D82Bu},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ThrownItem_ChooseThrowAnim(c.posture, c.h, l1, l2, l3), c.anim) << c.posture << " " << c.h;
+}
+
+// A floor at a height: every move that crosses it stops there.
+struct Floor : public ThrowArcSweep {
+  explicit Floor(float y) : y(y) {}
+  bool Sweep(const Vec3& a, const Vec3& b, uint32_t flags, uint32_t, uint32_t filter, Vec3* hit) override {
+    lastFlags = flags;
+    lastFilter = filter;
+    ++sweeps;
+    if (!(a.y < y && b.y >= y)) return false;
+    const float f = (y - a.y) / (b.y - a.y);
+    *hit = Vec3{a.x + (b.x - a.x) * f, y, a.z + (b.z - a.z) * f};
+    return true;
+  }
+  float y;
+  uint32_t lastFlags = 0, lastFilter = 0;
+  int sweeps = 0;
+};
+
+TEST(ThrowArc, TheArcEndsAtTheFirstContactOrAtTheFuseWithTwentyToFortyPoints) {
+  ProjectileDef def;
+  def.timer = 2.0f;
+  ThrowArc arc;
+  Floor none(1e9f);
+  // Nothing met: the arc runs to the fuse; ceil(2 x 20) + 1 = 41 points, at most 40.
+  ThrowArc_Simulate(&arc, Vec3{0, 0, 0}, Vec3{0, -5, 5}, &def, &none);
+  EXPECT_FLOAT_EQ(arc.endTime, 2.0f);
+  EXPECT_EQ(arc.count, kThrowArcMaxPoints);
+  EXPECT_EQ(none.sweeps, 8);
+  EXPECT_EQ(none.lastFlags, 0x204u);
+  EXPECT_EQ(none.lastFilter, 0x13u);
+  EXPECT_NEAR(arc.points[arc.count - 1].z, 10.0f, 1e-4f);
+  EXPECT_NEAR(arc.points[arc.count - 1].y, -10.0f + 0.5f * 10.0f * 4.0f, 1e-4f);
+  // The ground at y 0 below a flat throw: met within the first chords.
+  Floor ground(0.0f);
+  ThrowArc_Simulate(&arc, Vec3{0, -0.5f, 0}, Vec3{0, 0, 5}, &def, &ground);
+  EXPECT_GT(arc.endTime, 0.0f);
+  EXPECT_LT(arc.endTime, 0.5f);
+  EXPECT_EQ(arc.count, kThrowArcMinPoints);  // a short arc keeps 20 points
+  EXPECT_FLOAT_EQ(arc.points[arc.count - 1].y, 0.0f);
+  // A fuse of 0: no steps, 20 points on the start.
+  def.timer = 0.0f;
+  Floor counting(1e9f);
+  ThrowArc_Simulate(&arc, Vec3{3, 4, 5}, Vec3{0, 0, 5}, &def, &counting);
+  EXPECT_EQ(counting.sweeps, 0);
+  ASSERT_EQ(arc.count, kThrowArcMinPoints);
+  for (uint32_t i = 0; i < arc.count; ++i) EXPECT_FLOAT_EQ(arc.points[i].x, 3.0f);
+}
+
+TEST(ThrowArc, TheLandingPredictionAnswersTheFirstContactWithinThreeSeconds) {
+  ProjectileDef def;
+  Floor ground(0.0f);
+  const Vec3 at = ThrownItem_PredictLandingFrom(Vec3{0, -1, 0}, Vec3{0, 0, 4}, &def, &ground);
+  EXPECT_FLOAT_EQ(at.y, 0.0f);
+  EXPECT_GT(at.z, 0.0f);
+  EXPECT_EQ(ground.lastFilter, 0x11u);
+  Floor none(1e9f);
+  const Vec3 miss = ThrownItem_PredictLandingFrom(Vec3{0, 0, 0}, Vec3{0, 0, 4}, &def, &none);
+  EXPECT_EQ(none.sweeps, 12);
+  EXPECT_FLOAT_EQ(Vec3_Length(miss), 0.0f);
+  EXPECT_FLOAT_EQ(Vec3_Length(ThrownItem_PredictLandingFrom(Vec3{0, 0, 0}, Vec3{0, 0, 4}, nullptr, &ground)), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// An owner body that makes the held projectile at once, as the owner's
+// character does on the throw request.
+struct OwnerBody : public GameEntityBody {
+  OwnerBody() : EntityCore(1, 6100), GameEntityBody(1, 6100) {}
+};
+class SpawningDelivery : public RecordingDelivery {
+ public:
+  bool DeliverToEntity(NetMessage* m) override {
+    if (m->type == kMsgThrowRequest && item) item->projectileGuid = 10000091;
+    return Keep(m);
+  }
+  ThrownItem* item = nullptr;
+};
+
+TEST_F(ThrownItemTest, AUseRunsRaiseCookThrowAndBackWithOneRequestAndOneLaunch) {
+  OwnerBody body;
+  holder->ownerBody = &body;
+  SpawningDelivery spawning;
+  NetMessage_SetDeliveryHooks(&spawning);
+  ThrownItem* g = Grenade(3);
+  ASSERT_NE(g, nullptr);
+  spawning.item = g;
+  g->state = 3u << 4;
+  ASSERT_TRUE(WeaponItem_SetCode(g, 5));
+  // Without a body animation every event counts as reached: the whole use
+  // runs within the frame.
+  g->Step();
+  EXPECT_EQ(WeaponItem_S(g), 3u);
+  int requests = 0, launches = 0, destroys = 0;
+  for (const SentMessage& m : spawning.sent) {
+    requests += m.type == kMsgThrowRequest;
+    launches += m.type == kMsgProjectileLaunch;
+    destroys += m.type == 2;
+  }
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(launches, 1);
+  EXPECT_EQ(destroys, 0);
+  EXPECT_EQ(g->GetCount(), 2);
+  // The launched projectile is gone from the item once it is back at rest.
+  EXPECT_EQ(g->projectileGuid, kEntityGuidNone);
+  EXPECT_FALSE(g->thrown);
+  for (const SentMessage& m : spawning.sent)
+    if (m.type == kMsgProjectileLaunch) {
+      ProjectileLaunch l;
+      ASSERT_TRUE(ProjectileLaunch_Read(m.payload.data(), uint32_t(m.payload.size()), &l));
+      EXPECT_EQ(l.projectileId, 10000091u);
+      EXPECT_GT(l.fuse, 0.0f);  // cooked less than the definition's timer
+      EXPECT_LE(l.fuse, 5.0f);
+    }
+  NetMessage_SetDeliveryHooks(&delivery);
+  holder->ownerBody = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t kMarkers = 0x6161u, kNoMarkers = 0x6262u, kManyMarkers = 0x6363u;
+
+bool HasBone(void* context, uint32_t bone) {
+  const std::vector<uint32_t>& bones = *static_cast<std::vector<uint32_t>*>(context);
+  for (uint32_t b : bones)
+    if (b == bone) return true;
+  return false;
+}
+
+AttribWriterEntry Marker(const char* key, uint32_t bone) {
+  return AttribWriterEntry::Make(NameHash_Compute(key), AttribWriterValue::Hash(bone));
+}
+AttribWriterEntry Count(int32_t n) { return AttribWriterEntry::Make(0x26D1F023u, AttribWriterValue::Int(n)); }
+
+TEST(ThrownItemMarkers, TheMarkerIsChosenByTheActorAndMovesOnToABoneTheModelHas) {
+  ProjectileTest_LoadDefinitions({{kMarkers, {Count(3), Marker("MarkerPoint", 0xA0), Marker("MarkerPoint1", 0xA1),
+                                              Marker("MarkerPoint2", 0xA2)}},
+                                  {kNoMarkers, {Count(0), Marker("MarkerPoint", 0xA0)}},
+                                  {kManyMarkers, {Count(2000000000), Marker("MarkerPoint9", 0xA9)}}});
+  const AttribSet* markers = Blueprint_FindProperty(kProjectileBlueprintKey, kMarkers);
+  ASSERT_NE(markers, nullptr);
+  std::vector<uint32_t> all{0xA0, 0xA1, 0xA2}, lastOnly{0xA2}, none;
+  EXPECT_EQ(ThrownItem_ChooseMarkerBone(markers, 4, &HasBone, &all), 0xA1u);   // 4 mod 3
+  EXPECT_EQ(ThrownItem_ChooseMarkerBone(markers, 3, &HasBone, &all), 0xA0u);
+  EXPECT_EQ(ThrownItem_ChooseMarkerBone(markers, 3, &HasBone, &lastOnly), 0xA2u);
+  EXPECT_EQ(ThrownItem_ChooseMarkerBone(markers, 3, &HasBone, &none), 0u);
+  // A count of 0 from the data attaches nothing (no division by it).
+  EXPECT_EQ(ThrownItem_ChooseMarkerBone(Blueprint_FindProperty(kProjectileBlueprintKey, kNoMarkers), 3, &HasBone,
+                                        &all),
+            0u);
+  // A count beyond the ten keys tries the ten and stops.
+  std::vector<uint32_t> nine{0xA9};
+  EXPECT_EQ(ThrownItem_ChooseMarkerBone(Blueprint_FindProperty(kProjectileBlueprintKey, kManyMarkers), 1, &HasBone,
+                                        &nine),
+            0xA9u);
+  Blueprints_ReleaseAll();
+}
+
+}  // namespace

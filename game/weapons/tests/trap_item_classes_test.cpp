@@ -1,0 +1,132 @@
+// Trap and trip-mine items: a placed trap's message, a cancelled one's
+// silence, the wire's length rules while it is laid and the trip mine's
+// message with the wire's end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "game/entities/base/game_entity_body.h"
+#include "game/weapons/items/trap_item.h"
+#include "game/weapons/items/trap_item_classes.h"
+#include "game/weapons/tests/items_test_support.h"
+
+namespace {
+
+struct PlacerBody : public GameEntityBody {
+  PlacerBody() : EntityCore(1, 6200), GameEntityBody(1, 6200) {}
+};
+
+class TrapItemClassesTest : public ItemsTest {
+ protected:
+  void SetUp() override {
+    ItemsTest::SetUp();
+    slot = WeaponSlot_Create(holder, kWeaponGroupItem, 1, false);
+    WeaponHolder_SetAuthority(holder, true);
+    holder->ownerBody = &body;
+  }
+  void TearDown() override {
+    holder->ownerBody = nullptr;
+    ItemsTest::TearDown();
+  }
+  std::vector<const SentMessage*> Placements() const {
+    std::vector<const SentMessage*> out;
+    for (const SentMessage& m : delivery.sent)
+      if (m.type == kMsgTrapPlaced) out.push_back(&m);
+    return out;
+  }
+  // Enters a state from 3 the way a latched change does.
+  static void Enter(WeaponItem* i, uint32_t code) {
+    i->state = 3u << 4;
+    ASSERT_TRUE(WeaponItem_SetCode(i, code));
+    i->Step();
+  }
+  PlacerBody body;
+  WeaponSlot* slot = nullptr;
+};
+
+TEST_F(TrapItemClassesTest, APlacedTrapTellsTheOwnerWhereAndUsesAUnit) {
+  TrapItem* t = TrapItem_Cast(WeaponItem_Create(kTrapId, slot));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(TripMineItem_Cast(t), nullptr);
+  t->SetCount(2);
+  t->placementPoint = Vec3{1, 2, 3};
+  Enter(t, 6);
+  EXPECT_EQ(WeaponItem_S(t), 3u);
+  auto sent = Placements();
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0]->payload.size(), kTrapPlacementBytes);
+  EXPECT_EQ(sent[0]->target, 5000u);
+  float point[3];
+  std::memcpy(point, sent[0]->payload.data(), 12);
+  EXPECT_FLOAT_EQ(point[2], 3.0f);
+  EXPECT_EQ(sent[0]->Word(7), kTrapId);
+  EXPECT_EQ(t->GetCount(), 1);
+}
+
+TEST_F(TrapItemClassesTest, ACancelledTrapSendsNothing) {
+  TrapItem* t = TrapItem_Cast(WeaponItem_Create(kTrapId, slot));
+  ASSERT_NE(t, nullptr);
+  t->SetCount(2);
+  t->state = 3u << 4;
+  ASSERT_TRUE(WeaponItem_SetCode(t, 6));
+  // Entered by hand: the placing step would place at once without a body
+  // animation.
+  t->state = (t->state & ~0x1000u & ~0xF0u) | (6u << 4);
+  t->OnStateChange(3, 6);
+  ASSERT_TRUE(WeaponItem_Request(t, 6, false, 2, true));
+  t->Step();
+  EXPECT_EQ(WeaponItem_S(t), 3u);
+  EXPECT_TRUE(Placements().empty());
+  EXPECT_EQ(t->GetCount(), 2);
+}
+
+TEST_F(TrapItemClassesTest, TheWireMayReachItsMaximumAndIsCancelledOnlyWellBeyondIt) {
+  TripMineItem* m = TripMineItem_Cast(WeaponItem_Create(kMineId, slot));
+  ASSERT_NE(m, nullptr);
+  m->SetCount(1);
+  Enter(m, 5);  // the mine goes down at the anchor, the wire begins
+  ASSERT_EQ(WeaponItem_S(m), 6u);
+  EXPECT_TRUE(m->secondPartAttached);
+  EXPECT_FLOAT_EQ(m->maxLength, 10.0f);
+  m->state |= 6u << 17;  // laying the wire
+  m->anchorPoint = Vec3{0, 0, 0};
+  m->placementPoint = Vec3{0, 0, 10};
+  EXPECT_TRUE(TripMineItem_CanUse(m)) << "exactly the maximum";
+  m->placementPoint = Vec3{0, 0, 10.4f};
+  EXPECT_FALSE(TripMineItem_CanUse(m));
+  for (int i = 0; i < 40; ++i) m->Step();
+  EXPECT_EQ(WeaponItem_S(m), 6u) << "within 1.05 times the maximum it is never cancelled";
+  m->placementPoint = Vec3{0, 0, 11};
+  for (int i = 0; i < 19; ++i) m->Step();
+  EXPECT_EQ(WeaponItem_S(m), 6u);
+  for (int i = 0; i < 3; ++i) m->Step();
+  EXPECT_EQ(WeaponItem_S(m), 3u) << "cancelled after 2 s beyond it";
+  EXPECT_TRUE(Placements().empty());
+  EXPECT_EQ(m->GetCount(), 1);
+}
+
+TEST_F(TrapItemClassesTest, AFixedWireSendsTheAnchorAndTheEnd) {
+  TripMineItem* m = TripMineItem_Cast(WeaponItem_Create(kMineId, slot));
+  ASSERT_NE(m, nullptr);
+  m->SetCount(2);
+  m->placementPoint = Vec3{1, 0, 1};
+  Enter(m, 5);
+  ASSERT_EQ(WeaponItem_S(m), 6u);
+  m->placementPoint = Vec3{1, 0, 6};
+  ASSERT_TRUE(WeaponItem_Request(m, 6, false, 0, true));  // the wire is fixed
+  m->Step();
+  EXPECT_EQ(WeaponItem_S(m), 3u);
+  auto sent = Placements();
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0]->payload.size(), kTripMinePlacementBytes);
+  float anchor[3], end[3];
+  std::memcpy(anchor, sent[0]->payload.data(), 12);
+  std::memcpy(end, sent[0]->payload.data() + 32, 12);
+  EXPECT_FLOAT_EQ(anchor[2], 1.0f);
+  EXPECT_FLOAT_EQ(end[2], 6.0f);
+  EXPECT_EQ(sent[0]->Word(7), kMineId);
+  EXPECT_EQ(m->GetCount(), 1);
+  EXPECT_FALSE(m->secondPartAttached);
+}
+
+}  // namespace
