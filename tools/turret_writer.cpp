@@ -2,31 +2,28 @@
 
 #include <cstring>
 
-namespace {
+#include "tools/chunk_builder.h"
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  out.insert(out.end(), b, b + 4);
-}
+namespace {
 
 void PutF32(std::vector<uint8_t>& out, float f) {
   uint32_t v = 0;
   std::memcpy(&v, &f, 4);
-  PutU32(out, v);
+  Bytes_PutU32(out, v);
 }
 
 }  // namespace
 
 std::vector<uint8_t> TurretWriter_State(const TurretStateWriter& w) {
   std::vector<uint8_t> out;
-  PutU32(out, uint32_t(w.bitCountOverride >= 0 ? w.bitCountOverride : int64_t(w.bits.size())));
+  Bytes_PutU32(out, uint32_t(w.bitCountOverride >= 0 ? w.bitCountOverride : int64_t(w.bits.size())));
   out.insert(out.end(), w.bits.begin(), w.bits.end());
   PutF32(out, w.yawArc);
   PutF32(out, w.pitchArc);
   for (float f : w.mountPosition) PutF32(out, f);
-  PutU32(out, uint32_t(w.holderCountOverride >= 0 ? w.holderCountOverride : int64_t(w.holder.size())));
+  Bytes_PutU32(out, uint32_t(w.holderCountOverride >= 0 ? w.holderCountOverride : int64_t(w.holder.size())));
   out.insert(out.end(), w.holder.begin(), w.holder.end());
-  PutU32(out, uint32_t(w.handleId));
+  Bytes_PutU32(out, uint32_t(w.handleId));
   return out;
 }
 

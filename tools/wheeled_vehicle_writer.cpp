@@ -1,24 +1,22 @@
 // The car's and truck's saved records.
 #include "tools/wheeled_vehicle_writer.h"
 
-namespace {
+#include "tools/chunk_builder.h"
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
+namespace {
 
 std::vector<uint8_t> Record(const WheeledVehicleWriterBlock& b, uint32_t version, uint32_t seats, bool truck) {
   std::vector<uint8_t> out;
-  PutU32(out, version);
-  PutU32(out, 7);
+  Bytes_PutU32(out, version);
+  Bytes_PutU32(out, 7);
   const std::vector<uint8_t> entity = GameEntityWriter_Block(b.entity, uint32_t(out.size()));
   out.insert(out.end(), entity.begin(), entity.end());
   out.push_back(b.destroyed);
   out.push_back(b.releaseDone);
-  PutU32(out, b.partPresetMask);
-  PutU32(out, b.wreckId);
+  Bytes_PutU32(out, b.partPresetMask);
+  Bytes_PutU32(out, b.wreckId);
   out.push_back(b.dismountOnSignal);
-  for (uint32_t i = 0; i < seats; ++i) PutU32(out, i < b.occupants.size() ? b.occupants[i] : 999u);
+  for (uint32_t i = 0; i < seats; ++i) Bytes_PutU32(out, i < b.occupants.size() ? b.occupants[i] : 999u);
   if (truck) {
     out.push_back(b.unloadWhenStopped);
     out.push_back(b.engineOff);

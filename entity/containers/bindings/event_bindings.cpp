@@ -4,6 +4,7 @@
 
 #include "entity/containers/bindings/binding_context.h"
 #include "entity/containers/bindings/block_tree.h"
+#include "entity/containers/blocks/container_block.h"
 #include "entity/containers/components/container_component.h"
 #include "entity/containers/components/container_operations.h"
 #include "entity/containers/definitions/definition_types.h"
@@ -137,7 +138,7 @@ int32_t ResolveChild(const ContextTable* c, uint32_t flags, int32_t path, uint32
   ContainerBlock* root = tree->ObjectRoot(uint32_t(guid));
   ContainerBlock* group = root ? tree->FindByPath(root, PathId_ToCode(path)) : nullptr;
   ContainerBlock* child = group ? tree->GroupFindById(group, childId) : nullptr;
-  return (child && child->definition && child->definition->typeId == kBlockType_Group) ? child->pathId : -1;
+  return (child && child->definition && child->definition->typeId == kBlockType_Group) ? child->path : -1;
 }
 
 }  // namespace
@@ -335,9 +336,9 @@ void InvokeInstanceEffect(BindingCall* call, const InstanceEffectActionDef* d, c
     if (!GroupPath(c, &group) || group == -1) return;
     ContainerBlock* g = tree->FindByPath(root, PathId_ToCode(group));
     ContainerBlock* child = g ? tree->GroupFindById(g, d->instanceId) : nullptr;
-    if (!child || !child->definition || child->definition->typeId != kBlockType_Instance || child->pathId <= 0) return;
-    call->pathId = int32_t(uint32_t(child->pathId) >> 8);
-    call->childIndex = (uint32_t(child->pathId) & 0xFFu) - 1;
+    if (!child || !child->definition || child->definition->typeId != kBlockType_Instance || child->path <= 0) return;
+    call->pathId = int32_t(uint32_t(child->path) >> 8);
+    call->childIndex = (uint32_t(child->path) & 0xFFu) - 1;
   }
   ContainerBlock* parent = tree->FindByPath(root, PathId_ToCode(call->pathId));
   if (!parent) {

@@ -19,6 +19,7 @@
 #pragma once
 #include <cstdint>
 
+#include "entity/containers/path_id.h"
 #include "foundation/containers/tree_map.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/matrix3.h"
@@ -37,14 +38,6 @@ struct TintRecord;
 
 using EntityGuid = uint32_t;
 
-// Path ids: the root has 0, child k of p has p * 256 + k + 1; -1 when the
-// parent path exceeds 0xFFFFFF or k exceeds 254 (or the parent has none).
-constexpr int32_t kBlockPathNone = -1;
-int32_t PathId_Child(int32_t parent, uint32_t index);
-inline int32_t PathId_Parent(int32_t path) { return path == -1 ? -1 : path >> 8; }
-// The code form: shifted left a byte at a time until the top byte is set
-// (0 and -1 stay as they are).
-uint32_t PathId_ToCode(int32_t path);
 
 // Flag bits every kind shares.
 constexpr uint32_t kBlockCarried = 0x1;

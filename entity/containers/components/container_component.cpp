@@ -6,14 +6,8 @@
 #include "entity/containers/components/container_operations.h"
 #include "entity/containers/definitions/definition_types.h"
 #include "entity/core/entity_set.h"
+#include "foundation/streams/chunk_stream.h"
 #include "foundation/time/clock.h"
-
-uint32_t PathId_ToCode(int32_t pathId) {
-  uint32_t code = uint32_t(pathId);
-  if (code == 0 || pathId == -1) return code;
-  while ((code & 0xFF000000u) == 0) code <<= 8;
-  return code;
-}
 
 ComponentOwner::~ComponentOwner() {
   AvlMap_Destroy(&dirty);

@@ -17,6 +17,7 @@
 #pragma once
 #include <cstdint>
 
+#include "entity/containers/path_id.h"
 #include "entity/containers/states/state_table.h"
 #include "entity/containers/transform_record.h"
 #include "foundation/containers/array.h"
@@ -42,12 +43,6 @@ constexpr uint32_t kComponentGuidNone = 999;
 // Deeper nesting of groups than the block trees allow is cut off here.
 constexpr uint32_t kComponentDepthLimit = 8;
 
-// The id of child k under path p (-1 when it does not fit).
-inline int32_t PathId_Child(int32_t parent, uint32_t k) {
-  return (uint32_t(parent) > 0xFFFFFFu || k > 254) ? -1 : parent * 256 + int32_t(k) + 1;
-}
-// The id left-justified (0 and -1 stay).
-uint32_t PathId_ToCode(int32_t pathId);
 
 // The owner's part of a container entity.
 struct ComponentOwner {

@@ -254,7 +254,7 @@ void ContainerComponents_InstallCreators() {
       {kBlockType_SimpleJoint, &SimpleJointComponent_Create}, {kBlockType_Volume, &VolumeComponent_Create},
   };
   for (const auto& c : kCreators) {
-    ContainerFactoryKind* kind = ContainerFactory_Kind(BlockTypeId_FactoryKind(c.type));
+    ContainerFactoryEntry* kind = ContainerFactory_Kind(BlockTypeId_FactoryKind(c.type));
     if (kind && !kind->createComponent) kind->createComponent = c.create;
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "entity/containers/blocks/container_block.h"
 #include "entity/containers/bindings/block_tree.h"
 #include "entity/containers/tests/component_test_support.h"
 #include "foundation/text/log_hook.h"
@@ -468,7 +469,7 @@ TEST_F(ComponentTreeTest, JointsBindTheirBlocksConstraint) {
   auto* simple = static_cast<SimpleJointComponent*>(Group(0)->children[1]);
   JointBlocks blocks;
   ContainerBlockTree_Set(&blocks);
-  ContainerBlock block;
+  ContainerBlock block(nullptr, nullptr);
   const struct {
     bool present, hasRecord;
     uint32_t recordFlags;

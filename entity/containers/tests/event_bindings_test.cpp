@@ -3,6 +3,7 @@
 // recording container and a stand-in block tree.
 #include <cstring>
 
+#include "entity/containers/blocks/container_block.h"
 #include "entity/containers/bindings/block_tree.h"
 #include "entity/containers/bindings/event_bindings.h"
 #include "entity/containers/definitions/event_binding_list.h"
@@ -417,9 +418,9 @@ class StandInBlocks : public ContainerBlockTree {
     instanceDef.typeId = kBlockType_Instance;
     instanceDef.id = 50;
     root.definition = &groupDef;
-    root.pathId = 0;
+    root.path = 0;
     instance.definition = &instanceDef;
-    instance.pathId = 1;
+    instance.path = 1;
   }
   ~StandInBlocks() override {
     root.definition = nullptr;
@@ -444,7 +445,7 @@ class StandInBlocks : public ContainerBlockTree {
   }
   GroupDefinition groupDef;
   InstanceDefinition instanceDef;
-  ContainerBlock root, instance;
+  ContainerBlock root{nullptr, nullptr}, instance{nullptr, nullptr};
   uint32_t flags = 1u << 16;
   bool gone = false;
 };
