@@ -49,7 +49,8 @@ float NetFloat_Sample(NetFloat* f, float now, uint32_t frameCounter) {
   const float span = f->times[newer] - f->times[older];
   float t = (now - f->times[newer]) / span;
   t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-  f->current = f->values[older] + (f->values[newer] - f->values[older]) * t;
+  // Weighted, not by the difference: 1e30 (none) would swallow the other.
+  f->current = f->values[older] * (1.0f - t) + f->values[newer] * t;
   return f->current;
 }
 
