@@ -199,9 +199,9 @@ void Tank::Update() {
     if (ArmedVehicles_Trace()) {
       WeaponSlot* first = weaponHolder ? WeaponHolder_FindSlot(weaponHolder, kArmedSlotFirst) : nullptr;
       WeaponSlot* second = weaponHolder ? WeaponHolder_FindSlot(weaponHolder, kArmedSlotSecond) : nullptr;
-      Console_PrintfNarrow("Tank %u: crew %u, weapon slots 0x%x item %u and 0x%x item %u", guid, CountOccupants(),
-                           kArmedSlotFirst, first ? first->currentItem : 0u, kArmedSlotSecond,
-                           second ? second->currentItem : 0u);
+      Console_PrintfNarrow("Tank %u: commander %u seated, crew %u, weapon slots 0x%x item %u and 0x%x item %u", guid,
+                           commanderId, CountOccupants(), kArmedSlotFirst, first ? first->currentItem : 0u,
+                           kArmedSlotSecond, second ? second->currentItem : 0u);
     }
   }
 }
@@ -227,7 +227,6 @@ void Tank_SeatCommander(Tank* t) {
     std::memcpy(action, &kMoveTankCommanderIdle, 4);
     TankSendToCommander(t, kCharacterActionMessage, action, sizeof(action), c->guid);
     c->seatFlags |= kTankSeatFlagCommander;
-    if (ArmedVehicles_Trace()) Console_PrintfNarrow("Tank %u: commander %u seated at bone 0x%x", t->guid, c->guid, bone);
   } else if (c->GetHealth() == 0.0f && (c->seatFlags & kTankSeatFlagCommander)) {
     const uint32_t anim = AttribSet_GetHash(bp, kTankAttrDeathIdleAnim, 0);
     if (!anim) return;
