@@ -67,3 +67,31 @@ std::vector<uint8_t> ArmedVehicleWriter_StateStream(uint8_t destroyed, float tur
   out.insert(out.end(), holder.begin(), holder.end());
   return out;
 }
+
+std::vector<std::vector<uint8_t>> ArmedVehicleWriter_FuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  auto add = [&seeds](uint8_t way, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> s = {way};
+    s.insert(s.end(), bytes.begin(), bytes.end());
+    seeds.push_back(s);
+  };
+  add(0, ArmedVehicleWriter_ArmouredCar(WheeledVehicleWriterBlock{}));
+  for (uint32_t version : {2u, 3u, 5u}) {
+    ArmedVehicleWriterTank t;
+    t.version = version;
+    t.commanderId = 7802;
+    add(1, ArmedVehicleWriter_Tank(t));
+  }
+  ArmedVehicleWriterState s;
+  s.turretValue = 0.5f;
+  s.aim[2] = 1.0f;
+  s.knowledge1000 = 0.3f;
+  add(2, ArmedVehicleWriter_ArmouredCarRecord(s));
+  add(3, ArmedVehicleWriter_TankRecord(s));
+  // A holder record of version 3 with no slots after the turret.
+  const std::vector<uint8_t> holder = {3, 0, 0, 0, 0, 0, 0, 0};
+  add(4, ArmedVehicleWriter_StateStream(0, 0.25f, 1, -1, holder));
+  add(5, ArmedVehicleWriter_StateStream(0, 0.25f, 1, 1, holder));
+  add(5, ArmedVehicleWriter_StateStream(1, 0.25f, 0, 0, {}));
+  return seeds;
+}

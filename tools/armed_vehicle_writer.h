@@ -43,3 +43,6 @@ std::vector<uint8_t> ArmedVehicleWriter_TankRecord(const ArmedVehicleWriterState
 // holder's bytes as given.
 std::vector<uint8_t> ArmedVehicleWriter_StateStream(uint8_t destroyed, float turretValue, uint8_t turretMode,
                                                     int32_t commanderHit, const std::vector<uint8_t>& holder);
+// The seeds of the armed vehicles' fuzz target: {way, bytes} for the saved
+// records (ways 0, 1), class records (2, 3) and state streams (4, 5).
+std::vector<std::vector<uint8_t>> ArmedVehicleWriter_FuzzSeeds();

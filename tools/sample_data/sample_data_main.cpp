@@ -1051,6 +1051,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   }
   // ---- turrets: the turret body's state stream and a 152 after one.
   if (target == "fuzz_turret_state_fuzz") return TurretWriter_FuzzSeeds();
+  // ---- armed vehicles: saved records, class records and state streams.
+  if (target == "fuzz_armed_vehicle_fuzz") return ArmedVehicleWriter_FuzzSeeds();
   // ---- damage volumes, zones and camera volumes
   if (target == "fuzz_zone_camera_fuzz") return ZoneCameraWriter_FuzzSeeds();
   // ---- container definitions: "CONA" chunks and state tables and vectors.

@@ -135,6 +135,9 @@ class Vehicle : public GameEntity {
   // ---- armed vehicles: the class's own part of the state stream (message
   // 153) after the vehicle's; the bytes written (0: none).
   virtual uint32_t WriteClassState(uint8_t* /*out*/, uint32_t /*capacity*/) { return 0; }
+  // A gun record the AI's gun tasks just wrote (0 main, 1 second gun); the
+  // armed classes take their turret and aim from it.
+  virtual void OnGunRecord(uint32_t /*gun*/) {}
 };
 
 // Whether a message for a vehicle (or its body) of that id comes from

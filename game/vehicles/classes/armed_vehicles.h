@@ -127,6 +127,8 @@ class ArmouredCar : public Vehicle {
   void Save(ChunkWriter* writer) override;
   void NetUpdate() override;  // _SendFullState
   uint32_t WriteClassState(uint8_t* out, uint32_t capacity) override;
+  // The main gun's record: turret value and side, aim.
+  void OnGunRecord(uint32_t gun) override;
 
   WeaponHolder* weaponHolder = nullptr;
   uint32_t weaponKey1 = 0, weaponKey2 = 0;
@@ -215,6 +217,9 @@ class Tank : public Vehicle {
   void Save(ChunkWriter* writer) override;
   void NetUpdate() override;  // _SendFullState
   uint32_t WriteClassState(uint8_t* out, uint32_t capacity) override;
+  // The main gun's record gives the turret and the gun's aim, the second
+  // gun's the second aim.
+  void OnGunRecord(uint32_t gun) override;
   // The tank's own operations.
   virtual void CreateWeapons();
   virtual void ReadWeaponKeys(const AttribSet* blueprint);

@@ -177,6 +177,13 @@ uint32_t ArmouredCar::WriteClassState(uint8_t* out, uint32_t capacity) {
   return ArmedVehicle_WriteClassState(this, weaponHolder, turretValue, turretMode, -1, out, capacity);
 }
 
+void ArmouredCar::OnGunRecord(uint32_t gun) {
+  if (gun != 0) return;
+  turretValue = gunRecords[0].yawFraction;
+  turretMode = gunRecords[0].sideFlag ? 1 : 0;
+  aimVector = gunRecords[0].aimDirection;
+}
+
 Entity* ArmouredCar_Create(EntityGuid guid) {
   Vehicle* v = Vehicle_KeepRegistered(new ArmouredCar(guid));
   if (!v) return nullptr;

@@ -300,6 +300,16 @@ uint32_t Tank::WriteClassState(uint8_t* out, uint32_t capacity) {
   return ArmedVehicle_WriteClassState(this, weaponHolder, turretValue, turretMode, commanderHit ? 1 : 0, out, capacity);
 }
 
+void Tank::OnGunRecord(uint32_t gun) {
+  if (gun == 1) {
+    secondAimVector = gunRecords[1].aimDirection;
+    return;
+  }
+  turretValue = gunRecords[0].yawFraction;
+  turretMode = gunRecords[0].sideFlag ? 1 : 0;
+  aimVector = gunRecords[0].aimDirection;
+}
+
 void Tank::OnDestroyNotice() {
   Vehicle::OnDestroyNotice();
   ArmedVehicle_DestroyHolder(&weaponHolder);

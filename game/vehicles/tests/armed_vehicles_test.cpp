@@ -254,6 +254,14 @@ TEST_F(ArmedVehiclesTest, EntityMakesBothWeaponSlotsUnlessDestroyedAndLosesThemW
     EXPECT_EQ(slot->currentItem, 0u) << "a zero weapon key gives an empty slot";
   }
   EXPECT_FALSE(car->weaponHolder->flags & kWeaponHolderAuthority);
+  // A weapon key puts a weapon into its slot and makes it the slot's item.
+  car->weaponKey2 = 0x7E2000AAu;
+  car->InitialiseState();
+  WeaponSlot* second = WeaponHolder_FindSlot(car->weaponHolder, kArmedSlotSecond);
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->currentItem, 0u);
+  EXPECT_TRUE(WeaponHolder_FindItem(car->weaponHolder, second->currentItem));
+  EXPECT_EQ(WeaponHolder_FindSlot(car->weaponHolder, kArmedSlotFirst)->currentItem, 0u);
   DamageRecord lethal;
   const float amount = 5000.0f;
   std::memcpy(&lethal.header[5], &amount, 4);
@@ -327,6 +335,33 @@ TEST_F(ArmedVehiclesTest, OnlyTheCommanderIsAnOccupant) {
   EXPECT_TRUE(t->commanderExposed);
   EXPECT_FALSE(Vehicles_Service()->Tank_SetCommanderUp(7899, true));
   EXPECT_EQ(Vehicles_Service()->Tank_KeptId(7899), 999u);
+}
+
+TEST_F(ArmedVehiclesTest, AiGunRecordsDriveTheTurretAndBothAimsOfTheRecord) {
+  Tank* t = Make<Tank>(7825, kGermanTank);
+  VehicleGunRecord main, second;
+  main.yawFraction = 0.75f;
+  main.sideFlag = 1;
+  main.aimDirection = Vec3{0, 0, 1};
+  second.aimDirection = Vec3{1, 0, 0};
+  Vehicles_Service()->Vehicle_SetGunRecord(7825, 0, main);
+  Vehicles_Service()->Vehicle_SetGunRecord(7825, 1, second);
+  uint8_t record[kTankRecordBytes];
+  Tank_WriteRecord(t, record);
+  float f[7];
+  uint32_t mode = 0;
+  std::memcpy(&f[0], record + 76, 4);
+  std::memcpy(&mode, record + 80, 4);
+  std::memcpy(&f[1], record + 84, 12);
+  std::memcpy(&f[4], record + 96, 12);
+  EXPECT_FLOAT_EQ(f[0], 0.75f);
+  EXPECT_EQ(mode, 1u);
+  EXPECT_FLOAT_EQ(f[1], 1.0f) << "the second gun's aim";
+  EXPECT_FLOAT_EQ(f[6], 1.0f) << "the main gun's aim";
+  ArmouredCar* car = Make<ArmouredCar>(7826, kArmouredEntry);
+  Vehicles_Service()->Vehicle_SetGunRecord(7826, 0, main);
+  EXPECT_FLOAT_EQ(car->turretValue, 0.75f);
+  EXPECT_FLOAT_EQ(car->aimVector.z, 1.0f);
 }
 
 TEST_F(ArmedVehiclesTest, SavedVersionsReadTheirFieldsAndACutRecordKeepsThem) {
