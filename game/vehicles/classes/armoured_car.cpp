@@ -208,8 +208,9 @@ ArmouredCarBody::~ArmouredCarBody() {
   ArmedVehicle_DestroyHolder(&weaponHolder);
 }
 
+// A body is made only from the host's announcement.
 RuntimeObject* ArmouredCarBody_Create(NetMessage* m) {
-  if (!m) return nullptr;
+  if (!m || !VehicleMessage_FromHost(m->target, m)) return nullptr;
   VehicleBody* b = VehicleBody_KeepRegistered(new ArmouredCarBody(m->target));
   if (b) b->HandleMessage(m);
   return b;

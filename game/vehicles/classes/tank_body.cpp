@@ -82,8 +82,9 @@ TankBody* TankBodyRegistry_Find(EntityGuid id) {
   return b && b->classId == kVehicleClassTank ? static_cast<TankBody*>(b) : nullptr;
 }
 
+// A body is made only from the host's announcement.
 RuntimeObject* TankBody_Create(NetMessage* m) {
-  if (!m) return nullptr;
+  if (!m || !VehicleMessage_FromHost(m->target, m)) return nullptr;
   VehicleBody* b = VehicleBody_KeepRegistered(new TankBody(m->target));
   if (b) b->HandleMessage(m);
   return b;

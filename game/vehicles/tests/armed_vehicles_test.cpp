@@ -562,9 +562,17 @@ TEST_F(ArmedVehiclesTest, TankWeakSpotsNeedTheOptionalPartsAndTheRecordIsReadByL
   EXPECT_FLOAT_EQ(body->aimVector.x, 1.0f);
   EXPECT_FLOAT_EQ(body->secondAimVector.z, 1.0f);
   ASSERT_TRUE(body->weaponHolder);
-  // The weapon messages come from the host only.
+  // The weapon messages come from the host only, and so does the
+  // announcement that makes a body.
   const uint8_t request[16] = {};
   EXPECT_TRUE(body->HandleMessage(Msg(kMsgItemRequest, 7880, request, sizeof(request), 77)));
+  const std::vector<uint8_t> stream = ArmedVehicleWriter_StateStream(0, 0.5f, 0, 0, {});
+  EXPECT_FALSE(TankBody_Create(Msg(153, 7881, stream.data(), uint32_t(stream.size()), 77)));
+  EXPECT_FALSE(TankBodyRegistry_Find(7881));
+  RuntimeObject* made = TankBody_Create(Msg(153, 7881, stream.data(), uint32_t(stream.size())));
+  ASSERT_TRUE(made);
+  Keep(made);
+  EXPECT_FLOAT_EQ(TankBodyRegistry_Find(7881)->turretValue, 0.5f);
 }
 
 TEST_F(ArmedVehiclesTest, KnowledgeRisesAtOnceFallsSmoothlyAndOneMeansNone) {
