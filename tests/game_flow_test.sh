@@ -63,12 +63,12 @@ need "Game flow: mode 3 (quitting)" "$work/bench" "the benchmark run did not qui
 if grep -q "could not load Envs" "$work/bench"; then echo "FAIL: the benchmark level did not load"; cat "$work/bench"; fail=1; fi
 # The Characters' tree (the player and the infantry squad's three
 # soldiers): built once when the level's Characters appear, then
-# The Characters' tree: built once when the level's eight Characters appear (the
-# three soldiers and the player, the car's driver and the truck's three), then
-# refitted every frame.
+# The Characters' tree: built once when the level's nine Characters appear (the
+# three soldiers and the player, the car's driver and the truck's three, the
+# tank's commander), then refitted every frame.
 { printf 'Corvane.TraceCharacters 1\n'; for i in $(seq 1 400); do printf '\\\\ wait\n'; done; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/tree.txt"
 "$exe" -novid -fixedstep -frames=440 -exec="$work/tree.txt" >"$work/tree" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: tree run exit code"; fail=1; }
-[ "$(grep -c 'Corvane.TraceCharacters: character tree built (8 characters' "$work/tree")" -eq 1 ] || { echo "FAIL: the tree was not built once"; grep TraceCharacters "$work/tree"; fail=1; }
-[ "$(grep -c 'Corvane.TraceCharacters: character tree refitted (8 characters' "$work/tree")" -ge 10 ] || { echo "FAIL: the tree was not refitted each frame"; grep TraceCharacters "$work/tree"; fail=1; }
+[ "$(grep -c 'Corvane.TraceCharacters: character tree built (9 characters' "$work/tree")" -eq 1 ] || { echo "FAIL: the tree was not built once"; grep TraceCharacters "$work/tree"; fail=1; }
+[ "$(grep -c 'Corvane.TraceCharacters: character tree refitted (9 characters' "$work/tree")" -ge 10 ] || { echo "FAIL: the tree was not refitted each frame"; grep TraceCharacters "$work/tree"; fail=1; }
 exit $fail

@@ -28,3 +28,7 @@ std::vector<uint8_t> Record(const WheeledVehicleWriterBlock& b, uint32_t version
 
 std::vector<uint8_t> WheeledVehicleWriter_PassengerCar(const WheeledVehicleWriterBlock& b) { return Record(b, 2, 4, false); }
 std::vector<uint8_t> WheeledVehicleWriter_Truck(const WheeledVehicleWriterBlock& b) { return Record(b, 3, 8, true); }
+
+std::vector<uint8_t> WheeledVehicleWriter_VehicleRecord(const WheeledVehicleWriterBlock& b, uint32_t classVersion) {
+  return Record(b, classVersion, 0, false);
+}

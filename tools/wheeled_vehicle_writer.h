@@ -23,3 +23,6 @@ struct WheeledVehicleWriterBlock {
 };
 std::vector<uint8_t> WheeledVehicleWriter_PassengerCar(const WheeledVehicleWriterBlock& block);
 std::vector<uint8_t> WheeledVehicleWriter_Truck(const WheeledVehicleWriterBlock& block);
+// The vehicle part alone after a class version word (the armed classes'
+// records start so).
+std::vector<uint8_t> WheeledVehicleWriter_VehicleRecord(const WheeledVehicleWriterBlock& block, uint32_t classVersion);

@@ -63,4 +63,10 @@ class GameVehicleService : public VehicleService {
   ModelInstance* Vehicle_Model(uint32_t vehicleId) override;
   bool Vehicle_StopOnTarget(uint32_t vehicleId) override;
   // ---- end of passenger car and truck
+  // ---- armoured car and tank (game_vehicle_service_armed.cpp): the id a
+  // tank keeps out of its sight rays is its commander; the commander's
+  // moves set whether he is up in the hatch.
+  uint32_t Tank_KeptId(uint32_t vehicleId) override;
+  bool Tank_SetCommanderUp(uint32_t tankId, bool up) override;
+  // ---- end of armoured car and tank
 };

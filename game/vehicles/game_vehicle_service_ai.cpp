@@ -14,7 +14,9 @@ const AttribSet* GameVehicleService::Vehicle_BlueprintSet(uint32_t id) { return 
 
 void GameVehicleService::Vehicle_SetGunRecord(uint32_t id, uint32_t gun, const VehicleGunRecord& record) {
   Vehicle* v = Vehicle_Find(id);
-  if (v && gun < 2) v->gunRecords[gun] = record;
+  if (!v || gun >= 2) return;
+  v->gunRecords[gun] = record;
+  v->OnGunRecord(gun);
 }
 
 void GameVehicleService::Vehicle_SetMachineGunAim(uint32_t id, const Vec3& direction) {

@@ -1,6 +1,7 @@
 #include "game/vehicles/game_vehicles.h"
 
 #include "game/entities/base/game_entity_classes.h"
+#include "game/vehicles/classes/armed_vehicles.h"
 #include "game/vehicles/classes/wheeled_vehicles.h"
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/vehicles/turret/turret.h"
@@ -18,6 +19,9 @@ void Vehicles_RegisterClasses() {
   // ---- passenger car (32797) and truck (32790)
   WheeledVehicles_RegisterClasses();
   // ---- end of passenger car and truck
+  // ---- armoured car (32798) and tank (32791)
+  ArmedVehicles_RegisterClasses();
+  // ---- end of armoured car and tank
 }
 
 void Vehicles_Install() {
@@ -25,4 +29,6 @@ void Vehicles_Install() {
   CorvaneEntityClasses_AddRows(&Vehicles_RegisterClasses);
   // ---- passenger car and truck: the trace switch
   WheeledVehicles_Install();
+  // ---- armoured car and tank: the trace switch
+  ArmedVehicles_Install();
 }

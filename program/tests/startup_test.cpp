@@ -62,6 +62,7 @@
 #include "game/characters/character/character.h"
 #include "game/player/game_player.h"
 #include "game/vehicles/bases/vehicle.h"
+#include "game/vehicles/classes/armed_vehicles.h"
 #include "game/vehicles/classes/wheeled_vehicles.h"
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/entities/ai_markup/infantry_squad.h"
@@ -689,6 +690,22 @@ const InstalledCheck kInstalled[] = {
        return car && car->create == &PassengerCar_Create && truck && truck->create == &Truck_Create && carBody &&
               carBody->createOn153 == &PassengerCarBody_Create && truckBody &&
               truckBody->createOn153 == &TruckBody_Create && Console_FindVariable(u"Corvane.TraceVehicles") != nullptr;
+     }},
+    // orvex_game_vehicles: the armoured car's and the tank's rows, their
+    // trace switch, and the tank's commander answered through the service
+    {"game_vehicles", "the armoured car and tank rows, Corvane.TraceArmedVehicles and the tank's kept id", [] {
+       const EntityClassEntry* car = EntityRegistry_FindEntity(32798);
+       const EntityClassEntry* tank = EntityRegistry_FindEntity(32791);
+       const RuntimeClassEntry* carBody = EntityRegistry_FindRuntime(32798);
+       const RuntimeClassEntry* tankBody = EntityRegistry_FindRuntime(32791);
+       auto* t = new Tank(0x7FFF011Au);
+       t->commanderId = 0x7FFF011Bu;
+       const bool kept = VehicleService_Get()->Tank_KeptId(t->guid) == 0x7FFF011Bu &&
+                         VehicleService_Get()->Tank_SetCommanderUp(t->guid, true) && t->commanderExposed;
+       delete t;
+       return kept && car && car->create == &ArmouredCar_Create && tank && tank->create == &Tank_Create && carBody &&
+              carBody->createOn153 == &ArmouredCarBody_Create && tankBody &&
+              tankBody->createOn153 == &TankBody_Create && Console_FindVariable(u"Corvane.TraceArmedVehicles") != nullptr;
      }},
     // orvex_render_scene: installed right after the renderer core
     {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},

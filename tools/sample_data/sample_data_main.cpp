@@ -29,6 +29,7 @@
 #include "tools/blueprint_writer.h"
 #include "tools/character_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
+#include "tools/armed_vehicle_writer.h"
 #include "tools/entity_base_writer.h"
 #include "tools/engine_class_writer.h"
 #include "tools/chunk_builder.h"
@@ -637,6 +638,45 @@ void SampleDynamicLights(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7831, 71, DynamicLightWriter_Body(sun));
 }
 // ---- end of dynamic lights
+// ---- armed vehicles: an armoured car (7800) and a German tank (7801)
+// with its commander (7802), each with two weapons.
+void SampleArmedVehicles(ChunkBuilder& b) {
+  // A category of their own beside the wheeled vehicles' entries.
+  const uint32_t kVehicleEntities = NameHash_Compute("armed vehicles");
+  BlueprintWriterBlueprint entries;
+  entries.key = kVehicleEntities;
+  auto hash = [](uint32_t key, const char* value) {
+    return AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute(value)));
+  };
+  for (const char* name : {"armoured car", "tank"}) {
+    BlueprintWriterProperty& p = entries.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(name);
+    p.set.name = name;
+    p.set.entries.push_back(hash(0xE8B0EDFCu, "kar98"));
+    p.set.entries.push_back(hash(0x038C3B11u, "kar98"));
+    if (std::strcmp(name, "tank") != 0) continue;
+    p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(0xB587E586u)));  // german
+    p.set.entries.push_back(hash(0xEC083DE0u, "commander"));
+    p.set.entries.push_back(hash(0xE829CC5Bu, "commander idle"));
+  }
+  BlueprintWriter_WriteChunk(b, 3, false, {entries});
+  auto entity = [&](const char* name, float x) {
+    WheeledVehicleWriterBlock v;
+    v.entity.physical.entity.blueprintKey = kVehicleEntities;
+    v.entity.physical.entity.blueprintEntry = NameHash_Compute(name);
+    v.entity.physical.position[0] = x;
+    v.entity.physical.position[2] = 30.0f;
+    v.entity.physical.health = v.entity.physical.maxHealth = 1000.0f;
+    return v;
+  };
+  TableChunkWriter_Entity(b, 0, 7800, 32798, ArmedVehicleWriter_ArmouredCar(entity("armoured car", -16.0f)));
+  ArmedVehicleWriterTank tank;
+  tank.vehicle = entity("tank", 16.0f);
+  tank.commanderId = 7802;
+  TableChunkWriter_Entity(b, 0, 7801, 32791, ArmedVehicleWriter_Tank(tank));
+  SampleCharacter(b, 7802, false, 16.0f, 30.0f);
+}
+// ---- end of armed vehicles
 void SampleSpawners(ChunkBuilder& b);
 
 // ---- game triggers: a volume trigger (7860) around the player's start
@@ -752,6 +792,7 @@ Bytes SampleLevelFile() {
   SamplePhysicalSupport(b);
   // ---- dynamic lights
   SampleDynamicLights(b);
+  SampleArmedVehicles(b);
   b.EndMarker();
   return b.Take();
 }
@@ -1083,6 +1124,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   }
   // ---- turrets: the turret body's state stream and a 152 after one.
   if (target == "fuzz_turret_state_fuzz") return TurretWriter_FuzzSeeds();
+  // ---- armed vehicles: saved records, class records and state streams.
+  if (target == "fuzz_armed_vehicle_fuzz") return ArmedVehicleWriter_FuzzSeeds();
   // ---- damage volumes, zones and camera volumes
   if (target == "fuzz_zone_camera_fuzz") return ZoneCameraWriter_FuzzSeeds();
   // ---- container definitions: "CONA" chunks and state tables and vectors.

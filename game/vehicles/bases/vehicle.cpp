@@ -11,6 +11,7 @@
 #include "entity/core/entity_globals.h"
 #include "entity/objects/physical/bt_owner.h"
 #include "app/console.h"
+#include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
@@ -284,9 +285,13 @@ void Vehicle::WriteState(BitWriter* w) { GameEntity::WriteState(w); }
 
 // The state stream of message 153: the game entity's byte count and bits,
 // then the destroyed byte and the preset mask.
+// The armed classes append their turret and weapon state.
 void Vehicle::SendRuntimeCreate(uint32_t /*playerId*/, bool /*notInGuidTable*/) {
   constexpr uint32_t kBits = 352;
-  uint8_t buffer[4 + kBits + 5] = {};
+  constexpr uint32_t kClassBytes = 4096 + 64;
+  uint8_t* buffer = static_cast<uint8_t*>(Heap_Alloc(4 + kBits + 5 + kClassBytes));
+  if (!buffer) return;
+  std::memset(buffer, 0, 4 + kBits + 5);
   BitWriter w;
   BitWriter_Init(&w, buffer + 4, kBits, false);
   WriteState(&w);
@@ -294,7 +299,9 @@ void Vehicle::SendRuntimeCreate(uint32_t /*playerId*/, bool /*notInGuidTable*/) 
   std::memcpy(buffer, &count, 4);
   buffer[4 + count] = destroyed ? 1 : 0;
   std::memcpy(buffer + 5 + count, &partPresetMask, 4);
-  NetMessage* m = NetMessage_Alloc(153, 4 + count + 5, classId, buffer);
+  const uint32_t classBytes = WriteClassState(buffer + 9 + count, kClassBytes);
+  NetMessage* m = NetMessage_Alloc(153, 4 + count + 5 + classBytes, classId, buffer);
+  Heap_Free(buffer);
   if (!m) return;
   m->destination = kNetDestLocalObject;
   m->target = guid;

@@ -132,6 +132,12 @@ class Vehicle : public GameEntity {
   // second) and the machine gun's aim direction.
   VehicleGunRecord gunRecords[2];
   Vec3 machineGunAim{0, 0, 0};
+  // ---- armed vehicles: the class's own part of the state stream (message
+  // 153) after the vehicle's; the bytes written (0: none).
+  virtual uint32_t WriteClassState(uint8_t* /*out*/, uint32_t /*capacity*/) { return 0; }
+  // A gun record the AI's gun tasks just wrote (0 main, 1 second gun); the
+  // armed classes take their turret and aim from it.
+  virtual void OnGunRecord(uint32_t /*gun*/) {}
 };
 
 // Whether a message for a vehicle (or its body) of that id comes from
@@ -176,6 +182,9 @@ float Vehicle_Random();
 
 // ---- damage and crushing (vehicle_damage.cpp) ----
 bool Vehicle_TakeDamage(Vehicle* vehicle, const DamageRecord& record, bool forced, uint32_t extra);
+// One occupant killed with its vehicle: made damageable, told (32892) and
+// sent the lethal record; nothing for an id that names no character.
+void Vehicle_KillOccupant(Vehicle* vehicle, EntityGuid id, const DamageRecord& record);
 
 // ---- the in-world part ----
 class VehicleBody : public GameEntityBody {
@@ -216,6 +225,12 @@ class VehicleBody : public GameEntityBody {
   uint32_t shakeBlueprint = 0;
   uint32_t holdCount = 0;
   bool inVehicleRegistry = false;  // the vehicle body registry took it
+
+  // ---- the seated characters' and the bullet camera's questions: a seated
+  // character's animation set, and the bullet-camera key of a weak-spot
+  // hit part (0: none on the base).
+  virtual uint32_t GetSeatAnimSet(EntityGuid /*character*/) { return 0; }
+  virtual uint32_t GetWeakSpotShotKey(uint32_t /*partHash*/) { return 0; }
 };
 
 VehicleBody* VehicleBody_Find(EntityGuid id);

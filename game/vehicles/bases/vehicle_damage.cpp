@@ -147,22 +147,24 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
 }
 
 void Vehicle::KillOccupants(const DamageRecord& record) {
-  for (EntityGuid id : occupants) {
-    Character* c = id != kEntityGuidNone ? CharacterRegistry_Find(id) : nullptr;
-    if (!c) continue;
-    c->localFlags |= kPhysLocalDamageable;
-    NetMessage* m = NetMessage_Alloc(32892, 0, 0, nullptr);
-    if (m) {
-      m->destination = kNetDestLocalObject;
-      m->target = id;
-      NetMessage_Route(m, true, true);
-    }
-    DamageRecord kill = Lethal(kOccupantDeathKind, guid, Responsible(record), id, 1000.0f);
-    kill.header[2] = record.header[2];
-    const float dir[6] = {0, 0, 1, 0, -1, 0};
-    std::memcpy(&kill.body[3], dir, sizeof(dir));
-    WeaponService_Get()->DamageRecord_Send(kill, guid, id, 0.0f);
+  for (EntityGuid id : occupants) Vehicle_KillOccupant(this, id, record);
+}
+
+void Vehicle_KillOccupant(Vehicle* v, EntityGuid id, const DamageRecord& record) {
+  Character* c = id != kEntityGuidNone ? CharacterRegistry_Find(id) : nullptr;
+  if (!c) return;
+  c->localFlags |= kPhysLocalDamageable;
+  NetMessage* m = NetMessage_Alloc(32892, 0, 0, nullptr);
+  if (m) {
+    m->destination = kNetDestLocalObject;
+    m->target = id;
+    NetMessage_Route(m, true, true);
   }
+  DamageRecord kill = Lethal(kOccupantDeathKind, v->guid, Responsible(record), id, 1000.0f);
+  kill.header[2] = record.header[2];
+  const float dir[6] = {0, 0, 1, 0, -1, 0};
+  std::memcpy(&kill.body[3], dir, sizeof(dir));
+  WeaponService_Get()->DamageRecord_Send(kill, v->guid, id, 0.0f);
 }
 
 void Vehicle::UpdateCrushBox() {

@@ -9,6 +9,7 @@
 #include "game/entities/base/entity_registries.h"
 #include "game/vehicles/classes/wheeled_vehicles.h"
 #include "game/vehicles/rigs/vehicle_rig.h"
+#include "network/base/net_message.h"
 
 namespace {
 constexpr VehiclePartKey kCarParts[9] = {{0xE9D961A8u, 0}, {0x51A9349Bu, 0}, {0x8EEE4832u, 0},

@@ -6,14 +6,9 @@
 #include "game/vehicles/classes/wheeled_vehicles.h"
 
 
-namespace {
-
-constexpr const char kPassengerCarClassName[] = "CORVANE_ENTITYCLASS_PASSENGERCAR";
-constexpr const char kTruckClassName[] = "CORVANE_ENTITYCLASS_TRUCK";
-
 // The vehicle bodies' leading fields: flags, rotation, position, health,
 // blueprint entry, faction, script value and carried id.
-void AddBodyFields(NetMsgDescService* s, NetMsgDesc* d) {
+void VehicleStateDesc_AddBodyFields(NetMsgDescService* s, NetMsgDesc* d) {
   s->AddField(d, 16, 0, 0x20010220u, 1, 0, 257.0f, 0.0f);
   s->AddField(d, 15, 4, 128, 1, 2, 0.00001f, 0.0f);
   s->AddField(d, 12, 20, 0x60026060u, 1, 0, 0.000001f, 0.0f);
@@ -24,12 +19,17 @@ void AddBodyFields(NetMsgDescService* s, NetMsgDesc* d) {
   s->AddField(d, 5, 48, 32, 1, 1, 0.0f, 0.0f);
 }
 
+namespace {
+
+constexpr const char kPassengerCarClassName[] = "CORVANE_ENTITYCLASS_PASSENGERCAR";
+constexpr const char kTruckClassName[] = "CORVANE_ENTITYCLASS_TRUCK";
+
 bool Describe(uint32_t messageType, uint32_t classId, uint32_t capacity, uint32_t size, bool engineOff) {
   if (messageType != 152) return false;
   NetMsgDescService* s = NetMsgDesc_Service();
   NetMsgDesc* d = s->Create(152, classId, capacity, size);
   if (!d) return false;
-  AddBodyFields(s, d);
+  VehicleStateDesc_AddBodyFields(s, d);
   VehicleStateDesc_AddBaseFields(d);
   s->AddField(d, 13, 76, 0x20010A20u, 1, 0, -7.0f, 7.0f);
   s->AddField(d, 12, 80, 0x60026060u, 1, 0, 1e-8f, 0.0f);

@@ -1,0 +1,213 @@
+// What the armoured car and the tank share: the smoothed knowledge values,
+// the two weapons of the entity and the body's holder, the class part of
+// the state stream, the knowledge fields of their records and the turret
+// voices.
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "ai/actors/brains/ai_vehicle_brain.h"
+#include "ai/actors/perception/ai_vehicle_targeting.h"
+#include "ai/actors/perception/perception_sensor.h"
+#include "animation/model/attach_node.h"
+#include "app/console.h"
+#include "entity/core/entity_set.h"
+#include "foundation/streams/memory_stream.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/entities/players/player_info.h"
+#include "game/vehicles/classes/armed_vehicles.h"
+#include "game/vehicles/rigs/vehicle_rig.h"
+#include "game/weapons/items/weapon_base.h"
+#include "game/weapons/items/weapon_holder.h"
+#include "network/base/net_message.h"
+
+namespace {
+constexpr float kNetFloatMaxAge = 5.0f;
+constexpr float kArmedKnowledgeNone = 1e30f;
+constexpr uint32_t kArmedHolderStateBytes = 4096;
+}  // namespace
+
+// ---- NetFloat -------------------------------------------------------------------
+
+void NetFloat_Seed(NetFloat* f, float value, float now) {
+  *f = NetFloat{};
+  f->values[0] = f->current = value;
+  f->times[0] = now;
+  f->times[1] = -1.0f;
+  f->nextIndex = 1;
+}
+
+float NetFloat_Sample(NetFloat* f, float now, uint32_t frameCounter) {
+  if (f->frameStamp == frameCounter) return f->current;
+  f->frameStamp = frameCounter;
+  const uint32_t newer = f->nextIndex ^ 1u, older = f->nextIndex;
+  if (f->times[older] < 0.0f || f->times[newer] <= f->times[older] || now - f->times[newer] > kNetFloatMaxAge) {
+    f->current = f->values[newer];
+    return f->current;
+  }
+  // The newer sample is reached one sample interval after it arrived.
+  const float span = f->times[newer] - f->times[older];
+  float t = (now - f->times[newer]) / span;
+  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+  // Weighted, not by the difference: 1e30 (none) would swallow the other.
+  f->current = f->values[older] * (1.0f - t) + f->values[newer] * t;
+  return f->current;
+}
+
+void NetFloat_AddKnowledgeSample(NetFloat* f, float field, float messageTime, float now, uint32_t frameCounter) {
+  float v = field * 100.0f;
+  if (v == 100.0f) v = kArmedKnowledgeNone;
+  const float c = NetFloat_Sample(f, now, frameCounter);
+  if (v > c) {
+    f->values[0] = f->current = v;
+    f->times[0] = now;
+    f->times[1] = -1.0f;
+    f->nextIndex = 1;
+    return;
+  }
+  const float t = messageTime >= 0.0f ? messageTime : now;
+  if (!(t > f->times[f->nextIndex ^ 1u])) return;
+  f->values[f->nextIndex] = v;
+  f->times[f->nextIndex] = t;
+  f->nextIndex ^= 1u;
+  // The next evaluation takes the new pair.
+  f->frameStamp = 0xFFFFFFFFu;
+}
+
+// ---- the weapons ------------------------------------------------------------------
+
+WeaponHolder* ArmedVehicle_CreateEntityHolder(GameEntity* owner) {
+  WeaponHolder* h = WeaponHolder_Create();
+  if (h) WeaponHolder_ConstructForEntity(h, owner);
+  return h;
+}
+
+void ArmedVehicle_CreateWeapons(WeaponHolder* h, uint32_t key1, uint32_t key2) {
+  if (!h) return;
+  WeaponHolder_DeleteAllSlots(h);
+  h->flags &= ~kWeaponHolderAuthority;
+  if (h->definitions) WeaponDefTable_Clear(h->definitions);
+  const uint32_t slots[2] = {kArmedSlotFirst, kArmedSlotSecond}, keys[2] = {key1, key2};
+  for (uint32_t i = 0; i < 2; ++i) {
+    WeaponSlot* slot = WeaponSlot_Create(h, slots[i], 0, true);
+    if (!slot) continue;
+    if (keys[i]) {
+      if (Firearm* gun = Weapon_Create(keys[i], slot)) {
+        const uint32_t ammo = gun->AmmunitionKey() ? gun->AmmunitionKey() : keys[i];
+        if (h->definitions)
+          if (WeaponDef* def = WeaponDefTable_Get(h->definitions, ammo)) def->unlimited = 1;
+      }
+    }
+    uint32_t item = WeaponSlot_FindItemIdByClass(slot, 0);
+    if (!item) item = WeaponSlot_FindItemIdByClass(slot, 2);
+    if (!item) item = WeaponSlot_FindItemIdByClass(slot, 1);
+    slot->currentItem = item;
+    WeaponSlot_Select(slot, item, true);
+  }
+}
+
+void ArmedVehicle_DestroyHolder(WeaponHolder** holder) {
+  if (!*holder) return;
+  WeaponHolder_CallSlotsEvent4(*holder, false);
+  WeaponHolder_Free(*holder);
+  *holder = nullptr;
+}
+
+bool ArmedVehicleBody_SetUpHolder(VehicleBody* b, WeaponHolder** holder) {
+  if (b->destroyed || *holder) return false;
+  WeaponHolder* h = WeaponHolder_Create();
+  if (!h) return false;
+  WeaponHolder_ConstructForBody(h, b);
+  WeaponHolder_DeleteAllSlots(h);
+  h->flags |= kWeaponHolderAuthority;
+  *holder = h;
+  for (uint32_t id : {kArmedSlotFirst, kArmedSlotSecond})
+    if (WeaponSlot* slot = WeaponHolder_FindSlot(h, id))
+      if (slot->currentItem) WeaponSlot_Select(slot, slot->currentItem, true);
+  return true;
+}
+
+bool ArmedVehicle_WeaponMessage(EntityGuid id, WeaponHolder* holder, NetMessage* m) {
+  if (!VehicleMessage_FromHost(id, m)) return true;
+  if (holder) WeaponHolder_HandleMessage(holder, m);
+  return true;
+}
+
+// ---- records and streams --------------------------------------------------------------
+
+void ArmedVehicle_WriteKnowledge(Vehicle* v, uint8_t* r, uint32_t offset1000, uint32_t offset1001, uint32_t offsetState) {
+  constexpr uint32_t kMaxPlayers = 16;
+  VehicleKnowledgeEntry players[kMaxPlayers];
+  uint32_t n = 0;
+  AIKnownTargetTable* sight =
+      v->vehicleBrain && v->vehicleBrain->targeting ? v->vehicleBrain->targeting->sight : nullptr;
+  EntitySetBucketWalk walk(PlayerInfoRegistry(), true);
+  while (void* member = walk.Next()) {
+    if (n == kMaxPlayers) break;
+    auto* info = static_cast<PlayerInfoEntity*>(static_cast<Entity*>(member));
+    VehicleKnowledgeEntry& e = players[n++];
+    e.playerId = info->guid;
+    const AIKnownTarget* known = sight && info->playerId != kEntityGuidNone ? sight->Find(info->playerId) : nullptr;
+    e.hasEntry = known != nullptr;
+    e.state = known ? known->state : 0;
+    e.level = known ? known->timer : 0.0f;
+  }
+  VehicleState_WritePlayerKnowledge(r, players, n, offset1000, offset1001, offsetState);
+}
+
+uint32_t ArmedVehicle_WriteClassState(Vehicle* v, WeaponHolder* holder, float turretValue, uint8_t turretMode,
+                                      int32_t extraByte, uint8_t* out, uint32_t capacity) {
+  const uint32_t fixed = extraByte >= 0 ? 6 : 5;
+  if (capacity < fixed) return 0;
+  std::memcpy(out, &turretValue, 4);
+  out[4] = turretMode ? 1 : 0;
+  if (extraByte >= 0) out[5] = uint8_t(extraByte);
+  if (v->destroyed || !holder) return fixed;
+  MemoryStream* ms = MemoryStream_Create(kArmedHolderStateBytes);
+  if (!ms) return fixed;
+  uint32_t written = 0;
+  {
+    MemoryStreamWriter writer(ms);
+    WeaponHolder_WriteState(holder, &writer);
+  }
+  if (!ms->overflowed && ms->BytesWritten() <= capacity - fixed) {
+    written = ms->BytesWritten();
+    std::memcpy(out + fixed, ms->Data(), written);
+  } else {
+    Console_PrintfNarrow("Vehicle %u: weapon state too large to send", v->guid);
+  }
+  MemoryStream_Destroy(ms);
+  return fixed + written;
+}
+
+bool ArmedVehicle_SendRecord(Vehicle* v, const uint8_t* record, uint32_t length) {
+  return WheeledVehicle_SendRecord(v, record, length);
+}
+
+bool ArmedRecord_Vec3(const uint8_t* r, uint32_t at, Vec3* out) {
+  float f[3];
+  std::memcpy(f, r + at, sizeof(f));
+  if (!std::isfinite(f[0]) || !std::isfinite(f[1]) || !std::isfinite(f[2])) return false;
+  *out = Vec3{f[0], f[1], f[2]};
+  return true;
+}
+
+bool ArmedVehicleBody_ModelHasBone(VehicleBody* b, uint32_t bone) {
+  ModelInstance* m = b->renderModel.mesh ? AttachNode_AsModelInstance(b->renderModel.mesh) : nullptr;
+  return bone && m && ModelInstance_HasPoint(m, bone);
+}
+
+// ---- the turret voices --------------------------------------------------------------------
+
+void ArmedVehicle_UpdateTurretSound(VehicleSoundSet* s, VehicleBody* b, VehicleRig* rig, float turretValue,
+                                    const Vec3& aim, Vec3* previousAim) {
+  if (!rig) return;
+  const Vec3 p = Vec3_Add(b->GetPosition(), Vec3{0.0f, -2.0f, 0.0f});
+  float turret = turretValue;
+  const bool hasTurret = rig->TurretPosition(&turret);
+  if (hasTurret && std::fabs(turret - turretValue) > 0.05f) VehicleSound_Keep(s, kArmedSoundTurret, p, b->guid);
+  else VehicleSound_Stop(s, kArmedSoundTurret);
+  if (Vec3_LengthSq(Vec3_Sub(aim, *previousAim)) >= 0.001f) VehicleSound_Keep(s, kArmedSoundElevation, p, b->guid);
+  else VehicleSound_Stop(s, kArmedSoundElevation);
+  *previousAim = aim;
+}

@@ -1,0 +1,15 @@
+// The armed vehicles' answers of the game's vehicle service.
+#include "game/vehicles/classes/armed_vehicles.h"
+#include "game/vehicles/game_vehicle_service.h"
+
+uint32_t GameVehicleService::Tank_KeptId(uint32_t id) {
+  Tank* t = TankRegistry_Find(id);
+  return t ? t->commanderId : 999;
+}
+
+bool GameVehicleService::Tank_SetCommanderUp(uint32_t id, bool up) {
+  Tank* t = TankRegistry_Find(id);
+  if (!t) return false;
+  t->commanderExposed = up ? 1 : 0;
+  return true;
+}
