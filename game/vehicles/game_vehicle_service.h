@@ -63,4 +63,8 @@ class GameVehicleService : public VehicleService {
   ModelInstance* Vehicle_Model(uint32_t vehicleId) override;
   bool Vehicle_StopOnTarget(uint32_t vehicleId) override;
   // ---- end of passenger car and truck
+  // ---- vehicle bodies' seat anim set and weak-spot key
+  // (game_vehicle_service_bodies.cpp): the body's own answers.
+  uint32_t VehicleBody_SeatAnimSet(uint32_t vehicleId, uint32_t characterId) override;
+  uint32_t VehicleBody_WeakSpotShotKey(uint32_t vehicleId, uint32_t partHash) override;
 };

@@ -107,6 +107,10 @@ class GameEntityBody : public GameObject {
   virtual bool IsHostileAi() { return false; }
   virtual Vec3 GetQuadrantDirection(const Vec3& point);
 
+  // ---- weak spots: whether a hit part (its name hash) is one the bullet
+  // code treats specially; none on the base.
+  virtual bool IsWeakSpot(uint32_t /*partHash*/) { return false; }
+
  private:
   Vec3 cachedPosition_{0, 0, 0};
   Matrix3 cachedOrientation_ = Matrix3_Identity();

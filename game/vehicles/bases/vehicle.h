@@ -216,6 +216,12 @@ class VehicleBody : public GameEntityBody {
   uint32_t shakeBlueprint = 0;
   uint32_t holdCount = 0;
   bool inVehicleRegistry = false;  // the vehicle body registry took it
+
+  // ---- the seated characters' and the bullet camera's questions: a seated
+  // character's animation set, and the bullet-camera key of a weak-spot
+  // hit part (0: none on the base).
+  virtual uint32_t GetSeatAnimSet(EntityGuid /*character*/) { return 0; }
+  virtual uint32_t GetWeakSpotShotKey(uint32_t /*partHash*/) { return 0; }
 };
 
 VehicleBody* VehicleBody_Find(EntityGuid id);

@@ -191,6 +191,11 @@ uint32_t TruckBody_GetSeatAction(TruckBody* b, uint32_t seatFlags) {
   return AttribSet_GetHash(def, kSeatAttrAction, 0);
 }
 
+uint32_t TruckBody::GetSeatAnimSet(EntityGuid character) {
+  const Character* c = CharacterRegistry_Find(character);
+  return c ? TruckBody_GetSeatAction(this, c->seatFlags) : 0;
+}
+
 bool TruckBody_IsWeakSpot(TruckBody* b, uint32_t hash) {
   const AttribSet* bp = VehicleBody_Blueprint(b);
   return bp && AttribSet_GetBool(bp, kWeakSpotSwitch, false) && hash == AttribSet_GetHash(bp, kWeakSpotHash, 0);
@@ -199,6 +204,9 @@ bool TruckBody_IsWeakSpot(TruckBody* b, uint32_t hash) {
 uint32_t TruckBody_GetWeakSpotShotKey(TruckBody* b, uint32_t hash) {
   return TruckBody_IsWeakSpot(b, hash) ? AttribSet_GetHash(VehicleBody_Blueprint(b), kWeakSpotShot, 0) : 0;
 }
+
+bool TruckBody::IsWeakSpot(uint32_t hash) { return TruckBody_IsWeakSpot(this, hash); }
+uint32_t TruckBody::GetWeakSpotShotKey(uint32_t hash) { return TruckBody_GetWeakSpotShotKey(this, hash); }
 
 // ---- class table callbacks -------------------------------------------------------------
 

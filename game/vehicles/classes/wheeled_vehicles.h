@@ -184,6 +184,12 @@ class TruckBody : public WheeledVehicleBody {
   uint8_t switchB = 0, switchC = 0;
   uint8_t engineOffReplicated = 0;
   bool inClassRegistry = false;
+
+  // The weak spot and its bullet-camera key, and the seat action of a
+  // seated character.
+  bool IsWeakSpot(uint32_t partHash) override;
+  uint32_t GetWeakSpotShotKey(uint32_t partHash) override;
+  uint32_t GetSeatAnimSet(EntityGuid character) override;
 };
 
 Truck* TruckRegistry_Find(EntityGuid id);

@@ -136,6 +136,10 @@ class TankRig : public VehicleRig {
 };
 
 void TankRig_ForgetAnims(TankRig* rig);
+// A track's suspension on its model over the bones of the track's numbered
+// list (negative entries skipped), with its limits (defaults 0.1, 0.5 and
+// -0.08); null without the track model.
+WheelSuspension* TankRig_MakeTrackSuspension(TankRig* rig, uint32_t track, const AttribSet* blueprint);
 void TankRig_DeleteSuspensions(TankRig* rig);
 // One step of the hatch from the bytes and the hatch anim playing.
 void TankRig_UpdateHatch(TankRig* rig);

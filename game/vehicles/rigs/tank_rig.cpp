@@ -121,21 +121,24 @@ void TankRig::Build() {
     }
   }
   // Each track rests on the ground over its listed bones.
-  for (uint32_t i = 0; i < 2 && bp; ++i) {
-    if (!trackModels[i] || trackSuspensions[i]) continue;
-    WheelSuspension* s = new WheelSuspension(owner, trackModels[i]);
-    IntArray bones;
-    Attrib_ReadNumberedIntList(bp, kAttrTrackBones[i], 0, &bones);
-    for (uint32_t n = 0; n < bones.count; ++n)
-      if (bones[n] >= 0) WheelSuspension_AddBone(s, bones[n]);
-    float* limits[3] = {&s->upward, &s->downward, &s->rest};
-    for (uint32_t k = 0; k < 3; ++k) {
-      *limits[k] = kTrackLimitDefaults[k];
-      ReadFloat(bp, kAttrTrackLimits[i][k], 1.0f, limits[k]);
-    }
-    trackSuspensions[i] = s;
-  }
+  for (uint32_t i = 0; i < 2 && bp; ++i)
+    if (!trackSuspensions[i]) trackSuspensions[i] = TankRig_MakeTrackSuspension(this, i, bp);
   turret.eased.StartBlendFrom(0.0f, 0.0f);
+}
+
+WheelSuspension* TankRig_MakeTrackSuspension(TankRig* r, uint32_t track, const AttribSet* bp) {
+  if (track > 1 || !r->trackModels[track]) return nullptr;
+  WheelSuspension* s = new WheelSuspension(r->owner, r->trackModels[track]);
+  IntArray bones;
+  Attrib_ReadNumberedIntList(bp, kAttrTrackBones[track], 0, &bones);
+  for (uint32_t n = 0; n < bones.count; ++n)
+    if (bones[n] >= 0) WheelSuspension_AddBone(s, bones[n]);
+  float* limits[3] = {&s->upward, &s->downward, &s->rest};
+  for (uint32_t k = 0; k < 3; ++k) {
+    *limits[k] = kTrackLimitDefaults[k];
+    ReadFloat(bp, kAttrTrackLimits[track][k], 1.0f, limits[k]);
+  }
+  return s;
 }
 
 void TankRig_UpdateTracks(TankRig* r) {
