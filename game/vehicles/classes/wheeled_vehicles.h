@@ -27,6 +27,9 @@ constexpr uint32_t kVehicleAttrEngineOffSound = 0xCF47C9CEu;
 constexpr uint32_t kSeatAttrAction = 0x611596E7u;
 constexpr uint32_t kPassengerCarSeats = 4;
 constexpr uint32_t kTruckSeats = 8;
+// The truck's cab doors: the first two of its parts, the driver's (side 1,
+// which switches the engine off) and the other.
+constexpr uint32_t kTruckPartCabDoorSide1 = 0xD07A72F0u, kTruckPartCabDoorSide0 = 0x9D638521u;
 
 // ---- the shared body ---------------------------------------------------------------
 

@@ -252,8 +252,10 @@ class TruckRig : public WheeledRig {
   explicit TruckRig(VehicleBody* owner) : WheeledRig(owner, 0.125f, 1) {}
   bool HandleMessage(const NetMessage* message) override;
   uint8_t* doorFlag = nullptr;
-  uint32_t cabDoorKeys[2] = {0, 0};
+  uint32_t cabDoorKeys[2] = {0, 0};  // the side-1 door, then the side-0 door
 };
+// The cab-door part a door request of that side opens.
+uint32_t TruckRig_CabDoorKey(const TruckRig* rig, uint8_t side);
 
 // The door request 32883: {u32 anim, u8 side, u8 rear}; false when shorter
 // than 8 bytes.

@@ -196,12 +196,13 @@ bool PassengerCarRig::HandleMessage(const NetMessage* m) {
   return true;
 }
 
+uint32_t TruckRig_CabDoorKey(const TruckRig* r, uint8_t side) { return r->cabDoorKeys[side ? 0 : 1]; }
+
 bool TruckRig::HandleMessage(const NetMessage* m) {
   if (!m || m->type != 32883) return VehicleRig_HandleMessage(this, m);
   VehicleDoorRequest r;
   if (!VehicleDoorRequest_Read(m, &r)) return true;
   if (r.side && doorFlag) *doorFlag = 1;
-  const uint32_t slot = r.side ? 0u : 1u;
-  doorAnims[slot] = VehicleRig_Play(Rig_PartModel(owner, cabDoorKeys[slot]), r.anim, kRigAnimOnce, 0);
+  doorAnims[r.side ? 0 : 1] = VehicleRig_Play(Rig_PartModel(owner, TruckRig_CabDoorKey(this, r.side)), r.anim, kRigAnimOnce, 0);
   return true;
 }

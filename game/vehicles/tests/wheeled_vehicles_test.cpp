@@ -494,6 +494,21 @@ TEST_F(WheeledVehiclesTest, TruckSeatActionUsesTheLowestSeatBitAndWeakPointsAndW
   EXPECT_FALSE(TruckBody_IsWeakSpot(body, 0)) << "the weak-spot switch is off";
 }
 
+TEST_F(WheeledVehiclesTest, TruckCabDoorsAreItsFirstTwoPartsAndOnlySideOneStopsTheEngine) {
+  TruckBody* body = Body<TruckBody>(7614);
+  body->OnActivated();
+  auto* rig = static_cast<TruckRig*>(body->attachment);
+  ASSERT_TRUE(rig);
+  EXPECT_EQ(TruckRig_CabDoorKey(rig, 1), 0xD07A72F0u);
+  EXPECT_EQ(TruckRig_CabDoorKey(rig, 0), 0x9D638521u);
+  uint8_t door[8] = {0, 0, 0, 0, 0, 0};
+  body->HandleMessage(Msg(kVehicleDoorMessage, 7614, door, 8));
+  EXPECT_FALSE(body->engineOff) << "the side-0 door";
+  door[4] = 1;
+  body->HandleMessage(Msg(kVehicleDoorMessage, 7614, door, 8));
+  EXPECT_TRUE(body->engineOff) << "the driver's door";
+}
+
 TEST_F(WheeledVehiclesTest, TruckAnswersWeakSpotsAndSeatActionsThroughTheBodyAndTheService) {
   TruckBody* body = Body<TruckBody>(7610);
   body->blueprintEntry = kWeakTruckEntry;
