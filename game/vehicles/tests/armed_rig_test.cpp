@@ -6,6 +6,13 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "entity/objects/child_object_table.h"
+#include "entity/objects/services/object_services.h"
+#include "game/vehicles/classes/vehicle_parts.h"
+#include "resources/animation/animation_chunks.h"
+#include "resources/models/model_chunks.h"
+#include "resources/services/render_service.h"
+#include "tools/model_chunk_writer.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/vehicles/rigs/armed_rig.h"
 #include "game/vehicles/tests/vehicle_bases_test_support.h"
@@ -350,4 +357,163 @@ TEST_F(ArmedRigTest, SuspensionRaysReachTheListenerOnlyWithinTheCameraDistance) 
   camera.at = Vec3{40, 0, 0};
   EXPECT_FLOAT_EQ(WheelSuspension_CastRay(&s, Vec3{3, -2, 0}), 0.0f);
   EXPECT_EQ(seen.size(), 1u);
+}
+
+// ---- the tank rig built on a body with its models and parts ----------------------
+
+namespace {
+constexpr uint32_t kTankEntry = 0x7E800100u, kWreckedTankEntry = 0x7E800101u;
+constexpr uint32_t kTrackPart = 0x7E800110u;
+constexpr uint32_t kEffect = 0x7E800121u;
+const uint32_t kEffectBone = NameHash_Compute("fx_exhaust");
+
+void LoadSkeleton(const char* name, uint32_t bones) {
+  SkinnedModelDesc m;
+  m.name = name;
+  for (uint32_t i = 0; i < bones; ++i) m.parents.push_back(int32_t(i) - 1);
+  m.locals.resize(bones);
+  ChunkBuilder b;
+  ModelWriter_Hskn(b, m);
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+}
+
+void LoadClip(const char* name, float length) {
+  AnimationDesc clip;
+  clip.name = name;
+  clip.timeValue = length;
+  ChunkBuilder b;
+  ModelWriter_Hanm(b, clip);
+  ASSERT_TRUE(LoadBuilt(b, &AnimationChunk_Load));
+}
+
+}  // namespace
+
+class TankRigBuildTest : public ArmedRigTest {
+ protected:
+  void SetUp() override {
+    ArmedRigTest::SetUp();
+    ModelTables_ClearAll();
+    ModelInstance_InstallFactory();
+    LoadSkeleton("hull", 3);
+    LocatorDesc exhaust;
+    exhaust.name = "fx_exhaust";
+    exhaust.bone = 1;
+    LoadSkeleton("wreck", 3);
+    for (const char* model : {"hull", "wreck"}) {
+      ChunkBuilder points;
+      ModelWriter_Hmpt(points, model, {exhaust});
+      ASSERT_TRUE(LoadBuilt(points, &LocatorChunk_Load));
+    }
+    LoadSkeleton("track", 4);
+    LoadClip("track_roll", 2.0f);
+    Blueprints_ReleaseAll();
+    auto add = [](BlueprintWriterBlueprint& bp, uint32_t key, std::vector<AttribWriterEntry> entries) {
+      BlueprintWriterProperty& p = bp.properties.emplace_back();
+      p.key = p.set.key = key;
+      p.set.entries = std::move(entries);
+    };
+    auto f = [](uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); };
+    auto i = [](uint32_t key, int32_t v) { return AttribWriterEntry::Make(key, AttribWriterValue::Int(v)); };
+    std::vector<AttribWriterEntry> tank = {
+        Hash(kRigAttrSkin, NameHash_Compute("hull")),
+        Hash(kTankPartTrackLeft, kTrackPart),
+        Hash(kTankPartTrackRight, kTrackPart),
+        Hash(0x2139803Cu, NameHash_Compute("track_roll")),
+        Hash(0x66EAC801u, NameHash_Compute("track_roll")),
+        Hash(kRigAttrEffectBones[0], kEffectBone),
+        Hash(kRigAttrEffects[0], kEffect),
+        f(kRigAttrTurretSpeed, 2.0f),
+        f(0xC6554E3Eu, 30.0f),
+        i(Attrib_NumberedKey(0x863EEE2Eu, 1), 1),
+        i(Attrib_NumberedKey(0x863EEE2Eu, 2), 2),
+        i(Attrib_NumberedKey(0xF6B69F09u, 1), 3),
+    };
+    BlueprintWriterBlueprint entities;
+    entities.key = kTestVehicleCategory;
+    add(entities, kTankEntry, tank);
+    tank.push_back(Hash(kRigAttrWreckModel, NameHash_Compute("wreck")));
+    tank.push_back(Hash(kRigAttrWreckBone, kEffectBone));
+    tank.push_back(Hash(kRigAttrWreckEffect, kEffect));
+    add(entities, kWreckedTankEntry, tank);
+    BlueprintWriterBlueprint vehicles;
+    vehicles.key = kVehicleBlueprintClass;
+    add(vehicles, kTrackPart, {Hash(kChildAttrModel, NameHash_Compute("track"))});
+    ChunkBuilder b;
+    BlueprintWriter_WriteChunk(b, 3, false, {entities, vehicles});
+    ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
+    EffectService_Set(&effects);
+  }
+  void TearDown() override {
+    EffectService_Set(nullptr);
+    ArmedRigTest::TearDown();
+    ModelTables_ClearAll();
+  }
+  TankRig* Built(uint32_t entry, bool destroyed) {
+    body = MakeBody(kVehicleClassTank, 7805);
+    body->blueprintKey = kTestVehicleCategory;
+    body->blueprintEntry = entry;
+    body->destroyed = destroyed;
+    tank = new TankRig(body);
+    tank->Init();
+    const AttribSet* part = Blueprint_FindProperty(kVehicleBlueprintClass, kTrackPart);
+    VehicleBody_RegisterPart(body, part, kTankPartTrackLeft);
+    VehicleBody_RegisterPart(body, part, kTankPartTrackRight);
+    tank->Build();
+    return tank;
+  }
+  class Effects : public EffectService {
+   public:
+    uint32_t Spawn(const Vec3&, const Matrix3&, uint32_t effect, uint32_t kind, uint32_t) override {
+      spawned.push_back({effect, kind});
+      return uint32_t(spawned.size());
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> spawned;
+  } effects;
+};
+
+TEST_F(TankRigBuildTest, BuildPlaysTheTracksOnTheirPartsAndRestsThemOnTheListedBones) {
+  TankRig* r = Built(kTankEntry, false);
+  ASSERT_TRUE(r->model);
+  ASSERT_TRUE(r->trackModels[0] && r->trackModels[1]);
+  EXPECT_NE(r->trackModels[0], r->trackModels[1]);
+  ASSERT_TRUE(r->trackAnims[0] && r->trackAnims[1]);
+  EXPECT_FLOAT_EQ(r->trackAnimLength, r->trackAnims[0]->duration);
+  EXPECT_GT(r->trackAnimLength, 0.0f);
+  EXPECT_FLOAT_EQ(r->turret.speed, 0.2f);
+  EXPECT_NEAR(r->gunHalfRange, 30.0f * kRigDegrees, 1e-6f);
+  EXPECT_FLOAT_EQ(r->secondYawHalfRange, 0.0f) << "absent: the yaw stays";
+  ASSERT_TRUE(r->gunAnim && r->turret.anim && r->secondYawAnim);
+  EXPECT_FLOAT_EQ(r->gunAnim->time, 0.5f);
+  ASSERT_TRUE(r->trackSuspensions[0] && r->trackSuspensions[1]);
+  EXPECT_EQ(r->trackSuspensions[0]->boneCount, 2u);
+  EXPECT_EQ(r->trackSuspensions[1]->bones[0].bone, 3);
+  ASSERT_EQ(effects.spawned.size(), 1u);
+  EXPECT_EQ(effects.spawned[0], (std::pair<uint32_t, uint32_t>{kEffect, kFxKindBoneEffect}));
+  // A frame of turning on the spot: the tracks scroll, the model is posed.
+  body->driveState = 1;
+  body->steer = 0.5f;
+  r->Update(1.0f / 60.0f, 1);
+  EXPECT_FLOAT_EQ(r->trackModels[0]->shaderValues[3], 0.25f);
+  EXPECT_EQ(r->trackAnims[1]->PendingState(), kPlayPlaying);
+  EXPECT_TRUE(r->trackAnims[1]->flags & kRigAnimMirrored);
+  EXPECT_EQ(effects.spawned.size(), 1u) << "no start puff is set";
+  r->Stop();
+  EXPECT_FALSE(r->trackSuspensions[0]);
+  EXPECT_FALSE(r->gunAnim);
+}
+
+TEST_F(TankRigBuildTest, ATankDestroyedBeforeItsRigShowsTheWreckAndNeverAnimates) {
+  TankRig* r = Built(kWreckedTankEntry, true);
+  EXPECT_TRUE(r->wrecked);
+  EXPECT_FALSE(r->trackAnims[0]);
+  EXPECT_FALSE(r->turret.anim);
+  EXPECT_FALSE(r->trackSuspensions[0]);
+  ASSERT_TRUE(r->model);
+  EXPECT_EQ(r->model->skeletons[0], Skeleton_FindByHash(NameHash_Compute("wreck")));
+  ASSERT_EQ(effects.spawned.size(), 1u);
+  EXPECT_EQ(effects.spawned[0], (std::pair<uint32_t, uint32_t>{kEffect, kFxKindObject}));
+  body->driveState = 4;
+  body->speed = 5.0f;
+  r->Update(1.0f / 60.0f, 1);
+  EXPECT_FALSE(r->trackAnims[0]);
 }
