@@ -315,7 +315,7 @@ struct SeenRay {
   std::vector<uint32_t> classes;
 };
 
-void Watch(void* data, const RayQuery& q, const RayHit&, const uint32_t* classes, uint32_t count) {
+void WatchRay(void* data, const RayQuery& q, const RayHit&, const uint32_t* classes, uint32_t count) {
   static_cast<std::vector<SeenRay>*>(data)->push_back({q, std::vector<uint32_t>(classes, classes + count)});
 }
 
@@ -337,7 +337,7 @@ TEST_F(ArmedRigTest, SuspensionRaysReachTheListenerOnlyWithinTheCameraDistance) 
   body->SetTransform(Vec3{0, -1, 0}, Matrix3_Identity());
   WheelSuspension s(body, nullptr);
   std::vector<SeenRay> seen;
-  RayListener_Install(&Watch, &seen);
+  RayListener_Install(&WatchRay, &seen);
   FarCamera camera;
   CameraService_Install(&camera);
   // The bone 1 above the body's centre (y grows downwards): l = 1, so the
@@ -362,12 +362,12 @@ TEST_F(ArmedRigTest, SuspensionRaysReachTheListenerOnlyWithinTheCameraDistance) 
 // ---- the tank rig built on a body with its models and parts ----------------------
 
 namespace {
-constexpr uint32_t kTankEntry = 0x7E800100u, kWreckedTankEntry = 0x7E800101u;
+constexpr uint32_t kTankEntry = 0x7E800100u, kWreckedTankEntry = 0x7E800101u, kArmouredCarEntry = 0x7E800102u;
 constexpr uint32_t kTrackPart = 0x7E800110u;
-constexpr uint32_t kEffect = 0x7E800121u;
-const uint32_t kEffectBone = NameHash_Compute("fx_exhaust");
+constexpr uint32_t kRigEffect = 0x7E800121u;
+const uint32_t kRigEffectBone = NameHash_Compute("fx_exhaust");
 
-void LoadSkeleton(const char* name, uint32_t bones) {
+void LoadRigSkeleton(const char* name, uint32_t bones) {
   SkinnedModelDesc m;
   m.name = name;
   for (uint32_t i = 0; i < bones; ++i) m.parents.push_back(int32_t(i) - 1);
@@ -377,7 +377,7 @@ void LoadSkeleton(const char* name, uint32_t bones) {
   ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
 }
 
-void LoadClip(const char* name, float length) {
+void LoadRigClip(const char* name, float length) {
   AnimationDesc clip;
   clip.name = name;
   clip.timeValue = length;
@@ -388,24 +388,24 @@ void LoadClip(const char* name, float length) {
 
 }  // namespace
 
-class TankRigBuildTest : public ArmedRigTest {
+class ArmedRigBuildTest : public ArmedRigTest {
  protected:
   void SetUp() override {
     ArmedRigTest::SetUp();
     ModelTables_ClearAll();
     ModelInstance_InstallFactory();
-    LoadSkeleton("hull", 3);
+    LoadRigSkeleton("hull", 3);
     LocatorDesc exhaust;
     exhaust.name = "fx_exhaust";
     exhaust.bone = 1;
-    LoadSkeleton("wreck", 3);
+    LoadRigSkeleton("wreck", 3);
     for (const char* model : {"hull", "wreck"}) {
       ChunkBuilder points;
       ModelWriter_Hmpt(points, model, {exhaust});
       ASSERT_TRUE(LoadBuilt(points, &LocatorChunk_Load));
     }
-    LoadSkeleton("track", 4);
-    LoadClip("track_roll", 2.0f);
+    LoadRigSkeleton("track", 4);
+    LoadRigClip("track_roll", 2.0f);
     Blueprints_ReleaseAll();
     auto add = [](BlueprintWriterBlueprint& bp, uint32_t key, std::vector<AttribWriterEntry> entries) {
       BlueprintWriterProperty& p = bp.properties.emplace_back();
@@ -420,8 +420,8 @@ class TankRigBuildTest : public ArmedRigTest {
         Hash(kTankPartTrackRight, kTrackPart),
         Hash(0x2139803Cu, NameHash_Compute("track_roll")),
         Hash(0x66EAC801u, NameHash_Compute("track_roll")),
-        Hash(kRigAttrEffectBones[0], kEffectBone),
-        Hash(kRigAttrEffects[0], kEffect),
+        Hash(kRigAttrEffectBones[0], kRigEffectBone),
+        Hash(kRigAttrEffects[0], kRigEffect),
         f(kRigAttrTurretSpeed, 2.0f),
         f(0xC6554E3Eu, 30.0f),
         i(Attrib_NumberedKey(0x863EEE2Eu, 1), 1),
@@ -432,9 +432,12 @@ class TankRigBuildTest : public ArmedRigTest {
     entities.key = kTestVehicleCategory;
     add(entities, kTankEntry, tank);
     tank.push_back(Hash(kRigAttrWreckModel, NameHash_Compute("wreck")));
-    tank.push_back(Hash(kRigAttrWreckBone, kEffectBone));
-    tank.push_back(Hash(kRigAttrWreckEffect, kEffect));
+    tank.push_back(Hash(kRigAttrWreckBone, kRigEffectBone));
+    tank.push_back(Hash(kRigAttrWreckEffect, kRigEffect));
     add(entities, kWreckedTankEntry, tank);
+    add(entities, kArmouredCarEntry,
+        {Hash(kRigAttrSkin, NameHash_Compute("hull")), Hash(0x994D0EFEu, NameHash_Compute("track_roll")),
+         f(kRigAttrTurretSpeed, 3.0f), f(0xFDA6F8E0u, 10.0f), f(0xC6554E3Eu, 20.0f), f(0xA430AB49u, 40.0f)});
     BlueprintWriterBlueprint vehicles;
     vehicles.key = kVehicleBlueprintClass;
     add(vehicles, kTrackPart, {Hash(kChildAttrModel, NameHash_Compute("track"))});
@@ -471,7 +474,7 @@ class TankRigBuildTest : public ArmedRigTest {
   } effects;
 };
 
-TEST_F(TankRigBuildTest, BuildPlaysTheTracksOnTheirPartsAndRestsThemOnTheListedBones) {
+TEST_F(ArmedRigBuildTest, BuildPlaysTheTracksOnTheirPartsAndRestsThemOnTheListedBones) {
   TankRig* r = Built(kTankEntry, false);
   ASSERT_TRUE(r->model);
   ASSERT_TRUE(r->trackModels[0] && r->trackModels[1]);
@@ -488,7 +491,7 @@ TEST_F(TankRigBuildTest, BuildPlaysTheTracksOnTheirPartsAndRestsThemOnTheListedB
   EXPECT_EQ(r->trackSuspensions[0]->boneCount, 2u);
   EXPECT_EQ(r->trackSuspensions[1]->bones[0].bone, 3);
   ASSERT_EQ(effects.spawned.size(), 1u);
-  EXPECT_EQ(effects.spawned[0], (std::pair<uint32_t, uint32_t>{kEffect, kFxKindBoneEffect}));
+  EXPECT_EQ(effects.spawned[0], (std::pair<uint32_t, uint32_t>{kRigEffect, kFxKindBoneEffect}));
   // A frame of turning on the spot: the tracks scroll, the model is posed.
   body->driveState = 1;
   body->steer = 0.5f;
@@ -502,7 +505,7 @@ TEST_F(TankRigBuildTest, BuildPlaysTheTracksOnTheirPartsAndRestsThemOnTheListedB
   EXPECT_FALSE(r->gunAnim);
 }
 
-TEST_F(TankRigBuildTest, ATankDestroyedBeforeItsRigShowsTheWreckAndNeverAnimates) {
+TEST_F(ArmedRigBuildTest, ATankDestroyedBeforeItsRigShowsTheWreckAndNeverAnimates) {
   TankRig* r = Built(kWreckedTankEntry, true);
   EXPECT_TRUE(r->wrecked);
   EXPECT_FALSE(r->trackAnims[0]);
@@ -511,9 +514,36 @@ TEST_F(TankRigBuildTest, ATankDestroyedBeforeItsRigShowsTheWreckAndNeverAnimates
   ASSERT_TRUE(r->model);
   EXPECT_EQ(r->model->skeletons[0], Skeleton_FindByHash(NameHash_Compute("wreck")));
   ASSERT_EQ(effects.spawned.size(), 1u);
-  EXPECT_EQ(effects.spawned[0], (std::pair<uint32_t, uint32_t>{kEffect, kFxKindObject}));
+  EXPECT_EQ(effects.spawned[0], (std::pair<uint32_t, uint32_t>{kRigEffect, kFxKindObject}));
   body->driveState = 4;
   body->speed = 5.0f;
   r->Update(1.0f / 60.0f, 1);
   EXPECT_FALSE(r->trackAnims[0]);
+}
+
+TEST_F(ArmedRigBuildTest, ArmouredCarBuildsItsTurretAndGunsAtTheirHalfRanges) {
+  body = MakeBody(kVehicleClassArmouredCar, 7806);
+  body->blueprintKey = kTestVehicleCategory;
+  body->blueprintEntry = kArmouredCarEntry;
+  car = new ArmouredCarRig(body);
+  car->Init();
+  car->Build();
+  ASSERT_TRUE(car->model);
+  EXPECT_FLOAT_EQ(car->turret.speed, 3.0f) << "not scaled, unlike the tank's";
+  EXPECT_NEAR(car->gunOffsets[0], 10.0f * kRigDegrees, 1e-6f);
+  EXPECT_NEAR(car->gunHalfRanges[0], 20.0f * kRigDegrees, 1e-6f);
+  EXPECT_NEAR(car->gunHalfRanges[1], 40.0f * kRigDegrees, 1e-6f);
+  ASSERT_TRUE(car->turret.anim && car->gunAnims[0] && car->gunAnims[1]);
+  EXPECT_EQ(car->gunAnims[0]->clipHash, NameHash_Compute("track_roll"));
+  EXPECT_EQ(car->gunAnims[1]->clipHash, kAnimDefaultClipHash) << "a missing anim plays the default";
+  EXPECT_FLOAT_EQ(car->gunAnims[1]->time, 0.5f);
+  // Driving: the turret runs in manual play toward the turret value.
+  car->aim.turretValue = 1.0f;
+  car->aim.turretMode = 1;
+  body->driveState = 4;
+  for (int i = 0; i < 3; ++i) car->Update(0.1f, uint32_t(i));
+  EXPECT_NEAR(car->turret.anim->time, 0.6f, 1e-5f);
+  EXPECT_EQ(car->turret.anim->PendingState(), kPlayFinished);
+  car->Stop();
+  EXPECT_FALSE(car->turret.anim);
 }
