@@ -60,6 +60,11 @@ void RigTurret_Update(RigTurret* t, float value, bool modeByte, float dt) {
 
 // ---- aim and tracks ---------------------------------------------------------------
 
+RigAimSource RigAimSource_Of(const RigAimInputs* in) {
+  return RigAimSource{&in->turretValue, &in->turretMode, &in->aimVector, &in->secondAimVector};
+}
+
+
 void Rig_StepAnimToward(AnimInstance* a, float target, float step) {
   if (!a) return;
   const float t = Rig_StepToward(a->time, target, step);
@@ -105,6 +110,18 @@ RigTrackPlan Rig_TrackPlan(uint32_t driveState, float steer, float speed, float 
 
 // ---- the armoured car -----------------------------------------------------------
 
+ArmouredCarRig* ArmouredCarRig_Create(VehicleBody* body, const RigAimSource& source) {
+  auto* rig = new ArmouredCarRig(body);
+  rig->source = source;
+  return rig;
+}
+
+bool ArmouredCarRig::TurretPosition(float* out) {
+  if (!turret.anim) return false;
+  *out = turret.position;
+  return true;
+}
+
 void ArmouredCarRig::Stop() {
   WheeledRig::Stop();
   turret.anim = gunAnims[0] = gunAnims[1] = nullptr;
@@ -124,11 +141,11 @@ void ArmouredCarRig::BuildArms(const AttribSet* bp) {
 }
 
 void ArmouredCarRig::UpdateArms(float dt) {
-  RigTurret_Update(&turret, aim.turretValue, aim.turretMode != 0, dt);
+  RigTurret_Update(&turret, *source.turretValue, *source.turretMode != 0, dt);
   const Vec3 up = Matrix3_Column(owner->GetOrientation(), 1);
   for (uint32_t i = 0; i < 2; ++i) {
     float target;
-    if (gunAnims[i] && Rig_ElevationTarget(aim.aimVector, up, gunOffsets[i], gunHalfRanges[i], &target))
+    if (gunAnims[i] && Rig_ElevationTarget(*source.aimVector, up, gunOffsets[i], gunHalfRanges[i], &target))
       Rig_StepAnimToward(gunAnims[i], target, kArmouredCarGunStep);
   }
 }

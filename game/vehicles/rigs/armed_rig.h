@@ -4,14 +4,15 @@
 // track, opens and closes the commander's hatch and aims a turret, a gun
 // and a second mount.
 //
-//   auto* rig = new TankRig(body);
+//   TankRig* rig = TankRig_Create(body, {&body->turretValue, &body->turretMode,
+//                                        &body->aimVector, &body->secondAimVector},
+//                                 {&body->hatchOpenRequest, &body->hatchOpen,
+//                                  &body->hatchCloseRequest});
 //   body->attachment = rig;
-//   rig->hatch = &body->hatchBytes;     // or keep the rig's own and copy
 //   rig->Init();
 //   ... register the body's parts ...
 //   rig->Build();
-//   rig->aim.turretValue = body->turretValue;   // each frame, then
-//   rig->Update(GameClock_Step(), FrameClock_Get().frameCounter);
+//   rig->Update(GameClock_Step(), FrameClock_Get().frameCounter);  // each frame
 //
 // The turret follows the replicated turret value (the angle to the target
 // divided by pi) and mode byte; the guns follow the replicated aim vectors.
@@ -27,13 +28,22 @@ constexpr uint32_t kRigAnimTurretFlag = 0x40000u;
 constexpr uint32_t kTankPartTrackLeft = 0x4639548Fu, kTankPartTrackRight = 0x81479E94u;
 constexpr uint32_t kTankRigEffectCount = 4;
 
-// What an armed body hands its rig before each update.
+// An armed rig's own copy of the values it aims by.
 struct RigAimInputs {
   float turretValue = 0.0f;  // 0..1
   uint8_t turretMode = 0;
   Vec3 aimVector{0, 0, 0};
   Vec3 secondAimVector{0, 0, 0};  // the tank's second mount
 };
+// Where an armed rig reads those values each update: its own copy unless
+// the body points them at its replicated fields.
+struct RigAimSource {
+  const float* turretValue;
+  const uint8_t* turretMode;
+  const Vec3* aimVector;
+  const Vec3* secondAimVector;
+};
+RigAimSource RigAimSource_Of(const RigAimInputs* inputs);
 
 // The turret anim, kept in manual play and moved toward the turret value at
 // the turret speed; sub-states 1 and 2 either approach the value or run the
@@ -75,12 +85,14 @@ RigTrackPlan Rig_TrackPlan(uint32_t driveState, float steer, float speed, float 
 
 class ArmouredCarRig : public WheeledRig {
  public:
-  explicit ArmouredCarRig(VehicleBody* owner) : WheeledRig(owner, 0.1f, 2) {}
+  explicit ArmouredCarRig(VehicleBody* owner) : WheeledRig(owner, 0.1f, 2), source(RigAimSource_Of(&aim)) {}
   void Stop() override;
   void BuildArms(const AttribSet* blueprint) override;
   void UpdateArms(float dt) override;
+  bool TurretPosition(float* out) override;
 
-  RigAimInputs aim;  // set by the body before each update
+  RigAimInputs aim;
+  RigAimSource source;
   RigTurret turret;
   AnimInstance* gunAnims[2] = {};
   float gunOffsets[2] = {};     // radians
@@ -96,6 +108,13 @@ struct TankHatchBytes {
   uint8_t open = 0;
   uint8_t closeRequest = 0;
 };
+// Where the rig reads and writes them: its own bytes unless the body
+// points them at its fields.
+struct TankHatchSource {
+  uint8_t* openRequest;
+  uint8_t* open;
+  uint8_t* closeRequest;
+};
 
 class TankRig : public VehicleRig {
  public:
@@ -106,12 +125,14 @@ class TankRig : public VehicleRig {
   void Build() override;
   void Update(float dt, uint32_t frameCounter) override;
   void OnDestroyed(const NetMessage* message) override;
+  bool TurretPosition(float* out) override;
 
   enum HatchAnim : uint32_t { kHatchNone = 0, kHatchOpening = 1, kHatchOpened = 2, kHatchClosing = 3 };
 
-  RigAimInputs aim;  // set by the body before each update
+  RigAimInputs aim;
+  RigAimSource source;
   TankHatchBytes ownHatch;
-  TankHatchBytes* hatch = &ownHatch;  // the body's bytes when it hands them
+  TankHatchSource hatch;
   uint32_t trackPartKeys[2] = {kTankPartTrackLeft, kTankPartTrackRight};
   ModelInstance* trackModels[2] = {};
   WheelSuspension* trackSuspensions[2] = {};
@@ -134,6 +155,11 @@ class TankRig : public VehicleRig {
   uint8_t drivingEffects = 0;
   uint8_t wrecked = 0;
 };
+
+// The rigs of a body whose replicated fields they read (the body's rig
+// makers call these).
+ArmouredCarRig* ArmouredCarRig_Create(VehicleBody* body, const RigAimSource& source);
+TankRig* TankRig_Create(VehicleBody* body, const RigAimSource& source, const TankHatchSource& hatch);
 
 void TankRig_ForgetAnims(TankRig* rig);
 // A track's suspension on its model over the bones of the track's numbered

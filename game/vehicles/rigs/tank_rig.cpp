@@ -36,7 +36,25 @@ uint32_t ReadHash(const AttribSet* bp, uint32_t key) { return AttribSet_GetHash(
 
 }  // namespace
 
-TankRig::TankRig(VehicleBody* o) : VehicleRig(o) { turret.speed = 0.0001f; }
+TankRig::TankRig(VehicleBody* o)
+    : VehicleRig(o),
+      source(RigAimSource_Of(&aim)),
+      hatch{&ownHatch.openRequest, &ownHatch.open, &ownHatch.closeRequest} {
+  turret.speed = 0.0001f;
+}
+
+TankRig* TankRig_Create(VehicleBody* body, const RigAimSource& source, const TankHatchSource& hatch) {
+  auto* rig = new TankRig(body);
+  rig->source = source;
+  rig->hatch = hatch;
+  return rig;
+}
+
+bool TankRig::TurretPosition(float* out) {
+  if (!turret.anim) return false;
+  *out = turret.position;
+  return true;
+}
 
 TankRig::~TankRig() {
   TankRig_DeleteSuspensions(this);
@@ -172,12 +190,12 @@ void TankRig_UpdateAim(TankRig* r) {
   const Matrix3 o = r->owner->GetOrientation();
   const Vec3 up = Matrix3_Column(o, 1);
   float target;
-  if (r->gunAnim && Rig_ElevationTarget(r->aim.aimVector, up, r->gunOffset, r->gunHalfRange, &target))
+  if (r->gunAnim && Rig_ElevationTarget(*r->source.aimVector, up, r->gunOffset, r->gunHalfRange, &target))
     Rig_StepAnimToward(r->gunAnim, target, kGunStep);
   if (r->secondPitchAnim &&
-      Rig_ElevationTarget(r->aim.secondAimVector, up, r->secondPitchOffset, r->secondPitchHalfRange, &target))
+      Rig_ElevationTarget(*r->source.secondAimVector, up, r->secondPitchOffset, r->secondPitchHalfRange, &target))
     Rig_StepAnimToward(r->secondPitchAnim, target, kSecondAimStep);
-  Vec3 v = r->aim.secondAimVector;
+  Vec3 v = *r->source.secondAimVector;
   if (Vec3_Length(v) >= 1e-6f) Vec3_Normalize(&v);
   if (r->secondYawAnim && Rig_YawTarget(v, o, r->secondYawHalfRange, &target))
     Rig_StepAnimToward(r->secondYawAnim, target, kSecondAimStep);
@@ -203,29 +221,30 @@ bool HatchDone(const TankRig* r, uint32_t which) {
 }  // namespace
 
 void TankRig_UpdateHatch(TankRig* r) {
-  TankHatchBytes* h = r->hatch;
-  if (!h) return;
-  if (!h->open) {
-    if (!h->openRequest) return;
+  uint8_t& openRequest = *r->hatch.openRequest;
+  uint8_t& open = *r->hatch.open;
+  uint8_t& closeRequest = *r->hatch.closeRequest;
+  if (!open) {
+    if (!openRequest) return;
     if (r->hatchPlaying == TankRig::kHatchNone) {
       StartHatch(r, TankRig::kHatchOpening, kRigAnimOnce);
     } else if (HatchDone(r, TankRig::kHatchOpening)) {
       RemoveHatch(r);
-      h->openRequest = 0;
-      h->open = 1;
+      openRequest = 0;
+      open = 1;
       StartHatch(r, TankRig::kHatchOpened, kRigAnimLooping);
     }
     return;
   }
-  if (!h->closeRequest) return;
+  if (!closeRequest) return;
   if (r->hatchPlaying == TankRig::kHatchNone) {
     StartHatch(r, TankRig::kHatchClosing, kRigAnimOnce);
   } else if (r->hatchPlaying == TankRig::kHatchOpened) {
     RemoveHatch(r);  // the close anim follows on the next update
   } else if (HatchDone(r, TankRig::kHatchClosing)) {
     RemoveHatch(r);
-    h->open = 0;
-    h->closeRequest = 0;
+    open = 0;
+    closeRequest = 0;
   }
 }
 
@@ -234,7 +253,7 @@ void TankRig::Update(float dt, uint32_t frameCounter) {
     Rig_RemoveEffects(effectIds, kTankRigEffectCount);
   } else {
     TankRig_UpdateTracks(this);
-    RigTurret_Update(&turret, aim.turretValue, aim.turretMode != 0, dt);
+    RigTurret_Update(&turret, *source.turretValue, *source.turretMode != 0, dt);
     TankRig_UpdateAim(this);
     TankRig_UpdateHatch(this);
     Rig_UpdateEngineAnim(engineAnim, owner->driveState, owner->speed, kEngineK);

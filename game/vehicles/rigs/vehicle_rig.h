@@ -176,6 +176,10 @@ class VehicleRig {
   uint32_t ownerId;
   uint32_t modelHash = 0;
   uint32_t lastEventFrame = 0xFFFFFFFFu;
+  // ---- armed vehicles: the turret anim's normalised time, which the
+  // body's traverse voice compares with the replicated turret value
+  // (false: this kind has no turret).
+  virtual bool TurretPosition(float* /*out*/) { return false; }
 };
 
 void VehicleRig_Init(VehicleRig* rig);

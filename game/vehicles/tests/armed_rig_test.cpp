@@ -162,8 +162,10 @@ TEST_F(ArmedRigTest, GunTakesAHundredUpdatesForATenthAndZeroVectorsLeaveTheAnims
   // Zero vectors (nothing aimed yet) would make asin and atan2 NaN.
   TankRig_UpdateAim(r);
   for (AnimInstance* a : {r->gunAnim, r->secondYawAnim, r->secondPitchAnim}) EXPECT_FLOAT_EQ(a->time, 0.5f);
-  // Aimed 0.2 rad down: the gun's target is 0.6, a tenth away.
-  r->aim.aimVector = Pitched(-0.2f);
+  // Aimed 0.2 rad down (the body's replicated vector): the gun's target is
+  // 0.6, a tenth away.
+  const Vec3 bodyAim = Pitched(-0.2f);
+  r->source.aimVector = &bodyAim;
   r->aim.secondAimVector = Vec3{1, 0, 1};
   int updates = 0;
   while (std::fabs(r->gunAnim->time - 0.6f) > 1e-5f && updates < 200) {
@@ -178,6 +180,7 @@ TEST_F(ArmedRigTest, GunTakesAHundredUpdatesForATenthAndZeroVectorsLeaveTheAnims
   EXPECT_NEAR(r->secondYawAnim->time, 0.25f, 1e-5f);
   // A missing half range keeps the gun where it is.
   r->gunHalfRange = 0.0f;
+  r->source.aimVector = &r->aim.aimVector;
   r->aim.aimVector = Pitched(0.5f);
   TankRig_UpdateAim(r);
   EXPECT_NEAR(r->gunAnim->time, 0.6f, 1e-5f);
@@ -220,7 +223,8 @@ TEST_F(ArmedRigTest, HatchOpensHoldsOpenAndClosesAndAnOpenRequestWaitsForTheClos
   r->hatchAnims[0] = 0x7E800031u;
   r->hatchAnims[1] = 0x7E800032u;
   r->hatchAnims[2] = 0x7E800033u;
-  TankHatchBytes& h = *r->hatch;
+  TankHatchBytes h;  // the body's bytes
+  r->hatch = TankHatchSource{&h.openRequest, &h.open, &h.closeRequest};
   TankRig_UpdateHatch(r);
   EXPECT_FALSE(r->hatchAnim) << "closed without a request: nothing";
   h.openRequest = 1;
@@ -543,6 +547,9 @@ TEST_F(ArmedRigBuildTest, ArmouredCarBuildsItsTurretAndGunsAtTheirHalfRanges) {
   body->driveState = 4;
   for (int i = 0; i < 3; ++i) car->Update(0.1f, uint32_t(i));
   EXPECT_NEAR(car->turret.anim->time, 0.6f, 1e-5f);
+  float position = 0.0f;
+  ASSERT_TRUE(static_cast<VehicleRig*>(car)->TurretPosition(&position));
+  EXPECT_NEAR(position, 0.3f, 1e-5f) << "the time before the last update";
   EXPECT_EQ(car->turret.anim->PendingState(), kPlayFinished);
   car->Stop();
   EXPECT_FALSE(car->turret.anim);
