@@ -201,6 +201,9 @@ class ModelInstance : public ObjectModel, public RagdollModel {
   AnimSet animSet;
   HashTable boneCache;  // BoneCacheEntry by point name hash
   PosePalette storedPose;
+  // ---- per-instance shader values: four values the scene renderer reads
+  // with the model (a tank track's scroll speed is the fourth).
+  float shaderValues[4] = {};
 };
 
 // A new instance with hash bound into slot 0 (0 binds nothing), reset.

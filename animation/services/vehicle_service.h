@@ -151,6 +151,11 @@ class VehicleService {
   virtual uint32_t Vehicle_DriveMode(uint32_t /*vehicleId*/) { return 0; }
   virtual int32_t Vehicle_PhysicsBodyId(uint32_t /*vehicleId*/) { return -1; }
   // ---- end of the AI vehicles' calls
+  // ---- vehicle bodies asked by the characters and the bullet camera: the
+  // animation set of a character seated on the vehicle (0: none), and the
+  // bullet-camera key of a weak-spot hit part (0: none, or no such body).
+  virtual uint32_t VehicleBody_SeatAnimSet(uint32_t /*vehicleId*/, uint32_t /*characterId*/) { return 0; }
+  virtual uint32_t VehicleBody_WeakSpotShotKey(uint32_t /*vehicleId*/, uint32_t /*partHash*/) { return 0; }
 };
 
 VehicleService* VehicleService_Get();

@@ -57,6 +57,10 @@ class GameVehicleService : public VehicleService {
   uint32_t Vehicle_DriveMode(uint32_t vehicleId) override;
   int32_t Vehicle_PhysicsBodyId(uint32_t vehicleId) override;
   // ---- end of AI vehicles
+  // ---- vehicle bodies' seat anim set and weak-spot key
+  // (game_vehicle_service_bodies.cpp): the body's own answers.
+  uint32_t VehicleBody_SeatAnimSet(uint32_t vehicleId, uint32_t characterId) override;
+  uint32_t VehicleBody_WeakSpotShotKey(uint32_t vehicleId, uint32_t partHash) override;
   // ---- passenger car and truck (game_vehicle_service_wheeled.cpp): a
   // vehicle's model is its body's rig model; a truck stops on a target
   // when its level record asks it to unload when stopped.

@@ -16,7 +16,7 @@
 namespace {
 constexpr uint32_t kSwitchB = 0x54C07E4Bu, kSwitchC = 0x1F93A184u;
 constexpr VehiclePartKey kTruckParts[14] = {
-    {0xD07A72F0u, 0}, {0x9D638521u, 0}, {0xEE18C1DEu, 0}, {0xD555DB25u, 0}, {0x3FC6B147u, 0},
+    {kTruckPartCabDoorSide1, 0}, {kTruckPartCabDoorSide0, 0}, {0xEE18C1DEu, 0}, {0xD555DB25u, 0}, {0x3FC6B147u, 0},
     {0x8EEE4832u, 0}, {0x4F311F51u, 0}, {0xE9D961A8u, 0}, {0x51A9349Bu, 0}, {0xA5A54DBDu, 0},
     {0x2289E7A4u, 1}, {0x15183612u, 1}, {0x2F096E1Fu, 2}, {0x8E44ED71u, 2}};
 constexpr uint32_t kWeakPoint0 = 0x15183612u, kWeakPoint1 = 0x8E44ED71u;
@@ -151,9 +151,8 @@ TruckBody::~TruckBody() { VehicleSoundSet_Release(&sounds); }
 WheeledRig* TruckBody::CreateRig() {
   auto* rig = new TruckRig(this);
   rig->doorFlag = &engineOff;
-  // The cab doors are the first two of the truck's parts.
-  rig->cabDoorKeys[0] = kTruckParts[0].key;
-  rig->cabDoorKeys[1] = kTruckParts[1].key;
+  rig->cabDoorKeys[0] = kTruckPartCabDoorSide1;
+  rig->cabDoorKeys[1] = kTruckPartCabDoorSide0;
   return rig;
 }
 
@@ -191,6 +190,11 @@ uint32_t TruckBody_GetSeatAction(TruckBody* b, uint32_t seatFlags) {
   return AttribSet_GetHash(def, kSeatAttrAction, 0);
 }
 
+uint32_t TruckBody::GetSeatAnimSet(EntityGuid character) {
+  const Character* c = CharacterRegistry_Find(character);
+  return c ? TruckBody_GetSeatAction(this, c->seatFlags) : 0;
+}
+
 bool TruckBody_IsWeakSpot(TruckBody* b, uint32_t hash) {
   const AttribSet* bp = VehicleBody_Blueprint(b);
   return bp && AttribSet_GetBool(bp, kWeakSpotSwitch, false) && hash == AttribSet_GetHash(bp, kWeakSpotHash, 0);
@@ -199,6 +203,9 @@ bool TruckBody_IsWeakSpot(TruckBody* b, uint32_t hash) {
 uint32_t TruckBody_GetWeakSpotShotKey(TruckBody* b, uint32_t hash) {
   return TruckBody_IsWeakSpot(b, hash) ? AttribSet_GetHash(VehicleBody_Blueprint(b), kWeakSpotShot, 0) : 0;
 }
+
+bool TruckBody::IsWeakSpot(uint32_t hash) { return TruckBody_IsWeakSpot(this, hash); }
+uint32_t TruckBody::GetWeakSpotShotKey(uint32_t hash) { return TruckBody_GetWeakSpotShotKey(this, hash); }
 
 // ---- class table callbacks -------------------------------------------------------------
 

@@ -27,6 +27,9 @@ constexpr uint32_t kVehicleAttrEngineOffSound = 0xCF47C9CEu;
 constexpr uint32_t kSeatAttrAction = 0x611596E7u;
 constexpr uint32_t kPassengerCarSeats = 4;
 constexpr uint32_t kTruckSeats = 8;
+// The truck's cab doors: the first two of its parts, the driver's (side 1,
+// which switches the engine off) and the other.
+constexpr uint32_t kTruckPartCabDoorSide1 = 0xD07A72F0u, kTruckPartCabDoorSide0 = 0x9D638521u;
 
 // ---- the shared body ---------------------------------------------------------------
 
@@ -184,6 +187,12 @@ class TruckBody : public WheeledVehicleBody {
   uint8_t switchB = 0, switchC = 0;
   uint8_t engineOffReplicated = 0;
   bool inClassRegistry = false;
+
+  // The weak spot and its bullet-camera key, and the seat action of a
+  // seated character.
+  bool IsWeakSpot(uint32_t partHash) override;
+  uint32_t GetWeakSpotShotKey(uint32_t partHash) override;
+  uint32_t GetSeatAnimSet(EntityGuid character) override;
 };
 
 Truck* TruckRegistry_Find(EntityGuid id);

@@ -15,6 +15,11 @@
 #include "network/base/net_message.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
+#include "physics/queries/ray_listener.h"
+#include "animation/model/attach_node.h"
+#include "entity/objects/child_object_table.h"
+#include "entity/objects/services/object_services.h"
+#include "render/effects/base/effect_instance.h"
 
 // ---- the eased value -------------------------------------------------------------
 
@@ -117,7 +122,7 @@ void WheelSuspension::Update(float dt) { frameTime = dt; }
 void WheelSuspension::ModifyPose(ModelInstance*, int32_t boneLimit) { WheelSuspension_Update(this, 0, boneLimit); }
 
 bool WheelSuspension_AddBone(WheelSuspension* s, int32_t bone) {
-  if (bone < 0 || s->boneCount >= 8) return false;
+  if (bone < 0 || s->boneCount >= kWheelSuspensionMaxBones) return false;
   s->bones[s->boneCount++].bone = bone;
   if (bone < s->lowest) s->lowest = bone;
   if (bone > s->highest) s->highest = bone;
@@ -148,6 +153,9 @@ float WheelSuspension_CastRay(WheelSuspension* s, const Vec3& p) {
   RayHit hit;
   RayHit_Reset(&hit, q);
   RayQuery_CastStatic(q, &hit);
+  // A watcher sees the ray as a cast of the game entities' class.
+  const uint32_t classes[1] = {32769};
+  RayListener_Notify(q, hit, classes, 1);
   return WheelSuspension_CastResult(s, hit.distance, l);
 }
 
@@ -173,7 +181,7 @@ void WheelSuspension_Step(WheelSuspension* s, const Vec3* const* positions, cons
     }
   }
   // Each node is smoothed with its neighbours (a missing one counts 0).
-  float raw[8];
+  float raw[kWheelSuspensionMaxBones];
   for (uint32_t n = 0; n < s->boneCount; ++n) raw[n] = s->bones[n].rawOffset;
   for (uint32_t n = 0; n < s->boneCount; ++n) {
     const float prev = n > 0 ? raw[n - 1] : 0.0f;
@@ -187,8 +195,8 @@ void WheelSuspension_Step(WheelSuspension* s, const Vec3* const* positions, cons
 
 void WheelSuspension_Update(WheelSuspension* s, int32_t first, int32_t last) {
   if (!s->model || s->boneCount == 0 || last < s->lowest || first > s->highest) return;
-  Vec3 world[8];
-  const Vec3* positions[8] = {};
+  Vec3 world[kWheelSuspensionMaxBones];
+  const Vec3* positions[kWheelSuspensionMaxBones] = {};
   for (uint32_t n = 0; n < s->boneCount; ++n)
     if (ModelInstance_GetBoneTransformByIndex(s->model, s->bones[n].bone, &world[n], nullptr, true))
       positions[n] = &world[n];
@@ -262,4 +270,88 @@ void VehicleRig_SetManual(AnimInstance* a, float time) {
   a->SetPending(kPlayFinished);
   a->time = time;
   AnimInstance_UpdatePhase(a, false);
+}
+
+// ---- pieces every kind shares ------------------------------------------------------
+
+ModelInstance* Rig_BodyModel(VehicleBody* body) {
+  return body && body->renderModel.mesh ? AttachNode_AsModelInstance(body->renderModel.mesh) : nullptr;
+}
+
+ModelInstance* Rig_PartModel(VehicleBody* body, uint32_t key) {
+  ChildObject* c = body && body->childTable ? ChildObjectTable_Find(body->childTable, key) : nullptr;
+  return c && c->mesh ? AttachNode_AsModelInstance(c->mesh) : nullptr;
+}
+
+uint32_t Rig_SpawnAtBone(ModelInstance* model, uint32_t bone, uint32_t effect, uint32_t kind) {
+  Vec3 p;
+  Matrix3 r;
+  if (!model || !bone || !effect || !ModelInstance_FindBoneByHash(model, bone, &p, &r, true, -1)) return 0;
+  return EffectService_Get()->Spawn(p, r, effect, kind, kEntityGuidNone);
+}
+
+void Rig_HoldIfRunning(AnimInstance* a) {
+  if (!a) return;
+  const uint32_t pending = a->PendingState();
+  if ((a->PlayState() == kPlayPlaying && pending == 0) || pending == kPlayPaused || pending == kPlayPlaying)
+    a->SetPending(kPlayPaused);
+}
+
+void Rig_UpdateEngineAnim(AnimInstance* a, uint32_t driveState, float speed, float k) {
+  if (!a) return;
+  if (driveState != 0) {
+    if (a->PlayState() == kPlayPaused) a->SetPending(kPlayPlaying);
+    else if (a->inLink) a->inLink->fadeWeight = Rig_Clamp(speed * k, 0.0f, 1.0f);
+  } else if (a->PlayState() == kPlayPlaying) {
+    a->SetPending(kPlayPaused);
+  }
+}
+
+void Rig_ClearAnimSet(ModelInstance* model) {
+  if (!model) return;
+  if (AnimSet* set = &model->animSet; set->root) {
+    AnimBlendNode_ClearChildren(set->root);
+    set->root->flags = 0;
+  }
+}
+
+void Rig_ShowWreckModel(VehicleRig* r) {
+  const AttribSet* bp = VehicleRig_Blueprint(r);
+  if (r->model) {
+    Rig_ClearAnimSet(r->model);
+    if (const uint32_t wreck = AttribSet_GetHash(bp, kRigAttrWreckModel, 0)) ModelInstance_SetModel(r->model, wreck, 0);
+  }
+  Rig_SpawnAtBone(Rig_BodyModel(r->owner), AttribSet_GetHash(bp, kRigAttrWreckBone, 0),
+                  AttribSet_GetHash(bp, kRigAttrWreckEffect, 0), kFxKindObject);
+}
+
+void Rig_FollowBones(ModelInstance* model, const uint32_t* ids, const uint32_t* bones, uint32_t count) {
+  if (!model) return;
+  EffectService* fx = EffectService_Get();
+  for (uint32_t i = 0; i < count; ++i) {
+    Vec3 p;
+    Matrix3 m;
+    if (ids[i] && bones[i] && ModelInstance_GetBoneTransformCached(model, bones[i], &p, &m, true, -1))
+      fx->SetEffectTransform(ids[i], p, m, 0);
+  }
+}
+
+void Rig_RemoveEffects(uint32_t* ids, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (ids[i]) Fx_QueueRemove(&ids[i]);
+}
+
+void Rig_UpdateDrivingEffects(VehicleRig* rig, ModelInstance* bodyModel, uint32_t driveState, uint8_t* flag,
+                              const uint32_t* ids, const uint32_t* bones, uint32_t count, uint32_t puffBones) {
+  if (driveState != 0 && !*flag) {
+    const uint32_t puff = AttribSet_GetHash(VehicleRig_Blueprint(rig), kRigAttrStartPuff, 0);
+    for (uint32_t i = 0; i < puffBones && i < count; ++i) Rig_SpawnAtBone(bodyModel, bones[i], puff, kFxKindObject);
+    for (uint32_t i = 0; i < count; ++i)
+      if (ids[i]) Fx_QueueRestart(ids[i]);
+    *flag = 1;
+  } else if (driveState == 0) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (ids[i]) Fx_QueueEnd(ids[i], false);
+    *flag = 0;
+  }
 }

@@ -21,6 +21,7 @@
 
 class AnimInstance;
 class VehicleBody;
+class VehicleRig;
 struct AttribSet;
 struct NetMessage;
 
@@ -32,6 +33,13 @@ constexpr uint32_t kRigAnimLooping = 0x90005u;
 constexpr uint32_t kRigAnimOnce = 0x80005u;
 constexpr uint32_t kRigAnimMirrored = 0x20000u;
 constexpr uint32_t kFxKindBoneEffect = 143;
+constexpr uint32_t kRigAttrStartPuff = 0xE97C8FAFu;
+constexpr uint32_t kRigPartAttrEffect = 0xA62FA13Fu, kRigPartAttrBone = 0x0E875596u;
+constexpr uint32_t kRigAttrBaseAnim = 0x0352F7E5u;
+constexpr uint32_t kRigAttrEngineAnim = 0x3CF47A0Eu;
+// The two effect bones and their effects.
+constexpr uint32_t kRigAttrEffectBones[2] = {0x408F4D85u, 0xCFBE3EC6u};
+constexpr uint32_t kRigAttrEffects[2] = {0xCA63A771u, 0xC5FEF4D0u};
 constexpr float kRigDegrees = 0.017453292f;
 
 // ---- small shared pieces (vehicle_rig.cpp) ------------------------------------
@@ -71,9 +79,38 @@ float Rig_SteeringTime(float time, float speed, float error, float dt);
 // (target untouched) for an aim shorter than 1e-6 or a half range of 0.
 bool Rig_ElevationTarget(const Vec3& aim, const Vec3& up, float offset, float halfRange, float* target);
 
+// ---- pieces every kind shares (vehicle_rig.cpp) --------------------------------
+
+// The body's visible model, and the model of a part in the body's child
+// table (null: none).
+ModelInstance* Rig_BodyModel(VehicleBody* body);
+ModelInstance* Rig_PartModel(VehicleBody* body, uint32_t key);
+// Starts an effect at a bone of the model, owner 999 (0: none started).
+uint32_t Rig_SpawnAtBone(ModelInstance* model, uint32_t bone, uint32_t effect, uint32_t kind);
+// A running anim, or one about to run, is asked to hold.
+void Rig_HoldIfRunning(AnimInstance* anim);
+// The engine anim: started when driving begins, weighted by clamp(speed x
+// k, 0, 1) while driving, held once the drive state is 0.
+void Rig_UpdateEngineAnim(AnimInstance* anim, uint32_t driveState, float speed, float k);
+// Destroys the anim set root's children and clears its flags.
+void Rig_ClearAnimSet(ModelInstance* model);
+// The wreck: the anims cleared, the wreck model bound, the wreck effect at
+// its bone of the body's model. The kind forgets its anims and marks itself.
+void Rig_ShowWreckModel(VehicleRig* rig);
+// Each live effect follows its bone on the model.
+void Rig_FollowBones(ModelInstance* model, const uint32_t* ids, const uint32_t* bones, uint32_t count);
+void Rig_RemoveEffects(uint32_t* ids, uint32_t count);
+// The driving effects: when driving starts, start puffs at the first
+// `puffBones` bones and every effect restarted; while standing, emission
+// ends (every frame, as the effects may restart).
+void Rig_UpdateDrivingEffects(VehicleRig* rig, ModelInstance* bodyModel, uint32_t driveState, uint8_t* flag,
+                              const uint32_t* ids, const uint32_t* bones, uint32_t count, uint32_t puffBones);
+
 // ---- the ray-cast suspension ---------------------------------------------------
 
 class WheelSuspension;
+
+constexpr uint32_t kWheelSuspensionMaxBones = 16;
 
 struct WheelSuspensionBone {
   int32_t bone = -1;
@@ -101,7 +138,7 @@ class WheelSuspension : public ModelController {
   VehicleBody* owner;
   ModelInstance* model;
   float upward = 0.5f, downward = 0.5f, rest = 0.0f;
-  WheelSuspensionBone bones[8];
+  WheelSuspensionBone bones[kWheelSuspensionMaxBones];
   uint32_t boneCount = 0;
   int32_t lowest = 0x7FFFFFFF, highest = -1;
   float frameTime = 0.0f;
@@ -161,6 +198,7 @@ void VehicleRig_Destroy(VehicleRig* rig);
 // ---- the wheeled kinds (wheeled_rig.cpp) ---------------------------------------
 
 constexpr uint32_t kWheeledEffectSlots = 2;
+constexpr uint32_t kWheeledEffectCount = kWheeledEffectSlots + 4;
 
 class WheeledRig : public VehicleRig {
  public:
@@ -171,6 +209,10 @@ class WheeledRig : public VehicleRig {
   void Build() override;
   void Update(float dt, uint32_t frameCounter) override;
   void OnDestroyed(const NetMessage* message) override;
+  // The armed kind's turret and guns: built after the engine anim, updated
+  // after the steering (nothing for the unarmed kinds).
+  virtual void BuildArms(const AttribSet* /*blueprint*/) {}
+  virtual void UpdateArms(float /*dt*/) {}
 
   // The body's steering direction (the concrete body's replicated vector).
   const Vec3* steerDirection = nullptr;
@@ -184,10 +226,9 @@ class WheeledRig : public VehicleRig {
   WheelSuspension* suspensions[4] = {};
   float wheelAnimLength = 1.0f;
   float wheelReferenceSpeed = 8.0f;
-  uint32_t effectBones[kWheeledEffectSlots] = {};
-  uint32_t effectIds[kWheeledEffectSlots] = {};
-  uint32_t wheelEffectBones[4] = {};
-  uint32_t wheelEffectIds[4] = {};
+  // The bone effects (slots 0 and 1), then the four wheel effects.
+  uint32_t effectBones[kWheeledEffectCount] = {};
+  uint32_t effectIds[kWheeledEffectCount] = {};
   uint8_t drivingEffects = 0;
   uint8_t wrecked = 0;
   AnimInstance* doorAnims[4] = {};  // the door anims requested (car: 4, truck: 2)
@@ -215,8 +256,10 @@ class TruckRig : public WheeledRig {
   explicit TruckRig(VehicleBody* owner) : WheeledRig(owner, 0.125f, 1) {}
   bool HandleMessage(const NetMessage* message) override;
   uint8_t* doorFlag = nullptr;
-  uint32_t cabDoorKeys[2] = {0, 0};
+  uint32_t cabDoorKeys[2] = {0, 0};  // the side-1 door, then the side-0 door
 };
+// The cab-door part a door request of that side opens.
+uint32_t TruckRig_CabDoorKey(const TruckRig* rig, uint8_t side);
 
 // The door request 32883: {u32 anim, u8 side, u8 rear}; false when shorter
 // than 8 bytes.

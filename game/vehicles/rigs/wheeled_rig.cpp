@@ -20,45 +20,12 @@
 
 namespace {
 
-constexpr uint32_t kAttrBaseAnim = 0x0352F7E5u;
-constexpr uint32_t kAttrEngineAnim = 0x3CF47A0Eu;
 constexpr uint32_t kAttrWheelAnim = 0xA4F2DDBDu;
 constexpr uint32_t kAttrSteeringAnim = 0xB32BEC69u;
 constexpr uint32_t kAttrSuspensionBones[4] = {0x492C715Bu, 0xDCB81B48u, 0x4FF0F61Fu, 0xAE842F04u};
 constexpr uint32_t kAttrSuspensionUp = 0xCB41430Eu, kAttrSuspensionDown = 0x64B00875u, kAttrSuspensionRest = 0xF62FDEA3u;
-constexpr uint32_t kAttrEffectBones[2] = {0x408F4D85u, 0xCFBE3EC6u};
-constexpr uint32_t kAttrEffects[2] = {0xCA63A771u, 0xC5FEF4D0u};
-constexpr uint32_t kAttrStartPuff = 0xE97C8FAFu;
-constexpr uint32_t kPartAttrEffect = 0xA62FA13Fu, kPartAttrBone = 0x0E875596u;
 constexpr uint32_t kWheelKeys[4] = {kWheelPartFrontA, kWheelPartFrontB, kWheelPartRearA, kWheelPartRearB};
 constexpr float kReferenceSpeedBuilt = 3.5f;
-
-ModelInstance* PartModel(VehicleBody* body, uint32_t key) {
-  ChildObject* c = body->childTable ? ChildObjectTable_Find(body->childTable, key) : nullptr;
-  return c && c->mesh ? AttachNode_AsModelInstance(c->mesh) : nullptr;
-}
-
-// Starts an effect at a bone of the model (0: none started).
-uint32_t SpawnAtBone(ModelInstance* model, uint32_t bone, uint32_t effect, uint32_t kind) {
-  Vec3 p;
-  Matrix3 r;
-  if (!model || !bone || !effect || !ModelInstance_FindBoneByHash(model, bone, &p, &r, true, -1)) return 0;
-  return EffectService_Get()->Spawn(p, r, effect, kind, kEntityGuidNone);
-}
-
-void HoldIfRunning(AnimInstance* a) {
-  if (!a) return;
-  const uint32_t pending = a->PendingState();
-  if ((a->PlayState() == kPlayPlaying && pending == 0) || pending == kPlayPaused || pending == kPlayPlaying)
-    a->SetPending(kPlayPaused);
-}
-
-void ForEachEffect(WheeledRig* r, void (*fn)(uint32_t* id)) {
-  for (uint32_t& id : r->effectIds)
-    if (id) fn(&id);
-  for (uint32_t& id : r->wheelEffectIds)
-    if (id) fn(&id);
-}
 
 }  // namespace
 
@@ -83,25 +50,12 @@ void WheeledRig_DeleteSuspensions(WheeledRig* r) {
   }
 }
 
-void WheeledRig_RemoveEffects(WheeledRig* r) {
-  ForEachEffect(r, [](uint32_t* id) { Fx_QueueRemove(id); });
-}
+void WheeledRig_RemoveEffects(WheeledRig* r) { Rig_RemoveEffects(r->effectIds, kWheeledEffectCount); }
 
 void WheeledRig_ShowWreck(WheeledRig* r) {
-  const AttribSet* bp = VehicleRig_Blueprint(r);
-  const uint32_t wreck = AttribSet_GetHash(bp, kRigAttrWreckModel, 0);
-  if (r->model) {
-    if (AnimSet* set = &r->model->animSet; set->root) {
-      AnimBlendNode_ClearChildren(set->root);
-      set->root->flags = 0;
-    }
-    WheeledRig_ForgetAnims(r);
-    if (wreck) ModelInstance_SetModel(r->model, wreck, 0);
-  }
+  Rig_ShowWreckModel(r);
+  WheeledRig_ForgetAnims(r);
   r->wrecked = 1;
-  ModelInstance* bodyModel = r->owner->renderModel.mesh ? AttachNode_AsModelInstance(r->owner->renderModel.mesh) : nullptr;
-  SpawnAtBone(bodyModel, AttribSet_GetHash(bp, kRigAttrWreckBone, 0), AttribSet_GetHash(bp, kRigAttrWreckEffect, 0),
-              kFxKindObject);
 }
 
 void WheeledRig::Init() {
@@ -111,10 +65,7 @@ void WheeledRig::Init() {
 
 void WheeledRig::Stop() {
   if (model) {
-    if (AnimSet* set = &model->animSet; set->root) {
-      AnimBlendNode_ClearChildren(set->root);
-      set->root->flags = 0;
-    }
+    Rig_ClearAnimSet(model);
     WheeledRig_ForgetAnims(this);
     WheeledRig_DeleteSuspensions(this);
   }
@@ -124,10 +75,10 @@ void WheeledRig::Stop() {
 void WheeledRig::OnDestroyed(const NetMessage*) { WheeledRig_DeleteSuspensions(this); }
 
 void WheeledRig::Build() {
-  for (uint32_t i = 0; i < 4; ++i) wheelModels[i] = PartModel(owner, kWheelKeys[i]);
+  for (uint32_t i = 0; i < 4; ++i) wheelModels[i] = Rig_PartModel(owner, kWheelKeys[i]);
   const AttribSet* bp = VehicleRig_Blueprint(this);
   if (!bp || wrecked) return;
-  baseAnim = VehicleRig_Play(model, AttribSet_GetHash(bp, kAttrBaseAnim, 0), kRigAnimLooping, 2);
+  baseAnim = VehicleRig_Play(model, AttribSet_GetHash(bp, kRigAttrBaseAnim, 0), kRigAnimLooping, 2);
   const uint32_t wheelAnim = AttribSet_GetHash(bp, kAttrWheelAnim, 0);
   for (uint32_t i = 0; i < 4; ++i) {
     wheelAnims[i] = VehicleRig_Play(wheelModels[i], wheelAnim, kRigAnimLooping, 0);
@@ -147,21 +98,23 @@ void WheeledRig::Build() {
     suspensions[i]->downward = down;
     suspensions[i]->rest = rest;
   }
-  engineAnim = VehicleRig_Play(model, AttribSet_GetHash(bp, kAttrEngineAnim, 0), kRigAnimLooping, 1);
-  HoldIfRunning(engineAnim);
+  engineAnim = VehicleRig_Play(model, AttribSet_GetHash(bp, kRigAttrEngineAnim, 0), kRigAnimLooping, 1);
+  Rig_HoldIfRunning(engineAnim);
+  BuildArms(bp);
   wheelReferenceSpeed = kReferenceSpeedBuilt;
-  ModelInstance* bodyModel = owner->renderModel.mesh ? AttachNode_AsModelInstance(owner->renderModel.mesh) : nullptr;
+  ModelInstance* bodyModel = Rig_BodyModel(owner);
   for (uint32_t i = 0; i < effectPairs; ++i) {
-    effectBones[i] = AttribSet_GetHash(bp, kAttrEffectBones[i], 0);
-    effectIds[i] = SpawnAtBone(bodyModel, effectBones[i], AttribSet_GetHash(bp, kAttrEffects[i], 0), kFxKindBoneEffect);
+    effectBones[i] = AttribSet_GetHash(bp, kRigAttrEffectBones[i], 0);
+    effectIds[i] = Rig_SpawnAtBone(bodyModel, effectBones[i], AttribSet_GetHash(bp, kRigAttrEffects[i], 0), kFxKindBoneEffect);
   }
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t partKey = AttribSet_GetHash(bp, kWheelKeys[i], 0);
     const AttribSet* part = partKey ? Blueprint_FindProperty(kVehicleBlueprintClass, partKey) : nullptr;
     if (!part) continue;
-    wheelEffectBones[i] = AttribSet_GetHash(part, kPartAttrBone, 0);
-    wheelEffectIds[i] =
-        SpawnAtBone(bodyModel, wheelEffectBones[i], AttribSet_GetHash(part, kPartAttrEffect, 0), kFxKindBoneEffect);
+    uint32_t& bone = effectBones[kWheeledEffectSlots + i];
+    bone = AttribSet_GetHash(part, kRigPartAttrBone, 0);
+    effectIds[kWheeledEffectSlots + i] =
+        Rig_SpawnAtBone(bodyModel, bone, AttribSet_GetHash(part, kRigPartAttrEffect, 0), kFxKindBoneEffect);
   }
 }
 
@@ -206,35 +159,13 @@ void WheeledRig::Update(float dt, uint32_t frameCounter) {
     const float t = Rig_SteeringTime(steeringAnim->time, speed, error, dt);
     if (t >= 0.0f && t <= 1.0f) VehicleRig_SetManual(steeringAnim, t);
   }
-  if (engineAnim) {
-    if (drive != 0) {
-      if (engineAnim->PlayState() == kPlayPaused) engineAnim->SetPending(kPlayPlaying);
-      else if (engineAnim->inLink) engineAnim->inLink->fadeWeight = Rig_Clamp(speed * engineK, 0.0f, 1.0f);
-    } else if (engineAnim->PlayState() == kPlayPlaying) {
-      engineAnim->SetPending(kPlayPaused);
-    }
-  }
-  ModelInstance* bodyModel = owner->renderModel.mesh ? AttachNode_AsModelInstance(owner->renderModel.mesh) : nullptr;
+  UpdateArms(dt);
+  Rig_UpdateEngineAnim(engineAnim, drive, speed, engineK);
+  ModelInstance* bodyModel = Rig_BodyModel(owner);
   if (!bodyModel) return;
-  EffectService* fx = EffectService_Get();
-  auto follow = [&](uint32_t id, uint32_t bone) {
-    Vec3 p;
-    Matrix3 m;
-    if (id && bone && ModelInstance_GetBoneTransformCached(bodyModel, bone, &p, &m, true, -1))
-      fx->SetEffectTransform(id, p, m, 0);
-  };
-  for (uint32_t i = 0; i < kWheeledEffectSlots; ++i) follow(effectIds[i], effectBones[i]);
-  for (uint32_t i = 0; i < 4; ++i) follow(wheelEffectIds[i], wheelEffectBones[i]);
-  if (drive != 0 && !drivingEffects) {
-    const uint32_t puff = AttribSet_GetHash(VehicleRig_Blueprint(this), kAttrStartPuff, 0);
-    for (uint32_t i = 0; i < effectPairs; ++i) SpawnAtBone(bodyModel, effectBones[i], puff, kFxKindObject);
-    ForEachEffect(this, [](uint32_t* id) { Fx_QueueRestart(*id); });
-    drivingEffects = 1;
-  } else if (drive == 0) {
-    // Emission ends while standing (every frame, as the effects may restart).
-    ForEachEffect(this, [](uint32_t* id) { Fx_QueueEnd(*id, false); });
-    drivingEffects = 0;
-  }
+  Rig_FollowBones(bodyModel, effectIds, effectBones, kWheeledEffectCount);
+  Rig_UpdateDrivingEffects(this, bodyModel, drive, &drivingEffects, effectIds, effectBones, kWheeledEffectCount,
+                           effectPairs);
 }
 
 // ---- doors ------------------------------------------------------------------------
@@ -261,16 +192,17 @@ bool PassengerCarRig::HandleMessage(const NetMessage* m) {
   if (!VehicleDoorRequest_Read(m, &r)) return true;
   if (r.side && !r.rear && doorFlag) *doorFlag = 1;
   const uint32_t slot = (r.side ? 1u : 0u) + (r.rear ? 2u : 0u);
-  doorAnims[slot] = VehicleRig_Play(PartModel(owner, PassengerCarRig_DoorPart(r.side, r.rear)), r.anim, kRigAnimOnce, 0);
+  doorAnims[slot] = VehicleRig_Play(Rig_PartModel(owner, PassengerCarRig_DoorPart(r.side, r.rear)), r.anim, kRigAnimOnce, 0);
   return true;
 }
+
+uint32_t TruckRig_CabDoorKey(const TruckRig* r, uint8_t side) { return r->cabDoorKeys[side ? 0 : 1]; }
 
 bool TruckRig::HandleMessage(const NetMessage* m) {
   if (!m || m->type != 32883) return VehicleRig_HandleMessage(this, m);
   VehicleDoorRequest r;
   if (!VehicleDoorRequest_Read(m, &r)) return true;
   if (r.side && doorFlag) *doorFlag = 1;
-  const uint32_t slot = r.side ? 0u : 1u;
-  doorAnims[slot] = VehicleRig_Play(PartModel(owner, cabDoorKeys[slot]), r.anim, kRigAnimOnce, 0);
+  doorAnims[r.side ? 0 : 1] = VehicleRig_Play(Rig_PartModel(owner, TruckRig_CabDoorKey(this, r.side)), r.anim, kRigAnimOnce, 0);
   return true;
 }

@@ -232,6 +232,7 @@ TEST(VehicleRigSteps, SuspensionCastsAlternateWheelsAndIgnoresJumps) {
 namespace {
 constexpr uint32_t kCarEntry = 0x7E100001u, kSeatSet = 0x7E100010u, kSeatDef = 0x7E100020u;
 constexpr uint32_t kWheelPart = 0x7E100030u, kSeatAction = 0x7E100040u;
+constexpr uint32_t kWeakTruckEntry = 0x7E100002u, kWeakSpotPart = 0x7E100050u, kWeakSpotShotKey = 0x7E100051u;
 }  // namespace
 
 class WheeledVehiclesTest : public VehicleBasesTest {
@@ -264,6 +265,12 @@ class WheeledVehiclesTest : public VehicleBasesTest {
                                           AttribWriterEntry::Make(0x54C07E4Bu, AttribWriterValue::Bool(true)),
                                           Hash(0x2289E7A4u, kWheelPart), Hash(0x2F096E1Fu, kWheelPart)};
     add(entities, kCarEntry, car);
+    // A truck with its weak spot switched on.
+    std::vector<AttribWriterEntry> weak = car;
+    weak.push_back(AttribWriterEntry::Make(0x267EBFD6u, AttribWriterValue::Bool(true)));
+    weak.push_back(Hash(0xB9FB1D3Fu, kWeakSpotPart));
+    weak.push_back(Hash(0xE7F12CEBu, kWeakSpotShotKey));
+    add(entities, kWeakTruckEntry, weak);
     BlueprintWriterBlueprint vehicles;
     vehicles.key = kVehicleBlueprintClass;
     std::vector<AttribWriterEntry> seats;
@@ -485,6 +492,37 @@ TEST_F(WheeledVehiclesTest, TruckSeatActionUsesTheLowestSeatBitAndWeakPointsAndW
   EXPECT_EQ(truck->GetWreckVariant(true, 0), 0xAB000002u);
   EXPECT_EQ(truck->GetWreckVariant(true, 1), 0xAB000003u);
   EXPECT_FALSE(TruckBody_IsWeakSpot(body, 0)) << "the weak-spot switch is off";
+}
+
+TEST_F(WheeledVehiclesTest, TruckCabDoorsAreItsFirstTwoPartsAndOnlySideOneStopsTheEngine) {
+  TruckBody* body = Body<TruckBody>(7614);
+  body->OnActivated();
+  auto* rig = static_cast<TruckRig*>(body->attachment);
+  ASSERT_TRUE(rig);
+  EXPECT_EQ(TruckRig_CabDoorKey(rig, 1), 0xD07A72F0u);
+  EXPECT_EQ(TruckRig_CabDoorKey(rig, 0), 0x9D638521u);
+  uint8_t door[8] = {0, 0, 0, 0, 0, 0};
+  body->HandleMessage(Msg(kVehicleDoorMessage, 7614, door, 8));
+  EXPECT_FALSE(body->engineOff) << "the side-0 door";
+  door[4] = 1;
+  body->HandleMessage(Msg(kVehicleDoorMessage, 7614, door, 8));
+  EXPECT_TRUE(body->engineOff) << "the driver's door";
+}
+
+TEST_F(WheeledVehiclesTest, TruckAnswersWeakSpotsAndSeatActionsThroughTheBodyAndTheService) {
+  TruckBody* body = Body<TruckBody>(7610);
+  body->blueprintEntry = kWeakTruckEntry;
+  GameEntityBody* asked = body;  // as the bullet code asks it
+  EXPECT_TRUE(asked->IsWeakSpot(kWeakSpotPart));
+  EXPECT_FALSE(asked->IsWeakSpot(kWheelPart));
+  GameVehicleService service;
+  EXPECT_EQ(service.VehicleBody_WeakSpotShotKey(7610, kWeakSpotPart), kWeakSpotShotKey);
+  EXPECT_EQ(service.VehicleBody_WeakSpotShotKey(7610, kWheelPart), 0u);
+  EXPECT_EQ(service.VehicleBody_WeakSpotShotKey(7611, kWeakSpotPart), 0u) << "no such body";
+  Character* rider = Keep(new Character(7612));
+  rider->seatFlags = 0x24;
+  EXPECT_EQ(service.VehicleBody_SeatAnimSet(7610, 7612), kSeatAction);
+  EXPECT_EQ(service.VehicleBody_SeatAnimSet(7610, 7613), 0u) << "no such character";
 }
 
 TEST_F(WheeledVehiclesTest, SavedRecordsLoadBackAndOldVersionsKeepTheirDefaults) {
