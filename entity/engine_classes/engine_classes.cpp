@@ -168,6 +168,8 @@ void EngineClassesInitSecond() {
 }
 }  // namespace
 
+void EngineClasses_PeerRules(uint16_t classId) { EngineClassesPeerRules(classId); }
+
 bool EngineClasses_Tracing() { return g_engineClassesTrace; }
 void EngineClasses_SetTracing(bool on) { g_engineClassesTrace = on; }
 EngineEntityService* EngineClasses_Service() { return &g_engineClassesService; }
@@ -271,6 +273,8 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineCreator(kLookAtTriggerClassId, &LookAtTrigger_Create);
   EntityRegistry_SetEngineRuntimeCreators(kLookAtTriggerClassId, &LookAtTriggerRuntime_Create, nullptr);
   for (uint16_t cls : {kObjectiveClassId, kObjectiveMarkerClassId, kLookAtTriggerClassId}) EngineClassesPeerRules(cls);
+  // Placed effects, light shafts, effect volumes and cutscene controllers.
+  EngineClasses_InstallEffectClasses();
 }
 
 void EngineClasses_Install() {
