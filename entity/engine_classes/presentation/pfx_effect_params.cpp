@@ -26,7 +26,7 @@ void PfxWriteVec3(ChunkWriter* w, const Vec3& v) {
 OrientedSpline* PfxReadPath(ChunkReader* r) {
   auto* path = new (std::nothrow) OrientedSpline;
   if (!path) return nullptr;
-  if (!path->Read(r)) {
+  if (!path->Read(r) || !PfxStreamOk(r)) {
     delete path;
     return nullptr;
   }

@@ -1,0 +1,121 @@
+#include "tools/effect_entity_writer.h"
+
+#include <cstring>
+
+namespace {
+void FxeU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+void FxeF32(std::vector<uint8_t>& out, float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  FxeU32(out, v);
+}
+void FxeVec(std::vector<uint8_t>& out, const float* v, int n) {
+  for (int i = 0; i < n; ++i) FxeF32(out, v[i]);
+}
+void FxeEmptyString(std::vector<uint8_t>& out) { FxeU32(out, 0); }
+void FxeBase(std::vector<uint8_t>& out, const EntityBaseWriterBlock& base) {
+  const std::vector<uint8_t> b = EntityBaseWriter_Block(base);
+  out.insert(out.end(), b.begin(), b.end());
+}
+void FxeTarget(std::vector<uint8_t>& out, uint32_t kind) {
+  FxeU32(out, kind);
+  FxeU32(out, 0);
+  const uint32_t words = kind == 2 ? 1 : (kind == 3 || kind == 5) ? 3 : kind == 4 ? 2 : 0;
+  for (uint32_t i = 0; i < words; ++i) FxeU32(out, 0);
+}
+}  // namespace
+
+uint32_t PfxEffectWriter_IdentityRotation() {
+  // w is the largest component: s = (3 + 1) & 3 = 0, and x, y, z (all 0)
+  // each stored as round(0 x 722.66315 + 511) = 511.
+  return (511u << 22) | (511u << 12) | (511u << 2) | 0u;
+}
+
+std::vector<uint8_t> PfxEffectWriter_Body(const PfxEffectWriterBody& b) {
+  std::vector<uint8_t> out;
+  FxeU32(out, b.version);
+  if (b.version >= 9) FxeBase(out, b.base);
+  const uint32_t rotation = b.packedRotation ? b.packedRotation : PfxEffectWriter_IdentityRotation();
+  if (b.version >= 10) {
+    FxeU32(out, b.placementVersion);
+    FxeU32(out, b.templateHash);
+    FxeVec(out, b.position, 3);
+    FxeU32(out, rotation);
+    FxeVec(out, b.planePoint, 3);
+    FxeVec(out, b.planeNormal, 3);
+    FxeTarget(out, b.targetKind);
+    FxeF32(out, b.minRestartDelay);
+    FxeF32(out, b.maxRestartDelay);
+    FxeU32(out, b.flags & ~0x10u);
+    FxeF32(out, b.phase);
+  } else if (b.version >= 8) {
+    FxeVec(out, b.position, 3);
+    FxeU32(out, rotation);
+    FxeU32(out, b.templateHash);
+    FxeVec(out, b.planePoint, 3);
+    FxeVec(out, b.planeNormal, 3);
+    FxeU32(out, 0);  // reserved
+    FxeF32(out, b.minRestartDelay);
+    FxeF32(out, b.maxRestartDelay);
+    FxeU32(out, b.flags);
+    FxeTarget(out, b.targetKind);
+  }
+  return out;
+}
+
+std::vector<uint8_t> LightShaftWriter_Body(const LightShaftWriterBody& b) {
+  std::vector<uint8_t> out;
+  const uint32_t v = b.version;
+  FxeU32(out, v);
+  if (v >= 3) FxeBase(out, b.base);
+  FxeVec(out, b.position, 3);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) FxeF32(out, i == j ? 1.0f : 0.0f);
+  FxeU32(out, 0);  // reserved
+  const float nearColour[4] = {1, 1, 1, 1}, farColour[4] = {0, 0, 0, 1};
+  FxeF32(out, b.nearRadius);
+  FxeF32(out, b.nearDistance);
+  FxeVec(out, nearColour, 4);
+  FxeF32(out, b.farRadius);
+  FxeF32(out, b.farDistance);
+  FxeVec(out, farColour, 4);
+  for (int i = 0; i < 2; ++i) {
+    FxeU32(out, b.textureHash[i]);
+    FxeEmptyString(out);
+    FxeF32(out, 1.0f);
+    FxeF32(out, 0.0f);
+  }
+  if (v >= 1) {
+    FxeF32(out, b.fadeOutStart);
+    FxeF32(out, b.fadeOutRange);
+  }
+  if (v >= 4) {
+    FxeF32(out, b.fadeInDistance);
+    FxeF32(out, b.fadeInRange);
+  }
+  if (v >= 2) {
+    const float glow[4] = {1, 1, 1, 1};
+    FxeU32(out, b.glowTextureHash);
+    FxeEmptyString(out);
+    FxeF32(out, b.glowWidth);
+    FxeF32(out, 0.6f);
+    FxeF32(out, 2.0f);
+    FxeVec(out, glow, 4);
+  }
+  if (v >= 5) {
+    const float six[6] = {100, 10, 1500, 500, 0.75f, 1.0f}, colour[4] = {1, 1, 1, 1}, offset[3] = {0, 0, 0};
+    FxeU32(out, b.flareEnabled);
+    FxeU32(out, 0);
+    FxeEmptyString(out);
+    FxeVec(out, six, 6);
+    FxeVec(out, colour, 4);
+    FxeU32(out, 1);
+    FxeF32(out, 3.0f);
+    FxeF32(out, 50.0f);
+    FxeVec(out, offset, 3);
+    if (v >= 6) FxeF32(out, b.flareLast);
+  }
+  return out;
+}

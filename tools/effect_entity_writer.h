@@ -1,0 +1,48 @@
+// Writers of the placed effect classes' "ENTI" bodies in their stored
+// versions (the fields tests look at; the rest default), for tests and fuzz
+// seeds: the particle effect entity (versions 8 to 11, with its placement
+// record of version 1), the light shaft (versions 0 to 6).
+//
+//   PfxEffectWriterBody b; b.version = 9; b.flags = 1;   // starts active
+//   std::vector<uint8_t> body = PfxEffectWriter_Body(b);
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "tools/entity_base_writer.h"
+
+struct PfxEffectWriterBody {
+  uint32_t version = 11;
+  EntityBaseWriterBlock base;  // versions 9 and above
+  uint32_t placementVersion = 1;  // versions 10 and above
+  uint32_t templateHash = 0;
+  float position[3] = {0, 0, 0};
+  uint32_t packedRotation = 0;  // 0: identity is not 0; see PfxEffectWriter_IdentityRotation
+  float planePoint[3] = {0, 0, 0};
+  float planeNormal[3] = {0, 0, 0};
+  uint32_t targetKind = 0;  // 0, 2, 3, 4 or 5 (words written as zero floats)
+  float minRestartDelay = 0.0f, maxRestartDelay = 0.0f;
+  uint32_t flags = 0;
+  float phase = 0.0f;  // versions 10 and above
+};
+
+// The packed form of the identity rotation.
+uint32_t PfxEffectWriter_IdentityRotation();
+std::vector<uint8_t> PfxEffectWriter_Body(const PfxEffectWriterBody& b);
+
+struct LightShaftWriterBody {
+  uint32_t version = 6;
+  EntityBaseWriterBlock base;  // versions 3 and above
+  float position[3] = {0, 0, 0};
+  float nearRadius = 1.0f, farRadius = 2.0f;
+  float nearDistance = 0.0f, farDistance = 5.0f;
+  uint32_t textureHash[2] = {0, 0};
+  float fadeOutStart = 100.0f, fadeOutRange = 50.0f;     // version 1 and above
+  float fadeInDistance = 0.0f, fadeInRange = 10.0f;      // version 4 and above
+  uint32_t glowTextureHash = 0;                          // version 2 and above
+  float glowWidth = 3.0f;
+  uint32_t flareEnabled = 0;                             // version 5 and above
+  float flareLast = 0.0f;                                // version 6
+};
+
+std::vector<uint8_t> LightShaftWriter_Body(const LightShaftWriterBody& b);
