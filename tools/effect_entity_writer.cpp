@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tools/chunk_builder.h"
+
 namespace {
 void FxeU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -117,5 +119,40 @@ std::vector<uint8_t> LightShaftWriter_Body(const LightShaftWriterBody& b) {
     FxeVec(out, offset, 3);
     if (v >= 6) FxeF32(out, b.flareLast);
   }
+  return out;
+}
+
+
+std::vector<uint8_t> EffectSetWriter_Set(const EffectSetWriterSet& s) {
+  ChunkBuilder b;
+  b.U32(s.version).F32(s.fadeIn).F32(s.fadeOut).U32(s.priority).U32(uint32_t(s.effects.size()));
+  for (const EffectSetWriterEffect& e : s.effects) {
+    b.U32(e.typeHash);
+    if (e.typeHash != 0xE4FC33CEu) b.U32(e.kindVersion);
+    b.U32(e.blockVersion).U32(e.typeHash).U32(0);
+    if (e.typeHash == 0x85E30304u) {
+      size_t w = 0;
+      auto word = [&] { b.U32(w < e.words.size() ? e.words[w] : 0); ++w; };
+      for (int i = 0; i < 3; ++i) word();
+      b.U8(e.flags[0]);
+      for (int i = 0; i < 4; ++i) word();
+      b.U8(e.flags[1]);
+      for (int i = 0; i < 5; ++i) word();
+    } else {
+      for (uint32_t v : e.words) b.U32(v);
+    }
+  }
+  if (s.version == 1) b.U32(0);
+  if (s.version == 2) VolumeWriter_Write(b, s.falloff);
+  VolumeWriter_Write(b, s.core);
+  return b.Bytes();
+}
+
+std::vector<uint8_t> EffectVolumeWriter_Body(const EffectSetWriterSet& set, const EntityBaseWriterBlock& base) {
+  std::vector<uint8_t> out;
+  FxeU32(out, 1);
+  FxeBase(out, base);
+  const std::vector<uint8_t> s = EffectSetWriter_Set(set);
+  out.insert(out.end(), s.begin(), s.end());
   return out;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/entity_base_writer.h"
+#include "tools/volume_writer.h"
 
 struct PfxEffectWriterBody {
   uint32_t version = 11;
@@ -46,3 +47,25 @@ struct LightShaftWriterBody {
 };
 
 std::vector<uint8_t> LightShaftWriter_Body(const LightShaftWriterBody& b);
+
+// The effect volume's effect set (version 2 unless set): effects by kind
+// with their fields, then the falloff and core volumes.
+
+struct EffectSetWriterEffect {
+  uint32_t typeHash = 0;
+  uint32_t kindVersion = 1;   // written before the common block (not by 0xE4FC33CE)
+  uint32_t blockVersion = 1;
+  std::vector<uint32_t> words;  // the kind's fields (0x85E30304: 12 words, flags from `flags`)
+  uint8_t flags[2] = {0, 0};
+};
+struct EffectSetWriterSet {
+  uint32_t version = 2;
+  float fadeIn = 0.0f, fadeOut = 0.0f;
+  uint32_t priority = 5;
+  std::vector<EffectSetWriterEffect> effects;
+  VolumeRecord falloff;  // version 2
+  VolumeRecord core;
+};
+std::vector<uint8_t> EffectSetWriter_Set(const EffectSetWriterSet& set);
+// The effect volume body: version 1, the base block, the set.
+std::vector<uint8_t> EffectVolumeWriter_Body(const EffectSetWriterSet& set, const EntityBaseWriterBlock& base = {});

@@ -3,6 +3,7 @@
 #include "entity/core/entity_delivery.h"
 #include "entity/core/entity_registry.h"
 #include "entity/engine_classes/engine_classes.h"
+#include "entity/engine_classes/presentation/effect_volume.h"
 #include "entity/engine_classes/presentation/light_shaft.h"
 #include "entity/engine_classes/presentation/pfx_effect.h"
 
@@ -13,4 +14,7 @@ void EngineClasses_InstallEffectClasses() {
   EntityRegistry_SetEngineCreator(kLightShaftClassId, &LightShaft_Create);
   EntityRegistry_SetEngineRuntimeCreators(kLightShaftClassId, &LightShaftRuntime_CreateFromMessage, nullptr);
   EngineClasses_PeerRules(kLightShaftClassId);
+  EntityRegistry_SetEngineCreator(kEffectVolumeClassId, &EffectVolume_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kEffectVolumeClassId, &EffectVolumeRuntime_CreateFromMessage, nullptr);
+  EngineClasses_PeerRules(kEffectVolumeClassId);
 }
