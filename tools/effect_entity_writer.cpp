@@ -156,3 +156,17 @@ std::vector<uint8_t> EffectVolumeWriter_Body(const EffectSetWriterSet& set, cons
   out.insert(out.end(), s.begin(), s.end());
   return out;
 }
+
+std::vector<uint8_t> CutsceneControllerWriter_Body(const CutsceneControllerWriterBody& b) {
+  std::vector<uint8_t> out;
+  FxeU32(out, b.version);
+  if (b.version >= 7) FxeBase(out, b.base);
+  // A chunk string: the characters and the terminator, padded to whole words.
+  const size_t n = std::strlen(b.name);
+  out.insert(out.end(), b.name, b.name + n);
+  out.insert(out.end(), 4 - n % 4, 0);
+  if (b.version >= 1) FxeU32(out, b.flags);
+  if (b.version >= 4) FxeF32(out, b.playTime);
+  if (b.version >= 5) FxeU32(out, b.eventMask);
+  return out;
+}

@@ -69,3 +69,15 @@ struct EffectSetWriterSet {
 std::vector<uint8_t> EffectSetWriter_Set(const EffectSetWriterSet& set);
 // The effect volume body: version 1, the base block, the set.
 std::vector<uint8_t> EffectVolumeWriter_Body(const EffectSetWriterSet& set, const EntityBaseWriterBlock& base = {});
+
+// The cutscene controller body (versions 0 to 7): the name, flags (from 1),
+// play time (from 4), event mask (from 5).
+struct CutsceneControllerWriterBody {
+  uint32_t version = 7;
+  EntityBaseWriterBlock base;  // version 7
+  const char* name = "intro";
+  uint32_t flags = 1;
+  float playTime = 0.0f;
+  uint32_t eventMask = 0xFFFFFFFFu;
+};
+std::vector<uint8_t> CutsceneControllerWriter_Body(const CutsceneControllerWriterBody& b);

@@ -3,6 +3,7 @@
 #include "entity/core/entity_delivery.h"
 #include "entity/core/entity_registry.h"
 #include "entity/engine_classes/engine_classes.h"
+#include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "entity/engine_classes/presentation/effect_volume.h"
 #include "entity/engine_classes/presentation/light_shaft.h"
 #include "entity/engine_classes/presentation/pfx_effect.h"
@@ -17,4 +18,9 @@ void EngineClasses_InstallEffectClasses() {
   EntityRegistry_SetEngineCreator(kEffectVolumeClassId, &EffectVolume_Create);
   EntityRegistry_SetEngineRuntimeCreators(kEffectVolumeClassId, &EffectVolumeRuntime_CreateFromMessage, nullptr);
   EngineClasses_PeerRules(kEffectVolumeClassId);
+  // The cutscene controller; its runtime half is made by the framework for
+  // the orphan start messages 161 and 162.
+  EntityRegistry_SetEngineCreator(kCutsceneControllerClassId, &CutsceneController_Create);
+  Delivery_SetCutsceneFactory(&CutsceneRuntime_Construct);
+  EngineClasses_PeerRules(kCutsceneControllerClassId);
 }
