@@ -170,3 +170,43 @@ std::vector<uint8_t> CutsceneControllerWriter_Body(const CutsceneControllerWrite
   if (b.version >= 5) FxeU32(out, b.eventMask);
   return out;
 }
+
+std::vector<std::vector<uint8_t>> EffectEntityWriter_StateSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  EffectSetWriterSet set;
+  EffectSetWriterEffect preset;
+  preset.typeHash = 0xC9BB4ED6u;
+  preset.words = {1, 7, 2};
+  EffectSetWriterEffect particles;
+  particles.typeHash = 0xA27104ABu;
+  particles.words = {33};
+  set.effects = {preset, particles};
+  VolumeShapeRecord sphere;
+  sphere.type = 2;
+  sphere.fields = {0, 0, 0, 4};
+  set.falloff.shapes = {sphere};
+  std::vector<uint8_t> volume = {87, 0};
+  const std::vector<uint8_t> bytes = EffectSetWriter_Set(set);
+  volume.insert(volume.end(), bytes.begin(), bytes.end());
+  seeds.push_back(volume);
+  std::vector<uint8_t> start = {3, 0};
+  FxeU32(start, 0x1234u);
+  FxeF32(start, 2.0f);
+  FxeU32(start, 0xFFFFFFFFu);
+  FxeU32(start, 2);
+  seeds.push_back(start);
+  // A particle effect state: both state bytes, template, an empty target
+  // block, flags, and a bit block count past the end.
+  std::vector<uint8_t> pfx = {33, 0, 1, 1};
+  FxeU32(pfx, 0x55u);
+  FxeU32(pfx, 0);
+  FxeU32(pfx, 0);
+  FxeU32(pfx, 0);
+  FxeU32(pfx, 200);
+  seeds.push_back(pfx);
+  std::vector<uint8_t> shaft = {75, 0};
+  FxeU32(shaft, 0);
+  FxeU32(shaft, 1);
+  seeds.push_back(shaft);
+  return seeds;
+}

@@ -81,3 +81,8 @@ struct CutsceneControllerWriterBody {
   uint32_t eventMask = 0xFFFFFFFFu;
 };
 std::vector<uint8_t> CutsceneControllerWriter_Body(const CutsceneControllerWriterBody& b);
+
+// Seeds of the state payload fuzz target ({u16 class id, payload}): an
+// effect volume's set, a cutscene start, and cut states of the particle
+// effect and the light shaft.
+std::vector<std::vector<uint8_t>> EffectEntityWriter_StateSeeds();

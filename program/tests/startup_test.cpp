@@ -132,6 +132,7 @@
 #include "entity/objects/lifts/lift_path.h"
 #include "entity/engine_classes/nodes/gs2_spline.h"
 #include "entity/engine_classes/nodes/spawn_point.h"
+#include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/screen.h"
@@ -474,6 +475,17 @@ const InstalledCheck kInstalled[] = {
        const RuntimeClassEntry* speaker = EntityRegistry_FindRuntime(88);
        return EngineCanCreate(86) && EngineCanCreate(88) && screen && screen->createFromChunk && speaker &&
               speaker->createFromChunk;
+     }},
+    // orvex_entity_engine_classes: placed effects, light shafts, effect
+    // volumes and cutscene controllers
+    {"entity_engine_classes", "particle effects, light shafts and effect volumes with their runtime halves from "
+                              "153; cutscene controllers",
+     [] {
+       for (uint32_t id : {33u, 75u, 87u}) {
+         const RuntimeClassEntry* row = EntityRegistry_FindRuntime(id);
+         if (!EngineCanCreate(id) || !row || !row->createOn153) return false;
+       }
+       return EngineCanCreate(3) && CutsceneControl_Get() != nullptr;
      }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
