@@ -53,4 +53,9 @@ need "EngineClasses.Trace: class 42 GUID 5103 ran script" "$work/trace" "the tim
 spawns="$(grep -c 'EngineClasses.Trace: class 90 GUID 7200 fired key 223' "$work/trace")"
 [ "$spawns" -eq 3 ] || { echo "FAIL: the spawn point spawned $spawns times, not 3"; fail=1; }
 need "EngineClasses.Trace: class 90 GUID 7200 fired key 250" "$work/trace" "the spawn point never reached its limit"
+# The placed effect, light shaft, effect volume and cutscene controller
+# (7840 to 7843) are made by the registry.
+if grep -q 'Entities: class 33 \|Entities: class 75 \|Entities: class 87 \|Entities: class 3 ' "$work/trace"; then
+  echo "FAIL: the sample level's effect classes were not made"; grep 'Entities: class' "$work/trace"; fail=1
+fi
 exit $fail
