@@ -17,6 +17,7 @@
 #include "foundation/time/random.h"
 #include "network/base/net_message.h"
 #include "render/effects/base/effect_placement.h"
+#include "resources/effects/fx_templates.h"
 
 namespace {
 // Template flag of effects that loop.

@@ -7,7 +7,7 @@
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
 #include "network/base/net_bits.h"
-#include "resources/effects/fx_target_stream.h"
+#include "resources/effects/fx_target.h"
 
 namespace {
 bool PfxStreamOk(ChunkReader* s) { return s->state != kChunkFailed; }

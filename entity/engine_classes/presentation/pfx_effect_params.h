@@ -13,7 +13,7 @@
 
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
-#include "resources/effects/fx_templates.h"
+#include "resources/effects/fx_target.h"
 
 class ChunkReader;
 using ChunkWriter = ChunkReader;

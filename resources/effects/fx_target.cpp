@@ -1,10 +1,9 @@
-#include "resources/effects/fx_target_stream.h"
+#include "resources/effects/fx_target.h"
 
 #include <cstring>
 
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
-#include "resources/effects/fx_templates.h"
 
 namespace {
 // The kind's data words (the name of kind 1 is not a word).
