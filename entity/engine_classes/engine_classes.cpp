@@ -42,6 +42,7 @@
 #include "entity/engine_classes/presentation/dynamic_music_trigger.h"
 #include "entity/engine_classes/presentation/fmv_trigger.h"
 #include "entity/engine_classes/presentation/movie_controller.h"
+#include "entity/engine_classes/presentation/pfx_effect.h"
 #include "entity/engine_classes/presentation/sound_controller.h"
 #include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "entity/scripts/message_scripts.h"
@@ -149,6 +150,12 @@ class EngineClassesService : public EngineGS2Service {
   void ObjectiveHooks_Install(bool (*position)(Vec3*), void (*noticeA)(uint32_t, uint32_t),
                               void (*noticeB)(uint32_t, uint32_t)) override {
     EngineClasses_InstallObjectiveHooks(position, noticeA, noticeB);
+  }
+  // ---- placed particle effects switched by GUID.
+  bool PfxEffect_SetActive(uint32_t guid, bool on) override {
+    PfxEffectRuntime* o = PfxEffect_FindById(guid);
+    if (o) PfxEffectRuntime_SetActive(o, on);
+    return o != nullptr;
   }
 };
 EngineClassesService g_engineClassesService;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "animation/services/engine_entity_service.h"
 #include "entity/engine_classes/core/engine_class_net.h"
 #include "entity/engine_classes/presentation/pfx_effect.h"
 #include "entity/engine_classes/tests/engine_class_test_support.h"
@@ -242,6 +243,12 @@ TEST_F(PfxEffectTest, SwitchingReusesTheLiveInstance) {
   ASSERT_EQ(fx.commands.size(), 2u);
   EXPECT_EQ(fx.commands[0], std::make_pair(id, 2u));
   EXPECT_EQ(fx.commands[1], std::make_pair(id, 1u));
+
+  // The cutscene player switches effects by GUID through the engine
+  // classes' service.
+  EXPECT_TRUE(EngineClasses_Service()->PfxEffect_SetActive(700, false));
+  EXPECT_EQ(fx.commands.back(), std::make_pair(id, 2u));
+  EXPECT_FALSE(EngineClasses_Service()->PfxEffect_SetActive(701, true));
 
   EXPECT_TRUE(Deliver(o, 2));
   EXPECT_EQ(fx.commands.back(), std::make_pair(id, 3u));
