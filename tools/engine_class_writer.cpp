@@ -7,6 +7,7 @@
 
 #include "tools/chunk_builder.h"
 #include "tools/dynamic_light_writer.h"
+#include "tools/effect_entity_writer.h"
 #include "tools/presentation_class_writer.h"
 #include "tools/volume_writer.h"
 // objectives
@@ -756,6 +757,8 @@ std::vector<std::vector<uint8_t>> EngineClassWriter_StateFuzzSeeds() {
   }
   // Objectives, markers and look-at triggers.
   for (const auto& s : ObjectiveWriter_StateSeeds()) seeds.push_back(s);
+  // Placed effects, light shafts, effect volumes and cutscene starts.
+  for (const auto& s : EffectEntityWriter_StateSeeds()) seeds.push_back(s);
   return seeds;
 }
 

@@ -255,6 +255,10 @@ class EngineEntityService {
   virtual uint32_t Node_PickFreeLinkedNode(uint32_t /*guid*/) { return 999; }
   virtual bool Node_IsFree(uint32_t /*guid*/) { return false; }
   virtual bool Node_SetReserved(uint32_t /*guid*/, bool /*reserved*/) { return false; }
+  // ---- placed particle effects (the cutscene player switches them by
+  // GUID): the live runtime object of the GUID switched on or off; false
+  // when there is none.
+  virtual bool PfxEffect_SetActive(uint32_t /*guid*/, bool /*on*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();

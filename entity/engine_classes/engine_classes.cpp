@@ -43,6 +43,7 @@
 #include "entity/engine_classes/presentation/dynamic_music_trigger.h"
 #include "entity/engine_classes/presentation/fmv_trigger.h"
 #include "entity/engine_classes/presentation/movie_controller.h"
+#include "entity/engine_classes/presentation/pfx_effect.h"
 #include "entity/engine_classes/presentation/sound_controller.h"
 #include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "entity/scripts/message_scripts.h"
@@ -154,6 +155,12 @@ class EngineClassesService : public EngineGS2Service {
                               void (*noticeB)(uint32_t, uint32_t)) override {
     EngineClasses_InstallObjectiveHooks(position, noticeA, noticeB);
   }
+  // ---- placed particle effects switched by GUID.
+  bool PfxEffect_SetActive(uint32_t guid, bool on) override {
+    PfxEffectRuntime* o = PfxEffect_FindById(guid);
+    if (o) PfxEffectRuntime_SetActive(o, on);
+    return o != nullptr;
+  }
 };
 EngineClassesService g_engineClassesService;
 
@@ -171,6 +178,8 @@ void EngineClassesInitSecond() {
   Console_RegisterVariable(u"EngineClasses.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_engineClassesTrace));
 }
 }  // namespace
+
+void EngineClasses_PeerRules(uint16_t classId) { EngineClassesPeerRules(classId); }
 
 bool EngineClasses_Tracing() { return g_engineClassesTrace; }
 void EngineClasses_SetTracing(bool on) { g_engineClassesTrace = on; }
@@ -284,6 +293,8 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineCreator(kConveyorClassId, &ForceField_Conveyor_Create);
   for (uint16_t cls : {kOneBodyPhysicsConstraintClassId, kTwoBodyPhysicsConstraintClassId, kConveyorClassId})
     EngineClassesPeerRules(cls);
+  // Placed effects, light shafts, effect volumes and cutscene controllers.
+  EngineClasses_InstallEffectClasses();
 }
 
 void EngineClasses_Install() {

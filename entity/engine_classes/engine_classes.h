@@ -37,3 +37,11 @@ bool EngineClasses_ObjectiveView(uint32_t index, ObjectiveView* out);
 // runtime's hooks (each may be null).
 void EngineClasses_InstallObjectiveHooks(bool (*position)(Vec3*), void (*noticeA)(uint32_t, uint32_t),
                                          void (*noticeB)(uint32_t, uint32_t));
+
+// ---- placed effects, light shafts, effect volumes and cutscene controllers
+// Their registry rows and peer rules.
+void EngineClasses_InstallEffectClasses();
+// The peer rules of an engine class: its level entity takes only state
+// requests (156) and message 173 from other machines, its runtime object
+// class messages only from the host.
+void EngineClasses_PeerRules(uint16_t classId);

@@ -136,6 +136,7 @@
 #include "entity/objects/lifts/lift_path.h"
 #include "entity/engine_classes/nodes/gs2_spline.h"
 #include "entity/engine_classes/nodes/spawn_point.h"
+#include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/screen.h"
@@ -502,6 +503,17 @@ const InstalledCheck kInstalled[] = {
     // orvex_entity_engine_classes: physical support
     {"entity_engine_classes", "the one- and two-body physics constraints and the conveyor made by the registry",
      [] { return EngineCanCreate(94) && EngineCanCreate(95) && EngineCanCreate(72); }},
+    // orvex_entity_engine_classes: placed effects, light shafts, effect
+    // volumes and cutscene controllers
+    {"entity_engine_classes", "particle effects, light shafts and effect volumes with their runtime halves from "
+                              "153; cutscene controllers",
+     [] {
+       for (uint32_t id : {33u, 75u, 87u}) {
+         const RuntimeClassEntry* row = EntityRegistry_FindRuntime(id);
+         if (!EngineCanCreate(id) || !row || !row->createOn153) return false;
+       }
+       return EngineCanCreate(3) && CutsceneControl_Get() != nullptr;
+     }},
     // orvex_ai_behaviour: the node classes in bt_core's factory tables
     {"ai_behaviour", "the waypoint considerations' search",
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},

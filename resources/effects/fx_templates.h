@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "foundation/streams/curve.h"
+#include "resources/effects/fx_target.h"
 #include "resources/effects/nested_id_map.h"
 
 class Allocator;
@@ -68,14 +69,6 @@ struct FxstTemplate {
   uint32_t flags = 0;
 };
 
-// The target of an emitter: kind, one word, then by kind a name (1), one
-// word (2), three words (3 and 5) or two words (4).
-struct FxTarget {
-  uint32_t kind = 0;
-  uint32_t word = 0;
-  uint32_t values[3] = {};
-  char name[128] = {};
-};
 
 struct FxEmitter {
   uint32_t first[4] = {};  // first[0]: the particle template id
@@ -157,7 +150,6 @@ bool FxttTemplate_Read(FxttTemplate* t, ChunkReader* r, uint32_t version);  // 8
 bool FxTextureRef_Read(FxTextureRef* block, ChunkReader* r);
 bool FxFrameList_Read(FxFrameList* list, ChunkReader* r);
 bool FxFrameList_Reserve(FxFrameList* list, uint32_t capacity);
-bool FxTarget_Read(FxTarget* target, ChunkReader* r);
 // Frees the curves of an "FXST" template (the template stays usable, empty).
 void FxstTemplate_Destruct(FxstTemplate* t);
 

@@ -135,6 +135,15 @@ struct DecalRequest {
   float yaw = 0.0f;
 };
 
+class EffectInstance;
+struct FxTarget;
+// Told of an effect instance the moment it is made, before its first update.
+class FxSpawnListener {
+ public:
+  virtual ~FxSpawnListener() = default;
+  virtual void OnEffectSpawned(EffectInstance* instance) = 0;
+};
+
 class EffectService {
  public:
   virtual ~EffectService() = default;
@@ -212,6 +221,15 @@ class EffectService {
   // object to a teleport destination by its GUID (false: nothing moved).
   virtual void PlayerTeleport_HandleMessage(const NetMessage* /*message*/) {}
   virtual bool PlayerTeleport_MoveObject(uint32_t /*objectId*/, uint32_t /*destinationGuid*/) { return false; }
+  // ---- placed particle effects: a spawn aimed at a target (null: none)
+  // that hands the new instance to the listener before it runs (its id, 0
+  // when none was made), and the live instance of an id (null: gone).
+  virtual uint32_t SpawnPlaced(const Vec3& /*position*/, const Matrix3& /*orientation*/, uint32_t /*templateId*/,
+                               const FxTarget* /*target*/, uint32_t /*kind*/, uint32_t /*owner*/,
+                               FxSpawnListener* /*listener*/) {
+    return 0;
+  }
+  virtual EffectInstance* FindInstance(uint32_t /*effectId*/) { return nullptr; }
 };
 
 void EffectService_Set(EffectService* service);

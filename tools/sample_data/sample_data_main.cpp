@@ -56,6 +56,7 @@
 #include "tools/effect_chunk_writer.h"
 #include "tools/font_page_writer.h"
 #include "tools/level_chunk_writer.h"
+#include "tools/effect_entity_writer.h"
 #include "tools/expr_tree_writer.h"
 #include "tools/face_chunk_writer.h"
 #include "tools/message_script_writer.h"
@@ -678,6 +679,7 @@ void SampleArmedVehicles(ChunkBuilder& b) {
 }
 // ---- end of armed vehicles
 void SampleSpawners(ChunkBuilder& b);
+void SampleEffects(ChunkBuilder& b);
 
 // ---- game triggers: a volume trigger (7860) around the player's start
 // that the player's Character (6002, mask bit 0) sets off, and a state
@@ -745,6 +747,9 @@ Bytes SampleLevelFile() {
   SampleSpawners(b);
   // Game triggers: a volume trigger round the player and a state trigger.
   SampleTriggers(b);
+  // Placed effects: a particle effect, a light shaft, an effect volume and
+  // a cutscene controller.
+  SampleEffects(b);
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).
@@ -1235,6 +1240,40 @@ void SampleSpawners(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7710, 89, SpawnerWriter_Controller(controller));
 }
 
+// ---- Placed effects: a particle effect 7840 that restarts 1 to 3 s after it
+// ends, a light shaft 7841 above the start, an effect volume 7842 whose
+// sphere grades a full-screen preset in around the start, and a cutscene
+// controller 7843 for a cutscene the level does not hold (it stays idle).
+void SampleEffects(ChunkBuilder& b) {
+  PfxEffectWriterBody fx;
+  fx.templateHash = NameHash_Compute("sample_smoke");
+  fx.position[0] = 6.0f;
+  fx.position[2] = 6.0f;
+  fx.planeNormal[1] = -1.0f;
+  fx.minRestartDelay = 1.0f;
+  fx.maxRestartDelay = 3.0f;
+  TableChunkWriter_Entity(b, 0, 7840, 33, PfxEffectWriter_Body(fx));
+  LightShaftWriterBody shaft;
+  shaft.position[1] = -6.0f;
+  shaft.farDistance = 6.0f;
+  TableChunkWriter_Entity(b, 0, 7841, 75, LightShaftWriter_Body(shaft));
+  EffectSetWriterSet set;
+  set.fadeIn = set.fadeOut = 1.0f;
+  EffectSetWriterEffect preset;
+  preset.typeHash = 0xC9BB4ED6u;
+  preset.words = {1, 1, 0};
+  set.effects = {preset};
+  VolumeShapeRecord sphere;
+  sphere.type = 2;
+  sphere.fields = {0.0f, 0.0f, 0.0f, 8.0f};
+  set.falloff.shapes = {sphere};
+  set.core.shapes = {sphere};
+  TableChunkWriter_Entity(b, 0, 7842, 87, EffectVolumeWriter_Body(set));
+  CutsceneControllerWriterBody cutscene;
+  cutscene.name = "sample_intro";
+  TableChunkWriter_Entity(b, 0, 7843, 3, CutsceneControllerWriter_Body(cutscene));
+}
+
 int WriteSampleRoot(const fs::path& root) {
   std::error_code ec;
   fs::create_directories(root / "bin", ec);
@@ -1283,3 +1322,4 @@ int main(int argc, char** argv) {
   }
   return WriteSampleRoot(argv[1]);
 }
+

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "entity/containers/definitions/definition_table.h"
+#include "entity/containers/definitions/effect_definition.h"
 #include "foundation/streams/array_stream.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/text/log_hook.h"
@@ -440,7 +441,7 @@ BlockDefinition* Make() {
 
 const DefinitionCreateFn kEngineCreators[19] = {
     &Make<BodyDefinition>,          &Make<SoundDefinition>,       &Make<GroupDefinition>,
-    &Make<InstanceDefinition>,      nullptr,                      &Make<RenderDefinition>,
+    &Make<InstanceDefinition>,      &Make<EffectDefinition>,      &Make<RenderDefinition>,
     &Make<RangedRenderDefinition>,  &Make<LightDefinition>,       &Make<BoxLightDefinition>,
     &Make<ToggleTimerDefinition>,   &Make<ColourCurveDefinition>, &Make<HealthDefinition>,
     &Make<PhysicsParamsDefinition>, &Make<BlueprintLinkDefinition>, &Make<TimedMessageDefinition>,

@@ -3,6 +3,7 @@
 
 #include "containers_test_support.h"
 #include "foundation/streams/curve.h"
+#include "tools/effect_entity_writer.h"
 
 namespace {
 
@@ -101,6 +102,14 @@ const std::vector<NewestForm>& NewestForms() {
          ConaWriter_Base(b.U32(0), 119, 0).U32(2);
          b.U32(1).U32(0).U32(0);
        }},
+      // The effect: its placement (at the origin, unturned, aimed at a
+      // point target), words A and B, then the base.
+      {5, 105, [](ChunkBuilder& b) {
+         b.U32(2).U32(1).U32(0x5EED).Vec3(0, 0, 0).U32(PfxEffectWriter_IdentityRotation());
+         b.Vec3(1, 2, 3).Vec3(0, -1, 0).U32(3).U32(0).U32(0).U32(0).U32(0);
+         b.F32(1.0f).F32(4.0f).U32(0x4).U32(7).U32(8);
+         ConaWriter_Base(b, 105, 0);
+       }},
   };
   return forms;
 }
@@ -152,7 +161,7 @@ TEST_F(BlockDefinitionTest, EveryTruncatedFormIsRefused) {
 }
 
 TEST_F(BlockDefinitionTest, NewerVersionsReadNothingAndKeepIdZero) {
-  for (uint32_t type : {1u, 2u, 3u, 4u, 6u, 12u, 15u}) {
+  for (uint32_t type : {1u, 2u, 3u, 4u, 5u, 6u, 12u, 15u}) {
     bool ok = false;
     BlockDefinition* d = LoadForm(type, FormBytes([](ChunkBuilder& b) { ConaWriter_Base(b.U32(99), 5, 0); }), &ok);
     EXPECT_TRUE(ok) << type;

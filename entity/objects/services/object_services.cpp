@@ -19,6 +19,10 @@ uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32
   return EffectService_Get()->Spawn(position, orientation, templateId, kind, owner);
 }
 void Fx_QueueSetActive(uint32_t effectId, bool active) { EffectService_Get()->QueueSetActive(effectId, active); }
+uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32_t templateId, const FxTarget* target,
+                        uint32_t kind, EntityGuid owner, FxSpawnListener* listener) {
+  return EffectService_Get()->SpawnPlaced(position, orientation, templateId, target, kind, owner, listener);
+}
 
 bool Sound_IsPlaying(EntityGuid owner) { return AudioService_Get()->IsPlaying(owner); }
 

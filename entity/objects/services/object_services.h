@@ -27,6 +27,10 @@ constexpr uint32_t kFxKindObject = 15;
 uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
                         EntityGuid owner);
 void Fx_QueueSetActive(uint32_t effectId, bool active);
+// A placed effect: aimed at a target (null: none), its listener told of the
+// instance before it runs; the id, 0 when none was made.
+uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32_t templateId, const FxTarget* target,
+                        uint32_t kind, EntityGuid owner, FxSpawnListener* listener);
 bool Sound_IsPlaying(EntityGuid owner);
 
 // ---- containers ----------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include "foundation/math/aabb.h"
 #include "foundation/math/matrix3.h"
 
+class Spline;
+
 // One particle as the emitters keep it: where it is and its phase of life.
 struct EffectParticle {
   Vec3 position{0, 0, 0};
@@ -125,6 +127,11 @@ class EffectInstance {
   Matrix3 orientation = Matrix3_Identity();
   Aabb bounds = Aabb_Empty();
   std::vector<EffectEmitter*> emitters;  // owned
+  // ---- placed effects: the collision plane (used under flag bit 1) and
+  // the path the effect runs along (not owned; null: none).
+  Vec3 planePoint{0, 0, 0};
+  Vec3 planeNormal{0, 0, 0};
+  const Spline* path = nullptr;
 };
 
 // Sets the base values: the kind, state ended, colour 255, no id.
