@@ -58,6 +58,7 @@ need "EngineClasses.Trace: class 90 GUID 7200 fired key 250" "$work/trace" "the 
 need "EngineClasses.Trace: conveyor 7850 made 1 of 1 force fields (running)" "$work/trace" "the conveyor made no field"
 if ! grep -q 'EngineClasses.Trace: constraint 7851 holds body [0-9]* of 7500' "$work/trace"; then
   echo "FAIL: the joint did not take the prop's body"; grep 'constraint 7851' "$work/trace"; fail=1
+fi
 # The placed effect, light shaft, effect volume and cutscene controller
 # (7840 to 7843) are made by the registry.
 if grep -q 'Entities: class 33 \|Entities: class 75 \|Entities: class 87 \|Entities: class 3 ' "$work/trace"; then

@@ -153,7 +153,7 @@ void ModelInstance::TriggerEvent(uint32_t eventId, AnimInstance* a, const Vec3* 
   const Vec3 at = position ? *position : this->position;
   const uint32_t s = EventSoundPick(this, def);
   if (s) {
-    const SoundDefinition* sd = audio->FindDefinition(s);
+    const AudioSoundDefinition* sd = audio->FindDefinition(s);
     if (sd && !audio->DefinitionDisabled(sd)) {
       if (flags & (kEventFireFollow | kEventFireTie)) {
         if (EventSoundRecord* r = EventSoundNew(this)) {
@@ -275,7 +275,7 @@ void EventSoundProcessDepth(ModelInstance* m, int32_t depth) {
           if (r->handle != -1 && !audio->VoicePlaying(r->handle)) audio->ReleaseVoice(&r->handle);
           if (r->handle != -1) {
             audio->SetVoicePosition(r->handle, root);
-          } else if (const SoundDefinition* sd = audio->FindDefinition(r->soundHash)) {
+          } else if (const AudioSoundDefinition* sd = audio->FindDefinition(r->soundHash)) {
             audio->Play(sd, &r->handle, root, 1.0f, m->ownerGuid);
           }
         }

@@ -14,13 +14,13 @@
 
 class EventSoundsTestAudio : public AudioService {
  public:
-  const SoundDefinition* FindDefinition(uint32_t hash) override {
-    for (const SoundDefinition& d : defs)
+  const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
+    for (const AudioSoundDefinition& d : defs)
       if (d.hash == hash) return &d;
     return nullptr;
   }
-  bool DefinitionDisabled(const SoundDefinition* d) override { return disabled.count(d->hash) != 0; }
-  void Play(const SoundDefinition* d, int32_t* handle, const Vec3&, float, uint32_t owner) override {
+  bool DefinitionDisabled(const AudioSoundDefinition* d) override { return disabled.count(d->hash) != 0; }
+  void Play(const AudioSoundDefinition* d, int32_t* handle, const Vec3&, float, uint32_t owner) override {
     played.push_back(d->hash);
     lastOwner = owner;
     *handle = nextVoice++;
@@ -45,7 +45,7 @@ class EventSoundsTestAudio : public AudioService {
   }
   bool SoundOutputOff() override { return false; }
 
-  std::vector<SoundDefinition> defs{{100, false}, {200, false}, {300, true}, {301, false}, {302, false}};
+  std::vector<AudioSoundDefinition> defs{{100, false}, {200, false}, {300, true}, {301, false}, {302, false}};
   std::set<uint32_t> disabled;
   std::vector<uint32_t> played, waves, waveEventIds;
   std::vector<int32_t> stopped, released, moved;

@@ -152,7 +152,7 @@ void GameMsgSoundEvent(GameObject* o, uint32_t hash, bool restart) {
 void GameMsgSound(GameObject* o, uint32_t hash) {
   if (hash == 0) return;
   AudioService* audio = AudioService_Get();
-  const SoundDefinition* definition = audio->FindDefinition(hash);
+  const AudioSoundDefinition* definition = audio->FindDefinition(hash);
   if (!definition) return;
   if (o->voice != -1) {
     if (audio->VoiceLooped(o->voice))
@@ -286,7 +286,7 @@ bool VoicedGameObject::HandleMessage(NetMessage* m) {
   voice = -1;
   uint32_t hash = 0;
   std::memcpy(&hash, m->payload, 4);
-  if (const SoundDefinition* definition = hash ? audio->FindDefinition(hash) : nullptr) {
+  if (const AudioSoundDefinition* definition = hash ? audio->FindDefinition(hash) : nullptr) {
     int32_t handle = -1;
     audio->Play(definition, &handle, GameObject::GetPosition(), 1.0f, guid);
     if (definition->looped) voice = handle;

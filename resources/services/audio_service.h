@@ -169,7 +169,7 @@ struct PhononTreeLink {
 
 // ---- sounds played by objects ----------------------------------------------
 
-struct SoundDefinition {
+struct AudioSoundDefinition {
   uint32_t hash;
   bool looped;
 };
@@ -225,10 +225,10 @@ class AudioService {
                                    bool /*loop*/) {}
 
   // Voices and sound events of objects (`owner` is the owning entity GUID).
-  virtual const SoundDefinition* FindDefinition(uint32_t /*hash*/) { return nullptr; }
+  virtual const AudioSoundDefinition* FindDefinition(uint32_t /*hash*/) { return nullptr; }
   virtual const SoundEvent* FindEvent(uint32_t /*hash*/) { return nullptr; }
   // Fills *handle with the voice (-1 when none started).
-  virtual void Play(const SoundDefinition* /*definition*/, int32_t* handle, const Vec3& /*position*/,
+  virtual void Play(const AudioSoundDefinition* /*definition*/, int32_t* handle, const Vec3& /*position*/,
                     float /*volume*/, uint32_t /*owner*/) {
     *handle = -1;
   }
@@ -252,7 +252,7 @@ class AudioService {
   virtual bool EventAlive(int32_t /*handle*/) { return false; }
   virtual uint32_t EventHash(int32_t /*handle*/) { return 0; }
   // A definition marked disabled plays nothing.
-  virtual bool DefinitionDisabled(const SoundDefinition* /*definition*/) { return false; }
+  virtual bool DefinitionDisabled(const AudioSoundDefinition* /*definition*/) { return false; }
   // Stops a voice that no longer plays and releases its slot; *handle -1.
   virtual void ReleaseVoice(int32_t* handle) { *handle = -1; }
   // Device waves: a device voice for the wave (-1 when none), then its four

@@ -108,8 +108,8 @@ class ObjTestRenderer : public SceneRenderService {
 // Voices and events by handle; looped definitions by hash.
 class ObjTestAudio : public AudioService {
  public:
-  const SoundDefinition* FindDefinition(uint32_t hash) override {
-    for (const SoundDefinition& d : definitions)
+  const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
+    for (const AudioSoundDefinition& d : definitions)
       if (d.hash == hash) return &d;
     return nullptr;
   }
@@ -118,7 +118,7 @@ class ObjTestAudio : public AudioService {
       if (e.hash == hash) return &e;
     return nullptr;
   }
-  void Play(const SoundDefinition* d, int32_t* handle, const Vec3&, float, EntityGuid) override {
+  void Play(const AudioSoundDefinition* d, int32_t* handle, const Vec3&, float, EntityGuid) override {
     *handle = nextVoice++;
     voiceLooped[*handle] = d->looped;
     log.push_back("play " + std::to_string(d->hash));
@@ -147,7 +147,7 @@ class ObjTestAudio : public AudioService {
   bool IsPlaying(EntityGuid owner) override { return ownerPlaying[owner]; }
   bool EventAlive(int32_t h) override { return eventHash.count(h) && !deadEvents[h]; }
   uint32_t EventHash(int32_t h) override { return eventHash[h]; }
-  std::vector<SoundDefinition> definitions;
+  std::vector<AudioSoundDefinition> definitions;
   std::vector<SoundEvent> events;
   std::map<int32_t, bool> voiceLooped;
   std::map<int32_t, uint32_t> eventHash;

@@ -96,7 +96,7 @@ float BulletCamDirector_GetRemainingTime(const BulletCamDirector* d) {
 
 void BulletCamDirector_PlaySoundAt(uint32_t soundId, int32_t* voice, const Vec3& at) {
   AudioService* audio = AudioService_Get();
-  const SoundDefinition* def = soundId ? audio->FindDefinition(soundId) : nullptr;
+  const AudioSoundDefinition* def = soundId ? audio->FindDefinition(soundId) : nullptr;
   if (!def) return;
   int32_t handle = -1;
   audio->Play(def, &handle, at, 1.0f, 0);

@@ -89,7 +89,7 @@ void ImpactShot_Start(ImpactShot* s) {
   }
   if (d->flightVoice2 == -1 && s->startSound) {
     AudioService* audio = AudioService_Get();
-    if (const SoundDefinition* def = audio->FindDefinition(s->startSound))
+    if (const AudioSoundDefinition* def = audio->FindDefinition(s->startSound))
       audio->Play(def, &d->flightVoice2, Vec3{0, 0, 0}, 1.0f, 999);
   }
 }

@@ -125,13 +125,13 @@ class CamSession : public NetService {
 
 class CamAudio : public AudioService {
  public:
-  const SoundDefinition* FindDefinition(uint32_t) override { return reinterpret_cast<const SoundDefinition*>(this); }
+  const AudioSoundDefinition* FindDefinition(uint32_t) override { return reinterpret_cast<const AudioSoundDefinition*>(this); }
   void StopVoice(int32_t* handle, float, uint32_t) override {
     stopped.push_back(*handle);
     *handle = -1;
   }
   void SoundMix_Deactivate(uint32_t snapshot, float) override { mixes.push_back(snapshot); }
-  void Play(const SoundDefinition*, int32_t* handle, const Vec3& position, float, uint32_t) override {
+  void Play(const AudioSoundDefinition*, int32_t* handle, const Vec3& position, float, uint32_t) override {
     *handle = int32_t(100 + played.size());
     played.push_back(position);
   }

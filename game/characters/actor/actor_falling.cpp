@@ -145,7 +145,7 @@ void Actor_ApplyFallDamage(Actor* a, float distance) {
   if (damage >= a->health && a->health > 0.0f) {
     a->flags |= kActorFlagFallKilled;
     AudioService* audio = AudioService_Get();
-    if (const SoundDefinition* d = audio->FindDefinition(kFallDeathSound)) {
+    if (const AudioSoundDefinition* d = audio->FindDefinition(kFallDeathSound)) {
       int32_t handle = -1;
       audio->Play(d, &handle, a->GetPosition(), 1.0f, a->guid);
     }

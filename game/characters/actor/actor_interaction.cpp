@@ -49,7 +49,7 @@ void Interaction_BuildBoxes(const Vec3& p, const Matrix3& m, OrientedBox* a, Ori
 void Actor_PlayBodySound(Actor* a, uint32_t sound) {
   if (!a || !sound) return;
   AudioService* audio = AudioService_Get();
-  const SoundDefinition* d = audio->FindDefinition(sound);
+  const AudioSoundDefinition* d = audio->FindDefinition(sound);
   if (!d) return;
   int32_t handle = -1;
   audio->Play(d, &handle, a->GetPosition(), 1.0f, a->guid);

@@ -61,7 +61,7 @@ void Actor_OnReviveCompleted(Actor* a) {
 void Actor_PlaySoundAt(Actor* a, uint32_t soundHash, float volume, int32_t* handle, const Vec3& point) {
   AudioService* audio = AudioService_Get();
   int32_t voice = -1;
-  if (const SoundDefinition* d = audio->FindDefinition(soundHash); d && !audio->DefinitionDisabled(d))
+  if (const AudioSoundDefinition* d = audio->FindDefinition(soundHash); d && !audio->DefinitionDisabled(d))
     audio->Play(d, &voice, point, volume, a->guid);
   if (handle) *handle = voice;
   else if (voice != -1) audio->DetachVoice(&voice);

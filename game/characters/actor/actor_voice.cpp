@@ -36,7 +36,7 @@ void PlayLine(Actor* a, uint32_t index) {
   if (a->voiceHandle != -1) audio->StopVoice(&a->voiceHandle, -1.0f, 1);
   a->voiceLine = index;
   if (index >= kVoiceCount) return;
-  if (const SoundDefinition* d = audio->FindDefinition(a->voiceSounds[index]))
+  if (const AudioSoundDefinition* d = audio->FindDefinition(a->voiceSounds[index]))
     audio->Play(d, &a->voiceHandle, a->GetPosition(), 1.0f, a->guid);
 }
 

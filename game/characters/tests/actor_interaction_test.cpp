@@ -72,7 +72,7 @@ struct InteractionHud : public HudService {
   std::vector<uint32_t> prompts;
 };
 struct InteractionAudio : public AudioService {
-  const SoundDefinition* FindDefinition(uint32_t hash) override {
+  const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     played.push_back(hash);
     return nullptr;
   }

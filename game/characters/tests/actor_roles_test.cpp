@@ -88,10 +88,10 @@ struct RecordEffects : public EffectService {
 };
 
 struct RecordSounds : public AudioService {
-  const SoundDefinition* FindDefinition(uint32_t hash) override {
-    return hash ? reinterpret_cast<const SoundDefinition*>(&g_token[5]) : nullptr;
+  const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
+    return hash ? reinterpret_cast<const AudioSoundDefinition*>(&g_token[5]) : nullptr;
   }
-  void Play(const SoundDefinition*, int32_t* handle, const Vec3& p, float volume, uint32_t) override {
+  void Play(const AudioSoundDefinition*, int32_t* handle, const Vec3& p, float volume, uint32_t) override {
     at.push_back(p);
     volumes.push_back(volume);
     *handle = -1;

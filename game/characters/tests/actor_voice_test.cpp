@@ -17,10 +17,10 @@ namespace {
 // Voices are the sound keys themselves; one plays until ended.
 class VoiceAudio : public AudioService {
  public:
-  const SoundDefinition* FindDefinition(uint32_t hash) override {
-    return hash ? reinterpret_cast<const SoundDefinition*>(&marker_) : nullptr;
+  const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
+    return hash ? reinterpret_cast<const AudioSoundDefinition*>(&marker_) : nullptr;
   }
-  void Play(const SoundDefinition*, int32_t* handle, const Vec3&, float, uint32_t) override {
+  void Play(const AudioSoundDefinition*, int32_t* handle, const Vec3&, float, uint32_t) override {
     *handle = ++next_;
     playing = true;
     ++plays;

@@ -84,7 +84,7 @@ bool GameEntityBody_PlaySound(GameEntityBody* body, uint32_t hash, float volume,
                               const Vec3* position) {
   if (hash == 0) return false;
   AudioService* audio = AudioService_Get();
-  const SoundDefinition* def = audio->FindDefinition(hash);
+  const AudioSoundDefinition* def = audio->FindDefinition(hash);
   if (!def) return false;
   int32_t local = -1;
   audio->Play(def, voice ? voice : &local, position ? *position : body->GetPosition(), volume, body->guid);

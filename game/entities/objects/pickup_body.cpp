@@ -368,7 +368,7 @@ void CorvanePickupObjectBody::Update() {
   if (!(bodyPickupFlags & kPickupBodyNoticePending) || PickupNoticeWaits()) return;
   if (HudService_Get()->Notice_Queue(kEntityGuidNone, 5, 6, 1)) {
     AudioService* audio = AudioService_Get();
-    if (const SoundDefinition* sound = audio->FindDefinition(kFlagPlacedSound)) {
+    if (const AudioSoundDefinition* sound = audio->FindDefinition(kFlagPlacedSound)) {
       int32_t voice = -1;
       audio->Play(sound, &voice, Vec3{0, 0, 0}, 1.0f, kEntityGuidNone);
     }

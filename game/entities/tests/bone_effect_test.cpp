@@ -12,7 +12,7 @@ namespace {
 
 class RecordingAudio : public AudioService {
  public:
-  void Play(const SoundDefinition*, int32_t* handle, const Vec3&, float volume, uint32_t owner) override {
+  void Play(const AudioSoundDefinition*, int32_t* handle, const Vec3&, float volume, uint32_t owner) override {
     *handle = nextVoice++;
     ++plays;
     lastVolume = volume;

@@ -205,8 +205,6 @@ class VehicleBody : public GameEntityBody {
   // Whether the body's model has a bone (seat and exit bones); false until
   // the concrete body has its model.
   virtual bool ModelHasBone(uint32_t /*bone*/) { return false; }
-  // The animation set of a character seated on the vehicle (0: none).
-  virtual uint32_t GetSeatAnimSet(EntityGuid /*character*/) { return 0; }
 
   bool IsHostileAi() override { return true; }
   bool ReadState(ChunkReader* stream, float time) override;
@@ -233,11 +231,6 @@ class VehicleBody : public GameEntityBody {
   // hit part (0: none on the base).
   virtual uint32_t GetSeatAnimSet(EntityGuid /*character*/) { return 0; }
   virtual uint32_t GetWeakSpotShotKey(uint32_t /*partHash*/) { return 0; }
-  // ---- armed vehicles: the bullet code's weak-spot question (the hit
-  // part's name hash) and the bullet camera's shot key of a weak spot (0:
-  // none).
-  virtual bool IsWeakSpot(uint32_t /*hash*/) { return false; }
-  virtual uint32_t GetWeakSpotShotKey(uint32_t /*hash*/) { return 0; }
 };
 
 VehicleBody* VehicleBody_Find(EntityGuid id);

@@ -4,6 +4,7 @@
 #include "entity/core/entity_registry.h"
 #include "entity/objects/physical/physical_services.h"
 #include "game/vehicles/classes/armed_vehicles.h"
+#include "game/vehicles/rigs/armed_rig.h"
 
 namespace {
 
@@ -78,6 +79,20 @@ void ArmedVehicles_RegisterClasses() {
   EntityRegistry_RegisterRuntime(RuntimeClassEntry{kVehicleClassTank, kTankClassName, nullptr, &TankBody_Create, nullptr});
 }
 
+namespace {
+// The rigs read the bodies' turret, aim and hatch fields in place (the
+// hatch bytes are written back by the tank's rig).
+VehicleRig* MakeTankRig(TankBody* b) {
+  return TankRig_Create(b, {&b->turretValue, &b->turretMode, &b->aimVector, &b->secondAimVector},
+                        {&b->hatchOpenRequest, &b->hatchOpen, &b->hatchCloseRequest});
+}
+WheeledRig* MakeArmouredCarRig(ArmouredCarBody* b) {
+  return ArmouredCarRig_Create(b, {&b->turretValue, &b->turretMode, &b->aimVector, nullptr});
+}
+}  // namespace
+
 void ArmedVehicles_Install() {
   Console_RegisterVariable(u"Corvane.TraceArmedVehicles", kConsoleVarBool, ConsoleVarDesc_Bool(&g_armedTrace));
+  TankBody_SetRigMaker(&MakeTankRig);
+  ArmouredCarBody_SetRigMaker(&MakeArmouredCarRig);
 }

@@ -100,7 +100,7 @@ void VehicleSoundSet_Release(VehicleSoundSet* s) {
 bool VehicleSound_PlayOnce(const AttribSet* bp, uint32_t property, const Vec3& at, uint32_t owner) {
   const uint32_t id = AttribSet_GetHash(bp, property, 0);
   AudioService* audio = AudioService_Get();
-  const SoundDefinition* d = id ? audio->FindDefinition(id) : nullptr;
+  const AudioSoundDefinition* d = id ? audio->FindDefinition(id) : nullptr;
   if (!d) return false;
   int32_t voice = -1;
   audio->Play(d, &voice, at, 1.0f, owner);

@@ -16,7 +16,7 @@
 #include "foundation/math/vec.h"
 
 struct AttribSet;
-struct SoundDefinition;
+struct AudioSoundDefinition;
 
 constexpr uint32_t kVehicleSoundSlots = 7;
 constexpr uint32_t kVehicleSoundIdle = 0, kVehicleSoundRunning = 1, kVehicleSoundFront = 2, kVehicleSoundRear = 3;
@@ -28,7 +28,7 @@ constexpr uint32_t kWheeledSoundKeys[4] = {0x19AEAF55u, 0x19B0AB52u, 0xC2A2F737u
 struct VehicleSoundSet {
   uint32_t count = 0;
   uint32_t keys[kVehicleSoundSlots] = {};
-  const SoundDefinition* definitions[kVehicleSoundSlots] = {};
+  const AudioSoundDefinition* definitions[kVehicleSoundSlots] = {};
   int32_t voices[kVehicleSoundSlots] = {-1, -1, -1, -1, -1, -1, -1};
   float minPitch = 0.0f;
   float maxPitch = 10.0f;

@@ -23,18 +23,18 @@ constexpr uint32_t kArmouredEntry = 0x7E200001u, kGermanTank = 0x7E200002u, kRus
                    kSidelessTank = 0x7E200004u;
 constexpr uint32_t kSpotHash = 0xAA000001u, kSpotShot = 0xAA000002u, kTankSpot = 0xAA000003u, kTankSpotShot = 0xAA000004u;
 constexpr uint32_t kCommanderBone = 0xBB000001u, kDeathIdle = 0xBB000020u;
-const SoundDefinition kIdle{0x52000001u, true}, kRunning{0x52000002u, true}, kTurret{0x52000003u, true};
+const AudioSoundDefinition kIdle{0x52000001u, true}, kRunning{0x52000002u, true}, kTurret{0x52000003u, true};
 
 // Voices that play until stopped.
 class ArmedVoices : public AudioService {
  public:
   bool Present() override { return true; }
-  const SoundDefinition* FindDefinition(uint32_t id) override {
-    for (const SoundDefinition* d : {&kIdle, &kRunning, &kTurret})
+  const AudioSoundDefinition* FindDefinition(uint32_t id) override {
+    for (const AudioSoundDefinition* d : {&kIdle, &kRunning, &kTurret})
       if (d->hash == id) return d;
     return nullptr;
   }
-  void Play(const SoundDefinition* d, int32_t* handle, const Vec3&, float, uint32_t) override {
+  void Play(const AudioSoundDefinition* d, int32_t* handle, const Vec3&, float, uint32_t) override {
     *handle = next++;
     playing[*handle] = d->hash;
   }

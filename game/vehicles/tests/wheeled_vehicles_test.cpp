@@ -17,20 +17,20 @@
 
 namespace {
 
-const SoundDefinition kSoundA{0x51000001u, true}, kSoundB{0x51000002u, true}, kSoundC{0x51000003u, true};
+const AudioSoundDefinition kSoundA{0x51000001u, true}, kSoundB{0x51000002u, true}, kSoundC{0x51000003u, true};
 constexpr uint32_t kOffSoundId = 0x51000009u;
-const SoundDefinition kOffSound{kOffSoundId, false};
+const AudioSoundDefinition kOffSound{kOffSoundId, false};
 
 // Voices that play until stopped; pitch and position per voice.
 class VoiceRecorder : public AudioService {
  public:
   bool Present() override { return true; }
-  const SoundDefinition* FindDefinition(uint32_t id) override {
-    for (const SoundDefinition* d : {&kSoundA, &kSoundB, &kSoundC, &kOffSound})
+  const AudioSoundDefinition* FindDefinition(uint32_t id) override {
+    for (const AudioSoundDefinition* d : {&kSoundA, &kSoundB, &kSoundC, &kOffSound})
       if (d->hash == id) return d;
     return nullptr;
   }
-  void Play(const SoundDefinition* d, int32_t* handle, const Vec3& p, float, uint32_t) override {
+  void Play(const AudioSoundDefinition* d, int32_t* handle, const Vec3& p, float, uint32_t) override {
     *handle = next++;
     playing[*handle] = d->hash;
     positions[*handle] = p;
@@ -53,11 +53,11 @@ class VoiceRecorder : public AudioService {
   float basePitch = 1.0f;
 };
 
-VehicleSoundSet SetOf(std::initializer_list<const SoundDefinition*> defs) {
+VehicleSoundSet SetOf(std::initializer_list<const AudioSoundDefinition*> defs) {
   VehicleSoundSet s;
   VehicleSoundSet_Init(&s, kWheeledSoundKeys, 4);
   uint32_t i = 0;
-  for (const SoundDefinition* d : defs) s.definitions[i++] = d;
+  for (const AudioSoundDefinition* d : defs) s.definitions[i++] = d;
   return s;
 }
 

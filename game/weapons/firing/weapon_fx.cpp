@@ -55,16 +55,16 @@ WeaponFxDef* ReadDef(const AttribSet* entry, uint32_t key) {
 
 // ---- sounds -------------------------------------------------------------------
 
-const SoundDefinition* KnownSound(uint32_t hash) {
+const AudioSoundDefinition* KnownSound(uint32_t hash) {
   return hash != 0 ? AudioService_Get()->FindDefinition(hash) : nullptr;
 }
 
 // The event's sound: the locally used weapon's word when it names a known
 // sound, else the word heard from another user's weapon.
-const SoundDefinition* EventSound(WeaponFx* fx, uint32_t event) {
+const AudioSoundDefinition* EventSound(WeaponFx* fx, uint32_t event) {
   const uint32_t* w = fx->def->words;
   if (event + 21 < kWeaponFxDefWords && g_host->UsedLocally(fx->weapon))
-    if (const SoundDefinition* s = KnownSound(w[event + 21])) return s;
+    if (const AudioSoundDefinition* s = KnownSound(w[event + 21])) return s;
   return KnownSound(w[event + 2]);
 }
 
@@ -156,7 +156,7 @@ void WeaponFx_OnEvent(WeaponFx* fx, uint32_t event) {
 void WeaponFx_PlaySound(WeaponFx* fx, uint32_t event, float volume) {
   if (event < 7 || event >= kWeaponFxEventCount) return;
   if (event == kWeaponFxFireLoop && VoicePlays(fx->voices[event])) return;
-  const SoundDefinition* sound = EventSound(fx, event);
+  const AudioSoundDefinition* sound = EventSound(fx, event);
   if (!sound && event == 10) sound = EventSound(fx, kWeaponFxShoot);
   if (!sound) return;
   StopVoice(&fx->voices[event]);

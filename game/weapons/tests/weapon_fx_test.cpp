@@ -19,16 +19,16 @@ namespace {
 
 // Sounds known by hash; voices play until a test stops them.
 struct FxAudio : AudioService {
-  std::map<uint32_t, SoundDefinition> known;
+  std::map<uint32_t, AudioSoundDefinition> known;
   std::set<int32_t> playing;
   std::vector<uint32_t> played;
   std::vector<float> volumes;
   int32_t nextVoice = 1;
-  const SoundDefinition* FindDefinition(uint32_t hash) override {
+  const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     auto it = known.find(hash);
     return it == known.end() ? nullptr : &it->second;
   }
-  void Play(const SoundDefinition* d, int32_t* handle, const Vec3&, float volume, uint32_t) override {
+  void Play(const AudioSoundDefinition* d, int32_t* handle, const Vec3&, float volume, uint32_t) override {
     played.push_back(d->hash);
     volumes.push_back(volume);
     *handle = nextVoice++;
@@ -39,7 +39,7 @@ struct FxAudio : AudioService {
     *handle = -1;
   }
   bool VoicePlaying(int32_t voice) override { return playing.count(voice) != 0; }
-  void Know(uint32_t hash) { known[hash] = SoundDefinition{hash, false}; }
+  void Know(uint32_t hash) { known[hash] = AudioSoundDefinition{hash, false}; }
 };
 
 // A body with a muzzle, a table of character animations and a glint view.

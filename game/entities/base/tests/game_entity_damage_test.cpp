@@ -542,13 +542,13 @@ class HostileEntity : public VictimEntity {
 
 class SoundTable : public AudioService {
  public:
-  const SoundDefinition* FindDefinition(uint32_t hash) override { return hash == def.hash ? &def : nullptr; }
-  void Play(const SoundDefinition*, int32_t* handle, const Vec3& at, float volume, uint32_t owner) override {
+  const AudioSoundDefinition* FindDefinition(uint32_t hash) override { return hash == def.hash ? &def : nullptr; }
+  void Play(const AudioSoundDefinition*, int32_t* handle, const Vec3& at, float volume, uint32_t owner) override {
     *handle = 12;
     position = at;
     played.push_back({owner, volume});
   }
-  SoundDefinition def{0x50u, false};
+  AudioSoundDefinition def{0x50u, false};
   Vec3 position{0, 0, 0};
   std::vector<std::pair<uint32_t, float>> played;
 };
