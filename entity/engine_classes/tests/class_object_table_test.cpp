@@ -96,7 +96,7 @@ TEST_F(ClassObjectTableTest, TheRegistryMakesTheEngineClassesUnlessTheGameHidesT
   EntityServices* svc = Entity_Services();
   EXPECT_TRUE(svc->EntityClass_CanCreate(EntityClass_IndexOf(1)));
   EXPECT_TRUE(svc->EntityClass_CanCreate(EntityClass_IndexOf(97)));
-  EXPECT_FALSE(svc->EntityClass_CanCreate(EntityClass_IndexOf(94))) << "no creator yet";
+  EXPECT_FALSE(svc->EntityClass_CanCreate(EntityClass_IndexOf(21))) << "the lift has no creator yet";
   EntityHandle* made = svc->EntityClass_Create(EntityClass_IndexOf(1), 4321);
   ASSERT_NE(made, nullptr);
   auto* timer = reinterpret_cast<Entity*>(made);
