@@ -12,6 +12,8 @@
 
 #include "entity/engine_classes/core/trigger.h"
 
+struct EntitySet;
+
 constexpr uint16_t kStateTriggerClassId = 32793;
 constexpr const char* kStateTriggerClassName = "CORVANE_ENTITYCLASS_STATE_TRIGGER";
 constexpr uint32_t kStateTriggerVersion = 0;

@@ -11,6 +11,7 @@
 #include "game/entities/base/entity_registries.h"
 #include "game/vehicles/classes/wheeled_vehicles.h"
 #include "game/vehicles/rigs/vehicle_rig.h"
+#include "network/base/net_message.h"
 #include "resources/blueprint.h"
 
 namespace {

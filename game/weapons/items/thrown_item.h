@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 
+#include "entity/core/entity_globals.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 #include "game/weapons/items/weapon_holder.h"
