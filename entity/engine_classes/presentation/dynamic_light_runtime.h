@@ -65,8 +65,13 @@ void DynamicLight_Update(DynamicLightRuntime* object);
 void DynamicLightRuntime_ApplyOutput(DynamicLightRuntime* object);
 // Creates, fills or removes the visibility record (params flag bit 9).
 void DynamicLightRuntime_UpdateVisRecord(DynamicLightRuntime* object);
-// Follows params.lightShaftGuid (no shaft class answers yet: nothing linked).
+// Follows params.lightShaftGuid: gives back the shaft driven so far (or
+// lets go of one that has gone), takes the named shaft once it has a render
+// record, and places the driven shaft's record at the light.
 void DynamicLightRuntime_LinkShaft(DynamicLightRuntime* object);
+// Lets the light shafts offer themselves to their dynamic light when they
+// refresh their render records.
+void DynamicLight_InstallShaftLink();
 // Whether the frame pass moves the light: running (or hidden for a missing
 // parent) with motion, a parent or a shaft link still to make.
 bool DynamicLight_NeedsFramePass(const DynamicLightRuntime* object);

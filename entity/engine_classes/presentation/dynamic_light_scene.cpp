@@ -9,11 +9,13 @@
 #include "entity/core/entity_set.h"
 #include "entity/engine_classes/engine_classes.h"
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
+#include "entity/engine_classes/presentation/light_shaft.h"
 #include "entity/objects/game_object.h"
 #include "entity/objects/physical/physical_object.h"
 #include "foundation/containers/id_pool.h"
 #include "foundation/time/clock.h"
 #include "render/scene/lights/light.h"
+#include "render/scene/lights/light_shaft_record.h"
 #include "render/scene/lights/light_volume.h"
 #include "resources/textures/texture_streaming.h"
 
@@ -57,11 +59,24 @@ void LightVisRecordHide(DynamicLightRuntime* o, bool hidden) {
   }
 }
 
+// The render record of the shaft the light drives: looked up through the
+// shaft each time, so a shaft that has gone leaves nothing to write into.
+LightShaftRecord* LinkedShaftRecord(const DynamicLightRuntime* o) {
+  if (o->linkedShaftGuid == kEntityGuidNone) return nullptr;
+  LightShaftRuntime* shaft = LightShaftRuntime_FindByGuid(o->linkedShaftGuid);
+  return shaft && shaft->lightDriven ? LightShaftRecord_Get(shaft->renderRecord) : nullptr;
+}
+
+void LinkedShaftEnable(const DynamicLightRuntime* o, bool on) {
+  if (LightShaftRecord* r = LinkedShaftRecord(o)) r->enabled = on;
+}
+
 // The light goes dark because its parent is gone or about to go.
 void SceneLightHideForParent(DynamicLightRuntime* o) {
   o->state.flags |= kLightStateParentMissing;
   SceneLightSetEnabled(o->light, false);
   LightVisRecordHide(o, true);
+  LinkedShaftEnable(o, false);
 }
 
 float SceneLightClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -206,6 +221,7 @@ void DynamicLightRuntime_BuildLight(DynamicLightRuntime* o) {
     Light_Release(o->light);
     o->light = nullptr;
     LightVisRecordRemove(o);
+    LinkedShaftEnable(o, false);
     return;
   }
   float running[2] = {0.0f, 0.0f};
@@ -274,6 +290,7 @@ void DynamicLight_Update(DynamicLightRuntime* o) {
         s.flags |= kLightStateAttached;
         SceneLightSetEnabled(o->light, true);
         LightVisRecordHide(o, false);
+        LinkedShaftEnable(o, true);
         if (p.parentBoneHash != 0 && game) {
           // A parent without a model or without the bone leaves the light
           // where it is.
@@ -320,6 +337,10 @@ void DynamicLightRuntime_ApplyOutput(DynamicLightRuntime* o) {
   }
   if (VisRecord* r = LightVisRecordOf(o))
     for (int i = 0; i < 3; ++i) r->colour[i] = SceneLightClamp01(2.0f * s.outputColour[i]);
+  if (LightShaftRecord* r = LinkedShaftRecord(o)) {
+    for (int i = 0; i < 3; ++i) r->colourScale[i] = s.outputColour[i];
+    r->colourScale[3] = 1.0f;
+  }
   SceneLightTrace(o);
 }
 
@@ -346,9 +367,35 @@ void DynamicLightRuntime_UpdateVisRecord(DynamicLightRuntime* o) {
 }
 
 void DynamicLightRuntime_LinkShaft(DynamicLightRuntime* o) {
-  // No light shaft class answers a GUID yet: whatever the parameters name,
-  // nothing is linked, and a link that was made is given up.
-  if (o->linkedShaftGuid != o->params.lightShaftGuid) o->linkedShaftGuid = kEntityGuidNone;
+  if (o->linkedShaftGuid != o->params.lightShaftGuid) {
+    // The shaft driven so far is given back. The link is cleared first: the
+    // shaft's refresh offers it to its light again, which comes back here.
+    // A shaft that has gone is let go as well (its record went with it).
+    const EntityGuid previous = o->linkedShaftGuid;
+    o->linkedShaftGuid = kEntityGuidNone;
+    if (previous != kEntityGuidNone) {
+      if (LightShaftRuntime* old = LightShaftRuntime_FindByGuid(previous)) LightShaftRuntime_Restore(old);
+    }
+    if (o->params.lightShaftGuid != kEntityGuidNone) {
+      LightShaftRuntime* shaft = LightShaftRuntime_FindByGuid(o->params.lightShaftGuid);
+      if (shaft && LightShaftRecord_Get(shaft->renderRecord)) {
+        shaft->lightDriven = true;
+        o->linkedShaftGuid = o->params.lightShaftGuid;
+      }
+    }
+  }
+  if (LightShaftRecord* r = LinkedShaftRecord(o)) {
+    r->position = o->state.worldPosition;
+    r->rotation = o->state.worldRotation;
+    VisObject_UpdateBounds(r);
+    // Shown while the light runs, but not while it is dark for a missing
+    // parent (the placement comes after that hiding in the same update).
+    r->enabled = EntityCore_IsRunning(o) && !(o->state.flags & kLightStateParentMissing);
+  }
+}
+
+void DynamicLight_InstallShaftLink() {
+  LightShaft_SetLinkHandler([](DynamicLightRuntime* light, LightShaftRuntime*) { DynamicLightRuntime_LinkShaft(light); });
 }
 
 bool DynamicLight_NeedsFramePass(const DynamicLightRuntime* o) {

@@ -4,6 +4,7 @@
 #include "entity/core/entity_registry.h"
 #include "entity/engine_classes/engine_classes.h"
 #include "entity/engine_classes/presentation/cutscene_controller.h"
+#include "entity/engine_classes/presentation/dynamic_light_runtime.h"
 #include "entity/engine_classes/presentation/effect_volume.h"
 #include "entity/engine_classes/presentation/light_shaft.h"
 #include "entity/engine_classes/presentation/pfx_effect.h"
@@ -15,6 +16,7 @@ void EngineClasses_InstallEffectClasses() {
   EntityRegistry_SetEngineCreator(kLightShaftClassId, &LightShaft_Create);
   EntityRegistry_SetEngineRuntimeCreators(kLightShaftClassId, &LightShaftRuntime_CreateFromMessage, nullptr);
   EngineClasses_PeerRules(kLightShaftClassId);
+  DynamicLight_InstallShaftLink();
   EntityRegistry_SetEngineCreator(kEffectVolumeClassId, &EffectVolume_Create);
   EntityRegistry_SetEngineRuntimeCreators(kEffectVolumeClassId, &EffectVolumeRuntime_CreateFromMessage, nullptr);
   EngineClasses_PeerRules(kEffectVolumeClassId);

@@ -5,10 +5,12 @@
 #include "entity/engine_classes/core/engine_class_net.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
+#include "entity/engine_classes/presentation/light_shaft.h"
 #include "entity/engine_classes/tests/engine_class_test_support.h"
 #include "entity/objects/physical/physical_object.h"
 #include "foundation/containers/id_pool.h"
 #include "render/scene/lights/light.h"
+#include "render/scene/lights/light_shaft_record.h"
 #include "tools/dynamic_light_writer.h"
 
 namespace {
@@ -174,6 +176,7 @@ class DynamicLightSceneTest : public DynamicLightRuntimeTest {
     SceneService_Install(&scene);
   }
   void TearDown() override {
+    LightShaft_SetLinkHandler(nullptr);
     DynamicLightRuntimeTest::TearDown();
     SceneService_Install(nullptr);
     LightSystem_Shutdown();
@@ -366,6 +369,64 @@ TEST_F(DynamicLightSceneTest, LightFollowsItsParentAndHidesWithoutIt) {
   DynamicLights_FramePass();
   EXPECT_EQ(o->state.flags & kLightStateParentMissing, kLightStateParentMissing);
   EXPECT_EQ(o->light->flags & kLightBitEnabled, 0u);
+}
+
+// A light naming a shaft drives the shaft's record: placed at the light,
+// tinted by its output, dark with its parent; naming none gives the shaft
+// back, and a shaft that has gone is let go without touching its record.
+TEST_F(DynamicLightSceneTest, ALightDrivesItsShaftAndGivesItBack) {
+  DynamicLight_InstallShaftLink();
+  auto shaftOf = [&](EntityGuid guid) {
+    LightShaft* s = Make<LightShaft>(guid);
+    s->params.lightGuid = 500;
+    recorder.sent.clear();
+    EXPECT_TRUE(LightShaft_SendState(s, kEngineClassEveryPlayer, true));
+    std::vector<uint8_t> payload = recorder.sent.back().payload;
+    NetMessage m = Message(153, payload);
+    m.target = guid;
+    RuntimeObject* o = LightShaftRuntime_CreateFromMessage(&m);
+    EXPECT_NE(o, nullptr);
+    return static_cast<LightShaftRuntime*>(o);
+  };
+  LightShaftRuntime* shaft = shaftOf(800);
+  made_.push_back(shaft);
+  EXPECT_FALSE(shaft->lightDriven);  // no light yet
+  DynamicLight* e = Entity(kLightPoint);
+  e->params.position = Vec3{1, 2, 3};
+  e->params.lightShaftGuid = 800;
+  DynamicLightRuntime* light = FromEntity(e);
+  EXPECT_TRUE(shaft->lightDriven);
+  EXPECT_EQ(light->linkedShaftGuid, 800u);
+  LightShaftRecord* r = LightShaftRecord_Get(shaft->renderRecord);
+  ASSERT_NE(r, nullptr);
+  EXPECT_FLOAT_EQ(r->position.z, 3.0f);
+  EXPECT_TRUE(r->enabled);
+  light->state.outputColour[0] = 0.25f;
+  light->state.outputColour[1] = 0.5f;
+  light->state.outputColour[2] = 0.75f;
+  DynamicLightRuntime_ApplyOutput(light);
+  EXPECT_FLOAT_EQ(r->colourScale[2], 0.75f);
+  EXPECT_FLOAT_EQ(r->colourScale[3], 1.0f);
+  light->params.parentGuid = 12345;  // a parent that is not there
+  DynamicLight_Update(light);
+  EXPECT_FALSE(r->enabled);
+
+  light->params.parentGuid = 999;
+  light->params.lightShaftGuid = 999;
+  DynamicLight_Update(light);
+  EXPECT_FALSE(shaft->lightDriven);
+  EXPECT_EQ(light->linkedShaftGuid, 999u);
+  EXPECT_FLOAT_EQ(r->colourScale[2], 1.0f);
+
+  LightShaftRuntime* second = shaftOf(801);
+  light->params.lightShaftGuid = 801;
+  DynamicLightRuntime_LinkShaft(light);
+  EXPECT_EQ(light->linkedShaftGuid, 801u);
+  delete second;  // the shaft goes while the light drives it
+  light->params.lightShaftGuid = 800;
+  DynamicLightRuntime_LinkShaft(light);
+  EXPECT_EQ(light->linkedShaftGuid, 800u);
+  EXPECT_TRUE(shaft->lightDriven);
 }
 
 // Swing and spin turn the light about its axes with the game time; a light
