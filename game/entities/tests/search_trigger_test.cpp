@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/streams/variant.h"
+#include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/tests/volume_trigger_test_support.h"
@@ -34,6 +35,10 @@ class SearchTriggerTest : public GameTriggerTest {
  protected:
   void SetUp() override {
     GameTriggerTest::SetUp();
+    // The search counts the frame clock's steps: a fresh clock steps 0, so
+    // the tests set the time they need themselves.
+    Time_SetFixedStep(0.0f);
+    Time_Init();
     HudService_Install(&hud);
     LocalPlayerManager_Create();
     actor_ = Keep(new Actor(5000));

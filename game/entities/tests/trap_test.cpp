@@ -122,7 +122,9 @@ class TrapTest : public SquadMarkupTest {
     for (BoxVolume* b : shapes_) delete b;
     Blueprints_ReleaseAll();
     GameType_Reset();
+    // The frame clock as a fresh process has it: later tests read its step.
     Time_SetFixedStep(0.0f);
+    Time_Init();
   }
   static float Now() { return FrameClock_Get().gameTotal; }
   static void RunUntil(float t) {
