@@ -25,6 +25,9 @@ class InstanceDefinition;
 class BodyBlock;
 
 constexpr uint32_t kBlockTreeMaxDepth = 8;
+// Blocks one tree build makes at most: a group listing itself several
+// times would otherwise grow its tree exponentially within that depth.
+constexpr uint32_t kBlockTreeMaxBlocks = 4096;
 
 // Group flag bits beside the shared ones.
 constexpr uint32_t kGroupChildDrives = 0x10;

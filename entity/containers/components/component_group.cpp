@@ -16,6 +16,9 @@
 namespace {
 // Groups being constructed, outermost first: the nesting comes from data.
 uint32_t g_constructDepth = 0;
+// Children made by the current tree build (the top group starts it).
+uint32_t g_constructCount = 0;
+bool g_depthReported = false;
 
 ContainerComponent* CreateChild(uint32_t id, ComponentOwner* owner) {
   BlockDefinition* d = id ? BlockDefinitionTable_Find(id) : nullptr;
@@ -106,14 +109,24 @@ ComponentGroup::ComponentGroup(GroupDefinition* d, ComponentOwner* o) : Containe
   state.count = 1;
   state.values[0] = 0;
   const uint32_t n = d->children.count;
+  if (g_constructDepth == 0) g_constructCount = 0, g_depthReported = false;
   if (n && Array_Reserve(children, n)) {
     if (g_constructDepth >= kComponentDepthLimit) {
-      Log_Printf("Containers: group %u nests deeper than %u levels; its children are left out\n", d->id,
-                 kComponentDepthLimit);
+      if (!g_depthReported)
+        Log_Printf("Containers: group %u nests deeper than %u levels; its children are left out\n", d->id,
+                   kComponentDepthLimit);
+      g_depthReported = true;
     } else {
       ++g_constructDepth;
       for (uint32_t k = 0; k < n; ++k) {
-        ContainerComponent* child = CreateChild(uint32_t(d->children[k]), o);
+        // Past the limit the child stays empty, keeping its position.
+        ContainerComponent* child = nullptr;
+        if (++g_constructCount <= kComponentTreeMaxComponents) {
+          child = CreateChild(uint32_t(d->children[k]), o);
+        } else if (g_constructCount == kComponentTreeMaxComponents + 1) {
+          Log_Printf("Containers: group %u's tree has more than %u components; the rest is left out\n", d->id,
+                     kComponentTreeMaxComponents);
+        }
         if (!Array_Append(children, child)) delete child;
       }
       --g_constructDepth;

@@ -42,6 +42,9 @@ constexpr uint32_t kComponentEventsClimb = 1u << 19;
 constexpr uint32_t kComponentGuidNone = 999;
 // Deeper nesting of groups than the block trees allow is cut off here.
 constexpr uint32_t kComponentDepthLimit = 8;
+// Components one tree build makes at most (a group listing itself several
+// times would otherwise grow exponentially within that depth).
+constexpr uint32_t kComponentTreeMaxComponents = 4096;
 
 
 // The owner's part of a container entity.

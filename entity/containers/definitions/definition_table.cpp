@@ -64,10 +64,22 @@ ResourceEntry* FindEntry(uint32_t id) {
 
 ContainerBlock* Make(BlockDefinition* d, BlockOwner* owner, ContainerBlock* parent) {
   // Definitions name their children by id, so a group can list itself:
-  // trees end at a fixed depth instead of recursing without end.
+  // trees end at a fixed depth instead of recursing without end, and at a
+  // fixed number of blocks per build (a root build starts the count).
+  thread_local uint32_t blocksInBuild = 0;
+  thread_local bool depthReported = false;
+  if (!parent) blocksInBuild = 0, depthReported = false;
   if (Block_DepthUnder(parent) >= kBlockTreeMaxDepth) {
-    Console_Printf(u"Containers: block %u is nested deeper than %u levels and is not built", d->id,
-                   kBlockTreeMaxDepth);
+    if (!depthReported)
+      Console_Printf(u"Containers: block %u is nested deeper than %u levels and is not built", d->id,
+                     kBlockTreeMaxDepth);
+    depthReported = true;
+    return nullptr;
+  }
+  if (++blocksInBuild > kBlockTreeMaxBlocks) {
+    if (blocksInBuild == kBlockTreeMaxBlocks + 1)
+      Console_Printf(u"Containers: the tree of block %u has more than %u blocks; the rest is not built", d->id,
+                     kBlockTreeMaxBlocks);
     return nullptr;
   }
   ContainerBlock* block = BlockDefinition_CreateBlock(d, owner, parent);

@@ -90,6 +90,33 @@ TEST_F(ComponentTreeTest, GroupsNestedFromDataStopAtTheDepthBound) {
   EXPECT_NE(lines.back().find("deeper"), std::string::npos);
 }
 
+// Listed three times over, a self-listing group is cut at the component
+// limit, its further children left empty in their places.
+TEST_F(ComponentTreeTest, GroupsListingThemselvesOftenStopAtTheComponentLimit) {
+  Load([](ChunkBuilder& b) { GroupChunk(b, 31, {31, 31, 31}); });
+  std::vector<std::string> lines;
+  static std::vector<std::string>* sink;
+  sink = &lines;
+  Log_SetHook([](const char* s) { sink->push_back(s); });
+  ASSERT_TRUE(Build(31));
+  Log_SetHook(nullptr);
+  uint32_t made = 0;
+  std::vector<ComponentGroup*> open{Component_AsGroup(root)};
+  while (!open.empty()) {
+    ComponentGroup* g = open.back();
+    open.pop_back();
+    for (uint32_t k = 0; k < g->children.count; ++k) {
+      if (!g->children[k]) continue;
+      ++made;
+      if (ComponentGroup* c = Component_AsGroup(g->children[k])) open.push_back(c);
+    }
+  }
+  EXPECT_EQ(made, kComponentTreeMaxComponents);
+  uint32_t limitLines = 0;
+  for (const std::string& l : lines) limitLines += l.find("more than") != std::string::npos;
+  EXPECT_EQ(limitLines, 1u);
+}
+
 TEST_F(ComponentTreeTest, GroupReferencesFindGroupsOrTheirParents) {
   RegisterDefinition(kBlockType_Health, 1);
   Load([](ChunkBuilder& b) { GroupChunk(b, 12, {}); });

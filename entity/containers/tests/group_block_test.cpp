@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include "containers_test_support.h"
 
@@ -162,6 +163,28 @@ TEST_F(GroupBlockTest, AGroupListingItselfStopsAtTheDepthLimit) {
   BlockDefinitionTable_ReleaseInstance(root_);
   root_ = owner_.root = nullptr;
   EXPECT_EQ(BlockDefinitionTable_Find(600)->useCount, 0);
+}
+
+// A group listing itself four times would make some 22,000 blocks within
+// the depth limit: the build stops at the block limit and releases cleanly.
+TEST_F(GroupBlockTest, AGroupListingItselfOftenStopsAtTheBlockLimit) {
+  Group(610, {610, 610, 610, 610});
+  GroupBlock* g = AsGroup(Build(610));
+  ASSERT_NE(g, nullptr);
+  std::vector<ContainerBlock*> open{g};
+  uint32_t blocks = 0;
+  while (!open.empty()) {
+    ContainerBlock* b = open.back();
+    open.pop_back();
+    ++blocks;
+    if (GroupBlock* gb = AsGroup(b))
+      for (uint32_t i = 0; i < gb->children.count; ++i)
+        if (gb->children.data[i]) open.push_back(gb->children.data[i]);
+  }
+  EXPECT_EQ(blocks, kBlockTreeMaxBlocks);
+  BlockDefinitionTable_ReleaseInstance(root_);
+  root_ = owner_.root = nullptr;
+  EXPECT_EQ(BlockDefinitionTable_Find(610)->useCount, 0);
 }
 
 TEST_F(GroupBlockTest, WalksVisitFilteredBlocksUntilStopped) {
