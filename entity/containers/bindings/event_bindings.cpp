@@ -52,7 +52,6 @@ bool GroupPath(const ContextTable* c, int32_t* out) {
   *out = int32_t(uint32_t(v));
   return true;
 }
-int32_t ParentPath(int32_t path) { return path == -1 ? -1 : int32_t(uint32_t(path) >> 8); }
 
 }  // namespace
 
@@ -150,7 +149,7 @@ bool StateCheck::Evaluate(const ContextTable* c) {
     int32_t group = 0;
     if (!GroupPath(c, &group)) return false;
     if (type_ == kGroupStateCheckType) pathId = group;
-    else if (type_ == kParentStateCheckType) pathId = ParentPath(group);
+    else if (type_ == kParentStateCheckType) pathId = PathId_Parent(group);
     else pathId = ResolveChild(c, flags, group, description ? description->ChildId() : 0);
     WatchedGroup w;
     if (pathId != -1 && FindWatched(c, flags, pathId, &w) && Array_Reserve(lastSeen, lastSeen.count + w.vector->count))
@@ -407,7 +406,7 @@ bool BindingCall::Invoke(const ContextTable* c) {
       if (!GroupPath(c, &group) || group == -1) break;
       const DamageActionDef* d = static_cast<const DamageActionDef*>(description);
       if (Entity* e = ContainerOf(c))
-        DamagePath(e, ParentPath(group), BindingDamage_Amount(d->minimum, d->maximum), false);
+        DamagePath(e, PathId_Parent(group), BindingDamage_Amount(d->minimum, d->maximum), false);
       break;
     }
     default:

@@ -28,20 +28,6 @@ bool IsGroup(const ContainerBlock* b) { return b && b->TypeId() == kBlockType_Gr
 
 GroupBlock* ParentGroup(BodyBlock* b) { return IsGroup(b->parent) ? static_cast<GroupBlock*>(b->parent) : nullptr; }
 
-float DistanceSquared(const Vec3& a, const Vec3& b) {
-  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
-
-bool SameRotation(const Matrix3& a, const Matrix3& b) {
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) {
-      if (a.m[r][c] != b.m[r][c]) return false;
-    }
-  }
-  return true;
-}
-
 void DestroyBody(BodyBlock* b) {
   if (b->body) PhysicsHandle_Destroy(b->body);
   b->body = nullptr;
@@ -257,16 +243,16 @@ void BodyBlock::Attach(ContainerBlock* p, EntityGuid guid) {
 void BodyBlock_MoveBody(BodyBlock* b, const Vec3& p, const Matrix3& r) {
   if (!b->body) return;
   const Vec3 at = PhysicsHandle_GetPosition(b->body);
-  if (DistanceSquared(at, p) >= 1e-6f) {
+  if (Vec3_DistanceSq(at, p) >= 1e-6f) {
     const bool atOrigin = at.x == 0.0f && at.y == 0.0f && at.z == 0.0f;
-    if (!(b->flags & kBlockTransformSet) || DistanceSquared(at, p) >= kTeleportDistance * kTeleportDistance ||
+    if (!(b->flags & kBlockTransformSet) || Vec3_DistanceSq(at, p) >= kTeleportDistance * kTeleportDistance ||
         atOrigin) {
       PhysicsHandle_Teleport(b->body, p);
     } else {
       PhysicsHandle_SetPosition(b->body, p);
     }
   }
-  if (!SameRotation(PhysicsHandle_GetOrientation(b->body), r)) PhysicsHandle_SetOrientation(b->body, r);
+  if (Matrix3_Differs(PhysicsHandle_GetOrientation(b->body), r)) PhysicsHandle_SetOrientation(b->body, r);
 }
 
 void BodyBlock::SetTransform(const Vec3& p, const Matrix3& r) {

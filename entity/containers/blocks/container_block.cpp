@@ -23,14 +23,7 @@ int32_t NextOwnerId() {
 
 bool BlockTransform_Changed(const Vec3& oldPosition, const Matrix3& oldRotation, const Vec3& position,
                             const Matrix3& rotation) {
-  const float dx = position.x - oldPosition.x, dy = position.y - oldPosition.y, dz = position.z - oldPosition.z;
-  if (dx * dx + dy * dy + dz * dz >= 1e-6f) return true;
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) {
-      if (oldRotation.m[r][c] != rotation.m[r][c]) return true;
-    }
-  }
-  return false;
+  return Vec3_DistanceSq(position, oldPosition) >= 1e-6f || Matrix3_Differs(oldRotation, rotation);
 }
 
 bool Aabb_Differs(const Aabb& a, const Aabb& b) {
