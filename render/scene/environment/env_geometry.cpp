@@ -23,6 +23,13 @@
 
 namespace {
 
+// Each pass starts its log afresh; the item list keeps its storage, so the
+// passes of a frame do not allocate it again.
+void EnvPassStats_Reset(EnvPassStats* s) {
+  s->items.clear();
+  s->indexBinds = s->vertexBinds = s->materialLookups = 0;
+}
+
 constexpr uint32_t kMaterialFlagDecalBit = 0x01u;
 constexpr uint32_t kMaterialFlagRefractsBit = 0x10u;
 constexpr uint32_t kIndexFormat16 = 57;  // 16-bit indices
@@ -301,7 +308,7 @@ void EnvGeometry_TransparentPass() {
 }
 
 void EnvGeometry_Draw(uint32_t mode) {
-  g_env.stats = EnvPassStats();
+  EnvPassStats_Reset(&g_env.stats);
   if (!g_env.ranges.rangesComputed) EnvGeometry_ComputeRanges();
   if (g_env.count == 0) return;
   EnvGeometry_WaitVisibility();
@@ -355,7 +362,7 @@ void EnvGeometry_Draw(uint32_t mode) {
 }
 
 void EnvGeometry_DrawWater() {
-  g_env.stats = EnvPassStats();
+  EnvPassStats_Reset(&g_env.stats);
   if (!g_env.ranges.rangesComputed) EnvGeometry_ComputeRanges();
   const EnvGeometryRanges& r = g_env.ranges;
   if (r.waterCount == 0 || !RenderSwitches[kSwitchWater]) return;
@@ -388,7 +395,7 @@ namespace {
 // until the first masked one, then plain and masked ones with the masked
 // shaders. Items the entry names past the list are skipped.
 bool DrawCollected(LightDrawEntry* entry, int32_t face) {
-  g_env.stats = EnvPassStats();
+  EnvPassStats_Reset(&g_env.stats);
   if (!DeviceReady() || g_env.count == 0) return false;
   BeginDepthOnly();
   ItemDrawer drawer;
@@ -432,7 +439,7 @@ bool EnvGeometry_DrawLightShadowFaces(LightDrawEntry* entry, uint32_t face) {
 void EnvGeometry_DrawLightShadow(LightDrawEntry* entry) { DrawCollected(entry, -1); }
 
 void EnvGeometry_DrawCascadeShadow(uint32_t row) {
-  g_env.stats = EnvPassStats();
+  EnvPassStats_Reset(&g_env.stats);
   if (!g_env.ranges.rangesComputed) EnvGeometry_ComputeRanges();
   const EnvGeometryRanges& r = g_env.ranges;
   if (!DeviceReady() || r.plainCount + r.maskedCount == 0 || row >= 8 || !g_env.casters) return;
