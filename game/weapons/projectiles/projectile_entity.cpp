@@ -212,28 +212,31 @@ bool GenericProjectile_LaunchFromMessage(EntityCore* projectile, const NetMessag
   return true;
 }
 
+namespace {
+// The create record of both classes: the base class posts its first 100
+// bytes, the generic projectile the whole record with its attach id.
+void FillCreateRecord(ProjectileEntity* p, EntityGuid attachId, uint8_t record[kProjectileCreateBytes]) {
+  ProjectileCreateFields f;
+  PhysicalObject_WriteNetState(p, f.transform);
+  f.ownerId = p->ownerId;
+  f.damageScale = p->damageScale;
+  f.launched = p->logic.launched;
+  f.blueprintKey = p->blueprintKey;
+  f.defId = p->blueprintEntry;
+  f.attachId = attachId;
+  ProjectileCreateRecord_Fill(record, f);
+}
+}  // namespace
+
 void ProjectileEntity::SendCreate() {
-  uint8_t record[kProjectileCreateBytes] = {};
-  PhysicalObject_WriteNetState(this, record);
-  std::memcpy(record + kProjectileCreateOwner, &ownerId, 4);
-  std::memcpy(record + kProjectileCreateScale, &damageScale, 4);
-  record[kProjectileCreateLaunched] = logic.launched;
-  std::memcpy(record + kProjectileCreateKey, &blueprintKey, 4);
-  std::memcpy(record + kProjectileCreateDefId, &blueprintEntry, 4);
+  uint8_t record[kProjectileCreateBytes];
+  FillCreateRecord(this, kEntityGuidNone, record);
   PhysicalObject_Post(this, 152, record, kProjectileBaseCreateBytes, true);
 }
 
 void GenericProjectile::SendCreate() {
-  ProjectileCreateFields f;
-  PhysicalObject_WriteNetState(this, f.transform);
-  f.ownerId = ownerId;
-  f.damageScale = damageScale;
-  f.launched = logic.launched;
-  f.blueprintKey = blueprintKey;
-  f.defId = blueprintEntry;
-  f.attachId = attachId;
   uint8_t record[kProjectileCreateBytes];
-  ProjectileCreateRecord_Fill(record, f);
+  FillCreateRecord(this, attachId, record);
   PhysicalObject_Post(this, 152, record, kProjectileCreateBytes, true);
 }
 
