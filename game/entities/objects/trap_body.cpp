@@ -3,7 +3,6 @@
 #include "game/entities/objects/trap.h"
 
 #include <cstring>
-#include <vector>
 
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
@@ -12,6 +11,7 @@
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "foundation/math/matrix3.h"
+#include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
@@ -92,19 +92,20 @@ void TrapBody::ReadOwnStateBits(BitReader* r) {
 }
 
 bool TrapBody::ReadState(ChunkReader* stream, float time) {
+  uint8_t* bytes = nullptr;
   uint32_t count = 0;
-  if (ChunkReader_BytesAvailable(stream) < 4) return false;
-  ChunkReader_ReadU32(stream, &count);
-  if (count == 0 || ChunkReader_BytesAvailable(stream) < count) {
-    Console_PrintfNarrow("Trap body %u: state of %u bytes not read", guid, count);
+  if (!GameEntityBody_ReadStateBytes(this, stream, &bytes, &count)) return false;
+  // The trap's own fields follow the body's bits: a state without bytes
+  // holds none of them.
+  if (count == 0) {
+    Console_PrintfNarrow("Trap body %u: state of 0 bytes not read", guid);
     return false;
   }
-  std::vector<uint8_t> bytes(count);
-  if (!ChunkReader_ReadChecked(stream, bytes.data(), count)) return false;
   BitReader r;
-  BitReader_Init(&r, bytes.data(), count * 8);
+  BitReader_Init(&r, bytes, count * 8);
   GameEntityBody_ReadStateBits(this, &r, time);
   ReadOwnStateBits(&r);
+  Heap_Free(bytes);
   return true;
 }
 
