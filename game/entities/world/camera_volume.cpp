@@ -27,22 +27,8 @@ void CameraVolumeSettings::Save(ChunkWriter* writer) { CameraVolumeSettings_Save
 void CameraVolumeSettings::Load(ChunkReader* reader) { CameraVolumeSettings_Load(this, reader); }
 
 void CameraVolumeSettings_Reset(CameraVolumeSettings* s) {
-  CameraVolumeSettings fresh;
-  s->mode = fresh.mode;
-  s->flags = fresh.flags;
-  s->valueA = fresh.valueA;
-  s->angleA = fresh.angleA;
-  s->targetGuid = fresh.targetGuid;
-  s->idCount = fresh.idCount;
-  s->valueB = fresh.valueB;
-  s->angleB = fresh.angleB;
-  s->valueC = fresh.valueC;
-  for (int i = 0; i < 3; ++i) s->point[i] = fresh.point[i];
-  for (int p = 0; p < 4; ++p)
-    for (int i = 0; i < 3; ++i) s->points[p][i] = fresh.points[p][i];
-  s->valueD = fresh.valueD;
-  s->wordE = fresh.wordE;
-  for (int i = 0; i < kCameraVolumeSettingsMaxIds; ++i) s->ids[i] = fresh.ids[i];
+  // Every field back to its default (a field added later included).
+  *s = CameraVolumeSettings();
 }
 
 void CameraVolumeSettings_Load(CameraVolumeSettings* s, ChunkReader* reader) {
