@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ai/actors/navigation/waypoint_graph.h"
+#include "ai/behaviour/nodes/bt_common_def.h"
 #include "foundation/math/vec.h"
 #include "foundation/navigation/waypoint_dir_table.h"
 #include "foundation/streams/chunk_stream.h"
@@ -27,16 +28,6 @@ WaypointQueryDefRead ReadVersion(ChunkReader* reader) {
 
 WaypointQueryDefRead ReadParam(BTParam* p, ChunkReader* reader) {
   return BTParam_Load(p, reader) ? kQueryDefRead : kQueryDefShort;
-}
-
-// The point a binding yields in the owner node's context.
-bool EvalPoint(const BTParam* p, BTNode* owner, Vec3* out) {
-  VariantPtr v{nullptr};
-  const bool ok = BTParam_Evaluate(p, owner, &v, nullptr);
-  const float* xyz = ok ? Variant_AsVec3(&v) : nullptr;
-  if (xyz) *out = Vec3{xyz[0], xyz[1], xyz[2]};
-  VariantPtr_Release(&v);
-  return xyz != nullptr;
 }
 
 void InitPointBinding(BTParam* p) { BTParam_InitConstVec3(p, Vec3{0.0f, 0.0f, 0.0f}); }
@@ -171,7 +162,7 @@ void AIFarthestAlongQuery::Configure(BTNode* owner, const WaypointQueryDef* d) {
   const auto* p = static_cast<const AIRadiusDirectionDef*>(d);
   direction = Vec3{0.0f, 0.0f, 0.0f};
   Vec3 a, b;
-  if (EvalPoint(&p->from, owner, &a) && EvalPoint(&p->to, owner, &b)) {
+  if (BTParam_EvalPoint(&p->from, owner, &a) && BTParam_EvalPoint(&p->to, owner, &b)) {
     direction = Vec3_Sub(b, a);
     Vec3_Normalize(&direction);
   }
@@ -196,7 +187,7 @@ bool AIFarthestAlongQuery::Visit(uint32_t waypoint, float cost) {
 void AIAvoidThreatQuery::Configure(BTNode* owner, const WaypointQueryDef* d) {
   if (!WaypointQueryDef_IsA(d, 1000)) return;
   Vec3 point;
-  if (EvalPoint(&static_cast<const AIPointBindingDef*>(d)->binding, owner, &point))
+  if (BTParam_EvalPoint(&static_cast<const AIPointBindingDef*>(d)->binding, owner, &point))
     threatWaypoint = Waypoint_FindNearest(point, filter);
 }
 
