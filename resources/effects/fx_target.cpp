@@ -4,6 +4,7 @@
 
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
+#include "resources/chunk_body.h"
 
 namespace {
 // The kind's data words (the name of kind 1 is not a word).
@@ -21,6 +22,14 @@ uint32_t FxTargetWordCount(uint32_t kind) {
   }
 }
 }  // namespace
+
+bool FxTarget_Read(FxTarget* target, ChunkReader* r) {
+  target->kind = ChunkBody_U32(r);
+  target->word = ChunkBody_U32(r);
+  if (target->kind == 1) ChunkReader_ReadString(r, target->name, sizeof target->name);
+  for (uint32_t i = 0; i < FxTargetWordCount(target->kind); ++i) target->values[i] = ChunkBody_U32(r);
+  return ChunkBody_Ok(r);
+}
 
 bool FxTarget_Write(const FxTarget& t, ChunkWriter* w) {
   ChunkWriter_WriteU32(w, t.kind);

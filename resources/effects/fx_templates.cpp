@@ -177,29 +177,6 @@ bool FxTextureRef_Read(FxTextureRef* block, ChunkReader* r) {
   return ChunkBody_Ok(r);
 }
 
-bool FxTarget_Read(FxTarget* target, ChunkReader* r) {
-  target->kind = ChunkBody_U32(r);
-  target->word = ChunkBody_U32(r);
-  switch (target->kind) {
-    case 1:
-      ChunkReader_ReadString(r, target->name, sizeof target->name);
-      break;
-    case 2:
-      FxWords(r, target->values, 1);
-      break;
-    case 3:
-    case 5:
-      FxWords(r, target->values, 3);
-      break;
-    case 4:
-      FxWords(r, target->values, 2);
-      break;
-    default:
-      break;
-  }
-  return ChunkBody_Ok(r);
-}
-
 // ---- bodies ------------------------------------------------------------------
 
 bool FxptTemplate_Read(FxptTemplate* t, ChunkReader* r, uint32_t version) {
