@@ -18,26 +18,17 @@ float LineHeight(float scale) { return Text_MeasureHeight(u"A", nullptr, 1.0f, s
 }  // namespace
 
 void ConsoleView_Update() {
+  // Most frames press no key: the toggle key is looked up only when one is.
+  const uint32_t count = Input_KeyQueueCount();
+  if (count == 0) return;
   const uint32_t key = Input_FindConsoleKey();
   if (!key) return;
   const KeyDownEntry* queue = Input_KeyQueue();
-  const uint32_t count = Input_KeyQueueCount();
   for (uint32_t i = 0; queue && i < count; ++i)
     if (queue[i].virtualKey == key) g_open = !g_open;
 }
 
 bool ConsoleView_IsOpen() { return g_open; }
-void ConsoleView_SetOpen(bool open) { g_open = open; }
-
-uint32_t ConsoleView_VisibleLines() {
-  if (!Fonts_Ready()) return 0;
-  const int32_t saved = Fonts_CurrentIndex();
-  Font_Select(Console_FontIndex());
-  const float h = LineHeight(Console_FontScale());
-  Font_Select(saved);
-  const float panel = float(RenderDevice_Get()->renderHeight) * 0.5f;
-  return h > 0.0f ? uint32_t(panel / h) : 0;
-}
 
 void ConsoleView_Draw() {
   if (!g_open || !Fonts_Ready()) return;

@@ -9,8 +9,5 @@
 // The frame's key presses: the toggle key opens or closes the view.
 void ConsoleView_Update();
 bool ConsoleView_IsOpen();
-void ConsoleView_SetOpen(bool open);
 // Draws the view when it is open and a font is loaded (inside a frame).
 void ConsoleView_Draw();
-// Lines the panel holds at the render height (0 without a font).
-uint32_t ConsoleView_VisibleLines();
