@@ -198,12 +198,7 @@ void RadialSector_Draw(RadialSector* s, const RenderQuad& quad, float cx, float 
     LeavePoint(*s, s->end, &endEdge, &endFraction);
     FanPoint points[8];
     int n = 0;
-    const float fx = (cx - s->left) / w, fy = (cy - s->top) / h;
-    FanPoint centre{cx, cy, Lerp(quad.u[0], quad.u[1], fx), Lerp(quad.v[0], quad.v[3], fy), quad.colour[0]};
-    if (quad.perVertexColour)
-      centre.colour = LerpColour(LerpColour(quad.colour[0], quad.colour[1], fx),
-                                 LerpColour(quad.colour[3], quad.colour[2], fx), fy);
-    points[n++] = centre;
+    points[n++] = PointAt(*s, cx, cy);
     points[n++] = RadialSector_EdgePoint(*s, startEdge, startFraction);
     const bool fullTurn = startEdge == endEdge && endFraction < startFraction;
     for (int e = startEdge, walked = 0; (e != endEdge || (fullTurn && walked == 0)) && walked < 4; ++walked) {
