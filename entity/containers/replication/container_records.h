@@ -22,7 +22,11 @@ constexpr uint32_t kContainerChannelBytes = 8;
 constexpr uint32_t kContainerMultiUpdateMax = 5;
 
 // An empty snapshot: zero position, identity rotation, path id -1.
-void TransformSnapshot_Clear(TransformSnapshot* s);
+inline void TransformSnapshot_Clear(TransformSnapshot* s) {
+  s->position = Vec3{0.0f, 0.0f, 0.0f};
+  s->rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+  s->pathId = -1;
+}
 
 struct ContainerStateUpdate {  // message 196
   uint8_t channels[kContainerChannelBytes];
