@@ -32,6 +32,7 @@
 #include "entity/engine_classes/logic/splitter_block.h"
 #include "entity/engine_classes/logic/timeline_trigger.h"
 #include "entity/engine_classes/logic/volume_trigger.h"
+#include "entity/engine_classes/presentation/anim_preview.h"
 #include "entity/engine_classes/presentation/dialogue_controller.h"
 #include "entity/engine_classes/presentation/dynamic_music_trigger.h"
 #include "entity/engine_classes/presentation/fmv_trigger.h"
@@ -84,6 +85,7 @@ Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   if (classId == kLiftSplineClassId) return LiftSplineEntity_Create(guid);
   // The development classes.
   if (classId == kConsoleVarClassId) return ConsoleVar_Create(guid);
+  if (classId == kAnimPreviewClassId) return AnimPreviewObject_Create(guid);
   // The engine bases the game derives from.
   if (classId == kCameraVolumeClassId) return new CameraVolume(guid);
   if (classId == kMultiDamageVolumeClassId) return new MultiDamageVolumeEntity(guid);

@@ -444,6 +444,22 @@ struct EngineClassWriterConsoleVar {
 std::vector<uint8_t> EngineClassWriter_ConsoleVar(const EngineClassWriterConsoleVar& c);
 std::vector<uint8_t> EngineClassWriter_ConsoleVarCreation(int32_t type, uint32_t flags, const char* name);
 std::vector<uint8_t> EngineClassWriter_ConsoleVarChange(uint8_t op, float value);
+// ---- the animation preview object (15): the base block, the slot-0 model
+// (below version 3), the placement, the animations as hashes (version 1) or
+// a name block (version 2 and later), the model array (version 3).
+struct EngineClassWriterAnimPreview {
+  uint32_t version = 3;
+  EntityBaseWriterBlock base;
+  uint32_t modelHash = 0;                // below version 3
+  std::vector<uint32_t> modelHashes;     // version 3
+  float position[3] = {0, 0, 0};
+  float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::vector<uint32_t> animHashes;      // version 1
+  std::vector<const char*> animNames;    // version 2 and later
+  uint32_t nameBlockVersion = 1;
+  int64_t nameCountOverride = -1;        // a stored count other than the list's (hostile input)
+};
+std::vector<uint8_t> EngineClassWriter_AnimPreview(const EngineClassWriterAnimPreview& p);
 // {class id, body} seeds of the development classes.
 std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_DevClassSeeds();
 

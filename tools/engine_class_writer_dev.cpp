@@ -98,6 +98,39 @@ std::vector<uint8_t> EngineClassWriter_MultiDamageVolume(const EngineClassWriter
   return out;
 }
 
+std::vector<uint8_t> EngineClassWriter_AnimPreview(const EngineClassWriterAnimPreview& p) {
+  std::vector<uint8_t> out;
+  DevWriterU32(out, p.version);
+  const std::vector<uint8_t> base = EntityBaseWriter_Block(p.base);
+  out.insert(out.end(), base.begin(), base.end());
+  if (p.version < 3) DevWriterU32(out, p.modelHash);
+  for (float f : p.position) DevWriterF32(out, f);
+  for (float f : p.rotation) DevWriterF32(out, f);
+  if (p.version == 1) {
+    DevWriterU32(out, 1);
+    DevWriterU32(out, uint32_t(p.animHashes.size()));
+    for (uint32_t h : p.animHashes) DevWriterU32(out, h);
+  }
+  if (p.version >= 2) {
+    DevWriterU32(out, p.nameBlockVersion);
+    // A block of another version ends at its version word.
+    if (p.nameBlockVersion == 1) DevWriterU32(out, p.nameCountOverride >= 0 ? uint32_t(p.nameCountOverride) : uint32_t(p.animNames.size()));
+    // A stored string: its characters, the terminator and zeros to a
+    // multiple of four bytes of its own.
+    for (const char* name : p.nameBlockVersion == 1 ? p.animNames : std::vector<const char*>{}) {
+      const size_t n = std::strlen(name);
+      out.insert(out.end(), name, name + n);
+      out.insert(out.end(), ((n + 4) & ~size_t(3)) - n, 0);
+    }
+  }
+  if (p.version >= 3) {
+    DevWriterU32(out, 1);
+    DevWriterU32(out, uint32_t(p.modelHashes.size()));
+    for (uint32_t h : p.modelHashes) DevWriterU32(out, h);
+  }
+  return out;
+}
+
 std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_DevClassSeeds() {
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> seeds;
   for (uint32_t version : {0u, 1u}) {
@@ -137,5 +170,18 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_DevClas
     damage.boxes.resize(1);
     seeds.push_back({32, EngineClassWriter_MultiDamageVolume(damage)});
   }
+  for (uint32_t version : {1u, 2u, 3u}) {
+    EngineClassWriterAnimPreview preview;
+    preview.version = version;
+    preview.modelHash = 0x1234;
+    preview.modelHashes = {0x1234, 0x5678};
+    preview.animHashes = {0xC1FF0752u};
+    preview.animNames = {"idle", "walk"};
+    seeds.push_back({15, EngineClassWriter_AnimPreview(preview)});
+  }
+  EngineClassWriterAnimPreview hostilePreview;
+  hostilePreview.animNames = {"idle"};
+  hostilePreview.nameCountOverride = 0x40000000;
+  seeds.push_back({15, EngineClassWriter_AnimPreview(hostilePreview)});
   return seeds;
 }

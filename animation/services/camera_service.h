@@ -231,6 +231,12 @@ class SceneService {
   // ---- deferred lighting and environment geometry: the environment items'
   // texture requests within the streaming distance.
   virtual void EnvGeometry_UpdateStreaming(float /*distance*/) {}
+  // ---- the scene's per-frame model list (entries carry a kind) and
+  // shadow-caster list, which take at most 1024 model instances each and
+  // drop further ones; whether shadow casters are being collected now.
+  virtual void SceneModelList_Add(ModelInstance* /*instance*/, uint32_t /*kind*/) {}
+  virtual void ShadowCasterList_Add(ModelInstance* /*instance*/) {}
+  virtual bool ShadowCasters_Collecting() { return false; }
 };
 
 CameraService* CameraService_Get();

@@ -37,6 +37,7 @@
 #include "entity/engine_classes/nodes/gs2_spline.h"
 #include "entity/engine_classes/nodes/spawn_controller.h"
 #include "entity/engine_classes/nodes/spawn_point.h"
+#include "entity/engine_classes/presentation/anim_preview.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
 #include "entity/engine_classes/presentation/dialogue_controller.h"
@@ -65,6 +66,15 @@ bool g_engineClassesTrace = false;
 class EngineClassesService : public EngineGS2Service {
  public:
   void ActionTrigger_FireByKey(uint32_t key) override { ::ActionTrigger_FireByKey(key); }
+  // ---- the animation previews the fly camera steps through.
+  void* AnimPreview_FindNearest() override { return ::AnimPreview_FindNearest(); }
+  void AnimPreview_Next(void* preview) override { AnimPreview_NextAnim(static_cast<AnimPreviewRuntime*>(preview)); }
+  void AnimPreview_Previous(void* preview) override {
+    AnimPreview_PrevAnim(static_cast<AnimPreviewRuntime*>(preview));
+  }
+  void AnimPreview_ToggleFlag(void* preview) override {
+    if (auto* p = static_cast<AnimPreviewRuntime*>(preview)) p->paused = !p->paused;
+  }
   // ---- nodes: the Node class table, its spatial index and the occupied bit.
   uint32_t NodeIndex_Count() override { return NodeIndex_Get()->count; }
   bool NodeIndex_Entry(uint32_t a, Vec3* position, bool* inUse, uint32_t* guid, bool* usable, bool* isFree) override {
@@ -248,6 +258,11 @@ void EngineClasses_InstallClasses() {
                                           &ConsoleVarBinding_CreateFromChunk);
   EngineClassesPeerRules(kConsoleVarClassId);
   Console_SetVariableReleaser(&ConsoleVarBinding_ReleaseName);
+  // The animation preview: the entity keeps the level's data, its runtime
+  // object, made from the same body, plays and shows the model.
+  EntityRegistry_SetEngineCreator(kAnimPreviewClassId, &AnimPreviewObject_Create);
+  EntityRegistry_SetEngineRuntimeCreators(kAnimPreviewClassId, nullptr, &AnimPreviewRuntime_CreateFromChunk);
+  EngineClassesPeerRules(kAnimPreviewClassId);
   // Presentation: the dynamic light, its runtime object made from message
   // 153 and the descriptor of its message 152.
   EntityRegistry_SetEngineCreator(kDynamicLightClassId, &DynamicLight_Create);

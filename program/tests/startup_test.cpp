@@ -469,6 +469,11 @@ const InstalledCheck kInstalled[] = {
        const RuntimeClassEntry* row = EntityRegistry_FindRuntime(74);
        return EngineCanCreate(74) && row && row->createOn153 && row->createFromChunk;
      }},
+    {"entity_engine_classes", "the animation preview object and its runtime object from the body",
+     [] {
+       const RuntimeClassEntry* row = EntityRegistry_FindRuntime(15);
+       return EngineCanCreate(15) && row && !row->createOn153 && row->createFromChunk;
+     }},
     {"entity_engine_classes", "the volume trigger's runtime half made from its state",
      [] {
        const RuntimeClassEntry* row = EntityRegistry_FindRuntime(kVolumeTriggerClassId);

@@ -114,6 +114,12 @@ class RenderService {
   virtual void PixelOffset(float* x, float* y) { *x = *y = 0.0f; }
   // ---- fonts: the start-up load of the font files (a load-list step).
   virtual void LoadFonts() {}
+  // ---- debug text: one line at (x, y) in 0..1 of the screen when debug
+  // text is enabled (null: nothing printed), and the current debug font's
+  // line height and scale with the screen height in pixels (false: none).
+  virtual void DebugText_Print(float /*x*/, float /*y*/, float /*scale*/, uint32_t /*colour*/, uint32_t /*flags*/,
+                               const char* /*text*/) {}
+  virtual bool DebugFont_Metrics(float* /*lineHeight*/, float* /*scale*/, float* /*screenHeight*/) { return false; }
 };
 
 void RenderService_Set(RenderService* service);
