@@ -28,6 +28,7 @@
 #include "entity/engine_classes/nodes/start_point.h"
 #include "entity/engine_classes/nodes/teleporter.h"
 #include "entity/engine_classes/logic/clock_trigger.h"
+#include "entity/engine_classes/logic/flow_graph_block.h"
 #include "entity/engine_classes/logic/counted_trigger.h"
 #include "entity/engine_classes/logic/splitter_block.h"
 #include "entity/engine_classes/logic/timeline_trigger.h"
@@ -86,6 +87,9 @@ Entity* FuzzCreate(uint16_t classId, EntityGuid guid) {
   // The development classes.
   if (classId == kConsoleVarClassId) return ConsoleVar_Create(guid);
   if (classId == kAnimPreviewClassId) return AnimPreviewObject_Create(guid);
+  // The graph owners.
+  if (classId == kFlowGraphBlockClassId) return FlowGraphBlock_Create(guid);
+  if (classId == kDialogueGraphClassId) return DialogueGraph_Create(guid);
   // The engine bases the game derives from.
   if (classId == kCameraVolumeClassId) return new CameraVolume(guid);
   if (classId == kMultiDamageVolumeClassId) return new MultiDamageVolumeEntity(guid);

@@ -444,6 +444,25 @@ struct EngineClassWriterConsoleVar {
 std::vector<uint8_t> EngineClassWriter_ConsoleVar(const EngineClassWriterConsoleVar& c);
 std::vector<uint8_t> EngineClassWriter_ConsoleVarCreation(int32_t type, uint32_t flags, const char* name);
 std::vector<uint8_t> EngineClassWriter_ConsoleVarChange(uint8_t op, float value);
+// ---- the graph owners: the flow-graph block (6) {version, trigger block,
+// u8 has-graph, the graph record, from version 1 the inputs {id, u8 value,
+// the null name}} and the dialogue graph (93) {trigger block, version, the
+// graph record when the version is 0}.
+struct EngineClassWriterFlowGraphInput {
+  uint32_t id = 0;
+  bool value = false;
+};
+struct EngineClassWriterFlowGraph {
+  uint32_t version = 1;
+  EngineClassWriterTrigger trigger;
+  std::vector<uint8_t> graph;  // a LogicGraphWriter_Record; empty: has-graph 0
+  std::vector<EngineClassWriterFlowGraphInput> inputs;
+  int64_t inputCountOverride = -1;  // a stored count other than the list's (hostile input)
+};
+std::vector<uint8_t> EngineClassWriter_FlowGraphBlock(const EngineClassWriterFlowGraph& f);
+std::vector<uint8_t> EngineClassWriter_DialogueGraph(const EngineClassWriterTrigger& trigger, uint32_t version,
+                                                     const std::vector<uint8_t>& graph);
+
 // ---- the animation preview object (15): the base block, the slot-0 model
 // (below version 3), the placement, the animations as hashes (version 1) or
 // a name block (version 2 and later), the model array (version 3).

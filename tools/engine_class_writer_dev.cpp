@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tools/engine_class_writer.h"
+#include "tools/logic_graph_writer.h"
 
 namespace {
 void DevWriterU32(std::vector<uint8_t>& out, uint32_t v) {
@@ -98,6 +99,32 @@ std::vector<uint8_t> EngineClassWriter_MultiDamageVolume(const EngineClassWriter
   return out;
 }
 
+std::vector<uint8_t> EngineClassWriter_FlowGraphBlock(const EngineClassWriterFlowGraph& f) {
+  std::vector<uint8_t> out;
+  DevWriterU32(out, f.version);
+  EngineClassWriter_TriggerBlock(out, f.trigger);
+  out.push_back(f.graph.empty() ? 0 : 1);
+  out.insert(out.end(), f.graph.begin(), f.graph.end());
+  if (f.version == 1) {
+    DevWriterU32(out, f.inputCountOverride >= 0 ? uint32_t(f.inputCountOverride) : uint32_t(f.inputs.size()));
+    for (const EngineClassWriterFlowGraphInput& in : f.inputs) {
+      DevWriterU32(out, in.id);
+      out.push_back(in.value ? 1 : 0);
+      DevWriterU32(out, 0x00FFFF00u);  // the name: the null string
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> EngineClassWriter_DialogueGraph(const EngineClassWriterTrigger& trigger, uint32_t version,
+                                                     const std::vector<uint8_t>& graph) {
+  std::vector<uint8_t> out;
+  EngineClassWriter_TriggerBlock(out, trigger);
+  DevWriterU32(out, version);
+  if (version == 0) out.insert(out.end(), graph.begin(), graph.end());
+  return out;
+}
+
 std::vector<uint8_t> EngineClassWriter_AnimPreview(const EngineClassWriterAnimPreview& p) {
   std::vector<uint8_t> out;
   DevWriterU32(out, p.version);
@@ -179,6 +206,21 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> EngineClassWriter_DevClas
     preview.animNames = {"idle", "walk"};
     seeds.push_back({15, EngineClassWriter_AnimPreview(preview)});
   }
+  LogicGraphWriterGraph g;
+  g.nodes.push_back(LogicGraphWriter_Node(0x81217164u, 0, {1}));
+  g.nodes.push_back(LogicGraphWriter_Node(0xa03f515du, 1, {}));
+  const std::vector<uint8_t> graph = LogicGraphWriter_Record(g);
+  for (uint32_t version : {0u, 1u}) {
+    EngineClassWriterFlowGraph flow;
+    flow.version = version;
+    flow.graph = graph;
+    flow.inputs = {{0x1234, true}, {0x5678, false}};
+    seeds.push_back({6, EngineClassWriter_FlowGraphBlock(flow)});
+  }
+  EngineClassWriterFlowGraph hostileFlow;
+  hostileFlow.inputCountOverride = 0x20000000;
+  seeds.push_back({6, EngineClassWriter_FlowGraphBlock(hostileFlow)});
+  seeds.push_back({93, EngineClassWriter_DialogueGraph(EngineClassWriterTrigger{}, 0, graph)});
   EngineClassWriterAnimPreview hostilePreview;
   hostilePreview.animNames = {"idle"};
   hostilePreview.nameCountOverride = 0x40000000;

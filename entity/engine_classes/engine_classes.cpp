@@ -11,6 +11,7 @@
 #include "entity/core/entity_registry.h"
 #include "entity/manager/entity_manager_hooks.h"
 #include "entity/engine_classes/core/class_object_table.h"
+#include "entity/engine_classes/logic/flow_graph_block.h"
 #include "entity/engine_classes/logic/action_trigger.h"
 #include "entity/engine_classes/logic/counted_trigger.h"
 #include "entity/engine_classes/logic/volume_trigger.h"
@@ -226,6 +227,11 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetEngineCreator(kCountedTriggerClassId, &CountedTrigger_Create);
   EntityRegistry_SetEngineCreator(kLogicTriggerClassId, &LogicTrigger_Create);
   EngineClassesPeerRules(kCountedTriggerClassId);
+  // The graph owners: a dialogue graph and a flow-graph block with inputs.
+  EntityRegistry_SetEngineCreator(kDialogueGraphClassId, &DialogueGraph_Create);
+  EntityRegistry_SetEngineCreator(kFlowGraphBlockClassId, &FlowGraphBlock_Create);
+  EngineClassesPeerRules(kDialogueGraphClassId);
+  EngineClassesPeerRules(kFlowGraphBlockClassId);
   EngineClassesPeerRules(kLogicTriggerClassId);
   // The splitter block.
   EntityRegistry_SetEngineCreator(kSplitterBlockClassId, &SplitterBlock_Create);

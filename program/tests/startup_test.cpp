@@ -469,6 +469,8 @@ const InstalledCheck kInstalled[] = {
        const RuntimeClassEntry* row = EntityRegistry_FindRuntime(74);
        return EngineCanCreate(74) && row && row->createOn153 && row->createFromChunk;
      }},
+    {"entity_engine_classes", "the graph owners: the dialogue graph and the flow-graph block",
+     [] { return EngineCanCreate(93) && EngineCanCreate(6); }},
     {"entity_engine_classes", "the animation preview object and its runtime object from the body",
      [] {
        const RuntimeClassEntry* row = EntityRegistry_FindRuntime(15);

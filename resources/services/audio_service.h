@@ -14,6 +14,7 @@
 #include "foundation/time/random.h"
 
 class ChunkReader;
+class LogicGraph;
 
 // ---- sound data -------------------------------------------------------------
 
@@ -320,6 +321,9 @@ class AudioService {
   // the sound system does not know) and setting it.
   virtual float VoicePitch(int32_t /*voice*/) { return 1.0f; }
   virtual void SetVoicePitch(int32_t /*voice*/, float /*pitch*/) {}
+  // ---- the dialogue graph: the logic-graph variant with the dialogue
+  // nodes (null: the audio side makes none).
+  virtual LogicGraph* DialogueGraph_Construct() { return nullptr; }
 };
 
 void AudioService_Set(AudioService* service);

@@ -82,20 +82,13 @@ class AnimPreviewTest : public EngineClassTest {
     return out;
   }
   // Loads a written body into the entity, read whole unless told otherwise.
-  static void LoadBody(Entity* e, const std::vector<uint8_t>& body, bool whole = true) {
+  static void LoadPreview(Entity* e, const std::vector<uint8_t>& body, bool whole = true) {
     MemReadStream s(body.data(), uint32_t(body.size()));
     ChunkReader_EnterBody(&s, uint32_t(body.size()));
     e->Load(&s);
     if (whole) {
       EXPECT_EQ(s.position, body.size());
     }
-  }
-  static std::vector<uint8_t> Saved(Entity* e) {
-    MemReadStream* w = MemReadStream_Create(256, true);
-    e->Save(w);
-    std::vector<uint8_t> out(w->data, w->data + w->position);
-    delete w;
-    return out;
   }
   static std::vector<int32_t> Models(const AnimPreviewData& d) { return {d.modelHashes.begin(), d.modelHashes.end()}; }
   PreviewScreen screen_;
@@ -111,7 +104,7 @@ TEST_F(AnimPreviewTest, BodiesOfEachVersionLoadAndSaveBackAsVersionThree) {
   v2.rotation[1] = 0.5f;
   v2.animNames = {"idle", "walk"};
   auto* old = Make<AnimPreviewObject>(EntityGuid(8400));
-  LoadBody(old, EngineClassWriter_AnimPreview(v2));
+  LoadPreview(old, EngineClassWriter_AnimPreview(v2));
   EXPECT_EQ(Models(old->data), (std::vector<int32_t>{0x77, 0, 0}));
   EXPECT_EQ(Names(old->data), (std::vector<std::string>{"idle", "walk"}));
   EXPECT_FLOAT_EQ(old->data.position.x, 4.0f);
@@ -121,13 +114,13 @@ TEST_F(AnimPreviewTest, BodiesOfEachVersionLoadAndSaveBackAsVersionThree) {
   v3.version = 3;
   v3.modelHashes = {0x11, 0x22};
   auto* current = Make<AnimPreviewObject>(EntityGuid(8401));
-  LoadBody(current, EngineClassWriter_AnimPreview(v3));
+  LoadPreview(current, EngineClassWriter_AnimPreview(v3));
   EXPECT_EQ(Models(current->data), (std::vector<int32_t>{0x11, 0x22}));
 
   // What a version 2 body saves reads back the same, as version 3.
   const std::vector<uint8_t> saved = Saved(old);
   auto* again = Make<AnimPreviewObject>(EntityGuid(8402));
-  LoadBody(again, saved);
+  LoadPreview(again, saved);
   EXPECT_EQ(Models(again->data), Models(old->data));
   EXPECT_EQ(Names(again->data), Names(old->data));
   EXPECT_EQ(Saved(again), saved);
@@ -138,7 +131,7 @@ TEST_F(AnimPreviewTest, ADamagedBodyIsRefusedWholeAndAnOtherNameBlockVersionEnds
   hostile.animNames = {"idle"};
   hostile.nameCountOverride = 0x40000000;
   auto* p = Make<AnimPreviewObject>(EntityGuid(8410));
-  LoadBody(p, EngineClassWriter_AnimPreview(hostile), false);
+  LoadPreview(p, EngineClassWriter_AnimPreview(hostile), false);
   EXPECT_EQ(p->data.animCount, 0u);
   EXPECT_EQ(Models(p->data), (std::vector<int32_t>{0, 0, 0}));
 
@@ -161,7 +154,7 @@ TEST_F(AnimPreviewTest, ADamagedBodyIsRefusedWholeAndAnOtherNameBlockVersionEnds
   other.nameBlockVersion = 2;
   other.animNames = {};
   auto* q = Make<AnimPreviewObject>(EntityGuid(8412));
-  LoadBody(q, EngineClassWriter_AnimPreview(other));
+  LoadPreview(q, EngineClassWriter_AnimPreview(other));
   EXPECT_EQ(q->data.animCount, 0u);
 }
 
