@@ -321,6 +321,9 @@ class AudioService {
   // the sound system does not know) and setting it.
   virtual float VoicePitch(int32_t /*voice*/) { return 1.0f; }
   virtual void SetVoicePitch(int32_t /*voice*/, float /*pitch*/) {}
+  // ---- system message 192: the streaming background sound of the id takes
+  // flags = (flags & ~mask) | (value & mask); bit 0 switches it on.
+  virtual void StreamingBackgroundSound_SetFlags(uint32_t /*soundId*/, uint32_t /*mask*/, uint32_t /*value*/) {}
   // ---- the dialogue graph: the logic-graph variant with the dialogue
   // nodes (null: the audio side makes none).
   virtual LogicGraph* DialogueGraph_Construct() { return nullptr; }
@@ -401,6 +404,16 @@ struct DialogueDefView {
   uint32_t soundEvent = 0x5C13D641u;
 };
 
+// What system message 202 asks of the dialogue player.
+struct DialoguePlayRequest {
+  uint32_t lineId = 0;
+  uint32_t speakerGuid = 999;
+  uint8_t priority = 100;
+  uint32_t soundEvent = 0;
+  uint32_t requestedIndex = 0;  // the line's index + 1 when asked for by index, else 0
+  uint32_t askerGuid = 999;     // the entity the answer 175 goes to
+};
+
 class DialogueService {
  public:
   virtual ~DialogueService() = default;
@@ -423,6 +436,12 @@ class DialogueService {
   // speaker of a line record (none by default).
   virtual const DialogueDefView* DialogueDef_Find(uint32_t /*dialogueId*/) { return nullptr; }
   virtual bool DialogueLine_Find(uint32_t /*lineId*/, uint32_t* /*speakerId*/) { return false; }
+  // ---- the dialogue player (system messages 202 and 203): a line to play
+  // for the speaker entity that asked, which the player answers with entity
+  // message 175 when the line ends or is rejected; false when no player
+  // took it (the null default), so the asker is answered at once.
+  virtual bool DialoguePlayer_Play(const DialoguePlayRequest& /*request*/) { return false; }
+  virtual void DialoguePlayer_Stop(uint32_t /*lineId*/) {}
 };
 
 void DialogueService_Set(DialogueService* service);
@@ -457,6 +476,11 @@ class MusicService {
   virtual void* CreateGraph() { return nullptr; }
   virtual bool LoadGraph(void* /*graph*/, ChunkReader* /*r*/) { return false; }
   virtual void DestroyGraph(void* /*graph*/) {}
+  // ---- system messages 107 and 134: a music state requested (pending
+  // requests dropped first when asked; false while music is off or the id is
+  // unknown) and the dynamic music graph made current.
+  virtual bool Music_RequestState(uint32_t /*stateId*/, bool /*dropPending*/) { return false; }
+  virtual void Music_SelectGraph(uint32_t /*graphId*/) {}
 };
 
 void MusicService_Set(MusicService* service);

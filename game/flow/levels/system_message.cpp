@@ -10,16 +10,20 @@
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
+#include "entity/scripts/delayed_queue.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "resources/chunk_dispatcher.h"
 #include "resources/materials/material_table.h"
+#include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -113,6 +117,36 @@ bool SpawnRecord_Apply(const SpawnRecord& r) {
   return true;
 }
 
+// The dialogue player's answer when none took a line (202): the speaker
+// entity is told on the delayed queue's next tick, not from inside its own
+// request, that the line could not play (reason 3), so it goes on at once.
+void SysMsgAnswerUnplayedLine(EntityGuid asker, uint32_t requestedIndex) {
+  uint8_t answer[8];
+  const uint32_t reason = 3;
+  std::memcpy(answer, &requestedIndex, 4);
+  std::memcpy(answer + 4, &reason, 4);
+  MessageScriptEntry entry{};
+  entry.type = 175;
+  entry.length = sizeof(answer);
+  entry.destination = kNetDestLocalObject;
+  entry.payload = answer;
+  entry.probability = 1.0f;
+  DelayedQueue_Add(DelayedQueue_Global(), &entry, asker, 0, 0.0f);
+}
+
+// Message 212: a movie to play full screen. Its name is opened as a file on
+// every machine, so it must end within its 64 bytes and stay a data path.
+bool SysMsgPlayFullScreenMovie(NetMessage* m, const uint8_t* p, uint32_t size) {
+  if (size < 76) return SysMsgDrop(m, "too short");
+  if (!std::memchr(p, 0, 64)) return SysMsgDrop(m, "with a movie name that does not end");
+  char name[64];
+  if (!Resource_ConfineDataPath(reinterpret_cast<const char*>(p), name, sizeof(name)))
+    return SysMsgDrop(m, "with a movie name that is not a data path");
+  GuiService_Get()->FullScreenMovie_Play(name, p[64], float(p[65]), p[66] != 0, SysMsgReadU32(p + 68),
+                                         SysMsgReadU32(p + 72));
+  return true;
+}
+
 bool GameSystemMessage_Handle(NetMessage* m) {
   if (!m) return false;
   GameFlowVars& v = GameFlow_Vars();
@@ -148,6 +182,16 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       break;
     case 185:
       // A player teleport: the teleporters live on the host.
+      if (!SysMsgFromHost(m)) return SysMsgDrop(m, "not from the host");
+      break;
+    case 107:
+    case 134:
+    case 192:
+    case 202:
+    case 203:
+    case 212:
+      // Music, background sound, dialogue lines and movies: sent by the
+      // level's entities, which live on the host.
       if (!SysMsgFromHost(m)) return SysMsgDrop(m, "not from the host");
       break;
     default:
@@ -225,6 +269,38 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       if (size < 72) return SysMsgDrop(m, "too short");
       EffectService_Get()->PlayerTeleport_HandleMessage(m);
       return true;
+    case 107:
+      if (size < 8) return SysMsgDrop(m, "too short");
+      MusicService_Get()->Music_RequestState(SysMsgReadU32(payload), SysMsgReadU32(payload + 4) != 0);
+      return true;
+    case 134:
+      if (size < 4) return SysMsgDrop(m, "too short");
+      MusicService_Get()->Music_SelectGraph(SysMsgReadU32(payload));
+      return true;
+    case 192:
+      if (size < 12) return SysMsgDrop(m, "too short");
+      AudioService_Get()->StreamingBackgroundSound_SetFlags(SysMsgReadU32(payload + 8), SysMsgReadU32(payload),
+                                                            SysMsgReadU32(payload + 4));
+      return true;
+    case 202: {
+      if (size < 24) return SysMsgDrop(m, "too short");
+      DialoguePlayRequest request;
+      request.lineId = SysMsgReadU32(payload);
+      request.speakerGuid = SysMsgReadU32(payload + 4);
+      request.priority = payload[8];
+      request.soundEvent = SysMsgReadU32(payload + 16);
+      request.requestedIndex = SysMsgReadU32(payload + 20);
+      request.askerGuid = m->target;
+      if (!DialogueService_Get()->DialoguePlayer_Play(request))
+        SysMsgAnswerUnplayedLine(m->target, request.requestedIndex);
+      return true;
+    }
+    case 203:
+      if (size < 8) return SysMsgDrop(m, "too short");
+      DialogueService_Get()->DialoguePlayer_Stop(SysMsgReadU32(payload));
+      return true;
+    case 212:
+      return SysMsgPlayFullScreenMovie(m, payload, size);
     default:
       return false;
   }

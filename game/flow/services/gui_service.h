@@ -57,6 +57,11 @@ class GuiService {
   virtual bool Movie_IsPlaying() { return false; }
   // Plays the movie (language index, start value, flags).
   virtual void FMV_Play(const char* /*name*/, uint32_t /*language*/, float /*value*/, uint32_t /*flags*/) {}
+  // System message 212: the movie played full screen on this machine until
+  // it ends or is skipped (scaling 0 stretch, 1 letterbox, 2 crop; the mix
+  // snapshot held while it plays). The null default plays nothing.
+  virtual void FullScreenMovie_Play(const char* /*name*/, uint8_t /*scaling*/, float /*skip*/, bool /*loop*/,
+                                    uint32_t /*playerOption*/, uint32_t /*mixSnapshot*/) {}
   virtual void Movie_SetStartParameter(int32_t /*value*/) {}
   // ---- the renderer's resize: the GUI re-lays out its elements after the
   // render-area size may have changed.

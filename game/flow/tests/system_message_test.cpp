@@ -222,3 +222,121 @@ TEST_F(SystemMessageTest, PlayerTeleportsOnlyFromTheHostAndWhole) {
   EXPECT_FALSE(Handle(185, words, 71)) << "too short";
   EXPECT_EQ(effects.teleportLengths, std::vector<uint32_t>{72});
 }
+
+#include "entity/scripts/delayed_queue.h"
+#include "game/flow/services/gui_service.h"
+#include "resources/services/audio_service.h"
+
+namespace {
+// The receivers of the presentation messages, recording what they were asked.
+class SysMsgPresentation : public MusicService, public AudioService, public DialogueService, public GuiService {
+ public:
+  bool Music_RequestState(uint32_t id, bool drop) override {
+    calls.push_back("state " + std::to_string(id) + (drop ? " drop" : ""));
+    return true;
+  }
+  void Music_SelectGraph(uint32_t id) override { calls.push_back("graph " + std::to_string(id)); }
+  void StreamingBackgroundSound_SetFlags(uint32_t id, uint32_t mask, uint32_t value) override {
+    calls.push_back("background " + std::to_string(id) + " " + std::to_string(mask) + " " + std::to_string(value));
+  }
+  bool DialoguePlayer_Play(const DialoguePlayRequest& r) override {
+    calls.push_back("line " + std::to_string(r.lineId) + " by " + std::to_string(r.speakerGuid) + " for " +
+                    std::to_string(r.askerGuid) + " at " + std::to_string(r.priority));
+    return takesLines;
+  }
+  void DialoguePlayer_Stop(uint32_t id) override { calls.push_back("stop " + std::to_string(id)); }
+  void FullScreenMovie_Play(const char* name, uint8_t scaling, float skip, bool loop, uint32_t, uint32_t) override {
+    calls.push_back(std::string("movie ") + name + " " + std::to_string(scaling) + " " + std::to_string(int(skip)) +
+                    (loop ? " loop" : ""));
+  }
+  std::vector<std::string> calls;
+  bool takesLines = true;
+};
+
+class PresentationMessageTest : public SystemMessageTest {
+ protected:
+  void SetUp() override {
+    SystemMessageTest::SetUp();
+    MusicService_Set(&receivers);
+    AudioService_Set(&receivers);
+    DialogueService_Set(&receivers);
+    GuiService_Install(&receivers);
+  }
+  void TearDown() override {
+    DelayedQueue_Clear();
+    GuiService_Install(nullptr);
+    DialogueService_Set(nullptr);
+    AudioService_Set(nullptr);
+    MusicService_Set(nullptr);
+    SystemMessageTest::TearDown();
+  }
+  static std::vector<uint8_t> Movie(const char* name, size_t nameBytes) {
+    std::vector<uint8_t> p(76, 0);
+    std::memcpy(p.data(), name, nameBytes);
+    p[64] = 1;
+    p[65] = 2;
+    p[66] = 1;
+    return p;
+  }
+  SysMsgPresentation receivers;
+};
+}  // namespace
+
+TEST_F(PresentationMessageTest, EachMessageReachesItsReceiverWholeAndFromTheHostOnly) {
+  const uint32_t state[2] = {41, 1}, graph = 42, background[3] = {1, 1, 43};
+  uint8_t line[24] = {};
+  const uint32_t lineId = 44, speaker = 6001;
+  std::memcpy(line, &lineId, 4);
+  std::memcpy(line + 4, &speaker, 4);
+  line[8] = 90;
+  const uint32_t stop[2] = {44, 0};
+  const struct {
+    uint16_t type;
+    const void* payload;
+    uint32_t size;
+  } rows[] = {{107, state, 8}, {134, &graph, 4}, {192, background, 12}, {202, line, 24}, {203, stop, 8}};
+  for (const auto& r : rows) {
+    EXPECT_FALSE(Handle(r.type, r.payload, r.size, 3)) << r.type << " from a client";
+    EXPECT_FALSE(Handle(r.type, r.payload, r.size - 1)) << r.type << " cut";
+    NetMessage m = Message(r.type, r.payload, r.size);
+    m.target = 7300;
+    EXPECT_TRUE(GameSystemMessage_Handle(&m)) << r.type;
+  }
+  EXPECT_EQ(receivers.calls, (std::vector<std::string>{"state 41 drop", "graph 42", "background 43 1 1",
+                                                        "line 44 by 6001 for 7300 at 90", "stop 44"}));
+  EXPECT_EQ(DelayedQueue_Global()->activeCount, 0) << "a player took the line";
+}
+
+TEST_F(PresentationMessageTest, ALineNoPlayerTakesIsAnsweredOnTheNextTick) {
+  receivers.takesLines = false;
+  uint8_t line[24] = {};
+  const uint32_t index = 2;
+  std::memcpy(line + 20, &index, 4);
+  NetMessage m = Message(202, line, 24);
+  m.target = 7301;
+  EXPECT_TRUE(GameSystemMessage_Handle(&m));
+  const DelayedQueue* q = DelayedQueue_Global();
+  ASSERT_EQ(q->activeCount, 1);
+  EXPECT_EQ(q->slots[0].entry.type, 175);
+  EXPECT_EQ(q->slots[0].subject, 7301u);
+  ASSERT_EQ(q->slots[0].entry.length, 8);
+  uint32_t words[2];
+  std::memcpy(words, q->slots[0].entry.payload, 8);
+  EXPECT_EQ(words[0], 2u);
+  EXPECT_EQ(words[1], 3u);
+}
+
+TEST_F(PresentationMessageTest, AMovieNameMustEndInItsFieldAndStayADataPath) {
+  std::vector<uint8_t> good = Movie("Movies\\intro.bik", 17);
+  EXPECT_TRUE(Handle(212, good.data(), 76));
+  std::vector<uint8_t> unterminated = Movie("", 0);
+  std::memset(unterminated.data(), 'a', 64);
+  EXPECT_FALSE(Handle(212, unterminated.data(), 76));
+  std::vector<uint8_t> escaping = Movie("..\\..\\secret.bik", 17);
+  EXPECT_FALSE(Handle(212, escaping.data(), 76));
+  EXPECT_FALSE(Handle(212, good.data(), 75));
+  EXPECT_FALSE(Handle(212, good.data(), 76, 3));
+  ASSERT_EQ(receivers.calls.size(), 1u);
+  EXPECT_EQ(receivers.calls[0].rfind("movie ", 0), 0u);
+  EXPECT_NE(receivers.calls[0].find("intro.bik 1 2 loop"), std::string::npos) << receivers.calls[0];
+}
