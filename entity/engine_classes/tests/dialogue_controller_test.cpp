@@ -309,3 +309,65 @@ TEST_F(DialogueControllerTest, SavedStateReadsBackAndDamagedCountsReadNothing) {
   EXPECT_TRUE(Spoken().empty());
   EXPECT_EQ(lost->CastCount(), 0u);
 }
+
+#include "entity/scripts/delayed_queue.h"
+#include "entity/core/entity_delivery.h"
+#include "game/flow/levels/system_message.h"
+
+namespace {
+// The dialogue player of the game's system-message hook, scripted: it takes
+// no line, so the hook answers each line's speaker on the delayed queue.
+class ScriptedDialoguePlayer : public DialogueDouble {
+ public:
+  bool DialoguePlayer_Play(const DialoguePlayRequest& r) override {
+    spoken.push_back(r.lineId);
+    askers.push_back(r.askerGuid);
+    return false;
+  }
+  std::vector<uint32_t> spoken;
+  std::vector<uint32_t> askers;
+};
+
+class DialogueLevelTest : public EngineClassTest {
+ protected:
+  void SetUp() override {
+    EngineClassTest::SetUp();
+    DialogueService_Set(&player);
+    // The framework's own delivery, so the answers reach the controller.
+    Delivery_InstallRouteHooks();
+    GameSystemMessage_Install();
+  }
+  void TearDown() override {
+    GameSystemMessage_Uninstall();
+    DelayedQueue_Clear();
+    DialogueService_Set(nullptr);
+    EngineClassTest::TearDown();
+  }
+  ScriptedDialoguePlayer player;
+};
+}  // namespace
+
+TEST_F(DialogueLevelTest, AControllerSpeaksAndChainsTwoLinesThroughTheSystemHook) {
+  player.def.mode = 0;
+  DialogueWriterController body;
+  body.dialogueId = 70;
+  body.cast = {{1, 9001}, {2, 9002}};
+  for (uint32_t id : {501u, 502u}) {
+    DialogueWriterLine l;
+    l.lineId = id;
+    l.chain = id == 501;
+    body.lines.push_back(l);
+  }
+  DialogueController* c = Make<DialogueController>(EntityGuid(8590));
+  LoadBody(c, DialogueWriter_Controller(body));
+  c->InitialiseState();
+  Send(c, 5);
+  EXPECT_EQ(player.spoken, (std::vector<uint32_t>{501}));
+  // Each tick of the queue ends the line spoken; the first chains to the second.
+  DelayedQueue_TickBy(DelayedQueue_Global(), 0.1f);
+  EXPECT_EQ(player.spoken, (std::vector<uint32_t>{501, 502}));
+  DelayedQueue_TickBy(DelayedQueue_Global(), 0.1f);
+  EXPECT_EQ(player.spoken, (std::vector<uint32_t>{501, 502}));
+  EXPECT_EQ(player.askers, (std::vector<uint32_t>{8590, 8590}));
+  EXPECT_FALSE(c->IsBusy());
+}

@@ -128,7 +128,7 @@ void SysMsgAnswerUnplayedLine(EntityGuid asker, uint32_t requestedIndex) {
   MessageScriptEntry entry{};
   entry.type = 175;
   entry.length = sizeof(answer);
-  entry.destination = kNetDestLocalObject;
+  entry.destination = asker;  // an entity is addressed by its GUID
   entry.payload = answer;
   entry.probability = 1.0f;
   DelayedQueue_Add(DelayedQueue_Global(), &entry, asker, 0, 0.0f);
