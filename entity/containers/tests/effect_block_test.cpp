@@ -7,6 +7,7 @@
 #include "entity/containers/definitions/effect_definition.h"
 #include "entity/objects/services/object_services.h"
 #include "foundation/spatial/oriented_spline.h"
+#include "entity/placed/placed_object.h"
 #include "foundation/time/random.h"
 #include "leaf_block_test_support.h"
 #include "render/effects/base/effect_instance.h"
@@ -153,6 +154,35 @@ TEST_F(EffectBlockTest, TheListenerSetsLayerAndPathFlags) {
     // No container object answers the GUID: the effect keeps its own box.
     EXPECT_FALSE(e->flags & kEffectFlagPlaneCollision);
   }
+}
+
+// A container object of class 83 whose box the effects of its blocks take.
+struct LeafBoxedContainer : PlacedObject {
+  LeafBoxedContainer() : EntityCore(kContainerClassId, kLeafGuid), PlacedObject(kLeafGuid) {}
+  void GetBounds(Aabb* out) override { *out = Aabb{-1, 1, -2, 2, -3, 3}; }
+};
+struct LeafContainerLookup : ContainerService {
+  RuntimeObject* Find(EntityGuid guid, bool) override { return guid == kLeafGuid ? object : nullptr; }
+  RuntimeObject* object = nullptr;
+};
+
+TEST_F(EffectBlockTest, TheListenerCopiesTheContainersBoxIntoTheEffect) {
+  LeafBoxedContainer container;
+  LeafContainerLookup lookup;
+  lookup.object = &container;
+  ContainerService* saved = Containers_Service();
+  Containers_SetService(&lookup);
+  Define(0.0f, 0.0f, 0.0f);
+  EffectBlock* b = BuildEffect();
+  Frame();
+  Containers_SetService(saved);
+  EffectInstance* e = fx_.FindInstance(b->effectId);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->flags & kEffectFlagPlaneCollision);
+  const float six[6] = {e->planePoint.x, e->planePoint.y, e->planePoint.z,
+                        e->planeNormal.x, e->planeNormal.y, e->planeNormal.z};
+  const float box[6] = {-1, 1, -2, 2, -3, 3};
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(six[i], box[i]) << i;
 }
 
 TEST_F(EffectBlockTest, DestroyLetsTheEffectGoUnlessTheTreeIsRebuilt) {
