@@ -63,7 +63,10 @@ void ConaWriter_SampleChunks(ChunkBuilder& b) {
   ConaWriter_Body(b, 1, 7001, NameHash_Compute("sample crate"), 0x8000);
   ConaWriter_Body(b, 1, 7002, NameHash_Compute("sample lid"), 0x8000);
   ConaWriter_Health(b, 1, 7003, 100, 100);
-  ConaWriter_Group(b, 1, 7000, {7001, 7002, 7003});
+  // A sound of the crate: version 1, sound key, sound flags (none).
+  ConaWriter_Begin(b, 1, 2).U32(1).U32(NameHash_Compute("sample crate creak")).U32(0);
+  ConaWriter_Base(b, 7004, 0).End();
+  ConaWriter_Group(b, 1, 7000, {7001, 7002, 7003, 7004});
 }
 
 namespace {

@@ -45,8 +45,8 @@ ChunkBuilder& ConaWriter_Group(ChunkBuilder& b, uint16_t revision, uint32_t id,
 // Health version 1.
 ChunkBuilder& ConaWriter_Health(ChunkBuilder& b, uint16_t revision, uint32_t id, float initial, float maximum);
 
-// The sample level's container definitions: a group of two bodies and a
-// health block (ids 7000..7003).
+// The sample level's container definitions: a group of two bodies, a
+// health block and a sound (ids 7000..7004).
 void ConaWriter_SampleChunks(ChunkBuilder& b);
 // Seeds of the "CONA" fuzz target (one chunk each, every engine type) and of
 // the state table target (byte 0 picks the table (0) or the vector (1)

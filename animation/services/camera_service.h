@@ -124,6 +124,16 @@ class CameraService {
 struct IdPool;
 struct RayQuery;
 struct RayHit;
+struct VisObject;
+
+// What the owner of a visibility record or object answers once a frame with
+// the record it is about to be drawn from: the record's tint. The owner
+// keeps and deletes the listener; the renderer only calls it.
+class VisTintListener {
+ public:
+  virtual ~VisTintListener() = default;
+  virtual void ApplyTint(void* record) = 0;
+};
 
 // A visibility record of the scene renderer (in its id pool).
 struct VisRecord {
@@ -137,6 +147,7 @@ struct VisRecord {
   int32_t textureSlot;
   float value;
   float colour[3];
+  VisTintListener* tintListener;  // null: drawn as written
 };
 
 // The global switches and counters the skinning hand-off reads and counts.
@@ -172,6 +183,18 @@ class SceneService {
   virtual IdPool* VisRecordPool() { return nullptr; }
   virtual void VisibilityRemoveObject(int32_t* handle) { *handle = -1; }
   virtual int32_t VisRecordClone(int32_t /*id*/) { return -1; }
+  // The records changed (a new one was filled in).
+  virtual void VisRecordPool_MarkChanged() {}
+  // Ranged visibility objects (vis_object.h): a new object's id (-1: none,
+  // the null answer), the object of a live id (null), construction to its
+  // defaults, the bounds after its placement changed, and the object's
+  // return to its pool chunk with the pool marked changed.
+  virtual int32_t VisObjectPool_Allocate() { return -1; }
+  virtual VisObject* VisObjectPool_Get(int32_t /*id*/) { return nullptr; }
+  virtual void VisObject_Construct(VisObject* /*object*/) {}
+  virtual void VisObject_UpdateBounds(VisObject* /*object*/) {}
+  virtual void VisObjectPool_Release(int32_t /*id*/) {}
+  virtual void VisObjectPool_MarkChanged() {}
   // The ray test against instanced scenery (only closer hits are written).
   virtual bool InstancesRayCast(const RayQuery& /*ray*/, RayHit* /*hit*/) { return false; }
   // Hands a model to an actor's render model; true when the render model

@@ -165,6 +165,10 @@
 // The containers' factory, blocks and stage
 #include "entity/containers/blocks/block_service.h"
 #include "entity/containers/blocks/group_block.h"
+#include "entity/containers/blocks/effect_block.h"
+#include "entity/containers/blocks/light_block.h"
+#include "entity/containers/blocks/render_block.h"
+#include "entity/containers/blocks/sound_block.h"
 #include "entity/objects/services/object_services.h"
 #include "entity/containers/factory/container_factory.h"
 #include "entity/containers/runtime/container_runtime.h"
@@ -698,6 +702,16 @@ const InstalledCheck kInstalled[] = {
                   ContainerFactory_Kind(kBlockType_BlueprintLink - 1)->createBlock &&
               EngineCanCreate(kContainerClassId) && StageFilled(kStageListUpdate, kContainerRuntimeStage) &&
               Containers_Service() == ContainerBlocks_Service();
+     }},
+    // orvex_entity_containers: the block creators of sounds, effects, render
+    // records and lights
+    {"entity_containers", "the sound, effect, render and light block creators", [] {
+       return ContainerFactory_Kind(kBlockType_Sound - 1)->createBlock == &SoundBlock_Create &&
+              ContainerFactory_Kind(kBlockType_Effect - 1)->createBlock == &EffectBlock_Create &&
+              ContainerFactory_Kind(kBlockType_Render - 1)->createBlock == &RenderBlock_Create &&
+              ContainerFactory_Kind(kBlockType_RangedRender - 1)->createBlock == &RangedRenderBlock_Create &&
+              ContainerFactory_Kind(kBlockType_Light - 1)->createBlock == &LightBlock_Create &&
+              ContainerFactory_Kind(kBlockType_BoxLight - 1)->createBlock == &BoxLightBlock_Create;
      }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch

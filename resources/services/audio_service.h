@@ -239,6 +239,8 @@ class AudioService {
   // Lets the voice finish alone; sets *handle -1.
   virtual void DetachVoice(int32_t* handle) { *handle = -1; }
   virtual bool VoicePlaying(int32_t /*voice*/) { return false; }
+  // The voice's current volume (0 for a voice the audio system does not know).
+  virtual float VoiceVolume(int32_t /*voice*/) { return 0.0f; }
   virtual bool VoiceLooped(int32_t /*voice*/) { return false; }
   virtual void TriggerEvent(const SoundEvent* /*event*/, uint32_t /*owner*/, const Vec3* /*position*/,
                             int32_t* handle) {

@@ -789,7 +789,7 @@ Bytes SampleLevelFile() {
   SampleTurretAndSquad(b);
   // Instanced scenery.
   InstancesWriter_SampleChunk(b);
-  // Container definitions: a group of two bodies and a health block.
+  // Container definitions: a group of two bodies, a health block and a sound.
   ConaWriter_SampleChunks(b);
   // ---- wheeled vehicles
   SampleWheeledVehicles(b);

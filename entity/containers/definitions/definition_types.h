@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "animation/services/vis_object.h"
 #include "entity/containers/definitions/block_definition.h"
 #include "entity/containers/definitions/event_binding_list.h"
 #include "entity/containers/states/state_table.h"
@@ -109,17 +110,7 @@ struct RangedRenderSet {
   float colour[4];
   float c, d, e;
 };
-struct RenderDetail {
-  uint32_t wordA = 0;
-  uint32_t wordB = 0;
-  String name{""};
-  float values[6] = {100.0f, 10.0f, 1500.0f, 500.0f, 0.75f, 1.0f};
-  float colour[4] = {1, 1, 1, 1};
-  uint32_t count = 1;
-  float valuesB[2] = {3.0f, 50.0f};
-  float vector[3] = {0, 0, 0};
-  uint32_t finalWord = 0;
-};
+// RenderDetail: animation/services/vis_object.h (the scene's objects carry it).
 
 // Type 7.
 class RangedRenderDefinition : public BlockDefinition {

@@ -2,7 +2,11 @@
 
 #include "entity/containers/blocks/body_block.h"
 #include "entity/containers/blocks/container_block.h"
+#include "entity/containers/blocks/effect_block.h"
 #include "entity/containers/blocks/group_block.h"
+#include "entity/containers/blocks/light_block.h"
+#include "entity/containers/blocks/render_block.h"
+#include "entity/containers/blocks/sound_block.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_globals.h"
 #include "entity/core/entity_registry.h"
@@ -45,6 +49,13 @@ void ContainerFactory_InstallEngineCreators() {
   SetBlockCreator(kBlockType_Body - 1, &BodyBlock_Create);
   SetBlockCreator(kBlockType_Group - 1, &GroupBlock_Create);
   SetBlockCreator(kBlockType_Instance - 1, &InstanceBlock_Create);
+  // Sounds, effects, render records and lights.
+  SetBlockCreator(kBlockType_Sound - 1, &SoundBlock_Create);
+  SetBlockCreator(kBlockType_Effect - 1, &EffectBlock_Create);
+  SetBlockCreator(kBlockType_Render - 1, &RenderBlock_Create);
+  SetBlockCreator(kBlockType_RangedRender - 1, &RangedRenderBlock_Create);
+  SetBlockCreator(kBlockType_Light - 1, &LightBlock_Create);
+  SetBlockCreator(kBlockType_BoxLight - 1, &BoxLightBlock_Create);
   // Physics parameters and blueprint links are data their group reads.
   SetBlockCreator(kBlockType_PhysicsParams - 1, &ContainerBlock_Create);
   SetBlockCreator(kBlockType_BlueprintLink - 1, &ContainerBlock_Create);

@@ -126,12 +126,14 @@ void RunList(RefSet* s, bool sync) {
       EraseAt(s, i);
       continue;
     }
+    const BlockRef ref = s->refs[i];
     if (sync) {
       b->SyncFromPhysics();
     } else {
       b->Update(GameClock_Step());
     }
-    ++i;
+    // A block that left the list during its call leaves the next one at i.
+    if (i < s->count && !Less(ref, s->refs[i]) && !Less(s->refs[i], ref)) ++i;
   }
 }
 
@@ -202,6 +204,10 @@ ContainerBlock* BlockRef_Resolve(const BlockRef& ref) {
 
 void ContainerRuntime_RequestUpdate(ContainerBlock* block) {
   if (block) Insert(&R().lists[kTickList], RefOf(block));
+}
+
+void ContainerRuntime_StopUpdates(ContainerBlock* block) {
+  if (block) Erase(&R().lists[kTickList], RefOf(block));
 }
 
 void ContainerRuntime_AddBodySync(ContainerBlock* block) {

@@ -50,6 +50,8 @@ ContainerBlock* BlockRef_Resolve(const BlockRef& ref);
 enum BlockRefList : uint32_t { kTickList = 0, kBodySyncList = 1 };
 // Adds the block's reference unless present (or the list is full).
 void ContainerRuntime_RequestUpdate(ContainerBlock* block);
+// Takes the block out of the tick list (its timers stay).
+void ContainerRuntime_StopUpdates(ContainerBlock* block);
 void ContainerRuntime_AddBodySync(ContainerBlock* block);
 void ContainerRuntime_RemoveBodySync(ContainerBlock* block);
 bool ContainerRuntime_Holds(BlockRefList list, const BlockRef& ref);

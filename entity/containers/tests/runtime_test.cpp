@@ -12,12 +12,16 @@ struct Recorder : ContainerBlock {
     events.push_back(id);
     if (rearm) Block_AddTimer(this, 0.0f, id);
   }
-  void Update(float) override { ++updates; }
+  void Update(float) override {
+    ++updates;
+    if (leaveOnUpdate) ContainerRuntime_StopUpdates(this);
+  }
   void SyncFromPhysics() override { ++syncs; }
   std::vector<uint32_t> events;
   int updates = 0;
   int syncs = 0;
   bool rearm = false;
+  bool leaveOnUpdate = false;
 };
 
 class ContainerRuntimeTest : public ::testing::Test {
@@ -84,6 +88,21 @@ TEST_F(ContainerRuntimeTest, EntriesOfGoneOwnersAndBlocksAreDropped) {
   EXPECT_EQ(ContainerRuntime_ListCount(kTickList), 0u);
   EXPECT_EQ(ContainerRuntime_ListCount(kBodySyncList), 0u);
   EXPECT_EQ(leaf_.updates, 1);
+}
+
+TEST_F(ContainerRuntimeTest, ABlockLeavingTheTickListInItsUpdateDoesNotCostTheNextOneItsTurn) {
+  BlockOwner second;
+  Recorder next(&second);
+  second.root = &next;
+  leaf_.leaveOnUpdate = true;
+  ContainerRuntime_RequestUpdate(&leaf_);
+  ContainerRuntime_RequestUpdate(&next);
+  ASSERT_LT(owner_.ownerId, second.ownerId);  // the leaving block comes first
+  Frame();
+  EXPECT_EQ(leaf_.updates, 1);
+  EXPECT_EQ(next.updates, 1);
+  EXPECT_EQ(ContainerRuntime_ListCount(kTickList), 1u);
+  ContainerRuntime_Reset();
 }
 
 TEST_F(ContainerRuntimeTest, ListsHoldEachReferenceOnceAndNoMoreThanTheirCapacity) {
