@@ -1,5 +1,6 @@
 #include "tools/component_state_writer.h"
 
+#include "foundation/streams/bit_stream.h"
 #include "tools/chunk_builder.h"
 
 ChunkBuilder& ComponentStateWriter_Begin(ChunkBuilder& b, uint32_t presence) { return b.U32(presence); }
@@ -57,5 +58,20 @@ std::vector<std::vector<uint8_t>> ComponentStateWriter_FuzzSeeds() {
     ComponentStateWriter_Begin(b, 0);
     seeds.push_back(b.Bytes());
   }
+  return seeds;
+}
+
+std::vector<std::vector<uint8_t>> ComponentStateWriter_PathIdSeeds() {
+  // {selector and value, width}: -1, 5, 0x0305 and 0x4005 in their forms.
+  const struct {
+    uint32_t bits, width;
+  } parts[] = {{0, 2}, {(1u << 6) | 5u, 8}, {(2u << 12) | (5u << 6) | 3u, 14}, {3, 2}, {0x4005, 32}};
+  std::vector<std::vector<uint8_t>> seeds;
+  uint8_t buffer[16] = {};
+  BitWriter w;
+  BitWriter_Init(&w, buffer, sizeof buffer, false);
+  for (const auto& p : parts) BitWriter_WriteBits(&w, p.bits, p.width);
+  seeds.emplace_back(buffer, buffer + BitWriter_BytesUsed(&w));
+  seeds.emplace_back(buffer, buffer + 3);  // cut inside the selector-2 id
   return seeds;
 }

@@ -20,3 +20,6 @@ ChunkBuilder& ComponentStateWriter_End(ChunkBuilder& b);
 // Blocks of every record kind (group versions 0 to 2, bodies, health,
 // joints with and without frames), presence 0 and a cut block.
 std::vector<std::vector<uint8_t>> ComponentStateWriter_FuzzSeeds();
+// Bit strings of container path ids on the wire (every selector, and one
+// cut inside a part), for the path-id codec's fuzz target.
+std::vector<std::vector<uint8_t>> ComponentStateWriter_PathIdSeeds();

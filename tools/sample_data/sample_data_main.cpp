@@ -1141,6 +1141,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_binding_list_fuzz") return BindingWriter_FuzzSeeds();
   // ---- container saved state: blocks of every record kind.
   if (target == "fuzz_component_state_fuzz") return ComponentStateWriter_FuzzSeeds();
+  if (target == "fuzz_path_id_fuzz") return ComponentStateWriter_PathIdSeeds();
   *known = false;
   return {};
 }
