@@ -63,9 +63,9 @@ TEST(PathIdCodecTest, ShortReadsGiveWhatWasReadAndExhaustTheReader) {
 }
 
 // Keeps real descriptor records and what each was created with.
-class RecordingDescriptors : public NetMsgDescService {
+class ContainerRecordingDescriptors : public NetMsgDescService {
  public:
-  ~RecordingDescriptors() override {
+  ~ContainerRecordingDescriptors() override {
     for (NetMsgDesc* d : made) NetMsgDesc_Delete(d);
   }
   NetMsgDesc* Create(uint32_t type, uint32_t id, uint32_t maxFields, uint32_t size) override {
@@ -80,18 +80,18 @@ class RecordingDescriptors : public NetMsgDescService {
   uint32_t finalised = 0;
 };
 
-struct WantField {
+struct ContainerDescWantField {
   uint8_t type;
   uint16_t offset;
   uint8_t storage, wire, flags, length;
   float precision;
 };
 
-void ExpectFields(const NetMsgDesc* d, const std::vector<WantField>& want) {
+void ExpectContainerDescFields(const NetMsgDesc* d, const std::vector<ContainerDescWantField>& want) {
   ASSERT_EQ(d->fieldCount, want.size());
   for (uint32_t i = 0; i < d->fieldCount; ++i) {
     const NetMsgField& f = d->fields[i];
-    const WantField& w = want[i];
+    const ContainerDescWantField& w = want[i];
     EXPECT_EQ(f.typeCode, w.type) << i;
     EXPECT_EQ(f.offset, w.offset) << i;
     EXPECT_EQ(f.storageBits, w.storage) << i;
@@ -103,8 +103,8 @@ void ExpectFields(const NetMsgDesc* d, const std::vector<WantField>& want) {
   }
 }
 
-std::vector<WantField> ChannelFields() {
-  std::vector<WantField> v;
+std::vector<ContainerDescWantField> ContainerChannelDescFields() {
+  std::vector<ContainerDescWantField> v;
   for (uint16_t k = 0; k < 8; ++k) v.push_back({1, k, 8, 8, 1, 8, 0.0f});
   return v;
 }
@@ -124,7 +124,7 @@ class ContainerDescriptorTest : public ::testing::Test {
     NetMsgDesc_SetService(nullptr);
     EntityRegistry_SetContainerDescriptorBuilder(nullptr);
   }
-  RecordingDescriptors service;
+  ContainerRecordingDescriptors service;
   uint32_t* count = nullptr;
 };
 
@@ -136,7 +136,7 @@ TEST_F(ContainerDescriptorTest, TheChannelUpdateIsEightBytes) {
   EXPECT_EQ(d->classId, 83u);
   EXPECT_EQ(d->maxFields, 8u);
   EXPECT_EQ(d->structSize, 8u);
-  ExpectFields(d, ChannelFields());
+  ExpectContainerDescFields(d, ContainerChannelDescFields());
   EXPECT_EQ(d->packedSize, 8u);
   EXPECT_EQ(ContainerMessage_DescribeChannels(152, 83), 8u);
   EXPECT_EQ(*count, 0u);
@@ -148,11 +148,11 @@ TEST_F(ContainerDescriptorTest, TheSingleUpdateCarriesOneSnapshot) {
   const NetMsgDesc* d = service.made[0];
   EXPECT_EQ(d->maxFields, 11u);
   EXPECT_EQ(d->structSize, 40u);
-  std::vector<WantField> want = ChannelFields();
+  std::vector<ContainerDescWantField> want = ContainerChannelDescFields();
   want.push_back({12, 8, 96, 96, 2, 96, 5.625e-5f});
   want.push_back({15, 20, 128, 128, 2, 128, 1e-4f});
   want.push_back({19, 36, 32, 32, 1, 32, 0.0f});
-  ExpectFields(d, want);
+  ExpectContainerDescFields(d, want);
   EXPECT_EQ(*count, 0u) << "the fields fit the room exactly";
 }
 
@@ -162,14 +162,14 @@ TEST_F(ContainerDescriptorTest, TheMultiUpdateCarriesACountAndFiveOptionalSnapsh
   const NetMsgDesc* d = service.made[0];
   EXPECT_EQ(d->maxFields, 24u);
   EXPECT_EQ(d->structSize, 172u);
-  std::vector<WantField> want = ChannelFields();
+  std::vector<ContainerDescWantField> want = ContainerChannelDescFields();
   want.push_back({14, 8, 32, 3, 1, 32, 0.0f});
   for (uint16_t i = 0; i < 5; ++i) {
     want.push_back({20, uint16_t(12 + 32 * i), 96, 96, 2, 96, 5.625e-5f});
     want.push_back({21, uint16_t(24 + 32 * i), 128, 128, 2, 128, 1e-4f});
     want.push_back({19, uint16_t(40 + 32 * i), 32, 32, 1, 32, 0.0f});
   }
-  ExpectFields(d, want);
+  ExpectContainerDescFields(d, want);
   EXPECT_EQ(d->fields[23].offset + d->fields[23].storageBits / 8, 172) << "the last path id ends the record";
   EXPECT_EQ(*count, 0u);
   EXPECT_EQ(service.finalised, 1u);
