@@ -7,7 +7,9 @@
 #include "entity/containers/definitions/cona_chunk.h"
 #include "entity/containers/definitions/game_body_definition.h"
 #include "entity/containers/factory/container_factory.h"
+#include "entity/containers/replication/container_descriptors.h"
 #include "entity/containers/runtime/container_runtime.h"
+#include "entity/core/entity_registry.h"
 
 void Containers_Install() {
   ContainerFactory_InstallEngineCreators();
@@ -19,6 +21,8 @@ void Containers_Install() {
   ContainerFactory_RegisterClass();
   // Models that carry containers reach the block trees through this.
   ContainerBlocks_InstallService();
+  // The descriptors of the state updates 152, 196 and 197 of class 83.
+  EntityRegistry_SetContainerDescriptorBuilder(&ContainerMessage_BuildDescriptor);
   // The container stage joins the update list once the second engine
   // initialisation has laid the list out.
   Engine_AddStep(kEnginePhaseInitSecond, 7010, "ContainerRuntime_Init", &ContainerRuntime_Install);

@@ -255,6 +255,10 @@ void EntityRegistry_SetDescriptorBuilders(NetDescriptorBuilderFn game, NetDescri
   g_registryPhysicalBuilder = physical;
 }
 
+void EntityRegistry_SetContainerDescriptorBuilder(NetDescriptorBuilderFn container) {
+  g_registryContainerBuilder = container;
+}
+
 void EntityRegistry_SetPhysicalDescriptorBuilder(NetDescriptorBuilderFn physical) {
   g_registryPhysicalBuilder = physical;
 }

@@ -74,6 +74,8 @@ void EntityRegistry_SetEngineRuntimeCreators(uint32_t classId, RuntimeObject* (*
 using NetDescriptorBuilderFn = bool (*)(uint32_t messageType, uint32_t classId);
 void EntityRegistry_SetDescriptorBuilders(NetDescriptorBuilderFn game, NetDescriptorBuilderFn container,
                                           NetDescriptorBuilderFn physical);
+// Only the containers' builder (class 83: 152, 196 and 197), the others kept.
+void EntityRegistry_SetContainerDescriptorBuilder(NetDescriptorBuilderFn container);
 // Only the physical objects' builder (classes 7 and 21), the others kept.
 void EntityRegistry_SetPhysicalDescriptorBuilder(NetDescriptorBuilderFn physical);
 // The builders of the dynamic-light (71) and objective (79) classes.

@@ -172,6 +172,8 @@
 #include "entity/objects/services/object_services.h"
 #include "entity/containers/factory/container_factory.h"
 #include "entity/containers/runtime/container_runtime.h"
+// The containers' update descriptors
+#include "entity/containers/replication/container_descriptors.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
 #include "render/scene/environment/env_geometry.h"
@@ -712,6 +714,25 @@ const InstalledCheck kInstalled[] = {
               ContainerFactory_Kind(kBlockType_RangedRender - 1)->createBlock == &RangedRenderBlock_Create &&
               ContainerFactory_Kind(kBlockType_Light - 1)->createBlock == &LightBlock_Create &&
               ContainerFactory_Kind(kBlockType_BoxLight - 1)->createBlock == &BoxLightBlock_Create;
+     }},
+    // orvex_entity_containers: the descriptors of class 83's updates 152,
+    // 196 and 197 in the registry's container slot
+    {"entity_containers", "the container update descriptors of 152, 196 and 197", [] {
+       struct Made : NetMsgDescService {
+         NetMsgDesc* Create(uint32_t type, uint32_t id, uint32_t maxFields, uint32_t size) override {
+           NetMsgDesc_Delete(last);
+           last = NetMsgDesc_New(type, id, maxFields, size);
+           return last;
+         }
+         NetMsgDesc* last = nullptr;
+       } made;
+       NetMsgDesc_SetService(&made);
+       uint32_t fields = 0;
+       for (uint32_t type : {152u, 196u, 197u})
+         if (EntityClass_BuildNetDescriptor(type, 83) && made.last) fields += made.last->fieldCount;
+       NetMsgDesc_SetService(nullptr);
+       NetMsgDesc_Delete(made.last);
+       return fields == 8 + 11 + 24;
      }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch

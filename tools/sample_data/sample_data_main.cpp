@@ -47,6 +47,7 @@
 #include "game/flow/levels/level_desc_check.h"
 #include "tools/dispatcher_fuzz_input.h"
 #include "tools/saved_state_writer.h"
+#include "tools/component_state_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/model_chunk_writer.h"
 // objectives
@@ -1138,6 +1139,9 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_state_table_fuzz") return ConaWriter_StateFuzzSeeds();
   // ---- container event bindings: binding lists of every class.
   if (target == "fuzz_binding_list_fuzz") return BindingWriter_FuzzSeeds();
+  // ---- container saved state: blocks of every record kind.
+  if (target == "fuzz_component_state_fuzz") return ComponentStateWriter_FuzzSeeds();
+  if (target == "fuzz_path_id_fuzz") return ComponentStateWriter_PathIdSeeds();
   *known = false;
   return {};
 }

@@ -30,6 +30,7 @@ class BlockDefinition;
 class ContainerComponent;
 class ComponentGroup;
 class Entity;
+struct ComponentStateCounts;
 class GroupDefinition;
 struct PhysicsHandle;
 
@@ -149,7 +150,11 @@ class ContainerComponent {
   virtual bool ApplyState(const StateVector& vector, ComponentVisitor* listener, uint32_t argument);
   virtual void VisitAll2(ComponentVisitor* v) { v->Visit(this); }
   virtual StateVector GetState();
-  virtual void LoadState(ChunkReader*, uint32_t /*version*/, Entity*) {}
+  // Reads a saved record's payload (the reader holds exactly the payload)
+  // of the given version and counts what it restored; the saved-state
+  // block's loader calls it only for a record of this definition and type.
+  virtual void LoadState(ChunkReader*, uint32_t /*version*/, ComponentStateCounts*) {}
+  // Appends the component's saved records (a group: its children's first).
   virtual void SaveState(ChunkWriter*) {}
   virtual void VisitFiltered(ComponentVisitor* v, const ComponentFilter&) { v->Visit(this); }
   virtual void VisitFiltered2(ComponentVisitor* v, const ComponentFilter&) { v->Visit(this); }
@@ -208,6 +213,8 @@ class ComponentGroup final : public ContainerComponent {
   bool ApplyState(const StateVector& vector, ComponentVisitor* listener, uint32_t argument) override;
   void VisitAll2(ComponentVisitor* v) override;
   StateVector GetState() override { return state; }
+  void LoadState(ChunkReader* r, uint32_t version, ComponentStateCounts* counts) override;
+  void SaveState(ChunkWriter* w) override;
   void VisitFiltered(ComponentVisitor* v, const ComponentFilter& f) override;
   void VisitFiltered2(ComponentVisitor* v, const ComponentFilter& f) override;
   bool AcceptsDirtyFromParent() override;

@@ -14,6 +14,8 @@ class HealthComponent final : public ContainerComponent {
   HealthComponent(HealthDefinition* definition, ComponentOwner* owner);
   void Attach(ContainerComponent* parent, ComponentAttachContext* context) override;
   void WriteValues(ComponentWriter* w) override;
+  void LoadState(ChunkReader* r, uint32_t version, ComponentStateCounts* counts) override;
+  void SaveState(ChunkWriter* w) override;
   float health;
 };
 // The maximum and initial health with their settings overrides.
@@ -38,6 +40,8 @@ class BodyComponent final : public ContainerComponent {
   bool GetPosition(Vec3* out) override;
   TransformRecord* GetTransformRecord() override { return transform; }
   bool GetBounds(ComponentBox* out) override;
+  void LoadState(ChunkReader* r, uint32_t version, ComponentStateCounts* counts) override;
+  void SaveState(ChunkWriter* w) override;
 
   TransformRecord* transform = nullptr;
   float keptValue = 0.0f;
@@ -81,6 +85,8 @@ class SimpleJointComponent final : public JointComponentBase {
  public:
   using JointComponentBase::JointComponentBase;
   void Bind(ContainerBlock* block) override;
+  void LoadState(ChunkReader* r, uint32_t version, ComponentStateCounts* counts) override;
+  void SaveState(ChunkWriter* w) override;
 };
 
 class JointComponent final : public JointComponentBase {
@@ -88,6 +94,8 @@ class JointComponent final : public JointComponentBase {
   using JointComponentBase::JointComponentBase;
   ~JointComponent() override;
   void Bind(ContainerBlock* block) override;
+  void LoadState(ChunkReader* r, uint32_t version, ComponentStateCounts* counts) override;
+  void SaveState(ChunkWriter* w) override;
   JointFrames* frames = nullptr;
 };
 void SimpleJointComponent_Bind(JointComponentBase* c, ContainerBlock* block);

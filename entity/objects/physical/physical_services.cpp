@@ -45,12 +45,4 @@ void ModelTable_SetService(ModelTableService* service) {
 }
 ModelTableService* ModelTable_Service() { return g_physSvcModels; }
 
-namespace {
-NetMsgDescService g_physSvcNullDescriptors;
-NetMsgDescService* g_physSvcDescriptors = &g_physSvcNullDescriptors;
-}  // namespace
 
-void NetMsgDesc_SetService(NetMsgDescService* service) {
-  g_physSvcDescriptors = service ? service : &g_physSvcNullDescriptors;
-}
-NetMsgDescService* NetMsgDesc_Service() { return g_physSvcDescriptors; }

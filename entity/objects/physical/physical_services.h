@@ -13,6 +13,7 @@
 #include "ai/behaviour/core/bt_instance.h"
 #include "entity/objects/physical/bt_owner.h"
 #include "entity/core/entity_globals.h"
+#include "entity/objects/services/net_msg_desc.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
@@ -94,20 +95,5 @@ ModelTableService* ModelTable_Service();
 
 // ---- network message descriptors --------------------------------------------------
 
-// The descriptor a class builds for a message type: fields by type code,
-// byte offset, bits, count, flag byte and range or precision. The network
-// keeps them; without it (null default) nothing is built.
-struct NetMsgDesc;
-class NetMsgDescService {
- public:
-  virtual ~NetMsgDescService() = default;
-  virtual NetMsgDesc* Create(uint32_t /*category*/, uint32_t /*id*/, uint32_t /*maxFields*/, uint32_t /*recordSize*/) {
-    return nullptr;
-  }
-  virtual void AddField(NetMsgDesc* /*descriptor*/, uint32_t /*typeCode*/, uint32_t /*offset*/, uint32_t /*bits*/,
-                        uint32_t /*count*/, uint8_t /*flags*/, float /*rangeA*/, float /*rangeB*/) {}
-  // The packed size.
-  virtual uint32_t Finalise(NetMsgDesc* /*descriptor*/) { return 0; }
-};
-void NetMsgDesc_SetService(NetMsgDescService* service);
-NetMsgDescService* NetMsgDesc_Service();
+// The descriptor service lives in entity/objects/services/net_msg_desc.h.
+

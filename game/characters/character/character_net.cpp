@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "animation/assets/anim_request_fields.h"
 #include "entity/objects/game_object.h"
 #include "entity/objects/game_object_net_state.h"
 #include "entity/objects/physical/physical_services.h"
@@ -255,11 +256,7 @@ bool CharacterNet_DescribeClass(uint32_t messageType, uint32_t classId) {
   s->AddField(d, 13, 32, 0, 1, 0, 1.0f, 255.0f);
   s->AddField(d, 5, 36, 32, 4, 1, 0.0f, 0.0f);
   // The animation record and the Character's own fields.
-  s->AddField(d, 6, 52, 32, 1, 0, 0.0f, 0.0f);
-  s->AddField(d, 5, 56, 32, 1, 0, 0.0f, 0.0f);
-  s->AddField(d, 12, 60, 0, 1, 0, 0.0001f, 0.0f);
-  s->AddField(d, 15, 72, 128, 1, 0, 0.01f, 0.0f);
-  s->AddField(d, 16, 88, 1, 3, 0, 0.0f, 0.0f);
+  NetMsgDesc_AddAnimRequestFields(d);
   for (uint32_t at : kPackedDirectionFields) s->AddField(d, 13, at, 0x20020820u, 1, 0, -1.0f, 1.0f);
   s->AddField(d, 14, 116, 2, 1, 0x20, 0.0f, 0.0f);
   s->AddField(d, 14, 120, 4, 1, 0x20, 0.0f, 0.0f);

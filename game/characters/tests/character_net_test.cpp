@@ -350,3 +350,49 @@ TEST_F(CharacterNetTest, ABrainFillsItsPartOfTheCreateRecord) {
   c->behaviour = other->behaviour = nullptr;
   AiService_Install(nullptr);
 }
+
+namespace {
+// Records the player descriptor's calls: a call with packed parameter
+// words (bits above 255) describes one field, any other its count.
+class CharacterNetDescriptors : public NetMsgDescService {
+ public:
+  NetMsgDesc* Create(uint32_t type, uint32_t id, uint32_t maxFields, uint32_t size) override {
+    created = {type, id, maxFields, size};
+    return reinterpret_cast<NetMsgDesc*>(this);
+  }
+  void AddField(NetMsgDesc*, uint32_t type, uint32_t offset, uint32_t bits, uint32_t count, uint8_t,
+                float, float) override {
+    const uint32_t storage = bits > 0xFF ? (bits & 0xFF) : (type == 12 ? 96 : bits);
+    for (uint32_t i = 0, n = bits > 0xFF ? 1 : count; i < n; ++i)
+      fields.push_back({type, base + offset + i * storage / 8, storage});
+  }
+  void AddRecord(NetMsgDesc*, const NetMsgField& f) override {
+    fields.push_back({f.typeCode, f.offset, f.storageBits});
+  }
+  void SetFieldBase(uint32_t b) override { base = b; }
+  uint32_t Finalise(NetMsgDesc*) override {
+    base = 0;
+    return 1;
+  }
+  std::vector<uint32_t> created;
+  std::vector<std::vector<uint32_t>> fields;  // type, offset, storage bits
+  uint32_t base = 0;
+};
+}  // namespace
+
+TEST_F(CharacterNetTest, ThePlayerDescriptorHoldsItsThirtyTwoFieldsWithTheAnimationRequestAt52) {
+  CharacterNetDescriptors d;
+  NetMsgDesc_SetService(&d);
+  const bool built = CharacterNet_DescribeClass(152, 32770);
+  NetMsgDesc_SetService(nullptr);
+  ASSERT_TRUE(built);
+  EXPECT_EQ(d.created, (std::vector<uint32_t>{152, 32770, 32, 176}));
+  ASSERT_EQ(d.fields.size(), 32u);
+  const uint32_t request[5][2] = {{6, 52}, {5, 56}, {12, 60}, {15, 72}, {16, 88}};
+  for (uint32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(d.fields[8 + i][0], request[i][0]) << i;
+    EXPECT_EQ(d.fields[8 + i][1], request[i][1]) << i;
+  }
+  EXPECT_EQ(d.fields[13][1], 92u) << "the Character's own fields start after the request";
+  EXPECT_EQ(d.fields[31][1] + d.fields[31][2] / 8, 176u);
+}
