@@ -23,6 +23,7 @@
 #include "render/core/text/console_view.h"
 #include "render/core/text/fonts_load.h"
 #include "render/core/text/text.h"
+#include "render/core/text/text_bindings.h"
 #include "render/core/text/text_buttons.h"
 #include "render/core/textures/texture_table.h"
 #include "resources/fonts/font_chunks.h"
@@ -227,6 +228,7 @@ void RenderCoreInit() {
   Window_SetServices(&g_renderWindowServices);
   Render_Init();
   Render_RegisterScreenshotCommand();
+  Render_RegisterPlainFrameMessages();
 }
 }  // namespace
 
@@ -254,6 +256,9 @@ void RenderCore_Install() {
   VolumeTextures_InstallHandler();
   // Fonts and text: button and colour units answer the glyph lookup first.
   ButtonGlyphs_Install();
+  // Button units show the keys and pad buttons bound in the input contexts
+  // and the binding blueprints.
+  InputButtonBindings_Install();
   RenderService_Set(&g_renderCoreService);
   Renderer_SetServices(&g_renderCoreRendererServices);
   View_SetRenderer(&g_renderCoreViewRenderer);
