@@ -24,6 +24,8 @@
 #include "render/core/text/text_bindings.h"
 #include "resources/blueprint.h"
 #include "tools/blueprint_writer.h"
+#include "tools/font_page_writer.h"
+#include "resources/text/subtitles.h"
 #include "render/core/draw2d/glyph_batch.h"
 #include "render/core/draw2d/line_renderer.h"
 #include "render/core/draw2d/quad_renderer.h"
@@ -393,6 +395,19 @@ TEST_F(TextTest, ButtonUnitsShowIconsAndKeyNames) {
   EXPECT_EQ(Button_KeyboardId(265), 262u);
   EXPECT_EQ(Button_KeyboardId(262), 262u);
   WkxtTable_Init();
+}
+
+TEST_F(TextTest, TheSampleFontsFileHoldsTheTextAndSubtitleFonts) {
+  Fonts_ReleaseAll();
+  Dispatch(FontPageWriter_FontsFile());
+  const int32_t text = Font_FindByNameHash(kDefaultFontNameHash);
+  const int32_t subtitles = Font_FindByNameHash(kSubtitleFontHash);
+  ASSERT_GE(text, 0);
+  ASSERT_GE(subtitles, 0);
+  EXPECT_NE(text, subtitles);
+  Font_Select(subtitles);
+  EXPECT_EQ(Fonts_Current(), Fonts_At(uint32_t(subtitles)));
+  EXPECT_NE(Font_FindGlyph(Fonts_Current(), 'Q', 0, nullptr), nullptr) << "the subtitles draw the page's letters";
 }
 
 // The live bindings over real input contexts, the local player and the
