@@ -143,6 +143,8 @@
 #include "foundation/updates/engine_messages.h"
 #include "render/core/text/console_view.h"
 #include "render/core/text/text_buttons.h"
+#include "animation/services/camera_service.h"
+#include "resources/services/renderer_services.h"
 #include "app/input/input_device.h"
 #include "platform/gpu_raster.h"
 #include "foundation/memory/heap.h"
@@ -586,6 +588,25 @@ const InstalledCheck kInstalled[] = {
                            Text_CharWidth(0xE901, 1.0f) == 0.0f;
        Fonts_ReleaseAll();
        return !Fonts_ButtonImagesLoading() && colour;
+     }},
+    {"render_core", "texture streaming sees the scene's drawn model instances through the renderer", [] {
+       class OneInstanceScene : public SceneService {
+        public:
+         uint32_t DrawnInstance_Count() override { return 1; }
+         bool DrawnInstance_Get(uint32_t index, SceneDrawnInstance* out) override {
+           out->boundsMax[1] = 2.0f;
+           out->hasStreamedTextures = true;
+           return index == 0;
+         }
+       } scene;
+       SceneService* before = SceneService_Get();
+       SceneService_Install(&scene);
+       StreamingInstance inst{};
+       const bool seen = Renderer_Services()->DrawnInstance_Count() == 1 &&
+                         Renderer_Services()->DrawnInstance_Get(0, &inst) && inst.boundsMax[1] == 2.0f &&
+                         inst.hasStreamedTextures && !Renderer_Services()->DrawnInstance_Get(1, &inst);
+       SceneService_Install(before);
+       return seen;
      }},
     {"render_core", "button units resolve through the input devices' bindings", [] {
        // The keyboard-and-mouse device's controls are the live bindings' buttons.

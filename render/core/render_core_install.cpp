@@ -25,6 +25,7 @@
 #include "render/core/text/text.h"
 #include "render/core/text/text_bindings.h"
 #include "render/core/text/text_buttons.h"
+#include "render/core/textures/model_textures.h"
 #include "render/core/textures/texture_table.h"
 #include "resources/fonts/font_chunks.h"
 #include "resources/services/render_service.h"
@@ -195,6 +196,22 @@ class RenderCoreRendererServices final : public RendererServices {
   }
   // ---- environment geometry passes: the update job's requests.
   void EnvironmentTextures_Request(float radius) override { SceneService_Get()->EnvGeometry_UpdateStreaming(radius); }
+  // ---- the drawn model instances texture streaming weighs, as the scene
+  // renderer reports them, and their materials' texture requests.
+  uint32_t DrawnInstance_Count() override { return SceneService_Get()->DrawnInstance_Count(); }
+  bool DrawnInstance_Get(uint32_t index, StreamingInstance* out) override {
+    SceneDrawnInstance inst;
+    if (!SceneService_Get()->DrawnInstance_Get(index, &inst)) return false;
+    for (int i = 0; i < 3; ++i) {
+      out->boundsMin[i] = inst.boundsMin[i];
+      out->boundsMax[i] = inst.boundsMax[i];
+    }
+    out->hasStreamedTextures = inst.hasStreamedTextures;
+    return true;
+  }
+  void ModelInstance_RequestTextures(uint32_t index, uint32_t priority) override {
+    ModelInstance_RequestMaterialTexturesAt(index, priority);
+  }
 };
 RenderCoreRendererServices g_renderCoreRendererServices;
 
