@@ -970,7 +970,7 @@ void SnapshotConstants(Resource* b, uint32_t* bytes, uint8_t* out) {
 }
 }  // namespace
 
-void Context::Draw(uint32_t vertexCount, uint32_t start) {
+void Context::RecordDraw(uint32_t vertexCount, uint32_t start) {
   CheckLock();
   for (uint32_t s = 0; s < kVertexSlots; ++s) {
     if (!vertex_[s] || !layout_ || !layout_->Stride(s)) continue;
@@ -992,6 +992,9 @@ void Context::Draw(uint32_t vertexCount, uint32_t start) {
   r.pixelView0 = views_[kStagePixel][0];
   Record(r);
   ++draws_;
+}
+void Context::Draw(uint32_t vertexCount, uint32_t start) {
+  RecordDraw(vertexCount, start);
   if (Raster_On()) Raster_Draw(this, vertexCount, start);
 }
 void Context::DrawIndexed(uint32_t indexCount, uint32_t start, int32_t baseVertex) {
@@ -1003,10 +1006,10 @@ void Context::DrawIndexed(uint32_t indexCount, uint32_t start, int32_t baseVerte
   const uint32_t size = indexFormat_ == kFmtR32Uint ? 4 : 2;
   if (uint64_t(indexOffset_) + uint64_t(start + indexCount) * size > index_->Buffer().byteWidth)
     Invalid("a draw reads past its index buffer");
-  (void)baseVertex;
-  Draw(0, 0);
+  RecordDraw(0, 0);
   frames_->current.back().count = indexCount;
   frames_->current.back().start = start;
+  if (Raster_On()) Raster_DrawIndexed(this, indexCount, start, baseVertex);
 }
 
 int32_t Context::Map(Resource* r, uint32_t sub, uint32_t mode, Mapped* out) {

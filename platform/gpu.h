@@ -467,6 +467,8 @@ class Context : public Object {
   void EndFrame();
   void ClearAll();
   void Record(const DrawRecord& r);
+  // The checks and the record of a draw, without running it.
+  void RecordDraw(uint32_t vertexCount, uint32_t start);
   void Unhazard(Resource* target);
   View* views_[kStageCount][kShaderViewSlots] = {};
   Resource* constants_[kStageCount][kConstantSlots] = {};

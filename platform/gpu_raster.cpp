@@ -1,6 +1,7 @@
 #include "platform/gpu_raster.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/gpu.h"
@@ -45,10 +46,169 @@ void BlockColour(const uint8_t* b, uint32_t px, uint32_t py, bool fourAlways, fl
   if (!(c0 > c1 || fourAlways) && i == 3) out[3] = 0.0f;
 }
 
+// 16-bit floats (1, 5, 10 bits) as the float and packed-float targets store
+// them; conversions round to nearest and keep infinities, overflow gives
+// infinity.
+float RasterHalf_ToFloat(uint32_t h) {
+  const uint32_t sign = (h >> 15) & 1, exponent = (h >> 10) & 31, mantissa = h & 1023;
+  float v;
+  if (exponent == 0) v = std::ldexp(float(mantissa), -24);
+  else if (exponent == 31) v = mantissa ? NAN : INFINITY;
+  else v = std::ldexp(float(mantissa | 1024), int(exponent) - 25);
+  return sign ? -v : v;
+}
+uint32_t RasterHalf_FromFloat(float f) {
+  const uint32_t sign = std::signbit(f) ? 0x8000u : 0u;
+  f = std::fabs(f);
+  if (std::isnan(f)) return sign | 0x7E00u;
+  if (f >= 65520.0f) return sign | 0x7C00u;
+  if (f < std::ldexp(1.0f, -14)) return sign | uint32_t(std::nearbyint(std::ldexp(f, 24)));
+  int e = 0;
+  const float m = std::frexp(f, &e);  // f = m * 2^e, m in [0.5, 1)
+  uint32_t bits = uint32_t(std::nearbyint(std::ldexp(m, 11)));  // 1024..2048
+  uint32_t exponent = uint32_t(e + 14);
+  if (bits == 2048) bits = 1024, ++exponent;
+  if (exponent >= 31) return sign | 0x7C00u;
+  return sign | exponent << 10 | (bits & 1023u);
+}
+// The unsigned 11- and 10-bit floats of R11G11B10 share the half's
+// exponent: they are its top bits without the sign.
+float RasterSmallFloat_ToFloat(uint32_t v, uint32_t mantissaBits) {
+  return RasterHalf_ToFloat(v << (10 - mantissaBits));
+}
+uint32_t RasterSmallFloat_FromFloat(float f, uint32_t mantissaBits) {
+  if (!(f > 0.0f)) return 0;  // negative and NaN store 0
+  const uint32_t shift = 10 - mantissaBits;
+  uint32_t h = RasterHalf_FromFloat(f);
+  if ((h & 0x7C00u) == 0x7C00u) return (31u << mantissaBits);  // infinity
+  h += (1u << shift) >> 1;  // round the dropped bits
+  if ((h & 0x7C00u) == 0x7C00u) return (31u << mantissaBits);
+  return h >> shift;
+}
+
+uint32_t RasterRead16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t RasterRead32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+float RasterReadFloat(const uint8_t* p) {
+  float f;
+  std::memcpy(&f, p, 4);
+  return f;
+}
+
+// Bytes per texel of the uncompressed formats the rasteriser reads and
+// writes beside the 8-bit colour ones; 0 for others.
+uint32_t RasterWideTexelBytes(uint32_t f) {
+  switch (f) {
+    case kFmtR32G32B32A32Float: return 16;
+    case kFmtR16G16B16A16Float:
+    case kFmtR16G16B16A16Unorm:
+    case kFmtR32G32Float: return 8;
+    case kFmtR11G11B10Float:
+    case kFmtR10G10B10A2Unorm:
+    case kFmtR16G16Float:
+    case kFmtR32Float: return 4;
+    case kFmtR8G8Unorm:
+    case kFmtR16Unorm: return 2;
+    case kFmtR8Unorm: return 1;
+    default: return 0;
+  }
+}
+
+// Writes a colour in a wide format (unorm channels clamped, float ones as
+// they are); false for formats it cannot write.
+bool RasterPackTexel(uint32_t f, const float c[4], uint8_t* at) {
+  auto unorm = [](float v, float max) { return uint32_t(std::nearbyint((v < 0 ? 0 : v > 1 ? 1 : v) * max)); };
+  auto put16 = [&](uint32_t i, uint32_t v) { at[2 * i] = uint8_t(v), at[2 * i + 1] = uint8_t(v >> 8); };
+  auto put32 = [&](uint32_t i, uint32_t v) { std::memcpy(at + 4 * i, &v, 4); };
+  auto putFloat = [&](uint32_t i, float v) { std::memcpy(at + 4 * i, &v, 4); };
+  switch (f) {
+    case kFmtR32G32B32A32Float:
+      for (uint32_t k = 0; k < 4; ++k) putFloat(k, c[k]);
+      return true;
+    case kFmtR32G32Float:
+      putFloat(0, c[0]), putFloat(1, c[1]);
+      return true;
+    case kFmtR32Float:
+      putFloat(0, c[0]);
+      return true;
+    case kFmtR16G16B16A16Float:
+      for (uint32_t k = 0; k < 4; ++k) put16(k, RasterHalf_FromFloat(c[k]));
+      return true;
+    case kFmtR16G16Float:
+      put16(0, RasterHalf_FromFloat(c[0])), put16(1, RasterHalf_FromFloat(c[1]));
+      return true;
+    case kFmtR16G16B16A16Unorm:
+      for (uint32_t k = 0; k < 4; ++k) put16(k, unorm(c[k], 65535.0f));
+      return true;
+    case kFmtR16Unorm:
+      put16(0, unorm(c[0], 65535.0f));
+      return true;
+    case kFmtR11G11B10Float:
+      put32(0, RasterSmallFloat_FromFloat(c[0], 6) | RasterSmallFloat_FromFloat(c[1], 6) << 11 |
+                   RasterSmallFloat_FromFloat(c[2], 5) << 22);
+      return true;
+    case kFmtR10G10B10A2Unorm:
+      put32(0, unorm(c[0], 1023.0f) | unorm(c[1], 1023.0f) << 10 | unorm(c[2], 1023.0f) << 20 |
+                   unorm(c[3], 3.0f) << 30);
+      return true;
+    case kFmtR8G8Unorm:
+      at[0] = uint8_t(unorm(c[0], 255.0f)), at[1] = uint8_t(unorm(c[1], 255.0f));
+      return true;
+    case kFmtR8Unorm:
+      at[0] = uint8_t(unorm(c[0], 255.0f));
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One texel of a subresource of `w` pixels per row, in the stored encoding
 // (no sRGB decode); false for formats it cannot read.
 bool Texel(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x, uint32_t y, float out[4]) {
+  if (const uint32_t bytes = RasterWideTexelBytes(format); bytes && format != kFmtR8Unorm) {
+    const uint8_t* p = mem + uint64_t(y) * pitch + uint64_t(x) * bytes;
+    out[0] = out[1] = out[2] = 0.0f;
+    out[3] = 1.0f;
+    switch (format) {
+      case kFmtR32G32B32A32Float:
+        for (uint32_t k = 0; k < 4; ++k) out[k] = RasterReadFloat(p + 4 * k);
+        break;
+      case kFmtR32G32Float: out[1] = RasterReadFloat(p + 4); [[fallthrough]];
+      case kFmtR32Float: out[0] = RasterReadFloat(p); break;
+      case kFmtR16G16B16A16Float:
+        for (uint32_t k = 0; k < 4; ++k) out[k] = RasterHalf_ToFloat(RasterRead16(p + 2 * k));
+        break;
+      case kFmtR16G16Float:
+        out[0] = RasterHalf_ToFloat(RasterRead16(p)), out[1] = RasterHalf_ToFloat(RasterRead16(p + 2));
+        break;
+      case kFmtR16G16B16A16Unorm:
+        for (uint32_t k = 0; k < 4; ++k) out[k] = float(RasterRead16(p + 2 * k)) / 65535.0f;
+        break;
+      case kFmtR16Unorm: out[0] = float(RasterRead16(p)) / 65535.0f; break;
+      case kFmtR11G11B10Float: {
+        const uint32_t v = RasterRead32(p);
+        out[0] = RasterSmallFloat_ToFloat(v & 0x7FF, 6);
+        out[1] = RasterSmallFloat_ToFloat((v >> 11) & 0x7FF, 6);
+        out[2] = RasterSmallFloat_ToFloat(v >> 22, 5);
+        break;
+      }
+      case kFmtR10G10B10A2Unorm: {
+        const uint32_t v = RasterRead32(p);
+        for (uint32_t k = 0; k < 3; ++k) out[k] = float((v >> (10 * k)) & 1023) / 1023.0f;
+        out[3] = float(v >> 30) / 3.0f;
+        break;
+      }
+      case kFmtR8G8Unorm: out[0] = p[0] / 255.0f, out[1] = p[1] / 255.0f; break;
+      default: break;
+    }
+    return true;
+  }
   switch (format) {
+    case kFmtR32FloatX8X24Typeless:
+      // The depth half of a 32-bit depth and stencil target read as a texture.
+      out[0] = RasterReadFloat(mem + uint64_t(y) * pitch + uint64_t(x) * 8), out[1] = out[2] = 0.0f, out[3] = 1.0f;
+      return true;
     case kFmtR8G8B8A8Typeless:
     case kFmtR8G8B8A8Unorm:
     case kFmtR8G8B8A8UnormSrgb: {
@@ -206,9 +366,10 @@ bool DepthPass(uint32_t func, float z, float stored) {
   }
 }
 
-bool Writable(uint32_t f) {
+bool Colour8(uint32_t f) {
   return f == kFmtR8G8B8A8Unorm || f == kFmtR8G8B8A8UnormSrgb || f == kFmtB8G8R8A8Unorm || f == kFmtB8G8R8A8UnormSrgb;
 }
+bool Writable(uint32_t f) { return Colour8(f) || RasterWideTexelBytes(f) != 0; }
 }  // namespace
 
 float Raster_SrgbToLinear(float c) {
@@ -242,7 +403,11 @@ struct Raster {
   static State* Sampler(const Context* c, uint32_t slot) {
     return slot < kSamplerSlots ? c->samplers_[kStagePixel][slot] : nullptr;
   }
-  static void Draw(Context* c, uint32_t count, uint32_t start);
+  // `indices` (null for a plain draw) of `indexSize` bytes each, `indexBytes`
+  // of them readable, biased by `baseVertex`.
+  static void Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* indices, uint32_t indexSize,
+                   uint64_t indexBytes, int32_t baseVertex);
+  static void DrawIndexed(Context* c, uint32_t count, uint32_t start, int32_t baseVertex);
 };
 
 const uint8_t* RasterEnv::Constants(uint32_t stage, uint32_t slot, uint32_t bytes) const {
@@ -309,11 +474,25 @@ struct Target {
   uint8_t* mem = nullptr;
   uint32_t w = 0, h = 0, pitch = 0, format = 0;
   bool srgb = false, bgra = false;
+  uint32_t wideBytes = 0;  // bytes per texel of a wide format, 0 for 8-bit colour
 };
 struct DepthBuf {
   uint8_t* mem = nullptr;
   uint32_t w = 0, h = 0, pitch = 0, stride = 0;
+  bool unorm16 = false;  // 16-bit unorm depth, else 32-bit float
 };
+
+float RasterDepth_Load(const DepthBuf& d, const uint8_t* at) {
+  return d.unorm16 ? float(RasterRead16(at)) / 65535.0f : RasterReadFloat(at);
+}
+void RasterDepth_Store(const DepthBuf& d, uint8_t* at, float z) {
+  if (!d.unorm16) {
+    std::memcpy(at, &z, 4);
+    return;
+  }
+  const uint32_t v = uint32_t(std::nearbyint((z < 0 ? 0 : z > 1 ? 1 : z) * 65535.0f));
+  at[0] = uint8_t(v), at[1] = uint8_t(v >> 8);
+}
 struct Pipeline {
   RasterEnv env;
   RasterPixelProgram ps;
@@ -325,18 +504,51 @@ struct Pipeline {
   int32_t clip[4];  // left, top, right, bottom (exclusive)
 };
 
+// The blend rows over a source and a destination colour.
+void RasterBlend(const BlendTargetDesc& b, const float c[4], const float d[4], float o[4]) {
+  for (int k = 0; k < 4; ++k) {
+    if (!b.enable) {
+      o[k] = c[k];
+      continue;
+    }
+    const bool a = k == 3;
+    const float sf = BlendFactor(a ? b.srcAlpha : b.src, c, d, k);
+    const float df = BlendFactor(a ? b.destAlpha : b.dest, c, d, k);
+    o[k] = BlendOp(a ? b.opAlpha : b.op, c[k], d[k], sf, df);
+  }
+}
+
+// A wide target: read, blend and mask in floats, then pack.
+void ShadeWidePixel(const Pipeline& p, const float c[4], int32_t x, int32_t y) {
+  uint8_t* at = p.target.mem + uint64_t(y) * p.target.pitch + uint64_t(x) * p.target.wideBytes;
+  const uint8_t mask = p.blend.writeMask;
+  if (!p.blend.enable && (mask & 15) == 15) {
+    RasterPackTexel(p.target.format, c, at);
+    return;
+  }
+  float d[4];
+  if (!Texel(p.target.mem, p.target.format, p.target.pitch, uint32_t(x), uint32_t(y), d)) return;
+  float o[4];
+  RasterBlend(p.blend, c, d, o);
+  for (int k = 0; k < 4; ++k)
+    if (!(mask & (1u << k))) o[k] = d[k];
+  RasterPackTexel(p.target.format, o, at);
+}
+
 void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y) {
-  float* stored = nullptr;
+  uint8_t* stored = nullptr;
   if (p.depthOn) {
-    stored = reinterpret_cast<float*>(p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride);
-    float old;
-    std::memcpy(&old, stored, 4);
-    if (!DepthPass(p.depthDesc.depthFunc, px.z, old)) return;
+    stored = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
+    if (!DepthPass(p.depthDesc.depthFunc, px.z, RasterDepth_Load(p.depth, stored))) return;
   }
   float c[4] = {0, 0, 0, 1};
   if (p.ps && !p.ps(p.env, px, c)) return;
-  if (stored && p.depthDesc.depthWriteMask) std::memcpy(stored, &px.z, 4);
+  if (stored && p.depthDesc.depthWriteMask) RasterDepth_Store(p.depth, stored, px.z);
   if (!p.target.mem) return;
+  if (p.target.wideBytes) {
+    ShadeWidePixel(p, c, x, y);
+    return;
+  }
   uint8_t* at = p.target.mem + uint64_t(y) * p.target.pitch + uint64_t(x) * 4;
   const int ri = p.target.bgra ? 2 : 0, bi = p.target.bgra ? 0 : 2;
   if (!p.blend.enable && p.blend.writeMask == 15) {
@@ -350,16 +562,7 @@ void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y) {
   if (p.target.srgb)
     for (int k = 0; k < 3; ++k) d[k] = Tables().decode[at[k == 0 ? ri : k == 1 ? 1 : bi]];
   float o[4];
-  for (int k = 0; k < 4; ++k) {
-    if (!p.blend.enable) {
-      o[k] = c[k];
-      continue;
-    }
-    const bool a = k == 3;
-    const float sf = BlendFactor(a ? p.blend.srcAlpha : p.blend.src, c, d, k);
-    const float df = BlendFactor(a ? p.blend.destAlpha : p.blend.dest, c, d, k);
-    o[k] = BlendOp(a ? p.blend.opAlpha : p.blend.op, c[k], d[k], sf, df);
-  }
+  RasterBlend(p.blend, c, d, o);
   const uint8_t mask = p.blend.writeMask;
   uint8_t enc[4];
   for (int k = 0; k < 3; ++k) enc[k] = p.target.srgb ? EncodeSrgb8(o[k]) : To8(o[k]);
@@ -455,7 +658,8 @@ void Line(const Pipeline& p, const Screen& a, const Screen& b) {
 }
 }  // namespace
 
-void Raster::Draw(Context* c, uint32_t count, uint32_t start) {
+void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* indices, uint32_t indexSize,
+                  uint64_t indexBytes, int32_t baseVertex) {
   const Shader* vsShader = c->shaders_[kStageVertex];
   const Shader* psShader = c->shaders_[kStagePixel];
   if (!vsShader || vsShader->Program() >= kRasterPrograms) return;
@@ -477,6 +681,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start) {
       p.target.format = tv->Desc().format;
       p.target.srgb = IsSrgb(p.target.format);
       p.target.bgra = p.target.format == kFmtB8G8R8A8Unorm || p.target.format == kFmtB8G8R8A8UnormSrgb;
+      p.target.wideBytes = Colour8(p.target.format) ? 0 : RasterWideTexelBytes(p.target.format);
     }
   }
   const State* ds = c->depthState_;
@@ -484,12 +689,13 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start) {
   if (c->depth_ && p.depthDesc.depthEnable) {
     Resource* r = c->depth_->GetResource();
     const uint32_t f = c->depth_->Desc().format;
-    if (f == kFmtD32Float || f == kFmtD32FloatS8X24Uint) {
+    if (f == kFmtD32Float || f == kFmtD32FloatS8X24Uint || f == kFmtD16Unorm) {
       uint32_t d = 1;
       r->LevelSize(0, &p.depth.w, &p.depth.h, &d);
       p.depth.mem = r->SubresourceMemory(0);
       p.depth.pitch = r->SubresourceRowPitch(0);
-      p.depth.stride = f == kFmtD32Float ? 4 : 8;
+      p.depth.stride = f == kFmtD32Float ? 4 : f == kFmtD16Unorm ? 2 : 8;
+      p.depth.unorm16 = f == kFmtD16Unorm;
       p.depthOn = p.depth.mem != nullptr;
     }
   }
@@ -525,7 +731,20 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start) {
   for (uint32_t first = 0; first + per <= count; first += per) {
     bool ok = true;
     for (uint32_t k = 0; k < per && ok; ++k) {
-      const uint32_t id = start + first + k;
+      uint32_t id = start + first + k;
+      if (indices) {
+        const uint64_t at = uint64_t(id) * indexSize;
+        if (at + indexSize > indexBytes) {
+          ok = false;  // past the index buffer (validation reported it)
+          break;
+        }
+        const int64_t v = int64_t(indexSize == 4 ? RasterRead32(indices + at) : RasterRead16(indices + at)) + baseVertex;
+        if (v < 0 || v > int64_t(UINT32_MAX)) {
+          ok = false;
+          break;
+        }
+        id = uint32_t(v);
+      }
       const uint8_t* vertex = nullptr;
       if (vmem) {
         const uint64_t at = uint64_t(c->offsets_[0]) + uint64_t(id) * stride;
@@ -547,6 +766,22 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start) {
   }
 }
 
-void Raster_Draw(Context* context, uint32_t vertexCount, uint32_t start) { Raster::Draw(context, vertexCount, start); }
+void Raster_Draw(Context* context, uint32_t vertexCount, uint32_t start) {
+  Raster::Draw(context, vertexCount, start, nullptr, 0, 0, 0);
+}
+
+void Raster::DrawIndexed(Context* c, uint32_t count, uint32_t start, int32_t baseVertex) {
+  Resource* ib = c->index_;
+  if (!ib || !ib->IsBuffer()) return;
+  const uint8_t* mem = ib->SubresourceMemory(0);
+  const uint64_t width = ib->Buffer().byteWidth;
+  if (!mem || c->indexOffset_ > width) return;
+  const uint32_t size = c->indexFormat_ == kFmtR32Uint ? 4 : 2;
+  Draw(c, count, start, mem + c->indexOffset_, size, width - c->indexOffset_, baseVertex);
+}
+
+void Raster_DrawIndexed(Context* context, uint32_t indexCount, uint32_t start, int32_t baseVertex) {
+  Raster::DrawIndexed(context, indexCount, start, baseVertex);
+}
 
 }  // namespace gpu

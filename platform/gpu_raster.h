@@ -1,7 +1,9 @@
 // The render stand-in's software rasteriser: while it is on, every Draw of
 // a triangle or line list runs the bound programs and writes pixels into the
-// bound colour target (RGBA8 and BGRA8, linear or sRGB by the view) and
-// depth target (32-bit float depth). It is off by default: tests and shot
+// bound colour target (RGBA8 and BGRA8, linear or sRGB by the view; the
+// renderer's float and wide targets: R11G11B10 and RGBA16 float, RGBA16
+// unorm, RGBA32, RG32, RG16 and R32 float, RGB10A2, R16, RG8 and R8 unorm)
+// and depth target (32-bit float or 16-bit unorm depth). It is off by default: tests and shot
 // runs turn it on, everyone else only records draws.
 //
 // A program is the C++ function that a shader blob names (its "OVSH" tag and
@@ -63,8 +65,12 @@ void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn);
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn);
 void Raster_Enable(bool on);
 bool Raster_On();
-// Called by Context::Draw while the rasteriser is on.
+// Called by Context::Draw and Context::DrawIndexed while the rasteriser is
+// on. An indexed draw reads its 16- or 32-bit indices from the bound index
+// buffer and adds the base vertex; it stops at an index past the buffer or a
+// vertex before its start (the validation reports those draws).
 void Raster_Draw(Context* context, uint32_t vertexCount, uint32_t start);
+void Raster_DrawIndexed(Context* context, uint32_t indexCount, uint32_t start, int32_t baseVertex);
 
 // Colour helpers the programs share.
 float Raster_SrgbToLinear(float c);

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "tools/chunk_builder.h"
 #include "tools/dds_writer.h"
+#include "tools/level_chunk_writer.h"
 
 namespace {
 
@@ -143,4 +145,15 @@ FontWriterPage FontPageWriter_AsciiPage(const char* texture) {
     page.glyphs.push_back({u, v, kFontPageGlyphWidth, u, kFontPageGlyphWidth, uint16_t(c), 0xFFFF});
   }
   return page;
+}
+
+std::vector<uint8_t> FontPageWriter_FontsFile() {
+  ChunkBuilder b;
+  b.FileHeader();
+  // A texture's name follows a prefix of nine characters.
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Fonts\\textezigasha.dds", FontPageWriter_AsciiImage());
+  for (const char* file : {kFontPageTextFontFile, kFontPageSubtitleFontFile})
+    FontWriter_Chunk(b, 5, file, kFontPageLineHeight, 0, 2.0f, {FontPageWriter_AsciiPage("Fonts\\textezigasha.dds")});
+  b.EndMarker();
+  return b.Take();
 }

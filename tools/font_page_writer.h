@@ -24,3 +24,12 @@ bool FontPageWriter_Dot(uint32_t c, uint32_t column, uint32_t row);
 std::vector<uint8_t> FontPageWriter_AsciiImage();
 // The page record naming `texture`: ' '..'~' at their cells.
 FontWriterPage FontPageWriter_AsciiPage(const char* texture);
+
+// The stored file names of the two text fonts: the default font
+// ("\fonts\Textezigasha", name hash 0xC9966885) and the subtitles' font,
+// named so that its name hash is their font key 0x7430BBF4.
+constexpr const char* kFontPageTextFontFile = "Textezigasha.fnt";
+constexpr const char* kFontPageSubtitleFontFile = "Subtitles_ameqkunb.fnt";
+// A fonts file ("Fonts\fonts.ovx" of the sample data): the page image as a
+// resource texture, then both fonts over that one page.
+std::vector<uint8_t> FontPageWriter_FontsFile();

@@ -162,6 +162,25 @@ struct SkinningSwitches {
 
 struct PlaneProbe;
 
+// A model instance drawn in the last frame as its texture requests see it:
+// its bounds, whether its materials have streamed textures, the model
+// hashes of its first model slots and its material-remap switch (bit 0:
+// the materials go through the override table).
+constexpr uint32_t kDrawnInstanceModelSlots = 3;
+struct SceneDrawnInstance {
+  float boundsMin[3] = {0, 0, 0};
+  float boundsMax[3] = {0, 0, 0};
+  bool hasStreamedTextures = false;
+  uint32_t modelCount = 0;
+  uint32_t modelHashes[kDrawnInstanceModelSlots] = {};
+  uint32_t materialRemap = 0;
+};
+// One render part of a model's render data: its first and second material.
+struct ModelRenderPart {
+  uint32_t material = 0;
+  uint32_t secondMaterial = 0;
+};
+
 class SceneService {
  public:
   virtual ~SceneService() = default;
@@ -260,6 +279,12 @@ class SceneService {
   virtual void SceneModelList_Add(ModelInstance* /*instance*/, uint32_t /*kind*/) {}
   virtual void ShadowCasterList_Add(ModelInstance* /*instance*/) {}
   virtual bool ShadowCasters_Collecting() { return false; }
+  // ---- texture streaming of model instances: the instances drawn in the
+  // last frame (0 to count - 1) and the render parts of a model hash in the
+  // model render-data table (0 parts when it has none). Null: nothing drawn.
+  virtual uint32_t DrawnInstance_Count() { return 0; }
+  virtual bool DrawnInstance_Get(uint32_t /*index*/, SceneDrawnInstance* /*out*/) { return false; }
+  virtual uint32_t ModelRenderData_Parts(uint32_t /*modelHash*/, const ModelRenderPart** /*parts*/) { return 0; }
 };
 
 CameraService* CameraService_Get();

@@ -1,6 +1,7 @@
 // The stand-in's software rasteriser: culling by winding, the top-left rule
 // on shared edges, the scissor, sRGB by the target's view, discards that
-// keep depth, the blend rows, and sampling (point, linear, BC1 blocks).
+// keep depth, the blend rows, sampling (point, linear, BC1 blocks), indexed
+// draws, the float and wide target formats and 16-bit depth.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -281,6 +282,123 @@ TEST_F(Raster, SamplingReadsPointLinearAndBlockCompressedTexels) {
   EXPECT_EQ(Pixel(1, 1)[0], 0);
   EXPECT_EQ(Pixel(6, 1)[0], 255);  // red on the right
   EXPECT_EQ(Pixel(6, 1)[2], 0);
+}
+
+TEST_F(Raster, IndexedDrawsFetchTheirVerticesThroughTheIndices) {
+  // Four corners at vertices 2..5; the indices count from 0 with a base of 2.
+  const TestVertex corners[6] = {{}, {}, {1, 1, 0.5f, 1, 1, 1, 1, 0, 0}, {5, 1, 0.5f, 1, 1, 1, 1, 0, 0},
+                                 {5, 5, 0.5f, 1, 1, 1, 1, 0, 0}, {1, 5, 0.5f, 1, 1, 1, 1, 0, 0}};
+  gpu::Mapped m{};
+  ASSERT_EQ(ctx->Map(vb, 0, gpu::kMapWriteDiscard, &m), gpu::kOk);
+  std::memcpy(m.data, corners, sizeof corners);
+  ctx->Unmap(vb, 0);
+  struct Case {
+    uint32_t format, size;
+  } cases[] = {{0, 2}, {gpu::kFmtR32Uint, 4}};
+  for (const Case& c : cases) {
+    const float clear[4] = {0, 0, 0, 0};
+    ctx->ClearRenderTarget(ctx->BoundTarget(0), clear);
+    uint8_t indices[32] = {};
+    const uint32_t order[6] = {0, 1, 2, 2, 3, 0};
+    for (uint32_t i = 0; i < 6; ++i) std::memcpy(indices + i * c.size, &order[i], c.size);
+    gpu::BufferDesc bd{sizeof indices, gpu::kUsageDefault, gpu::kBindIndexBuffer, 0, 0, 0};
+    const gpu::SubresourceData init{indices, 0, 0};
+    gpu::Resource* ib = nullptr;
+    ASSERT_EQ(dev->CreateBuffer(bd, &init, &ib), gpu::kOk);
+    Own(ib);
+    ctx->SetIndexBuffer(ib, c.format, 0);
+    ctx->DrawIndexed(6, 0, 2);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(Pixel(x, y)[0], (x >= 1 && x < 5 && y >= 1 && y < 5) ? 255 : 0) << c.size << ": " << x << "," << y;
+  }
+  // Indices past the buffer and vertices before the first stop the draw.
+  const float clear[4] = {0, 0, 0, 0};
+  ctx->ClearRenderTarget(ctx->BoundTarget(0), clear);
+  ctx->DrawIndexed(6, 6, 2);
+  ctx->DrawIndexed(6, 0, -8);
+  EXPECT_EQ(Pixel(2, 2)[0], 0) << "triangles past the eight indices and below vertex 0 draw nothing";
+}
+
+TEST_F(Raster, WideTargetsStoreTheirFormats) {
+  // Colour (0.25, 0.5, 2.0, 1.0): floats keep 2.0, unorm channels clamp it.
+  const float colour[4] = {0.25f, 0.5f, 2.0f, 1.0f};
+  struct Case {
+    uint32_t format, bytes;
+    std::vector<uint8_t> stored;
+  } cases[] = {
+      {gpu::kFmtR16G16B16A16Float, 8, {0x00, 0x34, 0x00, 0x38, 0x00, 0x40, 0x00, 0x3C}},
+      {gpu::kFmtR16G16B16A16Unorm, 8, {0x00, 0x40, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF}},
+      // 0.25 = 0x340 and 0.5 = 0x380 in 11 bits, 2.0 = 0x200 in 10 bits.
+      {gpu::kFmtR11G11B10Float, 4, {0x40, 0x03, 0x1C, 0x80}},
+      {gpu::kFmtR32Float, 4, {0x00, 0x00, 0x80, 0x3E}},
+      // 256 | 512 << 10 | 1023 << 20 | 3 << 30
+      {gpu::kFmtR10G10B10A2Unorm, 4, {0x00, 0x01, 0xF8, 0xFF}},
+      {gpu::kFmtR8G8Unorm, 2, {64, 128}},
+  };
+  for (const Case& c : cases) {
+    gpu::TextureDesc t{8, 8, 1, 1, 1, c.format, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget, 0, 0};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &tex), gpu::kOk);
+    Own(tex);
+    gpu::View* view = nullptr;
+    ASSERT_EQ(dev->CreateTargetView(tex, nullptr, &view), gpu::kOk);
+    Own(view);
+    ctx->SetRenderTargets(1, &view, nullptr);
+    Rect(2, 2, 4, 4, colour);
+    const uint8_t* at = tex->SubresourceMemory(0) + 3 * tex->SubresourceRowPitch(0) + 3 * c.bytes;
+    EXPECT_EQ(std::vector<uint8_t>(at, at + c.stored.size()), c.stored) << c.format;
+    const uint8_t* outside = tex->SubresourceMemory(0);
+    EXPECT_EQ(outside[0], 0) << c.format;
+  }
+  // Additive blending in a float target goes past 1.
+  ctx->SetBlendState(Blend(2, 2, 1), nullptr, 0xFFFFFFFFu);
+  gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtR32G32B32A32Float, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget, 0, 0};
+  gpu::Resource* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &tex), gpu::kOk);
+  Own(tex);
+  gpu::View* view = nullptr;
+  ASSERT_EQ(dev->CreateTargetView(tex, nullptr, &view), gpu::kOk);
+  Own(view);
+  ctx->SetRenderTargets(1, &view, nullptr);
+  Rect(2, 2, 4, 4, colour);
+  Rect(2, 2, 4, 4, colour);
+  const uint8_t* last = tex->SubresourceMemory(0) + 3 * tex->SubresourceRowPitch(0) + 3 * 16;
+  float sum[4];
+  std::memcpy(sum, last, sizeof sum);
+  EXPECT_FLOAT_EQ(sum[0], 0.5f);
+  EXPECT_FLOAT_EQ(sum[2], 4.0f);
+  // A float target reads back as a texture in the same values.
+  ctx->SetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
+  UseTarget(gpu::kFmtR8G8B8A8Unorm);
+  const uint16_t halfTexel[4] = {0x3800, 0x3400, 0x0000, 0x3C00};  // 0.5, 0.25, 0, 1
+  BindTexture(1, 1, gpu::kFmtR16G16B16A16Float, halfTexel, 8);
+  gpu::Shader* tps = Own(MakeShader(gpu::kStagePixel, kTexturePs));
+  ctx->SetShader(gpu::kStagePixel, tps);
+  Rect(0, 0, 8, 8, kWhite);
+  EXPECT_EQ(Pixel(4, 4)[0], 128);
+  EXPECT_EQ(Pixel(4, 4)[1], 64);
+}
+
+TEST_F(Raster, SixteenBitDepthComparesAndStores) {
+  gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtD16Unorm, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
+  gpu::Resource* depth = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &depth), gpu::kOk);
+  Own(depth);
+  gpu::View* dv = nullptr;
+  ASSERT_EQ(dev->CreateDepthView(depth, nullptr, &dv), gpu::kOk);
+  Own(dv);
+  ctx->ClearDepthStencil(dv, 1, 1.0f, 0);
+  std::memset(depth->SubresourceMemory(0), 0xFF, depth->SubresourceBytes(0));  // depth 1.0
+  gpu::View* colour = ctx->BoundTarget(0);
+  ctx->SetRenderTargets(1, &colour, dv);
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  Rect(0, 0, 8, 8, grey, 0.5f);
+  Rect(0, 0, 8, 8, kWhite, 0.75f);  // behind: fails LESS
+  EXPECT_EQ(Pixel(3, 3)[0], 128);
+  uint16_t stored = 0;
+  std::memcpy(&stored, depth->SubresourceMemory(0) + 3 * depth->SubresourceRowPitch(0) + 6, 2);
+  EXPECT_EQ(stored, 32768);
 }
 
 TEST_F(Raster, NothingIsDrawnWhileTheRasteriserIsOff) {

@@ -140,7 +140,12 @@
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/screen.h"
+#include "foundation/updates/engine_messages.h"
 #include "render/core/text/console_view.h"
+#include "render/core/text/text_buttons.h"
+#include "animation/services/camera_service.h"
+#include "resources/services/renderer_services.h"
+#include "app/input/input_device.h"
 #include "platform/gpu_raster.h"
 #include "foundation/memory/heap.h"
 #include "render/scene/render_scene.h"
@@ -584,6 +589,10 @@ const InstalledCheck kInstalled[] = {
        return held && !RenderMutex_Held() && RenderDevice_Get()->presentedFrames == before + 1 &&
               Console_FindCommand(u"Render.GraphicsOptions.SuperSampling") != nullptr;
      }},
+    {"render_core", "the plain-frame handlers answer their named engine messages", [] {
+       return EngineMessageHandlers_Find(kRenderMessageBeginPlainFrame) != nullptr &&
+              EngineMessageHandlers_Find(kRenderMessageEndPlainFrame) != nullptr;
+     }},
     // orvex_render_core: fonts and text
     {"render_core", "the renderer loads the fonts and colour units answer the glyph lookup", [] {
        RenderService_Get()->LoadFonts();
@@ -592,6 +601,29 @@ const InstalledCheck kInstalled[] = {
                            Text_CharWidth(0xE901, 1.0f) == 0.0f;
        Fonts_ReleaseAll();
        return !Fonts_ButtonImagesLoading() && colour;
+     }},
+    {"render_core", "texture streaming sees the scene's drawn model instances through the renderer", [] {
+       class OneInstanceScene : public SceneService {
+        public:
+         uint32_t DrawnInstance_Count() override { return 1; }
+         bool DrawnInstance_Get(uint32_t index, SceneDrawnInstance* out) override {
+           out->boundsMax[1] = 2.0f;
+           out->hasStreamedTextures = true;
+           return index == 0;
+         }
+       } scene;
+       SceneService* before = SceneService_Get();
+       SceneService_Install(&scene);
+       StreamingInstance inst{};
+       const bool seen = Renderer_Services()->DrawnInstance_Count() == 1 &&
+                         Renderer_Services()->DrawnInstance_Get(0, &inst) && inst.boundsMax[1] == 2.0f &&
+                         inst.hasStreamedTextures && !Renderer_Services()->DrawnInstance_Get(1, &inst);
+       SceneService_Install(before);
+       return seen;
+     }},
+    {"render_core", "button units resolve through the input devices' bindings", [] {
+       // The keyboard-and-mouse device's controls are the live bindings' buttons.
+       return ButtonBindings_Get()->DeviceButtonCount(0) == kKeyboardMouseControls;
      }},
     // orvex_ai_behaviour: the steering, messaging and choosing leaves
     {"ai_behaviour", "runtime classes 102, 104, 106, 109, 111, 112, 114, 115 and 118", [] {

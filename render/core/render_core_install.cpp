@@ -23,7 +23,9 @@
 #include "render/core/text/console_view.h"
 #include "render/core/text/fonts_load.h"
 #include "render/core/text/text.h"
+#include "render/core/text/text_bindings.h"
 #include "render/core/text/text_buttons.h"
+#include "render/core/textures/model_textures.h"
 #include "render/core/textures/texture_table.h"
 #include "resources/fonts/font_chunks.h"
 #include "resources/services/render_service.h"
@@ -194,6 +196,22 @@ class RenderCoreRendererServices final : public RendererServices {
   }
   // ---- environment geometry passes: the update job's requests.
   void EnvironmentTextures_Request(float radius) override { SceneService_Get()->EnvGeometry_UpdateStreaming(radius); }
+  // ---- the drawn model instances texture streaming weighs, as the scene
+  // renderer reports them, and their materials' texture requests.
+  uint32_t DrawnInstance_Count() override { return SceneService_Get()->DrawnInstance_Count(); }
+  bool DrawnInstance_Get(uint32_t index, StreamingInstance* out) override {
+    SceneDrawnInstance inst;
+    if (!SceneService_Get()->DrawnInstance_Get(index, &inst)) return false;
+    for (int i = 0; i < 3; ++i) {
+      out->boundsMin[i] = inst.boundsMin[i];
+      out->boundsMax[i] = inst.boundsMax[i];
+    }
+    out->hasStreamedTextures = inst.hasStreamedTextures;
+    return true;
+  }
+  void ModelInstance_RequestTextures(uint32_t index, uint32_t priority) override {
+    ModelInstance_RequestMaterialTexturesAt(index, priority);
+  }
 };
 RenderCoreRendererServices g_renderCoreRendererServices;
 
@@ -227,6 +245,7 @@ void RenderCoreInit() {
   Window_SetServices(&g_renderWindowServices);
   Render_Init();
   Render_RegisterScreenshotCommand();
+  Render_RegisterPlainFrameMessages();
 }
 }  // namespace
 
@@ -254,6 +273,9 @@ void RenderCore_Install() {
   VolumeTextures_InstallHandler();
   // Fonts and text: button and colour units answer the glyph lookup first.
   ButtonGlyphs_Install();
+  // Button units show the keys and pad buttons bound in the input contexts
+  // and the binding blueprints.
+  InputButtonBindings_Install();
   RenderService_Set(&g_renderCoreService);
   Renderer_SetServices(&g_renderCoreRendererServices);
   View_SetRenderer(&g_renderCoreViewRenderer);

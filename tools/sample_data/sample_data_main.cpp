@@ -1186,16 +1186,8 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
 // the printable ASCII characters in 16 x 16 cells, its page image ahead of
 // it in the file (so the page finds its texture loaded), and the button
 // atlas with the images of the first 16 pad buttons ("Pad_<id>").
-Bytes FontsFile() {
-  ChunkBuilder b;
-  b.FileHeader();
-  // A texture's name follows a prefix of nine characters.
-  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Fonts\\textezigasha.dds", FontPageWriter_AsciiImage());
-  FontWriter_Chunk(b, 5, "Textezigasha.fnt", kFontPageLineHeight, 0, 2.0f,
-                   {FontPageWriter_AsciiPage("Fonts\\textezigasha.dds")});
-  b.EndMarker();
-  return b.Take();
-}
+// The text font and the subtitles' font over one page image.
+Bytes FontsFile() { return FontPageWriter_FontsFile(); }
 
 Bytes ButtonsFile() {
   std::vector<WkxtWriterRect> rects;

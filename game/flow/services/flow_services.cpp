@@ -56,6 +56,11 @@ void FrontEndService::QuickMatchFilters_Read(ChunkReader* reader) {
 
 // The null front end scans the save slots when it starts, as the real one
 // does.
+void FrontEndService::HighlightColours(uint32_t out[4]) {
+  static const uint32_t kDefaultHighlights[4] = {0xFFFFFFFFu, 0xFF0000FFu, 0xFFFF0000u, 0xFFFFFFFFu};
+  for (uint32_t i = 0; i < 4; ++i) out[i] = kDefaultHighlights[i];
+}
+
 void FrontEndService::FrontEnd_DrawFrame() {
   RenderService* r = RenderService_Get();
   r->BeginFrame();

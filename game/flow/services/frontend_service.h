@@ -110,6 +110,10 @@ class FrontEndService {
   // ---- game triggers: the yes-or-no confirmation box shown before a level
   // starts sets this when answered yes (the null front end shows none).
   virtual bool FrontEnd_YesNoChoice() { return false; }
+  // ---- text colour codes: the four highlight colours (0xAARRGGBB) that
+  // U+E900 to U+E903 switch to, from the front end's settings; the null
+  // front end gives white, 0xFF0000FF, 0xFFFF0000 and white.
+  virtual void HighlightColours(uint32_t out[4]);
 };
 
 FrontEndService* FrontEndService_Get();

@@ -6,6 +6,7 @@
 #include "app/console_registry.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
+#include "foundation/updates/engine_messages.h"
 #include "platform/gpu.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/line_renderer.h"
@@ -91,6 +92,19 @@ void Render_EndPlainFrame() {
   FlushQuadsAndLines();
   Render_EndFrame();
   if (RenderSwitches[18] && g_capture) g_capture->Deactivate();
+}
+
+namespace {
+void RenderPlainFrame_OnMessage(uint32_t message) {
+  if (message == kRenderMessageBeginPlainFrame) Render_BeginPlainFrame();
+  else if (message == kRenderMessageEndPlainFrame) Render_EndPlainFrame();
+}
+}  // namespace
+
+bool Render_RegisterPlainFrameMessages() {
+  const bool begin = EngineMessageHandlers_Register(kRenderMessageBeginPlainFrame, &RenderPlainFrame_OnMessage);
+  const bool end = EngineMessageHandlers_Register(kRenderMessageEndPlainFrame, &RenderPlainFrame_OnMessage);
+  return begin && end;
 }
 
 // ---- the GUI capture target ------------------------------------------------

@@ -33,6 +33,12 @@ void Render_FillScreen(uint32_t colour);
 // render switch 18 is on.
 void Render_BeginPlainFrame();
 void Render_EndPlainFrame();
+// The named engine messages whose handlers the two are: loading and
+// transition frames send them instead of calling the renderer.
+constexpr uint32_t kRenderMessageBeginPlainFrame = 0xC4F382A3u;  // NameHash("Render_BeginPlainFrame")
+constexpr uint32_t kRenderMessageEndPlainFrame = 0xE5886615u;    // NameHash("Render_EndPlainFrame")
+// Registers both handlers; false when either name already had one.
+bool Render_RegisterPlainFrameMessages();
 
 class GuiCaptureTarget {
  public:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/memory/heap.h"
+#include "foundation/updates/engine_messages.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/draw2d/screen.h"
 #include "render/core/frame/fullscreen_pass.h"
@@ -189,5 +190,24 @@ TEST_F(ScreenTest, PlainFrameDrawsItsFillAndLetsTheCaptureGo) {
   bool filled = false;
   for (const gpu::DrawRecord& d : Draws(true)) filled = filled || d.count == 6;
   EXPECT_TRUE(filled) << "the fill quad is in the presented frame";
+}
+TEST_F(ScreenTest, PlainFramesRunThroughTheirNamedMessages) {
+  holdsMutex = false;
+  StartScreen(320, 180);
+  Render_InitFullscreenPass();
+  Fxaa_Init();
+  EngineMessageHandlers_Unregister(kRenderMessageBeginPlainFrame);
+  EngineMessageHandlers_Unregister(kRenderMessageEndPlainFrame);
+  ASSERT_TRUE(Render_RegisterPlainFrameMessages());
+  EXPECT_FALSE(Render_RegisterPlainFrameMessages()) << "a name keeps its first handler";
+  const uint32_t presented = RenderDevice_Get()->presentedFrames;
+  ASSERT_TRUE(EngineMessageHandlers_Send(kRenderMessageBeginPlainFrame));
+  EXPECT_TRUE(RenderFrame_Get()->plainCopy);
+  EXPECT_TRUE(RenderMutex_HeldHere()) << "the begin message opened a frame";
+  ASSERT_TRUE(EngineMessageHandlers_Send(kRenderMessageEndPlainFrame));
+  EXPECT_FALSE(RenderMutex_Held());
+  EXPECT_EQ(RenderDevice_Get()->presentedFrames, presented + 1);
+  EngineMessageHandlers_Unregister(kRenderMessageBeginPlainFrame);
+  EngineMessageHandlers_Unregister(kRenderMessageEndPlainFrame);
 }
 }  // namespace

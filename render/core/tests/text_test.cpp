@@ -13,6 +13,19 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/log_hook.h"
 #include "foundation/text/name_hash.h"
+#include "game/flow/services/frontend_service.h"
+#include "app/input/input_context.h"
+#include "app/input/input_device.h"
+#include "app/input/player_input.h"
+#include "app/window.h"
+#include "game/player/controller/player_controller.h"
+#include "platform/pad.h"
+#include "platform/window.h"
+#include "render/core/text/text_bindings.h"
+#include "resources/blueprint.h"
+#include "tools/blueprint_writer.h"
+#include "tools/font_page_writer.h"
+#include "resources/text/subtitles.h"
 #include "render/core/draw2d/glyph_batch.h"
 #include "render/core/draw2d/line_renderer.h"
 #include "render/core/draw2d/quad_renderer.h"
@@ -280,6 +293,30 @@ TEST_F(TextTest, ColourCodesSwitchHighlights) {
   EXPECT_EQ(glyphs[0].colour, 0xFF00FF00u);
 }
 
+// A front end whose settings give other highlight colours.
+class HighlightFrontEnd : public FrontEndService {
+ public:
+  void HighlightColours(uint32_t out[4]) override {
+    for (uint32_t i = 0; i < 4; ++i) out[i] = colours[i];
+  }
+  uint32_t colours[4] = {0xFF111111u, 0xFF222222u, 0xFF333333u, 0xFF444444u};
+};
+
+TEST_F(TextTest, HighlightColoursComeFromTheFrontEnd) {
+  HighlightFrontEnd frontEnd;
+  FrontEndService_Install(&frontEnd);
+  Draw(u"\xE900" u"A\xE903" u"B", nullptr, 0, 0, 0, 0xFFFFFFFFu);
+  EXPECT_EQ(glyphs[0].colour, 0xFF111111u);
+  EXPECT_EQ(glyphs[1].colour, 0xFF444444u);
+  frontEnd.colours[1] = 0xFF555555u;
+  Draw(u"\xE901" u"A", nullptr, 0, 0, 0, 0xFFFFFFFFu);
+  EXPECT_EQ(glyphs[0].colour, 0xFF555555u) << "a change of the settings shows in the next string";
+  FrontEndService_Install(nullptr);
+  Draw(u"\xE900" u"A\xE903" u"B", nullptr, 0, 0, 0, 0xFFFFFFFFu);
+  EXPECT_EQ(glyphs[0].colour, 0xFFFFFFFFu) << "the null front end's defaults";
+  EXPECT_EQ(glyphs[1].colour, 0xFFFFFFFFu);
+}
+
 TEST_F(TextTest, OnlyConstantFormatsAreFormatted) {
   glyphs.clear();
   ASSERT_TRUE(Text_Print(0, 0, 1.0f, 0xFFFFFFFFu, kTextFlagFormat, u"a%db", 5));
@@ -295,13 +332,13 @@ TEST_F(TextTest, OnlyConstantFormatsAreFormatted) {
 // Game action 16 (not an axis) bound to one button.
 class BindingDouble : public ButtonBindings {
  public:
-  bool Resolve(uint32_t unit, bool, ButtonBinding* out) override {
+  bool Resolve(uint32_t unit, bool, ButtonBindingInfo* out) override {
     if (unit != kButtonActionFirst + 16) return false;
     *out = binding;
     return true;
   }
   uint32_t DeviceButtonCount(uint32_t device) override { return device == 0 ? 512 : 200; }
-  ButtonBinding binding;
+  ButtonBindingInfo binding;
 };
 
 TEST_F(TextTest, ButtonUnitsShowIconsAndKeyNames) {
@@ -322,7 +359,7 @@ TEST_F(TextTest, ButtonUnitsShowIconsAndKeyNames) {
   const char16_t repeat[] = {char16_t(kButtonActionFirst + 16), char16_t(kButtonRepeatLast), 0};
 
   // On a pad: the icon, 32 x 16, centred on the 20-pixel line.
-  bindings.binding = ButtonBinding{3, 1, 1, false};
+  bindings.binding = ButtonBindingInfo{3, 1, 1, false};
   EXPECT_EQ(Button_Width(action[0], 1.0f), 32.0f);
   Draw(action, nullptr, 0, 100, 0, 0x80000000u);
   ASSERT_EQ(Chars(), "#A");
@@ -335,7 +372,7 @@ TEST_F(TextTest, ButtonUnitsShowIconsAndKeyNames) {
   EXPECT_EQ(Chars(), "##") << "U+E80F repeats the last button";
 
   // On the keyboard: the key's letter, highlighted.
-  bindings.binding = ButtonBinding{'K', 0, 1, false};
+  bindings.binding = ButtonBindingInfo{'K', 0, 1, false};
   Draw(action, nullptr, 0, 0, 0);
   ASSERT_EQ(Chars(), "KA");
   EXPECT_EQ(glyphs[0].colour, 0xFFFFFF00u);
@@ -343,7 +380,7 @@ TEST_F(TextTest, ButtonUnitsShowIconsAndKeyNames) {
 
   // Ids past the keyboard table, unbound actions and pad ids past the pad
   // table take no space.
-  for (ButtonBinding b : {ButtonBinding{300, 0, 1, false}, ButtonBinding{150, 1, 1, false}}) {
+  for (ButtonBindingInfo b : {ButtonBindingInfo{300, 0, 1, false}, ButtonBindingInfo{150, 1, 1, false}}) {
     bindings.binding = b;
     EXPECT_EQ(Button_Width(action[0], 1.0f), 0.0f) << b.raw;
     Draw(action, nullptr, 0, 0, 0);
@@ -358,6 +395,165 @@ TEST_F(TextTest, ButtonUnitsShowIconsAndKeyNames) {
   EXPECT_EQ(Button_KeyboardId(265), 262u);
   EXPECT_EQ(Button_KeyboardId(262), 262u);
   WkxtTable_Init();
+}
+
+TEST_F(TextTest, TheSampleFontsFileHoldsTheTextAndSubtitleFonts) {
+  Fonts_ReleaseAll();
+  Dispatch(FontPageWriter_FontsFile());
+  const int32_t text = Font_FindByNameHash(kDefaultFontNameHash);
+  const int32_t subtitles = Font_FindByNameHash(kSubtitleFontHash);
+  ASSERT_GE(text, 0);
+  ASSERT_GE(subtitles, 0);
+  EXPECT_NE(text, subtitles);
+  Font_Select(subtitles);
+  EXPECT_EQ(Fonts_Current(), Fonts_At(uint32_t(subtitles)));
+  EXPECT_NE(Font_FindGlyph(Fonts_Current(), 'Q', 0, nullptr), nullptr) << "the subtitles draw the page's letters";
+}
+
+// The live bindings over real input contexts, the local player and the
+// binding blueprints.
+class TextBindingsPlayer : public PlayerInputServices {
+ public:
+  PlayerController* LocalController() override { return inLevel ? &controller : nullptr; }
+  InputContext* InputContextOf(PlayerController*) override { return keyboard; }
+  PlayerController controller;
+  InputContext* keyboard = nullptr;
+  bool inLevel = true;
+};
+
+class TextBindingsTest : public TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    PlatWindow_ResetAll();
+    PlatPad_ResetAll();
+    Blueprints_ReleaseAll();
+    ASSERT_TRUE(Blueprint_InstallChunkHandler());
+    ASSERT_TRUE(Window_Create(false));
+    Input_CreateDevices();
+    ButtonTables_Init();
+    InputButtonBindings_Install();
+    // The player's keyboard context (device 0) with its pad parent.
+    keyboard = InputContext_Create(0);
+    InputContext_AllocActions(keyboard, kPlayerActionCount);
+    keyboard->parent = InputContext_Create(1);
+    InputContext_AllocActions(keyboard->parent, kPlayerActionCount);
+    player.keyboard = keyboard;
+    PlayerInput_SetServices(&player);
+  }
+  void TearDown() override {
+    PlayerInput_SetServices(nullptr);
+    InputContext_Destroy(keyboard);
+    Input_DestroyDevices();
+    Window_DestroyAll();
+    Blueprints_ReleaseAll();
+    PlatWindow_ResetAll();
+    WkxtTable_Init();
+    TextTest::TearDown();
+  }
+  // Game action `action` bound in the blueprints to one key of kind 1.
+  void BlueprintBinding(uint32_t action, uint32_t key) {
+    BlueprintWriterBlueprint actions;
+    actions.key = kBindingBlueprintActions;
+    BlueprintWriterProperty& list = actions.properties.emplace_back();
+    list.key = list.set.key = kBindingListGame;
+    list.set.entries.push_back(
+        AttribWriterEntry::Make(kPlayerActionNames[action], AttribWriterValue::Hash(NameHash_Compute("crouch_key"))));
+    BlueprintWriterBlueprint keys;
+    keys.key = kBindingBlueprintKeys;
+    BlueprintWriterProperty& k = keys.properties.emplace_back();
+    k.key = k.set.key = NameHash_Compute("crouch_key");
+    k.set.entries.push_back(AttribWriterEntry::Make(kBindingAttrKind, AttribWriterValue::Int(1)));
+    k.set.entries.push_back(AttribWriterEntry::Make(kBindingAttrButton, AttribWriterValue::Int(int32_t(key))));
+    ChunkBuilder b;
+    b.FileHeader();
+    BlueprintWriter_WriteChunk(b, 3, false, {actions, keys});
+    b.EndMarker();
+    Dispatch(b.Take());
+  }
+  InputContext* keyboard = nullptr;
+  TextBindingsPlayer player;
+};
+
+TEST_F(TextBindingsTest, InputBindingsGiveTheirDeviceKindAndControl) {
+  InputContext_AddButton(keyboard, 5, 'Q', kHoldLevel);
+  InputContext_AddAxis(keyboard, 6, 'W', 'S', false, 1.0f);
+  CombinationBinding* combo = new CombinationBinding();
+  InputBindingDesc first;
+  first.type = kBindingButton;
+  first.control = 'E';
+  combo->first = InputBinding_Create(first);
+  first.control = 'R';
+  combo->second = InputBinding_Create(first);
+  InputContext_AddBinding(keyboard, 7, combo);
+  InputContext_AddButton(keyboard, 8, kBindingNoControl, kHoldLevel);
+  struct Case {
+    uint32_t action;
+    bool second;
+    bool bound;
+    uint32_t raw, kind;
+  } cases[] = {{5, false, true, 'Q', kBindingButton}, {6, false, true, 'W', kBindingAxis},
+               {6, true, true, 'S', kBindingAxis},    {7, false, true, 'E', kBindingButton},
+               {8, false, false, 0, 0},               {9, false, false, 0, 0}};
+  for (const Case& c : cases) {
+    ButtonBindingInfo b;
+    const InputBinding* binding = keyboard->bindings[c.action];
+    ASSERT_EQ(ButtonBinding_FromInput(keyboard, binding, c.second, &b), c.bound) << c.action;
+    if (!c.bound) continue;
+    EXPECT_EQ(b.raw, c.raw) << c.action;
+    EXPECT_EQ(b.kind, c.kind) << c.action;
+    EXPECT_EQ(b.device, 0u);
+    EXPECT_EQ(b.second, c.second);
+  }
+  ButtonBindingInfo none;
+  EXPECT_FALSE(ButtonBinding_FromInput(nullptr, keyboard->bindings[5], false, &none));
+}
+
+TEST_F(TextBindingsTest, ButtonUnitsShowTheLocalPlayersKeysElseTheBlueprints) {
+  const char16_t crouch[] = {char16_t(kButtonActionFirst + kActCrouch), u'A', 0};
+  // Nothing binds the action yet: it takes no space.
+  Draw(crouch, nullptr, 0, 0, 0);
+  EXPECT_EQ(Chars(), "A");
+  EXPECT_EQ(glyphs[0].x, 0.0f);
+  // The keyboard context of the player's chain answers on the keyboard; the
+  // pad parent's binding does not show while the keyboard is in use.
+  InputContext_AddButton(keyboard->parent, kActCrouch, kPadB, kHoldLevel);
+  InputContext_AddButton(keyboard, kActCrouch, 'C', kHoldLevel);
+  Draw(crouch, nullptr, 0, 0, 0);
+  ASSERT_EQ(Chars(), "CA");
+  EXPECT_EQ(glyphs[0].colour, 0xFFFFFF00u) << "the bound key's letter, highlighted";
+  // Rebinding the live context shows at once.
+  InputContext_SetControl(keyboard, kActCrouch, 'X', false);
+  Draw(crouch, nullptr, 0, 0, 0);
+  EXPECT_EQ(Chars(), "XA");
+  // Outside a level the binding blueprints answer.
+  BlueprintBinding(kActCrouch, 'P');
+  player.inLevel = false;
+  Draw(crouch, nullptr, 0, 0, 0);
+  EXPECT_EQ(Chars(), "PA");
+  // A player whose contexts leave the action unbound falls back to them too.
+  player.inLevel = true;
+  InputContext_ClearAction(keyboard, kActCrouch);
+  Draw(crouch, nullptr, 0, 0, 0);
+  EXPECT_EQ(Chars(), "PA");
+}
+
+TEST_F(TextBindingsTest, PadUnitsShowTheActivePadsButtonOfTheirSlot) {
+  WkxtRecord icon{};
+  icon.slot = 7;
+  icon.u1 = 0.25f;
+  icon.v1 = 0.25f;
+  icon.width = icon.height = 64.0f;
+  icon.key = ButtonTables_PadKey(0);
+  WkxtTable_Init();
+  ASSERT_TRUE(WkxtRecord_Add(icon));
+  // U+E802 asks slot 0: the pad's button 0, drawn as its icon.
+  EXPECT_EQ(Button_Width(0xE802, 1.0f), 16.0f);
+  const char16_t unit[] = {char16_t(0xE802), 0};
+  Draw(unit, nullptr, 0, 0, 0);
+  EXPECT_EQ(Chars(), "#");
+  // U+E800 asks slot 4, which has no image: no space.
+  EXPECT_EQ(Button_Width(0xE800, 1.0f), 0.0f);
 }
 
 TEST_F(TextTest, AnimatedReveal) {

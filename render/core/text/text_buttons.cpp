@@ -2,6 +2,7 @@
 
 #include "app/input/input_device.h"
 #include "foundation/text/name_hash.h"
+#include "game/flow/services/frontend_service.h"
 #include "render/core/draw2d/glyph_batch.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/text/fonts_load.h"
@@ -20,7 +21,6 @@ struct ButtonState {
   bool glyphFlag = false;
   bool colourMode = false;
   uint32_t overrideColour = 0xFFFFFFFFu;
-  uint32_t highlight[4] = {0xFFFFFFFFu, 0xFF0000FFu, 0xFFFF0000u, 0xFFFFFFFFu};
   FontGlyph shared{};
 } g_button;
 
@@ -149,6 +149,7 @@ Resolved ResolveUnit(uint32_t unit, bool allowUnavailable) {
 }  // namespace
 
 void ButtonBindings_Set(ButtonBindings* bindings) { g_bindings = bindings ? bindings : &g_noBindings; }
+ButtonBindings* ButtonBindings_Get() { return g_bindings; }
 
 uint32_t Button_KeyboardId(uint32_t raw) {
   if (raw >= 256 && raw <= 260) return raw - 1;
@@ -225,7 +226,7 @@ uint32_t Button_Resolve(uint32_t unit, uint32_t* device, uint32_t* kind, bool* s
   } else if ((unit > kButtonPadLast && unit < kButtonActionFirst) || (unit > 0xE896 && unit < 0xE89A)) {
     return out(kButtonNone);
   }
-  ButtonBinding b;
+  ButtonBindingInfo b;
   const bool bound = asked <= kButtonPadLast ? g_bindings->ResolvePadSlot(kPadSlots[asked - kButtonFirst], &b)
                                              : g_bindings->Resolve(asked, sec, &b);
   if (!bound) return out(kButtonNone);
@@ -265,7 +266,14 @@ const FontGlyph* Button_FindGlyph(uint32_t unit, uint32_t, const FontPage** outP
   if (IsColourUnit(unit)) {
     g_button.glyphFlag = true;
     g_button.colourMode = unit < kColourOffFirst;
-    g_button.overrideColour = g_button.colourMode ? g_button.highlight[unit - kColourFirst] : 0xFFFFFFFFu;
+    g_button.overrideColour = 0xFFFFFFFFu;
+    if (g_button.colourMode) {
+      // The front end owns the highlight colours (its settings may change
+      // them between strings).
+      uint32_t highlight[4];
+      FrontEndService_Get()->HighlightColours(highlight);
+      g_button.overrideColour = highlight[unit - kColourFirst];
+    }
     g_button.shared = FontGlyph{};
     g_button.shared.character = uint16_t(unit);
     g_button.shared.kerningIndex = kFontNoKerning;
@@ -387,10 +395,6 @@ bool Button_DrawGlyph(const TextRect* clip, float x, float y, float scale, uint3
 
 bool Button_GlyphFlag() { return g_button.glyphFlag; }
 bool Button_ColourMode() { return g_button.colourMode; }
-
-void Button_SetHighlightColours(const uint32_t colours[4]) {
-  for (int i = 0; i < 4; ++i) g_button.highlight[i] = colours[i];
-}
 
 void Button_ResetColour() {
   g_button.colourMode = false;

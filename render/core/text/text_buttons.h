@@ -30,7 +30,7 @@ constexpr uint32_t kButtonKeyboardIds = 268;
 constexpr uint32_t kButtonPadIds = 102;
 
 // One binding as the input layer reports it.
-struct ButtonBinding {
+struct ButtonBindingInfo {
   uint32_t raw = 0;     // raw button code on the device
   uint32_t device = 0;  // 0 keyboard and mouse, 1..4 pads
   uint32_t kind = 0;    // 1..3 one button, 4 an axis of two buttons
@@ -45,10 +45,10 @@ class ButtonBindings {
   // The binding of a game action (from U+E81A) or a menu action (from
   // U+E880), `second` asking for the second button of an axis; false when
   // nothing is bound.
-  virtual bool Resolve(uint32_t /*unit*/, bool /*second*/, ButtonBinding* /*out*/) { return false; }
+  virtual bool Resolve(uint32_t /*unit*/, bool /*second*/, ButtonBindingInfo* /*out*/) { return false; }
   // The binding the active pad's binding object holds in a slot (the pad
   // units U+E800..U+E80E ask slots 4, 14, 0, 1, 2, ... 13).
-  virtual bool ResolvePadSlot(uint32_t /*slot*/, ButtonBinding* /*out*/) { return false; }
+  virtual bool ResolvePadSlot(uint32_t /*slot*/, ButtonBindingInfo* /*out*/) { return false; }
   // Buttons of the device, 0 when it does not exist.
   virtual uint32_t DeviceButtonCount(uint32_t /*device*/) { return 0; }
   // The input context flag under which highlighted kind-0 bindings draw
@@ -56,6 +56,7 @@ class ButtonBindings {
   virtual bool ContextFlag() { return false; }
 };
 void ButtonBindings_Set(ButtonBindings* bindings);  // null: the default
+ButtonBindings* ButtonBindings_Get();
 
 // Keyboard and mouse raw codes as button ids (256..260 -1, 263..268 -3).
 uint32_t Button_KeyboardId(uint32_t raw);
@@ -75,8 +76,6 @@ bool Button_DrawGlyph(const TextRect* clip, float x, float y, float scale, uint3
 // glyph while a colour is on).
 bool Button_GlyphFlag();
 bool Button_ColourMode();
-// The four highlight colours (white, 0xFF0000FF, 0xFFFF0000, white at start).
-void Button_SetHighlightColours(const uint32_t colours[4]);
 // Colour mode off, override white: each drawing call starts from here.
 void Button_ResetColour();
 // Registers the pad and keyboard tables of the two text fonts.
