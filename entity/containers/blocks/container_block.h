@@ -133,6 +133,17 @@ class ContainerBlock {
   Matrix3 rotation = Matrix3_Identity();
 };
 
+// The colour a group hands its render and light blocks: intensity and a
+// colour with alpha, all 1 unless a colour block of the group says
+// otherwise.
+struct TintRecord {
+  float intensity = 1.0f;
+  float red = 1.0f;
+  float green = 1.0f;
+  float blue = 1.0f;
+  float alpha = 1.0f;
+};
+
 // The pose a group keeps of its driving body.
 struct DriverPose {
   uint32_t word = 0;
