@@ -1,21 +1,22 @@
 #include "entity/containers/factory/container_factory.h"
 
 #include "entity/containers/blocks/body_block.h"
-#include "entity/containers/blocks/colour_curve_block.h"
 #include "entity/containers/blocks/container_block.h"
-#include "entity/containers/blocks/damage_volume_block.h"
 #include "entity/containers/blocks/group_block.h"
-#include "entity/containers/blocks/health_block.h"
-#include "entity/containers/blocks/joint_block.h"
-#include "entity/containers/blocks/timed_message_block.h"
-#include "entity/containers/blocks/toggle_timer_block.h"
-#include "entity/containers/blocks/volume_block.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_globals.h"
 #include "entity/core/entity_registry.h"
 #include "entity/core/entity_set.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+// The timer, colour, health, damage, volume and joint blocks.
+#include "entity/containers/blocks/colour_curve_block.h"
+#include "entity/containers/blocks/damage_volume_block.h"
+#include "entity/containers/blocks/health_block.h"
+#include "entity/containers/blocks/joint_block.h"
+#include "entity/containers/blocks/timed_message_block.h"
+#include "entity/containers/blocks/toggle_timer_block.h"
+#include "entity/containers/blocks/volume_block.h"
 
 namespace {
 

@@ -23,7 +23,13 @@
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
+#include "physics/bodies/ragdoll_defs.h"
 #include "physics/constraints/constraints.h"
+#include "physics/ragdolls/ragdoll.h"
+#include "physics/ragdolls/ragdoll_model.h"
+#include "physics/world/physics_world.h"
+#include "resources/chunk_dispatcher.h"
+#include "tools/ragdoll_def_writer.h"
 #include "resources/blueprint.h"
 #include "tools/blueprint_writer.h"
 
@@ -374,6 +380,95 @@ TEST_F(DamageBlockTest, AHitThatReleasesTheVolumeEndsItsHits) {
   Frame();
   EXPECT_EQ(operations_.hits.size(), 1u);
   EXPECT_EQ(s_group->children.data[0], nullptr);
+}
+
+// A one-bone model standing where it is put.
+class DamageTestRagdollModel : public RagdollModel {
+ public:
+  bool HasSkeleton() const override { return true; }
+  uint32_t BoneCount() const override { return 1; }
+  int32_t BoneParent(uint32_t) const override { return -1; }
+  void SetTransform(const Vec4& p, const Matrix3&) override { position = p; }
+  void GetTransform(Vec4* p, Matrix3* r) const override {
+    *p = position;
+    *r = Matrix3_Identity();
+  }
+  void Update(float) override {}
+  void Evaluate() override {}
+  void PushBoneTransforms() override {}
+  void GetPoseBone(uint32_t, Vec4* p, Quat* r) const override {
+    *p = Vec4{0, 0, 0, 0};
+    *r = Quat_Identity();
+  }
+  void SetPoseBone(uint32_t, const Vec4&, const Quat&) override {}
+  bool PoseIsModelSpace() const override { return false; }
+  void SetPoseModelSpace(bool) override {}
+  void MarkBoneOverridden(uint32_t) override {}
+  bool GetOwnerVelocity(Vec4*) const override { return false; }
+  bool GetRootVelocity(Vec4*) const override { return false; }
+  uint32_t OwnerGuid() const override { return 999; }
+  void PoseChanged(const Aabb&) override {}
+  Vec4 position{0, 0, 0, 0};
+};
+
+TEST_F(DamageBlockTest, RagdollsArePushedAlongTheAxisByTheirDistance) {
+  ASSERT_TRUE(NetGame_Begin(&ContainersTest_NoHandler));
+  RagdollDefs_Clear();
+  RagdollDefs_Install();  // the "RAGD" reader (it may be there already)
+  RagdollWriterDef def;
+  def.version = 19;
+  def.name = "damage_test_doll";
+  RagdollWriterMapping mapping;
+  mapping.boneIndex = 0;
+  def.mappings.push_back(mapping);
+  RagdollWriterBone bone;
+  bone.skeletonBone = 0;
+  bone.inverseMass = 1.0f;
+  def.bones.push_back(bone);
+  ChunkBuilder b;
+  b.FileHeader();
+  RagdollDefWriter_Chunk(b, def);
+  b.EndMarker();
+  std::vector<uint8_t> file = b.Take();
+  MemReadStream s(file.data(), uint32_t(file.size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+  for (int guard = 0; Chunk_Dispatch(&s, -1) && guard < 10; ++guard) {
+  }
+  const RagdollDef* doll = RagdollDef_Find(NameHash_Compute("damage_test_doll"));
+  ASSERT_NE(doll, nullptr);
+  // At the inner radius, at the outer radius and halfway between.
+  const float distances[] = {2.0f, 6.0f, 4.0f};
+  const float expected[] = {10.0f, 4.0f, 7.0f};
+  DamageTestRagdollModel models[3];
+  RagdollInstance* dolls[3];
+  for (int i = 0; i < 3; ++i) {
+    const int32_t id = RagdollDef_Spawn(doll, &models[i], Vec4{distances[i], 0, 0, 0}, Matrix3_Identity(), 0.0f);
+    ASSERT_GE(id, 0);
+    dolls[i] = RagdollPool_GetById(id);
+    ASSERT_NE(dolls[i], nullptr);
+    dolls[i]->bones[0].linearVelocity = Vec4{0, 0, 0, 0};
+  }
+  Volume(2251, kDamageHitsOthers, 1.0f, 10.0f);
+  ContainerBlock* v = Placed(2250, 2251);
+  Matrix3 up = Matrix3_Identity();  // the third column points along +y
+  up.m[1][1] = 0;
+  up.m[1][2] = 1;
+  up.m[2][1] = 1;
+  up.m[2][2] = 0;
+  v->SetTransform(Vec3{0, 0, 0}, up);
+  const float savedStep = Physics_World()->stepLength;
+  Physics_World()->stepLength = 1.0f / 90.0f;  // velocities are kept per step
+  Frame();
+  const float step = Physics_World()->stepLength;
+  Physics_World()->stepLength = savedStep;
+  for (int i = 0; i < 3; ++i) {
+    const Vec4 got = dolls[i]->bones[0].linearVelocity;
+    EXPECT_NEAR(got.y / step, expected[i], 1e-3f) << distances[i];
+    EXPECT_FLOAT_EQ(got.x, 0.0f);
+    EXPECT_FLOAT_EQ(got.z, 0.0f);
+    RagdollPool_Release(dolls[i]->id);
+  }
+  RagdollDefs_Clear();
 }
 
 TEST_F(DamageBlockTest, AVolumeMovedByLessThanAThousandthKeepsItsPlacement) {
