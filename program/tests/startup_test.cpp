@@ -179,6 +179,13 @@
 #include "entity/containers/runtime/container_runtime.h"
 // The containers' update descriptors
 #include "entity/containers/replication/container_descriptors.h"
+#include "entity/containers/blocks/colour_curve_block.h"
+#include "entity/containers/blocks/damage_volume_block.h"
+#include "entity/containers/blocks/health_block.h"
+#include "entity/containers/blocks/joint_block.h"
+#include "entity/containers/blocks/timed_message_block.h"
+#include "entity/containers/blocks/toggle_timer_block.h"
+#include "entity/containers/blocks/volume_block.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
 #include "render/scene/environment/env_geometry.h"
@@ -726,6 +733,18 @@ const InstalledCheck kInstalled[] = {
        return ContainerFactory_Kind(BlockTypeId_FactoryKind(kBlockType_Group))->createComponent ==
                   &ComponentGroup_Create &&
               ContainerFactory_Kind(BlockTypeId_FactoryKind(kBlockType_Health))->createComponent != nullptr;
+     }},
+    // orvex_entity_containers: the creators of the timer, colour, health,
+    // damage, volume and joint blocks
+    {"entity_containers", "the timer, colour, health, damage, volume and joint block creators", [] {
+       return ContainerFactory_Kind(kBlockType_ToggleTimer - 1)->createBlock == &ToggleTimerBlock_Create &&
+              ContainerFactory_Kind(kBlockType_ColourCurve - 1)->createBlock == &ColourCurveBlock_Create &&
+              ContainerFactory_Kind(kBlockType_Health - 1)->createBlock == &HealthBlock_Create &&
+              ContainerFactory_Kind(kBlockType_TimedMessage - 1)->createBlock == &TimedMessageBlock_Create &&
+              ContainerFactory_Kind(kBlockType_DamageVolume - 1)->createBlock == &DamageVolumeBlock_Create &&
+              ContainerFactory_Kind(kBlockType_Joint - 1)->createBlock == &JointBlock_Create &&
+              ContainerFactory_Kind(kBlockType_SimpleJoint - 1)->createBlock == &SimpleJointBlock_Create &&
+              ContainerFactory_Kind(kBlockType_Volume - 1)->createBlock == &VolumeBlock_Create;
      }},
     // orvex_entity_containers: the engine's block creators, the creators of
     // class 83, the container stage of the update list and the container

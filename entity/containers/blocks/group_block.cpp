@@ -1,4 +1,5 @@
 #include "entity/containers/blocks/group_block.h"
+#include "entity/containers/blocks/health_block.h"
 
 #include <cmath>
 #include <new>
@@ -187,8 +188,10 @@ bool GroupBlock::ApplyStates(const StateVector* incoming) {
   }
   const GroupDefinition* def = GroupBlock_Definition(this);
   if (children.count > 0) {
-    // Health blocks are not built yet: a group reads full health.
-    const float health = 100.0f;
+    GroupDefinition* groupDef = const_cast<GroupDefinition*>(def);
+    if (groupDef->healthChild == -2) GroupDefinition_IndexChildren(groupDef);
+    ContainerBlock* healthChild = GroupBlock_GetFirstHealth(this, false);
+    const float health = healthChild ? HealthBlock_GetPercent(static_cast<HealthBlock*>(healthChild)) : 100.0f;
     const StateRecord* resolved[kStateChannels] = {};
     StateTable_Resolve(&def->states, &state, health, resolved);
     for (uint32_t i = children.count; i-- > 0;) {

@@ -15,6 +15,8 @@
 
 class Entity;
 class BlockDefinition;
+struct ExplosionDefinition;
+struct JointFrames;
 struct PhysicsHandle;
 struct StateVector;
 
@@ -34,6 +36,18 @@ struct ContainerDamageResult {
   uint8_t changed = 0;
   uint8_t stateChanged = 0;
 };
+
+// The hit a container takes, laid out as the payload of its hit message
+// 116: an offset for the impulse point, the source (999 for damage blocks),
+// the area-damage key and the direction as yaw and pitch.
+struct ContainerHitPayload {
+  float offset[3] = {0, 0, 0};
+  uint32_t sourceGuid = 999;
+  uint32_t damageKey = 0;
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+};
+static_assert(sizeof(ContainerHitPayload) == 28);
 
 class ContainerOperations {
  public:
@@ -60,6 +74,13 @@ class ContainerOperations {
   virtual void FillContextTable(Entity* /*container*/) {}
   // Queues the container's dirty groups for the end of the frame.
   virtual void DeferBindings(uint32_t /*containerGuid*/) {}
+  // Area damage from origin along direction, described by info; bodyId
+  // names the part that was hit (-1: none in particular).
+  virtual void ApplyHit(Entity* /*container*/, const Vec3& /*origin*/, const Vec3& /*direction*/,
+                        const ContainerHitPayload& /*payload*/, const ExplosionDefinition& /*info*/,
+                        uint32_t /*targetId*/, int32_t /*bodyId*/) {}
+  // The saved frames of the joint component at a path, null without any.
+  virtual const JointFrames* GetJointFrames(Entity* /*container*/, int32_t /*pathId*/) { return nullptr; }
 };
 
 void ContainerOperations_Set(ContainerOperations* operations);
@@ -85,3 +106,7 @@ inline bool Container_SetNavBlocking(Entity* c, int32_t pathId, const BlockDefin
   return ContainerOperations_Get()->SetNavBlocking(c, pathId, d, on);
 }
 inline void Container_FillContextTable(Entity* c) { ContainerOperations_Get()->FillContextTable(c); }
+inline void Container_ApplyHit(Entity* c, const Vec3& origin, const Vec3& direction, const ContainerHitPayload& payload,
+                               const ExplosionDefinition& info, uint32_t targetId, int32_t bodyId) {
+  ContainerOperations_Get()->ApplyHit(c, origin, direction, payload, info, targetId, bodyId);
+}

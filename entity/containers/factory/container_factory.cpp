@@ -13,6 +13,14 @@
 #include "entity/core/entity_set.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+// The timer, colour, health, damage, volume and joint blocks.
+#include "entity/containers/blocks/colour_curve_block.h"
+#include "entity/containers/blocks/damage_volume_block.h"
+#include "entity/containers/blocks/health_block.h"
+#include "entity/containers/blocks/joint_block.h"
+#include "entity/containers/blocks/timed_message_block.h"
+#include "entity/containers/blocks/toggle_timer_block.h"
+#include "entity/containers/blocks/volume_block.h"
 
 namespace {
 
@@ -59,6 +67,14 @@ void ContainerFactory_InstallEngineCreators() {
   // Physics parameters and blueprint links are data their group reads.
   SetBlockCreator(kBlockType_PhysicsParams - 1, &ContainerBlock_Create);
   SetBlockCreator(kBlockType_BlueprintLink - 1, &ContainerBlock_Create);
+  SetBlockCreator(kBlockType_ToggleTimer - 1, &ToggleTimerBlock_Create);
+  SetBlockCreator(kBlockType_ColourCurve - 1, &ColourCurveBlock_Create);
+  SetBlockCreator(kBlockType_Health - 1, &HealthBlock_Create);
+  SetBlockCreator(kBlockType_TimedMessage - 1, &TimedMessageBlock_Create);
+  SetBlockCreator(kBlockType_DamageVolume - 1, &DamageVolumeBlock_Create);
+  SetBlockCreator(kBlockType_Joint - 1, &JointBlock_Create);
+  SetBlockCreator(kBlockType_SimpleJoint - 1, &SimpleJointBlock_Create);
+  SetBlockCreator(kBlockType_Volume - 1, &VolumeBlock_Create);
   ContainerFactory_InstallEngineDefinitions();
 }
 

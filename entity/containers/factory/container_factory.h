@@ -42,7 +42,7 @@ struct ContainerFactory {
 };
 
 ContainerFactory* ContainerFactory_Get();
-// The engine's block creators (kinds 0 to 8, 12 and 13 so far) and
+// The engine's block creators (kinds 0 to 18) and
 // definition creators, each only where the slot is empty.
 void ContainerFactory_InstallEngineCreators();
 
