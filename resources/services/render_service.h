@@ -114,6 +114,10 @@ class RenderService {
   virtual void PixelOffset(float* x, float* y) { *x = *y = 0.0f; }
   // ---- fonts: the start-up load of the font files (a load-list step).
   virtual void LoadFonts() {}
+  // ---- the model-marking stencil states of the HUD's marked-model passes:
+  // made at the game's initialisation, released at its shutdown.
+  virtual void ModelMarking_CreateStates() {}
+  virtual void ModelMarking_ReleaseStates() {}
 };
 
 void RenderService_Set(RenderService* service);
