@@ -32,9 +32,9 @@ class ObjectStateFuzzObject : public ReplicatedGameObject {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 16)) return 0;
   auto* parent = new ObjectStateFuzzObject(900);
-  parent->renderModel.mesh = new ObjectStateFuzzMesh();
+  parent->renderModel.modelInstance = new ObjectStateFuzzMesh();
   auto* object = new ObjectStateFuzzObject(901);
-  if (data[0] & 1) object->renderModel.mesh = new ObjectStateFuzzMesh();
+  if (data[0] & 1) object->renderModel.modelInstance = new ObjectStateFuzzMesh();
   if (data[0] & 2) object->objectFlags |= kGameObjIgnoreNetRender;
   float time = 0.0f;
   for (size_t at = 1; at < size; at += kGameObjNetStateBytes) {

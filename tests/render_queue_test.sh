@@ -2,7 +2,7 @@
 # End-to-end run of the scene renderer's queue: the program ($1) on the
 # sample game root made by the sample-data generator ($2) starts the sample
 # level with the queue's trace switch on; every frame of play reports the
-# queue's entries, the level's volume textures, environment geometry and
+# queue's entries (among them the sample car's model), the level's volume textures, environment geometry and
 # material rows load without a refusal, and the run ends with exit 0.
 set -u
 exe="$1"
@@ -12,6 +12,8 @@ source "$(dirname "$0")/sample_run_support.sh" queue
 "$exe" -novid -fixedstep -frames=460 -exec="$work/start.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
 [ "$(grep -c "^RenderQueue: [0-9]* entries" "$work/play")" -ge 10 ] || { echo "FAIL: no queue trace per frame"; fail=1; }
+# The car's one-bone model: a rigid entry grouped under its model hash.
+[ "$(grep -c "^RenderQueue:   [0-9]* kind 2 model 08709c5e " "$work/play")" -ge 10 ] || { echo "FAIL: the sample car is not queued"; grep "^RenderQueue" "$work/play" | head; fail=1; }
 for what in "VTEX" "Environment geometry" "Material rows"; do
   if grep -q "$what.*refused" "$work/play"; then echo "FAIL: $what refused"; grep "$what" "$work/play"; fail=1; fi
 done

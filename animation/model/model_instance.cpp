@@ -535,7 +535,14 @@ bool ModelInstance::FindBoneByHash(uint32_t hash, Matrix3* outRotation, Vec3* ou
 bool ModelInstance::TransformByBone(const Vec3& p, const Quat& q, int32_t bone, Vec3* outPosition, Quat* outRotation) {
   return ModelInstance_TransformByBone(this, p, q, bone, outPosition, outRotation);
 }
-void ModelInstance::GetBounds(Aabb* out) { ModelInstance_GetBounds(this, out); }
+// The facade's answer is the bounds sphere brought up to the current pose
+// and transform first (it is lazy: nothing is redone for unchanged
+// counters), so that placed objects whose pose has not been refreshed yet
+// are not placed at the origin.
+void ModelInstance::GetBounds(Aabb* out) {
+  ModelBounds_Update(this);
+  ModelInstance_GetBounds(this, out);
+}
 bool ModelInstance::RayTest(const RayQuery& query, RayHit* hit) {
   return ModelInstance_RayTest(this, position, rotation, query, hit);
 }

@@ -24,7 +24,7 @@ uint32_t ChildRandomPick(const AttribSet* set, uint32_t base, uint32_t none) {
   return uint32_t(list[(Random_Next() >> 1) % list.count]);
 }
 
-ObjectModel* ChildOwnerMesh(const ChildObjectTable* t) { return t->owner ? t->owner->renderModel.mesh : nullptr; }
+ObjectModel* ChildOwnerMesh(const ChildObjectTable* t) { return t->owner ? t->owner->renderModel.modelInstance : nullptr; }
 
 // The mesh a child hangs on: the owner's, or the mesh carried by the node of
 // the parent child (the given key, else the stored one).

@@ -87,8 +87,8 @@ void GameObject::EnableUpdates() { GameObject_EnableUpdates(this); }
 // ---- transform queries -------------------------------------------------------------
 
 const Vec3& GameObject::GetPosition() {
-  if (IsAttached() && renderModel.mesh) {
-    positionCache_ = renderModel.mesh->position;
+  if (IsAttached() && renderModel.modelInstance) {
+    positionCache_ = renderModel.modelInstance->position;
     return positionCache_;
   }
   if (controller && controller->DrivesPosition()) return controller->position;
@@ -96,8 +96,8 @@ const Vec3& GameObject::GetPosition() {
 }
 
 const Matrix3& GameObject::GetOrientation() {
-  if (IsAttached() && renderModel.mesh) {
-    orientationCache_ = renderModel.mesh->rotation;
+  if (IsAttached() && renderModel.modelInstance) {
+    orientationCache_ = renderModel.modelInstance->rotation;
     return orientationCache_;
   }
   if (controller && controller->DrivesOrientation()) {
@@ -118,26 +118,26 @@ void GameObject::GetVelocity(Vec3* out) {
 void GameObject::SetTransform(const Vec3& p, const Matrix3& r) {
   PlacedObject::SetTransform(p, r);
   if (!(placedFlags & kPlacedMoving)) OnMovingChanged(true);
-  ObjectModel_SetTransform(renderModel.mesh, p, r);
-  ObjectModel_UpdateNodes(renderModel.mesh);
+  ObjectModel_SetTransform(renderModel.modelInstance, p, r);
+  ObjectModel_UpdateNodes(renderModel.modelInstance);
 }
 
 void GameObject::OnSuppressionChanged() {
   const bool hidden = suppression != 0;
   if (attachment) attachment->SetHidden(hidden);
-  ObjectModel_SetNodesHidden(renderModel.mesh, hidden);
+  ObjectModel_SetNodesHidden(renderModel.modelInstance, hidden);
 }
 
 void GameObject::OnMovingChanged(bool moving) {
-  if ((placedFlags & kPlacedMoving) && renderModel.mesh) {
+  if ((placedFlags & kPlacedMoving) && renderModel.modelInstance) {
     if (history) {
       Vec3 p, v;
       TransformHistory_SamplePosition(history, &p, &v);
       Matrix3 r = Matrix3_Identity();
       if (history->newest != kTransformHistoryEmpty) Quat_ToMatrix3(TransformHistory_SampleRotation(history), &r);
-      ObjectModel_SetTransform(renderModel.mesh, p, r);
+      ObjectModel_SetTransform(renderModel.modelInstance, p, r);
     } else {
-      ObjectModel_SetTransform(renderModel.mesh, position, rotation);
+      ObjectModel_SetTransform(renderModel.modelInstance, position, rotation);
     }
   }
   if (moving)
@@ -153,12 +153,12 @@ void GameObject::SyncModel() {
   if (!IsAttached()) {
     if (placedFlags & kPlacedMoving) {
       const Vec3 p = GetPosition();
-      ObjectModel_SetTransform(renderModel.mesh, p, GetOrientation());
+      ObjectModel_SetTransform(renderModel.modelInstance, p, GetOrientation());
     }
     if (suppression == 0) RenderModel_ApplySettings(&renderModel, -1);
-  } else if (renderModel.mesh) {
-    const Vec3 p = renderModel.mesh->position;
-    const Matrix3 r = renderModel.mesh->rotation;
+  } else if (renderModel.modelInstance) {
+    const Vec3 p = renderModel.modelInstance->position;
+    const Matrix3 r = renderModel.modelInstance->rotation;
     SetTransform(p, r);
   }
   if (controller) controller->OnTransform();
@@ -172,7 +172,7 @@ void GameObject::SubmitForRender() {
   uint32_t submit = 0;
   if (f & kRenderFlag2) submit |= kRenderSubmitFlag2;
   if (f & kRenderFlag4) submit |= kRenderSubmitFlag4;
-  RenderModel_Submit(renderModel.mesh, submit);
+  RenderModel_Submit(renderModel.modelInstance, submit);
 }
 
 bool GameObject::IsVisible() {
@@ -181,7 +181,7 @@ bool GameObject::IsVisible() {
 }
 
 void GameObject::UpdateTextureStreaming(float factor) {
-  ObjectModel* mesh = renderModel.mesh;
+  ObjectModel* mesh = renderModel.modelInstance;
   if (!mesh) return;
   mesh->UpdateTextureStreaming(factor);
   for (AttachNode* n = mesh->nodes; n; n = n->nextSibling)
@@ -189,7 +189,7 @@ void GameObject::UpdateTextureStreaming(float factor) {
 }
 
 void GameObject::GetBounds(Aabb* out) {
-  ObjectModel* mesh = renderModel.mesh;
+  ObjectModel* mesh = renderModel.modelInstance;
   if (!mesh) {
     *out = renderModel.bounds;
     return;
@@ -255,7 +255,7 @@ void GameObject_Update(GameObject* o) {
 }
 
 void GameObject::UpdateModel() {
-  ObjectModel* mesh = renderModel.mesh;
+  ObjectModel* mesh = renderModel.modelInstance;
   if (!mesh) return;
   const Vec3 p = GetPosition();
   ObjectModel_SetTransform(mesh, p, GetOrientation());
@@ -294,7 +294,7 @@ void GameObject::PlayAnimSequence(const AnimSequenceRequest& request) {
     animComponent = CreateAnimComponent();
     if (animComponent) {
       animComponent->owner = this;
-      animComponent->model = renderModel.mesh;
+      animComponent->model = renderModel.modelInstance;
     }
   }
   if (!animComponent) return;

@@ -81,7 +81,7 @@ class GameObject : public PlacedObject {
   void OnMovingChanged(bool moving) override;
   virtual float GetHealth() { return health; }
   virtual void OnKilled(float /*health*/, float /*time*/) {}
-  virtual ObjectModel* GetModelInstance() { return renderModel.mesh; }
+  virtual ObjectModel* GetModelInstance() { return renderModel.modelInstance; }
   virtual void SetSuppressionBit2(bool on);
   virtual bool AttachWithNode(EntityGuid parent, uint32_t boneHash, uint16_t value, const uint32_t words[3],
                               float time);

@@ -11,7 +11,7 @@ namespace {
 // parent refuse. 0 = go on, 1 = answer true, 2 = answer false.
 int AttachPrecheck(const GameObject* o, EntityGuid parent, float time) {
   if (time < o->attachTime) return 1;
-  if (o->IsAttached() || !o->renderModel.mesh || parent == o->guid || parent == kEntityGuidNone) return 2;
+  if (o->IsAttached() || !o->renderModel.modelInstance || parent == o->guid || parent == kEntityGuidNone) return 2;
   return 0;
 }
 
@@ -29,13 +29,13 @@ void AttachCommit(GameObject* o, EntityGuid parent, float time) {
 
 bool GameObject::AttachToBone(EntityGuid parent, uint32_t boneHash, float time, uint32_t flags) {
   if (int r = AttachPrecheck(this, parent, time)) return r == 1;
-  ObjectModel* mesh = renderModel.mesh;
+  ObjectModel* mesh = renderModel.modelInstance;
   GameObject* target = GameObject_FindByGuid(parent);
-  if (target && target->renderModel.mesh) {
+  if (target && target->renderModel.modelInstance) {
     auto* node = new BoneAttachNode(mesh);
     AttachReplaceNode(this, node);
     OnAttached();
-    if (!node->AttachTo(target->renderModel.mesh, boneHash, flags)) {
+    if (!node->AttachTo(target->renderModel.modelInstance, boneHash, flags)) {
       delete node;
       attachment = nullptr;
       return false;
@@ -62,13 +62,13 @@ bool GameObject::AttachToBone(EntityGuid parent, uint32_t boneHash, float time, 
 bool GameObject::AttachAtOffset(EntityGuid parent, const Vec3& offset, const Quat& rotation, int32_t boneIndex,
                                 float time, int32_t extra) {
   if (int r = AttachPrecheck(this, parent, time)) return r == 1;
-  ObjectModel* mesh = renderModel.mesh;
+  ObjectModel* mesh = renderModel.modelInstance;
   bool done = false;
   if (RuntimeObject* container = Container_FindByGuid(parent, true)) {
     done = Containers_Service()->AttachAtOffset(container, mesh, offset, rotation, boneIndex, extra);
   } else if (GameObject* target = GameObject_FindByGuid(parent)) {
-    done = target->renderModel.mesh &&
-           ObjectModel_AttachAtBone(target->renderModel.mesh, mesh, offset, rotation, boneIndex);
+    done = target->renderModel.modelInstance &&
+           ObjectModel_AttachAtBone(target->renderModel.modelInstance, mesh, offset, rotation, boneIndex);
   }
   if (!done) return false;
   attachTime = time;
@@ -80,12 +80,12 @@ bool GameObject::AttachWithNode(EntityGuid parent, uint32_t boneHash, uint16_t v
                                 float time) {
   if (int r = AttachPrecheck(this, parent, time)) return r == 1;
   GameObject* target = GameObject_FindByGuid(parent);
-  if (!target || !target->renderModel.mesh) return false;
-  auto* node = new BoneAttachNode(renderModel.mesh);
+  if (!target || !target->renderModel.modelInstance) return false;
+  auto* node = new BoneAttachNode(renderModel.modelInstance);
   node->variant = true;
   node->value16 = value;
   for (int i = 0; i < 3; ++i) node->words[i] = words[i];
-  if (!node->AttachTo(target->renderModel.mesh, boneHash, 0)) {
+  if (!node->AttachTo(target->renderModel.modelInstance, boneHash, 0)) {
     delete node;
     return false;
   }
@@ -97,7 +97,7 @@ bool GameObject::AttachWithNode(EntityGuid parent, uint32_t boneHash, uint16_t v
 bool GameObject::Detach(float time) {
   if (time < attachTime) return true;
   if (!IsAttached()) return false;
-  ObjectModel* mesh = renderModel.mesh;
+  ObjectModel* mesh = renderModel.modelInstance;
   if (!mesh) return false;
   GameObject* target = GameObject_FindByGuid(parentGuid);
   RuntimeObject* container = target ? nullptr : Container_FindAnyByGuid(parentGuid);
@@ -108,7 +108,7 @@ bool GameObject::Detach(float time) {
   }
   bool released;
   if (target)
-    released = target->renderModel.mesh && ObjectModel_DetachInstance(target->renderModel.mesh, mesh);
+    released = target->renderModel.modelInstance && ObjectModel_DetachInstance(target->renderModel.modelInstance, mesh);
   else
     released = Containers_Service()->DetachObject(container, mesh);
   if (!released) return false;

@@ -62,7 +62,7 @@ void GameMsgPlayAnim(GameObject* o, const NetMessage* m) {
 }
 
 void GameMsgTextureAnim(GameObject* o, const NetMessage* m) {
-  ObjectModel* mesh = o->renderModel.mesh;
+  ObjectModel* mesh = o->renderModel.modelInstance;
   if (!mesh) return;
   const uint32_t mask = GameMsgWord(m, 0);
   if (mask & 1) {
@@ -85,7 +85,7 @@ void GameMsgHide(GameObject* o) {
 }
 
 void GameMsgEffect(GameObject* o, uint32_t templateId, uint32_t bone, uint32_t flags) {
-  ObjectModel* mesh = o->renderModel.mesh;
+  ObjectModel* mesh = o->renderModel.modelInstance;
   if (!EntityCore_IsRunning(o) || !mesh || templateId == 0) return;
   if (!(flags & 1)) {
     if (bone == 0) {
@@ -117,7 +117,7 @@ void GameMsgEffect(GameObject* o, uint32_t templateId, uint32_t bone, uint32_t f
 }
 
 void GameMsgPointEffect(GameObject* o, const NetMessage* m) {
-  ObjectModel* mesh = o->renderModel.mesh;
+  ObjectModel* mesh = o->renderModel.modelInstance;
   const uint32_t templateId = GameMsgWord(m, 0);
   if (!EntityCore_IsRunning(o) || !mesh || templateId == 0) return;
   const int32_t boneIndex = int32_t(GameMsgWord(m, 1));

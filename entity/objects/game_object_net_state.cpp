@@ -65,7 +65,7 @@ void GameObject_ApplyNetState(GameObject* o, const void* data, float time) {
   const NetStateDescriptor* d = NetDescriptors_Find((152u << 16) | o->classId);
   if (!d) d = NetDescriptors_Find(kNetStateDescriptorDefault);
   const uint32_t flags = NetStateU32(r, kNetStateFlags);
-  ObjectModel* mesh = o->renderModel.mesh;
+  ObjectModel* mesh = o->renderModel.modelInstance;
 
   if (!NetStateDescriptor_Skips(d, kNetStateHealth)) GameObject_SetHealthAt(o, NetStateF32(r, kNetStateHealth), time);
 
@@ -195,7 +195,7 @@ void GameObject_RenderTintedCopy(GameObject* o, const Vec3& offset, bool updateM
   uint32_t c[3];
   renderer->TintComponents(c);
   model->tintColour = 0xFF000000u | (((c[2] / 2) & 0xFFu) << 16) | (((c[1] / 2) & 0xFFu) << 8) | ((c[0] / 2) & 0xFFu);
-  if (ObjectModel* mesh = model->mesh) {
+  if (ObjectModel* mesh = model->modelInstance) {
     const Vec3 p = Vec3_Add(o->GetPosition(), offset);
     ObjectModel_SetTransform(mesh, p, o->GetOrientation());
     if (updateMesh) {

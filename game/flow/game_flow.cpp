@@ -268,6 +268,7 @@ void GameFlow_Init() {
   Game_PrintVersion();
   FrontEndService_Get()->ClearMessageBoxPages();
   GameFlow_PrintMode(g_flowVars.mode.current);
+  RenderService_Get()->ModelMarking_CreateStates();
 }
 
 bool GameFlow_Frame() {
@@ -348,6 +349,7 @@ void GameFlow_Shutdown() {
   Game_HookAnswers() = GameHookAnswers{};
   LevelDescList_DestroyAll();
   GameFlowView_Install(nullptr);
+  RenderService_Get()->ModelMarking_ReleaseStates();
 }
 
 void Game_ReturnToFrontEnd() {

@@ -5,7 +5,7 @@
 
 ModelInstance* GameVehicleService::Vehicle_Model(uint32_t id) {
   VehicleBody* b = VehicleBody_Find(id);
-  return b && b->renderModel.mesh ? AttachNode_AsModelInstance(b->renderModel.mesh) : nullptr;
+  return b && b->renderModel.modelInstance ? AttachNode_AsModelInstance(b->renderModel.modelInstance) : nullptr;
 }
 
 bool GameVehicleService::Vehicle_StopOnTarget(uint32_t id) {

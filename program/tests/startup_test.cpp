@@ -44,6 +44,7 @@
 #include "animation/moves/move_manager.h"
 #include "entity/manager/entity_manager.h"
 #include "entity/objects/services/object_model.h"
+#include "entity/objects/services/render_model.h"
 #include "foundation/tags/tag_set_index.h"
 #include "foundation/tasks/stage_list.h"
 #include "game/entities/effects/timed_phys_object.h"
@@ -826,6 +827,8 @@ const InstalledCheck kInstalled[] = {
               StageFilled(kStageListFirst, kRenderQueueStepFlushTransparent) &&
               Console_FindVariable(u"Render.Queue.Trace") != nullptr;
      }},
+    // (the null default shows no detail objects; the scene renderer's does)
+    {"render_scene", "the render models' service", [] { return SceneRender_Service()->ShowsOptionObjects(); }},
     // orvex_render_core: materials, volume textures and level render data
     {"render_core", "the materials' places, the VTEX handler and the materials texture", [] {
        return PlaceFilled("Materials_InitRender") && Materials_Get()->materialsTexture != nullptr &&

@@ -14,6 +14,7 @@
 #include "render/core/frame/render_frame.h"
 #include "render/core/materials/material_binding.h"
 #include "render/core/materials/material_caches.h"
+#include "render/core/materials/material_draw.h"
 #include "render/core/materials/materials.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/render_core.h"
@@ -118,6 +119,8 @@ class RenderCoreService final : public RenderService {
     if (!ok && uint32_t(streamSlot) < kTextureTableSize) TextureStreaming_SetSlotGroup(streamSlot, kTextureGroupFailed);
   }
   void FillScreen(uint32_t colour) override { Render_FillScreen(colour); }
+  void ModelMarking_CreateStates() override { ::ModelMarking_CreateStates(); }
+  void ModelMarking_ReleaseStates() override { ::ModelMarking_ReleaseStates(); }
   void FlushQuadsAndLines() override {
     QuadRenderer_Flush();
     LineRenderer_Flush();

@@ -9,7 +9,9 @@
 #include "app/engine.h"
 #include "foundation/containers/id_pool.h"
 #include "foundation/tasks/stage_list.h"
+#include "game/characters/actor/actor.h"
 #include "render/scene/queue/occluders.h"
+#include "render/scene/queue/render_model_ops.h"
 #include "render/scene/queue/render_queue.h"
 #include "resources/models/skinned_model.h"
 // sun shadows and instanced scenery
@@ -50,9 +52,19 @@ class RenderSceneService final : public SceneService {
   }
   bool RenderQueue_Submit(ModelInstance* instance, uint32_t passMask, uint32_t flags) override {
     if (!RenderQueue_State()->open) return false;
-    RenderQueue_Submit(instance, int32_t(passMask), flags);
+    ::RenderQueue_Submit(instance, int32_t(passMask), flags);
     ModelInstance_AddOccluderShapes(instance);
     return true;
+  }
+  // An actor's animation controller hands its model to the actor's render
+  // model, which owns it from then on.
+  bool RenderModel_SetMesh(Actor* actor, ModelInstance* model) override {
+    if (!actor) return false;
+    ::RenderModel_SetMesh(&actor->renderModel, model);
+    return true;
+  }
+  void RenderModel_ClearMesh(Actor* actor) override {
+    if (actor) ::RenderModel_SetMesh(&actor->renderModel, nullptr);
   }
   void Shutdown() {
     if (poolReady_) IdPool_Shutdown(&pool_);
@@ -81,11 +93,16 @@ RenderSceneService g_sceneService;
 // the queue closed.
 class ModelQueueDrawer final : public RenderQueueDrawer {
  public:
+  // A fading instance (fade below 1.0) draws with the blended ones; the
+  // distance is camera 0's. There is no model render-data table yet: every
+  // model counts as one part with its data present and no further level.
   RenderQueueItemInfo Describe(ModelInstance* instance) override {
     RenderQueueItemInfo info;
     const Skeleton* s = instance->skeletons[0];
     info.kind = s && s->boneCount > 1 ? kQueueSkinned : kQueueRigid;
     info.modelHash = instance->modelHashes[0];
+    info.transparent = instance->renderValue != 1.0f;
+    if (const Camera* camera0 = Camera_Record(0)) info.distanceToCamera0 = Vec3_Length(Vec3_Sub(instance->position, camera0->position));
     return info;
   }
   void Draw(ModelInstance* instance, int32_t argument, uint32_t flags) override {
@@ -99,8 +116,17 @@ bool g_traceQueue = false;
 void QueueBegin() { RenderQueue_Begin(); }
 void QueueFlush() {
   const RenderQueueState* s = RenderQueue_State();
-  if (g_traceQueue && s->open) Console_PrintfNarrow("RenderQueue: %u entries", s->count);
+  const bool trace = g_traceQueue && s->open;
+  if (trace) Console_PrintfNarrow("RenderQueue: %u entries", s->count);
   RenderQueue_Flush();
+  if (!trace) return;
+  // The sorted entries: kind, model, sort key and argument.
+  for (uint32_t i = 0; i < s->count; ++i) {
+    const RenderQueueEntry* e = RenderQueue_Entry(i);
+    if (!e) break;
+    Console_PrintfNarrow("RenderQueue:   %u kind %d model %08x key %08x argument %d", i, e->kind, e->groupKey,
+                         e->sortKey, e->argument);
+  }
 }
 void QueueFlushTransparent() { RenderQueue_FlushTransparent(); }
 
@@ -135,6 +161,7 @@ void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 1010, "RenderQueue steps", &RenderSceneBindSteps);
   Engine_AddStep(kEnginePhaseShutdown, 16180, "RenderScene_Release", &RenderSceneShutdown);
   SceneService_Install(&g_sceneService);
+  RenderModelService_Install();
   RenderQueue_SetDrawer(&g_modelDrawer);
   RenderSceneShadows_Install();  // sun shadows and instanced scenery
   RenderSceneLighting_Install();  // deferred lighting and environment geometry

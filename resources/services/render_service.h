@@ -120,6 +120,10 @@ class RenderService {
   virtual void DebugText_Print(float /*x*/, float /*y*/, float /*scale*/, uint32_t /*colour*/, uint32_t /*flags*/,
                                const char* /*text*/) {}
   virtual bool DebugFont_Metrics(float* /*lineHeight*/, float* /*scale*/, float* /*screenHeight*/) { return false; }
+  // ---- the model-marking stencil states of the HUD's marked-model passes:
+  // made at the game's initialisation, released at its shutdown.
+  virtual void ModelMarking_CreateStates() {}
+  virtual void ModelMarking_ReleaseStates() {}
 };
 
 void RenderService_Set(RenderService* service);

@@ -588,6 +588,17 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
     p.set.name = name;
     p.set.entries.push_back(AttribWriterEntry::Make(0x8C67E927u, AttribWriterValue::Hash(seatSet)));
   }
+  // The car shows a one-bone model: the level's render queue gets a rigid
+  // model entry every frame it is in view.
+  entries.properties[0].set.entries.push_back(
+      AttribWriterEntry::Make(0x0035E57Du, AttribWriterValue::Hash(NameHash_Compute("sample car"))));
+  SkinnedModelDesc carModel;
+  carModel.name = "sample car";
+  carModel.parents = {-1};
+  carModel.locals.resize(1);
+  ModelWriter_Hskn(b, carModel);
+  // Its one bone's box (min and max per axis) bounds it.
+  ModelWriter_Hsbb(b, "sample car", {BoneBoxDesc{{-1.0f, 1.0f, 0.0f, 1.5f, -2.0f, 2.0f}, 1u}});
   BlueprintWriterBlueprint definitions;
   definitions.key = kVehicleDefinitions;
   BlueprintWriterProperty& set = definitions.properties.emplace_back();

@@ -170,7 +170,7 @@ bool PhysicalObjectBTOwner_GetBoneTransform(PhysicalObjectBTOwner* owner, uint32
     if (outRotation) *outRotation = rotation;
     return true;
   }
-  ObjectModel* renderMesh = g->renderModel.mesh;
+  ObjectModel* renderMesh = g->renderModel.modelInstance;
   if (!renderMesh || renderMesh->modelHashes[0] == 0) return false;
   Vec3 local{0, 0, 0};
   Matrix3 localRotation = Matrix3_Identity();

@@ -27,7 +27,7 @@ void RenderModel_SetAnimEnd(RenderModel* model, float end) { g_renderService->Se
 RenderAnimState RenderModel_PlayingAnim(const RenderModel* model) { return g_renderService->PlayingAnim(model); }
 bool RenderModel_RayTest(RenderModel* model, const Vec3& position, const Matrix3& orientation,
                          const RayQuery& query, RayHit* hit) {
-  return model->mesh && g_renderService->RayTest(model, position, orientation, query, hit);
+  return model->modelInstance && g_renderService->RayTest(model, position, orientation, query, hit);
 }
 void RenderModel_ApplySettings(RenderModel* model, int32_t setting) { g_renderService->ApplySettings(model, setting); }
 void RenderModel_Submit(ObjectModel* mesh, uint32_t flags) {
@@ -35,10 +35,11 @@ void RenderModel_Submit(ObjectModel* mesh, uint32_t flags) {
 }
 
 void RenderModel_Destruct(RenderModel* model) {
-  if (model->mesh) {
-    model->mesh->backPointer = nullptr;
-    delete model->mesh;
-    model->mesh = nullptr;
+  if (model->modelInstance) {
+    model->modelInstance->backPointer = nullptr;
+    delete model->modelInstance;
+    model->modelInstance = nullptr;
   }
-  model->animHandle = -1;
+  model->lightingParent = nullptr;
+  model->animationId = 0;
 }

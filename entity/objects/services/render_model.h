@@ -30,12 +30,17 @@ constexpr uint32_t kRenderLyingForm = 0x2000000u;
 constexpr uint32_t kRenderSubmitFlag2 = 0x40000000u;
 constexpr uint32_t kRenderSubmitFlag4 = 0x20000000u;
 
+// The model instance is the animation system's ModelInstance (held here
+// through its game-object facade); the lighting parent is the instance
+// whose lighting this one takes over. The animation id is the id of the
+// animation instance started last (0: none); fade 1.0 is fully shown.
 struct RenderModel {
-  ObjectModel* mesh = nullptr;
-  int32_t animHandle = -1;
+  ObjectModel* modelInstance = nullptr;
+  ObjectModel* lightingParent = nullptr;
+  uint32_t animationId = 0;
   Aabb bounds = Aabb_Empty();
   uint32_t tintColour = 0;
-  float scale = 1.0f;
+  float fade = 1.0f;
   float factor = -1.0f;
   uint32_t flags = kRenderNoTintColour;
   EntityGuid linked[2] = {kEntityGuidNone, kEntityGuidNone};

@@ -110,8 +110,8 @@ TEST_F(BtOwnerTest, BonesSoundsAndTheRestTransformFallback) {
   PhysicalObject* p = MakePhysical(1021, true, Vec3{0, 0, 2});
   auto* hidden = new BtOwnerHiddenMeshObject(1021);
   made_.push_back(hidden);
-  hidden->renderModel.mesh = ObjectModel_Construct(0x5150);
-  hidden->renderModel.mesh->modelHashes[0] = 0x5150;
+  hidden->renderModel.modelInstance = ObjectModel_Construct(0x5150);
+  hidden->renderModel.modelInstance->modelHashes[0] = 0x5150;
   models.restModel = 0x5150;
   models.restBone = 0xB1;
   models.restAt = Vec3{0, 1, 0};

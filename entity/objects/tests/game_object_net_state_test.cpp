@@ -97,7 +97,7 @@ TEST_F(GameObjectNetStateTest, OffsetAndNodeVariantAttachments) {
   EXPECT_EQ(child->parentGuid, 607u);
   EXPECT_EQ(child->attachment, nullptr);
   ASSERT_NE(MeshOf(parent)->nodes, nullptr);
-  EXPECT_EQ(MeshOf(parent)->nodes->ChildMesh(), child->renderModel.mesh);
+  EXPECT_EQ(MeshOf(parent)->nodes->ChildMesh(), child->renderModel.modelInstance);
   child->HandleMessage(Msg(183, nullptr, 0, 2.0f));
   EXPECT_EQ(child->parentGuid, 999u);
   EXPECT_EQ(MeshOf(parent)->nodes, nullptr);
@@ -114,7 +114,7 @@ TEST_F(GameObjectNetStateTest, OffsetAndNodeVariantAttachments) {
 TEST_F(GameObjectNetStateTest, MaskedFieldsAreNotApplied) {
   ObjTestReplicated* o = new ObjTestReplicated(610);
   made_.push_back(o);
-  o->renderModel.mesh = ObjectModel_Construct(0x99);
+  o->renderModel.modelInstance = ObjectModel_Construct(0x99);
   source.health = 7.0f;
   source.block.texSpeedPercent = 250;
   source.block.texIndex = 3;
@@ -122,41 +122,41 @@ TEST_F(GameObjectNetStateTest, MaskedFieldsAreNotApplied) {
   descriptors.entries = {{kNetStateHealth, kNetFieldNotApplied}, {kNetStateTexSpeed, kNetFieldNotApplied}};
   Apply(o, 1.0f);
   EXPECT_EQ(o->health, 0.0f);
-  EXPECT_EQ(o->renderModel.mesh->texAnimIndex, 0);
+  EXPECT_EQ(o->renderModel.modelInstance->texAnimIndex, 0);
   // Without the class descriptor the default one (none marked) applies all.
   descriptors.wantedKey = kNetStateDescriptorDefault;
   descriptors.entries.clear();
   Apply(o, 2.0f);
   EXPECT_EQ(o->health, 7.0f);
-  EXPECT_EQ(o->renderModel.mesh->texAnimIndex, 3);
-  EXPECT_FLOAT_EQ(o->renderModel.mesh->texAnimSpeed, 2.5f);
+  EXPECT_EQ(o->renderModel.modelInstance->texAnimIndex, 3);
+  EXPECT_FLOAT_EQ(o->renderModel.modelInstance->texAnimSpeed, 2.5f);
 }
 
 TEST_F(GameObjectNetStateTest, AuthoritativeTransformFirstTimeAndAfterMessage8) {
   ObjTestReplicated* o = new ObjTestReplicated(611);
   made_.push_back(o);
-  o->renderModel.mesh = ObjectModel_Construct(0x99);
+  o->renderModel.modelInstance = ObjectModel_Construct(0x99);
   source.block.stateFlags = kNetStateAuthoritative;
   source.position = Vec3{1, 0, 0};
   Apply(o, 1.0f);
-  EXPECT_EQ(o->renderModel.mesh->position.x, 1.0f);
+  EXPECT_EQ(o->renderModel.modelInstance->position.x, 1.0f);
   EXPECT_TRUE(o->objectFlags & kGameObjNetTransformApplied);
   o->placedFlags |= kPlacedMoving;
   source.position = Vec3{2, 0, 0};
   Apply(o, 2.0f);
-  EXPECT_EQ(o->renderModel.mesh->position.x, 1.0f);
+  EXPECT_EQ(o->renderModel.modelInstance->position.x, 1.0f);
   EXPECT_FALSE(o->placedFlags & kPlacedMoving);
   uint32_t anim[8] = {5, 0, 0, 0, 0, 0, 0, 0};
   GameObject_HandleMessage(o, Msg(8, anim, 32, 2.5f));
   Apply(o, 3.0f);
-  EXPECT_EQ(o->renderModel.mesh->position.x, 2.0f);
+  EXPECT_EQ(o->renderModel.modelInstance->position.x, 2.0f);
   EXPECT_FALSE(o->objectFlags & kGameObjApplyNextTransform);
 }
 
 TEST_F(GameObjectNetStateTest, TintedMembersAreNotQueryVisibleAndDoNotSync) {
   ObjTestReplicated* o = new ObjTestReplicated(612);
   made_.push_back(o);
-  o->renderModel.mesh = ObjectModel_Construct(0x99);
+  o->renderModel.modelInstance = ObjectModel_Construct(0x99);
   source.block.stateFlags = kNetStateTinted;
   Apply(o, 1.0f);
   EXPECT_TRUE(o->objectFlags & kGameObjInTintedSet);
@@ -171,7 +171,7 @@ TEST_F(GameObjectNetStateTest, TintedMembersAreNotQueryVisibleAndDoNotSync) {
   SceneRenderer_DrawTintedCopies(Vec3{0, 1, 0}, true);
   EXPECT_EQ(o->renderModel.tintColour, 0xFF01FF32u);
   EXPECT_EQ(o->renderModel.flags & 0x27u, 0x07u);
-  EXPECT_EQ(o->renderModel.mesh->position.y, 3.0f);  // placed at (1, 2, 3), offset by 1
+  EXPECT_EQ(o->renderModel.modelInstance->position.y, 3.0f);  // placed at (1, 2, 3), offset by 1
   source.block.stateFlags = kNetStateNoQuery;
   Apply(o, 2.0f);
   EXPECT_FALSE(o->objectFlags & kGameObjInTintedSet);
@@ -185,7 +185,7 @@ TEST_F(GameObjectNetStateTest, TintedMembersAreNotQueryVisibleAndDoNotSync) {
 TEST_F(GameObjectNetStateTest, EndPositionResyncRule) {
   ObjTestReplicated* o = new ObjTestReplicated(613);
   made_.push_back(o);
-  o->renderModel.mesh = ObjectModel_Construct(0x99);
+  o->renderModel.modelInstance = ObjectModel_Construct(0x99);
   struct Row {
     uint32_t playingFlags;
     float current, sent;
@@ -216,7 +216,7 @@ TEST_F(GameObjectNetStateTest, StateAttachmentFollowsTheParentField) {
   MakeObject(614);
   ObjTestReplicated* o = new ObjTestReplicated(615);
   made_.push_back(o);
-  o->renderModel.mesh = ObjectModel_Construct(0x99);
+  o->renderModel.modelInstance = ObjectModel_Construct(0x99);
   source.block.parent = 614;
   source.block.parentBone = kObjTestBoneA;
   Apply(o, 1.0f);
@@ -236,7 +236,7 @@ TEST_F(GameObjectNetStateTest, StateAttachmentFollowsTheParentField) {
 TEST_F(GameObjectNetStateTest, HostileRecordsChangeNothing) {
   ObjTestReplicated* o = new ObjTestReplicated(616);
   made_.push_back(o);
-  o->renderModel.mesh = ObjectModel_Construct(0x99);
+  o->renderModel.modelInstance = ObjectModel_Construct(0x99);
   source.health = 5.0f;
   uint8_t record[kGameObjNetStateBytes] = {};
   GameObjectNetState_Write(record, &source);

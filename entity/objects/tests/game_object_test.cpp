@@ -10,9 +10,9 @@ TEST_F(GameObjectTest, ConstructionJoinsTheSetsWithTheRenderDefaults) {
   EXPECT_EQ(GameObject_FindByGuid(500), o);
   EXPECT_TRUE(o->runtimeFlags & kRuntimeInUpdateSet);
   EXPECT_TRUE(o->placedFlags & kPlacedQueryVisible);
-  EXPECT_EQ(o->renderModel.mesh, nullptr);
+  EXPECT_EQ(o->renderModel.modelInstance, nullptr);
   EXPECT_EQ(o->renderModel.flags, 0x20u);
-  EXPECT_EQ(o->renderModel.scale, 1.0f);
+  EXPECT_EQ(o->renderModel.fade, 1.0f);
   EXPECT_EQ(o->renderModel.factor, -1.0f);
   EXPECT_EQ(o->renderModel.linked[0], 999u);
   EXPECT_EQ(o->renderModel.linked[1], 999u);

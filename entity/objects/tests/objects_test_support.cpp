@@ -30,7 +30,7 @@ void ObjectsTestBase::TearDown() {
 ObjTestGameObject* ObjectsTestBase::MakeObject(EntityGuid guid, bool withMesh) {
   auto* o = new ObjTestGameObject(guid);
   made_.push_back(o);
-  if (withMesh) o->renderModel.mesh = ObjectModel_Construct(0x1000 + guid);
+  if (withMesh) o->renderModel.modelInstance = ObjectModel_Construct(0x1000 + guid);
   return o;
 }
 

@@ -231,7 +231,7 @@ class ObjectsTestBase : public EntityFrameworkTest {
   void SetUp() override;
   void TearDown() override;
   ObjTestGameObject* MakeObject(EntityGuid guid, bool withMesh = true);
-  ObjTestMesh* MeshOf(GameObject* o) { return static_cast<ObjTestMesh*>(o->renderModel.mesh); }
+  ObjTestMesh* MeshOf(GameObject* o) { return static_cast<ObjTestMesh*>(o->renderModel.modelInstance); }
   // A local message (or one from `sender`) with a payload copied in.
   NetMessage* Msg(uint16_t type, const void* payload, uint32_t length, float time = 1.0f,
                   uint32_t sender = kNetMachineLocal);

@@ -129,7 +129,7 @@ TEST_F(ActorFrameTest, SceneryEntriesBySpeedModeAndTheFullList) {
   ObjectModel* running = new ObjectModel(1);
   running->position = Vec3{1, 2, 3};
   Actor* a = Keep(new Actor(9220));
-  a->renderModel.mesh = running;
+  a->renderModel.modelInstance = running;
   a->speedMode = 2;
   Actor_Update(a);
   SceneryInteractionList* list = SceneryInteractions_Get();
@@ -145,7 +145,7 @@ TEST_F(ActorFrameTest, SceneryEntriesBySpeedModeAndTheFullList) {
   Actor_Update(a);
   EXPECT_EQ(list->count.load(), 129u);
   EXPECT_EQ(list->entries[127][3], -5.0f);
-  a->renderModel.mesh = nullptr;
+  a->renderModel.modelInstance = nullptr;
   delete running;
 }
 
@@ -189,14 +189,14 @@ TEST_F(ActorFrameTest, LocalPlayersBodyRunsItsStepsInOrder) {
   PlayerService_Install(&player);
   Actor* a = Keep(new Actor(9250));
   a->flags |= kActorFlagPlayerControlled;
-  a->renderModel.mesh = new ObjectModel(1);
+  a->renderModel.modelInstance = new ObjectModel(1);
   g_steps.clear();
   Actor_SetUpdateStepTrace(&RecordStep);
   Actor_Update(a);
   const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 19, 20, 21, 22, 24, 26, 31, 32, 33, 34};
   EXPECT_EQ(g_steps, expected);
-  delete a->renderModel.mesh;
-  a->renderModel.mesh = nullptr;
+  delete a->renderModel.modelInstance;
+  a->renderModel.modelInstance = nullptr;
 }
 
 // ---- messages ----------------------------------------------------------------------------------

@@ -295,7 +295,7 @@ TEST_F(ActorWoundsTest, BloodGoesOnTheModelOfTheBodyBehind) {
   Keep(new Actor(9996));  // the attacker: another body
   Actor* behind = Keep(new Actor(9997));
   ObjectModel* model = ModelInstance_Construct(0);
-  behind->renderModel.mesh = model;  // owned by the body
+  behind->renderModel.modelInstance = model;  // owned by the body
   DamageRecord r = Hit(0, 0.0f, -1);
   r.header[0] = 9996;
   g_woundRayOwner = 9997;

@@ -272,7 +272,7 @@ void GameEntityBody::Update() {
 
 void GameEntityBody::OnActivated() {
   bodyFlags |= kBodyFlagActivated;
-  if (!renderModel.mesh) PlacedObject_SetSuppressed(this, 0, true);
+  if (!renderModel.modelInstance) PlacedObject_SetSuppressed(this, 0, true);
   GameEntityBody_ActivateTags(this);
   if (GetHealth() <= 0.0f) bodyFlags |= kBodyFlagDead;
   else bodyFlags &= ~kBodyFlagDead;

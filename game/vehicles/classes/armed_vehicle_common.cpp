@@ -193,7 +193,7 @@ bool ArmedRecord_Vec3(const uint8_t* r, uint32_t at, Vec3* out) {
 }
 
 bool ArmedVehicleBody_ModelHasBone(VehicleBody* b, uint32_t bone) {
-  ModelInstance* m = b->renderModel.mesh ? AttachNode_AsModelInstance(b->renderModel.mesh) : nullptr;
+  ModelInstance* m = b->renderModel.modelInstance ? AttachNode_AsModelInstance(b->renderModel.modelInstance) : nullptr;
   return bone && m && ModelInstance_HasPoint(m, bone);
 }
 

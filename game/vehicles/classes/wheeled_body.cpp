@@ -20,7 +20,7 @@ WheeledVehicleBody::~WheeledVehicleBody() {
 }
 
 bool WheeledVehicleBody::ModelHasBone(uint32_t bone) {
-  ModelInstance* m = renderModel.mesh ? AttachNode_AsModelInstance(renderModel.mesh) : nullptr;
+  ModelInstance* m = renderModel.modelInstance ? AttachNode_AsModelInstance(renderModel.modelInstance) : nullptr;
   return bone && m && ModelInstance_HasPoint(m, bone);
 }
 

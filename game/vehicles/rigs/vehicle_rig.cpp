@@ -218,7 +218,7 @@ void WheelSuspension_Update(WheelSuspension* s, int32_t first, int32_t last) {
 VehicleRig::VehicleRig(VehicleBody* o) : owner(o), ownerId(o ? o->guid : kEntityGuidNone) {}
 
 VehicleRig::~VehicleRig() {
-  if (owner && model && owner->renderModel.mesh == model) owner->renderModel.mesh = nullptr;
+  if (owner && model && owner->renderModel.modelInstance == model) owner->renderModel.modelInstance = nullptr;
   delete model;
 }
 
@@ -233,7 +233,7 @@ void VehicleRig_Init(VehicleRig* rig) {
   if (!m) return;
   m->ownerGuid = rig->ownerId;
   rig->model = m;
-  rig->owner->renderModel.mesh = m;
+  rig->owner->renderModel.modelInstance = m;
 }
 void VehicleRig::Init() { VehicleRig_Init(this); }
 
@@ -275,7 +275,7 @@ void VehicleRig_SetManual(AnimInstance* a, float time) {
 // ---- pieces every kind shares ------------------------------------------------------
 
 ModelInstance* Rig_BodyModel(VehicleBody* body) {
-  return body && body->renderModel.mesh ? AttachNode_AsModelInstance(body->renderModel.mesh) : nullptr;
+  return body && body->renderModel.modelInstance ? AttachNode_AsModelInstance(body->renderModel.modelInstance) : nullptr;
 }
 
 ModelInstance* Rig_PartModel(VehicleBody* body, uint32_t key) {

@@ -123,12 +123,6 @@ void Material_BindTextures(const MaterialRecord* first, const MaterialRecord* se
   if (second) BindTenTextures(*second, kMaterialSecondTextureRegister);
 }
 
-void Material_BindWithShader(uint64_t key, const MaterialRecord* first, const MaterialRecord* second) {
-  Material_SelectPixelShader(key, first, second);
-  Material_BindConstantBuffers(first, second);
-  Material_BindTextures(first, second);
-}
-
 bool Material_UsesRefraction(const MaterialRecord* m) {
   return m && (m->flags & kMaterialFlagRefraction) && m->blendMode != 0 && !IsDecal(m);
 }

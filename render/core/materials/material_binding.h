@@ -4,7 +4,7 @@
 // material takes pixel constant slot 1 and registers t4..t13, the second
 // slot 2 and t14..t23.
 //
-//   Material_BindWithShader(key, first, nullptr, nullptr);
+//   Material_BindWithShader(key, first, nullptr, nullptr);  // material_draw.h
 //   Material_ApplyBlendAndDepth(first);
 #pragma once
 #include <cstdint>
@@ -49,7 +49,6 @@ GpuShader* Material_FindPixelShader(uint64_t key, const MaterialRecord* first, c
 void Material_SelectPixelShader(uint64_t key, const MaterialRecord* first, const MaterialRecord* second);
 void Material_BindConstantBuffers(const MaterialRecord* first, const MaterialRecord* second);
 void Material_BindTextures(const MaterialRecord* first, const MaterialRecord* second);
-void Material_BindWithShader(uint64_t key, const MaterialRecord* first, const MaterialRecord* second);
 
 // The depth state and blend for a material (null: opaque).
 struct MaterialBlendChoice {

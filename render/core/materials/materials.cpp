@@ -4,6 +4,7 @@
 #include "render/core/gpu/gpu_formats.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/materials/material_caches.h"
+#include "render/core/materials/material_draw.h"
 
 namespace {
 MaterialModule g_module;
@@ -76,6 +77,9 @@ void Materials_Shutdown() {
   GpuObject_Drop(g_module.depthRead);
   for (GpuBlendState*& b : g_module.decalBlend) GpuObject_Drop(b);
   MaterialCaches_Clear();
+  // The marking states go with the device even when the game did not
+  // release them first.
+  ModelMarking_ReleaseStates();
 }
 
 uint32_t MaterialRows_NextRow() { return g_module.nextRow; }

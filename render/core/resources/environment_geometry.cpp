@@ -11,6 +11,7 @@
 namespace {
 
 EnvironmentGeometry g_geometry;
+WaterEnvironmentFlags g_waterFlags;
 const EnvironmentGeometryListener* g_environmentListener = nullptr;
 
 bool ReadCounts(ChunkReader* r, uint64_t* left, std::vector<uint32_t>* counts, const char* what) {
@@ -74,6 +75,7 @@ T* CopyOut(const std::vector<T>& v) {
 }  // namespace
 
 const EnvironmentGeometry* EnvironmentGeometry_Get() { return &g_geometry; }
+WaterEnvironmentFlags* WaterEnvironmentFlags_Get() { return &g_waterFlags; }
 
 bool EnvironmentGeometry_Load(uint32_t version, uint32_t flags, ChunkReader* r, uint32_t bytes) {
   if (version != kEnvironmentVersion || !(flags & 1u)) return false;
@@ -107,11 +109,13 @@ bool EnvironmentGeometry_Load(uint32_t version, uint32_t flags, ChunkReader* r, 
   g.vertexBufferCount = uint32_t(vertexCounts.size());
   g.vertexBuffers = g.vertexBufferCount ? new GpuBuffer*[g.vertexBufferCount]() : nullptr;
   g.vertexCounts = CopyOut(vertexCounts);
+  g_waterFlags.environmentChanged = true;
   for (uint32_t i = 0; i < g.vertexBufferCount; ++i) {
     if (vertexCounts[i] == 0) continue;
     g.vertexBuffers[i] = GpuBuffer_CreateVertex(vertexCounts[i] * kEnvironmentVertexBytes, vertices[i].data(),
                                                  kGpuUsageImmutable, 0);
     if (g.vertexBuffers[i]) g.vertexBuffers[i]->SetName("Environment VB");
+    g_waterFlags.secondFlag = false;
   }
   g.indexBufferCount = uint32_t(indexCounts.size());
   g.indexBuffers = g.indexBufferCount ? new GpuBuffer*[g.indexBufferCount]() : nullptr;

@@ -41,6 +41,15 @@ struct EnvironmentGeometry {
 };
 const EnvironmentGeometry* EnvironmentGeometry_Get();
 
+// What the water module learns of environment loads: every accepted load
+// sets the changed flag, and each vertex buffer it makes clears the second
+// flag. The water module reads and resets both.
+struct WaterEnvironmentFlags {
+  bool environmentChanged = false;
+  bool secondFlag = false;
+};
+WaterEnvironmentFlags* WaterEnvironmentFlags_Get();
+
 // False unless the version is 8 and flag bit 0 is set, and when the body
 // (bounded by `bytes`) is short or a range names a buffer, count, base or
 // index outside the loaded buffers: then the geometry held stays.

@@ -97,7 +97,11 @@ EnvironmentWriter SmallEnvironment() {
 TEST_F(LevelRenderData, EnvironmentMakesBuffersForNonEmptyCountsOnly) {
   uint32_t consumed = 0;
   const EnvironmentWriter e = SmallEnvironment();
+  *WaterEnvironmentFlags_Get() = WaterEnvironmentFlags{false, true};
   ASSERT_TRUE(LoadEnvironment(e, 8, 1, &consumed));
+  // The water module learns of the new geometry.
+  EXPECT_TRUE(WaterEnvironmentFlags_Get()->environmentChanged);
+  EXPECT_FALSE(WaterEnvironmentFlags_Get()->secondFlag);
   EXPECT_EQ(consumed, EnvironmentWriter_Body(e).size());
   const EnvironmentGeometry* g = EnvironmentGeometry_Get();
   ASSERT_EQ(g->vertexBufferCount, 2u);
@@ -113,6 +117,7 @@ TEST_F(LevelRenderData, EnvironmentMakesBuffersForNonEmptyCountsOnly) {
 
 TEST_F(LevelRenderData, EnvironmentRefusesWhatDrawsOutsideItsBuffersAndKeepsTheGeometry) {
   ASSERT_TRUE(LoadEnvironment(SmallEnvironment()));
+  *WaterEnvironmentFlags_Get() = WaterEnvironmentFlags{false, true};
   struct Case {
     const char* what;
     uint32_t version, flags;
@@ -141,6 +146,8 @@ TEST_F(LevelRenderData, EnvironmentRefusesWhatDrawsOutsideItsBuffersAndKeepsTheG
     const EnvironmentGeometry* g = EnvironmentGeometry_Get();
     EXPECT_EQ(g->rangeCount, 2u) << c.what;
     EXPECT_NE(g->vertexBuffers[0], nullptr) << c.what;
+    EXPECT_FALSE(WaterEnvironmentFlags_Get()->environmentChanged) << c.what;
+    EXPECT_TRUE(WaterEnvironmentFlags_Get()->secondFlag) << c.what;
   }
 }
 

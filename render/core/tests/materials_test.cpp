@@ -9,9 +9,11 @@
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/materials/material_binding.h"
 #include "render/core/materials/material_caches.h"
+#include "render/core/materials/material_draw.h"
 #include "render/core/materials/materials.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/tests/render_fixture.h"
+#include "foundation/time/clock.h"
 #include "resources/materials/material_table.h"
 
 namespace {
@@ -194,6 +196,160 @@ TEST_F(MaterialsTest, BlendAndDepthByMaterial) {
   additive.blendMode = 1;
   Material_ApplyBlendAndDepth(&additive);
   EXPECT_EQ(RenderFrame_Get()->blendIndex, 5);
+}
+
+// ---- per-draw constants, the general shader's flags and model marking
+
+void DrawTestLighting(ModelInstance* /*instance*/, MaterialObjectLighting* out) {
+  for (uint32_t c = 0; c < 3; ++c)
+    for (uint32_t k = 0; k < 4; ++k) {
+      out->sets[0][c][k] = float(10 * c + k);  // constant, x, y, z
+      out->sets[1][c][k] = 100.0f;
+    }
+}
+void DrawTestAlbedoHook(ModelInstance* /*instance*/, int32_t userValue, float modifier[4]) {
+  modifier[0] = float(userValue);
+  modifier[1] *= modifier[3];
+}
+
+TEST_F(MaterialsTest, PrimitiveConstantsRotateTheShAndApplyHooksAndFog) {
+  ModelInstance* instance = reinterpret_cast<ModelInstance*>(uintptr_t(16));  // not read by the source
+  Materials_SetLightingSource(&DrawTestLighting);
+  MaterialRecord opaque = Material(1);
+  uint8_t c[kPrimitiveConstantsBytes];
+  PrimitiveConstants_Fill(opaque, nullptr, instance, c);
+  // Green vector (constant 10, x 11, y 12, z 13) goes up as (x, y, z, constant).
+  EXPECT_FLOAT_EQ(F32At(c, 16), 11.0f);
+  EXPECT_FLOAT_EQ(F32At(c, 24), 13.0f);
+  EXPECT_FLOAT_EQ(F32At(c, 28), 10.0f);
+  EXPECT_FLOAT_EQ(F32At(c, 48), 0.0f);  // no self-illumination
+  EXPECT_FLOAT_EQ(F32At(c, 64), 1.0f);
+  EXPECT_FLOAT_EQ(F32At(c, 76), 1.0f);  // fog on
+  EXPECT_FLOAT_EQ(F32At(c, 80), 0.0f);  // no texture animation
+  // A blended non-decal material adds the second set; additive drops the fog.
+  MaterialRecord additive = Material(2);
+  additive.blendMode = 1;
+  PrimitiveConstants_Fill(additive, nullptr, instance, c);
+  EXPECT_FLOAT_EQ(F32At(c, 0), 101.0f);
+  EXPECT_FLOAT_EQ(F32At(c, 76), 0.0f);
+  additive.flags = 1;  // a decal keeps the first set only
+  PrimitiveConstants_Fill(additive, nullptr, instance, c);
+  EXPECT_FLOAT_EQ(F32At(c, 0), 1.0f);
+  // Without an instance there is no lighting.
+  PrimitiveConstants_Fill(opaque, nullptr, nullptr, c);
+  EXPECT_FLOAT_EQ(F32At(c, 0), 0.0f);
+  // The albedo hook rewrites the first three values.
+  Materials_SetAlbedoHook(&DrawTestAlbedoHook);
+  opaque.userValue = 7;
+  opaque.albedoModifier[1] = 0.5f;
+  opaque.albedoModifier[3] = 4.0f;
+  PrimitiveConstants_Fill(opaque, nullptr, nullptr, c);
+  EXPECT_FLOAT_EQ(F32At(c, 64), 7.0f);
+  EXPECT_FLOAT_EQ(F32At(c, 68), 2.0f);
+  Materials_SetAlbedoHook(nullptr);
+  Materials_SetLightingSource(nullptr);
+}
+
+TEST_F(MaterialsTest, FlagsConstantsFollowSlotsOfBothMaterialsAndRefraction) {
+  MaterialRecord first = Material(1);
+  MaterialRecord second = Material(2);
+  first.textureIndex[kSlotAlbedo] = 3;
+  first.textureIndex[5] = 4;  // environment map
+  first.textureIndex[7] = 5;  // parallax map
+  second.textureIndex[kSlotNormal] = 6;
+  second.textureIndex[5] = 7;  // no dual flag for the environment map
+  first.blendMode = 1;
+  first.flags = 0x10 | 4;
+  uint8_t f[kMaterialFlagsConstantsBytes];
+  MaterialFlagsConstants_Fill(&first, &second, f);
+  struct Expect {
+    const char* name;
+    uint32_t offset, value;
+  } expects[] = {{"g_bUseAlbedo", 0, 1},           {"g_bDualAlbedo", 4, 0},
+                 {"g_bUseNormalMap", 8, 0},        {"g_bDualNormalMap", 12, 1},
+                 {"g_bUseParallaxMap", 40, 1},     {"g_bDualParallaxMap", 44, 0},
+                 {"g_bUseEnvironmentMap", 48, 1},  {"g_bUseReflectivityMask", 52, 0},
+                 {"g_bIgnoreSpecular", 72, 1},     {"g_bUseSelfIlluminationGraph", 76, 0},
+                 {"g_bUseRefraction", 80, 1},      {"past the 21 flags", 84, 0}};
+  for (const Expect& e : expects) EXPECT_EQ(U32At(f, e.offset), e.value) << e.name;
+  // A decal does not refract; an absent material gives no flags.
+  first.flags |= 1;
+  MaterialFlagsConstants_Fill(&first, nullptr, f);
+  EXPECT_EQ(U32At(f, 80), 0u);
+  MaterialFlagsConstants_Fill(nullptr, nullptr, f);
+  for (uint32_t o = 0; o < kMaterialFlagsConstantsBytes; o += 4) EXPECT_EQ(U32At(f, o), 0u) << o;
+
+  // Binding for the general shader puts the flags at pixel slot 6 and the
+  // per-draw constants at pixel and vertex slot 3.
+  Material_Bind(&first, &second, nullptr);
+  gpu::Context* ctx = RenderDevice_Get()->context;
+  EXPECT_EQ(ctx->BoundConstantBuffer(kGpuStagePixel, 6), Materials_Get()->flagsConstants->buffer);
+  EXPECT_EQ(ctx->BoundConstantBuffer(kGpuStagePixel, 3), Materials_Get()->primitiveConstants->buffer);
+  EXPECT_EQ(ctx->BoundConstantBuffer(kGpuStageVertex, 3), Materials_Get()->primitiveConstants->buffer);
+
+  float t[kTessellationParamsCount];
+  TessellationParams_Fill(1280, 720, 0.5f, t);
+  const float want[] = {1280, 720, 7, 7, 7, 0.8f, 1, -0.15f, 0.1f};
+  for (uint32_t i = 0; i < kTessellationParamsCount; ++i) EXPECT_FLOAT_EQ(t[i], want[i]) << i;
+  Material_UploadTessellationParams();
+  EXPECT_EQ(ctx->BoundConstantBuffer(kGpuStageVertex, 6), Materials_Get()->tessellationParams->buffer);
+}
+
+class MarkingTestHud final : public ModelMarkingHudView {
+ public:
+  bool MarkPassRunning() override { return markPass; }
+  int32_t Mode() override { return mode; }
+  bool markPass = false;
+  int32_t mode = 0;
+};
+
+TEST_F(MaterialsTest, ModelMarkingStatesAndTheStencilHook) {
+  ModelMarking_CreateStates();
+  ASSERT_TRUE(ModelMarking_StatesMade());
+  ModelMarking_ResetLatch();
+  // No cutscene: the reference keeps only bit 3; marking starts with the
+  // first marked draw and then holds for the frame.
+  struct Step {
+    int32_t a, b;
+    uint32_t state, ref;
+  } steps[] = {{-1, 1, kMarkUnmarked, 0}, {0, 0, kMarkUnmarked, 0}, {2, 0, kMarkUnmarked, 0},
+               {1, 0, kMarkMarking, 8},   {0, -1, kMarkMarking, 0}, {-1, -1, kMarkUnmarked, 0}};
+  for (const Step& s : steps) {
+    const ModelMarkingChoice c = ModelMarking_Choose(s.a, s.b);
+    EXPECT_EQ(c.state, s.state) << s.a << "," << s.b;
+    EXPECT_EQ(c.reference, s.ref) << s.a << "," << s.b;
+  }
+  ModelMarking_ResetLatch();
+  EXPECT_EQ(ModelMarking_Choose(0, 0).state, uint32_t(kMarkUnmarked));
+
+  MarkingTestHud hud;
+  ModelMarking_SetHudView(&hud);
+  hud.mode = 2;
+  EXPECT_EQ(ModelMarking_Choose(1, 0).state, uint32_t(kMarkInside));
+  hud.mode = 1;
+  EXPECT_EQ(ModelMarking_Choose(1, 0).state, uint32_t(kMarkOutside));
+  hud.markPass = true;
+  const ModelMarkingChoice only = ModelMarking_Choose(-1, -1);
+  EXPECT_EQ(only.state, uint32_t(kMarkOnly));
+  EXPECT_EQ(only.reference, 0x10u);
+  EXPECT_TRUE(only.noColour);
+  ModelMarking_StencilHook(-1, -1);
+  ModelMarking_SetHudView(nullptr);
+
+  // The scene draws hand the hook each material's userValue.
+  static int32_t seen[2];
+  Materials_SetStencilHook([](int32_t a, int32_t b) {
+    seen[0] = a;
+    seen[1] = b;
+  });
+  MaterialRecord m = Material(1);
+  m.userValue = 3;
+  Material_CallStencilHook(&m, nullptr);
+  EXPECT_EQ(seen[0], 3);
+  EXPECT_EQ(seen[1], -1);
+  Materials_SetStencilHook(nullptr);
+  ModelMarking_ReleaseStates();
+  EXPECT_FALSE(ModelMarking_StatesMade());
 }
 
 }  // namespace

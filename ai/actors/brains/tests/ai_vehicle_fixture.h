@@ -53,13 +53,13 @@ struct TestAIVehicle {
     entity = std::make_unique<TestVehicleEntity>(cls, owner.id);
     EntityRegistry_Add(VehicleRegistry(), entity.get());
     body = std::make_unique<GameEntityBody>(cls, owner.id);
-    body->renderModel.mesh = &model;
+    body->renderModel.modelInstance = &model;
     brain = std::make_unique<AIVehicleBrain>(&owner);
     brain->Init();
   }
   void Drop() {
     brain.reset();
-    if (body) body->renderModel.mesh = nullptr;
+    if (body) body->renderModel.modelInstance = nullptr;
     body.reset();
     if (entity) EntityRegistry_Remove(VehicleRegistry(), entity.get());
     entity.reset();

@@ -96,7 +96,7 @@ class VehicleSightTest : public AIActorBrainFixture {
   }
   void TearDown() override {
     DropVehicle();
-    for (GameEntityBody* b : bodies) b->renderModel.mesh = nullptr;
+    for (GameEntityBody* b : bodies) b->renderModel.modelInstance = nullptr;
     models.clear();
     EntitySet_Clear(ShootAtRegistry());
     VehicleService_Install(nullptr);
@@ -146,7 +146,7 @@ class VehicleSightTest : public AIActorBrainFixture {
   void DropVehicle() {
     brain.reset();
     for (GameEntityBody* b : ownBodies) {
-      b->renderModel.mesh = nullptr;
+      b->renderModel.modelInstance = nullptr;
       std::erase(bodies, b);
       delete b;
     }
@@ -156,7 +156,7 @@ class VehicleSightTest : public AIActorBrainFixture {
   }
   void GiveModel(GameEntityBody* body) {
     models.push_back(std::make_unique<BoneModel>());
-    body->renderModel.mesh = models.back().get();
+    body->renderModel.modelInstance = models.back().get();
     bodies.push_back(body);
   }
   // A soldier of another team at the point, whose body shows.
