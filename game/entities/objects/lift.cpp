@@ -117,11 +117,16 @@ bool CorvaneLift::HandleMessage(NetMessage* message) { return CorvaneLift_Handle
 void CorvaneLift_Update(CorvaneLift* lift) {
   const bool wasMoving = (lift->liftFlags & kLiftMoving) != 0;
   LiftPart_Update(lift, lift);
+  const bool moving = (lift->liftFlags & kLiftMoving) != 0;
   if (wasMoving) {
     LiftTraceMove("lift", lift->guid, lift->GetWorldPosition(), &lift->tracedAt);
-    if (g_traceLifts && !(lift->liftFlags & kLiftMoving))
-      Console_PrintfNarrow("Corvane.TraceLifts: lift %u stops", lift->guid);
+    if (g_traceLifts && !moving) Console_PrintfNarrow("Corvane.TraceLifts: lift %u stops", lift->guid);
   }
+  // Network play sends the lift's full state from the GUID table's state
+  // pass; a game played alone runs no network frame to drive that pass, so
+  // the lift sends it itself on every step it travels and on the one it
+  // stops (its body on this machine is made from the first).
+  if ((wasMoving || moving) && !NetGame_IsNetworked()) LiftPart_Announce(lift, lift);
   lift->GameEntity::Update();
 }
 
@@ -170,6 +175,7 @@ RuntimeObject* LiftBody_Create(NetMessage* message) {
     delete body;
     return nullptr;
   }
+  if (g_traceLifts) Console_PrintfNarrow("Corvane.TraceLifts: lift body %u made", body->guid);
   if (message) body->HandleMessage(message);
   body->tracedAt = body->GetPosition();
   if (ObjectModel* model = body->GetModelInstance()) ObjectModel_SetTransform(model, body->GetPosition(), body->GetOrientation());

@@ -18,8 +18,6 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
-#include "tools/character_writer.h"
-#include "tools/chunk_builder.h"
 #include "tools/lift_pickup_writer.h"
 
 namespace {
@@ -252,23 +250,18 @@ TEST_F(GameLiftTest, TheBodysVoiceFollowsAndAWordIsNeeded) {
 }
 
 TEST_F(GameLiftTest, TheRecordRoundTripsWithAnyLeadingWord) {
-  ChunkBuilder b;
-  const uint32_t leading = 0xDEADBEEFu;
-  b.U32(leading);
-  LiftBlockRecord block;
-  block.flags = kLiftPingPong;
-  block.pathTime = 0.25f;
-  block.spline = 8100;
-  block.startSound = 0x51;
-  block.stopSound = 0x52;
-  LiftBlockWriter_Write(b, block);
-  GameEntityWriterBlock entity;
-  entity.physical.position[0] = 3.0f;
-  entity.scriptValue = 9;
-  const std::vector<uint8_t> record = GameEntityWriter_Block(entity, uint32_t(b.Size()));
-  b.Bytes(record.data(), uint32_t(record.size()));
+  GameLiftWriterRecord stored;
+  stored.leading = 0xDEADBEEFu;
+  stored.lift.flags = kLiftPingPong;
+  stored.lift.pathTime = 0.25f;
+  stored.lift.spline = 8100;
+  stored.lift.startSound = 0x51;
+  stored.lift.stopSound = 0x52;
+  stored.entity.physical.position[0] = 3.0f;
+  stored.entity.scriptValue = 9;
+  const std::vector<uint8_t> record = GameLiftWriter_Record(stored);
   CorvaneLift* lift = Make(8006);
-  RecordStream in(b.Bytes());
+  RecordStream in(record);
   ASSERT_TRUE(CorvaneLift_Load(lift, &in));
   EXPECT_EQ(lift->liftFlags, kLiftPingPong);
   EXPECT_EQ(lift->pathTime, 0.25f);
@@ -285,12 +278,10 @@ TEST_F(GameLiftTest, TheRecordRoundTripsWithAnyLeadingWord) {
   ASSERT_TRUE(CorvaneLift_Load(copy, &again));
   EXPECT_EQ(SaveOf(copy), saved);
   // A lift block of an unknown version is refused.
-  ChunkBuilder bad;
-  bad.U32(0);
-  LiftBlockRecord unknown;
-  unknown.version = 9;
-  LiftBlockWriter_Write(bad, unknown);
-  RecordStream badIn(bad.Bytes());
+  GameLiftWriterRecord unknown;
+  unknown.lift.version = 9;
+  const std::vector<uint8_t> badRecord = GameLiftWriter_Record(unknown);
+  RecordStream badIn(badRecord);
   EXPECT_FALSE(CorvaneLift_Load(copy, &badIn));
 }
 }  // namespace
