@@ -164,6 +164,7 @@
 // The containers' runtime components
 #include "entity/containers/components/container_component.h"
 // The containers' factory, blocks and stage
+#include "entity/containers/bindings/block_tree.h"
 #include "entity/containers/blocks/block_service.h"
 #include "entity/containers/blocks/group_block.h"
 #include "entity/objects/services/object_services.h"
@@ -692,6 +693,12 @@ const InstalledCheck kInstalled[] = {
                   ContainerFactory_Kind(kBlockType_BlueprintLink - 1)->createBlock &&
               EngineCanCreate(kContainerClassId) && StageFilled(kStageListUpdate, kContainerRuntimeStage) &&
               Containers_Service() == ContainerBlocks_Service();
+     }},
+    // orvex_entity_containers: the block tree the event bindings address is
+    // answered by the blocks
+    {"entity_containers", "the bindings' block tree answered by the blocks", [] {
+       return ContainerBlockTree_Get() == ContainerBlockTree_Blocks() &&
+              ContainerBlockTree_Get()->ObjectRoot(999) == nullptr;
      }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch
