@@ -9,6 +9,15 @@ void LiftBlockWriter_Write(ChunkBuilder& b, const LiftBlockRecord& r) {
   if (r.version >= 3) b.U32(r.startSound).U32(r.stopSound);
 }
 
+std::vector<uint8_t> GameLiftWriter_Record(const GameLiftWriterRecord& r) {
+  ChunkBuilder b;
+  b.U32(r.leading);
+  LiftBlockWriter_Write(b, r.lift);
+  const std::vector<uint8_t> entity = GameEntityWriter_Block(r.entity, b.Size());
+  b.Bytes(entity.data(), uint32_t(entity.size()));
+  return b.Take();
+}
+
 void PickupBlockWriter_WriteVersion(ChunkBuilder& b, const PickupBlockRecord& r) { b.U32(r.version); }
 
 void PickupBlockWriter_WriteFields(ChunkBuilder& b, const PickupBlockRecord& r) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/character_writer.h"
+
 class ChunkBuilder;
 
 struct LiftBlockRecord {
@@ -25,6 +27,15 @@ struct LiftBlockRecord {
   uint32_t stopSound = 0;
 };
 void LiftBlockWriter_Write(ChunkBuilder& b, const LiftBlockRecord& record);
+
+// The game's lift record (class 21): a leading word (written 0, read
+// unchecked), the lift block, then the game entity record.
+struct GameLiftWriterRecord {
+  uint32_t leading = 0;
+  LiftBlockRecord lift;
+  GameEntityWriterBlock entity;
+};
+std::vector<uint8_t> GameLiftWriter_Record(const GameLiftWriterRecord& record);
 
 struct PickupBlockRecord {
   uint32_t version = 1003;  // field 8 above 1001, field 9 from 1003

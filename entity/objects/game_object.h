@@ -153,6 +153,14 @@ class VoicedGameObject : public virtual GameObject {
   int32_t voice = -1;
 };
 
+// The voiced object's two steps on any game object with a voice of its own
+// (the classes whose chain is a game object of another kind): 152 applies
+// the replicated state, 191 stops the voice and plays the payload's sound
+// (its voice kept when looped); false for every other message. The step
+// moves a set voice to the object.
+bool VoicedGameObject_HandleMessage(GameObject* object, int32_t* voice, NetMessage* message);
+void VoicedGameObject_StepVoice(GameObject* object, int32_t voice);
+
 // A game object that only applies message 152 itself.
 class ReplicatedGameObject : public virtual GameObject {
  public:

@@ -270,26 +270,32 @@ VoicedGameObject::~VoicedGameObject() {
 
 void VoicedGameObject::Update() {
   GameObject_Update(this);
-  if (voice != -1) AudioService_Get()->SetVoicePosition(voice, GameObject::GetPosition());
+  VoicedGameObject_StepVoice(this, voice);
 }
 
-bool VoicedGameObject::HandleMessage(NetMessage* m) {
+bool VoicedGameObject::HandleMessage(NetMessage* m) { return VoicedGameObject_HandleMessage(this, &voice, m); }
+
+void VoicedGameObject_StepVoice(GameObject* o, int32_t voice) {
+  if (voice != -1) AudioService_Get()->SetVoicePosition(voice, o->GameObject::GetPosition());
+}
+
+bool VoicedGameObject_HandleMessage(GameObject* o, int32_t* voice, NetMessage* m) {
   if (!m) return false;
   if (m->type == 152) {
-    if (GameObject_AcceptMessage(this, m)) GameObject_ApplyNetState(this, m->payload, m->time);
+    if (GameObject_AcceptMessage(o, m)) GameObject_ApplyNetState(o, m->payload, m->time);
     return true;
   }
   if (m->type != 191) return false;
-  if (!GameObject_AcceptMessage(this, m)) return true;
+  if (!GameObject_AcceptMessage(o, m)) return true;
   AudioService* audio = AudioService_Get();
-  if (voice != -1) audio->StopVoice(&voice, -1.0f, 1);
-  voice = -1;
+  if (*voice != -1) audio->StopVoice(voice, -1.0f, 1);
+  *voice = -1;
   uint32_t hash = 0;
   std::memcpy(&hash, m->payload, 4);
   if (const AudioSoundDefinition* definition = hash ? audio->FindDefinition(hash) : nullptr) {
     int32_t handle = -1;
-    audio->Play(definition, &handle, GameObject::GetPosition(), 1.0f, guid);
-    if (definition->looped) voice = handle;
+    audio->Play(definition, &handle, o->GameObject::GetPosition(), 1.0f, o->guid);
+    if (definition->looped) *voice = handle;
   }
   return true;
 }

@@ -29,6 +29,7 @@
 #include "game/entities/triggers/volume_trigger.h"
 #include "game/entities/objects/trap.h"
 #include "game/entities/objects/pickup.h"
+#include "game/entities/objects/lift.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -94,6 +95,8 @@ void GameEntities_RegisterClasses() {
   Traps_RegisterClasses();
   // ---- Pickups: class 92's pair.
   Pickups_RegisterClasses();
+  // ---- Lifts: class 21's pair, the body made by the lift's first 152.
+  Lifts_RegisterClasses();
 }
 
 void GameEntities_Install() {
@@ -130,6 +133,8 @@ void GameEntities_Install() {
   PickupDrops_Install();
   // ---- Game triggers: their trace switch.
   Console_RegisterVariable(u"Corvane.TraceTriggers", kConsoleVarBool, ConsoleVarDesc_Bool(GameTriggers_TraceSwitch()));
+  // ---- Lifts: their trace switch.
+  Console_RegisterVariable(u"Corvane.TraceLifts", kConsoleVarBool, ConsoleVarDesc_Bool(Lifts_TraceSwitch()));
   // AI markup: the characters find the markup volume they stand in.
   CharacterMethodsService_Install(GameEntities_CharacterMethods());
 }

@@ -84,6 +84,7 @@
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/objects/physics_object.h"
 #include "game/entities/objects/pickup.h"
+#include "game/entities/objects/lift.h"
 #include "game/entities/ai_markup/shoot_at_node.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
@@ -169,6 +170,7 @@
 // The containers' runtime components
 #include "entity/containers/components/container_component.h"
 // The containers' factory, blocks and stage
+#include "entity/containers/bindings/block_tree.h"
 #include "entity/containers/blocks/block_service.h"
 #include "entity/containers/blocks/group_block.h"
 #include "entity/containers/blocks/effect_block.h"
@@ -786,6 +788,12 @@ const InstalledCheck kInstalled[] = {
        NetMsgDesc_Delete(made.last);
        return fields == 8 + 11 + 24;
      }},
+    // orvex_entity_containers: the block tree the event bindings address is
+    // answered by the blocks
+    {"entity_containers", "the bindings' block tree answered by the blocks", [] {
+       return ContainerBlockTree_Get() == ContainerBlockTree_Blocks() &&
+              ContainerBlockTree_Get()->ObjectRoot(999) == nullptr;
+     }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch
     {"game_vehicles", "the passenger car and truck rows and Corvane.TraceVehicles", [] {
@@ -972,6 +980,14 @@ const InstalledCheck kInstalled[] = {
               !GameEntityService_Get()->Pickup_Find(999, &kind, &taken) &&
               !GameEntityService_Get()->Pickup_View(999, &view) &&
               static_cast<GameEntityService*>(GameEntities_Service()) == GameEntityService_Get();
+     }},
+    // orvex_game_entities: lifts, class 21's pair in the class table (the
+    // body made from the lift's first full state) and their trace switch
+    {"game_entities", "the game's lift and its body made by the registry", [] {
+       const EntityClassEntry* e = EntityRegistry_FindEntity(kLiftClassId);
+       const RuntimeClassEntry* r = EntityRegistry_FindRuntime(kLiftClassId);
+       return e && e->create == &CorvaneLift_Create && r && r->createOn152 == &LiftBody_Create &&
+              !r->createOn153 && Console_FindVariable(u"Corvane.TraceLifts") != nullptr;
      }},
     // ---- AI vehicles: the game answers what a shoot-at marker names and a
     // vehicle's blueprint (none for an id that is no vehicle)

@@ -487,13 +487,21 @@ void SampleLevelLogic(ChunkBuilder& b) {
   toPoint.stored[12] = 0xE7;  // no named point: 999
   toPoint.stored[13] = 0x03;
   spawn.entries.push_back(toPoint);
+  // Script 3 starts the lift 7870 (message 68, "Start Lift").
+  MessageScriptWriterScript startLift;
+  MessageScriptWriterEntry toLift;
+  toLift.type = 68;
+  toLift.destination = 7870;
+  startLift.entries.push_back(toLift);
   const std::vector<uint8_t> first = MessageScriptWriter_Script(trigger);
   const std::vector<uint8_t> second = MessageScriptWriter_Script(step);
   const std::vector<uint8_t> third = MessageScriptWriter_Script(spawn);
-  b.Begin("SMSG", 9, 0, {3})
+  const std::vector<uint8_t> fourth = MessageScriptWriter_Script(startLift);
+  b.Begin("SMSG", 9, 0, {4})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
+      .Bytes(fourth.data(), uint32_t(fourth.size()))
       .End();
   EngineClassWriterCountedTrigger counter;
   counter.thresholds = {{1, 2, 1, 1}, {2, 4, 1, 3}};
@@ -711,6 +719,39 @@ void SampleTriggers(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7861, 32793, GameTriggerWriter_StateTrigger(state));
 }
 // ---- end of game triggers
+// ---- lifts: the game's lift (7870) resting at the start of a lift spline
+// (7873) that runs 6 units along +x in 3 s from the lift node 7871 to the
+// node 7872, and a state trigger (7874) of a game played alone whose event
+// links 2 run script 3, which starts the lift.
+void SampleLifts(ChunkBuilder& b) {
+  EngineClassWriterLiftNode from;
+  from.oriented.node.position[0] = -6.0f;
+  from.oriented.node.position[2] = -6.0f;
+  from.oriented.node.links = {7873};
+  TableChunkWriter_Entity(b, 0, 7871, 63, EngineClassWriter_LiftNode(from));
+  EngineClassWriterLiftNode to;
+  to.oriented.node.position[0] = 0.0f;
+  to.oriented.node.position[2] = -6.0f;
+  to.liftFlags = 0x1;  // the lift stops here
+  TableChunkWriter_Entity(b, 0, 7872, 63, EngineClassWriter_LiftNode(to));
+  EngineClassWriterLiftSpline spline;
+  spline.spline.startNode = 7871;
+  spline.spline.endNode = 7872;
+  spline.spline.points = {-6.0f, 0.0f, -6.0f, 0.0f, 0.0f, -6.0f};
+  spline.timingFlags = 0x4;  // the duration is the travel time
+  spline.duration = 3.0f;
+  TableChunkWriter_Entity(b, 0, 7873, 64, EngineClassWriter_LiftSpline(spline));
+  GameLiftWriterRecord lift;
+  lift.lift.spline = 7873;
+  lift.entity.physical.position[0] = -6.0f;
+  lift.entity.physical.position[2] = -6.0f;
+  TableChunkWriter_Entity(b, 0, 7870, 21, GameLiftWriter_Record(lift));
+  GameTriggerWriterStateTrigger start;
+  start.polled.trigger.base.links = {{2, 3}};
+  start.conditionMask = 0x1u;
+  TableChunkWriter_Entity(b, 0, 7874, 32793, GameTriggerWriter_StateTrigger(start));
+}
+// ---- end of lifts
 
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
 // Sample\Sample" starts: a few entity chunks, two soldiers and the player
@@ -759,6 +800,8 @@ Bytes SampleLevelFile() {
   SampleSpawners(b);
   // Game triggers: a volume trigger round the player and a state trigger.
   SampleTriggers(b);
+  // Lifts: a lift on its spline and the trigger that starts it.
+  SampleLifts(b);
   // Placed effects: a particle effect, a light shaft, an effect volume and
   // a cutscene controller.
   SampleEffects(b);

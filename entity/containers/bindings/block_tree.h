@@ -2,9 +2,13 @@
 // object's block tree: blocks by path code and by definition id, a group
 // block's state vector and children, a health block's percent, an instance
 // block's flags and world placement, a body block's bounds and a joint
-// block's constraint. The blocks install the real tree; the null default
-// finds no block, so conditions of the block tree answer false, its actions
-// do nothing and components keep what they hold.
+// block's constraint. The blocks answer it (ContainerBlockTree_Blocks(),
+// the tree in place until a test sets another; Set(nullptr) brings it
+// back): roots are found through the block owners by the GUID of the
+// object their tree is attached to. The base class finds no block, so
+// conditions of the block tree answer false, its actions do nothing and
+// components keep what they hold. Health percents and joint constraints
+// keep the base answers (100, none) until those kinds answer them.
 #pragma once
 #include <cstdint>
 
@@ -46,3 +50,5 @@ class ContainerBlockTree {
 
 void ContainerBlockTree_Set(ContainerBlockTree* tree);
 ContainerBlockTree* ContainerBlockTree_Get();
+// The tree the blocks answer.
+ContainerBlockTree* ContainerBlockTree_Blocks();

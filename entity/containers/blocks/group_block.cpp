@@ -5,9 +5,11 @@
 #include <new>
 
 #include "app/console.h"
+#include "entity/containers/bindings/binding_context.h"
 #include "entity/containers/blocks/body_block.h"
 #include "entity/containers/definitions/definition_table.h"
 #include "entity/containers/definitions/definition_types.h"
+#include "foundation/logic/logic.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/view/camera.h"
 
@@ -137,6 +139,8 @@ GroupBlock::GroupBlock(BlockDefinition* d, BlockOwner* owner, ContainerBlock* bu
     : ContainerBlock(d, owner), depth(Block_DepthUnder(buildParent)) {}
 
 GroupBlock::~GroupBlock() {
+  GroupBlock_DestroyBindings(this);
+  Array_Free(bindings);
   AnimPhaseList_Clear(&phaseList);
   Array_Free(&children);
 }
@@ -172,6 +176,8 @@ void GroupBlock::Destroy(uint32_t free) {
   for (uint32_t i = children.count; i-- > 0;) ReleaseChild(this, &children.data[i], PathId_Child(path, i));
   GroupBlock_IndexChildren(this);
   RecomputeMasks();
+  GroupBlock_DestroyBindings(this);
+  Array_Free(bindings);
   if (blockOwner) {
     TreeMapNode* n = TreeMap_Find(&blockOwner->bindingGroups, uint32_t(path));
     if (n && n->value == this) TreeMap_Remove(&blockOwner->bindingGroups, uint32_t(path));
@@ -291,14 +297,46 @@ void GroupBlock::Attach(ContainerBlock* p, EntityGuid guid) {
     }
     if ((c->flags & kBodyOwnsPose) && bodyChild == kGroupNoChild && j < 255) bodyChild = uint8_t(j);
   }
+  GroupBlock_BuildBindings(this);
   RecomputeMasks();
   flags |= kBlockAttached;
+}
+
+void GroupBlock_BuildBindings(GroupBlock* g) {
+  const GroupDefinition* d = GroupBlock_Definition(g);
+  if (d->bindings.count == 0 || g->bindings.count > 0) return;
+  // The attach context: the block tree, with this group as its root value.
+  ContextTable* attach = BindingContext_Create(kBindingTreeBlocks);
+  if (!attach) return;
+  if (BindingContext_SetValue(attach, kBlockRootKey, uint64_t(reinterpret_cast<uintptr_t>(g))) &&
+      Array_Reserve(g->bindings, d->bindings.count)) {
+    for (uint32_t i = 0; i < d->bindings.count; ++i) {
+      const EventBindingPair& pair = d->bindings.pairs[i];
+      if (pair.condition && !pair.condition->Test(attach)) continue;
+      if (pair.action && !pair.action->Test(attach)) continue;
+      GroupBlockBinding b{pair.condition ? pair.condition->Bind(attach) : nullptr,
+                          pair.action ? pair.action->Bind(attach) : nullptr};
+      if (!Array_Append(g->bindings, b)) {
+        delete b.check;
+        delete b.call;
+      }
+    }
+  }
+  ContextTable_Delete(attach);
+}
+
+void GroupBlock_DestroyBindings(GroupBlock* g) {
+  for (GroupBlockBinding& b : g->bindings) {
+    delete b.check;
+    delete b.call;
+  }
+  g->bindings.count = 0;
 }
 
 void GroupBlock::RecomputeMasks() {
   maskUse = 3;
   typeMask = 8;
-  categoryMask = bindingCount > 0 ? 1 : 0;
+  categoryMask = bindings.count > 0 ? 1 : 0;
   for (uint32_t i = 0; i < children.count; ++i) {
     if (ContainerBlock* c = children.data[i]) {
       maskUse |= c->maskUse;
@@ -597,9 +635,17 @@ ContainerBlock* GroupBlock_GetFirstHealth(GroupBlock* g, bool shownOnly) {
   return c;
 }
 
-void GroupBlock_RunBindings(GroupBlock* /*group*/, void* /*valueTable*/) {
-  // Groups hold no event bindings until their conditions and actions are
-  // built, so there is no pair to run.
+void GroupBlock_RunBindings(GroupBlock* g, void* valueTable) {
+  auto* context = static_cast<ContextTable*>(valueTable);
+  if (!context) return;
+  BindingContext_SetValue(context, kGroupPathKey, uint32_t(g->path));
+  // A pair's call may change the tree; the pairs themselves stay until the
+  // group goes, which no call does while they run.
+  for (uint32_t i = 0; i < g->bindings.count; ++i) {
+    const GroupBlockBinding b = g->bindings[i];
+    if (!b.call) continue;
+    if (!b.check || b.check->Evaluate(context)) b.call->Invoke(context);
+  }
 }
 
 namespace {
@@ -622,9 +668,12 @@ bool GroupBlock_WatchesBlock(GroupBlock* g, ContainerBlock* block) {
 void GroupBlock_NotifyBindings(GroupBlock* g, ContainerBlock* block) {
   for (ContainerBlock* b = g; b && b->TypeId() == kBlockType_Group && (b->flags & kGroupWatches); b = b->parent) {
     auto* group = static_cast<GroupBlock*>(b);
-    if (group->HasBindings() && ListsTrigger(group, block->DefinitionId())) {
-      GroupBlock_RunBindings(group, group->blockOwner ? group->blockOwner->valueTable : nullptr);
-    }
+    if (!group->HasBindings() || !ListsTrigger(group, block->DefinitionId())) continue;
+    auto* table = static_cast<ContextTable*>(group->blockOwner ? group->blockOwner->valueTable : nullptr);
+    if (!table) continue;
+    BindingContext_SetValue(table, kEventSourceKey, block->DefinitionId());
+    GroupBlock_RunBindings(group, table);
+    BindingContext_SetValue(table, kEventSourceKey, 0);
   }
 }
 

@@ -7,6 +7,10 @@
 // positions of its colour-curve and physics-parameter children, stores the
 // animation phases its bodies share and runs its event bindings.
 //
+// The event bindings that suit the block tree are turned into runtime pairs
+// when the group is attached and run against the block owner's value table
+// (the binding context the container object fills).
+//
 // InstanceBlock (type 4) holds one child made from another definition and
 // places it at an offset from the container, at an attach point of a body
 // block's model or at the pose of its group's driving body.
@@ -19,7 +23,10 @@
 
 #include "entity/containers/blocks/container_block.h"
 #include "entity/containers/states/state_table.h"
+#include "foundation/containers/array.h"
 
+class Action;
+class Condition;
 class GroupDefinition;
 class InstanceDefinition;
 class BodyBlock;
@@ -36,6 +43,12 @@ constexpr uint32_t kGroupDriverPoseValid = 0x20000;
 constexpr uint32_t kGroupDriverPoseTaken = 0x40000;
 constexpr uint32_t kGroupWatches = 0x80000;
 constexpr uint8_t kGroupNoChild = 255;
+
+// A runtime binding of a group block: either part may be null.
+struct GroupBlockBinding {
+  Condition* check;
+  Action* call;
+};
 
 struct BlockArray {
   ContainerBlock** data = nullptr;
@@ -104,7 +117,7 @@ class GroupBlock : public ContainerBlock {
 
   uint8_t depth = 0;  // levels above this block in its tree
   BlockArray children;
-  uint32_t bindingCount = 0;  // event bindings built on attach (none yet)
+  Array<GroupBlockBinding> bindings;  // owned; built on the first attach
   uint8_t boundsValid = 0;
   Aabb bounds = Aabb_Empty();
   StateVector state;
@@ -126,10 +139,20 @@ void GroupBlock_FollowChild(GroupBlock* group, ContainerBlock* movedChild);
 bool GroupBlock_GetDriverPose(GroupBlock* group);
 BodyBlock* GroupBlock_GetDriver(GroupBlock* group);
 ContainerBlock* GroupBlock_GetFirstHealth(GroupBlock* group, bool shownOnly);
-// Event bindings are not built yet: groups hold none, so running them does
-// nothing and notifying only walks the watching ancestors.
+// The attach step of the bindings: when the definition has bindings and the
+// group none yet, each pair whose condition and action (either may be
+// absent) suit the block tree becomes a runtime pair, in list order.
+void GroupBlock_BuildBindings(GroupBlock* group);
+void GroupBlock_DestroyBindings(GroupBlock* group);
+// valueTable is the block owner's binding context (a ContextTable): its
+// group path value takes the group's path, then each pair with an action
+// runs it when it has no condition or its condition holds. Nothing without
+// a table.
 void GroupBlock_RunBindings(GroupBlock* group, void* valueTable);
 bool GroupBlock_WatchesBlock(GroupBlock* group, ContainerBlock* block);
+// For the group and each watching ancestor with bindings whose trigger list
+// holds the block's definition: the owner's table's event source value
+// becomes that id while the group's bindings run, then 0.
 void GroupBlock_NotifyBindings(GroupBlock* group, ContainerBlock* block);
 uint32_t GroupBlock_CountBodies(GroupBlock* group);
 // The first blueprint link between the definition's first and last link

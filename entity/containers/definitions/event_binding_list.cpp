@@ -18,7 +18,34 @@ void EventBindingList_Clear(EventBindingList* list) {
   delete[] list->pairs;
   list->pairs = nullptr;
   list->count = 0;
+  list->capacity = 0;
 }
+
+bool EventBindingList_Reserve(EventBindingList* list, uint32_t n) {
+  if (n <= list->capacity) return true;
+  EventBindingPair* pairs = new (std::nothrow) EventBindingPair[n];
+  if (!pairs) return false;
+  for (uint32_t i = 0; i < list->count; ++i) pairs[i] = list->pairs[i];
+  for (uint32_t i = list->count; i < n; ++i) pairs[i] = {nullptr, nullptr};
+  delete[] list->pairs;
+  list->pairs = pairs;
+  list->capacity = n;
+  return true;
+}
+
+namespace {
+// The stored copy of an object read: its clone through its registry; the
+// object read is deleted. False (nothing kept) when a clone cannot be made.
+bool EventBindingKeepClone(RegistryObject* read, RegistryObject** out) {
+  *out = nullptr;
+  if (!read) return true;
+  *out = read->Clone();
+  delete read;
+  if (*out) return true;
+  Log_Printf("Event bindings: binding type could not be copied\n");
+  return false;
+}
+}  // namespace
 
 bool EventBindingRef_Read(Registry* registry, ChunkReader* r, RegistryObject** out) {
   *out = nullptr;
@@ -68,9 +95,10 @@ bool EventBindingList_Load(EventBindingList* list, ChunkReader* r) {
   // A binding holds at least its version word and two null references.
   if (!ChunkBody_ReadCount(r, 20, &count, "event bindings")) return false;
   if (count == 0) return true;
-  EventBindingPair* pairs = new (std::nothrow) EventBindingPair[list->count + count];
-  if (!pairs) return false;
-  EventBindingPair* added = pairs + list->count;
+  if (count > 0xFFFFFFFFu - list->count || !EventBindingList_Reserve(list, list->count + count)) return false;
+  // New pairs are built past the held ones and counted only when the whole
+  // list has read.
+  EventBindingPair* added = list->pairs + list->count;
   for (uint32_t i = 0; i < count; ++i) added[i] = {nullptr, nullptr};
   bool ok = true;
   for (uint32_t i = 0; i < count && ok; ++i) {
@@ -84,21 +112,23 @@ bool EventBindingList_Load(EventBindingList* list, ChunkReader* r) {
     }
     RegistryObject* condition = nullptr;
     RegistryObject* action = nullptr;
-    ok = EventBindingRef_Read(ConditionDefRegistry(), r, &condition) &&
-         EventBindingRef_Read(ActionDefRegistry(), r, &action);
-    added[i] = {static_cast<ConditionDef*>(condition), static_cast<ActionDef*>(action)};
+    ok = EventBindingRef_Read(ConditionDefRegistry(), r, &condition);
+    if (ok) ok = EventBindingRef_Read(ActionDefRegistry(), r, &action);
+    RegistryObject* keptCondition = nullptr;
+    RegistryObject* keptAction = nullptr;
+    const bool conditionKept = EventBindingKeepClone(condition, &keptCondition);
+    const bool actionKept = EventBindingKeepClone(action, &keptAction);
+    added[i] = {static_cast<ConditionDef*>(keptCondition), static_cast<ActionDef*>(keptAction)};
+    ok = ok && conditionKept && actionKept;
   }
   if (!ok || !ChunkBody_Ok(r)) {
     for (uint32_t i = 0; i < count; ++i) {
       delete added[i].condition;
       delete added[i].action;
+      added[i] = {nullptr, nullptr};
     }
-    delete[] pairs;
     return false;
   }
-  for (uint32_t i = 0; i < list->count; ++i) pairs[i] = list->pairs[i];
-  delete[] list->pairs;
-  list->pairs = pairs;
   list->count += count;
   return true;
 }

@@ -24,6 +24,7 @@ struct EventBindingPair {
 
 struct EventBindingList {
   uint32_t count = 0;
+  uint32_t capacity = 0;
   EventBindingPair* pairs = nullptr;
 
   EventBindingList() = default;
@@ -33,7 +34,13 @@ struct EventBindingList {
 };
 
 void EventBindingList_Clear(EventBindingList* list);
-// Appends the stored bindings; on false the list is as it was. False for a
+// Room for at least `n` pairs: new storage receives the held pairs (they
+// move with their descriptions); false, the list unchanged, without memory.
+bool EventBindingList_Reserve(EventBindingList* list, uint32_t n);
+// Appends the stored bindings, each side a clone (through its registry) of
+// the object read, which is deleted; on false the list is as it was. A
+// clone that cannot be made refuses the list too (a pair that lost its
+// condition would run its action at every evaluation). False for a
 // list or binding version other than 1, a count that does not fit the bytes
 // left, a version 1 reference of an unknown type (its data cannot be
 // skipped), an object that does not read or data that ends early (printed).

@@ -194,6 +194,27 @@ BlockOwner* BlockOwnerRegistry_Find(uint32_t id) {
   return slot ? static_cast<BlockOwner*>(*slot) : nullptr;
 }
 
+namespace {
+struct OwnerByObjectSearch {
+  EntityGuid guid;
+  BlockOwner* found;
+};
+void OwnerByObjectStep(uint32_t /*id*/, void** value, void* context) {
+  auto* search = static_cast<OwnerByObjectSearch*>(context);
+  auto* owner = static_cast<BlockOwner*>(*value);
+  if (search->found || !owner || !owner->root) return;
+  const ContainerBlock* root = owner->root;
+  if ((root->flags & kBlockAttached) && root->objectGuid == search->guid) search->found = owner;
+}
+}  // namespace
+
+BlockOwner* BlockOwnerRegistry_FindByObject(EntityGuid guid) {
+  if (guid == 999) return nullptr;
+  OwnerByObjectSearch search{guid, nullptr};
+  AvlMap_ForEachAll(&R().owners, &OwnerByObjectStep, &search);
+  return search.found;
+}
+
 ContainerBlock* BlockRef_Resolve(const BlockRef& ref) {
   BlockOwner* owner = BlockOwnerRegistry_Find(ref.ownerId);
   if (!owner || !owner->root) return nullptr;

@@ -41,6 +41,9 @@ struct TimerEntry {
 bool BlockOwnerRegistry_Add(BlockOwner* owner, int32_t id);
 bool BlockOwnerRegistry_Remove(int32_t id);
 BlockOwner* BlockOwnerRegistry_Find(uint32_t id);
+// The owner whose attached root block belongs to the object of a GUID
+// (one of them when several are); null for 999 and unknown GUIDs.
+BlockOwner* BlockOwnerRegistry_FindByObject(EntityGuid objectGuid);
 // The block a reference names: its owner, the owner's root and the block at
 // the left-justified path; null when any is gone.
 ContainerBlock* BlockRef_Resolve(const BlockRef& ref);

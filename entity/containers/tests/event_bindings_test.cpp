@@ -95,6 +95,46 @@ TEST_F(EventBindingListTest, OldFormsAndDefaults) {
   delete o;
 }
 
+// A condition whose registry cannot copy it.
+class UncopyableBindingCondition final : public ConditionDef {
+ public:
+  uint32_t TypeKey() const override { return 0x7E57C0DEu; }
+  bool Test(const ContextTable*) const override { return true; }
+  Condition* Bind(const ContextTable*) const override { return nullptr; }
+};
+class UncopyableBindingFactory final : public RegistryFactory {
+ public:
+  RegistryObject* Create() override { return new UncopyableBindingCondition; }
+  RegistryObject* CloneFrom(const RegistryObject*) override { return nullptr; }
+};
+UncopyableBindingFactory g_uncopyableBindingFactory;
+
+TEST_F(EventBindingListTest, ReserveKeepsThePairsAndAnUncopyableBindingRefusesTheList) {
+  const std::vector<uint8_t> stored = BindingWriter_EveryClass();
+  EventBindingList list;
+  ASSERT_TRUE(LoadList(&list, stored));
+  ConditionDef* first = list.pairs[0].condition;
+  ASSERT_TRUE(EventBindingList_Reserve(&list, 40));
+  EXPECT_GE(list.capacity, 40u);
+  EXPECT_EQ(list.count, 6u);
+  EXPECT_EQ(list.pairs[0].condition, first) << "the held pairs move to the new storage";
+  ASSERT_TRUE(EventBindingList_Reserve(&list, 2));
+  EXPECT_GE(list.capacity, 40u) << "never shrinks";
+  EXPECT_EQ(SaveList(&list), stored);
+
+  // The stored pairs are copies made through the registries: a type whose
+  // copy cannot be made refuses the list, which keeps what it held.
+  Registry_Insert(ConditionDefRegistry(), nullptr, 0x7E57C0DEu, &g_uncopyableBindingFactory);
+  ChunkBuilder b;
+  BindingWriter_List(b, 1);
+  b.U32(1);
+  BindingWriter_Ref(b, 0x7E57C0DEu, {});
+  BindingWriter_FireEventLinks(b, 3);
+  EXPECT_FALSE(LoadList(&list, b.Bytes()));
+  EXPECT_EQ(list.count, 6u);
+  EXPECT_EQ(SaveList(&list), stored);
+}
+
 TEST_F(EventBindingListTest, AnUnknownSizedReferenceIsSkippedAndTheRestRead) {
   ChunkBuilder b;
   BindingWriter_List(b, 2);

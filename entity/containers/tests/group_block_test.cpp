@@ -2,6 +2,10 @@
 #include <vector>
 
 #include "containers_test_support.h"
+#include "entity/containers/bindings/binding_context.h"
+#include "entity/containers/bindings/block_tree.h"
+#include "entity/containers/bindings/event_bindings.h"
+#include "entity/containers/definitions/event_binding_list.h"
 
 namespace {
 
@@ -212,6 +216,142 @@ TEST_F(GroupBlockTest, WalksVisitFilteredBlocksUntilStopped) {
   EXPECT_EQ(all.seen, 4);
   EXPECT_EQ(some.seen, 3);  // the group itself, then the two bodies
   EXPECT_EQ(stopped.seen, 2);
+}
+
+// ---- event bindings on the block tree -------------------------------------------------
+
+// What the recording calls saw: {group path, event source} per invoke.
+std::vector<std::pair<uint64_t, uint64_t>>& GroupBindingRuns() {
+  static std::vector<std::pair<uint64_t, uint64_t>> runs;
+  return runs;
+}
+
+class GroupBindingRecordCall final : public Action {
+ public:
+  uint32_t TypeKey() const override { return 0x7E57CA11u; }
+  bool Invoke(const ContextTable* c) override {
+    uint64_t path = 0xDEAD, source = 0xDEAD;
+    BindingContext_GetValue(c, kGroupPathKey, &path);
+    BindingContext_GetValue(c, kEventSourceKey, &source);
+    GroupBindingRuns().push_back({path, source});
+    return true;
+  }
+  void Run(const ContextTable*) override {}
+};
+
+// An action that suits the block tree only.
+class GroupBindingRecordAction final : public ActionDef {
+ public:
+  uint32_t TypeKey() const override { return 0x7E57AC71u; }
+  bool Test(const ContextTable* c) const override { return (BindingContext_Flags(c) & kBindingTreeBlocks) != 0; }
+  Action* Bind(const ContextTable*) const override { return new GroupBindingRecordCall; }
+};
+
+class GroupBindingsTest : public BlockTreeTest {
+ protected:
+  void TearDown() override {
+    ContextTable_Delete(static_cast<ContextTable*>(owner_.valueTable));
+    owner_.valueTable = nullptr;
+    GroupBindingRuns().clear();
+    BlockTreeTest::TearDown();
+  }
+  // Group 300 over body 302, triggered by 302, with the given pairs.
+  GroupBlock* BuildWith(std::initializer_list<EventBindingPair> pairs) {
+    Body(302, kBodyDefNoBody);
+    GroupDefinition* d = Group(300, {302});
+    d->groupFlags |= 1u;
+    Array_ReserveInt(d->triggers, 1);
+    Array_Append(d->triggers, 302);
+    EXPECT_TRUE(EventBindingList_Reserve(&d->bindings, uint32_t(pairs.size())));
+    for (const EventBindingPair& p : pairs) d->bindings.pairs[d->bindings.count++] = p;
+    GroupBlock* g = AsGroup(Build(300));
+    Switch(g, kStateOn);
+    g->Attach(nullptr, kGroupGuid);
+    return g;
+  }
+  ContextTable* Table() {
+    if (!owner_.valueTable) owner_.valueTable = BindingContext_Create(kBindingTreeBlocks);
+    return static_cast<ContextTable*>(owner_.valueTable);
+  }
+};
+
+TEST_F(GroupBindingsTest, OnlyThePairsThatSuitTheBlockTreeAreBuiltOnce) {
+  auto* source = new EventSourceConditionDef;
+  source->sourceId = 302;
+  GroupBlock* g = BuildWith({{source, new GroupBindingRecordAction},
+                             {nullptr, new FireEventLinksActionDef},  // the component tree's
+                             {nullptr, new GroupBindingRecordAction},
+                             {nullptr, nullptr}});
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->bindings.count, 3u);
+  EXPECT_EQ(g->bindings[0].check->TypeKey(), kEventSourceCheckType);
+  EXPECT_EQ(g->bindings[2].check, nullptr);
+  EXPECT_EQ(g->bindings[2].call, nullptr);
+  EXPECT_TRUE(g->categoryMask & 1u) << "a group with bindings is selected by category 1";
+  g->Attach(nullptr, kGroupGuid);
+  EXPECT_EQ(g->bindings.count, 3u) << "attaching again builds nothing more";
+}
+
+TEST_F(GroupBindingsTest, EventsOfListedBlocksRunTheBindingsWithTheirSource) {
+  auto* source = new EventSourceConditionDef;
+  source->sourceId = 302;
+  GroupBlock* g = BuildWith({{source, new GroupBindingRecordAction}, {nullptr, new GroupBindingRecordAction}});
+  ASSERT_NE(g, nullptr);
+  ContainerBlock* body = g->children.data[0];
+  ASSERT_NE(body, nullptr);
+  GroupBlock_NotifyBindings(g, body);
+  GroupBlock_RunBindings(g, nullptr);
+  EXPECT_TRUE(GroupBindingRuns().empty()) << "without a value table nothing runs";
+
+  Table();
+  using Run = std::pair<uint64_t, uint64_t>;
+  GroupBlock_NotifyBindings(g, body);
+  GroupBlock_NotifyBindings(g, g);  // the group's own id is not in its trigger list
+  EXPECT_EQ(GroupBindingRuns(), (std::vector<Run>{{0, 302}, {0, 302}}));
+  uint64_t left = 1;
+  ASSERT_TRUE(BindingContext_GetValue(Table(), kEventSourceKey, &left));
+  EXPECT_EQ(left, 0u) << "the source goes back to 0 after the run";
+  GroupBindingRuns().clear();
+  GroupBlock_RunBindings(g, Table());
+  EXPECT_EQ(GroupBindingRuns(), (std::vector<Run>{{0, 0}})) << "only the pair without a condition";
+}
+
+TEST_F(GroupBindingsTest, TheBlocksAnswerTheTreeTheBindingsAddress) {
+  auto* state = new StateConditionDef(kGroupStateConditionType);
+  state->words[1] = kStateOn;
+  GroupBlock* g = BuildWith({{state, new GroupBindingRecordAction}});
+  ASSERT_NE(g, nullptr);
+  ContainerBlock* body = g->children.data[0];
+  ContainerBlockTree* tree = ContainerBlockTree_Get();
+  EXPECT_EQ(tree, ContainerBlockTree_Blocks());
+  EXPECT_EQ(tree->ObjectRoot(kGroupGuid), g);
+  EXPECT_EQ(tree->ObjectRoot(999), nullptr);
+  EXPECT_EQ(tree->ObjectRoot(kGroupGuid + 1), nullptr);
+  EXPECT_EQ(tree->FindByPath(g, PathId_ToCode(body->path)), body);
+  EXPECT_EQ(tree->GroupFindById(g, 302), body);
+  EXPECT_EQ(tree->GroupState(g), &g->state);
+  EXPECT_EQ(tree->GroupState(body), nullptr);
+  EXPECT_EQ(tree->GroupChild(g, 0), body);
+  EXPECT_EQ(tree->GroupChild(g, 1), nullptr);
+  EXPECT_EQ(tree->BlockFlags(body), body->flags);
+  const Vec3 at{1, 2, 3};
+  body->SetTransform(at, Matrix3_Identity());
+  Vec3 p{0, 0, 0};
+  Matrix3 r;
+  ASSERT_TRUE(tree->WorldTransform(body, &p, &r));
+  EXPECT_EQ(p.x, 1.0f);
+  EXPECT_EQ(p.z, 3.0f);
+  // A group-state check of the block tree finds the group through its
+  // object's GUID: it fires on the change into the target, once.
+  ASSERT_TRUE(BindingContext_SetValue(Table(), kObjectGuidKey, kGroupGuid));
+  GroupBlock_RunBindings(g, Table());
+  GroupBlock_RunBindings(g, Table());
+  EXPECT_EQ(GroupBindingRuns().size(), 1u);
+  Switch(g, kStateOff);
+  GroupBlock_RunBindings(g, Table());
+  Switch(g, kStateOn);
+  GroupBlock_RunBindings(g, Table());
+  EXPECT_EQ(GroupBindingRuns().size(), 2u);
 }
 
 }  // namespace

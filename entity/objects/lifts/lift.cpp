@@ -36,7 +36,7 @@ EntitySet* LiftRegistrySet() {
 
 PhysicsBody* LiftBodyOf(const PhysicsHandle* handle) { return handle ? Physics_GetBody(handle->bodyId) : nullptr; }
 
-void LiftFire(Lift* lift, uint16_t key) { LiftPath_FireEvent(lift, lift->guid, key); }
+void LiftFire(PhysicalObject* owner, uint16_t key) { LiftPath_FireEvent(owner, owner->guid, key); }
 
 // The first running spline of the set that starts (or ends) at a node.
 LiftSpline* LiftSplineAtNode(EntityGuid node, bool ending) {
@@ -62,9 +62,9 @@ OrientedBox LiftShapeBox(const BoxVolume& shape, const Vec3& position, const Mat
   return box;
 }
 
-bool LiftObstructed(Lift* lift, const Vec3& position, const Matrix3& rotation) {
-  PhysicsHandle* handle = lift->handle;
-  const uint32_t f = lift->liftFlags;
+bool LiftObstructed(PhysicalObject* owner, LiftPart* part, const Vec3& position, const Matrix3& rotation) {
+  PhysicsHandle* handle = owner->handle;
+  const uint32_t f = part->liftFlags;
   if (f & kLiftTestSpaceFree)
     return !Physics_IsSpaceFreeOriented(position, rotation, *handle->shape, 4, handle->bodyId,
                                         (f & kLiftTestStatic) != 0, (f & kLiftTestOthers) != 0);
@@ -76,7 +76,7 @@ bool LiftObstructed(Lift* lift, const Vec3& position, const Matrix3& rotation) {
   bool blocked = false;
   for (BodyListNode* n = found.head; n && !blocked; n = n->next) {
     if (n->body->id == handle->bodyId) continue;
-    blocked = lift->IsBlockedBy(n->body, position, rotation);
+    blocked = LiftPart_IsBlockedBy(owner, n->body, position, rotation);
   }
   BodyList_Free(&found);
   return blocked;
@@ -92,7 +92,7 @@ bool LiftReadWords(ChunkReader* reader, uint32_t* out, uint32_t count) {
 
 
 void LiftRegistry_Init() {
-  if (!g_liftRegistry.made) g_liftRegistry.made = EntitySet_InitEntities(&g_liftRegistry.set, 5);
+  if (!g_liftRegistry.made) g_liftRegistry.made = EntitySet_InitEntities(&g_liftRegistry.set, 4);
 }
 
 void LiftRegistry_Clear() {
@@ -101,60 +101,50 @@ void LiftRegistry_Clear() {
 
 EntitySet* LiftRegistry_Get() { return LiftRegistrySet(); }
 
-bool LiftRegistry_Add(Lift* lift) {
-  if (Lift_FindByGuid(lift->guid)) return false;
-  return EntitySet_InsertEntity(LiftRegistrySet(), lift);
+bool LiftRegistry_Add(PhysicalObject* owner) {
+  if (Lift_FindByGuid(owner->guid)) return false;
+  return EntitySet_InsertEntity(LiftRegistrySet(), owner);
 }
 
-void LiftRegistry_Remove(Lift* lift) { EntitySet_RemoveEntityBoth(LiftRegistrySet(), lift); }
+void LiftRegistry_Remove(PhysicalObject* owner) { EntitySet_RemoveEntityBoth(LiftRegistrySet(), owner); }
 
-Lift* Lift_FindByGuid(EntityGuid guid) {
-  Entity* e = EntitySet_FindEntityByGuid(LiftRegistrySet(), guid);
-  return e ? static_cast<Lift*>(e) : nullptr;
-}
+Entity* Lift_FindByGuid(EntityGuid guid) { return EntitySet_FindEntityByGuid(LiftRegistrySet(), guid); }
 
 // ---- construction -------------------------------------------------------------------
 
-Lift::Lift(EntityGuid guid) : PhysicalObject(kLiftClassId, guid) {
-  Lift_Construct(this);
+Lift::Lift(EntityGuid guid) : PhysicalObject(kLiftClassId, guid) { LiftPart_Construct(this, this); }
+
+Lift::~Lift() { LiftPart_Destruct(this, this); }
+
+void LiftPart_Construct(PhysicalObject* owner, LiftPart* part) {
+  *part = LiftPart{};
+  part->inRegistry = LiftRegistry_Add(owner);
+  if (!owner->handle) owner->handle = PhysicsHandle_Create(kPhysicsBodyKinematic);
+  if (PhysicsBody* body = LiftBodyOf(owner->handle)) body->owner = owner->guid;
 }
 
-Lift::~Lift() { Lift_Destruct(this); }
-
-void Lift_Construct(Lift* lift) {
-  lift->liftFlags = 0;
-  lift->pathTime = 0.0f;
-  lift->splineGuid = kEntityGuidNone;
-  lift->targetNode = kEntityGuidNone;
-  lift->startSound = 0;
-  lift->stopSound = 0;
-  lift->inRegistry = LiftRegistry_Add(lift);
-  if (!lift->handle) lift->handle = PhysicsHandle_Create(kPhysicsBodyKinematic);
-  if (PhysicsBody* body = LiftBodyOf(lift->handle)) body->owner = lift->guid;
-}
-
-void Lift_Destruct(Lift* lift) {
-  PhysicalObject_SetLinksBlocked(lift, false);
-  if (lift->inRegistry) LiftRegistry_Remove(lift);
-  lift->inRegistry = false;
+void LiftPart_Destruct(PhysicalObject* owner, LiftPart* part) {
+  PhysicalObject_SetLinksBlocked(owner, false);
+  if (part->inRegistry) LiftRegistry_Remove(owner);
+  part->inRegistry = false;
 }
 
 // ---- state ------------------------------------------------------------------------
 
-void Lift_SetMoving(Lift* lift, bool moving) {
+void LiftPart_SetMoving(PhysicalObject* owner, LiftPart* lift, bool moving) {
   const bool wasMoving = (lift->liftFlags & kLiftMoving) != 0;
   if (moving != wasMoving) {
     lift->liftFlags |= moving ? kLiftStartSoundDue : kLiftStopSoundDue;
-    if (EntityCore_IsRunning(lift)) EntityGuidTable_AddActive(lift);
+    if (EntityCore_IsRunning(owner)) EntityGuidTable_AddActive(owner);
   }
   if (moving) {
-    PhysicalObject_SetLinksBlocked(lift, false);
+    PhysicalObject_SetLinksBlocked(owner, false);
     if (!wasMoving) {
       lift->liftFlags |= kLiftJustStarted;
-      LiftFire(lift, kLiftEventStarted);
+      LiftFire(owner, kLiftEventStarted);
     }
   } else if (wasMoving) {
-    LiftFire(lift, kLiftEventStopped);
+    LiftFire(owner, kLiftEventStopped);
   }
   if (moving)
     lift->liftFlags |= kLiftMoving;
@@ -162,15 +152,15 @@ void Lift_SetMoving(Lift* lift, bool moving) {
     lift->liftFlags &= ~kLiftMoving;
 }
 
-void Lift_SetReversed(Lift* lift, bool reversed) {
-  if (reversed != ((lift->liftFlags & kLiftReversed) != 0)) LiftFire(lift, kLiftEventReversed);
+void LiftPart_SetReversed(PhysicalObject* owner, LiftPart* lift, bool reversed) {
+  if (reversed != ((lift->liftFlags & kLiftReversed) != 0)) LiftFire(owner, kLiftEventReversed);
   if (reversed)
     lift->liftFlags |= kLiftReversed;
   else
     lift->liftFlags &= ~kLiftReversed;
 }
 
-void Lift_SetOptions(Lift* lift, uint32_t word) {
+void LiftPart_SetOptions(LiftPart* lift, uint32_t word) {
   static const uint32_t kPairs[5][3] = {{0x2, 0x1, kLiftPingPong},
                                         {0x8, 0x4, kLiftWait},
                                         {0x20, 0x10, kLiftTestSpaceFree},
@@ -186,21 +176,21 @@ void Lift_SetOptions(Lift* lift, uint32_t word) {
 
 // ---- messages -----------------------------------------------------------------------
 
-bool Lift_AcceptMessage(const Lift* lift, const NetMessage* m) {
+bool LiftPart_AcceptMessage(const PhysicalObject* owner, const NetMessage* m) {
   const uint32_t need = m->type == kLiftMsgOptions ? 4u : m->type == kLiftMsgGoTo ? 8u : 0u;
   if (need && (m->payloadLength < need || !m->payload)) {
-    Console_PrintfNarrow("Lift %u: message %u dropped: %u payload bytes, %u needed", lift->guid, uint32_t(m->type),
+    Console_PrintfNarrow("Lift %u: message %u dropped: %u payload bytes, %u needed", owner->guid, uint32_t(m->type),
                          uint32_t(m->payloadLength), need);
     return false;
   }
   if (m->sender == kNetMachineLocal) return true;
   const NetGame* game = NetGame_Get();
-  if (!game || m->sender == game->hostPlayerId || m->sender == NetGame_OwnerOf(lift->guid)) return true;
-  Console_PrintfNarrow("Lift %u: message %u from machine %u refused", lift->guid, uint32_t(m->type), m->sender);
+  if (!game || m->sender == game->hostPlayerId || m->sender == NetGame_OwnerOf(owner->guid)) return true;
+  Console_PrintfNarrow("Lift %u: message %u from machine %u refused", owner->guid, uint32_t(m->type), m->sender);
   return false;
 }
 
-bool Lift_HandleMessage(Lift* lift, NetMessage* m) {
+bool LiftPart_HandleMessage(PhysicalObject* owner, LiftPart* lift, NetMessage* m) {
   if (!m) return false;
   switch (m->type) {
     case kLiftMsgStart:
@@ -212,21 +202,21 @@ bool Lift_HandleMessage(Lift* lift, NetMessage* m) {
     default:
       return false;
   }
-  if (!Lift_AcceptMessage(lift, m)) return true;
+  if (!LiftPart_AcceptMessage(owner, m)) return true;
   const auto* words = static_cast<const uint8_t*>(m->payload);
   uint32_t w[2] = {0, 0};
   if (m->type == kLiftMsgOptions || m->type == kLiftMsgGoTo)
     std::memcpy(w, words, m->type == kLiftMsgGoTo ? 8u : 4u);
   switch (m->type) {
-    case kLiftMsgStart: Lift_SetMoving(lift, true); break;
-    case kLiftMsgStop: Lift_SetMoving(lift, false); break;
-    case kLiftMsgReverse: Lift_SetReversed(lift, !(lift->liftFlags & kLiftReversed)); break;
-    case kLiftMsgOptions: Lift_SetOptions(lift, w[0]); break;
+    case kLiftMsgStart: LiftPart_SetMoving(owner, lift, true); break;
+    case kLiftMsgStop: LiftPart_SetMoving(owner, lift, false); break;
+    case kLiftMsgReverse: LiftPart_SetReversed(owner, lift, !(lift->liftFlags & kLiftReversed)); break;
+    case kLiftMsgOptions: LiftPart_SetOptions(lift, w[0]); break;
     default:
       if (w[0] & kLiftGoToJump)
-        Lift_JumpToNode(lift, w[1]);
+        LiftPart_JumpToNode(owner, lift, w[1]);
       else
-        Lift_GoToNode(lift, w[1]);
+        LiftPart_GoToNode(owner, lift, w[1]);
       break;
   }
   return true;
@@ -237,6 +227,11 @@ bool Lift::HandleMessage(NetMessage* message) { return Lift_HandleMessage(this, 
 // ---- travel ---------------------------------------------------------------------------
 
 bool Lift::IsBlockedBy(PhysicsBody* body, const Vec3& position, const Matrix3& rotation) {
+  return LiftPart_IsBlockedBy(this, body, position, rotation);
+}
+
+bool LiftPart_IsBlockedBy(PhysicalObject* owner, PhysicsBody* body, const Vec3& position, const Matrix3& rotation) {
+  PhysicsHandle* handle = owner->handle;
   PhysicsBody* own = LiftBodyOf(handle);
   if (!own || !body || !handle->shape) return false;
   if (body->ignoredBodyId == own->id || own->ignoredBodyId == body->id) return false;
@@ -248,7 +243,7 @@ bool Lift::IsBlockedBy(PhysicsBody* body, const Vec3& position, const Matrix3& r
   bodyBox.centre = body->centre;
   for (int k = 0; k < 3; ++k) bodyBox.axes[k] = body->rows[k];
   if (!Obb_Overlaps(LiftShapeBox(*handle->shape, position, rotation), bodyBox)) return false;
-  const Vec3 move = Vec3_Sub(position, GetWorldPosition());
+  const Vec3 move = Vec3_Sub(position, owner->GetWorldPosition());
   if (Vec3_LengthSq(move) < 1e-6f) return true;
   const Vec3 d = Vec3_Sub(position, Vec3{body->centre.x, body->centre.y, body->centre.z});
   const float e[3] = {body->shape->halfExtents.x, body->shape->halfExtents.y, body->shape->halfExtents.z};
@@ -266,11 +261,11 @@ bool Lift::IsBlockedBy(PhysicsBody* body, const Vec3& position, const Matrix3& r
   return Vec3_Dot(w, move) > 0.0f;
 }
 
-void Lift_Update(Lift* lift) {
+void LiftPart_Update(PhysicalObject* owner, LiftPart* lift) {
   if (!(lift->liftFlags & kLiftMoving)) return;
   const float dt = GameClock_Step();
-  Vec3 position = lift->GetWorldPosition();
-  Matrix3 rotation = lift->GetOrientation();
+  Vec3 position = owner->GetWorldPosition();
+  Matrix3 rotation = owner->GetOrientation();
   EntityGuid s = lift->splineGuid;
   float t = lift->pathTime;
   bool r = (lift->liftFlags & kLiftReversed) != 0;
@@ -279,35 +274,35 @@ void Lift_Update(Lift* lift) {
                                     lift->targetNode, &reached, (lift->liftFlags & kLiftJustStarted) != 0);
   lift->liftFlags &= ~kLiftJustStarted;
   bool blocked = false;
-  if ((lift->liftFlags & (kLiftTestSpaceFree | kLiftTestStatic | kLiftTestOthers)) && lift->handle &&
-      lift->handle->shape)
-    blocked = LiftObstructed(lift, position, rotation);
+  if ((lift->liftFlags & (kLiftTestSpaceFree | kLiftTestStatic | kLiftTestOthers)) && owner->handle &&
+      owner->handle->shape)
+    blocked = LiftObstructed(owner, lift, position, rotation);
   if (blocked) {
     if (lift->liftFlags & kLiftWait) return;
     if (lift->liftFlags & kLiftPingPong) {
-      Lift_SetReversed(lift, !(lift->liftFlags & kLiftReversed));
+      LiftPart_SetReversed(owner, lift, !(lift->liftFlags & kLiftReversed));
       return;
     }
   } else {
     if (dt > 0.0f)
-      Lift_FirePathEvents(lift, lift->splineGuid, lift->pathTime, (lift->liftFlags & kLiftReversed) != 0, s, t, r,
+      Lift_FirePathEvents(owner, lift->splineGuid, lift->pathTime, (lift->liftFlags & kLiftReversed) != 0, s, t, r,
                           arrived);
-    Lift_SetReversed(lift, r);
+    LiftPart_SetReversed(owner, lift, r);
     lift->splineGuid = s;
     lift->pathTime = t;
-    lift->SetWorldPosition(position);
-    lift->SetOrientation(rotation);
+    owner->SetWorldPosition(position);
+    owner->SetOrientation(rotation);
     if (!arrived) return;
   }
   lift->targetNode = kEntityGuidNone;
-  Lift_SetMoving(lift, false);
+  LiftPart_SetMoving(owner, lift, false);
   LiftNode* node = LiftNode_FindByGuid(reached);
-  if (node && (node->nodeFlags & kLiftNodeBlocksLinks)) Lift_BlockLinksAtStop(lift, true);
+  if (node && (node->nodeFlags & kLiftNodeBlocksLinks)) LiftPart_BlockLinksAtStop(owner, true);
 }
 
 void Lift::Update() { Lift_Update(this); }
 
-void Lift_JumpToNode(Lift* lift, EntityGuid nodeGuid) {
+void LiftPart_JumpToNode(PhysicalObject* owner, LiftPart* lift, EntityGuid nodeGuid) {
   LiftNode* node = LiftNode_FindByGuid(nodeGuid);
   if (!node) return;
   const bool reversed = (lift->liftFlags & kLiftReversed) != 0;
@@ -320,33 +315,33 @@ void Lift_JumpToNode(Lift* lift, EntityGuid nodeGuid) {
   if (!spline) return;
   lift->splineGuid = spline->guid;
   lift->pathTime = t;
-  Vec3 position = lift->GetWorldPosition();
-  Matrix3 rotation = lift->GetOrientation();
+  Vec3 position = owner->GetWorldPosition();
+  Matrix3 rotation = owner->GetOrientation();
   LiftSpline_EvaluateAt(spline, t, &position, &rotation);
-  lift->SetTransform(position, rotation, true);
+  owner->SetTransform(position, rotation, true);
   lift->targetNode = kEntityGuidNone;
 }
 
-void Lift_GoToNode(Lift* lift, EntityGuid node) {
+void LiftPart_GoToNode(PhysicalObject* owner, LiftPart* lift, EntityGuid node) {
   lift->targetNode = node;
   if (lift->splineGuid == kEntityGuidNone) return;
   LiftSpline* current = LiftSpline_FindByGuid(lift->splineGuid);
   if (!current) return;
   if (node == current->startNode) {
     if (lift->pathTime <= 0.0f) {
-      Lift_SetMoving(lift, false);
+      LiftPart_SetMoving(owner, lift, false);
     } else {
-      Lift_SetMoving(lift, true);
-      Lift_SetReversed(lift, true);
+      LiftPart_SetMoving(owner, lift, true);
+      LiftPart_SetReversed(owner, lift, true);
     }
     return;
   }
   if (node == current->endNode) {
     if (lift->pathTime < 1.0f) {
-      Lift_SetMoving(lift, true);
-      Lift_SetReversed(lift, false);
+      LiftPart_SetMoving(owner, lift, true);
+      LiftPart_SetReversed(owner, lift, false);
     } else {
-      Lift_SetMoving(lift, false);
+      LiftPart_SetMoving(owner, lift, false);
     }
     return;
   }
@@ -359,8 +354,8 @@ void Lift_GoToNode(Lift* lift, EntityGuid node) {
     c = LiftSplineAtNode(c->endNode, false);
     if (!c || c == current) break;
     if (c->endNode == node) {
-      Lift_SetMoving(lift, true);
-      Lift_SetReversed(lift, false);
+      LiftPart_SetMoving(owner, lift, true);
+      LiftPart_SetReversed(owner, lift, false);
       return;
     }
   }
@@ -369,8 +364,8 @@ void Lift_GoToNode(Lift* lift, EntityGuid node) {
     c = LiftSplineAtNode(c->startNode, true);
     if (!c || c == current) break;
     if (c->startNode == node) {
-      Lift_SetMoving(lift, true);
-      Lift_SetReversed(lift, true);
+      LiftPart_SetMoving(owner, lift, true);
+      LiftPart_SetReversed(owner, lift, true);
       return;
     }
   }
@@ -378,7 +373,7 @@ void Lift_GoToNode(Lift* lift, EntityGuid node) {
 
 // ---- links, restart, announce ---------------------------------------------------------
 
-void Lift_BlockLinksAtStop(Lift* lift, bool block) {
+void LiftPart_BlockLinksAtStop(PhysicalObject* lift, bool block) {
   if (block) {
     PhysicalObject_BeginLinkScan();
     PhysicalObject_SetNetFlags(lift, lift->netFlags | kPhysNetBlocksLinks);
@@ -389,26 +384,26 @@ void Lift_BlockLinksAtStop(Lift* lift, bool block) {
   PhysicalObject_SetLinksBlocked(lift, block);
 }
 
-void Lift_Restart(Lift* lift) {
-  lift->PhysicalObject::InitialiseState();
-  if (lift->handle && LiftBodyOf(lift->handle)) PhysicsHandle_MakeCarrier(lift->handle);
+void LiftPart_Restart(PhysicalObject* owner, LiftPart* lift) {
+  owner->PhysicalObject::InitialiseState();
+  if (owner->handle && LiftBodyOf(owner->handle)) PhysicsHandle_MakeCarrier(owner->handle);
   if (!(lift->liftFlags & kLiftBlockLinksAtRest)) return;
   LiftSpline* spline = LiftSpline_FindByGuid(lift->splineGuid);
   if (!spline) return;
   LiftNode* node = LiftNode_FindByGuid(lift->pathTime < 0.000001f ? spline->startNode : spline->endNode);
-  if (node && (node->nodeFlags & kLiftNodeBlocksLinks)) Lift_BlockLinksAtStop(lift, true);
+  if (node && (node->nodeFlags & kLiftNodeBlocksLinks)) LiftPart_BlockLinksAtStop(owner, true);
 }
 
 void Lift::InitialiseState() { Lift_Restart(this); }
 
-void Lift_Announce(Lift* lift) {
-  PhysicalObject_PostNetState(lift);
+void LiftPart_Announce(PhysicalObject* owner, LiftPart* lift) {
+  PhysicalObject_PostNetState(owner);
   if (lift->liftFlags & kLiftStartSoundDue) {
-    if (lift->startSound != 0) PhysicalObject_Post(lift, 191, &lift->startSound, 4, false);
+    if (lift->startSound != 0) PhysicalObject_Post(owner, 191, &lift->startSound, 4, false);
     lift->liftFlags &= ~kLiftStartSoundDue;
   }
   if (lift->liftFlags & kLiftStopSoundDue) {
-    PhysicalObject_Post(lift, 191, &lift->stopSound, 4, false);
+    PhysicalObject_Post(owner, 191, &lift->stopSound, 4, false);
     lift->liftFlags &= ~kLiftStopSoundDue;
   }
 }
@@ -417,8 +412,8 @@ void Lift::NetUpdate() { Lift_Announce(this); }
 
 // ---- saved block ------------------------------------------------------------------------
 
-void Lift_Save(Lift* lift, ChunkWriter* writer) {
-  PhysicsBody* body = LiftBodyOf(lift->handle);
+void LiftPart_Save(PhysicalObject* owner, const LiftPart* lift, ChunkWriter* writer) {
+  PhysicsBody* body = LiftBodyOf(owner->handle);
   ChunkWriter_WriteU32(writer, kLiftBlockVersion);
   ChunkWriter_WriteU32(writer, lift->liftFlags);
   ChunkWriter_WriteF32(writer, lift->pathTime);
@@ -429,24 +424,24 @@ void Lift_Save(Lift* lift, ChunkWriter* writer) {
   ChunkWriter_WriteU32(writer, lift->stopSound);
 }
 
-bool Lift_Load(Lift* lift, ChunkReader* reader) {
+bool LiftPart_Load(PhysicalObject* owner, LiftPart* lift, ChunkReader* reader) {
   uint32_t version = 0;
   if (!ChunkReader_ReadChecked(reader, &version, 4)) return false;
   if (version < 2 || version > kLiftBlockVersion) {
-    Console_PrintfNarrow("Lift %u: saved block version %u not known", lift->guid, version);
+    Console_PrintfNarrow("Lift %u: saved block version %u not known", owner->guid, version);
     return false;
   }
   // flags, path time, spline, target, shape kind, then the two sounds.
   uint32_t words[7] = {0, 0, 0, 0, 0, 0, 0};
   if (!LiftReadWords(reader, words, version >= 3 ? 7u : 5u)) {
-    Console_PrintfNarrow("Lift %u: saved block cut short", lift->guid);
+    Console_PrintfNarrow("Lift %u: saved block cut short", owner->guid);
     return false;
   }
   uint32_t flags = words[0];
   if (version == 3) {
     // The active state lived in bit 0x1 of the flags.
-    lift->ownState = uint8_t((lift->ownState & ~1u) | (flags & kLiftActiveOld));
-    lift->coreFlags &= ~kCoreFlagStateAnnounced;
+    owner->ownState = uint8_t((owner->ownState & ~1u) | (flags & kLiftActiveOld));
+    owner->coreFlags &= ~kCoreFlagStateAnnounced;
     flags &= ~kLiftActiveOld;
   }
   lift->liftFlags = flags;
@@ -457,8 +452,8 @@ bool Lift_Load(Lift* lift, ChunkReader* reader) {
     lift->startSound = words[5];
     lift->stopSound = words[6];
   }
-  PhysicsBody* body = LiftBodyOf(lift->handle);
-  if (body && int32_t(words[4]) != body->shapeKind) PhysicsHandle_SetShapeKind(lift->handle, int32_t(words[4]));
+  PhysicsBody* body = LiftBodyOf(owner->handle);
+  if (body && int32_t(words[4]) != body->shapeKind) PhysicsHandle_SetShapeKind(owner->handle, int32_t(words[4]));
   if (lift->liftFlags & kLiftMoving) lift->liftFlags |= kLiftStartSoundDue;
   return true;
 }

@@ -4,15 +4,18 @@
 // node, can test its way for obstacles, fires events as it passes nodes,
 // plays start and stop sounds through its in-world object and blocks
 // waypoint links where it rests. Bodies resting on it ride along (its body
-// is a carrier). The engine registers no factory: the game's class derives
-// and calls these operations before its own.
+// is a carrier). The engine registers no factory.
 //
-//   class GameLift : public Lift {
-//    public:
-//     explicit GameLift(EntityGuid id) : Lift(id) {}
-//   };
-//   Lift_JumpToNode(lift, nodeGuid);
-//   Lift_GoToNode(lift, otherNode);   // moving; Update carries it there
+// The lift's fields and operations live in a part record (LiftPart) whose
+// operations take the owning object beside the part, so that any
+// PhysicalObject can be a lift: the engine's Lift holds one, and so does a
+// game class whose chain already is a PhysicalObject of its own.
+//
+//   class GameLift : public GameEntity, public LiftPart { ... };
+//   LiftPart_Construct(lift, lift);
+//   if (!LiftPart_HandleMessage(lift, lift, message)) ...;  // not a lift message
+//   Lift_JumpToNode(engineLift, nodeGuid);
+//   Lift_GoToNode(engineLift, otherNode);   // moving; Update carries it there
 #pragma once
 #include <cstdint>
 
@@ -48,7 +51,18 @@ constexpr uint32_t kLiftGoToJump = 0x1u;
 
 constexpr uint32_t kLiftBlockVersion = 4;
 
-class Lift : public PhysicalObject {
+// The lift's state, held beside the owning PhysicalObject.
+struct LiftPart {
+  uint32_t liftFlags = 0;
+  float pathTime = 0.0f;
+  EntityGuid splineGuid = kEntityGuidNone;
+  EntityGuid targetNode = kEntityGuidNone;
+  uint32_t startSound = 0;
+  uint32_t stopSound = 0;
+  bool inRegistry = false;
+};
+
+class Lift : public PhysicalObject, public LiftPart {
  public:
   explicit Lift(EntityGuid guid);
   ~Lift() override;
@@ -64,46 +78,64 @@ class Lift : public PhysicalObject {
   void Save(ChunkWriter* writer) override;
   bool IsSavedInState() override { return true; }
   void NetUpdate() override;
-
-  uint32_t liftFlags = 0;
-  float pathTime = 0.0f;
-  EntityGuid splineGuid = kEntityGuidNone;
-  EntityGuid targetNode = kEntityGuidNone;
-  uint32_t startSound = 0;
-  uint32_t stopSound = 0;
-  bool inRegistry = false;
 };
 
-// Every lift by GUID (32 buckets; removals deferred while it is walked).
+// Every lift's owner by GUID (16 buckets; removals deferred while it is
+// walked).
 EntitySet* LiftRegistry_Get();
 void LiftRegistry_Init();
 void LiftRegistry_Clear();
 // False when a live lift already holds the GUID.
-bool LiftRegistry_Add(Lift* lift);
-void LiftRegistry_Remove(Lift* lift);
-// Skips lifts pending destruction; none while the level is cleared.
-Lift* Lift_FindByGuid(EntityGuid guid);
+bool LiftRegistry_Add(PhysicalObject* owner);
+void LiftRegistry_Remove(PhysicalObject* owner);
+// The owning object of a live lift; skips lifts pending destruction; none
+// while the level is cleared.
+Entity* Lift_FindByGuid(EntityGuid guid);
 
-void Lift_Construct(Lift* lift);
-void Lift_Destruct(Lift* lift);
-void Lift_SetMoving(Lift* lift, bool moving);
-void Lift_SetReversed(Lift* lift, bool reversed);
+// The part's operations. Construct joins the registry (inRegistry false: a
+// live lift holds the GUID) and makes the kinematic body owned by the GUID.
+void LiftPart_Construct(PhysicalObject* owner, LiftPart* part);
+void LiftPart_Destruct(PhysicalObject* owner, LiftPart* part);
+void LiftPart_SetMoving(PhysicalObject* owner, LiftPart* part, bool moving);
+void LiftPart_SetReversed(PhysicalObject* owner, LiftPart* part, bool reversed);
 // Each pair {clear bit, set bit} of the word drives one lift flag; the
 // clear bit wins.
-void Lift_SetOptions(Lift* lift, uint32_t word);
-bool Lift_HandleMessage(Lift* lift, NetMessage* message);
-void Lift_Update(Lift* lift);
-void Lift_JumpToNode(Lift* lift, EntityGuid node);
-void Lift_GoToNode(Lift* lift, EntityGuid node);
-void Lift_BlockLinksAtStop(Lift* lift, bool block);
-void Lift_Restart(Lift* lift);
-void Lift_Announce(Lift* lift);
-void Lift_Save(Lift* lift, ChunkWriter* writer);
+void LiftPart_SetOptions(LiftPart* part, uint32_t word);
+// True for the lift's messages (68 to 71 and 82), handled or refused.
+bool LiftPart_HandleMessage(PhysicalObject* owner, LiftPart* part, NetMessage* message);
+void LiftPart_Update(PhysicalObject* owner, LiftPart* part);
+void LiftPart_JumpToNode(PhysicalObject* owner, LiftPart* part, EntityGuid node);
+void LiftPart_GoToNode(PhysicalObject* owner, LiftPart* part, EntityGuid node);
+void LiftPart_BlockLinksAtStop(PhysicalObject* owner, bool block);
+// The enable step: the physical object's own state step, the carrier body
+// and the links blocked at rest.
+void LiftPart_Restart(PhysicalObject* owner, LiftPart* part);
+// The full state (message 152) and the due start and stop sounds (191).
+void LiftPart_Announce(PhysicalObject* owner, LiftPart* part);
+void LiftPart_Save(PhysicalObject* owner, const LiftPart* part, ChunkWriter* writer);
 // Reads versions 2 to 4; other versions read nothing more (false).
-bool Lift_Load(Lift* lift, ChunkReader* reader);
+bool LiftPart_Load(PhysicalObject* owner, LiftPart* part, ChunkReader* reader);
+bool LiftPart_IsBlockedBy(PhysicalObject* owner, PhysicsBody* body, const Vec3& position, const Matrix3& rotation);
+// Who may send 68 to 71 and 82 from another machine: the host or the
+// machine that owns the lift. A refused message is printed.
+bool LiftPart_AcceptMessage(const PhysicalObject* owner, const NetMessage* message);
+
+// The engine lift's forms of the part's operations.
+inline void Lift_SetMoving(Lift* lift, bool moving) { LiftPart_SetMoving(lift, lift, moving); }
+inline void Lift_SetReversed(Lift* lift, bool reversed) { LiftPart_SetReversed(lift, lift, reversed); }
+inline void Lift_SetOptions(Lift* lift, uint32_t word) { LiftPart_SetOptions(lift, word); }
+inline bool Lift_HandleMessage(Lift* lift, NetMessage* message) { return LiftPart_HandleMessage(lift, lift, message); }
+inline void Lift_Update(Lift* lift) { LiftPart_Update(lift, lift); }
+inline void Lift_JumpToNode(Lift* lift, EntityGuid node) { LiftPart_JumpToNode(lift, lift, node); }
+inline void Lift_GoToNode(Lift* lift, EntityGuid node) { LiftPart_GoToNode(lift, lift, node); }
+inline void Lift_BlockLinksAtStop(Lift* lift, bool block) { LiftPart_BlockLinksAtStop(lift, block); }
+inline void Lift_Restart(Lift* lift) { LiftPart_Restart(lift, lift); }
+inline void Lift_Announce(Lift* lift) { LiftPart_Announce(lift, lift); }
+inline void Lift_Save(Lift* lift, ChunkWriter* writer) { LiftPart_Save(lift, lift, writer); }
+inline bool Lift_Load(Lift* lift, ChunkReader* reader) { return LiftPart_Load(lift, lift, reader); }
 inline bool Lift_IsBlockedBy(Lift* lift, PhysicsBody* body, const Vec3& position, const Matrix3& rotation) {
   return lift->IsBlockedBy(body, position, rotation);
 }
-// Who may send 68 to 71 and 82 from another machine: the host or the
-// machine that owns the lift. A refused message is printed.
-bool Lift_AcceptMessage(const Lift* lift, const NetMessage* message);
+inline bool Lift_AcceptMessage(const Lift* lift, const NetMessage* message) {
+  return LiftPart_AcceptMessage(lift, message);
+}
