@@ -78,6 +78,7 @@
 #include "tools/game_pickup_writer.h"
 // Container definitions
 #include "tools/cona_writer.h"
+#include "tools/container_body_writer.h"
 #include "tools/binding_writer.h"
 // physical support
 #include "tools/physical_support_writer.h"
@@ -791,6 +792,9 @@ Bytes SampleLevelFile() {
   InstancesWriter_SampleChunk(b);
   // Container definitions: a group of two bodies and a health block.
   ConaWriter_SampleChunks(b);
+  // A container entity (7870) of the sample group 7000, switched on, after
+  // its definitions.
+  TableChunkWriter_Entity(b, 0, 7870, 83, ContainerBodyWriter_Sample(24.0f, -24.0f));
   // ---- wheeled vehicles
   SampleWheeledVehicles(b);
   // ---- physical support: a conveyor and a joint on the prop
@@ -1138,6 +1142,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_state_table_fuzz") return ConaWriter_StateFuzzSeeds();
   // ---- container event bindings: binding lists of every class.
   if (target == "fuzz_binding_list_fuzz") return BindingWriter_FuzzSeeds();
+  // ---- container entities: stored bodies of every version.
+  if (target == "fuzz_container_body_fuzz") return ContainerBodyWriter_FuzzSeeds();
   *known = false;
   return {};
 }
