@@ -167,6 +167,8 @@
 #include "entity/containers/blocks/group_block.h"
 #include "entity/objects/services/object_services.h"
 #include "entity/containers/factory/container_factory.h"
+// The container entity
+#include "entity/containers/entity/container.h"
 #include "entity/containers/runtime/container_runtime.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
@@ -691,6 +693,16 @@ const InstalledCheck kInstalled[] = {
                   ContainerFactory_Kind(kBlockType_BlueprintLink - 1)->createBlock &&
               EngineCanCreate(kContainerClassId) && StageFilled(kStageListUpdate, kContainerRuntimeStage) &&
               Containers_Service() == ContainerBlocks_Service();
+     }},
+    // orvex_entity_containers: the container entity as class 83's creator,
+    // the operations the components call, the peer rule of its destroy
+    // message and its trace switch
+    {"entity_containers", "the container entity, its operations, peer rules and Containers.EntityTrace", [] {
+       uint8_t who = 0xFF;
+       return ContainerFactory_Get()->entityCreator == &Container_CreateDefault &&
+              ContainerFactory_Get()->spawnStart == &Container_SpawnStart &&
+              Delivery_FindPeerRow(kContainerClassId, 2, kDeliveryToEntity, &who) && who == kDeliveryPeerHostOrOwner &&
+              Console_FindVariable(u"Containers.EntityTrace") != nullptr;
      }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch

@@ -7,6 +7,7 @@
 #include "entity/containers/definitions/block_definition.h"
 #include "animation/model/model_instance.h"
 #include "entity/containers/definitions/definition_table.h"
+#include "entity/containers/entity/container.h"
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 
@@ -125,6 +126,14 @@ class BlockService : public ContainerService {
   void BlockSetPhysicsDisabled(ContainerBlock* b, bool disabled) override {
     SetBodyDisabledVisitor set(disabled);
     if (b) set.Visit(b);
+  }
+
+  // ---- the container entity's answers
+  void WakeBodies(EntityGuid guid) override {
+    if (Container* c = Container_FromGuid(guid)) Container_WakeBodies(c);
+  }
+  void Container_AddConstraintUser(Entity* container, EntityGuid constraint) override {
+    if (Container* c = Container_Cast(container)) Container_AddConstraintEntity(c, constraint);
   }
 };
 

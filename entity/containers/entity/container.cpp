@@ -117,24 +117,21 @@ void ContainerWakeOneBody(void* context, uint32_t, PhysicsHandle* handle) {
 // Joint components rebind to the joint blocks at their paths.
 class ContainerJointBinder final : public ComponentVisitor {
  public:
-  explicit ContainerJointBinder(ContainerBlock* r) : root(r) {}
+  explicit ContainerJointBinder(EntityGuid g) : guid(g) {}
   void Visit(ContainerComponent* component) override {
     const uint32_t type = component->Type();
     if (type != kBlockType_Joint && type != kBlockType_SimpleJoint) return;
-    ContainerBlock* block = root->FindByPath(PathId_ToCode(component->pathId));
+    ContainerBlock* block = ContainerObjectLink_Get()->FindBlock(guid, component->pathId);
     if (!block || (block->TypeId() != kBlockType_Joint && block->TypeId() != kBlockType_SimpleJoint)) return;
     static_cast<JointComponentBase*>(component)->Bind(block);
   }
-  ContainerBlock* root;
+  EntityGuid guid;
 };
 
 void ContainerBindJoints(Container* c) {
   if (c->componentOwner.joints.count == 0) return;
-  ContainerObjectLink* link = ContainerObjectLink_Get();
-  if (!link->Exists(c->guid, true)) return;
-  ContainerBlock* root = link->RootBlock(c->guid);
-  if (!root) return;
-  ContainerJointBinder binder(root);
+  if (!ContainerObjectLink_Get()->Exists(c->guid, true)) return;
+  ContainerJointBinder binder(c->guid);
   ComponentOwner_VisitJoints(&c->componentOwner, &binder);
 }
 
@@ -142,24 +139,33 @@ void ContainerBindJoints(Container* c) {
 // the body block at the same path.
 class ContainerScalarCapture final : public ComponentVisitor {
  public:
-  explicit ContainerScalarCapture(ContainerBlock* r) : root(r) {}
+  ContainerScalarCapture(EntityGuid g, bool e) : guid(g), exists(e) {}
   void Visit(ContainerComponent* component) override {
     if (component->Type() != kBlockType_Body || !BodyComponent_KeepsValue(component->definition)) return;
     auto* body = static_cast<BodyComponent*>(component);
     body->keptValue = 0.0f;
-    ContainerBlock* block = root ? root->FindByPath(PathId_ToCode(component->pathId)) : nullptr;
+    ContainerBlock* block = exists ? ContainerObjectLink_Get()->FindBlock(guid, component->pathId) : nullptr;
     if (!block || block->TypeId() != kBlockType_Body) return;
     auto* b = static_cast<BodyBlock*>(block);
     if (!b->model) return;
     if (AnimInstance* anim = ModelInstance_FindAnimInstance(b->model, uint32_t(b->animationId)))
       body->keptValue = anim->time;
   }
-  ContainerBlock* root;
+  EntityGuid guid;
+  bool exists;
 };
 
 }  // namespace
 
 bool ContainerObjectLink::Exists(EntityGuid guid, bool liveOnly) { return Container_FindByGuid(guid, liveOnly) != nullptr; }
+ContainerBlock* ContainerObjectLink::FindBlock(EntityGuid guid, int32_t pathId) {
+  ContainerBlock* root = pathId == -1 ? nullptr : RootBlock(guid);
+  return root ? root->FindByPath(PathId_ToCode(pathId)) : nullptr;
+}
+PhysicsHandle* ContainerObjectLink::BlockBodyHandle(EntityGuid guid, int32_t pathId) {
+  ContainerBlock* block = FindBlock(guid, pathId);
+  return block && block->TypeId() == kBlockType_Body ? static_cast<BodyBlock*>(block)->body : nullptr;
+}
 void ContainerObjectLink_Set(ContainerObjectLink* link) {
   g_containerObjectLink = link ? link : &g_containerNullObjectLink;
 }
@@ -218,7 +224,7 @@ void Container_SpawnStart(Entity* entity, uint32_t definitionId, const StateVect
     c->rotation = transform->rotation;
     if (moving) Container_SetStoredVelocities(c, transform->linearVelocity, transform->angularVelocity);
   }
-  c->Start();
+  c->InitialiseState();
   if (EntityCore_IsRunning(c) && !(c->flags & kContainerAnnounced)) {
     c->SendRuntimeCreate(kEntityGuidNone, true);
     c->flags |= kContainerAnnounced;
@@ -233,10 +239,23 @@ void Container::OnDestroyNotice() {
   EntityCore::OnDestroyNotice();
 }
 
-void Container::Start() {
-  EntityCore_SetActive(this, (ownState & 1) != 0);
+// The entity framework starts level entities through this: the tree is
+// built with the state applied before the own-active bit takes effect, so
+// that the announcement the activation sends carries the tree's parts.
+void Container::InitialiseState() {
   Container_BuildComponents(this, true);
+  EntityCore_SetActive(this, (ownState & 1) != 0);
   if (behaviour) behaviour->PostLoad();
+}
+
+// A container running from the start is announced as one activated later:
+// the first activation of the level start reaches only this.
+void Container::SendInitialState(uint8_t newState) {
+  EntityCore_SendInitialState(this, newState);
+  if (newState == 1 && !(flags & kContainerAnnounced)) {
+    SendRuntimeCreate(kEntityGuidNone, false);
+    flags |= kContainerAnnounced;
+  }
 }
 
 bool Container::HandleMessage(NetMessage* message) {
@@ -497,9 +516,7 @@ void Container_WakeBodies(Container* c) {
 
 void Container_CaptureBodyScalars(Container* c) {
   if (!c->root) return;
-  ContainerObjectLink* link = ContainerObjectLink_Get();
-  ContainerBlock* root = link->Exists(c->guid, true) ? link->RootBlock(c->guid) : nullptr;
-  ContainerScalarCapture capture(root);
+  ContainerScalarCapture capture(c->guid, ContainerObjectLink_Get()->Exists(c->guid, true));
   c->root->VisitAll(&capture);
 }
 
@@ -642,10 +659,7 @@ Vec3 Container_GetCentre(Container* c) {
 PhysicsHandle* Container_GetBlockBody(Container* c, int32_t pathId) {
   if (pathId == -1 || ContainerAllRest(c->state)) return nullptr;
   ContainerObjectLink* link = ContainerObjectLink_Get();
-  ContainerBlock* root = link->Exists(c->guid, true) ? link->RootBlock(c->guid) : nullptr;
-  ContainerBlock* block = root ? root->FindByPath(PathId_ToCode(pathId)) : nullptr;
-  if (!block || block->TypeId() != kBlockType_Body) return nullptr;
-  return static_cast<BodyBlock*>(block)->body;
+  return link->Exists(c->guid, true) ? link->BlockBodyHandle(c->guid, pathId) : nullptr;
 }
 
 bool Container_GetBlockPosition(Container* c, int32_t pathId, Vec3* out) {

@@ -8,7 +8,7 @@
 //
 //   Entity* e = Container_CreateDefault(guid);   // the factory's creator
 //   e->Load(reader);                              // "ENTI" body, v0..11
-//   e->Start();                                   // tree with its state
+//   e->InitialiseState();                         // tree with its state
 //   Container_SetStateVector(c, vector);          // applied, replicated
 //
 // A container lives in the container table and out of the GUID table; it
@@ -85,7 +85,8 @@ class Container : public Entity {
 
   // The entity framework's operations.
   void OnDestroyNotice() override;  // Container_Release, then the core's
-  void Start() override;
+  void InitialiseState() override;  // Container_Start
+  void SendInitialState(uint8_t newState) override;
   bool HandleMessage(NetMessage* message) override;
   void Update() override;
   bool IsA(uint32_t id) override { return id == 83; }
@@ -212,6 +213,10 @@ class ContainerObjectLink {
   virtual bool Exists(EntityGuid guid, bool liveOnly);
   // The object's root block, or null.
   virtual ContainerBlock* RootBlock(EntityGuid /*guid*/) { return nullptr; }
+  // The block at a path id (the root's search with the path normalised),
+  // and the physics handle of a body block there; null when absent.
+  virtual ContainerBlock* FindBlock(EntityGuid guid, int32_t pathId);
+  virtual PhysicsHandle* BlockBodyHandle(EntityGuid guid, int32_t pathId);
   // Every record of the object's block-body map that has a body, in key
   // order: its path code and its body.
   virtual void VisitBodies(EntityGuid /*guid*/, void (*/*visit*/)(void* context, uint32_t pathCode, PhysicsHandle* body),

@@ -431,6 +431,15 @@ TEST_F(ContainerEntityTest, TheFirstActivationAnnouncesTheFullStateOnce) {
   EXPECT_EQ(s.flags, 2);
   EXPECT_EQ(s.transformCount + s.valueCount + s.markCount + s.lockCount + s.driverPoseCount, 0);
   EXPECT_TRUE(Said("announced"));
+
+  // A container running from the level start is announced by its first
+  // activation there, once.
+  recorder.sent.clear();
+  Container* start = MakeContainer(6071);
+  start->InitialiseState();
+  start->OnActivated();
+  ASSERT_EQ(Sent(kContainerMsgFullState).size(), 1u);
+  EXPECT_EQ(Sent(kContainerMsgFullState)[0].target, 6071u);
 }
 
 TEST_F(ContainerEntityTest, TheSyncRecordFollowsTheMovingParts) {
