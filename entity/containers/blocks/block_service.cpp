@@ -8,6 +8,7 @@
 #include "animation/model/model_instance.h"
 #include "entity/containers/definitions/definition_table.h"
 #include "entity/containers/entity/container.h"
+#include "entity/containers/factory/container_factory.h"
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 
@@ -129,6 +130,14 @@ class BlockService : public ContainerService {
   }
 
   // ---- the container entity's answers
+  EntityGuid SpawnDynamic(uint32_t definitionId, const IdList& ids, const Vec3& position, const Quat& rotation,
+                          const Vec3& velocity, const Vec3& spin) override {
+    StateVector states;
+    states.count = ids.count == 0 ? 1 : (ids.count > kStateChannels ? kStateChannels : ids.count);
+    for (uint32_t i = 0; i < kStateChannels; ++i) states.values[i] = i < ids.count && i < kIdListMax ? ids.ids[i] : 0;
+    const Entity* c = Container_SpawnMoving(definitionId, &states, TransformRecord{position, rotation, velocity, spin});
+    return c ? c->guid : kEntityGuidNone;
+  }
   void WakeBodies(EntityGuid guid) override {
     if (Container* c = Container_FromGuid(guid)) Container_WakeBodies(c);
   }

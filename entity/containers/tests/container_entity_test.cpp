@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "entity/containers/bindings/binding_context.h"
+#include "entity/containers/blocks/block_service.h"
+#include "entity/objects/services/object_model.h"
+#include "entity/objects/services/object_services.h"
 #include "entity/containers/components/container_operations.h"
 #include "entity/containers/definitions/definition_types.h"
 #include "entity/containers/entity/container.h"
@@ -560,4 +563,26 @@ TEST_F(ContainerEntityTest, TheContextTableCarriesTheGuidTheRootAndTheTreeWord) 
   c->position = Vec3{1, 1, 1};
   EXPECT_EQ(ContainerOperations_Get()->GetPosition(c).x, 1.0f);
   EXPECT_FALSE(Container_GetBlockPosition(static_cast<Entity*>(c), 5, &p));
+}
+
+// The container service spawns a moving container entity: its states from
+// the id list, the velocities kept for its parts, announced at once.
+TEST_F(ContainerEntityTest, TheServiceSpawnsAMovingContainerThatAnnouncesItself) {
+  IdList ids;
+  ids.count = 2;
+  ids.ids[0] = 3551;
+  ids.ids[1] = 7;
+  const EntityGuid guid = ContainerBlocks_Service()->SpawnDynamic(0, ids, Vec3{1, 0, 0}, Quat{0, 0, 0, 1},
+                                                                  Vec3{0, 5, 0}, Vec3{0, 0, 0});
+  ASSERT_NE(guid, kEntityGuidNone);
+  Container* c = Container_FromGuid(guid);
+  ASSERT_NE(c, nullptr);
+  made_.push_back(c);
+  EXPECT_EQ(c->state.count, 2u);
+  EXPECT_EQ(c->state.values[1], 7u);
+  EXPECT_EQ(c->position.x, 1.0f);
+  ASSERT_NE(c->storedVelocities, nullptr);
+  EXPECT_EQ(c->storedVelocities->linear.y, 5.0f);
+  ASSERT_EQ(Sent(kContainerMsgFullState).size(), 1u);
+  EXPECT_EQ(Sent(kContainerMsgFullState)[0].target, guid);
 }
