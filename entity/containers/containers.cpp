@@ -4,6 +4,7 @@
 #include "entity/containers/blocks/block_service.h"
 #include "entity/containers/components/container_component.h"
 #include "entity/containers/definitions/block_definition.h"
+#include "entity/containers/entity/container.h"
 #include "entity/containers/definitions/cona_chunk.h"
 #include "entity/containers/definitions/game_body_definition.h"
 #include "entity/containers/factory/container_factory.h"
@@ -19,6 +20,9 @@ void Containers_Install() {
   // The runtime components of groups, bodies, health, joints and volumes.
   ContainerComponents_InstallCreators();
   ContainerFactory_RegisterClass();
+  // The container entity: class 83's creator, the operations the
+  // components call, its peer rules and its trace switch.
+  ContainerEntity_Install();
   // Models that carry containers reach the block trees through this.
   ContainerBlocks_InstallService();
   // The descriptors of the state updates 152, 196 and 197 of class 83.

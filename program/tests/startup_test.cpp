@@ -179,6 +179,8 @@
 #include "entity/containers/blocks/sound_block.h"
 #include "entity/objects/services/object_services.h"
 #include "entity/containers/factory/container_factory.h"
+// The container entity
+#include "entity/containers/entity/container.h"
 #include "entity/containers/runtime/container_runtime.h"
 // The containers' update descriptors
 #include "entity/containers/replication/container_descriptors.h"
@@ -793,6 +795,16 @@ const InstalledCheck kInstalled[] = {
     {"entity_containers", "the bindings' block tree answered by the blocks", [] {
        return ContainerBlockTree_Get() == ContainerBlockTree_Blocks() &&
               ContainerBlockTree_Get()->ObjectRoot(999) == nullptr;
+     }},
+    // orvex_entity_containers: the container entity as class 83's creator,
+    // the operations the components call, the peer rule of its destroy
+    // message and its trace switch
+    {"entity_containers", "the container entity, its operations, peer rules and Containers.EntityTrace", [] {
+       uint8_t who = 0xFF;
+       return ContainerFactory_Get()->entityCreator == &Container_CreateDefault &&
+              ContainerFactory_Get()->spawnStart == &Container_SpawnStart &&
+              Delivery_FindPeerRow(kContainerClassId, 2, kDeliveryToEntity, &who) && who == kDeliveryPeerHostOrOwner &&
+              Console_FindVariable(u"Containers.EntityTrace") != nullptr;
      }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch

@@ -79,6 +79,7 @@
 #include "tools/game_pickup_writer.h"
 // Container definitions
 #include "tools/cona_writer.h"
+#include "tools/container_body_writer.h"
 #include "tools/binding_writer.h"
 // physical support
 #include "tools/physical_support_writer.h"
@@ -846,6 +847,9 @@ Bytes SampleLevelFile() {
   InstancesWriter_SampleChunk(b);
   // Container definitions: a group of two bodies, a health block and a sound.
   ConaWriter_SampleChunks(b);
+  // A container entity (7880) of the sample group 7000, switched on, after
+  // its definitions.
+  TableChunkWriter_Entity(b, 0, 7880, 83, ContainerBodyWriter_Sample(24.0f, -24.0f));
   // ---- wheeled vehicles
   SampleWheeledVehicles(b);
   // ---- physical support: a conveyor and a joint on the prop
@@ -1196,6 +1200,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   // ---- container saved state: blocks of every record kind.
   if (target == "fuzz_component_state_fuzz") return ComponentStateWriter_FuzzSeeds();
   if (target == "fuzz_path_id_fuzz") return ComponentStateWriter_PathIdSeeds();
+  // ---- container entities: stored bodies of every version.
+  if (target == "fuzz_container_body_fuzz") return ContainerBodyWriter_FuzzSeeds();
   *known = false;
   return {};
 }

@@ -7,6 +7,8 @@
 #include "entity/containers/definitions/block_definition.h"
 #include "animation/model/model_instance.h"
 #include "entity/containers/definitions/definition_table.h"
+#include "entity/containers/entity/container.h"
+#include "entity/containers/factory/container_factory.h"
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 
@@ -125,6 +127,22 @@ class BlockService : public ContainerService {
   void BlockSetPhysicsDisabled(ContainerBlock* b, bool disabled) override {
     SetBodyDisabledVisitor set(disabled);
     if (b) set.Visit(b);
+  }
+
+  // ---- the container entity's answers
+  EntityGuid SpawnDynamic(uint32_t definitionId, const IdList& ids, const Vec3& position, const Quat& rotation,
+                          const Vec3& velocity, const Vec3& spin) override {
+    StateVector states;
+    states.count = ids.count == 0 ? 1 : (ids.count > kStateChannels ? kStateChannels : ids.count);
+    for (uint32_t i = 0; i < kStateChannels; ++i) states.values[i] = i < ids.count && i < kIdListMax ? ids.ids[i] : 0;
+    const Entity* c = Container_SpawnMoving(definitionId, &states, TransformRecord{position, rotation, velocity, spin});
+    return c ? c->guid : kEntityGuidNone;
+  }
+  void WakeBodies(EntityGuid guid) override {
+    if (Container* c = Container_FromGuid(guid)) Container_WakeBodies(c);
+  }
+  void Container_AddConstraintUser(Entity* container, EntityGuid constraint) override {
+    if (Container* c = Container_Cast(container)) Container_AddConstraintEntity(c, constraint);
   }
 };
 

@@ -297,6 +297,7 @@ void ContainerRuntime_MarkBudget(PhysicsBudgetCandidate* c, uint32_t count, int3
 }
 
 void ContainerRuntime_SetLinks(const ContainerRuntimeLinks& links) { R().links = links; }
+ContainerRuntimeLinks ContainerRuntime_GetLinks() { return R().links; }
 
 // ---- the stage ----------------------------------------------------------------------
 

@@ -109,6 +109,8 @@ struct ContainerRuntimeLinks {
   void (*runEntityBindings)(EntityGuid guid) = nullptr;
 };
 void ContainerRuntime_SetLinks(const ContainerRuntimeLinks& links);
+// The links installed now, so one member can be set without the others.
+ContainerRuntimeLinks ContainerRuntime_GetLinks();
 
 // ---- the stage ----------------------------------------------------------------------
 

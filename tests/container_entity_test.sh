@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# End-to-end run of the sample level's container entity: the program ($1)
+# on the sample game root made by the sample-data generator ($2) plays the
+# sample level with the container entity's trace switch on. The container
+# 7880 of group 7000 announces its full state (message 153) once, on its
+# first activation, and the run ends with exit 0.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" containers
+{
+  printf 'Containers.EntityTrace 1\n'
+  wait_lines 400 "start-up waits 6 s"
+  printf 'Core.StartGame Sample\\Sample\n'
+} >"$work/start.txt"
+"$exe" -novid -fixedstep -frames=470 -exec="$work/start.txt" >"$work/play" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
+need "Containers.EntityTrace: container 7880 announced (153, [0-9]* bytes, definition 7000, 1 channels)" "$work/play" \
+  "the container did not announce itself"
+count="$(grep -c 'Containers.EntityTrace: container 7880 announced' "$work/play")"
+[ "$count" -eq 1 ] || { echo "FAIL: the container announced itself $count times"; fail=1; }
+exit $fail
