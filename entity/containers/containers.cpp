@@ -7,6 +7,7 @@
 #include "entity/containers/definitions/cona_chunk.h"
 #include "entity/containers/definitions/game_body_definition.h"
 #include "entity/containers/factory/container_factory.h"
+#include "entity/containers/object/container_object.h"
 #include "entity/containers/runtime/container_runtime.h"
 
 void Containers_Install() {
@@ -17,6 +18,9 @@ void Containers_Install() {
   // The runtime components of groups, bodies, health, joints and volumes.
   ContainerComponents_InstallCreators();
   ContainerFactory_RegisterClass();
+  // The container object every machine makes from a full state, with its
+  // peer rows and trace switch.
+  ContainerObjects_Install();
   // Models that carry containers reach the block trees through this.
   ContainerBlocks_InstallService();
   // The container stage joins the update list once the second engine

@@ -7,6 +7,7 @@
 #include "entity/containers/definitions/block_definition.h"
 #include "animation/model/model_instance.h"
 #include "entity/containers/definitions/definition_table.h"
+#include "entity/containers/object/container_object.h"
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 
@@ -49,6 +50,13 @@ void VisitModel(ModelInstance* model, void* argument) {
 
 class BlockService : public ContainerService {
  public:
+  // The container objects.
+  RuntimeObject* Find(EntityGuid guid, bool liveOnly) override { return ContainerObjectTable_Find(guid, liveOnly); }
+  void WakeBodies(EntityGuid guid) override { Container_WakeBodies(guid); }
+  int32_t BonePartHandleId(RuntimeObject* container, uint32_t boneHash) override {
+    ContainerObject* o = container ? ContainerObjectTable_Find(container->guid, false) : nullptr;
+    return o == container ? ContainerObject_GetBodyId(o, boneHash) : -1;
+  }
   ContainerDefinition* DefinitionCreate() override { return DefinitionOf(new (std::nothrow) BlockOwner); }
   void DefinitionDestroy(ContainerDefinition* d) override { delete OwnerOf(d); }
   uint32_t DefinitionId(ContainerDefinition* d) override { return d ? uint32_t(OwnerOf(d)->ownerId) : 0; }
@@ -135,3 +143,4 @@ BlockService g_service;
 ContainerService* ContainerBlocks_Service() { return &g_service; }
 void ContainerBlocks_InstallService() { Containers_SetService(&g_service); }
 bool ContainerBlocks_Rebuilding() { return g_rebuilding; }
+void ContainerBlocks_SetRebuilding(bool on) { g_rebuilding = on; }
