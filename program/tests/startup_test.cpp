@@ -167,6 +167,7 @@
 #include "entity/containers/blocks/group_block.h"
 #include "entity/objects/services/object_services.h"
 #include "entity/containers/factory/container_factory.h"
+#include "entity/containers/object/container_object.h"
 #include "entity/containers/runtime/container_runtime.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
@@ -691,6 +692,14 @@ const InstalledCheck kInstalled[] = {
                   ContainerFactory_Kind(kBlockType_BlueprintLink - 1)->createBlock &&
               EngineCanCreate(kContainerClassId) && StageFilled(kStageListUpdate, kContainerRuntimeStage) &&
               Containers_Service() == ContainerBlocks_Service();
+     }},
+    // orvex_entity_containers: the container object made from a full state,
+    // its messages taken only from the host, and its trace switch
+    {"entity_containers", "the container object's creator, its peer rows and Containers.TraceObjects", [] {
+       uint8_t who = 0;
+       return ContainerFactory_Get()->objectCreator == &ContainerObject_CreateDefault &&
+              Delivery_FindPeerRow(uint16_t(kContainerClassId), 198, kDeliveryToRuntime, &who) &&
+              who == kDeliveryPeerHost && Console_FindVariable(u"Containers.TraceObjects") != nullptr;
      }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch

@@ -79,6 +79,7 @@
 // Container definitions
 #include "tools/cona_writer.h"
 #include "tools/binding_writer.h"
+#include "tools/container_message_writer.h"
 // physical support
 #include "tools/physical_support_writer.h"
 
@@ -1138,6 +1139,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_state_table_fuzz") return ConaWriter_StateFuzzSeeds();
   // ---- container event bindings: binding lists of every class.
   if (target == "fuzz_binding_list_fuzz") return BindingWriter_FuzzSeeds();
+  // ---- container objects: message lists with every type and sender.
+  if (target == "fuzz_container_message_fuzz") return ContainerMessageWriter_FuzzSeeds();
   *known = false;
   return {};
 }

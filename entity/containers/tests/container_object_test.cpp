@@ -20,7 +20,7 @@
 namespace {
 
 constexpr EntityGuid kObjGuid = 4321;
-constexpr uint32_t kObjHost = 1, kObjLocal = 2, kObjStranger = 7;
+constexpr uint32_t kObjHost = 1, kObjLocal = 2, kObjStranger = 7, kObjOwner = 9;
 constexpr uint32_t kObjRoot = 500;
 
 // Console lines are found after a marker line printed before the action.
@@ -93,6 +93,7 @@ class ContainerObjectTest : public BlockTreeTest {
     g->host = false;
     g->hostPlayerId = kObjHost;
     g->localPlayerId = kObjLocal;
+    g->ownerOf = [](uint32_t) { return kObjOwner; };  // the entity's owner is not the host
   }
   // A full state of the root definition with one channel and two saved
   // values.
@@ -179,7 +180,7 @@ TEST_F(ContainerObjectTest, TheObjectsMessagesComeOnlyFromTheHost) {
     m.type = type;
     m.target = kObjGuid;
     m.subtype = uint16_t(kContainerClassId);
-    for (uint32_t sender : {kObjHost, kObjLocal, kObjStranger, kNetMachineLocal}) {
+    for (uint32_t sender : {kObjHost, kObjOwner, kObjLocal, kObjStranger, kNetMachineLocal}) {
       m.sender = sender;
       const uint32_t line = ObjConsoleMark();
       const bool allowed = sender == kObjHost || sender == kNetMachineLocal;
