@@ -53,6 +53,9 @@ class BlockService : public ContainerService {
   // The container objects.
   RuntimeObject* Find(EntityGuid guid, bool liveOnly) override { return ContainerObjectTable_Find(guid, liveOnly); }
   void WakeBodies(EntityGuid guid) override { Container_WakeBodies(guid); }
+  void SetPartsIgnoreHandle(EntityGuid guid, int32_t handleId) override {
+    Container_SetPartsIgnoreHandle(guid, handleId);
+  }
   int32_t BonePartHandleId(RuntimeObject* container, uint32_t boneHash) override {
     ContainerObject* o = container ? ContainerObjectTable_Find(container->guid, false) : nullptr;
     return o == container ? ContainerObject_GetBodyId(o, boneHash) : -1;

@@ -120,8 +120,6 @@ T ContainerObjectField(const NetMessage* m, uint32_t offset) {
 // ---- construction ----------------------------------------------------------------
 
 ContainerObject::ContainerObject() : EntityCore(kContainerClassId, kEntityGuidNone), PlacedObject(kEntityGuidNone) {
-  coreFlags = (coreFlags & ~0x7u) | kCoreFlagFreezable;
-  ownState = inheritedState = 1;
   state.count = 1;
   state.values[0] = 0;
   ContainerObjectTable_Add(this);
@@ -799,5 +797,15 @@ void Container_WakeBodies(EntityGuid guid) {
     if (r->body->body->flags & kBodyDisabled) continue;
     PhysicsHandle_Wake(r->body);
     o->objectFlags |= kContainerObjectSyncA;
+  }
+}
+
+void Container_SetPartsIgnoreHandle(EntityGuid guid, int32_t handleId) {
+  ContainerObject* o = ContainerObjectTable_Find(guid, true);
+  if (!o) return;
+  TreeIterator it;
+  for (TreeMap_Begin(&o->bodyMap.records, &it); !TreeIterator_AtEnd(&it); TreeIterator_Advance(&it)) {
+    auto* r = static_cast<BlockBodyRecord*>(TreeIterator_Node(&it)->value);
+    if (r->body && r->body->body) r->body->body->ignoredBodyId = handleId;
   }
 }

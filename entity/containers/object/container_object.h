@@ -242,3 +242,5 @@ PhysicsHandle* ContainerObject_GetBlockBodyHandle(ContainerObject* object, int32
 int32_t ContainerObject_GetBodyId(ContainerObject* object, uint32_t key);
 // Wakes every enabled dynamic body of the object's records.
 void Container_WakeBodies(EntityGuid guid);
+// Every body of the object's records ignores the physics handle.
+void Container_SetPartsIgnoreHandle(EntityGuid guid, int32_t handleId);

@@ -366,6 +366,9 @@ TEST_F(ContainerObjectTest, SimulatedBodiesTakeRecordsAndArePlaced) {
   ContainerObject_SetBlockTransform(o, 0, Vec3{0, 5.0001f, 0}, Quat{0, 0, 0, 1}, 3.0f);
   ContainerObject_SyncBodies(o);
   EXPECT_FLOAT_EQ(PhysicsHandle_GetPosition(body->body).y, 5.0f);
+  // The part bodies ignore a handle through the service.
+  Containers_Service()->SetPartsIgnoreHandle(kObjGuid, 77);
+  EXPECT_EQ(body->body->body->ignoredBodyId, 77);
   // Waking through the service.
   body->body->body->flags |= kBodyAsleep;
   Containers_Service()->WakeBodies(kObjGuid);
