@@ -9,6 +9,7 @@
 #include "entity/containers/definitions/game_body_definition.h"
 #include "entity/containers/factory/container_factory.h"
 #include "entity/containers/replication/container_descriptors.h"
+#include "entity/containers/object/container_object.h"
 #include "entity/containers/runtime/container_runtime.h"
 #include "entity/core/entity_registry.h"
 
@@ -23,6 +24,9 @@ void Containers_Install() {
   // The container entity: class 83's creator, the operations the
   // components call, its peer rules and its trace switch.
   ContainerEntity_Install();
+  // The container object every machine makes from a full state, with its
+  // peer rows and trace switch.
+  ContainerObjects_Install();
   // Models that carry containers reach the block trees through this.
   ContainerBlocks_InstallService();
   // The descriptors of the state updates 152, 196 and 197 of class 83.

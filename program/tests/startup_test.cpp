@@ -181,6 +181,7 @@
 #include "entity/containers/factory/container_factory.h"
 // The container entity
 #include "entity/containers/entity/container.h"
+#include "entity/containers/object/container_object.h"
 #include "entity/containers/runtime/container_runtime.h"
 // The containers' update descriptors
 #include "entity/containers/replication/container_descriptors.h"
@@ -805,6 +806,14 @@ const InstalledCheck kInstalled[] = {
               ContainerFactory_Get()->spawnStart == &Container_SpawnStart &&
               Delivery_FindPeerRow(kContainerClassId, 2, kDeliveryToEntity, &who) && who == kDeliveryPeerHostOrOwner &&
               Console_FindVariable(u"Containers.EntityTrace") != nullptr;
+     }},
+    // orvex_entity_containers: the container object made from a full state,
+    // its messages taken only from the host, and its trace switch
+    {"entity_containers", "the container object's creator, its peer rows and Containers.TraceObjects", [] {
+       uint8_t who = 0;
+       return ContainerFactory_Get()->objectCreator == &ContainerObject_CreateDefault &&
+              Delivery_FindPeerRow(uint16_t(kContainerClassId), 198, kDeliveryToRuntime, &who) &&
+              who == kDeliveryPeerHost && Console_FindVariable(u"Containers.TraceObjects") != nullptr;
      }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch

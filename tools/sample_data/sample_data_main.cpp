@@ -81,6 +81,7 @@
 #include "tools/cona_writer.h"
 #include "tools/container_body_writer.h"
 #include "tools/binding_writer.h"
+#include "tools/container_message_writer.h"
 // physical support
 #include "tools/physical_support_writer.h"
 
@@ -1202,6 +1203,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_path_id_fuzz") return ComponentStateWriter_PathIdSeeds();
   // ---- container entities: stored bodies of every version.
   if (target == "fuzz_container_body_fuzz") return ContainerBodyWriter_FuzzSeeds();
+  // ---- container objects: message lists with every type and sender.
+  if (target == "fuzz_container_message_fuzz") return ContainerMessageWriter_FuzzSeeds();
   *known = false;
   return {};
 }

@@ -9,6 +9,7 @@
 #include "entity/containers/definitions/definition_table.h"
 #include "entity/containers/entity/container.h"
 #include "entity/containers/factory/container_factory.h"
+#include "entity/containers/object/container_object.h"
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 
@@ -51,6 +52,15 @@ void VisitModel(ModelInstance* model, void* argument) {
 
 class BlockService : public ContainerService {
  public:
+  // The container objects.
+  RuntimeObject* Find(EntityGuid guid, bool liveOnly) override { return ContainerObjectTable_Find(guid, liveOnly); }
+  void SetPartsIgnoreHandle(EntityGuid guid, int32_t handleId) override {
+    Container_SetPartsIgnoreHandle(guid, handleId);
+  }
+  int32_t BonePartHandleId(RuntimeObject* container, uint32_t boneHash) override {
+    ContainerObject* o = container ? ContainerObjectTable_Find(container->guid, false) : nullptr;
+    return o == container ? ContainerObject_GetBodyId(o, boneHash) : -1;
+  }
   ContainerDefinition* DefinitionCreate() override { return DefinitionOf(new (std::nothrow) BlockOwner); }
   void DefinitionDestroy(ContainerDefinition* d) override { delete OwnerOf(d); }
   uint32_t DefinitionId(ContainerDefinition* d) override { return d ? uint32_t(OwnerOf(d)->ownerId) : 0; }
@@ -138,7 +148,10 @@ class BlockService : public ContainerService {
     const Entity* c = Container_SpawnMoving(definitionId, &states, TransformRecord{position, rotation, velocity, spin});
     return c ? c->guid : kEntityGuidNone;
   }
+  // The object's bodies wake (and take their next sync), and on the host the
+  // entity learns that its bodies move again.
   void WakeBodies(EntityGuid guid) override {
+    ContainerObject_WakeBodies(guid);
     if (Container* c = Container_FromGuid(guid)) Container_WakeBodies(c);
   }
   void Container_AddConstraintUser(Entity* container, EntityGuid constraint) override {
@@ -153,3 +166,4 @@ BlockService g_service;
 ContainerService* ContainerBlocks_Service() { return &g_service; }
 void ContainerBlocks_InstallService() { Containers_SetService(&g_service); }
 bool ContainerBlocks_Rebuilding() { return g_rebuilding; }
+void ContainerBlocks_SetRebuilding(bool on) { g_rebuilding = on; }

@@ -17,3 +17,4 @@ void ContainerBlocks_InstallService();
 // While set, blocks are being released to be built again (a body keeps its
 // animation's phase for its successor).
 bool ContainerBlocks_Rebuilding();
+void ContainerBlocks_SetRebuilding(bool on);

@@ -8,6 +8,7 @@
 #include "animation/playback/blend_link.h"
 #include "entity/containers/blocks/group_block.h"
 #include "entity/containers/definitions/definition_types.h"
+#include "entity/containers/object/container_object.h"
 #include "entity/containers/runtime/container_runtime.h"
 #include "entity/objects/services/render_model.h"
 #include "foundation/time/clock.h"
@@ -223,6 +224,22 @@ void BodyBlock::Attach(ContainerBlock* p, EntityGuid guid) {
     flags |= kBodyOwnsPose;
   }
   if (body && body->body) body->body->owner = guid;
+  // Inside a container object's tree the bodies and models are counted, and
+  // a simulated body takes its record of the object's body map.
+  ContainerAttachRecord* record = ContainerObject_AttachRecordOf(blockOwner);
+  if (body && record) {
+    ++record->b;
+    if (flags & kBodySimulated) {
+      const int32_t key = (d->bodyFlags & kBodyDefKeepPath) ? path : PathId_Parent(path);
+      const bool fromParent = (d->bodyFlags & 0x40140u) == 0x40140u;
+      ++record->e;
+      if (ContainerObject_AttachBody(record->object, body, uint32_t(key), path, fromParent, (d->bodyFlags >> 22) & 1u)) {
+        flags |= kBodyRestored;
+      } else if ((d->bodyFlags & 0x80040u) == 0x80040u) {
+        flags |= kBodyWaitsForAnimation;
+      }
+    }
+  }
   if (model) {
     maskUse |= 1;
     if (flags & kBlockRemoved) {
@@ -232,6 +249,8 @@ void BodyBlock::Attach(ContainerBlock* p, EntityGuid guid) {
       categoryMask |= 2;
       BlockOwner_AddBlock(blockOwner, this);
     }
+    if (record && !(d->displayFlags & (1u << 30)) && !(flags & (kBlockHidden | kBlockRemoved))) ++record->a;
+    if (record && !(d->bodyFlags & kBodyDefNoRays) && !(flags & kBlockRemoved)) ++record->d;
   }
   if ((flags & kBodyAnimationEndPending) && (flags & kBodySimulated)) {
     flags &= ~kBodySimulated;

@@ -175,6 +175,9 @@ class BlockOwner {
   TreeMap blocks;         // path -> non-group block
   uint8_t held = 0;       // every body of the tree is held
   uint8_t second = 0;
+  // What the blocks count into while a container object's tree attaches
+  // (null otherwise).
+  struct ContainerAttachRecord* attachRecord = nullptr;
 };
 
 // False for groups. A path already present answers whether it holds this

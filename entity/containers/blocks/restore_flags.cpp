@@ -1,17 +1,16 @@
 #include "entity/containers/blocks/restore_flags.h"
 
+#include "entity/containers/blocks/block_service.h"
 #include "entity/containers/blocks/container_block.h"
 
 namespace {
 
 bool g_restoreSnapshotApplying = false;
-bool g_restoreObjectRebuilding = false;
 
 }  // namespace
 
 void ContainerRestore_SetSnapshotApplying(bool on) { g_restoreSnapshotApplying = on; }
-void ContainerRestore_SetObjectRebuilding(bool on) { g_restoreObjectRebuilding = on; }
-bool ContainerRestore_Active() { return g_restoreSnapshotApplying || g_restoreObjectRebuilding; }
+bool ContainerRestore_Active() { return g_restoreSnapshotApplying || ContainerBlocks_Rebuilding(); }
 
 void ContainerBlock_ApplyRestoreRule(ContainerBlock* block, bool restoreHidden) {
   if (!block || !restoreHidden || !ContainerRestore_Active()) return;

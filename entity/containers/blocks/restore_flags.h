@@ -1,5 +1,6 @@
-// The two restore flags: raised while a container snapshot is applied and
-// while a container object rebuilds its tree. Blocks that act once (sounds,
+// The restore rule's two conditions: a container snapshot being applied
+// (this flag) and a container object rebuilding its tree (the blocks'
+// rebuilding flag, ContainerBlocks_SetRebuilding). Blocks that act once (sounds,
 // effects, timed messages, damage volumes) and are made while either flag
 // is up start hidden when their definition asks (bit 0 of its option word),
 // so that a restored container does not replay what it already did.
@@ -12,7 +13,6 @@
 class ContainerBlock;
 
 void ContainerRestore_SetSnapshotApplying(bool on);
-void ContainerRestore_SetObjectRebuilding(bool on);
 bool ContainerRestore_Active();
 // A block being made: hidden (flag bit 5, then OnHidden) while a restore
 // flag is up and `restoreHidden` holds.

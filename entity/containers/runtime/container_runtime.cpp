@@ -239,6 +239,9 @@ void ContainerRuntime_RemoveBodySync(ContainerBlock* block) {
   if (block) Erase(&R().lists[kBodySyncList], RefOf(block));
 }
 
+void ContainerRuntime_AddBodySyncRef(const BlockRef& ref) { Insert(&R().lists[kBodySyncList], ref); }
+void ContainerRuntime_RemoveBodySyncRef(const BlockRef& ref) { Erase(&R().lists[kBodySyncList], ref); }
+
 bool ContainerRuntime_Holds(BlockRefList list, const BlockRef& ref) { return Find(R().lists[list], ref); }
 uint32_t ContainerRuntime_ListCount(BlockRefList list) { return R().lists[list].count; }
 

@@ -57,6 +57,9 @@ void ContainerRuntime_RequestUpdate(ContainerBlock* block);
 void ContainerRuntime_StopUpdates(ContainerBlock* block);
 void ContainerRuntime_AddBodySync(ContainerBlock* block);
 void ContainerRuntime_RemoveBodySync(ContainerBlock* block);
+// The same by reference (the container object's body records).
+void ContainerRuntime_AddBodySyncRef(const BlockRef& ref);
+void ContainerRuntime_RemoveBodySyncRef(const BlockRef& ref);
 bool ContainerRuntime_Holds(BlockRefList list, const BlockRef& ref);
 uint32_t ContainerRuntime_ListCount(BlockRefList list);
 // Inserts in time order (among equal times the newest first); ignored when

@@ -1,5 +1,6 @@
 #include "entity/containers/blocks/sound_block.h"
 #include "leaf_block_test_support.h"
+#include "entity/containers/blocks/block_service.h"
 
 namespace {
 
@@ -147,10 +148,10 @@ TEST_F(SoundBlockTest, TheRestoreRuleHidesOneShotSoundsMadeDuringARestore) {
     Restart();
     LeafRecordingAudio audio_;
     ContainerRestore_SetSnapshotApplying(c.snapshot);
-    ContainerRestore_SetObjectRebuilding(c.rebuild);
+    ContainerBlocks_SetRebuilding(c.rebuild);
     SoundBlock* b = BuildSound(c.soundFlags);
     ContainerRestore_SetSnapshotApplying(false);
-    ContainerRestore_SetObjectRebuilding(false);
+    ContainerBlocks_SetRebuilding(false);
     Frame();
     EXPECT_EQ((b->flags & kBlockHidden) != 0, c.hidden);
     EXPECT_EQ(audio_.plays.empty(), c.hidden);
