@@ -3,13 +3,16 @@
 # on the sample game root made by the sample-data generator ($2) plays the
 # sample level with the container entity's trace switch on. The container
 # 7880 of group 7000 announces its full state (message 153) once, on its
-# first activation, and the run ends with exit 0.
+# first activation; that announcement makes the container object, which
+# builds the group's block tree with the two simulated bodies of its crate
+# and lid; and the run ends with exit 0.
 set -u
 exe="$1"
 gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" containers
 {
   printf 'Containers.EntityTrace 1\n'
+  printf 'Containers.TraceObjects 1\n'
   wait_lines 400 "start-up waits 6 s"
   printf 'Core.StartGame Sample\\Sample\n'
 } >"$work/start.txt"
@@ -17,6 +20,8 @@ source "$(dirname "$0")/sample_run_support.sh" containers
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
 need "Containers.EntityTrace: container 7880 announced (153, [0-9]* bytes, definition 7000, 1 channels)" "$work/play" \
   "the container did not announce itself"
+need "Containers.TraceObjects: object 7880 built the tree of block 7000: [0-9]* models, 2 bodies, 2 simulated" \
+  "$work/play" "the announcement did not make the object's tree with its bodies"
 count="$(grep -c 'Containers.EntityTrace: container 7880 announced' "$work/play")"
 [ "$count" -eq 1 ] || { echo "FAIL: the container announced itself $count times"; fail=1; }
 exit $fail

@@ -60,8 +60,8 @@ ChunkBuilder& ConaWriter_Health(ChunkBuilder& b, uint16_t revision, uint32_t id,
 }
 
 void ConaWriter_SampleChunks(ChunkBuilder& b) {
-  ConaWriter_Body(b, 1, 7001, NameHash_Compute("sample crate"), 0x8000);
-  ConaWriter_Body(b, 1, 7002, NameHash_Compute("sample lid"), 0x8000);
+  ConaWriter_Body(b, 1, 7001, NameHash_Compute("sample crate"), 0x8040);
+  ConaWriter_Body(b, 1, 7002, NameHash_Compute("sample lid"), 0x8040);
   ConaWriter_Health(b, 1, 7003, 100, 100);
   // A sound of the crate: version 1, sound key, sound flags (none).
   ConaWriter_Begin(b, 1, 2).U32(1).U32(NameHash_Compute("sample crate creak")).U32(0);

@@ -846,6 +846,16 @@ Bytes SampleLevelFile() {
   SampleTurretAndSquad(b);
   // Instanced scenery.
   InstancesWriter_SampleChunk(b);
+  // The container bodies' one-bone models, so the sample container's blocks
+  // carry models and bodies.
+  for (const char* name : {"sample crate", "sample lid"}) {
+    SkinnedModelDesc model;
+    model.name = name;
+    model.parents = {-1};
+    model.locals.resize(1);
+    ModelWriter_Hskn(b, model);
+    ModelWriter_Hsbb(b, name, {BoneBoxDesc{{-0.5f, 0.5f, 0.0f, 1.0f, -0.5f, 0.5f}, 1u}});
+  }
   // Container definitions: a group of two bodies, a health block and a sound.
   ConaWriter_SampleChunks(b);
   // A container entity (7880) of the sample group 7000, switched on, after

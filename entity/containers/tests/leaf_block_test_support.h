@@ -11,6 +11,7 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/vis_object.h"
 #include "containers_test_support.h"
+#include "entity/containers/blocks/block_service.h"
 #include "entity/containers/blocks/restore_flags.h"
 #include "foundation/containers/id_pool.h"
 #include "foundation/time/clock.h"
@@ -159,7 +160,7 @@ class LeafBlockTest : public BlockTreeTest {
     root_ = nullptr;
     *ContainerFactory_Kind(kBlockType_ColourCurve - 1) = savedColour_;
     ContainerRestore_SetSnapshotApplying(false);
-    ContainerRestore_SetObjectRebuilding(false);
+    ContainerBlocks_SetRebuilding(false);
     LightSystem_Shutdown();
     Time_SetFixedStep(0);
   }
