@@ -8,6 +8,7 @@
 #include "entity/containers/blocks/block_service.h"
 #include "entity/containers/blocks/body_block.h"
 #include "entity/containers/blocks/group_block.h"
+#include "entity/containers/blocks/health_block.h"
 #include "entity/containers/definitions/definition_table.h"
 #include "entity/containers/definitions/definition_types.h"
 #include "entity/containers/components/container_component.h"
@@ -525,7 +526,24 @@ void ContainerObject_SetHealth(ContainerObject* o, int32_t pathId, float health,
   *e = HealthValueEntry{pathId, time, health};
   if (o->root) {
     ContainerBlock* b = o->root->FindByPath(PathId_ToCode(pathId));
-    if (b && b->TypeId() == kBlockType_Health) b->SetValue(health);
+    if (b && b->TypeId() == kBlockType_Health) {
+      auto* block = static_cast<HealthBlock*>(b);
+      const float before = HealthBlock_GetPercent(block);
+      HealthBlock_SetValue(block, health);
+      const float after = HealthBlock_GetPercent(block);
+      // A change across a threshold of the group's state table marks the
+      // group changed and rebuilds the tree with the states it now takes.
+      ContainerBlock* parent = b->parent;
+      if (parent && parent->TypeId() == kBlockType_Group) {
+        auto* group = static_cast<GroupBlock*>(parent);
+        const GroupDefinition* d = GroupBlock_Definition(group);
+        if (d && StateTable_HealthCrossing(&d->states, &group->state, before, after)) {
+          group->lockMask |= 0x80000000u;
+          ContainerObject_Rebuild(o);
+          ContainerObject_SyncBodies(o);
+        }
+      }
+    }
   }
   ContainerObjectClearBit3(o);
 }

@@ -401,3 +401,53 @@ TEST_F(ContainerObjectTest, HistoriesWithoutANetworkGameSkipCloseSamples) {
 }
 
 }  // namespace
+
+namespace {
+// How many trees the object built since the mark.
+int ObjTreesBuiltSince(uint32_t mark) {
+  const std::string marker = "container object test mark " + std::to_string(mark);
+  bool after = false;
+  int built = 0;
+  for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
+    std::string line;
+    for (const char16_t* c = Console_RingLine(i); c && *c; ++c) line.push_back(char(*c));
+    if (line == marker) after = true;
+    else if (after && line.find("built the tree") != std::string::npos) ++built;
+  }
+  return built;
+}
+}  // namespace
+
+TEST_F(ContainerObjectTest, AHealthChangeAcrossAThresholdRebuildsTheTree) {
+  // The root group now holds a health block of 100, and its state 1 turns
+  // into state 2 below half health.
+  ChunkBuilder health;
+  ConaWriter_Health(health, 1, 503, 100.0f, 100.0f);
+  ASSERT_TRUE(LoadCona(health));
+  ChunkBuilder b;
+  ConaWriter_Begin(b, 1, 3).U32(4).U32(0);
+  ConaWriter_Ids(b, {503});
+  ConaWriter_NoBindings(b);
+  ConaWriter_Ids(b, {});
+  ConaWriter_StateTable(b, 1, {{1, 503, kStateOn, 0, 2, 50.0f}, {2, 503, kStateOn, 0, 0, 0.0f}});
+  ConaWriter_Base(b, 510, 0).End();
+  ASSERT_TRUE(LoadCona(b));
+  StartClient();
+  std::vector<uint8_t> state = FullState(1);
+  const uint32_t root = 510;
+  std::memcpy(state.data(), &root, 4);
+  ASSERT_TRUE(Deliver(153, state, kObjHost, 1.0f));
+  ContainerObject* o = Made();
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(o->root, nullptr);
+  ASSERT_NE(ContainerObject_FindBlock(o, 1), nullptr);
+  ASSERT_GT(o->healthValues.count, 0u);
+  ContainerObjects_SetTracing(true);
+  const uint32_t small = ObjConsoleMark();
+  ContainerObject_SetHealth(o, 1, 80.0f, 2.0f);
+  EXPECT_EQ(ObjTreesBuiltSince(small), 0) << "80 of 100 crosses nothing";
+  const uint32_t crossing = ObjConsoleMark();
+  ContainerObject_SetHealth(o, 1, 30.0f, 3.0f);
+  EXPECT_EQ(ObjTreesBuiltSince(crossing), 1) << "30 of 100 crosses the threshold at 50";
+  ContainerObjects_SetTracing(false);
+}
