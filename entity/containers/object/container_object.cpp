@@ -5,6 +5,8 @@
 
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "entity/containers/bindings/binding_context.h"
+#include "entity/containers/runtime/container_runtime.h"
 #include "entity/containers/blocks/block_service.h"
 #include "entity/containers/blocks/body_block.h"
 #include "entity/containers/blocks/group_block.h"
@@ -128,6 +130,8 @@ ContainerObject::ContainerObject() : EntityCore(kContainerClassId, kEntityGuidNo
   bodyMap.ownerId = owner.ownerId;
   ContainerObjectMap_Add(guid, &bodyMap);
   owner.owningObject = this;
+  contextTable = BindingContext_Create(kBindingTreeBlocks);
+  owner.valueTable = contextTable;
   // The object keeps a history per block instead of its own.
   if (history) {
     TransformHistory_Free(history);
@@ -145,9 +149,28 @@ ContainerObject::~ContainerObject() {
   ConstraintStateList_Reset(&constraintStates, 0);
   if (ContainerObjectMap_Find(guid) == &bodyMap) ContainerObjectMap_Remove(guid);
   BlockBodyMap_Clear(&bodyMap);
+  owner.valueTable = nullptr;
+  ContextTable_Delete(contextTable);
+  contextTable = nullptr;
 }
 
 RuntimeObject* ContainerObject_CreateDefault() { return new (std::nothrow) ContainerObject; }
+
+void ContainerObject_FillContextTable(ContainerObject* o) {
+  ContextTable* t = o ? o->contextTable : nullptr;
+  if (!t || !BindingContext_IsEmpty(t)) return;
+  BindingContext_SetValue(t, kObjectGuidKey, o->guid);
+  BindingContext_SetValue(t, kBlockRootKey, uint64_t(reinterpret_cast<uintptr_t>(o->root)));
+  if (!ContextTable_Get(t, kGroupPathKey)) BindingContext_SetValue(t, kGroupPathKey, 0);
+  if (!ContextTable_Get(t, kEventSourceKey)) BindingContext_SetValue(t, kEventSourceKey, 0);
+}
+
+void ContainerObject_RunBindings(EntityGuid guid) {
+  ContainerObject* o = ContainerObjectTable_Find(guid, true);
+  if (!o || !o->root) return;
+  ContainerObject_FillContextTable(o);
+  BlockOwner_RunBindingGroups(&o->owner, o->contextTable);
+}
 
 bool ContainerObject_IsRunning(const ContainerObject* o) { return o && EntityCore_IsRunning(o); }
 
@@ -186,6 +209,9 @@ void ContainerObjects_Install() {
   if (!f->objectCreator) f->objectCreator = &ContainerObject_CreateDefault;
   ContainerObject_InstallPeerRules();
   ContainerObjectLink_InstallObjects();
+  ContainerRuntimeLinks links = ContainerRuntime_GetLinks();
+  links.runObjectBindings = &ContainerObject_RunBindings;
+  ContainerRuntime_SetLinks(links);
   Console_RegisterVariable(u"Containers.TraceObjects", kConsoleVarBool, ConsoleVarDesc_Bool(&g_containerObjectTrace));
 }
 bool ContainerObjects_Tracing() { return g_containerObjectTrace; }

@@ -25,6 +25,8 @@
 #include "foundation/math/quat.h"
 
 struct NetMessage;
+struct HashTable;
+using ContextTable = HashTable;
 struct PhysicsHandle;
 struct TransformHistory;
 struct TransformSnapshot;
@@ -115,6 +117,7 @@ class ContainerObject : public PlacedObject {
 
   uint32_t definitionId = 0;
   BlockOwner owner;
+  ContextTable* contextTable = nullptr;  // owned: the block tree's binding context (the owner's value table)
   ContainerBlock* root = nullptr;
   StateVector state;
   float stateTime = 0;
@@ -237,6 +240,12 @@ void BlockBodyMap_SetVelocitySource(const ContainerVelocitySource& source);
 // view of its object (blocks, body handles, bodies) and the velocity source
 // of the block-body maps (ContainerObjects_Install calls it).
 void ContainerObjectLink_InstallObjects();
+// The binding context of the block tree, filled once while it is empty:
+// the object's GUID, its root block, the group path and event source.
+void ContainerObject_FillContextTable(ContainerObject* object);
+// The runtime's deferred bindings of an object: with a root, the context
+// filled and the bindings of every group its owner queued run.
+void ContainerObject_RunBindings(EntityGuid guid);
 
 // ---- queries ---------------------------------------------------------------------
 

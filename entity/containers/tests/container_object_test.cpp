@@ -5,6 +5,7 @@
 
 #include "app/console.h"
 #include "containers_test_support.h"
+#include "entity/containers/bindings/binding_context.h"
 #include "entity/containers/object/container_object.h"
 #include "entity/containers/replication/container_records.h"
 #include "entity/core/entity_core.h"
@@ -450,4 +451,27 @@ TEST_F(ContainerObjectTest, AHealthChangeAcrossAThresholdRebuildsTheTree) {
   ContainerObject_SetHealth(o, 1, 30.0f, 3.0f);
   EXPECT_EQ(ObjTreesBuiltSince(crossing), 1) << "30 of 100 crosses the threshold at 50";
   ContainerObjects_SetTracing(false);
+}
+
+TEST_F(ContainerObjectTest, TheBindingContextNamesTheObjectAndItsRootOnce) {
+  StartClient();
+  ContainerObject* o = Announce();
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(o->contextTable, nullptr);
+  EXPECT_EQ(o->owner.valueTable, o->contextTable);
+  EXPECT_EQ(BindingContext_Flags(o->contextTable), kBindingTreeBlocks);
+  ContainerObject_RunBindings(kObjGuid);  // fills the context before the queued groups run
+  uint64_t guid = 0, root = 0, path = 1;
+  ASSERT_TRUE(BindingContext_GetValue(o->contextTable, kObjectGuidKey, &guid));
+  ASSERT_TRUE(BindingContext_GetValue(o->contextTable, kBlockRootKey, &root));
+  ASSERT_TRUE(BindingContext_GetValue(o->contextTable, kGroupPathKey, &path));
+  EXPECT_EQ(guid, kObjGuid);
+  EXPECT_EQ(root, uint64_t(reinterpret_cast<uintptr_t>(o->root)));
+  EXPECT_EQ(path, 0u);
+  // A filled context is kept as it is.
+  BindingContext_SetValue(o->contextTable, kGroupPathKey, 0x0102);
+  ContainerObject_FillContextTable(o);
+  ASSERT_TRUE(BindingContext_GetValue(o->contextTable, kGroupPathKey, &path));
+  EXPECT_EQ(path, 0x0102u);
+  ContainerObject_RunBindings(999);  // no such object: nothing
 }
