@@ -8,9 +8,13 @@ namespace {
 const HealthDefinition* HealthDef(const HealthBlock* b) { return static_cast<const HealthDefinition*>(b->definition); }
 }  // namespace
 
-HealthBlock::HealthBlock(BlockDefinition* d, BlockOwner* owner)
-    : ContainerBlock(d, owner),
-      health(BlockDefinition_SettingFloat(d, kHealthInitialSetting, static_cast<HealthDefinition*>(d)->initialHealth)) {}
+HealthBlock::HealthBlock(BlockDefinition* d, BlockOwner* owner) : ContainerBlock(d, owner) {
+  health = HealthBlock_Initial(this);
+}
+
+float HealthBlock_Initial(const HealthBlock* b) {
+  return BlockDefinition_SettingFloat(b->definition, kHealthInitialSetting, HealthDef(b)->initialHealth);
+}
 
 void HealthBlock::SetValue(float value) { HealthBlock_SetValue(this, value); }
 

@@ -19,6 +19,8 @@ class HealthBlock : public ContainerBlock {
 
 ContainerBlock* HealthBlock_Create(BlockDefinition* definition, BlockOwner* owner, ContainerBlock* parent);
 float HealthBlock_Maximum(const HealthBlock* block);
+// The initial health: the definition's, or its settings' override.
+float HealthBlock_Initial(const HealthBlock* block);
 // Health clamped to [0, maximum] (a value that is not a number reads 0).
 void HealthBlock_SetValue(HealthBlock* block, float value);
 // 100 when the maximum is not positive or the health is full; else health

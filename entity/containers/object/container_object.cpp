@@ -581,13 +581,29 @@ void ContainerObject_Restore(ContainerObject* o, float time) {
     o->owner.root = o->root;
     if (!o->root) return;
   }
+  // Health blocks go back to their initial health (kept in the health list
+  // for blocks made later); groups drop their locks.
   struct RestoreVisitor : BlockVisitor {
     void Visit(ContainerBlock* b) override {
-      if (b->TypeId() == kBlockType_Group) static_cast<GroupBlock*>(b)->lockMask &= ~0x7FFF7FFFu;
+      if (b->TypeId() == kBlockType_Group) {
+        static_cast<GroupBlock*>(b)->lockMask &= ~0x7FFF7FFFu;
+        return;
+      }
+      if (b->TypeId() != kBlockType_Health) return;
+      auto* h = static_cast<HealthBlock*>(b);
+      const float initial = HealthBlock_Initial(h);
+      if (h->health == initial) return;
+      HealthValueEntry* e = ContainerHealthSlot(&object->healthValues, b->path);
+      if (!e || (e->pathId != -1 && e->time > time)) return;
+      *e = HealthValueEntry{b->path, time, initial};
+      HealthBlock_SetValue(h, initial);
     }
+    ContainerObject* object = nullptr;
+    float time = 0.0f;
   } visitor;
+  visitor.object = o;
+  visitor.time = time;
   o->root->WalkAll(&visitor, nullptr);
-  (void)time;
   ContainerObject_Rebuild(o);
   BlockBodyMap_SyncBodies(&o->bodyMap);
   ContainerObjectClearBit3(o);

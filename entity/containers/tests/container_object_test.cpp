@@ -6,6 +6,7 @@
 #include "app/console.h"
 #include "containers_test_support.h"
 #include "entity/containers/bindings/binding_context.h"
+#include "entity/containers/blocks/health_block.h"
 #include "entity/containers/object/container_object.h"
 #include "entity/containers/replication/container_records.h"
 #include "entity/core/entity_core.h"
@@ -474,4 +475,32 @@ TEST_F(ContainerObjectTest, TheBindingContextNamesTheObjectAndItsRootOnce) {
   ASSERT_TRUE(BindingContext_GetValue(o->contextTable, kGroupPathKey, &path));
   EXPECT_EQ(path, 0x0102u);
   ContainerObject_RunBindings(999);  // no such object: nothing
+}
+
+TEST_F(ContainerObjectTest, RestoreGivesHealthBlocksTheirInitialHealthAgain) {
+  ChunkBuilder health;
+  ConaWriter_Health(health, 1, 504, 80.0f, 100.0f);
+  ASSERT_TRUE(LoadCona(health));
+  ChunkBuilder b;
+  ConaWriter_Group(b, 1, 511, {504});
+  ASSERT_TRUE(LoadCona(b));
+  StartClient();
+  std::vector<uint8_t> state = FullState(kStateOn);
+  const uint32_t root = 511;
+  std::memcpy(state.data(), &root, 4);
+  ASSERT_TRUE(Deliver(153, state, kObjHost, 1.0f));
+  ContainerObject* o = Made();
+  ASSERT_NE(o, nullptr);
+  auto* h = static_cast<HealthBlock*>(ContainerObject_FindBlock(o, 1));
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(h->TypeId(), kBlockType_Health);
+  EXPECT_FLOAT_EQ(h->health, 80.0f);
+  ContainerObject_SetHealth(o, 1, 20.0f, 2.0f);
+  EXPECT_FLOAT_EQ(h->health, 20.0f);
+  ContainerObject_Restore(o, 3.0f);
+  h = static_cast<HealthBlock*>(ContainerObject_FindBlock(o, 1));
+  ASSERT_NE(h, nullptr);
+  EXPECT_FLOAT_EQ(h->health, 80.0f);
+  EXPECT_EQ(o->healthValues.entries[0].pathId, 1);
+  EXPECT_FLOAT_EQ(o->healthValues.entries[0].health, 80.0f);
 }
