@@ -71,6 +71,17 @@ void ContainerEntityPeerRules() {
 
 }  // namespace
 
+namespace {
+// The physics budget marks a block by its path code (the id left-justified)
+// on the host's entity, which replicates the mark.
+void ContainerEntityMarkBudgetBlock(EntityGuid guid, uint32_t pathCode) {
+  Container* c = Container_FromGuid(guid);
+  if (!c) return;
+  while (pathCode != 0 && (pathCode & 0xFFu) == 0) pathCode >>= 8;
+  Container_MarkBlock(c, int32_t(pathCode), true);
+}
+}  // namespace
+
 void ContainerEntity_Install() {
   ContainerFactory* f = ContainerFactory_Get();
   if (!f->entityCreator) f->entityCreator = &Container_CreateDefault;
@@ -78,6 +89,7 @@ void ContainerEntity_Install() {
   ContainerOperations_Set(&g_containerEntityOperations);
   ContainerRuntimeLinks links = ContainerRuntime_GetLinks();
   links.runEntityBindings = &Container_RunBindings;
+  links.markBlock = &ContainerEntityMarkBudgetBlock;
   ContainerRuntime_SetLinks(links);
   ContainerEntityPeerRules();
   Engine_AddStep(kEnginePhaseInitSecond, 7012, "ContainerEntity_Init", &ContainerEntityInitSecond);

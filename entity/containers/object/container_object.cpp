@@ -197,6 +197,25 @@ BlockBodyMap* ContainerObjectMap_Find(EntityGuid guid) {
 }
 void ContainerObjectMap_Clear() { TreeMap_Clear(&ContainerObjectBodyMaps()); }
 
+void ContainerObjectMap_WalkBudget(PhysicsBudgetPolicy* policy, PhysicsBudgetCandidate* out, uint32_t* count,
+                                   uint32_t capacity) {
+  if (!policy || !out || !count) return;
+  TreeIterator maps;
+  for (TreeMap_Begin(&ContainerObjectBodyMaps(), &maps); !TreeIterator_AtEnd(&maps); TreeIterator_Advance(&maps)) {
+    auto* map = static_cast<BlockBodyMap*>(TreeIterator_Node(&maps)->value);
+    const EntityGuid guid = EntityGuid(TreeIterator_Node(&maps)->key);
+    TreeIterator it;
+    for (TreeMap_Begin(&map->records, &it); !TreeIterator_AtEnd(&it); TreeIterator_Advance(&it)) {
+      auto* r = static_cast<BlockBodyRecord*>(TreeIterator_Node(&it)->value);
+      if (!r || !r->body) continue;
+      uint32_t key = 0;
+      uint8_t force = 0;
+      if (policy->Evaluate(guid, r, &key, &force) && *count < capacity)
+        out[(*count)++] = PhysicsBudgetCandidate{guid, r->pathCode, key, force};
+    }
+  }
+}
+
 // ---- install ---------------------------------------------------------------------
 
 void ContainerObject_InstallPeerRules() {
@@ -211,6 +230,7 @@ void ContainerObjects_Install() {
   ContainerObjectLink_InstallObjects();
   ContainerRuntimeLinks links = ContainerRuntime_GetLinks();
   links.runObjectBindings = &ContainerObject_RunBindings;
+  links.walkBodies = &ContainerObjectMap_WalkBudget;
   ContainerRuntime_SetLinks(links);
   Console_RegisterVariable(u"Containers.TraceObjects", kConsoleVarBool, ConsoleVarDesc_Bool(&g_containerObjectTrace));
 }

@@ -159,6 +159,13 @@ bool ContainerObjectMap_Add(EntityGuid guid, BlockBodyMap* map);
 bool ContainerObjectMap_Remove(EntityGuid guid);
 BlockBodyMap* ContainerObjectMap_Find(EntityGuid guid);
 void ContainerObjectMap_Clear();
+// The physics budget's walk: every record holding a body, maps in GUID
+// order and records in path order, offered to the policy; those it takes
+// join the candidates while there is room.
+class PhysicsBudgetPolicy;
+struct PhysicsBudgetCandidate;
+void ContainerObjectMap_WalkBudget(PhysicsBudgetPolicy* policy, PhysicsBudgetCandidate* out, uint32_t* count,
+                                   uint32_t capacity);
 
 // ---- messages --------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "entity/containers/bindings/binding_context.h"
 #include "entity/containers/blocks/health_block.h"
 #include "entity/containers/object/container_object.h"
+#include "entity/containers/runtime/container_runtime.h"
 #include "entity/containers/replication/container_records.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_delivery.h"
@@ -503,4 +504,46 @@ TEST_F(ContainerObjectTest, RestoreGivesHealthBlocksTheirInitialHealthAgain) {
   EXPECT_FLOAT_EQ(h->health, 80.0f);
   EXPECT_EQ(o->healthValues.entries[0].pathId, 1);
   EXPECT_FLOAT_EQ(o->healthValues.entries[0].health, 80.0f);
+}
+
+namespace {
+// A policy that takes every record, keyed by its path code.
+class TakeEveryBody : public PhysicsBudgetPolicy {
+ public:
+  bool Evaluate(EntityGuid, const BlockBodyRecord* r, uint32_t* key, uint8_t*) override {
+    *key = r->pathCode;
+    return true;
+  }
+};
+}  // namespace
+
+TEST_F(ContainerObjectTest, TheBudgetWalkOffersEveryRecordWithABodyUpToItsRoom) {
+  BlockBodyMap* map = ContainerObjectMap_Find(kObjGuid);
+  EXPECT_EQ(map, nullptr);
+  StartClient();
+  ContainerObject* o = Announce();
+  ASSERT_NE(o, nullptr);
+  PhysicsHandle* body = PhysicsHandle_Create(kPhysicsBodyDynamic);
+  ASSERT_NE(body, nullptr);
+  for (uint32_t code : {0x01000000u, 0x02000000u}) {
+    auto* r = new BlockBodyRecord;
+    r->pathCode = code;
+    r->body = body;
+    ASSERT_TRUE(TreeMap_Insert(&o->bodyMap.records, code, r));
+  }
+  TakeEveryBody policy;
+  PhysicsBudgetCandidate out[4];
+  uint32_t count = 0;
+  ContainerObjectMap_WalkBudget(&policy, out, &count, 4);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(out[0].pathCode, 0x01000000u);
+  EXPECT_EQ(out[1].guid, kObjGuid);
+  count = 0;
+  ContainerObjectMap_WalkBudget(&policy, out, &count, 1);
+  EXPECT_EQ(count, 1u);
+  // The records are the map's; the body is the test's.
+  TreeIterator it;
+  for (TreeMap_Begin(&o->bodyMap.records, &it); !TreeIterator_AtEnd(&it); TreeIterator_Advance(&it))
+    static_cast<BlockBodyRecord*>(TreeIterator_Node(&it)->value)->body = nullptr;
+  PhysicsHandle_Destroy(body);
 }
