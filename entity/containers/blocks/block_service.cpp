@@ -10,6 +10,7 @@
 #include "entity/containers/entity/container.h"
 #include "entity/containers/factory/container_factory.h"
 #include "entity/containers/object/container_object.h"
+#include "entity/containers/queries/object_tree.h"
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 
@@ -154,6 +155,10 @@ class BlockService : public ContainerService {
     ContainerObject_WakeBodies(guid);
     if (Container* c = Container_FromGuid(guid)) Container_WakeBodies(c);
   }
+  void AttachComponentTree(PhysicalTreeLink* link, uint32_t definitionId, const StateVector* initial) override {
+    PhysicalObject_AttachComponentTree(link, definitionId, initial);
+  }
+  void HeldObjectSync(HeldObjectLink* link) override { ::HeldObjectSync(link); }
   void Container_AddConstraintUser(Entity* container, EntityGuid constraint) override {
     if (Container* c = Container_Cast(container)) Container_AddConstraintEntity(c, constraint);
   }

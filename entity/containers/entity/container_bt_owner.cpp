@@ -26,6 +26,16 @@ bool ContainerBTOwner::MoveTo(const Vec3& position, bool) {
   return true;
 }
 
+void ContainerBTOwner::SetVelocity(const Vec3& v) {
+  const Vec3 angular = container->storedVelocities ? container->storedVelocities->angular : Vec3{0.0f, 0.0f, 0.0f};
+  Container_SetStoredVelocities(container, v, angular);
+}
+
+bool ContainerBTOwner::GetAnimPoint(Vec3* out) {
+  if (out) *out = Vec3{0.0f, 0.0f, 0.0f};
+  return false;
+}
+
 Matrix3 ContainerBTOwner::GetOrientation() {
   Matrix3 m;
   Quat_ToMatrix3(container->rotation, &m);

@@ -586,3 +586,81 @@ TEST_F(ContainerEntityTest, TheServiceSpawnsAMovingContainerThatAnnouncesItself)
   ASSERT_EQ(Sent(kContainerMsgFullState).size(), 1u);
   EXPECT_EQ(Sent(kContainerMsgFullState)[0].target, guid);
 }
+
+// ---- the behaviour tree's owner adapter -------------------------------------------------
+
+TEST_F(ContainerEntityTest, OwnerAdapterIsUnusableWhilePendingOrClearing) {
+  Container* c = MakeContainer(6300);
+  ContainerBTOwner adapter(c);
+  link.exists = true;
+  EXPECT_TRUE(adapter.IsUsable()) << "its object lives";
+  link.exists = false;
+  EXPECT_FALSE(adapter.IsUsable()) << "neither in use nor an object";
+  link.exists = true;
+  EntityLevel_SetClearing(true);
+  EXPECT_FALSE(adapter.IsUsable());
+  EntityLevel_SetClearing(false);
+  c->coreFlags |= kCoreFlagPendingDestroy;
+  EXPECT_FALSE(adapter.IsUsable());
+  c->coreFlags &= ~kCoreFlagPendingDestroy;
+  EXPECT_TRUE(adapter.IsUsable());
+}
+
+TEST_F(ContainerEntityTest, OwnerAdapterMovesTheContainerWithReplication) {
+  Container* c = MakeContainer(6310);
+  ContainerBTOwner adapter(c);
+  const Quat quarter{0.0f, 0.70710677f, 0.0f, 0.70710677f};
+  c->rotation = quarter;
+  // A move keeps the rotation and is announced as 184.
+  EXPECT_TRUE(adapter.MoveTo(Vec3{1.0f, 2.0f, 3.0f}, false));
+  EXPECT_FLOAT_EQ(c->position.y, 2.0f);
+  EXPECT_NEAR(c->rotation.y, quarter.y, 1e-5f);
+  ASSERT_EQ(Sent(kContainerMsgTransform).size(), 1u);
+  float payload[7];
+  ASSERT_EQ(Sent(kContainerMsgTransform)[0].payload.size(), sizeof payload);
+  std::memcpy(payload, Sent(kContainerMsgTransform)[0].payload.data(), sizeof payload);
+  EXPECT_FLOAT_EQ(payload[0], 1.0f);
+  EXPECT_NEAR(payload[4], quarter.y, 1e-5f);
+  // A rotation keeps the position; the orientation reads it back.
+  adapter.SetOrientation(Matrix3_Identity());
+  EXPECT_FLOAT_EQ(c->position.z, 3.0f);
+  EXPECT_NEAR(adapter.GetOrientation().m[0][0], 1.0f, 1e-5f);
+  EXPECT_EQ(Sent(kContainerMsgTransform).size(), 2u);
+  // The teleport passes the caller's replication choice.
+  adapter.SetTransform(Vec3{4.0f, 0.0f, 0.0f}, Matrix3_Identity(), false);
+  EXPECT_FLOAT_EQ(adapter.GetPosition(0).x, 4.0f);
+  EXPECT_EQ(Sent(kContainerMsgTransform).size(), 2u);
+  adapter.SetTransform(Vec3{5.0f, 0.0f, 0.0f}, Matrix3_Identity(), true);
+  EXPECT_EQ(Sent(kContainerMsgTransform).size(), 3u);
+}
+
+TEST_F(ContainerEntityTest, OwnerAdapterAnswersTheRestWithDefaults) {
+  Container* c = MakeContainer(6320);
+  c->blueprintKey = 11;
+  c->blueprintEntry = 12;
+  ContainerBTOwner adapter(c);
+  uint32_t ref[2] = {0, 0};
+  adapter.GetBlueprintRef(ref);
+  EXPECT_EQ(ref[0], 11u);
+  EXPECT_EQ(ref[1], 12u);
+  EXPECT_FLOAT_EQ(adapter.GetVelocity().x, 0.0f);
+  EXPECT_FLOAT_EQ(adapter.GetAngularVelocity().y, 0.0f);
+  Vec3 point{9.0f, 9.0f, 9.0f};
+  EXPECT_FALSE(adapter.GetAnimPoint(&point));
+  EXPECT_FLOAT_EQ(point.x, 0.0f);
+  Aabb box;
+  EXPECT_FALSE(adapter.GetShapeBox(&box));
+  int32_t shape[2] = {7, 7};
+  adapter.GetShapeInfo(shape);
+  EXPECT_EQ(shape[0], 0);
+  EXPECT_EQ(shape[1], -1);
+  EXPECT_FALSE(adapter.GetBodyFlag0());
+  EXPECT_FALSE(adapter.GetBodyFlag1());
+  // Velocities given are stored for the moving parts, the angular one kept.
+  Container_SetStoredVelocities(c, Vec3{0, 0, 0}, Vec3{0.0f, 1.0f, 0.0f});
+  adapter.SetVelocity(Vec3{2.0f, 0.0f, 0.0f});
+  ASSERT_NE(c->storedVelocities, nullptr);
+  EXPECT_FLOAT_EQ(c->storedVelocities->linear.x, 2.0f);
+  EXPECT_FLOAT_EQ(c->storedVelocities->angular.y, 1.0f);
+  EXPECT_TRUE(Sent(kContainerMsgTransform).empty()) << "no question moves it";
+}

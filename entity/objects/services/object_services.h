@@ -37,6 +37,9 @@ bool Sound_IsPlaying(EntityGuid owner);
 
 // The container system's records as attachments see them (opaque here).
 struct ContainerDefinition;
+struct HeldObjectLink;
+struct PhysicalTreeLink;
+struct StateVector;
 struct ContainerRuntime;
 struct ContainerBlock;
 struct BlockObject;
@@ -241,6 +244,13 @@ class ContainerService {
   virtual void Container_VisitConstraintBlocks(RuntimeObject* /*container*/,
                                                void (*/*visit*/)(void* context, const ConstraintBlockView& block),
                                                void* /*context*/) {}
+  // ---- physical objects built from a container definition: the component
+  // tree and its main body, made when the object is set up, and the
+  // per-frame sync of a held object's model blocks (the default makes no
+  // tree and syncs nothing).
+  virtual void AttachComponentTree(PhysicalTreeLink* /*link*/, uint32_t /*definitionId*/,
+                                   const StateVector* /*initial*/) {}
+  virtual void HeldObjectSync(HeldObjectLink* /*link*/) {}
 };
 void Containers_SetService(ContainerService* service);
 ContainerService* Containers_Service();
