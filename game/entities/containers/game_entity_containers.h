@@ -1,0 +1,10 @@
+// Installation of the game's containers: the container entity creator
+// (CorvaneContainer_Create), the model block's definition and block
+// creators of factory kind 0, the containers' damage entry and the peer
+// rules of the game container's hit-information messages.
+//
+//   Containers_Install();
+//   GameEntityContainers_Install();
+#pragma once
+
+void GameEntityContainers_Install();
