@@ -5,11 +5,13 @@
 #include "entity/containers/factory/container_factory.h"
 #include "entity/core/entity_delivery.h"
 #include "game/entities/containers/corvane_container.h"
+#include "game/entities/containers/corvane_container_body.h"
 #include "game/entities/containers/corvane_model_block.h"
 
 void GameEntityContainers_Install() {
   // The game's creators replace the engine's, whatever was set before.
   ContainerFactory_Get()->entityCreator = &CorvaneContainer_Create;
+  ContainerFactory_Get()->objectCreator = &CorvaneContainerBody_Create;
   ContainerFactoryEntry* model = ContainerFactory_Kind(kBlockType_Body - 1);
   model->createDefinition = &CorvaneModelBlockDef_Create;
   model->createBlock = &CorvaneModelBlock_Create;
@@ -17,4 +19,5 @@ void GameEntityContainers_Install() {
   // Hit information only shows effects: any member may send it.
   Delivery_SetPeerRow({kContainerClassId, kCorvaneMsgHitInfoPacked, kDeliveryToEntity, kDeliveryPeerAnyMember});
   Delivery_SetPeerRow({kContainerClassId, kCorvaneMsgHitInfoRaw, kDeliveryToEntity, kDeliveryPeerAnyMember});
+  CorvaneContainerBody_InstallPeerRules();
 }

@@ -484,3 +484,100 @@ TEST(GameContainerImpulse, KeyShifting) {
 }
 
 }  // namespace
+
+// ---- the container object ------------------------------------------------------------
+
+#include "game/entities/containers/corvane_container_body.h"
+#include "game/flow/profile/profile.h"
+
+namespace {
+
+class GameContainerBodyTest : public GameContainerTest {
+ protected:
+  void SetUp() override {
+    GameContainerTest::SetUp();
+    std::memset(Profile_Get().progress.collectedA, 0, sizeof Profile_Get().progress.collectedA);
+  }
+  void TearDown() override {
+    for (RuntimeObject* o : bodies_) delete o;
+    bodies_.clear();
+    std::memset(Profile_Get().progress.collectedA, 0, sizeof Profile_Get().progress.collectedA);
+    GameContainerTest::TearDown();
+  }
+  CorvaneContainerBody* Body() {
+    RuntimeObject* o = ContainerFactory_Get()->objectCreator();
+    bodies_.push_back(o);
+    return static_cast<CorvaneContainerBody*>(o);
+  }
+  std::vector<RuntimeObject*> bodies_;
+};
+
+TEST_F(GameContainerBodyTest, StateIsReadByLengthAndAFoundCollectibleLeavesTheQuerySet) {
+  ASSERT_EQ(ContainerFactory_Get()->objectCreator, &CorvaneContainerBody_Create);
+  CorvaneContainerBody* b = Body();
+  const uint8_t state[6] = {3, 0, 0, 0, 0, 1};
+  EXPECT_FALSE(CorvaneContainerBody_ReadState(b, state, 5));
+  EXPECT_EQ(b->collectibleIndex, -1) << "a short state changes nothing";
+  ASSERT_TRUE(CorvaneContainerBody_ReadState(b, state, 6));
+  EXPECT_EQ(b->collectibleIndex, 3);
+  EXPECT_FALSE(b->switchA);
+  EXPECT_TRUE(b->switchB);
+
+  b->OnStateChanged();
+  EXPECT_EQ(b->suppression & kPlacedSuppressBit0, 0) << "not found yet";
+  Profile_Get().progress.collectedA[3] = 1;
+  b->keepQueryable = true;
+  b->OnStateChanged();
+  EXPECT_EQ(b->suppression & kPlacedSuppressBit0, 0) << "kept queryable";
+  b->keepQueryable = false;
+  b->OnStateChanged();
+  EXPECT_NE(b->suppression & kPlacedSuppressBit0, 0);
+  EXPECT_EQ(b->placedFlags & kPlacedInQuerySet, 0);
+
+  CorvaneContainerBody* far = Body();
+  far->collectibleIndex = 40;
+  far->OnStateChanged();
+  EXPECT_EQ(far->suppression & kPlacedSuppressBit0, 0) << "beyond the profile's flags";
+}
+
+TEST_F(GameContainerBodyTest, PushDirectionIsAHorizontalDiagonalAwayFromThePoint) {
+  CorvaneContainerBody* b = Body();
+  b->position = Vec3{0, 0, 0};
+  b->rotation = Matrix3_Identity();
+  const struct {
+    Vec3 point;
+  } cases[] = {{Vec3{1, 0, 1}}, {Vec3{-1, 0, 1}}, {Vec3{1, 0, -1}}, {Vec3{-1, 0, -1}}};
+  for (const auto& k : cases) {
+    Vec3 out;
+    b->PushDirection(&out, k.point);
+    EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(Vec3_Length(out), 1.0f, 1e-5f);
+  }
+  // A body looking straight up or down uses (0, 0, 1); the sides differ.
+  b->rotation = Matrix3_Identity();
+  b->rotation.m[0][2] = 0;
+  b->rotation.m[2][2] = 0;
+  Vec3 left, right;
+  b->PushDirection(&left, Vec3{-1, 0, 0});
+  b->PushDirection(&right, Vec3{1, 0, 0});
+  EXPECT_NEAR(left.x * right.x + left.y * right.y + left.z * right.z, 0.0f, 1e-5f)
+      << "the sideways half flips between the sides";
+}
+
+TEST_F(GameContainerBodyTest, UnreadableDamageAndHitInfoAreIgnoredAndPeerRowsHold) {
+  CorvaneContainerBody* b = Body();
+  const uint8_t junk[3] = {1, 2, 3};
+  for (uint16_t type : {uint16_t(32857), uint16_t(32858), kCorvaneMsgHitInfoPacked, kCorvaneMsgHitInfoRaw}) {
+    NetMessage* m = NetMessage_Alloc(type, 3, kContainerClassId, junk);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(b->HandleMessage(m));
+    NetMessage_Free(m);
+  }
+  uint8_t who = 0xFF;
+  EXPECT_TRUE(Delivery_FindPeerRow(kContainerClassId, 32857, kDeliveryToRuntime, &who));
+  EXPECT_EQ(who, kDeliveryPeerHost);
+  EXPECT_TRUE(Delivery_FindPeerRow(kContainerClassId, 32876, kDeliveryToRuntime, &who));
+  EXPECT_EQ(who, kDeliveryPeerAnyMember);
+}
+
+}  // namespace
