@@ -193,6 +193,7 @@
 #include "entity/containers/blocks/toggle_timer_block.h"
 #include "entity/containers/blocks/volume_block.h"
 #include "game/entities/containers/corvane_container.h"
+#include "game/entities/containers/corvane_container_body.h"
 #include "game/entities/containers/corvane_model_block.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
@@ -809,21 +810,23 @@ const InstalledCheck kInstalled[] = {
               Delivery_FindPeerRow(kContainerClassId, 2, kDeliveryToEntity, &who) && who == kDeliveryPeerHostOrOwner &&
               Console_FindVariable(u"Containers.EntityTrace") != nullptr;
      }},
-    // orvex_entity_containers: the container object made from a full state,
-    // its messages taken only from the host, and its trace switch
+    // orvex_entity_containers: a container object creator (the game's,
+    // below), the object's messages taken only from the host, and its trace
+    // switch
     {"entity_containers", "the container object's creator, its peer rows and Containers.TraceObjects", [] {
        uint8_t who = 0;
-       return ContainerFactory_Get()->objectCreator == &ContainerObject_CreateDefault &&
+       return ContainerFactory_Get()->objectCreator != nullptr &&
               Delivery_FindPeerRow(uint16_t(kContainerClassId), 198, kDeliveryToRuntime, &who) &&
               who == kDeliveryPeerHost && Console_FindVariable(u"Containers.TraceObjects") != nullptr;
      }},
-    // orvex_game_entity_containers: the game's container entity as the
-    // factory's creator, the model block's creators of kind 0, the damage
+    // orvex_game_entity_containers: the game's container entity and object
+    // as the factory's creators, the model block's creators of kind 0, the damage
     // entry of the containers' service and the hit-information peer rule
     {"game_entity_containers", "the game container creator, model block, damage entry and hit-info peer rows", [] {
        uint8_t who = 0xFF;
        const ContainerFactoryEntry* model = ContainerFactory_Kind(kBlockType_Body - 1);
        return ContainerFactory_Get()->entityCreator == &CorvaneContainer_Create &&
+              ContainerFactory_Get()->objectCreator == &CorvaneContainerBody_Create &&
               model->createDefinition == &CorvaneModelBlockDef_Create &&
               model->createBlock == &CorvaneModelBlock_Create &&
               ContainerBlocks_DamageEntry() == &CorvaneContainer_ApplyDamage &&
