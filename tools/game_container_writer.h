@@ -26,3 +26,8 @@ std::vector<uint8_t> GameContainerWriter_Body(const GameContainerWriterBody& bod
 // form alone).
 std::vector<uint8_t> GameContainerWriter_ModelBlock(const std::vector<uint8_t>& engineForm, bool marked,
                                                     uint8_t untargetable);
+
+// Seeds of the game container fuzz target: the first byte selects the
+// reader (0 the stored body, 1 the model block definition, 2 the body
+// state), the rest is its input: every version, cut forms, oversized ones.
+std::vector<std::vector<uint8_t>> GameContainerWriter_FuzzSeeds();

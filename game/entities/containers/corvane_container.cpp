@@ -11,6 +11,7 @@
 #include "entity/objects/physical/physical_services.h"
 #include "foundation/streams/chunk_stream.h"
 #include "network/base/net_message.h"
+#include "physics/bodies/physics_handle.h"
 #include "resources/chunk_body.h"
 
 CorvaneContainer* CorvaneContainer_Cast(Entity* entity) {
