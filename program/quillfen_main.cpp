@@ -13,6 +13,7 @@
 #include "entity/objects/physical/physical_object.h"
 #include "game/cameras/game_cameras.h"
 #include "game/characters/game_characters.h"
+#include "game/entities/containers/game_entity_containers.h"
 #include "game/entities/game_entities.h"
 #include "game/flow/game_flow.h"
 #include "game/player/game_player.h"
@@ -54,6 +55,9 @@ void Program_Install() {
   Vehicles_Install();
   // The containers' definitions and their chunk, after the vehicles.
   Containers_Install();
+  // The game's container entity, model block and damage entry, right after
+  // the engine's containers.
+  GameEntityContainers_Install();
   // The renderer core, after the last library before it.
   RenderCore_Install();
   // The scene renderer, right after the renderer core.

@@ -192,6 +192,9 @@
 #include "entity/containers/blocks/timed_message_block.h"
 #include "entity/containers/blocks/toggle_timer_block.h"
 #include "entity/containers/blocks/volume_block.h"
+#include "game/entities/containers/corvane_container.h"
+#include "game/entities/containers/corvane_container_body.h"
+#include "game/entities/containers/corvane_model_block.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
 #include "render/scene/environment/env_geometry.h"
@@ -797,23 +800,38 @@ const InstalledCheck kInstalled[] = {
        return ContainerBlockTree_Get() == ContainerBlockTree_Blocks() &&
               ContainerBlockTree_Get()->ObjectRoot(999) == nullptr;
      }},
-    // orvex_entity_containers: the container entity as class 83's creator,
-    // the operations the components call, the peer rule of its destroy
-    // message and its trace switch
+    // orvex_entity_containers: the container entity's spawn start (its
+    // creator is the game's, below), the operations the components call,
+    // the peer rule of its destroy message and its trace switch
     {"entity_containers", "the container entity, its operations, peer rules and Containers.EntityTrace", [] {
        uint8_t who = 0xFF;
-       return ContainerFactory_Get()->entityCreator == &Container_CreateDefault &&
+       return ContainerFactory_Get()->entityCreator != nullptr &&
               ContainerFactory_Get()->spawnStart == &Container_SpawnStart &&
               Delivery_FindPeerRow(kContainerClassId, 2, kDeliveryToEntity, &who) && who == kDeliveryPeerHostOrOwner &&
               Console_FindVariable(u"Containers.EntityTrace") != nullptr;
      }},
-    // orvex_entity_containers: the container object made from a full state,
-    // its messages taken only from the host, and its trace switch
+    // orvex_entity_containers: a container object creator (the game's,
+    // below), the object's messages taken only from the host, and its trace
+    // switch
     {"entity_containers", "the container object's creator, its peer rows and Containers.TraceObjects", [] {
        uint8_t who = 0;
-       return ContainerFactory_Get()->objectCreator == &ContainerObject_CreateDefault &&
+       return ContainerFactory_Get()->objectCreator != nullptr &&
               Delivery_FindPeerRow(uint16_t(kContainerClassId), 198, kDeliveryToRuntime, &who) &&
               who == kDeliveryPeerHost && Console_FindVariable(u"Containers.TraceObjects") != nullptr;
+     }},
+    // orvex_game_entity_containers: the game's container entity and object
+    // as the factory's creators, the model block's creators of kind 0, the damage
+    // entry of the containers' service and the hit-information peer rule
+    {"game_entity_containers", "the game container creator, model block, damage entry and hit-info peer rows", [] {
+       uint8_t who = 0xFF;
+       const ContainerFactoryEntry* model = ContainerFactory_Kind(kBlockType_Body - 1);
+       return ContainerFactory_Get()->entityCreator == &CorvaneContainer_Create &&
+              ContainerFactory_Get()->objectCreator == &CorvaneContainerBody_Create &&
+              model->createDefinition == &CorvaneModelBlockDef_Create &&
+              model->createBlock == &CorvaneModelBlock_Create &&
+              ContainerBlocks_DamageEntry() == &CorvaneContainer_ApplyDamage &&
+              Delivery_FindPeerRow(kContainerClassId, kCorvaneMsgHitInfoPacked, kDeliveryToEntity, &who) &&
+              who == kDeliveryPeerAnyMember;
      }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch

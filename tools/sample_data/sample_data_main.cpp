@@ -80,6 +80,7 @@
 // Container definitions
 #include "tools/cona_writer.h"
 #include "tools/container_body_writer.h"
+#include "tools/game_container_writer.h"
 #include "tools/binding_writer.h"
 #include "tools/container_message_writer.h"
 // physical support
@@ -1215,6 +1216,8 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_container_body_fuzz") return ContainerBodyWriter_FuzzSeeds();
   // ---- container objects: message lists with every type and sender.
   if (target == "fuzz_container_message_fuzz") return ContainerMessageWriter_FuzzSeeds();
+  // ---- game containers: stored bodies, model block definitions, body states.
+  if (target == "fuzz_game_container_fuzz") return GameContainerWriter_FuzzSeeds();
   *known = false;
   return {};
 }

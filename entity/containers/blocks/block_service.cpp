@@ -17,6 +17,7 @@
 namespace {
 
 bool g_rebuilding = false;
+ContainerDamageEntryFn g_damageEntry = nullptr;
 
 BlockOwner* OwnerOf(ContainerDefinition* d) { return reinterpret_cast<BlockOwner*>(d); }
 ContainerDefinition* DefinitionOf(BlockOwner* o) { return reinterpret_cast<ContainerDefinition*>(o); }
@@ -53,6 +54,9 @@ void VisitModel(ModelInstance* model, void* argument) {
 
 class BlockService : public ContainerService {
  public:
+  void ApplyDamage(Entity* container, const DamageRecord& record) override {
+    if (g_damageEntry && container) g_damageEntry(container, record);
+  }
   // The container objects.
   RuntimeObject* Find(EntityGuid guid, bool liveOnly) override { return ContainerObjectTable_Find(guid, liveOnly); }
   void SetPartsIgnoreHandle(EntityGuid guid, int32_t handleId) override {
@@ -172,3 +176,5 @@ ContainerService* ContainerBlocks_Service() { return &g_service; }
 void ContainerBlocks_InstallService() { Containers_SetService(&g_service); }
 bool ContainerBlocks_Rebuilding() { return g_rebuilding; }
 void ContainerBlocks_SetRebuilding(bool on) { g_rebuilding = on; }
+void ContainerBlocks_SetDamageEntry(ContainerDamageEntryFn entry) { g_damageEntry = entry; }
+ContainerDamageEntryFn ContainerBlocks_DamageEntry() { return g_damageEntry; }

@@ -18,3 +18,10 @@ void ContainerBlocks_InstallService();
 // animation's phase for its successor).
 bool ContainerBlocks_Rebuilding();
 void ContainerBlocks_SetRebuilding(bool on);
+// The damage entry the service's ApplyDamage hands a container entity and
+// its damage record to (null: engine containers ignore damage records).
+class Entity;
+struct DamageRecord;
+using ContainerDamageEntryFn = void (*)(Entity* container, const DamageRecord& record);
+void ContainerBlocks_SetDamageEntry(ContainerDamageEntryFn entry);
+ContainerDamageEntryFn ContainerBlocks_DamageEntry();

@@ -23,6 +23,9 @@ class BodyDefinition : public BlockDefinition {
   bool IsOptionASet() const override { return (bodyFlags & 0x10000u) != 0; }
   bool IsOptionBSet() const override { return (bodyFlags & 0x10000u) != 0; }
   bool IsOptionCSet() const override { return (bodyFlags & 0x8000000u) != 0; }
+  // The game form's flag byte (the untargetable switch); the engine form
+  // has none.
+  virtual uint8_t GameFlag() const { return 0; }
 
   uint32_t modelKey = 0;
   uint32_t animationKey = 0;

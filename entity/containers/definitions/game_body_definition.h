@@ -13,6 +13,7 @@ class GameBodyDefinition : public BodyDefinition {
  public:
   bool Load(ChunkReader* s) override;
   bool Save(ChunkWriter* w) const override;
+  uint8_t GameFlag() const override { return gameFlag; }
   uint8_t gameFlag = 0;
 };
 
