@@ -810,6 +810,13 @@ const InstalledCheck kInstalled[] = {
               Delivery_FindPeerRow(kContainerClassId, 2, kDeliveryToEntity, &who) && who == kDeliveryPeerHostOrOwner &&
               Console_FindVariable(u"Containers.EntityTrace") != nullptr;
      }},
+    // orvex_entity_containers: hits (116) reported by any member and the
+    // entity's answer to the components' hit operation
+    {"entity_containers", "the container hit message from any member", [] {
+       uint8_t who = 0xFF;
+       return Delivery_FindPeerRow(kContainerClassId, kContainerMsgHit, kDeliveryToEntity, &who) &&
+              who == kDeliveryPeerAnyMember;
+     }},
     // orvex_entity_containers: a container object creator (the game's,
     // below), the object's messages taken only from the host, and its trace
     // switch

@@ -269,8 +269,10 @@ bool Container::HandleMessage(NetMessage* message) {
       if (behaviour) BTInstance_PostEvent(behaviour, message);
       return true;
     case kContainerMsgRestore:
-      Container_Restore(this);
+      Container_Restore(this, message);
       return true;
+    case kContainerMsgHit:
+      return HandleHitMessage(message);
     default: return Entity_HandleMessage(this, message);
   }
 }
@@ -403,10 +405,8 @@ void Container::StopBehaviour() {
 
 void Container::AfterChange() { Container_NotifyConstraintEntities(this); }
 
-// ---- damage (filled in by the damage work) ------------------------------------------------
+// ---- point damage -------------------------------------------------------------------
 
-void Container::ApplyHit(const Vec3&, const Vec3&, const void*, const void*, int32_t, int32_t) {}
-bool Container::HandleHitMessage(NetMessage*) { return true; }
 bool Container::ApplyPointDamage(int32_t groupRef, float amount, const Vec3& position, uint32_t) {
   if (amount <= 0.0f) return true;
   ContainerDamageResult result;
@@ -417,18 +417,7 @@ bool Container::ApplyPointDamage(int32_t groupRef, float amount, const Vec3& pos
   return true;
 }
 
-bool Container_DamageBlock(Container*, ContainerDamageResult*, const ContainerHit&, int32_t, bool, void*, void*,
-                           void*) {
-  return false;
-}
-void Container_Restore(Container*) {}
-void Container_SendGroupState(Container*, int32_t, const StateVector&, bool) {}
-bool Container_MarkBlock(Container*, int32_t, bool) { return false; }
 bool Container_SetNavBlocking(Container*, int32_t, const BlockDefinition*, bool) { return true; }
-
-bool Container_HasIntactHealthBlock(Container* c) {
-  return (c->flags & kContainerIntactHealthValid) && (c->flags & kContainerIntactHealth);
-}
 
 // ---- state vector and component tree ------------------------------------------------------
 

@@ -60,9 +60,15 @@ constexpr uint16_t kContainerMsgFullStateRequest = 156;
 constexpr uint16_t kContainerMsgTransform = 184;
 constexpr uint16_t kContainerMsgStateOne = 196;
 constexpr uint16_t kContainerMsgStateMany = 197;
+constexpr uint16_t kContainerMsgHealth = 195;      // {u32 path id, f32 health}
+constexpr uint16_t kContainerMsgGroupState = 198;  // {u32 path id, u32 lock word, 8 x u32}
 constexpr uint16_t kContainerMsgHold = 199;
 constexpr uint16_t kContainerMsgRelease = 200;
+constexpr uint16_t kContainerMsgMark = 211;  // {u32 path id}
 constexpr uint16_t kContainerEventDestroyed = 119;
+// Event keys 15..114: the health percent fell to or below key - 15.
+constexpr uint16_t kContainerEventHealthFirst = 15;
+constexpr uint16_t kContainerEventHealthLast = 114;
 constexpr uint32_t kContainerFullStateBuffer = 16 * 1024;
 
 // Property hashes the container answers itself.
@@ -116,11 +122,13 @@ class Container : public Entity {
                                  const BlockDefinition* /*definition*/, bool /*on*/) {}
   virtual bool Query() { return false; }
   virtual void Hook() {}
-  // Damage of a hit; the damage issue fills it in.
+  // A hit from origin along direction (zero: no direction), described by
+  // the area-damage record; `extra` filters the body id (-1: any).
   virtual void ApplyHit(const Vec3& origin, const Vec3& direction, const void* hitPayload, const void* damageInfo,
                         int32_t targetId, int32_t extra);
   virtual BTInstance* CreateBehaviour();
   virtual void DestroyBehaviour(BTInstance* instance);
+  // Message 116; acted on only on the host.
   virtual bool HandleHitMessage(NetMessage* message);
   virtual bool ApplyPointDamage(int32_t groupRef, float amount, const Vec3& position, uint32_t flags);
   virtual void BeforeChange() {}
@@ -191,13 +199,21 @@ void Container_SetStoredVelocities(Container* c, const Vec3& linear, const Vec3&
 void Container_SetTransform(Container* c, const Vec3& position, const Matrix3& rotation, bool replicate);
 void Container_WakeBodies(Container* c);
 void Container_CaptureBodyScalars(Container* c);
+// Whether some health component is neither at rest nor dead (cached).
 bool Container_HasIntactHealthBlock(Container* c);
 
-// Damage, restore, group states and marks; the damage issue gives them
-// their bodies (these change nothing yet).
+// Damage, restore, group states and marks (damage/container_damage.cpp).
+// The three arguments of the damage are the listeners (ComponentVisitor*,
+// each may be null) of the group's visit before, its state apply and its
+// visit after a health change that moves a channel.
 bool Container_DamageBlock(Container* c, ContainerDamageResult* result, const ContainerHit& hit, int32_t blockRef,
                            bool replicate, void* beginArg, void* applyArg, void* endArg);
-void Container_Restore(Container* c);
+// Runs the scripts of links 15..114 whose threshold the health crossed.
+void Container_FireHealthLinks(Container* c, float oldPercent, float newPercent);
+void Container_UpdateGroupMotion(Container* c, int32_t pathId);
+// Message 104: health and locks back to their start; sent on to the object
+// only when something changed.
+void Container_Restore(Container* c, const NetMessage* message);
 void Container_SendGroupState(Container* c, int32_t pathId, const StateVector& incoming, bool lockFlag);
 bool Container_MarkBlock(Container* c, int32_t pathId, bool replicate);
 bool Container_SetNavBlocking(Container* c, int32_t pathId, const BlockDefinition* definition, bool on);

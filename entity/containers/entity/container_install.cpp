@@ -48,6 +48,10 @@ class ContainerEntityOperations final : public ContainerOperations {
     if (Container* c = Container_Cast(e)) Container_FillContextTable(c);
   }
   void DeferBindings(uint32_t guid) override { ContainerRuntime_QueueEntityBindings(guid); }
+  void ApplyHit(Entity* e, const Vec3& origin, const Vec3& direction, const ContainerHitPayload& payload,
+                const ExplosionDefinition& info, uint32_t targetId, int32_t bodyId) override {
+    if (Container* c = Container_Cast(e)) c->ApplyHit(origin, direction, &payload, &info, int32_t(targetId), bodyId);
+  }
 };
 ContainerEntityOperations g_containerEntityOperations;
 
@@ -57,15 +61,16 @@ void ContainerEntityInitSecond() {
 
 // Who may send a message from another machine to the container entity (on
 // the host): destruction from the host or the entity's owner; restore and
-// the behaviour-tree events from the host; the full-state request from any
-// member (a machine asks for the container it does not know yet); nothing
-// else.
+// the behaviour-tree events from the host; the full-state request and the
+// hit from any member (a machine asks for the container it does not know
+// yet; a client reports its hit, which only the host acts on); nothing else.
 void ContainerEntityPeerRules() {
   Delivery_SetPeerRow({kContainerClassId, kContainerMsgDestroy, kDeliveryToEntity, kDeliveryPeerHostOrOwner});
   Delivery_SetPeerRow({kContainerClassId, kContainerMsgRestore, kDeliveryToEntity, kDeliveryPeerHost});
   const uint16_t treeEvents[] = {58, 66, 99, 100, 101, 103, 105, 122, 193, 194};
   for (uint16_t type : treeEvents) Delivery_SetPeerRow({kContainerClassId, type, kDeliveryToEntity, kDeliveryPeerHost});
   Delivery_SetPeerRow({kContainerClassId, kContainerMsgFullStateRequest, kDeliveryToEntity, kDeliveryPeerAnyMember});
+  Delivery_SetPeerRow({kContainerClassId, kContainerMsgHit, kDeliveryToEntity, kDeliveryPeerAnyMember});
   Delivery_SetPeerRow({kContainerClassId, kDeliveryAnyType, kDeliveryToEntity, kDeliveryPeerNobody});
 }
 
