@@ -1,4 +1,5 @@
 #include "entity/containers/entity/container.h"
+#include "entity/containers/navigation/container_nav.h"
 
 #include <new>
 
@@ -344,6 +345,7 @@ void Container::OnActivated() {
     SendRuntimeCreate(kEntityGuidNone, false);
     flags |= kContainerAnnounced;
   }
+  Container_SwitchNavBlocks(this, true);
   // The links of key 0 only: the announcement above is the container's
   // replication, sent once.
   Entity_FireEventLinks(this, 0);
@@ -351,6 +353,7 @@ void Container::OnActivated() {
 
 void Container::OnDeactivated() {
   ContainerBindJoints(this);
+  Container_SwitchNavBlocks(this, false);
   // The links of key 1 only: the container object stays, it follows the
   // entity's state messages (the base would destroy it).
   Entity_FireEventLinks(this, 1);
@@ -424,7 +427,6 @@ bool Container_DamageBlock(Container*, ContainerDamageResult*, const ContainerHi
 void Container_Restore(Container*) {}
 void Container_SendGroupState(Container*, int32_t, const StateVector&, bool) {}
 bool Container_MarkBlock(Container*, int32_t, bool) { return false; }
-bool Container_SetNavBlocking(Container*, int32_t, const BlockDefinition*, bool) { return true; }
 
 bool Container_HasIntactHealthBlock(Container* c) {
   return (c->flags & kContainerIntactHealthValid) && (c->flags & kContainerIntactHealth);

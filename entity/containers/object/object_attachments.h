@@ -1,0 +1,51 @@
+// What other code does to single blocks of a container object: pushing its
+// loose bodies when it is hit, and hanging models on its blocks so that
+// they survive rebuilds of the block tree (each is re-attached to its block
+// and bone, or to another body block of the same group).
+//
+//   ContainerObject_ApplyImpulse(o, origin, Vec3{0, 0, 0}, &payload, &explosion, -1);
+//   ContainerObject_AttachModel(o, gun, offset, rotation, bone, pathId);
+//   ContainerObject_DetachModel(o, gun);           // false: never attached
+#pragma once
+#include <cstdint>
+
+#include "foundation/math/quat.h"
+#include "foundation/math/vec.h"
+
+class ContainerObject;
+class ModelInstance;
+struct ContainerHitPayload;
+struct ExplosionDefinition;
+
+// One model hung on a block: the model, its offset and rotation on the
+// bone, the bone, the block's path.
+struct ContainerAttachment {
+  ModelInstance* model = nullptr;
+  Vec3 offset{0, 0, 0};
+  Quat rotation{0, 0, 0, 1};
+  int32_t bone = 0;
+  uint32_t pathId = 0;
+  ContainerAttachment* next = nullptr;
+};
+
+// Pushes the dynamic bodies (all, or the one of targetBody unless it is
+// -1) along the direction, or away from the origin when it is zero, by the
+// explosion's push at the distance; beyond the outer radius nothing. Only
+// with a network game object and a root block. An explosion whose radii or
+// pushes are negative or not finite pushes nothing (console line).
+void ContainerObject_ApplyImpulse(ContainerObject* object, const Vec3& origin, const Vec3& direction,
+                                  const ContainerHitPayload* payload, const ExplosionDefinition* info,
+                                  int32_t targetBody);
+// Attaches the model at the bone of the block's model and remembers it;
+// false for path -1, no model, no root, a block without model or a bone
+// the skeleton lacks.
+bool ContainerObject_AttachModel(ContainerObject* object, ModelInstance* model, const Vec3& offset,
+                                 const Quat& rotation, int32_t bone, int32_t pathId);
+// Forgets the model and detaches it from the first body block carrying it;
+// whether one did.
+bool ContainerObject_DetachModel(ContainerObject* object, ModelInstance* model);
+// After a rebuild: the record's model on its block again (see the header).
+void ContainerObject_Reattach(ContainerObject* object, ContainerAttachment* record);
+void ContainerObject_ReattachAll(ContainerObject* object);
+// Frees every record (the models stay where they are).
+void ContainerObject_ClearAttachments(ContainerObject* object);
