@@ -36,6 +36,11 @@ struct ContainerAttachment {
 void ContainerObject_ApplyImpulse(ContainerObject* object, const Vec3& origin, const Vec3& direction,
                                   const ContainerHitPayload* payload, const ExplosionDefinition* info,
                                   int32_t targetBody);
+// Hands the impulse `argument` at the position to the body block the path
+// leads to (frozen blocks pass it on; see the source). Only with a network
+// game object and a root block; nothing when no body is reached.
+void ContainerObject_TriggerBody(ContainerObject* object, const Vec3& argument, const Vec3& position,
+                                 int32_t pathId);
 // Attaches the model at the bone of the block's model and remembers it;
 // false for path -1, no model, no root, a block without model or a bone
 // the skeleton lacks.

@@ -2,8 +2,10 @@
 
 #include "app/console.h"
 #include "entity/containers/blocks/body_block.h"
+#include "entity/containers/blocks/group_block.h"
 #include "entity/containers/components/container_operations.h"
 #include "entity/containers/definitions/block_definition.h"
+#include "entity/containers/definitions/definition_types.h"
 #include "entity/containers/object/container_object.h"
 #include "entity/containers/object/object_attachments.h"
 #include "entity/core/explosion_definition.h"
@@ -62,4 +64,63 @@ void ContainerObject_ApplyImpulse(ContainerObject* o, const Vec3& origin, const 
   BlockFilter filter;
   visitor.GetFilter(&filter);
   o->root->Walk(&visitor, &filter);
+}
+
+namespace {
+ContainerBlock* ContainerTriggerChildAt(ContainerBlock* parent, uint32_t index) {
+  if (!parent || parent->TypeId() != kBlockType_Group) return nullptr;
+  auto* g = static_cast<GroupBlock*>(parent);
+  return index < g->children.count ? g->children.data[index] : nullptr;
+}
+
+// The body a frozen block hands a trigger on to: through an instance to its
+// child (or, for an instance of flag bit 1, the group's driving body), else
+// up to the parent, while the block reached is frozen.
+ContainerBlock* ContainerTriggerFollow(ContainerBlock* block) {
+  for (uint32_t step = 0; block && (block->flags & kBlockCarried) && step < 4 * kBlockTreeMaxDepth; ++step) {
+    ContainerBlock* parent = block->parent;
+    if (!parent) return nullptr;
+    const uint32_t index = (uint32_t(block->path) & 0xFFu) - 1u;
+    ContainerBlock* slot = ContainerTriggerChildAt(parent, index);
+    if (slot && slot->TypeId() == kBlockType_Instance) {
+      auto* instance = static_cast<InstanceBlock*>(slot);
+      const InstanceDefinition* d = instance->Definition();
+      if (d && (d->instanceFlags & 2u)) return GroupBlock_GetDriver(static_cast<GroupBlock*>(parent));
+      // The instance's own child leads nowhere further inside: up instead.
+      block = instance->child == block ? parent : instance->child;
+    } else {
+      block = parent;
+    }
+  }
+  return block;
+}
+}  // namespace
+
+void ContainerObject_TriggerBody(ContainerObject* o, const Vec3& argument, const Vec3& position, int32_t pathId) {
+  if (!o || !o->root || !NetGame_IsRunning() || pathId == -1) return;
+  if (!ContainerObject_Finite(argument) || !ContainerObject_Finite(position)) return;
+  ContainerBlock* block = ContainerObject_FindBlock(o, pathId);
+  if (block) {
+    block = ContainerTriggerFollow(block);
+  } else if (pathId != 0) {
+    // Nothing at the path: the group above resolves the child through its
+    // definition; a driven child hands the trigger to the group's driver.
+    ContainerBlock* group = ContainerObject_FindBlock(o, PathId_Parent(pathId));
+    if (group && group->TypeId() == kBlockType_Group && !(group->flags & kBlockCarried)) {
+      BlockDefinition* instance = nullptr;
+      BlockDefinition* body = nullptr;
+      const uint32_t index = (uint32_t(pathId) & 0xFFu) - 1u;
+      GroupDefinition_ResolveChildBody(static_cast<const GroupDefinition*>(group->definition), index, &instance,
+                                       &body);
+      bool driven = false;
+      if (instance) {
+        driven = (static_cast<InstanceDefinition*>(instance)->instanceFlags & 2u) != 0;
+      } else if (body) {
+        const uint32_t f = static_cast<BodyDefinition*>(body)->bodyFlags;
+        driven = (f & kBodyDefDynamic) && !(f & (kBodyDefNoBody | kBodyDefKeepPath));
+      }
+      if (driven) block = GroupBlock_GetDriver(static_cast<GroupBlock*>(group));
+    }
+  }
+  if (block && block->TypeId() == kBlockType_Body) static_cast<BodyBlock*>(block)->AddImpulse(argument, position, false);
 }

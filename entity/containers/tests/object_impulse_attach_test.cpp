@@ -134,6 +134,27 @@ TEST_F(ObjectImpulseAttachTest, AHitPushesDynamicBodiesAwayUpAtTheOriginAndNothi
   EXPECT_NEAR(Velocity(near).x, 0.0f, 1e-6f);
 }
 
+TEST_F(ObjectImpulseAttachTest, ATriggerPushesTheBodyAtItsPathOnly) {
+  ASSERT_TRUE(NetGame_Begin(&ContainersTest_NoHandler));
+  Object(kBodyDefDynamic);
+  BodyBlock* a = Child(0);
+  BodyBlock* b = Child(1);
+  Still(a);
+  Still(b);
+  const Vec3 at = PhysicsHandle_GetPosition(b->body);
+  ContainerObject_TriggerBody(object_, Vec3{0, 0, 4}, at, b->path);
+  EXPECT_GT(Velocity(b).z, 0.0f);
+  EXPECT_EQ(Velocity(a).z, 0.0f);
+  // The group itself, a path past the group's children and -1: nothing.
+  Still(b);
+  for (int32_t path : {0, PathId_Child(0, 7), -1}) ContainerObject_TriggerBody(object_, Vec3{0, 0, 4}, at, path);
+  EXPECT_EQ(Velocity(a).z, 0.0f);
+  EXPECT_EQ(Velocity(b).z, 0.0f);
+  NetGame_End();
+  ContainerObject_TriggerBody(object_, Vec3{0, 0, 4}, at, b->path);
+  EXPECT_EQ(Velocity(b).z, 0.0f);
+}
+
 TEST_F(ObjectImpulseAttachTest, UnusableExplosionsAndAMissingNetworkGamePushNothing) {
   ASSERT_TRUE(NetGame_Begin(&ContainersTest_NoHandler));
   Object(kBodyDefDynamic);
