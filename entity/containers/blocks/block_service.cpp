@@ -60,6 +60,10 @@ class BlockService : public ContainerService {
     Container_SetPartsIgnoreHandle(guid, handleId);
   }
   // Models hung on blocks (the path id in `extra`), kept across rebuilds.
+  AttachNode* AttachObject(RuntimeObject* container, ObjectModel* mesh, uint32_t boneHash, float) override {
+    ContainerObject* o = container ? ContainerObjectTable_Find(container->guid, false) : nullptr;
+    return o == container ? ContainerObject_AttachNodeAtPoint(o, mesh, boneHash) : nullptr;
+  }
   bool AttachAtOffset(RuntimeObject* container, ObjectModel* mesh, const Vec3& offset, const Quat& rotation,
                       int32_t boneIndex, int32_t extra) override {
     ContainerObject* o = container ? ContainerObjectTable_Find(container->guid, false) : nullptr;

@@ -85,6 +85,37 @@ bool ContainerObject_AttachModel(ContainerObject* o, ModelInstance* model, const
   return true;
 }
 
+AttachNode* ContainerObject_AttachNode(ContainerObject* o, ObjectModel* owner, int32_t pathId, uint32_t key) {
+  if (!o || !o->root || !owner || pathId == -1) return nullptr;
+  ContainerBlock* block = ContainerObject_FindBlock(o, pathId);
+  ModelInstance* m = block ? block->GetModel() : nullptr;
+  ModelInstance* carried = AttachNode_AsModelInstance(owner);
+  if (!m || !carried) return nullptr;
+  auto* record = new (std::nothrow) ContainerAttachment;
+  auto* node = record ? new (std::nothrow) ChildInstanceAttach(carried, false) : nullptr;
+  if (!node || !node->Attach(m, key, false)) {
+    delete node;
+    delete record;
+    return nullptr;
+  }
+  block->RequestUpdate();
+  record->model = carried;
+  record->bone = -1;
+  record->pathId = uint32_t(pathId);
+  record->key = key;
+  record->node = node;
+  record->next = o->attachments;
+  o->attachments = record;
+  return node;
+}
+
+AttachNode* ContainerObject_AttachNodeAtPoint(ContainerObject* o, ObjectModel* owner, uint32_t key) {
+  if (!o || !o->root) return nullptr;
+  bool found = false;
+  ContainerBlock* block = o->root->FindAttachPoint(key, &found);
+  return block ? ContainerObject_AttachNode(o, owner, block->path, key) : nullptr;
+}
+
 bool ContainerObject_DetachModel(ContainerObject* o, ModelInstance* model) {
   if (!o || !model) return false;
   for (ContainerAttachment** at = &o->attachments; *at; at = &(*at)->next) {
@@ -105,6 +136,19 @@ bool ContainerObject_DetachModel(ContainerObject* o, ModelInstance* model) {
 
 void ContainerObject_Reattach(ContainerObject* o, ContainerAttachment* r) {
   if (!o || !o->root || !r || !r->model) return;
+  if (r->key != 0 && r->node) {
+    // A node the old tree's model let go of: on the point's block again.
+    if (r->node->parent) return;
+    bool found = false;
+    ContainerBlock* block = o->root->FindAttachPoint(r->key, &found);
+    if (!block) block = ContainerObject_FindBlock(o, int32_t(r->pathId));
+    ModelInstance* m = block ? block->GetModel() : nullptr;
+    if (m && r->node->Attach(m, r->key, false)) {
+      r->pathId = uint32_t(block->path);
+      block->RequestUpdate();
+    }
+    return;
+  }
   ContainerBlock* block = ContainerObject_FindBlock(o, int32_t(r->pathId));
   ModelInstance* m = block ? block->GetModel() : nullptr;
   if (m && ContainerAttachCarries(m, r->model)) return;

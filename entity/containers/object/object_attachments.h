@@ -12,19 +12,25 @@
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 
+class AttachNode;
 class ContainerObject;
 class ModelInstance;
+class ObjectModel;
 struct ContainerHitPayload;
 struct ExplosionDefinition;
 
 // One model hung on a block: the model, its offset and rotation on the
-// bone, the bone, the block's path.
+// bone, the bone, the block's path. A node record (another object's model
+// hung at an attachment point) keeps the point's key and the node, which
+// belongs to that object; bone -1.
 struct ContainerAttachment {
   ModelInstance* model = nullptr;
   Vec3 offset{0, 0, 0};
   Quat rotation{0, 0, 0, 1};
   int32_t bone = 0;
   uint32_t pathId = 0;
+  uint32_t key = 0;           // 0 for a model record
+  AttachNode* node = nullptr;  // null for a model record
   ContainerAttachment* next = nullptr;
 };
 
@@ -46,6 +52,13 @@ void ContainerObject_TriggerBody(ContainerObject* object, const Vec3& argument, 
 // the skeleton lacks.
 bool ContainerObject_AttachModel(ContainerObject* object, ModelInstance* model, const Vec3& offset,
                                  const Quat& rotation, int32_t bone, int32_t pathId);
+// Hangs the owner's model at the attachment point `key` of the block's
+// model through a new node (the owner's from then on) and remembers it;
+// null for no owner, no root, a block without model or a point the model
+// lacks (the node is deleted again).
+AttachNode* ContainerObject_AttachNode(ContainerObject* object, ObjectModel* owner, int32_t pathId, uint32_t key);
+// The same for the block that holds the attachment point.
+AttachNode* ContainerObject_AttachNodeAtPoint(ContainerObject* object, ObjectModel* owner, uint32_t key);
 // Forgets the model and detaches it from the first body block carrying it;
 // whether one did.
 bool ContainerObject_DetachModel(ContainerObject* object, ModelInstance* model);
