@@ -19,6 +19,8 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/world/physics_world.h"
+#include "resources/models/model_chunks.h"
+#include "tools/model_chunk_writer.h"
 
 namespace {
 
@@ -225,5 +227,37 @@ TEST_F(ObjectImpulseAttachTest, AModelHungOnABlockStaysAtItsBlockAndBoneAcrossAR
   EXPECT_EQ(object_->attachments, nullptr);
   EXPECT_FALSE(ContainerObject_DetachModel(object_, gun));
   delete stranger;
+  delete gun;
+}
+
+TEST_F(ObjectImpulseAttachTest, ANodeAtAnAttachmentPointIsHungAgainAfterARebuild) {
+  Object(0);
+  ChunkBuilder b;
+  LocatorDesc handle;
+  handle.name = "handle";
+  handle.bone = 0;
+  ModelWriter_Hmpt(b, "barrel", {handle});
+  ASSERT_TRUE(LoadBuilt(b, &LocatorChunk_Load));
+  ModelInstance* gun = ModelInstance_Construct(NameHash_Compute("barrel"));
+  const int32_t second = Child(1)->path;
+  EXPECT_EQ(ContainerObject_AttachNode(object_, gun, second, NameHash_Compute("no such point")), nullptr);
+  EXPECT_EQ(ContainerObject_AttachNode(object_, nullptr, second, NameHash_Compute("handle")), nullptr);
+  EXPECT_EQ(object_->attachments, nullptr);
+  AttachNode* node = ContainerObject_AttachNode(object_, gun, second, NameHash_Compute("handle"));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->parent, Child(1)->model);
+
+  object_->state.values[0] = kStateOff;
+  ContainerObject_Rebuild(object_);
+  EXPECT_EQ(node->parent, nullptr) << "the old model let it go";
+  object_->state.values[0] = kStateOn;
+  ContainerObject_Rebuild(object_);
+  EXPECT_EQ(node->parent, Child(1)->model);
+
+  // Detaching unlinks the node; it stays the owner's.
+  EXPECT_TRUE(ContainerObject_DetachModel(object_, gun));
+  EXPECT_EQ(node->parent, nullptr);
+  EXPECT_EQ(object_->attachments, nullptr);
+  delete node;
   delete gun;
 }
