@@ -5,12 +5,14 @@
 #include "entity/containers/blocks/body_block.h"
 #include "entity/containers/blocks/group_block.h"
 #include "entity/containers/definitions/block_definition.h"
+#include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
 #include "entity/containers/definitions/definition_table.h"
 #include "entity/containers/entity/container.h"
 #include "entity/containers/factory/container_factory.h"
 #include "entity/containers/object/container_object.h"
 #include "entity/containers/queries/object_tree.h"
+#include "entity/containers/object/object_attachments.h"
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 
@@ -61,6 +63,21 @@ class BlockService : public ContainerService {
   RuntimeObject* Find(EntityGuid guid, bool liveOnly) override { return ContainerObjectTable_Find(guid, liveOnly); }
   void SetPartsIgnoreHandle(EntityGuid guid, int32_t handleId) override {
     Container_SetPartsIgnoreHandle(guid, handleId);
+  }
+  // Models hung on blocks (the path id in `extra`), kept across rebuilds.
+  AttachNode* AttachObject(RuntimeObject* container, ObjectModel* mesh, uint32_t boneHash, float) override {
+    ContainerObject* o = container ? ContainerObjectTable_Find(container->guid, false) : nullptr;
+    return o == container ? ContainerObject_AttachNodeAtPoint(o, mesh, boneHash) : nullptr;
+  }
+  bool AttachAtOffset(RuntimeObject* container, ObjectModel* mesh, const Vec3& offset, const Quat& rotation,
+                      int32_t boneIndex, int32_t extra) override {
+    ContainerObject* o = container ? ContainerObjectTable_Find(container->guid, false) : nullptr;
+    if (o != container) return false;
+    return ContainerObject_AttachModel(o, AttachNode_AsModelInstance(mesh), offset, rotation, boneIndex, extra);
+  }
+  bool DetachObject(RuntimeObject* container, ObjectModel* mesh) override {
+    ContainerObject* o = container ? ContainerObjectTable_Find(container->guid, false) : nullptr;
+    return o == container && ContainerObject_DetachModel(o, AttachNode_AsModelInstance(mesh));
   }
   int32_t BonePartHandleId(RuntimeObject* container, uint32_t boneHash) override {
     ContainerObject* o = container ? ContainerObjectTable_Find(container->guid, false) : nullptr;

@@ -1,4 +1,5 @@
 #include "entity/containers/entity/container.h"
+#include "entity/containers/navigation/container_nav.h"
 
 #include <new>
 
@@ -346,6 +347,7 @@ void Container::OnActivated() {
     SendRuntimeCreate(kEntityGuidNone, false);
     flags |= kContainerAnnounced;
   }
+  Container_SwitchNavBlocks(this, true);
   // The links of key 0 only: the announcement above is the container's
   // replication, sent once.
   Entity_FireEventLinks(this, 0);
@@ -353,6 +355,7 @@ void Container::OnActivated() {
 
 void Container::OnDeactivated() {
   ContainerBindJoints(this);
+  Container_SwitchNavBlocks(this, false);
   // The links of key 1 only: the container object stays, it follows the
   // entity's state messages (the base would destroy it).
   Entity_FireEventLinks(this, 1);
@@ -417,7 +420,6 @@ bool Container::ApplyPointDamage(int32_t groupRef, float amount, const Vec3& pos
   return true;
 }
 
-bool Container_SetNavBlocking(Container*, int32_t, const BlockDefinition*, bool) { return true; }
 
 // ---- state vector and component tree ------------------------------------------------------
 

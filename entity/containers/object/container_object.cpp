@@ -1,4 +1,5 @@
 #include "entity/containers/object/container_object.h"
+#include "entity/containers/object/object_attachments.h"
 
 #include <cstring>
 #include <new>
@@ -147,6 +148,7 @@ ContainerObject::~ContainerObject() {
   ContainerObjectSetWantsUpdates(this, false);
   HealthValueList_Reset(&healthValues, 0);
   ConstraintStateList_Reset(&constraintStates, 0);
+  ContainerObject_ClearAttachments(this);
   if (ContainerObjectMap_Find(guid) == &bodyMap) ContainerObjectMap_Remove(guid);
   BlockBodyMap_Clear(&bodyMap);
   owner.valueTable = nullptr;
@@ -447,6 +449,7 @@ void ContainerObject_Rebuild(ContainerObject* o) {
     o->root->Attach(nullptr, o->guid);
     o->owner.attachRecord = nullptr;
     o->root->SetTransform(o->GetPosition(), o->GetOrientation());
+    ContainerObject_ReattachAll(o);
     uint32_t f = o->objectFlags & ~(kContainerObjectDrawable | kContainerObjectRayTestable | kContainerObjectSimulated);
     if (record.a > 0) f |= kContainerObjectDrawable;
     if (record.d > 0) f |= kContainerObjectRayTestable;

@@ -32,6 +32,7 @@ struct TransformHistory;
 struct TransformSnapshot;
 class ChunkReader;
 class ContainerObject;
+struct ContainerAttachment;
 
 // The 28-byte replicated pose of a block (with a network game object).
 struct BlockPose {
@@ -130,6 +131,7 @@ class ContainerObject : public PlacedObject {
   Vec3 moveVelocity{0, 0, 0};
   uint32_t contextKind = 2;
   uint8_t wantsUpdates = 0;  // joined the runtime update set
+  ContainerAttachment* attachments = nullptr;  // models hung on blocks, newest first
 };
 
 // Numbers from other machines are used only when finite.
