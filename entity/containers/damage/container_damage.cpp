@@ -16,6 +16,8 @@
 #include "entity/containers/definitions/block_definition.h"
 #include "entity/containers/definitions/definition_types.h"
 #include "entity/containers/entity/container.h"
+#include "entity/containers/object/container_object.h"
+#include "entity/containers/object/object_attachments.h"
 #include "entity/core/explosion_definition.h"
 #include "entity/scripts/message_scripts.h"
 #include "network/base/net_game.h"
@@ -147,7 +149,7 @@ bool Container::HandleHitMessage(NetMessage* message) {
   return true;
 }
 
-void Container::ApplyHit(const Vec3& origin, const Vec3& /*direction*/, const void* /*hitPayload*/,
+void Container::ApplyHit(const Vec3& origin, const Vec3& direction, const void* hitPayload,
                          const void* damageInfo, int32_t /*targetId*/, int32_t extra) {
   if (!EntityCore_IsRunning(this) || !damageInfo) return;
   // Only the first active state value's work runs: one pass, or none when
@@ -178,8 +180,10 @@ void Container::ApplyHit(const Vec3& origin, const Vec3& /*direction*/, const vo
       if (!ApplyPointDamage(query.pathIds[i], amount, origin, 0)) return;
     }
   }
-  // The push of the hit on the loose bodies belongs to the object's
-  // impulses; it follows here once the object answers them.
+  // The hit pushes the object's loose bodies.
+  if (ContainerObject* object = ContainerObjectTable_Find(guid, true))
+    ContainerObject_ApplyImpulse(object, origin, direction, static_cast<const ContainerHitPayload*>(hitPayload), info,
+                                 extra);
 }
 
 bool Container_HasIntactHealthBlock(Container* c) {
