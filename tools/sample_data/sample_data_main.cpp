@@ -862,6 +862,15 @@ Bytes SampleLevelFile() {
   // A container entity (7880) of the sample group 7000, switched on, after
   // its definitions.
   TableChunkWriter_Entity(b, 0, 7880, 83, ContainerBodyWriter_Sample(24.0f, -24.0f));
+  // A collectible of the game's containers (7881: collectible 3) of the same
+  // group beside it.
+  GameContainerWriterBody collectible;
+  collectible.engine.definitionId = 7000;
+  collectible.engine.position[0] = 28.0f;
+  collectible.engine.position[2] = -24.0f;
+  collectible.engine.states = {3551};
+  collectible.collectibleIndex = 3;
+  TableChunkWriter_Entity(b, 0, 7881, 83, GameContainerWriter_Body(collectible));
   // ---- wheeled vehicles
   SampleWheeledVehicles(b);
   // ---- physical support: a conveyor and a joint on the prop
