@@ -121,7 +121,9 @@ class Container : public Entity {
   virtual void OnNavBlockChanged(const BlockedLink* /*entry*/, int32_t /*pathId*/,
                                  const BlockDefinition* /*definition*/, bool /*on*/) {}
   virtual bool Query() { return false; }
-  virtual void Hook() {}
+  // The container's own block of its full state (153), at most
+  // kContainerExtraBlockMax bytes; the engine container writes none.
+  virtual void WriteBodyState(ChunkWriter* /*writer*/) {}
   // A hit from origin along direction (zero: no direction), described by
   // the area-damage record; `extra` filters the body id (-1: any).
   virtual void ApplyHit(const Vec3& origin, const Vec3& direction, const void* hitPayload, const void* damageInfo,

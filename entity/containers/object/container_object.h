@@ -115,6 +115,9 @@ class ContainerObject : public PlacedObject {
   // Hooks: after a rebuild or state change, after the root was released.
   virtual void OnStateChanged() {}
   virtual void OnRootReleased() {}
+  // The container's own block of a full state, `size` bytes (at most
+  // kContainerExtraBlockMax); the engine object keeps none and skips it.
+  virtual void ReadState(const void* /*state*/, uint32_t /*size*/) {}
 
   uint32_t definitionId = 0;
   BlockOwner owner;

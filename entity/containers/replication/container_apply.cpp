@@ -83,8 +83,10 @@ bool ContainerSnapshot_Apply(const ContainerSnapshot* s, ChunkReader* variable, 
   ContainerObject_ReadTransforms(o, s->transformCount, variable, time);
   ContainerObject_ReadHealthValues(o, s->savedValueCount, s->valueCount, variable, time);
   ContainerObject_ReadConstraintStates(o, s->driverPoseCount, variable, time);
-  // The extra block is the container's own; the engine object keeps none.
-  ChunkReader_SkipChecked(variable, s->extraBytes);
+  // The extra block is the container's own: the object reads it (the
+  // engine object skips it). Its size is a u8 and was counted above.
+  uint8_t extra[kContainerExtraBlockMax];
+  if (s->extraBytes > 0 && ChunkReader_ReadChecked(variable, extra, s->extraBytes)) o->ReadState(extra, s->extraBytes);
   if (ContainerObject_SetStateVector(o, &v, time)) ContainerObject_AfterStateChange(o);
   ContainerObject_ReadGroupStates(o, s->lockCount, variable, time);
   ContainerObject_ReadMarkedBlocks(o, s->markCount, variable, time);

@@ -1,9 +1,11 @@
 // The capture side of the container's replication records: what the
 // container entity puts into messages 152, 196, 197 and 153.
+#include "app/console.h"
 #include "entity/containers/entity/container.h"
 #include "entity/containers/replication/container_records.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
 
 namespace {
 
@@ -18,6 +20,26 @@ uint32_t ContainerCaptureTransforms(Container* c, TransformSnapshot* out, uint32
 }
 
 uint8_t ContainerCaptureCount(uint32_t n) { return uint8_t(n > 255 ? 255 : n); }
+
+// The container's own block (the engine container writes none), measured
+// apart so that its size is known before it joins the variable part; a
+// block the u8 size cannot count is left out.
+void ContainerCaptureExtraBlock(ContainerSnapshot* snapshot, ChunkWriter* variable, Container* c) {
+  snapshot->extraBytes = 0;
+  MemReadStream* extra = MemReadStream_Create(kContainerExtraBlockMax + 1, true);
+  if (!extra) return;
+  ChunkReader_EnterBody(extra, 0);
+  extra->state = kChunkWriting;
+  c->WriteBodyState(extra);
+  const uint32_t n = extra->position;
+  if (n > kContainerExtraBlockMax) {
+    Console_PrintfNarrow("Containers: the extra block of %u holds %u bytes (at most %u); not sent", c->guid, n,
+                         kContainerExtraBlockMax);
+  } else if (n > 0 && variable->Write(n, extra->data) == n) {
+    snapshot->extraBytes = uint8_t(n);
+  }
+  delete extra;
+}
 
 }  // namespace
 
@@ -73,8 +95,7 @@ void ContainerSnapshot_Capture(ContainerSnapshot* snapshot, ChunkWriter* variabl
     c->root->WriteDriverPoses(&w);
     snapshot->driverPoseCount = ContainerCaptureCount(w.count);
   }
-  // The engine's container has no extra block (size 0).
-  snapshot->extraBytes = 0;
+  ContainerCaptureExtraBlock(snapshot, variable, c);
   if (c->root && c->lockedGroups != 0) {
     w.count = 0;
     c->root->WriteStates(&w);

@@ -20,6 +20,8 @@ using ChunkWriter = ChunkReader;
 static_assert(sizeof(TransformSnapshot) == 32);
 constexpr uint32_t kContainerChannelBytes = 8;
 constexpr uint32_t kContainerMultiUpdateMax = 5;
+// The extra block of a full state: the container's own bytes, sized by a u8.
+constexpr uint32_t kContainerExtraBlockMax = 255;
 
 // An empty snapshot: zero position, identity rotation, path id -1.
 inline void TransformSnapshot_Clear(TransformSnapshot* s) {

@@ -72,6 +72,8 @@ void CorvaneContainer_WriteBodyState(const CorvaneContainer* c, ChunkWriter* wri
   ChunkWriter_WriteU8(writer, (c->gameFlags & kCorvaneContainerSwitchB) ? 0 : 1);
 }
 
+void CorvaneContainer::WriteBodyState(ChunkWriter* writer) { CorvaneContainer_WriteBodyState(this, writer); }
+
 // ---- messages and links ----------------------------------------------------------
 
 bool CorvaneContainer_HandleMessage(CorvaneContainer* c, NetMessage* message) {

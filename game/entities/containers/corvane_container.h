@@ -49,6 +49,8 @@ class CorvaneContainer : public Container {
                          bool on) override;
   // The fourth added operation answers 6 (the engine container 0).
   bool Query() override { return true; }
+  // The full state's extra block: the body state.
+  void WriteBodyState(ChunkWriter* writer) override;  // CorvaneContainer_WriteBodyState
 
   static constexpr uint32_t kCorvaneContainerTypeId = 0x0C0A0083u;
 
@@ -68,7 +70,9 @@ bool CorvaneContainer_HandleMessage(CorvaneContainer* c, NetMessage* message);
 void CorvaneContainer_Load(CorvaneContainer* c, ChunkReader* reader);
 void CorvaneContainer_Save(CorvaneContainer* c, ChunkWriter* writer);
 void CorvaneContainer_BlockLink(const BlockedLink* link, bool blocked);
-// {i32 collectible index, u8 not switch A, u8 not switch B}.
+// {i32 collectible index, u8 not switch A, u8 not switch B}: the extra
+// block of the container's full state (153), which every machine's body
+// reads.
 void CorvaneContainer_WriteBodyState(const CorvaneContainer* c, ChunkWriter* writer);
 
 // The containers' damage entry; containers that are not the game's ignore it.

@@ -45,6 +45,10 @@ void CorvaneContainerBody_AfterState(CorvaneContainerBody* body) {
 
 void CorvaneContainerBody::OnStateChanged() { CorvaneContainerBody_AfterState(this); }
 
+void CorvaneContainerBody::ReadState(const void* state, uint32_t size) {
+  if (CorvaneContainerBody_ReadState(this, state, size)) CorvaneContainerBody_AfterState(this);
+}
+
 void CorvaneContainerBody_PushDirection(CorvaneContainerBody* body, Vec3* out, const Vec3& point) {
   const Vec3 axis = Matrix3_Column(body->rotation, 2);
   Vec3 f{axis.x, 0.0f, axis.z};

@@ -22,6 +22,8 @@ class CorvaneContainerBody : public ContainerObject {
   CorvaneContainerBody();
   bool HandleMessage(NetMessage* message) override;  // CorvaneContainerBody_HandleMessage
   void OnStateChanged() override;                    // CorvaneContainerBody_AfterState
+  // The full state's extra block: the body state, then AfterState.
+  void ReadState(const void* state, uint32_t size) override;
   virtual void PushDirection(Vec3* out, const Vec3& point);
   virtual void SpawnHitInfoEffect(const HitInfo& hit);
 

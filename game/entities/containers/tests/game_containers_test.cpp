@@ -487,6 +487,7 @@ TEST(GameContainerImpulse, KeyShifting) {
 
 // ---- the container object ------------------------------------------------------------
 
+#include "entity/containers/replication/container_records.h"
 #include "game/entities/containers/corvane_container_body.h"
 #include "game/flow/profile/profile.h"
 
@@ -538,6 +539,92 @@ TEST_F(GameContainerBodyTest, StateIsReadByLengthAndAFoundCollectibleLeavesTheQu
   far->collectibleIndex = 40;
   far->OnStateChanged();
   EXPECT_EQ(far->suppression & kPlacedSuppressBit0, 0) << "beyond the profile's flags";
+}
+
+// A container's full state (153): the fixed part and the variable bytes.
+struct GameContainerFullState {
+  ContainerSnapshot snapshot;
+  std::vector<uint8_t> variable;
+};
+GameContainerFullState GameContainerCapture(Container* c) {
+  GameContainerFullState out;
+  MemReadStream* w = MemReadStream_Create(64, true);
+  ChunkReader_EnterBody(w, 0);
+  w->state = kChunkWriting;
+  ContainerSnapshot_Capture(&out.snapshot, w, c);
+  out.variable.assign(w->data, w->data + w->position);
+  delete w;
+  return out;
+}
+bool GameContainerApply(const GameContainerFullState& f, ContainerObject* o, float time, uint32_t* left = nullptr) {
+  MemReadStream in(f.variable.data(), uint32_t(f.variable.size()));
+  ChunkReader_EnterBody(&in, uint32_t(f.variable.size()));
+  const bool ok = ContainerSnapshot_Apply(&f.snapshot, &in, o, time);
+  if (left) *left = ChunkReader_BytesLeft(&in);
+  return ok;
+}
+
+TEST_F(GameContainerBodyTest, TheFullStateCarriesTheBodyStateToTheBody) {
+  CorvaneContainer* c = Make(4400);
+  c->collectibleIndex = 12;
+  c->gameFlags = kCorvaneContainerSwitchA;
+  const GameContainerFullState full = GameContainerCapture(c);
+  ASSERT_EQ(full.snapshot.extraBytes, kCorvaneBodyStateSize);
+  const std::vector<uint8_t> tail(full.variable.end() - kCorvaneBodyStateSize, full.variable.end());
+  EXPECT_EQ(tail, (std::vector<uint8_t>{12, 0, 0, 0, 0, 1})) << "no tree: the vector, then the extra block";
+
+  Profile_Get().progress.collectedA[12] = 1;
+  CorvaneContainerBody* b = Body();
+  ASSERT_TRUE(GameContainerApply(full, b, 1.0f));
+  EXPECT_EQ(b->collectibleIndex, 12);
+  EXPECT_FALSE(b->switchA);
+  EXPECT_TRUE(b->switchB);
+  EXPECT_NE(b->suppression & kPlacedSuppressBit0, 0) << "a found collectible leaves the query set";
+
+  // A later state, even one whose vector is not taken, still reads the block.
+  c->collectibleIndex = 20;
+  c->gameFlags = kCorvaneContainerSwitchB;
+  ASSERT_TRUE(GameContainerApply(GameContainerCapture(c), b, 0.5f));
+  EXPECT_EQ(b->collectibleIndex, 20);
+  EXPECT_TRUE(b->switchA);
+  EXPECT_FALSE(b->switchB);
+}
+
+TEST_F(GameContainerBodyTest, AnEngineContainerSendsNoExtraBlockAndAnEngineObjectSkipsOne) {
+  Container engine(4500);
+  const GameContainerFullState none = GameContainerCapture(&engine);
+  EXPECT_EQ(none.snapshot.extraBytes, 0u);
+  EXPECT_EQ(none.variable.size(), 4u * none.snapshot.channelCount);
+
+  CorvaneContainer* c = Make(4501);
+  c->collectibleIndex = 5;
+  const GameContainerFullState full = GameContainerCapture(c);
+  RuntimeObject* raw = ContainerObject_CreateDefault();
+  ASSERT_NE(raw, nullptr);
+  bodies_.push_back(raw);
+  uint32_t left = 99;
+  EXPECT_TRUE(GameContainerApply(full, static_cast<ContainerObject*>(raw), 1.0f, &left));
+  EXPECT_EQ(left, 0u) << "the engine object steps over the game's block";
+}
+
+TEST_F(GameContainerBodyTest, ACutExtraBlockChangesNothing) {
+  CorvaneContainer* c = Make(4600);
+  c->collectibleIndex = 7;
+  const GameContainerFullState full = GameContainerCapture(c);
+
+  GameContainerFullState shortOfBytes = full;  // counted 6, 3 there
+  shortOfBytes.variable.resize(full.variable.size() - 3);
+  CorvaneContainerBody* b = Body();
+  EXPECT_FALSE(GameContainerApply(shortOfBytes, b, 1.0f));
+  EXPECT_EQ(b->collectibleIndex, -1);
+
+  GameContainerFullState shortBlock = full;  // counted and there: 5 bytes
+  shortBlock.snapshot.extraBytes = kCorvaneBodyStateSize - 1;
+  shortBlock.variable.pop_back();
+  EXPECT_TRUE(GameContainerApply(shortBlock, b, 1.0f));
+  EXPECT_EQ(b->collectibleIndex, -1);
+  EXPECT_TRUE(b->switchA);
+  EXPECT_TRUE(b->switchB);
 }
 
 TEST_F(GameContainerBodyTest, PushDirectionIsAHorizontalDiagonalAwayFromThePoint) {
