@@ -1225,6 +1225,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_container_body_fuzz") return ContainerBodyWriter_FuzzSeeds();
   // ---- container objects: message lists with every type and sender.
   if (target == "fuzz_container_message_fuzz") return ContainerMessageWriter_FuzzSeeds();
+  if (target == "fuzz_container_snapshot_fuzz") return ContainerMessageWriter_SnapshotSeeds();
   // ---- game containers: stored bodies, model block definitions, body states.
   if (target == "fuzz_game_container_fuzz") return GameContainerWriter_FuzzSeeds();
   *known = false;
