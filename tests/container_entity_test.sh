@@ -5,8 +5,10 @@
 # 7880 of group 7000 announces its full state (message 153) once, on its
 # first activation; that announcement makes the container object, which
 # builds the group's block tree with the two simulated bodies of its crate
-# and lid; the game's collectible container 7881 announces itself too; and
-# the run ends with exit 0.
+# and lid; the game's collectible container 7881 announces itself too; a
+# one-shot timer of the level hits the container a second in (message 116
+# with the "sample crate hit" damage), which takes 40 off its health block;
+# and the run ends with exit 0.
 set -u
 exe="$1"
 gen="$2"
@@ -25,6 +27,8 @@ need "Containers.TraceObjects: object 7880 built the tree of block 7000: [0-9]* 
   "$work/play" "the announcement did not make the object's tree with its bodies"
 need "Containers.EntityTrace: container 7881 announced (153, [0-9]* bytes, definition 7000, 1 channels)" "$work/play" \
   "the sample's collectible game container did not announce itself"
+need "Containers.EntityTrace: container 7880 block [0-9]* took 40.0 damage: health 100.0 -> 60.0" "$work/play" \
+  "the level's timer did not hit the container"
 count="$(grep -c 'Containers.EntityTrace: container 7880 announced' "$work/play")"
 [ "$count" -eq 1 ] || { echo "FAIL: the container announced itself $count times"; fail=1; }
 exit $fail

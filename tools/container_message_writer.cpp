@@ -115,3 +115,29 @@ std::vector<std::vector<uint8_t>> ContainerMessageWriter_FuzzSeeds() {
   seeds.push_back(c);
   return seeds;
 }
+
+std::vector<std::vector<uint8_t>> ContainerMessageWriter_SnapshotSeeds() {
+  constexpr uint32_t kOn = 3551, kOff = 109935;
+  std::vector<std::vector<uint8_t>> seeds;
+  ContainerFullState plain;
+  plain.definitionId = 500;
+  plain.states = {kOn};
+  ContainerFullState every;
+  every.definitionId = 500;
+  every.states = {kOn, kOff};
+  every.savedValueCount = 2;
+  every.speed = 1.5f;
+  every.transforms = {{1, 0, 0, 0, 0, 0, 0, 0x3F800000u}};
+  every.values = {{1, 0x42480000u}};
+  every.locks = {{0, 1, kOn, 0, 0, 0, 0, 0, 0, 0}};
+  every.marks = {1};
+  for (const ContainerFullState* s : {&plain, &every}) {
+    for (uint8_t made : {0, 1}) {
+      std::vector<uint8_t> seed{made};
+      const std::vector<uint8_t> body = ContainerMessageWriter_FullState(*s);
+      seed.insert(seed.end(), body.begin(), body.end());
+      seeds.push_back(seed);
+    }
+  }
+  return seeds;
+}

@@ -40,3 +40,6 @@ std::vector<uint8_t> ContainerMessageWriter_Health(int32_t pathId, float health)
 void ContainerMessageWriter_FuzzInput(std::vector<uint8_t>& out, uint8_t type, uint8_t sender,
                                       const std::vector<uint8_t>& payload);
 std::vector<std::vector<uint8_t>> ContainerMessageWriter_FuzzSeeds();
+// The snapshot target's inputs: a byte choosing whether a first full state
+// made the object (bit 0), then one full state (153) from the host.
+std::vector<std::vector<uint8_t>> ContainerMessageWriter_SnapshotSeeds();

@@ -304,9 +304,19 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriterProperty& volumeKind = damageKinds.properties.emplace_back();
   volumeKind.key = volumeKind.set.key = 0x002E06D1u;
   volumeKind.set.entries.push_back(AttribWriterEntry::Make(0x16CA33E6u, AttribWriterValue::Int(0)));
+  // The damage of the sample container's hit: 40 within 2 units, none past 6.
+  BlueprintWriterBlueprint explosions;
+  explosions.key = 0xB45FD2E8u;  // the explosion definitions
+  explosions.name = "explosions";
+  BlueprintWriterProperty& crateHit = explosions.properties.emplace_back();
+  crateHit.key = crateHit.set.key = NameHash_Compute("sample crate hit");
+  crateHit.set.name = "sample crate hit";
+  crateHit.set.entries = {AttribWriterEntry::Make(0x6DD81B43u, AttribWriterValue::Float(40.0f)),
+                          AttribWriterEntry::Make(0x911AC639u, AttribWriterValue::Float(2.0f)),
+                          AttribWriterEntry::Make(0xD321C6E6u, AttribWriterValue::Float(6.0f))};
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
-                              damageKinds});
+                              damageKinds, explosions});
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player
@@ -496,16 +506,36 @@ void SampleLevelLogic(ChunkBuilder& b) {
   toLift.type = 68;
   toLift.destination = 7870;
   startLift.entries.push_back(toLift);
+  // Script 4 hits the sample container 7880 (message 116: no offset, the
+  // source 999 straight ahead at yaw 0 and pitch 0, the "sample crate hit"
+  // damage).
+  MessageScriptWriterScript hitCrate;
+  MessageScriptWriterEntry toCrate;
+  toCrate.type = 116;
+  toCrate.destination = 7880;
+  toCrate.length = 28;
+  toCrate.stored.assign(32, 0);  // the stored form's version (1), then the 7 words
+  toCrate.stored[0] = 1;
+  const uint32_t hitWords[2] = {999, NameHash_Compute("sample crate hit")};
+  std::memcpy(toCrate.stored.data() + 16, hitWords, sizeof hitWords);
+  hitCrate.entries.push_back(toCrate);
   const std::vector<uint8_t> first = MessageScriptWriter_Script(trigger);
   const std::vector<uint8_t> second = MessageScriptWriter_Script(step);
   const std::vector<uint8_t> third = MessageScriptWriter_Script(spawn);
   const std::vector<uint8_t> fourth = MessageScriptWriter_Script(startLift);
-  b.Begin("SMSG", 9, 0, {4})
+  const std::vector<uint8_t> fifth = MessageScriptWriter_Script(hitCrate);
+  b.Begin("SMSG", 9, 0, {5})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
       .Bytes(fourth.data(), uint32_t(fourth.size()))
+      .Bytes(fifth.data(), uint32_t(fifth.size()))
       .End();
+  // A one-shot timer that runs script 4 once, 1 s into the level.
+  EngineClassWriterTimeTrigger crateHit;
+  crateHit.duration = crateHit.remaining = 1.0f;
+  crateHit.polled.trigger.base.links = {{2, 4}};
+  TableChunkWriter_Entity(b, 0, 5105, 1, EngineClassWriter_TimeTrigger(crateHit));
   EngineClassWriterCountedTrigger counter;
   counter.thresholds = {{1, 2, 1, 1}, {2, 4, 1, 3}};
   TableChunkWriter_Entity(b, 0, 5102, 13, EngineClassWriter_CountedTrigger(counter));
@@ -1225,6 +1255,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_container_body_fuzz") return ContainerBodyWriter_FuzzSeeds();
   // ---- container objects: message lists with every type and sender.
   if (target == "fuzz_container_message_fuzz") return ContainerMessageWriter_FuzzSeeds();
+  if (target == "fuzz_container_snapshot_fuzz") return ContainerMessageWriter_SnapshotSeeds();
   // ---- game containers: stored bodies, model block definitions, body states.
   if (target == "fuzz_game_container_fuzz") return GameContainerWriter_FuzzSeeds();
   *known = false;

@@ -231,6 +231,9 @@ bool Container_DamageBlock(Container* c, ContainerDamageResult* result, const Co
   if (result->newHealth == result->oldHealth) return false;
 
   result->changed = 1;
+  if (ContainerEntity_Tracing())
+    Console_PrintfNarrow("Containers.EntityTrace: container %u block %d took %.1f damage: health %.1f -> %.1f", c->guid,
+                         blockRef, double(hit.amount), double(result->oldHealth), double(result->newHealth));
   if (StateTable_HealthCrossing(&definition->states, &group->state, result->oldPercent, result->newPercent)) {
     c->BeforeChange();
     if (beginArg) group->VisitAll(static_cast<ComponentVisitor*>(beginArg));

@@ -782,6 +782,28 @@ struct ContainerBodyReader {
   }
 };
 
+// Totals the health of a component tree's health blocks, for the trace.
+class ContainerTraceHealthSum final : public ComponentVisitor {
+ public:
+  void Visit(ContainerComponent* component) override {
+    if (component->Type() != kBlockType_Health) return;
+    total += static_cast<HealthComponent*>(component)->health;
+    ++blocks;
+  }
+  float total = 0.0f;
+  uint32_t blocks = 0;
+};
+
+void ContainerTraceComponentState(Container* c, const char* verb) {
+  if (!g_containerEntityTrace) return;
+  ContainerTraceHealthSum sum;
+  if (c->root) c->root->VisitAll(&sum);
+  Console_PrintfNarrow(
+      "Containers.EntityTrace: container %u %s its component state: health %.1f in %u blocks, %u moving parts, "
+      "%d locked groups, %u driver poses",
+      c->guid, verb, double(sum.total), sum.blocks, c->movingParts, c->lockedGroups, c->driverPoseCount);
+}
+
 }  // namespace
 
 void Container::Load(ChunkReader* reader) {
@@ -854,6 +876,7 @@ void Container::Load(ChunkReader* reader) {
       movingParts = counts.movingParts;
       lockedGroups = int32_t(counts.lockedGroups);
       driverPoseCount = counts.driverPoses;
+      ContainerTraceComponentState(this, "loaded");
     }
     if (root) root->ApplyState(state, nullptr, 0);
   }
@@ -908,6 +931,7 @@ void Container::Save(ChunkWriter* w) {
   for (uint32_t i = 0; i < state.count && i < kStateChannels; ++i) ChunkWriter_WriteU32(w, state.values[i]);
   BlockedLinkSet_Save(&navBlocks, w);
   ComponentState_Save(w, root, guid);
+  ContainerTraceComponentState(this, "saved");
   ChunkWriter_WriteU32(w, 0);
   const float move[6] = {moveDirection.x, moveDirection.y, moveDirection.z,
                          moveVelocity.x,  moveVelocity.y,  moveVelocity.z};
