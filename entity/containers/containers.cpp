@@ -9,7 +9,9 @@
 #include "entity/containers/definitions/game_body_definition.h"
 #include "entity/containers/factory/container_factory.h"
 #include "entity/containers/replication/container_descriptors.h"
+#include "entity/containers/navigation/container_nav.h"
 #include "entity/containers/object/container_object.h"
+#include "entity/containers/queries/nav_blocker.h"
 #include "entity/containers/runtime/container_runtime.h"
 #include "entity/core/entity_registry.h"
 
@@ -27,6 +29,9 @@ void Containers_Install() {
   // The container object every machine makes from a full state, with its
   // peer rows and trace switch.
   ContainerObjects_Install();
+  // The waypoint links a block covers: its body's box or its volume's
+  // shapes against the links of the waypoints around it.
+  ContainerNav_SetCollector(&NavBlocker_CollectLinks);
   // Models that carry containers reach the block trees through this.
   ContainerBlocks_InstallService();
   // The descriptors of the state updates 152, 196 and 197 of class 83.

@@ -179,6 +179,8 @@
 #include "entity/containers/blocks/sound_block.h"
 #include "entity/objects/services/object_services.h"
 #include "entity/containers/factory/container_factory.h"
+#include "entity/containers/navigation/container_nav.h"
+#include "entity/containers/queries/nav_blocker.h"
 // The container entity
 #include "entity/containers/entity/container.h"
 #include "entity/containers/object/container_object.h"
@@ -809,6 +811,11 @@ const InstalledCheck kInstalled[] = {
               ContainerFactory_Get()->spawnStart == &Container_SpawnStart &&
               Delivery_FindPeerRow(kContainerClassId, 2, kDeliveryToEntity, &who) && who == kDeliveryPeerHostOrOwner &&
               Console_FindVariable(u"Containers.EntityTrace") != nullptr;
+     }},
+    // orvex_entity_containers: the block queries' waypoint scan collects the
+    // links a container block covers
+    {"entity_containers", "the container blocks' waypoint-link collector", [] {
+       return ContainerNav_Collector() == &NavBlocker_CollectLinks;
      }},
     // orvex_entity_containers: hits (116) reported by any member and the
     // entity's answer to the components' hit operation

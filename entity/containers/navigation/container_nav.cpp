@@ -32,6 +32,7 @@ class ContainerNavSwitchVisitor : public ComponentVisitor {
 }  // namespace
 
 void ContainerNav_SetCollector(ContainerNavCollectFn collect) { g_containerNavCollect = collect; }
+ContainerNavCollectFn ContainerNav_Collector() { return g_containerNavCollect; }
 
 bool ContainerNav_LinkExists(const BlockedLink& entry) {
   const WaypointTable* t = WaypointTable_Get();

@@ -8,7 +8,8 @@
 //   Container_SwitchNavBlocks(c, false);          // deactivation
 //
 // The links a block covers come from the installed collector (the block
-// queries' waypoint scan); the default collects none.
+// queries' waypoint scan, NavBlocker_CollectLinks, installed with the
+// containers); without one nothing is collected.
 #pragma once
 #include <cstdint>
 
@@ -21,6 +22,7 @@ class ContainerBlock;
 // {path id, waypoint, link} entries.
 using ContainerNavCollectFn = void (*)(ContainerBlock* block, BlockedLinkSet* out);
 void ContainerNav_SetCollector(ContainerNavCollectFn collect);  // null: none
+ContainerNavCollectFn ContainerNav_Collector();
 
 // Adds the links covered by the block at the path to navBlocks (a link
 // already held under the path is not added again). False without a
