@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kTextBindingsMenuActions = 23;
-
 bool TextBindings_IsPadSlot(uint32_t slot) { return slot >= 1 && slot < kInputSlotCount; }
 
 // The pad the pad units and pad-list blueprints answer for: the active
@@ -54,7 +52,7 @@ class InputButtonBindings final : public ButtonBindings {
       return ButtonBinding_FromBlueprint(pad ? kBindingListGamePad : kBindingListGame, kPlayerActionNames[action],
                                          second, pad ? device : 0, out);
     }
-    if (unit >= kButtonMenuFirst && unit < kButtonMenuFirst + kTextBindingsMenuActions) {
+    if (unit >= kButtonMenuFirst && unit < kButtonMenuFirst + kPhotoModeActionCount) {
       const uint32_t action = unit - kButtonMenuFirst;
       const bool pad = TextBindings_IsPadSlot(device);
       const InputContext* c = pad ? Input_PhotoModePadContext() : Input_PhotoModeKeyboardContext();
