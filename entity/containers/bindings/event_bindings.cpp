@@ -151,9 +151,6 @@ bool StateCheck::Evaluate(const ContextTable* c) {
     if (type_ == kGroupStateCheckType) pathId = group;
     else if (type_ == kParentStateCheckType) pathId = PathId_Parent(group);
     else pathId = ResolveChild(c, flags, group, description ? description->ChildId() : 0);
-    WatchedGroup w;
-    if (pathId != -1 && FindWatched(c, flags, pathId, &w) && Array_Reserve(lastSeen, lastSeen.count + w.vector->count))
-      Array_AppendZeroed(lastSeen, w.vector->count);
   }
   WatchedGroup w;
   if (!FindWatched(c, flags, pathId, &w)) return false;

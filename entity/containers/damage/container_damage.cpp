@@ -39,7 +39,6 @@ void ContainerDamagePost(Container* c, uint16_t type, const void* payload, uint3
   NetMessage_Route(m, true, true);
 }
 
-bool ContainerDamageFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Finds the first health component that is not at rest and not dead.
 class ContainerIntactHealthFinder final : public ComponentVisitor {
@@ -141,7 +140,7 @@ bool Container::HandleHitMessage(NetMessage* message) {
     Entity* from = source ? source : target;
     if (!from || !from->GetPosition(xyz)) return true;
     origin = Vec3{xyz[0], xyz[1], xyz[2]};
-    if (!ContainerDamageFinite(origin)) return true;
+    if (!ContainerObject_Finite(origin)) return true;
   }
   ExplosionDefinition info{};
   if (!ExplosionDefinition_Read(&info, hit.damageKey)) return true;
@@ -161,7 +160,7 @@ void Container::ApplyHit(const Vec3& origin, const Vec3& direction, const void* 
   if (!link->Exists(guid, true)) return;
   const auto* info = static_cast<const ExplosionDefinition*>(damageInfo);
   if (!std::isfinite(info->damageInner) || !std::isfinite(info->outerRadius) || info->outerRadius < 0.0f ||
-      !ContainerDamageFinite(origin)) {
+      !ContainerObject_Finite(origin)) {
     Console_PrintfNarrow("Container %u: area damage %u with a damage or radius that is not usable ignored", guid,
                          info->definitionKey);
     return;
@@ -203,7 +202,7 @@ bool Container_DamageBlock(Container* c, ContainerDamageResult* result, const Co
                            bool replicate, void* beginArg, void* applyArg, void* endArg) {
   *result = ContainerDamageResult{};
   if (hit.amount == 0.0f || !c->root || blockRef == -1) return false;
-  if (!std::isfinite(hit.amount) || hit.amount < 0.0f || !ContainerDamageFinite(hit.position)) {
+  if (!std::isfinite(hit.amount) || hit.amount < 0.0f || !ContainerObject_Finite(hit.position)) {
     Console_PrintfNarrow("Container %u: damage %g to block %d is not usable; ignored", c->guid, double(hit.amount),
                          blockRef);
     return false;

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr uint32_t kSavedTransformBytes = 52;
-constexpr uint32_t kSavedPoseBytes = 28;  // position and rotation
 constexpr uint32_t kSavedDriverPoseBytes = 40;
 constexpr uint32_t kSavedLockBits = 0x7FFF7FFFu;
 constexpr uint32_t kSavedLockWide = 0x80000000u;
