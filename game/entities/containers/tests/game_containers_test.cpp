@@ -668,3 +668,75 @@ TEST_F(GameContainerBodyTest, UnreadableDamageAndHitInfoAreIgnoredAndPeerRowsHol
 }
 
 }  // namespace
+
+// ---- the model block's ray test ------------------------------------------------------
+
+#include "game/entities/base/ai_ray_mode.h"
+#include "physics/geometry/ray_query.h"
+#include "resources/models/model_chunks.h"
+
+namespace {
+
+// A body of the game's model block kind, its model a one-bone skeleton
+// with a bone box, switched on in a group.
+class GameModelBlockRayTest : public BlockTreeTest {
+ protected:
+  void SetUp() override {
+    BlockTreeTest::SetUp();
+    saved_ = *ContainerFactory_Kind(0);
+    ContainerFactory_Kind(0)->createDefinition = &CorvaneModelBlockDef_Create;
+    ContainerFactory_Kind(0)->createBlock = &CorvaneModelBlock_Create;
+  }
+  void TearDown() override {
+    BlockTreeTest::TearDown();
+    *ContainerFactory_Kind(0) = saved_;
+  }
+  BodyBlock* Placed(uint8_t untargetable) {
+    BodyDefinition* d = Body(821, 0);
+    static_cast<CorvaneModelBlockDef*>(d)->gameFlag = untargetable;
+    d->modelKey = AddModel("game_crate");
+    ChunkBuilder b;
+    ModelWriter_Hsbb(b, "game_crate", {BoneBoxDesc{{-0.5f, 0.5f, 0, 1, -0.5f, 0.5f}, kBoneBoxUsed}});
+    EXPECT_TRUE(LoadBuilt(b, &BoneBoxChunk_Load));
+    Group(820, {821});
+    auto* g = static_cast<GroupBlock*>(Build(820));
+    Switch(g, kStateOn);
+    g->Attach(nullptr, 0x7FFF0820u);
+    return static_cast<BodyBlock*>(g->children.data[0]);
+  }
+  static bool Cast(BodyBlock* block) {
+    RayQuery q{};
+    q.origin = Vec3{0, 0.5f, -5};
+    q.direction = Vec3{0, 0, 1};
+    q.maxDistance = 100.0f;
+    RayHit hit;
+    RayHit_Reset(&hit, q);
+    return block->RayTest(q, &hit) && hit.subObjectId == block->path;
+  }
+  ContainerFactoryEntry saved_;
+};
+
+TEST_F(GameModelBlockRayTest, AnUntargetableBlockMissesOnlyInTheUntargetableMode) {
+  const struct {
+    uint8_t untargetable;
+    bool mode;
+    bool hit;
+  } cases[] = {{0, false, true}, {0, true, true}, {1, false, true}, {1, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "untargetable " << int(c.untargetable) << " mode " << c.mode);
+    BodyBlock* block = Placed(c.untargetable);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(block->model, nullptr);
+    {
+      AIRayModeScope mode(c.mode);
+      EXPECT_EQ(Cast(block), c.hit);
+    }
+    EXPECT_EQ(AIRayMode, 0) << "the mode is put back";
+    BlockDefinitionTable_ReleaseInstance(root_);
+    root_ = owner_.root = nullptr;
+    BlockDefinitionTable_Clear();
+    ModelTables_ClearAll();
+  }
+}
+
+}  // namespace
