@@ -67,6 +67,11 @@ void ConaWriter_SampleChunks(ChunkBuilder& b) {
   ConaWriter_Begin(b, 1, 2).U32(1).U32(NameHash_Compute("sample crate creak")).U32(0);
   ConaWriter_Base(b, 7004, 0).End();
   ConaWriter_Group(b, 1, 7000, {7001, 7002, 7003, 7004});
+  // A gate: one static body that stands across waypoint links (options A
+  // and B: it blocks them and counts on the links directly; option C: it
+  // collects the links it covers when it is switched on).
+  ConaWriter_Body(b, 1, 7011, NameHash_Compute("sample gate"), 0x08010000u);
+  ConaWriter_Group(b, 1, 7010, {7011});
 }
 
 namespace {

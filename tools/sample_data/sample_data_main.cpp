@@ -519,23 +519,43 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const uint32_t hitWords[2] = {999, NameHash_Compute("sample crate hit")};
   std::memcpy(toCrate.stored.data() + 16, hitWords, sizeof hitWords);
   hitCrate.entries.push_back(toCrate);
+  // Scripts 5 and 6 deactivate and activate again the gate container 7882.
+  MessageScriptWriterScript closeGate, openGate;
+  MessageScriptWriterEntry toGate;
+  toGate.destination = 7882;
+  toGate.type = 4;  // "Deactivate"
+  closeGate.entries.push_back(toGate);
+  toGate.type = 3;  // "Activate"
+  openGate.entries.push_back(toGate);
   const std::vector<uint8_t> first = MessageScriptWriter_Script(trigger);
   const std::vector<uint8_t> second = MessageScriptWriter_Script(step);
   const std::vector<uint8_t> third = MessageScriptWriter_Script(spawn);
   const std::vector<uint8_t> fourth = MessageScriptWriter_Script(startLift);
   const std::vector<uint8_t> fifth = MessageScriptWriter_Script(hitCrate);
-  b.Begin("SMSG", 9, 0, {5})
+  const std::vector<uint8_t> sixth = MessageScriptWriter_Script(closeGate);
+  const std::vector<uint8_t> seventh = MessageScriptWriter_Script(openGate);
+  b.Begin("SMSG", 9, 0, {7})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
       .Bytes(fourth.data(), uint32_t(fourth.size()))
       .Bytes(fifth.data(), uint32_t(fifth.size()))
+      .Bytes(sixth.data(), uint32_t(sixth.size()))
+      .Bytes(seventh.data(), uint32_t(seventh.size()))
       .End();
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
   crateHit.duration = crateHit.remaining = 1.0f;
   crateHit.polled.trigger.base.links = {{2, 4}};
   TableChunkWriter_Entity(b, 0, 5105, 1, EngineClassWriter_TimeTrigger(crateHit));
+  // One-shot timers that deactivate the gate 2 s into the level (script 5)
+  // and activate it again at 3 s (script 6).
+  for (int i = 0; i < 2; ++i) {
+    EngineClassWriterTimeTrigger gate;
+    gate.duration = gate.remaining = 2.0f + float(i);
+    gate.polled.trigger.base.links = {{2, uint16_t(5 + i)}};
+    TableChunkWriter_Entity(b, 0, 5106 + uint32_t(i), 1, EngineClassWriter_TimeTrigger(gate));
+  }
   EngineClassWriterCountedTrigger counter;
   counter.thresholds = {{1, 2, 1, 1}, {2, 4, 1, 3}};
   TableChunkWriter_Entity(b, 0, 5102, 13, EngineClassWriter_CountedTrigger(counter));
@@ -879,7 +899,7 @@ Bytes SampleLevelFile() {
   InstancesWriter_SampleChunk(b);
   // The container bodies' one-bone models, so the sample container's blocks
   // carry models and bodies.
-  for (const char* name : {"sample crate", "sample lid"}) {
+  for (const char* name : {"sample crate", "sample lid", "sample gate"}) {
     SkinnedModelDesc model;
     model.name = name;
     model.parents = {-1};
@@ -901,6 +921,15 @@ Bytes SampleLevelFile() {
   collectible.engine.states = {3551};
   collectible.collectibleIndex = 3;
   TableChunkWriter_Entity(b, 0, 7881, 83, GameContainerWriter_Body(collectible));
+  // A gate container (7882 of group 7010) halfway along the waypoint link
+  // from waypoint 0 to 1, stored with the two links it blocks (its body,
+  // path 1: link 1 of waypoint 0 and link 0 of waypoint 1).
+  ContainerBodyWriterBody gate;
+  gate.definitionId = 7010;
+  gate.position[0] = 4.0f;
+  gate.states = {3551};
+  gate.navLinks = {{1, 0, 1}, {1, 1, 0}};
+  TableChunkWriter_Entity(b, 0, 7882, 83, ContainerBodyWriter_Body(gate));
   // ---- wheeled vehicles
   SampleWheeledVehicles(b);
   // ---- physical support: a conveyor and a joint on the prop

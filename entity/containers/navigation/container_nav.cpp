@@ -89,6 +89,11 @@ bool Container_SetNavBlocking(Container* c, int32_t pathId, const BlockDefinitio
     c->activeNavBlocks += on ? 1 : -1;
     if (direct) Waypoint_SetLinkBlocked(entry.waypoint, entry.link, on);
     else c->OnNavBlockChanged(&entry, pathId, d, on);
+    if (ContainerEntity_Tracing())
+      Console_PrintfNarrow("Containers.EntityTrace: container %u block %d %s waypoint link %u.%u (now %s)", c->guid,
+                           pathId, on ? "blocks" : "frees", unsigned(entry.waypoint), unsigned(entry.link),
+                           (t->waypoints[entry.waypoint].links[entry.link].flags & kWaypointLinkBlocked) ? "blocked"
+                                                                                                   : "free");
   }
   return true;
 }
