@@ -1,6 +1,9 @@
 #include "entity/manager/entity_saved_state.h"
 
 #include "app/console.h"
+#include "entity/core/entity_core.h"
+#include "entity/core/entity_set.h"
+#include "resources/entities/entity_chunk.h"
 #include "entity/manager/entity_manager.h"
 #include "entity/scripts/delayed_queue.h"
 #include "entity/scripts/message_scripts.h"
@@ -41,6 +44,11 @@ bool EntitySavedStateServices::ReadDelayedMessage(uint32_t index, ChunkReader* r
   q->activeCount = int32_t(index + 1);
   q->firedCount = 0;
   return true;
+}
+
+void EntitySavedStateServices::SaveEntities(ChunkWriter* writer) {
+  EntitySetListWalk walk(EntitySets_All(), true);
+  while (void* member = walk.Next()) EntityChunk_Save(reinterpret_cast<EntityHandle*>(static_cast<Entity*>(member)), writer);
 }
 
 void EntitySavedStateServices::ResetEntityManagerLevel() { EntityManager_ResetLevel(); }

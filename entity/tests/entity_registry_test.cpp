@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "entity/core/entity_registry.h"
+#include "entity/manager/entity_saved_state.h"
 #include "entity/tests/entity_test_support.h"
 #include "foundation/streams/memory_stream.h"
 #include "resources/chunk_dispatcher.h"
@@ -209,3 +210,20 @@ TEST_F(EntityRegistryTest, SavedEntitiesWriteTheirChunk) {
 }
 
 }  // namespace
+
+TEST_F(EntityRegistryTest, TheSavedStateWalkSavesEveryLiveSavedEntity) {
+  RecordingEntity* kept = MakeEntity(1, 4242);
+  kept->blueprintKey = 9;
+  MakeEntity(1, 4243)->saved = false;
+  MakeEntity(1, 4244)->coreFlags |= kCoreFlagPendingDestroy;
+  MemReadStream* all = MemReadStream_Create(512, true);
+  EntitySavedState_Services()->SaveEntities(all);
+  MemReadStream* one = MemReadStream_Create(256, true);
+  ASSERT_GT(EntityChunk_Save(reinterpret_cast<EntityHandle*>(static_cast<Entity*>(kept)), one), 0u);
+  // Only the live saved entity's chunk: neither the unsaved one nor the one
+  // pending destruction.
+  EXPECT_EQ(std::vector<uint8_t>(all->data, all->data + all->Tell()),
+            std::vector<uint8_t>(one->data, one->data + one->Tell()));
+  delete all;
+  delete one;
+}

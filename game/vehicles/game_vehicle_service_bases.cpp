@@ -75,9 +75,11 @@ bool GameVehicleService::Vehicle_Team(uint32_t id, uint32_t* team) {
 }
 
 bool GameVehicleService::Vehicles_AnySeatOccupied() {
+  // The seats themselves: the armed classes answer CountOccupants with
+  // their crew (always 2 for the armoured car), which is no seat.
   EntitySetBucketWalk walk(VehicleRegistry(), true);
   bool any = false;
-  while (void* member = walk.Next()) any = any || static_cast<Vehicle*>(static_cast<Entity*>(member))->CountOccupants() > 0;
+  while (void* member = walk.Next()) any = any || static_cast<Vehicle*>(static_cast<Entity*>(member))->Vehicle::CountOccupants() > 0;
   return any;
 }
 

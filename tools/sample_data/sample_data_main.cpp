@@ -638,6 +638,10 @@ void SamplePhysicalSupport(ChunkBuilder& b) {
 // ---- wheeled vehicles: a passenger car (7600) with its driver (7602) and
 // a truck (7601) with three soldiers (7603 to 7605), their vehicle entries
 // and the seat set with one seat definition for every seat.
+// Off with --without-riders: the soldiers stand beside the vehicles instead
+// of sitting in them, so that nothing forbids a checkpoint.
+bool g_sampleVehicleRiders = true;
+
 void SampleWheeledVehicles(ChunkBuilder& b) {
   constexpr uint32_t kVehicleEntities = 0x350046D6u, kVehicleDefinitions = 0x14638F2Cu;
   const uint32_t seatSet = NameHash_Compute("sample seats"), seat = NameHash_Compute("sample seat");
@@ -677,7 +681,7 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
     v.entity.physical.position[0] = x;
     v.entity.physical.position[2] = 20.0f;
     v.entity.physical.health = v.entity.physical.maxHealth = 1000.0f;
-    v.occupants = std::move(riders);
+    if (g_sampleVehicleRiders) v.occupants = std::move(riders);
     TableChunkWriter_Entity(b, 0, guid, classId,
                             classId == 32797 ? WheeledVehicleWriter_PassengerCar(v) : WheeledVehicleWriter_Truck(v));
   };
@@ -746,7 +750,7 @@ void SampleArmedVehicles(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7800, 32798, ArmedVehicleWriter_ArmouredCar(entity("armoured car", -16.0f)));
   ArmedVehicleWriterTank tank;
   tank.vehicle = entity("tank", 16.0f);
-  tank.commanderId = 7802;
+  if (g_sampleVehicleRiders) tank.commanderId = 7802;
   TableChunkWriter_Entity(b, 0, 7801, 32791, ArmedVehicleWriter_Tank(tank));
   SampleCharacter(b, 7802, false, 16.0f, 30.0f);
 }
@@ -1457,8 +1461,12 @@ int WriteSampleRoot(const fs::path& root) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--fuzz-seeds") == 0) return WriteSeeds(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "--without-riders") == 0) {
+    g_sampleVehicleRiders = false;
+    return WriteSampleRoot(argv[2]);
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: orvex_sample_data GAME_ROOT | --fuzz-seeds TARGET DIR\n");
+    std::fprintf(stderr, "usage: orvex_sample_data [--without-riders] GAME_ROOT | --fuzz-seeds TARGET DIR\n");
     return 2;
   }
   return WriteSampleRoot(argv[1]);

@@ -13,6 +13,7 @@
 #include "entity/scripts/delayed_queue.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
+#include "game/flow/checkpoint.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
@@ -180,6 +181,11 @@ bool GameSystemMessage_Handle(NetMessage* m) {
     case 214:
       // An action key from any member; acted on where the game state lives.
       break;
+    case kCheckpointRestartMessage:
+    case kCheckpointCoopMessage:
+      // A restart or a co-operative request: any member of the game may
+      // ask, every machine acts on it.
+      break;
     case 185:
       // A player teleport: the teleporters live on the host.
       if (!SysMsgFromHost(m)) return SysMsgDrop(m, "not from the host");
@@ -210,6 +216,17 @@ bool GameSystemMessage_Handle(NetMessage* m) {
     }
     case 32832:
       if (v.state.current == kGameStateClientWait) v.hostStarted = 1;
+      return true;
+    case kCheckpointRestartMessage:
+      // Reason 1 goes back to the checkpoint, any other to the level's start.
+      if (size < 1) return SysMsgDrop(m, "too short");
+      v.restoreFromCheckpoint = payload[0] == 1 ? 1 : 0;
+      v.restartFromStart = payload[0] != 1 ? 1 : 0;
+      GameState_Request(kGameStateRestartBegin);
+      return true;
+    case kCheckpointCoopMessage:
+      if (size < 2) return SysMsgDrop(m, "too short");
+      CoopRequest_Apply(payload[0], payload[1]);
       return true;
     case 32859:
     case 32860: {

@@ -10,6 +10,7 @@
 #include "animation/services/game_entity_service.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
+#include "game/flow/checkpoint.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/system_message.h"
@@ -213,6 +214,29 @@ TEST_F(SystemMessageTest, RoutedSystemMessagesReachTheHook) {
   EXPECT_FALSE(GameFlow_Vars().joinPending);
   GameSystemMessage_Uninstall();
   EXPECT_EQ(NetGame_Get(), nullptr);  // the game object it began is ended
+}
+
+TEST_F(SystemMessageTest, TheRestartRequestRestartsThisMachineFromTheCheckpointOrTheStart) {
+  GameFlowVars& v = GameFlow_Vars();
+  // The console's request goes through the network game to every machine,
+  // this one included.
+  Checkpoint_RequestRestart(1);
+  EXPECT_EQ(v.state.requested, kGameStateRestartBegin);
+  EXPECT_TRUE(v.restoreFromCheckpoint);
+  EXPECT_FALSE(v.restartFromStart);
+  v.state.requested = kGameStateNone;
+  const uint8_t fromStart = 2;
+  EXPECT_TRUE(Handle(kCheckpointRestartMessage, &fromStart, 1, 4)) << "from any member";
+  EXPECT_EQ(v.state.requested, kGameStateRestartBegin);
+  EXPECT_FALSE(v.restoreFromCheckpoint);
+  EXPECT_TRUE(v.restartFromStart);
+  v.state.requested = kGameStateNone;
+  EXPECT_FALSE(Handle(kCheckpointRestartMessage, nullptr, 0)) << "no reason";
+  EXPECT_EQ(v.state.requested, kGameStateNone);
+  const uint8_t coop[2] = {2, 1};
+  EXPECT_TRUE(Handle(kCheckpointCoopMessage, coop, 2, 4));
+  EXPECT_EQ(v.partnerRequestAnswer, 1);
+  EXPECT_FALSE(Handle(kCheckpointCoopMessage, coop, 1)) << "too short";
 }
 
 TEST_F(SystemMessageTest, PlayerTeleportsOnlyFromTheHostAndWhole) {

@@ -337,6 +337,17 @@ TEST_F(ArmedVehiclesTest, OnlyTheCommanderIsAnOccupant) {
   EXPECT_EQ(Vehicles_Service()->Tank_KeptId(7899), 999u);
 }
 
+TEST_F(ArmedVehiclesTest, ACrewIsNoOccupiedSeat) {
+  // The armoured car counts a crew of 2 and the tank its side's crew, but
+  // their seats are empty: nothing stops a checkpoint.
+  Make<ArmouredCar>(7830, kArmouredEntry);
+  Tank* t = Make<Tank>(7831, kGermanTank);
+  ASSERT_GT(t->CountOccupants(), 0u);
+  EXPECT_FALSE(Vehicles_Service()->Vehicles_AnySeatOccupied());
+  t->occupants[3] = 9203;
+  EXPECT_TRUE(Vehicles_Service()->Vehicles_AnySeatOccupied());
+}
+
 TEST_F(ArmedVehiclesTest, AiGunRecordsDriveTheTurretAndBothAimsOfTheRecord) {
   Tank* t = Make<Tank>(7825, kGermanTank);
   VehicleGunRecord main, second;
