@@ -6,10 +6,14 @@
 #include "animation/model/play_animation.h"
 #include "animation/playback/anim_node.h"
 #include "animation/playback/blend_link.h"
+#include "entity/containers/blocks/block_service.h"
 #include "entity/containers/blocks/group_block.h"
+#include "entity/containers/components/container_component.h"
+#include "entity/containers/components/container_operations.h"
 #include "entity/containers/definitions/definition_types.h"
 #include "entity/containers/object/container_object.h"
 #include "entity/containers/runtime/container_runtime.h"
+#include "entity/core/entity_set.h"
 #include "entity/objects/services/render_model.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
@@ -44,6 +48,32 @@ void RefreshBounds(BodyBlock* b) {
   b->boundsValid = 1;
 }
 
+// The model's animation events, at most once a frame.
+void BodyBlockProcessEvents(ModelInstance* m) {
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  if (m->lastEventFrame == frame) return;
+  ModelInstance_ProcessAnimEvents(m);
+  m->lastEventFrame = frame;
+}
+
+// The animation step of a frame: -1 (the frame's own delta) unless the
+// definition asks for real-time speed or for its animation speed.
+float BodyBlockAnimationStep(const BodyDefinition* d) {
+  const FrameClock& clock = FrameClock_Get();
+  if ((d->bodyFlags & 0x1000000u) && !clock.ignoreTimeScale && clock.timeScale > 0.0f)
+    return d->animationSpeed / clock.timeScale * clock.gameDelta;
+  if (d->bodyFlags & 0x10000000u) return clock.gameDelta * d->animationSpeed;
+  return -1.0f;
+}
+
+// The runtime component of the block on the container entity, when this
+// machine holds the entity.
+ContainerComponent* BodyBlockComponent(const BodyBlock* b) {
+  Entity* container = ContainerEntity_FindByGuid(b->objectGuid, true);
+  ContainerComponent* root = container ? ContainerOperations_Get()->ComponentRoot(container) : nullptr;
+  return root ? Component_FindByPathId(root, b->path) : nullptr;
+}
+
 // Plays the definition's animation and posts the animation-end events.
 void StartAnimation(BodyBlock* b, const BodyDefinition* d) {
   GroupBlock* group = ParentGroup(b);
@@ -59,7 +89,9 @@ void StartAnimation(BodyBlock* b, const BodyDefinition* d) {
   AnimInstance* a = ModelInstance_PlayAnimation(b->model, d->animationFlags, 0, d->animationKey,
                                                 new (std::nothrow) BlendLink(), nullptr);
   b->animationId = a ? int32_t(d->animationKey) : 0;
-  if (a && phase > 0.0f && phase <= 1.0f) AnimInstance_SetTime(a, phase * a->duration);
+  // A negative time is a place in the clip (a positive one would be a
+  // delay before it starts).
+  if (a && phase > 0.0f && phase <= 1.0f) AnimInstance_SetTime(a, -phase * a->duration);
   if (a) AnimInstance_Pause(a);
   ContainerRuntime_RequestUpdate(b);
   const float remaining = a ? a->GetRemainingTime() : kAnimationEndless;
@@ -113,6 +145,16 @@ bool BodyBlock::InsideWindow() const {
 }
 
 void BodyBlock::Destroy(uint32_t free) {
+  // A block released while its object rebuilds its tree leaves its
+  // animation's phase with its group, so that the block made in its place
+  // goes on from there.
+  const BodyDefinition* d = Definition();
+  GroupBlock* group = ParentGroup(this);
+  if (ContainerBlocks_Rebuilding() && group && model && d->animationGroupKey != 0) {
+    if (AnimInstance* a = ModelInstance_FindAnimInstance(model, uint32_t(animationId)))
+      AnimPhaseList_Set(&group->phaseList, uint32_t(animationId), d->animationGroupKey,
+                        AnimInstance_WrappedPhase(a), d->animationFlags);
+  }
   delete model;
   model = nullptr;
   DestroyBody(this);
@@ -286,6 +328,11 @@ void BodyBlock::SetTransform(const Vec3& p, const Matrix3& r) {
   }
   if (model) ModelInstance_SetTransform(model, useP, useR);
   ContainerBlock::SetTransform(useP, useR);
+  // A block that collects the links it covers looks again where it stands
+  // now (a component at rest blocks nothing).
+  if (Definition()->IsOptionCSet())
+    if (ContainerComponent* c = BodyBlockComponent(this))
+      if (!(c->flags & kComponentAtRest)) ContainerComponent_SetNavBlocking(c, true);
 }
 
 void BodyBlock::MoveTo(const Vec3& p, const Matrix3& r) {
@@ -331,7 +378,26 @@ void BodyBlock::Update(float /*dt*/) {
     boundsValid = 0;
     return;
   }
-  ModelInstance_Update(model, -1.0f);
+  const BodyDefinition* d = Definition();
+  if ((d->bodyFlags & 0x4000000u) && model->animSet.changeCounter != model->animSet.poseCounter)
+    ModelInstance_SyncAnimSet(model);
+  ModelInstance_Update(model, BodyBlockAnimationStep(d));
+  BodyBlockProcessEvents(model);
+  // An animation-driven block goes where its animation's root motion takes
+  // it: the root offset in the block's frame, the root turn after its own.
+  Vec3 offset;
+  Quat turn;
+  if ((d->animationFlags & (1u << 24)) && ModelInstance_GetRootDisplacement(model, &offset, &turn)) {
+    const Vec3 p = Vec3_Add(position, Matrix3_MulVec3(rotation, offset));
+    Matrix3 local, r;
+    Quat_ToMatrix3(turn, &local);
+    Matrix3_Mul(rotation, &r, local);
+    const bool free = body && (flags & kBodySimulated) && !(flags & kBodyWaitsForAnimation);
+    if (!free) {
+      if (body) BodyBlock_MoveBody(this, p, r);
+      ModelInstance_SetTransform(model, p, r);
+    }
+  }
   const Aabb old = bounds;
   const uint8_t wasValid = boundsValid;
   RefreshBounds(this);
@@ -348,11 +414,23 @@ void BodyBlock::OnEvent(uint32_t eventId) {
     if (body) PhysicsHandle_SetType(body, NetGame_IsRunning() ? kPhysicsBodyDynamic : kPhysicsBodyKinematic);
     BodyBlock_ApplyPhysicsParams(this);
     if (!NetGame_IsRunning()) BodyBlock_UpdateDisabled(this);
+    // Turned loose at the end of its animation, the body leaves with the
+    // animation's last root velocity.
+    Vec3 velocity;
+    if (model && body && NetGame_IsRunning() && ModelInstance_GetRootVelocity(model, &velocity))
+      PhysicsHandle_SetVelocities(body, Matrix3_MulVec3(rotation, velocity), Vec3{0, 0, 0});
     return;
   }
   if (eventId == kEventAnimationEnd) {
     GroupBlock* g = ParentGroup(this);
     if (g && g->HasBindings()) GroupBlock_NotifyBindings(g, this);
+    // The host's entity learns it too, through the group's component.
+    if (g && NetGame_IsRunning()) {
+      Entity* container = ContainerEntity_FindByGuid(g->objectGuid, true);
+      ContainerComponent* root = container ? ContainerOperations_Get()->ComponentRoot(container) : nullptr;
+      if (ContainerComponent* group = root ? Component_FindGroup(root, g->path) : nullptr)
+        Component_FireEvent(group, uint32_t(definition->id));
+    }
   }
 }
 
@@ -394,6 +472,26 @@ bool BodyBlock::GetBounds(Aabb* out) {
   if (!boundsValid) return false;
   *out = bounds;
   return true;
+}
+
+bool BodyBlock::TryAttachBlock(ContainerBlock* other) {
+  if (!model || !other || other == this || other->TypeId() != kBlockType_Instance) return false;
+  auto* instance = static_cast<InstanceBlock*>(other);
+  int32_t point = -1, slot = 0;
+  const uint32_t key = instance->Definition()->attachKey;
+  if (key == 0 || !model->FindAttachPoint(key, &point, &slot)) return false;
+  // The instance follows the point: its pose is read from this model.
+  instance->attachBlock = this;
+  instance->attachPoint = point;
+  instance->attachSlot = slot;
+  return true;
+}
+
+ContainerBlock* BodyBlock::FindAttachPoint(uint32_t key, bool* found) {
+  int32_t point = -1, slot = 0;
+  if (!model || key == 0 || !model->FindAttachPoint(key, &point, &slot)) return nullptr;
+  if (found) *found = true;
+  return this;
 }
 
 bool BodyBlock::RayTest(const RayQuery& ray, RayHit* hit) {

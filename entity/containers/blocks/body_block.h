@@ -51,6 +51,11 @@ class BodyBlock : public ContainerBlock {
   bool GetBoundingSphere(float* radius, Vec3* centre) override;
   bool GetBounds(Aabb* out) override;
   bool RayTest(const RayQuery& ray, RayHit* hit) override;
+  // An instance whose attach key names an attach point of this model rides
+  // on it.
+  bool TryAttachBlock(ContainerBlock* other) override;
+  // This block when its model has an attach point of the key.
+  ContainerBlock* FindAttachPoint(uint32_t key, bool* found) override;
   ModelInstance* GetModel() override { return model; }
   void Attach(ContainerBlock* parent, EntityGuid objectGuid) override;
   void Carry() override;

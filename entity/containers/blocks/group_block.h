@@ -200,6 +200,7 @@ class InstanceBlock : public ContainerBlock {
   ContainerBlock* child = nullptr;
   ContainerBlock* attachBlock = nullptr;  // the body whose point holds the child
   int32_t attachPoint = -1;
+  int32_t attachSlot = 0;  // the skeleton slot that holds the point
   void* attachment = nullptr;
 };
 

@@ -55,6 +55,7 @@ void DropAttachment(InstanceBlock* b) {
   b->attachment = nullptr;
   b->attachBlock = nullptr;
   b->attachPoint = -1;
+  b->attachSlot = 0;
 }
 
 }  // namespace
@@ -147,7 +148,7 @@ bool InstanceBlock_GetAttachPose(InstanceBlock* b, Vec3* position, Matrix3* rota
   const uint32_t f = b->Definition()->instanceFlags;
   if (!(f & kInstanceOnDriver)) {
     ModelInstance* model = b->attachBlock ? b->attachBlock->GetModel() : nullptr;
-    return model && ModelInstance_GetPointTransform(model, b->attachPoint, 0, position, rotation, true);
+    return model && ModelInstance_GetPointTransform(model, b->attachPoint, b->attachSlot, position, rotation, true);
   }
   if (!b->parent || b->parent->TypeId() != kBlockType_Group) return false;
   auto* g = static_cast<GroupBlock*>(b->parent);

@@ -15,6 +15,7 @@
 
 class Entity;
 class BlockDefinition;
+class ContainerComponent;
 struct ExplosionDefinition;
 struct JointFrames;
 struct PhysicsHandle;
@@ -81,6 +82,8 @@ class ContainerOperations {
                         uint32_t /*targetId*/, int32_t /*bodyId*/) {}
   // The saved frames of the joint component at a path, null without any.
   virtual const JointFrames* GetJointFrames(Entity* /*container*/, int32_t /*pathId*/) { return nullptr; }
+  // The root of the container's runtime component tree, null without one.
+  virtual ContainerComponent* ComponentRoot(Entity* /*container*/) { return nullptr; }
 };
 
 void ContainerOperations_Set(ContainerOperations* operations);

@@ -52,6 +52,10 @@ class ContainerEntityOperations final : public ContainerOperations {
                 const ExplosionDefinition& info, uint32_t targetId, int32_t bodyId) override {
     if (Container* c = Container_Cast(e)) c->ApplyHit(origin, direction, &payload, &info, int32_t(targetId), bodyId);
   }
+  ContainerComponent* ComponentRoot(Entity* e) override {
+    Container* c = Container_Cast(e);
+    return c ? c->root : nullptr;
+  }
 };
 ContainerEntityOperations g_containerEntityOperations;
 

@@ -162,3 +162,129 @@ TEST_F(BodyBlockTest, TheStartPhaseComesFromTheGroupAFixedValueOrChance) {
 }
 
 }  // namespace
+
+// ---- attach points and the phase kept across a rebuild ------------------------------
+
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_node.h"
+#include "entity/containers/blocks/block_service.h"
+#include "resources/animation/animation_chunks.h"
+#include "resources/models/model_chunks.h"
+
+namespace {
+
+class BodyBlockAttachTest : public BodyBlockTest {
+ protected:
+  // The barrel's model with an attach point "handle" on its bone.
+  void SetUp() override {
+    BodyBlockTest::SetUp();
+    AddModel("barrel");
+    ChunkBuilder b;
+    LocatorDesc handle;
+    handle.name = "handle";
+    handle.bone = 0;
+    handle.position[1] = 2.0f;
+    ModelWriter_Hmpt(b, "barrel", {handle});
+    ASSERT_TRUE(LoadBuilt(b, &LocatorChunk_Load));
+  }
+  // A group of the barrel's body (851) and an instance (852) of a plain
+  // body (853) hung on the point of the key.
+  GroupBlock* Placed(uint32_t key) {
+    Body(851, 0)->modelKey = NameHash_Compute("barrel");
+    InstanceDefinition* i = Instance(852, 853, 1);
+    i->attachKey = key;
+    Body(853, kBodyDefNoBody);
+    Group(850, {851, 852});
+    auto* g = static_cast<GroupBlock*>(Build(850));
+    Switch(g, kStateOn);
+    g->Attach(nullptr, 0x7FFF0850u);
+    return g;
+  }
+};
+
+TEST_F(BodyBlockAttachTest, AnInstanceRidesOnTheAttachPointItsKeyNames) {
+  GroupBlock* g = Placed(NameHash_Compute("handle"));
+  auto* body = static_cast<BodyBlock*>(g->children.data[0]);
+  auto* instance = static_cast<InstanceBlock*>(g->children.data[1]);
+  ASSERT_NE(body->model, nullptr);
+  EXPECT_EQ(instance->attachBlock, body);
+  EXPECT_EQ(instance->attachPoint, 0);
+  ASSERT_NE(instance->child, nullptr);
+  EXPECT_TRUE(instance->flags & kBlockCarried);
+  // The point is 2 above the group's place; the child is put there.
+  g->SetTransform(Vec3{5, 0, 0}, Matrix3_Identity());
+  Vec3 p;
+  Matrix3 r;
+  ASSERT_TRUE(InstanceBlock_GetAttachPose(instance, &p, &r));
+  EXPECT_NEAR(p.x, 5.0f, 1e-5f);
+  EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+  // The key finds the body; another key finds nothing.
+  bool found = false;
+  EXPECT_EQ(g->FindAttachPoint(NameHash_Compute("handle"), &found), body);
+  EXPECT_TRUE(found);
+  found = false;
+  EXPECT_EQ(g->FindAttachPoint(NameHash_Compute("no such point"), &found), nullptr);
+  EXPECT_FALSE(found);
+}
+
+TEST_F(BodyBlockAttachTest, AKeyNoModelHoldsReleasesTheInstancesChild) {
+  GroupBlock* g = Placed(NameHash_Compute("no such point"));
+  auto* instance = static_cast<InstanceBlock*>(g->children.data[1]);
+  EXPECT_EQ(instance->attachBlock, nullptr);
+  EXPECT_EQ(instance->child, nullptr);
+}
+
+TEST_F(BodyBlockAttachTest, ABodyReleasedDuringARebuildLeavesItsPhaseWithItsGroup) {
+  AnimationDesc clip;
+  clip.name = "barrel_sway";
+  clip.timeValue = 2.0f;
+  clip.tracks.push_back(AnimTrackDesc{});
+  ChunkBuilder b;
+  ModelWriter_Hanm(b, clip);
+  ASSERT_TRUE(LoadBuilt(b, &AnimationChunk_Load));
+  BodyDefinition* d = Body(861, kBodyDefNoBody);
+  d->modelKey = NameHash_Compute("barrel");
+  d->animationKey = NameHash_Compute("barrel_sway");
+  d->animationGroupKey = 77;
+  Group(860, {861});
+  auto* g = static_cast<GroupBlock*>(Build(860));
+  Switch(g, kStateOn);
+  g->Attach(nullptr, 0x7FFF0860u);
+  auto* body = static_cast<BodyBlock*>(g->children.data[0]);
+  ASSERT_NE(body->model, nullptr);
+  ASSERT_NE(ModelInstance_FindAnimInstance(body->model, uint32_t(body->animationId)), nullptr);
+  // Released outside a rebuild: nothing is kept.
+  const struct {
+    bool rebuilding;
+    uint32_t kept;
+  } cases[] = {{false, 0}, {true, 1}};
+  for (const auto& c : cases) {
+    if (!g->children.data[0]) {
+      g->children.data[0] = BlockDefinitionTable_Instantiate(861, &owner_, g);
+      g->children.data[0]->Attach(g, 0x7FFF0860u);
+    }
+    AnimInstance* a =
+        ModelInstance_FindAnimInstance(static_cast<BodyBlock*>(g->children.data[0])->model, d->animationKey);
+    ASSERT_NE(a, nullptr);
+    AnimInstance_SetTime(a, -0.5f * a->duration);  // halfway through
+    ContainerBlocks_SetRebuilding(c.rebuilding);
+    BlockDefinitionTable_ReleaseInstance(g->children.data[0]);
+    g->children.data[0] = nullptr;
+    ContainerBlocks_SetRebuilding(false);
+    EXPECT_EQ(g->phaseList.count, c.kept) << c.rebuilding;
+  }
+  const AnimPhaseEntry* e = AnimPhaseList_Find(&g->phaseList, 77);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->animation, d->animationKey);
+  EXPECT_NEAR(e->phase, 0.5f, 1e-4f);
+  // The block made in its place starts its animation there.
+  g->children.data[0] = BlockDefinitionTable_Instantiate(861, &owner_, g);
+  g->children.data[0]->Attach(g, 0x7FFF0860u);
+  AnimInstance* again =
+      ModelInstance_FindAnimInstance(static_cast<BodyBlock*>(g->children.data[0])->model, d->animationKey);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NEAR(AnimInstance_WrappedPhase(again), 0.5f, 1e-3f);
+  EXPECT_EQ(again->delay, 0.0f) << "a start phase is no delay";
+}
+
+}  // namespace

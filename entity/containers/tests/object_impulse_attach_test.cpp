@@ -252,7 +252,9 @@ TEST_F(ObjectImpulseAttachTest, ANodeAtAnAttachmentPointIsHungAgainAfterARebuild
   EXPECT_EQ(node->parent, nullptr) << "the old model let it go";
   object_->state.values[0] = kStateOn;
   ContainerObject_Rebuild(object_);
-  EXPECT_EQ(node->parent, Child(1)->model);
+  // Hung again on the block the key names: the first body whose model has
+  // the point (both bodies here show the same model).
+  EXPECT_EQ(node->parent, Child(0)->model);
 
   // Detaching unlinks the node; it stays the owner's.
   EXPECT_TRUE(ContainerObject_DetachModel(object_, gun));
