@@ -57,12 +57,14 @@ class RecordingContainer : public ContainerOperations {
     return true;
   }
   void DeferBindings(uint32_t guid) override { deferred.push_back(guid); }
+  ContainerComponent* ComponentRoot(Entity*) override { return componentRoot; }
 
   std::vector<SentState> states;
   std::vector<DealtDamage> damage;
   std::vector<std::pair<int32_t, bool>> navCalls;
   std::vector<uint32_t> deferred;
   int32_t positionedPath = -2;
+  ContainerComponent* componentRoot = nullptr;  // what blocks find on the entity
 };
 
 // Chunk writers of the group form (version 4) with any bindings.

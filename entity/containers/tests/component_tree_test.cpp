@@ -354,6 +354,42 @@ TEST_F(ComponentTreeTest, NavigationBlockingFollowsRestAndIsReleasedWithTheCompo
   EXPECT_EQ(ops.navCalls, expected);
 }
 
+#include "entity/containers/blocks/body_block.h"
+
+TEST_F(ComponentTreeTest, APlacedBodyThatCollectsItsLinksAsksItsComponentToBlockAgain) {
+  const struct {
+    uint32_t bodyFlags;
+    uint32_t state;
+    bool asks;
+  } cases[] = {
+      {0x10000u | 0x8000000u | kBodyDefNoBody, kStateOn, true},   // options A and C
+      {0x10000u | kBodyDefNoBody, kStateOn, false},               // A alone collects nothing
+      {0x10000u | 0x8000000u | kBodyDefNoBody, kStateOff, false},  // a component at rest blocks nothing
+  };
+  uint32_t id = 40;
+  for (const auto& c : cases) {
+    BodyDefinition* d = RegisterDefinition<BodyDefinition>(kBlockType_Body, id,
+                                                           [&](BodyDefinition* b) { b->bodyFlags = c.bodyFlags; });
+    Load([&](ChunkBuilder& b) { GroupChunk(b, id + 1, {id}); });
+    ContainerComponent_Delete(root);
+    ASSERT_TRUE(Build(id + 1));
+    Group(0)->ApplyState(Vector({c.state}), nullptr, 0);
+    ops.componentRoot = root;
+    ops.navCalls.clear();
+    BlockOwner blocks;
+    BodyBlock block(d, &blocks);
+    block.path = 1;
+    block.objectGuid = kTestGuid;
+    block.SetTransform(Vec3{1, 0, 0}, Matrix3_Identity());
+    EXPECT_EQ(!ops.navCalls.empty(), c.asks) << std::hex << c.bodyFlags << " state " << c.state;
+    if (c.asks) {
+      EXPECT_EQ(ops.navCalls.back(), (std::pair<int32_t, bool>{1, true}));
+    }
+    ops.componentRoot = nullptr;
+    id += 2;
+  }
+}
+
 // ---- leaves ----
 
 TEST_F(ComponentTreeTest, HealthPercentsAndClamping) {
