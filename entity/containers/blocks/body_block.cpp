@@ -474,6 +474,10 @@ bool BodyBlock::GetBounds(Aabb* out) {
   return true;
 }
 
+void BodyBlock::StreamTextures(float priority) {
+  if (model) model->UpdateTextureStreaming(priority);
+}
+
 bool BodyBlock::TryAttachBlock(ContainerBlock* other) {
   if (!model || !other || other == this || other->TypeId() != kBlockType_Instance) return false;
   auto* instance = static_cast<InstanceBlock*>(other);

@@ -51,6 +51,8 @@ class BodyBlock : public ContainerBlock {
   bool GetBoundingSphere(float* radius, Vec3* centre) override;
   bool GetBounds(Aabb* out) override;
   bool RayTest(const RayQuery& ray, RayHit* hit) override;
+  // The model's texture requests (the model facade's streaming step).
+  void StreamTextures(float priority) override;
   // An instance whose attach key names an attach point of this model rides
   // on it.
   bool TryAttachBlock(ContainerBlock* other) override;
