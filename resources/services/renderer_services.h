@@ -86,6 +86,10 @@ class RendererServices {
 
   // ---- HUD and photo mode ----
   virtual bool PhotoMode_IsActive() { return false; }
+  // The player's photo-mode key enters photo mode (PhotoMode_Leave below
+  // leaves it); entering blocks the local player's binoculars toggle (action
+  // 63), which leaving or the binoculars key frees again.
+  virtual void PhotoMode_Enter() {}
   virtual bool Hud_SubtitlesEnabled() { return false; }
   // ---- what cutscenes ask: the frame's triangle counter of one of the
   // eleven render passes, leaving photo mode, and the subtitle font.

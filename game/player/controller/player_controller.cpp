@@ -28,6 +28,7 @@
 #include "network/base/net_message.h"
 #include "physics/characters/character_services.h"
 #include "resources/blueprint.h"
+#include "resources/services/renderer_services.h"
 #include "foundation/streams/attrib_set.h"
 #include "animation/services/net_service.h"
 #include "animation/services/player_service.h"
@@ -124,8 +125,8 @@ void PlayerController_Construct(PlayerController* pc, uint32_t ownerIndex) {
 }
 
 void PlayerController_Destruct(PlayerController* pc) {
-  PlayerWorld* world = PlayerWorld_Get();
-  if (world->PhotoMode_IsOn()) world->PhotoMode_Exit();
+  RendererServices* renderer = Renderer_Services();
+  if (renderer->PhotoMode_IsActive()) renderer->PhotoMode_Leave();
   InputContext_Unregister(pc->ownerIndex);
   for (int32_t i = 3; i >= 0; --i) {
     InputContext** c = PcContexts(pc, uint32_t(i));
@@ -295,13 +296,13 @@ NetMessage* PlayerController_BuildStateMessage(Actor* body) {
 }
 
 void PlayerController_UpdatePhotoModeKeys(PlayerController* pc) {
-  PlayerWorld* world = PlayerWorld_Get();
+  RendererServices* renderer = Renderer_Services();
   if (PlayerController_IsActionActive(pc, kActTogglePhotoMode) ||
       PlayerController_IsActionActive(pc, kActTogglePhotoModeAlt)) {
     Actor* body = ActorRegistry_Find(pc->bodyId);
     if (body && !Actor_IsDead(body) && HudService_Get()->Hud_PhotoModeAllowed()) {
-      if (world->PhotoMode_IsOn()) world->PhotoMode_Exit();
-      else world->PhotoMode_Enter();
+      if (renderer->PhotoMode_IsActive()) renderer->PhotoMode_Leave();
+      else renderer->PhotoMode_Enter();
     }
   }
   if (!PlayerCtrl_IsActionBlocked(pc, kActBinocularsEnable) &&
@@ -310,8 +311,8 @@ void PlayerController_UpdatePhotoModeKeys(PlayerController* pc) {
 }
 
 void PlayerController_RefreshSettings(PlayerController* pc) {
-  PlayerWorld* world = PlayerWorld_Get();
-  if (world->PhotoMode_IsOn()) world->PhotoMode_Exit();
+  RendererServices* renderer = Renderer_Services();
+  if (renderer->PhotoMode_IsActive()) renderer->PhotoMode_Leave();
   while (InputContext_Current(pc->ownerIndex) && InputContext_Current(pc->ownerIndex) != pc->gameplayContext)
     InputContext_PopOnKey(pc->ownerIndex);
   for (uint32_t i = 0; i < 4; ++i) {

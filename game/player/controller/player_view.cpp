@@ -17,6 +17,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "animation/services/camera_service.h"
+#include "resources/services/renderer_services.h"
 
 namespace {
 
@@ -122,9 +123,8 @@ void PlayerController_SetViewMode(PlayerController* pc, uint32_t mode) {
 }
 
 void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
-  PlayerWorld* world = PlayerWorld_Get();
   PlayerCameraView cam;
-  if (world->PhotoMode_IsOn() || !CameraService_Get()->PlayerCamera_View(body, &cam)) return;
+  if (Renderer_Services()->PhotoMode_IsActive() || !CameraService_Get()->PlayerCamera_View(body, &cam)) return;
   pc->timeInViewMode += FrameClock_Get().frameDelta;
   const bool turret = body->turretId != kEntityGuidNone;
   const uint32_t weaponClass = PlayerWeapon_Class(body);
@@ -136,7 +136,7 @@ void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
     const bool H = body->weaponHolder &&
                    WeaponService_Get()->WeaponSlot_FindItemIdByClass(body->weaponHolder, kWeaponGroupWeapon, 3) != 0;
     if ((body->flags & kActorFlagNetworkDriven) || body->heldBodyId != kEntityGuidNone || body->stance == 3 ||
-        body->speedMode == 3 || world->GameEnding()) {
+        body->speedMode == 3 || PlayerWorld_Get()->GameEnding()) {
       pc->wantedView = 1;
       pc->scopeToggle = pc->aimToggle = pc->binocularToggle = 0;
     } else {

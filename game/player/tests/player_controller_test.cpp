@@ -7,6 +7,7 @@
 #include "animation/services/net_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "resources/services/renderer_services.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/characters/character/character_net.h"
@@ -251,6 +252,62 @@ TEST_F(PlayerControllerTest, TheVariablesAndTheCheckpointPathReachTheController)
   Set(kActMpTeamChat, 1.0f);
   PlayerController_Update(pc, kBodyId);
   EXPECT_TRUE(PlayerController_Variables().usingTeamChat);
+}
+
+// Photo mode as the renderer keeps it, entered and left on request; the HUD
+// that allows it or not.
+struct PcPhotoModeRenderer : public RendererServices {
+  bool PhotoMode_IsActive() override { return active; }
+  void PhotoMode_Enter() override { active = true, ++enters; }
+  void PhotoMode_Leave() override { active = false, ++leaves; }
+  bool active = false;
+  int enters = 0, leaves = 0;
+};
+struct PcPhotoModeHud : public TestHud {
+  using TestHud::TestHud;
+  bool Hud_PhotoModeAllowed() override { return allowed; }
+  bool allowed = true;
+};
+
+TEST_F(PlayerControllerTest, ThePhotoModeKeysToggleTheRenderersPhotoModeWhichHoldsTheViewStep) {
+  PcPhotoModeRenderer renderer;
+  PcPhotoModeHud photoHud{&world};
+  Renderer_SetServices(&renderer);
+  HudService_Install(&photoHud);
+  Set(kActTogglePhotoMode, 1.0f);
+  PlayerController_UpdatePhotoModeKeys(pc);
+  EXPECT_TRUE(renderer.active);
+  const float viewTime = pc->timeInViewMode;
+  PlayerController_UpdateViewMode(pc, body);
+  EXPECT_EQ(pc->timeInViewMode, viewTime) << "no view-mode step in photo mode";
+
+  ClearInput();
+  Set(kActTogglePhotoModeAlt, 1.0f);
+  PlayerController_UpdatePhotoModeKeys(pc);
+  EXPECT_FALSE(renderer.active);
+  PlayerController_UpdateViewMode(pc, body);
+  EXPECT_GT(pc->timeInViewMode, viewTime);
+
+  // Neither while the HUD refuses it nor for a dead body.
+  photoHud.allowed = false;
+  PlayerController_UpdatePhotoModeKeys(pc);
+  photoHud.allowed = true;
+  body->health = 0.0f;
+  PlayerController_UpdatePhotoModeKeys(pc);
+  body->health = 100.0f;
+  EXPECT_EQ(renderer.enters, 1);
+  EXPECT_EQ(renderer.leaves, 1);
+
+  // A controller that goes away, or whose settings are refreshed, leaves it.
+  renderer.active = true;
+  PlayerController_RefreshSettings(pc);
+  EXPECT_FALSE(renderer.active);
+  renderer.active = true;
+  PlayerController_Delete(PlayerController_New(kManagerId + 1));
+  EXPECT_FALSE(renderer.active);
+  EXPECT_EQ(renderer.leaves, 3);
+  HudService_Install(&hud);
+  Renderer_SetServices(nullptr);
 }
 
 }  // namespace
