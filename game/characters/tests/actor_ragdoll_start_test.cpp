@@ -22,6 +22,7 @@
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/actor/actor_ragdoll.h"
+#include "game/characters/character/character_damage.h"
 #include "game/characters/moves/carry_moves.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/core_commands.h"
@@ -45,6 +46,7 @@
 namespace {
 constexpr uint32_t kRagStartBones = 4;
 constexpr uint32_t kRagStartRagdollAttr = 971444067u;  // "Ragdoll"
+constexpr uint32_t kRagStartBlast = 0x5E7C0001u;
 
 // The body's blueprint as the animation controller looks it up.
 class RagStartView : public ActorView {
@@ -178,9 +180,26 @@ class ActorRagdollStartTest : public CharactersTest {
     BlueprintWriterProperty& bare = bp.properties.emplace_back();
     bare.key = bare.set.key = Hash("ragstart_bare");
     bare.set.entries.push_back(AttribWriterEntry::Make(0x1234u, AttribWriterValue::Bool(true)));
+    BlueprintWriterBlueprint types;
+    types.key = kDamageTypeCategory;
+    BlueprintWriterProperty& t = types.properties.emplace_back();
+    t.key = t.set.key = kRagStartBlast;
+    t.set.entries.push_back(AttribWriterEntry::Make(kDamageTypeIsExplosive, AttribWriterValue::Bool(true)));
     ChunkBuilder b;
-    BlueprintWriter_WriteChunk(b, 3, false, {bp});
+    BlueprintWriter_WriteChunk(b, 3, false, {bp, types});
     ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
+  }
+  static DamageRecord Hit(uint32_t type, const Vec3& point) {
+    DamageRecord r;
+    r.header[0] = 9799;
+    r.header[1] = kEntityGuidNone;
+    r.header[3] = type;
+    DamageRecord_SetAmount(&r, 5.0f);
+    DamageRecord_SetDirection(&r, Vec3{0, 0, 1});
+    DamageRecord_SetImpulseStrength(&r, 4.0f);
+    DamageRecord_SetHitPoint(&r, point);
+    DamageRecord_SetHitPart(&r, -1);
+    return r;
   }
   // A soldier's body standing still with its model, its own animation
   // running and a character physics body.
@@ -262,15 +281,7 @@ TEST_F(ActorRagdollStartTest, ABodyBecomesARagdollWithItsImpulse) {
 
   // A later hit on the dead body pushes the same ragdoll at the hit point.
   GameObject_SetHealthAt(a, 0.0f, GameClock_Time());
-  DamageRecord r;
-  r.header[0] = 9799;
-  r.header[1] = kEntityGuidNone;
-  DamageRecord_SetAmount(&r, 5.0f);
-  DamageRecord_SetDirection(&r, Vec3{0, 0, 1});
-  DamageRecord_SetImpulseStrength(&r, 4.0f);
-  DamageRecord_SetHitPoint(&r, point);
-  DamageRecord_SetHitPart(&r, -1);
-  Actor_OnDamaged(a, r, false);
+  Actor_OnDamaged(a, Hit(0, point), false);
   EXPECT_NEAR(rd->bones[hit].linearVelocity.z, kick.z + RagStartKick(Vec3{0, 0, 4}).z * Core_ExistingRagdollImpulse(),
               1e-5f);
 }
@@ -321,4 +332,16 @@ TEST_F(ActorRagdollStartTest, ARefusedStartChangesNothingAndACarriedBodyKeepsIts
   ASSERT_TRUE(Actor_StartRagdoll(carried, Vec3{0, 0, 0}, Vec3{0, 0, 0}, nullptr, nullptr));
   EXPECT_TRUE(Actor_IsRagdolled(carried));
   EXPECT_EQ(m->animSet.root->ChildCount(), children);
+}
+
+// A body already dead on its owner's machine becomes a ragdoll at the next
+// hit that is not a blast; a blast leaves it to the death that follows.
+TEST_F(ActorRagdollStartTest, AHitOnABodyDeadByReplicationStartsItsRagdoll) {
+  for (bool blast : {false, true}) {
+    Actor* a = Body(blast ? 9711 : 9710, "ragstart_soldier");
+    a->flags |= kActorFlagDeadReplicated;
+    Actor_OnDamaged(a, Hit(blast ? kRagStartBlast : 0, Vec3{0, 3, 0}), false);
+    EXPECT_EQ(Actor_IsRagdolled(a), !blast) << blast;
+    EXPECT_EQ(EntitySet_FindRuntimeByGuid(CorpseSet(), a->guid) != nullptr, !blast) << blast;
+  }
 }
