@@ -11,6 +11,7 @@
 #include "animation/playback/blend_link.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/damage_record.h"
+#include "animation/services/engine_entity_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
@@ -29,6 +30,7 @@
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_ragdoll.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/actor/actor_weapons.h"
@@ -43,6 +45,7 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "physics/bodies/physics_handle.h"
+#include "physics/bodies/ragdoll_defs.h"
 #include "physics/characters/char_physics.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
@@ -138,11 +141,23 @@ void BreakOffParts(Actor* a, int32_t part) {
   EffectService_Get()->Model_BreakOffPart(c->model, part);
 }
 
+Vec4 V4(const Vec3& v) { return Vec4{v.x, v.y, v.z, 0.0f}; }
+
+// The pool ragdoll behind the body's spawner record: the controller keeps
+// the record's key, the record the pool id.
 RagdollInstance* BodyRagdoll(Actor* a) {
-  return a->animController ? RagdollPool_GetById(a->animController->ragdollId) : nullptr;
+  const RagdollSpawnRecord* link = Actor_FindRagdoll(a);
+  return link && link->poolId >= 0 ? RagdollPool_GetById(link->poolId) : nullptr;
 }
 
-Vec4 V4(const Vec3& v) { return Vec4{v.x, v.y, v.z, 0.0f}; }
+// Pushes the whole ragdoll: every bone takes the velocity the impulse gives
+// the ragdoll's total mass (bones of infinite mass add none).
+void PushWholeRagdoll(RagdollInstance* rd, const Vec3& impulse) {
+  float mass = 0.0f;
+  for (uint32_t i = 0; i < rd->boneCount; ++i)
+    if (rd->bones[i].def && rd->bones[i].def->inverseMass > 0.0f) mass += 1.0f / rd->bones[i].def->inverseMass;
+  if (mass > 0.0f) RagdollInstance_AddVelocity(rd, V4(Vec3_Scale(impulse, 1.0f / mass)));
+}
 
 // Where the captured ragdoll pose is placed when a body leaves its ragdoll.
 class RagdollFollowPlacement : public PosePlacement {
@@ -379,9 +394,7 @@ bool Actor_StartRagdoll(Actor* a, const Vec3& impulse, const Vec3& point, const 
   if (RagdollInstance* rd = BodyRagdoll(a)) {
     const float k = Core_RagdollImpulseToAll();
     RagdollInstance_ApplyImpulse(rd, V4(point), V4(Vec3_Scale(impulse, 1.0f - k)));
-    if (k != 0.0f)
-      for (uint32_t i = 0; i < rd->boneCount; ++i)
-        RagdollInstance_ApplyImpulse(rd, V4(point), V4(Vec3_Scale(impulse, k / float(rd->boneCount))));
+    if (k != 0.0f) PushWholeRagdoll(rd, Vec3_Scale(impulse, k));
   }
   if (ModelInstance* m = a->animController->model)
     if (m->animSet.root && a->heldState != 3 && !(Actor_HasCurrentMove(a) &&

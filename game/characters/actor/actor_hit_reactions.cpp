@@ -160,7 +160,10 @@ uint32_t HitReaction_ChooseMovingIn(const AttribSet* set, const Matrix3& m, int3
   const uint32_t region = HitPart_GetRegion(hitPart);
   const Vec3 forward = Vec3_Normalized(Matrix3_Column(m, 2));
   const float l = Dot(forward, direction);
-  const bool neighbour = region == 0x0032A025u && (Random_Next() & 2u) != 0;
+  // Only the legs take the neighbour, with no flag asked, in the same bands
+  // of the direction as the layered choice.
+  const bool neighbour = region == 0x0032A025u && ((l > 0.5f && l < 0.866f) || (l > -0.866f && l < -0.5f)) &&
+                         (Random_Next() & 2u) != 0;
   int name;
   if (l > kHitDirectionBand) {
     name = kFront;

@@ -47,6 +47,10 @@ class ActorDamageTest : public CharactersTest {
     add(Key("Torso.RightHit.Anim0") + 1, AttribWriterValue::Hash(0x21));
     add(Key("Torso.FrontHit.Anim0") + 1, AttribWriterValue::Hash(0xF1));
     add(Key(".Anim0") + 1, AttribWriterValue::Hash(0xBA2E));
+    add(Key("Legs.BackHit.Anim0") + 1, AttribWriterValue::Hash(0x1B));
+    add(Key("Legs.FrontHit.Anim0") + 1, AttribWriterValue::Hash(0x1F));
+    add(Key("Legs.LeftHit.Anim0") + 1, AttribWriterValue::Hash(0x1E1));
+    add(Key("Legs.RightHit.Anim0") + 1, AttribWriterValue::Hash(0x1E2));
     BlueprintWriterBlueprint weapons;
     weapons.key = kWeaponCategory;
     BlueprintWriterProperty& w = weapons.properties.emplace_back();
@@ -110,6 +114,40 @@ TEST_F(ActorDamageTest, ReactionsByDirectionVersionAndRegion) {
   EXPECT_EQ(HitReaction_ChooseBlendIn(set_, m, 0, Vec3{0, 0, 1}, &pick), 0.0f);
   EXPECT_NEAR(pick.primaryWeight, 1.0f, 1e-5f);
   EXPECT_EQ(pick.secondary, 0u);
+}
+
+// The legs' random neighbour comes only for l in (0.5, 0.866) or its
+// negative: straight along the forward axis (l = 1) and straight across
+// (l = 0) keep their own names, on the layered and on the moving choice.
+TEST_F(ActorDamageTest, TheLegsNeighbourOnlyInItsBands) {
+  const Matrix3 m = Matrix3_Identity();
+  constexpr int32_t kLegsPart = 33;
+  struct Row {
+    bool moving;
+    Vec3 direction;
+    uint32_t own, neighbour;  // neighbour 0: never taken
+  } rows[] = {
+      {false, Vec3{0, 0, 1}, 0x1B, 0},              // l = 1: BackHit
+      {false, Vec3{1, 0, 0}, 0x1E1, 0},             // l = 0: the side
+      {false, Vec3{0.8f, 0, 0.6f}, 0x1E1, 0x1F},    // l = 0.6: the side, or FrontHit
+      {true, Vec3{0, 0, 1}, 0x1F, 0},               // moving, l = 1: FrontHit
+      {true, Vec3{1, 0, 0}, 0x1E2, 0},              // moving, l = 0: right . d >= 0
+      {true, Vec3{0.8f, 0, 0.6f}, 0x1E2, 0x1B},     // moving, l = 0.6: the side, or BackHit
+  };
+  for (const Row& row : rows) {
+    Random_Seed(5, 6);
+    bool sawOwn = false, sawNeighbour = false;
+    for (int i = 0; i < 40; ++i) {
+      const uint32_t k = row.moving ? HitReaction_ChooseMovingIn(set_, m, kLegsPart, row.direction)
+                                    : HitReaction_ChooseIn(set_, m, kLegsPart, row.direction, false, false, false, true);
+      ASSERT_TRUE(k == row.own || (row.neighbour && k == row.neighbour))
+          << row.moving << " " << row.direction.x << " " << std::hex << k;
+      sawOwn |= k == row.own;
+      sawNeighbour |= row.neighbour && k == row.neighbour;
+    }
+    EXPECT_TRUE(sawOwn);
+    EXPECT_EQ(sawNeighbour, row.neighbour != 0) << row.moving << " " << row.direction.x;
+  }
 }
 
 TEST_F(ActorDamageTest, KillStatisticsOfARifle) {

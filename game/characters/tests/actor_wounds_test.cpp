@@ -229,6 +229,30 @@ TEST_F(ActorWoundsTest, MarksOnADeadBodyAndTheDeathReport) {
   EXPECT_EQ(weapons_.reported, std::vector<uint32_t>{9984});
 }
 
+// The local player's kills count only across teams: a same-team kill, and
+// a kill by a soldier, count nothing.
+TEST_F(ActorWoundsTest, TheLocalPlayersKillsCountOnlyAcrossTeams) {
+  Actor* local = Body(9985, false);
+  local->faction = 1;
+  player_.local = 9985;
+  Actor* soldier = Body(9986, true);
+  soldier->faction = 2;
+  struct Row {
+    uint32_t attacker, faction;
+    bool counted;
+  } rows[] = {{9985, 1, false}, {9985, 2, true}, {9986, 1, false}};
+  EntityGuid guid = 9987;
+  for (const Row& row : rows) {
+    Actor* victim = Body(guid++, true);
+    victim->faction = row.faction;
+    DamageRecord r = Hit(0, 0.0f, -1);
+    r.header[0] = row.attacker;
+    const uint32_t before = Stats_LevelBlock().counters[0];
+    Actor_OnKilled(victim, r);
+    EXPECT_EQ(Stats_LevelBlock().counters[0], before + (row.counted ? 1u : 0u)) << row.attacker << " " << row.faction;
+  }
+}
+
 // A ragdoll body picked up leaves the corpse set, plays its last pose
 // beneath the animation and stands where the carrier's parent places it;
 // without a parent it keeps its own place.
