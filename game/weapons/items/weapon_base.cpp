@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 
+#include "entity/objects/child_object_table.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
@@ -109,23 +110,32 @@ void WeaponBase::ApplyBlueprint() {
 }
 
 void WeaponBase::OnAddedToSlot() {
-  // The owner body's attachment table arrives with the weapon presentation;
-  // until then a body holder attaches nothing.
-  if (!BaseHolder(this)->ownerBody) return;
+  ChildObjectTable* t = WeaponItem_AttachmentTable(this);
+  if (!t) return;
   AttachModel(kAttachmentBlueprintClass);
-  if (!usesViewVariants) SelectViewVariant(1);
+  if (!usesViewVariants) {
+    SelectViewVariant(1);
+    ChildObjectTable_Invoke(t, attachment);
+  }
 }
 
-void WeaponBase::AttachModel(uint32_t /*bpClass*/) {
+void WeaponBase::AttachModel(uint32_t bpClass) {
+  WeaponItem::AttachModel(bpClass);
   if (usesViewVariants && !BaseHolder(this)->ownerEntity) SelectViewVariant(0);
 }
 
 void WeaponBase_SetModelInHand(WeaponBase* w, bool inHand) {
   WeaponHolder* h = BaseHolder(w);
   if (h->ownerEntity) return;
-  // Without view variants the model's attachment is told; the attachment
-  // table comes with the weapon presentation.
-  if (!w->usesViewVariants) return;
+  // Without view variants the attachment itself is told: its operation 3
+  // for the hand, its attach (operation 2 with 0) otherwise.
+  if (!w->usesViewVariants) {
+    if (ChildObjectTable* t = WeaponItem_AttachmentTable(w)) {
+      if (inHand) ChildObjectTable_Invoke(t, w->attachment);
+      else ChildObjectTable_Reattach(t, w->attachment);
+    }
+    return;
+  }
   if (inHand) w->SelectViewVariant(0);
   else w->SelectViewVariant(h->actor && (WeaponActorOps_Get()->WeaponAnimFlags(h->actor) & 0x40000u) ? 2 : 1);
 }
@@ -151,7 +161,10 @@ void WeaponBase::OnStateChange(uint32_t oldState, uint32_t newState) {
     if (newState != 0 && newState != 1) {
       if (WeaponBase_IsInFirstViewVariant(this) && IsCurrentOfWeaponSlot(this)) WeaponBase_SetModelInHand(this, false);
     } else if (newState == 0 && (!h->actor || WeaponActorOps_Get()->Health(h->actor) > 0.0f)) {
-      if (!IsCurrentOfWeaponSlot(this) && !h->ownerEntity && usesViewVariants) SelectViewVariant(0);
+      if (!IsCurrentOfWeaponSlot(this) && !h->ownerEntity) {
+        if (usesViewVariants) SelectViewVariant(0);
+        else if (ChildObjectTable* t = WeaponItem_AttachmentTable(this)) ChildObjectTable_Invoke(t, attachment);
+      }
     }
   }
   Actor* a = h->actor;
@@ -323,9 +336,9 @@ int32_t Firearm::TakeClipRounds(int32_t n) {
 }
 
 void Firearm::SelectViewVariant(uint32_t index) {
-  // The attachment's state follows once the owner's attachment table is
-  // built with the presentation; the variant is kept meanwhile.
-  if (index < 3) viewVariant = index;
+  if (index >= 3) return;
+  viewVariant = index;
+  SetAttachmentKey(viewKeys[index]);
 }
 
 int32_t Firearm::AddCount(int32_t n, int32_t /*mode*/) {
