@@ -26,6 +26,12 @@ constexpr uint32_t kFlagInHandAway = 0x1000000u, kFlagInHandBack = 0x8000000u, k
 
 WeaponHolder* BaseHolder(const WeaponItem* i) { return i->slot->holder; }
 Actor* BaseActor(const WeaponItem* i) { return BaseHolder(i)->actor; }
+// The body in hand, or for a character's holder its in-world body looked
+// up by the owner id.
+Actor* OwnerActor(const WeaponItem* i) {
+  const WeaponHolder* h = BaseHolder(i);
+  return h->actor ? h->actor : h->ownerEntity ? ActorRegistry_Find(h->ownerId) : nullptr;
+}
 bool IsCurrentOfWeaponSlot(const WeaponItem* i) {
   const WeaponSlot* s = WeaponHolder_FindSlot(BaseHolder(i), kWeaponGroupWeapon);
   return s && s->currentItem == i->id;
@@ -144,12 +150,10 @@ bool WeaponBase_IsInFirstViewVariant(WeaponBase* w) {
   return BaseHolder(w)->ownerBody && w->attachmentState == w->viewKeys[0];
 }
 
-bool WeaponBase::CanAct(uint32_t mode, uint32_t /*b*/) {
+bool WeaponBase::CanAct(uint32_t mode, uint32_t b) {
   if (mode != 1 && WeaponItem_IsBusy(this)) return false;
-  // The body in hand, or the owner's body looked up by the owner id.
-  const WeaponHolder* h = BaseHolder(this);
-  Actor* a = h->actor ? h->actor : h->ownerEntity ? ActorRegistry_Find(h->ownerId) : nullptr;
-  if (!a) return true;
+  Actor* a = OwnerActor(this);
+  if (!a) return WeaponItem::CanAct(mode, b);
   WeaponActorOps* ops = WeaponActorOps_Get();
   return !ops->HasMove(a) || ops->MoveAllows(a);
 }
@@ -234,8 +238,8 @@ void WeaponBase::UpdateOnBody() {
 }
 
 void WeaponBase::UpdateOnEntity() {
-  WeaponHolder* h = BaseHolder(this);
-  Actor* a = h->actor;
+  // The held tests are those of the character's in-world body.
+  Actor* a = OwnerActor(this);
   WeaponActorOps* ops = WeaponActorOps_Get();
   const uint32_t flags = a ? ops->WeaponAnimFlags(a) : 0;
   switch (WeaponItem_S(this)) {
