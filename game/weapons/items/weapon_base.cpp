@@ -360,7 +360,11 @@ bool Firearm::CanTakeMore() {
   return def && !def->unlimited && def->ammo < def->maxAmmo;
 }
 
-int32_t Weapon_GetClipCapacity(Firearm* f) { return WeaponItem_GetClipSize(f->slot->holder, f->id); }
+int32_t Weapon_GetClipCapacity(Firearm* f) {
+  // A negative magazine size in the data holds nothing.
+  const int32_t capacity = WeaponItem_GetClipSize(f->slot->holder, f->id);
+  return capacity > 0 ? capacity : 0;
+}
 
 Firearm* Weapon_Create(uint32_t nameHash, WeaponSlot* slot) {
   if (!nameHash || !slot) return nullptr;

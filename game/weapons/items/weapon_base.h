@@ -256,5 +256,6 @@ inline bool Weapon_IsClipFull(Firearm* f) { return f->IsFull(); }
 inline uint32_t Weapon_GetAmmoType(Firearm* f) { return f->props.ammoType; }
 inline bool Weapon_IsFullAuto(Firearm* f) { return (f->flagWord & kFirearmFullAuto) != 0; }
 inline float Weapon_GetPenetration(WeaponBase* w) { return w->penetration; }
-// The clip capacity: the definition's 0x1dfda195 (10), else the field.
+// The clip capacity: the definition's 0x1dfda195 (10), else the field; never
+// below 0.
 int32_t Weapon_GetClipCapacity(Firearm* f);
