@@ -74,6 +74,7 @@ const AttribSet* Firearm_ApplyBlueprint(Firearm* f) {
   p.rateOfFire = AttribSet_GetFloat(e, 0xAAB7656Du, 0.0f);
   p.ammoType = AttribSet_GetHash(e, 0xA2AC3708u, 0);
   f->clipCapacity = AttribSet_GetInt(e, 0x1DFDA195u, 10);
+  if (f->clipCapacity < 0) f->clipCapacity = 0;  // a negative size in the data holds nothing
   f->clipRounds = f->clipCapacity;
   p.projectilesPerShot = AttribSet_GetInt(e, 0xBDF7C4B3u, 0);
   p.burstMin = AttribSet_GetInt(e, 0x38928185u, 0);

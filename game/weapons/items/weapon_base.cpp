@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 
+#include "entity/objects/child_object_table.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
@@ -25,6 +26,12 @@ constexpr uint32_t kFlagInHandAway = 0x1000000u, kFlagInHandBack = 0x8000000u, k
 
 WeaponHolder* BaseHolder(const WeaponItem* i) { return i->slot->holder; }
 Actor* BaseActor(const WeaponItem* i) { return BaseHolder(i)->actor; }
+// The body in hand, or for a character's holder its in-world body looked
+// up by the owner id.
+Actor* OwnerActor(const WeaponItem* i) {
+  const WeaponHolder* h = BaseHolder(i);
+  return h->actor ? h->actor : h->ownerEntity ? ActorRegistry_Find(h->ownerId) : nullptr;
+}
 bool IsCurrentOfWeaponSlot(const WeaponItem* i) {
   const WeaponSlot* s = WeaponHolder_FindSlot(BaseHolder(i), kWeaponGroupWeapon);
   return s && s->currentItem == i->id;
@@ -109,23 +116,32 @@ void WeaponBase::ApplyBlueprint() {
 }
 
 void WeaponBase::OnAddedToSlot() {
-  // The owner body's attachment table arrives with the weapon presentation;
-  // until then a body holder attaches nothing.
-  if (!BaseHolder(this)->ownerBody) return;
+  ChildObjectTable* t = WeaponItem_AttachmentTable(this);
+  if (!t) return;
   AttachModel(kAttachmentBlueprintClass);
-  if (!usesViewVariants) SelectViewVariant(1);
+  if (!usesViewVariants) {
+    SelectViewVariant(1);
+    ChildObjectTable_Invoke(t, attachment);
+  }
 }
 
-void WeaponBase::AttachModel(uint32_t /*bpClass*/) {
+void WeaponBase::AttachModel(uint32_t bpClass) {
+  WeaponItem::AttachModel(bpClass);
   if (usesViewVariants && !BaseHolder(this)->ownerEntity) SelectViewVariant(0);
 }
 
 void WeaponBase_SetModelInHand(WeaponBase* w, bool inHand) {
   WeaponHolder* h = BaseHolder(w);
   if (h->ownerEntity) return;
-  // Without view variants the model's attachment is told; the attachment
-  // table comes with the weapon presentation.
-  if (!w->usesViewVariants) return;
+  // Without view variants the attachment itself is told: its operation 3
+  // for the hand, its attach (operation 2 with 0) otherwise.
+  if (!w->usesViewVariants) {
+    if (ChildObjectTable* t = WeaponItem_AttachmentTable(w)) {
+      if (inHand) ChildObjectTable_Invoke(t, w->attachment);
+      else ChildObjectTable_Reattach(t, w->attachment);
+    }
+    return;
+  }
   if (inHand) w->SelectViewVariant(0);
   else w->SelectViewVariant(h->actor && (WeaponActorOps_Get()->WeaponAnimFlags(h->actor) & 0x40000u) ? 2 : 1);
 }
@@ -134,12 +150,10 @@ bool WeaponBase_IsInFirstViewVariant(WeaponBase* w) {
   return BaseHolder(w)->ownerBody && w->attachmentState == w->viewKeys[0];
 }
 
-bool WeaponBase::CanAct(uint32_t mode, uint32_t /*b*/) {
+bool WeaponBase::CanAct(uint32_t mode, uint32_t b) {
   if (mode != 1 && WeaponItem_IsBusy(this)) return false;
-  // The body in hand, or the owner's body looked up by the owner id.
-  const WeaponHolder* h = BaseHolder(this);
-  Actor* a = h->actor ? h->actor : h->ownerEntity ? ActorRegistry_Find(h->ownerId) : nullptr;
-  if (!a) return true;
+  Actor* a = OwnerActor(this);
+  if (!a) return WeaponItem::CanAct(mode, b);
   WeaponActorOps* ops = WeaponActorOps_Get();
   return !ops->HasMove(a) || ops->MoveAllows(a);
 }
@@ -151,7 +165,10 @@ void WeaponBase::OnStateChange(uint32_t oldState, uint32_t newState) {
     if (newState != 0 && newState != 1) {
       if (WeaponBase_IsInFirstViewVariant(this) && IsCurrentOfWeaponSlot(this)) WeaponBase_SetModelInHand(this, false);
     } else if (newState == 0 && (!h->actor || WeaponActorOps_Get()->Health(h->actor) > 0.0f)) {
-      if (!IsCurrentOfWeaponSlot(this) && !h->ownerEntity && usesViewVariants) SelectViewVariant(0);
+      if (!IsCurrentOfWeaponSlot(this) && !h->ownerEntity) {
+        if (usesViewVariants) SelectViewVariant(0);
+        else if (ChildObjectTable* t = WeaponItem_AttachmentTable(this)) ChildObjectTable_Invoke(t, attachment);
+      }
     }
   }
   Actor* a = h->actor;
@@ -221,8 +238,8 @@ void WeaponBase::UpdateOnBody() {
 }
 
 void WeaponBase::UpdateOnEntity() {
-  WeaponHolder* h = BaseHolder(this);
-  Actor* a = h->actor;
+  // The held tests are those of the character's in-world body.
+  Actor* a = OwnerActor(this);
   WeaponActorOps* ops = WeaponActorOps_Get();
   const uint32_t flags = a ? ops->WeaponAnimFlags(a) : 0;
   switch (WeaponItem_S(this)) {
@@ -323,9 +340,9 @@ int32_t Firearm::TakeClipRounds(int32_t n) {
 }
 
 void Firearm::SelectViewVariant(uint32_t index) {
-  // The attachment's state follows once the owner's attachment table is
-  // built with the presentation; the variant is kept meanwhile.
-  if (index < 3) viewVariant = index;
+  if (index >= 3) return;
+  viewVariant = index;
+  SetAttachmentKey(viewKeys[index]);
 }
 
 int32_t Firearm::AddCount(int32_t n, int32_t /*mode*/) {
@@ -343,7 +360,11 @@ bool Firearm::CanTakeMore() {
   return def && !def->unlimited && def->ammo < def->maxAmmo;
 }
 
-int32_t Weapon_GetClipCapacity(Firearm* f) { return WeaponItem_GetClipSize(f->slot->holder, f->id); }
+int32_t Weapon_GetClipCapacity(Firearm* f) {
+  // A negative magazine size in the data holds nothing.
+  const int32_t capacity = WeaponItem_GetClipSize(f->slot->holder, f->id);
+  return capacity > 0 ? capacity : 0;
+}
 
 Firearm* Weapon_Create(uint32_t nameHash, WeaponSlot* slot) {
   if (!nameHash || !slot) return nullptr;

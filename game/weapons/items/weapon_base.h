@@ -39,7 +39,7 @@ class WeaponBase : public WeaponItem {
   uint32_t SubStateValue() override { return uint32_t(GetClipRounds()); }
   // Position 1: added to its slot; 47: the model attached on the body.
   virtual void OnAddedToSlot();
-  virtual void AttachModel(uint32_t bpClass);
+  void AttachModel(uint32_t bpClass) override;
   // Positions 50 to 54 (the firearm fills them) and 67.
   virtual int32_t GetClipRounds() { return 0; }
   virtual void SetClipRounds(int32_t /*n*/) {}
@@ -156,6 +156,7 @@ class Firearm : public WeaponBase {
   void SetClipRounds(int32_t n) override { clipRounds = n; }
   int32_t AddClipRounds(int32_t n) override;
   int32_t TakeClipRounds(int32_t n) override;
+  // Stores the index and moves the attachment to that variant's key.
   void SelectViewVariant(uint32_t index) override;
   // Position 24: ammunition given for a weapon already held goes to the
   // reserve of its ammunition key; the amount taken.
@@ -169,8 +170,6 @@ class Firearm : public WeaponBase {
   virtual uint32_t GetThrowDefinition() { return 0; }
   virtual bool IsEjecting() { return false; }
   virtual void UpdateEjectors() {}
-  virtual void SetAttachmentKey(uint32_t key) { attachmentState = key; }
-  virtual void DetachModel() {}
   virtual void UpdatePlayerInput(Actor* body);
   virtual void* GetWeaponModel() { return nullptr; }
   virtual void OnAction(uint32_t subState);
@@ -257,5 +256,6 @@ inline bool Weapon_IsClipFull(Firearm* f) { return f->IsFull(); }
 inline uint32_t Weapon_GetAmmoType(Firearm* f) { return f->props.ammoType; }
 inline bool Weapon_IsFullAuto(Firearm* f) { return (f->flagWord & kFirearmFullAuto) != 0; }
 inline float Weapon_GetPenetration(WeaponBase* w) { return w->penetration; }
-// The clip capacity: the definition's 0x1dfda195 (10), else the field.
+// The clip capacity: the definition's 0x1dfda195 (10), else the field; never
+// below 0.
 int32_t Weapon_GetClipCapacity(Firearm* f);

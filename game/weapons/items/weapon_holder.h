@@ -28,6 +28,7 @@
 
 class GameEntity;
 class Character;
+class ChildObjectTable;
 class GameEntityBody;
 struct Actor;
 struct NetMessage;
@@ -198,7 +199,9 @@ class WeaponItem {
   virtual ~WeaponItem();
   virtual void Update() {}
   virtual void ApplyBlueprint();
-  virtual void Detach() {}
+  // Position 3: the item's model leaves the owner body (position 48) when
+  // the body has an attachment table.
+  virtual void Detach();
   virtual bool ReadCheckpoint(ChunkReader* r);
   virtual void WriteCheckpoint(ChunkWriter* w);
   virtual bool ReadState(ChunkReader* r);
@@ -223,6 +226,7 @@ class WeaponItem {
   virtual void SetSubStateValue(uint32_t value) { SetCount(int32_t(value)); }
   virtual uint32_t SubStateValue() { return uint32_t(GetCount()); }
   virtual int32_t MaxCount() { return maxCount; }
+  virtual void SetMaxCount(int32_t n) { maxCount = n; }
   virtual bool IsEmpty();
   virtual bool IsFull();
   virtual bool MayClearSubState() { return false; }
@@ -231,6 +235,13 @@ class WeaponItem {
   virtual void OnStateChange(uint32_t oldState, uint32_t newState);
   virtual void UpdateOnBody() {}
   virtual void UpdateOnEntity() {}
+  // Position 42: moves the item's attachment to another attach point
+  // (WeaponItem_SetAttachmentState); 47 and 48: the item's model put on
+  // and taken off the owner body (WeaponItem_LoadAttachment and
+  // WeaponItem_UnloadAttachment for the base).
+  virtual void SetAttachmentKey(uint32_t value);
+  virtual void AttachModel(uint32_t bpClass);
+  virtual void DetachModel();
   // The ammunition definition key of a weapon (0 for other items).
   virtual uint32_t AmmunitionKey() { return 0; }
 
@@ -282,6 +293,21 @@ uint32_t WeaponItem_AdvanceFrom(WeaponItem* i);
 uint32_t WeaponItem_AdvanceAfter4(WeaponItem* i);
 uint32_t WeaponItem_AdvanceToRest(WeaponItem* i);
 bool WeaponItem_IsBusy(const WeaponItem* i);
+// The item's attachment in the owner body's attachment table, keyed by the
+// item's `Attachment` key; the entry's state is the attach point (bone) it
+// sits at. The table of the holder's owner body, null when it has none.
+ChildObjectTable* WeaponItem_AttachmentTable(const WeaponItem* i);
+// Makes the attachment from the item's entry in blueprint class bpClass,
+// tells it 3551 and reads its attach point into attachmentState (0 when
+// there is no entry).
+void WeaponItem_LoadAttachment(WeaponItem* i, uint32_t bpClass);
+// Moves the attachment to another attach point when it sits elsewhere;
+// attachmentState follows.
+void WeaponItem_SetAttachmentState(WeaponItem* i, uint32_t value);
+uint32_t WeaponItem_GetAttachmentState(const WeaponItem* i);
+bool WeaponItem_HasAttachment(const WeaponItem* i);
+// Deletes the attachment from the table; attachmentState becomes 0.
+void WeaponItem_UnloadAttachment(WeaponItem* i);
 // The item has an owner whose hands hold it. Without the owner's attachment
 // points (built with the weapon presentation) no item is in the hand.
 bool WeaponItem_IsInHand(const WeaponItem* i);

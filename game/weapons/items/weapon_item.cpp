@@ -5,11 +5,13 @@
 #include <initializer_list>
 #include <new>
 
+#include "entity/objects/child_object_table.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
+#include "game/entities/base/game_entity_body.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/trap_item_classes.h"
@@ -27,6 +29,7 @@ constexpr uint32_t kStateMask = 0xF0u;
 constexpr uint32_t kPhaseMask = 0xF0000u << 1;  // bits 17-20
 constexpr uint32_t kTypeMask = 0xFu << 13;
 constexpr uint32_t kMaxStepsPerFrame = 16;
+constexpr uint32_t kItemAttachmentLoaded = 3551;  // told to a new attachment
 const char16_t kUnknownName[] = u"????";
 float g_frameDeltaOverride = -1.0f;
 
@@ -409,6 +412,53 @@ uint32_t WeaponItem_AdvanceToRest(WeaponItem* i) {
 }
 
 bool WeaponItem_IsInHand(const WeaponItem* /*i*/) { return false; }
+
+// ---- the item's attachment on the owner body ----------------------------------------------
+
+ChildObjectTable* WeaponItem_AttachmentTable(const WeaponItem* i) {
+  GameEntityBody* body = HolderOf(i)->ownerBody;
+  return body ? body->childTable : nullptr;
+}
+
+void WeaponItem_LoadAttachment(WeaponItem* i, uint32_t bpClass) {
+  ChildObjectTable* t = WeaponItem_AttachmentTable(i);
+  if (!t) return;
+  const AttribSet* entry = i->attachment ? Blueprint_FindProperty(bpClass, i->attachment) : nullptr;
+  // A key the table already holds keeps its entry; only a new one is told.
+  if (entry && t->AddChild(entry, i->attachment, 0, 0) != 0)
+    if (ChildObject* c = ChildObjectTable_Find(t, i->attachment)) c->SetValue(kItemAttachmentLoaded, 0);
+  i->attachmentState = WeaponItem_GetAttachmentState(i);
+}
+
+void WeaponItem_SetAttachmentState(WeaponItem* i, uint32_t value) {
+  ChildObjectTable* t = WeaponItem_AttachmentTable(i);
+  if (!t || !i->attachment) return;
+  ChildObjectTable_MoveChildToBone(t, i->attachment, value);  // nothing when already there
+  i->attachmentState = WeaponItem_GetAttachmentState(i);
+}
+
+uint32_t WeaponItem_GetAttachmentState(const WeaponItem* i) {
+  ChildObjectTable* t = WeaponItem_AttachmentTable(i);
+  return t && i->attachment ? ChildObjectTable_GetBone(t, i->attachment) : 0;
+}
+
+bool WeaponItem_HasAttachment(const WeaponItem* i) {
+  ChildObjectTable* t = WeaponItem_AttachmentTable(i);
+  return t && i->attachment && ChildObjectTable_Find(t, i->attachment) != nullptr;
+}
+
+void WeaponItem_UnloadAttachment(WeaponItem* i) {
+  ChildObjectTable* t = WeaponItem_AttachmentTable(i);
+  if (t && i->attachment) ChildObjectTable_Delete(t, i->attachment);
+  i->attachmentState = 0;
+}
+
+void WeaponItem::Detach() {
+  if (WeaponItem_AttachmentTable(this)) DetachModel();
+}
+void WeaponItem::SetAttachmentKey(uint32_t value) { WeaponItem_SetAttachmentState(this, value); }
+void WeaponItem::AttachModel(uint32_t bpClass) { WeaponItem_LoadAttachment(this, bpClass); }
+void WeaponItem::DetachModel() { WeaponItem_UnloadAttachment(this); }
 
 const char16_t* WeaponItem_GetDisplayName(WeaponItem* i) {
   static const uint32_t kVisibleName = NameHash_Compute("VisibleName");

@@ -174,5 +174,40 @@ TEST_F(FirearmOwnerTest, SelectingAsksTheBodysMove) {
   f->state = 5u << 4;
   EXPECT_FALSE(f->CanAct(0, 0)) << "busy";
   EXPECT_TRUE(f->CanAct(1, 0)) << "mode 1 passes a busy weapon";
+
+  // Without a body the item's own test decides, and it refuses a busy item.
+  Character* alone = MakeCharacter(9107);
+  WeaponSlot* aloneSlot = WeaponSlot_Create(alone->weaponHolder, kWeaponGroupWeapon, 0, true);
+  Firearm* g = Weapon_Create(kRifleA, aloneSlot);
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(g->CanAct(0, 0));
+  g->state = 5u << 4;
+  EXPECT_FALSE(g->CanAct(1, 0));
+}
+
+// A character's item coming out (state 1) and going away (state 8) waits
+// for the weapon animation of the character's in-world body.
+TEST_F(FirearmOwnerTest, ACharactersWeaponWaitsForItsBodysAnimation) {
+  Character* c = MakeCharacter(9108);
+  Keep(new Actor(9108));
+  WeaponSlot* slot = WeaponSlot_Create(c->weaponHolder, kWeaponGroupWeapon, 0, true);
+  Firearm* f = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(WeaponItem_GetState(f, false));
+  body.held[0] = true;
+  for (int i = 0; i < 4; ++i) f->Step();
+  EXPECT_EQ(WeaponItem_S(f), 1u) << "held by the body's first animation test";
+  body.held[0] = false;
+  f->Step();
+  EXPECT_EQ(WeaponItem_S(f), 2u);
+
+  f->state = 8u << 4;
+  f->stateTime = 1.0f;
+  body.held[1] = true;
+  f->Step();
+  EXPECT_EQ(WeaponItem_S(f), 8u) << "held by the body's second animation test";
+  body.held[1] = false;
+  f->Step();
+  EXPECT_EQ(WeaponItem_S(f), 0u);
 }
 }  // namespace

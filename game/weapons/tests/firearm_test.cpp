@@ -10,7 +10,7 @@
 #include "game/weapons/tests/firearm_test_support.h"
 
 namespace {
-constexpr uint32_t kScope = 0x2101u, kBare = 0x2102u, kUnknown = 0x2199u;
+constexpr uint32_t kScope = 0x2101u, kBare = 0x2102u, kBadClip = 0x2103u, kUnknown = 0x2199u;
 
 class FirearmClassTest : public FirearmsTest {
  protected:
@@ -30,7 +30,7 @@ class FirearmClassTest : public FirearmsTest {
                                         AttribWriterEntry::Make(0x1C3963E8u, AttribWriterValue::Bool(true)),
                                         AttribWriterEntry::Make(0xD351C48Au, AttribWriterValue::Float(0.5f)),
                                         AttribWriterEntry::Make(0x9D4882A8u, AttribWriterValue::Float(-1.5f))}),
-                            bare})});
+                            FirearmDef(kBadClip, 1, kAmmoId, -5), bare})});
   }
 };
 
@@ -114,6 +114,13 @@ TEST_F(FirearmClassTest, TheClipCountsWithinItsBounds) {
   Firearm* unknown = Weapon_Create(kUnknown, slot);
   unknown->clipCapacity = 7;
   EXPECT_EQ(Weapon_GetClipCapacity(unknown), 7) << "without a definition, the field";
+
+  // A negative magazine size in the data holds no rounds.
+  Firearm* bad = Weapon_Create(kBadClip, slot);
+  ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(bad->clipCapacity, 0);
+  EXPECT_EQ(Weapon_GetClipRounds(bad), 0);
+  EXPECT_EQ(Weapon_GetClipCapacity(bad), 0);
 }
 
 // ---- zoom ------------------------------------------------------------------------------

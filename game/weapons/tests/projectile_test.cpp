@@ -22,19 +22,19 @@
 
 namespace {
 
-constexpr uint32_t kGrenade = 0x4242u, kSticky = 0x4343u, kPlainProjectile = 0x4444u, kMissing = 0x4545u;
+constexpr uint32_t kDefGrenade = 0x4242u, kSticky = 0x4343u, kPlainProjectile = 0x4444u, kMissing = 0x4545u;
 
-AttribWriterEntry F(uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); }
+AttribWriterEntry DefFloat(uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); }
 
 void LoadProjectiles() {
   ProjectileTest_LoadDefinitions(
-      {{kGrenade,
-        {F(0xF84C91C1u, -90.0f), F(0xEB32B7D3u, 90.0f), F(0xD97F79B9u, 1.5f), F(0xAB1486FAu, -2.0f),
-         F(NameHash_Compute("Timer"), 3.0f), F(0x35E1B465u, 0.5f),
+      {{kDefGrenade,
+        {DefFloat(0xF84C91C1u, -90.0f), DefFloat(0xEB32B7D3u, 90.0f), DefFloat(0xD97F79B9u, 1.5f),
+         DefFloat(0xAB1486FAu, -2.0f), DefFloat(NameHash_Compute("Timer"), 3.0f), DefFloat(0x35E1B465u, 0.5f),
          AttribWriterEntry::Make(0x181F8800u, AttribWriterValue::Bool(true))}},
        {kSticky,
-        {AttribWriterEntry::Make(NameHash_Compute("ImpactType"), AttribWriterValue::Int(1)), F(0xFA448933u, 2.0f),
-         F(0x0ACE07EDu, 30.0f)}},
+        {AttribWriterEntry::Make(NameHash_Compute("ImpactType"), AttribWriterValue::Int(1)),
+         DefFloat(0xFA448933u, 2.0f), DefFloat(0x0ACE07EDu, 30.0f)}},
        {kPlainProjectile, {}}});
 }
 
@@ -51,23 +51,23 @@ class ProjectileTest : public ::testing::Test {
 // ---- definitions -------------------------------------------------------------------
 
 TEST_F(ProjectileTest, TheCacheKeepsOneDefinitionPerIdAndRefusesCreationWhileWalked) {
-  ProjectileDef* a = Def(kGrenade);
+  ProjectileDef* a = Def(kDefGrenade);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(Def(kGrenade), a);
+  EXPECT_EQ(Def(kDefGrenade), a);
   EXPECT_EQ(ProjectileDefCache_Count(), 1u);
   ProjectileDefCache_BeginWalk();
   EXPECT_EQ(Def(kPlainProjectile), nullptr);  // refused while walked
-  EXPECT_EQ(Def(kGrenade), a);     // found ones are still found
+  EXPECT_EQ(Def(kDefGrenade), a);     // found ones are still found
   ProjectileDefCache_EndWalk();
   EXPECT_NE(Def(kPlainProjectile), nullptr);
   EXPECT_EQ(ProjectileDefCache_Count(), 2u);
   ProjectileDefCache_Clear();
   EXPECT_EQ(ProjectileDefCache_Count(), 0u);
-  EXPECT_EQ(ProjectileDefCache_Find(kGrenade), nullptr);
+  EXPECT_EQ(ProjectileDefCache_Find(kDefGrenade), nullptr);
 }
 
 TEST_F(ProjectileTest, BlueprintValuesAreConvertedAndClamped) {
-  const ProjectileDef* d = Def(kGrenade);
+  const ProjectileDef* d = Def(kDefGrenade);
   ASSERT_NE(d, nullptr);
   EXPECT_FLOAT_EQ(d->maxPitch, 1.5707964f);
   EXPECT_FLOAT_EQ(d->minPitch, -1.5707964f);
@@ -103,9 +103,9 @@ TEST_F(ProjectileTest, DefaultsApplyForAbsentPropertiesAndAMissingBlueprintGives
 }
 
 TEST_F(ProjectileTest, GettersSeeABlueprintEditTheCachedFieldDoesNot) {
-  ProjectileDef* d = Def(kGrenade);
+  ProjectileDef* d = Def(kDefGrenade);
   ASSERT_NE(d, nullptr);
-  const AttribSet* s = Blueprint_FindProperty(kProjectileBlueprintKey, kGrenade);
+  const AttribSet* s = Blueprint_FindProperty(kProjectileBlueprintKey, kDefGrenade);
   ASSERT_NE(s, nullptr);
   const AttribEntry* timer = AttribSet_FindEntry(s, NameHash_Compute("Timer"), false);
   const AttribEntry* half = AttribSet_FindEntry(s, 0x35E1B465u, false);
@@ -155,13 +155,13 @@ TEST_F(ProjectileWireTest, TheCreateRecordRoundTripsAndComesOnlyFromTheHostWithF
   f.damageScale = 0.5f;
   f.launched = 1;
   f.blueprintKey = kProjectileBlueprintKey;
-  f.defId = kGrenade;
+  f.defId = kDefGrenade;
   f.attachId = 77;
   std::vector<uint8_t> bytes(kProjectileCreateBytes);
   ProjectileCreateRecord_Fill(bytes.data(), f);
   uint32_t word;
   std::memcpy(&word, bytes.data() + 96, 4);
-  EXPECT_EQ(word, kGrenade);
+  EXPECT_EQ(word, kDefGrenade);
   ProjectileCreateFields out;
   NetMessage host = Msg(152, bytes, 1);
   ASSERT_TRUE(ProjectileCreateRecord_Accept(&host, &out));
@@ -169,7 +169,7 @@ TEST_F(ProjectileWireTest, TheCreateRecordRoundTripsAndComesOnlyFromTheHostWithF
   EXPECT_FLOAT_EQ(out.damageScale, 0.5f);
   EXPECT_EQ(out.launched, 1);
   EXPECT_EQ(out.blueprintKey, kProjectileBlueprintKey);
-  EXPECT_EQ(out.defId, kGrenade);
+  EXPECT_EQ(out.defId, kDefGrenade);
   EXPECT_EQ(out.attachId, 77u);
 
   NetMessage stranger = Msg(152, bytes, 7);
@@ -189,7 +189,7 @@ TEST_F(ProjectileWireTest, TheCreateRecordRoundTripsAndComesOnlyFromTheHostWithF
 TEST_F(ProjectileWireTest, ThrowRequestsAndLaunchesAreCheckedBeforeUse) {
   ThrowRequest r;
   r.position = {1, 2, 3};
-  r.defId = kGrenade;
+  r.defId = kDefGrenade;
   r.launched = 1;
   r.fuseZero = 1;
   std::vector<uint8_t> bytes(kThrowRequestBytes);
@@ -197,7 +197,7 @@ TEST_F(ProjectileWireTest, ThrowRequestsAndLaunchesAreCheckedBeforeUse) {
   ThrowRequest out;
   NetMessage owner = Msg(kMsgThrowRequest, bytes, 7);
   ASSERT_TRUE(ThrowRequest_Accept(&owner, 5000, &out));
-  EXPECT_EQ(out.defId, kGrenade);
+  EXPECT_EQ(out.defId, kDefGrenade);
   EXPECT_EQ(out.launched, 1);
   EXPECT_EQ(out.fuseZero, 1);
   EXPECT_FLOAT_EQ(out.position.z, 3.0f);
@@ -209,10 +209,10 @@ TEST_F(ProjectileWireTest, ThrowRequestsAndLaunchesAreCheckedBeforeUse) {
     float scale;
     uint32_t defId;
     Quat rotation;
-  } cases[] = {{"scale above 1", 1.5f, kGrenade, Quat{0, 0, 0, 1}},
-               {"nan scale", std::numeric_limits<float>::quiet_NaN(), kGrenade, Quat{0, 0, 0, 1}},
+  } cases[] = {{"scale above 1", 1.5f, kDefGrenade, Quat{0, 0, 0, 1}},
+               {"nan scale", std::numeric_limits<float>::quiet_NaN(), kDefGrenade, Quat{0, 0, 0, 1}},
                {"no such definition", 1.0f, kMissing, Quat{0, 0, 0, 1}},
-               {"no orientation", 1.0f, kGrenade, Quat{0, 0, 0, 0}}};
+               {"no orientation", 1.0f, kDefGrenade, Quat{0, 0, 0, 0}}};
   for (const Case& c : cases) {
     ThrowRequest bad = r;
     bad.damageScale = c.scale;
@@ -246,7 +246,7 @@ TEST_F(ProjectileWireTest, ThrowRequestsAndLaunchesAreCheckedBeforeUse) {
 // ---- the entity's decisions -------------------------------------------------------
 
 TEST_F(ProjectileTest, AFuseOfZeroExplodesAtTheFirstUpdateAndOnlyOnceLaunched) {
-  const ProjectileDef* d = Def(kGrenade);
+  const ProjectileDef* d = Def(kDefGrenade);
   ProjectileLogic held;
   for (int i = 0; i < 30; ++i) EXPECT_EQ(ProjectileLogic_Update(&held, d, 0.1f, 100.0f, false), kProjectileNothing);
   EXPECT_FLOAT_EQ(held.fuse, 0.0f);  // the fuse ran out while held: nothing
@@ -262,7 +262,7 @@ TEST_F(ProjectileTest, AFuseOfZeroExplodesAtTheFirstUpdateAndOnlyOnceLaunched) {
 
 TEST_F(ProjectileTest, HealthZeroExplodesAHeldProjectile) {
   ProjectileLogic held;
-  EXPECT_EQ(ProjectileLogic_Update(&held, Def(kGrenade), 0.01f, 0.0f, false), kProjectileExplode);
+  EXPECT_EQ(ProjectileLogic_Update(&held, Def(kDefGrenade), 0.01f, 0.0f, false), kProjectileExplode);
   ProjectileLogic noDef;
   EXPECT_EQ(ProjectileLogic_Update(&noDef, nullptr, 0.01f, 0.0f, false), kProjectileNothing);
 }
@@ -286,8 +286,8 @@ TEST_F(ProjectileTest, ImpactTypeOneSticksWhileArmingAndExplodesOnceArmed) {
 
   // Arming 0 (the plain grenade has impact type 0: a contact does nothing).
   ProjectileLogic plain;
-  ProjectileLogic_Update(&plain, Def(kGrenade), 0.1f, 100.0f, false);
-  EXPECT_EQ(ProjectileLogic_OnContactPoint(&plain, Def(kGrenade), Vec3{1, 0, 0}), kProjectileNothing);
+  ProjectileLogic_Update(&plain, Def(kDefGrenade), 0.1f, 100.0f, false);
+  EXPECT_EQ(ProjectileLogic_OnContactPoint(&plain, Def(kDefGrenade), Vec3{1, 0, 0}), kProjectileNothing);
   EXPECT_FLOAT_EQ(plain.lastContact.x, 1.0f);
 }
 
