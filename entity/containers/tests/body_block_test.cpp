@@ -287,4 +287,40 @@ TEST_F(BodyBlockAttachTest, ABodyReleasedDuringARebuildLeavesItsPhaseWithItsGrou
   EXPECT_EQ(again->delay, 0.0f) << "a start phase is no delay";
 }
 
+
+TEST_F(BodyBlockAttachTest, AnAnimationDrivenBodyFollowsItsRootAwayFromTheBlock) {
+  // One bone track and the clip's root track, which slides 4 along z.
+  AnimationDesc clip;
+  clip.name = "barrel_slide";
+  clip.flags = 0x10;
+  clip.timeValue = 1.0f;
+  clip.tracks = {AnimTrackDesc{}, AnimTrackDesc{}};
+  AnimKeyDesc from, to;
+  to.time = 1.0f;
+  to.position[2] = 4.0f;
+  clip.trackKeys = {{}, {from, to}};
+  ChunkBuilder b;
+  ModelWriter_Hanm(b, clip);
+  ASSERT_TRUE(LoadBuilt(b, &AnimationChunk_Load));
+  BodyDefinition* d = Body(871, kBodyDefNoBody);
+  d->modelKey = NameHash_Compute("barrel");
+  d->animationKey = NameHash_Compute("barrel_slide");
+  d->animationFlags = 13u | (1u << 24);  // animation-driven: the root transform moves it
+  Group(870, {871});
+  auto* g = static_cast<GroupBlock*>(Build(870));
+  Switch(g, kStateOn);
+  g->Attach(nullptr, 0x7FFF0870u);
+  g->SetTransform(Vec3{10, 0, 0}, Matrix3_Identity());
+  auto* body = static_cast<BodyBlock*>(g->children.data[0]);
+  ASSERT_NE(body->model, nullptr);
+  AnimInstance* a = ModelInstance_FindAnimInstance(body->model, d->animationKey);
+  ASSERT_NE(a, nullptr);
+  AnimInstance_SetTime(a, -0.5f * a->duration);
+  body->Update(0.0f);
+  // The model goes halfway along the root's slide; the block stays.
+  EXPECT_NEAR(body->model->position.x, 10.0f, 1e-4f);
+  EXPECT_NEAR(body->model->position.z, 2.0f, 0.05f);
+  EXPECT_NEAR(body->position.z, 0.0f, 1e-6f);
+}
+
 }  // namespace
