@@ -10,6 +10,7 @@
 
 #include "animation/assets/entity_anim_component.h"
 #include "animation/model/attach_node.h"
+#include "animation/moves/move_manager.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
@@ -23,6 +24,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
 #include "game/entities/base/game_entity.h"
+#include "game/entities/base/object_move.h"
 #include "game/flow/profile/damage_filter.h"
 #include "network/base/net_bits.h"
 #include "network/base/net_game.h"
@@ -122,6 +124,9 @@ GameEntityBody::GameEntityBody(uint16_t cls, EntityGuid id) : EntityCore(cls, id
 GameEntityBody::~GameEntityBody() {
   if (registered) EntitySet_RemoveRuntimeBoth(GameEntityBodyRegistry(), this);
   BodyRenderHookRemove(&renderHook);
+  if (moveManager == objectMoveManager) moveManager = nullptr;
+  delete objectMoveManager;
+  objectMoveManager = nullptr;
 }
 
 BodyRenderHook* BodyRenderHook_Current() { return g_renderHookStack; }
@@ -305,11 +310,7 @@ PhysicsHandle* GameEntityBody_GetPhysicsHandle(GameEntityBody* b) {
 
 AnimComponentBase* GameEntityBody::CreateAnimComponent() { return GameEntityBody_CreateAnimComponent(); }
 
-bool GameEntityBody::CreateObjectMove() {
-  if (animComponent) return true;
-  animComponent = CreateAnimComponent();
-  return animComponent != nullptr;
-}
+bool GameEntityBody::CreateObjectMove() { return GameEntityBody_CreateObjectMove(this); }
 
 // ---- updates and messages ------------------------------------------------------------------
 
@@ -318,6 +319,7 @@ void GameEntityBody::Update() {
   const bool pushed = BodyRenderHookPush(&renderHook);
   GameObject::Update();
   if (pushed) BodyRenderHookPop(&renderHook);
+  if (objectMoveManager && moveManager == objectMoveManager) objectMoveManager->Update();
   VelocityTracker_Update(&velocityTracker, GetPosition(), GameClock_Step());
 }
 
@@ -426,6 +428,9 @@ bool GameEntityBody_HandleMessage(GameEntityBody* b, NetMessage* m) {
       return true;
     }
     default:
+      // The start and stop of the body's template move.
+      if (b->objectMoveManager && b->moveManager == b->objectMoveManager && b->objectMoveManager->HandleMessage(m))
+        return true;
       return GameObject_HandleMessage(b, m);
   }
 }

@@ -102,7 +102,8 @@ class GameEntityBody : public GameObject {
   virtual void SpawnHitInfoEffect(const uint8_t* payload, uint32_t size);
   virtual void OnStateFlags(uint32_t /*flags*/) {}
   virtual bool WantsHitEffect() { return true; }
-  // The animation object that plays single animations on the body.
+  // The move manager and its ObjectMove that play animation templates on
+  // the body (object_move.h).
   virtual bool CreateObjectMove();
 
   // ---- the runtime and game-object interfaces ----
@@ -126,6 +127,9 @@ class GameEntityBody : public GameObject {
   uint32_t bodyFlags = 0;
   EntityGuid tagOwner = kEntityGuidNone;
   bool registered = false;  // the registry took this body
+  // The move manager CreateObjectMove made (owned); runs while it is the
+  // body's move manager.
+  MoveManager* objectMoveManager = nullptr;
 
   // ---- the tag markers and the quadrant answer (game_entity_queries.h) ----
   virtual bool IsHostileAi() { return false; }
