@@ -14,6 +14,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/character/character.h"
+#include "game/entities/base/game_entity_body.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/levels/game_type.h"
 #include "network/base/net_bits.h"
@@ -250,11 +251,7 @@ bool CharacterNet_DescribeClass(uint32_t messageType, uint32_t classId) {
   NetMsgDesc* d = s->Create(152, classId, 32, kCharacterCreateRecordBytes);
   if (!d) return false;
   // The GameEntity's block: flags, orientation, position, health, ids.
-  s->AddField(d, 5, 0, 32, 1, 1, 0.0f, 0.0f);
-  s->AddField(d, 15, 4, 128, 1, 2, 0.01f, 0.0f);
-  s->AddField(d, 12, 20, 0, 1, 0, 0.0001f, 0.0f);
-  s->AddField(d, 13, 32, 0, 1, 0, 1.0f, 255.0f);
-  s->AddField(d, 5, 36, 32, 4, 1, 0.0f, 0.0f);
+  GameEntityBody_AddReplicationFieldsB(d);
   // The animation record and the Character's own fields.
   NetMsgDesc_AddAnimRequestFields(d);
   for (uint32_t at : kPackedDirectionFields) s->AddField(d, 13, at, 0x20020820u, 1, 0, -1.0f, 1.0f);

@@ -6,17 +6,13 @@
 #include "animation/moves/move_anim_asset.h"
 #include "animation/moves/move_manager.h"
 #include "foundation/math/matrix3.h"
+#include "game/entities/base/object_move.h"
 #include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
 
 namespace {
 void AnimTemplateSetRowWeights(AnimTemplateMove* m) {
-  float w = 0.0f;
-  const AssetMoveAnim* src = m->templateSource;
-  if (src && src->currentClip && src->currentClip->blendKind != 0) w = src->currentClip->fadeOutTime;
-  ObjectAnimComponent* component = GameMove_Body(m)->AnimComponent();
-  if (!component) return;
-  for (uint32_t row = 0; row < component->rowCount; ++row) ObjectAnimComponent_FadeOutRow(component, row, w);
+  ObjectMove_FadeRows(GameMove_Body(m)->AnimComponent(), m->templateSource);
 }
 }  // namespace
 
@@ -47,10 +43,7 @@ void ActorAnimTemplateMove::OnControllerForward(const Vec3& point, const Matrix3
   ActorAnimTemplateMove_SetTarget(this, point, rotation);
 }
 
-float AnimTemplateMove_BlendTime(float length, float startFraction) {
-  const float d = length * (1.0f - startFraction);
-  return d > kAnimTemplateMinBlend ? d : kAnimTemplateMinBlend;
-}
+float AnimTemplateMove_BlendTime(float length, float startFraction) { return ObjectMove_BlendTime(length, startFraction); }
 
 bool AnimTemplateMove_Enter(AnimTemplateMove* m, const AnimTemplateStartRequest* r) {
   if (!r) return false;

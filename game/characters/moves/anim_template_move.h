@@ -19,9 +19,6 @@
 class AssetMoveAnim;
 struct AnimTemplateStartRequest;
 
-// The least duration of the blends that carry the body to the target.
-constexpr float kAnimTemplateMinBlend = 0.2f;
-
 class AnimTemplateMove : public GameMove {
  public:
   explicit AnimTemplateMove(MoveController* controller);
@@ -50,7 +47,8 @@ class ActorAnimTemplateMove : public AnimTemplateMove {
 bool AnimTemplateMove_Enter(AnimTemplateMove* move, const AnimTemplateStartRequest* request);
 void AnimTemplateMove_Exit(AnimTemplateMove* move);
 void AnimTemplateMove_End(AnimTemplateMove* move);
-// The blend time to the target: the template's rest, at least 0.2 s.
+// The blend time to the target: the template's rest, at least 0.2 s
+// (ObjectMove_BlendTime, the plain bodies' template move).
 float AnimTemplateMove_BlendTime(float templateLength, float startFraction);
 // The controller's stored transform moves on to the point and rotation.
 void ActorAnimTemplateMove_SetTarget(ActorAnimTemplateMove* move, const Vec3& point, const Matrix3& rotation);

@@ -9,11 +9,14 @@
 #include <cstring>
 
 #include "animation/assets/entity_anim_component.h"
+#include "animation/model/attach_node.h"
+#include "animation/moves/move_manager.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/game_object_net_state.h"
+#include "entity/objects/services/net_msg_desc.h"
 #include "foundation/math/quat.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/bit_stream.h"
@@ -21,6 +24,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
 #include "game/entities/base/game_entity.h"
+#include "game/entities/base/object_move.h"
 #include "game/flow/profile/damage_filter.h"
 #include "network/base/net_bits.h"
 #include "network/base/net_game.h"
@@ -31,6 +35,43 @@
 namespace {
 EntitySet g_bodies;
 bool g_bodiesReady = false;
+BodyRenderHook* g_renderHookStack = nullptr;
+BodyRenderHook* g_renderHooksListed = nullptr;
+
+// Pushes an active hook that is not on the stack yet (listing it the first
+// time); false when it was not pushed.
+bool BodyRenderHookPush(BodyRenderHook* hook) {
+  if (hook->onStack || !hook->IsActive()) return false;
+  hook->stackNext = g_renderHookStack;
+  g_renderHookStack = hook;
+  hook->onStack = 1;
+  if (!hook->listed) {
+    hook->listNext = g_renderHooksListed;
+    g_renderHooksListed = hook;
+    hook->listed = 1;
+  }
+  return true;
+}
+
+void BodyRenderHookUnlink(BodyRenderHook** head, BodyRenderHook* hook, BodyRenderHook* BodyRenderHook::*next) {
+  for (BodyRenderHook** at = head; *at; at = &((*at)->*next)) {
+    if (*at != hook) continue;
+    *at = hook->*next;
+    hook->*next = nullptr;
+    return;
+  }
+}
+
+void BodyRenderHookPop(BodyRenderHook* hook) {
+  BodyRenderHookUnlink(&g_renderHookStack, hook, &BodyRenderHook::stackNext);
+  hook->onStack = 0;
+}
+
+void BodyRenderHookRemove(BodyRenderHook* hook) {
+  if (hook->onStack) BodyRenderHookPop(hook);
+  if (hook->listed) BodyRenderHookUnlink(&g_renderHooksListed, hook, &BodyRenderHook::listNext);
+  hook->listed = 0;
+}
 
 void PutWord(uint8_t* record, uint32_t offset, uint32_t v) { std::memcpy(record + offset, &v, 4); }
 void PutFloat(uint8_t* record, uint32_t offset, float v) { std::memcpy(record + offset, &v, 4); }
@@ -82,6 +123,18 @@ GameEntityBody::GameEntityBody(uint16_t cls, EntityGuid id) : EntityCore(cls, id
 
 GameEntityBody::~GameEntityBody() {
   if (registered) EntitySet_RemoveRuntimeBoth(GameEntityBodyRegistry(), this);
+  BodyRenderHookRemove(&renderHook);
+  if (moveManager == objectMoveManager) moveManager = nullptr;
+  delete objectMoveManager;
+  objectMoveManager = nullptr;
+}
+
+BodyRenderHook* BodyRenderHook_Current() { return g_renderHookStack; }
+BodyRenderHook* BodyRenderHooks_FirstListed() { return g_renderHooksListed; }
+
+void BodyRenderHooks_DrawListed() {
+  for (BodyRenderHook* h = g_renderHooksListed; h; h = h->listNext)
+    if (h->IsActive()) h->Render();
 }
 
 RuntimeObject* GameEntityBody_CreateFromState(NetMessage* message) {
@@ -257,16 +310,16 @@ PhysicsHandle* GameEntityBody_GetPhysicsHandle(GameEntityBody* b) {
 
 AnimComponentBase* GameEntityBody::CreateAnimComponent() { return GameEntityBody_CreateAnimComponent(); }
 
-bool GameEntityBody::CreateObjectMove() {
-  if (animComponent) return true;
-  animComponent = CreateAnimComponent();
-  return animComponent != nullptr;
-}
+bool GameEntityBody::CreateObjectMove() { return GameEntityBody_CreateObjectMove(this); }
 
 // ---- updates and messages ------------------------------------------------------------------
 
 void GameEntityBody::Update() {
+  renderHook.model = AttachNode_AsModelInstance(GetModelInstance());
+  const bool pushed = BodyRenderHookPush(&renderHook);
   GameObject::Update();
+  if (pushed) BodyRenderHookPop(&renderHook);
+  if (objectMoveManager && moveManager == objectMoveManager) objectMoveManager->Update();
   VelocityTracker_Update(&velocityTracker, GetPosition(), GameClock_Step());
 }
 
@@ -375,6 +428,67 @@ bool GameEntityBody_HandleMessage(GameEntityBody* b, NetMessage* m) {
       return true;
     }
     default:
+      // The start and stop of the body's template move.
+      if (b->objectMoveManager && b->moveManager == b->objectMoveManager && b->objectMoveManager->HandleMessage(m))
+        return true;
       return GameObject_HandleMessage(b, m);
   }
+}
+
+// ---- replication descriptors ---------------------------------------------------------------
+
+namespace {
+
+// One descriptor field: type code at a record offset, its width or packed
+// parameter word, flags and the two range values.
+struct BodyReplicationField {
+  uint8_t typeCode;
+  uint8_t offset;
+  uint32_t bits;
+  uint8_t flags;
+  float rangeA, rangeB;
+};
+
+const BodyReplicationField kBodyReplicationA[] = {
+    {16, 0, 0x20010320u, 1, 257.0f, 0.0f},   {15, 4, 128, 2, 0.01f, 0.0f},
+    {12, 20, 0x60026060u, 0, 0.0001f, 0.0f}, {13, 32, 0x20020820u, 0, 1.0f, 255.0f},
+    {5, 36, 32, 1, 0.0f, 0.0f},              {5, 40, 32, 1, 0.0f, 0.0f},
+    {4, 44, 32, 1, 0.0f, 0.0f},              {14, 48, 0x20011120u, 0, 0.0f, 0.0f},
+    {18, 52, 32, 1, 0.0f, 0.0f},             {5, 56, 32, 1, 0.0f, 0.0f},
+    {5, 60, 32, 1, 0.0f, 0.0f},
+};
+
+// B; C sends rotation and position finer (rows 1 and 2).
+const BodyReplicationField kBodyReplicationB[] = {
+    {16, 0, 0x20010220u, 0, 257.0f, 0.0f},   {15, 4, 128, 2, 0.01f, 0.0f},
+    {12, 20, 0x60026060u, 0, 0.0001f, 0.0f}, {13, 32, 0x20020820u, 0, 1.0f, 511.0f},
+    {14, 36, 0x20011120u, 0, 0.0f, 0.0f},    {18, 40, 32, 1, 0.0f, 0.0f},
+    {5, 44, 32, 1, 0.0f, 0.0f},              {5, 48, 32, 1, 0.0f, 0.0f},
+};
+constexpr float kBodyReplicationFineRotation = 0.00001f;
+constexpr float kBodyReplicationFinePosition = 0.000001f;
+
+void AddBodyReplicationFields(NetMsgDesc* d, const BodyReplicationField* rows, uint32_t count, bool fine) {
+  NetMsgDescService* s = NetMsgDesc_Service();
+  for (uint32_t i = 0; i < count; ++i) {
+    const BodyReplicationField& f = rows[i];
+    float rangeA = f.rangeA;
+    if (fine && f.typeCode == 15) rangeA = kBodyReplicationFineRotation;
+    if (fine && f.typeCode == 12) rangeA = kBodyReplicationFinePosition;
+    s->AddField(d, f.typeCode, f.offset, f.bits, 1, f.flags, rangeA, f.rangeB);
+  }
+}
+
+}  // namespace
+
+void GameEntityBody_AddReplicationFields(NetMsgDesc* d) {
+  AddBodyReplicationFields(d, kBodyReplicationA, sizeof kBodyReplicationA / sizeof kBodyReplicationA[0], false);
+}
+
+void GameEntityBody_AddReplicationFieldsB(NetMsgDesc* d) {
+  AddBodyReplicationFields(d, kBodyReplicationB, sizeof kBodyReplicationB / sizeof kBodyReplicationB[0], false);
+}
+
+void GameEntityBody_AddReplicationFieldsC(NetMsgDesc* d) {
+  AddBodyReplicationFields(d, kBodyReplicationB, sizeof kBodyReplicationB / sizeof kBodyReplicationB[0], true);
 }

@@ -16,11 +16,13 @@
 
 #include "entity/objects/game_object.h"
 #include "foundation/math/vec.h"
+#include "game/flow/render_extras.h"
 
 struct BitReader;
 struct DamageRecord;
 class ChunkReader;
 struct EntitySet;
+struct NetMsgDesc;
 struct PhysicsHandle;
 struct WeaponHolder;
 
@@ -43,6 +45,27 @@ struct VelocityTracker {
 constexpr uint32_t kVelocityTrackerRestart = 2;
 constexpr float kVelocityTrackerSampleTime = 0.2f;
 void VelocityTracker_Update(VelocityTracker* tracker, const Vec3& position, float dt);
+
+// The body's special-pass render hook: its model's effect object and
+// dissolve controller (the model render extras), pushed on the hook stack
+// while the body's update runs when it is active, and from its first
+// active update on in the list of listed hooks that the renderer's pass
+// draws (BodyRenderHooks_DrawListed). The body's destruction takes it off
+// both and frees what it holds.
+class BodyRenderHook : public ModelRenderExtras {
+ public:
+  BodyRenderHook() : ModelRenderExtras(nullptr) {}
+  BodyRenderHook* stackNext = nullptr;
+  BodyRenderHook* listNext = nullptr;
+  uint8_t listed = 0;
+  uint8_t onStack = 0;
+};
+// The hook of the body whose update runs (null: none active).
+BodyRenderHook* BodyRenderHook_Current();
+BodyRenderHook* BodyRenderHooks_FirstListed();
+// The renderer's pass over the listed hooks: each active one draws its
+// model (the effect object, else the dissolve controller's queue).
+void BodyRenderHooks_DrawListed();
 
 class GameEntityBody : public GameObject {
  public:
@@ -79,7 +102,8 @@ class GameEntityBody : public GameObject {
   virtual void SpawnHitInfoEffect(const uint8_t* payload, uint32_t size);
   virtual void OnStateFlags(uint32_t /*flags*/) {}
   virtual bool WantsHitEffect() { return true; }
-  // The animation object that plays single animations on the body.
+  // The move manager and its ObjectMove that play animation templates on
+  // the body (object_move.h).
   virtual bool CreateObjectMove();
 
   // ---- the runtime and game-object interfaces ----
@@ -98,10 +122,14 @@ class GameEntityBody : public GameObject {
   uint32_t contactEffectTableKey = 0;
   uint32_t faction = 0;
   uint32_t scriptValue = 0;
+  BodyRenderHook renderHook;
   uint8_t held = 0;
   uint32_t bodyFlags = 0;
   EntityGuid tagOwner = kEntityGuidNone;
   bool registered = false;  // the registry took this body
+  // The move manager CreateObjectMove made (owned); runs while it is the
+  // body's move manager.
+  MoveManager* objectMoveManager = nullptr;
 
   // ---- the tag markers and the quadrant answer (game_entity_queries.h) ----
   virtual bool IsHostileAi() { return false; }
@@ -141,3 +169,13 @@ void GameEntityBody_ReadStateBits(GameEntityBody* body, BitReader* reader, float
 // Applies message 152's record: the shorter form the character and vehicle
 // bodies use (flags, network time, blueprint entry, transform, parent).
 void GameEntityBody_ApplyStateShort(GameEntityBody* body, const void* record, uint32_t length, float time);
+
+// The descriptor fields of the bodies' replicated state records (message
+// 152), appended through the descriptor service: the 64-byte record of the
+// physics object and pickup bodies (flags, rotation, position, health, three
+// words, a bit group, ids), and the 52-byte record of the character body
+// (B) and of the vehicle bodies (C, which sends rotation and position
+// finer).
+void GameEntityBody_AddReplicationFields(NetMsgDesc* descriptor);
+void GameEntityBody_AddReplicationFieldsB(NetMsgDesc* descriptor);
+void GameEntityBody_AddReplicationFieldsC(NetMsgDesc* descriptor);

@@ -3,6 +3,7 @@
 #include "app/console_registry.h"
 #include "entity/core/entity_registry.h"
 #include "entity/objects/physical/physical_services.h"
+#include "game/entities/base/game_entity_body.h"
 #include "game/vehicles/classes/armed_vehicles.h"
 #include "game/vehicles/rigs/armed_rig.h"
 
@@ -32,7 +33,7 @@ NetMsgDesc* ArmedDescBegin(uint32_t messageType, uint32_t classId, uint32_t capa
   *s = NetMsgDesc_Service();
   NetMsgDesc* d = (*s)->Create(152, classId, capacity, size);
   if (!d) return nullptr;
-  VehicleStateDesc_AddBodyFields(*s, d);
+  GameEntityBody_AddReplicationFieldsC(d);
   VehicleStateDesc_AddBaseFields(d);
   return d;
 }

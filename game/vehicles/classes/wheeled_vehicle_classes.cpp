@@ -3,21 +3,8 @@
 #include "app/console_registry.h"
 #include "entity/core/entity_registry.h"
 #include "entity/objects/physical/physical_services.h"
+#include "game/entities/base/game_entity_body.h"
 #include "game/vehicles/classes/wheeled_vehicles.h"
-
-
-// The vehicle bodies' leading fields: flags, rotation, position, health,
-// blueprint entry, faction, script value and carried id.
-void VehicleStateDesc_AddBodyFields(NetMsgDescService* s, NetMsgDesc* d) {
-  s->AddField(d, 16, 0, 0x20010220u, 1, 0, 257.0f, 0.0f);
-  s->AddField(d, 15, 4, 128, 1, 2, 0.00001f, 0.0f);
-  s->AddField(d, 12, 20, 0x60026060u, 1, 0, 0.000001f, 0.0f);
-  s->AddField(d, 13, 32, 0x20020820u, 1, 0, 1.0f, 511.0f);
-  s->AddField(d, 14, 36, 0x20011120u, 1, 0, 0.0f, 0.0f);
-  s->AddField(d, 18, 40, 32, 1, 1, 0.0f, 0.0f);
-  s->AddField(d, 5, 44, 32, 1, 1, 0.0f, 0.0f);
-  s->AddField(d, 5, 48, 32, 1, 1, 0.0f, 0.0f);
-}
 
 namespace {
 
@@ -29,7 +16,7 @@ bool Describe(uint32_t messageType, uint32_t classId, uint32_t capacity, uint32_
   NetMsgDescService* s = NetMsgDesc_Service();
   NetMsgDesc* d = s->Create(152, classId, capacity, size);
   if (!d) return false;
-  VehicleStateDesc_AddBodyFields(s, d);
+  GameEntityBody_AddReplicationFieldsC(d);
   VehicleStateDesc_AddBaseFields(d);
   s->AddField(d, 13, 76, 0x20010A20u, 1, 0, -7.0f, 7.0f);
   s->AddField(d, 12, 80, 0x60026060u, 1, 0, 1e-8f, 0.0f);

@@ -230,10 +230,6 @@ void WheeledVehicle_WriteSteering(Vehicle* vehicle, uint8_t* record, float steer
 bool WheeledVehicle_SendRecord(Vehicle* vehicle, const uint8_t* record, uint32_t length);
 // The class rows of both classes (Vehicles_RegisterClasses).
 void WheeledVehicles_RegisterClasses();
-// The body fields that lead every vehicle class descriptor.
-struct NetMsgDesc;
-class NetMsgDescService;
-void VehicleStateDesc_AddBodyFields(NetMsgDescService* service, NetMsgDesc* descriptor);
 // The console trace switch "Corvane.TraceVehicles" of seating and parts,
 // registered by WheeledVehicles_Install.
 bool WheeledVehicles_Trace();
