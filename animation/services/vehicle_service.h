@@ -123,6 +123,14 @@ class VehicleService {
   virtual bool Turret_EntityCanAimAt(uint32_t /*turretId*/, const Vec3& /*point*/) { return false; }
   // The ids of the live turrets, at most capacity of them; the count filled.
   virtual uint32_t Turret_LiveIds(uint32_t* /*out*/, uint32_t /*capacity*/) { return 0; }
+  // ---- the player's mount test and turret turns: a turret body's health (0
+  // or less: destroyed; 0 without a turret), the point its user is placed at
+  // to man it, the seat point where the user's standing room is tested, and
+  // its physics body's id (-1: none).
+  virtual float Turret_Health(TurretBody* /*turret*/) { return 0.0f; }
+  virtual Vec3 Turret_MountPosition(TurretBody* /*turret*/) { return Vec3{0.0f, 0.0f, 0.0f}; }
+  virtual Vec3 Turret_SeatPoint(TurretBody* /*turret*/) { return Vec3{0.0f, 0.0f, 0.0f}; }
+  virtual int32_t Turret_PhysicsBodyId(TurretBody* /*turret*/) { return -1; }
   // ---- vehicle bases: any seat of any vehicle occupied; a seat's occupant
   // (999 none); the vehicle's destroyed state and wreck (999 none); the
   // ground ray under it (false: no hit; the point then the origin).

@@ -23,6 +23,10 @@ class GameVehicleService : public VehicleService {
   bool Turret_View(uint32_t turretId, TurretView* out) override;
   bool Turret_EntityCanAimAt(uint32_t turretId, const Vec3& point) override;
   uint32_t Turret_LiveIds(uint32_t* out, uint32_t capacity) override;
+  float Turret_Health(TurretBody* turret) override;
+  Vec3 Turret_MountPosition(TurretBody* turret) override;
+  Vec3 Turret_SeatPoint(TurretBody* turret) override;
+  int32_t Turret_PhysicsBodyId(TurretBody* turret) override;
   // ---- vehicle bases (game_vehicle_service_bases.cpp): the vehicle entities
   // of the vehicle registry answer; unknown ids keep the null answers.
   float Vehicle_Speed(uint32_t vehicleId) override;

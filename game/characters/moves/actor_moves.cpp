@@ -1,6 +1,7 @@
 #include "game/characters/moves/actor_moves.h"
 
 #include "animation/assets/object_anim_component.h"
+#include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
@@ -54,4 +55,14 @@ bool ActorMoveBody::CollisionBox(MoveBodyBox* out) {
 bool ActorMoveBody::HasAnimController() { return actor->animController != nullptr; }
 void ActorMoveBody::SetAnimVariation(float value) {
   if (actor->animController) actor->animController->variety = value;
+}
+// The animation controller's current animation-set cell provides the
+// weapon's animation tables: its first clip word names the normal table,
+// its second the alternative one.
+bool ActorMoveBody::WeaponAnimKeys(uint32_t* normal, uint32_t* alternate) {
+  const AnimSetEntry* cell = actor->animController ? actor->animController->GetCurrentCellEntry() : nullptr;
+  if (!cell) return false;
+  *normal = cell->GetClipWord1();
+  *alternate = cell->GetClipWord2();
+  return true;
 }

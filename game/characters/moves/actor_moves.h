@@ -26,6 +26,7 @@ class ActorMoveBody : public MoveBody {
   bool CollisionBox(MoveBodyBox* out) override;
   bool HasAnimController() override;
   void SetAnimVariation(float value) override;
+  bool WeaponAnimKeys(uint32_t* normal, uint32_t* alternate) override;
 
   Actor* actor;
 };

@@ -4,6 +4,8 @@
 // network values start unset.
 #include "animation/assets/entity_anim_component.h"
 #include "animation/assets/object_anim_component.h"
+#include "animation/character/anim_set_entry.h"
+#include "animation/character/char_anim_ctrl.h"
 #include "animation/moves/move_anim_asset.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/game_characters.h"
@@ -155,4 +157,20 @@ TEST_F(MovesActorTest, InstalledViewAnswersTheAIBodyTestAndReleasesThePickers) {
   ActorView_Install(nullptr);
   ActorQueries_Install(nullptr);
   ActorSet_Install(nullptr);
+}
+
+TEST_F(MovesActorTest, TheBodysAnimationTablesAreThoseOfTheControllersCurrentCell) {
+  MoveBody* body = actor_->moveController->body;
+  uint32_t normal = 1, alternate = 1;
+  EXPECT_FALSE(body->WeaponAnimKeys(&normal, &alternate)) << "no animation controller";
+  actor_->animController = new CharAnimCtrl(actor_);
+  EXPECT_FALSE(body->WeaponAnimKeys(&normal, &alternate)) << "no current cell";
+  AnimSetCell cell;
+  cell.clipWord1 = 0x7AB1E001u;
+  cell.clipWord2 = 0x7AB1E002u;
+  actor_->animController->currentCell = &cell;
+  ASSERT_TRUE(body->WeaponAnimKeys(&normal, &alternate));
+  EXPECT_EQ(normal, 0x7AB1E001u);
+  EXPECT_EQ(alternate, 0x7AB1E002u);
+  actor_->animController->currentCell = nullptr;
 }

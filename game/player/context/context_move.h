@@ -176,8 +176,7 @@ void ContextMove_TestStealthKill(ContextMoveState* state);
 void ContextMove_TestDropBody(ContextMoveState* state);
 bool ContextMove_CanExitCoverForward(const ContextMoveState* state);
 bool Actor_HasTransitionAnim(int32_t code, Actor* actor, const Vec3& direction, uint32_t* outKey);
-// The cover-wall search, mount and takedown tests arrive with the cover
-// and interaction tests; until then they find nothing.
+// The cover-wall search: a wall near the body to take cover at.
 bool ContextMove_FindCoverWall(ContextMoveState* state);
 // Whether the wall of normal n covers the body's whole span at the spot;
 // with `adjust` the spot may slide along the wall once first.
@@ -244,8 +243,18 @@ bool ContextMove_ProbeGround(ContextMoveState* state, Vec3* point, Quat* rotatio
 // to `out` when it is not stopped or turned aside. 0 without a physics body.
 uint32_t ContextMove_TestRunAtWall(ContextMoveState* state, const Vec3& direction, uint32_t wantedSpeed, float reach,
                                    Vec3* out);
+// A free, living turret ahead within reach whose path and seat are clear
+// (20, the actor's mount id set; 999 when none), and a soldier within 2 m
+// whose takedown spot, one of the body's animation table's list, the
+// standing body can reach (22, the actor's takedown victim id set). Each
+// marks its test done for the frame.
 void ContextMove_TestMount(ContextMoveState* state);
 void ContextMove_TestTakedown(ContextMoveState* state);
+// Whether a turret's occupant box (lying when `prone`) turns by an angle at
+// a position and basis without meeting anything; false without the turret
+// or the box.
+bool ContextMove_TestTurretTurn(uint32_t turretId, const Vec3& position, const Matrix3& basis, int32_t ignoreId,
+                                bool prone, float angle);
 
 struct ContextTurnRecord {
   float step = 0.0f;

@@ -26,6 +26,8 @@
 namespace {
 
 constexpr uint32_t kProneBoxKey = 0xf159dce1u;
+constexpr uint32_t kTurretProneOccupantBox = 0x33e5e679u;
+constexpr uint32_t kTurretStandingOccupantBox = 0xd1fc336fu;
 constexpr uint32_t kWeaponClassNoProne = 5;
 constexpr uint32_t kActorFlagLiesBackwards = 0x800u;
 constexpr float kStripStep = 0.4f;
@@ -600,6 +602,37 @@ Vec3 ClampToTurret(TurretBody* turret, const Vec3& aim) {
 
 }  // namespace
 
+bool ContextMove_TestTurretTurn(uint32_t turretId, const Vec3& P, const Matrix3& R, int32_t ignoreId, bool prone,
+                                float angle) {
+  VehicleService* v = VehicleService_Get();
+  TurretBody* turret = v->TurretBodyRegistry_Find(turretId);
+  ContextBox box;
+  if (!turret || !ContextMove_GetShapeBox(prone ? kTurretProneOccupantBox : kTurretStandingOccupantBox, &box))
+    return false;
+  box.maxY -= ContextMove_Tuning().ProbeMargin;
+  // The wider the turn, the further the occupant's shoulders swing out.
+  const float g = std::fabs(angle) * 1.9098593f;
+  Vec3 offset = g > 1.0f ? Vec3{0.512f, 0.0f, 0.296f} : g > 0.5f ? Vec3{0.296f, 0.0f, 0.079f} : Vec3{0.103f, 0.0f, 0.009f};
+  if (angle > 0.0f) offset.x = -offset.x;
+  Matrix3 yaw, rotation;
+  Matrix3_FromEuler(Vec3{0.0f, angle, 0.0f}, &yaw);
+  Matrix3_Mul(R, &rotation, yaw);
+  ShapeCastQuery q;
+  q.start = Vec4_FromVec3(P);
+  q.motion = Vec4_FromVec3(Matrix3_MulVec3(R, offset));
+  q.halfExtents = Vec4{(box.maxX - box.minX) / 2, (box.maxY - box.minY) / 2, (box.maxZ - box.minZ) / 2, 0.0f};
+  q.centreOffset = Vec4_FromVec3(
+      Matrix3_MulVec3(rotation, Vec3{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2}));
+  for (int k = 0; k < 3; ++k) q.rotation[k] = Vec4_FromVec3(Matrix3_Column(rotation, k));
+  q.ignoreBodyA = ignoreId;
+  q.ignoreBodyB = v->Turret_PhysicsBodyId(turret);
+  q.excludeMask = 0x904;
+  q.flags = kShapeCastSinglePass | kShapeCastStatic | kShapeCastKinematic | kShapeCastKeyframed | kShapeCastWorld;
+  ShapeCastResult r;
+  Physics_ShapeCast(&r, q);
+  return r.bodyId == -1 && Vec3_LengthSq(Vec4_XYZ(r.normal)) == 0.0f;
+}
+
 Vec3 ContextMove_LimitAimTurn(ContextMoveState* s, const Vec3& wanted) {
   Actor* a = s->owner;
   ContextTurnRecord turn;
@@ -612,7 +645,7 @@ Vec3 ContextMove_LimitAimTurn(ContextMoveState* s, const Vec3& wanted) {
   Vec3 aim = wanted;
   TurretBody* turret =
       a->turretId != kEntityGuidNone ? VehicleService_Get()->TurretBodyRegistry_Find(a->turretId) : nullptr;
-  if (turret) aim = ClampToTurret(turret, aim);
+  if (turret && !VehicleService_Get()->TurretBody_CanAimAlong(turret, aim)) aim = ClampToTurret(turret, aim);
   const float angle = YawOf(Matrix3_MulVec3(Matrix3_Transpose(Y), aim));
   const bool prone = a->stance == kStanceProne;
   if (Actor_HasCurrentMove(a)) {
@@ -637,10 +670,17 @@ Vec3 ContextMove_LimitAimTurn(ContextMoveState* s, const Vec3& wanted) {
     N = angle;
   }
   if (N == 0.0f) return aim;
-  if (!prone || ContextMove_TestTurnByAngle(s, body, N, nullptr)) return aim;
-  // The lying body cannot turn: offer the edge turn it found, keep the aim.
-  if (s->activeAction == kContextProneEdgeTurn) ContextMove_Commit(s, false);
-  else ContextMoveControls_Get()->ResetTurnTime(a);
+  if (!prone || ContextMove_TestTurnByAngle(s, body, N, nullptr)) {
+    // A turret's occupant turns only where its box swings free.
+    if (!turret || ContextMove_TestTurretTurn(a->turretId, s->probeOrigin, body, s->ignoreBodyId, false, N))
+      return aim;
+    ContextMoveControls_Get()->ResetTurnTime(a);
+  } else if (s->activeAction == kContextProneEdgeTurn) {
+    // The lying body cannot turn: offer the edge turn it found, keep the aim.
+    ContextMove_Commit(s, false);
+  } else {
+    ContextMoveControls_Get()->ResetTurnTime(a);
+  }
   return turn.currentAim;
 }
 

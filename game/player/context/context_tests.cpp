@@ -308,8 +308,3 @@ bool Actor_HasTransitionAnim(int32_t code, Actor* a, const Vec3& direction, uint
   if (outKey) *outKey = key;
   return AttribSet_GetHash(table, key, 0) != 0;
 }
-
-// ---- the tests of the cover and interaction issue: nothing found until then ---------------------
-
-void ContextMove_TestMount(ContextMoveState* /*state*/) {}
-void ContextMove_TestTakedown(ContextMoveState* /*state*/) {}

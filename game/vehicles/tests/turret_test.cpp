@@ -313,3 +313,21 @@ TEST_F(TurretTest, WrittenStreamsWithCountsBeyondTheirPayloadAreRefused) {
     }
   }
 }
+
+TEST_F(TurretTest, TheMountTestReadsTheBodysReplicatedHealthAndARaisedSeat) {
+  Turret* t = MakeTurret(611);
+  t->health = t->maxHealth = 40.0f;
+  t->InitialiseState();
+  // The local announcement made the body on this machine.
+  TurretBody* body = TurretBody_Find(611);
+  ASSERT_NE(body, nullptr);
+  Keep(body);
+  VehicleService* v = Vehicles_Service();
+  EXPECT_FLOAT_EQ(v->Turret_Health(body), 40.0f) << "the body carries the entity's health";
+  EXPECT_FLOAT_EQ(v->Turret_MountPosition(body).y, body->mountPosition.y);
+  // The user's standing room is tested clear of the ground it stands on.
+  EXPECT_FLOAT_EQ(v->Turret_SeatPoint(body).y, body->mountPosition.y - 0.1f);
+  EXPECT_EQ(v->Turret_PhysicsBodyId(body), body->GetPhysicsBodyId());
+  EXPECT_EQ(v->Turret_Health(nullptr), 0.0f);
+  EXPECT_EQ(v->Turret_PhysicsBodyId(nullptr), -1);
+}

@@ -2,12 +2,9 @@
 
 #include <cmath>
 
-#include "foundation/streams/attrib_set.h"
 #include "game/player/context/context_move.h"
 #include "game/vehicles/turret/turret.h"
 #include "physics/bodies/physics_handle.h"
-#include "physics/characters/box_shapes.h"
-#include "resources/blueprint.h"
 
 namespace {
 
@@ -37,22 +34,6 @@ bool UserPose(uint32_t user, Vec3* position, Matrix3* orientation, int32_t* body
   return false;
 }
 
-// The box of a box-shape definition, the default box without one.
-ContextBox BoxOf(const AttribSet* set) {
-  const float h = kBoxShapeDefaultHalfSize;
-  return ContextBox{AttribSet_GetFloat(set, kBoxShapeAttrMinX, -h), AttribSet_GetFloat(set, kBoxShapeAttrMaxX, h),
-                    AttribSet_GetFloat(set, kBoxShapeAttrMinY, -h), AttribSet_GetFloat(set, kBoxShapeAttrMaxY, h),
-                    AttribSet_GetFloat(set, kBoxShapeAttrMinZ, -h), AttribSet_GetFloat(set, kBoxShapeAttrMaxZ, h)};
-}
-
-bool SweepUserBox(uint32_t /*turretId*/, const Vec3& position, const Matrix3& orientation, int32_t ignoredBodyId,
-                  bool flag, float stepAngle) {
-  const AttribSet* set = flag ? Blueprint_FindProperty(kBoxShapeBlueprintKey, kTurretUserBox) : nullptr;
-  if (!set) set = Blueprint_FindProperty(kBoxShapeBlueprintKey, kTurretUserFallbackBox);
-  const Matrix3 turned = Turret_TurnAboutVertical(orientation, stepAngle);
-  return ContextMove_SweepBox(BoxOf(set), position, turned, 0, ignoredBodyId, true, true, true, false);
-}
-
 }  // namespace
 
 Matrix3 Turret_TurnAboutVertical(const Matrix3& orientation, float angle) {
@@ -66,7 +47,7 @@ Matrix3 Turret_TurnAboutVertical(const Matrix3& orientation, float angle) {
 bool TurretUser_CanTurn(uint32_t turretId, const Vec3& position, const Matrix3& orientation, int32_t ignoredBodyId,
                         bool flag, float stepAngle) {
   if (g_turnTest) return g_turnTest(turretId, position, orientation, ignoredBodyId, flag, stepAngle);
-  return SweepUserBox(turretId, position, orientation, ignoredBodyId, flag, stepAngle);
+  return ContextMove_TestTurretTurn(turretId, position, orientation, ignoredBodyId, flag, stepAngle);
 }
 
 void TurretUser_SetTurnTest(TurretTurnTest test) { g_turnTest = test; }

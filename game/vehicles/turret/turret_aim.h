@@ -15,8 +15,6 @@ struct TurretBody;
 
 constexpr float kTurretTurnStep = 0.5235988f;       // 30 degrees
 constexpr float kTurretTurnThreshold = 0.49741885f;  // 28.5 degrees
-constexpr uint32_t kTurretUserBox = 0x33E5E679u;
-constexpr uint32_t kTurretUserFallbackBox = 0xD1FC336Fu;
 
 // What the aim test reads of a turret, from either half.
 struct TurretAimPose {
@@ -37,7 +35,8 @@ bool TurretAimPose_CanAimAt(const TurretAimPose& pose, const Vec3& point, bool c
 bool Turret_CanAimAt(Turret* turret, const Vec3& point, bool checkTurn, uint32_t user);
 
 // Whether the turret user's box fits after turning by the step angle about
-// the vertical at that position and orientation.
+// the vertical at that position and orientation: the context movement's
+// turret-turn test (the lying user's box with the flag).
 using TurretTurnTest = bool (*)(uint32_t turretId, const Vec3& position, const Matrix3& orientation,
                                 int32_t ignoredBodyId, bool flag, float stepAngle);
 bool TurretUser_CanTurn(uint32_t turretId, const Vec3& position, const Matrix3& orientation, int32_t ignoredBodyId,

@@ -67,3 +67,19 @@ uint32_t GameVehicleService::Turret_LiveIds(uint32_t* out, uint32_t capacity) {
     if (n < capacity) out[n++] = static_cast<Entity*>(item)->guid;
   return n;
 }
+
+float GameVehicleService::Turret_Health(TurretBody* turret) { return turret ? turret->GetHealth() : 0.0f; }
+
+Vec3 GameVehicleService::Turret_MountPosition(TurretBody* turret) {
+  return turret ? turret->mountPosition : Vec3{0.0f, 0.0f, 0.0f};
+}
+
+// The turret carries no separate seat: its user stands at the mount
+// position, so the room for the standing user is tested there, raised by
+// 0.1 m so that the ground the user stands on does not count.
+Vec3 GameVehicleService::Turret_SeatPoint(TurretBody* turret) {
+  const Vec3 p = Turret_MountPosition(turret);
+  return Vec3{p.x, p.y - 0.1f, p.z};
+}
+
+int32_t GameVehicleService::Turret_PhysicsBodyId(TurretBody* turret) { return turret ? turret->GetPhysicsBodyId() : -1; }
