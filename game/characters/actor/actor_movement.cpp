@@ -153,8 +153,12 @@ float Actor_NetHistoryPeriod(const Actor* a) { return a->lodFactor * kNetHistory
 void Actor_UpdateNetSmoothing(Actor* a) {
   const GameMove* move = Actor_GetCurrentMove(a);
   const bool positioned = move && (move->flags & kMovePositionKindMask) == kMovePositionModeBlend;
-  if (a->history && a->charPhysics && !(a->flags & kMoveFlagNetDriven))
+  if (a->history && a->charPhysics && !(a->flags & kMoveFlagNetDriven)) {
+    // The history lags the physics less while the smoothing ramps up after
+    // a placed move, so the body does not jump back from where it stood.
+    if (!positioned) a->history->delay = Actor_NetHistoryPeriod(a);
     CharPhysics_RecordHistory(a->charPhysics, a->history, a->lodFactor == 0.0f);
+  }
   if (positioned) {
     a->lodFactor = 0.0f;
     return;

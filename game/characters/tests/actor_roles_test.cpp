@@ -5,15 +5,20 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
+#include "entity/objects/child_object_table.h"
 #include "entity/placed/transform_history.h"
+#include "foundation/containers/hash_set.h"
 #include "foundation/memory/heap.h"
 #include "foundation/math/quat.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_frame_steps.h"
@@ -110,6 +115,14 @@ struct RecordRecords : public GameEntityService {
   std::vector<uint16_t> types;
 };
 
+// The body's transform as the animation controller reads it.
+struct RolesTransformView : public ActorView {
+  void Actor_GetTransform(Actor* a, Vec3* position, Matrix3* orientation) override {
+    if (position) *position = a->GetPosition();
+    if (orientation) *orientation = a->GetOrientation();
+  }
+};
+
 class ActorRolesTest : public CharactersTest {
  protected:
   void SetUp() override {
@@ -187,10 +200,16 @@ TEST_F(ActorRolesTest, AnotherPlayersBodyAndAnAIBodyMakeNoPlayerRecords) {
 }
 
 // A teleport is no motion: the smoothed velocity restarts rather than
-// averaging the jump in, and the moves' root stands where the body does.
+// averaging the jump in, the moves' root stands where the body does and the
+// locomotion measures its turning from the new facing.
 TEST_F(ActorRolesTest, ATeleportRestartsTheSmoothedVelocityAndPlacesTheMovesRoot) {
+  RolesTransformView view;
+  ActorView_Install(&view);
   Actor* a = Keep(new Actor(9715));
   ASSERT_TRUE(Actor_BuildMoveSet(a));
+  a->animController = new CharAnimCtrl(a);
+  a->animController->moveAngle = 0.7f;
+  a->animController->speedBlend = 0.5f;
   VelocityTracker_Update(&a->velocityTracker, Vec3{0, 0, 0}, 0.1f);
   VelocityTracker_Update(&a->velocityTracker, Vec3{0, 0, 0}, 0.1f);
   Matrix3 turned;
@@ -206,6 +225,10 @@ TEST_F(ActorRolesTest, ATeleportRestartsTheSmoothedVelocityAndPlacesTheMovesRoot
   EXPECT_EQ(motion.position.x, 100.0f);
   EXPECT_EQ(motion.previousPosition.x, 100.0f);
   EXPECT_NEAR(std::fabs(Quat_Dot(motion.orientation, q)), 1.0f, 1e-5f);
+  EXPECT_EQ(a->animController->moveAngle, 0.0f);
+  EXPECT_EQ(a->animController->speedBlend, 0.0f);
+  EXPECT_NEAR(a->animController->lastYaw, 1.0f, 1e-4f) << "the yaw the body has after the jump";
+  ActorView_Install(nullptr);
 }
 
 TEST_F(ActorRolesTest, TheSprintShakeRunsOnlyWhileSprinting) {
@@ -406,6 +429,11 @@ TEST_F(ActorRolesTest, TheLocalBodyTurnsAsItsHistorySaysWhenItBecomesThePlayers)
     EXPECT_NEAR(forward.z, expected.z, 1e-5f) << r.local;
     const Quat kept = TransformHistory_LatestRotation(a->history);
     EXPECT_NEAR(std::fabs(kept.y), r.followsHistory ? std::fabs(turned.y) : 0.0f, 1e-5f) << r.local;
+    EXPECT_EQ(a->history->mode, r.followsHistory ? 5 : 3) << r.local;
+    EXPECT_FLOAT_EQ(a->history->delay, r.followsHistory ? kLocalBodyHistoryPeriod : kTransformHistoryDelay) << r.local;
+    // Given to the AI, the body's new history has the default period again.
+    Actor_BecomeAIBody(a, 999);
+    EXPECT_FLOAT_EQ(a->history->delay, kTransformHistoryDelay) << r.local;
   }
   // An empty history gives no orientation: the object's own (turned) holds.
   player_.local = 9795;
@@ -470,4 +498,59 @@ TEST_F(ActorRolesTest, AnItemInHandHoldsTheStanceItAnswers) {
   EXPECT_EQ(Actor_GetStance(a, true), 1u);
   a->weaponHolder = nullptr;
   WeaponService_Install(nullptr);
+}
+
+namespace {
+// The holder's attached-ragdoll child: counts the attaches it is given.
+class RolesRagdollChild : public ChildObject {
+ public:
+  RolesRagdollChild(ChildObjectTable* t, uint32_t key) : ChildObject(kChildObjectBase, t, nullptr, key) {}
+  bool Attach(uint32_t parent) override {
+    ++attaches;
+    lastParent = parent;
+    return true;
+  }
+  int attaches = 0;
+  uint32_t lastParent = 77;
+};
+}  // namespace
+
+// Only a ragdoll being put down (held state 3) hangs on the holder's
+// "AttachedRagdoll" child; every state is stored, a repeated one does
+// nothing, and a holder without the child or a gone holder is no fault.
+TEST_F(ActorRolesTest, ARagdollBeingDroppedAttachesItsHoldersRagdollChild) {
+  ASSERT_EQ(NameHash_Compute("AttachedRagdoll"), kAttachedRagdollChild);
+  Actor* holder = Keep(new Actor(9750));
+  Actor* body = Keep(new Actor(9751));
+  holder->childTable = new ChildObjectTable(holder);
+  auto* child = new RolesRagdollChild(holder->childTable, kAttachedRagdollChild);
+  HashSet_Add(&holder->childTable->children, child);
+  body->holderId = 9750;
+  struct Row {
+    uint8_t ragdoll;
+    uint32_t from, to;
+    int attaches;
+  } rows[] = {
+      {0, 2, 3, 0},  // not a ragdoll
+      {1, 2, 1, 0},  // another state
+      {1, 2, 3, 1},
+      {1, 3, 3, 0},  // already being dropped
+  };
+  for (const Row& r : rows) {
+    child->attaches = 0;
+    body->ragdollLatched = r.ragdoll;
+    body->heldState = r.from;
+    Actor_SetHeldState(body, r.to);
+    EXPECT_EQ(body->heldState, r.to);
+    EXPECT_EQ(child->attaches, r.attaches) << "ragdoll " << int(r.ragdoll) << ", " << r.from << " to " << r.to;
+  }
+  EXPECT_EQ(child->lastParent, 0u) << "on the holder's own mesh";
+  ChildObjectTable_ClearAll(holder->childTable);
+  body->heldState = 2;
+  Actor_SetHeldState(body, 3);  // the holder has no such child
+  EXPECT_EQ(body->heldState, 3u);
+  body->holderId = 9799;
+  body->heldState = 2;
+  Actor_SetHeldState(body, 3);  // the holder is gone
+  EXPECT_EQ(body->heldState, 3u);
 }

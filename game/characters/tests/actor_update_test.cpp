@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "animation/services/engine_entity_service.h"
+#include "entity/placed/transform_history.h"
 #include "animation/services/player_service.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
@@ -443,17 +444,37 @@ TEST_F(ActorFrameTest, LookPointIgnoresNaNAndFacingModeOneKeepsItsAngle) {
   EXPECT_NEAR(look.z, -1.0f, 1e-4f);
 }
 
+// The history's period follows the ramp (a frame behind it), and stays
+// while a placed move drives the body.
 TEST_F(ActorFrameTest, SmoothingRampReachesOneAfterAboutAnEighthOfASecond) {
   Frame(1.0f / 60.0f);
   Actor* a = Keep(new Actor(9510));
+  ASSERT_NE(a->history, nullptr);
+  ASSERT_NE(a->charPhysics, nullptr);
   a->lodFactor = 0.0f;
   int frames = 0;
   while (a->lodFactor < 1.0f && frames < 100) {
+    const float period = Actor_NetHistoryPeriod(a);
     Actor_UpdateNetSmoothing(a);
+    EXPECT_FLOAT_EQ(a->history->delay, period) << "frame " << frames;
     ++frames;
   }
   EXPECT_EQ(frames, 8);  // 0.133 s at 60 frames a second
   EXPECT_FLOAT_EQ(Actor_NetHistoryPeriod(a), 0.06666667f);
+  Actor_UpdateNetSmoothing(a);
+  EXPECT_FLOAT_EQ(a->history->delay, 0.06666667f);
+  ASSERT_TRUE(Actor_BuildMoveSet(a));
+  GameMove* move = static_cast<GameMove*>(MoveManager_FindMove(a->moveController, NameHash_Compute("Corvane_Move_Vault")));
+  ASSERT_NE(move, nullptr);
+  a->moveController->current = move;
+  move->flags = (move->flags & ~kMovePositionKindMask) | kMovePositionModeBlend;
+  Actor_UpdateNetSmoothing(a);
+  Actor_UpdateNetSmoothing(a);
+  EXPECT_EQ(a->lodFactor, 0.0f);
+  EXPECT_FLOAT_EQ(a->history->delay, 0.06666667f) << "kept while the move places the body";
+  a->moveController->current = nullptr;
+  Actor_UpdateNetSmoothing(a);
+  EXPECT_EQ(a->history->delay, 0.0f) << "the ramp starts again from no lag";
 }
 
 TEST_F(ActorFrameTest, BodyTurnsTowardsItsFacingAtABoundedRate) {
