@@ -1,11 +1,14 @@
 // A body's player records as it changes role, the frame steps that reach
-// its records, marker and camera, facing mode 4 and the messages that play
-// sounds or reach its player record.
+// its records, marker and camera, facing mode 4, the messages that play
+// sounds or reach its player record, the held state of a dropped ragdoll and
+// the weapon clearance of a dead body.
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/model/attach_node.h"
+#include "animation/model/model_instance.h"
 #include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
@@ -34,9 +37,15 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_game.h"
+#include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
+#include "physics/geometry/box_volume.h"
+#include "resources/models/skinned_model.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/chunk_builder.h"
+#include "tools/model_chunk_writer.h"
 
 namespace {
 int g_token[8];
@@ -553,4 +562,132 @@ TEST_F(ActorRolesTest, ARagdollBeingDroppedAttachesItsHoldersRagdollChild) {
   body->heldState = 2;
   Actor_SetHeldState(body, 3);  // the holder is gone
   EXPECT_EQ(body->heldState, 3u);
+}
+
+// ---- the weapon clearance of a dead body ------------------------------------------------
+
+namespace {
+// One weapon in hand, carried under child key kKey.
+struct ClearanceWeapons : public WeaponService {
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 31 : 0; }
+  uint32_t WeaponItem_Key(WeaponHolder*, uint32_t item) override { return item == 31 ? kKey : 0; }
+  void WeaponHolder_CallSlotsEvent4(WeaponHolder*, bool) override { ++drops; }
+  static constexpr uint32_t kKey = 0x6A11C0DEu;
+  int drops = 0;
+};
+
+class WeaponClearanceTest : public ActorRolesTest {
+ protected:
+  void SetUp() override {
+    ActorRolesTest::SetUp();
+    ModelTables_ClearAll();
+    // A rifle 0.2 m thick and 1 m long along its forward axis.
+    SkinnedModelDesc rifle;
+    rifle.name = "clearance_rifle";
+    rifle.parents = {-1};
+    rifle.locals.resize(1);
+    rifle.flags = 2;  // with its bounds box
+    const float box[6] = {-0.1f, 0.1f, -0.1f, 0.1f, 0.0f, 1.0f};
+    std::memcpy(rifle.boundsBox, box, sizeof box);
+    ChunkBuilder b;
+    ModelWriter_Hskn(b, rifle);
+    ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+    WeaponService_Install(&weapons_);
+    body_ = Keep(new Actor(9760));
+    body_->weaponHolder = reinterpret_cast<WeaponHolder*>(&g_token[7]);
+    body_->bodyFlags |= kBodyFlagDead;
+    body_->flags |= kActorFlagDeadReplicated;
+    // The rifle hangs on the body's model, placed at (5, -1, 5) and turned
+    // a quarter about y (its length along +x).
+    owner_ = ModelInstance_Construct(NameHash_Compute("clearance_rifle"));
+    rifle_ = ModelInstance_Construct(NameHash_Compute("clearance_rifle"));
+    ASSERT_TRUE(owner_ && rifle_);
+    node_ = new BoneAttachNode(rifle_);
+    node_->parent = owner_;
+    node_->flags |= kAttachFixedPosition | kAttachFixedRotation;
+    node_->storedPosition = Vec3{5, -1, 5};
+    Quat_FromAxisAngle(&node_->storedRotation, Vec3{0, 1, 0}, 1.5707964f);
+    node_->poseRevision = int32_t(owner_->animSet.poseCounter);
+    ChildObjectTable* table = GameObject_GetChildTable(body_);
+    ASSERT_NE(table, nullptr);
+    child_ = new ChildObject(kChildObjectBase, table, nullptr, ClearanceWeapons::kKey);
+    child_->node = node_;
+    HashSet_Add(&table->children, child_);
+  }
+  void TearDown() override {
+    node_->parent = nullptr;
+    ChildObjectTable_ClearAll(body_->childTable);  // deletes the node
+    delete rifle_;
+    delete owner_;
+    for (PhysicsHandle* h : cubes_) PhysicsHandle_Destroy(h);
+    for (BoxVolume* v : shapes_) delete v;
+    body_->weaponHolder = nullptr;
+    WeaponService_Install(nullptr);
+    ModelTables_ClearAll();
+    ActorRolesTest::TearDown();
+  }
+  // A static half-metre cube centred at p.
+  void CubeAt(const Vec3& p) {
+    PhysicsHandle* h = PhysicsHandle_Create(kPhysicsBodyStatic);
+    ASSERT_TRUE(h && h->body);
+    auto* shape = new BoxVolume;
+    BoxVolume_ConstructFromMinMax(shape, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f, 0.25f);
+    shapes_.push_back(shape);
+    cubes_.push_back(h);
+    PhysicsHandle_SetShape(h, shape);
+    PhysicsHandle_Teleport(h, p);
+    h->body->box = Aabb{p.x - 0.25f, p.x + 0.25f, p.y - 0.25f, p.y + 0.25f, p.z - 0.25f, p.z + 0.25f};
+  }
+  ClearanceWeapons weapons_;
+  Actor* body_ = nullptr;
+  ModelInstance* owner_ = nullptr;
+  ModelInstance* rifle_ = nullptr;
+  BoneAttachNode* node_ = nullptr;
+  ChildObject* child_ = nullptr;
+  std::vector<PhysicsHandle*> cubes_;
+  std::vector<BoxVolume*> shapes_;
+};
+}  // namespace
+
+// A dead body drops its weapons once the rifle it carries no longer fits
+// where it hangs: the rifle's box is tested turned with its node, so a wall
+// beside the turned barrel counts and the same wall off the unturned one
+// does not.
+TEST_F(WeaponClearanceTest, ADeadBodysRifleInAWallDropsItsWeaponsOnce) {
+  ASSERT_TRUE(Actor_IsDead(body_));
+  CubeAt(Vec3{5.0f, -1.0f, 5.9f});  // where the rifle would reach unturned
+  Actor_UpdateWeaponClearance(body_);
+  EXPECT_EQ(body_->weaponsDropped, 0);
+  CubeAt(Vec3{5.9f, -1.0f, 5.0f});  // along the turned barrel
+  Actor_UpdateWeaponClearance(body_);
+  EXPECT_EQ(body_->weaponsDropped, 1);
+  EXPECT_EQ(weapons_.drops, 1);
+  Actor_UpdateWeaponClearance(body_);
+  EXPECT_EQ(weapons_.drops, 1) << "dropped once";
+}
+
+TEST_F(WeaponClearanceTest, ALivingBodyOrARifleNotCarriedKeepsItsWeapons) {
+  CubeAt(Vec3{5.9f, -1.0f, 5.0f});
+  struct Row {
+    const char* name;
+    bool dead;
+    bool carried;  // the child object holds the rifle's model
+  } rows[] = {{"alive", false, true}, {"no model on the child", true, false}};
+  for (const Row& r : rows) {
+    body_->bodyFlags = r.dead ? kBodyFlagDead : 0;
+    body_->flags = r.dead ? (body_->flags | kActorFlagDeadReplicated) : (body_->flags & ~kActorFlagDeadReplicated);
+    node_->carried = r.carried ? rifle_ : nullptr;
+    body_->health = r.dead ? 0.0f : 100.0f;
+    if (!r.dead) {
+      ASSERT_FALSE(Actor_IsDead(body_));
+    }
+    Actor_UpdateWeaponClearance(body_);
+    EXPECT_EQ(body_->weaponsDropped, 0) << r.name;
+  }
+  node_->carried = rifle_;
+  node_->poseRevision = -2;  // the node hangs on no pose: no transform
+  node_->parent = nullptr;
+  body_->flags |= kActorFlagDeadReplicated;
+  Actor_UpdateWeaponClearance(body_);
+  EXPECT_EQ(body_->weaponsDropped, 0) << "no world transform";
 }
