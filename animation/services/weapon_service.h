@@ -271,6 +271,8 @@ class WeaponService {
   virtual bool WeaponItem_IsAttached(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
   // The key of the child object that carries the item's model on its body.
   virtual uint32_t WeaponItem_Key(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  // Whether a busy item in hand lets its body turn towards the facing.
+  virtual bool WeaponItem_TurnsBody(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return true; }
   virtual bool WeaponItem_RestValues(WeaponHolder* /*holder*/, uint32_t /*itemId*/, uint32_t* /*reported*/,
                                      uint32_t* /*reference*/) {
     return false;

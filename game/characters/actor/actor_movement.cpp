@@ -5,10 +5,17 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/look_aim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_set.h"
+#include "animation/playback/pose_buffer.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
 #include "entity/placed/transform_history.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_falling.h"
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_points.h"
@@ -53,40 +60,103 @@ void Actor_SetLookPoint(Actor* a, const Vec3& direction, float /*weight*/) {
 }
 
 Vec3 Actor_GetFlatFacing(const Actor* a) {
-  const Vec3 look = Actor_GetLookPoint(a);
-  Vec3 flat{look.x, 0.0f, look.z};
+  Vec3 facing = Actor_GetLookPoint(a);
+  Vec3 forward{0, 0, 0};
+  if (a->playerCamera && CameraService_Get()->PlayerCamera_Forward(const_cast<Actor*>(a), &forward) &&
+      MoveFinite(forward))
+    facing = forward;
+  Vec3 flat{facing.x, 0.0f, facing.z};
   Vec3_Normalize(&flat);
   return flat;
 }
 
+namespace {
+Quat MoveYawTurn(float angle) {
+  Quat q;
+  Quat_FromAxisAngle(&q, Vec3{0, 1, 0}, angle);
+  return q;
+}
+
+// The prone local player may turn only where the turned body fits; when it
+// does not and the crouching box does, the body crouches and keeps its
+// orientation (true). No turn always fits.
+bool MoveProneTurnCrouches(Actor* a, float angle) {
+  if (angle == 0.0f || !a->contextMove || !Actor_ProneTurnCheckApplies(a, Actor_GetCurrentMove(a))) return false;
+  PlayerService* player = PlayerService_Get();
+  if (player->ContextMove_TestTurnByAngle(a, angle) || !player->ContextMove_TestStanceBox(a, false)) return false;
+  Actor_SetStance(a, 0, false);
+  return true;
+}
+
+// Whether the body turns towards its flat facing this frame: while it
+// moves, while prone in a stance move, or while the item in hand is busy
+// and lets the body turn.
+bool MoveTurnsToFacing(Actor* a) {
+  if (a->speedMode != 0) return true;
+  if (a->stance == 1 && Actor_IsCurrentMoveState8To10(a)) return true;
+  const uint32_t held = Actor_GetHeldItem(a);
+  return held && Actor_IsHeldItemBusy(a, held) && WeaponService_Get()->WeaponItem_TurnsBody(a->weaponHolder, held);
+}
+}  // namespace
+
 Quat Actor_ComputeBodyOrientation(Actor* a) {
   Quat out{0, 0, 0, 1};
   if (!a->physicsHandle) return out;
-  const Matrix3 r = PhysicsHandle_GetOrientation(a->physicsHandle);
-  const Vec3 forward = Matrix3_Column(r, 2);
-  float turn = 0.0f;
-  const bool proneInStanceMove = a->stance == 1 && Actor_IsCurrentMoveState8To10(a);
-  if (a->speedMode != 0 || proneInStanceMove) {
+  Quat current;
+  Matrix3_ToQuat(&current, a->GetOrientation());
+  Quat_Normalize(&current);
+  Quat r;
+  Matrix3_ToQuat(&r, PhysicsHandle_GetOrientation(a->physicsHandle));
+  Quat_Normalize(&r);
+  const float dt = GameClock_Step();
+  // The model's own turn this frame (root motion), scaled while the look
+  // controller plays a turn.
+  LookAimCtrl* look = MoveLook(a);
+  ModelInstance* model = a->animController ? a->animController->model : nullptr;
+  Vec3 rootAxis{0, 1, 0};
+  float rootAngle = 0.0f;
+  if (model) {
+    AnimSet_SyncPlayer(&model->animSet, model);
+    const PoseBuffer* pose = ModelInstance_Pose(model);
+    if (pose && (pose->header & kPoseHasTurn) && Vec3_LengthSq(pose->turnAxis) > 0.0f && std::isfinite(pose->turnRate)) {
+      rootAxis = pose->turnAxis;
+      Vec3_Normalize(&rootAxis);
+      rootAngle = pose->turnRate * dt;
+      if (look && LookAimCtrl_HasAnim(look)) rootAngle *= a->bodyScale;
+    }
+  }
+  if (MoveProneTurnCrouches(a, rootAngle)) return current;
+  if (rootAngle != 0.0f) {
+    Quat turn;
+    Quat_FromAxisAngle(&turn, rootAxis, rootAngle);
+    r = Quat_Product(r, turn);
+  }
+  if (MoveTurnsToFacing(a)) {
     const Vec3 facing = Actor_GetFlatFacing(a);
     if (Vec3_LengthSq(facing) > 0.0f) {
-      const float dt = GameClock_Step();
-      const float error = MoveWrap(MoveYaw(facing) - MoveYaw(forward));
+      const float error = MoveWrap(MoveYaw(facing) - MoveYaw(Quat_Rotated(r, Vec3{0, 0, 1})));
       float rate = error / (dt > kBodyTurnDivisorFloor ? dt : kBodyTurnDivisorFloor);
       if (rate > kBodyMaxTurnRate) rate = kBodyMaxTurnRate;
       if (rate < -kBodyMaxTurnRate) rate = -kBodyMaxTurnRate;
-      turn = rate * dt;
+      r = Quat_Product(MoveYawTurn(rate * dt), r);
     }
   }
-  Matrix3 turned = r;
-  for (int c = 0; c < 3; ++c) {
-    const Vec3 axis = MoveTurnY(Matrix3_Column(r, c), turn);
-    turned.m[0][c] = axis.x;
-    turned.m[1][c] = axis.y;
-    turned.m[2][c] = axis.z;
+  Quat_Normalize(&r);
+  // The body follows a look that leaves the look controller's yaw range.
+  if (look) {
+    const Vec3 lookDir = Actor_GetLookPoint(a);
+    if (lookDir.x != 0.0f || lookDir.z != 0.0f) {
+      const float range = look->yawRange < kMovePi ? look->yawRange : kMovePi;
+      const float error = MoveWrap(MoveYaw(lookDir) - MoveYaw(Quat_Rotated(r, Vec3{0, 0, 1})));
+      if (std::fabs(error) > range) {
+        r = Quat_Product(MoveYawTurn(error > 0.0f ? error - range : error + range), r);
+        Quat_Normalize(&r);
+      }
+    }
   }
-  Matrix3_ToQuat(&out, turned);
-  Quat_Normalize(&out);
-  return out;
+  const float turned = MoveWrap(MoveYaw(Quat_Rotated(r, Vec3{0, 0, 1})) - MoveYaw(Quat_Rotated(current, Vec3{0, 0, 1})));
+  if (MoveProneTurnCrouches(a, turned)) return current;
+  return r;
 }
 
 void Actor_UpdateLook(Actor* a) {

@@ -16,6 +16,9 @@
 #include "game/characters/character/character_messages.h"
 #include "animation/services/weapon_service.h"
 #include "animation/character/char_anim_ctrl.h"
+#include "foundation/math/quat.h"
+#include "animation/services/camera_service.h"
+#include "animation/character/look_aim_ctrl.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
@@ -475,6 +478,121 @@ TEST_F(ActorFrameTest, SmoothingRampReachesOneAfterAboutAnEighthOfASecond) {
   a->moveController->current = nullptr;
   Actor_UpdateNetSmoothing(a);
   EXPECT_EQ(a->history->delay, 0.0f) << "the ramp starts again from no lag";
+}
+
+namespace {
+float FrameYawOf(const Quat& q) {
+  const Vec3 f = Quat_Rotated(q, Vec3{0, 0, 1});
+  return std::atan2(f.x, f.z);
+}
+// The player's camera looks along +x.
+struct SideCamera : public CameraService {
+  bool PlayerCamera_Forward(Actor*, Vec3* forward) override {
+    *forward = Vec3{1, 0.5f, 0};
+    return true;
+  }
+};
+// A prone local player's room tests: each turn asked is recorded.
+struct ProneRoom : public PlayerService {
+  bool IsLocalPlayerEntity(uint32_t id) override { return id == local; }
+  uint32_t LocalPlayerEntityId() override { return local; }
+  bool ContextMove_TestTurnByAngle(Actor*, float angle) override {
+    turns.push_back(angle);
+    return turnFits;
+  }
+  bool ContextMove_TestStanceBox(Actor*, bool) override { return crouchFits; }
+  bool turnFits = true, crouchFits = true;
+  uint32_t local = 999;
+  std::vector<float> turns;
+};
+}  // namespace
+
+// The flat facing comes from the player's camera when the body has one.
+TEST_F(ActorFrameTest, TheFlatFacingIsThePlayerCamerasWhenTheBodyHasOne) {
+  SideCamera camera;
+  CameraService_Install(&camera);
+  Actor* a = Keep(new Actor(9522));
+  Actor_SetLookPoint(a, Vec3{0, 0, 2}, 1.0f);
+  EXPECT_EQ(Actor_GetFlatFacing(a).z, 1.0f) << "no camera: the look";
+  int token = 0;
+  a->playerCamera = &token;
+  const Vec3 facing = Actor_GetFlatFacing(a);
+  EXPECT_EQ(facing.x, 1.0f);
+  EXPECT_EQ(facing.y, 0.0f);
+  a->playerCamera = nullptr;
+  CameraService_Install(nullptr);
+}
+
+// A still body turns only after a look beyond its look controller's yaw
+// range, by the excess.
+TEST_F(ActorFrameTest, ALookBeyondTheYawRangeTurnsAStillBodyByTheExcess) {
+  Actor* a = Keep(new Actor(9523));
+  a->animController = new CharAnimCtrl(a);
+  a->animController->lookAim = new LookAimCtrl(a->animController);
+  const float range = a->animController->lookAim->yawRange;
+  ASSERT_GT(range, 0.0f);
+  a->speedMode = 0;
+  Actor_SetLookPoint(a, Vec3{std::sin(range - 0.1f), 0, std::cos(range - 0.1f)}, 1.0f);
+  EXPECT_NEAR(FrameYawOf(Actor_ComputeBodyOrientation(a)), 0.0f, 1e-5f) << "within the range";
+  Actor_SetLookPoint(a, Vec3{-1, 0, 0}, 1.0f);  // a quarter to the left
+  EXPECT_NEAR(FrameYawOf(Actor_ComputeBodyOrientation(a)), -(1.5707963f - range), 1e-4f);
+}
+
+// A still body turns towards its facing only while the item in hand is
+// busy and lets it turn.
+TEST_F(ActorFrameTest, AStillBodyTurnsWhileBusyWithAnItemThatLetsItTurn) {
+  struct HandWeapons : public WeaponService {
+    uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupItem ? 5 : 0; }
+    bool WeaponItem_IsBusy(WeaponHolder*, uint32_t id, bool) override { return id == 5 && busy; }
+    bool WeaponItem_TurnsBody(WeaponHolder*, uint32_t id) override { return id == 5 && turns; }
+    bool busy = false, turns = false;
+  } weapons;
+  WeaponService_Install(&weapons);
+  Actor* a = Keep(new Actor(9524));
+  int token = 0;
+  a->weaponHolder = reinterpret_cast<WeaponHolder*>(&token);
+  a->speedMode = 0;
+  Actor_SetLookPoint(a, Vec3{1, 0, 0}, 1.0f);
+  struct Row { bool busy, turns, turned; } rows[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+  for (const Row& r : rows) {
+    weapons.busy = r.busy;
+    weapons.turns = r.turns;
+    EXPECT_EQ(FrameYawOf(Actor_ComputeBodyOrientation(a)) > 0.1f, r.turned) << r.busy << r.turns;
+  }
+  a->weaponHolder = nullptr;
+  WeaponService_Install(nullptr);
+}
+
+// A prone local player whose turn does not fit crouches when the crouching
+// box fits and keeps its orientation; otherwise it turns.
+TEST_F(ActorFrameTest, AProneTurnThatDoesNotFitCrouchesWhenTheCrouchingBoxFits) {
+  ProneRoom room;
+  PlayerService_Install(&room);
+  struct Row {
+    bool turnFits, crouchFits;
+    bool turns;
+    uint32_t stance;
+  } rows[] = {{true, true, true, 1}, {false, true, false, 0}, {false, false, true, 1}};
+  int token = 0;
+  uint32_t guid = 9525;
+  for (const Row& r : rows) {
+    room.turnFits = r.turnFits;
+    room.crouchFits = r.crouchFits;
+    room.turns.clear();
+    room.local = guid;
+    Actor* a = Keep(new Actor(guid++));
+    a->flags |= kActorFlagPlayerBody | kActorFlagPlayerControlled;
+    a->stance = 1;
+    a->contextMove = &token;
+    a->speedMode = 1;
+    Actor_SetLookPoint(a, Vec3{1, 0, 0}, 1.0f);
+    const float yaw = FrameYawOf(Actor_ComputeBodyOrientation(a));
+    EXPECT_EQ(yaw > 0.1f, r.turns) << r.turnFits << r.crouchFits;
+    EXPECT_EQ(a->stance, r.stance) << r.turnFits << r.crouchFits;
+    ASSERT_EQ(room.turns.size(), 1u) << "one test of the whole turn";
+    EXPECT_NEAR(room.turns[0], kBodyMaxTurnRate * 0.1f, 1e-4f);
+    a->contextMove = nullptr;
+  }
 }
 
 TEST_F(ActorFrameTest, BodyTurnsTowardsItsFacingAtABoundedRate) {
