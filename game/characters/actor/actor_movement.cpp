@@ -239,8 +239,24 @@ void Actor_UpdateNetSmoothing(Actor* a) {
 
 bool Actor_IsAimPitchLow(Actor* a) {
   if (a->flags & kMoveFlagAimPitch) {
-    // The aim pitch of cover and of the upper body is the look controller's.
-    return false;
+    // Aiming: in cover the pitch of the aim (the camera's for the player)
+    // within the look controller's range decides, elsewhere the upper
+    // body's weight.
+    LookAimCtrl* look = MoveLook(a);
+    if (!look || !Actor_GetWeaponItem(a) || (a->stance != 0 && a->stance != 2)) return false;
+    const bool inCover = Actor_IsCurrentMoveState13(a) || Actor_IsCurrentMoveState14(a) || Actor_GetPostureCode(a) != 0;
+    if (!inCover) return a->animController->upperBodyWeight < 0.5f;
+    Vec3 direction = Actor_GetLookPoint(a);
+    Vec3 forward{0, 0, 0};
+    if (Actor_IsPlayerControlled(a) && CameraService_Get()->PlayerCamera_Forward(a, &forward) && MoveFinite(forward))
+      direction = forward;
+    if (look->pitchRange == 0.0f || Vec3_LengthSq(direction) == 0.0f) return false;
+    Vec3_Normalize(&direction);
+    float sine = Vec3_Dot(direction, Matrix3_Column(a->GetOrientation(), 1));
+    sine = sine < -1.0f ? -1.0f : sine > 1.0f ? 1.0f : sine;
+    float v = 0.5f - std::asin(sine) / (2.0f * look->pitchRange);
+    v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+    return v < 0.5f;
   }
   return a->GetModelInstance() && a->stance == 0 && (a->flags & kMoveFlagCrouchAim);
 }

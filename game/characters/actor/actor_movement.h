@@ -41,8 +41,11 @@ void Actor_UpdateLook(Actor* actor);
 void Actor_UpdateNetSmoothing(Actor* actor);
 // The period of the body's history samples (the smoothing ramp sets it).
 float Actor_NetHistoryPeriod(const Actor* actor);
-// Cameras and animation: a crouched body with a model and flag bit 31 aims
-// low (the cover and upper-body answers come with the look controller).
+// Cameras and animation. While aiming (flag bit 22), with a look controller,
+// a weapon and stance 0 or 2: in cover, true when the aim points along the
+// body's y axis (down) past the middle of the look's pitch range; outside
+// cover, when the upper body's weight is below 0.5. Otherwise a crouched
+// body with a model and flag bit 31 aims low.
 bool Actor_IsAimPitchLow(Actor* actor);
 // Placement by script: the body is teleported keeping its look direction,
 // ending its move when asked (unless keepScripted), and marked placed

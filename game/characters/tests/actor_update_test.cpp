@@ -563,6 +563,50 @@ TEST_F(ActorFrameTest, AStillBodyTurnsWhileBusyWithAnItemThatLetsItTurn) {
   WeaponService_Install(nullptr);
 }
 
+// The aim pitch: while aiming, in cover the aim's pitch within the look
+// controller's range decides, outside cover the upper body's weight;
+// without aiming, only a crouched body with a model and flag bit 31.
+TEST_F(ActorFrameTest, AimPitchLowByCoverPitchOrUpperBodyWeight) {
+  struct OneWeapon : public WeaponService {
+    uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 8 : 0; }
+  } weapons;
+  WeaponService_Install(&weapons);
+  Actor* a = Keep(new Actor(9526));
+  int token = 0;
+  a->weaponHolder = reinterpret_cast<WeaponHolder*>(&token);
+  a->animController = new CharAnimCtrl(a);
+  a->animController->lookAim = new LookAimCtrl(a->animController);
+  a->flags |= 1u << 22;
+  struct Row {
+    const char* name;
+    uint32_t posture, stance;
+    Vec3 look;
+    float upperBody;
+    bool low;
+  } rows[] = {
+      {"cover, aiming down", 1, 2, {0, 0.6f, 0.8f}, 1.0f, true},
+      {"cover, aiming up", 1, 2, {0, -0.6f, 0.8f}, 1.0f, false},
+      {"cover, level", 1, 0, {0, 0, 1}, 0.0f, false},
+      {"open, upper body faded", 0, 2, {0, -0.6f, 0.8f}, 0.3f, true},
+      {"open, upper body on", 0, 2, {0, 0.6f, 0.8f}, 1.0f, false},
+      {"prone", 1, 1, {0, 0.6f, 0.8f}, 0.0f, false},
+  };
+  for (const Row& r : rows) {
+    a->posture = r.posture;
+    a->stance = r.stance;
+    a->animController->upperBodyWeight = r.upperBody;
+    Actor_SetLookPoint(a, r.look, 1.0f);
+    EXPECT_EQ(Actor_IsAimPitchLow(a), r.low) << r.name;
+  }
+  a->weaponHolder = nullptr;
+  a->posture = 1;
+  a->stance = 2;
+  Actor_SetLookPoint(a, Vec3{0, 0.6f, 0.8f}, 1.0f);
+  EXPECT_FALSE(Actor_IsAimPitchLow(a)) << "no weapon";
+  a->posture = 0;
+  WeaponService_Install(nullptr);
+}
+
 // A prone local player whose turn does not fit crouches when the crouching
 // box fits and keeps its orientation; otherwise it turns.
 TEST_F(ActorFrameTest, AProneTurnThatDoesNotFitCrouchesWhenTheCrouchingBoxFits) {
