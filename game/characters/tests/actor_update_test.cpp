@@ -16,6 +16,8 @@
 #include "game/characters/character/character_messages.h"
 #include "animation/services/weapon_service.h"
 #include "animation/character/char_anim_ctrl.h"
+#include "entity/core/entity_set.h"
+#include "animation/model/model_instance.h"
 #include "foundation/math/quat.h"
 #include "animation/services/camera_service.h"
 #include "animation/character/look_aim_ctrl.h"
@@ -97,6 +99,29 @@ class ActorFrameTest : public CharactersTest {
   }
 };
 }  // namespace
+
+// A body that starts dead stands its model where it lies; its corpse joins
+// the corpse set, unless it was placed where it fell, when it leaves the
+// update set to lie as a ragdoll.
+TEST_F(ActorFrameTest, ADeadBodyStartsAsACorpseOrAsARagdollWhenPlaced) {
+  struct Row { uint8_t placed; bool inCorpseSet; } rows[] = {{0, true}, {1, false}};
+  EntityGuid guid = 9530;
+  for (const Row& r : rows) {
+    Actor* a = Keep(new Actor(guid++));
+    a->health = 0.0f;
+    a->ownState = a->inheritedState = 1;
+    a->corpsePlaced = r.placed;
+    a->animController = new CharAnimCtrl(a);
+    a->animController->model = ModelInstance_Construct(0);
+    ASSERT_NE(a->animController->model, nullptr);
+    a->GameEntityBody::SetTransform(Vec3{3, 0, 4}, Matrix3_Identity());
+    Actor_Start(a);
+    EXPECT_EQ(EntitySet_FindRuntimeAny(CorpseSet(), a->guid) == a, r.inCorpseSet) << int(r.placed);
+    EXPECT_EQ(a->runtimeFlags & kRuntimeInUpdateSet, 0u) << int(r.placed);
+    EXPECT_EQ(a->animController->model->position.x, 3.0f) << int(r.placed);
+    EXPECT_EQ(a->animController->model->lastEventFrame, FrameClock_Get().frameCounter);
+  }
+}
 
 TEST_F(ActorFrameTest, ShotTimerRunsOutAndADeadBodysClearsAtOnce) {
   Actor* a = Keep(new Actor(9200));
