@@ -17,6 +17,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_falling.h"
+#include "game/characters/actor/actor_message_effects.h"
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/actor/actor_queries.h"
@@ -269,9 +270,17 @@ void Actor_SetScriptedTransform(Actor* a, const Vec3& position, const Matrix3& o
     if (endMove && a->moveController && Actor_HasCurrentMove(a)) MoveController_EndCurrentFromOutside(a->moveController);
     a->flags |= kActorFlag29;
   }
-  const Vec3 look = Actor_GetLookPoint(a);
-  Actor_SetTransform(a, position, orientation);
-  Actor_SetLookPoint(a, look, -1.0f);
+  Actor_PlaceKeepingLook(a, position, orientation);
+  // The model takes the new place at once, without advancing its animation.
+  ModelInstance* model = a->animController ? a->animController->model : nullptr;
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  if (model && model->lastUpdateFrame != int32_t(frame)) {
+    ModelInstance_Update(model, 0.0f);
+    if (model->lastEventFrame != frame) {
+      ModelInstance_ProcessAnimEvents(model);
+      model->lastEventFrame = frame;
+    }
+  }
 }
 
 void Actor_EndScriptedTransform(Actor* a) {

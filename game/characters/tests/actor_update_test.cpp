@@ -882,6 +882,19 @@ TEST_F(ActorFrameTest, ScriptedPlacementKeepsTheLookAndEnds) {
   Actor_EndScriptedTransform(a);
   EXPECT_EQ(a->flags & kActorFlag29, 0u);
   EXPECT_EQ(a->externallyPlaced, 0u);
+  // With a look controller the kept look is its target again, stamped now;
+  // the model takes its new place in the same frame.
+  Actor* b = Keep(new Actor(9721));
+  b->animController = new CharAnimCtrl(b);
+  b->animController->model = ModelInstance_Construct(0);
+  b->animController->lookAim = new LookAimCtrl(b->animController);
+  ASSERT_NE(b->animController->model, nullptr);
+  Actor_SetLookPoint(b, Vec3{0, 0, -1}, 1.0f);
+  Actor_SetScriptedTransform(b, Vec3{1, 0, 1}, Matrix3_Identity(), false, true);
+  EXPECT_EQ(Actor_GetLookPoint(b).z, -1.0f);
+  EXPECT_EQ(b->animController->lookAim->targetTime, GameClock_Time());
+  EXPECT_EQ(b->animController->model->lastUpdateFrame, int32_t(FrameClock_Get().frameCounter));
+  EXPECT_EQ(b->animController->model->lastEventFrame, FrameClock_Get().frameCounter);
 }
 
 TEST_F(ActorFrameTest, HitSoundRaisesTheIndicatorOnlyForAFlaggedAttacker) {
