@@ -250,10 +250,6 @@ class WeaponService {
                                      int32_t /*count*/, bool /*forced*/) {
     return true;
   }
-  virtual bool WeaponItem_AttachedBox(WeaponHolder* /*holder*/, uint32_t /*itemId*/, Aabb* /*box*/,
-                                      Vec3* /*position*/, Matrix3* /*rotation*/) {
-    return false;
-  }
   // Shows or hides an item's model (the local player's own weapon is hidden
   // when the body becomes the local player's).
   virtual void WeaponItem_Show(WeaponHolder* /*holder*/, uint32_t /*itemId*/, bool /*show*/) {}
@@ -273,7 +269,10 @@ class WeaponService {
   virtual void WeaponDef_AttachModel(ObjectModel* /*model*/, uint32_t /*definitionKey*/) {}
   virtual bool WeaponHolder_HasParent(WeaponHolder* /*holder*/) { return false; }
   virtual bool WeaponItem_IsAttached(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  // The key of the child object that carries the item's model on its body.
   virtual uint32_t WeaponItem_Key(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  // Whether a busy item in hand lets its body turn towards the facing.
+  virtual bool WeaponItem_TurnsBody(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return true; }
   virtual bool WeaponItem_RestValues(WeaponHolder* /*holder*/, uint32_t /*itemId*/, uint32_t* /*reported*/,
                                      uint32_t* /*reference*/) {
     return false;

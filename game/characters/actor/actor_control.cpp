@@ -11,6 +11,7 @@
 #include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
+#include "entity/objects/child_object_table.h"
 #include "entity/placed/transform_history.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
@@ -86,8 +87,9 @@ void CtlDropPhysics(Actor* a) {
   a->physicsHandle = nullptr;
 }
 
-// A new history in the mode, emptied and given one sample of now.
-void CtlRestartHistory(Actor* a, int32_t mode, const Matrix3& orientation) {
+// A new history in the mode with its sample period (the lag it is drawn
+// behind its samples), emptied and given one sample of now.
+void CtlRestartHistory(Actor* a, int32_t mode, float period, const Matrix3& orientation) {
   if (!a->history) {
     // From the heap, as the placed object makes and frees its own.
     void* memory = Heap_Alloc(sizeof(TransformHistory));
@@ -100,6 +102,7 @@ void CtlRestartHistory(Actor* a, int32_t mode, const Matrix3& orientation) {
     }
   }
   if (mode > 0) a->history->mode = mode;
+  a->history->delay = period;
   TransformHistory_Restart(a->history, a->GetPosition(), orientation);
 }
 
@@ -159,6 +162,11 @@ void Actor_SetPostureCode(Actor* a, uint32_t code) {
 
 void Actor_SetHeldState(Actor* a, uint32_t state) {
   if (state == a->heldState) return;
+  // A ragdoll being put down hangs on its holder's attached-ragdoll child
+  // while the drop plays.
+  if (state == kHeldStateDropping && Actor_IsRagdolled(a))
+    if (Actor* holder = ActorRegistry_Find(a->holderId))
+      if (holder->childTable) ChildObjectTable_Reattach(holder->childTable, kAttachedRagdollChild);
   a->heldState = state;
 }
 
@@ -288,7 +296,7 @@ void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
     CtlSetupPhysics(a, local ? 1 : 2, a->classId == kActorClassId ? 2 : 0, kPlayerBodyCategory, kPlayerBodyMask);
     if (local && (a->flags & kCtlFlagNetDriven) && a->charPhysics) CharPhysics_AcquireFlag(a->charPhysics, 0);
   }
-  if (a->history) CtlRestartHistory(a, local ? 5 : 3, orientation);
+  if (a->history) CtlRestartHistory(a, local ? 5 : 3, local ? kLocalBodyHistoryPeriod : kTransformHistoryDelay, orientation);
   EntityCore_ApplyOwnBlueprint(a);
   if (a->physicsHandle) {
     PhysicsHandle_Teleport(a->physicsHandle, a->GetPosition());
@@ -312,7 +320,7 @@ void Actor_BecomeAIBody(Actor* a, uint32_t playerId) {
     a->collisionGroup &= uint16_t(~kCtlPlayerGroupBit);
     CtlSetupPhysics(a, 2, 0, kAiBodyCategory, kAiBodyMask);
   }
-  CtlRestartHistory(a, NetGame_IsNetworked() ? 3 : 0, a->GetOrientation());
+  CtlRestartHistory(a, NetGame_IsNetworked() ? 3 : 0, kTransformHistoryDelay, a->GetOrientation());
   a->flags = (a->flags & ~kActorFlagPlayerBody) | kActorFlagAIBody;
 }
 

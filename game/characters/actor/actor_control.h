@@ -32,6 +32,13 @@ uint32_t Actor_StanceShapeKey(const Actor* actor, uint32_t stance);
 void Actor_SetStance(Actor* actor, uint32_t stance, bool fromNetwork);
 uint32_t Actor_GetStance(const Actor* actor, bool usePrevious);
 void Actor_SetPostureCode(Actor* actor, uint32_t code);
+// The sample period of the local player's body's history (1/22.5 s); other
+// bodies' histories keep the default period.
+constexpr float kLocalBodyHistoryPeriod = 0.044444446f;
+// Held state 3 (being dropped) of a ragdoll attaches its holder's child
+// object kAttachedRagdollChild, when the holder has one.
+constexpr uint32_t kHeldStateDropping = 3;
+constexpr uint32_t kAttachedRagdollChild = 0x8174B13Fu;  // NameHash("AttachedRagdoll")
 void Actor_SetHeldState(Actor* actor, uint32_t state);
 // The crouch and prone buttons' tests: true when the change may go ahead.
 bool Actor_CanToggleCrouch(Actor* actor);

@@ -2,11 +2,14 @@
 #include "game/characters/actor/actor_frame_steps.h"
 
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
+#include "entity/objects/child_object_table.h"
+#include "entity/objects/services/object_model.h"
 #include "foundation/math/aabb.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
@@ -15,23 +18,39 @@
 #include "physics/bodies/physics_handle.h"
 #include "physics/geometry/box_volume.h"
 #include "physics/queries/space_free.h"
+#include "resources/models/skinned_model.h"
 #include "resources/services/render_service.h"
 
 namespace {
 int32_t FrameOwnBodyId(const Actor* a) {
   return a->physicsHandle ? a->physicsHandle->bodyId : -1;
 }
+
+// The model-space box of a carried model: the bounds of its skeletons; an
+// empty box for anything that is not a model instance.
+Aabb FrameCarriedModelBox(ObjectModel* model) {
+  Aabb box = Aabb_Empty();
+  if (const ModelInstance* m = AttachNode_AsModelInstance(model))
+    for (const Skeleton* s : m->skeletons)
+      if (s) Aabb_AddBox(&box, s->bounds);
+  return box;
+}
 }  // namespace
 
 void Actor_UpdateWeaponClearance(Actor* a) {
-  if (!Actor_IsDead(a) || a->weaponsDropped || !a->weaponHolder) return;
+  if (!Actor_IsDead(a) || a->weaponsDropped || !a->weaponHolder || !a->childTable) return;
   const uint32_t item = Actor_GetWeaponItem(a);
   if (!item) return;
-  Aabb box;
+  // The weapon's model as the body carries it: the child object under the
+  // item's key, hung on the body's model.
+  const uint32_t key = WeaponService_Get()->WeaponItem_Key(a->weaponHolder, item);
+  AttachNode* node = key ? ChildObjectTable_GetObject(a->childTable, key) : nullptr;
+  ObjectModel* model = node ? node->ChildMesh() : nullptr;
+  if (!model) return;
+  const Aabb box = FrameCarriedModelBox(model);
   Vec3 at{0, 0, 0};
   Matrix3 rotation = Matrix3_Identity();
-  if (!WeaponService_Get()->WeaponItem_AttachedBox(a->weaponHolder, item, &box, &at, &rotation)) return;
-  if (!Aabb_IsValid(box)) return;
+  if (!Aabb_IsValid(box) || !AttachNode_GetWorldTransform(node, &at, &rotation)) return;
   BoxVolume volume;
   BoxVolume_Construct(&volume, box);
   if (!Physics_IsSpaceFreeOriented(at, rotation, volume, kWeaponClearanceGroup, FrameOwnBodyId(a), true, true))

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "animation/character/char_anim_ctrl.h"
 #include "animation/moves/move_request.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
@@ -268,6 +269,9 @@ void Actor_SetTransform(Actor* a, const Vec3& position, const Matrix3& orientati
     Matrix3_ToQuat(&motion.orientation, orientation);
     motion.previousOrientation = motion.orientation;
   }
+  // The locomotion measures its turning from where the body now faces, not
+  // from the yaw it had before the jump.
+  if (a->animController) a->animController->ResetMoveAngle();
   Actor_ClearControlRecord(a);
   a->flags &= ~kActorFlagAirborne;
   a->fallTime = 0.0f;

@@ -5,11 +5,19 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/look_aim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_set.h"
+#include "animation/playback/pose_buffer.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
 #include "entity/placed/transform_history.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_falling.h"
+#include "game/characters/actor/actor_message_effects.h"
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/actor/actor_queries.h"
@@ -53,40 +61,103 @@ void Actor_SetLookPoint(Actor* a, const Vec3& direction, float /*weight*/) {
 }
 
 Vec3 Actor_GetFlatFacing(const Actor* a) {
-  const Vec3 look = Actor_GetLookPoint(a);
-  Vec3 flat{look.x, 0.0f, look.z};
+  Vec3 facing = Actor_GetLookPoint(a);
+  Vec3 forward{0, 0, 0};
+  if (a->playerCamera && CameraService_Get()->PlayerCamera_Forward(const_cast<Actor*>(a), &forward) &&
+      MoveFinite(forward))
+    facing = forward;
+  Vec3 flat{facing.x, 0.0f, facing.z};
   Vec3_Normalize(&flat);
   return flat;
 }
 
+namespace {
+Quat MoveYawTurn(float angle) {
+  Quat q;
+  Quat_FromAxisAngle(&q, Vec3{0, 1, 0}, angle);
+  return q;
+}
+
+// The prone local player may turn only where the turned body fits; when it
+// does not and the crouching box does, the body crouches and keeps its
+// orientation (true). No turn always fits.
+bool MoveProneTurnCrouches(Actor* a, float angle) {
+  if (angle == 0.0f || !a->contextMove || !Actor_ProneTurnCheckApplies(a, Actor_GetCurrentMove(a))) return false;
+  PlayerService* player = PlayerService_Get();
+  if (player->ContextMove_TestTurnByAngle(a, angle) || !player->ContextMove_TestStanceBox(a, false)) return false;
+  Actor_SetStance(a, 0, false);
+  return true;
+}
+
+// Whether the body turns towards its flat facing this frame: while it
+// moves, while prone in a stance move, or while the item in hand is busy
+// and lets the body turn.
+bool MoveTurnsToFacing(Actor* a) {
+  if (a->speedMode != 0) return true;
+  if (a->stance == 1 && Actor_IsCurrentMoveState8To10(a)) return true;
+  const uint32_t held = Actor_GetHeldItem(a);
+  return held && Actor_IsHeldItemBusy(a, held) && WeaponService_Get()->WeaponItem_TurnsBody(a->weaponHolder, held);
+}
+}  // namespace
+
 Quat Actor_ComputeBodyOrientation(Actor* a) {
   Quat out{0, 0, 0, 1};
   if (!a->physicsHandle) return out;
-  const Matrix3 r = PhysicsHandle_GetOrientation(a->physicsHandle);
-  const Vec3 forward = Matrix3_Column(r, 2);
-  float turn = 0.0f;
-  const bool proneInStanceMove = a->stance == 1 && Actor_IsCurrentMoveState8To10(a);
-  if (a->speedMode != 0 || proneInStanceMove) {
+  Quat current;
+  Matrix3_ToQuat(&current, a->GetOrientation());
+  Quat_Normalize(&current);
+  Quat r;
+  Matrix3_ToQuat(&r, PhysicsHandle_GetOrientation(a->physicsHandle));
+  Quat_Normalize(&r);
+  const float dt = GameClock_Step();
+  // The model's own turn this frame (root motion), scaled while the look
+  // controller plays a turn.
+  LookAimCtrl* look = MoveLook(a);
+  ModelInstance* model = a->animController ? a->animController->model : nullptr;
+  Vec3 rootAxis{0, 1, 0};
+  float rootAngle = 0.0f;
+  if (model) {
+    AnimSet_SyncPlayer(&model->animSet, model);
+    const PoseBuffer* pose = ModelInstance_Pose(model);
+    if (pose && (pose->header & kPoseHasTurn) && Vec3_LengthSq(pose->turnAxis) > 0.0f && std::isfinite(pose->turnRate)) {
+      rootAxis = pose->turnAxis;
+      Vec3_Normalize(&rootAxis);
+      rootAngle = pose->turnRate * dt;
+      if (look && LookAimCtrl_HasAnim(look)) rootAngle *= a->bodyScale;
+    }
+  }
+  if (MoveProneTurnCrouches(a, rootAngle)) return current;
+  if (rootAngle != 0.0f) {
+    Quat turn;
+    Quat_FromAxisAngle(&turn, rootAxis, rootAngle);
+    r = Quat_Product(r, turn);
+  }
+  if (MoveTurnsToFacing(a)) {
     const Vec3 facing = Actor_GetFlatFacing(a);
     if (Vec3_LengthSq(facing) > 0.0f) {
-      const float dt = GameClock_Step();
-      const float error = MoveWrap(MoveYaw(facing) - MoveYaw(forward));
+      const float error = MoveWrap(MoveYaw(facing) - MoveYaw(Quat_Rotated(r, Vec3{0, 0, 1})));
       float rate = error / (dt > kBodyTurnDivisorFloor ? dt : kBodyTurnDivisorFloor);
       if (rate > kBodyMaxTurnRate) rate = kBodyMaxTurnRate;
       if (rate < -kBodyMaxTurnRate) rate = -kBodyMaxTurnRate;
-      turn = rate * dt;
+      r = Quat_Product(MoveYawTurn(rate * dt), r);
     }
   }
-  Matrix3 turned = r;
-  for (int c = 0; c < 3; ++c) {
-    const Vec3 axis = MoveTurnY(Matrix3_Column(r, c), turn);
-    turned.m[0][c] = axis.x;
-    turned.m[1][c] = axis.y;
-    turned.m[2][c] = axis.z;
+  Quat_Normalize(&r);
+  // The body follows a look that leaves the look controller's yaw range.
+  if (look) {
+    const Vec3 lookDir = Actor_GetLookPoint(a);
+    if (lookDir.x != 0.0f || lookDir.z != 0.0f) {
+      const float range = look->yawRange < kMovePi ? look->yawRange : kMovePi;
+      const float error = MoveWrap(MoveYaw(lookDir) - MoveYaw(Quat_Rotated(r, Vec3{0, 0, 1})));
+      if (std::fabs(error) > range) {
+        r = Quat_Product(MoveYawTurn(error > 0.0f ? error - range : error + range), r);
+        Quat_Normalize(&r);
+      }
+    }
   }
-  Matrix3_ToQuat(&out, turned);
-  Quat_Normalize(&out);
-  return out;
+  const float turned = MoveWrap(MoveYaw(Quat_Rotated(r, Vec3{0, 0, 1})) - MoveYaw(Quat_Rotated(current, Vec3{0, 0, 1})));
+  if (MoveProneTurnCrouches(a, turned)) return current;
+  return r;
 }
 
 void Actor_UpdateLook(Actor* a) {
@@ -153,8 +224,12 @@ float Actor_NetHistoryPeriod(const Actor* a) { return a->lodFactor * kNetHistory
 void Actor_UpdateNetSmoothing(Actor* a) {
   const GameMove* move = Actor_GetCurrentMove(a);
   const bool positioned = move && (move->flags & kMovePositionKindMask) == kMovePositionModeBlend;
-  if (a->history && a->charPhysics && !(a->flags & kMoveFlagNetDriven))
+  if (a->history && a->charPhysics && !(a->flags & kMoveFlagNetDriven)) {
+    // The history lags the physics less while the smoothing ramps up after
+    // a placed move, so the body does not jump back from where it stood.
+    if (!positioned) a->history->delay = Actor_NetHistoryPeriod(a);
     CharPhysics_RecordHistory(a->charPhysics, a->history, a->lodFactor == 0.0f);
+  }
   if (positioned) {
     a->lodFactor = 0.0f;
     return;
@@ -165,8 +240,24 @@ void Actor_UpdateNetSmoothing(Actor* a) {
 
 bool Actor_IsAimPitchLow(Actor* a) {
   if (a->flags & kMoveFlagAimPitch) {
-    // The aim pitch of cover and of the upper body is the look controller's.
-    return false;
+    // Aiming: in cover the pitch of the aim (the camera's for the player)
+    // within the look controller's range decides, elsewhere the upper
+    // body's weight.
+    LookAimCtrl* look = MoveLook(a);
+    if (!look || !Actor_GetWeaponItem(a) || (a->stance != 0 && a->stance != 2)) return false;
+    const bool inCover = Actor_IsCurrentMoveState13(a) || Actor_IsCurrentMoveState14(a) || Actor_GetPostureCode(a) != 0;
+    if (!inCover) return a->animController->upperBodyWeight < 0.5f;
+    Vec3 direction = Actor_GetLookPoint(a);
+    Vec3 forward{0, 0, 0};
+    if (Actor_IsPlayerControlled(a) && CameraService_Get()->PlayerCamera_Forward(a, &forward) && MoveFinite(forward))
+      direction = forward;
+    if (look->pitchRange == 0.0f || Vec3_LengthSq(direction) == 0.0f) return false;
+    Vec3_Normalize(&direction);
+    float sine = Vec3_Dot(direction, Matrix3_Column(a->GetOrientation(), 1));
+    sine = sine < -1.0f ? -1.0f : sine > 1.0f ? 1.0f : sine;
+    float v = 0.5f - std::asin(sine) / (2.0f * look->pitchRange);
+    v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+    return v < 0.5f;
   }
   return a->GetModelInstance() && a->stance == 0 && (a->flags & kMoveFlagCrouchAim);
 }
@@ -179,9 +270,17 @@ void Actor_SetScriptedTransform(Actor* a, const Vec3& position, const Matrix3& o
     if (endMove && a->moveController && Actor_HasCurrentMove(a)) MoveController_EndCurrentFromOutside(a->moveController);
     a->flags |= kActorFlag29;
   }
-  const Vec3 look = Actor_GetLookPoint(a);
-  Actor_SetTransform(a, position, orientation);
-  Actor_SetLookPoint(a, look, -1.0f);
+  Actor_PlaceKeepingLook(a, position, orientation);
+  // The model takes the new place at once, without advancing its animation.
+  ModelInstance* model = a->animController ? a->animController->model : nullptr;
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  if (model && model->lastUpdateFrame != int32_t(frame)) {
+    ModelInstance_Update(model, 0.0f);
+    if (model->lastEventFrame != frame) {
+      ModelInstance_ProcessAnimEvents(model);
+      model->lastEventFrame = frame;
+    }
+  }
 }
 
 void Actor_EndScriptedTransform(Actor* a) {

@@ -15,6 +15,7 @@
 
 struct Actor;
 struct FacingSlot;
+class GameMove;
 
 constexpr float kBodyMaxTurnRate = 12.566371f;  // 4 pi per second
 constexpr float kBodyTurnDivisorFloor = 0.001f;
@@ -28,16 +29,23 @@ void Actor_SetLookPoint(Actor* actor, const Vec3& direction, float weight);
 // x and z of the player camera's forward axis, or of the look direction;
 // y = 0, normalised (zero when both are zero).
 Vec3 Actor_GetFlatFacing(const Actor* actor);
-// The orientation the physics body takes this frame: turned about the
-// vertical towards the flat facing by at most 4 pi per second.
+// The orientation the physics body takes this frame: the physics body's,
+// turned by the model's root turn, then about the vertical towards the flat
+// facing by at most 4 pi per second (while moving, prone in a stance move
+// or busy with an item that lets it turn), then after a look beyond the look
+// controller's yaw range. A prone local player whose turn does not fit
+// crouches instead (when the crouching box fits) and keeps its orientation.
 Quat Actor_ComputeBodyOrientation(Actor* actor);
 void Actor_UpdateBodyMovement(Actor* actor);
 void Actor_UpdateLook(Actor* actor);
 void Actor_UpdateNetSmoothing(Actor* actor);
 // The period of the body's history samples (the smoothing ramp sets it).
 float Actor_NetHistoryPeriod(const Actor* actor);
-// Cameras and animation: a crouched body with a model and flag bit 31 aims
-// low (the cover and upper-body answers come with the look controller).
+// Cameras and animation. While aiming (flag bit 22), with a look controller,
+// a weapon and stance 0 or 2: in cover, true when the aim points along the
+// body's y axis (down) past the middle of the look's pitch range; outside
+// cover, when the upper body's weight is below 0.5. Otherwise a crouched
+// body with a model and flag bit 31 aims low.
 bool Actor_IsAimPitchLow(Actor* actor);
 // Placement by script: the body is teleported keeping its look direction,
 // ending its move when asked (unless keepScripted), and marked placed
@@ -52,6 +60,9 @@ void Actor_EndScriptedTransform(Actor* actor);
 // frame when the model reports its root transform; zero without a model or
 // root motion.
 Vec3 Actor_GetAnimRootVelocity(Actor* actor);
+// A prone local player's body outside the to-prone move whose prone action
+// is not blocked: its turns must fit the context movement's room test.
+bool Actor_ProneTurnCheckApplies(Actor* actor, GameMove* move);
 // The look direction held within a facing slot's limits (left, right, up,
 // down) about its reference direction (the fallback when the slot's is
 // zero).

@@ -78,12 +78,6 @@ void RootFollowMove(Actor* a, GameMove* move) {
   else CharPhysics_SetTransform(a->charPhysics, q, motion.position, keep);
 }
 
-bool RootProneCheckApplies(Actor* a, GameMove* move) {
-  if (RootIsMove(move, "Corvane_Move_ToProne") || a->stance != 1 || !Actor_IsLocalPlayers(a)) return false;
-  PlayerController* pc = PlayerService_Get()->LocalPlayer_Controller();
-  return !(pc && PlayerInput_Services().IsActionBlocked(pc, kProneAction));
-}
-
 // Steps 6 to 8: the animation's root motion moves the body.
 void RootFollowAnimation(Actor* a, GameMove* move) {
   Quat q = RootQuatOf(a->GetOrientation());
@@ -110,7 +104,7 @@ void RootFollowAnimation(Actor* a, GameMove* move) {
   if (a->flags & kActorFlagAirborne) v.x = v.z = 0.0f;
   if (postureCode != 0 && postureCode != 4 && Vec3_LengthSq(v) > 0.0f && a->speedMode > 0)
     v = Vec3_Add(v, Vec3_Scale(Matrix3_Column(rotation, 2), -kPosturePullBack));
-  const bool proneCheck = RootProneCheckApplies(a, move) && a->physicsHandle;
+  const bool proneCheck = Actor_ProneTurnCheckApplies(a, move) && a->physicsHandle;
   Vec3 before{0, 0, 0};
   Matrix3 beforeRotation = Matrix3_Identity();
   if (proneCheck) {
@@ -139,6 +133,12 @@ void RootSprintShake(Actor* a) {
   }
 }
 }  // namespace
+
+bool Actor_ProneTurnCheckApplies(Actor* a, GameMove* move) {
+  if (RootIsMove(move, "Corvane_Move_ToProne") || a->stance != 1 || !Actor_IsLocalPlayers(a)) return false;
+  PlayerController* pc = PlayerService_Get()->LocalPlayer_Controller();
+  return !(pc && PlayerInput_Services().IsActionBlocked(pc, kProneAction));
+}
 
 Vec3 Actor_GetAnimRootVelocity(Actor* a) {
   ModelInstance* model = a->animController ? a->animController->model : nullptr;

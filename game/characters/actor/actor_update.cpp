@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
 #include "animation/moves/move_request.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
@@ -169,6 +170,22 @@ void Actor_LeaveUpdateSet(Actor* a) {
   a->runtimeFlags &= ~kRuntimeInUpdateSet;
 }
 
+namespace {
+// The model set to the body's transform and updated by the frame's step,
+// its animation events processed once in the frame.
+void UpdPlaceStartModel(Actor* a) {
+  ModelInstance* model = a->animController ? a->animController->model : nullptr;
+  if (!model) return;
+  ModelInstance_SetTransform(model, a->GetPosition(), a->GetOrientation());
+  ModelInstance_Update(model, -1.0f);
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  if (model->lastEventFrame != frame) {
+    ModelInstance_ProcessAnimEvents(model);
+    model->lastEventFrame = frame;
+  }
+}
+}  // namespace
+
 void Actor_Start(Actor* a) {
   // A body that knows its blueprint entry makes its animation controller
   // (and its moves) before it goes live.
@@ -176,6 +193,12 @@ void Actor_Start(Actor* a) {
   // The engine's activation of the body's base comes first.
   a->GameEntityBody::OnActivated();
   if (a->weaponHolder) WeaponService_Get()->WeaponHolder_Update(a->weaponHolder);
+  if (EntityCore_IsRunning(a)) {
+    // A body that starts dead shows its dead pose, and its model stands
+    // where the body does before the first frame is drawn.
+    Actor_PlayDeadPose(a);
+    UpdPlaceStartModel(a);
+  }
   if (EntityCore_IsRunning(a) && (a->spawnFlags & 0x1FFFu) == 0) {
     if (a->holderId != kEntityGuidNone && a->moveController) {
       a->heldState = 2;
@@ -184,9 +207,14 @@ void Actor_Start(Actor* a) {
       a->carrying = 1;
       if (Character* c = CharacterRegistry_Find(a->guid); c && NetGame_IsHost()) c->carriedId = a->heldBodyId;
       Actor_PollWeaponItem(a);
-    } else if (Actor_IsDead(a) && !a->corpsePlaced) {
-      Actor_LeaveUpdateSet(a);
-      EntitySet_InsertRuntimeUnique(CorpseSet(), a);
+    } else if (Actor_IsDead(a)) {
+      if (!a->corpsePlaced) {
+        Actor_LeaveUpdateSet(a);
+        EntitySet_InsertRuntimeUnique(CorpseSet(), a);
+      } else {
+        // A corpse placed where it fell lies as a ragdoll.
+        Actor_StartDeadBody(a);
+      }
     }
   }
   if (Actor_IsPlayerControlled(a)) {

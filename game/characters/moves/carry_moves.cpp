@@ -367,7 +367,7 @@ bool DroppedMove::Enter(const MoveRequest* r) {
   Actor* self = GameMove_Actor(this);
   if (!q || !self || !GameMove_SetAnimByKey(this, q->animKey)) return false;
   GameMoveAnim_SetBlend(this, 0.1f, 0.2f, true);
-  self->heldState = 3;
+  Actor_SetHeldState(self, kHeldStateDropping);
   Vec3 P = self->GetPosition();
   Quat R = QuatOf(self->GetOrientation());
   // The carrier's carry bone as it is now.

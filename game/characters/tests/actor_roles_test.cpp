@@ -1,19 +1,27 @@
 // A body's player records as it changes role, the frame steps that reach
-// its records, marker and camera, facing mode 4 and the messages that play
-// sounds or reach its player record.
+// its records, marker and camera, facing mode 4, the messages that play
+// sounds or reach its player record, the held state of a dropped ragdoll and
+// the weapon clearance of a dead body.
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/model/attach_node.h"
+#include "animation/model/model_instance.h"
+#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
+#include "entity/objects/child_object_table.h"
 #include "entity/placed/transform_history.h"
+#include "foundation/containers/hash_set.h"
 #include "foundation/memory/heap.h"
 #include "foundation/math/quat.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_frame_steps.h"
@@ -29,9 +37,15 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_game.h"
+#include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
+#include "physics/geometry/box_volume.h"
+#include "resources/models/skinned_model.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/chunk_builder.h"
+#include "tools/model_chunk_writer.h"
 
 namespace {
 int g_token[8];
@@ -108,6 +122,14 @@ struct RecordRecords : public GameEntityService {
   }
   std::vector<uint32_t> handled;
   std::vector<uint16_t> types;
+};
+
+// The body's transform as the animation controller reads it.
+struct RolesTransformView : public ActorView {
+  void Actor_GetTransform(Actor* a, Vec3* position, Matrix3* orientation) override {
+    if (position) *position = a->GetPosition();
+    if (orientation) *orientation = a->GetOrientation();
+  }
 };
 
 class ActorRolesTest : public CharactersTest {
@@ -187,10 +209,16 @@ TEST_F(ActorRolesTest, AnotherPlayersBodyAndAnAIBodyMakeNoPlayerRecords) {
 }
 
 // A teleport is no motion: the smoothed velocity restarts rather than
-// averaging the jump in, and the moves' root stands where the body does.
+// averaging the jump in, the moves' root stands where the body does and the
+// locomotion measures its turning from the new facing.
 TEST_F(ActorRolesTest, ATeleportRestartsTheSmoothedVelocityAndPlacesTheMovesRoot) {
+  RolesTransformView view;
+  ActorView_Install(&view);
   Actor* a = Keep(new Actor(9715));
   ASSERT_TRUE(Actor_BuildMoveSet(a));
+  a->animController = new CharAnimCtrl(a);
+  a->animController->moveAngle = 0.7f;
+  a->animController->speedBlend = 0.5f;
   VelocityTracker_Update(&a->velocityTracker, Vec3{0, 0, 0}, 0.1f);
   VelocityTracker_Update(&a->velocityTracker, Vec3{0, 0, 0}, 0.1f);
   Matrix3 turned;
@@ -206,6 +234,10 @@ TEST_F(ActorRolesTest, ATeleportRestartsTheSmoothedVelocityAndPlacesTheMovesRoot
   EXPECT_EQ(motion.position.x, 100.0f);
   EXPECT_EQ(motion.previousPosition.x, 100.0f);
   EXPECT_NEAR(std::fabs(Quat_Dot(motion.orientation, q)), 1.0f, 1e-5f);
+  EXPECT_EQ(a->animController->moveAngle, 0.0f);
+  EXPECT_EQ(a->animController->speedBlend, 0.0f);
+  EXPECT_NEAR(a->animController->lastYaw, 1.0f, 1e-4f) << "the yaw the body has after the jump";
+  ActorView_Install(nullptr);
 }
 
 TEST_F(ActorRolesTest, TheSprintShakeRunsOnlyWhileSprinting) {
@@ -406,6 +438,11 @@ TEST_F(ActorRolesTest, TheLocalBodyTurnsAsItsHistorySaysWhenItBecomesThePlayers)
     EXPECT_NEAR(forward.z, expected.z, 1e-5f) << r.local;
     const Quat kept = TransformHistory_LatestRotation(a->history);
     EXPECT_NEAR(std::fabs(kept.y), r.followsHistory ? std::fabs(turned.y) : 0.0f, 1e-5f) << r.local;
+    EXPECT_EQ(a->history->mode, r.followsHistory ? 5 : 3) << r.local;
+    EXPECT_FLOAT_EQ(a->history->delay, r.followsHistory ? kLocalBodyHistoryPeriod : kTransformHistoryDelay) << r.local;
+    // Given to the AI, the body's new history has the default period again.
+    Actor_BecomeAIBody(a, 999);
+    EXPECT_FLOAT_EQ(a->history->delay, kTransformHistoryDelay) << r.local;
   }
   // An empty history gives no orientation: the object's own (turned) holds.
   player_.local = 9795;
@@ -470,4 +507,187 @@ TEST_F(ActorRolesTest, AnItemInHandHoldsTheStanceItAnswers) {
   EXPECT_EQ(Actor_GetStance(a, true), 1u);
   a->weaponHolder = nullptr;
   WeaponService_Install(nullptr);
+}
+
+namespace {
+// The holder's attached-ragdoll child: counts the attaches it is given.
+class RolesRagdollChild : public ChildObject {
+ public:
+  RolesRagdollChild(ChildObjectTable* t, uint32_t key) : ChildObject(kChildObjectBase, t, nullptr, key) {}
+  bool Attach(uint32_t parent) override {
+    ++attaches;
+    lastParent = parent;
+    return true;
+  }
+  int attaches = 0;
+  uint32_t lastParent = 77;
+};
+}  // namespace
+
+// Only a ragdoll being put down (held state 3) hangs on the holder's
+// "AttachedRagdoll" child; every state is stored, a repeated one does
+// nothing, and a holder without the child or a gone holder is no fault.
+TEST_F(ActorRolesTest, ARagdollBeingDroppedAttachesItsHoldersRagdollChild) {
+  ASSERT_EQ(NameHash_Compute("AttachedRagdoll"), kAttachedRagdollChild);
+  Actor* holder = Keep(new Actor(9750));
+  Actor* body = Keep(new Actor(9751));
+  holder->childTable = new ChildObjectTable(holder);
+  auto* child = new RolesRagdollChild(holder->childTable, kAttachedRagdollChild);
+  HashSet_Add(&holder->childTable->children, child);
+  body->holderId = 9750;
+  struct Row {
+    uint8_t ragdoll;
+    uint32_t from, to;
+    int attaches;
+  } rows[] = {
+      {0, 2, 3, 0},  // not a ragdoll
+      {1, 2, 1, 0},  // another state
+      {1, 2, 3, 1},
+      {1, 3, 3, 0},  // already being dropped
+  };
+  for (const Row& r : rows) {
+    child->attaches = 0;
+    body->ragdollLatched = r.ragdoll;
+    body->heldState = r.from;
+    Actor_SetHeldState(body, r.to);
+    EXPECT_EQ(body->heldState, r.to);
+    EXPECT_EQ(child->attaches, r.attaches) << "ragdoll " << int(r.ragdoll) << ", " << r.from << " to " << r.to;
+  }
+  EXPECT_EQ(child->lastParent, 0u) << "on the holder's own mesh";
+  ChildObjectTable_ClearAll(holder->childTable);
+  body->heldState = 2;
+  Actor_SetHeldState(body, 3);  // the holder has no such child
+  EXPECT_EQ(body->heldState, 3u);
+  body->holderId = 9799;
+  body->heldState = 2;
+  Actor_SetHeldState(body, 3);  // the holder is gone
+  EXPECT_EQ(body->heldState, 3u);
+}
+
+// ---- the weapon clearance of a dead body ------------------------------------------------
+
+namespace {
+// One weapon in hand, carried under child key kKey.
+struct ClearanceWeapons : public WeaponService {
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 31 : 0; }
+  uint32_t WeaponItem_Key(WeaponHolder*, uint32_t item) override { return item == 31 ? kKey : 0; }
+  void WeaponHolder_CallSlotsEvent4(WeaponHolder*, bool) override { ++drops; }
+  static constexpr uint32_t kKey = 0x6A11C0DEu;
+  int drops = 0;
+};
+
+class WeaponClearanceTest : public ActorRolesTest {
+ protected:
+  void SetUp() override {
+    ActorRolesTest::SetUp();
+    ModelTables_ClearAll();
+    // A rifle 0.2 m thick and 1 m long along its forward axis.
+    SkinnedModelDesc rifle;
+    rifle.name = "clearance_rifle";
+    rifle.parents = {-1};
+    rifle.locals.resize(1);
+    rifle.flags = 2;  // with its bounds box
+    const float box[6] = {-0.1f, 0.1f, -0.1f, 0.1f, 0.0f, 1.0f};
+    std::memcpy(rifle.boundsBox, box, sizeof box);
+    ChunkBuilder b;
+    ModelWriter_Hskn(b, rifle);
+    ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+    WeaponService_Install(&weapons_);
+    body_ = Keep(new Actor(9760));
+    body_->weaponHolder = reinterpret_cast<WeaponHolder*>(&g_token[7]);
+    body_->bodyFlags |= kBodyFlagDead;
+    body_->flags |= kActorFlagDeadReplicated;
+    // The rifle hangs on the body's model, placed at (5, -1, 5) and turned
+    // a quarter about y (its length along +x).
+    owner_ = ModelInstance_Construct(NameHash_Compute("clearance_rifle"));
+    rifle_ = ModelInstance_Construct(NameHash_Compute("clearance_rifle"));
+    ASSERT_TRUE(owner_ && rifle_);
+    node_ = new BoneAttachNode(rifle_);
+    node_->parent = owner_;
+    node_->flags |= kAttachFixedPosition | kAttachFixedRotation;
+    node_->storedPosition = Vec3{5, -1, 5};
+    Quat_FromAxisAngle(&node_->storedRotation, Vec3{0, 1, 0}, 1.5707964f);
+    node_->poseRevision = int32_t(owner_->animSet.poseCounter);
+    ChildObjectTable* table = GameObject_GetChildTable(body_);
+    ASSERT_NE(table, nullptr);
+    child_ = new ChildObject(kChildObjectBase, table, nullptr, ClearanceWeapons::kKey);
+    child_->node = node_;
+    HashSet_Add(&table->children, child_);
+  }
+  void TearDown() override {
+    node_->parent = nullptr;
+    ChildObjectTable_ClearAll(body_->childTable);  // deletes the node
+    delete rifle_;
+    delete owner_;
+    for (PhysicsHandle* h : cubes_) PhysicsHandle_Destroy(h);
+    for (BoxVolume* v : shapes_) delete v;
+    body_->weaponHolder = nullptr;
+    WeaponService_Install(nullptr);
+    ModelTables_ClearAll();
+    ActorRolesTest::TearDown();
+  }
+  // A static half-metre cube centred at p.
+  void CubeAt(const Vec3& p) {
+    PhysicsHandle* h = PhysicsHandle_Create(kPhysicsBodyStatic);
+    ASSERT_TRUE(h && h->body);
+    auto* shape = new BoxVolume;
+    BoxVolume_ConstructFromMinMax(shape, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f, 0.25f);
+    shapes_.push_back(shape);
+    cubes_.push_back(h);
+    PhysicsHandle_SetShape(h, shape);
+    PhysicsHandle_Teleport(h, p);
+    h->body->box = Aabb{p.x - 0.25f, p.x + 0.25f, p.y - 0.25f, p.y + 0.25f, p.z - 0.25f, p.z + 0.25f};
+  }
+  ClearanceWeapons weapons_;
+  Actor* body_ = nullptr;
+  ModelInstance* owner_ = nullptr;
+  ModelInstance* rifle_ = nullptr;
+  BoneAttachNode* node_ = nullptr;
+  ChildObject* child_ = nullptr;
+  std::vector<PhysicsHandle*> cubes_;
+  std::vector<BoxVolume*> shapes_;
+};
+}  // namespace
+
+// A dead body drops its weapons once the rifle it carries no longer fits
+// where it hangs: the rifle's box is tested turned with its node, so a wall
+// beside the turned barrel counts and the same wall off the unturned one
+// does not.
+TEST_F(WeaponClearanceTest, ADeadBodysRifleInAWallDropsItsWeaponsOnce) {
+  ASSERT_TRUE(Actor_IsDead(body_));
+  CubeAt(Vec3{5.0f, -1.0f, 5.9f});  // where the rifle would reach unturned
+  Actor_UpdateWeaponClearance(body_);
+  EXPECT_EQ(body_->weaponsDropped, 0);
+  CubeAt(Vec3{5.9f, -1.0f, 5.0f});  // along the turned barrel
+  Actor_UpdateWeaponClearance(body_);
+  EXPECT_EQ(body_->weaponsDropped, 1);
+  EXPECT_EQ(weapons_.drops, 1);
+  Actor_UpdateWeaponClearance(body_);
+  EXPECT_EQ(weapons_.drops, 1) << "dropped once";
+}
+
+TEST_F(WeaponClearanceTest, ALivingBodyOrARifleNotCarriedKeepsItsWeapons) {
+  CubeAt(Vec3{5.9f, -1.0f, 5.0f});
+  struct Row {
+    const char* name;
+    bool dead;
+    bool carried;  // the child object holds the rifle's model
+  } rows[] = {{"alive", false, true}, {"no model on the child", true, false}};
+  for (const Row& r : rows) {
+    body_->bodyFlags = r.dead ? kBodyFlagDead : 0;
+    body_->flags = r.dead ? (body_->flags | kActorFlagDeadReplicated) : (body_->flags & ~kActorFlagDeadReplicated);
+    node_->carried = r.carried ? rifle_ : nullptr;
+    body_->health = r.dead ? 0.0f : 100.0f;
+    if (!r.dead) {
+      ASSERT_FALSE(Actor_IsDead(body_));
+    }
+    Actor_UpdateWeaponClearance(body_);
+    EXPECT_EQ(body_->weaponsDropped, 0) << r.name;
+  }
+  node_->carried = rifle_;
+  node_->poseRevision = -2;  // the node hangs on no pose: no transform
+  node_->parent = nullptr;
+  body_->flags |= kActorFlagDeadReplicated;
+  Actor_UpdateWeaponClearance(body_);
+  EXPECT_EQ(body_->weaponsDropped, 0) << "no world transform";
 }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "animation/services/engine_entity_service.h"
+#include "entity/placed/transform_history.h"
 #include "animation/services/player_service.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
@@ -15,6 +16,11 @@
 #include "game/characters/character/character_messages.h"
 #include "animation/services/weapon_service.h"
 #include "animation/character/char_anim_ctrl.h"
+#include "entity/core/entity_set.h"
+#include "animation/model/model_instance.h"
+#include "foundation/math/quat.h"
+#include "animation/services/camera_service.h"
+#include "animation/character/look_aim_ctrl.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
@@ -93,6 +99,29 @@ class ActorFrameTest : public CharactersTest {
   }
 };
 }  // namespace
+
+// A body that starts dead stands its model where it lies; its corpse joins
+// the corpse set, unless it was placed where it fell, when it leaves the
+// update set to lie as a ragdoll.
+TEST_F(ActorFrameTest, ADeadBodyStartsAsACorpseOrAsARagdollWhenPlaced) {
+  struct Row { uint8_t placed; bool inCorpseSet; } rows[] = {{0, true}, {1, false}};
+  EntityGuid guid = 9530;
+  for (const Row& r : rows) {
+    Actor* a = Keep(new Actor(guid++));
+    a->health = 0.0f;
+    a->ownState = a->inheritedState = 1;
+    a->corpsePlaced = r.placed;
+    a->animController = new CharAnimCtrl(a);
+    a->animController->model = ModelInstance_Construct(0);
+    ASSERT_NE(a->animController->model, nullptr);
+    a->GameEntityBody::SetTransform(Vec3{3, 0, 4}, Matrix3_Identity());
+    Actor_Start(a);
+    EXPECT_EQ(EntitySet_FindRuntimeAny(CorpseSet(), a->guid) == a, r.inCorpseSet) << int(r.placed);
+    EXPECT_EQ(a->runtimeFlags & kRuntimeInUpdateSet, 0u) << int(r.placed);
+    EXPECT_EQ(a->animController->model->position.x, 3.0f) << int(r.placed);
+    EXPECT_EQ(a->animController->model->lastEventFrame, FrameClock_Get().frameCounter);
+  }
+}
 
 TEST_F(ActorFrameTest, ShotTimerRunsOutAndADeadBodysClearsAtOnce) {
   Actor* a = Keep(new Actor(9200));
@@ -443,17 +472,196 @@ TEST_F(ActorFrameTest, LookPointIgnoresNaNAndFacingModeOneKeepsItsAngle) {
   EXPECT_NEAR(look.z, -1.0f, 1e-4f);
 }
 
+// The history's period follows the ramp (a frame behind it), and stays
+// while a placed move drives the body.
 TEST_F(ActorFrameTest, SmoothingRampReachesOneAfterAboutAnEighthOfASecond) {
   Frame(1.0f / 60.0f);
   Actor* a = Keep(new Actor(9510));
+  ASSERT_NE(a->history, nullptr);
+  ASSERT_NE(a->charPhysics, nullptr);
   a->lodFactor = 0.0f;
   int frames = 0;
   while (a->lodFactor < 1.0f && frames < 100) {
+    const float period = Actor_NetHistoryPeriod(a);
     Actor_UpdateNetSmoothing(a);
+    EXPECT_FLOAT_EQ(a->history->delay, period) << "frame " << frames;
     ++frames;
   }
   EXPECT_EQ(frames, 8);  // 0.133 s at 60 frames a second
   EXPECT_FLOAT_EQ(Actor_NetHistoryPeriod(a), 0.06666667f);
+  Actor_UpdateNetSmoothing(a);
+  EXPECT_FLOAT_EQ(a->history->delay, 0.06666667f);
+  ASSERT_TRUE(Actor_BuildMoveSet(a));
+  GameMove* move = static_cast<GameMove*>(MoveManager_FindMove(a->moveController, NameHash_Compute("Corvane_Move_Vault")));
+  ASSERT_NE(move, nullptr);
+  a->moveController->current = move;
+  move->flags = (move->flags & ~kMovePositionKindMask) | kMovePositionModeBlend;
+  Actor_UpdateNetSmoothing(a);
+  Actor_UpdateNetSmoothing(a);
+  EXPECT_EQ(a->lodFactor, 0.0f);
+  EXPECT_FLOAT_EQ(a->history->delay, 0.06666667f) << "kept while the move places the body";
+  a->moveController->current = nullptr;
+  Actor_UpdateNetSmoothing(a);
+  EXPECT_EQ(a->history->delay, 0.0f) << "the ramp starts again from no lag";
+}
+
+namespace {
+float FrameYawOf(const Quat& q) {
+  const Vec3 f = Quat_Rotated(q, Vec3{0, 0, 1});
+  return std::atan2(f.x, f.z);
+}
+// The player's camera looks along +x.
+struct SideCamera : public CameraService {
+  bool PlayerCamera_Forward(Actor*, Vec3* forward) override {
+    *forward = Vec3{1, 0.5f, 0};
+    return true;
+  }
+};
+// A prone local player's room tests: each turn asked is recorded.
+struct ProneRoom : public PlayerService {
+  bool IsLocalPlayerEntity(uint32_t id) override { return id == local; }
+  uint32_t LocalPlayerEntityId() override { return local; }
+  bool ContextMove_TestTurnByAngle(Actor*, float angle) override {
+    turns.push_back(angle);
+    return turnFits;
+  }
+  bool ContextMove_TestStanceBox(Actor*, bool) override { return crouchFits; }
+  bool turnFits = true, crouchFits = true;
+  uint32_t local = 999;
+  std::vector<float> turns;
+};
+}  // namespace
+
+// The flat facing comes from the player's camera when the body has one.
+TEST_F(ActorFrameTest, TheFlatFacingIsThePlayerCamerasWhenTheBodyHasOne) {
+  SideCamera camera;
+  CameraService_Install(&camera);
+  Actor* a = Keep(new Actor(9522));
+  Actor_SetLookPoint(a, Vec3{0, 0, 2}, 1.0f);
+  EXPECT_EQ(Actor_GetFlatFacing(a).z, 1.0f) << "no camera: the look";
+  int token = 0;
+  a->playerCamera = &token;
+  const Vec3 facing = Actor_GetFlatFacing(a);
+  EXPECT_EQ(facing.x, 1.0f);
+  EXPECT_EQ(facing.y, 0.0f);
+  a->playerCamera = nullptr;
+  CameraService_Install(nullptr);
+}
+
+// A still body turns only after a look beyond its look controller's yaw
+// range, by the excess.
+TEST_F(ActorFrameTest, ALookBeyondTheYawRangeTurnsAStillBodyByTheExcess) {
+  Actor* a = Keep(new Actor(9523));
+  a->animController = new CharAnimCtrl(a);
+  a->animController->lookAim = new LookAimCtrl(a->animController);
+  const float range = a->animController->lookAim->yawRange;
+  ASSERT_GT(range, 0.0f);
+  a->speedMode = 0;
+  Actor_SetLookPoint(a, Vec3{std::sin(range - 0.1f), 0, std::cos(range - 0.1f)}, 1.0f);
+  EXPECT_NEAR(FrameYawOf(Actor_ComputeBodyOrientation(a)), 0.0f, 1e-5f) << "within the range";
+  Actor_SetLookPoint(a, Vec3{-1, 0, 0}, 1.0f);  // a quarter to the left
+  EXPECT_NEAR(FrameYawOf(Actor_ComputeBodyOrientation(a)), -(1.5707963f - range), 1e-4f);
+}
+
+// A still body turns towards its facing only while the item in hand is
+// busy and lets it turn.
+TEST_F(ActorFrameTest, AStillBodyTurnsWhileBusyWithAnItemThatLetsItTurn) {
+  struct HandWeapons : public WeaponService {
+    uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupItem ? 5 : 0; }
+    bool WeaponItem_IsBusy(WeaponHolder*, uint32_t id, bool) override { return id == 5 && busy; }
+    bool WeaponItem_TurnsBody(WeaponHolder*, uint32_t id) override { return id == 5 && turns; }
+    bool busy = false, turns = false;
+  } weapons;
+  WeaponService_Install(&weapons);
+  Actor* a = Keep(new Actor(9524));
+  int token = 0;
+  a->weaponHolder = reinterpret_cast<WeaponHolder*>(&token);
+  a->speedMode = 0;
+  Actor_SetLookPoint(a, Vec3{1, 0, 0}, 1.0f);
+  struct Row { bool busy, turns, turned; } rows[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+  for (const Row& r : rows) {
+    weapons.busy = r.busy;
+    weapons.turns = r.turns;
+    EXPECT_EQ(FrameYawOf(Actor_ComputeBodyOrientation(a)) > 0.1f, r.turned) << r.busy << r.turns;
+  }
+  a->weaponHolder = nullptr;
+  WeaponService_Install(nullptr);
+}
+
+// The aim pitch: while aiming, in cover the aim's pitch within the look
+// controller's range decides, outside cover the upper body's weight;
+// without aiming, only a crouched body with a model and flag bit 31.
+TEST_F(ActorFrameTest, AimPitchLowByCoverPitchOrUpperBodyWeight) {
+  struct OneWeapon : public WeaponService {
+    uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 8 : 0; }
+  } weapons;
+  WeaponService_Install(&weapons);
+  Actor* a = Keep(new Actor(9526));
+  int token = 0;
+  a->weaponHolder = reinterpret_cast<WeaponHolder*>(&token);
+  a->animController = new CharAnimCtrl(a);
+  a->animController->lookAim = new LookAimCtrl(a->animController);
+  a->flags |= 1u << 22;
+  struct Row {
+    const char* name;
+    uint32_t posture, stance;
+    Vec3 look;
+    float upperBody;
+    bool low;
+  } rows[] = {
+      {"cover, aiming down", 1, 2, {0, 0.6f, 0.8f}, 1.0f, true},
+      {"cover, aiming up", 1, 2, {0, -0.6f, 0.8f}, 1.0f, false},
+      {"cover, level", 1, 0, {0, 0, 1}, 0.0f, false},
+      {"open, upper body faded", 0, 2, {0, -0.6f, 0.8f}, 0.3f, true},
+      {"open, upper body on", 0, 2, {0, 0.6f, 0.8f}, 1.0f, false},
+      {"prone", 1, 1, {0, 0.6f, 0.8f}, 0.0f, false},
+  };
+  for (const Row& r : rows) {
+    a->posture = r.posture;
+    a->stance = r.stance;
+    a->animController->upperBodyWeight = r.upperBody;
+    Actor_SetLookPoint(a, r.look, 1.0f);
+    EXPECT_EQ(Actor_IsAimPitchLow(a), r.low) << r.name;
+  }
+  a->weaponHolder = nullptr;
+  a->posture = 1;
+  a->stance = 2;
+  Actor_SetLookPoint(a, Vec3{0, 0.6f, 0.8f}, 1.0f);
+  EXPECT_FALSE(Actor_IsAimPitchLow(a)) << "no weapon";
+  a->posture = 0;
+  WeaponService_Install(nullptr);
+}
+
+// A prone local player whose turn does not fit crouches when the crouching
+// box fits and keeps its orientation; otherwise it turns.
+TEST_F(ActorFrameTest, AProneTurnThatDoesNotFitCrouchesWhenTheCrouchingBoxFits) {
+  ProneRoom room;
+  PlayerService_Install(&room);
+  struct Row {
+    bool turnFits, crouchFits;
+    bool turns;
+    uint32_t stance;
+  } rows[] = {{true, true, true, 1}, {false, true, false, 0}, {false, false, true, 1}};
+  int token = 0;
+  uint32_t guid = 9525;
+  for (const Row& r : rows) {
+    room.turnFits = r.turnFits;
+    room.crouchFits = r.crouchFits;
+    room.turns.clear();
+    room.local = guid;
+    Actor* a = Keep(new Actor(guid++));
+    a->flags |= kActorFlagPlayerBody | kActorFlagPlayerControlled;
+    a->stance = 1;
+    a->contextMove = &token;
+    a->speedMode = 1;
+    Actor_SetLookPoint(a, Vec3{1, 0, 0}, 1.0f);
+    const float yaw = FrameYawOf(Actor_ComputeBodyOrientation(a));
+    EXPECT_EQ(yaw > 0.1f, r.turns) << r.turnFits << r.crouchFits;
+    EXPECT_EQ(a->stance, r.stance) << r.turnFits << r.crouchFits;
+    ASSERT_EQ(room.turns.size(), 1u) << "one test of the whole turn";
+    EXPECT_NEAR(room.turns[0], kBodyMaxTurnRate * 0.1f, 1e-4f);
+    a->contextMove = nullptr;
+  }
 }
 
 TEST_F(ActorFrameTest, BodyTurnsTowardsItsFacingAtABoundedRate) {
@@ -674,6 +882,19 @@ TEST_F(ActorFrameTest, ScriptedPlacementKeepsTheLookAndEnds) {
   Actor_EndScriptedTransform(a);
   EXPECT_EQ(a->flags & kActorFlag29, 0u);
   EXPECT_EQ(a->externallyPlaced, 0u);
+  // With a look controller the kept look is its target again, stamped now;
+  // the model takes its new place in the same frame.
+  Actor* b = Keep(new Actor(9721));
+  b->animController = new CharAnimCtrl(b);
+  b->animController->model = ModelInstance_Construct(0);
+  b->animController->lookAim = new LookAimCtrl(b->animController);
+  ASSERT_NE(b->animController->model, nullptr);
+  Actor_SetLookPoint(b, Vec3{0, 0, -1}, 1.0f);
+  Actor_SetScriptedTransform(b, Vec3{1, 0, 1}, Matrix3_Identity(), false, true);
+  EXPECT_EQ(Actor_GetLookPoint(b).z, -1.0f);
+  EXPECT_EQ(b->animController->lookAim->targetTime, GameClock_Time());
+  EXPECT_EQ(b->animController->model->lastUpdateFrame, int32_t(FrameClock_Get().frameCounter));
+  EXPECT_EQ(b->animController->model->lastEventFrame, FrameClock_Get().frameCounter);
 }
 
 TEST_F(ActorFrameTest, HitSoundRaisesTheIndicatorOnlyForAFlaggedAttacker) {
