@@ -270,15 +270,29 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
   const float aim[2] = {F32(rec, kCreateAim), F32(rec, kCreateAim + 4)};
   Vec3 position;
   std::memcpy(&position, rec + 20, 12);
+  const Quat rotation{F32(rec, 4), F32(rec, 8), F32(rec, 12), F32(rec, 16)};
+  const float sampleTime = F32(rec, kCreateStateTime);
   if (!std::isfinite(look[0]) || !std::isfinite(look[1]) || !std::isfinite(aim[0]) || !std::isfinite(aim[1]) ||
-      !Finite3(position)) {
+      !Finite3(position) || !std::isfinite(rotation.x) || !std::isfinite(rotation.y) || !std::isfinite(rotation.z) ||
+      !std::isfinite(rotation.w) || !(Quat_Dot(rotation, rotation) > 1e-12f) || !std::isfinite(F32(rec, 32)) ||
+      !std::isfinite(sampleTime)) {
     Console_PrintfNarrow("Body %u: update record with values out of range; not applied", a->guid);
     return;
   }
-  (void)allowTeleport;
+  const bool teleport = ActorNetUpdate_Teleports(a, allowTeleport);
   ActorNetUpdate_NetDriven(a, Bit(A, 16));
   SetFlag(a, 23, Bit(A, 20));
   SetFlag(a, 27, Bit(A, 21));
+  // The base's block: its transform only when this record may place the
+  // body, and then at the sender's state time while the sender applies a
+  // remote player's state (bit 5).
+  GameEntityBody_ApplyNetUpdate(a, rec, size, time, teleport && !Bit(A, 5));
+  PlacedObject_SetQuerySuppressed(a, !Bit(A, 6));
+  if (Bit(A, 5) && teleport) {
+    Quat q = rotation;
+    Quat_Normalize(&q);
+    PlacedObject_SetTransformSample(a, position, q, sampleTime);
+  }
   SetFlag(a, 31, Bit(A, 25));
   SetFlag(a, 13, Bit(A, 14));
   a->spawnFlags = (a->spawnFlags & ~0x1FFFu) | (B & 0x1FFFu);

@@ -15,6 +15,7 @@
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/character/corpse_loot.h"
+#include "game/characters/moves/game_move.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
@@ -39,6 +40,13 @@ float RecordF32(const uint8_t* r, uint32_t at) {
 }  // namespace
 
 bool ActorNet_HasAuthority() { return !NetGame_IsNetworked() || NetGame_IsHost(); }
+
+bool ActorNetUpdate_Teleports(const Actor* a, bool allowTeleport) {
+  if (!allowTeleport || !a->history) return false;
+  if (Actor_IsDeadReplicated(a) || a->health <= 0.0f) return true;
+  const GameMove* move = Actor_GetCurrentMove(a);
+  return !(move && (move->flags & kMovePositionKindMask) == kMovePositionModeBlend);
+}
 
 void ActorNetUpdate_NetDriven(Actor* a, bool driven) {
   if (!Actor_IsPlayerBody(a) || ActorNet_HasAuthority()) return;

@@ -10,6 +10,10 @@ class Actor;
 
 // Single player and the host of a network game hold the authority.
 bool ActorNet_HasAuthority();
+// Whether an update record places the body: allowed by the caller, the
+// body keeps a transform history, and no living body's current move
+// positions it (position mode 2).
+bool ActorNetUpdate_Teleports(const Actor* actor, bool allowTeleport);
 // A player body on a machine without authority: the network-driven flag
 // (bit 18) follows the record, and with it bit 0 of the character physics
 // wrapper's body-active mask.

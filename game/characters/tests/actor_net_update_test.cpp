@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "entity/placed/transform_history.h"
+#include "foundation/memory/heap.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_net_state.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -44,6 +47,8 @@ class ActorNetUpdateTest : public CharactersTest {
     HudService_Install(&hud_);
     CameraService_Install(&cameras_);
     std::memset(record_, 0, sizeof record_);
+    const float identity[4] = {0, 0, 0, 1};  // a record without a rotation is refused
+    std::memcpy(record_ + 4, identity, 16);
   }
   void TearDown() override {
     HudService_Install(nullptr);
@@ -54,6 +59,7 @@ class ActorNetUpdateTest : public CharactersTest {
   void Apply(Actor* a, uint32_t wordA, float carryStart = 0.0f) {
     std::memcpy(record_ + kCreateFlags, &wordA, 4);
     std::memcpy(record_ + kCreateFlagCarry, &carryStart, 4);
+    std::memcpy(record_ + 32, &a->health, 4);  // the GameEntity block's health: the body's own
     Actor_ApplyNetUpdate(a, record_, sizeof record_, 1.0f, true);
   }
   uint8_t record_[kCharacterCreateRecordBytes];
@@ -145,4 +151,54 @@ TEST_F(ActorNetUpdateTest, AirborneAndRevivingFollowTheRecord) {
   a->reviveFlags[0] = 1;  // reviving: the record's bit 11 clear ends it
   Apply(a, kPlayerControlled);
   EXPECT_EQ(a->reviveFlags[0], 0);
+}
+
+namespace {
+// The newest sample of a body's history, or null when it has none.
+const TransformSample* NewestNetSample(const Actor* a) {
+  if (!a->history || a->history->newest == kTransformHistoryEmpty) return nullptr;
+  return &a->history->samples[a->history->newest < 0 ? 0 : a->history->newest];
+}
+}  // namespace
+
+// A record places the body only when the caller allows it and the body
+// keeps a history: a sample at the message time, or at the record's state
+// time (word 136) while the sender applies a remote player's state (bit 5).
+// Word-A bit 6 clear takes the body out of the query set.
+TEST_F(ActorNetUpdateTest, TheRecordPlacesTheBodyOnlyWhenItMay) {
+  struct Row {
+    bool allow, history;
+    uint32_t wordA;
+    bool placed;
+    float sampleTime;
+  };
+  const Row rows[] = {{true, true, 1u << 6, true, 1.0f},
+                      {false, true, 1u << 6, false, 0.0f},
+                      {true, false, 1u << 6, false, 0.0f},
+                      {true, true, 1u << 5 | 1u << 6, true, 0.75f},
+                      {true, true, 0, true, 1.0f}};
+  const float position[3] = {5.0f, -2.0f, 9.0f}, stateTime = 0.75f;
+  std::memcpy(record_ + 20, position, 12);
+  std::memcpy(record_ + kCreateStateTime, &stateTime, 4);
+  uint32_t guid = 5340;
+  for (const Row& row : rows) {
+    Actor* a = Keep(new Actor(guid++));
+    a->health = 100.0f;
+    Actor_BecomeAIBody(a, 999);
+    ASSERT_NE(a->history, nullptr);
+    if (!row.history) {
+      TransformHistory_Free(a->history);
+      Heap_Free(a->history);
+      a->history = nullptr;
+    }
+    std::memcpy(record_ + kCreateFlags, &row.wordA, 4);
+    Actor_ApplyNetUpdate(a, record_, sizeof record_, 1.0f, row.allow);
+    const TransformSample* s = NewestNetSample(a);
+    const bool placed = s && s->position.x == 5.0f && s->position.z == 9.0f;
+    EXPECT_EQ(placed, row.placed) << "row " << guid - 5341;
+    if (placed) {
+      EXPECT_FLOAT_EQ(s->time, row.sampleTime + kTransformHistoryDelay) << "row " << guid - 5341;
+    }
+    EXPECT_EQ((a->suppression & kPlacedSuppressQuery) != 0, !(row.wordA & 1u << 6)) << "row " << guid - 5341;
+  }
 }
