@@ -288,6 +288,9 @@ struct AnimSequenceRequest {
   float startTime = -1e30f;  // -1e30: none
   uint32_t sequenceId = 0;
   uint32_t parameters[4] = {0, 0, 0, 0};
+  // Where the sequence plays, as a replicated animation record gives it.
+  Vec3 position{0, 0, 0};
+  Quat rotation{0, 0, 0, 1};
 };
 class AnimComponentBase {
  public:

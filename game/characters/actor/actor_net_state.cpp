@@ -24,6 +24,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "resources/blueprint.h"
+#include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/game_flow.h"
@@ -62,6 +63,11 @@ float F32(const uint8_t* r, uint32_t at) {
   return v;
 }
 bool Bit(uint32_t word, uint32_t bit) { return ((word >> bit) & 1u) != 0; }
+bool RecordFloatsFinite(const uint8_t* r, uint32_t at, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (!std::isfinite(F32(r, at + 4 * i))) return false;
+  return true;
+}
 
 // The body belongs to the local player and is not driven from the network.
 bool OwnAndNotDriven(const Actor* a) { return Actor_IsLocalPlayers(a) && !(a->flags & kFlagNetDriven); }
@@ -218,10 +224,15 @@ bool Actor_ApplyNetState(Actor* a, ChunkReader* stream, float time) {
   // Control set-up.
   if (s.playerBody) {
     if (!Actor_IsPlayerBody(a)) Actor_BecomePlayerBody(a, s.controllerId);
+    if (!a->animController) Actor_CreateAnimController(a);
     if (!OwnAndNotDriven(a)) a->flags = (a->flags & ~kActorFlagSupportMask) | s.support;
   } else {
     if (!Actor_IsAIBody(a)) Actor_BecomeAIBody(a, kEntityGuidNone);
     a->flags = (a->flags & ~kActorFlagSupportMask) | s.support;
+    if (a->blueprintEntry) {
+      if (!a->animController) Actor_CreateAnimController(a);
+      Actor_PlayAnimRecord(a, s.animStart, s.animIndex, s.animPosition, s.animRotation, s.animFlags);
+    }
   }
   MakeWeaponHolder(a);
   if (!a->moveController) Actor_BuildMoveSet(a);
@@ -275,7 +286,7 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
   if (!std::isfinite(look[0]) || !std::isfinite(look[1]) || !std::isfinite(aim[0]) || !std::isfinite(aim[1]) ||
       !Finite3(position) || !std::isfinite(rotation.x) || !std::isfinite(rotation.y) || !std::isfinite(rotation.z) ||
       !std::isfinite(rotation.w) || !(Quat_Dot(rotation, rotation) > 1e-12f) || !std::isfinite(F32(rec, 32)) ||
-      !std::isfinite(sampleTime)) {
+      !std::isfinite(sampleTime) || !RecordFloatsFinite(rec, kCreateAnimPosition, 7)) {
     Console_PrintfNarrow("Body %u: update record with values out of range; not applied", a->guid);
     return;
   }

@@ -82,14 +82,25 @@ void ActorNetUpdate_ScopeOverlay(Actor* a) {
   }
 }
 
-void ActorNetUpdate_AnimRecord(Actor* a, const uint8_t* record) {
+void Actor_PlayAnimRecord(Actor* a, float start, uint32_t index, const Vec3& position, const Quat& rotation,
+                          uint32_t flags) {
   AnimSequenceRequest request;
-  const float start = RecordF32(record, kCreateAnimStart);
   // A start time the sender cannot have meant counts as none.
   request.startTime = std::isfinite(start) ? start : -1e30f;
-  request.sequenceId = RecordU32(record, kCreateAnimIndex);
-  request.parameters[0] = RecordU32(record, kCreateAnimFlags) & 7u;
+  request.sequenceId = index;
+  request.parameters[0] = flags & 7u;
+  request.position = position;
+  request.rotation = rotation;
   a->PlayAnimSequence(request);
+}
+
+void ActorNetUpdate_AnimRecord(Actor* a, const uint8_t* record) {
+  Vec3 position;
+  Quat rotation;
+  std::memcpy(&position, record + kCreateAnimPosition, 12);
+  std::memcpy(&rotation, record + kCreateAnimRotation, 16);
+  Actor_PlayAnimRecord(a, RecordF32(record, kCreateAnimStart), RecordU32(record, kCreateAnimIndex), position, rotation,
+                       RecordU32(record, kCreateAnimFlags));
 }
 
 uint32_t ActorNetUpdate_SpeedMode(const Actor* a, uint32_t recordMode) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "entity/objects/services/object_model.h"
 #include "entity/placed/transform_history.h"
 #include "foundation/memory/heap.h"
 #include "game/characters/actor/actor.h"
@@ -201,4 +202,47 @@ TEST_F(ActorNetUpdateTest, TheRecordPlacesTheBodyOnlyWhenItMay) {
     }
     EXPECT_EQ((a->suppression & kPlacedSuppressQuery) != 0, !(row.wordA & 1u << 6)) << "row " << guid - 5341;
   }
+}
+
+namespace {
+struct RecordingAnimComponent : AnimComponentBase {
+  void Start(const AnimLayerList&, const AnimSequenceRequest& r) override { seen.push_back(r); }
+  std::vector<AnimSequenceRequest> seen;
+};
+class AnimRecordBody : public Actor {
+ public:
+  explicit AnimRecordBody(uint32_t guid) : EntityCore(kActorClassId, guid), Actor(guid) {}
+  AnimComponentBase* CreateAnimComponent() override { return anim = new RecordingAnimComponent; }
+  RecordingAnimComponent* anim = nullptr;
+};
+}  // namespace
+
+// The record's animation record reaches the body's animation component
+// whole: start time, index, position, rotation and the three flag bits; an
+// unset start makes no component.
+TEST_F(ActorNetUpdateTest, TheAnimationRecordReachesTheComponentWhole) {
+  AnimRecordBody* a = Keep(new AnimRecordBody(5360));
+  a->health = 100.0f;
+  const float unset = -1e30f;
+  std::memcpy(record_ + kCreateAnimStart, &unset, 4);
+  Apply(a, 0);
+  EXPECT_EQ(a->anim, nullptr);
+  const float start = 2.5f, position[3] = {1.0f, -2.0f, 3.0f}, rotation[4] = {0.0f, 0.6f, 0.0f, 0.8f};
+  const uint32_t index = 17, flags = 0xFDu;
+  std::memcpy(record_ + kCreateAnimStart, &start, 4);
+  std::memcpy(record_ + kCreateAnimIndex, &index, 4);
+  std::memcpy(record_ + kCreateAnimPosition, position, 12);
+  std::memcpy(record_ + kCreateAnimRotation, rotation, 16);
+  std::memcpy(record_ + kCreateAnimFlags, &flags, 4);
+  Apply(a, 0);
+  ASSERT_NE(a->anim, nullptr);
+  ASSERT_EQ(a->anim->seen.size(), 1u);
+  const AnimSequenceRequest& r = a->anim->seen[0];
+  EXPECT_EQ(r.startTime, 2.5f);
+  EXPECT_EQ(r.sequenceId, 17u);
+  EXPECT_EQ(r.parameters[0], 5u);
+  EXPECT_EQ(r.position.y, -2.0f);
+  EXPECT_EQ(r.position.z, 3.0f);
+  EXPECT_EQ(r.rotation.y, 0.6f);
+  EXPECT_EQ(r.rotation.w, 0.8f);
 }
