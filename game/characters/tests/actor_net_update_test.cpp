@@ -10,6 +10,8 @@
 #include "foundation/memory/heap.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
 #include "game/characters/actor/actor_net_state.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -245,4 +247,66 @@ TEST_F(ActorNetUpdateTest, TheAnimationRecordReachesTheComponentWhole) {
   EXPECT_EQ(r.position.z, 3.0f);
   EXPECT_EQ(r.rotation.y, 0.6f);
   EXPECT_EQ(r.rotation.w, 0.8f);
+}
+
+// The control step: a record without the player bit makes an AI body with
+// the record's support bits, speed mode and stance (bit 7 crouch, 8 prone,
+// 9 incapacitated, else stand); with the player bit the support bits reach
+// every body but the local player's own, unless that one is network driven.
+TEST_F(ActorNetUpdateTest, TheControlStepTakesSupportBitsSpeedAndStance) {
+  constexpr uint32_t kPlayer = 1u;  // word A bit 0
+  struct Row {
+    uint32_t bodyFlags, wordA, stance, support;
+    bool aiBody;
+  };
+  const Row rows[] = {
+      {0, 1u << 7, 0, 2, true},
+      {0, 1u << 8, 1, 2, true},
+      {0, 1u << 9, 3, 2, true},
+      {0, 0, 2, 2, true},
+      {kActorFlagPlayerBody | kActorFlagPlayerControlled, kPlayer, 2, 0, false},             // the own body
+      {kActorFlagPlayerBody | kActorFlagPlayerControlled | 1u << 18, kPlayer, 2, 2, false},  // network driven
+      {kActorFlagPlayerBody, kPlayer, 2, 2, false},                                          // another player's
+  };
+  const uint32_t support = 2, speed = 3;
+  std::memcpy(record_ + kCreateStateFlags, &support, 4);
+  std::memcpy(record_ + kCreateNoise, &speed, 4);
+  uint32_t guid = 5370;
+  for (const Row& row : rows) {
+    Actor* a = Keep(new Actor(guid++));
+    a->health = 100.0f;
+    a->flags = (a->flags & ~kActorFlagSupportMask) | row.bodyFlags;
+    Apply(a, row.wordA);
+    const int n = int(guid - 5371);
+    EXPECT_EQ(a->flags & kActorFlagSupportMask, row.support) << "row " << n;
+    EXPECT_EQ(Actor_IsAIBody(a), row.aiBody) << "row " << n;
+    if (row.aiBody) {
+      EXPECT_EQ(a->stance, row.stance) << "row " << n;
+      EXPECT_EQ(a->speedMode, speed) << "row " << n;
+    }
+  }
+}
+
+// A living player body not controlled here gets its physics body enabled
+// by each record; the controlled one and a dead one are left.
+TEST_F(ActorNetUpdateTest, ARemotePlayersLivingBodyIsEnabled) {
+  struct Row {
+    uint32_t bodyFlags;
+    float health;
+    bool enabled;
+  };
+  const Row rows[] = {{kActorFlagPlayerBody, 100.0f, true},
+                      {kActorFlagPlayerBody | kActorFlagPlayerControlled, 100.0f, false},
+                      {kActorFlagPlayerBody, 0.0f, false}};
+  uint32_t guid = 5380;
+  for (const Row& row : rows) {
+    Actor* a = Keep(new Actor(guid++));
+    ASSERT_NE(a->charPhysics, nullptr);
+    ASSERT_NE(a->physicsHandle, nullptr);
+    a->health = row.health;
+    a->flags |= row.bodyFlags;
+    PhysicsHandle_SetDisabled(a->physicsHandle, true);
+    Apply(a, 1u);  // word A bit 0: player-controlled
+    EXPECT_EQ((a->physicsHandle->body->flags & kBodyDisabled) == 0, row.enabled) << "row " << guid - 5381;
+  }
 }
