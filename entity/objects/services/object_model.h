@@ -236,6 +236,10 @@ class ObjectModel {
   virtual bool RayTest(const RayQuery& /*query*/, RayHit* /*hit*/) { return false; }
   virtual void UpdateTextureStreaming(float /*factor*/) {}
   virtual void SetModel(uint32_t modelHash, uint32_t slot);
+  // The model kind's attachment set (hats and gear hung by part name):
+  // whether it has one, and a part added by its name. The facade has none.
+  virtual bool HasAttachmentSet() { return false; }
+  virtual bool AttachSetPartByName(const char* /*name*/) { return false; }
 
   // The attachment list.
   bool AttachNodeAt(AttachNode* node, uint32_t boneHash);

@@ -21,7 +21,10 @@
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_appearance.h"
 #include "game/characters/character/character_net.h"
+#include "game/characters/character/corpse_loot.h"
+#include "entity/objects/services/object_model.h"
 #include "foundation/streams/attrib_set.h"
+#include "foundation/containers/string.h"
 #include "foundation/text/name_hash.h"
 #include "resources/blueprint.h"
 #include "game/characters/moves/actor_move_set.h"
@@ -169,6 +172,42 @@ int32_t ActorNet_VoiceIndex(const Actor* a) {
   return MpService_Get()->Lobby_CharacterChoice(a->playerId, &choice) ? choice : -1;
 }
 
+namespace {
+constexpr uint32_t kAttachmentNameTable = 0x843A3731u;
+
+// The part name an attachment-name entry gives: its first text value.
+const char* AttachmentPartName(uint32_t key) {
+  const AttribSet* entry = key ? Blueprint_FindProperty(kAttachmentNameTable, key) : nullptr;
+  if (!entry) return nullptr;
+  for (uint32_t i = 0; i < entry->count; ++i) {
+    const AttribValue& v = entry->entries[i].value;
+    if (v.type == kAttribType_String && v.str && v.str->data && v.str->data[0]) return v.str->data;
+  }
+  return nullptr;
+}
+
+void AttachAppearancePart(ObjectModel* model, uint32_t key) {
+  if (const char* name = AttachmentPartName(key)) model->AttachSetPartByName(name);
+}
+}  // namespace
+
+void ActorNet_AttachAppearance(Actor* a, uint32_t headAttachKey, uint32_t elementsKey) {
+  ObjectModel* model = a->GetModelInstance();
+  if (!model || !model->HasAttachmentSet()) return;
+  AttachAppearancePart(model, headAttachKey);
+  const AttribSet* elements = elementsKey ? Blueprint_FindProperty(kCharactersBlueprint, elementsKey) : nullptr;
+  if (!elements) return;
+  for (uint32_t i = 0; i < elements->count; ++i) {
+    if (a->guid % (i + 1) != 0) continue;
+    // A name-hash value, or a text value taken by its name hash.
+    const AttribValue& v = elements->entries[i].value;
+    uint32_t key = 0;
+    if (v.type == kAttribType_Hash) key = v.hash;
+    else if (v.type == kAttribType_String && v.str && v.str->data) key = NameHash_Compute(v.str->data);
+    if (key) AttachAppearancePart(model, key);
+  }
+}
+
 void ActorNet_ApplyVoiceAndTuning(Actor* a) {
   const int32_t index = ActorNet_VoiceIndex(a);
   if (const AttribSet* entry = ActorNet_VoiceEntry(a, index)) {
@@ -264,6 +303,8 @@ bool Actor_ApplyNetState(Actor* a, ChunkReader* stream, float time) {
   a->heldBodyId = s.heldBodyId;
   a->holderId = s.holderId;
   a->corpsePlaced = s.corpsePlaced;
+  ActorNet_AttachAppearance(a, s.headAttachKey, s.elementsKey);
+  if (s.corpsePlaced) Actor_UpdateTeamMarkers(a);
   if (Actor_IsPlayerControlled(a)) {
     for (uint32_t t = 0; t < s.teamCount && t < kTeamBaseCount; ++t) {
       CharacterNet_TeamBases()[t] = s.teamBases[t];
