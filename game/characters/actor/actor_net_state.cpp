@@ -315,7 +315,11 @@ bool Actor_ApplyNetState(Actor* a, ChunkReader* stream, float time) {
 }
 
 void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float time, bool allowTeleport) {
-  if (!rec || size < kCharacterCreateRecordBytes) return;
+  if (!rec || size < kCharacterCreateRecordBytes) {
+    Console_PrintfNarrow("Body %u: update record of %u bytes, %u needed; not applied", a->guid, size,
+                         kCharacterCreateRecordBytes);
+    return;
+  }
   const uint32_t A = U32(rec, kCreateFlags);
   const uint32_t B = U32(rec, kCreateSeatFlags);
   const float look[2] = {F32(rec, kCreateFacing), F32(rec, kCreateFacing + 4)};
