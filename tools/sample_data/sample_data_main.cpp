@@ -264,6 +264,53 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     // A brain's default tree (the player's brain is stopped when it becomes
     // the player's).
     if (!player) p.set.entries.push_back(AttribWriterEntry::Make(0x08B9412Eu, AttribWriterValue::Hash(NameHash_Compute("Sample BT"))));
+    // The soldiers' body set and their dialogue entry.
+    if (!player) {
+      p.set.entries.push_back(AttribWriterEntry::Make(0x76B57373u, AttribWriterValue::Hash(NameHash_Compute("BodySet_Sample"))));
+      p.set.entries.push_back(AttribWriterEntry::Make(0xAD80D026u, AttribWriterValue::Hash(NameHash_Compute("SampleVoices"))));
+    }
+  }
+  // The characters blueprint: the soldiers' body set (two groups: g = 2)
+  // and its head set of three heads, picked by entity id.
+  BlueprintWriterBlueprint characters;
+  characters.key = 0xD26329EFu;
+  characters.name = "characters";
+  BlueprintWriterProperty& bodySet = characters.properties.emplace_back();
+  bodySet.key = bodySet.set.key = NameHash_Compute("BodySet_Sample");
+  bodySet.set.name = "BodySet_Sample";
+  for (const char* group : {"0", "1"}) {
+    const std::string g = group;
+    const auto add = [&](const std::string& key, const std::string& value) {
+      bodySet.set.entries.push_back(
+          AttribWriterEntry::Make(NameHash_Compute(key.c_str()), AttribWriterValue::Hash(NameHash_Compute(value.c_str()))));
+    };
+    add("Skin" + g, "sample_body_" + g);
+    add("HeadSet" + g, "HeadSet_Sample");
+    add("HatSet" + g, "HatSet_Sample");
+    add("TaggingRankSet" + g, "RankSet_Sample");
+  }
+  BlueprintWriterProperty& headSet = characters.properties.emplace_back();
+  headSet.key = headSet.set.key = NameHash_Compute("HeadSet_Sample");
+  headSet.set.name = "HeadSet_Sample";
+  for (const char* head : {"0", "1", "2"}) {
+    const std::string h = head;
+    headSet.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(("Skin" + h).c_str()),
+                                                          AttribWriterValue::Hash(NameHash_Compute(("sample_head_" + h).c_str()))));
+    headSet.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(("Face" + h).c_str()),
+                                                          AttribWriterValue::Hash(NameHash_Compute(("sample_face_" + h).c_str()))));
+  }
+  // The dialogue entry of the soldiers: three dialogue sets, picked by
+  // entity id.
+  BlueprintWriterBlueprint dialogue;
+  dialogue.key = 0xF20FD9D8u;
+  dialogue.name = "dialogue";
+  BlueprintWriterProperty& voices = dialogue.properties.emplace_back();
+  voices.key = voices.set.key = NameHash_Compute("SampleVoices");
+  voices.set.name = "SampleVoices";
+  for (const char* set : {"0", "1", "2"}) {
+    const std::string s = set;
+    voices.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(("DialogueBP" + s).c_str()),
+                                                         AttribWriterValue::Hash(NameHash_Compute(("Dialogue_Sample_" + s).c_str()))));
   }
   BlueprintWriterBlueprint loadout;
   loadout.key = 0x1410F8A8u;  // "Loadout"
@@ -316,7 +363,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
                           AttribWriterEntry::Make(0xD321C6E6u, AttribWriterValue::Float(6.0f))};
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
-                              damageKinds, explosions});
+                              damageKinds, explosions, characters, dialogue});
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player

@@ -236,6 +236,10 @@ class ObjectModel {
   virtual bool RayTest(const RayQuery& /*query*/, RayHit* /*hit*/) { return false; }
   virtual void UpdateTextureStreaming(float /*factor*/) {}
   virtual void SetModel(uint32_t modelHash, uint32_t slot);
+  // The model kind's attachment set (hats and gear hung by part name):
+  // whether it has one, and a part added by its name. The facade has none.
+  virtual bool HasAttachmentSet() { return false; }
+  virtual bool AttachSetPartByName(const char* /*name*/) { return false; }
 
   // The attachment list.
   bool AttachNodeAt(AttachNode* node, uint32_t boneHash);
@@ -288,6 +292,9 @@ struct AnimSequenceRequest {
   float startTime = -1e30f;  // -1e30: none
   uint32_t sequenceId = 0;
   uint32_t parameters[4] = {0, 0, 0, 0};
+  // Where the sequence plays, as a replicated animation record gives it.
+  Vec3 position{0, 0, 0};
+  Quat rotation{0, 0, 0, 1};
 };
 class AnimComponentBase {
  public:

@@ -304,8 +304,10 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       if (!AMsgTransform(a, m, 20, 4, &pos, &rot)) return true;
       if (!EntityCore_IsRunning(a)) Actor_PlaceKeepingLook(a, pos, rot);
       const bool allowTeleport = !(Actor_IsPlayerBody(a) && Actor_IsLocalPlayers(a) && !(a->flags & kMsgFlagNetDriven));
+      // The record's GameEntity block is the base's part, applied inside: the
+      // base's own 80-byte object state has another layout.
       Actor_ApplyNetUpdate(a, static_cast<const uint8_t*>(m->payload), m->payloadLength, m->time, allowTeleport);
-      return GameEntityBody_HandleMessage(a, m);
+      return true;
     }
     case 184: {
       // Only the machine of the shooter named in the second word places a

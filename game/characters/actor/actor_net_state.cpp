@@ -21,9 +21,13 @@
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_appearance.h"
 #include "game/characters/character/character_net.h"
+#include "game/characters/character/corpse_loot.h"
+#include "entity/objects/services/object_model.h"
 #include "foundation/streams/attrib_set.h"
+#include "foundation/containers/string.h"
 #include "foundation/text/name_hash.h"
 #include "resources/blueprint.h"
+#include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/game_flow.h"
@@ -62,6 +66,11 @@ float F32(const uint8_t* r, uint32_t at) {
   return v;
 }
 bool Bit(uint32_t word, uint32_t bit) { return ((word >> bit) & 1u) != 0; }
+bool RecordFloatsFinite(const uint8_t* r, uint32_t at, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (!std::isfinite(F32(r, at + 4 * i))) return false;
+  return true;
+}
 
 // The body belongs to the local player and is not driven from the network.
 bool OwnAndNotDriven(const Actor* a) { return Actor_IsLocalPlayers(a) && !(a->flags & kFlagNetDriven); }
@@ -163,6 +172,42 @@ int32_t ActorNet_VoiceIndex(const Actor* a) {
   return MpService_Get()->Lobby_CharacterChoice(a->playerId, &choice) ? choice : -1;
 }
 
+namespace {
+constexpr uint32_t kAttachmentNameTable = 0x843A3731u;
+
+// The part name an attachment-name entry gives: its first text value.
+const char* AttachmentPartName(uint32_t key) {
+  const AttribSet* entry = key ? Blueprint_FindProperty(kAttachmentNameTable, key) : nullptr;
+  if (!entry) return nullptr;
+  for (uint32_t i = 0; i < entry->count; ++i) {
+    const AttribValue& v = entry->entries[i].value;
+    if (v.type == kAttribType_String && v.str && v.str->data && v.str->data[0]) return v.str->data;
+  }
+  return nullptr;
+}
+
+void AttachAppearancePart(ObjectModel* model, uint32_t key) {
+  if (const char* name = AttachmentPartName(key)) model->AttachSetPartByName(name);
+}
+}  // namespace
+
+void ActorNet_AttachAppearance(Actor* a, uint32_t headAttachKey, uint32_t elementsKey) {
+  ObjectModel* model = a->GetModelInstance();
+  if (!model || !model->HasAttachmentSet()) return;
+  AttachAppearancePart(model, headAttachKey);
+  const AttribSet* elements = elementsKey ? Blueprint_FindProperty(kCharactersBlueprint, elementsKey) : nullptr;
+  if (!elements) return;
+  for (uint32_t i = 0; i < elements->count; ++i) {
+    if (a->guid % (i + 1) != 0) continue;
+    // A name-hash value, or a text value taken by its name hash.
+    const AttribValue& v = elements->entries[i].value;
+    uint32_t key = 0;
+    if (v.type == kAttribType_Hash) key = v.hash;
+    else if (v.type == kAttribType_String && v.str && v.str->data) key = NameHash_Compute(v.str->data);
+    if (key) AttachAppearancePart(model, key);
+  }
+}
+
 void ActorNet_ApplyVoiceAndTuning(Actor* a) {
   const int32_t index = ActorNet_VoiceIndex(a);
   if (const AttribSet* entry = ActorNet_VoiceEntry(a, index)) {
@@ -218,10 +263,15 @@ bool Actor_ApplyNetState(Actor* a, ChunkReader* stream, float time) {
   // Control set-up.
   if (s.playerBody) {
     if (!Actor_IsPlayerBody(a)) Actor_BecomePlayerBody(a, s.controllerId);
+    if (!a->animController) Actor_CreateAnimController(a);
     if (!OwnAndNotDriven(a)) a->flags = (a->flags & ~kActorFlagSupportMask) | s.support;
   } else {
     if (!Actor_IsAIBody(a)) Actor_BecomeAIBody(a, kEntityGuidNone);
     a->flags = (a->flags & ~kActorFlagSupportMask) | s.support;
+    if (a->blueprintEntry) {
+      if (!a->animController) Actor_CreateAnimController(a);
+      Actor_PlayAnimRecord(a, s.animStart, s.animIndex, s.animPosition, s.animRotation, s.animFlags);
+    }
   }
   MakeWeaponHolder(a);
   if (!a->moveController) Actor_BuildMoveSet(a);
@@ -253,6 +303,8 @@ bool Actor_ApplyNetState(Actor* a, ChunkReader* stream, float time) {
   a->heldBodyId = s.heldBodyId;
   a->holderId = s.holderId;
   a->corpsePlaced = s.corpsePlaced;
+  ActorNet_AttachAppearance(a, s.headAttachKey, s.elementsKey);
+  if (s.corpsePlaced) Actor_UpdateTeamMarkers(a);
   if (Actor_IsPlayerControlled(a)) {
     for (uint32_t t = 0; t < s.teamCount && t < kTeamBaseCount; ++t) {
       CharacterNet_TeamBases()[t] = s.teamBases[t];
@@ -263,22 +315,40 @@ bool Actor_ApplyNetState(Actor* a, ChunkReader* stream, float time) {
 }
 
 void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float time, bool allowTeleport) {
-  if (!rec || size < kCharacterCreateRecordBytes) return;
+  if (!rec || size < kCharacterCreateRecordBytes) {
+    Console_PrintfNarrow("Body %u: update record of %u bytes, %u needed; not applied", a->guid, size,
+                         kCharacterCreateRecordBytes);
+    return;
+  }
   const uint32_t A = U32(rec, kCreateFlags);
   const uint32_t B = U32(rec, kCreateSeatFlags);
   const float look[2] = {F32(rec, kCreateFacing), F32(rec, kCreateFacing + 4)};
   const float aim[2] = {F32(rec, kCreateAim), F32(rec, kCreateAim + 4)};
   Vec3 position;
   std::memcpy(&position, rec + 20, 12);
+  const Quat rotation{F32(rec, 4), F32(rec, 8), F32(rec, 12), F32(rec, 16)};
+  const float sampleTime = F32(rec, kCreateStateTime);
   if (!std::isfinite(look[0]) || !std::isfinite(look[1]) || !std::isfinite(aim[0]) || !std::isfinite(aim[1]) ||
-      !Finite3(position)) {
+      !Finite3(position) || !std::isfinite(rotation.x) || !std::isfinite(rotation.y) || !std::isfinite(rotation.z) ||
+      !std::isfinite(rotation.w) || !(Quat_Dot(rotation, rotation) > 1e-12f) || !std::isfinite(F32(rec, 32)) ||
+      !std::isfinite(sampleTime) || !RecordFloatsFinite(rec, kCreateAnimPosition, 7)) {
     Console_PrintfNarrow("Body %u: update record with values out of range; not applied", a->guid);
     return;
   }
-  (void)allowTeleport;
+  const bool teleport = ActorNetUpdate_Teleports(a, allowTeleport);
   ActorNetUpdate_NetDriven(a, Bit(A, 16));
   SetFlag(a, 23, Bit(A, 20));
   SetFlag(a, 27, Bit(A, 21));
+  // The base's block: its transform only when this record may place the
+  // body, and then at the sender's state time while the sender applies a
+  // remote player's state (bit 5).
+  GameEntityBody_ApplyNetUpdate(a, rec, size, time, teleport && !Bit(A, 5));
+  PlacedObject_SetQuerySuppressed(a, !Bit(A, 6));
+  if (Bit(A, 5) && teleport) {
+    Quat q = rotation;
+    Quat_Normalize(&q);
+    PlacedObject_SetTransformSample(a, position, q, sampleTime);
+  }
   SetFlag(a, 31, Bit(A, 25));
   SetFlag(a, 13, Bit(A, 14));
   a->spawnFlags = (a->spawnFlags & ~0x1FFFu) | (B & 0x1FFFu);

@@ -69,6 +69,12 @@ void ActorNet_AdoptTime(float* stored, float replicated);
 // with a character index I in 1..Character_GetTotalCharacters (compared
 // unsigned) the entry "CharSounds_Vok%i" of blueprint CharSounds.
 const AttribSet* ActorNet_VoiceEntry(Actor* a, int32_t index);
+// The appearance parts of a body whose model has an attachment set: the
+// head attachment key and the elements of the appearance set (element i
+// only on bodies whose GUID is divisible by i + 1), each looked up in the
+// attachment-name table (blueprint 0x843A3731) whose entry's first text
+// value names the part. Keys that find nothing attach nothing.
+void ActorNet_AttachAppearance(Actor* a, uint32_t headAttachKey, uint32_t elementsKey);
 // The voice keys and the low-health and idle tuning of the Player blueprint.
 void ActorNet_ApplyVoiceAndTuning(Actor* a);
 // The character index of a body's voice set: the selected number in single

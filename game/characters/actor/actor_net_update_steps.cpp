@@ -15,6 +15,7 @@
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/character/corpse_loot.h"
+#include "game/characters/moves/game_move.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
@@ -39,6 +40,13 @@ float RecordF32(const uint8_t* r, uint32_t at) {
 }  // namespace
 
 bool ActorNet_HasAuthority() { return !NetGame_IsNetworked() || NetGame_IsHost(); }
+
+bool ActorNetUpdate_Teleports(const Actor* a, bool allowTeleport) {
+  if (!allowTeleport || !a->history) return false;
+  if (Actor_IsDeadReplicated(a) || a->health <= 0.0f) return true;
+  const GameMove* move = Actor_GetCurrentMove(a);
+  return !(move && (move->flags & kMovePositionKindMask) == kMovePositionModeBlend);
+}
 
 void ActorNetUpdate_NetDriven(Actor* a, bool driven) {
   if (!Actor_IsPlayerBody(a) || ActorNet_HasAuthority()) return;
@@ -74,14 +82,25 @@ void ActorNetUpdate_ScopeOverlay(Actor* a) {
   }
 }
 
-void ActorNetUpdate_AnimRecord(Actor* a, const uint8_t* record) {
+void Actor_PlayAnimRecord(Actor* a, float start, uint32_t index, const Vec3& position, const Quat& rotation,
+                          uint32_t flags) {
   AnimSequenceRequest request;
-  const float start = RecordF32(record, kCreateAnimStart);
   // A start time the sender cannot have meant counts as none.
   request.startTime = std::isfinite(start) ? start : -1e30f;
-  request.sequenceId = RecordU32(record, kCreateAnimIndex);
-  request.parameters[0] = RecordU32(record, kCreateAnimFlags) & 7u;
+  request.sequenceId = index;
+  request.parameters[0] = flags & 7u;
+  request.position = position;
+  request.rotation = rotation;
   a->PlayAnimSequence(request);
+}
+
+void ActorNetUpdate_AnimRecord(Actor* a, const uint8_t* record) {
+  Vec3 position;
+  Quat rotation;
+  std::memcpy(&position, record + kCreateAnimPosition, 12);
+  std::memcpy(&rotation, record + kCreateAnimRotation, 16);
+  Actor_PlayAnimRecord(a, RecordF32(record, kCreateAnimStart), RecordU32(record, kCreateAnimIndex), position, rotation,
+                       RecordU32(record, kCreateAnimFlags));
 }
 
 uint32_t ActorNetUpdate_SpeedMode(const Actor* a, uint32_t recordMode) {

@@ -6,10 +6,17 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/quat.h"
+#include "foundation/math/vec.h"
+
 class Actor;
 
 // Single player and the host of a network game hold the authority.
 bool ActorNet_HasAuthority();
+// Whether an update record places the body: allowed by the caller, the
+// body keeps a transform history, and no living body's current move
+// positions it (position mode 2).
+bool ActorNetUpdate_Teleports(const Actor* actor, bool allowTeleport);
 // A player body on a machine without authority: the network-driven flag
 // (bit 18) follows the record, and with it bit 0 of the character physics
 // wrapper's body-active mask.
@@ -22,6 +29,11 @@ void ActorNetUpdate_CorpsePlaced(Actor* actor, bool placed, float carryStart);
 void ActorNetUpdate_ScopeOverlay(Actor* actor);
 // The record's animation record handed to the body's animation component.
 void ActorNetUpdate_AnimRecord(Actor* actor, const uint8_t* record);
+// An animation record (start time, index, position, rotation, 3 flag bits)
+// handed to the body's animation component; a start time that is not
+// finite counts as none.
+void Actor_PlayAnimRecord(Actor* actor, float start, uint32_t index, const Vec3& position, const Quat& rotation,
+                          uint32_t flags);
 // The speed mode of a player body: the record's, or while network driven
 // the mode of the current move's request when it has one.
 uint32_t ActorNetUpdate_SpeedMode(const Actor* actor, uint32_t recordMode);

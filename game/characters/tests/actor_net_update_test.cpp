@@ -5,7 +5,13 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "entity/objects/services/object_model.h"
+#include "entity/placed/transform_history.h"
+#include "foundation/memory/heap.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_control.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
 #include "game/characters/actor/actor_net_state.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -44,6 +50,8 @@ class ActorNetUpdateTest : public CharactersTest {
     HudService_Install(&hud_);
     CameraService_Install(&cameras_);
     std::memset(record_, 0, sizeof record_);
+    const float identity[4] = {0, 0, 0, 1};  // a record without a rotation is refused
+    std::memcpy(record_ + 4, identity, 16);
   }
   void TearDown() override {
     HudService_Install(nullptr);
@@ -54,6 +62,7 @@ class ActorNetUpdateTest : public CharactersTest {
   void Apply(Actor* a, uint32_t wordA, float carryStart = 0.0f) {
     std::memcpy(record_ + kCreateFlags, &wordA, 4);
     std::memcpy(record_ + kCreateFlagCarry, &carryStart, 4);
+    std::memcpy(record_ + 32, &a->health, 4);  // the GameEntity block's health: the body's own
     Actor_ApplyNetUpdate(a, record_, sizeof record_, 1.0f, true);
   }
   uint8_t record_[kCharacterCreateRecordBytes];
@@ -145,4 +154,159 @@ TEST_F(ActorNetUpdateTest, AirborneAndRevivingFollowTheRecord) {
   a->reviveFlags[0] = 1;  // reviving: the record's bit 11 clear ends it
   Apply(a, kPlayerControlled);
   EXPECT_EQ(a->reviveFlags[0], 0);
+}
+
+namespace {
+// The newest sample of a body's history, or null when it has none.
+const TransformSample* NewestNetSample(const Actor* a) {
+  if (!a->history || a->history->newest == kTransformHistoryEmpty) return nullptr;
+  return &a->history->samples[a->history->newest < 0 ? 0 : a->history->newest];
+}
+}  // namespace
+
+// A record places the body only when the caller allows it and the body
+// keeps a history: a sample at the message time, or at the record's state
+// time (word 136) while the sender applies a remote player's state (bit 5).
+// Word-A bit 6 clear takes the body out of the query set.
+TEST_F(ActorNetUpdateTest, TheRecordPlacesTheBodyOnlyWhenItMay) {
+  struct Row {
+    bool allow, history;
+    uint32_t wordA;
+    bool placed;
+    float sampleTime;
+  };
+  const Row rows[] = {{true, true, 1u << 6, true, 1.0f},
+                      {false, true, 1u << 6, false, 0.0f},
+                      {true, false, 1u << 6, false, 0.0f},
+                      {true, true, 1u << 5 | 1u << 6, true, 0.75f},
+                      {true, true, 0, true, 1.0f}};
+  const float position[3] = {5.0f, -2.0f, 9.0f}, stateTime = 0.75f;
+  std::memcpy(record_ + 20, position, 12);
+  std::memcpy(record_ + kCreateStateTime, &stateTime, 4);
+  uint32_t guid = 5340;
+  for (const Row& row : rows) {
+    Actor* a = Keep(new Actor(guid++));
+    a->health = 100.0f;
+    Actor_BecomeAIBody(a, 999);
+    ASSERT_NE(a->history, nullptr);
+    if (!row.history) {
+      TransformHistory_Free(a->history);
+      Heap_Free(a->history);
+      a->history = nullptr;
+    }
+    std::memcpy(record_ + kCreateFlags, &row.wordA, 4);
+    Actor_ApplyNetUpdate(a, record_, sizeof record_, 1.0f, row.allow);
+    const TransformSample* s = NewestNetSample(a);
+    const bool placed = s && s->position.x == 5.0f && s->position.z == 9.0f;
+    EXPECT_EQ(placed, row.placed) << "row " << guid - 5341;
+    if (placed) {
+      EXPECT_FLOAT_EQ(s->time, row.sampleTime + kTransformHistoryDelay) << "row " << guid - 5341;
+    }
+    EXPECT_EQ((a->suppression & kPlacedSuppressQuery) != 0, !(row.wordA & 1u << 6)) << "row " << guid - 5341;
+  }
+}
+
+namespace {
+struct RecordingAnimComponent : AnimComponentBase {
+  void Start(const AnimLayerList&, const AnimSequenceRequest& r) override { seen.push_back(r); }
+  std::vector<AnimSequenceRequest> seen;
+};
+class AnimRecordBody : public Actor {
+ public:
+  explicit AnimRecordBody(uint32_t guid) : EntityCore(kActorClassId, guid), Actor(guid) {}
+  AnimComponentBase* CreateAnimComponent() override { return anim = new RecordingAnimComponent; }
+  RecordingAnimComponent* anim = nullptr;
+};
+}  // namespace
+
+// The record's animation record reaches the body's animation component
+// whole: start time, index, position, rotation and the three flag bits; an
+// unset start makes no component.
+TEST_F(ActorNetUpdateTest, TheAnimationRecordReachesTheComponentWhole) {
+  AnimRecordBody* a = Keep(new AnimRecordBody(5360));
+  a->health = 100.0f;
+  const float unset = -1e30f;
+  std::memcpy(record_ + kCreateAnimStart, &unset, 4);
+  Apply(a, 0);
+  EXPECT_EQ(a->anim, nullptr);
+  const float start = 2.5f, position[3] = {1.0f, -2.0f, 3.0f}, rotation[4] = {0.0f, 0.6f, 0.0f, 0.8f};
+  const uint32_t index = 17, flags = 0xFDu;
+  std::memcpy(record_ + kCreateAnimStart, &start, 4);
+  std::memcpy(record_ + kCreateAnimIndex, &index, 4);
+  std::memcpy(record_ + kCreateAnimPosition, position, 12);
+  std::memcpy(record_ + kCreateAnimRotation, rotation, 16);
+  std::memcpy(record_ + kCreateAnimFlags, &flags, 4);
+  Apply(a, 0);
+  ASSERT_NE(a->anim, nullptr);
+  ASSERT_EQ(a->anim->seen.size(), 1u);
+  const AnimSequenceRequest& r = a->anim->seen[0];
+  EXPECT_EQ(r.startTime, 2.5f);
+  EXPECT_EQ(r.sequenceId, 17u);
+  EXPECT_EQ(r.parameters[0], 5u);
+  EXPECT_EQ(r.position.y, -2.0f);
+  EXPECT_EQ(r.position.z, 3.0f);
+  EXPECT_EQ(r.rotation.y, 0.6f);
+  EXPECT_EQ(r.rotation.w, 0.8f);
+}
+
+// The control step: a record without the player bit makes an AI body with
+// the record's support bits, speed mode and stance (bit 7 crouch, 8 prone,
+// 9 incapacitated, else stand); with the player bit the support bits reach
+// every body but the local player's own, unless that one is network driven.
+TEST_F(ActorNetUpdateTest, TheControlStepTakesSupportBitsSpeedAndStance) {
+  constexpr uint32_t kPlayer = 1u;  // word A bit 0
+  struct Row {
+    uint32_t bodyFlags, wordA, stance, support;
+    bool aiBody;
+  };
+  const Row rows[] = {
+      {0, 1u << 7, 0, 2, true},
+      {0, 1u << 8, 1, 2, true},
+      {0, 1u << 9, 3, 2, true},
+      {0, 0, 2, 2, true},
+      {kActorFlagPlayerBody | kActorFlagPlayerControlled, kPlayer, 2, 0, false},             // the own body
+      {kActorFlagPlayerBody | kActorFlagPlayerControlled | 1u << 18, kPlayer, 2, 2, false},  // network driven
+      {kActorFlagPlayerBody, kPlayer, 2, 2, false},                                          // another player's
+  };
+  const uint32_t support = 2, speed = 3;
+  std::memcpy(record_ + kCreateStateFlags, &support, 4);
+  std::memcpy(record_ + kCreateNoise, &speed, 4);
+  uint32_t guid = 5370;
+  for (const Row& row : rows) {
+    Actor* a = Keep(new Actor(guid++));
+    a->health = 100.0f;
+    a->flags = (a->flags & ~kActorFlagSupportMask) | row.bodyFlags;
+    Apply(a, row.wordA);
+    const int n = int(guid - 5371);
+    EXPECT_EQ(a->flags & kActorFlagSupportMask, row.support) << "row " << n;
+    EXPECT_EQ(Actor_IsAIBody(a), row.aiBody) << "row " << n;
+    if (row.aiBody) {
+      EXPECT_EQ(a->stance, row.stance) << "row " << n;
+      EXPECT_EQ(a->speedMode, speed) << "row " << n;
+    }
+  }
+}
+
+// A living player body not controlled here gets its physics body enabled
+// by each record; the controlled one and a dead one are left.
+TEST_F(ActorNetUpdateTest, ARemotePlayersLivingBodyIsEnabled) {
+  struct Row {
+    uint32_t bodyFlags;
+    float health;
+    bool enabled;
+  };
+  const Row rows[] = {{kActorFlagPlayerBody, 100.0f, true},
+                      {kActorFlagPlayerBody | kActorFlagPlayerControlled, 100.0f, false},
+                      {kActorFlagPlayerBody, 0.0f, false}};
+  uint32_t guid = 5380;
+  for (const Row& row : rows) {
+    Actor* a = Keep(new Actor(guid++));
+    ASSERT_NE(a->charPhysics, nullptr);
+    ASSERT_NE(a->physicsHandle, nullptr);
+    a->health = row.health;
+    a->flags |= row.bodyFlags;
+    PhysicsHandle_SetDisabled(a->physicsHandle, true);
+    Apply(a, 1u);  // word A bit 0: player-controlled
+    EXPECT_EQ((a->physicsHandle->body->flags & kBodyDisabled) == 0, row.enabled) << "row " << guid - 5381;
+  }
 }

@@ -1,6 +1,9 @@
 // Body sets and their parts: group counts, indices by squad and ids, head
 // sets in pairs, the head skin fall-back and the rank.
 #include <string>
+#include <vector>
+
+#include "entity/objects/services/object_model.h"
 
 #include "animation/services/game_entity_service.h"
 #include "foundation/streams/attrib_set.h"
@@ -67,6 +70,20 @@ class CharacterAppearanceTest : public CharactersTest {
       BlueprintWriterProperty& p = Entry(chars, "Count" + std::to_string(n));
       for (int i = 0; i < n; ++i) Add(p, (n == 10 && i == 0) ? "Elements0" : "X" + std::to_string(i), 1);
     }
+    // An appearance set of three elements (the third a text value) and the
+    // attachment-name table the parts are named in.
+    BlueprintWriterProperty& gear = Entry(chars, "Gear");
+    Add(gear, "Element0", H("helmet"));
+    Add(gear, "Element1", H("pouch"));
+    gear.set.entries.push_back(AttribWriterEntry::Make(H("Element2"), AttribWriterValue::Str("radio")));
+    BlueprintWriterBlueprint partNames;
+    partNames.key = 0x843A3731u;
+    partNames.name = "attachments";
+    for (const char* part : {"helmet", "pouch", "radio", "hat1"}) {
+      BlueprintWriterProperty& p = Entry(partNames, part);
+      Add(p, "Kind", 1);  // a first value that names nothing
+      p.set.entries.push_back(AttribWriterEntry::Make(H("Part"), AttribWriterValue::Str(std::string("part_") + part)));
+    }
     BlueprintWriterBlueprint tagging;
     tagging.key = kTaggingBlueprint;
     tagging.name = "Tagging";
@@ -78,7 +95,7 @@ class CharacterAppearanceTest : public CharactersTest {
     sounds.name = "CharSounds";
     Entry(sounds, "CharSounds_Vok2");
     ChunkBuilder b;
-    BlueprintWriter_WriteChunk(b, 3, true, {chars, tagging, sounds});
+    BlueprintWriter_WriteChunk(b, 3, true, {chars, tagging, sounds, partNames});
     ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
   }
   void TearDown() override {
@@ -201,4 +218,50 @@ TEST_F(CharacterAppearanceTest, TheVoiceIndexComesFromTheSelectionOrTheLobby) {
   EXPECT_EQ(ActorNet_VoiceIndex(a), 0);
   MpService_Install(nullptr);
   GameType_Reset();
+}
+
+namespace {
+// A model whose attachment set records the parts added by name.
+struct PartsModel : ObjectModel {
+  PartsModel() : ObjectModel(0) {}
+  bool HasAttachmentSet() override { return hasSet; }
+  bool AttachSetPartByName(const char* name) override {
+    parts.push_back(name);
+    return true;
+  }
+  bool hasSet = true;
+  std::vector<std::string> parts;
+};
+class PartsBody : public Actor {
+ public:
+  explicit PartsBody(uint32_t guid) : EntityCore(kActorClassId, guid), Actor(guid) {}
+  ObjectModel* GetModelInstance() override { return &model; }
+  PartsModel model;
+};
+}  // namespace
+
+// The head attachment and the appearance set's elements hang on the body's
+// model by the names the attachment table gives: element i only on bodies
+// whose GUID is divisible by i + 1; a model without an attachment set, or
+// keys that find nothing, attach nothing.
+TEST_F(CharacterAppearanceTest, AppearancePartsHangOnTheModelByName) {
+  struct Row {
+    uint32_t guid;
+    std::vector<std::string> parts;
+  };
+  const Row rows[] = {{12, {"part_hat1", "part_helmet", "part_pouch", "part_radio"}},  // divisible by 6
+                      {7, {"part_hat1", "part_helmet"}},                                // by neither 2 nor 3
+                      {4, {"part_hat1", "part_helmet", "part_pouch"}}};
+  for (const Row& row : rows) {
+    PartsBody* a = Keep(new PartsBody(row.guid));
+    ActorNet_AttachAppearance(a, H("hat1"), H("Gear"));
+    EXPECT_EQ(a->model.parts, row.parts) << "body " << row.guid;
+  }
+  PartsBody* plain = Keep(new PartsBody(30));
+  plain->model.hasSet = false;
+  ActorNet_AttachAppearance(plain, H("hat1"), H("Gear"));
+  EXPECT_TRUE(plain->model.parts.empty());
+  PartsBody* unknown = Keep(new PartsBody(31));
+  ActorNet_AttachAppearance(unknown, H("nothing"), H("NoSuchSet"));
+  EXPECT_TRUE(unknown->model.parts.empty());
 }

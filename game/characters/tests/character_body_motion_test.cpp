@@ -4,13 +4,18 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
+#include "animation/moves/engine_move.h"
+#include "animation/moves/move_manager.h"
 #include "animation/playback/pose_buffer.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_body_motion.h"
 #include "game/characters/character/character_frame_steps.h"
+#include "game/characters/moves/actor_moves.h"
+#include "game/characters/moves/move_controller.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "foundation/text/name_hash.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 
@@ -118,4 +123,47 @@ TEST_F(CharacterBodyMotionTest, TheRootVelocityMovesTheCharacter) {
   const Vec4 before = still->handle->body->drivenVelocity;
   Character_ApplyBodyMotion(still);
   EXPECT_EQ(still->handle->body->drivenVelocity.z, before.z);
+}
+
+// With a current move the move's position mode picks the motion: mode 2
+// places the Character at the move's position, mode 1 drives the move's
+// velocity, mode 0 the body's root velocity (the move's own velocity is
+// then ignored).
+TEST_F(CharacterBodyMotionTest, TheCurrentMovesPositionModePicksTheMotion) {
+  struct Row {
+    uint32_t mode;
+    Vec3 expectedVelocity;  // driven; unused for mode 2
+  };
+  const Row rows[] = {{2, {0, 0, 0}}, {1, {0, 0, 3}}, {0, {0, 0, 2}}};
+  EntityGuid guid = 9730;
+  for (const Row& row : rows) {
+    Character* c = MakeCharacter(guid);
+    ASSERT_NE(c->handle, nullptr);
+    ASSERT_NE(c->handle->body, nullptr);
+    PhysicsHandle_SetLinearVelocity(c->handle, row.expectedVelocity);
+    const Vec4 expected = c->handle->body->drivenVelocity;
+    PhysicsHandle_SetLinearVelocity(c->handle, Vec3{0, 0, 0});
+    Actor* a = BodyMoving(guid++, Vec3{0, 0, 2});
+    Actor_BuildMoveSet(a);
+    ASSERT_NE(a->moveController, nullptr);
+    EngineMove* move = MoveManager_FindMove(a->moveController, NameHash_Compute("Corvane_Move_Vault"));
+    ASSERT_NE(move, nullptr);
+    const uint32_t savedFlags = move->flags;
+    move->flags = (move->flags & ~(kMovePositionKindMask | kMoveRotationKindMask)) | row.mode << 13;
+    a->moveController->current = move;
+    a->moveController->motion.position = Vec3{1.0f, 0.0f, 2.0f};
+    a->moveController->motion.velocity = Vec3{0, 0, 3};
+    Character_ApplyBodyMotion(c);
+    if (row.mode == 2) {
+      const Vec3 p = PhysicsHandle_GetPosition(c->handle);
+      EXPECT_NEAR(p.x, 1.0f, 1e-4f);
+      EXPECT_NEAR(p.z, 2.0f, 1e-4f);
+    } else {
+      const Vec4 driven = c->handle->body->drivenVelocity;
+      EXPECT_NEAR(driven.z, expected.z, 1e-4f) << "mode " << row.mode;
+      EXPECT_NE(driven.z, 0.0f) << "mode " << row.mode;
+    }
+    a->moveController->current = nullptr;
+    move->flags = savedFlags;
+  }
 }

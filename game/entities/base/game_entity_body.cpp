@@ -31,6 +31,7 @@
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
+#include "resources/blueprint.h"
 
 namespace {
 EntitySet g_bodies;
@@ -235,6 +236,40 @@ void GameEntityBody_ApplyStateShort(GameEntityBody* b, const void* record, uint3
   if (flags & 0x1u) b->bodyFlags |= kBodyFlagReplicated0;
   else b->bodyFlags &= ~kBodyFlagReplicated0;
   GameObject_ApplyNetState(b, record, time);
+}
+
+bool GameEntityBody_ApplyNetUpdate(GameEntityBody* b, const void* record, uint32_t length, float time, bool teleport) {
+  if (!record || length < kGameEntityCreateBlockBytes) return false;
+  const uint8_t* bytes = static_cast<const uint8_t*>(record);
+  float v[8];  // rotation, position, health
+  std::memcpy(v, bytes + 4, sizeof v);
+  for (float f : v)
+    if (!std::isfinite(f)) {
+      Console_PrintfNarrow("Body %u: creation block with values out of range; not applied", b->guid);
+      return false;
+    }
+  Quat q{v[0], v[1], v[2], v[3]};
+  if (!(Quat_Dot(q, q) > 1e-12f)) {
+    Console_PrintfNarrow("Body %u: creation block with a rotation without length; not applied", b->guid);
+    return false;
+  }
+  uint32_t flags, blueprint;
+  std::memcpy(&flags, bytes, 4);
+  std::memcpy(&blueprint, bytes + 36, 4);
+  if (flags & 0x1u) b->bodyFlags |= kBodyFlagReplicated0;
+  else b->bodyFlags &= ~kBodyFlagReplicated0;
+  GameObject_SetHealthAt(b, v[7], time);
+  if (blueprint != b->blueprintEntry) {
+    b->blueprintEntry = blueprint;
+    if (const AttribSet* set = Blueprint_FindProperty(b->blueprintKey, blueprint)) b->ApplyBlueprint(set);
+  }
+  std::memcpy(&b->faction, bytes + 40, 4);
+  std::memcpy(&b->scriptValue, bytes + 44, 4);
+  if (teleport && !b->IsAttached()) {
+    Quat_Normalize(&q);
+    PlacedObject_SetTransformSample(b, Vec3{v[4], v[5], v[6]}, q, time);
+  }
+  return true;
 }
 
 // ---- velocity and transforms ------------------------------------------------------------

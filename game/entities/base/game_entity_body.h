@@ -179,3 +179,14 @@ void GameEntityBody_ApplyStateShort(GameEntityBody* body, const void* record, ui
 void GameEntityBody_AddReplicationFields(NetMsgDesc* descriptor);
 void GameEntityBody_AddReplicationFieldsB(NetMsgDesc* descriptor);
 void GameEntityBody_AddReplicationFieldsC(NetMsgDesc* descriptor);
+
+// The GameEntity creation block that heads a character's message-152
+// record (52 bytes): state flags, rotation {x, y, z, w} at 4, position at
+// 20, health at 32, blueprint entry at 36, faction, script value and the
+// carried id. ApplyNetUpdate takes the replicated flag, the health (time
+// ordered), a changed blueprint entry, the faction and the script value,
+// and with `teleport` the transform as a sample at `time` (an attached body
+// keeps its parent's). False, changing nothing, for a short block,
+// non-finite values or a rotation without length.
+constexpr uint32_t kGameEntityCreateBlockBytes = 52;
+bool GameEntityBody_ApplyNetUpdate(GameEntityBody* body, const void* record, uint32_t length, float time, bool teleport);
