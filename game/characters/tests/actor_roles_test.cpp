@@ -40,6 +40,7 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/geometry/box_volume.h"
+#include "resources/models/model_chunks.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
