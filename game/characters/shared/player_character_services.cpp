@@ -50,6 +50,8 @@ constexpr uint32_t kGhostEnable = 0x4B4D3068u;  // enable_ghostimage
 
 constexpr float kIdleWaitAI = 0.5f;
 constexpr float kIdleWaitOther = 3.0f;
+// The fade of the idle rows: the object animation component takes the value
+// as the blend time of each row's fade-out.
 constexpr float kIdleFadeWeight = 0.1f;
 constexpr uint32_t kActorFlagIdle = 0x400u;  // bit 10
 
