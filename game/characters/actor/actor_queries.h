@@ -98,8 +98,10 @@ PlayerController* Actor_GetControllerIfPlayer(uint32_t entityId);
 // move answers; false (outputs untouched) without one.
 bool Actor_GetMoveRequest(const Actor* actor, Vec3* vector, int32_t* mode);
 
-// Stores the state in the facing slot (always); for an AI body leaving
-// look state 1, the look-aim target is taken over first.
+// Stores the state in the facing slot (always; an index past the three
+// slots is ignored). For an AI body whose first active slot is in state 1
+// and a new state other than 1, the look point is first made the look
+// controller's target again (Actor_ResetLookTarget).
 void Actor_SetAttachSlotState(Actor* actor, uint32_t slotIndex, uint32_t state);
 
 // The weapon in hand: the current item of the `Weapon` group, or the
