@@ -181,3 +181,7 @@ void Actor_DetachExtraModel(Actor* a) {
   ObjectModel* model = a->GetModelInstance();
   if (a->extraModelKey != 0 && model) model->SetModel(0, 2);
 }
+
+const AnimSetEntry* Actor_QueryAnimController(const Actor* a) {
+  return a->animController ? a->animController->GetCurrentCellEntry() : nullptr;
+}

@@ -15,6 +15,7 @@
 #include "foundation/math/vec.h"
 #include "game/characters/actor/actor.h"
 
+class AnimSetEntry;
 struct AttribSet;
 class GameMove;
 class PlayerController;
@@ -131,3 +132,6 @@ bool Actor_IsAlive(Actor* actor);
 // slot 2).
 int32_t Actor_AttachExtraModel(Actor* actor);
 void Actor_DetachExtraModel(Actor* actor);
+// The animation controller's current animation-set cell; null without a
+// controller or a cell.
+const AnimSetEntry* Actor_QueryAnimController(const Actor* actor);

@@ -1,6 +1,7 @@
 // The body's weapons in hand, team and animation event flags.
 #include "game/characters/actor/actor_weapons.h"
 
+#include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
@@ -166,6 +167,17 @@ uint32_t Actor_GetTeam(Actor* a) {
     return MpService_Get()->PlayerList_Side(a->playerId, &side) ? side : a->faction;
   }
   return a->playerId;
+}
+
+uint32_t Actor_GetCellValue(const Actor* a) {
+  const AnimSetEntry* cell = Actor_QueryAnimController(a);
+  if (!cell) return 0;
+  return (a->flags & kActorFlagAnimEvent10) ? cell->GetClipWord2() : cell->GetClipWord1();
+}
+
+float Actor_GetCurrentMoveValue(const Actor* a) {
+  const AnimSetEntry* cell = Actor_QueryAnimController(a);
+  return cell ? cell->GetSpeedFactor() : 1.0f;
 }
 
 void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {

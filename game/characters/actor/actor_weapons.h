@@ -56,6 +56,12 @@ void Actor_Deactivate(Actor* actor);
 // other adversarial game: the player id.
 uint32_t Actor_GetTeam(Actor* actor);
 
+// Of the current animation-set cell (Actor_QueryAnimController): its
+// first clip word, or its second while flag bit 12 (event bit 10) is set,
+// 0 without a cell; and its speed factor, 1.0 without a cell.
+uint32_t Actor_GetCellValue(const Actor* actor);
+float Actor_GetCurrentMoveValue(const Actor* actor);
+
 // The frame's animation event flags of the body's model: flag bit 12,
 // footsteps (bits 0 and 1), the current move, the ragdoll request (bit
 // 31), the weapon's hand mode (bit 18) and its sight.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "animation/services/actor_view.h"
@@ -229,6 +230,31 @@ TEST_F(ActorRestTest, TheWeaponTakenBackForwardsTheItemsAnimationRequest) {
   delete a->animController;
   a->animController = nullptr;
   ActorView_Install(nullptr);
+}
+
+// The current cell's clip words (the second while event bit 10 holds) and
+// its speed factor; without a controller or a cell 0 and 1.0.
+TEST_F(ActorRestTest, TheCellValuesOfTheCurrentAnimationSetCell) {
+  Actor* a = Body(new Actor(8806));
+  EXPECT_EQ(Actor_QueryAnimController(a), nullptr);
+  EXPECT_EQ(Actor_GetCellValue(a), 0u);
+  EXPECT_EQ(Actor_GetCurrentMoveValue(a), 1.0f);
+  a->animController = new CharAnimCtrl(a);
+  EXPECT_EQ(Actor_GetCellValue(a), 0u) << "no cell";
+  EXPECT_EQ(Actor_GetCurrentMoveValue(a), 1.0f);
+  AnimSetCell cell;
+  cell.clipWord1 = 14;
+  cell.clipWord2 = 15;
+  cell.speedFactor = 0.75f;
+  a->animController->currentCell = &cell;
+  EXPECT_EQ(Actor_QueryAnimController(a), &cell);
+  EXPECT_EQ(Actor_GetCellValue(a), 14u);
+  EXPECT_EQ(Actor_GetCurrentMoveValue(a), 0.75f);
+  a->flags |= kActorFlagAnimEvent10;
+  EXPECT_EQ(Actor_GetCellValue(a), 15u);
+  a->animController->currentCell = nullptr;
+  delete a->animController;
+  a->animController = nullptr;
 }
 
 TEST_F(ActorRestTest, TheLoadoutDressesTheModelWithItsAttachedWeapons) {
