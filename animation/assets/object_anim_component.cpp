@@ -434,6 +434,8 @@ void ObjectAnimComponent_FadeOutRow(ObjectAnimComponent* c, uint32_t i, float fa
   c->rowInstanceIds[i] = 0;
 }
 
+void ObjectAnimComponent::SetLayerWeight(uint32_t row, float weight) { ObjectAnimComponent_FadeOutRow(this, row, weight); }
+
 AnimBlendNode* ObjectAnimComponent_GetNode(ObjectAnimComponent* c, bool create) {
   ModelInstance* m = c->instance;
   if (!m) return nullptr;

@@ -89,6 +89,11 @@ class ObjectAnimComponent : public AnimComponentBase {
   void Start(const AnimTagQuery& tags, const AnimSequenceRequest& request) override;
   void Update(const AnimTagQuery& tags) override;
   bool IsFinished() override { return IsIdle(); }
+  // The rows' layer weights: the value is the blend time of the row's
+  // fade, below 0 the row clip's own fade-out time, 0 a stop at once
+  // (ObjectAnimComponent_FadeOutRow).
+  uint32_t RowCount() const override { return rowCount; }
+  void SetLayerWeight(uint32_t row, float weight) override;
 
   bool requestPending = false;
   bool justStarted = false;

@@ -277,6 +277,12 @@ class WeaponService {
                                      uint32_t* /*reference*/) {
     return false;
   }
+  // The animation an item asks its body to play as it comes back into the
+  // hand: a key and its companion value (the key's ".Delta"); 0 for none.
+  virtual uint32_t WeaponItem_AnimRequest(WeaponHolder* /*holder*/, uint32_t /*itemId*/, uint32_t* value) {
+    *value = 0;
+    return 0;
+  }
 
   // The item operations of the player's item step: its use test, whether it
   // is empty, its action request, the stop, release and cancel tests and its

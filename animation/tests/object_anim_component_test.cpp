@@ -197,6 +197,28 @@ TEST_F(ObjAnimComponentTest, RowsOnTheirLayersAndFadingOut) {
   EXPECT_FLOAT_EQ(static_cast<FadeOutLink*>(b->inLink)->fadeTime, 0.2f);
 }
 
+// The game object's facade fades a row the same way: its value is the
+// fade's time (below 0 the row clip's own), rows past the count are left.
+TEST_F(ObjAnimComponentTest, FacadeLayerWeightFadesTheRow) {
+  LoadAssets(2);
+  Make(new ObjectAnimComponent());
+  Request(1, Now());
+  Frame();
+  AnimComponentBase* facade = component;
+  ASSERT_EQ(facade->RowCount(), 2u);
+  AnimInstance* a = AnimSet_FindInstance(&model->animSet, component->rowInstanceIds[1]);
+  ASSERT_NE(a, nullptr);
+  a->inLink->fadeWeight = 0.5f;
+  facade->SetLayerWeight(1, 0.1f);
+  EXPECT_EQ(component->rowInstanceIds[1], 0u);
+  ASSERT_TRUE(a->inLink->IsA(kLinkFadeOut));
+  EXPECT_FLOAT_EQ(static_cast<FadeOutLink*>(a->inLink)->fadeTime, 0.05f);
+  const uint32_t kept = component->rowInstanceIds[0];
+  facade->SetLayerWeight(2, 0.1f);
+  EXPECT_EQ(component->rowInstanceIds[0], kept);
+  EXPECT_NE(kept, 0u);
+}
+
 TEST_F(ObjAnimComponentTest, PhasesGivenToPlayOnLayer) {
   Make(new ObjectAnimComponent());
   AnimBlendNode* node = ObjectAnimComponent_GetNode(component, true);

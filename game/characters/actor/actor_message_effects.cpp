@@ -34,10 +34,15 @@ LookAimCtrl* EffLook(const Actor* a) { return a->animController ? a->animControl
 void Actor_PlaceKeepingLook(Actor* a, const Vec3& position, const Matrix3& orientation) {
   const Vec3 look = Actor_GetLookPoint(a);
   Actor_SetTransform(a, position, orientation);
+  Actor_ResetLookTarget(a, look);
+}
+
+bool Actor_ResetLookTarget(Actor* a, const Vec3& point) {
   LookAimCtrl* ctrl = EffLook(a);
-  if (!ctrl || !EffFinite(look)) return;
-  ctrl->lookDir = look;
+  if (!ctrl || !EffFinite(point)) return false;
+  ctrl->lookDir = point;
   ctrl->targetTime = GameClock_Time();
+  return true;
 }
 
 void Actor_IgnorePartnersBody(Actor* a) {

@@ -9,6 +9,8 @@
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/streams/attrib_set.h"
+#include "game/characters/actor/actor_message_effects.h"
+#include "game/characters/actor/actor_movement.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/shared/player_character_services.h"
@@ -83,8 +85,18 @@ bool Actor_GetMoveRequest(const Actor* a, Vec3* vector, int32_t* mode) {
 
 void Actor_SetAttachSlotState(Actor* a, uint32_t slot, uint32_t state) {
   if (slot >= 3) return;
-  // An AI body that stops looking keeps the aim target it had; the look-aim
-  // controller that holds it comes with the animation's aiming.
+  // An AI body whose deciding facing slot leaves state 1 (the look held
+  // fixed to the body) keeps looking where it looked: the look point
+  // becomes the look controller's target again, stamped now.
+  if (Actor_IsAIBody(a) && state != 1) {
+    uint32_t deciding = 0;
+    for (const FacingSlot& f : a->facing)
+      if (f.state != 0) {
+        deciding = f.state;
+        break;
+      }
+    if (deciding == 1) Actor_ResetLookTarget(a, Actor_GetLookPoint(a));
+  }
   a->facing[slot].state = state;
 }
 
@@ -168,4 +180,8 @@ int32_t Actor_AttachExtraModel(Actor* a) {
 void Actor_DetachExtraModel(Actor* a) {
   ObjectModel* model = a->GetModelInstance();
   if (a->extraModelKey != 0 && model) model->SetModel(0, 2);
+}
+
+const AnimSetEntry* Actor_QueryAnimController(const Actor* a) {
+  return a->animController ? a->animController->GetCurrentCellEntry() : nullptr;
 }

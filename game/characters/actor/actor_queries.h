@@ -15,6 +15,7 @@
 #include "foundation/math/vec.h"
 #include "game/characters/actor/actor.h"
 
+class AnimSetEntry;
 struct AttribSet;
 class GameMove;
 class PlayerController;
@@ -98,8 +99,10 @@ PlayerController* Actor_GetControllerIfPlayer(uint32_t entityId);
 // move answers; false (outputs untouched) without one.
 bool Actor_GetMoveRequest(const Actor* actor, Vec3* vector, int32_t* mode);
 
-// Stores the state in the facing slot (always); for an AI body leaving
-// look state 1, the look-aim target is taken over first.
+// Stores the state in the facing slot (always; an index past the three
+// slots is ignored). For an AI body whose first active slot is in state 1
+// and a new state other than 1, the look point is first made the look
+// controller's target again (Actor_ResetLookTarget).
 void Actor_SetAttachSlotState(Actor* actor, uint32_t slotIndex, uint32_t state);
 
 // The weapon in hand: the current item of the `Weapon` group, or the
@@ -129,3 +132,6 @@ bool Actor_IsAlive(Actor* actor);
 // slot 2).
 int32_t Actor_AttachExtraModel(Actor* actor);
 void Actor_DetachExtraModel(Actor* actor);
+// The animation controller's current animation-set cell; null without a
+// controller or a cell.
+const AnimSetEntry* Actor_QueryAnimController(const Actor* actor);

@@ -1,6 +1,8 @@
 // The body's weapons in hand, team and animation event flags.
 #include "game/characters/actor/actor_weapons.h"
 
+#include "animation/character/anim_set_entry.h"
+#include "animation/character/char_anim_ctrl.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/objects/child_object_table.h"
@@ -94,6 +96,14 @@ void ShowWeaponItem(Actor* a, WeaponHolder* holder, uint32_t item) {
     ChildObjectTable_Invoke(children, weapons->WeaponItem_Key(holder, item));
 }
 
+bool Actor_ForwardAnimRequest(Actor* a, uint32_t flag, uint32_t key, uint32_t value) {
+  CharAnimCtrl* ctrl = a->animController;
+  if (!ctrl) return false;
+  // The table is looked at, not made: GameObject_GetChildTable would make one.
+  if (a->childTable) return CharAnimCtrl_PlayActionA(ctrl, key, value);
+  return CharAnimCtrl_PlayAction(ctrl, key, value, flag != 0, 0.0f);
+}
+
 int32_t Actor_PollWeaponItem(Actor* a) {
   WeaponHolder* holder = nullptr;
   const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
@@ -116,7 +126,13 @@ void Actor_SetWeaponItemReady(Actor* a, bool ready) {
   if (!item) return;
   WeaponService* weapons = WeaponService_Get();
   weapons->WeaponItem_GetState(holder, item, ready ? 1 : 0);
-  if (ready) weapons->WeaponItem_Show(holder, item, false);
+  if (ready) {
+    weapons->WeaponItem_Show(holder, item, false);
+    return;
+  }
+  uint32_t value = 0;
+  const uint32_t key = weapons->WeaponItem_AnimRequest(holder, item, &value);
+  Actor_ForwardAnimRequest(a, 0, key, value);
 }
 
 bool Actor_IsWeaponItemAtRest(Actor* a) {
@@ -151,6 +167,17 @@ uint32_t Actor_GetTeam(Actor* a) {
     return MpService_Get()->PlayerList_Side(a->playerId, &side) ? side : a->faction;
   }
   return a->playerId;
+}
+
+uint32_t Actor_GetCellValue(const Actor* a) {
+  const AnimSetEntry* cell = Actor_QueryAnimController(a);
+  if (!cell) return 0;
+  return (a->flags & kActorFlagAnimEvent10) ? cell->GetClipWord2() : cell->GetClipWord1();
+}
+
+float Actor_GetCurrentMoveValue(const Actor* a) {
+  const AnimSetEntry* cell = Actor_QueryAnimController(a);
+  return cell ? cell->GetSpeedFactor() : 1.0f;
 }
 
 void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {

@@ -31,8 +31,18 @@ bool Actor_IsWeaponBusy(const Actor* actor);
 // last snapshot released applies the removals made meanwhile.
 void ItemSetSnapshot_Release(AvlMapSnapshot* snapshot);
 
+// The body's animation request handed to its animation controller: the
+// key plays as the controller's action with the value as its companion
+// animation; a body with a child-object table plays it as action A, any
+// other as the plain action with `flag` as its reaction-layer switch. The
+// controller's answer; false without one.
+bool Actor_ForwardAnimRequest(Actor* actor, uint32_t flag, uint32_t key, uint32_t value);
+
 int32_t Actor_PollWeaponItem(Actor* actor);
 void Actor_PollWeaponItemShow(Actor* actor, bool show);
+// Ready: the item's state asked with 1 and its model hidden; otherwise
+// with 0, and the item's animation request goes to the controller
+// (Actor_ForwardAnimRequest with flag 0).
 void Actor_SetWeaponItemReady(Actor* actor, bool ready);
 bool Actor_IsWeaponItemAtRest(Actor* actor);
 
@@ -45,6 +55,12 @@ void Actor_Deactivate(Actor* actor);
 // the side of the body's player record (the team word without one); any
 // other adversarial game: the player id.
 uint32_t Actor_GetTeam(Actor* actor);
+
+// Of the current animation-set cell (Actor_QueryAnimController): its
+// first clip word, or its second while flag bit 12 (event bit 10) is set,
+// 0 without a cell; and its speed factor, 1.0 without a cell.
+uint32_t Actor_GetCellValue(const Actor* actor);
+float Actor_GetCurrentMoveValue(const Actor* actor);
 
 // The frame's animation event flags of the body's model: flag bit 12,
 // footsteps (bits 0 and 1), the current move, the ragdoll request (bit

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "animation/model/attach_node.h"
+#include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
@@ -42,7 +44,7 @@ constexpr uint32_t kFootprintLeave = 0x164EBB4Bu;
 constexpr uint32_t kFootprintTakes = 0x194CA4EFu;
 constexpr uint32_t kFootprintPrintsLeft = 0xD9770544u;
 constexpr uint32_t kFootprintRange = 0xDE853EF7u;
-constexpr uint32_t kFootBones[2] = {17, 20};
+constexpr int32_t kFootBones[2] = {17, 20};
 // Where each foot's sole lies from its bone, in the body's frame.
 constexpr Vec3 kFootOffsets[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
 
@@ -50,6 +52,8 @@ constexpr uint32_t kGhostEnable = 0x4B4D3068u;  // enable_ghostimage
 
 constexpr float kIdleWaitAI = 0.5f;
 constexpr float kIdleWaitOther = 3.0f;
+// The fade of the idle rows: the object animation component takes the value
+// as the blend time of each row's fade-out.
 constexpr float kIdleFadeWeight = 0.1f;
 constexpr uint32_t kActorFlagIdle = 0x400u;  // bit 10
 
@@ -267,11 +271,11 @@ void FootprintState_ProbeFoot(FootprintState* state, uint32_t foot) {
       return;
     }
   }
-  ObjectModel* model = a->GetModelInstance();
-  if (!model) return;
+  // The feet are bones 17 and 20 of the model's skeleton, by index.
+  ModelInstance* model = AttachNode_AsModelInstance(a->GetModelInstance());
   Matrix3 boneFrame;
   Vec3 bone;
-  if (!model->FindBoneByHash(kFootBones[foot], &boneFrame, &bone, 1, -1)) return;
+  if (!model || !ModelInstance_GetBoneTransformByIndex(model, kFootBones[foot], &bone, &boneFrame, true)) return;
   const Matrix3& body = a->GetOrientation();
   Vec3 point = Vec3_Add(bone, Matrix3_MulVec3(body, kFootOffsets[foot]));
   point.y -= 0.1f;  // y points down: 0.1 above the sole

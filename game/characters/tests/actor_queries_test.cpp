@@ -7,11 +7,14 @@
 
 #include <cmath>
 
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/character/look_aim_ctrl.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
 #include "entity/placed/placed_object.h"
 #include "foundation/containers/avl_map.h"
+#include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/actor/actor_queries.h"
@@ -193,6 +196,46 @@ TEST_F(ActorQueriesTest, SmallAnswers) {
   EXPECT_FALSE(a->IsAlive());
   a->hitTimer = 0.2f;
   EXPECT_TRUE(a->IsAlive());
+}
+
+// An AI body whose deciding facing slot leaves state 1 keeps looking where
+// it looked: its look point becomes the look controller's target again,
+// stamped now. Every case stores the new state.
+TEST_F(ActorQueriesTest, AnAIBodyLeavingItsHeldLookRetakesItsLookTarget) {
+  struct Case {
+    bool aiBody;
+    uint32_t slot0, slot1;  // states before
+    uint32_t slot, state;
+    bool nanLook;
+    bool stamped;
+  } cases[] = {
+      {true, 1, 0, 0, 0, false, true},    // leaves 1
+      {true, 0, 1, 2, 4, false, true},    // the first active slot decides
+      {true, 1, 0, 0, 1, false, false},   // stays 1
+      {true, 4, 1, 1, 0, false, false},   // the deciding slot is not in 1
+      {false, 1, 0, 0, 0, false, false},  // a player's body
+      {true, 1, 0, 0, 0, true, false},    // a NaN look is not taken
+  };
+  Actor* a = Make(408);
+  a->animController = new CharAnimCtrl(a);
+  LookAimCtrl* look = a->animController->lookAim = new LookAimCtrl(a->animController);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.slot0 << c.slot1 << " -> " << c.slot << ":" << c.state);
+    a->flags = c.aiBody ? kActorFlagAIBody : kActorFlagPlayerBody;
+    a->facing[0].state = c.slot0;
+    a->facing[1].state = c.slot1;
+    a->facing[2].state = 0;
+    look->lookDir = c.nanLook ? Vec3{NAN, 0, 1} : Vec3{1, 0, 0};
+    look->targetTime = -1e30f;
+    Actor_SetAttachSlotState(a, c.slot, c.state);
+    EXPECT_EQ(a->facing[c.slot].state, c.state);
+    EXPECT_EQ(look->targetTime, c.stamped ? GameClock_Time() : -1e30f);
+    if (!c.nanLook) {
+      EXPECT_EQ(look->lookDir.x, 1.0f);
+    }
+  }
+  delete a->animController;
+  a->animController = nullptr;
 }
 
 TEST_F(ActorQueriesTest, PointsOfATiltedBodyWithoutAModelFollowItsLocalAxis) {

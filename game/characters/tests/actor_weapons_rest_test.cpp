@@ -7,12 +7,16 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
+#include "entity/objects/child_object_table.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/time/clock.h"
@@ -53,6 +57,13 @@ class RestWeapons : public WeaponService {
     return true;
   }
   void WeaponDef_AttachModel(ObjectModel*, uint32_t key) override { attachedKeys.push_back(key); }
+  uint32_t WeaponItem_AnimRequest(WeaponHolder*, uint32_t, uint32_t* value) override {
+    ++animRequests;
+    *value = 0x22;
+    return requestKey;
+  }
+  int animRequests = 0;
+  uint32_t requestKey = 0x11;
   // A stored holder of version 3: the version word and two words of its own.
   bool WeaponHolder_Load(WeaponHolder*, ChunkReader* r) override {
     uint32_t words[3] = {};
@@ -66,6 +77,12 @@ class RestWeapons : public WeaponService {
   int polled = 0, readied = 0;
   std::vector<bool> shows;
   std::vector<uint32_t> attachedKeys;
+};
+
+// The animation controller asks a body's health through the view.
+class RestHealthView : public ActorView {
+ public:
+  float Actor_Health(Actor* a) override { return a->health; }
 };
 
 class ModelActor : public Actor {
@@ -173,6 +190,71 @@ TEST_F(ActorRestTest, TheWeaponInHandIsShownHiddenAndAtRest) {
   weapons.item = 0;
   EXPECT_FALSE(Actor_IsWeaponItemAtRest(a)) << "nothing in hand";
   EXPECT_EQ(Actor_PollWeaponItem(a), 0);
+}
+
+// The weapon taken back hands the item's animation request to the
+// controller: a body with a child-object table plays it as action A, which
+// refuses without an animation, any other as the plain action, which takes
+// none as a stop of its action.
+TEST_F(ActorRestTest, TheWeaponTakenBackForwardsTheItemsAnimationRequest) {
+  RestHealthView view;
+  ActorView_Install(&view);
+  Actor* a = Body(new Actor(8805));
+  a->health = 50.0f;
+  EXPECT_FALSE(Actor_ForwardAnimRequest(a, 0, 0x11, 0x22)) << "no controller";
+  a->animController = new CharAnimCtrl(a);
+  EXPECT_FALSE(Actor_ForwardAnimRequest(a, 0, 0x11, 0x22)) << "no model";
+  a->animController->model = new ModelInstance();
+  // Every body makes its table at construction.
+  ASSERT_NE(a->childTable, nullptr);
+  a->animController->actionAnimA = 77;
+  EXPECT_FALSE(Actor_ForwardAnimRequest(a, 0, 0, 0));
+  EXPECT_EQ(a->animController->actionAnimA, 0u);
+  ChildObjectTable* table = a->childTable;
+  a->childTable = nullptr;
+  a->animController->actionAnimA = 77;
+  EXPECT_TRUE(Actor_ForwardAnimRequest(a, 0, 0, 0));
+  EXPECT_EQ(a->animController->actionAnimA, 0u);
+  a->childTable = table;
+
+  // Made ready: nothing asked; taken back: asked once and forwarded.
+  a->animController->actionAnimA = 77;
+  Actor_SetWeaponItemReady(a, true);
+  EXPECT_EQ(weapons.animRequests, 0);
+  EXPECT_EQ(a->animController->actionAnimA, 77u);
+  Actor_SetWeaponItemReady(a, false);
+  EXPECT_EQ(weapons.animRequests, 1);
+  EXPECT_EQ(a->animController->actionAnimA, 0u);
+  a->health = 0.0f;
+  EXPECT_FALSE(Actor_ForwardAnimRequest(a, 0, 0x11, 0x22)) << "a dead body plays no action";
+  delete a->animController;
+  a->animController = nullptr;
+  ActorView_Install(nullptr);
+}
+
+// The current cell's clip words (the second while event bit 10 holds) and
+// its speed factor; without a controller or a cell 0 and 1.0.
+TEST_F(ActorRestTest, TheCellValuesOfTheCurrentAnimationSetCell) {
+  Actor* a = Body(new Actor(8806));
+  EXPECT_EQ(Actor_QueryAnimController(a), nullptr);
+  EXPECT_EQ(Actor_GetCellValue(a), 0u);
+  EXPECT_EQ(Actor_GetCurrentMoveValue(a), 1.0f);
+  a->animController = new CharAnimCtrl(a);
+  EXPECT_EQ(Actor_GetCellValue(a), 0u) << "no cell";
+  EXPECT_EQ(Actor_GetCurrentMoveValue(a), 1.0f);
+  AnimSetCell cell;
+  cell.clipWord1 = 14;
+  cell.clipWord2 = 15;
+  cell.speedFactor = 0.75f;
+  a->animController->currentCell = &cell;
+  EXPECT_EQ(Actor_QueryAnimController(a), &cell);
+  EXPECT_EQ(Actor_GetCellValue(a), 14u);
+  EXPECT_EQ(Actor_GetCurrentMoveValue(a), 0.75f);
+  a->flags |= kActorFlagAnimEvent10;
+  EXPECT_EQ(Actor_GetCellValue(a), 15u);
+  a->animController->currentCell = nullptr;
+  delete a->animController;
+  a->animController = nullptr;
 }
 
 TEST_F(ActorRestTest, TheLoadoutDressesTheModelWithItsAttachedWeapons) {

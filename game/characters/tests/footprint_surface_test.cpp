@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
+#include "animation/tests/anim_test_support.h"
 #include "animation/services/game_entity_service.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/shared/player_character_services.h"
@@ -15,21 +17,11 @@
 namespace {
 constexpr uint32_t kMud = 0x4D554431u;
 
-class FootModel : public ObjectModel {
- public:
-  FootModel() : ObjectModel(0) {}
-  bool FindBoneByHash(uint32_t, Matrix3* rotation, Vec3* position, uint32_t, int32_t) override {
-    *rotation = Matrix3_Identity();
-    *position = Vec3{0, 0, 0};
-    return true;
-  }
-};
-
 class FootActor : public Actor {
  public:
   explicit FootActor(uint32_t guid) : EntityCore(kActorClassId, guid), Actor(guid) {}
-  ObjectModel* GetModelInstance() override { return &model; }
-  FootModel model;
+  ObjectModel* GetModelInstance() override { return model; }
+  ObjectModel* model = nullptr;
 };
 
 // The scenery under every foot, of one material.
@@ -54,9 +46,30 @@ class FadingRows : public AnimComponentBase {
   void SetLayerWeight(uint32_t row, float weight) override { weights.push_back({row, weight}); }
   std::vector<std::pair<uint32_t, float>> weights;
 };
+
+// A body's model: a chain of 21 bones posed by a clip, so that the feet
+// (bones 17 and 20, by index) have places.
+class FootprintSurface : public AnimTestBase {
+ protected:
+  void SetUp() override {
+    AnimTestBase::SetUp();
+    AddSkeleton("footprint.skel", 21);
+    AddTurnClip("footprint.clip", 21, 0.0f);
+    model = ModelInstance_Construct(Hash("footprint.skel"));
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(Play(model, "footprint.clip", 10), nullptr);
+    ModelInstance_Update(model, 0.1f);
+    ModelInstance_RefreshPose(model, 0, nullptr);
+  }
+  void TearDown() override {
+    delete model;
+    AnimTestBase::TearDown();
+  }
+  ModelInstance* model = nullptr;
+};
 }  // namespace
 
-TEST(FootprintSurface, TheProbeTakesTheMaterialsKey) {
+TEST_F(FootprintSurface, TheProbeTakesTheMaterialsKey) {
   ActorSets_Init();
   MaterialRecord* existing = nullptr;
   if (!Material_Find(kMud, false) || Material_Find(kMud, false)->id != kMud) Material_GetOrCreate(kMud, &existing);
@@ -69,6 +82,9 @@ TEST(FootprintSurface, TheProbeTakesTheMaterialsKey) {
   body->flags |= kActorFlagPlayerControlled;  // always probes
   FootprintState state;
   state.owner = body;
+  FootprintState_ProbeFoot(&state, 0);
+  EXPECT_EQ(state.feet[0].surface, 0) << "no model: no probe";
+  body->model = model;
   FootprintState_ProbeFoot(&state, 0);
   EXPECT_EQ(state.feet[0].surface, 5);
   // A material without a key is the default surface.

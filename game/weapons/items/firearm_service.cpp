@@ -1,5 +1,6 @@
 // The weapon service's answers about firearms: the clip, the zoom, the
-// weapon class, the slot's walks and searches and the blueprint class test.
+// weapon class, the draw animation of a weapon taken back in hand, the
+// slot's walks and searches and the blueprint class test.
 #include "game/weapons/firing/firearm_properties.h"
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/items/weapon_base.h"
@@ -56,6 +57,12 @@ uint32_t GameWeaponService::WeaponSlot_FindItemByDefKey(WeaponHolder* holder, ui
 }
 
 bool GameWeaponService::BlueprintClass_IsWeaponKind(uint32_t key) { return ::BlueprintClass_IsWeaponKind(key); }
+
+uint32_t GameWeaponService::WeaponItem_AnimRequest(WeaponHolder* holder, uint32_t itemId, uint32_t* value) {
+  *value = 0;
+  WeaponBase* w = WeaponBase_Cast(FirearmItem(holder, itemId));
+  return w ? WeaponBase_GetDrawAnim(w, value) : 0;
+}
 
 bool GameWeaponService::WeaponItem_CameraFields(WeaponHolder* holder, uint32_t itemId, WeaponCameraFields* out) {
   Firearm* f = FirearmOf(holder, itemId);

@@ -135,6 +135,24 @@ TEST_F(FirearmOwnerTest, ABodyThatHandlesItsOwnChangesIsToldAndPlaysTheAlternati
   EXPECT_EQ(std::count(body.calls.begin(), body.calls.end(), "put-away"), 1) << "the body puts it away itself";
 }
 
+// A weapon taken back into the hand asks for its draw animation and its
+// ".Delta"; an id the holder does not hold asks for nothing.
+TEST_F(FirearmOwnerTest, AWeaponTakenBackInHandAsksForItsDrawAnimation) {
+  Actor* a = Keep(new Actor(9106));
+  Actor_CreateWeaponHolder(a);
+  WeaponSlot* slot = WeaponSlot_Create(a->weaponHolder, kWeaponGroupWeapon, 0, true);
+  int32_t n = 5;
+  ASSERT_TRUE(slot->GiveNewItem(kRifleA, &n, false));
+  WeaponService* weapons = Weapons_Service();
+  uint32_t delta = 1;
+  EXPECT_EQ(weapons->WeaponItem_AnimRequest(a->weaponHolder, kRifleA, &delta), 0x431C948Du);
+  EXPECT_EQ(delta, NameHash_Continue(0x431C948Du, ".Delta"));
+  body.handlesChanges = true;
+  EXPECT_EQ(weapons->WeaponItem_AnimRequest(a->weaponHolder, kRifleA, &delta), 0xA9B597A9u);
+  EXPECT_EQ(weapons->WeaponItem_AnimRequest(a->weaponHolder, kRifleB, &delta), 0u);
+  EXPECT_EQ(delta, 0u);
+}
+
 // A character's item in state 2 moves on only once its body's copy is out
 // or no longer waits for its request.
 TEST_F(FirearmOwnerTest, ACharactersWeaponWaitsForItsBodysCopy) {
