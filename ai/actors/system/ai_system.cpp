@@ -187,6 +187,9 @@ bool AISystem::Init() {
   AnimAsset_SetAuxiliary(new (std::nothrow) AISystemAnimLibraryHolder());
   BTDefinitionRegistry_SetLibraryReader(new (std::nothrow) BTLibraryReader());
   BTInstance_RegisterNodeSizes();
+  // The engine timers' queue nodes come from the timer node pool (refused,
+  // and left as they are, while a timer list holds nodes).
+  TimerQueue_SetNodeHooks(&TimerQueue_PoolNodeAlloc, &TimerQueue_PoolNodeFree);
   if (!treeTimers) treeTimers = new (std::nothrow) TimerList();
   if (!secondTimers) secondTimers = new (std::nothrow) TimerList();
   ResetTimers();
