@@ -1,6 +1,7 @@
 #include "tools/bt_tree_writer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "tools/chunk_builder.h"
 
@@ -608,3 +609,48 @@ std::vector<uint8_t> BTTreeWriter_LeafState(uint32_t version, uint32_t defId, ui
   return b.Take();
 }
 
+
+BTNodeSpec BTTreeWriter_SampleTree() {
+  // Every body carries its node's id: restored runtime nodes find their
+  // definitions again by tree id and node id.
+  auto threat = [](uint32_t id) {
+    BTConditionSpec spec;
+    spec.common.id = id;
+    BTNodeSpec n = BTTreeWriter_Node(901, 901);
+    n.body = BTTreeWriter_ConditionBody(spec);
+    return n;
+  };
+  auto compare = [](uint32_t id) {
+    BTCompareSpec less;
+    less.condition.typeVersion = 4;
+    less.condition.newestTypeVersion = 4;
+    less.condition.common.id = id;
+    less.valueA = BTParamSpec{7, 3, 2, {3}, {}, {}};
+    less.op = 5;
+    less.valueB = BTParamSpec{7, 3, 2, {5}, {}, {}};
+    BTNodeSpec n = BTTreeWriter_Node(907, 907);
+    n.body = BTTreeWriter_CompareBody(less);
+    return n;
+  };
+  auto idle = [](uint32_t id) {
+    BTLeafSpec spec;
+    spec.version = spec.newest = BTTreeWriter_LeafNewest(103);
+    spec.common.id = id;
+    BTNodeSpec n = BTTreeWriter_Node(103, 103);
+    n.body = BTTreeWriter_LeafBody(spec);
+    return n;
+  };
+  auto control = [](uint32_t code, uint32_t id, std::vector<BTNodeSpec> children) {
+    BTControlSpec spec;
+    spec.version = spec.newest = BTTreeWriter_ControlNewest(code);
+    spec.composite = true;
+    spec.policy = code == 704 ? 4 : 1;
+    spec.fields = BTTreeWriter_ControlFields(code);
+    spec.common.id = id;
+    BTNodeSpec n = BTTreeWriter_Node(code, code);
+    n.body = BTTreeWriter_ControlBody(spec);
+    n.children = std::move(children);
+    return n;
+  };
+  return control(704, 1, {control(701, 2, {threat(3), idle(4)}), control(701, 5, {compare(6), idle(7)})});
+}

@@ -229,6 +229,15 @@ void BTTreeWriter_EmptyTree(ChunkBuilder& b);
 // values and a bound word of 1 (no bound record follows).
 std::vector<uint8_t> BTTreeWriter_ControlState(uint32_t type);
 
+// The sample level's tree: a priority selector (704, policy 4) over two
+// sequences (701), each a condition and an idle leaf (103): first a
+// has-threat condition (901), then a compare condition (907, 3 < 5). The
+// bodies carry node ids in pre-order (the record's node count is 7):
+// 1 selector, 2 sequence, 3 has-threat, 4 idle, 5 sequence, 6 compare,
+// 7 idle.
+BTNodeSpec BTTreeWriter_SampleTree();
+constexpr uint32_t kBTTreeWriterSampleNodeCount = 7;
+
 // ---- the conditions on the world (903-906, 910-914, 918-923) ----
 
 // A world condition's body: the condition body of `s` (type version, then

@@ -912,33 +912,8 @@ Bytes SampleLevelFile() {
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).
-  BTNodeSpec threat = BTTreeWriter_Node(901, 901);
-  threat.body = BTTreeWriter_ConditionBody(BTConditionSpec{});
-  BTNodeSpec compare = BTTreeWriter_Node(907, 907);
-  BTCompareSpec less;
-  less.condition.typeVersion = 4;
-  less.condition.newestTypeVersion = 4;
-  less.valueA = BTParamSpec{7, 3, 2, {3}, {}, {}};
-  less.op = 5;
-  less.valueB = BTParamSpec{7, 3, 2, {5}, {}, {}};
-  compare.body = BTTreeWriter_CompareBody(less);
-  BTLeafSpec idleBody;
-  idleBody.version = idleBody.newest = BTTreeWriter_LeafNewest(103);
-  BTNodeSpec idle = BTTreeWriter_Node(103, 103);
-  idle.body = BTTreeWriter_LeafBody(idleBody);
-  auto control = [](uint32_t code, std::vector<BTNodeSpec> children) {
-    BTControlSpec spec;
-    spec.version = spec.newest = BTTreeWriter_ControlNewest(code);
-    spec.composite = true;
-    spec.policy = code == 704 ? 4 : 1;
-    spec.fields = BTTreeWriter_ControlFields(code);
-    BTNodeSpec n = BTTreeWriter_Node(code, code);
-    n.body = BTTreeWriter_ControlBody(spec);
-    n.children = std::move(children);
-    return n;
-  };
-  BTNodeSpec root = control(704, {control(701, {threat, idle}), control(701, {compare, idle})});
-  BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), 0, root}});
+  BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), kBTTreeWriterSampleNodeCount,
+                                    BTTreeWriter_SampleTree()}});
   // The level's waypoints with the navigation service's extra records.
   NavRecordsWriter_SampleChunk(b);
   // Volume textures, environment geometry and material rows.

@@ -53,13 +53,6 @@ constexpr CoverMoveKeys kCoverMoveKeys[] = {
     {kCoverMoveHigh, kCoverMoveHighPositive, 0x239afd26u, 0x7a4ddd29u},
 };
 
-void ResetStats(TimerList* list) {
-  if (!list) return;
-  list->lastUpdateTime = 0.0f;
-  list->smoothedStep = 1.0f / 30.0f;
-  list->updateCount = 0;
-}
-
 uint32_t ClassOf(uint32_t guid) {
   GameEntity* e = GameEntityRegistry_Find(guid);
   return e ? e->classId : 0;
@@ -171,9 +164,8 @@ TimedEntryList* AIModule::CreateTimedEntryList() {
 AIWorld* AIModule::CreateWorld() { return new (std::nothrow) AIMoveLibrary(); }
 
 void AIModule::ResetTimers() {
-  ResetStats(treeTimers);
-  ResetStats(secondTimers);
-  ResetStats(avoidTimers);
+  AISystem::ResetTimers();
+  AISystem_ResetTimerList(avoidTimers);
 }
 
 bool AIModule::Init() {

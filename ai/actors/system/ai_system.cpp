@@ -6,6 +6,7 @@
 #include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/core/bt_registry.h"
+#include "animation/assets/anim_asset.h"
 #include "foundation/memory/block_pool.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/timer_list.h"
@@ -27,6 +28,10 @@ AIInstanceListState& AiInstances() {
   static AIInstanceListState list;
   return list;
 }
+
+// The animation library holder: the object the animation assets' clean-up
+// destroys with them.
+class AISystemAnimLibraryHolder : public AnimAssetAuxiliary {};
 
 AISystem* g_aiSystem = nullptr;
 AISystemMakeFn g_aiSystemMake = nullptr;
@@ -168,13 +173,23 @@ AISystem::~AISystem() {
 }
 
 TimedEntryList* AISystem::CreateTimedEntryList() { return new (std::nothrow) TimedEntryList(); }
+
+void AISystem::DeleteObject(TimedEntryList** holder) {
+  if (!holder) return;
+  delete *holder;
+  *holder = nullptr;
+}
 AIWorld* AISystem::CreateWorld() { return new (std::nothrow) AIWorld(); }
 
 bool AISystem::Init() {
   world = CreateWorld();
   if (world) world->Reset();
+  AnimAsset_SetAuxiliary(new (std::nothrow) AISystemAnimLibraryHolder());
   BTDefinitionRegistry_SetLibraryReader(new (std::nothrow) BTLibraryReader());
   BTInstance_RegisterNodeSizes();
+  // The engine timers' queue nodes come from the timer node pool (refused,
+  // and left as they are, while a timer list holds nodes).
+  TimerQueue_SetNodeHooks(&TimerQueue_PoolNodeAlloc, &TimerQueue_PoolNodeFree);
   if (!treeTimers) treeTimers = new (std::nothrow) TimerList();
   if (!secondTimers) secondTimers = new (std::nothrow) TimerList();
   ResetTimers();
@@ -182,8 +197,16 @@ bool AISystem::Init() {
   return timedEntries && timedEntries->Init();
 }
 
+void AISystem_ResetTimerList(TimerList* list) {
+  if (!list) return;
+  list->lastUpdateTime = 0.0f;
+  list->smoothedStep = kAISystemTimerStep;
+  list->updateCount = 0;
+}
+
 void AISystem::ResetTimers() {
-  // The engine's timer lists keep their own pacing; nothing to rewind.
+  AISystem_ResetTimerList(treeTimers);
+  AISystem_ResetTimerList(secondTimers);
 }
 
 void AISystem::Update() {
@@ -211,8 +234,7 @@ void AISystem::ClearTimedEntries() {
 void AISystem::Shutdown() {
   if (timedEntries) {
     timedEntries->Shutdown();
-    delete timedEntries;
-    timedEntries = nullptr;
+    DeleteObject(&timedEntries);
   }
   delete world;
   world = nullptr;
@@ -228,6 +250,8 @@ void AISystem::Shutdown() {
   secondTimers = nullptr;
   BTInstance_DeletePools();
   BTDefinitionRegistry_Clear();
+  // The animation library's clean-up: the assets and the holder.
+  AnimAsset_ClearAll();
 }
 
 AISystem* AISystem_Get() { return g_aiSystem; }

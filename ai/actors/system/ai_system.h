@@ -9,8 +9,11 @@
 // tree timer list (each instance's 0.1 s Tick), the second timer list,
 // EndFrame on every instance updated this frame, then the timed entries.
 // The engine's timer lists pace themselves (timers spread over frames,
-// fired every 0.95 to 1.05 intervals within a time budget); they stand for
-// the two fixed 1/30 s AI timers.
+// fired every 0.95 to 1.05 intervals within a time budget); ResetTimers
+// rewinds both AI lists to no time elapsed and a step of 1/30 s.
+//
+// The module also holds the animation library holder: made by Init, it goes
+// with the animation assets in the clean-up at Shutdown.
 #pragma once
 #include <cstdint>
 
@@ -79,7 +82,8 @@ struct TimedEntryNode {
 class TimedEntryList {
  public:
   virtual ~TimedEntryList();
-  // Makes the entry pool (36-byte blocks, 18 per chunk).
+  // Makes the entry pool (18 blocks a chunk). Blocks are 40 bytes, not the
+  // entry's 36: the game's stimulus records share the pool.
   virtual bool Init();
   // Ages every entry by the frame delta; an entry below 0 goes.
   virtual void Update(float dt);
@@ -110,6 +114,8 @@ class AISystem {
   virtual void ClearTimedEntries();
   virtual void EntityHook() {}
   virtual TimedEntryList* CreateTimedEntryList();
+  // Deletes the list the holder points to and empties the holder.
+  virtual void DeleteObject(TimedEntryList** holder);
   virtual AIWorld* CreateWorld();
   virtual void ResetTimers();
 
@@ -118,6 +124,10 @@ class AISystem {
   TimerList* treeTimers = nullptr;
   TimerList* secondTimers = nullptr;
 };
+
+// A timer list back at no time elapsed and a step of 1/30 s (null: nothing).
+void AISystem_ResetTimerList(TimerList* list);
+constexpr float kAISystemTimerStep = 1.0f / 30.0f;
 
 // The module (null outside AISystem_Init .. AISystem_Shutdown) and the
 // engine's per-frame callbacks: the module's update and the operation after

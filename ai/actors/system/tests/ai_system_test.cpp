@@ -10,6 +10,7 @@
 #include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/core/bt_registry.h"
+#include "animation/assets/anim_asset.h"
 #include "entity/core/entity_set.h"
 #include "entity/core/guid_table.h"
 #include "entity/objects/game_object.h"
@@ -138,6 +139,39 @@ TEST_F(AISystemTest, TimedEntriesExpireBelowZero) {
   list->Add(1, 2, Vec3{0, 0, 0}, 4, 5, 6);
   AISystem_LevelReset();
   EXPECT_EQ(list->count, 0u);
+}
+
+// Both AI timer lists start at no time elapsed and a 1/30 s step, and are
+// put back there by ResetTimers after frames have run.
+TEST_F(AISystemTest, TimersStartAndResetAtAThirtiethOfASecond) {
+  AISystem* ai = AISystem_Get();
+  for (TimerList* list : {ai->treeTimers, ai->secondTimers}) {
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->lastUpdateTime, 0.0f);
+    EXPECT_FLOAT_EQ(list->smoothedStep, 0.033333335f);
+  }
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_GT(ai->treeTimers->lastUpdateTime, 0.0f);
+  ai->ResetTimers();
+  for (TimerList* list : {ai->treeTimers, ai->secondTimers}) {
+    EXPECT_EQ(list->lastUpdateTime, 0.0f);
+    EXPECT_FLOAT_EQ(list->smoothedStep, 0.033333335f);
+    EXPECT_EQ(list->updateCount, 0);
+  }
+}
+
+// Shutting the module down clears the animation library with it; a module
+// started again runs on an empty library.
+TEST_F(AISystemTest, ShutdownClearsTheAnimationLibrary) {
+  auto* asset = new AnimAsset();
+  asset->id = 0x51A7u;
+  ASSERT_TRUE(AnimAsset_Register(asset));
+  AISystem_ShutdownStep();
+  EXPECT_EQ(AnimAsset_FindById(0x51A7u), nullptr);
+  EXPECT_EQ(AnimAsset_Count(), 0u);
+  AISystem_InitStep();
+  ASSERT_NE(AISystem_Get(), nullptr);
+  EXPECT_EQ(AISystem_Get()->timedEntries->count, 0u);
 }
 
 // The sample tree of the level data runs on a physical object for ten frames.
