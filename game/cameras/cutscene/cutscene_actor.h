@@ -13,9 +13,11 @@
 #include "foundation/containers/string.h"
 #include "foundation/math/quat.h"
 
+class BlendLink;
 class ChunkReader;
 class CutscenePlayer;
 class CutsceneTrack;
+class CutsceneFaceAnimSet;
 class ModelInstance;
 struct Aabb;
 struct ChunkHeader;
@@ -61,6 +63,8 @@ class CutsceneActor {
   // False for an actor without bounds of its own.
   virtual bool GetBounds(Aabb* /*out*/) { return false; }
   virtual void SetLinkedEntityHidden(bool hide);
+  // Where the actor's head is: its position for actors without a model.
+  virtual void GetHeadPosition(Vec3* out) { *out = position; }
   virtual ModelInstance* GetModelInstance() { return nullptr; }
   // The animation flags an event's condition mask is held against.
   virtual uint32_t GetAnimFlags() { return 0; }
@@ -147,7 +151,39 @@ class CutsceneCharacterActor : public CutsceneModelActor {
   float GetAnimSpeed() override;
   void Start() override;
   void Stop() override;
+  void Update(float dt) override;
   void GetPosition(Vec3* out) override;
+  void GetHeadPosition(Vec3* out) override;
+
+  // Animation operations: each needs a model instance and returns the new
+  // instance's id (0 when nothing plays). An empty name or hash 0 plays the
+  // default animation. Every play holds its instance paused at its time,
+  // measured from the last model update: a later time waits, an earlier one
+  // starts that far into the clip. A blend of 0 gives weight 1 at once.
+  virtual void AdvanceAnimationStep() { AdvanceAnimation(); }
+  virtual uint32_t PlayAnimationByHash(uint32_t hash, float time, uint32_t playFlags, float blend);
+  virtual uint32_t PlayAnimationByIndex(int32_t index, float time, uint32_t playFlags, float blend, float offset);
+  // start and end are fractions of the clip; start > end plays reversed.
+  virtual uint32_t PlayAnimationRange(int32_t index, float time, float start, float end, uint32_t playFlags,
+                                      float blend, float offset);
+  virtual uint32_t PlayLayer(int32_t index, float time, uint32_t playFlags, float weight, float blendIn,
+                             float blendOut, bool extra, float offset);
+  virtual uint32_t PlayLayerRange(int32_t index, float time, float start, float end, uint32_t playFlags,
+                                  float weight, float blendIn, float blendOut, bool extra, float offset);
+  virtual void StopAnimation(uint32_t id);
+  virtual void FadeOutAnimation(uint32_t id, float time);
+  virtual bool PlayFaceAnimation(uint32_t hash, float time, uint32_t faceFlags);
+  // A model instance of the skeleton (replaces an earlier one); false when
+  // the skeleton is unknown.
+  virtual bool CreateModelInstance(uint32_t modelHash);
+
+  CutsceneFaceAnimSet* face = nullptr;  // owned, registered under faceGuid
+  uint32_t faceHash = 0;
+  float faceTime = 0.0f;
+
+ private:
+  uint32_t PlayRange(int32_t index, float time, float start, float end, uint32_t playFlags, BlendLink* link,
+                     bool layer, float offset);
 };
 
 constexpr uint32_t kModelFlagNoSpeedMatch = 1u << 28;
