@@ -310,6 +310,21 @@ void CutsceneModelActor::AdvanceAnimation() {
   lastModelUpdate = now;
 }
 
+// Where the path stands still the animation's root motion moves the actor:
+// its offset in the actor's frame, its turn after the actor's rotation.
+void CutsceneModelActor::ApplyRootMotion() {
+  const CutsceneTransformTrack* t = CurrentTrack();
+  if (!t || CutsceneTransformTrack_GetSpeed(t, localTime) != 0.0f) return;
+  Vec3 offset;
+  Quat turn;
+  if (!ModelInstance_GetRootDisplacement(model, &offset, &turn)) return;
+  position = Vec3_Add(position, Matrix3_MulVec3(rotation, offset));
+  Matrix3 local, r;
+  Quat_ToMatrix3(turn, &local);
+  Matrix3_Mul(rotation, &r, local);
+  rotation = r;
+}
+
 void CutsceneModelActor::Update(float dt) {
   if (!trackCount) return;
   StepClockAndPosition(dt);
@@ -318,6 +333,7 @@ void CutsceneModelActor::Update(float dt) {
     if (!animationFrozen) {
       AdvanceAnimation();
       AnimSet_SyncPlayer(&model->animSet, model);
+      ApplyRootMotion();
     }
     for (uint32_t i = 0; i < boneTrackCount; ++i)
       if (boneTracks[i]) boneTracks[i]->Update();

@@ -142,6 +142,7 @@ class CutsceneModelActor : public CutsceneActor {
  protected:
   void AdvanceAnimation();
   void MatchPathSpeed();
+  void ApplyRootMotion();
 };
 
 class CutsceneCharacterActor : public CutsceneModelActor {

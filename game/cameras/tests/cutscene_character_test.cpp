@@ -18,6 +18,7 @@
 #include "game/cameras/cutscene/cutscene_actor.h"
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/cameras/cutscene/string_list.h"
+#include "game/cameras/cutscene/transform_track.h"
 
 namespace {
 
@@ -197,6 +198,44 @@ TEST_F(CutsceneCharacterTest, ModelsAreSubmittedUnlessHiddenOrNeverDrawn) {
     actor.attached = k.attached;
     actor.SubmitModels();
     EXPECT_EQ(recorder.submitted.size(), k.drawn ? 1u : 0u) << k.renderFlags << " " << int(k.attached);
+  }
+}
+
+// Where the path stands still the root motion of the animation moves the
+// actor (turned by the actor's rotation); where it moves, the path alone.
+TEST_F(CutsceneCharacterTest, RootMotionMovesTheActorOnlyWhereThePathStandsStill) {
+  for (const bool moving : {false, true}) {
+    CutsceneCharacterActor a;
+    a.player = &player;
+    a.SetTrackCount(1);
+    a.tracks[0] = new CutsceneTransformTrack();
+    CutsceneTransformTrack_SetKeys(a.tracks[0], 2);
+    if (moving) a.tracks[0]->points[2] = Vec3{4, 0, 0};
+    CutsceneTransformTrack_SetEndPoints(a.tracks[0]);
+    CutsceneTransformTrack_Precompute(a.tracks[0]);
+    ASSERT_TRUE(a.CreateModelInstance(Hash("hero")));
+    AnimSet_SyncPlayer(&a.model->animSet, a.model);
+    PoseBuffer* pose = ModelInstance_Pose(a.model);
+    ASSERT_TRUE(pose);
+    pose->header |= kPoseHasTransform;
+    pose->rootPosition = Vec3{0, 0, 2};
+    Quat_FromAxisAngle(&pose->rootRotation, Vec3{0, 1, 0}, 1.5707964f);
+    a.Update(0.5f);
+    Vec3 path;
+    Matrix3 along;
+    CutsceneTransformTrack_GetPosition(a.tracks[0], 0.5f, &path, nullptr);
+    CutsceneTransformTrack_GetRotation(a.tracks[0], 0.5f, &along, nullptr);
+    const Vec3 offset = moving ? Vec3{0, 0, 0} : Matrix3_MulVec3(along, pose->rootPosition);
+    EXPECT_NEAR(a.position.x, path.x + offset.x, 1e-4f) << moving;
+    EXPECT_NEAR(a.position.z, path.z + offset.z, 1e-4f) << moving;
+    EXPECT_NEAR(Vec3_Length(Vec3_Sub(a.position, path)), moving ? 0.0f : 2.0f, 1e-4f) << moving;
+    // The quarter turn about y after the path's rotation.
+    Matrix3 turn, expected;
+    Quat_ToMatrix3(pose->rootRotation, &turn);
+    Matrix3_Mul(along, &expected, turn);
+    if (moving) expected = along;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.rotation.m[r][c], expected.m[r][c], 1e-4f) << moving;
   }
 }
 
