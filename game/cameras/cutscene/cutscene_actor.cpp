@@ -21,6 +21,9 @@
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/cameras/cutscene/transform_track.h"
 #include "game/cameras/view/camera.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/geometry/box_volume.h"
 #include "resources/animation/animation.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/models/skinned_model.h"
@@ -58,7 +61,15 @@ CutsceneActor* CutsceneActor_Create(int32_t type) {
 
 CutsceneActor::CutsceneActor(int32_t t) : type(t) {}
 
-CutsceneActor::~CutsceneActor() { SetTrackCount(0); }
+CutsceneActor::~CutsceneActor() {
+  DestroyPhysicsBody();
+  SetTrackCount(0);
+}
+
+void CutsceneActor::DestroyPhysicsBody() {
+  if (physics) PhysicsHandle_Destroy(physics);
+  physics = nullptr;
+}
 
 void CutsceneActor::SetTrackCount(uint32_t count) {
   for (uint32_t i = 0; i < trackCount; ++i) delete tracks[i];
@@ -97,7 +108,10 @@ void CutsceneActor::Start() {
   SetLinkedEntityHidden(true);
 }
 
-void CutsceneActor::Stop() { SetLinkedEntityHidden(false); }
+void CutsceneActor::Stop() {
+  SetLinkedEntityHidden(false);
+  DestroyPhysicsBody();
+}
 
 void CutsceneActor::StepClockAndPosition(float dt) {
   if (hidePending) SetLinkedEntityHidden(true);
@@ -113,6 +127,15 @@ void CutsceneActor::StepClockAndPosition(float dt) {
   if (!attached)
     if (const CutsceneTransformTrack* t = CurrentTrack())
       CutsceneTransformTrack_GetPosition(t, localTime, &position, NextTrack());
+  if (!(flags & kCutsceneActorPhysicsBody)) return;
+  if (!physics) {
+    physics = PhysicsHandle_Create(kPhysicsBodyKinematic);
+    if (physics && !AttachPhysicsShape()) DestroyPhysicsBody();
+  }
+  if (physics) {
+    PhysicsHandle_Teleport(physics, position);
+    PhysicsHandle_SetOrientation(physics, rotation);
+  }
 }
 
 void CutsceneActor::Update(float dt) { StepClockAndPosition(dt); }
@@ -144,6 +167,23 @@ CutsceneModelActor::~CutsceneModelActor() {
   for (uint32_t i = 0; i < boneTrackCount; ++i) delete boneTracks[i];
   delete[] boneTracks;
   delete model;
+  DestroyPhysicsBody();  // before the shape it points at
+  delete shape;
+}
+
+bool CutsceneModelActor::AttachPhysicsShape() {
+  const SkinnedModel* m = physics ? SkinnedModels_FindByName(BodyModelName()) : nullptr;
+  if (!m) return false;
+  BoxVolume* use = (m->boundsFlags & kModelBoundsVolume) ? m->boundsVolume : nullptr;
+  if (!use) {
+    if (!shape) {
+      shape = new BoxVolume();
+      BoxVolume_Construct(shape, m->bounds);
+    }
+    use = shape;
+  }
+  PhysicsHandle_SetShape(physics, use);
+  return true;
 }
 
 const char* CutsceneModelActor::BodyModelName() const {
@@ -436,7 +476,9 @@ void CutsceneCharacterActor::Start() {
 }
 
 void CutsceneCharacterActor::Stop() {
-  CutsceneModelActor::Stop();
+  CutsceneModelActor::Stop();  // the body goes before its shape
+  delete shape;
+  shape = nullptr;
   if (face) {
     if (FaceAnimSet_FindById(faceGuid) == face) FaceAnimSet_Unregister(faceGuid);
     delete face;

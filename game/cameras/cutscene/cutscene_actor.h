@@ -14,6 +14,7 @@
 #include "foundation/math/quat.h"
 
 class BlendLink;
+class BoxVolume;
 class ChunkReader;
 class CutscenePlayer;
 class CutsceneTrack;
@@ -22,6 +23,7 @@ class ModelInstance;
 struct Aabb;
 struct ChunkHeader;
 struct CutsceneTransformTrack;
+struct PhysicsHandle;
 
 constexpr int32_t kCutsceneActorCamera = 0;
 constexpr int32_t kCutsceneActorObject = 1;
@@ -68,6 +70,8 @@ class CutsceneActor {
   virtual ModelInstance* GetModelInstance() { return nullptr; }
   // The animation flags an event's condition mask is held against.
   virtual uint32_t GetAnimFlags() { return 0; }
+  // Gives the physics body its shape; false when the actor has none.
+  virtual bool AttachPhysicsShape() { return false; }
 
   // The track the clock stands in and the one after it (null at the last).
   CutsceneTransformTrack* CurrentTrack() const;
@@ -89,10 +93,12 @@ class CutsceneActor {
   Vec3 position{0, 0, 0};
   Matrix3 rotation = Matrix3_Identity();
   uint8_t attached = 0;
+  PhysicsHandle* physics = nullptr;  // owned (flags bit 1)
 
  protected:
-  // Object-actor update steps: hiding, the clock, the position.
+  // Object-actor update steps: hiding, the clock, the position, the body.
   void StepClockAndPosition(float dt);
+  void DestroyPhysicsBody();
 };
 
 // Model and character actors: model indices into the cutscene's lists, the
@@ -115,6 +121,9 @@ class CutsceneModelActor : public CutsceneActor {
   bool Load(ChunkReader* r, const ChunkHeader& header) override;
   bool GetBounds(Aabb* out) override;
   ModelInstance* GetModelInstance() override { return model; }
+  // The body model's box shape (its bounds object when that is a box, else
+  // a box made once from its bounds).
+  bool AttachPhysicsShape() override;
   // The first of the body's three model names ("" without one).
   const char* BodyModelName() const;
 
@@ -123,6 +132,7 @@ class CutsceneModelActor : public CutsceneActor {
   uint32_t modelFlags = 0;
   uint32_t reserved = 0;
   uint32_t renderFlags = 0;
+  BoxVolume* shape = nullptr;  // owned: made for the physics body
   uint32_t boneTrackCount = 0;
   CutsceneTrack** boneTracks = nullptr;  // owned
   uint32_t bodySetHash = 0;

@@ -19,6 +19,7 @@
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/cameras/cutscene/string_list.h"
 #include "game/cameras/cutscene/transform_track.h"
+#include "physics/bodies/physics_handle.h"
 
 namespace {
 
@@ -237,6 +238,39 @@ TEST_F(CutsceneCharacterTest, RootMotionMovesTheActorOnlyWhereThePathStandsStill
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.rotation.m[r][c], expected.m[r][c], 1e-4f) << moving;
   }
+}
+
+// Actors with flags bit 1 carry a body along their path: model actors with
+// their body model's box, object actors none (they have no shape).
+TEST_F(CutsceneCharacterTest, ABodyFollowsActorsThatHaveAShape) {
+  const uint32_t before = HandlePool_LiveCount();
+  CutsceneActor object(kCutsceneActorObject);
+  for (CutsceneActor* a : {static_cast<CutsceneActor*>(&actor), &object}) {
+    a->player = &player;
+    a->flags = kCutsceneActorPhysicsBody;
+    a->SetTrackCount(1);
+    a->tracks[0] = new CutsceneTransformTrack();
+    CutsceneTransformTrack_SetKeys(a->tracks[0], 2);
+    a->tracks[0]->points[1] = Vec3{1, 0, 0};
+    a->tracks[0]->points[2] = Vec3{3, 0, 0};
+    CutsceneTransformTrack_SetEndPoints(a->tracks[0]);
+    CutsceneTransformTrack_Precompute(a->tracks[0]);
+    a->Start();
+    a->Update(0.5f);
+  }
+  EXPECT_EQ(object.physics, nullptr);
+  ASSERT_TRUE(actor.physics);
+  EXPECT_EQ(HandlePool_LiveCount(), before + 1);
+  ASSERT_TRUE(actor.physics->shape);
+  EXPECT_NEAR(PhysicsHandle_GetPosition(actor.physics).x, actor.position.x, 1e-4f);
+  PhysicsHandle* first = actor.physics;
+  actor.Update(0.25f);
+  EXPECT_EQ(actor.physics, first);  // made once, moved every update
+  EXPECT_NEAR(PhysicsHandle_GetPosition(actor.physics).x, actor.position.x, 1e-4f);
+  actor.Stop();
+  object.Stop();
+  EXPECT_EQ(actor.physics, nullptr);
+  EXPECT_EQ(HandlePool_LiveCount(), before);
 }
 
 }  // namespace
