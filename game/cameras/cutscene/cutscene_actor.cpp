@@ -506,6 +506,8 @@ void CutsceneCharacterActor::GetHeadPosition(Vec3* out) {
   if (!ModelInstance_GetBoneTransformByIndex(model, 0, out, nullptr, true)) *out = position;
 }
 
+uint32_t CutsceneCharacterActor::GetAnimFlags() { return model ? AnimSet_CollectMarkers(&model->animSet) : 0u; }
+
 bool CutsceneCharacterActor::CreateModelInstance(uint32_t modelHash) {
   if (!Skeleton_FindByHash(modelHash)) return false;
   ModelInstance* m = ModelInstance_Construct(modelHash);

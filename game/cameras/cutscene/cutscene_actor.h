@@ -165,6 +165,8 @@ class CutsceneCharacterActor : public CutsceneModelActor {
   void Update(float dt) override;
   void GetPosition(Vec3* out) override;
   void GetHeadPosition(Vec3* out) override;
+  // The marker bits of the animations the model plays, counted afresh.
+  uint32_t GetAnimFlags() override;
 
   // Animation operations: each needs a model instance and returns the new
   // instance's id (0 when nothing plays). An empty name or hash 0 plays the

@@ -273,4 +273,17 @@ TEST_F(CutsceneCharacterTest, ABodyFollowsActorsThatHaveAShape) {
   EXPECT_EQ(HandlePool_LiveCount(), before);
 }
 
+// An event's condition is held against the markers the model's animations
+// passed.
+TEST_F(CutsceneCharacterTest, AnimFlagsAreTheMarkersPassed) {
+  EXPECT_EQ(actor.GetAnimFlags(), 0u);  // no model
+  AddTurnClip("step", 2, 1.0f, 1.0f, {AnimMarkerDesc{0x10, 0.2f, 0.4f}});
+  ASSERT_TRUE(actor.CreateModelInstance(Hash("hero")));
+  ASSERT_TRUE(Play(actor.model, "step", 10));
+  ModelInstance_Update(actor.model, 0.1f);
+  EXPECT_EQ(actor.GetAnimFlags() & 0x10u, 0u);
+  ModelInstance_Update(actor.model, 0.2f);
+  EXPECT_EQ(actor.GetAnimFlags() & 0x10u, 0x10u);
+}
+
 }  // namespace
