@@ -432,8 +432,14 @@ uint32_t CutsceneModelActor_PoseFlags(uint32_t r) {
 
 // ---- character actors -----------------------------------------------------------------
 
+// The speed passes to the models hung on the actor's model too.
 void CutsceneCharacterActor::SetAnimSpeed(float speed) {
-  if (model) model->clock.speed = speed;
+  if (!model) return;
+  model->clock.speed = speed;
+  for (AttachNode* n = model->nodes; n; n = n->nextSibling) {
+    ObjectModel* m = n->ChildMesh();
+    if (m && m->ModelTypeId() == ModelInstance::kModelInstanceTypeId) static_cast<ModelInstance*>(m)->clock.speed = speed;
+  }
 }
 
 float CutsceneCharacterActor::GetAnimSpeed() { return model ? model->clock.speed : 1.0f; }

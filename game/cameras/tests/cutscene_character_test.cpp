@@ -286,4 +286,17 @@ TEST_F(CutsceneCharacterTest, AnimFlagsAreTheMarkersPassed) {
   EXPECT_EQ(actor.GetAnimFlags() & 0x10u, 0x10u);
 }
 
+TEST_F(CutsceneCharacterTest, AnimationSpeedReachesTheModelsHungOnTheActor) {
+  EXPECT_FLOAT_EQ(actor.GetAnimSpeed(), 1.0f);
+  ASSERT_TRUE(actor.CreateModelInstance(Hash("hero")));
+  ModelInstance* carried = ModelInstance_Construct(Hash("hero"));
+  BoneAttachNode node(carried);
+  actor.model->nodes = &node;
+  actor.SetAnimSpeed(0.5f);
+  EXPECT_FLOAT_EQ(actor.GetAnimSpeed(), 0.5f);
+  EXPECT_FLOAT_EQ(carried->clock.speed, 0.5f);
+  actor.model->nodes = nullptr;
+  delete carried;
+}
+
 }  // namespace
