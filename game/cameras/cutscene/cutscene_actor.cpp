@@ -448,8 +448,8 @@ void CutsceneCharacterActor::Start() {
   CutsceneModelActor::Start();
   const char* body = BodyModelName();
   if (!body[0]) return;
-  if (!model) {
-    model = ModelInstance_Construct(NameHash_Compute(body));
+  // A body model that never loaded leaves the actor without a model.
+  if (!model && CreateModelInstance(NameHash_Compute(body))) {
     for (uint32_t part = 1; part < 3; ++part) {
       const char* n = StringList_Get(&player->modelNames, modelIndex[part]);
       if (model && n[0]) ModelInstance_SetModel(model, NameHash_Compute(n), part);

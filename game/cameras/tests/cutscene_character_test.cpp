@@ -54,6 +54,18 @@ class CutsceneCharacterTest : public AnimTestBase {
   CutsceneCharacterActor actor;
 };
 
+// A body model whose files never loaded leaves the actor without a model.
+TEST_F(CutsceneCharacterTest, StartMakesAModelOnlyForALoadedBody) {
+  actor.modelIndex[0] = StringList_Add(&player.modelNames, "ghost");
+  actor.Start();
+  EXPECT_EQ(actor.model, nullptr);
+  actor.Stop();
+  actor.modelIndex[0] = 0;
+  actor.Start();
+  ASSERT_TRUE(actor.model);
+  EXPECT_EQ(actor.model->skeletons[0], SkinnedModels_FindByName("hero"));
+}
+
 TEST_F(CutsceneCharacterTest, ModelInstancesOnlyForKnownSkeletons) {
   EXPECT_FALSE(actor.CreateModelInstance(Hash("nobody")));
   EXPECT_EQ(actor.model, nullptr);
