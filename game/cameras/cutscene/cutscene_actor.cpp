@@ -415,6 +415,8 @@ void CutsceneModelActor::SubmitModels() {
 }
 
 void CutsceneModelActor::StreamTextures() {
+  // The model's texture requests at full priority (no distance scaling).
+  if (model) model->UpdateTextureStreaming(1.0f);
   for (uint32_t i = 0; i < boneTrackCount; ++i)
     if (boneTracks[i]) boneTracks[i]->StreamTextures();
 }
