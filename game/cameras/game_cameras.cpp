@@ -109,6 +109,10 @@ void Cutscenes_Install() {
   CutsceneLoader_Install();
   Cutscene_SetStatisticsHook(true);  // the game keeps cutscene statistics
   Engine_AddStep(kEnginePhaseShutdown, 7010, "Cutscene_ReleaseAll", &CutsceneRegistry_Clear);
+  // A level unload stops playing cutscenes while the entities they hid still
+  // exist (before the entity reset) and before the update registry forgets
+  // its members.
+  Engine_AddStep(kEnginePhaseUnloadLevel, 3010, "Cutscene_StopAll", &Cutscene_StopAll);
 }
 
 bool GameCameraService::Cutscene_Playing() { return Cutscene_AnyPlaying(); }

@@ -408,6 +408,9 @@ const InstalledCheck kInstalled[] = {
     // orvex_game_cameras: cutscenes
     {"game_cameras", "the five cutscene chunk handlers",
      [] { return HandlerFor("CUTS") && HandlerFor("CTAC") && HandlerFor("CTTR") && HandlerFor("CTAT") && HandlerFor("CTEV"); }},
+    // (an extra step of a name already added is refused)
+    {"game_cameras", "playing cutscenes stop when a level unloads",
+     [] { return !Engine_AddStep(kEnginePhaseUnloadLevel, 3010, "Cutscene_StopAll", [] {}); }},
     // orvex_ai_actors_base
     {"ai_actors_base", "AISystem_Init place and the AI module",
      [] { return PlaceFilled("AISystem_Init") && AISystem_Get() != nullptr; }},

@@ -6,12 +6,14 @@
 #include <cstdio>
 
 #include "animation/assets/anim_asset.h"
+#include "animation/face/face_anim_set.h"
 #include "app/console.h"
 #include "animation/model/model_instance.h"
 #include "animation/model/play_animation.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "entity/objects/game_object.h"
+#include "entity/objects/services/render_model.h"
 #include "foundation/math/aabb.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/cameras/cutscene/cutscene_camera.h"
@@ -19,6 +21,10 @@
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/cameras/cutscene/transform_track.h"
 #include "game/cameras/view/camera.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/geometry/box_volume.h"
+#include "resources/animation/animation.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/models/skinned_model.h"
 #include "resources/resource_load.h"
@@ -55,7 +61,15 @@ CutsceneActor* CutsceneActor_Create(int32_t type) {
 
 CutsceneActor::CutsceneActor(int32_t t) : type(t) {}
 
-CutsceneActor::~CutsceneActor() { SetTrackCount(0); }
+CutsceneActor::~CutsceneActor() {
+  DestroyPhysicsBody();
+  SetTrackCount(0);
+}
+
+void CutsceneActor::DestroyPhysicsBody() {
+  if (physics) PhysicsHandle_Destroy(physics);
+  physics = nullptr;
+}
 
 void CutsceneActor::SetTrackCount(uint32_t count) {
   for (uint32_t i = 0; i < trackCount; ++i) delete tracks[i];
@@ -94,7 +108,10 @@ void CutsceneActor::Start() {
   SetLinkedEntityHidden(true);
 }
 
-void CutsceneActor::Stop() { SetLinkedEntityHidden(false); }
+void CutsceneActor::Stop() {
+  SetLinkedEntityHidden(false);
+  DestroyPhysicsBody();
+}
 
 void CutsceneActor::StepClockAndPosition(float dt) {
   if (hidePending) SetLinkedEntityHidden(true);
@@ -110,6 +127,15 @@ void CutsceneActor::StepClockAndPosition(float dt) {
   if (!attached)
     if (const CutsceneTransformTrack* t = CurrentTrack())
       CutsceneTransformTrack_GetPosition(t, localTime, &position, NextTrack());
+  if (!(flags & kCutsceneActorPhysicsBody)) return;
+  if (!physics) {
+    physics = PhysicsHandle_Create(kPhysicsBodyKinematic);
+    if (physics && !AttachPhysicsShape()) DestroyPhysicsBody();
+  }
+  if (physics) {
+    PhysicsHandle_Teleport(physics, position);
+    PhysicsHandle_SetOrientation(physics, rotation);
+  }
 }
 
 void CutsceneActor::Update(float dt) { StepClockAndPosition(dt); }
@@ -141,6 +167,23 @@ CutsceneModelActor::~CutsceneModelActor() {
   for (uint32_t i = 0; i < boneTrackCount; ++i) delete boneTracks[i];
   delete[] boneTracks;
   delete model;
+  DestroyPhysicsBody();  // before the shape it points at
+  delete shape;
+}
+
+bool CutsceneModelActor::AttachPhysicsShape() {
+  const SkinnedModel* m = physics ? SkinnedModels_FindByName(BodyModelName()) : nullptr;
+  if (!m) return false;
+  BoxVolume* use = (m->boundsFlags & kModelBoundsVolume) ? m->boundsVolume : nullptr;
+  if (!use) {
+    if (!shape) {
+      shape = new BoxVolume();
+      BoxVolume_Construct(shape, m->bounds);
+    }
+    use = shape;
+  }
+  PhysicsHandle_SetShape(physics, use);
+  return true;
 }
 
 const char* CutsceneModelActor::BodyModelName() const {
@@ -307,6 +350,21 @@ void CutsceneModelActor::AdvanceAnimation() {
   lastModelUpdate = now;
 }
 
+// Where the path stands still the animation's root motion moves the actor:
+// its offset in the actor's frame, its turn after the actor's rotation.
+void CutsceneModelActor::ApplyRootMotion() {
+  const CutsceneTransformTrack* t = CurrentTrack();
+  if (!t || CutsceneTransformTrack_GetSpeed(t, localTime) != 0.0f) return;
+  Vec3 offset;
+  Quat turn;
+  if (!ModelInstance_GetRootDisplacement(model, &offset, &turn)) return;
+  position = Vec3_Add(position, Matrix3_MulVec3(rotation, offset));
+  Matrix3 local, r;
+  Quat_ToMatrix3(turn, &local);
+  Matrix3_Mul(rotation, &r, local);
+  rotation = r;
+}
+
 void CutsceneModelActor::Update(float dt) {
   if (!trackCount) return;
   StepClockAndPosition(dt);
@@ -315,6 +373,7 @@ void CutsceneModelActor::Update(float dt) {
     if (!animationFrozen) {
       AdvanceAnimation();
       AnimSet_SyncPlayer(&model->animSet, model);
+      ApplyRootMotion();
     }
     for (uint32_t i = 0; i < boneTrackCount; ++i)
       if (boneTracks[i]) boneTracks[i]->Update();
@@ -350,11 +409,14 @@ void CutsceneModelActor::FrameStep() {
 
 void CutsceneModelActor::SubmitModels() {
   if (attached || !model || (renderFlags & (kRenderNeverDrawn | kRenderHidden))) return;
+  RenderModel_Submit(model, 0);
   for (uint32_t i = 0; i < boneTrackCount; ++i)
     if (boneTracks[i]) boneTracks[i]->SubmitModels();
 }
 
 void CutsceneModelActor::StreamTextures() {
+  // The model's texture requests at full priority (no distance scaling).
+  if (model) model->UpdateTextureStreaming(1.0f);
   for (uint32_t i = 0; i < boneTrackCount; ++i)
     if (boneTracks[i]) boneTracks[i]->StreamTextures();
 }
@@ -372,8 +434,14 @@ uint32_t CutsceneModelActor_PoseFlags(uint32_t r) {
 
 // ---- character actors -----------------------------------------------------------------
 
+// The speed passes to the models hung on the actor's model too.
 void CutsceneCharacterActor::SetAnimSpeed(float speed) {
-  if (model) model->clock.speed = speed;
+  if (!model) return;
+  model->clock.speed = speed;
+  for (AttachNode* n = model->nodes; n; n = n->nextSibling) {
+    ObjectModel* m = n->ChildMesh();
+    if (m && m->ModelTypeId() == ModelInstance::kModelInstanceTypeId) static_cast<ModelInstance*>(m)->clock.speed = speed;
+  }
 }
 
 float CutsceneCharacterActor::GetAnimSpeed() { return model ? model->clock.speed : 1.0f; }
@@ -382,13 +450,24 @@ void CutsceneCharacterActor::Start() {
   CutsceneModelActor::Start();
   const char* body = BodyModelName();
   if (!body[0]) return;
-  if (!model) {
-    model = ModelInstance_Construct(NameHash_Compute(body));
+  // A body model that never loaded leaves the actor without a model.
+  if (!model && CreateModelInstance(NameHash_Compute(body))) {
     for (uint32_t part = 1; part < 3; ++part) {
       const char* n = StringList_Get(&player->modelNames, modelIndex[part]);
       if (model && n[0]) ModelInstance_SetModel(model, NameHash_Compute(n), part);
     }
   }
+  if (model && faceSetHash && !face) {
+    face = new CutsceneFaceAnimSet(faceSetHash, model);
+    if (!FaceAnimSet_Register(faceGuid, face)) {
+      Console_PrintfNarrow("Cutscene: actor '%s' cannot register its face under %u (taken)", String_Text(&name),
+                           faceGuid);
+      delete face;
+      face = nullptr;
+    }
+  }
+  faceHash = 0;
+  faceTime = 0.0f;
   lastModelUpdate = 0.0f;
   bigJump = 0;
   baseAnimId = 0;
@@ -405,9 +484,162 @@ void CutsceneCharacterActor::Start() {
 }
 
 void CutsceneCharacterActor::Stop() {
-  CutsceneModelActor::Stop();
+  CutsceneModelActor::Stop();  // the body goes before its shape
+  delete shape;
+  shape = nullptr;
+  if (face) {
+    if (FaceAnimSet_FindById(faceGuid) == face) FaceAnimSet_Unregister(faceGuid);
+    delete face;
+    face = nullptr;
+  }
   delete model;
   model = nullptr;
 }
 
 void CutsceneCharacterActor::GetPosition(Vec3* out) { *out = position; }
+
+// The face follows the cutscene's clock, written before its update.
+void CutsceneCharacterActor::Update(float dt) {
+  CutsceneModelActor::Update(dt);
+  if (face && player) face->cutsceneTime = player->time;
+}
+
+// The head bone, else the neck, else the root bone; the actor's position
+// without a model or a pose.
+void CutsceneCharacterActor::GetHeadPosition(Vec3* out) {
+  *out = position;
+  if (!model) return;
+  for (uint32_t bone : {0x06343CC7u, 0x002FBC62u})
+    if (ModelInstance_FindBoneByHash(model, bone, out, nullptr, true, -1)) return;
+  if (!ModelInstance_GetBoneTransformByIndex(model, 0, out, nullptr, true)) *out = position;
+}
+
+uint32_t CutsceneCharacterActor::GetAnimFlags() { return model ? AnimSet_CollectMarkers(&model->animSet) : 0u; }
+
+bool CutsceneCharacterActor::CreateModelInstance(uint32_t modelHash) {
+  if (!Skeleton_FindByHash(modelHash)) return false;
+  ModelInstance* m = ModelInstance_Construct(modelHash);
+  if (!m) return false;
+  if (face) {
+    FaceAnimSet_ReleaseRig(face, model);
+    face->model = m;
+  }
+  delete model;
+  model = m;
+  baseAnimId = 0;
+  return true;
+}
+
+namespace {
+// A new instance is held paused at t seconds from now: a positive t waits,
+// a negative one starts that far into the clip.
+void CutscenePauseAnimAt(AnimInstance* a, float t) {
+  a->HandleCommand(kAnimCmdPause, nullptr);
+  AnimInstance_SetTime(a, t);
+}
+
+BlendLink* CutscenePlayLink(float blend) {
+  if (!(blend > 0.0f)) return new BlendLink();
+  FadeLink* link = new FadeLink();
+  BlendLink_SetFadeTimes(link, blend, blend);
+  return link;
+}
+
+BlendLink* CutsceneLayerLink(float weight, float blendIn, float blendOut) {
+  ScaledFadeLink* link = new ScaledFadeLink();
+  link->weightScale = weight;
+  BlendLink_SetFadeTimes(link, blendIn > 0.0f ? blendIn : 0.0f, blendOut > 0.0f ? blendOut : 0.0f);
+  return link;
+}
+}  // namespace
+
+uint32_t CutsceneCharacterActor::PlayAnimationByHash(uint32_t hash, float time, uint32_t playFlags, float blend) {
+  if (!model) return 0;
+  const uint32_t clip = hash ? hash : kDefaultAnimationHash;
+  AnimInstance* a = ModelInstance_PlayAnimation(model, playFlags | 0x100000Du, 0x8000u, clip, CutscenePlayLink(blend),
+                                                nullptr);
+  if (!a) return 0;
+  CutscenePauseAnimAt(a, time - lastModelUpdate);
+  baseAnimId = a->id;
+  if (face && a->clip && (a->clip->flags & kAnimFlag8)) PlayFaceAnimation(clip, time, 0);
+  return a->id;
+}
+
+uint32_t CutsceneCharacterActor::PlayAnimationByIndex(int32_t index, float time, uint32_t playFlags, float blend,
+                                                      float offset) {
+  if (!model || !player) return 0;
+  const char* n = StringList_Get(&player->animNames, index);
+  return PlayAnimationByHash(n[0] ? NameHash_Compute(n) : 0u, time + offset, playFlags, blend);
+}
+
+// The shared body of the ranged and layered plays.
+uint32_t CutsceneCharacterActor::PlayRange(int32_t index, float time, float start, float end, uint32_t playFlags,
+                                           BlendLink* link, bool layer, float offset) {
+  const char* n = player ? StringList_Get(&player->animNames, index) : "";
+  const uint32_t clip = n[0] ? NameHash_Compute(n) : kDefaultAnimationHash;
+  if (start > end) {
+    playFlags |= 0x20000u;
+    start = 1.0f - start;
+    end = 1.0f - end;
+  }
+  AnimInstance* a = ModelInstance_PlayAnimation(model, playFlags, layer ? 0u : 0x8000u, clip, link, nullptr);
+  if (!a) return 0;
+  if (layer && !a->clip) {
+    AnimSet_RemoveById(&model->animSet, a->id);
+    return 0;
+  }
+  if (start >= 0.0f && start <= 1.0f) {
+    a->time = start;
+    AnimInstance_UpdatePhase(a, false);
+  }
+  if (!(playFlags & 0x10000u) && end >= a->windowStart) a->windowEnd = end;
+  CutscenePauseAnimAt(a, time + offset - lastModelUpdate);
+  if (!layer) baseAnimId = a->id;
+  return a->id;
+}
+
+uint32_t CutsceneCharacterActor::PlayAnimationRange(int32_t index, float time, float start, float end,
+                                                    uint32_t playFlags, float blend, float offset) {
+  if (!model) return 0;
+  return PlayRange(index, time, start, end, playFlags | 0x100000Du, CutscenePlayLink(blend), false, offset);
+}
+
+uint32_t CutsceneCharacterActor::PlayLayer(int32_t index, float time, uint32_t playFlags, float weight, float blendIn,
+                                           float blendOut, bool extra, float offset) {
+  // A layer covers the whole clip: a range of 0 to 1 that loops as asked.
+  return PlayLayerRange(index, time, 0.0f, 1.0f, playFlags | 0x10000u, weight, blendIn, blendOut, extra, offset);
+}
+
+uint32_t CutsceneCharacterActor::PlayLayerRange(int32_t index, float time, float start, float end,
+                                                uint32_t playFlags, float weight, float blendIn, float blendOut,
+                                                bool extra, float offset) {
+  if (!model) return 0;
+  return PlayRange(index, time, start, end, playFlags | (extra ? 0xEu : 0xCu),
+                   CutsceneLayerLink(weight, blendIn, blendOut), true, offset);
+}
+
+void CutsceneCharacterActor::StopAnimation(uint32_t id) {
+  if (model && id) AnimSet_RemoveById(&model->animSet, id);
+}
+
+void CutsceneCharacterActor::FadeOutAnimation(uint32_t id, float time) {
+  if (!model || !id) return;
+  AnimInstance* a = AnimSet_FindInstance(&model->animSet, id);
+  if (!a) return;
+  BlendLink* link = a->inLink;
+  if (link && link->IsFadeLink()) {
+    FadeLink* fade = static_cast<FadeLink*>(link);
+    fade->fadeOutTime = time > 0.0f ? time : fade->fadeOutTime;
+    fade->SetPendingStage(kFadeStageOut);
+    return;
+  }
+  AnimSet_RemoveById(&model->animSet, id);
+}
+
+bool CutsceneCharacterActor::PlayFaceAnimation(uint32_t hash, float time, uint32_t /*faceFlags*/) {
+  if (!face) return false;
+  if (!CutsceneFaceAnimSet_StartClip(face, hash, false, time)) return false;
+  faceHash = hash;
+  faceTime = time;
+  return true;
+}

@@ -13,13 +13,17 @@
 #include "foundation/containers/string.h"
 #include "foundation/math/quat.h"
 
+class BlendLink;
+class BoxVolume;
 class ChunkReader;
 class CutscenePlayer;
 class CutsceneTrack;
+class CutsceneFaceAnimSet;
 class ModelInstance;
 struct Aabb;
 struct ChunkHeader;
 struct CutsceneTransformTrack;
+struct PhysicsHandle;
 
 constexpr int32_t kCutsceneActorCamera = 0;
 constexpr int32_t kCutsceneActorObject = 1;
@@ -61,9 +65,13 @@ class CutsceneActor {
   // False for an actor without bounds of its own.
   virtual bool GetBounds(Aabb* /*out*/) { return false; }
   virtual void SetLinkedEntityHidden(bool hide);
+  // Where the actor's head is: its position for actors without a model.
+  virtual void GetHeadPosition(Vec3* out) { *out = position; }
   virtual ModelInstance* GetModelInstance() { return nullptr; }
   // The animation flags an event's condition mask is held against.
   virtual uint32_t GetAnimFlags() { return 0; }
+  // Gives the physics body its shape; false when the actor has none.
+  virtual bool AttachPhysicsShape() { return false; }
 
   // The track the clock stands in and the one after it (null at the last).
   CutsceneTransformTrack* CurrentTrack() const;
@@ -85,10 +93,12 @@ class CutsceneActor {
   Vec3 position{0, 0, 0};
   Matrix3 rotation = Matrix3_Identity();
   uint8_t attached = 0;
+  PhysicsHandle* physics = nullptr;  // owned (flags bit 1)
 
  protected:
-  // Object-actor update steps: hiding, the clock, the position.
+  // Object-actor update steps: hiding, the clock, the position, the body.
   void StepClockAndPosition(float dt);
+  void DestroyPhysicsBody();
 };
 
 // Model and character actors: model indices into the cutscene's lists, the
@@ -111,6 +121,9 @@ class CutsceneModelActor : public CutsceneActor {
   bool Load(ChunkReader* r, const ChunkHeader& header) override;
   bool GetBounds(Aabb* out) override;
   ModelInstance* GetModelInstance() override { return model; }
+  // The body model's box shape (its bounds object when that is a box, else
+  // a box made once from its bounds).
+  bool AttachPhysicsShape() override;
   // The first of the body's three model names ("" without one).
   const char* BodyModelName() const;
 
@@ -119,6 +132,7 @@ class CutsceneModelActor : public CutsceneActor {
   uint32_t modelFlags = 0;
   uint32_t reserved = 0;
   uint32_t renderFlags = 0;
+  BoxVolume* shape = nullptr;  // owned: made for the physics body
   uint32_t boneTrackCount = 0;
   CutsceneTrack** boneTracks = nullptr;  // owned
   uint32_t bodySetHash = 0;
@@ -138,6 +152,7 @@ class CutsceneModelActor : public CutsceneActor {
  protected:
   void AdvanceAnimation();
   void MatchPathSpeed();
+  void ApplyRootMotion();
 };
 
 class CutsceneCharacterActor : public CutsceneModelActor {
@@ -147,7 +162,41 @@ class CutsceneCharacterActor : public CutsceneModelActor {
   float GetAnimSpeed() override;
   void Start() override;
   void Stop() override;
+  void Update(float dt) override;
   void GetPosition(Vec3* out) override;
+  void GetHeadPosition(Vec3* out) override;
+  // The marker bits of the animations the model plays, counted afresh.
+  uint32_t GetAnimFlags() override;
+
+  // Animation operations: each needs a model instance and returns the new
+  // instance's id (0 when nothing plays). An empty name or hash 0 plays the
+  // default animation. Every play holds its instance paused at its time,
+  // measured from the last model update: a later time waits, an earlier one
+  // starts that far into the clip. A blend of 0 gives weight 1 at once.
+  virtual void AdvanceAnimationStep() { AdvanceAnimation(); }
+  virtual uint32_t PlayAnimationByHash(uint32_t hash, float time, uint32_t playFlags, float blend);
+  virtual uint32_t PlayAnimationByIndex(int32_t index, float time, uint32_t playFlags, float blend, float offset);
+  // start and end are fractions of the clip; start > end plays reversed.
+  virtual uint32_t PlayAnimationRange(int32_t index, float time, float start, float end, uint32_t playFlags,
+                                      float blend, float offset);
+  virtual uint32_t PlayLayer(int32_t index, float time, uint32_t playFlags, float weight, float blendIn,
+                             float blendOut, bool extra, float offset);
+  virtual uint32_t PlayLayerRange(int32_t index, float time, float start, float end, uint32_t playFlags,
+                                  float weight, float blendIn, float blendOut, bool extra, float offset);
+  virtual void StopAnimation(uint32_t id);
+  virtual void FadeOutAnimation(uint32_t id, float time);
+  virtual bool PlayFaceAnimation(uint32_t hash, float time, uint32_t faceFlags);
+  // A model instance of the skeleton (replaces an earlier one); false when
+  // the skeleton is unknown.
+  virtual bool CreateModelInstance(uint32_t modelHash);
+
+  CutsceneFaceAnimSet* face = nullptr;  // owned, registered under faceGuid
+  uint32_t faceHash = 0;
+  float faceTime = 0.0f;
+
+ private:
+  uint32_t PlayRange(int32_t index, float time, float start, float end, uint32_t playFlags, BlendLink* link,
+                     bool layer, float offset);
 };
 
 constexpr uint32_t kModelFlagNoSpeedMatch = 1u << 28;

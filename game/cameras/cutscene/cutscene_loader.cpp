@@ -97,6 +97,14 @@ bool Cutscene_AnyPlaying() {
   return any;
 }
 
+void Cutscene_StopAll() {
+  CutsceneRegistry_ForEach(
+      [](CutscenePlayer* p, void*) {
+        if (p->playing) p->Stop();
+      },
+      nullptr);
+}
+
 CutsceneActor* Cutscene_ResolveActorByName(const char* name) {
   CutscenePlayer* p = g_load.cutscene;
   if (!p || !name) return nullptr;

@@ -163,6 +163,8 @@ void CutscenePlayer::Start(bool fromController) {
   currentCamera = nullptr;
   quietSeek = 0;
   savedNear = savedFar = -1.0f;
+  // A character's model instance needs its skeleton loaded before it starts.
+  if (!resourcesLoaded) LoadResources();
   for (uint32_t i = 0; i < actorCount; ++i)
     if (actors[i]) actors[i]->Start();
   for (uint32_t i = 0; i < actorCount; ++i)
@@ -372,6 +374,12 @@ void CutscenePlayer::SubmitModels() {
 void CutscenePlayer::StreamTextures() {
   for (uint32_t i = 0; i < actorCount; ++i)
     if (actors[i]) actors[i]->StreamTextures();
+}
+
+void CutscenePlayer::LoadResources() {
+  resourcesLoaded = 1;
+  for (uint32_t i = 0; i < actorCount; ++i)
+    if (actors[i]) actors[i]->LoadResources();
 }
 
 void CutscenePlayer::ReleaseResourceNames() {

@@ -77,6 +77,8 @@ class CutscenePlayer : public UpdateRegistryObject {
   // chunk is refused (a count it cannot hold, a stream that failed).
   virtual bool Load(ChunkReader* r, const ChunkHeader& header);
   virtual bool ReplacesDialogue() { return true; }
+  // Each actor's model and animation files (done by the first Start).
+  virtual void LoadResources();
 
   String nameText;
   String resourceFolder;
@@ -124,6 +126,7 @@ class CutscenePlayer : public UpdateRegistryObject {
   // The last clip planes refused (said once on the console until they change).
   float refusedNear = -1.0f;
   float refusedFar = -1.0f;
+  uint8_t resourcesLoaded = 0;
 };
 
 void CutscenePlayer_Start(CutscenePlayer* p, bool fromController);
@@ -156,6 +159,9 @@ uint32_t Cutscene_CameraCutsceneCount();
 // Whether any loaded cutscene plays: a member of the update registry that
 // the cutscene registry knows.
 bool Cutscene_AnyPlaying();
+// Stops every playing cutscene (a level unloads: its linked entities are
+// shown again, voices, mix snapshots and the camera count released).
+void Cutscene_StopAll();
 // The game's statistics hook: cutscenes keep statistics only while it is on.
 void Cutscene_SetStatisticsHook(bool present);
 // Bounds of the wait for a cutscene's audio stream at start: real

@@ -384,4 +384,37 @@ TEST_F(CutscenePlayerTest, ModelAndAnimationFilesAreTriedInOrder) {
   EXPECT_EQ(g_loads, expected);
 }
 
+// A level unload stops what plays: the linked entity comes back, the
+// cutscene leaves the playing registry and the camera count.
+TEST_F(CutscenePlayerTest, StopAllEndsEveryPlayingCutscene) {
+  g_present = {42};
+  CutscenePlayer* p = Load(Desc(10.0f, 0));
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.0f);
+  ASSERT_TRUE(Cutscene_AnyPlaying());
+  Cutscene_StopAll();
+  EXPECT_FALSE(p->playing);
+  EXPECT_FALSE(Cutscene_AnyPlaying());
+  ASSERT_FALSE(g_hides.empty());
+  EXPECT_FALSE(g_hides.back().second);
+  const size_t hides = g_hides.size();
+  Cutscene_StopAll();  // nothing plays: nothing more happens
+  EXPECT_EQ(g_hides.size(), hides);
+}
+
+// The first start loads the actors' files; later starts do not again.
+TEST_F(CutscenePlayerTest, TheFirstStartLoadsTheActorsFiles) {
+  CutsceneDesc d = Desc(10.0f, 0);
+  d.modelNames.items = {{0, "soldier"}};
+  d.actors[0].type = 2;
+  d.actors[0].version = 26;
+  d.actors[0].models = {0};
+  CutscenePlayer* p = Load(d);
+  CutscenePlayer_Start(p, false);
+  EXPECT_EQ(g_loads.size(), 2u);  // the two "Characters" places (no folder)
+  CutscenePlayer_Stop(p);
+  CutscenePlayer_Start(p, false);
+  EXPECT_EQ(g_loads.size(), 2u);
+}
+
 }  // namespace
