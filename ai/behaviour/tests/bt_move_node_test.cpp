@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/time/random.h"
 #include "ai/actors/navigation/path_refine.h"
 #include "ai/actors/navigation/waypoint_query_def.h"
 #include "ai/actors/navigation/tests/nav_test_graph.h"
@@ -427,6 +428,10 @@ TEST_F(BTMovementLeafTest, MoveNearEndsAtTheDrawnOffset) {
 }
 
 TEST_F(BTMovementLeafTest, AWandererStartedOutsideReturnsThenWandersWithoutWaiting) {
+  // The wanders' radii are drawn: from the generator's start-up seed, so
+  // the walk does not depend on what earlier tests drew (some draws find no
+  // path, and a failed plan waits one update).
+  Random_Seed(0x12345678u, 0x9ABCDEF0u);
   ASSERT_TRUE(LoadRow(8, 4.0f));
   owner.position = Vec3{28.0f, 0.0f, 0.0f};
   ChunkBuilder b;
