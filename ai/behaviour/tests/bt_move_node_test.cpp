@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/time/random.h"
 #include "ai/actors/navigation/path_refine.h"
 #include "ai/actors/navigation/waypoint_query_def.h"
 #include "ai/actors/navigation/tests/nav_test_graph.h"
@@ -21,6 +20,7 @@
 #include "ai/behaviour/tests/bt_leaf_make.h"
 #include "animation/services/engine_entity_service.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/time/random.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 
