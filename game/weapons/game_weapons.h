@@ -85,6 +85,7 @@ class GameWeaponService : public WeaponService {
   uint32_t WeaponSlot_FindItemByDefKey(WeaponHolder* holder, uint32_t group, uint32_t key) override;
   bool BlueprintClass_IsWeaponKind(uint32_t key) override;
   bool WeaponItem_CameraFields(WeaponHolder* holder, uint32_t itemId, WeaponCameraFields* out) override;
+  bool Firearm_UpdateAimPoint(WeaponHolder* holder, uint32_t itemId, float* outXyz) override;
   // ---- presentation (firing/firearm_fx.cpp): the bullet trails run in the
   // weapons' step and are readied at level start; the glints' reset (level
   // set-up and teardown) restores the glint cones and empties the cache of

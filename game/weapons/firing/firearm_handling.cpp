@@ -25,6 +25,7 @@ constexpr uint32_t kPlayerBlueprint = 0xC53E9AE1u;
 constexpr uint32_t kScopeCameraEntry = 0xA4A1F279u;
 constexpr uint32_t kRangeToleranceKey = 0xC34F627Du;
 constexpr float kDefaultRangeTolerance = 0.5f;
+constexpr float kFirearmAimPointRange = 1000.0f;
 
 RangeFinder g_localRangeFinder;
 
@@ -152,6 +153,14 @@ void Firearm_UpdateTrajectoryPreview(Firearm* f) {
   if (got) RangeFinder_AddSample(rf, sample);
 }
 
+void Firearm_UpdateAimPoint(Firearm* f) {
+  f->previousAimPoint = f->aimPoint;
+  Vec3 origin{0, 0, 0}, direction{0, 0, 1};
+  Matrix3 basis = Matrix3_Identity();
+  const float distance = Firearm_GetPlayerAimDirection(f, kFirearmAimPointRange, &origin, &direction, &basis);
+  f->aimPoint = Vec3_Add(origin, Vec3_Scale(direction, distance));
+}
+
 // ---- the firearm's state changes and update --------------------------------------------
 
 void Firearm::OnStateChange(uint32_t oldState, uint32_t newState) {
@@ -195,6 +204,7 @@ void Firearm::UpdateOnBody() {
       break;
     case 6:
       if (a == kFirearmSubReload) {
+        Firearm_UpdateReloadClip(this, dt);
         HandlingUpdateReload(this);
       } else if (a == kFirearmSubAutoFire) {
         if (IsTriggerHeld()) HandlingFire(this);
@@ -216,6 +226,7 @@ void Firearm::UpdateOnBody() {
     default:
       break;
   }
+  Firearm_UpdateSpentCases(this);
 }
 
 // ---- console variables ---------------------------------------------------------------

@@ -236,6 +236,14 @@ class Firearm : public WeaponBase {
   // started since the trigger was pulled.
   ~Firearm() override;
   bool fxLoopStarted = false;
+  // ---- the models on the owner body (firing/firearm_attachments.cpp):
+  // joining a body's slot makes the presentation; the clip, round and scope
+  // attachments come and go with the weapon's model, and leaving the slot
+  // lets go of a clip in the hand.
+  void OnAddedToSlot() override;
+  void AttachModel(uint32_t bpClass) override;
+  void DetachModel() override;
+  void Detach() override;
 };
 
 inline Firearm* Firearm_Cast(WeaponItem* i) { return static_cast<Firearm*>(WeaponBase_Cast(i)); }
