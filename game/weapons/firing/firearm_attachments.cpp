@@ -110,6 +110,20 @@ void Firearm::Detach() {
   WeaponItem::Detach();
 }
 
+void Firearm::ShowAttachments(bool visible) {
+  ChildObjectTable* t = FirearmTable(this);
+  if (!visible || !t) return;
+  // Back at the marker point (nothing when it sits there already); a clip
+  // that refuses the move is hidden.
+  if (props.clipAttachment && clipMarkerBone && ChildObjectTable_Find(t, props.clipAttachment) &&
+      !ChildObjectTable_MoveChildToBone(t, props.clipAttachment, clipMarkerBone))
+    FirearmChildOp3(t, props.clipAttachment);
+  if (weaponType == int32_t(kFirearmThrownType) && props.roundAttachment && roundSavedBone) {
+    ChildObjectTable_MoveChildToBone(t, props.roundAttachment, roundSavedBone);
+    FirearmChildOp3(t, props.roundAttachment);
+  }
+}
+
 // ---- the clip and the cases ----------------------------------------------------------
 
 Vec3 Firearm_ClipLaunchVelocity(const Vec3& bone, const Vec3& sample, float dt) {

@@ -11,6 +11,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/firing/firearm_handling.h"
 #include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/tests/firearm_test_support.h"
@@ -297,6 +298,39 @@ TEST_F(FirearmAttachmentTest, AReloadMovesTheClipToTheHandAndBack) {
   ASSERT_EQ(host.ejected.size(), 1u);
   EXPECT_EQ(host.ejected[0].kind, kFirearmEjectClip);
   EXPECT_EQ(Child(kClipAttach), nullptr);
+}
+
+TEST_F(FirearmAttachmentTest, AFinishedReloadPutsTheClipBackAtItsMarker) {
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(ChildObjectTable_MoveChildToBone(table, kClipAttach, kFirearmHandBone));
+  f->OnActionEnd(kFirearmSubReload, 0);
+  EXPECT_EQ(Child(kClipAttach)->boneHash, kFirearmHandBone) << "hidden: nothing moves";
+  f->OnActionEnd(kFirearmSubReload, 1);
+  EXPECT_EQ(Child(kClipAttach)->boneHash, kClipMarker);
+}
+
+TEST_F(FirearmAttachmentTest, AForbiddingMoveHoldsNoTriggerWhereTheHolderRuns) {
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  struct Row {
+    const char* what;
+    uint8_t held;
+    bool authority, inMove, allows, answer;
+  } rows[] = {
+      {"held", 1, true, false, true, true},
+      {"not held", 0, true, false, true, false},
+      {"a move that allows firing", 1, true, true, true, true},
+      {"a move that forbids firing", 1, true, true, false, false},
+      {"without authority the byte alone", 1, false, true, false, true},
+  };
+  for (const Row& r : rows) {
+    f->triggerHeld = r.held;
+    WeaponHolder_SetAuthority(actor->weaponHolder, r.authority);
+    ops.inMove = r.inMove;
+    ops.moveAllows = r.allows;
+    EXPECT_EQ(f->IsTriggerHeld(), r.answer) << r.what;
+  }
 }
 
 TEST(FirearmClipLaunch, TheClipLeavesWithTheHandsMotionUpToTwo) {
