@@ -88,6 +88,21 @@ void Firearm_UpdateReloadClip(Firearm* f, float dt);
 // 20 degrees of the bone's x axis. True when the event was taken.
 bool Firearm_UpdateSpentCases(Firearm* f);
 
+// ---- the nearby-target counter of the bullet Parts ----------------------------
+// Live characters (first count) and vehicle bodies (second count) whose
+// model bounds reach within the radius of the centre; the ignored id is
+// skipped, and tanks only with admitTanks. Each counted entity adds the
+// `Score` of its own blueprint entry (0 without one) to the sum.
+struct NearbyTargets {
+  Vec3 centre{0, 0, 0};
+  float radius = 0.0f;
+  uint32_t ignoreId = 999;
+  bool admitTanks = false;
+  int32_t characters = 0, vehicles = 0;
+  float scoreSum = 0.0f;
+};
+void NearbyTargets_Visit(NearbyTargets* counter, uint32_t entityId);
+
 // "Corvane.Weapon.ShowBulletPath", "Corvane.Weapon.BulletPathLifetime" and
 // "Corvane.Weapon.EnableBulletCam"; registering twice keeps the first.
 void WeaponDebug_RegisterVariables();
