@@ -45,6 +45,11 @@ class EjectHost : public WeaponFxHost {
     w[0] = words[0];
     w[1] = words[1];
   }
+  uint32_t PlayModelAnim(void*, uint32_t anim, float, bool) override {
+    modelAnims.push_back(anim);
+    return 0;
+  }
+  std::vector<uint32_t> modelAnims;
   bool EjectObject(Firearm*, uint32_t kind, const Vec3& p, const Matrix3&, const Vec3& v) override {
     ejected.push_back({kind, p, v});
     return true;
@@ -331,6 +336,39 @@ TEST_F(FirearmAttachmentTest, AForbiddingMoveHoldsNoTriggerWhereTheHolderRuns) {
     ops.moveAllows = r.allows;
     EXPECT_EQ(f->IsTriggerHeld(), r.answer) << r.what;
   }
+}
+
+TEST_F(FirearmAttachmentTest, EachStateEnteredPlaysItsPresentationEvent) {
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  WeaponFx* p = static_cast<WeaponFx*>(f->fx);
+  ASSERT_NE(p, nullptr);
+  // The weapon model plays event e's animation 0x500 + e.
+  int model = 0;
+  p->model = &model;
+  WeaponFxDef saved = *p->def;
+  const uint32_t words[][2] = {{0, 44}, {1, 45}, {2, 46}, {3, 47}, {5, 49}, {11, 55}, {18, 62}};
+  for (const auto& w : words) p->def->words[w[1]] = 0x500 + w[0];
+  struct Row {
+    const char* what;
+    uint32_t newState, a;
+    int32_t clip;
+    uint32_t event;  // 99: none
+  } rows[] = {
+      {"at rest", 0, 0, 30, 2},        {"coming out", 1, 0, 30, 18},  {"ready", 3, 0, 30, 0},
+      {"ready and empty", 3, 0, 0, 1}, {"reload starts", 5, 1, 30, 3}, {"other 5", 5, 2, 30, 99},
+      {"after firing", 7, 2, 30, 11},  {"after the last round", 7, 2, 0, 99}, {"after a reload", 7, 1, 30, 5},
+  };
+  for (const Row& r : rows) {
+    host.modelAnims.clear();
+    f->clipRounds = r.clip;
+    f->secondWord = (f->secondWord & ~0xFu) | r.a;
+    f->OnStateChange(4, r.newState);
+    const std::vector<uint32_t> want = r.event == 99 ? std::vector<uint32_t>{} : std::vector<uint32_t>{0x500 + r.event};
+    EXPECT_EQ(host.modelAnims, want) << r.what;
+  }
+  *p->def = saved;
+  p->model = nullptr;
 }
 
 TEST(FirearmClipLaunch, TheClipLeavesWithTheHandsMotionUpToTwo) {
