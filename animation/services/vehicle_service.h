@@ -146,6 +146,8 @@ class VehicleService {
   // none) and the id a tank keeps out of its sight rays (999 none).
   virtual const AttribSet* Vehicle_BlueprintSet(uint32_t /*vehicleId*/) { return nullptr; }
   virtual uint32_t Tank_KeptId(uint32_t /*vehicleId*/) { return 999; }
+  // ---- the weapons' nearby-target count: the id names a tank's body.
+  virtual bool TankBody_Exists(uint32_t /*id*/) { return false; }
   // The gun records the AI's gun tasks write (gun 0 the main gun, 1 the
   // second gun) and the machine gun's aim direction; a tank's aim point
   // (false: no such tank); the vehicle's weapon holder (null: none, nothing

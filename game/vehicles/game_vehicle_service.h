@@ -75,6 +75,7 @@ class GameVehicleService : public VehicleService {
   // tank keeps out of its sight rays is its commander; the commander's
   // moves set whether he is up in the hatch.
   uint32_t Tank_KeptId(uint32_t vehicleId) override;
+  bool TankBody_Exists(uint32_t id) override;
   bool Tank_SetCommanderUp(uint32_t tankId, bool up) override;
   // ---- end of armoured car and tank
 };

@@ -7,6 +7,8 @@ uint32_t GameVehicleService::Tank_KeptId(uint32_t id) {
   return t ? t->commanderId : 999;
 }
 
+bool GameVehicleService::TankBody_Exists(uint32_t id) { return TankBodyRegistry_Find(id) != nullptr; }
+
 bool GameVehicleService::Tank_SetCommanderUp(uint32_t id, bool up) {
   Tank* t = TankRegistry_Find(id);
   if (!t) return false;

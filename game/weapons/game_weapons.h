@@ -87,6 +87,7 @@ class GameWeaponService : public WeaponService {
   bool WeaponItem_CameraFields(WeaponHolder* holder, uint32_t itemId, WeaponCameraFields* out) override;
   // A weapon taken back into the hand asks for its draw animation.
   uint32_t WeaponItem_AnimRequest(WeaponHolder* holder, uint32_t itemId, uint32_t* value) override;
+  bool Firearm_UpdateAimPoint(WeaponHolder* holder, uint32_t itemId, float* outXyz) override;
   // ---- presentation (firing/firearm_fx.cpp): the bullet trails run in the
   // weapons' step and are readied at level start; the glints' reset (level
   // set-up and teardown) restores the glint cones and empties the cache of

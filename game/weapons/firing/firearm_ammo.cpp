@@ -247,9 +247,17 @@ void Firearm::OnAction(uint32_t subState) {
   }
 }
 
-void Firearm::OnActionEnd(uint32_t subState, uint32_t /*a*/) {
-  // Sub-state 1 shows the attachments again through the presentation.
-  if (subState == kFirearmSubAutoFire || subState == kFirearmSubSingleFire) UpdateFiringLoop();
+void Firearm::OnActionEnd(uint32_t subState, uint32_t a) {
+  if (subState == kFirearmSubReload) ShowAttachments(a != 0);
+  else if (subState == kFirearmSubAutoFire || subState == kFirearmSubSingleFire) UpdateFiringLoop();
+}
+
+bool Firearm::IsTriggerHeld() {
+  if (!triggerHeld) return false;
+  WeaponHolder* h = AmmoHolder(this);
+  if (!WeaponHolder_HasAuthority(h) || !h->actor) return true;
+  WeaponActorOps* ops = WeaponActorOps_Get();
+  return !(ops->HasMove(h->actor) && !ops->MoveAllows(h->actor));
 }
 
 uint32_t Firearm::GetStateBits() {

@@ -8,6 +8,7 @@
 
 #include "animation/services/camera_service.h"
 #include "app/console_registry.h"
+#include "entity/objects/child_object_table.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
@@ -17,6 +18,7 @@
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/firing/firearm_properties.h"
+#include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/items/weapon_base.h"
 #include "resources/blueprint.h"
 
@@ -25,6 +27,7 @@ constexpr uint32_t kPlayerBlueprint = 0xC53E9AE1u;
 constexpr uint32_t kScopeCameraEntry = 0xA4A1F279u;
 constexpr uint32_t kRangeToleranceKey = 0xC34F627Du;
 constexpr float kDefaultRangeTolerance = 0.5f;
+constexpr float kFirearmAimPointRange = 1000.0f;
 
 RangeFinder g_localRangeFinder;
 
@@ -152,6 +155,14 @@ void Firearm_UpdateTrajectoryPreview(Firearm* f) {
   if (got) RangeFinder_AddSample(rf, sample);
 }
 
+void Firearm_UpdateAimPoint(Firearm* f) {
+  f->previousAimPoint = f->aimPoint;
+  Vec3 origin{0, 0, 0}, direction{0, 0, 1};
+  Matrix3 basis = Matrix3_Identity();
+  const float distance = Firearm_GetPlayerAimDirection(f, kFirearmAimPointRange, &origin, &direction, &basis);
+  f->aimPoint = Vec3_Add(origin, Vec3_Scale(direction, distance));
+}
+
 // ---- the firearm's state changes and update --------------------------------------------
 
 void Firearm::OnStateChange(uint32_t oldState, uint32_t newState) {
@@ -160,13 +171,34 @@ void Firearm::OnStateChange(uint32_t oldState, uint32_t newState) {
   if ((oldState == 5 || oldState == 7) && a == 1 && toRest) OnActionEnd(1, 1);
   if (oldState == 6) OnActionEnd(a, a == 1 && toRest ? 1 : 0);
   WeaponBase::OnStateChange(oldState, newState);
+  WeaponFx* p = static_cast<WeaponFx*>(fx);
   switch (newState) {
+    case 0:
+      // At rest: whatever the weapon model still plays stops, then the
+      // rest presentation.
+      if (p && WeaponFx_IsModelAnimPlaying(p, -1)) WeaponFx_StopModelAnim(p, true);
+      WeaponFx_OnEvent(p, 2);
+      break;
     case 1:
       currentSpread = Firearm_GetRestingSpread(this);
       holdOffTimer = 0.0f;
+      WeaponFx_OnEvent(p, 18);
+      // A thrown weapon coming out with a round shows it.
+      if (weaponType == 5 && clipRounds > 0 && props.roundAttachment)
+        if (ChildObjectTable* t = WeaponItem_AttachmentTable(this)) ChildObjectTable_Reattach(t, props.roundAttachment);
+      break;
+    case 3:
+      WeaponFx_OnEvent(p, clipRounds == 0 ? 1 : 0);
+      break;
+    case 5:
+      if (a == 1) WeaponFx_OnEvent(p, 3);
       break;
     case 6:
       OnAction(a);
+      break;
+    case 7:
+      if ((a == 2 || a == 3) && clipRounds > 0) WeaponFx_OnEvent(p, 11);
+      else if (a == 1) WeaponFx_OnEvent(p, 5);
       break;
     default:
       break;
@@ -195,6 +227,7 @@ void Firearm::UpdateOnBody() {
       break;
     case 6:
       if (a == kFirearmSubReload) {
+        Firearm_UpdateReloadClip(this, dt);
         HandlingUpdateReload(this);
       } else if (a == kFirearmSubAutoFire) {
         if (IsTriggerHeld()) HandlingFire(this);
@@ -216,6 +249,7 @@ void Firearm::UpdateOnBody() {
     default:
       break;
   }
+  Firearm_UpdateSpentCases(this);
 }
 
 // ---- console variables ---------------------------------------------------------------

@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/vec.h"
+
 class Firearm;
 
 // The firearm's flag word bit set while the scoped preview ends on a hit.
@@ -50,6 +52,56 @@ RangeFinder* RangeFinder_Local();
 // the preview point; scoped or aiming (3 or 4), a range sample in turn.
 void Firearm_UpdateTrajectoryPreview(Firearm* f);
 
+// The aim point the player camera reads each frame: the previous point
+// takes the current one, and the current becomes the muzzle's origin plus
+// the player's aim direction times the aimed distance (range 1000).
+void Firearm_UpdateAimPoint(Firearm* f);
+
+
+// ---- the clip, the round and the spent cases (firearm_attachments.cpp) ----
+// The hand bone on the owner's model and the case bone on the weapon
+// model; the firearm's reload flag bits; the two ejector kinds.
+constexpr uint32_t kFirearmHandBone = 0x3B33BED5u;
+constexpr uint32_t kFirearmCaseBone = 0x36687B54u;
+constexpr uint32_t kFirearmClipInHand = 0x1u;
+constexpr uint32_t kFirearmCasesPending = 0x4u;
+constexpr uint32_t kFirearmEjectCase = 0, kFirearmEjectClip = 1;
+// Weapon-model animation events: a spent case, the old clip out, the clip
+// to the hand and back to the weapon.
+constexpr uint32_t kFirearmEventCase = 0x10000u;
+constexpr uint32_t kFirearmEventClipOut = 0x20000u;
+constexpr uint32_t kFirearmEventClipToHand = 0x1000000u;
+constexpr uint32_t kFirearmEventClipBack = 0x8000000u;
+
+// The velocity of an ejected clip: straight up (y down) at 2, unless the
+// frame time is not 0 and the bone moved less than 1 since its sample, when
+// it is the displacement over the frame time, at most 2 long.
+Vec3 Firearm_ClipLaunchVelocity(const Vec3& bone, const Vec3& sample, float dt);
+// The old clip launched by the clip ejector from the hand bone (fromHand;
+// the clip-in-hand flag is set) or from the clip's marker point.
+void Firearm_EjectClip(Firearm* f, bool fromHand);
+// One frame of a reload's clip: the old clip out, the hand and marker
+// samples, the clip (a thrown weapon's round) to the hand and back.
+void Firearm_UpdateReloadClip(Firearm* f, float dt);
+// The spent case of a weapon-model case event (cases pending, or any
+// full-auto firearm): one case at the case bone, 2 along a direction within
+// 20 degrees of the bone's x axis. True when the event was taken.
+bool Firearm_UpdateSpentCases(Firearm* f);
+
+// ---- the nearby-target counter of the bullet Parts ----------------------------
+// Live characters (first count) and vehicle bodies (second count) whose
+// model bounds reach within the radius of the centre; the ignored id is
+// skipped, and tanks only with admitTanks. Each counted entity adds the
+// `Score` of its own blueprint entry (0 without one) to the sum.
+struct NearbyTargets {
+  Vec3 centre{0, 0, 0};
+  float radius = 0.0f;
+  uint32_t ignoreId = 999;
+  bool admitTanks = false;
+  int32_t characters = 0, vehicles = 0;
+  float scoreSum = 0.0f;
+};
+void NearbyTargets_Visit(NearbyTargets* counter, uint32_t entityId);
 
 // "Corvane.Weapon.ShowBulletPath", "Corvane.Weapon.BulletPathLifetime" and
 // "Corvane.Weapon.EnableBulletCam"; registering twice keeps the first.

@@ -88,6 +88,21 @@ class WeaponFxHost {
                                  float /*value2*/) {
     return false;
   }
+  // The animation event words of the weapon model's animation (reload
+  // events, the spent-case event 0x10000); both 0 without an animation.
+  virtual void ModelAnimEvents(Firearm* /*weapon*/, void* /*model*/, uint32_t words[2]) { words[0] = words[1] = 0; }
+  // A bone's velocity on the weapon model, else on the owner body's model;
+  // false when unknown.
+  virtual bool BoneVelocity(Firearm* /*weapon*/, void* /*model*/, uint32_t /*bone*/, Vec3* /*velocity*/) {
+    return false;
+  }
+  // The weapon's ejectors: one spent case or one clip launched from a
+  // transform with a velocity; false when the weapon has no ejector of the
+  // kind (nothing spawned).
+  virtual bool EjectObject(Firearm* /*weapon*/, uint32_t /*kind*/, const Vec3& /*position*/, const Matrix3& /*rot*/,
+                           const Vec3& /*velocity*/) {
+    return false;
+  }
   // The weapon answers its positions 32 and 34.
   virtual bool WeaponQuery32(Firearm* /*weapon*/) { return false; }
   virtual bool WeaponQuery34(Firearm* /*weapon*/) { return false; }

@@ -1,6 +1,7 @@
 // The weapon service's answers about firearms: the clip, the zoom, the
 // weapon class, the draw animation of a weapon taken back in hand, the
 // slot's walks and searches and the blueprint class test.
+#include "game/weapons/firing/firearm_handling.h"
 #include "game/weapons/firing/firearm_properties.h"
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/items/weapon_base.h"
@@ -79,5 +80,15 @@ bool GameWeaponService::WeaponItem_CameraFields(WeaponHolder* holder, uint32_t i
     to[k][1] = from[k]->y;
     to[k][2] = from[k]->z;
   }
+  return true;
+}
+
+bool GameWeaponService::Firearm_UpdateAimPoint(WeaponHolder* holder, uint32_t itemId, float* outXyz) {
+  Firearm* f = FirearmOf(holder, itemId);
+  if (!f) return false;
+  ::Firearm_UpdateAimPoint(f);
+  outXyz[0] = f->aimPoint.x;
+  outXyz[1] = f->aimPoint.y;
+  outXyz[2] = f->aimPoint.z;
   return true;
 }

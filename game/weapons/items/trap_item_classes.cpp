@@ -21,7 +21,7 @@ constexpr uint32_t kTrapTolerance = 0xF9FF2197u;
 constexpr uint32_t kMineSecondPart = 0x6ED62732u, kMineMinLength = 0xCC9B78CBu, kMineMaxLength = 0xBF819EDDu;
 constexpr uint32_t kMineOverFactor = 0x9DF60A6Au, kMineOverTime = 0x4F8668B2u;
 constexpr uint32_t kPlaceAnim = 0x3F888632u, kWireAnim = 0xE5E8C827u, kFixAnim = 0x87D15D66u;
-constexpr uint32_t kEventAttach = 0x1000000u, kEventRelease = 0x8000000u;
+constexpr uint32_t kTrapEventAttach = 0x1000000u, kTrapEventRelease = 0x8000000u;
 constexpr uint32_t kUseWeaponEvent = 0x1D110663u;
 constexpr uint32_t kPlaceShake = 0xAB3ABBE4u;
 // Bit 2: this use has placed its trap (the events stay reached).
@@ -152,8 +152,8 @@ void TrapItem::UpdateOnBody() {
     return;
   }
   const uint32_t events = WeaponItem_BodyAnimEvents(this);
-  if ((events & kEventAttach) && !(placeFlags & (kFlagModelAttached | kFlagPlaced))) placeFlags |= kFlagModelAttached;
-  if ((events & kEventRelease) && (placeFlags & kFlagModelAttached)) {
+  if ((events & kTrapEventAttach) && !(placeFlags & (kFlagModelAttached | kFlagPlaced))) placeFlags |= kFlagModelAttached;
+  if ((events & kTrapEventRelease) && (placeFlags & kFlagModelAttached)) {
     placeFlags = (placeFlags & ~kFlagModelAttached) | kFlagPlaced;
     if (TrapAuthority(this)) TrapItem_Place(this);
   }
@@ -271,11 +271,11 @@ void TripMineItem::UpdateOnBody() {
   switch (WeaponItem_S(this)) {
     case 5:
       // The mine comes into the hand, then is set down at the anchor.
-      if ((events & kEventAttach) && !secondPartAttached) {
+      if ((events & kTrapEventAttach) && !secondPartAttached) {
         placeFlags |= kFlagModelAttached;
         secondPartAttached = true;
       }
-      if ((events & kEventRelease) && (placeFlags & kFlagModelAttached)) {
+      if ((events & kTrapEventRelease) && (placeFlags & kFlagModelAttached)) {
         placeFlags &= ~kFlagModelAttached;
         TripMineItem_BeginWire(this);
       }
@@ -296,7 +296,7 @@ void TripMineItem::UpdateOnBody() {
         TrapCancel(this);
       return;
     case 7:
-      if (secondPartAttached && (events & kEventRelease)) {
+      if (secondPartAttached && (events & kTrapEventRelease)) {
         secondPartAttached = false;
         if (TrapAuthority(this)) TripMineItem_Place(this);
         if (g_previewItem == this) g_previewItem = nullptr;

@@ -174,6 +174,9 @@ class Firearm : public WeaponBase {
   virtual void* GetWeaponModel() { return nullptr; }
   virtual void OnAction(uint32_t subState);
   virtual void OnActionEnd(uint32_t subState, uint32_t a);
+  // The clip back at its marker point (a thrown weapon's round shown) once
+  // a reload ends; nothing moves while hidden.
+  virtual void ShowAttachments(bool visible);
   virtual bool HasRounds() { return clipRounds > 0; }
   virtual uint32_t GetStateBits();
   virtual void* GetFx() { return fx; }
@@ -184,7 +187,9 @@ class Firearm : public WeaponBase {
   virtual void UpdateFiringLoop() {}
   virtual bool Reload();
   virtual bool Throw() { return false; }
-  virtual bool IsTriggerHeld() { return triggerHeld != 0; }
+  // The trigger-held byte; on the machine with authority a body in a move
+  // that forbids firing holds no trigger.
+  virtual bool IsTriggerHeld();
   virtual bool TryAutoReload();
   virtual bool CanReload();
 
@@ -236,6 +241,14 @@ class Firearm : public WeaponBase {
   // started since the trigger was pulled.
   ~Firearm() override;
   bool fxLoopStarted = false;
+  // ---- the models on the owner body (firing/firearm_attachments.cpp):
+  // joining a body's slot makes the presentation; the clip, round and scope
+  // attachments come and go with the weapon's model, and leaving the slot
+  // lets go of a clip in the hand.
+  void OnAddedToSlot() override;
+  void AttachModel(uint32_t bpClass) override;
+  void DetachModel() override;
+  void Detach() override;
 };
 
 inline Firearm* Firearm_Cast(WeaponItem* i) { return static_cast<Firearm*>(WeaponBase_Cast(i)); }

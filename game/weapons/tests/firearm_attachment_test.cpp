@@ -3,6 +3,7 @@
 // variants moving it between its three attach points, a weapon without view
 // variants telling the attachment itself, and the attachment taken away
 // with a replaced weapon.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/weapons/firing/firearm_ammo.h"
+#include "game/weapons/firing/firearm_handling.h"
+#include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/tests/firearm_test_support.h"
 
 namespace {
@@ -17,6 +21,47 @@ constexpr uint32_t kViewRifle = 0x2201u, kPlainRifle = 0x2202u, kBareRifle = 0x2
 constexpr uint32_t kViewAttach = 0x2301u, kPlainAttach = 0x2302u, kMissingAttach = 0x2303u;
 constexpr uint32_t kPointHand = 0x2401u, kPointBack = 0x2402u, kPointHip = 0x2403u;
 constexpr uint32_t kPropViewVariants = 0x46814C5Du;
+// A rifle with a clip, a round and a scope; the clip sits at its marker.
+constexpr uint32_t kKitRifle = 0x2204u;
+constexpr uint32_t kClipAttach = 0x2311u, kRoundAttach = 0x2312u, kScopeAttach = 0x2313u, kClipMarker = 0x2411u;
+
+// The bones, animation events and ejectors of the weapon's presentation.
+class EjectHost : public WeaponFxHost {
+ public:
+  bool BoneTransform(Firearm*, void*, uint32_t bone, Vec3* pos, Matrix3* rot) override {
+    *rot = Matrix3_Identity();
+    if (bone == kFirearmHandBone) *pos = hand;
+    else if (bone == kClipMarker) *pos = marker;
+    else if (bone == kPointHand) *pos = Vec3{1, 2, 3};
+    else if (bone == kFirearmCaseBone) *pos = Vec3{0, 0, 1};
+    else return false;
+    return true;
+  }
+  bool BoneVelocity(Firearm*, void*, uint32_t, Vec3* v) override {
+    *v = Vec3{0, 0, 4};
+    return true;
+  }
+  void ModelAnimEvents(Firearm*, void*, uint32_t w[2]) override {
+    w[0] = words[0];
+    w[1] = words[1];
+  }
+  uint32_t PlayModelAnim(void*, uint32_t anim, float, bool) override {
+    modelAnims.push_back(anim);
+    return 0;
+  }
+  std::vector<uint32_t> modelAnims;
+  bool EjectObject(Firearm*, uint32_t kind, const Vec3& p, const Matrix3&, const Vec3& v) override {
+    ejected.push_back({kind, p, v});
+    return true;
+  }
+  struct Ejected {
+    uint32_t kind;
+    Vec3 at, velocity;
+  };
+  Vec3 hand{0, 0, 0}, marker{0, 0, 0};
+  uint32_t words[2] = {0, 0};
+  std::vector<Ejected> ejected;
+};
 
 // Keeps what the weapon asks of it, one word per call.
 class LoggedChild : public ChildObject {
@@ -25,12 +70,16 @@ class LoggedChild : public ChildObject {
       : ChildObject(kChildObjectBase, t, s, key), log_(log) {}
   bool Attach(uint32_t parent) override {
     log_->push_back("attach:" + std::to_string(parent));
+    active = true;
     return true;
   }
   bool Detach() override {
     log_->push_back("op3");
+    active = false;
     return true;
   }
+  bool IsActive() override { return active; }
+  bool active = false;
   void SetValue(uint32_t value, uint32_t) override { log_->push_back("value:" + std::to_string(value)); }
   bool MoveToBone(uint32_t bone) override {
     boneHash = bone;
@@ -43,6 +92,8 @@ class LoggedChild : public ChildObject {
 class LoggedTable : public ChildObjectTable {
  public:
   explicit LoggedTable(GameObject* o) : ChildObjectTable(o) {}
+  // The children still held log their detach while the log is alive.
+  ~LoggedTable() override { ChildObjectTable_ClearAll(this); }
   ChildObject* CreateChild(const AttribSet* s, uint32_t key) override { return new LoggedChild(this, s, key, &log); }
   std::vector<std::string> log;
 };
@@ -55,12 +106,18 @@ class FirearmAttachmentTest : public CharactersTest {
     CharactersTest::SetUp();
     WeaponService_Install(Weapons_Service());
     WeaponActorOps_Install(&ops);
+    WeaponFxHost_Install(&host);
     WeaponItems_SetFrameDelta(0.1f);
     // One rifle class: with view variants, without, and one whose
     // attachment key names no attachment entry.
     BlueprintWriterBlueprint points;
     points.key = kAttachmentBlueprintClass;
     points.name = "Attachments";
+    for (uint32_t key : {kClipAttach, kRoundAttach, kScopeAttach}) {
+      BlueprintWriterProperty& p = points.properties.emplace_back();
+      p.key = p.set.key = key;
+      p.set.entries = {AttribWriterEntry::Make(kChildAttrBone, AttribWriterValue::Hash(kClipMarker))};
+    }
     for (uint32_t key : {kViewAttach, kPlainAttach}) {
       BlueprintWriterProperty& p = points.properties.emplace_back();
       p.key = p.set.key = key;
@@ -76,7 +133,13 @@ class FirearmAttachmentTest : public CharactersTest {
                          {attach(kViewAttach),
                           AttribWriterEntry::Make(kPropViewVariants, AttribWriterValue::Bool(true))}),
               FirearmDef(kPlainRifle, 1, kAmmoBId, 30, {attach(kPlainAttach)}),
-              FirearmDef(kBareRifle, 1, kAmmoId, 30, {attach(kMissingAttach)})}),
+              FirearmDef(kBareRifle, 1, kAmmoId, 30, {attach(kMissingAttach)}),
+              FirearmDef(kKitRifle, 1, kAmmoId, 30,
+                         {attach(kViewAttach),
+                          AttribWriterEntry::Make(kPropViewVariants, AttribWriterValue::Bool(true)),
+                          AttribWriterEntry::Make(0xA3C6D6C1u, AttribWriterValue::Hash(kClipAttach)),
+                          AttribWriterEntry::Make(0xBDA2FCA3u, AttribWriterValue::Hash(kRoundAttach)),
+                          AttribWriterEntry::Make(0xC80FBE77u, AttribWriterValue::Hash(kScopeAttach))})}),
          points});
     actor = Keep(new Actor(9301));
     Actor_CreateWeaponHolder(actor);
@@ -91,14 +154,17 @@ class FirearmAttachmentTest : public CharactersTest {
     WeaponItems_SetFrameDelta(-1.0f);
     CharactersTest::TearDown();
     WeaponActorOps_Install(nullptr);
+    WeaponFxHost_Install(nullptr);
     WeaponService_Install(nullptr);
   }
+  LoggedChild* Child(uint32_t key) { return static_cast<LoggedChild*>(ChildObjectTable_Find(table, key)); }
   Firearm* Give(uint32_t id) {
     int32_t n = 30;
     slot->pendingItem = 0;
     return slot->GiveNewItem(id, &n, false) ? Firearm_Cast(WeaponSlot_FindItemByStoredId(slot, id)) : nullptr;
   }
   RecordingBody ops;
+  EjectHost host;
   Actor* actor = nullptr;
   LoggedTable* table = nullptr;
   WeaponSlot* slot = nullptr;
@@ -162,6 +228,187 @@ TEST_F(FirearmAttachmentTest, AReplacedWeaponTakesItsAttachmentAway) {
   EXPECT_EQ(ChildObjectTable_Find(table, kMissingAttach), nullptr);
   EXPECT_EQ(bare->attachmentState, 0u);
   EXPECT_FALSE(WeaponItem_HasAttachment(bare));
+}
+
+TEST_F(FirearmAttachmentTest, TheClipRoundAndScopeComeAndGoWithTheModel) {
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f->fx, nullptr) << "joining a body's slot makes the presentation";
+  for (uint32_t key : {kClipAttach, kRoundAttach, kScopeAttach}) {
+    ASSERT_NE(Child(key), nullptr) << key;
+    EXPECT_EQ(Child(key)->boneHash, kClipMarker);
+  }
+  EXPECT_EQ(f->clipMarkerBone, kClipMarker);
+  EXPECT_TRUE(Child(kRoundAttach)->active) << "a loaded weapon shows its round";
+
+  // Off the body: the drop record names the weapon at its attach bone with
+  // the bone's velocity, and every model goes.
+  f->DetachModel();
+  EXPECT_EQ(actor->weaponHolder->checkpointWord, kKitRifle);
+  EXPECT_TRUE(Vec3_LengthSq(Vec3_Sub(actor->weaponHolder->pointA, Vec3{1, 2, 3})) < 1e-9f);
+  EXPECT_TRUE(Vec3_LengthSq(Vec3_Sub(actor->weaponHolder->pointB, Vec3{0, 0, 4})) < 1e-9f);
+  for (uint32_t key : {kClipAttach, kRoundAttach, kScopeAttach, kViewAttach}) EXPECT_EQ(Child(key), nullptr) << key;
+  EXPECT_EQ(f->fx, nullptr);
+
+  // Back on with an empty clip: the round is hidden at once.
+  f->clipRounds = 0;
+  f->AttachModel(kAttachmentBlueprintClass);
+  ASSERT_NE(Child(kRoundAttach), nullptr);
+  EXPECT_FALSE(Child(kRoundAttach)->active);
+  EXPECT_TRUE(Child(kClipAttach)->active);
+}
+
+TEST_F(FirearmAttachmentTest, AReloadMovesTheClipToTheHandAndBack) {
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  host.hand = Vec3{0.5f, 0, 0};
+  host.marker = Vec3{0, 0, 0.5f};
+  // The old clip comes out (bit 17 of the first word: from the hand), in a
+  // frame of time 0: straight up at 2.
+  WeaponItems_SetFrameDelta(0.0f);
+  host.words[0] = kFirearmEventClipOut;
+  Firearm_UpdateReloadClip(f, 0.0f);
+  EXPECT_FALSE(Child(kClipAttach)->active);
+  EXPECT_FALSE(Child(kRoundAttach)->active);
+  ASSERT_EQ(host.ejected.size(), 1u);
+  EXPECT_EQ(host.ejected[0].kind, kFirearmEjectClip);
+  EXPECT_TRUE(Vec3_LengthSq(Vec3_Sub(host.ejected[0].at, host.hand)) < 1e-9f);
+  EXPECT_TRUE(Vec3_LengthSq(Vec3_Sub(host.ejected[0].velocity, Vec3{0, 2, 0})) < 1e-9f);
+  EXPECT_TRUE(f->reloadFlags & kFirearmClipInHand);
+
+  // A new clip while one is in hand: both are shown again; then it goes back.
+  host.words[0] = 0;
+  host.words[1] = kFirearmEventClipToHand;
+  Firearm_UpdateReloadClip(f, 0.1f);
+  EXPECT_TRUE(Child(kClipAttach)->active);
+  EXPECT_TRUE(Child(kRoundAttach)->active);
+  EXPECT_TRUE(Vec3_LengthSq(Vec3_Sub(f->handSample, host.hand)) < 1e-9f) << "sampled in a timed frame";
+  host.words[1] = kFirearmEventClipBack;
+  Firearm_UpdateReloadClip(f, 0.1f);
+  EXPECT_EQ(Child(kClipAttach)->boneHash, kClipMarker);
+  EXPECT_FALSE(f->reloadFlags & kFirearmClipInHand);
+
+  // Without a clip in hand the clip itself moves to the hand bone; leaving
+  // the slot then lets it go from the hand.
+  host.words[1] = kFirearmEventClipToHand;
+  Firearm_UpdateReloadClip(f, 0.1f);
+  EXPECT_EQ(Child(kClipAttach)->boneHash, kFirearmHandBone);
+  host.words[1] = kFirearmEventClipBack;
+  Firearm_UpdateReloadClip(f, 0.1f);
+  EXPECT_EQ(Child(kClipAttach)->boneHash, kClipMarker);
+  host.words[1] = kFirearmEventClipToHand;
+  Firearm_UpdateReloadClip(f, 0.1f);
+  host.ejected.clear();
+  f->Detach();
+  ASSERT_EQ(host.ejected.size(), 1u);
+  EXPECT_EQ(host.ejected[0].kind, kFirearmEjectClip);
+  EXPECT_EQ(Child(kClipAttach), nullptr);
+}
+
+TEST_F(FirearmAttachmentTest, AFinishedReloadPutsTheClipBackAtItsMarker) {
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(ChildObjectTable_MoveChildToBone(table, kClipAttach, kFirearmHandBone));
+  f->OnActionEnd(kFirearmSubReload, 0);
+  EXPECT_EQ(Child(kClipAttach)->boneHash, kFirearmHandBone) << "hidden: nothing moves";
+  f->OnActionEnd(kFirearmSubReload, 1);
+  EXPECT_EQ(Child(kClipAttach)->boneHash, kClipMarker);
+}
+
+TEST_F(FirearmAttachmentTest, AForbiddingMoveHoldsNoTriggerWhereTheHolderRuns) {
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  struct Row {
+    const char* what;
+    uint8_t held;
+    bool authority, inMove, allows, answer;
+  } rows[] = {
+      {"held", 1, true, false, true, true},
+      {"not held", 0, true, false, true, false},
+      {"a move that allows firing", 1, true, true, true, true},
+      {"a move that forbids firing", 1, true, true, false, false},
+      {"without authority the byte alone", 1, false, true, false, true},
+  };
+  for (const Row& r : rows) {
+    f->triggerHeld = r.held;
+    WeaponHolder_SetAuthority(actor->weaponHolder, r.authority);
+    ops.inMove = r.inMove;
+    ops.moveAllows = r.allows;
+    EXPECT_EQ(f->IsTriggerHeld(), r.answer) << r.what;
+  }
+}
+
+TEST_F(FirearmAttachmentTest, EachStateEnteredPlaysItsPresentationEvent) {
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  WeaponFx* p = static_cast<WeaponFx*>(f->fx);
+  ASSERT_NE(p, nullptr);
+  // The weapon model plays event e's animation 0x500 + e.
+  int model = 0;
+  p->model = &model;
+  WeaponFxDef saved = *p->def;
+  const uint32_t words[][2] = {{0, 44}, {1, 45}, {2, 46}, {3, 47}, {5, 49}, {11, 55}, {18, 62}};
+  for (const auto& w : words) p->def->words[w[1]] = 0x500 + w[0];
+  struct Row {
+    const char* what;
+    uint32_t newState, a;
+    int32_t clip;
+    uint32_t event;  // 99: none
+  } rows[] = {
+      {"at rest", 0, 0, 30, 2},        {"coming out", 1, 0, 30, 18},  {"ready", 3, 0, 30, 0},
+      {"ready and empty", 3, 0, 0, 1}, {"reload starts", 5, 1, 30, 3}, {"other 5", 5, 2, 30, 99},
+      {"after firing", 7, 2, 30, 11},  {"after the last round", 7, 2, 0, 99}, {"after a reload", 7, 1, 30, 5},
+  };
+  for (const Row& r : rows) {
+    host.modelAnims.clear();
+    f->clipRounds = r.clip;
+    f->secondWord = (f->secondWord & ~0xFu) | r.a;
+    f->OnStateChange(4, r.newState);
+    const std::vector<uint32_t> want = r.event == 99 ? std::vector<uint32_t>{} : std::vector<uint32_t>{0x500 + r.event};
+    EXPECT_EQ(host.modelAnims, want) << r.what;
+  }
+  *p->def = saved;
+  p->model = nullptr;
+}
+
+TEST(FirearmClipLaunch, TheClipLeavesWithTheHandsMotionUpToTwo) {
+  struct Row {
+    const char* what;
+    Vec3 bone, sample;
+    float dt;
+    Vec3 velocity;
+  } rows[] = {
+      {"frame time 0: straight up", {0.1f, 0, 0}, {0, 0, 0}, 0.0f, {0, 2, 0}},
+      {"the hand's motion", {0.1f, 0, 0}, {0, 0, 0}, 0.1f, {1, 0, 0}},
+      {"shortened to 2", {0.5f, 0, 0}, {0, 0, 0}, 0.1f, {2, 0, 0}},
+      {"a jump of 1 or more: straight up", {1.5f, 0, 0}, {0, 0, 0}, 0.1f, {0, 2, 0}},
+  };
+  for (const Row& r : rows) {
+    const Vec3 v = Firearm_ClipLaunchVelocity(r.bone, r.sample, r.dt);
+    EXPECT_LT(Vec3_LengthSq(Vec3_Sub(v, r.velocity)), 1e-8f) << r.what;
+  }
+}
+
+TEST_F(FirearmAttachmentTest, AFullAutoWeaponDropsOneCasePerCaseEvent) {
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  f->flagWord = 0;
+  host.words[0] = kFirearmEventCase;
+  EXPECT_FALSE(Firearm_UpdateSpentCases(f)) << "no case pending, not full-auto";
+  f->reloadFlags |= kFirearmCasesPending;
+  EXPECT_TRUE(Firearm_UpdateSpentCases(f));
+  EXPECT_FALSE(f->reloadFlags & kFirearmCasesPending);
+  f->flagWord = kFirearmFullAuto;
+  host.words[0] = 0;
+  EXPECT_FALSE(Firearm_UpdateSpentCases(f)) << "no case event";
+  host.words[0] = kFirearmEventCase;
+  for (int k = 0; k < 20; ++k) EXPECT_TRUE(Firearm_UpdateSpentCases(f));
+  ASSERT_EQ(host.ejected.size(), 21u);
+  for (const EjectHost::Ejected& e : host.ejected) {
+    EXPECT_EQ(e.kind, kFirearmEjectCase);
+    EXPECT_NEAR(Vec3_Length(e.velocity), 2.0f, 1e-4f);
+    EXPECT_GE(e.velocity.x / 2.0f, std::cos(0.34906584f) - 1e-4f) << "within 20 degrees of the bone's x axis";
+  }
 }
 
 // A character's holder has no body of its own: nothing is attached.

@@ -1,0 +1,105 @@
+// The nearby-target counter: live characters and vehicle bodies whose
+// model bounds reach the radius, the ignored id, dead and model-less
+// characters, tanks only when admitted, and the blueprint scores summed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "animation/services/vehicle_service.h"
+#include "entity/core/entity_set.h"
+#include "entity/objects/services/object_model.h"
+#include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/entities/base/game_entity_body.h"
+#include "game/weapons/firing/firearm_handling.h"
+#include "resources/blueprint.h"
+#include "tools/blueprint_writer.h"
+
+namespace {
+constexpr uint32_t kNearbyScoreClass = 0x5C0E0001u, kNearbyScoreEntry = 0x5C0E0002u;
+
+class NearbyTanks : public VehicleService {
+ public:
+  bool TankBody_Exists(uint32_t id) override { return id == tankId; }
+  uint32_t tankId = 0;
+};
+
+class NearbyTargetsTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    VehicleService_Install(&tanks);
+    BlueprintWriterBlueprint b;
+    b.key = kNearbyScoreClass;
+    b.name = "Scores";
+    BlueprintWriterProperty& p = b.properties.emplace_back();
+    p.key = p.set.key = kNearbyScoreEntry;
+    p.set.entries = {AttribWriterEntry::Make(NameHash_Compute("Score"), AttribWriterValue::Float(2.5f))};
+    ChunkBuilder chunk;
+    BlueprintWriter_WriteChunk(chunk, 3, false, {b});
+    ASSERT_TRUE(LoadBuilt(chunk, &Blueprint_HandleChunk));
+  }
+  void TearDown() override {
+    for (GameEntityBody* v : vehicles_) EntitySet_RemoveRuntime(VehicleBodyRegistry(), v);
+    Blueprints_ReleaseAll();
+    VehicleService_Install(nullptr);
+    CharactersTest::TearDown();
+  }
+  // A model whose world bounds are a unit box around x.
+  static void GiveModel(GameObject* o, float x) {
+    ObjectModel* m = new ObjectModel(1);
+    m->bounds = Aabb{x - 0.5f, x + 0.5f, -0.5f, 0.5f, -0.5f, 0.5f};
+    o->renderModel.modelInstance = m;  // owned by the object
+  }
+  Actor* Target(uint32_t id, float x, float health, bool scored) {
+    Actor* a = Keep(new Actor(id));
+    a->health = health;
+    if (!std::isnan(x)) GiveModel(a, x);
+    if (scored) a->blueprintEntry = kNearbyScoreClass, a->blueprintKey = kNearbyScoreEntry;
+    return a;
+  }
+  GameEntityBody* Vehicle(uint32_t id, float x) {
+    GameEntityBody* v = Keep(new GameEntityBody(0x7101, id));
+    v->health = 50.0f;
+    GiveModel(v, x);
+    v->blueprintEntry = kNearbyScoreClass;
+    v->blueprintKey = kNearbyScoreEntry;
+    EXPECT_TRUE(EntitySet_InsertRuntimeUnique(VehicleBodyRegistry(), v));
+    vehicles_.push_back(v);
+    return v;
+  }
+  NearbyTanks tanks;
+  std::vector<GameEntityBody*> vehicles_;
+};
+
+TEST_F(NearbyTargetsTest, LiveCharactersAndVehiclesInReachCountWithTheirScores) {
+  const float kNoModel = __builtin_nanf("");
+  Target(9401, 3.0f, 100.0f, true);        // reaches: 3 - 0.87 <= 2.5
+  Target(9402, 10.0f, 100.0f, true);       // too far
+  Target(9403, 1.0f, 0.0f, true);          // dead
+  Target(9404, kNoModel, 100.0f, true);    // no model
+  Target(9405, 1.0f, 100.0f, false);       // in reach, no score
+  Target(9406, 0.0f, 100.0f, true);        // ignored
+  Vehicle(9407, 2.0f);
+  Vehicle(9408, 2.0f);  // a tank
+  tanks.tankId = 9408;
+
+  NearbyTargets c;
+  c.radius = 2.5f;
+  c.ignoreId = 9406;
+  for (uint32_t id = 9401; id <= 9409; ++id) NearbyTargets_Visit(&c, id);
+  EXPECT_EQ(c.characters, 2);
+  EXPECT_EQ(c.vehicles, 1) << "the tank is left out";
+  EXPECT_FLOAT_EQ(c.scoreSum, 5.0f);
+
+  NearbyTargets withTanks = NearbyTargets();
+  withTanks.radius = 2.5f;
+  withTanks.admitTanks = true;
+  NearbyTargets_Visit(&withTanks, 9408);
+  EXPECT_EQ(withTanks.vehicles, 1);
+  EXPECT_FLOAT_EQ(withTanks.scoreSum, 2.5f);
+}
+}  // namespace
