@@ -12,6 +12,7 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "entity/core/entity_set.h"
+#include "game/flow/services/mp_service.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/entities/base/game_entity_body.h"
@@ -30,6 +31,9 @@ constexpr uint32_t kPlainUseInt = 0x8A93967Eu, kPlainUseFloat1 = 0x7D2106ECu, kP
 constexpr uint32_t kPlainModel = 0x0035E57Du;
 constexpr uint32_t kThrownCoolDown = 0x56B1ACB8u, kThrownMarkerCount = 0x26D1F023u;
 constexpr uint32_t kEventReady = 0x1000000u, kEventRelease = 0x8000000u;
+// The owner's throw of a weapon-type-7 item: its achievement event and
+// statistic.
+constexpr uint32_t kThrownUseWeaponEvent = 0x1D110663u, kThrownStatistic = 12u;
 constexpr uint32_t kAnimLowThrow = 0x6FF2D82Bu, kAnimMidThrow = 0x47D3C158u, kAnimHighThrow = 0x6FF2D831u;
 
 WeaponHolder* ThrownHolder(const WeaponItem* i) { return i->slot->holder; }
@@ -219,6 +223,10 @@ void ThrownItem_Throw(ThrownItem* i, const Vec3& hand, const Quat& handRotation,
   i->coolDownTimer = i->coolDown;
   i->fuse = 0.0f;
   i->thrown = true;
+  if (WeaponHolder_OwnerQueryA(ThrownHolder(i)) && i->weaponType == 7) {
+    MpService_Get()->AchievementEvent_Dispatch(kThrownUseWeaponEvent, 7, 0.0f);
+    MpService_Get()->Stats_Add(kThrownStatistic, 1);
+  }
 }
 
 void ThrownItem_Release(ThrownItem* i, bool force) {

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/flow/services/mp_service.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/projectiles/projectile_messages.h"
@@ -104,6 +106,63 @@ TEST_F(ThrownItemTest, AThrowAsksForOneProjectileThenLaunchesItOnce) {
   ThrownItem_Release(g, true);
   EXPECT_TRUE(Sent(2).empty());
   EXPECT_EQ(g->GetCount(), 2);
+}
+
+// A player's throw of a weapon-type-7 item counts for its achievement
+// event and statistic 12; other throws and other throwers do not.
+class ThrowRecords : public MpService {
+ public:
+  void AchievementEvent_Dispatch(uint32_t eventId, int32_t index, float) override {
+    events.push_back({eventId, index});
+  }
+  void Stats_Add(uint32_t stat, int32_t amount) override { stats.push_back({stat, amount}); }
+  std::vector<std::pair<uint32_t, int32_t>> events, stats;
+};
+
+class ThrowerEntity : public GameEntity {
+ public:
+  explicit ThrowerEntity(bool player) : GameEntity(2, 5000), player_(player) {}
+  bool IsPlayerControlled() override { return player_; }
+  bool player_;
+};
+
+TEST_F(ThrownItemTest, APlayersThrowOfTypeSevenCountsOnce) {
+  struct Case {
+    const char* name;
+    bool player;
+    int32_t weaponType;
+    bool counted;
+  };
+  const Case cases[] = {
+      {"a player's type 7", true, 7, true},
+      {"a player's type 5", true, 5, false},
+      {"another thrower's type 7", false, 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThrowRecords records;
+    MpService_Install(&records);
+    ThrowerEntity thrower(c.player);
+    holder->ownerEntity = &thrower;
+    ThrownItem* g = Grenade(2);
+    ASSERT_NE(g, nullptr);
+    g->weaponType = c.weaponType;
+    g->projectileGuid = 10000080;
+    ThrownItem_Throw(g, Vec3{0, 0, 0}, Quat{0, 0, 0, 1}, Vec3{0, 0, 10}, 0.0f, 5.0f);
+    ThrownItem_Throw(g, Vec3{0, 0, 0}, Quat{0, 0, 0, 1}, Vec3{0, 0, 10}, 0.0f, 5.0f);  // thrown already
+    if (c.counted) {
+      ASSERT_EQ(records.events.size(), 1u);
+      EXPECT_EQ(records.events[0], (std::pair<uint32_t, int32_t>{0x1D110663u, 7}));
+      ASSERT_EQ(records.stats.size(), 1u);
+      EXPECT_EQ(records.stats[0], (std::pair<uint32_t, int32_t>{12u, 1}));
+    } else {
+      EXPECT_TRUE(records.events.empty());
+      EXPECT_TRUE(records.stats.empty());
+    }
+    holder->ownerEntity = nullptr;
+    WeaponSlot_RemoveItem(slot, kGrenadeId);
+    MpService_Install(nullptr);
+  }
 }
 
 TEST_F(ThrownItemTest, LettingGoWithoutAThrowDestroysTheHeldProjectileAndGivesTheUnitBack) {
