@@ -23,12 +23,13 @@
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "network/base/net_message.h"
 #include "physics/queries/shape_cast.h"
+#include "resources/services/audio_service.h"
 #include "resources/blueprint.h"
 
 namespace {
 
 constexpr uint32_t kPlainUseInt = 0x8A93967Eu, kPlainUseFloat1 = 0x7D2106ECu, kPlainUseFloat2 = 0xBB35737Fu;
-constexpr uint32_t kPlainModel = 0x0035E57Du;
+constexpr uint32_t kPlainModel = 0x0035E57Du, kPlainUseSound = 0x97A1D36Eu;
 constexpr uint32_t kThrownCoolDown = 0x56B1ACB8u, kThrownMarkerCount = 0x26D1F023u;
 constexpr uint32_t kEventReady = 0x1000000u, kEventRelease = 0x8000000u;
 // The owner's throw of a weapon-type-7 item: its achievement event and
@@ -96,8 +97,19 @@ void PlainItem::ApplyBlueprint() {
   useFloat2 = AttribSet_GetFloat(e, kPlainUseFloat2, 0.0f);
 }
 
+bool PlainItem::CanAct(uint32_t a, uint32_t b) { return GetCount() != 0 && WeaponItem::CanAct(a, b); }
+
 void PlainItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 3) WeaponItem::OnStateChange(oldState, newState);
+  // The use's sound, heard where the body in the world stands; nobody's
+  // voice to follow.
+  if (newState == 5 && ThrownHolder(this)->ownerBody) {
+    AudioService* audio = AudioService_Get();
+    if (const AudioSoundDefinition* sound = audio->FindDefinition(kPlainUseSound)) {
+      int32_t voice = -1;
+      audio->Play(sound, &voice, ThrownHolder(this)->ownerBody->GetPosition(), 1.0f, kEntityGuidNone);
+    }
+  }
   if (newState == 6 && ThrownAuthority(this)) {
     uint8_t payload[kItemUseValuesBytes];
     std::memcpy(payload, &useInt, 4);

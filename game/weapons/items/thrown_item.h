@@ -32,6 +32,8 @@ class PlainItem : public WeaponItem {
  public:
   PlainItem(WeaponSlot* slot, uint32_t id);
   void ApplyBlueprint() override;
+  // Nothing to use once the last unit is gone.
+  bool CanAct(uint32_t a, uint32_t b) override;
   void OnStateChange(uint32_t oldState, uint32_t newState) override;
   void UpdateOnBody() override;
   void UpdateOnEntity() override;

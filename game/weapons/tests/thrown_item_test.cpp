@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/math/matrix3.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/services/mp_service.h"
@@ -14,6 +15,7 @@
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "game/weapons/tests/items_test_support.h"
 #include "game/weapons/tests/projectile_test_support.h"
+#include "resources/services/audio_service.h"
 
 namespace {
 
@@ -70,6 +72,58 @@ TEST_F(ThrownItemTest, APlainItemInUseSendsItsThreeValuesToTheOwner) {
   WeaponHolder_SetAuthority(holder, false);
   p->OnStateChange(5, 6);
   EXPECT_EQ(Sent(kMsgItemUseValues).size(), 1u);
+}
+
+// The plain item's use sound: played once where its body stands, owned by
+// nobody; a holder without a body in the world plays nothing.
+class UseSounds : public AudioService {
+ public:
+  const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
+    return hash == 0x97A1D36Eu ? &sound : nullptr;
+  }
+  void Play(const AudioSoundDefinition* d, int32_t* handle, const Vec3& at, float volume, uint32_t owner) override {
+    plays.push_back({d->hash, at, volume, owner});
+    *handle = 1;
+  }
+  struct Played {
+    uint32_t hash;
+    Vec3 at;
+    float volume;
+    uint32_t owner;
+  };
+  AudioSoundDefinition sound{0x97A1D36Eu, false};
+  std::vector<Played> plays;
+};
+
+struct UserBody : public GameEntityBody {
+  UserBody() : EntityCore(1, 6210), GameEntityBody(1, 6210) {}
+};
+
+TEST_F(ThrownItemTest, APlainItemSoundsItsUseAtItsBodyAndRefusesUseWhenEmpty) {
+  UseSounds audio;
+  AudioService_Set(&audio);
+  PlainItem* p = PlainItem_Cast(WeaponItem_Create(kPlainId, slot));
+  ASSERT_NE(p, nullptr);
+  p->OnStateChange(3, 5);
+  EXPECT_TRUE(audio.plays.empty()) << "no body in the world";
+  UserBody body;
+  body.SetTransform(Vec3{4, 0, 2}, Matrix3_Identity());
+  holder->ownerBody = &body;
+  p->OnStateChange(3, 5);
+  p->OnStateChange(5, 6);
+  ASSERT_EQ(audio.plays.size(), 1u);
+  EXPECT_EQ(audio.plays[0].hash, 0x97A1D36Eu);
+  EXPECT_FLOAT_EQ(audio.plays[0].at.x, 4.0f);
+  EXPECT_FLOAT_EQ(audio.plays[0].volume, 1.0f);
+  EXPECT_EQ(audio.plays[0].owner, kEntityGuidNone);
+  holder->ownerBody = nullptr;
+  AudioService_Set(nullptr);
+
+  p->state = 3u << 4;
+  p->SetCount(1);
+  EXPECT_TRUE(p->CanAct(0, 0));
+  p->SetCount(0);
+  EXPECT_FALSE(p->CanAct(0, 0));
 }
 
 TEST_F(ThrownItemTest, AThrowAsksForOneProjectileThenLaunchesItOnce) {
