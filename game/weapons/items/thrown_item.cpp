@@ -175,6 +175,17 @@ const ProjectileDef* ThrownItem_Def(const ThrownItem* i) {
   return ProjectileDefCache_Get(i->id, kProjectileBlueprintKey, i->id);
 }
 
+void ThrownItem_HandTransform(ThrownItem* i, Actor* actor, Vec3* position, Quat* rotation) {
+  if (i->releaseBone == 0)
+    if (const ProjectileDef* d = ThrownItem_Def(i)) i->releaseBone = d->releaseBone;
+  Matrix3 r;
+  if (!WeaponActorOps_Get()->BoneTransform(actor, i->releaseBone, position, &r)) {
+    *position = actor->GetPosition();
+    r = actor->GetOrientation();
+  }
+  Matrix3_ToQuat(rotation, r);
+}
+
 void ThrownItem_SignalReady(ThrownItem* i) {
   if (i->signalled) return;
   ThrowRequest r;
@@ -289,12 +300,12 @@ void ThrownItem::UpdateOnBody() {
   const uint32_t s = WeaponItem_S(this);
   if (s == 6 || s == 7) {
     fuse = fuse - dt > 0.0f ? fuse - dt : 0.0f;
-    // The hand's samples for the release point (the body's own transform
-    // until the model's release bone is reachable).
+    // The hand's samples for the release point.
     if (a) {
+      Vec3 hand;
       Quat q;
-      Matrix3_ToQuat(&q, a->GetOrientation());
-      ThrownItem_Sample(this, a->GetPosition(), q, FrameClock_Get().gameTotal);
+      ThrownItem_HandTransform(this, a, &hand, &q);
+      ThrownItem_Sample(this, hand, q, FrameClock_Get().gameTotal);
     }
   }
   switch (s) {
@@ -336,9 +347,9 @@ void ThrownItem::UpdateOnBody() {
           ThrownItem_Release(this, true);
         } else if (ThrownAuthority(this) && !thrown &&
                    ((ThrownAnimEvents(this) & kEventRelease) || fuse <= 0.0f || drop)) {
-          const Vec3 hand = a ? a->GetPosition() : Vec3{0, 0, 0};
-          Quat q;
-          Matrix3_ToQuat(&q, a ? a->GetOrientation() : Matrix3_Identity());
+          Vec3 hand{0, 0, 0};
+          Quat q{0, 0, 0, 1};
+          if (a) ThrownItem_HandTransform(this, a, &hand, &q);
           const Vec3 look = a ? Actor_GetLookPoint(a) : Vec3{0, 0, 1};
           const Vec3 v = drop ? look : ThrownItem_ComputeLaunchVelocity(look, ThrownItem_Def(this));
           const float now = FrameClock_Get().gameTotal;

@@ -97,6 +97,9 @@ void ThrownItem_Throw(ThrownItem* item, const Vec3& handPoint, const Quat& handR
 // Lets go of a held projectile that was not thrown: message 2 to it, and the
 // unit back for a cancel (request parameter 2) or when forced.
 void ThrownItem_Release(ThrownItem* item, bool force);
+// The hand's world transform: the definition's release bone on the actor's
+// model (its hash cached on the item), else the actor's own transform.
+void ThrownItem_HandTransform(ThrownItem* item, Actor* actor, Vec3* position, Quat* rotation);
 // The launch velocity along a direction: its pitch moved by the
 // definition's offset and clamped to its limits, times the launch speed;
 // zero without a definition.

@@ -10,7 +10,9 @@
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/services/mp_service.h"
+#include "game/characters/actor/actor.h"
 #include "game/weapons/items/thrown_item.h"
+#include "game/weapons/items/weapon_actor_ops.h"
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "game/weapons/tests/items_test_support.h"
@@ -241,6 +243,43 @@ TEST_F(ThrownItemTest, LettingGoWithoutAThrowDestroysTheHeldProjectileAndGivesTh
   ThrownItem_Release(g, false);
   EXPECT_EQ(Sent(2).size(), 2u);
   EXPECT_EQ(g->GetCount(), 1);
+}
+
+// The hand is the release bone of the actor's model when the model has it,
+// else the actor's own transform.
+class HandBone : public WeaponActorOps {
+ public:
+  bool BoneTransform(Actor*, uint32_t bone, Vec3* position, Matrix3* rotation) override {
+    asked = bone;
+    if (bone != kHand) return false;
+    *position = Vec3{5, 1.5f, 2};
+    *rotation = Matrix3_Identity();
+    return true;
+  }
+  static constexpr uint32_t kHand = 0x4A4D0001u;
+  uint32_t asked = 0;
+};
+
+TEST_F(ThrownItemTest, TheHandIsTheReleaseBoneWhenTheModelHasIt) {
+  HandBone ops;
+  WeaponActorOps_Install(&ops);
+  Actor actor(9320);
+  actor.SetTransform(Vec3{1, 0, 1}, Matrix3_Identity());
+  ThrownItem* g = Grenade(1);
+  ASSERT_NE(g, nullptr);
+  Vec3 hand;
+  Quat q;
+  g->releaseBone = HandBone::kHand;
+  ThrownItem_HandTransform(g, &actor, &hand, &q);
+  EXPECT_EQ(ops.asked, HandBone::kHand);
+  EXPECT_FLOAT_EQ(hand.x, 5.0f);
+  EXPECT_FLOAT_EQ(hand.y, 1.5f);
+  g->releaseBone = 0x4A4D0002u;  // a bone the model lacks
+  ThrownItem_HandTransform(g, &actor, &hand, &q);
+  EXPECT_FLOAT_EQ(hand.x, 1.0f);
+  EXPECT_FLOAT_EQ(hand.y, 0.0f);
+  EXPECT_FLOAT_EQ(q.w, 1.0f);
+  WeaponActorOps_Install(nullptr);
 }
 
 TEST_F(ThrownItemTest, TheReleasePointIsInterpolatedOnlyFromASampleUnderOneSecondOld) {
