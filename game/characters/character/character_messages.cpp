@@ -38,7 +38,9 @@ bool CharMsgIsBrainType(uint32_t t) {
 }
 
 CharMsgSender CharMsgSenderOf(uint32_t t) {
-  if (t == 32843 || CharMsgIsBrainType(t)) return kCharMsgHost;
+  if (CharMsgIsBrainType(t)) return kCharMsgHost;
+  // A plain item's use values (32843) come from the machine that holds the
+  // item with authority: the host, or the owner's machine for its own body.
   // The bullet camera's running time comes from the shooter's own machine.
   if (t == 32902) return kCharMsgHostOrOwner;
   // Relayed to the body as local messages: the body's own rule (host only)

@@ -269,13 +269,17 @@ TEST_F(CharacterFrameTest, FlagCarriedPastTheLimitScores) {
   MpService_Install(nullptr);
 }
 
-TEST_F(CharacterFrameTest, HealthOverTimeIsStoredOnlyAliveFiniteAndFromTheHost) {
+TEST_F(CharacterFrameTest, HealthOverTimeIsStoredOnlyAliveFiniteAndFromTheHostOrTheOwner) {
   Character* c = Soldier(9590);
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
   const float effect[3] = {5.0f, 2.0f, 10.0f};
-  Character_HandleMessage(c, Msg(32843, c->guid, effect, sizeof effect, 2));  // the owner may not
+  Character_HandleMessage(c, Msg(32843, c->guid, effect, sizeof effect, 3));  // a third machine may not
   EXPECT_EQ(c->healthOverTimeLatch[0], 0u);
+  // The owner's machine uses its own item with authority.
+  Character_HandleMessage(c, Msg(32843, c->guid, effect, sizeof effect, 2));
+  EXPECT_EQ(c->healthOverTimeLatch[0], 1u);
+  c->healthOverTimeLatch[0] = c->healthOverTimeLatch[1] = 0;
   const float bad[3] = {5.0f, std::nanf(""), 1.0f};
   Character_HandleMessage(c, Msg(32843, c->guid, bad, sizeof bad, 1));
   EXPECT_EQ(c->healthOverTimeLatch[0], 0u);

@@ -12,6 +12,7 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "entity/core/entity_set.h"
+#include "game/flow/services/mp_service.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/entities/base/game_entity_body.h"
@@ -22,14 +23,18 @@
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "network/base/net_message.h"
 #include "physics/queries/shape_cast.h"
+#include "resources/services/audio_service.h"
 #include "resources/blueprint.h"
 
 namespace {
 
 constexpr uint32_t kPlainUseInt = 0x8A93967Eu, kPlainUseFloat1 = 0x7D2106ECu, kPlainUseFloat2 = 0xBB35737Fu;
-constexpr uint32_t kPlainModel = 0x0035E57Du;
+constexpr uint32_t kPlainModel = 0x0035E57Du, kPlainUseSound = 0x97A1D36Eu;
 constexpr uint32_t kThrownCoolDown = 0x56B1ACB8u, kThrownMarkerCount = 0x26D1F023u;
 constexpr uint32_t kEventReady = 0x1000000u, kEventRelease = 0x8000000u;
+// The owner's throw of a weapon-type-7 item: its achievement event and
+// statistic.
+constexpr uint32_t kThrownUseWeaponEvent = 0x1D110663u, kThrownStatistic = 12u;
 constexpr uint32_t kAnimLowThrow = 0x6FF2D82Bu, kAnimMidThrow = 0x47D3C158u, kAnimHighThrow = 0x6FF2D831u;
 
 WeaponHolder* ThrownHolder(const WeaponItem* i) { return i->slot->holder; }
@@ -92,8 +97,19 @@ void PlainItem::ApplyBlueprint() {
   useFloat2 = AttribSet_GetFloat(e, kPlainUseFloat2, 0.0f);
 }
 
+bool PlainItem::CanAct(uint32_t a, uint32_t b) { return GetCount() != 0 && WeaponItem::CanAct(a, b); }
+
 void PlainItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 3) WeaponItem::OnStateChange(oldState, newState);
+  // The use's sound, heard where the body in the world stands; nobody's
+  // voice to follow.
+  if (newState == 5 && ThrownHolder(this)->ownerBody) {
+    AudioService* audio = AudioService_Get();
+    if (const AudioSoundDefinition* sound = audio->FindDefinition(kPlainUseSound)) {
+      int32_t voice = -1;
+      audio->Play(sound, &voice, ThrownHolder(this)->ownerBody->GetPosition(), 1.0f, kEntityGuidNone);
+    }
+  }
   if (newState == 6 && ThrownAuthority(this)) {
     uint8_t payload[kItemUseValuesBytes];
     std::memcpy(payload, &useInt, 4);
@@ -159,6 +175,17 @@ const ProjectileDef* ThrownItem_Def(const ThrownItem* i) {
   return ProjectileDefCache_Get(i->id, kProjectileBlueprintKey, i->id);
 }
 
+void ThrownItem_HandTransform(ThrownItem* i, Actor* actor, Vec3* position, Quat* rotation) {
+  if (i->releaseBone == 0)
+    if (const ProjectileDef* d = ThrownItem_Def(i)) i->releaseBone = d->releaseBone;
+  Matrix3 r;
+  if (!WeaponActorOps_Get()->BoneTransform(actor, i->releaseBone, position, &r)) {
+    *position = actor->GetPosition();
+    r = actor->GetOrientation();
+  }
+  Matrix3_ToQuat(rotation, r);
+}
+
 void ThrownItem_SignalReady(ThrownItem* i) {
   if (i->signalled) return;
   ThrowRequest r;
@@ -219,6 +246,10 @@ void ThrownItem_Throw(ThrownItem* i, const Vec3& hand, const Quat& handRotation,
   i->coolDownTimer = i->coolDown;
   i->fuse = 0.0f;
   i->thrown = true;
+  if (WeaponHolder_OwnerQueryA(ThrownHolder(i)) && i->weaponType == 7) {
+    MpService_Get()->AchievementEvent_Dispatch(kThrownUseWeaponEvent, 7, 0.0f);
+    MpService_Get()->Stats_Add(kThrownStatistic, 1);
+  }
 }
 
 void ThrownItem_Release(ThrownItem* i, bool force) {
@@ -269,12 +300,12 @@ void ThrownItem::UpdateOnBody() {
   const uint32_t s = WeaponItem_S(this);
   if (s == 6 || s == 7) {
     fuse = fuse - dt > 0.0f ? fuse - dt : 0.0f;
-    // The hand's samples for the release point (the body's own transform
-    // until the model's release bone is reachable).
+    // The hand's samples for the release point.
     if (a) {
+      Vec3 hand;
       Quat q;
-      Matrix3_ToQuat(&q, a->GetOrientation());
-      ThrownItem_Sample(this, a->GetPosition(), q, FrameClock_Get().gameTotal);
+      ThrownItem_HandTransform(this, a, &hand, &q);
+      ThrownItem_Sample(this, hand, q, FrameClock_Get().gameTotal);
     }
   }
   switch (s) {
@@ -316,9 +347,9 @@ void ThrownItem::UpdateOnBody() {
           ThrownItem_Release(this, true);
         } else if (ThrownAuthority(this) && !thrown &&
                    ((ThrownAnimEvents(this) & kEventRelease) || fuse <= 0.0f || drop)) {
-          const Vec3 hand = a ? a->GetPosition() : Vec3{0, 0, 0};
-          Quat q;
-          Matrix3_ToQuat(&q, a ? a->GetOrientation() : Matrix3_Identity());
+          Vec3 hand{0, 0, 0};
+          Quat q{0, 0, 0, 1};
+          if (a) ThrownItem_HandTransform(this, a, &hand, &q);
           const Vec3 look = a ? Actor_GetLookPoint(a) : Vec3{0, 0, 1};
           const Vec3 v = drop ? look : ThrownItem_ComputeLaunchVelocity(look, ThrownItem_Def(this));
           const float now = FrameClock_Get().gameTotal;

@@ -32,6 +32,8 @@ class PlainItem : public WeaponItem {
  public:
   PlainItem(WeaponSlot* slot, uint32_t id);
   void ApplyBlueprint() override;
+  // Nothing to use once the last unit is gone.
+  bool CanAct(uint32_t a, uint32_t b) override;
   void OnStateChange(uint32_t oldState, uint32_t newState) override;
   void UpdateOnBody() override;
   void UpdateOnEntity() override;
@@ -95,6 +97,9 @@ void ThrownItem_Throw(ThrownItem* item, const Vec3& handPoint, const Quat& handR
 // Lets go of a held projectile that was not thrown: message 2 to it, and the
 // unit back for a cancel (request parameter 2) or when forced.
 void ThrownItem_Release(ThrownItem* item, bool force);
+// The hand's world transform: the definition's release bone on the actor's
+// model (its hash cached on the item), else the actor's own transform.
+void ThrownItem_HandTransform(ThrownItem* item, Actor* actor, Vec3* position, Quat* rotation);
 // The launch velocity along a direction: its pitch moved by the
 // definition's offset and clamped to its limits, times the launch speed;
 // zero without a definition.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "animation/services/camera_service.h"
+#include "animation/services/engine_entity_service.h"
 #include "animation/services/player_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
@@ -23,6 +24,9 @@ constexpr uint32_t kMineOverFactor = 0x9DF60A6Au, kMineOverTime = 0x4F8668B2u;
 constexpr uint32_t kPlaceAnim = 0x3F888632u, kWireAnim = 0xE5E8C827u, kFixAnim = 0x87D15D66u;
 constexpr uint32_t kTrapEventAttach = 0x1000000u, kTrapEventRelease = 0x8000000u;
 constexpr uint32_t kUseWeaponEvent = 0x1D110663u;
+// Action-trigger keys: a trap placed, a trip mine placed, a wire begun.
+constexpr uint32_t kTrapPlacedTrigger = 0xFD66961Bu, kMinePlacedTrigger = 0x5A1291C1u,
+                   kWireBegunTrigger = 0x207D2BC8u;
 constexpr uint32_t kPlaceShake = 0xAB3ABBE4u;
 // Bit 2: this use has placed its trap (the events stay reached).
 constexpr uint32_t kFlagModelAttached = 0x1u, kFlagWeaponHidden = 0x2u, kFlagPlaced = 0x4u;
@@ -57,8 +61,12 @@ void TrapShake(const WeaponItem* i) {
   CameraService_Get()->CameraShake_StartAt(kPlaceShake, at);
 }
 
-void TrapUsedWeapon(const WeaponItem* i) {
-  if (WeaponHolder_OwnerQueryA(TrapHolder(i))) MpService_Get()->AchievementEvent_Dispatch(kUseWeaponEvent, i->weaponType, 0.0f);
+// The owner's use of the weapon, and the level's triggers keyed to it (0:
+// none).
+void TrapUsedWeapon(const WeaponItem* i, uint32_t triggerKey) {
+  if (!WeaponHolder_OwnerQueryA(TrapHolder(i))) return;
+  MpService_Get()->AchievementEvent_Dispatch(kUseWeaponEvent, i->weaponType, 0.0f);
+  if (triggerKey != 0) EngineEntityService_Get()->ActionTrigger_FireByKey(triggerKey);
 }
 
 float TrapDistanceSq(const Vec3& a, const Vec3& b) {
@@ -115,7 +123,7 @@ void TrapItem_Place(TrapItem* t) {
   uint8_t payload[kTripMinePlacementBytes];
   const uint32_t size = TrapPlacement_Write(payload, p);
   WeaponHolder_PostToOwner(TrapHolder(t), kMsgTrapPlaced, payload, size, TrapHolder(t)->ownerId);
-  TrapUsedWeapon(t);
+  TrapUsedWeapon(t, t->weaponType == 8 ? kTrapPlacedTrigger : 0u);
   t->TakeCount(1);
   if (t->placementType == 0) MpService_Get()->Stats_Add(16, 1);
   else if (t->placementType == 2) MpService_Get()->Stats_Add(18, 1);
@@ -197,6 +205,7 @@ void TripMineItem_BeginWire(TripMineItem* m) {
   if (TrapAuthority(m)) {
     m->anchorPoint = m->placementPoint;
     m->anchorRotation = m->placementRotation;
+    EngineEntityService_Get()->ActionTrigger_FireByKey(kWireBegunTrigger);
   } else if (h->ownerBody) {
     // In front of the body along its heading by the tolerance.
     const Matrix3 r = h->ownerBody->GetOrientation();
@@ -223,7 +232,7 @@ void TripMineItem_Place(TripMineItem* m) {
   const uint32_t size = TrapPlacement_Write(payload, p);
   WeaponHolder_PostToOwner(TrapHolder(m), kMsgTrapPlaced, payload, size, TrapHolder(m)->ownerId);
   m->TakeCount(1);
-  TrapUsedWeapon(m);
+  TrapUsedWeapon(m, kMinePlacedTrigger);
   MpService_Get()->Stats_Add(14, 1);
   TrapShake(m);
 }

@@ -12,6 +12,8 @@
 #include <cstdint>
 
 struct Actor;
+struct Matrix3;
+struct Vec3;
 class Character;
 
 class WeaponActorOps {
@@ -46,6 +48,10 @@ class WeaponActorOps {
   virtual uint32_t WeaponAnimFlags(Actor* /*actor*/) { return 0; }
   virtual bool WeaponAnimHeld(Actor* /*actor*/, int /*which*/) { return false; }
   virtual float Health(Actor* /*actor*/) { return 1.0f; }
+  // A bone of the actor's model in world space; false when the actor has
+  // no model or the model lacks the bone. The default asks the object
+  // table for the actor's model.
+  virtual bool BoneTransform(Actor* actor, uint32_t bone, Vec3* position, Matrix3* rotation);
   // The Character drops a replaced weapon into the world; the default is
   // the Character's own drop (item id, with its reserve when the keys
   // differ, spun when it was the current weapon).

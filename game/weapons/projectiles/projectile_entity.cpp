@@ -19,6 +19,7 @@
 #include "foundation/time/clock.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_registry.h"
+#include "game/flow/levels/delayed_messages.h"
 #include "game/weapons/damage/area_damage.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/damage/damage_records.h"
@@ -394,8 +395,9 @@ void GenericProjectile::Explode() {
     r.base.sourceDef = blueprintEntry;
     r.base.instigator = guid;
     r.base.owner = ownerId;
-    // The game's running shot serial is the traps' alone so far: no shot id.
-    r.base.shotId = 0;
+    // A player's explosion draws the next shot tag, as a player's bullet
+    // does; the records carry its low 16 bits.
+    r.base.shotId = AreaDamage_World()->IsPlayerEntity(ownerId) ? (DelayedMessages_NextTag() & 0xFFFFu) : 0u;
     r.base.amount = ProjectileDef_GetExplosionDamage(def) * damageScale;
     r.sourceBone = 0;
     r.impulse = ProjectileDef_GetExplosionImpulse(def) * damageScale;

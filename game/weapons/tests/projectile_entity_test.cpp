@@ -51,12 +51,28 @@ struct ExplosionWorld : public AreaDamageWorld {
   uint32_t Characters(uint32_t excluded, AreaDamageCharacter* out, uint32_t max) override {
     if (max == 0) return 1;
     out[0] = AreaDamageCharacter{};
+    if (bystanderNear) out[0] = AreaDamageCharacter{kBystander, 1};
     excludedIds.push_back(excluded);
     return 1;
   }
   uint32_t BodiesInBox(const Aabb&, AreaDamageBody*, uint32_t) override { return 0; }
   uint32_t TrapsInBox(const Aabb&, uint32_t*, uint32_t) override { return 0; }
-  std::vector<uint32_t> excludedIds;
+  // A bystander next to the explosion takes its record; the owner named
+  // here counts as a player's entity.
+  bool BoundingSphere(uint32_t id, Vec3* centre, float* radius) override {
+    if (id != kBystander) return false;
+    *centre = Vec3{1, 2, 4};
+    *radius = 0.5f;
+    return true;
+  }
+  bool HasRuntimeBody(uint32_t) override { return false; }
+  bool IsPlayerTarget(uint32_t) override { return false; }
+  bool IsPlayerEntity(uint32_t id) override { return id != 999 && id == playerOwner; }
+  void TakeDamage(const DamageRecord& record) override { shotIds.push_back(DamageRecord_ShotId(record)); }
+  static constexpr uint32_t kBystander = 7400;
+  bool bystanderNear = false;
+  uint32_t playerOwner = 999;
+  std::vector<uint32_t> excludedIds, shotIds;
 };
 
 struct PickupRecorder : public GameEntityService {
@@ -214,6 +230,22 @@ TEST_F(ProjectileEntityTest, FuseHealthAndFirstContactDecideWhenItExplodes) {
   c->Update();
   EXPECT_TRUE(EntityCore_IsPending(c));
   EXPECT_EQ(Explosions(), 3u);
+}
+
+TEST_F(ProjectileEntityTest, OnlyAPlayersExplosionCarriesAShotId) {
+  world_.bystanderNear = true;
+  GenericProjectile* a = Spawn(kGrenade, true, true);
+  a->Update();
+  world_.playerOwner = kThrower;
+  GenericProjectile* b = Spawn(kGrenade, true, true);
+  b->Update();
+  GenericProjectile* c = Spawn(kGrenade, true, true);
+  c->Update();
+  ASSERT_EQ(world_.shotIds.size(), 3u);
+  EXPECT_EQ(world_.shotIds[0], 0u) << "not a player's";
+  EXPECT_NE(world_.shotIds[1], 0u);
+  EXPECT_NE(world_.shotIds[2], 0u);
+  EXPECT_NE(world_.shotIds[1], world_.shotIds[2]) << "each explosion its own";
 }
 
 TEST_F(ProjectileEntityTest, AStickyProjectileHitWhileArmingSticksAndBecomesItsPickupAtRest) {

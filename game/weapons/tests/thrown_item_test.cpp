@@ -6,12 +6,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/math/matrix3.h"
+#include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/flow/services/mp_service.h"
+#include "game/characters/actor/actor.h"
 #include "game/weapons/items/thrown_item.h"
+#include "game/weapons/items/weapon_actor_ops.h"
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "game/weapons/tests/items_test_support.h"
 #include "game/weapons/tests/projectile_test_support.h"
+#include "resources/services/audio_service.h"
 
 namespace {
 
@@ -70,6 +76,58 @@ TEST_F(ThrownItemTest, APlainItemInUseSendsItsThreeValuesToTheOwner) {
   EXPECT_EQ(Sent(kMsgItemUseValues).size(), 1u);
 }
 
+// The plain item's use sound: played once where its body stands, owned by
+// nobody; a holder without a body in the world plays nothing.
+class UseSounds : public AudioService {
+ public:
+  const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
+    return hash == 0x97A1D36Eu ? &sound : nullptr;
+  }
+  void Play(const AudioSoundDefinition* d, int32_t* handle, const Vec3& at, float volume, uint32_t owner) override {
+    plays.push_back({d->hash, at, volume, owner});
+    *handle = 1;
+  }
+  struct Played {
+    uint32_t hash;
+    Vec3 at;
+    float volume;
+    uint32_t owner;
+  };
+  AudioSoundDefinition sound{0x97A1D36Eu, false};
+  std::vector<Played> plays;
+};
+
+struct UserBody : public GameEntityBody {
+  UserBody() : EntityCore(1, 6210), GameEntityBody(1, 6210) {}
+};
+
+TEST_F(ThrownItemTest, APlainItemSoundsItsUseAtItsBodyAndRefusesUseWhenEmpty) {
+  UseSounds audio;
+  AudioService_Set(&audio);
+  PlainItem* p = PlainItem_Cast(WeaponItem_Create(kPlainId, slot));
+  ASSERT_NE(p, nullptr);
+  p->OnStateChange(3, 5);
+  EXPECT_TRUE(audio.plays.empty()) << "no body in the world";
+  UserBody body;
+  body.SetTransform(Vec3{4, 0, 2}, Matrix3_Identity());
+  holder->ownerBody = &body;
+  p->OnStateChange(3, 5);
+  p->OnStateChange(5, 6);
+  ASSERT_EQ(audio.plays.size(), 1u);
+  EXPECT_EQ(audio.plays[0].hash, 0x97A1D36Eu);
+  EXPECT_FLOAT_EQ(audio.plays[0].at.x, 4.0f);
+  EXPECT_FLOAT_EQ(audio.plays[0].volume, 1.0f);
+  EXPECT_EQ(audio.plays[0].owner, kEntityGuidNone);
+  holder->ownerBody = nullptr;
+  AudioService_Set(nullptr);
+
+  p->state = 3u << 4;
+  p->SetCount(1);
+  EXPECT_TRUE(p->CanAct(0, 0));
+  p->SetCount(0);
+  EXPECT_FALSE(p->CanAct(0, 0));
+}
+
 TEST_F(ThrownItemTest, AThrowAsksForOneProjectileThenLaunchesItOnce) {
   ThrownItem* g = Grenade(3);
   ASSERT_NE(g, nullptr);
@@ -106,6 +164,63 @@ TEST_F(ThrownItemTest, AThrowAsksForOneProjectileThenLaunchesItOnce) {
   EXPECT_EQ(g->GetCount(), 2);
 }
 
+// A player's throw of a weapon-type-7 item counts for its achievement
+// event and statistic 12; other throws and other throwers do not.
+class ThrowRecords : public MpService {
+ public:
+  void AchievementEvent_Dispatch(uint32_t eventId, int32_t index, float) override {
+    events.push_back({eventId, index});
+  }
+  void Stats_Add(uint32_t stat, int32_t amount) override { stats.push_back({stat, amount}); }
+  std::vector<std::pair<uint32_t, int32_t>> events, stats;
+};
+
+class ThrowerEntity : public GameEntity {
+ public:
+  explicit ThrowerEntity(bool player) : GameEntity(2, 5000), player_(player) {}
+  bool IsPlayerControlled() override { return player_; }
+  bool player_;
+};
+
+TEST_F(ThrownItemTest, APlayersThrowOfTypeSevenCountsOnce) {
+  struct Case {
+    const char* name;
+    bool player;
+    int32_t weaponType;
+    bool counted;
+  };
+  const Case cases[] = {
+      {"a player's type 7", true, 7, true},
+      {"a player's type 5", true, 5, false},
+      {"another thrower's type 7", false, 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThrowRecords records;
+    MpService_Install(&records);
+    ThrowerEntity thrower(c.player);
+    holder->ownerEntity = &thrower;
+    ThrownItem* g = Grenade(2);
+    ASSERT_NE(g, nullptr);
+    g->weaponType = c.weaponType;
+    g->projectileGuid = 10000080;
+    ThrownItem_Throw(g, Vec3{0, 0, 0}, Quat{0, 0, 0, 1}, Vec3{0, 0, 10}, 0.0f, 5.0f);
+    ThrownItem_Throw(g, Vec3{0, 0, 0}, Quat{0, 0, 0, 1}, Vec3{0, 0, 10}, 0.0f, 5.0f);  // thrown already
+    if (c.counted) {
+      ASSERT_EQ(records.events.size(), 1u);
+      EXPECT_EQ(records.events[0], (std::pair<uint32_t, int32_t>{0x1D110663u, 7}));
+      ASSERT_EQ(records.stats.size(), 1u);
+      EXPECT_EQ(records.stats[0], (std::pair<uint32_t, int32_t>{12u, 1}));
+    } else {
+      EXPECT_TRUE(records.events.empty());
+      EXPECT_TRUE(records.stats.empty());
+    }
+    holder->ownerEntity = nullptr;
+    WeaponSlot_RemoveItem(slot, kGrenadeId);
+    MpService_Install(nullptr);
+  }
+}
+
 TEST_F(ThrownItemTest, LettingGoWithoutAThrowDestroysTheHeldProjectileAndGivesTheUnitBack) {
   ThrownItem* g = Grenade(2);
   ASSERT_NE(g, nullptr);
@@ -128,6 +243,43 @@ TEST_F(ThrownItemTest, LettingGoWithoutAThrowDestroysTheHeldProjectileAndGivesTh
   ThrownItem_Release(g, false);
   EXPECT_EQ(Sent(2).size(), 2u);
   EXPECT_EQ(g->GetCount(), 1);
+}
+
+// The hand is the release bone of the actor's model when the model has it,
+// else the actor's own transform.
+class HandBone : public WeaponActorOps {
+ public:
+  bool BoneTransform(Actor*, uint32_t bone, Vec3* position, Matrix3* rotation) override {
+    asked = bone;
+    if (bone != kHand) return false;
+    *position = Vec3{5, 1.5f, 2};
+    *rotation = Matrix3_Identity();
+    return true;
+  }
+  static constexpr uint32_t kHand = 0x4A4D0001u;
+  uint32_t asked = 0;
+};
+
+TEST_F(ThrownItemTest, TheHandIsTheReleaseBoneWhenTheModelHasIt) {
+  HandBone ops;
+  WeaponActorOps_Install(&ops);
+  Actor actor(9320);
+  actor.SetTransform(Vec3{1, 0, 1}, Matrix3_Identity());
+  ThrownItem* g = Grenade(1);
+  ASSERT_NE(g, nullptr);
+  Vec3 hand;
+  Quat q;
+  g->releaseBone = HandBone::kHand;
+  ThrownItem_HandTransform(g, &actor, &hand, &q);
+  EXPECT_EQ(ops.asked, HandBone::kHand);
+  EXPECT_FLOAT_EQ(hand.x, 5.0f);
+  EXPECT_FLOAT_EQ(hand.y, 1.5f);
+  g->releaseBone = 0x4A4D0002u;  // a bone the model lacks
+  ThrownItem_HandTransform(g, &actor, &hand, &q);
+  EXPECT_FLOAT_EQ(hand.x, 1.0f);
+  EXPECT_FLOAT_EQ(hand.y, 0.0f);
+  EXPECT_FLOAT_EQ(q.w, 1.0f);
+  WeaponActorOps_Install(nullptr);
 }
 
 TEST_F(ThrownItemTest, TheReleasePointIsInterpolatedOnlyFromASampleUnderOneSecondOld) {

@@ -1,11 +1,15 @@
 // Trap and trip-mine items: a placed trap's message, a cancelled one's
-// silence, the wire's length rules while it is laid and the trip mine's
-// message with the wire's end.
+// silence, the wire's length rules while it is laid, the trip mine's
+// message with the wire's end, and the triggers, achievement events and
+// statistics of a placing.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "animation/services/engine_entity_service.h"
+#include "game/characters/actor/actor.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/flow/services/mp_service.h"
 #include "game/weapons/items/trap_item.h"
 #include "game/weapons/items/trap_item_classes.h"
 #include "game/weapons/tests/items_test_support.h"
@@ -127,6 +131,71 @@ TEST_F(TrapItemClassesTest, AFixedWireSendsTheAnchorAndTheEnd) {
   EXPECT_EQ(sent[0]->Word(7), kMineId);
   EXPECT_EQ(m->GetCount(), 1);
   EXPECT_FALSE(m->secondPartAttached);
+}
+
+// What a placing tells the game: the level's action triggers, the
+// achievement events and the statistics.
+class PlacingRecords : public MpService, public EngineEntityService {
+ public:
+  void AchievementEvent_Dispatch(uint32_t eventId, int32_t index, float) override {
+    events.push_back({eventId, uint32_t(index)});
+  }
+  void Stats_Add(uint32_t stat, int32_t amount) override { stats.push_back({stat, uint32_t(amount)}); }
+  void ActionTrigger_FireByKey(uint32_t key) override { triggers.push_back(key); }
+  std::vector<std::pair<uint32_t, uint32_t>> events, stats;
+  std::vector<uint32_t> triggers;
+};
+
+TEST_F(TrapItemClassesTest, APlacingFiresItsTriggersOnlyForAPlayersBody) {
+  struct Case {
+    const char* name;
+    uint32_t itemId;
+    bool playerBody;
+    std::vector<uint32_t> triggers;
+    uint32_t statistic;
+    size_t events;
+  };
+  const uint32_t kWireBegun = 0x207D2BC8u;
+  const Case cases[] = {
+      {"a trap of a player's body", kTrapId, true, {0xFD66961Bu}, 16, 1},
+      {"a trap of another body", kTrapId, false, {}, 16, 0},
+      {"a trip mine of a player's body", kMineId, true, {kWireBegun, 0x5A1291C1u}, 14, 1},
+      {"a trip mine of another body", kMineId, false, {kWireBegun}, 14, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlacingRecords records;
+    MpService_Install(&records);
+    EngineEntityService_Install(&records);
+    Actor actor(6300);
+    if (c.playerBody) actor.flags |= kActorFlagPlayerBody;
+    holder->ownerBody = &actor;
+    WeaponItem* i = WeaponItem_Create(c.itemId, slot);
+    ASSERT_NE(i, nullptr);
+    i->SetCount(2);
+    if (TripMineItem* m = TripMineItem_Cast(i)) {
+      Enter(m, 5);
+      ASSERT_EQ(WeaponItem_S(m), 6u);
+      ASSERT_TRUE(WeaponItem_Request(m, 6, false, 0, true));
+      m->Step();
+    } else {
+      Enter(i, 6);
+    }
+    EXPECT_EQ(WeaponItem_S(i), 3u);
+    EXPECT_EQ(Placements().size(), 1u);
+    EXPECT_EQ(records.triggers, c.triggers);
+    ASSERT_EQ(records.stats.size(), 1u);
+    EXPECT_EQ(records.stats[0].first, c.statistic);
+    ASSERT_EQ(records.events.size(), c.events);
+    if (c.events) {
+      EXPECT_EQ(records.events[0], (std::pair<uint32_t, uint32_t>{0x1D110663u, uint32_t(i->weaponType)}));
+    }
+    holder->ownerBody = &body;
+    WeaponSlot_RemoveItem(slot, c.itemId);
+    delivery.sent.clear();
+    MpService_Install(nullptr);
+    EngineEntityService_Install(nullptr);
+  }
 }
 
 }  // namespace
