@@ -110,6 +110,10 @@ class CharAnimCtrlBase {
   virtual void ClearDeathAnim() { deathAnimId = 0; }
   virtual void Update(float dt) { UpdateSubControllers(dt); }
   virtual void SyncRagdoll() {}
+  // Hands the fade value (1 shown .. 0 gone) of a fading ragdoll to the
+  // components attached to this controller. The controller attaches no
+  // components with a fade yet, so there is nothing to tell.
+  virtual void FadeAttachedComponents(float /*fade*/) {}
   virtual bool GetEyesTransform(Vec3* position, Matrix3* orientation);
   virtual void SetLocomotionCells(const AnimSetEntry* cellA, const AnimSetEntry* cellB, bool sync, float blend,
                                   float angle, float fadeTime, bool keepPhase) = 0;

@@ -132,7 +132,7 @@ void CharAnimCtrl::SyncRagdoll() {
     if (ModelInstance_GetBoneTransformByIndex(model, 0, &p, &r, true))
       ActorView_Get()->Actor_SetPhysicsAttachTransform(owner, p, r);
   }
-  spawner->RagdollSpawner_Sync(ragdollId);
+  spawner->RagdollSpawner_Sync(ragdollId, this);
 }
 
 void CharAnimCtrl_FreezeRagdoll(CharAnimCtrl* c) {

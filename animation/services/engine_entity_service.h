@@ -15,6 +15,7 @@ struct ObjectiveView {
   int32_t state = 0;  // 1 active, 2 completed
 };
 struct Vec3;
+class CharAnimCtrlBase;
 class ModelInstance;
 struct RagdollDef;
 
@@ -133,12 +134,13 @@ class EngineEntityService {
                                       void (*/*noticeB*/)(uint32_t, uint32_t)) {}
   // The ragdoll spawner: Create answers the record id (-1 refused), Get the
   // live record, Release lets it go (keep: the bodies stay in the world),
-  // Sync moves the owner to the ragdoll's root. RagdollList_FindOwner
+  // Sync moves the owner to the ragdoll's root (the controller, or null,
+  // hears the fade of a fading record). RagdollList_FindOwner
   // answers the pool id of the owner's entry in the active list (-1 none).
   virtual int32_t RagdollSpawner_Create(const RagdollSpawnArgs& /*args*/) { return -1; }
   virtual RagdollSpawnRecord* RagdollSpawner_Get(int32_t /*id*/) { return nullptr; }
   virtual void RagdollSpawner_Release(int32_t /*id*/, bool /*keep*/) {}
-  virtual void RagdollSpawner_Sync(int32_t /*id*/) {}
+  virtual void RagdollSpawner_Sync(int32_t /*id*/, CharAnimCtrlBase* /*controller*/) {}
   virtual int32_t RagdollList_FindOwner(uint32_t /*owner*/) { return -1; }
   // Sets the fired flag of every running action trigger with the key.
   virtual void ActionTrigger_FireByKey(uint32_t /*key*/) {}

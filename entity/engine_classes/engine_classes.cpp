@@ -152,8 +152,8 @@ class EngineClassesService : public EngineGS2Service {
   }
   RagdollSpawnRecord* RagdollSpawner_Get(int32_t id) override { return RagdollSlots_FindByHandle(id); }
   void RagdollSpawner_Release(int32_t id, bool keep) override { RagdollSlots_Release(id, keep); }
-  void RagdollSpawner_Sync(int32_t id) override {
-    if (RagdollSlot* e = RagdollSlots_FindByHandle(id)) RagdollSlot_Update(e);
+  void RagdollSpawner_Sync(int32_t id, CharAnimCtrlBase* controller) override {
+    if (RagdollSlot* e = RagdollSlots_FindByHandle(id)) RagdollSlot_Update(e, controller);
   }
   int32_t RagdollList_FindOwner(uint32_t owner) override { return RagdollSlots_FindOwner(owner); }
   // ---- objectives: the objective entities in table order, and the game's

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "entity/core/entity_core.h"
@@ -208,7 +209,7 @@ void RagdollSlots_Release(int32_t handle, bool notify) {
   DestroyEntry(e);
 }
 
-void RagdollSlot_Update(RagdollSlot* e) {
+void RagdollSlot_Update(RagdollSlot* e, CharAnimCtrlBase* controller) {
   RagdollInstance* r = SlotRagdoll(e);
   RuntimeObject* ownerObject = EntitySet_FindRuntimeByGuid(EntitySets_Placed(), e->ownerGuid);
   if (ownerObject && r) {
@@ -240,7 +241,11 @@ void RagdollSlot_Update(RagdollSlot* e) {
   }
   if (!(e->flags & kRagdollSlotFadesItself) || !(e->fadeTimer >= 0.0f)) return;
   e->fadeTimer -= GameClock_Step();
-  if (e->fadeTimer <= 0.0f) RagdollSlots_Release(e->handle, true);
+  if (e->fadeTimer <= 0.0f) {
+    RagdollSlots_Release(e->handle, true);
+    return;
+  }
+  if (controller) controller->FadeAttachedComponents(e->fadeTimer / e->fadeDuration);
 }
 
 uint32_t RagdollSlots_Count() { return g_table.count; }

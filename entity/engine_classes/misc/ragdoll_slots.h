@@ -6,7 +6,7 @@
 // ragdoll's root.
 //
 //   const int32_t h = RagdollSlots_Spawn(owner, owner, 10, def, model, p, r, v, 0.5f, false);
-//   if (RagdollSlot* e = RagdollSlots_FindByHandle(h)) RagdollSlot_Update(e);
+//   if (RagdollSlot* e = RagdollSlots_FindByHandle(h)) RagdollSlot_Update(e, nullptr);
 //   RagdollSlots_Release(h, true);   // the owner hears of it (flag bits 3, 4)
 #pragma once
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
+class CharAnimCtrlBase;
 class ModelInstance;
 struct RagdollDef;
 struct RagdollInstance;
@@ -68,8 +69,9 @@ RagdollSlot* RagdollSlots_FindByHandle(int32_t handle);
 // Destroys the entry; with notify false the owner hears nothing.
 void RagdollSlots_Release(int32_t handle, bool notify);
 // The per-frame step: the owner follows the ragdoll's root; a self-fading
-// marked entry counts down and releases itself at the end.
-void RagdollSlot_Update(RagdollSlot* entry);
+// marked entry counts down and releases itself at the end, and until then
+// hands the controller (null: none) its fade, fadeTimer / fadeDuration.
+void RagdollSlot_Update(RagdollSlot* entry, CharAnimCtrlBase* controller);
 uint32_t RagdollSlots_Count();
 // Live entry i (0 .. count - 1) in list order; null past the end.
 RagdollSlot* RagdollSlots_At(uint32_t i);

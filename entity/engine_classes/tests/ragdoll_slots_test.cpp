@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "animation/character/char_anim_ctrl.h"
 #include "animation/services/camera_service.h"
 #include "entity/engine_classes/misc/ragdoll_slots.h"
 #include "entity/engine_classes/tests/engine_class_test_support.h"
@@ -58,6 +59,16 @@ class FakeSlotCamera : public CameraService {
   bool Camera_IsBoxVisibleCached(uint32_t*, const Aabb& box) override { return visible.count(int32_t(box.minX)); }
   bool Camera_IsBoxInFrustum(const Aabb& box) override { return inFrustum.count(int32_t(box.minX)); }
   std::set<int32_t> visible, inFrustum;
+};
+
+// A controller that records the fades its components were given.
+class SlotFadeController : public CharAnimCtrlBase {
+ public:
+  SlotFadeController() : CharAnimCtrlBase(nullptr) {}
+  bool SetUpModel() override { return false; }
+  void SetLocomotionCells(const AnimSetEntry*, const AnimSetEntry*, bool, float, float, float, bool) override {}
+  void FadeAttachedComponents(float fade) override { fades.push_back(fade); }
+  std::vector<float> fades;
 };
 
 constexpr EntityGuid kKeeper = 5000;
@@ -309,23 +320,29 @@ TEST_F(RagdollSlotsTest, OwnerFollowsTheRootAndAFadeReleasesItself) {
   r->skeletonCount = 1;
   r->skeletonPositions = positions;
   r->skeletonRows = rows;
+  e->fadeDuration = 0.2f;
   e->fadeTimer = 0.15f;
   const int32_t h = e->handle;
-  RagdollSlot_Update(e);
+  SlotFadeController controller;
+  RagdollSlot_Update(e, &controller);
   GameObject* owner = GameObject_FindByGuid(100);
   EXPECT_EQ(owner->GetPosition().x, 1.0f);
   EXPECT_EQ(owner->GetPosition().z, 3.0f);
   EXPECT_NEAR(owner->GetOrientation().m[1][0], -1.0f, 1e-5f);
   EXPECT_NEAR(e->fadeTimer, 0.05f, 1e-6f);
-  RagdollSlot_Update(e);
+  ASSERT_EQ(controller.fades.size(), 1u) << "the controller's components hear the fade";
+  EXPECT_NEAR(controller.fades[0], 0.25f, 1e-5f) << "time left over the fade's length";
+  RagdollSlot_Update(e, &controller);
   EXPECT_FALSE(Alive(h));
+  EXPECT_EQ(controller.fades.size(), 1u) << "an ended fade releases the entry instead";
 
   // Without bit 5 a marked entry waits for its owner.
   RagdollSlot* held = Spawn(101);
   held->flags &= ~kRagdollSlotFadesItself;
   held->fadeTimer = 0.05f;
-  RagdollSlot_Update(held);
+  RagdollSlot_Update(held, &controller);
   EXPECT_EQ(held->fadeTimer, 0.05f);
+  EXPECT_EQ(controller.fades.size(), 1u);
 }
 
 TEST_F(RagdollSlotsTest, SpawnerServiceIsTheTable) {
