@@ -195,6 +195,12 @@ class WeaponService {
   virtual bool Sight_SetState(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*state*/, int32_t /*arg*/) {
     return false;
   }
+  // The position of the object an item has put into the world (false: it
+  // has none; the null default knows of none). The volume triggers that
+  // look for trip mines test the local player's "Item" of kind 9 by it.
+  virtual bool WeaponItem_WorldPosition(WeaponHolder* /*holder*/, uint32_t /*itemId*/, Vec3* /*out*/) {
+    return false;
+  }
 
   // ---- damage records by message: the attacker of a record (false when
   // the record cannot be read), its hit for the effect, and its delivery to

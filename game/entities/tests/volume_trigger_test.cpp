@@ -4,7 +4,11 @@
 
 #include <memory>
 
-#include "animation/services/vehicle_service.h"
+#include "animation/services/weapon_service.h"
+#include "game/characters/actor/actor.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/player/manager/local_player_manager.h"
+#include "game/weapons/items/weapon_holder.h"
 #include "game/characters/shared/trap_registry.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/tests/volume_trigger_test_support.h"
@@ -12,24 +16,41 @@
 
 namespace {
 
-// One vehicle, standing at a point.
-class OneVehicle final : public VehicleService {
+// A vehicle's level entity as the vehicles make it: in the vehicle
+// registry while it lives.
+class TriggerTestVehicle final : public GameEntity {
  public:
-  bool Vehicle_Exists(uint32_t id) override { return id == guid; }
-  bool Vehicle_Transform(uint32_t id, Vec3* position, Matrix3*) override {
-    if (id != guid) return false;
-    *position = at;
+  explicit TriggerTestVehicle(EntityGuid id) : GameEntity(kTriggerTestVehicleClass, id) {
+    EntityRegistry_Add(VehicleRegistry(), this);
+  }
+  ~TriggerTestVehicle() override { EntityRegistry_Remove(VehicleRegistry(), this); }
+  static constexpr uint16_t kTriggerTestVehicleClass = 32804;
+};
+
+// The in-world objects of items: one item id has one, at a point.
+class OneItemObject final : public WeaponService {
+ public:
+  bool WeaponItem_WorldPosition(WeaponHolder*, uint32_t itemId, Vec3* out) override {
+    if (itemId != id) return false;
+    *out = at;
     return true;
   }
-  uint32_t guid = 7000;
+  uint32_t id = 0x77;
   Vec3 at{0, 0, 0};
 };
 
 class VolumeTriggerTest : public GameTriggerTest {
  protected:
   void TearDown() override {
-    VehicleService_Install(nullptr);
+    WeaponService_Install(nullptr);
     GameTriggerTest::TearDown();
+  }
+  TriggerTestVehicle* Vehicle(Vec3 at, float health = 1.0f) {
+    auto* v = Keep(new TriggerTestVehicle(7000));
+    v->SetWorldPosition(at);
+    v->ownState = v->inheritedState = 1;
+    v->health = health;
+    return v;
   }
   CorvaneVolumeTrigger* Trigger(uint32_t mask, EntityGuid reference = 999, uint32_t version = 1) {
     GameTriggerWriterVolumeTrigger w;
@@ -46,8 +67,7 @@ class VolumeTriggerTest : public GameTriggerTest {
 };
 
 TEST_F(VolumeTriggerTest, EachMaskBitFindsItsKindAndTheFirstBitThatFindsDecides) {
-  OneVehicle vehicle;
-  VehicleService_Install(&vehicle);
+  Vehicle({0, 0, 1});
   Player(1000, Placed(5000, {0, 0, 0}, true)->guid);
   Player(1001, Placed(5001, {10, 0, 0}, true)->guid);  // outside
   Placed(6000, {1, 0, 0}, false);
@@ -103,6 +123,76 @@ TEST_F(VolumeTriggerTest, APlayerAtNoHealthCountsADeadSoldierDoesNotAndBitsCount
   // A character that is not running is not inside.
   CharacterRegistry_Find(5000)->ownState = 0;
   EXPECT_EQ(VolumeTrigger_FindInside(any), 999u);
+}
+
+TEST_F(VolumeTriggerTest, TheVehicleBitTestsTheVehiclesEntityLikeACharacter) {
+  CorvaneVolumeTrigger* t = Trigger(0x8);
+  EXPECT_EQ(VolumeTrigger_FindInside(t), 999u);  // no such vehicle
+  // Another entity under the GUID is no vehicle.
+  auto* crate = new GameEntity(2, 7000);
+  crate->SetWorldPosition(Vec3{0, 0, 0});
+  crate->ownState = crate->inheritedState = 1;
+  crate->health = 1.0f;
+  EXPECT_EQ(VolumeTrigger_FindInside(t), 999u);
+  delete crate;
+  TriggerTestVehicle* v = Vehicle({0, 0, 9});
+  EXPECT_EQ(VolumeTrigger_FindInside(t), 999u);  // outside
+  v->SetWorldPosition(Vec3{0, 0, 1});
+  EXPECT_EQ(VolumeTrigger_FindInside(t), 7000u);
+  EXPECT_EQ(VolumeTrigger_CountInside(t), 1);
+  v->health = 0.0f;  // a wreck does not count
+  EXPECT_EQ(VolumeTrigger_FindInside(t), 999u);
+  v->health = 1.0f;
+  v->ownState = 0;  // nor a vehicle that is not running
+  EXPECT_EQ(VolumeTrigger_FindInside(t), 999u);
+}
+
+TEST_F(VolumeTriggerTest, TheLocalPlayersItemOfKindNineIsTestedByItsInWorldObject) {
+  OneItemObject objects;
+  WeaponService_Install(&objects);
+  std::vector<uint8_t> state = GameTriggerWriter_VolumeTriggerState(0xA, Box(), 0x400);
+  auto* r = static_cast<CorvaneVolumeTriggerRuntime*>(
+      Keep(CorvaneVolumeTriggerRuntime_Create(Msg(153, 9500, state.data(), uint32_t(state.size())))));
+  ASSERT_NE(r, nullptr);
+  EXPECT_FALSE(r->EvaluateCondition());  // no local player
+  LocalPlayerManager_Create();
+  Actor* actor = Keep(new Actor(5000));
+  LocalPlayerManager_Get()->bodyId = 5000;
+  EXPECT_FALSE(r->EvaluateCondition());  // no weapon holder
+  WeaponHolder* holder = WeaponHolder_Create();
+  actor->weaponHolder = holder;
+  WeaponSlot* items = WeaponSlot_Create(holder, kWeaponGroupItem, 1, false);
+  WeaponItem* mine = new WeaponItem(kVolumeTriggerItemKind, items, 0x77);
+  WeaponItem* other = new WeaponItem(4, items, 0x78);
+  struct Case {
+    uint32_t current;
+    uint32_t kind;
+    Vec3 at;
+    uint32_t objectOf;
+    bool inside;
+  } cases[] = {
+      {0x77, kVolumeTriggerItemKind, {1, 0, 0}, 0x77, true},
+      {0x77, kVolumeTriggerItemKind, {0, 0, 9}, 0x77, false},  // the object outside
+      {0x77, kVolumeTriggerItemKind, {1, 0, 0}, 0x99, false},  // the item has no object
+      {0x78, 4, {1, 0, 0}, 0x78, false},                       // another kind
+      {0, kVolumeTriggerItemKind, {1, 0, 0}, 0x77, false},     // nothing in hand
+  };
+  for (const Case& c : cases) {
+    items->currentItem = c.current;
+    (c.current == 0x78 ? other : mine)->kind = c.kind;
+    objects.at = c.at;
+    objects.id = c.objectOf;
+    EXPECT_EQ(r->EvaluateCondition(), c.inside) << c.current << " " << c.objectOf;
+  }
+  // Without mask bit 10 the item is not looked at.
+  items->currentItem = 0x77;
+  objects.id = 0x77;
+  objects.at = Vec3{1, 0, 0};
+  r->triggerMask = 0x2;
+  EXPECT_FALSE(r->EvaluateCondition());
+  actor->weaponHolder = nullptr;
+  WeaponHolder_Free(holder);
+  LocalPlayerManager_Destroy();
 }
 
 TEST_F(VolumeTriggerTest, RecordsKeepTheMaskAndVersionZeroHasNoVehicle) {

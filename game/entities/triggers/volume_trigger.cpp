@@ -2,18 +2,23 @@
 
 #include <new>
 
-#include "animation/services/vehicle_service.h"
+#include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/services/object_model.h"
 #include "foundation/streams/chunk_stream.h"
+#include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_tree.h"
 #include "game/characters/shared/trap_registry.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/players/player_info.h"
+#include "game/entities/triggers/interaction_trigger.h"
+#include "game/weapons/items/weapon_holder.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/geometry/oriented_box.h"
@@ -73,18 +78,11 @@ bool VtRoleMatches(Character* c, uint32_t bit) {
   return (bit == 7 && role == 1) || (bit == 8 && role == 0);
 }
 
+// Bit 3: the vehicle's level entity (the vehicle registry's) tested like a
+// character: running, health above 0, its body's model box or its position.
 bool VtVehicleInside(VolumeTrigger* t, EntityGuid vehicle) {
-  VehicleService* v = VehicleService_Get();
-  if (vehicle == 999 || !v->Vehicle_Exists(vehicle)) return false;
-  OrientedBox box{};
-  if (v->Vehicle_OrientedBox(vehicle, &box)) {
-    Aabb bounds;
-    Bounds_FromOrientedBox(box, &bounds);
-    return t->IntersectsBox(bounds);
-  }
-  Vec3 position{0, 0, 0};
-  Matrix3 basis = Matrix3_Identity();
-  return v->Vehicle_Transform(vehicle, &position, &basis) && t->ContainsPoint(position);
+  if (vehicle == 999 || !VehicleRegistry_Find(vehicle)) return false;
+  return VolumeTrigger_IsInside(t, GameEntityRegistry_Find(vehicle), false);
 }
 
 // The characters whose tree nodes meet the volume's bounds, in tree order;
@@ -241,8 +239,20 @@ int32_t VolumeTrigger_CountInside(CorvaneVolumeTrigger* t) {
   return count;
 }
 
+bool VolumeTrigger_LocalItemInside(VolumeTriggerRuntime* o) {
+  Actor* actor = InteractionTrigger_LocalActor();
+  WeaponHolder* holder = actor ? actor->GetWeaponHolder() : nullptr;
+  WeaponSlot* slot = holder ? WeaponHolder_FindSlot(holder, kWeaponGroupItem) : nullptr;
+  if (!slot || slot->currentItem == 0) return false;
+  auto* item = static_cast<WeaponItem*>(ItemContainer_FindById(&slot->items, slot->currentItem));
+  if (!item || item->kind != kVolumeTriggerItemKind) return false;
+  Vec3 at{0, 0, 0};
+  return WeaponService_Get()->WeaponItem_WorldPosition(holder, item->id, &at) && o->ContainsPoint(at);
+}
+
 bool VolumeTrigger_RuntimeTest(CorvaneVolumeTriggerRuntime* o) {
   if (!(o->triggerMask & kVolumeTriggerMaskTripMines)) return false;
+  if (VolumeTrigger_LocalItemInside(o)) return true;
   // The trip mines' bodies: the class group of the body registry (none
   // until the trip mines make bodies).
   ClassGroup* group = EntitySet_FindClassGroup(GameEntityBodyRegistry(), kTripMineClassId);

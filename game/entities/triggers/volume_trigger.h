@@ -31,6 +31,8 @@ constexpr uint32_t kVolumeTriggerMaskTripMines = 0x400u;
 constexpr EntityGuid kVolumeTriggerAllPlayers = 1000;
 // The bone whose position is a trip mine's test point.
 constexpr uint32_t kTripMineTestBone = 0x0037B085u;
+// The kind word of the local player's item that the runtime test looks for.
+constexpr uint32_t kVolumeTriggerItemKind = 9;
 
 class CorvaneVolumeTrigger : public VolumeTrigger {
  public:
@@ -72,8 +74,12 @@ bool VolumeTrigger_IsInside(VolumeTrigger* trigger, GameEntity* object, bool isP
 EntityGuid VolumeTrigger_FindInside(CorvaneVolumeTrigger* trigger);
 // One count per set bit: a character matched by two bits counts twice.
 int32_t VolumeTrigger_CountInside(CorvaneVolumeTrigger* trigger);
-// The runtime objects' test (mask bit 10): a trip-mine body inside.
+// The runtime objects' test (mask bit 10): the local player's "Item" of
+// kind 9 whose in-world object is inside, else a trip-mine body inside.
 bool VolumeTrigger_RuntimeTest(CorvaneVolumeTriggerRuntime* object);
+// The first half of it: the local actor's current "Item" of kind 9 has an
+// in-world object (the weapon service's answer) inside the volume.
+bool VolumeTrigger_LocalItemInside(VolumeTriggerRuntime* object);
 // The live entities and runtime objects (8 buckets each).
 EntitySet* CorvaneVolumeTriggerRegistry();
 EntitySet* CorvaneVolumeTriggerRuntimeRegistry();
