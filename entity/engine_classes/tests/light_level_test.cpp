@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "animation/services/engine_entity_service.h"
 #include "entity/core/entity_delivery.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
@@ -134,6 +135,15 @@ TEST_F(LightLevelTest, APulsingLampAndItsShaftUpdateTheirRecordsOverFrames) {
   }
   EXPECT_TRUE(sawLit && sawDark);
   EXPECT_GE(changes, 3) << "four seconds of one-second pulses";
+
+  // A cutscene's entity link moves the lamp: the scene light and the shaft
+  // stand at the new place at once; a GUID without a light is refused.
+  EngineEntityService* service = EngineEntityService_Get();
+  ASSERT_NE(service, nullptr);
+  EXPECT_TRUE(service->DynamicLight_Place(7830, Vec3{4, -2, 1}, Matrix3_Identity()));
+  EXPECT_FLOAT_EQ(light->light->position.x, 4.0f);
+  EXPECT_FLOAT_EQ(LightShaftRecord_Get(beam->renderRecord)->position.x, 4.0f);
+  EXPECT_FALSE(service->DynamicLight_Place(7841, Vec3{0, 0, 0}, Matrix3_Identity()));
 
   // Switched off from level logic, the lamp's runtime object goes with it
   // on every machine; the shaft keeps its record.
