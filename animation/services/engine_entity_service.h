@@ -261,6 +261,13 @@ class EngineEntityService {
   // GUID): the live runtime object of the GUID switched on or off; false
   // when there is none.
   virtual bool PfxEffect_SetActive(uint32_t /*guid*/, bool /*on*/) { return false; }
+  // ---- dynamic lights moved by a cutscene's entity links: the live light
+  // runtime object of the GUID takes the position and rotation and updates
+  // its scene light, visibility record and shaft at once; false when there
+  // is none.
+  virtual bool DynamicLight_Place(uint32_t /*guid*/, const Vec3& /*position*/, const Matrix3& /*rotation*/) {
+    return false;
+  }
 };
 
 EngineEntityService* EngineEntityService_Get();

@@ -172,6 +172,14 @@ class EngineClassesService : public EngineGS2Service {
     if (o) PfxEffectRuntime_SetActive(o, on);
     return o != nullptr;
   }
+  bool DynamicLight_Place(uint32_t guid, const Vec3& position, const Matrix3& rotation) override {
+    DynamicLightRuntime* o = DynamicLightRuntime_FindById(guid);
+    if (!o) return false;
+    o->params.position = position;
+    o->params.rotation = rotation;
+    DynamicLight_Update(o);
+    return true;
+  }
 };
 EngineClassesService g_engineClassesService;
 

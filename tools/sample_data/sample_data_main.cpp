@@ -738,8 +738,8 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
 }
 // ---- end of wheeled vehicles
 // ---- dynamic lights: a warm point light (7830) beside the player's start
-// whose colour curve pulses it every 2 s from the game time, and the sun
-// (7831) shining down at a slant.
+// whose colour curve pulses it every 2 s from the game time and which
+// drives the light shaft 7841, and the sun (7831) shining down at a slant.
 void SampleDynamicLights(ChunkBuilder& b) {
   DynamicLightWriterBody lamp;
   lamp.kind = 0;
@@ -750,6 +750,7 @@ void SampleDynamicLights(ChunkBuilder& b) {
   lamp.intensity = 2.0f;
   lamp.cyclePeriod = 2.0f;
   lamp.colourSamples = {1.0f, 0.5f, 0.2f, 1.0f, 0.1f, 0.05f, 0.02f, 1.0f, 1.0f, 0.5f, 0.2f, 1.0f};
+  lamp.lightShaftGuid = 7841;
   TableChunkWriter_Entity(b, 0, 7830, 71, DynamicLightWriter_Body(lamp));
   DynamicLightWriterBody sun;
   sun.kind = 4;

@@ -378,9 +378,13 @@ void DynamicLightRuntime_LinkShaft(DynamicLightRuntime* o) {
     }
     if (o->params.lightShaftGuid != kEntityGuidNone) {
       LightShaftRuntime* shaft = LightShaftRuntime_FindByGuid(o->params.lightShaftGuid);
-      if (shaft && LightShaftRecord_Get(shaft->renderRecord)) {
+      if (LightShaftRecord* taken = shaft ? LightShaftRecord_Get(shaft->renderRecord) : nullptr) {
         shaft->lightDriven = true;
         o->linkedShaftGuid = o->params.lightShaftGuid;
+        // The shaft shows the light's present output at once: a light whose
+        // output does not change writes it no more.
+        for (int i = 0; i < 3; ++i) taken->colourScale[i] = o->state.outputColour[i];
+        taken->colourScale[3] = 1.0f;
       }
     }
   }

@@ -313,6 +313,10 @@ Entity* EffectVolume_Create(EntityGuid guid) { return new (std::nothrow) EffectV
 void EffectVolume::Load(ChunkReader* r) { EffectVolume_Load(this, r); }
 void EffectVolume::Save(ChunkWriter* w) { EffectVolume_Save(this, w); }
 void EffectVolume::SendRuntimeCreate(uint32_t playerId, bool) { EffectVolume_SendState(this, playerId, true); }
+void EffectVolume::SendInitialState(uint8_t s) {
+  EntityCore_SendInitialState(this, s);
+  if (s == 1) EffectVolume_SendState(this, kEngineClassEveryPlayer, true);
+}
 
 void EffectVolume_Load(EffectVolume* e, ChunkReader* r) {
   uint32_t v = 0;

@@ -163,6 +163,9 @@ class EffectVolume : public Entity {
   void Save(ChunkWriter* writer) override;
   bool HasRuntimeClass() override { return true; }
   void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
+  // Running from the level's start, the volume sends its set so that the
+  // runtime object the renderer weighs exists on every machine.
+  void SendInitialState(uint8_t state) override;
 
   EffectSet set;
 };

@@ -220,6 +220,10 @@ bool LightShaft::GetProperty(uint32_t nameHash, VariantPtr* out, const VariantPt
 void LightShaft::Load(ChunkReader* r) { LightShaft_Load(this, r); }
 void LightShaft::Save(ChunkWriter* w) { LightShaft_Save(this, w); }
 void LightShaft::SendRuntimeCreate(uint32_t playerId, bool) { LightShaft_SendState(this, playerId, true); }
+void LightShaft::SendInitialState(uint8_t s) {
+  EntityCore_SendInitialState(this, s);
+  if (s == 1) LightShaft_SendState(this, kEngineClassEveryPlayer, true);
+}
 void LightShaft::NetUpdate() { LightShaft_SendUpdate(this); }
 
 void LightShaft_Load(LightShaft* s, ChunkReader* r) {

@@ -62,6 +62,9 @@ class LightShaft : public Entity {
   void Save(ChunkWriter* writer) override;
   bool HasRuntimeClass() override { return true; }
   void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
+  // Running from the level's start, the shaft sends its state so that its
+  // runtime object (and its render record) exists on every machine.
+  void SendInitialState(uint8_t state) override;
   void NetUpdate() override;
 
   LightShaftParams params;

@@ -104,6 +104,10 @@ bool PFX_Effect::GetProperty(uint32_t nameHash, VariantPtr* out, const VariantPt
 void PFX_Effect::Load(ChunkReader* r) { PfxEffect_Load(this, r); }
 void PFX_Effect::Save(ChunkWriter* w) { PfxEffect_Save(this, w); }
 void PFX_Effect::SendRuntimeCreate(uint32_t playerId, bool) { PfxEffect_SendState(this, playerId, true); }
+void PFX_Effect::SendInitialState(uint8_t s) {
+  EntityCore_SendInitialState(this, s);
+  if (s == 1) PfxEffect_SendState(this, kEngineClassEveryPlayer, true);
+}
 
 void PfxEffect_Load(PFX_Effect* e, ChunkReader* r) {
   uint32_t v = 0;

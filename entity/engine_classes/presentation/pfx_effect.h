@@ -27,6 +27,9 @@ class PFX_Effect : public Entity {
   void Save(ChunkWriter* writer) override;
   bool HasRuntimeClass() override { return true; }
   void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
+  // Running from the level's start, the effect sends its state so that its
+  // runtime object (which plays it) exists on every machine.
+  void SendInitialState(uint8_t state) override;
 
   Vec3 position{0, 0, 0};
   Matrix3 rotation = Matrix3_Identity();
