@@ -50,8 +50,10 @@ class FirearmReloadTest : public CharactersTest {
   void TearDown() override {
     Blueprints_ReleaseAll();
     WeaponItems_SetFrameDelta(-1.0f);
-    CharactersTest::TearDown();
+    // A test's own player service lives on its stack: the bodies freed below
+    // must not ask it.
     PlayerService_Install(nullptr);
+    CharactersTest::TearDown();
     MpService_Install(nullptr);
     WeaponActorOps_Install(nullptr);
     WeaponService_Install(nullptr);
