@@ -8,11 +8,14 @@
 #include <cstring>
 
 #include "animation/services/damage_record.h"
+#include "foundation/events/event_registry.h"
 #include "foundation/math/vec.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
 #include "game/flow/levels/delayed_messages.h"
+#include "game/flow/profile/stats_block.h"
 #include "game/flow/services/ai_service.h"
+#include "game/flow/services/mp_service.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/firing/bullet_flight.h"
@@ -127,14 +130,17 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   BulletShot& shot = *fl.shot;
   BulletPathEvent& entry = shot.path[shot.count];
   const uint32_t guid = hit.ownerGuid;
+  shot.entityHit = true;
   float damage = s.damage * s.damageFactor;
   if (record && (ricochet || !record->firstEntry)) damage = 0.0f;
+  MpService* mp = MpService_Get();
+  if (record && !record->parts[10] && mp->ServerSettings_HeadShotsOnly()) damage = 0.0f;
   if (s.penetration != 0.0f) damage *= energy / s.penetration;
   for (uint32_t i = 1; i < shot.count; ++i)
     if (BulletPathEvent_Kind(shot.path[i]) == kBulletPathEntityEntry && shot.path[i].word == guid) damage = 0.0f;
   entry.direction = hit.normal;
   if (record && shot.characterKills == 0) shot.victim = guid;
-  const bool enemy = g_bulletTargets->IsEnemy(s.ownerId, guid);
+  const bool enemy = mp->ServerSettings_FriendlyFire() || g_bulletTargets->IsEnemy(s.ownerId, guid);
   bool stops = false;
   if (s.weaponClass == 0 && s.scoped && enemy && s.playerControlled && ShotItemHit(s, guid, record, delay, tag)) {
     shot.itemHit = true;
@@ -144,13 +150,15 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   // Instant kills: a headshot within the headshot range.
   if (s.playerControlled && record && !ricochet && damage > 0.0f) {
     if (!(s.maxHeadshotRange >= 0.0f && shot.travelled > s.maxHeadshotRange)) shot.headshot = record->parts[10] != 0;
-    damage = shot.headshot ? kInstantKillDamage : damage * HitParts_MaxDifficultyScale(record->parts, s.damageType);
+    const bool oneShot = s.weaponClass == 0 && mp->ServerSettings_OneShotKills();
+    damage = shot.headshot || oneShot ? kInstantKillDamage
+                                      : damage * HitParts_MaxDifficultyScale(record->parts, s.damageType);
   }
   // Kill: enough damage for an enemy not already killed by this bullet.
   const float health = g_bulletTargets->Health(guid);
   bool killed = false;
   float hitScore = 0.0f;
-  if (health > 0.0f && damage >= health && g_bulletTargets->IsEnemy(s.ownerId, guid) && guid != shot.lastKilled) {
+  if (health > 0.0f && damage >= health && enemy && guid != shot.lastKilled) {
     killed = true;
     ++shot.kills;
     shot.lastKilled = guid;
@@ -444,6 +452,31 @@ void ShotSummary_Payload(const BulletShooter& s, const BulletShot& shot, float s
   out[29] = shot.headshot ? 1 : 0;
   out[30] = 0;  // the bullet camera did not start
   out[32] = shot.itemHit ? 1 : 0;
+}
+
+void StatEvent_Post(uint32_t entity, uint32_t eventHash, int32_t value, float delay, uint32_t tag) {
+  uint8_t payload[8];
+  std::memcpy(payload, &eventHash, 4);
+  std::memcpy(payload + 4, &value, 4);
+  if (NetMessage* m = NetMessage_Alloc(kMsgStatEvent, sizeof payload, 0, payload)) {
+    m->destination = entity;
+    m->target = entity;
+    DelayedMessages_Post(m, delay, tag);
+  }
+}
+
+void BulletShot_Finish(const BulletShooter& s, const BulletShot& shot, WeaponHolder* holder) {
+  if (s.playerControlled) {
+    if (s.scoped) {
+      Stats_Add(kStatsScopedShots, 1);
+      const float flight = s.muzzleVelocity > 0.0f ? shot.travelled / s.muzzleVelocity : 0.0f;
+      StatEvent_Post(s.ownerId, kStatEventScopedShot, int32_t(shot.characterKills), flight, shot.count);
+    }
+    if (!shot.entityHit) EventRegistry_FireValue(kHookShotMissed, s.scoped ? 1 : 0);
+  }
+  if (!holder) return;
+  if (!shot.entityHit) holder->shotStreak = 0;
+  else if (shot.kills > 0) ++holder->shotStreak;
 }
 
 void BulletItemHit_Payload(uint32_t slotId, uint32_t itemId, uint8_t out[8]) {

@@ -98,6 +98,7 @@ struct BulletShot {
   uint32_t firstKilled = 0, lastKilled = 0;
   bool headshot = false;
   bool itemHit = false;
+  bool entityHit = false;  // some body was hit
   uint32_t victim = 0;  // the character hit before any character was killed
   BulletShot();
   ~BulletShot();
@@ -151,6 +152,21 @@ float BulletScore_DistanceFactor(const ScoringSettings& s, float distance);
 // 1 above the maximum, linear between the limits. The dot is clamped into
 // [-1, 1] before its arc cosine.
 float Bullet_RicochetChance(float c, float minAngle, float maxAngle);
+
+// A statistic event for the entity's player: message 140 with {event hash,
+// value} posted through the delayed queue (delay and tag as the hit's).
+constexpr uint32_t kMsgStatEvent = 140;
+void StatEvent_Post(uint32_t entity, uint32_t eventHash, int32_t value, float delay, uint32_t tag);
+// The shot-end hooks of the game's event table: fire (with the weapon kind)
+// and miss (with the scoped flag), and the statistic event of a scoped shot.
+constexpr uint32_t kHookUseWeapon = 0x1D110663u;
+constexpr uint32_t kHookShotMissed = 0xF2FAF815u;
+constexpr uint32_t kStatEventScopedShot = 0xB4D1595Du;
+constexpr int32_t kStatsScopedShots = 3;
+// The end of a shot for its owner: statistics of a scoped player shot, the
+// miss hook when no entity was hit, and the holder's streak (up after a
+// kill, 0 after a shot that hit no entity).
+void BulletShot_Finish(const BulletShooter& s, const BulletShot& shot, WeaponHolder* holder);
 
 // The 8-byte payload of message 32854 telling a victim's holder that its
 // item was shot: {slot id, item id}.
