@@ -147,12 +147,26 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
     stops = true;
     damage = 0.0f;
   }
-  // Instant kills: a headshot within the headshot range.
+  // Instant kills: a headshot, or the line through the upper or lower spine
+  // area, within the headshot range; each flag keeps its value from an
+  // earlier hit of the bullet when its test does not run.
   if (s.playerControlled && record && !ricochet && damage > 0.0f) {
-    if (!(s.maxHeadshotRange >= 0.0f && shot.travelled > s.maxHeadshotRange)) shot.headshot = record->parts[10] != 0;
+    if (!(s.maxHeadshotRange >= 0.0f && shot.travelled > s.maxHeadshotRange)) {
+      shot.headshot = record->parts[10] != 0;
+      const Vec3 exit = ShotFromFloats(record->exitPoint);
+      Vec3 bone;
+      if ((record->parts[3] || record->parts[4]) && s.spine02Radius != 0.0f &&
+          g_bulletTargets->BonePosition(guid, kBoneSpine02, &bone))
+        shot.spine02Hit = Bullet_LinePassesWithin(hitPos, exit, bone, s.spine02Radius);
+      if (!shot.spine02Hit && !shot.itemHit && (record->parts[1] || record->parts[2]) &&
+          g_bulletTargets->LowerSpineTuning(guid) > 0.001f && s.spine01Radius != 0.0f &&
+          g_bulletTargets->BonePosition(guid, kBoneSpine01, &bone))
+        shot.spine01Hits += (shot.spine01Hit = Bullet_LinePassesWithin(hitPos, exit, bone, s.spine01Radius)) ? 1 : 0;
+    }
     const bool oneShot = s.weaponClass == 0 && mp->ServerSettings_OneShotKills();
-    damage = shot.headshot || oneShot ? kInstantKillDamage
-                                      : damage * HitParts_MaxDifficultyScale(record->parts, s.damageType);
+    damage = shot.headshot || shot.spine02Hit || shot.spine01Hit || oneShot
+                 ? kInstantKillDamage
+                 : damage * HitParts_MaxDifficultyScale(record->parts, s.damageType);
   }
   // Kill: enough damage for an enemy not already killed by this bullet.
   const float health = g_bulletTargets->Health(guid);
@@ -168,7 +182,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
       if (g_bulletTargets->Kill(guid)) ++shot.characterKills;
       else hitScore = 0.0f;
     }
-    entry.flags |= kBulletPathKillBit;
+    if (!(record && shot.spine01Hit)) entry.flags |= kBulletPathKillBit;
   }
   // Score: moving targets and distance raise it, as does the part hit.
   if (hitScore > 0.0f) {
@@ -423,6 +437,15 @@ float Bullet_RicochetChance(float c, float minAngle, float maxAngle) {
   return (angle - minAngle) / (maxAngle - minAngle);
 }
 
+bool Bullet_LinePassesWithin(const Vec3& hit, const Vec3& exit, const Vec3& point, float radius) {
+  const Vec3 v = Vec3_Sub(point, hit);
+  if (Vec3_Length(v) <= radius) return true;
+  Vec3 d = Vec3_Sub(exit, hit);
+  if (!(Vec3_Normalize(&d) > 0.0f)) return false;
+  const float t = Vec3_Dot(v, d);
+  return t >= 0.0f && Vec3_Length(Vec3_Sub(v, Vec3_Scale(d, t))) <= radius;
+}
+
 float BulletScore_DistanceFactor(const ScoringSettings& s, float distance) {
   float d0 = 0.0f, f0 = 1.0f;
   for (uint32_t i = 0; i < 5; ++i) {
@@ -443,8 +466,8 @@ float BulletShot_Score(const BulletShooter& s, const BulletShot& shot, int32_t s
 
 void ShotSummary_Payload(const BulletShooter& s, const BulletShot& shot, float score, uint8_t out[kShotSummarySize]) {
   std::memset(out, 0, kShotSummarySize);
-  const uint32_t words[7] = {shot.victim, s.shotTag & 0xFFFFu, 0, 0, shot.kills, shot.characterKills,
-                             uint32_t(s.weaponKind)};
+  const uint32_t counted = shot.characterKills > shot.spine01Hits ? shot.characterKills - shot.spine01Hits : 0;
+  const uint32_t words[7] = {shot.victim, s.shotTag & 0xFFFFu, 0, 0, shot.kills, counted, uint32_t(s.weaponKind)};
   std::memcpy(out, words, sizeof words);
   std::memcpy(out + 8, &score, 4);
   std::memcpy(out + 12, &shot.killDistanceTerm, 4);

@@ -63,6 +63,8 @@ struct BulletShooter {
   float damage = 50.0f;
   float damageFactor = 1.0f;
   float maxHeadshotRange = 0.0f;
+  // The radii of the instant-kill areas around the upper and lower spine.
+  float spine02Radius = 0.15f, spine01Radius = 0.15f;
   float explosion[2] = {};
   float radialNear = 0.0f, radialFar = 0.0f;
   uint32_t hitKey = 0, ricochetKey = 0, exitKey = 0;
@@ -97,6 +99,8 @@ struct BulletShot {
   float killDistanceTerm = 0.0f;
   uint32_t firstKilled = 0, lastKilled = 0;
   bool headshot = false;
+  bool spine02Hit = false, spine01Hit = false;  // the instant-kill areas
+  uint32_t spine01Hits = 0;
   bool itemHit = false;
   bool entityHit = false;  // some body was hit
   uint32_t victim = 0;  // the character hit before any character was killed
@@ -125,6 +129,11 @@ class BulletTargets {
   virtual float Score(uint32_t /*guid*/) { return 0.0f; }
   virtual Vec3 Velocity(uint32_t /*guid*/) { return Vec3{0, 0, 0}; }
   virtual WeaponHolder* HolderOf(uint32_t /*guid*/) { return nullptr; }
+  // A bone's world position on the body; false without it.
+  virtual bool BonePosition(uint32_t /*guid*/, uint32_t /*bone*/, Vec3* /*out*/) { return false; }
+  // The character's blueprint value that allows the lower-spine kill
+  // (above 0.001 allows it).
+  virtual float LowerSpineTuning(uint32_t /*guid*/) { return 100.0f; }
   // The characters a finished shot may have passed (the shooter left out):
   // GUID, eyes and the second control query; the number written.
   struct NearMissCandidate {
@@ -143,6 +152,14 @@ BulletTargets* BulletTargets_Get();
 // its delay and tag) before it is posted; tests and tools. Null: none.
 using BulletRecordObserver = void (*)(uint32_t kind, const void* record, float delay, uint32_t tag);
 void Bullet_SetRecordObserver(BulletRecordObserver observer);
+
+// The bones of the instant-kill areas.
+constexpr uint32_t kBoneSpine02 = 0x888689A5u;
+constexpr uint32_t kBoneSpine01 = 0x888689A4u;
+// Whether the bullet line from the hit toward the exit point passes within
+// the radius of a point: the point is not behind the hit and lies within
+// the radius of the line, or lies within it of the hit.
+bool Bullet_LinePassesWithin(const Vec3& hit, const Vec3& exit, const Vec3& point, float radius);
 
 // The score factor of a distance: linear through (0, 1), (d0, f0) ..
 // (d4, f4), f4 beyond.

@@ -44,6 +44,8 @@ BulletShooter BulletShooter_FromFirearm(Firearm* f) {
   s.muzzleVelocity = f->props.muzzleVelocity;
   s.damage = f->damage;
   s.maxHeadshotRange = f->props.maxHeadshotRange;
+  s.spine02Radius = f->props.spine02Factor;
+  s.spine01Radius = f->props.spine01Factor;
   s.explosion[0] = f->props.explosion[0];
   s.explosion[1] = f->props.explosion[1];
   s.radialNear = f->props.radialNear;

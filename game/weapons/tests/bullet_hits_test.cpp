@@ -397,6 +397,66 @@ TEST_F(BulletHitsTest, ServerSettingsGateBodyDamageInstantKillsAndTeamMates) {
   MpService_Install(nullptr);
 }
 
+// The spine areas: a chest hit (parts 3, 4) whose line passes within the
+// radius of Spine02, or a gut hit (parts 1, 2) near Spine01 on a character
+// whose tuning allows it, kills at once; a Spine01 kill leaves the kill
+// bit clear.
+struct SpineTargets : Targets {
+  bool BonePosition(uint32_t, uint32_t bone, Vec3* out) override {
+    if (bone != wantedBone) return false;
+    *out = at;
+    return true;
+  }
+  float LowerSpineTuning(uint32_t) override { return tuning; }
+  uint32_t wantedBone = 0;
+  Vec3 at{0, 0, 0};
+  float tuning = 100.0f;
+};
+
+TEST_F(BulletHitsTest, AShotThroughASpineAreaKillsAtOnce) {
+  SpineTargets spine;
+  BulletTargets_Install(&spine);
+  spine.characterGuid = 7;
+  spine.health = 10.0f;
+  spine.score = 1.0f;
+  spine.record.exitPoint[2] = 60.3f;
+  spine.record.firstEntry = &spine.entry;
+  rifle.maxHeadshotRange = -1.0f;  // no range limit
+  struct Case {
+    int32_t part;
+    uint32_t bone;
+    float boneX, tuning;
+    bool instant, killBit;
+  } cases[] = {
+      {3, kBoneSpine02, 0.1f, 100.0f, true, true},
+      {4, kBoneSpine02, 0.3f, 100.0f, false, false},   // beyond the 0.15 radius
+      {3, kBoneSpine01, 0.1f, 100.0f, false, false},   // the chest tests Spine02 only
+      {1, kBoneSpine01, 0.1f, 100.0f, true, false},
+      {2, kBoneSpine01, 0.1f, 0.0f, false, false},     // the character's tuning forbids it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    for (uint8_t& part : spine.record.parts) part = 0;
+    spine.record.parts[c.part] = 1;
+    spine.wantedBone = c.bone;
+    spine.at = Vec3{c.boneX, 0.0f, 60.2f};
+    spine.tuning = c.tuning;
+    g_world = {Body(60.0f, 7, 0.3f), Wall(70.0f)};
+    g_sent.clear();
+    BulletShot shot;
+    Fire(&shot);
+    float amount = -1.0f;
+    for (const Sent& s : g_sent)
+      if (s.kind == kDamageFamilyDamage) amount = s.amount;
+    EXPECT_EQ(amount == kInstantKillDamage, c.instant);
+    EXPECT_EQ(shot.kills, c.instant ? 1u : 0u);
+    EXPECT_EQ((shot.path[2].flags & kBulletPathKillBit) != 0, c.killBit);
+  }
+  EXPECT_TRUE(Bullet_LinePassesWithin(Vec3{0, 0, 0}, Vec3{0, 0, 1}, Vec3{0.1f, 0, -0.05f}, 0.15f))
+      << "behind the hit but within the radius of it";
+  EXPECT_FALSE(Bullet_LinePassesWithin(Vec3{0, 0, 0}, Vec3{0, 0, 1}, Vec3{0.1f, 0, -0.2f}, 0.15f));
+}
+
 TEST_F(BulletHitsTest, OneSeedAndWorldGiveTheSamePathAndRecordsTwice) {
   auto run = [&](std::vector<Sent>* sent, BulletShot* shot) {
     g_world = {Wall(10.0f, 0.2f), Slab{Vec3{-0.5f, 0, -0.866f}, -20.0f, 0.3f}, Body(40.0f, 5), Wall(60.0f)};
