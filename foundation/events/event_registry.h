@@ -17,4 +17,8 @@ bool EventRegistry_Unregister(uint32_t id);
 bool EventRegistry_IsRegistered(uint32_t id);
 // Runs the callback of the id; false when there is none.
 bool EventRegistry_Fire(uint32_t id);
+// Runs it with one value, which the callback reads by EventRegistry_Value
+// while it runs (0 for EventRegistry_Fire).
+bool EventRegistry_FireValue(uint32_t id, int32_t value);
+int32_t EventRegistry_Value();
 void EventRegistry_Clear();

@@ -72,13 +72,15 @@ void Actor_PlaySoundAt(Actor* a, uint32_t soundHash, float volume, int32_t* hand
   else if (voice != -1) audio->DetachVoice(&voice);
 }
 
-void Actor_PlayMessageSound(Actor* a, const NetMessage* m) {
+void Actor_PlayMessageSound(Actor* a, const NetMessage* m) { Actor_PlayMessageSoundAt(a, m, 5, 17); }
+
+void Actor_PlayMessageSoundAt(Actor* a, const NetMessage* m, uint32_t pointAt, uint32_t volumeAt) {
   const uint32_t sound = CharMsg_Word(m, 0);
-  float volume = CharMsg_Float(m, 17);
+  float volume = CharMsg_Float(m, volumeAt);
   if (!std::isfinite(volume)) volume = 1.0f;
   Vec3 at = a->GetPosition();
   if (CharMsg_Byte(m, 4)) {
-    const Vec3 p{CharMsg_Float(m, 5), CharMsg_Float(m, 9), CharMsg_Float(m, 13)};
+    const Vec3 p{CharMsg_Float(m, pointAt), CharMsg_Float(m, pointAt + 4), CharMsg_Float(m, pointAt + 8)};
     if (EffFinite(p)) at = p;
   }
   Actor_PlaySoundAt(a, sound, volume, nullptr, at);

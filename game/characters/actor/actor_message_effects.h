@@ -34,6 +34,9 @@ void Actor_IgnorePartnersBody(Actor* actor);
 // Plays the sound word at offset 0 at the payload point (byte 4 set, the
 // point at 5) or at the body, with the volume at 17.
 void Actor_PlayMessageSound(Actor* actor, const NetMessage* message);
+// The same with the point and the volume at other payload offsets (the
+// near miss lays its payload out on 4-byte boundaries).
+void Actor_PlayMessageSoundAt(Actor* actor, const NetMessage* message, uint32_t pointAt, uint32_t volumeAt);
 // Plays a sound definition at a point for the body; *handle (may be null)
 // takes the voice.
 void Actor_PlaySoundAt(Actor* actor, uint32_t soundHash, float volume, int32_t* handle, const Vec3& point);

@@ -242,7 +242,7 @@ uint32_t Actor_MinPayload(uint32_t type) {
     case 32825: return 1;
     case 32837: case 32882: case 32888: case 32894: return 4;
     case 32873: return 21;
-    case 32874: return 25;
+    case 32874: return 32;
     case 32880: return 5;
     case 32884: return 24;
     case 32885: return 12;
@@ -375,12 +375,15 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) Actor_PlayMessageSound(a, m);
       return true;
     case 32874:
+      // The near miss: {sound, point byte, pad, point, volume, shooter,
+      // kind}, only from the host or the shooter's machine.
+      if (!CharMsg_FromHostOrOwnerOf(m, a->guid, CharMsg_Word(m, 24), "body")) return true;
       if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) {
-        const EntityGuid attacker = CharMsg_Word(m, 21);
+        const EntityGuid attacker = CharMsg_Word(m, 24);
         const Actor* from = attacker != kEntityGuidNone ? ActorRegistry_Find(attacker) : nullptr;
         if (from && (from->flags & kMsgFlag25) && Time_GetScale() == 1.0f && !HudService_Get()->HitIndicator_Suppressed())
           HudService_Get()->HitIndicator_Raise();
-        Actor_PlayMessageSound(a, m);
+        Actor_PlayMessageSoundAt(a, m, 8, 20);
         a->hitMessageTime = m->time;
         a->hitMessageSource = attacker;
       }

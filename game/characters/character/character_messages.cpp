@@ -50,6 +50,9 @@ CharMsgSender CharMsgSenderOf(uint32_t t) {
   // come only from there.
   if (t == 32825) return kCharMsgHost;
   if ((t >= 32826 && t <= 32828) || t == 32894) return kCharMsgAnyone;
+  // A near miss comes from the shooter's machine: checked against the
+  // shooter it names (the handler).
+  if (t == 32874) return kCharMsgAnyone;
   return kCharMsgHostOrOwner;
 }
 
@@ -304,6 +307,7 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       return true;
     }
     case 32874: {
+      if (!CharMsg_FromHostOrOwnerOf(m, c->guid, CharMsg_Word(m, 24), "character")) return true;
       if (Character_IsPlayer(c)) {
         Character_Relay(c, m, false);
         return true;

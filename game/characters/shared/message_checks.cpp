@@ -17,6 +17,14 @@ float CharMsg_Float(const NetMessage* m, uint32_t offset) {
   std::memcpy(&f, static_cast<const uint8_t*>(m->payload) + offset, 4);
   return f;
 }
+bool CharMsg_FromHostOrOwnerOf(const NetMessage* m, uint32_t guid, uint32_t about, const char* what) {
+  if (m->sender == kNetMachineLocal) return true;
+  const NetGame* game = NetGame_Get();
+  if (!game || m->sender == game->hostPlayerId || m->sender == NetGame_OwnerOf(about)) return true;
+  Console_PrintfNarrow("Message %u for %s %u from machine %u refused: it does not own %u", uint32_t(m->type), what,
+                       guid, m->sender, about);
+  return false;
+}
 uint8_t CharMsg_Byte(const NetMessage* m, uint32_t offset) { return static_cast<const uint8_t*>(m->payload)[offset]; }
 
 bool CharMsg_Accept(const NetMessage* m, uint32_t guid, uint32_t need, CharMsgSender rule, const char* what) {

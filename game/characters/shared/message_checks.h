@@ -19,3 +19,7 @@ uint8_t CharMsg_Byte(const NetMessage* message, uint32_t offset);
 // is shorter than need bytes or the sender may not send it: local messages
 // and the host's always may, the owner of the GUID where the rule allows.
 bool CharMsg_Accept(const NetMessage* message, uint32_t guid, uint32_t need, CharMsgSender rule, const char* what);
+// False, with a console line, when a message about another entity (the
+// shooter of a near miss) comes from a machine that is neither the host
+// nor that entity's owner.
+bool CharMsg_FromHostOrOwnerOf(const NetMessage* message, uint32_t guid, uint32_t about, const char* what);

@@ -317,11 +317,26 @@ TEST_F(ActorRolesTest, HostSoundsPlayOnlyOnTheLocalPlayersBody) {
   ASSERT_EQ(sounds.at.size(), 1u);
   EXPECT_EQ(sounds.at[0].z, 3.0f);
   EXPECT_EQ(sounds.volumes[0], 0.5f);
-  payload[4] = 0;  // no point: at the body
-  EXPECT_TRUE(Actor_HandleMessage(mine, Msg(32874, mine->guid, payload, 25)));
+  // The near miss lays its payload out on 4-byte boundaries: point at 8,
+  // volume at 20, the shooter at 24.
+  uint8_t nearMiss[32] = {};
+  std::memcpy(nearMiss, &sound, 4);
+  nearMiss[4] = 1;
+  const float nearPoint[3] = {4.0f, 5.0f, 6.0f};
+  const float nearVolume = 1.0f;
+  std::memcpy(nearMiss + 8, nearPoint, 12);
+  std::memcpy(nearMiss + 20, &nearVolume, 4);
+  std::memcpy(nearMiss + 24, &attacker, 4);
+  EXPECT_TRUE(Actor_HandleMessage(mine, Msg(32874, mine->guid, nearMiss, sizeof nearMiss)));
   ASSERT_EQ(sounds.at.size(), 2u);
-  EXPECT_EQ(sounds.at[1].z, mine->GetPosition().z);
+  EXPECT_EQ(sounds.at[1].x, 4.0f);
+  EXPECT_EQ(sounds.at[1].z, 6.0f);
+  EXPECT_EQ(sounds.volumes[1], 1.0f);
   EXPECT_EQ(mine->hitMessageSource, 999u);
+  nearMiss[4] = 0;  // no point: at the body
+  EXPECT_TRUE(Actor_HandleMessage(mine, Msg(32874, mine->guid, nearMiss, sizeof nearMiss)));
+  ASSERT_EQ(sounds.at.size(), 3u);
+  EXPECT_EQ(sounds.at[2].z, mine->GetPosition().z);
   AudioService_Set(nullptr);
 }
 

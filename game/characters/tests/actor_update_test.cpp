@@ -905,9 +905,9 @@ TEST_F(ActorFrameTest, HitSoundRaisesTheIndicatorOnlyForAFlaggedAttacker) {
   PlayerService_Install(&player);
   Actor* a = Keep(new Actor(9730));
   Actor* attacker = Keep(new Actor(9731));
-  uint8_t p[25] = {};
+  uint8_t p[32] = {};
   const uint32_t from = 9731;
-  std::memcpy(p + 21, &from, 4);
+  std::memcpy(p + 24, &from, 4);
   Actor_HandleMessage(a, Msg(32874, a->guid, p, sizeof p));
   EXPECT_EQ(hud.indicators, 0);
   attacker->flags |= 1u << 25;

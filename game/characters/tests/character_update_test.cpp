@@ -302,3 +302,25 @@ TEST_F(CharacterFrameTest, SightingReportStartsTheDuckTimer) {
   EXPECT_EQ(c->coverHoldLeft, 3.0f);
   EXPECT_EQ(c->coverRetryLeft, 0.25f);
 }
+
+// A near miss is taken from the host or the machine owning the shooter it
+// names, from no one else: neither the soldier's owner nor a stranger.
+TEST_F(CharacterFrameTest, ANearMissComesOnlyFromTheHostOrTheShootersMachine) {
+  Character* c = Soldier(9610);
+  c->coverHold = 3.0f;
+  NetGame_Get()->hostPlayerId = 1;
+  NetGame_Get()->ownerOf = [](uint32_t guid) { return guid == 9611u ? 3u : 2u; };
+  uint8_t payload[32] = {};
+  const uint32_t shooter = 9611;
+  std::memcpy(payload + 24, &shooter, 4);
+  const struct {
+    uint32_t sender;
+    bool taken;
+  } cases[] = {{2, false}, {4, false}, {3, true}, {1, true}};
+  for (const auto& k : cases) {
+    c->coverHoldLeft = 0.0f;
+    EXPECT_TRUE(Character_HandleMessage(c, Msg(32874, c->guid, payload, sizeof payload, k.sender)));
+    EXPECT_EQ(c->coverHoldLeft, k.taken ? 3.0f : 0.0f) << k.sender;
+  }
+  NetGame_Get()->ownerOf = nullptr;
+}

@@ -178,6 +178,12 @@ class MpService {
   // ---- the server setting `InfinitePistolAmmo` the firearms read: a
   // pistol's reserve never runs out (the null default: off).
   virtual bool ServerSettings_InfinitePistolAmmo() { return false; }
+  // ---- the server settings a bullet's hits read: only headshots damage
+  // characters, every rifle hit on a body kills, team-mates are enemies
+  // too (the null default: all off).
+  virtual bool ServerSettings_HeadShotsOnly() { return false; }
+  virtual bool ServerSettings_OneShotKills() { return false; }
+  virtual bool ServerSettings_FriendlyFire() { return false; }
   // ---- the bullet camera: whether the player manager (its index) lets a
   // shot at the target start, or go on while one runs (null: always).
   virtual bool PlayerManager_ShouldStartBulletCam(uint32_t /*manager*/, uint32_t /*targetId*/, bool /*running*/) {

@@ -8,11 +8,14 @@
 #include <cstring>
 
 #include "animation/services/damage_record.h"
+#include "foundation/events/event_registry.h"
 #include "foundation/math/vec.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
 #include "game/flow/levels/delayed_messages.h"
+#include "game/flow/profile/stats_block.h"
 #include "game/flow/services/ai_service.h"
+#include "game/flow/services/mp_service.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/firing/bullet_flight.h"
@@ -127,30 +130,49 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   BulletShot& shot = *fl.shot;
   BulletPathEvent& entry = shot.path[shot.count];
   const uint32_t guid = hit.ownerGuid;
+  shot.entityHit = true;
   float damage = s.damage * s.damageFactor;
   if (record && (ricochet || !record->firstEntry)) damage = 0.0f;
+  MpService* mp = MpService_Get();
+  if (record && !record->parts[10] && mp->ServerSettings_HeadShotsOnly()) damage = 0.0f;
   if (s.penetration != 0.0f) damage *= energy / s.penetration;
   for (uint32_t i = 1; i < shot.count; ++i)
     if (BulletPathEvent_Kind(shot.path[i]) == kBulletPathEntityEntry && shot.path[i].word == guid) damage = 0.0f;
   entry.direction = hit.normal;
   if (record && shot.characterKills == 0) shot.victim = guid;
-  const bool enemy = g_bulletTargets->IsEnemy(s.ownerId, guid);
+  const bool enemy = mp->ServerSettings_FriendlyFire() || g_bulletTargets->IsEnemy(s.ownerId, guid);
   bool stops = false;
   if (s.weaponClass == 0 && s.scoped && enemy && s.playerControlled && ShotItemHit(s, guid, record, delay, tag)) {
     shot.itemHit = true;
     stops = true;
     damage = 0.0f;
   }
-  // Instant kills: a headshot within the headshot range.
+  // Instant kills: a headshot, or the line through the upper or lower spine
+  // area, within the headshot range; each flag keeps its value from an
+  // earlier hit of the bullet when its test does not run.
   if (s.playerControlled && record && !ricochet && damage > 0.0f) {
-    if (!(s.maxHeadshotRange >= 0.0f && shot.travelled > s.maxHeadshotRange)) shot.headshot = record->parts[10] != 0;
-    damage = shot.headshot ? kInstantKillDamage : damage * HitParts_MaxDifficultyScale(record->parts, s.damageType);
+    if (!(s.maxHeadshotRange >= 0.0f && shot.travelled > s.maxHeadshotRange)) {
+      shot.headshot = record->parts[10] != 0;
+      const Vec3 exit = ShotFromFloats(record->exitPoint);
+      Vec3 bone;
+      if ((record->parts[3] || record->parts[4]) && s.spine02Radius != 0.0f &&
+          g_bulletTargets->BonePosition(guid, kBoneSpine02, &bone))
+        shot.spine02Hit = Bullet_LinePassesWithin(hitPos, exit, bone, s.spine02Radius);
+      if (!shot.spine02Hit && !shot.itemHit && (record->parts[1] || record->parts[2]) &&
+          g_bulletTargets->LowerSpineTuning(guid) > 0.001f && s.spine01Radius != 0.0f &&
+          g_bulletTargets->BonePosition(guid, kBoneSpine01, &bone))
+        shot.spine01Hits += (shot.spine01Hit = Bullet_LinePassesWithin(hitPos, exit, bone, s.spine01Radius)) ? 1 : 0;
+    }
+    const bool oneShot = s.weaponClass == 0 && mp->ServerSettings_OneShotKills();
+    damage = shot.headshot || shot.spine02Hit || shot.spine01Hit || oneShot
+                 ? kInstantKillDamage
+                 : damage * HitParts_MaxDifficultyScale(record->parts, s.damageType);
   }
   // Kill: enough damage for an enemy not already killed by this bullet.
   const float health = g_bulletTargets->Health(guid);
   bool killed = false;
   float hitScore = 0.0f;
-  if (health > 0.0f && damage >= health && g_bulletTargets->IsEnemy(s.ownerId, guid) && guid != shot.lastKilled) {
+  if (health > 0.0f && damage >= health && enemy && guid != shot.lastKilled) {
     killed = true;
     ++shot.kills;
     shot.lastKilled = guid;
@@ -160,7 +182,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
       if (g_bulletTargets->Kill(guid)) ++shot.characterKills;
       else hitScore = 0.0f;
     }
-    entry.flags |= kBulletPathKillBit;
+    if (!(record && shot.spine01Hit)) entry.flags |= kBulletPathKillBit;
   }
   // Score: moving targets and distance raise it, as does the part hit.
   if (hitScore > 0.0f) {
@@ -415,6 +437,15 @@ float Bullet_RicochetChance(float c, float minAngle, float maxAngle) {
   return (angle - minAngle) / (maxAngle - minAngle);
 }
 
+bool Bullet_LinePassesWithin(const Vec3& hit, const Vec3& exit, const Vec3& point, float radius) {
+  const Vec3 v = Vec3_Sub(point, hit);
+  if (Vec3_Length(v) <= radius) return true;
+  Vec3 d = Vec3_Sub(exit, hit);
+  if (!(Vec3_Normalize(&d) > 0.0f)) return false;
+  const float t = Vec3_Dot(v, d);
+  return t >= 0.0f && Vec3_Length(Vec3_Sub(v, Vec3_Scale(d, t))) <= radius;
+}
+
 float BulletScore_DistanceFactor(const ScoringSettings& s, float distance) {
   float d0 = 0.0f, f0 = 1.0f;
   for (uint32_t i = 0; i < 5; ++i) {
@@ -435,8 +466,8 @@ float BulletShot_Score(const BulletShooter& s, const BulletShot& shot, int32_t s
 
 void ShotSummary_Payload(const BulletShooter& s, const BulletShot& shot, float score, uint8_t out[kShotSummarySize]) {
   std::memset(out, 0, kShotSummarySize);
-  const uint32_t words[7] = {shot.victim, s.shotTag & 0xFFFFu, 0, 0, shot.kills, shot.characterKills,
-                             uint32_t(s.weaponKind)};
+  const uint32_t counted = shot.characterKills > shot.spine01Hits ? shot.characterKills - shot.spine01Hits : 0;
+  const uint32_t words[7] = {shot.victim, s.shotTag & 0xFFFFu, 0, 0, shot.kills, counted, uint32_t(s.weaponKind)};
   std::memcpy(out, words, sizeof words);
   std::memcpy(out + 8, &score, 4);
   std::memcpy(out + 12, &shot.killDistanceTerm, 4);
@@ -444,6 +475,31 @@ void ShotSummary_Payload(const BulletShooter& s, const BulletShot& shot, float s
   out[29] = shot.headshot ? 1 : 0;
   out[30] = 0;  // the bullet camera did not start
   out[32] = shot.itemHit ? 1 : 0;
+}
+
+void StatEvent_Post(uint32_t entity, uint32_t eventHash, int32_t value, float delay, uint32_t tag) {
+  uint8_t payload[8];
+  std::memcpy(payload, &eventHash, 4);
+  std::memcpy(payload + 4, &value, 4);
+  if (NetMessage* m = NetMessage_Alloc(kMsgStatEvent, sizeof payload, 0, payload)) {
+    m->destination = entity;
+    m->target = entity;
+    DelayedMessages_Post(m, delay, tag);
+  }
+}
+
+void BulletShot_Finish(const BulletShooter& s, const BulletShot& shot, WeaponHolder* holder) {
+  if (s.playerControlled) {
+    if (s.scoped) {
+      Stats_Add(kStatsScopedShots, 1);
+      const float flight = s.muzzleVelocity > 0.0f ? shot.travelled / s.muzzleVelocity : 0.0f;
+      StatEvent_Post(s.ownerId, kStatEventScopedShot, int32_t(shot.characterKills), flight, shot.count);
+    }
+    if (!shot.entityHit) EventRegistry_FireValue(kHookShotMissed, s.scoped ? 1 : 0);
+  }
+  if (!holder) return;
+  if (!shot.entityHit) holder->shotStreak = 0;
+  else if (shot.kills > 0) ++holder->shotStreak;
 }
 
 void BulletItemHit_Payload(uint32_t slotId, uint32_t itemId, uint8_t out[8]) {

@@ -63,6 +63,8 @@ struct BulletShooter {
   float damage = 50.0f;
   float damageFactor = 1.0f;
   float maxHeadshotRange = 0.0f;
+  // The radii of the instant-kill areas around the upper and lower spine.
+  float spine02Radius = 0.15f, spine01Radius = 0.15f;
   float explosion[2] = {};
   float radialNear = 0.0f, radialFar = 0.0f;
   uint32_t hitKey = 0, ricochetKey = 0, exitKey = 0;
@@ -97,7 +99,10 @@ struct BulletShot {
   float killDistanceTerm = 0.0f;
   uint32_t firstKilled = 0, lastKilled = 0;
   bool headshot = false;
+  bool spine02Hit = false, spine01Hit = false;  // the instant-kill areas
+  uint32_t spine01Hits = 0;
   bool itemHit = false;
+  bool entityHit = false;  // some body was hit
   uint32_t victim = 0;  // the character hit before any character was killed
   BulletShot();
   ~BulletShot();
@@ -124,6 +129,11 @@ class BulletTargets {
   virtual float Score(uint32_t /*guid*/) { return 0.0f; }
   virtual Vec3 Velocity(uint32_t /*guid*/) { return Vec3{0, 0, 0}; }
   virtual WeaponHolder* HolderOf(uint32_t /*guid*/) { return nullptr; }
+  // A bone's world position on the body; false without it.
+  virtual bool BonePosition(uint32_t /*guid*/, uint32_t /*bone*/, Vec3* /*out*/) { return false; }
+  // The character's blueprint value that allows the lower-spine kill
+  // (above 0.001 allows it).
+  virtual float LowerSpineTuning(uint32_t /*guid*/) { return 100.0f; }
   // The characters a finished shot may have passed (the shooter left out):
   // GUID, eyes and the second control query; the number written.
   struct NearMissCandidate {
@@ -143,6 +153,14 @@ BulletTargets* BulletTargets_Get();
 using BulletRecordObserver = void (*)(uint32_t kind, const void* record, float delay, uint32_t tag);
 void Bullet_SetRecordObserver(BulletRecordObserver observer);
 
+// The bones of the instant-kill areas.
+constexpr uint32_t kBoneSpine02 = 0x888689A5u;
+constexpr uint32_t kBoneSpine01 = 0x888689A4u;
+// Whether the bullet line from the hit toward the exit point passes within
+// the radius of a point: the point is not behind the hit and lies within
+// the radius of the line, or lies within it of the hit.
+bool Bullet_LinePassesWithin(const Vec3& hit, const Vec3& exit, const Vec3& point, float radius);
+
 // The score factor of a distance: linear through (0, 1), (d0, f0) ..
 // (d4, f4), f4 beyond.
 float BulletScore_DistanceFactor(const ScoringSettings& s, float distance);
@@ -151,6 +169,21 @@ float BulletScore_DistanceFactor(const ScoringSettings& s, float distance);
 // 1 above the maximum, linear between the limits. The dot is clamped into
 // [-1, 1] before its arc cosine.
 float Bullet_RicochetChance(float c, float minAngle, float maxAngle);
+
+// A statistic event for the entity's player: message 140 with {event hash,
+// value} posted through the delayed queue (delay and tag as the hit's).
+constexpr uint32_t kMsgStatEvent = 140;
+void StatEvent_Post(uint32_t entity, uint32_t eventHash, int32_t value, float delay, uint32_t tag);
+// The shot-end hooks of the game's event table: fire (with the weapon kind)
+// and miss (with the scoped flag), and the statistic event of a scoped shot.
+constexpr uint32_t kHookUseWeapon = 0x1D110663u;
+constexpr uint32_t kHookShotMissed = 0xF2FAF815u;
+constexpr uint32_t kStatEventScopedShot = 0xB4D1595Du;
+constexpr int32_t kStatsScopedShots = 3;
+// The end of a shot for its owner: statistics of a scoped player shot, the
+// miss hook when no entity was hit, and the holder's streak (up after a
+// kill, 0 after a shot that hit no entity).
+void BulletShot_Finish(const BulletShooter& s, const BulletShot& shot, WeaponHolder* holder);
 
 // The 8-byte payload of message 32854 telling a victim's holder that its
 // item was shot: {slot id, item id}.

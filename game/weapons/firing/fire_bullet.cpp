@@ -4,7 +4,9 @@
 #include "game/weapons/firing/fire_bullet.h"
 
 #include "game/weapons/firing/firearm_fire.h"
+#include "game/weapons/firing/weapon_fx.h"
 
+#include "foundation/events/event_registry.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
@@ -14,6 +16,7 @@
 #include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_def.h"
+#include "game/weapons/items/weapon_holder.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 
@@ -41,6 +44,8 @@ BulletShooter BulletShooter_FromFirearm(Firearm* f) {
   s.muzzleVelocity = f->props.muzzleVelocity;
   s.damage = f->damage;
   s.maxHeadshotRange = f->props.maxHeadshotRange;
+  s.spine02Radius = f->props.spine02Factor;
+  s.spine01Radius = f->props.spine01Factor;
   s.explosion[0] = f->props.explosion[0];
   s.explosion[1] = f->props.explosion[1];
   s.radialNear = f->props.radialNear;
@@ -50,6 +55,8 @@ BulletShooter BulletShooter_FromFirearm(Firearm* f) {
   s.nearMissRadius = f->nearMissRadius;
   s.nearMissRadiusB = f->nearMissRadiusB;
   s.damageType = f->props.ammoType;
+  // Through the scope: the local player's firearm in aim mode 3.
+  s.scoped = FiringWorld_Get()->LocalPlayerScoped(f);
   if (WeaponDef* def = h && h->definitions ? WeaponDefTable_Get(h->definitions, f->props.ammoType) : nullptr) {
     s.hasAmmoDefinition = true;
     s.damageType = def->damageType ? def->damageType : f->props.ammoType;
@@ -73,6 +80,7 @@ BulletShooter BulletShooter_FromFirearm(Firearm* f) {
 void Firearm_FireBullet(Firearm* firearm, const Vec3& direction) {
   if (g_fireBulletObserver) g_fireBulletObserver(firearm, direction);
   if (!firearm || !firearm->slot || !firearm->slot->holder) return;
+  if (WeaponHolder_OwnerQueryA(firearm->slot->holder)) EventRegistry_FireValue(kHookUseWeapon, firearm->weaponType);
   // Thrown weapons leave the hand instead of firing.
   if (firearm->weaponType == 5) {
     firearm->Throw();
@@ -85,16 +93,24 @@ void Firearm_FireBullet(Firearm* firearm, const Vec3& direction) {
   Firearm_GetMuzzlePoint(firearm, &muzzle, false);
   BulletShot shot;
   Bullet_Simulate(shooter, muzzle, direction, &shot);
+  // The path starts where the presentation shows the muzzle (the flight
+  // itself starts at the muzzle point, which may lie on the camera's axis).
+  if (WeaponFx* fx = static_cast<WeaponFx*>(firearm->GetFx())) {
+    Vec3 at;
+    Matrix3 basis;
+    if (WeaponFx_GetMuzzleTransform(fx, &at, &basis)) shot.path[0].position = at;
+  }
   WeaponHolder* h = firearm->slot->holder;
   if (shooter.playerControlled) {
     uint8_t summary[kShotSummarySize];
-    ShotSummary_Payload(shooter, shot, BulletShot_Score(shooter, shot, 0), summary);
+    ShotSummary_Payload(shooter, shot, BulletShot_Score(shooter, shot, h->shotStreak), summary);
     if (NetMessage* m = NetMessage_Alloc(kMsgShotSummary, sizeof summary, 0, summary)) {
       m->destination = h->ownerId;
       m->target = h->ownerId;
       NetMessage_Route(m, true, true);
     }
   }
+  BulletShot_Finish(shooter, shot, h);
   if (!shooter.hasAmmoDefinition) return;
   BulletTargets::NearMissCandidate near[16];
   const uint32_t n = BulletTargets_Get()->NearMissCandidates(shooter.ownerGuid, near, 16);

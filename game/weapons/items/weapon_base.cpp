@@ -87,8 +87,8 @@ void WeaponBase::ApplyBlueprint() {
     fovShoulder = AttribSet_GetFloat(e, 0x34A36415u, fovZoom0);
     zoomStage = AttribSet_GetFloat(e, 0x16A009E4u, 0.0f);
     penetration = AttribSet_GetFloat(e, 0x0FB40045u, 0.0f);
-    nearMissRadiusB = AttribSet_GetFloat(e, 0x8A470DB2u, 0.0f);
-    nearMissRadius = AttribSet_GetFloat(e, 0x951AD31Au, 0.0f);
+    nearMissRadiusB = AttribSet_GetFloat(e, 0x8A470DB2u, 3.0f);
+    nearMissRadius = AttribSet_GetFloat(e, 0x951AD31Au, 3.0f);
     extraFloat2 = AttribSet_GetFloat(e, 0xD1F5CD3Bu, 0.0f);
     extraFloat3 = AttribSet_GetFloat(e, 0x64230989u, 30.0f);
     damage = AttribSet_GetFloat(e, 0xB02E8B6Fu, 50.0f);

@@ -73,6 +73,8 @@ struct WeaponHolder {
   Vec3 pointB{0, 0, 0};
   Matrix3 basis = Matrix3_Identity();
   uint32_t flags = 0;
+  // The owner's run of shots that killed (a shot hitting no entity ends it).
+  int32_t shotStreak = 0;
 };
 
 // A holder for no owner yet; one of the ConstructFor calls names it.

@@ -11,6 +11,7 @@
 
 #include "animation/services/damage_record.h"
 #include "foundation/time/random.h"
+#include "game/flow/services/mp_service.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/bullet_path.h"
 #include "game/weapons/damage/damage_records.h"
@@ -342,6 +343,120 @@ TEST_F(BulletHitsTest, AKillAt120UnitsScores28TimesTheHitScoreAndATeamMateIsNoKi
   }
 }
 
+// The server's HeadShotsOnly, OneShotKills and FriendlyFire settings.
+struct BulletHitsSettings : MpService {
+  bool headShotsOnly = false, oneShotKills = false, friendlyFire = false;
+  bool ServerSettings_HeadShotsOnly() override { return headShotsOnly; }
+  bool ServerSettings_OneShotKills() override { return oneShotKills; }
+  bool ServerSettings_FriendlyFire() override { return friendlyFire; }
+};
+
+TEST_F(BulletHitsTest, ServerSettingsGateBodyDamageInstantKillsAndTeamMates) {
+  // Body 7, a team-mate of the shooter with 10 health: a plain body, or a
+  // character hit in the chest (part 3, not the head; its damage type has
+  // no scale here, so only an instant kill damages it).
+  targets.friendGuid = 7;
+  targets.health = 10.0f;
+  targets.score = 1.0f;
+  targets.record.parts[3] = 1;
+  targets.record.exitPoint[2] = 60.3f;
+  targets.entry.hitPart = 3;
+  targets.record.firstEntry = &targets.entry;
+  struct Case {
+    bool character, headShotsOnly, oneShotKills, friendlyFire;
+    int32_t weaponClass;
+    float amount;
+    uint32_t kills;
+  } cases[] = {
+      {false, false, false, false, 0, 50.0f, 0},   // a team-mate: damaged, not killed
+      {false, false, false, true, 0, 50.0f, 1},    // friendly fire: everyone is an enemy
+      {true, false, true, false, 0, 1023.0f, 0},   // every rifle hit kills, but not a team-mate
+      {true, false, true, true, 0, 1023.0f, 1},
+      {true, true, true, true, 0, 0.0f, 0},        // a chest hit does nothing under headshots only
+      {true, false, true, true, 1, 0.0f, 0},       // no instant kill for a pistol
+  };
+  BulletHitsSettings settings;
+  MpService_Install(&settings);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    targets.characterGuid = c.character ? 7 : 0;
+    settings.headShotsOnly = c.headShotsOnly;
+    settings.oneShotKills = c.oneShotKills;
+    settings.friendlyFire = c.friendlyFire;
+    rifle.weaponClass = c.weaponClass;
+    g_world = {Body(60.0f, 7, 0.3f), Wall(70.0f)};
+    g_sent.clear();
+    BulletShot shot;
+    Fire(&shot);
+    float amount = -1.0f;
+    for (const Sent& s : g_sent)
+      if (s.kind == kDamageFamilyDamage) amount = s.amount;
+    EXPECT_NEAR(amount, c.amount, 1e-3f);
+    EXPECT_EQ(shot.kills, c.kills);
+  }
+  MpService_Install(nullptr);
+}
+
+// The spine areas: a chest hit (parts 3, 4) whose line passes within the
+// radius of Spine02, or a gut hit (parts 1, 2) near Spine01 on a character
+// whose tuning allows it, kills at once; a Spine01 kill leaves the kill
+// bit clear.
+struct SpineTargets : Targets {
+  bool BonePosition(uint32_t, uint32_t bone, Vec3* out) override {
+    if (bone != wantedBone) return false;
+    *out = at;
+    return true;
+  }
+  float LowerSpineTuning(uint32_t) override { return tuning; }
+  uint32_t wantedBone = 0;
+  Vec3 at{0, 0, 0};
+  float tuning = 100.0f;
+};
+
+TEST_F(BulletHitsTest, AShotThroughASpineAreaKillsAtOnce) {
+  SpineTargets spine;
+  BulletTargets_Install(&spine);
+  spine.characterGuid = 7;
+  spine.health = 10.0f;
+  spine.score = 1.0f;
+  spine.record.exitPoint[2] = 60.3f;
+  spine.record.firstEntry = &spine.entry;
+  rifle.maxHeadshotRange = -1.0f;  // no range limit
+  struct Case {
+    int32_t part;
+    uint32_t bone;
+    float boneX, tuning;
+    bool instant, killBit;
+  } cases[] = {
+      {3, kBoneSpine02, 0.1f, 100.0f, true, true},
+      {4, kBoneSpine02, 0.3f, 100.0f, false, false},   // beyond the 0.15 radius
+      {3, kBoneSpine01, 0.1f, 100.0f, false, false},   // the chest tests Spine02 only
+      {1, kBoneSpine01, 0.1f, 100.0f, true, false},
+      {2, kBoneSpine01, 0.1f, 0.0f, false, false},     // the character's tuning forbids it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    for (uint8_t& part : spine.record.parts) part = 0;
+    spine.record.parts[c.part] = 1;
+    spine.wantedBone = c.bone;
+    spine.at = Vec3{c.boneX, 0.0f, 60.2f};
+    spine.tuning = c.tuning;
+    g_world = {Body(60.0f, 7, 0.3f), Wall(70.0f)};
+    g_sent.clear();
+    BulletShot shot;
+    Fire(&shot);
+    float amount = -1.0f;
+    for (const Sent& s : g_sent)
+      if (s.kind == kDamageFamilyDamage) amount = s.amount;
+    EXPECT_EQ(amount == kInstantKillDamage, c.instant);
+    EXPECT_EQ(shot.kills, c.instant ? 1u : 0u);
+    EXPECT_EQ((shot.path[2].flags & kBulletPathKillBit) != 0, c.killBit);
+  }
+  EXPECT_TRUE(Bullet_LinePassesWithin(Vec3{0, 0, 0}, Vec3{0, 0, 1}, Vec3{0.1f, 0, -0.05f}, 0.15f))
+      << "behind the hit but within the radius of it";
+  EXPECT_FALSE(Bullet_LinePassesWithin(Vec3{0, 0, 0}, Vec3{0, 0, 1}, Vec3{0.1f, 0, -0.2f}, 0.15f));
+}
+
 TEST_F(BulletHitsTest, OneSeedAndWorldGiveTheSamePathAndRecordsTwice) {
   auto run = [&](std::vector<Sent>* sent, BulletShot* shot) {
     g_world = {Wall(10.0f, 0.2f), Slab{Vec3{-0.5f, 0, -0.866f}, -20.0f, 0.3f}, Body(40.0f, 5), Wall(60.0f)};
@@ -447,7 +562,9 @@ TEST(BulletPath, EventsOwnDeepCopiesAndTheTraceKeepsTheLastRicochet) {
 // A grenade on a soldier's belt: the bullet stops at it, does no damage,
 // and the holder is told {slot id, item id} after the flight time, which
 // reaches the grenade.
+#include "foundation/events/event_registry.h"
 #include "game/flow/levels/delayed_messages.h"
+#include "game/flow/profile/stats_block.h"
 #include "game/weapons/tests/items_test_support.h"
 #include "network/base/net_message.h"
 
@@ -513,6 +630,54 @@ TEST_F(BulletItemHitTest, ABeltGrenadeStopsTheBulletAndIsToldByItsSlot) {
   EXPECT_TRUE(WeaponHolder_HandleMessage(holder, told));
   EXPECT_EQ(grenade->count, 0) << "the payload reached the grenade";
   DelayedMessages_Reset();
+}
+
+// The end of a shot: a scoped player shot counts and posts its statistic
+// event held by the whole flight; a shot that hits no body runs the miss
+// hook with the scoped flag and ends the streak; a kill extends it.
+void BulletShotFinishTest_OnMiss(void* context) { *static_cast<int32_t*>(context) = EventRegistry_Value(); }
+
+TEST_F(BulletItemHitTest, TheShotEndCountsScopedShotsRunsTheMissHookAndKeepsTheStreak) {
+  DelayedMessages_Reset();
+  EventRegistry_Clear();
+  int32_t missed = -1;
+  ASSERT_TRUE(EventRegistry_Register(kHookShotMissed, &BulletShotFinishTest_OnMiss, &missed));
+  BulletShooter s;
+  s.ownerGuid = s.ownerId = 42;
+  s.playerControlled = s.scoped = true;
+  s.muzzleVelocity = 300.0f;
+  holder->shotStreak = 2;
+  const uint32_t before = Stats_LevelBlock().counters[kStatsScopedShots];
+  BulletShot miss;
+  miss.travelled = 150.0f;
+  miss.count = 3;
+  BulletShot_Finish(s, miss, holder);
+  EXPECT_EQ(Stats_LevelBlock().counters[kStatsScopedShots], before + 1);
+  EXPECT_EQ(missed, 1) << "the hook is told the shot was scoped";
+  EXPECT_EQ(holder->shotStreak, 0);
+  ASSERT_EQ(DelayedMessages_Count(), 1u);
+  const NetMessage* event = DelayedMessages_At(0);
+  EXPECT_EQ(event->type, kMsgStatEvent);
+  ASSERT_EQ(event->payloadLength, 8u);
+  uint32_t words[2];
+  std::memcpy(words, event->payload, 8);
+  EXPECT_EQ(words[0], kStatEventScopedShot);
+  EXPECT_EQ(words[1], 0u) << "no character killed";
+
+  // Unscoped, a body hit and killed: no statistic, no miss, streak up.
+  DelayedMessages_Reset();
+  missed = -1;
+  s.scoped = false;
+  BulletShot kill;
+  kill.entityHit = true;
+  kill.kills = 1;
+  BulletShot_Finish(s, kill, holder);
+  BulletShot_Finish(s, kill, holder);
+  EXPECT_EQ(Stats_LevelBlock().counters[kStatsScopedShots], before + 1);
+  EXPECT_EQ(missed, -1);
+  EXPECT_EQ(holder->shotStreak, 2);
+  EXPECT_EQ(DelayedMessages_Count(), 0u);
+  EventRegistry_Clear();
 }
 
 }  // namespace

@@ -205,5 +205,7 @@ TEST_F(FirearmReloadTest, ThePlayersTriggerAndReloadInputStartFiringOrAReload) {
     EXPECT_EQ(f->triggerHeld, r.held > 0 && !r.heldBack ? 1 : 0) << r.what;
   }
   local.pc.currentContext = nullptr;
+  // The bodies are torn down after this frame is gone: they must not ask it.
+  PlayerService_Install(nullptr);
 }
 }  // namespace

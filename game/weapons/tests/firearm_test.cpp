@@ -79,6 +79,8 @@ TEST_F(FirearmClassTest, ABlueprintGivesItsPropertiesOrTheirDefaults) {
   EXPECT_FLOAT_EQ(bare->props.maxSpread, 0.017453292f);
   EXPECT_EQ(bare->clipCapacity, 10);
   EXPECT_EQ(bare->props.muzzleBone, 0xF650EB61u);
+  EXPECT_FLOAT_EQ(bare->nearMissRadius, 3.0f) << "a bullet passing within 3 units is a near miss";
+  EXPECT_FLOAT_EQ(bare->nearMissRadiusB, 3.0f);
 
   Firearm* scope = Weapon_Create(kScope, slot);
   ASSERT_NE(scope, nullptr);
