@@ -6,7 +6,11 @@
 #include "animation/model/model_instance.h"
 #include "animation/services/actor_view.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_update.h"
 #include "game/characters/actor/actor_view_answers.h"
+#include "entity/core/entity_set.h"
+#include "game/characters/character/character.h"
+#include "game/entities/base/game_entity.h"
 #include "game/characters/moves/actor_move_set.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "resources/blueprint.h"
@@ -52,7 +56,7 @@ class ActorViewAnswersTest : public CharactersTest {
   // "answers_soldier" names the loaded skeleton, "answers_bare" no model.
   static void AddBlueprint() {
     BlueprintWriterBlueprint bp;
-    bp.key = Hash("answers_bp");
+    bp.key = kActorBlueprintCategory;
     BlueprintWriterProperty& p = bp.properties.emplace_back();
     p.key = p.set.key = Hash("answers_soldier");
     p.set.entries.push_back(AttribWriterEntry::Make(kAnswersSkinKey, AttribWriterValue::Hash(Hash("answers_body"))));
@@ -66,7 +70,7 @@ class ActorViewAnswersTest : public CharactersTest {
   Actor* Body(EntityGuid guid, const char* entry) {
     Actor* a = Keep(new Actor(guid));
     a->flags |= kActorFlagAIBody;
-    a->blueprintKey = Hash("answers_bp");
+    a->blueprintKey = kActorBlueprintCategory;
     a->blueprintEntry = entry ? Hash(entry) : 0;
     return a;
   }
@@ -88,7 +92,7 @@ TEST_F(ActorViewAnswersTest, ABodyAnswersItsBlueprintAndModelKeys) {
     SCOPED_TRACE(row.entry ? row.entry : "(no entry)");
     Actor* a = Body(guid++, row.entry);
     ActorView* v = ActorView_Get();
-    EXPECT_EQ(v->Actor_BlueprintKey(a), Hash("answers_bp"));
+    EXPECT_EQ(v->Actor_BlueprintKey(a), kActorBlueprintCategory);
     EXPECT_EQ(v->Actor_NameKey(a), row.entry ? Hash(row.entry) : 0u);
     EXPECT_EQ(v->Actor_ModelHash(a, 0), row.model);
     EXPECT_EQ(v->Actor_ModelHash(a, 1), 0u);
@@ -110,4 +114,22 @@ TEST_F(ActorViewAnswersTest, ABodyWithAModelGetsAWorkingController) {
   EXPECT_NE(a->animController->baseGroupId, 0u);
   EXPECT_NE(a->animController->weaponGroupId, 0u);
   EXPECT_NE(a->moveController, nullptr);
+}
+
+// A Character's announcement makes its body with the Character's blueprint
+// entry under the body's own category, so the body starts its controller
+// with its model from it.
+TEST_F(ActorViewAnswersTest, AnAnnouncedBodyTakesTheCharactersBlueprintEntry) {
+  Character* c = MakeCharacter(9420);
+  c->blueprintEntry = Hash("answers_soldier");
+  GameEntity_SendState(c, kEntityGuidNone, true);
+  Actor* a = ActorRegistry_Find(9420);
+  ASSERT_NE(a, nullptr);
+  Keep(a);
+  EXPECT_EQ(a->blueprintKey, kActorBlueprintCategory);
+  EXPECT_EQ(a->blueprintEntry, Hash("answers_soldier"));
+  Actor_Start(a);
+  ASSERT_NE(a->animController, nullptr);
+  ASSERT_NE(a->animController->model, nullptr);
+  EXPECT_EQ(a->animController->modelHash, Hash("answers_body"));
 }
