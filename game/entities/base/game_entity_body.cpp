@@ -205,17 +205,11 @@ void GameEntityBody_ReadStateBits(GameEntityBody* b, BitReader* reader, float ti
   if (b->objectFlags & kGameObjIgnoreNetRender) parent = kEntityGuidNone;
   PutWord(record, kNetStateParent, parent);
   PutWord(record, kNetStateParentBone, NetBits_ReadOptionalUInt32(&r));
-  // The sender's transform record carries its blueprint category, and the
-  // word after the texture fields its blueprint entry
-  // (GameEntity_WriteStateBits). The body takes the category (keeping its
-  // own when none is sent) and the record applies the entry, so that the
-  // body's blueprint lookups find the sender's set.
-  const uint32_t category = NetBits_ReadOptionalUInt32(&r);
+  PutWord(record, kNetStateBlueprint, NetBits_ReadOptionalUInt32(&r));
   const uint16_t texSpeed = uint16_t(BitReader_ReadBits(&r, 16));
   std::memcpy(record + kNetStateTexSpeed, &texSpeed, 2);
   record[kNetStateTexIndex] = uint8_t(BitReader_ReadBits(&r, 8));
-  PutWord(record, kNetStateBlueprint, NetBits_ReadOptionalUInt32(&r));
-  if (category) b->blueprintKey = category;
+  b->blueprintKey = NetBits_ReadOptionalUInt32(&r);
   GameObject_ApplyNetState(b, record, time);
   if (BitReader_ReadBit(&r)) b->bodyFlags |= kBodyFlagReplicated0;
   else b->bodyFlags &= ~kBodyFlagReplicated0;
