@@ -249,6 +249,15 @@ Bytes SharedFile() {
 // their brains run), their loadout entries and the box shapes of both
 // bodies.
 void SampleCharacterBlueprints(ChunkBuilder& b) {
+  // The characters' skeleton: a root at the feet, a hip, a spine and a head.
+  SkinnedModelDesc skeleton;
+  skeleton.name = "sample character";
+  skeleton.parents = {-1, 0, 1, 2};
+  skeleton.locals.resize(4);
+  skeleton.locals[1].position[1] = 0.9f;
+  skeleton.locals[2].position[1] = 0.5f;
+  skeleton.locals[3].position[1] = 0.3f;
+  ModelWriter_Hskn(b, skeleton);
   BlueprintWriterBlueprint actor;
   actor.key = 0x0585A9F5u;  // "actor"
   actor.name = "actor";
@@ -261,6 +270,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x1410F8A8u, AttribWriterValue::Hash(NameHash_Compute(player ? "scout" : "rifleman"))));
     p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(player ? 0xABAAAD87u : 0xB587E586u)));
+    // The body's model key: the sample character skeleton, which the
+    // animation controller builds the body's model from.
+    p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
     // A brain's default tree (the player's brain is stopped when it becomes
     // the player's).
     if (!player) p.set.entries.push_back(AttribWriterEntry::Make(0x08B9412Eu, AttribWriterValue::Hash(NameHash_Compute("Sample BT"))));

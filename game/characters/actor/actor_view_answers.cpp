@@ -52,6 +52,11 @@ int32_t CharactersActorAnswers::Actor_CarryState(Actor* a) {
   if (a->carrying) return 1;
   return a->heldState == 2 ? 2 : 0;
 }
+uint32_t CharactersActorAnswers::Actor_BlueprintKey(Actor* a) { return a ? a->blueprintKey : 0; }
+uint32_t CharactersActorAnswers::Actor_NameKey(Actor* a) { return a ? a->blueprintEntry : 0; }
+uint32_t CharactersActorAnswers::Actor_ModelHash(Actor* a, uint32_t slot) {
+  return a && slot == 0 ? Actor_GetModelKey(a) : 0;
+}
 void CharactersActorAnswers::FootprintTable_Build() { ::FootprintTable_Build(); }
 void CharactersActorAnswers::Footprints_LoadSettings() { ::Footprints_LoadSettings(); }
 void CharactersActorAnswers::CharacterTree_Release() { ::CharacterTree_Release(); }

@@ -29,6 +29,13 @@ class CharactersActorAnswers : public ActorView {
   bool Actor_IsIncapacitated(Actor* actor) override;
   int32_t Actor_ActiveAttachSlotState(Actor* actor) override;
   int32_t Actor_CarryState(Actor* actor) override;
+  // The body's blueprint reference (category and entry), which its
+  // animation controller, ragdoll and reactions read their sets from.
+  uint32_t Actor_BlueprintKey(Actor* actor) override;
+  uint32_t Actor_NameKey(Actor* actor) override;
+  // Slot 0: the body's model key (Actor_GetModelKey); the body names no
+  // second model, so slot 1 answers 0.
+  uint32_t Actor_ModelHash(Actor* actor, uint32_t slot) override;
   void FootprintTable_Build() override;
   void Footprints_LoadSettings() override;
   void CharacterTree_Release() override;

@@ -267,7 +267,10 @@ void Actor_CreateAnimController(Actor* a) {
   if (!a || !Blueprint_FindProperty(a->blueprintKey, a->blueprintEntry)) return;
   delete a->animController;
   a->animController = new CharAnimCtrl(a);
-  a->animController->Init();
+  const bool ready = a->animController->Init();
+  if (GameCharacters_Tracing())
+    Console_PrintfNarrow("Corvane.TraceCharacters: body %u animation controller %s (model %08x)", a->guid,
+                         ready ? "ready" : "without its blueprint or model", a->animController->modelHash);
   if (!a->moveController) Actor_BuildMoveSet(a);
   // A player's body clears its model's flag bit 0 (the material override).
   if (Actor_IsPlayerBody(a) && a->animController->model) a->animController->model->stateFlags &= uint16_t(~1u);

@@ -3,7 +3,8 @@
 # root made by the sample-data generator ($2) starts the sample level; the
 # local player manager binds the player's body, and scripted pad input
 # (-input) walks it with half a stick, runs it with a full one and stops
-# it, while an -exec file prints the player, "Corvane.CMD.HeartRate" and
+# it, while an -exec file prints the player (whose body, like the soldiers',
+# has its animation controller), "Corvane.CMD.HeartRate" and
 # "Player.ContextMovePrompted".
 set -u
 exe="$1"
@@ -33,6 +34,8 @@ source "$(dirname "$0")/../../../tests/sample_run_support.sh" local-player
 "$exe" -novid -fixedstep -frames=660 -exec="$work/play.txt" -input="$work/pad.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: exit code"; cat "$work/play"; fail=1; }
 need "Corvane.TraceCharacters: local player 1 controls body 6002" "$work/play" "the player's body was not bound"
+need "Corvane.TraceCharacters: body 6002 animation controller ready" "$work/play" "the player's body has no animation controller"
+need "Corvane.TraceCharacters: body 6000 animation controller ready" "$work/play" "the soldier's body has no animation controller"
 shown() { grep "^Corvane.Test.LocalPlayer: " "$work/play" | sed -n "$1p"; }
 case "$(shown 1)" in *"body 6002 "*"speed mode 0, move input 0.00 0.00"*) ;;
   *) echo "FAIL: the player does not stand still before the input: $(shown 1)"; fail=1 ;; esac

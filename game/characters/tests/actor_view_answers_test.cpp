@@ -1,0 +1,135 @@
+// The characters' answers about a body's blueprint and model: the
+// blueprint reference and model key the animation controller starts from,
+// and a body whose blueprint names a loaded skeleton getting a working
+// controller from them.
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/services/actor_view.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_update.h"
+#include "game/characters/actor/actor_view_answers.h"
+#include "entity/core/entity_set.h"
+#include "game/characters/character/character.h"
+#include "game/entities/base/game_entity.h"
+#include "game/characters/moves/actor_move_set.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "resources/blueprint.h"
+#include "resources/models/model_chunks.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
+#include "tools/model_chunk_writer.h"
+
+namespace {
+constexpr uint32_t kAnswersSkinKey = 0xAC705D67u;  // the body's model key
+
+class ActorViewAnswersTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    ModelTables_ClearAll();
+    Blueprints_ReleaseAll();
+    ActorView_Install(&view_);
+    AddSkeleton();
+    AddBlueprint();
+  }
+  void TearDown() override {
+    CharactersTest::TearDown();
+    ActorView_Install(nullptr);
+    Blueprints_ReleaseAll();
+    ModelTables_ClearAll();
+  }
+  static uint32_t Hash(const char* name) { return NameHash_Compute(name); }
+  static void AddSkeleton() {
+    SkinnedModelDesc d;
+    d.name = "answers_body";
+    for (uint32_t b = 0; b < 3; ++b) {
+      d.parents.push_back(int32_t(b) - 1);
+      BoneDesc bone;
+      bone.position[1] = b == 0 ? 0.0f : 0.5f;
+      d.locals.push_back(bone);
+    }
+    ChunkBuilder b;
+    ModelWriter_Hskn(b, d);
+    ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+  }
+  // "answers_soldier" names the loaded skeleton, "answers_bare" no model.
+  static void AddBlueprint() {
+    BlueprintWriterBlueprint bp;
+    bp.key = kActorBlueprintCategory;
+    BlueprintWriterProperty& p = bp.properties.emplace_back();
+    p.key = p.set.key = Hash("answers_soldier");
+    p.set.entries.push_back(AttribWriterEntry::Make(kAnswersSkinKey, AttribWriterValue::Hash(Hash("answers_body"))));
+    BlueprintWriterProperty& bare = bp.properties.emplace_back();
+    bare.key = bare.set.key = Hash("answers_bare");
+    bare.set.entries.push_back(AttribWriterEntry::Make(0x1234u, AttribWriterValue::Bool(true)));
+    ChunkBuilder b;
+    BlueprintWriter_WriteChunk(b, 3, false, {bp});
+    ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
+  }
+  Actor* Body(EntityGuid guid, const char* entry) {
+    Actor* a = Keep(new Actor(guid));
+    a->flags |= kActorFlagAIBody;
+    a->blueprintKey = kActorBlueprintCategory;
+    a->blueprintEntry = entry ? Hash(entry) : 0;
+    return a;
+  }
+  CharactersActorAnswers view_;
+};
+}  // namespace
+
+// The blueprint reference is the body's own; the model key comes from its
+// blueprint entry, 0 where the entry is missing or names none, and slot 1
+// (no second model) and a missing body answer 0.
+TEST_F(ActorViewAnswersTest, ABodyAnswersItsBlueprintAndModelKeys) {
+  struct Row {
+    const char* entry;
+    uint32_t model;
+  };
+  const Row rows[] = {{"answers_soldier", Hash("answers_body")}, {"answers_bare", 0u}, {"answers_none", 0u}, {nullptr, 0u}};
+  EntityGuid guid = 9400;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.entry ? row.entry : "(no entry)");
+    Actor* a = Body(guid++, row.entry);
+    ActorView* v = ActorView_Get();
+    EXPECT_EQ(v->Actor_BlueprintKey(a), kActorBlueprintCategory);
+    EXPECT_EQ(v->Actor_NameKey(a), row.entry ? Hash(row.entry) : 0u);
+    EXPECT_EQ(v->Actor_ModelHash(a, 0), row.model);
+    EXPECT_EQ(v->Actor_ModelHash(a, 1), 0u);
+  }
+  ActorView* v = ActorView_Get();
+  EXPECT_EQ(v->Actor_BlueprintKey(nullptr), 0u);
+  EXPECT_EQ(v->Actor_NameKey(nullptr), 0u);
+  EXPECT_EQ(v->Actor_ModelHash(nullptr, 0), 0u);
+}
+
+// With those answers a body whose blueprint names a loaded skeleton gets a
+// controller with its model and the controller's groups.
+TEST_F(ActorViewAnswersTest, ABodyWithAModelGetsAWorkingController) {
+  Actor* a = Body(9410, "answers_soldier");
+  Actor_CreateAnimController(a);
+  ASSERT_NE(a->animController, nullptr);
+  ASSERT_NE(a->animController->model, nullptr);
+  EXPECT_EQ(a->animController->modelHash, Hash("answers_body"));
+  EXPECT_NE(a->animController->baseGroupId, 0u);
+  EXPECT_NE(a->animController->weaponGroupId, 0u);
+  EXPECT_NE(a->moveController, nullptr);
+}
+
+// A Character's announcement makes its body with the Character's blueprint
+// entry under the body's own category, so the body starts its controller
+// with its model from it.
+TEST_F(ActorViewAnswersTest, AnAnnouncedBodyTakesTheCharactersBlueprintEntry) {
+  Character* c = MakeCharacter(9420);
+  c->blueprintEntry = Hash("answers_soldier");
+  GameEntity_SendState(c, kEntityGuidNone, true);
+  Actor* a = ActorRegistry_Find(9420);
+  ASSERT_NE(a, nullptr);
+  Keep(a);
+  EXPECT_EQ(a->blueprintKey, kActorBlueprintCategory);
+  EXPECT_EQ(a->blueprintEntry, Hash("answers_soldier"));
+  Actor_Start(a);
+  ASSERT_NE(a->animController, nullptr);
+  ASSERT_NE(a->animController->model, nullptr);
+  EXPECT_EQ(a->animController->modelHash, Hash("answers_body"));
+}
