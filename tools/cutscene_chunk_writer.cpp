@@ -313,6 +313,9 @@ CutsceneDesc EveryKind() {
   c.events.push_back(CutsceneWriter_Event(27, 1.85f, 11, CutsceneEventCommonDesc{}, e27.Take(), &envVersion));
   e31.U32(0xBEEF);
   add(31, 1.95f, 11, CutsceneEventCommonDesc{}, e31, true);
+  ChunkBuilder e32;
+  e32.U32(2).U32(1).U32(400).U32(1).U32(2);
+  add(32, 1.97f, 11, toHero, e32, true);
   e29.U32(0x1234);
   add(29, 1.9f, 11, CutsceneEventCommonDesc{}, e29, false);
   e1000.U8(0).U8(0).U8(0).U8(0);

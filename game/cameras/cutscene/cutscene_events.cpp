@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -592,6 +593,43 @@ class MaterialOverrideEvent : public CutsceneEvent {
   }
 };
 
+// Kind 32: parts of the target's model switched on (set list) and off
+// (clear list) by their part-flag index.
+class PartFlagsEvent : public CutsceneEvent {
+ public:
+  uint32_t* ids[2] = {nullptr, nullptr};  // set, clear
+  uint32_t counts[2] = {0, 0};
+  ~PartFlagsEvent() override {
+    delete[] ids[0];
+    delete[] ids[1];
+  }
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    ChunkReader_SkipChecked(r, 4);
+    if (!LoadCommon(r, h)) return false;
+    for (uint32_t list = 0; list < 2; ++list) {
+      uint32_t c = 0;
+      ChunkReader_ReadU32(r, &c);
+      if (EventFailed(r) || uint64_t(c) * 4u > ChunkReader_BytesLeft(r)) {
+        Console_PrintfNarrow("Cutscene: a part-flag event lists %u ids, more than its chunk holds", c);
+        return false;
+      }
+      ids[list] = new uint32_t[c ? c : 1];
+      counts[list] = c;
+      for (uint32_t i = 0; i < c; ++i) ChunkReader_ReadU32(r, &ids[list][i]);
+    }
+    return !EventFailed(r);
+  }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    ModelInstance* model = target ? target->GetModelInstance() : nullptr;
+    if (!model || !model->meshGroupFlags.bytes) return;
+    MeshGroupFlags& parts = model->meshGroupFlags;
+    for (uint32_t list = 0; list < 2; ++list)
+      for (uint32_t i = 0; i < counts[list]; ++i)
+        if (ids[list][i] < parts.count) parts.bytes[ids[list][i]] = list == 0 ? 1 : 0;
+  }
+};
+
 bool g_cameraCut = false;
 }  // namespace
 
@@ -707,6 +745,7 @@ CutsceneEvent* CutsceneEvent_Create(uint32_t type, CutscenePlayer* player) {
       case 27: e = new EnvironmentEvent(); break;
       case 29: e = new SoundMixEvent(); break;
       case 31: e = new MaterialOverrideEvent(); break;
+      case 32: e = new PartFlagsEvent(); break;
       default: return nullptr;
     }
   }

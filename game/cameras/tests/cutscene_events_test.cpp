@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
+#include "foundation/memory/heap.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/streams/memory_stream.h"
@@ -363,6 +365,35 @@ TEST_F(CutsceneEventsTest, HostileCountsDropTheirChunk) {
   CutscenePlayer_Update(p, 3.0f);
 }
 
+TEST_F(CutsceneEventsTest, PartFlagsSwitchTheModelsPartsAndHostileListsDropTheEvent) {
+  CutsceneDesc c = Desc();
+  const uint32_t lead = 0;
+  ChunkBuilder parts;
+  parts.U32(3).U32(1).U32(2).U32(999).U32(1).U32(0);  // set 1, 2 and one out of range; clear 0
+  c.events.push_back(CutsceneWriter_Event(32, 1.0f, 11, At("hero"), parts.Take(), &lead));
+  ChunkBuilder hostile;
+  hostile.U32(0).U32(0x40000000u).U32(5);
+  c.events.push_back(CutsceneWriter_Event(32, 1.0f, 11, At("hero"), hostile.Take(), &lead));
+  CutscenePlayer* p = Load(c);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->eventCount, 1u) << "the clear list longer than the chunk drops its event";
+  EXPECT_TRUE(HasLine("more than its chunk holds"));
+  CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
+  ASSERT_EQ(hero->model, nullptr);
+  ModelInstance* model = new ModelInstance();  // the actor's from here on: freed at Stop
+  model->meshGroupFlags.count = 3;
+  model->meshGroupFlags.bytes = static_cast<uint8_t*>(Heap_AllocArray(1, 3));
+  const uint8_t start[3] = {1, 0, 0};
+  std::memcpy(model->meshGroupFlags.bytes, start, 3);
+  hero->model = model;
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.5f);
+  EXPECT_EQ(model->meshGroupFlags.bytes[0], 0);
+  EXPECT_EQ(model->meshGroupFlags.bytes[1], 1);
+  EXPECT_EQ(model->meshGroupFlags.bytes[2], 1);
+  CutscenePlayer_Stop(p);
+}
+
 // ---- bone tracks ----------------------------------------------------------------------------
 
 TEST_F(CutsceneEventsTest, AnIdListKeepsEightIdsAndAnActorHeldElsewhereStaysFree) {
@@ -431,7 +462,7 @@ TEST_F(CutsceneEventsTest, EveryKindTheWriterMakesLoadsWholeAndPlays) {
   }
   CutscenePlayer* p = CutsceneRegistry_FindByName("kinds");
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->eventCount, 23u);
+  EXPECT_EQ(p->eventCount, 24u);
   for (uint32_t i = 0; i < p->eventCount; ++i) EXPECT_NE(p->events[i], nullptr) << i;
   CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
   ASSERT_EQ(hero->boneTrackCount, 3u);
