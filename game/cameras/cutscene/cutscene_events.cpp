@@ -630,6 +630,53 @@ class PartFlagsEvent : public CutsceneEvent {
   }
 };
 
+// Kind 30: a sound event triggered for its owner; the instance is held
+// until it ends (released at once with the player's release-sounds flag)
+// and stopped with the cutscene.
+class SoundEventEvent : public CutsceneEvent {
+ public:
+  uint32_t eventHash = 0;
+  uint32_t owner = 999;
+  int32_t handle = -1;
+  uint8_t released = 0;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    if (!LoadCommon(r, h)) return false;
+    uint32_t v = 0;
+    ChunkReader_ReadU32(r, &v);
+    if (v <= 2) {
+      ChunkReader_ReadU32(r, &eventHash);
+      ChunkReader_ReadU32(r, &owner);
+    }
+    if (v == 1) ChunkReader_SkipChecked(r, 1);
+    return !EventFailed(r);
+  }
+  void StopHeld() {
+    if (handle == -1) return;
+    AudioService* a = AudioService_Get();
+    a->StopEvent(handle);
+    a->ReleaseEvent(&handle);
+    handle = -1;
+  }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    StopHeld();
+    if (!eventHash || p->seeking) return;
+    AudioService* a = AudioService_Get();
+    const SoundEvent* ev = a->FindEvent(eventHash);
+    if (!ev) return;
+    a->TriggerEvent(ev, owner, nullptr, &handle);
+    if (handle != -1 && (p->cutsceneFlags & kCutsceneReleaseSounds)) {
+      a->ReleaseEvent(&handle);
+      handle = -1;
+    }
+  }
+  void Update(CutscenePlayer* p) override {
+    CutsceneEvent::Update(p);
+    if (handle != -1 && !AudioService_Get()->EventAlive(handle)) AudioService_Get()->ReleaseEvent(&handle);
+  }
+  void Stop() override { StopHeld(); }
+};
+
 bool g_cameraCut = false;
 }  // namespace
 
@@ -745,6 +792,7 @@ CutsceneEvent* CutsceneEvent_Create(uint32_t type, CutscenePlayer* player) {
       case 27: e = new EnvironmentEvent(); break;
       case 29: e = new SoundMixEvent(); break;
       case 31: e = new MaterialOverrideEvent(); break;
+      case 30: e = new SoundEventEvent(); break;
       case 32: e = new PartFlagsEvent(); break;
       default: return nullptr;
     }

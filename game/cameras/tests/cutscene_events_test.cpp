@@ -26,6 +26,7 @@
 #include "game/cameras/cutscene/transform_track.h"
 #include "game/cameras/view/camera.h"
 #include "resources/chunk_dispatcher.h"
+#include "resources/services/audio_service.h"
 #include "tools/chunk_builder.h"
 #include "tools/cutscene_chunk_writer.h"
 
@@ -392,6 +393,64 @@ TEST_F(CutsceneEventsTest, PartFlagsSwitchTheModelsPartsAndHostileListsDropTheEv
   EXPECT_EQ(model->meshGroupFlags.bytes[1], 1);
   EXPECT_EQ(model->meshGroupFlags.bytes[2], 1);
   CutscenePlayer_Stop(p);
+}
+
+// Hands out event handles from 60 and records what happens to them.
+struct SoundEventAudio : AudioService {
+  SoundEvent known{0x5eed30u};
+  std::vector<std::pair<uint32_t, uint32_t>> triggered;  // hash, owner
+  std::vector<int32_t> stopped, released;
+  int32_t next = 60;
+  bool alive = true;
+  const SoundEvent* FindEvent(uint32_t hash) override { return hash == known.hash ? &known : nullptr; }
+  void TriggerEvent(const SoundEvent* e, uint32_t owner, const Vec3*, int32_t* handle) override {
+    triggered.push_back({e->hash, owner});
+    *handle = next++;
+  }
+  void StopEvent(int32_t handle) override { stopped.push_back(handle); }
+  void ReleaseEvent(int32_t* handle) override {
+    released.push_back(*handle);
+    *handle = -1;
+  }
+  bool EventAlive(int32_t) override { return alive; }
+};
+
+TEST_F(CutsceneEventsTest, SoundEventsAreHeldUntilStopAndNotTriggeredWhileSeeking) {
+  SoundEventAudio audio;
+  AudioService_Set(&audio);
+  CutsceneDesc c = Desc();
+  ChunkBuilder sound;
+  sound.U32(2).U32(0x5eed30u).U32(77);
+  c.events.push_back(CutsceneWriter_Event(30, 1.0f, 11, {}, sound.Take()));
+  CutscenePlayer* p = Load(c);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->eventCount, 1u);
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.5f);
+  ASSERT_EQ(audio.triggered.size(), 1u);
+  EXPECT_EQ(audio.triggered[0].second, 77u);
+  EXPECT_TRUE(audio.stopped.empty()) << "held while it plays";
+  CutscenePlayer_Stop(p);
+  ASSERT_EQ(audio.stopped.size(), 1u);
+  EXPECT_EQ(audio.stopped[0], 60);
+
+  // A seek past the event consumes it without a sound.
+  audio.triggered.clear();
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Seek(p, 5.0f);
+  EXPECT_TRUE(audio.triggered.empty());
+  CutscenePlayer_Stop(p);
+
+  // With the release flag the instance is let go at once: nothing to stop.
+  p->cutsceneFlags |= kCutsceneReleaseSounds;
+  audio.stopped.clear();
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.5f);
+  EXPECT_EQ(audio.triggered.size(), 1u);
+  EXPECT_EQ(audio.released.back(), 61);
+  CutscenePlayer_Stop(p);
+  EXPECT_TRUE(audio.stopped.empty());
+  AudioService_Set(nullptr);
 }
 
 // ---- bone tracks ----------------------------------------------------------------------------
