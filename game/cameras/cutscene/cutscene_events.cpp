@@ -11,6 +11,7 @@
 #include "app/game_hooks.h"
 #include "entity/scripts/message_scripts.h"
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/curve.h"
 #include "foundation/text/text_parse.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/cutscene/cutscene_actor.h"
@@ -677,6 +678,45 @@ class SoundEventEvent : public CutsceneEvent {
   void Stop() override { StopHeld(); }
 };
 
+// Kind 23: the target's animation speed from a curve: over the duration by
+// the time since the event, or without one, the curve's mean at once.
+class AnimSpeedCurveEvent : public CutsceneEvent {
+ public:
+  Curve curve;
+  float duration = 0.0f;
+  AnimSpeedCurveEvent() { Curve_InitLinear(&curve, 8, 0.0f, 1.0f); }
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    ChunkReader_SkipChecked(r, 4);
+    if (!LoadCommon(r, h)) return false;
+    ChunkReader_ReadF32(r, &duration);
+    if (EventFailed(r)) return false;
+    if (!Curve_Load(&curve, r)) {
+      Console_PrintfNarrow("Cutscene: an animation-speed event's curve does not read");
+      return false;
+    }
+    return !EventFailed(r);
+  }
+  // The mean of the samples with the first and last counted half.
+  float Mean() const {
+    const uint32_t n = curve.sampleCount;
+    if (n == 0 || !curve.samples) return Curve_Evaluate(&curve, 0.5f);
+    if (n == 1) return curve.samples[0];
+    float sum = 0.5f * (curve.samples[0] + curve.samples[n - 1]);
+    for (uint32_t i = 1; i + 1 < n; ++i) sum += curve.samples[i];
+    return sum / float(n - 1);
+  }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    if (target && !(duration > 0.0f)) target->SetAnimSpeed(Mean());
+  }
+  void Update(CutscenePlayer* p) override {
+    CutsceneEvent::Update(p);
+    const float since = p->time - time;
+    if (target && duration > 0.0f && since <= duration)
+      target->SetAnimSpeed(Curve_Evaluate(&curve, std::fmax(since, 0.0f) / duration));
+  }
+};
+
 bool g_cameraCut = false;
 }  // namespace
 
@@ -787,6 +827,7 @@ CutsceneEvent* CutsceneEvent_Create(uint32_t type, CutscenePlayer* player) {
       case 17: case 18: e = new CameraCutEvent(); break;
       case 19: e = new TrackSwitchEvent(); break;
       case 22: e = new ShakeEvent(); break;
+      case 23: e = new AnimSpeedCurveEvent(); break;
       case 24: e = new LookLimitEvent(); break;
       case 26: e = new ConsoleVariableEvent(); break;
       case 27: e = new EnvironmentEvent(); break;

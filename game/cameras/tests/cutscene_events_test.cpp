@@ -453,6 +453,34 @@ TEST_F(CutsceneEventsTest, SoundEventsAreHeldUntilStopAndNotTriggeredWhileSeekin
   AudioService_Set(nullptr);
 }
 
+TEST_F(CutsceneEventsTest, AnAnimationSpeedCurveDrivesTheTargetOverItsDurationOrGivesItsMean) {
+  CutsceneDesc c = Desc();
+  const uint32_t lead = 0;
+  ChunkBuilder ramp;  // 0.5 to 1.5 over 2 s
+  ramp.F32(2.0f).U32(10003).U32(1).U32(2).F32(0.5f).F32(1.5f);
+  c.events.push_back(CutsceneWriter_Event(23, 1.0f, 11, At("hero"), ramp.Take(), &lead));
+  ChunkBuilder mean;  // no duration: (1/2 + 2 + 3/2) / 2
+  mean.F32(0.0f).U32(10003).U32(1).U32(3).F32(1.0f).F32(2.0f).F32(3.0f);
+  c.events.push_back(CutsceneWriter_Event(23, 5.0f, 11, At("hero"), mean.Take(), &lead));
+  ChunkBuilder broken;
+  broken.F32(1.0f).U32(10003).U32(1).U32(0x7FFFFFFFu);
+  c.events.push_back(CutsceneWriter_Event(23, 6.0f, 11, At("hero"), broken.Take(), &lead));
+  CutscenePlayer* p = Load(c);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->eventCount, 2u) << "a curve longer than its chunk drops the event";
+  CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
+  ASSERT_EQ(hero->model, nullptr);
+  ModelInstance* model = new ModelInstance();  // the actor's from here on: freed at Stop
+  hero->model = model;
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.0f);
+  CutscenePlayer_Update(p, 1.0f);
+  EXPECT_NEAR(model->clock.speed, 1.0f, 1e-5f) << "half-way along the ramp";
+  CutscenePlayer_Update(p, 3.5f);
+  EXPECT_NEAR(model->clock.speed, 2.0f, 1e-5f);
+  CutscenePlayer_Stop(p);
+}
+
 // ---- bone tracks ----------------------------------------------------------------------------
 
 TEST_F(CutsceneEventsTest, AnIdListKeepsEightIdsAndAnActorHeldElsewhereStaysFree) {
