@@ -313,6 +313,14 @@ CutsceneDesc EveryKind() {
   c.events.push_back(CutsceneWriter_Event(27, 1.85f, 11, CutsceneEventCommonDesc{}, e27.Take(), &envVersion));
   e31.U32(0xBEEF);
   add(31, 1.95f, 11, CutsceneEventCommonDesc{}, e31, true);
+  ChunkBuilder e23, e30;
+  e23.F32(1.0f).U32(10003).U32(1).U32(2).F32(0.5f).F32(1.5f);
+  add(23, 1.96f, 11, toHero, e23, true);
+  e30.U32(2).U32(0x1234).U32(999);
+  add(30, 1.98f, 11, CutsceneEventCommonDesc{}, e30, false);
+  ChunkBuilder e32;
+  e32.U32(2).U32(1).U32(400).U32(1).U32(2);
+  add(32, 1.97f, 11, toHero, e32, true);
   e29.U32(0x1234);
   add(29, 1.9f, 11, CutsceneEventCommonDesc{}, e29, false);
   e1000.U8(0).U8(0).U8(0).U8(0);

@@ -76,6 +76,7 @@
 #include "game/weapons/projectiles/projectile_entity.h"
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
+#include "game/cameras/bulletcam/bullet_cam_shot.h"
 #include "game/cameras/game_cameras.h"
 #include "game/cameras/view/camera.h"
 #include "entity/engine_classes/misc/ragdoll_slots.h"
@@ -404,6 +405,12 @@ const InstalledCheck kInstalled[] = {
                          CameraService_Get()->BulletCam_TimeFactor() == 1.0f;
        player->LocalPlayerManager_Destroy();
        return made && BulletCamDirector_Local() == nullptr;
+     }},
+    // orvex_game_cameras: the hit-phase shot kinds a blueprint can name
+    {"game_cameras", "the cutscene, X-ray organ and staged impact shot kinds", [] {
+       Registry* shots = BulletCamShotRegistry_Get();
+       return Registry_FindFactory(shots, kShotCutscene) && Registry_FindFactory(shots, kShotXRayOrgan) &&
+              Registry_FindFactory(shots, kShotStagedImpact);
      }},
     // orvex_game_cameras: cutscenes
     {"game_cameras", "the five cutscene chunk handlers",

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/game_hooks.h"
 #include "entity/scripts/message_scripts.h"
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/curve.h"
 #include "foundation/text/text_parse.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/cutscene/cutscene_actor.h"
@@ -592,6 +594,129 @@ class MaterialOverrideEvent : public CutsceneEvent {
   }
 };
 
+// Kind 32: parts of the target's model switched on (set list) and off
+// (clear list) by their part-flag index.
+class PartFlagsEvent : public CutsceneEvent {
+ public:
+  uint32_t* ids[2] = {nullptr, nullptr};  // set, clear
+  uint32_t counts[2] = {0, 0};
+  ~PartFlagsEvent() override {
+    delete[] ids[0];
+    delete[] ids[1];
+  }
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    ChunkReader_SkipChecked(r, 4);
+    if (!LoadCommon(r, h)) return false;
+    for (uint32_t list = 0; list < 2; ++list) {
+      uint32_t c = 0;
+      ChunkReader_ReadU32(r, &c);
+      if (EventFailed(r) || uint64_t(c) * 4u > ChunkReader_BytesLeft(r)) {
+        Console_PrintfNarrow("Cutscene: a part-flag event lists %u ids, more than its chunk holds", c);
+        return false;
+      }
+      ids[list] = new uint32_t[c ? c : 1];
+      counts[list] = c;
+      for (uint32_t i = 0; i < c; ++i) ChunkReader_ReadU32(r, &ids[list][i]);
+    }
+    return !EventFailed(r);
+  }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    ModelInstance* model = target ? target->GetModelInstance() : nullptr;
+    if (!model || !model->meshGroupFlags.bytes) return;
+    MeshGroupFlags& parts = model->meshGroupFlags;
+    for (uint32_t list = 0; list < 2; ++list)
+      for (uint32_t i = 0; i < counts[list]; ++i)
+        if (ids[list][i] < parts.count) parts.bytes[ids[list][i]] = list == 0 ? 1 : 0;
+  }
+};
+
+// Kind 30: a sound event triggered for its owner; the instance is held
+// until it ends (released at once with the player's release-sounds flag)
+// and stopped with the cutscene.
+class SoundEventEvent : public CutsceneEvent {
+ public:
+  uint32_t eventHash = 0;
+  uint32_t owner = 999;
+  int32_t handle = -1;
+  uint8_t released = 0;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    if (!LoadCommon(r, h)) return false;
+    uint32_t v = 0;
+    ChunkReader_ReadU32(r, &v);
+    if (v <= 2) {
+      ChunkReader_ReadU32(r, &eventHash);
+      ChunkReader_ReadU32(r, &owner);
+    }
+    if (v == 1) ChunkReader_SkipChecked(r, 1);
+    return !EventFailed(r);
+  }
+  void StopHeld() {
+    if (handle == -1) return;
+    AudioService* a = AudioService_Get();
+    a->StopEvent(handle);
+    a->ReleaseEvent(&handle);
+    handle = -1;
+  }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    StopHeld();
+    if (!eventHash || p->seeking) return;
+    AudioService* a = AudioService_Get();
+    const SoundEvent* ev = a->FindEvent(eventHash);
+    if (!ev) return;
+    a->TriggerEvent(ev, owner, nullptr, &handle);
+    if (handle != -1 && (p->cutsceneFlags & kCutsceneReleaseSounds)) {
+      a->ReleaseEvent(&handle);
+      handle = -1;
+    }
+  }
+  void Update(CutscenePlayer* p) override {
+    CutsceneEvent::Update(p);
+    if (handle != -1 && !AudioService_Get()->EventAlive(handle)) AudioService_Get()->ReleaseEvent(&handle);
+  }
+  void Stop() override { StopHeld(); }
+};
+
+// Kind 23: the target's animation speed from a curve: over the duration by
+// the time since the event, or without one, the curve's mean at once.
+class AnimSpeedCurveEvent : public CutsceneEvent {
+ public:
+  Curve curve;
+  float duration = 0.0f;
+  AnimSpeedCurveEvent() { Curve_InitLinear(&curve, 8, 0.0f, 1.0f); }
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    ChunkReader_SkipChecked(r, 4);
+    if (!LoadCommon(r, h)) return false;
+    ChunkReader_ReadF32(r, &duration);
+    if (EventFailed(r)) return false;
+    if (!Curve_Load(&curve, r)) {
+      Console_PrintfNarrow("Cutscene: an animation-speed event's curve does not read");
+      return false;
+    }
+    return !EventFailed(r);
+  }
+  // The mean of the samples with the first and last counted half.
+  float Mean() const {
+    const uint32_t n = curve.sampleCount;
+    if (n == 0 || !curve.samples) return Curve_Evaluate(&curve, 0.5f);
+    if (n == 1) return curve.samples[0];
+    float sum = 0.5f * (curve.samples[0] + curve.samples[n - 1]);
+    for (uint32_t i = 1; i + 1 < n; ++i) sum += curve.samples[i];
+    return sum / float(n - 1);
+  }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    if (target && !(duration > 0.0f)) target->SetAnimSpeed(Mean());
+  }
+  void Update(CutscenePlayer* p) override {
+    CutsceneEvent::Update(p);
+    const float since = p->time - time;
+    if (target && duration > 0.0f && since <= duration)
+      target->SetAnimSpeed(Curve_Evaluate(&curve, std::fmax(since, 0.0f) / duration));
+  }
+};
+
 bool g_cameraCut = false;
 }  // namespace
 
@@ -702,11 +827,14 @@ CutsceneEvent* CutsceneEvent_Create(uint32_t type, CutscenePlayer* player) {
       case 17: case 18: e = new CameraCutEvent(); break;
       case 19: e = new TrackSwitchEvent(); break;
       case 22: e = new ShakeEvent(); break;
+      case 23: e = new AnimSpeedCurveEvent(); break;
       case 24: e = new LookLimitEvent(); break;
       case 26: e = new ConsoleVariableEvent(); break;
       case 27: e = new EnvironmentEvent(); break;
       case 29: e = new SoundMixEvent(); break;
       case 31: e = new MaterialOverrideEvent(); break;
+      case 30: e = new SoundEventEvent(); break;
+      case 32: e = new PartFlagsEvent(); break;
       default: return nullptr;
     }
   }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
+#include "foundation/memory/heap.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/streams/memory_stream.h"
@@ -24,6 +26,7 @@
 #include "game/cameras/cutscene/transform_track.h"
 #include "game/cameras/view/camera.h"
 #include "resources/chunk_dispatcher.h"
+#include "resources/services/audio_service.h"
 #include "tools/chunk_builder.h"
 #include "tools/cutscene_chunk_writer.h"
 
@@ -363,6 +366,121 @@ TEST_F(CutsceneEventsTest, HostileCountsDropTheirChunk) {
   CutscenePlayer_Update(p, 3.0f);
 }
 
+TEST_F(CutsceneEventsTest, PartFlagsSwitchTheModelsPartsAndHostileListsDropTheEvent) {
+  CutsceneDesc c = Desc();
+  const uint32_t lead = 0;
+  ChunkBuilder parts;
+  parts.U32(3).U32(1).U32(2).U32(999).U32(1).U32(0);  // set 1, 2 and one out of range; clear 0
+  c.events.push_back(CutsceneWriter_Event(32, 1.0f, 11, At("hero"), parts.Take(), &lead));
+  ChunkBuilder hostile;
+  hostile.U32(0).U32(0x40000000u).U32(5);
+  c.events.push_back(CutsceneWriter_Event(32, 1.0f, 11, At("hero"), hostile.Take(), &lead));
+  CutscenePlayer* p = Load(c);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->eventCount, 1u) << "the clear list longer than the chunk drops its event";
+  EXPECT_TRUE(HasLine("more than its chunk holds"));
+  CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
+  ASSERT_EQ(hero->model, nullptr);
+  ModelInstance* model = new ModelInstance();  // the actor's from here on: freed at Stop
+  model->meshGroupFlags.count = 3;
+  model->meshGroupFlags.bytes = static_cast<uint8_t*>(Heap_AllocArray(1, 3));
+  const uint8_t start[3] = {1, 0, 0};
+  std::memcpy(model->meshGroupFlags.bytes, start, 3);
+  hero->model = model;
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.5f);
+  EXPECT_EQ(model->meshGroupFlags.bytes[0], 0);
+  EXPECT_EQ(model->meshGroupFlags.bytes[1], 1);
+  EXPECT_EQ(model->meshGroupFlags.bytes[2], 1);
+  CutscenePlayer_Stop(p);
+}
+
+// Hands out event handles from 60 and records what happens to them.
+struct SoundEventAudio : AudioService {
+  SoundEvent known{0x5eed30u};
+  std::vector<std::pair<uint32_t, uint32_t>> triggered;  // hash, owner
+  std::vector<int32_t> stopped, released;
+  int32_t next = 60;
+  bool alive = true;
+  const SoundEvent* FindEvent(uint32_t hash) override { return hash == known.hash ? &known : nullptr; }
+  void TriggerEvent(const SoundEvent* e, uint32_t owner, const Vec3*, int32_t* handle) override {
+    triggered.push_back({e->hash, owner});
+    *handle = next++;
+  }
+  void StopEvent(int32_t handle) override { stopped.push_back(handle); }
+  void ReleaseEvent(int32_t* handle) override {
+    released.push_back(*handle);
+    *handle = -1;
+  }
+  bool EventAlive(int32_t) override { return alive; }
+};
+
+TEST_F(CutsceneEventsTest, SoundEventsAreHeldUntilStopAndNotTriggeredWhileSeeking) {
+  SoundEventAudio audio;
+  AudioService_Set(&audio);
+  CutsceneDesc c = Desc();
+  ChunkBuilder sound;
+  sound.U32(2).U32(0x5eed30u).U32(77);
+  c.events.push_back(CutsceneWriter_Event(30, 1.0f, 11, {}, sound.Take()));
+  CutscenePlayer* p = Load(c);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->eventCount, 1u);
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.5f);
+  ASSERT_EQ(audio.triggered.size(), 1u);
+  EXPECT_EQ(audio.triggered[0].second, 77u);
+  EXPECT_TRUE(audio.stopped.empty()) << "held while it plays";
+  CutscenePlayer_Stop(p);
+  ASSERT_EQ(audio.stopped.size(), 1u);
+  EXPECT_EQ(audio.stopped[0], 60);
+
+  // A seek past the event consumes it without a sound.
+  audio.triggered.clear();
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Seek(p, 5.0f);
+  EXPECT_TRUE(audio.triggered.empty());
+  CutscenePlayer_Stop(p);
+
+  // With the release flag the instance is let go at once: nothing to stop.
+  p->cutsceneFlags |= kCutsceneReleaseSounds;
+  audio.stopped.clear();
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.5f);
+  EXPECT_EQ(audio.triggered.size(), 1u);
+  EXPECT_EQ(audio.released.back(), 61);
+  CutscenePlayer_Stop(p);
+  EXPECT_TRUE(audio.stopped.empty());
+  AudioService_Set(nullptr);
+}
+
+TEST_F(CutsceneEventsTest, AnAnimationSpeedCurveDrivesTheTargetOverItsDurationOrGivesItsMean) {
+  CutsceneDesc c = Desc();
+  const uint32_t lead = 0;
+  ChunkBuilder ramp;  // 0.5 to 1.5 over 2 s
+  ramp.F32(2.0f).U32(10003).U32(1).U32(2).F32(0.5f).F32(1.5f);
+  c.events.push_back(CutsceneWriter_Event(23, 1.0f, 11, At("hero"), ramp.Take(), &lead));
+  ChunkBuilder mean;  // no duration: (1/2 + 2 + 3/2) / 2
+  mean.F32(0.0f).U32(10003).U32(1).U32(3).F32(1.0f).F32(2.0f).F32(3.0f);
+  c.events.push_back(CutsceneWriter_Event(23, 5.0f, 11, At("hero"), mean.Take(), &lead));
+  ChunkBuilder broken;
+  broken.F32(1.0f).U32(10003).U32(1).U32(0x7FFFFFFFu);
+  c.events.push_back(CutsceneWriter_Event(23, 6.0f, 11, At("hero"), broken.Take(), &lead));
+  CutscenePlayer* p = Load(c);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->eventCount, 2u) << "a curve longer than its chunk drops the event";
+  CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
+  ASSERT_EQ(hero->model, nullptr);
+  ModelInstance* model = new ModelInstance();  // the actor's from here on: freed at Stop
+  hero->model = model;
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.0f);
+  CutscenePlayer_Update(p, 1.0f);
+  EXPECT_NEAR(model->clock.speed, 1.0f, 1e-5f) << "half-way along the ramp";
+  CutscenePlayer_Update(p, 3.5f);
+  EXPECT_NEAR(model->clock.speed, 2.0f, 1e-5f);
+  CutscenePlayer_Stop(p);
+}
+
 // ---- bone tracks ----------------------------------------------------------------------------
 
 TEST_F(CutsceneEventsTest, AnIdListKeepsEightIdsAndAnActorHeldElsewhereStaysFree) {
@@ -431,7 +549,7 @@ TEST_F(CutsceneEventsTest, EveryKindTheWriterMakesLoadsWholeAndPlays) {
   }
   CutscenePlayer* p = CutsceneRegistry_FindByName("kinds");
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->eventCount, 23u);
+  EXPECT_EQ(p->eventCount, 26u);
   for (uint32_t i = 0; i < p->eventCount; ++i) EXPECT_NE(p->events[i], nullptr) << i;
   CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
   ASSERT_EQ(hero->boneTrackCount, 3u);
