@@ -31,22 +31,11 @@ constexpr uint32_t kSavedDriverPoseBytes = 40;
 constexpr uint32_t kSavedLockBits = 0x7FFF7FFFu;
 constexpr uint32_t kSavedLockWide = 0x80000000u;
 
-void StateWriteVec3(ChunkWriter* w, const Vec3& v) {
-  ChunkWriter_WriteF32(w, v.x);
-  ChunkWriter_WriteF32(w, v.y);
-  ChunkWriter_WriteF32(w, v.z);
-}
-void StateWriteQuat(ChunkWriter* w, const Quat& q) {
-  ChunkWriter_WriteF32(w, q.x);
-  ChunkWriter_WriteF32(w, q.y);
-  ChunkWriter_WriteF32(w, q.z);
-  ChunkWriter_WriteF32(w, q.w);
-}
 void StateWriteTransform(ChunkWriter* w, const TransformRecord& t) {
-  StateWriteVec3(w, t.position);
-  StateWriteQuat(w, t.rotation);
-  StateWriteVec3(w, t.linearVelocity);
-  StateWriteVec3(w, t.angularVelocity);
+  ChunkWriter_WriteVec3(w, &t.position.x);
+  ChunkWriter_WriteVec4(w, &t.rotation.x);
+  ChunkWriter_WriteVec3(w, &t.linearVelocity.x);
+  ChunkWriter_WriteVec3(w, &t.angularVelocity.x);
 }
 
 Quat StateReadQuat(RecordReader& in) {
@@ -147,9 +136,9 @@ void ComponentGroup_SaveState(ComponentGroup* g, ChunkWriter* w) {
     StateVector_Write(&g->state, w);
   }
   if (hasPose) {
-    StateWriteQuat(w, pose.rotation);
-    StateWriteVec3(w, pose.centre);
-    StateWriteVec3(w, pose.position);
+    ChunkWriter_WriteVec4(w, &pose.rotation.x);
+    ChunkWriter_WriteVec3(w, &pose.centre.x);
+    ChunkWriter_WriteVec3(w, &pose.position.x);
   }
 }
 
@@ -180,8 +169,8 @@ void JointComponent_SaveState(JointComponent* c, ChunkWriter* w) {
   ChunkWriter_WriteU32(w, c->frames ? 1u : 0u);
   if (!c->frames) return;
   for (int i = 0; i < 2; ++i) {
-    StateWriteVec3(w, c->frames->position[i]);
-    StateWriteQuat(w, c->frames->rotation[i]);
+    ChunkWriter_WriteVec3(w, &c->frames->position[i].x);
+    ChunkWriter_WriteVec4(w, &c->frames->rotation[i].x);
   }
 }
 
