@@ -575,14 +575,7 @@ TEST_F(ComponentTreeTest, HealthTakesItsMaximumAndInitialValueFromTheSettings) {
   p.key = p.set.key = kSettings;
   p.set.entries.push_back(AttribWriterEntry::Make(0x00960CC0u, AttribWriterValue::Float(300.0f)));
   p.set.entries.push_back(AttribWriterEntry::Make(0x19E0D6A0u, AttribWriterValue::Float(150.0f)));
-  ChunkBuilder b;
-  BlueprintWriter_WriteChunk(b, 3, false, {bp});
-  MemReadStream s(b.Bytes().data(), b.Size());
-  ASSERT_TRUE(ChunkReader_ReadTag(&s));
-  ChunkHeader h{};
-  h.headerSize = ChunkDispatcher_HeaderSize(s.lastTag);
-  ASSERT_TRUE(ChunkReader_ReadHeader(&s, h.words, h.headerSize));
-  ASSERT_TRUE(Blueprint_HandleChunk(h, &s));
+  ASSERT_TRUE(ContainersTest_LoadBlueprint(bp));
 
   HealthDefinition* d = RegisterDefinition<HealthDefinition>(kBlockType_Health, 1, [&](HealthDefinition* hd) {
     hd->settingsKey = kSettings;

@@ -90,14 +90,7 @@ void DamageTest_LoadHitInfo() {
   p.set.entries = {AttribWriterEntry::Make(0x6DD81B43u, AttribWriterValue::Float(40.0f)),
                    AttribWriterEntry::Make(0x911AC639u, AttribWriterValue::Float(2.0f)),
                    AttribWriterEntry::Make(0xD321C6E6u, AttribWriterValue::Float(6.0f))};
-  ChunkBuilder b;
-  BlueprintWriter_WriteChunk(b, 3, false, {bp});
-  MemReadStream s(b.Bytes().data(), b.Size());
-  ASSERT_TRUE(ChunkReader_ReadTag(&s));
-  ChunkHeader h{};
-  h.headerSize = ChunkDispatcher_HeaderSize(s.lastTag);
-  ASSERT_TRUE(ChunkReader_ReadHeader(&s, h.words, h.headerSize));
-  ASSERT_TRUE(Blueprint_HandleChunk(h, &s));
+  ASSERT_TRUE(ContainersTest_LoadBlueprint(bp));
 }
 
 class ContainerDamageTest : public EngineClassTest {

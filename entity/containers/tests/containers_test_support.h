@@ -14,7 +14,9 @@
 #include "entity/containers/definitions/definition_types.h"
 #include "foundation/containers/resource_registry.h"
 #include "foundation/streams/memory_stream.h"
+#include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
+#include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/cona_writer.h"
 
@@ -27,6 +29,17 @@ inline bool LoadConaBytes(const std::vector<uint8_t>& bytes) {
   return ConaChunk_Load(h, &s);
 }
 inline bool LoadCona(ChunkBuilder& b) { return LoadConaBytes(b.Bytes()); }
+
+// Loads one blueprint chunk of `bp` (format 3) through the blueprint reader.
+inline bool ContainersTest_LoadBlueprint(const BlueprintWriterBlueprint& bp) {
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, {bp});
+  MemReadStream s(b.Bytes().data(), b.Size());
+  if (!ChunkReader_ReadTag(&s)) return false;
+  ChunkHeader h{};
+  h.headerSize = ChunkDispatcher_HeaderSize(s.lastTag);
+  return ChunkReader_ReadHeader(&s, h.words, h.headerSize) && Blueprint_HandleChunk(h, &s);
+}
 
 // Loads a bare stored form (`skip` leading bytes stand before it) into a
 // new definition of `type`; *consumed gets the bytes read.

@@ -57,14 +57,7 @@ void DamageTest_LoadInfos() {
   add(kDamageInfoKey, 2.0f, 6.0f);
   add(kNegativeRadiusKey, -1.0f, 6.0f);
   add(kEndlessRadiusKey, 2.0f, INFINITY);
-  ChunkBuilder b;
-  BlueprintWriter_WriteChunk(b, 3, false, {bp});
-  MemReadStream s(b.Bytes().data(), b.Size());
-  ASSERT_TRUE(ChunkReader_ReadTag(&s));
-  ChunkHeader h{};
-  h.headerSize = ChunkDispatcher_HeaderSize(s.lastTag);
-  ASSERT_TRUE(ChunkReader_ReadHeader(&s, h.words, h.headerSize));
-  ASSERT_TRUE(Blueprint_HandleChunk(h, &s));
+  ASSERT_TRUE(ContainersTest_LoadBlueprint(bp));
 }
 
 uint32_t DamageTest_ConsoleLinesWith(const char* text) {
