@@ -306,6 +306,13 @@ void EventSoundProcessDepth(ModelInstance* m, int32_t depth) {
 
 void ModelInstance_ProcessAnimEvents(ModelInstance* m) { EventSoundProcessDepth(m, 0); }
 
+void ModelInstance_ProcessAnimEventsOnce(ModelInstance* m) {
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  if (m->lastEventFrame == frame) return;
+  ModelInstance_ProcessAnimEvents(m);
+  m->lastEventFrame = frame;
+}
+
 void ModelInstance_StopEventSounds(ModelInstance* m) {
   while (m->eventSounds) EventSoundRelease(&m->eventSounds);
 }

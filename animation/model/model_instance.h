@@ -243,6 +243,8 @@ void ModelInstance_StartEventSound(ModelInstance* instance, uint32_t eventId, An
 void ModelInstance_StartEventSoundEvent(ModelInstance* instance, uint32_t eventId, AnimInstance* anim,
                                         uint32_t soundEventHash, uint32_t flags);
 void ModelInstance_ProcessAnimEvents(ModelInstance* instance);
+// The same at most once a frame (stamped in lastEventFrame).
+void ModelInstance_ProcessAnimEventsOnce(ModelInstance* instance);
 void ModelInstance_StopEventSounds(ModelInstance* instance);
 // The event definition of an id in skeleton slots 0, 1, 2, then in the
 // attached child instances (chain order); equal ids pick one at random.

@@ -48,14 +48,6 @@ void RefreshBounds(BodyBlock* b) {
   b->boundsValid = 1;
 }
 
-// The model's animation events, at most once a frame.
-void BodyBlockProcessEvents(ModelInstance* m) {
-  const uint32_t frame = FrameClock_Get().frameCounter;
-  if (m->lastEventFrame == frame) return;
-  ModelInstance_ProcessAnimEvents(m);
-  m->lastEventFrame = frame;
-}
-
 // The animation step of a frame: -1 (the frame's own delta) unless the
 // definition asks for real-time speed or for its animation speed.
 float BodyBlockAnimationStep(const BodyDefinition* d) {
@@ -382,7 +374,7 @@ void BodyBlock::Update(float /*dt*/) {
   if ((d->bodyFlags & 0x4000000u) && model->animSet.changeCounter != model->animSet.poseCounter)
     ModelInstance_SyncAnimSet(model);
   ModelInstance_Update(model, BodyBlockAnimationStep(d));
-  BodyBlockProcessEvents(model);
+  ModelInstance_ProcessAnimEventsOnce(model);
   // An animation-driven block goes where its animation's root motion takes
   // it: the root offset in the block's frame, the root turn after its own.
   Vec3 offset;

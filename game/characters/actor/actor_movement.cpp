@@ -253,11 +253,8 @@ bool Actor_IsAimPitchLow(Actor* a) {
       direction = forward;
     if (look->pitchRange == 0.0f || Vec3_LengthSq(direction) == 0.0f) return false;
     Vec3_Normalize(&direction);
-    float sine = Vec3_Dot(direction, Matrix3_Column(a->GetOrientation(), 1));
-    sine = sine < -1.0f ? -1.0f : sine > 1.0f ? 1.0f : sine;
-    float v = 0.5f - std::asin(sine) / (2.0f * look->pitchRange);
-    v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
-    return v < 0.5f;
+    const float sine = Vec3_Dot(direction, Matrix3_Column(a->GetOrientation(), 1));
+    return LookAimCtrl_PitchFraction(Vec3{0.0f, sine, 0.0f}, look->pitchRange) < 0.5f;
   }
   return a->GetModelInstance() && a->stance == 0 && (a->flags & kMoveFlagCrouchAim);
 }
@@ -276,10 +273,7 @@ void Actor_SetScriptedTransform(Actor* a, const Vec3& position, const Matrix3& o
   const uint32_t frame = FrameClock_Get().frameCounter;
   if (model && model->lastUpdateFrame != int32_t(frame)) {
     ModelInstance_Update(model, 0.0f);
-    if (model->lastEventFrame != frame) {
-      ModelInstance_ProcessAnimEvents(model);
-      model->lastEventFrame = frame;
-    }
+    ModelInstance_ProcessAnimEventsOnce(model);
   }
 }
 

@@ -178,11 +178,7 @@ void UpdPlaceStartModel(Actor* a) {
   if (!model) return;
   ModelInstance_SetTransform(model, a->GetPosition(), a->GetOrientation());
   ModelInstance_Update(model, -1.0f);
-  const uint32_t frame = FrameClock_Get().frameCounter;
-  if (model->lastEventFrame != frame) {
-    ModelInstance_ProcessAnimEvents(model);
-    model->lastEventFrame = frame;
-  }
+  ModelInstance_ProcessAnimEventsOnce(model);
 }
 }  // namespace
 

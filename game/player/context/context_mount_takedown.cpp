@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kPartnerStandingBox = 0xd1fc336fu;
 constexpr uint32_t kPartnerCastMask = 0x904;
 constexpr uint16_t kPartnerCastFlags =
     kShapeCastSinglePass | kShapeCastStatic | kShapeCastKinematic | kShapeCastKeyframed | kShapeCastWorld;
@@ -108,7 +107,7 @@ void ContextMove_TestMount(ContextMoveState* s) {
   uint32_t ids[kMountTurretScan];
   const uint32_t count = vehicles->Turret_LiveIds(ids, kMountTurretScan);
   ContextBox standing;
-  const bool haveStanding = ContextMove_GetShapeBox(kPartnerStandingBox, &standing);
+  const bool haveStanding = ContextMove_GetShapeBox(kContextStandingBoxKey, &standing);
   const Vec3 P = owner->GetPosition();
   for (uint32_t i = 0; i < count && i < kMountTurretScan; ++i) {
     TurretBody* turret = vehicles->TurretBodyRegistry_Find(ids[i]);
@@ -157,7 +156,7 @@ void ContextMove_TestTakedown(ContextMoveState* s) {
   owner->takedownVictimId = kEntityGuidNone;
   if (!TakedownRoomToRise(s)) return;
   ContextBox standing;
-  if (!ContextMove_GetShapeBox(kPartnerStandingBox, &standing) || !owner->physicsHandle) {
+  if (!ContextMove_GetShapeBox(kContextStandingBoxKey, &standing) || !owner->physicsHandle) {
     s->stateFlags |= kStateTakedownDone;
     return;
   }

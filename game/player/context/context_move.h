@@ -210,6 +210,8 @@ bool ContextMove_TestStanceBox(ContextMoveState* state, bool stand);
 bool ContextMove_TestStand(ContextMoveState* state);
 bool ContextMove_SetCrouch(ContextMoveState* state);
 // A box-shape blueprint's bounds; false when the key has no definition.
+// The standing character's box-shape blueprint key.
+constexpr uint32_t kContextStandingBoxKey = 0xd1fc336fu;
 bool ContextMove_GetShapeBox(uint32_t key, ContextBox* out);
 // The prone tests: room to lie down (kind 1 a dive, 3 becoming
 // incapacitated; sets 8 or 18 with its target), the length of a slide

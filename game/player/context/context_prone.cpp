@@ -27,7 +27,6 @@ namespace {
 
 constexpr uint32_t kProneBoxKey = 0xf159dce1u;
 constexpr uint32_t kTurretProneOccupantBox = 0x33e5e679u;
-constexpr uint32_t kTurretStandingOccupantBox = 0xd1fc336fu;
 constexpr uint32_t kWeaponClassNoProne = 5;
 constexpr uint32_t kActorFlagLiesBackwards = 0x800u;
 constexpr float kStripStep = 0.4f;
@@ -607,7 +606,7 @@ bool ContextMove_TestTurretTurn(uint32_t turretId, const Vec3& P, const Matrix3&
   VehicleService* v = VehicleService_Get();
   TurretBody* turret = v->TurretBodyRegistry_Find(turretId);
   ContextBox box;
-  if (!turret || !ContextMove_GetShapeBox(prone ? kTurretProneOccupantBox : kTurretStandingOccupantBox, &box))
+  if (!turret || !ContextMove_GetShapeBox(prone ? kTurretProneOccupantBox : kContextStandingBoxKey, &box))
     return false;
   box.maxY -= ContextMove_Tuning().ProbeMargin;
   // The wider the turn, the further the occupant's shoulders swing out.

@@ -9,10 +9,6 @@
 #include "physics/characters/box_shapes.h"
 #include "resources/blueprint.h"
 
-namespace {
-constexpr uint32_t kStandingBoxKey = 0xd1fc336fu;
-}  // namespace
-
 bool ContextMove_GetShapeBox(uint32_t key, ContextBox* out) {
   const AttribSet* set = Blueprint_FindProperty(kBoxShapeBlueprintKey, key);
   if (!set) return false;
@@ -37,7 +33,7 @@ bool ContextMove_TestStanceBox(ContextMoveState* s, bool stand) {
   ContextMove_SetProbeDirection(s, s->facing);
   s->probeFlags = 0;
   ContextBox box;
-  if (!ContextMove_GetShapeBox(stand ? kStandingBoxKey : kContextProbeBoxKey, &box)) return false;
+  if (!ContextMove_GetShapeBox(stand ? kContextStandingBoxKey : kContextProbeBoxKey, &box)) return false;
   box.maxY = -0.5f;
   if (s->owner && s->owner->stance == kStanceIncapacitated) {
     const float m = ContextMove_Tuning().ProbeMargin;
