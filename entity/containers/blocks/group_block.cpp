@@ -47,13 +47,6 @@ bool IsSwitched(uint32_t type) {
   return type == kBlockType_Group || type == kBlockType_Health || type == kBlockType_Volume;
 }
 
-bool AllRest(const StateVector& v) {
-  for (uint32_t i = 0; i < v.count && i < kStateChannels; ++i) {
-    if (!State_IsRest(v.values[i])) return false;
-  }
-  return true;
-}
-
 ContainerBlock* ChildAt(GroupBlock* g, uint8_t position) {
   return position < g->children.count ? g->children.data[position] : nullptr;
 }
@@ -204,7 +197,7 @@ bool GroupBlock::ApplyStates(const StateVector* incoming) {
       const uint32_t childId = i < def->children.count ? uint32_t(def->children[i]) : 0;
       StateVector v;
       StateMap_ChildState(resolved, state.count, childId, &v);
-      const bool atRest = AllRest(v);
+      const bool atRest = StateVector_AtRest(v);
       ContainerBlock* c = children.data[i];
       if (c) {
         if (IsSwitched(SwitchType(c->definition))) {

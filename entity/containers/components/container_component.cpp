@@ -33,19 +33,12 @@ bool ContainerComponent::ApplyState(const StateVector& v, ComponentVisitor* list
 StateVector ContainerComponent::GetState() { return ContainerComponent_GetState(this); }
 
 namespace {
-bool VectorAtRest(const StateVector& v) {
-  const uint32_t n = v.count < kStateChannels ? v.count : kStateChannels;
-  for (uint32_t i = 0; i < n; ++i)
-    if (!State_IsRest(v.values[i])) return false;
-  return true;
-}
-bool BlocksNavigation(const BlockDefinition* d) { return d && (d->IsOptionASet() || d->IsOptionCSet()); }
 }  // namespace
 
 bool ContainerComponent_ApplyState(ContainerComponent* c, const StateVector& v, ComponentVisitor* listener,
                                    uint32_t) {
-  const bool rest = VectorAtRest(v);
-  if (BlocksNavigation(c->definition) && ((c->flags & kComponentNavBlocking) != 0) == rest)
+  const bool rest = StateVector_AtRest(v);
+  if (BlockDefinition_BlocksNavigation(c->definition) && ((c->flags & kComponentNavBlocking) != 0) == rest)
     ContainerComponent_SetNavBlocking(c, !rest);
   const uint32_t oldRest = c->flags & kComponentAtRest;
   if (!rest) {
@@ -69,7 +62,7 @@ StateVector ContainerComponent_GetState(const ContainerComponent* c) {
 }
 
 void ContainerComponent_SetNavBlocking(ContainerComponent* c, bool on) {
-  if (!BlocksNavigation(c->definition)) return;
+  if (!BlockDefinition_BlocksNavigation(c->definition)) return;
   Entity* container = ContainerEntity_FindByGuid(c->ownerGuid, true);
   if (!container) return;
   if (on && !ContainerOperations_Get()->IsRunningAndActive(container)) return;

@@ -29,15 +29,6 @@ constexpr NameHash kContainerSpillFactorKey = 0x1B29EF57u;
 constexpr uint32_t kContainerGroupLockBits = 0x7FFF7FFFu;
 constexpr uint32_t kContainerGroupChanged = 0x80000000u;
 
-// A message from the container to its object on every machine.
-void ContainerDamagePost(Container* c, uint16_t type, const void* payload, uint32_t length, bool reliable) {
-  NetMessage* m = NetMessage_Alloc(type, length, c->classId, payload);
-  if (!m) return;  // no free message: the local change stays
-  if (reliable) m->flags |= kNetMessageReliable;
-  m->destination = kNetDestLocalObject;
-  m->target = c->guid;
-  NetMessage_Route(m, true, true);
-}
 
 
 // Finds the first health component that is not at rest and not dead.
@@ -153,9 +144,7 @@ void Container::ApplyHit(const Vec3& origin, const Vec3& direction, const void* 
   if (!EntityCore_IsRunning(this) || !damageInfo) return;
   // Only the first active state value's work runs: one pass, or none when
   // every channel rests.
-  bool active = false;
-  for (uint32_t i = 0; i < state.count && i < kStateChannels && !active; ++i) active = !State_IsRest(state.values[i]);
-  if (!active) return;
+  if (StateVector_AtRest(state)) return;
   ContainerObjectLink* link = ContainerObjectLink_Get();
   if (!link->Exists(guid, true)) return;
   const auto* info = static_cast<const ExplosionDefinition*>(damageInfo);
@@ -250,7 +239,7 @@ bool Container_DamageBlock(Container* c, ContainerDamageResult* result, const Co
     const int32_t path = health->pathId;
     memcpy(payload, &path, 4);
     memcpy(payload + 4, &result->newHealth, 4);
-    ContainerDamagePost(c, kContainerMsgHealth, payload, sizeof payload, result->newHealth == 0.0f);
+    Container_Post(c, kContainerMsgHealth, payload, sizeof payload, result->newHealth == 0.0f);
   }
 
   if (result->stateChanged) {
@@ -333,7 +322,7 @@ void Container_SendGroupState(Container* c, int32_t pathId, const StateVector& i
   payload[0] = uint32_t(pathId);
   payload[1] = lockFlag ? selector : 0xFFFF0000u;
   for (uint32_t i = 0; i < 8; ++i) payload[2 + i] = i < incoming.count ? incoming.values[i] : 0;
-  ContainerDamagePost(c, kContainerMsgGroupState, payload, sizeof payload, true);
+  Container_Post(c, kContainerMsgGroupState, payload, sizeof payload, true);
   c->AfterChange();
 }
 
@@ -344,7 +333,7 @@ bool Container_MarkBlock(Container* c, int32_t pathId, bool replicate) {
   component->Mark();
   if (replicate) {
     const uint32_t path = uint32_t(pathId);
-    ContainerDamagePost(c, kContainerMsgMark, &path, sizeof path, true);
+    Container_Post(c, kContainerMsgMark, &path, sizeof path, true);
   }
   ++c->markedCount;
   Container_NotifyConstraintEntities(c);

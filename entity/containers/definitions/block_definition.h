@@ -81,6 +81,11 @@ class BlockDefinition {
   uint16_t revision = 0;
 };
 
+// A definition with option A or C stands in the way of waypoint links.
+inline bool BlockDefinition_BlocksNavigation(const BlockDefinition* d) {
+  return d && (d->IsOptionASet() || d->IsOptionCSet());
+}
+
 // ---- the factory table ---------------------------------------------------------
 
 using DefinitionCreateFn = BlockDefinition* (*)();

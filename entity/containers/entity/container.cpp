@@ -74,22 +74,6 @@ void ContainerPostTreeEvent(Container* c, uint16_t type) {
   BTInstance_PostEvent(c->behaviour, &message);
 }
 
-bool ContainerAllRest(const StateVector& v) {
-  for (uint32_t i = 0; i < v.count && i < kStateChannels; ++i)
-    if (!State_IsRest(v.values[i])) return false;
-  return true;
-}
-
-// A bodiless or small message from the container to its object.
-void ContainerPost(Container* c, uint16_t type, const void* payload, uint32_t length, bool reliable) {
-  NetMessage* m = NetMessage_Alloc(type, length, c->classId, payload);
-  if (!m) return;
-  if (reliable) m->flags |= kNetMessageReliable;
-  m->destination = kNetDestLocalObject;
-  m->target = c->guid;
-  NetMessage_Route(m, true, true);
-}
-
 struct ContainerBodyCount {
   Container* container;
 };
@@ -157,6 +141,15 @@ class ContainerScalarCapture final : public ComponentVisitor {
 };
 
 }  // namespace
+
+void Container_Post(Container* c, uint16_t type, const void* payload, uint32_t length, bool reliable) {
+  NetMessage* m = NetMessage_Alloc(type, length, c->classId, payload);
+  if (!m) return;  // no free message: the local change stays
+  if (reliable) m->flags |= kNetMessageReliable;
+  m->destination = kNetDestLocalObject;
+  m->target = c->guid;
+  NetMessage_Route(m, true, true);
+}
 
 bool ContainerObjectLink::Exists(EntityGuid guid, bool liveOnly) { return Container_FindByGuid(guid, liveOnly) != nullptr; }
 ContainerBlock* ContainerObjectLink::FindBlock(EntityGuid guid, int32_t pathId) {
@@ -581,12 +574,12 @@ void Container_SendSync(Container* c) {
     length = sizeof(ContainerMultiUpdate);
     ContainerMultiUpdate_Capture(&payload.many, c);
   }
-  ContainerPost(c, type, &payload, length, false);
+  Container_Post(c, type, &payload, length, false);
 }
 
 void Container_SetHeld(Container* c, bool held) {
   if (held == ((c->flags & kContainerHeld) != 0)) return;
-  ContainerPost(c, held ? kContainerMsgHold : kContainerMsgRelease, nullptr, 0, true);
+  Container_Post(c, held ? kContainerMsgHold : kContainerMsgRelease, nullptr, 0, true);
   if (held) c->flags |= kContainerHeld;
   else c->flags &= ~kContainerHeld;
 }
@@ -648,7 +641,7 @@ Vec3 Container_GetCentre(Container* c) {
 }
 
 PhysicsHandle* Container_GetBlockBody(Container* c, int32_t pathId) {
-  if (pathId == -1 || ContainerAllRest(c->state)) return nullptr;
+  if (pathId == -1 || StateVector_AtRest(c->state)) return nullptr;
   ContainerObjectLink* link = ContainerObjectLink_Get();
   return link->Exists(c->guid, true) ? link->BlockBodyHandle(c->guid, pathId) : nullptr;
 }
@@ -692,7 +685,7 @@ bool Container_GetBlockVelocity(Container* c, int32_t pathId, Vec3* linear, Vec3
 }
 
 const BlockDefinition* Container_FindBlueprintLink(Container* c, uint32_t key) {
-  if (ContainerAllRest(c->state)) return nullptr;
+  if (StateVector_AtRest(c->state)) return nullptr;
   ContainerObjectLink* link = ContainerObjectLink_Get();
   ContainerBlock* root = link->Exists(c->guid, true) ? link->RootBlock(c->guid) : nullptr;
   if (!root || root->TypeId() != kBlockType_Group) return nullptr;
@@ -725,7 +718,7 @@ void Container_SetTransform(Container* c, const Vec3& position, const Matrix3& r
   if (!replicate) return;
   const float payload[7] = {position.x,    position.y,    position.z,   c->rotation.x,
                             c->rotation.y, c->rotation.z, c->rotation.w};
-  ContainerPost(c, kContainerMsgTransform, payload, sizeof payload, true);
+  Container_Post(c, kContainerMsgTransform, payload, sizeof payload, true);
 }
 
 // ---- the stored body ------------------------------------------------------------------------

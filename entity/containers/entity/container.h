@@ -175,6 +175,9 @@ Entity* Container_CreateDefault(EntityGuid guid);
 void Container_SpawnStart(Entity* container, uint32_t definitionId, const StateVector* states,
                           const TransformRecord* transform, bool moving);
 
+// A bodiless or small message from the container to its object on every
+// machine (reliable when asked); nothing when no message is free.
+void Container_Post(Container* c, uint16_t type, const void* payload, uint32_t length, bool reliable);
 void Container_SetStateVector(Container* c, const StateVector& vector);
 void Container_BuildComponents(Container* c, bool applyState);
 void Container_DeleteComponents(Container* c);

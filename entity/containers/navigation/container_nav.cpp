@@ -11,7 +11,6 @@
 namespace {
 ContainerNavCollectFn g_containerNavCollect = nullptr;
 
-bool ContainerNavBlocks(const BlockDefinition* d) { return d && (d->IsOptionASet() || d->IsOptionCSet()); }
 
 // The first entry of the path (count when there is none).
 uint32_t ContainerNavFirstOf(const BlockedLinkSet& set, int32_t pathId) {
@@ -22,7 +21,7 @@ class ContainerNavSwitchVisitor : public ComponentVisitor {
  public:
   explicit ContainerNavSwitchVisitor(bool on) : on(on) {}
   void Visit(ContainerComponent* component) override {
-    if (!ContainerNavBlocks(component->definition)) return;
+    if (!BlockDefinition_BlocksNavigation(component->definition)) return;
     const bool wanted = on && !(component->flags & kComponentAtRest);
     if (wanted != ((component->flags & kComponentNavBlocking) != 0))
       ContainerComponent_SetNavBlocking(component, wanted);
@@ -68,7 +67,7 @@ bool Container_CollectNavBlocks(Container* c, int32_t pathId) {
 }
 
 bool Container_SetNavBlocking(Container* c, int32_t pathId, const BlockDefinition* d, bool on) {
-  if (!ContainerNavBlocks(d)) return true;
+  if (!BlockDefinition_BlocksNavigation(d)) return true;
   if (on && d->IsOptionCSet()) Container_CollectNavBlocks(c, pathId);
   if (c->navBlocks.count == 0) return false;
   const WaypointTable* t = WaypointTable_Get();

@@ -60,13 +60,6 @@ TreeMap& ContainerObjectBodyMaps() {
   return map;
 }
 
-bool ContainerObjectAtRest(const StateVector& v) {
-  const uint32_t n = v.count > kStateChannels ? kStateChannels : v.count;
-  for (uint32_t i = 0; i < n; ++i)
-    if (!State_IsRest(v.values[i])) return false;
-  return true;
-}
-
 void ContainerObjectRefuse(const ContainerObject* o, const NetMessage* m, const char* why) {
   Console_PrintfNarrow("Containers: message %u for container object %u from machine %u dropped: %s",
                        uint32_t(m->type), o->guid, m->sender, why);
@@ -101,12 +94,6 @@ void ContainerObjectSetWantsUpdates(ContainerObject* o, bool want) {
   }
 }
 
-uint32_t ContainerObjectChannelCount(const ContainerObject* o) {
-  const BlockDefinition* d = BlockDefinitionTable_Find(o->definitionId);
-  if (d && d->typeId == kBlockType_Group) return static_cast<const GroupDefinition*>(d)->states.channelCount;
-  return o->state.count;
-}
-
 void ContainerObjectClearBit3(ContainerObject* o) {
   if (o->objectFlags & kContainerObjectSimulated) o->objectFlags &= ~kContainerObjectSyncB;
 }
@@ -120,6 +107,12 @@ T ContainerObjectField(const NetMessage* m, uint32_t offset) {
 }
 
 }  // namespace
+
+uint32_t ContainerObject_ChannelCount(const ContainerObject* o) {
+  const BlockDefinition* d = BlockDefinitionTable_Find(o->definitionId);
+  if (d && d->typeId == kBlockType_Group) return static_cast<const GroupDefinition*>(d)->states.channelCount;
+  return o->state.count;
+}
 
 // ---- construction ----------------------------------------------------------------
 
@@ -321,7 +314,7 @@ bool ContainerObject_HandleMessage(ContainerObject* o, NetMessage* m) {
       }
       StateVector v;
       StateVector_Decode(static_cast<const uint8_t*>(m->payload), BlockDefinitionTable_Find(o->definitionId),
-                         ContainerObjectChannelCount(o), &v);
+                         ContainerObject_ChannelCount(o), &v);
       if (ContainerObject_SetStateVector(o, &v, m->time)) ContainerObject_AfterStateChange(o);
       return true;
     }
@@ -426,7 +419,7 @@ ContainerAttachRecord* ContainerObject_AttachRecordOf(BlockOwner* owner) { retur
 
 void ContainerObject_Rebuild(ContainerObject* o) {
   BlockBodyMap_DetachAll(&o->bodyMap);
-  const bool atRest = ContainerObjectAtRest(o->state);
+  const bool atRest = StateVector_AtRest(o->state);
   if (o->root && (o->root->DefinitionId() != o->definitionId || atRest)) {
     ContainerObjectReleaseTree(o);
     o->OnRootReleased();

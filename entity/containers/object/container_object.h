@@ -186,6 +186,9 @@ void ContainerObjects_SetTracing(bool on);
 // ---- state -----------------------------------------------------------------------
 
 bool ContainerObject_SetStateVector(ContainerObject* object, const StateVector* vector, float time);
+// The channels of the object's states: its group definition's, else its
+// vector's count.
+uint32_t ContainerObject_ChannelCount(const ContainerObject* object);
 bool ContainerObject_ApplyGroupState(ContainerObject* object, int32_t pathId, const uint32_t values[8],
                                      uint32_t lockWord);
 void ContainerObject_SetHealth(ContainerObject* object, int32_t pathId, float health, float time);

@@ -132,7 +132,7 @@ void NavBlocker_TestVolume(NavBlockerScan* scan, ContainerBlock* block) {
 void NavBlocker_TestBody(NavBlockerScan* scan, ContainerBlock* block) {
   auto* body = static_cast<BodyBlock*>(block);
   const BodyDefinition* d = body->Definition();
-  if (!d || !(d->IsOptionASet() || d->IsOptionCSet()) || (d->bodyFlags & kBodyDefNoBody)) return;
+  if (!BlockDefinition_BlocksNavigation(d) || (d->bodyFlags & kBodyDefNoBody)) return;
   PhysicsHandle* handle = body->body;
   if (!handle || !handle->body || !handle->shape) return;
   scan->shapes = nullptr;

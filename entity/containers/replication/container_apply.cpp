@@ -11,15 +11,9 @@
 
 namespace {
 
-uint32_t ApplyChannelCount(const ContainerObject* o) {
-  const BlockDefinition* d = BlockDefinitionTable_Find(o->definitionId);
-  if (d && d->typeId == kBlockType_Group) return static_cast<const GroupDefinition*>(d)->states.channelCount;
-  return o->state.count;
-}
-
 bool ApplyChannels(const uint8_t channels[kContainerChannelBytes], ContainerObject* o, float time) {
   StateVector v;
-  StateVector_Decode(channels, BlockDefinitionTable_Find(o->definitionId), ApplyChannelCount(o), &v);
+  StateVector_Decode(channels, BlockDefinitionTable_Find(o->definitionId), ContainerObject_ChannelCount(o), &v);
   return ContainerObject_SetStateVector(o, &v, time);
 }
 

@@ -37,6 +37,12 @@ StateVector StateVector_Rest();
 StateVector StateVector_Active();
 // A channel is at rest when it holds StateOff or 0.
 inline bool State_IsRest(uint32_t state) { return state == kStateOff || state == 0; }
+// Every channel of the vector (its count, at most kStateChannels) at rest.
+inline bool StateVector_AtRest(const StateVector& v) {
+  for (uint32_t i = 0; i < v.count && i < kStateChannels; ++i)
+    if (!State_IsRest(v.values[i])) return false;
+  return true;
+}
 
 struct StateMapping {
   uint32_t childId;
