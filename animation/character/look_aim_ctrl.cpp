@@ -240,14 +240,18 @@ LookAimCtrl::LookAimCtrl(CharAnimCtrl* c) : ctrl(c), model(c->model), owner(c->o
   const Vec3 forward = Matrix3_Column(LookOwnerFrame(owner), 2);
   if (LookFinite(forward)) {
     lookDir = forward;
-    if (history) {
-      // Both samples face forward: the older at time -1, the newer now.
-      history->directions[0] = history->directions[1] = forward;
-      history->times[0] = -1.0f;
-      history->times[1] = FrameClock_Get().gameTotal;
-      history->nextSlot = 0;
-    }
+    LookAimCtrl_RestartHistory(this, forward);
   }
+}
+
+void LookAimCtrl_RestartHistory(LookAimCtrl* l, const Vec3& direction) {
+  if (!l->history || !LookFinite(direction)) return;
+  // Both samples hold the direction: the older at time -1, the newer now.
+  l->history->directions[0] = l->history->directions[1] = direction;
+  l->history->times[0] = -1.0f;
+  l->history->times[1] = FrameClock_Get().gameTotal;
+  l->history->nextSlot = 0;
+  l->history->lastFrame = 0xFFFFFFFFu;
 }
 
 Quat LookAimCtrl_ParentChainRotation(const Skeleton* s, int32_t bone) {

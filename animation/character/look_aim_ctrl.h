@@ -129,6 +129,9 @@ bool LookAimCtrl_HasAnim(LookAimCtrl* l);
 // ahead would shut every later one out).
 constexpr float kLookSampleMaxLead = 5.0f;
 void LookAimCtrl_AddNetSample(LookAimCtrl* l, float time, const Vec3& direction);
+// Starts the received-direction history afresh at one direction (nothing
+// without a history or for a direction that is not finite).
+void LookAimCtrl_RestartHistory(LookAimCtrl* l, const Vec3& direction);
 void LookAimCtrl_TurnUpdate(LookAimCtrl* l, float dt);
 void LookAimCtrl_AimUpdate(LookAimCtrl* l, float dt);
 // One frame of the blink (run by the character controller).

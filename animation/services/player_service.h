@@ -113,6 +113,9 @@ class PlayerService {
   // tag of the delayed messages it holds back while its second progress
   // counter is below the first.
   virtual uint32_t LocalPlayerEntityId() { return 999; }
+  // The local player is in its special view (null: no local player, not in
+  // it).
+  virtual bool LocalPlayer_InSpecialView() { return false; }
   // The local player's PlayerController (null without a local player) and
   // its view mode (0 when unknown).
   virtual PlayerController* LocalPlayer_Controller() { return nullptr; }

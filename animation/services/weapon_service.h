@@ -400,6 +400,15 @@ class WeaponService {
     return true;
   }
   virtual bool WeaponItem_NeedsNoReload(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return true; }
+  // ---- an item in a body's hand that follows its body's drawing: whether
+  // it takes the body's steps, its step while the body is drawn, and the
+  // body's model events passed on (null: no item takes them).
+  virtual bool WeaponItem_TakesBodySteps(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual void WeaponItem_BodyStep(WeaponHolder* /*holder*/, uint32_t /*itemId*/) {}
+  virtual void WeaponItem_BodyModelEvent(WeaponHolder* /*holder*/, uint32_t /*itemId*/, uint32_t /*event*/) {}
+  // The scope test of a spotting player's weapon: the weapon is aimed
+  // through its scope (null: not).
+  virtual bool WeaponItem_ScopeSpots(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
   // ---- an AI soldier's scope glint: triggers the glint of the current
   // weapon of the holder when that weapon is in state 1; false when none
   // was triggered (the default: no weapon glints).

@@ -86,6 +86,11 @@ class RendererServices {
 
   // ---- HUD and photo mode ----
   virtual bool PhotoMode_IsActive() { return false; }
+  // Photo mode's "Wendrak.PhotoMode.HideBrom" and "Wendrak.PhotoMode.
+  // HideEnemies": the player's body and the enemies' bodies are not drawn
+  // while photo mode is active (null: both shown).
+  virtual bool PhotoMode_HidesPlayer() { return false; }
+  virtual bool PhotoMode_HidesEnemies() { return false; }
   // The player's photo-mode key enters photo mode (PhotoMode_Leave below
   // leaves it); entering blocks the local player's binoculars toggle (action
   // 63), which leaving or the binoculars key frees again.

@@ -249,6 +249,13 @@ struct Actor : public GameEntityBody {
   // the activation, and the kept spare flag words of the frame.
   void Update() override;
   void OnActivated() override;
+  // The object, visibility and model-transform steps of the body's game
+  // object (actor_update.h: Actor_UpdateObject, Actor_UpdateVisibility,
+  // Actor_UpdateModelTransform).
+  void OnDestroyNotice() override;  // Actor_Shutdown
+  void SyncModel() override;
+  void SubmitForRender() override;
+  void UpdateModel() override;
   // The attacker of a stealth kill on this body (999: none); the Character
   // applies its damage.
   EntityGuid stealthKillerId = kEntityGuidNone;

@@ -42,6 +42,8 @@ bool Actor_ResetLookTarget(Actor* a, const Vec3& point) {
   if (!ctrl || !EffFinite(point)) return false;
   ctrl->lookDir = point;
   ctrl->targetTime = GameClock_Time();
+  // The received-direction blend starts again from the kept direction.
+  LookAimCtrl_RestartHistory(ctrl, point);
   return true;
 }
 

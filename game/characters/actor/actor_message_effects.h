@@ -21,7 +21,8 @@ constexpr uint32_t kStatRevivesCompleted = 27;
 // it had before, stamped with the game time (a NaN direction is dropped).
 void Actor_PlaceKeepingLook(Actor* actor, const Vec3& position, const Matrix3& orientation);
 // The look controller's current and target point set to the point and
-// stamped with the game time; false (nothing changed) without a look
+// stamped with the game time, its received-direction blend started again
+// from the point; false (nothing changed) without a look
 // controller or for a point with a NaN or infinite component.
 bool Actor_ResetLookTarget(Actor* actor, const Vec3& point);
 // Message 32828 on a player's body: the revive statistic of the local

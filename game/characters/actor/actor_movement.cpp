@@ -54,10 +54,15 @@ Vec3 Actor_GetLookPoint(const Actor* a) {
   return a->lookPoint;
 }
 
-void Actor_SetLookPoint(Actor* a, const Vec3& direction, float /*weight*/) {
+void Actor_SetLookPoint(Actor* a, const Vec3& direction, float weight) {
   if (!MoveFinite(direction)) return;
-  if (LookAimCtrl* look = MoveLook(a)) look->lookDir = direction;
-  else a->lookPoint = direction;
+  LookAimCtrl* look = MoveLook(a);
+  if (!look) {
+    a->lookPoint = direction;
+    return;
+  }
+  if (look->history) LookAimCtrl_AddNetSample(look, weight, direction);
+  look->lookDir = direction;
 }
 
 Vec3 Actor_GetFlatFacing(const Actor* a) {

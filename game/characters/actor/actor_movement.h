@@ -25,6 +25,10 @@ constexpr float kNetHistoryPeriodScale = 0.06666667f;
 constexpr uint32_t kSprintShake = 0x9C71138Fu;
 
 Vec3 Actor_GetLookPoint(const Actor* actor);
+// A direction with a NaN component is ignored. With a look controller it
+// becomes the controller's target and, when the controller blends received
+// directions, a sample of that blend at `weight` (a sample time; below 0:
+// now). Without one it is stored in `lookPoint`.
 void Actor_SetLookPoint(Actor* actor, const Vec3& direction, float weight);
 // x and z of the player camera's forward axis, or of the look direction;
 // y = 0, normalised (zero when both are zero).

@@ -283,7 +283,7 @@ bool Actor_ApplyNetState(Actor* a, ChunkReader* stream, float time) {
   }
   MakeWeaponHolder(a);
   if (!a->moveController) Actor_BuildMoveSet(a);
-  Actor_SetLookPoint(a, s.look, 1.0f);
+  Actor_SetLookPoint(a, s.look, GameClock_Time());
   Actor_PushAimSample(a, s.aim, GameClock_Time());
   if (!Actor_IsLocalPlayers(a)) {
     SetFlag(a, 5, s.flag5 != 0);
@@ -395,7 +395,7 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
     const Vec3 lookDir{look[0], look[1], CharacterNet_RebuildZ(look[0], look[1], Bit(A, 3))};
     const Vec3 aimDir{aim[0], aim[1], CharacterNet_RebuildZ(aim[0], aim[1], Bit(A, 4))};
     const Character* c = CharacterRegistry_Find(a->guid);
-    if ((!c || Character_IsPlayer(c)) && !Actor_IsLocalPlayers(a)) Actor_SetLookPoint(a, lookDir, 1.0f);
+    if ((!c || Character_IsPlayer(c)) && !Actor_IsLocalPlayers(a)) Actor_SetLookPoint(a, lookDir, time);
     Actor_PushAimSample(a, aimDir, time);
     if (Actor_IsPlayerBody(a)) {
       Actor_SetSpeedMode(a, ActorNetUpdate_SpeedMode(a, U32(rec, kCreateNoise)));

@@ -29,6 +29,8 @@
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/player_queries.h"
+#include "game/flow/services/hud_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -98,6 +100,19 @@ void UpdStartMoveOnSelf(Actor* a, uint32_t moveId) {
 float UpdPlayerSetFloat(uint32_t set, uint32_t key, float fallback) {
   const AttribSet* s = Blueprint_FindProperty(kUpdPlayerBlueprint, set);
   return s ? AttribSet_GetFloat(s, key, fallback) : fallback;
+}
+
+// A player body starting in game type 12 posts the mode notice when no
+// countdown or warm-up runs, or ends the one that is pending.
+constexpr uint32_t kUpdNoticeGameType = 12;
+void UpdStartModeNotice() {
+  HudService* hud = HudService_Get();
+  if (hud->ModeNotice_Pending()) {
+    hud->ModeNotice_EndPending();
+    return;
+  }
+  if (hud->ModeNotice_Countdown() < 0.0f && !Game_IsWarmupActive())
+    hud->Notice_PostModeEvent(false, 1, 0, kEntityGuidNone, -1.0f, 1);
 }
 
 // Step 32: the one death notice of a player body.
@@ -219,6 +234,7 @@ void Actor_Start(Actor* a) {
     const float rate = s ? AttribSet_GetFloat(s, kUpdSampleRingRate, 10.0f) : 10.0f;
     SampleRing_Reset(&a->sampleRing, count > 0 ? uint32_t(count) : 1u, rate);
     Actor_StartPlayerRecords(a);
+    if (GameType_Current() == kUpdNoticeGameType) UpdStartModeNotice();
   }
 }
 
@@ -350,15 +366,21 @@ void Actor_UpdateSampleSmoothing(Actor* a) {
   }
 }
 
-void Actor_UpdateObject(Actor* a) { a->lastUpdateTime = FrameClock_Get().realTotal; }
-
 void Actor_Shutdown(Actor* a) {
   if (a->weaponHolder) {
     WeaponService_Get()->WeaponHolder_CallSlotsEvent(a->weaponHolder, 4);
     a->weaponHolder = WeaponHolder_Destroy(a->weaponHolder);
   }
-  a->coreFlags |= 0x4u;
+  if (a->animController) a->animController->Reset();
+  if (a->moveController) a->moveController->StopCurrent();
+  // The base's notice: detached from a parent that still exists, its owned
+  // sub-objects deleted and the notice marked done.
+  GameObject_OnDestroyNotice(a);
 }
+
+// The body leaves the world once, when its destruction is noticed: a body
+// that is only deactivated keeps its model and moves for its return.
+void Actor::OnDestroyNotice() { Actor_Shutdown(this); }
 
 void Actor::Update() { Actor_Update(this); }
 void Actor::OnActivated() { Actor_Start(this); }

@@ -6,7 +6,7 @@
 //
 //   Actor_Start(a);          // entering play
 //   Actor_Update(a);         // once per frame, from the runtime update set
-//   Actor_Shutdown(a);       // leaving the world
+//   Actor_Shutdown(a);       // leaving the world (its destruction notice)
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -36,7 +36,23 @@ constexpr float kSpottingTime = 10.0f;
 void Actor_Start(Actor* actor);
 void Actor_Update(Actor* actor);
 void Actor_Shutdown(Actor* actor);
+// The object step of a drawn body (the visibility pass): stamps
+// `lastUpdateTime`; then, unless the body is hidden (a player's body in the
+// scope or binocular view with its page open, bodies photo mode hides, a
+// player's body or one a player's body carries while a full-screen page is
+// open), the spotting test of a client's adversarial game, the items that
+// follow the body and the base's model step.
 void Actor_UpdateObject(Actor* actor);
+// Whether the body is hidden from drawing (photo mode, full-screen pages).
+bool Actor_IsHiddenFromView(const Actor* actor);
+// The game object's drawing step unless the body is hidden.
+void Actor_UpdateVisibility(Actor* actor);
+// For a body not attached to a parent: its model at the body's place,
+// advanced by the frame and its events processed once a frame; while an
+// animation component drives the object (and flag bit 15 is clear) the
+// model only takes the place, advanced by 0, its frame stamped without
+// events.
+void Actor_UpdateModelTransform(Actor* actor);
 void Actor_UpdateSampleSmoothing(Actor* actor);
 
 // The body is the local player's: its GUID is the local player's entity or

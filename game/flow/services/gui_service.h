@@ -27,6 +27,8 @@ class GuiService {
   virtual void GUIMenu_OpenPage(uint32_t /*pageId*/, int32_t /*focus*/, int32_t /*value*/, bool /*backLink*/) {}
   virtual void GUIMenu_ClosePage(uint32_t /*pageId*/, bool /*immediately*/) {}
   virtual bool GUIMenu_IsPageOpen(uint32_t /*pageId*/) { return false; }
+  // The number of open full-screen pages (0 when none).
+  virtual uint32_t GUIMenu_FullScreenPageCount() { return 0; }
   virtual bool GUIMenu_IsPageClosing(uint32_t /*pageId*/) { return false; }
   virtual bool GUIMenu_IsPageLoaded(uint32_t /*pageId*/) { return false; }
   // 0 when no page is open.

@@ -122,6 +122,13 @@ class HudService {
   // the game-mode notice of a body placed as a corpse or raised again (dead,
   // two zero words, the player id, the time, a zero word).
   virtual void Hud_SetScopeOverlay(void* /*hud*/, bool /*on*/) {}
+  // ---- the mode notice of game type 12 at a player body's start: whether
+  // one is pending, the mode countdown (below 0: none running), and ending
+  // the pending one (its overlay reset: state 2, both factors 0.5, level
+  // 255, colour 0xFF000000, offset 0; countdown -1; nothing pending).
+  virtual bool ModeNotice_Pending() { return false; }
+  virtual float ModeNotice_Countdown() { return -1.0f; }
+  virtual void ModeNotice_EndPending() {}
   virtual void Notice_PostModeEvent(bool /*dead*/, uint32_t /*a*/, uint32_t /*b*/, uint32_t /*playerId*/,
                                     float /*time*/, uint32_t /*c*/) {}
   // ---- a prompt shown at once for an entity (1: the automatic reload of

@@ -182,6 +182,9 @@ class MpService {
   // characters, every rifle hit on a body kills, team-mates are enemies
   // too (the null default: all off).
   virtual bool ServerSettings_HeadShotsOnly() { return false; }
+  // The spotting option: a client marks the enemy players it aims at
+  // through a scope (null: off).
+  virtual bool ServerSettings_Spotting() { return false; }
   virtual bool ServerSettings_OneShotKills() { return false; }
   virtual bool ServerSettings_FriendlyFire() { return false; }
   // ---- the bullet camera: whether the player manager (its index) lets a

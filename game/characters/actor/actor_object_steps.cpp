@@ -1,0 +1,137 @@
+// The steps of the body's game object that the drawing side runs: the
+// object step of a drawn body, its drawing step and its model's transform.
+#include <cmath>
+
+#include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_points.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_update.h"
+#include "game/characters/shared/player_character_services.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/gui_service.h"
+#include "game/flow/services/mp_service.h"
+#include "network/base/net_game.h"
+#include "resources/services/renderer_services.h"
+
+namespace {
+constexpr uint32_t kObjPageScope = 0xC4C126C5u;
+constexpr uint32_t kObjPageBinoculars = 0x9656E430u;
+constexpr uint32_t kObjFlag15 = 1u << 15;
+
+// A player's body, or a body a player's body carries.
+bool ObjIsPlayersOrCarriedByOne(const Actor* a) {
+  if (Actor_IsPlayerBody(a)) return true;
+  if (a->heldState != 2) return false;
+  const Actor* holder = ActorRegistry_Find(a->holderId);
+  return holder && Actor_IsPlayerBody(holder);
+}
+
+bool ObjHiddenByPhotoMode(const Actor* a) {
+  RendererServices* r = Renderer_Services();
+  if (!r->PhotoMode_IsActive()) return false;
+  return (r->PhotoMode_HidesPlayer() && Actor_IsPlayerControlled(a)) ||
+         (r->PhotoMode_HidesEnemies() && Actor_IsAIBody(a));
+}
+
+// A player's body in the scope or binocular view while that view's page is
+// open is not drawn (outside the local player's special view).
+bool ObjHiddenByOwnView(const Actor* a) {
+  if (!Actor_IsPlayerControlled(a) || PlayerService_Get()->LocalPlayer_InSpecialView()) return false;
+  PlayerController* pc = Actor_GetControllerIfPlayer(a->guid);
+  if (!pc) return false;
+  const int32_t mode = PlayerService_Get()->Controller_ViewMode(pc);
+  GuiService* gui = GuiService_Get();
+  return (mode == 3 && gui->GUIMenu_IsPageOpen(kObjPageScope)) ||
+         (mode == 4 && gui->GUIMenu_IsPageOpen(kObjPageBinoculars));
+}
+
+bool ObjTeamGameType(uint32_t type) {
+  return type == 4 || type == 6 || type == 8 || type == 10 || type == 11 || type == 12 || type == 13;
+}
+
+// The spotting test: a client in an adversarial game with the option on
+// marks an enemy player's body it aims at through a scope.
+void ObjSpot(Actor* a) {
+  if (NetGame_IsHost() || !GameType_IsAdversarial() || !MpService_Get()->ServerSettings_Spotting()) return;
+  if (!Actor_IsPlayerBody(a) || Actor_IsPlayerControlled(a) || Actor_IsDead(a) || a->spotTimer > 0.0f) return;
+  if (!(a->flags & kActorFlag5)) return;
+  WeaponHolder* holder = nullptr;
+  const uint32_t weapon = Actor_GetWeaponItemOf(a, &holder);
+  WeaponService* weapons = WeaponService_Get();
+  if (!weapon || weapons->WeaponItem_ModeWord(holder, weapon) != 1) return;
+  if (ObjTeamGameType(GameType_Current())) {
+    GameEntityService* entities = GameEntityService_Get();
+    uint32_t own = 0, local = 0;
+    if (entities->PlayerInfo_TeamIndex(a->playerId, &own) &&
+        entities->PlayerInfo_TeamIndex(entities->LocalPlayerEntityId(), &local) && own == local)
+      return;
+  }
+  Vec3 camera{0, 0, 0};
+  Matrix3 view = Matrix3_Identity();
+  if (!CameraService_Get()->CurrentCameraTransform(&camera, &view)) return;
+  Vec3 head{0, 0, 0};
+  Actor_GetBodyTargetPoint(a, &head, true);
+  Vec3 toHead = Vec3_Sub(head, camera);
+  if (Vec3_Length(toHead) <= 0.0f) return;
+  Vec3_Normalize(&toHead);
+  if (Vec3_Dot(toHead, Matrix3_Column(view, 2)) >= kSpottingCosine && weapons->WeaponItem_ScopeSpots(holder, weapon))
+    a->spotTimer = kSpottingTime;
+}
+
+void ObjItemStep(WeaponHolder* holder, uint32_t item) {
+  WeaponService* weapons = WeaponService_Get();
+  if (item && weapons->WeaponItem_TakesBodySteps(holder, item)) weapons->WeaponItem_BodyStep(holder, item);
+}
+}  // namespace
+
+bool Actor_IsHiddenFromView(const Actor* a) {
+  if (ObjHiddenByPhotoMode(a)) return true;
+  return GuiService_Get()->GUIMenu_FullScreenPageCount() != 0 && ObjIsPlayersOrCarriedByOne(a);
+}
+
+void Actor_UpdateObject(Actor* a) {
+  a->lastUpdateTime = FrameClock_Get().realTotal;
+  if (ObjHiddenByOwnView(a) || Actor_IsHiddenFromView(a)) return;
+  ObjSpot(a);
+  if (WeaponHolder* holder = a->weaponHolder) {
+    ObjItemStep(holder, WeaponService_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupItem));
+    WeaponHolder* weaponHolder = nullptr;
+    const uint32_t weapon = Actor_GetWeaponItemOf(a, &weaponHolder);
+    ObjItemStep(weaponHolder, weapon);
+  }
+  a->GameEntityBody::SyncModel();
+}
+
+void Actor_UpdateVisibility(Actor* a) {
+  if (Actor_IsHiddenFromView(a)) return;
+  a->GameEntityBody::SubmitForRender();
+}
+
+void Actor_UpdateModelTransform(Actor* a) {
+  if (a->parentGuid != kEntityGuidNone) return;
+  ObjectModel* mesh = a->renderModel.modelInstance;
+  if (!mesh) return;
+  const int32_t frame = int32_t(FrameClock_Get().frameCounter);
+  ObjectModel_SetTransform(mesh, a->GetPosition(), a->GetOrientation());
+  const bool animationDriven = (a->objectFlags & kGameObjUpdateForAnim) != 0;
+  if (animationDriven && !(a->flags & kObjFlag15)) {
+    // The animation component moves the model: it only takes the place.
+    ObjectModel_Update(mesh, 0.0f);
+    mesh->eventFrame = frame;
+    return;
+  }
+  ObjectModel_Update(mesh, -1.0f);
+  if (mesh->eventFrame != frame) {
+    mesh->eventFrame = frame;
+    mesh->ProcessAnimEvents();
+  }
+}
+
+void Actor::SyncModel() { Actor_UpdateObject(this); }
+void Actor::SubmitForRender() { Actor_UpdateVisibility(this); }
+void Actor::UpdateModel() { Actor_UpdateModelTransform(this); }
