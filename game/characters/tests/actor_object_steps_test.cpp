@@ -1,0 +1,328 @@
+// The body's drawing-side steps (object step, drawing step, model
+// transform), its shutdown at its destruction notice, the mode notice of a
+// player body's start and the look direction's received-sample blend.
+#include <cmath>
+#include <vector>
+
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/character/look_aim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/player_service.h"
+#include "animation/services/weapon_service.h"
+#include "entity/core/entity_core.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor_message_effects.h"
+#include "game/characters/actor/actor_movement.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_update.h"
+#include "game/characters/tests/characters_test_support.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/gui_service.h"
+#include "game/flow/services/hud_service.h"
+#include "game/flow/services/mp_service.h"
+#include "network/base/net_game.h"
+#include "resources/services/renderer_services.h"
+
+namespace {
+// A mesh that keeps the time steps it was advanced by and its event runs.
+class StepMesh : public ObjectModel {
+ public:
+  StepMesh() : ObjectModel(1) {}
+  void Update(float dt) override { steps.push_back(dt); }
+  void ProcessAnimEvents() override { ++eventRuns; }
+  std::vector<float> steps;
+  int eventRuns = 0;
+};
+
+struct PhotoMode : public RendererServices {
+  bool PhotoMode_IsActive() override { return active; }
+  bool PhotoMode_HidesPlayer() override { return hidePlayer; }
+  bool PhotoMode_HidesEnemies() override { return hideEnemies; }
+  bool active = false, hidePlayer = false, hideEnemies = false;
+};
+
+struct Pages : public GuiService {
+  uint32_t GUIMenu_FullScreenPageCount() override { return count; }
+  bool GUIMenu_IsPageOpen(uint32_t page) override { return page == open; }
+  uint32_t count = 0;
+  uint32_t open = 0;
+};
+
+// The item group's and the weapon group's current items, which take the
+// body's steps, and the scope test.
+struct HandItems : public WeaponService {
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t group) override {
+    return group == kWeaponGroupItem ? 7u : group == kWeaponGroupWeapon ? 8u : 0u;
+  }
+  bool WeaponItem_TakesBodySteps(WeaponHolder*, uint32_t) override { return true; }
+  void WeaponItem_BodyStep(WeaponHolder*, uint32_t item) override { stepped.push_back(item); }
+  uint32_t WeaponItem_ModeWord(WeaponHolder*, uint32_t) override { return 1; }
+  bool WeaponItem_ScopeSpots(WeaponHolder*, uint32_t) override { return scoped; }
+  std::vector<uint32_t> stepped;
+  bool scoped = true;
+};
+
+struct OwnView : public PlayerService {
+  PlayerController* LocalPlayer_Controller() override { return reinterpret_cast<PlayerController*>(this); }
+  int32_t Controller_ViewMode(PlayerController*) override { return mode; }
+  bool LocalPlayer_InSpecialView() override { return special; }
+  int32_t mode = 0;
+  bool special = false;
+};
+
+class ActorObjectStepsTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    Renderer_SetServices(&photo_);
+    GuiService_Install(&pages_);
+    WeaponService_Install(&items_);
+  }
+  void TearDown() override {
+    Renderer_SetServices(nullptr);
+    GuiService_Install(nullptr);
+    WeaponService_Install(nullptr);
+    PlayerService_Install(nullptr);
+    CameraService_Install(nullptr);
+    MpService_Install(nullptr);
+    HudService_Install(nullptr);
+    GameType_Set(kGameTypeCampaign);
+    GameType_ApplyFlags(kGameTypeCampaign);
+    GameType_SetSinglePlayer(true);
+    NetGame_Get()->host = true;
+    CharactersTest::TearDown();
+  }
+  Actor* Body(EntityGuid guid, uint32_t flags) {
+    Actor* a = Keep(new Actor(guid));
+    a->flags = flags;
+    a->health = 100.0f;
+    int* token = &token_;
+    a->weaponHolder = reinterpret_cast<WeaponHolder*>(token);
+    return a;
+  }
+  // Whether the object step ran past its hiding test (the held items took
+  // their steps).
+  bool Stepped(Actor* a) {
+    items_.stepped.clear();
+    a->lastUpdateTime = -1.0f;
+    Actor_UpdateObject(a);
+    EXPECT_EQ(a->lastUpdateTime, FrameClock_Get().realTotal) << "the time is stamped in every case";
+    return items_.stepped == std::vector<uint32_t>{7u, 8u};
+  }
+  static void Release(Actor* a) { a->weaponHolder = nullptr; }
+  PhotoMode photo_;
+  Pages pages_;
+  HandItems items_;
+  int token_ = 0;
+};
+}  // namespace
+
+// Photo mode hides the player's body or the enemies' by its two switches;
+// an open full-screen page hides the player's bodies and a body a player's
+// body carries, but not a soldier's.
+TEST_F(ActorObjectStepsTest, HiddenBodiesStampTheirTimeButSkipTheirSteps) {
+  Actor* player = Body(9700, kActorFlagPlayerControlled | kActorFlagPlayerBody);
+  Actor* soldier = Body(9701, kActorFlagAIBody);
+  Actor* carried = Body(9702, kActorFlagAIBody);
+  carried->heldState = 2;
+  carried->holderId = player->guid;
+  struct Row { bool active, hidePlayer, hideEnemies; uint32_t pages; bool player, soldier, carried; } rows[] = {
+      {false, true, true, 0, true, true, true},    // photo mode off
+      {true, true, false, 0, false, true, true},   // the player hidden
+      {true, false, true, 0, true, false, false},  // enemies hidden (the carried soldier too)
+      {false, false, false, 1, false, true, false},
+  };
+  for (const Row& r : rows) {
+    photo_.active = r.active;
+    photo_.hidePlayer = r.hidePlayer;
+    photo_.hideEnemies = r.hideEnemies;
+    pages_.count = r.pages;
+    EXPECT_EQ(Stepped(player), r.player) << r.active << r.hidePlayer << r.hideEnemies << r.pages;
+    EXPECT_EQ(Stepped(soldier), r.soldier) << r.active << r.hidePlayer << r.hideEnemies << r.pages;
+    EXPECT_EQ(Stepped(carried), r.carried) << r.active << r.hidePlayer << r.hideEnemies << r.pages;
+    EXPECT_EQ(Actor_IsHiddenFromView(player), !r.player);
+  }
+  for (Actor* a : {player, soldier, carried}) Release(a);
+}
+
+// The player's body in the scope view with the scope page open, or in the
+// binocular view with its page, is not drawn unless the local player is in
+// its special view.
+TEST_F(ActorObjectStepsTest, APlayersBodyInItsScopeViewIsNotDrawn) {
+  OwnView view;
+  PlayerService_Install(&view);
+  Actor* player = Body(9710, kActorFlagPlayerControlled | kActorFlagPlayerBody);
+  struct Row { int32_t mode; uint32_t page; bool special, stepped; } rows[] = {
+      {3, 0xC4C126C5u, false, false}, {4, 0x9656E430u, false, false}, {3, 0x9656E430u, false, true},
+      {3, 0xC4C126C5u, true, true},   {0, 0xC4C126C5u, false, true}};
+  for (const Row& r : rows) {
+    view.mode = r.mode;
+    view.special = r.special;
+    pages_.open = r.page;
+    EXPECT_EQ(Stepped(player), r.stepped) << r.mode << " " << r.page << " " << r.special;
+  }
+  Release(player);
+}
+
+// A client in an adversarial game with spotting on marks an enemy player
+// it aims at through its scope within 20 degrees; a team mate of the local
+// player in a team game is never marked.
+TEST_F(ActorObjectStepsTest, AClientSpotsAnEnemyPlayerAimedAtThroughItsScope) {
+  struct Camera : public CameraService {
+    bool CurrentCameraTransform(Vec3* p, Matrix3* r) override {
+      *p = Vec3{0, 0, -10};
+      *r = Matrix3_Identity();
+      const float c = std::cos(angle), s = std::sin(angle);
+      r->m[0][0] = c;
+      r->m[0][2] = -s;
+      r->m[2][0] = s;
+      r->m[2][2] = c;
+      return true;
+    }
+    float angle = 0.0f;
+  } camera;
+  struct Spotting : public MpService {
+    bool ServerSettings_Spotting() override { return true; }
+  } mp;
+  struct Teams : public GameEntityService {
+    bool PlayerInfo_TeamIndex(uint32_t, uint32_t* team) override {
+      *team = 1;
+      return true;
+    }
+  } teams;
+  CameraService_Install(&camera);
+  MpService_Install(&mp);
+  GameEntityService_Install(&teams);
+  NetGame_Get()->host = false;
+  GameType_SetSinglePlayer(false);
+  Actor* enemy = Body(9720, kActorFlagPlayerBody | kActorFlag5);
+  enemy->GameEntityBody::SetTransform(Vec3{0, 0, 0}, Matrix3_Identity());
+  struct Row { uint32_t type; float angle; bool scoped; float timer; } rows[] = {
+      {5, 0.0f, true, kSpottingTime}, {5, 0.0f, false, 0.0f}, {5, 0.5f, true, 0.0f}, {4, 0.0f, true, 0.0f}};
+  for (const Row& r : rows) {
+    GameType_Set(r.type);
+    GameType_ApplyFlags(r.type);
+    camera.angle = r.angle;
+    items_.scoped = r.scoped;
+    enemy->spotTimer = 0.0f;
+    Actor_UpdateObject(enemy);
+    EXPECT_EQ(enemy->spotTimer, r.timer) << r.type << " " << r.angle << " " << r.scoped;
+  }
+  GameEntityService_Install(nullptr);
+  Release(enemy);
+}
+
+// The model follows the body each frame with the frame's step and its
+// events once a frame; while an animation component drives the object it
+// is only placed (step 0, the frame stamped without events) unless flag
+// bit 15 is set; a body hung on a parent leaves its model alone.
+TEST_F(ActorObjectStepsTest, TheModelTransformStepByWhatDrivesTheModel) {
+  Actor* a = Keep(new Actor(9730));
+  StepMesh* mesh = new StepMesh();
+  a->renderModel.modelInstance = mesh;
+  a->GameEntityBody::SetTransform(Vec3{2, 0, 5}, Matrix3_Identity());
+  a->UpdateModel();
+  a->UpdateModel();
+  EXPECT_EQ(mesh->position.x, 2.0f);
+  EXPECT_EQ(mesh->steps, (std::vector<float>{-1.0f, -1.0f}));
+  EXPECT_EQ(mesh->eventRuns, 1) << "events once a frame";
+
+  struct Row { uint32_t flags; float step; } rows[] = {{0, 0.0f}, {1u << 15, -1.0f}};
+  for (const Row& r : rows) {
+    mesh->steps.clear();
+    mesh->eventFrame = -1;
+    mesh->eventRuns = 0;
+    a->objectFlags |= kGameObjUpdateForAnim;
+    a->flags = r.flags;
+    a->UpdateModel();
+    ASSERT_EQ(mesh->steps.size(), 1u);
+    EXPECT_EQ(mesh->steps[0], r.step);
+    EXPECT_EQ(mesh->eventFrame, int32_t(FrameClock_Get().frameCounter));
+    EXPECT_EQ(mesh->eventRuns, r.step == 0.0f ? 0 : 1);
+  }
+  mesh->steps.clear();
+  a->parentGuid = 9731;
+  a->UpdateModel();
+  EXPECT_TRUE(mesh->steps.empty()) << "an attached body's model follows its parent";
+  a->parentGuid = kEntityGuidNone;
+  a->renderModel.modelInstance = nullptr;
+  delete mesh;
+}
+
+// The body releases its controller, its moves' current move and its
+// game object's sub-objects when its destruction is noticed; a body that
+// is only deactivated keeps its model for its return.
+TEST_F(ActorObjectStepsTest, ABodyShutsDownAtItsDestructionNoticeNotAtDeactivation) {
+  Actor* a = Keep(new Actor(9740));
+  a->animController = new CharAnimCtrl(a);
+  a->animController->model = ModelInstance_Construct(0);
+  ASSERT_NE(a->animController->model, nullptr);
+  GameObject_GetChildTable(a);
+  ASSERT_NE(a->childTable, nullptr);
+  a->DisableUpdates();
+  EXPECT_NE(a->animController->model, nullptr) << "deactivated: the model stays";
+  a->OnDestroyNotice();
+  EXPECT_EQ(a->animController->model, nullptr);
+  EXPECT_EQ(a->childTable, nullptr);
+  EXPECT_NE(a->coreFlags & kCoreFlagDestroyNoticeDone, 0u);
+}
+
+// A player body starting in game type 12 posts the mode notice when none
+// is pending and no countdown runs, or ends the pending one.
+TEST_F(ActorObjectStepsTest, APlayerBodyStartingInGameTypeTwelvePostsOrEndsTheModeNotice) {
+  struct Notices : public HudService {
+    bool ModeNotice_Pending() override { return pending; }
+    float ModeNotice_Countdown() override { return countdown; }
+    void ModeNotice_EndPending() override { ++ended; }
+    void Notice_PostModeEvent(bool dead, uint32_t a, uint32_t, uint32_t player, float time, uint32_t c) override {
+      ++posted;
+      EXPECT_FALSE(dead);
+      EXPECT_EQ(a, 1u);
+      EXPECT_EQ(player, kEntityGuidNone);
+      EXPECT_EQ(time, -1.0f);
+      EXPECT_EQ(c, 1u);
+    }
+    bool pending = false;
+    float countdown = -1.0f;
+    int ended = 0, posted = 0;
+  } hud;
+  HudService_Install(&hud);
+  struct Row { uint32_t type; bool pending; float countdown; int posted, ended; } rows[] = {
+      {12, false, -1.0f, 1, 0}, {12, false, 3.0f, 0, 0}, {12, true, -1.0f, 0, 1}, {4, false, -1.0f, 0, 0}};
+  EntityGuid guid = 9750;
+  for (const Row& r : rows) {
+    GameType_Set(r.type);
+    hud.pending = r.pending;
+    hud.countdown = r.countdown;
+    hud.posted = hud.ended = 0;
+    Actor* a = Keep(new Actor(guid++));
+    a->flags |= kActorFlagPlayerControlled;
+    Actor_Start(a);
+    EXPECT_EQ(hud.posted, r.posted) << r.type << r.pending << r.countdown;
+    EXPECT_EQ(hud.ended, r.ended) << r.type << r.pending << r.countdown;
+  }
+}
+
+// With a look controller that blends received directions, a look point is
+// a sample of the blend at its time (NaN points change nothing); a
+// placement restarts the blend from the kept direction.
+TEST_F(ActorObjectStepsTest, ALookPointIsASampleOfTheReceivedBlend) {
+  Actor* a = Keep(new Actor(9760));
+  a->animController = new CharAnimCtrl(a);
+  LookAimCtrl* look = a->animController->lookAim = new LookAimCtrl(a->animController);
+  if (!look->history) look->history = new RotationalDirectionHistory();
+  const float now = GameClock_Time();
+  LookAimCtrl_RestartHistory(look, Vec3{0, 0, 1});
+  Actor_SetLookPoint(a, Vec3{1, 0, 0}, now + 0.5f);
+  EXPECT_EQ(look->lookDir.x, 1.0f);
+  const uint32_t slot = look->history->nextSlot;
+  EXPECT_EQ(look->history->directions[slot ^ 1u].x, 1.0f) << "the newest sample";
+  Actor_SetLookPoint(a, Vec3{std::nanf(""), 0, 0}, now + 1.0f);
+  EXPECT_EQ(look->history->nextSlot, slot);
+  EXPECT_EQ(look->lookDir.x, 1.0f);
+  ASSERT_TRUE(Actor_ResetLookTarget(a, Vec3{0, 0, -1}));
+  EXPECT_EQ(look->history->directions[0].z, -1.0f);
+  EXPECT_EQ(look->history->directions[1].z, -1.0f);
+}
