@@ -299,7 +299,7 @@ void ThrownDeletePreview(ThrownItem* i) {
   i->arcPreview = nullptr;
 }
 void ThrownTakeWeaponBack(ThrownItem* i, Actor* a) {
-  if (a && !Actor_IsDead(a)) WeaponActorOps_Get()->TakeWeaponBack(a);
+  if (a && WeaponActorOps_Get()->Health(a) > 0.0f) WeaponActorOps_Get()->TakeWeaponBack(a);
   i->handsBusy = false;
 }
 
