@@ -75,15 +75,6 @@ float ThrownClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? 
 
 }  // namespace
 
-bool WeaponItem_BodyAnimPlaying(const WeaponItem* i) {
-  Actor* a = ThrownHolder(i)->actor;
-  return a && WeaponActorOps_Get()->WeaponAnimHeld(a, 0);
-}
-
-uint32_t WeaponItem_BodyAnimEvents(const WeaponItem* i) {
-  return WeaponItem_BodyAnimPlaying(i) ? WeaponActorOps_Get()->WeaponAnimFlags(ThrownHolder(i)->actor) : 0xFFFFFFFFu;
-}
-
 // ---- the plain item ---------------------------------------------------------------------
 
 PlainItem::PlainItem(WeaponSlot* s, uint32_t itemId) : WeaponItem(3, s, itemId) { typeId = kPlainItemTypeId; }
@@ -353,7 +344,7 @@ void ThrownItem_PlayStateAnim(ThrownItem* i, uint32_t state) {
   uint32_t delta = 0;
   const uint32_t anim = WeaponItem_LookUpAnim(i, a, name, &delta);
   i->stateAnim = i->stateAnim2 = 0;
-  if (anim) i->stateAnim = WeaponActorOps_Get()->PlayItemAnim(a, anim, delta, flags, weight, 0.0f, &i->stateAnim2);
+  if (anim) i->stateAnim = WeaponActorOps_Get()->PlayItemAnim(a, anim, delta, flags, 0, weight, 0.0f, &i->stateAnim2);
 }
 
 bool ThrownItem_IsAnimPlaying(const ThrownItem* i) {

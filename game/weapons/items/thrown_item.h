@@ -113,12 +113,6 @@ inline ThrownItem* ThrownItem_Cast(WeaponItem* i) {
 // The request parameter of an item's second word (2: cancelled); below 2
 // no request is queued.
 inline uint32_t WeaponItem_RequestParam(const WeaponItem* i) { return (i->secondWord >> 4) & 0xF; }
-// The state animation on the owner body, through the body's weapon
-// animation hooks: whether it plays, and the events it reached (every bit
-// when none plays).
-bool WeaponItem_BodyAnimPlaying(const WeaponItem* item);
-uint32_t WeaponItem_BodyAnimEvents(const WeaponItem* item);
-
 // The thrown item's definition (the level's projectile cache), or null.
 const ProjectileDef* ThrownItem_Def(const ThrownItem* item);
 // 32834 to the owner: the held projectile asked for, one unit taken (once

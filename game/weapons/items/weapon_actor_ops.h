@@ -55,13 +55,14 @@ class WeaponActorOps {
   virtual bool BoneTransform(Actor* actor, uint32_t bone, Vec3* position, Matrix3* rotation);
   // ---- the items' own animations (thrown, trap and trip-mine items): an
   // animation and its ".Delta" companion played on the actor's animation
-  // controller with the play flags, blend weight and fade-in time; the
+  // controller with the play flags, sort key, blend weight and fade-in
+  // time; the
   // handle of its blend entry (0: nothing plays) and the companion's in
   // *secondHandle. A handle plays while its blend entry exists and has not
   // finished; its events are the bits its keys reached (every bit when
   // nothing plays, so a use without animations runs straight through).
   virtual uint32_t PlayItemAnim(Actor* /*actor*/, uint32_t /*animation*/, uint32_t /*delta*/, uint32_t /*flags*/,
-                                float /*weight*/, float /*fadeIn*/, uint32_t* secondHandle) {
+                                uint32_t /*sortKey*/, float /*weight*/, float /*fadeIn*/, uint32_t* secondHandle) {
     *secondHandle = 0;
     return 0;
   }

@@ -483,7 +483,7 @@ TEST_F(ThrownItemTest, AUseRunsRaiseCookThrowAndBackWithOneRequestAndOneLaunch) 
 class AnimatedBody : public WeaponActorOps {
  public:
   uint32_t AnimLookup(Actor*, uint32_t, uint32_t, uint32_t name) override { return name; }
-  uint32_t PlayItemAnim(Actor*, uint32_t anim, uint32_t delta, uint32_t flags, float weight, float,
+  uint32_t PlayItemAnim(Actor*, uint32_t anim, uint32_t delta, uint32_t flags, uint32_t, float weight, float,
                         uint32_t* second) override {
     plays.push_back({anim, delta, flags, weight});
     playing.insert(anim);
