@@ -477,43 +477,6 @@ TEST_F(ThrownItemTest, AUseRunsRaiseCookThrowAndBackWithOneRequestAndOneLaunch) 
 }
 
 
-// The body's animation hooks as a test drives them: every animation is
-// found under its own name, its handle is its name, and the test says which
-// handles play and which events each reached.
-class AnimatedBody : public WeaponActorOps {
- public:
-  uint32_t AnimLookup(Actor*, uint32_t, uint32_t, uint32_t name) override { return name; }
-  uint32_t PlayItemAnim(Actor*, uint32_t anim, uint32_t delta, uint32_t flags, uint32_t, float weight, float,
-                        uint32_t* second) override {
-    plays.push_back({anim, delta, flags, weight});
-    playing.insert(anim);
-    *second = delta;
-    return anim;
-  }
-  bool ItemAnimPlaying(Actor*, uint32_t handle) override { return playing.count(handle) != 0; }
-  uint32_t ItemAnimEvents(Actor*, uint32_t handle) override {
-    auto it = events.find(handle);
-    return it == events.end() ? 0u : it->second;
-  }
-  void FadeOutItemAnim(Actor*, uint32_t handle) override { faded.push_back(handle); }
-  void PutHeldWeaponAway(Actor*) override { ++putAway; }
-  void TakeWeaponBack(Actor*) override { ++takenBack; }
-  bool InCoverMode(Actor*) override { return cover; }
-  float Lean(Actor*) override { return lean; }
-  bool IsBusy(Actor*) override { return busy; }
-  struct Play {
-    uint32_t anim, delta, flags;
-    float weight;
-  };
-  std::vector<Play> plays;
-  std::set<uint32_t> playing;
-  std::map<uint32_t, uint32_t> events;
-  std::vector<uint32_t> faded;
-  int putAway = 0, takenBack = 0;
-  bool cover = false, busy = false;
-  float lean = 0.0f;
-};
-
 constexpr uint32_t kRaiseAnim = 0xA7450D16u, kCookAnim = 0xA7415390u, kThrowAnim = 0x418F2235u;
 constexpr uint32_t kThrowAltAnim = 0x3A086B2Au;
 
