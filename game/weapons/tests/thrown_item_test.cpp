@@ -480,12 +480,27 @@ TEST_F(ThrownItemTest, AUseRunsRaiseCookThrowAndBackWithOneRequestAndOneLaunch) 
 constexpr uint32_t kRaiseAnim = 0xA7450D16u, kCookAnim = 0xA7415390u, kThrowAnim = 0x418F2235u;
 constexpr uint32_t kThrowAltAnim = 0x3A086B2Au;
 
-TEST_F(ThrownItemTest, TheStateAnimationsHoldEachStepUntilTheirEvents) {
+// A thrower with a body whose animations the test drives.
+class AnimatedThrowTest : public ThrownItemTest {
+ protected:
+  void SetUp() override {
+    ThrownItemTest::SetUp();
+    WeaponActorOps_Install(&ops);
+    holder->actor = &actor;
+    holder->ownerBody = &actor;
+  }
+  void TearDown() override {
+    NetMessage_SetDeliveryHooks(&delivery);
+    holder->actor = nullptr;
+    holder->ownerBody = nullptr;
+    WeaponActorOps_Install(nullptr);
+    ThrownItemTest::TearDown();
+  }
   AnimatedBody ops;
-  WeaponActorOps_Install(&ops);
-  Actor actor(6120);
-  holder->actor = &actor;
-  holder->ownerBody = &actor;
+  Actor actor{6120};
+};
+
+TEST_F(AnimatedThrowTest, TheStateAnimationsHoldEachStepUntilTheirEvents) {
   SpawningDelivery spawning;
   NetMessage_SetDeliveryHooks(&spawning);
   ThrownItem* g = Grenade(3);
@@ -547,18 +562,9 @@ TEST_F(ThrownItemTest, TheStateAnimationsHoldEachStepUntilTheirEvents) {
   EXPECT_EQ(count(kMsgProjectileLaunch), 1);
   EXPECT_EQ(count(kMsgThrowRequest), 1);
   EXPECT_EQ(count(2), 0);
-  NetMessage_SetDeliveryHooks(&delivery);
-  holder->actor = nullptr;
-  holder->ownerBody = nullptr;
-  WeaponActorOps_Install(nullptr);
 }
 
-TEST_F(ThrownItemTest, TheThrowAnimationFollowsCoverAndQuickThrows) {
-  AnimatedBody ops;
-  WeaponActorOps_Install(&ops);
-  Actor actor(6121);
-  holder->actor = &actor;
-  holder->ownerBody = &actor;
+TEST_F(AnimatedThrowTest, TheThrowAnimationFollowsCoverAndQuickThrows) {
   ThrownItem* g = Grenade(2);
   ASSERT_NE(g, nullptr);
   struct Case {
@@ -588,21 +594,16 @@ TEST_F(ThrownItemTest, TheThrowAnimationFollowsCoverAndQuickThrows) {
   const size_t before = ops.plays.size();
   ThrownItem_PlayStateAnim(g, 3);
   EXPECT_EQ(ops.plays.size(), before);
-  holder->actor = nullptr;
-  holder->ownerBody = nullptr;
-  WeaponActorOps_Install(nullptr);
 }
 
-TEST_F(ThrownItemTest, UseModeInterruptAndUseFollowTheStateTheCoolDownAndTheBody) {
-  AnimatedBody ops;
-  WeaponActorOps_Install(&ops);
+TEST_F(AnimatedThrowTest, UseModeInterruptAndUseFollowTheStateTheCoolDownAndTheBody) {
+  holder->actor = nullptr;
   ThrownItem* g = Grenade(1);
   ASSERT_NE(g, nullptr);
   g->state = 3u << 4;
   EXPECT_EQ(ThrownItem_GetUseMode(g), 3u) << "idle";
   g->state = 6u << 4;
   EXPECT_EQ(ThrownItem_GetUseMode(g), 0u) << "busy with no actor";
-  Actor actor(6122);
   actor.activeFlags |= kActorActiveFlag;
   holder->actor = &actor;
   EXPECT_EQ(ThrownItem_GetUseMode(g), 1u);
@@ -622,8 +623,6 @@ TEST_F(ThrownItemTest, UseModeInterruptAndUseFollowTheStateTheCoolDownAndTheBody
   g->attachment = 0x7777u;
   EXPECT_TRUE(ThrownItem_IsTracked(g, 0x7777u));
   EXPECT_FALSE(ThrownItem_IsTracked(g, 0x7778u));
-  holder->actor = nullptr;
-  WeaponActorOps_Install(nullptr);
 }
 
 TEST_F(ThrownItemTest, AQuickThrowMessageMarksARaiseOnAMachineWithoutAuthority) {
