@@ -215,6 +215,9 @@ class PlayerService {
   // ---- trap placement: whether the body may place a trap of the placement
   // type within the tolerance, updating the point and orientation it would
   // take. The null default passes and leaves both as they are.
+  // Whether an occupied body may throw from where it stands (the context
+  // move's test); the null answer lets it.
+  virtual bool ContextMove_CanThrowFromHere(Actor* /*actor*/) { return true; }
   virtual bool ContextMove_TestPlacement(Actor* /*body*/, Vec3* /*point*/, Quat* /*rotation*/,
                                          int32_t /*placementType*/, float /*tolerance*/) {
     return true;

@@ -220,6 +220,10 @@ class EffectService {
   virtual void SetEffectPosition(uint32_t /*effectId*/, const Vec3& /*position*/) {}
   virtual bool EffectEnding(uint32_t /*effectId*/) { return false; }
   virtual bool QueueCommand(uint32_t /*effectId*/, uint32_t /*command*/) { return true; }
+  // ---- ribbons (a thrown item's predicted arc): the points an effect's
+  // ribbon runs through, and the fade value written into every element of
+  // its first emitter.
+  virtual void SetRibbonPoints(uint32_t /*effectId*/, const Vec3* /*points*/, uint32_t /*count*/, float /*fade*/) {}
   // ---- the renderer's resize: the effect module's size-dependent targets
   // are rebuilt.
   virtual void FSFX_RecreateTargets() {}

@@ -15,6 +15,8 @@
 #include "game/flow/services/mp_service.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
+#include "game/characters/actor/actor_queries.h"
+#include "animation/services/player_service.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/weapons/items/weapon_actor_ops.h"
 #include "game/weapons/projectiles/projectile_body.h"
@@ -24,6 +26,7 @@
 #include "network/base/net_message.h"
 #include "physics/queries/shape_cast.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -40,8 +43,6 @@ constexpr uint32_t kAnimLowThrow = 0x6FF2D82Bu, kAnimMidThrow = 0x47D3C158u, kAn
 WeaponHolder* ThrownHolder(const WeaponItem* i) { return i->slot->holder; }
 bool ThrownAuthority(const WeaponItem* i) { return WeaponHolder_HasAuthority(ThrownHolder(i)); }
 bool ThrownRequestQueued(const WeaponItem* i) { return WeaponItem_RequestParam(i) >= 2; }
-bool ThrownAnimPlaying(const WeaponItem* i) { return WeaponItem_BodyAnimPlaying(i); }
-uint32_t ThrownAnimEvents(const WeaponItem* i) { return WeaponItem_BodyAnimEvents(i); }
 float ThrownActorHealth(const WeaponItem* i) {
   Actor* a = ThrownHolder(i)->actor;
   return a ? WeaponActorOps_Get()->Health(a) : 1.0f;
@@ -74,15 +75,6 @@ float ThrownClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? 
 
 }  // namespace
 
-bool WeaponItem_BodyAnimPlaying(const WeaponItem* i) {
-  Actor* a = ThrownHolder(i)->actor;
-  return a && WeaponActorOps_Get()->WeaponAnimHeld(a, 0);
-}
-
-uint32_t WeaponItem_BodyAnimEvents(const WeaponItem* i) {
-  return WeaponItem_BodyAnimPlaying(i) ? WeaponActorOps_Get()->WeaponAnimFlags(ThrownHolder(i)->actor) : 0xFFFFFFFFu;
-}
-
 // ---- the plain item ---------------------------------------------------------------------
 
 PlainItem::PlainItem(WeaponSlot* s, uint32_t itemId) : WeaponItem(3, s, itemId) { typeId = kPlainItemTypeId; }
@@ -97,7 +89,13 @@ void PlainItem::ApplyBlueprint() {
   useFloat2 = AttribSet_GetFloat(e, kPlainUseFloat2, 0.0f);
 }
 
-bool PlainItem::CanAct(uint32_t a, uint32_t b) { return GetCount() != 0 && WeaponItem::CanAct(a, b); }
+bool PlainItem_CanUse(PlainItem* i) {
+  if (i->GetCount() == 0) return false;
+  Actor* a = ThrownHolder(i)->actor;
+  return !a || WeaponActorOps_Get()->BelowUseLimit(a);
+}
+
+bool PlainItem::CanAct(uint32_t a, uint32_t b) { return PlainItem_CanUse(this) && WeaponItem::CanAct(a, b); }
 
 void PlainItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 3) WeaponItem::OnStateChange(oldState, newState);
@@ -266,11 +264,162 @@ void ThrownItem_Release(ThrownItem* i, bool force) {
   if (WeaponItem_RequestParam(i) == 2 || force) i->AddCountCapped(1);
 }
 
+// ---- the thrown item: animations and the owner's questions ------------------------------
+
+namespace {
+
+constexpr uint32_t kAnimRaise = 0xA7450D16u, kAnimCook = 0xA7415390u;
+constexpr uint32_t kAnimThrow = 0x418F2235u, kAnimThrowAlt = 0x3A086B2Au;
+constexpr uint32_t kEventHandsFree = 0x100u;
+constexpr uint32_t kAttachmentClass = 0x843A3731u;
+constexpr uint32_t kMsgThrowQuick = 32839, kMsgThrowModelOff = 32854;
+
+bool ThrownPostureIn4To6(const Actor* a) { return a && a->posture >= 4 && a->posture <= 6; }
+bool ThrownOccupied(Actor* a) { return WeaponActorOps_IsOccupied(a); }
+bool ThrownIdle(const WeaponItem* i) {
+  const uint32_t s = WeaponItem_S(i);
+  return s == 8 || !WeaponItem_IsBusy(i);
+}
+bool ThrownModelHasBone(void* actor, uint32_t bone) {
+  Vec3 p;
+  Matrix3 r;
+  return WeaponActorOps_Get()->BoneTransform(static_cast<Actor*>(actor), bone, &p, &r);
+}
+void ThrownDeletePreview(ThrownItem* i) {
+  delete i->arcPreview;
+  i->arcPreview = nullptr;
+}
+void ThrownTakeWeaponBack(ThrownItem* i, Actor* a) {
+  if (a && WeaponActorOps_Get()->Health(a) > 0.0f) WeaponActorOps_Get()->TakeWeaponBack(a);
+  i->handsBusy = false;
+}
+
+// The throw of state 7: the alternative throw for a quick throw by a
+// leaning or occupied actor, in cover or in move state 13, where an
+// occupied actor standing outside postures 4 to 6 takes the throw of its
+// aim pitch when one fits.
+uint32_t ThrownChooseState7Anim(ThrownItem* i, Actor* a, uint32_t* flags) {
+  WeaponActorOps* ops = WeaponActorOps_Get();
+  const bool occupied = ThrownOccupied(a);
+  const bool moveState13 = Actor_IsCurrentMoveState13(a);
+  *flags = i->quickThrow && occupied ? 0x8000Du : 13u;
+  if (!((i->quickThrow && (ops->Lean(a) > 0.0f || occupied)) || ops->InCoverMode(a) || moveState13)) return kAnimThrow;
+  if (occupied && !ThrownPostureIn4To6(a) && !moveState13) {
+    const ProjectileDef* d = ThrownItem_Def(i);
+    Vec3 aim = Actor_GetLookPoint(a);
+    const float len = Vec3_Length(aim);
+    if (d && len > 0.0f) {
+      aim = Vec3_Scale(aim, 1.0f / len);
+      const float h = std::asin(ThrownClamp(-aim.y, -1.0f, 1.0f));
+      const uint32_t pitched = ThrownItem_ChooseThrowAnim(int32_t(a->posture), h, d->animPitchLimit[0],
+                                                          d->animPitchLimit[1], d->animPitchLimit[2]);
+      if (pitched) return pitched;
+    }
+  }
+  return kAnimThrowAlt;
+}
+
+}  // namespace
+
+void ThrownItem_PlayStateAnim(ThrownItem* i, uint32_t state) {
+  Actor* a = ThrownHolder(i)->actor;
+  if (!a) return;
+  uint32_t name = 0, flags = 13;
+  float weight = 0.0f;
+  switch (state) {
+    case 5:
+      name = kAnimRaise;
+      break;
+    case 6:
+      name = kAnimCook;
+      flags = 0x1000Du;
+      break;
+    case 7:
+      name = ThrownChooseState7Anim(i, a, &flags);
+      weight = 0.2f;
+      break;
+    default:
+      return;
+  }
+  uint32_t delta = 0;
+  const uint32_t anim = WeaponItem_LookUpAnim(i, a, name, &delta);
+  i->stateAnim = i->stateAnim2 = 0;
+  if (anim) i->stateAnim = WeaponActorOps_Get()->PlayItemAnim(a, anim, delta, flags, 0, weight, 0.0f, &i->stateAnim2);
+}
+
+bool ThrownItem_IsAnimPlaying(const ThrownItem* i) {
+  Actor* a = ThrownHolder(i)->actor;
+  return a && i->stateAnim && WeaponActorOps_Get()->ItemAnimPlaying(a, i->stateAnim);
+}
+
+uint32_t ThrownItem_GetAnimEvents(const ThrownItem* i) {
+  Actor* a = ThrownHolder(i)->actor;
+  if (!a || !i->stateAnim) return 0xFFFFFFFFu;
+  return WeaponActorOps_Get()->ItemAnimEvents(a, i->stateAnim);
+}
+
+uint32_t ThrownItem_GetUseMode(ThrownItem* i) {
+  if (ThrownIdle(i)) return 3;
+  Actor* a = ThrownHolder(i)->actor;
+  WeaponActorOps* ops = WeaponActorOps_Get();
+  if (!a || ops->RefusesItems(a) || (ops->HasMove(a) && !ops->MoveAllows(a))) return 0;
+  if (!ops->IsBusy(a) && (WeaponItem_S(i) != 7 || (i->quickThrow && ops->Lean(a) > 0.0f))) return 1;
+  return 0;
+}
+
+bool ThrownItem_IsThrowing(const ThrownItem* i) { return WeaponItem_S(i) == 7; }
+bool ThrownItem_IsTracked(const ThrownItem* i, uint32_t id) { return id == i->attachment; }
+
+bool ThrownItem_CanInterrupt(ThrownItem* i, bool forced) {
+  Actor* a = ThrownHolder(i)->actor;
+  return forced || !a || !Actor_IsCurrentMoveState13(a);
+}
+
+bool ThrownItem_CanUse(ThrownItem* i) {
+  if (i->GetCount() == 0) return false;
+  Actor* a = ThrownHolder(i)->actor;
+  if (!a || !Actor_IsActive(a)) return true;
+  if (i->coolDownTimer > 0.0f) return false;
+  if (!ThrownOccupied(a) || (a->posture >= 1 && a->posture <= 6 && a->posture != 3)) return true;
+  return PlayerService_Get()->ContextMove_CanThrowFromHere(a);
+}
+
+bool ThrownItem::CanAct(uint32_t a, uint32_t b) { return ThrownItem_CanUse(this) && WeaponItem::CanAct(a, b); }
+
+ThrownItem::~ThrownItem() { ThrownDeletePreview(this); }
+
+bool ThrownItem::HandleMessage(NetMessage* m) {
+  if (m && m->type == kMsgThrowModelOff && ThrownHolder(this)->actor && attachment && WeaponItem_HasAttachment(this))
+    DetachModel();
+  if (m && m->type == kMsgThrowQuick && !ThrownAuthority(this)) {
+    const uint32_t s = WeaponItem_S(this);
+    if (s == 5 || (s == 3 && WeaponItem_Phase(this) == 6)) quickThrow = true;
+  }
+  return WeaponItem::HandleMessage(m);
+}
+
+void ThrownItem::AttachModel(uint32_t bpClass) {
+  Actor* a = ThrownHolder(this)->actor;
+  if (!a || !attachment || !WeaponItem_AttachmentTable(this)) return;
+  const AttribSet* entry = Blueprint_FindProperty(bpClass, attachment);
+  const uint32_t bone = ThrownItem_ChooseMarkerBone(entry, a->guid, &ThrownModelHasBone, a);
+  if (bone && WeaponItem_AddAttachment(this, entry, attachment, bone)) attachmentState = bone;
+}
+
 // ---- the thrown item: state steps ----------------------------------------------------------
 
 void ThrownItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 3) WeaponItem::OnStateChange(oldState, newState);
-  if (oldState == 7) quickThrow = false;
+  if (newState != 6) ThrownDeletePreview(this);
+  const WeaponHolder* h = ThrownHolder(this);
+  Actor* a = h->actor;
+  if (oldState == 7 && newState != 7) {
+    if (h->ownerBody && a) {
+      Actor_SetAttachSlotState(a, 1, 0);
+      if (handsBusy) ThrownTakeWeaponBack(this, a);
+    }
+    quickThrow = false;
+  }
   if (newState == 3) {
     stateAnim = stateAnim2 = 0;
     fuse = 0.0f;
@@ -280,23 +429,68 @@ void ThrownItem::OnStateChange(uint32_t oldState, uint32_t newState) {
       thrown = false;
     }
     signalled = false;
+    if (a) WeaponActorOps_Get()->SetHoldingThrowable(a, false);
   } else if (newState == 5) {
     stateAnim = stateAnim2 = 0;
     projectileGuid = kEntityGuidNone;
     fuse = 0.0f;
     signalled = thrown = handsBusy = false;
+    if (h->ownerBody && a) {
+      WeaponActorOps_Get()->PutHeldWeaponAway(a);
+      handsBusy = true;
+      if (!ThrownOccupied(a)) ThrownItem_PlayStateAnim(this, 5);
+    }
   } else if (newState == 6) {
     const ProjectileDef* d = ThrownItem_Def(this);
     fuse = d ? ProjectileDef_GetTimer(d) : 0.0f;
+    if (h->ownerBody && !quickThrow && !ThrownRequestQueued(this)) ThrownItem_PlayStateAnim(this, 6);
   } else if (newState == 7 && !ThrownRequestQueued(this)) {
-    pendingThrowAnim = ThrownHolder(this)->ownerBody && !drop && projectileGuid == kEntityGuidNone;
+    pendingThrowAnim = h->ownerBody && !drop && projectileGuid == kEntityGuidNone;
+    if (projectileGuid != kEntityGuidNone) ThrownItem_PlayStateAnim(this, 7);
+    if (a) Actor_SetAttachSlotState(a, 1, 3);
   }
 }
+
+namespace {
+
+// State 6 with authority and nothing queued: the arc shown from where the
+// throw animation lets go, else from the hand.
+void ThrownUpdateArc(ThrownItem* i, Actor* a) {
+  if (!i->arcPreview) {
+    if (ThrownOccupied(a) || i->thrown || WeaponItem_Phase(i) == 3) return;
+    i->arcPreview = new (std::nothrow) ThrowArcPreview(ThrownItem_Def(i));
+    if (!i->arcPreview) return;
+    i->arcPreview->fadeMode = 1;
+    i->arcPreview->fadeValue = 0.0f;
+  }
+  ThrowArcPreview* p = i->arcPreview;
+  Vec3 hand;
+  Quat q;
+  ThrownItem_HandTransform(i, a, &hand, &q);
+  const uint32_t anim = WeaponActorOps_Get()->InCoverMode(a) || ThrownPostureIn4To6(a) ? kAnimThrowAlt : kAnimThrow;
+  const uint32_t resolved = WeaponItem_LookUpAnim(i, a, anim, nullptr);
+  if (!resolved ||
+      !WeaponActorOps_Get()->AimFrameAtEvent(a, resolved, kEventRelease, i->releaseBone, &p->start, &p->orientation)) {
+    p->start = hand;
+    Quat_ToMatrix3(q, &p->orientation);
+  }
+  p->velocity = ThrownItem_ComputeLaunchVelocity(Actor_GetLookPoint(a), ThrownItem_Def(i));
+  ThrowArcPreview_Update(p, WeaponItems_FrameDelta(), ThrowArcSweep_Get());
+}
+
+}  // namespace
 
 void ThrownItem::UpdateOnBody() {
   const float dt = WeaponItems_FrameDelta();
   if (coolDownTimer > 0.0f) coolDownTimer -= dt;
   Actor* a = ThrownHolder(this)->actor;
+  WeaponActorOps* ops = WeaponActorOps_Get();
+  // The grenade in the hand follows the count.
+  if (a && attachment && WeaponItem_AttachmentTable(this)) {
+    const bool has = WeaponItem_HasAttachment(this);
+    if (GetCount() == 0 && has) DetachModel();
+    else if (!has && GetCount() != 0) AttachModel(kAttachmentClass);
+  }
   const uint32_t s = WeaponItem_S(this);
   if (s == 6 || s == 7) {
     fuse = fuse - dt > 0.0f ? fuse - dt : 0.0f;
@@ -308,6 +502,8 @@ void ThrownItem::UpdateOnBody() {
       ThrownItem_Sample(this, hand, q, FrameClock_Get().gameTotal);
     }
   }
+  const bool playing = ThrownItem_IsAnimPlaying(this);
+  const uint32_t events = ThrownItem_GetAnimEvents(this);
   switch (s) {
     case 0:
     case 3:
@@ -320,33 +516,55 @@ void ThrownItem::UpdateOnBody() {
         ThrownItem_Release(this, true);
       }
       return;
-    case 5:
-      if (ThrownAuthority(this) && !ThrownRequestQueued(this) && (ThrownAnimEvents(this) & kEventReady)) ThrownItem_SignalReady(this);
-      if (!ThrownAnimPlaying(this) || quickThrow || stateTime > 5.0f) WeaponItem_AdvanceAfter4(this);
+    case 5: {
+      if (ThrownAuthority(this) && !ThrownRequestQueued(this) && (events & kEventReady)) ThrownItem_SignalReady(this);
+      const bool occupied = a && ThrownOccupied(a);
+      if (a && !occupied && !ThrownPostureIn4To6(a) && !quickThrow && !ThrownRequestQueued(this) && stateTime > 0.1f) {
+        // An actor that was occupied as the raise began raises now.
+        if (stateTime > 0.2f && !stateAnim) ThrownItem_PlayStateAnim(this, 5);
+        ops->SetHoldingThrowable(a, true);
+      }
+      const bool nowPlaying = ThrownItem_IsAnimPlaying(this);
+      if (nowPlaying ? (quickThrow || stateTime > 5.0f)
+                     : (!occupied || stateTime > 0.2f || ThrownRequestQueued(this)))
+        WeaponItem_AdvanceAfter4(this);
       return;
+    }
     case 6:
       if (!ThrownAuthority(this)) {
         if (quickThrow) WeaponItem_Request(this, 6, false, 0, true);
         return;
       }
       if (ThrownRequestQueued(this)) {
+        ThrownDeletePreview(this);
         WeaponItem_AdvanceFrom(this);
         return;
       }
-      if (ThrownAnimEvents(this) & kEventReady) ThrownItem_SignalReady(this);
-      if (!ThrownAnimPlaying(this) || !(ThrownActorHealth(this) > 0.0f) || fuse <= 0.0f || drop) {
+      if (events & kEventReady) ThrownItem_SignalReady(this);
+      if (!playing || !(ThrownActorHealth(this) > 0.0f) || fuse <= 0.0f || drop) {
+        ThrownDeletePreview(this);
+        if (!a || !Actor_IsCurrentMoveState13(a)) WeaponItem_Request(this, 6, false, 0, true);
         if (!(ThrownActorHealth(this) > 0.0f)) drop = true;
-        WeaponItem_Request(this, 6, false, 0, true);
+        return;
       }
+      if (a) ThrownUpdateArc(this, a);
       return;
     case 7: {
+      if (drop || ThrownRequestQueued(this)) {
+        if (a && stateAnim) ops->FadeOutItemAnim(a, stateAnim);
+        if (a && stateAnim2) ops->FadeOutItemAnim(a, stateAnim2);
+      }
       if (ThrownRequestQueued(this)) {
         ThrownItem_Release(this, false);
       } else if (projectileGuid != kEntityGuidNone) {
+        if (pendingThrowAnim) {
+          ThrownItem_PlayStateAnim(this, 7);
+          pendingThrowAnim = false;
+        }
         if (!(ThrownActorHealth(this) > 0.0f)) {
           ThrownItem_Release(this, true);
         } else if (ThrownAuthority(this) && !thrown &&
-                   ((ThrownAnimEvents(this) & kEventRelease) || fuse <= 0.0f || drop)) {
+                   ((ThrownItem_GetAnimEvents(this) & kEventRelease) || fuse <= 0.0f || drop)) {
           Vec3 hand{0, 0, 0};
           Quat q{0, 0, 0, 1};
           if (a) ThrownItem_HandTransform(this, a, &hand, &q);
@@ -354,11 +572,15 @@ void ThrownItem::UpdateOnBody() {
           const Vec3 v = drop ? look : ThrownItem_ComputeLaunchVelocity(look, ThrownItem_Def(this));
           const float now = FrameClock_Get().gameTotal;
           ThrownItem_Throw(this, hand, q, v, now, now);
+          if (a && !drop) ops->SetHoldingThrowable(a, false);
         }
       }
       drop = false;
+      if (handsBusy && !pendingThrowAnim && ((ThrownItem_GetAnimEvents(this) & kEventHandsFree) || ThrownRequestQueued(this)))
+        ThrownTakeWeaponBack(this, a);
       const float limit = projectileGuid != kEntityGuidNone && !thrown ? 6.0f : 5.0f;
-      if (ThrownAnimPlaying(this) && ThrownActorHealth(this) > 0.0f && !ThrownRequestQueued(this) && stateTime < limit) return;
+      const bool waits = ThrownItem_IsAnimPlaying(this) || pendingThrowAnim;
+      if (waits && ThrownActorHealth(this) > 0.0f && !ThrownRequestQueued(this) && stateTime < limit) return;
       WeaponItem_AdvanceFrom(this);
       return;
     }
@@ -485,6 +707,44 @@ void ThrowArc_Simulate(ThrowArc* arc, const Vec3& p0, const Vec3& v, const Proje
   arc->count = n;
   for (uint32_t i = 0; i + 1 < n; ++i) arc->points[i] = ThrownArcAt(p0, v, g, arc->endTime * float(i) / float(n - 2));
   arc->points[n - 1] = arc->endPoint;
+}
+
+namespace {
+ThrowArcSweep g_physicsSweep;
+ThrowArcSweep* g_sweep = &g_physicsSweep;
+constexpr uint32_t kArcRibbonKind = 1039;
+}  // namespace
+
+ThrowArcSweep* ThrowArcSweep_Get() { return g_sweep; }
+void ThrowArcSweep_Install(ThrowArcSweep* sweep) { g_sweep = sweep ? sweep : &g_physicsSweep; }
+
+ThrowArcPreview::ThrowArcPreview(const ProjectileDef* d) : def(d) {}
+
+ThrowArcPreview::~ThrowArcPreview() {
+  if (effectId) EffectService_Get()->QueueRemove(&effectId);
+}
+
+void ThrowArcPreview_Update(ThrowArcPreview* p, float dt, ThrowArcSweep* sweep) {
+  ThrowArc_Simulate(&p->arc, p->start, p->velocity, p->def, sweep);
+  const float step = p->fadeTime > 0.0f ? dt / p->fadeTime : 1.0f;
+  switch (p->fadeMode) {
+    case 0: p->fadeValue = 0.0f; break;
+    case 1: p->fadeValue += step; break;
+    case 3: p->fadeValue -= step; break;
+    default: break;
+  }
+  p->fadeValue = ThrownClamp(p->fadeValue, 0.0f, 1.0f);
+  // A definition without an arc effect only hides the arc.
+  const uint32_t effect = p->def ? p->def->arcEffect : 0u;
+  if (!effect) return;
+  EffectService* fx = EffectService_Get();
+  if (p->arc.count > 1) {
+    if (!p->effectId) p->effectId = fx->Spawn(p->start, p->orientation, effect, kArcRibbonKind, kEntityGuidNone);
+    else fx->SetEffectTransform(p->effectId, p->start, p->orientation, 0);
+  } else if (p->effectId) {
+    fx->QueueRemove(&p->effectId);
+  }
+  if (p->effectId) fx->SetRibbonPoints(p->effectId, p->arc.points, p->arc.count, p->fadeValue);
 }
 
 Vec3 ThrownItem_PredictLandingFrom(const Vec3& p0, const Vec3& v, const ProjectileDef* def, ThrowArcSweep* sweep) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "entity/core/entity_globals.h"
+#include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -32,7 +33,7 @@ class PlainItem : public WeaponItem {
  public:
   PlainItem(WeaponSlot* slot, uint32_t id);
   void ApplyBlueprint() override;
-  // Nothing to use once the last unit is gone.
+  // PlainItem_CanUse, then the base test.
   bool CanAct(uint32_t a, uint32_t b) override;
   void OnStateChange(uint32_t oldState, uint32_t newState) override;
   void UpdateOnBody() override;
@@ -44,16 +45,27 @@ class PlainItem : public WeaponItem {
   float useFloat2 = 0.0f;
 };
 
+class ThrowArcPreview;
+
 class ThrownItem : public WeaponItem {
  public:
   ThrownItem(WeaponSlot* slot, uint32_t id);
+  ~ThrownItem() override;  // deletes the arc preview
   void ApplyBlueprint() override;
+  // 32854 takes the model off the body's hand; 32839 to a holder without
+  // authority marks a quick throw while raising; then the base handling.
+  bool HandleMessage(NetMessage* m) override;
   // A use request while raising (a = 1): within 0.1 s of raising it is a
   // quick throw, and the held projectile is asked for at once.
   bool RequestUse(uint32_t a, uint32_t b) override;
+  // Refused while ThrownItem_CanUse refuses, then the base test.
+  bool CanAct(uint32_t a, uint32_t b) override;
   void OnStateChange(uint32_t oldState, uint32_t newState) override;
   void UpdateOnBody() override;
   void UpdateOnEntity() override;
+  // The grenade model at one of the entry's marker points on the actor's
+  // model (ThrownItem_ChooseMarkerBone); nothing without a marker.
+  void AttachModel(uint32_t bpClass) override;
 
   uint32_t stateAnim = 0, stateAnim2 = 0;
   EntityGuid projectileGuid = kEntityGuidNone;  // written by the projectile the owner makes
@@ -62,12 +74,34 @@ class ThrownItem : public WeaponItem {
   bool quickThrow = false, pendingThrowAnim = false, drop = false;
   float coolDown = 0.0f, coolDownTimer = 0.0f;
   uint32_t releaseBone = 0;
+  ThrowArcPreview* arcPreview = nullptr;  // owned; null while no arc is shown
   // Release samples of the hand: previous and last point and orientation
   // with their game times.
   Vec3 previousPoint{0, 0, 0}, lastPoint{0, 0, 0};
   Quat previousRotation{0, 0, 0, 1}, lastRotation{0, 0, 0, 1};
   float previousTime = -1e9f, lastTime = -1e9f;
 };
+
+// Whether a plain item may be used: a count, and the owner body's level
+// below its limit.
+bool PlainItem_CanUse(PlainItem* item);
+
+// The thrown item's state animation on the owner body (states 5, 6, 7; the
+// throw of state 7 picked by the actor's lean, cover, move and posture):
+// kept as the item's handles. Whether it plays, and the events it reached
+// (every bit when there is none).
+void ThrownItem_PlayStateAnim(ThrownItem* item, uint32_t state);
+bool ThrownItem_IsAnimPlaying(const ThrownItem* item);
+uint32_t ThrownItem_GetAnimEvents(const ThrownItem* item);
+// The item's questions of its owner: the use mode (3 idle, 1 usable now, 0
+// not), whether it is throwing (state 7), whether an id is its attachment
+// key, whether a change may interrupt it (forced or no actor, else unless
+// the actor is in move state 13), and whether it may be used.
+uint32_t ThrownItem_GetUseMode(ThrownItem* item);
+bool ThrownItem_IsThrowing(const ThrownItem* item);
+bool ThrownItem_IsTracked(const ThrownItem* item, uint32_t id);
+bool ThrownItem_CanInterrupt(ThrownItem* item, bool forced);
+bool ThrownItem_CanUse(ThrownItem* item);
 
 inline PlainItem* PlainItem_Cast(WeaponItem* i) {
   return i && i->typeId == kPlainItemTypeId ? static_cast<PlainItem*>(i) : nullptr;
@@ -79,12 +113,6 @@ inline ThrownItem* ThrownItem_Cast(WeaponItem* i) {
 // The request parameter of an item's second word (2: cancelled); below 2
 // no request is queued.
 inline uint32_t WeaponItem_RequestParam(const WeaponItem* i) { return (i->secondWord >> 4) & 0xF; }
-// The state animation on the owner body, through the body's weapon
-// animation hooks: whether it plays, and the events it reached (every bit
-// when none plays).
-bool WeaponItem_BodyAnimPlaying(const WeaponItem* item);
-uint32_t WeaponItem_BodyAnimEvents(const WeaponItem* item);
-
 // The thrown item's definition (the level's projectile cache), or null.
 const ProjectileDef* ThrownItem_Def(const ThrownItem* item);
 // 32834 to the owner: the held projectile asked for, one unit taken (once
@@ -140,6 +168,32 @@ struct ThrowArc {
 };
 void ThrowArc_Simulate(ThrowArc* arc, const Vec3& start, const Vec3& velocity, const ProjectileDef* def,
                        ThrowArcSweep* sweep);
+// The arc the thrower sees while cooking: simulated each update from its
+// start point, orientation and velocity, drawn as the definition's ribbon
+// effect (none when the definition names no arc effect) and faded: mode 0
+// hidden, 1 fading in, 2 steady, 3 fading out, over fadeTime seconds.
+class ThrowArcPreview {
+ public:
+  explicit ThrowArcPreview(const ProjectileDef* def);
+  virtual ~ThrowArcPreview();  // removes the ribbon effect
+
+  const ProjectileDef* def;
+  uint32_t effectId = 0;
+  Vec3 start{0, 0, 0};
+  Matrix3 orientation = Matrix3_Identity();
+  Vec3 velocity{0, 0, 0};
+  ThrowArc arc;
+  uint32_t fadeMode = 2;
+  float fadeValue = 1.0f;
+  float fadeTime = 1.0f;
+};
+// Simulates the arc, moves the fade by dt and hands the points and the fade
+// to the ribbon (made with more than one point, removed with fewer).
+void ThrowArcPreview_Update(ThrowArcPreview* preview, float dt, ThrowArcSweep* sweep);
+// The sweep the items use (the physics world's); tests install their own.
+ThrowArcSweep* ThrowArcSweep_Get();
+void ThrowArcSweep_Install(ThrowArcSweep* sweep);
+
 // Where a throw from start with the velocity lands within 3 s (the AI's
 // question); zero when nothing is met or without a definition.
 Vec3 ThrownItem_PredictLandingFrom(const Vec3& start, const Vec3& velocity, const ProjectileDef* def,

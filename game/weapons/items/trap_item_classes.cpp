@@ -14,6 +14,9 @@
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/trap_item.h"
 #include "game/weapons/items/weapon_actor_ops.h"
+#include "entity/objects/child_object_table.h"
+#include "game/characters/actor/actor_queries.h"
+#include "resources/blueprint.h"
 
 namespace {
 
@@ -50,9 +53,39 @@ void TrapHideWeapon(TrapItem* t) {
   t->placeFlags |= kFlagWeaponHidden;
 }
 
-void TrapPlayAnim(TrapItem* t, uint32_t anim) {
-  t->placeAnim = anim;
-  if (Actor* a = TrapHolder(t)->actor) WeaponActorOps_Get()->PlayWeaponAnim(a, anim, 0);
+// The placing animations: name, play flags, sort key, fade-in time.
+struct TrapAnimRow {
+  uint32_t name, flags, sortKey;
+  float fadeIn;
+};
+constexpr TrapAnimRow kTrapPlaceRow{kPlaceAnim, 13u, 12800u, 0.3f};
+constexpr TrapAnimRow kMineWireRow{kWireAnim, 0x1000Du, 0x3300u, 0.1f};
+constexpr TrapAnimRow kMineFixRow{kFixAnim, 13u, 12800u, 0.3f};
+constexpr uint32_t kTrapAttachmentClass = 0x843A3731u, kTrapEventWeaponBack = 0x100u;
+constexpr uint32_t kMineRepointHash = 0x835F87DAu;
+
+void TrapPlayAnim(TrapItem* t, const TrapAnimRow& row) {
+  t->placeAnim = t->placeAnimName = 0;
+  Actor* a = TrapHolder(t)->actor;
+  if (!a) return;
+  uint32_t delta = 0, second = 0;
+  const uint32_t anim = WeaponItem_LookUpAnim(t, a, row.name, &delta);
+  if (!anim) return;
+  t->placeAnimName = anim;
+  t->placeAnim = WeaponActorOps_Get()->PlayItemAnim(a, anim, delta, row.flags, row.sortKey, 0.0f, row.fadeIn, &second);
+}
+
+// A cancelled placing fades its animation out from where it is.
+void TrapFadeOut(TrapItem* t) {
+  Actor* a = TrapHolder(t)->actor;
+  if (a && t->placeAnim && TrapItem_IsAnimPlaying(t)) WeaponActorOps_Get()->FadeOutItemAnim(a, t->placeAnim);
+}
+
+// The held weapon back in hand, unless the body is dead.
+void TrapShowWeapon(TrapItem* t) {
+  Actor* a = TrapHolder(t)->actor;
+  if (a && WeaponActorOps_Get()->Health(a) > 0.0f) WeaponActorOps_Get()->TakeWeaponBack(a);
+  t->placeFlags &= ~kFlagWeaponHidden;
 }
 
 void TrapShake(const WeaponItem* i) {
@@ -69,10 +102,6 @@ void TrapUsedWeapon(const WeaponItem* i, uint32_t triggerKey) {
   if (triggerKey != 0) EngineEntityService_Get()->ActionTrigger_FireByKey(triggerKey);
 }
 
-float TrapDistanceSq(const Vec3& a, const Vec3& b) {
-  const Vec3 d = Vec3_Sub(a, b);
-  return Vec3_Dot(d, d);
-}
 
 bool TrapBusyForCancel(const WeaponItem* i) {
   const uint32_t s = WeaponItem_S(i);
@@ -80,6 +109,16 @@ bool TrapBusyForCancel(const WeaponItem* i) {
 }
 
 }  // namespace
+
+bool TrapItem_IsAnimPlaying(const TrapItem* t) {
+  Actor* a = TrapHolder(t)->actor;
+  return a && t->placeAnim && WeaponActorOps_Get()->ItemAnimPlaying(a, t->placeAnim);
+}
+
+uint32_t TrapItem_AnimEvents(const TrapItem* t) {
+  Actor* a = TrapHolder(t)->actor;
+  return a && t->placeAnim ? WeaponActorOps_Get()->ItemAnimEvents(a, t->placeAnim) : 0xFFFFFFFFu;
+}
 
 // ---- the trap ---------------------------------------------------------------------
 
@@ -136,15 +175,21 @@ void TrapItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 6 && h->ownerBody) {
     placeFlags = 0;
     TrapHideWeapon(this);
-    TrapPlayAnim(this, kPlaceAnim);
-    // Without an animation to reach the attach event the model is in the
-    // hand at once.
-    if (!WeaponItem_BodyAnimPlaying(this)) placeFlags |= kFlagModelAttached;
+    TrapPlayAnim(this, kTrapPlaceRow);
+    // Without an animation key to reach the attach event the model is in
+    // the hand at once.
+    if (!placeAnimName || !WeaponActorOps_Get()->AnimHasEvent(h->actor, placeAnimName, kTrapEventAttach)) {
+      AttachModel(kTrapAttachmentClass);
+      placeFlags |= kFlagModelAttached;
+    }
   } else if (oldState == 6 && newState != 6) {
     if (h->ownerBody) {
-      placeFlags &= ~kFlagWeaponHidden;
+      if (TrapCancelled(this)) TrapFadeOut(this);
+      if (h->actor) Actor_SetAttachSlotState(h->actor, 1, 0);
+      if (placeFlags & kFlagWeaponHidden) TrapShowWeapon(this);
       if (placeFlags & kFlagModelAttached) {
         placeFlags &= ~kFlagModelAttached;
+        DetachModel();
         if (TrapAuthority(this) && !TrapCancelled(this)) TrapItem_Place(this);
       }
     } else if (h->ownerEntity && !TrapCancelled(this)) {
@@ -155,16 +200,21 @@ void TrapItem::OnStateChange(uint32_t oldState, uint32_t newState) {
 
 void TrapItem::UpdateOnBody() {
   if (WeaponItem_S(this) != 6) return;
-  if (!TrapHolder(this)->ownerBody || !WeaponItem_BodyAnimPlaying(this)) {
+  if (!TrapHolder(this)->ownerBody || !TrapItem_IsAnimPlaying(this)) {
     WeaponItem_Request(this, 6, false, 0, true);
     return;
   }
-  const uint32_t events = WeaponItem_BodyAnimEvents(this);
-  if ((events & kTrapEventAttach) && !(placeFlags & (kFlagModelAttached | kFlagPlaced))) placeFlags |= kFlagModelAttached;
+  const uint32_t events = TrapItem_AnimEvents(this);
+  if ((events & kTrapEventAttach) && !(placeFlags & (kFlagModelAttached | kFlagPlaced))) {
+    AttachModel(kTrapAttachmentClass);
+    placeFlags |= kFlagModelAttached;
+  }
   if ((events & kTrapEventRelease) && (placeFlags & kFlagModelAttached)) {
     placeFlags = (placeFlags & ~kFlagModelAttached) | kFlagPlaced;
+    DetachModel();
     if (TrapAuthority(this)) TrapItem_Place(this);
   }
+  if ((events & kTrapEventWeaponBack) && (placeFlags & kFlagWeaponHidden)) TrapShowWeapon(this);
   if (TrapAuthority(this) && placementType != 1 && !TrapItem_CheckPlacement(this)) TrapCancel(this);
 }
 
@@ -197,7 +247,7 @@ bool TripMineItem_CanUse(TripMineItem* m) {
   const bool placingWire = WeaponItem_S(m) == 6 && WeaponItem_Phase(m) == 6;
   if (!placingWire) return TrapItem_CanUse(m);
   if (!TrapItem_CheckPlacement(m)) return false;
-  return TripMineWire_LengthPlaceable(TrapDistanceSq(m->anchorPoint, m->placementPoint), m->minLength, m->maxLength);
+  return TripMineWire_LengthPlaceable(Vec3_DistanceSq(m->anchorPoint, m->placementPoint), m->minLength, m->maxLength);
 }
 
 void TripMineItem_BeginWire(TripMineItem* m) {
@@ -237,35 +287,66 @@ void TripMineItem_Place(TripMineItem* m) {
   TrapShake(m);
 }
 
+void TripMineItem_AttachSecondPart(TripMineItem* m, ChildObjectTable* t) {
+  if (!t || !m->secondPartKey) return;
+  WeaponItem_AddAttachment(m, Blueprint_FindProperty(kTrapAttachmentClass, m->secondPartKey), m->secondPartKey, 0);
+}
+
+void TripMineItem_RepointSecondPart(TripMineItem* m, uint32_t blueprintKey, ChildObjectTable* t) {
+  if (!t || !m->secondPartKey) return;
+  const AttribSet* set = Blueprint_FindProperty(blueprintKey, m->secondPartKey);
+  const uint32_t point = set ? AttribSet_GetHash(set, kMineRepointHash, 0) : 0u;
+  if (point && ChildObjectTable_Find(t, m->secondPartKey) && ChildObjectTable_GetBone(t, m->secondPartKey) != point)
+    ChildObjectTable_MoveChildToBone(t, m->secondPartKey, point);
+}
+
+namespace {
+
+// The second part leaves the hand: out of the table, the mine placed with
+// authority, the preview gone.
+void MineFixSecondPart(TripMineItem* m) {
+  if (ChildObjectTable* t = WeaponItem_AttachmentTable(m)) ChildObjectTable_Delete(t, m->secondPartKey);
+  if (TrapAuthority(m)) TripMineItem_Place(m);
+  if (g_previewItem == m) g_previewItem = nullptr;
+  m->secondPartAttached = false;
+}
+
+}  // namespace
+
 void TripMineItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 3) WeaponItem::OnStateChange(oldState, newState);
-  if (!TrapHolder(this)->ownerBody) return;
+  const WeaponHolder* h = TrapHolder(this);
+  if (!h->ownerBody) return;
+  ChildObjectTable* table = WeaponItem_AttachmentTable(this);
   if (oldState == 7 && newState != 7) {
-    placeFlags &= ~kFlagWeaponHidden;
-    if (secondPartAttached) {
-      if (TrapAuthority(this)) TripMineItem_Place(this);
-      if (g_previewItem == this) g_previewItem = nullptr;
-      secondPartAttached = false;
-    }
+    if (h->actor) Actor_SetAttachSlotState(h->actor, 1, 0);
+    if (placeFlags & kFlagWeaponHidden) TrapShowWeapon(this);
+    if (secondPartAttached) MineFixSecondPart(this);
   }
   if (newState == 5) {
     placeFlags = 0;
     TrapHideWeapon(this);
-    TrapPlayAnim(this, kPlaceAnim);
+    TrapPlayAnim(this, kTrapPlaceRow);
   } else if (newState == 6 && !TrapCancelled(this)) {
+    if (h->actor) Actor_SetAttachSlotState(h->actor, 1, 0);
     if (placeFlags & kFlagModelAttached) {
+      DetachModel();
       placeFlags &= ~kFlagModelAttached;
       TripMineItem_BeginWire(this);
     }
+    if (secondPartAttached) TripMineItem_RepointSecondPart(this, kTrapAttachmentClass, table);
     overLengthTimer = 0.0f;
-    TrapPlayAnim(this, kWireAnim);
+    TrapPlayAnim(this, kMineWireRow);
   } else if (newState == 7) {
     if (TrapCancelled(this)) {
       if (g_previewItem == this) g_previewItem = nullptr;
+      TrapFadeOut(this);
+      if (placeFlags & kFlagModelAttached) DetachModel();
+      if (secondPartAttached && table) ChildObjectTable_Delete(table, secondPartKey);
       placeFlags &= ~kFlagModelAttached;
       secondPartAttached = false;
     } else {
-      TrapPlayAnim(this, kFixAnim);
+      TrapPlayAnim(this, kMineFixRow);
     }
   }
 }
@@ -275,16 +356,24 @@ void TripMineItem::UpdateOnBody() {
     TrapCancel(this);
     return;
   }
-  const bool playing = WeaponItem_BodyAnimPlaying(this);
-  const uint32_t events = WeaponItem_BodyAnimEvents(this);
+  const bool playing = TrapItem_IsAnimPlaying(this);
+  const uint32_t events = TrapItem_AnimEvents(this);
+  ChildObjectTable* table = WeaponItem_AttachmentTable(this);
   switch (WeaponItem_S(this)) {
     case 5:
       // The mine comes into the hand, then is set down at the anchor.
-      if ((events & kTrapEventAttach) && !secondPartAttached) {
-        placeFlags |= kFlagModelAttached;
-        secondPartAttached = true;
+      if ((events & kTrapEventAttach) && !(placeFlags & kFlagModelAttached)) {
+        if (!secondPartAttached) {
+          AttachModel(kTrapAttachmentClass);
+          TripMineItem_AttachSecondPart(this, table);
+          placeFlags |= kFlagModelAttached;
+          secondPartAttached = true;
+        } else {
+          TripMineItem_RepointSecondPart(this, id, table);
+        }
       }
       if ((events & kTrapEventRelease) && (placeFlags & kFlagModelAttached)) {
+        DetachModel();
         placeFlags &= ~kFlagModelAttached;
         TripMineItem_BeginWire(this);
       }
@@ -300,16 +389,13 @@ void TripMineItem::UpdateOnBody() {
         return;
       }
       if (TrapAuthority(this) &&
-          TripMineWire_StepOverLength(&overLengthTimer, TrapDistanceSq(anchorPoint, placementPoint), overLengthFactor,
+          TripMineWire_StepOverLength(&overLengthTimer, Vec3_DistanceSq(anchorPoint, placementPoint), overLengthFactor,
                                       maxLength, overLengthTime, WeaponItems_FrameDelta()))
         TrapCancel(this);
       return;
     case 7:
-      if (secondPartAttached && (events & kTrapEventRelease)) {
-        secondPartAttached = false;
-        if (TrapAuthority(this)) TripMineItem_Place(this);
-        if (g_previewItem == this) g_previewItem = nullptr;
-      }
+      if (secondPartAttached && (events & kTrapEventRelease)) MineFixSecondPart(this);
+      if ((events & kTrapEventWeaponBack) && (placeFlags & kFlagWeaponHidden)) TrapShowWeapon(this);
       if (TrapAuthority(this) && secondPartAttached && !TrapItem_CheckPlacement(this)) {
         TrapCancel(this);
         return;

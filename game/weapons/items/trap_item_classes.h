@@ -14,6 +14,8 @@
 #include "foundation/math/vec.h"
 #include "game/weapons/items/weapon_holder.h"
 
+class ChildObjectTable;
+
 constexpr uint32_t kTrapItemTypeId = 0x54524150u;      // a TrapItem (or a trip mine)
 constexpr uint32_t kTripMineItemTypeId = 0x5452504Du;  // a TripMineItem
 
@@ -30,7 +32,8 @@ class TrapItem : public WeaponItem {
   uint32_t checkFrame = ~0u;
   bool checkResult = false;
   uint32_t placeFlags = 0;  // bit 0 model attached to the body, bit 1 weapon hidden
-  uint32_t placeAnim = 0;
+  uint32_t placeAnim = 0;      // the placing animation's handle on the body (0: none)
+  uint32_t placeAnimName = 0;  // the animation it plays
   float storedA = 4.0f;  // 0x011180d1, kept with the item
   int32_t placementType = 0;
   float storedB = 2.0f;  // 0x3f5b2ee7, kept with the item
@@ -66,6 +69,10 @@ inline TripMineItem* TripMineItem_Cast(WeaponItem* i) {
   return i && i->typeId == kTripMineItemTypeId ? static_cast<TripMineItem*>(i) : nullptr;
 }
 
+// The placing animation plays on the body; the events it reached (every
+// bit when none plays).
+bool TrapItem_IsAnimPlaying(const TrapItem* item);
+uint32_t TrapItem_AnimEvents(const TrapItem* item);
 // The body's placement test, at most once per frame (cached).
 bool TrapItem_CheckPlacement(TrapItem* item);
 // Idle with a count, a body that allows it and a placement that passes.
@@ -79,6 +86,11 @@ bool TripMineItem_CanUse(TripMineItem* item);
 // The anchor of the wire: the placement point with authority, else in front
 // of the body by the tolerance.
 void TripMineItem_BeginWire(TripMineItem* item);
+// The second part (the wire's end) from blueprint class 0x843a3731 into
+// the body's attachment table; moved to the attach point a blueprint's
+// entry names (0x835f87da) when it sits elsewhere.
+void TripMineItem_AttachSecondPart(TripMineItem* item, ChildObjectTable* table);
+void TripMineItem_RepointSecondPart(TripMineItem* item, uint32_t blueprintKey, ChildObjectTable* table);
 // 32877 (60 bytes: anchor, item id, end) to the owner, one unit used.
 void TripMineItem_Place(TripMineItem* item);
 // The preview item the local player sees (null: none).

@@ -5,8 +5,12 @@
 #include "animation/services/game_entity_service.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character_methods.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
+#include "game/weapons/items/weapon_base.h"
 
 namespace {
+constexpr uint32_t kAnimEntryKey = 0xB039C7ADu;
 WeaponActorOps g_nullOps;
 WeaponActorOps* g_ops = &g_nullOps;
 }  // namespace
@@ -19,6 +23,20 @@ bool WeaponActorOps::BoneTransform(Actor* actor, uint32_t bone, Vec3* position, 
   if (!actor || bone == 0) return false;
   ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(actor->guid);
   return model && ModelInstance_FindBoneByHash(model, bone, position, rotation, true, -1);
+}
+
+uint32_t WeaponItem_LookUpAnim(const WeaponItem* i, Actor* a, uint32_t name, uint32_t* outDelta) {
+  WeaponActorOps* ops = WeaponActorOps_Get();
+  const AttribSet* def = i->BlueprintEntry();
+  const uint32_t entry = def ? AttribSet_GetHash(def, kAnimEntryKey, 0) : 0;
+  if (outDelta) *outDelta = a ? ops->AnimLookup(a, kWeaponAnimTableClass, entry, NameHash_Continue(name, ".Delta")) : 0;
+  return a ? ops->AnimLookup(a, kWeaponAnimTableClass, entry, name) : 0;
+}
+
+bool WeaponActorOps_IsOccupied(Actor* a) {
+  if (!a || !Actor_IsActive(a)) return false;
+  WeaponActorOps* ops = WeaponActorOps_Get();
+  return (ops->HasMove(a) && !ops->MoveAllows(a)) || ops->IsBusy(a);
 }
 
 WeaponActorOps* WeaponActorOps_Get() { return g_ops; }

@@ -15,6 +15,7 @@ struct Actor;
 struct Matrix3;
 struct Vec3;
 class Character;
+class WeaponItem;
 
 class WeaponActorOps {
  public:
@@ -52,6 +53,42 @@ class WeaponActorOps {
   // no model or the model lacks the bone. The default asks the object
   // table for the actor's model.
   virtual bool BoneTransform(Actor* actor, uint32_t bone, Vec3* position, Matrix3* rotation);
+  // ---- the items' own animations (thrown, trap and trip-mine items): an
+  // animation and its ".Delta" companion played on the actor's animation
+  // controller with the play flags, sort key, blend weight and fade-in
+  // time; the
+  // handle of its blend entry (0: nothing plays) and the companion's in
+  // *secondHandle. A handle plays while its blend entry exists and has not
+  // finished; its events are the bits its keys reached (every bit when
+  // nothing plays, so a use without animations runs straight through).
+  virtual uint32_t PlayItemAnim(Actor* /*actor*/, uint32_t /*animation*/, uint32_t /*delta*/, uint32_t /*flags*/,
+                                uint32_t /*sortKey*/, float /*weight*/, float /*fadeIn*/, uint32_t* secondHandle) {
+    *secondHandle = 0;
+    return 0;
+  }
+  virtual bool ItemAnimPlaying(Actor* /*actor*/, uint32_t /*handle*/) { return false; }
+  virtual uint32_t ItemAnimEvents(Actor* /*actor*/, uint32_t /*handle*/) { return 0xFFFFFFFFu; }
+  // The blend entry fades out from its current weight (0.1 and 0.3).
+  virtual void FadeOutItemAnim(Actor* /*actor*/, uint32_t /*handle*/) {}
+  // Whether an animation has a key flagged with the event bits.
+  virtual bool AnimHasEvent(Actor* /*actor*/, uint32_t /*animation*/, uint32_t /*event*/) { return false; }
+  // The aim frame of a bone at the first key of an animation flagged with
+  // the event (where a throw lets go); false when the animation is missing.
+  virtual bool AimFrameAtEvent(Actor* /*actor*/, uint32_t /*animation*/, uint32_t /*event*/, uint32_t /*bone*/,
+                               Vec3* /*position*/, Matrix3* /*rotation*/) {
+    return false;
+  }
+  // ---- the body's state as the items ask it: its busy word, its lean (above
+  // 0 while leaning), its cover mode, whether it refuses items, taking the
+  // put-away weapon back in hand (with 0), the holding-a-throwable bit, and
+  // whether its current level lies below its limit for a consumable.
+  virtual bool IsBusy(Actor* /*actor*/) { return false; }
+  virtual float Lean(Actor* /*actor*/) { return 0.0f; }
+  virtual bool InCoverMode(Actor* /*actor*/) { return false; }
+  virtual bool RefusesItems(Actor* /*actor*/) { return false; }
+  virtual void TakeWeaponBack(Actor* /*actor*/) {}
+  virtual void SetHoldingThrowable(Actor* /*actor*/, bool /*on*/) {}
+  virtual bool BelowUseLimit(Actor* /*actor*/) { return true; }
   // The Character drops a replaced weapon into the world; the default is
   // the Character's own drop (item id, with its reserve when the keys
   // differ, spun when it was the current weapon).
@@ -59,5 +96,12 @@ class WeaponActorOps {
 };
 
 WeaponActorOps* WeaponActorOps_Get();
+// An animation of an item's animation table entry by name, looked up for
+// the actor, with its ".Delta" companion in *outDelta when given; 0 when
+// missing or without an actor.
+uint32_t WeaponItem_LookUpAnim(const WeaponItem* item, Actor* actor, uint32_t name, uint32_t* outDelta);
+// The actor is occupied: active and in a move that forbids the weapon, or
+// busy.
+bool WeaponActorOps_IsOccupied(Actor* actor);
 // Null restores the default.
 void WeaponActorOps_Install(WeaponActorOps* ops);

@@ -19,7 +19,6 @@
 namespace {
 constexpr float kBaseDegToRad = 0.017453292f;
 constexpr float kBaseRadToDeg = 57.295776f;
-constexpr uint32_t kAnimEntryKey = 0xB039C7ADu;
 constexpr uint32_t kDrawAnim = 0x431C948Du, kDrawAnimAlt = 0xA9B597A9u;
 constexpr uint32_t kState4Anim = 0x2B34C74Cu, kState4AnimAlt = 0x8CFD754Au;
 constexpr uint32_t kFlagInHandAway = 0x1000000u, kFlagInHandBack = 0x8000000u, kFlagHeldOff = 0x40u;
@@ -38,14 +37,8 @@ bool IsCurrentOfWeaponSlot(const WeaponItem* i) {
 }
 float ZoomClamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
-// The entry's value under `name` continued by ".Delta" when asked.
 uint32_t LookUpAnim(WeaponBase* w, uint32_t name, uint32_t* outDelta) {
-  WeaponActorOps* ops = WeaponActorOps_Get();
-  Actor* a = BaseActor(w);
-  const AttribSet* def = w->BlueprintEntry();
-  const uint32_t entry = def ? AttribSet_GetHash(def, kAnimEntryKey, 0) : 0;
-  if (outDelta) *outDelta = a ? ops->AnimLookup(a, kWeaponAnimTableClass, entry, NameHash_Continue(name, ".Delta")) : 0;
-  return a ? ops->AnimLookup(a, kWeaponAnimTableClass, entry, name) : 0;
+  return WeaponItem_LookUpAnim(w, BaseActor(w), name, outDelta);
 }
 
 void StartZoom(WeaponBase* w, float target) {

@@ -299,6 +299,10 @@ bool WeaponItem_IsBusy(const WeaponItem* i);
 // item's `Attachment` key; the entry's state is the attach point (bone) it
 // sits at. The table of the holder's owner body, null when it has none.
 ChildObjectTable* WeaponItem_AttachmentTable(const WeaponItem* i);
+// Adds a child made from an entry under a key at a bone (0: the entry's
+// own) to the owner body's attachment table and tells it 3551; false when
+// there is no table or entry, or the table refused or already held the key.
+bool WeaponItem_AddAttachment(WeaponItem* i, const AttribSet* entry, uint32_t key, uint32_t bone);
 // Makes the attachment from the item's entry in blueprint class bpClass,
 // tells it 3551 and reads its attach point into attachmentState (0 when
 // there is no entry).

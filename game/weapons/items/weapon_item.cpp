@@ -420,13 +420,18 @@ ChildObjectTable* WeaponItem_AttachmentTable(const WeaponItem* i) {
   return body ? body->childTable : nullptr;
 }
 
-void WeaponItem_LoadAttachment(WeaponItem* i, uint32_t bpClass) {
+bool WeaponItem_AddAttachment(WeaponItem* i, const AttribSet* entry, uint32_t key, uint32_t bone) {
   ChildObjectTable* t = WeaponItem_AttachmentTable(i);
-  if (!t) return;
-  const AttribSet* entry = i->attachment ? Blueprint_FindProperty(bpClass, i->attachment) : nullptr;
   // A key the table already holds keeps its entry; only a new one is told.
-  if (entry && t->AddChild(entry, i->attachment, 0, 0) != 0)
-    if (ChildObject* c = ChildObjectTable_Find(t, i->attachment)) c->SetValue(kItemAttachmentLoaded, 0);
+  if (!t || !entry || !key || t->AddChild(entry, key, bone, 0) == 0) return false;
+  if (ChildObject* c = ChildObjectTable_Find(t, key)) c->SetValue(kItemAttachmentLoaded, 0);
+  return true;
+}
+
+void WeaponItem_LoadAttachment(WeaponItem* i, uint32_t bpClass) {
+  if (!WeaponItem_AttachmentTable(i)) return;
+  const AttribSet* entry = i->attachment ? Blueprint_FindProperty(bpClass, i->attachment) : nullptr;
+  WeaponItem_AddAttachment(i, entry, i->attachment, 0);
   i->attachmentState = WeaponItem_GetAttachmentState(i);
 }
 

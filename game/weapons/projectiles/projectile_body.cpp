@@ -5,8 +5,19 @@
 #include <cstring>
 #include <new>
 
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_node.h"
+#include "animation/playback/anim_set.h"
+#include "animation/playback/blend_link.h"
 #include "entity/core/entity_registry.h"
+#include "entity/core/entity_set.h"
+#include "entity/objects/services/object_model.h"
+#include "entity/objects/services/object_services.h"
 #include "foundation/containers/avl_map.h"
+#include "game/weapons/items/thrown_item.h"
+#include "game/weapons/items/weapon_holder.h"
+#include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/projectiles/projectile_entity.h"
 #include "game/weapons/projectiles/projectile_messages.h"
@@ -31,12 +42,114 @@ bool ProjectileBody_ApplyCreate(GenericProjectileBody* b, NetMessage* m) {
     uint32_t name;
     std::memcpy(&name, f.transform + 72, 4);
     b->def = ProjectileDefCache_Get(name, f.blueprintKey, f.defId);
+    GenericProjectileBody_BuildModel(b);
   }
   GameObject_ApplyNetStateChecked(b, f.transform, 80, m->time);
   return true;
 }
 
+constexpr uint32_t kProjAnimFlags = 65543, kProjAnimSortKey = 0x6000;
+constexpr uint32_t kProjEffectKind = 143;
+
+void ProjectileBody_FreeVisuals(GenericProjectileBody* b) {
+  if (b->attachedModel) {
+    if (b->attachedModel->IsAttached()) b->attachedModel->Detach();
+    delete b->attachedModel;
+    b->attachedModel = nullptr;
+  }
+  if (b->effectAttachment) {
+    if (b->effectAttachment->IsAttached()) b->effectAttachment->Detach();
+    delete b->effectAttachment;
+    b->effectAttachment = nullptr;
+  }
+  b->effectAttached = false;
+  if (b->model) {
+    if (b->renderModel.modelInstance == b->model) b->renderModel.modelInstance = nullptr;
+    delete b->model;
+    b->model = nullptr;
+  }
+}
+
+// The thrower's item in hand learns the projectile it threw on this
+// machine too.
+void ProjectileBody_TellThrower(GenericProjectileBody* b) {
+  if (b->ownerId == kEntityGuidNone || b->guid == kEntityGuidNone) return;
+  RuntimeObject* o = EntitySet_FindRuntimeByGuid(GameEntityBodyRegistry(), b->ownerId);
+  WeaponHolder* h = o ? static_cast<GameEntityBody*>(o)->GetWeaponHolder() : nullptr;
+  WeaponSlot* s = h ? WeaponHolder_FindSlot(h, kWeaponGroupItem) : nullptr;
+  WeaponItem* item = s ? WeaponHolder_FindItem(h, s->currentItem) : nullptr;
+  if (ThrownItem* t = item && item->kind == 2 ? ThrownItem_Cast(item) : nullptr) t->projectileGuid = b->guid;
+}
+
 }  // namespace
+
+void GenericProjectileBody_BuildModel(GenericProjectileBody* b) {
+  ProjectileBody_FreeVisuals(b);
+  const uint32_t skin = b->def ? ProjectileDef_GetSkin(b->def) : 0u;
+  if (!skin || !Skeleton_FindByHash(skin)) return;
+  ModelInstance* m = ModelInstance_Construct(skin);
+  if (!m) return;
+  m->ownerGuid = b->guid;
+  b->model = m;
+  b->renderModel.modelInstance = m;
+  b->renderModel.flags |= kRenderFlag4;
+  if (const uint32_t anim = b->def->anim) {
+    BlendLink* link = new (std::nothrow) BlendLink();
+    if (link) {
+      if (AnimInstance* a = AnimSet_PlayAnim(&m->animSet, anim, kProjAnimFlags, kProjAnimSortKey, anim, link, nullptr, m))
+        AnimInstance_Pause(a);
+      else
+        delete link;
+    }
+  }
+  if (b->def->attachModel && b->def->bone) {
+    IdListAttachment* node = new (std::nothrow) IdListAttachment();
+    if (!node) return;
+    IdListAttachment_Construct(node, b->def->attachModel, IdList{}, kEntityGuidNone);
+    if (node->AttachTo(m, b->def->bone, 0)) b->attachedModel = node;
+    else delete node;
+  }
+}
+
+void GenericProjectileBody_UpdateSound(GenericProjectileBody* b) {
+  const uint32_t sound = b->def ? ProjectileDef_GetSound(b->def) : 0u;
+  if (!sound) return;
+  AudioService* audio = AudioService_Get();
+  if (b->soundVoice >= 0 && !audio->VoicePlaying(b->soundVoice)) {
+    audio->StopVoice(&b->soundVoice, -1.0f, 1);
+    audio->ReleaseVoice(&b->soundVoice);
+    b->soundVoice = -1;
+  }
+  if (b->soundVoice >= 0) {
+    audio->SetVoicePosition(b->soundVoice, b->GetPosition());
+    return;
+  }
+  if (const AudioSoundDefinition* d = audio->FindDefinition(sound)) audio->Play(d, &b->soundVoice, b->GetPosition(), 1.0f, b->guid);
+}
+
+void GenericProjectileBody::Update() {
+  const uint32_t effect = def && launched ? ProjectileDef_GetEffect(def) : 0u;
+  if (effect && !effectAttached) {
+    if (effectId) {
+      EffectService_Get()->SetEffectTransform(effectId, GetPosition(), GetOrientation(), 0);
+    } else {
+      const uint32_t bone = ProjectileDef_GetBone(def);
+      EffectAttachNode* node = model && bone ? new (std::nothrow) EffectAttachNode() : nullptr;
+      if (node) {
+        EffectAttachNode_ConstructBone(node, effect, guid);
+        if (node->AttachTo(model, bone, 0)) {
+          effectAttachment = node;
+          effectAttached = true;
+        } else {
+          delete node;
+        }
+      }
+      if (!effectAttached) effectId = Fx_SpawnEffect(GetPosition(), GetOrientation(), effect, kProjEffectKind, ownerId);
+    }
+  }
+  GenericProjectileBody_UpdateSound(this);
+  GameEntityBody::Update();
+}
 
 GenericProjectileBody::GenericProjectileBody(EntityGuid id)
     : EntityCore(kProjectileClassId, id), GameEntityBody(kProjectileClassId, id) {
@@ -45,6 +158,9 @@ GenericProjectileBody::GenericProjectileBody(EntityGuid id)
 }
 
 GenericProjectileBody::~GenericProjectileBody() {
+  if (soundVoice >= 0) AudioService_Get()->StopVoice(&soundVoice, -1.0f, 1);
+  ProjectileBody_FreeVisuals(this);
+  if (effectId) EffectService_Get()->QueueCommand(effectId, 2);
   if (inRegistry) AvlMap_Remove(&g_projectileBodies, guid);
 }
 
@@ -91,6 +207,7 @@ RuntimeObject* GenericProjectileBody_Create(NetMessage* message) {
   if (message) b->HandleMessage(message);
   if (!b->inRegistry && b->guid != kEntityGuidNone && AvlMap_Insert(&g_projectileBodies, b->guid, b))
     b->inRegistry = true;
+  ProjectileBody_TellThrower(b);
   return b;
 }
 

@@ -7,14 +7,20 @@
 //
 //   if (GenericProjectileBody* p = GenericProjectile_FindById(guid)) follow(p);
 //
-// The model, attached model, running effect and looping sound of the
-// definition wait for the scene, effect and sound services of the game.
+// What players see and hear comes from the definition: the skin's model
+// (its animation paused), the attached model at the definition's bone, the
+// running effect once launched (bound to that bone when the model has it,
+// else following the body) and the looping sound, started again whenever
+// it ends.
 #pragma once
 #include <cstdint>
 
 #include "game/entities/base/game_entity_body.h"
 
 struct ProjectileDef;
+class EffectAttachNode;
+class IdListAttachment;
+class ModelInstance;
 class RuntimeObject;
 
 constexpr const char* kProjectileClassName = "CORVANE_ENTITYCLASS_GENERICPROJECTILE";
@@ -26,6 +32,8 @@ class GenericProjectileBody : public GameEntityBody {
   explicit GenericProjectileBody(EntityGuid guid = kEntityGuidNone);
   ~GenericProjectileBody() override;
   bool HandleMessage(NetMessage* message) override;
+  // The effect, the sound, then the game object's own step.
+  void Update() override;
 
   EntityGuid ownerId = kEntityGuidNone;
   uint32_t attachKey = 0;
@@ -36,7 +44,20 @@ class GenericProjectileBody : public GameEntityBody {
   uint32_t blueprintKey = 0;
   uint32_t defId = 0;
   bool inRegistry = false;
+  ModelInstance* model = nullptr;              // owned; null when the skin is 0
+  IdListAttachment* attachedModel = nullptr;   // owned
+  EffectAttachNode* effectAttachment = nullptr;  // owned: the effect bound to the bone
+  uint32_t effectId = 0;                       // the effect running free (0: none)
+  bool effectAttached = false;
+  int32_t soundVoice = -1;
 };
+
+// The definition's model, its paused animation and the attached model; run
+// once the create record named the definition.
+void GenericProjectileBody_BuildModel(GenericProjectileBody* body);
+// The looping sound: started at the body when none plays, moved with it
+// while it plays, released once it ended (so it starts again next frame).
+void GenericProjectileBody_UpdateSound(GenericProjectileBody* body);
 
 // The class table's create callback of message 152: a body that reads the
 // message at once. Null when allocation fails.

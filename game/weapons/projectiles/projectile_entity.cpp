@@ -106,7 +106,7 @@ ProjectileEntity::~ProjectileEntity() {
 
 GenericProjectile::GenericProjectile(EntityGuid id, EntityGuid owner) : ProjectileEntity(id, owner) {
   if (Character* c = owner != kEntityGuidNone ? CharacterRegistry_Find(owner) : nullptr)
-    ownerSide = int32_t(c->GetFaction());
+    ownerSide = int32_t(Character_GetTeam(c));  // the value the AI's target filters compare
   if (ThrownItem* item = ProjOwnersThrownItem(owner)) item->projectileGuid = guid;
   if (!EntitySet_FindEntityByGuid(ProjGenericProjectiles(), guid))
     inGenericRegistry = EntitySet_InsertEntity(ProjGenericProjectiles(), this);

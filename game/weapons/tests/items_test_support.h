@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "foundation/text/name_hash.h"
+#include "game/weapons/items/weapon_actor_ops.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -44,6 +47,45 @@ class RecordingDelivery : public NetDeliveryHooks {
     return true;
   }
   std::vector<SentMessage> sent;
+};
+
+// The body's animation hooks as a test drives them: every animation is
+// found under its own name, its handle is its name, and the test says which
+// handles play, which events each reached and which have event keys.
+class AnimatedBody : public WeaponActorOps {
+ public:
+  uint32_t AnimLookup(Actor*, uint32_t, uint32_t, uint32_t name) override { return name; }
+  uint32_t PlayItemAnim(Actor*, uint32_t anim, uint32_t delta, uint32_t flags, uint32_t sortKey, float weight,
+                        float fadeIn, uint32_t* second) override {
+    plays.push_back({anim, delta, flags, sortKey, weight, fadeIn});
+    playing.insert(anim);
+    *second = delta;
+    return anim;
+  }
+  bool ItemAnimPlaying(Actor*, uint32_t handle) override { return playing.count(handle) != 0; }
+  uint32_t ItemAnimEvents(Actor*, uint32_t handle) override {
+    auto it = events.find(handle);
+    return it == events.end() ? 0u : it->second;
+  }
+  void FadeOutItemAnim(Actor*, uint32_t handle) override { faded.push_back(handle); }
+  void PutHeldWeaponAway(Actor*) override { ++putAway; }
+  void TakeWeaponBack(Actor*) override { ++takenBack; }
+  bool InCoverMode(Actor*) override { return cover; }
+  float Lean(Actor*) override { return lean; }
+  bool IsBusy(Actor*) override { return busy; }
+  bool AnimHasEvent(Actor*, uint32_t anim, uint32_t) override { return keyed.count(anim) != 0; }
+  struct Play {
+    uint32_t anim, delta, flags, sortKey;
+    float weight, fadeIn;
+  };
+  std::set<uint32_t> keyed;  // animations with event keys
+  std::vector<Play> plays;
+  std::set<uint32_t> playing;
+  std::map<uint32_t, uint32_t> events;
+  std::vector<uint32_t> faded;
+  int putAway = 0, takenBack = 0;
+  bool cover = false, busy = false;
+  float lean = 0.0f;
 };
 
 // An item whose own class moves it on: out of state 1, out of 4 and 8, as

@@ -10,6 +10,8 @@
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "network/base/net_game.h"
 #include "resources/blueprint.h"
+#include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
 
 namespace {
 
@@ -93,6 +95,99 @@ TEST_F(ProjectileBodyTest, AttachToNoParentClearsTheKeyAndDetachOfAFreeBodyIsHan
   // Body hits are the entity's concern: the body takes and ignores them.
   const uint8_t hit[120] = {};
   EXPECT_TRUE(b->HandleMessage(Msg(32857, 10000070, hit, sizeof(hit), 1)));
+}
+
+// The running effect and the looping sound as a body meets them: a
+// definition without a skin gives no model, so the effect runs free and
+// follows the body; a sound that ended starts again.
+class BodyEffects : public EffectService {
+ public:
+  uint32_t Spawn(const Vec3& at, const Matrix3&, uint32_t templateId, uint32_t kind, uint32_t owner) override {
+    spawns.push_back({templateId, kind, owner, at});
+    return 33;
+  }
+  void SetEffectTransform(uint32_t id, const Vec3& at, const Matrix3&, uint32_t) override {
+    if (id == 33) moves.push_back(at);
+  }
+  bool QueueCommand(uint32_t id, uint32_t command) override {
+    commands.push_back({id, command});
+    return true;
+  }
+  struct SpawnCall {
+    uint32_t templateId, kind, owner;
+    Vec3 at;
+  };
+  std::vector<SpawnCall> spawns;
+  std::vector<Vec3> moves;
+  std::vector<std::pair<uint32_t, uint32_t>> commands;
+};
+
+class LoopingSound : public AudioService {
+ public:
+  const AudioSoundDefinition* FindDefinition(uint32_t hash) override { return hash == sound.hash ? &sound : nullptr; }
+  void Play(const AudioSoundDefinition*, int32_t* handle, const Vec3&, float, uint32_t owner) override {
+    ++plays;
+    lastOwner = owner;
+    *handle = 12;
+    playing = true;
+  }
+  bool VoicePlaying(int32_t voice) override { return voice == 12 && playing; }
+  void SetVoicePosition(int32_t, const Vec3&) override { ++moves; }
+  void StopVoice(int32_t* handle, float, uint32_t) override {
+    ++stops;
+    *handle = -1;
+  }
+  AudioSoundDefinition sound{0x50DDu, false};
+  int plays = 0, moves = 0, stops = 0;
+  uint32_t lastOwner = 0;
+  bool playing = false;
+};
+
+TEST_F(ProjectileBodyTest, WithoutASkinTheEffectRunsFreeAndTheSoundStartsAgainWhenItEnds) {
+  BodyEffects fx;
+  LoopingSound audio;
+  EffectService_Set(&fx);
+  AudioService_Set(&audio);
+  ProjectileDef def;
+  def.effect = 0xEFu;
+  def.bone = 0xB0u;  // no model to bind it to
+  def.sound = 0x50DDu;
+  {
+    GenericProjectileBody b(10000090);
+    b.def = &def;
+    b.ownerId = 5000;
+    b.Update();
+    EXPECT_TRUE(fx.spawns.empty()) << "not launched yet";
+    EXPECT_EQ(audio.plays, 1);
+    EXPECT_EQ(audio.lastOwner, 10000090u);
+    b.launched = 1;
+    GenericProjectileBody_BuildModel(&b);
+    EXPECT_EQ(b.model, nullptr);
+    b.SetTransform(Vec3{1, 2, 3}, Matrix3_Identity());
+    b.Update();
+    ASSERT_EQ(fx.spawns.size(), 1u);
+    EXPECT_EQ(fx.spawns[0].templateId, 0xEFu);
+    EXPECT_EQ(fx.spawns[0].kind, 143u);
+    EXPECT_EQ(fx.spawns[0].owner, 5000u);
+    EXPECT_FALSE(b.effectAttached);
+    b.SetTransform(Vec3{4, 2, 3}, Matrix3_Identity());
+    b.Update();
+    EXPECT_EQ(fx.spawns.size(), 1u);
+    ASSERT_EQ(fx.moves.size(), 1u);
+    EXPECT_FLOAT_EQ(fx.moves[0].x, 4.0f);
+    EXPECT_EQ(audio.plays, 1);
+    EXPECT_EQ(audio.moves, 2);
+    audio.playing = false;  // the sound ended
+    b.Update();
+    EXPECT_EQ(audio.stops, 1);
+    EXPECT_EQ(audio.plays, 2);
+  }
+  // Gone with the body: the voice stopped, the effect told to end.
+  EXPECT_EQ(audio.stops, 2);
+  ASSERT_EQ(fx.commands.size(), 1u);
+  EXPECT_EQ(fx.commands[0], (std::pair<uint32_t, uint32_t>{33u, 2u}));
+  EffectService_Set(nullptr);
+  AudioService_Set(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "foundation/math/matrix3.h"
 #include "game/entities/base/game_entity.h"
@@ -18,6 +20,8 @@
 #include "game/weapons/tests/items_test_support.h"
 #include "game/weapons/tests/projectile_test_support.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
+#include "game/characters/actor/actor.h"
 
 namespace {
 
@@ -472,6 +476,238 @@ TEST_F(ThrownItemTest, AUseRunsRaiseCookThrowAndBackWithOneRequestAndOneLaunch) 
   holder->ownerBody = nullptr;
 }
 
+
+constexpr uint32_t kRaiseAnim = 0xA7450D16u, kCookAnim = 0xA7415390u, kThrowAnim = 0x418F2235u;
+constexpr uint32_t kThrowAltAnim = 0x3A086B2Au;
+
+// A thrower with a body whose animations the test drives.
+class AnimatedThrowTest : public ThrownItemTest {
+ protected:
+  void SetUp() override {
+    ThrownItemTest::SetUp();
+    WeaponActorOps_Install(&ops);
+    holder->actor = &actor;
+    holder->ownerBody = &actor;
+  }
+  void TearDown() override {
+    NetMessage_SetDeliveryHooks(&delivery);
+    holder->actor = nullptr;
+    holder->ownerBody = nullptr;
+    WeaponActorOps_Install(nullptr);
+    ThrownItemTest::TearDown();
+  }
+  AnimatedBody ops;
+  Actor actor{6120};
+};
+
+TEST_F(AnimatedThrowTest, TheStateAnimationsHoldEachStepUntilTheirEvents) {
+  SpawningDelivery spawning;
+  NetMessage_SetDeliveryHooks(&spawning);
+  ThrownItem* g = Grenade(3);
+  ASSERT_NE(g, nullptr);
+  spawning.item = g;
+  auto count = [&](uint16_t type) {
+    int n = 0;
+    for (const SentMessage& m : spawning.sent) n += m.type == type;
+    return n;
+  };
+  g->state = 3u << 4;
+  ASSERT_TRUE(WeaponItem_SetCode(g, 5));
+  g->Step();
+  // Raising: the weapon put away, the raise with its ".Delta" companion; no
+  // projectile asked for before the raise's ready event.
+  ASSERT_EQ(WeaponItem_S(g), 5u);
+  ASSERT_EQ(ops.plays.size(), 1u);
+  EXPECT_EQ(ops.plays[0].anim, kRaiseAnim);
+  EXPECT_EQ(ops.plays[0].delta, NameHash_Continue(kRaiseAnim, ".Delta"));
+  EXPECT_EQ(ops.plays[0].flags, 13u);
+  EXPECT_EQ(ops.putAway, 1);
+  EXPECT_TRUE(g->handsBusy);
+  EXPECT_EQ(count(kMsgThrowRequest), 0);
+  ops.events[kRaiseAnim] = 0x1000000u;
+  g->Step();
+  EXPECT_EQ(count(kMsgThrowRequest), 1);
+  EXPECT_EQ(g->GetCount(), 2);
+  // The raise ends: cooking, with its animation, the fuse and the arc.
+  ops.playing.erase(kRaiseAnim);
+  g->Step();
+  g->Step();
+  ASSERT_EQ(WeaponItem_S(g), 6u);
+  EXPECT_EQ(ops.plays.back().anim, kCookAnim);
+  EXPECT_EQ(ops.plays.back().flags, 0x1000Du);
+  EXPECT_NE(g->arcPreview, nullptr);
+  EXPECT_GT(g->fuse, 0.0f);
+  // The cook ends (the button let go): the throw plays and waits for its
+  // release event; the projectile is launched once, at that event.
+  ops.playing.erase(kCookAnim);
+  g->Step();
+  g->Step();
+  ASSERT_EQ(WeaponItem_S(g), 7u);
+  EXPECT_EQ(g->arcPreview, nullptr);
+  EXPECT_EQ(ops.plays.back().anim, kThrowAnim);
+  EXPECT_FLOAT_EQ(ops.plays.back().weight, 0.2f);
+  EXPECT_EQ(count(kMsgProjectileLaunch), 0);
+  ops.events[kThrowAnim] = 0x8000000u;
+  g->Step();
+  EXPECT_EQ(count(kMsgProjectileLaunch), 1);
+  EXPECT_TRUE(g->handsBusy) << "the weapon comes back at the throw's event 0x100";
+  ops.events[kThrowAnim] = 0x8000000u | 0x100u;
+  g->Step();
+  EXPECT_EQ(ops.takenBack, 1);
+  EXPECT_FALSE(g->handsBusy);
+  ops.playing.erase(kThrowAnim);
+  g->Step();
+  g->Step();
+  EXPECT_EQ(WeaponItem_S(g), 3u);
+  EXPECT_EQ(count(kMsgProjectileLaunch), 1);
+  EXPECT_EQ(count(kMsgThrowRequest), 1);
+  EXPECT_EQ(count(2), 0);
+}
+
+TEST_F(AnimatedThrowTest, TheThrowAnimationFollowsCoverAndQuickThrows) {
+  ThrownItem* g = Grenade(2);
+  ASSERT_NE(g, nullptr);
+  struct Case {
+    const char* name;
+    bool cover, quick;
+    float lean;
+    uint32_t anim, flags;
+  };
+  const Case cases[] = {
+      {"standing", false, false, 0.0f, kThrowAnim, 13u},
+      {"in cover", true, false, 0.0f, kThrowAltAnim, 13u},
+      {"a quick throw leaning", false, true, 0.5f, kThrowAltAnim, 13u},
+      {"a quick throw upright", false, true, 0.0f, kThrowAnim, 13u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ops.cover = c.cover;
+    ops.lean = c.lean;
+    g->quickThrow = c.quick;
+    ThrownItem_PlayStateAnim(g, 7);
+    ASSERT_FALSE(ops.plays.empty());
+    EXPECT_EQ(ops.plays.back().anim, c.anim);
+    EXPECT_EQ(ops.plays.back().flags, c.flags);
+    EXPECT_EQ(g->stateAnim, c.anim);
+  }
+  // A state without an animation plays nothing and keeps no handle.
+  const size_t before = ops.plays.size();
+  ThrownItem_PlayStateAnim(g, 3);
+  EXPECT_EQ(ops.plays.size(), before);
+}
+
+TEST_F(AnimatedThrowTest, UseModeInterruptAndUseFollowTheStateTheCoolDownAndTheBody) {
+  holder->actor = nullptr;
+  ThrownItem* g = Grenade(1);
+  ASSERT_NE(g, nullptr);
+  g->state = 3u << 4;
+  EXPECT_EQ(ThrownItem_GetUseMode(g), 3u) << "idle";
+  g->state = 6u << 4;
+  EXPECT_EQ(ThrownItem_GetUseMode(g), 0u) << "busy with no actor";
+  actor.activeFlags |= kActorActiveFlag;
+  holder->actor = &actor;
+  EXPECT_EQ(ThrownItem_GetUseMode(g), 1u);
+  g->state = 7u << 4;
+  EXPECT_EQ(ThrownItem_GetUseMode(g), 0u) << "throwing";
+  EXPECT_TRUE(ThrownItem_IsThrowing(g));
+  EXPECT_TRUE(ThrownItem_CanInterrupt(g, false));
+  // The cool-down refuses a use of an active actor; an empty item never.
+  g->state = 3u << 4;
+  EXPECT_TRUE(ThrownItem_CanUse(g));
+  g->coolDownTimer = 0.5f;
+  EXPECT_FALSE(ThrownItem_CanUse(g));
+  EXPECT_FALSE(g->CanAct(0, 0));
+  g->coolDownTimer = 0.0f;
+  g->SetCount(0);
+  EXPECT_FALSE(ThrownItem_CanUse(g));
+  g->attachment = 0x7777u;
+  EXPECT_TRUE(ThrownItem_IsTracked(g, 0x7777u));
+  EXPECT_FALSE(ThrownItem_IsTracked(g, 0x7778u));
+}
+
+TEST_F(ThrownItemTest, AQuickThrowMessageMarksARaiseOnAMachineWithoutAuthority) {
+  ThrownItem* g = Grenade(1);
+  ASSERT_NE(g, nullptr);
+  NetMessage m{};
+  m.type = 32839;
+  m.sender = kNetMachineLocal;
+  g->state = 5u << 4;
+  g->HandleMessage(&m);
+  EXPECT_FALSE(g->quickThrow) << "the authority decides its own throws";
+  WeaponHolder_SetAuthority(holder, false);
+  g->HandleMessage(&m);
+  EXPECT_TRUE(g->quickThrow);
+}
+
+// The ribbon of the arc: made once there are points, moved after, given
+// the points and the fade, removed with the preview.
+class RibbonEffects : public EffectService {
+ public:
+  uint32_t Spawn(const Vec3&, const Matrix3&, uint32_t templateId, uint32_t kind, uint32_t owner) override {
+    spawns.push_back({templateId, kind, owner});
+    return 71;
+  }
+  void SetEffectTransform(uint32_t id, const Vec3&, const Matrix3&, uint32_t) override { moved += id == 71; }
+  void SetRibbonPoints(uint32_t id, const Vec3* points, uint32_t count, float fade) override {
+    lastId = id;
+    lastCount = count;
+    lastFade = fade;
+    if (count) lastPoint = points[count - 1];
+  }
+  void QueueRemove(uint32_t* id) override {
+    removed.push_back(*id);
+    *id = 0;
+  }
+  struct SpawnCall {
+    uint32_t templateId, kind, owner;
+  };
+  std::vector<SpawnCall> spawns;
+  std::vector<uint32_t> removed;
+  int moved = 0;
+  uint32_t lastId = 0, lastCount = 0;
+  float lastFade = -1.0f;
+  Vec3 lastPoint{0, 0, 0};
+};
+
+TEST(ThrowArc, ThePreviewDrawsItsRibbonFadingInAndRemovesItAtTheEnd) {
+  RibbonEffects fx;
+  EffectService_Set(&fx);
+  ProjectileDef def;
+  def.arcEffect = 0xA2C0u;
+  def.timer = 1.0f;
+  {
+    ThrowArcPreview p(&def);
+    p.fadeMode = 1;
+    p.fadeValue = 0.0f;
+    p.velocity = Vec3{0, 0, 10};
+    ThrowArcPreview_Update(&p, 0.25f, nullptr);
+    ASSERT_EQ(fx.spawns.size(), 1u);
+    EXPECT_EQ(fx.spawns[0].templateId, 0xA2C0u);
+    EXPECT_EQ(fx.spawns[0].kind, 1039u);
+    EXPECT_EQ(fx.spawns[0].owner, kEntityGuidNone);
+    EXPECT_EQ(fx.lastId, 71u);
+    EXPECT_EQ(fx.lastCount, 21u);  // ceil(1 s x 20) + 1
+    EXPECT_FLOAT_EQ(fx.lastFade, 0.25f);
+    EXPECT_NEAR(fx.lastPoint.z, 10.0f, 1e-4f);  // the arc's end at the fuse
+    for (int i = 0; i < 5; ++i) ThrowArcPreview_Update(&p, 0.25f, nullptr);
+    EXPECT_EQ(fx.spawns.size(), 1u) << "moved, not made again";
+    EXPECT_EQ(fx.moved, 5);
+    EXPECT_FLOAT_EQ(fx.lastFade, 1.0f) << "clamped";
+    p.fadeMode = 3;
+    ThrowArcPreview_Update(&p, 0.5f, nullptr);
+    EXPECT_FLOAT_EQ(fx.lastFade, 0.5f);
+  }
+  ASSERT_EQ(fx.removed.size(), 1u);
+  EXPECT_EQ(fx.removed[0], 71u);
+  // A definition without an arc effect only hides the arc.
+  def.arcEffect = 0;
+  {
+    ThrowArcPreview p(&def);
+    ThrowArcPreview_Update(&p, 0.25f, nullptr);
+  }
+  EXPECT_EQ(fx.spawns.size(), 1u);
+  EffectService_Set(nullptr);
+}
 }  // namespace
 
 namespace {

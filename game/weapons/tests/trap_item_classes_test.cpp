@@ -84,6 +84,56 @@ TEST_F(TrapItemClassesTest, ACancelledTrapSendsNothing) {
   EXPECT_EQ(t->GetCount(), 2);
 }
 
+TEST_F(TrapItemClassesTest, ThePlacingAnimationHoldsTheTrapUntilItsEventsAndACancelFadesIt) {
+  AnimatedBody ops;
+  ops.keyed.insert(0x3F888632u);
+  WeaponActorOps_Install(&ops);
+  Actor actor(6201);
+  holder->actor = &actor;
+  holder->ownerBody = &actor;
+  TrapItem* t = TrapItem_Cast(WeaponItem_Create(kTrapId, slot));
+  ASSERT_NE(t, nullptr);
+  t->SetCount(3);
+  Enter(t, 6);
+  ASSERT_EQ(WeaponItem_S(t), 6u);
+  ASSERT_EQ(ops.plays.size(), 1u);
+  EXPECT_EQ(ops.plays[0].anim, 0x3F888632u);
+  EXPECT_EQ(ops.plays[0].flags, 13u);
+  EXPECT_EQ(ops.plays[0].sortKey, 12800u);
+  EXPECT_FLOAT_EQ(ops.plays[0].fadeIn, 0.3f);
+  EXPECT_EQ(ops.putAway, 1);
+  EXPECT_EQ(t->placeFlags & 1u, 0u) << "the model waits for its attach event";
+  t->Step();
+  EXPECT_TRUE(Placements().empty());
+  ops.events[0x3F888632u] = 0x1000000u;
+  t->Step();
+  EXPECT_EQ(t->placeFlags & 1u, 1u);
+  ops.events[0x3F888632u] = 0x1000000u | 0x8000000u | 0x100u;
+  t->Step();
+  t->Step();
+  EXPECT_EQ(Placements().size(), 1u) << "placed once, at the release event";
+  EXPECT_EQ(ops.takenBack, 1);
+  ops.playing.clear();
+  t->Step();
+  EXPECT_EQ(WeaponItem_S(t), 3u);
+  EXPECT_EQ(Placements().size(), 1u);
+  EXPECT_EQ(t->GetCount(), 2);
+
+  // A cancelled placing fades its animation out and sends nothing.
+  ops.events.clear();
+  Enter(t, 6);
+  ASSERT_EQ(WeaponItem_S(t), 6u);
+  ASSERT_TRUE(WeaponItem_Request(t, 6, false, 2, true));
+  t->Step();
+  EXPECT_EQ(WeaponItem_S(t), 3u);
+  ASSERT_EQ(ops.faded.size(), 1u);
+  EXPECT_EQ(ops.faded[0], 0x3F888632u);
+  EXPECT_EQ(Placements().size(), 1u);
+  EXPECT_EQ(t->GetCount(), 2);
+  holder->actor = nullptr;
+  WeaponActorOps_Install(nullptr);
+}
+
 TEST_F(TrapItemClassesTest, TheWireMayReachItsMaximumAndIsCancelledOnlyWellBeyondIt) {
   TripMineItem* m = TripMineItem_Cast(WeaponItem_Create(kMineId, slot));
   ASSERT_NE(m, nullptr);
