@@ -113,6 +113,9 @@ class CameraService {
   virtual void BulletCam_DestroyDirector() {}
   virtual bool BulletCam_ShotsQueued() { return false; }
   virtual bool BulletCam_ShotTimes(float* /*elapsed*/, float* /*remaining*/) { return false; }
+  // A peer's shared shot (message 32899 from machine sender) for the
+  // director to replay; it checks the sender and the payload.
+  virtual void BulletCam_StartFromMessage(const void* /*payload*/, uint32_t /*size*/, uint32_t /*sender*/) {}
   // ---- the ragdoll slot table's eviction: whether the current camera does
   // visibility tests, its cached visibility test of a box (the next check
   // frame kept by the caller) and its frustum test.

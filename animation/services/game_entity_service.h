@@ -7,6 +7,8 @@
 #include <cstdint>
 
 class ModelInstance;
+class ObjectModel;
+struct Matrix3;
 class Entity;
 struct Actor;
 struct Quat;
@@ -165,6 +167,21 @@ class GameEntityService {
   // The plane test of a model's plane-effect record, and stopping the record.
   virtual bool PlaneProbe_Check(PlaneProbe* /*record*/) { return false; }
   virtual void PlaneEffect_Stop(PlaneProbe* /*record*/) {}
+  // ---- the bullet camera's X-ray view of a body (null: no body shows
+  // one): the character's X-ray model (0 none), the body's X-ray capability
+  // test, and its X-ray render state (a plane probe of type code 1 made by
+  // PlaneProbe_Create when the body has none): enabled with both reference
+  // points at a point (without the pieces its piece weight and flag
+  // cleared), fed the view and the piece every frame, and cleared (the
+  // body's X-ray flag and model state bits, the state destroyed).
+  virtual uint32_t Character_XRayModel(uint32_t /*guid*/) { return 0; }
+  virtual bool Body_XRayCapable(uint32_t /*guid*/) { return false; }
+  virtual void XRayState_Enable(uint32_t /*guid*/, const Vec3& /*point*/, bool /*showsPiece*/) {}
+  virtual void XRayState_SetView(uint32_t /*guid*/, ObjectModel* /*referenceModel*/, const Vec3& /*reference*/,
+                                 const Vec3& /*focus*/, const Matrix3& /*frame*/, float /*strength*/) {}
+  virtual void XRayState_SetPiece(uint32_t /*guid*/, const Vec3& /*point*/, const Matrix3& /*frame*/,
+                                  float /*weight*/) {}
+  virtual void XRayState_Clear(uint32_t /*guid*/) {}
   // The attacker's live player record (CharacterRegistry_Find, then
   // PlayerInfoRegistry_Find with liveOnly): false when either is missing;
   // else its time value.

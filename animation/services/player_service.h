@@ -127,8 +127,10 @@ class PlayerService {
   // The queued bullet-camera shots of the local player: elapsed and
   // remaining seconds; false without a local player manager.
   virtual bool BulletCam_ShotTimes(float* /*elapsed*/, float* /*remaining*/) { return false; }
-  // The local player manager's message handler (system message 32899).
-  virtual void LocalPlayer_HandleMessage(uint16_t /*type*/, const void* /*payload*/, uint32_t /*size*/) {}
+  // The local player manager's message handler (system message 32899),
+  // with the machine the message came from.
+  virtual void LocalPlayer_HandleMessage(uint16_t /*type*/, const void* /*payload*/, uint32_t /*size*/,
+                                         uint32_t /*sender*/) {}
   // The local player's body position; false without a player or body.
   virtual bool LocalPlayer_BodyPosition(Vec3* /*position*/) { return false; }
   // ---- start-up loading

@@ -27,6 +27,9 @@ struct VehicleGunRecord {
 class VehicleService {
  public:
   virtual ~VehicleService() = default;
+  // The X-ray organ a vehicle body shows for a hit on a sub-part (the
+  // attachment of that id, its part's key mapped by the body); 0 none.
+  virtual uint32_t VehicleBody_OrganOfSubPart(uint32_t /*guid*/, int32_t /*subPartId*/) { return 0; }
   // The turret body of an id (null: no turret), its user (999 none), its
   // orientation, its yaw and pitch arcs (radians), its model through its
   // attachment and its leaving the per-frame update when idle.

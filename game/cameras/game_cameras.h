@@ -56,6 +56,7 @@ class GameCameraService : public CameraService {
   void BulletCam_DestroyDirector() override;
   bool BulletCam_ShotsQueued() override;
   bool BulletCam_ShotTimes(float* elapsed, float* remaining) override;
+  void BulletCam_StartFromMessage(const void* payload, uint32_t size, uint32_t sender) override;
   bool BulletCam_ShotRunning() override;
   void BulletCam_EndShot(bool completed) override;
   float BulletCam_TimeFactor() override;

@@ -87,6 +87,7 @@ class GamePlayerService : public CharactersPlayerService {
   // ---- the local player manager's bullet-camera shots, from its director
   // (the camera service's)
   bool BulletCameraShotsQueued() override;
+  void LocalPlayer_HandleMessage(uint16_t type, const void* payload, uint32_t size, uint32_t sender) override;
   bool BulletCam_ShotTimes(float* elapsed, float* remaining) override;
 };
 

@@ -406,11 +406,13 @@ const InstalledCheck kInstalled[] = {
        player->LocalPlayerManager_Destroy();
        return made && BulletCamDirector_Local() == nullptr;
      }},
-    // orvex_game_cameras: the hit-phase shot kinds a blueprint can name
-    {"game_cameras", "the cutscene, X-ray organ and staged impact shot kinds", [] {
+    // orvex_game_cameras: every shot kind a blueprint can name
+    {"game_cameras", "the seven bullet-camera shot kinds", [] {
        Registry* shots = BulletCamShotRegistry_Get();
-       return Registry_FindFactory(shots, kShotCutscene) && Registry_FindFactory(shots, kShotXRayOrgan) &&
-              Registry_FindFactory(shots, kShotStagedImpact);
+       for (uint32_t kind : {kShotShooterView, kShotFlightOrbit, kShotFlightSide, kShotImpactOrbit, kShotXRayOrgan,
+                             kShotStagedImpact, kShotCutscene})
+         if (!Registry_FindFactory(shots, kind)) return false;
+       return true;
      }},
     // orvex_game_cameras: cutscenes
     {"game_cameras", "the five cutscene chunk handlers",

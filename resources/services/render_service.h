@@ -204,6 +204,8 @@ class EffectService {
   virtual bool FSFXPresetMix_Exists() { return false; }
   virtual void FSFXPresetMix_Remove(uint32_t /*presetId*/) {}
   virtual void FSFXPresetMix_Activate(uint32_t /*presetId*/, float /*weight*/, float /*fadeSeconds*/) {}
+  // The global kill-camera marker (a full-screen preset name hash; 0 clear).
+  virtual void KillCamMarker_Set(uint32_t /*presetKey*/) {}
   // The effect events' character hook (entity id, two values, a float);
   // null removes it.
   virtual void SetCharacterEventHook(bool (*/*hook*/)(uint32_t, uint32_t, uint32_t, float)) {}

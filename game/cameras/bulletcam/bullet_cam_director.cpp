@@ -7,6 +7,9 @@
 #include "game/cameras/bulletcam/bullet_cam_clear_arc.h"
 #include "game/cameras/bulletcam/bullet_cam_path.h"
 #include "game/cameras/bulletcam/bullet_cam_shot.h"
+#include "game/cameras/bulletcam/bullet_cam_xray.h"
+#include "game/cameras/bulletcam/impact_shot.h"
+#include "entity/objects/services/object_model.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_bullet_cam.h"
 #include "game/characters/actor/actor_damage.h"
@@ -37,6 +40,8 @@ BulletCamDirector::BulletCamDirector() {
 BulletCamDirector::~BulletCamDirector() {
   BulletCam_EndShot(this, false);
   for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
+  delete exitNode;
+  delete bulletModel;
 }
 
 void BulletCamDirector::Update() { BulletCamDirector_Update(this); }
@@ -201,6 +206,9 @@ void BulletCamDirector_Update(BulletCamDirector* d) {
       d->crossingSound)
     BulletCamDirector_PlaySoundAt(d->crossingSound, &d->crossingVoice, d->bulletPosition);
   BulletCamDirector_WalkPath(d);
+  BulletCamDirector_FreeDetachedPieces(d);
+  BulletCamDirector_UpdateBulletModel(d);
+  BulletCamDirector_UpdateXRayView(d);
 }
 
 void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
@@ -231,8 +239,8 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
   // 6. Sounds; 7. the X-ray view.
   BulletCamDirector_StopSounds(d);
   d->organListReplaced = d->organShowsPiece = 0;
-  d->organCount = 0;
-  d->xrayEntityId = 999;
+  BulletCamDirector_ClearXRay(d);
+  EffectService_Get()->KillCamMarker_Set(0);
   // 8. The victims: deaths the replay did not reach yet are applied, every
   // hold ends, and the points' hit details are freed (their pointers
   // cleared, so that destroying the points later frees nothing twice).

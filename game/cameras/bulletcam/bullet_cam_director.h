@@ -24,6 +24,8 @@
 #include "game/weapons/damage/bullet_path.h"
 
 class BulletCamShot;
+class IdListAttachment;
+class ObjectModel;
 class Spline;
 struct Actor;
 struct BodyHitRecord;
@@ -58,6 +60,7 @@ struct BulletCamOrgan {
   uint32_t nameHash = 0;
   Vec3 position{0, 0, 0};
   Vec3 viewDirection{0, 0, 1};
+  IdListAttachment* piece = nullptr;  // owned: the organ's X-ray piece
 };
 
 class BulletCamDirector : public PlayerCamera {
@@ -95,6 +98,8 @@ class BulletCamDirector : public PlayerCamera {
   // The bullet model: shown while the bullet flies (its model instance
   // comes with the X-ray view; the flag stands for it until then).
   uint8_t bulletModelShown = 0;
+  ObjectModel* bulletModel = nullptr;  // owned; made on the first shot and kept
+  IdListAttachment* exitNode = nullptr;  // owned: the exit attachment on the bullet model
   uint32_t trailEffectId = 0;
   uint8_t respawnTrail = 0;
   uint32_t muzzleEffect = 0;
@@ -185,5 +190,5 @@ void BulletCamDirector_ClearTarget(BulletCamDirector* director);
 void BulletCamDirector_SpawnWoundEffects(BulletCamDirector* director, uint32_t upTo);
 void BulletCamDirector_PlayPhaseImpactSound(BulletCamDirector* director);
 void BulletCamDirector_PlayPhaseSound(BulletCamDirector* director, uint32_t propertyHash);
-// The exit model is shown (its model comes with the X-ray view).
+// The exit model is shown once a shot (bullet_cam_xray.cpp).
 void BulletCamDirector_ShowExitModel(BulletCamDirector* director);

@@ -13,10 +13,12 @@
 
 #include "game/cameras/bulletcam/bullet_cam_start.h"
 
+class PlayerCamera;
 struct BitReader;
 struct BitWriter;
 
 constexpr uint32_t kBulletCamRecordBytes = 1024;
+constexpr uint16_t kMsgBulletCamShotRecord = 32899;
 
 // False when the path or the whole record does not fit in the writer, or a
 // snapshot fails to write.
@@ -31,3 +33,19 @@ void BulletCamShotRecord_Clear(BulletCamShotRecord* record);
 // entity id and hit detail or the surface key; the direction is not sent.
 void BulletPathEvent_Write(BitWriter* writer, const BulletPathEvent& event);
 void BulletPathEvent_Read(BitReader* reader, BulletPathEvent* event);
+
+// ---- the shared shot (bullet_cam_replay.cpp)
+// The rest of a local shot's record: the shooter, the path, the organs and
+// the poses of the characters killed as the final target (at most 4).
+void BulletCamShotRecord_FillFromDirector(BulletCamShotRecord* record, const BulletCamDirector* director);
+// Replays a peer's record (the host does not cut a shared shot short): the
+// rule set it names, the sender's choice, no scoring. Nothing without the
+// rule set.
+void BulletCamDirector_StartFromRecord(BulletCamDirector* director, const PlayerCamera* source,
+                                       const BulletCamShotRecord& record);
+// Message 32899 from machine `sender`: dropped (console line) when it comes
+// from this machine, when the host plays a shared shot, when it is not read
+// whole within its length, or when the sender does not own the record's
+// shooter. True when the record was handed to the replay.
+bool BulletCamDirector_StartFromMessage(BulletCamDirector* director, const PlayerCamera* source,
+                                        const void* payload, uint32_t size, uint32_t sender);

@@ -1,6 +1,7 @@
 // The camera service's bullet-camera answers, from the local player
 // manager's director.
 #include "game/cameras/bulletcam/bullet_cam_director.h"
+#include "game/cameras/bulletcam/bullet_cam_record.h"
 #include "game/cameras/game_cameras.h"
 
 void GameCameraService::BulletCam_CreateDirector() { BulletCamDirector_CreateLocal(); }
@@ -26,3 +27,7 @@ void GameCameraService::BulletCam_EndShot(bool completed) {
 }
 
 float GameCameraService::BulletCam_TimeFactor() { return BulletCam_TimeScale(); }
+
+void GameCameraService::BulletCam_StartFromMessage(const void* payload, uint32_t size, uint32_t sender) {
+  if (BulletCamDirector* d = BulletCamDirector_Local()) BulletCamDirector_StartFromMessage(d, nullptr, payload, size, sender);
+}

@@ -10,7 +10,9 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/time/random.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
+#include "game/cameras/bulletcam/bullet_cam_record.h"
 #include "game/cameras/bulletcam/bullet_cam_shot.h"
+#include "game/cameras/bulletcam/bullet_cam_xray.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_bullet_cam.h"
 #include "game/flow/levels/delayed_messages.h"
@@ -254,13 +256,6 @@ float BulletCam_WindowOffset() {
   return offset;
 }
 
-const AttribSet* BulletCamDirector_SelectOrgans(BulletCamDirector* d, const BulletCamShotRecord* /*record*/) {
-  d->organCount = 0;
-  return nullptr;
-}
-
-void BulletCamShotRecord_Send(const BulletCamShotRecord& /*record*/, uint32_t /*shooterId*/) {}
-
 void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* points, uint32_t count,
                                  uint32_t shooterId, uint32_t shotTag, const AttribSet* ruleSet, float score,
                                  bool shared, const BulletCamShotRecord* record) {
@@ -283,6 +278,7 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
   // 4. The victims, the ricochets and the target.
   bool characterHit = false;
   int32_t targetIndex = -1;
+  uint32_t snapshotsUsed = 0;
   d->ricochetCount = 0;
   for (uint32_t i = 1; i < count; ++i) {
     const BulletPathEvent& e = d->path[i];
@@ -290,11 +286,18 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
     if (kind == kBulletPathRicochet) ++d->ricochetCount;
     if (kind != kBulletPathEntityEntry) continue;
     if (Actor* victim = ActorRegistry_Find(e.word)) {
+      // The host keeps its characters where they stand during a peer's
+      // replay: a record never moves them.
+      const bool keepPlace = record && NetGame_IsHost();
       Vec3 at = victim->GetPosition();
-      if (e.detail && e.detail->first) at = Vec3{e.detail->first->position[0], e.detail->first->position[1],
-                                                 e.detail->first->position[2]};
+      if (e.detail && e.detail->first && !keepPlace)
+        at = Vec3{e.detail->first->position[0], e.detail->first->position[1], e.detail->first->position[2]};
       const Matrix3 rotation = victim->GetOrientation();
-      Actor_BeginBulletCamHold(victim, at, rotation, (e.flags & kBulletPathKillBit) != 0, false);
+      Actor_BeginBulletCamHold(victim, at, rotation, (e.flags & kBulletPathKillBit) != 0 && !keepPlace, false);
+      constexpr uint32_t kBoth = kBulletPathTargetBit | kBulletPathKillBit;
+      if (record && (e.flags & kBoth) == kBoth && snapshotsUsed < record->snapshotCount &&
+          snapshotsUsed < kBulletCamMaxSnapshots && victim->animController)
+        AnimSnapshot_Apply(const_cast<AnimSnapshot*>(&record->snapshots[snapshotsUsed++]), victim->animController);
       if (!record) StartSendVictimPlace(e.word, shooterId, at, rotation);
       characterHit = true;
     }
@@ -400,6 +403,7 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
     if (gui->GUIMenu_IsPageOpen(page)) gui->GUIMenu_ClosePage(page, true);
   // 18. The bullet model and its trail.
   d->bulletModelShown = d->bulletModelKey ? 1 : 0;
+  BulletCamDirector_EnsureBulletModel(d);
   d->respawnTrail = 0;
   if (d->bulletModelShown && d->trailEffect) {
     Matrix3 facing;
@@ -435,6 +439,7 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
       out.travelNumber = choice.numbers[1];
       out.hitNumber = choice.numbers[2];
       out.dropFirst = droppedFirst ? 1 : 0;
+      BulletCamShotRecord_FillFromDirector(&out, d);
       BulletCamShotRecord_Send(out, shooterId);
     }
     return;

@@ -97,9 +97,9 @@ float BulletCam_WindowOffset();
 void BulletCamDirector_StartShot(BulletCamDirector* director, const BulletPathEvent* points, uint32_t count,
                                  uint32_t shooterId, uint32_t shotTag, const AttribSet* ruleSet, float score,
                                  bool shared, const BulletCamShotRecord* record);
-// The X-ray organs of the shot (none until the X-ray view chooses them):
-// an organ's overriding rule set, else null.
+// Chooses the X-ray organs of the shot (bullet_cam_xray.h): the record's,
+// else those on the bullet's line; an organ's overriding rule set, else null.
 const AttribSet* BulletCamDirector_SelectOrgans(BulletCamDirector* director, const BulletCamShotRecord* record);
-// Sends the shot record to the other machines (nothing until the other
-// machines take the record in).
+// Sends the shot record to the other machines as message 32899 from the
+// shooter (bullet_cam_record.cpp); nothing when it does not fit.
 void BulletCamShotRecord_Send(const BulletCamShotRecord& record, uint32_t shooterId);

@@ -67,12 +67,18 @@ int32_t BulletCam_CollisionIdOf(uint32_t entityId) {
 }
 
 bool BulletCam_SweepProbe(const Vec3& start, const Vec3& end, int32_t ignoreId, Vec3* travelled) {
+  return BulletCam_SweepBox(start, end, kBulletCamProbeHalfExtent, ignoreId, -1, travelled);
+}
+
+bool BulletCam_SweepBox(const Vec3& start, const Vec3& end, float halfExtent, int32_t ignoreA, int32_t ignoreB,
+                        Vec3* travelled) {
   ShapeCastQuery q;
   q.start = Vec4_FromVec3(start);
   q.motion = Vec4_FromVec3(Vec3_Sub(end, start));
-  const float h = kBulletCamProbeHalfExtent;
+  const float h = halfExtent;
   q.halfExtents = Vec4{h, h, h, 0.0f};
-  q.ignoreBodyA = ignoreId;
+  q.ignoreBodyA = ignoreA;
+  q.ignoreBodyB = ignoreB;
   q.flags = kShapeCastWorld | kShapeCastAnyBodies | kShapeCastSinglePass;
   q.categories = kProbeGroup;
   q.collidesWith = kProbeMeets;

@@ -24,6 +24,9 @@ int32_t BulletCam_CollisionIdOf(uint32_t entityId);
 // got all the way (short by a squared length below 1e-6); *travelled is
 // the motion it made.
 bool BulletCam_SweepProbe(const Vec3& start, const Vec3& end, int32_t ignoreId, Vec3* travelled);
+// The same for a box of any half extent leaving out two ids (-1: none).
+bool BulletCam_SweepBox(const Vec3& start, const Vec3& end, float halfExtent, int32_t ignoreA, int32_t ignoreB,
+                        Vec3* travelled);
 // Both rays between the points are clear (the entity ignoreGuid left out).
 bool BulletCam_SeesBothWays(const Vec3& from, const Vec3& to, uint32_t ignoreGuid);
 // A..B as far as the subject stays in view and the probe passes, by at

@@ -261,8 +261,6 @@ void BulletCamDirector_OnPass(BulletCamDirector* d, uint32_t index) {
   BulletCamDirector_PlayPhaseSound(d, kBulletCamPassSound);
 }
 
-void BulletCamDirector_ShowExitModel(BulletCamDirector* d) { d->exitShown = 1; }
-
 void BulletCamDirector_WalkPath(BulletCamDirector* d) {
   uint32_t end = d->passedIndex;
   for (uint32_t i = d->passedIndex + 1; i < d->pointCount; ++i) {

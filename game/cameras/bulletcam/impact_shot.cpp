@@ -178,11 +178,3 @@ void ImpactShot_ComputeTimeline(ImpactShot* s) {
     s->exitBone = BulletCamDirector_GetWoundBonePoint(d, &s->exitBonePos, s->trackExit, wounds - 2);
 }
 
-void BulletCamDirector_ShowXRay(BulletCamDirector* d, uint32_t entityId) { d->xrayEntityId = entityId; }
-void BulletCamDirector_ClearXRay(BulletCamDirector* d) { d->xrayEntityId = 999; }
-void BulletCamDirector_DamageOrgan(BulletCamDirector* /*director*/, uint32_t /*index*/) {}
-
-int32_t BulletCamDirector_GetWoundBonePoint(BulletCamDirector* d, Vec3* out, const Vec3& point, uint32_t wound) {
-  *out = point;
-  return wound < d->woundCount && wound < kBulletCamMaxWounds ? d->wounds[wound].bone : -1;
-}

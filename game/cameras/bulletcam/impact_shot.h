@@ -62,10 +62,10 @@ void ImpactShot_Start(ImpactShot* shot);
 bool ImpactShot_Update(ImpactShot* shot, float* step);
 void ImpactShot_ComputeTimeline(ImpactShot* shot);
 
-// ---- what the family asks of the X-ray view (its organs, the vignette and
-// the wounds' bone frames come with it; until then: the view is only
-// noted, no organ is damaged, and a wound's point stays in world space on
-// the wound's own bone).
+// ---- what the family asks of the X-ray view (bullet_cam_xray.cpp): the
+// view shown on an entity and cleared, an organ damaged, and a wound's
+// point in the frame of the wound's bone (the bone, or -1 with the point
+// left in world space).
 void BulletCamDirector_ShowXRay(BulletCamDirector* director, uint32_t entityId);
 void BulletCamDirector_ClearXRay(BulletCamDirector* director);
 void BulletCamDirector_DamageOrgan(BulletCamDirector* director, uint32_t index);

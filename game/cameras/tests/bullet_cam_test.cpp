@@ -16,6 +16,7 @@
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/bulletcam/bullet_cam_path.h"
 #include "game/cameras/bulletcam/bullet_cam_shot.h"
+#include "game/cameras/bulletcam/flight_shots.h"
 #include "game/cameras/game_cameras.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_bullet_cam.h"
@@ -72,10 +73,6 @@ class RecordingKind : public RecordingShot {
 
 BulletCamShotFactory<RecordingShot> g_recordingFactory;
 BulletCamShotRegistration g_recordingRegistration(kRecordingKind, &g_recordingFactory);
-BulletCamShotFactory<RecordingKind<kShotImpactOrbit>> g_restrictedFactory;
-BulletCamShotRegistration g_restrictedRegistration(kShotImpactOrbit, &g_restrictedFactory);
-BulletCamShotFactory<RecordingKind<kShotFlightSide>> g_openFactory;
-BulletCamShotRegistration g_openRegistration(kShotFlightSide, &g_openFactory);
 
 // ---- attribute sets written in memory
 struct ShotSet {
@@ -334,7 +331,7 @@ TEST_F(BulletCamTest, ShotsAreMadeByTypeAndRestrictedKindsStayOutOfARestrictingS
 }
 
 TEST_F(BulletCamTest, ACloneIsTheSameKindWithEveryField) {
-  RecordingKind<kShotFlightSide> shot;
+  FlightSideShot shot;
   ASSERT_EQ(shot.director, director) << "the local director, taken at construction";
   shot.duration = 1.5f;
   shot.elapsed = 0.25f;

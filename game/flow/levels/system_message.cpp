@@ -158,7 +158,6 @@ bool GameSystemMessage_Handle(NetMessage* m) {
     case 32774:
     case 32832:
     case 32865:
-    case 32899:
     case 32905:
     case 32910:
     case 32911:
@@ -263,8 +262,10 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       return true;
     }
     case 32899:
+      // A shared bullet-camera shot comes from the machine of its shooter,
+      // which the director checks against the record it carries.
       if (PlayerService_Get()->LocalPlayerManagerExists())
-        PlayerService_Get()->LocalPlayer_HandleMessage(m->type, payload, size);
+        PlayerService_Get()->LocalPlayer_HandleMessage(m->type, payload, size, m->sender);
       return true;
     case 32905:
       v.joinPending = 0;

@@ -65,6 +65,8 @@ class MpService {
   virtual void Difficulty_SetCustom(bool /*netCopy*/, uint32_t /*weapon*/, uint32_t /*tactical*/, uint32_t /*ai*/) {}
   // Achievement events (0x6B455C24 counter changed, 0x03642F45 value changed).
   virtual void AchievementEvent_Dispatch(uint32_t /*eventId*/, int32_t /*index*/, float /*value*/) {}
+  // The game callback registered under a key (nothing without one).
+  virtual void GameCallback_Invoke(uint32_t /*key*/) {}
   // The running count of the achievement handlers (statistic 1034) and the
   // local-player-won test (1037, 1038).
   virtual uint32_t Achievements_RunningCount() { return 0; }

@@ -121,6 +121,12 @@ void GamePlayerService::LocalPlayerManager_Update() { ::LocalPlayerManager_Updat
 uint32_t GamePlayerService::LocalPlayerEntityId() { return g_manager ? g_manager->entityId : kPlayerNone; }
 bool GamePlayerService::LocalPlayerSpawned() { return g_manager && g_manager->hasBody; }
 
+// A peer's shared bullet-camera shot goes to the manager's director.
+void GamePlayerService::LocalPlayer_HandleMessage(uint16_t type, const void* payload, uint32_t size,
+                                                  uint32_t sender) {
+  if (g_manager && type == 32899) CameraService_Get()->BulletCam_StartFromMessage(payload, size, sender);
+}
+
 bool GamePlayerService::BulletCameraShotsQueued() { return g_manager && CameraService_Get()->BulletCam_ShotsQueued(); }
 
 bool GamePlayerService::BulletCam_ShotTimes(float* elapsed, float* remaining) {
