@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/console.h"
+#include "app/game_hooks.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/view/camera.h"
@@ -166,6 +167,39 @@ TEST_F(CameraShakeTest, TheCommandsStartAtTheFirstPlayerAndStopOnlyItsShakes) {
   Console_Execute(u"Shake.Stop", 0, 0, &ok, nullptr, kConsoleSourceProgram);
   EXPECT_EQ(CameraShake_Count(), 1u);
   EXPECT_EQ(CameraShake_Find(1)->source, 1001u);
+}
+
+// The game's hooks: a position for an id nothing else places, and a filter
+// whose override lets a rejected start through.
+bool g_rejects = false, g_overrides = false;
+bool HookPosition(uint32_t id, float xyz[3]) {
+  if (id != 4242) return false;
+  xyz[0] = 5.0f, xyz[1] = 0.0f, xyz[2] = 0.0f;
+  return true;
+}
+bool HookRejects(uint32_t, uint32_t) { return g_rejects; }
+bool HookOverrides(uint32_t, uint32_t) { return g_overrides; }
+
+TEST_F(CameraShakeTest, TheGamesPositionAndFilterHooksPlaceAndVetoStarts) {
+  GameHookAnswers& hooks = Game_HookAnswers();
+  hooks.shakePosition = &HookPosition;
+  hooks.shakeFilterRejects = &HookRejects;
+  hooks.shakeFilterOverrides = &HookOverrides;
+  const int32_t placed = CameraShake_Start(Hash("Bump"), 4242);
+  ASSERT_GE(placed, 0) << "the position hook places an id that is no entity";
+  EXPECT_NEAR(PitchAt(0.25f), 0.05f, 1e-4f) << "at half the radius";
+  g_rejects = true;
+  EXPECT_EQ(CameraShake_Start(Hash("Bump"), kShakeNoSource), -1) << "the filter vetoes even a global shake";
+  g_overrides = true;
+  EXPECT_GE(CameraShake_Start(Hash("Bump"), kShakeNoSource), 0) << "its override lets the start through";
+  g_rejects = g_overrides = false;
+  hooks.shakePosition = nullptr;
+  hooks.shakeFilterRejects = hooks.shakeFilterOverrides = nullptr;
+  // Its place gone, the shake stays where it was last seen.
+  CameraShake_UpdateAll();
+  ASSERT_NE(CameraShake_Find(placed), nullptr);
+  EXPECT_EQ(CameraShake_Find(placed)->source, kShakeNoSource);
+  EXPECT_EQ(CameraShake_Find(placed)->sourcePosition.x, 5.0f);
 }
 
 }  // namespace
