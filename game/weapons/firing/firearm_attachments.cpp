@@ -5,6 +5,7 @@
 // clips and spent cases handed to the weapon's ejectors.
 #include <cmath>
 
+#include "animation/model/model_instance.h"
 #include "entity/objects/child_object_table.h"
 #include "foundation/math/cone.h"
 #include "foundation/math/matrix3.h"
@@ -51,6 +52,13 @@ void Firearm::OnAddedToSlot() {
   if (!FirearmHasBody(this)) return;
   CreateFx();
   if (fx) WeaponFx_OnEvent(static_cast<WeaponFx*>(fx), kFirearmPresentationDrawn);
+}
+
+void* Firearm::GetWeaponModel() {
+  ChildObjectTable* t = attachment ? FirearmTable(this) : nullptr;
+  ChildObject* c = t ? ChildObjectTable_Find(t, attachment) : nullptr;
+  ObjectModel* m = c ? c->mesh : nullptr;
+  return m && m->ModelTypeId() == ModelInstance::kModelInstanceTypeId ? static_cast<ModelInstance*>(m) : nullptr;
 }
 
 void Firearm::AttachModel(uint32_t bpClass) {

@@ -174,7 +174,9 @@ class Firearm : public WeaponBase {
   virtual bool IsEjecting();
   virtual void UpdateEjectors();
   virtual void UpdatePlayerInput(Actor* body);
-  virtual void* GetWeaponModel() { return nullptr; }
+  // Position 55: the model instance of the weapon's attachment in the owner
+  // body's table (null without one).
+  virtual void* GetWeaponModel();
   virtual void OnAction(uint32_t subState);
   virtual void OnActionEnd(uint32_t subState, uint32_t a);
   // The clip back at its marker point (a thrown weapon's round shown) once
