@@ -9,6 +9,7 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
 #include "foundation/streams/attrib_set.h"
+#include "resources/animation/animation.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_voice.h"
@@ -152,4 +153,16 @@ void GameWeaponFxHost::StopModelAnim(void* model, uint32_t instance, bool remove
   } else if (AnimInstance* a = AnimSet_FindInstance(&m->animSet, instance)) {
     a->flags &= ~0x10000u;
   }
+}
+
+void GameWeaponFxHost::ModelAnimEvents(Firearm*, void* model, uint32_t words[2]) {
+  ModelInstance* m = AsInstance(model);
+  AnimBlendNode* root = m ? m->animSet.root : nullptr;
+  words[0] = root ? root->GetMarkerBits() : 0;
+  words[1] = 0;
+}
+
+float GameWeaponFxHost::AnimLength(uint32_t anim) {
+  const Animation* a = anim ? Animations_FindById(anim) : nullptr;
+  return a ? a->timeValue : 0.0f;
 }

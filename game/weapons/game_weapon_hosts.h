@@ -42,6 +42,10 @@ class GameWeaponFxHost : public WeaponFxHost {
   uint32_t PlayModelAnim(void* model, uint32_t anim, float blendIn, bool flag) override;
   bool ModelAnimPlaying(void* model, uint32_t instance) override;
   void StopModelAnim(void* model, uint32_t instance, bool remove) override;
+  // The markers the weapon model's animations passed this frame (first
+  // word; the second stays 0), and an animation's length in the table.
+  void ModelAnimEvents(Firearm* weapon, void* model, uint32_t words[2]) override;
+  float AnimLength(uint32_t anim) override;
 };
 
 GameWeaponActorOps* Weapons_ActorOps();

@@ -97,6 +97,10 @@ TEST_F(WeaponHostsTest, AWeaponWithoutItsModelTakesTheOwnerBodysBones) {
   EXPECT_FALSE(host->BoneTransform(rifle, nullptr, 0x78u, &at, &rot));
   EXPECT_FALSE(host->BoneTransform(rifle, nullptr, 0, &at, &rot));
   EXPECT_EQ(host->PlayModelAnim(nullptr, kShootAnim, 0.1f, true), 0u);
+  uint32_t words[2] = {5, 5};
+  host->ModelAnimEvents(rifle, nullptr, words);
+  EXPECT_EQ(words[0] | words[1], 0u) << "no model: no animation events";
+  EXPECT_EQ(host->AnimLength(kShootAnim), 0.0f) << "an animation the table does not hold";
   // Without the local player manager no body is local.
   EXPECT_FALSE(host->UsedLocally(rifle));
   EXPECT_FALSE(host->OwnerBodyLocal(rifle));
