@@ -35,6 +35,13 @@ struct GameHookAnswers {
   int32_t (*shakeTarget)(uint32_t entityId, float a, float b) = nullptr;
   bool (*localPlayerTest)(uint32_t entityId) = nullptr;
   bool (*freeCameraActive)() = nullptr;
+  // Camera shakes: the filter asked before a shake starts (true rejects
+  // it) with its override (true lets a rejected start through), and where
+  // an id that is neither a live entity nor a cutscene actor stands (false:
+  // nowhere).
+  bool (*shakeFilterRejects)(uint32_t shakeHash, uint32_t source) = nullptr;
+  bool (*shakeFilterOverrides)(uint32_t shakeHash, uint32_t source) = nullptr;
+  bool (*shakePosition)(uint32_t id, float xyz[3]) = nullptr;
   // The movie player's start and end.
   void (*movieStart)() = nullptr;
   void (*movieEnd)() = nullptr;

@@ -27,6 +27,9 @@ need "Camera.FlyCam.Behaviour.Move.Accel" "$work/second" "the fly camera's varia
 need "Camera.FlyCam.SavePosRot" "$work/second" "the fly camera's commands are not listed"
 need "    Shake.Start" "$work/second" "Shake.Start is not listed"
 need "    Shake.Stop" "$work/second" "Shake.Stop is not listed"
+for v in InnerMinBrightness OuterMinBrightness AboutFireBrightness; do
+  need "Corvane.ScopeGlint.$v" "$work/second" "the scope glint's variables are not listed"
+done
 need "^5 1.5000 -2.5000 3.2500 " "$slots" "the file was not read back before the next save"
 [ "$(wc -l <"$slots")" -eq 10 ] || { echo "FAIL: the rewritten file has not ten lines"; fail=1; }
 ls "$QUILLFEN_GAME_ROOT" | grep -q '\.tmp' && { echo "FAIL: a temporary file was left"; fail=1; }

@@ -302,6 +302,9 @@ CutsceneDesc EveryKind() {
   add(22, 1.6f, 11, toCam, e22, true);
   e24.F32(20).F32(10).F32(1.0f);
   add(24, 1.7f, 11, toCam, e24, true);
+  ChunkBuilder e25;
+  e25.U32(0x9A6E).F32(1.0f);
+  add(25, 1.75f, 11, CutsceneEventCommonDesc{}, e25, true);
   e26.String("1").U32(0).String("Cutscene.Unknown");
   add(26, 1.8f, 11, CutsceneEventCommonDesc{}, e26, true);
   ChunkBuilder e27, e31;

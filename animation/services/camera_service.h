@@ -64,6 +64,10 @@ class CameraService {
   // the cameras are absent) and its stop.
   virtual int32_t CameraShake_StartFor(uint32_t /*shakeKey*/, uint32_t /*sourceGuid*/) { return -1; }
   virtual void CameraShake_Stop(int32_t /*handle*/) {}
+  // Every shake of a source entity stopped; the profile's shake-and-
+  // vibration switch (off: no view turn and no pad rumble from shakes).
+  virtual void CameraShake_StopBySource(uint32_t /*sourceGuid*/) {}
+  virtual void CameraShake_SetProfileSwitch(bool /*on*/) {}
   // The forward direction of a body's player camera; false without one
   // (the body's look direction stands in).
   virtual bool PlayerCamera_Forward(Actor* /*actor*/, Vec3* /*forward*/) { return false; }

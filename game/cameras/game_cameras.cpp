@@ -158,6 +158,8 @@ int32_t GameCameraService::CameraShake_StartFor(uint32_t shakeKey, uint32_t sour
   return ::CameraShake_Start(shakeKey, sourceGuid);
 }
 void GameCameraService::CameraShake_Stop(int32_t handle) { ::CameraShake_Stop(handle); }
+void GameCameraService::CameraShake_StopBySource(uint32_t sourceGuid) { ::CameraShake_StopBySource(sourceGuid); }
+void GameCameraService::CameraShake_SetProfileSwitch(bool on) { ::CameraShake_SetProfileSwitch(on); }
 void GameCameraService::CameraShake_StopAll() { ::CameraShake_StopAll(); }
 void GameCameraService::CameraShake_PauseAll(bool paused) { ::CameraShake_PauseAll(paused); }
 void GameCameraService::CameraShake_Step() {

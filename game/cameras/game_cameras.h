@@ -45,6 +45,8 @@ class GameCameraService : public CameraService {
   void CameraShake_StartAt(uint32_t shakeKey, const Vec3& point) override;
   int32_t CameraShake_StartFor(uint32_t shakeKey, uint32_t sourceGuid) override;
   void CameraShake_Stop(int32_t handle) override;
+  void CameraShake_StopBySource(uint32_t sourceGuid) override;
+  void CameraShake_SetProfileSwitch(bool on) override;
   void CameraShake_StopAll() override;
   void CameraShake_PauseAll(bool paused) override;
   void CameraShake_Step() override;

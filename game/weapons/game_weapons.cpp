@@ -4,6 +4,7 @@
 #include "app/engine.h"
 #include "game/entities/base/game_entity_classes.h"
 #include "game/weapons/damage/area_damage.h"
+#include "game/weapons/game_weapon_hosts.h"
 #include "game/weapons/firing/firearm_handling.h"
 #include "game/weapons/projectiles/projectile_body.h"
 #include "game/weapons/projectiles/projectile_def.h"
@@ -17,6 +18,10 @@ GameWeaponService* Weapons_Service() { return &g_weaponService; }
 
 void Weapons_Install() {
   WeaponService_Install(&g_weaponService);
+  // The bodies' side of the weapons: the actor's animation lookups and the
+  // presentation's bones, animations and locality.
+  WeaponActorOps_Install(Weapons_ActorOps());
+  WeaponFxHost_Install(Weapons_FxHost());
   // The engine's area-damage call becomes the game's explosion.
   AreaDamage_InstallEngineHook();
   // The explosion module's set: made at start-up, emptied at shutdown.

@@ -21,6 +21,7 @@
 #include "game/cameras/cutscene/cutscene_parts.h"
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/cameras/view/camera.h"
+#include "game/flow/services/gui_service.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/materials/material_table.h"
 #include "resources/services/audio_service.h"
@@ -407,6 +408,44 @@ class LookLimitEvent : public CutsceneEvent {
     }
     c->limitX = EventLerp(savedX, limitX, u);
     c->limitY = EventLerp(savedY, limitY, u);
+  }
+};
+
+// 25: a GUI page shown for a while: message 7 when it fires within its
+// span (the page loaded), message 8 at the span's end or at Stop.
+class GuiPageEvent : public CutsceneEvent {
+ public:
+  static constexpr uint32_t kShow = 7, kHide = 8;
+  uint32_t pageId = 0;
+  float duration = 0.0f, shownAt = 0.0f;
+  uint8_t open = 0;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    uint32_t v = 0;
+    ChunkReader_ReadU32(r, &v);
+    if (EventFailed(r)) return false;
+    if (v != 0) return true;
+    if (!LoadCommon(r, h)) return false;
+    ChunkReader_ReadU32(r, &pageId);
+    ChunkReader_ReadF32(r, &duration);
+    return !EventFailed(r);
+  }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    if (!(p->time < time + duration) || !GuiService_Get()->GUIMenu_IsPageLoaded(pageId)) return;
+    GuiService_Get()->Gui_SendPageMessage(pageId, kShow);
+    shownAt = p->time;
+    open = 1;
+  }
+  void Update(CutscenePlayer* p) override {
+    CutsceneEvent::Update(p);
+    if (!open) return;
+    if (p->time >= time + duration) Stop();
+    else shownAt = p->time;
+  }
+  void Stop() override {
+    if (!open) return;
+    GuiService_Get()->Gui_SendPageMessage(pageId, kHide);
+    open = 0;
   }
 };
 
@@ -829,6 +868,7 @@ CutsceneEvent* CutsceneEvent_Create(uint32_t type, CutscenePlayer* player) {
       case 22: e = new ShakeEvent(); break;
       case 23: e = new AnimSpeedCurveEvent(); break;
       case 24: e = new LookLimitEvent(); break;
+      case 25: e = new GuiPageEvent(); break;
       case 26: e = new ConsoleVariableEvent(); break;
       case 27: e = new EnvironmentEvent(); break;
       case 29: e = new SoundMixEvent(); break;

@@ -97,6 +97,30 @@ bool Cutscene_AnyPlaying() {
   return any;
 }
 
+bool Cutscene_ActorPositionByGuid(uint32_t guid, Vec3* out) {
+  struct Search {
+    uint32_t guid;
+    Vec3* out;
+    bool found;
+  } search{guid, out, false};
+  if (guid == kCutsceneNoGuid) return false;
+  CutsceneRegistry_ForEach(
+      [](CutscenePlayer* p, void* c) {
+        Search* s = static_cast<Search*>(c);
+        if (s->found || !p->playing || !p->actors) return;
+        for (uint32_t i = 0; i < p->actorCount; ++i) {
+          const CutsceneActor* a = p->actors[i];
+          if (a && a->linkedGuid == s->guid) {
+            *s->out = a->position;
+            s->found = true;
+            return;
+          }
+        }
+      },
+      &search);
+  return search.found;
+}
+
 void Cutscene_StopAll() {
   CutsceneRegistry_ForEach(
       [](CutscenePlayer* p, void*) {

@@ -20,6 +20,7 @@ class ChunkReader;
 class CutsceneActor;
 class CutsceneEvent;
 struct ChunkHeader;
+struct Vec3;
 
 // "CUTS" flags.
 constexpr uint32_t kCutsceneLengthFromTracks = 0x1;
@@ -159,6 +160,9 @@ uint32_t Cutscene_CameraCutsceneCount();
 // Whether any loaded cutscene plays: a member of the update registry that
 // the cutscene registry knows.
 bool Cutscene_AnyPlaying();
+// Where the actor of a playing cutscene stands that plays the entity of a
+// GUID (its linked entity); false when no playing cutscene has one.
+bool Cutscene_ActorPositionByGuid(uint32_t guid, Vec3* out);
 // Stops every playing cutscene (a level unloads: its linked entities are
 // shown again, voices, mix snapshots and the camera count released).
 void Cutscene_StopAll();

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "app/console.h"
+#include "app/game_hooks.h"
+#include "app/tests/input_test_support.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/view/camera.h"
@@ -166,6 +170,94 @@ TEST_F(CameraShakeTest, TheCommandsStartAtTheFirstPlayerAndStopOnlyItsShakes) {
   Console_Execute(u"Shake.Stop", 0, 0, &ok, nullptr, kConsoleSourceProgram);
   EXPECT_EQ(CameraShake_Count(), 1u);
   EXPECT_EQ(CameraShake_Find(1)->source, 1001u);
+}
+
+// The game's hooks: a position for an id nothing else places, and a filter
+// whose override lets a rejected start through.
+bool g_rejects = false, g_overrides = false;
+bool HookPosition(uint32_t id, float xyz[3]) {
+  if (id != 4242) return false;
+  xyz[0] = 5.0f, xyz[1] = 0.0f, xyz[2] = 0.0f;
+  return true;
+}
+bool HookRejects(uint32_t, uint32_t) { return g_rejects; }
+bool HookOverrides(uint32_t, uint32_t) { return g_overrides; }
+
+TEST_F(CameraShakeTest, TheGamesPositionAndFilterHooksPlaceAndVetoStarts) {
+  GameHookAnswers& hooks = Game_HookAnswers();
+  hooks.shakePosition = &HookPosition;
+  hooks.shakeFilterRejects = &HookRejects;
+  hooks.shakeFilterOverrides = &HookOverrides;
+  const int32_t placed = CameraShake_Start(Hash("Bump"), 4242);
+  ASSERT_GE(placed, 0) << "the position hook places an id that is no entity";
+  EXPECT_NEAR(PitchAt(0.25f), 0.05f, 1e-4f) << "at half the radius";
+  g_rejects = true;
+  EXPECT_EQ(CameraShake_Start(Hash("Bump"), kShakeNoSource), -1) << "the filter vetoes even a global shake";
+  g_overrides = true;
+  EXPECT_GE(CameraShake_Start(Hash("Bump"), kShakeNoSource), 0) << "its override lets the start through";
+  g_rejects = g_overrides = false;
+  hooks.shakePosition = nullptr;
+  hooks.shakeFilterRejects = hooks.shakeFilterOverrides = nullptr;
+  // Its place gone, the shake stays where it was last seen.
+  CameraShake_UpdateAll();
+  ASSERT_NE(CameraShake_Find(placed), nullptr);
+  EXPECT_EQ(CameraShake_Find(placed)->source, kShakeNoSource);
+  EXPECT_EQ(CameraShake_Find(placed)->sourcePosition.x, 5.0f);
+}
+
+// The pads' motors: the active pad rumbles, a pad left behind is quietened
+// once, and the profile's switch silences the motors.
+class CameraShakePadTest : public InputFixture {
+ protected:
+  void SetUp() override {
+    InputFixture::SetUp();
+    for (uint32_t user : {0u, 1u}) {
+      PlatPad_SetConnected(user, true);
+      PlatPad_SetCaps(user, 65535, 65535);
+    }
+    Input_DestroyDevices();
+    Input_CreateDevices();
+    LoadShakes();
+    CameraShake_Reset();
+    Camera_Select(0);
+    Camera_Reset();
+  }
+  void TearDown() override {
+    CameraShake_StopAll();
+    CameraShake_SetProfileSwitch(true);
+    Blueprints_ReleaseAll();
+    InputFixture::TearDown();
+  }
+  // Pad `user` pressed alone this frame, then the shakes applied (later
+  // than the motors' 1/120 s limit).
+  static void PressAndApply(uint32_t user) {
+    PlatPadState a{};
+    a.buttons = kPlatPadA;
+    PlatPad_SetInput(user, a);
+    PlatPad_SetInput(1 - user, PlatPadState{});
+    for (int i = 0; i < 8; ++i) Frame();
+    PlatTime_FakeAdvance(kPlatTimeFrequency / 50);
+    Camera_ClearChanged();
+    CameraShake_ApplyToView();
+  }
+};
+
+TEST_F(CameraShakePadTest, TheActivePadRumblesAndAPadLeftBehindIsQuietened) {
+  const uint32_t before = PlatPad_VibrationCount();  // the motors stopped as the devices were remade
+  const int32_t h = CameraShake_Start(NameHash_Compute("Menu"), kShakeNoSource);
+  ASSERT_GE(h, 0);
+  CameraShake_Find(h)->elapsed = 0.25f;
+  PressAndApply(0);
+  ASSERT_EQ(Input_ActiveSlot(), 1u);
+  PressAndApply(1);
+  ASSERT_EQ(Input_ActiveSlot(), 2u);
+  CameraShake_SetProfileSwitch(false);
+  PlatTime_FakeAdvance(kPlatTimeFrequency / 50);
+  CameraShake_ApplyToView();
+  std::vector<std::pair<uint32_t, uint16_t>> log;
+  for (uint32_t i = before; i < PlatPad_VibrationCount(); ++i) log.push_back({PlatPad_VibrationAt(i).user, PlatPad_VibrationAt(i).low});
+  EXPECT_EQ(log, (std::vector<std::pair<uint32_t, uint16_t>>{{0, 32767}, {0, 0}, {1, 32767}, {1, 0}}))
+      << "motor 1 at 0.5 on the first pad, that pad zeroed on the switch, then the second, silenced by the profile";
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
+#include "game/flow/services/gui_service.h"
 #include "foundation/memory/heap.h"
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -540,6 +542,47 @@ TEST_F(CutsceneEventsTest, TheGameShowsTheLinkedEntityAgainByEvent) {
 
 // ---- the writer's seeds ------------------------------------------------------------------------
 
+// The GUI's pages as a page event sees them: one loaded page, messages kept.
+class PageGui : public GuiService {
+ public:
+  bool GUIMenu_IsPageLoaded(uint32_t pageId) override { return pageId == 0x9A6Eu; }
+  void Gui_SendPageMessage(uint32_t pageId, uint32_t message) override { sent.push_back({pageId, message}); }
+  std::vector<std::pair<uint32_t, uint32_t>> sent;
+};
+
+TEST_F(CutsceneEventsTest, AGuiPageShowsForItsSpanAndClosesAtStop) {
+  PageGui gui;
+  GuiService_Install(&gui);
+  CutsceneDesc c = Desc();
+  const uint32_t lead = 0;
+  ChunkBuilder shown, missing, late;
+  shown.U32(0x9A6Eu).F32(2.0f);
+  missing.U32(0x9A6Fu).F32(2.0f);
+  late.U32(0x9A6Eu).F32(1.0f);
+  c.events.push_back(CutsceneWriter_Event(25, 1.0f, 11, {}, shown.Take(), &lead));
+  c.events.push_back(CutsceneWriter_Event(25, 1.0f, 11, {}, missing.Take(), &lead));
+  c.events.push_back(CutsceneWriter_Event(25, 10.0f, 11, {}, late.Take(), &lead));
+  CutscenePlayer* p = Load(c);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->eventCount, 3u);
+  using Sent = std::vector<std::pair<uint32_t, uint32_t>>;
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.5f);
+  EXPECT_EQ(gui.sent, (Sent{{0x9A6Eu, 7}})) << "a page not loaded is not sent anything";
+  CutscenePlayer_Update(p, 2.0f);
+  EXPECT_EQ(gui.sent, (Sent{{0x9A6Eu, 7}, {0x9A6Eu, 8}})) << "closed at the end of its 2 s";
+  CutscenePlayer_Update(p, 7.0f);
+  CutscenePlayer_Stop(p);
+  EXPECT_EQ(gui.sent, (Sent{{0x9A6Eu, 7}, {0x9A6Eu, 8}, {0x9A6Eu, 7}, {0x9A6Eu, 8}})) << "Stop closes the open page";
+  // A seek past the whole span never shows the page.
+  gui.sent.clear();
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Seek(p, 15.0f);
+  CutscenePlayer_Stop(p);
+  EXPECT_TRUE(gui.sent.empty());
+  GuiService_Install(nullptr);
+}
+
 TEST_F(CutsceneEventsTest, EveryKindTheWriterMakesLoadsWholeAndPlays) {
   for (const std::vector<uint8_t>& bytes : CutsceneWriter_FuzzSeeds()) {
     MemReadStream s(bytes.data(), uint32_t(bytes.size()));
@@ -549,7 +592,7 @@ TEST_F(CutsceneEventsTest, EveryKindTheWriterMakesLoadsWholeAndPlays) {
   }
   CutscenePlayer* p = CutsceneRegistry_FindByName("kinds");
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->eventCount, 26u);
+  EXPECT_EQ(p->eventCount, 27u);
   for (uint32_t i = 0; i < p->eventCount; ++i) EXPECT_NE(p->events[i], nullptr) << i;
   CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
   ASSERT_EQ(hero->boneTrackCount, 3u);

@@ -418,3 +418,20 @@ TEST_F(CutscenePlayerTest, TheFirstStartLoadsTheActorsFiles) {
 }
 
 }  // namespace
+
+// A shake at an entity a playing cutscene's actor stands in for follows the
+// actor (the entity itself is hidden meanwhile).
+TEST_F(CutscenePlayerTest, APlayingActorAnswersForItsLinkedEntitysPosition) {
+  CutscenePlayer* p = Load(Desc(10.0f, 0));
+  ASSERT_NE(p, nullptr);
+  Vec3 at{0, 0, 0};
+  EXPECT_FALSE(Cutscene_ActorPositionByGuid(42, &at)) << "not playing";
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 5.0f);
+  ASSERT_TRUE(Cutscene_ActorPositionByGuid(42, &at));
+  EXPECT_NEAR(at.x, 5.0f, 1e-3f);
+  EXPECT_FALSE(Cutscene_ActorPositionByGuid(43, &at));
+  EXPECT_FALSE(Cutscene_ActorPositionByGuid(999, &at));
+  CutscenePlayer_Stop(p);
+  EXPECT_FALSE(Cutscene_ActorPositionByGuid(42, &at));
+}

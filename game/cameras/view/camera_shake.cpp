@@ -18,6 +18,7 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
+#include "game/cameras/cutscene/cutscene_player.h"
 #include "game/cameras/view/camera.h"
 #include "resources/blueprint.h"
 
@@ -53,14 +54,28 @@ const BlueprintCurveProperty* ShakeCurveOf(const AttribSet* set, const char* nam
   return key ? Blueprint_FindCurveProperty(ShakesClass(), key) : nullptr;
 }
 
-// Where a source entity is: the live object's position.
+// Where a source entity is: the live object's position, else the actor
+// that plays it in a running cutscene, else the game's position hook.
 bool ShakeSourcePosition(uint32_t source, Vec3* out) {
   if (source == kShakeNoSource) return false;
   RuntimeObject* o = EntitySet_FindRuntimeByGuid(EntitySets_Runtime(), source);
   float xyz[3];
-  if (!o || !o->GetPosition(xyz)) return false;
+  if (o && o->GetPosition(xyz)) {
+    *out = Vec3{xyz[0], xyz[1], xyz[2]};
+    return true;
+  }
+  if (Cutscene_ActorPositionByGuid(source, out)) return true;
+  bool (*hook)(uint32_t, float*) = Game_HookAnswers().shakePosition;
+  if (!hook || !hook(source, xyz)) return false;
   *out = Vec3{xyz[0], xyz[1], xyz[2]};
   return true;
+}
+
+// The game's filter: a rejected start goes on only when its override lets it.
+bool ShakeFilterAllows(const CameraShake& shake, uint32_t source) {
+  const GameHookAnswers& hooks = Game_HookAnswers();
+  if (!hooks.shakeFilterRejects || !hooks.shakeFilterRejects(shake.blueprintId, source)) return true;
+  return hooks.shakeFilterOverrides && hooks.shakeFilterOverrides(shake.blueprintId, source);
 }
 
 bool ShakeIsLocal(uint32_t source) {
@@ -146,6 +161,7 @@ bool CameraShake_ReadDefinition(CameraShake* shake, uint32_t shakeHash) {
 }
 
 bool CameraShake_ShouldStart(const CameraShake& shake, uint32_t source, const Vec3* point) {
+  if (!ShakeFilterAllows(shake, source)) return false;
   if (!point && source == kShakeNoSource) return true;
   if ((shake.flags & kShakeLoop) || shake.totalDuration <= 0.0f) return true;
   if (shake.flags & (kShakeLocalOnly | kShakeFullAtLocal)) {
@@ -337,7 +353,5 @@ CameraShake* CameraShake_Find(int32_t handle) {
   return nullptr;
 }
 
-void CameraShake_SetOutputs(bool profileSwitch, bool padSwitch) {
-  ShakeTable().profileSwitch = profileSwitch;
-  ShakeTable().padSwitch = padSwitch;
-}
+void CameraShake_SetProfileSwitch(bool on) { ShakeTable().profileSwitch = on; }
+void CameraShake_SetPadSwitch(bool on) { ShakeTable().padSwitch = on; }

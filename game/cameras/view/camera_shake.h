@@ -82,5 +82,8 @@ void CameraShake_Destroy();
 // The running shakes (tests).
 uint32_t CameraShake_Count();
 CameraShake* CameraShake_Find(int32_t handle);
-// The profile's shake-and-vibration switch and the pad switch.
-void CameraShake_SetOutputs(bool profileSwitch, bool padSwitch);
+// The profile's shake-and-vibration switch and the input layer's pad
+// switch: with either off the pad's motors are given 0 (the view still
+// turns; the profile stops every shake when it turns its switch off).
+void CameraShake_SetProfileSwitch(bool on);
+void CameraShake_SetPadSwitch(bool on);

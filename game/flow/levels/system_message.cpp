@@ -180,6 +180,11 @@ bool GameSystemMessage_Handle(NetMessage* m) {
     case 214:
       // An action key from any member; acted on where the game state lives.
       break;
+    case 118:
+    case 119:
+      // Camera shakes are only seen and felt: any member may start or stop
+      // them.
+      break;
     case kCheckpointRestartMessage:
     case kCheckpointCoopMessage:
       // A restart or a co-operative request: any member of the game may
@@ -278,6 +283,15 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       return true;
     case 32918:
       v.waitForHostLevel = 0;
+      return true;
+    case 118:
+    case 119:
+      // {shake name hash (118; ignored by 119), source entity}; a message
+      // without payload is ignored.
+      if (size == 0) return true;
+      if (size < 8) return SysMsgDrop(m, "too short");
+      if (m->type == 118) CameraService_Get()->CameraShake_StartFor(SysMsgReadU32(payload), SysMsgReadU32(payload + 4));
+      else CameraService_Get()->CameraShake_StopBySource(SysMsgReadU32(payload + 4));
       return true;
     case 214:
       if (size < 4) return SysMsgDrop(m, "too short");

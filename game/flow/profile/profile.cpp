@@ -175,6 +175,7 @@ void Profile_InitDefaults() {
   for (StatsBlock& s : p.stats) Stats_Clear(s);
   p.lastSavedSlot = 1;
   g_cameraShakeOn = true;
+  CameraService_Get()->CameraShake_SetProfileSwitch(true);
 }
 
 void ProfileOptions_Reset(ProfileOptions& o, bool keepFlags) {
@@ -244,6 +245,9 @@ void Profile_Reset(Profile& p) {
 
 void Profile_ApplyCameraShake(const ProfileOptions& options) {
   const bool on = options.cameraShake != 0;
+  // The shakes' outputs follow the switch; turning it off also stops every
+  // running shake.
+  CameraService_Get()->CameraShake_SetProfileSwitch(on);
   if (on == g_cameraShakeOn) return;
   g_cameraShakeOn = on;
   if (!on) CameraService_Get()->CameraShake_StopAll();

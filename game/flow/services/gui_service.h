@@ -31,6 +31,8 @@ class GuiService {
   virtual uint32_t GUIMenu_FullScreenPageCount() { return 0; }
   virtual bool GUIMenu_IsPageClosing(uint32_t /*pageId*/) { return false; }
   virtual bool GUIMenu_IsPageLoaded(uint32_t /*pageId*/) { return false; }
+  // A GUI message to a page (7 shown by a cutscene, 8 hidden again).
+  virtual void Gui_SendPageMessage(uint32_t /*pageId*/, uint32_t /*message*/) {}
   // 0 when no page is open.
   virtual uint32_t GUIMenu_GetTopPageId() { return 0; }
   // Closes every open page that is not closing already (`keepPersistent`:

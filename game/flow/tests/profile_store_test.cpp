@@ -324,3 +324,28 @@ TEST_F(ProfileStoreTest, ABadCheckpointMagicClearsTheRestoringFlag) {
   EXPECT_FALSE(saves.read);
   EXPECT_FALSE(saves.after);
 }
+
+#include "animation/services/camera_service.h"
+
+namespace {
+class ShakeSwitchCamera : public CameraService {
+ public:
+  void CameraShake_SetProfileSwitch(bool on) override { calls.push_back(on ? "switch on" : "switch off"); }
+  void CameraShake_StopAll() override { calls.push_back("stop all"); }
+  std::vector<std::string> calls;
+};
+}  // namespace
+
+TEST_F(ProfileStoreTest, TheShakeSwitchReachesTheShakesOutputsAndStopsThemWhenTurnedOff) {
+  ShakeSwitchCamera camera;
+  CameraService_Install(&camera);
+  ProfileOptions options = Profile_Get().options;
+  options.cameraShake = 0;
+  Profile_ApplyCameraShake(options);
+  options.cameraShake = 1;
+  Profile_ApplyCameraShake(options);
+  Profile_ApplyCameraShake(options);
+  CameraService_Install(nullptr);
+  EXPECT_EQ(camera.calls, (std::vector<std::string>{"switch off", "stop all", "switch on", "switch on"}));
+  EXPECT_TRUE(CameraShake_Enabled());
+}

@@ -28,8 +28,14 @@ class SysMsgTestCamera : public CameraService {
   }
   bool Camera_SphereInFrustum(const Vec3&, float) override { return inView; }
   void CameraShake_StartAt(uint32_t key, const Vec3&) override { shakes.push_back(key); }
+  int32_t CameraShake_StartFor(uint32_t key, uint32_t source) override {
+    sourced.push_back("start " + std::to_string(key) + " at " + std::to_string(source));
+    return 0;
+  }
+  void CameraShake_StopBySource(uint32_t source) override { sourced.push_back("stop " + std::to_string(source)); }
   bool inView = false;
   std::vector<uint32_t> shakes;
+  std::vector<std::string> sourced;
 };
 
 class SysMsgTestEffects : public EffectService {
@@ -245,6 +251,17 @@ TEST_F(SystemMessageTest, PlayerTeleportsOnlyFromTheHostAndWhole) {
   EXPECT_FALSE(Handle(185, words, 72, 3)) << "not from the host";
   EXPECT_FALSE(Handle(185, words, 71)) << "too short";
   EXPECT_EQ(effects.teleportLengths, std::vector<uint32_t>{72});
+}
+
+TEST_F(SystemMessageTest, CameraShakesStartAndStopFromAnyMemberByLength) {
+  const uint32_t start[2] = {0xABCu, 1000};
+  const uint32_t stop[2] = {0xFFFFu, 1000};
+  EXPECT_TRUE(Handle(118, start, 8, 7)) << "any member: a shake is only seen";
+  EXPECT_TRUE(Handle(119, stop, 8));
+  EXPECT_FALSE(Handle(118, start, 7)) << "too short";
+  EXPECT_FALSE(Handle(119, stop, 4)) << "too short";
+  EXPECT_TRUE(Handle(118, nullptr, 0)) << "without payload: ignored";
+  EXPECT_EQ(camera.sourced, (std::vector<std::string>{"start 2748 at 1000", "stop 1000"}));
 }
 
 #include "entity/scripts/delayed_queue.h"

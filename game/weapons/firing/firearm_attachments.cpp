@@ -5,12 +5,17 @@
 // clips and spent cases handed to the weapon's ejectors.
 #include <cmath>
 
+#include "animation/model/model_instance.h"
 #include "entity/objects/child_object_table.h"
 #include "foundation/math/cone.h"
 #include "foundation/math/matrix3.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
+#include "game/weapons/firing/casing_ejector.h"
 #include "game/weapons/firing/firearm_handling.h"
 #include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/items/weapon_base.h"
+#include "game/weapons/items/weapon_def.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -49,6 +54,13 @@ void Firearm::OnAddedToSlot() {
   if (fx) WeaponFx_OnEvent(static_cast<WeaponFx*>(fx), kFirearmPresentationDrawn);
 }
 
+void* Firearm::GetWeaponModel() {
+  ChildObjectTable* t = attachment ? FirearmTable(this) : nullptr;
+  ChildObject* c = t ? ChildObjectTable_Find(t, attachment) : nullptr;
+  ObjectModel* m = c ? c->mesh : nullptr;
+  return m && m->ModelTypeId() == ModelInstance::kModelInstanceTypeId ? static_cast<ModelInstance*>(m) : nullptr;
+}
+
 void Firearm::AttachModel(uint32_t bpClass) {
   WeaponBase::AttachModel(bpClass);
   ChildObjectTable* t = FirearmTable(this);
@@ -61,9 +73,65 @@ void Firearm::AttachModel(uint32_t bpClass) {
     // An empty weapon shows no round.
     if (k == 1 && clipRounds == 0) FirearmChildOp3(t, keys[k]);
   }
-  // The ejectors belong to the presentation's host; the presentation learns
-  // the weapon's model.
+  Firearm_BuildEjectors(this, bpClass);
+  // The presentation learns the weapon's model.
   if (fx) static_cast<WeaponFx*>(fx)->model = GetWeaponModel();
+}
+
+uint32_t Firearm_CaseEjectorCapacity(const Firearm* f) {
+  const WeaponHolder* h = f->slot ? f->slot->holder : nullptr;
+  if (h && WeaponHolder_OwnerQueryB(h)) return kFirearmOwnerBCases;
+  // min(10, the clip, the whole part of 5 x the rate of fire); a rate of 0
+  // (or none a number) gives no case ejector at all.
+  const float byRate = kFirearmCasesPerRate * f->props.rateOfFire;
+  uint32_t n = byRate >= float(kFirearmMaxCases) ? kFirearmMaxCases : (byRate > 0.0f ? uint32_t(byRate) : 0u);
+  if (f->clipCapacity < int32_t(n)) n = f->clipCapacity > 0 ? uint32_t(f->clipCapacity) : 0u;
+  return n;
+}
+
+void Firearm_BuildEjectors(Firearm* f, uint32_t bpClass) {
+  WeaponHolder* h = f->slot ? f->slot->holder : nullptr;
+  if (!h || !h->ownerBody) return;
+  if (!f->caseEjector && h->definitions) {
+    if (const WeaponDef* def = WeaponDefTable_Find(h->definitions, f->AmmunitionKey())) {
+      const uint32_t model = def->caseModel ? def->caseModel : kFirearmDefaultCaseModel;
+      f->caseEjector = CasingEjector_Create(model, Firearm_CaseEjectorCapacity(f), h->ownerId, true);
+      if (f->caseEjector) f->caseEjector->impactSound = kFirearmCaseSound;
+    }
+  }
+  if (!f->clipEjector && f->props.clipAttachment) {
+    const AttribSet* clip = Blueprint_FindProperty(bpClass, f->props.clipAttachment);
+    static const uint32_t kSkin = NameHash_Compute("Skin");
+    if (const uint32_t skin = clip ? AttribSet_GetHash(clip, kSkin, 0) : 0) {
+      f->clipEjector = CasingEjector_Create(skin, 1, h->ownerId, false);
+      f->clipEjector->lifetime = kFirearmClipLifetime;
+    }
+  }
+}
+
+void Firearm_DeleteEjectors(Firearm* f) {
+  delete f->caseEjector;
+  delete f->clipEjector;
+  f->caseEjector = f->clipEjector = nullptr;
+}
+
+bool Firearm::IsEjecting() {
+  return (caseEjector && caseEjector->anyAlive) || (clipEjector && clipEjector->anyAlive);
+}
+
+void Firearm::UpdateEjectors() {
+  const float dt = WeaponItems_FrameDelta();
+  CasingEjector_Update(caseEjector, dt);
+  CasingEjector_Update(clipEjector, dt);
+}
+
+// The presentation host's throw: into the firearm's own ejector of the kind.
+bool WeaponFxHost::EjectObject(Firearm* weapon, uint32_t kind, const Vec3& position, const Matrix3& rot,
+                               const Vec3& velocity) {
+  CasingEjector* e = !weapon ? nullptr : (kind == kFirearmEjectClip ? weapon->clipEjector : weapon->caseEjector);
+  if (!e) return false;
+  CasingEjector_Spawn(e, position, rot, velocity);
+  return true;
 }
 
 void Firearm::DetachModel() {
@@ -88,6 +156,7 @@ void Firearm::DetachModel() {
     for (uint32_t key : keys)
       if (key) ChildObjectTable_Delete(t, key);
   }
+  Firearm_DeleteEjectors(this);
   if (WeaponFx* p = static_cast<WeaponFx*>(fx)) {
     p->model = nullptr;
     WeaponFx_Destroy(p);

@@ -3,6 +3,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/weapons/firing/bullet_trail.h"
+#include "game/weapons/firing/firearm_handling.h"
 #include "game/weapons/firing/scope_glint.h"
 #include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/game_weapons.h"
@@ -16,6 +17,7 @@ void Firearm::CreateFx() {
 }
 
 Firearm::~Firearm() {
+  Firearm_DeleteEjectors(this);
   WeaponFx_Destroy(static_cast<WeaponFx*>(fx));
   fx = nullptr;
 }

@@ -250,6 +250,7 @@ void Firearm::UpdateOnBody() {
       break;
   }
   Firearm_UpdateSpentCases(this);
+  UpdateEjectors();
 }
 
 // ---- console variables ---------------------------------------------------------------

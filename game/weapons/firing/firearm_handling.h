@@ -66,6 +66,21 @@ constexpr uint32_t kFirearmCaseBone = 0x36687B54u;
 constexpr uint32_t kFirearmClipInHand = 0x1u;
 constexpr uint32_t kFirearmCasesPending = 0x4u;
 constexpr uint32_t kFirearmEjectCase = 0, kFirearmEjectClip = 1;
+// The ejectors: the case model when the ammunition names none, the case
+// sound, the cases of a ring (5 for an owner answering query B, else at
+// most 10, the clip and 5 per unit of the rate of fire) and the clip's
+// lifetime.
+constexpr uint32_t kFirearmDefaultCaseModel = 0x3880AD49u;
+constexpr uint32_t kFirearmCaseSound = 0x94DD9381u;
+constexpr uint32_t kFirearmOwnerBCases = 5, kFirearmMaxCases = 10;
+constexpr float kFirearmCasesPerRate = 5.0f;
+constexpr float kFirearmClipLifetime = 5.0f;
+// The ejectors made with the weapon's model on an owner body (a case
+// ejector needs the holder's definition record, a clip ejector the clip
+// entry's `Skin`), their capacity, and their deletion with the model.
+void Firearm_BuildEjectors(Firearm* f, uint32_t bpClass);
+uint32_t Firearm_CaseEjectorCapacity(const Firearm* f);
+void Firearm_DeleteEjectors(Firearm* f);
 // Weapon-model animation events: a spent case, the old clip out, the clip
 // to the hand and back to the weapon.
 constexpr uint32_t kFirearmEventCase = 0x10000u;

@@ -10,6 +10,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
 #include "game/weapons/damage/damage_apply.h"
+#include "game/weapons/firing/scope_glint.h"
 #include "game/weapons/items/weapon_base.h"
 #include "resources/blueprint.h"
 
@@ -67,6 +68,8 @@ void Firearm::ApplyBlueprint() { Firearm_ApplyBlueprint(this); }
 const AttribSet* Firearm_ApplyBlueprint(Firearm* f) {
   f->WeaponBase::ApplyBlueprint();
   (void)ScoringSettings_Get();
+  // The glint angles follow the tactical difficulty in force now.
+  ScopeGlint_ReadSettings();
   const AttribSet* e = Weapon_GetBlueprint(f);
   if (!e) return nullptr;
   FirearmProperties& p = f->props;

@@ -1,6 +1,9 @@
 #include "game/weapons/firing/weapon_fx.h"
 
 #include "animation/services/camera_service.h"
+#include "animation/services/vehicle_service.h"
+#include "entity/core/entity_core.h"
+#include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/weapons/items/weapon_base.h"
@@ -285,6 +288,11 @@ float WeaponFx_GetModelAnimLength(WeaponFx* fx, uint32_t event) {
 }
 
 void WeaponFx_StartCameraShake(WeaponFx* fx, uint32_t sourceId) {
+  // A turret's gun shakes at its operator.
+  if (!EntitySet_FindRuntimeByGuid(EntitySets_Runtime(), sourceId)) {
+    VehicleService* vehicles = VehicleService_Get();
+    if (TurretBody* turret = vehicles->TurretBodyRegistry_Find(sourceId)) sourceId = vehicles->Turret_UserId(turret);
+  }
   const uint32_t* w = fx->def->words;
   if (w[kFxWordShake] == 0) return;
   CameraService* cams = CameraService_Get();

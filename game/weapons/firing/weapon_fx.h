@@ -98,11 +98,9 @@ class WeaponFxHost {
   }
   // The weapon's ejectors: one spent case or one clip launched from a
   // transform with a velocity; false when the weapon has no ejector of the
-  // kind (nothing spawned).
-  virtual bool EjectObject(Firearm* /*weapon*/, uint32_t /*kind*/, const Vec3& /*position*/, const Matrix3& /*rot*/,
-                           const Vec3& /*velocity*/) {
-    return false;
-  }
+  // kind. The default throws it from the firearm's own ejector.
+  virtual bool EjectObject(Firearm* weapon, uint32_t kind, const Vec3& position, const Matrix3& rot,
+                           const Vec3& velocity);
   // The weapon answers its positions 32 and 34.
   virtual bool WeaponQuery32(Firearm* /*weapon*/) { return false; }
   virtual bool WeaponQuery34(Firearm* /*weapon*/) { return false; }

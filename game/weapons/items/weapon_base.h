@@ -12,6 +12,8 @@
 #include "foundation/math/vec.h"
 #include "game/weapons/items/weapon_holder.h"
 
+class CasingEjector;
+
 constexpr uint32_t kWeaponBaseTypeId = 0x57424153u;  // a WeaponBase (every Firearm)
 constexpr uint32_t kAttachmentBlueprintClass = 0x843A3731u;
 constexpr uint32_t kWeaponAnimTableClass = 0x63AC2282u;
@@ -168,10 +170,13 @@ class Firearm : public WeaponBase {
   // fill in (each keeps its place and, until then, does the least).
   virtual bool IsRoundAttachment(uint32_t /*key*/) { return false; }
   virtual uint32_t GetThrowDefinition() { return 0; }
-  virtual bool IsEjecting() { return false; }
-  virtual void UpdateEjectors() {}
+  // Either ejector has a case or clip in flight; both ejectors' frame.
+  virtual bool IsEjecting();
+  virtual void UpdateEjectors();
   virtual void UpdatePlayerInput(Actor* body);
-  virtual void* GetWeaponModel() { return nullptr; }
+  // Position 55: the model instance of the weapon's attachment in the owner
+  // body's table (null without one).
+  virtual void* GetWeaponModel();
   virtual void OnAction(uint32_t subState);
   virtual void OnActionEnd(uint32_t subState, uint32_t a);
   // The clip back at its marker point (a thrown weapon's round shown) once
@@ -194,6 +199,10 @@ class Firearm : public WeaponBase {
   virtual bool CanReload();
 
   void* fx = nullptr;  // the presentation, made when the firearm joins a body
+  // Spent cases and the dropped clip, made with the weapon's model on an
+  // owner body (null without: nothing is thrown).
+  CasingEjector* caseEjector = nullptr;
+  CasingEjector* clipEjector = nullptr;
   uint8_t triggerHeld = 1;
   int32_t burstCounter = 0;
   int32_t burstLength = 1;

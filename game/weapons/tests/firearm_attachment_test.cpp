@@ -11,9 +11,11 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/weapons/firing/casing_ejector.h"
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/firing/firearm_handling.h"
 #include "game/weapons/firing/weapon_fx.h"
+#include "game/weapons/items/weapon_def.h"
 #include "game/weapons/tests/firearm_test_support.h"
 
 namespace {
@@ -117,6 +119,8 @@ class FirearmAttachmentTest : public CharactersTest {
       BlueprintWriterProperty& p = points.properties.emplace_back();
       p.key = p.set.key = key;
       p.set.entries = {AttribWriterEntry::Make(kChildAttrBone, AttribWriterValue::Hash(kClipMarker))};
+      if (key == kClipAttach)
+        p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("Skin"), AttribWriterValue::Hash(0x2321u)));
     }
     for (uint32_t key : {kViewAttach, kPlainAttach}) {
       BlueprintWriterProperty& p = points.properties.emplace_back();
@@ -409,6 +413,45 @@ TEST_F(FirearmAttachmentTest, AFullAutoWeaponDropsOneCasePerCaseEvent) {
     EXPECT_NEAR(Vec3_Length(e.velocity), 2.0f, 1e-4f);
     EXPECT_GE(e.velocity.x / 2.0f, std::cos(0.34906584f) - 1e-4f) << "within 20 degrees of the bone's x axis";
   }
+}
+
+// The ejectors come with the model on an owner body: as many cases as five
+// times the rate of fire (within the clip and 10), one clip of the clip
+// entry's `Skin`; a rate of 0 gives no case ejector; both go with the model.
+TEST_F(FirearmAttachmentTest, TheEjectorsComeAndGoWithTheModel) {
+  ASSERT_NE(WeaponDefTable_Get(actor->weaponHolder->definitions, kAmmoId), nullptr);
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->caseEjector, nullptr) << "a rate of fire of 0 makes no ring without entries";
+  ASSERT_NE(f->clipEjector, nullptr);
+  EXPECT_EQ(f->clipEjector->capacity, 1u);
+  EXPECT_EQ(f->clipEjector->lifetime, kFirearmClipLifetime);
+  EXPECT_EQ(f->clipEjector->impactSound, 0u);
+  EXPECT_EQ(f->clipEjector->roundShape, 0);
+  const struct {
+    float rate;
+    int32_t clip;
+    uint32_t cases;
+  } rates[] = {{1.2f, 30, 6u}, {4.0f, 30, 10u}, {4.0f, 3, 3u}, {-1.0f, 30, 0u}};
+  for (const auto& r : rates) {
+    f->props.rateOfFire = r.rate;
+    f->clipCapacity = r.clip;
+    EXPECT_EQ(Firearm_CaseEjectorCapacity(f), r.cases) << r.rate << " " << r.clip;
+  }
+  f->props.rateOfFire = 1.2f;
+  f->clipCapacity = 30;
+  Firearm_BuildEjectors(f, kAttachmentBlueprintClass);
+  ASSERT_NE(f->caseEjector, nullptr);
+  EXPECT_EQ(f->caseEjector->capacity, 6u);
+  EXPECT_EQ(f->caseEjector->impactSound, kFirearmCaseSound);
+  EXPECT_EQ(f->caseEjector->roundShape, 1);
+  // The presentation host's own throw lands in the firearm's ring.
+  WeaponFxHost plain;
+  EXPECT_TRUE(plain.EjectObject(f, kFirearmEjectCase, Vec3{0, 0, 0}, Matrix3_Identity(), Vec3{0, 2, 0}));
+  f->DetachModel();
+  EXPECT_EQ(f->caseEjector, nullptr);
+  EXPECT_EQ(f->clipEjector, nullptr);
+  EXPECT_FALSE(plain.EjectObject(f, kFirearmEjectClip, Vec3{0, 0, 0}, Matrix3_Identity(), Vec3{0, 2, 0}));
 }
 
 // A character's holder has no body of its own: nothing is attached.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "animation/services/vehicle_service.h"
 #include "game/weapons/firing/scope_glint.h"
 #include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/tests/firearm_test_support.h"
@@ -271,6 +272,34 @@ TEST(ScopeGlint, BrightnessOverTheCones) {
   float b = -1.0f;
   ASSERT_TRUE(ScopeGlint_Brightness(1.0000001f, &b));
   EXPECT_FLOAT_EQ(b, 0.83f);
+}
+
+// The shakes asked for: a turret's gun shakes at its operator.
+struct ShakeLog : CameraService {
+  int32_t CameraShake_StartFor(uint32_t key, uint32_t source) override {
+    starts.push_back({key, source});
+    return 5;
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> starts;
+};
+struct OneTurret : VehicleService {
+  TurretBody* TurretBodyRegistry_Find(uint32_t id) override {
+    return id == 4100 ? reinterpret_cast<TurretBody*>(this) : nullptr;
+  }
+  uint32_t Turret_UserId(TurretBody*) override { return 4200; }
+};
+
+TEST_F(WeaponFxTest, ATurretsShakeStartsAtItsOperator) {
+  ShakeLog shakes;
+  OneTurret turrets;
+  CameraService_Install(&shakes);
+  VehicleService_Install(&turrets);
+  words()[kFxWordShake] = 0x5A;
+  WeaponFx_StartCameraShake(fx, 4100);
+  WeaponFx_StartCameraShake(fx, 4300);
+  VehicleService_Install(nullptr);
+  CameraService_Install(nullptr);
+  EXPECT_EQ(shakes.starts, (std::vector<std::pair<uint32_t, uint32_t>>{{0x5A, 4200}, {0x5A, 4300}}));
 }
 
 TEST_F(WeaponFxTest, TheGlintStartsAtItsBoneWithTheBrightnessAndASecondValue) {

@@ -1,0 +1,168 @@
+#include "game/weapons/game_weapon_hosts.h"
+
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/model/play_animation.h"
+#include "animation/playback/anim_node.h"
+#include "animation/playback/anim_set.h"
+#include "animation/playback/blend_link.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/game_entity_service.h"
+#include "foundation/streams/attrib_set.h"
+#include "resources/animation/animation.h"
+#include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_voice.h"
+#include "game/weapons/items/weapon_base.h"
+#include "resources/blueprint.h"
+
+namespace {
+
+GameWeaponActorOps g_actorOps;
+GameWeaponFxHost g_fxHost;
+
+constexpr uint32_t kCharAnimPlayFlags = 13;
+constexpr uint32_t kModelAnimFlaggedPlay = 13;
+constexpr uint32_t kModelAnimPlainPlay = 0x8000Fu;
+constexpr uint32_t kModelAnimPlainLink = 0x400000u;
+constexpr uint32_t kModelAnimSortKey = 0x8000u;
+
+WeaponHolder* HolderOf(Firearm* w) { return w && w->slot ? w->slot->holder : nullptr; }
+
+Actor* OwnerActorOf(Firearm* w) {
+  WeaponHolder* h = HolderOf(w);
+  if (!h) return nullptr;
+  return h->actor ? h->actor : ActorRegistry_Find(h->ownerId);
+}
+
+CharAnimCtrl* ControllerOf(Firearm* w) {
+  Actor* a = OwnerActorOf(w);
+  return a ? a->animController : nullptr;
+}
+
+// Only the animation's own instances stand behind a model pointer.
+ModelInstance* AsInstance(void* model) {
+  ObjectModel* m = static_cast<ObjectModel*>(model);
+  return m && m->ModelTypeId() == ModelInstance::kModelInstanceTypeId ? static_cast<ModelInstance*>(m) : nullptr;
+}
+
+}  // namespace
+
+GameWeaponActorOps* Weapons_ActorOps() { return &g_actorOps; }
+GameWeaponFxHost* Weapons_FxHost() { return &g_fxHost; }
+
+// ---- the actor ---------------------------------------------------------------------------
+
+bool GameWeaponActorOps::HasAnimController(Actor* actor) { return actor && actor->animController; }
+
+uint32_t GameWeaponActorOps::AnimLookup(Actor* actor, uint32_t table, uint32_t entry, uint32_t name) {
+  const AttribSet* set = actor && entry && name ? Blueprint_FindProperty(table, entry) : nullptr;
+  AttribValue value{};
+  if (!set || !Actor_FindStateProperty(actor, set, name, &value, false)) return 0;
+  return value.hash;
+}
+
+// ---- the presentation --------------------------------------------------------------------
+
+bool GameWeaponFxHost::UsedLocally(Firearm* weapon) {
+  WeaponHolder* h = HolderOf(weapon);
+  return h && WeaponHolder_IsOwnerLocal(h);
+}
+
+bool GameWeaponFxHost::OwnerBodyLocal(Firearm* weapon) {
+  WeaponHolder* h = HolderOf(weapon);
+  return h && h->ownerBody && WeaponHolder_IsOwnerLocal(h);
+}
+
+bool GameWeaponFxHost::DirectorBusy() { return CameraService_Get()->BulletCam_ShotRunning(); }
+
+bool GameWeaponFxHost::BoneTransform(Firearm* weapon, void* model, uint32_t bone, Vec3* pos, Matrix3* rot) {
+  if (bone == 0) return false;
+  if (ModelInstance* m = AsInstance(model))
+    if (ModelInstance_FindBoneByHash(m, bone, pos, rot, true, -1)) return true;
+  Actor* a = OwnerActorOf(weapon);
+  return a && WeaponActorOps_Get()->BoneTransform(a, bone, pos, rot);
+}
+
+bool GameWeaponFxHost::BoneVelocity(Firearm* weapon, void* model, uint32_t bone, Vec3* velocity) {
+  if (bone == 0) return false;
+  if (ModelInstance* m = AsInstance(model))
+    if (ModelInstance_GetBoneVelocity(m, bone, velocity)) return true;
+  Actor* a = OwnerActorOf(weapon);
+  ModelInstance* body = a ? GameEntityService_Get()->ObjectTable_FindModelById(a->guid) : nullptr;
+  return body && ModelInstance_GetBoneVelocity(body, bone, velocity);
+}
+
+uint32_t GameWeaponFxHost::ResolveCharAnim(Firearm* weapon, uint32_t key) {
+  static const uint32_t kActorAnims = NameHash_Compute("ActorAnims");
+  Actor* a = OwnerActorOf(weapon);
+  const AttribSet* entry = a && weapon ? weapon->BlueprintEntry() : nullptr;
+  const uint32_t table = entry ? AttribSet_GetHash(entry, kActorAnims, 0) : 0;
+  return table ? WeaponActorOps_Get()->AnimLookup(a, kWeaponAnimTableClass, table, key) : 0;
+}
+
+bool GameWeaponFxHost::PlayCharAnim(Firearm* weapon, uint32_t anim, uint32_t delta, float blendIn, float blendOut,
+                                    bool flag, bool aimLayer, float start, uint32_t keys[2]) {
+  CharAnimCtrl* c = ControllerOf(weapon);
+  if (!c || anim == 0) return false;
+  uint32_t second = 0;
+  keys[0] = CharAnimCtrl_PlayOverlay(c, anim, delta, blendIn, blendOut, aimLayer, flag, 0, 1, &second,
+                                     kCharAnimPlayFlags, start);
+  keys[1] = second;
+  return keys[0] != 0;
+}
+
+bool GameWeaponFxHost::CharAnimPlaying(Firearm* weapon, uint32_t key) {
+  CharAnimCtrl* c = ControllerOf(weapon);
+  return c && c->model && key && AnimSet_FindInstance(&c->model->animSet, key);
+}
+
+void GameWeaponFxHost::StopCharAnim(Firearm* weapon, uint32_t key, float fade) {
+  if (CharAnimCtrl* c = ControllerOf(weapon); c && key) CharAnimCtrl_StopByKey(c, key, !(fade > 0.0f));
+}
+
+uint32_t GameWeaponFxHost::PlayModelAnim(void* model, uint32_t anim, float blendIn, bool flag) {
+  ModelInstance* m = AsInstance(model);
+  if (!m || anim == 0) return 0;
+  BlendLink* link = nullptr;
+  if (flag) {
+    FadeLink* fade = new FadeLink();
+    fade->fadeInTime = blendIn;
+    link = fade;
+  } else {
+    link = new BlendLink();
+    link->flags |= kModelAnimPlainLink;
+  }
+  AnimInstance* a = ModelInstance_PlayAnimation(m, flag ? kModelAnimFlaggedPlay : kModelAnimPlainPlay,
+                                                kModelAnimSortKey, anim, link, nullptr);
+  if (!a) return 0;
+  if (flag) AnimInstance_Pause(a);
+  return a->id;
+}
+
+bool GameWeaponFxHost::ModelAnimPlaying(void* model, uint32_t instance) {
+  ModelInstance* m = AsInstance(model);
+  return m && instance && AnimSet_FindInstance(&m->animSet, instance);
+}
+
+void GameWeaponFxHost::StopModelAnim(void* model, uint32_t instance, bool remove) {
+  ModelInstance* m = AsInstance(model);
+  if (!m || !instance) return;
+  if (remove) {
+    AnimSet_RemoveById(&m->animSet, instance);
+  } else if (AnimInstance* a = AnimSet_FindInstance(&m->animSet, instance)) {
+    a->flags &= ~0x10000u;
+  }
+}
+
+void GameWeaponFxHost::ModelAnimEvents(Firearm*, void* model, uint32_t words[2]) {
+  ModelInstance* m = AsInstance(model);
+  AnimBlendNode* root = m ? m->animSet.root : nullptr;
+  words[0] = root ? root->GetMarkerBits() : 0;
+  words[1] = 0;
+}
+
+float GameWeaponFxHost::AnimLength(uint32_t anim) {
+  const Animation* a = anim ? Animations_FindById(anim) : nullptr;
+  return a ? a->timeValue : 0.0f;
+}

@@ -1,0 +1,52 @@
+// What the weapons ask of the bodies that hold them, answered by the
+// characters: the actor's animation-table lookup (the state-named property
+// of the weapon's animation set, the actor's own composition), its
+// animation controller, and the presentation's bones, locality, character
+// animations and weapon-model animations. Weapons_Install puts both in
+// place; tests install doubles over them.
+//
+//   WeaponActorOps_Install(Weapons_ActorOps());
+//   WeaponFxHost_Install(Weapons_FxHost());
+#pragma once
+#include <cstdint>
+
+#include "game/weapons/firing/weapon_fx.h"
+#include "game/weapons/items/weapon_actor_ops.h"
+
+class GameWeaponActorOps : public WeaponActorOps {
+ public:
+  bool HasAnimController(Actor* actor) override;
+  // The value under `name` (after the actor's animation state: name + "." +
+  // the state's name first) in the entry of the table blueprint; 0 none.
+  uint32_t AnimLookup(Actor* actor, uint32_t table, uint32_t entry, uint32_t name) override;
+};
+
+class GameWeaponFxHost : public WeaponFxHost {
+ public:
+  bool UsedLocally(Firearm* weapon) override;
+  bool OwnerBodyLocal(Firearm* weapon) override;
+  bool DirectorBusy() override;
+  // The weapon model's bone, else the owner body's.
+  bool BoneTransform(Firearm* weapon, void* model, uint32_t bone, Vec3* pos, Matrix3* rot) override;
+  bool BoneVelocity(Firearm* weapon, void* model, uint32_t bone, Vec3* velocity) override;
+  // The key in the weapon entry's `ActorAnims` table, by the actor's lookup.
+  uint32_t ResolveCharAnim(Firearm* weapon, uint32_t key) override;
+  // An overlay of the owner actor's animation controller (the delta as its
+  // second animation, the aim layer as its reaction layer, the flag as a
+  // new group, play flags 13).
+  bool PlayCharAnim(Firearm* weapon, uint32_t anim, uint32_t delta, float blendIn, float blendOut, bool flag,
+                    bool aimLayer, float start, uint32_t keys[2]) override;
+  bool CharAnimPlaying(Firearm* weapon, uint32_t key) override;
+  void StopCharAnim(Firearm* weapon, uint32_t key, float fade) override;
+  // The weapon model's own animation set.
+  uint32_t PlayModelAnim(void* model, uint32_t anim, float blendIn, bool flag) override;
+  bool ModelAnimPlaying(void* model, uint32_t instance) override;
+  void StopModelAnim(void* model, uint32_t instance, bool remove) override;
+  // The markers the weapon model's animations passed this frame (first
+  // word; the second stays 0), and an animation's length in the table.
+  void ModelAnimEvents(Firearm* weapon, void* model, uint32_t words[2]) override;
+  float AnimLength(uint32_t anim) override;
+};
+
+GameWeaponActorOps* Weapons_ActorOps();
+GameWeaponFxHost* Weapons_FxHost();
