@@ -75,7 +75,7 @@ class SightSensorTest : public AIActorBrainFixture {
     hard.set.entries.push_back(AttribWriterEntry::Make(0x31f1139du, AttribWriterValue::Int(1)));
     BlueprintWriterCurve& curve = settings.curves.emplace_back();
     curve.key = kStepsCurve;
-    curve.record.keys = {0.0f, 0.0f, 8.0f, 1.0f};
+    curve.record.samples = {0.0f, 2.0f, 4.0f, 6.0f, 8.0f};
     BlueprintWriterProperty& block = settings.properties.emplace_back();
     block.key = block.set.key = kVisionBlueprint;
     const BlockValue values[] = {{"Cone.00.Range", 1000},          {"Cone.00.Angle.Horizontal", 90},
