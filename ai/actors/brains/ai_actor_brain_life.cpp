@@ -143,6 +143,9 @@ void AIActorBrain::PostLoad() {
 
 void AIActorBrain::Update(float dt) {
   RefreshActor();
+  // The targeting's per-think hook: the sight keeps its seen records on
+  // their characters between the sense timer's updates.
+  if (targeting) targeting->Refresh(dt);
   BTInstance::Update(dt);
   UpdateFacing(dt);
   if ((flags & kBTInstanceEnabled) && !(flags & kBTInstancePaused)) {

@@ -287,6 +287,27 @@ TEST_F(SightSensorTest, SightIsLostAndRegained) {
   EXPECT_EQ(r->serial, serial);
 }
 
+TEST_F(SightSensorTest, EachThinkKeepsASeenRecordOnItsCharacter) {
+  ConeScore(150);
+  Pass();
+  AIKnownTarget* r = Pass();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->state, uint32_t(kAIKnownPerceived));
+  r->age = 3.0f;
+  Place(foe, Vec3{1, 0, 12});
+  brain->Update(0.1f);  // a think, between two sense updates
+  EXPECT_EQ(r->age, 0.0f);
+  EXPECT_FLOAT_EQ(r->sourcePos.z, 12.0f);
+  EXPECT_FLOAT_EQ(r->sourcePos.x, 1.0f);
+  // A remembered record is left to the sense update.
+  r->state = kAIKnownRemembered;
+  r->age = 3.0f;
+  Place(foe, Vec3{2, 0, 12});
+  brain->Update(0.1f);
+  EXPECT_EQ(r->age, 3.0f);
+  EXPECT_FLOAT_EQ(r->sourcePos.x, 1.0f);
+}
+
 // A wall of static scenery across every ray at the given distance.
 struct Wall : public InstancedSceneryRays {
   bool RayCast(const RayQuery& q, RayHit* hit) override {
