@@ -74,6 +74,7 @@ void AIActorBrain::Init() {
   // The character's tree, unless one was set or restored.
   if (defaultTreeId == 0) defaultTreeId = BTInstance::GetDefaultTreeId();
   CreateTargeting();
+  ResetRoute();
   // The profile is read when the Character's blueprint is applied
   // (ApplySettings).
 }
@@ -121,6 +122,7 @@ void AIActorBrain::Shutdown(NetMessage* message) {
   BTInstance::Shutdown(message);
   pendingTreeId = -1;
   if (targeting) targeting->Forget();
+  ResetRoute();
 }
 
 void AIActorBrain::PostLoad() {
