@@ -93,7 +93,8 @@ float AIActorBrain::GetSpeedScale() {
 
 bool AIActorBrain_IsInsideTurningCircle(AIActorBrain* brain, const Vec3& point) {
   const Vec3 at = brain->GetActorPosition(0);
-  const float radius = brain->lookRange > 0.0f ? std::sqrt(LengthSquared(brain->GetActorVelocity())) / brain->lookRange : 0.0f;
+  const float speed = std::sqrt(LengthSquared(brain->GetActorVelocity()));
+  const float radius = brain->lookRange > 0.0f ? speed / brain->lookRange : 0.0f;
   const Vec3 vertical =
       Vec3_Normalized(brain->PostureCode() == 1 ? Matrix3_Column(brain->GetActorOrientation(), 1) : Vec3{0, 1, 0});
   const Vec3 side = Vec3_Normalized(Vec3_Cross(brain->lookGoal, vertical));

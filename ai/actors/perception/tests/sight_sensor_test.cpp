@@ -107,6 +107,7 @@ class SightSensorTest : public AIActorBrainFixture {
   }
   void TearDown() override {
     NetMessage_SetDeliveryHooks(nullptr);
+    Instances_SetRayService(nullptr);
     AIActorBrainFixture::TearDown();
   }
   // Every cone's score at every distance.
@@ -122,6 +123,13 @@ class SightSensorTest : public AIActorBrainFixture {
   AIKnownTarget* Pass() {
     brain->UpdateTargeting();
     return sight->FindByEntity(foe->guid);
+  }
+  // The foe seen after two passes at a steady 150 (null when he is not).
+  AIKnownTarget* Seen() {
+    ConeScore(150);
+    Pass();
+    AIKnownTarget* r = Pass();
+    return r && r->state == kAIKnownPerceived ? r : nullptr;
   }
   // A candidate straight ahead of an eye looking along +z.
   AISightCandidate Ahead(float distance, uint32_t flags = 0) {
@@ -268,11 +276,8 @@ TEST_F(SightSensorTest, ASteadyScoreIsNoticedOverTheDetectionTime) {
 }
 
 TEST_F(SightSensorTest, SightIsLostAndRegained) {
-  ConeScore(150);
-  Pass();
-  AIKnownTarget* r = Pass();
+  AIKnownTarget* r = Seen();
   ASSERT_NE(r, nullptr);
-  ASSERT_EQ(r->state, uint32_t(kAIKnownPerceived));
   const uint32_t serial = r->serial;
   Place(foe, Vec3{0, 0, -10});  // behind the soldier
   ASSERT_EQ(Pass(), r);
@@ -288,11 +293,8 @@ TEST_F(SightSensorTest, SightIsLostAndRegained) {
 }
 
 TEST_F(SightSensorTest, EachThinkKeepsASeenRecordOnItsCharacter) {
-  ConeScore(150);
-  Pass();
-  AIKnownTarget* r = Pass();
+  AIKnownTarget* r = Seen();
   ASSERT_NE(r, nullptr);
-  ASSERT_EQ(r->state, uint32_t(kAIKnownPerceived));
   r->age = 3.0f;
   Place(foe, Vec3{1, 0, 12});
   brain->Update(0.1f);  // a think, between two sense updates
@@ -330,17 +332,13 @@ TEST_F(SightSensorTest, StaticGeometryOnTheRayHidesTheCandidate) {
   // Through the passes: a seen soldier behind a wall is lost, and a new
   // one behind it is never noticed.
   wall.at = 1e6f;
-  ConeScore(150);
-  Pass();
-  AIKnownTarget* r = Pass();
+  AIKnownTarget* r = Seen();
   ASSERT_NE(r, nullptr);
-  ASSERT_EQ(r->state, uint32_t(kAIKnownPerceived));
   wall.at = 5.0f;
   EXPECT_EQ(Pass(), r);
   EXPECT_EQ(r->state, uint32_t(kAIKnownRemembered));
   sight->Clear();
   EXPECT_EQ(Pass(), nullptr);
-  Instances_SetRayService(nullptr);
 }
 
 TEST_F(SightSensorTest, BodiesOfStrangersAreNeverNoticedOwnOnesAre) {
