@@ -91,6 +91,22 @@ float AIActorBrain::GetSpeedScale() {
   return scale < 1.0f ? 1.0f : scale > 2.5f ? 2.5f : scale;
 }
 
+bool AIActorBrain_IsInsideTurningCircle(AIActorBrain* brain, const Vec3& point) {
+  const Vec3 at = brain->GetActorPosition(0);
+  const float speed = std::sqrt(LengthSquared(brain->GetActorVelocity()));
+  const float radius = brain->lookRange > 0.0f ? speed / brain->lookRange : 0.0f;
+  const Vec3 vertical =
+      Vec3_Normalized(brain->PostureCode() == 1 ? Matrix3_Column(brain->GetActorOrientation(), 1) : Vec3{0, 1, 0});
+  const Vec3 side = Vec3_Normalized(Vec3_Cross(brain->lookGoal, vertical));
+  for (int i = 0; i < 2; ++i) {
+    const float sign = i == 0 ? 1.0f : -1.0f;
+    Vec3 d = Vec3_Sub(point, Vec3_Add(at, Vec3_Scale(side, sign * radius)));
+    d = Vec3_Sub(d, Vec3_Scale(vertical, Vec3_Dot(d, vertical)));
+    if (LengthSquared(d) < radius * radius) return true;
+  }
+  return false;
+}
+
 // ---- the game tasks' share
 
 uint32_t AIActorBrain::GetNodeSize(uint32_t runtimeType) {

@@ -426,3 +426,9 @@ constexpr uint32_t kAIActorBrainVersion = 12;
 // handled without effect.
 constexpr uint16_t kAIMessageScriptedTarget = 32779;
 constexpr uint16_t kAIMessageAlertState = 32780;
+
+// Whether the point lies strictly inside one of the two circles the soldier
+// would turn on at its present speed: radius speed / `lookRange`, centred
+// one radius to either side along lookGoal x the vertical (the body's up
+// axis when prone), measured in the plane of that vertical.
+bool AIActorBrain_IsInsideTurningCircle(AIActorBrain* brain, const Vec3& point);

@@ -74,6 +74,7 @@ void AIActorBrain::Init() {
   // The character's tree, unless one was set or restored.
   if (defaultTreeId == 0) defaultTreeId = BTInstance::GetDefaultTreeId();
   CreateTargeting();
+  ResetRoute();
   // The profile is read when the Character's blueprint is applied
   // (ApplySettings).
 }
@@ -121,6 +122,7 @@ void AIActorBrain::Shutdown(NetMessage* message) {
   BTInstance::Shutdown(message);
   pendingTreeId = -1;
   if (targeting) targeting->Forget();
+  ResetRoute();
 }
 
 void AIActorBrain::PostLoad() {
@@ -143,6 +145,9 @@ void AIActorBrain::PostLoad() {
 
 void AIActorBrain::Update(float dt) {
   RefreshActor();
+  // The targeting's per-think hook: the sight keeps its seen records on
+  // their characters between the sense timer's updates.
+  if (targeting) targeting->Refresh(dt);
   BTInstance::Update(dt);
   UpdateFacing(dt);
   if ((flags & kBTInstanceEnabled) && !(flags & kBTInstancePaused)) {

@@ -11,6 +11,8 @@
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
 #include "ai/behaviour/core/bt_instance.h"
+#include "ai/behaviour/game/bt_game_defs.h"
+#include "ai/behaviour/nodes/bt_common_def.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -203,6 +205,8 @@ float CharacterMoveTask::CheckArrival() {
   const Vec3 goal = path.tail ? path.tail->position : Vec3{0, 0, 0};
   const float r = arrivalRadius;
   if (remaining > r && !(detourActive && Vec3_LengthSq(Vec3_Sub(goal, p)) <= r * r)) return 0.0f;
+  // A goal the soldier would circle at its pace: the look may sweep round.
+  if (AIActorBrain_IsInsideTurningCircle(Brain(), goal)) Brain()->lookRange = kFullTurnLook;
   moveFlags |= kBTMoveArrived;
   return 1.0f;
 }
@@ -240,6 +244,29 @@ void CharacterMoveTask::Save(ChunkWriter* w) {
   ChunkWriter_WriteU8(w, hasArrivalOrientation);
   for (const auto& row : arrivalOrientation.m)
     for (float v : row) ChunkWriter_WriteF32(w, v);
+}
+
+CharacterMoveSettings CharacterMoveTask::Settings() {
+  CharacterMoveSettings s = settings;
+  AITask_FindModifierValue(this, &s);
+  return s;
+}
+
+bool AITask_FindModifierValue(BTNode* task, CharacterMoveSettings* out) {
+  for (BTNode* c = task->firstChild; c; c = c->nextSibling) {
+    if (c->type != kMoveSettingsNodeType) continue;
+    BTDefNode* d = c->GetDefinition();
+    if (!d->IsA(kMoveSettingsNodeType)) return false;
+    const BTParam* p = static_cast<BTFlagGateDef*>(d)->p;
+    bool* switches[3] = {&out->turnOnSpot, &out->slowDown, &out->faceArrival};
+    for (int i = 0; i < 3; ++i) {
+      bool value = true;
+      // An absent binding, or one that gives no bool, leaves the switch on.
+      *switches[i] = !BTParam_EvalBool(&p[i], c, &value) || value;
+    }
+    return true;
+  }
+  return false;
 }
 
 uint32_t CharacterMoveTask_Size() { return sizeof(CharacterMoveTask); }

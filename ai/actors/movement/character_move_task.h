@@ -69,8 +69,9 @@ class CharacterMoveTask : public BTMoveNode {
   // The base move-to, then the orientation to face on arrival; false when
   // the base refused.
   bool MoveToWithOrientation(const Vec3& position, const Matrix3& orientation);
-  // The move settings in force (the node's, or all true).
-  virtual CharacterMoveSettings Settings() { return settings; }
+  // The move settings in force: the move-settings child's, else `settings`
+  // (all true unless a test set them).
+  virtual CharacterMoveSettings Settings();
   // Whether the actor is turning on the spot (an unfinished AITurn) or in
   // another move.
   virtual void CurrentMove(bool* turning, bool* otherMove);
@@ -100,6 +101,13 @@ class CharacterMoveTask : public BTMoveNode {
   PolylineNode* detourPoint = nullptr;
   CharacterMoveSettings settings;
 };
+
+// The move node's first child of type 3002, the move-settings node: its
+// three bool bindings (turn on the spot, slow down near the end, face the
+// arrival orientation; each true when absent or not a bool) go to out.
+// False, out untouched, without such a child.
+constexpr uint32_t kMoveSettingsNodeType = 3002;
+bool AITask_FindModifierValue(BTNode* task, CharacterMoveSettings* out);
 
 constexpr uint32_t kCharacterMoveTaskVersion = 1000;
 constexpr uint16_t kAITurnMessage = 186;

@@ -4,6 +4,7 @@
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "foundation/streams/attrib_set.h"
+#include "foundation/streams/curve.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text_format.h"
 #include "game/characters/character/character.h"
@@ -116,6 +117,34 @@ void AISenseSettings_ReadCones(AISenseSettings* s) {
     c.minScore = AttribSet_GetFloat(s->vision, ConeKey(i, "Range.Score.Minimum"), 0.0f);
     Array_Append(s->cones, c);
   }
+}
+
+namespace {
+constexpr uint32_t kAISettingsKey = 0xf576fb10u;
+constexpr uint32_t kStepCountKey = 0x05c81e57u;
+constexpr uint32_t kStepCountDifficultyKey = 0x31f1139du;
+constexpr uint32_t kStepCurveKey = 0x42e2dfeau;
+
+const AttribSet* AISettingsBlueprint(const AISenseSettings* s) {
+  Character* c = s->brain ? s->brain->character : nullptr;
+  const AttribSet* actor = c ? Blueprint_FindProperty(c->blueprintEntry, c->blueprintKey) : nullptr;
+  const uint32_t key = AttribSet_GetHash(actor, kAISettingsKey, 0);
+  return key ? Blueprint_FindProperty(kSettingsBlueprintClass, key) : nullptr;
+}
+}  // namespace
+
+int32_t AISenseSettings_GetCount(const AISenseSettings* s) {
+  return AttribSet_GetInt(AISettingsBlueprint(s), kStepCountKey, 0) +
+         AttribSet_GetInt(MpService_Get()->Difficulty_GetAIBlueprint(), kStepCountDifficultyKey, 0);
+}
+
+float AISenseSettings_GetCurveValue(const AISenseSettings* s, int32_t n) {
+  const int32_t count = AISenseSettings_GetCount(s);
+  if (count <= 0 || count < n) return 1.0f;
+  if (n == 0) return 0.0f;
+  const uint32_t curveKey = AttribSet_GetHash(AISettingsBlueprint(s), kStepCurveKey, 0);
+  const Curve* curve = curveKey ? Blueprint_FindCurve(kSettingsBlueprintClass, curveKey) : nullptr;
+  return curve ? Curve_Evaluate(curve, float(n - 1) / float(count)) : 1.0f;
 }
 
 bool AISenseSettings_IgnoresBodies(const AISenseSettings* s) {

@@ -54,6 +54,15 @@ void AISenseSettings_ReadCones(AISenseSettings* s);
 // Whether the actor's blueprint has the sight sensor pass over bodies.
 bool AISenseSettings_IgnoresBodies(const AISenseSettings* s);
 
+// The count and curve the brain spreads over its numbered steps. The AI
+// settings blueprint is the class-3112 blueprint the actor's blueprint names
+// under 0xf576fb10. Count: its int 0x05c81e57 plus the difficulty's int
+// 0x31f1139d (both 0 when absent). Curve value of step n: 1 when the count
+// is 0 or below n, 0 for n = 0, else the curve its hash 0x42e2dfea names (in
+// class 3112) at (n - 1) / count, 1 without that curve.
+int32_t AISenseSettings_GetCount(const AISenseSettings* s);
+float AISenseSettings_GetCurveValue(const AISenseSettings* s, int32_t n);
+
 // The sight values of the vision block for one pass, scaled by difficulty.
 struct AISightValues {
   float threshold;      // CanSee.Threshold (1; 100 without a block)

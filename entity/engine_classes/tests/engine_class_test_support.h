@@ -22,6 +22,28 @@
 
 constexpr uint16_t kEngineTestKeys[] = {0, 1, 2, 4, 119};
 
+// The level's script table: script i sends message firstType + i to the
+// local object, the running entity as target.
+inline void ScriptTest_InstallSendingScripts(uint16_t firstType, uint32_t count) {
+  MessageScriptTable_Free();
+  std::vector<MessageScriptWriterScript> scripts;
+  for (uint32_t i = 0; i < count; ++i) {
+    MessageScriptWriterScript s;
+    MessageScriptWriterEntry e;
+    e.type = uint16_t(firstType + i);
+    e.destination = 2;
+    s.entries.push_back(e);
+    scripts.push_back(s);
+  }
+  const std::vector<uint8_t> file = MessageScriptWriter_File(9, scripts);
+  MessageScripts_InstallChunkHandler();
+  MemReadStream s(file.data(), uint32_t(file.size()));
+  ChunkReader_ReadFileHeader(&s);
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+  ChunkDispatcher_Install(ChunkTag("SMSG"), nullptr);
+}
+
 class EngineClassTest : public ScriptFrameworkTest {
  protected:
   void SetUp() override {
@@ -39,27 +61,7 @@ class EngineClassTest : public ScriptFrameworkTest {
     EngineClasses_SetTracing(false);
     ScriptFrameworkTest::TearDown();
   }
-  // The level's script table: script i sends message firstType + i to the
-  // local object, the running entity as target.
-  static void InstallScripts(uint16_t firstType, uint32_t count) {
-    MessageScriptTable_Free();
-    std::vector<MessageScriptWriterScript> scripts;
-    for (uint32_t i = 0; i < count; ++i) {
-      MessageScriptWriterScript s;
-      MessageScriptWriterEntry e;
-      e.type = uint16_t(firstType + i);
-      e.destination = 2;
-      s.entries.push_back(e);
-      scripts.push_back(s);
-    }
-    const std::vector<uint8_t> file = MessageScriptWriter_File(9, scripts);
-    MessageScripts_InstallChunkHandler();
-    MemReadStream s(file.data(), uint32_t(file.size()));
-    ChunkReader_ReadFileHeader(&s);
-    while (Chunk_Dispatch(&s, -1)) {
-    }
-    ChunkDispatcher_Install(ChunkTag("SMSG"), nullptr);
-  }
+  static void InstallScripts(uint16_t firstType, uint32_t count) { ScriptTest_InstallSendingScripts(firstType, count); }
   // Links every test key to its script.
   static void LinkKeys(Entity* e) {
     e->linkCount = 5;

@@ -8,6 +8,7 @@
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
 #include "ai/behaviour/core/bt_node.h"
+#include "ai/behaviour/core/bt_param.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "game/entities/ai_markup/tactical_node.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
@@ -86,20 +87,36 @@ TEST_F(AISoldierTacticsLevelTest, ASoldierFlanksOverWrittenNodesAndFiresAtItsTar
   EXPECT_NE(brain->route.nodes[1], 7701u) << "the flank avoids the straight way";
   EXPECT_EQ(brain->route.nodes[3], 7703u);
 
-  // The blackboard: the route's node, and an order written and read back.
+  // The blackboard through the plan node's own bindings: a binding of the
+  // soldier himself with a key as its path reads the route's node and
+  // writes an order, which the brain answers (the Character asks its brain
+  // first).
+  c->behaviour = brain;
+  BTParam self;
+  BTParam_Init(&self);
+  self.kind = kBTParamSelf;
+  VariantPtr_SetEntityRef(&self.value, 999, 32769);
+  self.path[0] = 0xd8e16d2du;
   VariantPtr v{nullptr};
-  ASSERT_TRUE(brain->GetProperty(0xd8e16d2du, &v, nullptr));
+  ASSERT_TRUE(BTParam_Evaluate(&self, plan, &v, nullptr));
   const VariantEntityRef* ref = Variant_Cast<VariantEntityRef>(v.value);
   ASSERT_NE(ref, nullptr);
   EXPECT_EQ(ref->payload.guid, 7700u);
   EXPECT_EQ(ref->payload.second, 32783u);
+  self.path[0] = 0x06d5a99cu;
   VariantPtr_SetVec3(&v, 20, 0, 60);
-  EXPECT_TRUE(brain->SetProperty(0x06d5a99cu, &v));
+  EXPECT_TRUE(BTParam_Assign(&self, plan, &v));
+  EXPECT_EQ(brain->orderPosition.z, 60.0f);
   VariantPtr_Release(&v);
-  ASSERT_TRUE(brain->GetProperty(0x06d5a99cu, &v, nullptr));
+  ASSERT_TRUE(BTParam_Evaluate(&self, plan, &v, nullptr));
   ASSERT_NE(Variant_AsVec3(&v), nullptr);
   EXPECT_EQ(Variant_AsVec3(&v)[2], 60.0f);
+  VariantPtr_SetFloat(&v, 1.0f);
+  EXPECT_FALSE(BTParam_Assign(&self, plan, &v)) << "a value of another type is refused";
+  EXPECT_EQ(brain->orderPosition.z, 60.0f);
   VariantPtr_Release(&v);
+  BTParam_Destruct(&self);
+  c->behaviour = nullptr;
 
   // The target 15 m ahead; a sure hit aims from the soldier at its eyes.
   Character* enemy = Soldier(7708);

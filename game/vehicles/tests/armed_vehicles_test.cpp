@@ -335,6 +335,14 @@ TEST_F(ArmedVehiclesTest, OnlyTheCommanderIsAnOccupant) {
   EXPECT_TRUE(t->commanderExposed);
   EXPECT_FALSE(Vehicles_Service()->Tank_SetCommanderUp(7899, true));
   EXPECT_EQ(Vehicles_Service()->Tank_KeptId(7899), 999u);
+  // The team the AI's friendly tests read is the vehicle's faction.
+  uint32_t team = 0;
+  EXPECT_TRUE(Vehicles_Service()->Vehicle_Team(7820, &team));
+  EXPECT_EQ(team, kFactionNeutral);
+  t->faction = kFactionRussian;
+  EXPECT_TRUE(Vehicles_Service()->Vehicle_Team(7820, &team));
+  EXPECT_EQ(team, kFactionRussian);
+  EXPECT_FALSE(Vehicles_Service()->Vehicle_Team(7899, &team));
 }
 
 TEST_F(ArmedVehiclesTest, ACrewIsNoOccupiedSeat) {

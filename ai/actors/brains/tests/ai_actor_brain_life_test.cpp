@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
+#include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/timer_list.h"
 #include "game/characters/actor/actor.h"
@@ -74,6 +75,30 @@ TEST_F(AIActorBrainLifeTest, TimersGoOnTheThreeListsOnceAndComeOffTogether) {
   delete gone;
   Frame();
   EXPECT_EQ(TimerList_Count(AITimersSense()), sense);
+}
+
+TEST_F(AIActorBrainLifeTest, StartAndStopForgetTheTacticalRoute) {
+  AIActorBrain* b = BrainOf(Soldier(500));
+  auto give = [b] {
+    b->route.nodes = static_cast<uint32_t*>(Heap_Alloc(2 * sizeof(uint32_t)));
+    b->route.nodes[0] = 7;
+    b->route.nodes[1] = 8;
+    b->route.count = 2;
+    b->route.cursor = 1;
+    b->route.startNodeId = 7;
+    b->route.goalNodeId = 8;
+  };
+  auto forgotten = [b] {
+    return b->route.nodes == nullptr && b->route.count == 0 && b->route.cursor == 0 && b->route.startNodeId == 999 &&
+           b->route.goalNodeId == 999;
+  };
+  give();
+  b->Init();
+  EXPECT_TRUE(forgotten());
+  Enable(b);
+  give();
+  b->Shutdown(nullptr);
+  EXPECT_TRUE(forgotten());
 }
 
 TEST_F(AIActorBrainLifeTest, TheGoalTurnsWithAMovingBodyAtItsRate) {

@@ -5,9 +5,11 @@
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/actors/brains/ai_vehicle_tasks.h"
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
+#include "ai/actors/movement/tank_move_task.h"
 #include "ai/actors/perception/ai_vehicle_targeting.h"
 #include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/core/bt_owner.h"
+#include "ai/behaviour/game/bt_game_defs.h"
 #include "entity/core/entity_core.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/memory_stream.h"
@@ -66,7 +68,7 @@ class AIVehicleBrainTest : public AIActorBrainFixture {
   VehicleOwner owner{700};
 };
 
-TEST_F(AIVehicleBrainTest, FactoryGivesNoSoldierTasksAndTheGunTaskHoldsItsBrain) {
+TEST_F(AIVehicleBrainTest, FactoryGivesNoSoldierTasksAndTheDriveNodeHoldsItsBrain) {
   AIVehicleBrain brain(&owner);
   // The engine's factory makes a walker for 6; the vehicle brain none.
   BTInstance plain(&owner);
@@ -76,16 +78,55 @@ TEST_F(AIVehicleBrainTest, FactoryGivesNoSoldierTasksAndTheGunTaskHoldsItsBrain)
   for (uint32_t type : {5u, 6u, 7u, 8u, 9u})
     EXPECT_EQ(BTInstance_CreateNode(&brain, type), nullptr) << type;
 
-  BTNode* gun = BTInstance_CreateNode(&brain, kAIVehicleGunTask);
-  ASSERT_NE(gun, nullptr);
-  EXPECT_EQ(gun->type, kAIVehicleGunTask);
-  auto* task = static_cast<AIVehicleGunTask*>(gun);
+  BTNode* node = BTInstance_CreateNode(&brain, kAIVehicleDriveNode);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->type, kAIVehicleDriveNode);
+  EXPECT_TRUE(node->IsA(kAIVehicleDriveNode) && node->IsA(100) && node->IsA(99));
+  auto* task = static_cast<BTVehicleDriveNode*>(node);
   EXPECT_EQ(task->brain, &brain);
-  EXPECT_EQ(task->words[0], 0u);
-  EXPECT_EQ(task->words[1], 0u);
-  BTNode_Destroy(gun);
+  EXPECT_EQ(task->tankMove, nullptr);
+  EXPECT_EQ(task->otherMove, nullptr);
+  // Without a vehicle there is no movement child to drive with.
+  EXPECT_FALSE(node->Start());
+  EXPECT_EQ(node->firstChild, nullptr);
+  BTNode_Destroy(node);
   // No buffer, no task, whatever the type.
-  EXPECT_EQ(brain.CreateNodeAt(kAIVehicleGunTask, nullptr), nullptr);
+  EXPECT_EQ(brain.CreateNodeAt(kAIVehicleDriveNode, nullptr), nullptr);
+}
+
+TEST_F(AIVehicleBrainTest, TheDriveNodeHandsTheDrivingToAMovementChild) {
+  AIVehicleBrain brain(&owner);
+  BTVehicleDriveDef def(kAIVehicleDriveNode, kAIVehicleDriveNode);
+  def.flag = 0;
+  struct Case {
+    uint16_t cls;
+    bool tank;
+  };
+  for (const Case& c : {Case{kVehicleClassTank, true}, Case{kVehicleClassTruck, false}}) {
+    TestVehicle vehicle(c.cls, 700);
+    ASSERT_TRUE(EntityRegistry_Add(VehicleRegistry(), &vehicle));
+    bool ok = true;
+    BTNode* node = BTInstance_InstantiateTree(&brain, &def, 0, &ok);
+    ASSERT_TRUE(ok && node);
+    auto* drive = static_cast<BTVehicleDriveNode*>(node);
+    EXPECT_TRUE(node->Start()) << c.cls;
+    BTNode* child = c.tank ? drive->tankMove : drive->otherMove;
+    ASSERT_NE(child, nullptr) << c.cls;
+    EXPECT_EQ(c.tank ? drive->otherMove : drive->tankMove, nullptr);
+    EXPECT_EQ(node->firstChild, child);
+    EXPECT_EQ(child->type, kAIVehicleDriveTask);
+    if (c.tank) {
+      EXPECT_EQ(static_cast<TankMoveTask*>(child)->haltImmediately, 0) << "the definition's flag";
+    }
+    // Started again, it drives with one fresh child.
+    EXPECT_TRUE(node->Start());
+    EXPECT_EQ(node->firstChild, c.tank ? drive->tankMove : drive->otherMove);
+    EXPECT_EQ(node->firstChild->nextSibling, nullptr);
+    BTNode_StopTree(node);
+    BTNode_DestroyChildren(node);
+    BTNode_Destroy(node);
+    EntityRegistry_Remove(VehicleRegistry(), &vehicle);
+  }
 }
 
 TEST_F(AIVehicleBrainTest, DriveTaskFollowsTheVehicleClass) {
@@ -193,7 +234,7 @@ TEST_F(AIVehicleBrainTest, FilterMessageGoesToTheTargeting) {
 }
 
 TEST_F(AIVehicleBrainTest, TimersRegisterOnceAndStopClearsThemAndTheTrees) {
-  Tree(0x5500u, kAIVehicleGunTask);  // a tree of the vehicle factory's own task
+  Tree(0x5500u, kAIVehicleDriveNode);  // a tree of the vehicle factory's own task
   TestVehicle vehicle(kVehicleClassTank, 700);
   ASSERT_TRUE(EntityRegistry_Add(VehicleRegistry(), &vehicle));
   AIVehicleBrain brain(&owner);

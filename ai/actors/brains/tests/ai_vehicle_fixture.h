@@ -7,6 +7,8 @@
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "entity/core/entity_core.h"
+#include "entity/engine_classes/tests/engine_class_test_support.h"
+#include "foundation/memory/heap.h"
 #include "entity/objects/services/object_model.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/base/game_entity_body.h"
@@ -69,4 +71,34 @@ struct TestAIVehicle {
   std::unique_ptr<TestVehicleEntity> entity;
   std::unique_ptr<GameEntityBody> body;
   std::unique_ptr<AIVehicleBrain> brain;
+};
+
+// The vehicle's event links as a level gives them: the i-th key runs script
+// i of a fresh script table, which sends message kFirstType + i to the
+// vehicle; the recorder routes every message meanwhile.
+class TestVehicleEventLinks {
+ public:
+  static constexpr uint16_t kFirstType = 600;
+  TestVehicleEventLinks(Entity* vehicle, std::vector<uint16_t> eventKeys) : keys(std::move(eventKeys)) {
+    ScriptTest_InstallSendingScripts(kFirstType, uint32_t(keys.size()));
+    Heap_Free(vehicle->links);
+    vehicle->linkCount = int32_t(keys.size());
+    vehicle->links = static_cast<EventLink*>(Heap_AllocArray(sizeof(EventLink), keys.size()));
+    for (size_t i = 0; i < keys.size(); ++i) vehicle->links[i] = EventLink{keys[i], uint16_t(i)};
+    NetMessage_SetDeliveryHooks(&recorder);
+  }
+  ~TestVehicleEventLinks() {
+    NetMessage_SetDeliveryHooks(nullptr);
+    MessageScriptTable_Free();
+  }
+  // The messages the key's script sent to the vehicle.
+  uint32_t Fired(uint16_t key, uint32_t vehicleId) const {
+    uint32_t n = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key)
+        for (const ScriptTestSent& m : recorder.sent) n += m.type == kFirstType + i && m.target == vehicleId;
+    return n;
+  }
+  std::vector<uint16_t> keys;
+  ScriptTestRecorder recorder;
 };

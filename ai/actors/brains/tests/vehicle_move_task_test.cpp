@@ -14,6 +14,10 @@
 #include "ai/behaviour/tests/gs2_fixture.h"
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_core.h"
+#include "tools/engine_class_writer.h"
+#include "entity/engine_classes/nodes/gs2_spline.h"
+#include "entity/engine_classes/nodes/gs2_service.h"
+#include "entity/engine_classes/nodes/gs2_node.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/entities/base/entity_registries.h"
 #include "network/base/net_game.h"
@@ -552,6 +556,83 @@ TEST_F(TankMoveTaskTest, StreamRoundTrip) {
   EXPECT_EQ(other->state, 0);
   BTNode_Destroy(back);
   BTNode_Destroy(other);
+}
+
+// ---- a tank on a written GS2 chain: node and spline entities loaded from
+// their writers' records and answered by the engine's GS2 service.
+class TankOnWrittenChainTest : public TankMoveTaskTest {
+ protected:
+  void SetUp() override {
+    TankMoveTaskTest::SetUp();
+    EngineEntityService_Install(&places);
+  }
+  void TearDown() override {
+    TankMoveTaskTest::TearDown();
+    EngineEntityService_Install(nullptr);
+  }
+  template <class T>
+  static void LoadInto(T* e, const std::vector<uint8_t>& body) {
+    MemReadStream r(body.data(), uint32_t(body.size()));
+    ChunkReader_EnterBody(&r, uint32_t(body.size()));
+    e->Load(&r);
+  }
+  void Node(EntityGuid guid, Vec3 at, std::vector<uint32_t> links) {
+    EngineClassWriterGS2Node w;
+    w.oriented.node.position[0] = at.x, w.oriented.node.position[1] = at.y, w.oriented.node.position[2] = at.z;
+    w.oriented.node.links = links;
+    w.weights.assign(links.size(), 1.0f);
+    LoadInto(Keep(new GS2Node(guid)), EngineClassWriter_GS2Node(w));
+  }
+  void Spline(EntityGuid guid, EntityGuid from, EntityGuid to, Vec3 a, Vec3 b) {
+    EngineClassWriterGS2Spline w;
+    w.spline.startNode = from;
+    w.spline.endNode = to;
+    w.spline.points = {a.x, a.y, a.z, b.x, b.y, b.z};
+    LoadInto(Keep(new GS2Spline(guid)), EngineClassWriter_GS2Spline(w));
+  }
+  EngineGS2Service places;
+};
+
+TEST_F(TankOnWrittenChainTest, ATankDrivesTheChainNodeToNodeAndHaltsOn32792) {
+  // 7601 -> 7611 -> 7602 -> 7612 -> 7603, straight along +z.
+  Node(7601, {0, 0, 0}, {7611});
+  Node(7602, {0, 0, 30}, {7612});
+  Node(7603, {0, 0, 60}, {});
+  Spline(7611, 7601, 7602, {0, 0, 0}, {0, 0, 30});
+  Spline(7612, 7602, 7603, {0, 0, 30}, {0, 0, 60});
+  GS2SplineView view;
+  ASSERT_TRUE(EngineEntityService_Get()->GS2Spline_FindById(7611, &view));
+  EXPECT_NEAR(view.length, 30.0f, 0.1f);
+
+  brain = new AIVehicleBrain(&vehicle);
+  brain->currentNodeId = 7601;
+  tank = static_cast<TankMoveTask*>(BTInstance_CreateNode(brain, kAIVehicleDriveTask));
+  ASSERT_NE(tank, nullptr);
+  ASSERT_TRUE(tank->Start());
+  ASSERT_TRUE(PostTank(kVehicleMessageMaxSpeed, Speed(6.0f, 0)));
+  std::vector<uint32_t> splines, nodes{brain->currentNodeId};
+  for (int i = 0; i < 600 && !(tank->spline == 7612 && vehicle.position.z > 40.0f); ++i) {
+    TankStep();
+    if (splines.empty() || splines.back() != tank->spline) splines.push_back(tank->spline);
+    if (nodes.back() != brain->currentNodeId) nodes.push_back(brain->currentNodeId);
+  }
+  EXPECT_EQ(splines, (std::vector<uint32_t>{7611, 7612}));
+  EXPECT_EQ(nodes, (std::vector<uint32_t>{7601, 7602}));
+  EXPECT_GT(vehicle.position.z, 40.0f);
+  EXPECT_NEAR(vehicle.position.x, 0.0f, 0.05f) << "along the written splines";
+  EXPECT_GT(tank->speed, 4.0f) << "the straight node is driven through";
+
+  // 32792: the tank halts on the second spline and stays short of 7603.
+  ASSERT_TRUE(PostTank(kVehicleMessageHalt));
+  EXPECT_EQ(tank->state, 10);
+  for (int i = 0; i < 100; ++i) TankStep();
+  EXPECT_FLOAT_EQ(tank->speed, 0.0f);
+  EXPECT_EQ(tank->state, 10);
+  const float stoppedAt = vehicle.position.z;
+  EXPECT_LT(stoppedAt, 60.0f);
+  for (int i = 0; i < 20; ++i) TankStep();
+  EXPECT_EQ(vehicle.position.z, stoppedAt);
+  EXPECT_EQ(brain->currentNodeId, 7602u);
 }
 
 }  // namespace

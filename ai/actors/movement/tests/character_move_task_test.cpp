@@ -15,6 +15,7 @@
 #include "ai/actors/navigation/tests/nav_test_graph.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
+#include "ai/behaviour/game/bt_game_defs.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
@@ -216,6 +217,78 @@ TEST_F(CharacterMoveTaskTest, FacesTheArrivalOrientationWithinTheLastTwoMetres) 
   brain->position = Vec3{0, 0, 8.5f};
   SteerAt(Vec3{0, 0, 10});
   EXPECT_NEAR(brain->facingGoal.x, -1.0f, 1e-4f);
+}
+
+TEST_F(CharacterMoveTaskTest, AMoveSettingsChildSwitchesTheTurnTheSlowDownAndTheArrivalFacing) {
+  CharacterMoveSettings s;
+  s.slowDown = false;
+  EXPECT_FALSE(AITask_FindModifierValue(task, &s));  // no child: untouched
+  EXPECT_FALSE(s.slowDown);
+
+  // The tree's settings node under the move node: turn off, a float where
+  // the slow-down bool belongs (it stays on), arrival facing on.
+  BTFlagGateDef def(kMoveSettingsNodeType, kMoveSettingsNodeType);
+  VariantPtr_SetBool(&def.p[0].value, false);
+  VariantPtr_SetFloat(&def.p[1].value, 1.0f);
+  bool ok = true;
+  BTNode* node = BTInstance_InstantiateTree(brain, &def, 0, &ok);
+  ASSERT_TRUE(ok && node);
+  BTNode_LinkChild(task, node);
+  task->settings.slowDown = false;  // the node's answer wins over the default
+  const CharacterMoveSettings got = task->Settings();
+  EXPECT_FALSE(got.turnOnSpot);
+  EXPECT_TRUE(got.slowDown);
+  EXPECT_TRUE(got.faceArrival);
+
+  // 90 degrees off with the facing goal along: no turn on the spot, a walk.
+  brain->facingGoal = Vec3{1, 0, 0};
+  soldier->gait = 0;
+  SteerAt(Vec3{3, 0, 0});
+  EXPECT_TRUE(Turns().empty());
+  EXPECT_NE(soldier->gait, 0);
+}
+
+TEST_F(CharacterMoveTaskTest, TheTurningCircleLiesBesideTheWayAtThePace) {
+  // Speed 2 over lookRange 1: circles of radius 2 centred 2 m to either
+  // side of the soldier (looking along +z), their plane the horizontal.
+  brain->velocity = Vec3{0, 0, 2};
+  brain->lookRange = 1.0f;
+  brain->lookGoal = Vec3{0, 0, 1};
+  struct Row {
+    Vec3 point;
+    bool inside;
+  } rows[] = {
+      {{1.5f, 0, 0.5f}, true}, {{-1.5f, 0, 0.5f}, true}, {{1.5f, 5, 0.5f}, true},
+      {{0, 0, 3}, false},      {{4, 0, 0}, false},        {{0, 0, 0}, false},  // on the rims
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(AIActorBrain_IsInsideTurningCircle(brain, r.point), r.inside) << r.point.x << " " << r.point.y;
+  brain->velocity = Vec3{0, 0, 0};
+  EXPECT_FALSE(AIActorBrain_IsInsideTurningCircle(brain, Vec3{0.1f, 0, 0}));
+
+  // Prone, the body's up axis is its orientation's second column: here +x,
+  // so the circles stand above and below the soldier.
+  brain->velocity = Vec3{0, 0, 2};
+  soldier->postureType = 1;
+  brain->orientation = Matrix3{};
+  brain->orientation.m[0][1] = 1.0f;
+  brain->orientation.m[1][0] = 1.0f;
+  brain->orientation.m[2][2] = 1.0f;
+  EXPECT_TRUE(AIActorBrain_IsInsideTurningCircle(brain, Vec3{0, 1.5f, 0.5f}));
+  EXPECT_FALSE(AIActorBrain_IsInsideTurningCircle(brain, Vec3{1.5f, 0, 0.5f}));
+  soldier->postureType = 0;
+
+  // Arriving beside the goal at that pace lets the look sweep round.
+  brain->orientation = Matrix3_Identity();
+  task->cursor = task->path.tail->prev;
+  brain->position = Vec3{0.15f, 0, 10};
+  EXPECT_EQ(task->CheckArrival(), 1.0f);
+  EXPECT_NEAR(brain->lookRange, 62.831856f, 1e-4f);
+  // Ahead of the goal the circles miss it: the look range stays.
+  brain->lookRange = 1.0f;
+  brain->position = Vec3{0, 0, 9.9f};
+  EXPECT_EQ(task->CheckArrival(), 1.0f);
+  EXPECT_EQ(brain->lookRange, 1.0f);
 }
 
 TEST_F(CharacterMoveTaskTest, StreamsItsOwnFieldsAndReadsAPlainMoveNode) {

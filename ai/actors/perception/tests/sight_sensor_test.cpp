@@ -9,10 +9,13 @@
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/sight_sensor.h"
+#include "foundation/streams/curve.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "game/flow/services/ai_service.h"
 #include "network/base/net_message.h"
+#include "physics/geometry/ray_query.h"
+#include "physics/queries/ray_cast.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 
@@ -21,6 +24,7 @@ namespace sight_sensor_test {
 constexpr uint32_t kActorBlueprint = 0x6300u, kActorSet = 0x6301u;
 constexpr uint32_t kVisionBlueprint = 0x6310u, kHearingBlueprint = 0x6311u;
 constexpr uint32_t kSettingsClass = 3112;
+constexpr uint32_t kStepsBlueprint = 0x6320u, kStepsCurve = 0x6321u, kHardDifficulty = 0x6322u;
 
 struct Routed : public NetDeliveryHooks {
   bool DeliverToEntity(NetMessage* m) override {
@@ -57,8 +61,21 @@ class SightSensorTest : public AIActorBrainFixture {
         AttribWriterEntry::Make(NameHash_Compute("AI.Vision.Passive"), AttribWriterValue::Hash(kVisionBlueprint)));
     set.set.entries.push_back(
         AttribWriterEntry::Make(NameHash_Compute("AI.Hearing.Passive"), AttribWriterValue::Hash(kHearingBlueprint)));
+    set.set.entries.push_back(AttribWriterEntry::Make(0xf576fb10u, AttribWriterValue::Hash(kStepsBlueprint)));
     BlueprintWriterBlueprint settings;
     settings.key = kSettingsClass;
+    // The AI settings blueprint: 3 steps and the curve they follow (0 to
+    // 8 over 0 to 1); the difficulty adds its own steps.
+    BlueprintWriterProperty& steps = settings.properties.emplace_back();
+    steps.key = steps.set.key = kStepsBlueprint;
+    steps.set.entries.push_back(AttribWriterEntry::Make(0x05c81e57u, AttribWriterValue::Int(3)));
+    steps.set.entries.push_back(AttribWriterEntry::Make(0x42e2dfeau, AttribWriterValue::Hash(kStepsCurve)));
+    BlueprintWriterProperty& hard = settings.properties.emplace_back();
+    hard.key = hard.set.key = kHardDifficulty;
+    hard.set.entries.push_back(AttribWriterEntry::Make(0x31f1139du, AttribWriterValue::Int(1)));
+    BlueprintWriterCurve& curve = settings.curves.emplace_back();
+    curve.key = kStepsCurve;
+    curve.record.samples = {0.0f, 2.0f, 4.0f, 6.0f, 8.0f};
     BlueprintWriterProperty& block = settings.properties.emplace_back();
     block.key = block.set.key = kVisionBlueprint;
     const BlockValue values[] = {{"Cone.00.Range", 1000},          {"Cone.00.Angle.Horizontal", 90},
@@ -90,6 +107,7 @@ class SightSensorTest : public AIActorBrainFixture {
   }
   void TearDown() override {
     NetMessage_SetDeliveryHooks(nullptr);
+    Instances_SetRayService(nullptr);
     AIActorBrainFixture::TearDown();
   }
   // Every cone's score at every distance.
@@ -105,6 +123,13 @@ class SightSensorTest : public AIActorBrainFixture {
   AIKnownTarget* Pass() {
     brain->UpdateTargeting();
     return sight->FindByEntity(foe->guid);
+  }
+  // The foe seen after two passes at a steady 150 (null when he is not).
+  AIKnownTarget* Seen() {
+    ConeScore(150);
+    Pass();
+    AIKnownTarget* r = Pass();
+    return r && r->state == kAIKnownPerceived ? r : nullptr;
   }
   // A candidate straight ahead of an eye looking along +z.
   AISightCandidate Ahead(float distance, uint32_t flags = 0) {
@@ -139,6 +164,29 @@ TEST_F(SightSensorTest, ConesAreReadFromTheVisionBlock) {
   EXPECT_EQ(v.threshold, 100.0f);
   EXPECT_EQ(v.detectionTime, 20.0f);
   EXPECT_EQ(v.closeRange, 2.0f);
+}
+
+TEST_F(SightSensorTest, TheStepCountAndCurveComeFromTheAISettingsAndTheDifficulty) {
+  const AISenseSettings* senses = &brain->targeting->senses;
+  const Curve* curve = Blueprint_FindCurve(kSettingsClass, kStepsCurve);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(AISenseSettings_GetCount(senses), 3);
+  EXPECT_EQ(AISenseSettings_GetCurveValue(senses, 0), 0.0f);
+  EXPECT_FLOAT_EQ(AISenseSettings_GetCurveValue(senses, 1), Curve_Evaluate(curve, 0.0f));
+  EXPECT_FLOAT_EQ(AISenseSettings_GetCurveValue(senses, 3), Curve_Evaluate(curve, 2.0f / 3.0f));
+  EXPECT_NE(AISenseSettings_GetCurveValue(senses, 3), AISenseSettings_GetCurveValue(senses, 1));
+  EXPECT_EQ(AISenseSettings_GetCurveValue(senses, 4), 1.0f);  // past the count
+  // The difficulty's steps add to the count and spread the curve.
+  difficulty.set = Blueprint_FindProperty(kSettingsClass, kHardDifficulty);
+  EXPECT_EQ(AISenseSettings_GetCount(senses), 4);
+  EXPECT_FLOAT_EQ(AISenseSettings_GetCurveValue(senses, 4), Curve_Evaluate(curve, 0.75f));
+  difficulty.set = nullptr;
+  // An actor without AI settings has no steps: every step's value is 1.
+  self->blueprintKey = 0;
+  EXPECT_EQ(AISenseSettings_GetCount(senses), 0);
+  EXPECT_EQ(AISenseSettings_GetCurveValue(senses, 0), 1.0f);
+  EXPECT_EQ(AISenseSettings_GetCurveValue(senses, 2), 1.0f);
+  self->blueprintKey = kActorSet;
 }
 
 TEST_F(SightSensorTest, ScoresFollowConesPostureAndLight) {
@@ -228,11 +276,8 @@ TEST_F(SightSensorTest, ASteadyScoreIsNoticedOverTheDetectionTime) {
 }
 
 TEST_F(SightSensorTest, SightIsLostAndRegained) {
-  ConeScore(150);
-  Pass();
-  AIKnownTarget* r = Pass();
+  AIKnownTarget* r = Seen();
   ASSERT_NE(r, nullptr);
-  ASSERT_EQ(r->state, uint32_t(kAIKnownPerceived));
   const uint32_t serial = r->serial;
   Place(foe, Vec3{0, 0, -10});  // behind the soldier
   ASSERT_EQ(Pass(), r);
@@ -245,6 +290,55 @@ TEST_F(SightSensorTest, SightIsLostAndRegained) {
   ASSERT_EQ(Pass(), r);
   EXPECT_EQ(r->state, uint32_t(kAIKnownPerceived));
   EXPECT_EQ(r->serial, serial);
+}
+
+TEST_F(SightSensorTest, EachThinkKeepsASeenRecordOnItsCharacter) {
+  AIKnownTarget* r = Seen();
+  ASSERT_NE(r, nullptr);
+  r->age = 3.0f;
+  Place(foe, Vec3{1, 0, 12});
+  brain->Update(0.1f);  // a think, between two sense updates
+  EXPECT_EQ(r->age, 0.0f);
+  EXPECT_FLOAT_EQ(r->sourcePos.z, 12.0f);
+  EXPECT_FLOAT_EQ(r->sourcePos.x, 1.0f);
+  // A remembered record is left to the sense update.
+  r->state = kAIKnownRemembered;
+  r->age = 3.0f;
+  Place(foe, Vec3{2, 0, 12});
+  brain->Update(0.1f);
+  EXPECT_EQ(r->age, 3.0f);
+  EXPECT_FLOAT_EQ(r->sourcePos.x, 1.0f);
+}
+
+// A wall of static scenery across every ray at the given distance.
+struct Wall : public InstancedSceneryRays {
+  bool RayCast(const RayQuery& q, RayHit* hit) override {
+    if (!(at < q.maxDistance && at < hit->distance)) return false;
+    hit->distance = at;
+    return true;
+  }
+  float at = 5.0f;
+};
+
+TEST_F(SightSensorTest, StaticGeometryOnTheRayHidesTheCandidate) {
+  Wall wall;
+  Instances_SetRayService(&wall);
+  AISightCandidate c = Ahead(10.0f);
+  sight->eyePos = Vec3{0, 0, 0};
+  EXPECT_TRUE(AISightSensor_IsOccluded(sight, c));
+  wall.at = 12.0f;  // behind the candidate: the ray ends before it
+  EXPECT_FALSE(AISightSensor_IsOccluded(sight, c));
+
+  // Through the passes: a seen soldier behind a wall is lost, and a new
+  // one behind it is never noticed.
+  wall.at = 1e6f;
+  AIKnownTarget* r = Seen();
+  ASSERT_NE(r, nullptr);
+  wall.at = 5.0f;
+  EXPECT_EQ(Pass(), r);
+  EXPECT_EQ(r->state, uint32_t(kAIKnownRemembered));
+  sight->Clear();
+  EXPECT_EQ(Pass(), nullptr);
 }
 
 TEST_F(SightSensorTest, BodiesOfStrangersAreNeverNoticedOwnOnesAre) {

@@ -370,15 +370,23 @@ TEST_F(VehicleSightTest, PassengerTargetAndTheSpottedEventOnceAcrossTheStream) {
   brain->UpdateTargeting();
   EXPECT_EQ(T()->CurrentTargetId(), 999u);
   EXPECT_EQ(T()->spottedEventFired, 0);
+  // The level links the truck's event 10005 to a script.
+  TestVehicleEventLinks links(vehicle.get(), {10005});
   Foe(kFoeId, Vec3{0, 0, 10});
   brain->UpdateTargeting();
   EXPECT_EQ(T()->CurrentTargetId(), kFoeId);
   EXPECT_EQ(T()->spottedEventFired, 1);
+  EXPECT_EQ(links.Fired(10005, kVehicleId), 1u);
+  brain->UpdateTargeting();
+  EXPECT_EQ(links.Fired(10005, kVehicleId), 1u) << "once per vehicle";
   const std::vector<uint8_t> bytes = Saved();
   AIVehicleTargeting again(brain.get());
   again.Init();
   ASSERT_TRUE(Loaded(&again, bytes));
   EXPECT_EQ(again.spottedEventFired, 1);
+  again.Update(0.5f);
+  EXPECT_NE(again.GetPassengerTarget()->entityId, 999u);
+  EXPECT_EQ(links.Fired(10005, kVehicleId), 1u) << "not again after the stream is read back";
   EXPECT_NE(again.sight->FindByEntity(kFoeId), nullptr);
   // Cut in its tail or newer than version 2, the stream is refused.
   std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 3);

@@ -202,12 +202,15 @@ TEST_F(VehicleGunTest, ForcedMarkerOnlyWhenItIsAPlainPoint) {
 
 TEST_F(VehicleGunTest, AimOnlyGunFiresOnlyOnTheMessageAndAnnouncesOncePerTarget) {
   Target(Vec3{0, -2, 20});
+  // The level links the tank's event 10001 to a script.
+  TestVehicleEventLinks links(vehicle.entity.get(), {10001});
   BTVehicleGunNode* gun = Gun(kVehicleMainGunTask);
   gun->Start();
   gun->aimOnly = 1;
   for (int i = 0; i < 3; ++i) gun->Update(0.1f);
   EXPECT_TRUE(weapons.fired.empty());
   EXPECT_EQ(gun->announced, 1);
+  EXPECT_EQ(links.Fired(10001, kVehicleId), 1u);
   EXPECT_TRUE(Fire(gun));
   EXPECT_EQ(weapons.Count(kMainItem), 1u);
   EXPECT_EQ(weapons.Count(kCoaxItem), 1u);
@@ -223,6 +226,7 @@ TEST_F(VehicleGunTest, AimOnlyGunFiresOnlyOnTheMessageAndAnnouncesOncePerTarget)
   gun->Update(0.1f);
   EXPECT_EQ(gun->announced, 1);
   EXPECT_EQ(Brain()->targeting->markerATargetChanged, 0);
+  EXPECT_EQ(links.Fired(10001, kVehicleId), 2u);
   DestroyNodes();
 }
 
