@@ -56,6 +56,8 @@ class GameCameraService : public CameraService {
   void BulletCam_DestroyDirector() override;
   bool BulletCam_ShotsQueued() override;
   bool BulletCam_ShotTimes(float* elapsed, float* remaining) override;
+  bool BulletCam_Start(uint32_t sourceBody, const BulletPathEvent* path, uint32_t count, uint32_t shooterId,
+                       uint32_t shotTag, uint32_t ruleKey, float score, bool shared) override;
   bool BulletCam_ShotRunning() override;
   void BulletCam_EndShot(bool completed) override;
   float BulletCam_TimeFactor() override;

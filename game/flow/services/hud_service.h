@@ -158,6 +158,13 @@ class HudService {
   virtual bool Notice_Queue(uint32_t /*playerId*/, uint32_t /*kind*/, uint32_t /*subKind*/, int32_t /*value*/) {
     return false;
   }
+  // ---- the last shot of the local player that killed: its kind (1 a
+  // headshot, 2 an upper-spine hit, 3 an item hit; -1 keeps the kind),
+  // distance term and the victim's speed; the kill count of the shot; and
+  // the shot shown with its score (the shooter's player id, the shot id).
+  virtual void LastShot_SetHit(int32_t /*kind*/, float /*distanceTerm*/, float /*targetSpeed*/) {}
+  virtual void LastShot_SetKillCount(uint32_t /*kills*/) {}
+  virtual void LastShot_SetShot(uint32_t /*playerId*/, uint32_t /*shotId*/, float /*score*/) {}
 };
 
 HudService* HudService_Get();

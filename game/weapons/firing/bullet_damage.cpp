@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "animation/services/damage_record.h"
 #include "foundation/events/event_registry.h"
@@ -13,8 +14,11 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
 #include "game/flow/levels/delayed_messages.h"
+#include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
+#include "animation/services/player_service.h"
 #include "game/flow/services/ai_service.h"
+#include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/damage_records.h"
@@ -28,6 +32,7 @@
 namespace {
 
 constexpr float kBulletDegToRad = 0.017453292f;
+constexpr uint32_t kGameTypeLastCoop = 3;  // co-op campaign and modes 0..3
 constexpr float kBulletSurfaceOffset = 0.01f;
 
 BulletTargets g_bulletNullTargets;
@@ -122,6 +127,59 @@ bool ShotItemHit(const BulletShooter& s, uint32_t guid, const HitPartRecord* rec
   return true;
 }
 
+// The bullet-camera candidate of an entity hit (a scoped rifle shot of a
+// player that has flown further than the best candidate so far and the
+// target's shortest distance): the path entry keeps the hit in detail, and
+// a kill on a body with a rule key marks the entry as a target and, when
+// the body is seen from where the ray met it, takes it as the candidate.
+// True when the hit is the candidate (the damage record's byte).
+bool ShotCandidate(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const HitPartRecord* record, bool ricochet,
+                   bool takes) {
+  const BulletShooter& s = *fl.s;
+  BulletShot& shot = *fl.shot;
+  if (!s.bulletCamEnabled || shot.spine01Hit || s.weaponClass != 0 || !s.playerControlled || !s.scoped) return false;
+  const uint32_t guid = hit.ownerGuid;
+  const uint32_t bodyKey = g_bulletTargets->BulletCamKey(guid);
+  const AttribSet* rules = bodyKey ? Blueprint_FindProperty(kBulletCamRuleClass, bodyKey) : nullptr;
+  const float minDistance = rules ? AttribSet_GetFloat(rules, kBulletCamShotMinDistance, 1e30f) : 1e30f;
+  const float m = shot.candidateBest < minDistance ? shot.candidateBest : minDistance;
+  if (!(shot.travelled > m)) return false;
+  BulletPathEvent& entry = shot.path[shot.count];
+  if (!entry.detail) entry.detail = new (std::nothrow) BulletHitDetail;
+  BulletHitDetail* detail = entry.detail;
+  Vec3 bodyAt = entry.position;
+  const bool hasBody = g_bulletTargets->Position(guid, &bodyAt);
+  if (detail) {
+    BulletHitDetail_Clear(detail);
+    ShotSetVec(detail->point, bodyAt);
+    if (record) {
+      detail->hitPartA = record->wordA;
+      detail->hitPartB = record->wordB;
+      detail->lastWord = record->lastWord;
+      BulletHitDetail_AddEntries(detail, record);
+    }
+    detail->subPart = hit.subObjectId;
+    detail->hitKey = ricochet ? s.ricochetKey : s.hitKey;
+    detail->exitKey = s.exitKey;
+  }
+  if (rules && !GameType_IsSinglePlayer() && AttribSet_GetBool(rules, kBulletCamPriorityRule, false))
+    shot.bulletCamPriority = true;
+  if (!takes || !bodyKey) return false;
+  entry.flags |= kBulletPathTargetBit;
+  // Seen: the box swept from the ray's last point on the body meets it, or
+  // that point is the body's own position.
+  Vec3 rayAt = bodyAt;
+  if (!g_bulletTargets->LastRayHit(guid, &rayAt)) rayAt = bodyAt;
+  const bool onBody = !hasBody || Vec3_Length(Vec3_Sub(rayAt, bodyAt)) <= 1e-6f;
+  if (!onBody && !g_bulletTargets->SweepHits(guid, rayAt)) return false;
+  if (!shot.candidateKey) shot.candidateKey = bodyKey;
+  shot.candidateBest = m;
+  shot.candidatePosition = hitPos;
+  shot.candidateGuid = guid;
+  if (detail) ShotSetVec(detail->point, rayAt);
+  return true;
+}
+
 // Damage, kill and score of one entity hit; the damage record sent. True
 // when the hit stops the bullet.
 bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const Vec3& dir, const HitPartRecord* record,
@@ -175,6 +233,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   if (health > 0.0f && damage >= health && enemy && guid != shot.lastKilled) {
     killed = true;
     ++shot.kills;
+    if (shot.candidateKey) ++shot.scoredKills;
     shot.lastKilled = guid;
     hitScore = g_bulletTargets->Score(guid);
     if (record) {
@@ -183,6 +242,13 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
       else hitScore = 0.0f;
     }
     if (!(record && shot.spine01Hit)) entry.flags |= kBulletPathKillBit;
+    // The HUD's last shot: how the local player's bullet killed, how far
+    // and how fast the victim moved.
+    if (s.localPlayer) {
+      const int32_t kind = shot.itemHit ? 3 : shot.headshot ? 1 : shot.spine02Hit ? 2 : -1;
+      HudService_Get()->LastShot_SetHit(kind, std::pow(shot.travelled, ScoringSettings_Get().distanceExponent),
+                                        Vec3_Length(g_bulletTargets->Velocity(guid)));
+    }
   }
   // Score: moving targets and distance raise it, as does the part hit.
   if (hitScore > 0.0f) {
@@ -195,6 +261,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
     const float term = std::pow(shot.travelled, ss.distanceExponent);
     if (term > shot.killDistanceTerm) shot.killDistanceTerm = term;
   }
+  const bool candidate = ShotCandidate(fl, hit, hitPos, record, ricochet, killed || shot.itemHit);
   const uint32_t impactType = ShotImpactType(surfaceKey, record != nullptr, hit.subObjectId, shot.headshot,
                                          (entry.flags & kBulletPathKillBit) != 0);
   // The entry wound.
@@ -219,9 +286,11 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   DamageRecord_SetHitKind(&r, impactType);
   DamageRecord_SetImpactDef(&r, ricochet ? s.ricochetKey : s.hitKey);
   DamageRecord_SetHitPart(&r, hit.partIndex);
-  DamageRecord_SetFlag(&r, 0, s.silenced);
-  DamageRecord_SetFlag(&r, 4, s.scoped);
-  DamageRecord_SetFlag(&r, 5, shot.headshot);
+  DamageRecord_SetFlag(&r, kDamageByteSilentKill, s.silenced);
+  DamageRecord_SetFlag(&r, kDamageByteAnnounce, candidate);
+  DamageRecord_SetFlag(&r, kDamageByteDetail2, s.scoped);
+  DamageRecord_SetFlag(&r, kDamageByteEvent, shot.headshot);
+  DamageRecord_SetFlag(&r, kDamageByteDetail3, shot.spine01Hit);
   DamageRecord_SetRange(&r, shot.travelled);
   ShotObserve(kDamageFamilyDamage, &r, delay, tag);
   DamageRecord_Post(r, s.ownerId, s.ownerId, delay, tag, killed && s.scoped);
@@ -473,7 +542,7 @@ void ShotSummary_Payload(const BulletShooter& s, const BulletShot& shot, float s
   std::memcpy(out + 12, &shot.killDistanceTerm, 4);
   out[28] = s.scoped ? 1 : 0;
   out[29] = shot.headshot ? 1 : 0;
-  out[30] = 0;  // the bullet camera did not start
+  out[30] = shot.bulletCamStarted ? 1 : 0;
   out[32] = shot.itemHit ? 1 : 0;
 }
 
@@ -500,6 +569,48 @@ void BulletShot_Finish(const BulletShooter& s, const BulletShot& shot, WeaponHol
   if (!holder) return;
   if (!shot.entityHit) holder->shotStreak = 0;
   else if (shot.kills > 0) ++holder->shotStreak;
+}
+
+bool BulletShot_DecideBulletCam(const BulletShooter& s, BulletShot* shot, float shotScore) {
+  if (!shot->candidateKey || !PlayerService_Get()->LocalPlayerManagerExists()) return false;
+  MpService* mp = MpService_Get();
+  const ScoringSettings& ss = ScoringSettings_Get();
+  const float multiKill = shot->kills > 0 ? float(shot->kills - 1) * ss.multiKillFactor + 1.0f : 1.0f;
+  float score = shot->scoreSum * s.scoreMultiplier * multiKill * mp->PlayerManager_BulletCamRamp();
+  const AttribSet* rules = Blueprint_FindProperty(kBulletCamRuleClass, shot->candidateKey);
+  const bool ignoreThreshold = rules && AttribSet_GetBool(rules, kBulletCamIgnoreScoreThreshold, false);
+  const bool needsNearby = rules && AttribSet_GetBool(rules, kBulletCamNeedsNearbyKills, false);
+  const float radius = rules ? AttribSet_GetFloat(rules, kBulletCamCheckRadius, 0.0f) : 0.0f;
+  uint32_t nearbyKills = 0;
+  if (radius > 0.0f) {
+    uint32_t characters = 0, vehicles = 0;
+    float sum = 0.0f;
+    g_bulletTargets->CountNearby(shot->candidatePosition, radius, shot->candidateGuid,
+                                 AttribSet_GetBool(rules, kBulletCamAdmitTanks, false), &characters, &vehicles, &sum);
+    if (sum > 0.0f) {
+      nearbyKills = characters + vehicles;
+      shot->kills += nearbyKills;
+      score += sum;
+    }
+  }
+  if (needsNearby && nearbyKills == 0) return false;
+  if (!mp->PlayerManager_ShouldStartBulletCam(0, score, shot->firstKilled, ignoreThreshold)) return false;
+  if (shot->scoredKills > 0) {
+    const AttribSet* victim = g_bulletTargets->Blueprint(shot->firstKilled);
+    const uint32_t which = shot->scoredKills == 1 ? 0 : shot->scoredKills == 2 ? 1 : 2;
+    if (const uint32_t replaced = victim ? AttribSet_GetHash(victim, kBulletCamKillKeys[which], 0) : 0)
+      shot->candidateKey = replaced;
+  }
+  if (s.localPlayer && mp->ServerSettings_BulletCam())
+    mp->PlayerManager_StartBulletCam(0, s.sourceBody, shot->path, shot->count, s.ownerId, s.shotTag,
+                                     shot->candidateKey, score, shot->bulletCamPriority);
+  if (!s.localPlayer || !(GameType_IsSinglePlayer() || GameType_Current() <= kGameTypeLastCoop)) return false;
+  HudService* hud = HudService_Get();
+  hud->LastShot_SetKillCount(shot->characterKills > shot->spine01Hits ? shot->characterKills - shot->spine01Hits : 0);
+  if (!mp->PlayerManager_BulletCamBelowLimit() || shot->kills == 0) return false;
+  const float step = ss.scoreStep;
+  hud->LastShot_SetShot(s.ownerId, s.shotTag, step > 0.0f ? std::round(shotScore / step) * step : shotScore);
+  return true;
 }
 
 void BulletItemHit_Payload(uint32_t slotId, uint32_t itemId, uint8_t out[8]) {
