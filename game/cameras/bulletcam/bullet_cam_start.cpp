@@ -13,6 +13,12 @@
 #include "game/cameras/bulletcam/bullet_cam_shot.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_bullet_cam.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/entities/base/game_entity_body.h"
+#include "entity/objects/services/object_services.h"
+#include "game/weapons/firing/weapon_fx.h"
+#include "game/weapons/items/weapon_base.h"
+#include "game/weapons/items/weapon_holder.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
@@ -82,6 +88,24 @@ void StartSendRemaining(uint32_t shooter, float remaining) {
   m->target = shooter;
   m->flags |= kNetMessageReliable;
   NetMessage_Route(m, true, true);
+}
+
+// The shooter's weapon presentation: the current item of its "Weapon"
+// slot, when that is a firearm with one.
+constexpr uint32_t kStartWeaponSlot = 0xd0cdc21cu;
+WeaponFx* StartShooterFx(Actor* shooter) {
+  WeaponHolder* h = shooter ? shooter->weaponHolder : nullptr;
+  const WeaponSlot* slot = h ? WeaponHolder_FindSlot(h, kStartWeaponSlot) : nullptr;
+  Firearm* weapon = slot && slot->currentItem ? Firearm_Cast(WeaponHolder_FindItem(h, slot->currentItem)) : nullptr;
+  return weapon ? static_cast<WeaponFx*>(weapon->GetFx()) : nullptr;
+}
+
+// Where a shot holds a body: the head of the point's hit detail, else where
+// the body stands.
+Vec3 StartHoldPoint(const BulletPathEvent& e, const Vec3& standing) {
+  if (!e.detail || !e.detail->first) return standing;
+  const float* p = e.detail->first->position;
+  return Vec3{p[0], p[1], p[2]};
 }
 
 struct StartChoice {
@@ -272,9 +296,17 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
   // 2. The shooter held where the shot left him.
   Matrix3 shooterFrame = Matrix3_Identity();
   if (Actor* shooter = ActorRegistry_Find(shooterId)) {
-    const Vec3 at = shooter->GetPosition();
+    // Where his model stands, else his body; a teleport of the player does
+    // not reset his controller meanwhile.
+    Vec3 at = shooter->GetPosition();
     shooterFrame = shooter->GetOrientation();
+    if (const ObjectModel* model = shooter->GetModelInstance()) {
+      at = model->position;
+      shooterFrame = model->rotation;
+    }
+    Game_SetControllerResetEnabled(false);
     Actor_BeginBulletCamHold(shooter, at, shooterFrame, false, true);
+    Game_SetControllerResetEnabled(true);
   }
   // 3.
   d->spinAngle = d->tumbleAngle = 0.0f;
@@ -282,6 +314,7 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
   d->bulletModelRotation = Matrix3_Identity();
   // 4. The victims, the ricochets and the target.
   bool characterHit = false;
+  uint32_t snapshotsUsed = 0;
   int32_t targetIndex = -1;
   d->ricochetCount = 0;
   for (uint32_t i = 1; i < count; ++i) {
@@ -289,14 +322,26 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
     const uint32_t kind = BulletPathEvent_Kind(e);
     if (kind == kBulletPathRicochet) ++d->ricochetCount;
     if (kind != kBulletPathEntityEntry) continue;
+    const bool bothBits = (e.flags & (kBulletPathTargetBit | kBulletPathKillBit)) ==
+                          (kBulletPathTargetBit | kBulletPathKillBit);
     if (Actor* victim = ActorRegistry_Find(e.word)) {
-      Vec3 at = victim->GetPosition();
-      if (e.detail && e.detail->first) at = Vec3{e.detail->first->position[0], e.detail->first->position[1],
-                                                 e.detail->first->position[2]};
+      const Vec3 at = StartHoldPoint(e, victim->GetPosition());
       const Matrix3 rotation = victim->GetOrientation();
       Actor_BeginBulletCamHold(victim, at, rotation, (e.flags & kBulletPathKillBit) != 0, false);
       if (!record) StartSendVictimPlace(e.word, shooterId, at, rotation);
+      // A peer's shot poses the victim as the sender saw it (the apply
+      // only reads the snapshot).
+      if (record && bothBits && snapshotsUsed < record->snapshotCount && snapshotsUsed < kBulletCamMaxSnapshots &&
+          victim->animController)
+        AnimSnapshot_Apply(const_cast<AnimSnapshot*>(&record->snapshots[snapshotsUsed++]), victim->animController);
       characterHit = true;
+    } else if (RuntimeObject* vehicle = VehicleBodyRegistry_Find(e.word)) {
+      // A vehicle is placed at the hit only when it is the target.
+      GameEntityBody* body = static_cast<GameEntityBody*>(vehicle);
+      if (e.flags & kBulletPathTargetBit)
+        body->SetTransform(StartHoldPoint(e, body->GetPosition()), body->GetOrientation());
+    } else if (Container_FindByGuid(e.word, true)) {
+      Containers_Service()->WakeBodies(e.word);
     }
     if (targetIndex < 0 && (e.flags & kBulletPathTargetBit)) targetIndex = int32_t(i);
   }
@@ -405,6 +450,13 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
     Matrix3 facing;
     Matrix3_FromDirection(&facing, Vec3_Neg(dir));
     d->trailEffectId = fx->Spawn(d->path[0].position, facing, d->trailEffect, 15, 0);
+  }
+  // 19. The muzzle effect at the shooter's weapon.
+  if (d->muzzleEffect) {
+    if (WeaponFx* weaponFx = StartShooterFx(ActorRegistry_Find(shooterId))) {
+      const uint32_t bone = weaponFx->def ? weaponFx->def->words[kFxWordMuzzleBone] : 0;
+      WeaponFx_SpawnEffectAtBone(weaponFx, d->muzzleEffect, bone ? bone : kWeaponFxMuzzleBoneDefault, 1.0f, 0.0f);
+    }
   }
   // 20. The first shot.
   BulletCamShot* first = d->shots[0];
