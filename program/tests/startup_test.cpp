@@ -70,6 +70,7 @@
 #include "game/vehicles/game_vehicles.h"
 #include "game/vehicles/turret/turret.h"
 #include "entity/core/area_effect.h"
+#include "game/weapons/firing/bullet_targets.h"
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/projectiles/projectile_body.h"
 #include "game/weapons/projectiles/projectile_def.h"
@@ -369,6 +370,7 @@ const InstalledCheck kInstalled[] = {
     {"game_player", "\"Corvane.CMD.HeartRate\"", [] { return Console_FindCommand(u"Corvane.CMD.HeartRate") != nullptr; }},
     // orvex_game_weapons
     {"game_weapons", "weapon service", [] { return WeaponService_Get() == Weapons_Service(); }},
+    {"game_weapons", "the bodies bullets meet", [] { return BulletTargets_Get() == BulletTargets_Game(); }},
     {"game_weapons", "the game's area-damage handler", [] { return AreaEffect_GameHandlerInstalled(); }},
     {"game_weapons", "the explosion module's set made at start-up",
      [] { return PlaceFilled("AreaDamageSet_Init") && AreaDamageSet_Get()->bucketCount == 32; }},

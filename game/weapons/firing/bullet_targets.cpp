@@ -91,3 +91,4 @@ GameBulletTargets g_gameBulletTargets;
 }  // namespace
 
 void BulletTargets_InstallGame() { BulletTargets_Install(&g_gameBulletTargets); }
+GameBulletTargets* BulletTargets_Game() { return &g_gameBulletTargets; }

@@ -22,3 +22,5 @@ class GameBulletTargets : public BulletTargets {
 };
 
 void BulletTargets_InstallGame();
+// The program's one (the start-up check compares it with the installed one).
+GameBulletTargets* BulletTargets_Game();
