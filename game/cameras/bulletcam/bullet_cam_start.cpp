@@ -487,6 +487,21 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
       out.travelNumber = choice.numbers[1];
       out.hitNumber = choice.numbers[2];
       out.dropFirst = droppedFirst ? 1 : 0;
+      // The path, the organs and the poses of the held victims.
+      out.shooterId = shooterId;
+      out.pointCount = d->pointCount;
+      for (uint32_t i = 0; i < d->pointCount; ++i) BulletPathEvent_Assign(&out.points[i], d->path[i]);
+      out.organCount = d->organCount;
+      for (uint32_t i = 0; i < d->organCount && i < kBulletCamMaxOrgans; ++i) out.organs[i] = d->organs[i].nameHash;
+      const uint32_t posed = kBulletPathTargetBit | kBulletPathKillBit;
+      for (uint32_t i = 1; i < d->pointCount && out.snapshotCount < kBulletCamMaxSnapshots; ++i) {
+        const BulletPathEvent& e = d->path[i];
+        Actor* victim = BulletPathEvent_Kind(e) == kBulletPathEntityEntry && (e.flags & posed) == posed
+                            ? ActorRegistry_Find(e.word)
+                            : nullptr;
+        if (victim && victim->animController)
+          AnimSnapshot_Capture(&out.snapshots[out.snapshotCount++], victim->animController);
+      }
       BulletCamShotRecord_Send(out, shooterId);
     }
     return;

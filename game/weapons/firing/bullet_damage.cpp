@@ -25,6 +25,8 @@
 #include "game/weapons/firing/bullet_flight.h"
 #include "game/weapons/firing/firearm_properties.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "game/weapons/projectiles/projectile_def.h"
+#include "foundation/text/name_hash.h"
 #include "network/base/net_message.h"
 #include "physics/geometry/ray_query.h"
 #include "resources/blueprint.h"
@@ -109,14 +111,56 @@ uint32_t ShotImpactType(uint32_t surfaceKey, bool character, int32_t subPart, bo
   return t;
 }
 
-// A shot item on the victim (a grenade on the belt): the holder is told
-// by message 32854 after the flight time, {slot id, item id} as the holder
-// routes it to the slot and the slot to the item. True when one was hit.
-bool ShotItemHit(const BulletShooter& s, uint32_t guid, const HitPartRecord* record, float delay, uint32_t tag) {
+// A shot item on the victim (a grenade on the belt): it explodes where it
+// hangs (an area request and an impact record, held by the flight time),
+// the shooter's statistics hear of it, its bullet-camera rules become the
+// shot's pending key, and the holder is told by message 32854 after the
+// flight time, {slot id, item id} as the holder routes it to the slot and
+// the slot to the item. True when one was hit.
+bool ShotItemHit(ShotFlight& fl, uint32_t guid, const RayHit& hit, const HitPartRecord* record, float delay,
+                 uint32_t tag) {
+  const BulletShooter& s = *fl.s;
+  BulletShot& shot = *fl.shot;
   if (!record || record->itemBone < 0) return false;
+  // An item of a living victim that lies beyond the hit (its depth is
+  // measured from the previous point) is not reached.
+  BulletPathEvent& entry = shot.path[shot.count];
+  const Vec3 from = shot.count > 0 ? shot.path[shot.count - 1].position : entry.position;
+  const float hitDistance = Vec3_Length(Vec3_Sub(entry.position, from));
+  const bool alive = g_bulletTargets->Health(guid) > 0.0f;
+  if (alive && record->itemDepth >= hitDistance + 0.1f) return false;
   WeaponHolder* h = g_bulletTargets->HolderOf(guid);
   WeaponItem* item = h ? WeaponHolder_FindItemByQuery(h, uint32_t(record->itemBone)) : nullptr;
   if (!item || !item->slot) return false;
+  shot.itemHitLiving = shot.itemHitLiving || alive;
+  StatEvent_Post(s.ownerId, kStatEventGrenadeShot, int32_t(shot.travelled * 100.0f), delay, tag);
+  StatEvent_Post(s.ownerId, kStatEventItemShot, 7, delay, tag);
+  if (const ProjectileDef* def = ProjectileDefCache_Get(item->id, kProjectileBlueprintKey, item->id)) {
+    // The item hangs its depth on from the previous point when the bullet
+    // met another part of the body.
+    Vec3 at = entry.position;
+    if (hit.subObjectId != record->itemBone && shot.count > 0) {
+      const Vec3 along = Vec3_Normalized(Vec3_Sub(at, from));
+      at = Vec3_Add(from, Vec3_Scale(along, record->itemDepth));
+      entry.position = at;
+    }
+    AreaDamageRequest a;
+    a.base = ShotBase(s, fl.shotId, ProjectileDef_GetExplosionDamage(def));
+    a.base.damageType = ProjectileDef_GetExplosionDamageType(def);
+    a.base.owner = s.ownerId;
+    a.impulse = ProjectileDef_GetExplosionImpulse(def);
+    a.impactDef = ProjectileDef_GetExplosionImpactDef(def);
+    a.innerRadius = ProjectileDef_GetInnerRadius(def);
+    a.outerRadius = ProjectileDef_GetOuterRadius(def);
+    ShotSetVec(a.centre, at);
+    ShotObserve(kDamageFamilyArea, &a, delay, tag);
+    AreaDamage_Send(a, s.ownerId, delay, tag);
+    ShotSendImpact(s, at, shot.direction, hit.normal, ProjectileDef_GetExplosionImpactDef(def), hit.materialId,
+                   hit.materialFlags, delay, tag);
+    static const uint32_t kBulletCamBlueprintKey = NameHash_Compute("BulletCamBlueprint");
+    if (const uint32_t key = AttribSet_GetHash(ProjectileDef_Set(def), kBulletCamBlueprintKey, 0))
+      shot.candidateKey = key;
+  }
   uint8_t payload[8];
   BulletItemHit_Payload(item->slot->slotId, item->id, payload);
   if (NetMessage* m = NetMessage_Alloc(kMsgItemHit, sizeof payload, 0, payload)) {
@@ -200,7 +244,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   if (record && shot.characterKills == 0) shot.victim = guid;
   const bool enemy = mp->ServerSettings_FriendlyFire() || g_bulletTargets->IsEnemy(s.ownerId, guid);
   bool stops = false;
-  if (s.weaponClass == 0 && s.scoped && enemy && s.playerControlled && ShotItemHit(s, guid, record, delay, tag)) {
+  if (s.weaponClass == 0 && s.scoped && enemy && s.playerControlled && ShotItemHit(fl, guid, hit, record, delay, tag)) {
     shot.itemHit = true;
     stops = true;
     damage = 0.0f;
@@ -230,7 +274,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   const float health = g_bulletTargets->Health(guid);
   bool killed = false;
   float hitScore = 0.0f;
-  if (health > 0.0f && damage >= health && enemy && guid != shot.lastKilled) {
+  if (health > 0.0f && (damage >= health || shot.itemHitLiving) && enemy && guid != shot.lastKilled) {
     killed = true;
     ++shot.kills;
     if (shot.candidateKey) ++shot.scoredKills;
@@ -535,7 +579,8 @@ float BulletShot_Score(const BulletShooter& s, const BulletShot& shot, int32_t s
 
 void ShotSummary_Payload(const BulletShooter& s, const BulletShot& shot, float score, uint8_t out[kShotSummarySize]) {
   std::memset(out, 0, kShotSummarySize);
-  const uint32_t counted = shot.characterKills > shot.spine01Hits ? shot.characterKills - shot.spine01Hits : 0;
+  const uint32_t less = shot.spine01Hits + (shot.itemHitLiving ? 1u : 0u);
+  const uint32_t counted = shot.characterKills > less ? shot.characterKills - less : 0;
   const uint32_t words[7] = {shot.victim, s.shotTag & 0xFFFFu, 0, 0, shot.kills, counted, uint32_t(s.weaponKind)};
   std::memcpy(out, words, sizeof words);
   std::memcpy(out + 8, &score, 4);

@@ -30,6 +30,8 @@ constexpr uint32_t kImpactHeadshot = 0xBD8CB8DAu;  // "headshot"
 constexpr uint32_t kImpactFatal = 0x05CB3504u;     // "Fatal"
 constexpr uint32_t kImpactOther = 0x062FAB07u;
 constexpr uint32_t kMsgItemHit = 32854;
+constexpr uint32_t kStatEventGrenadeShot = 0x8E1F9148u;  // "GrenadeShot"
+constexpr uint32_t kStatEventItemShot = 0x664C29C9u;
 constexpr float kInstantKillDamage = 1023.0f;
 
 struct SurfaceParams {
@@ -109,6 +111,7 @@ struct BulletShot {
   bool spine02Hit = false, spine01Hit = false;  // the instant-kill areas
   uint32_t spine01Hits = 0;
   bool itemHit = false;
+  bool itemHitLiving = false;  // the item hung on a living victim
   bool entityHit = false;  // some body was hit
   uint32_t victim = 0;  // the character hit before any character was killed
   // The bullet-camera candidate: the best distance so far, where and which
