@@ -165,6 +165,11 @@ class HudService {
   virtual void LastShot_SetHit(int32_t /*kind*/, float /*distanceTerm*/, float /*targetSpeed*/) {}
   virtual void LastShot_SetKillCount(uint32_t /*kills*/) {}
   virtual void LastShot_SetShot(uint32_t /*playerId*/, uint32_t /*shotId*/, float /*score*/) {}
+  // ---- the tag table: whether a body is listed (its entry's flag byte and
+  // the player who tagged it), and the last shot's victim (its player id
+  // and the tagging player's, 999 none).
+  virtual bool TagTable_Find(uint32_t /*guid*/, uint8_t* /*flag*/, uint32_t* /*taggerId*/) { return false; }
+  virtual void LastShot_SetVictim(uint32_t /*playerId*/, uint32_t /*taggerId*/) {}
 };
 
 HudService* HudService_Get();

@@ -178,12 +178,12 @@ bool ShotItemHit(ShotFlight& fl, uint32_t guid, const RayHit& hit, const HitPart
 // the body is seen from where the ray met it, takes it as the candidate.
 // True when the hit is the candidate (the damage record's byte).
 bool ShotCandidate(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const HitPartRecord* record, bool ricochet,
-                   bool takes) {
+                   bool takes, uint32_t keyOverride) {
   const BulletShooter& s = *fl.s;
   BulletShot& shot = *fl.shot;
   if (!s.bulletCamEnabled || shot.spine01Hit || s.weaponClass != 0 || !s.playerControlled || !s.scoped) return false;
   const uint32_t guid = hit.ownerGuid;
-  const uint32_t bodyKey = g_bulletTargets->BulletCamKey(guid);
+  const uint32_t bodyKey = keyOverride ? keyOverride : g_bulletTargets->BulletCamKey(guid);
   const AttribSet* rules = bodyKey ? Blueprint_FindProperty(kBulletCamRuleClass, bodyKey) : nullptr;
   const float minDistance = rules ? AttribSet_GetFloat(rules, kBulletCamShotMinDistance, 1e30f) : 1e30f;
   const float m = shot.candidateBest < minDistance ? shot.candidateBest : minDistance;
@@ -241,7 +241,17 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   for (uint32_t i = 1; i < shot.count; ++i)
     if (BulletPathEvent_Kind(shot.path[i]) == kBulletPathEntityEntry && shot.path[i].word == guid) damage = 0.0f;
   entry.direction = hit.normal;
-  if (record && shot.characterKills == 0) shot.victim = guid;
+  if (record && shot.characterKills == 0) {
+    shot.victim = guid;
+    // The HUD's last shot names the character (and who tagged it).
+    if (s.localPlayer) {
+      uint8_t flag = 0;
+      uint32_t tagger = 999;
+      HudService* hud = HudService_Get();
+      if (!hud->TagTable_Find(guid, &flag, &tagger)) tagger = 999;
+      hud->LastShot_SetVictim(g_bulletTargets->PlayerId(guid), tagger);
+    }
+  }
   const bool enemy = mp->ServerSettings_FriendlyFire() || g_bulletTargets->IsEnemy(s.ownerId, guid);
   bool stops = false;
   if (s.weaponClass == 0 && s.scoped && enemy && s.playerControlled && ShotItemHit(fl, guid, hit, record, delay, tag)) {
@@ -270,22 +280,60 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
                  ? kInstantKillDamage
                  : damage * HitParts_MaxDifficultyScale(record->parts, s.damageType);
   }
+  // Weak spots: a player's rifle bullet in a part the body reports weak
+  // stops there and kills; an intact tank's hatch takes the tank's own
+  // bullet-camera rules and kills without the health test.
+  uint32_t damageType = s.damageType;
+  bool tankCase = false;
+  uint32_t tankKey = 0;
+  if (s.weaponClass == 0 && s.playerControlled && hit.subObjectId != -1) {
+    if (g_bulletTargets->WeakSpot(guid, hit.subObjectId)) {
+      stops = true;
+      damageType = s.scoped ? kDamageTypeWeakSpotScoped : kDamageTypeWeakSpot;
+      if (g_bulletTargets->IsTank(guid)) StatEvent_Post(s.ownerId, kStatEventTankWeakSpot, 1, delay, tag);
+      damage = kInstantKillDamage;
+    }
+    if (uint32_t(hit.subObjectId) == kTankHatchPart && g_bulletTargets->TankIntact(guid)) {
+      tankCase = stops = true;
+      tankKey = AttribSet_GetHash(g_bulletTargets->Blueprint(guid), kTankBulletCamKey, 0);
+    }
+  }
+  // Armour: the body's class and the damage type scale what reaches it.
+  const float effective = damage * g_bulletTargets->ArmourScale(guid, damageType);
   // Kill: enough damage for an enemy not already killed by this bullet.
   const float health = g_bulletTargets->Health(guid);
   bool killed = false;
   float hitScore = 0.0f;
-  if (health > 0.0f && (damage >= health || shot.itemHitLiving) && enemy && guid != shot.lastKilled) {
+  if (health > 0.0f && (tankCase || effective >= health || shot.itemHitLiving) && enemy &&
+      guid != shot.lastKilled) {
     killed = true;
     ++shot.kills;
     if (shot.candidateKey) ++shot.scoredKills;
     shot.lastKilled = guid;
-    hitScore = g_bulletTargets->Score(guid);
+    hitScore = tankCase ? AttribSet_GetFloat(g_bulletTargets->Blueprint(guid), kTankScore, 0.0f)
+                        : g_bulletTargets->Score(guid);
     if (record) {
       if (!shot.firstKilled) shot.firstKilled = guid;
       if (g_bulletTargets->Kill(guid)) ++shot.characterKills;
       else hitScore = 0.0f;
     }
     if (!(record && shot.spine01Hit)) entry.flags |= kBulletPathKillBit;
+    if (s.scoped && s.playerControlled) {
+      // The statistics of a scoped kill.
+      if (g_bulletTargets->MovementLevel(guid) > 1) Stats_Add(kStatsMovingKills, 1);
+      uint8_t tagFlag = 0;
+      uint32_t tagger = 999;
+      if (HudService_Get()->TagTable_Find(guid, &tagFlag, &tagger)) {
+        if (!tagFlag) Stats_Add(kStatsTaggedKills, 1);
+        else if (GameType_Current() == 3) Stats_Add(kStatsTaggedKillsFlagged, 1);
+      }
+      if (shot.headshot && shot.ricocheted) StatEvent_Post(s.ownerId, kStatEventRicochetHeadshot, 1, delay, tag);
+      if (g_bulletTargets->OwnerStatusBit0(s.ownerId)) StatEvent_Post(s.ownerId, kStatEventStatusKill, 1, delay, tag);
+      const float term = std::pow(shot.travelled, ScoringSettings_Get().distanceExponent);
+      Stats_SetMaxValue1(term);
+      Stats_AddValue(0, term);
+      if (GameType_IsAdversarial()) damage = kInstantKillDamage;
+    }
     // The HUD's last shot: how the local player's bullet killed, how far
     // and how fast the victim moved.
     if (s.localPlayer) {
@@ -305,7 +353,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
     const float term = std::pow(shot.travelled, ss.distanceExponent);
     if (term > shot.killDistanceTerm) shot.killDistanceTerm = term;
   }
-  const bool candidate = ShotCandidate(fl, hit, hitPos, record, ricochet, killed || shot.itemHit);
+  const bool candidate = ShotCandidate(fl, hit, hitPos, record, ricochet, killed || shot.itemHit || tankCase, tankKey);
   const uint32_t impactType = ShotImpactType(surfaceKey, record != nullptr, hit.subObjectId, shot.headshot,
                                          (entry.flags & kBulletPathKillBit) != 0);
   // The entry wound.
@@ -317,7 +365,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   }
   DamageRecord r;
   DamageRecord_Clear(&r);
-  DamageRecord_SetDamageType(&r, s.damageType);
+  DamageRecord_SetDamageType(&r, damageType);
   DamageRecord_SetSourceDef(&r, s.itemKey);
   DamageRecord_SetInstigator(&r, s.ownerId);
   DamageRecord_SetOwner(&r, 999);

@@ -31,6 +31,23 @@ constexpr uint32_t kImpactFatal = 0x05CB3504u;     // "Fatal"
 constexpr uint32_t kImpactOther = 0x062FAB07u;
 constexpr uint32_t kMsgItemHit = 32854;
 constexpr uint32_t kStatEventGrenadeShot = 0x8E1F9148u;  // "GrenadeShot"
+// Weak spots and tanks: the damage types of a weak-spot hit (scoped or
+// not), the tank's statistic event, its hatch part, its bullet-camera key
+// and its score in the tank's blueprint.
+constexpr uint32_t kDamageTypeWeakSpotScoped = 0x6B9A27BAu;
+constexpr uint32_t kDamageTypeWeakSpot = 0x3B20F7B1u;
+constexpr uint32_t kStatEventTankWeakSpot = 0x1ABE3CFEu;
+constexpr uint32_t kTankHatchPart = 0x5841BB6Bu;
+constexpr uint32_t kTankBulletCamKey = 0x05400FEEu;
+constexpr uint32_t kTankScore = 0x2788F062u;
+// The statistics of a scoped player kill: a moving victim, a tagged victim
+// (its entry's flag clear, or set in game type 3), a headshot after a
+// ricochet and a kill by an owner with status bit 0.
+constexpr int32_t kStatsMovingKills = 24;
+constexpr int32_t kStatsTaggedKills = 33;
+constexpr int32_t kStatsTaggedKillsFlagged = 25;
+constexpr uint32_t kStatEventRicochetHeadshot = 0x9D869B15u;
+constexpr uint32_t kStatEventStatusKill = 0xA9A20669u;
 constexpr uint32_t kStatEventItemShot = 0x664C29C9u;
 constexpr float kInstantKillDamage = 1023.0f;
 
@@ -169,6 +186,19 @@ class BulletTargets {
   // its blueprint's attribute set, its position, the last point its ray
   // test hit (false: none recorded) and whether its collision box swept
   // from a point with its transform reports a hit.
+  // ---- what a hit's damage, kill and statistics ask of the body: the
+  // scale of its armour class for a damage type (1 by default), whether
+  // the model part of a sub-part is weak (its weak-spot query), whether it
+  // is a tank and a tank not yet destroyed, the victim's movement level and
+  // the owner character's status bit 0.
+  virtual float ArmourScale(uint32_t /*guid*/, uint32_t /*damageType*/) { return 1.0f; }
+  virtual bool WeakSpot(uint32_t /*guid*/, int32_t /*subPart*/) { return false; }
+  virtual bool IsTank(uint32_t /*guid*/) { return false; }
+  virtual bool TankIntact(uint32_t /*guid*/) { return false; }
+  virtual int32_t MovementLevel(uint32_t /*guid*/) { return 0; }
+  virtual bool OwnerStatusBit0(uint32_t /*ownerId*/) { return false; }
+  // The character's player id (999 none).
+  virtual uint32_t PlayerId(uint32_t /*guid*/) { return 999; }
   virtual uint32_t BulletCamKey(uint32_t /*guid*/) { return 0; }
   virtual const AttribSet* Blueprint(uint32_t /*guid*/) { return nullptr; }
   virtual bool Position(uint32_t /*guid*/, Vec3* /*out*/) { return false; }

@@ -7,12 +7,14 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/vehicle_service.h"
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/firing/bullet_damage.h"
 #include "game/weapons/firing/firearm_handling.h"
 #include "resources/blueprint.h"
@@ -60,6 +62,15 @@ uint32_t GameBulletTargets::BulletCamKey(uint32_t guid) {
 const AttribSet* GameBulletTargets::Blueprint(uint32_t guid) {
   return TargetsBlueprintOf(GameEntityBodyRegistry_Find(guid));
 }
+
+float GameBulletTargets::ArmourScale(uint32_t guid, uint32_t damageType) {
+  return DamageScale_GetForTarget(guid, damageType);
+}
+
+bool GameBulletTargets::IsTank(uint32_t guid) { return VehicleService_Get()->TankBody_Exists(guid); }
+
+// A tank not yet destroyed: its body is still standing.
+bool GameBulletTargets::TankIntact(uint32_t guid) { return IsTank(guid) && Health(guid) > 0.0f; }
 
 bool GameBulletTargets::Position(uint32_t guid, Vec3* out) {
   GameEntityBody* b = GameEntityBodyRegistry_Find(guid);

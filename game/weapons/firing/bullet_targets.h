@@ -1,6 +1,7 @@
 // The bodies a bullet meets, as the program answers them: game-entity
 // bodies by GUID (health, the blueprint's `Score` and `BulletCamBlueprint`,
-// velocity, holder, bones) and the bodies around a point. Installed by
+// velocity, holder, bones, armour scale, tanks) and the bodies around a
+// point. Installed by
 // Weapons_Install.
 //
 //   BulletTargets_InstallGame();   // start-up
@@ -14,6 +15,9 @@ class GameBulletTargets : public BulletTargets {
   Vec3 Velocity(uint32_t guid) override;
   WeaponHolder* HolderOf(uint32_t guid) override;
   bool BonePosition(uint32_t guid, uint32_t bone, Vec3* out) override;
+  float ArmourScale(uint32_t guid, uint32_t damageType) override;
+  bool IsTank(uint32_t guid) override;
+  bool TankIntact(uint32_t guid) override;
   uint32_t BulletCamKey(uint32_t guid) override;
   const AttribSet* Blueprint(uint32_t guid) override;
   bool Position(uint32_t guid, Vec3* out) override;

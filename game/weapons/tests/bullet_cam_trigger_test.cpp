@@ -1,13 +1,21 @@
 // The bullet camera's trigger on a player's shot: the candidate kept at a
 // kill of a body with a rule key, the rules' shortest distance, the bodies
 // scoring around it, the player manager's verdict, the key replaced by the
-// victim's for the kill count, the start's arguments and the HUD's values.
+// victim's for the kill count, the start's arguments and the HUD's values;
+// and what else decides a kill: weak spots, a tank's hatch, armour, and
+// the statistics of a scoped kill.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "animation/services/damage_record.h"
 #include "animation/services/player_service.h"
+#include "game/flow/levels/delayed_messages.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/profile/stats_block.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
 #include "foundation/text/name_hash.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
@@ -30,6 +38,7 @@ constexpr uint32_t kRules = 0x0B0C0001u, kVictimBlueprint = 0x0B0C0002u, kOneKil
 // Bodies down +z, each half a unit thick; a second one 5 units behind
 // the first when asked (the bullet passes through the first).
 bool g_secondBody = false;
+int32_t g_subPart = -1;
 constexpr uint32_t kSecondVictim = 7201;
 void TriggerCast(const RayQuery& q, RayHit* hit) {
   const struct {
@@ -45,6 +54,7 @@ void TriggerCast(const RayQuery& q, RayHit* hit) {
     hit->worldHit = 0;
     hit->normal = Vec3{0, 0, -1};
     hit->materialFlags = 1;  // passed through
+    hit->subObjectId = g_subPart;
   }
 }
 
@@ -59,8 +69,10 @@ class TriggerTargets : public BulletTargets {
     }
   }
   const HitPartRecord* HitPartRecordOf(uint32_t guid) override {
+    if (vehicles) return nullptr;
     return guid == kVictim ? &records[0] : guid == kSecondVictim ? &records[1] : nullptr;
   }
+  bool vehicles = false;  // the bodies are no characters
   bool Kill(uint32_t) override { return true; }
   HitPartRecord records[2];
   BulletHitEntry entry;
@@ -79,6 +91,16 @@ class TriggerTargets : public BulletTargets {
     return hasRayHit;
   }
   bool SweepHits(uint32_t, const Vec3&) override { return sweepHits; }
+  float ArmourScale(uint32_t, uint32_t) override { return armour; }
+  bool WeakSpot(uint32_t, int32_t subPart) override { return subPart == weakPart; }
+  bool IsTank(uint32_t) override { return tank; }
+  bool TankIntact(uint32_t) override { return tank; }
+  int32_t MovementLevel(uint32_t) override { return movement; }
+  uint32_t PlayerId(uint32_t) override { return 1003; }
+  float armour = 1.0f;
+  int32_t weakPart = -2;
+  bool tank = false;
+  int32_t movement = 0;
   void CountNearby(const Vec3&, float radius, uint32_t ignore, bool, uint32_t* characters, uint32_t* vehicles,
                    float* sum) override {
     askedRadius = radius;
@@ -139,6 +161,17 @@ class TriggerHud : public HudService {
  public:
   void LastShot_SetHit(int32_t kind, float, float) override { kinds.push_back(kind); }
   void LastShot_SetKillCount(uint32_t kills) override { killCount = int32_t(kills); }
+  bool TagTable_Find(uint32_t, uint8_t* flag, uint32_t* tagger) override {
+    *flag = 0;
+    *tagger = 1004;
+    return tagged;
+  }
+  void LastShot_SetVictim(uint32_t playerId, uint32_t tagger) override {
+    victimPlayer = playerId;
+    victimTagger = tagger;
+  }
+  bool tagged = false;
+  uint32_t victimPlayer = 0, victimTagger = 0;
   void LastShot_SetShot(uint32_t playerId, uint32_t, float score) override {
     shownPlayer = playerId;
     shownScore = score;
@@ -177,6 +210,7 @@ class BulletCamTriggerTest : public ::testing::Test {
   void TearDown() override {
     BulletFlight_SetRayCast(nullptr);
     g_secondBody = false;
+    g_subPart = -1;
     BulletTargets_Install(nullptr);
     MpService_Install(nullptr);
     PlayerService_Install(nullptr);
@@ -353,6 +387,80 @@ TEST_F(BulletCamTriggerTest, TheDamageRecordCarriesTheCandidateAndScopeBytes) {
   EXPECT_TRUE(DamageRecord_Flag(seen[0], kDamageByteAnnounce)) << "the bullet-camera byte";
   EXPECT_TRUE(DamageRecord_Flag(seen[0], kDamageByteDetail2)) << "the scoped byte";
   EXPECT_FALSE(DamageRecord_Flag(seen[0], kDamageByteEvent)) << "no headshot";
+}
+
+// ---- what decides the kill
+
+bool TriggerRoute(NetMessage*) { return true; }
+std::vector<DamageRecord> g_damage;
+void KeepDamage(uint32_t kind, const void* record, float, uint32_t) {
+  if (kind == kDamageFamilyDamage) g_damage.push_back(*static_cast<const DamageRecord*>(record));
+}
+
+TEST_F(BulletCamTriggerTest, AWeakSpotStopsTheBulletAndKillsThroughAnyHealth) {
+  LoadRules(100.0f);
+  Bullet_SetRecordObserver(&KeepDamage);
+  g_damage.clear();
+  g_secondBody = true;
+  g_subPart = 7;
+  targets.vehicles = true;
+  targets.weakPart = 7;
+  targets.armour = 0.1f;  // 1023 x 0.1 still reaches the health of 40
+  targets.tank = true;
+  ASSERT_TRUE(NetGame_Begin(&TriggerRoute));
+  DelayedMessages_Reset();
+  BulletShot shot;
+  Fire(&shot);
+  Bullet_SetRecordObserver(nullptr);
+  ASSERT_EQ(g_damage.size(), 1u) << "the bullet stops in the weak spot";
+  EXPECT_EQ(DamageRecord_Amount(g_damage[0]), kInstantKillDamage);
+  EXPECT_EQ(DamageRecord_DamageType(g_damage[0]), kDamageTypeWeakSpotScoped);
+  EXPECT_EQ(shot.kills, 1u);
+  uint32_t tankEvents = 0;
+  for (uint32_t i = 0; DelayedMessages_At(i); ++i) {
+    uint32_t hash = 0;
+    if (DelayedMessages_At(i)->type == kMsgStatEvent) std::memcpy(&hash, DelayedMessages_At(i)->payload, 4);
+    tankEvents += hash == kStatEventTankWeakSpot;
+  }
+  EXPECT_EQ(tankEvents, 1u);
+  DelayedMessages_Reset();
+  NetGame_End();
+}
+
+TEST_F(BulletCamTriggerTest, ArmourDecidesTheKillAndATanksHatchKillsWithoutIt) {
+  LoadRules(100.0f);
+  // 1023 x 0.01 does not reach the health of 40 (one-shot kills are on).
+  targets.armour = 0.01f;
+  BulletShot armoured;
+  Fire(&armoured);
+  EXPECT_EQ(armoured.kills, 0u);
+  EXPECT_TRUE(rules.started.empty()) << "no kill, no candidate";
+  // The hatch of an intact tank: killed whatever the armour.
+  g_subPart = int32_t(kTankHatchPart);
+  targets.vehicles = targets.tank = true;
+  BulletShot hatch;
+  Fire(&hatch);
+  EXPECT_EQ(hatch.kills, 1u);
+  EXPECT_EQ(hatch.count, FirstEntityEntry(hatch) + 1) << "stopped at the hatch without an exit";
+}
+
+TEST_F(BulletCamTriggerTest, AScopedKillCountsItsStatisticsAndTheHudNamesTheVictim) {
+  LoadRules(100.0f);
+  targets.movement = 2;
+  hud.tagged = true;
+  const uint32_t moving = Stats_LevelBlock().counters[kStatsMovingKills];
+  const uint32_t tagged = Stats_LevelBlock().counters[kStatsTaggedKills];
+  BulletShot shot;
+  Fire(&shot);
+  EXPECT_EQ(Stats_LevelBlock().counters[kStatsMovingKills], moving + 1);
+  EXPECT_EQ(Stats_LevelBlock().counters[kStatsTaggedKills], tagged + 1);
+  EXPECT_EQ(hud.victimPlayer, 1003u);
+  EXPECT_EQ(hud.victimTagger, 1004u);
+  // Unscoped: none of them.
+  s.scoped = false;
+  BulletShot plain;
+  Fire(&plain);
+  EXPECT_EQ(Stats_LevelBlock().counters[kStatsMovingKills], moving + 1);
 }
 
 }  // namespace bullet_cam_trigger_test
