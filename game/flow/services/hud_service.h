@@ -170,6 +170,10 @@ class HudService {
   // and the tagging player's, 999 none).
   virtual bool TagTable_Find(uint32_t /*guid*/, uint8_t* /*flag*/, uint32_t* /*taggerId*/) { return false; }
   virtual void LastShot_SetVictim(uint32_t /*playerId*/, uint32_t /*taggerId*/) {}
+  // ---- a body's shown world marker: how long ago it was set (false: none
+  // shown), and the tag window (the HUD setting 0xc9f67c21, 10 s).
+  virtual bool Marker_ShownAge(uint32_t /*bodyGuid*/, float* /*age*/) { return false; }
+  virtual float TagWindow() { return 10.0f; }
 };
 
 HudService* HudService_Get();

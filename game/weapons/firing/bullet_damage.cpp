@@ -178,7 +178,7 @@ bool ShotItemHit(ShotFlight& fl, uint32_t guid, const RayHit& hit, const HitPart
 // the body is seen from where the ray met it, takes it as the candidate.
 // True when the hit is the candidate (the damage record's byte).
 bool ShotCandidate(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const HitPartRecord* record, bool ricochet,
-                   bool takes, uint32_t keyOverride) {
+                   bool takes, uint32_t keyOverride, float effective) {
   const BulletShooter& s = *fl.s;
   BulletShot& shot = *fl.shot;
   if (!s.bulletCamEnabled || shot.spine01Hit || s.weaponClass != 0 || !s.playerControlled || !s.scoped) return false;
@@ -208,8 +208,35 @@ bool ShotCandidate(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   }
   if (rules && !GameType_IsSinglePlayer() && AttribSet_GetBool(rules, kBulletCamPriorityRule, false))
     shot.bulletCamPriority = true;
-  if (!takes || !bodyKey) return false;
+  if (!bodyKey) return false;
+  // A container block that the damage breaks (unless an earlier target
+  // entry was this container) makes it a target.
+  float threshold = 0.0f;
+  bool earlierTarget = false;
+  for (uint32_t i = 1; i < shot.count; ++i)
+    earlierTarget = earlierTarget || ((shot.path[i].flags & kBulletPathTargetBit) && shot.path[i].word == guid);
+  if (!earlierTarget && g_bulletTargets->ContainerBlockThreshold(guid, hit.subObjectId, &threshold) &&
+      !(threshold > effective)) {
+    if (!shot.candidateKey) {
+      shot.candidatePosition = hitPos;
+      shot.candidateGuid = guid;
+    }
+    shot.candidateKey = bodyKey;
+    entry.flags |= kBulletPathTargetBit;
+  }
+  if (!takes) return false;
   entry.flags |= kBulletPathTargetBit;
+  // After an item hit, only this entry stays the body's target.
+  if (shot.itemHit)
+    for (uint32_t i = 1; i < shot.count; ++i)
+      if (shot.path[i].word == guid) shot.path[i].flags &= ~kBulletPathTargetBit;
+  // In co-operative play a body lately marked on the HUD is shown on every
+  // machine.
+  if (!GameType_IsSinglePlayer() && GameType_Current() <= kGameTypeLastCoop && g_bulletTargets->ControlQueryB(guid)) {
+    HudService* hud = HudService_Get();
+    float age = 0.0f;
+    if (hud->Marker_ShownAge(guid, &age) && age <= hud->TagWindow()) shot.bulletCamPriority = true;
+  }
   // Seen: the box swept from the ray's last point on the body meets it, or
   // that point is the body's own position.
   Vec3 rayAt = bodyAt;
@@ -353,7 +380,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
     const float term = std::pow(shot.travelled, ss.distanceExponent);
     if (term > shot.killDistanceTerm) shot.killDistanceTerm = term;
   }
-  const bool candidate = ShotCandidate(fl, hit, hitPos, record, ricochet, killed || shot.itemHit || tankCase, tankKey);
+  const bool candidate = ShotCandidate(fl, hit, hitPos, record, ricochet, killed || shot.itemHit || tankCase, tankKey, effective);
   const uint32_t impactType = ShotImpactType(surfaceKey, record != nullptr, hit.subObjectId, shot.headshot,
                                          (entry.flags & kBulletPathKillBit) != 0);
   // The entry wound.

@@ -197,8 +197,12 @@ class BulletTargets {
   virtual bool TankIntact(uint32_t /*guid*/) { return false; }
   virtual int32_t MovementLevel(uint32_t /*guid*/) { return 0; }
   virtual bool OwnerStatusBit0(uint32_t /*ownerId*/) { return false; }
-  // The character's player id (999 none).
+  // The character's player id (999 none), its second control query, and
+  // a container's block under a sub-part with the damage that breaks it
+  // (false: no such container block).
   virtual uint32_t PlayerId(uint32_t /*guid*/) { return 999; }
+  virtual bool ControlQueryB(uint32_t /*guid*/) { return false; }
+  virtual bool ContainerBlockThreshold(uint32_t /*guid*/, int32_t /*subPart*/, float* /*threshold*/) { return false; }
   virtual uint32_t BulletCamKey(uint32_t /*guid*/) { return 0; }
   virtual const AttribSet* Blueprint(uint32_t /*guid*/) { return nullptr; }
   virtual bool Position(uint32_t /*guid*/, Vec3* /*out*/) { return false; }

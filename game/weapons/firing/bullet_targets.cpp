@@ -67,6 +67,12 @@ float GameBulletTargets::ArmourScale(uint32_t guid, uint32_t damageType) {
   return DamageScale_GetForTarget(guid, damageType);
 }
 
+// The second control query: an Actor with its AI-body flag (bit 4).
+bool GameBulletTargets::ControlQueryB(uint32_t guid) {
+  GameEntityBody* b = GameEntityBodyRegistry_Find(guid);
+  return b && b->IsA(kActorClassId) && (static_cast<const Actor*>(b)->flags & kActorFlagAIBody) != 0;
+}
+
 bool GameBulletTargets::IsTank(uint32_t guid) { return VehicleService_Get()->TankBody_Exists(guid); }
 
 // A tank not yet destroyed: its body is still standing.

@@ -16,6 +16,7 @@ class GameBulletTargets : public BulletTargets {
   WeaponHolder* HolderOf(uint32_t guid) override;
   bool BonePosition(uint32_t guid, uint32_t bone, Vec3* out) override;
   float ArmourScale(uint32_t guid, uint32_t damageType) override;
+  bool ControlQueryB(uint32_t guid) override;
   bool IsTank(uint32_t guid) override;
   bool TankIntact(uint32_t guid) override;
   uint32_t BulletCamKey(uint32_t guid) override;

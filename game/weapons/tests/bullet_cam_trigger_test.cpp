@@ -97,6 +97,13 @@ class TriggerTargets : public BulletTargets {
   bool TankIntact(uint32_t) override { return tank; }
   int32_t MovementLevel(uint32_t) override { return movement; }
   uint32_t PlayerId(uint32_t) override { return 1003; }
+  bool ControlQueryB(uint32_t) override { return true; }
+  bool ContainerBlockThreshold(uint32_t, int32_t, float* out) override {
+    *out = blockThreshold;
+    return container;
+  }
+  bool container = false;
+  float blockThreshold = 0.0f;
   float armour = 1.0f;
   int32_t weakPart = -2;
   bool tank = false;
@@ -170,8 +177,13 @@ class TriggerHud : public HudService {
     victimPlayer = playerId;
     victimTagger = tagger;
   }
+  bool Marker_ShownAge(uint32_t, float* age) override {
+    *age = markerAge;
+    return markerAge >= 0.0f;
+  }
   bool tagged = false;
   uint32_t victimPlayer = 0, victimTagger = 0;
+  float markerAge = -1.0f;
   void LastShot_SetShot(uint32_t playerId, uint32_t, float score) override {
     shownPlayer = playerId;
     shownScore = score;
@@ -461,6 +473,41 @@ TEST_F(BulletCamTriggerTest, AScopedKillCountsItsStatisticsAndTheHudNamesTheVict
   BulletShot plain;
   Fire(&plain);
   EXPECT_EQ(Stats_LevelBlock().counters[kStatsMovingKills], moving + 1);
+}
+
+TEST_F(BulletCamTriggerTest, AContainerBlockTheDamageBreaksIsATargetAndAFreshMarkerSharesTheShot) {
+  LoadRules(100.0f);
+  // A container's block: no kill (armour), but the damage breaks the block.
+  targets.vehicles = true;
+  targets.armour = 0.0f;
+  targets.container = true;
+  targets.blockThreshold = 0.0f;
+  BulletShot block;
+  Fire(&block);
+  EXPECT_EQ(block.kills, 0u);
+  EXPECT_EQ(block.candidateKey, kRules);
+  EXPECT_EQ(block.candidateGuid, kVictim);
+  EXPECT_TRUE(block.path[FirstEntityEntry(block)].flags & kBulletPathTargetBit);
+  targets.blockThreshold = 1e6f;
+  BulletShot holds;
+  Fire(&holds);
+  EXPECT_EQ(holds.candidateKey, 0u) << "a block that holds is no target";
+
+  // Co-operative play: a body marked on the HUD within the tag window.
+  targets = TriggerTargets{};
+  GameType_SetSinglePlayer(false);
+  GameType_Set(1);
+  struct Row {
+    float age;
+    bool shared;
+  } rows[] = {{4.0f, true}, {12.0f, false}, {-1.0f, false}};
+  for (const Row& row : rows) {
+    hud.markerAge = row.age;
+    BulletShot shot;
+    Fire(&shot);
+    EXPECT_EQ(shot.bulletCamPriority, row.shared) << "marker age " << row.age;
+  }
+  GameType_Reset();
 }
 
 }  // namespace bullet_cam_trigger_test
