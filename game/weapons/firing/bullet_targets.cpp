@@ -94,9 +94,18 @@ void GameBulletTargets::CountNearby(const Vec3& centre, float radius, uint32_t i
   c.admitTanks = admitTanks;
   // A bucket walk leaves the set's list free, so the counter's check of a
   // set being walked does not turn the vehicles away.
-  if (EntitySet* set = EntitySets_Runtime()) {
-    EntitySetBucketWalk walk(set, true);
+  EntitySet* runtime = EntitySets_Runtime();
+  if (runtime) {
+    EntitySetBucketWalk walk(runtime, true);
     while (void* m = walk.Next()) NearbyTargets_Visit(&c, static_cast<RuntimeObject*>(m)->guid);
+  }
+  // Vehicle bodies the runtime set does not hold.
+  if (EntitySet* vehicles = VehicleBodyRegistry()) {
+    EntitySetBucketWalk walk(vehicles, true);
+    while (void* m = walk.Next()) {
+      const uint32_t id = static_cast<RuntimeObject*>(m)->guid;
+      if (!runtime || !EntitySet_FindRuntimeByGuid(runtime, id)) NearbyTargets_Visit(&c, id);
+    }
   }
   *characters = uint32_t(c.characters);
   *vehicles = uint32_t(c.vehicles);
