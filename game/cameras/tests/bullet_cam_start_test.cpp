@@ -19,6 +19,7 @@
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_queries.h"
 #include "entity/core/entity_set.h"
+#include "entity/objects/services/object_services.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
@@ -473,6 +474,36 @@ TEST_F(BulletCamStartTest, AVehicleTargetIsPlacedAtItsHitAndAnotherVehicleStays)
   EntitySet_RemoveRuntime(VehicleBodyRegistry(), target);
   delete passed;
   delete target;
+}
+
+class WakingContainers : public ContainerService {
+ public:
+  RuntimeObject* Find(EntityGuid guid, bool liveOnly) override {
+    return guid == 9501 && liveOnly ? reinterpret_cast<RuntimeObject*>(this) : nullptr;
+  }
+  void WakeBodies(EntityGuid guid) override { woken.push_back(guid); }
+  std::vector<uint32_t> woken;
+};
+
+TEST_F(BulletCamStartTest, AContainerTheBulletMetIsWoken) {
+  AttribWriterSet& seq = Sequence();
+  Rules::Hash(seq, "travel.01", NameHash_Compute("Fly"));
+  r.Phase("Fly", kTravelKind);
+  r.Load();
+  Body(7100);
+  Body(7200);
+  WakingContainers containers;
+  Containers_SetService(&containers);
+  std::vector<BulletPathEvent> path = {Point(kBulletPathMuzzle, Vec3{0, 0, 0}),
+                                       Point(kBulletPathEntityEntry, Vec3{0, 0, 20}, 9501),
+                                       Point(kBulletPathEntityEntry, Vec3{0, 0, 40}, 7200, kBulletPathTargetBit)};
+  BulletCamDirector_StartShot(director, path.data(), uint32_t(path.size()), 7100, 0, RuleSet(), 10.0f, true,
+                              nullptr);
+  Containers_SetService(nullptr);
+  EXPECT_TRUE(BulletCamDirector_Busy(director));
+  EXPECT_EQ(containers.woken, std::vector<uint32_t>{9501});
+  BulletCam_EndShot(director, false);
+  for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
 }
 
 }  // namespace bullet_cam_start_test
