@@ -196,6 +196,13 @@ class BulletCamStartTest : public ::testing::Test {
     Rules::Hash(rules, "Sequence.01", NameHash_Compute("Seq"));
     return r.Set(r.cam, "Seq");
   }
+  // A sequence of one travel phase that plays any path.
+  void OneTravelPhase() {
+    AttribWriterSet& seq = Sequence();
+    Rules::Hash(seq, "travel.01", NameHash_Compute("T"));
+    r.Phase("T", kTravelKind);
+    r.Load();
+  }
   uint32_t Choose(const char* list, float score, bool xray = false, uint32_t* number = nullptr) {
     BulletCamVisitor v;
     v.sequenceKey = NameHash_Compute("Seq");
@@ -362,10 +369,7 @@ TEST_F(BulletCamStartTest, AStartupShotThatCannotPlayIsDroppedWhenTheTravelShotP
 }
 
 TEST_F(BulletCamStartTest, NoTargetOrNoSequenceDeclines) {
-  AttribWriterSet& seq = Sequence();
-  Rules::Hash(seq, "travel.01", NameHash_Compute("T"));
-  r.Phase("T", kTravelKind);
-  r.Load();
+  OneTravelPhase();
   Start(10.0f, nullptr, false);
   EXPECT_FALSE(BulletCamDirector_Busy(director));
   EXPECT_TRUE(g_prepared.empty());
@@ -377,10 +381,7 @@ TEST_F(BulletCamStartTest, NoTargetOrNoSequenceDeclines) {
 }
 
 TEST_F(BulletCamStartTest, AnUnsharedNetworkShotReleasesItsMessagesAndOffTheHostSendsItsTime) {
-  AttribWriterSet& seq = Sequence();
-  Rules::Hash(seq, "travel.01", NameHash_Compute("T"));
-  r.Phase("T", kTravelKind);
-  r.Load();
+  OneTravelPhase();
   Body(7100);
   Body(7200);
   GameType_SetSinglePlayer(false);
@@ -439,10 +440,7 @@ TEST_F(BulletCamStartTest, AVictimIsPlacedOnlyByTheShootersMachine) {
 namespace bullet_cam_start_test {
 
 TEST_F(BulletCamStartTest, AVehicleTargetIsPlacedAtItsHitAndAnotherVehicleStays) {
-  AttribWriterSet& seq = Sequence();
-  Rules::Hash(seq, "travel.01", NameHash_Compute("Fly"));
-  r.Phase("Fly", kTravelKind);
-  r.Load();
+  OneTravelPhase();
   Body(7100);
   GameEntityBody* passed = new GameEntityBody(0x7101, 9301);
   GameEntityBody* target = new GameEntityBody(0x7101, 9302);
@@ -486,10 +484,7 @@ class WakingContainers : public ContainerService {
 };
 
 TEST_F(BulletCamStartTest, AContainerTheBulletMetIsWoken) {
-  AttribWriterSet& seq = Sequence();
-  Rules::Hash(seq, "travel.01", NameHash_Compute("Fly"));
-  r.Phase("Fly", kTravelKind);
-  r.Load();
+  OneTravelPhase();
   Body(7100);
   Body(7200);
   WakingContainers containers;

@@ -168,11 +168,7 @@ TEST_F(StagedShotTest, TheStageChangesInsideTheStepAndTheVignetteFadesOverASecon
 
 // ---- the ride beyond the entry, in a written world
 
-#include "foundation/streams/chunk_stream.h"
-#include "foundation/streams/memory_stream.h"
-#include "physics/world/world_collision.h"
-#include "resources/chunk_dispatcher.h"
-#include "tools/world_collision_writer.h"
+#include "game/cameras/tests/cameras_test_support.h"
 
 namespace staged_impact_shot_test {
 
@@ -191,14 +187,7 @@ void StagedWorld(float x, float z) {
     else r.a = v, r.b = v + 3, r.c = v + 2, r.d = v + 1;
     level.records.push_back(r);
   }
-  WorldCollision_Free();
-  ChunkDispatcher_Reset();
-  ASSERT_TRUE(WorldCollision_Install());
-  const std::vector<uint8_t> file = PhenWriter_File(level);
-  MemReadStream s(file.data(), uint32_t(file.size()));
-  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
-  for (int guard = 0; Chunk_Dispatch(&s, -1) && guard < 100; ++guard) {
-  }
+  CamerasTest_LoadWorld(level);
 }
 
 TEST_F(StagedShotTest, ARideBlockedBeyondTheEntryOrbitsInstead) {

@@ -588,7 +588,23 @@ class BeltTargets : public Targets {
   WeaponHolder* holder = nullptr;
 };
 
-class BulletItemHitTest : public ItemsTest {};
+class BulletItemHitTest : public ItemsTest {
+ protected:
+  // A scoped player rifle shot along +z through the slab world; the
+  // targets and record observer the caller installed are taken away after.
+  static void FireScopedRifle(BulletShot* shot) {
+    BulletFlight_SetRayCast(&SlabCast);
+    BulletShooter s;
+    s.ownerGuid = s.ownerId = 42;
+    s.playerControlled = s.scoped = true;
+    s.weaponClass = 0;
+    s.penetration = 1000.0f;
+    Bullet_Simulate(s, Vec3{0, 0, 0}, Vec3{0, 0, 1}, shot);
+    BulletFlight_SetRayCast(nullptr);
+    Bullet_SetRecordObserver(nullptr);
+    BulletTargets_Install(nullptr);
+  }
+};
 
 TEST_F(BulletItemHitTest, ABeltGrenadeStopsTheBulletAndIsToldByItsSlot) {
   DelayedMessages_Reset();
@@ -603,18 +619,9 @@ TEST_F(BulletItemHitTest, ABeltGrenadeStopsTheBulletAndIsToldByItsSlot) {
   BulletTargets_Install(&targets);
   g_world = {Body(40.0f, 5000), Wall(41.0f, 0.2f)};
   g_sent.clear();
-  BulletFlight_SetRayCast(&SlabCast);
   Bullet_SetRecordObserver(&Record);
-  BulletShooter s;
-  s.ownerGuid = s.ownerId = 42;
-  s.playerControlled = s.scoped = true;
-  s.weaponClass = 0;
-  s.penetration = 1000.0f;
   BulletShot shot;
-  Bullet_Simulate(s, Vec3{0, 0, 0}, Vec3{0, 0, 1}, &shot);
-  BulletFlight_SetRayCast(nullptr);
-  Bullet_SetRecordObserver(nullptr);
-  BulletTargets_Install(nullptr);
+  FireScopedRifle(&shot);
 
   EXPECT_TRUE(shot.itemHit);
   EXPECT_EQ(shot.count, 2u) << "stopped at the body, no exit";
@@ -665,24 +672,14 @@ TEST_F(BulletItemHitTest, ABeltGrenadeExplodesWhereItHangsAfterTheFlightTime) {
   g_world = {Body(60.0f, 5000)};
   g_world[0].subPart = 3;  // the bullet meets the grenade's own part
   g_sent.clear();
-  BulletFlight_SetRayCast(&SlabCast);
   static std::vector<AreaDamageRequest> areas;
   areas.clear();
   Bullet_SetRecordObserver([](uint32_t kind, const void* record, float delay, uint32_t tag) {
     Record(kind, record, delay, tag);
     if (kind == kDamageFamilyArea) areas.push_back(*static_cast<const AreaDamageRequest*>(record));
   });
-  BulletShooter s;
-  s.ownerGuid = s.ownerId = 42;
-  s.playerControlled = s.scoped = true;
-  s.weaponClass = 0;
-  s.penetration = 1000.0f;
-  s.muzzleVelocity = 300.0f;
   BulletShot shot;
-  Bullet_Simulate(s, Vec3{0, 0, 0}, Vec3{0, 0, 1}, &shot);
-  BulletFlight_SetRayCast(nullptr);
-  Bullet_SetRecordObserver(nullptr);
-  BulletTargets_Install(nullptr);
+  FireScopedRifle(&shot);
 
   ASSERT_EQ(areas.size(), 1u);
   EXPECT_FLOAT_EQ(areas[0].base.amount, 80.0f);
