@@ -204,6 +204,11 @@ class MpService {
   virtual bool ServerSettings_BulletCam() { return true; }
   virtual float PlayerManager_BulletCamRamp() { return 1.0f; }
   virtual bool PlayerManager_BulletCamBelowLimit() { return true; }
+  // ---- the mode's kill count a bullet raises for a body that answers its
+  // kill-count query, and whether it has reached the mode's threshold (the
+  // null default: no count, never reached).
+  virtual void Mode_RaiseKillCount() {}
+  virtual bool Mode_KillCountReached() { return false; }
   virtual bool PlayerManager_StartBulletCam(uint32_t manager, uint32_t sourceBody, const BulletPathEvent* path,
                                             uint32_t count, uint32_t shooterId, uint32_t shotTag, uint32_t ruleKey,
                                             float score, bool shared);

@@ -336,6 +336,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
     killed = true;
     ++shot.kills;
     if (shot.candidateKey) ++shot.scoredKills;
+    if (g_bulletTargets->CountsForMode(guid)) mp->Mode_RaiseKillCount();
     shot.lastKilled = guid;
     hitScore = tankCase ? AttribSet_GetFloat(g_bulletTargets->Blueprint(guid), kTankScore, 0.0f)
                         : g_bulletTargets->Score(guid);
@@ -692,8 +693,10 @@ void BulletShot_Finish(const BulletShooter& s, const BulletShot& shot, WeaponHol
 }
 
 bool BulletShot_DecideBulletCam(const BulletShooter& s, BulletShot* shot, float shotScore) {
-  if (!shot->candidateKey || !PlayerService_Get()->LocalPlayerManagerExists()) return false;
   MpService* mp = MpService_Get();
+  // Game type 1 shows the shot everywhere once the mode's kills are enough.
+  if (GameType_Current() == 1 && mp->Mode_KillCountReached()) shot->bulletCamPriority = true;
+  if (!shot->candidateKey || !PlayerService_Get()->LocalPlayerManagerExists()) return false;
   const ScoringSettings& ss = ScoringSettings_Get();
   const float multiKill = shot->kills > 0 ? float(shot->kills - 1) * ss.multiKillFactor + 1.0f : 1.0f;
   float score = shot->scoreSum * s.scoreMultiplier * multiKill * mp->PlayerManager_BulletCamRamp();

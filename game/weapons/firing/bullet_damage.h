@@ -202,6 +202,8 @@ class BulletTargets {
   // (false: no such container block).
   virtual uint32_t PlayerId(uint32_t /*guid*/) { return 999; }
   virtual bool ControlQueryB(uint32_t /*guid*/) { return false; }
+  // The body answers its kill-count query (its kills raise the mode's count).
+  virtual bool CountsForMode(uint32_t /*guid*/) { return false; }
   virtual bool ContainerBlockThreshold(uint32_t /*guid*/, int32_t /*subPart*/, float* /*threshold*/) { return false; }
   virtual uint32_t BulletCamKey(uint32_t /*guid*/) { return 0; }
   virtual const AttribSet* Blueprint(uint32_t /*guid*/) { return nullptr; }

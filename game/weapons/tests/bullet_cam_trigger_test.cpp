@@ -98,6 +98,8 @@ class TriggerTargets : public BulletTargets {
   int32_t MovementLevel(uint32_t) override { return movement; }
   uint32_t PlayerId(uint32_t) override { return 1003; }
   bool ControlQueryB(uint32_t) override { return true; }
+  bool CountsForMode(uint32_t) override { return countsForMode; }
+  bool countsForMode = false;
   bool ContainerBlockThreshold(uint32_t, int32_t, float* out) override {
     *out = blockThreshold;
     return container;
@@ -132,6 +134,9 @@ class TriggerRules : public MpService {
   }
   bool ServerSettings_BulletCam() override { return bulletCam; }
   bool ServerSettings_OneShotKills() override { return true; }
+  void Mode_RaiseKillCount() override { ++modeKills; }
+  bool Mode_KillCountReached() override { return modeKills >= 1; }
+  int32_t modeKills = 0;
   float PlayerManager_BulletCamRamp() override { return ramp; }
   bool PlayerManager_StartBulletCam(uint32_t, uint32_t sourceBody, const BulletPathEvent* path, uint32_t count,
                                     uint32_t shooterId, uint32_t shotTag, uint32_t ruleKey, float score,
@@ -506,6 +511,23 @@ TEST_F(BulletCamTriggerTest, AContainerBlockTheDamageBreaksIsATargetAndAFreshMar
     BulletShot shot;
     Fire(&shot);
     EXPECT_EQ(shot.bulletCamPriority, row.shared) << "marker age " << row.age;
+  }
+  GameType_Reset();
+}
+
+TEST_F(BulletCamTriggerTest, InGameTypeOneTheModesKillsShareTheShot) {
+  LoadRules(100.0f);
+  targets.countsForMode = true;
+  GameType_SetSinglePlayer(false);
+  for (uint32_t type : {1u, 0u}) {
+    GameType_Set(type);
+    rules = TriggerRules{};
+    BulletShot shot;
+    Fire(&shot);
+    EXPECT_EQ(rules.modeKills, 1) << "the kill raised the mode's count";
+    EXPECT_EQ(shot.bulletCamPriority, type == 1) << "game type " << type;
+    ASSERT_EQ(rules.started.size(), 1u);
+    EXPECT_EQ(rules.started[0].shared, type == 1);
   }
   GameType_Reset();
 }
