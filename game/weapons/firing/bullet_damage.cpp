@@ -732,7 +732,9 @@ bool BulletShot_DecideBulletCam(const BulletShooter& s, BulletShot* shot, float 
   hud->LastShot_SetKillCount(shot->characterKills > shot->spine01Hits ? shot->characterKills - shot->spine01Hits : 0);
   if (!mp->PlayerManager_BulletCamBelowLimit() || shot->kills == 0) return false;
   const float step = ss.scoreStep;
-  hud->LastShot_SetShot(s.ownerId, s.shotTag, step > 0.0f ? std::round(shotScore / step) * step : shotScore);
+  // The local shooter's player id is the local player manager's.
+  hud->LastShot_SetShot(PlayerService_Get()->LocalPlayerEntityId(), s.shotTag,
+                        step > 0.0f ? std::round(shotScore / step) * step : shotScore);
   return true;
 }
 

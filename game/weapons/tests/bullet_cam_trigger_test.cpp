@@ -167,6 +167,7 @@ class TriggerRules : public MpService {
 class TriggerPlayer : public PlayerService {
  public:
   bool LocalPlayerManagerExists() override { return true; }
+  uint32_t LocalPlayerEntityId() override { return 1000; }
 };
 
 class TriggerHud : public HudService {
@@ -293,7 +294,7 @@ TEST_F(BulletCamTriggerTest, AScopedRifleKillBeyondTheShortestDistanceStartsTheB
   // The HUD: the kill and its shot shown, the score rounded to the step 5.
   EXPECT_EQ(hud.kinds, std::vector<int32_t>{-1});
   EXPECT_EQ(hud.killCount, 1);
-  EXPECT_EQ(hud.shownPlayer, kShooter);
+  EXPECT_EQ(hud.shownPlayer, 1000u) << "the local player's id";
   EXPECT_FLOAT_EQ(hud.shownScore, 125.0f);
 }
 
