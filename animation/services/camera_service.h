@@ -9,6 +9,7 @@
 
 class ModelInstance;
 struct Aabb;
+struct BulletPathEvent;
 struct Actor;
 struct Matrix3;
 
@@ -120,6 +121,16 @@ class CameraService {
   // A peer's shared shot (message 32899 from machine sender) for the
   // director to replay; it checks the sender and the payload.
   virtual void BulletCam_StartFromMessage(const void* /*payload*/, uint32_t /*size*/, uint32_t /*sender*/) {}
+  // ---- the local player manager's start of a bullet-camera shot: the
+  // rule set of the key in "BulletCam", the director's settings taken from
+  // the source body's player camera, the shot started from the recorded
+  // path (at most 20 points). True when a sequence runs; false without a
+  // director, rule set or playable shot.
+  virtual bool BulletCam_Start(uint32_t /*sourceBody*/, const BulletPathEvent* /*path*/, uint32_t /*count*/,
+                               uint32_t /*shooterId*/, uint32_t /*shotTag*/, uint32_t /*ruleKey*/, float /*score*/,
+                               bool /*shared*/) {
+    return false;
+  }
   // ---- the ragdoll slot table's eviction: whether the current camera does
   // visibility tests, its cached visibility test of a box (the next check
   // frame kept by the caller) and its frustum test.

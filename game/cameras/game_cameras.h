@@ -59,6 +59,8 @@ class GameCameraService : public CameraService {
   bool BulletCam_ShotsQueued() override;
   bool BulletCam_ShotTimes(float* elapsed, float* remaining) override;
   void BulletCam_StartFromMessage(const void* payload, uint32_t size, uint32_t sender) override;
+  bool BulletCam_Start(uint32_t sourceBody, const BulletPathEvent* path, uint32_t count, uint32_t shooterId,
+                       uint32_t shotTag, uint32_t ruleKey, float score, bool shared) override;
   bool BulletCam_ShotRunning() override;
   void BulletCam_EndShot(bool completed) override;
   float BulletCam_TimeFactor() override;

@@ -8,6 +8,7 @@
 #include "game/weapons/firing/firearm_handling.h"
 #include "game/weapons/projectiles/projectile_body.h"
 #include "game/weapons/projectiles/projectile_def.h"
+#include "game/weapons/firing/bullet_targets.h"
 #include "game/weapons/firing/scope_glint.h"
 
 namespace {
@@ -36,4 +37,6 @@ void Weapons_Install() {
   CorvaneEntityClasses_AddRows(&Projectiles_RegisterClasses);
   // The scope glint's brightness variables.
   ScopeGlint_RegisterVariables();
+  // The bodies a bullet meets: the runtime set's game-entity bodies.
+  BulletTargets_InstallGame();
 }

@@ -71,6 +71,7 @@
 #include "game/vehicles/turret/turret.h"
 #include "entity/core/area_effect.h"
 #include "game/weapons/game_weapon_hosts.h"
+#include "game/weapons/firing/bullet_targets.h"
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/projectiles/projectile_body.h"
 #include "game/weapons/projectiles/projectile_def.h"
@@ -372,6 +373,7 @@ const InstalledCheck kInstalled[] = {
     {"game_weapons", "weapon service", [] { return WeaponService_Get() == Weapons_Service(); }},
     {"game_weapons", "the bodies' side of the weapons (animation lookups, the presentation's host)",
      [] { return WeaponActorOps_Get() == Weapons_ActorOps() && WeaponFxHost_Get() == Weapons_FxHost(); }},
+    {"game_weapons", "the bodies bullets meet", [] { return BulletTargets_Get() == BulletTargets_Game(); }},
     {"game_weapons", "the game's area-damage handler", [] { return AreaEffect_GameHandlerInstalled(); }},
     {"game_weapons", "the explosion module's set made at start-up",
      [] { return PlaceFilled("AreaDamageSet_Init") && AreaDamageSet_Get()->bucketCount == 32; }},

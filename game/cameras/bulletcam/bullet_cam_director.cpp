@@ -145,7 +145,7 @@ bool BulletCamDirector_SkipRequested(const BulletCamDirector* d) {
         player->Controller_ActionValue(pc, kActionSkipBulletCam) > 0.0f)
       return true;
   }
-  return !MpService_Get()->PlayerManager_ShouldStartBulletCam(0, d->targetId, true);
+  return !MpService_Get()->PlayerManager_ShouldStartBulletCam(0, 0.0f, d->targetId, true);
 }
 
 void BulletCamDirector_Advance(BulletCamDirector* d, float* time) {

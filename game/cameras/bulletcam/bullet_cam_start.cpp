@@ -15,6 +15,12 @@
 #include "game/cameras/bulletcam/bullet_cam_xray.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_bullet_cam.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/entities/base/game_entity_body.h"
+#include "entity/objects/services/object_services.h"
+#include "game/weapons/firing/weapon_fx.h"
+#include "game/weapons/items/weapon_base.h"
+#include "game/weapons/items/weapon_holder.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
@@ -84,6 +90,24 @@ void StartSendRemaining(uint32_t shooter, float remaining) {
   m->target = shooter;
   m->flags |= kNetMessageReliable;
   NetMessage_Route(m, true, true);
+}
+
+// The shooter's weapon presentation: the current item of its "Weapon"
+// slot, when that is a firearm with one.
+constexpr uint32_t kStartWeaponSlot = 0xd0cdc21cu;
+WeaponFx* StartShooterFx(Actor* shooter) {
+  WeaponHolder* h = shooter ? shooter->weaponHolder : nullptr;
+  const WeaponSlot* slot = h ? WeaponHolder_FindSlot(h, kStartWeaponSlot) : nullptr;
+  Firearm* weapon = slot && slot->currentItem ? Firearm_Cast(WeaponHolder_FindItem(h, slot->currentItem)) : nullptr;
+  return weapon ? static_cast<WeaponFx*>(weapon->GetFx()) : nullptr;
+}
+
+// Where a shot holds a body: the head of the point's hit detail, else where
+// the body stands.
+Vec3 StartHoldPoint(const BulletPathEvent& e, const Vec3& standing) {
+  if (!e.detail || !e.detail->first) return standing;
+  const float* p = e.detail->first->position;
+  return Vec3{p[0], p[1], p[2]};
 }
 
 struct StartChoice {
@@ -267,9 +291,17 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
   // 2. The shooter held where the shot left him.
   Matrix3 shooterFrame = Matrix3_Identity();
   if (Actor* shooter = ActorRegistry_Find(shooterId)) {
-    const Vec3 at = shooter->GetPosition();
+    // Where his model stands, else his body; a teleport of the player does
+    // not reset his controller meanwhile.
+    Vec3 at = shooter->GetPosition();
     shooterFrame = shooter->GetOrientation();
+    if (const ObjectModel* model = shooter->GetModelInstance()) {
+      at = model->position;
+      shooterFrame = model->rotation;
+    }
+    Game_SetControllerResetEnabled(false);
     Actor_BeginBulletCamHold(shooter, at, shooterFrame, false, true);
+    Game_SetControllerResetEnabled(true);
   }
   // 3.
   d->spinAngle = d->tumbleAngle = 0.0f;
@@ -289,17 +321,24 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
       // The host keeps its characters where they stand during a peer's
       // replay: a record never moves them.
       const bool keepPlace = record && NetGame_IsHost();
-      Vec3 at = victim->GetPosition();
-      if (e.detail && e.detail->first && !keepPlace)
-        at = Vec3{e.detail->first->position[0], e.detail->first->position[1], e.detail->first->position[2]};
+      const Vec3 at = keepPlace ? victim->GetPosition() : StartHoldPoint(e, victim->GetPosition());
       const Matrix3 rotation = victim->GetOrientation();
       Actor_BeginBulletCamHold(victim, at, rotation, (e.flags & kBulletPathKillBit) != 0 && !keepPlace, false);
+      // A peer's shot poses the victim as the sender saw it (the apply
+      // only reads the snapshot).
       constexpr uint32_t kBoth = kBulletPathTargetBit | kBulletPathKillBit;
       if (record && (e.flags & kBoth) == kBoth && snapshotsUsed < record->snapshotCount &&
           snapshotsUsed < kBulletCamMaxSnapshots && victim->animController)
         AnimSnapshot_Apply(const_cast<AnimSnapshot*>(&record->snapshots[snapshotsUsed++]), victim->animController);
       if (!record) StartSendVictimPlace(e.word, shooterId, at, rotation);
       characterHit = true;
+    } else if (RuntimeObject* vehicle = VehicleBodyRegistry_Find(e.word)) {
+      // A vehicle is placed at the hit only when it is the target.
+      GameEntityBody* body = static_cast<GameEntityBody*>(vehicle);
+      if (e.flags & kBulletPathTargetBit)
+        body->SetTransform(StartHoldPoint(e, body->GetPosition()), body->GetOrientation());
+    } else if (Container_FindByGuid(e.word, true)) {
+      Containers_Service()->WakeBodies(e.word);
     }
     if (targetIndex < 0 && (e.flags & kBulletPathTargetBit)) targetIndex = int32_t(i);
   }
@@ -409,6 +448,13 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
     Matrix3 facing;
     Matrix3_FromDirection(&facing, Vec3_Neg(dir));
     d->trailEffectId = fx->Spawn(d->path[0].position, facing, d->trailEffect, 15, 0);
+  }
+  // 19. The muzzle effect at the shooter's weapon.
+  if (d->muzzleEffect) {
+    if (WeaponFx* weaponFx = StartShooterFx(ActorRegistry_Find(shooterId))) {
+      const uint32_t bone = weaponFx->def ? weaponFx->def->words[kFxWordMuzzleBone] : 0;
+      WeaponFx_SpawnEffectAtBone(weaponFx, d->muzzleEffect, bone ? bone : kWeaponFxMuzzleBoneDefault, 1.0f, 0.0f);
+    }
   }
   // 20. The first shot.
   BulletCamShot* first = d->shots[0];

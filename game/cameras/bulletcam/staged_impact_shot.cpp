@@ -34,10 +34,12 @@ Vec3 Normalised(const Vec3& v) {
   return l > 0.0f ? Vec3_Scale(v, 1.0f / l) : v;
 }
 
-// The approach of stage s: the camera at its initial angle and offset
-// beside the point windowStart before the entry, seeing the entry both
-// ways, and its sweeps along the approach up to the entry.
-bool StagedApproachClear(const StagedImpactShot* s, uint32_t k, const BulletPathEvent* events, uint32_t from) {
+// The ride of stage s: the camera at its initial angle and offset beside
+// the point windowStart before the entry, seeing the entry both ways, its
+// sweeps along the approach up to the entry, and on from the entry toward
+// the next stage's entry (the path's last point after the final stage).
+bool StagedApproachClear(const StagedImpactShot* s, uint32_t k, const BulletPathEvent* events, uint32_t from,
+                         uint32_t next) {
   const StagedShotStage& st = s->stages[k];
   const StagedShotStageState& ss = s->state[k];
   const BulletPathEvent& e = events[ss.entry];
@@ -51,21 +53,37 @@ bool StagedApproachClear(const StagedImpactShot* s, uint32_t k, const BulletPath
   if (!BulletCam_SeesBothWays(c, e.position, e.word)) return false;
   const int32_t ignore = BulletCam_CollisionIdOf(e.word);
   const float step = (ss.windowEnd - ss.windowStart) * 0.05f;
+  auto u = [&st](float t) { return st.duration > kStagedMinSpan ? t / st.duration : 0.0f; };
+  auto sweep = [&](const Matrix3& frame, const Vec3& to, float t, Vec3* from) {
+    return BulletCamShot_CameraSweepClear(*from, frame, to, Lerp(st.angleInitial, st.angleFinal, u(t)),
+                                          Lerp(st.offsetInitial, st.offsetFinal, u(t)), ignore, from);
+  };
   Vec3 last = c;
+  float x = step;
   if (step > kStagedMinSpan && ss.windowStart < 0.0f) {
-    for (float x = step; x < -ss.windowStart; x += step) {
-      const float t = x * st.impactTime / -ss.windowStart;
-      const float u = st.duration > kStagedMinSpan ? t / st.duration : 0.0f;
+    for (; x < -ss.windowStart; x += step) {
       Vec3 b;
       BulletCamPath_Sample(&b, false, ss.windowStart + segLen + x);
-      if (!BulletCamShot_CameraSweepClear(last, m, b, Lerp(st.angleInitial, st.angleFinal, u),
-                                          Lerp(st.offsetInitial, st.offsetFinal, u), ignore, &last))
-        return false;
+      if (!sweep(m, b, x * st.impactTime / -ss.windowStart, &last)) return false;
     }
   }
-  const float u = st.duration > kStagedMinSpan ? st.impactTime / st.duration : 0.0f;
-  return BulletCamShot_CameraSweepClear(last, m, e.position, Lerp(st.angleInitial, st.angleFinal, u),
-                                        Lerp(st.offsetInitial, st.offsetFinal, u), ignore, &last);
+  if (!sweep(m, e.position, st.impactTime, &last)) return false;
+  // Beyond the entry: on along the next segment, from where the approach's
+  // steps overshot the entry, the time running on to the stage's end.
+  if (next == ss.entry || !(step > kStagedMinSpan) || !(ss.windowEnd > kStagedMinSpan) || ss.windowStart >= 0.0f)
+    return true;
+  BulletCamPath_SetSegment(events, ss.entry, next, &direction, nullptr);
+  Matrix3_FromDirection(&m, direction);
+  float after = x + ss.windowStart;
+  const float rest = st.duration - st.impactTime;
+  float t = rest > kStagedMinSpan ? st.impactTime + after / ss.windowEnd * rest : st.duration;
+  const float timeStep = rest > kStagedMinSpan ? step / ss.windowEnd * rest : step * st.impactTime / -ss.windowStart;
+  for (; after < ss.windowEnd; after += step, t += timeStep) {
+    Vec3 b;
+    BulletCamPath_Sample(&b, false, after);
+    if (!sweep(m, b, t, &last)) return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -223,7 +241,8 @@ bool StagedImpactShot_Prepare(StagedImpactShot* s, const BulletPathEvent* events
   for (uint32_t k = 0; k < s->stageCount; ++k) {
     StagedShotStage& st = s->stages[k];
     if (!st.trackBullet) continue;
-    if (!StagedApproachClear(s, k, events, k == 0 ? first : s->state[k - 1].entry)) {
+    const uint32_t next = k + 1 < s->stageCount ? s->state[k + 1].entry : last;
+    if (!StagedApproachClear(s, k, events, k == 0 ? first : s->state[k - 1].entry, next)) {
       st.trackBullet = 0;
       st.inheritCamera = 0;
     }

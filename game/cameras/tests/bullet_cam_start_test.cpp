@@ -18,6 +18,11 @@
 #include "game/characters/actor/actor_bullet_cam.h"
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_queries.h"
+#include "entity/core/entity_set.h"
+#include "entity/objects/services/object_services.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/entities/base/game_entity_body.h"
+#include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
@@ -191,6 +196,13 @@ class BulletCamStartTest : public ::testing::Test {
     Rules::Hash(rules, "Sequence.01", NameHash_Compute("Seq"));
     return r.Set(r.cam, "Seq");
   }
+  // A sequence of one travel phase that plays any path.
+  void OneTravelPhase() {
+    AttribWriterSet& seq = Sequence();
+    Rules::Hash(seq, "travel.01", NameHash_Compute("T"));
+    r.Phase("T", kTravelKind);
+    r.Load();
+  }
   uint32_t Choose(const char* list, float score, bool xray = false, uint32_t* number = nullptr) {
     BulletCamVisitor v;
     v.sequenceKey = NameHash_Compute("Seq");
@@ -357,10 +369,7 @@ TEST_F(BulletCamStartTest, AStartupShotThatCannotPlayIsDroppedWhenTheTravelShotP
 }
 
 TEST_F(BulletCamStartTest, NoTargetOrNoSequenceDeclines) {
-  AttribWriterSet& seq = Sequence();
-  Rules::Hash(seq, "travel.01", NameHash_Compute("T"));
-  r.Phase("T", kTravelKind);
-  r.Load();
+  OneTravelPhase();
   Start(10.0f, nullptr, false);
   EXPECT_FALSE(BulletCamDirector_Busy(director));
   EXPECT_TRUE(g_prepared.empty());
@@ -372,10 +381,7 @@ TEST_F(BulletCamStartTest, NoTargetOrNoSequenceDeclines) {
 }
 
 TEST_F(BulletCamStartTest, AnUnsharedNetworkShotReleasesItsMessagesAndOffTheHostSendsItsTime) {
-  AttribWriterSet& seq = Sequence();
-  Rules::Hash(seq, "travel.01", NameHash_Compute("T"));
-  r.Phase("T", kTravelKind);
-  r.Load();
+  OneTravelPhase();
   Body(7100);
   Body(7200);
   GameType_SetSinglePlayer(false);
@@ -425,6 +431,74 @@ TEST_F(BulletCamStartTest, AVictimIsPlacedOnlyByTheShootersMachine) {
     EXPECT_EQ(victim->GetPosition().x, row.placed ? row.x : 0.0f) << row.sender << " " << row.length;
   }
   NetGame_Get()->ownerOf = nullptr;
+}
+
+}  // namespace bullet_cam_start_test
+
+// ---- vehicles hit by the shot
+
+namespace bullet_cam_start_test {
+
+TEST_F(BulletCamStartTest, AVehicleTargetIsPlacedAtItsHitAndAnotherVehicleStays) {
+  OneTravelPhase();
+  Body(7100);
+  GameEntityBody* passed = new GameEntityBody(0x7101, 9301);
+  GameEntityBody* target = new GameEntityBody(0x7101, 9302);
+  passed->SetTransform(Vec3{0, 0, 20}, Matrix3_Identity());
+  target->SetTransform(Vec3{0, 0, 41}, Matrix3_Identity());
+  ASSERT_TRUE(EntitySet_InsertRuntimeUnique(VehicleBodyRegistry(), passed));
+  ASSERT_TRUE(EntitySet_InsertRuntimeUnique(VehicleBodyRegistry(), target));
+  std::vector<BulletPathEvent> path = {Point(kBulletPathMuzzle, Vec3{0, 0, 0}),
+                                       Point(kBulletPathEntityEntry, Vec3{0, 0, 20}, 9301),
+                                       Point(kBulletPathEntityEntry, Vec3{0, 0, 40}, 9302, kBulletPathTargetBit)};
+  for (BulletPathEvent* e : {&path[1], &path[2]}) {
+    e->detail = new BulletHitDetail;
+    BulletHitEntry entry;
+    entry.position[0] = 1.5f;
+    entry.position[2] = e->position.z;
+    BulletHitDetail_Append(e->detail, entry);
+  }
+  BulletCamDirector_StartShot(director, path.data(), uint32_t(path.size()), 7100, 0, RuleSet(), 10.0f, true,
+                              nullptr);
+  EXPECT_TRUE(BulletCamDirector_Busy(director));
+  EXPECT_EQ(director->targetId, 9302u);
+  const Vec3 t = target->GetPosition(), p = passed->GetPosition();
+  EXPECT_FLOAT_EQ(t.x, 1.5f) << "the target stands at its hit";
+  EXPECT_FLOAT_EQ(t.z, 40.0f);
+  EXPECT_FLOAT_EQ(p.x, 0.0f) << "a vehicle passed on the way stays";
+  BulletCam_EndShot(director, false);
+  for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
+  EntitySet_RemoveRuntime(VehicleBodyRegistry(), passed);
+  EntitySet_RemoveRuntime(VehicleBodyRegistry(), target);
+  delete passed;
+  delete target;
+}
+
+class WakingContainers : public ContainerService {
+ public:
+  RuntimeObject* Find(EntityGuid guid, bool liveOnly) override {
+    return guid == 9501 && liveOnly ? reinterpret_cast<RuntimeObject*>(this) : nullptr;
+  }
+  void WakeBodies(EntityGuid guid) override { woken.push_back(guid); }
+  std::vector<uint32_t> woken;
+};
+
+TEST_F(BulletCamStartTest, AContainerTheBulletMetIsWoken) {
+  OneTravelPhase();
+  Body(7100);
+  Body(7200);
+  WakingContainers containers;
+  Containers_SetService(&containers);
+  std::vector<BulletPathEvent> path = {Point(kBulletPathMuzzle, Vec3{0, 0, 0}),
+                                       Point(kBulletPathEntityEntry, Vec3{0, 0, 20}, 9501),
+                                       Point(kBulletPathEntityEntry, Vec3{0, 0, 40}, 7200, kBulletPathTargetBit)};
+  BulletCamDirector_StartShot(director, path.data(), uint32_t(path.size()), 7100, 0, RuleSet(), 10.0f, true,
+                              nullptr);
+  Containers_SetService(nullptr);
+  EXPECT_TRUE(BulletCamDirector_Busy(director));
+  EXPECT_EQ(containers.woken, std::vector<uint32_t>{9501});
+  BulletCam_EndShot(director, false);
+  for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
 }
 
 }  // namespace bullet_cam_start_test

@@ -108,7 +108,7 @@ class CamPlayer : public PlayerService {
 
 class CamRules : public MpService {
  public:
-  bool PlayerManager_ShouldStartBulletCam(uint32_t, uint32_t, bool) override { return allow; }
+  bool PlayerManager_ShouldStartBulletCam(uint32_t, float, uint32_t, bool) override { return allow; }
   bool allow = true;
 };
 

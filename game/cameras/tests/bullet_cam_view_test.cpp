@@ -9,6 +9,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "game/cameras/bulletcam/bullet_cam_shot.h"
 #include "game/cameras/bulletcam/bullet_cam_view.h"
+#include "game/cameras/tests/cameras_test_support.h"
 #include "physics/world/world_collision.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/world_collision_writer.h"
@@ -55,16 +56,7 @@ class BulletCamViewTest : public ::testing::Test {
     }
     Load(level);
   }
-  void Load(const PhenWriterLevel& level) {
-    WorldCollision_Free();
-    ChunkDispatcher_Reset();
-    ASSERT_TRUE(WorldCollision_Install());
-    const std::vector<uint8_t> file = PhenWriter_File(level);
-    MemReadStream s(file.data(), uint32_t(file.size()));
-    ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
-    for (int guard = 0; Chunk_Dispatch(&s, -1) && guard < 100; ++guard) {
-    }
-  }
+  void Load(const PhenWriterLevel& level) { CamerasTest_LoadWorld(level); }
   bool Clear(const Vec3& a, const Vec3& b, const Vec3& subject, Vec3* outA, Vec3* outB) {
     return BulletCamShot_ClearView(&shot, a, b, subject, nullptr, outA, outB);
   }

@@ -165,3 +165,59 @@ TEST_F(StagedShotTest, TheStageChangesInsideTheStepAndTheVignetteFadesOverASecon
 }
 
 }  // namespace staged_impact_shot_test
+
+// ---- the ride beyond the entry, in a written world
+
+#include "game/cameras/tests/cameras_test_support.h"
+
+namespace staged_impact_shot_test {
+
+// A square wall of half size 1 across the bullet's line (both faces) at z,
+// centred on x.
+void StagedWorld(float x, float z) {
+  PhenWriterLevel level;
+  for (int side = 0; side < 2; ++side) {
+    const uint32_t v = uint32_t(level.vertices.size());
+    level.vertices.push_back(Vec3{x - 1, 1, z});
+    level.vertices.push_back(Vec3{x + 1, 1, z});
+    level.vertices.push_back(Vec3{x + 1, -1, z});
+    level.vertices.push_back(Vec3{x - 1, -1, z});
+    PhenWriterRecord r;
+    if (side == 0) r.a = v, r.b = v + 1, r.c = v + 2, r.d = v + 3;
+    else r.a = v, r.b = v + 3, r.c = v + 2, r.d = v + 1;
+    level.records.push_back(r);
+  }
+  CamerasTest_LoadWorld(level);
+}
+
+TEST_F(StagedShotTest, ARideBlockedBeyondTheEntryOrbitsInstead) {
+  // The camera rides 3 units beside the bullet (a quarter turn) from 5
+  // before the target's entry at 40 to 5 beyond it; the path ends at 60.
+  Body(8002);
+  std::vector<BulletPathEvent> p = {Point(kBulletPathMuzzle, 0),
+                                    Point(kBulletPathEntityEntry, 40, 8002, kBulletPathTargetBit),
+                                    Point(kBulletPathSurfaceHit, 60)};
+  struct Row {
+    float wallZ;
+    bool tracks;
+  } rows[] = {{47.0f, true}, {43.0f, false}};
+  for (const Row& row : rows) {
+    StagedWorld(-3.0f, row.wallZ);
+    StagedImpactShot s;
+    s.director = d;
+    s.stages[0].duration = 1.0f;
+    s.stages[0].impactTime = 0.5f;
+    s.stages[0].angleInitial = s.stages[0].angleFinal = 1.5707964f;
+    s.stages[0].offsetInitial = s.stages[0].offsetFinal = 3.0f;
+    s.stages[0].trackBullet = 1;
+    s.pathStart = -5.0f;
+    s.pathEnd = 5.0f;
+    StagedImpactShot_Prepare(&s, p.data(), 0, 2);
+    EXPECT_EQ(s.stages[0].trackBullet != 0, row.tracks) << "a wall at " << row.wallZ;
+  }
+  WorldCollision_Free();
+  ChunkDispatcher_Reset();
+  for (BulletPathEvent& e : p) BulletPathEvent_Destroy(&e);
+}
+
+}  // namespace staged_impact_shot_test

@@ -6,6 +6,7 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 
+#include "animation/services/camera_service.h"
 #include "animation/services/player_service.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/flow/levels/game_type.h"
@@ -75,6 +76,12 @@ void FrontEndService::FrontEnd_Update() {
 // ---- the firearms' server setting: single-round reloading follows the
 // single-player flag until the server settings answer.
 bool MpService::ServerSettings_SingleBulletReload() { return GameType_IsSinglePlayer(); }
+
+bool MpService::PlayerManager_StartBulletCam(uint32_t /*manager*/, uint32_t sourceBody, const BulletPathEvent* path,
+                                             uint32_t count, uint32_t shooterId, uint32_t shotTag, uint32_t ruleKey,
+                                             float score, bool shared) {
+  return CameraService_Get()->BulletCam_Start(sourceBody, path, count, shooterId, shotTag, ruleKey, score, shared);
+}
 void MpService::CreateLocalPlayerManager() { PlayerService_Get()->LocalPlayerManager_Create(); }
 void MpService::DestroyLocalPlayerManager() { PlayerService_Get()->LocalPlayerManager_Destroy(); }
 void MpService::PlayerManagers_Update() { PlayerService_Get()->LocalPlayerManager_Update(); }

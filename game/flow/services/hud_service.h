@@ -165,6 +165,22 @@ class HudService {
   virtual bool Notice_Queue(uint32_t /*playerId*/, uint32_t /*kind*/, uint32_t /*subKind*/, int32_t /*value*/) {
     return false;
   }
+  // ---- the last shot of the local player that killed: its kind (1 a
+  // headshot, 2 an upper-spine hit, 3 an item hit; -1 keeps the kind),
+  // distance term and the victim's speed; the kill count of the shot; and
+  // the shot shown with its score (the shooter's player id, the shot id).
+  virtual void LastShot_SetHit(int32_t /*kind*/, float /*distanceTerm*/, float /*targetSpeed*/) {}
+  virtual void LastShot_SetKillCount(uint32_t /*kills*/) {}
+  virtual void LastShot_SetShot(uint32_t /*playerId*/, uint32_t /*shotId*/, float /*score*/) {}
+  // ---- the tag table: whether a body is listed (its entry's flag byte and
+  // the player who tagged it), and the last shot's victim (its player id
+  // and the tagging player's, 999 none).
+  virtual bool TagTable_Find(uint32_t /*guid*/, uint8_t* /*flag*/, uint32_t* /*taggerId*/) { return false; }
+  virtual void LastShot_SetVictim(uint32_t /*playerId*/, uint32_t /*taggerId*/) {}
+  // ---- a body's shown world marker: how long ago it was set (false: none
+  // shown), and the tag window (the HUD setting 0xc9f67c21, 10 s).
+  virtual bool Marker_ShownAge(uint32_t /*bodyGuid*/, float* /*age*/) { return false; }
+  virtual float TagWindow() { return 10.0f; }
 };
 
 HudService* HudService_Get();

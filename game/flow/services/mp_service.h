@@ -9,6 +9,7 @@ class ChunkReader;
 using ChunkWriter = ChunkReader;
 
 struct AttribSet;
+struct BulletPathEvent;
 struct Vec3;
 
 // A player's score record of the multiplayer rules.
@@ -190,10 +191,32 @@ class MpService {
   virtual bool ServerSettings_OneShotKills() { return false; }
   virtual bool ServerSettings_FriendlyFire() { return false; }
   // ---- the bullet camera: whether the player manager (its index) lets a
-  // shot at the target start, or go on while one runs (null: always).
-  virtual bool PlayerManager_ShouldStartBulletCam(uint32_t /*manager*/, uint32_t /*targetId*/, bool /*running*/) {
+  // shot of the score at the target start (the flag: ignore its score
+  // threshold; the director asks each frame with score 0 and the flag set
+  // whether a running one goes on). Null: always.
+  virtual bool PlayerManager_ShouldStartBulletCam(uint32_t /*manager*/, float /*score*/, uint32_t /*targetId*/,
+                                                  bool /*flag*/) {
     return true;
   }
+  // ---- a player's shot that qualifies for the bullet camera: the server
+  // setting `BulletCam` (on by default), the ramp of the local manager's
+  // bullet-camera score (1 once it has run its length), whether its count
+  // of bullet cameras is below its limit, and the start: the rule set of
+  // the key found in "BulletCam", the time scale 1.0, the camera settings
+  // of the source body's player camera copied into the director and the
+  // director's shot started without a record. The null default has no
+  // manager's rules and starts the shot at once through the camera service.
+  virtual bool ServerSettings_BulletCam() { return true; }
+  virtual float PlayerManager_BulletCamRamp() { return 1.0f; }
+  virtual bool PlayerManager_BulletCamBelowLimit() { return true; }
+  // ---- the mode's kill count a bullet raises for a body that answers its
+  // kill-count query, and whether it has reached the mode's threshold (the
+  // null default: no count, never reached).
+  virtual void Mode_RaiseKillCount() {}
+  virtual bool Mode_KillCountReached() { return false; }
+  virtual bool PlayerManager_StartBulletCam(uint32_t manager, uint32_t sourceBody, const BulletPathEvent* path,
+                                            uint32_t count, uint32_t shooterId, uint32_t shotTag, uint32_t ruleKey,
+                                            float score, bool shared);
   // ---- the bullet camera's start: the player manager's frequency value
   // that widens the score windows, and its note of a started shot.
   virtual float PlayerManager_BulletCamFrequency() { return 0.0f; }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "animation/services/damage_record.h"
 #include "foundation/events/event_registry.h"
@@ -13,14 +14,19 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
 #include "game/flow/levels/delayed_messages.h"
+#include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
+#include "animation/services/player_service.h"
 #include "game/flow/services/ai_service.h"
+#include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/firing/bullet_flight.h"
 #include "game/weapons/firing/firearm_properties.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "game/weapons/projectiles/projectile_def.h"
+#include "foundation/text/name_hash.h"
 #include "network/base/net_message.h"
 #include "physics/geometry/ray_query.h"
 #include "resources/blueprint.h"
@@ -28,6 +34,7 @@
 namespace {
 
 constexpr float kBulletDegToRad = 0.017453292f;
+constexpr uint32_t kGameTypeLastCoop = 3;  // co-op campaign and modes 0..3
 constexpr float kBulletSurfaceOffset = 0.01f;
 
 BulletTargets g_bulletNullTargets;
@@ -104,14 +111,56 @@ uint32_t ShotImpactType(uint32_t surfaceKey, bool character, int32_t subPart, bo
   return t;
 }
 
-// A shot item on the victim (a grenade on the belt): the holder is told
-// by message 32854 after the flight time, {slot id, item id} as the holder
-// routes it to the slot and the slot to the item. True when one was hit.
-bool ShotItemHit(const BulletShooter& s, uint32_t guid, const HitPartRecord* record, float delay, uint32_t tag) {
+// A shot item on the victim (a grenade on the belt): it explodes where it
+// hangs (an area request and an impact record, held by the flight time),
+// the shooter's statistics hear of it, its bullet-camera rules become the
+// shot's pending key, and the holder is told by message 32854 after the
+// flight time, {slot id, item id} as the holder routes it to the slot and
+// the slot to the item. True when one was hit.
+bool ShotItemHit(ShotFlight& fl, uint32_t guid, const RayHit& hit, const HitPartRecord* record, float delay,
+                 uint32_t tag) {
+  const BulletShooter& s = *fl.s;
+  BulletShot& shot = *fl.shot;
   if (!record || record->itemBone < 0) return false;
+  // An item of a living victim that lies beyond the hit (its depth is
+  // measured from the previous point) is not reached.
+  BulletPathEvent& entry = shot.path[shot.count];
+  const Vec3 from = shot.count > 0 ? shot.path[shot.count - 1].position : entry.position;
+  const float hitDistance = Vec3_Length(Vec3_Sub(entry.position, from));
+  const bool alive = g_bulletTargets->Health(guid) > 0.0f;
+  if (alive && record->itemDepth >= hitDistance + 0.1f) return false;
   WeaponHolder* h = g_bulletTargets->HolderOf(guid);
   WeaponItem* item = h ? WeaponHolder_FindItemByQuery(h, uint32_t(record->itemBone)) : nullptr;
   if (!item || !item->slot) return false;
+  shot.itemHitLiving = shot.itemHitLiving || alive;
+  StatEvent_Post(s.ownerId, kStatEventGrenadeShot, int32_t(shot.travelled * 100.0f), delay, tag);
+  StatEvent_Post(s.ownerId, kStatEventItemShot, 7, delay, tag);
+  if (const ProjectileDef* def = ProjectileDefCache_Get(item->id, kProjectileBlueprintKey, item->id)) {
+    // The item hangs its depth on from the previous point when the bullet
+    // met another part of the body.
+    Vec3 at = entry.position;
+    if (hit.subObjectId != record->itemBone && shot.count > 0) {
+      const Vec3 along = Vec3_Normalized(Vec3_Sub(at, from));
+      at = Vec3_Add(from, Vec3_Scale(along, record->itemDepth));
+      entry.position = at;
+    }
+    AreaDamageRequest a;
+    a.base = ShotBase(s, fl.shotId, ProjectileDef_GetExplosionDamage(def));
+    a.base.damageType = ProjectileDef_GetExplosionDamageType(def);
+    a.base.owner = s.ownerId;
+    a.impulse = ProjectileDef_GetExplosionImpulse(def);
+    a.impactDef = ProjectileDef_GetExplosionImpactDef(def);
+    a.innerRadius = ProjectileDef_GetInnerRadius(def);
+    a.outerRadius = ProjectileDef_GetOuterRadius(def);
+    ShotSetVec(a.centre, at);
+    ShotObserve(kDamageFamilyArea, &a, delay, tag);
+    AreaDamage_Send(a, s.ownerId, delay, tag);
+    ShotSendImpact(s, at, shot.direction, hit.normal, ProjectileDef_GetExplosionImpactDef(def), hit.materialId,
+                   hit.materialFlags, delay, tag);
+    static const uint32_t kBulletCamBlueprintKey = NameHash_Compute("BulletCamBlueprint");
+    if (const uint32_t key = AttribSet_GetHash(ProjectileDef_Set(def), kBulletCamBlueprintKey, 0))
+      shot.candidateKey = key;
+  }
   uint8_t payload[8];
   BulletItemHit_Payload(item->slot->slotId, item->id, payload);
   if (NetMessage* m = NetMessage_Alloc(kMsgItemHit, sizeof payload, 0, payload)) {
@@ -119,6 +168,86 @@ bool ShotItemHit(const BulletShooter& s, uint32_t guid, const HitPartRecord* rec
     m->target = s.ownerGuid;
     DelayedMessages_Post(m, delay, tag);
   }
+  return true;
+}
+
+// The bullet-camera candidate of an entity hit (a scoped rifle shot of a
+// player that has flown further than the best candidate so far and the
+// target's shortest distance): the path entry keeps the hit in detail, and
+// a kill on a body with a rule key marks the entry as a target and, when
+// the body is seen from where the ray met it, takes it as the candidate.
+// True when the hit is the candidate (the damage record's byte).
+bool ShotCandidate(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const HitPartRecord* record, bool ricochet,
+                   bool takes, uint32_t keyOverride, float effective) {
+  const BulletShooter& s = *fl.s;
+  BulletShot& shot = *fl.shot;
+  if (!s.bulletCamEnabled || shot.spine01Hit || s.weaponClass != 0 || !s.playerControlled || !s.scoped) return false;
+  const uint32_t guid = hit.ownerGuid;
+  const uint32_t bodyKey = keyOverride ? keyOverride : g_bulletTargets->BulletCamKey(guid);
+  const AttribSet* rules = bodyKey ? Blueprint_FindProperty(kBulletCamRuleClass, bodyKey) : nullptr;
+  const float minDistance = rules ? AttribSet_GetFloat(rules, kBulletCamShotMinDistance, 1e30f) : 1e30f;
+  const float m = shot.candidateBest < minDistance ? shot.candidateBest : minDistance;
+  if (!(shot.travelled > m)) return false;
+  BulletPathEvent& entry = shot.path[shot.count];
+  if (!entry.detail) entry.detail = new (std::nothrow) BulletHitDetail;
+  BulletHitDetail* detail = entry.detail;
+  Vec3 bodyAt = entry.position;
+  const bool hasBody = g_bulletTargets->Position(guid, &bodyAt);
+  if (detail) {
+    BulletHitDetail_Clear(detail);
+    ShotSetVec(detail->point, bodyAt);
+    if (record) {
+      detail->hitPartA = record->wordA;
+      detail->hitPartB = record->wordB;
+      detail->lastWord = record->lastWord;
+      BulletHitDetail_AddEntries(detail, record);
+    }
+    detail->subPart = hit.subObjectId;
+    detail->hitKey = ricochet ? s.ricochetKey : s.hitKey;
+    detail->exitKey = s.exitKey;
+  }
+  if (rules && !GameType_IsSinglePlayer() && AttribSet_GetBool(rules, kBulletCamPriorityRule, false))
+    shot.bulletCamPriority = true;
+  if (!bodyKey) return false;
+  // A container block that the damage breaks (unless an earlier target
+  // entry was this container) makes it a target.
+  float threshold = 0.0f;
+  bool earlierTarget = false;
+  for (uint32_t i = 1; i < shot.count; ++i)
+    earlierTarget = earlierTarget || ((shot.path[i].flags & kBulletPathTargetBit) && shot.path[i].word == guid);
+  if (!earlierTarget && g_bulletTargets->ContainerBlockThreshold(guid, hit.subObjectId, &threshold) &&
+      !(threshold > effective)) {
+    if (!shot.candidateKey) {
+      shot.candidatePosition = hitPos;
+      shot.candidateGuid = guid;
+    }
+    shot.candidateKey = bodyKey;
+    entry.flags |= kBulletPathTargetBit;
+  }
+  if (!takes) return false;
+  entry.flags |= kBulletPathTargetBit;
+  // After an item hit, only this entry stays the body's target.
+  if (shot.itemHit)
+    for (uint32_t i = 1; i < shot.count; ++i)
+      if (shot.path[i].word == guid) shot.path[i].flags &= ~kBulletPathTargetBit;
+  // In co-operative play a body lately marked on the HUD is shown on every
+  // machine.
+  if (!GameType_IsSinglePlayer() && GameType_Current() <= kGameTypeLastCoop && g_bulletTargets->ControlQueryB(guid)) {
+    HudService* hud = HudService_Get();
+    float age = 0.0f;
+    if (hud->Marker_ShownAge(guid, &age) && age <= hud->TagWindow()) shot.bulletCamPriority = true;
+  }
+  // Seen: the box swept from the ray's last point on the body meets it, or
+  // that point is the body's own position.
+  Vec3 rayAt = bodyAt;
+  if (!g_bulletTargets->LastRayHit(guid, &rayAt)) rayAt = bodyAt;
+  const bool onBody = !hasBody || Vec3_Length(Vec3_Sub(rayAt, bodyAt)) <= 1e-6f;
+  if (!onBody && !g_bulletTargets->SweepHits(guid, rayAt)) return false;
+  if (!shot.candidateKey) shot.candidateKey = bodyKey;
+  shot.candidateBest = m;
+  shot.candidatePosition = hitPos;
+  shot.candidateGuid = guid;
+  if (detail) ShotSetVec(detail->point, rayAt);
   return true;
 }
 
@@ -139,10 +268,20 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   for (uint32_t i = 1; i < shot.count; ++i)
     if (BulletPathEvent_Kind(shot.path[i]) == kBulletPathEntityEntry && shot.path[i].word == guid) damage = 0.0f;
   entry.direction = hit.normal;
-  if (record && shot.characterKills == 0) shot.victim = guid;
+  if (record && shot.characterKills == 0) {
+    shot.victim = guid;
+    // The HUD's last shot names the character (and who tagged it).
+    if (s.localPlayer) {
+      uint8_t flag = 0;
+      uint32_t tagger = 999;
+      HudService* hud = HudService_Get();
+      if (!hud->TagTable_Find(guid, &flag, &tagger)) tagger = 999;
+      hud->LastShot_SetVictim(g_bulletTargets->PlayerId(guid), tagger);
+    }
+  }
   const bool enemy = mp->ServerSettings_FriendlyFire() || g_bulletTargets->IsEnemy(s.ownerId, guid);
   bool stops = false;
-  if (s.weaponClass == 0 && s.scoped && enemy && s.playerControlled && ShotItemHit(s, guid, record, delay, tag)) {
+  if (s.weaponClass == 0 && s.scoped && enemy && s.playerControlled && ShotItemHit(fl, guid, hit, record, delay, tag)) {
     shot.itemHit = true;
     stops = true;
     damage = 0.0f;
@@ -168,21 +307,68 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
                  ? kInstantKillDamage
                  : damage * HitParts_MaxDifficultyScale(record->parts, s.damageType);
   }
+  // Weak spots: a player's rifle bullet in a part the body reports weak
+  // stops there and kills; an intact tank's hatch takes the tank's own
+  // bullet-camera rules and kills without the health test.
+  uint32_t damageType = s.damageType;
+  bool tankCase = false;
+  uint32_t tankKey = 0;
+  if (s.weaponClass == 0 && s.playerControlled && hit.subObjectId != -1) {
+    if (g_bulletTargets->WeakSpot(guid, hit.subObjectId)) {
+      stops = true;
+      damageType = s.scoped ? kDamageTypeWeakSpotScoped : kDamageTypeWeakSpot;
+      if (g_bulletTargets->IsTank(guid)) StatEvent_Post(s.ownerId, kStatEventTankWeakSpot, 1, delay, tag);
+      damage = kInstantKillDamage;
+    }
+    if (uint32_t(hit.subObjectId) == kTankHatchPart && g_bulletTargets->TankIntact(guid)) {
+      tankCase = stops = true;
+      tankKey = AttribSet_GetHash(g_bulletTargets->Blueprint(guid), kTankBulletCamKey, 0);
+    }
+  }
+  // Armour: the body's class and the damage type scale what reaches it.
+  const float effective = damage * g_bulletTargets->ArmourScale(guid, damageType);
   // Kill: enough damage for an enemy not already killed by this bullet.
   const float health = g_bulletTargets->Health(guid);
   bool killed = false;
   float hitScore = 0.0f;
-  if (health > 0.0f && damage >= health && enemy && guid != shot.lastKilled) {
+  if (health > 0.0f && (tankCase || effective >= health || shot.itemHitLiving) && enemy &&
+      guid != shot.lastKilled) {
     killed = true;
     ++shot.kills;
+    if (shot.candidateKey) ++shot.scoredKills;
+    if (g_bulletTargets->CountsForMode(guid)) mp->Mode_RaiseKillCount();
     shot.lastKilled = guid;
-    hitScore = g_bulletTargets->Score(guid);
+    hitScore = tankCase ? AttribSet_GetFloat(g_bulletTargets->Blueprint(guid), kTankScore, 0.0f)
+                        : g_bulletTargets->Score(guid);
     if (record) {
       if (!shot.firstKilled) shot.firstKilled = guid;
       if (g_bulletTargets->Kill(guid)) ++shot.characterKills;
       else hitScore = 0.0f;
     }
     if (!(record && shot.spine01Hit)) entry.flags |= kBulletPathKillBit;
+    if (s.scoped && s.playerControlled) {
+      // The statistics of a scoped kill.
+      if (g_bulletTargets->MovementLevel(guid) > 1) Stats_Add(kStatsMovingKills, 1);
+      uint8_t tagFlag = 0;
+      uint32_t tagger = 999;
+      if (HudService_Get()->TagTable_Find(guid, &tagFlag, &tagger)) {
+        if (!tagFlag) Stats_Add(kStatsTaggedKills, 1);
+        else if (GameType_Current() == 3) Stats_Add(kStatsTaggedKillsFlagged, 1);
+      }
+      if (shot.headshot && shot.ricocheted) StatEvent_Post(s.ownerId, kStatEventRicochetHeadshot, 1, delay, tag);
+      if (g_bulletTargets->OwnerStatusBit0(s.ownerId)) StatEvent_Post(s.ownerId, kStatEventStatusKill, 1, delay, tag);
+      const float term = std::pow(shot.travelled, ScoringSettings_Get().distanceExponent);
+      Stats_SetMaxValue1(term);
+      Stats_AddValue(0, term);
+      if (GameType_IsAdversarial()) damage = kInstantKillDamage;
+    }
+    // The HUD's last shot: how the local player's bullet killed, how far
+    // and how fast the victim moved.
+    if (s.localPlayer) {
+      const int32_t kind = shot.itemHit ? 3 : shot.headshot ? 1 : shot.spine02Hit ? 2 : -1;
+      HudService_Get()->LastShot_SetHit(kind, std::pow(shot.travelled, ScoringSettings_Get().distanceExponent),
+                                        Vec3_Length(g_bulletTargets->Velocity(guid)));
+    }
   }
   // Score: moving targets and distance raise it, as does the part hit.
   if (hitScore > 0.0f) {
@@ -195,6 +381,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
     const float term = std::pow(shot.travelled, ss.distanceExponent);
     if (term > shot.killDistanceTerm) shot.killDistanceTerm = term;
   }
+  const bool candidate = ShotCandidate(fl, hit, hitPos, record, ricochet, killed || shot.itemHit || tankCase, tankKey, effective);
   const uint32_t impactType = ShotImpactType(surfaceKey, record != nullptr, hit.subObjectId, shot.headshot,
                                          (entry.flags & kBulletPathKillBit) != 0);
   // The entry wound.
@@ -206,7 +393,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   }
   DamageRecord r;
   DamageRecord_Clear(&r);
-  DamageRecord_SetDamageType(&r, s.damageType);
+  DamageRecord_SetDamageType(&r, damageType);
   DamageRecord_SetSourceDef(&r, s.itemKey);
   DamageRecord_SetInstigator(&r, s.ownerId);
   DamageRecord_SetOwner(&r, 999);
@@ -219,9 +406,11 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   DamageRecord_SetHitKind(&r, impactType);
   DamageRecord_SetImpactDef(&r, ricochet ? s.ricochetKey : s.hitKey);
   DamageRecord_SetHitPart(&r, hit.partIndex);
-  DamageRecord_SetFlag(&r, 0, s.silenced);
-  DamageRecord_SetFlag(&r, 4, s.scoped);
-  DamageRecord_SetFlag(&r, 5, shot.headshot);
+  DamageRecord_SetFlag(&r, kDamageByteSilentKill, s.silenced);
+  DamageRecord_SetFlag(&r, kDamageByteAnnounce, candidate);
+  DamageRecord_SetFlag(&r, kDamageByteDetail2, s.scoped);
+  DamageRecord_SetFlag(&r, kDamageByteEvent, shot.headshot);
+  DamageRecord_SetFlag(&r, kDamageByteDetail3, shot.spine01Hit);
   DamageRecord_SetRange(&r, shot.travelled);
   ShotObserve(kDamageFamilyDamage, &r, delay, tag);
   DamageRecord_Post(r, s.ownerId, s.ownerId, delay, tag, killed && s.scoped);
@@ -466,14 +655,15 @@ float BulletShot_Score(const BulletShooter& s, const BulletShot& shot, int32_t s
 
 void ShotSummary_Payload(const BulletShooter& s, const BulletShot& shot, float score, uint8_t out[kShotSummarySize]) {
   std::memset(out, 0, kShotSummarySize);
-  const uint32_t counted = shot.characterKills > shot.spine01Hits ? shot.characterKills - shot.spine01Hits : 0;
+  const uint32_t less = shot.spine01Hits + (shot.itemHitLiving ? 1u : 0u);
+  const uint32_t counted = shot.characterKills > less ? shot.characterKills - less : 0;
   const uint32_t words[7] = {shot.victim, s.shotTag & 0xFFFFu, 0, 0, shot.kills, counted, uint32_t(s.weaponKind)};
   std::memcpy(out, words, sizeof words);
   std::memcpy(out + 8, &score, 4);
   std::memcpy(out + 12, &shot.killDistanceTerm, 4);
   out[28] = s.scoped ? 1 : 0;
   out[29] = shot.headshot ? 1 : 0;
-  out[30] = 0;  // the bullet camera did not start
+  out[30] = shot.bulletCamStarted ? 1 : 0;
   out[32] = shot.itemHit ? 1 : 0;
 }
 
@@ -500,6 +690,52 @@ void BulletShot_Finish(const BulletShooter& s, const BulletShot& shot, WeaponHol
   if (!holder) return;
   if (!shot.entityHit) holder->shotStreak = 0;
   else if (shot.kills > 0) ++holder->shotStreak;
+}
+
+bool BulletShot_DecideBulletCam(const BulletShooter& s, BulletShot* shot, float shotScore) {
+  MpService* mp = MpService_Get();
+  // Game type 1 shows the shot everywhere once the mode's kills are enough.
+  if (GameType_Current() == 1 && mp->Mode_KillCountReached()) shot->bulletCamPriority = true;
+  if (!shot->candidateKey || !PlayerService_Get()->LocalPlayerManagerExists()) return false;
+  const ScoringSettings& ss = ScoringSettings_Get();
+  const float multiKill = shot->kills > 0 ? float(shot->kills - 1) * ss.multiKillFactor + 1.0f : 1.0f;
+  float score = shot->scoreSum * s.scoreMultiplier * multiKill * mp->PlayerManager_BulletCamRamp();
+  const AttribSet* rules = Blueprint_FindProperty(kBulletCamRuleClass, shot->candidateKey);
+  const bool ignoreThreshold = rules && AttribSet_GetBool(rules, kBulletCamIgnoreScoreThreshold, false);
+  const bool needsNearby = rules && AttribSet_GetBool(rules, kBulletCamNeedsNearbyKills, false);
+  const float radius = rules ? AttribSet_GetFloat(rules, kBulletCamCheckRadius, 0.0f) : 0.0f;
+  uint32_t nearbyKills = 0;
+  if (radius > 0.0f) {
+    uint32_t characters = 0, vehicles = 0;
+    float sum = 0.0f;
+    g_bulletTargets->CountNearby(shot->candidatePosition, radius, shot->candidateGuid,
+                                 AttribSet_GetBool(rules, kBulletCamAdmitTanks, false), &characters, &vehicles, &sum);
+    if (sum > 0.0f) {
+      nearbyKills = characters + vehicles;
+      shot->kills += nearbyKills;
+      score += sum;
+    }
+  }
+  if (needsNearby && nearbyKills == 0) return false;
+  if (!mp->PlayerManager_ShouldStartBulletCam(0, score, shot->firstKilled, ignoreThreshold)) return false;
+  if (shot->scoredKills > 0) {
+    const AttribSet* victim = g_bulletTargets->Blueprint(shot->firstKilled);
+    const uint32_t which = shot->scoredKills == 1 ? 0 : shot->scoredKills == 2 ? 1 : 2;
+    if (const uint32_t replaced = victim ? AttribSet_GetHash(victim, kBulletCamKillKeys[which], 0) : 0)
+      shot->candidateKey = replaced;
+  }
+  if (s.localPlayer && mp->ServerSettings_BulletCam())
+    mp->PlayerManager_StartBulletCam(0, s.sourceBody, shot->path, shot->count, s.ownerId, s.shotTag,
+                                     shot->candidateKey, score, shot->bulletCamPriority);
+  if (!s.localPlayer || !(GameType_IsSinglePlayer() || GameType_Current() <= kGameTypeLastCoop)) return false;
+  HudService* hud = HudService_Get();
+  hud->LastShot_SetKillCount(shot->characterKills > shot->spine01Hits ? shot->characterKills - shot->spine01Hits : 0);
+  if (!mp->PlayerManager_BulletCamBelowLimit() || shot->kills == 0) return false;
+  const float step = ss.scoreStep;
+  // The local shooter's player id is the local player manager's.
+  hud->LastShot_SetShot(PlayerService_Get()->LocalPlayerEntityId(), s.shotTag,
+                        step > 0.0f ? std::round(shotScore / step) * step : shotScore);
+  return true;
 }
 
 void BulletItemHit_Payload(uint32_t slotId, uint32_t itemId, uint8_t out[8]) {

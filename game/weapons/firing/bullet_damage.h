@@ -16,6 +16,7 @@
 #include "game/weapons/damage/bullet_path.h"
 
 class Firearm;
+struct AttribSet;
 struct HitPartRecord;
 struct ScoringSettings;
 struct WeaponHolder;
@@ -29,6 +30,25 @@ constexpr uint32_t kImpactHeadshot = 0xBD8CB8DAu;  // "headshot"
 constexpr uint32_t kImpactFatal = 0x05CB3504u;     // "Fatal"
 constexpr uint32_t kImpactOther = 0x062FAB07u;
 constexpr uint32_t kMsgItemHit = 32854;
+constexpr uint32_t kStatEventGrenadeShot = 0x8E1F9148u;  // "GrenadeShot"
+// Weak spots and tanks: the damage types of a weak-spot hit (scoped or
+// not), the tank's statistic event, its hatch part, its bullet-camera key
+// and its score in the tank's blueprint.
+constexpr uint32_t kDamageTypeWeakSpotScoped = 0x6B9A27BAu;
+constexpr uint32_t kDamageTypeWeakSpot = 0x3B20F7B1u;
+constexpr uint32_t kStatEventTankWeakSpot = 0x1ABE3CFEu;
+constexpr uint32_t kTankHatchPart = 0x5841BB6Bu;
+constexpr uint32_t kTankBulletCamKey = 0x05400FEEu;
+constexpr uint32_t kTankScore = 0x2788F062u;
+// The statistics of a scoped player kill: a moving victim, a tagged victim
+// (its entry's flag clear, or set in game type 3), a headshot after a
+// ricochet and a kill by an owner with status bit 0.
+constexpr int32_t kStatsMovingKills = 24;
+constexpr int32_t kStatsTaggedKills = 33;
+constexpr int32_t kStatsTaggedKillsFlagged = 25;
+constexpr uint32_t kStatEventRicochetHeadshot = 0x9D869B15u;
+constexpr uint32_t kStatEventStatusKill = 0xA9A20669u;
+constexpr uint32_t kStatEventItemShot = 0x664C29C9u;
 constexpr float kInstantKillDamage = 1023.0f;
 
 struct SurfaceParams {
@@ -78,6 +98,12 @@ struct BulletShooter {
   // The shot id's full tag (the delayed queue's) and the 16 bits the
   // records carry; 0 for shots that are not player-owned.
   uint32_t shotTag = 0;
+  // The bullet camera: "Corvane.Weapon.EnableBulletCam", the shooter is the
+  // local player with a character, and the body whose player camera the
+  // director takes its settings from.
+  bool bulletCamEnabled = false;
+  bool localPlayer = false;
+  uint32_t sourceBody = 999;
 };
 // From the firearm, its holder and its ammunition definition; a player-
 // owned shot draws its tag from the delayed queue.
@@ -102,8 +128,19 @@ struct BulletShot {
   bool spine02Hit = false, spine01Hit = false;  // the instant-kill areas
   uint32_t spine01Hits = 0;
   bool itemHit = false;
+  bool itemHitLiving = false;  // the item hung on a living victim
   bool entityHit = false;  // some body was hit
   uint32_t victim = 0;  // the character hit before any character was killed
+  // The bullet-camera candidate: the best distance so far, where and which
+  // body, its rule key (0: none pending), the priority flag (shown on other
+  // machines too) and the kills scored while a key was pending.
+  float candidateBest = 1e30f;
+  Vec3 candidatePosition{0, 0, 0};
+  uint32_t candidateGuid = 0;
+  uint32_t candidateKey = 0;
+  bool bulletCamPriority = false;
+  uint32_t scoredKills = 0;
+  bool bulletCamStarted = false;  // the summary's byte
   BulletShot();
   ~BulletShot();
   BulletShot(const BulletShot&) = delete;
@@ -144,6 +181,40 @@ class BulletTargets {
   virtual uint32_t NearMissCandidates(uint32_t /*ownerGuid*/, NearMissCandidate* /*out*/, uint32_t /*max*/) {
     return 0;
   }
+  // ---- the bullet camera's questions of a body hit: its bullet-camera
+  // rule key (its own, else its blueprint's `BulletCamBlueprint`; 0 none),
+  // its blueprint's attribute set, its position, the last point its ray
+  // test hit (false: none recorded) and whether its collision box swept
+  // from a point with its transform reports a hit.
+  // ---- what a hit's damage, kill and statistics ask of the body: the
+  // scale of its armour class for a damage type (1 by default), whether
+  // the model part of a sub-part is weak (its weak-spot query), whether it
+  // is a tank and a tank not yet destroyed, the victim's movement level and
+  // the owner character's status bit 0.
+  virtual float ArmourScale(uint32_t /*guid*/, uint32_t /*damageType*/) { return 1.0f; }
+  virtual bool WeakSpot(uint32_t /*guid*/, int32_t /*subPart*/) { return false; }
+  virtual bool IsTank(uint32_t /*guid*/) { return false; }
+  virtual bool TankIntact(uint32_t /*guid*/) { return false; }
+  virtual int32_t MovementLevel(uint32_t /*guid*/) { return 0; }
+  virtual bool OwnerStatusBit0(uint32_t /*ownerId*/) { return false; }
+  // The character's player id (999 none), its second control query, and
+  // a container's block under a sub-part with the damage that breaks it
+  // (false: no such container block).
+  virtual uint32_t PlayerId(uint32_t /*guid*/) { return 999; }
+  virtual bool ControlQueryB(uint32_t /*guid*/) { return false; }
+  // The body answers its kill-count query (its kills raise the mode's count).
+  virtual bool CountsForMode(uint32_t /*guid*/) { return false; }
+  virtual bool ContainerBlockThreshold(uint32_t /*guid*/, int32_t /*subPart*/, float* /*threshold*/) { return false; }
+  virtual uint32_t BulletCamKey(uint32_t /*guid*/) { return 0; }
+  virtual const AttribSet* Blueprint(uint32_t /*guid*/) { return nullptr; }
+  virtual bool Position(uint32_t /*guid*/, Vec3* /*out*/) { return false; }
+  virtual bool LastRayHit(uint32_t /*guid*/, Vec3* /*out*/) { return false; }
+  virtual bool SweepHits(uint32_t /*guid*/, const Vec3& /*from*/) { return false; }
+  // The live characters and vehicles around a point whose blueprint
+  // scores add up (the candidate left out; tanks when admitted): their
+  // counts and score sum.
+  virtual void CountNearby(const Vec3& /*centre*/, float /*radius*/, uint32_t /*ignore*/, bool /*admitTanks*/,
+                           uint32_t* /*characters*/, uint32_t* /*vehicles*/, float* /*scoreSum*/) {}
 };
 void BulletTargets_Install(BulletTargets* targets);  // null: the default
 BulletTargets* BulletTargets_Get();
@@ -184,6 +255,25 @@ constexpr int32_t kStatsScopedShots = 3;
 // miss hook when no entity was hit, and the holder's streak (up after a
 // kill, 0 after a shot that hit no entity).
 void BulletShot_Finish(const BulletShooter& s, const BulletShot& shot, WeaponHolder* holder);
+
+// The bullet camera's rule blueprint (class "BulletCam") and the rule
+// properties the firing code reads.
+constexpr uint32_t kBulletCamRuleClass = 0x4B4DE38Du;
+constexpr uint32_t kBulletCamShotMinDistance = 0x6512250Du;
+constexpr uint32_t kBulletCamPriorityRule = 0xB93A8DA4u;
+constexpr uint32_t kBulletCamIgnoreScoreThreshold = 0x73D1506Bu;
+constexpr uint32_t kBulletCamNeedsNearbyKills = 0x9F584690u;
+constexpr uint32_t kBulletCamCheckRadius = 0x61A46B9Au;
+constexpr uint32_t kBulletCamAdmitTanks = 0xB5E576D6u;
+// The victim blueprint's replacement rule keys for one, two and more kills.
+constexpr uint32_t kBulletCamKillKeys[3] = {0x3713292Bu, 0x38C801CAu, 0xA8031C76u};
+// The end of a shot's bullet-camera decision: the candidate's rules, the
+// bodies scoring around it, the player manager's verdict, the key replaced
+// by the first killed victim's for the kill count, and the start; then the
+// HUD's last-shot values (the shot's score shown rounded to the score
+// step). True when the shot counts as bullet camera started (the
+// summary's byte).
+bool BulletShot_DecideBulletCam(const BulletShooter& s, BulletShot* shot, float shotScore);
 
 // The 8-byte payload of message 32854 telling a victim's holder that its
 // item was shot: {slot id, item id}.

@@ -7,13 +7,16 @@
 #include "game/weapons/firing/weapon_fx.h"
 
 #include "foundation/events/event_registry.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_update.h"
+#include "game/characters/character/character.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/firing/bullet_damage.h"
 #include "game/weapons/firing/bullet_trail.h"
-#include "game/weapons/firing/firearm_fire.h"
+#include "game/weapons/firing/firearm_handling.h"
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_def.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -74,6 +77,13 @@ BulletShooter BulletShooter_FromFirearm(Firearm* f) {
   const AttribSet* type = Blueprint_FindProperty(0x9643CB29u, s.damageType);
   s.explosive = type && AttribSet_GetBool(type, kAmmoTypeIsExplosive, false);
   if (s.playerControlled) s.shotTag = DelayedMessages_NextTag();
+  s.bulletCamEnabled = WeaponDebug_BulletCamEnabled();
+  // The local player's own shot: its body's player camera hands the view
+  // to the bullet camera.
+  if (Actor* body = h ? (h->actor ? h->actor : h->character ? Character_FindBody(h->character) : nullptr) : nullptr) {
+    s.localPlayer = Actor_IsLocalPlayers(body);
+    s.sourceBody = body->guid;
+  }
   return s;
 }
 
@@ -101,9 +111,11 @@ void Firearm_FireBullet(Firearm* firearm, const Vec3& direction) {
     if (WeaponFx_GetMuzzleTransform(fx, &at, &basis)) shot.path[0].position = at;
   }
   WeaponHolder* h = firearm->slot->holder;
+  const float score = BulletShot_Score(shooter, shot, h->shotStreak);
+  shot.bulletCamStarted = BulletShot_DecideBulletCam(shooter, &shot, score);
   if (shooter.playerControlled) {
     uint8_t summary[kShotSummarySize];
-    ShotSummary_Payload(shooter, shot, BulletShot_Score(shooter, shot, h->shotStreak), summary);
+    ShotSummary_Payload(shooter, shot, score, summary);
     if (NetMessage* m = NetMessage_Alloc(kMsgShotSummary, sizeof summary, 0, summary)) {
       m->destination = h->ownerId;
       m->target = h->ownerId;
@@ -126,6 +138,8 @@ void Firearm_FireBullet(Firearm* firearm, const Vec3& direction) {
   trace.count = shot.count;
   if (trace.trailEffect == 0) return;
   trace.trailCode = BulletPath_CopyToTrace(shot.path, shot.count, &trace);
+  // A shot the bullet camera shows on every machine draws its own trail.
+  if (shot.candidateKey && shot.bulletCamPriority) return;
   if (!shooter.playerControlled) BulletTrail_Spawn(trace);
   if (firearm->slot->holder->character) ShotTrace_Send(trace, shooter.ownerId);
 }

@@ -20,6 +20,8 @@
 #include "game/entities/base/game_entity_body.h"
 #include "game/entities/base/game_entity_queries.h"
 #include "game/flow/services/mp_service.h"
+#include "game/player/controller/player_controller.h"
+#include "game/player/manager/local_player_manager.h"
 #include "game/weapons/firing/bullet_flight.h"
 #include "game/weapons/firing/fire_bullet.h"
 #include "game/weapons/items/weapon_base.h"
@@ -230,6 +232,16 @@ bool FiringWorld::TurretRefusesUserAim(Firearm* f) {
   if (!user || !Actor_IsPlayerControlled(user) || !CameraService_Get()->PlayerCamera_Forward(user, &aim)) return false;
   TurretBody* turret = VehicleService_Get()->TurretBodyRegistry_Find(OwnerGuid(f));
   return !VehicleService_Get()->TurretBody_CanAimAlong(turret, aim);
+}
+
+// The local player manager's body holds the firearm (as its body or
+// through its Character) and its controller is in the scope view (3).
+bool FiringWorld::LocalPlayerScoped(Firearm* f) {
+  const LocalPlayerManager* m = LocalPlayerManager_Get();
+  const WeaponHolder* h = f && f->slot ? f->slot->holder : nullptr;
+  if (!m || !m->hasBody || !m->controller || !h || m->controller->viewMode != kFireScopeViewMode) return false;
+  const Actor* body = h->actor ? h->actor : h->character ? Character_FindBody(h->character) : nullptr;
+  return body && body->guid == m->bodyId;
 }
 
 bool FiringWorld::IsAdversarialNetworkGame() { return NetGame_IsNetworked() && Game_IsAdversarial(); }

@@ -42,6 +42,8 @@ constexpr float kAimAssistRaySq = 0.010000001f;
 constexpr int32_t kPelletMaxPoints = 64;
 
 // The shooter as the firing sees it.
+constexpr uint32_t kFireScopeViewMode = 3;
+
 class FiringWorld {
  public:
   virtual ~FiringWorld() = default;
@@ -62,9 +64,10 @@ class FiringWorld {
   virtual bool IsAdversarialNetworkGame();
   // The AI difficulty's WeaponSpreadScale (1 without the blueprint).
   virtual float WeaponSpreadScale();
+  // The owner is the local player looking through the scope (view mode 3
+  // of the local player's controller).
+  virtual bool LocalPlayerScoped(Firearm* f);
   // ---- until the player's view, the AI and the turrets answer them
-  // The owner is the local player looking through the scope (aim mode 3).
-  virtual bool LocalPlayerScoped(Firearm* /*f*/) { return false; }
   // The state of the player-controlled owner's view record.
   virtual int32_t ViewState(Firearm* /*f*/) { return 0; }
   // The owner character's perfect-aim flag.

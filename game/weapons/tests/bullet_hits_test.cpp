@@ -566,7 +566,13 @@ TEST(BulletPath, EventsOwnDeepCopiesAndTheTraceKeepsTheLastRicochet) {
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/weapons/tests/items_test_support.h"
+#include "foundation/text/name_hash.h"
+#include "game/weapons/projectiles/projectile_def.h"
 #include "network/base/net_message.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace bullet_hits_test {
 
@@ -582,7 +588,23 @@ class BeltTargets : public Targets {
   WeaponHolder* holder = nullptr;
 };
 
-class BulletItemHitTest : public ItemsTest {};
+class BulletItemHitTest : public ItemsTest {
+ protected:
+  // A scoped player rifle shot along +z through the slab world; the
+  // targets and record observer the caller installed are taken away after.
+  static void FireScopedRifle(BulletShot* shot) {
+    BulletFlight_SetRayCast(&SlabCast);
+    BulletShooter s;
+    s.ownerGuid = s.ownerId = 42;
+    s.playerControlled = s.scoped = true;
+    s.weaponClass = 0;
+    s.penetration = 1000.0f;
+    Bullet_Simulate(s, Vec3{0, 0, 0}, Vec3{0, 0, 1}, shot);
+    BulletFlight_SetRayCast(nullptr);
+    Bullet_SetRecordObserver(nullptr);
+    BulletTargets_Install(nullptr);
+  }
+};
 
 TEST_F(BulletItemHitTest, ABeltGrenadeStopsTheBulletAndIsToldByItsSlot) {
   DelayedMessages_Reset();
@@ -597,18 +619,9 @@ TEST_F(BulletItemHitTest, ABeltGrenadeStopsTheBulletAndIsToldByItsSlot) {
   BulletTargets_Install(&targets);
   g_world = {Body(40.0f, 5000), Wall(41.0f, 0.2f)};
   g_sent.clear();
-  BulletFlight_SetRayCast(&SlabCast);
   Bullet_SetRecordObserver(&Record);
-  BulletShooter s;
-  s.ownerGuid = s.ownerId = 42;
-  s.playerControlled = s.scoped = true;
-  s.weaponClass = 0;
-  s.penetration = 1000.0f;
   BulletShot shot;
-  Bullet_Simulate(s, Vec3{0, 0, 0}, Vec3{0, 0, 1}, &shot);
-  BulletFlight_SetRayCast(nullptr);
-  Bullet_SetRecordObserver(nullptr);
-  BulletTargets_Install(nullptr);
+  FireScopedRifle(&shot);
 
   EXPECT_TRUE(shot.itemHit);
   EXPECT_EQ(shot.count, 2u) << "stopped at the body, no exit";
@@ -630,6 +643,68 @@ TEST_F(BulletItemHitTest, ABeltGrenadeStopsTheBulletAndIsToldByItsSlot) {
   EXPECT_TRUE(WeaponHolder_HandleMessage(holder, told));
   EXPECT_EQ(grenade->count, 0) << "the payload reached the grenade";
   DelayedMessages_Reset();
+}
+
+// The grenade explodes where it hangs: its definition's area request and
+// impact held by the flight time, its bullet-camera rules pending, and the
+// shooter's two statistic events.
+TEST_F(BulletItemHitTest, ABeltGrenadeExplodesWhereItHangsAfterTheFlightTime) {
+  BlueprintWriterBlueprint grenades;
+  grenades.key = kProjectileBlueprintKey;
+  BlueprintWriterProperty& g = grenades.properties.emplace_back();
+  g.key = g.set.key = 0x3001u;
+  g.set.entries = {AttribWriterEntry::Make(0x3E470834u, AttribWriterValue::Float(80.0f)),   // explosion damage
+                   AttribWriterEntry::Make(0xEAE512D6u, AttribWriterValue::Float(2.0f)),    // inner radius
+                   AttribWriterEntry::Make(0x5C3EDFA5u, AttribWriterValue::Float(6.0f)),    // outer radius
+                   AttribWriterEntry::Make(NameHash_Compute("BulletCamBlueprint"), AttribWriterValue::Hash(0xBEEFu))};
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, {grenades});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  DelayedMessages_Reset();
+  WeaponSlot* belt = WeaponSlot_Create(holder, 2, 1, false);
+  new BeltGrenade(belt, 0x3001u);
+  BeltTargets targets;
+  targets.holder = holder;
+  targets.characterGuid = 5000;
+  targets.record.itemBone = 3;
+  targets.record.firstEntry = &targets.entry;
+  BulletTargets_Install(&targets);
+  g_world = {Body(60.0f, 5000)};
+  g_world[0].subPart = 3;  // the bullet meets the grenade's own part
+  g_sent.clear();
+  static std::vector<AreaDamageRequest> areas;
+  areas.clear();
+  Bullet_SetRecordObserver([](uint32_t kind, const void* record, float delay, uint32_t tag) {
+    Record(kind, record, delay, tag);
+    if (kind == kDamageFamilyArea) areas.push_back(*static_cast<const AreaDamageRequest*>(record));
+  });
+  BulletShot shot;
+  FireScopedRifle(&shot);
+
+  ASSERT_EQ(areas.size(), 1u);
+  EXPECT_FLOAT_EQ(areas[0].base.amount, 80.0f);
+  EXPECT_FLOAT_EQ(areas[0].innerRadius, 2.0f);
+  EXPECT_FLOAT_EQ(areas[0].outerRadius, 6.0f);
+  EXPECT_NEAR(areas[0].centre[2], 60.0f, 1e-3f);
+  bool impactHeld = false;
+  for (const Sent& r : g_sent) {
+    if (r.kind == kDamageFamilyArea) {
+      EXPECT_NEAR(r.delay, 0.2f, 1e-4f) << "held by the flight time";
+    }
+    impactHeld = impactHeld || (r.kind == kDamageFamilyImpact && std::fabs(r.delay - 0.2f) < 1e-4f);
+  }
+  EXPECT_TRUE(impactHeld);
+  EXPECT_EQ(shot.candidateKey, 0xBEEFu) << "the grenade's bullet-camera rules are pending";
+  uint32_t grenadeShots = 0;
+  for (uint32_t i = 0; DelayedMessages_At(i); ++i) {
+    const NetMessage* m = DelayedMessages_At(i);
+    uint32_t hash = 0;
+    if (m->type == kMsgStatEvent) std::memcpy(&hash, m->payload, 4);
+    grenadeShots += hash == kStatEventGrenadeShot;
+  }
+  EXPECT_EQ(grenadeShots, 1u);
+  DelayedMessages_Reset();
+  Blueprints_ReleaseAll();
 }
 
 // The end of a shot: a scoped player shot counts and posts its statistic

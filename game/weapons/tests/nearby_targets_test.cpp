@@ -14,6 +14,7 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/weapons/firing/bullet_targets.h"
 #include "game/weapons/firing/firearm_handling.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
@@ -103,5 +104,33 @@ TEST_F(NearbyTargetsTest, LiveCharactersAndVehiclesInReachCountWithTheirScores) 
   NearbyTargets_Visit(&withTanks, 9408);
   EXPECT_EQ(withTanks.vehicles, 1);
   EXPECT_FLOAT_EQ(withTanks.scoreSum, 2.5f);
+}
+}  // namespace
+
+// The program's answers to a bullet: the bodies' health, blueprint score,
+// position and second control query, and the bodies around a point found
+// by walking the runtime set and the vehicle bodies.
+namespace {
+TEST_F(NearbyTargetsTest, TheProgramsBulletTargetsAnswerFromTheBodies) {
+  Actor* a = Target(9401, 3.0f, 100.0f, true);
+  Target(9402, 10.0f, 100.0f, true);
+  Target(9406, 0.0f, 100.0f, true);
+  Vehicle(9407, 2.0f);
+  a->flags |= kActorFlagAIBody;
+  GameBulletTargets t;
+  EXPECT_FLOAT_EQ(t.Health(9401), 100.0f);
+  EXPECT_FLOAT_EQ(t.Score(9401), 2.5f);
+  EXPECT_EQ(t.Health(4242), 0.0f) << "no such body";
+  Vec3 at;
+  EXPECT_TRUE(t.Position(9401, &at));
+  EXPECT_FALSE(t.Position(4242, &at));
+  EXPECT_TRUE(t.ControlQueryB(9401));
+  EXPECT_FALSE(t.ControlQueryB(9407)) << "a vehicle is no Actor";
+  uint32_t characters = 0, vehicles = 0;
+  float sum = 0.0f;
+  t.CountNearby(Vec3{0, 0, 0}, 2.5f, 9406, false, &characters, &vehicles, &sum);
+  EXPECT_EQ(characters, 1u);
+  EXPECT_EQ(vehicles, 1u);
+  EXPECT_FLOAT_EQ(sum, 5.0f);
 }
 }  // namespace

@@ -1,0 +1,120 @@
+// The program's answers to a bullet's questions of the bodies it meets:
+// the game-entity bodies of the runtime set (characters' Actors, vehicles
+// and the rest) with their health, blueprint score and bullet-camera key,
+// velocity, weapon holder and bones; the characters a shot may have passed
+// close to; and the bodies scoring around a bullet-camera candidate.
+#include "game/weapons/firing/bullet_targets.h"
+
+#include "animation/model/model_instance.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/vehicle_service.h"
+#include "entity/core/entity_set.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/entities/base/game_entity_body.h"
+#include "game/weapons/damage/damage_apply.h"
+#include "game/weapons/firing/bullet_damage.h"
+#include "game/weapons/firing/firearm_handling.h"
+#include "resources/blueprint.h"
+
+namespace {
+
+const AttribSet* TargetsBlueprintOf(const EntityCore* o) {
+  return o ? Blueprint_FindProperty(o->blueprintEntry, o->blueprintKey) : nullptr;
+}
+
+}  // namespace
+
+float GameBulletTargets::Health(uint32_t guid) {
+  GameEntityBody* b = GameEntityBodyRegistry_Find(guid);
+  return b ? b->GetHealth() : 0.0f;
+}
+
+float GameBulletTargets::Score(uint32_t guid) {
+  static const uint32_t kScoreKey = NameHash_Compute("Score");
+  return AttribSet_GetFloat(Blueprint(guid), kScoreKey, 0.0f);
+}
+
+Vec3 GameBulletTargets::Velocity(uint32_t guid) {
+  Vec3 v{0, 0, 0};
+  if (GameEntityBody* b = GameEntityBodyRegistry_Find(guid)) b->GetVelocity(&v);
+  return v;
+}
+
+WeaponHolder* GameBulletTargets::HolderOf(uint32_t guid) {
+  GameEntityBody* b = GameEntityBodyRegistry_Find(guid);
+  return b ? b->GetWeaponHolder() : nullptr;
+}
+
+bool GameBulletTargets::BonePosition(uint32_t guid, uint32_t bone, Vec3* out) {
+  ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(guid);
+  Matrix3 basis;
+  return model && ModelInstance_FindBoneByHash(model, bone, out, &basis, true, -1);
+}
+
+uint32_t GameBulletTargets::BulletCamKey(uint32_t guid) {
+  static const uint32_t kBulletCamBlueprintKey = NameHash_Compute("BulletCamBlueprint");
+  return AttribSet_GetHash(Blueprint(guid), kBulletCamBlueprintKey, 0);
+}
+
+const AttribSet* GameBulletTargets::Blueprint(uint32_t guid) {
+  return TargetsBlueprintOf(GameEntityBodyRegistry_Find(guid));
+}
+
+float GameBulletTargets::ArmourScale(uint32_t guid, uint32_t damageType) {
+  return DamageScale_GetForTarget(guid, damageType);
+}
+
+// The second control query: an Actor with its AI-body flag (bit 4).
+bool GameBulletTargets::ControlQueryB(uint32_t guid) {
+  GameEntityBody* b = GameEntityBodyRegistry_Find(guid);
+  return b && b->IsA(kActorClassId) && (static_cast<const Actor*>(b)->flags & kActorFlagAIBody) != 0;
+}
+
+bool GameBulletTargets::IsTank(uint32_t guid) { return VehicleService_Get()->TankBody_Exists(guid); }
+
+// A tank not yet destroyed: its body is still standing.
+bool GameBulletTargets::TankIntact(uint32_t guid) { return IsTank(guid) && Health(guid) > 0.0f; }
+
+bool GameBulletTargets::Position(uint32_t guid, Vec3* out) {
+  GameEntityBody* b = GameEntityBodyRegistry_Find(guid);
+  if (!b) return false;
+  *out = b->GetPosition();
+  return true;
+}
+
+void GameBulletTargets::CountNearby(const Vec3& centre, float radius, uint32_t ignore, bool admitTanks,
+                                    uint32_t* characters, uint32_t* vehicles, float* scoreSum) {
+  NearbyTargets c;
+  c.centre = centre;
+  c.radius = radius;
+  c.ignoreId = ignore;
+  c.admitTanks = admitTanks;
+  // A bucket walk leaves the set's list free, so the counter's check of a
+  // set being walked does not turn the vehicles away.
+  EntitySet* runtime = EntitySets_Runtime();
+  if (runtime) {
+    EntitySetBucketWalk walk(runtime, true);
+    while (void* m = walk.Next()) NearbyTargets_Visit(&c, static_cast<RuntimeObject*>(m)->guid);
+  }
+  // Vehicle bodies the runtime set does not hold.
+  if (EntitySet* vehicles = VehicleBodyRegistry()) {
+    EntitySetBucketWalk walk(vehicles, true);
+    while (void* m = walk.Next()) {
+      const uint32_t id = static_cast<RuntimeObject*>(m)->guid;
+      if (!runtime || !EntitySet_FindRuntimeByGuid(runtime, id)) NearbyTargets_Visit(&c, id);
+    }
+  }
+  *characters = uint32_t(c.characters);
+  *vehicles = uint32_t(c.vehicles);
+  *scoreSum = c.scoreSum;
+}
+
+namespace {
+GameBulletTargets g_gameBulletTargets;
+}  // namespace
+
+void BulletTargets_InstallGame() { BulletTargets_Install(&g_gameBulletTargets); }
+GameBulletTargets* BulletTargets_Game() { return &g_gameBulletTargets; }
