@@ -15,6 +15,7 @@
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_registry.h"
 #include "entity/core/entity_core.h"
+#include "entity/objects/game_object.h"
 #include "foundation/values/named_value_set.h"
 
 namespace {
@@ -123,6 +124,13 @@ bool AIActorBrain::PostActionMessage(int32_t actionType, uint32_t arg, bool flag
 // The moves do not tell their action type yet: any running move counts.
 bool AIActorBrain::IsMoveRunning(int32_t /*actionType*/) {
   return actor && actor->moveController && actor->moveController->current;
+}
+
+bool AIActorBrain::ActorIsBusy() { return actor && (actor->reviveFlags[0] != 0 || actor->carrying != 0); }
+
+uint32_t AIActorBrain::RunningCommandType() {
+  GameObject* object = owner ? GameObject_FindByGuid(owner->GetGuid()) : nullptr;
+  return object ? object->RunningCommandType() : 0;
 }
 
 uint32_t AIActorBrain::CurrentMoveId() {

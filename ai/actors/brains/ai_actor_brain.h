@@ -104,6 +104,11 @@ class AIActorBrain : public BTInstance {
   virtual bool PostActionMessage(int32_t actionType, uint32_t arg, bool flag);
   // Whether the actor runs a move (of the action type; -1: any move).
   virtual bool IsMoveRunning(int32_t actionType);
+  // Whether the actor is taken by another interaction: it revives someone
+  // or holds a body (an attend task waits for neither).
+  virtual bool ActorIsBusy();
+  // The type of the command the owner's command executor runs (0: none).
+  virtual uint32_t RunningCommandType();
   // The id (name hash) of the actor's current move; 0 without one.
   virtual uint32_t CurrentMoveId();
   // Posts an entity message to the owner (the Character); false when none
@@ -343,6 +348,16 @@ class AIActorBrain : public BTInstance {
   TacticalPath route;
   // The current target's entity id (999 none).
   virtual uint32_t GetTargetId();
+  // The current target memory: the targeting object's current record, else
+  // the brain's own target memory; false without one.
+  virtual bool CurrentTargetMemory(AIPerceptionMemory* out);
+  // The memory of an entity and stimulus kind (0: any kind): the targeting
+  // object's record of the entity, else the brain's own stimulus or target
+  // memory of them; false without one.
+  virtual bool FindMemory(uint32_t id, uint32_t kind, AIPerceptionMemory* out);
+  // Whether the target is still good: perceived now, or remembered and no
+  // older than `value` seconds.
+  bool IsTargetValid(uint32_t id, float value) override;
   // Whether a sniper should show its scope glint now (SeesScopeGlint).
   virtual bool ShouldShowScopeGlint();
   // The muzzle (bone 0x0001A7D2) of the current weapon: a turret's gun
