@@ -299,6 +299,7 @@ const TaskClass kTaskClasses[] = {
     {4004, sizeof(BTWaypointQueryFindsNode), &Construct<BTWaypointQueryFindsNode>},
     {1014, sizeof(BTChooseCoverPositionNode), &Construct<BTChooseCoverPositionNode>},
     {4002, sizeof(BTNearCoverPositionNode), &Construct<BTNearCoverPositionNode>},
+    {1030, sizeof(BTStepAsideNode), &Construct<BTStepAsideNode>},
     {6, sizeof(BTActorWalkerNode), &Construct<BTActorWalkerNode>},
     // Combat tasks.
     {1002, sizeof(BTShootAtTargetNode), &Construct<BTShootAtTargetNode>},
