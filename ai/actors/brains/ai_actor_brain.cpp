@@ -102,10 +102,11 @@ uint32_t AIActorBrain::GetNodeSize(uint32_t runtimeType) {
 BTNode* AIActorBrain::CreateNodeAt(uint32_t runtimeType, void* memory) {
   // The engine's constructors build in place: no buffer, no task.
   if (!memory) return nullptr;
-  if (BTNode* task = AIActorTasks_CreateAt(runtimeType, memory, this)) return task;
-  BTNode* node = BTInstance::CreateNodeAt(runtimeType, memory);
-  // The soldier's command node (111) keeps ticking once done.
-  if (node && runtimeType == 111) node->flags = kBTNodeTickOnDone;
+  BTNode* node = AIActorTasks_CreateAt(runtimeType, memory, this);
+  if (!node) node = BTInstance::CreateNodeAt(runtimeType, memory);
+  // The soldier's command node (111) and step aside (1030) keep ticking
+  // once done.
+  if (node && (runtimeType == 111 || runtimeType == 1030)) node->flags = kBTNodeTickOnDone;
   return node;
 }
 

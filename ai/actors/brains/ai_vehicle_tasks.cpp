@@ -17,7 +17,7 @@ AIVehicleDriveKind AIVehicleTasks_DriveKind(AIVehicleBrain* brain) {
 
 uint32_t AIVehicleTasks_Size(uint32_t type) {
   switch (type) {
-    case kAIVehicleGunTask: return sizeof(AIVehicleGunTask);
+    case kVehicleDriveTask: return sizeof(BTVehicleDriveNode);
     case kAIVehicleDriveTask: return sizeof(TankMoveTask) > sizeof(VehicleMoveTask) ? sizeof(TankMoveTask) : sizeof(VehicleMoveTask);
     // ---- the gunnery tasks
     case kVehicleMainGunTask: case kVehicleSecondGunTask: return sizeof(BTVehicleGunNode);
@@ -39,8 +39,8 @@ BTNode* AIVehicleTasks_CreateAt(uint32_t type, void* memory, AIVehicleBrain* bra
     case 6: case 7: case 8: case 9:
       // Soldier tasks a vehicle never runs: none, and not the engine's.
       return nullptr;
-    case kAIVehicleGunTask:
-      return memory ? new (memory) AIVehicleGunTask(brain, type, brain) : nullptr;
+    case kVehicleDriveTask:
+      return memory ? new (memory) BTVehicleDriveNode(brain, type, brain) : nullptr;
     case kVehicleMainGunTask: case kVehicleSecondGunTask:
       return memory ? new (memory) BTVehicleGunNode(brain, type, brain) : nullptr;
     case kVehicleMachineGunTask:

@@ -1,21 +1,13 @@
-// The tasks of the vehicle brain's factory: the gun task (1018) holds its
-// brain and two words; the drive task (5) is the tank's or the wheeled
-// vehicle's route driving (TankMoveTask, VehicleMoveTask), chosen by the
-// brain's vehicle; the gunnery tasks 1022, 1024 and 1033 are the gun and
-// machine-gun tasks (ai/actors/tasks/vehicle_gun_tasks.h).
+// The tasks of the vehicle brain's factory: the move node (5) is the tank's
+// or the wheeled vehicle's route driving (TankMoveTask, VehicleMoveTask),
+// chosen by the brain's vehicle; the drive task 1018 and the gunnery tasks
+// 1022, 1024 and 1033 are in ai/actors/tasks/vehicle_gun_tasks.h.
 #pragma once
 #include <cstdint>
 
 #include "ai/behaviour/core/bt_node.h"
 
 class AIVehicleBrain;
-
-class AIVehicleGunTask final : public BTNode {
- public:
-  AIVehicleGunTask(BTInstance* instance, uint32_t type, AIVehicleBrain* brain) : BTNode(instance, type), brain(brain) {}
-  AIVehicleBrain* brain;
-  uint32_t words[2] = {0, 0};
-};
 
 // Which drive task type 5 makes for the brain: none (no vehicle), the
 // tank's or the wheeled vehicle's.
@@ -29,4 +21,3 @@ uint32_t AIVehicleTasks_Size(uint32_t type);
 BTNode* AIVehicleTasks_CreateAt(uint32_t type, void* memory, AIVehicleBrain* brain, bool* handled);
 
 constexpr uint32_t kAIVehicleDriveTask = 5;
-constexpr uint32_t kAIVehicleGunTask = 1018;

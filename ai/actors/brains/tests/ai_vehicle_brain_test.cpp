@@ -5,6 +5,9 @@
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/actors/brains/ai_vehicle_tasks.h"
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
+#include "ai/actors/movement/tank_move_task.h"
+#include "ai/actors/tasks/vehicle_gun_tasks.h"
+#include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/actors/perception/ai_vehicle_targeting.h"
 #include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/core/bt_owner.h"
@@ -66,7 +69,7 @@ class AIVehicleBrainTest : public AIActorBrainFixture {
   VehicleOwner owner{700};
 };
 
-TEST_F(AIVehicleBrainTest, FactoryGivesNoSoldierTasksAndTheGunTaskHoldsItsBrain) {
+TEST_F(AIVehicleBrainTest, FactoryGivesNoSoldierTasksAndTheDriveTaskHoldsItsBrain) {
   AIVehicleBrain brain(&owner);
   // The engine's factory makes a walker for 6; the vehicle brain none.
   BTInstance plain(&owner);
@@ -76,16 +79,53 @@ TEST_F(AIVehicleBrainTest, FactoryGivesNoSoldierTasksAndTheGunTaskHoldsItsBrain)
   for (uint32_t type : {5u, 6u, 7u, 8u, 9u})
     EXPECT_EQ(BTInstance_CreateNode(&brain, type), nullptr) << type;
 
-  BTNode* gun = BTInstance_CreateNode(&brain, kAIVehicleGunTask);
-  ASSERT_NE(gun, nullptr);
-  EXPECT_EQ(gun->type, kAIVehicleGunTask);
-  auto* task = static_cast<AIVehicleGunTask*>(gun);
-  EXPECT_EQ(task->brain, &brain);
-  EXPECT_EQ(task->words[0], 0u);
-  EXPECT_EQ(task->words[1], 0u);
-  BTNode_Destroy(gun);
+  BTNode* drive = BTInstance_CreateNode(&brain, kVehicleDriveTask);
+  ASSERT_NE(drive, nullptr);
+  EXPECT_EQ(drive->type, kVehicleDriveTask);
+  EXPECT_TRUE(drive->IsA(kVehicleDriveTask) && drive->IsA(100) && drive->IsA(99));
+  EXPECT_EQ(static_cast<BTVehicleDriveNode*>(drive)->brain, &brain);
+  // Without a vehicle no move child can be made: the task refuses.
+  EXPECT_FALSE(drive->Start());
+  BTNode_Destroy(drive);
   // No buffer, no task, whatever the type.
-  EXPECT_EQ(brain.CreateNodeAt(kAIVehicleGunTask, nullptr), nullptr);
+  EXPECT_EQ(brain.CreateNodeAt(kVehicleDriveTask, nullptr), nullptr);
+}
+
+TEST_F(AIVehicleBrainTest, DriveTaskAddsTheVehiclesMoveChildWithTheTanksDriveFlag) {
+  AIVehicleBrain brain(&owner);
+  for (uint16_t cls : {kVehicleClassTank, kVehicleClassTruck}) {
+    TestVehicle vehicle(cls, 700);
+    ASSERT_TRUE(EntityRegistry_Add(VehicleRegistry(), &vehicle));
+    for (uint8_t flag : {0, 1}) {
+      auto* d = static_cast<BTVehicleDriveDef*>(BTDefNode_Create(kVehicleDriveTask, kVehicleDriveTask));
+      ASSERT_NE(d, nullptr);
+      d->flag = flag;
+      MemReadStream* w = MemReadStream_Create(256, true);
+      d->Save(w);
+      delete d;
+      BTNodeSpec spec = BTTreeWriter_Node(kVehicleDriveTask, kVehicleDriveTask);
+      spec.body.assign(w->data, w->data + w->position);
+      delete w;
+      const uint32_t treeId = 0x5600u + cls * 2u + flag;
+      ASSERT_NE(BTTest_InsertTree(treeId, spec), nullptr);
+      bool ok = true;
+      BTNode* drive = BTInstance_InstantiateTree(&brain, BTDefinitionRegistry_Find(treeId)->root, treeId, &ok);
+      ASSERT_TRUE(ok && drive);
+      auto* task = static_cast<BTVehicleDriveNode*>(drive);
+      EXPECT_TRUE(drive->Start()) << cls;
+      if (cls == kVehicleClassTank) {
+        ASSERT_NE(task->tankMove, nullptr);
+        EXPECT_EQ(task->tankMove->driveFlag, flag);
+        EXPECT_EQ(task->vehicleMove, nullptr);
+      } else {
+        EXPECT_NE(task->vehicleMove, nullptr);
+        EXPECT_EQ(task->tankMove, nullptr);
+      }
+      EXPECT_EQ(BTNode_FindChild(drive, kAIVehicleDriveTask, false), drive->firstChild);
+      BTNode_Destroy(drive);
+    }
+    EntityRegistry_Remove(VehicleRegistry(), &vehicle);
+  }
 }
 
 TEST_F(AIVehicleBrainTest, DriveTaskFollowsTheVehicleClass) {
@@ -193,7 +233,7 @@ TEST_F(AIVehicleBrainTest, FilterMessageGoesToTheTargeting) {
 }
 
 TEST_F(AIVehicleBrainTest, TimersRegisterOnceAndStopClearsThemAndTheTrees) {
-  Tree(0x5500u, kAIVehicleGunTask);  // a tree of the vehicle factory's own task
+  Tree(0x5500u, kVehicleDriveTask);  // a tree of the vehicle factory's own task
   TestVehicle vehicle(kVehicleClassTank, 700);
   ASSERT_TRUE(EntityRegistry_Add(VehicleRegistry(), &vehicle));
   AIVehicleBrain brain(&owner);
