@@ -149,7 +149,7 @@ bool BTAttendBodyNode::Start() {
   AIActorBrain* brain = Brain();
   Character* self = brain->character;
   Character* body = brain->bodyId != 999 ? CharacterRegistry_Find(brain->bodyId) : nullptr;
-  if (self && body && brain->RefreshActor() && body->postureType == kCharPostureIncapacitated &&
+  if (self && body && brain->RefreshActor() && Character_LifeState(body) == kCharLifeDowned &&
       !brain->ActorIsBusy()) {
     // The body's revive starts: its assisting Character is this one and its
     // pending revive time its stored one.

@@ -13,6 +13,7 @@
 #include "foundation/streams/record_reader.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_posture.h"
 
 namespace {
 constexpr uint32_t kGrenadeLine = 0x6927231Fu;
@@ -149,8 +150,9 @@ void BTGrenadeReactionNode::PostReactionStop() {
 void BTGrenadeReactionNode::Update(float dt) {
   if (flags & kBTNodeDone) return;
   AIActorBrain* brain = Brain();
-  // The dead (the Character tells no life state yet: no health) react no more.
-  if (brain->character && brain->character->health <= 0.0f) return;
+  // The downed and the dead react no more.
+  if (brain->character && (Character_LifeState(brain->character) == kCharLifeDowned || brain->character->health <= 0.0f))
+    return;
   if (grenadeId == 999) {
     const AIPerceptionMemory& m = brain->stimulus;
     if (m.kind != kGrenadeStimulusKind || m.state == 3 || m.sourceId == 999) return;
