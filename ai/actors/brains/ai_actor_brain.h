@@ -15,6 +15,7 @@
 #include "ai/behaviour/core/bt_instance.h"
 #include "foundation/containers/list.h"
 #include "foundation/math/aabb.h"
+#include "foundation/navigation/waypoint_filter.h"
 
 class AIActorTargeting;
 class Character;
@@ -314,6 +315,10 @@ class AIActorBrain : public BTInstance {
   // Movement: the obstacle collector the avoid timer runs (the bodies
   // around the soldier, for the path detours of its move tasks).
   AIActorObstacleCollector obstacles{this};
+  // Every waypoint query of the soldier's trees takes the brain's own
+  // navigation filter.
+  const WaypointFilter* GetNavFilter() override { return &navFilter; }
+  WaypointFilter navFilter;
 
  private:
   bool Accept(uint32_t* owner, const BTCommandPriority& request);

@@ -69,6 +69,40 @@ TEST_F(ActorStateTasksTest, ReloadWaitsForAnIdleWeaponAndSaysItsLineEachUpdate) 
   EXPECT_FALSE(Done(none));
 }
 
+// A turret whose own weapon is item 77 of its holder.
+class GunTurrets : public VehicleService {
+ public:
+  TurretBody* TurretBodyRegistry_Find(uint32_t id) override {
+    return id == 80 ? reinterpret_cast<TurretBody*>(&marker) : nullptr;
+  }
+  uint32_t Turret_WeaponItem(TurretBody*, WeaponHolder** holder) override {
+    *holder = reinterpret_cast<WeaponHolder*>(&marker);
+    return 77;
+  }
+  int marker = 0;
+};
+
+TEST_F(ActorStateTasksTest, OnATurretTheTasksUseTheTurretsWeapon) {
+  GunTurrets turrets;
+  VehicleService_Install(&turrets);
+  character->turretId = 80;
+  WeaponHolder* holder = nullptr;
+  EXPECT_EQ(AIActorTasks_CurrentWeapon(&brain, &holder), 77u);
+  EXPECT_EQ(holder, reinterpret_cast<WeaponHolder*>(&turrets.marker));
+  BTNode* n = Task(1003);
+  ASSERT_TRUE(n->Start());
+  n->Update(0.1f);
+  ASSERT_EQ(weapons.actions.size(), 1u);
+  EXPECT_EQ(weapons.actions[0], 7701u);  // the turret's item, action 1
+  // A turret that is gone leaves no weapon.
+  character->turretId = 81;
+  EXPECT_EQ(AIActorTasks_CurrentWeapon(&brain, &holder), 0u);
+  EXPECT_EQ(holder, nullptr);
+  character->turretId = kEntityGuidNone;
+  EXPECT_EQ(AIActorTasks_CurrentWeapon(&brain, &holder), weapons.currentItem);
+  VehicleService_Install(nullptr);
+}
+
 TEST_F(ActorStateTasksTest, StateWordsAndTheMarkReachBrainAndCharacter) {
   BTNode* mark = Task(1023);
   EXPECT_TRUE(mark->Start());
