@@ -47,13 +47,15 @@ struct TacticalPath {
 };
 
 // A perception memory: its source entity, state word (0 current), stimulus
-// kind, where it was perceived and its age.
+// kind, where it was perceived, its age and the entity that made the
+// stimulus when it is not the source (a thrown grenade; 999 none).
 struct AIPerceptionMemory {
   uint32_t sourceId = 999;
   uint32_t state = 0;
   uint32_t kind = 0;
   Vec3 position{0, 0, 0};
   float age = 0.0f;
+  uint32_t relatedId = 999;
 };
 
 class AIActorBrain : public BTInstance {
@@ -360,6 +362,10 @@ class AIActorBrain : public BTInstance {
   // object's record of the entity, else the brain's own stimulus or target
   // memory of them; false without one.
   virtual bool FindMemory(uint32_t id, uint32_t kind, AIPerceptionMemory* out);
+  // The stimulus memory of a kind: of the heard records of the kind not
+  // dismissed (state 3) the youngest (the first on ties), else the brain's
+  // own stimulus memory of the kind; false without one.
+  virtual bool FindMemoryOfKind(uint32_t kind, AIPerceptionMemory* out);
   // Whether the target is still good: perceived now, or remembered and no
   // older than `value` seconds.
   bool IsTargetValid(uint32_t id, float value) override;

@@ -30,6 +30,7 @@ void MemoryOfRecord(const AIKnownTarget* record, AIPerceptionMemory* out) {
   out->kind = record->kind;
   out->position = record->knownPos;
   out->age = record->age;
+  out->relatedId = record->originId != record->entityId ? record->originId : 999u;
 }
 }  // namespace
 
@@ -57,6 +58,21 @@ bool AIActorBrain::FindMemory(uint32_t id, uint32_t kind, AIPerceptionMemory* ou
     }
   }
   return false;
+}
+
+bool AIActorBrain::FindMemoryOfKind(uint32_t kind, AIPerceptionMemory* out) {
+  const AIKnownTarget* best = nullptr;
+  for (AIKnownTargetNode* n = targeting && targeting->hearing ? targeting->hearing->head : nullptr; n; n = n->next) {
+    const AIKnownTarget* t = n->record;
+    if (t && t->kind == kind && t->state != kAIKnownDismissed && (!best || t->age < best->age)) best = t;
+  }
+  if (best) {
+    MemoryOfRecord(best, out);
+    return true;
+  }
+  if (stimulus.sourceId == 999 || stimulus.kind != kind || stimulus.state == kAIKnownDismissed) return false;
+  *out = stimulus;
+  return true;
 }
 
 bool AIActorBrain::IsTargetValid(uint32_t id, float value) {

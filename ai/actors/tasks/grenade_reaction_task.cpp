@@ -154,13 +154,15 @@ void BTGrenadeReactionNode::Update(float dt) {
   if (brain->character && (Character_LifeState(brain->character) == kCharLifeDowned || brain->character->health <= 0.0f))
     return;
   if (grenadeId == 999) {
-    const AIPerceptionMemory& m = brain->stimulus;
-    if (m.kind != kGrenadeStimulusKind || m.state == 3 || m.sourceId == 999) return;
+    // The grenade is the entity that made the stimulus (its thrower is the
+    // memory's source).
+    AIPerceptionMemory m;
+    if (!brain->FindMemoryOfKind(kGrenadeStimulusKind, &m) || m.relatedId == 999) return;
     const Vec3 d = Vec3_Sub(brain->GetActorPosition(0), m.position);
     if (!(Vec3_Dot(d, d) < kGrenadeRadius * kGrenadeRadius)) return;
     Vec3 at;
-    if (!brain->GrenadePosition(m.sourceId, &at) || !brain->GrenadeIsLive(m.sourceId)) return;
-    grenadeId = m.sourceId;
+    if (!brain->GrenadePosition(m.relatedId, &at) || !brain->GrenadeIsLive(m.relatedId)) return;
+    grenadeId = m.relatedId;
     phase = kGrenadePlan;
     facingTimer = 0.0f;
     brain->reactingToGrenade = 1;

@@ -24,7 +24,8 @@ class GrenadeReactionTest : public AIActorTasksTest {
     EXPECT_TRUE(n->Start());
     brain.grenadeAt = at;
     brain.stimulus.kind = kGrenadeStimulusKind;
-    brain.stimulus.sourceId = brain.grenadeId;
+    brain.stimulus.sourceId = 88;  // the thrower
+    brain.stimulus.relatedId = brain.grenadeId;
     brain.stimulus.position = at;
     return n;
   }
