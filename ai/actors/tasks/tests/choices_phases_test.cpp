@@ -11,6 +11,8 @@
 #include "foundation/containers/list.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/entities/base/ai_ray_mode.h"
+#include "game/entities/base/entity_registries.h"
+#include "ai/behaviour/core/bt_owner.h"
 
 namespace {
 constexpr uint32_t kLeafType = 60091;
@@ -551,4 +553,48 @@ TEST_F(ChoicesPhasesTest, SightTargetStateFollowsTheTargetsMove) {
   EXPECT_FALSE(ask(0, 621, kCharacterClassId));   // no such Character
   body->moveController->current = nullptr;  // the move set frees the move
   (void)target;
+}
+
+// ---- the attach decorator ------------------------------------------------------------------
+
+namespace {
+class GuidOwner : public BTOwner {
+ public:
+  explicit GuidOwner(uint32_t id) : id(id) {}
+  uint32_t GetGuid() override { return id; }
+  uint32_t id;
+};
+}  // namespace
+
+TEST_F(ChoicesPhasesTest, AttachRidesOnTheParentAndUndoesOnlyItsOwnAttachment) {
+  GuidOwner owner(500);
+  brain.owner = &owner;
+  MakeCharacter(600);
+  auto attach = [&]() {
+    auto* d = static_cast<BTAttachToEntityDef*>(BTDefNode_Create(3001, 3001));
+    SetEntity(&d->p1, 600);
+    BTParam_Destruct(&d->p2);
+    BTParam_Init(&d->p2);
+    d->p2.kind = kBTParamConstant;
+    VariantPtr_SetHashPair(&d->p2.value, 0xB0E5u, 0);
+    return OverLeaf(d, 3001);
+  };
+  ASSERT_NE(GameEntityRegistry_Find(500), nullptr);
+  BTNode* n = attach();
+  ASSERT_TRUE(n->Start());
+  EXPECT_EQ(character->parentGuid, 600u);
+  EXPECT_EQ(character->parentBone, 0xB0E5u);
+  n->Stop();
+  EXPECT_EQ(character->parentGuid, kEntityGuidNone);
+
+  // An owner already riding on something: the start fails and its stop
+  // leaves the other attachment alone.
+  character->parentGuid = 700;
+  BTNode* late = attach();
+  EXPECT_FALSE(late->Start());
+  EXPECT_TRUE(Done(late) && Failed(late));
+  late->Stop();
+  EXPECT_EQ(character->parentGuid, 700u);
+  character->parentGuid = kEntityGuidNone;
+  brain.owner = nullptr;
 }
