@@ -16,6 +16,9 @@
 #include "game/characters/character/character_registry.h"
 #include "entity/core/entity_core.h"
 #include "entity/objects/game_object.h"
+#include "foundation/streams/attrib_set.h"
+#include "game/weapons/projectiles/projectile_body.h"
+#include "game/weapons/projectiles/projectile_def.h"
 #include "foundation/values/named_value_set.h"
 
 namespace {
@@ -151,4 +154,13 @@ bool AIActorBrain::GrenadePosition(uint32_t grenadeId, Vec3* out) {
   return true;
 }
 
-bool AIActorBrain::GrenadeIsLive(uint32_t grenadeId) { return grenadeId != 999 && ProjectileRegistry_Find(grenadeId); }
+bool AIActorBrain::GrenadeIsLive(uint32_t grenadeId) {
+  if (grenadeId == 999 || !ProjectileRegistry_Find(grenadeId)) return false;
+  // The grenade's body object tells it: its definition's property, with the
+  // body's flag bit 1 as default; a grenade without its body is not live.
+  const GenericProjectileBody* body = GenericProjectile_FindById(grenadeId);
+  if (!body) return false;
+  const bool flag = (body->bodyFlags & 0x2u) != 0;
+  const AttribSet* set = body->def ? ProjectileDef_Set(body->def) : nullptr;
+  return set ? AttribSet_GetBool(set, kGrenadeLiveProperty, flag) : flag;
+}

@@ -142,9 +142,8 @@ class AIActorBrain : public BTInstance {
   // Where the grenade is; false once it is gone from the projectile
   // registry (or tells no position).
   virtual bool GrenadePosition(uint32_t grenadeId, Vec3* out);
-  // Whether the grenade's body is live (its blueprint's property
-  // 0x45819193, defaulting to the body's flag bit 1). The projectiles do
-  // not link their body objects yet: every grenade that is there is live.
+  // Whether the grenade's body is live (its definition's property
+  // 0x45819193, defaulting to the body's flag bit 1); false without a body.
   virtual bool GrenadeIsLive(uint32_t grenadeId);
 
   // ---- the brain's life (ai_actor_brain_life.cpp): start, enable, think
@@ -448,6 +447,7 @@ class AIActorBrain : public BTInstance {
 constexpr uint32_t kAIActorDefaultTree = 0x835b3095u;
 constexpr uint32_t kAIActorReplacementTree = 0x4f4a5c84u;
 constexpr uint32_t kAIActorBrainVersion = 12;
+constexpr uint32_t kGrenadeLiveProperty = 0x45819193u;
 // The brain's own messages: the scripted target, the alert state, and two
 // handled without effect.
 constexpr uint16_t kAIMessageScriptedTarget = 32779;

@@ -3,16 +3,16 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/say_line.h"
 #include "ai/behaviour/game/bt_game_defs.h"
+#include "animation/services/game_entity_service.h"
 #include "animation/services/weapon_service.h"
-#include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/attrib_set.h"
-#include "foundation/text/name_hash.h"
+#include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
+#include "foundation/text/name_hash.h"
+#include "game/characters/character/character.h"
 #include "game/characters/character/character_agent.h"
 #include "game/characters/character/character_posture.h"
 #include "game/flow/services/mp_service.h"
-#include "animation/services/game_entity_service.h"
-#include "game/characters/character/character.h"
 
 
 // ---- 1003 -------------------------------------------------------------------------------
@@ -110,7 +110,8 @@ bool BTUseItemNode::Start() {
   }
   const AttribSet* difficulty = MpService_Get()->Difficulty_GetAIBlueprint();
   const float pause = difficulty ? AttribSet_GetFloat(difficulty, kItemUsePauseKey, kItemUsePause) : kItemUsePause;
-  if (SquadRecord* squad = Character_GetSquad(brain->character)) GameEntityService_Get()->Squad_SetItemUsePause(squad, pause);
+  if (SquadRecord* squad = Character_GetSquad(brain->character))
+    GameEntityService_Get()->Squad_SetItemUsePause(squad, pause);
   finished = 0;
   return true;
 }

@@ -98,7 +98,8 @@ bool BTPerceivedWithinNode::Test(uint32_t) {
   VariantPtr_Release(&v);
   if (!tagged) return false;
   AIPerceptionMemory memory;
-  const bool found = id != 999 || kind != 0 ? brain->FindMemory(id, kind, &memory) : brain->CurrentTargetMemory(&memory);
+  const bool found =
+      id != 999 || kind != 0 ? brain->FindMemory(id, kind, &memory) : brain->CurrentTargetMemory(&memory);
   return found && window >= memory.age;
 }
 

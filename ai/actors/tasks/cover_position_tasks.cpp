@@ -233,7 +233,9 @@ float StepAsideWorld::FreeTravel(BTInstance* instance, const Vec3& from, const V
   return Vec3_Length(Vec3{r.moved.x, r.moved.y, r.moved.z});
 }
 
-bool StepAsideWorld::SnapToPlane(Vec3* point, const WaypointFilter* filter) { return Waypoint_SnapToPlane(point, filter); }
+bool StepAsideWorld::SnapToPlane(Vec3* point, const WaypointFilter* filter) {
+  return Waypoint_SnapToPlane(point, filter);
+}
 
 bool StepAsideWorld::OutOfRange(const Vec3& a, const Vec3& b, const WaypointFilter* filter) {
   NavServiceBase* nav = NavService_Get();

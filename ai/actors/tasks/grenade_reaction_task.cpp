@@ -151,8 +151,8 @@ void BTGrenadeReactionNode::Update(float dt) {
   if (flags & kBTNodeDone) return;
   AIActorBrain* brain = Brain();
   // The downed and the dead react no more.
-  if (brain->character && (Character_LifeState(brain->character) == kCharLifeDowned || brain->character->health <= 0.0f))
-    return;
+  const Character* self = brain->character;
+  if (self && (Character_LifeState(self) == kCharLifeDowned || self->health <= 0.0f)) return;
   if (grenadeId == 999) {
     // The grenade is the entity that made the stimulus (its thrower is the
     // memory's source).

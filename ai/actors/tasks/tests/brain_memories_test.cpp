@@ -4,6 +4,10 @@
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
+#include "entity/core/entity_set.h"
+#include "game/characters/character/character_registry.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/weapons/projectiles/projectile_body.h"
 
 namespace {
 
@@ -62,6 +66,27 @@ TEST_F(BrainMemoriesTest, ATargetIsGoodWhilePerceivedOrRememberedLately) {
   EXPECT_FALSE(brain->IsTargetValid(999, 100.0f));
   AIPerceptionMemory m;
   EXPECT_FALSE(brain->CurrentTargetMemory(&m));  // nothing chosen yet
+}
+
+class ThrownThing : public Entity {
+ public:
+  explicit ThrownThing(EntityGuid id) : EntityCore(), Entity(32779, id) {}
+};
+
+TEST_F(BrainMemoriesTest, AGrenadeIsLiveByItsBodysFlagAndNeedsItsBody) {
+  ThrownThing grenade(950);
+  ASSERT_TRUE(EntityRegistry_Add(ProjectileRegistry(), &grenade));
+  EXPECT_FALSE(brain->GrenadeIsLive(950));  // no body object yet
+  {
+    GenericProjectileBody body(950);
+    body.bodyFlags &= ~0x2u;
+    EXPECT_FALSE(brain->GrenadeIsLive(950));
+    body.bodyFlags |= 0x2u;
+    EXPECT_TRUE(brain->GrenadeIsLive(950));
+    EXPECT_FALSE(brain->GrenadeIsLive(951));  // not in the registry
+  }
+  EntityRegistry_Remove(ProjectileRegistry(), &grenade);
+  EXPECT_FALSE(brain->GrenadeIsLive(950));
 }
 
 }  // namespace

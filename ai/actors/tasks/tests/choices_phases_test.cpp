@@ -598,3 +598,77 @@ TEST_F(ChoicesPhasesTest, AttachRidesOnTheParentAndUndoesOnlyItsOwnAttachment) {
   character->parentGuid = kEntityGuidNone;
   brain.owner = nullptr;
 }
+
+// ---- the query condition over a waypoint row -------------------------------------------------
+
+#include "ai/actors/brains/ai_navigation.h"
+#include "ai/actors/navigation/tests/nav_test_graph.h"
+
+namespace {
+// A brain whose waypoint queries are the game's, each in its own block.
+class QueryBrain : public AIActorTestBrain {
+ public:
+  WaypointQueryNode* CreateWaypointQuery(uint32_t type) override {
+    auto* block = new std::vector<unsigned char>(168, 0);
+    WaypointQueryNode* q = AINavigation_CreateQuery(type, block->data());
+    if (!q) {
+      delete block;
+      return nullptr;
+    }
+    blocks[q] = block;
+    return q;
+  }
+  void DestroyWaypointQuery(WaypointQueryNode* q) override {
+    q->~WaypointQueryNode();
+    delete blocks[q];
+    blocks.erase(q);
+  }
+  std::map<WaypointQueryNode*, std::vector<unsigned char>*> blocks;
+};
+
+// The graph loader of the navigation tests, over the task fixture.
+class RowLoader : public NavGraphTest {
+ public:
+  void TestBody() override {}
+  using NavGraphTest::LoadRow;
+  using NavGraphTest::SetUp;
+  using NavGraphTest::TearDown;
+};
+}  // namespace
+
+TEST_F(ChoicesPhasesTest, QueryConditionWritesTheFarthestReachableWaypoint) {
+  RowLoader graph;
+  graph.SetUp();
+  ASSERT_TRUE(graph.LoadRow(5, 2.0f));  // waypoints at x = 0, 2, 4, 6, 8
+  QueryBrain b;
+  auto* d = static_cast<BTWaypointQueryFindsDef*>(BTDefNode_Create(4004, 4004));
+  d->kind = 2004;
+  BTParam_Destruct(&d->p[0]);
+  BTParam_Init(&d->p[0]);
+  d->p[0].kind = kBTParamConstant;
+  VariantPtr_SetVec3(&d->p[0].value, 0.1f, 0, 0);
+  BTParam_Destruct(&d->p[1]);
+  BTParam_InitVariableKey(&d->p[1], 1, 2, 0);
+  BTNode* n = TaskOn(&b, 990, 4004, d);
+  ASSERT_NE(n, nullptr);
+  auto* live = static_cast<BTWaypointQueryFindsDef*>(n->GetDefinition());
+  auto* reach = static_cast<AIRadiusSideDef*>(AINavigation_CreateParam(1001));
+  ASSERT_NE(reach, nullptr);
+  reach->maxCost = 5.0f;  // the waypoints at 2 and 4
+  reach->side = 1;
+  live->query = reach;
+  EXPECT_TRUE(static_cast<BTConditionNode*>(n)->Test(1));
+  ASSERT_EQ(b.written.size(), 1u);
+  EXPECT_EQ(b.written[0].name, 2u);
+  EXPECT_FLOAT_EQ(b.written[0].value.x, 4.0f);
+  EXPECT_TRUE(b.blocks.empty());  // the query was given back
+  // A radius that reaches no other waypoint: no result, nothing written.
+  reach->maxCost = 0.5f;
+  EXPECT_FALSE(static_cast<BTConditionNode*>(n)->Test(1));
+  EXPECT_EQ(b.written.size(), 1u);
+  EXPECT_TRUE(b.blocks.empty());
+  live->query = nullptr;
+  delete reach;
+  BTNode_Destroy(n);
+  graph.TearDown();
+}

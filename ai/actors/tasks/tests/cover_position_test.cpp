@@ -252,7 +252,9 @@ uint32_t StubMove::answer = kQueryDone;
 
 class StepBrain : public AIActorTestBrain {
  public:
-  uint32_t GetNodeSize(uint32_t type) override { return type == 5 ? sizeof(StubMove) : AIActorTestBrain::GetNodeSize(type); }
+  uint32_t GetNodeSize(uint32_t type) override {
+    return type == 5 ? sizeof(StubMove) : AIActorTestBrain::GetNodeSize(type);
+  }
   BTNode* CreateNodeAt(uint32_t type, void* memory) override {
     if (type == 5) return new (memory) StubMove(this, 5);
     return AIActorTestBrain::CreateNodeAt(type, memory);
