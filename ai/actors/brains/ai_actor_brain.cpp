@@ -19,10 +19,10 @@
 #include "foundation/streams/attrib_set.h"
 #include "game/weapons/projectiles/projectile_body.h"
 #include "game/weapons/projectiles/projectile_def.h"
+#include "foundation/math/angle.h"
 #include "foundation/values/named_value_set.h"
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 constexpr float kSpeedScalePerSpeed = 0.41666f;
 
 float LengthSquared(const Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }

@@ -10,6 +10,11 @@
 #include <cstring>
 #include "game/characters/character/character_posture.h"
 #include "game/flow/services/ai_service.h"
+#include "game/flow/services/mp_service.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace {
 
@@ -264,6 +269,33 @@ TEST_F(ActorItemTasksTest, ItemUseReleasesTheDrawnItemAndWaitsAfterIt) {
   items.thrownItem = 0;
   lost->Update(0.1f);
   EXPECT_TRUE(Failed(lost));
+}
+
+// The AI-difficulty blueprint of the item-use pause.
+class PauseDifficulty : public MpService {
+ public:
+  const AttribSet* Difficulty_GetAIBlueprint() override { return set; }
+  const AttribSet* set = nullptr;
+};
+
+TEST_F(ActorItemTasksTest, TheDifficultyBlueprintSetsTheItemUsePause) {
+  BlueprintWriterBlueprint bp;
+  bp.key = 0x7A11u;
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = 0x7A12u;
+  p.set.entries.push_back(AttribWriterEntry::Make(kItemUsePauseKey, AttribWriterValue::Float(8.5f)));
+  ChunkBuilder chunk;
+  BlueprintWriter_WriteChunk(chunk, 3, false, {bp});
+  ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  PauseDifficulty difficulty;
+  difficulty.set = Blueprint_FindProperty(0x7A11u, 0x7A12u);
+  ASSERT_NE(difficulty.set, nullptr);
+  MpService_Install(&difficulty);
+  ASSERT_TRUE(Task(1012)->Start());
+  ASSERT_EQ(entities.pauses.size(), 1u);
+  EXPECT_FLOAT_EQ(entities.pauses[0].second, 8.5f);
+  MpService_Install(nullptr);
+  Blueprints_ReleaseAll();
 }
 
 TEST_F(ActorItemTasksTest, ItemUseRefusesABusyWeaponAnUnreadyItemOrARefusal) {

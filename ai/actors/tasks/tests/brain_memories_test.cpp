@@ -6,7 +6,6 @@
 #include "ai/actors/perception/known_target.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/character/character_registry.h"
-#include "game/entities/base/entity_registries.h"
 #include "game/weapons/projectiles/projectile_body.h"
 
 namespace {
@@ -75,7 +74,7 @@ class ThrownThing : public Entity {
 
 TEST_F(BrainMemoriesTest, AGrenadeIsLiveByItsBodysFlagAndNeedsItsBody) {
   ThrownThing grenade(950);
-  ASSERT_TRUE(EntityRegistry_Add(ProjectileRegistry(), &grenade));
+  ASSERT_TRUE(EntitySet_Insert(ProjectileRegistry(), &grenade));
   EXPECT_FALSE(brain->GrenadeIsLive(950));  // no body object yet
   {
     GenericProjectileBody body(950);
@@ -85,7 +84,7 @@ TEST_F(BrainMemoriesTest, AGrenadeIsLiveByItsBodysFlagAndNeedsItsBody) {
     EXPECT_TRUE(brain->GrenadeIsLive(950));
     EXPECT_FALSE(brain->GrenadeIsLive(951));  // not in the registry
   }
-  EntityRegistry_Remove(ProjectileRegistry(), &grenade);
+  EntitySet_RemoveBoth(ProjectileRegistry(), &grenade);
   EXPECT_FALSE(brain->GrenadeIsLive(950));
 }
 

@@ -623,6 +623,12 @@ class QueryBrain : public AIActorTestBrain {
     delete blocks[q];
     blocks.erase(q);
   }
+  // The output variable (scope 1, name 2) exists for the write.
+  bool GetVariable(const BTVarKey& key, VariantPtr* out) override {
+    if (key.scope != 1 || key.name != 2) return AIActorTestBrain::GetVariable(key, out);
+    VariantPtr_SetInt(out, 0);
+    return true;
+  }
   std::map<WaypointQueryNode*, std::vector<unsigned char>*> blocks;
 };
 
