@@ -15,6 +15,7 @@
 #include "ai/actors/navigation/waypoint_query_node.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
+#include "ai/behaviour/nodes/bt_movement_nodes.h"
 #include "foundation/math/aabb.h"
 #include "foundation/navigation/waypoint_dir_table.h"
 #include "game/entities/base/ai_ray_mode.h"
@@ -203,11 +204,6 @@ constexpr float kStepRayDrop = 1.0f;
 constexpr float kStepRayMargin = 1.0f;
 
 Vec4 AsVec4(const Vec3& v) { return Vec4{v.x, v.y, v.z, 0}; }
-
-BTMoveNode* StepMoveChild(BTNode* node) {
-  BTNode* child = BTNode_FindChild(node, 5, false);
-  return child && child->IsA(5) ? static_cast<BTMoveNode*>(child) : nullptr;
-}
 }  // namespace
 
 void StepAside_SetWorld(StepAsideWorld* world) { g_world = world ? world : &g_defaultWorld; }
@@ -359,7 +355,7 @@ bool BTStepAsideNode::Start() {
 
 void BTStepAsideNode::Update(float) {
   if (flags & kBTNodeDone) return;
-  BTMoveNode* move = StepMoveChild(this);
+  BTMoveNode* move = BTMovement_FindMoveChild(this);
   if (!move) {
     Finish(true);
     return;

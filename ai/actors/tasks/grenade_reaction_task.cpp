@@ -8,6 +8,7 @@
 #include "ai/actors/navigation/waypoint_query_node.h"
 #include "ai/actors/tasks/say_line.h"
 #include "ai/behaviour/core/bt_def_node.h"
+#include "ai/behaviour/nodes/bt_movement_nodes.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -38,10 +39,6 @@ uint32_t PosAndOriMove() {
   return h;
 }
 
-BTMoveNode* MoveChild(BTNode* node) {
-  BTNode* child = BTNode_FindChild(node, 5, false);
-  return child && child->IsA(5) ? static_cast<BTMoveNode*>(child) : nullptr;
-}
 
 // The unit vector from a to b; zero when they coincide.
 Vec3 UnitFromTo(const Vec3& a, const Vec3& b) {
@@ -104,7 +101,7 @@ bool BTGrenadeReactionNode::Start() {
 
 void BTGrenadeReactionNode::Stop() {
   flags &= ~kBTNodeActive;
-  if (BTMoveNode* move = MoveChild(this)) move->StopMoving();
+  if (BTMoveNode* move = BTMovement_FindMoveChild(this)) move->StopMoving();
   Reset();
 }
 
@@ -221,7 +218,7 @@ bool BTGrenadeReactionNode::Step(float dt) {
         phase = kGrenadeFace;
         return true;
       }
-      BTMoveNode* move = MoveChild(this);
+      BTMoveNode* move = BTMovement_FindMoveChild(this);
       if (!move) {
         BTNode* child = BTNode_AddChild(this, 5);
         move = child && child->IsA(5) ? static_cast<BTMoveNode*>(child) : nullptr;
