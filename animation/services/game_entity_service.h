@@ -375,6 +375,9 @@ class GameEntityService {
   // a member that calmed down, and a target handed to the squad.
   virtual void Squad_MemberCalmed(SquadRecord* /*squad*/, uint32_t /*memberId*/) {}
   virtual void Squad_HandTarget(SquadRecord* /*squad*/, uint32_t /*targetId*/) {}
+  // The pause (s) before another member of the squad (or side) may use its
+  // thrown item, set when one starts to (the item-use task).
+  virtual void Squad_SetItemUsePause(SquadRecord* /*squad*/, float /*seconds*/) {}
   // ---- the AI target filter's share: the role (0 sniper, 1 spotter) of the
   // player info of a player-controlled character; false without one.
   virtual bool PlayerInfo_RoleOfCharacter(uint32_t /*characterId*/, uint32_t* /*role*/) { return false; }

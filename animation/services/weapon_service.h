@@ -409,6 +409,9 @@ class WeaponService {
   // The scope test of a spotting player's weapon: the weapon is aimed
   // through its scope (null: not).
   virtual bool WeaponItem_ScopeSpots(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  // The kind of a holder's child by id: kWeaponGroupKind for a slot group,
+  // 0 for none (the null default: no holder has groups).
+  virtual uint32_t WeaponSlot_GroupKind(WeaponHolder* /*holder*/, uint32_t /*slot*/) { return 0; }
   // ---- an AI soldier's scope glint: triggers the glint of the current
   // weapon of the holder when that weapon is in state 1; false when none
   // was triggered (the default: no weapon glints).
@@ -435,6 +438,19 @@ class WeaponService {
     return false;
   }
 };
+
+// The kind of a holder's slot groups among its children.
+constexpr uint32_t kWeaponGroupKind = 4;
+
+// Whether an item is in use by its state word (item state in bits 4-7, use
+// code in bits 13-16, action code in bits 17-20): strict, item state 6 with
+// action code 6; else item state 5 to 7, action code 6, or use code 6 while
+// the item state is neither 0 nor 3.
+inline bool WeaponItem_IsInUse(uint32_t word, bool strict) {
+  const uint32_t state = (word >> 4) & 0xFu, use = (word >> 13) & 0xFu, action = (word >> 17) & 0xFu;
+  if (strict) return state == 6 && action == 6;
+  return (state >= 5 && state <= 7) || action == 6 || (use == 6 && state != 0 && state != 3);
+}
 
 WeaponService* WeaponService_Get();
 void WeaponService_Install(WeaponService* service);

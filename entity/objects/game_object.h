@@ -135,6 +135,8 @@ class GameObject : public PlacedObject {
 
   // The command component's count of commands not yet worked off (none: 0).
   virtual uint32_t PendingCommandCount() { return 0; }
+  // The type of the command the object's command executor runs (0: none).
+  virtual uint32_t RunningCommandType() { return 0; }
 
  private:
   Matrix3 orientationCache_ = Matrix3_Identity();

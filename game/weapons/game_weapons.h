@@ -99,6 +99,7 @@ class GameWeaponService : public WeaponService {
   // switch with its answer and an item's action request.
   bool WeaponSlot_SelectItem(WeaponHolder* holder, uint32_t slot, uint32_t id, bool instant) override;
   bool WeaponItem_RequestAction(WeaponHolder* holder, uint32_t itemId, uint32_t action, uint32_t argument) override;
+  uint32_t WeaponSlot_GroupKind(WeaponHolder* holder, uint32_t slot) override;
   // ---- thrown projectiles (projectiles/projectile_service.cpp): the throw
   // request 32834 and the release 32835 the thrower's character received,
   // and a live projectile's thrower.

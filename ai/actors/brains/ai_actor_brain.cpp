@@ -15,10 +15,14 @@
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_registry.h"
 #include "entity/core/entity_core.h"
+#include "entity/objects/game_object.h"
+#include "foundation/streams/attrib_set.h"
+#include "game/weapons/projectiles/projectile_body.h"
+#include "game/weapons/projectiles/projectile_def.h"
+#include "foundation/math/angle.h"
 #include "foundation/values/named_value_set.h"
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 constexpr float kSpeedScalePerSpeed = 0.41666f;
 
 float LengthSquared(const Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
@@ -117,10 +121,11 @@ uint32_t AIActorBrain::GetNodeSize(uint32_t runtimeType) {
 BTNode* AIActorBrain::CreateNodeAt(uint32_t runtimeType, void* memory) {
   // The engine's constructors build in place: no buffer, no task.
   if (!memory) return nullptr;
-  if (BTNode* task = AIActorTasks_CreateAt(runtimeType, memory, this)) return task;
-  BTNode* node = BTInstance::CreateNodeAt(runtimeType, memory);
-  // The soldier's command node (111) keeps ticking once done.
-  if (node && runtimeType == 111) node->flags = kBTNodeTickOnDone;
+  BTNode* node = AIActorTasks_CreateAt(runtimeType, memory, this);
+  if (!node) node = BTInstance::CreateNodeAt(runtimeType, memory);
+  // The soldier's command node (111) and step aside (1030) keep ticking
+  // once done.
+  if (node && (runtimeType == 111 || runtimeType == 1030)) node->flags = kBTNodeTickOnDone;
   return node;
 }
 
@@ -141,6 +146,13 @@ bool AIActorBrain::IsMoveRunning(int32_t /*actionType*/) {
   return actor && actor->moveController && actor->moveController->current;
 }
 
+bool AIActorBrain::ActorIsBusy() { return actor && (actor->reviveFlags[0] != 0 || actor->carrying != 0); }
+
+uint32_t AIActorBrain::RunningCommandType() {
+  GameObject* object = owner ? GameObject_FindByGuid(owner->GetGuid()) : nullptr;
+  return object ? object->RunningCommandType() : 0;
+}
+
 uint32_t AIActorBrain::CurrentMoveId() {
   return actor && actor->moveController && actor->moveController->current ? actor->moveController->current->moveId
                                                                            : 0;
@@ -158,4 +170,13 @@ bool AIActorBrain::GrenadePosition(uint32_t grenadeId, Vec3* out) {
   return true;
 }
 
-bool AIActorBrain::GrenadeIsLive(uint32_t grenadeId) { return grenadeId != 999 && ProjectileRegistry_Find(grenadeId); }
+bool AIActorBrain::GrenadeIsLive(uint32_t grenadeId) {
+  if (grenadeId == 999 || !ProjectileRegistry_Find(grenadeId)) return false;
+  // The grenade's body object tells it: its definition's property, with the
+  // body's flag bit 1 as default; a grenade without its body is not live.
+  const GenericProjectileBody* body = GenericProjectile_FindById(grenadeId);
+  if (!body) return false;
+  const bool flag = (body->bodyFlags & 0x2u) != 0;
+  const AttribSet* set = body->def ? ProjectileDef_Set(body->def) : nullptr;
+  return set ? AttribSet_GetBool(set, kGrenadeLiveProperty, flag) : flag;
+}

@@ -15,6 +15,7 @@
 #include "ai/behaviour/core/bt_instance.h"
 #include "foundation/containers/list.h"
 #include "foundation/math/aabb.h"
+#include "foundation/navigation/waypoint_filter.h"
 
 class AIActorTargeting;
 class Character;
@@ -46,13 +47,15 @@ struct TacticalPath {
 };
 
 // A perception memory: its source entity, state word (0 current), stimulus
-// kind, where it was perceived and its age.
+// kind, where it was perceived, its age and the entity that made the
+// stimulus when it is not the source (a thrown grenade; 999 none).
 struct AIPerceptionMemory {
   uint32_t sourceId = 999;
   uint32_t state = 0;
   uint32_t kind = 0;
   Vec3 position{0, 0, 0};
   float age = 0.0f;
+  uint32_t relatedId = 999;
 };
 
 class AIActorBrain : public BTInstance {
@@ -104,6 +107,11 @@ class AIActorBrain : public BTInstance {
   virtual bool PostActionMessage(int32_t actionType, uint32_t arg, bool flag);
   // Whether the actor runs a move (of the action type; -1: any move).
   virtual bool IsMoveRunning(int32_t actionType);
+  // Whether the actor is taken by another interaction: it revives someone
+  // or holds a body (an attend task waits for neither).
+  virtual bool ActorIsBusy();
+  // The type of the command the owner's command executor runs (0: none).
+  virtual uint32_t RunningCommandType();
   // The id (name hash) of the actor's current move; 0 without one.
   virtual uint32_t CurrentMoveId();
   // Posts an entity message to the owner (the Character); false when none
@@ -134,9 +142,8 @@ class AIActorBrain : public BTInstance {
   // Where the grenade is; false once it is gone from the projectile
   // registry (or tells no position).
   virtual bool GrenadePosition(uint32_t grenadeId, Vec3* out);
-  // Whether the grenade's body is live (its blueprint's property
-  // 0x45819193, defaulting to the body's flag bit 1). The projectiles do
-  // not link their body objects yet: every grenade that is there is live.
+  // Whether the grenade's body is live (its definition's property
+  // 0x45819193, defaulting to the body's flag bit 1); false without a body.
   virtual bool GrenadeIsLive(uint32_t grenadeId);
 
   // ---- the brain's life (ai_actor_brain_life.cpp): start, enable, think
@@ -309,6 +316,10 @@ class AIActorBrain : public BTInstance {
   // Movement: the obstacle collector the avoid timer runs (the bodies
   // around the soldier, for the path detours of its move tasks).
   AIActorObstacleCollector obstacles{this};
+  // Every waypoint query of the soldier's trees takes the brain's own
+  // navigation filter.
+  const WaypointFilter* GetNavFilter() override { return &navFilter; }
+  WaypointFilter navFilter;
 
  private:
   bool Accept(uint32_t* owner, const BTCommandPriority& request);
@@ -343,6 +354,20 @@ class AIActorBrain : public BTInstance {
   TacticalPath route;
   // The current target's entity id (999 none).
   virtual uint32_t GetTargetId();
+  // The current target memory: the targeting object's current record, else
+  // the brain's own target memory; false without one.
+  virtual bool CurrentTargetMemory(AIPerceptionMemory* out);
+  // The memory of an entity and stimulus kind (0: any kind): the targeting
+  // object's record of the entity, else the brain's own stimulus or target
+  // memory of them; false without one.
+  virtual bool FindMemory(uint32_t id, uint32_t kind, AIPerceptionMemory* out);
+  // The stimulus memory of a kind: of the heard records of the kind not
+  // dismissed (state 3) the youngest (the first on ties), else the brain's
+  // own stimulus memory of the kind; false without one.
+  virtual bool FindMemoryOfKind(uint32_t kind, AIPerceptionMemory* out);
+  // Whether the target is still good: perceived now, or remembered and no
+  // older than `value` seconds.
+  bool IsTargetValid(uint32_t id, float value) override;
   // Whether a sniper should show its scope glint now (SeesScopeGlint).
   virtual bool ShouldShowScopeGlint();
   // The muzzle (bone 0x0001A7D2) of the current weapon: a turret's gun
@@ -422,6 +447,7 @@ class AIActorBrain : public BTInstance {
 constexpr uint32_t kAIActorDefaultTree = 0x835b3095u;
 constexpr uint32_t kAIActorReplacementTree = 0x4f4a5c84u;
 constexpr uint32_t kAIActorBrainVersion = 12;
+constexpr uint32_t kGrenadeLiveProperty = 0x45819193u;
 // The brain's own messages: the scripted target, the alert state, and two
 // handled without effect.
 constexpr uint16_t kAIMessageScriptedTarget = 32779;

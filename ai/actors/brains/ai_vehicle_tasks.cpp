@@ -18,7 +18,7 @@ AIVehicleDriveKind AIVehicleTasks_DriveKind(AIVehicleBrain* brain) {
 
 uint32_t AIVehicleTasks_Size(uint32_t type) {
   switch (type) {
-    case kAIVehicleDriveNode: return sizeof(BTVehicleDriveNode);
+    case kVehicleDriveTask: return sizeof(BTVehicleDriveNode);
     case kAIVehicleDriveTask: return sizeof(TankMoveTask) > sizeof(VehicleMoveTask) ? sizeof(TankMoveTask) : sizeof(VehicleMoveTask);
     // ---- the gunnery tasks
     case kVehicleMainGunTask: case kVehicleSecondGunTask: return sizeof(BTVehicleGunNode);
@@ -40,7 +40,7 @@ BTNode* AIVehicleTasks_CreateAt(uint32_t type, void* memory, AIVehicleBrain* bra
     case 6: case 7: case 8: case 9:
       // Soldier tasks a vehicle never runs: none, and not the engine's.
       return nullptr;
-    case kAIVehicleDriveNode:
+    case kVehicleDriveTask:
       return memory ? new (memory) BTVehicleDriveNode(brain, type, brain) : nullptr;
     case kVehicleMainGunTask: case kVehicleSecondGunTask:
       return memory ? new (memory) BTVehicleGunNode(brain, type, brain) : nullptr;
@@ -50,22 +50,4 @@ BTNode* AIVehicleTasks_CreateAt(uint32_t type, void* memory, AIVehicleBrain* bra
       *handled = false;
       return nullptr;
   }
-}
-
-bool BTVehicleDriveNode::Start() {
-  BTNode::Start();
-  BTDefNode* d = GetDefinition();
-  const uint8_t flag = d->IsA(kAIVehicleDriveNode) ? static_cast<BTVehicleDriveDef*>(d)->flag : 1;
-  BTNode_RemoveChild(this, kAIVehicleDriveTask);
-  tankMove = otherMove = nullptr;
-  const bool tank = AIVehicleTasks_DriveKind(brain) == AIVehicleDriveKind::kTank;
-  BTNode* child = BTNode_AddChild(this, kAIVehicleDriveTask);
-  if (!tank) {
-    otherMove = child;
-    return child != nullptr;
-  }
-  tankMove = child;
-  if (!child) return false;
-  static_cast<TankMoveTask*>(child)->haltImmediately = flag ? 1 : 0;
-  return true;
 }

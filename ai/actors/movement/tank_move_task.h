@@ -65,6 +65,8 @@ class TankMoveTask final : public BTNode {
   uint32_t preferredSpline = 999;
   uint8_t haltImmediately = 1;
   uint8_t haltPending = 0;
+  // Given by the drive task (1018) that made the move: its definition's flag.
+  uint8_t driveFlag = 1;
 
  private:
   bool FindVehicle();

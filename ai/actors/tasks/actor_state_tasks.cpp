@@ -3,19 +3,17 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/say_line.h"
 #include "ai/behaviour/game/bt_game_defs.h"
+#include "animation/services/game_entity_service.h"
 #include "animation/services/weapon_service.h"
+#include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
+#include "foundation/text/name_hash.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_agent.h"
+#include "game/characters/character/character_posture.h"
+#include "game/flow/services/mp_service.h"
 
-namespace {
-// The Character's current weapon (0: none) and its holder.
-uint32_t CurrentWeapon(AIActorBrain* brain, WeaponHolder** holder) {
-  Character* c = brain->character;
-  *holder = c ? c->weaponHolder : nullptr;
-  return *holder ? WeaponService_Get()->WeaponSlot_CurrentItem(*holder, kWeaponGroupHash) : 0;
-}
-}  // namespace
 
 // ---- 1003 -------------------------------------------------------------------------------
 
@@ -39,7 +37,7 @@ bool BTReloadNode::Start() {
   BTNode::Start();
   phase = 1;
   WeaponHolder* holder = nullptr;
-  const uint32_t weapon = CurrentWeapon(Brain(), &holder);
+  const uint32_t weapon = AIActorTasks_CurrentWeapon(Brain(), &holder);
   if (!weapon) {
     interruptible = 1;
     return false;
@@ -55,7 +53,7 @@ bool BTReloadNode::Start() {
 
 void BTReloadNode::Update(float) {
   WeaponHolder* holder = nullptr;
-  const uint32_t weapon = CurrentWeapon(Brain(), &holder);
+  const uint32_t weapon = AIActorTasks_CurrentWeapon(Brain(), &holder);
   if (!weapon) phase = 0;
   WeaponService* weapons = WeaponService_Get();
   switch (phase) {
@@ -81,6 +79,168 @@ void BTReloadNode::Update(float) {
 }
 
 bool BTReloadNode::CanInterrupt() { return interruptible != 0 || Brain()->reactingToGrenade != 0; }
+
+// ---- 1012 -------------------------------------------------------------------------------
+
+namespace {
+// The item of the Character's "Item" group (0: none) and its holder.
+uint32_t ThrownItem(AIActorBrain* brain, WeaponHolder** holder) {
+  Character* c = brain->character;
+  *holder = c ? c->weaponHolder : nullptr;
+  return *holder ? WeaponService_Get()->WeaponSlot_CurrentItem(*holder, kWeaponGroupItem) : 0;
+}
+}  // namespace
+
+bool BTUseItemNode::Start() {
+  BTNode::Start();
+  finished = 1;
+  releaseSent = 0;
+  postTimer = 0.0f;
+  timerStarted = 0;
+  AIActorBrain* brain = Brain();
+  WeaponService* weapons = WeaponService_Get();
+  WeaponHolder* holder = nullptr;
+  item = ThrownItem(brain, &holder);
+  const uint32_t weapon = holder ? weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupHash) : 0;
+  const bool weaponIdle = weapon && AIActorTasks_ItemIdle(weapons->WeaponItem_StateWord(holder, weapon));
+  if (!weaponIdle || !item || !weapons->WeaponItem_CanUse(holder, item) ||
+      !weapons->WeaponItem_RequestAction(holder, item, 1, 0)) {
+    Finish(true);
+    return false;
+  }
+  const AttribSet* difficulty = MpService_Get()->Difficulty_GetAIBlueprint();
+  const float pause = difficulty ? AttribSet_GetFloat(difficulty, kItemUsePauseKey, kItemUsePause) : kItemUsePause;
+  if (SquadRecord* squad = Character_GetSquad(brain->character))
+    GameEntityService_Get()->Squad_SetItemUsePause(squad, pause);
+  finished = 0;
+  return true;
+}
+
+void BTUseItemNode::Update(float dt) {
+  WeaponHolder* holder = nullptr;
+  item = ThrownItem(Brain(), &holder);
+  if (!item) {
+    Finish(true);
+    return;
+  }
+  if (finished) return;
+  WeaponService* weapons = WeaponService_Get();
+  const uint32_t word = weapons->WeaponItem_StateWord(holder, item);
+  if (WeaponItem_IsInUse(word, true) && !releaseSent) {
+    weapons->WeaponItem_Change(holder, item, 0, 1);
+    releaseSent = 1;
+  }
+  if (releaseSent && !timerStarted && AIActorTasks_ItemIdle(word)) {
+    postTimer = kItemUseAfterRelease;
+    timerStarted = 1;
+  }
+  if (postTimer > 0.0f) postTimer -= dt;
+  if (postTimer <= 0.0f && releaseSent && timerStarted) {
+    finished = 1;
+    Succeed();
+  }
+}
+
+bool BTUseItemNode::CanInterrupt() { return finished != 0 || Brain()->reactingToGrenade != 0; }
+
+// ---- 1021 -------------------------------------------------------------------------------
+
+bool BTAttendBodyNode::Start() {
+  BTNode::Start();
+  AIActorBrain* brain = Brain();
+  Character* self = brain->character;
+  Character* body = brain->bodyId != 999 ? CharacterRegistry_Find(brain->bodyId) : nullptr;
+  if (self && body && brain->RefreshActor() && Character_LifeState(body) == kCharLifeDowned &&
+      !brain->ActorIsBusy()) {
+    // The body's revive starts: its assisting Character is this one and its
+    // pending revive time its stored one.
+    Character_StartRevive(body, self->guid, false, 0.0f);
+    self->linkedCharacterId = brain->bodyId;
+    waitTimer = kAttendBodyWait;
+    return true;
+  }
+  Finish(true);
+  return false;
+}
+
+void BTAttendBodyNode::Update(float dt) {
+  AIActorBrain* brain = Brain();
+  Character* self = brain->character;
+  Character* body = brain->bodyId != 999 ? CharacterRegistry_Find(brain->bodyId) : nullptr;
+  if (brain->bodyId == 999 || !self) {
+    Finish(true);
+    return;
+  }
+  if (!body || body->health <= 0.0f) {
+    self->linkedCharacterId = 999;
+    Finish(true);
+    return;
+  }
+  if (self->linkedCharacterId != 999) return;
+  waitTimer -= dt;
+  if (waitTimer < 0.0f) Succeed();
+}
+
+// ---- 111 --------------------------------------------------------------------------------
+
+namespace {
+uint32_t PointForwardCommand() {
+  static const uint32_t h = NameHash_Compute("Corvane_Move_PointForward");
+  return h;
+}
+uint32_t ReturnToPassiveCommand() {
+  static const uint32_t h = NameHash_Compute("Corvane_Move_ReturnToPassive");
+  return h;
+}
+constexpr float kPointForwardRange = 20.0f;
+}  // namespace
+
+bool BTActorSendCommandNode::Load(ChunkReader* reader) {
+  RecordReader in{reader};
+  in.U32();  // the actor form's version word
+  return in.ok && BTSendCommandNode::Load(reader);
+}
+
+void BTActorSendCommandNode::Save(ChunkWriter* w) {
+  ChunkWriter_WriteU32(w, 0);
+  BTSendCommandNode::Save(w);
+}
+
+void BTActorSendCommandNode::Stop() {
+  flags &= ~kBTNodeActive;
+  AIActorBrain* brain = static_cast<AIActorBrain*>(instance);
+  brain->RefreshActor();
+  if (commandType != 0 && brain->RunningCommandType() == commandType) {
+    const uint32_t payload[2] = {commandType, 0};  // the type, then a zero u16 and padding
+    brain->PostToOwner(187, payload, sizeof(payload));
+  }
+}
+
+bool BTActorSendCommandNode::CanInterrupt() {
+  BTDefNode* d = GetDefinition();
+  if (!d->IsA(111) || static_cast<BTSendCommandDef*>(d)->interruptible) return true;
+  AIActorBrain* brain = static_cast<AIActorBrain*>(instance);
+  const uint32_t command = static_cast<BTSendCommandDef*>(d)->commandType;
+  if (command == PointForwardCommand()) {
+    AIPerceptionMemory target;
+    if (!brain->CurrentTargetMemory(&target) || target.state != 0 || target.kind == 3) return false;
+    if (!brain->IsTargetValid(target.sourceId, 0.5f)) return false;
+    const Vec3 self = brain->GetActorPosition(0);
+    return Vec3_DistanceSq(self, target.position) < kPointForwardRange * kPointForwardRange;
+  }
+  if (command == ReturnToPassiveCommand()) return brain->alertLevel != 0;
+  return false;
+}
+
+bool BTActorSendCommandNode::IsCommandComplete() {
+  BTDefNode* d = GetDefinition();
+  void* record = Record();
+  if (!record || !d->IsA(BTGameSendCommandDef::kForm)) return true;
+  auto* def = static_cast<BTGameSendCommandDef*>(d);
+  if (!def->gameData) return true;
+  BTCommandType* kind = BTCommandType_Find(def->commandType);
+  return !kind || kind->IsComplete(this, record, def->gameData);
+}
 
 // ---- 1011 -------------------------------------------------------------------------------
 

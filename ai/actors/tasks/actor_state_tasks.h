@@ -1,10 +1,12 @@
-// The actor brain's weapon and state tasks: reload (1003), set the brain's
-// property (1011), mark the Character (1023), set the sniper point (1025),
-// set the behaviour tag (1032) and stop a named move (1035).
+// The actor brain's weapon and state tasks: reload (1003), use the thrown
+// item (1012), attend a downed body (1021), set the brain's property
+// (1011), mark the Character (1023), set the sniper point (1025), set the
+// behaviour tag (1032) and stop a named move (1035).
 #pragma once
 #include <cstdint>
 
 #include "ai/actors/tasks/ai_actor_tasks.h"
+#include "ai/behaviour/nodes/bt_message_nodes.h"
 
 // Reloads the current weapon once it is idle and says the reload line
 // while it waits; interruptible when done or while reacting to a grenade.
@@ -19,6 +21,34 @@ class BTReloadNode final : public BTGameTaskNode {
   bool CanInterrupt() override;
   uint32_t phase = 1;
   uint8_t interruptible = 1;
+};
+
+// Uses the item of the "Item" group once the weapon in hand is idle: the
+// action request, the release once the item is drawn back (item state and
+// action code 6), then 2.5 s after it is idle again. The squad (or side)
+// waits before another member throws.
+class BTUseItemNode final : public BTGameTaskNode {
+ public:
+  BTUseItemNode(BTInstance* instance, uint32_t type) : BTGameTaskNode(instance, type, 'A') {}
+  bool Start() override;
+  void Update(float dt) override;
+  bool CanInterrupt() override;
+  uint32_t item = 0;
+  uint8_t finished = 1;
+  uint8_t releaseSent = 0;
+  float postTimer = 0.0f;
+  uint8_t timerStarted = 0;
+};
+
+// Attends the brain's body: a downed (incapacitated) Character that the
+// soldier starts to revive. It waits while the two stay linked (the revive
+// ends the link), then 1.5 s more; the body dying or going ends it failed.
+class BTAttendBodyNode final : public BTGameTaskNode {
+ public:
+  BTAttendBodyNode(BTInstance* instance, uint32_t type) : BTGameTaskNode(instance, type, 'A') {}
+  bool Start() override;
+  void Update(float dt) override;
+  float waitTimer = 0.0f;
 };
 
 class BTSetBrainPropertyNode final : public BTGameTaskNode {
@@ -53,6 +83,29 @@ class BTStopMoveNode final : public BTGameTaskNode {
   BTStopMoveNode(BTInstance* instance, uint32_t type) : BTGameTaskNode(instance, type, 'D') {}
   bool Start() override;
 };
+
+// The actor brain's send-command task (111): the engine's, with a version
+// word before its state, the running command stopped (message 187) when the
+// node stops, and the interrupt rules of the point-forward and
+// return-to-passive commands.
+class BTActorSendCommandNode final : public BTSendCommandNode {
+ public:
+  using BTSendCommandNode::BTSendCommandNode;
+  bool Load(ChunkReader* reader) override;
+  void Save(ChunkWriter* writer) override;
+  void Stop() override;
+  bool CanInterrupt() override;
+  // Whether the command the node sent has been worked off: its type's
+  // answer over the node's record and the definition's game data; true
+  // without a record, a game definition, game data or a registered type.
+  virtual bool IsCommandComplete();
+};
+
+// The item-use pause: 5 s, or this float of the AI-difficulty blueprint.
+constexpr float kItemUsePause = 5.0f;
+constexpr uint32_t kItemUsePauseKey = 0xC8FD23A3u;
+constexpr float kItemUseAfterRelease = 2.5f;
+constexpr float kAttendBodyWait = 1.5f;
 
 // The brain property the set-brain-property task writes.
 constexpr uint32_t kBrainPropertyTaskValue = 0x44B2F565u;

@@ -65,6 +65,11 @@ namespace {
 Character* TaskCharacter(BTGameTaskNode* node) { return node->instance ? node->Brain()->character : nullptr; }
 }  // namespace
 
+uint32_t AIActorTasks_CurrentWeapon(AIActorBrain* brain, WeaponHolder** holder) {
+  *holder = nullptr;
+  return brain && brain->character ? Character_GetCurrentWeapon(brain->character, holder) : 0;
+}
+
 // ---- 1006 -------------------------------------------------------------------------------
 
 void BTSwitchWeaponNode::Bind(BTDefNode* definition) {
@@ -77,7 +82,8 @@ bool BTSwitchWeaponNode::Start() {
   WeaponHolder* holder = c ? c->weaponHolder : nullptr;
   WeaponService* weapons = WeaponService_Get();
   const uint32_t item = holder ? weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupHash) : 0;
-  if (!item || !AIActorTasks_ItemIdle(weapons->WeaponItem_StateWord(holder, item)) || weaponClass > 2) {
+  if (!item || weapons->WeaponSlot_GroupKind(holder, kWeaponGroupHash) != kWeaponGroupKind ||
+      !AIActorTasks_ItemIdle(weapons->WeaponItem_StateWord(holder, item)) || weaponClass > 2) {
     Finish(true);
     return false;
   }
@@ -274,6 +280,9 @@ const TaskClass kTaskClasses[] = {
     {1025, sizeof(BTSetSniperPointNode), &Construct<BTSetSniperPointNode>},
     {1032, sizeof(BTSetBehaviourTagNode), &Construct<BTSetBehaviourTagNode>},
     {1035, sizeof(BTStopMoveNode), &Construct<BTStopMoveNode>},
+    {1012, sizeof(BTUseItemNode), &Construct<BTUseItemNode>},
+    {1021, sizeof(BTAttendBodyNode), &Construct<BTAttendBodyNode>},
+    {111, sizeof(BTActorSendCommandNode), &Construct<BTActorSendCommandNode>},
     // The grenade reaction.
     {1031, sizeof(BTGrenadeReactionNode), &Construct<BTGrenadeReactionNode>},
     // Choices and phases: the phase cycle, the decorators, the conditions.
@@ -286,8 +295,11 @@ const TaskClass kTaskClasses[] = {
     {901, sizeof(BTActorHasThreatNode), &Construct<BTActorHasThreatNode>},
     {905, sizeof(BTActorLineOfSightNode), &Construct<BTActorLineOfSightNode>},
     {4005, sizeof(BTTurretCanAimNode), &Construct<BTTurretCanAimNode>},
+    {4003, sizeof(BTPerceivedWithinNode), &Construct<BTPerceivedWithinNode>},
+    {4004, sizeof(BTWaypointQueryFindsNode), &Construct<BTWaypointQueryFindsNode>},
     {1014, sizeof(BTChooseCoverPositionNode), &Construct<BTChooseCoverPositionNode>},
     {4002, sizeof(BTNearCoverPositionNode), &Construct<BTNearCoverPositionNode>},
+    {1030, sizeof(BTStepAsideNode), &Construct<BTStepAsideNode>},
     {6, sizeof(BTActorWalkerNode), &Construct<BTActorWalkerNode>},
     // Combat tasks.
     {1002, sizeof(BTShootAtTargetNode), &Construct<BTShootAtTargetNode>},

@@ -12,6 +12,7 @@
 #include "ai/behaviour/core/bt_node.h"
 
 class AIActorBrain;
+struct WeaponHolder;
 
 // A game task: bound to its definition, run by an AIActorBrain.
 class BTGameTaskNode : public BTBoundNode {
@@ -106,6 +107,10 @@ class BTReleaseSniperPointNode final : public BTGameTaskNode {
 // not a task).
 uint32_t AIActorTasks_Size(uint32_t type);
 BTNode* AIActorTasks_CreateAt(uint32_t type, void* memory, BTInstance* instance);
+
+// The current weapon of the brain's Character (its turret's weapon while it
+// mans one) and its holder; 0 without a Character or weapon.
+uint32_t AIActorTasks_CurrentWeapon(AIActorBrain* brain, WeaponHolder** holder);
 
 // The slot name hashes of the weapon holder.
 constexpr uint32_t kWeaponGroupHash = 0xD0CDC21Cu;  // "Weapon"

@@ -3,6 +3,8 @@
 // measure from, and the records it owns for them.
 #include "ai/actors/brains/ai_actor_brain.h"
 
+#include <initializer_list>
+
 #include "ai/actors/movement/tactical_route_search.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
@@ -19,6 +21,64 @@
 uint32_t AIActorBrain::GetTargetId() {
   AIKnownTarget* target = targeting ? targeting->GetCurrentTarget() : nullptr;
   return target ? target->entityId : 999u;
+}
+
+namespace {
+void MemoryOfRecord(const AIKnownTarget* record, AIPerceptionMemory* out) {
+  out->sourceId = record->entityId;
+  out->state = record->state;
+  out->kind = record->kind;
+  out->position = record->knownPos;
+  out->age = record->age;
+  out->relatedId = record->originId != record->entityId ? record->originId : 999u;
+}
+}  // namespace
+
+bool AIActorBrain::CurrentTargetMemory(AIPerceptionMemory* out) {
+  if (AIKnownTarget* record = targeting ? targeting->GetCurrentTarget() : nullptr) {
+    MemoryOfRecord(record, out);
+    return true;
+  }
+  if (target.sourceId == 999) return false;
+  *out = target;
+  return true;
+}
+
+bool AIActorBrain::FindMemory(uint32_t id, uint32_t kind, AIPerceptionMemory* out) {
+  if (AIKnownTarget* record = targeting ? AIKnowledge_FindTarget(targeting, id, false) : nullptr) {
+    if (kind == 0 || record->kind == kind) {
+      MemoryOfRecord(record, out);
+      return true;
+    }
+  }
+  for (const AIPerceptionMemory* m : {&stimulus, &target}) {
+    if (m->sourceId != 999 && m->sourceId == id && (kind == 0 || m->kind == kind)) {
+      *out = *m;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AIActorBrain::FindMemoryOfKind(uint32_t kind, AIPerceptionMemory* out) {
+  const AIKnownTarget* best = nullptr;
+  for (AIKnownTargetNode* n = targeting && targeting->hearing ? targeting->hearing->head : nullptr; n; n = n->next) {
+    const AIKnownTarget* t = n->record;
+    if (t && t->kind == kind && t->state != kAIKnownDismissed && (!best || t->age < best->age)) best = t;
+  }
+  if (best) {
+    MemoryOfRecord(best, out);
+    return true;
+  }
+  if (stimulus.sourceId == 999 || stimulus.kind != kind || stimulus.state == kAIKnownDismissed) return false;
+  *out = stimulus;
+  return true;
+}
+
+bool AIActorBrain::IsTargetValid(uint32_t id, float value) {
+  AIKnownTarget* record = targeting && id != 999 ? AIKnowledge_FindTarget(targeting, id, false) : nullptr;
+  if (!record) return false;
+  return record->state == kAIKnownPerceived || (record->state == kAIKnownRemembered && value >= record->age);
 }
 
 bool AIActorBrain::ShouldShowScopeGlint() { return SeesScopeGlint(); }

@@ -8,11 +8,13 @@
 #include "ai/actors/navigation/waypoint_query_node.h"
 #include "ai/actors/tasks/say_line.h"
 #include "ai/behaviour/core/bt_def_node.h"
+#include "ai/behaviour/nodes/bt_movement_nodes.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_posture.h"
 
 namespace {
 constexpr uint32_t kGrenadeLine = 0x6927231Fu;
@@ -37,10 +39,6 @@ uint32_t PosAndOriMove() {
   return h;
 }
 
-BTMoveNode* MoveChild(BTNode* node) {
-  BTNode* child = BTNode_FindChild(node, 5, false);
-  return child && child->IsA(5) ? static_cast<BTMoveNode*>(child) : nullptr;
-}
 
 // The unit vector from a to b; zero when they coincide.
 Vec3 UnitFromTo(const Vec3& a, const Vec3& b) {
@@ -103,7 +101,7 @@ bool BTGrenadeReactionNode::Start() {
 
 void BTGrenadeReactionNode::Stop() {
   flags &= ~kBTNodeActive;
-  if (BTMoveNode* move = MoveChild(this)) move->StopMoving();
+  if (BTMoveNode* move = BTMovement_FindMoveChild(this)) move->StopMoving();
   Reset();
 }
 
@@ -149,16 +147,19 @@ void BTGrenadeReactionNode::PostReactionStop() {
 void BTGrenadeReactionNode::Update(float dt) {
   if (flags & kBTNodeDone) return;
   AIActorBrain* brain = Brain();
-  // The dead (the Character tells no life state yet: no health) react no more.
-  if (brain->character && brain->character->health <= 0.0f) return;
+  // The downed and the dead react no more.
+  const Character* self = brain->character;
+  if (self && (Character_LifeState(self) == kCharLifeDowned || self->health <= 0.0f)) return;
   if (grenadeId == 999) {
-    const AIPerceptionMemory& m = brain->stimulus;
-    if (m.kind != kGrenadeStimulusKind || m.state == 3 || m.sourceId == 999) return;
+    // The grenade is the entity that made the stimulus (its thrower is the
+    // memory's source).
+    AIPerceptionMemory m;
+    if (!brain->FindMemoryOfKind(kGrenadeStimulusKind, &m) || m.relatedId == 999) return;
     const Vec3 d = Vec3_Sub(brain->GetActorPosition(0), m.position);
     if (!(Vec3_Dot(d, d) < kGrenadeRadius * kGrenadeRadius)) return;
     Vec3 at;
-    if (!brain->GrenadePosition(m.sourceId, &at) || !brain->GrenadeIsLive(m.sourceId)) return;
-    grenadeId = m.sourceId;
+    if (!brain->GrenadePosition(m.relatedId, &at) || !brain->GrenadeIsLive(m.relatedId)) return;
+    grenadeId = m.relatedId;
     phase = kGrenadePlan;
     facingTimer = 0.0f;
     brain->reactingToGrenade = 1;
@@ -217,7 +218,7 @@ bool BTGrenadeReactionNode::Step(float dt) {
         phase = kGrenadeFace;
         return true;
       }
-      BTMoveNode* move = MoveChild(this);
+      BTMoveNode* move = BTMovement_FindMoveChild(this);
       if (!move) {
         BTNode* child = BTNode_AddChild(this, 5);
         move = child && child->IsA(5) ? static_cast<BTMoveNode*>(child) : nullptr;

@@ -24,12 +24,6 @@
 
 namespace {
 
-// The current weapon of the brain's Character (0: none) and its holder.
-uint32_t ShooterWeapon(AIActorBrain* brain, WeaponHolder** holder) {
-  Character* c = brain->character;
-  *holder = c ? c->weaponHolder : nullptr;
-  return *holder ? WeaponService_Get()->WeaponSlot_CurrentItem(*holder, kWeaponGroupHash) : 0;
-}
 
 BTShootAtTargetDef* ShootDef(BTNode* node) {
   BTDefNode* d = node->GetDefinition();
@@ -115,7 +109,8 @@ void BTShootAtTargetNode::Stop() {
   }
   if (firing) {
     WeaponHolder* holder = nullptr;
-    if (const uint32_t weapon = ShooterWeapon(brain, &holder)) WeaponService_Get()->WeaponItem_StopFiring(holder, weapon);
+    if (const uint32_t weapon = AIActorTasks_CurrentWeapon(brain, &holder))
+      WeaponService_Get()->WeaponItem_StopFiring(holder, weapon);
     firing = 0;
   }
   flags &= ~kBTNodeActive;
@@ -132,7 +127,7 @@ bool BTShootAtTargetNode::FriendlyInLineOfFire() {
   AIActorBrain* brain = Brain();
   Character* self = brain->character;
   WeaponHolder* holder = nullptr;
-  const uint32_t weapon = ShooterWeapon(brain, &holder);
+  const uint32_t weapon = AIActorTasks_CurrentWeapon(brain, &holder);
   if (!self || !weapon) return false;
   Vec3 muzzle{0, 0, 0};
   Matrix3 rotation = Matrix3_Identity();
@@ -156,7 +151,7 @@ bool BTShootAtTargetNode::FriendlyInLineOfFire() {
 
 bool BTShootAtTargetNode::CanShoot() {
   WeaponHolder* holder = nullptr;
-  const uint32_t weapon = ShooterWeapon(Brain(), &holder);
+  const uint32_t weapon = AIActorTasks_CurrentWeapon(Brain(), &holder);
   if (!weapon || WeaponService_Get()->WeaponItem_MagazineCount(holder, weapon) == 0) return false;
   return !FriendlyInLineOfFire() && !TargetDead();
 }
@@ -168,7 +163,7 @@ void BTShootAtTargetNode::Update(float dt) {
   }
   AIActorBrain* brain = Brain();
   WeaponHolder* holder = nullptr;
-  const uint32_t weapon = ShooterWeapon(brain, &holder);
+  const uint32_t weapon = AIActorTasks_CurrentWeapon(brain, &holder);
   if (!weapon) {
     Finish(true);
     firing = 0;
@@ -215,7 +210,7 @@ void BTShootAtTargetNode::Fire(float dt) {
   AIActorBrain* brain = Brain();
   Character* c = brain->character;
   WeaponHolder* holder = nullptr;
-  const uint32_t weapon = ShooterWeapon(brain, &holder);
+  const uint32_t weapon = AIActorTasks_CurrentWeapon(brain, &holder);
   WeaponService* weapons = WeaponService_Get();
   const bool idle = AIActorTasks_ItemIdle(weapons->WeaponItem_StateWord(holder, weapon));
   if (idle && !firing) {
@@ -262,7 +257,7 @@ void BTShootAtTargetNode::ChooseNextPause() {
   AIActorBrain* brain = Brain();
   Character* c = brain->character;
   WeaponHolder* holder = nullptr;
-  const uint32_t weapon = ShooterWeapon(brain, &holder);
+  const uint32_t weapon = AIActorTasks_CurrentWeapon(brain, &holder);
   WeaponService* weapons = WeaponService_Get();
   if (c && c->isSniper && weapons->WeaponItem_FireMode(holder, weapon) == 0) {
     // A shot at a named sniper target counts only while that target is a

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "ai/actors/brains/ai_vehicle_brain.h"
+#include "ai/actors/brains/ai_vehicle_tasks.h"
+#include "ai/actors/movement/tank_move_task.h"
+#include "ai/actors/movement/vehicle_move_task.h"
 #include "ai/actors/perception/ai_vehicle_targeting.h"
 #include "ai/behaviour/core/bt_messages.h"
 #include "ai/behaviour/game/bt_game_defs.h"
@@ -312,4 +315,27 @@ void BTVehicleMachineGunNode::Update(float /*dt*/) {
   vehicles->Vehicle_SetMachineGunAim(vehicleId, Vec3_Sub(target, mount));
   if (Close(Vec3_Normalized(gunForward), Vec3_Normalized(Vec3_Sub(target, gun)), kOnTargetLimit))
     VehicleGun_FireMain(brain, vehicleId, &waitingForIdle, &pauseTimer);
+}
+
+// ---- 1018 -------------------------------------------------------------------------------
+
+bool BTVehicleDriveNode::Start() {
+  BTNode::Start();
+  BTDefNode* d = GetDefinition();
+  const uint8_t value = d->IsA(kVehicleDriveTask) ? static_cast<BTVehicleDriveDef*>(d)->flag : 1;
+  // A child left from an earlier start is dropped first, so one drive task
+  // runs at a time.
+  BTNode_RemoveChild(this, kAIVehicleDriveTask);
+  tankMove = nullptr;
+  vehicleMove = nullptr;
+  const bool tank = AIVehicleTasks_DriveKind(brain) == AIVehicleDriveKind::kTank;
+  BTNode* child = BTNode_AddChild(this, kAIVehicleDriveTask);
+  if (tank) {
+    tankMove = static_cast<TankMoveTask*>(child);
+    if (!tankMove) return false;
+    tankMove->driveFlag = value;
+    return true;
+  }
+  vehicleMove = static_cast<VehicleMoveTask*>(child);
+  return vehicleMove != nullptr;
 }

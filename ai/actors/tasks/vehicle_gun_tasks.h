@@ -4,7 +4,8 @@
 // pause between shots; the machine gun (1024) follows the machine-gun
 // target with its own bones. A forced shoot-at point (marker A for the
 // guns, marker B for the machine gun) overrides the targeting. Each task
-// runs until stopped.
+// runs until stopped. The drive task (1018) hands the driving to the
+// brain's move node (kind 5), a tank's with the definition's drive flag.
 //
 //   BTNode* gun = BTInstance_CreateNode(vehicleBrain, 1033);
 //   gun->Start();  gun->Update(dt);          // aims, fires, announces 10001
@@ -15,11 +16,14 @@
 #include "animation/services/vehicle_service.h"
 
 class AIVehicleBrain;
+class TankMoveTask;
+class VehicleMoveTask;
 struct AIKnownTarget;
 
 constexpr uint32_t kVehicleMainGunTask = 1033;
 constexpr uint32_t kVehicleSecondGunTask = 1022;
 constexpr uint32_t kVehicleMachineGunTask = 1024;
+constexpr uint32_t kVehicleDriveTask = 1018;
 constexpr uint16_t kVehicleGunFireMessage = 0x8020;
 constexpr uint16_t kVehicleGunAnnounceEvent = 10001;
 constexpr uint32_t kVehicleGunStreamVersion = 3;
@@ -98,3 +102,15 @@ AIKnownTarget* VehicleGun_MachineGunTarget(AIVehicleBrain* brain);
 // The main slot's pause rule: fires when idle once the pause since the
 // last shot ran out.
 void VehicleGun_FireMain(AIVehicleBrain* brain, uint32_t vehicleId, uint8_t* waitingForIdle, float* pauseTimer);
+
+// 1018: adds the move child (the tank's route driving with the drive flag,
+// else the wheeled vehicle's); false when none could be made.
+class BTVehicleDriveNode final : public BTGameTaskNode {
+ public:
+  BTVehicleDriveNode(BTInstance* instance, uint32_t type, AIVehicleBrain* brain)
+      : BTGameTaskNode(instance, type, 'A'), brain(brain) {}
+  bool Start() override;
+  AIVehicleBrain* brain;
+  TankMoveTask* tankMove = nullptr;
+  VehicleMoveTask* vehicleMove = nullptr;
+};

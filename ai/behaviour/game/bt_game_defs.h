@@ -216,6 +216,9 @@ class BTGameSendCommandDef final : public BTSendCommandDef {
  public:
   BTGameSendCommandDef(uint32_t typeCode, uint32_t runtimeType) : BTSendCommandDef(typeCode, runtimeType) {}
   ~BTGameSendCommandDef() override;
+  // Tells the game form from the engine's (the actor brain reads gameData).
+  static constexpr uint32_t kForm = 0x111A1000u;
+  bool IsA(uint32_t code) const override { return code == kForm || BTSendCommandDef::IsA(code); }
   bool Load(ChunkReader* reader) override;
   void Save(ChunkWriter* writer) override;
   void DropGameData();

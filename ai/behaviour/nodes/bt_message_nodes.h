@@ -12,7 +12,7 @@
 
 class BTCommandType;
 
-class BTSendCommandNode final : public BTLeafNode {
+class BTSendCommandNode : public BTLeafNode {
  public:
   BTSendCommandNode(BTInstance* instance, uint32_t type) : BTLeafNode(instance, type, 3) {}
   ~BTSendCommandNode() override;

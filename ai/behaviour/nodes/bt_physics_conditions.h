@@ -55,6 +55,9 @@ class BTLineOfSightNode : public BTWorldConditionNode {
   virtual uint8_t GetRayFlags(const BTLineOfSightDef* def) { return def->rayFlags; }
   virtual int32_t GetExcludeMask(const BTLineOfSightDef* def) { return def->excludeMask; }
   virtual int32_t GetIncludeMask(const BTLineOfSightDef* def) { return def->includeMask; }
+  // Whether the target's state allows the sight (the engine's: never; the
+  // game's forms decide).
+  virtual bool TargetStateAnswer(const BTLineOfSightDef* /*def*/) { return false; }
 };
 
 class BTSweepClearNode final : public BTWorldConditionNode {

@@ -7,6 +7,8 @@
 
 #include "ai/behaviour/nodes/bt_leaf_defs.h"
 
+class BTNode;
+
 // A command type as the AI world holds it (game code registers them).
 class BTCommandType {
  public:
@@ -26,6 +28,9 @@ class BTCommandType {
   virtual bool HasGameData() { return false; }
   virtual void WriteGameData(const void* /*data*/, ChunkWriter* /*writer*/) {}
   virtual void DestroyGameData(void* /*data*/) {}
+  // Whether the command a node sent with its record and the definition's
+  // game data has been worked off (the default: at once).
+  virtual bool IsComplete(BTNode* /*node*/, void* /*record*/, void* /*gameData*/) { return true; }
 };
 
 // The command type of an id among the AI world's objects, or null.

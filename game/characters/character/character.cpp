@@ -9,6 +9,7 @@
 #include "animation/services/game_entity_service.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/player_service.h"
+#include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
@@ -278,6 +279,19 @@ bool Character_IsVisibleFoe(Character* c) {
   if (!localBody) return true;
   const Character* owner = CharacterRegistry_Find(local);
   return !owner || const_cast<Character*>(owner)->GetFaction() != Character_GetTeam(c);
+}
+
+uint32_t Character_GetCurrentWeapon(const Character* c, WeaponHolder** holder) {
+  *holder = nullptr;
+  if (c->turretId != kEntityGuidNone) {
+    VehicleService* vehicles = VehicleService_Get();
+    TurretBody* turret = vehicles->TurretBodyRegistry_Find(c->turretId);
+    const uint32_t item = turret ? vehicles->Turret_WeaponItem(turret, holder) : 0;
+    return *holder ? item : 0;
+  }
+  if (!c->weaponHolder) return 0;
+  *holder = c->weaponHolder;
+  return WeaponService_Get()->WeaponSlot_CurrentItem(c->weaponHolder, kWeaponGroupWeapon);
 }
 
 bool Character_IsBodyRagdolled(const Character* c) {

@@ -258,6 +258,10 @@ bool Character_IsPlacementFree(Character* c);
 // A running, armed soldier of another team than the local player's body
 // (any team while the local player has no body).
 bool Character_IsVisibleFoe(Character* c);
+// The item the Character fights with and its holder: on a turret the
+// turret's weapon, else the current item of its "Weapon" group; 0 (and no
+// holder) when there is none.
+uint32_t Character_GetCurrentWeapon(const Character* c, WeaponHolder** holder);
 // The body's latched ragdoll answer; false without a body.
 bool Character_IsBodyRagdolled(const Character* c);
 // The body of the Character's id, or null.

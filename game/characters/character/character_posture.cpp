@@ -202,6 +202,10 @@ void Character_UpdateHealthOverTime(Character* c) {
   }
 }
 
+uint32_t Character_LifeState(const Character* c) {
+  return c->postureType == kCharPostureIncapacitated ? kCharLifeDowned : 0;
+}
+
 void Character_StartRevive(Character* c, uint32_t reviverId, bool useFirst, float sendTime) {
   c->reviverId = reviverId;
   c->reviveTimer = useFirst ? c->tuning6 : c->resuscitationTime;

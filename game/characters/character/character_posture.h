@@ -48,6 +48,10 @@ constexpr float kRegenDelayDefault = 5.0f;
 constexpr float kRegenRateDefault = 1.0f;
 
 void Character_StartRevive(Character* c, uint32_t reviverId, bool useFirst, float sendTime);
+// The life state the AI's tasks read: kCharLifeDowned while the Character
+// lies wounded (its incapacitated posture), else 0.
+constexpr uint32_t kCharLifeDowned = 3;
+uint32_t Character_LifeState(const Character* c);
 // Health and revive delay from the blueprint entry (0xb2973869, 50;
 // 0xf9f0d1d7, 5); with stateFlags bit 9 set, message 32790 to itself.
 void Character_EnterIncapacitated(Character* c);

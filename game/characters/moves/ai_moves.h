@@ -8,11 +8,13 @@
 //   r.head.moveId = NameHash_Compute("Corvane_Move_AICover_Enter");
 //   r.position = spot; r.useAnimLength = 1; r.animId = clip;
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "animation/moves/move_request.h"
 #include "foundation/math/vec.h"
 #include "game/characters/moves/game_move.h"
+#include "game/characters/moves/game_move_request.h"
 #include "game/characters/moves/move_controller.h"
 
 // The start request of the positioned moves, filled by the AI.
@@ -87,21 +89,20 @@ constexpr uint32_t kGrenadeBackNeg = 0x0FF693AB;
 constexpr float kTurnPairLimit45 = 1.1780972f;  // 67.5 degrees
 constexpr float kTurnPairLimit90 = 2.3561945f;  // 135 degrees
 
-// The 72-byte requests of the grenade reaction and the turn.
+// The 72-byte requests of the grenade reaction and the turn: the 60-byte
+// start request, then their own fields.
 struct GrenadeReactionRequest {
-  MoveRequest head;
-  Vec3 threat;  // relative to the body; zero: no direction
-  uint8_t unused[52];
+  GameMoveRequest request;
+  Vec3 threat;  // 60: relative to the body; zero: no direction
 };
-static_assert(sizeof(GrenadeReactionRequest) == 72);
+static_assert(sizeof(GrenadeReactionRequest) == 72 && offsetof(GrenadeReactionRequest, threat) == 60);
 struct AITurnRequest {
-  MoveRequest head;
-  float angle;  // radians, signed
-  uint32_t poseKey1;
-  uint32_t poseKey2;
-  uint8_t unused[52];
+  GameMoveRequest request;
+  float angle;  // 60: radians, signed
+  uint32_t poseKey1;  // 64
+  uint32_t poseKey2;  // 68
 };
-static_assert(sizeof(AITurnRequest) == 72);
+static_assert(sizeof(AITurnRequest) == 72 && offsetof(AITurnRequest, angle) == 60);
 
 // The next variant of the kind's set (every variant once, then again in a
 // new order); 0 without the set or a variant.

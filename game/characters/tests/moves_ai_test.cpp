@@ -5,6 +5,7 @@
 // bytes, and the cover idle leaving its spot; the turn's clip from the
 // weapon's pose cell and its target.
 #include <algorithm>
+#include <cstring>
 
 #include "animation/character/anim_set_grid.h"
 #include "animation/character/char_anim_ctrl.h"
@@ -178,10 +179,13 @@ TEST_F(MovesAITest, GrenadeReactionDodgesByTheThreatOrLoopsWithout) {
                         Case{Vec3{-1, 0, 1}, "front_neg", false}, Case{Vec3{1, 0, -1}, "back_pos", false},
                         Case{Vec3{-1, 0, -1}, "back_neg", false}}) {
     Actor* a = MakeActor(kCarrier);
-    GrenadeReactionRequest r{};
-    r.head.moveId = Hash("Corvane_Move_GrenadeReaction");
-    r.threat = c.threat;
-    ASSERT_TRUE(a->HandleMessage(Message(kMoveMsgStart, a->guid, &r, sizeof r)));
+    // The bytes as the AI's grenade reaction sends them: the move's name
+    // hash first, the threat in the three floats at 60 to 71.
+    uint8_t r[72] = {};
+    const uint32_t id = Hash("Corvane_Move_GrenadeReaction");
+    std::memcpy(r, &id, 4);
+    std::memcpy(r + 60, &c.threat, 12);
+    ASSERT_TRUE(a->HandleMessage(Message(kMoveMsgStart, a->guid, r, sizeof r)));
     GameMove* m = Now(a);
     ASSERT_NE(m, nullptr) << c.anim;
     EXPECT_EQ(m->moveAnim->animId, Hash(c.anim)) << c.anim;
@@ -259,7 +263,7 @@ TEST_F(MovesAITest, TheTurnTakesItsClipFromTheWeaponsPoseCellAndTurnsAboutTheUpA
     a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
     a->speedMode = 2;
     AITurnRequest r{};
-    r.head.moveId = Hash("Corvane_Move_AITurn");
+    r.request.head.moveId = Hash("Corvane_Move_AITurn");
     r.angle = c.degrees * 0.017453292f;
     r.poseKey1 = c.poseKey1;
     r.poseKey2 = 2;

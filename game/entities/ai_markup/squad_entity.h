@@ -81,6 +81,8 @@ class Squad : public Entity {
   uint32_t faction = 0;
   float countdown = 0.0f;
   float lastAssignTime = 0.0f;
+  // Set by a member starting to use its thrown item (seconds).
+  float itemUsePause = 0.0f;
   uint32_t flags = kSquadFlagGrouped;
   int32_t limits[5] = {0, -1, -1, -1, 0};
   uint32_t lastRefreshFrame = 0xFFFFFFFFu;

@@ -75,6 +75,10 @@ void GameEntitiesService::Squad_MemberCalmed(SquadRecord* squad, uint32_t /*memb
   if (squad) Squad_BroadcastSharedFlagOff(AsSquad(squad));
 }
 
+void GameEntitiesService::Squad_SetItemUsePause(SquadRecord* squad, float seconds) {
+  if (squad) AsSquad(squad)->itemUsePause = seconds;
+}
+
 namespace {
 bool g_traceSquads = false;
 

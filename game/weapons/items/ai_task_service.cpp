@@ -12,3 +12,7 @@ bool GameWeaponService::WeaponItem_RequestAction(WeaponHolder* holder, uint32_t 
   WeaponItem* i = holder && itemId ? WeaponHolder_FindItem(holder, itemId) : nullptr;
   return i && ::WeaponItem_RequestAction(i, action, argument);
 }
+
+uint32_t GameWeaponService::WeaponSlot_GroupKind(WeaponHolder* holder, uint32_t slot) {
+  return holder && WeaponHolder_FindSlot(holder, slot) ? kWeaponGroupKind : 0;
+}

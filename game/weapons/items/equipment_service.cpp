@@ -157,9 +157,9 @@ uint32_t GameWeaponService::WeaponItem_StateWord(WeaponHolder* holder, uint32_t 
   return i ? i->state : 0;
 }
 
-bool GameWeaponService::WeaponItem_IsBusy(WeaponHolder* holder, uint32_t itemId, bool /*strict*/) {
+bool GameWeaponService::WeaponItem_IsBusy(WeaponHolder* holder, uint32_t itemId, bool strict) {
   WeaponItem* i = Item(holder, itemId);
-  return i && ::WeaponItem_IsBusy(i);
+  return i && WeaponItem_IsInUse(i->state, strict);
 }
 
 uint32_t GameWeaponService::WeaponItem_ModeWord(WeaponHolder* holder, uint32_t itemId) {

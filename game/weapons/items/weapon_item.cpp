@@ -182,12 +182,7 @@ bool WeaponItem_SetCode(WeaponItem* i, uint32_t k) {
   return true;
 }
 
-bool WeaponItem_IsBusy(const WeaponItem* i) {
-  const uint32_t s = WeaponItem_S(i);
-  if (s >= 5 && s <= 7) return true;
-  if (WeaponItem_Phase(i) == 6) return true;
-  return WeaponItem_Type(i) == 6 && s != 0 && s != 3;
-}
+bool WeaponItem_IsBusy(const WeaponItem* i) { return WeaponItem_IsInUse(i->state, false); }
 
 bool WeaponItem::CanAct(uint32_t /*a*/, uint32_t /*b*/) {
   // The actor's moves may refuse an action once they answer for it; until

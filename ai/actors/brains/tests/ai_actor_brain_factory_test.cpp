@@ -14,10 +14,10 @@ TEST_F(AIActorBrainFactoryTest, EveryTaskCodeBuildsItsTaskWithTheCommonHeader) {
   Character* c = Soldier(500);
   AIActorBrain* b = BrainOf(c);
   b->character = c;
-  // (1012, 1021, 1030, 4003 and 4004 have no task class yet.)
-  const uint32_t codes[] = {5,    6,    104,  111,  806,  901,  905,  1002, 1003, 1006, 1009, 1010, 1011, 1013,
-                            1014, 1015, 1016, 1017, 1019, 1020, 1023, 1025, 1026, 1027, 1028, 1029, 1031, 1032,
-                            1034, 1035, 2000, 3000, 3001, 3002, 3003, 4002, 4005};
+  const uint32_t codes[] = {5,    6,    104,  111,  806,  901,  905,  1002, 1003, 1006, 1009, 1010, 1011,
+                            1012, 1013, 1014, 1015, 1016, 1017, 1019, 1020, 1021, 1023, 1025, 1026, 1027,
+                            1028, 1029, 1030, 1031, 1032, 1034, 1035, 2000, 3000, 3001, 3002, 3003, 4002,
+                            4003, 4004, 4005};
   for (uint32_t code : codes) {
     const uint32_t size = b->GetNodeSize(code);
     EXPECT_GT(size, 0u) << code;

@@ -6,6 +6,8 @@
 #include "ai/actors/brains/ai_vehicle_tasks.h"
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/movement/tank_move_task.h"
+#include "ai/actors/tasks/vehicle_gun_tasks.h"
+#include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/actors/perception/ai_vehicle_targeting.h"
 #include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/core/bt_owner.h"
@@ -68,7 +70,7 @@ class AIVehicleBrainTest : public AIActorBrainFixture {
   VehicleOwner owner{700};
 };
 
-TEST_F(AIVehicleBrainTest, FactoryGivesNoSoldierTasksAndTheDriveNodeHoldsItsBrain) {
+TEST_F(AIVehicleBrainTest, FactoryGivesNoSoldierTasksAndTheDriveTaskHoldsItsBrain) {
   AIVehicleBrain brain(&owner);
   // The engine's factory makes a walker for 6; the vehicle brain none.
   BTInstance plain(&owner);
@@ -78,53 +80,57 @@ TEST_F(AIVehicleBrainTest, FactoryGivesNoSoldierTasksAndTheDriveNodeHoldsItsBrai
   for (uint32_t type : {5u, 6u, 7u, 8u, 9u})
     EXPECT_EQ(BTInstance_CreateNode(&brain, type), nullptr) << type;
 
-  BTNode* node = BTInstance_CreateNode(&brain, kAIVehicleDriveNode);
-  ASSERT_NE(node, nullptr);
-  EXPECT_EQ(node->type, kAIVehicleDriveNode);
-  EXPECT_TRUE(node->IsA(kAIVehicleDriveNode) && node->IsA(100) && node->IsA(99));
-  auto* task = static_cast<BTVehicleDriveNode*>(node);
-  EXPECT_EQ(task->brain, &brain);
-  EXPECT_EQ(task->tankMove, nullptr);
-  EXPECT_EQ(task->otherMove, nullptr);
-  // Without a vehicle there is no movement child to drive with.
-  EXPECT_FALSE(node->Start());
-  EXPECT_EQ(node->firstChild, nullptr);
-  BTNode_Destroy(node);
+  BTNode* drive = BTInstance_CreateNode(&brain, kVehicleDriveTask);
+  ASSERT_NE(drive, nullptr);
+  EXPECT_EQ(drive->type, kVehicleDriveTask);
+  EXPECT_TRUE(drive->IsA(kVehicleDriveTask) && drive->IsA(100) && drive->IsA(99));
+  EXPECT_EQ(static_cast<BTVehicleDriveNode*>(drive)->brain, &brain);
+  // Without a vehicle no move child can be made: the task refuses.
+  EXPECT_FALSE(drive->Start());
+  BTNode_Destroy(drive);
   // No buffer, no task, whatever the type.
-  EXPECT_EQ(brain.CreateNodeAt(kAIVehicleDriveNode, nullptr), nullptr);
+  EXPECT_EQ(brain.CreateNodeAt(kVehicleDriveTask, nullptr), nullptr);
 }
 
-TEST_F(AIVehicleBrainTest, TheDriveNodeHandsTheDrivingToAMovementChild) {
+TEST_F(AIVehicleBrainTest, DriveTaskAddsTheVehiclesMoveChildWithTheTanksDriveFlag) {
   AIVehicleBrain brain(&owner);
-  BTVehicleDriveDef def(kAIVehicleDriveNode, kAIVehicleDriveNode);
-  def.flag = 0;
-  struct Case {
-    uint16_t cls;
-    bool tank;
-  };
-  for (const Case& c : {Case{kVehicleClassTank, true}, Case{kVehicleClassTruck, false}}) {
-    TestVehicle vehicle(c.cls, 700);
+  for (uint16_t cls : {kVehicleClassTank, kVehicleClassTruck}) {
+    TestVehicle vehicle(cls, 700);
     ASSERT_TRUE(EntityRegistry_Add(VehicleRegistry(), &vehicle));
-    bool ok = true;
-    BTNode* node = BTInstance_InstantiateTree(&brain, &def, 0, &ok);
-    ASSERT_TRUE(ok && node);
-    auto* drive = static_cast<BTVehicleDriveNode*>(node);
-    EXPECT_TRUE(node->Start()) << c.cls;
-    BTNode* child = c.tank ? drive->tankMove : drive->otherMove;
-    ASSERT_NE(child, nullptr) << c.cls;
-    EXPECT_EQ(c.tank ? drive->otherMove : drive->tankMove, nullptr);
-    EXPECT_EQ(node->firstChild, child);
-    EXPECT_EQ(child->type, kAIVehicleDriveTask);
-    if (c.tank) {
-      EXPECT_EQ(static_cast<TankMoveTask*>(child)->haltImmediately, 0) << "the definition's flag";
+    for (uint8_t flag : {0, 1}) {
+      auto* d = static_cast<BTVehicleDriveDef*>(BTDefNode_Create(kVehicleDriveTask, kVehicleDriveTask));
+      ASSERT_NE(d, nullptr);
+      d->flag = flag;
+      MemReadStream* w = MemReadStream_Create(256, true);
+      d->Save(w);
+      delete d;
+      BTNodeSpec spec = BTTreeWriter_Node(kVehicleDriveTask, kVehicleDriveTask);
+      spec.body.assign(w->data, w->data + w->position);
+      delete w;
+      const uint32_t treeId = 0x5600u + cls * 2u + flag;
+      ASSERT_NE(BTTest_InsertTree(treeId, spec), nullptr);
+      bool ok = true;
+      BTNode* drive = BTInstance_InstantiateTree(&brain, BTDefinitionRegistry_Find(treeId)->root, treeId, &ok);
+      ASSERT_TRUE(ok && drive);
+      auto* task = static_cast<BTVehicleDriveNode*>(drive);
+      EXPECT_TRUE(drive->Start()) << cls;
+      if (cls == kVehicleClassTank) {
+        ASSERT_NE(task->tankMove, nullptr);
+        EXPECT_EQ(task->tankMove->driveFlag, flag);
+        EXPECT_EQ(task->vehicleMove, nullptr);
+      } else {
+        EXPECT_NE(task->vehicleMove, nullptr);
+        EXPECT_EQ(task->tankMove, nullptr);
+      }
+      EXPECT_EQ(BTNode_FindChild(drive, kAIVehicleDriveTask, false), drive->firstChild);
+      // Started again, it drives with one fresh child.
+      EXPECT_TRUE(drive->Start());
+      ASSERT_NE(drive->firstChild, nullptr);
+      EXPECT_EQ(drive->firstChild->nextSibling, nullptr);
+      BTNode_StopTree(drive);
+      BTNode_DestroyChildren(drive);
+      BTNode_Destroy(drive);
     }
-    // Started again, it drives with one fresh child.
-    EXPECT_TRUE(node->Start());
-    EXPECT_EQ(node->firstChild, c.tank ? drive->tankMove : drive->otherMove);
-    EXPECT_EQ(node->firstChild->nextSibling, nullptr);
-    BTNode_StopTree(node);
-    BTNode_DestroyChildren(node);
-    BTNode_Destroy(node);
     EntityRegistry_Remove(VehicleRegistry(), &vehicle);
   }
 }
@@ -234,7 +240,7 @@ TEST_F(AIVehicleBrainTest, FilterMessageGoesToTheTargeting) {
 }
 
 TEST_F(AIVehicleBrainTest, TimersRegisterOnceAndStopClearsThemAndTheTrees) {
-  Tree(0x5500u, kAIVehicleDriveNode);  // a tree of the vehicle factory's own task
+  Tree(0x5500u, kVehicleDriveTask);  // a tree of the vehicle factory's own task
   TestVehicle vehicle(kVehicleClassTank, 700);
   ASSERT_TRUE(EntityRegistry_Add(VehicleRegistry(), &vehicle));
   AIVehicleBrain brain(&owner);

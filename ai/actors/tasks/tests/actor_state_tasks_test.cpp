@@ -2,6 +2,19 @@
 // mark, the sniper point, the behaviour tag and the named move's stop.
 #include "ai/actors/tasks/actor_state_tasks.h"
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/services/vehicle_service.h"
+#include "ai/actors/system/ai_system.h"
+#include "entity/objects/game_object.h"
+#include "foundation/text/name_hash.h"
+#include <cstring>
+#include "game/characters/character/character_posture.h"
+#include "game/flow/services/ai_service.h"
+#include "game/flow/services/mp_service.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace {
 
@@ -61,6 +74,40 @@ TEST_F(ActorStateTasksTest, ReloadWaitsForAnIdleWeaponAndSaysItsLineEachUpdate) 
   EXPECT_FALSE(Done(none));
 }
 
+// A turret whose own weapon is item 77 of its holder.
+class GunTurrets : public VehicleService {
+ public:
+  TurretBody* TurretBodyRegistry_Find(uint32_t id) override {
+    return id == 80 ? reinterpret_cast<TurretBody*>(&marker) : nullptr;
+  }
+  uint32_t Turret_WeaponItem(TurretBody*, WeaponHolder** holder) override {
+    *holder = reinterpret_cast<WeaponHolder*>(&marker);
+    return 77;
+  }
+  int marker = 0;
+};
+
+TEST_F(ActorStateTasksTest, OnATurretTheTasksUseTheTurretsWeapon) {
+  GunTurrets turrets;
+  VehicleService_Install(&turrets);
+  character->turretId = 80;
+  WeaponHolder* holder = nullptr;
+  EXPECT_EQ(AIActorTasks_CurrentWeapon(&brain, &holder), 77u);
+  EXPECT_EQ(holder, reinterpret_cast<WeaponHolder*>(&turrets.marker));
+  BTNode* n = Task(1003);
+  ASSERT_TRUE(n->Start());
+  n->Update(0.1f);
+  ASSERT_EQ(weapons.actions.size(), 1u);
+  EXPECT_EQ(weapons.actions[0], 7701u);  // the turret's item, action 1
+  // A turret that is gone leaves no weapon.
+  character->turretId = 81;
+  EXPECT_EQ(AIActorTasks_CurrentWeapon(&brain, &holder), 0u);
+  EXPECT_EQ(holder, nullptr);
+  character->turretId = kEntityGuidNone;
+  EXPECT_EQ(AIActorTasks_CurrentWeapon(&brain, &holder), weapons.currentItem);
+  VehicleService_Install(nullptr);
+}
+
 TEST_F(ActorStateTasksTest, StateWordsAndTheMarkReachBrainAndCharacter) {
   BTNode* mark = Task(1023);
   EXPECT_TRUE(mark->Start());
@@ -113,6 +160,322 @@ TEST_F(ActorStateTasksTest, StopMovePostsTheStopOnlyForTheRunningMove) {
   ASSERT_EQ(brain.sent.size(), 1u);
   EXPECT_EQ(brain.sent[0].type, 187);
   EXPECT_EQ(brain.sent[0].payload, (std::vector<uint8_t>{0xCD, 0xAB, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(WeaponItemInUse, StrictAndLooseFormsOfTheStateWord) {
+  auto word = [](uint32_t state, uint32_t use, uint32_t action) { return state << 4 | use << 13 | action << 17; };
+  struct Case {
+    uint32_t word;
+    bool strict, loose;
+  };
+  const Case cases[] = {
+      {word(3, 0, 3), false, false},  // idle
+      {word(6, 0, 6), true, true},    // drawn back
+      {word(6, 0, 3), false, true},   // state 6 alone
+      {word(5, 0, 3), false, true}, {word(7, 0, 3), false, true}, {word(8, 0, 3), false, false},
+      {word(3, 0, 6), false, true},   // action code 6
+      {word(2, 6, 3), false, true},   // use code 6 outside states 0 and 3
+      {word(3, 6, 3), false, false}, {word(0, 6, 3), false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WeaponItem_IsInUse(c.word, true), c.strict) << std::hex << c.word;
+    EXPECT_EQ(WeaponItem_IsInUse(c.word, false), c.loose) << std::hex << c.word;
+  }
+}
+
+// The weapon and thrown item of one holder: the "Weapon" group's item 5 and
+// the "Item" group's item 9, each with its state word; the release and the
+// squad's pause recorded.
+class ItemWeapons : public AIActorSlotWeapons {
+ public:
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override {
+    return slot == kWeaponGroupHash ? currentItem : slot == kWeaponGroupItem ? thrownItem : 0;
+  }
+  uint32_t WeaponItem_StateWord(WeaponHolder*, uint32_t id) override { return id == thrownItem ? itemWord : stateWord; }
+  bool WeaponItem_CanUse(WeaponHolder*, uint32_t) override { return ready; }
+  void WeaponItem_Change(WeaponHolder*, uint32_t id, int32_t mode, int32_t b) override {
+    changes.push_back(id * 100 + uint32_t(mode) * 10 + uint32_t(b));
+  }
+  bool WeaponItem_RequestAction(WeaponHolder* h, uint32_t id, uint32_t action, uint32_t arg) override {
+    AIActorSlotWeapons::WeaponItem_RequestAction(h, id, action, arg);
+    return acceptAction;
+  }
+  uint32_t thrownItem = 9;
+  uint32_t itemWord = 0x60030;
+  bool ready = true;
+  bool acceptAction = true;
+  std::vector<uint32_t> changes;
+};
+struct FakeSquad {};
+class PauseEntities : public GameEntityService {
+ public:
+  void Squad_SetItemUsePause(SquadRecord* squad, float seconds) override { pauses.push_back({squad, seconds}); }
+  std::vector<std::pair<SquadRecord*, float>> pauses;
+};
+class SquadAi : public AiService {
+ public:
+  SquadRecord* SquadRegistry_Find(uint32_t id) override { return id == 66 ? squad : nullptr; }
+  SquadRecord* squad = reinterpret_cast<SquadRecord*>(&fake);
+  FakeSquad fake;
+};
+
+class ActorItemTasksTest : public ActorStateTasksTest {
+ protected:
+  void SetUp() override {
+    ActorStateTasksTest::SetUp();
+    WeaponService_Install(&items);
+    GameEntityService_Install(&entities);
+    AiService_Install(&ai);
+    character->squadId = 66;
+  }
+  void TearDown() override {
+    AiService_Install(nullptr);
+    GameEntityService_Install(nullptr);
+    ActorStateTasksTest::TearDown();
+  }
+  ItemWeapons items;
+  PauseEntities entities;
+  SquadAi ai;
+};
+
+TEST_F(ActorItemTasksTest, ItemUseReleasesTheDrawnItemAndWaitsAfterIt) {
+  BTNode* n = Task(1012);
+  ASSERT_TRUE(n->Start());
+  ASSERT_EQ(items.actions.size(), 1u);
+  EXPECT_EQ(items.actions[0], 901u);  // item 9, action 1
+  ASSERT_EQ(entities.pauses.size(), 1u);
+  EXPECT_EQ(entities.pauses[0].first, ai.squad);
+  EXPECT_FLOAT_EQ(entities.pauses[0].second, kItemUsePause);
+  EXPECT_FALSE(n->CanInterrupt());
+  brain.reactingToGrenade = 1;
+  EXPECT_TRUE(n->CanInterrupt());
+  brain.reactingToGrenade = 0;
+
+  items.itemWord = 0xC0060;  // item state 6, action code 6: drawn back
+  n->Update(0.1f);
+  n->Update(0.1f);
+  EXPECT_EQ(items.changes, (std::vector<uint32_t>{901u}));  // the release (0, 1) once
+  items.itemWord = 0x60030;  // idle again: 2.5 s more
+  n->Update(0.1f);
+  for (int i = 0; i < 24; ++i) n->Update(0.1f);
+  EXPECT_FALSE(Done(n));
+  n->Update(0.2f);
+  EXPECT_TRUE(Done(n) && !Failed(n));
+  EXPECT_TRUE(n->CanInterrupt());
+
+  // The item gone while it is used fails the task.
+  BTNode* lost = Task(1012);
+  ASSERT_TRUE(lost->Start());
+  items.thrownItem = 0;
+  lost->Update(0.1f);
+  EXPECT_TRUE(Failed(lost));
+}
+
+// The AI-difficulty blueprint of the item-use pause.
+class PauseDifficulty : public MpService {
+ public:
+  const AttribSet* Difficulty_GetAIBlueprint() override { return set; }
+  const AttribSet* set = nullptr;
+};
+
+TEST_F(ActorItemTasksTest, TheDifficultyBlueprintSetsTheItemUsePause) {
+  BlueprintWriterBlueprint bp;
+  bp.key = 0x7A11u;
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = 0x7A12u;
+  p.set.entries.push_back(AttribWriterEntry::Make(kItemUsePauseKey, AttribWriterValue::Float(8.5f)));
+  ChunkBuilder chunk;
+  BlueprintWriter_WriteChunk(chunk, 3, false, {bp});
+  ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  PauseDifficulty difficulty;
+  difficulty.set = Blueprint_FindProperty(0x7A11u, 0x7A12u);
+  ASSERT_NE(difficulty.set, nullptr);
+  MpService_Install(&difficulty);
+  ASSERT_TRUE(Task(1012)->Start());
+  ASSERT_EQ(entities.pauses.size(), 1u);
+  EXPECT_FLOAT_EQ(entities.pauses[0].second, 8.5f);
+  MpService_Install(nullptr);
+  Blueprints_ReleaseAll();
+}
+
+TEST_F(ActorItemTasksTest, ItemUseRefusesABusyWeaponAnUnreadyItemOrARefusal) {
+  struct Case {
+    uint32_t weaponWord;
+    bool ready, accepts;
+  };
+  for (const Case& c : {Case{0x60050, true, true}, Case{0x60030, false, true}, Case{0x60030, true, false}}) {
+    items.stateWord = c.weaponWord;
+    items.ready = c.ready;
+    items.acceptAction = c.accepts;
+    entities.pauses.clear();
+    BTNode* n = Task(1012);
+    EXPECT_FALSE(n->Start());
+    EXPECT_TRUE(Done(n) && Failed(n));
+    EXPECT_TRUE(entities.pauses.empty());
+  }
+  EXPECT_EQ(items.actions.size(), 1u);  // only the refused request was asked
+}
+
+TEST_F(ActorItemTasksTest, AttendingABodyRevivesItAndFailsWhenItDies) {
+  Character* body = MakeCharacter(600);
+  body->health = 40.0f;
+  body->resuscitationTime = 3.0f;
+  brain.bodyId = 600;
+  // Not downed: refused.
+  BTNode* standing = Task(1021);
+  EXPECT_FALSE(standing->Start());
+  EXPECT_TRUE(Failed(standing));
+
+  body->postureType = kCharPostureIncapacitated;
+  BTNode* n = Task(1021);
+  ASSERT_TRUE(n->Start());
+  EXPECT_EQ(body->reviverId, character->guid);
+  EXPECT_FLOAT_EQ(body->reviveTimer, 3.0f);
+  EXPECT_EQ(character->linkedCharacterId, 600u);
+  n->Update(5.0f);
+  EXPECT_FALSE(Done(n));  // linked: waits
+  character->linkedCharacterId = kEntityGuidNone;  // the revive ended the link
+  n->Update(1.0f);
+  EXPECT_FALSE(Done(n));
+  n->Update(0.6f);
+  EXPECT_TRUE(Done(n) && !Failed(n));
+
+  // The body dying while linked.
+  BTNode* dying = Task(1021);
+  ASSERT_TRUE(dying->Start());
+  body->health = 0.0f;
+  dying->Update(0.1f);
+  EXPECT_TRUE(Done(dying) && Failed(dying));
+  EXPECT_EQ(character->linkedCharacterId, kEntityGuidNone);
+  // A carrying soldier does not attend.
+  body->health = 40.0f;
+  brain.actor->carrying = 1;
+  BTNode* busy = Task(1021);
+  EXPECT_FALSE(busy->Start());
+  brain.actor->carrying = 0;
+}
+
+// A command type that answers its completion from a flag.
+class FlagCommand : public BTCommandType {
+ public:
+  void* Create() override { return new uint8_t[8](); }
+  void Destroy(void* r) override { delete[] static_cast<uint8_t*>(r); }
+  uint32_t PayloadSize(const void*) override { return 8; }
+  void Write(const void*, ChunkWriter* w) override { ChunkWriter_WriteU32(w, 0); ChunkWriter_WriteU32(w, 0); }
+  bool Read(void*, ChunkReader*) override { return true; }
+  uint32_t StreamSize(const void*) override { return 8; }
+  bool IsComplete(BTNode*, void*, void* gameData) override {
+    seen = gameData;
+    return complete;
+  }
+  bool complete = false;
+  void* seen = nullptr;
+};
+
+class CommandBrain : public AIActorTestBrain {
+ public:
+  uint32_t RunningCommandType() override { return running; }
+  bool CurrentTargetMemory(AIPerceptionMemory* out) override {
+    *out = memory;
+    return memory.sourceId != 999;
+  }
+  uint32_t running = 0;
+  AIPerceptionMemory memory;
+};
+
+TEST_F(ActorStateTasksTest, TheActorSendCommandStopsItsCommandAndKeepsItsInterruptRules) {
+  CommandBrain b;
+  b.character = character;
+  b.actor = brain.actor;
+  const uint32_t pointForward = NameHash_Compute("Corvane_Move_PointForward");
+  auto make = [&](uint32_t command, uint8_t interruptible) {
+    auto* d = static_cast<BTGameSendCommandDef*>(BTDefNode_Create(111, 111));
+    d->commandType = command;
+    d->interruptible = interruptible;
+    BTNode* n = TaskOn(&b, 400 + uint32_t(made_.size()), 111, d);
+    made_.push_back(n);
+    return static_cast<BTActorSendCommandNode*>(n);
+  };
+  BTActorSendCommandNode* n = make(pointForward, 0);
+  ASSERT_NE(n, nullptr);
+  n->commandType = pointForward;
+  // Point forward: a current target nearer than 20 m that the brain accepts.
+  b.targetValid = true;
+  b.memory.sourceId = 70;
+  b.memory.position = Vec3{0, 0, 19.9f};
+  EXPECT_TRUE(n->CanInterrupt());
+  b.memory.position = Vec3{0, 0, 20.0f};
+  EXPECT_FALSE(n->CanInterrupt());
+  b.memory.position = Vec3{0, 0, 1.0f};
+  b.memory.kind = 3;
+  EXPECT_FALSE(n->CanInterrupt());
+  b.memory.kind = 0;
+  b.targetValid = false;
+  EXPECT_FALSE(n->CanInterrupt());
+  // Return to passive: once the brain is alerted; an interruptible
+  // definition always.
+  BTActorSendCommandNode* passive = make(NameHash_Compute("Corvane_Move_ReturnToPassive"), 0);
+  EXPECT_FALSE(passive->CanInterrupt());
+  b.alertLevel = 1;
+  EXPECT_TRUE(passive->CanInterrupt());
+  EXPECT_TRUE(make(0x1234, 1)->CanInterrupt());
+  EXPECT_FALSE(make(0x1234, 0)->CanInterrupt());
+
+  // Stopping posts 187 only while the owner runs the node's command.
+  n->flags |= kBTNodeActive;
+  b.running = 0x999;
+  n->Stop();
+  EXPECT_TRUE(b.sent.empty());
+  EXPECT_EQ(n->flags & kBTNodeActive, 0u);
+  b.running = pointForward;
+  n->Stop();
+  ASSERT_EQ(b.sent.size(), 1u);
+  EXPECT_EQ(b.sent[0].type, 187);
+  ASSERT_EQ(b.sent[0].payload.size(), 8u);
+  uint32_t word = 0;
+  std::memcpy(&word, b.sent[0].payload.data(), 4);
+  EXPECT_EQ(word, pointForward);
+
+  // The saved state: a version word before the engine's.
+  MemReadStream* w = MemReadStream_Create(256, true);
+  n->Save(w);
+  uint32_t first = 1;
+  std::memcpy(&first, w->data, 4);
+  EXPECT_EQ(first, 0u);
+  MemReadStream* r = MemReadStream_Create(w->position, false);
+  std::memcpy(r->data, w->data, w->position);
+  n->commandType = 0;
+  EXPECT_TRUE(n->Load(r));
+  EXPECT_EQ(n->commandType, pointForward);
+  delete r;
+  delete w;
+}
+
+TEST_F(ActorStateTasksTest, TheCommandCompletionAsksItsTypeWithTheGameData) {
+  FlagCommand kind;
+  AISystem_InitStep();
+  ASSERT_NE(AISystem_Get(), nullptr);
+  AvlMap_Insert(&AISystem_Get()->world->objects, 0x5150, static_cast<BTCommandType*>(&kind));
+  auto* d = static_cast<BTGameSendCommandDef*>(BTDefNode_Create(111, 111));
+  d->commandType = 0x5150;
+  d->command = kind.Create();
+  d->commandOwner = &kind;
+  BTActorSendCommandNode* n = static_cast<BTActorSendCommandNode*>(Task(111, d));
+  ASSERT_NE(n, nullptr);
+  // Without game data the command counts as worked off.
+  EXPECT_TRUE(n->IsCommandComplete());
+  auto* live = static_cast<BTGameSendCommandDef*>(n->GetDefinition());
+  uint8_t data = 0;
+  live->gameData = &data;
+  EXPECT_FALSE(n->IsCommandComplete());
+  EXPECT_EQ(kind.seen, &data);
+  kind.complete = true;
+  EXPECT_TRUE(n->IsCommandComplete());
+  live->gameData = nullptr;
+  for (BTNode* made : made_) BTNode_Destroy(made);
+  made_.clear();
+  BTDefinitionRegistry_Clear();
+  AISystem_ShutdownStep();
 }
 
 }  // namespace

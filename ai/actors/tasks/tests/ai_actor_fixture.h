@@ -106,6 +106,7 @@ class AIActorSlotWeapons : public WeaponService {
     return slot == kWeaponGroupHash ? currentItem : 0;
   }
   uint32_t WeaponItem_StateWord(WeaponHolder*, uint32_t) override { return stateWord; }
+  uint32_t WeaponSlot_GroupKind(WeaponHolder*, uint32_t) override { return groupKind; }
   uint32_t WeaponSlot_FindItemIdByClass(WeaponHolder*, uint32_t, uint32_t flags) override { return 40 + flags; }
   bool WeaponSlot_SelectItem(WeaponHolder*, uint32_t, uint32_t id, bool instant) override {
     selected.push_back(id);
@@ -121,6 +122,7 @@ class AIActorSlotWeapons : public WeaponService {
   bool full = false;
   uint32_t currentItem = 5;
   uint32_t stateWord = 0x60030;  // idle: item state 3, action code 3
+  uint32_t groupKind = kWeaponGroupKind;
   std::vector<uint32_t> selected;
   bool lastInstant = true;
 };

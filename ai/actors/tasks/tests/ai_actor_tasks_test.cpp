@@ -38,16 +38,19 @@ TEST_F(AIActorTasksTest, SwitchWeaponAsksForTheClassOnlyFromAnIdleWeapon) {
   struct Case {
     uint32_t stateWord, weaponClass;
     bool switches;
+    uint32_t groupKind = kWeaponGroupKind;
   };
   const Case cases[] = {
-      {0x60030, 1, true},   // idle
-      {0x60050, 1, false},  // item state 5
-      {0x80030, 1, false},  // action code 4
-      {0x60030, 3, false},  // no such class
+      {0x60030, 1, true},      // idle
+      {0x60050, 1, false},     // item state 5
+      {0x80030, 1, false},     // action code 4
+      {0x60030, 3, false},     // no such class
+      {0x60030, 1, false, 0},  // the group is no slot group
   };
   character->weaponHolder = reinterpret_cast<WeaponHolder*>(&weapons);  // never read: the service answers
   for (const Case& c : cases) {
     weapons.stateWord = c.stateWord;
+    weapons.groupKind = c.groupKind;
     weapons.selected.clear();
     auto* def = static_cast<BTSwitchWeaponDef*>(BTDefNode_Create(1006, 1006));
     def->weaponClass = c.weaponClass;

@@ -11,6 +11,8 @@
 #include "foundation/containers/list.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/entities/base/ai_ray_mode.h"
+#include "game/entities/base/entity_registries.h"
+#include "ai/behaviour/core/bt_owner.h"
 
 namespace {
 constexpr uint32_t kLeafType = 60091;
@@ -444,4 +446,235 @@ TEST_F(ChoicesPhasesTest, TurretConditionAsksTheTurretForThisSoldier) {
   EXPECT_FALSE(aim(80, -1.0f)->Test(1));
   EXPECT_FALSE(aim(81, 1.0f)->Test(1));  // no such turret
   VehicleService_Install(nullptr);
+}
+
+// ---- perception age, the query condition and the sight's target state ---------------------
+
+#include "animation/services/game_entity_service.h"
+#include "game/characters/moves/actor_moves.h"
+#include "game/characters/tests/moves_test_support.h"
+
+namespace {
+class PlayerInfos : public GameEntityService {
+ public:
+  bool PlayerInfo_FindByEntityOrBody(uint32_t guid, uint32_t* entityId, uint32_t* bodyId) override {
+    if (guid != 5) return false;
+    *entityId = 5;
+    *bodyId = 71;
+    return true;
+  }
+};
+void SetFloat(BTParam* p, float v) {
+  BTParam_Destruct(p);
+  BTParam_Init(p);
+  p->kind = kBTParamConstant;
+  VariantPtr_SetFloat(&p->value, v);
+}
+}  // namespace
+
+TEST_F(ChoicesPhasesTest, PerceivedWithinReadsTheMemoryOfTheEntityAndKindOrTheCurrentOne) {
+  PlayerInfos infos;
+  GameEntityService_Install(&infos);
+  character->behaviour = &brain;
+  brain.target = AIPerceptionMemory{70, 0, 1, Vec3{0, 0, 0}, 2.0f};
+  brain.stimulus = AIPerceptionMemory{71, 0, 0x10005, Vec3{0, 0, 0}, 4.0f};
+  auto ask = [&](uint32_t who, uint32_t id, float window, uint32_t kind) {
+    auto* d = static_cast<BTPerceivedWithinDef*>(BTDefNode_Create(4003, 4003));
+    SetEntity(&d->p[0], who);
+    if (id != 999) SetEntity(&d->p[1], id);
+    SetFloat(&d->p[2], window);
+    BTParam_Destruct(&d->p[3]);
+    BTParam_Init(&d->p[3]);
+    d->p[3].kind = kBTParamConstant;
+    VariantPtr_SetTaggedInt(&d->p[3].value, int32_t(kind), 0);
+    return static_cast<BTConditionNode*>(Task(4003, d))->Test(1);
+  };
+  struct Case {
+    uint32_t who, id;
+    float window;
+    uint32_t kind;
+    bool answer;
+  };
+  const Case cases[] = {
+      {500, 999, 2.0f, 0, true},         // no entity and tag 0: the current memory
+      {500, 999, 1.99f, 0, false},
+      {500, 71, 4.0f, 0x10005, true},    // the entity's memory of the kind
+      {500, 71, 3.9f, 0x10005, false},
+      {500, 71, 9.0f, 1, false},         // not of that kind
+      {500, 5, 4.0f, 0x10005, true},     // a player info stands for its body
+      {501, 999, 9.0f, 0, false},        // no such character
+  };
+  for (const Case& c : cases) EXPECT_EQ(ask(c.who, c.id, c.window, c.kind), c.answer) << c.id << " " << c.window;
+  character->behaviour = nullptr;
+  GameEntityService_Install(nullptr);
+}
+
+TEST_F(ChoicesPhasesTest, QueryConditionNeedsAReachQueryAndGivesItBack) {
+  // Without a query definition, or with a query of another kind, the
+  // condition is false (and leaves no query behind).
+  auto* d = static_cast<BTWaypointQueryFindsDef*>(BTDefNode_Create(4004, 4004));
+  BTParam_Destruct(&d->p[0]);
+  BTParam_Init(&d->p[0]);
+  d->p[0].kind = kBTParamConstant;
+  VariantPtr_SetVec3(&d->p[0].value, 1, 0, 1);
+  EXPECT_FALSE(static_cast<BTConditionNode*>(Task(4004, d))->Test(1));
+  auto* other = static_cast<BTWaypointQueryFindsDef*>(BTDefNode_Create(4004, 4004));
+  other->kind = 10;  // a path query
+  EXPECT_FALSE(static_cast<BTConditionNode*>(Task(4004, other))->Test(1));
+}
+
+TEST_F(ChoicesPhasesTest, SightTargetStateFollowsTheTargetsMove) {
+  Character* target = MakeCharacter(620);
+  Actor* body = Keep(new Actor(620));
+  Actor_BuildMoveSet(body);
+  auto* move = new MovesTestMove(body->moveController, 0x7001);  // owned by the move set
+  auto ask = [&](uint8_t rayFlags, uint32_t id, uint32_t classWord) {
+    auto* d = static_cast<BTGameLineOfSightDef*>(BTDefNode_Create(905, 905));
+    d->rayFlags = rayFlags;
+    BTParam_Destruct(&d->target);
+    BTParam_Init(&d->target);
+    d->target.kind = kBTParamConstant;
+    VariantPtr_SetEntityRef(&d->target.value, id, classWord);
+    auto* n = static_cast<BTActorLineOfSightNode*>(Task(905, d));
+    return n->TargetStateAnswer(static_cast<BTLineOfSightDef*>(n->GetDefinition()));
+  };
+  EXPECT_TRUE(ask(1, 999, 0));                    // the flag byte answers
+  EXPECT_FALSE(ask(0, 620, kCharacterClassId));   // no current move: state 0
+  body->moveController->current = move;
+  for (int32_t state : {0, 4, 5, 6, 8, 9}) {
+    move->stateCode = state;
+    EXPECT_FALSE(ask(0, 620, kCharacterClassId)) << state;
+  }
+  for (int32_t state : {1, 2, 3, 7, 10, 21}) {
+    move->stateCode = state;
+    EXPECT_TRUE(ask(0, 620, kCharacterClassId)) << state;
+  }
+  EXPECT_FALSE(ask(0, 620, 53));                  // not named as a Character
+  EXPECT_FALSE(ask(0, 621, kCharacterClassId));   // no such Character
+  body->moveController->current = nullptr;  // the move set frees the move
+  (void)target;
+}
+
+// ---- the attach decorator ------------------------------------------------------------------
+
+namespace {
+class GuidOwner : public BTOwner {
+ public:
+  explicit GuidOwner(uint32_t id) : id(id) {}
+  uint32_t GetGuid() override { return id; }
+  uint32_t id;
+};
+}  // namespace
+
+TEST_F(ChoicesPhasesTest, AttachRidesOnTheParentAndUndoesOnlyItsOwnAttachment) {
+  GuidOwner owner(500);
+  brain.owner = &owner;
+  MakeCharacter(600);
+  auto attach = [&]() {
+    auto* d = static_cast<BTAttachToEntityDef*>(BTDefNode_Create(3001, 3001));
+    SetEntity(&d->p1, 600);
+    BTParam_Destruct(&d->p2);
+    BTParam_Init(&d->p2);
+    d->p2.kind = kBTParamConstant;
+    VariantPtr_SetHashPair(&d->p2.value, 0xB0E5u, 0);
+    return OverLeaf(d, 3001);
+  };
+  ASSERT_NE(GameEntityRegistry_Find(500), nullptr);
+  BTNode* n = attach();
+  ASSERT_TRUE(n->Start());
+  EXPECT_EQ(character->parentGuid, 600u);
+  EXPECT_EQ(character->parentBone, 0xB0E5u);
+  n->Stop();
+  EXPECT_EQ(character->parentGuid, kEntityGuidNone);
+
+  // An owner already riding on something: the start fails and its stop
+  // leaves the other attachment alone.
+  character->parentGuid = 700;
+  BTNode* late = attach();
+  EXPECT_FALSE(late->Start());
+  EXPECT_TRUE(Done(late) && Failed(late));
+  late->Stop();
+  EXPECT_EQ(character->parentGuid, 700u);
+  character->parentGuid = kEntityGuidNone;
+  brain.owner = nullptr;
+}
+
+// ---- the query condition over a waypoint row -------------------------------------------------
+
+#include "ai/actors/brains/ai_navigation.h"
+#include "ai/actors/navigation/tests/nav_test_graph.h"
+
+namespace {
+// A brain whose waypoint queries are the game's, each in its own block.
+class QueryBrain : public AIActorTestBrain {
+ public:
+  WaypointQueryNode* CreateWaypointQuery(uint32_t type) override {
+    auto* block = new std::vector<unsigned char>(168, 0);
+    WaypointQueryNode* q = AINavigation_CreateQuery(type, block->data());
+    if (!q) {
+      delete block;
+      return nullptr;
+    }
+    blocks[q] = block;
+    return q;
+  }
+  void DestroyWaypointQuery(WaypointQueryNode* q) override {
+    q->~WaypointQueryNode();
+    delete blocks[q];
+    blocks.erase(q);
+  }
+  // The output variable (scope 1, name 2) exists for the write.
+  bool GetVariable(const BTVarKey& key, VariantPtr* out) override {
+    if (key.scope != 1 || key.name != 2) return AIActorTestBrain::GetVariable(key, out);
+    VariantPtr_SetInt(out, 0);
+    return true;
+  }
+  std::map<WaypointQueryNode*, std::vector<unsigned char>*> blocks;
+};
+
+// The graph loader of the navigation tests, over the task fixture.
+class RowLoader : public NavGraphTest {
+ public:
+  void TestBody() override {}
+  using NavGraphTest::LoadRow;
+  using NavGraphTest::SetUp;
+  using NavGraphTest::TearDown;
+};
+}  // namespace
+
+TEST_F(ChoicesPhasesTest, QueryConditionWritesTheFarthestReachableWaypoint) {
+  RowLoader graph;
+  graph.SetUp();
+  ASSERT_TRUE(graph.LoadRow(5, 2.0f));  // waypoints at x = 0, 2, 4, 6, 8
+  QueryBrain b;
+  auto* d = static_cast<BTWaypointQueryFindsDef*>(BTDefNode_Create(4004, 4004));
+  d->kind = 2004;
+  BTParam_Destruct(&d->p[0]);
+  BTParam_Init(&d->p[0]);
+  d->p[0].kind = kBTParamConstant;
+  VariantPtr_SetVec3(&d->p[0].value, 0.1f, 0, 0);
+  BTParam_Destruct(&d->p[1]);
+  BTParam_InitVariableKey(&d->p[1], 1, 2, 0);
+  BTNode* n = TaskOn(&b, 990, 4004, d);
+  ASSERT_NE(n, nullptr);
+  auto* live = static_cast<BTWaypointQueryFindsDef*>(n->GetDefinition());
+  auto* reach = static_cast<AIRadiusSideDef*>(AINavigation_CreateParam(1001));
+  ASSERT_NE(reach, nullptr);
+  reach->maxCost = 5.0f;  // the waypoints at 2 and 4
+  reach->side = 1;
+  live->query = reach;
+  EXPECT_TRUE(static_cast<BTConditionNode*>(n)->Test(1));
+  ASSERT_EQ(b.written.size(), 1u);
+  EXPECT_EQ(b.written[0].name, 2u);
+  EXPECT_FLOAT_EQ(b.written[0].value.x, 4.0f);
+  EXPECT_TRUE(b.blocks.empty());  // the query was given back
+  // A radius that reaches no other waypoint: no result, nothing written.
+  reach->maxCost = 0.5f;
+  EXPECT_FALSE(static_cast<BTConditionNode*>(n)->Test(1));
+  EXPECT_EQ(b.written.size(), 1u);
+  EXPECT_TRUE(b.blocks.empty());
+  live->query = nullptr;
+  delete reach;
+  BTNode_Destroy(n);
+  graph.TearDown();
 }

@@ -1,5 +1,6 @@
 // Choosing a standing position at a cover point and the near-cover
 // condition, over a cover point double and a node that holds the outputs.
+#include <cstring>
 #include <map>
 
 #include "ai/actors/system/ai_tuning.h"
@@ -199,4 +200,192 @@ TEST_F(CoverPositionTest, NearCoverKeepsTheFirstStrictlyCloserPosition) {
   // Radius 0 never holds; nor a radius that reaches no position.
   EXPECT_FALSE(near(0.0f)->Test(1));
   EXPECT_FALSE(near(0.5f)->Test(1));
+}
+
+// ---- stepping aside ---------------------------------------------------------------------
+
+#include "ai/actors/navigation/waypoint_query_node.h"
+#include "ai/behaviour/locomotion/bt_move_node.h"
+
+namespace {
+// The world of the step aside: the way along +x (left of a point behind
+// the actor) or -x may be blocked, snapping may move the spot, and the rays
+// to the two sides are blocked as the test sets.
+class StepWorld : public StepAsideWorld {
+ public:
+  float FreeTravel(BTInstance*, const Vec3&, const Vec3& motion) override {
+    if (motion.x > 0 && leftBlocked) return 1.0f;
+    if (motion.x < 0 && rightBlocked) return 1.0f;
+    return Vec3_Length(motion);
+  }
+  bool SnapToPlane(Vec3* p, const WaypointFilter*) override {
+    p->x += snapShift;
+    return true;
+  }
+  bool OutOfRange(const Vec3&, const Vec3&, const WaypointFilter*) override { return false; }
+  bool RayBlocked(const Vec3&, const Vec3& direction, float, uint32_t) override {
+    return direction.x > 0 ? leftSeenBlocked : rightSeenBlocked;
+  }
+  bool leftBlocked = false, rightBlocked = false;
+  bool leftSeenBlocked = false, rightSeenBlocked = false;
+  float snapShift = 0.0f;
+};
+
+// A move child that answers its path request as told and records the goal.
+class StubMove final : public BTMoveNode {
+ public:
+  using BTMoveNode::BTMoveNode;
+  uint32_t RequestPathToPoint(const Vec3& p) override {
+    goal = p;
+    return answer;
+  }
+  uint32_t GetRequestState() override { return answer; }
+  bool StartMoving() override {
+    started = true;
+    return true;
+  }
+  static uint32_t answer;
+  Vec3 goal{0, 0, 0};
+  bool started = false;
+};
+uint32_t StubMove::answer = kQueryDone;
+
+class StepBrain : public AIActorTestBrain {
+ public:
+  uint32_t GetNodeSize(uint32_t type) override {
+    return type == 5 ? sizeof(StubMove) : AIActorTestBrain::GetNodeSize(type);
+  }
+  BTNode* CreateNodeAt(uint32_t type, void* memory) override {
+    if (type == 5) return new (memory) StubMove(this, 5);
+    return AIActorTestBrain::CreateNodeAt(type, memory);
+  }
+};
+
+void SetConstant(BTParam* p, const Vec3* v, const float* f, const bool* b) {
+  BTParam_Destruct(p);
+  BTParam_Init(p);
+  p->kind = kBTParamConstant;
+  if (v) VariantPtr_SetVec3(&p->value, v->x, v->y, v->z);
+  if (f) VariantPtr_SetFloat(&p->value, *f);
+  if (b) VariantPtr_SetBool(&p->value, *b);
+}
+}  // namespace
+
+class StepAsideTest : public AIActorTasksTest {
+ protected:
+  void SetUp() override {
+    AIActorTasksTest::SetUp();
+    StepAside_SetWorld(&world);
+    StubMove::answer = kQueryDone;
+    steps.actorAt = Vec3{0, 0, 0};
+  }
+  void TearDown() override {
+    StepAside_SetWorld(nullptr);
+    for (BTNode* n : mine_) BTNode_Destroy(n);
+    AIActorTasksTest::TearDown();
+  }
+  // A step-aside task from the danger point (0, 0, -5): 2 m aside, 3 m clear.
+  BTStepAsideNode* Step(bool away) {
+    auto* d = static_cast<BTStepAsideDef*>(BTDefNode_Create(1030, 1030));
+    const Vec3 danger{0, 0, -5};
+    const float a = 2.0f, b = 3.0f;
+    SetConstant(&d->p[0], &danger, nullptr, nullptr);
+    SetConstant(&d->p[1], nullptr, &a, nullptr);
+    SetConstant(&d->p[2], nullptr, &b, nullptr);
+    SetConstant(&d->p[3], nullptr, nullptr, &away);
+    BTNode* n = TaskOn(&steps, 700 + uint32_t(mine_.size()), 1030, d);
+    mine_.push_back(n);
+    return static_cast<BTStepAsideNode*>(n);
+  }
+  static StubMove* Child(BTNode* n) { return static_cast<StubMove*>(BTNode_FindChild(n, 5, false)); }
+  StepWorld world;
+  StepBrain steps;
+  std::vector<BTNode*> mine_;
+};
+
+TEST_F(StepAsideTest, TheFreeSideIsTakenAndAwayComesFirstWhenAllowed) {
+  world.leftBlocked = true;
+  BTStepAsideNode* n = Step(false);
+  ASSERT_TRUE(n->Start());
+  EXPECT_EQ(n->mode, 2u);
+  EXPECT_FLOAT_EQ(n->destination.x, -2.0f);  // the right side
+  ASSERT_NE(Child(n), nullptr);
+  EXPECT_TRUE(Child(n)->started);
+
+  BTStepAsideNode* away = Step(true);
+  ASSERT_TRUE(away->Start());
+  EXPECT_FLOAT_EQ(away->destination.z, 2.0f);  // straight away from the point
+  EXPECT_FLOAT_EQ(away->destination.x, 0.0f);
+
+  // Both sides blocked: refused, left to the parent.
+  world.rightBlocked = true;
+  BTStepAsideNode* none = Step(false);
+  EXPECT_FALSE(none->Start());
+  EXPECT_FALSE(Done(none));
+  // A spot that snaps 0.5 m away or more is no spot.
+  world.leftBlocked = world.rightBlocked = false;
+  world.snapShift = 0.5f;
+  EXPECT_FALSE(Step(false)->Start());
+}
+
+TEST_F(StepAsideTest, TheCheaperSideWinsAndEqualCostsTakeOneDraw) {
+  world.leftSeenBlocked = true;  // the left spot is seen through something
+  BTStepAsideNode* n = Step(false);
+  ASSERT_TRUE(n->Start());
+  EXPECT_FLOAT_EQ(n->destination.x, -2.0f);
+
+  world.leftSeenBlocked = false;
+  for (int i = 0; i < 8; ++i) {
+    Random copy = *Random_Global();
+    const bool right = Random_StepFloat01(&copy) >= 0.5f;
+    BTStepAsideNode* tie = Step(false);
+    ASSERT_TRUE(tie->Start());
+    EXPECT_FLOAT_EQ(tie->destination.x, right ? -2.0f : 2.0f) << i;
+  }
+}
+
+TEST_F(StepAsideTest, PlanningWaitsForThePathAndFollowsTheMove) {
+  StubMove::answer = kQueryRunning;
+  BTStepAsideNode* n = Step(false);
+  ASSERT_TRUE(n->Start());
+  EXPECT_EQ(n->mode, 1u);
+  n->Update(0.1f);
+  EXPECT_EQ(n->mode, 1u);
+  StubMove::answer = kQueryDone;
+  n->Update(0.1f);
+  EXPECT_EQ(n->mode, 2u);
+  Child(n)->flags |= kBTNodeDone | kBTNodeFailed;
+  n->Update(0.1f);
+  EXPECT_TRUE(Done(n) && Failed(n));
+
+  StubMove::answer = kQueryFailed;
+  BTStepAsideNode* failed = Step(false);
+  EXPECT_TRUE(failed->Start());
+  EXPECT_TRUE(Done(failed) && Failed(failed));
+
+  // The saved state keeps the point, the goal and the mode; another version
+  // is not read.
+  StubMove::answer = kQueryRunning;
+  BTStepAsideNode* saved = Step(false);
+  ASSERT_TRUE(saved->Start());
+  MemReadStream* w = MemReadStream_Create(256, true);
+  saved->Save(w);
+  BTStepAsideNode* loaded = Step(false);
+  MemReadStream* r = MemReadStream_Create(w->position, false);
+  std::memcpy(r->data, w->data, w->position);
+  EXPECT_TRUE(loaded->Load(r));
+  EXPECT_EQ(loaded->mode, 1u);
+  EXPECT_FLOAT_EQ(loaded->destination.x, saved->destination.x);
+  EXPECT_FLOAT_EQ(loaded->point.z, -5.0f);
+  w->data[0] = 2;  // version 2
+  MemReadStream* r2 = MemReadStream_Create(w->position, false);
+  std::memcpy(r2->data, w->data, w->position);
+  BTStepAsideNode* other = Step(false);
+  EXPECT_TRUE(other->Load(r2));
+  EXPECT_EQ(other->mode, 0u);
+  delete r2;
+  delete r;
+  delete w;
+  saved->Stop();
+  EXPECT_EQ(Child(saved), nullptr);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
+#include "game/characters/character/character_posture.h"
 #include "foundation/text/name_hash.h"
 
 namespace {
@@ -23,7 +24,8 @@ class GrenadeReactionTest : public AIActorTasksTest {
     EXPECT_TRUE(n->Start());
     brain.grenadeAt = at;
     brain.stimulus.kind = kGrenadeStimulusKind;
-    brain.stimulus.sourceId = brain.grenadeId;
+    brain.stimulus.sourceId = 88;  // the thrower
+    brain.stimulus.relatedId = brain.grenadeId;
     brain.stimulus.position = at;
     return n;
   }
@@ -47,12 +49,15 @@ TEST_F(GrenadeReactionTest, DetectsOnlyALiveCurrentGrenadeCloserThanFifteenMetre
     uint32_t state;
     bool live;
     bool detected;
+    uint32_t posture = 2;
   };
   for (const Case& c : {Case{"exactly 15 m", 15.0f, 0, true, false}, Case{"14.99 m", 14.99f, 0, true, true},
                         Case{"property false", 5.0f, 0, false, false},
-                        Case{"memory in state 3", 5.0f, 3, true, false}}) {
+                        Case{"memory in state 3", 5.0f, 3, true, false},
+                        Case{"a downed soldier", 5.0f, 0, true, false, kCharPostureIncapacitated}}) {
     brain.reactingToGrenade = 0;
     brain.grenadeLive = c.live;
+    character->postureType = c.posture;
     character->turretId = 5;  // planning waits: the detection alone shows
     BTGrenadeReactionNode* n = Watching(Vec3{c.distance, 0, 0});
     brain.stimulus.state = c.state;

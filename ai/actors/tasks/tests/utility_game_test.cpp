@@ -8,6 +8,10 @@
 #include "ai/behaviour/utility/utility_candidate.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/sniper_point_view.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace {
 class UtilityEntities : public GameEntityService {
@@ -36,6 +40,12 @@ class UtilityEntities : public GameEntityService {
     uint32_t id;
     Vec3 at;
   };
+  bool Coverpoint_Find(uint32_t id, CoverpointView* out) override {
+    if (id != 70) return false;
+    *out = cover;
+    return true;
+  }
+  CoverpointView cover;
   std::map<uint32_t, SniperPointView> snipers;
   std::map<uint32_t, std::vector<uint32_t>> links;
   std::vector<Node> nodes;
@@ -187,4 +197,36 @@ TEST_F(UtilityGameTest, CharacterAndCoverMembersWithoutTheirEntities) {
   delete w;
   back->Destroy();
   isClass->Destroy();
+}
+
+namespace {
+// The cover-back blueprints: the test distance and the box's six floats.
+void WriteCoverBackBlueprints(const float box[6]) {
+  BlueprintWriterBlueprint bp;
+  bp.key = 0x43563E73u;
+  BlueprintWriterProperty& distance = bp.properties.emplace_back();
+  distance.key = distance.set.key = 0x090A20D2u;
+  distance.set.entries.push_back(AttribWriterEntry::Make(0x8177EB3Eu, AttribWriterValue::Float(2.0f)));
+  BlueprintWriterProperty& volume = bp.properties.emplace_back();
+  volume.key = volume.set.key = 0xDB68E62Du;
+  const uint32_t keys[6] = {0x47E96FB3u, 0x47E96EC5u, 0x47E9E412u, 0x47E9E324u, 0x47EA5871u, 0x47EA5783u};
+  for (int i = 0; i < 6; ++i)
+    volume.set.entries.push_back(AttribWriterEntry::Make(keys[i], AttribWriterValue::Float(box[i])));
+  ChunkBuilder chunk;
+  BlueprintWriter_WriteChunk(chunk, 3, false, {bp});
+  ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+}
+}  // namespace
+
+TEST_F(UtilityGameTest, CoverBackNeedsEveryAxisOfItsBoxAndFreeSpaceBehindTheCover) {
+  const float open[6] = {-0.5f, 0.5f, -1.0f, 0.0f, -0.5f, 0.5f};
+  WriteCoverBackBlueprints(open);
+  // Nothing stands behind the cover in an empty world.
+  EXPECT_EQ(Score(100004, 70), 1.0f);
+  EXPECT_EQ(Score(100004, 71), -1.0f);  // no cover point
+  Blueprints_ReleaseAll();
+  const float flat[6] = {-0.5f, 0.5f, 0.0f, 0.0f, -0.5f, 0.5f};  // the second pair all zero
+  WriteCoverBackBlueprints(flat);
+  EXPECT_EQ(Score(100004, 70), -1.0f);
+  Blueprints_ReleaseAll();
 }
