@@ -20,6 +20,7 @@ class CharactersActorAnswers : public ActorView {
   bool Actor_IsWeaponBusy(Actor* actor) override;
   int32_t Actor_GetSpeedLevel(Actor* actor) override;
   int32_t Actor_Posture(Actor* actor) override;
+  bool Actor_MoveDirection(Actor* actor, Vec3* out) override;
   bool Actor_IsPosture4To6(Actor* actor) override;
   bool Actor_GetMoveRequest(Actor* actor, Vec3* vector, int32_t* mode) override;
   bool Actor_HasCurrentMove(Actor* actor) override;
