@@ -170,13 +170,18 @@ void SampleContextBindings(AttribWriterSet* map) {
   map->entries.push_back(AttribWriterEntry::Make(NameHash_Compute("cover"), AttribWriterValue::Hash(kSamplePadCover)));
 }
 
-// Button bindings (mapping type 1) of pad controls 0 (A) and 1 (B).
+// Button bindings (mapping type 1) of pad controls 0 (A), held, and 1 (B),
+// active on the frame it is pressed (hold type 2): cover is taken and left
+// by a press, so a button held down while cover is entered does not leave
+// it again.
 void SampleContextMappings(BlueprintWriterBlueprint* mappings) {
   for (const auto& [key, control] : {std::pair{kSamplePadContextMove, 0}, std::pair{kSamplePadCover, 1}}) {
     BlueprintWriterProperty& p = mappings->properties.emplace_back();
     p.key = p.set.key = key;
     p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("mappingtype"), AttribWriterValue::Int(1)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x00AFED57u, AttribWriterValue::Int(control)));
+    if (key == kSamplePadCover)
+      p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("holdtype"), AttribWriterValue::Int(2)));
   }
 }
 
@@ -373,6 +378,26 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   ModelWriter_Hskn(b, skeleton);
   SampleCharacterClips(b);
   SampleCharacterGrid(b);
+  // The characters' ragdoll: a sphere on each of the four bones, each
+  // joined to the one below it.
+  RagdollWriterDef ragdoll;
+  ragdoll.name = "sample character ragdoll";
+  for (uint32_t i = 0; i < 4; ++i) {
+    RagdollWriterMapping m;
+    m.boneIndex = i;
+    ragdoll.mappings.push_back(m);
+    RagdollWriterBone bone;
+    bone.skeletonBone = i;
+    bone.boxFlag = 0;
+    bone.inverseMass = 0.1f;
+    ragdoll.bones.push_back(bone);
+    if (i == 0) continue;
+    RagdollWriterJoint joint;
+    joint.boneA = i - 1;
+    joint.boneB = i;
+    ragdoll.joints.push_back(joint);
+  }
+  RagdollDefWriter_Chunk(b, ragdoll);
   BlueprintWriterBlueprint actor;
   actor.key = 0x0585A9F5u;  // "actor"
   actor.name = "actor";
@@ -388,6 +413,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     // The body's model key: the sample character skeleton, which the
     // animation controller builds the body's model from.
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
+    // Its ragdoll ("Ragdoll").
+    p.set.entries.push_back(
+        AttribWriterEntry::Make(0x39E70F63u, AttribWriterValue::Hash(NameHash_Compute("sample character ragdoll"))));
     // A brain's default tree (the player's brain is stopped when it becomes
     // the player's).
     if (!player) p.set.entries.push_back(AttribWriterEntry::Make(0x08B9412Eu, AttribWriterValue::Hash(NameHash_Compute("Sample BT"))));
@@ -452,12 +480,16 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriterBlueprint boxes;
   boxes.key = 0x5BCDCA76u;  // the box-shape blueprint
   boxes.name = "boxshapes";
-  for (uint32_t key : {0x33E5E679u, 0xD1FC336Fu}) {
+  // The soldier's and the standing player's boxes, and the crouching
+  // player's, whose depth is also the body depth the context moves keep
+  // from a wall (so that a body in cover, its physics against the wall,
+  // still probes from in front of it).
+  for (uint32_t key : {0x33E5E679u, 0xD1FC336Fu, 0x49FB7D25u}) {
     BlueprintWriterProperty& p = boxes.properties.emplace_back();
     p.key = p.set.key = key;
     p.set.entries.push_back(AttribWriterEntry::Make(0x47E96FB3u, AttribWriterValue::Float(-0.3f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47E96EC5u, AttribWriterValue::Float(0.3f)));
-    p.set.entries.push_back(AttribWriterEntry::Make(0x47E9E412u, AttribWriterValue::Float(-1.8f)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x47E9E412u, AttribWriterValue::Float(key == 0x49FB7D25u ? -1.2f : -1.8f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47E9E324u, AttribWriterValue::Float(0.0f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5871u, AttribWriterValue::Float(-0.3f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5783u, AttribWriterValue::Float(0.3f)));

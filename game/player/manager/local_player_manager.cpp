@@ -38,12 +38,14 @@ void LpmBind(LocalPlayerManager* m, Character* c, Actor* body) {
   m->hasBody = 1;
   m->controller->bodyId = body->guid;
   GamePlayer_SetLocalController(m->controller, m->entityId);
-  Actor_BecomePlayerBody(body, m->entityId);
   // The body is this machine's player's: it is player-controlled (on the
-  // other machines of a network game the body's replicated state says so).
-  // Without the bit the body would follow its transform history, never its
-  // root motion or its moves, and stand still under every input.
+  // other machines of a network game the body's replicated state says so,
+  // as here before the body becomes a player's body, whose physics takes
+  // the player's standing shape by it). Without the bit the body would
+  // follow its transform history, never its root motion or its moves, and
+  // stand still under every input.
   body->flags |= kActorFlagPlayerControlled;
+  Actor_BecomePlayerBody(body, m->entityId);
   PlayerController_Reset(m->controller);
   PlayerController_LoadTuning(m->controller);
   // A single-player game starts with its player's first spawn: the
