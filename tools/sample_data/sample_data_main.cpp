@@ -380,24 +380,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   SampleCharacterGrid(b);
   // The characters' ragdoll: a sphere on each of the four bones, each
   // joined to the one below it.
-  RagdollWriterDef ragdoll;
-  ragdoll.name = "sample character ragdoll";
-  for (uint32_t i = 0; i < 4; ++i) {
-    RagdollWriterMapping m;
-    m.boneIndex = i;
-    ragdoll.mappings.push_back(m);
-    RagdollWriterBone bone;
-    bone.skeletonBone = i;
-    bone.boxFlag = 0;
-    bone.inverseMass = 0.1f;
-    ragdoll.bones.push_back(bone);
-    if (i == 0) continue;
-    RagdollWriterJoint joint;
-    joint.boneA = i - 1;
-    joint.boneB = i;
-    ragdoll.joints.push_back(joint);
-  }
-  RagdollDefWriter_Chunk(b, ragdoll);
+  RagdollDefWriter_Chunk(b, RagdollDefWriter_Chain("sample character ragdoll", 4, 0.1f, true));
   BlueprintWriterBlueprint actor;
   actor.key = 0x0585A9F5u;  // "actor"
   actor.name = "actor";
