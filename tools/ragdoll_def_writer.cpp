@@ -55,6 +55,27 @@ ChunkBuilder& RagdollDefWriter_Chunk(ChunkBuilder& b, const RagdollWriterDef& de
   return b.End();
 }
 
+RagdollWriterDef RagdollDefWriter_Chain(const char* name, uint32_t bones, float inverseMass, bool joined) {
+  RagdollWriterDef def;
+  def.name = name;
+  for (uint32_t i = 0; i < bones; ++i) {
+    RagdollWriterMapping m;
+    m.boneIndex = i;
+    def.mappings.push_back(m);
+    RagdollWriterBone bone;
+    bone.skeletonBone = i;
+    bone.boxFlag = 0;
+    bone.inverseMass = inverseMass;
+    def.bones.push_back(bone);
+    if (!joined || i == 0) continue;
+    RagdollWriterJoint joint;
+    joint.boneA = i - 1;
+    joint.boneB = i;
+    def.joints.push_back(joint);
+  }
+  return def;
+}
+
 RagdollWriterDef RagdollDefWriter_Sample(uint32_t version, const char* name) {
   RagdollWriterDef def;
   def.version = version;

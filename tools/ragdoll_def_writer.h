@@ -69,6 +69,10 @@ struct RagdollWriterDef {
 void RagdollDefWriter_Body(ChunkBuilder& b, const RagdollWriterDef& def);
 // A whole "RAGD" chunk of def.version.
 ChunkBuilder& RagdollDefWriter_Chunk(ChunkBuilder& b, const RagdollWriterDef& def);
+// A chain: one sphere on each of `bones` skeleton bones (physics bone i on
+// skeleton bone i) of that inverse mass, each joined to the one before it
+// when `joined`.
+RagdollWriterDef RagdollDefWriter_Chain(const char* name, uint32_t bones, float inverseMass, bool joined);
 // A small valid definition: three skeleton bones on two physics bones (the
 // third follows its parent) and one joint between them.
 RagdollWriterDef RagdollDefWriter_Sample(uint32_t version, const char* name);

@@ -173,18 +173,7 @@ class CharRagdollTest : public AnimTestBase {
   }
   // A definition of `bones` spheres, physics bone i on skeleton bone i.
   static const RagdollDef* Chain(const char* name, uint32_t bones) {
-    RagdollWriterDef d;
-    d.name = name;
-    for (uint32_t i = 0; i < bones; ++i) {
-      RagdollWriterMapping m;
-      m.boneIndex = i;
-      d.mappings.push_back(m);
-      RagdollWriterBone b;
-      b.skeletonBone = i;
-      b.boxFlag = 0;
-      b.inverseMass = 1.0f;
-      d.bones.push_back(b);
-    }
+    const RagdollWriterDef d = RagdollDefWriter_Chain(name, bones, 1.0f, false);
     ChunkBuilder b;
     b.FileHeader();
     RagdollDefWriter_Chunk(b, d);

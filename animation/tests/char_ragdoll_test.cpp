@@ -162,17 +162,7 @@ TEST_F(CharRagdollTest, PrioritiesImpulsesAndRecordFlags) {
 
 TEST_F(CharRagdollTest, WideBodyDefinitionMarksItsBodies) {
   MakeCharacter(19);
-  RagdollWriterDef d;
-  d.name = "ragwide";
-  for (uint32_t i = 0; i < 19; ++i) {
-    RagdollWriterMapping m;
-    m.boneIndex = i;
-    d.mappings.push_back(m);
-    RagdollWriterBone b;
-    b.skeletonBone = i;
-    b.boxFlag = 0;
-    d.bones.push_back(b);
-  }
+  const RagdollWriterDef d = RagdollDefWriter_Chain("ragwide", 19, RagdollWriterBone{}.inverseMass, false);
   ChunkBuilder b;
   b.FileHeader();
   RagdollDefWriter_Chunk(b, d);

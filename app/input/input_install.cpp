@@ -9,12 +9,16 @@ namespace {
 // After the stage lists exist and the last numbered step that binds stages.
 constexpr uint32_t kOrderInputStages = 13100;
 
-void InputInstallUpdateDevices() { Input_UpdateDevices(); }
-
+// The devices are read and the contexts evaluated in the first input stage,
+// so that every step after it in the frame (the player controllers, placed
+// before the second input stage, and the bodies that read the same slots in
+// the entity update) reads this frame's action values. With the evaluation
+// in the second stage the controllers read the values one frame behind the
+// bodies: a press a body acted on reached the controller a frame later as a
+// new press (a cover button taking cover and, the next frame, leaving it).
 void InputInstallInitSecond() {
   StageList* update = Engine_StageList(kStageListUpdate);
-  StageList_SetFunctor(update, kStageInputDevices, FunctionFunctor(&InputInstallUpdateDevices));
-  StageList_SetFunctor(update, kStageInputContexts, FunctionFunctor(&InputContext_EvaluateAll));
+  StageList_SetFunctor(update, kStageInputDevices, FunctionFunctor(&Input_UpdateAll));
 }
 
 }  // namespace

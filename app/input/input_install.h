@@ -3,12 +3,14 @@
 //
 //   first init:  the devices (Input_CreateDevices)
 //   second init: the device update and the context evaluation bound to the
-//                engine's input stages of the update list
+//                engine's first input stage of the update list (the second
+//                input stage is the anchor the player controllers' step is
+//                placed before)
 //   shutdown:    the context stack and registry emptied, the devices destroyed
 #pragma once
 #include <cstdint>
 
-// The update-list stages the input layer binds.
+// The update-list stages of the input layer.
 constexpr uint32_t kStageInputDevices = 0x4259D1DF;
 constexpr uint32_t kStageInputContexts = 0xD607E1BF;
 

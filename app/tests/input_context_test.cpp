@@ -497,19 +497,31 @@ TEST_F(InputContextTest, WholeRunFromInjectedInputToActionValues) {
   InputContext_AddButton(player, 3, 0x20, kHoldLevel);                    // jump
   ASSERT_TRUE(InputContext_Register(0x5A5A, player));
 
+  // A step placed before the second input stage, as the player
+  // controllers' step is, reads the values of its own frame: a press is
+  // seen in the frame it happens, by it and by every later step alike.
+  static float seenFire;
+  static InputContext* seen;
+  seen = player;
+  seenFire = -1.0f;
+  ASSERT_TRUE(StageList_InsertBefore(update, kStageInputContexts, 0x39674971u,
+                                     FunctionFunctor([] { seenFire = seen->values[1]; })));
   auto frame = [&] {
     Window_PumpMessages();
     StageList_Run(update);
   };
   frame();
+  EXPECT_EQ(seenFire, 0.0f);
   Key('W', true);
   PlatRawInput_InjectMouse(PlatRawMouse{0, 0x0001, 0, 20, 0}, true);
   frame();
+  EXPECT_EQ(seenFire, 1.0f) << "the press is read in its own frame";
   EXPECT_EQ(player->values[0], 1.0f);
   EXPECT_EQ(player->values[1], 1.0f);
   EXPECT_GT(player->values[2], 0.0f);
   frame();
   EXPECT_EQ(player->values[1], 0.0f) << "pressed reads once";
+  EXPECT_EQ(seenFire, 0.0f);
   EXPECT_EQ(player->values[2], 0.0f);
   Key('W', false);
   PlatPadState s{};

@@ -170,13 +170,18 @@ void SampleContextBindings(AttribWriterSet* map) {
   map->entries.push_back(AttribWriterEntry::Make(NameHash_Compute("cover"), AttribWriterValue::Hash(kSamplePadCover)));
 }
 
-// Button bindings (mapping type 1) of pad controls 0 (A) and 1 (B).
+// Button bindings (mapping type 1) of pad controls 0 (A), held, and 1 (B),
+// active on the frame it is pressed (hold type 2): cover is taken and left
+// by a press, so a button held down while cover is entered does not leave
+// it again.
 void SampleContextMappings(BlueprintWriterBlueprint* mappings) {
   for (const auto& [key, control] : {std::pair{kSamplePadContextMove, 0}, std::pair{kSamplePadCover, 1}}) {
     BlueprintWriterProperty& p = mappings->properties.emplace_back();
     p.key = p.set.key = key;
     p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("mappingtype"), AttribWriterValue::Int(1)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x00AFED57u, AttribWriterValue::Int(control)));
+    if (key == kSamplePadCover)
+      p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("holdtype"), AttribWriterValue::Int(2)));
   }
 }
 
@@ -244,6 +249,119 @@ Bytes SharedFile() {
   return b.Take();
 }
 
+// ---- the characters' animations
+// The clips the sample characters play on their four-bone skeleton: the
+// bones held at their bind places, and a root track whose travel over the
+// one-second clip is the body's root motion per second. The walks, runs and
+// sprints go each way: forward (+z), back, to the left (-x) and right (+x).
+constexpr const char* kSampleMoveTable = "sample moves";
+constexpr const char* kSampleGaits[3] = {"walk", "run", "sprint"};
+constexpr float kSampleGaitSpeeds[3] = {1.5f, 4.0f, 6.0f};
+constexpr const char* kSampleWays[4] = {"forward", "left", "back", "right"};
+constexpr float kSampleWayX[4] = {0, -1, 0, 1}, kSampleWayZ[4] = {1, 0, -1, 0};
+
+std::string SampleGaitClip(uint32_t gait, uint32_t way) {
+  return std::string("sample ") + kSampleGaits[gait] + " " + kSampleWays[way];
+}
+
+void SampleClip(ChunkBuilder& b, const std::string& name, float x, float z, float seconds) {
+  const float bind[4] = {0.0f, 0.9f, 0.5f, 0.3f};
+  AnimationDesc d;
+  d.name = name;
+  d.timeValue = seconds;
+  d.flags |= 0x10;  // the extra root track after the bones'
+  for (uint32_t t = 0; t < 5; ++t) {
+    d.tracks.push_back(AnimTrackDesc{});
+    AnimKeyDesc k0, k1;
+    k1.time = 1.0f;
+    if (t < 4) {
+      k0.position[1] = k1.position[1] = bind[t];
+    } else {
+      k1.position[0] = x * seconds;
+      k1.position[2] = z * seconds;
+    }
+    d.trackKeys.push_back({k0, k1});
+  }
+  ModelWriter_Hanm(b, d);
+}
+
+void SampleCharacterClips(ChunkBuilder& b) {
+  SampleClip(b, "sample idle", 0, 0, 1.0f);
+  for (uint32_t gait = 0; gait < 3; ++gait)
+    for (uint32_t way = 0; way < 4; ++way)
+      SampleClip(b, SampleGaitClip(gait, way), kSampleWayX[way] * kSampleGaitSpeeds[gait],
+                 kSampleWayZ[way] * kSampleGaitSpeeds[gait], 1.0f);
+  SampleClip(b, "sample cover idle", 0, 0, 1.0f);
+  SampleClip(b, "sample cover slide left", 1.2f, 0, 1.0f);
+  SampleClip(b, "sample cover slide right", -1.2f, 0, 1.0f);
+  SampleClip(b, "sample cover move", 0, 0, 0.6f);
+}
+
+// One clip of a grid entry, naming the move table the body's keyed moves read.
+PasdClipDesc SampleGridClip(const std::string& clip) {
+  PasdClipDesc c;
+  c.animation = NameHash_Compute(clip.c_str());
+  c.word1 = c.word2 = NameHash_Compute(kSampleMoveTable);
+  return c;
+}
+
+// The animation-set grid the characters walk by (grid 0: the grid of a body
+// whose held item names none). In every upper-body state and posture the
+// body stands, and walks, runs and sprints in the direction it moves: one
+// region round the whole turn whose items, at the move angles 0, pi/2, pi,
+// 3pi/2 and 2pi, go forward, left, back, right and forward again. In cover
+// the body keeps still at the wall, and slides along it facing left (+x)
+// or right (-x).
+void SampleCharacterGrid(ChunkBuilder& b) {
+  PasdGridDesc g;
+  g.gridId = 0;
+  for (uint32_t state = 0; state < 4; ++state)
+    for (uint32_t posture = 0; posture < 11; ++posture)
+      for (uint32_t speed = 0; speed < 4; ++speed) {
+        PasdCellDesc c{state, posture, speed, {}};
+        if (posture >= 3 && posture <= 5) {
+          c.entry.clip = SampleGridClip(speed == 0 || posture == 3 ? "sample cover idle"
+                                        : posture == 4          ? "sample cover slide left"
+                                                                : "sample cover slide right");
+        } else if (speed == 0) {
+          c.entry.clip = SampleGridClip("sample idle");
+        } else {
+          c.entry.kind = kPasdRegionSet;
+          PasdRegionDesc region;
+          region.coreMin = 0.0f;
+          region.coreMax = 6.2831855f;
+          for (uint32_t i = 0; i < 5; ++i) {
+            PasdItemDesc item;
+            item.keyAngle = 1.5707964f * float(i);
+            item.clip = SampleGridClip(SampleGaitClip(speed - 1, i % 4));
+            region.items.push_back(item);
+          }
+          c.entry.regions.push_back(region);
+        }
+        g.cells.push_back(c);
+      }
+  PasdWriter_Chunk(b, g);
+}
+
+// The move table the cells name: every animation key the cover moves pick
+// (into cover, out of it, the steps to a wall's end and the emerges) plays
+// the one cover clip.
+BlueprintWriterBlueprint SampleMoveTables() {
+  BlueprintWriterBlueprint tables;
+  tables.key = 0x29B7D08Bu;  // the move animation tables
+  tables.name = "moveanimtables";
+  BlueprintWriterProperty& p = tables.properties.emplace_back();
+  p.key = p.set.key = NameHash_Compute(kSampleMoveTable);
+  p.set.name = kSampleMoveTable;
+  const uint32_t coverKeys[] = {0x3689E7A5u, 0xC4E69A7Eu, 0x35CE3A71u, 0x1E45F257u, 0x07483209u, 0x35EB2523u,
+                                0x5BB0369Au, 0xADB263C0u, 0x28E422EEu, 0x31A89E51u, 0xCC8ACC4Fu, 0x5656A6FBu,
+                                0x960F1702u, 0x4F83447Fu, 0x83C359FFu, 0xB4347D04u, 0xFC836EEAu, 0x92E9FC98u,
+                                0x566E1C85u, 0x6466A220u, 0xA782A5FDu};
+  for (uint32_t key : coverKeys)
+    p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute("sample cover move"))));
+  return tables;
+}
+
 // The blueprints the sample characters read: the soldiers' and the
 // player's entries in "actor" (the soldiers' naming "Sample BT" as the tree
 // their brains run), their loadout entries and the box shapes of both
@@ -258,6 +376,11 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   skeleton.locals[2].position[1] = 0.5f;
   skeleton.locals[3].position[1] = 0.3f;
   ModelWriter_Hskn(b, skeleton);
+  SampleCharacterClips(b);
+  SampleCharacterGrid(b);
+  // The characters' ragdoll: a sphere on each of the four bones, each
+  // joined to the one below it.
+  RagdollDefWriter_Chunk(b, RagdollDefWriter_Chain("sample character ragdoll", 4, 0.1f, true));
   BlueprintWriterBlueprint actor;
   actor.key = 0x0585A9F5u;  // "actor"
   actor.name = "actor";
@@ -273,6 +396,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     // The body's model key: the sample character skeleton, which the
     // animation controller builds the body's model from.
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
+    // Its ragdoll ("Ragdoll").
+    p.set.entries.push_back(
+        AttribWriterEntry::Make(0x39E70F63u, AttribWriterValue::Hash(NameHash_Compute("sample character ragdoll"))));
     // A brain's default tree (the player's brain is stopped when it becomes
     // the player's).
     if (!player) p.set.entries.push_back(AttribWriterEntry::Make(0x08B9412Eu, AttribWriterValue::Hash(NameHash_Compute("Sample BT"))));
@@ -337,12 +463,16 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriterBlueprint boxes;
   boxes.key = 0x5BCDCA76u;  // the box-shape blueprint
   boxes.name = "boxshapes";
-  for (uint32_t key : {0x33E5E679u, 0xD1FC336Fu}) {
+  // The soldier's and the standing player's boxes, and the crouching
+  // player's, whose depth is also the body depth the context moves keep
+  // from a wall (so that a body in cover, its physics against the wall,
+  // still probes from in front of it).
+  for (uint32_t key : {0x33E5E679u, 0xD1FC336Fu, 0x49FB7D25u}) {
     BlueprintWriterProperty& p = boxes.properties.emplace_back();
     p.key = p.set.key = key;
     p.set.entries.push_back(AttribWriterEntry::Make(0x47E96FB3u, AttribWriterValue::Float(-0.3f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47E96EC5u, AttribWriterValue::Float(0.3f)));
-    p.set.entries.push_back(AttribWriterEntry::Make(0x47E9E412u, AttribWriterValue::Float(-1.8f)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x47E9E412u, AttribWriterValue::Float(key == 0x49FB7D25u ? -1.2f : -1.8f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47E9E324u, AttribWriterValue::Float(0.0f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5871u, AttribWriterValue::Float(-0.3f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5783u, AttribWriterValue::Float(0.3f)));
@@ -375,7 +505,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
                           AttribWriterEntry::Make(0xD321C6E6u, AttribWriterValue::Float(6.0f))};
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
-                              damageKinds, explosions, characters, dialogue});
+                              damageKinds, explosions, characters, dialogue, SampleMoveTables()});
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "animation/services/engine_entity_service.h"
+#include "app/console.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
 #include "foundation/math/quat.h"
@@ -19,6 +20,7 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_roles.h"
 #include "game/characters/actor/actor_update.h"
+#include "game/characters/game_characters.h"
 #include "animation/services/weapon_service.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/moves/actor_move_set.h"
@@ -157,6 +159,8 @@ void Actor_SetPostureCode(Actor* a, uint32_t code) {
     if (a->posture == 0) engine->ActionTrigger_FireByKey(kTriggerOnCover);
   }
   if (code == 11 && a->stance != 0) Actor_SetStance(a, 0, true);
+  if (GameCharacters_Tracing())
+    Console_PrintfNarrow("Corvane.TraceCharacters: body %u posture %u -> %u", a->guid, unsigned(a->posture), unsigned(code));
   a->posture = code;
 }
 

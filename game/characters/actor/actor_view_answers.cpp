@@ -25,6 +25,20 @@ bool CharactersActorAnswers::Actor_IsItemInHand(Actor* a) { return a && Actor_Ge
 bool CharactersActorAnswers::Actor_IsWeaponBusy(Actor* a) { return a && ::Actor_IsWeaponBusy(a); }
 int32_t CharactersActorAnswers::Actor_GetSpeedLevel(Actor* a) { return a ? int32_t(a->speedMode) : 0; }
 int32_t CharactersActorAnswers::Actor_Posture(Actor* a) { return a ? int32_t(Actor_GetPostureCode(a)) : 0; }
+// The cover code is the body's posture code: its current move's when the
+// move holds one, else its own.
+int32_t CharactersActorAnswers::Actor_CoverCode(Actor* a) { return a ? int32_t(Actor_GetPostureCode(a)) : 0; }
+int32_t CharactersActorAnswers::Actor_MoveCoverCode(Actor* a) {
+  GameMove* m = a ? Actor_GetCurrentMove(a) : nullptr;
+  return m ? m->GetPosture() : 0;
+}
+// The world motion the player's movement step last gave the body: the later
+// of its two move samples.
+bool CharactersActorAnswers::Actor_MoveDirection(Actor* a, Vec3* out) {
+  if (!a || a->playerMoveSampleLast > 1) return false;
+  *out = a->playerMoveSamples[a->playerMoveSampleLast];
+  return true;
+}
 bool CharactersActorAnswers::Actor_IsPosture4To6(Actor* a) { return ::Actor_IsPosture4To6(a); }
 bool CharactersActorAnswers::Actor_GetMoveRequest(Actor* a, Vec3* v, int32_t* mode) {
   return a && ::Actor_GetMoveRequest(a, v, mode);

@@ -20,6 +20,9 @@ class CharactersActorAnswers : public ActorView {
   bool Actor_IsWeaponBusy(Actor* actor) override;
   int32_t Actor_GetSpeedLevel(Actor* actor) override;
   int32_t Actor_Posture(Actor* actor) override;
+  bool Actor_MoveDirection(Actor* actor, Vec3* out) override;
+  int32_t Actor_CoverCode(Actor* actor) override;
+  int32_t Actor_MoveCoverCode(Actor* actor) override;
   bool Actor_IsPosture4To6(Actor* actor) override;
   bool Actor_GetMoveRequest(Actor* actor, Vec3* vector, int32_t* mode) override;
   bool Actor_HasCurrentMove(Actor* actor) override;

@@ -252,6 +252,9 @@ bool ActorMoveSet_Build(Actor* actor, const ActorMoveEntry* table, uint32_t coun
   if (table == kTable && count == kActorMoveCount) ConfigureMoves(made);
   actor->moveController = c;
   actor->moveManager = c;
+  // The moves play their animations on the body's model: the animation
+  // controller's.
+  if (actor->animController) c->model = actor->animController->model;
   if (GameCharacters_Tracing())
     Console_PrintfNarrow("Corvane.TraceCharacters: body %u has %u moves", actor->guid, unsigned(c->moves.count));
   return true;
@@ -272,6 +275,7 @@ void Actor_CreateAnimController(Actor* a) {
     Console_PrintfNarrow("Corvane.TraceCharacters: body %u animation controller %s (model %08x)", a->guid,
                          ready ? "ready" : "without its blueprint or model", a->animController->modelHash);
   if (!a->moveController) Actor_BuildMoveSet(a);
+  else a->moveController->model = a->animController->model;
   // A player's body clears its model's flag bit 0 (the material override).
   if (Actor_IsPlayerBody(a) && a->animController->model) a->animController->model->stateFlags &= uint16_t(~1u);
 }

@@ -16,14 +16,17 @@
 
 namespace {
 
-constexpr uint32_t kWeightMode = 0x100000;         // pending fade
-constexpr uint32_t kWeightModePlaying = 0x400000;  // the second kind plays while it fades in
+constexpr uint32_t kWeightModePlaying = 0x400000;  // plays the instance once the fade-in is done
 
 // The blend weight of a clip: with the blend flag the fade-in holds the
-// instance paused (the first kind), else it plays while it fades in.
+// instance paused (the first kind), else it plays while it fades in. Either
+// kind plays it once the fade-in is done: a clip held paused for good would
+// never reach the phases its move waits for, nor its end. The new link's
+// pending change to the fade-in stays: a stage word written whole would
+// make the change go to stage 0, which removes the clip at its first update.
 FadeLink* GameMoveAnimWeight(bool blendFlag, float in, float out) {
   FadeLink* link = blendFlag ? new FadeLink() : new PlayingFadeLink();
-  link->stageWord = blendFlag ? kWeightMode : kWeightMode | kWeightModePlaying;
+  link->stageWord |= kWeightModePlaying;
   link->fadeInTime = in;
   link->fadeOutTime = out;
   link->fadeWeight = in > 0.0f ? 0.0f : 1.0f;

@@ -145,18 +145,7 @@ class ActorRagdollStartTest : public CharactersTest {
   }
   // A chain of unit-mass spheres, physics bone i on skeleton bone i.
   static void AddRagdollDef() {
-    RagdollWriterDef d;
-    d.name = "ragstart_def";
-    for (uint32_t i = 0; i < kRagStartBones; ++i) {
-      RagdollWriterMapping m;
-      m.boneIndex = i;
-      d.mappings.push_back(m);
-      RagdollWriterBone bone;
-      bone.skeletonBone = i;
-      bone.boxFlag = 0;
-      bone.inverseMass = 1.0f;
-      d.bones.push_back(bone);
-    }
+    const RagdollWriterDef d = RagdollDefWriter_Chain("ragstart_def", kRagStartBones, 1.0f, false);
     ChunkBuilder b;
     b.FileHeader();
     RagdollDefWriter_Chunk(b, d);

@@ -12,6 +12,7 @@
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity.h"
 #include "game/characters/moves/actor_move_set.h"
+#include "game/characters/moves/move_controller.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "resources/blueprint.h"
 #include "resources/models/model_chunks.h"
@@ -113,7 +114,36 @@ TEST_F(ActorViewAnswersTest, ABodyWithAModelGetsAWorkingController) {
   EXPECT_EQ(a->animController->modelHash, Hash("answers_body"));
   EXPECT_NE(a->animController->baseGroupId, 0u);
   EXPECT_NE(a->animController->weaponGroupId, 0u);
-  EXPECT_NE(a->moveController, nullptr);
+  ASSERT_NE(a->moveController, nullptr);
+  EXPECT_EQ(a->moveController->model, a->animController->model) << "the moves play on the body's model";
+  // Made again, the controller hands its new model to the moves it keeps.
+  MoveController* moves = a->moveController;
+  Actor_CreateAnimController(a);
+  EXPECT_EQ(a->moveController, moves);
+  EXPECT_EQ(moves->model, a->animController->model);
+}
+
+// The animation controller's movement and cover answers: the move direction
+// is the later of the body's two move samples, the cover code its posture
+// code (the current move's when it holds one).
+TEST_F(ActorViewAnswersTest, ABodyAnswersItsMoveDirectionAndCoverCode) {
+  Actor* a = Body(9415, "answers_soldier");
+  ActorView* v = ActorView_Get();
+  a->playerMoveSamples[0] = Vec3{0, 0, 1};
+  a->playerMoveSamples[1] = Vec3{-1, 0, 0};
+  Vec3 d{9, 9, 9};
+  a->playerMoveSampleLast = 1;
+  ASSERT_TRUE(v->Actor_MoveDirection(a, &d));
+  EXPECT_EQ(d.x, -1.0f);
+  a->playerMoveSampleLast = 0;
+  ASSERT_TRUE(v->Actor_MoveDirection(a, &d));
+  EXPECT_EQ(d.z, 1.0f);
+  EXPECT_FALSE(v->Actor_MoveDirection(nullptr, &d));
+  EXPECT_EQ(v->Actor_CoverCode(a), 0);
+  a->posture = 11;
+  EXPECT_EQ(v->Actor_CoverCode(a), 11);
+  EXPECT_EQ(v->Actor_MoveCoverCode(a), 0) << "no move runs";
+  EXPECT_EQ(v->Actor_CoverCode(nullptr), 0);
 }
 
 // A Character's announcement makes its body with the Character's blueprint

@@ -256,11 +256,29 @@ TEST_F(MovesGameMoveTest, BlendFlagStartsPausedAndPhaseRangeApplies) {
   EXPECT_FLOAT_EQ(inst->windowEnd, 0.75f);
   EXPECT_FLOAT_EQ(inst->time, 0.25f);
   part.Reset();
+  // Paused only while it blends in: once the blend-in is done the clip
+  // plays on from where it stands.
+  GameMoveAnim blended;
+  blended.animId = Hash("walk");
+  blended.flags |= kGameMoveAnimBlend;
+  blended.blendIn = 0.1f;
+  blended.blendOut = 0.1f;
+  ASSERT_TRUE(blended.Start(model_, false));
+  for (int frame = 0; frame < 12; ++frame) ModelInstance_Update(model_, 1.0f / 60.0f);
+  ASSERT_NE(Instance(&blended), nullptr);
+  EXPECT_EQ(Instance(&blended)->PlayState(), kPlayPlaying);
+  EXPECT_GT(Instance(&blended)->time, 0.05f) << "the clip moves on after its blend-in";
+  EXPECT_LT(Instance(&blended)->time, 0.2f) << "but not during it";
+  blended.Reset();
   // Without the flag the clip plays at once.
   GameMoveAnim plain;
   plain.animId = Hash("walk");
+  plain.blendIn = 0.1f;
   ASSERT_TRUE(plain.Start(model_, false));
   EXPECT_NE(Instance(&plain)->PendingState(), kPlayPaused);
+  for (int frame = 0; frame < 6; ++frame) ModelInstance_Update(model_, 1.0f / 60.0f);
+  ASSERT_NE(Instance(&plain), nullptr) << "the clip stays while it fades in";
+  EXPECT_NEAR(Instance(&plain)->time, 0.1f, 1e-4f);
   plain.Reset();
   // A clip the set cannot play fails.
   GameMoveAnim missing;

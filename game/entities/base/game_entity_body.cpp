@@ -354,7 +354,9 @@ void GameEntityBody::Update() {
   const bool pushed = BodyRenderHookPush(&renderHook);
   GameObject::Update();
   if (pushed) BodyRenderHookPop(&renderHook);
-  if (objectMoveManager && moveManager == objectMoveManager) objectMoveManager->Update();
+  // The body's moves run once a frame: the object move manager's, or the
+  // move controller a character's body made for itself.
+  if (moveManager) moveManager->Update();
   VelocityTracker_Update(&velocityTracker, GetPosition(), GameClock_Step());
 }
 

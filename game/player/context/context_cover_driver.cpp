@@ -200,6 +200,7 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
     s->bodyFlags |= kBodyCoverSliding;
   const bool sliding = (s->bodyFlags & kBodyCoverSliding) != 0;
   const bool moving = (s->bodyFlags & kBodyCoverMoving) != 0;
+  const bool wasSliding = Vec3_LengthSq(s->coverMove) > 0.0f;
   s->coverMove = Vec3{0, 0, 0};
   if (!(s->bodyFlags & kBodyAtSideEdge)) s->stateFlags &= ~kStateEmergeSideways;
   if (sliding) s->bodyDirection = s->requestedDirection;
@@ -453,7 +454,10 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
     }
   }
   // 22. Slide.
-  if (left || right) s->coverMove = s->probeDirection;
+  if (left || right) {
+    s->coverMove = s->probeDirection;
+    if (!wasSliding) Trace(a, "slides along the cover in posture", int32_t(Actor_GetPostureCode(a)));
+  }
 }
 
 Vec3 ContextMove_UpdateCover(Actor* body, const Vec3& input, uint32_t flags) {

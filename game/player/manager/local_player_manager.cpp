@@ -6,6 +6,7 @@
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_movement.h"
 #include "game/characters/character/character.h"
 #include "game/characters/game_characters.h"
 #include "game/characters/shared/player_character_services.h"
@@ -37,6 +38,13 @@ void LpmBind(LocalPlayerManager* m, Character* c, Actor* body) {
   m->hasBody = 1;
   m->controller->bodyId = body->guid;
   GamePlayer_SetLocalController(m->controller, m->entityId);
+  // The body is this machine's player's: it is player-controlled (on the
+  // other machines of a network game the body's replicated state says so,
+  // as here before the body becomes a player's body, whose physics takes
+  // the player's standing shape by it). Without the bit the body would
+  // follow its transform history, never its root motion or its moves, and
+  // stand still under every input.
+  body->flags |= kActorFlagPlayerControlled;
   Actor_BecomePlayerBody(body, m->entityId);
   PlayerController_Reset(m->controller);
   PlayerController_LoadTuning(m->controller);
@@ -110,7 +118,13 @@ void LocalPlayerManager_Update() {
   if (!m->hasBody && GameType_IsSinglePlayer()) {
     if (Character* c = LpmFindPlayerCharacter()) LpmBind(m, c, Character_FindBody(c));
   }
-  CameraService_Get()->ViewDriver_Step(m->hasBody ? ActorRegistry_Find(m->bodyId) : nullptr);
+  Actor* body = m->hasBody ? ActorRegistry_Find(m->bodyId) : nullptr;
+  // The body's transform history takes what its physics did each frame (the
+  // multiplayer spawn manager's step, which a game played here has not got
+  // otherwise): the body's place is read from that history, so without it
+  // the body would stand where it was bound whatever its physics did.
+  if (body) Actor_UpdateNetSmoothing(body);
+  CameraService_Get()->ViewDriver_Step(body);
 }
 
 // ---- the player service's answers

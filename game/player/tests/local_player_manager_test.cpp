@@ -2,7 +2,10 @@
 // body of the first player Character bound as the local player's (the
 // spawn), a body that goes let go, and no binding in a network game.
 #include "entity/core/entity_set.h"
+#include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_roles.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/box_shapes.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
@@ -57,6 +60,10 @@ TEST_F(LocalPlayerManagerTest, ThePlayersBodyIsBoundAtItsSpawnAndLetGoWhenItGoes
   EXPECT_TRUE(players->IsLocalPlayerEntity(7001));
   EXPECT_FALSE(players->IsLocalPlayerEntity(7000));
   EXPECT_TRUE(Actor_IsPlayerBody(body));
+  EXPECT_TRUE(Actor_IsPlayerControlled(body)) << "it follows its moves and root motion, not a history";
+  ASSERT_NE(body->physicsHandle, nullptr);
+  EXPECT_EQ(body->physicsHandle->shape, BoxShapeBlueprint_Get(kShapeStandPlayer)->shape)
+      << "its physics takes the standing player's shape";
   EXPECT_EQ(body->playerId, 3u);
   EXPECT_NE(body->heartRate, nullptr) << "the local player's records are made";
   EXPECT_NE(GameFlow_Vars().gameStartTime, 0.0f) << "the single-player game starts";

@@ -55,6 +55,26 @@ TEST_F(ObjectMoveTest, MadeOnceWithTheBodysManagerAndNotOverAnotherOne) {
   other->moveManager = nullptr;
 }
 
+// The body's frame runs its moves once: the object move manager's, or a
+// manager of the body's own (a character's move controller), whose moves
+// would otherwise enter and never go on.
+TEST_F(ObjectMoveTest, TheBodysFrameRunsWhicheverManagerItHas) {
+  struct CountingManager : MoveManager {
+    using MoveManager::MoveManager;
+    void Update() override { ++updates; }
+    int updates = 0;
+  };
+  GameEntityBody* body = Keep(new GameEntityBody(2, 8402));
+  CountingManager own(body);
+  body->moveManager = &own;
+  body->Update();
+  body->Update();
+  EXPECT_EQ(own.updates, 2);
+  body->moveManager = nullptr;
+  body->Update();
+  EXPECT_EQ(own.updates, 2);
+}
+
 TEST_F(ObjectMoveTest, StartPlacesTheBodyByTheRequestsFlagsAndStopEndsIt) {
   struct Case {
     const char* what;
