@@ -22,6 +22,7 @@
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_update.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
 #include "physics/bodies/physics_handle.h"
