@@ -145,6 +145,8 @@ const AnimSoundEvent* ModelInstance_FindEventDef(ModelInstance* m, uint32_t even
 }
 
 void ModelInstance::TriggerEvent(uint32_t eventId, AnimInstance* a, const Vec3* position, uint32_t flags) {
+  // The owner hears every point event, whether or not it has a sound.
+  if (eventListener) eventListener->OnModelEvent(eventId);
   bool fromClip = false;
   const AnimSoundEvent* def = EventSoundDef(this, eventId, a, &fromClip);
   if (!def) return;

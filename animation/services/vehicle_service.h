@@ -71,6 +71,13 @@ class VehicleService {
   // ---- end of the turret and vehicle moves' questions
   // The vehicle a body sits in ends its scripted placement.
   virtual void Vehicle_EndScriptedPlacement(uint32_t /*vehicleId*/) {}
+  // The scripted placement of a seated body: the vehicle is placed (and
+  // held) so that the bone of the character's seat lands on the transform;
+  // false when the character has no seat with a bone in that vehicle.
+  virtual bool Vehicle_PlaceSeatAt(uint32_t /*vehicleId*/, uint32_t /*characterId*/, const Vec3& /*position*/,
+                                   const Matrix3& /*orientation*/) {
+    return false;
+  }
   // The turret body's own weapon: its item id in the turret's holder (0
   // and no holder: none).
   virtual uint32_t Turret_WeaponItem(TurretBody* /*turret*/, WeaponHolder** holder) {

@@ -263,8 +263,18 @@ void GameObject::UpdateModel() {
   const int32_t frame = GameObjFrame();
   if (mesh->eventFrame != frame) {
     mesh->eventFrame = frame;
+    GameObjectModelEvents hear(this, mesh);
     mesh->ProcessAnimEvents();
   }
+}
+
+GameObjectModelEvents::GameObjectModelEvents(GameObject* object, ObjectModel* model)
+    : object_(object), model_(model), previous_(model ? model->eventListener : nullptr) {
+  if (model_) model_->eventListener = this;
+}
+
+GameObjectModelEvents::~GameObjectModelEvents() {
+  if (model_) model_->eventListener = previous_;
 }
 
 void GameObject::UpdateSoundEvent() {

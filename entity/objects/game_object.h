@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 
+#include "entity/objects/services/object_model.h"
 #include "entity/objects/services/render_model.h"
 #include "entity/placed/placed_object.h"
 
@@ -38,6 +39,20 @@ constexpr uint32_t kGameObjInTintedSet = 0x10u;
 constexpr uint32_t kGameObjUpdateForAnim = 0x20u;
 
 constexpr float kGameObjReleaseTime = 1e30f;
+
+// A contact of a game object's physics body with another body: where and
+// along which normal they touch, how fast they meet, both body ids and the
+// contact's flag word.
+struct ObjectContact {
+  Vec3 point{0, 0, 0};
+  Vec3 normal{0, 0, 0};
+  Vec3 relativeVelocity{0, 0, 0};
+  int32_t bodyId = -1;
+  int32_t otherBodyId = -1;
+  uint32_t flags = 0;
+};
+// The contact comes from a trajectory probe, not from a real touch.
+constexpr uint32_t kObjectContactProbe = 0x1u;
 constexpr uint32_t kChildTableKindHash = 0x4735B36Fu;
 
 // The optional sub-object that gets the first chance at every message and
@@ -102,6 +117,13 @@ class GameObject : public PlacedObject {
   virtual void UpdateSoundEvent();
   virtual void OnHealthChanged(float /*health*/, float /*time*/) {}
   virtual bool OnAttached() { return false; }
+  // A contact of the object's body with another (null when the other body
+  // belongs to no game object); true when the object took it. The base
+  // takes none.
+  virtual bool OnContact(const ObjectContact* /*contact*/, GameObject* /*other*/) { return false; }
+  // An event of the object's model (its name hash), fired while the model
+  // processes its animation events; the base has no use for it.
+  virtual void OnModelEvent(uint32_t /*eventId*/) {}
   // The move query: whether moves run on the object (the base: whether a
   // move manager is attached).
   virtual bool RunsMoves() { return moveManager != nullptr; }
@@ -141,6 +163,24 @@ class GameObject : public PlacedObject {
  private:
   Matrix3 orientationCache_ = Matrix3_Identity();
   Vec3 positionCache_{0, 0, 0};
+};
+
+// While it lives, the point events `model` fires reach the object's
+// OnModelEvent; the model's previous listener comes back at its end.
+//
+//   { GameObjectModelEvents hear(object, mesh); mesh->ProcessAnimEvents(); }
+class GameObjectModelEvents : public ModelEventListener {
+ public:
+  GameObjectModelEvents(GameObject* object, ObjectModel* model);
+  ~GameObjectModelEvents() override;
+  GameObjectModelEvents(const GameObjectModelEvents&) = delete;
+  GameObjectModelEvents& operator=(const GameObjectModelEvents&) = delete;
+  void OnModelEvent(uint32_t eventId) override { object_->OnModelEvent(eventId); }
+
+ private:
+  GameObject* object_;
+  ObjectModel* model_;
+  ModelEventListener* previous_;
 };
 
 // A game object that also keeps a voice of message 191; it handles 152 and

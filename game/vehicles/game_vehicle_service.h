@@ -69,6 +69,9 @@ class GameVehicleService : public VehicleService {
   // vehicle's model is its body's rig model; a truck stops on a target
   // when its level record asks it to unload when stopped.
   ModelInstance* Vehicle_Model(uint32_t vehicleId) override;
+  void Vehicle_EndScriptedPlacement(uint32_t vehicleId) override;
+  bool Vehicle_PlaceSeatAt(uint32_t vehicleId, uint32_t characterId, const Vec3& position,
+                           const Matrix3& orientation) override;
   bool Vehicle_StopOnTarget(uint32_t vehicleId) override;
   // ---- end of passenger car and truck
   // ---- armoured car and tank (game_vehicle_service_armed.cpp): the id a

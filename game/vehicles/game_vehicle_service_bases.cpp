@@ -1,9 +1,19 @@
 // The vehicle bases' answers of the game's vehicle service.
+#include "animation/model/model_instance.h"
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/vehicles/bases/vehicle.h"
 #include "game/vehicles/game_vehicle_service.h"
+
+namespace {
+// The seat a character takes in the vehicle (kVehicleSeatCount: none).
+uint32_t SeatOf(const Vehicle* v, uint32_t characterId) {
+  uint32_t seat = 0;
+  while (seat < kVehicleSeatCount && v->occupants[seat] != characterId) ++seat;
+  return seat;
+}
+}  // namespace
 
 float GameVehicleService::Vehicle_Speed(uint32_t id) {
   Vehicle* v = Vehicle_Find(id);
@@ -102,4 +112,28 @@ bool GameVehicleService::Vehicle_CastGroundRay(uint32_t id, Vec3* point) {
   Vehicle* v = Vehicle_Find(id);
   *point = Vec3{0, 0, 0};
   return v && ::Vehicle_CastGroundRay(v, point, nullptr);
+}
+
+void GameVehicleService::Vehicle_EndScriptedPlacement(uint32_t id) {
+  if (VehicleBody* body = VehicleBody_Find(id)) body->ReleaseHold();
+}
+
+bool GameVehicleService::Vehicle_PlaceSeatAt(uint32_t id, uint32_t characterId, const Vec3& position,
+                                             const Matrix3& orientation) {
+  Vehicle* v = Vehicle_Find(id);
+  VehicleBody* body = VehicleBody_Find(id);
+  if (!v || !body || characterId == kEntityGuidNone) return false;
+  const uint32_t seat = SeatOf(v, characterId);
+  if (seat >= kVehicleSeatCount) return false;
+  const uint32_t bone = AttribSet_GetHash(Vehicle_GetSeatDefinition(v, seat), kSeatAttrBone, 0);
+  ModelInstance* model = Vehicle_Model(id);
+  Vec3 seatPosition{0, 0, 0};
+  Matrix3 seatRotation = Matrix3_Identity();
+  if (!bone || !model || !ModelInstance_GetBoneTransformCached(model, bone, &seatPosition, &seatRotation, false, -1))
+    return false;
+  Vec3 placed{0, 0, 0};
+  Matrix3 rotation = Matrix3_Identity();
+  Vehicle_TransformForSeat(seatPosition, seatRotation, position, orientation, &placed, &rotation);
+  body->AcquireHold(placed, rotation, false);
+  return true;
 }

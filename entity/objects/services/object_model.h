@@ -204,6 +204,14 @@ class EffectAttachNode : public AttachNode {
 void EffectAttachNode_ConstructBone(EffectAttachNode* node, uint32_t templateId, EntityGuid owner);
 void EffectAttachNode_ConstructPoint(EffectAttachNode* node, uint32_t templateId, EntityGuid owner);
 
+// Who hears the point events a model fires while it processes its
+// animation events (each by its name hash).
+class ModelEventListener {
+ public:
+  virtual ~ModelEventListener() = default;
+  virtual void OnModelEvent(uint32_t eventId) = 0;
+};
+
 // The mesh facade. The base keeps the records (transform, slots, fields,
 // attachment list); bones, bounds, ray tests and animation come from the
 // animation subsystem's derived instance.
@@ -253,6 +261,9 @@ class ObjectModel {
   Matrix3 rotation = Matrix3_Identity();
   uint32_t modelHashes[3] = {0, 0, 0};
   EntityGuid ownerGuid = kEntityGuidNone;
+  // Set only around an owner's event processing (GameObjectModelEvents):
+  // null otherwise, so a model never points at an owner that is gone.
+  ModelEventListener* eventListener = nullptr;
   int32_t texAnimIndex = 0;
   float texAnimClock = 0.0f;
   float texAnimSpeed = 0.0f;

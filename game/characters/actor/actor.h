@@ -256,11 +256,18 @@ struct Actor : public GameEntityBody {
   void SyncModel() override;
   void SubmitForRender() override;
   void UpdateModel() override;
+  // The body's model events, contacts and aim point (actor_update.h).
+  void OnModelEvent(uint32_t eventId) override;
+  bool OnContact(const ObjectContact* contact, GameObject* other) override;
+  Vec3* GetAimPoint(Vec3* out, const Vec3* reference, uint32_t argument) override;
   // The attacker of a stealth kill on this body (999: none); the Character
   // applies its damage.
   EntityGuid stealthKillerId = kEntityGuidNone;
   // Placed by script (cutscenes, teleports): no root motion moves it.
   uint8_t externallyPlaced = 0;
+  // The scripted placement put the body's vehicle by its seat and holds it
+  // (released once, when the placement ends).
+  uint8_t vehicleSeatPlaced = 0;
   // ---- end of the frame
   // ---- the player's move direction (game/player/): two (game time,
   // world motion) samples and the slot last written; what the body

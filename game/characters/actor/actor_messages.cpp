@@ -51,17 +51,6 @@ constexpr uint32_t kGrantWeaponBlueprint = 0x9372777Fu;
 constexpr uint32_t kGrantItemBlueprint = 0x2D6282F8u;
 constexpr uint32_t kGrantDefaultCount = 0x1DFDA195u;
 
-CharMsgSender ActorMsgSender(uint32_t t) {
-  if ((t >= 32807 && t <= 32811) || t == 32819 || (t >= 32882 && t <= 32886) || t == 32893 || t == 32900 ||
-      t == 32825)  // the down state: damage is applied on the host
-    return kCharMsgHost;
-  if (t == 32828 || t == 32873 || t == 32874 || t == 32894 || t == 32903 || t == 32913) return kCharMsgAnyone;
-  // The bullet camera's victim placement: its sender is checked against the
-  // shooter it names (the handler).
-  if (t == 184) return kCharMsgAnyone;
-  return kCharMsgHostOrOwner;
-}
-
 bool ActorMsgHandledType(uint32_t t) {
   switch (t) {
     case 2: case 4: case 140: case 152: case 184: case 186: case 32781: case 32787: case 32788: case 32801:
@@ -231,6 +220,17 @@ void AMsgTeamCall(Actor* a, const NetMessage* m) {
 }
 }  // namespace
 
+CharMsgSender Actor_MessageSender(uint32_t t) {
+  if ((t >= 32807 && t <= 32811) || t == 32819 || (t >= 32882 && t <= 32886) || t == 32893 || t == 32900 ||
+      t == 32825)  // the down state: damage is applied on the host
+    return kCharMsgHost;
+  if (t == 32828 || t == 32873 || t == 32874 || t == 32894 || t == 32903 || t == 32913) return kCharMsgAnyone;
+  // The bullet camera's victim placement: its sender is checked against the
+  // shooter it names (the handler).
+  if (t == 184) return kCharMsgAnyone;
+  return kCharMsgHostOrOwner;
+}
+
 uint32_t Actor_MinPayload(uint32_t type) {
   switch (type) {
     case 152: return 32;
@@ -253,7 +253,7 @@ uint32_t Actor_MinPayload(uint32_t type) {
 }
 
 bool Actor_AcceptMessage(const Actor* a, const NetMessage* m) {
-  return CharMsg_Accept(m, a->guid, Actor_MinPayload(m->type), ActorMsgSender(m->type), "body");
+  return CharMsg_Accept(m, a->guid, Actor_MinPayload(m->type), Actor_MessageSender(m->type), "body");
 }
 
 void Actor_SetTransform(Actor* a, const Vec3& position, const Matrix3& orientation) {

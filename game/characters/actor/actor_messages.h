@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "foundation/math/matrix3.h"
+#include "game/characters/shared/message_checks.h"
 #include "foundation/math/vec.h"
 
 struct Actor;
@@ -21,6 +22,9 @@ struct NetMessage;
 bool Actor_HandleMessage(Actor* actor, NetMessage* message);
 bool Actor_AcceptMessage(const Actor* actor, const NetMessage* message);
 uint32_t Actor_MinPayload(uint32_t type);
+// Who may send a type to a body: the host; any member; else the host or
+// the body's owner.
+CharMsgSender Actor_MessageSender(uint32_t type);
 bool Actor_IsOpponentOfLocalPlayer(Actor* actor);
 bool Actor_IsValidTarget(Actor* actor, bool requireAlive);
 // Teleports the body: the base's transform, the physics body with it

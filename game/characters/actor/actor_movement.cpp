@@ -10,6 +10,7 @@
 #include "animation/playback/pose_buffer.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/player_service.h"
+#include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/placed/transform_history.h"
 #include "foundation/math/matrix3.h"
@@ -21,6 +22,7 @@
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_update.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
 #include "physics/bodies/physics_handle.h"
@@ -270,6 +272,11 @@ void Actor_SetScriptedTransform(Actor* a, const Vec3& position, const Matrix3& o
   a->externallyPlaced = 1;
   if (!keepScripted) {
     if (endMove && a->moveController && Actor_HasCurrentMove(a)) MoveController_EndCurrentFromOutside(a->moveController);
+    // A seated body takes its vehicle along: the vehicle is placed so that
+    // the body's seat lands where the body is put.
+    if (a->spawnVehicleId != kEntityGuidNone && !a->vehicleSeatPlaced &&
+        VehicleService_Get()->Vehicle_PlaceSeatAt(a->spawnVehicleId, a->guid, position, orientation))
+      a->vehicleSeatPlaced = 1;
     a->flags |= kActorFlag29;
   }
   Actor_PlaceKeepingLook(a, position, orientation);
@@ -278,11 +285,18 @@ void Actor_SetScriptedTransform(Actor* a, const Vec3& position, const Matrix3& o
   const uint32_t frame = FrameClock_Get().frameCounter;
   if (model && model->lastUpdateFrame != int32_t(frame)) {
     ModelInstance_Update(model, 0.0f);
-    ModelInstance_ProcessAnimEventsOnce(model);
+    Actor_ProcessModelEventsOnce(a, model);
   }
+}
+
+void Actor_EndVehicleSeatPlacement(Actor* a) {
+  if (!a->vehicleSeatPlaced) return;
+  a->vehicleSeatPlaced = 0;
+  if (a->spawnVehicleId != kEntityGuidNone) VehicleService_Get()->Vehicle_EndScriptedPlacement(a->spawnVehicleId);
 }
 
 void Actor_EndScriptedTransform(Actor* a) {
   a->flags &= ~(kMoveFlagScripted15 | kMoveFlagScripted16 | kActorFlag29);
   a->externallyPlaced = 0;
+  Actor_EndVehicleSeatPlacement(a);
 }

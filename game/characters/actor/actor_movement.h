@@ -57,6 +57,8 @@ bool Actor_IsAimPitchLow(Actor* actor);
 void Actor_SetScriptedTransform(Actor* actor, const Vec3& position, const Matrix3& orientation, bool endMove,
                                 bool keepScripted);
 void Actor_EndScriptedTransform(Actor* actor);
+// Releases the vehicle the scripted placement put by the body's seat (once).
+void Actor_EndVehicleSeatPlacement(Actor* actor);
 
 // ---- root motion, the body's parent link and facing mode 4
 // (actor_root_motion.cpp).

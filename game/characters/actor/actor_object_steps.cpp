@@ -1,11 +1,14 @@
 // The steps of the body's game object that the drawing side runs: the
-// object step of a drawn body, its drawing step and its model's transform.
+// object step of a drawn body, its drawing step and its model's transform;
+// and what the body's game object answers: its model's events, its
+// contacts and its aim point.
 #include <cmath>
 
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
+#include "animation/model/model_instance.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_points.h"
@@ -14,6 +17,7 @@
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
+#include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
 #include "resources/services/renderer_services.h"
@@ -128,10 +132,51 @@ void Actor_UpdateModelTransform(Actor* a) {
   ObjectModel_Update(mesh, -1.0f);
   if (mesh->eventFrame != frame) {
     mesh->eventFrame = frame;
+    GameObjectModelEvents hear(a, mesh);
     mesh->ProcessAnimEvents();
   }
+}
+
+void Actor_OnModelEvent(Actor* a, uint32_t eventId) {
+  a->GameEntityBody::OnModelEvent(eventId);
+  WeaponHolder* holder = a->weaponHolder;
+  if (!holder) return;
+  WeaponService* weapons = WeaponService_Get();
+  const uint32_t item = weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupItem);
+  if (item && weapons->WeaponItem_TakesBodySteps(holder, item)) weapons->WeaponItem_BodyModelEvent(holder, item, eventId);
+}
+
+void Actor_ProcessModelEventsOnce(Actor* a, ModelInstance* model) {
+  if (!model) return;
+  GameObjectModelEvents hear(a, model);
+  ModelInstance_ProcessAnimEventsOnce(model);
+}
+
+bool Actor_OnContact(Actor* a, const ObjectContact* contact, GameObject* other) {
+  if (!contact || !other) return false;
+  if (!HudService_Get()->MarkerTrajectoryProbe_Active()) return GameEntityBody_OnContact(a, contact, other);
+  ObjectContact probe = *contact;
+  probe.flags |= kObjectContactProbe;
+  return GameEntityBody_OnContact(a, &probe, other);
+}
+
+Vec3* Actor_GetAimPoint(Actor* a, Vec3* out, const Vec3* reference, uint32_t argument) {
+  if (!(a->spawnFlags & (kActorAimShiftLeft | kActorAimShiftRight)))
+    return a->GameEntityBody::GetAimPoint(out, reference, argument);
+  const Vec3 position = a->GetPosition();
+  const Matrix3 orientation = a->GetOrientation();
+  const Vec3 side = Matrix3_Column(orientation, 0);
+  const Vec3 forward = Matrix3_Column(orientation, 2);
+  const Vec3 shifted = (a->spawnFlags & kActorAimShiftLeft) ? Vec3_Add(Vec3_Sub(position, side), forward)
+                                                            : Vec3_Add(Vec3_Add(position, side), forward);
+  return a->GameEntityBody::GetAimPoint(out, &shifted, argument);
 }
 
 void Actor::SyncModel() { Actor_UpdateObject(this); }
 void Actor::SubmitForRender() { Actor_UpdateVisibility(this); }
 void Actor::UpdateModel() { Actor_UpdateModelTransform(this); }
+void Actor::OnModelEvent(uint32_t eventId) { Actor_OnModelEvent(this, eventId); }
+bool Actor::OnContact(const ObjectContact* contact, GameObject* other) { return Actor_OnContact(this, contact, other); }
+Vec3* Actor::GetAimPoint(Vec3* out, const Vec3* reference, uint32_t argument) {
+  return Actor_GetAimPoint(this, out, reference, argument);
+}

@@ -9,7 +9,6 @@
 #include "animation/playback/pose_buffer.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/player_service.h"
-#include "animation/services/vehicle_service.h"
 #include "app/input/player_input.h"
 #include "entity/placed/transform_history.h"
 #include "foundation/text/name_hash.h"
@@ -175,8 +174,7 @@ Vec3 Actor_ClampLookToSlot(const FacingSlot& slot, const Vec3& look, const Vec3&
 
 bool Actor_UpdateParentLink(Actor* a, float time) {
   const bool done = a->GameEntityBody::Detach(time);
-  if (done && a->externallyPlaced && a->spawnVehicleId != kEntityGuidNone)
-    VehicleService_Get()->Vehicle_EndScriptedPlacement(a->spawnVehicleId);
+  if (done && a->externallyPlaced) Actor_EndVehicleSeatPlacement(a);
   return done;
 }
 

@@ -193,7 +193,7 @@ void UpdPlaceStartModel(Actor* a) {
   if (!model) return;
   ModelInstance_SetTransform(model, a->GetPosition(), a->GetOrientation());
   ModelInstance_Update(model, -1.0f);
-  ModelInstance_ProcessAnimEventsOnce(model);
+  Actor_ProcessModelEventsOnce(a, model);
 }
 }  // namespace
 

@@ -12,6 +12,10 @@
 #include <cstdint>
 
 struct Actor;
+struct ObjectContact;
+struct Vec3;
+class GameObject;
+class ModelInstance;
 
 // The scenery interaction list: bodies write {x, y, z, r2} during the
 // frame, the instanced scenery reads it. An index at or above 128 writes
@@ -53,6 +57,23 @@ void Actor_UpdateVisibility(Actor* actor);
 // model only takes the place, advanced by 0, its frame stamped without
 // events.
 void Actor_UpdateModelTransform(Actor* actor);
+// An event of the body's model: the game object's own event step, then
+// the current item of the "Item" group when it takes the body's steps.
+void Actor_OnModelEvent(Actor* actor, uint32_t eventId);
+// The model's events processed at most once a frame, each reaching
+// Actor_OnModelEvent.
+void Actor_ProcessModelEventsOnce(Actor* actor, ModelInstance* model);
+// A contact of the body: false for a null contact or other object; the
+// base takes it, marked as a probe's (bit 0 of its flag word) while the
+// HUD's marker code runs its trajectory probe.
+bool Actor_OnContact(Actor* actor, const ObjectContact* contact, GameObject* other);
+// The point to aim at on the body: the base's, or while start work that
+// shifts it is pending (`spawnFlags` 0x1C2: one side, 0x3C: the other) the
+// base's answer for the body's position moved sideways by the first
+// orientation column and forwards by the third.
+constexpr uint32_t kActorAimShiftLeft = 0x1C2u;
+constexpr uint32_t kActorAimShiftRight = 0x3Cu;
+Vec3* Actor_GetAimPoint(Actor* actor, Vec3* out, const Vec3* reference, uint32_t argument);
 void Actor_UpdateSampleSmoothing(Actor* actor);
 
 // The body is the local player's: its GUID is the local player's entity or

@@ -37,26 +37,6 @@ bool CharMsgIsBrainType(uint32_t t) {
   }
 }
 
-CharMsgSender CharMsgSenderOf(uint32_t t) {
-  if (CharMsgIsBrainType(t)) return kCharMsgHost;
-  // A plain item's use values (32843) come from the machine that holds the
-  // item with authority: the host, or the owner's machine for its own body.
-  // The bullet camera's running time comes from the shooter's own machine.
-  if (t == 32902) return kCharMsgHostOrOwner;
-  // Relayed to the body as local messages: the body's own rule (host only)
-  // must hold here, or its owner could grant weapons or seats through it.
-  if (t == 32811 || (t >= 32882 && t <= 32886) || t == 32893) return kCharMsgHost;
-  // Damage is applied on the host: the down state and the kill report
-  // come only from there.
-  if (t == 32825) return kCharMsgHost;
-  if ((t >= 32826 && t <= 32828) || t == 32894) return kCharMsgAnyone;
-  // A near miss comes from the shooter's machine: checked against the
-  // shooter it names (the handler).
-  if (t == 32874) return kCharMsgAnyone;
-  return kCharMsgHostOrOwner;
-}
-
-
 bool CharMsgHandledType(uint32_t t) {
   switch (t) {
     case 2: case 4: case 141: case 142: case 61: case 156: case 186: case 187: case 188: case 32836: case 189:
@@ -124,6 +104,25 @@ void CharApplyMessage61(Character* c, const NetMessage* m) {
 }
 }  // namespace
 
+CharMsgSender Character_MessageSender(uint32_t t) {
+  if (CharMsgIsBrainType(t)) return kCharMsgHost;
+  // A plain item's use values (32843) come from the machine that holds the
+  // item with authority: the host, or the owner's machine for its own body.
+  // The bullet camera's running time comes from the shooter's own machine.
+  if (t == 32902) return kCharMsgHostOrOwner;
+  // Relayed to the body as local messages: the body's own rule (host only)
+  // must hold here, or its owner could grant weapons or seats through it.
+  if (t == 32811 || (t >= 32882 && t <= 32886) || t == 32893) return kCharMsgHost;
+  // Damage is applied on the host: the down state and the kill report
+  // come only from there.
+  if (t == 32825) return kCharMsgHost;
+  if ((t >= 32826 && t <= 32828) || t == 32894) return kCharMsgAnyone;
+  // A near miss comes from the shooter's machine: checked against the
+  // shooter it names (the handler).
+  if (t == 32874) return kCharMsgAnyone;
+  return kCharMsgHostOrOwner;
+}
+
 uint32_t Character_MinPayload(uint32_t type) {
   switch (type) {
     case 61: return 40;
@@ -140,7 +139,7 @@ uint32_t Character_MinPayload(uint32_t type) {
 }
 
 bool Character_AcceptMessage(const Character* c, const NetMessage* m) {
-  return CharMsg_Accept(m, c->guid, Character_MinPayload(m->type), CharMsgSenderOf(m->type), "character");
+  return CharMsg_Accept(m, c->guid, Character_MinPayload(m->type), Character_MessageSender(m->type), "character");
 }
 
 void Character_Relay(Character* c, const NetMessage* m, bool reliable) {

@@ -12,6 +12,8 @@
 #pragma once
 #include <cstdint>
 
+#include "game/characters/shared/message_checks.h"
+
 class Character;
 struct NetMessage;
 
@@ -20,6 +22,9 @@ bool Character_HandleMessage(Character* c, NetMessage* message);
 bool Character_AcceptMessage(const Character* c, const NetMessage* message);
 // The least payload a handled type carries (0: none needed).
 uint32_t Character_MinPayload(uint32_t type);
+// Who may send a type to a Character (the rule Character_AcceptMessage
+// applies).
+CharMsgSender Character_MessageSender(uint32_t type);
 // Clones the message to kind 2 with the Character's own id as target.
 void Character_Relay(Character* c, const NetMessage* message, bool reliable);
 void Character_LeaveVehicle(Character* c);

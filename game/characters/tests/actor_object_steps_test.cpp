@@ -1,7 +1,9 @@
 // The body's drawing-side steps (object step, drawing step, model
-// transform), its shutdown at its destruction notice, the mode notice of a
-// player body's start and the look direction's received-sample blend.
+// transform), its model events, contacts and aim point, its shutdown at its
+// destruction notice, the mode notice of a player body's start and the look
+// direction's received-sample blend.
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "animation/character/char_anim_ctrl.h"
@@ -26,14 +28,19 @@
 #include "resources/services/renderer_services.h"
 
 namespace {
-// A mesh that keeps the time steps it was advanced by and its event runs.
+// A mesh that keeps the time steps it was advanced by and its event runs;
+// each run fires its event to whoever listens.
 class StepMesh : public ObjectModel {
  public:
   StepMesh() : ObjectModel(1) {}
   void Update(float dt) override { steps.push_back(dt); }
-  void ProcessAnimEvents() override { ++eventRuns; }
+  void ProcessAnimEvents() override {
+    ++eventRuns;
+    if (eventListener) eventListener->OnModelEvent(firedEvent);
+  }
   std::vector<float> steps;
   int eventRuns = 0;
+  uint32_t firedEvent = 0x51u;
 };
 
 struct PhotoMode : public RendererServices {
@@ -58,9 +65,13 @@ struct HandItems : public WeaponService {
   }
   bool WeaponItem_TakesBodySteps(WeaponHolder*, uint32_t) override { return true; }
   void WeaponItem_BodyStep(WeaponHolder*, uint32_t item) override { stepped.push_back(item); }
+  void WeaponItem_BodyModelEvent(WeaponHolder*, uint32_t item, uint32_t event) override {
+    modelEvents.push_back({item, event});
+  }
   uint32_t WeaponItem_ModeWord(WeaponHolder*, uint32_t) override { return 1; }
   bool WeaponItem_ScopeSpots(WeaponHolder*, uint32_t) override { return scoped; }
   std::vector<uint32_t> stepped;
+  std::vector<std::pair<uint32_t, uint32_t>> modelEvents;
   bool scoped = true;
 };
 
@@ -325,4 +336,93 @@ TEST_F(ActorObjectStepsTest, ALookPointIsASampleOfTheReceivedBlend) {
   ASSERT_TRUE(Actor_ResetLookTarget(a, Vec3{0, 0, -1}));
   EXPECT_EQ(look->history->directions[0].z, -1.0f);
   EXPECT_EQ(look->history->directions[1].z, -1.0f);
+}
+
+TEST_F(ActorObjectStepsTest, ModelEventsReachTheHeldItemOnceAFrame) {
+  Actor* a = Body(9740, 0);
+  StepMesh* mesh = new StepMesh();
+  a->renderModel.modelInstance = mesh;
+  a->UpdateModel();
+  a->UpdateModel();
+  EXPECT_EQ(items_.modelEvents, (std::vector<std::pair<uint32_t, uint32_t>>{{7u, 0x51u}}));
+  EXPECT_EQ(mesh->eventListener, nullptr) << "the model keeps no pointer to its body";
+  // A model of the animation side fires its point events to the body that
+  // processes them, and to nobody outside that processing.
+  ModelInstance* model = new ModelInstance();
+  items_.modelEvents.clear();
+  model->TriggerEvent(0x61u, nullptr, nullptr, 0);
+  EXPECT_TRUE(items_.modelEvents.empty());
+  {
+    GameObjectModelEvents hear(a, model);
+    model->TriggerEvent(0x62u, nullptr, nullptr, 0);
+  }
+  model->TriggerEvent(0x63u, nullptr, nullptr, 0);
+  EXPECT_EQ(items_.modelEvents, (std::vector<std::pair<uint32_t, uint32_t>>{{7u, 0x62u}}));
+  delete model;
+  Release(a);
+  items_.modelEvents.clear();
+  a->UpdateModel();
+  mesh->eventFrame = -1;
+  a->UpdateModel();
+  EXPECT_TRUE(items_.modelEvents.empty()) << "no holder: no item hears it";
+  a->renderModel.modelInstance = nullptr;
+  delete mesh;
+}
+
+namespace {
+struct MarkerProbe : public HudService {
+  bool MarkerTrajectoryProbe_Active() override { return probing; }
+  bool probing = false;
+};
+std::vector<uint32_t> g_contactFlags;
+void RecordContact(GameEntityBody*, const ObjectContact* contact) { g_contactFlags.push_back(contact->flags); }
+}  // namespace
+
+TEST_F(ActorObjectStepsTest, ContactsGoToTheBaseMarkedWhileTheMarkerProbeRuns) {
+  MarkerProbe hud;
+  HudService_Install(&hud);
+  Actor* a = Keep(new Actor(9741));
+  Actor* other = Keep(new Actor(9742));
+  ObjectContact contact;
+  contact.flags = 0x10u;
+  GameObject* asObject = a;
+  g_contactFlags.clear();
+  GameEntityBody_SetContactTrace(&RecordContact);
+  EXPECT_FALSE(asObject->OnContact(nullptr, other));
+  EXPECT_FALSE(asObject->OnContact(&contact, nullptr));
+  EXPECT_TRUE(g_contactFlags.empty()) << "null arguments never reach the base";
+  EXPECT_FALSE(asObject->OnContact(&contact, other)) << "the base takes no contact";
+  hud.probing = true;
+  EXPECT_FALSE(asObject->OnContact(&contact, other));
+  EXPECT_EQ(g_contactFlags, (std::vector<uint32_t>{0x10u, 0x10u | kObjectContactProbe}));
+  EXPECT_EQ(contact.flags, 0x10u) << "the probe's mark goes on a copy";
+  GameEntityBody_SetContactTrace(nullptr);
+}
+
+TEST_F(ActorObjectStepsTest, TheAimPointShiftsByThePendingStartWork) {
+  Actor* a = Keep(new Actor(9743));
+  Matrix3 turned = Matrix3_Identity();
+  Matrix3_SetColumn(&turned, 0, Vec3{0, 0, -1});  // side
+  Matrix3_SetColumn(&turned, 2, Vec3{1, 0, 0});   // forward
+  a->GameEntityBody::SetTransform(Vec3{10, 1, 20}, turned);
+  const Vec3 reference{3, 4, 5};
+  struct Row { uint32_t spawnFlags; bool withReference; Vec3 expected; } rows[] = {
+      {0, true, {3, 4, 5}},                 // the base answers the proposed point
+      {0, false, {10, 1, 20}},              // else the body's position
+      {0x2u, true, {11, 1, 21}},            // 0x1C2: position - side + forward
+      {0x100u, false, {11, 1, 21}},
+      {0x4u, true, {11, 1, 19}},            // 0x3C: position + side + forward
+      {0x6u, true, {11, 1, 21}},            // both: the 0x1C2 shift
+      {0x1u, true, {3, 4, 5}},              // other start work shifts nothing
+  };
+  for (const Row& r : rows) {
+    a->spawnFlags = r.spawnFlags;
+    Vec3 out{0, 0, 0};
+    GameEntityBody* body = a;
+    EXPECT_EQ(body->GetAimPoint(&out, r.withReference ? &reference : nullptr, 0), &out);
+    EXPECT_EQ(out.x, r.expected.x) << r.spawnFlags;
+    EXPECT_EQ(out.y, r.expected.y) << r.spawnFlags;
+    EXPECT_EQ(out.z, r.expected.z) << r.spawnFlags;
+  }
+  a->spawnFlags = 0;
 }

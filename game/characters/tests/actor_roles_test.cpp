@@ -363,7 +363,16 @@ TEST_F(ActorRolesTest, PlayerRecordMessagesAndRespawnsReachThePlayersRecords) {
 namespace {
 struct RecordVehicles : public VehicleService {
   void Vehicle_EndScriptedPlacement(uint32_t id) override { ended.push_back(id); }
-  std::vector<uint32_t> ended;
+  bool Vehicle_PlaceSeatAt(uint32_t id, uint32_t characterId, const Vec3& position, const Matrix3&) override {
+    placed.push_back(id);
+    placedFor = characterId;
+    placedAt = position;
+    return seats;
+  }
+  std::vector<uint32_t> ended, placed;
+  uint32_t placedFor = 0;
+  Vec3 placedAt{0, 0, 0};
+  bool seats = true;
 };
 }  // namespace
 
@@ -373,14 +382,42 @@ TEST_F(ActorRolesTest, TheParentLinkEndsTheSeatsScriptedPlacement) {
   Actor* a = Keep(new Actor(9760));
   a->spawnVehicleId = 31;
   a->attachTime = 5.0f;  // the link holds until then
-  EXPECT_TRUE(a->Detach(1.0f));
-  EXPECT_TRUE(vehicles.ended.empty());
   a->externallyPlaced = 1;
   EXPECT_TRUE(a->Detach(1.0f));
+  EXPECT_TRUE(vehicles.ended.empty());  // no seat placement holds the vehicle
+  Actor_SetScriptedTransform(a, Vec3{4, 0, 2}, Matrix3_Identity(), false, false);
+  EXPECT_EQ(vehicles.placed, std::vector<uint32_t>{31});
+  EXPECT_EQ(vehicles.placedFor, 9760u);
+  EXPECT_EQ(vehicles.placedAt.x, 4.0f);
+  EXPECT_TRUE(a->Detach(1.0f));
   EXPECT_EQ(vehicles.ended, std::vector<uint32_t>{31});
+  Actor_EndScriptedTransform(a);  // released once only
+  EXPECT_EQ(vehicles.ended.size(), 1u);
   a->attachTime = 0.0f;
   EXPECT_FALSE(a->Detach(1.0f));  // not attached: nothing ends
   EXPECT_EQ(vehicles.ended.size(), 1u);
+  VehicleService_Install(nullptr);
+}
+
+TEST_F(ActorRolesTest, AScriptedPlacementTakesTheSeatsVehicleAlongUnlessKept) {
+  RecordVehicles vehicles;
+  VehicleService_Install(&vehicles);
+  Actor* a = Keep(new Actor(9762));
+  Actor_SetScriptedTransform(a, Vec3{1, 0, 0}, Matrix3_Identity(), false, false);
+  EXPECT_TRUE(vehicles.placed.empty());  // not seated
+  a->spawnVehicleId = 32;
+  Actor_SetScriptedTransform(a, Vec3{1, 0, 0}, Matrix3_Identity(), false, true);
+  EXPECT_TRUE(vehicles.placed.empty());  // keepScripted leaves the vehicle
+  vehicles.seats = false;
+  Actor_SetScriptedTransform(a, Vec3{1, 0, 0}, Matrix3_Identity(), false, false);
+  Actor_EndScriptedTransform(a);
+  EXPECT_TRUE(vehicles.ended.empty());  // no seat bone: nothing held, nothing released
+  vehicles.seats = true;
+  Actor_SetScriptedTransform(a, Vec3{2, 0, 0}, Matrix3_Identity(), false, false);
+  Actor_SetScriptedTransform(a, Vec3{3, 0, 0}, Matrix3_Identity(), false, false);
+  EXPECT_EQ(vehicles.placed.size(), 2u);  // held once while placed
+  Actor_EndScriptedTransform(a);
+  EXPECT_EQ(vehicles.ended, std::vector<uint32_t>{32});
   VehicleService_Install(nullptr);
 }
 

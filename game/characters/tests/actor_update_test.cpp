@@ -350,6 +350,57 @@ TEST_F(ActorFrameTest, SendersByMessageType) {
   NetGame_Get()->ownerOf = nullptr;
 }
 
+// The sender rule of every type the two handlers take from other
+// machines, and the least payload of the types read at fixed offsets.
+TEST(CharacterMessageRules, EveryListedTypeHasItsSenderAndLength) {
+  struct Rule { uint32_t type; CharMsgSender sender; } body[] = {
+      // Grants, blocks, forced aim, heart reset, seats, records, respawn:
+      // from the host; so is the down state, whose damage the host applies.
+      {32807, kCharMsgHost}, {32808, kCharMsgHost}, {32809, kCharMsgHost}, {32810, kCharMsgHost},
+      {32811, kCharMsgHost}, {32819, kCharMsgHost}, {32882, kCharMsgHost}, {32883, kCharMsgHost},
+      {32884, kCharMsgHost}, {32885, kCharMsgHost}, {32886, kCharMsgHost}, {32893, kCharMsgHost},
+      {32900, kCharMsgHost}, {32825, kCharMsgHost},
+      // Sounds, team calls, sound stops, claims, revive end: any member
+      // (the near miss and the bullet camera's placement check the shooter
+      // they name in their handlers).
+      {32828, kCharMsgAnyone}, {32873, kCharMsgAnyone}, {32874, kCharMsgAnyone}, {32894, kCharMsgAnyone},
+      {32903, kCharMsgAnyone}, {32913, kCharMsgAnyone}, {184, kCharMsgAnyone},
+      // The rest: the host or the body's owner.
+      {2, kCharMsgHostOrOwner}, {4, kCharMsgHostOrOwner}, {140, kCharMsgHostOrOwner}, {152, kCharMsgHostOrOwner},
+      {186, kCharMsgHostOrOwner}, {32781, kCharMsgHostOrOwner}, {32787, kCharMsgHostOrOwner},
+      {32788, kCharMsgHostOrOwner}, {32801, kCharMsgHostOrOwner}, {32802, kCharMsgHostOrOwner},
+      {32829, kCharMsgHostOrOwner}, {32837, kCharMsgHostOrOwner}, {32838, kCharMsgHostOrOwner},
+      {32839, kCharMsgHostOrOwner}, {32840, kCharMsgHostOrOwner}, {32841, kCharMsgHostOrOwner},
+      {32842, kCharMsgHostOrOwner}, {32872, kCharMsgHostOrOwner}, {32880, kCharMsgHostOrOwner},
+      {32888, kCharMsgHostOrOwner}, {32892, kCharMsgHostOrOwner}, {32895, kCharMsgHostOrOwner},
+      {32915, kCharMsgHostOrOwner}, {32916, kCharMsgHostOrOwner}};
+  for (const Rule& r : body) EXPECT_EQ(Actor_MessageSender(r.type), r.sender) << "body " << r.type;
+  Rule character[] = {
+      // The brain's types and what the Character relays to its body under
+      // the body's host rule.
+      {41, kCharMsgHost}, {105, kCharMsgHost}, {193, kCharMsgHost}, {32777, kCharMsgHost}, {32780, kCharMsgHost},
+      {32811, kCharMsgHost}, {32882, kCharMsgHost}, {32886, kCharMsgHost}, {32893, kCharMsgHost},
+      {32825, kCharMsgHost},
+      // Revive and claim messages: any member.
+      {32826, kCharMsgAnyone}, {32827, kCharMsgAnyone}, {32828, kCharMsgAnyone}, {32894, kCharMsgAnyone},
+      {32874, kCharMsgAnyone},
+      // An item's use values and the bullet camera's running time come
+      // from the machine holding the item or firing: the host or the owner.
+      {32843, kCharMsgHostOrOwner}, {32902, kCharMsgHostOrOwner},
+      {2, kCharMsgHostOrOwner}, {61, kCharMsgHostOrOwner}, {32781, kCharMsgHostOrOwner},
+      {32789, kCharMsgHostOrOwner}, {32790, kCharMsgHostOrOwner}, {32835, kCharMsgHostOrOwner},
+      {32880, kCharMsgHostOrOwner}, {32901, kCharMsgHostOrOwner}};
+  for (const Rule& r : character) EXPECT_EQ(Character_MessageSender(r.type), r.sender) << "character " << r.type;
+
+  struct Length { uint32_t type; uint32_t body, character; } lengths[] = {
+      {61, 0, 40},      {184, 28, 0},  {32900, 28, 0},   {32781, 13, 11}, {32807, 16, 0}, {32835, 0, 56},
+      {32843, 0, 12},   {32874, 32, 32}, {32884, 24, 0}, {32901, 0, 60},  {32873, 21, 0}};
+  for (const Length& l : lengths) {
+    EXPECT_EQ(Actor_MinPayload(l.type), l.body) << "body " << l.type;
+    EXPECT_EQ(Character_MinPayload(l.type), l.character) << "character " << l.type;
+  }
+}
+
 TEST_F(ActorFrameTest, ShortPayloadsAreDroppedWhole) {
   Actor* a = Keep(new Actor(9360));
   const uint8_t five[5] = {1, 2, 3, 4, 5};

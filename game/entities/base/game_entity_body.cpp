@@ -389,6 +389,30 @@ void GameEntityBody::SpawnHitInfoEffect(const uint8_t* payload, uint32_t size) {
 bool GameEntityBody::HandleMessage(NetMessage* message) { return GameEntityBody_HandleMessage(this, message); }
 
 namespace {
+GameEntityBodyContactTrace g_contactTrace = nullptr;
+}  // namespace
+
+void GameEntityBody_SetContactTrace(GameEntityBodyContactTrace trace) { g_contactTrace = trace; }
+
+bool GameEntityBody_OnContact(GameEntityBody* body, const ObjectContact* contact, GameObject* /*other*/) {
+  if (g_contactTrace) g_contactTrace(body, contact);
+  return false;
+}
+
+bool GameEntityBody::OnContact(const ObjectContact* contact, GameObject* other) {
+  return GameEntityBody_OnContact(this, contact, other);
+}
+
+Vec3* GameEntityBody_GetAimPoint(GameEntityBody* body, Vec3* out, const Vec3* reference, uint32_t /*argument*/) {
+  *out = reference ? *reference : body->GetPosition();
+  return out;
+}
+
+Vec3* GameEntityBody::GetAimPoint(Vec3* out, const Vec3* reference, uint32_t argument) {
+  return GameEntityBody_GetAimPoint(this, out, reference, argument);
+}
+
+namespace {
 
 // The damage record of a body-hit message (raw 32857, bit-packed 32858,
 // read by the weapons) reaches the body's reaction and, for the hit that

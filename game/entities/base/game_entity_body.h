@@ -115,6 +115,11 @@ class GameEntityBody : public GameObject {
   void GetVelocity(Vec3* out) override;
   void SetTransform(const Vec3& position, const Matrix3& rotation) override;
   AnimComponentBase* CreateAnimComponent() override;
+  bool OnContact(const ObjectContact* contact, GameObject* other) override;
+  // The point to aim at on the body: `reference`, the point on the body
+  // the asker proposes, when one is given, else the body's position
+  // (`argument` is the asker's word; the base has no use for it).
+  virtual Vec3* GetAimPoint(Vec3* out, const Vec3* reference, uint32_t argument);
 
   VelocityTracker velocityTracker;
   PhysicsHandle* physicsHandle = nullptr;
@@ -152,6 +157,13 @@ GameEntityBody* GameEntityBodyRegistry_Find(EntityGuid guid);
 // message at once.
 RuntimeObject* GameEntityBody_CreateFromState(NetMessage* message);
 bool GameEntityBody_HandleMessage(GameEntityBody* body, NetMessage* message);
+// The base's answer to a contact of its physics body: it takes none (false).
+bool GameEntityBody_OnContact(GameEntityBody* body, const ObjectContact* contact, GameObject* other);
+// Test tooling: called with every contact the base is handed.
+using GameEntityBodyContactTrace = void (*)(GameEntityBody* body, const ObjectContact* contact);
+void GameEntityBody_SetContactTrace(GameEntityBodyContactTrace trace);
+// The base's aim point (GameEntityBody::GetAimPoint); answers out.
+Vec3* GameEntityBody_GetAimPoint(GameEntityBody* body, Vec3* out, const Vec3* reference, uint32_t argument);
 // The body id of the physics handle, -1 without one.
 int32_t GameEntityBody_GetPhysicsBodyId(const GameEntityBody* body);
 // The body's own physics handle, else its GameEntity's, else null.

@@ -28,6 +28,9 @@ class HudService {
   // The HUD world marker of an entity in the marker registry (null: none;
   // 999 only when the registry allows it).
   virtual HudMarker* MarkerRegistry_Find(uint32_t /*entityId*/) { return nullptr; }
+  // Whether the marker code runs its trajectory probe now (the global flag
+  // it raises around the probe); without a HUD it never does.
+  virtual bool MarkerTrajectoryProbe_Active() { return false; }
   // Whether the in-game HUD object exists.
   virtual bool HudExists() { return false; }
   virtual void HideInGamePages() {}

@@ -167,6 +167,10 @@ void Vehicle_Save(Vehicle* vehicle, ChunkWriter* writer);
 
 // ---- seats (vehicle_seats.cpp) ----
 const AttribSet* Vehicle_GetSeatDefinition(const Vehicle* vehicle, uint32_t seat);
+// The vehicle transform that puts a seat (its bone's place in the
+// vehicle's frame) onto a wanted position and orientation.
+void Vehicle_TransformForSeat(const Vec3& seatPosition, const Matrix3& seatRotation, const Vec3& position,
+                              const Matrix3& orientation, Vec3* outPosition, Matrix3* outRotation);
 // Releases the selected seats (mask bytes non-zero) for getting out; false
 // when the vehicle's blueprint or definition is missing.
 bool Vehicle_ReleaseSeats(Vehicle* vehicle, const uint8_t mask[kVehicleSeatCount]);

@@ -108,6 +108,12 @@ const AttribSet* Vehicle_GetSeatDefinition(const Vehicle* v, uint32_t seat) {
   return seatKey ? Blueprint_FindProperty(kVehicleBlueprintClass, seatKey) : nullptr;
 }
 
+void Vehicle_TransformForSeat(const Vec3& seatPosition, const Matrix3& seatRotation, const Vec3& position,
+                              const Matrix3& orientation, Vec3* outPosition, Matrix3* outRotation) {
+  Matrix3_Mul(orientation, outRotation, Matrix3_Transpose(seatRotation));
+  *outPosition = Vec3_Sub(position, Matrix3_MulVec3(*outRotation, seatPosition));
+}
+
 void Vehicle::SeatOccupant(EntityGuid characterId, uint32_t seatDefinition, uint32_t seat) {
   if (seat >= kVehicleSeatCount || !seatDefinition) return;
   const AttribSet* def = Blueprint_FindProperty(kVehicleBlueprintClass, seatDefinition);

@@ -564,3 +564,45 @@ TEST_F(WheeledVehiclesTest, SavedRecordsLoadBackAndOldVersionsKeepTheirDefaults)
   ASSERT_TRUE(PassengerCar_Load(oldCar, &carIn));
   for (EntityGuid id : oldCar->occupantIds) EXPECT_EQ(id, 999u);
 }
+
+TEST_F(WheeledVehiclesTest, AScriptedSeatPlacementHoldsTheVehicleOnlyForASeatWithItsBone) {
+  Truck* truck = Entity<Truck>(7620);
+  TruckBody* body = Body<TruckBody>(7620);
+  GameVehicleService service;
+  EXPECT_FALSE(service.Vehicle_PlaceSeatAt(7621, 44, Vec3{1, 0, 0}, Matrix3_Identity())) << "no such vehicle";
+  EXPECT_FALSE(service.Vehicle_PlaceSeatAt(7620, 44, Vec3{1, 0, 0}, Matrix3_Identity())) << "44 has no seat";
+  truck->occupants[2] = 44;
+  EXPECT_FALSE(service.Vehicle_PlaceSeatAt(7620, 44, Vec3{1, 0, 0}, Matrix3_Identity())) << "no model, no bone";
+  EXPECT_FALSE(body->held);
+  EXPECT_FALSE(service.Vehicle_PlaceSeatAt(7620, 999, Vec3{1, 0, 0}, Matrix3_Identity())) << "an empty seat is no one's";
+  body->AcquireHold(Vec3{0, 0, 0}, Matrix3_Identity(), false);
+  service.Vehicle_EndScriptedPlacement(7620);
+  EXPECT_FALSE(body->held);
+  service.Vehicle_EndScriptedPlacement(7621);  // no such body: nothing
+}
+
+TEST(VehicleSeatPlacement, TheSeatLandsOnTheWantedTransform) {
+  // The seat sits 1 m right and 2 m up in the vehicle, turned a quarter
+  // about the vertical; the body is wanted at (5, 0, 5) facing +x.
+  Matrix3 seatRotation = Matrix3_Identity();
+  Matrix3_SetColumn(&seatRotation, 0, Vec3{0, 0, -1});
+  Matrix3_SetColumn(&seatRotation, 2, Vec3{1, 0, 0});
+  const Vec3 seatPosition{1, 2, 0};
+  Matrix3 wanted = Matrix3_Identity();
+  Matrix3_SetColumn(&wanted, 0, Vec3{0, 0, -1});
+  Matrix3_SetColumn(&wanted, 2, Vec3{1, 0, 0});
+  Vec3 position{0, 0, 0};
+  Matrix3 rotation = Matrix3_Identity();
+  Vehicle_TransformForSeat(seatPosition, seatRotation, Vec3{5, 0, 5}, wanted, &position, &rotation);
+  EXPECT_TRUE(Matrix3_NearlyEqual(rotation, Matrix3_Identity())) << "the vehicle keeps its heading";
+  EXPECT_FLOAT_EQ(position.x, 4.0f);
+  EXPECT_FLOAT_EQ(position.y, -2.0f);
+  EXPECT_FLOAT_EQ(position.z, 5.0f);
+  // Put back together, the seat lands where it was wanted.
+  Matrix3 seatWorld;
+  Matrix3_Mul(rotation, &seatWorld, seatRotation);
+  const Vec3 seatAt = Vec3_Add(position, Matrix3_MulVec3(rotation, seatPosition));
+  EXPECT_TRUE(Matrix3_NearlyEqual(seatWorld, wanted));
+  EXPECT_FLOAT_EQ(seatAt.x, 5.0f);
+  EXPECT_FLOAT_EQ(seatAt.z, 5.0f);
+}
