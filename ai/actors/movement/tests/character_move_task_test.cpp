@@ -581,13 +581,14 @@ TEST_F(CharacterDetourTest, NavigableAndFreePoints) {
 }
 
 
-// Anchor point 7400 holding x below 2 m; whether it runs is the test's.
+// Anchor point 7400 holding x below -2 m (the floor's left column); whether
+// it runs is the test's.
 class HeldAnchor : public BrainTestSquads {
  public:
   bool Anchor_IsActive(uint32_t id) override { return id == 7400 && active; }
   bool Anchor_Contains(uint32_t id, const Vec3& p, bool* inside) override {
     if (id != 7400) return false;
-    *inside = p.x < 2.0f;
+    *inside = p.x < -2.0f;
     return true;
   }
   bool active = true;
@@ -600,7 +601,7 @@ TEST_F(CharacterDetourTest, AHeldSoldierStaysInsideItsRunningAnchor) {
   HeldAnchor anchors;
   GameEntityService_Install(&anchors);
   soldier->anchorId = 7400;
-  const Vec3 outside{3, 0, 3}, inside{0, 0, 3};
+  const Vec3 outside{3, 0, 3}, inside{-3, 0, 3};
   struct Case {
     const char* what;
     bool held;
