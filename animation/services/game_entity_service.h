@@ -287,6 +287,9 @@ class GameEntityService {
   virtual void PlayerInfo_AddTeamScoreItems(uint32_t /*team*/, uint32_t /*value*/, int32_t /*units*/) {}
   virtual bool PlayerInfo_RespawnRequested(uint32_t /*playerInfoId*/) { return false; }
   virtual bool Anchor_Contains(uint32_t /*anchorId*/, const Vec3& /*position*/, bool* /*inside*/) { return false; }
+  // Whether the anchor point of the id exists and is running (the AI's
+  // anchor-area rule holds only then).
+  virtual bool Anchor_IsActive(uint32_t /*anchorId*/) { return false; }
   virtual bool Trap_HandleMessage(NetMessage* /*message*/, uint32_t /*targetId*/) { return false; }
   // The message handler of a player-info record (false without it).
   virtual bool PlayerInfo_HandleMessage(uint32_t /*playerInfoId*/, NetMessage* /*message*/) { return false; }

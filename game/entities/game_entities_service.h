@@ -68,6 +68,7 @@ class GameEntitiesService : public GameEntityService {
   void Squad_MemberCalmed(SquadRecord* squad, uint32_t memberId) override;
   void Squad_SetItemUsePause(SquadRecord* squad, float seconds) override;
   bool Anchor_Contains(uint32_t anchorId, const Vec3& position, bool* inside) override;
+  bool Anchor_IsActive(uint32_t anchorId) override;
   // (cover_point_node.cpp) a cover point's standing positions and ranges.
   bool Coverpoint_Find(uint32_t id, CoverpointView* out) override;
   uint8_t Coverpoint_RangeTowards(uint32_t id, uint32_t position, const Vec3& direction) override;

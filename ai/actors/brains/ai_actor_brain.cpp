@@ -129,6 +129,12 @@ BTNode* AIActorBrain::CreateNodeAt(uint32_t runtimeType, void* memory) {
   return node;
 }
 
+AIWaypointFilter* AIActorBrain::GetPathFilter() {
+  pathFilter.character = character;
+  pathFilter.anchorId = character ? character->anchorId : 999;
+  return &pathFilter;
+}
+
 Actor* AIActorBrain::RefreshActor() {
   if (agent) {
     agent->Resolve();

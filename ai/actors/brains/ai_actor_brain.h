@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "ai/actors/brains/ai_waypoint_filter.h"
 #include "ai/actors/movement/ai_obstacle_collector.h"
 #include "ai/behaviour/core/bt_instance.h"
 #include "foundation/containers/list.h"
@@ -316,10 +317,14 @@ class AIActorBrain : public BTInstance {
   // Movement: the obstacle collector the avoid timer runs (the bodies
   // around the soldier, for the path detours of its move tasks).
   AIActorObstacleCollector obstacles{this};
-  // Every waypoint query of the soldier's trees takes the brain's own
-  // navigation filter.
-  const WaypointFilter* GetNavFilter() override { return &navFilter; }
-  WaypointFilter navFilter;
+  // The filter of the soldier's waypoint searches: GetPathFilter takes the
+  // character and its anchor point afresh and answers it; the trees' nodes
+  // reach it as the instance's navigation filter. The tuning sets its
+  // defaults and the profile's link-mask bit 0x10.
+  AIWaypointFilter* GetPathFilter();
+  const WaypointFilter* GetNavFilter() override { return GetPathFilter(); }
+  void SetPathFilterDefaults() { AIWaypointFilter_SetDefaults(&pathFilter); }
+  AIWaypointFilter pathFilter;
 
  private:
   bool Accept(uint32_t* owner, const BTCommandPriority& request);

@@ -58,6 +58,7 @@ void ReadProfile(AIActorBrain* b, const AttribSet* p) {
 }  // namespace
 
 void AIActorBrain::ApplySettings(const AttribSet* settings) {
+  SetPathFilterDefaults();
   for (uint32_t g = 0; g < 2; ++g) {
     const ScoringKeys& k = kScoringKeys[g];
     ScoringGroup& s = scoring[g];
@@ -79,4 +80,6 @@ void AIActorBrain::ApplySettings(const AttribSet* settings) {
   t->coneSinHalfA = std::sin(t->coneAngleA * 0.5f);
   t->coneSinHalfB = std::sin(t->coneAngleB * 0.5f);
   profileState = 2;
+  if (AttribSet_GetBool(settings, kAIPathFilterProfileKey, false)) pathFilter.linkMask |= kAIPathFilterProfileBit;
+  else pathFilter.linkMask &= ~kAIPathFilterProfileBit;
 }

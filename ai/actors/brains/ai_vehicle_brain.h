@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/brains/ai_waypoint_filter.h"
 #include "ai/actors/movement/ai_obstacle_collector.h"
 #include "ai/behaviour/core/bt_instance.h"
-#include "foundation/navigation/waypoint_filter.h"
 
 class AIVehicleTargeting;
 class Entity;
@@ -64,7 +64,8 @@ class AIVehicleBrain : public BTInstance {
   // the game state: the brain's own messages from elsewhere are refused,
   // shorter than their fields dropped.
   bool HandleMessage(NetMessage* message) override;
-  // The path filter as it stands (never refreshed).
+  // The path filter as it stands (never refreshed: without a character the
+  // anchor rule never applies).
   const WaypointFilter* GetNavFilter() override { return &pathFilter; }
   // The vehicle tasks: 5 drives (by the vehicle's class), 6 to 9 none, 1018
   // the gun task header, 1022, 1024 and 1033 the gunnery tasks; others from
@@ -83,7 +84,7 @@ class AIVehicleBrain : public BTInstance {
   AIVehicleTargeting* targeting = nullptr;
   AIVehicleObstacleCollector obstacles{this};
   int32_t avoidTimerId = -1;
-  WaypointFilter pathFilter;
+  AIWaypointFilter pathFilter;
   int32_t targetingTimerId = -1;
   uint32_t savedTargetId = 999;
   // The SHOOTAT points the gunners aim at; B is not saved.

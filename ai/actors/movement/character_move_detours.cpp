@@ -99,8 +99,7 @@ PolylineNodeData DetourNode(const Vec3& at, const WaypointFilter* filter, uint8_
 }  // namespace
 
 bool CharacterMoveTask::IsPointNavigable(const Vec3& point, uint16_t group) {
-  const WaypointFilter* base = instance->GetNavFilter();
-  WaypointFilter filter = base ? *base : WaypointFilter{};
+  AIWaypointFilter filter = *Brain()->GetPathFilter();
   filter.areaId = group;
   NavigableQuery q{&filter, point};
   const Aabb box{point.x, point.x, point.y, point.y, point.z, point.z};

@@ -216,7 +216,8 @@ class Character : public GameEntity {
   uint8_t walkerHoldSeen = 0;
   // ---- the AI move task (ai/actors/movement/character_move_task.h): the
   // gait it walks at (0 idle, 1 slow, 2 medium, 3 fast) and the movement
-  // flags it reads (bit 11: the slow gait only).
+  // flags the AI reads (bit 10: held to its anchor point's area, for the
+  // brain's waypoint filter; bit 11: the slow gait only).
   int32_t gait = 0;
   uint32_t movementFlags = 0;
   // ---- game triggers: set while the character searches a search place,

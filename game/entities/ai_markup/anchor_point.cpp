@@ -169,3 +169,8 @@ bool GameEntitiesService::Anchor_Contains(uint32_t anchorId, const Vec3& positio
   *inside = AnchorPoint_ContainsPoint(a, position);
   return true;
 }
+
+bool GameEntitiesService::Anchor_IsActive(uint32_t anchorId) {
+  const AnchorPoint* a = AnchorPoint_Find(anchorId);
+  return a && EntityCore_IsRunning(a);
+}

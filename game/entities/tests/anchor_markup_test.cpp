@@ -50,6 +50,11 @@ TEST_F(AnchorMarkupTest, TheSphereIsStrictAndTheVolumeReplacesIt) {
   EXPECT_TRUE(service.Anchor_Contains(4100, Vec3{20, 0, 0}, &inside));
   EXPECT_FALSE(inside);
   EXPECT_FALSE(service.Anchor_Contains(4999, Vec3{0, 0, 0}, &inside)) << "no such anchor";
+  // The AI's anchor rule holds only while the anchor runs.
+  EXPECT_TRUE(service.Anchor_IsActive(4100));
+  EntityCore_SetActive(a, false);
+  EXPECT_FALSE(service.Anchor_IsActive(4100));
+  EXPECT_FALSE(service.Anchor_IsActive(4999));
 }
 
 TEST_F(AnchorMarkupTest, UsersAreKeptOnceAndOnlyThoseStillOnItLoseIt) {

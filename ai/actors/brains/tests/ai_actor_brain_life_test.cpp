@@ -159,6 +159,7 @@ TEST_F(AIActorBrainLifeTest, ProfileAndDifficulty) {
   settings.set.entries.push_back(AttribWriterEntry::Make(0xeed4bdecu, AttribWriterValue::Hash(kProfile)));
   settings.set.entries.push_back(AttribWriterEntry::Make(0x88d3c97bu, AttribWriterValue::Float(0.0f)));
   settings.set.entries.push_back(AttribWriterEntry::Make(0x34fdaa02u, AttribWriterValue::Float(7.0f)));
+  settings.set.entries.push_back(AttribWriterEntry::Make(kAIPathFilterProfileKey, AttribWriterValue::Bool(true)));
   ChunkBuilder chunk;
   BlueprintWriter_WriteChunk(chunk, 3, false, {ai, soldier});
   ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
@@ -170,6 +171,13 @@ TEST_F(AIActorBrainLifeTest, ProfileAndDifficulty) {
   difficulty.set = Blueprint_FindProperty(3112, kHard);
   b->ApplySettings(Blueprint_FindProperty(kBlueprint, kCharacterSet));
   EXPECT_EQ(b->profileState, 2);
+  // The path filter's defaults, with the profile's link-mask bit.
+  EXPECT_EQ(b->pathFilter.linkMask, 3u | 0x10u);
+  EXPECT_EQ(b->pathFilter.parameters[0], 0.42f);
+  EXPECT_EQ(b->pathFilter.parameters[1], 2.0f);
+  EXPECT_TRUE(b->pathFilter.requireFreeLink);
+  EXPECT_FALSE(b->pathFilter.directionTest);
+  EXPECT_TRUE(b->pathFilter.thirdFlag);
   EXPECT_EQ(b->scoring[0].first, 7.0f);
   EXPECT_EQ(b->scoring[0].last, 100.0f);  // 0 reads as 100
   EXPECT_EQ(b->burstMin, 6);
@@ -201,6 +209,10 @@ TEST_F(AIActorBrainLifeTest, ProfileAndDifficulty) {
     b->OnDisable(nullptr);
   }
   EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+  // A set without the bool clears the bit; the defaults are set again.
+  b->pathFilter.linkMask = 0xFFu;
+  b->ApplySettings(Blueprint_FindProperty(3112, kProfile));
+  EXPECT_EQ(b->pathFilter.linkMask, 3u);
 }
 
 TEST_F(AIActorBrainLifeTest, SquadJoin) {

@@ -15,6 +15,7 @@
 #include "ai/actors/navigation/tests/nav_test_graph.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
+#include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/streams/memory_stream.h"
@@ -577,6 +578,70 @@ TEST_F(CharacterDetourTest, NavigableAndFreePoints) {
   List(Body(540, 0, 3, kSoldierHalf, Vec3{0, 0, 0}, kAvoidSoft));
   EXPECT_FALSE(task->IsPointFree(Vec3{0, 0, 3}, 0xFFFF));  // soft bodies count here
   EXPECT_TRUE(task->IsPointFree(Vec3{1.5f, 0, 3}, 0xFFFF));
+}
+
+
+// Anchor point 7400 holding x below -2 m (the floor's left column); whether
+// it runs is the test's.
+class HeldAnchor : public BrainTestSquads {
+ public:
+  bool Anchor_IsActive(uint32_t id) override { return id == 7400 && active; }
+  bool Anchor_Contains(uint32_t id, const Vec3& p, bool* inside) override {
+    if (id != 7400) return false;
+    *inside = p.x < -2.0f;
+    return true;
+  }
+  bool active = true;
+};
+
+// A soldier held to its running anchor point finds no waypoint outside the
+// anchor's area and takes no link that ends there; so do the searches'
+// copies of its filter.
+TEST_F(CharacterDetourTest, AHeldSoldierStaysInsideItsRunningAnchor) {
+  HeldAnchor anchors;
+  GameEntityService_Install(&anchors);
+  soldier->anchorId = 7400;
+  const Vec3 outside{3, 0, 3}, inside{-3, 0, 3};
+  struct Case {
+    const char* what;
+    bool held;
+    bool running;
+    uint32_t anchor;
+    bool outsideNavigable;
+  } cases[] = {
+      {"not held", false, true, 7400, true},
+      {"held, anchor not running", true, false, 7400, true},
+      {"held, no such anchor", true, true, 7401, true},
+      {"held, running anchor", true, true, 7400, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    soldier->movementFlags = c.held ? kCharMoveHeldToAnchor : 0u;
+    soldier->anchorId = c.anchor;
+    anchors.active = c.running;
+    EXPECT_EQ(task->IsPointNavigable(outside, 0xFFFF), c.outsideNavigable);
+    EXPECT_TRUE(task->IsPointNavigable(inside, 0xFFFF));
+  }
+  // The filter the trees' nodes reach took the character and its anchor.
+  const WaypointFilter* f = brain->GetNavFilter();
+  EXPECT_EQ(brain->pathFilter.character, soldier);
+  EXPECT_EQ(brain->pathFilter.anchorId, 7400u);
+  const WaypointTable* t = WaypointTable_Get();
+  const uint16_t out = Waypoint_FindNearest(outside, BTInstance_DefaultNavFilter());
+  const uint16_t in = Waypoint_FindNearest(inside, BTInstance_DefaultNavFilter());
+  ASSERT_LT(out, t->count);
+  ASSERT_LT(in, t->count);
+  EXPECT_FALSE(f->Accept(&t->waypoints[out]));
+  EXPECT_TRUE(f->Accept(&t->waypoints[in]));
+  WaypointLink toOutside{out, 0, 0, 0}, toInside{in, 0, 0, 0}, masked{in, 2, 0, 0};
+  EXPECT_FALSE(f->AcceptLink(&toOutside));
+  EXPECT_TRUE(f->AcceptLink(&toInside));
+  EXPECT_FALSE(f->AcceptLink(&masked)) << "the link mask still applies";
+  WaypointFilter* copy = WaypointFilter_Clone(f);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(copy->Accept(&t->waypoints[out]));
+  delete copy;
+  GameEntityService_Install(&squads);
 }
 
 
