@@ -16,6 +16,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
+#include "animation/model/model_instance.h"
 #include "animation/services/player_service.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/weapons/items/weapon_actor_ops.h"
@@ -79,6 +80,32 @@ float ThrownClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? 
 
 PlainItem::PlainItem(WeaponSlot* s, uint32_t itemId) : WeaponItem(3, s, itemId) { typeId = kPlainItemTypeId; }
 
+PlainItem::~PlainItem() { delete model; }
+
+void PlainItem::CreateModel() {
+  if (model || !modelHash || !Skeleton_FindByHash(modelHash)) return;
+  model = ModelInstance_Construct(modelHash);
+  if (model) model->ownerGuid = ThrownHolder(this)->ownerId;
+}
+
+void PlainItem::DeleteModel() {
+  delete model;
+  model = nullptr;
+}
+
+ModelInstance* PlainItem::GetOrCreateModel(bool create) {
+  if (create && !model) CreateModel();
+  return model;
+}
+
+bool PlainItem_CanSelect(WeaponItem* i, uint32_t a, uint32_t b) {
+  WeaponHolder* h = ThrownHolder(i);
+  WeaponSlot* weapons = WeaponHolder_FindSlot(h, kWeaponGroupWeapon);
+  const WeaponItem* weapon = weapons ? WeaponHolder_FindItem(h, weapons->currentItem) : nullptr;
+  if (weapon && (WeaponItem_S(weapon) != 3 || WeaponItem_Phase(weapon) != 3)) return false;
+  return i->WeaponItem::CanAct(a, b);
+}
+
 void PlainItem::ApplyBlueprint() {
   WeaponItem::ApplyBlueprint();
   const AttribSet* e = BlueprintEntry();
@@ -95,7 +122,7 @@ bool PlainItem_CanUse(PlainItem* i) {
   return !a || WeaponActorOps_Get()->BelowUseLimit(a);
 }
 
-bool PlainItem::CanAct(uint32_t a, uint32_t b) { return PlainItem_CanUse(this) && WeaponItem::CanAct(a, b); }
+bool PlainItem::CanAct(uint32_t a, uint32_t b) { return PlainItem_CanUse(this) && PlainItem_CanSelect(this, a, b); }
 
 void PlainItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 3) WeaponItem::OnStateChange(oldState, newState);

@@ -225,11 +225,15 @@ TripMineItem::TripMineItem(WeaponSlot* s, uint32_t itemId) : TrapItem(s, itemId)
   capabilities |= 0x20u | 0x40u | 0x80u;
 }
 
-TripMineItem::~TripMineItem() {
-  if (g_previewItem == this) g_previewItem = nullptr;
-}
+TripMineItem::~TripMineItem() { TripMineItem_DeletePreview(this); }
 
 TripMineItem* TripMineItem_Preview() { return g_previewItem; }
+
+void TripMineItem_ClearPreviewItem(const TripMineItem* m) {
+  if (g_previewItem == m) g_previewItem = nullptr;
+}
+
+bool TrapItem::CanAct(uint32_t a, uint32_t b) { return PlainItem_CanSelect(this, a, b); }
 
 void TripMineItem::ApplyBlueprint() {
   TrapItem::ApplyBlueprint();
@@ -245,9 +249,7 @@ void TripMineItem::ApplyBlueprint() {
 bool TripMineItem_CanUse(TripMineItem* m) {
   if (!m) return false;
   const bool placingWire = WeaponItem_S(m) == 6 && WeaponItem_Phase(m) == 6;
-  if (!placingWire) return TrapItem_CanUse(m);
-  if (!TrapItem_CheckPlacement(m)) return false;
-  return TripMineWire_LengthPlaceable(Vec3_DistanceSq(m->anchorPoint, m->placementPoint), m->minLength, m->maxLength);
+  return placingWire ? TripMineItem_WireClear(m) : TrapItem_CanUse(m);
 }
 
 void TripMineItem_BeginWire(TripMineItem* m) {
@@ -267,6 +269,7 @@ void TripMineItem_BeginWire(TripMineItem* m) {
     Matrix3_ToQuat(&m->anchorRotation, r);
   }
   if (h->ownerBody && WeaponHolder_IsOwnerLocal(h)) g_previewItem = m;
+  TripMineItem_BuildPreview(m);
   TrapShake(m);
 }
 
@@ -307,7 +310,7 @@ namespace {
 void MineFixSecondPart(TripMineItem* m) {
   if (ChildObjectTable* t = WeaponItem_AttachmentTable(m)) ChildObjectTable_Delete(t, m->secondPartKey);
   if (TrapAuthority(m)) TripMineItem_Place(m);
-  if (g_previewItem == m) g_previewItem = nullptr;
+  TripMineItem_DeletePreview(m);
   m->secondPartAttached = false;
 }
 
@@ -339,7 +342,7 @@ void TripMineItem::OnStateChange(uint32_t oldState, uint32_t newState) {
     TrapPlayAnim(this, kMineWireRow);
   } else if (newState == 7) {
     if (TrapCancelled(this)) {
-      if (g_previewItem == this) g_previewItem = nullptr;
+      TripMineItem_DeletePreview(this);
       TrapFadeOut(this);
       if (placeFlags & kFlagModelAttached) DetachModel();
       if (secondPartAttached && table) ChildObjectTable_Delete(table, secondPartKey);

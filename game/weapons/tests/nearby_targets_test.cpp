@@ -16,7 +16,9 @@
 #include "game/entities/base/game_entity_body.h"
 #include "game/weapons/firing/firearm_handling.h"
 #include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace {
 constexpr uint32_t kNearbyScoreClass = 0x5C0E0001u, kNearbyScoreEntry = 0x5C0E0002u;
