@@ -13,6 +13,7 @@
 #include "animation/services/player_service.h"
 #include "entity/objects/child_object_table.h"
 #include "game/characters/actor/actor.h"
+#include "game/weapons/game_weapons.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/trap_item.h"
 #include "game/weapons/items/trap_item_classes.h"
@@ -334,8 +335,10 @@ TEST_F(WirePreviewTest, TheLocalPlayerSeesTheMineAndAWireStretchedToTheEnd) {
   ASSERT_NE(mine->wireModel, nullptr);
   ASSERT_NE(mine->endModel, nullptr);
   ASSERT_NE(mine->wireStretch, nullptr);
-  EXPECT_TRUE(mine->TakesBodySteps()) << "busy laying the wire";
-  mine->BodyStep();
+  // The body's drawing step reaches the item through the weapon service.
+  slot->currentItem = kMineId;
+  ASSERT_TRUE(Weapons_Service()->WeaponItem_TakesBodySteps(holder, kMineId)) << "busy laying the wire";
+  Weapons_Service()->WeaponItem_BodyStep(holder, kMineId);
   EXPECT_TRUE(Near(mine->wireModel->position, Vec3{0, 0, 1})) << "from the mine's wire point";
   EXPECT_TRUE(Near(mine->endModel->position, Vec3{2, 0, 0}));
   EXPECT_TRUE(Near(WireEnd(), Vec3{2, 0, 0})) << "the last bone reaches the end";
@@ -391,6 +394,8 @@ TEST_F(WirePreviewTest, AnotherPlayersMineShowsOnlyTheMineAndFixingTheWireRemove
   EXPECT_EQ(mine->wireModel, nullptr);
   EXPECT_EQ(mine->endModel, nullptr);
   mine->BodyStep();  // without wire or end nothing is tinted or laid
+  mine->state = 3u << 4;
+  EXPECT_FALSE(mine->TakesBodySteps()) << "an idle mine takes no body steps";
 
   world.localId = holder->ownerId;
   BeginWire();
