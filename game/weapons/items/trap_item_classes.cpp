@@ -16,6 +16,7 @@
 #include "game/weapons/items/weapon_actor_ops.h"
 #include "entity/objects/child_object_table.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/player/context/context_move.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -63,6 +64,10 @@ constexpr TrapAnimRow kMineWireRow{kWireAnim, 0x1000Du, 0x3300u, 0.1f};
 constexpr TrapAnimRow kMineFixRow{kFixAnim, 13u, 12800u, 0.3f};
 constexpr uint32_t kTrapAttachmentClass = 0x843A3731u, kTrapEventWeaponBack = 0x100u;
 constexpr uint32_t kMineRepointHash = 0x835F87DAu;
+// The ground under a mine set down on another machine: a ray of 0.5 from
+// 0.25 before the anchor, passing surfaces of flag 2.
+constexpr float kMineGroundLead = 0.25f, kMineGroundRay = 0.5f;
+constexpr uint16_t kMineGroundSkip = 2;
 
 void TrapPlayAnim(TrapItem* t, const TrapAnimRow& row) {
   t->placeAnim = t->placeAnimName = 0;
@@ -265,8 +270,25 @@ void TripMineItem_BeginWire(TripMineItem* m) {
     heading.y = 0.0f;
     const float lengthSq = Vec3_Dot(heading, heading);
     m->anchorPoint = h->ownerBody->GetPosition();
-    if (lengthSq >= 1e-6f) m->anchorPoint = Vec3_Add(m->anchorPoint, Vec3_Scale(heading, m->tolerance / std::sqrt(lengthSq)));
+    if (lengthSq >= 1e-6f) {
+      heading = Vec3_Scale(heading, 1.0f / std::sqrt(lengthSq));
+      m->anchorPoint = Vec3_Add(m->anchorPoint, Vec3_Scale(heading, m->tolerance));
+    } else {
+      heading = Vec3{0, 0, 1};
+    }
     Matrix3_ToQuat(&m->anchorRotation, r);
+    // The mine sits on the ground found within reach around the anchor,
+    // turned to its surface.
+    const Vec3 start = Vec3_Sub(m->anchorPoint, Vec3{0, kMineGroundLead, 0});
+    Vec3 normal{0, 0, 0};
+    const float d = ContextMove_RayTest(start, kMineGroundRay, Vec3{0, 1, 0}, kMineGroundSkip, int32_t(h->ownerId), 0.0f,
+                                        false, &normal);
+    if (d <= kMineGroundRay) {
+      m->anchorPoint.y = start.y + d;
+      Matrix3 onGround;
+      Matrix3_FromForwardUp(&onGround, heading, normal);
+      Matrix3_ToQuat(&m->anchorRotation, onGround);
+    }
   }
   if (h->ownerBody && WeaponHolder_IsOwnerLocal(h)) g_previewItem = m;
   TripMineItem_BuildPreview(m);

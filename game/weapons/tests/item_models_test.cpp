@@ -22,7 +22,12 @@
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
 #include "resources/models/model_chunks.h"
+#include "tools/context_collision_writer.h"
 #include "tools/model_chunk_writer.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
+#include "physics/world/world_collision.h"
+#include "resources/chunk_dispatcher.h"
 
 namespace {
 
@@ -438,6 +443,48 @@ TEST_F(WirePreviewTest, DebrisFallsOnlyWhereTheSurfaceUnderTheMineHasAMaterial) 
     EXPECT_EQ(world.spawned[0].source, kEntityGuidNone);
     EXPECT_EQ(world.spawned[0].kind, 4u);
   }
+}
+
+// On a machine without authority the mine is set down in front of the body
+// by the placement tolerance, on the ground found around that point (y
+// grows downward), turned to the ground.
+TEST_F(WirePreviewTest, AnotherMachineSetsTheMineDownOnTheGroundInFrontOfTheBody) {
+  WeaponHolder_SetAuthority(holder, false);
+  actor->SetTransform(Vec3{1, 0, 1}, Matrix3_Identity());
+  mine->tolerance = 0.5f;
+  ChunkDispatcher_Reset();
+  ASSERT_TRUE(WorldCollision_Install());
+  struct Case {
+    const char* name;
+    bool floor;
+    float floorY, anchorY;
+  } cases[] = {{"ground a little lower", true, 0.2f, 0.2f},
+               {"ground a little higher", true, -0.2f, -0.2f},
+               {"ground out of reach", true, 0.4f, 0.0f},
+               {"no ground", false, 0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldCollision_Free();
+    ASSERT_TRUE(WorldCollision_Install());
+    if (c.floor) {
+      PhenWriterLevel level;
+      ContextCollision_AddFloor(&level, 20.0f, c.floorY);
+      const std::vector<uint8_t> file = PhenWriter_File(level);
+      MemReadStream stream(file.data(), uint32_t(file.size()));
+      ASSERT_TRUE(ChunkReader_ReadFileHeader(&stream));
+      int guard = 0;
+      while (Chunk_Dispatch(&stream, -1) && ++guard < 100) {
+      }
+    }
+    mine->anchorPoint = Vec3{9, 9, 9};
+    TripMineItem_BeginWire(mine);
+    EXPECT_TRUE(Near(mine->anchorPoint, Vec3{1, c.anchorY, 1.5f}, 0.02f))
+        << mine->anchorPoint.x << " " << mine->anchorPoint.y << " " << mine->anchorPoint.z;
+    ASSERT_NE(mine->anchorModel, nullptr);
+    EXPECT_TRUE(Near(mine->anchorModel->position, mine->anchorPoint));
+  }
+  WorldCollision_Free();
+  ChunkDispatcher_Reset();
 }
 
 }  // namespace
