@@ -480,6 +480,22 @@ void ThrownItem::OnStateChange(uint32_t oldState, uint32_t newState) {
 
 namespace {
 
+// Where the throw would start: the aim frame of the release bone at the
+// release event of the throw animation, else the hand; and its velocity
+// along the actor's look.
+void ThrownArcStart(ThrownItem* i, Actor* a, Vec3* start, Matrix3* orientation, Vec3* velocity) {
+  Vec3 hand;
+  Quat q;
+  ThrownItem_HandTransform(i, a, &hand, &q);
+  const uint32_t anim = WeaponActorOps_Get()->InCoverMode(a) || ThrownPostureIn4To6(a) ? kAnimThrowAlt : kAnimThrow;
+  const uint32_t resolved = WeaponItem_LookUpAnim(i, a, anim, nullptr);
+  if (!resolved || !WeaponActorOps_Get()->AimFrameAtEvent(a, resolved, kEventRelease, i->releaseBone, start, orientation)) {
+    *start = hand;
+    Quat_ToMatrix3(q, orientation);
+  }
+  *velocity = ThrownItem_ComputeLaunchVelocity(Actor_GetLookPoint(a), ThrownItem_Def(i));
+}
+
 // State 6 with authority and nothing queued: the arc shown from where the
 // throw animation lets go, else from the hand.
 void ThrownUpdateArc(ThrownItem* i, Actor* a) {
@@ -491,17 +507,7 @@ void ThrownUpdateArc(ThrownItem* i, Actor* a) {
     i->arcPreview->fadeValue = 0.0f;
   }
   ThrowArcPreview* p = i->arcPreview;
-  Vec3 hand;
-  Quat q;
-  ThrownItem_HandTransform(i, a, &hand, &q);
-  const uint32_t anim = WeaponActorOps_Get()->InCoverMode(a) || ThrownPostureIn4To6(a) ? kAnimThrowAlt : kAnimThrow;
-  const uint32_t resolved = WeaponItem_LookUpAnim(i, a, anim, nullptr);
-  if (!resolved ||
-      !WeaponActorOps_Get()->AimFrameAtEvent(a, resolved, kEventRelease, i->releaseBone, &p->start, &p->orientation)) {
-    p->start = hand;
-    Quat_ToMatrix3(q, &p->orientation);
-  }
-  p->velocity = ThrownItem_ComputeLaunchVelocity(Actor_GetLookPoint(a), ThrownItem_Def(i));
+  ThrownArcStart(i, a, &p->start, &p->orientation, &p->velocity);
   ThrowArcPreview_Update(p, WeaponItems_FrameDelta(), ThrowArcSweep_Get());
 }
 
@@ -772,6 +778,17 @@ void ThrowArcPreview_Update(ThrowArcPreview* p, float dt, ThrowArcSweep* sweep) 
     fx->QueueRemove(&p->effectId);
   }
   if (p->effectId) fx->SetRibbonPoints(p->effectId, p->arc.points, p->arc.count, p->fadeValue);
+}
+
+Vec3 ThrownItem_PredictLanding(ThrownItem* i) {
+  Actor* a = ThrownHolder(i)->actor;
+  if (!a) a = ActorRegistry_Find(ThrownHolder(i)->ownerId);
+  const ProjectileDef* def = ThrownItem_Def(i);
+  if (!a || !def) return Vec3{0, 0, 0};
+  Vec3 start, velocity;
+  Matrix3 orientation;
+  ThrownArcStart(i, a, &start, &orientation, &velocity);
+  return ThrownItem_PredictLandingFrom(start, velocity, def, ThrowArcSweep_Get());
 }
 
 Vec3 ThrownItem_PredictLandingFrom(const Vec3& p0, const Vec3& v, const ProjectileDef* def, ThrowArcSweep* sweep) {

@@ -209,7 +209,12 @@ void ThrowArcPreview_Update(ThrowArcPreview* preview, float dt, ThrowArcSweep* s
 ThrowArcSweep* ThrowArcSweep_Get();
 void ThrowArcSweep_Install(ThrowArcSweep* sweep);
 
-// Where a throw from start with the velocity lands within 3 s (the AI's
-// question); zero when nothing is met or without a definition.
+// Where the item's throw would land within 3 s (the AI's question): from
+// the start and velocity the arc preview would take, for the holder's actor
+// (else the owner's body); zero when nothing is met, without an actor or
+// without a definition.
+Vec3 ThrownItem_PredictLanding(ThrownItem* item);
+// Where a throw from start with the velocity lands within 3 s; zero when
+// nothing is met or without a definition.
 Vec3 ThrownItem_PredictLandingFrom(const Vec3& start, const Vec3& velocity, const ProjectileDef* def,
                                    ThrowArcSweep* sweep);

@@ -80,6 +80,17 @@ void TrapPlayAnim(TrapItem* t, const TrapAnimRow& row) {
   t->placeAnim = WeaponActorOps_Get()->PlayItemAnim(a, anim, delta, row.flags, row.sortKey, 0.0f, row.fadeIn, &second);
 }
 
+}  // namespace
+
+void TrapItem_PlayStateAnim(TrapItem* t, uint32_t state) {
+  const TrapAnimRow* row = nullptr;
+  if (TripMineItem_Cast(t)) row = state == 5 ? &kTrapPlaceRow : state == 6 ? &kMineWireRow : state == 7 ? &kMineFixRow : nullptr;
+  else if (state == 6) row = &kTrapPlaceRow;
+  if (row) TrapPlayAnim(t, *row);
+}
+
+namespace {
+
 // A cancelled placing fades its animation out from where it is.
 void TrapFadeOut(TrapItem* t) {
   Actor* a = TrapHolder(t)->actor;
@@ -180,7 +191,7 @@ void TrapItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 6 && h->ownerBody) {
     placeFlags = 0;
     TrapHideWeapon(this);
-    TrapPlayAnim(this, kTrapPlaceRow);
+    TrapItem_PlayStateAnim(this, newState);
     // Without an animation key to reach the attach event the model is in
     // the hand at once.
     if (!placeAnimName || !WeaponActorOps_Get()->AnimHasEvent(h->actor, placeAnimName, kTrapEventAttach)) {
@@ -351,7 +362,7 @@ void TripMineItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 5) {
     placeFlags = 0;
     TrapHideWeapon(this);
-    TrapPlayAnim(this, kTrapPlaceRow);
+    TrapItem_PlayStateAnim(this, newState);
   } else if (newState == 6 && !TrapCancelled(this)) {
     if (h->actor) Actor_SetAttachSlotState(h->actor, 1, 0);
     if (placeFlags & kFlagModelAttached) {
@@ -361,7 +372,7 @@ void TripMineItem::OnStateChange(uint32_t oldState, uint32_t newState) {
     }
     if (secondPartAttached) TripMineItem_RepointSecondPart(this, kTrapAttachmentClass, table);
     overLengthTimer = 0.0f;
-    TrapPlayAnim(this, kMineWireRow);
+    TrapItem_PlayStateAnim(this, 6);
   } else if (newState == 7) {
     if (TrapCancelled(this)) {
       TripMineItem_DeletePreview(this);
@@ -371,7 +382,7 @@ void TripMineItem::OnStateChange(uint32_t oldState, uint32_t newState) {
       placeFlags &= ~kFlagModelAttached;
       secondPartAttached = false;
     } else {
-      TrapPlayAnim(this, kMineFixRow);
+      TrapItem_PlayStateAnim(this, 7);
     }
   }
 }

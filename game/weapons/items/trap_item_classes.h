@@ -83,8 +83,12 @@ inline TripMineItem* TripMineItem_Cast(WeaponItem* i) {
   return i && i->typeId == kTripMineItemTypeId ? static_cast<TripMineItem*>(i) : nullptr;
 }
 
-// The placing animation plays on the body; the events it reached (every
-// bit when none plays).
+// The placing animation of a state on the body (the trap's state 6, the
+// trip mine's 5, 6 and 7; other states play nothing) with its table's play
+// flags, sort key and fade-in; whether it plays, and the events it reached
+// (every bit when none plays).
+void TrapItem_PlayStateAnim(TrapItem* item, uint32_t state);
+inline void TripMineItem_PlayStateAnim(TripMineItem* item, uint32_t state) { TrapItem_PlayStateAnim(item, state); }
 bool TrapItem_IsAnimPlaying(const TrapItem* item);
 uint32_t TrapItem_AnimEvents(const TrapItem* item);
 // The body's placement test, at most once per frame (cached).
