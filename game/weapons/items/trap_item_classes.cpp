@@ -14,6 +14,7 @@
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/trap_item.h"
 #include "game/weapons/items/weapon_actor_ops.h"
+#include "animation/model/model_instance.h"
 #include "entity/objects/child_object_table.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/player/context/context_move.h"
@@ -151,6 +152,29 @@ void TrapItem::ApplyBlueprint() {
   placementType = AttribSet_GetInt(e, kTrapPlacementType, 0);
   storedB = AttribSet_GetFloat(e, kTrapStoredB, 2.0f);
   tolerance = AttribSet_GetFloat(e, kTrapTolerance, 0.5f);
+}
+
+bool TrapItem_NotPlacing(const TrapItem* t) { return !(WeaponItem_S(t) == 6 && WeaponItem_Phase(t) == 6); }
+
+uint32_t TrapItem_GetUseMode(TrapItem* t) {
+  if (TripMineItem_Cast(t) && !TrapItem_NotPlacing(t)) return 1;
+  return WeaponItem_IsBusy(t) ? 0u : 3u;
+}
+
+uint32_t TripMineItem_SecondUseMode(const TripMineItem* m) { return WeaponItem_IsBusy(m) ? 0u : 4u; }
+
+bool TrapItem_IsThrowing(const TrapItem* t) { return t->typeId != kTripMineItemTypeId || WeaponItem_S(t) != 6; }
+
+float TrapItem_AimValue(TrapItem* t) {
+  TripMineItem* m = TripMineItem_Cast(t);
+  return m && !TrapItem_NotPlacing(m) && !TripMineItem_WireClear(m) ? 4.0f : 0.0f;
+}
+
+void TripMineItem_GrowBounds(const TripMineItem* m, Aabb* box) {
+  if (!m->anchorModel) return;
+  Aabb b;
+  ModelInstance_GetBounds(m->anchorModel, &b);
+  if (Aabb_IsValid(b)) Aabb_AddBox(box, b);
 }
 
 bool TrapItem_CheckPlacement(TrapItem* t) {

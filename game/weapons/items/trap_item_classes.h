@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/aabb.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -91,6 +92,21 @@ void TrapItem_PlayStateAnim(TrapItem* item, uint32_t state);
 inline void TripMineItem_PlayStateAnim(TripMineItem* item, uint32_t state) { TrapItem_PlayStateAnim(item, state); }
 bool TrapItem_IsAnimPlaying(const TrapItem* item);
 uint32_t TrapItem_AnimEvents(const TrapItem* item);
+// The items' questions of their owner. Traps: not placing (false only while
+// placing, state 6 with request phase 6), whether an argument may interrupt
+// (unless it is 1), the use mode (3 while idle, else 0) and whether it is
+// throwing (always). The trip mine: the use mode (1 while laying the wire,
+// 3 idle, else 0), its second use mode (4 idle, else 0), throwing unless in
+// state 6, and the aim value (4.0 while the wire being laid cannot be laid,
+// else 0; a trap answers 0). A box grows by the trip mine's mine model's
+// bounds (nothing while there is none).
+bool TrapItem_NotPlacing(const TrapItem* item);
+inline bool TrapItem_MayInterrupt(uint32_t argument) { return argument != 1; }
+uint32_t TrapItem_GetUseMode(TrapItem* item);
+uint32_t TripMineItem_SecondUseMode(const TripMineItem* item);
+bool TrapItem_IsThrowing(const TrapItem* item);
+float TrapItem_AimValue(TrapItem* item);
+void TripMineItem_GrowBounds(const TripMineItem* item, Aabb* box);
 // The body's placement test, at most once per frame (cached).
 bool TrapItem_CheckPlacement(TrapItem* item);
 // Idle with a count, a body that allows it and a placement that passes.

@@ -389,6 +389,9 @@ TEST_F(WirePreviewTest, TheTintTellsWhetherTheWireMayBeLaid) {
     }
   }
   EXPECT_FLOAT_EQ(mine->anchorModel->tint[0], 1.0f) << "the mine itself is not tinted";
+  Aabb box = Aabb_Empty();
+  TripMineItem_GrowBounds(mine, &box);
+  EXPECT_TRUE(Aabb_IsValid(box)) << "the box takes the mine model's bounds";
 }
 
 TEST_F(WirePreviewTest, AnotherPlayersMineShowsOnlyTheMineAndFixingTheWireRemovesItAll) {
