@@ -106,6 +106,10 @@ class GameWeaponService : public WeaponService {
   bool Projectile_HandleMessage(NetMessage* message, uint32_t targetId) override;
   bool Projectile_LaunchFromMessage(EntityCore* projectile, const NetMessage* message, uint32_t throwerId) override;
   bool GenericProjectile_OwnerOf(uint32_t projectileId, uint32_t* ownerId) override;
+  // ---- an item's step with its body's drawing (positions 35 and 36 of the
+  // item; items/equipment_service.cpp): the trip mine's wire preview.
+  bool WeaponItem_TakesBodySteps(WeaponHolder* holder, uint32_t itemId) override;
+  void WeaponItem_BodyStep(WeaponHolder* holder, uint32_t itemId) override;
 };
 
 void Weapons_Install();

@@ -215,3 +215,12 @@ const char16_t* GameWeaponService::Weapon_DisplayName(uint32_t id) {
   const uint32_t hash = entry ? AttribSet_GetHash(entry, kVisibleName, 0) : 0;
   return hash ? TextTable_FindByRef(TextRef{hash, 0}) : nullptr;
 }
+
+bool GameWeaponService::WeaponItem_TakesBodySteps(WeaponHolder* holder, uint32_t itemId) {
+  WeaponItem* i = Item(holder, itemId);
+  return i && i->TakesBodySteps();
+}
+
+void GameWeaponService::WeaponItem_BodyStep(WeaponHolder* holder, uint32_t itemId) {
+  if (WeaponItem* i = Item(holder, itemId)) i->BodyStep();
+}

@@ -16,6 +16,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
+#include "animation/model/model_instance.h"
 #include "animation/services/player_service.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/weapons/items/weapon_actor_ops.h"
@@ -79,6 +80,32 @@ float ThrownClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? 
 
 PlainItem::PlainItem(WeaponSlot* s, uint32_t itemId) : WeaponItem(3, s, itemId) { typeId = kPlainItemTypeId; }
 
+PlainItem::~PlainItem() { delete model; }
+
+void PlainItem::CreateModel() {
+  if (model || !modelHash || !Skeleton_FindByHash(modelHash)) return;
+  model = ModelInstance_Construct(modelHash);
+  if (model) model->ownerGuid = ThrownHolder(this)->ownerId;
+}
+
+void PlainItem::DeleteModel() {
+  delete model;
+  model = nullptr;
+}
+
+ModelInstance* PlainItem::GetOrCreateModel(bool create) {
+  if (create && !model) CreateModel();
+  return model;
+}
+
+bool PlainItem_CanSelect(WeaponItem* i, uint32_t a, uint32_t b) {
+  WeaponHolder* h = ThrownHolder(i);
+  WeaponSlot* weapons = WeaponHolder_FindSlot(h, kWeaponGroupWeapon);
+  const WeaponItem* weapon = weapons ? WeaponHolder_FindItem(h, weapons->currentItem) : nullptr;
+  if (weapon && (WeaponItem_S(weapon) != 3 || WeaponItem_Phase(weapon) != 3)) return false;
+  return i->WeaponItem::CanAct(a, b);
+}
+
 void PlainItem::ApplyBlueprint() {
   WeaponItem::ApplyBlueprint();
   const AttribSet* e = BlueprintEntry();
@@ -95,7 +122,7 @@ bool PlainItem_CanUse(PlainItem* i) {
   return !a || WeaponActorOps_Get()->BelowUseLimit(a);
 }
 
-bool PlainItem::CanAct(uint32_t a, uint32_t b) { return PlainItem_CanUse(this) && WeaponItem::CanAct(a, b); }
+bool PlainItem::CanAct(uint32_t a, uint32_t b) { return PlainItem_CanUse(this) && PlainItem_CanSelect(this, a, b); }
 
 void PlainItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 3) WeaponItem::OnStateChange(oldState, newState);
@@ -453,6 +480,22 @@ void ThrownItem::OnStateChange(uint32_t oldState, uint32_t newState) {
 
 namespace {
 
+// Where the throw would start: the aim frame of the release bone at the
+// release event of the throw animation, else the hand; and its velocity
+// along the actor's look.
+void ThrownArcStart(ThrownItem* i, Actor* a, Vec3* start, Matrix3* orientation, Vec3* velocity) {
+  Vec3 hand;
+  Quat q;
+  ThrownItem_HandTransform(i, a, &hand, &q);
+  const uint32_t anim = WeaponActorOps_Get()->InCoverMode(a) || ThrownPostureIn4To6(a) ? kAnimThrowAlt : kAnimThrow;
+  const uint32_t resolved = WeaponItem_LookUpAnim(i, a, anim, nullptr);
+  if (!resolved || !WeaponActorOps_Get()->AimFrameAtEvent(a, resolved, kEventRelease, i->releaseBone, start, orientation)) {
+    *start = hand;
+    Quat_ToMatrix3(q, orientation);
+  }
+  *velocity = ThrownItem_ComputeLaunchVelocity(Actor_GetLookPoint(a), ThrownItem_Def(i));
+}
+
 // State 6 with authority and nothing queued: the arc shown from where the
 // throw animation lets go, else from the hand.
 void ThrownUpdateArc(ThrownItem* i, Actor* a) {
@@ -464,17 +507,7 @@ void ThrownUpdateArc(ThrownItem* i, Actor* a) {
     i->arcPreview->fadeValue = 0.0f;
   }
   ThrowArcPreview* p = i->arcPreview;
-  Vec3 hand;
-  Quat q;
-  ThrownItem_HandTransform(i, a, &hand, &q);
-  const uint32_t anim = WeaponActorOps_Get()->InCoverMode(a) || ThrownPostureIn4To6(a) ? kAnimThrowAlt : kAnimThrow;
-  const uint32_t resolved = WeaponItem_LookUpAnim(i, a, anim, nullptr);
-  if (!resolved ||
-      !WeaponActorOps_Get()->AimFrameAtEvent(a, resolved, kEventRelease, i->releaseBone, &p->start, &p->orientation)) {
-    p->start = hand;
-    Quat_ToMatrix3(q, &p->orientation);
-  }
-  p->velocity = ThrownItem_ComputeLaunchVelocity(Actor_GetLookPoint(a), ThrownItem_Def(i));
+  ThrownArcStart(i, a, &p->start, &p->orientation, &p->velocity);
   ThrowArcPreview_Update(p, WeaponItems_FrameDelta(), ThrowArcSweep_Get());
 }
 
@@ -745,6 +778,17 @@ void ThrowArcPreview_Update(ThrowArcPreview* p, float dt, ThrowArcSweep* sweep) 
     fx->QueueRemove(&p->effectId);
   }
   if (p->effectId) fx->SetRibbonPoints(p->effectId, p->arc.points, p->arc.count, p->fadeValue);
+}
+
+Vec3 ThrownItem_PredictLanding(ThrownItem* i) {
+  Actor* a = ThrownHolder(i)->actor;
+  if (!a) a = ActorRegistry_Find(ThrownHolder(i)->ownerId);
+  const ProjectileDef* def = ThrownItem_Def(i);
+  if (!a || !def) return Vec3{0, 0, 0};
+  Vec3 start, velocity;
+  Matrix3 orientation;
+  ThrownArcStart(i, a, &start, &orientation, &velocity);
+  return ThrownItem_PredictLandingFrom(start, velocity, def, ThrowArcSweep_Get());
 }
 
 Vec3 ThrownItem_PredictLandingFrom(const Vec3& p0, const Vec3& v, const ProjectileDef* def, ThrowArcSweep* sweep) {

@@ -21,6 +21,7 @@
 
 struct AttribSet;
 struct ProjectileDef;
+class ModelInstance;
 
 constexpr uint32_t kPlainItemTypeId = 0x504C4954u;   // a PlainItem
 constexpr uint32_t kThrownItemTypeId = 0x54485257u;  // a ThrownItem
@@ -32,13 +33,22 @@ constexpr uint32_t kThrowArcMaxPoints = 40;
 class PlainItem : public WeaponItem {
  public:
   PlainItem(WeaponSlot* slot, uint32_t id);
+  ~PlainItem() override;  // deletes the model
   void ApplyBlueprint() override;
-  // PlainItem_CanUse, then the base test.
+  // PlainItem_CanUse, then PlainItem_CanSelect.
   bool CanAct(uint32_t a, uint32_t b) override;
   void OnStateChange(uint32_t oldState, uint32_t newState) override;
   void UpdateOnBody() override;
   void UpdateOnEntity() override;
+  // Positions 49-52: the item's own model of its model name hash, built
+  // (nothing without the hash or its skeleton; a built one is kept),
+  // deleted, answered (null: none) and answered or built when create is set.
+  virtual void CreateModel();
+  virtual void DeleteModel();
+  virtual ModelInstance* GetModel() { return model; }
+  virtual ModelInstance* GetOrCreateModel(bool create);
 
+  ModelInstance* model = nullptr;  // owned
   uint32_t modelHash = 0;
   int32_t useInt = 0;
   float useFloat1 = 0.0f;
@@ -85,6 +95,11 @@ class ThrownItem : public WeaponItem {
 // Whether a plain item may be used: a count, and the owner body's level
 // below its limit.
 bool PlainItem_CanUse(PlainItem* item);
+// Whether an item of the `item` slot may act now (position 19 of the plain
+// item and the traps): refused while the owner's current weapon is on its
+// way (not in state 3 with request phase 3); then the base test. An owner
+// without a current weapon has nothing on its way.
+bool PlainItem_CanSelect(WeaponItem* item, uint32_t a, uint32_t b);
 
 // The thrown item's state animation on the owner body (states 5, 6, 7; the
 // throw of state 7 picked by the actor's lean, cover, move and posture):
@@ -194,7 +209,12 @@ void ThrowArcPreview_Update(ThrowArcPreview* preview, float dt, ThrowArcSweep* s
 ThrowArcSweep* ThrowArcSweep_Get();
 void ThrowArcSweep_Install(ThrowArcSweep* sweep);
 
-// Where a throw from start with the velocity lands within 3 s (the AI's
-// question); zero when nothing is met or without a definition.
+// Where the item's throw would land within 3 s (the AI's question): from
+// the start and velocity the arc preview would take, for the holder's actor
+// (else the owner's body); zero when nothing is met, without an actor or
+// without a definition.
+Vec3 ThrownItem_PredictLanding(ThrownItem* item);
+// Where a throw from start with the velocity lands within 3 s; zero when
+// nothing is met or without a definition.
 Vec3 ThrownItem_PredictLandingFrom(const Vec3& start, const Vec3& velocity, const ProjectileDef* def,
                                    ThrowArcSweep* sweep);

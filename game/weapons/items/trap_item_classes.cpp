@@ -14,8 +14,10 @@
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/trap_item.h"
 #include "game/weapons/items/weapon_actor_ops.h"
+#include "animation/model/model_instance.h"
 #include "entity/objects/child_object_table.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/player/context/context_move.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -63,6 +65,10 @@ constexpr TrapAnimRow kMineWireRow{kWireAnim, 0x1000Du, 0x3300u, 0.1f};
 constexpr TrapAnimRow kMineFixRow{kFixAnim, 13u, 12800u, 0.3f};
 constexpr uint32_t kTrapAttachmentClass = 0x843A3731u, kTrapEventWeaponBack = 0x100u;
 constexpr uint32_t kMineRepointHash = 0x835F87DAu;
+// The ground under a mine set down on another machine: a ray of 0.5 from
+// 0.25 before the anchor, passing surfaces of flag 2.
+constexpr float kMineGroundLead = 0.25f, kMineGroundRay = 0.5f;
+constexpr uint16_t kMineGroundSkip = 2;
 
 void TrapPlayAnim(TrapItem* t, const TrapAnimRow& row) {
   t->placeAnim = t->placeAnimName = 0;
@@ -74,6 +80,17 @@ void TrapPlayAnim(TrapItem* t, const TrapAnimRow& row) {
   t->placeAnimName = anim;
   t->placeAnim = WeaponActorOps_Get()->PlayItemAnim(a, anim, delta, row.flags, row.sortKey, 0.0f, row.fadeIn, &second);
 }
+
+}  // namespace
+
+void TrapItem_PlayStateAnim(TrapItem* t, uint32_t state) {
+  const TrapAnimRow* row = nullptr;
+  if (TripMineItem_Cast(t)) row = state == 5 ? &kTrapPlaceRow : state == 6 ? &kMineWireRow : state == 7 ? &kMineFixRow : nullptr;
+  else if (state == 6) row = &kTrapPlaceRow;
+  if (row) TrapPlayAnim(t, *row);
+}
+
+namespace {
 
 // A cancelled placing fades its animation out from where it is.
 void TrapFadeOut(TrapItem* t) {
@@ -137,6 +154,29 @@ void TrapItem::ApplyBlueprint() {
   tolerance = AttribSet_GetFloat(e, kTrapTolerance, 0.5f);
 }
 
+bool TrapItem_NotPlacing(const TrapItem* t) { return !(WeaponItem_S(t) == 6 && WeaponItem_Phase(t) == 6); }
+
+uint32_t TrapItem_GetUseMode(TrapItem* t) {
+  if (TripMineItem_Cast(t) && !TrapItem_NotPlacing(t)) return 1;
+  return WeaponItem_IsBusy(t) ? 0u : 3u;
+}
+
+uint32_t TripMineItem_SecondUseMode(const TripMineItem* m) { return WeaponItem_IsBusy(m) ? 0u : 4u; }
+
+bool TrapItem_IsThrowing(const TrapItem* t) { return t->typeId != kTripMineItemTypeId || WeaponItem_S(t) != 6; }
+
+float TrapItem_AimValue(TrapItem* t) {
+  TripMineItem* m = TripMineItem_Cast(t);
+  return m && !TrapItem_NotPlacing(m) && !TripMineItem_WireClear(m) ? 4.0f : 0.0f;
+}
+
+void TripMineItem_GrowBounds(const TripMineItem* m, Aabb* box) {
+  if (!m->anchorModel) return;
+  Aabb b;
+  ModelInstance_GetBounds(m->anchorModel, &b);
+  if (Aabb_IsValid(b)) Aabb_AddBox(box, b);
+}
+
 bool TrapItem_CheckPlacement(TrapItem* t) {
   const uint32_t frame = FrameClock_Get().frameCounter;
   if (t->checkFrame == frame) return t->checkResult;
@@ -175,7 +215,7 @@ void TrapItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 6 && h->ownerBody) {
     placeFlags = 0;
     TrapHideWeapon(this);
-    TrapPlayAnim(this, kTrapPlaceRow);
+    TrapItem_PlayStateAnim(this, newState);
     // Without an animation key to reach the attach event the model is in
     // the hand at once.
     if (!placeAnimName || !WeaponActorOps_Get()->AnimHasEvent(h->actor, placeAnimName, kTrapEventAttach)) {
@@ -225,11 +265,15 @@ TripMineItem::TripMineItem(WeaponSlot* s, uint32_t itemId) : TrapItem(s, itemId)
   capabilities |= 0x20u | 0x40u | 0x80u;
 }
 
-TripMineItem::~TripMineItem() {
-  if (g_previewItem == this) g_previewItem = nullptr;
-}
+TripMineItem::~TripMineItem() { TripMineItem_DeletePreview(this); }
 
 TripMineItem* TripMineItem_Preview() { return g_previewItem; }
+
+void TripMineItem_ClearPreviewItem(const TripMineItem* m) {
+  if (g_previewItem == m) g_previewItem = nullptr;
+}
+
+bool TrapItem::CanAct(uint32_t a, uint32_t b) { return PlainItem_CanSelect(this, a, b); }
 
 void TripMineItem::ApplyBlueprint() {
   TrapItem::ApplyBlueprint();
@@ -245,9 +289,7 @@ void TripMineItem::ApplyBlueprint() {
 bool TripMineItem_CanUse(TripMineItem* m) {
   if (!m) return false;
   const bool placingWire = WeaponItem_S(m) == 6 && WeaponItem_Phase(m) == 6;
-  if (!placingWire) return TrapItem_CanUse(m);
-  if (!TrapItem_CheckPlacement(m)) return false;
-  return TripMineWire_LengthPlaceable(Vec3_DistanceSq(m->anchorPoint, m->placementPoint), m->minLength, m->maxLength);
+  return placingWire ? TripMineItem_WireClear(m) : TrapItem_CanUse(m);
 }
 
 void TripMineItem_BeginWire(TripMineItem* m) {
@@ -263,10 +305,28 @@ void TripMineItem_BeginWire(TripMineItem* m) {
     heading.y = 0.0f;
     const float lengthSq = Vec3_Dot(heading, heading);
     m->anchorPoint = h->ownerBody->GetPosition();
-    if (lengthSq >= 1e-6f) m->anchorPoint = Vec3_Add(m->anchorPoint, Vec3_Scale(heading, m->tolerance / std::sqrt(lengthSq)));
+    if (lengthSq >= 1e-6f) {
+      heading = Vec3_Scale(heading, 1.0f / std::sqrt(lengthSq));
+      m->anchorPoint = Vec3_Add(m->anchorPoint, Vec3_Scale(heading, m->tolerance));
+    } else {
+      heading = Vec3{0, 0, 1};
+    }
     Matrix3_ToQuat(&m->anchorRotation, r);
+    // The mine sits on the ground found within reach around the anchor,
+    // turned to its surface.
+    const Vec3 start = Vec3_Sub(m->anchorPoint, Vec3{0, kMineGroundLead, 0});
+    Vec3 normal{0, 0, 0};
+    const float d = ContextMove_RayTest(start, kMineGroundRay, Vec3{0, 1, 0}, kMineGroundSkip, int32_t(h->ownerId), 0.0f,
+                                        false, &normal);
+    if (d <= kMineGroundRay) {
+      m->anchorPoint.y = start.y + d;
+      Matrix3 onGround;
+      Matrix3_FromForwardUp(&onGround, heading, normal);
+      Matrix3_ToQuat(&m->anchorRotation, onGround);
+    }
   }
   if (h->ownerBody && WeaponHolder_IsOwnerLocal(h)) g_previewItem = m;
+  TripMineItem_BuildPreview(m);
   TrapShake(m);
 }
 
@@ -307,7 +367,7 @@ namespace {
 void MineFixSecondPart(TripMineItem* m) {
   if (ChildObjectTable* t = WeaponItem_AttachmentTable(m)) ChildObjectTable_Delete(t, m->secondPartKey);
   if (TrapAuthority(m)) TripMineItem_Place(m);
-  if (g_previewItem == m) g_previewItem = nullptr;
+  TripMineItem_DeletePreview(m);
   m->secondPartAttached = false;
 }
 
@@ -326,7 +386,7 @@ void TripMineItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   if (newState == 5) {
     placeFlags = 0;
     TrapHideWeapon(this);
-    TrapPlayAnim(this, kTrapPlaceRow);
+    TrapItem_PlayStateAnim(this, newState);
   } else if (newState == 6 && !TrapCancelled(this)) {
     if (h->actor) Actor_SetAttachSlotState(h->actor, 1, 0);
     if (placeFlags & kFlagModelAttached) {
@@ -336,17 +396,17 @@ void TripMineItem::OnStateChange(uint32_t oldState, uint32_t newState) {
     }
     if (secondPartAttached) TripMineItem_RepointSecondPart(this, kTrapAttachmentClass, table);
     overLengthTimer = 0.0f;
-    TrapPlayAnim(this, kMineWireRow);
+    TrapItem_PlayStateAnim(this, 6);
   } else if (newState == 7) {
     if (TrapCancelled(this)) {
-      if (g_previewItem == this) g_previewItem = nullptr;
+      TripMineItem_DeletePreview(this);
       TrapFadeOut(this);
       if (placeFlags & kFlagModelAttached) DetachModel();
       if (secondPartAttached && table) ChildObjectTable_Delete(table, secondPartKey);
       placeFlags &= ~kFlagModelAttached;
       secondPartAttached = false;
     } else {
-      TrapPlayAnim(this, kMineFixRow);
+      TrapItem_PlayStateAnim(this, 7);
     }
   }
 }

@@ -10,11 +10,14 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/aabb.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 #include "game/weapons/items/weapon_holder.h"
 
 class ChildObjectTable;
+class ModelInstance;
+class TripMineWireStretch;
 
 constexpr uint32_t kTrapItemTypeId = 0x54524150u;      // a TrapItem (or a trip mine)
 constexpr uint32_t kTripMineItemTypeId = 0x5452504Du;  // a TripMineItem
@@ -26,6 +29,8 @@ class TrapItem : public WeaponItem {
   void OnStateChange(uint32_t oldState, uint32_t newState) override;
   void UpdateOnBody() override;
   void UpdateOnEntity() override {}
+  // 19: as PlainItem_CanSelect, then the base test.
+  bool CanAct(uint32_t a, uint32_t b) override;
 
   Vec3 placementPoint{0, 0, 0};
   Quat placementRotation{0, 0, 0, 1};
@@ -49,6 +54,9 @@ class TripMineItem : public TrapItem {
   void OnStateChange(uint32_t oldState, uint32_t newState) override;
   void UpdateOnBody() override;
   void UpdateOnEntity() override;
+  // The wire preview follows the body's drawing while the mine is busy.
+  bool TakesBodySteps() override;
+  void BodyStep() override;
 
   Vec3 anchorPoint{0, 0, 0};
   Quat anchorRotation{0, 0, 0, 1};
@@ -59,6 +67,13 @@ class TripMineItem : public TrapItem {
   float overLengthFactor = 1.05f;
   float overLengthTime = 2.0f;
   float overLengthTimer = 0.0f;
+  // The preview of the wire being laid (owned; null while not shown): the
+  // mine at the anchor, the wire from it, the end at the placement point,
+  // and the controller that stretches the wire's last bone to the end.
+  ModelInstance* anchorModel = nullptr;
+  ModelInstance* wireModel = nullptr;
+  ModelInstance* endModel = nullptr;
+  TripMineWireStretch* wireStretch = nullptr;
 };
 
 inline TrapItem* TrapItem_Cast(WeaponItem* i) {
@@ -69,10 +84,29 @@ inline TripMineItem* TripMineItem_Cast(WeaponItem* i) {
   return i && i->typeId == kTripMineItemTypeId ? static_cast<TripMineItem*>(i) : nullptr;
 }
 
-// The placing animation plays on the body; the events it reached (every
-// bit when none plays).
+// The placing animation of a state on the body (the trap's state 6, the
+// trip mine's 5, 6 and 7; other states play nothing) with its table's play
+// flags, sort key and fade-in; whether it plays, and the events it reached
+// (every bit when none plays).
+void TrapItem_PlayStateAnim(TrapItem* item, uint32_t state);
+inline void TripMineItem_PlayStateAnim(TripMineItem* item, uint32_t state) { TrapItem_PlayStateAnim(item, state); }
 bool TrapItem_IsAnimPlaying(const TrapItem* item);
 uint32_t TrapItem_AnimEvents(const TrapItem* item);
+// The items' questions of their owner. Traps: not placing (false only while
+// placing, state 6 with request phase 6), whether an argument may interrupt
+// (unless it is 1), the use mode (3 while idle, else 0) and whether it is
+// throwing (always). The trip mine: the use mode (1 while laying the wire,
+// 3 idle, else 0), its second use mode (4 idle, else 0), throwing unless in
+// state 6, and the aim value (4.0 while the wire being laid cannot be laid,
+// else 0; a trap answers 0). A box grows by the trip mine's mine model's
+// bounds (nothing while there is none).
+bool TrapItem_NotPlacing(const TrapItem* item);
+inline bool TrapItem_MayInterrupt(uint32_t argument) { return argument != 1; }
+uint32_t TrapItem_GetUseMode(TrapItem* item);
+uint32_t TripMineItem_SecondUseMode(const TripMineItem* item);
+bool TrapItem_IsThrowing(const TrapItem* item);
+float TrapItem_AimValue(TrapItem* item);
+void TripMineItem_GrowBounds(const TripMineItem* item, Aabb* box);
 // The body's placement test, at most once per frame (cached).
 bool TrapItem_CheckPlacement(TrapItem* item);
 // Idle with a count, a body that allows it and a placement that passes.
@@ -93,5 +127,29 @@ void TripMineItem_AttachSecondPart(TripMineItem* item, ChildObjectTable* table);
 void TripMineItem_RepointSecondPart(TripMineItem* item, uint32_t blueprintKey, ChildObjectTable* table);
 // 32877 (60 bytes: anchor, item id, end) to the owner, one unit used.
 void TripMineItem_Place(TripMineItem* item);
-// The preview item the local player sees (null: none).
+// The preview item the local player sees (null: none); an item stops being
+// it.
 TripMineItem* TripMineItem_Preview();
+void TripMineItem_ClearPreviewItem(const TripMineItem* item);
+
+// The wire preview (items/trip_mine_preview.cpp). The preview models are
+// built where the wire begins: the mine (the definition's `Skin`) at the
+// anchor, and for the local player's mine the wire (0xc467cb82) at the
+// mine's wire bone and the end (0x7c0b8283) at the placement point; a
+// definition that names debris (0x48fa4770) drops it on the surface under
+// the anchor.
+void TripMineItem_BuildPreview(TripMineItem* item);
+// Moves the models to the anchor and the placement point, lays the wire
+// from the mine's wire bone toward the end's and tints it.
+void TripMineItem_UpdatePreview(TripMineItem* item);
+// The preview item's wire and end red (1.0, 0.4, 0.4) while the wire cannot
+// be placed (placing it, or idle), else green (0.4, 1.0, 0.4).
+void TripMineItem_PreviewTint(TripMineItem* item);
+// Deletes the end model, the stretch, the wire and the mine, in that order;
+// the item stops being the preview item.
+void TripMineItem_DeletePreview(TripMineItem* item);
+// Whether the wire could be laid now (TripMineItem_CanUse while placing
+// it): the placement, the length within min..max and nothing in the way of
+// the ray from the mine's wire bone (else the anchor) to the end point.
+bool TripMineItem_WireClear(TripMineItem* item);
+

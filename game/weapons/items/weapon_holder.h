@@ -246,6 +246,10 @@ class WeaponItem {
   virtual void DetachModel();
   // The ammunition definition key of a weapon (0 for other items).
   virtual uint32_t AmmunitionKey() { return 0; }
+  // Positions 35 and 36: whether the item takes its body's drawing step now,
+  // and that step (the trip mine's wire preview follows the hand).
+  virtual bool TakesBodySteps() { return false; }
+  virtual void BodyStep() {}
 
   WeaponSlot* slot;
   uint32_t id;

@@ -123,11 +123,19 @@ inline void ItemsTest_LoadDefinitions(std::vector<BlueprintWriterBlueprint> more
                  AttribWriterEntry::Make(NameHash_Compute("Priority"), AttribWriterValue::Int(1)),
                  AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(5.0f)),
                  AttribWriterEntry::Make(0x1A7037CFu, AttribWriterValue::Float(2.0f)),
-                 AttribWriterEntry::Make(NameHash_Compute("VisibleName"), AttribWriterValue::Hash(0x7777u))});
+                 AttribWriterEntry::Make(NameHash_Compute("VisibleName"), AttribWriterValue::Hash(0x7777u)),
+                 AttribWriterEntry::Make(0x0035E57Du, AttribWriterValue::Hash(NameHash_Compute("pill_box")))});
   add(kGrenadeId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(5)),
                    AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(4.0f))});
   add(kTrapId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(8))});
-  add(kMineId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(9))});
+  // The trip mine's preview models, debris and second part; the plain
+  // item's own model. Each is found only where a test writes its skeleton.
+  add(kMineId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(9)),
+                AttribWriterEntry::Make(0x0035E57Du, AttribWriterValue::Hash(NameHash_Compute("mine_body"))),
+                AttribWriterEntry::Make(0xC467CB82u, AttribWriterValue::Hash(NameHash_Compute("mine_wire"))),
+                AttribWriterEntry::Make(0x7C0B8283u, AttribWriterValue::Hash(NameHash_Compute("mine_end"))),
+                AttribWriterEntry::Make(0x48FA4770u, AttribWriterValue::Hash(NameHash_Compute("mine_debris"))),
+                AttribWriterEntry::Make(0x6ED62732u, AttribWriterValue::Hash(NameHash_Compute("mine_hook")))});
   add(kRifleId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(1))});
   add(kAmmoId, {AttribWriterEntry::Make(0x28B065EFu, AttribWriterValue::Float(100.0f)),
                 AttribWriterEntry::Make(NameHash_Compute("BulletGravity"), AttribWriterValue::Float(9.0f))});

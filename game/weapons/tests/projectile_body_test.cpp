@@ -12,6 +12,12 @@
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
+#include "animation/model/model_instance.h"
+#include "entity/objects/services/object_model.h"
+#include "foundation/text/name_hash.h"
+#include "resources/models/model_chunks.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/model_chunk_writer.h"
 
 namespace {
 
@@ -188,6 +194,60 @@ TEST_F(ProjectileBodyTest, WithoutASkinTheEffectRunsFreeAndTheSoundStartsAgainWh
   EXPECT_EQ(fx.commands[0], (std::pair<uint32_t, uint32_t>{33u, 2u}));
   EffectService_Set(nullptr);
   AudioService_Set(nullptr);
+}
+
+// A body whose skin has the definition's bone carries its effect on that
+// bone: nothing is spawned free, and the node goes with the body's model.
+TEST_F(ProjectileBodyTest, WithASkinTheEffectHangsFromTheDefinitionsBone) {
+  ModelTables_ClearAll();
+  SkinnedModelDesc skin;
+  skin.name = "grenade_skin";
+  skin.parents = {-1, 0};
+  skin.locals.resize(2);
+  ChunkBuilder hskn;
+  ModelWriter_Hskn(hskn, skin);
+  ASSERT_TRUE(LoadBuilt(hskn, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+  LocatorDesc fuse;
+  fuse.name = "fuse_tip";
+  fuse.bone = 1;
+  ChunkBuilder points;
+  ModelWriter_Hmpt(points, "grenade_skin", {fuse});
+  ASSERT_TRUE(LoadBuilt(points, &LocatorChunk_Load));
+  BodyEffects fx;
+  EffectService_Set(&fx);
+  struct Case {
+    const char* name;
+    uint32_t bone;
+    bool bound;
+  } cases[] = {{"the skin has the bone", NameHash_Compute("fuse_tip"), true},
+               {"the skin lacks the bone", NameHash_Compute("no_tip"), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fx.spawns.clear();
+    ProjectileDef def;
+    def.skin = NameHash_Compute("grenade_skin");
+    def.effect = 0xEFu;
+    def.bone = c.bone;
+    GenericProjectileBody b(10000091);
+    b.def = &def;
+    b.launched = 1;
+    GenericProjectileBody_BuildModel(&b);
+    ASSERT_NE(b.model, nullptr);
+    EXPECT_EQ(b.renderModel.modelInstance, b.model);
+    b.Update();
+    EXPECT_EQ(b.effectAttached, c.bound);
+    EXPECT_EQ(fx.spawns.size(), c.bound ? 0u : 1u);
+    if (c.bound) {
+      ASSERT_NE(b.effectAttachment, nullptr);
+      EXPECT_EQ(b.effectAttachment->parent, b.model);
+      EXPECT_EQ(b.effectAttachment->boneHash, c.bone);
+      EXPECT_EQ(b.effectAttachment->templateId, 0xEFu);
+      b.Update();
+      EXPECT_TRUE(fx.spawns.empty()) << "bound once, never spawned free";
+    }
+  }
+  EffectService_Set(nullptr);
+  ModelTables_ClearAll();
 }
 
 }  // namespace

@@ -405,6 +405,29 @@ TEST(ThrowArc, TheArcEndsAtTheFirstContactOrAtTheFuseWithTwentyToFortyPoints) {
   for (uint32_t i = 0; i < arc.count; ++i) EXPECT_FLOAT_EQ(arc.points[i].x, 3.0f);
 }
 
+// The AI's question of an item: from the holder's actor, as the arc
+// preview would throw; nothing without an actor.
+TEST_F(ThrownItemTest, TheItemsLandingIsPredictedFromItsActorsHand) {
+  ThrownItem* g = Grenade(1);
+  ASSERT_NE(g, nullptr);
+  Floor ground(1.0f);
+  ThrowArcSweep_Install(&ground);
+  EXPECT_FLOAT_EQ(Vec3_Length(ThrownItem_PredictLanding(g)), 0.0f) << "no actor";
+  EXPECT_EQ(ground.sweeps, 0);
+  Actor actor(9330);
+  actor.SetTransform(Vec3{2, 0, 3}, Matrix3_Identity());
+  holder->actor = &actor;
+  const Vec3 at = ThrownItem_PredictLanding(g);
+  EXPECT_FLOAT_EQ(at.y, 1.0f) << "on the ground below the hand";
+  EXPECT_GT(ground.sweeps, 0);
+  EXPECT_EQ(ground.lastFilter, 0x11u);
+  Floor none(1e9f);
+  ThrowArcSweep_Install(&none);
+  EXPECT_FLOAT_EQ(Vec3_Length(ThrownItem_PredictLanding(g)), 0.0f) << "nothing met within 3 s";
+  holder->actor = nullptr;
+  ThrowArcSweep_Install(nullptr);
+}
+
 TEST(ThrowArc, TheLandingPredictionAnswersTheFirstContactWithinThreeSeconds) {
   ProjectileDef def;
   Floor ground(0.0f);

@@ -183,6 +183,52 @@ TEST_F(TrapItemClassesTest, AFixedWireSendsTheAnchorAndTheEnd) {
   EXPECT_FALSE(m->secondPartAttached);
 }
 
+TEST_F(TrapItemClassesTest, TheItemsAnswerTheirUseModesByState) {
+  TrapItem* t = TrapItem_Cast(WeaponItem_Create(kTrapId, slot));
+  TripMineItem* m = TripMineItem_Cast(WeaponItem_Create(kMineId, slot));
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(m, nullptr);
+  struct Case {
+    const char* name;
+    uint32_t state;
+    bool notPlacing;
+    uint32_t trapMode, mineMode, mineSecond;
+    bool mineThrowing;
+  } cases[] = {
+      {"idle", 3u << 4, true, 3, 3, 4, true},
+      {"at rest", 0u, true, 3, 3, 4, true},
+      {"raising", 5u << 4, true, 0, 0, 0, true},
+      {"placing", (6u << 4) | (6u << 17), false, 0, 1, 0, false},
+      {"in state 6 before its request", 6u << 4, true, 0, 0, 0, false},
+      {"fixing", 7u << 4, true, 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t->state = m->state = c.state;
+    EXPECT_EQ(TrapItem_NotPlacing(t), c.notPlacing);
+    EXPECT_EQ(TrapItem_GetUseMode(t), c.trapMode);
+    EXPECT_EQ(TrapItem_GetUseMode(m), c.mineMode);
+    EXPECT_EQ(TripMineItem_SecondUseMode(m), c.mineSecond);
+    EXPECT_TRUE(TrapItem_IsThrowing(t));
+    EXPECT_EQ(TrapItem_IsThrowing(m), c.mineThrowing);
+    EXPECT_FLOAT_EQ(TrapItem_AimValue(t), 0.0f);
+  }
+  EXPECT_TRUE(TrapItem_MayInterrupt(0));
+  EXPECT_FALSE(TrapItem_MayInterrupt(1));
+  // The aim value tells a wire being laid that cannot be laid.
+  m->state = (6u << 4) | (6u << 17);
+  m->anchorPoint = Vec3{0, 0, 0};
+  m->placementPoint = Vec3{0, 0, 5};
+  EXPECT_FLOAT_EQ(TrapItem_AimValue(m), 0.0f);
+  m->placementPoint = Vec3{0, 0, 50};
+  EXPECT_FLOAT_EQ(TrapItem_AimValue(m), 4.0f);
+  Aabb box = Aabb_FromMinMax(Vec3{0, 0, 0}, Vec3{1, 1, 1});
+  TripMineItem_GrowBounds(m, &box);
+  EXPECT_FLOAT_EQ(box.maxX, 1.0f) << "no mine model: the box stays";
+  WeaponSlot_RemoveItem(slot, kTrapId);
+  WeaponSlot_RemoveItem(slot, kMineId);
+}
+
 // What a placing tells the game: the level's action triggers, the
 // achievement events and the statistics.
 class PlacingRecords : public MpService, public EngineEntityService {

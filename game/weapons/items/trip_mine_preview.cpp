@@ -1,0 +1,213 @@
+// The trip mine's wire preview: the mine, wire and end models the local
+// player sees while laying the wire, the controller that stretches the
+// wire, the tint that tells whether it may be laid, and the debris dropped
+// where the mine is set down.
+#include "game/weapons/items/trip_mine_preview.h"
+
+#include <new>
+
+#include "animation/playback/pose_buffer.h"
+#include "animation/services/game_entity_service.h"
+#include "foundation/streams/attrib_set.h"
+#include "game/weapons/items/trap_item.h"
+#include "game/weapons/items/trap_item_classes.h"
+#include "physics/geometry/ray_query.h"
+#include "physics/queries/ray_cast.h"
+#include "physics/world/world_collision.h"
+#include "resources/models/skinned_model.h"
+
+namespace {
+
+constexpr uint32_t kMineSkin = 0x0035E57Du, kMineWireModel = 0xC467CB82u, kMineEndModel = 0x7C0B8283u;
+constexpr uint32_t kMineDebris = 0x48FA4770u;
+constexpr uint32_t kMineWireBone = 0x0037B085u;
+// The debris ray: 0.5 along the anchor's up axis from 0.25 before it.
+constexpr float kDebrisRayLength = 0.5f, kDebrisRayLead = 0.25f;
+constexpr uint32_t kDebrisKind = 4;
+// Closer than this (squared) the wire keeps its direction.
+constexpr float kWireTurnMinSq = 0.001f;
+
+Matrix3 MineMatrix(const Quat& q) {
+  Matrix3 m;
+  Quat_ToMatrix3(q, &m);
+  return m;
+}
+
+// A model of a name hash placed at a point; null without the hash or its
+// skeleton.
+ModelInstance* MineModel(uint32_t hash, const Vec3& at, const Matrix3& rotation, uint32_t owner) {
+  if (!hash || !Skeleton_FindByHash(hash)) return nullptr;
+  ModelInstance* m = ModelInstance_Construct(hash);
+  if (!m) return nullptr;
+  m->ownerGuid = owner;
+  ModelInstance_SetTransform(m, at, rotation);
+  return m;
+}
+
+// A model's wire bone in the world, else the fallback point.
+Vec3 MineWireBone(ModelInstance* m, const Vec3& fallback) {
+  Vec3 p;
+  Matrix3 r;
+  if (m && ModelInstance_FindBoneByHash(m, kMineWireBone, &p, &r, true, -1)) return p;
+  return fallback;
+}
+
+// The debris of the definition falls on the surface under the anchor when
+// that surface has a material with contact effects.
+void MineDropDebris(TripMineItem* t, const AttribSet* e) {
+  const uint32_t debris = AttribSet_GetHash(e, kMineDebris, 0);
+  if (!debris) return;
+  const Vec3 axis = Matrix3_Column(MineMatrix(t->anchorRotation), 1);
+  RayQuery q{};
+  q.origin = Vec3_Sub(t->anchorPoint, Vec3_Scale(axis, kDebrisRayLead));
+  q.direction = axis;
+  q.maxDistance = kDebrisRayLength;
+  q.includeMask = -1;
+  RayHit hit{};
+  RayHit_Reset(&hit, q);
+  const bool world = WorldCollision_RayCast(q, &hit);
+  const bool scenery = Instances_RayCast(q, &hit);
+  if ((!world && !scenery) || hit.materialId == 0) return;
+  GameEntityService* s = GameEntityService_Get();
+  const uint32_t table = s->Material_PhysObjectValue(hit.materialId);
+  if (!table) return;
+  s->TimedPhysObject_SpawnAt(Vec3_Add(q.origin, Vec3_Scale(axis, hit.distance)), axis, Vec3_Scale(axis, -1.0f),
+                             debris, table, 0, kEntityGuidNone, 0, kDebrisKind, -1, false);
+}
+
+// End model, stretch, wire and mine, in that order (the stretch leaves the
+// wire's controllers before the wire goes).
+void MineFreeModels(TripMineItem* t) {
+  delete t->endModel;
+  t->endModel = nullptr;
+  delete t->wireStretch;
+  t->wireStretch = nullptr;
+  delete t->wireModel;
+  t->wireModel = nullptr;
+  delete t->anchorModel;
+  t->anchorModel = nullptr;
+}
+
+}  // namespace
+
+// ---- the stretch -------------------------------------------------------------------
+
+TripMineWireStretch::TripMineWireStretch(ModelInstance* w) : wire(w) {
+  if (wire) ModelInstance_AddSecondaryUpdater(wire, this);
+}
+
+TripMineWireStretch::~TripMineWireStretch() {
+  if (wire) ModelInstance_RemoveController(wire, this);
+}
+
+void TripMineWireStretch::ModifyPose(ModelInstance* instance, int32_t /*boneLimit*/) {
+  const Skeleton* s = instance ? instance->skeletons[0] : nullptr;
+  PoseBuffer* pose = instance ? ModelInstance_Pose(instance) : nullptr;
+  if (!s || !pose || !pose->bones) return;
+  const uint32_t count = PoseBuffer_BoneCount(pose) < uint32_t(s->boneCount) ? PoseBuffer_BoneCount(pose)
+                                                                               : uint32_t(s->boneCount);
+  if (count < 2 || count > kModelMaxBones) return;
+  const uint32_t last = count - 1;
+  if (pose->header & kPoseWorldSpace) {
+    pose->bones[last].position = end;
+    return;
+  }
+  // The parent's model-space transform from the local pose, then the end in
+  // its frame. Parents come before their children; a parent out of order
+  // (from data) stands at the root.
+  BoneTransform model[kModelMaxBones];
+  for (uint32_t i = 0; i < last; ++i) {
+    const int32_t parent = s->parents ? s->parents[i] : -1;
+    if (parent < 0 || uint32_t(parent) >= i) {
+      model[i] = pose->bones[i];
+      continue;
+    }
+    model[i].position = Vec3_Add(model[parent].position, Quat_Rotated(model[parent].rotation, pose->bones[i].position));
+    model[i].rotation = Quat_Product(model[parent].rotation, pose->bones[i].rotation);
+  }
+  const int32_t parent = s->parents ? s->parents[last] : -1;
+  if (parent < 0 || uint32_t(parent) >= last) {
+    pose->bones[last].position = end;
+    return;
+  }
+  const BoneTransform& p = model[parent];
+  pose->bones[last].position = Quat_Rotated(Quat_Conjugate(p.rotation), Vec3_Sub(end, p.position));
+}
+
+// ---- the preview -------------------------------------------------------------------
+
+void TripMineItem_BuildPreview(TripMineItem* t) {
+  const AttribSet* e = t->BlueprintEntry();
+  if (!e) return;
+  MineFreeModels(t);
+  const uint32_t owner = t->slot->holder->ownerId;
+  const Matrix3 anchor = MineMatrix(t->anchorRotation);
+  t->anchorModel = MineModel(AttribSet_GetHash(e, kMineSkin, 0), t->anchorPoint, anchor, owner);
+  MineDropDebris(t, e);
+  if (TripMineItem_Preview() != t) return;
+  const Vec3 from = MineWireBone(t->anchorModel, t->anchorPoint);
+  t->wireModel = MineModel(AttribSet_GetHash(e, kMineWireModel, 0), from, anchor, owner);
+  if (t->wireModel) t->wireStretch = new (std::nothrow) TripMineWireStretch(t->wireModel);
+  t->endModel = MineModel(AttribSet_GetHash(e, kMineEndModel, 0), t->placementPoint, MineMatrix(t->placementRotation),
+                          owner);
+}
+
+void TripMineItem_UpdatePreview(TripMineItem* t) {
+  if (t->anchorModel) {
+    ModelInstance_SetTransform(t->anchorModel, t->anchorPoint, MineMatrix(t->anchorRotation));
+    ModelInstance_Update(t->anchorModel, -1.0f);
+  }
+  if (t->endModel) {
+    ModelInstance_SetTransform(t->endModel, t->placementPoint, MineMatrix(t->placementRotation));
+    ModelInstance_Update(t->endModel, -1.0f);
+  }
+  if (t->wireModel) {
+    const Vec3 from = MineWireBone(t->anchorModel, t->anchorPoint);
+    const Vec3 to = MineWireBone(t->endModel, t->placementPoint);
+    const Vec3 span = Vec3_Sub(to, from);
+    Matrix3 r = t->wireModel->rotation;
+    if (Vec3_Dot(span, span) >= kWireTurnMinSq) Matrix3_FromDirection(&r, span);
+    ModelInstance_SetTransform(t->wireModel, from, r);
+    if (t->wireStretch) t->wireStretch->end = Matrix3_MulVec3(Matrix3_Transpose(r), span);
+    ModelInstance_Update(t->wireModel, -1.0f);
+  }
+  TripMineItem_PreviewTint(t);
+}
+
+void TripMineItem_PreviewTint(TripMineItem* t) {
+  if (TripMineItem_Preview() != t || (!t->wireModel && !t->endModel)) return;
+  const bool placing = WeaponItem_S(t) == 6 && WeaponItem_Phase(t) == 6;
+  const bool blocked = (placing || !WeaponItem_IsBusy(t)) && !TripMineItem_WireClear(t);
+  const float r = blocked ? 1.0f : 0.4f, g = blocked ? 0.4f : 1.0f;
+  if (t->wireModel) ModelInstance_SetTintColour(t->wireModel, r, g, 0.4f, true);
+  if (t->endModel) ModelInstance_SetTintColour(t->endModel, r, g, 0.4f, true);
+}
+
+void TripMineItem_DeletePreview(TripMineItem* t) {
+  MineFreeModels(t);
+  TripMineItem_ClearPreviewItem(t);
+}
+
+bool TripMineItem_WireClear(TripMineItem* t) {
+  if (!TrapItem_CheckPlacement(t)) return false;
+  if (!TripMineWire_LengthPlaceable(Vec3_DistanceSq(t->anchorPoint, t->placementPoint), t->minLength, t->maxLength))
+    return false;
+  const Vec3 from = MineWireBone(t->anchorModel, t->anchorPoint);
+  const Vec3 span = Vec3_Sub(t->placementPoint, from);
+  const float length = Vec3_Length(span);
+  if (!(length > 0.0f)) return true;
+  RayQuery q{};
+  q.origin = from;
+  q.direction = Vec3_Scale(span, 1.0f / length);
+  q.ignoreGuid = t->slot->holder->ownerId;
+  q.maxDistance = length;
+  q.includeMask = -1;
+  RayHit hit{};
+  RayHit_Reset(&hit, q);
+  RayQuery_CastStaticAndSolids(q, &hit);
+  return hit.distance >= length;
+}
+
+bool TripMineItem::TakesBodySteps() { return WeaponItem_IsBusy(this); }
+
+void TripMineItem::BodyStep() { TripMineItem_UpdatePreview(this); }
