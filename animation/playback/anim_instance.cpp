@@ -82,6 +82,8 @@ bool AnimInstance_Play(AnimInstance* a) {
 }
 
 bool AnimInstance_Pause(AnimInstance* a) {
+  // A clip that could not start (not loaded) leaves no instance to pause.
+  if (!a) return false;
   const uint32_t p = a->PendingState();
   if (p == 1 || p == 2) {
     a->SetPending(kPlayPaused);

@@ -190,6 +190,7 @@ class AnimInstance : public AnimNode {
 
 bool AnimInstance_BindClip(AnimInstance* instance);
 bool AnimInstance_Play(AnimInstance* instance);
+// False for a null instance (a clip that could not start).
 bool AnimInstance_Pause(AnimInstance* instance);
 void AnimInstance_SetTime(AnimInstance* instance, float t);
 void AnimInstance_UpdatePhase(AnimInstance* instance, bool keepPrevious);

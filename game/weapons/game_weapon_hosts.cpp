@@ -121,6 +121,17 @@ void GameWeaponFxHost::StopCharAnim(Firearm* weapon, uint32_t key, float fade) {
   if (CharAnimCtrl* c = ControllerOf(weapon); c && key) CharAnimCtrl_StopByKey(c, key, !(fade > 0.0f));
 }
 
+void GameWeaponFxHost::StopLayeredAnims(Firearm* weapon) {
+  if (CharAnimCtrl* c = ControllerOf(weapon)) CharAnimCtrl_StopFlinches(c, false);
+}
+
+bool GameWeaponFxHost::SwitchActorState(Firearm* weapon, uint32_t from, uint32_t to) {
+  Actor* a = OwnerActorOf(weapon);
+  if (!a || a->voiceLine != from) return false;
+  Actor_SetVoiceLine(a, to);
+  return true;
+}
+
 uint32_t GameWeaponFxHost::PlayModelAnim(void* model, uint32_t anim, float blendIn, bool flag) {
   ModelInstance* m = AsInstance(model);
   if (!m || anim == 0) return 0;

@@ -38,6 +38,11 @@ class GameWeaponFxHost : public WeaponFxHost {
                     bool aimLayer, float start, uint32_t keys[2]) override;
   bool CharAnimPlaying(Firearm* weapon, uint32_t key) override;
   void StopCharAnim(Firearm* weapon, uint32_t key, float fade) override;
+  // The controller's three flinch groups, faded out.
+  void StopLayeredAnims(Firearm* weapon) override;
+  // The owner actor's special state is its voice line (18 none): the
+  // switch stops the playing line and plays the new one's sound.
+  bool SwitchActorState(Firearm* weapon, uint32_t from, uint32_t to) override;
   // The weapon model's own animation set.
   uint32_t PlayModelAnim(void* model, uint32_t anim, float blendIn, bool flag) override;
   bool ModelAnimPlaying(void* model, uint32_t instance) override;

@@ -80,6 +80,8 @@ void Actor_PlayVoice(Actor* a, uint32_t index) {
   PlayLine(a, index);
 }
 
+void Actor_SetVoiceLine(Actor* a, uint32_t index) { PlayLine(a, index); }
+
 void Actor_UpdateVoice(Actor* a) {
   if (a->runTime != 0.0f) a->runTime += GameClock_Step();
   if (a->voiceHandle == -1) return;

@@ -27,6 +27,10 @@ constexpr uint32_t kIdleMixSnapshot = 0xB75BE0BBu;
 
 void Actor_PlayVoice(Actor* actor, uint32_t index);
 void Actor_UpdateVoice(Actor* actor);
+// Stops the playing voice, makes index the voice line and plays its sound
+// (18: silence), without the priority rules of Actor_PlayVoice: a holder's
+// own switch between lines, such as the weapon's.
+void Actor_SetVoiceLine(Actor* actor, uint32_t index);
 void Actor_SetSpeedMode(Actor* actor, uint32_t mode);
 void Actor_LoadVoiceKeys(Actor* actor, uint32_t voiceKey);
 void Actor_SetIdleMix(Actor* actor, bool on);

@@ -84,4 +84,12 @@ inline bool WeaponSlot_KindIsFirearm(uint32_t kind, bool checkpoint) {
 }
 
 // Messages 32842, 32853, 32854, 32872, 32915 and 32916; false for others.
+// How far a player's view is zoomed out: (field of view - fovFullZoom) /
+// (fovZoom0 - fovFullZoom) in degrees, within [0, 1]; 1.0 for other owners,
+// without a view record, or when the two limits are the same.
+float Firearm_ZoomFraction(Firearm* f);
+// The recoil curve (a curve of the weapon blueprints) at the zoom fraction;
+// 0 without a curve.
+float Firearm_RecoilCurveValue(Firearm* f);
+
 bool Firearm_HandleMessage(Firearm* f, NetMessage* m, bool* handled);

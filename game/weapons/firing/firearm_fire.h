@@ -70,6 +70,9 @@ class FiringWorld {
   // ---- until the player's view, the AI and the turrets answer them
   // The state of the player-controlled owner's view record.
   virtual int32_t ViewState(Firearm* /*f*/) { return 0; }
+  // The current field of view (radians) of the player-controlled owner's
+  // view record; false without one.
+  virtual bool ViewFieldOfView(Firearm* /*f*/, float* /*radians*/) { return false; }
   // The owner character's perfect-aim flag.
   virtual bool PerfectAim(Firearm* /*f*/) { return false; }
   // The owner's (or turret user's) AI target; 999 without one.

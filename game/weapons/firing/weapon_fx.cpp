@@ -220,6 +220,7 @@ bool WeaponFx_IsCharAnimPlaying(WeaponFx* fx, int32_t event) {
 }
 
 void WeaponFx_PlayCharAnim(WeaponFx* fx, uint32_t event, float start) {
+  if (event == 7) g_host->StopLayeredAnims(fx->weapon);
   float in = 0.2f, out = 0.2f;
   bool flag = false;
   uint32_t delta = 0;
@@ -311,6 +312,10 @@ void WeaponFx_StopAll(WeaponFx* fx, float fade) {
   WeaponFx_StopModelAnim(fx, true);
   if (fx->shakeHandle >= 0) CameraService_Get()->CameraShake_Stop(fx->shakeHandle);
   fx->shakeHandle = -1;
+}
+
+void WeaponFx_SwitchActorState(WeaponFx* fx, float value) {
+  g_host->SwitchActorState(fx->weapon, 18, value >= 0.7f ? 16 : 17);
 }
 
 namespace {

@@ -75,6 +75,13 @@ class WeaponFxHost {
   }
   virtual bool CharAnimPlaying(Firearm* /*weapon*/, uint32_t /*key*/) { return false; }
   virtual void StopCharAnim(Firearm* /*weapon*/, uint32_t /*key*/, float /*fade*/) {}
+  // The layered animations the owner actor's animation controller keeps
+  // (its three flinch groups) stopped, before the firing starts.
+  virtual void StopLayeredAnims(Firearm* /*weapon*/) {}
+  // The owner actor switched from special state `from` to `to` (the old
+  // state's sound stopped, the new one's played); false when it is not in
+  // `from` or there is no actor.
+  virtual bool SwitchActorState(Firearm* /*weapon*/, uint32_t /*from*/, uint32_t /*to*/) { return false; }
   // The weapon model's animation set: an animation started (its instance
   // id, 0 none), playing, removed, and an animation's length (0 unknown).
   virtual uint32_t PlayModelAnim(void* /*model*/, uint32_t /*anim*/, float /*blendIn*/, bool /*flag*/) { return 0; }
@@ -126,6 +133,10 @@ struct WeaponFx {
   uint32_t lastCharAnim = 0;
   int32_t shakeHandle = -1;
   uint32_t lastEvent = kWeaponFxNone;
+  // The firing's recoil value (the weapon's recoil curve at the zoom
+  // fraction), handed over when firing starts and refreshed each second of
+  // automatic fire.
+  float recoil = 0.0f;
 };
 
 // The definition of the key from the cache, else read from the weapon's
@@ -157,4 +168,7 @@ float WeaponFx_GetModelAnimLength(WeaponFx* fx, uint32_t event);
 void WeaponFx_StartCameraShake(WeaponFx* fx, uint32_t sourceId);
 void WeaponFx_StopAll(WeaponFx* fx, float fade);
 bool WeaponFx_GetMuzzleTransform(WeaponFx* fx, Vec3* outPos, Matrix3* outRot);
+// An owner actor in special state 18 goes to state 16 for a value of at
+// least 0.7, else to 17.
+void WeaponFx_SwitchActorState(WeaponFx* fx, float value);
 bool WeaponFx_SpawnEffectAtBone(WeaponFx* fx, uint32_t effect, uint32_t bone, float scale, float value2);

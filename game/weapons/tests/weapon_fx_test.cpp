@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "animation/services/player_service.h"
 #include "animation/services/vehicle_service.h"
+#include "game/player/controller/player_controller.h"
+#include "game/weapons/firing/firearm_ammo.h"
+#include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/firing/scope_glint.h"
 #include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/tests/firearm_test_support.h"
@@ -235,6 +239,95 @@ TEST_F(WeaponFxFirearmTest, FiringStartsTheLoopOnceTheStartIsOverAndTheLastRound
   WeaponFxDefCache_Clear();
   WeaponFxHost_Install(nullptr);
   AudioService_Set(nullptr);
+}
+
+// The player's view as the recoil reads it: its field of view (negative:
+// no view record), the scope and the view record's state.
+class RecoilView : public FiringWorld {
+ public:
+  bool IsPlayerOwned(Firearm*) override { return true; }
+  bool ViewFieldOfView(Firearm*, float* radians) override {
+    if (fovDegrees < 0.0f) return false;
+    *radians = fovDegrees * 0.017453292f;
+    return true;
+  }
+  bool LocalPlayerScoped(Firearm*) override { return scoped; }
+  int32_t ViewState(Firearm*) override { return viewState; }
+  float fovDegrees = -1.0f;
+  bool scoped = false;
+  int32_t viewState = 0;
+};
+class RecoilPlayer : public PlayerService {
+ public:
+  PlayerController* LocalPlayer_Controller() override { return &pc; }
+  bool IsLocalPlayerEntity(uint32_t id) override { return id == 5000; }  // the fixture's holder
+  PlayerController pc;
+};
+
+TEST_F(WeaponFxFirearmTest, RecoilFollowsTheCurveAtTheZoomAndKicksTheScopedView) {
+  Blueprints_ReleaseAll();
+  BlueprintWriterBlueprint weapons = FirearmBlueprints();
+  BlueprintWriterCurve& curve = weapons.curves.emplace_back();
+  curve.key = NameHash_Compute("recoil");
+  curve.kind = 1;
+  curve.record.samples = {0.0f, 2.0f};  // 2 x the zoom fraction
+  ItemsTest_LoadDefinitions({weapons});
+  RecoilView view;
+  RecoilPlayer player;
+  FiringWorld_Install(&view);
+  PlayerService_Install(&player);
+  WeaponItems_SetFrameDelta(0.25f);
+  Firearm* f = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(f, nullptr);
+  f->CreateFx();
+  WeaponFx* fx = static_cast<WeaponFx*>(f->GetFx());
+  f->props.recoilCurve = NameHash_Compute("recoil");
+  f->fovFullZoom = 10.0f;
+  f->fovZoom0 = 60.0f;
+  const struct {
+    float fovDegrees, zoom;
+  } kZoom[] = {{-1.0f, 1.0f}, {35.0f, 0.5f}, {5.0f, 0.0f}, {90.0f, 1.0f}};
+  for (const auto& z : kZoom) {
+    view.fovDegrees = z.fovDegrees;
+    EXPECT_NEAR(Firearm_ZoomFraction(f), z.zoom, 1e-5f) << z.fovDegrees;
+    EXPECT_NEAR(Firearm_RecoilCurveValue(f), 2.0f * z.zoom, 1e-5f) << z.fovDegrees;
+  }
+  // Equal zoom limits leave nothing to divide by: as if not zoomed.
+  f->fovZoom0 = 10.0f;
+  EXPECT_EQ(Firearm_ZoomFraction(f), 1.0f);
+  f->fovZoom0 = 60.0f;
+
+  // Firing starts with the view's value; automatic fire takes it anew once
+  // a second has run.
+  view.fovDegrees = 35.0f;
+  f->clipRounds = 5;
+  f->StartFiringFx();
+  EXPECT_NEAR(fx->recoil, 1.0f, 1e-5f);
+  EXPECT_EQ(f->recoilTimer, 1.0f);
+  view.fovDegrees = 10.0f;
+  f->secondWord = (f->secondWord & ~0xFu) | kFirearmSubAutoFire;
+  for (int frame = 0; frame < 3; ++frame) f->UpdateFiringFx();
+  EXPECT_NEAR(fx->recoil, 1.0f, 1e-5f) << "three quarters of a second";
+  f->UpdateFiringFx();
+  EXPECT_NEAR(fx->recoil, 0.0f, 1e-5f);
+  EXPECT_EQ(f->recoilTimer, 1.0f);
+
+  // Only the local player's scoped shot in view state 1 kicks its view.
+  view.fovDegrees = 35.0f;
+  f->PlayFireFx();
+  view.scoped = true;
+  view.viewState = 2;
+  f->PlayFireFx();
+  EXPECT_EQ(player.pc.kickImpulse, 0.0f);
+  view.viewState = 1;
+  f->PlayFireFx();
+  EXPECT_NEAR(player.pc.kickImpulse, 0.01f, 1e-6f);
+
+  WeaponHolder_DeleteAllSlots(holder);
+  slot = nullptr;
+  WeaponItems_SetFrameDelta(-1.0f);
+  PlayerService_Install(nullptr);
+  FiringWorld_Install(nullptr);
 }
 
 // ---- the scope glint -------------------------------------------------------------

@@ -1,10 +1,20 @@
 // The bodies' answers to the weapons: the actor's lookup in a weapon's
 // animation table, the presentation's character animations found through
 // the weapon entry's `ActorAnims` table, the owner body's bones standing in
-// for a weapon without a model, and the locality the sounds choose by.
+// for a weapon without a model, the locality the sounds choose by, and
+// overlays, the firing start's layered stop and the special-state switch on
+// a body with a real animation controller.
 #include <gtest/gtest.h>
 
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_set.h"
 #include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor_view_answers.h"
+#include "game/characters/actor/actor_voice.h"
+#include "game/characters/moves/actor_move_set.h"
+#include "game/characters/tests/moves_test_support.h"
+#include "resources/services/audio_service.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -18,7 +28,8 @@ namespace {
 constexpr uint32_t kAnimRifle = 0x2601u;
 constexpr uint32_t kRifleAnims = 0x2602u;
 constexpr uint32_t kShootKey = 0xA0ACD2C5u;  // the shot's character animation key
-constexpr uint32_t kShootAnim = 0x2603u, kShootDelta = 0x2604u;
+// The shot's clips by name (a real controller plays them by their hash).
+const uint32_t kShootAnim = NameHash_Compute("hosts_shoot"), kShootDelta = NameHash_Compute("hosts_shoot_delta");
 
 // The owner body's bones: one bone answers.
 class BodyBones : public WeaponActorOps {
@@ -104,6 +115,138 @@ TEST_F(WeaponHostsTest, AWeaponWithoutItsModelTakesTheOwnerBodysBones) {
   // Without the local player manager no body is local.
   EXPECT_FALSE(host->UsedLocally(rifle));
   EXPECT_FALSE(host->OwnerBodyLocal(rifle));
+}
+
+// A body whose blueprint names a loaded skeleton, so it gets a working
+// animation controller, with the shot's two clips loaded.
+class WeaponHostsAnimatedTest : public WeaponHostsTest {
+ protected:
+  void SetUp() override {
+    WeaponHostsTest::SetUp();
+    ActorView_Install(&view);
+    ModelTables_ClearAll();
+    MovesModelTestBase::AddSkeleton("hosts_body", 3);
+    MovesModelTestBase::AddClip("hosts_shoot", 1.0f);
+    MovesModelTestBase::AddClip("hosts_shoot_delta", 1.0f);
+    MovesModelTestBase::AddClip("hosts_flinch", 1.0f);
+    BlueprintWriterBlueprint bodies;
+    bodies.key = kActorBlueprintCategory;
+    BlueprintWriterProperty& p = bodies.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute("hosts_soldier");
+    p.set.entries.push_back(AttribWriterEntry::Make(kBodySkinKey, AttribWriterValue::Hash(NameHash_Compute("hosts_body"))));
+    ChunkBuilder b;
+    BlueprintWriter_WriteChunk(b, 3, false, {bodies});
+    ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
+    actor->flags |= kActorFlagAIBody;
+    actor->blueprintKey = kActorBlueprintCategory;
+    actor->blueprintEntry = NameHash_Compute("hosts_soldier");
+    Actor_CreateAnimController(actor);
+    ASSERT_NE(actor->animController, nullptr);
+    ASSERT_NE(actor->animController->model, nullptr);
+    WeaponActorOps_Install(Weapons_ActorOps());
+  }
+  void TearDown() override {
+    ActorView_Install(nullptr);
+    WeaponHostsTest::TearDown();
+    ModelTables_ClearAll();
+  }
+  AnimSet* Set() { return &actor->animController->model->animSet; }
+  static constexpr uint32_t kBodySkinKey = 0xAC705D67u;  // the body's model key
+  // The characters' answers, with the body alive (the controller stops
+  // nothing on a dead one).
+  struct LivingView : CharactersActorAnswers {
+    float Actor_Health(Actor*) override { return 100.0f; }
+  } view;
+};
+
+TEST_F(WeaponHostsAnimatedTest, TheShotPlaysAsAnOverlayWithItsDeltaAndStops) {
+  GameWeaponFxHost* host = Weapons_FxHost();
+  const uint32_t anim = host->ResolveCharAnim(rifle, kShootKey);
+  ASSERT_EQ(anim, kShootAnim);
+  uint32_t keys[2] = {};
+  ASSERT_TRUE(host->PlayCharAnim(rifle, anim, kShootDelta, 0.05f, 0.1f, true, false, 0.0f, keys));
+  ASSERT_NE(keys[0], 0u);
+  ASSERT_NE(keys[1], 0u) << "the delta plays as the second animation";
+  AnimInstance* shot = AnimSet_FindInstance(Set(), keys[0]);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->clipHash, kShootAnim);
+  EXPECT_TRUE(host->CharAnimPlaying(rifle, keys[0]));
+  EXPECT_TRUE(host->CharAnimPlaying(rifle, keys[1]));
+  // A stop without a fade removes both at once.
+  host->StopCharAnim(rifle, keys[0], 0.0f);
+  host->StopCharAnim(rifle, keys[1], 0.0f);
+  EXPECT_FALSE(host->CharAnimPlaying(rifle, keys[0]));
+  EXPECT_FALSE(host->CharAnimPlaying(rifle, keys[1]));
+  // An animation the tables do not hold starts nothing.
+  EXPECT_FALSE(host->PlayCharAnim(rifle, NameHash_Compute("no_such_clip"), 0, 0.2f, 0.2f, false, false, 0.0f, keys));
+}
+
+// The firing start (event 7) stops the flinch a hit left on the body.
+TEST_F(WeaponHostsAnimatedTest, TheFiringStartStopsTheLayeredFlinches) {
+  WeaponFxHost_Install(Weapons_FxHost());
+  rifle->CreateFx();
+  WeaponFx* fx = static_cast<WeaponFx*>(rifle->GetFx());
+  ASSERT_NE(fx, nullptr);
+  CharAnimCtrl* c = actor->animController;
+  AnimBlendNode* group = nullptr;
+  c->torsoFlinchId = CharAnimCtrl_MakeFlinchGroup(c, kCharTorsoFlinchGroup, &group, 0x300u);
+  ASSERT_NE(group, nullptr);
+  const uint32_t flinch = CharAnimCtrl_PlayByHash(c, 13, 0x300u, NameHash_Compute("hosts_flinch"), new BlendLink(),
+                                                  group, -1.0f);
+  ASSERT_NE(flinch, 0u);
+  AnimInstance* before = AnimSet_FindInstance(Set(), flinch);
+  ASSERT_NE(before, nullptr);
+  const uint32_t pendingBefore = before->PendingState();
+  ASSERT_NE(pendingBefore, kPlayFinished);
+  WeaponFx_OnEvent(fx, 5);  // another event leaves it alone
+  EXPECT_EQ(AnimSet_FindInstance(Set(), flinch)->PendingState(), pendingBefore);
+  WeaponFx_OnEvent(fx, 7);
+  AnimInstance* after = AnimSet_FindInstance(Set(), flinch);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->PendingState(), kPlayFinished) << "the flinch is told to finish";
+  WeaponFxHost_Install(nullptr);
+}
+
+// Special state 18 (no voice line) goes to 16 for 0.7 and above, else 17,
+// playing the new line's sound; an actor in another state stays.
+TEST_F(WeaponHostsAnimatedTest, TheSpecialStateSwitchesByTheValue) {
+  struct Audio : AudioService {
+    std::vector<uint32_t> played;
+    const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
+      def.hash = hash;
+      return &def;
+    }
+    void Play(const AudioSoundDefinition* d, int32_t* handle, const Vec3&, float, uint32_t) override {
+      played.push_back(d->hash);
+      *handle = 1;
+    }
+    AudioSoundDefinition def{};
+  } audio;
+  AudioService_Set(&audio);
+  WeaponFxHost_Install(Weapons_FxHost());
+  rifle->CreateFx();
+  WeaponFx* fx = static_cast<WeaponFx*>(rifle->GetFx());
+  actor->voiceSounds[16] = 0x1616u;
+  actor->voiceSounds[17] = 0x1717u;
+  const struct {
+    float value;
+    uint32_t line, sound;
+  } kCases[] = {{0.7f, 16, 0x1616u}, {0.69f, 17, 0x1717u}, {1.0f, 16, 0x1616u}};
+  for (const auto& c : kCases) {
+    actor->voiceLine = kVoiceNone;
+    actor->voiceHandle = -1;
+    audio.played.clear();
+    WeaponFx_SwitchActorState(fx, c.value);
+    EXPECT_EQ(actor->voiceLine, c.line) << c.value;
+    EXPECT_EQ(audio.played, (std::vector<uint32_t>{c.sound})) << c.value;
+  }
+  audio.played.clear();
+  WeaponFx_SwitchActorState(fx, 0.1f);  // now in 16: not the special state 18
+  EXPECT_EQ(actor->voiceLine, 16u);
+  EXPECT_TRUE(audio.played.empty());
+  actor->voiceHandle = -1;
+  WeaponFxHost_Install(nullptr);
+  AudioService_Set(nullptr);
 }
 
 }  // namespace
