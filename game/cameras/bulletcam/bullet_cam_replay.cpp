@@ -23,7 +23,10 @@ void BulletCamShotRecord_Send(const BulletCamShotRecord& record, uint32_t sender
   }
   NetMessage* m = NetMessage_Alloc(kMsgBulletCamShotRecord, BitWriter_BytesUsed(&w), 0, buffer.get());
   if (!m) return;
-  m->destination = kNetDestSystem;
+  // The other machines' system handlers take it; this machine's own handler
+  // drops it (the shot plays here already). A message for the local system
+  // handler alone would never leave this machine.
+  m->destination = kNetDestEveryone;
   m->target = senderId;
   NetMessage_Route(m, true, true);
 }

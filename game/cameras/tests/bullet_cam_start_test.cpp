@@ -3,6 +3,7 @@
 // build the shots refuse, the holds and the victim message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,8 +13,10 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/time/random.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
+#include "game/cameras/bulletcam/bullet_cam_record.h"
 #include "game/cameras/bulletcam/bullet_cam_shot.h"
 #include "game/cameras/bulletcam/bullet_cam_start.h"
+#include "game/cameras/tests/bullet_cam_test_support.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_bullet_cam.h"
 #include "game/characters/actor/actor_messages.h"
@@ -169,14 +172,7 @@ class BulletCamStartTest : public ::testing::Test {
     return a;
   }
   static BulletPathEvent Point(uint32_t kind, Vec3 at, uint32_t guid = 0, uint32_t extra = 0) {
-    BulletPathEvent e;
-    BulletPathEvent_Construct(&e);
-    e.position = at;
-    e.direction = Vec3{0, 0, 1};
-    BulletPathEvent_SetKind(&e, kind, 5);
-    e.flags |= extra;
-    e.word = guid;
-    return e;
+    return BulletCamTest_Point(kind, at, guid, extra);
   }
   // Muzzle at the origin, the target 40 units on.
   void Start(float score, const BulletCamShotRecord* record = nullptr, bool withTarget = true) {
@@ -430,6 +426,91 @@ TEST_F(BulletCamStartTest, AVictimIsPlacedOnlyByTheShootersMachine) {
     Actor_HandleMessage(victim, &m);
     EXPECT_EQ(victim->GetPosition().x, row.placed ? row.x : 0.0f) << row.sender << " " << row.length;
   }
+  NetGame_Get()->ownerOf = nullptr;
+}
+
+// ---- the shared shot
+
+// The other machines' side of the network: what goes to them.
+class RecordingTransport : public NetTransport {
+ public:
+  bool HasOtherMachines() override { return true; }
+  bool Send(const NetMessage* m) override {
+    if (m->type != kMsgBulletCamShotRecord) return true;
+    destination = m->destination;
+    target = m->target;
+    const uint8_t* p = static_cast<const uint8_t*>(m->payload);
+    payload.assign(p, p + m->payloadLength);
+    ++records;
+    return true;
+  }
+  uint32_t destination = 0, target = 0;
+  std::vector<uint8_t> payload;
+  int records = 0;
+};
+
+// The shooter's machine sends its choice to the other machines; a peer
+// decoding it plays the sender's startup shot whatever its own weighted
+// choice would be, with the sender's path and score.
+TEST_F(BulletCamStartTest, AReplayedSharedShotPlaysTheSendersChoices) {
+  AttribWriterSet& seq = Sequence();
+  Rules::Hash(seq, "startup.01", NameHash_Compute("Short"));
+  Rules::Hash(seq, "startup.02", NameHash_Compute("Long"));
+  Rules::Hash(seq, "travel.01", NameHash_Compute("T"));
+  for (auto [name, duration] : {std::pair{"Short", 1.0f}, {"Long", 2.5f}}) {
+    AttribWriterSet& s = r.Set(r.phases, name);
+    Rules::Hash(s, "Type", kStartupKind);
+    Rules::Float(s, "Duration", duration);
+  }
+  r.Phase("T", kTravelKind);
+  r.Load();
+  Body(7100);
+  Body(7200);
+  RecordingTransport transport;
+  NetMessage_SetTransport(&transport);
+  GameType_SetSinglePlayer(false);
+  NetGame_Get()->networked = true;
+  NetGame_Get()->localPlayerId = 1;
+  NetGame_Get()->ownerOf = [](uint32_t guid) { return guid == 7100 ? 3u : 1u; };
+  // The peer's own choice under one seed.
+  Random_Seed(777u, 1u);
+  Start(10.0f);
+  ASSERT_TRUE(BulletCamDirector_Busy(director));
+  const float ownChoice = director->shots[0]->duration;
+  BulletCam_EndShot(director, true);
+  std::vector<float> senders;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    // The shooter's machine.
+    Random_Seed(seed * 2654435761u, seed * 40503u + 12345u);
+    transport.records = 0;
+    std::vector<BulletPathEvent> path = {
+        Point(kBulletPathMuzzle, Vec3{0, 0, 0}),
+        Point(kBulletPathEntityEntry, Vec3{0, 0, 40}, 7200, kBulletPathTargetBit | kBulletPathKillBit)};
+    BulletCamDirector_StartShot(director, path.data(), 2, 7100, 0, RuleSet(), 10.0f + float(seed), true, nullptr);
+    for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
+    ASSERT_TRUE(BulletCamDirector_Busy(director)) << seed;
+    ASSERT_EQ(transport.records, 1) << "sent to the other machines";
+    EXPECT_EQ(transport.destination, uint32_t(kNetDestEveryone));
+    EXPECT_EQ(transport.target, 7100u);
+    const float sent = director->shots[0]->duration;
+    senders.push_back(sent);
+    BulletCam_EndShot(director, true);
+    // The peer, with its own seed.
+    Random_Seed(777u, 1u);
+    ASSERT_TRUE(BulletCamDirector_StartFromMessage(director, nullptr, transport.payload.data(),
+                                                   uint32_t(transport.payload.size()), 3));
+    ASSERT_TRUE(BulletCamDirector_Busy(director)) << seed;
+    EXPECT_EQ(director->shots[0]->duration, sent) << seed;
+    EXPECT_EQ(director->shooterId, 7100u);
+    ASSERT_EQ(director->pointCount, 2u);
+    EXPECT_NEAR(director->path[1].position.z, 40.0f, 0.05f);
+    EXPECT_FLOAT_EQ(rules.started.back(), 10.0f + float(seed));
+    EXPECT_EQ(transport.records, 1) << "a replay sends nothing on";
+    BulletCam_EndShot(director, true);
+  }
+  EXPECT_TRUE(std::any_of(senders.begin(), senders.end(), [&](float v) { return v != ownChoice; }))
+      << "some shooter chose what the peer itself would not";
+  NetMessage_SetTransport(nullptr);
   NetGame_Get()->ownerOf = nullptr;
 }
 

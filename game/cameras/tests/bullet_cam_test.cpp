@@ -18,6 +18,7 @@
 #include "game/cameras/bulletcam/bullet_cam_shot.h"
 #include "game/cameras/bulletcam/flight_shots.h"
 #include "game/cameras/game_cameras.h"
+#include "game/cameras/tests/bullet_cam_test_support.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_bullet_cam.h"
 #include "game/characters/actor/actor_damage.h"
@@ -197,14 +198,7 @@ class BulletCamTest : public ::testing::Test {
     return a;
   }
   static BulletPathEvent Point(uint32_t kind, float z, uint32_t guid = 0, uint32_t extra = 0, uint32_t part = 5) {
-    BulletPathEvent e;
-    BulletPathEvent_Construct(&e);
-    e.position = Vec3{0, 0, z};
-    e.direction = Vec3{0, 0, 1};
-    BulletPathEvent_SetKind(&e, kind, part);
-    e.flags |= extra;
-    e.word = guid;
-    return e;
+    return BulletCamTest_Point(kind, Vec3{0, 0, z}, guid, extra, part);
   }
   void SetPath(std::vector<BulletPathEvent> points) {
     BulletCamDirector_SetPath(director, points.data(), uint32_t(points.size()));

@@ -9,7 +9,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "game/cameras/bulletcam/bullet_cam_shot.h"
 #include "game/cameras/bulletcam/bullet_cam_view.h"
-#include "game/cameras/tests/cameras_test_support.h"
+#include "game/cameras/tests/bullet_cam_test_support.h"
 #include "physics/world/world_collision.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/world_collision_writer.h"
@@ -24,39 +24,13 @@ class ViewShot : public BulletCamShot {
   void ComputeCamera(Vec3*, Vec3*, Vec3*, Matrix3*) override {}
 };
 
-// A square wall of half size h facing -z and +z (two one-sided faces) at z,
-// centred on (x, y).
-struct ViewWall {
-  float x, y, z, h;
-};
-
-void ViewFace(PhenWriterLevel* level, const ViewWall& w, bool towardMinusZ) {
-  const uint32_t v = uint32_t(level->vertices.size());
-  level->vertices.push_back(Vec3{w.x - w.h, w.y + w.h, w.z});
-  level->vertices.push_back(Vec3{w.x + w.h, w.y + w.h, w.z});
-  level->vertices.push_back(Vec3{w.x + w.h, w.y - w.h, w.z});
-  level->vertices.push_back(Vec3{w.x - w.h, w.y - w.h, w.z});
-  PhenWriterRecord r;
-  if (towardMinusZ) r.a = v, r.b = v + 1, r.c = v + 2, r.d = v + 3;
-  else r.a = v, r.b = v + 3, r.c = v + 2, r.d = v + 1;
-  level->records.push_back(r);
-}
+using ViewWall = BulletCamTestWall;
 
 class BulletCamViewTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    WorldCollision_Free();
-    ChunkDispatcher_Reset();
-  }
-  void World(const std::vector<ViewWall>& walls) {
-    PhenWriterLevel level;
-    for (const ViewWall& w : walls) {
-      ViewFace(&level, w, true);
-      ViewFace(&level, w, false);
-    }
-    Load(level);
-  }
-  void Load(const PhenWriterLevel& level) { CamerasTest_LoadWorld(level); }
+  void TearDown() override { BulletCamTest_FreeWorld(); }
+  void World(const std::vector<ViewWall>& walls) { ASSERT_TRUE(BulletCamTest_World(walls)); }
+  void Load(const PhenWriterLevel& level) { ASSERT_TRUE(BulletCamTest_LoadWorld(level)); }
   bool Clear(const Vec3& a, const Vec3& b, const Vec3& subject, Vec3* outA, Vec3* outB) {
     return BulletCamShot_ClearView(&shot, a, b, subject, nullptr, outA, outB);
   }

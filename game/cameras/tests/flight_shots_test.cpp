@@ -14,6 +14,7 @@
 #include "game/cameras/bulletcam/flight_orbit_shot.h"
 #include "game/cameras/bulletcam/flight_shots.h"
 #include "game/cameras/bulletcam/impact_orbit_shot.h"
+#include "game/cameras/tests/bullet_cam_test_support.h"
 #include "game/characters/actor/actor.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "network/base/net_game.h"
@@ -22,32 +23,7 @@
 
 namespace flight_shots_test {
 
-struct Set {
-  AttribSet set;
-  Set() { AttribSet_Reserve(&set, 24); }
-  Set& F(uint32_t key, float v) {
-    AttribEntry e{};
-    e.key = key;
-    AttribValue_SetFloat(&e.value, v);
-    AttribSet_AddEntry(&set, &e);
-    return *this;
-  }
-  Set& F(const char* name, float v) { return F(NameHash_Compute(name), v); }
-  Set& I(uint32_t key, int32_t v) {
-    AttribEntry e{};
-    e.key = key;
-    AttribValue_SetInt(&e.value, v);
-    AttribSet_AddEntry(&set, &e);
-    return *this;
-  }
-  Set& H(const char* name, uint32_t v) {
-    AttribEntry e{};
-    e.key = NameHash_Compute(name);
-    AttribValue_SetHash(&e.value, v);
-    AttribSet_AddEntry(&set, &e);
-    return *this;
-  }
-};
+using Set = BulletCamTestSet;
 
 class SoundCount : public AudioService {
  public:
@@ -81,13 +57,7 @@ class FlightShotsTest : public ::testing::Test {
     NetGame_End();
   }
   static BulletPathEvent Point(uint32_t kind, float z, uint32_t guid = 0, uint32_t extra = 0) {
-    BulletPathEvent e;
-    BulletPathEvent_Construct(&e);
-    e.position = Vec3{0, 0, z};
-    BulletPathEvent_SetKind(&e, kind, 5);
-    e.flags |= extra;
-    e.word = guid;
-    return e;
+    return BulletCamTest_Point(kind, Vec3{0, 0, z}, guid, extra);
   }
   std::vector<BulletPathEvent> Path(float target = 300.0f) {
     return {Point(kBulletPathMuzzle, 0), Point(kBulletPathEntityEntry, target, 7200, kBulletPathTargetBit)};
@@ -244,6 +214,93 @@ TEST_F(FlightShotsTest, AFlatBoundaryBetweenTwoWeavesPassesZeroMidPart) {
   EXPECT_FLOAT_EQ(seg->curves[2].end, 15.0f);
   EXPECT_FLOAT_EQ(seg->curves[3].to, 0.5f);
   EXPECT_FLOAT_EQ(seg->curves[4].to, 0.25f);
+}
+
+// An orbit that does not turn flattens both ends and keeps the longest
+// free stretch: behind the bullet on its line, the camera passes a slab
+// from 10 to 11 (bullet distances 13 to 14), so minClear 1 fails and 0.5
+// keeps 14 .. 30.
+TEST_F(FlightShotsTest, ANonTurningOrbitWithMinClearOneFailsOnAnObstruction) {
+  struct Row {
+    bool wall;
+    float minClear;
+    bool accepted;
+  };
+  for (const Row& r : {Row{false, 1.0f, true}, Row{true, 1.0f, false}, Row{true, 0.5f, true}}) {
+    if (r.wall) ASSERT_TRUE(BulletCamTest_World({{0, 0, 10, 1}, {0, 0, 11, 1}}));
+    else BulletCamTest_FreeWorld();
+    std::vector<BulletPathEvent> p = Path(30.0f);
+    FlightOrbitShot s;
+    s.duration = s.impactTime = 1.0f;
+    s.offsetInitial = s.offsetFinal = -3.0f;
+    s.weaveCount = 2;  // weaves of angle 0: no turn
+    s.minClear = r.minClear;
+    EXPECT_EQ(s.Prepare(p.data(), 0, 1, false), r.accepted) << r.wall << " " << r.minClear;
+    Free(p);
+    EXPECT_EQ(s.weaveCount, 0u);
+    EXPECT_TRUE(s.weaveFlat[0] && s.weaveFlat[1]);
+    EXPECT_FLOAT_EQ(s.orbitEnd, 30.0f);
+    if (r.wall) EXPECT_NEAR(s.orbitStart, 14.0f, 1.6f) << "just past the slab";
+    else EXPECT_FLOAT_EQ(s.orbitStart, 0.0f);
+  }
+  BulletCamTest_FreeWorld();
+}
+
+// Walls beside the flight, three close together at 10 and three at 20:
+// the camera's whoosh box brushes each group over several frames and the
+// whoosh plays once per group.
+TEST_F(FlightShotsTest, TheWhooshPlaysOncePerPassage) {
+  std::vector<BulletCamTestWall> walls;
+  for (float z : {10.0f, 10.25f, 10.5f, 10.75f, 20.0f, 20.25f, 20.5f, 20.75f}) walls.push_back({1.5f, 0, z, 1});
+  ASSERT_TRUE(BulletCamTest_World(walls));
+  std::vector<BulletPathEvent> p = Path(30.0f);
+  BulletCamDirector_SetPath(d, p.data(), uint32_t(p.size()));
+  ASSERT_TRUE(BulletCamDirector_BuildSegment(d));
+  FlightOrbitShot s;
+  s.duration = s.impactTime = 1.0f;
+  s.offsetInitial = s.offsetFinal = -3.0f;
+  s.whooshSound = 0x5eedu;
+  s.ignoreCollisions = 1;
+  ASSERT_TRUE(s.Prepare(p.data(), 0, 1, false));
+  Free(p);
+  s.Start();
+  int blockedFrames = 0;
+  for (int i = 1; i < 100; ++i) {
+    s.elapsed = float(i) * 0.01f;
+    Vec3 bullet, direction, camera;
+    Matrix3 basis;
+    const uint8_t before = s.whooshPlayed;
+    s.ComputeCamera(&bullet, &direction, &camera, &basis);
+    if (before && s.whooshPlayed) ++blockedFrames;
+  }
+  EXPECT_GT(blockedFrames, 0) << "the passages last more than a frame";
+  EXPECT_EQ(audio.plays, 2);
+  BulletCamTest_FreeWorld();
+}
+
+// In open space the widest arc is the 60 degrees searched; the planned turn
+// of 120 degrees (1.5 s at 60 and a 0.5 s window at 60) halves both speeds.
+// A minimum rotation wider than the arc declines.
+TEST_F(FlightShotsTest, AnArcOfSixtyAgainstATurnOfOneTwentyHalvesBothSpeeds) {
+  std::vector<BulletPathEvent> p = Path(30.0f);
+  const float degree = kShotDegreesToRadians;
+  for (float minimum : {0.0f, 90.0f}) {
+    ImpactOrbitShot s;
+    s.duration = 2.0f;
+    s.closeUpStart = 0.5f;
+    s.closeUpEnd = 1.0f;
+    s.orbitSpeed = s.closeUpOrbitSpeed = 60.0f * degree;
+    s.orbitSweep = 60.0f * degree;
+    s.minimumArc = minimum * degree;
+    s.offsetInitial = s.offsetFinal = 3.0f;
+    const bool accepted = s.Prepare(p.data(), 0, 1, false);
+    EXPECT_EQ(accepted, minimum == 0.0f);
+    if (!accepted) continue;
+    EXPECT_NEAR(s.orbitSpeed, 30.0f * degree, 0.5f * degree);
+    EXPECT_NEAR(s.closeUpOrbitSpeed, 30.0f * degree, 0.5f * degree);
+    EXPECT_FLOAT_EQ(s.orbitCentre.z, 30.0f);
+  }
+  Free(p);
 }
 
 TEST_F(FlightShotsTest, ImpactOrbitWindowsNotSpanningThePassAreDroppedAtLoad) {

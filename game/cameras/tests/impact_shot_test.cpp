@@ -10,6 +10,7 @@
 #include "game/cameras/bulletcam/bullet_cam_clear_arc.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/bulletcam/impact_shot.h"
+#include "game/cameras/tests/bullet_cam_test_support.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/flow/levels/delayed_messages.h"
@@ -44,14 +45,7 @@ class ImpactShotTest : public ::testing::Test {
     NetGame_End();
   }
   static BulletPathEvent Point(uint32_t kind, float z, uint32_t guid = 0, uint32_t extra = 0) {
-    BulletPathEvent e;
-    BulletPathEvent_Construct(&e);
-    e.position = Vec3{0, 0, z};
-    e.direction = Vec3{0, 0, 1};
-    BulletPathEvent_SetKind(&e, kind, 5);
-    e.flags |= extra;
-    e.word = guid;
-    return e;
+    return BulletCamTest_Point(kind, Vec3{0, 0, z}, guid, extra);
   }
   // The path into the target (and out of it with exit set); the first
   // segment built and the target's wounds in place.

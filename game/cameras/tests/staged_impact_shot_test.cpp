@@ -9,30 +9,14 @@
 #include "foundation/time/clock.h"
 #include "game/cameras/bulletcam/bullet_cam_clear_arc.h"
 #include "game/cameras/bulletcam/staged_impact_shot.h"
+#include "game/cameras/tests/bullet_cam_test_support.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "network/base/net_game.h"
 
 namespace staged_impact_shot_test {
 
-struct Set {
-  AttribSet set;
-  Set() { AttribSet_Reserve(&set, 16); }
-  Set& Float(uint32_t key, float v) {
-    AttribEntry e{};
-    e.key = key;
-    AttribValue_SetFloat(&e.value, v);
-    AttribSet_AddEntry(&set, &e);
-    return *this;
-  }
-  Set& Bool(uint32_t key, bool v) {
-    AttribEntry e{};
-    e.key = key;
-    AttribValue_SetBool(&e.value, v);
-    AttribSet_AddEntry(&set, &e);
-    return *this;
-  }
-};
+using Set = BulletCamTestSet;
 
 bool StagedRoute(NetMessage*) { return true; }
 
@@ -52,14 +36,7 @@ class StagedShotTest : public ::testing::Test {
     Time_SetFixedStep(0.0f);
   }
   static BulletPathEvent Point(uint32_t kind, float z, uint32_t guid = 0, uint32_t extra = 0) {
-    BulletPathEvent e;
-    BulletPathEvent_Construct(&e);
-    e.position = Vec3{0, 0, z};
-    e.direction = Vec3{0, 0, 1};
-    BulletPathEvent_SetKind(&e, kind, 5);
-    e.flags |= extra;
-    e.word = guid;
-    return e;
+    return BulletCamTest_Point(kind, Vec3{0, 0, z}, guid, extra);
   }
   void Body(uint32_t guid) { bodies.push_back(new Actor(guid)); }
   std::vector<Actor*> bodies;
@@ -68,10 +45,10 @@ class StagedShotTest : public ::testing::Test {
 
 TEST_F(StagedShotTest, OnlyFirstStageKeysGiveStagesThatHoldItsFinalValues) {
   Set b;
-  b.Float(StagedShot_StageKey(1, "Camera.Angle.Initial"), 10.0f).Float(StagedShot_StageKey(1, "Camera.Angle.Final"), 20.0f);
-  b.Float(StagedShot_StageKey(1, "Camera.Offset.Final"), 3.0f).Float(StagedShot_StageKey(1, "TimeScale.PreHit"), 0.25f);
-  b.Float(StagedShot_StageKey(1, "Duration"), 2.0f).Float(StagedShot_StageKey(1, "Duration.ImpactTime"), 0.5f);
-  b.Float(NameHash_Compute("Duration.ImpactTime"), 9.0f);
+  b.F(StagedShot_StageKey(1, "Camera.Angle.Initial"), 10.0f).F(StagedShot_StageKey(1, "Camera.Angle.Final"), 20.0f);
+  b.F(StagedShot_StageKey(1, "Camera.Offset.Final"), 3.0f).F(StagedShot_StageKey(1, "TimeScale.PreHit"), 0.25f);
+  b.F(StagedShot_StageKey(1, "Duration"), 2.0f).F(StagedShot_StageKey(1, "Duration.ImpactTime"), 0.5f);
+  b.F(NameHash_Compute("Duration.ImpactTime"), 9.0f);
   StagedImpactShot s;
   StagedImpactShot_Load(&s, &b.set);
   EXPECT_EQ(s.impactTime, 9.0f) << "the unprefixed keys are read too";
@@ -85,7 +62,7 @@ TEST_F(StagedShotTest, OnlyFirstStageKeysGiveStagesThatHoldItsFinalValues) {
     EXPECT_EQ(s.stages[k].impactTime, 0.5f);
   }
   // A stage 2 that inherits no camera and has no camera keys of its own.
-  b.Bool(StagedShot_StageKey(2, "InheritCamera"), false);
+  b.B(StagedShot_StageKey(2, "InheritCamera"), false);
   StagedImpactShot t;
   StagedImpactShot_Load(&t, &b.set);
   EXPECT_EQ(t.stages[1].angleInitial, 0.0f);
@@ -168,7 +145,6 @@ TEST_F(StagedShotTest, TheStageChangesInsideTheStepAndTheVignetteFadesOverASecon
 
 // ---- the ride beyond the entry, in a written world
 
-#include "game/cameras/tests/cameras_test_support.h"
 
 namespace staged_impact_shot_test {
 
@@ -187,7 +163,7 @@ void StagedWorld(float x, float z) {
     else r.a = v, r.b = v + 3, r.c = v + 2, r.d = v + 1;
     level.records.push_back(r);
   }
-  CamerasTest_LoadWorld(level);
+  ASSERT_TRUE(BulletCamTest_LoadWorld(level));
 }
 
 TEST_F(StagedShotTest, ARideBlockedBeyondTheEntryOrbitsInstead) {

@@ -1,0 +1,230 @@
+// The X-ray organs over writer-made organ sets and a target whose X-ray
+// model carries the organs' bones: the line search (the nearest three in
+// order, exclusive organs, missing bones), a replay's organs, the pieces
+// and the achievement events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "animation/model/model_instance.h"
+#include "animation/services/game_entity_service.h"
+#include "animation/tests/anim_test_support.h"
+#include "game/cameras/bulletcam/bullet_cam_director.h"
+#include "game/cameras/bulletcam/bullet_cam_record.h"
+#include "game/cameras/bulletcam/bullet_cam_start.h"
+#include "game/cameras/bulletcam/bullet_cam_xray.h"
+#include "game/cameras/bulletcam/impact_shot.h"
+#include "game/cameras/tests/bullet_cam_test_support.h"
+#include "game/characters/actor/actor.h"
+#include "game/flow/levels/delayed_messages.h"
+#include "game/flow/services/mp_service.h"
+#include "network/base/net_game.h"
+#include "resources/blueprint.h"
+#include "tools/blueprint_writer.h"
+
+namespace bullet_cam_xray_test {
+
+constexpr uint32_t kTarget = 7200;
+constexpr uint32_t kHalfX = 0xf1543dd3u, kHalfY = 0x263a7914u, kHalfZ = 0x5b20b455u;
+constexpr uint32_t kBone = 0x714f9fb5u, kPiece = 0xe7814c81u, kAchievement = 0x35e448cbu;
+
+class XRayEntities : public GameEntityService {
+ public:
+  uint32_t Character_XRayModel(uint32_t guid) override { return guid == kTarget ? NameHash_Compute("xbody_xray") : 0; }
+  bool Body_XRayCapable(uint32_t) override { return true; }
+  void XRayState_Enable(uint32_t, const Vec3&, bool showsPiece) override { enabled.push_back(showsPiece); }
+  std::vector<bool> enabled;
+};
+
+class Achievements : public MpService {
+ public:
+  void AchievementEvent_Dispatch(uint32_t eventId, int32_t, float) override { events.push_back(eventId); }
+  void GameCallback_Invoke(uint32_t key) override { events.push_back(key); }
+  std::vector<uint32_t> events;
+};
+
+bool XRayRoute(NetMessage*) { return true; }
+
+// One organ: its bone on the X-ray model at `at` (none: no bone there).
+struct Organ {
+  const char* name;
+  Vec3 at;
+  bool exclusive = false;
+  bool pieceAtStart = false;
+  bool hasBone = true;
+};
+
+class BulletCamXRayTest : public AnimTestBase {
+ protected:
+  void SetUp() override {
+    AnimTestBase::SetUp();
+    ActorSets_Init();
+    ASSERT_TRUE(NetGame_Begin(&XRayRoute));
+    DelayedMessages_Reset();
+    GameEntityService_Install(&entities);
+    MpService_Install(&mp);
+    BulletCamDirector_CreateLocal();
+    d = BulletCamDirector_Local();
+    AddSkeleton("xbody", 1);
+    AddSkeleton("xbody_xray", 1);
+    target = new Actor(kTarget);
+    target->renderModel.modelInstance = ModelInstance_Construct(NameHash_Compute("xbody"));  // owned by the body
+    ASSERT_TRUE(target->renderModel.modelInstance);
+    // The bullet enters at z = -1 and leaves at z = 1 along +z.
+    std::vector<BulletPathEvent> p = {
+        BulletCamTest_Point(kBulletPathMuzzle, Vec3{0, 0, -10}),
+        BulletCamTest_Point(kBulletPathEntityEntry, Vec3{0, 0, -1}, kTarget, kBulletPathTargetBit),
+        BulletCamTest_Point(kBulletPathEntityExit, Vec3{0, 0, 1}, kTarget)};
+    BulletCamDirector_SetPath(d, p.data(), uint32_t(p.size()));
+    for (BulletPathEvent& e : p) BulletPathEvent_Destroy(&e);
+    BulletCamDirector_SetTarget(d, kTarget);
+  }
+  void TearDown() override {
+    BulletCamDirector_DestroyLocal();
+    delete target;
+    Blueprints_ReleaseAll();
+    DelayedMessages_Clear();
+    NetGame_End();
+    MpService_Install(nullptr);
+    GameEntityService_Install(nullptr);
+    AnimTestBase::TearDown();
+  }
+  // The organ sets (each an Actor, with a box of half-size 0.5, a piece and
+  // an achievement event named after it) and their bones on the X-ray model.
+  void Organs(const std::vector<Organ>& organs) {
+    BlueprintWriterBlueprint bp;
+    bp.key = kXRayOrganBlueprint;
+    bp.name = "XRayOrgan";
+    BlueprintWriterProperty& actor = bp.properties.emplace_back();
+    actor.key = actor.set.key = kXRayOrganKind;
+    actor.set.name = "Actor";
+    std::vector<LocatorDesc> bones;
+    for (const Organ& o : organs) {
+      BlueprintWriterProperty& p = bp.properties.emplace_back();
+      p.key = p.set.key = NameHash_Compute(o.name);
+      p.set.parentKey = kXRayOrganKind;
+      p.set.name = o.name;
+      const std::string bone = std::string(o.name) + ".bone";
+      auto add = [&](uint32_t key, AttribWriterValue v) { p.set.entries.push_back(AttribWriterEntry::Make(key, v)); };
+      add(kHalfX, AttribWriterValue::Float(0.5f));
+      add(kHalfY, AttribWriterValue::Float(0.5f));
+      add(kHalfZ, AttribWriterValue::Float(0.5f));
+      add(kBone, AttribWriterValue::Hash(NameHash_Compute(bone.c_str())));
+      add(kPiece, AttribWriterValue::Hash(NameHash_Compute((std::string(o.name) + ".piece").c_str())));
+      add(kAchievement, AttribWriterValue::Hash(Event(o.name)));
+      if (o.exclusive) add(kXRayExclusive, AttribWriterValue::Bool(true));
+      if (o.pieceAtStart) add(kXRayShowPieceAtStart, AttribWriterValue::Bool(true));
+      if (o.hasBone) bones.push_back(Point(bone.c_str(), -1, o.at));
+    }
+    ChunkBuilder b;
+    BlueprintWriter_WriteChunk(b, 3, false, {bp});
+    ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+    AddLocators("xbody_xray", bones);
+  }
+  static uint32_t Event(const char* organ) { return NameHash_Compute((std::string(organ) + ".event").c_str()); }
+  std::vector<uint32_t> Chosen() const {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < d->organCount; ++i) out.push_back(d->organs[i].nameHash);
+    return out;
+  }
+  static uint32_t H(const char* name) { return NameHash_Compute(name); }
+
+  XRayEntities entities;
+  Achievements mp;
+  BulletCamDirector* d = nullptr;
+  Actor* target = nullptr;
+};
+
+// Five organs crossed: the three nearest to the line stay, ordered along the
+// bullet; an organ whose bone the X-ray model lacks is never chosen, however
+// near; the X-ray model is bound only for the search.
+TEST_F(BulletCamXRayTest, TheLineSearchKeepsTheNearestThreeInOrderAlongTheBullet) {
+  Organs({{"far.side", Vec3{0.4f, 0, -0.2f}},
+          {"front", Vec3{0.1f, 0, -0.5f}},
+          {"wide", Vec3{0.3f, 0, 0.6f}},
+          {"back", Vec3{0.0f, 0, 0.8f}},
+          {"middle", Vec3{0.2f, 0, 0.2f}},
+          {"boneless", Vec3{0, 0, 0}, false, false, false},
+          {"missed", Vec3{3.0f, 0, 0}}});
+  EXPECT_EQ(BulletCamDirector_SelectOrgans(d, nullptr), nullptr) << "no rule set named";
+  EXPECT_EQ(Chosen(), (std::vector<uint32_t>{H("front"), H("middle"), H("back")}));
+  EXPECT_FLOAT_EQ(d->organs[0].position.z, -0.5f);
+  EXPECT_FLOAT_EQ(d->organs[2].position.z, 0.8f);
+  EXPECT_FALSE(d->organListReplaced);
+  EXPECT_EQ(target->renderModel.modelInstance->modelHashes[2], 0u) << "slot 2 restored";
+  // Damaging the chosen organs raises their events: the choice is local.
+  BulletCamDirector_DamageOrgan(d, 0);
+  BulletCamDirector_DamageOrgan(d, 2);
+  EXPECT_EQ(mp.events, (std::vector<uint32_t>{Event("front"), Event("back")}));
+}
+
+// Exclusive organs replace the ordinary ones whichever the sets' order.
+TEST_F(BulletCamXRayTest, AnExclusiveOrganAfterTwoOrdinaryOnesLeavesOnlyExclusiveOrgans) {
+  Organs({{"lung", Vec3{0, 0, -0.5f}}, {"rib", Vec3{0.1f, 0, 0.5f}}, {"heart.x", Vec3{0.3f, 0, 0}, true},
+          {"spine.x", Vec3{0.4f, 0, 0.4f}, true}});
+  BulletCamDirector_SelectOrgans(d, nullptr);
+  EXPECT_EQ(Chosen(), (std::vector<uint32_t>{H("heart.x"), H("spine.x")}));
+  EXPECT_TRUE(d->organListReplaced);
+}
+
+// A replay shows the sender's organs (placed on this machine's bones, a
+// name without a set at the entry point) although the line search would
+// choose others, and damaging them raises no events.
+TEST_F(BulletCamXRayTest, AReplayShowsTheSendersOrgansAndRaisesNoEvents) {
+  Organs({{"front", Vec3{0, 0, -0.5f}}, {"missed", Vec3{3.0f, 0, 0}}});
+  BulletCamShotRecord record;
+  record.organCount = 2;
+  record.organs[0] = H("missed");
+  record.organs[1] = H("unknown");
+  BulletCamDirector_SelectOrgans(d, &record);
+  EXPECT_EQ(Chosen(), (std::vector<uint32_t>{H("missed"), H("unknown")}));
+  EXPECT_FLOAT_EQ(d->organs[0].position.x, 3.0f);
+  EXPECT_FLOAT_EQ(d->organs[1].position.z, -1.0f) << "the entry point";
+  EXPECT_FALSE(d->selectingOrgans);
+  BulletCamDirector_DamageOrgan(d, 0);
+  BulletCamDirector_DamageOrgan(d, 1);
+  EXPECT_TRUE(mp.events.empty());
+  EXPECT_TRUE(d->hitStarted);
+}
+
+// Without 0xf7cfb16c nothing hangs at the X-ray start and each piece comes
+// with its organ's damage; with it the piece hangs from the start and turns
+// to its damaged list.
+TEST_F(BulletCamXRayTest, PiecesHangOnlyWhenTheBulletReachesTheirOrganUnlessShownAtStart) {
+  Organs({{"front", Vec3{0, 0, -0.5f}}, {"back", Vec3{0, 0, 0.5f}}});
+  BulletCamDirector_SelectOrgans(d, nullptr);
+  ASSERT_EQ(d->organCount, 2u);
+  BulletCamDirector_ShowXRay(d, kTarget);
+  EXPECT_EQ(d->xrayEntityId, kTarget);
+  EXPECT_EQ(entities.enabled, std::vector<bool>{false});
+  EXPECT_EQ(d->organs[0].piece, nullptr);
+  EXPECT_EQ(d->organs[1].piece, nullptr);
+  BulletCamDirector_DamageOrgan(d, 1);
+  EXPECT_EQ(d->organs[0].piece, nullptr);
+  ASSERT_NE(d->organs[1].piece, nullptr);
+  EXPECT_TRUE(d->organs[1].piece->IsAttached());
+  EXPECT_EQ(d->organs[1].piece->list.ids[0], kXRayPieceDamagedId);
+  EXPECT_EQ(d->organs[1].piece->attachId, int32_t(1u - 0x3fe5c596u));
+  BulletCamDirector_ClearXRay(d);
+  EXPECT_EQ(d->organCount, 0u);
+  EXPECT_EQ(d->xrayEntityId, 999u);
+  EXPECT_EQ(target->renderModel.modelInstance->nodes, nullptr) << "the pieces are taken off";
+  EXPECT_EQ(target->renderModel.modelInstance->modelHashes[2], 0u);
+}
+
+TEST_F(BulletCamXRayTest, AnOrganShownAtStartHangsItsPieceWhenTheViewBegins) {
+  Organs({{"front", Vec3{0, 0, -0.5f}, false, true}, {"back", Vec3{0, 0, 0.5f}}});
+  BulletCamDirector_SelectOrgans(d, nullptr);
+  ASSERT_EQ(d->organCount, 2u);
+  EXPECT_TRUE(d->organShowsPiece);
+  BulletCamDirector_ShowXRay(d, kTarget);
+  EXPECT_EQ(entities.enabled, std::vector<bool>{true});
+  ASSERT_NE(d->organs[0].piece, nullptr);
+  EXPECT_EQ(d->organs[0].piece->list.ids[0], kXRayPieceStartId);
+  EXPECT_EQ(d->organs[1].piece, nullptr);
+  BulletCamDirector_DamageOrgan(d, 0);
+  EXPECT_EQ(d->organs[0].piece->list.ids[0], kXRayPieceDamagedId);
+}
+
+}  // namespace bullet_cam_xray_test
