@@ -441,7 +441,7 @@ float Firearm_AITargetAccuracyByPosture(Firearm* f, uint32_t targetId) {
 // ---- thrown weapons --------------------------------------------------------------------
 
 void Firearm_Throw(Firearm* f, const Vec3& direction) {
-  uint8_t payload[kThrowPayloadBytes] = {};
+  uint8_t payload[kThrowRequestBytes] = {};
   Vec3 at;
   Firearm_GetMuzzlePoint(f, &at, true);
   Matrix3 basis;
@@ -458,7 +458,7 @@ void Firearm_Throw(Firearm* f, const Vec3& direction) {
   std::memcpy(payload + 44, &projectile, 4);
   payload[48] = 1;
   std::memcpy(payload + 52, &none, 4);
-  NetMessage* m = NetMessage_Alloc(kMsgThrowRequest, kThrowPayloadBytes, 0, payload);
+  NetMessage* m = NetMessage_Alloc(kMsgThrowRequest, kThrowRequestBytes, 0, payload);
   if (!m) return;
   m->destination = OwnerGuid(f);
   m->target = OwnerGuid(f);

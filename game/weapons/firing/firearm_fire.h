@@ -17,6 +17,7 @@
 
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
+#include "game/weapons/projectiles/projectile_messages.h"
 
 class Firearm;
 
@@ -30,8 +31,6 @@ constexpr uint32_t kFireAimAssistBone = 0xE5A85D03u;
 constexpr int32_t kFireAimAssistHitBox = 10;
 constexpr uint32_t kWeaponSpreadScaleProperty = 0x95651C1Bu;  // "WeaponSpreadScale"
 constexpr uint32_t kTargetPositionProperty = 0x02A6AF24u;
-constexpr uint16_t kMsgThrowRequest = 32834;
-constexpr uint32_t kThrowPayloadBytes = 60;
 // The wait an empty clip sets, the aim cones of AI (cosines of 10 and 5
 // degrees), the camera-ray test of the player's aim and of assistance.
 constexpr float kEmptyClipWait = 0.3f;

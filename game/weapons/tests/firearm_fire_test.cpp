@@ -468,7 +468,7 @@ TEST_F(FireTest, AThrownWeaponSendsItsThrowToTheOwner) {
   const SentMessage& m = delivery.sent[0];
   EXPECT_EQ(m.type, kMsgThrowRequest);
   EXPECT_EQ(m.target, 5000u);
-  ASSERT_EQ(m.payload.size(), kThrowPayloadBytes);
+  ASSERT_EQ(m.payload.size(), kThrowRequestBytes);
   float f[11];
   std::memcpy(f, m.payload.data(), sizeof(f));
   EXPECT_EQ(f[0], 1.0f);
