@@ -250,6 +250,13 @@ void ModelInstance_ComputeBoneWorldTransforms(ModelInstance* m, const PoseBuffer
   }
 }
 
+bool ModelInstance_BoneQueryTransform(int32_t bone, Vec3* outPosition, Matrix3* outRotation) {
+  if (bone < 0 || bone >= int32_t(kModelMaxBones)) return false;
+  *outPosition = g_boneQueryPositions[bone];
+  *outRotation = g_boneQueryRotations[bone];
+  return true;
+}
+
 bool ModelInstance_RayTest(ModelInstance* m, const Vec3& position, const Matrix3& rotation, const RayQuery& ray,
                            RayHit* hit) {
   const Skeleton* primary = m->skeletons[0];

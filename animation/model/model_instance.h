@@ -292,6 +292,9 @@ bool ModelInstance_RayTest(ModelInstance* instance, const Vec3& position, const 
                            const RayQuery& query, RayHit* hit);
 void ModelInstance_ComputeBoneWorldTransforms(ModelInstance* instance, const PoseBuffer* pose, const Vec3& position,
                                               const Matrix3& rotation);
+// Bone b's world transform as the last ComputeBoneWorldTransforms left it
+// (main thread only); false for a bone outside the scratch.
+bool ModelInstance_BoneQueryTransform(int32_t bone, Vec3* outPosition, Matrix3* outRotation);
 
 // How deep the walks through hung child instances go (chains come from data).
 constexpr int32_t kModelAttachMaxDepth = 16;

@@ -11,6 +11,10 @@ class GameEntitiesService : public GameEntityService {
   // ---- damage: an amount from a responsible entity goes through the full
   // damage step of the entity (damage/game_entity_damage_step.cpp).
   bool GameEntity_DamageStep(uint32_t entityGuid, float amount, uint32_t responsible) override;
+  // ---- the hit-part test of a body by GUID, without lead
+  // (damage/body_hit_parts_service.cpp).
+  bool Body_RayTestHitParts(uint32_t bodyGuid, const Vec3& origin, const Vec3& direction, float length,
+                            int32_t* hitPart) override;
   // Effects
   // ---- the dissolve controllers of models (effects/plane_probe.cpp).
   bool PlaneProbe_Check(PlaneProbe* probe) override;

@@ -23,6 +23,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
+#include "game/entities/base/body_hit_parts.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/object_move.h"
 #include "game/flow/profile/damage_filter.h"
@@ -128,7 +129,11 @@ GameEntityBody::~GameEntityBody() {
   if (moveManager == objectMoveManager) moveManager = nullptr;
   delete objectMoveManager;
   objectMoveManager = nullptr;
+  delete hitRecord;
+  hitRecord = nullptr;
 }
+
+bool GameEntityBody::TestQuery(const RayQuery& query, RayHit* hit) { return GameEntityBody_RayTest(this, query, hit); }
 
 BodyRenderHook* BodyRenderHook_Current() { return g_renderHookStack; }
 BodyRenderHook* BodyRenderHooks_FirstListed() { return g_renderHooksListed; }

@@ -19,6 +19,7 @@
 #include "game/flow/render_extras.h"
 
 struct BitReader;
+struct BodyHitPartRecord;
 struct DamageRecord;
 class ChunkReader;
 struct EntitySet;
@@ -120,6 +121,9 @@ class GameEntityBody : public GameObject {
   // the asker proposes, when one is given, else the body's position
   // (`argument` is the asker's word; the base has no use for it).
   virtual Vec3* GetAimPoint(Vec3* out, const Vec3* reference, uint32_t argument);
+  // With the bullets' lead mode the body is tested where the bullet meets
+  // it, part by part where its model has hit parts (body_hit_parts.h).
+  bool TestQuery(const RayQuery& query, RayHit* hit) override;
 
   VelocityTracker velocityTracker;
   PhysicsHandle* physicsHandle = nullptr;
@@ -135,6 +139,8 @@ class GameEntityBody : public GameObject {
   // The move manager CreateObjectMove made (owned); runs while it is the
   // body's move manager.
   MoveManager* objectMoveManager = nullptr;
+  // The record of the last hit-part test (owned; made on first use).
+  BodyHitPartRecord* hitRecord = nullptr;
 
   // ---- the tag markers and the quadrant answer (game_entity_queries.h) ----
   virtual bool IsHostileAi() { return false; }

@@ -13,6 +13,7 @@
 #include "foundation/math/vec.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
+#include "game/entities/base/body_hit_parts.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
@@ -769,6 +770,8 @@ void Bullet_Simulate(const BulletShooter& s, const Vec3& muzzle, const Vec3& dir
   src.gravity = s.gravity;
   const BulletFlightRules rules = BulletFlight_CurrentRules();
   const float range = Firearm_GetMaxRange(uint32_t(s.weaponClass));
+  // Bodies answer the casts where they will be when the bullet reaches them.
+  const BodyRayLeadScope lead(muzzle, s.muzzleVelocity, s.ownerGuid);
   bool hitSomething = false;
   for (;;) {
     RayHit hit;

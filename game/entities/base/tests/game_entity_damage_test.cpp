@@ -7,10 +7,12 @@
 #include "animation/services/player_service.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/variant.h"
+#include "network/base/net_message.h"
 #include "game/entities/base/game_entity_damage.h"
 #include "game/entities/base/game_entity_queries.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/profile/stats_block.h"
 #include "game/flow/profile/damage_filter.h"
 #include "game/flow/services/mp_service.h"
 #include "physics/bodies/physics_body.h"
@@ -54,6 +56,23 @@ class TestVictim : public DamageVictim {
   int downs = 0, wounds = 0;
   Vec3 position{0, 0, 0};
   uint32_t playerId = 999;
+};
+
+// Keeps the kill notices the router hands on, with their target.
+class NoticeHooks final : public NetDeliveryHooks {
+ public:
+  bool Keep(NetMessage* m) {
+    if (m->type != 32893) return true;
+    const uint8_t* p = static_cast<const uint8_t*>(m->payload);
+    notices.emplace_back(p, p + m->payloadLength);
+    targets.push_back(m->target);
+    return true;
+  }
+  bool SendMessage(NetMessage* m) override { return Keep(m); }
+  bool DeliverToDestination(NetMessage* m) override { return Keep(m); }
+  bool DeliverToEntity(NetMessage* m) override { return Keep(m); }
+  std::vector<std::vector<uint8_t>> notices;
+  std::vector<uint32_t> targets;
 };
 
 class VictimEntity : public GameEntity {
@@ -129,6 +148,7 @@ class LocalPlayerDouble : public PlayerService {
     return true;
   }
   uint32_t LocalPlayerEntityId() override { return localId; }
+  bool IsLocalPlayerEntity(uint32_t id) override { return id != 999 && id == localId; }
   bool exists = true;
   bool holds = false;
   uint32_t localId = 999;
@@ -144,6 +164,20 @@ DamageRecord Hit(EntityGuid attacker, EntityGuid victim, float amount, uint32_t 
   DamageRecord_SetHitPart(&r, -1);
   DamageRecord_SetFloat(&r.tail, -1.0f);
   return r;
+}
+
+// The damage kind 0x4321 ("bullet") with its woundable bool.
+bool LoadWoundableKind() {
+  BlueprintWriterBlueprint kinds;
+  kinds.key = 0x9643CB29u;
+  kinds.name = "DamageType";
+  BlueprintWriterProperty& k = kinds.properties.emplace_back();
+  k.key = k.set.key = 0x4321u;
+  k.set.name = "bullet";
+  k.set.entries.push_back(AttribWriterEntry::Make(0xC6546D48u, AttribWriterValue::Bool(true)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {kinds});
+  return LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* rd) { return Blueprint_HandleChunk(h, rd); });
 }
 
 float Amount(const DamageRecord& r) { return DamageRecord_Float(r.header[5]); }
@@ -316,16 +350,7 @@ TEST_F(GameEntityDamageTest, LastStandDownMarkAndWounds) {
   EXPECT_EQ(soldier->health, 0.0f);
 
   // A woundable kind leaves the soldier wounded with 5 health.
-  BlueprintWriterBlueprint kinds;
-  kinds.key = 0x9643CB29u;
-  kinds.name = "DamageType";
-  BlueprintWriterProperty& k = kinds.properties.emplace_back();
-  k.key = k.set.key = 0x4321u;
-  k.set.name = "bullet";
-  k.set.entries.push_back(AttribWriterEntry::Make(0xC6546D48u, AttribWriterValue::Bool(true)));
-  ChunkBuilder b;
-  BlueprintWriter_WriteChunk(b, 3, true, {kinds});
-  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* rd) { return Blueprint_HandleChunk(h, rd); }));
+  ASSERT_TRUE(LoadWoundableKind());
   VictimEntity* wounded = Victim(9302);
   wounded->victim.woundable = true;
   DamageRecord w = Hit(5, 9302, 500.0f, 0x4321u);
@@ -625,4 +650,109 @@ TEST_F(GameEntityDamageTest, TheEndPhaseTagsTheLastHostiles) {
   GameEntity_SetRemainingHostileEnemies(3);
   EXPECT_FALSE(GameEntity_EndPhaseTagsHostiles()) << "other game types";
   GameEntity_SetRemainingHostileEnemies(0);
+}
+
+// The kill notice the killer gets, byte by byte: the victim, the record's
+// header word, score (kill score x weapon multiplier x settings), distance,
+// the two kind words, the weapon's icon, then the fourth and fifth flag
+// bytes, 0, stealth, 0, vehicle explosion and two padding bytes.
+TEST_F(GameEntityDamageTest, TheKillNoticePayloadByteByByte) {
+  Online(4, true);
+  BlueprintWriterBlueprint weapons;
+  weapons.key = 0x2D6282F8u;
+  weapons.name = "Weapon";
+  BlueprintWriterProperty& rifle = weapons.properties.emplace_back();
+  rifle.key = rifle.set.key = 0x777u;
+  rifle.set.name = "rifle";
+  rifle.set.entries.push_back(AttribWriterEntry::Make(0x97E32DD3u, AttribWriterValue::Float(2.0f)));
+  rifle.set.entries.push_back(AttribWriterEntry::Make(0x51DDE356u, AttribWriterValue::Int(9)));
+  BlueprintWriterBlueprint soldiers;
+  soldiers.key = 0xABC0u;
+  soldiers.name = "Soldier";
+  BlueprintWriterProperty& grunt = soldiers.properties.emplace_back();
+  grunt.key = grunt.set.key = 0x11u;
+  grunt.set.name = "grunt";
+  grunt.set.entries.push_back(AttribWriterEntry::Make(0x06833E92u, AttribWriterValue::Float(3.0f)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {weapons, soldiers});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* rd) { return Blueprint_HandleChunk(h, rd); }));
+
+  PlayerVictim(9600, kFactionAllied, 21);
+  NoticeHooks posted;
+  NetMessage_SetDeliveryHooks(&posted);
+  VictimEntity* victim = Victim(9601);
+  victim->faction = kFactionGerman;
+  victim->blueprintKey = 0xABC0u;
+  victim->blueprintEntry = 0x11u;
+  DamageRecord r = Hit(9600, 9601, 500.0f);
+  r.field8[0] = 0x777u;
+  r.header[4] = 0x55u;
+  DamageRecord_SetFloat(&r.tail, 12.5f);
+  r.bytes[3] = 1;
+  r.bytes[4] = 1;
+  ASSERT_TRUE(Blueprint_FindProperty(0x2D6282F8u, 0x777u));
+  GameEntity_ApplyDamage(victim, r, false, 1);
+  ASSERT_EQ(scores_.kills.size(), 1u) << "the kill was scored";
+  ASSERT_EQ(posted.notices.size(), 1u);
+  EXPECT_EQ(posted.targets[0], 9600u) << "to the killer";
+  const std::vector<uint8_t>& got = posted.notices[0];
+  ASSERT_EQ(got.size(), 36u);
+  std::vector<uint8_t> want(36, 0);
+  auto put = [&](uint32_t at, uint32_t w) { std::memcpy(&want[at], &w, 4); };
+  auto putFloat = [&](uint32_t at, float f) { std::memcpy(&want[at], &f, 4); };
+  put(0, 9601);
+  put(4, 0x55u);
+  putFloat(8, 6.0f);
+  putFloat(12, 12.5f);
+  put(16, 1);
+  put(20, 1);
+  put(24, 9);
+  want[28] = 1;
+  want[29] = 1;
+  for (uint32_t i = 0; i < 36; ++i) EXPECT_EQ(got[i], want[i]) << "byte " << i;
+
+  // Without a weapon blueprint (and of another kind) no notice is sent.
+  VictimEntity* other = Victim(9602);
+  other->faction = kFactionGerman;
+  GameEntity_ApplyDamage(other, Hit(9600, 9602, 500.0f), false, 1);
+  EXPECT_EQ(posted.notices.size(), 1u);
+  NetMessage_SetDeliveryHooks(nullptr);
+}
+
+// A wound dealt by the local player to another faction counts statistic 54
+// once; a wound by someone else, or of the player's own faction, does not.
+TEST_F(GameEntityDamageTest, AWoundByTheLocalPlayerCountsStatistic54Once) {
+  ASSERT_TRUE(LoadWoundableKind());
+  LocalPlayerDouble local;
+  local.localId = 9700;
+  PlayerService_Install(&local);
+  VictimEntity* player = PlayerVictim(9700, kFactionAllied, 1);
+  (void)player;
+  struct Case {
+    const char* what;
+    EntityGuid guid;
+    EntityGuid attacker;
+    EntityGuid instigator;
+    uint32_t faction;
+    uint32_t counted;
+  } cases[] = {
+      {"the local player wounds a German", 9701, 9700, kEntityGuidNone, kFactionGerman, 1},
+      {"attacker and instigator both the player: still once", 9704, 9700, 9700, kFactionGerman, 1},
+      {"the player as instigator", 9705, 5, 9700, kFactionGerman, 1},
+      {"another attacker", 9702, 5, kEntityGuidNone, kFactionGerman, 0},
+      {"the player's own faction", 9703, 9700, kEntityGuidNone, kFactionAllied, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stats_Clear(Stats_GameKindBlock());
+    VictimEntity* soldier = Victim(c.guid);
+    soldier->faction = c.faction;
+    soldier->victim.woundable = true;
+    DamageRecord w = Hit(c.attacker, c.guid, 500.0f, 0x4321u);
+    w.header[1] = c.instigator;
+    w.bytes[5] = 1;
+    GameEntity_ApplyDamage(soldier, w, false, 1);
+    ASSERT_EQ(soldier->victim.wounds, 1);
+    EXPECT_EQ(Stats_GameKindBlock().counters[54], c.counted);
+  }
 }
