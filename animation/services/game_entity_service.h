@@ -287,6 +287,10 @@ class GameEntityService {
   virtual void PlayerInfo_AddTeamScoreItems(uint32_t /*team*/, uint32_t /*value*/, int32_t /*units*/) {}
   virtual bool PlayerInfo_RespawnRequested(uint32_t /*playerInfoId*/) { return false; }
   virtual bool Anchor_Contains(uint32_t /*anchorId*/, const Vec3& /*position*/, bool* /*inside*/) { return false; }
+  // A character takes or leaves an anchor point: the point lists its users
+  // (nothing when the point does not exist).
+  virtual void Anchor_AddUser(uint32_t /*anchorId*/, uint32_t /*userId*/) {}
+  virtual void Anchor_RemoveUser(uint32_t /*anchorId*/, uint32_t /*userId*/) {}
   virtual bool Trap_HandleMessage(NetMessage* /*message*/, uint32_t /*targetId*/) { return false; }
   // The message handler of a player-info record (false without it).
   virtual bool PlayerInfo_HandleMessage(uint32_t /*playerInfoId*/, NetMessage* /*message*/) { return false; }

@@ -169,3 +169,11 @@ bool GameEntitiesService::Anchor_Contains(uint32_t anchorId, const Vec3& positio
   *inside = AnchorPoint_ContainsPoint(a, position);
   return true;
 }
+
+void GameEntitiesService::Anchor_AddUser(uint32_t anchorId, uint32_t userId) {
+  if (AnchorPoint* a = AnchorPoint_Find(anchorId)) AnchorPoint_AddUser(a, userId);
+}
+
+void GameEntitiesService::Anchor_RemoveUser(uint32_t anchorId, uint32_t userId) {
+  if (AnchorPoint* a = AnchorPoint_Find(anchorId)) AnchorPoint_RemoveUser(a, userId);
+}
