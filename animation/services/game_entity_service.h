@@ -290,6 +290,10 @@ class GameEntityService {
   // Whether the anchor point of the id exists and is running (the AI's
   // anchor-area rule holds only then).
   virtual bool Anchor_IsActive(uint32_t /*anchorId*/) { return false; }
+  // A character takes or leaves an anchor point: the point lists its users
+  // (nothing when the point does not exist).
+  virtual void Anchor_AddUser(uint32_t /*anchorId*/, uint32_t /*userId*/) {}
+  virtual void Anchor_RemoveUser(uint32_t /*anchorId*/, uint32_t /*userId*/) {}
   virtual bool Trap_HandleMessage(NetMessage* /*message*/, uint32_t /*targetId*/) { return false; }
   // The message handler of a player-info record (false without it).
   virtual bool PlayerInfo_HandleMessage(uint32_t /*playerInfoId*/, NetMessage* /*message*/) { return false; }

@@ -70,9 +70,12 @@ class GameEntitiesService : public GameEntityService {
   bool Squad_HoldsKnowledge(SquadRecord* squad) override;
   void Squad_ShareKnowledge(SquadRecord* squad, const void* record, uint32_t sharerId) override;
   void Squad_MemberCalmed(SquadRecord* squad, uint32_t memberId) override;
+  void Squad_HandTarget(SquadRecord* squad, uint32_t targetId) override;
   void Squad_SetItemUsePause(SquadRecord* squad, float seconds) override;
   bool Anchor_Contains(uint32_t anchorId, const Vec3& position, bool* inside) override;
   bool Anchor_IsActive(uint32_t anchorId) override;
+  void Anchor_AddUser(uint32_t anchorId, uint32_t userId) override;
+  void Anchor_RemoveUser(uint32_t anchorId, uint32_t userId) override;
   // (cover_point_node.cpp) a cover point's standing positions and ranges.
   bool Coverpoint_Find(uint32_t id, CoverpointView* out) override;
   uint8_t Coverpoint_RangeTowards(uint32_t id, uint32_t position, const Vec3& direction) override;

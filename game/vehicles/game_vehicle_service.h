@@ -27,6 +27,7 @@ class GameVehicleService : public VehicleService {
   Vec3 Turret_MountPosition(TurretBody* turret) override;
   Vec3 Turret_SeatPoint(TurretBody* turret) override;
   int32_t Turret_PhysicsBodyId(TurretBody* turret) override;
+  TurretAnimCtrl* Turret_Rig(TurretBody* turret) override;
   // ---- vehicle bases (game_vehicle_service_bases.cpp): the vehicle entities
   // of the vehicle registry answer; unknown ids keep the null answers.
   float Vehicle_Speed(uint32_t vehicleId) override;

@@ -124,6 +124,8 @@ class AIActorBrain : public BTInstance {
   Actor* actor = nullptr;
   uint32_t alertLevel = 0;  // 0 to 3
   uint8_t wasAlerted = 0;
+  // The gunner this soldier was sent to take over from (999: none).
+  uint32_t reliefTarget = 999;
   uint32_t turretId = 999;
   uint8_t turretRequested = 0;
   uint8_t turretManned = 0;

@@ -50,6 +50,12 @@ constexpr uint32_t kCharStateDefault = 0x2001u;     // bits 0 and 13
 // modeFlags.
 constexpr uint32_t kCharModeDefault = 0x40u;        // bit 6
 constexpr uint32_t kCharModeAttrib13 = 0x2000u;     // bit 13
+// A gunner's wish to be relieved at his turret (bit 13, set by the
+// attribute); the infantry squad clears it when nobody can take over.
+constexpr uint32_t kCharModeWantsRelief = kCharModeAttrib13;
+constexpr uint32_t kCharModeGunnerMask = 0xC0u;     // bits 6 and 7
+constexpr uint32_t kCharModeOffTurret = 0x100u;     // bit 8: not mounted
+constexpr uint32_t kCharGunnerReliefState = 3;      // postureState of a gunner seeking relief
 constexpr uint32_t kCharModeDestroyNext = 0x20000u; // bit 17
 
 class Character : public GameEntity {
@@ -133,6 +139,8 @@ class Character : public GameEntity {
   EntityGuid linkedCharacterId = kEntityGuidNone;
   EntityGuid claimId = kEntityGuidNone;
   EntityGuid anchorId = kEntityGuidNone;
+  // Keeps the Character out of its squad's orders and gunner relief.
+  uint8_t squadExcluded = 0;
   uint32_t stimulusKind = 0;
   uint8_t quietFlag = 0;
   uint8_t keepAIControl = 0;
@@ -249,6 +257,11 @@ void Character_BecomePlayer(Character* c, EntityGuid playerInfoId);
 void Character_BecomeAI(Character* c, EntityGuid id);
 inline bool Character_IsPlayer(const Character* c) { return (c->stateFlags & kCharStatePlayer) != 0; }
 inline bool Character_IsCorpse(const Character* c) { return (c->stateFlags & kCharStateCorpse) != 0; }
+// A gunner on his turret who wants someone to take over from him.
+inline bool Character_SeeksGunnerRelief(const Character* c) {
+  return c->postureState == kCharGunnerReliefState && (c->modeFlags & kCharModeWantsRelief) &&
+         (c->modeFlags & kCharModeGunnerMask) && !(c->modeFlags & kCharModeOffTurret);
+}
 uint32_t Character_GetTeam(Character* c);
 // Changes the posture type: the physics box and, for a soldier, the body's
 // transition move (character_posture.h).

@@ -274,8 +274,14 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       return true;
     case 32789: Character_TakeAIControl(c, m); return true;
     case 32790: Character_ReturnControl(c); return true;
-    case 32795: c->anchorId = CharMsg_Word(m, 0); return true;
-    case 32796: c->anchorId = kEntityGuidNone; return true;
+    case 32795:
+      c->anchorId = CharMsg_Word(m, 0);
+      GameEntityService_Get()->Anchor_AddUser(c->anchorId, c->guid);
+      return true;
+    case 32796:
+      GameEntityService_Get()->Anchor_RemoveUser(c->anchorId, c->guid);
+      c->anchorId = kEntityGuidNone;
+      return true;
     case 32826: {
       const EntityGuid id = CharMsg_Word(m, 0);
       Character* other = CharacterRegistry_Find(id);

@@ -21,7 +21,6 @@ constexpr float kNoiseRepeat = 0.1f;
 constexpr float kNoiseHold = 0.5f;
 constexpr float kNoiseRestart = 0.5f;
 constexpr float kBleedOutDamage = 1000.0f;
-constexpr uint32_t kCharModeSoldierTurretFree = 0x100u;  // bit 8
 
 void CharUpdSendSelf(Character* c, uint16_t type) {
   NetMessage* m = NetMessage_Alloc(type, 0, c->classId, nullptr);
@@ -111,8 +110,8 @@ void Character_Update(Character* c) {
     c->turretId = body->mountId;
   Character_UpdateFlagCarry(c);
   if (!Character_IsPlayer(c)) {
-    if (c->turretId == kEntityGuidNone) c->modeFlags |= kCharModeSoldierTurretFree;
-    else c->modeFlags &= ~kCharModeSoldierTurretFree;
+    if (c->turretId == kEntityGuidNone) c->modeFlags |= kCharModeOffTurret;
+    else c->modeFlags &= ~kCharModeOffTurret;
     if (body && body->stealthKillerId != kEntityGuidNone && c->health > 0.0f)
       c->ApplyDamageAmount(c->maxHealth, body->stealthKillerId);
   }

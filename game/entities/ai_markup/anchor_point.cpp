@@ -174,3 +174,11 @@ bool GameEntitiesService::Anchor_IsActive(uint32_t anchorId) {
   const AnchorPoint* a = AnchorPoint_Find(anchorId);
   return a && EntityCore_IsRunning(a);
 }
+
+void GameEntitiesService::Anchor_AddUser(uint32_t anchorId, uint32_t userId) {
+  if (AnchorPoint* a = AnchorPoint_Find(anchorId)) AnchorPoint_AddUser(a, userId);
+}
+
+void GameEntitiesService::Anchor_RemoveUser(uint32_t anchorId, uint32_t userId) {
+  if (AnchorPoint* a = AnchorPoint_Find(anchorId)) AnchorPoint_RemoveUser(a, userId);
+}

@@ -4,16 +4,20 @@
 #include <new>
 
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/known_target.h"
 #include "animation/services/turret_view.h"
 #include "animation/services/vehicle_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
+#include "entity/objects/physical/physical_services.h"
 #include "entity/scripts/message_scripts.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/variant.h"
 #include "foundation/time/clock.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_methods.h"
 #include "game/entities/ai_markup/anchor_point.h"
 #include "game/entities/ai_markup/squad_markup_trace.h"
 #include "game/entities/base/game_entity.h"
@@ -61,12 +65,35 @@ void SetMemberProperties(Character* c, const SquadMember* m, bool withOrder) {
   VariantPtr_Release(&v);
 }
 
-// The first threat record (in order) whose position the turret can aim at.
-const SquadThreat* FirstAimable(InfantrySquad* s, uint32_t turret) {
+// Where a member would aim at a threat: its own knowledge position when it
+// saw the threat later than the squad's record did, else the record's.
+Vec3 ThreatPointFor(Character* member, const SquadThreat* t) {
+  AIActorBrain* b = member ? Squad_BrainOf(member) : nullptr;
+  if (b && b->targeting)
+    if (const AIKnownTarget* k = AIKnowledge_FindTarget(b->targeting, t->threat, false))
+      if (Now() - k->age > t->time) return k->knownPos;
+  return t->position;
+}
+
+// The first threat record (in order) the turret can aim at, through the
+// member's fresher knowledge when a member is given.
+const SquadThreat* FirstAimable(InfantrySquad* s, uint32_t turret, Character* member = nullptr) {
   VehicleService* vehicles = VehicleService_Get();
   for (uint32_t i = 0; i < s->threatCount; ++i)
-    if (vehicles->Turret_EntityCanAimAt(turret, s->threats[i]->position)) return s->threats[i];
+    if (vehicles->Turret_EntityCanAimAt(turret, ThreatPointFor(member, s->threats[i]))) return s->threats[i];
   return nullptr;
+}
+
+// Whether another live soldier has already been sent to relieve the gunner.
+bool ReliefUnderway(uint32_t gunner) {
+  EntitySetBucketWalk walk(CharacterRegistry(), true);
+  while (void* item = walk.Next()) {
+    Character* c = static_cast<Character*>(static_cast<Entity*>(item));
+    if (c->guid == gunner || !LiveCharacter(c) || Character_IsPlayer(c)) continue;
+    if (AIActorBrain* b = Squad_BrainOf(c))
+      if (b->reliefTarget == gunner) return true;
+  }
+  return false;
 }
 
 // Whether a live AI soldier already has the turret as its turret to man.
@@ -215,14 +242,14 @@ void InfantrySquad_UpdateTurrets(InfantrySquad* s) {
     }
     if (m->target != 999) {
       const SquadThreat* t = Squad_FindThreat(s, m->target);
-      if (!t || !vehicles->Turret_EntityCanAimAt(c->turretId, t->position)) {
+      if (!t || !vehicles->Turret_EntityCanAimAt(c->turretId, ThreatPointFor(c, t))) {
         m->target = 999;
         m->targetPosition = Vec3{0, 0, 0};
         SetMemberProperties(c, m, false);
       }
     }
     if (m->target == 999) {
-      if (const SquadThreat* t = FirstAimable(s, c->turretId)) {
+      if (const SquadThreat* t = FirstAimable(s, c->turretId, c)) {
         m->target = t->threat;
         m->targetPosition = t->position;
         SetMemberProperties(c, m, false);
@@ -304,8 +331,61 @@ void InfantrySquad_UpdateAlertEvents(InfantrySquad* s) {
   }
 }
 
+void InfantrySquad_FindReliefCandidate(InfantrySquad* s) {
+  for (uint32_t i = 0; i < s->memberCount; ++i) {
+    const uint32_t id = s->members[i]->member;
+    Character* c = CharacterRegistry_Find(id);
+    if (!c || !EntityCore_IsRunning(c) || !Character_SeeksGunnerRelief(c) || ReliefUnderway(id)) continue;
+    s->reliefGunner = id;
+    s->flags |= kSquadFlagReassign;
+    return;
+  }
+}
+
+void InfantrySquad_RelieveGunner(InfantrySquad* s) {
+  if (s->reliefGunner == 999) return;
+  Character* gunner = CharacterRegistry_Find(s->reliefGunner);
+  if (!gunner || !(gunner->health > 0.0f)) return;
+  SquadMember* pick = nullptr;
+  AIActorBrain* pickBrain = nullptr;
+  float best = 0.0f;
+  const Vec3 at = gunner->GetWorldPosition();
+  for (uint32_t i = 0; s->memberCount >= 3 && i < s->memberCount; ++i) {
+    SquadMember* m = s->members[i];
+    Character* c = CharacterRegistry_Find(m->member);
+    if (m->order == kSquadTurret || !c || c == gunner || Character_IsPlayer(c) || c->squadExcluded) continue;
+    AIActorBrain* b = Squad_BrainOf(c);
+    if (!b || b->reliefTarget != 999 || (m->order == kSquadClose && Squad_MemberGrouped(c))) continue;
+    const float d = Vec3_DistanceSq(c->GetWorldPosition(), at);
+    if (!pick || d < best) {
+      pick = m;
+      pickBrain = b;
+      best = d;
+    }
+  }
+  if (pick) {
+    pickBrain->reliefTarget = s->reliefGunner;
+    s->reliefGunner = 999;
+    pick->order = kSquadTurret;
+    pick->target = 999;
+    pick->targetPosition = Vec3{0, 0, 0};
+    return;
+  }
+  // Nobody can take over: the gunner's wish is dropped, and a spawned gunner
+  // counts as gone for its spawners, another fires its key-3 event links.
+  gunner->modeFlags &= ~kCharModeWantsRelief;
+  if (Spawners_Service()->InSpawnedSet(gunner->guid)) {
+    SpawnPoints_NotifyObjectRemoved(gunner->guid, true);
+    SpawnControllers_NotifyObjectRemoved(gunner->guid, true);
+  } else {
+    Character_FireDeathEventOnce(gunner);
+  }
+  s->reliefGunner = 999;
+}
+
 void InfantrySquad::Update() {
   RefreshMembers();
+  InfantrySquad_FindReliefCandidate(this);
   InfantrySquad_UpdateTurrets(this);
   InfantrySquad_ExpireRecentContacts(this);
   InfantrySquad_UpdateAlertEvents(this);
@@ -313,6 +393,7 @@ void InfantrySquad::Update() {
 }
 
 void InfantrySquad::AssignOrders() {
+  InfantrySquad_RelieveGunner(this);
   VehicleService* vehicles = VehicleService_Get();
   TurretView view;
   if (pendingTurret != 999 && vehicles->Turret_View(pendingTurret, &view) && view.user == 999) {
@@ -322,7 +403,8 @@ void InfantrySquad::AssignOrders() {
     for (uint32_t i = 0; i < memberCount; ++i) {
       SquadMember* m = members[i];
       Character* c = CharacterRegistry_Find(m->member);
-      if ((m->order != kSquadEngage && m->order != kSquadUnassigned) || !c || Character_IsPlayer(c) || Squad_MemberGrouped(c))
+      if ((m->order != kSquadEngage && m->order != kSquadUnassigned) || !c || Character_IsPlayer(c) || c->squadExcluded ||
+          Squad_MemberGrouped(c))
         continue;
       AIActorBrain* b = Squad_BrainOf(c);
       if (!b || b->turretId != 999 || (entry && entry->previousGunner == m->member)) continue;
@@ -335,8 +417,9 @@ void InfantrySquad::AssignOrders() {
         best = d;
       }
     }
-    AIActorBrain* brain = pick ? Squad_BrainOf(CharacterRegistry_Find(pick->member)) : nullptr;
-    const SquadThreat* aimable = brain ? FirstAimable(this, pendingTurret) : nullptr;
+    Character* pickCharacter = pick ? CharacterRegistry_Find(pick->member) : nullptr;
+    AIActorBrain* brain = pickCharacter ? Squad_BrainOf(pickCharacter) : nullptr;
+    const SquadThreat* aimable = brain ? FirstAimable(this, pendingTurret, pickCharacter) : nullptr;
     if (brain && (aimable || pendingTurret == designatedTurret)) {
       brain->turretId = pendingTurret;
       brain->turretRequested = pendingTurret == designatedTurret ? 1 : 0;

@@ -93,6 +93,13 @@ SquadTurretEntry* InfantrySquad_FindTurretEntry(InfantrySquad* squad, uint32_t t
 // A new entry for an existing turret; null when the turret is gone, the
 // squad holds its 8 entries or the pool is empty.
 SquadTurretEntry* InfantrySquad_AddTurretEntry(InfantrySquad* squad, uint32_t turret);
+// A member on his turret who wants to be relieved, and nobody sent to him
+// yet, becomes reliefGunner (and the orders are redone).
+void InfantrySquad_FindReliefCandidate(InfantrySquad* squad);
+// The first step of the orders: the nearest free member is sent to take
+// over from reliefGunner; without one (or with fewer than three members) the
+// gunner's wish is dropped.
+void InfantrySquad_RelieveGunner(InfantrySquad* squad);
 void InfantrySquad_UpdateTurrets(InfantrySquad* squad);
 void InfantrySquad_ExpireRecentContacts(InfantrySquad* squad);
 void InfantrySquad_UpdateAlertEvents(InfantrySquad* squad);

@@ -232,7 +232,8 @@ void Squad::AssignOrders() {
     if (members[i]->character) members[i]->character = CharacterRegistry_Find(members[i]->member);
   for (uint32_t i = 0; i < memberCount; ++i) {
     SquadMember* m = members[i];
-    if (m->order == kSquadTurret || !m->character || Character_IsPlayer(m->character)) continue;
+    if (m->order == kSquadTurret || !m->character || Character_IsPlayer(m->character) || m->character->squadExcluded)
+      continue;
     OrderChooseTarget(this, m, late);
   }
   lastAssignTime = now;

@@ -75,6 +75,12 @@ void GameEntitiesService::Squad_MemberCalmed(SquadRecord* squad, uint32_t /*memb
   if (squad) Squad_BroadcastSharedFlagOff(AsSquad(squad));
 }
 
+// A target handed to a member's AI becomes one of its squad's recent
+// contacts (only infantry squads keep them).
+void GameEntitiesService::Squad_HandTarget(SquadRecord* squad, uint32_t targetId) {
+  if (squad) AsSquad(squad)->AddRecentContact(targetId);
+}
+
 void GameEntitiesService::Squad_SetItemUsePause(SquadRecord* squad, float seconds) {
   if (squad) AsSquad(squad)->itemUsePause = seconds;
 }

@@ -7,10 +7,17 @@
 #include <vector>
 
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/brains/ai_actors.h"
+#include "ai/actors/brains/ai_module.h"
+#include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/known_target.h"
 #include "animation/services/turret_view.h"
 #include "animation/services/vehicle_service.h"
 #include "foundation/streams/variant.h"
+#include "entity/objects/physical/physical_services.h"
 #include "foundation/time/clock.h"
+#include "game/entities/ai_markup/anchor_point.h"
+#include "game/entities/game_entities_service.h"
 #include "game/entities/tests/squad_markup_test_support.h"
 #include "network/base/net_game.h"
 #include "tools/squad_writer.h"
@@ -47,6 +54,19 @@ class TurretDouble : public VehicleService {
   }
 };
 
+// Records what the squad tells the spawners of a gunner it gives up on.
+class SpawnersDouble : public SpawnerService {
+ public:
+  uint32_t spawned = 999;
+  std::vector<uint32_t> points, controllers;
+  bool InSpawnedSet(EntityGuid guid) override { return guid == spawned; }
+  bool SpawnPointsNotifyRemoved(EntityGuid guid, bool) override {
+    points.push_back(guid);
+    return true;
+  }
+  void SpawnControllersNotifyRemoved(EntityGuid guid, bool) override { controllers.push_back(guid); }
+};
+
 std::vector<uint16_t> g_events;
 void RecordEvent(Entity*, uint16_t key) { g_events.push_back(key); }
 
@@ -65,7 +85,10 @@ class InfantrySquadTest : public SquadMarkupTest {
   void TearDown() override {
     for (Character* c : withBrains_) c->behaviour = nullptr;
     SquadMarkupTest::TearDown();
-    for (AIActorBrain* b : brains_) delete b;
+    for (AIActorBrain* b : brains_) {
+      delete b->targeting;
+      delete b;
+    }
     VehicleService_Install(nullptr);
     InfantrySquad_SetEventHook(nullptr);
     InfantrySquad_ClearDefaults();
@@ -285,4 +308,184 @@ TEST_F(InfantrySquadTest, TurretMessagesComeFromTheHostAndByLength) {
   EXPECT_EQ(s->pendingTurret, 70u) << "not the host";
   s->HandleMessage(Msg(kMsgSquadLeaveTurret, 9100, &any, 1, 1));
   EXPECT_EQ(s->pendingTurret, 999u);
+}
+
+namespace {
+
+// A gunner on his turret who wants to be relieved.
+void SeekRelief(Character* c) {
+  c->turretId = 70;
+  c->postureState = kCharGunnerReliefState;
+  c->modeFlags = (c->modeFlags | kCharModeWantsRelief | 0x80u) & ~kCharModeOffTurret;
+}
+
+}  // namespace
+
+TEST_F(InfantrySquadTest, TheReliefTestReadsTheStateAndTheTurretFlags) {
+  Character* c = MakeCharacter(100);
+  SeekRelief(c);
+  EXPECT_TRUE(Character_SeeksGunnerRelief(c));
+  struct Row {
+    const char* what;
+    uint32_t state, setMode, clearMode;
+  } rows[] = {{"another state", 2, 0, 0},
+              {"no wish", 3, 0, kCharModeWantsRelief},
+              {"off the turret", 3, kCharModeOffTurret, 0},
+              {"neither bit 6 nor 7", 3, 0, kCharModeGunnerMask}};
+  for (const Row& r : rows) {
+    SeekRelief(c);
+    c->postureState = r.state;
+    c->modeFlags = (c->modeFlags | r.setMode) & ~r.clearMode;
+    EXPECT_FALSE(Character_SeeksGunnerRelief(c)) << r.what;
+  }
+  EXPECT_EQ(MakeCharacter(101)->squadExcluded, 0u);
+}
+
+TEST_F(InfantrySquadTest, TheNearestFreeMemberIsSentToRelieveAGunnerOnce) {
+  InfantrySquad* s = MakeSquad();
+  Character* gunner = Member(s, 100, Vec3{0, 0, 0});
+  Character* excluded = Member(s, 101, Vec3{1, 0, 0});
+  Member(s, 102, Vec3{5, 0, 0});
+  Member(s, 103, Vec3{9, 0, 0});
+  excluded->squadExcluded = 1;
+  SeekRelief(gunner);
+  s->RefreshMembers();
+  Squad_FindMember(s, 100)->order = kSquadTurret;
+  s->flags &= ~kSquadFlagReassign;
+  InfantrySquad_FindReliefCandidate(s);
+  EXPECT_EQ(s->reliefGunner, 100u);
+  EXPECT_NE(s->flags & kSquadFlagReassign, 0u);
+  s->AssignOrders();
+  EXPECT_EQ(s->reliefGunner, 999u);
+  EXPECT_EQ(Brain(excluded)->reliefTarget, 999u) << "the excluded member is skipped";
+  EXPECT_EQ(Brain(CharacterRegistry_Find(102))->reliefTarget, 100u);
+  EXPECT_EQ(Squad_FindMember(s, 102)->order, uint32_t(kSquadTurret));
+  EXPECT_EQ(Squad_FindMember(s, 102)->target, 999u);
+  EXPECT_EQ(Brain(CharacterRegistry_Find(103))->reliefTarget, 999u);
+  EXPECT_NE(gunner->modeFlags & kCharModeWantsRelief, 0u) << "the wish stands while a relief comes";
+  // With a relief on its way the gunner is not sought again.
+  InfantrySquad_FindReliefCandidate(s);
+  EXPECT_EQ(s->reliefGunner, 999u);
+}
+
+TEST_F(InfantrySquadTest, TwoMembersNeverRelieveTheGunnersWishIsDropped) {
+  SpawnersDouble spawners;
+  Spawners_SetService(&spawners);
+  InfantrySquad* s = MakeSquad();
+  Character* gunner = Member(s, 100, Vec3{0, 0, 0});
+  Member(s, 101, Vec3{5, 0, 0});
+  SeekRelief(gunner);
+  s->RefreshMembers();
+  Squad_FindMember(s, 100)->order = kSquadTurret;
+  InfantrySquad_FindReliefCandidate(s);
+  s->AssignOrders();
+  EXPECT_EQ(s->reliefGunner, 999u);
+  EXPECT_EQ(Brain(CharacterRegistry_Find(101))->reliefTarget, 999u);
+  EXPECT_EQ(gunner->modeFlags & kCharModeWantsRelief, 0u);
+  EXPECT_NE(gunner->modeFlags & (1u << 14), 0u) << "the key-3 event links fired";
+  EXPECT_TRUE(spawners.points.empty());
+
+  // A spawned gunner is given up to its spawners instead.
+  s->RemoveMember(101);
+  Character* spawned = Member(s, 102, Vec3{2, 0, 0});
+  SeekRelief(spawned);
+  spawners.spawned = 102;
+  s->RefreshMembers();
+  Squad_FindMember(s, 102)->order = kSquadTurret;
+  Squad_FindMember(s, 100)->order = kSquadTurret;
+  InfantrySquad_FindReliefCandidate(s);
+  EXPECT_EQ(s->reliefGunner, 102u);
+  s->AssignOrders();
+  EXPECT_EQ(spawners.points, std::vector<uint32_t>{102});
+  EXPECT_EQ(spawners.controllers, std::vector<uint32_t>{102});
+  EXPECT_EQ(spawned->modeFlags & (1u << 14), 0u);
+  EXPECT_EQ(spawned->modeFlags & kCharModeWantsRelief, 0u);
+  Spawners_SetService(nullptr);
+}
+
+TEST_F(InfantrySquadTest, ExcludedMembersGetNoTargetNorATurret) {
+  InfantrySquad* s = MakeSquad();
+  Character* out = Member(s, 100, Vec3{10, 0, 0});
+  Member(s, 101, Vec3{30, 0, 0});
+  out->squadExcluded = 1;
+  AddTurret(70, Vec3{11, 0, 0});
+  Threat(s, 300, Vec3{20, 0, 0});
+  s->RefreshMembers();
+  s->pendingTurret = 70;
+  s->AssignOrders();
+  EXPECT_EQ(Brain(out)->turretId, 999u);
+  EXPECT_EQ(Brain(CharacterRegistry_Find(101))->turretId, 70u);
+  EXPECT_EQ(Squad_FindMember(s, 100)->target, 999u);
+}
+
+TEST_F(InfantrySquadTest, AGunnerAimsThroughItsFresherKnowledge) {
+  // The knowledge records come from the AI system's pool.
+  AIActorsBase_InstallServices();
+  AIActors_Install();
+  AISystem_InitStep();
+  InfantrySquad* s = MakeSquad();
+  Character* c = Member(s, 100, Vec3{10, 0, 0});
+  AIActorBrain* b = Brain(c);
+  b->targeting = new AIActorTargeting(b);
+  b->targeting->CreateSensors();
+  AddTurret(70, Vec3{12, 0, 0}, 5.0f);
+  c->turretId = 70;
+  // The squad heard of the threat two seconds ago out of the turret's aim.
+  Character* enemy = MakeCharacter(300);
+  enemy->health = 100.0f;
+  enemy->faction = 0;
+  SquadReport r;
+  r.target = 300;
+  r.position = Vec3{40, 0, 0};
+  r.age = 2.0f;
+  Squad_ReportThreat(s, r, 999);
+  s->RefreshMembers();
+  SquadMember* m = Squad_FindMember(s, 100);
+  m->order = kSquadTurret;
+  InfantrySquad_UpdateTurrets(s);
+  EXPECT_EQ(m->target, 999u) << "the record alone lies beyond the aim";
+  // The gunner saw it since, within the aim.
+  ASSERT_TRUE(AIActorBrain_AddSeenTarget(b, 300, Vec3{14, 0, 0}, Vec3{10, 0, 0}));
+  AIKnownTarget* k = AIKnowledge_FindTarget(b->targeting, 300, false);
+  ASSERT_NE(k, nullptr);
+  k->knownPos = Vec3{14, 0, 0};
+  k->age = 0.5f;
+  InfantrySquad_UpdateTurrets(s);
+  EXPECT_EQ(m->target, 300u);
+  // Knowledge older than the record does not count.
+  m->target = 999;
+  k->age = 5.0f;
+  InfantrySquad_UpdateTurrets(s);
+  EXPECT_EQ(m->target, 999u);
+  delete b->targeting;
+  b->targeting = nullptr;
+  AISystem_ShutdownStep();
+  AISystem_SetFactory(nullptr);
+}
+
+TEST_F(InfantrySquadTest, AHandedTargetIsARecentContact) {
+  InfantrySquad* s = MakeSquad();
+  GameEntitiesService service;
+  service.Squad_HandTarget(reinterpret_cast<SquadRecord*>(static_cast<Squad*>(s)), 4321);
+  service.Squad_HandTarget(nullptr, 4322);
+  ASSERT_EQ(s->recentContactCount, 1u);
+  EXPECT_EQ(s->recentContacts[0].entity, 4321u);
+}
+
+TEST_F(InfantrySquadTest, ACharacterTakingAnAnchorIsListedAsItsUser) {
+  GameEntitiesService service;
+  GameEntityService_Install(&service);
+  AnchorPoint* a = Keep(new AnchorPoint(4100));
+  Character* c = MakeCharacter(100);
+  uint32_t anchor = 4100;
+  c->HandleMessage(Msg(32795, 100, &anchor, 4));
+  EXPECT_EQ(c->anchorId, 4100u);
+  ASSERT_EQ(a->userCount, 1u);
+  c->HandleMessage(Msg(32796, 100, nullptr, 0));
+  EXPECT_EQ(c->anchorId, 999u);
+  EXPECT_EQ(a->userCount, 0u);
+  anchor = 4999;  // no such anchor: stored, nobody lists it
+  c->HandleMessage(Msg(32795, 100, &anchor, 4));
+  EXPECT_EQ(c->anchorId, 4999u);
+  GameEntityService_Install(nullptr);
 }

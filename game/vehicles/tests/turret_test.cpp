@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/streams/memory_stream.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/base/game_entity_classes.h"
@@ -15,6 +16,10 @@
 #include "game/weapons/items/weapon_holder.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_handle.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 #include "tools/turret_writer.h"
 
 namespace {
@@ -330,4 +335,41 @@ TEST_F(TurretTest, TheMountTestReadsTheBodysReplicatedHealthAndARaisedSeat) {
   EXPECT_EQ(v->Turret_PhysicsBodyId(body), body->GetPhysicsBodyId());
   EXPECT_EQ(v->Turret_Health(nullptr), 0.0f);
   EXPECT_EQ(v->Turret_PhysicsBodyId(nullptr), -1);
+}
+
+TEST_F(TurretTest, TheBodyMakesItsAimControllerOnActivationWithABlueprint) {
+  TurretBody* bare = MakeBody(610);
+  bare->OnActivated();
+  EXPECT_EQ(bare->aimController, nullptr) << "no blueprint, no controller";
+
+  BlueprintWriterBlueprint bp;
+  bp.key = kTurretBlueprintClass;
+  bp.name = "turrets";
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = kTurretBlueprintEntry;
+  p.set.entries.push_back(AttribWriterEntry::Make(0xADCE645Cu, AttribWriterValue::Hash(NameHash_Compute("gun"))));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {bp});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  TurretBody* body = MakeBody(611);
+  body->OnActivated();
+  ASSERT_NE(body->aimController, nullptr);
+  EXPECT_EQ(body->blueprintHashes[0], NameHash_Compute("gun"));
+  TurretAnimCtrl* made = body->aimController;
+  body->OnActivated();
+  EXPECT_EQ(body->aimController, made) << "made once";
+  EXPECT_EQ(Vehicles_Service()->Turret_Rig(body), made);
+  EXPECT_EQ(Vehicles_Service()->Turret_Rig(bare), nullptr);
+  // A controller without a gun model to turn is at rest: a free body leaves
+  // the update set, a manned one stays.
+  EXPECT_TRUE(TurretBody_AimAtRest(body));
+  body->runtimeFlags |= kRuntimeWantsUpdates;
+  body->EnableUpdates();
+  body->user = 77;
+  body->Update();
+  EXPECT_NE(body->runtimeFlags & kRuntimeInUpdateSet, 0u);
+  body->user = 999;
+  body->Update();
+  EXPECT_EQ(body->runtimeFlags & kRuntimeInUpdateSet, 0u);
+  Blueprints_ReleaseAll();
 }

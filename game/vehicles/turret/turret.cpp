@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "animation/character/turret_anim_ctrl.h"
 #include "app/console.h"
 #include "entity/core/entity_registry.h"
 #include "entity/core/guid_table.h"
@@ -302,6 +303,7 @@ TurretBody::TurretBody(EntityGuid id) : EntityCore(kTurretClassId, id), GameEnti
 }
 
 TurretBody::~TurretBody() {
+  delete aimController;
   FreeHolder(&weaponHolder);
   if (inTurretRegistry) EntitySet_RemoveRuntimeBoth(TurretBodyRegistry(), this);
 }
@@ -415,20 +417,31 @@ bool TurretBody::HandleMessage(NetMessage* m) {
   return GameEntityBody::HandleMessage(m);
 }
 
+void TurretBody_CreateAimController(TurretBody* b) {
+  if (!b->aimController) b->aimController = new (std::nothrow) TurretAnimCtrl(b);
+}
+
+bool TurretBody_AimAtRest(TurretBody* b) {
+  return !b->aimController || !b->aimController->model || TurretAnimCtrl_IsIdle(b->aimController);
+}
+
 void TurretBody::OnActivated() {
   GameEntityBody::OnActivated();
-  if (weaponHolder) WeaponHolder_Update(weaponHolder);
-  static constexpr uint32_t kKeys[4] = {0xADCE645Cu, 0x0C548867u, 0x538A3D4Fu, 0xBC4C4B55u};
   const AttribSet* set = Blueprint_FindProperty(kTurretBlueprintClass, blueprintKey);
+  if (!aimController && set) TurretBody_CreateAimController(this);
+  if (weaponHolder) WeaponHolder_Update(weaponHolder);
+  if (aimController) TurretAnimCtrl_SetUp(aimController);
+  static constexpr uint32_t kKeys[4] = {0xADCE645Cu, 0x0C548867u, 0x538A3D4Fu, 0xBC4C4B55u};
   for (int i = 0; i < 4; ++i) blueprintHashes[i] = AttribSet_GetHash(set, kKeys[i], 0);
   DisableUpdates();
 }
 
 void TurretBody::Update() {
   GameEntityBody::Update();
+  if (aimController) TurretAnimCtrl_Update(aimController, FrameClock_Get().gameDelta);
   if (weaponHolder) WeaponHolder_CallSlotsEvent11(weaponHolder);
   // Without a user and with the gun at rest the body has nothing to do.
-  if (user == kEntityGuidNone) DisableUpdates();
+  if (user == kEntityGuidNone && TurretBody_AimAtRest(this)) DisableUpdates();
 }
 
 void Turret_RegisterClasses() {

@@ -18,6 +18,8 @@
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
 
+class TurretAnimCtrl;
+
 constexpr uint16_t kTurretClassId = 32792;
 constexpr const char* kTurretClassName = "CORVANE_ENTITYCLASS_TURRET";
 constexpr uint32_t kTurretWeaponSlotId = 0xD0CDC21Cu;  // also the gun's attribute
@@ -76,7 +78,8 @@ struct TurretBody : public GameEntityBody {
   // FlagQueryA: the turret code never sets it.
   bool FlagQueryA() const { return flag != 0; }
 
-  void* aimController = nullptr;  // the animation's aim controller: not made yet
+  // Turns the gun model; made on the first activation with a blueprint.
+  TurretAnimCtrl* aimController = nullptr;
   WeaponHolder* weaponHolder = nullptr;
   Matrix3 stateOrientation = Matrix3_Identity();
   float yawArc = 1.5707964f;
@@ -113,5 +116,10 @@ bool TurretBody_ReadState(TurretBody* body, ChunkReader* stream, float time);
 // The user a character's moves set (999: none); a user joins the body to
 // the update set and copies the user's weapon-holder authority.
 void TurretBody_SetUser(TurretBody* body, EntityGuid id);
+// Makes the aim controller (nothing when there is one or no memory).
+void TurretBody_CreateAimController(TurretBody* body);
+// Whether the gun needs no more turning: no controller, no model for it to
+// turn, or the controller at rest.
+bool TurretBody_AimAtRest(TurretBody* body);
 // Whether a direction lies within the body's arcs.
 bool TurretBody_IsInArc(const TurretBody* body, const Vec3& direction);

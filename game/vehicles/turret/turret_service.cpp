@@ -83,3 +83,5 @@ Vec3 GameVehicleService::Turret_SeatPoint(TurretBody* turret) {
 }
 
 int32_t GameVehicleService::Turret_PhysicsBodyId(TurretBody* turret) { return turret ? turret->GetPhysicsBodyId() : -1; }
+
+TurretAnimCtrl* GameVehicleService::Turret_Rig(TurretBody* turret) { return turret ? turret->aimController : nullptr; }
