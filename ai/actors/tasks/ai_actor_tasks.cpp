@@ -31,17 +31,24 @@
 
 // ---- the common rules -----------------------------------------------------------------
 
+BTTaskLoadHead BTGameTask_LoadHead(BTBoundNode* node, ChunkReader* reader, RecordReader& in, uint32_t oldest,
+                                   uint32_t newest, uint32_t* version) {
+  *version = in.U32();
+  if (!in.ok) return BTTaskLoadHead::kFailed;
+  if (*version < oldest || *version > newest) return BTTaskLoadHead::kKeep;
+  const uint32_t bound = in.U32();
+  if (!in.ok) return BTTaskLoadHead::kFailed;
+  if (bound != 0) return BTTaskLoadHead::kKeep;
+  return BTNode_LoadBound(node, reader) ? BTTaskLoadHead::kRead : BTTaskLoadHead::kFailed;
+}
+
 bool BTGameTaskNode::Load(ChunkReader* reader) {
   RecordReader in{reader};
-  const uint32_t version = in.U32();
-  if (!in.ok) return false;
   const uint32_t newest = form == 'A' || form == 'B' ? 1 : 0;
   const uint32_t oldest = form == 'B' ? 1 : 0;
-  if (version < oldest || version > newest) return true;
-  const uint32_t bound = in.U32();
-  if (!in.ok) return false;
-  if (bound != 0) return true;
-  if (!BTNode_LoadBound(this, reader)) return false;
+  uint32_t version = 0;
+  const BTTaskLoadHead head = BTGameTask_LoadHead(this, reader, in, oldest, newest, &version);
+  if (head != BTTaskLoadHead::kRead) return head == BTTaskLoadHead::kKeep;
   if (form != 'C') return true;
   const uint32_t word = in.U32();
   return in.ok && LoadWord(word);

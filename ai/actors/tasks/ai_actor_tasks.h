@@ -14,6 +14,16 @@
 class AIActorBrain;
 struct WeaponHolder;
 
+// The head every game task's saved state starts with: {version, 0 word,
+// bound state}. kFailed when the stream is cut or the bound state does not
+// read; kKeep when the version is outside [oldest, newest] or the word is
+// not 0 (the node keeps its state); kRead when the task's own fields follow,
+// with the version read in *version.
+enum class BTTaskLoadHead : uint8_t { kFailed, kKeep, kRead };
+struct RecordReader;
+BTTaskLoadHead BTGameTask_LoadHead(BTBoundNode* node, ChunkReader* reader, RecordReader& in, uint32_t oldest,
+                                   uint32_t newest, uint32_t* version);
+
 // A game task: bound to its definition, run by an AIActorBrain.
 class BTGameTaskNode : public BTBoundNode {
  public:

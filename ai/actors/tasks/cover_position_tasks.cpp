@@ -125,13 +125,9 @@ bool BTChooseCoverPositionNode::Start() {
 
 bool BTChooseCoverPositionNode::Load(ChunkReader* reader) {
   RecordReader in{reader};
-  const uint32_t version = in.U32();
-  if (!in.ok) return false;
-  if (version > 2) return true;
-  const uint32_t bound = in.U32();
-  if (!in.ok) return false;
-  if (bound != 0) return true;
-  if (!BTNode_LoadBound(this, reader)) return false;
+  uint32_t version = 0;
+  const BTTaskLoadHead head = BTGameTask_LoadHead(this, reader, in, 0, 2, &version);
+  if (head != BTTaskLoadHead::kRead) return head == BTTaskLoadHead::kKeep;
   if (version < 2) return true;
   const Vec3 threat = in.V3();
   const uint32_t id = in.U32();
@@ -256,13 +252,9 @@ bool StepAsideWorld::RayBlocked(const Vec3& origin, const Vec3& direction, float
 
 bool BTStepAsideNode::Load(ChunkReader* reader) {
   RecordReader in{reader};
-  const uint32_t version = in.U32();
-  if (!in.ok) return false;
-  if (version != 1) return true;
-  const uint32_t bound = in.U32();
-  if (!in.ok) return false;
-  if (bound != 0) return true;
-  if (!BTNode_LoadBound(this, reader)) return false;
+  uint32_t version = 0;
+  const BTTaskLoadHead head = BTGameTask_LoadHead(this, reader, in, 1, 1, &version);
+  if (head != BTTaskLoadHead::kRead) return head == BTTaskLoadHead::kKeep;
   const Vec3 p = in.V3(), d = in.V3();
   const uint32_t m = in.U32();
   if (!in.ok) return false;

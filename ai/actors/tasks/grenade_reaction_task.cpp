@@ -57,13 +57,9 @@ BTGrenadeReactionNode::~BTGrenadeReactionNode() {
 
 bool BTGrenadeReactionNode::Load(ChunkReader* reader) {
   RecordReader in{reader};
-  const uint32_t version = in.U32();
-  if (!in.ok) return false;
-  if (version != 1 && version != 2) return true;
-  const uint32_t bound = in.U32();
-  if (!in.ok) return false;
-  if (bound != 0) return true;
-  if (!BTNode_LoadBound(this, reader)) return false;
+  uint32_t version = 0;
+  const BTTaskLoadHead head = BTGameTask_LoadHead(this, reader, in, 1, 2, &version);
+  if (head != BTTaskLoadHead::kRead) return head == BTTaskLoadHead::kKeep;
   const uint32_t p = in.U32();
   const uint32_t id = in.U32();
   Vec3 dir{0, 0, 0};
