@@ -288,8 +288,7 @@ void TripMineItem::ApplyBlueprint() {
 
 bool TripMineItem_CanUse(TripMineItem* m) {
   if (!m) return false;
-  const bool placingWire = WeaponItem_S(m) == 6 && WeaponItem_Phase(m) == 6;
-  return placingWire ? TripMineItem_WireClear(m) : TrapItem_CanUse(m);
+  return TrapItem_NotPlacing(m) ? TrapItem_CanUse(m) : TripMineItem_WireClear(m);
 }
 
 void TripMineItem_BeginWire(TripMineItem* m) {
