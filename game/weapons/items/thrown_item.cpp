@@ -298,7 +298,6 @@ namespace {
 constexpr uint32_t kAnimRaise = 0xA7450D16u, kAnimCook = 0xA7415390u;
 constexpr uint32_t kAnimThrow = 0x418F2235u, kAnimThrowAlt = 0x3A086B2Au;
 constexpr uint32_t kEventHandsFree = 0x100u;
-constexpr uint32_t kAttachmentClass = 0x843A3731u;
 constexpr uint32_t kMsgThrowQuick = 32839, kMsgThrowModelOff = 32854;
 
 bool ThrownPostureIn4To6(const Actor* a) { return a && a->posture >= 4 && a->posture <= 6; }
@@ -522,7 +521,7 @@ void ThrownItem::UpdateOnBody() {
   if (a && attachment && WeaponItem_AttachmentTable(this)) {
     const bool has = WeaponItem_HasAttachment(this);
     if (GetCount() == 0 && has) DetachModel();
-    else if (!has && GetCount() != 0) AttachModel(kAttachmentClass);
+    else if (!has && GetCount() != 0) AttachModel(kAttachmentBlueprintClass);
   }
   const uint32_t s = WeaponItem_S(this);
   if (s == 6 || s == 7) {
