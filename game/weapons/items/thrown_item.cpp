@@ -298,7 +298,6 @@ namespace {
 constexpr uint32_t kAnimRaise = 0xA7450D16u, kAnimCook = 0xA7415390u;
 constexpr uint32_t kAnimThrow = 0x418F2235u, kAnimThrowAlt = 0x3A086B2Au;
 constexpr uint32_t kEventHandsFree = 0x100u;
-constexpr uint32_t kAttachmentClass = 0x843A3731u;
 constexpr uint32_t kMsgThrowQuick = 32839, kMsgThrowModelOff = 32854;
 
 bool ThrownPostureIn4To6(const Actor* a) { return a && a->posture >= 4 && a->posture <= 6; }
@@ -481,12 +480,10 @@ void ThrownItem::OnStateChange(uint32_t oldState, uint32_t newState) {
 namespace {
 
 // Where the throw would start: the aim frame of the release bone at the
-// release event of the throw animation, else the hand; and its velocity
-// along the actor's look.
-void ThrownArcStart(ThrownItem* i, Actor* a, Vec3* start, Matrix3* orientation, Vec3* velocity) {
-  Vec3 hand;
-  Quat q;
-  ThrownItem_HandTransform(i, a, &hand, &q);
+// release event of the throw animation, else the hand (ThrownItem_HandTransform
+// of this frame); and its velocity along the actor's look.
+void ThrownArcStart(ThrownItem* i, Actor* a, const Vec3& hand, const Quat& q, Vec3* start, Matrix3* orientation,
+                    Vec3* velocity) {
   const uint32_t anim = WeaponActorOps_Get()->InCoverMode(a) || ThrownPostureIn4To6(a) ? kAnimThrowAlt : kAnimThrow;
   const uint32_t resolved = WeaponItem_LookUpAnim(i, a, anim, nullptr);
   if (!resolved || !WeaponActorOps_Get()->AimFrameAtEvent(a, resolved, kEventRelease, i->releaseBone, start, orientation)) {
@@ -498,7 +495,7 @@ void ThrownArcStart(ThrownItem* i, Actor* a, Vec3* start, Matrix3* orientation, 
 
 // State 6 with authority and nothing queued: the arc shown from where the
 // throw animation lets go, else from the hand.
-void ThrownUpdateArc(ThrownItem* i, Actor* a) {
+void ThrownUpdateArc(ThrownItem* i, Actor* a, const Vec3& hand, const Quat& q) {
   if (!i->arcPreview) {
     if (ThrownOccupied(a) || i->thrown || WeaponItem_Phase(i) == 3) return;
     i->arcPreview = new (std::nothrow) ThrowArcPreview(ThrownItem_Def(i));
@@ -507,7 +504,7 @@ void ThrownUpdateArc(ThrownItem* i, Actor* a) {
     i->arcPreview->fadeValue = 0.0f;
   }
   ThrowArcPreview* p = i->arcPreview;
-  ThrownArcStart(i, a, &p->start, &p->orientation, &p->velocity);
+  ThrownArcStart(i, a, hand, q, &p->start, &p->orientation, &p->velocity);
   ThrowArcPreview_Update(p, WeaponItems_FrameDelta(), ThrowArcSweep_Get());
 }
 
@@ -522,15 +519,17 @@ void ThrownItem::UpdateOnBody() {
   if (a && attachment && WeaponItem_AttachmentTable(this)) {
     const bool has = WeaponItem_HasAttachment(this);
     if (GetCount() == 0 && has) DetachModel();
-    else if (!has && GetCount() != 0) AttachModel(kAttachmentClass);
+    else if (!has && GetCount() != 0) AttachModel(kAttachmentBlueprintClass);
   }
   const uint32_t s = WeaponItem_S(this);
+  // The hand this frame (states 6 and 7 with an actor), for the samples and
+  // the arc.
+  Vec3 hand{0, 0, 0};
+  Quat q{0, 0, 0, 1};
   if (s == 6 || s == 7) {
     fuse = fuse - dt > 0.0f ? fuse - dt : 0.0f;
     // The hand's samples for the release point.
     if (a) {
-      Vec3 hand;
-      Quat q;
       ThrownItem_HandTransform(this, a, &hand, &q);
       ThrownItem_Sample(this, hand, q, FrameClock_Get().gameTotal);
     }
@@ -580,7 +579,7 @@ void ThrownItem::UpdateOnBody() {
         if (!(ThrownActorHealth(this) > 0.0f)) drop = true;
         return;
       }
-      if (a) ThrownUpdateArc(this, a);
+      if (a) ThrownUpdateArc(this, a, hand, q);
       return;
     case 7: {
       if (drop || ThrownRequestQueued(this)) {
@@ -598,9 +597,6 @@ void ThrownItem::UpdateOnBody() {
           ThrownItem_Release(this, true);
         } else if (ThrownAuthority(this) && !thrown &&
                    ((ThrownItem_GetAnimEvents(this) & kEventRelease) || fuse <= 0.0f || drop)) {
-          Vec3 hand{0, 0, 0};
-          Quat q{0, 0, 0, 1};
-          if (a) ThrownItem_HandTransform(this, a, &hand, &q);
           const Vec3 look = a ? Actor_GetLookPoint(a) : Vec3{0, 0, 1};
           const Vec3 v = drop ? look : ThrownItem_ComputeLaunchVelocity(look, ThrownItem_Def(this));
           const float now = FrameClock_Get().gameTotal;
@@ -785,9 +781,11 @@ Vec3 ThrownItem_PredictLanding(ThrownItem* i) {
   if (!a) a = ActorRegistry_Find(ThrownHolder(i)->ownerId);
   const ProjectileDef* def = ThrownItem_Def(i);
   if (!a || !def) return Vec3{0, 0, 0};
-  Vec3 start, velocity;
+  Vec3 hand, start, velocity;
+  Quat q;
+  ThrownItem_HandTransform(i, a, &hand, &q);
   Matrix3 orientation;
-  ThrownArcStart(i, a, &start, &orientation, &velocity);
+  ThrownArcStart(i, a, hand, q, &start, &orientation, &velocity);
   return ThrownItem_PredictLandingFrom(start, velocity, def, ThrowArcSweep_Get());
 }
 

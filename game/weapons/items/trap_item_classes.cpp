@@ -63,7 +63,7 @@ struct TrapAnimRow {
 constexpr TrapAnimRow kTrapPlaceRow{kPlaceAnim, 13u, 12800u, 0.3f};
 constexpr TrapAnimRow kMineWireRow{kWireAnim, 0x1000Du, 0x3300u, 0.1f};
 constexpr TrapAnimRow kMineFixRow{kFixAnim, 13u, 12800u, 0.3f};
-constexpr uint32_t kTrapAttachmentClass = 0x843A3731u, kTrapEventWeaponBack = 0x100u;
+constexpr uint32_t kTrapEventWeaponBack = 0x100u;
 constexpr uint32_t kMineRepointHash = 0x835F87DAu;
 // The ground under a mine set down on another machine: a ray of 0.5 from
 // 0.25 before the anchor, passing surfaces of flag 2.
@@ -219,7 +219,7 @@ void TrapItem::OnStateChange(uint32_t oldState, uint32_t newState) {
     // Without an animation key to reach the attach event the model is in
     // the hand at once.
     if (!placeAnimName || !WeaponActorOps_Get()->AnimHasEvent(h->actor, placeAnimName, kTrapEventAttach)) {
-      AttachModel(kTrapAttachmentClass);
+      AttachModel(kAttachmentBlueprintClass);
       placeFlags |= kFlagModelAttached;
     }
   } else if (oldState == 6 && newState != 6) {
@@ -246,7 +246,7 @@ void TrapItem::UpdateOnBody() {
   }
   const uint32_t events = TrapItem_AnimEvents(this);
   if ((events & kTrapEventAttach) && !(placeFlags & (kFlagModelAttached | kFlagPlaced))) {
-    AttachModel(kTrapAttachmentClass);
+    AttachModel(kAttachmentBlueprintClass);
     placeFlags |= kFlagModelAttached;
   }
   if ((events & kTrapEventRelease) && (placeFlags & kFlagModelAttached)) {
@@ -288,8 +288,7 @@ void TripMineItem::ApplyBlueprint() {
 
 bool TripMineItem_CanUse(TripMineItem* m) {
   if (!m) return false;
-  const bool placingWire = WeaponItem_S(m) == 6 && WeaponItem_Phase(m) == 6;
-  return placingWire ? TripMineItem_WireClear(m) : TrapItem_CanUse(m);
+  return TrapItem_NotPlacing(m) ? TrapItem_CanUse(m) : TripMineItem_WireClear(m);
 }
 
 void TripMineItem_BeginWire(TripMineItem* m) {
@@ -349,7 +348,7 @@ void TripMineItem_Place(TripMineItem* m) {
 
 void TripMineItem_AttachSecondPart(TripMineItem* m, ChildObjectTable* t) {
   if (!t || !m->secondPartKey) return;
-  WeaponItem_AddAttachment(m, Blueprint_FindProperty(kTrapAttachmentClass, m->secondPartKey), m->secondPartKey, 0);
+  WeaponItem_AddAttachment(m, Blueprint_FindProperty(kAttachmentBlueprintClass, m->secondPartKey), m->secondPartKey, 0);
 }
 
 void TripMineItem_RepointSecondPart(TripMineItem* m, uint32_t blueprintKey, ChildObjectTable* t) {
@@ -394,7 +393,7 @@ void TripMineItem::OnStateChange(uint32_t oldState, uint32_t newState) {
       placeFlags &= ~kFlagModelAttached;
       TripMineItem_BeginWire(this);
     }
-    if (secondPartAttached) TripMineItem_RepointSecondPart(this, kTrapAttachmentClass, table);
+    if (secondPartAttached) TripMineItem_RepointSecondPart(this, kAttachmentBlueprintClass, table);
     overLengthTimer = 0.0f;
     TrapItem_PlayStateAnim(this, 6);
   } else if (newState == 7) {
@@ -424,7 +423,7 @@ void TripMineItem::UpdateOnBody() {
       // The mine comes into the hand, then is set down at the anchor.
       if ((events & kTrapEventAttach) && !(placeFlags & kFlagModelAttached)) {
         if (!secondPartAttached) {
-          AttachModel(kTrapAttachmentClass);
+          AttachModel(kAttachmentBlueprintClass);
           TripMineItem_AttachSecondPart(this, table);
           placeFlags |= kFlagModelAttached;
           secondPartAttached = true;

@@ -89,7 +89,6 @@ inline TripMineItem* TripMineItem_Cast(WeaponItem* i) {
 // flags, sort key and fade-in; whether it plays, and the events it reached
 // (every bit when none plays).
 void TrapItem_PlayStateAnim(TrapItem* item, uint32_t state);
-inline void TripMineItem_PlayStateAnim(TripMineItem* item, uint32_t state) { TrapItem_PlayStateAnim(item, state); }
 bool TrapItem_IsAnimPlaying(const TrapItem* item);
 uint32_t TrapItem_AnimEvents(const TrapItem* item);
 // The items' questions of their owner. Traps: not placing (false only while

@@ -176,8 +176,7 @@ void TripMineItem_UpdatePreview(TripMineItem* t) {
 
 void TripMineItem_PreviewTint(TripMineItem* t) {
   if (TripMineItem_Preview() != t || (!t->wireModel && !t->endModel)) return;
-  const bool placing = WeaponItem_S(t) == 6 && WeaponItem_Phase(t) == 6;
-  const bool blocked = (placing || !WeaponItem_IsBusy(t)) && !TripMineItem_WireClear(t);
+  const bool blocked = (!TrapItem_NotPlacing(t) || !WeaponItem_IsBusy(t)) && !TripMineItem_WireClear(t);
   const float r = blocked ? 1.0f : 0.4f, g = blocked ? 0.4f : 1.0f;
   if (t->wireModel) ModelInstance_SetTintColour(t->wireModel, r, g, 0.4f, true);
   if (t->endModel) ModelInstance_SetTintColour(t->endModel, r, g, 0.4f, true);

@@ -15,7 +15,6 @@
 class CasingEjector;
 
 constexpr uint32_t kWeaponBaseTypeId = 0x57424153u;  // a WeaponBase (every Firearm)
-constexpr uint32_t kAttachmentBlueprintClass = 0x843A3731u;
 constexpr uint32_t kWeaponAnimTableClass = 0x63AC2282u;
 
 // Firearm flag word bits (blueprint, see firearm_properties.h).

@@ -39,6 +39,8 @@ class WeaponItem;
 constexpr uint32_t kWeaponHolderVersion = 3;
 constexpr uint32_t kWeaponSlotVersion = 8;
 constexpr uint32_t kWeaponItemVersion = 6;
+// The blueprint class of the items' attachment entries on the owner body.
+constexpr uint32_t kAttachmentBlueprintClass = 0x843A3731u;
 constexpr uint32_t kWeaponHolderAuthority = 0x1u;
 // Message types of the equipment.
 enum : uint16_t {

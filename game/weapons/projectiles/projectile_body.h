@@ -56,7 +56,7 @@ class GenericProjectileBody : public GameEntityBody {
 // once the create record named the definition.
 void GenericProjectileBody_BuildModel(GenericProjectileBody* body);
 // The looping sound: started at the body when none plays, moved with it
-// while it plays, released once it ended (so it starts again next frame).
+// while it plays, and once it ended stopped and started again at once.
 void GenericProjectileBody_UpdateSound(GenericProjectileBody* body);
 
 // The class table's create callback of message 152: a body that reads the
