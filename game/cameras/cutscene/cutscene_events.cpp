@@ -417,7 +417,7 @@ class GuiPageEvent : public CutsceneEvent {
  public:
   static constexpr uint32_t kShow = 7, kHide = 8;
   uint32_t pageId = 0;
-  float duration = 0.0f, shownAt = 0.0f;
+  float duration = 0.0f;
   uint8_t open = 0;
   bool Load(ChunkReader* r, const ChunkHeader& h) override {
     uint32_t v = 0;
@@ -433,14 +433,12 @@ class GuiPageEvent : public CutsceneEvent {
     CutsceneEvent::Fire(p);
     if (!(p->time < time + duration) || !GuiService_Get()->GUIMenu_IsPageLoaded(pageId)) return;
     GuiService_Get()->Gui_SendPageMessage(pageId, kShow);
-    shownAt = p->time;
     open = 1;
   }
   void Update(CutscenePlayer* p) override {
     CutsceneEvent::Update(p);
     if (!open) return;
     if (p->time >= time + duration) Stop();
-    else shownAt = p->time;
   }
   void Stop() override {
     if (!open) return;

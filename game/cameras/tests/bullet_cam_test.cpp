@@ -75,27 +75,6 @@ class RecordingKind : public RecordingShot {
 BulletCamShotFactory<RecordingShot> g_recordingFactory;
 BulletCamShotRegistration g_recordingRegistration(kRecordingKind, &g_recordingFactory);
 
-// ---- attribute sets written in memory
-struct ShotSet {
-  AttribSet set;
-  ShotSet() { AttribSet_Reserve(&set, 16); }
-  ShotSet& Float(const char* name, float v) { return FloatKey(NameHash_Compute(name), v); }
-  ShotSet& FloatKey(uint32_t key, float v) {
-    AttribEntry e{};
-    e.key = key;
-    AttribValue_SetFloat(&e.value, v);
-    AttribSet_AddEntry(&set, &e);
-    return *this;
-  }
-  ShotSet& Hash(const char* name, uint32_t v) {
-    AttribEntry e{};
-    e.key = NameHash_Compute(name);
-    AttribValue_SetHash(&e.value, v);
-    AttribSet_AddEntry(&set, &e);
-    return *this;
-  }
-};
-
 // ---- doubles: a local player with a controller and its skip action, a
 // session, the rules and voices.
 class CamPlayer : public PlayerService {
@@ -255,16 +234,16 @@ TEST_F(BulletCamTest, AStepPastTheEndEndsExactlyAndHandsBackTheRest) {
 }
 
 TEST_F(BulletCamTest, CommonFieldsLoadWithDefaultsClampsAndLerps) {
-  ShotSet none;
-  none.Float("Duration", 2.0f);
+  BulletCamTestSet none;
+  none.F("Duration", 2.0f);
   RecordingShot a;
   BulletCamShot_LoadCommon(&a, &none.set);
   EXPECT_NEAR(a.fovInitial, 46.7f * 0.017453292f, 1e-7f);
   EXPECT_EQ(a.clearFraction, 1.0f);
   for (float raw : {0.0f, 3.0f}) {
-    ShotSet s;
-    s.Float("Duration", 2.0f).Float("Camera.FieldOfView.Initial", 40.0f).Float("Camera.FieldOfView.Final", 60.0f);
-    s.Float("Bullet.SpinRate", 180.0f).FloatKey(kShotPropClearFraction, raw);
+    BulletCamTestSet s;
+    s.F("Duration", 2.0f).F("Camera.FieldOfView.Initial", 40.0f).F("Camera.FieldOfView.Final", 60.0f);
+    s.F("Bullet.SpinRate", 180.0f).F(kShotPropClearFraction, raw);
     RecordingShot b;
     BulletCamShot_LoadCommon(&b, &s.set);
     EXPECT_EQ(b.clearFraction, raw == 0.0f ? 0.00001f : 1.0f);
@@ -283,11 +262,11 @@ TEST_F(BulletCamTest, CommonFieldsLoadWithDefaultsClampsAndLerps) {
 
 TEST_F(BulletCamTest, ShotsAreMadeByTypeAndRestrictedKindsStayOutOfARestrictingSession) {
   BulletCamShot* shot = reinterpret_cast<BulletCamShot*>(1);
-  ShotSet unknown;
-  unknown.Hash("Type", 0x12345678u);
+  BulletCamTestSet unknown;
+  unknown.H("Type", 0x12345678u);
   EXPECT_FALSE(BulletCamShot_CreateFromBlueprint(&unknown.set, &shot, true));
   EXPECT_EQ(shot, nullptr);
-  ShotSet untyped;
+  BulletCamTestSet untyped;
   EXPECT_FALSE(BulletCamShot_CreateFromBlueprint(&untyped.set, &shot, false));
   EXPECT_FALSE(BulletCamShot_CreateFromBlueprint(nullptr, &shot, false));
 
@@ -306,8 +285,8 @@ TEST_F(BulletCamTest, ShotsAreMadeByTypeAndRestrictedKindsStayOutOfARestrictingS
   };
   for (const Row& r : rows) {
     session.restricting = r.restricting;
-    ShotSet s;
-    s.Hash("Type", r.type);
+    BulletCamTestSet s;
+    s.H("Type", r.type);
     shot = nullptr;
     EXPECT_EQ(BulletCamShot_CreateFromBlueprint(&s.set, &shot, r.checkNetwork), r.made) << std::hex << r.type;
     ASSERT_EQ(shot != nullptr, r.made);
@@ -318,8 +297,8 @@ TEST_F(BulletCamTest, ShotsAreMadeByTypeAndRestrictedKindsStayOutOfARestrictingS
   }
   // A single-player game has no session to restrict anything.
   GameType_SetSinglePlayer(true);
-  ShotSet s;
-  s.Hash("Type", kShotImpactOrbit);
+  BulletCamTestSet s;
+  s.H("Type", kShotImpactOrbit);
   ASSERT_TRUE(BulletCamShot_CreateFromBlueprint(&s.set, &shot, true));
   delete shot;
 }

@@ -54,13 +54,14 @@ struct BulletCamTestSet {
     AttribSet_AddEntry(&set, &e);
     return *this;
   }
-  BulletCamTestSet& H(const char* name, uint32_t v) {
+  BulletCamTestSet& H(uint32_t key, uint32_t v) {
     AttribEntry e{};
-    e.key = NameHash_Compute(name);
+    e.key = key;
     AttribValue_SetHash(&e.value, v);
     AttribSet_AddEntry(&set, &e);
     return *this;
   }
+  BulletCamTestSet& H(const char* name, uint32_t v) { return H(NameHash_Compute(name), v); }
 };
 
 // A square wall of half size h facing -z and +z (two one-sided faces) at z,

@@ -11,6 +11,7 @@
 #include "foundation/text/name_hash.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/bulletcam/cutscene_shots.h"
+#include "game/cameras/tests/bullet_cam_test_support.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/flow/levels/delayed_messages.h"
@@ -19,32 +20,6 @@
 #include "network/base/net_message.h"
 
 namespace cutscene_shots_test {
-
-struct ShotSet {
-  AttribSet set;
-  ShotSet() { AttribSet_Reserve(&set, 16); }
-  ShotSet& Float(uint32_t key, float v) {
-    AttribEntry e{};
-    e.key = key;
-    AttribValue_SetFloat(&e.value, v);
-    AttribSet_AddEntry(&set, &e);
-    return *this;
-  }
-  ShotSet& Int(uint32_t key, int32_t v) {
-    AttribEntry e{};
-    e.key = key;
-    AttribValue_SetInt(&e.value, v);
-    AttribSet_AddEntry(&set, &e);
-    return *this;
-  }
-  ShotSet& Hash(uint32_t key, uint32_t v) {
-    AttribEntry e{};
-    e.key = key;
-    AttribValue_SetHash(&e.value, v);
-    AttribSet_AddEntry(&set, &e);
-    return *this;
-  }
-};
 
 std::vector<NetMessage> g_cutsceneShotSent;
 bool CutsceneShotRoute(NetMessage* m) {
@@ -94,23 +69,23 @@ TEST_F(CutsceneShotsTest, OrganCountsAreClampedAndTheImpactTuningRead) {
     uint32_t wantMin, wantMax;
   } cases[] = {{3, 1, 1, 1}, {2, 20, 2, 10}, {-1, 4, 4, 4}, {0, -1, 0, 10}};
   for (const Case& c : cases) {
-    ShotSet b;
-    b.Int(0xf486d62du, c.min).Int(0xf486d53fu, c.max);
+    BulletCamTestSet b;
+    b.I(0xf486d62du, c.min).I(0xf486d53fu, c.max);
     XRayOrganShot s;
     XRayOrganShot_Load(&s, &b.set);
     EXPECT_EQ(s.organMin, c.wantMin) << c.min << " " << c.max;
     EXPECT_EQ(s.organMax, c.wantMax) << c.min << " " << c.max;
   }
-  ShotSet b;
-  b.Float(NameHash_Compute("Camera.FieldOfView.Impact"), 90.0f).Float(NameHash_Compute("Vignette.MaxRadius"), 0.5f);
-  b.Hash(0x8af9f9e7u, 0x1234u);
+  BulletCamTestSet b;
+  b.F(NameHash_Compute("Camera.FieldOfView.Impact"), 90.0f).F(NameHash_Compute("Vignette.MaxRadius"), 0.5f);
+  b.H(0x8af9f9e7u, 0x1234u);
   XRayOrganShot s;
   XRayOrganShot_Load(&s, &b.set);
   EXPECT_NEAR(s.fovImpact, 1.5707963f, 1e-5f);
   EXPECT_EQ(s.vignetteMaxRadius, 0.5f);
   EXPECT_EQ(s.impactBone, 0x1234u);
-  ShotSet c;
-  c.Hash(NameHash_Compute("CutsceneName"), NameHash_Compute("finale"));
+  BulletCamTestSet c;
+  c.H(NameHash_Compute("CutsceneName"), NameHash_Compute("finale"));
   CutsceneShot cs;
   CutsceneShot_Load(&cs, &c.set);
   EXPECT_EQ(cs.cutsceneName, NameHash_Compute("finale"));
