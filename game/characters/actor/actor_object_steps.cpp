@@ -120,21 +120,17 @@ void Actor_UpdateModelTransform(Actor* a) {
   if (a->parentGuid != kEntityGuidNone) return;
   ObjectModel* mesh = a->renderModel.modelInstance;
   if (!mesh) return;
-  const int32_t frame = int32_t(FrameClock_Get().frameCounter);
-  ObjectModel_SetTransform(mesh, a->GetPosition(), a->GetOrientation());
   const bool animationDriven = (a->objectFlags & kGameObjUpdateForAnim) != 0;
   if (animationDriven && !(a->flags & kObjFlag15)) {
     // The animation component moves the model: it only takes the place.
+    ObjectModel_SetTransform(mesh, a->GetPosition(), a->GetOrientation());
     ObjectModel_Update(mesh, 0.0f);
-    mesh->eventFrame = frame;
+    mesh->eventFrame = int32_t(FrameClock_Get().frameCounter);
     return;
   }
-  ObjectModel_Update(mesh, -1.0f);
-  if (mesh->eventFrame != frame) {
-    mesh->eventFrame = frame;
-    GameObjectModelEvents hear(a, mesh);
-    mesh->ProcessAnimEvents();
-  }
+  // The game object's own model step: placed, advanced by the frame, its
+  // events processed once a frame and heard by the body.
+  a->GameEntityBody::UpdateModel();
 }
 
 void Actor_OnModelEvent(Actor* a, uint32_t eventId) {

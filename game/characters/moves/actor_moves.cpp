@@ -4,6 +4,7 @@
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
 #include "game/characters/moves/move_controller.h"
 #include "physics/bodies/physics_body.h"
@@ -60,7 +61,7 @@ void ActorMoveBody::SetAnimVariation(float value) {
 // weapon's animation tables: its first clip word names the normal table,
 // its second the alternative one.
 bool ActorMoveBody::WeaponAnimKeys(uint32_t* normal, uint32_t* alternate) {
-  const AnimSetEntry* cell = actor->animController ? actor->animController->GetCurrentCellEntry() : nullptr;
+  const AnimSetEntry* cell = Actor_QueryAnimController(actor);
   if (!cell) return false;
   *normal = cell->GetClipWord1();
   *alternate = cell->GetClipWord2();

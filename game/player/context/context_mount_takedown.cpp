@@ -32,27 +32,6 @@ constexpr uint32_t kTakedownAlternateTable = 0x1000;
 
 int32_t PartnerBodyId(const Actor* a) { return a && a->physicsHandle ? a->physicsHandle->bodyId : -1; }
 
-// A shape cast of a box (context-box bounds) rotated by `rotation` from a
-// reference point along a motion.
-ShapeCastResult PartnerCastBox(const ContextBox& box, const Matrix3& rotation, const Vec3& start, const Vec3& motion,
-                               int32_t ignoreA, int32_t ignoreB, uint32_t categories) {
-  ShapeCastQuery q;
-  q.start = Vec4_FromVec3(start);
-  q.motion = Vec4_FromVec3(motion);
-  q.halfExtents = Vec4{(box.maxX - box.minX) / 2, (box.maxY - box.minY) / 2, (box.maxZ - box.minZ) / 2, 0.0f};
-  q.centreOffset = Vec4_FromVec3(
-      Matrix3_MulVec3(rotation, Vec3{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2}));
-  for (int k = 0; k < 3; ++k) q.rotation[k] = Vec4_FromVec3(Matrix3_Column(rotation, k));
-  q.ignoreBodyA = ignoreA;
-  q.ignoreBodyB = ignoreB;
-  q.excludeMask = kPartnerCastMask;
-  q.flags = kPartnerCastFlags;
-  q.categories = categories;
-  ShapeCastResult r;
-  Physics_ShapeCast(&r, q);
-  return r;
-}
-
 bool PartnerCastTouched(const ShapeCastResult& r) { return Vec3_LengthSq(Vec4_XYZ(r.normal)) != 0.0f; }
 
 // The takedown animation keys of a numbered list.
@@ -95,6 +74,25 @@ bool TakedownRoomToRise(ContextMoveState* s) {
 
 }  // namespace
 
+ShapeCastResult ContextMove_CastBox(const ContextBox& box, const Matrix3& rotation, const Vec3& start,
+                                    const Vec3& motion, int32_t ignoreA, int32_t ignoreB, uint32_t categories) {
+  ShapeCastQuery q;
+  q.start = Vec4_FromVec3(start);
+  q.motion = Vec4_FromVec3(motion);
+  q.halfExtents = Vec4{(box.maxX - box.minX) / 2, (box.maxY - box.minY) / 2, (box.maxZ - box.minZ) / 2, 0.0f};
+  q.centreOffset = Vec4_FromVec3(
+      Matrix3_MulVec3(rotation, Vec3{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2}));
+  for (int k = 0; k < 3; ++k) q.rotation[k] = Vec4_FromVec3(Matrix3_Column(rotation, k));
+  q.ignoreBodyA = ignoreA;
+  q.ignoreBodyB = ignoreB;
+  q.excludeMask = kPartnerCastMask;
+  q.flags = kPartnerCastFlags;
+  q.categories = categories;
+  ShapeCastResult r;
+  Physics_ShapeCast(&r, q);
+  return r;
+}
+
 // ---- mount a turret -----------------------------------------------------------------------------
 
 void ContextMove_TestMount(ContextMoveState* s) {
@@ -122,16 +120,16 @@ void ContextMove_TestMount(ContextMoveState* s) {
       continue;
     const int32_t turretBody = vehicles->Turret_PhysicsBodyId(turret);
     const ContextBox cube{-2 * m, 2 * m, -2 * m, 2 * m, -2 * m, 2 * m};
-    const ShapeCastResult path = PartnerCastBox(cube, Matrix3_Identity(), Vec3{P.x, P.y - 3 * m, P.z},
-                                                Vec3_Scale(v, D - 0.5f), s->ignoreBodyId, turretBody,
-                                                kMountPathCategories);
+    const ShapeCastResult path = ContextMove_CastBox(cube, Matrix3_Identity(), Vec3{P.x, P.y - 3 * m, P.z},
+                                                     Vec3_Scale(v, D - 0.5f), s->ignoreBodyId, turretBody,
+                                                     kMountPathCategories);
     if (PartnerCastTouched(path)) continue;
     if (haveStanding) {
       // The user's standing room at the seat; the turret's own body and the
       // user's are passed through.
-      const ShapeCastResult seat = PartnerCastBox(standing, R, vehicles->Turret_SeatPoint(turret),
-                                                  Vec3_Scale(F, 0.01f), s->ignoreBodyId, turretBody, 0xFFFFFFFFu);
-        if (Vec3_LengthSq(Vec4_XYZ(seat.moved)) == 0.0f) break;
+      const ShapeCastResult seat = ContextMove_CastBox(standing, R, vehicles->Turret_SeatPoint(turret),
+                                                       Vec3_Scale(F, 0.01f), s->ignoreBodyId, turretBody, 0xFFFFFFFFu);
+      if (Vec3_LengthSq(Vec4_XYZ(seat.moved)) == 0.0f) break;
     }
     s->activeAction = kContextMount;
     s->actionPosition = vehicles->Turret_MountPosition(turret);
@@ -192,8 +190,8 @@ void ContextMove_TestTakedown(ContextMoveState* s) {
       const Vec3 offset = Matrix3_MulVec3(basis, local);
       const Vec3 candidate = Vec3_Add(vp, offset);
       const Vec3 start{o.x, o.y - m, o.z};
-      const ShapeCastResult r = PartnerCastBox(standing, ownerRotation, start, Vec3_Sub(candidate, start),
-                                               s->ignoreBodyId, victimBody, 0xFFFFFFFFu);
+      const ShapeCastResult r = ContextMove_CastBox(standing, ownerRotation, start, Vec3_Sub(candidate, start),
+                                                    s->ignoreBodyId, victimBody, 0xFFFFFFFFu);
       const Vec3 end = Vec3_Add(start, Vec4_XYZ(r.moved));
       const float shortfall = Vec3_Length(Vec3_Sub(end, candidate));
       const float distance = Vec3_Length(Vec3_Sub(candidate, o));

@@ -245,6 +245,11 @@ bool ContextMove_ProbeGround(ContextMoveState* state, Vec3* point, Quat* rotatio
 // to `out` when it is not stopped or turned aside. 0 without a physics body.
 uint32_t ContextMove_TestRunAtWall(ContextMoveState* state, const Vec3& direction, uint32_t wantedSpeed, float reach,
                                    Vec3* out);
+// A shape cast of a context box rotated by `rotation` from a point along a
+// motion, past two bodies, against the world, static, kinematic and
+// keyframed bodies of the categories (the partner and turret tests).
+ShapeCastResult ContextMove_CastBox(const ContextBox& box, const Matrix3& rotation, const Vec3& start,
+                                    const Vec3& motion, int32_t ignoreA, int32_t ignoreB, uint32_t categories);
 // A free, living turret ahead within reach whose path and seat are clear
 // (20, the actor's mount id set; 999 when none), and a soldier within 2 m
 // whose takedown spot, one of the body's animation table's list, the

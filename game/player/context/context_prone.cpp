@@ -616,19 +616,8 @@ bool ContextMove_TestTurretTurn(uint32_t turretId, const Vec3& P, const Matrix3&
   Matrix3 yaw, rotation;
   Matrix3_FromEuler(Vec3{0.0f, angle, 0.0f}, &yaw);
   Matrix3_Mul(R, &rotation, yaw);
-  ShapeCastQuery q;
-  q.start = Vec4_FromVec3(P);
-  q.motion = Vec4_FromVec3(Matrix3_MulVec3(R, offset));
-  q.halfExtents = Vec4{(box.maxX - box.minX) / 2, (box.maxY - box.minY) / 2, (box.maxZ - box.minZ) / 2, 0.0f};
-  q.centreOffset = Vec4_FromVec3(
-      Matrix3_MulVec3(rotation, Vec3{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2}));
-  for (int k = 0; k < 3; ++k) q.rotation[k] = Vec4_FromVec3(Matrix3_Column(rotation, k));
-  q.ignoreBodyA = ignoreId;
-  q.ignoreBodyB = v->Turret_PhysicsBodyId(turret);
-  q.excludeMask = 0x904;
-  q.flags = kShapeCastSinglePass | kShapeCastStatic | kShapeCastKinematic | kShapeCastKeyframed | kShapeCastWorld;
-  ShapeCastResult r;
-  Physics_ShapeCast(&r, q);
+  const ShapeCastResult r = ContextMove_CastBox(box, rotation, P, Matrix3_MulVec3(R, offset), ignoreId,
+                                                v->Turret_PhysicsBodyId(turret), ShapeCastQuery{}.categories);
   return r.bodyId == -1 && Vec3_LengthSq(Vec4_XYZ(r.normal)) == 0.0f;
 }
 
