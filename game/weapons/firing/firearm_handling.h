@@ -103,7 +103,7 @@ void Firearm_UpdateReloadClip(Firearm* f, float dt);
 // 20 degrees of the bone's x axis. True when the event was taken.
 bool Firearm_UpdateSpentCases(Firearm* f);
 
-// ---- the nearby-target counter of the bullet Parts ----------------------------
+// ---- the nearby-target counter of the bullet camera (nearby_targets.cpp) -------
 // Live characters (first count) and vehicle bodies (second count) whose
 // model bounds reach within the radius of the centre; the ignored id is
 // skipped, and tanks only with admitTanks. Each counted entity adds the

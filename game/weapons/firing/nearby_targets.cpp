@@ -1,5 +1,5 @@
-// The nearby-target counter: the bullet Parts visit the entities around a
-// point and count the live characters and vehicle bodies whose model
+// The nearby-target counter: the bullet camera visits the entities around a
+// point and counts the live characters and vehicle bodies whose model
 // bounds reach the point's radius, summing their blueprints' scores.
 #include <cmath>
 
