@@ -12,6 +12,7 @@
 
 #include "foundation/math/vec.h"
 
+class EntityCore;
 class Firearm;
 
 // The firearm's flag word bit set while the scoped preview ends on a hit.
@@ -117,6 +118,9 @@ struct NearbyTargets {
   float scoreSum = 0.0f;
 };
 void NearbyTargets_Visit(NearbyTargets* counter, uint32_t entityId);
+// The `Score` of the entity's own blueprint entry; 0 without one (or
+// without the entity).
+float NearbyTargets_Score(const EntityCore* o);
 
 // "Corvane.Weapon.ShowBulletPath", "Corvane.Weapon.BulletPathLifetime" and
 // "Corvane.Weapon.EnableBulletCam"; registering twice keeps the first.
