@@ -32,10 +32,7 @@ float GameBulletTargets::Health(uint32_t guid) {
   return b ? b->GetHealth() : 0.0f;
 }
 
-float GameBulletTargets::Score(uint32_t guid) {
-  static const uint32_t kScoreKey = NameHash_Compute("Score");
-  return AttribSet_GetFloat(Blueprint(guid), kScoreKey, 0.0f);
-}
+float GameBulletTargets::Score(uint32_t guid) { return NearbyTargets_Score(GameEntityBodyRegistry_Find(guid)); }
 
 Vec3 GameBulletTargets::Velocity(uint32_t guid) {
   Vec3 v{0, 0, 0};

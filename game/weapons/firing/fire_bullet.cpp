@@ -9,7 +9,6 @@
 #include "foundation/events/event_registry.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_update.h"
-#include "game/characters/character/character.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
@@ -80,7 +79,7 @@ BulletShooter BulletShooter_FromFirearm(Firearm* f) {
   s.bulletCamEnabled = WeaponDebug_BulletCamEnabled();
   // The local player's own shot: its body's player camera hands the view
   // to the bullet camera.
-  if (Actor* body = h ? (h->actor ? h->actor : h->character ? Character_FindBody(h->character) : nullptr) : nullptr) {
+  if (Actor* body = WeaponHolder_Body(h)) {
     s.localPlayer = Actor_IsLocalPlayers(body);
     s.sourceBody = body->guid;
   }

@@ -83,7 +83,6 @@ inline bool WeaponSlot_KindIsFirearm(uint32_t kind, bool checkpoint) {
   return kind == 0 || kind == 5 || (checkpoint && kind == 1);
 }
 
-// Messages 32842, 32853, 32854, 32872, 32915 and 32916; false for others.
 // How far a player's view is zoomed out: (field of view - fovFullZoom) /
 // (fovZoom0 - fovFullZoom) in degrees, within [0, 1]; 1.0 for other owners,
 // without a view record, or when the two limits are the same.
@@ -92,4 +91,5 @@ float Firearm_ZoomFraction(Firearm* f);
 // 0 without a curve.
 float Firearm_RecoilCurveValue(Firearm* f);
 
+// Messages 32842, 32853, 32854, 32872, 32915 and 32916; false for others.
 bool Firearm_HandleMessage(Firearm* f, NetMessage* m, bool* handled);

@@ -234,13 +234,18 @@ bool FiringWorld::TurretRefusesUserAim(Firearm* f) {
   return !VehicleService_Get()->TurretBody_CanAimAlong(turret, aim);
 }
 
+Actor* WeaponHolder_Body(const WeaponHolder* h) {
+  if (!h) return nullptr;
+  return h->actor ? h->actor : h->character ? Character_FindBody(h->character) : nullptr;
+}
+
 // The local player manager's body holds the firearm (as its body or
 // through its Character) and its controller is in the scope view (3).
 bool FiringWorld::LocalPlayerScoped(Firearm* f) {
   const LocalPlayerManager* m = LocalPlayerManager_Get();
   const WeaponHolder* h = f && f->slot ? f->slot->holder : nullptr;
   if (!m || !m->hasBody || !m->controller || !h || m->controller->viewMode != kFireScopeViewMode) return false;
-  const Actor* body = h->actor ? h->actor : h->character ? Character_FindBody(h->character) : nullptr;
+  const Actor* body = WeaponHolder_Body(h);
   return body && body->guid == m->bodyId;
 }
 

@@ -19,7 +19,13 @@
 #include "foundation/math/vec.h"
 #include "game/weapons/projectiles/projectile_messages.h"
 
+class Actor;
 class Firearm;
+struct WeaponHolder;
+
+// The body that holds the weapons: the holder's Actor, else its
+// Character's body; null without either (or without a holder).
+Actor* WeaponHolder_Body(const WeaponHolder* h);
 
 // Bones: 0 fires from the camera; the weapon's muzzle on the owner's model,
 // the default muzzle bone, the player's aim-assist bone and the hit box the

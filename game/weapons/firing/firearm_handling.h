@@ -12,6 +12,7 @@
 
 #include "foundation/math/vec.h"
 
+class EntityCore;
 class Firearm;
 
 // The firearm's flag word bit set while the scoped preview ends on a hit.
@@ -103,7 +104,7 @@ void Firearm_UpdateReloadClip(Firearm* f, float dt);
 // 20 degrees of the bone's x axis. True when the event was taken.
 bool Firearm_UpdateSpentCases(Firearm* f);
 
-// ---- the nearby-target counter of the bullet Parts ----------------------------
+// ---- the nearby-target counter of the bullet camera (nearby_targets.cpp) -------
 // Live characters (first count) and vehicle bodies (second count) whose
 // model bounds reach within the radius of the centre; the ignored id is
 // skipped, and tanks only with admitTanks. Each counted entity adds the
@@ -117,6 +118,9 @@ struct NearbyTargets {
   float scoreSum = 0.0f;
 };
 void NearbyTargets_Visit(NearbyTargets* counter, uint32_t entityId);
+// The `Score` of the entity's own blueprint entry; 0 without one (or
+// without the entity).
+float NearbyTargets_Score(const EntityCore* o);
 
 // "Corvane.Weapon.ShowBulletPath", "Corvane.Weapon.BulletPathLifetime" and
 // "Corvane.Weapon.EnableBulletCam"; registering twice keeps the first.

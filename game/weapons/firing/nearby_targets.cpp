@@ -1,5 +1,5 @@
-// The nearby-target counter: the bullet Parts visit the entities around a
-// point and count the live characters and vehicle bodies whose model
+// The nearby-target counter: the bullet camera visits the entities around a
+// point and counts the live characters and vehicle bodies whose model
 // bounds reach the point's radius, summing their blueprints' scores.
 #include <cmath>
 
@@ -28,12 +28,13 @@ bool NearbyTargetReaches(const NearbyTargets* c, GameObject* o) {
   return std::isfinite(d) && d - Vec3_Length(half) <= c->radius;
 }
 
-float NearbyTargetScore(const EntityCore* o) {
+}  // namespace
+
+float NearbyTargets_Score(const EntityCore* o) {
   static const uint32_t kScoreKey = NameHash_Compute("Score");
-  const AttribSet* set = Blueprint_FindProperty(o->blueprintEntry, o->blueprintKey);
+  const AttribSet* set = o ? Blueprint_FindProperty(o->blueprintEntry, o->blueprintKey) : nullptr;
   return set ? AttribSet_GetFloat(set, kScoreKey, 0.0f) : 0.0f;
 }
-}  // namespace
 
 void NearbyTargets_Visit(NearbyTargets* c, uint32_t id) {
   if (!c || id == c->ignoreId) return;
@@ -43,7 +44,7 @@ void NearbyTargets_Visit(NearbyTargets* c, uint32_t id) {
     Actor* a = static_cast<Actor*>(found);
     if (a->GetHealth() > 0.0f && !Actor_IsDead(a) && NearbyTargetReaches(c, a)) {
       ++c->characters;
-      c->scoreSum += NearbyTargetScore(a);
+      c->scoreSum += NearbyTargets_Score(a);
     }
     return;
   }
@@ -55,5 +56,5 @@ void NearbyTargets_Visit(NearbyTargets* c, uint32_t id) {
   if (!(body->GetHealth() > 0.0f) || EntityCore_IsPending(body) || (set && set->listIterations != 0)) return;
   if (!NearbyTargetReaches(c, body)) return;
   ++c->vehicles;
-  c->scoreSum += NearbyTargetScore(body);
+  c->scoreSum += NearbyTargets_Score(body);
 }
