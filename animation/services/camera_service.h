@@ -54,7 +54,12 @@ class CameraService {
   // The current camera's frustum test; true without a camera.
   virtual bool Camera_SphereInFrustum(const Vec3& /*centre*/, float /*radius*/) { return true; }
   // The bullet-camera director's draw step of every live player manager.
+  // The bullet-camera director's draw step of every live player manager:
+  // the bullet model placed for the frame, after the entities' update.
   virtual void BulletCam_DrawStep() {}
+  // The director's X-ray view, once a frame while it is the local player
+  // manager's camera (after the view was driven).
+  virtual void BulletCam_UpdateXRayView() {}
   // ---- the player camera of a player-controlled body: made with the
   // body's GUID (null while the cameras are absent), destroyed, and placed
   // (its stored and previous positions) after a respawn.

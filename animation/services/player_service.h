@@ -109,6 +109,9 @@ class PlayerService {
   // The local player's controller re-reads its settings from the profile;
   // false without a local player or controller.
   virtual bool LocalController_ReadSettings() { return false; }
+  // The end of a bullet-camera shot: the local controller's input bindings
+  // reloaded when they changed while the shot ran (nothing otherwise).
+  virtual void LocalController_RefreshBindingsIfChanged() {}
   // The local player manager's 32-bit entity id (999 without one) and the
   // tag of the delayed messages it holds back while its second progress
   // counter is below the first.

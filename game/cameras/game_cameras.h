@@ -55,6 +55,8 @@ class GameCameraService : public CameraService {
   // ---- the bullet camera (bulletcam/): the local player manager's
   // director, its shots, times and time scale, and the end of its sequence.
   void BulletCam_CreateDirector() override;
+  void BulletCam_DrawStep() override;
+  void BulletCam_UpdateXRayView() override;
   void BulletCam_DestroyDirector() override;
   bool BulletCam_ShotsQueued() override;
   bool BulletCam_ShotTimes(float* elapsed, float* remaining) override;

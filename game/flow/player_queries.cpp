@@ -214,7 +214,11 @@ void PlayerInfoStore_Clear() {
 
 namespace {
 bool g_controllerResetEnabled = true;
+bool g_hudOverride = false;
 }  // namespace
 
 void Game_SetControllerResetEnabled(bool on) { g_controllerResetEnabled = on; }
 bool Game_IsControllerResetEnabled() { return g_controllerResetEnabled; }
+
+void Game_SetHudOverride(bool on) { g_hudOverride = on; }
+bool Game_IsHudOverride() { return g_hudOverride; }

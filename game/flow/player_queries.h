@@ -57,3 +57,9 @@ void PlayerInfoStore_Clear();
 // player's controls survive the shot.
 void Game_SetControllerResetEnabled(bool on);
 bool Game_IsControllerResetEnabled();
+
+// ---- the game's HUD override flag (clear by default): while it is set the
+// end of a bullet-camera shot does not bring the HUD back (whoever set it
+// shows the HUD itself).
+void Game_SetHudOverride(bool on);
+bool Game_IsHudOverride();

@@ -2,6 +2,7 @@
 // the characters' one, and its input answers the shell's questions.
 #include "game/player/game_player.h"
 
+#include "animation/services/camera_service.h"
 #include "app/input/input_context.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
@@ -74,8 +75,20 @@ void GamePlayerService::PlayerControllers_Update() {
 
 bool GamePlayerService::LocalController_ReadSettings() {
   if (!g_localController) return false;
+  // A running bullet-camera shot keeps the contexts it reads (its skip
+  // action); the shot's end reloads them.
+  if (CameraService_Get()->BulletCam_ShotsQueued()) {
+    g_localController->bindingsChanged = 1;
+    return true;
+  }
   PlayerController_RefreshSettings(g_localController);
   return true;
+}
+
+void GamePlayerService::LocalController_RefreshBindingsIfChanged() {
+  if (!g_localController || !g_localController->bindingsChanged) return;
+  g_localController->bindingsChanged = 0;
+  PlayerController_RefreshSettings(g_localController);
 }
 
 void GamePlayerService::RegisterControllerVariables() { PlayerController_RegisterVariables(); }

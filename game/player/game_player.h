@@ -22,6 +22,7 @@ class GamePlayerService : public CharactersPlayerService {
   bool LocalPlayer_MoveInput(uint32_t bodyId, float* lengthSq) override;
   void PlayerControllers_Update() override;
   bool LocalController_ReadSettings() override;
+  void LocalController_RefreshBindingsIfChanged() override;
   void RegisterControllerVariables() override;
   // ---- the saved input state ("inpt")
   void WriteInputStateBody(ChunkWriter* writer) override;

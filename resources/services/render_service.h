@@ -206,6 +206,10 @@ class EffectService {
   virtual void FSFXPresetMix_Activate(uint32_t /*presetId*/, float /*weight*/, float /*fadeSeconds*/) {}
   // The global kill-camera marker (a full-screen preset name hash; 0 clear).
   virtual void KillCamMarker_Set(uint32_t /*presetKey*/) {}
+  // The effect layer override hook (the global object whose wanted effect
+  // instances draw in layer 3) deleted and its global pointer cleared, when
+  // one exists; the end of a bullet-camera shot asks for it.
+  virtual void EffectLayerOverride_Destroy() {}
   // The effect events' character hook (entity id, two values, a float);
   // null removes it.
   virtual void SetCharacterEventHook(bool (*/*hook*/)(uint32_t, uint32_t, uint32_t, float)) {}

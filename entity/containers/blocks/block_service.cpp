@@ -176,6 +176,12 @@ class BlockService : public ContainerService {
     ContainerObject_WakeBodies(guid);
     if (Container* c = Container_FromGuid(guid)) Container_WakeBodies(c);
   }
+  void SetBulletCamFlag(EntityGuid guid, bool on) override {
+    Container* c = Container_FromGuid(guid);
+    if (!c) return;
+    if (on) c->flags |= kContainerBulletCam;
+    else c->flags &= ~kContainerBulletCam;
+  }
   void AttachComponentTree(PhysicalTreeLink* link, uint32_t definitionId, const StateVector* initial) override {
     PhysicalObject_AttachComponentTree(link, definitionId, initial);
   }

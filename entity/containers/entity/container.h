@@ -49,6 +49,8 @@ constexpr uint32_t kContainerHeld = 1u << 7;
 constexpr uint32_t kContainerHasHealth = 1u << 8;
 constexpr uint32_t kContainerStoredFlag9 = 1u << 9;
 constexpr uint32_t kContainerStoredFlag10 = 1u << 10;
+// Set while a bullet-camera shot shows the container (not stored).
+constexpr uint32_t kContainerBulletCam = 1u << 11;
 
 // Entity messages of class 83.
 constexpr uint16_t kContainerMsgDestroy = 2;

@@ -95,6 +95,8 @@ class ContainerService {
   virtual bool DetachObject(RuntimeObject* /*container*/, ObjectModel* /*mesh*/) { return false; }
   virtual int32_t BonePartHandleId(RuntimeObject* /*container*/, uint32_t /*boneHash*/) { return -1; }
   virtual void WakeBodies(EntityGuid /*container*/) {}
+  // The container's bullet-camera flag: set while a shot shows it.
+  virtual void SetBulletCamFlag(EntityGuid /*container*/, bool /*on*/) {}
   // Every part body of the container ignores the physics handle.
   virtual void SetPartsIgnoreHandle(EntityGuid /*container*/, int32_t /*handleId*/) {}
   // A dynamic container entity, or 999.

@@ -1,7 +1,10 @@
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 
 #include "animation/services/player_service.h"
+#include "app/console_registry.h"
 #include "app/input/player_input.h"
+#include "entity/objects/services/object_services.h"
+#include "entity/players/player_entity.h"
 #include "foundation/spatial/spline.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/bulletcam/bullet_cam_clear_arc.h"
@@ -14,12 +17,16 @@
 #include "game/characters/actor/actor_bullet_cam.h"
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/actor/actor_hit_reactions.h"
+#include "game/characters/character/character.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/entities/base/game_entity_body.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "game/weapons/damage/damage_records.h"
+#include "network/base/net_game.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 #include "resources/services/renderer_services.h"
@@ -30,6 +37,21 @@ float g_bulletCamTimeScale = 1.0f;
 
 // The skip action of the bullet camera.
 constexpr uint32_t kActionSkipBulletCam = 20;
+
+// A player's Character: the id names it, or the player's PLAYERINFO entity
+// whose controlled id does.
+Character* EndShotPlayerCharacter(uint32_t playerId) {
+  if (playerId == 999) return nullptr;
+  if (Character* c = CharacterRegistry_Find(playerId)) return c;
+  Entity* info = PlayerInfoRegistry_Find(playerId, true);
+  return info ? CharacterRegistry_Find(static_cast<PlayerEntityBase*>(info)->playerId) : nullptr;
+}
+
+// The bullet-camera hold time of a player's Character (the damage-free
+// delay the shot's message 32902 extended) back at its base.
+void EndShotResetHoldTime(uint32_t playerId) {
+  if (Character* c = EndShotPlayerCharacter(playerId)) c->reviveDelay = c->tuning1;
+}
 }  // namespace
 
 BulletCamDirector::BulletCamDirector() {
@@ -207,8 +229,6 @@ void BulletCamDirector_Update(BulletCamDirector* d) {
     BulletCamDirector_PlaySoundAt(d->crossingSound, &d->crossingVoice, d->bulletPosition);
   BulletCamDirector_WalkPath(d);
   BulletCamDirector_FreeDetachedPieces(d);
-  BulletCamDirector_UpdateBulletModel(d);
-  BulletCamDirector_UpdateXRayView(d);
 }
 
 void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
@@ -218,6 +238,11 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
   // 1. Photo mode ends with the shot.
   RendererServices* renderer = Renderer_Services();
   if (renderer->PhotoMode_IsActive()) renderer->PhotoMode_Leave();
+  // 2. The host gives the players' hold times back their base.
+  if (restore && NetGame_IsHost()) {
+    EndShotResetHoldTime(Game_GetLocalPlayerId());
+    if (d->sharedShot) EndShotResetHoldTime(Game_GetPartnerPlayerId());
+  }
   // 3. The shot's full-screen effect fades out.
   EffectService* fx = EffectService_Get();
   if (d->fxPreset) fx->FSFXPresetMix_Activate(d->fxPreset, 0.0f, d->fxFadeOut);
@@ -238,9 +263,10 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
   d->shotCount = d->currentShot = 0;
   // 6. Sounds; 7. the X-ray view.
   BulletCamDirector_StopSounds(d);
+  fx->EffectLayerOverride_Destroy();
   d->organListReplaced = d->organShowsPiece = 0;
   BulletCamDirector_ClearXRay(d);
-  EffectService_Get()->KillCamMarker_Set(0);
+  fx->KillCamMarker_Set(0);
   // 8. The victims: deaths the replay did not reach yet are applied, every
   // hold ends, and the points' hit details are freed (their pointers
   // cleared, so that destroying the points later frees nothing twice).
@@ -256,6 +282,10 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
           if (!Actor_IsDying(a)) a->flags |= kActorFlagDeathReactionSent;
         }
         Actor_EndBulletCamHold(a);
+      } else if (RuntimeObject* vehicle = VehicleBodyRegistry_Find(e.word)) {
+        static_cast<GameEntityBody*>(vehicle)->ReleaseHold();
+      } else if (Container_FindByGuid(e.word, true)) {
+        Containers_Service()->SetBulletCamFlag(e.word, false);
       }
     }
     BulletPathEvent_Destroy(&e);
@@ -270,8 +300,18 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
   BulletCamDirector_ClearTarget(d);
   // 12. Time runs again.
   g_bulletCamTimeScale = 1.0f;
-  // 13. The HUD the start hid comes back: the in-game HUD page.
-  if (ranSequence) HudService_Get()->InGamePage_Request(0, 0);
+  // 13. The HUD the start hid comes back once no shot runs any more,
+  // unless the game or the HUD keeps it hidden.
+  const BulletCamDirector* local = BulletCamDirector_Local();
+  const bool idle = !PlayerService_Get()->LocalPlayerManagerExists() || !local || !BulletCamDirector_Busy(local);
+  HudService* hud = HudService_Get();
+  if (ranSequence && idle && !Game_IsHudOverride() && !hud->Hud_SuppressedAfterShot()) {
+    Console_SetBoolVariable("Corvane.HUD.Enable", true);
+    hud->InGamePage_Request(0, 0);
+    hud->Hud_RestoreSavedState();
+  }
+  // 14. Settings changed during the shot reach the controller now.
+  PlayerService_Get()->LocalController_RefreshBindingsIfChanged();
   d->sharedShot = 0;
   d->ending = 0;
 }

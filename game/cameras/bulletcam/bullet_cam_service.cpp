@@ -2,12 +2,22 @@
 // manager's director.
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/bulletcam/bullet_cam_record.h"
+#include "game/cameras/bulletcam/bullet_cam_xray.h"
 #include "game/cameras/game_cameras.h"
 #include "game/characters/actor/actor.h"
 #include "resources/blueprint.h"
 
 void GameCameraService::BulletCam_CreateDirector() { BulletCamDirector_CreateLocal(); }
 void GameCameraService::BulletCam_DestroyDirector() { BulletCamDirector_DestroyLocal(); }
+
+// The game frame's draw step places the bullet model after the entities'
+// update; the player manager's step after the view the X-ray view.
+void GameCameraService::BulletCam_DrawStep() {
+  if (BulletCamDirector* d = BulletCamDirector_Local()) BulletCamDirector_UpdateBulletModel(d);
+}
+void GameCameraService::BulletCam_UpdateXRayView() {
+  if (BulletCamDirector* d = BulletCamDirector_Local()) BulletCamDirector_UpdateXRayView(d);
+}
 
 bool GameCameraService::BulletCam_ShotsQueued() {
   const BulletCamDirector* d = BulletCamDirector_Local();

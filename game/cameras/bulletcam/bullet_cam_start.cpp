@@ -6,6 +6,7 @@
 
 #include "animation/services/player_service.h"
 #include "app/console.h"
+#include "app/console_registry.h"
 #include "foundation/math/quat.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/random.h"
@@ -333,12 +334,15 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
       if (!record) StartSendVictimPlace(e.word, shooterId, at, rotation);
       characterHit = true;
     } else if (RuntimeObject* vehicle = VehicleBodyRegistry_Find(e.word)) {
-      // A vehicle is placed at the hit only when it is the target.
+      // A vehicle is held where it stands, and placed at the hit when it is
+      // the target.
       GameEntityBody* body = static_cast<GameEntityBody*>(vehicle);
-      if (e.flags & kBulletPathTargetBit)
-        body->SetTransform(StartHoldPoint(e, body->GetPosition()), body->GetOrientation());
+      const bool move = (e.flags & kBulletPathTargetBit) != 0;
+      body->AcquireHold(move ? StartHoldPoint(e, body->GetPosition()) : body->GetPosition(), body->GetOrientation(),
+                        move);
     } else if (Container_FindByGuid(e.word, true)) {
       Containers_Service()->WakeBodies(e.word);
+      Containers_Service()->SetBulletCamFlag(e.word, true);
     }
     if (targetIndex < 0 && (e.flags & kBulletPathTargetBit)) targetIndex = int32_t(i);
   }
@@ -436,6 +440,7 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
     return;
   }
   // 17. The HUD and the pages that would cover the shot.
+  Console_SetBoolVariable("Corvane.HUD.Enable", false);
   HudService_Get()->HideInGamePages();
   GuiService* gui = GuiService_Get();
   for (uint32_t page : kPageClosedAtStart)

@@ -9,8 +9,18 @@
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/bulletcam/bullet_cam_path.h"
 #include "game/cameras/bulletcam/bullet_cam_view.h"
+#include "game/characters/character/character.h"
+#include "physics/bodies/physics_handle.h"
 
 namespace {
+// The shooter's collision id: his body's, else his Character's physics
+// handle (a shooter whose body reports none).
+int32_t FlightOrbitShooterCollisionId(uint32_t shooter) {
+  const int32_t id = BulletCam_CollisionIdOf(shooter);
+  if (id != -1) return id;
+  const Character* c = CharacterRegistry_Find(shooter);
+  return c && c->handle ? c->handle->bodyId : -1;
+}
 constexpr uint32_t kOrbitAngleStart = 0x9ee8aaccu;
 constexpr uint32_t kOrbitAngleEnd = 0x5be556feu;
 constexpr uint32_t kOrbitWeaveAngle = 0xf33ca6adu;
@@ -157,7 +167,7 @@ bool FlightOrbitShot::Prepare(const BulletPathEvent* events, uint32_t first, uin
   float marks[kFlightOrbitMaxWeaves + 2];
   for (uint32_t k = 0; k <= n + 1; ++k) marks[k] = pathStart + float(2 * k + 1) * m;
   // 4.
-  shooterCollisionId = director ? BulletCam_CollisionIdOf(director->shooterId) : -1;
+  shooterCollisionId = director ? FlightOrbitShooterCollisionId(director->shooterId) : -1;
   targetCollisionId = BulletCam_CollisionIdOf(events[e].word);
   // 5. The weave test flattens the weave where the camera would be blocked.
   bool secondPass = false;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "animation/services/player_service.h"
 #include "foundation/text/name_hash.h"
@@ -28,6 +29,8 @@
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/player_queries.h"
+#include "entity/objects/services/object_model.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -328,6 +331,35 @@ TEST_F(BulletCamStartTest, ARefusedBuildIsRetriedMirroredThenWithHalfTheScore) {
   EXPECT_EQ(hooks.sent[0].payload[6], 1.0f);
 }
 
+// The shooter is held where his model stands: a mirrored retry mirrors the
+// view through his model's vertical plane, not his body's.
+TEST_F(BulletCamStartTest, TheRetriesMirrorThroughTheShootersModelFrame) {
+  AttribWriterSet& seq = Sequence();
+  Rules::Hash(seq, "travel.01", NameHash_Compute("Mirrored"));
+  r.Phase("Mirrored", kTravelKind, 2.0f);
+  r.Load();
+  Actor* shooter = Body(7100);
+  Body(7200);
+  for (bool withModel : {false, true}) {
+    if (withModel) {
+      ObjectModel* model = new ObjectModel(0);  // the body's from here on
+      Matrix3_FromDirection(&model->rotation, Vec3{1, 0, 0});
+      shooter->renderModel.modelInstance = model;
+    }
+    Start(10.0f);
+    ASSERT_TRUE(BulletCamDirector_Busy(director));
+    EXPECT_TRUE(director->mirrored);
+    EXPECT_TRUE(Actor_IsBulletCamHeld(shooter));
+    EXPECT_TRUE(Game_IsControllerResetEnabled()) << "the teleport reset is back after the hold";
+    // The view back toward the shooter, (0, 0, -1), mirrored: through the
+    // body's plane x = 0 it stays, through the model's (turned a quarter)
+    // it turns round.
+    EXPECT_NEAR(director->targetViewDirection.z, withModel ? 1.0f : -1.0f, 1e-5f);
+    BulletCam_EndShot(director, false);
+    EXPECT_FALSE(Actor_IsBulletCamHeld(shooter));
+  }
+}
+
 TEST_F(BulletCamStartTest, ThreeSelectionsEachStraightAndMirroredOneForAReplay) {
   AttribWriterSet& seq = Sequence();
   Rules::Hash(seq, "travel.01", NameHash_Compute("Refuses"));
@@ -520,11 +552,25 @@ TEST_F(BulletCamStartTest, AReplayedSharedShotPlaysTheSendersChoices) {
 
 namespace bullet_cam_start_test {
 
+// A vehicle body's counted hold: placed at the first (or a forced) one.
+class HoldingVehicle : public GameEntityBody {
+ public:
+  HoldingVehicle(uint32_t guid) : GameEntityBody(0x7101, guid) {}
+  void AcquireHold(const Vec3& position, const Matrix3& orientation, bool force) override {
+    held = 1;
+    if (++holds == 1 || force) SetTransform(position, orientation);
+  }
+  void ReleaseHold() override {
+    if (holds && --holds == 0) held = 0;
+  }
+  int holds = 0;
+};
+
 TEST_F(BulletCamStartTest, AVehicleTargetIsPlacedAtItsHitAndAnotherVehicleStays) {
   OneTravelPhase();
   Body(7100);
-  GameEntityBody* passed = new GameEntityBody(0x7101, 9301);
-  GameEntityBody* target = new GameEntityBody(0x7101, 9302);
+  HoldingVehicle* passed = new HoldingVehicle(9301);
+  HoldingVehicle* target = new HoldingVehicle(9302);
   passed->SetTransform(Vec3{0, 0, 20}, Matrix3_Identity());
   target->SetTransform(Vec3{0, 0, 41}, Matrix3_Identity());
   ASSERT_TRUE(EntitySet_InsertRuntimeUnique(VehicleBodyRegistry(), passed));
@@ -547,7 +593,13 @@ TEST_F(BulletCamStartTest, AVehicleTargetIsPlacedAtItsHitAndAnotherVehicleStays)
   EXPECT_FLOAT_EQ(t.x, 1.5f) << "the target stands at its hit";
   EXPECT_FLOAT_EQ(t.z, 40.0f);
   EXPECT_FLOAT_EQ(p.x, 0.0f) << "a vehicle passed on the way stays";
+  EXPECT_FLOAT_EQ(p.z, 20.0f);
+  EXPECT_EQ(passed->holds, 1) << "both are held while the shot shows them";
+  EXPECT_EQ(target->holds, 1);
   BulletCam_EndShot(director, false);
+  EXPECT_EQ(passed->holds, 0) << "the end lets both go";
+  EXPECT_EQ(target->holds, 0);
+  EXPECT_FALSE(target->held);
   for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
   EntitySet_RemoveRuntime(VehicleBodyRegistry(), passed);
   EntitySet_RemoveRuntime(VehicleBodyRegistry(), target);
@@ -561,10 +613,12 @@ class WakingContainers : public ContainerService {
     return guid == 9501 && liveOnly ? reinterpret_cast<RuntimeObject*>(this) : nullptr;
   }
   void WakeBodies(EntityGuid guid) override { woken.push_back(guid); }
+  void SetBulletCamFlag(EntityGuid guid, bool on) override { flags.push_back({guid, on}); }
   std::vector<uint32_t> woken;
+  std::vector<std::pair<uint32_t, bool>> flags;
 };
 
-TEST_F(BulletCamStartTest, AContainerTheBulletMetIsWoken) {
+TEST_F(BulletCamStartTest, AContainerTheBulletMetIsWokenAndFlaggedForTheShot) {
   OneTravelPhase();
   Body(7100);
   Body(7200);
@@ -575,10 +629,13 @@ TEST_F(BulletCamStartTest, AContainerTheBulletMetIsWoken) {
                                        Point(kBulletPathEntityEntry, Vec3{0, 0, 40}, 7200, kBulletPathTargetBit)};
   BulletCamDirector_StartShot(director, path.data(), uint32_t(path.size()), 7100, 0, RuleSet(), 10.0f, true,
                               nullptr);
-  Containers_SetService(nullptr);
   EXPECT_TRUE(BulletCamDirector_Busy(director));
   EXPECT_EQ(containers.woken, std::vector<uint32_t>{9501});
+  using Flag = std::pair<uint32_t, bool>;
+  EXPECT_EQ(containers.flags, (std::vector<Flag>{{9501, true}}));
   BulletCam_EndShot(director, false);
+  EXPECT_EQ(containers.flags, (std::vector<Flag>{{9501, true}, {9501, false}})) << "cleared by the end";
+  Containers_SetService(nullptr);
   for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
 }
 

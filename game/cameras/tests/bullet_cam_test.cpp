@@ -23,6 +23,10 @@
 #include "game/characters/actor/actor_bullet_cam.h"
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/character/character.h"
+#include "app/console_registry.h"
+#include "game/flow/player_queries.h"
+#include "game/flow/services/hud_service.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
@@ -83,7 +87,9 @@ class CamPlayer : public PlayerService {
   uint32_t LocalPlayerEntityId() override { return 5000; }
   PlayerController* LocalPlayer_Controller() override { return reinterpret_cast<PlayerController*>(&skip); }
   float Controller_ActionValue(PlayerController*, uint32_t slot) override { return slot == 20 ? skip : 0.0f; }
+  void LocalController_RefreshBindingsIfChanged() override { ++bindingRefreshes; }
   float skip = 0.0f;
+  int bindingRefreshes = 0;
 };
 
 class CamRules : public MpService {
@@ -450,6 +456,100 @@ TEST_F(BulletCamTest, TheEndFreesEachHitDetailOnce) {
   BulletCam_EndShot(director, true);
   EXPECT_EQ(director->path[1].detail, nullptr) << "the destructor must not free it again";
   EXPECT_EQ(victim->flags & kActorBulletCamEndFlags, 0u) << "the victim's pending death played, its hold ended";
+}
+
+// ---- the rest of the end: hold times, the effect hook, the HUD, bindings
+
+class CamEndHud : public HudService {
+ public:
+  void InGamePage_Request(uint32_t page, int32_t) override { pages.push_back(page); }
+  bool Hud_SuppressedAfterShot() override { return suppressed; }
+  void Hud_RestoreSavedState() override { ++restores; }
+  std::vector<uint32_t> pages;
+  int restores = 0;
+  bool suppressed = false;
+};
+
+class CamEndEffects : public EffectService {
+ public:
+  void EffectLayerOverride_Destroy() override { ++overrideDestroyed; }
+  void KillCamMarker_Set(uint32_t key) override { markers.push_back(key); }
+  int overrideDestroyed = 0;
+  std::vector<uint32_t> markers;
+};
+
+// The session's two players: the local one and the partner.
+class CamEndPlayers : public GameEntityService {
+ public:
+  uint32_t NetPlayerRecords_Count() override { return 2; }
+  bool NetPlayerRecords_At(uint32_t index, NetPlayerRecordView* out) override {
+    out->entityId = index == 0 ? 5000 : 6000;
+    return true;
+  }
+};
+
+TEST_F(BulletCamTest, TheEndGivesHoldTimesTheirBaseOnTheHostAndTheHudComesBack) {
+  CamEndHud hud;
+  CamEndEffects effects;
+  CamEndPlayers players;
+  HudService_Install(&hud);
+  EffectService_Set(&effects);
+  GameEntityService_Install(&players);
+  bool hudEnabled = true;
+  Console_RegisterVariable(u"Corvane.HUD.Enable", kConsoleVarBool, ConsoleVarDesc_Bool(&hudEnabled), 0, false);
+  Character* local = new Character(5000);
+  Character* partner = new Character(6000);
+  struct Row {
+    bool restore, host, shared, override, suppressed;
+    float localDelay, partnerDelay;
+    bool hudBack;
+  };
+  const Row rows[] = {
+      {true, true, true, false, false, 1.0f, 1.0f, true},     // the host, a shared shot: both players
+      {true, true, false, false, false, 1.0f, 9.0f, true},    // an unshared one: the local player only
+      {true, false, true, false, false, 9.0f, 9.0f, true},    // not the host: the hold times stay
+      {false, true, true, false, false, 9.0f, 9.0f, true},    // no restore: they stay
+      {true, true, true, true, false, 1.0f, 1.0f, false},     // the game's override keeps the HUD hidden
+      {true, true, true, false, true, 1.0f, 1.0f, false},     // so does the HUD's suppression flag
+  };
+  for (const Row& r : rows) {
+    local->reviveDelay = partner->reviveDelay = 9.0f;
+    NetGame_Get()->host = r.host;
+    Game_SetHudOverride(r.override);
+    hud.suppressed = r.suppressed;
+    hud.pages.clear();
+    hud.restores = 0;
+    effects.overrideDestroyed = 0;
+    effects.markers.clear();
+    player.bindingRefreshes = 0;
+    hudEnabled = false;
+    Queue("end", 1.0f);
+    Begin();
+    director->sharedShot = r.shared ? 1 : 0;
+    BulletCam_EndShot(director, r.restore);
+    EXPECT_EQ(local->reviveDelay, r.localDelay);
+    EXPECT_EQ(partner->reviveDelay, r.partnerDelay);
+    EXPECT_EQ(effects.overrideDestroyed, 1) << "the effect layer override hook goes with the shot";
+    EXPECT_EQ(effects.markers, std::vector<uint32_t>{0}) << "the kill-camera marker is cleared";
+    EXPECT_EQ(hud.pages, r.hudBack ? std::vector<uint32_t>{0} : std::vector<uint32_t>{});
+    EXPECT_EQ(hud.restores, r.hudBack ? 1 : 0);
+    EXPECT_EQ(hudEnabled, r.hudBack);
+    EXPECT_EQ(player.bindingRefreshes, 1);
+    EXPECT_EQ(director->sharedShot, 0);
+  }
+  // An idle director ending nothing leaves the HUD alone.
+  hud.pages.clear();
+  Game_SetHudOverride(false);
+  hud.suppressed = false;
+  BulletCam_EndShot(director, true);
+  EXPECT_TRUE(hud.pages.empty());
+  delete local;
+  delete partner;
+  Console_UnregisterVariable(u"Corvane.HUD.Enable");
+  NetGame_Get()->host = true;
+  GameEntityService_Install(nullptr);
+  EffectService_Set(nullptr);
+  HudService_Install(nullptr);
 }
 
 TEST_F(BulletCamTest, APointsBodyHitRecordComesFromThePath) {

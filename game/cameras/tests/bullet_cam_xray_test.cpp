@@ -14,7 +14,10 @@
 #include "game/cameras/bulletcam/bullet_cam_record.h"
 #include "game/cameras/bulletcam/bullet_cam_start.h"
 #include "game/cameras/bulletcam/bullet_cam_xray.h"
+#include "game/cameras/bulletcam/bullet_cam_shot.h"
 #include "game/cameras/bulletcam/impact_shot.h"
+#include "game/cameras/game_cameras.h"
+#include "resources/services/render_service.h"
 #include "game/cameras/tests/bullet_cam_test_support.h"
 #include "game/characters/actor/actor.h"
 #include "game/flow/levels/delayed_messages.h"
@@ -34,7 +37,17 @@ class XRayEntities : public GameEntityService {
   uint32_t Character_XRayModel(uint32_t guid) override { return guid == kTarget ? NameHash_Compute("xbody_xray") : 0; }
   bool Body_XRayCapable(uint32_t) override { return true; }
   void XRayState_Enable(uint32_t, const Vec3&, bool showsPiece) override { enabled.push_back(showsPiece); }
+  void XRayState_SetView(uint32_t guid, ObjectModel* reference, const Vec3&, const Vec3&, const Matrix3&,
+                         float strength) override {
+    views.push_back({guid, reference, strength});
+  }
+  struct View {
+    uint32_t guid;
+    ObjectModel* reference;
+    float strength;
+  };
   std::vector<bool> enabled;
+  std::vector<View> views;
 };
 
 class Achievements : public MpService {
@@ -225,6 +238,97 @@ TEST_F(BulletCamXRayTest, AnOrganShownAtStartHangsItsPieceWhenTheViewBegins) {
   EXPECT_EQ(d->organs[1].piece, nullptr);
   BulletCamDirector_DamageOrgan(d, 0);
   EXPECT_EQ(d->organs[0].piece->list.ids[0], kXRayPieceDamagedId);
+}
+
+// ---- the frame's bullet model and X-ray view, reached through the camera
+// service (the game frame's draw step and the player manager), not through
+// the director's own update.
+
+class ViewShot : public BulletCamShot {
+ public:
+  uint32_t TypeHash() const override { return 0x5eed0301u; }
+  void Init(const AttribSet*, const AttribSet*, const AttribSet*) override {}
+  void ComputeCamera(Vec3* bp, Vec3* bd, Vec3* cp, Matrix3* basis) override {
+    *bp = Vec3{0, 0, 2};
+    *bd = Vec3{0, 0, 1};
+    *cp = Vec3{1, 0, 0};
+    *basis = Matrix3_Identity();
+  }
+  void GetXRayView(Vec3* reference, Vec3* focus, Matrix3* frame, float* strength) override {
+    *reference = *focus = Vec3{0, 0, 0};
+    *frame = Matrix3_Identity();
+    *strength = 0.75f;
+  }
+  void AfterXRayView() override { ++afterViews; }
+  int afterViews = 0;
+};
+
+// The bullet model's tail bone sits half a unit behind it.
+class TailModel : public ObjectModel {
+ public:
+  TailModel() : ObjectModel(0) {}
+  bool FindBoneByHash(uint32_t bone, Matrix3* rotation, Vec3* at, uint32_t, int32_t) override {
+    if (bone != kBulletModelTrailBone) return false;
+    *rotation = this->rotation;
+    *at = Vec3_Add(position, Vec3{0, 0, -0.5f});
+    return true;
+  }
+};
+
+class TrailEffects : public EffectService {
+ public:
+  void SetEffectTransform(uint32_t id, const Vec3& at, const Matrix3&, uint32_t) override {
+    moves.push_back({id, at});
+  }
+  struct Move {
+    uint32_t id;
+    Vec3 at;
+  };
+  std::vector<Move> moves;
+};
+
+TEST_F(BulletCamXRayTest, TheBulletModelAndTheXRayViewFollowTheShotThroughTheCameraService) {
+  TrailEffects effects;
+  EffectService_Set(&effects);
+  ViewShot* shot = new ViewShot;
+  shot->duration = 1.0f;
+  ASSERT_TRUE(BulletCamDirector_QueueShot(d, shot));
+  shot->Start();
+  TailModel* model = new TailModel;  // the director's from here on
+  d->bulletModel = model;
+  d->trailEffectId = 55;
+  d->xrayEntityId = kTarget;
+  d->spinAngle = 0.5f;
+  d->Update();
+  EXPECT_TRUE(entities.views.empty()) << "the director's update leaves the X-ray view to the player manager";
+  EXPECT_EQ(model->position.z, 0.0f) << "and the bullet model to the game frame";
+  EXPECT_EQ(d->bulletPosition.z, 2.0f);
+  ASSERT_TRUE(d->exitShown) << "the bullet at z = 2 passed the exit";
+  d->exitShown = 0;  // back before it, for the trail
+
+  GameCameraService service;
+  service.BulletCam_UpdateXRayView();
+  ASSERT_EQ(entities.views.size(), 1u);
+  EXPECT_EQ(entities.views[0].guid, kTarget);
+  EXPECT_EQ(entities.views[0].reference, model) << "the bullet model is the view's reference model";
+  EXPECT_EQ(entities.views[0].strength, 0.75f);
+  EXPECT_EQ(shot->afterViews, 1);
+
+  service.BulletCam_DrawStep();
+  EXPECT_EQ(model->position.z, 2.0f);
+  EXPECT_NE(model->rotation.m[0][0], 1.0f) << "turned by the spin";
+  ASSERT_EQ(effects.moves.size(), 1u);
+  EXPECT_EQ(effects.moves[0].id, 55u);
+  EXPECT_EQ(effects.moves[0].at.z, 1.5f) << "the trail rides on the model's tail";
+  d->exitShown = 1;
+  service.BulletCam_DrawStep();
+  EXPECT_EQ(effects.moves.size(), 1u) << "not after the exit";
+
+  BulletCam_EndShot(d, false);
+  service.BulletCam_DrawStep();
+  service.BulletCam_UpdateXRayView();
+  EXPECT_EQ(entities.views.size(), 1u) << "nothing while idle";
+  EffectService_Set(nullptr);
 }
 
 }  // namespace bullet_cam_xray_test

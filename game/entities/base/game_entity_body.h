@@ -106,6 +106,11 @@ class GameEntityBody : public GameObject {
   // The move manager and its ObjectMove that play animation templates on
   // the body (object_move.h).
   virtual bool CreateObjectMove();
+  // The bullet camera's hold of a body it shows: the base sets and clears
+  // `held` without counting and leaves the body where it is; a vehicle body
+  // counts its holds and places itself at the first (or a forced) one.
+  virtual void AcquireHold(const Vec3& /*position*/, const Matrix3& /*orientation*/, bool /*force*/) { held = 1; }
+  virtual void ReleaseHold() { held = 0; }
 
   // ---- the runtime and game-object interfaces ----
   bool HandleMessage(NetMessage* message) override;

@@ -108,6 +108,11 @@ class HudService {
   virtual void HudScreen_FlushRequests() {}
   virtual void Hud_Reveal() {}
   virtual void InGamePage_Request(uint32_t /*page*/, int32_t /*argument*/) {}
+  // ---- the end of a bullet-camera shot: the HUD-suppression flag (set:
+  // the HUD stays hidden after the shot), and the HUD's saved state given
+  // back once the HUD is shown again.
+  virtual bool Hud_SuppressedAfterShot() { return false; }
+  virtual void Hud_RestoreSavedState() {}
   virtual bool HudPrompt_IsActive(uint32_t /*prompt*/) { return false; }
   virtual void HudPrompt_Push(uint32_t /*prompt*/) {}
   virtual bool HudOverlayLocked() { return false; }

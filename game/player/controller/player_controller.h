@@ -97,6 +97,9 @@ class PlayerController {
   float zoomReference = 0.0f;
   uint32_t pendingWeaponId = 0;
   float weaponSwitchDelay = 0.0f;
+  // The profile's settings changed while a bullet-camera shot ran: the
+  // bindings are reloaded when the shot ends.
+  uint8_t bindingsChanged = 0;
   uint8_t lookAtOn = 0;
   uint8_t forcedScope = 0;
   uint32_t lookAtTarget = kPlayerNone;

@@ -124,7 +124,11 @@ void LocalPlayerManager_Update() {
   // otherwise): the body's place is read from that history, so without it
   // the body would stand where it was bound whatever its physics did.
   if (body) Actor_UpdateNetSmoothing(body);
-  CameraService_Get()->ViewDriver_Step(body);
+  CameraService* camera = CameraService_Get();
+  camera->ViewDriver_Step(body);
+  // While the bullet-camera director is the manager's camera its X-ray
+  // view follows the frame's shot.
+  if (camera->BulletCam_ShotsQueued()) camera->BulletCam_UpdateXRayView();
 }
 
 // ---- the player service's answers

@@ -1,6 +1,7 @@
 // The local player manager: its controller from creation to teardown, the
 // body of the first player Character bound as the local player's (the
 // spawn), a body that goes let go, and no binding in a network game.
+#include "animation/services/camera_service.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_roles.h"
@@ -93,6 +94,45 @@ TEST_F(LocalPlayerManagerTest, ANetworkGameWaitsForItsSpawner) {
   LocalPlayerManager* m = LocalPlayerManager_Get();
   LocalPlayerManager_Create();
   EXPECT_EQ(LocalPlayerManager_Get(), m);
+}
+
+// While a bullet-camera shot runs the manager's frame ends with the shot's
+// X-ray view, and settings changed meanwhile reach the controller when the
+// shot's end asks for them.
+class ShotCameras : public CameraService {
+ public:
+  bool BulletCam_ShotsQueued() override { return running; }
+  void BulletCam_UpdateXRayView() override { ++xrayViews; }
+  bool running = false;
+  int xrayViews = 0;
+};
+
+TEST_F(LocalPlayerManagerTest, ARunningBulletCamShotGetsItsXRayViewAndDefersTheBindings) {
+  ShotCameras cameras;
+  CameraService_Install(&cameras);
+  LocalPlayerManager_Create();
+  LocalPlayerManager_Update();
+  EXPECT_EQ(cameras.xrayViews, 0) << "no shot, no X-ray view";
+  cameras.running = true;
+  LocalPlayerManager_Update();
+  EXPECT_EQ(cameras.xrayViews, 1);
+
+  PlayerController* pc = LocalPlayerManager_Get()->controller;
+  PlayerService* players = PlayerService_Get();
+  pc->currentContext = nullptr;
+  EXPECT_TRUE(players->LocalController_ReadSettings());
+  EXPECT_EQ(pc->currentContext, nullptr) << "the shot keeps the contexts it reads";
+  EXPECT_TRUE(pc->bindingsChanged);
+  cameras.running = false;
+  players->LocalController_RefreshBindingsIfChanged();
+  EXPECT_EQ(pc->currentContext, pc->gameplayContext) << "reloaded at the shot's end";
+  EXPECT_FALSE(pc->bindingsChanged);
+  pc->currentContext = nullptr;
+  players->LocalController_RefreshBindingsIfChanged();
+  EXPECT_EQ(pc->currentContext, nullptr) << "nothing changed, nothing reloaded";
+  EXPECT_TRUE(players->LocalController_ReadSettings());
+  EXPECT_EQ(pc->currentContext, pc->gameplayContext) << "without a shot the settings apply at once";
+  CameraService_Install(nullptr);
 }
 
 }  // namespace
