@@ -31,6 +31,8 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "entity/objects/services/object_model.h"
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -605,6 +607,39 @@ TEST_F(BulletCamStartTest, AVehicleTargetIsPlacedAtItsHitAndAnotherVehicleStays)
   EntitySet_RemoveRuntime(VehicleBodyRegistry(), target);
   delete passed;
   delete target;
+}
+
+// A peer's record poses the victims hit at points with both the target and
+// the kill bit from its snapshots, in order; other victims keep their pose.
+TEST_F(BulletCamStartTest, ARecordPosesTheTargetAndKillVictimsFromItsSnapshots) {
+  OneTravelPhase();
+  Body(7100);
+  Actor* posed = Body(7200);
+  Actor* passed = Body(7300);
+  for (Actor* a : {posed, passed}) {
+    a->animController = new CharAnimCtrl(a);        // the body's
+    a->animController->model = new ModelInstance;   // the controller's
+  }
+  BulletCamShotRecord record;
+  record.sequenceNumber = 1;
+  record.travelNumber = 1;
+  record.snapshotCount = 1;
+  record.snapshots[0].posture = 3;
+  record.snapshots[0].cellBlend = 0.25f;
+  std::vector<BulletPathEvent> path = {
+      Point(kBulletPathMuzzle, Vec3{0, 0, 0}), Point(kBulletPathEntityEntry, Vec3{0, 0, 20}, 7300),
+      Point(kBulletPathEntityEntry, Vec3{0, 0, 40}, 7200, kBulletPathTargetBit | kBulletPathKillBit)};
+  BulletCamDirector_StartShot(director, path.data(), uint32_t(path.size()), 7100, 0, RuleSet(), 10.0f, true,
+                              &record);
+  ASSERT_TRUE(BulletCamDirector_Busy(director));
+  EXPECT_EQ(posed->animController->posture, 3);
+  EXPECT_EQ(posed->animController->cellBlend, 0.25f);
+  EXPECT_TRUE(posed->animController->frozen) << "the sender's pose holds";
+  EXPECT_FALSE(passed->animController->frozen);
+  EXPECT_EQ(passed->animController->posture, 0);
+  EXPECT_TRUE(hooks.sent.empty()) << "a replay places nobody on other machines";
+  BulletCam_EndShot(director, false);
+  for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
 }
 
 class WakingContainers : public ContainerService {
