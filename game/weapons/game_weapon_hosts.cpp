@@ -8,6 +8,7 @@
 #include "animation/playback/blend_link.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
+#include "entity/objects/services/object_services.h"
 #include "foundation/streams/attrib_set.h"
 #include "resources/animation/animation.h"
 #include "foundation/text/name_hash.h"
@@ -91,6 +92,13 @@ bool GameWeaponFxHost::BoneVelocity(Firearm* weapon, void* model, uint32_t bone,
   Actor* a = OwnerActorOf(weapon);
   ModelInstance* body = a ? GameEntityService_Get()->ObjectTable_FindModelById(a->guid) : nullptr;
   return body && ModelInstance_GetBoneVelocity(body, bone, velocity);
+}
+
+bool GameWeaponFxHost::StartEffectAtBone(Firearm* weapon, void*, uint32_t effect, uint32_t, const Vec3& pos,
+                                         const Matrix3& rot, uint32_t flags, float, float) {
+  if (effect == 0) return false;
+  WeaponHolder* h = HolderOf(weapon);
+  return Fx_SpawnEffect(pos, rot, effect, flags, h ? h->ownerId : kEntityGuidNone) != 0;
 }
 
 uint32_t GameWeaponFxHost::ResolveCharAnim(Firearm* weapon, uint32_t key) {

@@ -29,6 +29,10 @@ class GameWeaponFxHost : public WeaponFxHost {
   // The weapon model's bone, else the owner body's.
   bool BoneTransform(Firearm* weapon, void* model, uint32_t bone, Vec3* pos, Matrix3* rot) override;
   bool BoneVelocity(Firearm* weapon, void* model, uint32_t bone, Vec3* velocity) override;
+  // The effect placed at the bone's transform, owned by the holder's owner
+  // (the flags are the effect's kind); false when none was made.
+  bool StartEffectAtBone(Firearm* weapon, void* model, uint32_t effect, uint32_t bone, const Vec3& pos,
+                         const Matrix3& rot, uint32_t flags, float scale, float value2) override;
   // The key in the weapon entry's `ActorAnims` table, by the actor's lookup.
   uint32_t ResolveCharAnim(Firearm* weapon, uint32_t key) override;
   // An overlay of the owner actor's animation controller (the delta as its

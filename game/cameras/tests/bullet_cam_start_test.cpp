@@ -27,6 +27,12 @@
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
+#include "game/weapons/firing/weapon_fx.h"
+#include "game/weapons/game_weapon_hosts.h"
+#include "game/weapons/items/weapon_actor_ops.h"
+#include "game/weapons/items/weapon_base.h"
+#include "game/weapons/items/weapon_holder.h"
+#include "resources/services/render_service.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
@@ -672,6 +678,101 @@ TEST_F(BulletCamStartTest, AContainerTheBulletMetIsWokenAndFlaggedForTheShot) {
   EXPECT_EQ(containers.flags, (std::vector<Flag>{{9501, true}, {9501, false}})) << "cleared by the end";
   Containers_SetService(nullptr);
   for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
+}
+
+}  // namespace bullet_cam_start_test
+
+// ---- the muzzle effect
+
+namespace bullet_cam_start_test {
+
+// The shooter's bones: each at its own place, facing +x.
+class BonedShooter : public WeaponActorOps {
+ public:
+  bool BoneTransform(Actor*, uint32_t bone, Vec3* position, Matrix3* rotation) override {
+    if (bone != kWeaponFxMuzzleBoneDefault && bone != kOwnBone) return false;
+    *position = bone == kOwnBone ? Vec3{1, 2, 3} : Vec3{-4, 5, 6};
+    Matrix3_FromDirection(rotation, Vec3{1, 0, 0});
+    return true;
+  }
+  static constexpr uint32_t kOwnBone = 0xb0e5u;
+};
+
+class MuzzleEffects : public EffectService {
+ public:
+  uint32_t Spawn(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
+                 uint32_t owner) override {
+    spawns.push_back({position, Matrix3_Column(orientation, 2), templateId, kind, owner});
+    return 31;
+  }
+  struct Made {
+    Vec3 position, forward;
+    uint32_t templateId, kind, owner;
+  };
+  std::vector<Made> spawns;
+};
+
+// The startup phase's muzzle effect starts at the muzzle bone of the
+// firearm in the shooter's "Weapon" slot: the presentation's own bone, else
+// the default one; an empty slot gets none.
+TEST_F(BulletCamStartTest, TheStartSpawnsTheMuzzleEffectAtTheShootersWeaponBone) {
+  constexpr uint32_t kMuzzleFlash = 0x3e11u, kGun = 0x2001u;
+  AttribWriterSet& seq = Sequence();
+  Rules::Hash(seq, "startup.01", NameHash_Compute("S"));
+  AttribWriterSet& phase = r.Set(r.phases, "S");
+  Rules::Hash(phase, "Type", kStartupKind);
+  Rules::Float(phase, "Duration", 1.0f);
+  phase.entries.push_back(AttribWriterEntry::Make(kPhaseMuzzleEffect, AttribWriterValue::Hash(kMuzzleFlash)));
+  r.Load();
+  Actor* shooter = Body(7100);
+  Body(7200);
+  BonedShooter bones;
+  MuzzleEffects effects;
+  WeaponActorOps_Install(&bones);
+  WeaponFxHost_Install(Weapons_FxHost());
+  EffectService_Set(&effects);
+  WeaponHolder* holder = WeaponHolder_Create();
+  holder->ownerId = shooter->guid;
+  holder->actor = shooter;
+  shooter->weaponHolder = holder;
+  WeaponSlot* slot = WeaponSlot_Create(holder, kWeaponGroupWeapon, 0, true);
+  Firearm* gun = new Firearm(slot, kGun);  // the slot's
+  struct Row {
+    bool presentation;
+    uint32_t defBone;
+    Vec3 at;
+  } rows[] = {{false, 0, {}}, {true, 0, {-4, 5, 6}}, {true, BonedShooter::kOwnBone, {1, 2, 3}}};
+  for (const Row& row : rows) {
+    effects.spawns.clear();
+    slot->currentItem = row.presentation ? kGun : 0;
+    if (row.presentation) {
+      gun->CreateFx();
+      static_cast<WeaponFx*>(gun->GetFx())->def->words[kFxWordMuzzleBone] = row.defBone;
+    }
+    Start(10.0f);
+    ASSERT_TRUE(BulletCamDirector_Busy(director));
+    EXPECT_EQ(director->muzzleEffect, kMuzzleFlash);
+    if (!row.presentation) {
+      EXPECT_TRUE(effects.spawns.empty()) << "no weapon in the slot, no muzzle effect";
+    } else {
+      ASSERT_EQ(effects.spawns.size(), 1u) << row.defBone;
+      const MuzzleEffects::Made& m = effects.spawns[0];
+      EXPECT_EQ(m.templateId, kMuzzleFlash);
+      EXPECT_FLOAT_EQ(m.position.x, row.at.x) << row.defBone;
+      EXPECT_FLOAT_EQ(m.position.y, row.at.y);
+      EXPECT_FLOAT_EQ(m.position.z, row.at.z);
+      EXPECT_NEAR(m.forward.x, 1.0f, 1e-6f) << "turned as the bone is";
+      EXPECT_EQ(m.kind, 15u) << "the owner's body is not local";
+      EXPECT_EQ(m.owner, shooter->guid);
+    }
+    BulletCam_EndShot(director, false);
+  }
+  shooter->weaponHolder = nullptr;
+  WeaponHolder_Free(holder);
+  WeaponFxDefCache_Clear();
+  EffectService_Set(nullptr);
+  WeaponFxHost_Install(nullptr);
+  WeaponActorOps_Install(nullptr);
 }
 
 }  // namespace bullet_cam_start_test
