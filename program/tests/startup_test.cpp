@@ -976,6 +976,8 @@ const InstalledCheck kInstalled[] = {
        hitScenery = hitScenery && SceneService_Get()->InstancesRayCast(q, &hit) && hit.distance == 4.0f;
        Instances_Unload();
        return hitScenery && PlaceFilled("RenderWorld_Init") && PlaceFilled("InstancedScenery_Init") &&
+              PlaceFilled("Shadows_CreateResources") &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "Shadows_ReleaseResources", [] {}) &&
               StageFilled(kStageListUpdate, kShadowCascadesBeginKey) &&
               StageFilled(kStageListUpdate, kInstancesBeginFrameKey) && StageFilled(kStageListFirst, kInstancesDrawKey) &&
               HandlerFor("INST") && Console_FindVariable(u"Render.Instances.Trace") != nullptr;

@@ -76,6 +76,7 @@ class RenderSceneService final : public SceneService {
     ShadowLight_Set(light, parameter, shadowDistance);
   }
   void ShadowCasters_Reset() override { ::ShadowCasters_Reset(); }
+  void Shadows_SetDetail(int32_t level) override { ShadowCascades_SetDetail(level); }
   // ---- deferred lighting and environment geometry: the renderer's start-up
   // of the light passes and the environment items' texture requests.
   void DeferredLighting_Init() override { ::DeferredLighting_Init(); }
@@ -219,6 +220,8 @@ void ShadowsAndInstancesBindSteps() {
 
 void RenderSceneShadows_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "RenderWorld_Init", &ShadowCascades_Init);
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "Shadows_CreateResources", &Shadows_CreateResources);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Shadows_ReleaseResources", &Shadows_ReleaseResources);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "InstancedScenery_Init", &Instances_Init);
   Engine_AddStep(kEnginePhaseInitSecond, 1020, "Shadow and scenery steps", &ShadowsAndInstancesBindSteps);
   Engine_AddStep(kEnginePhaseShutdown, 0, "InstancedScenery_Shutdown", &Instances_Shutdown);

@@ -8,6 +8,7 @@
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "entity/objects/services/render_model.h"
+#include "render/core/options/graphics_options.h"
 
 namespace {
 
@@ -190,8 +191,8 @@ class SceneRenderModels final : public SceneRenderService {
   void ApplySettings(RenderModel* model, int32_t setting) override {
     RenderModel_ApplySettingsWith(model, setting, ShowsOptionObjects());
   }
-  // The graphics settings have no detail switch: detail objects show.
-  bool ShowsOptionObjects() override { return true; }
+  // Detail objects show while the graphics settings' detail switch is on.
+  bool ShowsOptionObjects() override { return GraphicsOptions_Get()->detailObjects; }
 };
 SceneRenderModels g_sceneRenderModels;
 
