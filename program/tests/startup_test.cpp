@@ -207,6 +207,7 @@
 #include "tools/render_data_writer.h"
 // lights in a run
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
+#include "entity/engine_classes/presentation/effect_volume.h"
 #include "entity/manager/entity_manager_hooks.h"
 #include "render/scene/lights/light.h"
 #include "render/scene/lights/light_tree.h"
@@ -1137,6 +1138,8 @@ const InstalledCheck kInstalled[] = {
      }},
     {"entity_engine_classes", "the entity manager's light pass is the dynamic lights' frame pass",
      [] { return EntityManager_Hook(kEntityManagerHookLightPass) == &DynamicLights_FramePass; }},
+    {"entity_engine_classes", "the entity manager's effect-volume pass weighs the volumes at the camera",
+     [] { return EntityManager_Hook(kEntityManagerHookEffectVolumePass) == &EffectVolumes_FramePass; }},
 };
 
 class ProgramStartup : public ::testing::Test {
