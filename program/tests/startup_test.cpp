@@ -202,6 +202,8 @@
 #include "game/entities/containers/corvane_model_block.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
+#include "render/core/fog/fog_constants.h"
+#include "resources/effects/fog_settings.h"
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
 #include "tools/render_data_writer.h"
@@ -624,6 +626,10 @@ const InstalledCheck kInstalled[] = {
        RenderService_Get()->EndFrame();
        return held && !RenderMutex_Held() && RenderDevice_Get()->presentedFrames == before + 1 &&
               Console_FindCommand(u"Render.GraphicsOptions.SuperSampling") != nullptr;
+     }},
+    {"render_core", "the current fog reaches the fog pass's constants and density texture", [] {
+       Fog_UpdateConstants();
+       return FogConstants_Get()->nearPlane == CurrentFog()->start && FogConstants_DensityTexture() != nullptr;
      }},
     {"render_core", "the plain-frame handlers answer their named engine messages", [] {
        return EngineMessageHandlers_Find(kRenderMessageBeginPlainFrame) != nullptr &&
