@@ -72,6 +72,19 @@ TEST_F(MaterialsTest, ConstantsCarryTheRowParallaxAndFlags) {
   Materials_SetDefaultResponse(0xBE08889Cu);
   MaterialConstants_Fill(m, c);
   EXPECT_EQ(U32At(c, 48), 1u) << "foliage by the module default response";
+  // The material's own response wins over the default; its reflectivity and
+  // refractivity are block A's first two floats.
+  m.wordK = 0x12345678u;
+  m.blockA[0] = 0.3f;
+  m.blockA[1] = 0.6f;
+  MaterialConstants_Fill(m, c);
+  EXPECT_EQ(U32At(c, 48), 0u) << "a response of its own that is not foliage";
+  EXPECT_FLOAT_EQ(F32At(c, 4), 0.3f);
+  EXPECT_FLOAT_EQ(F32At(c, 8), 0.6f);
+  Materials_SetDefaultResponse(0);
+  m.wordK = 0xAB0FB9C7u;
+  MaterialConstants_Fill(m, c);
+  EXPECT_EQ(U32At(c, 48), 1u) << "foliage by its own response";
 }
 
 TEST_F(MaterialsTest, OneBufferPerIdLivesUntilItsLastContextGoes) {
@@ -223,6 +236,16 @@ TEST_F(MaterialsTest, PrimitiveConstantsRotateTheShAndApplyHooksAndFog) {
   EXPECT_FLOAT_EQ(F32At(c, 24), 13.0f);
   EXPECT_FLOAT_EQ(F32At(c, 28), 10.0f);
   EXPECT_FLOAT_EQ(F32At(c, 48), 0.0f);  // no self-illumination
+  // Intensity 2, colour (0.5, 1, 0.25) mixed at 0.75.
+  MaterialRecord glowing = Material(3);
+  glowing.blockA[2] = 2.0f;
+  const float colourAndMix[4] = {0.5f, 1.0f, 0.25f, 0.75f};
+  std::memcpy(glowing.blockE, colourAndMix, sizeof(colourAndMix));
+  PrimitiveConstants_Fill(glowing, nullptr, instance, c);
+  EXPECT_FLOAT_EQ(F32At(c, 48), 0.75f);
+  EXPECT_FLOAT_EQ(F32At(c, 52), 1.5f);
+  EXPECT_FLOAT_EQ(F32At(c, 56), 0.375f);
+  EXPECT_FLOAT_EQ(F32At(c, 60), 0.5f);
   EXPECT_FLOAT_EQ(F32At(c, 64), 1.0f);
   EXPECT_FLOAT_EQ(F32At(c, 76), 1.0f);  // fog on
   EXPECT_FLOAT_EQ(F32At(c, 80), 0.0f);  // no texture animation
