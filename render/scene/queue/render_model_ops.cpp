@@ -152,6 +152,20 @@ void RenderModel_ApplySettingsWith(RenderModel* model, int32_t argument, bool de
   instance->renderValue = model->fade;
   const uint32_t attachFlags = (model->flags & 0x1000000u) ? 0x1000001u : 1u;
   for (AttachNode* n = instance->nodes; n; n = n->nextSibling) n->SetRenderValue(model->fade, attachFlags);
+  if (model->flags & 0x200u) {
+    // The animation root's pivot moves and turns the instance: the offset
+    // is in the instance's frame, the pivot rotation composes after its own.
+    Vec3 offset;
+    Quat pivot;
+    if (ModelInstance_GetRootDisplacement(instance, &offset, &pivot)) {
+      Matrix3 turn, rotation;
+      Quat_ToMatrix3(pivot, &turn);
+      Matrix3_Mul(instance->rotation, &rotation, turn);
+      ModelInstance_SetTransform(instance, Vec3_Add(instance->position, Matrix3_MulVec3(instance->rotation, offset)),
+                                 rotation);
+    }
+    argument = -1;
+  }
   ModelInstance_RefreshPose(instance, renderFlags, reinterpret_cast<void*>(uintptr_t(uint32_t(argument))));
 }
 

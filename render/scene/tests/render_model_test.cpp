@@ -117,6 +117,20 @@ TEST_F(RenderModelTest, AppliedSettingsHandTheInstanceToTheOpenQueue) {
   EXPECT_EQ(e->sortKey, uint32_t(kQueueRigid) << 16);
   RenderQueue_Flush();
   RenderQueue_FlushTransparent();
+  // The root-pivot flag hands the pose an argument of -1 (and, without a
+  // pivot in the pose, leaves the transform where it is).
+  model.modelInstance->position = Vec3{1, 2, 3};
+  for (uint32_t flags : {0u, 0x200u}) {
+    model.flags = flags;
+    RenderQueue_Begin();
+    RenderModel_ApplySettings(&model, 4);
+    ASSERT_EQ(RenderQueue_State()->count, 1u);
+    EXPECT_EQ(RenderQueue_Entry(0)->argument, flags ? -1 : 4) << flags;
+    EXPECT_EQ(model.modelInstance->position.y, 2.0f);
+    RenderQueue_Flush();
+    RenderQueue_FlushTransparent();
+  }
+  model.flags = 0;
   // A fading model goes with the blended entries, far to near.
   model.fade = 0.5f;
   RenderQueue_Begin();
