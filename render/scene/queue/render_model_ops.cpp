@@ -140,6 +140,18 @@ bool RenderModel_Tint(uint32_t f, uint32_t packed, float out[3]) {
   return true;
 }
 
+bool RenderModel_PivotPose(ModelInstance* instance, Vec3* position, Matrix3* rotation) {
+  Vec3 offset;
+  Quat pivot;
+  if (!ModelInstance_GetRootDisplacement(instance, &offset, &pivot)) return false;
+  Matrix3 turn, turned;
+  Quat_ToMatrix3(pivot, &turn);
+  Matrix3_Mul(*rotation, &turned, turn);
+  *position = Vec3_Add(*position, Matrix3_MulVec3(*rotation, offset));
+  *rotation = turned;
+  return true;
+}
+
 void RenderModel_ApplySettingsWith(RenderModel* model, int32_t argument, bool detailShown) {
   ModelInstance* instance = RenderModel_Instance(model);
   if (!instance || ((model->flags & kRenderOptionOnly) && !detailShown)) return;
@@ -153,17 +165,9 @@ void RenderModel_ApplySettingsWith(RenderModel* model, int32_t argument, bool de
   const uint32_t attachFlags = (model->flags & 0x1000000u) ? 0x1000001u : 1u;
   for (AttachNode* n = instance->nodes; n; n = n->nextSibling) n->SetRenderValue(model->fade, attachFlags);
   if (model->flags & 0x200u) {
-    // The animation root's pivot moves and turns the instance: the offset
-    // is in the instance's frame, the pivot rotation composes after its own.
-    Vec3 offset;
-    Quat pivot;
-    if (ModelInstance_GetRootDisplacement(instance, &offset, &pivot)) {
-      Matrix3 turn, rotation;
-      Quat_ToMatrix3(pivot, &turn);
-      Matrix3_Mul(instance->rotation, &rotation, turn);
-      ModelInstance_SetTransform(instance, Vec3_Add(instance->position, Matrix3_MulVec3(instance->rotation, offset)),
-                                 rotation);
-    }
+    Vec3 position = instance->position;
+    Matrix3 rotation = instance->rotation;
+    if (RenderModel_PivotPose(instance, &position, &rotation)) ModelInstance_SetTransform(instance, position, rotation);
     argument = -1;
   }
   ModelInstance_RefreshPose(instance, renderFlags, reinterpret_cast<void*>(uintptr_t(uint32_t(argument))));
@@ -200,7 +204,12 @@ class SceneRenderModels final : public SceneRenderService {
   bool RayTest(RenderModel* model, const Vec3& position, const Matrix3& orientation, const RayQuery& query,
                RayHit* hit) override {
     ModelInstance* instance = RenderModel_Instance(model);
-    return instance && ModelInstance_RayTest(instance, position, orientation, query, hit);
+    if (!instance) return false;
+    // With the root-pivot flag the pose is first corrected by the pivot.
+    Vec3 p = position;
+    Matrix3 r = orientation;
+    if (model->flags & 0x200u) RenderModel_PivotPose(instance, &p, &r);
+    return ModelInstance_RayTest(instance, p, r, query, hit);
   }
   void ApplySettings(RenderModel* model, int32_t setting) override {
     RenderModel_ApplySettingsWith(model, setting, ShowsOptionObjects());
