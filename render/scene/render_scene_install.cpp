@@ -99,9 +99,8 @@ class ModelQueueDrawer final : public RenderQueueDrawer {
   // material that is not a decal, draws with the blended ones; the distance
   // is camera 0's. The parts and their materials come from the model
   // render-data table; a model without an entry counts as one part with its
-  // data present and no further level (no table is filled yet). Model
-  // instances hold no material-remap switch: materials are looked up
-  // without the remap.
+  // data present and no further level (no table is filled yet). Materials
+  // are looked up with the instance's material-remap switch.
   RenderQueueItemInfo Describe(ModelInstance* instance) override {
     RenderQueueItemInfo info;
     const Skeleton* s = instance->skeletons[0];
@@ -113,7 +112,7 @@ class ModelQueueDrawer final : public RenderQueueDrawer {
     if (parts && n) {
       info.partCount = n;
       for (uint32_t i = 0; i < n && !info.transparent; ++i) {
-        const MaterialRecord* m = Material_Find(parts[i].material, false);
+        const MaterialRecord* m = Material_Find(parts[i].material, (instance->materialRemap & 1u) != 0);
         info.transparent = m && m->blendMode != 0 && !(m->flags & 1u);
       }
     }

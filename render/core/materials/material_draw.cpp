@@ -97,9 +97,9 @@ void Material_CallStencilHook(const MaterialRecord* first, const MaterialRecord*
   if (g_stencilHook) g_stencilHook(first ? first->userValue : -1, second ? second->userValue : -1);
 }
 
-// Self-illumination comes from the material (no model instance carries an
-// override of its own); a texture animation whose frame sets output flag
-// bit 0 switches it off.
+// Self-illumination comes from the instance's override while it is on,
+// else from the material, which a texture animation whose frame sets
+// output flag bit 0 switches off.
 void PrimitiveConstants_Fill(const MaterialRecord& first, const MaterialRecord* second, ModelInstance* instance,
                              uint8_t out[kPrimitiveConstantsBytes]) {
   std::memset(out, 0, kPrimitiveConstantsBytes);
@@ -116,13 +116,17 @@ void PrimitiveConstants_Fill(const MaterialRecord& first, const MaterialRecord* 
     DrawPutF32(out, 16 * c + 12, sh[0]);
   }
   float intensity = Material_SelfIllumIntensity(&first);
-  if (MaterialAnimEvaluate(first, instance)) {
+  float mix = Material_SelfIllumColourMix(&first);
+  float colour[3];
+  Material_SelfIllumColour(&first, colour);
+  if (instance && instance->selfIllumOverride.on) {
+    intensity = instance->selfIllumOverride.intensity;
+    mix = instance->selfIllumOverride.colourMix;
+    for (uint32_t k = 0; k < 3; ++k) colour[k] = instance->selfIllumOverride.colour[k];
+  } else if (MaterialAnimEvaluate(first, instance)) {
     const TextureAnimOutput& o = TextureAnim_Output();
     if ((o.flags & ~o.flagMask) & 1u) intensity = 0.0f;
   }
-  const float mix = Material_SelfIllumColourMix(&first);
-  float colour[3];
-  Material_SelfIllumColour(&first, colour);
   for (uint32_t k = 0; k < 3; ++k) DrawPutF32(out, 48 + 4 * k, colour[k] * intensity * mix);
   DrawPutF32(out, 60, (1.0f - mix) * intensity);
   float modifier[4];

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/model/model_instance.h"
 #include "foundation/containers/resource_registry.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
@@ -226,7 +227,7 @@ void DrawTestAlbedoHook(ModelInstance* /*instance*/, int32_t userValue, float mo
 }
 
 TEST_F(MaterialsTest, PrimitiveConstantsRotateTheShAndApplyHooksAndFog) {
-  ModelInstance* instance = reinterpret_cast<ModelInstance*>(uintptr_t(16));  // not read by the source
+  ModelInstance* instance = ModelInstance_Construct(0);  // an empty model
   Materials_SetLightingSource(&DrawTestLighting);
   MaterialRecord opaque = Material(1);
   uint8_t c[kPrimitiveConstantsBytes];
@@ -246,6 +247,13 @@ TEST_F(MaterialsTest, PrimitiveConstantsRotateTheShAndApplyHooksAndFog) {
   EXPECT_FLOAT_EQ(F32At(c, 52), 1.5f);
   EXPECT_FLOAT_EQ(F32At(c, 56), 0.375f);
   EXPECT_FLOAT_EQ(F32At(c, 60), 0.5f);
+  // The instance's override, while on, stands in for the material's values.
+  instance->selfIllumOverride = {1.0f, 0.5f, {1.0f, 0.0f, 0.0f}, 1};
+  PrimitiveConstants_Fill(glowing, nullptr, instance, c);
+  EXPECT_FLOAT_EQ(F32At(c, 48), 0.5f);
+  EXPECT_FLOAT_EQ(F32At(c, 52), 0.0f);
+  EXPECT_FLOAT_EQ(F32At(c, 60), 0.5f);
+  instance->selfIllumOverride.on = 0;
   EXPECT_FLOAT_EQ(F32At(c, 64), 1.0f);
   EXPECT_FLOAT_EQ(F32At(c, 76), 1.0f);  // fog on
   EXPECT_FLOAT_EQ(F32At(c, 80), 0.0f);  // no texture animation
@@ -271,6 +279,7 @@ TEST_F(MaterialsTest, PrimitiveConstantsRotateTheShAndApplyHooksAndFog) {
   EXPECT_FLOAT_EQ(F32At(c, 68), 2.0f);
   Materials_SetAlbedoHook(nullptr);
   Materials_SetLightingSource(nullptr);
+  delete instance;
 }
 
 TEST_F(MaterialsTest, FlagsConstantsFollowSlotsOfBothMaterialsAndRefraction) {

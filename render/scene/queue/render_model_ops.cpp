@@ -82,6 +82,7 @@ void RenderModel_SetModel(RenderModel* model, uint32_t h, uint32_t a, uint32_t p
   model->modelInstance = instance;
   model->animationId = 0;
   if (a != 0) StartModelAnimation(model, instance, a, playFlags | 9u, t);
+  if (model->lightingParent) instance->lightingParent = model->lightingParent;
 }
 
 void RenderModel_PlayAnimation(RenderModel* model, uint32_t hash, uint32_t playFlags, float speed) {

@@ -57,6 +57,14 @@ TEST_F(RenderModelTest, SetModelMakesReplacesAndClearsTheInstance) {
   EXPECT_EQ(RenderModel_Instance(&model), instance);
   RenderModel_SetModel(&model, 0, 0, 0, 0.0f);
   EXPECT_EQ(model.modelInstance, nullptr);
+  // A new instance takes over the lighting of the recorded lighting parent.
+  ModelInstance parent;
+  model.lightingParent = &parent;
+  RenderModel_SetModel(&model, hash, 0, 0, 0.0f);
+  ASSERT_NE(RenderModel_Instance(&model), nullptr);
+  EXPECT_EQ(RenderModel_Instance(&model)->lightingParent, &parent);
+  RenderModel_SetModel(&model, 0, 0, 0, 0.0f);
+  model.lightingParent = nullptr;
   // Without an instance every operation does nothing.
   RenderModel_PlayAnimation(&model, 0, 0, 0.0f);
   RenderModel_SetAnimationEnd(&model, 0.5f);
