@@ -186,6 +186,18 @@ class ModelInstance : public ObjectModel, public RagdollModel {
   uint32_t transformRevision = 0;
   float tint[3] = {1.0f, 1.0f, 1.0f};
   float renderValue = 1.0f;
+  // The renderer's per-instance values: bit 0 of the material-remap switch
+  // looks the instance's materials up through the current override group;
+  // the instance whose lighting this one takes over (null: its own); and
+  // the self-illumination used instead of the material's while it is on.
+  uint32_t materialRemap = 0;
+  ObjectModel* lightingParent = nullptr;
+  struct SelfIllumOverride {
+    float intensity = 0.0f;
+    float colourMix = 0.0f;
+    float colour[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t on = 0;
+  } selfIllumOverride;
   ModelClock clock;
   ModelClockExtra* clockExtra = nullptr;  // owned
   Quat orientation{0, 0, 0, 1};

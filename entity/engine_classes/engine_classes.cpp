@@ -43,6 +43,7 @@
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
 #include "entity/engine_classes/presentation/dialogue_controller.h"
 #include "entity/engine_classes/presentation/dynamic_music_trigger.h"
+#include "entity/engine_classes/presentation/effect_volume.h"
 #include "entity/engine_classes/presentation/fmv_trigger.h"
 #include "entity/engine_classes/presentation/movie_controller.h"
 #include "entity/engine_classes/presentation/pfx_effect.h"
@@ -285,6 +286,7 @@ void EngineClasses_InstallClasses() {
   EngineClassesPeerRules(kDynamicLightClassId);
   // The frame's pass that moves lights with their motion and parents.
   EntityManager_SetHook(kEntityManagerHookLightPass, &DynamicLights_FramePass);
+  EntityManager_SetHook(kEntityManagerHookEffectVolumePass, &EffectVolumes_FramePass);
   // Sound, music and movies: the sound controller's runtime half is made on
   // every machine, from the level data or from its state.
   EntityRegistry_SetEngineCreator(kSoundControllerClassId, &SoundController_Create);

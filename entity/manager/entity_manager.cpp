@@ -78,6 +78,7 @@ void EntityManager_PostUpdate() {
   EntityManager_FlushDestroyed();
   if (NetGame_IsNetworked()) RecentlyDestroyed_Tick(FrameClock_Get().frameDelta);
   EntityManager_CallHook(kEntityManagerHookLightPass);
+  EntityManager_CallHook(kEntityManagerHookEffectVolumePass);
 }
 
 void EntityManager_FlushDestroyed() {

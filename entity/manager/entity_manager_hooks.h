@@ -19,7 +19,10 @@ enum EntityManagerHookPoint : uint32_t {
   kEntityManagerHookFreeEngineClassTable = 3,
   // Frame housekeeping: the dynamic lights update themselves.
   kEntityManagerHookLightPass = 4,
-  kEntityManagerHookCount = 5,
+  // Frame housekeeping after the lights: the effect volumes weigh the camera
+  // and switch their particle effects.
+  kEntityManagerHookEffectVolumePass = 5,
+  kEntityManagerHookCount = 6,
 };
 
 using EntityManagerHookFn = void (*)();

@@ -78,6 +78,7 @@ class EntityManagerTest : public EntityFrameworkTest {
     EntityManager_SetHook(kEntityManagerHookFreePickupTree, &ManagerHookDouble<2>);
     EntityManager_SetHook(kEntityManagerHookFreeEngineClassTable, &ManagerHookDouble<3>);
     EntityManager_SetHook(kEntityManagerHookLightPass, &ManagerHookDouble<4>);
+    EntityManager_SetHook(kEntityManagerHookEffectVolumePass, &ManagerHookDouble<5>);
   }
   void TearDown() override {
     for (uint32_t p = 0; p < kEntityManagerHookCount; ++p) EntityManager_SetHook(EntityManagerHookPoint(p), nullptr);
@@ -142,7 +143,7 @@ TEST_F(EntityManagerTest, UpdateRunsRunningMembersOnlyAndTheEntitySetOnlyInAGame
   Entity_SuspendUpdates(suspended, true);
   EntityManager_Update();
   EXPECT_EQ(Only('u'), std::vector<std::string>{"u504"}) << "no game object: the entity set is not walked";
-  EXPECT_EQ(Only('h'), std::vector<std::string>{"h4"}) << "the light pass runs every frame";
+  EXPECT_EQ(Only('h'), (std::vector<std::string>{"h4", "h5"})) << "the light and effect-volume passes run every frame";
 
   ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
   g_managerLog.clear();

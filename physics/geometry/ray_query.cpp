@@ -22,4 +22,5 @@ void RayHit_Reset(RayHit* hit, const RayQuery& query) {
   hit->normal = Vec3{0.0f, 0.0f, 0.0f};
   hit->worldHit = 0;
   hit->startedInside = 0;
+  hit->normalFacesRay = 0;
 }

@@ -55,6 +55,9 @@ struct RayHit {
   Vec3 normal;            // (0, 0, 0) when nothing was hit
   uint8_t worldHit;       // nearest hit is static geometry
   uint8_t startedInside;  // a box test found the origin inside its box
+  // Set by the caller after RayHit_Reset: the hit's normal is turned to face
+  // the ray (against its direction) where a test would give a back face's.
+  uint8_t normalFacesRay;
 };
 
 // Copies every field (the flag bits included); callers copy a query to move
@@ -62,5 +65,5 @@ struct RayHit {
 RayQuery* RayQuery_Copy(RayQuery* dst, const RayQuery& src);
 
 // The result before any test: distance = the query's maxDistance, no owner,
-// parts -1, zero material fields and normal, both bytes clear.
+// parts -1, zero material fields and normal, all three bytes clear.
 void RayHit_Reset(RayHit* hit, const RayQuery& query);

@@ -202,11 +202,14 @@
 #include "game/entities/containers/corvane_model_block.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
+#include "render/core/fog/fog_constants.h"
+#include "resources/effects/fog_settings.h"
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
 #include "tools/render_data_writer.h"
 // lights in a run
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
+#include "entity/engine_classes/presentation/effect_volume.h"
 #include "entity/manager/entity_manager_hooks.h"
 #include "render/scene/lights/light.h"
 #include "render/scene/lights/light_tree.h"
@@ -624,6 +627,10 @@ const InstalledCheck kInstalled[] = {
        return held && !RenderMutex_Held() && RenderDevice_Get()->presentedFrames == before + 1 &&
               Console_FindCommand(u"Render.GraphicsOptions.SuperSampling") != nullptr;
      }},
+    {"render_core", "the current fog reaches the fog pass's constants and density texture", [] {
+       Fog_UpdateConstants();
+       return FogConstants_Get()->nearPlane == CurrentFog()->start && FogConstants_DensityTexture() != nullptr;
+     }},
     {"render_core", "the plain-frame handlers answer their named engine messages", [] {
        return EngineMessageHandlers_Find(kRenderMessageBeginPlainFrame) != nullptr &&
               EngineMessageHandlers_Find(kRenderMessageEndPlainFrame) != nullptr;
@@ -976,6 +983,8 @@ const InstalledCheck kInstalled[] = {
        hitScenery = hitScenery && SceneService_Get()->InstancesRayCast(q, &hit) && hit.distance == 4.0f;
        Instances_Unload();
        return hitScenery && PlaceFilled("RenderWorld_Init") && PlaceFilled("InstancedScenery_Init") &&
+              PlaceFilled("Shadows_CreateResources") &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "Shadows_ReleaseResources", [] {}) &&
               StageFilled(kStageListUpdate, kShadowCascadesBeginKey) &&
               StageFilled(kStageListUpdate, kInstancesBeginFrameKey) && StageFilled(kStageListFirst, kInstancesDrawKey) &&
               HandlerFor("INST") && Console_FindVariable(u"Render.Instances.Trace") != nullptr;
@@ -1135,6 +1144,8 @@ const InstalledCheck kInstalled[] = {
      }},
     {"entity_engine_classes", "the entity manager's light pass is the dynamic lights' frame pass",
      [] { return EntityManager_Hook(kEntityManagerHookLightPass) == &DynamicLights_FramePass; }},
+    {"entity_engine_classes", "the entity manager's effect-volume pass weighs the volumes at the camera",
+     [] { return EntityManager_Hook(kEntityManagerHookEffectVolumePass) == &EffectVolumes_FramePass; }},
 };
 
 class ProgramStartup : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "render/scene/queue/occluders.h"
 #include "render/scene/queue/render_model_ops.h"
 #include "render/scene/queue/render_queue.h"
+#include "resources/materials/material_table.h"
 #include "resources/models/skinned_model.h"
 // sun shadows and instanced scenery
 #include "foundation/time/clock.h"
@@ -76,6 +77,7 @@ class RenderSceneService final : public SceneService {
     ShadowLight_Set(light, parameter, shadowDistance);
   }
   void ShadowCasters_Reset() override { ::ShadowCasters_Reset(); }
+  void Shadows_SetDetail(int32_t level) override { ShadowCascades_SetDetail(level); }
   // ---- deferred lighting and environment geometry: the renderer's start-up
   // of the light passes and the environment items' texture requests.
   void DeferredLighting_Init() override { ::DeferredLighting_Init(); }
@@ -93,15 +95,27 @@ RenderSceneService g_sceneService;
 // the queue closed.
 class ModelQueueDrawer final : public RenderQueueDrawer {
  public:
-  // A fading instance (fade below 1.0) draws with the blended ones; the
-  // distance is camera 0's. There is no model render-data table yet: every
-  // model counts as one part with its data present and no further level.
+  // A fading instance (fade below 1.0), or one whose model has a blended
+  // material that is not a decal, draws with the blended ones; the distance
+  // is camera 0's. The parts and their materials come from the model
+  // render-data table; a model without an entry counts as one part with its
+  // data present and no further level (no table is filled yet). Materials
+  // are looked up with the instance's material-remap switch.
   RenderQueueItemInfo Describe(ModelInstance* instance) override {
     RenderQueueItemInfo info;
     const Skeleton* s = instance->skeletons[0];
     info.kind = s && s->boneCount > 1 ? kQueueSkinned : kQueueRigid;
     info.modelHash = instance->modelHashes[0];
     info.transparent = instance->renderValue != 1.0f;
+    const ModelRenderPart* parts = nullptr;
+    const uint32_t n = SceneService_Get()->ModelRenderData_Parts(info.modelHash, &parts);
+    if (parts && n) {
+      info.partCount = n;
+      for (uint32_t i = 0; i < n && !info.transparent; ++i) {
+        const MaterialRecord* m = Material_Find(parts[i].material, (instance->materialRemap & 1u) != 0);
+        info.transparent = m && m->blendMode != 0 && !(m->flags & 1u);
+      }
+    }
     if (const Camera* camera0 = Camera_Record(0)) info.distanceToCamera0 = Vec3_Length(Vec3_Sub(instance->position, camera0->position));
     return info;
   }
@@ -219,6 +233,8 @@ void ShadowsAndInstancesBindSteps() {
 
 void RenderSceneShadows_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "RenderWorld_Init", &ShadowCascades_Init);
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "Shadows_CreateResources", &Shadows_CreateResources);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Shadows_ReleaseResources", &Shadows_ReleaseResources);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "InstancedScenery_Init", &Instances_Init);
   Engine_AddStep(kEnginePhaseInitSecond, 1020, "Shadow and scenery steps", &ShadowsAndInstancesBindSteps);
   Engine_AddStep(kEnginePhaseShutdown, 0, "InstancedScenery_Shutdown", &Instances_Shutdown);

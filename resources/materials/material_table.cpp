@@ -545,6 +545,23 @@ void Materials_InstallEngineSteps() {
 
 uint32_t Material_DrawKind(const MaterialRecord* m) { return m->wordC; }
 uint32_t Material_SurfaceKind(const MaterialRecord* m) { return m->wordD; }
+
+namespace {
+float MaterialWordAsFloat(uint32_t word) {
+  float f;
+  std::memcpy(&f, &word, 4);
+  return f;
+}
+}  // namespace
+
+float Material_Reflectivity(const MaterialRecord* m) { return m->blockA[0]; }
+float Material_Refractivity(const MaterialRecord* m) { return m->blockA[1]; }
+float Material_SelfIllumIntensity(const MaterialRecord* m) { return m->blockA[2]; }
+void Material_SelfIllumColour(const MaterialRecord* m, float rgb[3]) {
+  for (int i = 0; i < 3; ++i) rgb[i] = MaterialWordAsFloat(m->blockE[i]);
+}
+float Material_SelfIllumColourMix(const MaterialRecord* m) { return MaterialWordAsFloat(m->blockE[3]); }
+uint32_t Material_ResponseHash(const MaterialRecord* m) { return m->wordK; }
 bool Material_AnimationHides(const MaterialRecord* m) {
   return m->textureAnimHash != 0 && (Material_AnimFlags(m) & 0x80000u) != 0;
 }

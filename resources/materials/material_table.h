@@ -131,5 +131,17 @@ void Materials_InstallEngineSteps();
 // colour passes' hidden test (draw kind 2 or hidden by the animation).
 uint32_t Material_DrawKind(const MaterialRecord* record);
 uint32_t Material_SurfaceKind(const MaterialRecord* record);
+
+// ---- the material binding's values, kept in the record's parameter blocks
+// in record order: reflectivity, refractivity and the self-illumination
+// intensity are block A's three floats, the self-illumination colour (RGB)
+// and its colour mix the first four words of block E (floats), and the
+// material-response hash is word K (0: the module's default response).
+float Material_Reflectivity(const MaterialRecord* record);
+float Material_Refractivity(const MaterialRecord* record);
+float Material_SelfIllumIntensity(const MaterialRecord* record);
+void Material_SelfIllumColour(const MaterialRecord* record, float rgb[3]);
+float Material_SelfIllumColourMix(const MaterialRecord* record);
+uint32_t Material_ResponseHash(const MaterialRecord* record);
 bool Material_AnimationHides(const MaterialRecord* record);
 bool Material_IsHidden(const MaterialRecord* record);

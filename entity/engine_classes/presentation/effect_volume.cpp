@@ -10,7 +10,10 @@
 #include "entity/engine_classes/core/engine_class_net.h"
 #include "entity/engine_classes/core/update_set.h"
 #include "foundation/streams/chunk_stream.h"
+#include "entity/engine_classes/presentation/pfx_effect.h"
+#include "foundation/math/screen_vector.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/time/clock.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -107,6 +110,14 @@ bool VolumeBlendLayerEffect::LoadFields(ChunkReader* r) {
   return true;
 }
 void VolumeBlendLayerEffect::SaveFields(ChunkWriter* w) const { ChunkWriter_WriteU32(w, layerId); }
+
+EffectVolumeRenderInstance* VolumeEffect::CreateRenderInstance() const {
+  auto* instance = new (std::nothrow) EffectVolumeRenderInstance();
+  if (!instance) return nullptr;
+  instance->type = RenderInstanceType();
+  FillRenderInstance(instance);
+  return instance;
+}
 
 VolumeParticlesEffect::~VolumeParticlesEffect() { VolForgetGuid(effectGuid); }
 
@@ -346,7 +357,10 @@ EffectVolumeRuntime::EffectVolumeRuntime(EntityGuid id) : RuntimeObject(id) {
   EntitySet_InsertRuntimeUnique(EffectVolumeRuntime_Set(), this);
 }
 
-EffectVolumeRuntime::~EffectVolumeRuntime() { EntitySet_RemoveRuntimeBoth(EffectVolumeRuntime_Set(), this); }
+EffectVolumeRuntime::~EffectVolumeRuntime() {
+  for (EffectVolumeRenderInstance* i : instances) delete i;
+  EntitySet_RemoveRuntimeBoth(EffectVolumeRuntime_Set(), this);
+}
 
 bool EffectVolumeRuntime::HandleMessage(NetMessage* m) { return EffectVolumeRuntime_HandleMessage(this, m); }
 
@@ -364,6 +378,47 @@ bool EffectVolumeRuntime_HandleMessage(EffectVolumeRuntime* o, NetMessage* m) {
   const uint32_t n = m->payload ? m->payloadLength : 0u;
   MemReadStream in(static_cast<const uint8_t*>(m->payload), n);
   ChunkReader_EnterBody(&in, n);
-  if (!EffectSet_Load(&o->set, &in)) Console_PrintfNarrow("EffectVolume %u: a refused effect set was dropped", o->guid);
+  if (!EffectSet_Load(&o->set, &in)) {
+    Console_PrintfNarrow("EffectVolume %u: a refused effect set was dropped", o->guid);
+    return true;
+  }
+  // The instances were made of the old effects: the next step makes them anew.
+  for (EffectVolumeRenderInstance* i : o->instances) delete i;
+  o->instances.clear();
   return true;
 }
+
+// ---- the weight at the camera and the particle switch ------------------------------
+
+bool EffectVolumeRenderInstance_SwitchParticles(EffectVolumeRenderInstance* instance, float weight) {
+  if (!instance || instance->type != 0x857FFDCFu) return false;
+  const bool on = weight > 0.0f;
+  PfxEffectRuntime* effect = PfxEffect_FindById(instance->effectGuid);
+  if (!effect) return false;
+  if (uint8_t(on) != instance->switchedOn) PfxEffectRuntime_SetActive(effect, on);
+  instance->switchedOn = uint8_t(on);
+  return true;
+}
+
+void EffectVolumes_Step(const Vec3& camera, float dt) {
+  EntitySetListWalk walk(EffectVolumeRuntime_Set(), true);
+  while (void* member = walk.Next()) {
+    auto* o = static_cast<EffectVolumeRuntime*>(static_cast<RuntimeObject*>(member));
+    const float target = EffectVolume_TargetWeight(o->set, camera);
+    const float fade = target > o->weight ? o->set.fadeInTime : o->set.fadeOutTime;
+    if (!(fade > 0.0f)) o->weight = target;
+    else if (target > o->weight) o->weight = std::min(target, o->weight + dt / fade);
+    else o->weight = std::max(target, o->weight - dt / fade);
+    if (o->instances.empty() && o->weight > 0.0f) {
+      for (const VolumeEffect* e : o->set.effects)
+        if (EffectVolumeRenderInstance* i = e ? e->CreateRenderInstance() : nullptr) o->instances.push_back(i);
+    }
+    for (EffectVolumeRenderInstance* i : o->instances) EffectVolumeRenderInstance_SwitchParticles(i, o->weight);
+    if (o->weight <= 0.0f && target <= 0.0f) {
+      for (EffectVolumeRenderInstance* i : o->instances) delete i;
+      o->instances.clear();
+    }
+  }
+}
+
+void EffectVolumes_FramePass() { EffectVolumes_Step(Screen_Services().CameraPosition(), FrameClock_Get().frameDelta); }

@@ -28,6 +28,20 @@ constexpr uint32_t kVolumeEffectLayerFade = 0xE4FC33CEu;
 constexpr uint32_t kVolumeEffectParticles = 0xA27104ABu;
 constexpr uint32_t kVolumeEffectUnused = 0x85E30304u;
 
+// The render-side instance the scene renderer makes of an effect of a
+// volume that holds the camera: the kind's render instance type and a copy
+// of the effect's values (the curve set stays the effect's).
+struct EffectVolumeRenderInstance {
+  uint32_t type = 0;
+  uint32_t presetId = 0, presetParam = 0;  // 0x2A7B5F72
+  uint32_t layerId = 0;                    // 0x16277601
+  uint32_t effectGuid = 999;               // 0x857FFDCF
+  const void* curves = nullptr;            // 0x857FD94B, owned by the effect
+  // 0x857FFDCF: the state last given to the particle effect; the switch is
+  // thrown only when it changes, as switching a running effect on restarts it.
+  uint8_t switchedOn = 0;
+};
+
 class VolumeEffect {
  public:
   explicit VolumeEffect(uint32_t type) : typeHash(type) {}
@@ -36,6 +50,11 @@ class VolumeEffect {
   virtual ~VolumeEffect() = default;
   // The type of the render-side instance the renderer makes of the effect.
   virtual uint32_t RenderInstanceType() const = 0;
+  // A new render instance of the effect's type and values (owned by the
+  // caller), or null when out of memory.
+  EffectVolumeRenderInstance* CreateRenderInstance() const;
+  // The kind's values into a new instance.
+  virtual void FillRenderInstance(EffectVolumeRenderInstance* /*instance*/) const {}
   // The record after its type hash; false: the whole set is refused.
   virtual bool Load(ChunkReader* reader);
   virtual bool Save(ChunkWriter* writer) const;
@@ -66,6 +85,7 @@ class VolumeColourCurvesEffect : public VolumeEffect {
   VolumeColourCurvesEffect() : VolumeEffect(kVolumeEffectColourCurves) {}
   ~VolumeColourCurvesEffect() override;
   uint32_t RenderInstanceType() const override { return 0x857FD94Bu; }
+  void FillRenderInstance(EffectVolumeRenderInstance* instance) const override { instance->curves = curves; }
   void* curves = nullptr;  // the renderer's set, owned
  protected:
   bool LoadFields(ChunkReader* reader) override;
@@ -76,6 +96,7 @@ class VolumePresetEffect : public VolumeEffect {
  public:
   VolumePresetEffect() : VolumeEffect(kVolumeEffectPreset) {}
   uint32_t RenderInstanceType() const override { return 0x2A7B5F72u; }
+  void FillRenderInstance(EffectVolumeRenderInstance* instance) const override { instance->presetId = presetId, instance->presetParam = presetParam; }
   uint32_t presetId = 0;
   uint32_t presetParam = 0;
  protected:
@@ -87,6 +108,7 @@ class VolumeBlendLayerEffect : public VolumeEffect {
  public:
   VolumeBlendLayerEffect() : VolumeEffect(kVolumeEffectBlendLayer) {}
   uint32_t RenderInstanceType() const override { return 0x16277601u; }
+  void FillRenderInstance(EffectVolumeRenderInstance* instance) const override { instance->layerId = layerId; }
   uint32_t layerId = 0;
  protected:
   bool LoadFields(ChunkReader* reader) override;
@@ -106,6 +128,7 @@ class VolumeParticlesEffect : public VolumeEffect {
   VolumeParticlesEffect() : VolumeEffect(kVolumeEffectParticles) {}
   ~VolumeParticlesEffect() override;
   uint32_t RenderInstanceType() const override { return 0x857FFDCFu; }
+  void FillRenderInstance(EffectVolumeRenderInstance* instance) const override { instance->effectGuid = effectGuid; }
   uint32_t effectGuid = 999;
  protected:
   bool LoadFields(ChunkReader* reader) override;
@@ -177,7 +200,27 @@ class EffectVolumeRuntime : public RuntimeObject {
   bool HandleMessage(NetMessage* message) override;
 
   EffectSet set;
+  // The displayed weight at the camera, moved towards the target weight by
+  // the fade times, and the render instances made of the set's effects
+  // while the volume counts (owned; made when the camera first enters,
+  // dropped once the weight is back to 0 outside both volumes).
+  float weight = 0.0f;
+  std::vector<EffectVolumeRenderInstance*> instances;
 };
+
+// The particle-effect switch of a 0x857FFDCF instance: the placed effect of
+// its GUID on while the weight is above 0, off otherwise; thrown only on a
+// change. False for another type or when no effect has the GUID.
+bool EffectVolumeRenderInstance_SwitchParticles(EffectVolumeRenderInstance* instance, float weight);
+// One frame of every effect volume runtime at the camera point: its weight
+// moves towards EffectVolume_TargetWeight by dt / fadeInTime (rising) or
+// dt / fadeOutTime (falling), at once for a fade time of 0; its instances
+// are made when it starts to count, its particle switches follow the
+// weight, and its instances go when the weight is 0 outside the volumes.
+void EffectVolumes_Step(const Vec3& camera, float dt);
+// The entity manager's frame pass: EffectVolumes_Step at the current
+// camera with the frame's time.
+void EffectVolumes_FramePass();
 
 struct ClassObjectTable;
 struct EntitySet;

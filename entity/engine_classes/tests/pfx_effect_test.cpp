@@ -2,6 +2,7 @@
 
 #include "animation/services/engine_entity_service.h"
 #include "entity/engine_classes/core/engine_class_net.h"
+#include "entity/engine_classes/presentation/effect_volume.h"
 #include "entity/engine_classes/presentation/pfx_effect.h"
 #include "entity/engine_classes/tests/engine_class_test_support.h"
 #include "entity/engine_classes/tests/fx_effect_double.h"
@@ -292,4 +293,66 @@ TEST_F(PfxEffectTest, FailedSpawnTriesAgainNextFrame) {
   Frame();
   EXPECT_EQ(fx.spawned.size(), 1u);
 }
+// An effect volume over the camera switches its volume's particle effect
+// by the weight it fades in and out: on at the first positive weight, once,
+// off when the weight is back to 0; its render instances carry the effects'
+// types and values while it counts.
+TEST_F(PfxEffectTest, AnEffectVolumeSwitchesItsEffectByItsFadedWeight) {
+  PfxEffectRuntime* o = FromEntity(MakeEffect(kLooping));
+  PfxEffectRuntime_SetActive(o, false);
+  auto* v = new EffectVolumeRuntime(EntityGuid(901));
+  made_.push_back(v);
+  EffectSetWriterSet w;
+  w.fadeIn = 1.0f;
+  w.fadeOut = 0.5f;
+  EffectSetWriterEffect particles, layer;
+  particles.typeHash = kVolumeEffectParticles;
+  particles.words = {700};
+  layer.typeHash = kVolumeEffectBlendLayer;
+  layer.words = {12};
+  w.effects = {particles, layer};
+  VolumeShapeRecord box;
+  box.type = kVolumeShapeBox;
+  box.fields = {-1, 1, -1, 1, -1, 1};
+  w.core.shapes = {box};
+  std::vector<uint8_t> set = EffectSetWriter_Set(w);
+  NetMessage m = Message(153, set);
+  m.target = 901;
+  ASSERT_TRUE(v->HandleMessage(&m));
+  auto switches = [&] { return fx.spawned.size() + fx.commands.size(); };
+  const size_t before = switches();
+
+  EffectVolumes_Step(Vec3{5, 0, 0}, 0.1f);  // outside: nothing counts
+  EXPECT_TRUE(v->instances.empty());
+  EXPECT_EQ(switches(), before);
+  EffectVolumes_Step(Vec3{0, 0, 0}, 0.25f);
+  EXPECT_FLOAT_EQ(v->weight, 0.25f);
+  ASSERT_EQ(v->instances.size(), 2u);
+  EXPECT_EQ(v->instances[0]->type, 0x857FFDCFu);
+  EXPECT_EQ(v->instances[0]->effectGuid, 700u);
+  EXPECT_EQ(v->instances[1]->type, 0x16277601u);
+  EXPECT_EQ(v->instances[1]->layerId, 12u);
+  EXPECT_TRUE(EntityCore_IsRunning(o));
+  const size_t on = switches();
+  EXPECT_GT(on, before);
+  EffectVolumes_Step(Vec3{0, 0, 0}, 1.0f);
+  EXPECT_FLOAT_EQ(v->weight, 1.0f);
+  EXPECT_EQ(switches(), on) << "a running effect is not switched again";
+
+  EffectVolumes_Step(Vec3{5, 0, 0}, 0.25f);  // fading out: still on
+  EXPECT_FLOAT_EQ(v->weight, 0.5f);
+  EXPECT_TRUE(EntityCore_IsRunning(o));
+  EffectVolumes_Step(Vec3{5, 0, 0}, 0.25f);
+  EXPECT_FLOAT_EQ(v->weight, 0.0f);
+  EXPECT_FALSE(EntityCore_IsRunning(o));
+  EXPECT_TRUE(v->instances.empty());
+  // Another type, or a GUID no effect has, switches nothing.
+  EffectVolumeRenderInstance other;
+  other.type = 0x16277601u;
+  EXPECT_FALSE(EffectVolumeRenderInstance_SwitchParticles(&other, 1.0f));
+  other.type = 0x857FFDCFu;
+  other.effectGuid = 702;
+  EXPECT_FALSE(EffectVolumeRenderInstance_SwitchParticles(&other, 1.0f));
+}
+
 }  // namespace

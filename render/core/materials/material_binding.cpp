@@ -45,20 +45,18 @@ void BindTenTextures(const MaterialRecord& m, uint32_t firstRegister) {
 void Materials_SetDefaultResponse(uint32_t responseHash) { g_defaultResponse = responseHash; }
 uint32_t Materials_DefaultResponse() { return g_defaultResponse; }
 
-// The record names no reflectivity, refractivity or response of its own
-// yet: they read as 0, and the response as the module default.
 void MaterialConstants_Fill(const MaterialRecord& m, uint8_t out[kMaterialConstantsBytes]) {
   std::memset(out, 0, kMaterialConstantsBytes);
   PutF32(out, 0, float(m.materialRow) * 0.0009765625f + 0.00048828125f);
-  PutF32(out, 4, 0.0f);
-  PutF32(out, 8, 0.0f);
+  PutF32(out, 4, Material_Reflectivity(&m));
+  PutF32(out, 8, Material_Refractivity(&m));
   PutF32(out, 12, m.parallaxScale);
   PutF32(out, 16, m.parallaxScale * -0.5f);
   for (uint32_t k = 0; k < 4; ++k) PutF32(out, 20 + 4 * k, m.detailScales[k]);
   PutF32(out, 36, m.prelightDiffuseStrength);
   PutBool(out, 40, m.blendMode == 2);
   PutBool(out, 44, (m.flags & kMaterialFlagDecal) != 0);
-  const uint32_t response = g_defaultResponse;
+  const uint32_t response = Material_ResponseHash(&m) ? Material_ResponseHash(&m) : g_defaultResponse;
   bool foliage = false;
   for (uint32_t h : kFoliageResponses) foliage = foliage || response == h;
   PutBool(out, 48, foliage);

@@ -34,7 +34,9 @@ bool DrawIsDecal(const MaterialRecord& m) { return (m.flags & 1u) != 0; }
 // The UV offset of a material's texture animation with the instance's
 // playback state (its own state without an instance); false when the
 // material has none or it does not evaluate.
-bool MaterialAnimOffset(const MaterialRecord& m, ModelInstance* instance, float* u, float* v) {
+// The material's texture animation evaluated with the instance's playback
+// state (its own without an instance); false without one that evaluates.
+bool MaterialAnimEvaluate(const MaterialRecord& m, ModelInstance* instance) {
   if (m.textureAnimHash == 0) return false;
   TextureAnimState state;
   TextureAnimState* s = nullptr;
@@ -43,7 +45,11 @@ bool MaterialAnimOffset(const MaterialRecord& m, ModelInstance* instance, float*
     state.sequence = uint32_t(instance->texAnimIndex);
     s = &state;
   }
-  if (!TextureAnim_Evaluate(m.textureAnimHash, s)) return false;
+  return TextureAnim_Evaluate(m.textureAnimHash, s);
+}
+
+bool MaterialAnimOffset(const MaterialRecord& m, ModelInstance* instance, float* u, float* v) {
+  if (!MaterialAnimEvaluate(m, instance)) return false;
   *u = TextureAnim_Output().u;
   *v = TextureAnim_Output().v;
   return true;
@@ -91,9 +97,9 @@ void Material_CallStencilHook(const MaterialRecord* first, const MaterialRecord*
   if (g_stencilHook) g_stencilHook(first ? first->userValue : -1, second ? second->userValue : -1);
 }
 
-// The material record holds no self-illumination values of its own (the
-// material loader names none), so a material's self-illumination reads as
-// off and the parameters stay zero; no instance carries an override.
+// Self-illumination comes from the instance's override while it is on,
+// else from the material, which a texture animation whose frame sets
+// output flag bit 0 switches off.
 void PrimitiveConstants_Fill(const MaterialRecord& first, const MaterialRecord* second, ModelInstance* instance,
                              uint8_t out[kPrimitiveConstantsBytes]) {
   std::memset(out, 0, kPrimitiveConstantsBytes);
@@ -109,6 +115,20 @@ void PrimitiveConstants_Fill(const MaterialRecord& first, const MaterialRecord* 
     DrawPutF32(out, 16 * c + 8, sh[3]);
     DrawPutF32(out, 16 * c + 12, sh[0]);
   }
+  float intensity = Material_SelfIllumIntensity(&first);
+  float mix = Material_SelfIllumColourMix(&first);
+  float colour[3];
+  Material_SelfIllumColour(&first, colour);
+  if (instance && instance->selfIllumOverride.on) {
+    intensity = instance->selfIllumOverride.intensity;
+    mix = instance->selfIllumOverride.colourMix;
+    for (uint32_t k = 0; k < 3; ++k) colour[k] = instance->selfIllumOverride.colour[k];
+  } else if (MaterialAnimEvaluate(first, instance)) {
+    const TextureAnimOutput& o = TextureAnim_Output();
+    if ((o.flags & ~o.flagMask) & 1u) intensity = 0.0f;
+  }
+  for (uint32_t k = 0; k < 3; ++k) DrawPutF32(out, 48 + 4 * k, colour[k] * intensity * mix);
+  DrawPutF32(out, 60, (1.0f - mix) * intensity);
   float modifier[4];
   for (uint32_t k = 0; k < 4; ++k) modifier[k] = first.albedoModifier[k];
   if (g_albedoHook) g_albedoHook(instance, first.userValue, modifier);

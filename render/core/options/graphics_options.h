@@ -25,6 +25,10 @@ struct GraphicsOptions {
   bool shadowsOn = true;
   int32_t antiAliasing = 2;
   int32_t fxaaQuality = 2;
+  // The detail switch: off hides the render models flagged as detail
+  // objects and makes the instanced scenery draw its second (sparser) set.
+  // No settings file or console variable changes it yet.
+  bool detailObjects = true;
 };
 GraphicsOptions* GraphicsOptions_Get();
 // Back to the values before any settings file (tests).

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/model/model_instance.h"
 #include "foundation/containers/resource_registry.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
@@ -72,6 +73,19 @@ TEST_F(MaterialsTest, ConstantsCarryTheRowParallaxAndFlags) {
   Materials_SetDefaultResponse(0xBE08889Cu);
   MaterialConstants_Fill(m, c);
   EXPECT_EQ(U32At(c, 48), 1u) << "foliage by the module default response";
+  // The material's own response wins over the default; its reflectivity and
+  // refractivity are block A's first two floats.
+  m.wordK = 0x12345678u;
+  m.blockA[0] = 0.3f;
+  m.blockA[1] = 0.6f;
+  MaterialConstants_Fill(m, c);
+  EXPECT_EQ(U32At(c, 48), 0u) << "a response of its own that is not foliage";
+  EXPECT_FLOAT_EQ(F32At(c, 4), 0.3f);
+  EXPECT_FLOAT_EQ(F32At(c, 8), 0.6f);
+  Materials_SetDefaultResponse(0);
+  m.wordK = 0xAB0FB9C7u;
+  MaterialConstants_Fill(m, c);
+  EXPECT_EQ(U32At(c, 48), 1u) << "foliage by its own response";
 }
 
 TEST_F(MaterialsTest, OneBufferPerIdLivesUntilItsLastContextGoes) {
@@ -213,7 +227,7 @@ void DrawTestAlbedoHook(ModelInstance* /*instance*/, int32_t userValue, float mo
 }
 
 TEST_F(MaterialsTest, PrimitiveConstantsRotateTheShAndApplyHooksAndFog) {
-  ModelInstance* instance = reinterpret_cast<ModelInstance*>(uintptr_t(16));  // not read by the source
+  ModelInstance* instance = ModelInstance_Construct(0);  // an empty model
   Materials_SetLightingSource(&DrawTestLighting);
   MaterialRecord opaque = Material(1);
   uint8_t c[kPrimitiveConstantsBytes];
@@ -223,6 +237,23 @@ TEST_F(MaterialsTest, PrimitiveConstantsRotateTheShAndApplyHooksAndFog) {
   EXPECT_FLOAT_EQ(F32At(c, 24), 13.0f);
   EXPECT_FLOAT_EQ(F32At(c, 28), 10.0f);
   EXPECT_FLOAT_EQ(F32At(c, 48), 0.0f);  // no self-illumination
+  // Intensity 2, colour (0.5, 1, 0.25) mixed at 0.75.
+  MaterialRecord glowing = Material(3);
+  glowing.blockA[2] = 2.0f;
+  const float colourAndMix[4] = {0.5f, 1.0f, 0.25f, 0.75f};
+  std::memcpy(glowing.blockE, colourAndMix, sizeof(colourAndMix));
+  PrimitiveConstants_Fill(glowing, nullptr, instance, c);
+  EXPECT_FLOAT_EQ(F32At(c, 48), 0.75f);
+  EXPECT_FLOAT_EQ(F32At(c, 52), 1.5f);
+  EXPECT_FLOAT_EQ(F32At(c, 56), 0.375f);
+  EXPECT_FLOAT_EQ(F32At(c, 60), 0.5f);
+  // The instance's override, while on, stands in for the material's values.
+  instance->selfIllumOverride = {1.0f, 0.5f, {1.0f, 0.0f, 0.0f}, 1};
+  PrimitiveConstants_Fill(glowing, nullptr, instance, c);
+  EXPECT_FLOAT_EQ(F32At(c, 48), 0.5f);
+  EXPECT_FLOAT_EQ(F32At(c, 52), 0.0f);
+  EXPECT_FLOAT_EQ(F32At(c, 60), 0.5f);
+  instance->selfIllumOverride.on = 0;
   EXPECT_FLOAT_EQ(F32At(c, 64), 1.0f);
   EXPECT_FLOAT_EQ(F32At(c, 76), 1.0f);  // fog on
   EXPECT_FLOAT_EQ(F32At(c, 80), 0.0f);  // no texture animation
@@ -248,6 +279,7 @@ TEST_F(MaterialsTest, PrimitiveConstantsRotateTheShAndApplyHooksAndFog) {
   EXPECT_FLOAT_EQ(F32At(c, 68), 2.0f);
   Materials_SetAlbedoHook(nullptr);
   Materials_SetLightingSource(nullptr);
+  delete instance;
 }
 
 TEST_F(MaterialsTest, FlagsConstantsFollowSlotsOfBothMaterialsAndRefraction) {

@@ -621,6 +621,7 @@ bool Instances_RayCastScenery(const RayQuery& query, RayHit* hit) {
   const Vec3 n = Vec3_Cross(Vec3_Sub(w.hitB, w.hitA), Vec3_Sub(w.hitC, w.hitA));
   const Vec3 c0 = InstanceColumn(in, 0), c1 = InstanceColumn(in, 1), c2 = InstanceColumn(in, 2);
   hit->normal = InstanceNormalised(Vec3_Add(Vec3_Add(Vec3_Scale(c0, n.x), Vec3_Scale(c1, n.y)), Vec3_Scale(c2, n.z)));
+  if (hit->normalFacesRay && Vec3_Dot(hit->normal, query.direction) > 0.0f) hit->normal = Vec3_Scale(hit->normal, -1.0f);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "entity/objects/services/render_model.h"
+#include "render/core/options/graphics_options.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ void RenderModel_SetModel(RenderModel* model, uint32_t h, uint32_t a, uint32_t p
   model->modelInstance = instance;
   model->animationId = 0;
   if (a != 0) StartModelAnimation(model, instance, a, playFlags | 9u, t);
+  if (model->lightingParent) instance->lightingParent = model->lightingParent;
 }
 
 void RenderModel_PlayAnimation(RenderModel* model, uint32_t hash, uint32_t playFlags, float speed) {
@@ -139,6 +141,18 @@ bool RenderModel_Tint(uint32_t f, uint32_t packed, float out[3]) {
   return true;
 }
 
+bool RenderModel_PivotPose(ModelInstance* instance, Vec3* position, Matrix3* rotation) {
+  Vec3 offset;
+  Quat pivot;
+  if (!ModelInstance_GetRootDisplacement(instance, &offset, &pivot)) return false;
+  Matrix3 turn, turned;
+  Quat_ToMatrix3(pivot, &turn);
+  Matrix3_Mul(*rotation, &turned, turn);
+  *position = Vec3_Add(*position, Matrix3_MulVec3(*rotation, offset));
+  *rotation = turned;
+  return true;
+}
+
 void RenderModel_ApplySettingsWith(RenderModel* model, int32_t argument, bool detailShown) {
   ModelInstance* instance = RenderModel_Instance(model);
   if (!instance || ((model->flags & kRenderOptionOnly) && !detailShown)) return;
@@ -151,6 +165,12 @@ void RenderModel_ApplySettingsWith(RenderModel* model, int32_t argument, bool de
   instance->renderValue = model->fade;
   const uint32_t attachFlags = (model->flags & 0x1000000u) ? 0x1000001u : 1u;
   for (AttachNode* n = instance->nodes; n; n = n->nextSibling) n->SetRenderValue(model->fade, attachFlags);
+  if (model->flags & 0x200u) {
+    Vec3 position = instance->position;
+    Matrix3 rotation = instance->rotation;
+    if (RenderModel_PivotPose(instance, &position, &rotation)) ModelInstance_SetTransform(instance, position, rotation);
+    argument = -1;
+  }
   ModelInstance_RefreshPose(instance, renderFlags, reinterpret_cast<void*>(uintptr_t(uint32_t(argument))));
 }
 
@@ -185,13 +205,18 @@ class SceneRenderModels final : public SceneRenderService {
   bool RayTest(RenderModel* model, const Vec3& position, const Matrix3& orientation, const RayQuery& query,
                RayHit* hit) override {
     ModelInstance* instance = RenderModel_Instance(model);
-    return instance && ModelInstance_RayTest(instance, position, orientation, query, hit);
+    if (!instance) return false;
+    // With the root-pivot flag the pose is first corrected by the pivot.
+    Vec3 p = position;
+    Matrix3 r = orientation;
+    if (model->flags & 0x200u) RenderModel_PivotPose(instance, &p, &r);
+    return ModelInstance_RayTest(instance, p, r, query, hit);
   }
   void ApplySettings(RenderModel* model, int32_t setting) override {
     RenderModel_ApplySettingsWith(model, setting, ShowsOptionObjects());
   }
-  // The graphics settings have no detail switch: detail objects show.
-  bool ShowsOptionObjects() override { return true; }
+  // Detail objects show while the graphics settings' detail switch is on.
+  bool ShowsOptionObjects() override { return GraphicsOptions_Get()->detailObjects; }
 };
 SceneRenderModels g_sceneRenderModels;
 

@@ -10,6 +10,9 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/matrix3.h"
+#include "foundation/math/vec.h"
+
 struct RenderModel;
 class ModelInstance;
 class ObjectModel;
@@ -40,6 +43,10 @@ uint32_t RenderModel_RenderFlags(uint32_t modelFlags);
 // The tint of the model flags: false when none applies.
 bool RenderModel_Tint(uint32_t modelFlags, uint32_t packed, float out[3]);
 // The settings step; `detailShown` is the graphics settings' detail switch.
+// The root pivot of the instance's animation applied to a pose: the offset
+// rotated by the pose's rotation moves it, the pivot rotation composes after
+// the pose's own; false (pose unchanged) without a pivot in the animation.
+bool RenderModel_PivotPose(ModelInstance* instance, Vec3* position, Matrix3* rotation);
 void RenderModel_ApplySettingsWith(RenderModel* model, int32_t argument, bool detailShown);
 
 // Installs the scene renderer's SceneRenderService.

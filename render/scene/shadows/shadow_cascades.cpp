@@ -6,6 +6,8 @@
 
 #include "foundation/tasks/task_system.h"
 #include "game/cameras/view/camera.h"
+#include "render/core/gpu/gpu_object.h"
+#include "render/core/options/graphics_options.h"
 #include "render/scene/instances/instances.h"
 #include "render/scene/lights/light.h"
 
@@ -37,6 +39,10 @@ struct ShadowModule {
   Vec3 interior{};
   ViewPlane planes[kViewPlaneCount] = {};
   uint32_t mapSize = 2048;
+  uint32_t baseSize = 1024;
+  int32_t detail = 1;
+  bool resourcesCreated = false;
+  GpuDepthTarget* maps[kShadowCascadeCount] = {};
   float smallRadius = 0.6f;
   float smallSlot2 = 0.36f;
   ShadowCasterItem* items = nullptr;
@@ -120,6 +126,7 @@ void ShadowCascades_Init() {
   g_shadow.parameter = 1.0f;
   if (!g_shadow.job) g_shadow.job = new ParallelForJob();
   if (Camera* c = Camera_Current()) g_shadow.viewScale = c->tanHalfFovX * 0.99999994f;
+  Shadows_CreateResources();
 }
 
 void ShadowCasters_Reset() {
@@ -138,9 +145,44 @@ void ShadowCascades_SetMapSize(uint32_t baseSize) {
   const bool large = doubled >= 4096;
   g_shadow.smallRadius = large ? 0.1f : 0.6f;
   g_shadow.smallSlot2 = large ? 0.01f : 0.36f;
-  // The shadow maps of the new size are made by the shadow pass's
-  // resources when they are next created.
-  g_shadow.mapSize = uint32_t(std::min<uint64_t>(doubled, 4096));
+  g_shadow.baseSize = baseSize;
+  const uint32_t size = uint32_t(std::min<uint64_t>(doubled, 4096));
+  if (size == g_shadow.mapSize) return;
+  // Maps of the old size go; the new ones are made at their next use.
+  const bool created = g_shadow.resourcesCreated;
+  Shadows_ReleaseResources();
+  g_shadow.mapSize = size;
+  if (created) Shadows_CreateResources();
+}
+
+void Shadows_CreateResources() { g_shadow.resourcesCreated = true; }
+
+void Shadows_ReleaseResources() {
+  for (GpuDepthTarget*& map : g_shadow.maps) {
+    if (!map) continue;
+    GpuTexture* texture = map->texture;  // the target does not own its texture
+    GpuObject_Release(map);
+    GpuObject_Release(texture);
+    map = nullptr;
+  }
+  g_shadow.resourcesCreated = false;
+}
+
+GpuDepthTarget* ShadowCascades_MapTarget(uint32_t cascade) {
+  if (cascade >= kShadowCascadeCount || !g_shadow.resourcesCreated || g_shadow.detail <= 0) return nullptr;
+  GpuDepthTarget*& map = g_shadow.maps[cascade];
+  if (!map) {
+    map = GpuDepthTarget_Create(1, false, 0, g_shadow.mapSize, g_shadow.mapSize);
+    if (map) map->SetName("Shadow Cascade");
+  }
+  return map;
+}
+
+void ShadowCascades_SetDetail(int32_t level) {
+  Shadows_ReleaseResources();
+  g_shadow.detail = level;
+  Shadows_CreateResources();
+  ShadowCascades_SetMapSize(g_shadow.baseSize);
 }
 uint32_t ShadowCascades_MapSize() { return g_shadow.mapSize; }
 float ShadowCascades_SmallCasterRadius() { return g_shadow.smallRadius; }
@@ -187,6 +229,9 @@ float ShadowCascade_SplitDistance(uint32_t i) {
 // ---- the frame ------------------------------------------------------------------
 
 void ShadowCascades_Begin() {
+  // The instanced scenery compares the detail switch when its shadow culling
+  // begins (below, with a sun this frame).
+  Instances_SetDetailSwitch(GraphicsOptions_Get()->detailObjects);
   if (Camera* c = Camera_Current())
     ShadowCascades_BeginWith(ShadowView_FromCamera(*c));
 }
@@ -341,6 +386,8 @@ void ShadowCascades_Finish() {
     const float params[8] = {g_shadow.direction.x, g_shadow.direction.y, g_shadow.direction.z, g_shadow.parameter, g_shadow.shadowDistance, N, 0, 0};
     std::copy(params, params + 8, g_shadow.lightParams);
     Instances_SortShadowLists();
+    // The shadow pass draws the sorted casters into the cascades' maps.
+    for (uint32_t j = 0; j < kShadowCascadeCount; ++j) ShadowCascades_MapTarget(j);
   }
   g_shadow.items = nullptr;
   g_shadow.itemCount = 0;

@@ -14,6 +14,7 @@
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/space_free.h"
 #include "platform/thread.h"
+#include "render/core/options/graphics_options.h"
 #include "render/scene/instances/half.h"
 #include "render/scene/instances/instances.h"
 #include "render/scene/shadows/shadow_cascades.h"
@@ -103,6 +104,15 @@ TEST_F(InstancesTest, VersionsReadTheirSetsAndCollision) {
     Instances_BeginShadowCulling(InstancesView{});
     EXPECT_EQ(Instances_ActiveSet(), r.activeWithDetailOff) << r.version;
     Instances_SetDetailSwitch(true);
+    Instances_BeginShadowCulling(InstancesView{});
+    EXPECT_EQ(Instances_ActiveSet(), 0u);
+    // In a frame the shadow frame handler feeds the graphics settings' switch.
+    GraphicsOptions_Get()->detailObjects = false;
+    ShadowCascades_Begin();
+    Instances_BeginShadowCulling(InstancesView{});
+    EXPECT_EQ(Instances_ActiveSet(), r.activeWithDetailOff) << r.version;
+    GraphicsOptions_Reset();
+    ShadowCascades_Begin();
     Instances_BeginShadowCulling(InstancesView{});
     EXPECT_EQ(Instances_ActiveSet(), 0u);
     RayQuery q{};
@@ -313,6 +323,11 @@ TEST_F(InstancesTest, BackFacesCountWhenDoubleSidedOrAsked) {
       EXPECT_NEAR(hit.distance, 3.0f, 1e-5f);
       EXPECT_EQ(hit.materialId, 0x77u);
       EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
+      // Asked for a normal facing the ray, the back face's turns round.
+      RayHit_Reset(&hit, q);
+      hit.normalFacesRay = 1;
+      ASSERT_TRUE(Instances_RayCastScenery(q, &hit));
+      EXPECT_NEAR(hit.normal.y, -1.0f, 1e-5f);
     }
     // Masks: an include mask sharing no bit, or an exclude bit, skip it.
     q.flags = RayQueryFlags::DoubleSided;

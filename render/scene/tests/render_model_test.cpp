@@ -57,6 +57,14 @@ TEST_F(RenderModelTest, SetModelMakesReplacesAndClearsTheInstance) {
   EXPECT_EQ(RenderModel_Instance(&model), instance);
   RenderModel_SetModel(&model, 0, 0, 0, 0.0f);
   EXPECT_EQ(model.modelInstance, nullptr);
+  // A new instance takes over the lighting of the recorded lighting parent.
+  ModelInstance parent;
+  model.lightingParent = &parent;
+  RenderModel_SetModel(&model, hash, 0, 0, 0.0f);
+  ASSERT_NE(RenderModel_Instance(&model), nullptr);
+  EXPECT_EQ(RenderModel_Instance(&model)->lightingParent, &parent);
+  RenderModel_SetModel(&model, 0, 0, 0, 0.0f);
+  model.lightingParent = nullptr;
   // Without an instance every operation does nothing.
   RenderModel_PlayAnimation(&model, 0, 0, 0.0f);
   RenderModel_SetAnimationEnd(&model, 0.5f);
@@ -117,6 +125,20 @@ TEST_F(RenderModelTest, AppliedSettingsHandTheInstanceToTheOpenQueue) {
   EXPECT_EQ(e->sortKey, uint32_t(kQueueRigid) << 16);
   RenderQueue_Flush();
   RenderQueue_FlushTransparent();
+  // The root-pivot flag hands the pose an argument of -1 (and, without a
+  // pivot in the pose, leaves the transform where it is).
+  model.modelInstance->position = Vec3{1, 2, 3};
+  for (uint32_t flags : {0u, 0x200u}) {
+    model.flags = flags;
+    RenderQueue_Begin();
+    RenderModel_ApplySettings(&model, 4);
+    ASSERT_EQ(RenderQueue_State()->count, 1u);
+    EXPECT_EQ(RenderQueue_Entry(0)->argument, flags ? -1 : 4) << flags;
+    EXPECT_EQ(model.modelInstance->position.y, 2.0f);
+    RenderQueue_Flush();
+    RenderQueue_FlushTransparent();
+  }
+  model.flags = 0;
   // A fading model goes with the blended entries, far to near.
   model.fade = 0.5f;
   RenderQueue_Begin();

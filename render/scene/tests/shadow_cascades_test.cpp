@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/gpu.h"
+#include "render/core/gpu/gpu_object.h"
+#include "render/core/tests/render_fixture.h"
 #include "render/scene/instances/instances.h"
 #include "render/scene/lights/light.h"
 #include "render/scene/shadows/shadow_cascades.h"
@@ -224,6 +227,67 @@ TEST_F(ShadowCascadesTest, SpheresFlagTheirCascadesAndSmallOnesSkipTheLast) {
   EXPECT_EQ(spheres[3].cascadeFlags, 0u);
   OrientedBox box = ShadowCascades_Box(0);
   EXPECT_TRUE(OrientedBox_TouchesSphere(box, Vec4_XYZ(box.centre), 0.0f));
+}
+
+// The cascades' depth maps on the device stand-in: none until a frame with a
+// sun finishes, then four of N x N; a size change frees them and the next
+// sun frame makes them at the new size; detail 0 keeps none.
+class ShadowMapsTest : public RenderTest {
+ protected:
+  void TearDown() override {
+    Shadows_ReleaseResources();
+    ShadowCascades_SetDetail(1);
+    ShadowCascades_SetMapSize(1024);
+    Shadows_ReleaseResources();
+    Instances_Shutdown();
+    RenderTest::TearDown();
+  }
+  static uint32_t Textures() { return gpu::LiveCount(gpu::kKindTexture2D); }
+  static void SunFrame() {
+    BeginFrame(FixtureView());
+    ShadowCascades_Finish();
+  }
+};
+
+TEST_F(ShadowMapsTest, MapsAreMadeAtTheFirstSunFrameAndFollowTheSizeAndDetail) {
+  Start();
+  Instances_Init();
+  ShadowCascades_Init();
+  ShadowCascades_SetMapSize(1024);
+  const uint32_t base = Textures();
+  ShadowCascades_BeginWith(FixtureView());  // no sun this frame
+  ShadowCascades_Finish();
+  EXPECT_EQ(Textures(), base);
+
+  SunFrame();
+  EXPECT_EQ(Textures(), base + 4);
+  for (uint32_t j = 0; j < kShadowCascadeCount; ++j) {
+    GpuDepthTarget* map = ShadowCascades_MapTarget(j);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->texture->width, 2048u);
+    EXPECT_EQ(map->texture->height, 2048u);
+  }
+  EXPECT_EQ(ShadowCascades_MapTarget(4), nullptr);
+  SunFrame();
+  EXPECT_EQ(Textures(), base + 4) << "the maps are made once";
+
+  ShadowCascades_SetMapSize(2048);
+  EXPECT_EQ(Textures(), base);
+  SunFrame();
+  EXPECT_EQ(ShadowCascades_MapTarget(2)->texture->width, 4096u);
+  ShadowCascades_SetMapSize(4096);  // still 4096: the maps stay
+  EXPECT_EQ(Textures(), base + 4);
+
+  ShadowCascades_SetDetail(0);
+  EXPECT_EQ(Textures(), base);
+  SunFrame();
+  EXPECT_EQ(Textures(), base);
+  EXPECT_EQ(ShadowCascades_MapTarget(0), nullptr);
+  ShadowCascades_SetDetail(2);
+  SunFrame();
+  EXPECT_EQ(Textures(), base + 4);
+  Shadows_ReleaseResources();
+  EXPECT_EQ(Textures(), base);
 }
 
 }  // namespace
