@@ -30,6 +30,7 @@ constexpr uint32_t kTestDefinition = 0x7E000010u;
 constexpr uint32_t kSeatFull = 0x7E000020u, kSeatNoExit = 0x7E000021u, kSeatNoBone = 0x7E000022u;
 constexpr uint32_t kTestSeatBone = 0x7E000030u, kTestExitBone = 0x7E000031u, kTestSitMove = 0x7E000032u;
 constexpr uint32_t kTestDismount = 0x7E000033u, kTestCabDismount = 0x7E000034u;
+constexpr uint32_t kTestLyingMove = 0x7E000035u, kTestLyingMoveAlt = 0x7E000036u;
 
 class TestVehicle : public Vehicle {
  public:
@@ -146,7 +147,8 @@ class VehicleBasesTest : public GameEntitiesTest {
     std::vector<AttribWriterEntry> full = {Hash(kSeatAttrBone, kTestSeatBone), Hash(kSeatAttrSitMove, kTestSitMove),
                                            Hash(kSeatAttrExitBone, kTestExitBone),
                                            Hash(kSeatAttrDismountMove, kTestDismount),
-                                           Hash(kSeatAttrCabDismountMove, kTestCabDismount)};
+                                           Hash(kSeatAttrCabDismountMove, kTestCabDismount),
+                                           Hash(0xE96F670Bu, kTestLyingMove), Hash(0x447D7A86u, kTestLyingMoveAlt)};
     // The jump-off moves answer their own key.
     for (uint32_t k : {0x96B70388u, 0xBA8B93D7u, 0x2D316652u, 0xCA4B04AFu, 0x80B6ADECu, 0x80B6ADEDu, 0x7A5D25D3u})
       full.push_back(Hash(k, k));
