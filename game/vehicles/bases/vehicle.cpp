@@ -25,6 +25,7 @@
 #include "physics/characters/box_shapes.h"
 #include "physics/geometry/box_volume.h"
 #include "physics/geometry/ray_query.h"
+#include "physics/world/overlap_cache.h"
 #include "physics/queries/ray_cast.h"
 #include "physics/world/world_collision.h"
 #include "resources/blueprint.h"
@@ -108,7 +109,12 @@ void Vehicle_CreateBody(Vehicle* v) {
   if (v->handle->shape != Vehicle_SharedBox()) PhysicsHandle_SetShape(v->handle, Vehicle_SharedBox());
   // Out of the simulation (contacts cleared) until the activation enables it.
   PhysicsHandle_SetDisabled(v->handle, true);
-  if (PhysicsBody* body = v->handle->body) body->owner = v->guid;
+  if (PhysicsBody* body = v->handle->body) {
+    body->owner = v->guid;
+    // The vehicles' collision group (the overlap cache is cleared when it
+    // changes).
+    OverlapCache_SetExcludeMask(&body->overlapCache, kVehicleCollisionGroup);
+  }
   PhysicsHandle_Teleport(v->handle, v->position);
   PhysicsHandle_SetOrientation(v->handle, v->orientation);
 }

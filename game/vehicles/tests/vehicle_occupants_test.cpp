@@ -23,6 +23,11 @@
 #include "game/vehicles/game_vehicles.h"
 #include "game/vehicles/tests/vehicle_bases_test_support.h"
 #include "animation/services/vehicle_service.h"
+#include "entity/placed/placed_object.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/characters/box_shapes.h"
+#include "physics/characters/char_physics.h"
+#include "physics/world/overlap_cache.h"
 
 namespace {
 
@@ -274,6 +279,77 @@ TEST_F(VehicleOccupantsTest, TheCharactersDamageRulesReadTheTanksHatchThroughThe
   tank->referencePoint = Vec3{1, 2, 3};
   EXPECT_FLOAT_EQ(tank->GetReferencePoint().y, 2.0f);
   VehicleService_Install(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class VehicleShapeTest : public VehicleBasesTest {
+ protected:
+  // A vehicle entry naming a box shape, and that shape's definition.
+  void LoadShaped() {
+    Blueprints_ReleaseAll();
+    BoxShapeCache_Clear();
+    auto add = [](BlueprintWriterBlueprint& bp, uint32_t key, std::vector<AttribWriterEntry> entries) {
+      BlueprintWriterProperty& p = bp.properties.emplace_back();
+      p.key = p.set.key = key;
+      p.set.entries = std::move(entries);
+    };
+    auto f = [](uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); };
+    BlueprintWriterBlueprint entities, shapes;
+    entities.key = kTestVehicleCategory;
+    add(entities, kTestVehicleEntry, {Hash(kVehicleAttrBoxShape, kShape)});
+    shapes.key = kBoxShapeBlueprintKey;
+    add(shapes, kShape,
+        {f(kBoxShapeAttrMinX, -1.5f), f(kBoxShapeAttrMaxX, 1.5f), f(kBoxShapeAttrMinY, -2.0f),
+         f(kBoxShapeAttrMaxY, 0.0f), f(kBoxShapeAttrMinZ, -3.0f), f(kBoxShapeAttrMaxZ, 3.0f)});
+    ChunkBuilder chunk;
+    BlueprintWriter_WriteChunk(chunk, 3, false, {entities, shapes});
+    ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  }
+  void TearDown() override {
+    BoxShapeCache_Clear();
+    VehicleBasesTest::TearDown();
+  }
+  static constexpr uint32_t kShape = 0x7E0000D1u;
+};
+
+TEST_F(VehicleShapeTest, TheBlueprintsBoxReplacesTheSharedOneAndTheBodyCarriesTheVehicleGroup) {
+  LoadShaped();
+  TestVehicle* v = MakeVehicle(kVehicleClassPassengerCar, 7370);
+  ASSERT_TRUE(v->handle && v->handle->body);
+  EXPECT_FLOAT_EQ(v->handle->shape->box.maxX, 4.3f);  // shared until the blueprint is known
+  EXPECT_EQ(v->handle->body->overlapCache.excludeMask, kVehicleCollisionGroup);
+  EXPECT_EQ(v->handle->body->owner, 7370u);
+  v->ApplyBlueprint(Vehicle_Blueprint(v));
+  EXPECT_FLOAT_EQ(v->handle->shape->box.maxX, 1.5f);
+  EXPECT_FLOAT_EQ(v->handle->shape->box.minZ, -3.0f);
+  // Without the attribute the shared box stays.
+  TestVehicle* plain = MakeVehicle(kVehicleClassPassengerCar, 7371, kTestWreckVehicleEntry);
+  plain->ApplyBlueprint(Vehicle_Blueprint(plain));
+  EXPECT_FLOAT_EQ(plain->handle->shape->box.maxX, 4.3f);
+}
+
+TEST_F(VehicleShapeTest, TheSecondaryBodyFollowsTheBodyAndGoesWithTheDestruction) {
+  LoadShaped();
+  MakeVehicle(kVehicleClassPassengerCar, 7380);
+  body->blueprintKey = kTestVehicleCategory;
+  body->blueprintEntry = kTestVehicleEntry;
+  VehicleBody_CreateSecondaryBody(body);
+  ASSERT_TRUE(body->secondaryBody && body->secondaryBody->handle);
+  EXPECT_FLOAT_EQ(body->secondaryBody->handle->shape->box.maxX, 1.5f);  // the vehicle's own box
+  EXPECT_EQ(body->secondaryBody->group, kVehicleCollisionGroup);
+  body->SetTransform(Vec3{5, 0, 7}, Matrix3_Identity());
+  body->Update();
+  EXPECT_FLOAT_EQ(PhysicsHandle_GetPosition(body->secondaryBody->handle).x, 5.0f);
+  const uint32_t payload[5] = {0, 0, 0, 999, 999};
+  NetMessage* m = NetMessage_Alloc(32890, sizeof(payload), 0, payload);
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(VehicleBody_OnDestroyed(body, m));
+  NetMessage_Free(m);
+  EXPECT_EQ(body->secondaryBody, nullptr);
+  EXPECT_NE(body->suppression & kPlacedSuppressBit0, 0u);  // out of the queries
 }
 
 }  // namespace
