@@ -20,6 +20,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity_damage.h"
+#include "game/entities/containers/corvane_container.h"
 #include "game/vehicles/bases/vehicle.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -136,14 +137,21 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
     ContainerService::WreckRequest wreck;
     wreck.id = EntityGuid_TakeDynamic();
     wreck.blueprint = wreckBlueprint;
-    const uint32_t variant = v->GetWreckVariant(weak, weakIndex);
-    wreck.state = variant ? variant : NameHash_Compute("On");
+    // The variant replaces the default state ("on") when there is one.
+    wreck.state = v->GetWreckVariant(weak, weakIndex);
     wreck.position = v->position;
     Matrix3_ToQuat(&wreck.rotation, v->orientation);
     wreck.killer = Responsible(r);
     wreck.thirdId = r.header[2];
     wreck.damageType = r.header[3];
     if (Containers_Service()->CreateWreck(wreck)) {
+      // The game's container keeps who destroyed the vehicle and how.
+      if (CorvaneContainer* c = CorvaneContainer_Cast(ContainerEntity_FindByGuid(wreck.id, true))) {
+        c->responsible = wreck.killer;
+        c->lastHeaderWord = wreck.thirdId;
+        c->lastDamageKind = wreck.damageType;
+        c->gameFlags &= ~(kCorvaneContainerSwitchA | kCorvaneContainerSwitchB);
+      }
       v->wreckId = wreck.id;
       v->AfterWreckCreated();
     }

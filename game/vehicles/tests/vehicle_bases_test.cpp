@@ -470,7 +470,7 @@ TEST_F(VehicleBasesTest, WithoutAWreckBlueprintItStaysWhereItIs) {
   EXPECT_GE(wrecks.made[0].id, 10000000u);
   EXPECT_EQ(w->wreckId, wrecks.made[0].id);
   EXPECT_EQ(wrecks.made[0].blueprint, 0x7E0000AAu);
-  EXPECT_EQ(wrecks.made[0].state, NameHash_Compute("On"));
+  EXPECT_EQ(wrecks.made[0].state, 0u);  // no variant: the default state
   EXPECT_EQ(wrecks.made[0].killer, 8804u);
   EXPECT_EQ(wrecks.made[0].damageType, 0x1234u);
   EXPECT_FLOAT_EQ(wrecks.made[0].position.x, 5.0f);

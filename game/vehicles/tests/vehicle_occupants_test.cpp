@@ -23,7 +23,13 @@
 #include "game/vehicles/game_vehicles.h"
 #include "game/vehicles/tests/vehicle_bases_test_support.h"
 #include "animation/services/vehicle_service.h"
+#include "entity/containers/blocks/block_service.h"
+#include "entity/containers/entity/container.h"
+#include "entity/containers/factory/container_factory.h"
+#include "entity/core/entity_set.h"
+#include "entity/objects/services/object_services.h"
 #include "entity/placed/placed_object.h"
+#include "game/entities/containers/corvane_container.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/characters/box_shapes.h"
 #include "physics/characters/char_physics.h"
@@ -350,6 +356,40 @@ TEST_F(VehicleShapeTest, TheSecondaryBodyFollowsTheBodyAndGoesWithTheDestruction
   NetMessage_Free(m);
   EXPECT_EQ(body->secondaryBody, nullptr);
   EXPECT_NE(body->suppression & kPlacedSuppressBit0, 0u);  // out of the queries
+}
+
+}  // namespace
+
+namespace {
+
+// The wreck as the program makes it: the block service's CreateWreck with
+// the game's container creator.
+TEST_F(VehicleBasesTest, TheWreckIsTheGamesContainerAndKeepsWhoDestroyedTheVehicle) {
+  ContainerFactory* f = ContainerFactory_Get();
+  const ContainerFactory saved = *f;
+  f->entityCreator = &CorvaneContainer_Create;
+  f->spawnStart = &Container_SpawnStart;
+  ContainerBlocks_InstallService();
+  TestVehicle* v = MakeVehicle(kVehicleClassPassengerCar, 7390, kTestWreckVehicleEntry);
+  v->SetTransform(Vec3{3, 0, 4}, Matrix3_Identity(), false);
+  DamageRecord r = DamageRecordFor(8840, 2000.0f);
+  r.header[1] = 8841;  // the attacker's owner is the killer
+  r.header[2] = 0x55u;
+  r.header[3] = 0x1234u;
+  Vehicle_TakeDamage(v, r, false, 1);
+  Containers_SetService(nullptr);
+  *f = saved;
+  ASSERT_NE(v->wreckId, 999u);
+  Entity* e = ContainerEntity_FindByGuid(v->wreckId, true);
+  CorvaneContainer* wreck = CorvaneContainer_Cast(e);
+  ASSERT_NE(wreck, nullptr);
+  EXPECT_EQ(wreck->definitionId, 0x7E0000AAu);
+  EXPECT_EQ(wreck->state.values[0], kStateOn);  // no variant: the default state
+  EXPECT_FLOAT_EQ(wreck->position.x, 3.0f);
+  EXPECT_EQ(wreck->responsible, 8841u);
+  EXPECT_EQ(wreck->lastHeaderWord, 0x55u);
+  EXPECT_EQ(wreck->lastDamageKind, 0x1234u);
+  delete e;
 }
 
 }  // namespace
