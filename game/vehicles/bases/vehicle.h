@@ -312,7 +312,7 @@ BoxVolume* Vehicle_SharedBox();
 bool VehicleBody_ApplyState(VehicleBody* body, const uint8_t* record, uint32_t length, float time);
 // The destruction messages 32889 and 32890; false when the payload is
 // shorter than the message's fields.
-bool VehicleBody_OnDestroyed(VehicleBody* body, const NetMessage* message);
+bool VehicleBody_OnDestroyed(VehicleBody* body, NetMessage* message);
 
 // ---- replication (vehicle_state.cpp) ----
 // The 76-byte base record: the body fields, then (only with a brain) the

@@ -10,6 +10,7 @@
 #include "animation/moves/move_manager.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
+#include "entity/objects/child_object_table.h"
 #include "entity/placed/placed_object.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -331,13 +332,15 @@ bool VehicleBody_ApplyState(VehicleBody* b, const uint8_t* r, uint32_t length, f
   return true;
 }
 
-bool VehicleBody_OnDestroyed(VehicleBody* b, const NetMessage* m) {
+bool VehicleBody_OnDestroyed(VehicleBody* b, NetMessage* m) {
   const uint32_t need = m->type == 32889 ? 12 : 20;
   if (!m->payload || m->payloadLength < need) {
     Console_PrintfNarrow("Message %u for vehicle body %u dropped: %u payload bytes, %u needed", uint32_t(m->type),
                          b->guid, uint32_t(m->payloadLength), need);
     return false;
   }
+  // The body's parts hear of it first.
+  if (ChildObjectTable* parts = b->GetChildTable()) ChildObjectTable_HandleMessage(parts, m);
   const uint32_t* words = static_cast<const uint32_t*>(m->payload);
   EntityGuid killer, owner;
   std::memcpy(&killer, m->type == 32889 ? &words[1] : &words[3], 4);
