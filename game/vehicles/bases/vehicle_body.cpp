@@ -81,6 +81,16 @@ bool IsLocalKiller(EntityGuid id) {
   const Character* c = CharacterRegistry_Find(id);
   return c && Character_IsPlayer(c);
 }
+
+// A destroyed vehicle killed by the local player raises the destroyed-
+// vehicle statistic; in game type 1 a hostile one leaves one hostile enemy
+// less.
+void CountKill(VehicleBody* b, EntityGuid killer, EntityGuid owner) {
+  if (IsLocalKiller(killer) || (owner != kEntityGuidNone && Game_IsLocalPlayerEntity(owner)))
+    Stats_Add(kStatVehiclesDestroyed, 1);
+  if (b->IsHostileToLocalPlayer(true) && GameType_Current() == kHostileCountGameType)
+    GameEntity_SetRemainingHostileEnemies(GameEntity_RemainingHostileEnemies() - 1);
+}
 constexpr float kKnowledgeNone = 1e30f;
 
 }  // namespace
@@ -221,10 +231,7 @@ void VehicleBody_CountDestroyed(VehicleBody* b, EntityGuid killer, EntityGuid ow
     if (b->shakeHandle != -1) CameraService_Get()->CameraShake_Stop(b->shakeHandle);
     b->shakeHandle = -1;
   }
-  if (IsLocalKiller(killer) || (owner != kEntityGuidNone && Game_IsLocalPlayerEntity(owner)))
-    Stats_Add(kStatVehiclesDestroyed, 1);
-  if (b->IsHostileToLocalPlayer(true) && GameType_Current() == kHostileCountGameType)
-    GameEntity_SetRemainingHostileEnemies(GameEntity_RemainingHostileEnemies() - 1);
+  CountKill(b, killer, owner);
 }
 
 void VehicleBody_CreateSecondaryBody(VehicleBody* b) {
@@ -265,10 +272,7 @@ void VehicleBody::OnDestroyNotice() {
 
 void VehicleBody::OnKilled(const DamageRecord& record) {
   GameEntityBody::OnKilled(record);
-  if (IsLocalKiller(record.header[0]) || (record.header[1] != kEntityGuidNone && Game_IsLocalPlayerEntity(record.header[1])))
-    Stats_Add(kStatVehiclesDestroyed, 1);
-  if (IsHostileToLocalPlayer(true) && GameType_Current() == kHostileCountGameType)
-    GameEntity_SetRemainingHostileEnemies(GameEntity_RemainingHostileEnemies() - 1);
+  CountKill(this, record.header[0], record.header[1]);
 }
 
 void VehicleBody::Update() {

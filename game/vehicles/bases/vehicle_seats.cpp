@@ -86,8 +86,8 @@ void SendSit(Vehicle* v, EntityGuid character, uint32_t seat, uint32_t sitMove, 
 }
 
 // The occupant leaves the vehicle logically before its get-out move: its
-// seat marks cleared, its transform sent, its body no longer ignoring
-// nothing but the vehicle's.
+// seat marks cleared, its transform sent, and its physics body passing
+// through the vehicle's body while it gets out.
 void LeaveStep(Vehicle* v, Character* c) {
   v->OnOccupantLeaves(c->guid);
   c->seatFlags &= ~kSeatFlagsSeatBits;

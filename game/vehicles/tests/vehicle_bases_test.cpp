@@ -30,17 +30,7 @@ std::vector<uint8_t> SaveOf(Vehicle* v) {
   return bytes;
 }
 
-DamageRecord Hit(EntityGuid attacker, float amount, uint32_t part = 0) {
-  DamageRecord r;
-  r.header[0] = attacker;
-  r.header[1] = 999;
-  r.header[2] = 999;
-  std::memcpy(&r.header[5], &amount, 4);
-  r.body[11] = part;
-  const float unknown = -1.0f;
-  std::memcpy(&r.tail, &unknown, 4);
-  return r;
-}
+DamageRecord Hit(EntityGuid attacker, float amount, uint32_t part = 0) { return VehicleTestHit(attacker, amount, part); }
 
 // ---- parking ----------------------------------------------------------------------
 

@@ -101,6 +101,27 @@ class DamageRecorder : public WeaponService {
   std::vector<uint32_t> froms, tos;
 };
 
+// A hit by an attacker (no owner, no third id, no hit part unless given,
+// unknown distance).
+inline DamageRecord VehicleTestHit(EntityGuid attacker, float amount, uint32_t part = 0) {
+  DamageRecord r;
+  r.header[0] = attacker;
+  r.header[1] = 999;
+  r.header[2] = 999;
+  std::memcpy(&r.header[5], &amount, 4);
+  r.body[11] = part;
+  const float unknown = -1.0f;
+  std::memcpy(&r.tail, &unknown, 4);
+  return r;
+}
+
+// One property of a blueprint written by the tests.
+inline void VehicleTestAddProperty(BlueprintWriterBlueprint& bp, uint32_t key, std::vector<AttribWriterEntry> entries) {
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = key;
+  p.set.entries = std::move(entries);
+}
+
 class VehicleBasesTest : public GameEntitiesTest {
  protected:
   void SetUp() override {
@@ -131,11 +152,7 @@ class VehicleBasesTest : public GameEntitiesTest {
     if (seats.empty()) seats.assign(8, seat);
     BlueprintWriterBlueprint entities;
     entities.key = kTestVehicleCategory;
-    auto add = [](BlueprintWriterBlueprint& bp, uint32_t key, std::vector<AttribWriterEntry> entries) {
-      BlueprintWriterProperty& p = bp.properties.emplace_back();
-      p.key = p.set.key = key;
-      p.set.entries = std::move(entries);
-    };
+    const auto add = &VehicleTestAddProperty;
     add(entities, kTestVehicleEntry, {Hash(kVehicleAttrDefinition, kTestDefinition)});
     add(entities, kTestWreckVehicleEntry,
         {Hash(kVehicleAttrDefinition, kTestDefinition), Hash(kVehicleAttrWreck, 0x7E0000AAu)});

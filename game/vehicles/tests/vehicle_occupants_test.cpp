@@ -37,18 +37,6 @@
 
 namespace {
 
-DamageRecord DamageRecordFor(EntityGuid attacker, float amount) {
-  DamageRecord r;
-  r.header[0] = attacker;
-  r.header[1] = 999;
-  r.header[2] = 999;
-  std::memcpy(&r.header[5], &amount, 4);
-  r.body[11] = 0;
-  const float unknown = -1.0f;
-  std::memcpy(&r.tail, &unknown, 4);
-  return r;
-}
-
 // A character that records the messages handed straight to it.
 class HandedCharacter : public Character {
  public:
@@ -191,7 +179,7 @@ TEST_F(VehicleOccupantsTest, AnOrdinaryHitTellsTheBrainsSightWhereTheAttackerIs)
   v->CreateBehaviour();
   v->vehicleBrain->Init();
   ASSERT_TRUE(v->vehicleBrain->targeting && v->vehicleBrain->targeting->sight);
-  Vehicle_TakeDamage(v, DamageRecordFor(8831, 10.0f), false, 1);
+  Vehicle_TakeDamage(v, VehicleTestHit(8831, 10.0f), false, 1);
   AIKnownTarget* known = v->vehicleBrain->targeting->sight->FindByEntity(8831);
   ASSERT_NE(known, nullptr);
   EXPECT_EQ(known->kind, 1u);
@@ -201,7 +189,7 @@ TEST_F(VehicleOccupantsTest, AnOrdinaryHitTellsTheBrainsSightWhereTheAttackerIs)
   delete v->vehicleBrain;
   v->vehicleBrain = nullptr;
   const float before = v->health;
-  Vehicle_TakeDamage(v, DamageRecordFor(8831, 10.0f), false, 1);
+  Vehicle_TakeDamage(v, VehicleTestHit(8831, 10.0f), false, 1);
   EXPECT_LT(v->health, before);
   AISystem_ShutdownStep();
   AISystem_SetFactory(nullptr);
@@ -297,11 +285,7 @@ class VehicleShapeTest : public VehicleBasesTest {
   void LoadShaped() {
     Blueprints_ReleaseAll();
     BoxShapeCache_Clear();
-    auto add = [](BlueprintWriterBlueprint& bp, uint32_t key, std::vector<AttribWriterEntry> entries) {
-      BlueprintWriterProperty& p = bp.properties.emplace_back();
-      p.key = p.set.key = key;
-      p.set.entries = std::move(entries);
-    };
+    const auto add = &VehicleTestAddProperty;
     auto f = [](uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); };
     BlueprintWriterBlueprint entities, shapes;
     entities.key = kTestVehicleCategory;
@@ -372,7 +356,7 @@ TEST_F(VehicleBasesTest, TheWreckIsTheGamesContainerAndKeepsWhoDestroyedTheVehic
   ContainerBlocks_InstallService();
   TestVehicle* v = MakeVehicle(kVehicleClassPassengerCar, 7390, kTestWreckVehicleEntry);
   v->SetTransform(Vec3{3, 0, 4}, Matrix3_Identity(), false);
-  DamageRecord r = DamageRecordFor(8840, 2000.0f);
+  DamageRecord r = VehicleTestHit(8840, 2000.0f);
   r.header[1] = 8841;  // the attacker's owner is the killer
   r.header[2] = 0x55u;
   r.header[3] = 0x1234u;
