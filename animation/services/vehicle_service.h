@@ -62,6 +62,9 @@ class VehicleService {
   // The tank of an id learns whether its commander is up in the hatch;
   // false when the id names no tank.
   virtual bool Tank_SetCommanderUp(uint32_t /*tankId*/, bool /*up*/) { return false; }
+  // The tank of an id: whether its commander has the hatch open (up in it);
+  // false when the id names no tank.
+  virtual bool Tank_HatchOpen(uint32_t /*tankId*/, bool* /*open*/) { return false; }
   // A vehicle's speed along its heading (m/s, negative backwards), its model
   // (null: none) and the blueprint key of its entity (0: none).
   virtual float Vehicle_Speed(uint32_t /*vehicleId*/) { return 0.0f; }

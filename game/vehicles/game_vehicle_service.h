@@ -81,5 +81,6 @@ class GameVehicleService : public VehicleService {
   uint32_t Tank_KeptId(uint32_t vehicleId) override;
   bool TankBody_Exists(uint32_t id) override;
   bool Tank_SetCommanderUp(uint32_t tankId, bool up) override;
+  bool Tank_HatchOpen(uint32_t tankId, bool* open) override;
   // ---- end of armoured car and tank
 };

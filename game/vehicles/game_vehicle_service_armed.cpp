@@ -15,3 +15,11 @@ bool GameVehicleService::Tank_SetCommanderUp(uint32_t id, bool up) {
   t->commanderExposed = up ? 1 : 0;
   return true;
 }
+
+// The characters' damage rules ask it of a seated commander's tank.
+bool GameVehicleService::Tank_HatchOpen(uint32_t id, bool* open) {
+  Tank* t = TankRegistry_Find(id);
+  if (!t) return false;
+  if (open) *open = t->commanderExposed != 0;
+  return true;
+}

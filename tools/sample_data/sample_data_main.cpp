@@ -842,10 +842,12 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
     p.set.name = name;
     p.set.entries.push_back(AttribWriterEntry::Make(0x8C67E927u, AttribWriterValue::Hash(seatSet)));
   }
-  // The car shows a one-bone model: the level's render queue gets a rigid
-  // model entry every frame it is in view.
-  entries.properties[0].set.entries.push_back(
-      AttribWriterEntry::Make(0x0035E57Du, AttribWriterValue::Hash(NameHash_Compute("sample car"))));
+  // Both show a one-bone model: the level's render queue gets a rigid
+  // model entry every frame one is in view. Its seat and exit points are
+  // where the occupants sit and get out, so the riders take their seats.
+  for (BlueprintWriterProperty& p : entries.properties)
+    p.set.entries.push_back(
+        AttribWriterEntry::Make(0x0035E57Du, AttribWriterValue::Hash(NameHash_Compute("sample car"))));
   SkinnedModelDesc carModel;
   carModel.name = "sample car";
   carModel.parents = {-1};
@@ -853,6 +855,14 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
   ModelWriter_Hskn(b, carModel);
   // Its one bone's box (min and max per axis) bounds it.
   ModelWriter_Hsbb(b, "sample car", {BoneBoxDesc{{-1.0f, 1.0f, 0.0f, 1.5f, -2.0f, 2.0f}, 1u}});
+  LocatorDesc seatPoint, exitPoint;
+  seatPoint.name = "seat";
+  seatPoint.bone = 0;
+  seatPoint.position[1] = -1.0f;
+  exitPoint.name = "exit";
+  exitPoint.bone = 0;
+  exitPoint.position[0] = 1.5f;
+  ModelWriter_Hmpt(b, "sample car", {seatPoint, exitPoint});
   BlueprintWriterBlueprint definitions;
   definitions.key = kVehicleDefinitions;
   BlueprintWriterProperty& set = definitions.properties.emplace_back();
@@ -862,6 +872,10 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
   BlueprintWriterProperty& def = definitions.properties.emplace_back();
   def.key = def.set.key = seat;
   def.set.entries.push_back(AttribWriterEntry::Make(0x25071620u, AttribWriterValue::Hash(NameHash_Compute("seat"))));
+  // The exit point (getting out) and the sitting move (the idle clip).
+  def.set.entries.push_back(AttribWriterEntry::Make(0xD72F1582u, AttribWriterValue::Hash(NameHash_Compute("exit"))));
+  def.set.entries.push_back(
+      AttribWriterEntry::Make(0x2C62D79Bu, AttribWriterValue::Hash(NameHash_Compute("sample idle"))));
   BlueprintWriter_WriteChunk(b, 3, false, {entries, definitions});
   auto vehicle = [&](uint32_t guid, uint16_t classId, const char* name, float x, std::vector<uint32_t> riders) {
     WheeledVehicleWriterBlock v;
@@ -926,8 +940,21 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(0xB587E586u)));  // german
     p.set.entries.push_back(hash(0xEC083DE0u, "commander"));
     p.set.entries.push_back(hash(0xE829CC5Bu, "commander idle"));
+    p.set.entries.push_back(hash(0x0035E57Du, "sample tank"));
   }
   BlueprintWriter_WriteChunk(b, 3, false, {entries});
+  // The tank's one-bone hull with the commander's point on its turret.
+  SkinnedModelDesc hull;
+  hull.name = "sample tank";
+  hull.parents = {-1};
+  hull.locals.resize(1);
+  ModelWriter_Hskn(b, hull);
+  ModelWriter_Hsbb(b, "sample tank", {BoneBoxDesc{{-1.5f, 1.5f, -2.0f, 0.0f, -3.0f, 3.0f}, 1u}});
+  LocatorDesc commander;
+  commander.name = "commander";
+  commander.bone = 0;
+  commander.position[1] = -2.0f;
+  ModelWriter_Hmpt(b, "sample tank", {commander});
   auto entity = [&](const char* name, float x) {
     WheeledVehicleWriterBlock v;
     v.entity.physical.entity.blueprintKey = kVehicleEntities;

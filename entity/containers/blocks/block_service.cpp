@@ -10,6 +10,7 @@
 #include "entity/containers/definitions/definition_table.h"
 #include "entity/containers/entity/container.h"
 #include "entity/containers/factory/container_factory.h"
+#include "entity/containers/transform_record.h"
 #include "entity/containers/object/container_object.h"
 #include "entity/containers/queries/object_tree.h"
 #include "entity/containers/object/object_attachments.h"
@@ -188,6 +189,19 @@ class BlockService : public ContainerService {
   void HeldObjectSync(HeldObjectLink* link) override { ::HeldObjectSync(link); }
   void Container_AddConstraintUser(Entity* container, EntityGuid constraint) override {
     if (Container* c = Container_Cast(container)) Container_AddConstraintEntity(c, constraint);
+  }
+  // A destroyed vehicle's wreck: the factory's entity creator under the
+  // given id, started (state applied, announced to every machine) as a
+  // spawned container with the wreck blueprint as its definition.
+  bool CreateWreck(const WreckRequest& r) override {
+    const ContainerFactory* f = ContainerFactory_Get();
+    Entity* e = f->entityCreator ? f->entityCreator(r.id) : nullptr;
+    if (!Container_Cast(e)) return false;
+    StateVector states = StateVector_Active();
+    if (r.state) states.values[0] = r.state;
+    const TransformRecord t{r.position, r.rotation, {0, 0, 0}, {0, 0, 0}};
+    (f->spawnStart ? f->spawnStart : &Container_SpawnStart)(e, r.blueprint, &states, &t, false);
+    return true;
   }
 };
 

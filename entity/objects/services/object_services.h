@@ -211,7 +211,7 @@ class ContainerService {
   struct WreckRequest {
     EntityGuid id = kEntityGuidNone;
     uint32_t blueprint = 0;
-    uint32_t state = 0;  // the first entry of the state list
+    uint32_t state = 0;  // replaces the first entry of the default state list ("on"); 0 keeps it
     Vec3 position{0, 0, 0};
     Quat rotation{0, 0, 0, 1};
     EntityGuid killer = kEntityGuidNone;

@@ -4,6 +4,7 @@
 
 #include "animation/services/damage_record.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/vehicle_service.h"
 #include "app/console.h"
 #include "entity/core/entity_globals.h"
 #include "entity/scripts/message_scripts.h"
@@ -264,6 +265,10 @@ void Character_DropCarriedFlag(Character* c, bool sameTeam) {
   c->modeFlags &= ~kCharModeCarriesFlag;
   c->flagCarryStart = 0.0f;
   g_damageRules->Pickup_Spawn(id, c->GetWorldPosition(), kFlagPickupDefinition, 0, team, c->guid);
+}
+
+bool CharacterDamageRules::Tank_HatchOpen(uint32_t entityId, bool* open) {
+  return VehicleService_Get()->Tank_HatchOpen(entityId, open);
 }
 
 uint32_t CharacterDamageRules::Entity_FreshDynamicId() { return EntityGuid_TakeDynamic(); }

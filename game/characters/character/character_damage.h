@@ -45,7 +45,8 @@ class CharacterDamageRules {
   // The team answer of a vehicle of the vehicle registry (false: no vehicle).
   virtual bool Vehicle_Team(uint32_t /*vehicleId*/, uint32_t* /*team*/) { return false; }
   // A tank entity of this id: its open-hatch byte (false: no tank).
-  virtual bool Tank_HatchOpen(uint32_t /*entityId*/, bool* /*open*/) { return false; }
+  // The default asks the vehicle service.
+  virtual bool Tank_HatchOpen(uint32_t entityId, bool* open);
   // The brain's knowledge holds the id as a target; it has a revive
   // target; its alert flag.
   virtual bool Brain_KnowsTarget(BTInstance* /*brain*/, uint32_t /*id*/) { return false; }

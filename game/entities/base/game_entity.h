@@ -64,6 +64,9 @@ class GameEntity : public PhysicalObject {
   virtual bool IsAiControlled() { return false; }
   virtual bool IsHostileToLocalPlayer(bool /*flag*/) { return false; }
   virtual void FallOutOfWorld();
+  // The entity's reference point (the armed vehicles answer the one their
+  // AI keeps); the zero vector on the base.
+  virtual Vec3 GetReferencePoint() { return Vec3{0, 0, 0}; }
 
   // ---- the Entity and PhysicalObject interfaces ----
   void InitialiseState() override;  // GameEntity_ReapplyEnabled

@@ -155,6 +155,13 @@ class GameEntityBody : public GameObject {
   // code treats specially; none on the base.
   virtual bool IsWeakSpot(uint32_t /*partHash*/) { return false; }
 
+  // ---- the class queries some bodies answer: FlagQueryE (the turret takes
+  // the user's character's physics id for such a body), FlagQueryJ, and the
+  // index 0..3 of the body definition its start value is read from.
+  virtual bool FlagQueryE() { return false; }
+  virtual bool FlagQueryJ() { return false; }
+  virtual int32_t GetBodyDefinitionIndex() { return 0; }
+
  private:
   Vec3 cachedPosition_{0, 0, 0};
   Matrix3 cachedOrientation_ = Matrix3_Identity();

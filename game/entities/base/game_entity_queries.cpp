@@ -126,6 +126,7 @@ bool GameEntity_EndPhaseTagsHostiles() {
 }
 
 void GameEntity_SetRemainingHostileEnemies(int32_t count) { g_remainingHostileEnemies = count; }
+int32_t GameEntity_RemainingHostileEnemies() { return g_remainingHostileEnemies; }
 
 void GameEntity_RegisterMatchVariables() {
   Console_RegisterVariable(u"Corvane.Multiplayer.RemainingHostileEnemies", kConsoleVarInt,

@@ -46,6 +46,7 @@ bool CorvaneGameProperties_Installed();
 bool GameEntity_EndPhaseTagsHostiles();
 // The number of hostile enemies left, as the multiplayer rules count them.
 void GameEntity_SetRemainingHostileEnemies(int32_t count);
+int32_t GameEntity_RemainingHostileEnemies();
 // Tags the body on the HUD for the owner (999: none), unless a team game
 // of a versus network game puts it on the local player's side.
 void GameEntityBody_TagOnHud(GameEntityBody* body, uint32_t owner);

@@ -22,16 +22,16 @@
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
+#include "physics/characters/box_shapes.h"
 #include "physics/geometry/box_volume.h"
 #include "physics/geometry/ray_query.h"
+#include "physics/world/overlap_cache.h"
 #include "physics/queries/ray_cast.h"
 #include "physics/world/world_collision.h"
 #include "resources/blueprint.h"
 
-namespace {
-
 // The shared box of every vehicle body until its own shape is known.
-BoxVolume* SharedBox() {
+BoxVolume* Vehicle_SharedBox() {
   static BoxVolume* box = [] {
     auto* b = new BoxVolume();
     BoxVolume_ConstructFromMinMax(b, -kVehicleBoxHalfWidth, kVehicleBoxHalfWidth, -kVehicleBoxHeight, 0.0f,
@@ -40,6 +40,8 @@ BoxVolume* SharedBox() {
   }();
   return box;
 }
+
+namespace {
 
 bool FromHost(const Vehicle* v, const NetMessage* m) { return VehicleMessage_FromHost(v->guid, m); }
 
@@ -104,13 +106,32 @@ const AttribSet* Vehicle_Blueprint(const Vehicle* v) {
 void Vehicle_CreateBody(Vehicle* v) {
   if (!v->handle) v->handle = PhysicsHandle_Create(kPhysicsBodyKeyframed);
   if (!v->handle) return;
-  if (v->handle->shape != SharedBox()) PhysicsHandle_SetShape(v->handle, SharedBox());
+  if (v->handle->shape != Vehicle_SharedBox()) PhysicsHandle_SetShape(v->handle, Vehicle_SharedBox());
   // Out of the simulation (contacts cleared) until the activation enables it.
   PhysicsHandle_SetDisabled(v->handle, true);
-  if (PhysicsBody* body = v->handle->body) body->owner = v->guid;
+  if (PhysicsBody* body = v->handle->body) {
+    body->owner = v->guid;
+    // The vehicles' collision group (the overlap cache is cleared when it
+    // changes).
+    OverlapCache_SetExcludeMask(&body->overlapCache, kVehicleCollisionGroup);
+  }
   PhysicsHandle_Teleport(v->handle, v->position);
   PhysicsHandle_SetOrientation(v->handle, v->orientation);
 }
+
+const BoxShapeEntry* Vehicle::GetBoxShape() {
+  const uint32_t key = AttribSet_GetHash(Vehicle_Blueprint(this), kVehicleAttrBoxShape, 0);
+  return key ? BoxShapeBlueprint_Get(key) : nullptr;
+}
+
+void Vehicle_ApplyBoxShape(Vehicle* v) {
+  const BoxShapeEntry* e = v->handle ? v->GetBoxShape() : nullptr;
+  if (!e || !e->shape || v->handle->shape == e->shape) return;
+  PhysicsHandle_SetShape(v->handle, e->shape);
+  PhysicsHandle_SetShapeKind(v->handle, e->shapeKind);
+}
+
+void Vehicle_NetSync(Vehicle* v) { v->NetUpdate(); }
 
 void Vehicle_ReleaseBody(Vehicle* v) {
   if (!v->handle) return;
@@ -255,6 +276,7 @@ void Vehicle::DisableUpdates() {
   for (EntityGuid id : occupants)
     if (Character* c = OccupantCharacter(id)) {
       DeliverDirect(this, c, 4);
+      Vehicle_SendOccupantTransform(c);
       if (c->handle) PhysicalObject_SetBodyDisabled(c, true);
     }
   GameEntity::DisableUpdates();
@@ -267,11 +289,18 @@ void Vehicle::OnDestroyNotice() {
     handle = nullptr;
   }
   for (EntityGuid id : occupants)
-    if (Character* c = OccupantCharacter(id)) c->RequestDestroy();
+    if (Character* c = OccupantCharacter(id)) {
+      Vehicle_SendOccupantTransform(c);
+      c->RequestDestroy();
+    }
   GameEntity::OnDestroyNotice();
 }
 
-void Vehicle::InitialiseState() { GameEntity::InitialiseState(); }
+// A destroyed vehicle tells its body and the other machines at once.
+void Vehicle::InitialiseState() {
+  GameEntity::InitialiseState();
+  if (destroyed) Vehicle_NetSync(this);
+}
 
 void Vehicle::ApplyBlueprint(const AttribSet* set) {
   GameEntity::ApplyBlueprint(set);
@@ -279,6 +308,8 @@ void Vehicle::ApplyBlueprint(const AttribSet* set) {
   localFlags = flag0 ? (localFlags | kPhysLocalDamageable) : (localFlags & ~kPhysLocalDamageable);
   health = maxHealth = AttribSet_GetFloat(set, kVehicleAttrHealth, 1000.0f);
   fixedUnloadOrder = AttribSet_GetBool(set, kVehicleAttrFixedUnload, false) ? 1 : 0;
+  // The vehicle's own box replaces the shared one once the blueprint is known.
+  Vehicle_ApplyBoxShape(this);
 }
 
 void Vehicle::WriteState(BitWriter* w) { GameEntity::WriteState(w); }
@@ -339,6 +370,7 @@ bool Vehicle_Load(Vehicle* v, ChunkReader* r) {
   v->releaseDone = 0;
   if (!v->handle && !v->destroyed) Vehicle_CreateBody(v);
   else if (v->handle && v->destroyed) Vehicle_ReleaseBody(v);
+  Vehicle_ApplyBoxShape(v);
   return true;
 }
 

@@ -22,7 +22,11 @@
 #include "game/entities/base/game_entity_body.h"
 
 class AIVehicleBrain;
+class Character;
+class BoxVolume;
+class CharPhysics;
 struct AttribSet;
+struct BoxShapeEntry;
 
 constexpr uint32_t kVehicleSeatCount = 8;
 constexpr uint32_t kVehicleSaveVersion = 7;
@@ -35,6 +39,8 @@ constexpr uint32_t kVehicleAttrFixedUnload = 0x0A062C72u;
 constexpr uint32_t kVehicleAttrDefinition = 0x8C67E927u;
 constexpr uint32_t kVehicleAttrWreck = 0x5CEA8288u;
 constexpr uint32_t kVehicleAttrCrushRefSpeed = 0xF47E3E41u;
+constexpr uint32_t kVehicleAttrBoxShape = 0xFCB85BA1u;
+constexpr uint16_t kVehicleCollisionGroup = 260;
 constexpr uint32_t kVehicleDefSeatKey = 0x992C9C1Bu;  // + seat index
 // The seat definition's attributes.
 constexpr uint32_t kSeatAttrBone = 0x25071620u;
@@ -84,6 +90,9 @@ class Vehicle : public GameEntity {
   virtual void UpdateCrushBox();
   virtual void CrushCharacters();
   virtual uint32_t GetWreckVariant(bool /*weakPointHit*/, uint32_t /*index*/) { return 0; }
+  // The box-shape record of the blueprint's attribute 0xfcb85ba1 (null:
+  // none; the body keeps the shared box).
+  virtual const BoxShapeEntry* GetBoxShape();
   // The owners of what the physics body touches (the crush's contacts).
   virtual uint32_t TouchingEntities(EntityGuid* out, uint32_t capacity);
 
@@ -102,6 +111,7 @@ class Vehicle : public GameEntity {
   void Save(ChunkWriter* writer) override;
   void SetTransform(const Vec3& position, const Matrix3& rotation, bool send) override;
   BTInstance* CreateBehaviour() override;  // Vehicle_CreateAIBrain
+  void NetUpdate() override;               // Vehicle_SendFullState
 
   uint32_t driveState = 0;
   uint8_t destroyed = 0;
@@ -154,6 +164,11 @@ const AttribSet* Vehicle_Blueprint(const Vehicle* vehicle);
 // Creates the keyframed body with the shared box and the vehicle's body
 // settings; Vehicle_ReleaseBody keeps its transform and destroys it.
 void Vehicle_CreateBody(Vehicle* vehicle);
+// The body gets the vehicle's own box (GetBoxShape) when it has one.
+void Vehicle_ApplyBoxShape(Vehicle* vehicle);
+// The network sync of the vehicle: its state sent to its body and the
+// other machines (the entity's state update).
+void Vehicle_NetSync(Vehicle* vehicle);
 void Vehicle_ReleaseBody(Vehicle* vehicle);
 // The brain's target (999 none).
 EntityGuid Vehicle_BrainTarget(const Vehicle* vehicle);
@@ -167,6 +182,9 @@ void Vehicle_Save(Vehicle* vehicle, ChunkWriter* writer);
 
 // ---- seats (vehicle_seats.cpp) ----
 const AttribSet* Vehicle_GetSeatDefinition(const Vehicle* vehicle, uint32_t seat);
+// An occupant's network transform: detached from its parent (the vehicle)
+// where its model stands, and its transform sent.
+void Vehicle_SendOccupantTransform(Character* character);
 // The vehicle transform that puts a seat (its bone's place in the
 // vehicle's frame) onto a wanted position and orientation.
 void Vehicle_TransformForSeat(const Vec3& seatPosition, const Matrix3& seatRotation, const Vec3& position,
@@ -186,9 +204,31 @@ float Vehicle_Random();
 
 // ---- damage and crushing (vehicle_damage.cpp) ----
 bool Vehicle_TakeDamage(Vehicle* vehicle, const DamageRecord& record, bool forced, uint32_t extra);
+// The perception record of an ordinary hit: the brain's sight learns the
+// attacker (kind 1, its position, the direction from the vehicle and the
+// distance); nothing without a brain or its sight.
+void Vehicle_PerceiveAttacker(Vehicle* vehicle, GameEntity* attacker);
 // One occupant killed with its vehicle: made damageable, told (32892) and
 // sent the lethal record; nothing for an id that names no character.
 void Vehicle_KillOccupant(Vehicle* vehicle, EntityGuid id, const DamageRecord& record);
+
+// ---- network-smoothed knowledge -------------------------------------------------
+
+// A float fed by samples from the network: a rise is taken at once, a fall
+// is interpolated between the two latest samples by the game time (the
+// newer one is taken once it is 5 s old).
+struct NetFloat {
+  float values[2] = {0.0f, 0.0f};
+  float times[2] = {0.0f, -1.0f};
+  float current = 0.0f;
+  uint32_t frameStamp = 0xFFFFFFFFu;
+  uint32_t nextIndex = 1;
+};
+void NetFloat_Seed(NetFloat* f, float value, float now);
+// Evaluates the value once per frame counter value; the current value.
+float NetFloat_Sample(NetFloat* f, float now, uint32_t frameCounter);
+// One knowledge field of a state record (0 to 1; 1 stands for none).
+void NetFloat_AddKnowledgeSample(NetFloat* f, float field, float messageTime, float now, uint32_t frameCounter);
 
 // ---- the in-world part ----
 class VehicleBody : public GameEntityBody {
@@ -211,10 +251,16 @@ class VehicleBody : public GameEntityBody {
   virtual bool ModelHasBone(uint32_t /*bone*/) { return false; }
 
   bool IsHostileAi() override { return true; }
+  bool FlagQueryJ() override { return true; }
   bool ReadState(ChunkReader* stream, float time) override;
   bool HandleMessage(NetMessage* message) override;
-  void Update() override;
+  void Update() override;  // with VehicleBody_Step's shake and secondary body
   void MarkDead() override;
+  void OnKilled(const DamageRecord& record) override;     // VehicleBody_OnKilled
+  bool CreateObjectMove() override;                      // VehicleBody_CreateMove
+  void ApplyBlueprint(const AttribSet* blueprint) override;  // VehicleBody_SetShakeBlueprint
+  void OnActivated() override;                           // VehicleBody_Activate
+  void OnDestroyNotice() override;                       // VehicleBody_Shutdown
 
   void* attachment = nullptr;
   uint8_t destroyed = 0;
@@ -229,6 +275,12 @@ class VehicleBody : public GameEntityBody {
   uint32_t shakeBlueprint = 0;
   uint32_t holdCount = 0;
   bool inVehicleRegistry = false;  // the vehicle body registry took it
+  // The network-smoothed knowledge levels of players 1000 and 1001, fed by
+  // the armed bodies' records and reset by ReadState.
+  NetFloat knowledgeSmoother1000, knowledgeSmoother1001;
+  // The second collision body of the vehicle on machines other than the
+  // host (owned; null: none).
+  CharPhysics* secondaryBody = nullptr;
 
   // ---- the seated characters' and the bullet camera's questions: a seated
   // character's animation set, and the bullet-camera key of a weak-spot
@@ -239,12 +291,28 @@ class VehicleBody : public GameEntityBody {
 
 VehicleBody* VehicleBody_Find(EntityGuid id);
 VehicleBody* VehicleBody_KeepRegistered(VehicleBody* body);
+// The engine camera shake: running while the body has one, drives in state
+// 4, the game runs and the body runs; stopped otherwise.
+void VehicleBody_UpdateEngineShake(VehicleBody* body);
+// The destruction counted by the body: destroyed, its shake stopped, the
+// destroyed-vehicle statistic (2) raised for a kill by the local player and
+// the hostile enemies left lowered in game type 1.
+void VehicleBody_CountDestroyed(VehicleBody* body, EntityGuid killer, EntityGuid owner);
+// The second collision body (machines other than the host, not destroyed)
+// made with the shared box and the vehicle's own box when it has one; its
+// deletion.
+void VehicleBody_CreateSecondaryBody(VehicleBody* body);
+void VehicleBody_DeleteSecondaryBody(VehicleBody* body);
+// The knowledge start value from the body's definition (the HUD's lookup).
+float VehicleBody_StartValue(VehicleBody* body);
+// The shared box of every vehicle body until its own is known.
+BoxVolume* Vehicle_SharedBox();
 // Message 152's vehicle record applied to the body; false (nothing
 // changed) when shorter than the base record or not finite.
 bool VehicleBody_ApplyState(VehicleBody* body, const uint8_t* record, uint32_t length, float time);
 // The destruction messages 32889 and 32890; false when the payload is
 // shorter than the message's fields.
-bool VehicleBody_OnDestroyed(VehicleBody* body, const NetMessage* message);
+bool VehicleBody_OnDestroyed(VehicleBody* body, NetMessage* message);
 
 // ---- replication (vehicle_state.cpp) ----
 // The 76-byte base record: the body fields, then (only with a brain) the

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/actors/brains/ai_vehicle_brain.h"
+#include "ai/actors/perception/ai_vehicle_targeting.h"
+#include "ai/actors/perception/perception_sensor.h"
 #include "entity/core/entity_set.h"
 #include "entity/core/guid_table.h"
 #include "entity/objects/services/object_services.h"
@@ -17,6 +20,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity_damage.h"
+#include "game/entities/containers/corvane_container.h"
 #include "game/vehicles/bases/vehicle.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -73,13 +77,26 @@ bool Vehicle::ApplyDamageRecord(const DamageRecord& record, bool forced, uint32_
   return Vehicle_TakeDamage(this, record, forced, extra);
 }
 
+void Vehicle_PerceiveAttacker(Vehicle* v, GameEntity* attacker) {
+  AIVehicleTargeting* targeting = v->vehicleBrain ? v->vehicleBrain->targeting : nullptr;
+  AIKnownTargetTable* sight = targeting ? targeting->sight : nullptr;
+  if (!sight) return;
+  const Vec3 at = attacker->GetWorldPosition();
+  const Vec3 towards = Vec3_Sub(at, v->position);
+  const float distance = Vec3_Length(towards);
+  const Vec3 direction = distance > 0.0f ? Vec3_Scale(towards, 1.0f / distance) : Vec3{0, 0, 0};
+  sight->ReportIfEnabled(attacker->guid, attacker->classId, 0, at, direction, 1, distance);
+}
+
 bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t extra) {
   if (v->destroyed) return false;
   GameEntity* attacker = r.header[0] != kEntityGuidNone ? GameEntityRegistry_Find(r.header[0]) : nullptr;
   if (attacker && attacker->GetFaction() == v->GetFaction()) return false;
   const float amount = F(r.header[5]);
   if (!(amount >= v->GetHealth()) && !forced) {
-    return GameEntity_ApplyDamage(v, r, false, extra);
+    const bool applied = GameEntity_ApplyDamage(v, r, false, extra);
+    if (attacker) Vehicle_PerceiveAttacker(v, attacker);
+    return applied;
   }
   // Destruction; the last weak point whose key is the hit part counts.
   bool weak = false;
@@ -103,6 +120,7 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
     const uint32_t payload[5] = {r.body[0], r.body[1], r.body[2], r.header[0], r.header[1]};
     PostToBody(v, 32890, payload, sizeof(payload));
   }
+  if (v->vehicleBrain) Vehicle_NetSync(v);
   v->SetLinearVelocity(Vec3{0, 0, 0});
   v->SetAngularVelocity(Vec3{0, 0, 0});
   Entity_FireEventLinks(v, 3);
@@ -119,14 +137,21 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
     ContainerService::WreckRequest wreck;
     wreck.id = EntityGuid_TakeDynamic();
     wreck.blueprint = wreckBlueprint;
-    const uint32_t variant = v->GetWreckVariant(weak, weakIndex);
-    wreck.state = variant ? variant : NameHash_Compute("On");
+    // The variant replaces the default state ("on") when there is one.
+    wreck.state = v->GetWreckVariant(weak, weakIndex);
     wreck.position = v->position;
     Matrix3_ToQuat(&wreck.rotation, v->orientation);
     wreck.killer = Responsible(r);
     wreck.thirdId = r.header[2];
     wreck.damageType = r.header[3];
     if (Containers_Service()->CreateWreck(wreck)) {
+      // The game's container keeps who destroyed the vehicle and how.
+      if (CorvaneContainer* c = CorvaneContainer_Cast(ContainerEntity_FindByGuid(wreck.id, true))) {
+        c->responsible = wreck.killer;
+        c->lastHeaderWord = wreck.thirdId;
+        c->lastDamageKind = wreck.damageType;
+        c->gameFlags &= ~(kCorvaneContainerSwitchA | kCorvaneContainerSwitchB);
+      }
       v->wreckId = wreck.id;
       v->AfterWreckCreated();
     }

@@ -3,9 +3,14 @@
 // truck's timed, randomised unload off the back.
 #include <cstring>
 
+#include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_vehicle_brain.h"
+#include "entity/objects/physical/physical_object.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/time/random.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/entity_registries.h"
@@ -22,8 +27,15 @@ constexpr VehicleUnloadOrder kUnloadOrders[5] = {
     {{7, 0}, {4, 0}, {6, 3}, {3, 2}, {5, 3}, {2, 2}},  // C
     {{7, 0}, {4, 0}, {3, 3}, {6, 4}, {2, 3}, {5, 4}},  // D
 };
-constexpr uint32_t kMovePassengerIdleName = 0;  // the action is named by its text
 constexpr const char kPassengerIdle[] = "Corvane_Move_VehiclePassengerIdle";
+constexpr const char kDeathIdle[] = "Corvane_Move_VehicleDeathIdleFromCheckPoint";
+constexpr uint32_t kSeatAttrDeadMove = 0xE96F670Bu;
+constexpr uint32_t kSeatAttrDeadMoveAlt = 0x447D7A86u;  // + 0..3
+// The seat marks of a character's seat flags: the alternative lying moves,
+// and the marks that make a dead occupant signal its vehicle.
+constexpr uint32_t kSeatFlagsAltDeadMoves = 0x1F8u;
+constexpr uint32_t kSeatFlagsSignal = 0x202u;
+constexpr uint32_t kSeatFlagsSeatBits = 0x1FFFu;
 constexpr uint32_t kJumpKind0[6] = {0x96B70388u, 0xBA8B93D7u, 0x80B6ADECu, 0x91CC09F0u, 0x2D316652u, 0xCA4B04AFu};
 constexpr uint32_t kJumpAlt7 = 0x91CC09F0u;
 constexpr uint32_t kJumpKind13 = 0x63D98D15u;
@@ -62,7 +74,7 @@ bool BodyHasBone(Vehicle* v, uint32_t bone) {
 
 void SendSit(Vehicle* v, EntityGuid character, uint32_t seat, uint32_t sitMove, EntityGuid destination) {
   uint8_t payload[20] = {};
-  const uint32_t words[4] = {kMovePassengerIdleName, 0, sitMove, v->guid};
+  const uint32_t words[4] = {NameHash_Compute(kPassengerIdle), 0, sitMove, v->guid};
   std::memcpy(payload, words, 16);
   payload[16] = v->classId == kVehicleClassTruck && seat > 1 ? 1 : 0;
   NetMessage* m = NetMessage_Alloc(186, sizeof(payload), 0, payload);
@@ -73,19 +85,41 @@ void SendSit(Vehicle* v, EntityGuid character, uint32_t seat, uint32_t sitMove, 
   NetMessage_Route(m, true, true);
 }
 
-// The occupant leaves the vehicle logically before its get-out move.
+// The occupant leaves the vehicle logically before its get-out move: its
+// seat marks cleared, its transform sent, and its physics body passing
+// through the vehicle's body while it gets out.
 void LeaveStep(Vehicle* v, Character* c) {
   v->OnOccupantLeaves(c->guid);
-  c->stateFlags &= ~0x1FFFu;
+  c->seatFlags &= ~kSeatFlagsSeatBits;
   c->vehicleId = v->guid;
+  Vehicle_SendOccupantTransform(c);
+  if (PhysicsBody* body = c->handle ? Physics_GetBody(c->handle->bodyId) : nullptr)
+    body->ignoredBodyId = v->handle ? v->handle->bodyId : -1;
 }
 
-// The vehicle brain's target handed to the occupant; true when there was
-// one to share.
+// The vehicle brain's target handed to the occupant's memory; true when
+// there was one to share.
 bool ShareEnemy(Vehicle* v, Character* c) {
-  const EntityGuid target = Vehicle_BrainTarget(v);
-  if (target == kEntityGuidNone || !c->behaviour) return false;
+  if (Vehicle_BrainTarget(v) == kEntityGuidNone || !c->behaviour || !c->IsAiControlled()) return false;
+  static_cast<AIActorBrain*>(c->behaviour)->target = v->vehicleBrain->target;
   return true;
+}
+
+// A message from the vehicle handed straight to the character and freed.
+void HandDirect(Vehicle* v, Character* c, uint16_t type, const void* payload, uint32_t length) {
+  NetMessage* m = NetMessage_Alloc(type, length, 0, payload);
+  if (!m) return;
+  m->destination = c->guid;
+  m->target = v->guid;
+  c->HandleMessage(m);
+  NetMessage_Free(m);
+}
+
+// The attach event at the seat bone, then the character on the vehicle's
+// transform.
+void AttachToSeat(Vehicle* v, Character* c, const AttribSet* def) {
+  PhysicalObject_AttachToParent(c, v->guid, AttribSet_GetHash(def, kSeatAttrBone, 0), true);
+  c->SetTransform(v->position, v->orientation, true);
 }
 
 bool ReadyToGetOut(Vehicle* v, uint32_t seat) {
@@ -114,18 +148,52 @@ void Vehicle_TransformForSeat(const Vec3& seatPosition, const Matrix3& seatRotat
   *outPosition = Vec3_Sub(position, Matrix3_MulVec3(*outRotation, seatPosition));
 }
 
+void Vehicle_SendOccupantTransform(Character* c) {
+  if (c->parentGuid != kEntityGuidNone) PhysicalObject_Detach(c);
+  c->SetTransform(c->GetWorldPosition(), c->GetOrientation(), true);
+}
+
 void Vehicle::SeatOccupant(EntityGuid characterId, uint32_t seatDefinition, uint32_t seat) {
   if (seat >= kVehicleSeatCount || !seatDefinition) return;
   const AttribSet* def = Blueprint_FindProperty(kVehicleBlueprintClass, seatDefinition);
   Character* c = characterId != kEntityGuidNone ? CharacterRegistry_Find(characterId) : nullptr;
   if (!def || !c) return;
-  c->SetTransform(position, orientation, true);
+  AttachToSeat(this, c, def);
   if (!BodyHasBone(this, AttribSet_GetHash(def, kSeatAttrBone, 0))) return;
   occupants[seat] = characterId;
   c->vehicleId = guid;
-  if (c->health > 0.0f) {
+  if (c->health != 0.0f) {
     const uint32_t sit = AttribSet_GetHash(def, kSeatAttrSitMove, 0);
-    if (sit) SendSit(this, characterId, seat, sit, characterId);
+    if (!sit) return;
+    const uint8_t sitting[8] = {0, 0, 0, 0, 1, 0, 0, 0};
+    HandDirect(this, c, 42, sitting, sizeof(sitting));
+    SendSit(this, characterId, seat, sit, characterId);
+    return;
+  }
+  // A dead occupant lies on the seat, and signals the vehicle when its
+  // seat marks ask it.
+  const uint32_t key =
+      (c->seatFlags & kSeatFlagsAltDeadMoves) ? kSeatAttrDeadMoveAlt + Pick(4) : kSeatAttrDeadMove;
+  if (const uint32_t lying = AttribSet_GetHash(def, key, 0)) {
+    uint8_t payload[64] = {};
+    const uint32_t action = NameHash_Compute(kDeathIdle);
+    std::memcpy(payload, &action, 4);
+    std::memcpy(payload + 60, &lying, 4);
+    if (NetMessage* m = NetMessage_Alloc(186, sizeof(payload), 0, payload)) {
+      m->destination = kNetDestLocalObject;
+      m->target = characterId;
+      m->flags |= kNetMessageReliable;
+      NetMessage_Route(m, true, true);
+    }
+  }
+  if (c->seatFlags & kSeatFlagsSignal) {
+    const uint8_t one = 1;
+    NetMessage* m = NetMessage_Alloc(32792, 1, 0, &one);
+    if (!m) return;
+    m->destination = parentGuid;  // the link id the PhysicalObject part keeps
+    m->target = characterId;
+    m->flags |= kNetMessageReliable;
+    NetMessage_Route(m, true, true);
   }
 }
 
@@ -133,7 +201,7 @@ void Vehicle::ReseatOccupant(EntityGuid characterId, uint32_t seat) {
   const AttribSet* def = Vehicle_GetSeatDefinition(this, seat);
   Character* c = CharacterRegistry_Find(characterId);
   if (!def || !c) return;
-  c->SetTransform(position, orientation, true);
+  AttachToSeat(this, c, def);
   const uint32_t sit = AttribSet_GetHash(def, kSeatAttrSitMove, 0);
   if (sit) SendSit(this, characterId, seat, sit, characterId);
 }

@@ -61,6 +61,8 @@ bool Vehicle_SendFullState(Vehicle* v) {
   return NetMessage_Route(m, true, true);
 }
 
+void Vehicle::NetUpdate() { Vehicle_SendFullState(this); }
+
 void VehicleState_WritePlayerKnowledge(uint8_t* r, const VehicleKnowledgeEntry* players, uint32_t count,
                                        uint32_t offset1000, uint32_t offset1001, uint32_t offsetState) {
   for (uint32_t i = 0; i < count; ++i) {

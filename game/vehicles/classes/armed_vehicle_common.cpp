@@ -10,6 +10,7 @@
 #include "ai/actors/perception/ai_vehicle_targeting.h"
 #include "ai/actors/perception/perception_sensor.h"
 #include "animation/model/attach_node.h"
+#include "animation/model/model_instance.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "foundation/streams/memory_stream.h"
@@ -22,57 +23,9 @@
 #include "network/base/net_message.h"
 
 namespace {
-constexpr float kNetFloatMaxAge = 5.0f;
-constexpr float kArmedKnowledgeNone = 1e30f;
 constexpr uint32_t kArmedHolderStateBytes = 4096;
 }  // namespace
 
-// ---- NetFloat -------------------------------------------------------------------
-
-void NetFloat_Seed(NetFloat* f, float value, float now) {
-  *f = NetFloat{};
-  f->values[0] = f->current = value;
-  f->times[0] = now;
-  f->times[1] = -1.0f;
-  f->nextIndex = 1;
-}
-
-float NetFloat_Sample(NetFloat* f, float now, uint32_t frameCounter) {
-  if (f->frameStamp == frameCounter) return f->current;
-  f->frameStamp = frameCounter;
-  const uint32_t newer = f->nextIndex ^ 1u, older = f->nextIndex;
-  if (f->times[older] < 0.0f || f->times[newer] <= f->times[older] || now - f->times[newer] > kNetFloatMaxAge) {
-    f->current = f->values[newer];
-    return f->current;
-  }
-  // The newer sample is reached one sample interval after it arrived.
-  const float span = f->times[newer] - f->times[older];
-  float t = (now - f->times[newer]) / span;
-  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-  // Weighted, not by the difference: 1e30 (none) would swallow the other.
-  f->current = f->values[older] * (1.0f - t) + f->values[newer] * t;
-  return f->current;
-}
-
-void NetFloat_AddKnowledgeSample(NetFloat* f, float field, float messageTime, float now, uint32_t frameCounter) {
-  float v = field * 100.0f;
-  if (v == 100.0f) v = kArmedKnowledgeNone;
-  const float c = NetFloat_Sample(f, now, frameCounter);
-  if (v > c) {
-    f->values[0] = f->current = v;
-    f->times[0] = now;
-    f->times[1] = -1.0f;
-    f->nextIndex = 1;
-    return;
-  }
-  const float t = messageTime >= 0.0f ? messageTime : now;
-  if (!(t > f->times[f->nextIndex ^ 1u])) return;
-  f->values[f->nextIndex] = v;
-  f->times[f->nextIndex] = t;
-  f->nextIndex ^= 1u;
-  // The next evaluation takes the new pair.
-  f->frameStamp = 0xFFFFFFFFu;
-}
 
 // ---- the weapons ------------------------------------------------------------------
 
@@ -121,6 +74,9 @@ bool ArmedVehicleBody_SetUpHolder(VehicleBody* b, WeaponHolder** holder) {
   WeaponHolder_DeleteAllSlots(h);
   h->flags |= kWeaponHolderAuthority;
   *holder = h;
+  // The weapons' muzzles are found on the model where the body stands.
+  if (ModelInstance* m = b->renderModel.modelInstance ? AttachNode_AsModelInstance(b->renderModel.modelInstance) : nullptr)
+    ModelInstance_SetTransform(m, b->GetPosition(), b->GetOrientation());
   for (uint32_t id : {kArmedSlotFirst, kArmedSlotSecond})
     if (WeaponSlot* slot = WeaponHolder_FindSlot(h, id))
       if (slot->currentItem) WeaponSlot_Select(slot, slot->currentItem, true);

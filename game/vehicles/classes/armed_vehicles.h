@@ -46,24 +46,6 @@ constexpr uint32_t kTankSoundKeys[7] = {0x19AEAF55u, 0x19B0AB52u, 0x0A0A5698u, 0
                                         0xBC1A1B00u, 0xF656CFF2u, 0x504E8909u};
 constexpr uint32_t kArmedSoundTurret = 4, kArmedSoundElevation = 5, kTankSoundSecondAim = 6;
 
-// ---- network-smoothed knowledge -------------------------------------------------
-
-// A float fed by samples from the network: a rise is taken at once, a fall
-// is interpolated between the two latest samples by the game time (the
-// newer one is taken once it is 5 s old).
-struct NetFloat {
-  float values[2] = {0.0f, 0.0f};
-  float times[2] = {0.0f, -1.0f};
-  float current = 0.0f;
-  uint32_t frameStamp = 0xFFFFFFFFu;
-  uint32_t nextIndex = 1;
-};
-void NetFloat_Seed(NetFloat* f, float value, float now);
-// Evaluates the value once per frame counter value; the current value.
-float NetFloat_Sample(NetFloat* f, float now, uint32_t frameCounter);
-// One knowledge field of a state record (0 to 1; 1 stands for none).
-void NetFloat_AddKnowledgeSample(NetFloat* f, float field, float messageTime, float now, uint32_t frameCounter);
-
 // ---- what both armed classes share (armed_vehicle_common.cpp) -------------------
 
 // The entity's holder made for it (null when none could be made).
@@ -113,6 +95,7 @@ class ArmouredCar : public Vehicle {
   void SetSteerDirection(const Vec3& d) override { steerDirection = d; }
   Vec3 GetSteerDirection() override { return steerDirection; }
   uint32_t CountOccupants() override { return 2; }
+  Vec3 GetReferencePoint() override { return referencePoint; }
   uint32_t GetWeakPointCount() override { return 6; }
   uint32_t GetWeakPointKey(uint32_t index) override;
   uint32_t GetWreckVariant(bool hit, uint32_t index) override;
@@ -150,6 +133,8 @@ class ArmouredCarBody : public WheeledVehicleBody {
   bool IsHostileToLocalPlayer(bool /*flag*/) override { return true; }
   bool IsWeakSpot(uint32_t hash) override;
   uint32_t GetWeakSpotShotKey(uint32_t hash) override;
+  bool FlagQueryE() override { return true; }
+  int32_t GetBodyDefinitionIndex() override { return 3; }
   bool ReadState(ChunkReader* stream, float time) override;
   bool HandleMessage(NetMessage* message) override;
   void Update() override;  // _Step
@@ -172,7 +157,6 @@ class ArmouredCarBody : public WheeledVehicleBody {
   uint8_t silenced = 0;
   Vec3 previousAimVector{0, 0, 0};
   uint8_t switchA = 0, switchB = 0, switchC = 0;
-  NetFloat knowledgeSmoother1000, knowledgeSmoother1001;
 };
 
 ArmouredCar* ArmouredCarRegistry_Find(EntityGuid id);
@@ -200,6 +184,7 @@ class Tank : public Vehicle {
   WeaponHolder* GetWeaponHolder() override { return weaponHolder; }
   bool IsHostileToLocalPlayer(bool /*flag*/) override { return true; }
   bool IsOccupant(EntityGuid id) override;  // _IsCommander
+  Vec3 GetReferencePoint() override { return referencePoint; }
   uint32_t CountOccupants() override;       // _GetCrewCount
   void KillOccupants(const DamageRecord& record) override;
   uint32_t GetClassConstant() override { return 0; }
@@ -247,6 +232,8 @@ class TankBody : public VehicleBody {
   bool IsHostileToLocalPlayer(bool /*flag*/) override { return true; }
   bool IsWeakSpot(uint32_t hash) override;
   uint32_t GetWeakSpotShotKey(uint32_t hash) override;
+  bool FlagQueryE() override { return true; }
+  int32_t GetBodyDefinitionIndex() override { return 3; }
   float GetLeftDriveSpeed() override;   // _GetLeftTrackSpeed
   float GetRightDriveSpeed() override;  // _GetRightTrackSpeed
   bool HasEngineShake() override { return true; }
@@ -275,7 +262,6 @@ class TankBody : public VehicleBody {
   Vec3 previousSecondAimVector{0, 0, 0}, previousAimVector{0, 0, 0};
   uint8_t optionalParts = 0;
   uint8_t commanderHit = 0;
-  NetFloat knowledgeSmoother1000, knowledgeSmoother1001;
 };
 
 Tank* TankRegistry_Find(EntityGuid id);

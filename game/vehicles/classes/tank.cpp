@@ -181,7 +181,7 @@ void Tank::DisableUpdates() {
       c->HandleMessage(m);
       NetMessage_Free(m);
     }
-    if (c->parentGuid != kEntityGuidNone) c->SetTransform(c->GetWorldPosition(), c->GetOrientation(), true);
+    if (c->parentGuid != kEntityGuidNone) Vehicle_SendOccupantTransform(c);
   }
   if (weaponHolder) {
     WeaponHolder_CallSlotsEvent9(weaponHolder);
@@ -227,6 +227,7 @@ void Tank_SeatCommander(Tank* t) {
     std::memcpy(action, &kMoveTankCommanderIdle, 4);
     TankSendToCommander(t, kCharacterActionMessage, action, sizeof(action), c->guid);
     c->seatFlags |= kTankSeatFlagCommander;
+    if (ArmedVehicles_Trace()) Console_PrintfNarrow("Tank %u: commander %u set up at bone 0x%x", t->guid, c->guid, bone);
   } else if (c->GetHealth() == 0.0f && (c->seatFlags & kTankSeatFlagCommander)) {
     const uint32_t anim = AttribSet_GetHash(bp, kTankAttrDeathIdleAnim, 0);
     if (!anim) return;

@@ -44,7 +44,8 @@ bool WheeledVehicle_SeatOccupants(Vehicle* v, const EntityGuid* ids, uint32_t co
     if (Character* c = CharacterRegistry_Find(ids[i])) {
       c->seatFlags |= 1u << (firstBit + i);
       if (g_wheeledTrace)
-        Console_PrintfNarrow("Vehicle %u: occupant %u on seat %u, seat flags 0x%x", v->guid, ids[i], i, c->seatFlags);
+        Console_PrintfNarrow("Vehicle %u: occupant %u on seat %u, seat flags 0x%x%s", v->guid, ids[i], i, c->seatFlags,
+                             v->occupants[i] == ids[i] ? ", seated at its bone" : "");
     }
   }
   return true;
@@ -73,7 +74,7 @@ void WheeledVehicle_SyncOccupants(Vehicle* v, const EntityGuid* ids, uint32_t co
   (void)v;
   for (uint32_t i = 0; i < count; ++i) {
     Character* c = ids[i] != kEntityGuidNone ? CharacterRegistry_Find(ids[i]) : nullptr;
-    if (c && c->parentGuid != kEntityGuidNone) c->SetTransform(c->GetWorldPosition(), c->GetOrientation(), true);
+    if (c && c->parentGuid != kEntityGuidNone) Vehicle_SendOccupantTransform(c);
   }
 }
 

@@ -269,8 +269,29 @@ TEST_F(ArmedVehiclesTest, EntityMakesBothWeaponSlotsUnlessDestroyedAndLosesThemW
   car->ApplyDamageRecord(lethal, false, 0);
   EXPECT_TRUE(car->destroyed);
   EXPECT_FALSE(car->weaponHolder);
+  recorder.routed.clear();
   car->InitialiseState();
   EXPECT_FALSE(car->weaponHolder) << "a destroyed car makes no holder";
+  // Re-applied while destroyed, it syncs its 136-byte record at once.
+  std::vector<RoutedMessage> sync = recorder.Of(152);
+  ASSERT_EQ(sync.size(), 1u);
+  EXPECT_EQ(sync[0].payload.size(), size_t(kArmouredCarRecordBytes));
+}
+
+TEST_F(ArmedVehiclesTest, BothClassesAnswerTheReferencePointAndTheBodyQueries) {
+  ArmouredCar* car = Make<ArmouredCar>(7806, kArmouredEntry);
+  Tank* tank = Make<Tank>(7807, kGermanTank);
+  car->referencePoint = Vec3{1, 2, 3};
+  tank->referencePoint = Vec3{4, 5, 6};
+  GameEntity* asEntity[2] = {car, tank};
+  EXPECT_FLOAT_EQ(asEntity[0]->GetReferencePoint().z, 3.0f);
+  EXPECT_FLOAT_EQ(asEntity[1]->GetReferencePoint().x, 4.0f);
+  GameEntityBody* bodies[2] = {Keep(new ArmouredCarBody(7806)), Keep(new TankBody(7807))};
+  for (GameEntityBody* b : bodies) {
+    EXPECT_TRUE(b->FlagQueryE());
+    EXPECT_TRUE(b->FlagQueryJ());
+    EXPECT_EQ(b->GetBodyDefinitionIndex(), 3);
+  }
 }
 
 TEST_F(ArmedVehiclesTest, StateStreamCarriesTurretAndHolderAndACutOneKeepsTheTurret) {

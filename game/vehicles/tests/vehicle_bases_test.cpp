@@ -30,17 +30,7 @@ std::vector<uint8_t> SaveOf(Vehicle* v) {
   return bytes;
 }
 
-DamageRecord Hit(EntityGuid attacker, float amount, uint32_t part = 0) {
-  DamageRecord r;
-  r.header[0] = attacker;
-  r.header[1] = 999;
-  r.header[2] = 999;
-  std::memcpy(&r.header[5], &amount, 4);
-  r.body[11] = part;
-  const float unknown = -1.0f;
-  std::memcpy(&r.tail, &unknown, 4);
-  return r;
-}
+DamageRecord Hit(EntityGuid attacker, float amount, uint32_t part = 0) { return VehicleTestHit(attacker, amount, part); }
 
 // ---- parking ----------------------------------------------------------------------
 
@@ -470,7 +460,7 @@ TEST_F(VehicleBasesTest, WithoutAWreckBlueprintItStaysWhereItIs) {
   EXPECT_GE(wrecks.made[0].id, 10000000u);
   EXPECT_EQ(w->wreckId, wrecks.made[0].id);
   EXPECT_EQ(wrecks.made[0].blueprint, 0x7E0000AAu);
-  EXPECT_EQ(wrecks.made[0].state, NameHash_Compute("On"));
+  EXPECT_EQ(wrecks.made[0].state, 0u);  // no variant: the default state
   EXPECT_EQ(wrecks.made[0].killer, 8804u);
   EXPECT_EQ(wrecks.made[0].damageType, 0x1234u);
   EXPECT_FLOAT_EQ(wrecks.made[0].position.x, 5.0f);

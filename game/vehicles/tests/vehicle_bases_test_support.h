@@ -30,6 +30,7 @@ constexpr uint32_t kTestDefinition = 0x7E000010u;
 constexpr uint32_t kSeatFull = 0x7E000020u, kSeatNoExit = 0x7E000021u, kSeatNoBone = 0x7E000022u;
 constexpr uint32_t kTestSeatBone = 0x7E000030u, kTestExitBone = 0x7E000031u, kTestSitMove = 0x7E000032u;
 constexpr uint32_t kTestDismount = 0x7E000033u, kTestCabDismount = 0x7E000034u;
+constexpr uint32_t kTestLyingMove = 0x7E000035u, kTestLyingMoveAlt = 0x7E000036u;
 
 class TestVehicle : public Vehicle {
  public:
@@ -100,6 +101,27 @@ class DamageRecorder : public WeaponService {
   std::vector<uint32_t> froms, tos;
 };
 
+// A hit by an attacker (no owner, no third id, no hit part unless given,
+// unknown distance).
+inline DamageRecord VehicleTestHit(EntityGuid attacker, float amount, uint32_t part = 0) {
+  DamageRecord r;
+  r.header[0] = attacker;
+  r.header[1] = 999;
+  r.header[2] = 999;
+  std::memcpy(&r.header[5], &amount, 4);
+  r.body[11] = part;
+  const float unknown = -1.0f;
+  std::memcpy(&r.tail, &unknown, 4);
+  return r;
+}
+
+// One property of a blueprint written by the tests.
+inline void VehicleTestAddProperty(BlueprintWriterBlueprint& bp, uint32_t key, std::vector<AttribWriterEntry> entries) {
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = key;
+  p.set.entries = std::move(entries);
+}
+
 class VehicleBasesTest : public GameEntitiesTest {
  protected:
   void SetUp() override {
@@ -130,11 +152,7 @@ class VehicleBasesTest : public GameEntitiesTest {
     if (seats.empty()) seats.assign(8, seat);
     BlueprintWriterBlueprint entities;
     entities.key = kTestVehicleCategory;
-    auto add = [](BlueprintWriterBlueprint& bp, uint32_t key, std::vector<AttribWriterEntry> entries) {
-      BlueprintWriterProperty& p = bp.properties.emplace_back();
-      p.key = p.set.key = key;
-      p.set.entries = std::move(entries);
-    };
+    const auto add = &VehicleTestAddProperty;
     add(entities, kTestVehicleEntry, {Hash(kVehicleAttrDefinition, kTestDefinition)});
     add(entities, kTestWreckVehicleEntry,
         {Hash(kVehicleAttrDefinition, kTestDefinition), Hash(kVehicleAttrWreck, 0x7E0000AAu)});
@@ -146,7 +164,8 @@ class VehicleBasesTest : public GameEntitiesTest {
     std::vector<AttribWriterEntry> full = {Hash(kSeatAttrBone, kTestSeatBone), Hash(kSeatAttrSitMove, kTestSitMove),
                                            Hash(kSeatAttrExitBone, kTestExitBone),
                                            Hash(kSeatAttrDismountMove, kTestDismount),
-                                           Hash(kSeatAttrCabDismountMove, kTestCabDismount)};
+                                           Hash(kSeatAttrCabDismountMove, kTestCabDismount),
+                                           Hash(0xE96F670Bu, kTestLyingMove), Hash(0x447D7A86u, kTestLyingMoveAlt)};
     // The jump-off moves answer their own key.
     for (uint32_t k : {0x96B70388u, 0xBA8B93D7u, 0x2D316652u, 0xCA4B04AFu, 0x80B6ADECu, 0x80B6ADEDu, 0x7A5D25D3u})
       full.push_back(Hash(k, k));
