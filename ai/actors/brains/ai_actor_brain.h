@@ -59,8 +59,11 @@ struct AIPerceptionMemory {
   uint32_t relatedId = 999;
 };
 
+constexpr uint32_t kAIActorBrainTypeId = 0x41414252u;  // 'AABR'
+
 class AIActorBrain : public BTInstance {
  public:
+  bool IsA(uint32_t typeId) const override { return typeId == kAIActorBrainTypeId || BTInstance::IsA(typeId); }
   // A Character's brain is made over its agent (`characterAgent`, which is
   // also the owner); test brains may have neither and set character and
   // actor themselves.
