@@ -382,6 +382,9 @@ class GameEntityService {
   // a member that calmed down, and a target handed to the squad.
   virtual void Squad_MemberCalmed(SquadRecord* /*squad*/, uint32_t /*memberId*/) {}
   virtual void Squad_HandTarget(SquadRecord* /*squad*/, uint32_t /*targetId*/) {}
+  // A member forgot an entity: the squad drops its shared entry for it
+  // (nothing when it holds none).
+  virtual void Squad_ForgetShared(SquadRecord* /*squad*/, uint32_t /*entityId*/) {}
   // The pause (s) before another member of the squad (or side) may use its
   // thrown item, set when one starts to (the item-use task).
   virtual void Squad_SetItemUsePause(SquadRecord* /*squad*/, float /*seconds*/) {}

@@ -71,6 +71,7 @@ class GameEntitiesService : public GameEntityService {
   void Squad_ShareKnowledge(SquadRecord* squad, const void* record, uint32_t sharerId) override;
   void Squad_MemberCalmed(SquadRecord* squad, uint32_t memberId) override;
   void Squad_HandTarget(SquadRecord* squad, uint32_t targetId) override;
+  void Squad_ForgetShared(SquadRecord* squad, uint32_t entityId) override;
   void Squad_SetItemUsePause(SquadRecord* squad, float seconds) override;
   bool Anchor_Contains(uint32_t anchorId, const Vec3& position, bool* inside) override;
   bool Anchor_IsActive(uint32_t anchorId) override;

@@ -59,8 +59,11 @@ struct AIPerceptionMemory {
   uint32_t relatedId = 999;
 };
 
+constexpr uint32_t kAIActorBrainTypeId = 0x41414252u;  // 'AABR'
+
 class AIActorBrain : public BTInstance {
  public:
+  bool IsA(uint32_t typeId) const override { return typeId == kAIActorBrainTypeId || BTInstance::IsA(typeId); }
   // A Character's brain is made over its agent (`characterAgent`, which is
   // also the owner); test brains may have neither and set character and
   // actor themselves.
@@ -299,6 +302,19 @@ class AIActorBrain : public BTInstance {
   void ShowScopeGlint();
   uint8_t turretReserved = 0;
   uint8_t turretOwnerMatches = 0;
+  // ---- the partner: the character whose body this brain handles (999
+  // none), which of its two attach points is nearer and the tree's flag.
+  uint32_t partnerId = 999;
+  uint8_t partnerUseFirstPoint = 0;
+  uint8_t partnerFlag = 0;
+  // Lets go of the partner (it is no longer being handled; its body's
+  // handler is none and its partner state 4) and forgets it.
+  void ReleasePartner();
+  // Which of the partner's usable attach points is nearer the body's eyes.
+  void UpdatePartnerSide();
+  // The partner's attach point of the pair (0 the handling pair, 1 the
+  // second pair) on the chosen side; the origin without a partner.
+  Vec3 PartnerPoint(uint32_t pair);
 
   // ---- the blackboard (ai_actor_brain_blackboard.cpp): the values a
   // tree reads and writes by key. The Character asks its brain first and
@@ -308,6 +324,10 @@ class AIActorBrain : public BTInstance {
   // brain has no targeting object.
   bool GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* extra) override;
   bool SetProperty(uint32_t key, const VariantPtr* value) override;
+  // SetValue with the write's extra argument: the record serial (an int)
+  // of 0x44b2f565, the squad rule of 0x3f5c3a03 (a true bool keeps the
+  // squad untold). SetProperty writes without one.
+  bool SetValue(uint32_t key, const VariantPtr* value, const VariantPtr* extra);
 
   // ---- Choices and phases: the Nodes the brain's occupy decorators hold
   // while it walks (newest first), and the body watch's call (0: the watch

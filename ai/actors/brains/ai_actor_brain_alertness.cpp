@@ -13,6 +13,7 @@
 #include "foundation/time/random.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_dialogue.h"
+#include "game/characters/character/character_posture.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
 #include "resources/blueprint.h"
@@ -166,4 +167,53 @@ bool AIActorBrain::SeesScopeGlint() {
 void AIActorBrain::ShowScopeGlint() {
   if (!GameType_ScopeGlintEnabled() || !character || !character->glintFlag) return;
   if (WeaponService_Get()->Weapon_TriggerScopeGlint(character->weaponHolder)) glintTimer = glintInterval;
+}
+
+// ---- the partner: the downed character whose body this soldier handles.
+// Its attach points are its prone side points (the handling pair) and the
+// far points beyond them (the second pair); side A may be used while the
+// partner has room on it (state flag 0x40), side B likewise (0x80).
+
+namespace {
+constexpr uint32_t kPartnerSideA = 0x40u;
+constexpr uint32_t kPartnerSideB = 0x80u;
+constexpr uint32_t kPartnerHandled = 0x100u;  // being handled
+constexpr uint32_t kEyesBone = 0x002fbc62u;
+}  // namespace
+
+void AIActorBrain::ReleasePartner() {
+  if (Character* partner = partnerId != 999 ? CharacterRegistry_Find(partnerId) : nullptr)
+    partner->stateFlags &= ~kPartnerHandled;
+  partnerId = 999;
+}
+
+void AIActorBrain::UpdatePartnerSide() {
+  Character* partner = partnerId != 999 ? CharacterRegistry_Find(partnerId) : nullptr;
+  if (!partner) return;
+  const bool a = (partner->stateFlags & kPartnerSideA) != 0;
+  const bool b = (partner->stateFlags & kPartnerSideB) != 0;
+  if (!a && !b) return;
+  if (a != b) {
+    partnerUseFirstPoint = a ? 1 : 0;
+    return;
+  }
+  const Vec3 eyes = GetActorPosition(kEyesBone);
+  Vec3 first, second;
+  Character_GetProneSidePointA(partner, &first);
+  Character_GetProneSidePointB(partner, &second);
+  partnerUseFirstPoint = Vec3_LengthSq(Vec3_Sub(first, eyes)) < Vec3_LengthSq(Vec3_Sub(second, eyes)) ? 1 : 0;
+}
+
+Vec3 AIActorBrain::PartnerPoint(uint32_t pair) {
+  Character* partner = partnerId != 999 ? CharacterRegistry_Find(partnerId) : nullptr;
+  Vec3 p{0, 0, 0};
+  if (!partner) return p;
+  if (pair == 0) {
+    if (partnerUseFirstPoint) Character_GetProneSidePointA(partner, &p);
+    else Character_GetProneSidePointB(partner, &p);
+  } else {
+    if (partnerUseFirstPoint) Character_GetProneSideFarPointA(partner, &p);
+    else Character_GetProneSideFarPointB(partner, &p);
+  }
+  return p;
 }

@@ -4,6 +4,9 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/vehicle_service.h"
+#include "animation/services/weapon_service.h"
+#include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/known_target.h"
 #include "foundation/streams/variant.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_agent.h"
@@ -63,6 +66,26 @@ bool ReadBool(const VariantPtr* v, uint8_t* out) {
 bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* extra) {
   switch (key) {
     case 0x06d5a99cu: SetPoint(out, orderPosition); return true;
+    case 0x181c9cc1u: SetPoint(out, PartnerPoint(0)); return true;
+    case 0xd31cda14u: VariantPtr_SetBool(out, partnerId != 999); return true;
+    case 0xd5f35748u: SetPoint(out, PartnerPoint(1)); return true;
+    case 0xe3841848u: VariantPtr_SetBool(out, partnerFlag != 0); return true;
+    // The thrown item ("item" group) while it is present and ready.
+    case 0x56a54f77u:
+    case 0x8d377afeu: {
+      WeaponHolder* holder = character ? character->weaponHolder : nullptr;
+      WeaponService* weapons = WeaponService_Get();
+      const uint32_t item = holder ? weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupItem) : 0;
+      const bool ready = item && weapons->WeaponItem_CanUse(holder, item);
+      if (key == 0x8d377afeu) {
+        VariantPtr_SetBool(out, ready);
+        return true;
+      }
+      Vec3 at{0, 0, 0};
+      if (!ready || !weapons->WeaponItem_WorldPosition(holder, item, &at)) at = Vec3{0, 0, 0};
+      SetPoint(out, at);
+      return true;
+    }
     case 0x175a5bc7u: VariantPtr_SetTaggedInt(out, int32_t(orderMode.value), orderMode.hash); return true;
     case 0x2423aa43u: VariantPtr_SetTaggedInt(out, alertState, kAlertStateEnum); return true;
     case 0x294716cau: SetRef(out, coverRefPrevious); return true;
@@ -104,7 +127,9 @@ bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* 
   return GetRecordProperty(key, out, extra);
 }
 
-bool AIActorBrain::SetProperty(uint32_t key, const VariantPtr* value) {
+bool AIActorBrain::SetProperty(uint32_t key, const VariantPtr* value) { return SetValue(key, value, nullptr); }
+
+bool AIActorBrain::SetValue(uint32_t key, const VariantPtr* value, const VariantPtr* extra) {
   switch (key) {
     case 0x06d5a99cu: return ReadPoint(value, &orderPosition);
     case 0x175a5bc7u: {
@@ -129,13 +154,26 @@ bool AIActorBrain::SetProperty(uint32_t key, const VariantPtr* value) {
     case 0x3f5c3a03u: {
       uint8_t v = 0;
       if (!ReadBool(value, &v)) return false;
-      const bool calmed = justAlerted && !v;
+      const VariantBool* quiet = As<VariantBool>(extra);
+      const bool calmed = justAlerted && !v && !(quiet && quiet->payload);
       justAlerted = v;
-      // A write carries no extra argument here, so a calmed member always
-      // tells its squad.
       if (calmed && character)
         if (SquadRecord* squad = Character_GetSquad(character))
           GameEntityService_Get()->Squad_MemberCalmed(squad, character->guid);
+      return true;
+    }
+    // The state of the known-target record whose serial is the extra
+    // argument; state 3 (dismissed) also leaves the squad's shared knowledge.
+    case 0x44b2f565u: {
+      EnumValue v{};
+      if (!ReadEnum(value, &v)) return false;
+      const VariantInt* serial = As<VariantInt>(extra);
+      AIKnownTarget* r = serial && targeting ? AIKnowledge_FindBySerial(targeting, uint32_t(serial->payload)) : nullptr;
+      if (!r) return false;
+      r->state = v.value;
+      if (v.value == kAIKnownDismissed && character)
+        if (SquadRecord* squad = Character_GetSquad(character))
+          GameEntityService_Get()->Squad_ForgetShared(squad, r->entityId);
       return true;
     }
     case 0x482d5a9eu: return ReadBool(value, &orderModeChanged);

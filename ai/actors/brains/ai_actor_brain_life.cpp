@@ -111,6 +111,7 @@ void AIActorBrain::OnEnable(NetMessage* /*message*/) {
 
 void AIActorBrain::OnDisable(NetMessage* /*message*/) {
   StopUpdates();
+  ReleasePartner();
   BTInstance_PopAll(this);
   pendingTreeId = -1;
   if (character && !character->IsAlive()) {
@@ -154,6 +155,11 @@ void AIActorBrain::Update(float dt) {
     lookGoal = look;
     if (actor) Actor_SetLookPoint(actor, look, 1.0f);
     UpdateTurretFlags();
+    // A partner that is gone or dead is let go.
+    if (partnerId != 999) {
+      Character* partner = CharacterRegistry_Find(partnerId);
+      if (!partner || !partner->IsAlive()) ReleasePartner();
+    }
   }
   if (missCooldown > 0.0f) missCooldown -= dt;
   glintTimer -= dt;

@@ -12,6 +12,12 @@
 
 namespace {
 AIActorsService g_aiActorsService;
+
+// The instance as an actor brain; null for any other instance (a vehicle
+// brain, a test double) and for null.
+AIActorBrain* ActorBrain(BTInstance* brain) {
+  return brain && brain->IsA(kAIActorBrainTypeId) ? static_cast<AIActorBrain*>(brain) : nullptr;
+}
 }  // namespace
 
 void AIActorsService::AIStimulus_Post(uint32_t sourceId, const Vec3& position, uint32_t kind, float value) {
@@ -22,7 +28,8 @@ void AIActorsService::AIModule_Reset() { ::AIModule_Reset(); }
 
 // The brains are the actor brains this service makes.
 uint32_t AIActorsService::AIActorBrain_GetTargetId(BTInstance* brain) {
-  return brain ? static_cast<AIActorBrain*>(brain)->GetTargetId() : 999u;
+  AIActorBrain* actor = ActorBrain(brain);
+  return actor ? actor->GetTargetId() : 999u;
 }
 
 // The brains are made only for Characters, whose owner is their agent.
@@ -40,12 +47,13 @@ SquadRecord* AIActorsService::SquadRegistry_Find(uint32_t squadId) {
 }
 
 void AIActorsService::AIActorBrain_ValidateTurret(BTInstance* brain) {
-  if (brain) static_cast<AIActorBrain*>(brain)->ValidateTurret();
+  if (AIActorBrain* actor = ActorBrain(brain)) actor->ValidateTurret();
 }
 
 bool AIActorsService::AIActorBrain_GetShotDirection(BTInstance* brain, const Vec3& muzzle, Vec3* out) {
-  if (!brain || !out) return false;
-  static_cast<AIActorBrain*>(brain)->GetShotDirection(muzzle, out);
+  AIActorBrain* actor = ActorBrain(brain);
+  if (!actor || !out) return false;
+  actor->GetShotDirection(muzzle, out);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "foundation/math/vec.h"
 #include "foundation/navigation/waypoint_dir_table.h"
+#include "foundation/navigation/waypoint_table.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/tasks/search_context.h"
@@ -209,7 +210,13 @@ float AIAvoidThreatQuery::LinkCost(const NavLinkContext& c) const {
   const uint32_t w = c.to ? c.toIndex : c.fromIndex;
   const AINavigationService* nav = AINavigation_Get();
   const float weight = nav ? nav->costWeight : 5.0f;
-  const uint8_t costByte = nav && nav->waypointCosts && w < nav->waypointCostCount ? nav->waypointCosts[w] : 0;
+  // The cost bytes the service was given, else the level table's
+  // per-waypoint bytes (which a loaded "NAV1" chunk leaves at 0).
+  const WaypointTable* table = WaypointTable_Get();
+  const bool own = nav && nav->waypointCosts;
+  const uint8_t* costs = own ? nav->waypointCosts : table ? table->states : nullptr;
+  const uint32_t costCount = own ? nav->waypointCostCount : table ? table->count : 0;
+  const uint8_t costByte = costs && w < costCount ? costs[w] : 0;
   float cost = float(costByte) * weight + (c.link ? float(c.link->cost) * 0.01f : 0.0f);
   // Without a threat waypoint there is nothing to keep away from: the base
   // cost (reading the row of waypoint 0xFFFF would run past the table).

@@ -153,7 +153,7 @@ class AINavigationService : public NavServiceBase {
   ~AINavigationService() override;
   WaypointQueryDef* CreateQueryDef(uint32_t type) override;
   WaypointQueryNode* ConstructQuery(uint32_t type, void* memory) override;
-  // The per-waypoint cost bytes (null: every waypoint costs 0), their
+  // The per-waypoint cost bytes (null: the level table's bytes), their
   // weight, and the counters the navigation data starts with.
   const uint8_t* waypointCosts = nullptr;
   uint32_t waypointCostCount = 0;

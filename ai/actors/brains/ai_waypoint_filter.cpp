@@ -18,7 +18,7 @@ void AIWaypointFilter_SetDefaults(AIWaypointFilter* f) {
 }
 
 bool AIWaypointFilter_OutsideAnchor(const AIWaypointFilter* f, const Vec3& point) {
-  if (!f->character || !(f->character->movementFlags & kCharMoveHeldToAnchor) || f->anchorId == 999) return false;
+  if (!f->character || !(f->character->modeFlags & kCharMoveHeldToAnchor) || f->anchorId == 999) return false;
   GameEntityService* entities = GameEntityService_Get();
   if (!entities->Anchor_IsActive(f->anchorId)) return false;
   bool inside = true;
@@ -36,6 +36,10 @@ bool AIWaypointFilter::AcceptLink(const WaypointLink* link) const {
       AIWaypointFilter_OutsideAnchor(this, Waypoint_Position(t->waypoints[link->target])))
     return false;
   return WaypointFilter::AcceptLink(link);
+}
+
+float AIWaypointFilter::LinkCost(const Waypoint* /*from*/, const WaypointLink* /*link*/, float baseCost) const {
+  return baseCost;
 }
 
 WaypointFilter* AIWaypointFilter::Clone() const { return new (std::nothrow) AIWaypointFilter(*this); }

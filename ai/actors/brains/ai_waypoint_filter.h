@@ -1,6 +1,7 @@
 // The soldier brain's waypoint filter: the engine's filter plus the
 // soldier and its anchor point. A soldier held to its anchor area (the
-// Character's movement flag 0x400) whose anchor point is running neither
+// Character's mode flag 0x400, which the Character's frame keeps while it
+// stands inside its anchor point) whose anchor point is running neither
 // takes a waypoint outside that area nor a link that ends outside it.
 //
 //   AIWaypointFilter f;
@@ -15,7 +16,8 @@
 
 class Character;
 
-// The Character's movement flag: held to its anchor point's area.
+// The Character's mode flag (modeFlags bit 10): held to its anchor point's
+// area. The Character's frame sets it from the anchor's containment test.
 constexpr uint32_t kCharMoveHeldToAnchor = 0x400u;
 // The link-mask bit a soldier's profile sets with its bool 0x41c7978e.
 constexpr uint32_t kAIPathFilterProfileBit = 0x10u;
@@ -26,6 +28,9 @@ class AIWaypointFilter : public WaypointFilter {
   bool Accept(const Waypoint* waypoint) const override;
   bool AcceptLink(const WaypointLink* link) const override;
   WaypointFilter* Clone() const override;
+  // The cost of taking a link: the base cost the search computed (the
+  // anchor rule refuses links, it does not price them).
+  virtual float LinkCost(const Waypoint* from, const WaypointLink* link, float baseCost) const;
 
   Character* character = nullptr;
   // The anchor point by its entity id (999 none): the anchor lives in the

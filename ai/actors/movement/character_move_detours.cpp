@@ -240,8 +240,9 @@ void CharacterMoveTask::PlanDetours() {
   PolylineNode* blocked = scan.blocked;
   if (o.entityId == detourObstacle && Vec3_LengthSq(o.velocity) < kMovingSpeedSq) {
     // The same standing body again: a steering target inside it ends the
-    // move (the trees have no flag yet that allows walking into it).
-    if (Obstacle_OverlapsBoxAt(follow.lookAheadPoint, local, o.box)) {
+    // move, unless the instance's flag (its first body-flag query, which
+    // the owner answers for its body) lets the character walk into it.
+    if (Obstacle_OverlapsBoxAt(follow.lookAheadPoint, local, o.box) && !instance->GetActorBodyFlag0()) {
       StopMoving();
       Finish(true);
     }

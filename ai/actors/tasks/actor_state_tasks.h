@@ -8,6 +8,9 @@
 #include "ai/actors/tasks/ai_actor_tasks.h"
 #include "ai/behaviour/nodes/bt_message_nodes.h"
 
+// The wait after the body's link ends (also the attend task's first value).
+constexpr float kAttendBodyWait = 1.5f;
+
 // Reloads the current weapon once it is idle and says the reload line
 // while it waits; interruptible when done or while reacting to a grenade.
 class BTReloadNode final : public BTGameTaskNode {
@@ -20,7 +23,9 @@ class BTReloadNode final : public BTGameTaskNode {
   void Update(float dt) override;
   bool CanInterrupt() override;
   uint32_t phase = 1;
-  uint8_t interruptible = 1;
+  // Clear until Start decides (a weapon that needs no reload, or none,
+  // makes it interruptible at once).
+  uint8_t interruptible = 0;
 };
 
 // Uses the item of the "Item" group once the weapon in hand is idle: the
@@ -48,7 +53,7 @@ class BTAttendBodyNode final : public BTGameTaskNode {
   BTAttendBodyNode(BTInstance* instance, uint32_t type) : BTGameTaskNode(instance, type, 'A') {}
   bool Start() override;
   void Update(float dt) override;
-  float waitTimer = 0.0f;
+  float waitTimer = kAttendBodyWait;
 };
 
 class BTSetBrainPropertyNode final : public BTGameTaskNode {
@@ -105,7 +110,6 @@ class BTActorSendCommandNode final : public BTSendCommandNode {
 constexpr float kItemUsePause = 5.0f;
 constexpr uint32_t kItemUsePauseKey = 0xC8FD23A3u;
 constexpr float kItemUseAfterRelease = 2.5f;
-constexpr float kAttendBodyWait = 1.5f;
 
 // The brain property the set-brain-property task writes.
 constexpr uint32_t kBrainPropertyTaskValue = 0x44B2F565u;

@@ -81,6 +81,9 @@ constexpr uint32_t kBTFacingChannel = 0;
 constexpr uint32_t kBTVelocityChannel = 1;
 constexpr uint32_t kBTOrientationChannel = 2;
 
+// The instance's own type id for IsA; each brain class adds its own.
+constexpr uint32_t kBTInstanceTypeId = 0x42544930u;  // 'BTI0'
+
 class BTInstance {
  public:
   // BTInstance_Construct: flags 0x50, no trees, no timer; linked into the
@@ -91,6 +94,9 @@ class BTInstance {
   BTInstance(const BTInstance&) = delete;
   BTInstance& operator=(const BTInstance&) = delete;
 
+  // Whether the instance is of the class with this type id (or derives
+  // from it): the test before a service casts an instance it was handed.
+  virtual bool IsA(uint32_t typeId) const { return typeId == kBTInstanceTypeId; }
   virtual void Init() {}
   virtual void PostLoad();
   virtual void Shutdown(NetMessage* message);

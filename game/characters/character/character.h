@@ -214,6 +214,9 @@ class Character : public GameEntity {
   // ---- the scope glint (the AI brain's ShowScopeGlint): set while the
   // soldier may show its weapon's glint; it also keeps the stand-down cue quiet.
   uint8_t glintFlag = 0;
+  // ---- the weapons' perfect aim: an AI rifleman with it fires without
+  // spread and lets its brain place each shot (hit or miss).
+  uint8_t perfectAim = 0;
   // ---- choices and phases (ai/actors/tasks/actor_decorators.h): the
   // engaged bit 0x100 of `engageFlags` with its value while a tree watches
   // a body, the chance the watch draws against, and whether the walker met
@@ -224,8 +227,8 @@ class Character : public GameEntity {
   uint8_t walkerHoldSeen = 0;
   // ---- the AI move task (ai/actors/movement/character_move_task.h): the
   // gait it walks at (0 idle, 1 slow, 2 medium, 3 fast) and the movement
-  // flags the AI reads (bit 10: held to its anchor point's area, for the
-  // brain's waypoint filter; bit 11: the slow gait only).
+  // flags the AI reads (bit 11: the slow gait only; the anchor hold of the
+  // brain's waypoint filter is modeFlags bit 10).
   int32_t gait = 0;
   uint32_t movementFlags = 0;
   // ---- game triggers: set while the character searches a search place,

@@ -81,6 +81,10 @@ void GameEntitiesService::Squad_HandTarget(SquadRecord* squad, uint32_t targetId
   if (squad) AsSquad(squad)->AddRecentContact(targetId);
 }
 
+void GameEntitiesService::Squad_ForgetShared(SquadRecord* squad, uint32_t entityId) {
+  if (squad && Squad_FindThreat(AsSquad(squad), entityId)) Squad_ForgetThreat(AsSquad(squad), entityId);
+}
+
 void GameEntitiesService::Squad_SetItemUsePause(SquadRecord* squad, float seconds) {
   if (squad) AsSquad(squad)->itemUsePause = seconds;
 }

@@ -19,6 +19,7 @@
 #include "game/characters/shared/player_character_services.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/entities/base/game_entity_queries.h"
+#include "game/flow/services/ai_service.h"
 #include "game/flow/services/mp_service.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/manager/local_player_manager.h"
@@ -72,6 +73,16 @@ Actor* TurretUser(Firearm* f) {
   TurretBody* turret = v->TurretBodyRegistry_Find(h->ownerId);
   const uint32_t user = turret ? v->Turret_UserId(turret) : 999u;
   return user != 999u ? ActorRegistry_Find(user) : nullptr;
+}
+
+// The Character whose AI aims the firearm: the holder's, else the one
+// using the turret the holder belongs to.
+Character* AimingCharacter(Firearm* f) {
+  WeaponHolder* h = HolderOf(f);
+  if (!h) return nullptr;
+  if (h->character) return h->character;
+  Actor* user = TurretUser(f);
+  return user ? CharacterRegistry_Find(user->guid) : nullptr;
 }
 
 bool IsFinitePositive(float v) { return std::isfinite(v) && v > 0.0f; }
@@ -232,6 +243,30 @@ bool FiringWorld::TurretRefusesUserAim(Firearm* f) {
   if (!user || !Actor_IsPlayerControlled(user) || !CameraService_Get()->PlayerCamera_Forward(user, &aim)) return false;
   TurretBody* turret = VehicleService_Get()->TurretBodyRegistry_Find(OwnerGuid(f));
   return !VehicleService_Get()->TurretBody_CanAimAlong(turret, aim);
+}
+
+bool FiringWorld::PerfectAim(Firearm* f) {
+  WeaponHolder* h = HolderOf(f);
+  return h && h->character && h->character->perfectAim;
+}
+
+uint32_t FiringWorld::AiTargetId(Firearm* f) {
+  Character* c = AimingCharacter(f);
+  return c && c->behaviour ? AiService_Get()->AIActorBrain_GetTargetId(c->behaviour) : 999u;
+}
+
+bool FiringWorld::CharacterAim(Firearm* f, bool brainAdjusted, Vec3* direction) {
+  WeaponHolder* h = HolderOf(f);
+  Character* c = h ? h->character : nullptr;
+  if (!c) return false;
+  *direction = c->aimOffset;
+  if (brainAdjusted && c->behaviour) {
+    Vec3 muzzle;
+    Firearm_GetMuzzlePoint(f, &muzzle, true);
+    Vec3 shot;
+    if (AiService_Get()->AIActorBrain_GetShotDirection(c->behaviour, muzzle, &shot)) *direction = shot;
+  }
+  return true;
 }
 
 Actor* WeaponHolder_Body(const WeaponHolder* h) {

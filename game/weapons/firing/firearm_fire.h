@@ -79,12 +79,14 @@ class FiringWorld {
   // view record; false without one.
   virtual bool ViewFieldOfView(Firearm* /*f*/, float* /*radians*/) { return false; }
   // The owner character's perfect-aim flag.
-  virtual bool PerfectAim(Firearm* /*f*/) { return false; }
-  // The owner's (or turret user's) AI target; 999 without one.
-  virtual uint32_t AiTargetId(Firearm* /*f*/) { return 999; }
+  virtual bool PerfectAim(Firearm* f);
+  // The owner's (or turret user's) AI target: its brain's through the AI
+  // service; 999 without one.
+  virtual uint32_t AiTargetId(Firearm* f);
   // The owner character's aim direction, first adjusted by its AI brain when
-  // asked; false without one.
-  virtual bool CharacterAim(Firearm* /*f*/, bool /*brainAdjusted*/, Vec3* /*direction*/) { return false; }
+  // asked (the brain's shot direction from the muzzle, through the AI
+  // service); false without a character.
+  virtual bool CharacterAim(Firearm* f, bool brainAdjusted, Vec3* direction);
   // The owner is a turret without a character of its own.
   virtual bool IsTurretOwner(Firearm* f);
   // The owner is a turret whose player user aims (its player camera's

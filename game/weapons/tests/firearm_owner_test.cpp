@@ -8,6 +8,8 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/services/ai_service.h"
+#include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/tests/firearm_test_support.h"
 
 namespace {
@@ -229,3 +231,55 @@ TEST_F(FirearmOwnerTest, ACharactersWeaponWaitsForItsBodysAnimation) {
   EXPECT_EQ(WeaponItem_S(f), 0u);
 }
 }  // namespace
+
+namespace {
+// The AI as the firing asks it: one brain's target and its shot direction.
+class ShotPlacingAi : public AiService {
+ public:
+  uint32_t AIActorBrain_GetTargetId(BTInstance* brain) override { return brain == expected ? 77u : 999u; }
+  bool AIActorBrain_GetShotDirection(BTInstance* brain, const Vec3&, Vec3* out) override {
+    ++asked;
+    if (brain != expected) return false;
+    *out = Vec3{1, 0, 0};
+    return true;
+  }
+  BTInstance* expected = nullptr;
+  int asked = 0;
+};
+}  // namespace
+
+// A soldier's rifle asks its Character for perfect aim and, only for a
+// brain-adjusted aim, its brain for the shot's direction; its AI target is
+// the brain's.
+TEST_F(FirearmOwnerTest, AnAIRiflemanAimsWhereItsBrainPlacesTheShot) {
+  ShotPlacingAi ai;
+  AiService_Install(&ai);
+  Character* c = MakeCharacter(9103);
+  WeaponSlot* slot = WeaponSlot_Create(c->weaponHolder, kWeaponGroupWeapon, 0, true);
+  Firearm* rifle = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(rifle, nullptr);
+  FiringWorld world;
+  c->aimOffset = Vec3{0, 0, 2};
+  EXPECT_FALSE(world.PerfectAim(rifle));
+  c->perfectAim = 1;
+  EXPECT_TRUE(world.PerfectAim(rifle));
+  EXPECT_EQ(world.AiTargetId(rifle), 999u) << "no brain";
+  Vec3 d;
+  ASSERT_TRUE(world.CharacterAim(rifle, true, &d));
+  EXPECT_EQ(d.z, 2.0f) << "no brain: the character's own aim";
+  // Any non-null instance stands in for the brain: the service double only
+  // compares it.
+  int stand_in = 0;
+  BTInstance* brain = reinterpret_cast<BTInstance*>(&stand_in);
+  c->behaviour = brain;
+  ai.expected = brain;
+  EXPECT_EQ(world.AiTargetId(rifle), 77u);
+  ASSERT_TRUE(world.CharacterAim(rifle, false, &d));
+  EXPECT_EQ(d.z, 2.0f);
+  EXPECT_EQ(ai.asked, 0);
+  ASSERT_TRUE(world.CharacterAim(rifle, true, &d));
+  EXPECT_EQ(d.x, 1.0f);
+  EXPECT_EQ(ai.asked, 1);
+  c->behaviour = nullptr;
+  AiService_Install(nullptr);
+}

@@ -3,7 +3,9 @@
 // type checks, the alert key running the alert state, the squad told of a
 // calmed member, and the Character asking its brain first.
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
+#include "animation/services/weapon_service.h"
 #include "foundation/streams/variant.h"
+#include "game/characters/character/character_posture.h"
 
 namespace {
 
@@ -151,6 +153,79 @@ TEST_F(AIActorBrainBlackboardTest, WritingTheTurretReferenceAssignsItAfresh) {
   VariantPtr_Release(&w);
   EXPECT_EQ(b->turretId, 60u);
   EXPECT_EQ(b->turretInUse + b->turretReserved, 0);
+}
+
+// The thrown item as the weapons hold it: item 9 of the "item" group, ready
+// or not, at a point.
+class ThrownItemWeapons : public WeaponService {
+ public:
+  uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t group) override {
+    return present && group == kWeaponGroupItem ? 9u : 0u;
+  }
+  bool WeaponItem_CanUse(WeaponHolder*, uint32_t item) override { return item == 9 && ready; }
+  bool WeaponItem_WorldPosition(WeaponHolder*, uint32_t, Vec3* out) override {
+    *out = Vec3{1, 2, 3};
+    return true;
+  }
+  bool present = true, ready = true;
+};
+
+TEST_F(AIActorBrainBlackboardTest, TheItemKeysAnswerOnlyForAPresentReadyItem) {
+  ThrownItemWeapons weapons;
+  WeaponService_Install(&weapons);
+  // The weapons double never looks into the holder.
+  int holderStandIn = 0;
+  c->weaponHolder = reinterpret_cast<WeaponHolder*>(&holderStandIn);
+  struct Case {
+    bool present, ready, answer;
+  } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const Case& k : cases) {
+    weapons.present = k.present;
+    weapons.ready = k.ready;
+    ASSERT_TRUE(b->GetProperty(0x8d377afeu, &v, nullptr));
+    EXPECT_EQ(Variant_Cast<VariantBool>(v.value)->payload, k.answer);
+    ASSERT_TRUE(b->GetProperty(0x56a54f77u, &v, nullptr));
+    EXPECT_EQ(Variant_AsVec3(&v)[1], k.answer ? 2.0f : 0.0f);
+  }
+  c->weaponHolder = nullptr;
+  WeaponService_Install(nullptr);
+}
+
+// The partner's keys: whether there is one, the tree's flag and its attach
+// points on the side the brain chose; a dead partner is let go.
+TEST_F(AIActorBrainBlackboardTest, ThePartnerKeysReadTheChosenSideAndADeadPartnerIsLetGo) {
+  ASSERT_TRUE(b->GetProperty(0xd31cda14u, &v, nullptr));
+  EXPECT_FALSE(Variant_Cast<VariantBool>(v.value)->payload);
+  ASSERT_TRUE(b->GetProperty(0x181c9cc1u, &v, nullptr));
+  EXPECT_EQ(Variant_AsVec3(&v)[0], 0.0f);
+  Character* partner = Soldier(600);
+  if (!CharacterRegistry_Find(600)) CharacterRegistry_Add(partner);
+  partner->SetTransform(Vec3{5, 0, 0}, Matrix3_Identity(), false);
+  partner->stateFlags |= 0x40u | 0x100u;  // room on side A only, being handled
+  b->partnerId = 600;
+  b->partnerFlag = 1;
+  b->UpdatePartnerSide();
+  EXPECT_EQ(b->partnerUseFirstPoint, 1);
+  Vec3 a, far;
+  Character_GetProneSidePointA(partner, &a);
+  Character_GetProneSideFarPointA(partner, &far);
+  ASSERT_TRUE(b->GetProperty(0x181c9cc1u, &v, nullptr));
+  EXPECT_EQ(Variant_AsVec3(&v)[0], a.x);
+  ASSERT_TRUE(b->GetProperty(0xd5f35748u, &v, nullptr));
+  EXPECT_EQ(Variant_AsVec3(&v)[0], far.x);
+  for (uint32_t key : {0xd31cda14u, 0xe3841848u}) {
+    ASSERT_TRUE(b->GetProperty(key, &v, nullptr));
+    EXPECT_TRUE(Variant_Cast<VariantBool>(v.value)->payload) << std::hex << key;
+  }
+  partner->stateFlags = (partner->stateFlags & ~0x40u) | 0x80u;  // side B only
+  b->UpdatePartnerSide();
+  EXPECT_EQ(b->partnerUseFirstPoint, 0);
+  // The think lets a dead partner go: no longer handled, no partner.
+  partner->health = 0.0f;
+  b->flags |= kBTInstanceEnabled;
+  b->Update(0.0f);
+  EXPECT_EQ(b->partnerId, 999u);
+  EXPECT_EQ(partner->stateFlags & 0x100u, 0u);
 }
 
 TEST_F(AIActorBrainBlackboardTest, TheFactoryGivesNoTaskWithoutABufferAndNoSizeForAnUnknownCode) {

@@ -193,6 +193,32 @@ TEST_F(AIActorBrainKnowledgeTest, RecordKeysReadTheCurrentTargetAndARecordBySeri
   EXPECT_EQ(tagged(0x44b2f565u, &serial), int32_t(kAIKnownRemembered));
   VariantPtr_SetInt(&serial, 123456);
   EXPECT_EQ(tagged(0x44b2f565u, &serial), 0);
+
+  // Writing a record's state by its serial: an unknown serial, a missing
+  // serial or a value of another type is refused; state 3 also makes the
+  // squad drop its shared entry for the entity.
+  struct Forgetting : BrainTestSquads {
+    void Squad_ForgetShared(SquadRecord* s, uint32_t id) override { forgot.push_back({s, id}); }
+    std::vector<Join> forgot;
+  } forgetting;
+  GameEntityService_Install(&forgetting);
+  VariantPtr state{nullptr};
+  VariantPtr_SetTaggedInt(&state, 3, 0x022df815u);
+  EXPECT_FALSE(brain->SetValue(0x44b2f565u, &state, &serial)) << "no record of that serial";
+  EXPECT_FALSE(brain->SetProperty(0x44b2f565u, &state)) << "no serial";
+  VariantPtr_SetInt(&serial, int32_t(heard->serial));
+  EXPECT_FALSE(brain->SetValue(0x44b2f565u, &serial, &serial)) << "not an enumeration";
+  VariantPtr_SetTaggedInt(&state, 1, 0x022df815u);
+  ASSERT_TRUE(brain->SetValue(0x44b2f565u, &state, &serial));
+  EXPECT_EQ(heard->state, uint32_t(kAIKnownPerceived));
+  EXPECT_TRUE(forgetting.forgot.empty());
+  VariantPtr_SetTaggedInt(&state, 3, 0x022df815u);
+  ASSERT_TRUE(brain->SetValue(0x44b2f565u, &state, &serial));
+  EXPECT_EQ(heard->state, uint32_t(kAIKnownDismissed));
+  ASSERT_EQ(forgetting.forgot.size(), 1u);
+  EXPECT_EQ(forgetting.forgot[0].member, heard->entityId);
+  GameEntityService_Install(&squads);
+  VariantPtr_Release(&state);
   t->currentTarget = nullptr;
   VariantPtr_Release(&serial);
   VariantPtr_Release(&v);

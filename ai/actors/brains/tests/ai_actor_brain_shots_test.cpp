@@ -3,6 +3,7 @@
 // or standing body, and the surface facing test.
 #include <cmath>
 
+#include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
@@ -187,6 +188,20 @@ TEST_F(AIActorBrainShotsTest, ShotsAtANonCharacterAimAtItsPositionElseAlongTheAi
   d = Vec3{0, 0, 0};
   brain->GetShotDirection(Vec3{0, 0, 0}, &d);
   EXPECT_EQ(d.z, 1.0f);
+}
+
+// The AI service answers the weapons' shot question only for actor brains:
+// another instance (a vehicle's, a plain tree's) gets no answer, not a cast.
+TEST_F(AIActorBrainShotsTest, TheServicePlacesShotsOnlyForActorBrains) {
+  TargetAt(10.0f);
+  Vec3 d{0, 0, 0};
+  EXPECT_TRUE(AIActors_Service()->AIActorBrain_GetShotDirection(brain, Vec3{0, -1.5f, 0}, &d));
+  EXPECT_NEAR(Vec3_Length(d), 1.0f, 1e-4f);
+  BTInstance plain(nullptr);
+  EXPECT_FALSE(plain.IsA(kAIActorBrainTypeId));
+  EXPECT_FALSE(AIActors_Service()->AIActorBrain_GetShotDirection(&plain, Vec3{0, 0, 0}, &d));
+  EXPECT_EQ(AIActors_Service()->AIActorBrain_GetTargetId(&plain), 999u);
+  EXPECT_FALSE(AIActors_Service()->AIActorBrain_GetShotDirection(nullptr, Vec3{0, 0, 0}, &d));
 }
 
 TEST_F(AIActorBrainShotsTest, ASurfaceMissTakesAMarkedWallOnlyWhenItFacesTheShooter) {

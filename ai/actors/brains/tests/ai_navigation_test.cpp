@@ -238,6 +238,11 @@ TEST_F(AINavigationTest, ALinkNearTheThreatCostsMoreWithinItsReach) {
   EXPECT_FLOAT_EQ(cost(1.0f), 2.0f * 4.0f);    // (3 - 1)^2
   EXPECT_FLOAT_EQ(cost(2.5f), 2.0f * 0.25f);   // (3 - 2.5)^2
   EXPECT_FLOAT_EQ(cost(10.0f), 2.0f);          // beyond the reach
+  // A waypoint's cost byte of the level table adds 5 per unit.
+  ASSERT_NE(t->states, nullptr);
+  t->states[At(10, 0, 0)] = 2;
+  EXPECT_FLOAT_EQ(cost(10.0f), 2.0f + 2 * 5.0f);
+  t->states[At(10, 0, 0)] = 0;
   // Written back as the threat waypoint's position, marked set.
   q->WriteDef(p);
   EXPECT_EQ(p->valueState, 3u);

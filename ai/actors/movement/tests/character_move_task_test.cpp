@@ -21,6 +21,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_frame_steps.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -38,7 +39,9 @@ class PlacedBrain : public AIActorBrain {
   float GetEnclosingFactor(BTNode*) override { return pace; }
   Vec3 GetActorVelocity() override { return velocity; }
   bool GetActorBounds(Aabb*) override { return false; }  // the standing box
+  bool GetActorBodyFlag0() override { return bodyFlag0; }
   Vec3 position{0, 0, 0};
+  bool bodyFlag0 = false;
   Vec3 velocity{0, 0, 1};
   Matrix3 orientation = Matrix3_Identity();  // forward +z, right +x
   float pace = 0.5f;
@@ -495,6 +498,29 @@ TEST_F(CharacterDetourTest, GoesRoundAStandingSoldierOnTheSideTheWayBends) {
   EXPECT_EQ(Points().size(), 5u);
 }
 
+// Bypassed once, the same standing soldier with the steering target inside
+// him fails the move, unless the instance's flag lets the character on.
+TEST_F(CharacterDetourTest, ASteeringTargetInsideTheBypassedSoldierFailsTheMoveUnlessTheFlagIsSet) {
+  for (bool flag : {true, false}) {
+    SCOPED_TRACE(flag ? "flag set" : "flag clear");
+    Path({{0, 0, 0}, {0.2f, 0, 3.5f}, {0.5f, 0, 6}, {0.5f, 0, 10}});
+    AvoidanceList_Clear(&brain->obstacles.found);
+    List(Body(500, 0, 3, kSoldierHalf));
+    task->detourActive = 0;
+    task->detourObstacle = 999;
+    task->flags &= ~(kBTNodeDone | kBTNodeFailed);
+    task->PlanDetours();
+    ASSERT_EQ(task->detourObstacle, 500u);
+    // A new path runs through him again, the steering target inside him.
+    Path({{0, 0, 0}, {0.2f, 0, 3.5f}, {0.5f, 0, 6}, {0.5f, 0, 10}});
+    task->follow.lookAheadPoint = Vec3{0, 0, 3};
+    brain->bodyFlag0 = flag;
+    task->PlanDetours();
+    EXPECT_EQ((task->flags & kBTNodeFailed) != 0, !flag);
+    EXPECT_EQ((task->flags & kBTNodeDone) != 0, !flag);
+  }
+}
+
 TEST_F(CharacterDetourTest, StepsAsideFromAnApproachingSoldierAwayFromHisWay) {
   Path({{0, 0, 0}, {0, 0, 5}, {0, 0, 10}});
   // He comes on and drifts towards +x: the step is to -x.
@@ -588,10 +614,11 @@ class HeldAnchor : public BrainTestSquads {
   bool Anchor_IsActive(uint32_t id) override { return id == 7400 && active; }
   bool Anchor_Contains(uint32_t id, const Vec3& p, bool* inside) override {
     if (id != 7400) return false;
-    *inside = p.x < -2.0f;
+    *inside = p.x < edge;
     return true;
   }
   bool active = true;
+  float edge = -2.0f;
 };
 
 // A soldier held to its running anchor point finds no waypoint outside the
@@ -616,7 +643,7 @@ TEST_F(CharacterDetourTest, AHeldSoldierStaysInsideItsRunningAnchor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    soldier->movementFlags = c.held ? kCharMoveHeldToAnchor : 0u;
+    soldier->modeFlags = c.held ? (soldier->modeFlags | kCharMoveHeldToAnchor) : (soldier->modeFlags & ~kCharMoveHeldToAnchor);
     soldier->anchorId = c.anchor;
     anchors.active = c.running;
     EXPECT_EQ(task->IsPointNavigable(outside, 0xFFFF), c.outsideNavigable);
@@ -641,6 +668,18 @@ TEST_F(CharacterDetourTest, AHeldSoldierStaysInsideItsRunningAnchor) {
   ASSERT_NE(copy, nullptr);
   EXPECT_FALSE(copy->Accept(&t->waypoints[out]));
   delete copy;
+  // The filter prices a link at the search's own cost.
+  EXPECT_FLOAT_EQ(brain->pathFilter.LinkCost(&t->waypoints[in], &toInside, 3.5f), 3.5f);
+  // The Character's frame holds the soldier while it stands inside its
+  // anchor (it stands at the origin) and lets it go outside.
+  soldier->anchorId = 7400;
+  soldier->modeFlags &= ~kCharMoveHeldToAnchor;
+  anchors.edge = 1.0f;
+  Character_UpdateAnchor(soldier);
+  EXPECT_TRUE(soldier->modeFlags & kCharMoveHeldToAnchor);
+  anchors.edge = -2.0f;
+  Character_UpdateAnchor(soldier);
+  EXPECT_FALSE(soldier->modeFlags & kCharMoveHeldToAnchor);
   GameEntityService_Install(&squads);
 }
 
