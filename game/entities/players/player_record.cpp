@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "game/flow/services/mp_service.h"
 #include "foundation/time/clock.h"
@@ -22,10 +23,13 @@ int32_t ClampToInt32(double v) {
 namespace {
 
 // The table is small (one record per network player) and keyed by id; a
-// plain array keeps it in join order.
-constexpr uint32_t kPlayerRecordTableCapacity = 64;
-PlayerRecord* g_records[kPlayerRecordTableCapacity];
-uint32_t g_recordCount = 0;
+// plain list keeps it in join order. Records outlive their players, so it
+// grows with every distinct player of a session: a fixed size would refuse
+// (and so kick) a late joiner once enough players had come and gone.
+std::vector<PlayerRecord*>& Records() {
+  static std::vector<PlayerRecord*> records;
+  return records;
+}
 
 bool KindIsScored(int32_t kind) { return kind >= 7 && kind <= 10; }
 
@@ -150,14 +154,14 @@ void PlayerRecord_Destroy(PlayerRecord* record) {
 }
 
 PlayerRecord* PlayerRecordTable_Find(uint32_t playerId) {
-  for (uint32_t i = 0; i < g_recordCount; ++i)
-    if (g_records[i]->playerId == playerId) return g_records[i];
+  for (PlayerRecord* r : Records())
+    if (r->playerId == playerId) return r;
   return nullptr;
 }
 
 bool PlayerRecordTable_Insert(PlayerRecord* record) {
-  if (!record || PlayerRecordTable_Find(record->playerId) || g_recordCount >= kPlayerRecordTableCapacity) return false;
-  g_records[g_recordCount++] = record;
+  if (!record || PlayerRecordTable_Find(record->playerId)) return false;
+  Records().push_back(record);
   return true;
 }
 
@@ -171,11 +175,11 @@ PlayerRecord* PlayerRecordTable_FindOrCreate(uint32_t playerId) {
   return r;
 }
 
-uint32_t PlayerRecordTable_Count() { return g_recordCount; }
+uint32_t PlayerRecordTable_Count() { return uint32_t(Records().size()); }
 
 void PlayerRecordTable_Clear() {
-  for (uint32_t i = 0; i < g_recordCount; ++i) PlayerRecord_Destroy(g_records[i]);
-  g_recordCount = 0;
+  for (PlayerRecord* r : Records()) PlayerRecord_Destroy(r);
+  Records().clear();
 }
 
 void PlayerRecord_SetTeam(PlayerRecord* record, uint32_t team) {
