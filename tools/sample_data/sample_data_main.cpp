@@ -509,7 +509,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player
-// (class 32770, flagged as the player's with player-info id 1).
+// (class 32770, flagged as the player's with player-info id 1000, the host's
+// first player).
 // ---- damage volumes: a damageable one takes the hits of the damage volume
 // over its place.
 void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float z, bool damageable = false) {
@@ -522,7 +523,7 @@ void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float
   c.entity.physical.health = c.entity.physical.maxHealth = player ? 80.0f : 100.0f;
   c.entity.faction = player ? 0xABAAAD87u : 0xB587E586u;
   c.stateFlags = player ? 0x2011u : 0x2001u;
-  c.playerInfoId = player ? 1u : 999u;
+  c.playerInfoId = player ? 1000u : 999u;
   c.homePosition[0] = x;
   c.homePosition[2] = z;
   c.loadout.blueprintKey = NameHash_Compute(player ? "scout" : "rifleman");
