@@ -64,6 +64,7 @@ class GameEntitiesService : public GameEntityService {
   void NetPlayerRecords_EndIteration() override;
   uint32_t NetPlayerRecords_Count() override;
   bool NetPlayerRecords_At(uint32_t index, NetPlayerRecordView* out) override;
+  void PlayerInfo_StampRestart(const char16_t* levelFile) override;
 
   // Squads and anchors (ai_markup/squad_service.cpp, anchor_point.cpp): the
   // squads' pools, a squad by id or a faction's default one, its members and

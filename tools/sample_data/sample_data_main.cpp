@@ -1520,8 +1520,9 @@ Bytes ButtonsFile() {
 
 // ---- Players and spawners: the game's spawn controller 7710 sends one
 // soldier (class 32769, the soldier's settings) from its spawn point 7711
-// beside the tactical nodes; the soldier takes the controller's anchor
-// point 7400 (the point names none) and waits 2 to 4 s after the first wave.
+// beside the tactical nodes; the soldier joins the controller's squad (the
+// infantry squad 7502) and takes its anchor point 7400 (the point names
+// neither), and the controller waits 2 to 4 s after the first wave.
 void SampleSpawners(ChunkBuilder& b) {
   BlueprintWriterBlueprint spawns;
   spawns.key = NameHash_Compute("spawned_soldiers");
@@ -1545,6 +1546,7 @@ void SampleSpawners(ChunkBuilder& b) {
   controller.engine.maxToSpawn = 1;
   controller.engine.entries = {{1, NameHash_Compute("rifleman"), spawns.key, 1.0f, 0}};
   controller.engine.points = {{7711, 1.0f, 0.0f}};
+  controller.squad = 7502;
   controller.anchorPoint = 7400;
   controller.minPause = 2.0f;
   controller.maxPause = 4.0f;

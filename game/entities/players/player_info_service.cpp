@@ -42,7 +42,8 @@ PlayerInfo* RecordAt(uint32_t index) {
   uint32_t i = 0;
   EntitySetListWalk walk(PlayerInfo_RecordSet(), true);
   while (void* member = walk.Next()) {
-    if (i++ == index) return static_cast<PlayerInfo*>(static_cast<PlayerRecordBase*>(static_cast<RuntimeObject*>(member)));
+    if (i++ == index)
+      return static_cast<PlayerInfo*>(static_cast<PlayerRecordBase*>(static_cast<RuntimeObject*>(member)));
   }
   return nullptr;
 }
@@ -216,4 +217,10 @@ bool GameEntitiesService::NetPlayerRecords_At(uint32_t index, NetPlayerRecordVie
   out->checkpointExists = info->checkpointExists;
   out->pauseLevelId = info->pauseLevelId;
   return true;
+}
+
+// The records keep no saved state of their own: the restart's level name is
+// all they take.
+void GameEntitiesService::PlayerInfo_StampRestart(const char16_t* levelFile) {
+  PlayerRecordTable_StampLevel(levelFile);
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "game/flow/levels/current_level.h"
 #include "game/flow/services/mp_service.h"
 #include "foundation/time/clock.h"
 
@@ -141,10 +142,23 @@ void PlayerHitScore_Apply(float amount, float previousAmount, float step, bool f
   }
 }
 
+// The record remembers the level that was current when it was made.
 PlayerRecord* PlayerRecord_Create(uint32_t playerId) {
   PlayerRecord* r = new (std::nothrow) PlayerRecord;
-  if (r) r->playerId = playerId;
+  if (!r) return nullptr;
+  r->playerId = playerId;
+  const char* path = Level_CurrentPath();
+  for (uint32_t i = 0; path && path[i] && i + 1 < kPlayerRecordNameLength; ++i)
+    r->levelName[i] = char16_t(uint8_t(path[i]));
   return r;
+}
+
+void PlayerRecordTable_StampLevel(const char16_t* levelFile) {
+  for (PlayerRecord* r : Records()) {
+    uint32_t i = 0;
+    for (; levelFile && levelFile[i] && i + 1 < kPlayerRecordNameLength; ++i) r->levelName[i] = levelFile[i];
+    for (; i < kPlayerRecordNameLength; ++i) r->levelName[i] = 0;
+  }
 }
 
 void PlayerRecord_Destroy(PlayerRecord* record) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "entity/core/entity_registry.h"
@@ -16,6 +17,23 @@
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/player_queries.h"
+
+// The saved state of a PLAYERINFO entity of the id whose actor is `actor`
+// (the entity is made and destroyed again).
+std::vector<uint8_t> SavedPlayerInfo(uint32_t id, uint32_t actor) {
+  PlayerInfoEntity* e = PlayerInfoEntity_Create(id);
+  if (!e) return {};
+  e->playerId = actor;
+  MemReadStream* w = MemReadStream_Create(256, true);
+  std::vector<uint8_t> saved;
+  if (w) {
+    PlayerInfoEntity_Save(e, w);
+    saved.assign(w->data, w->data + w->position);
+    delete w;
+  }
+  delete e;
+  return saved;
+}
 
 class PlayerSpawnerRowsTest : public GameEntitiesTest {
  protected:
@@ -52,15 +70,8 @@ TEST_F(PlayerSpawnerRowsTest, TheGamesRowsWinTheirSlots) {
 TEST_F(PlayerSpawnerRowsTest, TheGameFlowsSavedPlayerComesBackWithItsActor) {
   GameEntities_Install();
   StartGame();
-  PlayerInfoEntity* first = PlayerInfoEntity_Create(1001);
-  ASSERT_NE(first, nullptr);
-  first->playerId = 4242;
-  MemReadStream* w = MemReadStream_Create(256, true);
-  ASSERT_NE(w, nullptr);
-  PlayerInfoEntity_Save(first, w);
-  std::vector<uint8_t> saved(w->data, w->data + w->position);
-  delete w;
-  delete first;
+  std::vector<uint8_t> saved = SavedPlayerInfo(1001, 4242);
+  ASSERT_FALSE(saved.empty());
   PlayerInfoRecord record;
   record.id = 1001;
   record.savedState = saved.data();
@@ -92,15 +103,8 @@ TEST_F(PlayerSpawnerRowsTest, TheGameFlowsSavedPlayerComesBackWithItsActor) {
 TEST_F(PlayerSpawnerRowsTest, ASavedStateThatDoesNotReadStartsThePlayerAfresh) {
   GameEntities_Install();
   StartGame();
-  PlayerInfoEntity* first = PlayerInfoEntity_Create(1003);
-  ASSERT_NE(first, nullptr);
-  first->playerId = 4243;
-  MemReadStream* w = MemReadStream_Create(256, true);
-  ASSERT_NE(w, nullptr);
-  PlayerInfoEntity_Save(first, w);
-  std::vector<uint8_t> saved(w->data, w->data + w->position);
-  delete w;
-  delete first;
+  std::vector<uint8_t> saved = SavedPlayerInfo(1003, 4243);
+  ASSERT_FALSE(saved.empty());
   PlayerInfoRecord record;
   record.id = 1003;
   record.savedState = saved.data();
@@ -192,6 +196,13 @@ TEST_F(PlayerSpawnerRowsTest, TheServiceAnswersThePlayersAndTheirRecords) {
   delete a;
   delete b;
   EXPECT_EQ(s->NetPlayerRecords_Count(), 0u);
+  // A restart stamps the level's file name on every record, cut to fit.
+  const std::u16string longName(80, u'x');
+  s->PlayerInfo_StampRestart(u"Sample\\Restart");
+  ASSERT_NE(e->record, nullptr);
+  EXPECT_EQ(std::u16string(e->record->levelName), u"Sample\\Restart");
+  s->PlayerInfo_StampRestart(longName.c_str());
+  EXPECT_EQ(std::u16string(e->record->levelName), longName.substr(0, kPlayerRecordNameLength - 1));
   delete e;
   EXPECT_EQ(s->PlayerInfo_Count(), 0u);
 }

@@ -93,6 +93,33 @@ Vec3 Direction(float sideDegrees, float upDegrees) {
   return Vec3{std::sin(s) * std::cos(u), -std::sin(u), std::cos(s) * std::cos(u)};
 }
 
+void LoadTurretSkeleton(const char* name) {
+  SkinnedModelDesc m;
+  m.name = name;
+  for (uint32_t i = 0; i < 3; ++i) m.parents.push_back(int32_t(i) - 1);
+  m.locals.resize(3);
+  ChunkBuilder b;
+  ModelWriter_Hskn(b, m);
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+}
+
+// The turret blueprint's entry with the "Skin" named (none: no attribute).
+void LoadTurretBlueprint(const char* skin) {
+  BlueprintWriterBlueprint bp;
+  bp.key = kTurretBlueprintClass;
+  bp.name = "turrets";
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = kTurretBlueprintEntry;
+  p.set.entries.push_back(AttribWriterEntry::Make(0xADCE645Cu, AttribWriterValue::Hash(NameHash_Compute("gun"))));
+  if (skin)
+    p.set.entries.push_back(
+        AttribWriterEntry::Make(Turret_SkinAttribute(), AttribWriterValue::Hash(NameHash_Compute(skin))));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {bp});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+}
+
+
 }  // namespace
 
 TEST(TurretAimTest, ArcsDecideWithoutTheTurnTest) {
@@ -348,15 +375,7 @@ TEST_F(TurretTest, TheBodyMakesItsAimControllerOnActivationWithABlueprint) {
   bare->OnActivated();
   EXPECT_EQ(bare->aimController, nullptr) << "no blueprint, no controller";
 
-  BlueprintWriterBlueprint bp;
-  bp.key = kTurretBlueprintClass;
-  bp.name = "turrets";
-  BlueprintWriterProperty& p = bp.properties.emplace_back();
-  p.key = p.set.key = kTurretBlueprintEntry;
-  p.set.entries.push_back(AttribWriterEntry::Make(0xADCE645Cu, AttribWriterValue::Hash(NameHash_Compute("gun"))));
-  ChunkBuilder b;
-  BlueprintWriter_WriteChunk(b, 3, true, {bp});
-  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  LoadTurretBlueprint(nullptr);
   TurretBody* body = MakeBody(611);
   body->OnActivated();
   ASSERT_NE(body->aimController, nullptr);
@@ -379,35 +398,6 @@ TEST_F(TurretTest, TheBodyMakesItsAimControllerOnActivationWithABlueprint) {
   EXPECT_EQ(body->runtimeFlags & kRuntimeInUpdateSet, 0u);
   Blueprints_ReleaseAll();
 }
-
-namespace {
-
-void LoadTurretSkeleton(const char* name) {
-  SkinnedModelDesc m;
-  m.name = name;
-  for (uint32_t i = 0; i < 3; ++i) m.parents.push_back(int32_t(i) - 1);
-  m.locals.resize(3);
-  ChunkBuilder b;
-  ModelWriter_Hskn(b, m);
-  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
-}
-
-// The turret blueprint's entry with the "Skin" named (none: no attribute).
-void LoadTurretBlueprint(const char* skin) {
-  BlueprintWriterBlueprint bp;
-  bp.key = kTurretBlueprintClass;
-  bp.name = "turrets";
-  BlueprintWriterProperty& p = bp.properties.emplace_back();
-  p.key = p.set.key = kTurretBlueprintEntry;
-  p.set.entries.push_back(AttribWriterEntry::Make(0xADCE645Cu, AttribWriterValue::Hash(NameHash_Compute("gun"))));
-  if (skin)
-    p.set.entries.push_back(AttribWriterEntry::Make(Turret_SkinAttribute(), AttribWriterValue::Hash(NameHash_Compute(skin))));
-  ChunkBuilder b;
-  BlueprintWriter_WriteChunk(b, 3, true, {bp});
-  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
-}
-
-}  // namespace
 
 // The aim controller takes the skeleton the blueprint's "Skin" names, hands
 // the model to the body's render model and turns it from then on; a skin
