@@ -217,6 +217,9 @@ class GameEntityService {
   virtual PlayerInfoEntity* PlayerInfoRegistry_Find(uint32_t /*id*/) { return nullptr; }
   virtual PlayerInfoEntity* PlayerInfo_CreateFromRecord(const PlayerInfoRecord& /*record*/) { return nullptr; }
   virtual void PlayerInfo_SetValueAndIndex(PlayerInfoEntity* /*entity*/, uint32_t /*value*/, uint32_t /*index*/) {}
+  // The local player manager has bound its character: the player's
+  // PLAYERINFO entity (when it exists) controls it from now on.
+  virtual void PlayerInfo_SetControlled(uint32_t /*playerInfoId*/, uint32_t /*actorId*/) {}
   // A restart on the host: every live player-info record takes the level's
   // file name (at most 64 characters) and frees its saved state buffer.
   virtual void PlayerInfo_StampRestart(const char16_t* /*levelFile*/) {}

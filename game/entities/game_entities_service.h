@@ -54,6 +54,17 @@ class GameEntitiesService : public GameEntityService {
   bool PlayerInfo_HandleMessage(uint32_t playerInfoId, NetMessage* message) override;
   PlayerInfoEntity* PlayerInfo_CreateFromRecord(const PlayerInfoRecord& record) override;
   void PlayerInfo_SetValueAndIndex(PlayerInfoEntity* entity, uint32_t value, uint32_t index) override;
+  uint32_t PlayerInfo_Count() override;
+  bool PlayerInfo_Get(uint32_t index, PlayerInfoView* out) override;
+  bool PlayerInfo_FindByEntityOrBody(uint32_t guid, uint32_t* entityId, uint32_t* bodyId) override;
+  void PlayerInfo_SetControlled(uint32_t playerInfoId, uint32_t actorId) override;
+  bool LivePlayerRecordTime(uint32_t characterId, float* time) override;
+  bool LocalPlayerCheckpointExists(uint8_t* exists) override;
+  void NetPlayerRecords_BeginIteration() override;
+  void NetPlayerRecords_EndIteration() override;
+  uint32_t NetPlayerRecords_Count() override;
+  bool NetPlayerRecords_At(uint32_t index, NetPlayerRecordView* out) override;
+  void PlayerInfo_StampRestart(const char16_t* levelFile) override;
 
   // Squads and anchors (ai_markup/squad_service.cpp, anchor_point.cpp): the
   // squads' pools, a squad by id or a faction's default one, its members and

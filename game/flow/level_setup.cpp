@@ -23,6 +23,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "network/base/net_game.h"
 #include "physics/characters/box_shapes.h"
 #include "resources/materials/material_table.h"
 #include "resources/resource_context.h"
@@ -34,6 +35,8 @@ namespace {
 constexpr uint32_t kSetupLevelEvent = 0x0D71BB5E;
 constexpr uint32_t kSetupLevelContext = 0xB96B3E97;
 constexpr uint32_t kSetupNoPlayer = 999;
+// The network player id of the host's first player.
+constexpr uint32_t kSetupFirstPlayerId = 1000;
 
 struct LevelSetupState {
   uint8_t levelIsSetUp = 0;
@@ -165,6 +168,14 @@ void Level_Setup() {
     MpService* mp = MpService_Get();
     WeaponService* weapons = WeaponService_Get();
     if (v.localPlayerCount != 0) mp->CreateLocalPlayerManager();
+    // The host's own player joins the game: its PLAYERINFO entity (the
+    // level's, else one restored from the player's stored record or made
+    // anew; a failure kicks the player). Without a network session giving
+    // ids, this machine's player is the host's first player.
+    if (v.localPlayerCount != 0 && NetGame_IsHost()) {
+      const uint32_t local = NetGame_LocalPlayerId();
+      PlayerInfo_RestoreOrCreate(local >= kSetupFirstPlayerId ? local : kSetupFirstPlayerId, 0, 0);
+    }
     player->SetRespawnBlocked(false);
     if (EventRegistry_IsRegistered(kSetupLevelEvent)) EventRegistry_Fire(kSetupLevelEvent);
     v.gameUnpausedTime = 999.0f;

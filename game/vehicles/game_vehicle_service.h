@@ -15,6 +15,10 @@ class GameVehicleService : public VehicleService {
   float Turret_PitchArc(TurretBody* turret) override;
   uint32_t Turret_Guid(TurretBody* turret) override;
   uint32_t Turret_BlueprintKey(TurretBody* turret) override;
+  uint32_t Turret_NameKey(TurretBody* turret) override;
+  ModelInstance* Turret_Model(TurretBody* turret) override;
+  uint32_t Turret_SkeletonHash(TurretBody* turret) override;
+  bool RenderModel_SetMesh(TurretBody* turret, ModelInstance* model) override;
   void Turret_LeaveUpdate(TurretBody* turret) override;
   uint32_t Turret_WeaponItem(TurretBody* turret, WeaponHolder** holder) override;
   bool TurretBody_CanAimAlong(TurretBody* turret, const Vec3& direction) override;

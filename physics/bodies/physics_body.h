@@ -143,6 +143,9 @@ struct PhysicsBody {
   uint32_t collisionCategories;
   uint32_t collisionMask;
   uint32_t userFlags;  // marks of the behaviour tree driving the owner; 0 at init
+  // A scalar the game keeps on its bodies (the vehicles' 5.0, a turret's
+  // 0.0 every update); the step does not read it. 0 at init.
+  float gameScalar;
   // What the step's jobs queued for this body while it was shared between
   // them (shared_effects.h); all zero outside the job phases.
   uint32_t queuedFlags;

@@ -509,7 +509,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player
-// (class 32770, flagged as the player's with player-info id 1).
+// (class 32770, flagged as the player's with player-info id 1000, the host's
+// first player).
 // ---- damage volumes: a damageable one takes the hits of the damage volume
 // over its place.
 void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float z, bool damageable = false) {
@@ -522,7 +523,7 @@ void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float
   c.entity.physical.health = c.entity.physical.maxHealth = player ? 80.0f : 100.0f;
   c.entity.faction = player ? 0xABAAAD87u : 0xB587E586u;
   c.stateFlags = player ? 0x2011u : 0x2001u;
-  c.playerInfoId = player ? 1u : 999u;
+  c.playerInfoId = player ? 1000u : 999u;
   c.homePosition[0] = x;
   c.homePosition[2] = z;
   c.loadout.blueprintKey = NameHash_Compute(player ? "scout" : "rifleman");
@@ -1546,8 +1547,9 @@ Bytes ButtonsFile() {
 
 // ---- Players and spawners: the game's spawn controller 7710 sends one
 // soldier (class 32769, the soldier's settings) from its spawn point 7711
-// beside the tactical nodes; the soldier takes the controller's anchor
-// point 7400 (the point names none) and waits 2 to 4 s after the first wave.
+// beside the tactical nodes; the soldier joins the controller's squad (the
+// infantry squad 7502) and takes its anchor point 7400 (the point names
+// neither), and the controller waits 2 to 4 s after the first wave.
 void SampleSpawners(ChunkBuilder& b) {
   BlueprintWriterBlueprint spawns;
   spawns.key = NameHash_Compute("spawned_soldiers");
@@ -1571,6 +1573,7 @@ void SampleSpawners(ChunkBuilder& b) {
   controller.engine.maxToSpawn = 1;
   controller.engine.entries = {{1, NameHash_Compute("rifleman"), spawns.key, 1.0f, 0}};
   controller.engine.points = {{7711, 1.0f, 0.0f}};
+  controller.squad = 7502;
   controller.anchorPoint = 7400;
   controller.minPause = 2.0f;
   controller.maxPause = 4.0f;

@@ -118,8 +118,8 @@ bool SharedFlagSet(Character* c) {
 }
 
 void FreeEntries(InfantrySquad* s) {
-  for (uint32_t i = 0; i < s->turretEntryCount; ++i) SquadPool_Give(s->GetTurretEntryPool(), s->turretEntries[i]);
-  s->turretEntryCount = 0;
+  for (SquadTurretEntry* e : s->turretEntries) SquadPool_Give(s->GetTurretEntryPool(), e);
+  s->turretEntries.clear();
 }
 
 void ReleaseDefaultSlot(InfantrySquad* s) {
@@ -137,12 +137,13 @@ EntitySet* InfantrySquadRegistry() {
 void InfantrySquad_SetEventHook(InfantrySquadEventHook hook) { g_eventHook = hook; }
 
 InfantrySquad::InfantrySquad(EntityGuid id) : Squad(id) {
+  turretEntries.reserve(kInfantryTurretEntries);
   inInfantryRegistry = EntityRegistry_Add(InfantrySquadRegistry(), this);
 }
 
 InfantrySquad::~InfantrySquad() {
   ReleaseDefaultSlot(this);
-  recentContactCount = 0;
+  recentContacts.clear();
   if (inInfantryRegistry) EntityRegistry_Remove(InfantrySquadRegistry(), this);
   FreeEntries(this);
   Squad_RemoveAllMembers(this);
@@ -176,45 +177,38 @@ void InfantrySquad::ApplyBlueprint(const AttribSet* blueprint) {
 }
 
 void InfantrySquad::AddRecentContact(uint32_t entityGuid) {
-  for (uint32_t i = 0; i < recentContactCount; ++i)
-    if (recentContacts[i].entity == entityGuid) return;
-  if (recentContactCount == kInfantryRecentContacts) {
-    std::memmove(recentContacts, recentContacts + 1, sizeof(RecentContact) * (kInfantryRecentContacts - 1));
-    --recentContactCount;
-  }
-  recentContacts[recentContactCount++] = RecentContact{entityGuid, Now()};
+  for (const RecentContact& c : recentContacts)
+    if (c.entity == entityGuid) return;
+  recentContacts.push_back(RecentContact{entityGuid, Now()});
 }
 
 void InfantrySquad_ExpireRecentContacts(InfantrySquad* s) {
-  uint32_t drop = 0;
-  while (drop < s->recentContactCount && Now() - s->contactLifetime > s->recentContacts[drop].time) ++drop;
-  if (!drop) return;
-  std::memmove(s->recentContacts, s->recentContacts + drop, sizeof(RecentContact) * (s->recentContactCount - drop));
-  s->recentContactCount -= drop;
+  size_t drop = 0;
+  while (drop < s->recentContacts.size() && Now() - s->contactLifetime > s->recentContacts[drop].time) ++drop;
+  if (drop) s->recentContacts.erase(s->recentContacts.begin(), s->recentContacts.begin() + long(drop));
 }
 
 SquadTurretEntry* InfantrySquad_FindTurretEntry(InfantrySquad* s, uint32_t turret) {
-  for (uint32_t i = 0; i < s->turretEntryCount; ++i)
-    if (s->turretEntries[i]->turret == turret) return s->turretEntries[i];
+  for (SquadTurretEntry* e : s->turretEntries)
+    if (e->turret == turret) return e;
   return nullptr;
 }
 
 SquadTurretEntry* InfantrySquad_AddTurretEntry(InfantrySquad* s, uint32_t turret) {
   TurretView view;
-  if (!VehicleService_Get()->Turret_View(turret, &view) || s->turretEntryCount == kInfantryTurretEntries) return nullptr;
+  if (!VehicleService_Get()->Turret_View(turret, &view)) return nullptr;
   void* block = SquadPool_Take(s->GetTurretEntryPool());
   if (!block) return nullptr;
   SquadTurretEntry* e = new (block) SquadTurretEntry();
   e->turret = turret;
-  s->turretEntries[s->turretEntryCount++] = e;
+  s->turretEntries.push_back(e);
   return e;
 }
 
 void InfantrySquad_UpdateTurrets(InfantrySquad* s) {
   VehicleService* vehicles = VehicleService_Get();
   // Entries: a gunner that died or left his turret frees it.
-  for (uint32_t i = 0; i < s->turretEntryCount; ++i) {
-    SquadTurretEntry* e = s->turretEntries[i];
+  for (SquadTurretEntry* e : s->turretEntries) {
     if (e->gunner == 999) continue;
     Character* c = CharacterRegistry_Find(e->gunner);
     if (!LiveCharacter(c)) {

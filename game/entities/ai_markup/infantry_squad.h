@@ -12,6 +12,7 @@
 // Turrets are reached through the vehicle service (TurretView), which the
 // vehicles install after this library.
 #pragma once
+#include <vector>
 #include <cstdint>
 
 #include "game/entities/ai_markup/squad_entity.h"
@@ -27,8 +28,8 @@ constexpr uint16_t kEventSquadAlerted = 10011;
 constexpr uint16_t kEventSquadSuspicious = 10012;
 constexpr uint16_t kEventSquadShared = 10013;
 constexpr uint16_t kEventSquadCalm = 10014;
+// The turret entries' first reservation (the list grows beyond it).
 constexpr uint32_t kInfantryTurretEntries = 8;
-constexpr uint32_t kInfantryRecentContacts = 32;
 // The most turrets one choice looks at.
 constexpr uint32_t kInfantryTurretScan = 64;
 
@@ -66,12 +67,13 @@ class InfantrySquad final : public Squad {
   uint32_t designatedTurret = 999;
   float turretShare = 1.0f;
   float contactLifetime = 20.0f;
-  SquadTurretEntry* turretEntries[kInfantryTurretEntries] = {};
-  uint32_t turretEntryCount = 0;
+  // One entry per turret the squad has used, in the order of first use.
+  std::vector<SquadTurretEntry*> turretEntries;
   float alternateTurretShare = 1.0f;
   // Oldest first; when full the oldest gives way.
-  RecentContact recentContacts[kInfantryRecentContacts] = {};
-  uint32_t recentContactCount = 0;
+  // Contacts reported by the members' AI, oldest first; they leave only by
+  // expiring.
+  std::vector<RecentContact> recentContacts;
   uint8_t calmFired = 1;
   uint8_t suspiciousFired = 0;
   uint8_t sharedFlagFired = 0;

@@ -18,8 +18,9 @@ float OrderDistanceSq(const Vec3& a, const Vec3& b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
+// The member's own blueprint entry, looked up as the engine looks it up.
 bool OrderBlueprintBool(const Character* c, uint32_t key) {
-  return AttribSet_GetBool(Blueprint_FindProperty(c->blueprintEntry, c->blueprintKey), key, false);
+  return AttribSet_GetBool(Blueprint_FindProperty(c->blueprintKey, c->blueprintEntry), key, false);
 }
 
 // A scratch list of member records, capacity the member count.

@@ -32,14 +32,19 @@ namespace {
 
 constexpr uint32_t kDestPlayerMachine = 11;  // the machine hosting the player
 
-EntitySet& RecordSet() {
+}  // namespace
+
+EntitySet* PlayerInfo_RecordSet() {
   static struct Set {
     EntitySet set;
     Set() { EntitySet_InitRuntime(&set, 4); }
     ~Set() { EntitySet_Destroy(&set); }
   } s;
-  return s.set;
+  return &s.set;
 }
+
+namespace {
+EntitySet& RecordSet() { return *PlayerInfo_RecordSet(); }
 
 bool VersusType(uint32_t type) { return type >= 4 && type <= 13; }
 bool OnlineVersus() { return NetGame_IsNetworked() && VersusType(GameType_Current()); }

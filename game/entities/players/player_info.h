@@ -20,6 +20,7 @@
 #include "game/entities/players/player_info_wire.h"
 
 struct PlayerRecord;
+struct EntitySet;
 struct RuntimeObject;
 
 constexpr const char* kPlayerInfoClassName = "CORVANE_ENTITYCLASS_PLAYERINFO";
@@ -79,6 +80,13 @@ struct PlayerInfo : public PlayerRecordBase {
   float teamChangeTime = -1.0f;
   float lastStateTime = -1.0f;
   bool registered = false;
+  // ---- what the game flow reads of the network player record besides the
+  // replicated state: the player asks for the pause page naming a level (its
+  // id, 0 none) and its machine holds a checkpoint. The multiplayer rules
+  // write them; nothing here sets them.
+  uint8_t wantsPausePage = 0;
+  uint32_t pauseLevelId = 0;
+  uint8_t checkpointExists = 0;
 };
 
 // Host side: the entity of a joining player (its record found or made);
@@ -115,6 +123,8 @@ void PlayerInfo_SetActor(PlayerInfo* info, uint32_t actor);
 void PlayerInfo_Update(PlayerInfo* info);
 
 PlayerInfo* PlayerInfo_FindById(uint32_t id);
+// The PlayerInfo records' registry (16 buckets), in join order.
+EntitySet* PlayerInfo_RecordSet();
 PlayerInfoEntity* PlayerInfoEntity_Find(uint32_t id, bool liveOnly);
 bool PlayerInfo_IsPlayerEntity(uint32_t id);
 // The live PLAYERINFO entities, in registry order (at most max written).

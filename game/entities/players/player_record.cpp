@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
+#include "game/flow/levels/current_level.h"
 #include "game/flow/services/mp_service.h"
 #include "foundation/time/clock.h"
 
@@ -22,10 +24,13 @@ int32_t ClampToInt32(double v) {
 namespace {
 
 // The table is small (one record per network player) and keyed by id; a
-// plain array keeps it in join order.
-constexpr uint32_t kPlayerRecordTableCapacity = 64;
-PlayerRecord* g_records[kPlayerRecordTableCapacity];
-uint32_t g_recordCount = 0;
+// plain list keeps it in join order. Records outlive their players, so it
+// grows with every distinct player of a session: a fixed size would refuse
+// (and so kick) a late joiner once enough players had come and gone.
+std::vector<PlayerRecord*>& Records() {
+  static std::vector<PlayerRecord*> records;
+  return records;
+}
 
 bool KindIsScored(int32_t kind) { return kind >= 7 && kind <= 10; }
 
@@ -137,10 +142,23 @@ void PlayerHitScore_Apply(float amount, float previousAmount, float step, bool f
   }
 }
 
+// The record remembers the level that was current when it was made.
 PlayerRecord* PlayerRecord_Create(uint32_t playerId) {
   PlayerRecord* r = new (std::nothrow) PlayerRecord;
-  if (r) r->playerId = playerId;
+  if (!r) return nullptr;
+  r->playerId = playerId;
+  const char* path = Level_CurrentPath();
+  for (uint32_t i = 0; path && path[i] && i + 1 < kPlayerRecordNameLength; ++i)
+    r->levelName[i] = char16_t(uint8_t(path[i]));
   return r;
+}
+
+void PlayerRecordTable_StampLevel(const char16_t* levelFile) {
+  for (PlayerRecord* r : Records()) {
+    uint32_t i = 0;
+    for (; levelFile && levelFile[i] && i + 1 < kPlayerRecordNameLength; ++i) r->levelName[i] = levelFile[i];
+    for (; i < kPlayerRecordNameLength; ++i) r->levelName[i] = 0;
+  }
 }
 
 void PlayerRecord_Destroy(PlayerRecord* record) {
@@ -150,14 +168,14 @@ void PlayerRecord_Destroy(PlayerRecord* record) {
 }
 
 PlayerRecord* PlayerRecordTable_Find(uint32_t playerId) {
-  for (uint32_t i = 0; i < g_recordCount; ++i)
-    if (g_records[i]->playerId == playerId) return g_records[i];
+  for (PlayerRecord* r : Records())
+    if (r->playerId == playerId) return r;
   return nullptr;
 }
 
 bool PlayerRecordTable_Insert(PlayerRecord* record) {
-  if (!record || PlayerRecordTable_Find(record->playerId) || g_recordCount >= kPlayerRecordTableCapacity) return false;
-  g_records[g_recordCount++] = record;
+  if (!record || PlayerRecordTable_Find(record->playerId)) return false;
+  Records().push_back(record);
   return true;
 }
 
@@ -171,11 +189,11 @@ PlayerRecord* PlayerRecordTable_FindOrCreate(uint32_t playerId) {
   return r;
 }
 
-uint32_t PlayerRecordTable_Count() { return g_recordCount; }
+uint32_t PlayerRecordTable_Count() { return uint32_t(Records().size()); }
 
 void PlayerRecordTable_Clear() {
-  for (uint32_t i = 0; i < g_recordCount; ++i) PlayerRecord_Destroy(g_records[i]);
-  g_recordCount = 0;
+  for (PlayerRecord* r : Records()) PlayerRecord_Destroy(r);
+  Records().clear();
 }
 
 void PlayerRecord_SetTeam(PlayerRecord* record, uint32_t team) {

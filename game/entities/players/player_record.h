@@ -88,6 +88,9 @@ PlayerRecord* PlayerRecordTable_Find(uint32_t playerId);
 bool PlayerRecordTable_Insert(PlayerRecord* record);
 PlayerRecord* PlayerRecordTable_FindOrCreate(uint32_t playerId);
 uint32_t PlayerRecordTable_Count();
+// A restart on the host: every record takes the level's file name (at most
+// 63 characters, terminated).
+void PlayerRecordTable_StampLevel(const char16_t* levelFile);
 void PlayerRecordTable_Clear();
 
 // Moves the player between the team lists: leaves the old team (below 4),

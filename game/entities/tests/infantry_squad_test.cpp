@@ -239,15 +239,21 @@ TEST_F(InfantrySquadTest, RecentContactsAreKeptOnceAndExpire) {
   s->contactLifetime = 0.25f;
   s->AddRecentContact(300);
   s->AddRecentContact(300);
-  EXPECT_EQ(s->recentContactCount, 1u);
+  EXPECT_EQ(s->recentContacts.size(), 1u);
   for (int i = 0; i < 2; ++i) Time_EndFrame();
   s->AddRecentContact(301);
   InfantrySquad_ExpireRecentContacts(s);
-  EXPECT_EQ(s->recentContactCount, 2u);
+  EXPECT_EQ(s->recentContacts.size(), 2u);
   for (int i = 0; i < 2; ++i) Time_EndFrame();
   InfantrySquad_ExpireRecentContacts(s);
-  ASSERT_EQ(s->recentContactCount, 1u);
+  ASSERT_EQ(s->recentContacts.size(), 1u);
   EXPECT_EQ(s->recentContacts[0].entity, 301u);
+  // A crowd of contacts within the lifetime: none is pushed out early.
+  for (uint32_t id = 400; id < 440; ++id) s->AddRecentContact(id);
+  InfantrySquad_ExpireRecentContacts(s);
+  ASSERT_EQ(s->recentContacts.size(), 41u);
+  EXPECT_EQ(s->recentContacts[0].entity, 301u);
+  EXPECT_EQ(s->recentContacts[40].entity, 439u);
 }
 
 TEST_F(InfantrySquadTest, TwoDefaultSquadsOfOneFactionTheFirstLoadedKeepsTheSlot) {
@@ -468,7 +474,7 @@ TEST_F(InfantrySquadTest, AHandedTargetIsARecentContact) {
   GameEntitiesService service;
   service.Squad_HandTarget(reinterpret_cast<SquadRecord*>(static_cast<Squad*>(s)), 4321);
   service.Squad_HandTarget(nullptr, 4322);
-  ASSERT_EQ(s->recentContactCount, 1u);
+  ASSERT_EQ(s->recentContacts.size(), 1u);
   EXPECT_EQ(s->recentContacts[0].entity, 4321u);
 }
 

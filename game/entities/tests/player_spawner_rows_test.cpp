@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "entity/core/entity_registry.h"
 #include "foundation/streams/memory_stream.h"
+#include "game/characters/character/character.h"
 #include "game/entities/ai_markup/spawn_spawners.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
 #include "game/entities/game_entities.h"
@@ -15,6 +17,23 @@
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/player_queries.h"
+
+// The saved state of a PLAYERINFO entity of the id whose actor is `actor`
+// (the entity is made and destroyed again).
+std::vector<uint8_t> SavedPlayerInfo(uint32_t id, uint32_t actor) {
+  PlayerInfoEntity* e = PlayerInfoEntity_Create(id);
+  if (!e) return {};
+  e->playerId = actor;
+  MemReadStream* w = MemReadStream_Create(256, true);
+  std::vector<uint8_t> saved;
+  if (w) {
+    PlayerInfoEntity_Save(e, w);
+    saved.assign(w->data, w->data + w->position);
+    delete w;
+  }
+  delete e;
+  return saved;
+}
 
 class PlayerSpawnerRowsTest : public GameEntitiesTest {
  protected:
@@ -51,15 +70,8 @@ TEST_F(PlayerSpawnerRowsTest, TheGamesRowsWinTheirSlots) {
 TEST_F(PlayerSpawnerRowsTest, TheGameFlowsSavedPlayerComesBackWithItsActor) {
   GameEntities_Install();
   StartGame();
-  PlayerInfoEntity* first = PlayerInfoEntity_Create(1001);
-  ASSERT_NE(first, nullptr);
-  first->playerId = 4242;
-  MemReadStream* w = MemReadStream_Create(256, true);
-  ASSERT_NE(w, nullptr);
-  PlayerInfoEntity_Save(first, w);
-  std::vector<uint8_t> saved(w->data, w->data + w->position);
-  delete w;
-  delete first;
+  std::vector<uint8_t> saved = SavedPlayerInfo(1001, 4242);
+  ASSERT_FALSE(saved.empty());
   PlayerInfoRecord record;
   record.id = 1001;
   record.savedState = saved.data();
@@ -84,4 +96,113 @@ TEST_F(PlayerSpawnerRowsTest, TheGameFlowsSavedPlayerComesBackWithItsActor) {
   EXPECT_EQ(PlayerInfo_RestoreOrCreate(1001, 5, 0), again) << "the live one";
   delete again;
   PlayerInfoStore_Clear();
+}
+
+// A saved state that does not read back (cut short) may have been taken in
+// part: the player gets a fresh entity, not a half-read one.
+TEST_F(PlayerSpawnerRowsTest, ASavedStateThatDoesNotReadStartsThePlayerAfresh) {
+  GameEntities_Install();
+  StartGame();
+  std::vector<uint8_t> saved = SavedPlayerInfo(1003, 4243);
+  ASSERT_FALSE(saved.empty());
+  PlayerInfoRecord record;
+  record.id = 1003;
+  record.savedState = saved.data();
+  record.savedSize = uint32_t(saved.size() - 4);
+  PlayerInfoEntity* back = GameEntityService_Get()->PlayerInfo_CreateFromRecord(record);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->playerId, 999u) << "no actor from a state that did not read";
+  EXPECT_EQ(GameEntityService_Get()->PlayerInfoRegistry_Find(1003), back);
+  delete back;
+}
+
+// Records outlive their players: a long session's 70 distinct players all
+// get their entity (none is refused and kicked for want of room).
+TEST_F(PlayerSpawnerRowsTest, EveryDistinctPlayerOfASessionGetsItsRecord) {
+  GameEntities_Install();
+  StartGame();
+  for (uint32_t id = 1000; id < 1070; ++id) {
+    PlayerInfoEntity* e = PlayerInfoEntity_Construct(id);
+    ASSERT_NE(e, nullptr) << id;
+    EXPECT_EQ(e->record, PlayerRecordTable_Find(id));
+    delete e;
+  }
+  EXPECT_EQ(PlayerRecordTable_Count(), 70u);
+}
+
+// What the checkpoint, the cameras, the ghosts and the game flow read of the
+// players: the live entities with their actor, the entity or body search,
+// the damage filter's time and the network records with their bytes.
+TEST_F(PlayerSpawnerRowsTest, TheServiceAnswersThePlayersAndTheirRecords) {
+  GameEntities_Install();
+  StartGame();
+  GameEntityService* s = GameEntityService_Get();
+  Character* c = Keep(static_cast<Character*>(Character_Create(5100)));
+  ASSERT_NE(c, nullptr);
+  c->SetTransform(Vec3{3, 0, 4}, Matrix3_Identity(), false);
+  PlayerInfoEntity* e = PlayerInfoEntity_Create(1000);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(s->PlayerInfo_Count(), 1u);
+  PlayerInfoView v;
+  ASSERT_TRUE(s->PlayerInfo_Get(0, &v));
+  EXPECT_EQ(v.entityId, 1000u);
+  EXPECT_EQ(v.characterExists, 0u) << "no actor yet";
+  EXPECT_EQ(v.team, 4u);
+  s->PlayerInfo_SetControlled(1000, 5100);
+  EXPECT_EQ(e->playerId, 5100u);
+  EXPECT_EQ(c->playerInfoId, 1000u);
+  ASSERT_TRUE(s->PlayerInfo_Get(0, &v));
+  EXPECT_EQ(v.characterId, 5100u);
+  EXPECT_EQ(v.characterExists, 1u);
+  EXPECT_EQ(v.health, c->GetHealth());
+  EXPECT_EQ(v.position[0], 3.0f);
+  EXPECT_EQ(v.position[2], 4.0f);
+  EXPECT_FALSE(s->PlayerInfo_Get(1, &v));
+  uint32_t entity = 0, body = 0;
+  ASSERT_TRUE(s->PlayerInfo_FindByEntityOrBody(5100, &entity, &body));
+  EXPECT_EQ(entity, 1000u);
+  EXPECT_EQ(body, 5100u);
+  EXPECT_TRUE(s->PlayerInfo_FindByEntityOrBody(1000, &entity, &body));
+  EXPECT_FALSE(s->PlayerInfo_FindByEntityOrBody(777, &entity, &body));
+  float time = -1.0f;
+  ASSERT_TRUE(s->LivePlayerRecordTime(5100, &time));
+  EXPECT_EQ(time, e->actorChangeTime);
+  EXPECT_FALSE(s->LivePlayerRecordTime(777, &time));
+
+  PlayerInfo* a = new PlayerInfo(1000);
+  PlayerInfo* b = new PlayerInfo(1001);
+  b->paused = 1;
+  b->flag2 = 1;
+  b->wantsPausePage = 1;
+  b->pauseLevelId = 0x1234u;
+  b->checkpointExists = 1;
+  s->NetPlayerRecords_BeginIteration();
+  s->NetPlayerRecords_BeginIteration();
+  ASSERT_EQ(s->NetPlayerRecords_Count(), 2u);
+  NetPlayerRecordView r;
+  bool sawB = false;
+  for (uint32_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(s->NetPlayerRecords_At(i, &r));
+    if (r.entityId != 1001) continue;
+    sawB = true;
+    EXPECT_TRUE(r.paused && r.secondFlag && r.wantsPausePage && r.checkpointExists);
+    EXPECT_EQ(r.pauseLevelId, 0x1234u);
+  }
+  EXPECT_TRUE(sawB);
+  EXPECT_FALSE(s->NetPlayerRecords_At(2, &r));
+  s->NetPlayerRecords_EndIteration();
+  s->NetPlayerRecords_EndIteration();
+  s->NetPlayerRecords_EndIteration();  // one too many changes nothing
+  delete a;
+  delete b;
+  EXPECT_EQ(s->NetPlayerRecords_Count(), 0u);
+  // A restart stamps the level's file name on every record, cut to fit.
+  const std::u16string longName(80, u'x');
+  s->PlayerInfo_StampRestart(u"Sample\\Restart");
+  ASSERT_NE(e->record, nullptr);
+  EXPECT_EQ(std::u16string(e->record->levelName), u"Sample\\Restart");
+  s->PlayerInfo_StampRestart(longName.c_str());
+  EXPECT_EQ(std::u16string(e->record->levelName), longName.substr(0, kPlayerRecordNameLength - 1));
+  delete e;
+  EXPECT_EQ(s->PlayerInfo_Count(), 0u);
 }

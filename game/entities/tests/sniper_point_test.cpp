@@ -11,9 +11,13 @@
 #include "foundation/time/random.h"
 #include "game/characters/character/character.h"
 #include "game/entities/ai_markup/sniper_point.h"
+#include "game/entities/base/tests/body_hit_parts_test_support.h"
 #include "game/entities/tests/ai_markup_test_support.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
+#include "animation/model/attach_node.h"
+#include "entity/objects/services/render_model.h"
+#include "entity/placed/query_tree.h"
 #include "physics/world/world_collision.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/ai_markup_writer.h"
@@ -51,6 +55,16 @@ void SniperInstallCollision(bool wall) {
   }
 }
 
+// The scene renderer's ray test of a shown model: the model's own.
+class SniperModelRays final : public SceneRenderService {
+ public:
+  bool RayTest(RenderModel* model, const Vec3& position, const Matrix3& orientation, const RayQuery& query,
+               RayHit* hit) override {
+    ModelInstance* m = AttachNode_AsModelInstance(model->modelInstance);
+    return m && ModelInstance_RayTest(m, position, orientation, query, hit);
+  }
+};
+
 class SniperPointTest : public AIMarkupTest {
  protected:
   void SetUp() override {
@@ -66,6 +80,8 @@ class SniperPointTest : public AIMarkupTest {
     WorldCollision_Free();
     ChunkDispatcher_Reset();
     AIMarkupTest::TearDown();
+    SceneRender_SetService(nullptr);
+    ModelTables_ClearAll();
   }
   SniperPoint* Loaded(const AIMarkupWriterSniperPoint& w, EntityGuid guid = 6000) {
     return AIMarkupTest::Loaded<SniperPoint>(AIMarkupWriter_SniperPoint(w), guid);
@@ -318,3 +334,50 @@ TEST_F(SniperPointTest, TheTraceSwitchPrintsEachStancesSectors) {
 }
 
 }  // namespace
+
+// A character near the point on its open side, with an in-world body the
+// rays meet, is seen from the lowest stance whose ray reaches it; one behind
+// the wall is not.
+TEST_F(SniperPointTest, ANearCharacterWithABodyIsSeenAndOneBehindTheWallIsNot) {
+  SniperInstallCollision(true);
+  StartGame();
+  ModelTables_ClearAll();
+  AddChain("sniper_target", 3);
+  const BoneBoxDesc box{{-0.25f, 0.25f, 0, 1, -0.25f, 0.25f}, kBoneBoxUsed};
+  AddBoxes("sniper_target", {box, box, box});
+  GameEntityService_Install(GameEntities_Service());
+  static SniperModelRays rays;
+  SceneRender_SetService(&rays);
+  Loaded(AIMarkupWriterSniperPoint{}, 6610);
+  struct Case {
+    EntityGuid guid;
+    Vec3 at;
+    bool seen;
+  };
+  const Case cases[] = {{6710, Vec3{-5, 0, -4}, true}, {6711, Vec3{6, 0, 1}, false}};
+  for (const Case& k : cases) {
+    Character* c = Keep(static_cast<Character*>(Character_Create(k.guid)));
+    c->SetTransform(k.at, Matrix3_Identity(), false);
+    // The body stands round the character's eyes (1.2 above its feet; y
+    // grows downwards): its bone boxes span y -2 to 1.
+    const Vec3 base{k.at.x, -2.0f, k.at.z};
+    ModelInstance* model = ModelInstance_Construct(NameHash_Compute("sniper_target"));
+    ASSERT_NE(model, nullptr);
+    HitPartsTestBody* body = Keep(new HitPartsTestBody(k.guid));
+    body->model = model;
+    body->renderModel.modelInstance = model;  // shown (and owned) by the body
+    body->SetTransform(base, Matrix3_Identity());
+    body->placedFlags |= kPlacedQueryVisible;
+    body->health = 100.0f;
+    ModelInstance_SetTransform(model, base, Matrix3_Identity());
+    ModelInstance_Update(model, 0.0f);
+    ModelInstance_RefreshPose(model, 0, nullptr);
+    QueryTree_Refresh();
+    uint32_t sector = 99, stance = 99;
+    EXPECT_EQ(GameEntityService_Get()->SniperPoint_CanSee(6610, k.guid, 999, &sector, &stance), k.seen) << k.guid;
+    if (k.seen) {
+      EXPECT_EQ(stance, 2u) << "stances are tried from 2 down";
+      EXPECT_EQ(sector, SniperPoint_SectorTowards(SniperPoint_FindById(6610), 2, Vec3{-5, -1.2f, -4}));
+    }
+  }
+}

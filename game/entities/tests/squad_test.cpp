@@ -267,8 +267,10 @@ TEST_F(SquadTest, ThreeGroupedMembersSendOneCloseTwoDoNot) {
     TestSquad* s = Scene(grouped, {{0, 0, 0}});
     for (uint32_t i = 0; i < grouped; ++i) {
       Character* c = CharacterRegistry_Find(100 + i);
-      c->blueprintEntry = 0x51A0u;
-      c->blueprintKey = 0x51A1u;
+      // The reference as level data gives it: blueprint key, then the entry.
+      c->blueprintKey = 0x51A0u;
+      c->blueprintEntry = 0x51A1u;
+      ASSERT_NE(Blueprint_FindProperty(c->blueprintKey, c->blueprintEntry), nullptr);
     }
     s->RefreshMembers();
     s->AssignOrders();

@@ -16,6 +16,7 @@
 #include "foundation/time/clock.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/level_setup.h"
+#include "game/flow/player_queries.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
@@ -61,7 +62,13 @@ class LevelSetupTestEntities : public GameEntityService {
  public:
   explicit LevelSetupTestEntities(LevelSetupLog* log) : log_(log) {}
   void GhostMaterialHook_Install(bool on) override { log_->calls.push_back(on ? "ghost on" : "ghost off"); }
+  // The joining player's entity: a stand-in pointer, the id logged.
+  PlayerInfoEntity* PlayerInfo_CreateFromRecord(const PlayerInfoRecord& record) override {
+    log_->calls.push_back("player info " + std::to_string(record.id));
+    return reinterpret_cast<PlayerInfoEntity*>(&made_);
+  }
   LevelSetupLog* log_;
+  int made_ = 0;
 };
 
 class LevelSetupTestAudio : public AudioService {
@@ -108,6 +115,7 @@ class LevelSetupTest : public GameFlowTestBase {
     PlayerService_Install(&player);
   }
   void TearDown() override {
+    PlayerInfoStore_Clear();
     GameFlowTestBase::TearDown();
     Engine_ClearStages();
   }
@@ -168,7 +176,7 @@ TEST_F(LevelSetupTest, StepsGoAroundTheEngineStepsAndTeardownLeavesOnlyTheEngine
 
 TEST_F(LevelSetupTest, HooksAreInstalledInOrderAndTheMaterialHookIsRemoved) {
   Level_Setup();
-  const std::vector<std::string> order = {"create manager", "spawn hook",  "stats",     "objective hooks",
+  const std::vector<std::string> order = {"create manager", "player info 1000", "spawn hook",  "stats",     "objective hooks",
                                           "character events", "ghost on",  "subtitles on", "sound world",
                                           "templates"};
   int last = -1;
@@ -187,6 +195,7 @@ TEST_F(LevelSetupTest, HooksAreInstalledInOrderAndTheMaterialHookIsRemoved) {
   GameFlow_Vars().localPlayerCount = 0;
   Level_Setup();
   EXPECT_EQ(log.Count("create manager"), 0);
+  EXPECT_EQ(log.Count("player info 1000"), 0) << "no local player joins";
 }
 
 TEST_F(LevelSetupTest, TheStepsRunFromTheEngineLists) {

@@ -1,6 +1,7 @@
 #include "game/player/manager/local_player_manager.h"
 
 #include "app/console.h"
+#include "animation/services/game_entity_service.h"
 #include "animation/services/camera_service.h"
 #include "app/console_registry.h"
 #include "entity/core/entity_set.h"
@@ -46,6 +47,9 @@ void LpmBind(LocalPlayerManager* m, Character* c, Actor* body) {
   // stand still under every input.
   body->flags |= kActorFlagPlayerControlled;
   Actor_BecomePlayerBody(body, m->entityId);
+  // The player's PLAYERINFO entity (the game flow made it for the joining
+  // local player) controls the character from now on.
+  GameEntityService_Get()->PlayerInfo_SetControlled(m->entityId, c->guid);
   PlayerController_Reset(m->controller);
   PlayerController_LoadTuning(m->controller);
   // A single-player game starts with its player's first spawn: the

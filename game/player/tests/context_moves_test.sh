@@ -50,7 +50,7 @@ esac
 } >"$work/pad.txt"
 "$exe" -novid -fixedstep -frames=600 -exec="$work/play.txt" -input="$work/pad.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: exit code"; fail=1; }
-need "Corvane.TraceCharacters: local player 1 controls body 6002" "the player's body was not bound"
+need "Corvane.TraceCharacters: local player 1000 controls body 6002" "the player's body was not bound"
 grep -Eq "^Corvane.Test.LocalPlayer: body 6002 at -?0\.00 -?0\.00 -?0\.00, .*support 1$" "$work/play" ||
   { echo "FAIL: the player does not stand at its place on the floor"; fail=1; }
 # Standing still facing the box, the vault is offered along the body's

@@ -41,7 +41,7 @@ source "$(dirname "$0")/../../../tests/sample_run_support.sh" local-player
 } >"$work/pad.txt"
 "$exe" -novid -fixedstep -frames=670 -exec="$work/play.txt" -input="$work/pad.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: exit code"; cat "$work/play"; fail=1; }
-need "Corvane.TraceCharacters: local player 1 controls body 6002" "$work/play" "the player's body was not bound"
+need "Corvane.TraceCharacters: local player 1000 controls body 6002" "$work/play" "the player's body was not bound"
 need "Corvane.TraceCharacters: body 6002 animation controller ready" "$work/play" "the player's body has no animation controller"
 need "Corvane.TraceCharacters: body 6002 has 65 moves" "$work/play" "the player's body has no moves"
 need "Corvane.TraceCharacters: body 6000 animation controller ready" "$work/play" "the soldier's body has no animation controller"

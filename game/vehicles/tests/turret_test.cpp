@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/character/turret_anim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/services/vehicle_service.h"
+#include "entity/objects/physical/physical_object.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
@@ -17,9 +21,11 @@
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_handle.h"
 #include "resources/blueprint.h"
+#include "resources/models/model_chunks.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/model_chunk_writer.h"
 #include "tools/turret_writer.h"
 
 namespace {
@@ -86,6 +92,33 @@ Vec3 Direction(float sideDegrees, float upDegrees) {
   // y grows downwards: up is -y.
   return Vec3{std::sin(s) * std::cos(u), -std::sin(u), std::cos(s) * std::cos(u)};
 }
+
+void LoadTurretSkeleton(const char* name) {
+  SkinnedModelDesc m;
+  m.name = name;
+  for (uint32_t i = 0; i < 3; ++i) m.parents.push_back(int32_t(i) - 1);
+  m.locals.resize(3);
+  ChunkBuilder b;
+  ModelWriter_Hskn(b, m);
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+}
+
+// The turret blueprint's entry with the "Skin" named (none: no attribute).
+void LoadTurretBlueprint(const char* skin) {
+  BlueprintWriterBlueprint bp;
+  bp.key = kTurretBlueprintClass;
+  bp.name = "turrets";
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = kTurretBlueprintEntry;
+  p.set.entries.push_back(AttribWriterEntry::Make(0xADCE645Cu, AttribWriterValue::Hash(NameHash_Compute("gun"))));
+  if (skin)
+    p.set.entries.push_back(
+        AttribWriterEntry::Make(Turret_SkinAttribute(), AttribWriterValue::Hash(NameHash_Compute(skin))));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {bp});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+}
+
 
 }  // namespace
 
@@ -342,15 +375,7 @@ TEST_F(TurretTest, TheBodyMakesItsAimControllerOnActivationWithABlueprint) {
   bare->OnActivated();
   EXPECT_EQ(bare->aimController, nullptr) << "no blueprint, no controller";
 
-  BlueprintWriterBlueprint bp;
-  bp.key = kTurretBlueprintClass;
-  bp.name = "turrets";
-  BlueprintWriterProperty& p = bp.properties.emplace_back();
-  p.key = p.set.key = kTurretBlueprintEntry;
-  p.set.entries.push_back(AttribWriterEntry::Make(0xADCE645Cu, AttribWriterValue::Hash(NameHash_Compute("gun"))));
-  ChunkBuilder b;
-  BlueprintWriter_WriteChunk(b, 3, true, {bp});
-  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  LoadTurretBlueprint(nullptr);
   TurretBody* body = MakeBody(611);
   body->OnActivated();
   ASSERT_NE(body->aimController, nullptr);
@@ -371,5 +396,59 @@ TEST_F(TurretTest, TheBodyMakesItsAimControllerOnActivationWithABlueprint) {
   body->user = 999;
   body->Update();
   EXPECT_EQ(body->runtimeFlags & kRuntimeInUpdateSet, 0u);
+  Blueprints_ReleaseAll();
+}
+
+// The aim controller takes the skeleton the blueprint's "Skin" names, hands
+// the model to the body's render model and turns it from then on; a skin
+// without a loaded skeleton makes no model.
+TEST_F(TurretTest, TheAimControllerPutsTheSkinModelOnTheBody) {
+  ModelTables_ClearAll();
+  ModelInstance_InstallFactory();
+  VehicleService_Install(Vehicles_Service());
+  LoadTurretSkeleton("turret_gun");
+  for (const char* skin : {"turret_gun", "no_such_gun"}) {
+    LoadTurretBlueprint(skin);
+    TurretBody* body = MakeBody(skin[0] == 't' ? 620 : 621);
+    EXPECT_EQ(Vehicles_Service()->Turret_BlueprintKey(body), kTurretBlueprintClass);
+    EXPECT_EQ(Vehicles_Service()->Turret_NameKey(body), kTurretBlueprintEntry);
+    body->OnActivated();
+    ASSERT_NE(body->aimController, nullptr) << skin;
+    ModelInstance* model = Vehicles_Service()->Turret_Model(body);
+    if (skin[0] == 't') {
+      ASSERT_NE(model, nullptr);
+      EXPECT_EQ(body->aimController->model, model) << "the controller turns the body's model";
+      EXPECT_EQ(model->skeletons[0], Skeleton_FindByHash(NameHash_Compute("turret_gun")));
+      EXPECT_EQ(model->ownerGuid, 620u);
+      EXPECT_NE(body->aimController->poseAnimId, 0u) << "the idle pose runs on it";
+    } else {
+      EXPECT_EQ(model, nullptr);
+      EXPECT_EQ(Vehicles_Service()->Turret_SkeletonHash(body), 0u);
+    }
+    Blueprints_ReleaseAll();
+  }
+  VehicleService_Install(nullptr);
+  ModelTables_ClearAll();
+}
+
+// The entity's skin is the model of its first skeleton slot and its shape
+// is re-applied with it; a blueprint naming none keeps the construction's
+// box. Every update sets the body's scalar to 0.
+TEST_F(TurretTest, TheSkinReappliesTheShapeAndTheUpdateZeroesTheBodyScalar) {
+  Turret* boxed = MakeTurret(630);
+  ASSERT_TRUE(boxed->handle && boxed->handle->body);
+  BoxVolume* box = boxed->handle->shape;
+  boxed->ApplyBlueprint(nullptr);
+  EXPECT_EQ(boxed->models[0], 0u);
+  EXPECT_EQ(boxed->handle->shape, box) << "no skin: the box stays";
+  LoadTurretBlueprint("turret_gun");
+  Turret* skinned = MakeTurret(631);
+  skinned->ApplyBlueprint(Blueprint_FindProperty(kTurretBlueprintClass, kTurretBlueprintEntry));
+  EXPECT_EQ(skinned->models[0], NameHash_Compute("turret_gun"));
+  EXPECT_EQ(skinned->handle->shape, PhysicalObject_FindCollisionShape(skinned->shapeKey, skinned->guid))
+      << "the shape the skin and id select";
+  skinned->handle->body->gameScalar = 5.0f;
+  skinned->Update();
+  EXPECT_EQ(skinned->handle->body->gameScalar, 0.0f);
   Blueprints_ReleaseAll();
 }

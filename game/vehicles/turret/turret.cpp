@@ -10,10 +10,12 @@
 #include "entity/scripts/message_scripts.h"
 #include "foundation/math/quat.h"
 #include "foundation/memory/heap.h"
+#include "entity/objects/physical/physical_object.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
@@ -140,6 +142,19 @@ void Turret::ApplyBlueprint(const AttribSet* blueprint) {
   weaponDefinition = AttribSet_GetHash(blueprint, kTurretWeaponSlotId, 0);
   yawArc = AttribSet_GetFloat(blueprint, kTurretYawArcAttr, 90.0f) * kDegreesToRadians;
   pitchArc = AttribSet_GetFloat(blueprint, kTurretPitchArcAttr, 30.0f) * kDegreesToRadians;
+  // The skin: the model of the physical object's first skeleton slot, whose
+  // collision shape the object takes. A blueprint naming no other skin
+  // keeps the construction's box.
+  const uint32_t skin = AttribSet_GetHash(blueprint, Turret_SkinAttribute(), models[0]);
+  if (skin != models[0]) {
+    models[0] = skin;
+    PhysicalObject_RebuildShape(this);
+  }
+}
+
+uint32_t Turret_SkinAttribute() {
+  static const uint32_t key = NameHash_Compute("Skin");
+  return key;
 }
 
 void Turret::InitialiseState() {
@@ -174,6 +189,7 @@ void Turret_SetupWeapon(Turret* t) {
 }
 
 void Turret::Update() {
+  if (handle && handle->body) handle->body->gameScalar = 0.0f;
   UpdateBodyIgnore(this);
   if (weaponHolder) WeaponHolder_CallSlotsEvent11(weaponHolder);
   if (user != kEntityGuidNone) {

@@ -94,6 +94,8 @@ struct TurretBody : public GameEntityBody {
 
 Turret* Turret_Find(EntityGuid id);
 TurretBody* TurretBody_Find(EntityGuid id);
+// The blueprint's hash attribute "Skin": the turret's model.
+uint32_t Turret_SkinAttribute();
 
 // The class table's callbacks: a turret entity for an id (null when the id
 // is already a live turret: the second one is destroyed), and the body made

@@ -5,6 +5,11 @@
 #include "game/vehicles/turret/turret.h"
 #include "game/vehicles/turret/turret_aim.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "animation/model/attach_node.h"
+#include "animation/model/model_instance.h"
+#include "entity/objects/services/render_model.h"
+#include "foundation/streams/attrib_set.h"
+#include "resources/blueprint.h"
 
 TurretBody* GameVehicleService::TurretBodyRegistry_Find(uint32_t id) { return TurretBody_Find(id); }
 
@@ -19,7 +24,37 @@ Matrix3 GameVehicleService::Turret_Orientation(TurretBody* turret) {
 float GameVehicleService::Turret_YawArc(TurretBody* turret) { return turret ? turret->yawArc : 0.0f; }
 float GameVehicleService::Turret_PitchArc(TurretBody* turret) { return turret ? turret->pitchArc : 0.0f; }
 uint32_t GameVehicleService::Turret_Guid(TurretBody* turret) { return turret ? turret->guid : kEntityGuidNone; }
-uint32_t GameVehicleService::Turret_BlueprintKey(TurretBody* turret) { return turret ? turret->blueprintKey : 0; }
+// The turret's blueprint: class 0xcc9870f0, the body's entry.
+uint32_t GameVehicleService::Turret_BlueprintKey(TurretBody* turret) { return turret ? kTurretBlueprintClass : 0; }
+uint32_t GameVehicleService::Turret_NameKey(TurretBody* turret) { return turret ? turret->blueprintKey : 0; }
+
+// The gun model: the body's render model, made by its aim controller.
+ModelInstance* GameVehicleService::Turret_Model(TurretBody* turret) {
+  return turret && turret->renderModel.modelInstance ? AttachNode_AsModelInstance(turret->renderModel.modelInstance)
+                                                     : nullptr;
+}
+
+// The skeleton the gun is shown with: the blueprint's "Skin" (the hash the
+// entity takes as its physical object's skin), 0 when no such skeleton is
+// loaded.
+uint32_t GameVehicleService::Turret_SkeletonHash(TurretBody* turret) {
+  if (!turret) return 0;
+  const uint32_t skin = AttribSet_GetHash(Blueprint_FindProperty(kTurretBlueprintClass, turret->blueprintKey),
+                                          Turret_SkinAttribute(), 0);
+  return skin && Skeleton_FindByHash(skin) ? skin : 0;
+}
+
+// The body's render model takes the mesh and owns it from then on; the one
+// it replaces is destroyed.
+bool GameVehicleService::RenderModel_SetMesh(TurretBody* turret, ModelInstance* model) {
+  if (!turret) return false;
+  RenderModel& r = turret->renderModel;
+  if (r.modelInstance != model) {
+    RenderModel_Destruct(&r);
+    r.modelInstance = model;
+  }
+  return true;
+}
 
 void GameVehicleService::Turret_LeaveUpdate(TurretBody* turret) {
   if (turret) turret->DisableUpdates();
