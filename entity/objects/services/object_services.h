@@ -95,6 +95,11 @@ class ContainerService {
   virtual bool DetachObject(RuntimeObject* /*container*/, ObjectModel* /*mesh*/) { return false; }
   virtual int32_t BonePartHandleId(RuntimeObject* /*container*/, uint32_t /*boneHash*/) { return -1; }
   virtual void WakeBodies(EntityGuid /*container*/) {}
+  // The bullet camera's start tells a target container the direction it is
+  // seen from and the hit point (the answer is not used).
+  virtual bool OrientToHit(RuntimeObject* /*container*/, const Vec3& /*viewDirection*/, const Vec3& /*hitPoint*/) {
+    return false;
+  }
   // Every part body of the container ignores the physics handle.
   virtual void SetPartsIgnoreHandle(EntityGuid /*container*/, int32_t /*handleId*/) {}
   // A dynamic container entity, or 999.

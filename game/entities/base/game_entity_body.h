@@ -150,6 +150,11 @@ class GameEntityBody : public GameObject {
   // code treats specially; none on the base.
   virtual bool IsWeakSpot(uint32_t /*partHash*/) { return false; }
 
+  // ---- the bullet camera's start tells the target's body the direction
+  // it will be seen from and the hit point (the answer is not used); the
+  // base body leaves itself as it is.
+  virtual bool OrientToHit(const Vec3& /*viewDirection*/, const Vec3& /*hitPoint*/) { return false; }
+
  private:
   Vec3 cachedPosition_{0, 0, 0};
   Matrix3 cachedOrientation_ = Matrix3_Identity();
@@ -163,6 +168,8 @@ GameEntityBody* GameEntityBodyRegistry_Find(EntityGuid guid);
 // message at once.
 RuntimeObject* GameEntityBody_CreateFromState(NetMessage* message);
 bool GameEntityBody_HandleMessage(GameEntityBody* body, NetMessage* message);
+// The bullet camera's call on its target's body (OrientToHit).
+bool GameEntityBody_OrientToHit(GameEntityBody* body, const Vec3& viewDirection, const Vec3& hitPoint);
 // The base's answer to a contact of its physics body: it takes none (false).
 bool GameEntityBody_OnContact(GameEntityBody* body, const ObjectContact* contact, GameObject* other);
 // Test tooling: called with every contact the base is handed.

@@ -64,6 +64,11 @@ struct SurfaceParams {
 void SurfaceParams_Read(uint32_t key, float* cost, float* costPerUnit, float* energyFactor, float* minAngle,
                         float* maxAngle, float* scatter);
 SurfaceParams SurfaceParams_Get(uint32_t key);
+// The surface-parameter key of a struck material (0: none, so the defaults
+// and the body or other impact type): the material's contact-effect table,
+// else the world's default table; without the game's answers, a surface
+// blueprint filed under the material's id.
+uint32_t Bullet_SurfaceKey(uint32_t materialId);
 
 // Everything the simulation needs of the firearm and its owner.
 struct BulletShooter {
