@@ -270,7 +270,11 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   for (uint32_t i = 1; i < shot.count; ++i)
     if (BulletPathEvent_Kind(shot.path[i]) == kBulletPathEntityEntry && shot.path[i].word == guid) damage = 0.0f;
   entry.direction = hit.normal;
-  if (record && shot.characterKills == 0) {
+  if (g_bulletTargets->IsVehicle(guid)) {
+    // The summary names the vehicle; the HUD's last shot flags it.
+    shot.victim = guid;
+    if (s.localPlayer) HudService_Get()->LastShot_SetVehicleVictim();
+  } else if (record && shot.characterKills == 0) {
     shot.victim = guid;
     // The HUD's last shot names the character (and who tagged it).
     if (s.localPlayer) {
@@ -698,6 +702,10 @@ void BulletShot_Finish(const BulletShooter& s, const BulletShot& shot, WeaponHol
     }
     if (!shot.entityHit) EventRegistry_FireValue(kHookShotMissed, s.scoped ? 1 : 0);
   }
+  // The owner character's auxiliary float (a turret's user's).
+  WeaponHolder* owner = g_bulletTargets->HolderOf(s.ownerId);
+  if (!owner) owner = holder;
+  if (owner && s.endOfShotValue >= 0.0f) owner->shotAuxiliary += s.endOfShotValue;
   if (!holder) return;
   if (!shot.entityHit) holder->shotStreak = 0;
   else if (shot.kills > 0) ++holder->shotStreak;

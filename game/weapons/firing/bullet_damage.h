@@ -97,6 +97,8 @@ struct BulletShooter {
   float windFactor = 0.0f, gravity = 10.0f;
   uint32_t trailEffect = 0, trailEffect2 = 0;
   float scoreMultiplier = 1.0f;
+  // The firearm's end-of-shot value (below 0: none to add).
+  float endOfShotValue = -1.0f;
   // Near-miss radii: other characters, and those answering their second
   // control query (B).
   float nearMissRadius = 3.0f, nearMissRadiusB = 3.0f;
@@ -199,6 +201,8 @@ class BulletTargets {
   virtual float ArmourScale(uint32_t /*guid*/, uint32_t /*damageType*/) { return 1.0f; }
   virtual bool WeakSpot(uint32_t /*guid*/, int32_t /*subPart*/) { return false; }
   virtual bool IsTank(uint32_t /*guid*/) { return false; }
+  // A vehicle body (the vehicles' registry holds it).
+  virtual bool IsVehicle(uint32_t /*guid*/) { return false; }
   virtual bool TankIntact(uint32_t /*guid*/) { return false; }
   virtual int32_t MovementLevel(uint32_t /*guid*/) { return 0; }
   virtual bool OwnerStatusBit0(uint32_t /*ownerId*/) { return false; }

@@ -127,6 +127,11 @@ bool GameBulletTargets::ControlQueryB(uint32_t guid) {
 
 bool GameBulletTargets::IsTank(uint32_t guid) { return VehicleService_Get()->TankBody_Exists(guid); }
 
+bool GameBulletTargets::IsVehicle(uint32_t guid) {
+  EntitySet* vehicles = VehicleBodyRegistry();
+  return vehicles && EntitySet_FindRuntimeByGuid(vehicles, guid) != nullptr;
+}
+
 // A tank not yet destroyed: its body is still standing.
 bool GameBulletTargets::TankIntact(uint32_t guid) { return IsTank(guid) && Health(guid) > 0.0f; }
 

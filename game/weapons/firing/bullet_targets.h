@@ -37,6 +37,7 @@ class GameBulletTargets : public BulletTargets {
   float ArmourScale(uint32_t guid, uint32_t damageType) override;
   bool ControlQueryB(uint32_t guid) override;
   bool IsTank(uint32_t guid) override;
+  bool IsVehicle(uint32_t guid) override;
   bool TankIntact(uint32_t guid) override;
   uint32_t BulletCamKey(uint32_t guid) override;
   const AttribSet* Blueprint(uint32_t guid) override;
