@@ -668,20 +668,6 @@ void SampleContactEffects(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7505, 7, GamePhysicsObjectWriter_Record(crate));
 }
 // ---- end of contact effects
-// ---- damage types: the blueprints (class 0x9643cb29) of the damage types
-// the player's bullets carry (through the scope, at a weak spot scoped and
-// not), so that a body without an armour class takes their damage whole.
-void SampleDamageTypes(ChunkBuilder& b) {
-  BlueprintWriterBlueprint types;
-  types.key = 0x9643CB29u;
-  for (uint32_t key : {0x9C83BF41u, 0x6B9A27BAu, 0x3B20F7B1u}) {
-    BlueprintWriterProperty& p = types.properties.emplace_back();
-    p.key = p.set.key = key;
-    p.set.entries.push_back(AttribWriterEntry::Make(0xE2AF55FBu, AttribWriterValue::Bool(false)));  // IsExplosive
-  }
-  BlueprintWriter_WriteChunk(b, 3, true, {types});
-}
-// ---- end of damage types
 
 // Physics objects and pickups: a loose prop of the game's physics object
 // class beside the player, counting as a cover surface.
@@ -1106,8 +1092,6 @@ Bytes SampleLevelFile() {
   SampleGameObjects(b);
   // Contact effects: the floor's material and table, a dropped crate.
   SampleContactEffects(b);
-  // Damage types of the player's bullets.
-  SampleDamageTypes(b);
   // Players and spawners: a spawn controller with its spawn point.
   SampleSpawners(b);
   // Game triggers: a volume trigger round the player and a state trigger.

@@ -479,6 +479,11 @@ TEST_F(BulletCamTriggerTest, AScopedKillCountsItsStatisticsAndTheHudNamesTheVict
   EXPECT_EQ(hud.victimPlayer, 1003u);
   EXPECT_EQ(hud.victimTagger, 1004u);
   EXPECT_EQ(hud.vehicleVictims, 0);
+  // Unscoped: none of them.
+  s.scoped = false;
+  BulletShot plain;
+  Fire(&plain);
+  EXPECT_EQ(Stats_LevelBlock().counters[kStatsMovingKills], moving + 1);
   // A vehicle hit: the summary's victim, the HUD's vehicle flag, no player.
   targets.vehicle = true;
   hud.victimPlayer = 0;
@@ -488,11 +493,6 @@ TEST_F(BulletCamTriggerTest, AScopedKillCountsItsStatisticsAndTheHudNamesTheVict
   EXPECT_EQ(hud.vehicleVictims, 1);
   EXPECT_EQ(hud.victimPlayer, 0u);
   targets.vehicle = false;
-  // Unscoped: none of them.
-  s.scoped = false;
-  BulletShot plain;
-  Fire(&plain);
-  EXPECT_EQ(Stats_LevelBlock().counters[kStatsMovingKills], moving + 1);
 }
 
 TEST_F(BulletCamTriggerTest, AContainerBlockTheDamageBreaksIsATargetAndAFreshMarkerSharesTheShot) {
