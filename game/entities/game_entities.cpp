@@ -39,6 +39,7 @@ GameEntitiesService g_gameEntitiesService;
 void ContactEffects_Init() {
   ContactEffectHandler_Install(GameContactEffectHandler_Get());
   ContactEffectHandler_Current()->Init();
+  ContactEffects_RegisterTrace();
 }
 void ContactEffects_Clear() { ContactEffectHandler_Current()->ClearAll(); }
 }  // namespace

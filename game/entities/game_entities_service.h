@@ -25,6 +25,9 @@ class GameEntitiesService : public GameEntityService {
   void TimedPhysObject_SpawnAt(const Vec3& position, const Vec3& velocity, const Vec3& normal, uint32_t effectKey,
                                uint32_t tableKey, uint32_t decalSurface, uint32_t sourceGuid, uint32_t targetGuid,
                                uint32_t kind, int32_t boneHash, bool alternativeSound) override;
+  // A material's contact-effect table and the world's default table.
+  uint32_t Material_PhysObjectValue(uint32_t materialId) override;
+  uint32_t DefaultPhysObjectValue() override;
 
   // AI markup: the sniper points and the tactical-node graph from the real
   // entities (ai_markup/sniper_point_service.cpp).

@@ -296,6 +296,12 @@ void WorldCollision_RayCastAll(RayCastAllCollector* collector) {
       });
 }
 
+uint32_t WorldCollision_TriangleMaterial(uint32_t triangleId) {
+  const WorldCollision& w = g_worldCollision;
+  const uint32_t r = triangleId >> 1;
+  return w.records && r < w.recordCount ? w.records[r].materialId : 0;
+}
+
 bool WorldCollision_GetTriangle(Vec4* out3, uint32_t triangleId) {
   const WorldCollision& w = g_worldCollision;
   const uint32_t r = triangleId >> 1;

@@ -127,6 +127,9 @@ void RayCastAllCollector_Offer(RayCastAllCollector* collector, float distance, u
 // as WorldCollision_RayCast, against the fixed maximum), offered to the
 // collector.
 void WorldCollision_RayCastAll(RayCastAllCollector* collector);
+// The material id of a static-world triangle (0 for an id outside the
+// loaded data).
+uint32_t WorldCollision_TriangleMaterial(uint32_t triangleId);
 // The three vertices of a triangle in order; false (zero vertices) for an
 // id outside the loaded data (a stale id of an old level).
 bool WorldCollision_GetTriangle(Vec4* out3, uint32_t triangleId);

@@ -715,6 +715,9 @@ const InstalledCheck kInstalled[] = {
        return PlaceFilled("PhysicsObjectsModule_Init") && PlaceFilled("SkinEffectQueue_Init") &&
               ContactEffectHandler_Current() == GameContactEffectHandler_Get() && ContactEffects_MinSpeed() == 0.01f;
      }},
+    // orvex_game_entities: the contact effects' trace switch
+    {"game_entities", "\"Corvane.TraceContactEffects\"",
+     [] { return Console_FindVariable(u"Corvane.TraceContactEffects") != nullptr; }},
     // orvex_game_entities: traps and trip mines, their rows (bodies on 153
     // only) and their trace switch
     {"game_entities", "the trap and trip-mine rows and \"Corvane.TraceTraps\"", [] {

@@ -26,6 +26,7 @@
 #include "tools/asset_chunk_writer.h"
 #include "tools/anim_asset_writer.h"
 #include "tools/bit_stream_writer.h"
+#include "foundation/streams/attrib_set.h"
 #include "tools/blueprint_writer.h"
 #include "tools/character_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
@@ -192,6 +193,9 @@ void SampleContextMappings(BlueprintWriterBlueprint* mappings) {
 void SampleContextCollision(ChunkBuilder& b) {
   PhenWriterLevel level;
   ContextCollision_AddFloor(&level, 30.0f);
+  // The floor's material ("sample floor") names a contact-effect table
+  // (SampleContactEffects).
+  for (PhenWriterRecord& r : level.records) r.materialId = NameHash_Compute("sample floor");
   ContextCollision_AddBox(&level, {-0.5f, -1.0f, 0.8f}, {0.5f, 0.0f, 1.2f}, 0x4000);
   ContextCollision_AddBox(&level, {0.8f, -2.0f, -3.0f}, {1.0f, 0.0f, 3.0f});
   PhenWriter_Chunk(b, level);
@@ -622,6 +626,49 @@ void SampleSquadMarkup(ChunkBuilder& b) {
   cover.coverFlags |= 0x1u;
   TableChunkWriter_Entity(b, 0, 7402, 32773, SquadWriter_Coverpoint(cover));
 }
+
+// ---- contact effects: the floor's material "sample floor" (a material
+// record and a contact-effect table filed under its id) maps the key of
+// the dropped crate ("sample crate drop") to a definition with a sound and
+// a particle effect; the crate (7505, a physics object awake 2 m above the
+// floor beside the player) falls and its impact makes a timed object.
+void SampleContactEffects(ChunkBuilder& b) {
+  const uint32_t floor = NameHash_Compute("sample floor");
+  MaterialWriterRecord m{floor, 0, {}, 0, 0, 0, 0};
+  TableChunkWriter_Materials(b, 29, {m});
+  const uint32_t crateKey = NameHash_Compute("sample crate drop");
+  const uint32_t onFloor = NameHash_Compute("sample crate on floor");
+  BlueprintWriterBlueprint definitions;
+  definitions.key = 0xA3D05343u;
+  BlueprintWriterProperty& d = definitions.properties.emplace_back();
+  d.key = d.set.key = onFloor;
+  d.set.name = "sample crate on floor";
+  d.set.entries = {AttribWriterEntry::Make(0xA0D8F2BCu, AttribWriterValue::Hash(NameHash_Compute("crate thud"))),
+                   AttribWriterEntry::Make(Attrib_NumberedKey(NameHash_Compute("PFX."), 1),
+                                           AttribWriterValue::Hash(NameHash_Compute("dust puff")))};
+  BlueprintWriterBlueprint tables;
+  tables.key = 0xAC705D67u;
+  BlueprintWriterProperty& t = tables.properties.emplace_back();
+  t.key = t.set.key = floor;
+  t.set.name = "sample floor";
+  t.set.entries = {AttribWriterEntry::Make(crateKey, AttribWriterValue::Hash(onFloor))};
+  BlueprintWriterBlueprint crates;
+  crates.key = NameHash_Compute("sample props");
+  BlueprintWriterProperty& c = crates.properties.emplace_back();
+  c.key = c.set.key = NameHash_Compute("dropped crate");
+  c.set.name = "dropped crate";
+  c.set.entries = {AttribWriterEntry::Make(0xA3D05343u, AttribWriterValue::Hash(crateKey))};
+  BlueprintWriter_WriteChunk(b, 3, true, {definitions, tables, crates});
+  GamePhysicsObjectWriterRecord crate;
+  crate.entity.physical.entity.blueprintKey = crates.key;
+  crate.entity.physical.entity.blueprintEntry = c.key;
+  crate.entity.physical.position[0] = -4.0f;
+  crate.entity.physical.position[1] = -2.0f;
+  crate.entity.physical.position[2] = 3.0f;
+  crate.entity.physical.asleep = 0;
+  TableChunkWriter_Entity(b, 0, 7505, 7, GamePhysicsObjectWriter_Record(crate));
+}
+// ---- end of contact effects
 
 // Physics objects and pickups: a loose prop of the game's physics object
 // class beside the player, counting as a cover surface.
@@ -1071,6 +1118,8 @@ Bytes SampleLevelFile() {
   SampleAIMarkup(b);
   // Physics objects and pickups
   SampleGameObjects(b);
+  // Contact effects: the floor's material and table, a dropped crate.
+  SampleContactEffects(b);
   // Players and spawners: a spawn controller with its spawn point.
   SampleSpawners(b);
   // Game triggers: a volume trigger round the player and a state trigger.

@@ -97,6 +97,11 @@ class ContainerService {
   virtual void WakeBodies(EntityGuid /*container*/) {}
   // The container's bullet-camera flag: set while a shot shows it.
   virtual void SetBulletCamFlag(EntityGuid /*container*/, bool /*on*/) {}
+  // The bullet camera's start tells a target container the direction it is
+  // seen from and the hit point (the answer is not used).
+  virtual bool OrientToHit(RuntimeObject* /*container*/, const Vec3& /*viewDirection*/, const Vec3& /*hitPoint*/) {
+    return false;
+  }
   // Every part body of the container ignores the physics handle.
   virtual void SetPartsIgnoreHandle(EntityGuid /*container*/, int32_t /*handleId*/) {}
   // A dynamic container entity, or 999.

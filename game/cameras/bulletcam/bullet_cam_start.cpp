@@ -358,6 +358,11 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
   if (dirLength > 0.0f) dir = Vec3_Scale(dir, 1.0f / dirLength);
   d->targetViewDirection = Vec3_Neg(dir);
   BulletCamDirector_SetTarget(d, d->path[targetIndex].word);
+  // The target (its body, else its container) learns the view and the hit.
+  if (GameEntityBody* body = GameEntityBodyRegistry_Find(d->path[targetIndex].word))
+    GameEntityBody_OrientToHit(body, d->targetViewDirection, d->path[targetIndex].position);
+  else if (RuntimeObject* c = Container_FindByGuid(d->path[targetIndex].word, true))
+    Containers_Service()->OrientToHit(c, d->targetViewDirection, d->path[targetIndex].position);
   // 7, 8.
   if (const AttribSet* organRules = BulletCamDirector_SelectOrgans(d, record)) ruleSet = organRules;
   if (ruleSet && !GameType_IsSinglePlayer() && !record && !shared) {

@@ -680,6 +680,35 @@ TEST_F(BulletCamStartTest, AContainerTheBulletMetIsWokenAndFlaggedForTheShot) {
   for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
 }
 
+// A target body that records what the start tells it.
+class OrientedBody : public GameEntityBody {
+ public:
+  using GameEntityBody::GameEntityBody;
+  bool OrientToHit(const Vec3& view, const Vec3& hit) override {
+    views.push_back(view);
+    hits.push_back(hit);
+    return true;
+  }
+  std::vector<Vec3> views, hits;
+};
+
+TEST_F(BulletCamStartTest, TheTargetsBodyIsToldTheViewDirectionAndTheHitPoint) {
+  OneTravelPhase();
+  Body(7100);
+  OrientedBody* target = new OrientedBody(2, 7210);
+  target->health = 100.0f;
+  std::vector<BulletPathEvent> path = {Point(kBulletPathMuzzle, Vec3{0, 0, 0}),
+                                       Point(kBulletPathEntityEntry, Vec3{0, 0, 40}, 7210, kBulletPathTargetBit)};
+  BulletCamDirector_StartShot(director, path.data(), uint32_t(path.size()), 7100, 0, RuleSet(), 10.0f, true,
+                              nullptr);
+  ASSERT_EQ(target->views.size(), 1u) << "once, at the start";
+  EXPECT_FLOAT_EQ(target->views[0].z, -1.0f) << "seen against the bullet's travel";
+  EXPECT_FLOAT_EQ(target->hits[0].z, 40.0f);
+  BulletCam_EndShot(director, false);
+  for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
+  delete target;
+}
+
 }  // namespace bullet_cam_start_test
 
 // ---- the muzzle effect

@@ -5,6 +5,7 @@
 
 #include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
+#include "animation/services/game_entity_service.h"
 #include "game/entities/base/ai_ray_mode.h"
 #include "foundation/time/clock.h"
 #include "game/entities/base/game_entity_body.h"
@@ -61,10 +62,19 @@ void TakeNearer(PartWalk& w, float distance, int32_t part, int32_t id, const Ray
   w.hit->ownerGuid = w.body->guid;
 }
 
+// An entry's surface: the struck material's contact-effect table (else the
+// world's default) when the shape hit has a material, else the body's table.
+uint32_t EntrySurfaceKey(GameEntityBody* body, uint32_t materialId) {
+  if (materialId == 0) return body->GetContactEffectTableKey();
+  GameEntityService* s = GameEntityService_Get();
+  const uint32_t own = s->Material_PhysObjectValue(materialId);
+  return own ? own : s->DefaultPhysObjectValue();
+}
+
 // The entry and its exit: the exit by the reverse ray when it meets the
 // part, else the entry point with the normal reversed.
 void AddPair(PartWalk& w, uint32_t part, const RayHit& entryHit, bool reverseMet, const RayHit& exitHit) {
-  const uint32_t surface = w.body->GetContactEffectTableKey();
+  const uint32_t surface = EntrySurfaceKey(w.body, entryHit.materialId);
   BodyHitEntry in;
   in.point = PointAlong(w.query.origin, w.query.direction, entryHit.distance);
   in.normal = entryHit.normal;
@@ -77,6 +87,7 @@ void AddPair(PartWalk& w, uint32_t part, const RayHit& entryHit, bool reverseMet
   if (reverseMet) {
     out.point = PointAlong(w.reverse.origin, w.reverse.direction, exitHit.distance);
     out.normal = exitHit.normal;
+    out.surfaceKey = EntrySurfaceKey(w.body, exitHit.materialId);
     out.distance = w.far - exitHit.distance;
   } else {
     out.normal = Vec3_Scale(in.normal, -1.0f);

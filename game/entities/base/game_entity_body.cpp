@@ -435,6 +435,10 @@ void BodyDamageReaction(GameEntityBody* b, const NetMessage* m, bool lethal) {
 
 }  // namespace
 
+bool GameEntityBody_OrientToHit(GameEntityBody* body, const Vec3& viewDirection, const Vec3& hitPoint) {
+  return body && body->OrientToHit(viewDirection, hitPoint);
+}
+
 bool GameEntityBody_HandleMessage(GameEntityBody* b, NetMessage* m) {
   if (!m) return false;
   if (!BodyAccepts(b, m)) return true;

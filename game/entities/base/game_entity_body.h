@@ -161,6 +161,10 @@ class GameEntityBody : public GameObject {
   virtual bool FlagQueryE() { return false; }
   virtual bool FlagQueryJ() { return false; }
   virtual int32_t GetBodyDefinitionIndex() { return 0; }
+  // ---- the bullet camera's start tells the target's body the direction
+  // it will be seen from and the hit point (the answer is not used); the
+  // base body leaves itself as it is.
+  virtual bool OrientToHit(const Vec3& /*viewDirection*/, const Vec3& /*hitPoint*/) { return false; }
 
  private:
   Vec3 cachedPosition_{0, 0, 0};
@@ -175,6 +179,8 @@ GameEntityBody* GameEntityBodyRegistry_Find(EntityGuid guid);
 // message at once.
 RuntimeObject* GameEntityBody_CreateFromState(NetMessage* message);
 bool GameEntityBody_HandleMessage(GameEntityBody* body, NetMessage* message);
+// The bullet camera's call on its target's body (OrientToHit).
+bool GameEntityBody_OrientToHit(GameEntityBody* body, const Vec3& viewDirection, const Vec3& hitPoint);
 // The base's answer to a contact of its physics body: it takes none (false).
 bool GameEntityBody_OnContact(GameEntityBody* body, const ObjectContact* contact, GameObject* other);
 // Test tooling: called with every contact the base is handed.

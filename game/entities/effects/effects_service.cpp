@@ -20,3 +20,9 @@ void GameEntitiesService::TimedPhysObject_SpawnAt(const Vec3& position, const Ve
   ::TimedPhysObject_SpawnAt(position, velocity, normal, effectKey, tableKey, decalSurface, sourceGuid, targetGuid,
                             kind, boneHash, alternativeSound);
 }
+
+uint32_t GameEntitiesService::Material_PhysObjectValue(uint32_t materialId) {
+  return ::Material_ContactEffectTableKey(materialId);
+}
+
+uint32_t GameEntitiesService::DefaultPhysObjectValue() { return ::ContactEffects_DefaultTableKey(); }

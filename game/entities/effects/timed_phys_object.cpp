@@ -4,7 +4,14 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
+#include "entity/core/entity_core.h"
+#include "entity/core/entity_set.h"
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "resources/materials/material_table.h"
 #include "game/entities/base/game_entity.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/world/world_collision.h"
 #include "render/effects/base/effect_instance.h"
 #include "resources/blueprint.h"
 
@@ -18,6 +25,27 @@ constexpr uint32_t kMinimumSpeed = 0x90776dfbu;
 constexpr uint32_t kActorClass = 32769;
 
 GameContactEffectHandler g_handler;
+bool g_traceContacts = false;
+
+// A live container entity's blueprint (null: no such container).
+const AttribSet* ContainerBlueprint(uint32_t guid) {
+  Entity* c = ContainerEntity_FindByGuid(guid, true);
+  return c ? Blueprint_FindProperty(c->blueprintKey, c->blueprintEntry) : nullptr;
+}
+
+// The table key of the entity a contact struck: a game entity's, else a
+// container's blueprint table, else 0.
+uint32_t EntityTableKey(uint32_t guid) {
+  if (GameEntity* e = GameEntityRegistry_Find(guid)) return e->GetContactEffectTableKey();
+  const AttribSet* b = ContainerBlueprint(guid);
+  return b ? AttribSet_GetHash(b, kContactEffectTables, 0) : 0;
+}
+
+Vec3 BodyPosition(const PhysicsBody* b) { return Vec3{b->centre.x, b->centre.y, b->centre.z}; }
+float BodySpeedSq(const PhysicsBody* b) {
+  return b->linearVelocity.x * b->linearVelocity.x + b->linearVelocity.y * b->linearVelocity.y +
+         b->linearVelocity.z * b->linearVelocity.z;
+}
 
 // The numbered list PFX.01, PFX.02, ...
 class EffectListReader : public AttribListVisitor {
@@ -56,11 +84,37 @@ uint32_t ContactEffectTable_Resolve(uint32_t effectKey, uint32_t tableKey) {
 }
 
 uint32_t Entity_GetContactEffectKey(uint32_t guid) {
-  GameEntity* e = GameEntityRegistry_Find(guid);
-  if (!e) return 0;
-  const uint32_t definition = e->GetContactEffectDefinitionKey();
-  return definition ? definition : e->GetContactEffectTableKey();
+  if (GameEntity* e = GameEntityRegistry_Find(guid)) {
+    const uint32_t definition = e->GetContactEffectDefinitionKey();
+    return definition ? definition : e->GetContactEffectTableKey();
+  }
+  const AttribSet* b = ContainerBlueprint(guid);
+  if (!b) return 0;
+  const uint32_t definition = AttribSet_GetHash(b, kContactEffectDefinitions, 0);
+  return definition ? definition : AttribSet_GetHash(b, kContactEffectTables, 0);
 }
+
+uint32_t Material_ContactEffectTableKey(uint32_t materialId) {
+  const MaterialRecord* m = Material_Find(materialId, true);
+  if (!m) return 0;
+  return Blueprint_FindProperty(kContactEffectTables, m->id) ? m->id : 0;
+}
+
+uint32_t ContactEffects_DefaultTableKey() {
+  return Blueprint_FindProperty(kContactEffectTables, kMaterialDefaultId) ? kMaterialDefaultId : 0;
+}
+
+uint32_t ContactEffects_SurfaceTableKey(uint32_t materialId) {
+  if (!Material_Find(materialId, true)) return 0;
+  const uint32_t own = Material_ContactEffectTableKey(materialId);
+  return own ? own : ContactEffects_DefaultTableKey();
+}
+
+void ContactEffects_RegisterTrace() {
+  if (!Console_FindVariable(u"Corvane.TraceContactEffects"))
+    Console_RegisterVariable(u"Corvane.TraceContactEffects", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceContacts));
+}
+void ContactEffects_SetTrace(bool on) { g_traceContacts = on; }
 
 void TimedPhysObject_Construct(TimedPhysObject* o, uint32_t mainEffect, uint32_t sound, int32_t boneHash,
                                bool noActorDecal, const DecalRequest* decal) {
@@ -139,6 +193,7 @@ void TimedPhysObject_SpawnAt(const Vec3& position, const Vec3& velocity, const V
 }
 
 void TimedPhysObject::StartAtContact(const ContactRecord& given) {
+  startedAt = GameClock_Time();
   ContactRecord c = given;
   if (reverseNormal) c.normal = Vec3_Neg(c.normal);
   ContactEffect::StartAtContact(c);
@@ -152,6 +207,9 @@ void TimedPhysObject::Update(const ContactRecord& given) {
 }
 
 void TimedPhysObject::Stop(bool immediate) {
+  if (g_traceContacts)
+    Console_PrintfNarrow("Corvane.TraceContactEffects: object of %u on %u stopped after %.2f s", contact.source,
+                         contact.target, double(GameClock_Time() - startedAt));
   ContactEffect::Stop(immediate);
   EndExtras(this, immediate);
 }
@@ -174,16 +232,42 @@ ContactEffect* GameContactEffectHandler::CreateForContact(const ContactRecord& c
   const float speed = Vec3_Length(c.velocity);
   GameEntity* source = GameEntityRegistry_Find(c.source);
   if (kind == 0 && source && source->classId == kActorClass && speed < 2.5f) return nullptr;
-  uint32_t effectKey = Entity_GetContactEffectKey(c.source);
+  uint32_t impactor = c.source;
   uint32_t tableKey = 0;
-  if (c.target != 0) {
-    if (GameEntity* target = GameEntityRegistry_Find(c.target)) tableKey = target->GetContactEffectTableKey();
+  uint32_t decalSurface = 0;
+  bool reverseNormal = false;
+  if (c.target == 0) {
+    // The struck triangle's material, its table or the world's default.
+    decalSurface = WorldCollision_TriangleMaterial(c.surface);
+    tableKey = ContactEffects_SurfaceTableKey(decalSurface);
+  } else {
+    const PhysicsBody* a = c.sourceBody >= 0 ? Physics_GetBody(c.sourceBody) : nullptr;
+    const PhysicsBody* b = c.targetBody >= 0 ? Physics_GetBody(c.targetBody) : nullptr;
+    uint32_t other = c.target;
+    // The faster body is the impactor (a missing body stands still).
+    if ((b ? BodySpeedSq(b) : 0.0f) > (a ? BodySpeedSq(a) : 0.0f)) {
+      impactor = c.target;
+      other = c.source;
+      const PhysicsBody* t = a;
+      a = b;
+      b = t;
+    }
+    if (a && b) {
+      Vec3 towards = Vec3_Sub(BodyPosition(b), BodyPosition(a));
+      if (Vec3_Normalize(&towards) > 0.0f && Vec3_Dot(towards, c.normal) >= 0.0f) reverseNormal = true;
+    }
+    tableKey = EntityTableKey(other);
   }
+  const uint32_t effectKey = Entity_GetContactEffectKey(impactor);
   if (const AttribSet* d = Blueprint_FindProperty(kContactEffectDefinitions, effectKey)) {
     if (AttribSet_GetFloat(d, kMinimumSpeed, -1.0f) > speed) return nullptr;
   }
-  TimedPhysObject* o =
-      TimedPhysObject_Create(effectKey, tableKey, c.target == 0 ? c.surface : 0, kind, 0, false);
+  TimedPhysObject* o = TimedPhysObject_Create(effectKey, tableKey, decalSurface, kind, 0, false);
+  if (!o) return nullptr;
+  o->reverseNormal = reverseNormal ? 1 : 0;
+  if (g_traceContacts)
+    Console_PrintfNarrow("Corvane.TraceContactEffects: kind %u contact of %u on %u made (effect %08x, table %08x)",
+                         kind, impactor, impactor == c.source ? c.target : c.source, effectKey, tableKey);
   return o;
 }
 

@@ -34,11 +34,26 @@ class TimedPhysObject : public ContactEffect {
   int32_t boneHash = -1;
   uint8_t noActorDecal = 0;
   uint8_t reverseNormal = 0;
+  float startedAt = 0.0f;  // game time of the start (the trace's age at the stop)
 };
 
 uint32_t ContactEffectTable_Resolve(uint32_t effectKey, uint32_t tableKey);
-// A game entity's definition key, or its table key when that is 0; else 0.
+// A game entity's definition key, or its table key when that is 0; else a
+// live container's blueprint definition (0xa3d05343), or its table
+// (0xac705d67) when that is 0; else 0.
 uint32_t Entity_GetContactEffectKey(uint32_t guid);
+// A surface material's contact-effect table: the material (remapped) names
+// the table blueprint filed under its own id in the tables' category; 0
+// when it has none or the material is unknown. The world's default table
+// is the default material's (0 when there is none). SurfaceTableKey is the
+// material's, else the default; 0 for an unknown material.
+uint32_t Material_ContactEffectTableKey(uint32_t materialId);
+uint32_t ContactEffects_DefaultTableKey();
+uint32_t ContactEffects_SurfaceTableKey(uint32_t materialId);
+// "Corvane.TraceContactEffects": a console line for each object a physics
+// contact makes and each object stopped by the timed list.
+void ContactEffects_RegisterTrace();
+void ContactEffects_SetTrace(bool on);
 void TimedPhysObject_Construct(TimedPhysObject* object, uint32_t mainEffect, uint32_t sound, int32_t boneHash,
                                bool noActorDecal, const DecalRequest* decal);
 void TimedPhysObject_AddExtraEffects(TimedPhysObject* object, const std::vector<uint32_t>& templates);

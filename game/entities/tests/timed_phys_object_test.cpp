@@ -9,6 +9,10 @@
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
 #include "game/entities/effects/timed_phys_object.h"
+#include "game/entities/game_entities.h"
+#include "game/entities/game_entities_service.h"
+#include "physics/bodies/physics_body.h"
+#include "resources/materials/material_table.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -17,6 +21,7 @@ namespace {
 
 constexpr uint32_t kFull = 0x1001, kOnlyFirst = 0x1002, kNoEffects = 0x1003, kWithDecal = 0x1004, kSlow = 0x1005;
 constexpr uint32_t kTable = 0x2001, kTableEntry = 0x1111;
+constexpr uint32_t kTabledMaterial = 0x3001, kPlainMaterial = 0x3002;
 
 class RecordingEffects : public EffectService {
  public:
@@ -68,6 +73,13 @@ class TimedPhysObjectTest : public GameEntitiesTest {
     BlueprintWriterProperty& t = tables.properties.emplace_back();
     t.key = t.set.key = kTable;
     t.set.entries.push_back(Hash(kTableEntry, kOnlyFirst));
+    // A surface material's table is filed under its id; the default
+    // material's is the world's default table.
+    for (uint32_t material : {kTabledMaterial, kMaterialDefaultId}) {
+      BlueprintWriterProperty& m = tables.properties.emplace_back();
+      m.key = m.set.key = material;
+      m.set.entries.push_back(Hash(kTableEntry, material == kTabledMaterial ? kFull : kNoEffects));
+    }
     ChunkBuilder chunk;
     BlueprintWriter_WriteChunk(chunk, 3, false, {defs, tables});
     ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
@@ -186,6 +198,74 @@ TEST_F(TimedPhysObjectTest, HandlerSkipsSlowSoldierImpactsAndHonoursMinimumSpeed
   ContactEffect* fast = GameContactEffectHandler_Get()->CreateForContact(c, 0);
   ASSERT_NE(fast, nullptr);
   delete fast;
+}
+
+TEST_F(TimedPhysObjectTest, MaterialsNameTheirTablesAndTheWorldDefault) {
+  EXPECT_EQ(Material_ContactEffectTableKey(kTabledMaterial), 0u) << "no materials loaded";
+  EXPECT_EQ(ContactEffects_SurfaceTableKey(kTabledMaterial), 0u) << "an unknown material has no table";
+  MaterialRecord* existing = nullptr;
+  ASSERT_NE(Material_GetOrCreate(kMaterialDefaultId, &existing), nullptr);
+  ASSERT_NE(Material_GetOrCreate(kTabledMaterial, &existing), nullptr);
+  ASSERT_NE(Material_GetOrCreate(kPlainMaterial, &existing), nullptr);
+  EXPECT_EQ(Material_ContactEffectTableKey(kTabledMaterial), kTabledMaterial);
+  EXPECT_EQ(Material_ContactEffectTableKey(kPlainMaterial), 0u);
+  EXPECT_EQ(ContactEffects_DefaultTableKey(), kMaterialDefaultId);
+  EXPECT_EQ(ContactEffects_SurfaceTableKey(kTabledMaterial), kTabledMaterial);
+  EXPECT_EQ(ContactEffects_SurfaceTableKey(kPlainMaterial), kMaterialDefaultId) << "the default table";
+  EXPECT_EQ(GameEntities_Service()->Material_PhysObjectValue(kTabledMaterial), kTabledMaterial);
+  EXPECT_EQ(GameEntities_Service()->DefaultPhysObjectValue(), kMaterialDefaultId);
+  // The table of each picks the definition of the impactor's key.
+  TimedPhysObject* o = TimedPhysObject_Create(kTableEntry, ContactEffects_SurfaceTableKey(kPlainMaterial), 0, 0, 0,
+                                              false);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->sound.key, 0x57u);
+  delete o;
+  Materials_Release(true);
+}
+
+TEST_F(TimedPhysObjectTest, TheFasterBodyIsTheImpactorAndTheNormalFacesIt) {
+  GameEntity* slow = Keep(new GameEntity(2, 710));
+  slow->SetContactEffectDefinitionKey(kOnlyFirst);
+  slow->SetContactEffectTableKey(kTable);
+  GameEntity* fast = Keep(new GameEntity(2, 711));
+  fast->SetContactEffectTableKey(kTableEntry);  // its key through the other's table
+  PhysicsBody* a = PhysicsBody_Allocate(kPhysicsBodyDynamic);
+  PhysicsBody* b = PhysicsBody_Allocate(kPhysicsBodyDynamic);
+  ASSERT_TRUE(a && b);
+  a->centre = Vec4{0, 0, 0, 0};
+  a->linearVelocity = Vec4{0.1f, 0, 0, 0};
+  b->centre = Vec4{2, 0, 0, 0};
+  b->linearVelocity = Vec4{-3, 0, 0, 0};
+  ContactRecord c;
+  c.source = 710;
+  c.target = 711;
+  c.sourceBody = a->id;
+  c.targetBody = b->id;
+  c.velocity = Vec3{3, 0, 0};
+  struct Case {
+    const char* what;
+    Vec3 normal;
+    uint8_t reverse;
+  } cases[] = {{"normal towards the slow body", Vec3{-1, 0, 0}, 1}, {"normal towards the impactor", Vec3{1, 0, 0}, 0},
+               {"normal across: dot 0 reverses", Vec3{0, 1, 0}, 1}};
+  for (const Case& k : cases) {
+    c.normal = k.normal;
+    auto* o = static_cast<TimedPhysObject*>(GameContactEffectHandler_Get()->CreateForContact(c, 0));
+    ASSERT_NE(o, nullptr) << k.what;
+    EXPECT_EQ(o->mainEffect.templateHash, 0x81u) << k.what << ": the faster body's key through the slower's table";
+    EXPECT_EQ(o->reverseNormal, k.reverse) << k.what;
+    delete o;
+  }
+  // The slower as impactor: its own definition, whatever the other's table.
+  b->linearVelocity = Vec4{0, 0, 0, 0};
+  c.normal = Vec3{-1, 0, 0};
+  auto* o = static_cast<TimedPhysObject*>(GameContactEffectHandler_Get()->CreateForContact(c, 0));
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->mainEffect.templateHash, 0x81u);
+  EXPECT_EQ(o->reverseNormal, 0) << "from the impactor at 0 towards 2 against the normal -x";
+  delete o;
+  PhysicsBody_Free(a);
+  PhysicsBody_Free(b);
 }
 
 }  // namespace

@@ -187,6 +187,8 @@ class HudService {
   // and the tagging player's, 999 none).
   virtual bool TagTable_Find(uint32_t /*guid*/, uint8_t* /*flag*/, uint32_t* /*taggerId*/) { return false; }
   virtual void LastShot_SetVictim(uint32_t /*playerId*/, uint32_t /*taggerId*/) {}
+  // The last shot's victim is a vehicle (its flag for the HUD).
+  virtual void LastShot_SetVehicleVictim() {}
   // ---- a body's shown world marker: how long ago it was set (false: none
   // shown), and the tag window (the HUD setting 0xc9f67c21, 10 s).
   virtual bool Marker_ShownAge(uint32_t /*bodyGuid*/, float* /*age*/) { return false; }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "animation/services/damage_record.h"
+#include "animation/services/game_entity_service.h"
 #include "foundation/events/event_registry.h"
 #include "foundation/math/vec.h"
 #include "foundation/streams/attrib_set.h"
@@ -269,7 +270,11 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   for (uint32_t i = 1; i < shot.count; ++i)
     if (BulletPathEvent_Kind(shot.path[i]) == kBulletPathEntityEntry && shot.path[i].word == guid) damage = 0.0f;
   entry.direction = hit.normal;
-  if (record && shot.characterKills == 0) {
+  if (g_bulletTargets->IsVehicle(guid)) {
+    // The summary names the vehicle; the HUD's last shot flags it.
+    shot.victim = guid;
+    if (s.localPlayer) HudService_Get()->LastShot_SetVehicleVictim();
+  } else if (record && shot.characterKills == 0) {
     shot.victim = guid;
     // The HUD's last shot names the character (and who tagged it).
     if (s.localPlayer) {
@@ -432,7 +437,7 @@ float ShotSurfaceHit(ShotFlight& fl, const RayHit& hit, Vec3* exitPoint, Vec3* o
   shot.hit = true;
   *exitPoint = hitPos;
   *outDir = dir;
-  SurfaceParams p = SurfaceParams_Get(hit.materialId);
+  SurfaceParams p = SurfaceParams_Get(Bullet_SurfaceKey(hit.materialId));
   const HitPartRecord* record = hit.ownerGuid ? g_bulletTargets->HitPartRecordOf(hit.ownerGuid) : nullptr;
   const uint32_t hitPart = hit.partIndex >= 0 && hit.partIndex < int32_t(kBulletPathNoHitPart)
                                ? uint32_t(hit.partIndex)
@@ -494,7 +499,7 @@ float ShotSurfaceHit(ShotFlight& fl, const RayHit& hit, Vec3* exitPoint, Vec3* o
         if (same && ((probe.materialFlags & 1u) || Vec3_Dot(probe.normal, dir) > 0.0f)) {
           // The back face: the thickness is measured from the hit point.
           const float t = d + kBulletSurfaceOffset;
-          const SurfaceParams back = SurfaceParams_Get(probe.materialId);
+          const SurfaceParams back = SurfaceParams_Get(Bullet_SurfaceKey(probe.materialId));
           const float through = (back.costPerUnit + p.costPerUnit) * t * 0.5f + (back.cost * 0.5f + p.cost * 0.5f);
           if (energy > through) {
             cost = through;
@@ -524,7 +529,8 @@ float ShotSurfaceHit(ShotFlight& fl, const RayHit& hit, Vec3* exitPoint, Vec3* o
       shot.ricocheted = true;
     }
   }
-  if (hit.ownerGuid && ShotEntityHit(fl, hit, hitPos, dir, record, ricochet, energy, hit.materialId, delay, tag)) {
+  if (hit.ownerGuid &&
+      ShotEntityHit(fl, hit, hitPos, dir, record, ricochet, energy, Bullet_SurfaceKey(hit.materialId), delay, tag)) {
     cost = s.penetration;
     exited = false;
   }
@@ -540,7 +546,7 @@ float ShotSurfaceHit(ShotFlight& fl, const RayHit& hit, Vec3* exitPoint, Vec3* o
     }
     if (hit.ownerGuid) {
       ShotSendExit(s, fl.shotId, *exitPoint, Vec3_Scale(dir, -1.0f), exitNormal, s.exitKey, hit.ownerGuid,
-               ShotImpactType(exitHit.materialId, record != nullptr, hit.subObjectId, shot.headshot, false), delay, tag);
+               ShotImpactType(Bullet_SurfaceKey(exitHit.materialId), record != nullptr, hit.subObjectId, shot.headshot, false), delay, tag);
       if (shot.count < kBulletPathMax - 1) {
         BulletPathEvent& e = shot.path[++shot.count];
         BulletPathEvent_SetKind(&e, kBulletPathEntityExit, exitPart);
@@ -611,6 +617,14 @@ void SurfaceParams_Read(uint32_t key, float* cost, float* costPerUnit, float* en
   if (minAngle) *minAngle = AttribSet_GetFloat(b, 0xB17780DFu, *minAngle / kBulletDegToRad) * kBulletDegToRad;
   if (maxAngle) *maxAngle = AttribSet_GetFloat(b, 0x1B561D0Du, *maxAngle / kBulletDegToRad) * kBulletDegToRad;
   if (scatter) *scatter = AttribSet_GetFloat(b, 0xB7FB44E1u, *scatter);
+}
+
+uint32_t Bullet_SurfaceKey(uint32_t materialId) {
+  if (materialId == 0) return 0;
+  GameEntityService* s = GameEntityService_Get();
+  if (const uint32_t own = s->Material_PhysObjectValue(materialId)) return own;
+  if (const uint32_t world = s->DefaultPhysObjectValue()) return world;
+  return Blueprint_FindProperty(kSurfaceParamsClass, materialId) ? materialId : 0;
 }
 
 SurfaceParams SurfaceParams_Get(uint32_t key) {
@@ -688,6 +702,10 @@ void BulletShot_Finish(const BulletShooter& s, const BulletShot& shot, WeaponHol
     }
     if (!shot.entityHit) EventRegistry_FireValue(kHookShotMissed, s.scoped ? 1 : 0);
   }
+  // The owner character's auxiliary float (a turret's user's).
+  WeaponHolder* owner = g_bulletTargets->HolderOf(s.ownerId);
+  if (!owner) owner = holder;
+  if (owner && s.endOfShotValue >= 0.0f) owner->shotAuxiliary += s.endOfShotValue;
   if (!holder) return;
   if (!shot.entityHit) holder->shotStreak = 0;
   else if (shot.kills > 0) ++holder->shotStreak;

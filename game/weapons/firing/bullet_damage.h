@@ -64,6 +64,11 @@ struct SurfaceParams {
 void SurfaceParams_Read(uint32_t key, float* cost, float* costPerUnit, float* energyFactor, float* minAngle,
                         float* maxAngle, float* scatter);
 SurfaceParams SurfaceParams_Get(uint32_t key);
+// The surface-parameter key of a struck material (0: none, so the defaults
+// and the body or other impact type): the material's contact-effect table,
+// else the world's default table; without the game's answers, a surface
+// blueprint filed under the material's id.
+uint32_t Bullet_SurfaceKey(uint32_t materialId);
 
 // Everything the simulation needs of the firearm and its owner.
 struct BulletShooter {
@@ -92,6 +97,8 @@ struct BulletShooter {
   float windFactor = 0.0f, gravity = 10.0f;
   uint32_t trailEffect = 0, trailEffect2 = 0;
   float scoreMultiplier = 1.0f;
+  // The firearm's end-of-shot value (below 0: none to add).
+  float endOfShotValue = -1.0f;
   // Near-miss radii: other characters, and those answering their second
   // control query (B).
   float nearMissRadius = 3.0f, nearMissRadiusB = 3.0f;
@@ -194,6 +201,8 @@ class BulletTargets {
   virtual float ArmourScale(uint32_t /*guid*/, uint32_t /*damageType*/) { return 1.0f; }
   virtual bool WeakSpot(uint32_t /*guid*/, int32_t /*subPart*/) { return false; }
   virtual bool IsTank(uint32_t /*guid*/) { return false; }
+  // A vehicle body (the vehicles' registry holds it).
+  virtual bool IsVehicle(uint32_t /*guid*/) { return false; }
   virtual bool TankIntact(uint32_t /*guid*/) { return false; }
   virtual int32_t MovementLevel(uint32_t /*guid*/) { return 0; }
   virtual bool OwnerStatusBit0(uint32_t /*ownerId*/) { return false; }

@@ -12,6 +12,8 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
+#include "foundation/time/clock.h"
+#include "game/entities/base/body_hit_parts.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/weapons/damage/damage_apply.h"
@@ -26,6 +28,59 @@ const AttribSet* TargetsBlueprintOf(const EntityCore* o) {
 }
 
 }  // namespace
+
+static_assert(kBodyHitEntriesMax <= 64, "the converted record holds every body entry");
+
+void HitPartRecord_FromBody(const BodyHitPartRecord& body, HitPartRecord* out, BulletHitEntry* entries) {
+  *out = HitPartRecord();
+  const uint32_t parts = body.partCount < kHitPartCount ? body.partCount : kHitPartCount;
+  for (uint32_t i = 0; i < parts; ++i) out->parts[i] = body.parts[i];
+  out->exitPoint[0] = body.exitPoint.x;
+  out->exitPoint[1] = body.exitPoint.y;
+  out->exitPoint[2] = body.exitPoint.z;
+  out->wordA = body.entrySurfaceKey;
+  out->wordB = body.exitSurfaceKey;
+  if (body.nonPartId != -1) {
+    out->itemBone = body.nonPartId;
+    out->itemDepth = body.nonPartDistance;
+  }
+  const uint32_t n = body.entryCount < kBodyHitEntriesMax ? body.entryCount : kBodyHitEntriesMax;
+  if (n > 0 && body.entries[n - 1].exit) out->lastWord = int32_t(body.entries[n - 1].partIndex);
+  for (uint32_t i = 0; i < n; ++i) {
+    const BodyHitEntry& e = body.entries[i];
+    BulletHitEntry& b = entries[i];
+    b = BulletHitEntry();
+    b.position[0] = e.point.x;
+    b.position[1] = e.point.y;
+    b.position[2] = e.point.z;
+    b.normal[0] = e.normal.x;
+    b.normal[1] = e.normal.y;
+    b.normal[2] = e.normal.z;
+    b.surfaceKey = e.surfaceKey;
+    b.hitPart = int32_t(e.partIndex);
+    b.depth = e.distance;
+    b.marked = e.exit;
+    b.next = i + 1 < n ? &entries[i + 1] : nullptr;
+  }
+  out->firstEntry = n > 0 ? &entries[0] : nullptr;
+}
+
+const HitPartRecord* GameBulletTargets::HitPartRecordOf(uint32_t guid) {
+  GameEntityBody* b = GameEntityBodyRegistry_Find(guid);
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  if (!b || !b->hitRecord || b->hitRecord->frame != frame) return nullptr;
+  Converted* slot = nullptr;
+  for (Converted& c : converted_)
+    if (c.guid == guid) slot = &c;
+  if (!slot) {
+    slot = &converted_[nextSlot_];
+    nextSlot_ = (nextSlot_ + 1) % 4;
+  }
+  slot->guid = guid;
+  slot->frame = frame;
+  HitPartRecord_FromBody(*b->hitRecord, &slot->record, slot->entries);
+  return &slot->record;
+}
 
 float GameBulletTargets::Health(uint32_t guid) {
   GameEntityBody* b = GameEntityBodyRegistry_Find(guid);
@@ -71,6 +126,11 @@ bool GameBulletTargets::ControlQueryB(uint32_t guid) {
 }
 
 bool GameBulletTargets::IsTank(uint32_t guid) { return VehicleService_Get()->TankBody_Exists(guid); }
+
+bool GameBulletTargets::IsVehicle(uint32_t guid) {
+  EntitySet* vehicles = VehicleBodyRegistry();
+  return vehicles && EntitySet_FindRuntimeByGuid(vehicles, guid) != nullptr;
+}
 
 // A tank not yet destroyed: its body is still standing.
 bool GameBulletTargets::TankIntact(uint32_t guid) { return IsTank(guid) && Health(guid) > 0.0f; }

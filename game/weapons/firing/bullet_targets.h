@@ -6,10 +6,29 @@
 //
 //   BulletTargets_InstallGame();   // start-up
 #pragma once
+#include <cstdint>
+
+#include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/firing/bullet_damage.h"
+
+struct BodyHitPartRecord;
+
+// The bullets' view of a body's hit-part record: the part bytes (the first
+// 78 parts), the exit point, word A = the entry surface key and word B =
+// the exit surface key (the tables the entry and exit wound effects are
+// drawn from), the item bone = the nearest ray-tested attachment node's id
+// and its depth = that node's distance along the ray (-1 and 0 without
+// one), the last word = the hit part of the last entry when it is an exit
+// (-1 otherwise), and the hit entries in order (position, normal, surface
+// key, part, distance as depth, the exit byte as marked), linked in
+// `entries` (which must hold the body's entry count).
+void HitPartRecord_FromBody(const BodyHitPartRecord& body, HitPartRecord* out, BulletHitEntry* entries);
 
 class GameBulletTargets : public BulletTargets {
  public:
+  // The body's record when its ray test filled it this frame (null
+  // otherwise); valid until the next call for the same body.
+  const HitPartRecord* HitPartRecordOf(uint32_t guid) override;
   float Health(uint32_t guid) override;
   float Score(uint32_t guid) override;
   Vec3 Velocity(uint32_t guid) override;
@@ -18,12 +37,23 @@ class GameBulletTargets : public BulletTargets {
   float ArmourScale(uint32_t guid, uint32_t damageType) override;
   bool ControlQueryB(uint32_t guid) override;
   bool IsTank(uint32_t guid) override;
+  bool IsVehicle(uint32_t guid) override;
   bool TankIntact(uint32_t guid) override;
   uint32_t BulletCamKey(uint32_t guid) override;
   const AttribSet* Blueprint(uint32_t guid) override;
   bool Position(uint32_t guid, Vec3* out) override;
   void CountNearby(const Vec3& centre, float radius, uint32_t ignore, bool admitTanks, uint32_t* characters,
                    uint32_t* vehicles, float* scoreSum) override;
+
+ private:
+  struct Converted {
+    uint32_t guid = 0;
+    uint32_t frame = 0;
+    HitPartRecord record;
+    BulletHitEntry entries[64];
+  };
+  Converted converted_[4];
+  uint32_t nextSlot_ = 0;
 };
 
 void BulletTargets_InstallGame();

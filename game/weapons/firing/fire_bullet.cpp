@@ -54,6 +54,7 @@ BulletShooter BulletShooter_FromFirearm(Firearm* f) {
   s.radialFar = f->props.radialFar;
   s.silenced = (f->flagWord & kFirearmSilenced) != 0;
   s.scoreMultiplier = f->props.scoreMultiplier;
+  s.endOfShotValue = f->props.endOfShotValue;
   s.nearMissRadius = f->nearMissRadius;
   s.nearMissRadiusB = f->nearMissRadiusB;
   s.damageType = f->props.ammoType;

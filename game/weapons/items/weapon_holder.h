@@ -77,6 +77,9 @@ struct WeaponHolder {
   uint32_t flags = 0;
   // The owner's run of shots that killed (a shot hitting no entity ends it).
   int32_t shotStreak = 0;
+  // The owner character's auxiliary float: each finished shot adds its
+  // firearm's end-of-shot value (when 0 or more); nothing here reads it.
+  float shotAuxiliary = 0.0f;
 };
 
 // A holder for no owner yet; one of the ConstructFor calls names it.

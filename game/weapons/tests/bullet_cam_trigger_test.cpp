@@ -94,6 +94,8 @@ class TriggerTargets : public BulletTargets {
   float ArmourScale(uint32_t, uint32_t) override { return armour; }
   bool WeakSpot(uint32_t, int32_t subPart) override { return subPart == weakPart; }
   bool IsTank(uint32_t) override { return tank; }
+  bool IsVehicle(uint32_t) override { return vehicle; }
+  bool vehicle = false;
   bool TankIntact(uint32_t) override { return tank; }
   int32_t MovementLevel(uint32_t) override { return movement; }
   uint32_t PlayerId(uint32_t) override { return 1003; }
@@ -187,6 +189,8 @@ class TriggerHud : public HudService {
     *age = markerAge;
     return markerAge >= 0.0f;
   }
+  void LastShot_SetVehicleVictim() override { ++vehicleVictims; }
+  int32_t vehicleVictims = 0;
   bool tagged = false;
   uint32_t victimPlayer = 0, victimTagger = 0;
   float markerAge = -1.0f;
@@ -474,11 +478,21 @@ TEST_F(BulletCamTriggerTest, AScopedKillCountsItsStatisticsAndTheHudNamesTheVict
   EXPECT_EQ(Stats_LevelBlock().counters[kStatsTaggedKills], tagged + 1);
   EXPECT_EQ(hud.victimPlayer, 1003u);
   EXPECT_EQ(hud.victimTagger, 1004u);
+  EXPECT_EQ(hud.vehicleVictims, 0);
   // Unscoped: none of them.
   s.scoped = false;
   BulletShot plain;
   Fire(&plain);
   EXPECT_EQ(Stats_LevelBlock().counters[kStatsMovingKills], moving + 1);
+  // A vehicle hit: the summary's victim, the HUD's vehicle flag, no player.
+  targets.vehicle = true;
+  hud.victimPlayer = 0;
+  BulletShot onVehicle;
+  Fire(&onVehicle);
+  EXPECT_EQ(onVehicle.victim, kVictim);
+  EXPECT_EQ(hud.vehicleVictims, 1);
+  EXPECT_EQ(hud.victimPlayer, 0u);
+  targets.vehicle = false;
 }
 
 TEST_F(BulletCamTriggerTest, AContainerBlockTheDamageBreaksIsATargetAndAFreshMarkerSharesTheShot) {

@@ -752,6 +752,14 @@ TEST_F(BulletItemHitTest, TheShotEndCountsScopedShotsRunsTheMissHookAndKeepsTheS
   EXPECT_EQ(missed, -1);
   EXPECT_EQ(holder->shotStreak, 2);
   EXPECT_EQ(DelayedMessages_Count(), 0u);
+  EXPECT_EQ(holder->shotAuxiliary, 0.0f) << "no end-of-shot value";
+  // The firearm's end-of-shot value adds up on the owner's float; 0 counts.
+  s.endOfShotValue = 0.25f;
+  BulletShot_Finish(s, kill, holder);
+  BulletShot_Finish(s, miss, holder);
+  s.endOfShotValue = 0.0f;
+  BulletShot_Finish(s, kill, holder);
+  EXPECT_FLOAT_EQ(holder->shotAuxiliary, 0.5f);
   EventRegistry_Clear();
 }
 

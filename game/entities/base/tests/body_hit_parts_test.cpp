@@ -5,6 +5,9 @@
 
 #include "game/entities/base/ai_ray_mode.h"
 #include "game/entities/base/tests/body_hit_parts_test_support.h"
+#include "animation/services/game_entity_service.h"
+#include "resources/models/model_services.h"
+#include "tools/collision_mesh_writer.h"
 
 TEST_F(BodyHitPartsTest, PartsEntriesExitAndPrunedPairs) {
   BodyRayLeadScope lead(Vec3{10, 1.5f, -10}, 0.0f, kEntityGuidNone);  // lead mode, no speed: no offset
@@ -156,4 +159,70 @@ TEST(BodyHitPartRecord, InsertKeepsDistanceOrderAndPruneKeepsOutermostPairs) {
   BodyHitPartRecord full;
   for (uint32_t i = 0; i < kBodyHitEntriesMax; ++i) EXPECT_TRUE(BodyHitPartRecord_Insert(&full, BodyHitEntry{}));
   EXPECT_FALSE(BodyHitPartRecord_Insert(&full, BodyHitEntry{})) << "a full record refuses more";
+}
+
+namespace {
+// The struck material's contact-effect table, as the game answers it.
+class MaterialTables : public GameEntityService {
+ public:
+  uint32_t Material_PhysObjectValue(uint32_t materialId) override { return materialId == 0x4D41u ? 0x7AB1u : 0u; }
+  uint32_t DefaultPhysObjectValue() override { return 0xDEFu; }
+};
+
+// A one-bone model whose part is a written collision mesh: two faces of a
+// slab, at z = -0.25 facing -z (material 0x4D41) and at z = +0.25 facing
+// +z (material 0x4D42), 1 m high along the bone.
+void AddSlabModel(const char* name) {
+  CollisionMeshDesc slab;
+  slab.vertices = {-0.5f, 0, -0.25f, -0.5f, 1, -0.25f, 0.5f, 1, -0.25f, 0.5f, 0, -0.25f,
+                   -0.5f, 0, 0.25f,  0.5f,  0, 0.25f,  0.5f, 1, 0.25f,  -0.5f, 1, 0.25f};
+  slab.quads = {0, 1, 2, 3, 4, 5, 6, 7};
+  slab.quadMaterials = {0x4D41u, 0x4D42u};
+  ChunkBuilder mesh;
+  CollisionMeshWriter_Write(mesh, slab);
+  SkinnedModelDesc d;
+  d.name = name;
+  d.parents = {-1};
+  d.locals.resize(1);
+  d.flags = 1 | 2;  // bone meshes and the bounds box
+  const float box[6] = {-0.5f, 0.5f, 0.0f, 1.0f, -0.25f, 0.25f};
+  for (int i = 0; i < 6; ++i) d.boundsBox[i] = box[i];
+  d.boneMeshStreams = {mesh.Bytes()};
+  ChunkBuilder c;
+  ModelWriter_Hskn(c, d);
+  ASSERT_TRUE(LoadBuilt(c, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+}
+}  // namespace
+
+TEST_F(BodyHitPartsTest, APartsCollisionMeshGivesTheEntryAndExitWithTheMaterialsTables) {
+  ModelServices_SetCollisionMeshReader(ModelServices_StreamMeshReader());
+  AddSlabModel("hp_slab");
+  ModelInstance* slab = ModelInstance_Construct(NameHash_Compute("hp_slab"));
+  ASSERT_TRUE(slab);
+  ModelInstance_SetTransform(slab, Vec3{10, 0, 0}, Matrix3_Identity());
+  ModelInstance_Update(slab, 0.0f);
+  ModelInstance_RefreshPose(slab, 0, nullptr);
+  body->model = slab;
+  MaterialTables tables;
+  GameEntityService_Install(&tables);
+  BodyRayLeadScope lead(Vec3{10, 0.5f, -10}, 0.0f, kEntityGuidNone);
+  RayHit hit;
+  const bool met = Cast(Vec3{10, 0.5f, -10}, &hit);
+  GameEntityService_Install(nullptr);
+  body->model = model;
+  ASSERT_TRUE(met);
+  EXPECT_NEAR(hit.distance, 9.75f, 1e-4f) << "the mesh's front face";
+  EXPECT_EQ(hit.partIndex, 0);
+  EXPECT_EQ(hit.materialId, 0x4D41u);
+  const BodyHitPartRecord* r = body->hitRecord;
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->entryCount, 2u);
+  EXPECT_EQ(r->entries[0].surfaceKey, 0x7AB1u) << "the struck material's table";
+  EXPECT_EQ(r->entries[1].surfaceKey, 0xDEFu) << "a material without one: the world's default table";
+  EXPECT_TRUE(r->entries[1].exit);
+  EXPECT_NEAR(r->entries[1].distance, 10.25f, 1e-3f) << "the exit by the reverse ray through the mesh";
+  EXPECT_NEAR(r->exitPoint.z, 0.25f, 1e-3f);
+  EXPECT_EQ(r->entrySurfaceKey, 0x7AB1u);
+  EXPECT_EQ(r->exitSurfaceKey, 0xDEFu);
+  delete slab;
 }
