@@ -32,6 +32,7 @@
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
+#include "tools/trap_writer.h"
 
 namespace {
 
@@ -407,6 +408,31 @@ TEST_F(TrapTest, RecordsRoundTripInBothVersions) {
   std::vector<uint8_t> cut(saved.begin(), saved.end() - 3);
   Trap* shortened = Loaded(static_cast<Trap*>(Trap_Create(4403)), cut);
   EXPECT_EQ(shortened->blastDamage, 0.0f);
+}
+
+// The level's trap records as the writer makes them load whole, the
+// version 0 word skipped.
+TEST_F(TrapTest, WrittenRecordsLoadInBothVersions) {
+  for (uint32_t version : {0u, 1u}) {
+    SCOPED_TRACE(version);
+    TrapWriterRecord w;
+    w.version = version;
+    w.owner = 4445;
+    w.hasBox = 1;
+    w.box[1] = 2.0f;
+    w.outerRadius = 1.5f;
+    w.version0Word = 0xEEEEEEEEu;
+    w.blastDamage = 7.0f;
+    w.armingDelay = 0.5f;
+    w.mode = 2;
+    Trap* t = Loaded(static_cast<Trap*>(Trap_Create(4410 + version)), TrapWriter_Record(w));
+    EXPECT_EQ(t->spareId, 4445u);
+    EXPECT_FLOAT_EQ(t->box[1], 2.0f);
+    EXPECT_FLOAT_EQ(t->outerRadius, 1.5f);
+    EXPECT_FLOAT_EQ(t->blastDamage, 7.0f);
+    EXPECT_FLOAT_EQ(t->armingDelay, 0.5f);
+    EXPECT_EQ(t->mode, 2);
+  }
 }
 
 TEST_F(TrapTest, TripMinesKeepTheirWireThroughTheRecord) {
