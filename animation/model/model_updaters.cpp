@@ -38,3 +38,12 @@ bool ModelUpdater_PinBoneToPoint(ModelInstance* instance, const Vec3& end) {
   pose->bones[last].position = Quat_Rotated(Quat_Conjugate(p.rotation), Vec3_Sub(end, p.position));
   return true;
 }
+
+ModelInstance* ModelInstance_ConstructAt(uint32_t hash, const Vec3& at, const Matrix3& rotation, uint32_t owner) {
+  if (!hash || !Skeleton_FindByHash(hash)) return nullptr;
+  ModelInstance* m = ModelInstance_Construct(hash);
+  if (!m) return nullptr;
+  m->ownerGuid = owner;
+  ModelInstance_SetTransform(m, at, rotation);
+  return m;
+}

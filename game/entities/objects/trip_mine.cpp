@@ -11,6 +11,7 @@
 #include "animation/services/game_entity_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
+#include "entity/objects/services/render_model.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
@@ -40,17 +41,6 @@ constexpr uint32_t kAnchorRefreshFlags = 0, kWireRefreshFlags = 0x60000000u;
 Matrix3 QuatMatrix(const Quat& q) {
   Matrix3 m;
   Quat_ToMatrix3(q, &m);
-  return m;
-}
-
-// A model of a name hash placed at a point; null without the hash or its
-// skeleton.
-ModelInstance* PlacedModel(uint32_t hash, const Vec3& at, const Matrix3& rotation, EntityGuid owner) {
-  if (!hash || !Skeleton_FindByHash(hash)) return nullptr;
-  ModelInstance* m = ModelInstance_Construct(hash);
-  if (!m) return nullptr;
-  m->ownerGuid = owner;
-  ModelInstance_SetTransform(m, at, rotation);
   return m;
 }
 
@@ -256,7 +246,8 @@ void TripMineBody::OnActivated() {
   TrapBody::OnActivated();
   ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(guid);
   if (model) ModelInstance_SetTransform(model, GetPosition(), GetOrientation());
-  if (!anchorModel) anchorModel = PlacedModel(anchorModelKey, wireEnd, QuatMatrix(wireEndRotation), guid);
+  if (!anchorModel)
+    anchorModel = ModelInstance_ConstructAt(anchorModelKey, wireEnd, QuatMatrix(wireEndRotation), guid);
   if (wireModel || !wireModelKey) return;
   // The wire leaves the charge's wire bone (else the body) toward the
   // anchor; turned only when the two are apart.
@@ -271,7 +262,7 @@ void TripMineBody::OnActivated() {
   const Vec3 span = Vec3_Sub(TripWireAnchor_GetPoint(this), start);
   const float lengthSq = Vec3_Dot(span, span);
   if (lengthSq >= kWireTurnMinSq) Matrix3_FromDirection(&rotation, Vec3_Scale(span, 1.0f / std::sqrt(lengthSq)));
-  wireModel = PlacedModel(wireModelKey, start, rotation, guid);
+  wireModel = ModelInstance_ConstructAt(wireModelKey, start, rotation, guid);
   if (wireModel)
     wireAnchor = new (std::nothrow) TripWireAnchor(this, wireModel, kWireAnchorListPosition, kWireAnchorListPosition);
 }
@@ -296,4 +287,11 @@ void TripMineBody::GetBounds(Aabb* out) {
     if (Aabb_IsValid(*out)) Aabb_AddBox(out, b);
     else *out = b;
   }
+}
+
+void TripMineBody::SubmitForRender() {
+  TrapBody::SubmitForRender();
+  if (IsAttached() || suppression != 0) return;
+  if (anchorModel) RenderModel_Submit(anchorModel, 0);
+  if (wireModel) RenderModel_Submit(wireModel, 0);
 }

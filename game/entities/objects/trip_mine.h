@@ -67,6 +67,9 @@ class TripMineBody : public TrapBody {
   void OnActivated() override;                          // TripMineBody_Activate
   void Update() override;                               // TripMineBody_Update
   void GetBounds(Aabb* out) override;                   // TripMineBody_GetBounds
+  // The charge's model as every game object's, then the anchor and the
+  // wire, which the body owns beside it.
+  void SubmitForRender() override;
 
   uint32_t anchorModelKey = 0;
   uint32_t wireModelKey = 0;

@@ -10,6 +10,7 @@
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_set.h"
 #include "animation/services/camera_service.h"
+#include "entity/objects/services/render_model.h"
 #include "foundation/text/name_hash.h"
 #include "game/entities/game_entities_service.h"
 #include "game/flow/services/mp_service.h"
@@ -571,6 +572,15 @@ TEST_F(TrapTest, TheActivatedTripMineHoldsItsWireOnTheAnchor) {
   b->GetBounds(&box);
   ASSERT_TRUE(Aabb_IsValid(box));
   EXPECT_GE(box.maxX, 3.0f) << "the anchor is in the bounds";
+  // Drawn with the body: the anchor and the wire go to the scene renderer.
+  struct Drawn : SceneRenderService {
+    void Submit(ObjectModel* mesh, uint32_t) override { meshes.push_back(mesh); }
+    std::vector<ObjectModel*> meshes;
+  } drawn;
+  SceneRender_SetService(&drawn);
+  b->SubmitForRender();
+  SceneRender_SetService(nullptr);
+  EXPECT_EQ(drawn.meshes, (std::vector<ObjectModel*>{b->anchorModel, b->wireModel}));
 }
 
 // The state the host sends reaches the body: owner, arm start and the wire.

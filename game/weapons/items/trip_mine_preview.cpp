@@ -36,17 +36,6 @@ Matrix3 MineMatrix(const Quat& q) {
   return m;
 }
 
-// A model of a name hash placed at a point; null without the hash or its
-// skeleton.
-ModelInstance* MineModel(uint32_t hash, const Vec3& at, const Matrix3& rotation, uint32_t owner) {
-  if (!hash || !Skeleton_FindByHash(hash)) return nullptr;
-  ModelInstance* m = ModelInstance_Construct(hash);
-  if (!m) return nullptr;
-  m->ownerGuid = owner;
-  ModelInstance_SetTransform(m, at, rotation);
-  return m;
-}
-
 // A model's wire bone in the world, else the fallback point.
 Vec3 MineWireBone(ModelInstance* m, const Vec3& fallback) {
   Vec3 p;
@@ -115,14 +104,14 @@ void TripMineItem_BuildPreview(TripMineItem* t) {
   MineFreeModels(t);
   const uint32_t owner = t->slot->holder->ownerId;
   const Matrix3 anchor = MineMatrix(t->anchorRotation);
-  t->anchorModel = MineModel(AttribSet_GetHash(e, kMineSkin, 0), t->anchorPoint, anchor, owner);
+  t->anchorModel = ModelInstance_ConstructAt(AttribSet_GetHash(e, kMineSkin, 0), t->anchorPoint, anchor, owner);
   MineDropDebris(t, e);
   if (TripMineItem_Preview() != t) return;
   const Vec3 from = MineWireBone(t->anchorModel, t->anchorPoint);
-  t->wireModel = MineModel(AttribSet_GetHash(e, kMineWireModel, 0), from, anchor, owner);
+  t->wireModel = ModelInstance_ConstructAt(AttribSet_GetHash(e, kMineWireModel, 0), from, anchor, owner);
   if (t->wireModel) t->wireStretch = new (std::nothrow) TripMineWireStretch(t->wireModel);
-  t->endModel = MineModel(AttribSet_GetHash(e, kMineEndModel, 0), t->placementPoint, MineMatrix(t->placementRotation),
-                          owner);
+  t->endModel = ModelInstance_ConstructAt(AttribSet_GetHash(e, kMineEndModel, 0), t->placementPoint,
+                                          MineMatrix(t->placementRotation), owner);
 }
 
 void TripMineItem_UpdatePreview(TripMineItem* t) {

@@ -30,16 +30,24 @@ class TrapItemTest : public ItemsTest {
     message_.sender = sender;
     return &message_;
   }
+  // A trap at (1, 2, 3), and the trip mine there with its wire to (4, 2, 3).
+  static TrapPlacement Trap() {
+    TrapPlacement p;
+    p.point = {1, 2, 3};
+    p.itemId = kTrapId;
+    return p;
+  }
+  static TrapPlacement Mine() {
+    TrapPlacement p = Trap();
+    p.itemId = kMineId;
+    p.wire = true;
+    p.endPoint = {4, 2, 3};
+    return p;
+  }
 };
 
 TEST_F(TrapItemTest, PlacementsNameTheirItemKindAndComeFromThePlacersMachine) {
-  TrapPlacement trap;
-  trap.point = {1, 2, 3};
-  trap.itemId = kTrapId;
-  TrapPlacement mine = trap;
-  mine.itemId = kMineId;
-  mine.wire = true;
-  mine.endPoint = {4, 2, 3};
+  const TrapPlacement trap = Trap(), mine = Mine();
   TrapPlacement out;
   ASSERT_TRUE(TrapPlacement_Accept(Placement(trap, 7), 5000, &out));
   EXPECT_FALSE(out.wire);
@@ -90,13 +98,7 @@ class PlacedCharges : public GameEntityService {
 TEST_F(TrapItemTest, TheReceiverMakesATrapOrForPlacementTypeOneTheTripMine) {
   PlacedCharges charges;
   GameEntityService_Install(&charges);
-  TrapPlacement trap;
-  trap.point = {1, 2, 3};
-  trap.itemId = kTrapId;
-  TrapPlacement mine = trap;
-  mine.itemId = kMineId;
-  mine.wire = true;
-  mine.endPoint = {4, 2, 3};
+  const TrapPlacement trap = Trap(), mine = Mine();
   TrapPlacement unknown = trap;
   unknown.itemId = 0xBADu;
   EXPECT_EQ(TrapItem_CreateTrapEntity(trap, 5000), 700u);
