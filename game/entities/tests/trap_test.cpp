@@ -579,6 +579,9 @@ TEST_F(TrapTest, TheActivatedTripMineHoldsItsWireOnTheAnchor) {
   } drawn;
   SceneRender_SetService(&drawn);
   b->SubmitForRender();
+  EXPECT_TRUE(drawn.meshes.empty()) << "a body without its own model stays hidden, and its wire with it";
+  PlacedObject_SetSuppressed(b, 0, false);
+  b->SubmitForRender();
   SceneRender_SetService(nullptr);
   EXPECT_EQ(drawn.meshes, (std::vector<ObjectModel*>{b->anchorModel, b->wireModel}));
 }
