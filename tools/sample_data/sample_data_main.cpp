@@ -828,7 +828,7 @@ void SampleDamageVolume(ChunkBuilder& b) {
   d.interval = 1.0f;
   TableChunkWriter_Entity(b, 0, 7503, 32, ZoneCameraWriter_DamageVolume(d));
 }
-// ---- traps: the sample mine (7600) of the player's side under the first
+// ---- traps: the sample mine (7900) of the player's side under the first
 // soldier's feet; it arms, the soldier sets it off, and it goes.
 void SampleTrap(ChunkBuilder& b) {
   TrapWriterRecord t;
@@ -845,7 +845,7 @@ void SampleTrap(ChunkBuilder& b) {
   t.outerRadius = 1.5f;
   t.blastDamage = 1.0f;
   t.armingDelay = 0.5f;
-  TableChunkWriter_Entity(b, 0, 7600, 32781, TrapWriter_Record(t));
+  TableChunkWriter_Entity(b, 0, 7900, 32781, TrapWriter_Record(t));
 }
 
 // ---- physical support: a running conveyor (7850) out of everyone's way,
