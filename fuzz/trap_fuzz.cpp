@@ -7,13 +7,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "animation/services/game_entity_service.h"
 #include "foundation/streams/memory_stream.h"
+#include "game/entities/game_entities.h"
+#include "game/entities/game_entities_service.h"
 #include "game/entities/objects/trap.h"
 #include "game/entities/objects/trip_mine.h"
 #include "network/base/net_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 1024) return 0;
+  // Placements make their traps through the game entities' service.
+  static const bool installed = (GameEntityService_Install(GameEntities_Service()), true);
+  (void)installed;
   std::vector<uint8_t> payload(data + 1, data + size);
   switch (data[0] & 3) {
     case 0: {

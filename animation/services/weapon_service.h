@@ -244,14 +244,12 @@ class WeaponService {
 
   // ---- what a Character's messages and a dead body's frame ask of the
   // weapons: the projectile code's message handler (32834, by the message's
-  // target), a thrown projectile's launch (kind, rotation, strength,
-  // thrower, two words), a pickup taken into a slot (false when the slot
+  // target; a thrown projectile's launch is Projectile_LaunchFromMessage
+  // below), a pickup taken into a slot (false when the slot
   // refuses it; kind 1 weapon definition, 2 ammunition, 3 item), and the
   // world box of an item's model at its attach node (false without a model
   // or node).
   virtual bool Projectile_HandleMessage(NetMessage* /*message*/, uint32_t /*targetId*/) { return false; }
-  virtual void Projectile_Launch(EntityCore* /*projectile*/, uint32_t /*kind*/, const Matrix3& /*rotation*/,
-                                 float /*strength*/, uint32_t /*throwerId*/, uint32_t /*a*/, uint32_t /*b*/) {}
   virtual bool WeaponSlot_TakePickup(WeaponHolder* /*holder*/, uint32_t /*slot*/, uint32_t /*kind*/, uint32_t /*key*/,
                                      int32_t /*count*/, bool /*forced*/) {
     return true;

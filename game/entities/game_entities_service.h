@@ -132,6 +132,11 @@ class GameEntitiesService : public GameEntityService {
   // whose boxes meet a box.
   bool Trap_HandleMessage(NetMessage* message, uint32_t targetId) override;
   uint32_t Traps_InBox(const float* boxMinMax6, uint32_t* ids, uint32_t max) override;
+  uint32_t TrapEntity_Construct(uint32_t owner, uint32_t category, uint32_t key, const Vec3& point,
+                                const Quat& rotation) override;
+  uint32_t TrapEntity_ConstructVariant(uint32_t owner, uint32_t category, uint32_t key, const Vec3& point,
+                                       const Quat& rotation, const Vec3& endPoint, const Quat& endRotation) override;
+  bool Traps_RunningNear(const Vec3& point, float radius) override;
 
   // ---- Pickups: the pickup bodies as the characters read, take, claim and
   // carry them, and the host's entities (objects/pickup_service.cpp).

@@ -86,6 +86,7 @@
 #include "tools/container_message_writer.h"
 // physical support
 #include "tools/physical_support_writer.h"
+#include "tools/trap_writer.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -507,9 +508,28 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   crateHit.set.entries = {AttribWriterEntry::Make(0x6DD81B43u, AttribWriterValue::Float(40.0f)),
                           AttribWriterEntry::Make(0x911AC639u, AttribWriterValue::Float(2.0f)),
                           AttribWriterEntry::Make(0xD321C6E6u, AttribWriterValue::Float(6.0f))};
+  // ---- traps: the weapon definitions hold the sample mine, a trap (weapon
+  // type 8) with a 2 m box that arms after half a second and blasts lightly.
+  BlueprintWriterBlueprint weapons;
+  weapons.key = 0x2D6282F8u;  // the weapon definitions
+  weapons.name = "weapons";
+  BlueprintWriterProperty& mine = weapons.properties.emplace_back();
+  mine.key = mine.set.key = NameHash_Compute("sample mine");
+  mine.set.name = "sample mine";
+  mine.set.entries = {AttribWriterEntry::Make(0x51DDE356u, AttribWriterValue::Int(8)),
+                      AttribWriterEntry::Make(0x8060C0E6u, AttribWriterValue::Int(3)),
+                      AttribWriterEntry::Make(0x46464AF8u, AttribWriterValue::Bool(true)),
+                      AttribWriterEntry::Make(0x5CE659D4u, AttribWriterValue::Float(0.5f)),
+                      AttribWriterEntry::Make(0x3E470834u, AttribWriterValue::Float(1.0f)),
+                      AttribWriterEntry::Make(0xEAE512D6u, AttribWriterValue::Float(0.5f)),
+                      AttribWriterEntry::Make(0x5C3EDFA5u, AttribWriterValue::Float(1.5f)),
+                      AttribWriterEntry::Make(0xB735025Cu, AttribWriterValue::Float(10.0f))};
+  const uint32_t boxKeys[6] = {0x47E96FB3u, 0x47E96EC5u, 0x47E9E412u, 0x47E9E324u, 0x47EA5871u, 0x47EA5783u};
+  for (int i = 0; i < 6; ++i)
+    mine.set.entries.push_back(AttribWriterEntry::Make(boxKeys[i], AttribWriterValue::Float(i % 2 ? 1.0f : -1.0f)));
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
-                              damageKinds, explosions, characters, dialogue, SampleMoveTables()});
+                              damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons});
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player
@@ -856,6 +876,26 @@ void SampleDamageVolume(ChunkBuilder& b) {
   d.interval = 1.0f;
   TableChunkWriter_Entity(b, 0, 7503, 32, ZoneCameraWriter_DamageVolume(d));
 }
+// ---- traps: the sample mine (7900) of the player's side under the first
+// soldier's feet; it arms, the soldier sets it off, and it goes.
+void SampleTrap(ChunkBuilder& b) {
+  TrapWriterRecord t;
+  t.entity.physical.entity.blueprintKey = 0x2D6282F8u;
+  t.entity.physical.entity.blueprintEntry = NameHash_Compute("sample mine");
+  t.entity.physical.position[0] = 4.0f;
+  t.entity.physical.position[2] = 10.0f;
+  t.entity.physical.health = t.entity.physical.maxHealth = 10.0f;
+  t.entity.faction = 0xABAAAD87u;
+  t.hasBox = 1;
+  const float box[6] = {-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f};
+  std::memcpy(t.box, box, sizeof box);
+  t.innerRadius = 0.5f;
+  t.outerRadius = 1.5f;
+  t.blastDamage = 1.0f;
+  t.armingDelay = 0.5f;
+  TableChunkWriter_Entity(b, 0, 7900, 32781, TrapWriter_Record(t));
+}
+
 // ---- physical support: a running conveyor (7850) out of everyone's way,
 // and a one-body joint (7851) holding the loose prop 7500 where it stands.
 void SamplePhysicalSupport(ChunkBuilder& b) {
@@ -1113,6 +1153,8 @@ Bytes SampleLevelFile() {
   SampleCharacter(b, 6002, true, 0.0f, 0.0f);
   // ---- damage volumes: one over the second soldier's place, 1.0 a second.
   SampleDamageVolume(b);
+  // ---- traps: the sample mine under the first soldier.
+  SampleTrap(b);
   SampleContextCollision(b);
   // AI markup
   SampleAIMarkup(b);

@@ -76,10 +76,8 @@ void CharThrowProjectile(Character* c, const NetMessage* m) {
   Quat_Normalize(&q);
   Matrix3 rotation;
   Quat_ToMatrix3(q, &rotation);
-  WeaponService_Get()->Projectile_Launch(projectile, CharMsg_Word(m, 8), rotation, strength,
-                                         c->health > 0.0f ? c->guid : kEntityGuidNone, CharMsg_Word(m, 48),
-                                         CharMsg_Word(m, 52));
-  // The weapons read the release point and velocity from the whole payload.
+  // The weapons read the release point, rotation and velocity from the
+  // whole payload.
   WeaponService_Get()->Projectile_LaunchFromMessage(projectile, m, c->health > 0.0f ? c->guid : kEntityGuidNone);
   if (NetMessage* copy = NetMessage_Clone(m)) {
     copy->destination = kNetDestLocalObject;

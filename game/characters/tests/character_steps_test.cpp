@@ -328,9 +328,9 @@ struct Throws : public WeaponService {
     handedTo.push_back(target);
     return true;
   }
-  void Projectile_Launch(EntityCore*, uint32_t kind, const Matrix3&, float strength, uint32_t thrower, uint32_t a,
-                         uint32_t b) override {
-    launches.push_back({kind, uint32_t(strength), thrower, a, b});
+  bool Projectile_LaunchFromMessage(EntityCore* projectile, const NetMessage* m, uint32_t thrower) override {
+    launches.push_back({projectile->guid, uint32_t(m->payloadLength), thrower});
+    return true;
   }
   std::vector<uint32_t> handedTo;
   std::vector<std::vector<uint32_t>> launches;
@@ -365,7 +365,7 @@ TEST_F(CharacterStepsTest, ThrownProjectilesLaunchWithTheirThrowerAndGoOn) {
   c->health = 0.0f;
   EXPECT_TRUE(Character_HandleMessage(c, Msg(32835, c->guid, payload, sizeof payload)));
   ASSERT_EQ(weapons.launches.size(), 2u);
-  EXPECT_EQ(weapons.launches[0], (std::vector<uint32_t>{3, 12, 9670, 8, 9}));
+  EXPECT_EQ(weapons.launches[0], (std::vector<uint32_t>{9671, 56, 9670}));  // the whole release
   EXPECT_EQ(weapons.launches[1][2], 999u);  // a dead thrower
   EXPECT_EQ(relays_.Count(32835), 2);
   // A rotation without length launches nothing.

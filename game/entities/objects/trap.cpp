@@ -20,6 +20,7 @@
 #include "game/characters/character/character_tree.h"
 #include "game/entities/objects/trip_mine.h"
 #include "game/entities/players/player_info.h"
+#include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/area_damage.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/damage/damage_records.h"
@@ -170,16 +171,10 @@ Trap* Trap_PlaceFromRecord(const TrapPlacement& record, EntityGuid owner) {
     Console_PrintfNarrow("Trap placement for %u refused: no definition %08x", owner, r.itemId);
     return nullptr;
   }
-  const bool tripMine = AttribSet_GetInt(def, kAttrMode, 3) == int32_t(kTrapModeTripMine);
-  const EntityGuid guid = EntityGuid_TakeDynamic();
-  Trap* t = tripMine ? new TripMine(guid, owner) : new Trap(kTrapClassId, guid, owner);
-  if (!t->registered) {
-    delete t;
-    return nullptr;
-  }
-  t->blueprintKey = kItemDefinitionBlueprint;
-  t->blueprintEntry = r.itemId;
-  t->Place(r);
+  // The item's creation step makes and places the charge through the
+  // game entities' service (Trap_MakePlaced below).
+  Trap* t = Trap_FindByGuid(TrapItem_CreateTrapEntity(r, owner));
+  if (!t) return nullptr;
   t->ApplyBlueprint(def);
   // The first enabling announces the state to everybody (message 153); an
   // entity announced before sends it here.
@@ -251,6 +246,10 @@ void Trap::Update() {
   GameEntity::Update();
   if (triggered) return;
   if (GameClock_Time() > armStartTime + armingDelay && mode != int32_t(kTrapModeNoDetection)) {
+    if (!armed) {
+      armed = true;
+      Trace(this, "armed");
+    }
     OrientedBox volume;
     GetTriggerVolume(&volume);
     if (GameEntity* target = Trap_QueryTargets(this, CharacterTree_Get(), volume)) {
@@ -306,6 +305,50 @@ void Trap::Remove() {
   m->target = guid;
   m->flags |= kNetMessageReliable;
   NetMessage_Route(m, true, true);
+}
+
+Trap* Trap_FindByGuid(EntityGuid guid) {
+  if (guid == kEntityGuidNone) return nullptr;
+  EntityCore* core = TrapRegistry_Find(guid);
+  return core ? Trap_FromMember(core) : nullptr;
+}
+
+Trap* Trap_MakePlaced(bool tripMine, EntityGuid owner, uint32_t category, uint32_t key, const TrapPlacement& r) {
+  const EntityGuid guid = EntityGuid_TakeDynamic();
+  Trap* t = tripMine ? new TripMine(guid, owner) : new Trap(kTrapClassId, guid, owner);
+  if (!t->registered) {
+    Console_PrintfNarrow("Trap %u: the GUID is taken; not created", guid);
+    delete t;
+    return nullptr;
+  }
+  t->blueprintKey = category;
+  t->blueprintEntry = key;
+  t->Place(r);
+  return t;
+}
+
+bool Traps_RunningNear(const Vec3& point, float radius) {
+  EntitySetListWalk walk(TrapRegistry_Get(), true);
+  while (void* member = walk.Next()) {
+    Trap* t = Trap_FromMember(member);
+    if (!t || !EntityCore_IsRunning(t) || EntityCore_IsPending(t)) continue;
+    if (Vec3_DistanceSq(t->GetWorldPosition(), point) < radius * radius) return true;
+  }
+  return false;
+}
+
+bool Traps_OnSpawnRequest(uint32_t playerId, const uint8_t* payload, uint32_t length) {
+  if (!payload || length < 1 || payload[0] == 0) return false;
+  if (!NetGame_IsNetworked() || !GameType_IsAdversarial()) return false;
+  const uint32_t removed = Traps_RemoveOwnedBy(playerId);
+  if (g_traceTraps && removed)
+    Console_PrintfNarrow("Corvane.TraceTraps: %u trap(s) of player %u removed for its spawn", removed, playerId);
+  return removed != 0;
+}
+
+float Traps_SpawnPointPenalty(const Vec3& point) {
+  if (!NetGame_IsNetworked() || !GameType_IsAdversarial()) return 0.0f;
+  return Traps_RunningNear(point, kTrapSpawnPenaltyRadius) ? kTrapSpawnPenalty : 0.0f;
 }
 
 uint32_t Traps_RemoveOwnedBy(uint32_t playerId) {

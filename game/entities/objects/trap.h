@@ -69,6 +69,9 @@ class Trap : public GameEntity {
   int32_t mode = 3;
   uint32_t ownerPlayerId = 999;
   bool inTrapRegistry = false;
+  // Set at the first update that watches (the trace's "armed" line; not
+  // saved: a loaded trap says it again).
+  bool armed = false;
 };
 
 // Creates, places, defines, enables and announces a trap or trip mine
@@ -93,6 +96,24 @@ void Trap_ResetShotCounter();
 // Removes, without a blast, every trap and trip mine whose ownerPlayerId is
 // the player's; answers how many.
 uint32_t Traps_RemoveOwnedBy(uint32_t playerId);
+// The trap or trip mine of a GUID (null: none).
+Trap* Trap_FindByGuid(EntityGuid guid);
+// The game entities' answer to the trap item's creation step: a trap or a
+// trip mine of the next run-time GUID for the owner, its blueprint
+// reference set and placed (Trap_Place); null when the GUID is taken.
+Trap* Trap_MakePlaced(bool tripMine, EntityGuid owner, uint32_t category, uint32_t key, const TrapPlacement& record);
+// Whether a running trap or trip mine lies closer than the radius.
+bool Traps_RunningNear(const Vec3& point, float radius);
+// A player's spawn request (message 32833 to its player-info record): with
+// its first byte set, in a network versus game, the player's traps go
+// without a blast before the new character is made. True when any went.
+bool Traps_OnSpawnRequest(uint32_t playerId, const uint8_t* payload, uint32_t length);
+// The spawn-point choice's penalty of a candidate point in a network versus
+// game: 500 off each of its distance terms when a running trap lies closer
+// than 3.0; 0 otherwise.
+constexpr float kTrapSpawnPenaltyRadius = 3.0f;
+constexpr float kTrapSpawnPenalty = 500.0f;
+float Traps_SpawnPointPenalty(const Vec3& point);
 // Trap ids whose boxes (offset by their positions) meet the box, inclusive,
 // not removed and with health left (at most max; with max 0 the count).
 uint32_t Traps_InBox(const float boxMinMax6[6], uint32_t* ids, uint32_t max);

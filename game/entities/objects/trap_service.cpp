@@ -23,6 +23,36 @@ uint32_t GameEntitiesService::Traps_InBox(const float* boxMinMax6, uint32_t* ids
   return ::Traps_InBox(boxMinMax6, ids, max);
 }
 
+namespace {
+uint32_t PlacedGuid(const Trap* t) { return t ? t->guid : kEntityGuidNone; }
+}  // namespace
+
+uint32_t GameEntitiesService::TrapEntity_Construct(uint32_t owner, uint32_t category, uint32_t key, const Vec3& point,
+                                                   const Quat& rotation) {
+  TrapPlacement r;
+  r.point = point;
+  r.rotation = rotation;
+  r.itemId = key;
+  return PlacedGuid(Trap_MakePlaced(false, owner, category, key, r));
+}
+
+uint32_t GameEntitiesService::TrapEntity_ConstructVariant(uint32_t owner, uint32_t category, uint32_t key,
+                                                          const Vec3& point, const Quat& rotation,
+                                                          const Vec3& endPoint, const Quat& endRotation) {
+  TrapPlacement r;
+  r.point = point;
+  r.rotation = rotation;
+  r.itemId = key;
+  r.wire = true;
+  r.endPoint = endPoint;
+  r.endRotation = endRotation;
+  return PlacedGuid(Trap_MakePlaced(true, owner, category, key, r));
+}
+
+bool GameEntitiesService::Traps_RunningNear(const Vec3& point, float radius) {
+  return ::Traps_RunningNear(point, radius);
+}
+
 void Traps_RegisterClasses() {
   EntityRegistry_RegisterEntity(EntityClassEntry{kTrapClassId, kTrapClassName, &Trap_Create, nullptr});
   EntityRegistry_RegisterRuntime(RuntimeClassEntry{kTrapClassId, kTrapClassName, nullptr, &TrapBody_Create, nullptr});

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "animation/model/model_instance.h"
+#include "animation/model/model_updaters.h"
 #include "animation/services/game_entity_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
+#include "entity/objects/services/render_model.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
@@ -28,6 +31,24 @@ constexpr uint32_t kAttrAnchorModel = 0x7C0B8283u;
 constexpr uint32_t kAttrWireModel = 0xC467CB82u;
 constexpr uint32_t kAttrOwnerAnchorModel = 0x3984B76Du;
 constexpr uint32_t kAttrOwnerWireModel = 0x35DF5158u;
+// The wire's updater asks for these positions in both of the wire's lists.
+constexpr uint32_t kWireAnchorListPosition = 4096;
+// Closer than this (squared) the wire keeps its orientation.
+constexpr float kWireTurnMinSq = 0.001f;
+// The pose refresh flags of the anchor and the wire models.
+constexpr uint32_t kAnchorRefreshFlags = 0, kWireRefreshFlags = 0x60000000u;
+
+Matrix3 QuatMatrix(const Quat& q) {
+  Matrix3 m;
+  Quat_ToMatrix3(q, &m);
+  return m;
+}
+
+void StepModel(ModelInstance* m, uint32_t refreshFlags) {
+  ModelInstance_Update(m, -1.0f);
+  ModelInstance_ProcessAnimEventsOnce(m);
+  ModelInstance_RefreshPose(m, refreshFlags, nullptr);
+}
 
 void WriteFloatBits(BitWriter* w, float f) {
   uint32_t u = 0;
@@ -136,6 +157,12 @@ TripMineBody::TripMineBody(EntityGuid id) : EntityCore(kTripMineClassId, id), Tr
 }
 
 TripMineBody::~TripMineBody() {
+  delete wireAnchor;
+  wireAnchor = nullptr;
+  delete wireModel;
+  wireModel = nullptr;
+  delete anchorModel;
+  anchorModel = nullptr;
   if (inMineBodyRegistry) EntitySet_RemoveRuntimeBoth(TripMineBodyRegistry(), this);
 }
 
@@ -192,4 +219,79 @@ Vec3 TripMineBody_WireStart(TripMineBody* b) {
   ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(b->guid);
   if (model && ModelInstance_FindBoneByHash(model, kTripWireBone, &p, &r, true, -1)) return p;
   return b->GetPosition();
+}
+
+// ---- the wire's anchor --------------------------------------------------------------------
+
+TripWireAnchor::TripWireAnchor(TripMineBody* b, ModelInstance* w, uint32_t first, uint32_t second)
+    : body(b), wire(w), listPositions{first, second} {
+  if (!wire) return;
+  ModelInstance_AddUpdater(wire, this);
+  ModelInstance_AddSecondaryUpdater(wire, this);
+}
+
+TripWireAnchor::~TripWireAnchor() {
+  if (wire) ModelInstance_RemoveController(wire, this);
+}
+
+void TripWireAnchor::ModifyPose(ModelInstance* instance, int32_t /*boneLimit*/) {
+  if (!instance || !body) return;
+  const Vec3 span = Vec3_Sub(TripWireAnchor_GetPoint(body), instance->position);
+  ModelUpdater_PinBoneToPoint(instance, Matrix3_MulVec3(Matrix3_Transpose(instance->rotation), span));
+}
+
+// ---- activation, update and bounds ---------------------------------------------------------------
+
+void TripMineBody::OnActivated() {
+  TrapBody::OnActivated();
+  ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(guid);
+  if (model) ModelInstance_SetTransform(model, GetPosition(), GetOrientation());
+  if (!anchorModel)
+    anchorModel = ModelInstance_ConstructAt(anchorModelKey, wireEnd, QuatMatrix(wireEndRotation), guid);
+  if (wireModel || !wireModelKey) return;
+  // The wire leaves the charge's wire bone (else the body) toward the
+  // anchor; turned only when the two are apart.
+  Vec3 start = GetPosition();
+  Matrix3 rotation = GetOrientation();
+  Vec3 p;
+  Matrix3 r;
+  if (model && ModelInstance_FindBoneByHash(model, kTripWireBone, &p, &r, true, -1)) {
+    start = p;
+    rotation = r;
+  }
+  const Vec3 span = Vec3_Sub(TripWireAnchor_GetPoint(this), start);
+  const float lengthSq = Vec3_Dot(span, span);
+  if (lengthSq >= kWireTurnMinSq) Matrix3_FromDirection(&rotation, Vec3_Scale(span, 1.0f / std::sqrt(lengthSq)));
+  wireModel = ModelInstance_ConstructAt(wireModelKey, start, rotation, guid);
+  if (wireModel)
+    wireAnchor = new (std::nothrow) TripWireAnchor(this, wireModel, kWireAnchorListPosition, kWireAnchorListPosition);
+}
+
+void TripMineBody::Update() {
+  TrapBody::Update();
+  if (ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(guid)) {
+    ModelInstance_Update(model, -1.0f);
+    ModelInstance_ProcessAnimEventsOnce(model);
+  }
+  if (anchorModel) StepModel(anchorModel, kAnchorRefreshFlags);
+  if (wireModel) StepModel(wireModel, kWireRefreshFlags);
+}
+
+void TripMineBody::GetBounds(Aabb* out) {
+  TrapBody::GetBounds(out);
+  if (!anchorModel) return;
+  ModelBounds_Update(anchorModel);
+  Aabb b;
+  ModelInstance_GetBounds(anchorModel, &b);
+  if (Aabb_IsValid(b)) {
+    if (Aabb_IsValid(*out)) Aabb_AddBox(out, b);
+    else *out = b;
+  }
+}
+
+void TripMineBody::SubmitForRender() {
+  TrapBody::SubmitForRender();
+  if (IsAttached() || suppression != 0) return;
+  if (anchorModel) RenderModel_Submit(anchorModel, 0);
+  if (wireModel) RenderModel_Submit(wireModel, 0);
 }

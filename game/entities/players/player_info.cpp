@@ -90,6 +90,7 @@ bool SubjectIsVehicle(uint32_t subject) {
 }
 
 bool g_tracePlayers = false;
+constexpr uint16_t kMsgSpawnRequest = 32833;
 
 }  // namespace
 
@@ -344,6 +345,15 @@ bool PlayerInfoEntity_HandleMessage(PlayerInfoEntity* e, NetMessage* m) {
     case 32859: case 32860: case 32910:
       Forward(m, kDestPlayerMachine, e->guid, false);
       return true;
+    case kMsgSpawnRequest:
+      // The player's traps go before the new character is made; the rules
+      // then make it (the second byte is theirs).
+      if (hasPayload) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(m->payload);
+        Traps_OnSpawnRequest(e->guid, bytes, m->payloadLength);
+        MpService_Get()->Rules_SpawnRequest(e->guid, m->payloadLength >= 2 ? bytes[1] : 0);
+      }
+      return PlayerEntity_HandleMessage(e, m);
     default:
       return PlayerEntity_HandleMessage(e, m);
   }

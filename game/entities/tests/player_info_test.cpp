@@ -51,6 +51,10 @@ class FakeMp final : public MpService {
   float HitScore_Step() override { return step; }
   void PlayerManager_SetBody(uint32_t) override { ++bodyChanges; }
   bool GameFlow_HoldsDeadTime() override { return hold; }
+  void Rules_SpawnRequest(uint32_t playerInfoId, uint8_t characterByte) override {
+    spawnRequests.push_back({playerInfoId, characterByte});
+  }
+  std::vector<std::pair<uint32_t, uint8_t>> spawnRequests;
   int32_t added[64] = {};
   int32_t raised[64] = {};
   float step = 1.0f;
@@ -310,6 +314,18 @@ TEST_F(PlayerInfoTest, TheHoldAndExcludedFlagsStopTheDeadCount) {
   e->excluded = 1;
   PlayerInfoEntity_Update(e, 2.0f);
   EXPECT_FLOAT_EQ(e->deadTime, 0.0f);
+}
+
+// The spawn request reaches the rules with the byte for the new character
+// (the record takes the player's traps first: see the trap tests).
+TEST_F(PlayerInfoTest, ASpawnRequestGoesOnToTheRules) {
+  PlayerInfoEntity* e = MakeEntity(kOwner);
+  ASSERT_NE(e, nullptr);
+  uint8_t bytes[2] = {1, 5};
+  NetMessage m = Message(32833, bytes, 2, kOwner, kOwner);
+  PlayerInfoEntity_HandleMessage(e, &m);
+  ASSERT_EQ(mp.spawnRequests.size(), 1u);
+  EXPECT_EQ(mp.spawnRequests[0], (std::pair<uint32_t, uint8_t>{kOwner, 5}));
 }
 
 TEST_F(PlayerInfoTest, TheSecondPartnerRequestInARowIsDroppedAndOpensTheLatch) {

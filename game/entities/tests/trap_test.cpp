@@ -7,7 +7,15 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_set.h"
 #include "animation/services/camera_service.h"
+#include "entity/objects/services/render_model.h"
+#include "foundation/text/name_hash.h"
+#include "game/entities/game_entities_service.h"
+#include "game/flow/services/mp_service.h"
+#include "resources/models/model_chunks.h"
+#include "tools/model_chunk_writer.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/time/clock.h"
@@ -25,6 +33,7 @@
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
+#include "tools/trap_writer.h"
 
 namespace {
 
@@ -110,9 +119,15 @@ class TrapTest : public SquadMarkupTest {
     AreaDamage_SetWorld(&area);
     NetMessage_SetDeliveryHooks(&routes);
     CameraService_Install(&shakes);
+    // The trap item's creation step reaches the traps through the game
+    // entities' service.
+    GameEntityService_Install(GameEntities_Service());
     Trap_ResetShotCounter();
   }
   void TearDown() override {
+    GameEntityService_Install(nullptr);
+    NetGame_Get()->networked = false;
+    ModelTables_ClearAll();
     CameraService_Install(nullptr);
     NetMessage_SetDeliveryHooks(nullptr);
     AreaDamage_SetWorld(nullptr);
@@ -294,6 +309,14 @@ TEST_F(TrapTest, PlacementsRefuseBadRecordsAndMendRotations) {
   EXPECT_TRUE(Matrix3_NearlyEqual(mine->GetOrientation(), Matrix3_Identity()));
 }
 
+TEST_F(TrapTest, WithoutTheGameEntitiesServiceTheItemsStepMakesNothing) {
+  GameEntityService_Install(nullptr);
+  TrapPlacement p;
+  p.itemId = kTrapDef;
+  EXPECT_EQ(Trap_PlaceFromRecord(p, 999), nullptr);
+  EXPECT_EQ(routes.Count(153), 0);
+}
+
 TEST_F(TrapTest, ACreatedClassUnderATakenGuidIsRefused) {
   Entity* first = Trap_Create(4300);
   ASSERT_NE(first, nullptr);
@@ -318,6 +341,33 @@ TEST_F(TrapTest, ALeavingPlayersTrapsGoWithoutABlast) {
   EXPECT_EQ(Traps_InBox(box, nullptr, 0), 1u);
   EXPECT_EQ(Traps_InBox(box, ids, 4), 1u);
   EXPECT_EQ(ids[0], other->guid);
+}
+
+// A spawn request with its first byte set takes the player's traps, in a
+// network versus game only; the spawn-point choice there shuns traps.
+TEST_F(TrapTest, ASpawnRequestTakesThePlayersTrapsInANetworkVersusGame) {
+  Trap* mine = Place(kTrapDef);
+  Trap* other = Place(kTrapDef, Vec3{10, 0, 0});
+  mine->ownerPlayerId = 1001;
+  other->ownerPlayerId = 1002;
+  const uint8_t set[2] = {1, 0}, clear[2] = {0, 1};
+  EXPECT_FALSE(Traps_OnSpawnRequest(1001, set, 2)) << "offline";
+  EXPECT_FLOAT_EQ(Traps_SpawnPointPenalty(Vec3{2, 0, 0}), 0.0f) << "offline";
+  NetGame_Get()->networked = true;
+  EXPECT_FALSE(Traps_OnSpawnRequest(1001, set, 2)) << "not a versus game";
+  GameType_ApplyFlags(4);
+  ASSERT_TRUE(GameType_IsAdversarial());
+  EXPECT_FLOAT_EQ(Traps_SpawnPointPenalty(Vec3{2, 0, 0}), 500.0f) << "closer than 3";
+  EXPECT_FLOAT_EQ(Traps_SpawnPointPenalty(Vec3{3, 0, 0}), 0.0f) << "3 away";
+  EXPECT_TRUE(GameEntities_Service()->Traps_RunningNear(Vec3{9, 0, 1}, 3.0f));
+  EXPECT_FALSE(Traps_OnSpawnRequest(1001, clear, 2)) << "first byte clear";
+  EXPECT_FALSE(Traps_OnSpawnRequest(1001, set, 0)) << "no payload";
+  EXPECT_FALSE(EntityCore_IsPending(mine));
+  EXPECT_TRUE(Traps_OnSpawnRequest(1001, set, 2));
+  EXPECT_TRUE(EntityCore_IsPending(mine));
+  EXPECT_FALSE(mine->triggered) << "no blast";
+  EXPECT_FALSE(EntityCore_IsPending(other));
+  EXPECT_EQ(area.requests, 0);
 }
 
 // The trap's record: version 1 back unchanged; version 0 has a word more
@@ -359,6 +409,31 @@ TEST_F(TrapTest, RecordsRoundTripInBothVersions) {
   std::vector<uint8_t> cut(saved.begin(), saved.end() - 3);
   Trap* shortened = Loaded(static_cast<Trap*>(Trap_Create(4403)), cut);
   EXPECT_EQ(shortened->blastDamage, 0.0f);
+}
+
+// The level's trap records as the writer makes them load whole, the
+// version 0 word skipped.
+TEST_F(TrapTest, WrittenRecordsLoadInBothVersions) {
+  for (uint32_t version : {0u, 1u}) {
+    SCOPED_TRACE(version);
+    TrapWriterRecord w;
+    w.version = version;
+    w.owner = 4445;
+    w.hasBox = 1;
+    w.box[1] = 2.0f;
+    w.outerRadius = 1.5f;
+    w.version0Word = 0xEEEEEEEEu;
+    w.blastDamage = 7.0f;
+    w.armingDelay = 0.5f;
+    w.mode = 2;
+    Trap* t = Loaded(static_cast<Trap*>(Trap_Create(4410 + version)), TrapWriter_Record(w));
+    EXPECT_EQ(t->spareId, 4445u);
+    EXPECT_FLOAT_EQ(t->box[1], 2.0f);
+    EXPECT_FLOAT_EQ(t->outerRadius, 1.5f);
+    EXPECT_FLOAT_EQ(t->blastDamage, 7.0f);
+    EXPECT_FLOAT_EQ(t->armingDelay, 0.5f);
+    EXPECT_EQ(t->mode, 2);
+  }
 }
 
 TEST_F(TrapTest, TripMinesKeepTheirWireThroughTheRecord) {
@@ -439,6 +514,76 @@ TEST_F(TrapTest, TripMineBodiesUseTheDefaultModelsOfflineAndTheWireEndWithoutAnA
   const Vec3 end = TripWireAnchor_GetPoint(b);
   EXPECT_FLOAT_EQ(end.x, 4.0f);
   EXPECT_FLOAT_EQ(end.z, 2.0f);
+}
+
+// A chain of bones one unit apart along z; the point "wire" on bone 1.
+void WriteChain(const char* name, uint32_t bones) {
+  SkinnedModelDesc m;
+  m.name = name;
+  for (uint32_t i = 0; i < bones; ++i) {
+    m.parents.push_back(int32_t(i) - 1);
+    BoneDesc b;
+    b.position[2] = i == 0 ? 0.0f : 1.0f;
+    m.locals.push_back(b);
+  }
+  ChunkBuilder b;
+  ModelWriter_Hskn(b, m);
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+  LocatorDesc wire;
+  wire.name = "wire";
+  wire.bone = 1;
+  ChunkBuilder p;
+  ModelWriter_Hmpt(p, name, {wire});
+  ASSERT_TRUE(LoadBuilt(p, &LocatorChunk_Load));
+}
+
+bool Near(const Vec3& a, const Vec3& b) { return Vec3_DistanceSq(a, b) < 1e-6f; }
+
+// Activation builds the anchor at the wire's end and the wire from the
+// charge toward the anchor's wire bone; the wire's last bone stays pinned
+// there after each pose, and the bounds take the anchor in.
+TEST_F(TrapTest, TheActivatedTripMineHoldsItsWireOnTheAnchor) {
+  WriteChain("tm_anchor", 2);
+  WriteChain("tm_wire", 3);
+  TripMineBody* b = Keep(new TripMineBody(4960));
+  b->anchorModelKey = NameHash_Compute("tm_anchor");
+  b->wireModelKey = NameHash_Compute("tm_wire");
+  b->wireEnd = Vec3{3, 0, 0};
+  b->SetTransform(Vec3{0, 0, 0}, Matrix3_Identity());
+  b->OnActivated();
+  ASSERT_NE(b->anchorModel, nullptr);
+  ASSERT_NE(b->wireModel, nullptr);
+  ASSERT_NE(b->wireAnchor, nullptr);
+  EXPECT_EQ(b->wireAnchor->listPositions[0], 4096u);
+  EXPECT_EQ(b->wireAnchor->listPositions[1], 4096u);
+  EXPECT_TRUE(Near(b->anchorModel->position, Vec3{3, 0, 0}));
+  const Vec3 point = TripWireAnchor_GetPoint(b);
+  EXPECT_TRUE(Near(point, Vec3{3, 0, 1})) << "the anchor's wire bone";
+  EXPECT_TRUE(Near(b->wireModel->position, Vec3{0, 0, 0})) << "no body model: the wire starts at the body";
+  const float l = std::sqrt(10.0f);
+  EXPECT_TRUE(Near(Matrix3_Column(b->wireModel->rotation, 2), Vec3{3 / l, 0, 1 / l})) << "turned toward the anchor";
+  b->Update();
+  AnimSet_Evaluate(&b->wireModel->animSet, b->wireModel, 0);
+  Vec3 end{0, 0, 0};
+  Matrix3 r;
+  ASSERT_TRUE(ModelInstance_GetBoneTransformByIndex(b->wireModel, 2, &end, &r, true));
+  EXPECT_TRUE(Near(end, point)) << "the wire's last bone is pinned to the anchor";
+  Aabb box = Aabb_Empty();
+  b->GetBounds(&box);
+  ASSERT_TRUE(Aabb_IsValid(box));
+  EXPECT_GE(box.maxX, 3.0f) << "the anchor is in the bounds";
+  // Drawn with the body: the anchor and the wire go to the scene renderer.
+  struct Drawn : SceneRenderService {
+    void Submit(ObjectModel* mesh, uint32_t) override { meshes.push_back(mesh); }
+    std::vector<ObjectModel*> meshes;
+  } drawn;
+  SceneRender_SetService(&drawn);
+  b->SubmitForRender();
+  EXPECT_TRUE(drawn.meshes.empty()) << "a body without its own model stays hidden, and its wire with it";
+  PlacedObject_SetSuppressed(b, 0, false);
+  b->SubmitForRender();
+  SceneRender_SetService(nullptr);
+  EXPECT_EQ(drawn.meshes, (std::vector<ObjectModel*>{b->anchorModel, b->wireModel}));
 }
 
 // The state the host sends reaches the body: owner, arm start and the wire.

@@ -242,6 +242,11 @@ class MpService {
   virtual void Team_PublishLocal(uint32_t /*team*/) {}
   virtual void Team_Changed(uint32_t /*team*/) {}
   virtual void PlayerManager_RequestRespawn() {}
+  // The rules' part of a player's spawn request (message 32833 to its
+  // player-info record, after the record removed the player's traps): the
+  // new character is made, the second payload byte passed to its creation.
+  // The null default has no rules and makes none.
+  virtual void Rules_SpawnRequest(uint32_t /*playerInfoId*/, uint8_t /*characterByte*/) {}
   virtual void Team_PostChangeNotice(const char16_t* /*name*/, uint32_t /*team*/) {}
   // ---- Damage volumes, zones, sudden death and camera volumes: the game
   // setting word a zone copies at each load (0 by default).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "animation/services/game_entity_service.h"
 #include "app/console.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/weapons/items/weapon_def.h"
@@ -66,6 +67,19 @@ bool TrapPlacement_Accept(const NetMessage* m, EntityGuid placer, TrapPlacement*
   if (!typeOk) return TrapDrop(m, wire ? "not a trip mine" : "not a trap");
   *out = r;
   return true;
+}
+
+uint32_t TrapItem_CreateTrapEntity(const TrapPlacement& p, EntityGuid owner) {
+  const AttribSet* def = p.itemId ? Blueprint_FindProperty(kItemDefinitionBlueprint, p.itemId) : nullptr;
+  if (!def) {
+    Console_PrintfNarrow("Trap for %u not made: no item definition %08x", owner, p.itemId);
+    return kEntityGuidNone;
+  }
+  GameEntityService* s = GameEntityService_Get();
+  if (AttribSet_GetInt(def, kTrapAttrPlacementType, 0) == 1)
+    return s->TrapEntity_ConstructVariant(owner, kItemDefinitionBlueprint, p.itemId, p.point, p.rotation, p.endPoint,
+                                          p.endRotation);
+  return s->TrapEntity_Construct(owner, kItemDefinitionBlueprint, p.itemId, p.point, p.rotation);
 }
 
 bool TripMineWire_LengthPlaceable(float distanceSq, float minLength, float maxLength) {

@@ -17,6 +17,9 @@ struct NetMessage;
 constexpr uint16_t kMsgTrapPlaced = 32877;
 constexpr uint32_t kTrapPlacementBytes = 32;
 constexpr uint32_t kTripMinePlacementBytes = 60;
+// The item definition's placement type (1: the trip mine, 2: a separate
+// statistic).
+constexpr uint32_t kTrapAttrPlacementType = 0x8060C0E6u;
 
 struct TrapPlacement {
   Vec3 point{0, 0, 0};
@@ -33,6 +36,14 @@ uint32_t TrapPlacement_Write(uint8_t out[kTripMinePlacementBytes], const TrapPla
 // 8 and 10) or 60 naming the trip mine (9), from the placer's machine, with
 // finite values. Refusals are printed.
 bool TrapPlacement_Accept(const NetMessage* message, EntityGuid placer, TrapPlacement* out);
+
+// The receiver's step of message 32877 (TrapItem_CreateTrapEntity): the
+// placed charge of the placement's item definition, made through the game
+// entities' service: placement type 1 (int 0x8060c0e6) the variant, the
+// trip mine, with the wire's end; any other type a trap. Its blueprint
+// reference is (0x2d6282f8, item id). The new GUID; 999 when the item has
+// no definition or nothing was made.
+uint32_t TrapItem_CreateTrapEntity(const TrapPlacement& payload, EntityGuid owner);
 
 // The wire can be placed at a squared length within min^2..max^2 (the
 // maximum itself included).

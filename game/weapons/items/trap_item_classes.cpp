@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kTrapStoredA = 0x011180D1u, kTrapPlacementType = 0x8060C0E6u, kTrapStoredB = 0x3F5B2EE7u;
+constexpr uint32_t kTrapStoredA = 0x011180D1u, kTrapStoredB = 0x3F5B2EE7u;
 constexpr uint32_t kTrapTolerance = 0xF9FF2197u;
 constexpr uint32_t kMineSecondPart = 0x6ED62732u, kMineMinLength = 0xCC9B78CBu, kMineMaxLength = 0xBF819EDDu;
 constexpr uint32_t kMineOverFactor = 0x9DF60A6Au, kMineOverTime = 0x4F8668B2u;
@@ -149,7 +149,7 @@ void TrapItem::ApplyBlueprint() {
   const AttribSet* e = BlueprintEntry();
   if (!e) return;
   storedA = AttribSet_GetFloat(e, kTrapStoredA, 4.0f);
-  placementType = AttribSet_GetInt(e, kTrapPlacementType, 0);
+  placementType = AttribSet_GetInt(e, kTrapAttrPlacementType, 0);
   storedB = AttribSet_GetFloat(e, kTrapStoredB, 2.0f);
   tolerance = AttribSet_GetFloat(e, kTrapTolerance, 0.5f);
 }
@@ -273,7 +273,14 @@ void TripMineItem_ClearPreviewItem(const TripMineItem* m) {
   if (g_previewItem == m) g_previewItem = nullptr;
 }
 
-bool TrapItem::CanAct(uint32_t a, uint32_t b) { return PlainItem_CanSelect(this, a, b); }
+bool TrapItem::CanAct(uint32_t a, uint32_t b) { return TrapItem_CanUse(this) && PlainItem_CanSelect(this, a, b); }
+
+// While the wire is laid the item is busy by design: the wire's own test
+// answers for the request that fixes it.
+bool TripMineItem::CanAct(uint32_t a, uint32_t b) {
+  if (!TrapItem_NotPlacing(this)) return TripMineItem_CanUse(this);
+  return TripMineItem_CanUse(this) && PlainItem_CanSelect(this, a, b);
+}
 
 void TripMineItem::ApplyBlueprint() {
   TrapItem::ApplyBlueprint();

@@ -29,7 +29,7 @@ class TrapItem : public WeaponItem {
   void OnStateChange(uint32_t oldState, uint32_t newState) override;
   void UpdateOnBody() override;
   void UpdateOnEntity() override {}
-  // 19: as PlainItem_CanSelect, then the base test.
+  // Refused while TrapItem_CanUse refuses, then as PlainItem_CanSelect.
   bool CanAct(uint32_t a, uint32_t b) override;
 
   Vec3 placementPoint{0, 0, 0};
@@ -54,6 +54,8 @@ class TripMineItem : public TrapItem {
   void OnStateChange(uint32_t oldState, uint32_t newState) override;
   void UpdateOnBody() override;
   void UpdateOnEntity() override;
+  // TripMineItem_CanUse; outside the wire's laying also PlainItem_CanSelect.
+  bool CanAct(uint32_t a, uint32_t b) override;
   // The wire preview follows the body's drawing while the mine is busy.
   bool TakesBodySteps() override;
   void BodyStep() override;

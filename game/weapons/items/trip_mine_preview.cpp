@@ -6,7 +6,8 @@
 
 #include <new>
 
-#include "animation/playback/pose_buffer.h"
+#include "animation/model/model_updaters.h"
+#include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/weapons/items/trap_item.h"
@@ -24,23 +25,14 @@ constexpr uint32_t kMineWireBone = 0x0037B085u;
 // The debris ray: 0.5 along the anchor's up axis from 0.25 before it.
 constexpr float kDebrisRayLength = 0.5f, kDebrisRayLead = 0.25f;
 constexpr uint32_t kDebrisKind = 4;
+// The scene-list kind of the preview models: plain models of the frame.
+constexpr uint32_t kTripMinePreviewSceneKind = 0;
 // Closer than this (squared) the wire keeps its direction.
 constexpr float kWireTurnMinSq = 0.001f;
 
 Matrix3 MineMatrix(const Quat& q) {
   Matrix3 m;
   Quat_ToMatrix3(q, &m);
-  return m;
-}
-
-// A model of a name hash placed at a point; null without the hash or its
-// skeleton.
-ModelInstance* MineModel(uint32_t hash, const Vec3& at, const Matrix3& rotation, uint32_t owner) {
-  if (!hash || !Skeleton_FindByHash(hash)) return nullptr;
-  ModelInstance* m = ModelInstance_Construct(hash);
-  if (!m) return nullptr;
-  m->ownerGuid = owner;
-  ModelInstance_SetTransform(m, at, rotation);
   return m;
 }
 
@@ -101,37 +93,7 @@ TripMineWireStretch::~TripMineWireStretch() {
 }
 
 void TripMineWireStretch::ModifyPose(ModelInstance* instance, int32_t /*boneLimit*/) {
-  const Skeleton* s = instance ? instance->skeletons[0] : nullptr;
-  PoseBuffer* pose = instance ? ModelInstance_Pose(instance) : nullptr;
-  if (!s || !pose || !pose->bones) return;
-  const uint32_t count = PoseBuffer_BoneCount(pose) < uint32_t(s->boneCount) ? PoseBuffer_BoneCount(pose)
-                                                                               : uint32_t(s->boneCount);
-  if (count < 2 || count > kModelMaxBones) return;
-  const uint32_t last = count - 1;
-  if (pose->header & kPoseWorldSpace) {
-    pose->bones[last].position = end;
-    return;
-  }
-  // The parent's model-space transform from the local pose, then the end in
-  // its frame. Parents come before their children; a parent out of order
-  // (from data) stands at the root.
-  BoneTransform model[kModelMaxBones];
-  for (uint32_t i = 0; i < last; ++i) {
-    const int32_t parent = s->parents ? s->parents[i] : -1;
-    if (parent < 0 || uint32_t(parent) >= i) {
-      model[i] = pose->bones[i];
-      continue;
-    }
-    model[i].position = Vec3_Add(model[parent].position, Quat_Rotated(model[parent].rotation, pose->bones[i].position));
-    model[i].rotation = Quat_Product(model[parent].rotation, pose->bones[i].rotation);
-  }
-  const int32_t parent = s->parents ? s->parents[last] : -1;
-  if (parent < 0 || uint32_t(parent) >= last) {
-    pose->bones[last].position = end;
-    return;
-  }
-  const BoneTransform& p = model[parent];
-  pose->bones[last].position = Quat_Rotated(Quat_Conjugate(p.rotation), Vec3_Sub(end, p.position));
+  ModelUpdater_PinBoneToPoint(instance, end);
 }
 
 // ---- the preview -------------------------------------------------------------------
@@ -142,14 +104,14 @@ void TripMineItem_BuildPreview(TripMineItem* t) {
   MineFreeModels(t);
   const uint32_t owner = t->slot->holder->ownerId;
   const Matrix3 anchor = MineMatrix(t->anchorRotation);
-  t->anchorModel = MineModel(AttribSet_GetHash(e, kMineSkin, 0), t->anchorPoint, anchor, owner);
+  t->anchorModel = ModelInstance_ConstructAt(AttribSet_GetHash(e, kMineSkin, 0), t->anchorPoint, anchor, owner);
   MineDropDebris(t, e);
   if (TripMineItem_Preview() != t) return;
   const Vec3 from = MineWireBone(t->anchorModel, t->anchorPoint);
-  t->wireModel = MineModel(AttribSet_GetHash(e, kMineWireModel, 0), from, anchor, owner);
+  t->wireModel = ModelInstance_ConstructAt(AttribSet_GetHash(e, kMineWireModel, 0), from, anchor, owner);
   if (t->wireModel) t->wireStretch = new (std::nothrow) TripMineWireStretch(t->wireModel);
-  t->endModel = MineModel(AttribSet_GetHash(e, kMineEndModel, 0), t->placementPoint, MineMatrix(t->placementRotation),
-                          owner);
+  t->endModel = ModelInstance_ConstructAt(AttribSet_GetHash(e, kMineEndModel, 0), t->placementPoint,
+                                          MineMatrix(t->placementRotation), owner);
 }
 
 void TripMineItem_UpdatePreview(TripMineItem* t) {
@@ -172,6 +134,10 @@ void TripMineItem_UpdatePreview(TripMineItem* t) {
     ModelInstance_Update(t->wireModel, -1.0f);
   }
   TripMineItem_PreviewTint(t);
+  // The preview joins the frame's scene as the body draws.
+  SceneService* scene = SceneService_Get();
+  for (ModelInstance* m : {t->anchorModel, t->wireModel, t->endModel})
+    if (m) scene->SceneModelList_Add(m, kTripMinePreviewSceneKind);
 }
 
 void TripMineItem_PreviewTint(TripMineItem* t) {

@@ -22,6 +22,7 @@
 #include "game/weapons/projectiles/projectile_entity.h"
 #include "game/weapons/projectiles/projectile_messages.h"
 #include "network/base/net_message.h"
+#include "render/effects/base/effect_instance.h"
 
 namespace {
 
@@ -50,6 +51,16 @@ bool ProjectileBody_ApplyCreate(GenericProjectileBody* b, NetMessage* m) {
 
 constexpr uint32_t kProjAnimFlags = 65543, kProjAnimSortKey = 0x6000;
 constexpr uint32_t kProjEffectKind = 143;
+
+// The trail takes the throw's damage scale the moment it is made.
+class ProjectileEffectScale : public FxSpawnListener {
+ public:
+  explicit ProjectileEffectScale(float s) : scale(s) {}
+  void OnEffectSpawned(EffectInstance* instance) override {
+    if (instance) instance->scale = scale;
+  }
+  float scale;
+};
 
 void ProjectileBody_FreeVisuals(GenericProjectileBody* b) {
   if (b->attachedModel) {
@@ -144,7 +155,10 @@ void GenericProjectileBody::Update() {
           delete node;
         }
       }
-      if (!effectAttached) effectId = Fx_SpawnEffect(GetPosition(), GetOrientation(), effect, kProjEffectKind, ownerId);
+      if (!effectAttached) {
+        ProjectileEffectScale listener(scale);
+        effectId = Fx_SpawnEffect(GetPosition(), GetOrientation(), effect, nullptr, kProjEffectKind, ownerId, &listener);
+      }
     }
   }
   GenericProjectileBody_UpdateSound(this);

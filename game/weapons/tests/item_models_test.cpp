@@ -16,6 +16,7 @@
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/trap_item.h"
+#include "animation/services/camera_service.h"
 #include "game/weapons/items/trap_item_classes.h"
 #include "game/weapons/items/trip_mine_preview.h"
 #include "game/weapons/tests/items_test_support.h"
@@ -214,8 +215,11 @@ TEST_F(ItemModelsTest, ItemsOfTheItemSlotWaitWhileTheWeaponIsOnItsWay) {
   TrapItem* t = TrapItem_Cast(WeaponItem_Create(kTrapId, slot));
   ASSERT_NE(p, nullptr);
   ASSERT_NE(t, nullptr);
-  p->state = t->state = 3u << 4;
+  p->state = 3u << 4;
+  t->state = (3u << 4) | (3u << 17);  // idle, its request answered
+  t->SetCount(1);
   EXPECT_TRUE(p->CanAct(0, 0)) << "no current weapon";
+  EXPECT_TRUE(t->CanAct(0, 0));
   weapons->currentItem = rifle->id;
   struct Case {
     uint32_t state, phase;
@@ -230,6 +234,12 @@ TEST_F(ItemModelsTest, ItemsOfTheItemSlotWaitWhileTheWeaponIsOnItsWay) {
   rifle->state = (3u << 4) | (3u << 17);
   p->SetCount(0);
   EXPECT_FALSE(p->CanAct(0, 0)) << "an empty plain item still refuses";
+  // The trap's own use test answers first: no unit left, or not idle.
+  t->SetCount(0);
+  EXPECT_FALSE(t->CanAct(0, 0));
+  t->SetCount(1);
+  t->state = (3u << 4) | (6u << 17);
+  EXPECT_FALSE(t->CanAct(0, 0));
   WeaponSlot_RemoveItem(slot, kTrapId);
 }
 
@@ -297,10 +307,18 @@ TEST_F(ItemModelsTest, TheSecondPartGoesOnTheBodyAndMovesToTheBlueprintsPoint) {
   EXPECT_EQ(ChildObjectTable_Find(table, m->secondPartKey), nullptr);
 }
 
+// The frame's scene list as the preview fills it.
+class PreviewScene : public SceneService {
+ public:
+  void SceneModelList_Add(ModelInstance* m, uint32_t) override { models.push_back(m); }
+  std::vector<ModelInstance*> models;
+};
+
 class WirePreviewTest : public ItemModelsTest {
  protected:
   void SetUp() override {
     ItemModelsTest::SetUp();
+    SceneService_Install(&scene);
     WriteModel("mine_body", 2, {Point("wire", 1)});  // the wire leaves one unit along z
     WriteModel("mine_wire", 3);
     WriteModel("mine_end", 1);
@@ -312,6 +330,7 @@ class WirePreviewTest : public ItemModelsTest {
   }
   void TearDown() override {
     mine = nullptr;
+    SceneService_Install(nullptr);
     ItemModelsTest::TearDown();
   }
   // The mine set down at the origin, the wire begun.
@@ -331,6 +350,7 @@ class WirePreviewTest : public ItemModelsTest {
     return p;
   }
   TripMineItem* mine = nullptr;
+  PreviewScene scene;
 };
 
 TEST_F(WirePreviewTest, TheLocalPlayerSeesTheMineAndAWireStretchedToTheEnd) {
@@ -347,6 +367,8 @@ TEST_F(WirePreviewTest, TheLocalPlayerSeesTheMineAndAWireStretchedToTheEnd) {
   EXPECT_TRUE(Near(mine->wireModel->position, Vec3{0, 0, 1})) << "from the mine's wire point";
   EXPECT_TRUE(Near(mine->endModel->position, Vec3{2, 0, 0}));
   EXPECT_TRUE(Near(WireEnd(), Vec3{2, 0, 0})) << "the last bone reaches the end";
+  // Each step hands the three models to the frame's scene.
+  EXPECT_EQ(scene.models, (std::vector<ModelInstance*>{mine->anchorModel, mine->wireModel, mine->endModel}));
 
   // The end moves: the wire follows, whatever its length.
   mine->placementPoint = Vec3{0, 3, 7};

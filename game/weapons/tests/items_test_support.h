@@ -131,6 +131,7 @@ inline void ItemsTest_LoadDefinitions(std::vector<BlueprintWriterBlueprint> more
   // The trip mine's preview models, debris and second part; the plain
   // item's own model. Each is found only where a test writes its skeleton.
   add(kMineId, {AttribWriterEntry::Make(type, AttribWriterValue::Int(9)),
+                AttribWriterEntry::Make(0x8060C0E6u, AttribWriterValue::Int(1)),  // placement type: the trip mine
                 AttribWriterEntry::Make(0x0035E57Du, AttribWriterValue::Hash(NameHash_Compute("mine_body"))),
                 AttribWriterEntry::Make(0xC467CB82u, AttribWriterValue::Hash(NameHash_Compute("mine_wire"))),
                 AttribWriterEntry::Make(0x7C0B8283u, AttribWriterValue::Hash(NameHash_Compute("mine_end"))),

@@ -12,6 +12,7 @@
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
+#include "render/effects/base/effect_instance.h"
 #include "animation/model/model_instance.h"
 #include "entity/objects/services/object_model.h"
 #include "foundation/text/name_hash.h"
@@ -108,8 +109,11 @@ TEST_F(ProjectileBodyTest, AttachToNoParentClearsTheKeyAndDetachOfAFreeBodyIsHan
 // follows the body; a sound that ended starts again.
 class BodyEffects : public EffectService {
  public:
-  uint32_t Spawn(const Vec3& at, const Matrix3&, uint32_t templateId, uint32_t kind, uint32_t owner) override {
-    spawns.push_back({templateId, kind, owner, at});
+  uint32_t SpawnPlaced(const Vec3& at, const Matrix3&, uint32_t templateId, const FxTarget*, uint32_t kind,
+                       uint32_t owner, FxSpawnListener* listener) override {
+    EffectInstance made;
+    if (listener) listener->OnEffectSpawned(&made);
+    spawns.push_back({templateId, kind, owner, at, made.scale});
     return 33;
   }
   void SetEffectTransform(uint32_t id, const Vec3& at, const Matrix3&, uint32_t) override {
@@ -122,6 +126,7 @@ class BodyEffects : public EffectService {
   struct SpawnCall {
     uint32_t templateId, kind, owner;
     Vec3 at;
+    float scale;  // as the listener left the new instance
   };
   std::vector<SpawnCall> spawns;
   std::vector<Vec3> moves;
@@ -162,6 +167,7 @@ TEST_F(ProjectileBodyTest, WithoutASkinTheEffectRunsFreeAndTheSoundStartsAgainWh
     GenericProjectileBody b(10000090);
     b.def = &def;
     b.ownerId = 5000;
+    b.scale = 0.5f;
     b.Update();
     EXPECT_TRUE(fx.spawns.empty()) << "not launched yet";
     EXPECT_EQ(audio.plays, 1);
@@ -175,6 +181,7 @@ TEST_F(ProjectileBodyTest, WithoutASkinTheEffectRunsFreeAndTheSoundStartsAgainWh
     EXPECT_EQ(fx.spawns[0].templateId, 0xEFu);
     EXPECT_EQ(fx.spawns[0].kind, 143u);
     EXPECT_EQ(fx.spawns[0].owner, 5000u);
+    EXPECT_FLOAT_EQ(fx.spawns[0].scale, 0.5f) << "the trail carries the damage scale";
     EXPECT_FALSE(b.effectAttached);
     b.SetTransform(Vec3{4, 2, 3}, Matrix3_Identity());
     b.Update();

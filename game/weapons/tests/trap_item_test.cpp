@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "animation/services/game_entity_service.h"
 #include "game/weapons/items/trap_item.h"
 #include "game/weapons/tests/items_test_support.h"
 
@@ -29,16 +30,24 @@ class TrapItemTest : public ItemsTest {
     message_.sender = sender;
     return &message_;
   }
+  // A trap at (1, 2, 3), and the trip mine there with its wire to (4, 2, 3).
+  static TrapPlacement Trap() {
+    TrapPlacement p;
+    p.point = {1, 2, 3};
+    p.itemId = kTrapId;
+    return p;
+  }
+  static TrapPlacement Mine() {
+    TrapPlacement p = Trap();
+    p.itemId = kMineId;
+    p.wire = true;
+    p.endPoint = {4, 2, 3};
+    return p;
+  }
 };
 
 TEST_F(TrapItemTest, PlacementsNameTheirItemKindAndComeFromThePlacersMachine) {
-  TrapPlacement trap;
-  trap.point = {1, 2, 3};
-  trap.itemId = kTrapId;
-  TrapPlacement mine = trap;
-  mine.itemId = kMineId;
-  mine.wire = true;
-  mine.endPoint = {4, 2, 3};
+  const TrapPlacement trap = Trap(), mine = Mine();
   TrapPlacement out;
   ASSERT_TRUE(TrapPlacement_Accept(Placement(trap, 7), 5000, &out));
   EXPECT_FALSE(out.wire);
@@ -62,6 +71,45 @@ TEST_F(TrapItemTest, PlacementsNameTheirItemKindAndComeFromThePlacersMachine) {
                {"the mine without a wire", mineAsTrap, 7, -1}, {"not finite", nan, 7, -1},
                {"between the two sizes", mine, 7, 40}, {"short", trap, 7, 28}};
   for (const Case& c : cases) EXPECT_FALSE(TrapPlacement_Accept(Placement(c.p, c.sender, c.size), 5000, &out)) << c.what;
+}
+
+// The game entities' side of the item's creation step, as it is asked.
+class PlacedCharges : public GameEntityService {
+ public:
+  uint32_t TrapEntity_Construct(uint32_t owner, uint32_t category, uint32_t key, const Vec3& point,
+                                const Quat&) override {
+    made.push_back({false, owner, category, key, point.x, 0.0f});
+    return 700;
+  }
+  uint32_t TrapEntity_ConstructVariant(uint32_t owner, uint32_t category, uint32_t key, const Vec3& point,
+                                       const Quat&, const Vec3& end, const Quat&) override {
+    made.push_back({true, owner, category, key, point.x, end.x});
+    return 701;
+  }
+  struct Made {
+    bool variant;
+    uint32_t owner, category, key;
+    float x, endX;
+    bool operator==(const Made&) const = default;
+  };
+  std::vector<Made> made;
+};
+
+TEST_F(TrapItemTest, TheReceiverMakesATrapOrForPlacementTypeOneTheTripMine) {
+  PlacedCharges charges;
+  GameEntityService_Install(&charges);
+  const TrapPlacement trap = Trap(), mine = Mine();
+  TrapPlacement unknown = trap;
+  unknown.itemId = 0xBADu;
+  EXPECT_EQ(TrapItem_CreateTrapEntity(trap, 5000), 700u);
+  EXPECT_EQ(TrapItem_CreateTrapEntity(mine, 5000), 701u);
+  EXPECT_EQ(TrapItem_CreateTrapEntity(unknown, 5000), kEntityGuidNone) << "no definition: nothing asked";
+  const std::vector<PlacedCharges::Made> expected = {{false, 5000, 0x2D6282F8u, kTrapId, 1.0f, 0.0f},
+                                                     {true, 5000, 0x2D6282F8u, kMineId, 1.0f, 4.0f}};
+  EXPECT_EQ(charges.made, expected);
+  GameEntityService_Install(nullptr);
+  // The null service makes nothing.
+  EXPECT_EQ(TrapItem_CreateTrapEntity(trap, 5000), kEntityGuidNone);
 }
 
 TEST(TripMineWire, TheMaximumIsPlaceableLongerWiresAreCancelledOnlyBeyondTheFactorAfterTheTime) {

@@ -119,6 +119,9 @@ class EffectInstance {
   uint32_t owner = 999;
   uint32_t templateHash = 0;
   uint32_t optionWord = 0;
+  // The size factor its owner asked for when it was made (a projectile's
+  // trail follows the throw's damage scale); 1 for every other effect.
+  float scale = 1.0f;
   float phase = 0.0f;
   uint8_t colour = 255;  // 0: its emitters stay out of the render lists
   int32_t voice = -1;
