@@ -114,6 +114,9 @@ void Vehicle_CreateBody(Vehicle* v) {
     // The vehicles' collision group (the overlap cache is cleared when it
     // changes).
     OverlapCache_SetExcludeMask(&body->overlapCache, kVehicleCollisionGroup);
+    // The game's scalar parameter a vehicle body carries (a turret's update
+    // sets its own to 0).
+    body->gameScalar = 5.0f;
   }
   PhysicsHandle_Teleport(v->handle, v->position);
   PhysicsHandle_SetOrientation(v->handle, v->orientation);

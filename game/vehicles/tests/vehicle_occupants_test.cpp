@@ -311,6 +311,7 @@ TEST_F(VehicleShapeTest, TheBlueprintsBoxReplacesTheSharedOneAndTheBodyCarriesTh
   ASSERT_TRUE(v->handle && v->handle->body);
   EXPECT_FLOAT_EQ(v->handle->shape->box.maxX, 4.3f);  // shared until the blueprint is known
   EXPECT_EQ(v->handle->body->overlapCache.excludeMask, kVehicleCollisionGroup);
+  EXPECT_EQ(v->handle->body->gameScalar, 5.0f);
   EXPECT_EQ(v->handle->body->owner, 7370u);
   v->ApplyBlueprint(Vehicle_Blueprint(v));
   EXPECT_FLOAT_EQ(v->handle->shape->box.maxX, 1.5f);
