@@ -502,6 +502,7 @@ void CutsceneCharacterActor::GetPosition(Vec3* out) { *out = position; }
 void CutsceneCharacterActor::Update(float dt) {
   CutsceneModelActor::Update(dt);
   if (face && player) face->cutsceneTime = player->time;
+  lookTimer += dt;
 }
 
 // The head bone, else the neck, else the root bone; the actor's position
@@ -634,6 +635,14 @@ void CutsceneCharacterActor::FadeOutAnimation(uint32_t id, float time) {
     return;
   }
   AnimSet_RemoveById(&model->animSet, id);
+}
+
+void CutsceneCharacterActor::SetLook(int32_t mode, float value, uint32_t lookFlags) {
+  if ((lookFlags & 1u) && mode != lookMode) {
+    lookMode = mode;
+    lookTimer = 0.0f;
+  }
+  if (lookFlags & 2u) lookValue = value;
 }
 
 bool CutsceneCharacterActor::PlayFaceAnimation(uint32_t hash, float time, uint32_t /*faceFlags*/) {

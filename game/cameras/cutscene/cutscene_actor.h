@@ -186,11 +186,19 @@ class CutsceneCharacterActor : public CutsceneModelActor {
   virtual void StopAnimation(uint32_t id);
   virtual void FadeOutAnimation(uint32_t id, float time);
   virtual bool PlayFaceAnimation(uint32_t hash, float time, uint32_t faceFlags);
+  // The look of the model (the look event): flags bit 0 and a new mode
+  // switch its look mode and restart its look timer; bit 1 sets its value.
+  virtual void SetLook(int32_t mode, float value, uint32_t lookFlags);
   // A model instance of the skeleton (replaces an earlier one); false when
   // the skeleton is unknown.
   virtual bool CreateModelInstance(uint32_t modelHash);
 
   CutsceneFaceAnimSet* face = nullptr;  // owned, registered under faceGuid
+  // The model's look as the look events set it: its mode, the seconds
+  // since the mode changed (restarted at a change) and its value.
+  int32_t lookMode = 0;
+  float lookTimer = 0.0f;
+  float lookValue = 1.0f;
   uint32_t faceHash = 0;
   float faceTime = 0.0f;
 

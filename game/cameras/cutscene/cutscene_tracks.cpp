@@ -84,6 +84,7 @@ CutsceneTrack* CutsceneTrack_Create(uint32_t type, CutsceneActor* owner) {
   CutsceneTrack* t = nullptr;
   switch (type) {
     case 2: t = new ActorLinkTrack(); break;
+    case 5: t = new EffectTrack(); break;
     case 6: t = new SoundTrack(); break;
     case 7: t = new IdListTrack(); break;
     default: return nullptr;

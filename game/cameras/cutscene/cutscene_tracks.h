@@ -1,5 +1,6 @@
-// The bone-track kinds of cutscene model actors: an actor link (type 2), a
-// sound (type 6) and a list of ids (type 7), made by CutsceneTrack_Create.
+// The bone-track kinds of cutscene model actors: an actor link (type 2), an
+// effect (type 5), a sound (type 6) and a list of ids (type 7), made by
+// CutsceneTrack_Create.
 #pragma once
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "game/cameras/view/camera.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
 
 inline bool CutsceneTrack_Failed(ChunkReader* r) { return r->state == kChunkFailed; }
 
@@ -72,6 +74,47 @@ class ActorLinkTrack : public CutsceneTrack {
   }
   void StreamTextures() override {
     if (active && target) target->StreamTextures();
+  }
+};
+
+// 5: a particle effect (kind 15) rides the bone while the track is on.
+constexpr uint32_t kCutsceneEffectKind = 15;
+class EffectTrack : public CutsceneTrack {
+ public:
+  uint32_t templateId = 0;
+  uint32_t effectId = 0;
+  uint8_t placedOnce = 0;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    if (!CutsceneTrack::Load(r, h)) return false;
+    ChunkReader_ReadU32(r, &templateId);
+    return !CutsceneTrack_Failed(r);
+  }
+  // An existing effect switched on for good and forgotten (command 3).
+  void LetGo() {
+    if (effectId) EffectService_Get()->QueueSetActive(effectId, true);
+    effectId = 0;
+  }
+  void OnActiveChanged() override {
+    EffectService* fx = EffectService_Get();
+    if (!active) {
+      if (effectId) fx->QueueSetActive(effectId, false);
+      return;
+    }
+    LetGo();
+    if (templateId && fx->CanStartEffect()) effectId = fx->StartAttached(templateId, kCutsceneEffectKind, 0);
+    placedOnce = 0;
+    Step(0.0f);
+  }
+  void Step(float) override {
+    Vec3 p;
+    Matrix3 m;
+    if (!active || !effectId || !CutsceneTrack_GetBoneTransform(this, &p, &m)) return;
+    EffectService_Get()->SetEffectTransform(effectId, p, m, placedOnce ? 0u : 1u);
+    placedOnce = 1;
+  }
+  void Stop() override {
+    LetGo();
+    CutsceneTrack::Stop();
   }
 };
 
