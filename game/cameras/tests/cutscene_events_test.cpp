@@ -746,8 +746,8 @@ TEST_F(CutsceneEventsTest, EveryKindTheWriterMakesLoadsWholeAndPlays) {
   EXPECT_EQ(p->eventCount, 32u);
   for (uint32_t i = 0; i < p->eventCount; ++i) EXPECT_NE(p->events[i], nullptr) << i;
   CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
-  ASSERT_EQ(hero->boneTrackCount, 4u);
-  for (uint32_t i = 0; i < 4; ++i) EXPECT_NE(hero->boneTracks[i], nullptr) << i;
+  ASSERT_EQ(hero->boneTrackCount, 7u);
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_NE(hero->boneTracks[i], nullptr) << i;
   CutscenePlayer* sample = CutsceneRegistry_FindByName("Sample_Intro");
   ASSERT_NE(sample, nullptr);
   EXPECT_EQ(sample->eventCount, 4u);
