@@ -49,7 +49,6 @@
 #include "entity/engine_classes/presentation/sound_controller.h"
 #include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "entity/scripts/message_scripts.h"
-#include "foundation/containers/hash_set.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 // physical support
@@ -193,24 +192,18 @@ class EngineClassesService : public EngineGS2Service {
   }
   // ---- sound controllers: the phonon of the controller's runtime object.
   bool SoundController_SetEnabled(uint32_t guid, bool on) override {
-    PhononRecord* phonon = ControllerPhonon(guid);
+    PhononRecord* phonon = SoundController_PhononOf(guid);
     if (!phonon) return false;
     if (on) SoundController_TriggerPhonon(phonon->guid);
     else phonon->enabled = 0;
     return true;
   }
   bool SoundController_Place(uint32_t guid, const Vec3& position) override {
-    PhononRecord* phonon = ControllerPhonon(guid);
+    PhononRecord* phonon = SoundController_PhononOf(guid);
     if (!phonon) return false;
-    phonon->position[0] = position.x;
-    phonon->position[1] = position.y;
-    phonon->position[2] = position.z;
-    if (phonon->voiceId >= 0) AudioService_Get()->SetVoicePosition(phonon->voiceId, position);
+    const float xyz[3] = {position.x, position.y, position.z};
+    Phonon_MoveTo(phonon, xyz);
     return true;
-  }
-  static PhononRecord* ControllerPhonon(uint32_t guid) {
-    auto* o = static_cast<SoundControllerRuntime*>(HashSet_Find(SoundControllerRuntime_Table(), guid));
-    return o ? Phonon_FindByGuid(o->phononGuid) : nullptr;
   }
 };
 EngineClassesService g_engineClassesService;
