@@ -164,7 +164,6 @@ void ModelTrack::OnActiveChanged() {
   }
   if (!model || attachment) return;
   auto* node = new ChildInstanceAttach(model, false);
-  node->flags |= kAttachNodeFlag4;
   if (CutsceneTrack_HangNode(this, node)) attachment = node;
   else delete node;
 }
