@@ -103,6 +103,14 @@ class CutsceneActor {
 
 // Model and character actors: model indices into the cutscene's lists, the
 // base animation, render flags and bone tracks.
+// The model indices of a body (counted: a count and that many, of which the
+// first three are kept; else one); false with a console line naming the
+// owner for a count the chunk cannot hold.
+bool CutsceneModels_Read(ChunkReader* r, bool counted, int32_t models[3], const char* owner);
+// Frees the entries of the four name lists the three model indices and the
+// animation index name; the indices become -1.
+void CutsceneModels_ReleaseNames(CutscenePlayer* player, int32_t models[3], int32_t* anim);
+
 class CutsceneModelActor : public CutsceneActor {
  public:
   explicit CutsceneModelActor(int32_t type) : CutsceneActor(type) {}

@@ -108,21 +108,7 @@ ModelTrack::~ModelTrack() {
 
 bool ModelTrack::Load(ChunkReader* r, const ChunkHeader& h) {
   if (!CutsceneTrack::Load(r, h)) return false;
-  if (h.Version() >= 2) {
-    uint32_t c = 0;
-    ChunkReader_ReadU32(r, &c);
-    if (CutsceneTrack_Failed(r) || uint64_t(c) * 4u > ChunkReader_BytesLeft(r)) {
-      Console_PrintfNarrow("Cutscene: a bone track lists %u models, more than its chunk holds", c);
-      return false;
-    }
-    for (uint32_t i = 0; i < c; ++i) {
-      int32_t index = -1;
-      ChunkReader_ReadI32(r, &index);
-      if (i < 3) modelIndex[i] = index;
-    }
-  } else {
-    ChunkReader_ReadI32(r, &modelIndex[0]);
-  }
+  if (!CutsceneModels_Read(r, h.Version() >= 2, modelIndex, String_Text(&boneName))) return false;
   ChunkReader_ReadI32(r, &animIndex);
   return !CutsceneTrack_Failed(r);
 }
@@ -169,16 +155,7 @@ void ModelTrack::OnActiveChanged() {
 }
 
 void ModelTrack::ReleaseResourceNames() {
-  CutscenePlayer* p = owner ? owner->player : nullptr;
-  if (!p) return;
-  for (int32_t& m : modelIndex) {
-    StringList_Free(&p->modelNames, m);
-    StringList_Free(&p->modelPaths, m);
-    m = -1;
-  }
-  StringList_Free(&p->animNames, animIndex);
-  StringList_Free(&p->animPaths, animIndex);
-  animIndex = -1;
+  CutsceneModels_ReleaseNames(owner ? owner->player : nullptr, modelIndex, &animIndex);
 }
 
 // ---- 3: a level entity on the bone ------------------------------------------------------
