@@ -543,6 +543,11 @@ void Dispatch_RestoreFailureMark(uint32_t mark) { t_failures = mark; }
 void ChunkDispatcher_SetTextureFlagTarget(TextureFlagTarget* target) { g_textureFlags = target; }
 TextureFlagTarget* ChunkDispatcher_TextureFlagTarget() { return g_textureFlags; }
 
+int32_t ChunkDispatcher_FileTextureId(uint32_t index) {
+  TextureFlagTarget* t = g_textureFlags;
+  return t && index < t->FileTextureCount() ? t->FileTextureSlot(index) : 0;
+}
+
 void ChunkDispatcher_SetInterfaceTextLoader(InterfaceTextLoader* loader) { g_textLoader = loader; }
 
 void Resource_SetRestrictedLoad(bool restricted) { Resource_CurrentLoad()->restricted = restricted; }

@@ -164,6 +164,9 @@ class TextureFlagTarget {
 void ChunkDispatcher_SetTextureFlagTarget(TextureFlagTarget* target);
 // The installed target (null when none): the file texture list for "CRNA".
 TextureFlagTarget* ChunkDispatcher_TextureFlagTarget();
+// A texture index of the current file's list as its streaming slot: 0 for
+// an index outside the list (or without a target), the list's slot else.
+int32_t ChunkDispatcher_FileTextureId(uint32_t index);
 
 // "UITP" asks the text tables for the interface text of a page through this.
 class InterfaceTextLoader {

@@ -262,6 +262,20 @@ CutsceneDesc EveryKind() {
   hero.boneTracks.push_back(CutsceneWriter_BoneTrack(6, 4, base, sound.Take()));
   base.id = 7;
   hero.boneTracks.push_back(CutsceneWriter_BoneTrack(7, 3, base, ids.Take()));
+  ChunkBuilder effect;
+  effect.U32(0xE1);
+  base.id = 5;
+  hero.boneTracks.push_back(CutsceneWriter_BoneTrack(5, 3, base, effect.Take()));
+  ChunkBuilder model, entity, visibility;
+  model.U32(4).I32(0).I32(-1).I32(-1).I32(3).I32(0);
+  entity.U32(610);
+  visibility.F32(0.5f).F32(0.5f).F32(0.5f).F32(0.25f).U32(1).I32(0);
+  base.id = 0;
+  hero.boneTracks.push_back(CutsceneWriter_BoneTrack(0, 3, base, model.Take()));
+  base.id = 3;
+  hero.boneTracks.push_back(CutsceneWriter_BoneTrack(3, 3, base, entity.Take()));
+  base.id = 4;
+  hero.boneTracks.push_back(CutsceneWriter_BoneTrack(4, 3, base, visibility.Take()));
   CutsceneEventCommonDesc toCam, toHero;
   toCam.target = "cam";
   toHero.target = "hero";
@@ -326,6 +340,21 @@ CutsceneDesc EveryKind() {
   add(32, 1.97f, 11, toHero, e32, true);
   e29.U32(0x1234);
   add(29, 1.9f, 11, CutsceneEventCommonDesc{}, e29, false);
+  // The character's animation kinds: a ranged play of "walk", a timed
+  // layer of it, the look and a facial animation.
+  ChunkBuilder e0, e3, e14, e28;
+  e0.U32(0x80000002u).F32(0.2f).I32(0).F32(0.0f).F32(0.5f).F32(0.0f);
+  add(0, 0.15f, 14, toHero, e0, false);
+  e3.U32(0x2u).F32(0.2f).I32(0).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.5f).F32(1.0f);
+  add(3, 0.25f, 14, toHero, e3, false);
+  e14.I32(2).F32(0.5f).U32(3);
+  add(14, 0.35f, 14, toHero, e14, false);
+  e28.U32(0xFACEu).U32(1);
+  add(28, 0.45f, 14, toHero, e28, false);
+  // A full-screen effect of presets A and B (each one word here).
+  ChunkBuilder e33;
+  e33.U32(1).F32(1.0f).F32(0.0f).U32(3).U32(0xA0).F32(1.0f).F32(0.25f).F32(0.25f).U32(0xB0);
+  add(33, 0.55f, 11, CutsceneEventCommonDesc{}, e33, false);
   e1000.U8(0).U8(0).U8(0).U8(0);
   add(1000, 2.0f, 11, toHero, e1000, true);
   return c;
@@ -354,7 +383,11 @@ std::vector<std::vector<uint8_t>> CutsceneWriter_FuzzSeeds() {
     a.version = version >= 24 ? 26 : 10;
     a.models = {0};
     a.baseAnim = 0;
-    a.boneTracks.push_back({3, {}});
+    CutsceneBoneTrackBaseDesc hand;
+    hand.bone = "hand";
+    ChunkBuilder entity;
+    entity.U32(610);
+    a.boneTracks.push_back(CutsceneWriter_BoneTrack(3, 1, hand, entity.Take()));
     CutsceneTrackDesc t;
     t.version = version >= 24 ? 7 : 5;
     t.headerFlags = 1;

@@ -21,6 +21,7 @@ struct PlayerCameraView {
   bool zoomed = false;       // zoomed and its blend above 0.5
   Vec3 aim{0, 0, 1};         // its aim direction
   float zoomRatio = 1.0f;    // current over base field of view (1 when the base is 0)
+  float fov = 0.0f;          // its current vertical field of view (radians; 0 before its first update)
 };
 
 class CameraService {
@@ -249,6 +250,9 @@ class SceneService {
   // frame it starts, so a fade-out (state 1) reports its end at once
   // (GameFlowView::ScreenFadeOutEnded), as a real one does when it runs out.
   virtual void ScreenFade_Start(int32_t state, float seconds, uint32_t colour, uint8_t alpha, bool unscaledTime);
+  // Where the running fade draws: late (after the overlays, so it also
+  // covers the HUD) or in the early overlay stage.
+  virtual void ScreenFade_SetLateDraw(bool /*late*/) {}
   virtual void ScreenFade_Step() {}
   virtual bool ScreenFade_IsDone() { return true; }
   virtual bool ScreenFade_Running() { return false; }

@@ -268,6 +268,19 @@ class EngineEntityService {
   virtual bool DynamicLight_Place(uint32_t /*guid*/, const Vec3& /*position*/, const Matrix3& /*rotation*/) {
     return false;
   }
+  // ---- placed particle effects moved by a cutscene's entity links: the
+  // live runtime object of the GUID takes the position and rotation and its
+  // effect the transform (first: placed, not moved); false when none.
+  virtual bool PfxEffect_Place(uint32_t /*guid*/, const Vec3& /*position*/, const Matrix3& /*rotation*/,
+                               bool /*first*/) {
+    return false;
+  }
+  // ---- sound controllers switched and moved by a cutscene's entity links:
+  // the emitter of the live controller runtime of the GUID enabled (and
+  // asked to play again unless its retrigger interval still runs) or
+  // disabled; moved with its playing voice. False when there is none.
+  virtual bool SoundController_SetEnabled(uint32_t /*guid*/, bool /*on*/) { return false; }
+  virtual bool SoundController_Place(uint32_t /*guid*/, const Vec3& /*position*/) { return false; }
 };
 
 EngineEntityService* EngineEntityService_Get();

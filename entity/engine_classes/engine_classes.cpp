@@ -50,6 +50,8 @@
 #include "entity/engine_classes/presentation/sound_controller.h"
 #include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "entity/scripts/message_scripts.h"
+#include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
 // physical support
 #include "entity/engine_classes/misc/conveyor.h"
 #include "entity/engine_classes/misc/physics_constraint.h"
@@ -179,6 +181,29 @@ class EngineClassesService : public EngineGS2Service {
     o->params.position = position;
     o->params.rotation = rotation;
     DynamicLight_Update(o);
+    return true;
+  }
+  bool PfxEffect_Place(uint32_t guid, const Vec3& position, const Matrix3& rotation, bool first) override {
+    PfxEffectRuntime* o = PfxEffect_FindById(guid);
+    if (!o) return false;
+    o->position = position;
+    o->rotation = rotation;
+    if (o->effectId) EffectService_Get()->SetEffectTransform(o->effectId, position, rotation, first ? 1u : 0u);
+    return true;
+  }
+  // ---- sound controllers: the phonon of the controller's runtime object.
+  bool SoundController_SetEnabled(uint32_t guid, bool on) override {
+    PhononRecord* phonon = SoundController_PhononOf(guid);
+    if (!phonon) return false;
+    if (on) SoundController_TriggerPhonon(phonon->guid);
+    else phonon->enabled = 0;
+    return true;
+  }
+  bool SoundController_Place(uint32_t guid, const Vec3& position) override {
+    PhononRecord* phonon = SoundController_PhononOf(guid);
+    if (!phonon) return false;
+    const float xyz[3] = {position.x, position.y, position.z};
+    Phonon_MoveTo(phonon, xyz);
     return true;
   }
 };

@@ -123,6 +123,39 @@ bool GameCameraService::PlayerCamera_Yaw(Actor* actor, float* yaw) {
   return true;
 }
 
+bool GameCameraService::PlayerCamera_Directions(Actor* actor, Vec3* current, Vec3* rest) {
+  if (!actor || !actor->playerCamera) return false;
+  const PlayerCamera* c = static_cast<PlayerCamera*>(actor->playerCamera);
+  *current = c->lookDirection;
+  *rest = c->resetLookDirection;
+  return true;
+}
+
+// ---- the body's player camera as the player controller reads and drives
+// it: its mode and the transition into it, its look direction and zoom.
+bool GameCameraService::PlayerCamera_View(Actor* body, PlayerCameraView* out) {
+  return ::PlayerCamera_GetView(body ? static_cast<PlayerCamera*>(body->playerCamera) : nullptr, out);
+}
+
+void GameCameraService::PlayerCamera_SetAim(Actor* body, const Vec3& aim) {
+  if (body && body->playerCamera) static_cast<PlayerCamera*>(body->playerCamera)->lookDirection = aim;
+}
+
+void GameCameraService::PlayerCamera_SetMode(Actor* body, int32_t mode, bool blend) {
+  if (body && body->playerCamera) ::PlayerCamera_SetMode(static_cast<PlayerCamera*>(body->playerCamera), mode, blend);
+}
+
+void GameCameraService::PlayerCamera_SetZoom(Actor* body, float zoom, bool recomputeFov) {
+  if (!body || !body->playerCamera) return;
+  PlayerCamera* c = static_cast<PlayerCamera*>(body->playerCamera);
+  c->zoom = zoom;
+  if (recomputeFov) c->sightFov = PlayerCamera_GetZoomFov(c, (body->flags & kActorFlagBinoculars) != 0);
+}
+
+void GameCameraService::CameraShake_StartOn(uint32_t shakeKey, Actor* body) {
+  if (body) ::CameraShake_Start(shakeKey, body->guid);
+}
+
 // ---- the fly camera.
 bool GameCameraService::FreeCameraActive() { return ::FlyCam_IsActive(); }
 void GameCameraService::FlyCam_SetActive(bool on) { ::FlyCam_SetActive(on); }

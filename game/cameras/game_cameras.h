@@ -29,6 +29,13 @@ class GameCameraService : public CameraService {
   bool Cutscene_Playing() override;
   // ---- the stored yaw of a body's player camera.
   bool PlayerCamera_Yaw(Actor* actor, float* yaw) override;
+  bool PlayerCamera_Directions(Actor* actor, Vec3* current, Vec3* rest) override;
+  // The body's player camera as the player controller reads and drives it.
+  bool PlayerCamera_View(Actor* body, PlayerCameraView* out) override;
+  void PlayerCamera_SetAim(Actor* body, const Vec3& aim) override;
+  void PlayerCamera_SetMode(Actor* body, int32_t mode, bool blend) override;
+  void PlayerCamera_SetZoom(Actor* body, float zoom, bool recomputeFov) override;
+  void CameraShake_StartOn(uint32_t shakeKey, Actor* body) override;
   // ---- the fly camera: on while the player manager switches it on, one
   // frame of it.
   bool FreeCameraActive() override;

@@ -25,7 +25,6 @@ bool CoronaChunk_Load(const ChunkHeader& h, ChunkReader* r) {
   if (uint64_t(g_coronas.count) + n > 0xFFFFFFu || !Array_Reserve(g_coronas, g_coronas.count + n)) return false;
   uint32_t skipped = 0;
   if (v >= 1) ChunkReader_ReadU32(r, &skipped);
-  TextureFlagTarget* textures = ChunkDispatcher_TextureFlagTarget();
   const uint32_t first = g_coronas.count;
   for (uint32_t i = 0; i < n; ++i) {
     Corona c{};
@@ -37,7 +36,7 @@ bool CoronaChunk_Load(const ChunkHeader& h, ChunkReader* r) {
     if (v >= 4) ChunkReader_ReadU32(r, &c.words[5]);
     if (c.words[4] != 0xFFFFFFFFu) {
       const uint32_t index = c.words[4];
-      c.words[4] = textures && index < textures->FileTextureCount() ? uint32_t(textures->FileTextureSlot(index)) : 0;
+      c.words[4] = uint32_t(ChunkDispatcher_FileTextureId(index));
     }
     if (r->state == kChunkFailed) {
       g_coronas.count = first;  // nothing of a truncated chunk is kept

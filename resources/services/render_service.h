@@ -161,6 +161,18 @@ class EffectService {
   // Reads one preset of the chunk's version; a duplicate id keeps the
   // loaded preset. False: refused (the default).
   virtual bool ReadFsfxPreset(ChunkReader* /*r*/, uint32_t /*version*/) { return false; }
+  // ---- a full-screen effect preset carried by other data (a cutscene's
+  // event): read from the stream in the layout of the version (null: not
+  // read, the rest of that body is not read either), whether it has
+  // parameters, written as the blend of two at t, and destroyed; and the
+  // override the full-screen effect renderer draws (preset and weight; a
+  // null preset clears it) with the preset it holds (null: none).
+  virtual void* FsfxPreset_Load(ChunkReader* /*r*/, uint32_t /*version*/) { return nullptr; }
+  virtual bool FsfxPreset_HasParameters(void* /*preset*/) { return false; }
+  virtual void FsfxPreset_Blend(void* /*a*/, void* /*b*/, float /*t*/, void* /*into*/) {}
+  virtual void FsfxPreset_Destroy(void* /*preset*/) {}
+  virtual void Fsfx_SetOverride(void* /*preset*/, float /*weight*/) {}
+  virtual void* Fsfx_Override() { return nullptr; }
   virtual void PrecompileParticleShader(uint64_t /*key*/, const uint8_t* /*data*/, uint32_t /*size*/) {}
 
   // Effects started by objects: the effect id, or 0 (effects switched off,

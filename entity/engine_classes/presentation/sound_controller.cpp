@@ -21,11 +21,6 @@ PhononRecord* PhononTreeFind(const PhononNode* node, uint32_t guid) {
   return nullptr;
 }
 
-// The controller's position for its phonon; a playing voice moves with it.
-void PhononMoveTo(PhononRecord* phonon, const float xyz[3]) {
-  for (int k = 0; k < 3; ++k) phonon->position[k] = xyz[k];
-  if (phonon->voiceId != -1) AudioService_Get()->SetVoicePosition(phonon->voiceId, Vec3{xyz[0], xyz[1], xyz[2]});
-}
 
 void ReadXyz(ChunkReader* reader, float xyz[3]) {
   for (int k = 0; k < 3; ++k) ChunkReader_ReadF32(reader, &xyz[k]);
@@ -55,6 +50,16 @@ PhononRecord* Phonon_FindByGuid(uint32_t guid) {
   for (const PhononTreeLink* link = audio->PhononTreeList(); link; link = link->next)
     if (PhononRecord* found = PhononTreeFind(link->root, guid)) return found;
   return nullptr;
+}
+
+void Phonon_MoveTo(PhononRecord* phonon, const float xyz[3]) {
+  for (int k = 0; k < 3; ++k) phonon->position[k] = xyz[k];
+  if (phonon->voiceId != -1) AudioService_Get()->SetVoicePosition(phonon->voiceId, Vec3{xyz[0], xyz[1], xyz[2]});
+}
+
+PhononRecord* SoundController_PhononOf(uint32_t controllerGuid) {
+  auto* o = static_cast<SoundControllerRuntime*>(HashSet_Find(SoundControllerRuntime_Table(), controllerGuid));
+  return o ? Phonon_FindByGuid(o->phononGuid) : nullptr;
 }
 
 void SoundController_TriggerPhonon(uint32_t phononGuid) {
@@ -110,7 +115,7 @@ RuntimeObject* SoundControllerRuntime_CreateFromLevel(EntityGuid guid, ChunkRead
   if (version >= 1) {
     float xyz[3] = {0, 0, 0};
     ReadXyz(reader, xyz);
-    if (phonon) PhononMoveTo(phonon, xyz);
+    if (phonon) Phonon_MoveTo(phonon, xyz);
   }
   if (phonon) phonon->enabled = state & 1u;
   HashSet_Add(SoundControllerRuntime_Table(), object);
@@ -132,7 +137,7 @@ void SoundControllerRuntime::ReadState(ChunkReader* reader) {
   ReadXyz(reader, xyz);
   PhononRecord* phonon = Phonon_FindByGuid(phononGuid);
   if (!phonon) return;
-  PhononMoveTo(phonon, xyz);
+  Phonon_MoveTo(phonon, xyz);
   phonon->enabled = state == 1 ? 1 : 0;
 }
 

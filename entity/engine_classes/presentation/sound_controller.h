@@ -25,6 +25,10 @@ PhononRecord* Phonon_FindByGuid(uint32_t guid);
 // Enables the phonon and asks the audio system to play it, unless its
 // retrigger interval has not yet passed since its last trigger.
 void SoundController_TriggerPhonon(uint32_t phononGuid);
+// The controller's position for its phonon; a playing voice moves with it.
+void Phonon_MoveTo(PhononRecord* phonon, const float xyz[3]);
+// The phonon of the live controller runtime object of a GUID, or null.
+PhononRecord* SoundController_PhononOf(uint32_t controllerGuid);
 
 class SoundControllerRuntime : public RuntimeObject {
  public:

@@ -18,6 +18,10 @@ class RecordingEffects : public EffectService {
                        uint32_t kind, uint32_t owner, FxSpawnListener* listener) override;
   EffectInstance* FindInstance(uint32_t effectId) override;
   bool QueueCommand(uint32_t effectId, uint32_t command) override;
+  void SetEffectTransform(uint32_t effectId, const Vec3& position, const Matrix3&, uint32_t flags) override {
+    placed.push_back({effectId, flags});
+    lastPlace = position;
+  }
 
   // The instance is gone (as if it ended and was removed).
   void Kill(uint32_t effectId);
@@ -31,6 +35,8 @@ class RecordingEffects : public EffectService {
   std::vector<uint32_t> kinds;
   std::vector<uint32_t> owners;
   std::vector<std::pair<uint32_t, uint32_t>> commands;  // {id, command}
+  std::vector<std::pair<uint32_t, uint32_t>> placed;    // {id, flags}
+  Vec3 lastPlace{0, 0, 0};
 
  private:
   std::map<uint32_t, EffectInstance*> live_;

@@ -250,6 +250,14 @@ TEST_F(PfxEffectTest, SwitchingReusesTheLiveInstance) {
   EXPECT_TRUE(EngineClasses_Service()->PfxEffect_SetActive(700, false));
   EXPECT_EQ(fx.commands.back(), std::make_pair(id, 2u));
   EXPECT_FALSE(EngineClasses_Service()->PfxEffect_SetActive(701, true));
+  // And moves them with a bone: the object and its effect, the first
+  // placing a jump.
+  EXPECT_TRUE(EngineClasses_Service()->PfxEffect_Place(700, Vec3{1, 2, 3}, Matrix3_Identity(), true));
+  EXPECT_TRUE(EngineClasses_Service()->PfxEffect_Place(700, Vec3{1, 2, 4}, Matrix3_Identity(), false));
+  EXPECT_FALSE(EngineClasses_Service()->PfxEffect_Place(701, Vec3{0, 0, 0}, Matrix3_Identity(), true));
+  EXPECT_FLOAT_EQ(o->position.z, 4.0f);
+  EXPECT_FLOAT_EQ(fx.lastPlace.z, 4.0f);
+  EXPECT_EQ(fx.placed, (std::vector<std::pair<uint32_t, uint32_t>>{{id, 1u}, {id, 0u}}));
 
   EXPECT_TRUE(Deliver(o, 2));
   EXPECT_EQ(fx.commands.back(), std::make_pair(id, 3u));

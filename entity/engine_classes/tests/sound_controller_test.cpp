@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "animation/services/engine_entity_service.h"
+#include "entity/engine_classes/engine_classes.h"
 #include "entity/engine_classes/tests/engine_class_test_support.h"
 #include "resources/services/audio_service.h"
 #include "tools/presentation_class_writer.h"
@@ -108,6 +110,23 @@ TEST_F(SoundControllerTest, LevelDataEnablesMovesAndOnlyFromVersion1CarriesAPosi
   EXPECT_EQ(audio.moved[0].second.x, 4.0f);
   EXPECT_EQ(playing.enabled, 1) << "bit 0 of the level's state";
   EXPECT_EQ(HashSet_Find(SoundControllerRuntime_Table(), 8200), r);
+
+  // A cutscene's entity link switches and moves the controller's phonon
+  // through the engine classes' service.
+  EngineEntityService* service = EngineClasses_Service();
+  playing.playRequest = 0;
+  EXPECT_TRUE(service->SoundController_SetEnabled(8200, false));
+  EXPECT_EQ(playing.enabled, 0);
+  EXPECT_TRUE(service->SoundController_SetEnabled(8200, true));
+  EXPECT_EQ(playing.enabled, 1);
+  EXPECT_EQ(playing.playRequest, 1);
+  EXPECT_TRUE(service->SoundController_Place(8200, Vec3{7, 0, 0}));
+  EXPECT_EQ(playing.position[0], 7.0f);
+  ASSERT_EQ(audio.moved.size(), 2u);
+  EXPECT_EQ(audio.moved[1].second.x, 7.0f);
+  EXPECT_FALSE(service->SoundController_SetEnabled(8299, true));
+  EXPECT_FALSE(service->SoundController_Place(8299, Vec3{0, 0, 0}));
+  audio.moved.pop_back();
 
   PhononRecord& quiet = audio.phonons[1];
   quiet.position[1] = 9.0f;

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include "animation/model/attach_node.h"
+#include "animation/model/model_instance.h"
 #include "entity/engine_classes/core/class_object_table.h"
+#include "entity/objects/services/object_model.h"
 #include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "foundation/containers/string.h"
 #include "foundation/streams/attrib_set.h"
@@ -11,13 +14,17 @@
 #include "foundation/time/random.h"
 #include "game/cameras/bulletcam/bullet_cam_path.h"
 #include "game/cameras/bulletcam/bullet_cam_view.h"
+#include "game/cameras/bulletcam/bullet_cam_xray.h"
 #include "game/cameras/cutscene/cutscene_loader.h"
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
+#include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/bullet_path.h"
 #include "network/base/net_message.h"
+#include "resources/blueprint.h"
+#include "resources/models/skinned_model.h"
 
 namespace {
 BulletCamShotFactory<CutsceneShot> g_cutsceneShotFactory;
@@ -145,6 +152,20 @@ void XRayOrganShot_Load(XRayOrganShot* s, const AttribSet* b) {
   s->organMin = std::min(s->organMin, s->organMax);
 }
 
+void XRayOrganShot_TakeImpactBone(XRayOrganShot* s, ModelInstance* model, const BulletHitDetail* detail) {
+  if (!model || !detail) return;
+  const int32_t id = detail->subPart != -1 ? detail->subPart : detail->lastWord;
+  if (id == -1) return;
+  const AttachNode* n = AttachNodeList_FindById(model->nodes, id);
+  if (!n) return;
+  const int32_t slot = n->skeletonSlot;
+  const Skeleton* skeleton = slot >= 0 && slot < 3 ? model->skeletons[slot] : nullptr;
+  const int32_t bone = n->boneIndex;
+  s->impactBone = skeleton && skeleton->boneNameHashes && bone >= 0 && bone < skeleton->boneCount
+                      ? skeleton->boneNameHashes[bone]
+                      : 0;
+}
+
 bool XRayOrganShot::Prepare(const BulletPathEvent* events, uint32_t first, uint32_t last, bool /*shared*/) {
   if (duration <= kImpactMinSpan || !events || last < first || last >= kBulletPathMax) return false;
   const BulletPathEvent* target = nullptr;
@@ -154,6 +175,7 @@ bool XRayOrganShot::Prepare(const BulletPathEvent* events, uint32_t first, uint3
   if (!target) return false;
   GameEntityBody* body = GameEntityBodyRegistry_Find(target->word);
   if (!body) return false;
+  XRayOrganShot_TakeImpactBone(this, AttachNode_AsModelInstance(body->GetModelInstance()), target->detail);
   if (director) BulletCamDirector_GetTargetDirection(director, &viewDirection);
   hitPoint = target->position;
   const Vec3 v = viewDirection;
@@ -214,22 +236,83 @@ void XRayOrganShot_ChooseOrgans(XRayOrganShot* s, const XRayOrganPlacement* orga
   for (uint32_t k = 0; k < d->woundCount && k < kBulletCamMaxWounds; ++k) s->woundTimes[k] = s->impactTime;
 }
 
+uint32_t XRayOrganShot_PlaceOrgans(uint32_t characterId, XRayOrganPlacement* out, uint32_t capacity) {
+  uint32_t n = 0;
+  BlueprintIterator it;
+  for (BlueprintIterator_Begin(&it, kXRayOrganBlueprint); const AttribSet* set = BlueprintIterator_Current(&it);
+       BlueprintIterator_Next(&it)) {
+    if (n >= capacity) break;
+    const bool organ = set->key == kXRayOrganKind || AttribSet_HasId(set, kXRayOrganKind, false);
+    if (!organ || Blueprint_CountDerived(kXRayOrganBlueprint, set->key, true) != 0) continue;
+    XRayOrganFrame f;
+    if (!XRayOrgan_GetBoneFrame(&f, set, characterId)) continue;
+    out[n].nameHash = set->key;
+    out[n].centre = f.position;
+    ++n;
+  }
+  BlueprintIterator_Destroy(&it);
+  return n;
+}
+
+namespace {
+// The model of the director's target body (null without one).
+ObjectModel* XRayTargetModel(const BulletCamDirector* d) {
+  GameEntityBody* body = d && d->targetId != 999 ? GameEntityBodyRegistry_Find(d->targetId) : nullptr;
+  return body ? body->GetModelInstance() : nullptr;
+}
+constexpr uint32_t kXRayPlacedOrgansMax = 64;
+}  // namespace
+
 void XRayOrganShot::Start() {
   const bool live = XRayTargetLive(director);
   if (live) director->organCount = 0;
   ImpactShot_Start(this);
   if (!director) return;
-  // The organ definitions placed on the target come with the X-ray view's
-  // organ set; until it lands the target offers none.
-  XRayOrganShot_ChooseOrgans(this, nullptr, 0, live);
+  XRayOrganPlacement placed[kXRayPlacedOrgansMax];
+  const uint32_t n = live ? XRayOrganShot_PlaceOrgans(director->targetId, placed, kXRayPlacedOrgansMax) : 0;
+  XRayOrganShot_ChooseOrgans(this, placed, n, live);
   DelayedMessages_Drop(kXRayDelayedDamage, director->shotTag, director->segmentEndIndex);
   DelayedMessages_Drop(kXRayDelayedDeath, director->shotTag, director->segmentEndIndex);
 }
 
+bool XRayOrganShot::Update(float* step) {
+  const uint8_t before = impactDone;
+  const bool running = ImpactShot_Update(this, step);
+  if (before || !impactDone || !impactModel) return running;
+  ObjectModel* model = XRayTargetModel(director);
+  if (!model) return running;
+  IdListAttachment* node = new IdListAttachment;
+  IdListAttachment_Construct(node, impactModel, IdList{}, director->targetId);
+  if (!node->AttachTo(model, impactBone, 0)) {
+    delete node;
+    return running;
+  }
+  node->ownedByMesh = true;  // it stays on the target after the shot
+  node->SetAttachId(int32_t(kXRayImpactAttachId));
+  return running;
+}
+
+void XRayOrganShot::End() {
+  if (ObjectModel* model = XRayTargetModel(director)) {
+    AttachNode* n = AttachNodeList_FindById(model->nodes, int32_t(kXRayImpactAttachId));
+    if (n && n->kind == kAttachNodeIdList) {
+      IdList finished;
+      finished.count = 1;
+      finished.ids[0] = kXRayImpactFinishedId;
+      IdListAttachment* node = static_cast<IdListAttachment*>(n);
+      for (ModelComponent& c : node->components) ModelComponent_SetIdList(&c, finished, node);
+    }
+  }
+  ImpactShot::End();
+}
+
 void XRayOrganShot::GetXRayView(Vec3* reference, Vec3* focus, Matrix3* frame, float* strength) {
-  // The impact bone's world position comes with the target's model
-  // instance in the X-ray view; until then the hit point stands for it.
+  // The impact bone on the target's model, else the hit point.
   *reference = *focus = hitPoint;
+  ObjectModel* model = XRayTargetModel(director);
+  Matrix3 boneRotation;
+  Vec3 bone;
+  if (model && impactBone && model->FindBoneByHash(impactBone, &boneRotation, &bone, 1, -1)) *reference = *focus = bone;
   *frame = director ? director->bulletModelRotation : Matrix3_Identity();
   const float tau = elapsed;
   const float span = duration - impactTime;

@@ -13,6 +13,9 @@
 
 #include "game/cameras/bulletcam/impact_shot.h"
 
+class ModelInstance;
+struct BulletHitDetail;
+
 class CutsceneShot : public ImpactShot {
  public:
   uint32_t TypeHash() const override { return kShotCutscene; }
@@ -41,6 +44,10 @@ class XRayOrganShot : public ImpactShot {
  public:
   uint32_t TypeHash() const override { return kShotXRayOrgan; }
   void Start() override;
+  // The impact model hangs on the target from the impact on; at End it is
+  // told the shot has finished.
+  bool Update(float* step) override;
+  void End() override;
   void ComputeCamera(Vec3* bulletPosition, Vec3* bulletDirection, Vec3* cameraPosition,
                      Matrix3* cameraBasis) override;
   bool Prepare(const BulletPathEvent* events, uint32_t first, uint32_t last, bool shared) override;
@@ -67,5 +74,16 @@ void XRayOrganShot_Load(XRayOrganShot* shot, const AttribSet* blueprint);
 // (nearest first, organMin to organMax of them within organMaxDistance of
 // the hit) and sets the organs' and wounds' damage times; targetLive says
 // whether the director's target still exists.
+// The attachment id the impact model takes on the target's model, and the
+// id its list is given at the shot's end (NameHash "finished").
+constexpr uint32_t kXRayImpactAttachId = 0xd11f0630u;
+constexpr uint32_t kXRayImpactFinishedId = 0xd7d8c072u;
+// The leaf organ definitions placed on a character (at most `capacity`):
+// each organ's name hash and its bone's world position; the count placed.
+// Prepare's impact bone: the bone of the model attachment the hit detail
+// names (its sub-part id, else its last word; -1 none), 0 for a bone index
+// outside the attachment's skeleton; unchanged without that attachment.
+void XRayOrganShot_TakeImpactBone(XRayOrganShot* shot, ModelInstance* model, const BulletHitDetail* detail);
+uint32_t XRayOrganShot_PlaceOrgans(uint32_t characterId, XRayOrganPlacement* out, uint32_t capacity);
 void XRayOrganShot_ChooseOrgans(XRayOrganShot* shot, const XRayOrganPlacement* organs, uint32_t count,
                                 bool targetLive);

@@ -193,21 +193,7 @@ const char* CutsceneModelActor::BodyModelName() const {
 bool CutsceneModelActor::Load(ChunkReader* r, const ChunkHeader& header) {
   if (!CutsceneActor::Load(r, header)) return false;
   const uint32_t v = header.Version();
-  if (v >= 19) {
-    uint32_t c = 0;
-    ChunkReader_ReadU32(r, &c);
-    if (uint64_t(c) * 4u > ChunkReader_BytesLeft(r)) {
-      Console_PrintfNarrow("Cutscene: actor '%s' lists %u models, more than its chunk holds", String_Text(&name), c);
-      return false;
-    }
-    for (uint32_t i = 0; i < c; ++i) {
-      int32_t index = -1;
-      ChunkReader_ReadI32(r, &index);
-      if (i < 3) modelIndex[i] = index;
-    }
-  } else {
-    ChunkReader_ReadI32(r, &modelIndex[0]);
-  }
+  if (!CutsceneModels_Read(r, v >= 19, modelIndex, String_Text(&name))) return false;
   ChunkReader_ReadI32(r, &baseAnimIndex);
   ChunkReader_ReadU32(r, &modelFlags);
   ChunkReader_ReadU32(r, &reserved);
@@ -234,17 +220,39 @@ bool CutsceneModelActor::Load(ChunkReader* r, const ChunkHeader& header) {
   return true;
 }
 
-void CutsceneModelActor::ReleaseResourceNames() {
-  if (player) {
-    for (int32_t& m : modelIndex) {
-      StringList_Free(&player->modelNames, m);
-      StringList_Free(&player->modelPaths, m);
-      m = -1;
-    }
-    StringList_Free(&player->animNames, baseAnimIndex);
-    StringList_Free(&player->animPaths, baseAnimIndex);
-    baseAnimIndex = -1;
+bool CutsceneModels_Read(ChunkReader* r, bool counted, int32_t models[3], const char* owner) {
+  if (!counted) {
+    ChunkReader_ReadI32(r, &models[0]);
+    return r->state != kChunkFailed;
   }
+  uint32_t c = 0;
+  ChunkReader_ReadU32(r, &c);
+  if (r->state == kChunkFailed || uint64_t(c) * 4u > ChunkReader_BytesLeft(r)) {
+    Console_PrintfNarrow("Cutscene: '%s' lists %u models, more than its chunk holds", owner, c);
+    return false;
+  }
+  for (uint32_t i = 0; i < c; ++i) {
+    int32_t index = -1;
+    ChunkReader_ReadI32(r, &index);
+    if (i < 3) models[i] = index;
+  }
+  return r->state != kChunkFailed;
+}
+
+void CutsceneModels_ReleaseNames(CutscenePlayer* player, int32_t models[3], int32_t* anim) {
+  if (!player) return;
+  for (int32_t i = 0; i < 3; ++i) {
+    StringList_Free(&player->modelNames, models[i]);
+    StringList_Free(&player->modelPaths, models[i]);
+    models[i] = -1;
+  }
+  StringList_Free(&player->animNames, *anim);
+  StringList_Free(&player->animPaths, *anim);
+  *anim = -1;
+}
+
+void CutsceneModelActor::ReleaseResourceNames() {
+  CutsceneModels_ReleaseNames(player, modelIndex, &baseAnimIndex);
   for (uint32_t i = 0; i < boneTrackCount; ++i)
     if (boneTracks[i]) boneTracks[i]->ReleaseResourceNames();
 }
@@ -502,6 +510,7 @@ void CutsceneCharacterActor::GetPosition(Vec3* out) { *out = position; }
 void CutsceneCharacterActor::Update(float dt) {
   CutsceneModelActor::Update(dt);
   if (face && player) face->cutsceneTime = player->time;
+  lookTimer += dt;
 }
 
 // The head bone, else the neck, else the root bone; the actor's position
@@ -634,6 +643,14 @@ void CutsceneCharacterActor::FadeOutAnimation(uint32_t id, float time) {
     return;
   }
   AnimSet_RemoveById(&model->animSet, id);
+}
+
+void CutsceneCharacterActor::SetLook(int32_t mode, float value, uint32_t lookFlags) {
+  if ((lookFlags & 1u) && mode != lookMode) {
+    lookMode = mode;
+    lookTimer = 0.0f;
+  }
+  if (lookFlags & 2u) lookValue = value;
 }
 
 bool CutsceneCharacterActor::PlayFaceAnimation(uint32_t hash, float time, uint32_t /*faceFlags*/) {

@@ -103,6 +103,14 @@ class CutsceneActor {
 
 // Model and character actors: model indices into the cutscene's lists, the
 // base animation, render flags and bone tracks.
+// The model indices of a body (counted: a count and that many, of which the
+// first three are kept; else one); false with a console line naming the
+// owner for a count the chunk cannot hold.
+bool CutsceneModels_Read(ChunkReader* r, bool counted, int32_t models[3], const char* owner);
+// Frees the entries of the four name lists the three model indices and the
+// animation index name; the indices become -1.
+void CutsceneModels_ReleaseNames(CutscenePlayer* player, int32_t models[3], int32_t* anim);
+
 class CutsceneModelActor : public CutsceneActor {
  public:
   explicit CutsceneModelActor(int32_t type) : CutsceneActor(type) {}
@@ -186,11 +194,19 @@ class CutsceneCharacterActor : public CutsceneModelActor {
   virtual void StopAnimation(uint32_t id);
   virtual void FadeOutAnimation(uint32_t id, float time);
   virtual bool PlayFaceAnimation(uint32_t hash, float time, uint32_t faceFlags);
+  // The look of the model (the look event): flags bit 0 and a new mode
+  // switch its look mode and restart its look timer; bit 1 sets its value.
+  virtual void SetLook(int32_t mode, float value, uint32_t lookFlags);
   // A model instance of the skeleton (replaces an earlier one); false when
   // the skeleton is unknown.
   virtual bool CreateModelInstance(uint32_t modelHash);
 
   CutsceneFaceAnimSet* face = nullptr;  // owned, registered under faceGuid
+  // The model's look as the look events set it: its mode, the seconds
+  // since the mode changed (restarted at a change) and its value.
+  int32_t lookMode = 0;
+  float lookTimer = 0.0f;
+  float lookValue = 1.0f;
   uint32_t faceHash = 0;
   float faceTime = 0.0f;
 

@@ -20,11 +20,13 @@
 #include "game/cameras/cutscene/cutscene_loader.h"
 #include "game/cameras/cutscene/cutscene_parts.h"
 #include "game/cameras/cutscene/cutscene_player.h"
+#include "game/cameras/cutscene/string_list.h"
 #include "game/cameras/view/camera.h"
 #include "game/flow/services/gui_service.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/materials/material_table.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
 
 namespace {
 // Spans shorter than this jump to their end value.
@@ -49,7 +51,147 @@ bool LeadingWordZero(ChunkReader* r) {
   return w == 0 && !EventFailed(r);
 }
 
+CutsceneCharacterActor* AsCharacter(CutsceneActor* a) {
+  return (a && a->IsCharacter()) ? static_cast<CutsceneCharacterActor*>(a) : nullptr;
+}
+
 // ---- the kinds -------------------------------------------------------------------------
+
+// 0: an animation played on a character actor, or a camera's path animation.
+class AnimationEvent : public CutsceneEvent {
+ public:
+  int32_t animIndex = -1;
+  uint32_t animFlags = 1;
+  float blend = 0.2f, offset = 0.0f, rangeStart = 0.0f, rangeEnd = 0.0f;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    const uint32_t v = h.Version();
+    if (!LoadCommon(r, h)) return false;
+    ChunkReader_ReadU32(r, &animFlags);
+    if (v >= 5) {
+      ChunkReader_ReadF32(r, &blend);
+      ChunkReader_ReadI32(r, &animIndex);
+    } else {
+      // Older bodies name the animation: it joins the cutscene's lists.
+      String name, path;
+      ChunkReader_ReadStringOwned(r, &name);
+      if (v >= 2) ChunkReader_ReadF32(r, &blend);
+      if (v >= 3) ChunkReader_ReadStringOwned(r, &path);
+      if (!EventFailed(r) && player && !String_IsEmpty(&name)) {
+        animIndex = StringList_Add(&player->animNames, String_Text(&name));
+        const int32_t pathIndex = StringList_Add(&player->animPaths, String_Text(&path));
+        if (pathIndex != animIndex) Console_PrintfNarrow("Cutscene: an animation event's path entry is out of step");
+      }
+    }
+    if (v >= 7) {
+      ChunkReader_ReadF32(r, &rangeStart);
+      ChunkReader_ReadF32(r, &rangeEnd);
+    }
+    if (v >= 13) ChunkReader_ReadF32(r, &offset);
+    return !EventFailed(r);
+  }
+  void ReleaseResourceNames(CutscenePlayer* p) override {
+    if (!p || animIndex < 0) return;
+    StringList_Free(&p->animNames, animIndex);
+    StringList_Free(&p->animPaths, animIndex);
+    animIndex = -1;
+  }
+  void LoadResources() override {
+    if (target && animIndex >= 0) target->LoadAnimation(animIndex, animIndex);
+  }
+  float Blend() const { return (animFlags & 2u) ? blend : 0.0f; }
+  bool Ranged() const { return (animFlags & 0x80000000u) != 0; }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    const uint32_t mapped = CutsceneEvent_MapAnimFlags(animFlags);
+    if (CutsceneCameraActor* c = AsCamera(target)) {
+      c->SetPathAnimation(animIndex, triggerTime, mapped);
+      return;
+    }
+    CutsceneCharacterActor* m = AsCharacter(target);
+    if (!m) return;
+    m->animationFrozen = (animFlags & kModelFlagFrozen) ? 1 : 0;
+    m->matchSpeed = (animFlags & kModelFlagNoSpeedMatch) ? 0 : 1;
+    if (animIndex < 0) return;
+    if (Ranged()) m->PlayAnimationRange(animIndex, triggerTime, rangeStart, rangeEnd, mapped, Blend(), offset);
+    else m->PlayAnimationByIndex(animIndex, triggerTime, mapped, Blend(), offset);
+  }
+};
+
+// 3: an animation layer, faded out after its duration.
+class AnimationLayerEvent : public AnimationEvent {
+ public:
+  float weight = 1.0f, duration = 0.0f;
+  uint32_t animId = 0;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    if (!AnimationEvent::Load(r, h)) return false;
+    ChunkReader_ReadF32(r, &weight);
+    ChunkReader_ReadF32(r, &duration);
+    return !EventFailed(r);
+  }
+  void Reset() override {
+    CutsceneEvent::Reset();
+    animId = 0;
+  }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    CutsceneCharacterActor* m = AsCharacter(target);
+    if (!m || animIndex < 0) return;
+    const uint32_t mapped = CutsceneEvent_MapAnimFlags(animFlags);
+    const bool open = duration == 0.0f && !(animFlags & 1u);
+    const float out = open && (animFlags & 0x20u) ? blend : 0.0f;
+    const uint32_t id =
+        Ranged() ? m->PlayLayerRange(animIndex, triggerTime, rangeStart, rangeEnd, mapped, weight, Blend(), out, open,
+                                     offset)
+                 : m->PlayLayer(animIndex, triggerTime, mapped, weight, Blend(), out, open, offset);
+    if (duration != 0.0f) animId = id;
+  }
+  void Update(CutscenePlayer* p) override {
+    CutsceneEvent::Update(p);
+    CutsceneCharacterActor* m = AsCharacter(target);
+    if (!m || !animId || p->time < triggerTime + duration) return;
+    m->FadeOutAnimation(animId, 0.0f);  // over the layer's own blend time
+    animId = 0;
+  }
+  void Stop() override {
+    if (CutsceneCharacterActor* m = AsCharacter(target)) m->StopAnimation(animId);
+    animId = 0;
+  }
+};
+
+// 14: the target's look.
+class LookEvent : public CutsceneEvent {
+ public:
+  int32_t mode = 0;
+  float value = 1.0f;
+  uint32_t lookFlags = 0;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    if (!LoadCommon(r, h)) return false;
+    ChunkReader_ReadI32(r, &mode);
+    ChunkReader_ReadF32(r, &value);
+    ChunkReader_ReadU32(r, &lookFlags);
+    return !EventFailed(r);
+  }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    if (CutsceneCharacterActor* m = AsCharacter(target)) m->SetLook(mode, value, lookFlags);
+  }
+};
+
+// 28: a facial animation from the trigger time.
+class FaceAnimationEvent : public CutsceneEvent {
+ public:
+  uint32_t faceHash = 0, faceFlags = 0;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    if (!LoadCommon(r, h)) return false;
+    ChunkReader_ReadU32(r, &faceHash);
+    if (h.Version() >= 14) ChunkReader_ReadU32(r, &faceFlags);
+    return !EventFailed(r);
+  }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    if (CutsceneCharacterActor* m = AsCharacter(target)) m->PlayFaceAnimation(faceHash, triggerTime, faceFlags & 1u);
+  }
+};
 
 // 1: the engine's time scale (or the game's handler).
 class TimeScaleEvent : public CutsceneEvent {
@@ -228,6 +370,7 @@ class FadeEvent : public CutsceneEvent {
     if (!std::isfinite(d)) d = 0.0f;
     const bool out = (fadeFlags & 1u) != 0;
     SceneService_Get()->ScreenFade_Start(out ? 1 : 2, d, colour, out ? 0 : 255, false);
+    SceneService_Get()->ScreenFade_SetLateDraw((fadeFlags & 4u) == 0);
   }
   void Stop() override {
     if (active && fired && (fadeFlags & 2u)) SceneService_Get()->ScreenFade_Start(0, 0.0f, 0, 0, false);
@@ -754,6 +897,75 @@ class AnimSpeedCurveEvent : public CutsceneEvent {
   }
 };
 
+// Kind 33: a full-screen effect preset (or the blend of two) laid over the
+// view with a weight eased towards its target over the duration.
+class FullScreenEffectEvent : public CutsceneEvent {
+ public:
+  void* presetA = nullptr;
+  void* presetB = nullptr;
+  void* blendPreset = nullptr;
+  float duration = 0.0f, weight = 1.0f, targetWeight = 1.0f, easeIn = 0.0f, easeOut = 0.0f;
+  uint8_t applied = 0;
+  ~FullScreenEffectEvent() override {
+    EffectService* fx = EffectService_Get();
+    for (void* preset : {presetA, presetB, blendPreset})
+      if (preset) fx->FsfxPreset_Destroy(preset);
+  }
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    if (!LoadCommon(r, h)) return false;
+    uint32_t hasB = 0, version = 0;
+    ChunkReader_ReadU32(r, &hasB);
+    ChunkReader_ReadF32(r, &duration);
+    ChunkReader_ReadF32(r, &weight);
+    ChunkReader_ReadU32(r, &version);
+    if (EventFailed(r)) return false;
+    EffectService* fx = EffectService_Get();
+    // A preset the effects cannot read ends the body: the event stays
+    // without it and lays nothing over the view.
+    presetA = fx->FsfxPreset_Load(r, version);
+    targetWeight = weight;
+    if (!presetA || !hasB) return !EventFailed(r);
+    ChunkReader_ReadF32(r, &targetWeight);
+    ChunkReader_ReadF32(r, &easeIn);
+    ChunkReader_ReadF32(r, &easeOut);
+    if (EventFailed(r)) return false;
+    presetB = fx->FsfxPreset_Load(r, version);
+    if (presetB && fx->FsfxPreset_HasParameters(presetB)) blendPreset = fx->FsfxPreset_Load(r, version);
+    return !EventFailed(r);
+  }
+  bool Ours(void* held) const { return held && (held == presetA || held == blendPreset); }
+  void Fire(CutscenePlayer* p) override {
+    CutsceneEvent::Fire(p);
+    void* preset = blendPreset ? blendPreset : presetA;
+    if (!preset) return;
+    EffectService_Get()->Fsfx_SetOverride(preset, weight);
+    applied = 1;
+    Update(p);
+  }
+  void Update(CutscenePlayer* p) override {
+    CutsceneEvent::Update(p);
+    if (!applied || duration == 0.0f) return;
+    if (p->time > time + duration) {
+      Release();
+      return;
+    }
+    EffectService* fx = EffectService_Get();
+    void* held = fx->Fsfx_Override();
+    if (!Ours(held) || (weight == targetWeight && !blendPreset)) return;
+    const float e = duration >= kShortestSpan ? CutsceneEase_Evaluate((p->time - time) / duration, easeIn, easeOut)
+                                              : 1.0f;
+    if (blendPreset && presetB) fx->FsfxPreset_Blend(presetA, presetB, e, blendPreset);
+    fx->Fsfx_SetOverride(held, EventLerp(weight, targetWeight, e));
+  }
+  void Release() {
+    if (!applied) return;
+    applied = 0;
+    EffectService* fx = EffectService_Get();
+    if (Ours(fx->Fsfx_Override())) fx->Fsfx_SetOverride(nullptr, 0.0f);
+  }
+  void Stop() override { Release(); }
+};
+
 bool g_cameraCut = false;
 }  // namespace
 
@@ -831,6 +1043,11 @@ void CutsceneEvent_Step(CutsceneEvent* e, CutscenePlayer* p) {
   e->active = 1;
 }
 
+uint32_t CutsceneEvent_MapAnimFlags(uint32_t f) {
+  return (((f >> 2) << 17) & 0x3FFFFu) | ((f & 1u) ? 0x10001u : 1u) | (((f >> 10) << 18) & 0x7FFFFu) |
+         ((f & 0x40u) ? 0x300000u : 0u);
+}
+
 float CutsceneEase_Evaluate(float t, float a, float b) {
   float r = t;
   if (a > 0.0f || b > 0.0f) {
@@ -853,6 +1070,10 @@ CutsceneEvent* CutsceneEvent_Create(uint32_t type, CutscenePlayer* player) {
   CutsceneEvent* e = GameCutscene_CreateEvent(type, player);
   if (!e) {
     switch (type) {
+      case 0: e = new AnimationEvent(); break;
+      case 3: e = new AnimationLayerEvent(); break;
+      case 14: e = new LookEvent(); break;
+      case 28: e = new FaceAnimationEvent(); break;
       case 1: e = new TimeScaleEvent(); break;
       case 2: e = new FovEvent(); break;
       case 4: e = new ScriptEvent(); break;
@@ -873,6 +1094,7 @@ CutsceneEvent* CutsceneEvent_Create(uint32_t type, CutscenePlayer* player) {
       case 31: e = new MaterialOverrideEvent(); break;
       case 30: e = new SoundEventEvent(); break;
       case 32: e = new PartFlagsEvent(); break;
+      case 33: e = new FullScreenEffectEvent(); break;
       default: return nullptr;
     }
   }

@@ -94,6 +94,9 @@ void CutsceneEvent_Step(CutsceneEvent* event, CutscenePlayer* player);
 // The eased fraction of t with ease-in a and ease-out b (each a share of the
 // span); t itself without easing, always within 0..1.
 float CutsceneEase_Evaluate(float t, float a, float b);
+// The play flags of an animation event's flags word f: bit 2 to bit 17,
+// bit 0 to 0x10001 (else 1), bit 10 to bit 18, bit 6 to 0x300000.
+uint32_t CutsceneEvent_MapAnimFlags(uint32_t f);
 
 // The camera-cut flag photo mode takes to re-align its camera.
 void Cutscene_RaiseCameraCut();

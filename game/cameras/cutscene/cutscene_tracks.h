@@ -1,5 +1,7 @@
-// The bone-track kinds of cutscene model actors: an actor link (type 2), a
-// sound (type 6) and a list of ids (type 7), made by CutsceneTrack_Create.
+// The bone-track kinds of cutscene model actors: a model (type 0), an actor
+// link (type 2), a level entity (type 3), a visibility object (type 4), an
+// effect (type 5), a sound (type 6) and a list of ids (type 7), made by
+// CutsceneTrack_Create.
 #pragma once
 #include <cstdint>
 
@@ -11,8 +13,69 @@
 #include "game/cameras/view/camera.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
 
 inline bool CutsceneTrack_Failed(ChunkReader* r) { return r->state == kChunkFailed; }
+
+class AttachNode;
+class ModelInstance;
+
+// Hangs a node on the owner's model at the track's bone, with the track's
+// offset under flag bit 1; false (the node stays the caller's) without a
+// model or the bone.
+bool CutsceneTrack_HangNode(CutsceneTrack* track, AttachNode* node);
+// Takes a node the track hung off its model and deletes it.
+void CutsceneTrack_DropNode(AttachNode** node);
+
+// 0: a model of its own rides the bone (parts 1 and 2 and a paused
+// animation from the cutscene's name lists).
+class ModelTrack : public CutsceneTrack {
+ public:
+  ~ModelTrack() override;
+  ModelInstance* model = nullptr;  // owned
+  int32_t modelIndex[3] = {-1, -1, -1};
+  int32_t animIndex = -1;
+  uint32_t animId = 0;  // the paused animation on the own model
+  AttachNode* attachment = nullptr;  // owned while hung
+  bool Load(ChunkReader* r, const ChunkHeader& h) override;
+  void Start() override;
+  void Stop() override;
+  void OnActiveChanged() override;
+  void ReleaseResourceNames() override;
+};
+
+// 3: a level entity (sound controller, effect entity or dynamic light)
+// switched with the track and moved with the bone.
+constexpr uint16_t kLinkSoundController = 14;
+constexpr uint16_t kLinkEffectEntity = 33;
+constexpr uint16_t kLinkDynamicLight = 71;
+class EntityLinkTrack : public CutsceneTrack {
+ public:
+  Vec3 lastPlaced{0, 0, 0};
+  uint32_t guid = kCutsceneNoGuid;
+  uint16_t entityClass = 0;
+  uint8_t placedOnce = 0;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override;
+  void Start() override;
+  void OnActiveChanged() override;
+  void FrameStep() override { Place(); }
+  void Place();
+};
+
+// 4: a visibility record with a texture rides the bone.
+class VisibilityTrack : public CutsceneTrack {
+ public:
+  ~VisibilityTrack() override;
+  float values[4] = {0.5f, 0.5f, 0.5f, 0.25f};
+  uint32_t recordFlag = 1;
+  int32_t textureIndex = -1;
+  int32_t textureId = -1;
+  int32_t recordId = -1;
+  AttachNode* attachment = nullptr;  // owned while hung
+  bool Load(ChunkReader* r, const ChunkHeader& h) override;
+  void OnActiveChanged() override;
+  void Remove();
+};
 
 // 2: another actor rides the bone.
 class ActorLinkTrack : public CutsceneTrack {
@@ -72,6 +135,47 @@ class ActorLinkTrack : public CutsceneTrack {
   }
   void StreamTextures() override {
     if (active && target) target->StreamTextures();
+  }
+};
+
+// 5: a particle effect (kind 15) rides the bone while the track is on.
+constexpr uint32_t kCutsceneEffectKind = 15;
+class EffectTrack : public CutsceneTrack {
+ public:
+  uint32_t templateId = 0;
+  uint32_t effectId = 0;
+  uint8_t placedOnce = 0;
+  bool Load(ChunkReader* r, const ChunkHeader& h) override {
+    if (!CutsceneTrack::Load(r, h)) return false;
+    ChunkReader_ReadU32(r, &templateId);
+    return !CutsceneTrack_Failed(r);
+  }
+  // An existing effect switched on for good and forgotten (command 3).
+  void LetGo() {
+    if (effectId) EffectService_Get()->QueueSetActive(effectId, true);
+    effectId = 0;
+  }
+  void OnActiveChanged() override {
+    EffectService* fx = EffectService_Get();
+    if (!active) {
+      if (effectId) fx->QueueSetActive(effectId, false);
+      return;
+    }
+    LetGo();
+    if (templateId && fx->CanStartEffect()) effectId = fx->StartAttached(templateId, kCutsceneEffectKind, 0);
+    placedOnce = 0;
+    Step(0.0f);
+  }
+  void Step(float) override {
+    Vec3 p;
+    Matrix3 m;
+    if (!active || !effectId || !CutsceneTrack_GetBoneTransform(this, &p, &m)) return;
+    EffectService_Get()->SetEffectTransform(effectId, p, m, placedOnce ? 0u : 1u);
+    placedOnce = 1;
+  }
+  void Stop() override {
+    LetGo();
+    CutsceneTrack::Stop();
   }
 };
 
@@ -140,13 +244,15 @@ class SoundTrack : public CutsceneTrack {
   }
 };
 
-// 7: a list of ids rides the bone (read here; the attachment is the model
-// layer's).
+// 7: an attachment carrying a list of ids rides the bone.
 class IdListTrack : public CutsceneTrack {
  public:
+  ~IdListTrack() override { CutsceneTrack_DropNode(&attachment); }
   int32_t value = 0;
   uint32_t idCount = 1;
   uint32_t ids[8] = {};
+  AttachNode* attachment = nullptr;  // owned while hung
+  void OnActiveChanged() override;
   bool Load(ChunkReader* r, const ChunkHeader& h) override {
     if (!CutsceneTrack::Load(r, h)) return false;
     ChunkReader_ReadI32(r, &value);

@@ -15,6 +15,7 @@
 #include "game/cameras/bulletcam/bullet_cam_start.h"
 #include "game/cameras/bulletcam/bullet_cam_xray.h"
 #include "game/cameras/bulletcam/bullet_cam_shot.h"
+#include "game/cameras/bulletcam/cutscene_shots.h"
 #include "game/cameras/bulletcam/impact_shot.h"
 #include "game/cameras/game_cameras.h"
 #include "resources/services/render_service.h"
@@ -329,6 +330,47 @@ TEST_F(BulletCamXRayTest, TheBulletModelAndTheXRayViewFollowTheShotThroughTheCam
   service.BulletCam_UpdateXRayView();
   EXPECT_EQ(entities.views.size(), 1u) << "nothing while idle";
   EffectService_Set(nullptr);
+}
+
+// The X-ray organ shot places the organ definitions on its live target:
+// the ones within reach of the hit, nearest first; its impact model hangs
+// at the impact bone from the impact on and is told "finished" at the end;
+// the X-ray view looks at that bone.
+TEST_F(BulletCamXRayTest, TheOrganShotChoosesPlacedOrgansAndHangsItsImpactModel) {
+  Organs({{"lung", Vec3{0, 0, 0.6f}}, {"heart", Vec3{0, 0, 0.1f}}, {"knee", Vec3{0, 0, 5}}});
+  XRayOrganShot s;
+  s.director = d;
+  s.duration = 3.0f;
+  s.impactTime = 1.0f;
+  s.useVignette = 1;
+  s.vignetteMaxRadius = 2.0f;
+  s.organMin = s.organMax = 10;
+  s.organMaxDistance = 1.0f;
+  s.hitPoint = Vec3{0, 0, 0};
+  s.impactModel = H("impact.model");
+  s.impactBone = H("heart.bone");
+  s.Start();
+  EXPECT_EQ(Chosen(), (std::vector<uint32_t>{H("heart"), H("lung")}));
+  EXPECT_NEAR(s.organTimes[0], 1.0f + 0.1f / 2.0f * 2.0f, 1e-4f);
+  ObjectModel* model = target->renderModel.modelInstance;
+  float step = 0.5f;
+  s.Update(&step);
+  EXPECT_EQ(AttachNodeList_FindById(model->nodes, int32_t(kXRayImpactAttachId)), nullptr) << "before the impact";
+  step = 0.6f;
+  s.Update(&step);
+  AttachNode* n = AttachNodeList_FindById(model->nodes, int32_t(kXRayImpactAttachId));
+  ASSERT_NE(n, nullptr);
+  s.Update(&step);
+  EXPECT_EQ(n, AttachNodeList_FindById(model->nodes, int32_t(kXRayImpactAttachId))) << "hung once";
+  Vec3 reference, focus;
+  Matrix3 frame;
+  float strength = 0.0f;
+  s.GetXRayView(&reference, &focus, &frame, &strength);
+  EXPECT_NEAR(reference.z, 0.1f, 1e-4f);
+  s.End();
+  const IdListAttachment* node = static_cast<const IdListAttachment*>(n);
+  EXPECT_EQ(node->components[0].list.count, 1u);
+  EXPECT_EQ(node->components[0].list.ids[0], kXRayImpactFinishedId);
 }
 
 }  // namespace bullet_cam_xray_test

@@ -29,6 +29,7 @@
 #include "game/cameras/view/camera.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/render_service.h"
 #include "tools/chunk_builder.h"
 #include "tools/cutscene_chunk_writer.h"
 
@@ -45,9 +46,11 @@ bool RecordHide(uint32_t guid, bool hide) {
 struct SceneDouble : SceneService {
   std::vector<std::pair<int32_t, float>> fades;
   float noise = 0.0f;
+  std::vector<bool> lateDraws;
   void ScreenFade_Start(int32_t state, float seconds, uint32_t, uint8_t, bool) override {
     fades.push_back({state, seconds});
   }
+  void ScreenFade_SetLateDraw(bool late) override { lateDraws.push_back(late); }
   float Noise_Perlin1(float) override { return noise; }
 };
 
@@ -265,6 +268,117 @@ TEST_F(CutsceneEventsTest, ASeekFiresEveryEventUpToItInOrderWithShortenedFades) 
   CutscenePlayer_Stop(p);
   ASSERT_EQ(scene.fades.size(), 4u);  // the two fades that ran
   EXPECT_EQ(scene.fades[2].first, 0);
+  // Without fade flags bit 2 a fade also covers the HUD.
+  EXPECT_EQ(scene.lateDraws, (std::vector<bool>{true, true}));
+}
+
+TEST_F(CutsceneEventsTest, AFadeWithFlagBit2LeavesTheHudUncovered) {
+  CutsceneDesc c = Desc();
+  c.events.push_back(CutsceneWriter_Event(10, 1.0f, 11, {}, Fade(1.0f, 4)));
+  CutscenePlayer* p = Load(c);
+  ASSERT_EQ(p->eventCount, 1u);
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.5f);
+  EXPECT_EQ(scene.lateDraws, (std::vector<bool>{false}));
+  CutscenePlayer_Stop(p);
+}
+
+// Presets are one word (bit 0: it has parameters); the override is held.
+struct PresetEffects : EffectService {
+  std::vector<uint32_t*> made;
+  std::vector<float> blends;
+  void* held = nullptr;
+  float heldWeight = -1.0f;
+  void* FsfxPreset_Load(ChunkReader* r, uint32_t version) override {
+    uint32_t word = 0;
+    ChunkReader_ReadU32(r, &word);
+    if (r->state == kChunkFailed || version != 3) return nullptr;
+    made.push_back(new uint32_t(word));
+    return made.back();
+  }
+  bool FsfxPreset_HasParameters(void* preset) override { return (*static_cast<uint32_t*>(preset) & 1u) != 0; }
+  void FsfxPreset_Blend(void*, void*, float t, void*) override { blends.push_back(t); }
+  void FsfxPreset_Destroy(void* preset) override { delete static_cast<uint32_t*>(preset); }
+  void Fsfx_SetOverride(void* preset, float weight) override {
+    held = preset;
+    heldWeight = weight;
+  }
+  void* Fsfx_Override() override { return held; }
+};
+
+TEST_F(CutsceneEventsTest, AFullScreenEffectBlendsItsPresetsOverItsDurationAndIsReleased) {
+  PresetEffects effects;
+  EffectService_Set(&effects);
+  CutsceneDesc c = Desc();
+  ChunkBuilder blended, plain, unread;
+  // B with parameters: weight 0 to 1 over 2 s, presets A, B and the blend.
+  blended.U32(1).F32(2.0f).F32(0.0f).U32(3).U32(0xA0).F32(1.0f).F32(0.0f).F32(0.0f).U32(0xB1).U32(0xC0);
+  c.events.push_back(CutsceneWriter_Event(33, 1.0f, 11, {}, blended.Take()));
+  plain.U32(0).F32(0.0f).F32(0.7f).U32(3).U32(0xD0);  // held until Stop
+  c.events.push_back(CutsceneWriter_Event(33, 5.0f, 11, {}, plain.Take()));
+  unread.U32(0).F32(0.0f).F32(0.7f).U32(9).U32(0xE0);  // a layout the effects cannot read
+  c.events.push_back(CutsceneWriter_Event(33, 6.0f, 11, {}, unread.Take()));
+  CutscenePlayer* p = Load(c);
+  ASSERT_EQ(p->eventCount, 3u);
+  ASSERT_EQ(effects.made.size(), 4u);
+  void* blend = effects.made[2];
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 2.0f);
+  EXPECT_EQ(effects.held, blend);
+  EXPECT_NEAR(effects.heldWeight, 0.5f, 1e-5f);
+  ASSERT_FALSE(effects.blends.empty());
+  EXPECT_NEAR(effects.blends.back(), 0.5f, 1e-5f);
+  CutscenePlayer_Update(p, 1.5f);
+  EXPECT_EQ(effects.held, nullptr) << "released after its duration";
+  EXPECT_EQ(effects.heldWeight, 0.0f);
+  CutscenePlayer_Update(p, 3.0f);
+  EXPECT_EQ(effects.held, effects.made[3]);
+  EXPECT_FLOAT_EQ(effects.heldWeight, 0.7f);
+  CutscenePlayer_Stop(p);
+  EXPECT_EQ(effects.held, nullptr);
+  CutsceneRegistry_Clear();  // the presets go with their events
+  EffectService_Set(nullptr);
+}
+
+// ---- the animation kinds ------------------------------------------------------------------
+
+TEST(CutsceneAnimationFlags, TheFlagsWordMapsToPlayFlags) {
+  const struct {
+    uint32_t flags, mapped;
+  } kCases[] = {{0x0, 0x1},       {0x1, 0x10001},   {0x4, 0x20001},
+                {0x400, 0x40001}, {0x40, 0x300001}, {0x800, 0x1},  // only bit 10 reaches bit 18
+                {0x445, 0x370001}};
+  for (const auto& c : kCases) EXPECT_EQ(CutsceneEvent_MapAnimFlags(c.flags), c.mapped) << std::hex << c.flags;
+}
+
+TEST_F(CutsceneEventsTest, AnimationEventsDriveTheCameraPathTheCharacterAndItsLook) {
+  CutsceneDesc c = Desc();
+  ChunkBuilder path, freeze, look, keep;
+  path.U32(0x45).F32(0.2f).I32(-1).F32(0).F32(0).F32(0);
+  c.events.push_back(CutsceneWriter_Event(0, 1.0f, 14, At("cam"), path.Take()));
+  freeze.U32(0x40000000u | 0x10000000u).F32(0.2f).I32(-1).F32(0).F32(0).F32(0);
+  c.events.push_back(CutsceneWriter_Event(0, 1.0f, 14, At("hero"), freeze.Take()));
+  look.I32(2).F32(0.5f).U32(3);
+  c.events.push_back(CutsceneWriter_Event(14, 1.0f, 14, At("hero"), look.Take()));
+  keep.I32(5).F32(0.25f).U32(0);  // neither bit: the look stays
+  c.events.push_back(CutsceneWriter_Event(14, 2.0f, 14, At("hero"), keep.Take()));
+  CutscenePlayer* p = Load(c);
+  ASSERT_EQ(p->eventCount, 4u);
+  CutsceneCharacterActor* hero = static_cast<CutsceneCharacterActor*>(p->actors[1]);
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.5f);
+  EXPECT_EQ(Cam(p)->pathFlags, 0x330001u);
+  EXPECT_NEAR(Cam(p)->pathElapsed, 0.5f, 1e-5f) << "measured from the trigger time";
+  EXPECT_EQ(hero->animationFrozen, 1);
+  EXPECT_EQ(hero->matchSpeed, 0);
+  EXPECT_EQ(hero->lookMode, 2);
+  EXPECT_FLOAT_EQ(hero->lookValue, 0.5f);
+  const float timer = hero->lookTimer;
+  CutscenePlayer_Update(p, 1.0f);
+  EXPECT_EQ(hero->lookMode, 2);
+  EXPECT_FLOAT_EQ(hero->lookValue, 0.5f);
+  EXPECT_GT(hero->lookTimer, timer);
+  CutscenePlayer_Stop(p);
 }
 
 TEST_F(CutsceneEventsTest, EasingAndFieldOfViewEvents) {
@@ -522,6 +636,43 @@ TEST_F(CutsceneEventsTest, AnIdListKeepsEightIdsAndAnActorHeldElsewhereStaysFree
   EXPECT_EQ(p->actors[0]->attached, 0);
 }
 
+// Effects that start on asking and record the switches of their ids.
+struct TrackEffects : EffectService {
+  std::vector<std::pair<uint32_t, bool>> switches;
+  std::vector<uint32_t> started;
+  bool CanStartEffect() override { return true; }
+  uint32_t StartAttached(uint32_t templateId, uint32_t kind, uint32_t) override {
+    EXPECT_EQ(kind, 15u);
+    started.push_back(templateId);
+    return 500 + uint32_t(started.size());
+  }
+  void QueueSetActive(uint32_t id, bool on) override { switches.push_back({id, on}); }
+};
+
+TEST_F(CutsceneEventsTest, AnEffectTrackStartsItsEffectAndSwitchesIt) {
+  TrackEffects effects;
+  EffectService_Set(&effects);
+  CutsceneDesc c = Desc();
+  CutsceneBoneTrackBaseDesc base;
+  base.bone = "hand";
+  base.id = 5;
+  base.flags = kTrackActiveAtStart;
+  ChunkBuilder body;
+  body.U32(0xE1);
+  c.actors[1].boneTracks.push_back(CutsceneWriter_BoneTrack(5, 3, base, body.Take()));
+  CutscenePlayer* p = Load(c);
+  CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
+  ASSERT_EQ(hero->boneTrackCount, 1u);
+  CutscenePlayer_Start(p, false);
+  EXPECT_EQ(effects.started, (std::vector<uint32_t>{0xE1}));
+  hero->SetTrackActive(5, false);  // switched off, kept
+  hero->SetTrackActive(5, true);   // the old one let go, a new one started
+  CutscenePlayer_Stop(p);          // the new one let go
+  EXPECT_EQ(effects.started.size(), 2u);
+  EXPECT_EQ(effects.switches, (std::vector<std::pair<uint32_t, bool>>{{501, false}, {501, true}, {502, true}}));
+  EffectService_Set(nullptr);
+}
+
 // ---- the game's kinds -------------------------------------------------------------------------
 
 TEST_F(CutsceneEventsTest, TheGameShowsTheLinkedEntityAgainByEvent) {
@@ -592,11 +743,11 @@ TEST_F(CutsceneEventsTest, EveryKindTheWriterMakesLoadsWholeAndPlays) {
   }
   CutscenePlayer* p = CutsceneRegistry_FindByName("kinds");
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->eventCount, 27u);
+  EXPECT_EQ(p->eventCount, 32u);
   for (uint32_t i = 0; i < p->eventCount; ++i) EXPECT_NE(p->events[i], nullptr) << i;
   CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
-  ASSERT_EQ(hero->boneTrackCount, 3u);
-  for (uint32_t i = 0; i < 3; ++i) EXPECT_NE(hero->boneTracks[i], nullptr) << i;
+  ASSERT_EQ(hero->boneTrackCount, 7u);
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_NE(hero->boneTracks[i], nullptr) << i;
   CutscenePlayer* sample = CutsceneRegistry_FindByName("Sample_Intro");
   ASSERT_NE(sample, nullptr);
   EXPECT_EQ(sample->eventCount, 4u);

@@ -233,8 +233,8 @@ TEST_F(CutsceneLoaderTest, PartsNotBuiltYetAreSkippedAndTheRestLoads) {
   CutsceneDesc c = Sample(24);
   c.actors[0].type = 2;
   c.actors[0].version = 26;
-  c.actors[0].boneTracks.push_back({3, {1, 2, 3, 4}});
-  c.events = {{3, 0.5f, {}}, {8, 1.0f, {}}};
+  c.actors[0].boneTracks.push_back({1, {1, 2, 3, 4}});  // no track has type 1
+  c.events = {{12, 0.5f, {}}, {8, 1.0f, {}}};  // types without a kind
   c.actors.push_back(c.actors[0]);
   c.actors.back().type = 7;  // no such actor type
   Load(CutsceneWriter_File(c));

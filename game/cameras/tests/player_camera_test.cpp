@@ -299,4 +299,58 @@ TEST_F(PlayerCameraTest, TheServiceHoldsABodysCamera) {
   delete a;
 }
 
+// What the player controller reads of the body's camera and how it drives
+// it: a mode change keeps the old mode and starts the transition, zoomed
+// only past half of it; the zoom level recomputes the sight's field of view.
+TEST_F(PlayerCameraTest, TheServiceAnswersAndDrivesTheBodysView) {
+  GameCameraService service;
+  Actor a(9410);
+  PlayerCameraView view;
+  EXPECT_FALSE(service.PlayerCamera_View(&a, &view)) << "no camera";
+  PlayerCamera* c = PlayerCamera_Create(9410);
+  a.playerCamera = c;
+  ASSERT_TRUE(service.PlayerCamera_View(&a, &view));
+  EXPECT_EQ(view.mode, 0);
+  EXPECT_FALSE(view.zoomed);
+  EXPECT_FLOAT_EQ(view.fov, c->settings.thirdPersonFov);
+  EXPECT_FLOAT_EQ(view.zoomRatio, 1.0f);
+
+  service.PlayerCamera_SetMode(&a, kPlayerCameraSight, true);
+  ASSERT_TRUE(service.PlayerCamera_View(&a, &view));
+  EXPECT_EQ(view.mode, 1);
+  EXPECT_EQ(view.previousMode, 0);
+  EXPECT_TRUE(view.blending);
+  EXPECT_FALSE(view.zoomed) << "the transition has only begun";
+  c->transitionProgress = 0.6f;
+  ASSERT_TRUE(service.PlayerCamera_View(&a, &view));
+  EXPECT_TRUE(view.zoomed);
+  service.PlayerCamera_SetMode(&a, kPlayerCameraSight, true);
+  EXPECT_EQ(c->previousMode, 0) << "the same mode changes nothing";
+  service.PlayerCamera_SetMode(&a, 0, false);
+  EXPECT_EQ(c->previousMode, 1);
+  EXPECT_EQ(c->transitionDuration, 0.0f) << "no blend: a transition of no time";
+
+  // The field of view over the third-person one turns the look slower.
+  c->fov = c->settings.thirdPersonFov * 0.25f;
+  ASSERT_TRUE(service.PlayerCamera_View(&a, &view));
+  EXPECT_FLOAT_EQ(view.zoomRatio, 0.25f);
+
+  service.PlayerCamera_SetAim(&a, Vec3{1, 0, 0});
+  Vec3 current, rest;
+  ASSERT_TRUE(service.PlayerCamera_Directions(&a, &current, &rest));
+  EXPECT_EQ(current.x, 1.0f);
+  ASSERT_TRUE(service.PlayerCamera_View(&a, &view));
+  EXPECT_EQ(view.aim.x, 1.0f);
+
+  c->sightFovZoom0 = 60.0f;
+  c->sightFovFull = 10.0f;
+  service.PlayerCamera_SetZoom(&a, 0.5f, false);
+  EXPECT_EQ(c->zoom, 0.5f);
+  EXPECT_EQ(c->sightFov, 60.0f) << "kept without the recompute";
+  service.PlayerCamera_SetZoom(&a, 0.5f, true);
+  EXPECT_FLOAT_EQ(c->sightFov, PlayerCamera_GetZoomFov(c, false));
+  PlayerCamera_Destroy(c);
+  a.playerCamera = nullptr;
+}
+
 }  // namespace

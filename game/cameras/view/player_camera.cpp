@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "animation/services/camera_service.h"
 #include "foundation/math/angle.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
@@ -309,6 +310,26 @@ float PlayerCamera_ZoomFraction(const PlayerCamera* c) {
   const float span = c->sightFovFull - c->sightFovZoom0;
   if (!(std::fabs(span) >= kSmallestSpan)) return 1.0f;
   return Clamp01((c->sightFov - c->sightFovZoom0) / span);
+}
+
+bool PlayerCamera_GetView(const PlayerCamera* c, PlayerCameraView* out) {
+  if (!c) return false;
+  out->mode = c->mode;
+  out->previousMode = c->previousMode;
+  out->blending = c->transitionRunning != 0;
+  out->zoomed = c->mode == kPlayerCameraSight && (!c->transitionRunning || c->transitionProgress > 0.5f);
+  out->aim = c->lookDirection;
+  out->fov = c->fov;
+  const float base = c->settings.thirdPersonFov;
+  out->zoomRatio = base != 0.0f && c->fov > 0.0f ? c->fov / base : 1.0f;
+  return true;
+}
+
+void PlayerCamera_SetMode(PlayerCamera* c, int32_t mode, bool blend) {
+  if (c->mode == mode) return;
+  c->previousMode = c->mode;
+  c->mode = mode;
+  PlayerCamera_BeginTransition(c, blend);
 }
 
 void PlayerCamera_SetLookDirection(PlayerCamera* c, const Vec3& direction) {

@@ -17,6 +17,7 @@
 
 struct Actor;
 struct Curve;
+struct PlayerCameraView;
 
 // The tuning of a player camera, in the order the blueprint is read.
 // Offsets are in the character's frame: x right, y down, z forward.
@@ -203,6 +204,17 @@ void PlayerCamera_LiftAboveFloor(const Vec3& aim, Vec3* desired, float originY, 
 // the result the free distance up to the first contact.
 float PlayerCamera_CollideWithWorld(const Vec3& aim, Vec3 desired, float originY, bool stance1, int32_t ignoreBody,
                                     Vec3* direction);
+
+// The camera as the player controller reads it (false without a camera):
+// its modes and transition, look direction, field of view, and the field of
+// view over the third-person one (1 while that is 0). Zoomed: in the sight
+// mode with its transition past half way.
+bool PlayerCamera_GetView(const PlayerCamera* camera, PlayerCameraView* out);
+// A new mode (the same one changes nothing): the old one kept as the
+// previous, and the transition into it started (blend false: at once).
+void PlayerCamera_SetMode(PlayerCamera* camera, int32_t mode, bool blend);
+// The actor flag of binoculars in hand (their zoom curve replaces the scope's).
+constexpr uint32_t kActorFlagBinoculars = 0x80u;
 
 // The entity the collision sweep passes through (-1: none): the vehicle the
 // character rides, or the turret it mans while its physics is handed over

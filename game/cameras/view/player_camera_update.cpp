@@ -26,7 +26,6 @@ constexpr float kUpdateRadToDeg = 57.29578f;
 constexpr int32_t kMoveStateFallLanding = 17;
 constexpr uint32_t kActorFlagMode3Camera = 0x80000u;
 constexpr uint32_t kActorFlagMovingCover = 0x1000u;
-constexpr uint32_t kActorFlagBinoculars = 0x80u;
 constexpr uint32_t kActorFlagPhysicsHandedOver = 0x40000u;
 
 float UpdateClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }

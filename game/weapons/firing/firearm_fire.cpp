@@ -284,6 +284,24 @@ bool FiringWorld::LocalPlayerScoped(Firearm* f) {
   return body && body->guid == m->bodyId;
 }
 
+// The view record of a player-controlled owner is its body's player camera.
+static bool OwnerCameraView(Firearm* f, PlayerCameraView* view) {
+  Actor* body = WeaponHolder_Body(f && f->slot ? f->slot->holder : nullptr);
+  return body && CameraService_Get()->PlayerCamera_View(body, view);
+}
+
+int32_t FiringWorld::ViewState(Firearm* f) {
+  PlayerCameraView view;
+  return OwnerCameraView(f, &view) ? view.mode : 0;
+}
+
+bool FiringWorld::ViewFieldOfView(Firearm* f, float* radians) {
+  PlayerCameraView view;
+  if (!OwnerCameraView(f, &view) || !(view.fov > 0.0f)) return false;
+  *radians = view.fov;
+  return true;
+}
+
 bool FiringWorld::IsAdversarialNetworkGame() { return NetGame_IsNetworked() && Game_IsAdversarial(); }
 
 float FiringWorld::WeaponSpreadScale() {

@@ -72,12 +72,14 @@ class FiringWorld {
   // The owner is the local player looking through the scope (view mode 3
   // of the local player's controller).
   virtual bool LocalPlayerScoped(Firearm* f);
-  // ---- until the player's view, the AI and the turrets answer them
-  // The state of the player-controlled owner's view record.
-  virtual int32_t ViewState(Firearm* /*f*/) { return 0; }
+  // The state of the player-controlled owner's view record: its body's
+  // player camera mode (1 sight, 2 shoulder aim; 0 without a camera).
+  virtual int32_t ViewState(Firearm* f);
   // The current field of view (radians) of the player-controlled owner's
-  // view record; false without one.
-  virtual bool ViewFieldOfView(Firearm* /*f*/, float* /*radians*/) { return false; }
+  // view record (its player camera); false without one or before the
+  // camera's first update.
+  virtual bool ViewFieldOfView(Firearm* f, float* radians);
+  // ---- until the AI and the turrets answer them
   // The owner character's perfect-aim flag.
   virtual bool PerfectAim(Firearm* f);
   // The owner's (or turret user's) AI target: its brain's through the AI

@@ -6,7 +6,9 @@
 #include "foundation/streams/curve.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/flow/services/mp_service.h"
 #include "game/player/controller/player_controller.h"
+#include "game/player/manager/local_player_manager.h"
 #include "game/weapons/firing/bullet_trail.h"
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/firing/firearm_fire.h"
@@ -93,9 +95,14 @@ void Firearm::PlayFireFx() {
   WeaponFx* f = static_cast<WeaponFx*>(fx);
   if (!f) return;
   FiringWorld* w = FiringWorld_Get();
-  if (slot && slot->holder && w->LocalPlayerScoped(this) && w->ViewState(this) == 1)
+  const bool scoped = w->LocalPlayerScoped(this);
+  if (slot && slot->holder && scoped && w->ViewState(this) == 1)
     if (PlayerController* pc = Actor_GetControllerIfPlayer(slot->holder->ownerId))
       pc->kickImpulse += Firearm_RecoilCurveValue(this) * kScopeKickPerRecoil;
+  // The scoped local player hears the shot's own sound only while the
+  // player manager may still start bullet cameras.
+  if (!scoped || (LocalPlayerManager_Get() && MpService_Get()->PlayerManager_BulletCamBelowLimit()))
+    WeaponFx_PlayShotSound(f, 1.0f);
   WeaponFx_OnEvent(f, clipRounds == 0 ? 10u : uint32_t(kWeaponFxShoot));
   if (slot && slot->holder) f->ownerId = slot->holder->ownerId;
   if (clipRounds == 0) WeaponFx_OnEvent(f, 1);

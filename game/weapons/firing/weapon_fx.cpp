@@ -169,6 +169,15 @@ void WeaponFx_PlaySound(WeaponFx* fx, uint32_t event, float volume) {
   AudioService_Get()->Play(sound, &fx->voices[event], pos, volume, fx->ownerId);
 }
 
+void WeaponFx_PlayShotSound(WeaponFx* fx, float volume) {
+  const AudioSoundDefinition* sound = fx ? KnownSound(fx->def->words[kFxWordShotSound]) : nullptr;
+  Vec3 pos;
+  Matrix3 rot;
+  if (!sound || !WeaponFx_GetMuzzleTransform(fx, &pos, &rot)) return;
+  int32_t voice = -1;  // not held: the shot sound runs out on its own
+  AudioService_Get()->Play(sound, &voice, pos, volume, fx->ownerId);
+}
+
 void WeaponFx_StopSound(WeaponFx* fx, int32_t event) {
   if (event < 0) {
     for (int32_t& v : fx->voices) StopVoice(&v);

@@ -34,6 +34,7 @@ constexpr uint32_t kWeaponFxMuzzleBoneDefault = 0x0001A7D2u;
 // Words by role (the rest of the 66 stay 0; the last is the cache key).
 enum : uint32_t {
   kFxWordMuzzleBone = 40,
+  kFxWordShotSound = 41,  // the shot's own sound at the muzzle bone (Firearm::PlayFireFx)
   kFxWordGlintBone = 42,
   kFxWordGlintEffect = 43,
   kFxWordModelAnims = 44,  // + event
@@ -151,6 +152,9 @@ void WeaponFxDefCache_Clear();
 
 void WeaponFx_OnEvent(WeaponFx* fx, uint32_t event);
 void WeaponFx_PlaySound(WeaponFx* fx, uint32_t event, float volume);
+// The definition's shot sound (word 41) at the muzzle bone, its voice not
+// kept; nothing when the word names no known sound or the bone is missing.
+void WeaponFx_PlayShotSound(WeaponFx* fx, float volume);
 // Event -1: every voice.
 void WeaponFx_StopSound(WeaponFx* fx, int32_t event);
 bool WeaponFx_IsSoundPlaying(WeaponFx* fx, int32_t event);

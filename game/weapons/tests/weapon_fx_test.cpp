@@ -12,6 +12,7 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/player_service.h"
 #include "animation/services/vehicle_service.h"
+#include "game/characters/actor/actor.h"
 #include "game/player/controller/player_controller.h"
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/firing/firearm_fire.h"
@@ -328,6 +329,81 @@ TEST_F(WeaponFxFirearmTest, RecoilFollowsTheCurveAtTheZoomAndKicksTheScopedView)
   WeaponItems_SetFrameDelta(-1.0f);
   PlayerService_Install(nullptr);
   FiringWorld_Install(nullptr);
+}
+
+// The shot's own sound (word 41) at the muzzle: every shot of a weapon not
+// in the local player's scope; a scoped local shot only while a player
+// manager may still start bullet cameras (none here).
+TEST_F(WeaponFxFirearmTest, TheShotSoundPlaysAtTheMuzzleUnlessTheLocalPlayerIsScoped) {
+  FxAudio audio;
+  FxBody fxBody;
+  RecoilView view;
+  AudioService_Set(&audio);
+  WeaponFxHost_Install(&fxBody);
+  FiringWorld_Install(&view);
+  WeaponFxDefCache_Clear();
+  Firearm* f = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(f, nullptr);
+  f->CreateFx();
+  WeaponFx* fx = static_cast<WeaponFx*>(f->GetFx());
+  fx->def->words[kFxWordShotSound] = 0x41u;
+  fx->def->words[11] = 0x9u;  // event 9's own sound
+  audio.Know(0x41u);
+  audio.Know(0x9u);
+  f->clipRounds = 5;
+  f->PlayFireFx();
+  EXPECT_EQ(audio.played, (std::vector<uint32_t>{0x41u, 0x9u}));
+  EXPECT_EQ(audio.playing.count(fx->voices[kWeaponFxShoot]), 1u) << "only the event keeps its voice";
+  audio.played.clear();
+  view.scoped = true;
+  f->PlayFireFx();
+  EXPECT_EQ(audio.played, (std::vector<uint32_t>{0x9u}));
+  // A word naming no known sound plays nothing of its own.
+  view.scoped = false;
+  fx->def->words[kFxWordShotSound] = 0x42u;
+  audio.played.clear();
+  f->PlayFireFx();
+  EXPECT_EQ(audio.played, (std::vector<uint32_t>{0x9u}));
+  WeaponHolder_DeleteAllSlots(holder);
+  slot = nullptr;
+  WeaponFxDefCache_Clear();
+  FiringWorld_Install(nullptr);
+  WeaponFxHost_Install(nullptr);
+  AudioService_Set(nullptr);
+}
+
+// The engine's firing world reads the view record of a player's body from
+// its player camera: the mode as the state and the camera's field of view.
+struct OwnerCamera : CameraService {
+  bool PlayerCamera_View(Actor* body, PlayerCameraView* out) override {
+    if (!body || body->guid != 9350) return false;
+    *out = view;
+    return true;
+  }
+  PlayerCameraView view;
+};
+
+TEST_F(WeaponFxFirearmTest, TheViewRecordIsTheOwnersPlayerCamera) {
+  OwnerCamera camera;
+  CameraService_Install(&camera);
+  Firearm* f = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(f, nullptr);
+  FiringWorld* w = FiringWorld_Get();
+  float fov = -1.0f;
+  EXPECT_EQ(w->ViewState(f), 0) << "no body";
+  EXPECT_FALSE(w->ViewFieldOfView(f, &fov));
+  Actor actor(9350);
+  holder->actor = &actor;
+  camera.view.mode = 1;
+  EXPECT_EQ(w->ViewState(f), 1);
+  EXPECT_FALSE(w->ViewFieldOfView(f, &fov)) << "the camera has not run yet";
+  camera.view.fov = 35.0f * 0.017453292f;
+  ASSERT_TRUE(w->ViewFieldOfView(f, &fov));
+  EXPECT_FLOAT_EQ(fov, camera.view.fov);
+  holder->actor = nullptr;
+  WeaponHolder_DeleteAllSlots(holder);
+  slot = nullptr;
+  CameraService_Install(nullptr);
 }
 
 // ---- the scope glint -------------------------------------------------------------
