@@ -24,7 +24,7 @@
 namespace {
 
 const AttribSet* TargetsBlueprintOf(const EntityCore* o) {
-  return o ? Blueprint_FindProperty(o->blueprintEntry, o->blueprintKey) : nullptr;
+  return o ? Blueprint_FindProperty(o->blueprintKey, o->blueprintEntry) : nullptr;
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "animation/services/vehicle_service.h"
+#include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
+#include "foundation/streams/variant.h"
 #include "entity/objects/services/object_model.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
@@ -57,19 +59,26 @@ class NearbyTargetsTest : public CharactersTest {
     m->bounds = Aabb{x - 0.5f, x + 0.5f, -0.5f, 0.5f, -0.5f, 0.5f};
     o->renderModel.modelInstance = m;  // owned by the object
   }
+  // The score blueprint named as a level names it: the blueprint reference
+  // property (class, then entry), which the engine's own lookup reads.
+  static void NameScoreBlueprint(EntityCore* o) {
+    VariantPtr ref{};
+    VariantPtr_SetBlueprintRef(&ref, kNearbyScoreClass, kNearbyScoreEntry);
+    EXPECT_TRUE(EntityCore_SetProperty(o, kEntityPropBlueprintRef, &ref));
+    VariantPtr_Release(&ref);
+  }
   Actor* Target(uint32_t id, float x, float health, bool scored) {
     Actor* a = Keep(new Actor(id));
     a->health = health;
     if (!std::isnan(x)) GiveModel(a, x);
-    if (scored) a->blueprintEntry = kNearbyScoreClass, a->blueprintKey = kNearbyScoreEntry;
+    if (scored) NameScoreBlueprint(a);
     return a;
   }
   GameEntityBody* Vehicle(uint32_t id, float x) {
     GameEntityBody* v = Keep(new GameEntityBody(0x7101, id));
     v->health = 50.0f;
     GiveModel(v, x);
-    v->blueprintEntry = kNearbyScoreClass;
-    v->blueprintKey = kNearbyScoreEntry;
+    NameScoreBlueprint(v);
     EXPECT_TRUE(EntitySet_InsertRuntimeUnique(VehicleBodyRegistry(), v));
     vehicles_.push_back(v);
     return v;
