@@ -125,6 +125,18 @@ bool GameBulletTargets::ControlQueryB(uint32_t guid) {
   return b && b->IsA(kActorClassId) && (static_cast<const Actor*>(b)->flags & kActorFlagAIBody) != 0;
 }
 
+bool GameBulletTargets::WeakSpot(uint32_t guid, int32_t subPart) {
+  GameEntityBody* b = subPart != -1 ? GameEntityBodyRegistry_Find(guid) : nullptr;
+  return b && b->IsWeakSpot(uint32_t(subPart));
+}
+
+// The player records name the player's entity and the body it controls.
+uint32_t GameBulletTargets::PlayerId(uint32_t guid) {
+  uint32_t entityId = 999, bodyId = 999;
+  if (guid == 999 || !GameEntityService_Get()->PlayerInfo_FindByEntityOrBody(guid, &entityId, &bodyId)) return 999;
+  return bodyId == guid ? entityId : 999;
+}
+
 bool GameBulletTargets::IsTank(uint32_t guid) { return VehicleService_Get()->TankBody_Exists(guid); }
 
 bool GameBulletTargets::IsVehicle(uint32_t guid) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "animation/services/game_entity_service.h"
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
@@ -141,5 +142,48 @@ TEST_F(NearbyTargetsTest, TheProgramsBulletTargetsAnswerFromTheBodies) {
   EXPECT_EQ(characters, 1u);
   EXPECT_EQ(vehicles, 1u);
   EXPECT_FLOAT_EQ(sum, 5.0f);
+}
+}  // namespace
+
+// The body's own weak-spot query for the sub-part's part, and the player id
+// of a body a player controls, from the player records' service.
+namespace {
+constexpr uint32_t kWeakPart = 0x5EA4u;
+
+class WeakSpotBody : public GameEntityBody {
+ public:
+  explicit WeakSpotBody(EntityGuid guid) : GameEntityBody(0x7102, guid) {}
+  bool IsWeakSpot(uint32_t partHash) override { return partHash == kWeakPart; }
+};
+
+class PlayerRecords : public GameEntityService {
+ public:
+  // One player: entity 1000 controlling body 9401.
+  bool PlayerInfo_FindByEntityOrBody(uint32_t guid, uint32_t* entityId, uint32_t* bodyId) override {
+    if (guid != 1000 && guid != 9401) return false;
+    *entityId = 1000;
+    *bodyId = 9401;
+    return true;
+  }
+};
+
+TEST_F(NearbyTargetsTest, WeakSpotsAndPlayerIdsComeFromTheBodiesAndThePlayerRecords) {
+  Keep(new WeakSpotBody(9410));
+  Target(9401, 3.0f, 100.0f, false);
+  GameBulletTargets t;
+  EXPECT_TRUE(t.WeakSpot(9410, int32_t(kWeakPart)));
+  EXPECT_FALSE(t.WeakSpot(9410, 0x1234)) << "another part";
+  EXPECT_FALSE(t.WeakSpot(9410, -1)) << "no sub-part";
+  EXPECT_FALSE(t.WeakSpot(9401, int32_t(kWeakPart))) << "a body without weak spots";
+  EXPECT_FALSE(t.WeakSpot(4242, int32_t(kWeakPart))) << "no such body";
+
+  EXPECT_EQ(t.PlayerId(9401), 999u) << "no player records installed";
+  PlayerRecords records;
+  GameEntityService_Install(&records);
+  EXPECT_EQ(t.PlayerId(9401), 1000u);
+  EXPECT_EQ(t.PlayerId(1000), 999u) << "the player's own entity is no body";
+  EXPECT_EQ(t.PlayerId(9402), 999u) << "a body no player controls";
+  EXPECT_EQ(t.PlayerId(999), 999u);
+  GameEntityService_Install(nullptr);
 }
 }  // namespace
