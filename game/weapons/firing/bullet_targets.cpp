@@ -130,6 +130,11 @@ bool GameBulletTargets::WeakSpot(uint32_t guid, int32_t subPart) {
   return b && b->IsWeakSpot(uint32_t(subPart));
 }
 
+int32_t GameBulletTargets::MovementLevel(uint32_t guid) {
+  GameEntityBody* b = GameEntityBodyRegistry_Find(guid);
+  return b && b->IsA(kActorClassId) ? int32_t(Actor_GetSpeedMode(static_cast<const Actor*>(b))) : 0;
+}
+
 // The player records name the player's entity and the body it controls.
 uint32_t GameBulletTargets::PlayerId(uint32_t guid) {
   uint32_t entityId = 999, bodyId = 999;

@@ -145,8 +145,9 @@ TEST_F(NearbyTargetsTest, TheProgramsBulletTargetsAnswerFromTheBodies) {
 }
 }  // namespace
 
-// The body's own weak-spot query for the sub-part's part, and the player id
-// of a body a player controls, from the player records' service.
+// The body's own weak-spot query for the sub-part's part, a character's
+// movement level, and the player id of a body a player controls, from the
+// player records' service.
 namespace {
 constexpr uint32_t kWeakPart = 0x5EA4u;
 
@@ -167,15 +168,22 @@ class PlayerRecords : public GameEntityService {
   }
 };
 
-TEST_F(NearbyTargetsTest, WeakSpotsAndPlayerIdsComeFromTheBodiesAndThePlayerRecords) {
+TEST_F(NearbyTargetsTest, WeakSpotsMovementAndPlayerIdsComeFromTheBodiesAndThePlayerRecords) {
   Keep(new WeakSpotBody(9410));
-  Target(9401, 3.0f, 100.0f, false);
+  Actor* a = Target(9401, 3.0f, 100.0f, false);
   GameBulletTargets t;
   EXPECT_TRUE(t.WeakSpot(9410, int32_t(kWeakPart)));
   EXPECT_FALSE(t.WeakSpot(9410, 0x1234)) << "another part";
   EXPECT_FALSE(t.WeakSpot(9410, -1)) << "no sub-part";
   EXPECT_FALSE(t.WeakSpot(9401, int32_t(kWeakPart))) << "a body without weak spots";
   EXPECT_FALSE(t.WeakSpot(4242, int32_t(kWeakPart))) << "no such body";
+
+  a->speedMode = 3;  // running
+  EXPECT_EQ(t.MovementLevel(9401), 3);
+  a->speedMode = 0;
+  EXPECT_EQ(t.MovementLevel(9401), 0);
+  EXPECT_EQ(t.MovementLevel(9410), 0) << "no character";
+  EXPECT_EQ(t.MovementLevel(4242), 0);
 
   EXPECT_EQ(t.PlayerId(9401), 999u) << "no player records installed";
   PlayerRecords records;
