@@ -498,6 +498,17 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriterProperty& volumeKind = damageKinds.properties.emplace_back();
   volumeKind.key = volumeKind.set.key = 0x002E06D1u;
   volumeKind.set.entries.push_back(AttribWriterEntry::Make(0x16CA33E6u, AttribWriterValue::Int(0)));
+  // The damage types the player's bullets carry (through the scope, at a
+  // weak spot scoped and not), derived from the volume's kind, the base of
+  // every damage type. They live in this one blueprint: a second blueprint
+  // of the damage types would replace this one whole, and the volume's kind
+  // would then deal nothing.
+  for (uint32_t key : {0x9C83BF41u, 0x6B9A27BAu, 0x3B20F7B1u}) {
+    BlueprintWriterProperty& p = damageKinds.properties.emplace_back();
+    p.key = p.set.key = key;
+    p.set.parentKey = 0x002E06D1u;
+    p.set.entries.push_back(AttribWriterEntry::Make(0xE2AF55FBu, AttribWriterValue::Bool(false)));  // IsExplosive
+  }
   // The damage of the sample container's hit: 40 within 2 units, none past 6.
   BlueprintWriterBlueprint explosions;
   explosions.key = 0xB45FD2E8u;  // the explosion definitions

@@ -24,7 +24,7 @@
 namespace {
 
 const AttribSet* TargetsBlueprintOf(const EntityCore* o) {
-  return o ? Blueprint_FindProperty(o->blueprintEntry, o->blueprintKey) : nullptr;
+  return o ? Blueprint_FindProperty(o->blueprintKey, o->blueprintEntry) : nullptr;
 }
 
 }  // namespace
@@ -123,6 +123,23 @@ float GameBulletTargets::ArmourScale(uint32_t guid, uint32_t damageType) {
 bool GameBulletTargets::ControlQueryB(uint32_t guid) {
   GameEntityBody* b = GameEntityBodyRegistry_Find(guid);
   return b && b->IsA(kActorClassId) && (static_cast<const Actor*>(b)->flags & kActorFlagAIBody) != 0;
+}
+
+bool GameBulletTargets::WeakSpot(uint32_t guid, int32_t subPart) {
+  GameEntityBody* b = subPart != -1 ? GameEntityBodyRegistry_Find(guid) : nullptr;
+  return b && b->IsWeakSpot(uint32_t(subPart));
+}
+
+int32_t GameBulletTargets::MovementLevel(uint32_t guid) {
+  GameEntityBody* b = GameEntityBodyRegistry_Find(guid);
+  return b && b->IsA(kActorClassId) ? int32_t(Actor_GetSpeedMode(static_cast<const Actor*>(b))) : 0;
+}
+
+// The player records name the player's entity and the body it controls.
+uint32_t GameBulletTargets::PlayerId(uint32_t guid) {
+  uint32_t entityId = 999, bodyId = 999;
+  if (guid == 999 || !GameEntityService_Get()->PlayerInfo_FindByEntityOrBody(guid, &entityId, &bodyId)) return 999;
+  return bodyId == guid ? entityId : 999;
 }
 
 bool GameBulletTargets::IsTank(uint32_t guid) { return VehicleService_Get()->TankBody_Exists(guid); }

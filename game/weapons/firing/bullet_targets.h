@@ -36,6 +36,13 @@ class GameBulletTargets : public BulletTargets {
   bool BonePosition(uint32_t guid, uint32_t bone, Vec3* out) override;
   float ArmourScale(uint32_t guid, uint32_t damageType) override;
   bool ControlQueryB(uint32_t guid) override;
+  // The body's weak-spot query for the part the sub-part id names.
+  bool WeakSpot(uint32_t guid, int32_t subPart) override;
+  // A character's speed level (0 still .. 3 running); 0 for other bodies.
+  int32_t MovementLevel(uint32_t guid) override;
+  // The id of the player (its PLAYERINFO entity) controlling the body; 999
+  // for a body no player controls.
+  uint32_t PlayerId(uint32_t guid) override;
   bool IsTank(uint32_t guid) override;
   bool IsVehicle(uint32_t guid) override;
   bool TankIntact(uint32_t guid) override;

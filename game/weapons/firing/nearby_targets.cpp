@@ -32,7 +32,7 @@ bool NearbyTargetReaches(const NearbyTargets* c, GameObject* o) {
 
 float NearbyTargets_Score(const EntityCore* o) {
   static const uint32_t kScoreKey = NameHash_Compute("Score");
-  const AttribSet* set = o ? Blueprint_FindProperty(o->blueprintEntry, o->blueprintKey) : nullptr;
+  const AttribSet* set = o ? Blueprint_FindProperty(o->blueprintKey, o->blueprintEntry) : nullptr;
   return set ? AttribSet_GetFloat(set, kScoreKey, 0.0f) : 0.0f;
 }
 

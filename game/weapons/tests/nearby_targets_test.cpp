@@ -6,8 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#include "animation/services/game_entity_service.h"
 #include "animation/services/vehicle_service.h"
+#include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
+#include "foundation/streams/variant.h"
 #include "entity/objects/services/object_model.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
@@ -57,19 +60,26 @@ class NearbyTargetsTest : public CharactersTest {
     m->bounds = Aabb{x - 0.5f, x + 0.5f, -0.5f, 0.5f, -0.5f, 0.5f};
     o->renderModel.modelInstance = m;  // owned by the object
   }
+  // The score blueprint named as a level names it: the blueprint reference
+  // property (class, then entry), which the engine's own lookup reads.
+  static void NameScoreBlueprint(EntityCore* o) {
+    VariantPtr ref{};
+    VariantPtr_SetBlueprintRef(&ref, kNearbyScoreClass, kNearbyScoreEntry);
+    EXPECT_TRUE(EntityCore_SetProperty(o, kEntityPropBlueprintRef, &ref));
+    VariantPtr_Release(&ref);
+  }
   Actor* Target(uint32_t id, float x, float health, bool scored) {
     Actor* a = Keep(new Actor(id));
     a->health = health;
     if (!std::isnan(x)) GiveModel(a, x);
-    if (scored) a->blueprintEntry = kNearbyScoreClass, a->blueprintKey = kNearbyScoreEntry;
+    if (scored) NameScoreBlueprint(a);
     return a;
   }
   GameEntityBody* Vehicle(uint32_t id, float x) {
     GameEntityBody* v = Keep(new GameEntityBody(0x7101, id));
     v->health = 50.0f;
     GiveModel(v, x);
-    v->blueprintEntry = kNearbyScoreClass;
-    v->blueprintKey = kNearbyScoreEntry;
+    NameScoreBlueprint(v);
     EXPECT_TRUE(EntitySet_InsertRuntimeUnique(VehicleBodyRegistry(), v));
     vehicles_.push_back(v);
     return v;
@@ -132,5 +142,56 @@ TEST_F(NearbyTargetsTest, TheProgramsBulletTargetsAnswerFromTheBodies) {
   EXPECT_EQ(characters, 1u);
   EXPECT_EQ(vehicles, 1u);
   EXPECT_FLOAT_EQ(sum, 5.0f);
+}
+}  // namespace
+
+// The body's own weak-spot query for the sub-part's part, a character's
+// movement level, and the player id of a body a player controls, from the
+// player records' service.
+namespace {
+constexpr uint32_t kWeakPart = 0x5EA4u;
+
+class WeakSpotBody : public GameEntityBody {
+ public:
+  explicit WeakSpotBody(EntityGuid guid) : GameEntityBody(0x7102, guid) {}
+  bool IsWeakSpot(uint32_t partHash) override { return partHash == kWeakPart; }
+};
+
+class PlayerRecords : public GameEntityService {
+ public:
+  // One player: entity 1000 controlling body 9401.
+  bool PlayerInfo_FindByEntityOrBody(uint32_t guid, uint32_t* entityId, uint32_t* bodyId) override {
+    if (guid != 1000 && guid != 9401) return false;
+    *entityId = 1000;
+    *bodyId = 9401;
+    return true;
+  }
+};
+
+TEST_F(NearbyTargetsTest, WeakSpotsMovementAndPlayerIdsComeFromTheBodiesAndThePlayerRecords) {
+  Keep(new WeakSpotBody(9410));
+  Actor* a = Target(9401, 3.0f, 100.0f, false);
+  GameBulletTargets t;
+  EXPECT_TRUE(t.WeakSpot(9410, int32_t(kWeakPart)));
+  EXPECT_FALSE(t.WeakSpot(9410, 0x1234)) << "another part";
+  EXPECT_FALSE(t.WeakSpot(9410, -1)) << "no sub-part";
+  EXPECT_FALSE(t.WeakSpot(9401, int32_t(kWeakPart))) << "a body without weak spots";
+  EXPECT_FALSE(t.WeakSpot(4242, int32_t(kWeakPart))) << "no such body";
+
+  a->speedMode = 3;  // running
+  EXPECT_EQ(t.MovementLevel(9401), 3);
+  a->speedMode = 0;
+  EXPECT_EQ(t.MovementLevel(9401), 0);
+  EXPECT_EQ(t.MovementLevel(9410), 0) << "no character";
+  EXPECT_EQ(t.MovementLevel(4242), 0);
+
+  EXPECT_EQ(t.PlayerId(9401), 999u) << "no player records installed";
+  PlayerRecords records;
+  GameEntityService_Install(&records);
+  EXPECT_EQ(t.PlayerId(9401), 1000u);
+  EXPECT_EQ(t.PlayerId(1000), 999u) << "the player's own entity is no body";
+  EXPECT_EQ(t.PlayerId(9402), 999u) << "a body no player controls";
+  EXPECT_EQ(t.PlayerId(999), 999u);
+  GameEntityService_Install(nullptr);
 }
 }  // namespace
