@@ -30,7 +30,7 @@ const char* const kStateNames[4] = {"Passive", "Suspicious", "Alert", "Aggressiv
 const AttribSet* FindBlock(const AISenseSettings* s, const char* sense, uint32_t state) {
   Character* c = s->brain ? s->brain->character : nullptr;
   if (!c || state >= 4) return nullptr;
-  const AttribSet* actor = Blueprint_FindProperty(c->blueprintEntry, c->blueprintKey);
+  const AttribSet* actor = Blueprint_FindProperty(c->blueprintKey, c->blueprintEntry);
   if (!actor) return nullptr;
   NameHash key = NameHash_Continue(NameHash_Continue(NameHash_Compute("AI."), sense), ".");
   key = NameHash_Continue(key, kStateNames[state]);
@@ -127,7 +127,7 @@ constexpr uint32_t kStepCurveKey = 0x42e2dfeau;
 
 const AttribSet* AISettingsBlueprint(const AISenseSettings* s) {
   Character* c = s->brain ? s->brain->character : nullptr;
-  const AttribSet* actor = c ? Blueprint_FindProperty(c->blueprintEntry, c->blueprintKey) : nullptr;
+  const AttribSet* actor = c ? Blueprint_FindProperty(c->blueprintKey, c->blueprintEntry) : nullptr;
   const uint32_t key = AttribSet_GetHash(actor, kAISettingsKey, 0);
   return key ? Blueprint_FindProperty(kSettingsBlueprintClass, key) : nullptr;
 }
@@ -150,7 +150,7 @@ float AISenseSettings_GetCurveValue(const AISenseSettings* s, int32_t n) {
 bool AISenseSettings_IgnoresBodies(const AISenseSettings* s) {
   Character* c = s->brain ? s->brain->character : nullptr;
   if (!c) return false;
-  return AttribSet_GetBool(Blueprint_FindProperty(c->blueprintEntry, c->blueprintKey), kIgnoresBodiesKey, false);
+  return AttribSet_GetBool(Blueprint_FindProperty(c->blueprintKey, c->blueprintEntry), kIgnoresBodiesKey, false);
 }
 
 void AISenseSettings_SightValues(const AISenseSettings* s, AISightValues* out) {

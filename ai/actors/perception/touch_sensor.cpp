@@ -26,7 +26,7 @@ float AITouchSensor_MemoryTime() { return g_touchMemory; }
 
 float AIPerception_ShareDelay(Character* self) {
   if (!self) return kTouchShareDelayDefault;
-  return AttribSet_GetFloat(Blueprint_FindProperty(self->blueprintEntry, self->blueprintKey), kTouchShareDelayKey,
+  return AttribSet_GetFloat(Blueprint_FindProperty(self->blueprintKey, self->blueprintEntry), kTouchShareDelayKey,
                             kTouchShareDelayDefault);
 }
 

@@ -73,8 +73,8 @@ class HearingSensorTest : public AIActorBrainFixture {
     ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
     self = Soldier(800);
     self->faction = kFactionGerman;
-    self->blueprintEntry = kActorBlueprint;
-    self->blueprintKey = kActorSet;
+    self->blueprintKey = kActorBlueprint;
+    self->blueprintEntry = kActorSet;
     foe = Soldier(810);
     foe->faction = kFactionAllied;
     foe->SetWorldPosition(Vec3{5, 0, 0});

@@ -94,8 +94,8 @@ class SightSensorTest : public AIActorBrainFixture {
     ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
     self = Soldier(900);
     self->faction = kFactionGerman;
-    self->blueprintEntry = kActorBlueprint;
-    self->blueprintKey = kActorSet;
+    self->blueprintKey = kActorBlueprint;
+    self->blueprintEntry = kActorSet;
     foe = Soldier(910);
     foe->faction = kFactionAllied;
     Place(foe, Vec3{0, 0, 10});
@@ -182,11 +182,11 @@ TEST_F(SightSensorTest, TheStepCountAndCurveComeFromTheAISettingsAndTheDifficult
   EXPECT_FLOAT_EQ(AISenseSettings_GetCurveValue(senses, 4), Curve_Evaluate(curve, 0.75f));
   difficulty.set = nullptr;
   // An actor without AI settings has no steps: every step's value is 1.
-  self->blueprintKey = 0;
+  self->blueprintEntry = 0;
   EXPECT_EQ(AISenseSettings_GetCount(senses), 0);
   EXPECT_EQ(AISenseSettings_GetCurveValue(senses, 0), 1.0f);
   EXPECT_EQ(AISenseSettings_GetCurveValue(senses, 2), 1.0f);
-  self->blueprintKey = kActorSet;
+  self->blueprintEntry = kActorSet;
 }
 
 TEST_F(SightSensorTest, ScoresFollowConesPostureAndLight) {
