@@ -20,9 +20,9 @@ namespace {
 constexpr uint32_t kCutscenePlayerIgnoresDuration = 0x2;
 constexpr uint32_t kCutscenePlayerAutoStart = 0x8;
 
-// The loaded cutscenes of the cutscene player. Its cutscenes have no
-// physical-actor cast, so none is played directly by a controller; a
-// playing cutscene is stepped by the update registry it joined.
+// The loaded cutscenes of the cutscene player. One whose actors are
+// physical objects is played directly by the controller; a playing
+// cutscene is stepped by the update registry it joined.
 class PlayerCutsceneControl : public CutsceneControlService {
  public:
   void* Find(uint32_t nameHash) override { return nameHash ? CutsceneRegistry_Find(nameHash) : nullptr; }
@@ -31,12 +31,14 @@ class PlayerCutsceneControl : public CutsceneControlService {
   float Duration(void* c) override { return P(c)->length; }
   bool IgnoresDuration(void* c) override { return (P(c)->cutsceneFlags & kCutscenePlayerIgnoresDuration) != 0; }
   bool StartsAutomatically(void* c) override { return (P(c)->cutsceneFlags & kCutscenePlayerAutoStart) != 0; }
+  bool PlaysDirectly(void* c) override { return P(c)->physicalActors != 0; }
   void Start(void* c, bool stepNow) override { CutscenePlayer_Start(P(c), stepNow); }
   void Stop(void* c) override { CutscenePlayer_Stop(P(c)); }
   void Seek(void* c, float time) override { CutscenePlayer_Seek(P(c), time); }
   bool SelectByHash(void* c, uint32_t hash) override { return CutscenePlayer_FindCameraActor(P(c), hash); }
   uint32_t EventMask(void* c) override { return uint32_t(P(c)->optionMask); }
   void SetEventMask(void* c, uint32_t mask) override { P(c)->optionMask = int32_t(mask); }
+  void RunOneOffTracks(void* c) override { CutscenePlayer_RunTracksOnce(P(c), kCutsceneOneOffTrack); }
   void RunEnd(void* c) override { P(c)->RunMessageScript(); }
   void StartHere(void* c, float time, uint32_t mask, bool statistics, bool settle, bool) override {
     // The player keeps the camera itself for a quiet start past the end.
@@ -213,6 +215,7 @@ void CutsceneController_Start(CutsceneController* c, bool stepNow, float startTi
   CutsceneControlService* svc = g_cutsceneControl;
   if (c->flags & kCutsceneCtlSkip) {
     svc->SetEventMask(cs, c->eventMask);
+    svc->RunOneOffTracks(cs);
     svc->RunEnd(cs);
   } else {
     if (svc->PlaysDirectly(cs)) {

@@ -49,7 +49,9 @@ class CutsceneControlService {
   virtual bool SelectByHash(void* /*cutscene*/, uint32_t /*elementHash*/) { return false; }
   virtual uint32_t EventMask(void* /*cutscene*/) { return 0xFFFFFFFFu; }
   virtual void SetEventMask(void* /*cutscene*/, uint32_t /*mask*/) {}
-  // A skipped start: its one-off tracks run once, then its end script.
+  // A skipped start runs its one-off (type 4) tracks not yet done, once.
+  virtual void RunOneOffTracks(void* /*cutscene*/) {}
+  // Its end script.
   virtual void RunEnd(void* /*cutscene*/) {}
   // One frame at the frame's own time step.
   virtual void FrameStep(void* /*cutscene*/) {}

@@ -1,9 +1,11 @@
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "entity/engine_classes/tests/engine_class_test_support.h"
 #include "foundation/text/name_hash.h"
+#include "game/cameras/cutscene/cutscene_player.h"
 #include "network/base/net_game.h"
 #include "tools/effect_entity_writer.h"
 
@@ -13,6 +15,7 @@ struct FakeCutscene {
   float time = 0.0f, duration = 0.0f;
   uint32_t mask = 0xFFFFFFFFu;
   int starts = 0, stops = 0, ends = 0, steps = 0;
+  std::string order;  // "t" for a one-off track pass, "e" for the end script
   float seekedTo = -1.0f;
   uint32_t selected = 0;
   struct Here {
@@ -53,7 +56,11 @@ class FakeCutscenes : public CutsceneControlService {
   }
   uint32_t EventMask(void* c) override { return F(c)->mask; }
   void SetEventMask(void* c, uint32_t m) override { F(c)->mask = m; }
-  void RunEnd(void* c) override { ++F(c)->ends; }
+  void RunOneOffTracks(void* c) override { F(c)->order += 't'; }
+  void RunEnd(void* c) override {
+    ++F(c)->ends;
+    F(c)->order += 'e';
+  }
   void FrameStep(void* c) override { ++F(c)->steps; }
   void StartHere(void* c, float t, uint32_t mask, bool statistics, bool settle, bool suppress) override {
     F(c)->playing = true;
@@ -240,6 +247,7 @@ TEST_F(CutsceneControllerTest, SkipRunsTheEndWithoutPlaying) {
   recorder.sent.clear();
   EXPECT_TRUE(Send(c, 3));
   EXPECT_EQ(intro.ends, 1);
+  EXPECT_EQ(intro.order, "te");
   EXPECT_EQ(intro.mask, 0x3u);
   EXPECT_TRUE(SentOf(162).empty());
   EXPECT_EQ(c->flags & kCutsceneCtlPlaying, 0u);
@@ -248,6 +256,53 @@ TEST_F(CutsceneControllerTest, SkipRunsTheEndWithoutPlaying) {
   EXPECT_TRUE(Send(c, 3));
   EXPECT_TRUE(SentOf(162).empty());
   EXPECT_EQ(intro.ends, 1);
+}
+
+namespace {
+struct CountingTrack : CutscenePlayerTrack {
+  explicit CountingTrack(uint32_t type, int* runs) : CutscenePlayerTrack(type), runs(runs) {}
+  void Run(CutscenePlayer* player) override {
+    ++*runs;
+    // A run that reaches the pass again does not repeat itself.
+    CutscenePlayer_RunTracksOnce(player, kCutsceneOneOffTrack);
+  }
+  int* runs;
+};
+}  // namespace
+
+// The cutscene player behind the installed service: its physical-actors
+// flag makes the controller play it directly, and a skip runs each
+// one-off track not yet done exactly once (other types and done tracks
+// never; a second skip runs nothing).
+TEST_F(CutsceneControllerTest, PlayerServiceRunsOneOffTracksOnceAndPlaysPhysicalCastsDirectly) {
+  CutsceneControl_Install(nullptr);
+  CutsceneControlService* svc = CutsceneControl_Get();
+  CutscenePlayer player;
+  EXPECT_FALSE(svc->PlaysDirectly(&player));
+  player.physicalActors = 1;
+  EXPECT_TRUE(svc->PlaysDirectly(&player));
+
+  int oneOff = 0, done = 0, other = 0;
+  ASSERT_TRUE(CutscenePlayer_AddTrack(&player, new CountingTrack(kCutsceneOneOffTrack, &oneOff)));
+  auto* already = new CountingTrack(kCutsceneOneOffTrack, &done);
+  already->done = 1;
+  ASSERT_TRUE(CutscenePlayer_AddTrack(&player, already));
+  ASSERT_TRUE(CutscenePlayer_AddTrack(&player, new CountingTrack(3, &other)));
+  ASSERT_TRUE(CutscenePlayer_AddTrack(&player, new CountingTrack(kCutsceneOneOffTrack, &oneOff)));
+  EXPECT_FALSE(CutscenePlayer_AddTrack(&player, nullptr));
+  ASSERT_EQ(player.trackCount, 4u);
+
+  svc->RunOneOffTracks(&player);
+  EXPECT_EQ(oneOff, 2);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(player.tracks[0]->done, 1);
+  EXPECT_EQ(player.tracks[2]->done, 0);
+  svc->RunOneOffTracks(&player);
+  EXPECT_EQ(CutscenePlayer_RunTracksOnce(&player, kCutsceneOneOffTrack), 0u);
+  EXPECT_EQ(oneOff, 2);
+  EXPECT_EQ(CutscenePlayer_RunTracksOnce(nullptr, kCutsceneOneOffTrack), 0u);
+  CutsceneControl_Install(&fake);
 }
 
 // The stored versions: version 0 has flags 1, version 1 keeps only bit 0,

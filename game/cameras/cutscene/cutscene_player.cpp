@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "app/console.h"
 #include "foundation/math/aabb.h"
@@ -73,6 +74,8 @@ CutscenePlayer::~CutscenePlayer() {
   delete[] actors;
   for (uint32_t i = 0; i < eventCount; ++i) delete events[i];
   delete[] events;
+  for (uint32_t i = 0; i < trackCount; ++i) delete tracks[i];
+  delete[] tracks;
   MessageScript_Destruct(&script);
   if (g_audioCutscene == this) g_audioCutscene = nullptr;
 }
@@ -267,6 +270,32 @@ void CutscenePlayer::Skip() {
   }
   CutscenePlayer_Seek(this, length + 1.0f);
   if (playing) UpdateStep(-1.0f);
+}
+
+bool CutscenePlayer_AddTrack(CutscenePlayer* p, CutscenePlayerTrack* track) {
+  if (!p || !track) return false;
+  CutscenePlayerTrack** grown = new (std::nothrow) CutscenePlayerTrack*[p->trackCount + 1];
+  if (!grown) return false;
+  for (uint32_t i = 0; i < p->trackCount; ++i) grown[i] = p->tracks[i];
+  grown[p->trackCount] = track;
+  delete[] p->tracks;
+  p->tracks = grown;
+  ++p->trackCount;
+  return true;
+}
+
+uint32_t CutscenePlayer_RunTracksOnce(CutscenePlayer* p, uint32_t type) {
+  if (!p) return 0;
+  uint32_t ran = 0;
+  for (uint32_t i = 0; i < p->trackCount; ++i) {
+    CutscenePlayerTrack* t = p->tracks[i];
+    if (!t || t->type != type || t->done) continue;
+    // Marked before it runs: a run that reaches this pass again does not repeat it.
+    t->done = 1;
+    t->Run(p);
+    ++ran;
+  }
+  return ran;
 }
 
 void CutscenePlayer::RunMessageScript() {

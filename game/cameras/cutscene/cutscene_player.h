@@ -38,6 +38,23 @@ constexpr uint32_t kSoundMixNone = 0x5C13D641u;
 constexpr uint32_t kSoundCategoryCutscene = 0x25C2AF8Au;
 constexpr uint32_t kSoundCategoryCutsceneFallback = 0xBF8D2A62u;
 
+class CutscenePlayer;
+
+// One of the cutscene's own tracks (besides its actors' tracks): a type, a
+// done flag and an operation that runs it once with the cutscene. A skipped
+// cutscene runs its one-off tracks (kCutsceneOneOffTrack) so that their
+// effect holds although the cutscene never played.
+class CutscenePlayerTrack {
+ public:
+  explicit CutscenePlayerTrack(uint32_t trackType) : type(trackType) {}
+  virtual ~CutscenePlayerTrack() = default;
+  virtual void Run(CutscenePlayer* /*player*/) {}
+
+  uint32_t type;
+  uint8_t done = 0;
+};
+constexpr uint32_t kCutsceneOneOffTrack = 4;
+
 struct CutsceneStats {
   uint32_t active = 0;
   uint32_t totalTriangles = 0;
@@ -128,6 +145,11 @@ class CutscenePlayer : public UpdateRegistryObject {
   float refusedNear = -1.0f;
   float refusedFar = -1.0f;
   uint8_t resourcesLoaded = 0;
+  // Its actors are physical objects (they replicate themselves): the
+  // machine that owns the game state plays it directly.
+  uint8_t physicalActors = 0;
+  uint32_t trackCount = 0;
+  CutscenePlayerTrack** tracks = nullptr;  // owned
 };
 
 void CutscenePlayer_Start(CutscenePlayer* p, bool fromController);
@@ -142,6 +164,12 @@ bool CutscenePlayer_FindCameraActor(CutscenePlayer* p, uint32_t nameHash);
 CutsceneActor* CutscenePlayer_FindActorByName(CutscenePlayer* p, const char* name);
 void CutscenePlayer_SetCameraPlanes(CutscenePlayer* p, float nearClip, float farClip);
 void CutscenePlayer_SetStatistics(CutscenePlayer* p, bool on);
+// Appends one of the cutscene's own tracks (the player owns it); false
+// without a track or memory.
+bool CutscenePlayer_AddTrack(CutscenePlayer* p, CutscenePlayerTrack* track);
+// Runs once each track of that type not yet done and marks it done;
+// answers how many ran.
+uint32_t CutscenePlayer_RunTracksOnce(CutscenePlayer* p, uint32_t type);
 // A cutscene start message: unless it plays already, starts it (from the
 // controller when the start time is 0) with the option mask, statistics on
 // for the first of the two start messages, and for another start time a
