@@ -743,7 +743,7 @@ TEST_F(CutsceneEventsTest, EveryKindTheWriterMakesLoadsWholeAndPlays) {
   }
   CutscenePlayer* p = CutsceneRegistry_FindByName("kinds");
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->eventCount, 32u);
+  EXPECT_EQ(p->eventCount, 35u);  // with the game's kinds 1000 to 1003
   for (uint32_t i = 0; i < p->eventCount; ++i) EXPECT_NE(p->events[i], nullptr) << i;
   CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
   ASSERT_EQ(hero->boneTrackCount, 7u);
