@@ -23,6 +23,7 @@
 #include "resources/chunk_dispatcher.h"
 #include "tools/chunk_builder.h"
 #include "tools/cutscene_chunk_writer.h"
+#include "game/cameras/tests/cutscene_test_support.h"
 
 namespace cutscene_probe_events {
 
@@ -103,14 +104,7 @@ class CutsceneProbeEventsTest : public AnimTestBase {
     }
     return c;
   }
-  static CutscenePlayer* Load(const CutsceneDesc& c) {
-    const std::vector<uint8_t> bytes = CutsceneWriter_File(c);
-    MemReadStream s(bytes.data(), uint32_t(bytes.size()));
-    if (!ChunkReader_ReadFileHeader(&s)) return nullptr;
-    while (Chunk_Dispatch(&s, -1)) {
-    }
-    return CutsceneRegistry_FindByName(c.name.c_str());
-  }
+  static CutscenePlayer* Load(const CutsceneDesc& c) { return CutsceneTest_Load(c); }
   static CutsceneEventCommonDesc At(const char* target) {
     CutsceneEventCommonDesc d;
     d.target = target;
@@ -119,6 +113,16 @@ class CutsceneProbeEventsTest : public AnimTestBase {
   static GameCutsceneCharacterActor* Actor(CutscenePlayer* p, uint32_t i) {
     EXPECT_TRUE(p->actors[i]->IsGameCharacter());
     return static_cast<GameCutsceneCharacterActor*>(p->actors[i]);
+  }
+  // Loads the cutscene (all its events read) and starts it.
+  void Start(const CutsceneDesc& c, uint32_t events, CutscenePlayer** p, GameCutsceneCharacterActor** hero,
+             GameCutsceneCharacterActor** xray) {
+    *p = Load(c);
+    ASSERT_NE(*p, nullptr);
+    ASSERT_EQ((*p)->eventCount, events);
+    CutscenePlayer_Start(*p, false);
+    *hero = Actor(*p, 0);
+    *xray = Actor(*p, 1);
   }
   // Gives a started actor a probe of its own model, as an earlier event would.
   ProbeRecord* Hold(GameCutsceneCharacterActor* a) {
@@ -246,12 +250,9 @@ TEST_F(CutsceneProbeEventsTest, LinkAndUnlinkFeedAnotherActorsProbe) {
   CutsceneDesc c = Desc();
   c.events.push_back(CutsceneWriter_ProbeLinkEvent(1.0f, 14, At("hero"), "xray"));
   c.events.push_back(CutsceneWriter_ProbeUnlinkEvent(3.0f, 11, At("hero")));
-  CutscenePlayer* p = Load(c);
-  ASSERT_NE(p, nullptr);
-  ASSERT_EQ(p->eventCount, 2u);
-  CutscenePlayer_Start(p, false);
-  GameCutsceneCharacterActor* hero = Actor(p, 0);
-  GameCutsceneCharacterActor* xray = Actor(p, 1);
+  CutscenePlayer* p = nullptr;
+  GameCutsceneCharacterActor *hero = nullptr, *xray = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Start(c, 2u, &p, &hero, &xray));
   ProbeRecord* r = Hold(xray);
   ASSERT_EQ(r->model, xray->model);
   CutscenePlayer_Update(p, 1.5f);
@@ -272,12 +273,9 @@ TEST_F(CutsceneProbeEventsTest, LinkAndUnlinkFeedAnotherActorsProbe) {
 TEST_F(CutsceneProbeEventsTest, AnUnlinkWithoutALinkChangesNothing) {
   CutsceneDesc c = Desc();
   c.events.push_back(CutsceneWriter_ProbeUnlinkEvent(1.0f, 14, At("hero")));
-  CutscenePlayer* p = Load(c);
-  ASSERT_NE(p, nullptr);
-  ASSERT_EQ(p->eventCount, 1u);
-  CutscenePlayer_Start(p, false);
-  GameCutsceneCharacterActor* hero = Actor(p, 0);
-  GameCutsceneCharacterActor* xray = Actor(p, 1);
+  CutscenePlayer* p = nullptr;
+  GameCutsceneCharacterActor *hero = nullptr, *xray = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Start(c, 1u, &p, &hero, &xray));
   ProbeRecord* heroProbe = Hold(hero);
   ProbeRecord* xrayProbe = Hold(xray);
   CutscenePlayer_Update(p, 1.5f);
