@@ -78,6 +78,32 @@ CutsceneEventDesc CutsceneWriter_Event(uint32_t type, float time, uint32_t v, co
   return e;
 }
 
+CutsceneEventDesc CutsceneWriter_PlaneProbeEvent(float time, uint32_t v, const CutsceneEventCommonDesc& c,
+                                                 const CutscenePlaneProbeEventDesc& d) {
+  ChunkBuilder b;
+  if (v >= 14) b.U32(0);
+  b.F32(d.spreadTime).F32(d.scale).F32(d.growTime).U8(d.keep);
+  if (d.layout == 1) b.U32(0).U32(0);
+  if (d.layout >= 1) b.U32(d.boneA).U32(d.boneB);
+  return CutsceneWriter_Event(1001, time, v, c, b.Take(), &d.layout);
+}
+
+CutsceneEventDesc CutsceneWriter_ProbeLinkEvent(float time, uint32_t v, const CutsceneEventCommonDesc& c,
+                                                const std::string& source) {
+  ChunkBuilder b;
+  if (v >= 14) b.U32(0);
+  b.String(source.c_str());
+  const uint32_t lead = 0;
+  return CutsceneWriter_Event(1002, time, v, c, b.Take(), &lead);
+}
+
+CutsceneEventDesc CutsceneWriter_ProbeUnlinkEvent(float time, uint32_t v, const CutsceneEventCommonDesc& c) {
+  ChunkBuilder b;
+  if (v >= 14) b.U32(0);
+  const uint32_t lead = 0;
+  return CutsceneWriter_Event(1003, time, v, c, b.Take(), &lead);
+}
+
 CutsceneBoneTrackDesc CutsceneWriter_BoneTrack(uint32_t type, uint32_t v, const CutsceneBoneTrackBaseDesc& base,
                                                const std::vector<uint8_t>& own) {
   ChunkBuilder b;
@@ -357,6 +383,14 @@ CutsceneDesc EveryKind() {
   add(33, 0.55f, 11, CutsceneEventCommonDesc{}, e33, false);
   e1000.U8(0).U8(0).U8(0).U8(0);
   add(1000, 2.0f, 11, toHero, e1000, true);
+  CutscenePlaneProbeEventDesc probe;
+  probe.spreadTime = 1.0f;
+  probe.growTime = 0.5f;
+  probe.boneA = 0xA;
+  probe.boneB = 0xB;
+  c.events.push_back(CutsceneWriter_PlaneProbeEvent(2.1f, 14, toHero, probe));
+  c.events.push_back(CutsceneWriter_ProbeLinkEvent(2.2f, 14, toHero, "hero"));
+  c.events.push_back(CutsceneWriter_ProbeUnlinkEvent(2.3f, 14, toHero));
   return c;
 }
 }  // namespace

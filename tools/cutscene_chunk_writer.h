@@ -141,6 +141,20 @@ struct CutsceneDesc {
 // own bytes.
 CutsceneEventDesc CutsceneWriter_Event(uint32_t type, float time, uint32_t version, const CutsceneEventCommonDesc& common,
                                        const std::vector<uint8_t>& own, const uint32_t* leadingWord = nullptr);
+// The game's X-ray probe events (header version v; v >= 14 writes the word
+// those versions pass over after the common part). 1001 in layout 0 (no
+// bones), 1 (two words before the bones) or 2; 1002 names its source actor.
+struct CutscenePlaneProbeEventDesc {
+  uint32_t layout = 2;
+  float spreadTime = 0.0f, scale = 1.0f, growTime = 0.0f;
+  uint8_t keep = 0;
+  uint32_t boneA = 0, boneB = 0;
+};
+CutsceneEventDesc CutsceneWriter_PlaneProbeEvent(float time, uint32_t version, const CutsceneEventCommonDesc& common,
+                                                 const CutscenePlaneProbeEventDesc& probe);
+CutsceneEventDesc CutsceneWriter_ProbeLinkEvent(float time, uint32_t version, const CutsceneEventCommonDesc& common,
+                                                const std::string& source);
+CutsceneEventDesc CutsceneWriter_ProbeUnlinkEvent(float time, uint32_t version, const CutsceneEventCommonDesc& common);
 CutsceneBoneTrackDesc CutsceneWriter_BoneTrack(uint32_t type, uint32_t version, const CutsceneBoneTrackBaseDesc& base,
                                                const std::vector<uint8_t>& own);
 // A track of two keys joined by a straight segment.

@@ -168,6 +168,20 @@ class GameEntityService {
   // The plane test of a model's plane-effect record, and stopping the record.
   virtual bool PlaneProbe_Check(PlaneProbe* /*record*/) { return false; }
   virtual void PlaneEffect_Stop(PlaneProbe* /*record*/) {}
+  // ---- the X-ray render state a cutscene character holds and drives
+  // between two bones: a plane probe made for a model (the null default
+  // makes none, so nothing is driven; freed by PlaneEffect_Stop and
+  // PlaneProbe_Destroy), and the fields the cutscene sets on it.
+  virtual PlaneProbe* PlaneProbe_CreateForModel(ModelInstance* /*model*/) { return nullptr; }
+  virtual void PlaneProbe_SetFirstPoint(PlaneProbe* /*probe*/, const Vec3& /*point*/) {}
+  virtual void PlaneProbe_SetSecondPoint(PlaneProbe* /*probe*/, const Vec3& /*point*/) {}
+  virtual void PlaneProbe_SetSecondValue(PlaneProbe* /*probe*/, float /*value*/) {}
+  virtual void PlaneProbe_SetActive(PlaneProbe* /*probe*/, bool /*active*/) {}
+  virtual void PlaneProbe_SetOrigin(PlaneProbe* /*probe*/, const Vec3& /*point*/) {}
+  virtual void PlaneProbe_SetDirectionPoint(PlaneProbe* /*probe*/, const Vec3& /*point*/) {}
+  virtual void PlaneProbe_SetRotation(PlaneProbe* /*probe*/, const Matrix3& /*rotation*/) {}
+  virtual void PlaneProbe_SetFirstValue(PlaneProbe* /*probe*/, float /*value*/) {}
+  virtual void PlaneProbe_SetModel(PlaneProbe* /*probe*/, ModelInstance* /*model*/) {}
   // ---- the bullet camera's X-ray view of a body (null: no body shows
   // one): the character's X-ray model (0 none), the body's X-ray capability
   // test, and its X-ray render state (a plane probe of type code 1 made by

@@ -21,6 +21,17 @@ class GameEntitiesService : public GameEntityService {
   void PlaneEffect_Stop(PlaneProbe* probe) override;
   void PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model) override;
   void PlaneProbe_Destroy(PlaneProbe* probe) override;
+  // The X-ray render state a cutscene character drives.
+  PlaneProbe* PlaneProbe_CreateForModel(ModelInstance* model) override;
+  void PlaneProbe_SetFirstPoint(PlaneProbe* probe, const Vec3& point) override;
+  void PlaneProbe_SetSecondPoint(PlaneProbe* probe, const Vec3& point) override;
+  void PlaneProbe_SetSecondValue(PlaneProbe* probe, float value) override;
+  void PlaneProbe_SetActive(PlaneProbe* probe, bool active) override;
+  void PlaneProbe_SetOrigin(PlaneProbe* probe, const Vec3& point) override;
+  void PlaneProbe_SetDirectionPoint(PlaneProbe* probe, const Vec3& point) override;
+  void PlaneProbe_SetRotation(PlaneProbe* probe, const Matrix3& rotation) override;
+  void PlaneProbe_SetFirstValue(PlaneProbe* probe, float value) override;
+  void PlaneProbe_SetModel(PlaneProbe* probe, ModelInstance* model) override;
   // ---- contact effects of hits (effects/timed_phys_object.cpp).
   void TimedPhysObject_SpawnAt(const Vec3& position, const Vec3& velocity, const Vec3& normal, uint32_t effectKey,
                                uint32_t tableKey, uint32_t decalSurface, uint32_t sourceGuid, uint32_t targetGuid,

@@ -54,6 +54,8 @@ class CutsceneActor {
   virtual void SubmitModels() {}
   virtual void LoadResources() {}
   virtual bool IsModelActor() const { return false; }
+  // The game's character actor (which holds an X-ray probe and a link).
+  virtual bool IsGameCharacter() const { return false; }
   bool IsCamera() const { return type == kCutsceneActorCamera; }
   bool IsObject() const { return type == kCutsceneActorObject; }
   virtual uint8_t DefaultTransformTrackFlags() const { return IsCamera() ? 8 : 0; }

@@ -16,16 +16,35 @@ class GameCutscenePlayer : public CutscenePlayer {
   void Start(bool fromController) override;
 };
 
+struct PlaneProbe;
+
 class GameCutsceneCharacterActor : public CutsceneCharacterActor {
  public:
   ~GameCutsceneCharacterActor() override;
   void Start() override;
+  void Stop() override;
+  bool IsGameCharacter() const override { return true; }
 
+  // The held object: for events 1001 to 1003 an X-ray render state (a
+  // plane probe, type code 1) made through the game entities, owned.
+  PlaneProbe* heldProbe = nullptr;
+  uint32_t heldType = 0;
   // The model instance remembered at Start.
   ModelInstance* startModel = nullptr;
   // The actor whose model feeds this actor's probe (events 1002 and 1003).
   GameCutsceneCharacterActor* linkedActor = nullptr;
+  // The actor whose linked actor this one is, so that whichever goes first
+  // unlinks the other.
+  GameCutsceneCharacterActor* fedActor = nullptr;
 };
+
+constexpr uint32_t kHeldPlaneProbe = 1;
+// The actor's held probe; null when it holds none or another kind.
+PlaneProbe* GameCutsceneActor_HeldProbe(const GameCutsceneCharacterActor* actor);
+// Frees the held probe (stopped first).
+void GameCutsceneActor_DestroyProbe(GameCutsceneCharacterActor* actor);
+// target's linked actor = source (null unlinks), both sides kept in step.
+void GameCutsceneActor_SetLinked(GameCutsceneCharacterActor* target, GameCutsceneCharacterActor* source);
 
 void GameCutscenePlayer_Start(CutscenePlayer* player, bool fromController);
 // A GameCutsceneCharacterActor for type 2; null otherwise.

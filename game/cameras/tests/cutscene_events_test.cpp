@@ -32,6 +32,7 @@
 #include "resources/services/render_service.h"
 #include "tools/chunk_builder.h"
 #include "tools/cutscene_chunk_writer.h"
+#include "game/cameras/tests/cutscene_test_support.h"
 
 namespace cutscene_events {
 
@@ -120,14 +121,7 @@ class CutsceneEventsTest : public ::testing::Test {
     hero.tracks.push_back(CutsceneWriter_StraightTrack(a, b, 0.0f, 20.0f));
     return c;
   }
-  static CutscenePlayer* Load(const CutsceneDesc& c) {
-    const std::vector<uint8_t> bytes = CutsceneWriter_File(c);
-    MemReadStream s(bytes.data(), uint32_t(bytes.size()));
-    if (!ChunkReader_ReadFileHeader(&s)) return nullptr;
-    while (Chunk_Dispatch(&s, -1)) {
-    }
-    return CutsceneRegistry_FindByName(c.name.c_str());
-  }
+  static CutscenePlayer* Load(const CutsceneDesc& c) { return CutsceneTest_Load(c); }
   static CutsceneCameraActor* Cam(CutscenePlayer* p) { return static_cast<CutsceneCameraActor*>(p->actors[0]); }
   static CutsceneEventCommonDesc At(const char* target) {
     CutsceneEventCommonDesc d;
@@ -743,7 +737,7 @@ TEST_F(CutsceneEventsTest, EveryKindTheWriterMakesLoadsWholeAndPlays) {
   }
   CutscenePlayer* p = CutsceneRegistry_FindByName("kinds");
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->eventCount, 32u);
+  EXPECT_EQ(p->eventCount, 35u);  // with the game's kinds 1000 to 1003
   for (uint32_t i = 0; i < p->eventCount; ++i) EXPECT_NE(p->events[i], nullptr) << i;
   CutsceneModelActor* hero = static_cast<CutsceneModelActor*>(p->actors[1]);
   ASSERT_EQ(hero->boneTrackCount, 7u);

@@ -20,6 +20,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/renderer_services.h"
 #include "tools/cutscene_chunk_writer.h"
+#include "game/cameras/tests/cutscene_test_support.h"
 
 namespace {
 
@@ -105,14 +106,7 @@ class CutscenePlayerTest : public ::testing::Test {
     a.tracks.push_back(CutsceneWriter_StraightTrack(from, to, 0.0f, 10.0f));
     return c;
   }
-  static CutscenePlayer* Load(const CutsceneDesc& c) {
-    const std::vector<uint8_t> bytes = CutsceneWriter_File(c);
-    MemReadStream s(bytes.data(), uint32_t(bytes.size()));
-    if (!ChunkReader_ReadFileHeader(&s)) return nullptr;
-    while (Chunk_Dispatch(&s, -1)) {
-    }
-    return CutsceneRegistry_FindByName(c.name.c_str());
-  }
+  static CutscenePlayer* Load(const CutsceneDesc& c) { return CutsceneTest_Load(c); }
 };
 
 TEST_F(CutscenePlayerTest, LengthZeroNeverEndsByTime) {

@@ -13,6 +13,38 @@ void GameEntitiesService::PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance*
 
 void GameEntitiesService::PlaneProbe_Destroy(PlaneProbe* probe) { ::PlaneProbe_Destroy(probe); }
 
+// The cutscene's X-ray state: a probe of the default definition.
+PlaneProbe* GameEntitiesService::PlaneProbe_CreateForModel(ModelInstance* model) {
+  return ::PlaneProbe_Create(nullptr, model);
+}
+void GameEntitiesService::PlaneProbe_SetFirstPoint(PlaneProbe* probe, const Vec3& point) {
+  if (probe) probe->firstPoint = point;
+}
+void GameEntitiesService::PlaneProbe_SetSecondPoint(PlaneProbe* probe, const Vec3& point) {
+  if (probe) probe->secondPoint = point;
+}
+void GameEntitiesService::PlaneProbe_SetSecondValue(PlaneProbe* probe, float value) {
+  if (probe) probe->secondValue = value;
+}
+void GameEntitiesService::PlaneProbe_SetActive(PlaneProbe* probe, bool active) {
+  if (probe) probe->active = active ? 1 : 0;
+}
+void GameEntitiesService::PlaneProbe_SetOrigin(PlaneProbe* probe, const Vec3& point) {
+  if (probe) probe->origin = point;
+}
+void GameEntitiesService::PlaneProbe_SetDirectionPoint(PlaneProbe* probe, const Vec3& point) {
+  if (probe) probe->directionPoint = point;
+}
+void GameEntitiesService::PlaneProbe_SetRotation(PlaneProbe* probe, const Matrix3& rotation) {
+  if (probe) probe->rotation = rotation;
+}
+void GameEntitiesService::PlaneProbe_SetFirstValue(PlaneProbe* probe, float value) {
+  if (probe) probe->firstValue = value;
+}
+void GameEntitiesService::PlaneProbe_SetModel(PlaneProbe* probe, ModelInstance* model) {
+  if (probe) probe->model = model;
+}
+
 void GameEntitiesService::TimedPhysObject_SpawnAt(const Vec3& position, const Vec3& velocity, const Vec3& normal,
                                                   uint32_t effectKey, uint32_t tableKey, uint32_t decalSurface,
                                                   uint32_t sourceGuid, uint32_t targetGuid, uint32_t kind,

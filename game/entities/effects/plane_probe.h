@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 #include "game/flow/render_extras.h"
 
@@ -57,6 +58,17 @@ struct PlaneProbe {
   float planeDistance = 0.0f;
   uint32_t boneEffectTemplate = 0;
   float boneThreshold = 0.001f;
+  // The X-ray render state a cutscene drives between two bones of a model
+  // (the character actor's held probe): where the cut starts and how far it
+  // has spread, how strong it shows and whether it is drawn at all.
+  Vec3 firstPoint{0, 0, 0};      // the start bone's world position
+  Vec3 secondPoint{0, 0, 0};     // the spread point between the two bones
+  float secondValue = 0.0f;      // the kept state's strength (0: not shown)
+  uint8_t active = 0;            // the kept state is drawn (strength above 0)
+  Vec3 origin{0, 0, 0};          // the cut's origin for a fresh state
+  Vec3 directionPoint{0, 0, 0};  // the point the cut runs towards
+  Matrix3 rotation = Matrix3_Identity();  // the cut's frame
+  float firstValue = 0.0f;       // a fresh state's strength, grown over time
 };
 
 // Reads the definition (the two thresholds drawn in their ranges), then

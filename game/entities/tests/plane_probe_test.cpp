@@ -11,6 +11,7 @@
 #include "foundation/time/clock.h"
 #include "game/entities/effects/bone_effect.h"
 #include "game/entities/effects/plane_probe.h"
+#include "game/entities/game_entities_service.h"
 
 namespace {
 
@@ -275,6 +276,40 @@ TEST(TrailRenderHook, StartsWithItsSettings) {
   EXPECT_EQ(hook->settings[0], 0.25f);
   EXPECT_EQ(hook->settings[1], 0.075f);
   delete hook;
+}
+
+// The X-ray state a cutscene character drives goes through the game
+// entities' service: made for a model only, its points, values, frame and
+// model landing in the probe.
+TEST_F(PlaneProbeTest, TheCutscenesXRayStateIsMadeForAModelAndSetThroughTheService) {
+  GameEntitiesService service;
+  EXPECT_EQ(service.PlaneProbe_CreateForModel(nullptr), nullptr);
+  PlaneProbe* p = service.PlaneProbe_CreateForModel(model);
+  ASSERT_NE(p, nullptr);
+  probes.push_back(p);
+  EXPECT_EQ(p->model, model);
+  service.PlaneProbe_SetOrigin(p, Vec3{1, 2, 3});
+  service.PlaneProbe_SetFirstPoint(p, Vec3{1, 2, 3});
+  service.PlaneProbe_SetDirectionPoint(p, Vec3{4, 5, 6});
+  service.PlaneProbe_SetSecondPoint(p, Vec3{4, 5, 7});
+  service.PlaneProbe_SetFirstValue(p, 0.25f);
+  service.PlaneProbe_SetSecondValue(p, 0.5f);
+  service.PlaneProbe_SetActive(p, true);
+  Matrix3 turned = Matrix3_Identity();
+  turned.m[0][0] = -1.0f;
+  service.PlaneProbe_SetRotation(p, turned);
+  EXPECT_EQ(p->origin.z, 3.0f);
+  EXPECT_EQ(p->firstPoint.y, 2.0f);
+  EXPECT_EQ(p->directionPoint.x, 4.0f);
+  EXPECT_EQ(p->secondPoint.z, 7.0f);
+  EXPECT_EQ(p->firstValue, 0.25f);
+  EXPECT_EQ(p->secondValue, 0.5f);
+  EXPECT_EQ(p->active, 1);
+  EXPECT_EQ(p->rotation.m[0][0], -1.0f);
+  service.PlaneProbe_SetModel(p, nullptr);
+  EXPECT_EQ(p->model, nullptr);
+  // A missing probe is ignored.
+  service.PlaneProbe_SetFirstValue(nullptr, 1.0f);
 }
 
 }  // namespace
