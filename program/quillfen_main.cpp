@@ -23,6 +23,7 @@
 #include "physics/physics_init.h"
 #include "program/program_services.h"
 #include "render/core/render_core.h"
+#include "render/effects/render_effects.h"
 #include "render/scene/render_scene.h"
 #include "render/effects/base/effect_instance.h"
 #include "resources/resources_init.h"
@@ -62,6 +63,8 @@ void Program_Install() {
   RenderCore_Install();
   // The scene renderer, right after the renderer core.
   RenderScene_Install();
+  // The post effects, right after the scene renderer.
+  RenderEffects_Install();
   Program_InstallServices();
 }
 

@@ -153,6 +153,7 @@
 #include "app/input/input_device.h"
 #include "platform/gpu_raster.h"
 #include "foundation/memory/heap.h"
+#include "render/effects/render_effects.h"
 #include "render/scene/render_scene.h"
 #include "render/scene/queue/render_queue.h"
 #include "render/core/materials/materials.h"
@@ -1149,6 +1150,8 @@ const InstalledCheck kInstalled[] = {
      [] { return EntityManager_Hook(kEntityManagerHookLightPass) == &DynamicLights_FramePass; }},
     {"entity_engine_classes", "the entity manager's effect-volume pass weighs the volumes at the camera",
      [] { return EntityManager_Hook(kEntityManagerHookEffectVolumePass) == &EffectVolumes_FramePass; }},
+    // orvex_render_effects: installed right after the scene renderer
+    {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},
 };
 
 class ProgramStartup : public ::testing::Test {
