@@ -26,8 +26,11 @@ ResourceRegistryTable<1024>& Table() {
   return table;
 }
 
-bool ReadFail(ChunkReader* stream, const char* what) {
+// A refused mesh stays registered under its id (it is not read again), so
+// it keeps no submesh that a draw or the decal projector could follow.
+bool ReadFail(SkinMesh* mesh, ChunkReader* stream, const char* what) {
   Console_PrintfNarrow("SkinMesh: %s at offset %u; the mesh is refused", what, stream->Tell());
+  mesh->submeshCount = 0;
   return false;
 }
 
@@ -89,48 +92,43 @@ void SkinMeshTable_Destroy() { SkinMeshTable_Clear(); }
 bool SkinMesh_Read(SkinMesh* mesh, ChunkReader* stream) {
   if (!RenderDevice_Get()->ready) return false;
   uint32_t header[5] = {};
-  if (!ChunkReader_ReadChecked(stream, header, sizeof header)) return ReadFail(stream, "short header");
+  if (!ChunkReader_ReadChecked(stream, header, sizeof header)) return ReadFail(mesh, stream, "short header");
   const uint32_t n = header[0], v = header[1], i = header[2], extraBlocks = header[4];
   mesh->submeshCount = n;
   if (n == 0) return true;
   bool ok = false;
   mesh->submeshes = reinterpret_cast<SkinSubmesh*>(ReadBlock(stream, uint64_t(n) * kSkinSubmeshBytes, &ok));
   if (!ok) {
-    Heap_Free(mesh->submeshes);
     mesh->submeshes = nullptr;
-    mesh->submeshCount = 0;
-    return ReadFail(stream, "short submesh list");
+    return ReadFail(mesh, stream, "short submesh list");
   }
   // Every draw of a submesh reads its range of the index buffer: the ranges
   // must lie inside it.
   uint64_t indexTotal = 0;
   for (uint32_t k = 0; k < n; ++k) indexTotal += mesh->submeshes[k].indexCount;
-  if (indexTotal > i) {
-    mesh->submeshCount = 0;
-    return ReadFail(stream, "submesh ranges beyond the index count");
-  }
+  if (indexTotal > i) return ReadFail(mesh, stream, "submesh ranges beyond the index count");
 
   uint8_t* vertices = ReadBlock(stream, uint64_t(v) * kSkinVertexBytes, &ok);
-  if (!ok) return ReadFail(stream, "short vertex block");
+  if (!ok) return ReadFail(mesh, stream, "short vertex block");
   mesh->vertexBytes = vertices;
   mesh->vertexCount = v;
   mesh->vertexBuffer = GpuBuffer_CreateVertex(v * kSkinVertexBytes, vertices, kGpuUsageImmutable, kGpuCpuNone);
   if (mesh->vertexBuffer) mesh->vertexBuffer->SetName("Skin renderer");
 
   uint8_t* indexBytes = ReadBlock(stream, uint64_t(i) * 2, &ok);
-  if (!ok) return ReadFail(stream, "short index block");
+  if (!ok) return ReadFail(mesh, stream, "short index block");
   mesh->indices = reinterpret_cast<uint16_t*>(indexBytes);
   mesh->indexCount = i;
   // The decal projector follows the indices into the CPU vertex copy.
   for (uint32_t k = 0; k < i; ++k)
-    if (mesh->indices[k] >= v) return ReadFail(stream, "an index beyond the vertex count");
+    if (mesh->indices[k] >= v) return ReadFail(mesh, stream, "an index beyond the vertex count");
   mesh->indexBuffer = GpuBuffer_CreateIndex(i * 2, indexBytes, kGpuUsageImmutable, kGpuCpuNone);
 
   for (uint32_t b = 0; b < extraBlocks; ++b) {
     uint32_t words = 0;
-    if (!ChunkReader_ReadChecked(stream, &words, 4)) return ReadFail(stream, "short extra block");
+    if (!ChunkReader_ReadChecked(stream, &words, 4)) return ReadFail(mesh, stream, "short extra block");
     if (uint64_t(words) * 4 > ChunkReader_BytesAvailable(stream) || !ChunkReader_SkipChecked(stream, words * 4))
-      return ReadFail(stream, "short extra block");
+      return ReadFail(mesh, stream, "short extra block");
   }
   return true;
 }

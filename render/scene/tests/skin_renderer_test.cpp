@@ -115,7 +115,7 @@ TEST_F(SkinRendererTest, PayloadsAreReadOrRefusedByWhatTheyHold) {
     const char* what;
     SkinMeshDesc desc;
     bool ok;
-    uint32_t submeshes;  // after the read
+    uint32_t submeshes;  // after the read: a refused mesh keeps none
   };
   std::vector<Case> cases;
   cases.push_back({"two triangles", two, true, 2});
@@ -125,13 +125,13 @@ TEST_F(SkinRendererTest, PayloadsAreReadOrRefusedByWhatTheyHold) {
   cases.push_back({"no submeshes", empty, true, 0});
   SkinMeshDesc shortVertices = two;
   shortVertices.storedVertexCount = 1000;
-  cases.push_back({"more vertices than the payload holds", shortVertices, false, 2});
+  cases.push_back({"more vertices than the payload holds", shortVertices, false, 0});
   SkinMeshDesc longRanges = two;
   longRanges.submeshes[1].indexCount = 6;
   cases.push_back({"submesh ranges past the indices", longRanges, false, 0});
   SkinMeshDesc wildIndex = two;
   wildIndex.indices[4] = 3;
-  cases.push_back({"an index past the vertices", wildIndex, false, 2});
+  cases.push_back({"an index past the vertices", wildIndex, false, 0});
   SkinMeshDesc shortSubmeshes = two;
   shortSubmeshes.storedSubmeshCount = 50;
   cases.push_back({"more submeshes than the payload holds", shortSubmeshes, false, 0});
