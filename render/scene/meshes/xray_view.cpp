@@ -107,35 +107,37 @@ uint32_t AttachmentSlots(const ModelInstance* model) {
 
 enum class AttachmentFilter { kAll, kSkipXRay, kOnlyXRay };
 
-class XRayAttachmentVisit final : public RenderVisitor {
+// One visit over the models hung on a model: each attached model instance
+// with a primary slot goes to `draw` with the walk's state.
+class AttachmentVisit final : public RenderVisitor {
  public:
-  XRayAttachmentVisit(XRayDrawState* state, int32_t depth) : state_(state), depth_(depth) {}
-  void Visit(ObjectModel* model, int32_t, uint32_t) override;
+  using DrawFn = void (*)(void* state, ModelInstance* model, int32_t depth);
+  AttachmentVisit(DrawFn draw, void* state, int32_t depth) : draw_(draw), state_(state), depth_(depth) {}
+  void Visit(ObjectModel* object, int32_t, uint32_t) override {
+    ModelInstance* model = object && object->ModelTypeId() == ModelInstance::kModelInstanceTypeId
+                               ? static_cast<ModelInstance*>(object)
+                               : nullptr;
+    if (model && model->skeletons[0]) draw_(state_, model, depth_);
+  }
 
  private:
-  XRayDrawState* state_;
+  DrawFn draw_;
+  void* state_;
   int32_t depth_;
 };
 
-class PlainAttachmentVisit final : public RenderVisitor {
- public:
-  PlainAttachmentVisit(SkinContextDrawState* state, int32_t depth) : state_(state), depth_(depth) {}
-  void Visit(ObjectModel* model, int32_t, uint32_t) override;
+void XRay_AttachmentVisit(XRayDrawState* state, ModelInstance* model, AttachmentFilter filter, int32_t depth);
 
- private:
-  SkinContextDrawState* state_;
-  int32_t depth_;
-};
-
-ModelInstance* AsInstance(ObjectModel* model) {
-  return model && model->ModelTypeId() == ModelInstance::kModelInstanceTypeId ? static_cast<ModelInstance*>(model)
-                                                                              : nullptr;
+void DrawXRayAttachment(void* state, ModelInstance* model, int32_t depth) {
+  XRayDrawState* s = static_cast<XRayDrawState*>(state);
+  XRay_DrawSlots(s, model, AttachmentSlots(model));
+  XRay_AttachmentVisit(s, model, AttachmentFilter::kAll, depth + 1);
 }
 
 void XRay_AttachmentVisit(XRayDrawState* state, ModelInstance* model, AttachmentFilter filter, int32_t depth) {
   if (!model || depth > kXRayAttachDepth) return;
   const bool cutscene = CameraService_Get()->Cutscene_Playing();
-  XRayAttachmentVisit visitor(state, depth);
+  AttachmentVisit visitor(&DrawXRayAttachment, state, depth);
   for (AttachNode* n = model->nodes; n; n = n->nextSibling) {
     const bool xray = XRay_IsXRayAttachment(model, n, cutscene);
     if ((filter == AttachmentFilter::kSkipXRay && xray) || (filter == AttachmentFilter::kOnlyXRay && !xray)) continue;
@@ -143,24 +145,18 @@ void XRay_AttachmentVisit(XRayDrawState* state, ModelInstance* model, Attachment
   }
 }
 
-void XRayAttachmentVisit::Visit(ObjectModel* object, int32_t, uint32_t) {
-  ModelInstance* model = AsInstance(object);
-  if (!model || !model->skeletons[0]) return;
-  XRay_DrawSlots(state_, model, AttachmentSlots(model));
-  XRay_AttachmentVisit(state_, model, AttachmentFilter::kAll, depth_ + 1);
+void XRay_PlainAttachmentVisit(SkinContextDrawState* state, ModelInstance* model, int32_t depth);
+
+void DrawPlainAttachment(void* state, ModelInstance* model, int32_t depth) {
+  SkinContextDrawState* s = static_cast<SkinContextDrawState*>(state);
+  SkinRenderer_DrawModelThroughContext(s, model, AttachmentSlots(model));
+  XRay_PlainAttachmentVisit(s, model, depth + 1);
 }
 
 void XRay_PlainAttachmentVisit(SkinContextDrawState* state, ModelInstance* model, int32_t depth) {
   if (!model || depth > kXRayAttachDepth) return;
-  PlainAttachmentVisit visitor(state, depth);
+  AttachmentVisit visitor(&DrawPlainAttachment, state, depth);
   for (AttachNode* n = model->nodes; n; n = n->nextSibling) n->VisitForRender(&visitor, 0, 0);
-}
-
-void PlainAttachmentVisit::Visit(ObjectModel* object, int32_t, uint32_t) {
-  ModelInstance* model = AsInstance(object);
-  if (!model || !model->skeletons[0]) return;
-  SkinRenderer_DrawModelThroughContext(state_, model, AttachmentSlots(model));
-  XRay_PlainAttachmentVisit(state_, model, depth_ + 1);
 }
 
 void DrawOpaque(ModelInstance* model) {

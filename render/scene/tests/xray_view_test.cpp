@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "animation/model/model_instance.h"
+#include "entity/objects/services/object_model.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/cameras/view/camera.h"
 #include "game/flow/render_extras.h"
@@ -267,6 +268,41 @@ TEST_F(XRayDrawTest, WithoutTheHaloTheBulletStillDraws) {
   const size_t later = Draws().size();
   XRayObject_Draw(&object, &model);
   EXPECT_EQ(Draws().size(), later);
+}
+
+// A node that hands one model to the visitor, as the child attachments do.
+class HungModel : public AttachNode {
+ public:
+  HungModel(ModelInstance* child, int32_t id) : AttachNode(0x1234u), child_(child) { attachId = id; }
+  void VisitForRender(RenderVisitor* visitor, int32_t pass, uint32_t flags) override {
+    visitor->Visit(child_, pass, flags);
+  }
+
+ private:
+  ModelInstance* child_;
+};
+
+TEST_F(XRayDrawTest, XRayPiecesDrawAfterTheHaloAndOtherAttachmentsWithTheBody) {
+  ModelInstance gear, piece;
+  gear.skeletons[0] = &bullet;  // four submeshes
+  piece.skeletons[0] = &arm;    // two submeshes
+  HungModel gearNode(&gear, 5);
+  HungModel pieceNode(&piece, int32_t(0u - kXRayAttachmentIdBase));  // X-ray piece 0
+  gearNode.nextSibling = &pieceNode;
+  model.nodes = &gearNode;
+  object.haloEnabled = 0;
+  object.extraModel = nullptr;
+  XRayObject_Draw(&object, &model);
+  EXPECT_EQ(Counts().size(), 1u + 4 + 2) << "the opaque pass draws every attachment plainly";
+  SkinRenderer_FrameState()->translucentOverride = true;
+  const size_t before = Draws().size();
+  XRayObject_Draw(&object, &model);
+  std::vector<uint32_t> translucent = Counts();
+  translucent.erase(translucent.begin(), translucent.begin() + long(before));
+  // Mark: the body and the gear; the window; the inner slot twice; the piece.
+  EXPECT_EQ(translucent, (std::vector<uint32_t>{3, 3, 3, 3, 3, 3072, 3, 3, 3, 3, 3, 3, 3, 3}));
+  model.nodes = nullptr;
+  gear.skeletons[0] = piece.skeletons[0] = nullptr;
 }
 
 }  // namespace xray_view_test
