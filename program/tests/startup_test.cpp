@@ -1173,7 +1173,7 @@ const InstalledCheck kInstalled[] = {
        return read && xray && XRay_Objects()->sphereIndices == nullptr &&
               !Engine_AddStep(kEnginePhaseShutdown, 0, "SkinnedMesh_Release", [] {}) &&
               scene->Skinning() == SkinRenderer_Switches() && scene->Skinning()->enabled &&
-              SkinRenderer_Objects()->skinVs != nullptr;
+              SkinRenderer_Objects()->skinVs != nullptr && Console_FindVariable(u"Render.Skin.Trace") != nullptr;
      }},
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},

@@ -1,6 +1,9 @@
-// The skinned mesh renderer and the X-ray view in the program: the shutdown
-// step that releases the renderer's objects and the mesh table, and the
-// model resources' material queries answered from the mesh table.
+// The skinned mesh renderer and the X-ray view in the program: the trace
+// switch, the shutdown step that releases the renderer's objects and the
+// mesh table, and the model resources' material queries answered from the
+// mesh table.
+#include "app/console.h"
+#include "app/console_registry.h"
 #include "app/engine.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_renderer.h"
@@ -44,9 +47,15 @@ void SkinnedMeshShutdown() {
   SkinMeshTable_Clear();
 }
 
+void SkinnedMeshVariables() {
+  ConsoleScope scope(kConsoleDefaultContextMask);
+  Console_RegisterVariable(u"Render.Skin.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&SkinRenderer_FrameState()->trace));
+}
+
 }  // namespace
 
 void RenderSceneMeshes_Install() {
+  Engine_AddStep(kEnginePhaseInitSecond, 1040, "Skinned mesh variables", &SkinnedMeshVariables);
   Engine_AddStep(kEnginePhaseShutdown, 0, "SkinnedMesh_Release", &SkinnedMeshShutdown);
   ModelServices_SetMaterialSource(&g_materials);
 }

@@ -5,6 +5,7 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
+#include "app/console.h"
 #include "foundation/graphics/texture_anim.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/view/camera.h"
@@ -208,7 +209,9 @@ void SkinRenderer_Release() {
   GpuObject_Drop(o.standard);
   GpuObject_Drop(o.overlay);
   g_batch = SkinBatchState();
+  const bool trace = g_frame.trace;
   g_frame = SkinFrameState();
+  g_frame.trace = trace;
 }
 
 // ---- constants -------------------------------------------------------------------
@@ -393,7 +396,7 @@ void SkinRenderer_DrawLod(ModelInstance* model, const SkinnedModel* lod, const P
       if (RenderFrame_Get()->blendIndex != 10) RenderFrame_Get()->blendIndex = 10;
     }
     bool overlayState = false;
-    uint32_t start = 0;
+    uint32_t start = 0, drawn = 0;
     for (uint32_t k = 0; k < mesh->submeshCount; ++k) {
       const SkinSubmesh& s = mesh->submeshes[k];
       const MaterialRecord* m = Material_Find(s.material, remap);
@@ -405,8 +408,12 @@ void SkinRenderer_DrawLod(ModelInstance* model, const SkinnedModel* lod, const P
                         Material_IsTranslucent(m) == translucent &&
                         (!prePass || (m && (m->flags & kMaterialFlagDepthPrePass)));
       if (draw) SkinRenderer_DrawSubmesh(s, model, start, prePass, remap);
+      drawn += draw ? 1 : 0;
       start += s.indexCount;
     }
+    if (g_frame.trace && !prePass)
+      Console_PrintfNarrow("SkinRenderer: mesh %08x drew %u of %u submeshes%s", lod->nameHash, drawn, mesh->submeshCount,
+                           translucent ? " (translucent pass)" : "");
   }
   // 8.
   SkinRenderer_RestoreDefaults();

@@ -99,6 +99,9 @@ struct SkinFrameState {
   int32_t materialStateKey = kMaterialStateNone;
   uint32_t lastCopyFrame = 0xFFFFFFFFu;
   uint32_t triangles = 0;
+  // "Render.Skin.Trace": every colour draw of a mesh prints its id and how
+  // many of its submeshes it drew.
+  bool trace = false;
 };
 SkinFrameState* SkinRenderer_FrameState();
 bool SkinRenderer_TranslucentPass();
