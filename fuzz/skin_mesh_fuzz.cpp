@@ -8,23 +8,11 @@
 
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
-#include "platform/gpu.h"
-#include "render/core/device/render_device.h"
+#include "fuzz/fuzz_render_device.h"
 #include "render/scene/meshes/skin_mesh.h"
 
-namespace {
-void Quiet(const char*) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool made = [] {
-    gpu::SetLineSink(&Quiet);
-    const int32_t level = gpu::kLevel11_0;
-    RenderDevice* rd = RenderDevice_Get();
-    if (gpu::CreateDevice(&level, 1, &rd->device, nullptr, &rd->context) < 0) return false;
-    rd->ready = true;
-    return true;
-  }();
+  static bool made = FuzzRenderDevice_Create(true);
   if (!made || size > (8u << 20)) return 0;
   MemReadStream s(data, uint32_t(size));
   ChunkReader_EnterBody(&s, uint32_t(size));
