@@ -185,6 +185,8 @@ struct SkinningSwitches {
 };
 
 struct PlaneProbe;
+class XRayObject;
+class ChunkReader;
 
 // A model instance drawn in the last frame as its texture requests see it:
 // its bounds, whether its materials have streamed textures, the model
@@ -264,9 +266,18 @@ class SceneService {
   virtual bool SkinningAllowsCustomDraw() { return true; }
   // Draws a model's plane-effect record.
   virtual void PlaneEffect_Render(ModelInstance* /*model*/, PlaneProbe* /*record*/) {}
-  // The X-ray view of a level.
+  // The X-ray view of a level, and its draw of an X-ray render object
+  // with its model in the current model pass (null: nothing drawn).
   virtual void XRay_Init() {}
   virtual void XRay_Release() {}
+  virtual void XRayObject_Draw(XRayObject* /*object*/, ModelInstance* /*model*/) {}
+  // ---- skinned meshes: a skin mesh resource item (kind 15) of `bytes`
+  // bytes at the stream's position, under its mesh id. False when the mesh
+  // is registered already (it is not read again) or was refused, and while
+  // no scene renderer takes meshes.
+  virtual bool SkinMesh_ReadResource(uint32_t /*meshId*/, ChunkReader* /*stream*/, uint32_t /*bytes*/) {
+    return false;
+  }
   // The "Visibility.RenderEverything" switch: culling by occlusion is off.
   virtual bool RenderEverything() { return false; }
   // Cutscene camera shake: one-dimensional gradient noise (0 until the

@@ -156,6 +156,10 @@
 #include "render/effects/render_effects.h"
 #include "render/scene/render_scene.h"
 #include "render/scene/queue/render_queue.h"
+#include "render/scene/meshes/skin_mesh.h"
+#include "render/scene/meshes/skin_renderer.h"
+#include "render/scene/meshes/xray_view.h"
+#include "tools/skin_mesh_writer.h"
 #include "render/core/materials/materials.h"
 #include "animation/model/object_lookup.h"
 #include "foundation/containers/id_pool.h"
@@ -1150,6 +1154,27 @@ const InstalledCheck kInstalled[] = {
      [] { return EntityManager_Hook(kEntityManagerHookLightPass) == &DynamicLights_FramePass; }},
     {"entity_engine_classes", "the entity manager's effect-volume pass weighs the volumes at the camera",
      [] { return EntityManager_Hook(kEntityManagerHookEffectVolumePass) == &EffectVolumes_FramePass; }},
+    // orvex_render_scene: skinned meshes and the X-ray view (the shutdown
+    // place, filled so that a second step is refused; the skinning
+    // hand-off's switches; a skin mesh item reaching the mesh table through
+    // the renderer's resource service; the X-ray objects of a level made
+    // and released)
+    {"render_scene", "skinned renderer and X-ray view: mesh items reach the table; skinning and X-ray run", [] {
+       const std::vector<uint8_t> body = SkinMeshWriter_Payload(SkinMeshWriter_Triangles({0x51u, 0x52u}));
+       MemReadStream s(body.data(), uint32_t(body.size()));
+       ChunkReader_EnterBody(&s, uint32_t(body.size()));
+       const uint32_t id = 0x5EEDF00Du;
+       const bool read = RenderService_Get()->ReadSkinnedModel(id, &s, uint32_t(body.size())) &&
+                         SkinMeshTable_Find(id) != nullptr && SkinMeshTable_Find(id)->submeshCount == 2;
+       SceneService* scene = SceneService_Get();
+       scene->XRay_Init();
+       const bool xray = XRay_Objects()->sphereIndices != nullptr;
+       scene->XRay_Release();
+       return read && xray && XRay_Objects()->sphereIndices == nullptr &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "SkinnedMesh_Release", [] {}) &&
+              scene->Skinning() == SkinRenderer_Switches() && scene->Skinning()->enabled &&
+              SkinRenderer_Objects()->skinVs != nullptr && Console_FindVariable(u"Render.Skin.Trace") != nullptr;
+     }},
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},
 };

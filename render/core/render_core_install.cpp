@@ -143,6 +143,10 @@ class RenderCoreService final : public RenderService {
     if (kind == 12) return MaterialRows_Load(version, r, bytes);
     return RenderService::ReadRenderData(kind, version, flags, name, r, bytes);
   }
+  // Skin meshes belong to the scene renderer's mesh table.
+  bool ReadSkinnedModel(uint32_t nameHash, ChunkReader* r, uint32_t bytes) override {
+    return SceneService_Get()->SkinMesh_ReadResource(nameHash, r, bytes);
+  }
   void AddCachedBlob(uint64_t key, const uint8_t* data, uint32_t size) override {
     bool present = false;
     MaterialShaders_Add(key, data, size, &present);

@@ -24,6 +24,9 @@
 // deferred lighting and environment geometry
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
+// skinned meshes and the X-ray view
+#include "render/scene/meshes/skin_renderer.h"
+#include "render/scene/meshes/xray_view.h"
 
 namespace {
 
@@ -82,6 +85,21 @@ class RenderSceneService final : public SceneService {
   // of the light passes and the environment items' texture requests.
   void DeferredLighting_Init() override { ::DeferredLighting_Init(); }
   void EnvGeometry_UpdateStreaming(float distance) override { ::EnvGeometry_UpdateStreaming(distance); }
+  // ---- skinned meshes and the X-ray view: the skinning hand-off's draws,
+  // the renderer's start-up of the skinned renderer, the mesh resources and
+  // the level's X-ray objects.
+  SkinningSwitches* Skinning() override { return SkinRenderer_Switches(); }
+  void SkinningDrawInstance(ModelInstance* instance, uint32_t passMask) override {
+    SkinRenderer_DrawModel(instance, passMask);
+  }
+  void SkinningBuildMatrices(ModelInstance* instance, void*) override { SkinRenderer_DrawModelBound(instance); }
+  void Skinning_Init() override { SkinRenderer_Init(); }
+  bool SkinMesh_ReadResource(uint32_t meshId, ChunkReader* stream, uint32_t) override {
+    return SkinRenderer_ReadMeshResource(meshId, stream);
+  }
+  void XRay_Init() override { ::XRay_Init(); }
+  void XRay_Release() override { ::XRay_Release(); }
+  void XRayObject_Draw(XRayObject* object, ModelInstance* model) override { ::XRayObject_Draw(object, model); }
 
  private:
   IdPoolElementType type_{sizeof(VisRecord), nullptr, nullptr};
@@ -169,6 +187,7 @@ bool g_installed = false;
 
 void RenderSceneShadows_Install();
 void RenderSceneLighting_Install();  // deferred lighting and environment geometry
+void RenderSceneMeshes_Install();    // skinned meshes and the X-ray view
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
@@ -179,6 +198,7 @@ void RenderScene_Install() {
   RenderQueue_SetDrawer(&g_modelDrawer);
   RenderSceneShadows_Install();  // sun shadows and instanced scenery
   RenderSceneLighting_Install();  // deferred lighting and environment geometry
+  RenderSceneMeshes_Install();    // skinned meshes and the X-ray view
   g_installed = true;
 }
 

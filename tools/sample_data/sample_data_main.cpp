@@ -15,6 +15,7 @@
 #include "game/cameras/bulletcam/bullet_cam_record.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "resources/container_codec.h"
+#include "tools/skin_mesh_writer.h"
 #include "tools/turret_writer.h"
 #include "tools/squad_writer.h"
 #include "tools/world_objects_writer.h"
@@ -381,6 +382,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   skeleton.locals[2].position[1] = 0.5f;
   skeleton.locals[3].position[1] = 0.3f;
   ModelWriter_Hskn(b, skeleton);
+  // Its skin mesh: a body of two one-triangle submeshes in the default material.
+  SkinMeshWriter_Resource(b, "sample character", SkinMeshWriter_Triangles({0u, 0u}));
   SampleCharacterClips(b);
   SampleCharacterGrid(b);
   // The characters' ragdoll: a sphere on each of the four bones, each
@@ -1503,6 +1506,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_waypoint_query_def_fuzz") return BTTreeWriter_QueryDefFuzzSeeds();
   if (target == "fuzz_ai_brain_stream_fuzz") return AIBrainWriter_FuzzSeeds();
   if (target == "fuzz_render_resource_fuzz") return RenderDataWriter_FuzzSeeds();
+  if (target == "fuzz_skin_mesh_fuzz") return SkinMeshWriter_FuzzSeeds();
   if (target == "fuzz_ai_task_stream_fuzz") return AIMoveWriter_FuzzSeeds();
   if (target == "fuzz_instances_fuzz") return InstancesWriter_FuzzSeeds();
   // Squads and anchors.
