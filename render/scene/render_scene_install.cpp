@@ -20,6 +20,7 @@
 #include "game/cameras/view/camera.h"
 #include "physics/queries/ray_cast.h"
 #include "render/scene/instances/instances.h"
+#include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/shadows/shadow_cascades.h"
 // deferred lighting and environment geometry
 #include "render/scene/environment/env_geometry.h"
@@ -220,6 +221,8 @@ void InstancesDraw() {
                        Instances_DrawnCount(), Instances_ShadowListedCount());
 }
 
+void ReleaseCascadeTargets() { Cascades_ReleaseTargets(); }
+
 void ShadowsAndInstancesBindSteps() {
   StageList* update = Engine_StageList(kStageListUpdate);
   StageList_SetFunctor(update, kShadowCascadesBeginKey, FunctionFunctor(&ShadowCascades_Begin));
@@ -235,6 +238,7 @@ void RenderSceneShadows_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "RenderWorld_Init", &ShadowCascades_Init);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Shadows_CreateResources", &Shadows_CreateResources);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Shadows_ReleaseResources", &Shadows_ReleaseResources);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Cascades_ReleaseTargets", &ReleaseCascadeTargets);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "InstancedScenery_Init", &Instances_Init);
   Engine_AddStep(kEnginePhaseInitSecond, 1020, "Shadow and scenery steps", &ShadowsAndInstancesBindSteps);
   Engine_AddStep(kEnginePhaseShutdown, 0, "InstancedScenery_Shutdown", &Instances_Shutdown);

@@ -11,6 +11,7 @@
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
 #include "render/scene/instances/instances.h"
+#include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/lights/light.h"
 #include "render/scene/shadows/shadow_cascades.h"
 
@@ -229,16 +230,15 @@ TEST_F(ShadowCascadesTest, SpheresFlagTheirCascadesAndSmallOnesSkipTheLast) {
   EXPECT_TRUE(OrientedBox_TouchesSphere(box, Vec4_XYZ(box.centre), 0.0f));
 }
 
-// The cascades' depth maps on the device stand-in: none until a frame with a
-// sun finishes, then four of N x N; a size change frees them and the next
-// sun frame makes them at the new size; detail 0 keeps none.
+// The cascades' depth maps on the device stand-in: four of N x N made with
+// the cascade set-up, made again at each change of map size and kept while
+// the size stays; a sun frame makes none of its own.
 class ShadowMapsTest : public RenderTest {
  protected:
   void TearDown() override {
+    ShadowCascades_SetMapSize(2048);
     Shadows_ReleaseResources();
-    ShadowCascades_SetDetail(1);
-    ShadowCascades_SetMapSize(1024);
-    Shadows_ReleaseResources();
+    Cascades_ReleaseTargets();
     Instances_Shutdown();
     RenderTest::TearDown();
   }
@@ -249,17 +249,12 @@ class ShadowMapsTest : public RenderTest {
   }
 };
 
-TEST_F(ShadowMapsTest, MapsAreMadeAtTheFirstSunFrameAndFollowTheSizeAndDetail) {
+TEST_F(ShadowMapsTest, CascadeMapsAreMadeAtInitAndFollowTheMapSize) {
   Start();
   Instances_Init();
-  ShadowCascades_Init();
   ShadowCascades_SetMapSize(1024);
   const uint32_t base = Textures();
-  ShadowCascades_BeginWith(FixtureView());  // no sun this frame
-  ShadowCascades_Finish();
-  EXPECT_EQ(Textures(), base);
-
-  SunFrame();
+  ShadowCascades_Init();
   EXPECT_EQ(Textures(), base + 4);
   for (uint32_t j = 0; j < kShadowCascadeCount; ++j) {
     GpuDepthTarget* map = ShadowCascades_MapTarget(j);
@@ -269,25 +264,18 @@ TEST_F(ShadowMapsTest, MapsAreMadeAtTheFirstSunFrameAndFollowTheSizeAndDetail) {
   }
   EXPECT_EQ(ShadowCascades_MapTarget(4), nullptr);
   SunFrame();
+  SunFrame();
   EXPECT_EQ(Textures(), base + 4) << "the maps are made once";
 
   ShadowCascades_SetMapSize(2048);
-  EXPECT_EQ(Textures(), base);
-  SunFrame();
-  EXPECT_EQ(ShadowCascades_MapTarget(2)->texture->width, 4096u);
-  ShadowCascades_SetMapSize(4096);  // still 4096: the maps stay
   EXPECT_EQ(Textures(), base + 4);
-
-  ShadowCascades_SetDetail(0);
-  EXPECT_EQ(Textures(), base);
-  SunFrame();
+  GpuDepthTarget* map = ShadowCascades_MapTarget(2);
+  EXPECT_EQ(map->texture->width, 4096u);
+  ShadowCascades_SetMapSize(4096);  // still 4096: the maps stay
+  EXPECT_EQ(ShadowCascades_MapTarget(2), map);
+  Cascades_ReleaseTargets();
   EXPECT_EQ(Textures(), base);
   EXPECT_EQ(ShadowCascades_MapTarget(0), nullptr);
-  ShadowCascades_SetDetail(2);
-  SunFrame();
-  EXPECT_EQ(Textures(), base + 4);
-  Shadows_ReleaseResources();
-  EXPECT_EQ(Textures(), base);
 }
 
 }  // namespace
