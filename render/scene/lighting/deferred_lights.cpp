@@ -147,8 +147,10 @@ const DeferredLightsModule* DeferredLights_Get() { return &g_dlDl; }
 
 // ---- life ------------------------------------------------------------------------------
 
+// Without a device nothing is made (a later init on a device makes it all).
 void DeferredLights_Init() {
   ScenePasses_Record("DeferredLights_Init");
+  if (!DlReady()) return;
   for (uint32_t i = 0; i < kDeferredShaderCount; ++i) {
     if (g_dlDl.shaders[i]) continue;
     const char* text = kDlProgramText[i];
