@@ -154,9 +154,13 @@
 #include "platform/gpu_raster.h"
 #include "foundation/memory/heap.h"
 #include "render/effects/render_effects.h"
+#include "render/scene/lighting/deferred_lights.h"
+#include "render/scene/lighting/light_interaction.h"
+#include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/render_scene.h"
 #include "render/scene/queue/render_queue.h"
 #include "render/core/materials/materials.h"
+#include "animation/model/model_instance.h"
 #include "animation/model/object_lookup.h"
 #include "foundation/containers/id_pool.h"
 #include "resources/services/render_service.h"
@@ -1152,6 +1156,24 @@ const InstalledCheck kInstalled[] = {
      [] { return EntityManager_Hook(kEntityManagerHookEffectVolumePass) == &EffectVolumes_FramePass; }},
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},
+    // orvex_render_scene: the shadow maps and the light passes made on the
+    // start-up's device, the light jobs gathering light-object links, and a
+    // game object's submission reaching the render list
+    {"render_scene", "shadow maps and light passes made; light jobs link models; submissions reach the list", [] {
+       const bool device = RenderDevice_Get()->ready;
+       const ShadowMapResources* m = ShadowMaps_Get();
+       const bool made = !device || (m->cube[0] && m->projector[3] && m->cascade[0] && m->readConstants &&
+                                     m->cmpGreater && DeferredLights_Get()->pointParams &&
+                                     DeferredLights_Get()->cubeVertices);
+       ModelInstance* model = ModelInstance_Construct(0);
+       model->bounds.radius = 1.0f;
+       RenderList_Clear();
+       RenderModel_Submit(model, kSubmitNoSunShadow);
+       const bool listed = RenderList_Get()->count == 1 && RenderList_Get()->entries[0].model == model;
+       RenderList_Clear();
+       delete model;
+       return made && listed && PlaceFilled("Shadows_CreateResources") && PlaceFilled("RenderWorld_Init");
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

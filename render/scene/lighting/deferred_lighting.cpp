@@ -274,6 +274,8 @@ void DeferredLighting_GatherProjector(Light* light) {
 }
 
 void DeferredLighting_DrawLights() {
+  const DeferredLightsModule* counts = DeferredLights_Get();
+  const uint32_t volumes = counts->volumesDrawn, cubes = counts->shadowCubesRendered, sunDraws = counts->sunDraws;
   WaitJobs();
   LightDrawLists* lists = LightDraw_Lists();
   if (lists->points) {
@@ -309,6 +311,8 @@ void DeferredLighting_DrawLights() {
   if (!g_dl.trace) return;
   Console_PrintfNarrow("Lighting: %u point and %u projector lights, sun %s, occlusion %s, fog %s", g_dl.pointEntries,
                        g_dl.projectorEntries, sun ? "drawn" : "off", occlusion ? "on" : "off", fog ? "on" : "off");
+  Console_PrintfNarrow("Lighting: %u light volumes with %u shadow cubes, %u sun draws", counts->volumesDrawn - volumes,
+                       counts->shadowCubesRendered - cubes, counts->sunDraws - sunDraws);
   // ---- the light tree's update of this frame.
   if (const LightTree* tree = Light_Tree()) {
     if (tree->lastUpdate == kLightTreeUpdateBuilt)

@@ -378,6 +378,7 @@ void DeferredLights_DrawPointLight(LightDrawEntry* e) {
   Shadows_BindReadConstants(shadowLod);
   const bool shadowed = DlCastsShadows(l) && LightDrawItem_RenderShadowCube(e, shadowLod);
   GpuTexture* shadowTexture = shadowed ? DlDepthTexture(ShadowMaps_Get()->cube[shadowLod]) : nullptr;
+  g_dlDl.shadowCubesRendered += shadowed ? 1 : 0;
 
   const bool custom = (l->flags & kLightBitClipBox) != 0;
   const uint32_t lod = custom ? 0 : std::min(Light_SelectSphereLod(l), kLightMeshLods - 1);
@@ -427,6 +428,7 @@ void DeferredLights_DrawPointLight(LightDrawEntry* e) {
   Render_BindShaderResource(kGpuStagePixel, kDlDepthSlot, shadowTexture);
   DlSetShader(gpu::kStagePixel, g_dlDl.pointShader);
   DlCtx()->DrawIndexed(indexCount, 0, 0);
+  ++g_dlDl.volumesDrawn;
   for (uint32_t slot = kDlCubeSlot0; slot <= kDlDepthSlot; ++slot) Render_BindShaderResource(kGpuStagePixel, slot, nullptr);
   if (!custom) Render_SetTopology(kGpuTriangleList);
 }
@@ -529,8 +531,10 @@ void DeferredLights_DrawSun(Light* sun) {
   DlSetShader(gpu::kStagePixel, g_dlDl.shaders[kShaderSunCascadePs]);
   Render_BeginFullscreenPass(true);
   DlCtx()->Draw(3, 0);
+  g_dlDl.sunDraws += blended ? 7 : 4;
 
-  Render_SetRenderTargets(targets, 8, depth);
+  // The views go first: the depth comes back as a target.
   for (uint32_t slot = kDlNormalSlot; slot <= kDlDepthSlot; ++slot) Render_BindShaderResource(kGpuStagePixel, slot, nullptr);
+  Render_SetRenderTargets(targets, 8, depth);
   DlSetDepth(kDepthSceneDefault, 0);
 }

@@ -129,6 +129,10 @@ struct DeferredLightsModule {
   float nearCornerDistance = 0.0f;
   float nearCornerFor = -1.0f;  // the camera near distance it was computed for
   uint32_t nearCornerComputations = 0;
+  // Running counts of what was drawn (the lighting trace prints them per frame).
+  uint32_t volumesDrawn = 0;
+  uint32_t shadowCubesRendered = 0;
+  uint32_t sunDraws = 0;
 };
 const DeferredLightsModule* DeferredLights_Get();
 

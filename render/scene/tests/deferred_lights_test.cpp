@@ -13,6 +13,7 @@
 #include "animation/model/model_instance.h"
 #include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
+#include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
@@ -69,6 +70,7 @@ class DeferredLightsTest : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     Start(800, 600);
+    Render_InitFullscreenPass();
     Camera_Reset();
     Camera* c = Camera_Current();
     Camera_SetPosition(Vec3{0, 0, 0}, true);
@@ -97,6 +99,8 @@ class DeferredLightsTest : public RenderTest {
     Shadows_ReleaseResources();
     Cascades_ReleaseTargets();
     LightView_Set(nullptr);
+    Render_ReleaseFullscreenPass();
+    EXPECT_EQ(gpu::ValidationErrors(), 0u) << "the device saw a misuse";
     RenderTest::TearDown();
   }
   static PointParams UploadedPointParams() {

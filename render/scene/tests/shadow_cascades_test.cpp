@@ -253,6 +253,7 @@ TEST_F(ShadowMapsTest, CascadeMapsAreMadeAtInitAndFollowTheMapSize) {
   Start();
   Instances_Init();
   ShadowCascades_SetMapSize(1024);
+  Cascades_ReleaseTargets();  // a size change on a device makes them at once
   const uint32_t base = Textures();
   ShadowCascades_Init();
   EXPECT_EQ(Textures(), base + 4);

@@ -98,6 +98,7 @@ class ShadowMapsDeviceTest : public RenderTest {
     Shadows_ReleaseResources();
     Cascades_ReleaseTargets();
     LightView_Set(nullptr);
+    EXPECT_EQ(gpu::ValidationErrors(), 0u) << "the device saw a misuse";
     RenderTest::TearDown();
   }
   static void SetDetail(int32_t detail) {
