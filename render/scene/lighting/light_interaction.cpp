@@ -118,7 +118,10 @@ bool RenderModels_ObjectShadowsOn() {
 
 void RenderModels_GatherFrame(float /*frameTime*/) {
   ScenePasses_Record("RenderModels_GatherFrame");
+  // The sun's casters of the last frame go too: the models they name may be
+  // gone, and this frame submits its own.
   g_liList.count = 0;
+  g_liList.sunCasterCount = 0;
 }
 
 // ---- the lock ------------------------------------------------------------------------------

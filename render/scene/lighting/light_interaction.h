@@ -54,7 +54,8 @@ RenderList* RenderList_Get();
 void RenderList_Submit(ModelInstance* model, uint32_t flags);
 // Empties both lists (engine reset; the sun list also at each cascade frame).
 void RenderList_Clear();
-// The first step of the lighting frame: empties the render list.
+// The first step of the lighting frame: empties the render list and the
+// sun's caster list.
 void RenderModels_GatherFrame(float frameTime);
 // Whether lights gather object shadows this frame (shadow detail not 0 and
 // the renderer's shadow switches on).

@@ -7,6 +7,7 @@
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
+#include "animation/model/model_instance.h"
 #include "render/core/options/graphics_options.h"
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/instances/instances.h"
@@ -21,6 +22,8 @@ constexpr uint32_t kSmMaxMapSide = 16384;
 constexpr uint32_t kSmDepthFlag = 1, kSmStencilFlag = 2;
 
 ShadowMapResources g_smMaps;
+// The sun's model casters of the frame with their cascade flags.
+ShadowSphere g_smSunSpheres[kSunCasterCapacity];
 ShadowCasterDrawer g_smNulldrawer;
 ShadowCasterDrawer* g_smDrawer = &g_smNulldrawer;
 
@@ -267,13 +270,19 @@ void Cascades_RenderShadowMaps() {
   Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
   const float s = float(g_smMaps.cascadeSize);
   Render_SetViewport(0.0f, 0.0f, s, s);
+  const RenderList* list = RenderList_Get();
+  const uint32_t sunCasters = std::min(list->sunCasterCount, kSunCasterCapacity);
+  for (uint32_t i = 0; i < sunCasters; ++i)
+    g_smSunSpheres[i] = ShadowSphere{list->sunCasters[i]->bounds.centre, list->sunCasters[i]->bounds.radius, 0};
+  ShadowCascades_TestSpheres(g_smSunSpheres, sunCasters);
   for (uint32_t j = 0; j < 4; ++j) {
     SmBindMap(g_smMaps.cascade[j], false);
     SmSetRasterizer(g_smMaps.cascadeRasterizer[j]);
     const Mat44 vp = Cascades_ViewProjection(j);
     SmUploadViewProjection(g_smMaps.cascadeConstants[j], vp);
     EnvGeometry_DrawCascadeShadow(j);
-    g_smDrawer->DrawCascadeModels(j, vp);
+    for (uint32_t i = 0; i < sunCasters; ++i)
+      if (g_smSunSpheres[i].cascadeFlags & (1u << j)) g_smDrawer->DrawModel(list->sunCasters[i], vp);
     Instances_DrawShadowCascade(&vp.m[0][0], j);
   }
   Render_SetRenderTargets(targets, 4, depth);

@@ -87,8 +87,6 @@ class ShadowCasterDrawer {
  public:
   virtual ~ShadowCasterDrawer() = default;
   virtual void DrawModel(ModelInstance* /*model*/, const Mat44& /*viewProjection*/) {}
-  // Cascade j's queued model casters.
-  virtual void DrawCascadeModels(uint32_t /*cascade*/, const Mat44& /*viewProjection*/) {}
   virtual void BeginInstanced(uint32_t /*mode*/, const Mat44& /*viewProjection*/) {}
   virtual void DrawInstanced(uint32_t /*record*/) {}
 };
@@ -106,6 +104,8 @@ bool Cascades_ReleaseTargets();
 GpuDepthTarget* Cascades_Target(uint32_t cascade);
 
 // ---- the frame
+// The four cascade maps: the world casters of each cascade, the sun's
+// queued model casters whose spheres reach it, its instanced scenery.
 void Cascades_RenderShadowMaps();
 uint32_t LightDrawItem_SelectShadowLod(LightDrawEntry* entry);
 bool LightDrawItem_RenderShadowCube(LightDrawEntry* entry, uint32_t lod);

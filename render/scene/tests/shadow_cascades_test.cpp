@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "animation/model/model_instance.h"
 #include "platform/gpu.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
 #include "render/scene/instances/instances.h"
+#include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/lights/light.h"
 #include "render/scene/shadows/shadow_cascades.h"
@@ -236,6 +239,8 @@ TEST_F(ShadowCascadesTest, SpheresFlagTheirCascadesAndSmallOnesSkipTheLast) {
 class ShadowMapsTest : public RenderTest {
  protected:
   void TearDown() override {
+    ShadowMaps_SetCasterDrawer(nullptr);
+    RenderList_Clear();
     ShadowCascades_SetMapSize(2048);
     Shadows_ReleaseResources();
     Cascades_ReleaseTargets();
@@ -277,6 +282,40 @@ TEST_F(ShadowMapsTest, CascadeMapsAreMadeAtInitAndFollowTheMapSize) {
   Cascades_ReleaseTargets();
   EXPECT_EQ(Textures(), base);
   EXPECT_EQ(ShadowCascades_MapTarget(0), nullptr);
+}
+
+// The sun's model casters of the frame go into the cascades their spheres
+// reach, with each cascade's own matrix; a model beyond every cascade into none.
+class CascadeCasterNotes final : public ShadowCasterDrawer {
+ public:
+  void DrawModel(ModelInstance* model, const Mat44& vp) override { draws.push_back({model, vp.m[3][0]}); }
+  struct Draw {
+    ModelInstance* model;
+    float translationX;
+  };
+  std::vector<Draw> draws;
+};
+
+TEST_F(ShadowMapsTest, TheSunsModelCastersDrawIntoTheCascadesTheirSpheresReach) {
+  Start();
+  Instances_Init();
+  ShadowCascades_Init();
+  CascadeCasterNotes notes;
+  ShadowMaps_SetCasterDrawer(&notes);
+  BeginFrame(FixtureView());
+  std::unique_ptr<ModelInstance> near(ModelInstance_Construct(0)), far(ModelInstance_Construct(0));
+  near->bounds.centre = Vec3{0, 0, 3};
+  near->bounds.radius = 1.0f;
+  far->bounds.centre = Vec3{900, 0, 0};
+  far->bounds.radius = 1.0f;
+  RenderList_Clear();
+  RenderList_Submit(near.get(), kSubmitNoRenderList);
+  RenderList_Submit(far.get(), kSubmitNoRenderList);
+  ASSERT_EQ(RenderList_Get()->sunCasterCount, 2u);
+  ShadowCascades_Finish();
+  ASSERT_FALSE(notes.draws.empty());
+  for (const CascadeCasterNotes::Draw& d : notes.draws) EXPECT_EQ(d.model, near.get());
+  EXPECT_EQ(notes.draws[0].translationX, Cascades_ViewProjection(0).m[3][0]) << "cascade 0 first, with its matrix";
 }
 
 }  // namespace
