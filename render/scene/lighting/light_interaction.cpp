@@ -10,12 +10,16 @@
 #include "game/cameras/view/camera.h"
 #include "render/core/draw2d/gui_geometry.h"
 #include "render/core/options/graphics_options.h"
+#include "foundation/spatial/bvh4.h"
+#include "render/core/resources/environment_geometry.h"
+#include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
 #include "render/scene/lighting/light_draw_entry.h"
 #include "render/scene/lighting/scene_passes.h"
 #include "render/scene/lights/light_volume.h"
 #include "render/scene/scene_switches.h"
 #include "render/scene/shadows/shadow_cascades.h"
+#include "resources/materials/material_table.h"
 
 namespace {
 
@@ -83,8 +87,41 @@ void LiGather(LightDrawEntry* list, bool (*modelTest)(LightDrawEntry*, RenderLis
       if (LiBoxesOverlap(LiSphereBox(e->model), box)) modelTest(list, e);
     }
   }
-  // The static scenery (flag 0x10) is gathered by the environment and
-  // instanced-scenery trees' own walks.
+  if (flags & kInteractScenery) {
+    if (IsProjector(l)) LightInteraction_WalkSceneryProjector(list, box);
+    else LightInteraction_WalkSceneryPoint(list, box);
+  }
+}
+
+struct LiSceneryWalk {
+  LightDrawEntry* list;
+  bool (*test)(const LightDrawEntry* list, const Aabb& box);
+};
+
+// One leaf item of the scenery tree: its box test, then the material's own
+// shadow rules (a material drawn only in colour passes, or hidden by its
+// animation, casts nothing).
+void LiVisitScenery(uint32_t position, void* context) {
+  const LiSceneryWalk* walk = static_cast<const LiSceneryWalk*>(context);
+  LightDrawEntry* list = walk->list;
+  if (list->envCount >= kLightEntryEnvItems) return;
+  const uint32_t item = EnvGeometry_LeafItem(position);
+  const ShadowCasterItem* casters = EnvGeometry_Casters();
+  const EnvDrawItem* drawItem = EnvGeometry_Item(item);
+  if (!casters || !drawItem || item > 0xFFFFu) return;
+  const Aabb& box = casters[item].box;
+  if (box.minX > box.maxX || !walk->test(list, box)) return;
+  const MaterialRecord* m = Material_Find(drawItem->material, true);
+  if (!m || Material_DrawKind(m) == 1 || Material_AnimationHides(m)) return;
+  const uint32_t mask = IsProjector(list->light) ? 0 : LightDrawEntry_CubeFaceMask(list, box);
+  list->envItems[list->envCount++] = LightEnvCaster{uint16_t(item), uint16_t(mask)};
+}
+
+void LiWalkScenery(LightDrawEntry* list, const Aabb& lightBox, bool (*test)(const LightDrawEntry*, const Aabb&)) {
+  const Bvh4* tree = EnvGeometry_Tree();
+  if (!tree || !tree->nodes) return;
+  LiSceneryWalk walk{list, test};
+  Bvh4_QueryBox(tree, lightBox, &LiVisitScenery, &walk);
 }
 
 }  // namespace
@@ -238,6 +275,33 @@ ModelInstance* LightDrawEntry_ModelAt(const LightDrawEntry* e, uint32_t i, uint3
   if (i >= e->modelCount || i >= kLightEntryModels) return nullptr;
   if (faceMask) *faceMask = e->models[i][0];
   return LiLoadModel(e->models[i]);
+}
+
+// ---- the static scenery -------------------------------------------------------------------------
+
+bool LightInteraction_PointInstance(const LightDrawEntry* list, const Aabb& box) {
+  const Vec3 c = list->light->position;
+  const float dx = c.x < box.minX ? box.minX - c.x : (c.x > box.maxX ? c.x - box.maxX : 0.0f);
+  const float dy = c.y < box.minY ? box.minY - c.y : (c.y > box.maxY ? c.y - box.maxY : 0.0f);
+  const float dz = c.z < box.minZ ? box.minZ - c.z : (c.z > box.maxZ ? c.z - box.maxZ : 0.0f);
+  const float range = list->light->radius;
+  return dx * dx + dy * dy + dz * dz <= range * range;
+}
+
+bool LightInteraction_ProjectorInstance(const LightDrawEntry* list, const Aabb& box) {
+  const Light* l = list->light;
+  const Vec3 c = Aabb_Centre(box);
+  const float h = 0.5f * Vec3_Length(Vec3{box.maxX - box.minX, box.maxY - box.minY, box.maxZ - box.minZ});
+  for (int i = 0; i < 6; ++i)
+    if (Vec3_Dot(l->frustumPlaneNormals[i], c) + l->frustumPlaneDistances[i] > h) return false;
+  return true;
+}
+
+void LightInteraction_WalkSceneryPoint(LightDrawEntry* list, const Aabb& lightBox) {
+  LiWalkScenery(list, lightBox, &LightInteraction_PointInstance);
+}
+void LightInteraction_WalkSceneryProjector(LightDrawEntry* list, const Aabb& lightBox) {
+  LiWalkScenery(list, lightBox, &LightInteraction_ProjectorInstance);
 }
 
 // ---- the jobs' bodies ---------------------------------------------------------------------------

@@ -3,7 +3,8 @@
 // then, for every drawn light, a light job gathers the models it reaches
 // that matter on screen. Each model keeps at most four lights, the
 // strongest by the light received at its centre; each light at most 64
-// models with their cube-face masks. The shadow passes draw these lists.
+// models with their cube-face masks, and up to 256 pieces of static scenery.
+// The shadow passes draw these lists.
 //
 //   RenderModels_GatherFrame(dt);                 // first step of the lighting frame
 //   RenderList_Submit(instance, 0);               // the frame's casters
@@ -16,6 +17,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/aabb.h"
 #include "foundation/math/vec.h"
 
 class ModelInstance;
@@ -76,6 +78,16 @@ bool LightInteraction_LinkModel(RenderListEntry* entry, LightDrawEntry* list, fl
 // The weight of a light at a model: shadow factor x fade x the light
 // received at the sphere centre (0 when the light gives none).
 float LightInteraction_Weight(LightDrawEntry* list, const Vec3& centre);
+
+// The static scenery the light reaches (interaction flag 0x10): the leaf
+// items of the scenery tree inside the light's box that pass the light's
+// test and whose materials cast shadows, at most 256, with their face masks.
+void LightInteraction_WalkSceneryPoint(LightDrawEntry* list, const Aabb& lightBox);
+void LightInteraction_WalkSceneryProjector(LightDrawEntry* list, const Aabb& lightBox);
+// A scenery box within the point light's range (closest point), or not
+// outside any of the projector's six planes (centre against half diagonal).
+bool LightInteraction_PointInstance(const LightDrawEntry* list, const Aabb& box);
+bool LightInteraction_ProjectorInstance(const LightDrawEntry* list, const Aabb& box);
 
 // The entry's collected model i: its instance and face mask (null past the count).
 ModelInstance* LightDrawEntry_ModelAt(const LightDrawEntry* entry, uint32_t index, uint32_t* faceMask);
