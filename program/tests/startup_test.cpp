@@ -144,6 +144,8 @@
 #include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
+#include "render/core/gpu/gpu_object.h"
+#include "render/core/options/graphics_options.h"
 #include "render/core/draw2d/screen.h"
 #include "foundation/updates/engine_messages.h"
 #include "render/core/text/console_view.h"
@@ -1165,6 +1167,16 @@ const InstalledCheck kInstalled[] = {
        const bool made = !device || (m->cube[0] && m->projector[3] && m->cascade[0] && m->readConstants &&
                                      m->cmpGreater && DeferredLights_Get()->pointParams &&
                                      DeferredLights_Get()->cubeVertices);
+       // A new shadow detail reaches the maps through the renderer's option.
+       bool followed = true;
+       if (device) {
+         const int32_t detail = GraphicsOptions_Get()->shadowDetail;
+         Render_SetShadowDetail(detail == 1 ? 2 : 1);
+         const uint32_t side = detail == 1 ? 2048u : 1024u;
+         followed = m->cube[0] && m->cube[0]->texture->width == side && m->cascade[0] &&
+                    m->cascade[0]->texture->width == side;
+         Render_SetShadowDetail(detail);
+       }
        ModelInstance* model = ModelInstance_Construct(0);
        model->bounds.radius = 1.0f;
        RenderList_Clear();
@@ -1172,7 +1184,7 @@ const InstalledCheck kInstalled[] = {
        const bool listed = RenderList_Get()->count == 1 && RenderList_Get()->entries[0].model == model;
        RenderList_Clear();
        delete model;
-       return made && listed && PlaceFilled("Shadows_CreateResources") && PlaceFilled("RenderWorld_Init");
+       return made && followed && listed && PlaceFilled("Shadows_CreateResources") && PlaceFilled("RenderWorld_Init");
      }},
 };
 
