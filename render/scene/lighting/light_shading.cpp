@@ -221,3 +221,30 @@ float CascadeShadow_EdgeDistance(float u, float v) { return std::fmin(std::fmin(
 float CascadeShadow_Blend(float next, float current, float edge, float blendArea) {
   return blendArea != 0.0f ? next + (current - next) * edge / blendArea : current;
 }
+
+const float kCascadeDisk[kCascadeDiskPoints][2] = {
+    {-0.326212f, -0.40581f}, {-0.840144f, -0.07358f}, {-0.695914f, 0.457137f}, {-0.203345f, 0.620716f},
+    {0.96234f, -0.194983f},  {0.473434f, -0.480026f}, {0.519456f, 0.767022f},  {0.185461f, -0.893124f},
+    {0.507431f, 0.064425f},  {0.89642f, 0.412458f},   {-0.32194f, -0.932615f}, {-0.791559f, -0.59771f},
+};
+
+float CascadeShadow_OneCascadeAlpha(const CascadeLookup& at, float strength, float weight0, float mapSize,
+                                    CascadeCompare compare, void* context) {
+  const float scale = mapSize > 0.0f ? 1.5f * weight0 / mapSize : 0.0f;
+  float sum = compare(at.u, at.v, at.depth, context);
+  for (const float* p : kCascadeDisk) sum += compare(at.u + p[0] * scale, at.v + p[1] * scale, at.depth, context);
+  return 1.0f - (at.inside ? 1.0f : 0.0f) * strength * sum / 13.0f;
+}
+
+float CascadeShadow_BlendedAlpha(const CascadeLookup& c, const CascadeLookup& n, float currentDepth, float nextDepth,
+                                 const float kernel[3][2], const float weights[2], float blendArea, float strength,
+                                 CascadeCompare compareCurrent, CascadeCompare compareNext, void* context) {
+  auto four = [&](const CascadeLookup& at, float depth, float weight, CascadeCompare compare) {
+    float sum = compare(at.u, at.v, depth, context);
+    for (int i = 0; i < 3; ++i) sum += compare(at.u + kernel[i][0] * weight, at.v + kernel[i][1] * weight, depth, context);
+    return sum * 0.25f;
+  };
+  const float next = four(n, nextDepth, weights[1], compareNext);
+  const float current = four(c, currentDepth, weights[0], compareCurrent);
+  return 1.0f - strength * CascadeShadow_Blend(next, current, CascadeShadow_EdgeDistance(c.u, c.v), blendArea);
+}

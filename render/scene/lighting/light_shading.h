@@ -96,3 +96,20 @@ CascadeLookup CascadeShadow_Lookup(const Vec3& shadowSpace);
 // one's c (e = blend area), unclamped.
 float CascadeShadow_EdgeDistance(float u, float v);
 float CascadeShadow_Blend(float next, float current, float edge, float blendArea);
+
+// The sun shaders' shadow: a comparison returns 1 where the map's depth lies
+// in front of `depth` (the pixel is shadowed), 0 where it does not.
+using CascadeCompare = float (*)(float u, float v, float depth, void* context);
+constexpr uint32_t kCascadeDiskPoints = 12;
+extern const float kCascadeDisk[kCascadeDiskPoints][2];
+// One cascade: the centre and the twelve-point disk scaled by
+// 1.5 x weight0 / map size; alpha = 1 - inside x strength x sum / 13.
+float CascadeShadow_OneCascadeAlpha(const CascadeLookup& at, float strength, float weight0, float mapSize,
+                                    CascadeCompare compare, void* context);
+// The band between a cascade (c) and the next (n): four samples each, at the
+// coordinate and its three kernel offsets (already over the map size) times
+// that map's weight; alpha = 1 - strength x blend(n, c, edge), no inside test.
+float CascadeShadow_BlendedAlpha(const CascadeLookup& current, const CascadeLookup& next, float currentDepth,
+                                 float nextDepth, const float kernel[3][2], const float weights[2], float blendArea,
+                                 float strength, CascadeCompare compareCurrent, CascadeCompare compareNext,
+                                 void* context);

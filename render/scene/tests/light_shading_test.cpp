@@ -162,4 +162,33 @@ TEST(LightShadingTest, TheSunBandBlendsFromTheNextCascadeAtTheEdgeToThisOneInsid
   EXPECT_EQ(out.depth, 1.0f);
 }
 
+// The sun's shadow from its maps: a map shadowed left of u = 0.5.
+float ShadowedLeft(float u, float, float, void*) { return u < 0.5f ? 1.0f : 0.0f; }
+float Lit(float, float, float, void*) { return 0.0f; }
+float Shadowed(float, float, float, void*) { return 1.0f; }
+
+TEST(LightShadingTest, SunShadowsTakeTheirCascadesSamplesAndTheBandTheNextOnes) {
+  CascadeLookup deep{0.2f, 0.5f, 0.5f, true};
+  EXPECT_FLOAT_EQ(CascadeShadow_OneCascadeAlpha(deep, 0.8f, 1.0f, 1024, &ShadowedLeft, nullptr), 1.0f - 0.8f);
+  CascadeLookup outside = deep;
+  outside.inside = false;
+  EXPECT_EQ(CascadeShadow_OneCascadeAlpha(outside, 0.8f, 1.0f, 1024, &ShadowedLeft, nullptr), 1.0f);
+  // On the edge of the shadow the disk splits: some samples each side.
+  CascadeLookup edge{0.5f, 0.5f, 0.5f, true};
+  const float a = CascadeShadow_OneCascadeAlpha(edge, 1.0f, 200.0f, 1024, &ShadowedLeft, nullptr);
+  EXPECT_GT(a, 0.0f);
+  EXPECT_LT(a, 1.0f);
+
+  const float kernel[3][2] = {{-1.0f / 1024, -1.0f / 1024}, {1.366f / 1024, -0.366f / 1024}, {-0.366f / 1024, 1.366f / 1024}};
+  const float weights[2] = {1.0f, 0.5f};
+  // At the map's edge only the next cascade counts; at the inner box only this one.
+  CascadeLookup atEdge{0.0f, 0.5f, 0.5f, true}, inner{0.075f, 0.5f, 0.5f, true};
+  EXPECT_FLOAT_EQ(CascadeShadow_BlendedAlpha(atEdge, atEdge, 0.5f, 0.5f, kernel, weights, 0.075f, 1.0f, &Lit,
+                                             &Shadowed, nullptr),
+                  0.0f);
+  EXPECT_FLOAT_EQ(CascadeShadow_BlendedAlpha(inner, inner, 0.5f, 0.5f, kernel, weights, 0.075f, 1.0f, &Lit,
+                                             &Shadowed, nullptr),
+                  1.0f);
+}
+
 }  // namespace light_shading_test
