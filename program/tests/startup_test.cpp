@@ -1184,7 +1184,10 @@ const InstalledCheck kInstalled[] = {
        const bool listed = RenderList_Get()->count == 1 && RenderList_Get()->entries[0].model == model;
        RenderList_Clear();
        delete model;
-       return made && followed && listed && PlaceFilled("Shadows_CreateResources") && PlaceFilled("RenderWorld_Init");
+       // The level unload empties the render list (a second such step is refused).
+       const bool unloadStep = !Engine_AddStep(kEnginePhaseUnloadLevel, 2030, "RenderList_Clear", &RenderList_Clear);
+       return made && followed && listed && unloadStep && PlaceFilled("Shadows_CreateResources") &&
+              PlaceFilled("RenderWorld_Init");
      }},
 };
 

@@ -20,6 +20,7 @@
 #include "game/cameras/view/camera.h"
 #include "physics/queries/ray_cast.h"
 #include "render/scene/instances/instances.h"
+#include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/shadows/shadow_cascades.h"
 // deferred lighting and environment geometry
@@ -170,6 +171,7 @@ bool g_installed = false;
 
 void RenderSceneShadows_Install();
 void RenderSceneLighting_Install();  // deferred lighting and environment geometry
+void RenderSceneLightPasses_Install();  // shadow maps, light passes, light-object links
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
@@ -180,6 +182,7 @@ void RenderScene_Install() {
   RenderQueue_SetDrawer(&g_modelDrawer);
   RenderSceneShadows_Install();  // sun shadows and instanced scenery
   RenderSceneLighting_Install();  // deferred lighting and environment geometry
+  RenderSceneLightPasses_Install();  // shadow maps, light passes, light-object links
   g_installed = true;
 }
 
@@ -221,8 +224,6 @@ void InstancesDraw() {
                        Instances_DrawnCount(), Instances_ShadowListedCount());
 }
 
-void ReleaseCascadeTargets() { Cascades_ReleaseTargets(); }
-
 void ShadowsAndInstancesBindSteps() {
   StageList* update = Engine_StageList(kStageListUpdate);
   StageList_SetFunctor(update, kShadowCascadesBeginKey, FunctionFunctor(&ShadowCascades_Begin));
@@ -238,7 +239,6 @@ void RenderSceneShadows_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "RenderWorld_Init", &ShadowCascades_Init);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Shadows_CreateResources", &Shadows_CreateResources);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Shadows_ReleaseResources", &Shadows_ReleaseResources);
-  Engine_AddStep(kEnginePhaseShutdown, 0, "Cascades_ReleaseTargets", &ReleaseCascadeTargets);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "InstancedScenery_Init", &Instances_Init);
   Engine_AddStep(kEnginePhaseInitSecond, 1020, "Shadow and scenery steps", &ShadowsAndInstancesBindSteps);
   Engine_AddStep(kEnginePhaseShutdown, 0, "InstancedScenery_Shutdown", &Instances_Shutdown);
@@ -281,4 +281,17 @@ void RenderSceneLighting_Install() {
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "DeferredLighting_ClearLights", &DeferredLighting_ClearLists);
   Engine_AddStep(kEnginePhaseUnloadLevel, 10025, "EnvGeometry_Release", &EnvGeometry_Release);
   EnvGeometry_Install();
+}
+
+// ---- shadow maps, light passes and light-object links ------------------------------
+// (the shadow resources' own steps are the cascades' above; the light passes
+// start and stop with the deferred lighting)
+
+namespace {
+void ReleaseCascadeTargets() { Cascades_ReleaseTargets(); }
+}  // namespace
+
+void RenderSceneLightPasses_Install() {
+  Engine_AddStep(kEnginePhaseShutdown, 5130, "Cascades_ReleaseTargets", &ReleaseCascadeTargets);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 2030, "RenderList_Clear", &RenderList_Clear);
 }
