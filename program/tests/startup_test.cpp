@@ -144,6 +144,8 @@
 #include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
+#include "render/core/gpu/gpu_object.h"
+#include "render/core/options/graphics_options.h"
 #include "render/core/draw2d/screen.h"
 #include "foundation/updates/engine_messages.h"
 #include "render/core/text/console_view.h"
@@ -154,6 +156,9 @@
 #include "platform/gpu_raster.h"
 #include "foundation/memory/heap.h"
 #include "render/effects/render_effects.h"
+#include "render/scene/lighting/deferred_lights.h"
+#include "render/scene/lighting/light_interaction.h"
+#include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/render_scene.h"
 #include "render/scene/queue/render_queue.h"
 #include "render/scene/meshes/skin_mesh.h"
@@ -161,6 +166,7 @@
 #include "render/scene/meshes/xray_view.h"
 #include "tools/skin_mesh_writer.h"
 #include "render/core/materials/materials.h"
+#include "animation/model/model_instance.h"
 #include "animation/model/object_lookup.h"
 #include "foundation/containers/id_pool.h"
 #include "resources/services/render_service.h"
@@ -1177,6 +1183,37 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},
+    // orvex_render_scene: the shadow maps and the light passes made on the
+    // start-up's device, the light jobs gathering light-object links, and a
+    // game object's submission reaching the render list
+    {"render_scene", "shadow maps and light passes made; light jobs link models; submissions reach the list", [] {
+       const bool device = RenderDevice_Get()->ready;
+       const ShadowMapResources* m = ShadowMaps_Get();
+       const bool made = !device || (m->cube[0] && m->projector[3] && m->cascade[0] && m->readConstants &&
+                                     m->cmpGreater && DeferredLights_Get()->pointParams &&
+                                     DeferredLights_Get()->cubeVertices);
+       // A new shadow detail reaches the maps through the renderer's option.
+       bool followed = true;
+       if (device) {
+         const int32_t detail = GraphicsOptions_Get()->shadowDetail;
+         Render_SetShadowDetail(detail == 1 ? 2 : 1);
+         const uint32_t side = detail == 1 ? 2048u : 1024u;
+         followed = m->cube[0] && m->cube[0]->texture->width == side && m->cascade[0] &&
+                    m->cascade[0]->texture->width == side;
+         Render_SetShadowDetail(detail);
+       }
+       ModelInstance* model = ModelInstance_Construct(0);
+       model->bounds.radius = 1.0f;
+       RenderList_Clear();
+       RenderModel_Submit(model, kSubmitNoSunShadow);
+       const bool listed = RenderList_Get()->count == 1 && RenderList_Get()->entries[0].model == model;
+       RenderList_Clear();
+       delete model;
+       // The level unload empties the render list (a second such step is refused).
+       const bool unloadStep = !Engine_AddStep(kEnginePhaseUnloadLevel, 2030, "RenderList_Clear", &RenderList_Clear);
+       return made && followed && listed && unloadStep && PlaceFilled("Shadows_CreateResources") &&
+              PlaceFilled("RenderWorld_Init");
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

@@ -20,6 +20,8 @@
 #include "game/cameras/view/camera.h"
 #include "physics/queries/ray_cast.h"
 #include "render/scene/instances/instances.h"
+#include "render/scene/lighting/light_interaction.h"
+#include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/shadows/shadow_cascades.h"
 // deferred lighting and environment geometry
 #include "render/scene/environment/env_geometry.h"
@@ -188,6 +190,7 @@ bool g_installed = false;
 void RenderSceneShadows_Install();
 void RenderSceneLighting_Install();  // deferred lighting and environment geometry
 void RenderSceneMeshes_Install();    // skinned meshes and the X-ray view
+void RenderSceneLightPasses_Install();  // shadow maps, light passes, light-object links
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
@@ -199,6 +202,7 @@ void RenderScene_Install() {
   RenderSceneShadows_Install();  // sun shadows and instanced scenery
   RenderSceneLighting_Install();  // deferred lighting and environment geometry
   RenderSceneMeshes_Install();    // skinned meshes and the X-ray view
+  RenderSceneLightPasses_Install();  // shadow maps, light passes, light-object links
   g_installed = true;
 }
 
@@ -297,4 +301,17 @@ void RenderSceneLighting_Install() {
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "DeferredLighting_ClearLights", &DeferredLighting_ClearLists);
   Engine_AddStep(kEnginePhaseUnloadLevel, 10025, "EnvGeometry_Release", &EnvGeometry_Release);
   EnvGeometry_Install();
+}
+
+// ---- shadow maps, light passes and light-object links ------------------------------
+// (the shadow resources' own steps are the cascades' above; the light passes
+// start and stop with the deferred lighting)
+
+namespace {
+void ReleaseCascadeTargets() { Cascades_ReleaseTargets(); }
+}  // namespace
+
+void RenderSceneLightPasses_Install() {
+  Engine_AddStep(kEnginePhaseShutdown, 5130, "Cascades_ReleaseTargets", &ReleaseCascadeTargets);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 2030, "RenderList_Clear", &RenderList_Clear);
 }

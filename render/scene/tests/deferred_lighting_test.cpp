@@ -243,9 +243,9 @@ TEST_F(DeferredLightingTest, OneFrameRunsThePassesInTheirOrder) {
   DeferredLighting_PrepareWith(FrontView());
   DeferredLighting_DrawLights();
   const std::vector<std::string> expected = {
-      "ShadowCasters_PrePass", "ShadowCasters_GatherPoint", "ShadowCasters_GatherProjector",
-      "PointLights_BeginPass", "PointLights_Draw",          "TiledOccluders_Pass",
-      "Projectors_BeginPass",  "Projectors_Draw",           "SunLight_Draw",
+      "RenderModels_GatherFrame", "LightInteraction_GatherPoint", "LightInteraction_GatherProjector",
+      "DeferredLights_BeginPointLights", "DeferredLights_DrawPointLight", "TiledOccluders_Pass",
+      "Projectors_BeginPass",  "Projectors_Draw",           "DeferredLights_DrawSun",
       "Occlusion_Pass",        "Fog_DrawPass"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(Occluders_Get()->count, 0u);
@@ -261,8 +261,8 @@ TEST_F(DeferredLightingTest, OneFrameRunsThePassesInTheirOrder) {
   DeferredLighting_PrepareWith(FrontView());
   DeferredLighting_DrawLights();
   const std::vector<std::string> lightsOnly = {
-      "ShadowCasters_PrePass", "ShadowCasters_GatherPoint", "ShadowCasters_GatherProjector",
-      "PointLights_BeginPass", "PointLights_Draw",          "Projectors_BeginPass",
+      "RenderModels_GatherFrame", "LightInteraction_GatherPoint", "LightInteraction_GatherProjector",
+      "DeferredLights_BeginPointLights", "DeferredLights_DrawPointLight", "Projectors_BeginPass",
       "Projectors_Draw"};
   EXPECT_EQ(Calls(), lightsOnly);
   *Occlusion_Settings() = OcclusionSettings();
