@@ -159,6 +159,7 @@
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/shadow_maps.h"
+#include "render/scene/atmosphere/hdr.h"
 #include "render/scene/render_scene.h"
 #include "render/scene/queue/render_queue.h"
 #include "render/scene/meshes/skin_mesh.h"
@@ -1180,6 +1181,10 @@ const InstalledCheck kInstalled[] = {
               !Engine_AddStep(kEnginePhaseShutdown, 0, "SkinnedMesh_Release", [] {}) &&
               scene->Skinning() == SkinRenderer_Switches() && scene->Skinning()->enabled &&
               SkinRenderer_Objects()->skinVs != nullptr && Console_FindVariable(u"Render.Skin.Trace") != nullptr;
+     }},
+    {"render_scene", "the HDR pipeline is made after the renderer starts and released in its place", [] {
+       return Hdr_Target64()->texture != nullptr && Hdr_AdaptedTarget(1)->texture != nullptr &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "Hdr_Release", [] {});
      }},
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},

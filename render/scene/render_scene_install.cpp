@@ -191,6 +191,7 @@ void RenderSceneShadows_Install();
 void RenderSceneLighting_Install();  // deferred lighting and environment geometry
 void RenderSceneMeshes_Install();    // skinned meshes and the X-ray view
 void RenderSceneLightPasses_Install();  // shadow maps, light passes, light-object links
+void RenderSceneHdr_Install();          // the HDR pipeline
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
@@ -203,6 +204,7 @@ void RenderScene_Install() {
   RenderSceneLighting_Install();  // deferred lighting and environment geometry
   RenderSceneMeshes_Install();    // skinned meshes and the X-ray view
   RenderSceneLightPasses_Install();  // shadow maps, light passes, light-object links
+  RenderSceneHdr_Install();          // the HDR pipeline
   g_installed = true;
 }
 

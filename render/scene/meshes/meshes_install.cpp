@@ -5,6 +5,7 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/engine.h"
+#include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_renderer.h"
 #include "render/scene/meshes/xray_view.h"
@@ -41,6 +42,16 @@ class SkinMeshMaterials final : public ModelMaterialSource {
 };
 SkinMeshMaterials g_materials;
 
+// Model shadow casters of point-light cubes, projectors and the cascades
+// draw through the skinned renderer's shadow path.
+class SkinShadowCasters final : public ShadowCasterDrawer {
+ public:
+  void DrawModel(ModelInstance* model, const Mat44& viewProjection) override {
+    SkinRenderer_DrawShadow(model, viewProjection);
+  }
+};
+SkinShadowCasters g_shadowCasters;
+
 void SkinnedMeshShutdown() {
   XRay_Release();
   SkinRenderer_Release();
@@ -58,4 +69,5 @@ void RenderSceneMeshes_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 1040, "Skinned mesh variables", &SkinnedMeshVariables);
   Engine_AddStep(kEnginePhaseShutdown, 0, "SkinnedMesh_Release", &SkinnedMeshShutdown);
   ModelServices_SetMaterialSource(&g_materials);
+  ShadowMaps_SetCasterDrawer(&g_shadowCasters);
 }
