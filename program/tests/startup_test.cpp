@@ -155,6 +155,7 @@
 #include "foundation/memory/heap.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/render_scene.h"
+#include "render/scene/visibility/occlusion.h"
 #include "render/scene/queue/render_queue.h"
 #include "render/core/materials/materials.h"
 #include "animation/model/object_lookup.h"
@@ -1152,6 +1153,19 @@ const InstalledCheck kInstalled[] = {
      [] { return EntityManager_Hook(kEntityManagerHookEffectVolumePass) == &EffectVolumes_FramePass; }},
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},
+    // orvex_render_scene: occlusion
+    {"render_scene", "occlusion in its places, its stages bound, \"OCMH\" handled", [] {
+       return PlaceFilled("OcclusionCulling_Init") && StageFilled(kStageListUpdate, kOcclusionSubmitStage) &&
+              StageFilled(kStageListUpdate, kOcclusionWaitStage) && StageFilled(kStageListFirst, kOcclusionDebugStage) &&
+              StageFilled(kStageListSecond, kOcclusionDebugStage) && HandlerFor("OCMH");
+     }},
+    {"render_scene", "\"Visibility.RenderEverything\" switches the scene service's answer", [] {
+       if (!Console_FindVariable(u"Visibility.RenderEverything") || SceneService_Get()->RenderEverything()) return false;
+       *Occlusion_RenderEverythingSwitch() = true;
+       const bool on = SceneService_Get()->RenderEverything();
+       *Occlusion_RenderEverythingSwitch() = false;
+       return on;
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

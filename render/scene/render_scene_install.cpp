@@ -24,6 +24,8 @@
 // deferred lighting and environment geometry
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
+// occlusion and the visibility trees
+#include "render/scene/visibility/occlusion.h"
 
 namespace {
 
@@ -82,6 +84,8 @@ class RenderSceneService final : public SceneService {
   // of the light passes and the environment items' texture requests.
   void DeferredLighting_Init() override { ::DeferredLighting_Init(); }
   void EnvGeometry_UpdateStreaming(float distance) override { ::EnvGeometry_UpdateStreaming(distance); }
+  // ---- occlusion: culling switched off by "Visibility.RenderEverything".
+  bool RenderEverything() override { return *Occlusion_RenderEverythingSwitch(); }
 
  private:
   IdPoolElementType type_{sizeof(VisRecord), nullptr, nullptr};
@@ -169,6 +173,7 @@ bool g_installed = false;
 
 void RenderSceneShadows_Install();
 void RenderSceneLighting_Install();  // deferred lighting and environment geometry
+void RenderSceneVisibility_Install();  // occlusion and the visibility trees
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
@@ -179,6 +184,7 @@ void RenderScene_Install() {
   RenderQueue_SetDrawer(&g_modelDrawer);
   RenderSceneShadows_Install();  // sun shadows and instanced scenery
   RenderSceneLighting_Install();  // deferred lighting and environment geometry
+  RenderSceneVisibility_Install();  // occlusion and the visibility trees
   g_installed = true;
 }
 

@@ -58,6 +58,7 @@
 #include "tools/effect_chunk_writer.h"
 #include "tools/font_page_writer.h"
 #include "tools/level_chunk_writer.h"
+#include "tools/occluder_writer.h"
 #include "tools/effect_entity_writer.h"
 #include "tools/expr_tree_writer.h"
 #include "tools/face_chunk_writer.h"
@@ -1167,6 +1168,8 @@ Bytes SampleLevelFile() {
   // ---- traps: the sample mine under the first soldier.
   SampleTrap(b);
   SampleContextCollision(b);
+  // The level's occluders: the collision's wall.
+  OccluderWriter_SampleChunk(b);
   // AI markup
   SampleAIMarkup(b);
   // Physics objects and pickups

@@ -1,0 +1,26 @@
+// The visibility module's place in the engine: occlusion's life cycle and
+// frame stages, and the "OCMH" chunk handler.
+#include "app/engine.h"
+#include "foundation/tasks/stage_list.h"
+#include "render/scene/visibility/occlusion.h"
+
+namespace {
+
+void VisibilityBindSteps() {
+  StageList* update = Engine_StageList(kStageListUpdate);
+  StageList_SetFunctor(update, kOcclusionSubmitStage, FunctionFunctor(&Occlusion_SubmitJob));
+  StageList_SetFunctor(update, kOcclusionWaitStage, FunctionFunctor(&Occlusion_WaitJob));
+  StageList_SetFunctor(Engine_StageList(kStageListFirst), kOcclusionDebugStage, FunctionFunctor(&Occlusion_DebugStage));
+  StageList_SetFunctor(Engine_StageList(kStageListSecond), kOcclusionDebugStage,
+                       FunctionFunctor(&Occlusion_DebugStage));
+}
+
+}  // namespace
+
+void RenderSceneVisibility_Install() {
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "OcclusionCulling_Init", &Occlusion_Init);
+  Engine_AddStep(kEnginePhaseInitSecond, 1040, "Visibility steps", &VisibilityBindSteps);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "OcclusionCulling_Release", &Occlusion_Release);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "OcclusionCulling_FreeLevel", &Occlusion_FreeLevel);
+  Occlusion_InstallChunkHandler();
+}
