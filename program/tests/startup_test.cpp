@@ -155,6 +155,7 @@
 #include "foundation/memory/heap.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/render_scene.h"
+#include "render/scene/visibility/coronas.h"
 #include "render/scene/visibility/occlusion.h"
 #include "render/scene/queue/render_queue.h"
 #include "render/core/materials/materials.h"
@@ -1165,6 +1166,9 @@ const InstalledCheck kInstalled[] = {
        const bool on = SceneService_Get()->RenderEverything();
        *Occlusion_RenderEverythingSwitch() = false;
        return on;
+     }},
+    {"render_scene", "the scene service's corona pool is the visibility module's, in blocks of 16", [] {
+       return SceneService_Get()->VisRecordPool() == Coronas_Pool() && Coronas_Pool()->blockSize == 16;
      }},
 };
 

@@ -25,34 +25,19 @@
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
 // occlusion and the visibility trees
+#include "render/scene/visibility/coronas.h"
 #include "render/scene/visibility/occlusion.h"
 
 namespace {
-
-constexpr uint32_t kVisRecordBlockSize = 256;
 
 // The scene renderer's answers to the animation system: the visibility
 // record pool and the render queue that model draws submit to.
 class RenderSceneService final : public SceneService {
  public:
-  IdPool* VisRecordPool() override {
-    if (!poolReady_) {
-      IdPool_Init(&pool_, &type_, kVisRecordBlockSize, 0);
-      poolReady_ = true;
-    }
-    return &pool_;
-  }
-  void VisibilityRemoveObject(int32_t* handle) override {
-    if (*handle != -1) IdPool_Release(VisRecordPool(), *handle);
-    *handle = -1;
-  }
-  int32_t VisRecordClone(int32_t id) override {
-    VisRecord* from = static_cast<VisRecord*>(IdPool_Lookup(VisRecordPool(), id));
-    const int32_t copy = IdPool_Allocate(VisRecordPool());
-    VisRecord* to = copy == -1 ? nullptr : static_cast<VisRecord*>(IdPool_Lookup(VisRecordPool(), copy));
-    if (from && to) *to = *from;
-    return copy;
-  }
+  IdPool* VisRecordPool() override { return Coronas_Pool(); }
+  void VisibilityRemoveObject(int32_t* handle) override { Visibility_RemoveObject(handle); }
+  int32_t VisRecordClone(int32_t id) override { return Visibility_CloneObject(id); }
+  void VisRecordPool_MarkChanged() override { Coronas_MarkChanged(); }
   bool RenderQueue_Submit(ModelInstance* instance, uint32_t passMask, uint32_t flags) override {
     if (!RenderQueue_State()->open) return false;
     ::RenderQueue_Submit(instance, int32_t(passMask), flags);
@@ -69,10 +54,6 @@ class RenderSceneService final : public SceneService {
   void RenderModel_ClearMesh(Actor* actor) override {
     if (actor) ::RenderModel_SetMesh(&actor->renderModel, nullptr);
   }
-  void Shutdown() {
-    if (poolReady_) IdPool_Shutdown(&pool_);
-    poolReady_ = false;
-  }
   // ---- sun shadows and instanced scenery: rays, the sun and the caster reset.
   bool InstancesRayCast(const RayQuery& ray, RayHit* hit) override { return Instances_RayCastScenery(ray, hit); }
   void Scene_SetSunLight(const Light* light, float parameter, float shadowDistance) override {
@@ -87,10 +68,6 @@ class RenderSceneService final : public SceneService {
   // ---- occlusion: culling switched off by "Visibility.RenderEverything".
   bool RenderEverything() override { return *Occlusion_RenderEverythingSwitch(); }
 
- private:
-  IdPoolElementType type_{sizeof(VisRecord), nullptr, nullptr};
-  IdPool pool_;
-  bool poolReady_ = false;
 };
 RenderSceneService g_sceneService;
 
@@ -165,7 +142,7 @@ void RenderSceneInit() {
 void RenderSceneShutdown() {
   RenderQueue_Reset();
   Occluders_Reset();
-  g_sceneService.Shutdown();
+  Coronas_ReleaseAll();
 }
 
 bool g_installed = false;

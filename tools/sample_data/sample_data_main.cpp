@@ -1019,6 +1019,18 @@ void SampleDynamicLights(ChunkBuilder& b) {
   for (int i = 0; i < 9; ++i) sun.rotation[i] = r[i];
   TableChunkWriter_Entity(b, 0, 7831, 71, DynamicLightWriter_Body(sun));
 }
+// The level's own corona list ("CRNA"): a warm glow at the lamp.
+void SampleCoronas(ChunkBuilder& b) {
+  CoronaDesc glow;
+  const float colour[3] = {255.0f, 200.0f, 120.0f}, size = 0.8f, position[3] = {0.0f, -3.0f, 6.0f},
+              axis[3] = {0.0f, 0.0f, 1.0f};
+  std::memcpy(&glow.words[0], colour, sizeof colour);
+  std::memcpy(&glow.words[3], &size, sizeof size);
+  glow.words[4] = 0;  // the file's first texture
+  std::memcpy(&glow.words[6], position, sizeof position);
+  std::memcpy(&glow.words[9], axis, sizeof axis);
+  ModelWriter_Crna(b, 4, {glow});
+}
 // ---- end of dynamic lights
 // ---- armed vehicles: an armoured car (7800) and a German tank (7801)
 // with its commander (7802), each with two weapons.
@@ -1238,6 +1250,7 @@ Bytes SampleLevelFile() {
   SamplePhysicalSupport(b);
   // ---- dynamic lights
   SampleDynamicLights(b);
+  SampleCoronas(b);
   SampleArmedVehicles(b);
   b.EndMarker();
   return b.Take();

@@ -1,7 +1,9 @@
 // The visibility module's place in the engine: occlusion's life cycle and
-// frame stages, and the "OCMH" chunk handler.
+// frame stages with the "OCMH" chunk handler, and the level's corona list
+// with the "CRNA" reader (cleared before the render world resets or stops).
 #include "app/engine.h"
 #include "foundation/tasks/stage_list.h"
+#include "render/scene/visibility/coronas.h"
 #include "render/scene/visibility/occlusion.h"
 
 namespace {
@@ -23,4 +25,7 @@ void RenderSceneVisibility_Install() {
   Engine_AddStep(kEnginePhaseShutdown, 0, "OcclusionCulling_Release", &Occlusion_Release);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "OcclusionCulling_FreeLevel", &Occlusion_FreeLevel);
   Occlusion_InstallChunkHandler();
+  Engine_AddStep(kEnginePhaseShutdown, 10010, "LevelCoronas_Clear", &LevelCoronas_Clear);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 7010, "LevelCoronas_Clear", &LevelCoronas_Clear);
+  LevelCoronas_Install();
 }
