@@ -156,6 +156,7 @@
 #include "render/effects/render_effects.h"
 #include "render/scene/render_scene.h"
 #include "render/scene/visibility/coronas.h"
+#include "render/scene/lights/light_shaft_record.h"
 #include "render/scene/visibility/occlusion.h"
 #include "render/scene/queue/render_queue.h"
 #include "render/core/materials/materials.h"
@@ -1170,6 +1171,8 @@ const InstalledCheck kInstalled[] = {
     {"render_scene", "the scene service's corona pool is the visibility module's, in blocks of 16", [] {
        return SceneService_Get()->VisRecordPool() == Coronas_Pool() && Coronas_Pool()->blockSize == 16;
      }},
+    {"render_scene", "the light-shaft pool made in its place, in blocks of 16",
+     [] { return PlaceFilled("VisibilityTree_Create") && LightShaft_Pool()->blockSize == 16; }},
 };
 
 class ProgramStartup : public ::testing::Test {

@@ -397,7 +397,7 @@ TEST_F(DynamicLightSceneTest, ALightDrivesItsShaftAndGivesItBack) {
   DynamicLightRuntime* light = FromEntity(e);
   EXPECT_TRUE(shaft->lightDriven);
   EXPECT_EQ(light->linkedShaftGuid, 800u);
-  LightShaftRecord* r = LightShaftRecord_Get(shaft->renderRecord);
+  LightShaftObject* r = LightShaft_GetObject(shaft->renderRecord);
   ASSERT_NE(r, nullptr);
   EXPECT_FLOAT_EQ(r->position.z, 3.0f);
   EXPECT_TRUE(r->enabled);

@@ -2,7 +2,9 @@
 // the build's splits (midpoint, median for equal centroids, given up past
 // 31 levels), refits once a frame, the cull's frustum, occlusion and
 // re-check frames, the hidden flag and owner links, and the level's corona
-// list from writer-made "CRNA" chunks.
+// list from writer-made "CRNA" chunks. Then the light-shaft entries on the
+// same tree: their world boxes, the shown flag, owners and flares, and the
+// cone meshes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "render/core/device/render_device.h"
 #include "render/scene/scene_switches.h"
 #include "render/scene/visibility/coronas.h"
+#include "render/scene/visibility/light_shafts.h"
 #include "resources/services/render_service.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/model_chunk_writer.h"
@@ -31,7 +34,16 @@ class RecordingCoronas : public EffectService {
     masks.push_back(viewMask);
   }
   void Corona_FlushBatch(uint32_t batch) override { flushed.push_back(batch); }
-  int frames = 0;
+  void LightShaft_BeginFrame() override { ++shaftFrames; }
+  void LightShaft_Draw(LightShaftObject* entry) override { shafts.push_back(entry); }
+  void LensFlare_Submit(const AnamorphicFlare* flare, const Vec3& position) override {
+    flares.push_back(flare);
+    flarePositions.push_back(position);
+  }
+  int frames = 0, shaftFrames = 0;
+  std::vector<LightShaftObject*> shafts;
+  std::vector<const AnamorphicFlare*> flares;
+  std::vector<Vec3> flarePositions;
   std::vector<VisRecord*> queued;
   std::vector<uint32_t> masks;
   std::vector<uint32_t> flushed;
@@ -345,6 +357,123 @@ TEST_F(CoronasTest, TheLevelListRegistersItsCoronasAndClearsThem) {
   EXPECT_EQ(Get(r.coronaId), nullptr);
   Corona_SetRegister(nullptr);
   ChunkDispatcher_SetTextureFlagTarget(nullptr);
+}
+
+// ---- light shafts ---------------------------------------------------------------------
+
+class LightShaftsTest : public CoronasTest {
+ protected:
+  void SetUp() override {
+    CoronasTest::SetUp();
+    LightShafts_EmptyPool();
+    RenderSwitches[kSwitchLightShafts] = 1;
+  }
+  void TearDown() override {
+    LightShafts_FreePool();
+    CoronasTest::TearDown();
+  }
+  // A shaft as its owners make one: defaults, its id, the pool marked.
+  static LightShaftObject* Shaft(Vec3 position) {
+    const int32_t id = LightShaft_AllocObject();
+    LightShaftObject* s = LightShaft_GetObject(id);
+    LightShaftObject_SetDefaults(s);
+    s->id = id;
+    LightShafts_MarkChanged();
+    s->position = position;
+    VisObject_UpdateBounds(s);
+    return s;
+  }
+};
+
+TEST_F(LightShaftsTest, TheWorldBoxEnclosesTheTurnedConeWithItsGlow) {
+  LightShaftObject* s = Shaft(Vec3{10, 0, 0});
+  // Defaults: the glow radius 3 widens the near end, the far end is 2.5 at 10.
+  EXPECT_EQ(s->farRadius, 2.5f);
+  EXPECT_EQ(s->fadeOutStart, 150.0f);
+  EXPECT_EQ(s->flare.values[0], 100.0f);
+  EXPECT_FLOAT_EQ(s->bounds.minX, 7.0f);
+  EXPECT_FLOAT_EQ(s->bounds.maxX, 13.0f);
+  EXPECT_FLOAT_EQ(s->bounds.minZ, 0.0f);
+  EXPECT_FLOAT_EQ(s->bounds.maxZ, 10.0f);
+  // A glow longer than the shaft reaches to the glow length.
+  s->glowHeight = 14.0f;
+  VisObject_UpdateBounds(s);
+  EXPECT_FLOAT_EQ(s->bounds.maxZ, 14.0f);
+  // Turned by 45 degrees about z: the box enclosing the turned local box
+  // (half width 3 x sqrt 2), not the local box turned.
+  const float c = std::sqrt(0.5f);
+  s->rotation = Matrix3{{{c, -c, 0}, {c, c, 0}, {0, 0, 1}}};
+  VisObject_UpdateBounds(s);
+  EXPECT_NEAR(s->bounds.maxX - s->bounds.minX, 6.0f * std::sqrt(2.0f), 1e-4f);
+  EXPECT_NEAR(s->bounds.minX, 10.0f - 3.0f * std::sqrt(2.0f), 1e-4f);
+  // Pointing along +x (local z turned onto x).
+  s->rotation = Matrix3{{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}};
+  VisObject_UpdateBounds(s);
+  EXPECT_FLOAT_EQ(s->bounds.minX, 10.0f);
+  EXPECT_FLOAT_EQ(s->bounds.maxX, 24.0f);
+}
+
+TEST_F(LightShaftsTest, VisibleShaftsDrawWithTheirFlaresUnlessNotShown) {
+  CountingOwner owner;
+  LightShaftObject* lit = Shaft(Vec3{0, 0, 0});
+  LightShaftObject* dark = Shaft(Vec3{20, 0, 0});
+  dark->enabled = false;
+  dark->ownerLink = &owner;
+  lit->ownerLink = &owner;
+  lit->flare.enabled = 1;
+  lit->flare.offset = Vec3{0, 1, 0};
+  LightShafts_RenderFrame();
+  EXPECT_EQ(effects.shaftFrames, 1);
+  EXPECT_EQ(LightShaftTree_Get()->objectCount, 2u);  // the dark one costs culling...
+  ASSERT_EQ(effects.shafts.size(), 1u);               // ...but draws nothing
+  EXPECT_EQ(effects.shafts[0], lit);
+  EXPECT_EQ(owner.seen, (std::vector<void*>{lit}));
+  ASSERT_EQ(effects.flares.size(), 1u);
+  EXPECT_EQ(effects.flares[0], &lit->flare);
+  EXPECT_EQ(effects.flarePositions[0].y, 1.0f);
+
+  // Removing frees the id and rebuilds the tree on the next pass.
+  const int32_t id = dark->id;
+  LightShaft_RemoveObject(dark);
+  EXPECT_EQ(LightShaft_GetObject(id), nullptr);
+  EXPECT_TRUE(LightShafts_VisibilityStale());
+  LightShaft_RemoveObject(nullptr);
+  NextFrame();
+  LightShafts_RenderFrame();
+  EXPECT_EQ(LightShaftTree_Get()->objectCount, 1u);
+  EXPECT_FALSE(LightShafts_VisibilityStale());
+
+  // Reset: the entries go with their blocks.
+  LightShafts_EmptyPool();
+  EXPECT_EQ(LightShaft_GetObject(lit->id), nullptr);
+  EXPECT_TRUE(LightShaftTree_Get()->nodes.empty());
+}
+
+TEST(LightShaftConeTest, BandsAreJoinedStripsWithOddRingsTurnedByHalfASegment) {
+  std::vector<float> v;
+  LightShaft_BuildConeMesh(16, 2, &v);
+  ASSERT_EQ(v.size(), 72u * kLightShaftConeVertexFloats);
+  auto at = [&](uint32_t i, uint32_t f) { return v[i * kLightShaftConeVertexFloats + f]; };
+  // Band 0 starts with ring 0 at angle 0 twice, then ring 1 half a segment on.
+  EXPECT_FLOAT_EQ(at(0, 1), 1.0f);
+  EXPECT_FLOAT_EQ(at(1, 1), 1.0f);
+  EXPECT_FLOAT_EQ(at(2, 0), std::sin(3.14159265f / 16));
+  EXPECT_FLOAT_EQ(at(2, 3), 1.0f / 32);
+  EXPECT_FLOAT_EQ(at(2, 4), 0.5f);
+  EXPECT_FLOAT_EQ(at(2, 5), 0.5f);
+  // It ends with ring 1 closing the circle, written twice.
+  EXPECT_FLOAT_EQ(at(34, 3), 1.0f + 1.0f / 32);
+  EXPECT_FLOAT_EQ(at(35, 3), at(34, 3));
+  // Band 1 (odd): ring 1 turned back by half a segment, ring 2 at the
+  // whole angles.
+  EXPECT_FLOAT_EQ(at(36, 0), std::sin(-3.14159265f / 16));
+  EXPECT_FLOAT_EQ(at(36, 4), 0.5f);
+  EXPECT_FLOAT_EQ(at(38, 0), 0.0f);
+  EXPECT_FLOAT_EQ(at(38, 4), 1.0f);
+  EXPECT_FLOAT_EQ(at(38, 6), 1.0f);
+  for (float f : v) EXPECT_TRUE(std::isfinite(f));
+  LightShaft_BuildConeMesh(32, 16, &v);
+  EXPECT_EQ(v.size(), 16u * 2 * 34 * kLightShaftConeVertexFloats);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The visibility module's place in the engine: occlusion's life cycle and
 // frame stages with the "OCMH" chunk handler, and the level's corona list
-// with the "CRNA" reader (cleared before the render world resets or stops).
+// with the "CRNA" reader (cleared before the render world resets or stops),
+// and the light-shaft pool made, emptied and freed in its places.
 #include "app/engine.h"
 #include "foundation/tasks/stage_list.h"
 #include "render/scene/visibility/coronas.h"
+#include "render/scene/visibility/light_shafts.h"
 #include "render/scene/visibility/occlusion.h"
 
 namespace {
@@ -28,4 +30,7 @@ void RenderSceneVisibility_Install() {
   Engine_AddStep(kEnginePhaseShutdown, 10010, "LevelCoronas_Clear", &LevelCoronas_Clear);
   Engine_AddStep(kEnginePhaseUnloadLevel, 7010, "LevelCoronas_Clear", &LevelCoronas_Clear);
   LevelCoronas_Install();
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "VisibilityTree_Create", &LightShafts_CreatePool);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "VisibilityTree_Free", &LightShafts_FreePool);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "VisibilityTree_Empty", &LightShafts_EmptyPool);
 }
