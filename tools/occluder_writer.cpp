@@ -51,3 +51,18 @@ void OccluderWriter_SampleChunk(ChunkBuilder& b) {
   OccluderWriter_AddQuad(&m, p3, p2, p1, p0);
   OccluderWriter_Chunk(b, m);
 }
+
+std::vector<std::vector<uint8_t>> OccluderWriter_FuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  for (uint32_t v = 0; v <= 1; ++v) {
+    OccluderMeshDesc m;
+    m.version = v;
+    OccluderWriter_AddQuad(&m, {0, -2, -3}, {0, 0, -3}, {0, 0, 3}, {0, -2, 3});
+    OccluderWriter_AddTriangle(&m, {-2, -2, 4}, {-2, 0, 4}, {2, 0, 4});
+    std::vector<uint8_t> s{uint8_t(v)};
+    const std::vector<uint8_t> body = OccluderWriter_Body(m);
+    s.insert(s.end(), body.begin(), body.end());
+    seeds.push_back(s);
+  }
+  return seeds;
+}

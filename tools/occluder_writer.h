@@ -38,3 +38,6 @@ void OccluderWriter_Chunk(ChunkBuilder& b, const OccluderMeshDesc& mesh);
 // The sample level's occluders: the waist-high wall of its collision (x 0.9,
 // y -2 to 0, z -3 to 3; y is down) as one quad for each of its two sides.
 void OccluderWriter_SampleChunk(ChunkBuilder& b);
+// Seeds of fuzz_occluders_fuzz: a version byte, then the sample mesh's
+// payload in that version.
+std::vector<std::vector<uint8_t>> OccluderWriter_FuzzSeeds();

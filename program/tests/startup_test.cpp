@@ -1171,8 +1171,16 @@ const InstalledCheck kInstalled[] = {
     {"render_scene", "the scene service's corona pool is the visibility module's, in blocks of 16", [] {
        return SceneService_Get()->VisRecordPool() == Coronas_Pool() && Coronas_Pool()->blockSize == 16;
      }},
-    {"render_scene", "the light-shaft pool made in its place, in blocks of 16",
-     [] { return PlaceFilled("VisibilityTree_Create") && LightShaft_Pool()->blockSize == 16; }},
+    {"render_scene", "the light-shaft pool made in its place; the containers' objects are its entries", [] {
+       SceneService* scene = SceneService_Get();
+       const int32_t id = scene->VisObjectPool_Allocate();
+       LightShaftObject* o = scene->VisObjectPool_Get(id);
+       const bool pooled = o && o == LightShaft_GetObject(id);
+       if (o) o->id = id;
+       scene->VisObjectPool_Release(id);
+       return PlaceFilled("VisibilityTree_Create") && LightShaft_Pool()->blockSize == 16 && pooled &&
+              !LightShaft_GetObject(id);
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

@@ -25,6 +25,7 @@
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
 // occlusion and the visibility trees
+#include "render/scene/lights/light_shaft_record.h"
 #include "render/scene/visibility/coronas.h"
 #include "render/scene/visibility/occlusion.h"
 
@@ -38,6 +39,13 @@ class RenderSceneService final : public SceneService {
   void VisibilityRemoveObject(int32_t* handle) override { Visibility_RemoveObject(handle); }
   int32_t VisRecordClone(int32_t id) override { return Visibility_CloneObject(id); }
   void VisRecordPool_MarkChanged() override { Coronas_MarkChanged(); }
+  // The ranged visibility objects of the containers are light-shaft entries.
+  int32_t VisObjectPool_Allocate() override { return LightShaft_AllocObject(); }
+  LightShaftObject* VisObjectPool_Get(int32_t id) override { return LightShaft_GetObject(id); }
+  void VisObject_Construct(LightShaftObject* object) override { LightShaftObject_SetDefaults(object); }
+  void VisObject_UpdateBounds(LightShaftObject* object) override { ::VisObject_UpdateBounds(object); }
+  void VisObjectPool_Release(int32_t id) override { LightShaft_RemoveObject(LightShaft_GetObject(id)); }
+  void VisObjectPool_MarkChanged() override { LightShafts_MarkChanged(); }
   bool RenderQueue_Submit(ModelInstance* instance, uint32_t passMask, uint32_t flags) override {
     if (!RenderQueue_State()->open) return false;
     ::RenderQueue_Submit(instance, int32_t(passMask), flags);

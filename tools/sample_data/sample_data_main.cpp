@@ -1521,6 +1521,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_render_resource_fuzz") return RenderDataWriter_FuzzSeeds();
   if (target == "fuzz_ai_task_stream_fuzz") return AIMoveWriter_FuzzSeeds();
   if (target == "fuzz_instances_fuzz") return InstancesWriter_FuzzSeeds();
+  if (target == "fuzz_occluders_fuzz") return OccluderWriter_FuzzSeeds();
   // Squads and anchors.
   if (target == "fuzz_squad_markup_fuzz") return SquadWriter_FuzzSeeds();
   // Physics objects and pickups.

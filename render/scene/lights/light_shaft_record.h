@@ -31,6 +31,7 @@ constexpr uint32_t kLightShaftBlockSize = 16;
 struct LightShaftObject {
   int32_t id = -1;  // written by the allocating owner
   Vec3 position{0, 0, 0};                 // the apex
+  Vec3 previousPosition{0, 0, 0};         // where a moving owner had it before its last move
   Matrix3 rotation = Matrix3_Identity();  // the cone's local frame; it runs along local z
   float nearRadius = 0.0f, farRadius = 2.5f;
   float nearDistance = 0.0f, farDistance = 10.0f;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <atomic>
+#include <mutex>
 #include <new>
 
 #include "app/console.h"
@@ -32,6 +33,9 @@ struct OcclusionModule {
   // Between the submit and the wait the job owns the buffer: tests answer
   // "visible" meanwhile instead of reading it while it is drawn.
   std::atomic<bool> jobPending{false};
+  // Level files are read on the loader thread while frames run: the set is
+  // swapped in under this lock and the job draws from it under the same.
+  std::mutex setLock;
   bool renderEverything = false;
   int32_t debugOpacity = 0;
   ImageQuad debugQuad;
@@ -499,6 +503,7 @@ OcclusionCulling g_culling;
 void RunJobBody(SingleRunJob*, void*) { Occlusion_RunJob(); }
 
 void FreeSetAndBuffer() {
+  std::lock_guard<std::mutex> hold(g_occ.setLock);
   delete g_occ.set;
   g_occ.set = nullptr;
   OcclusionBuffer_Destroy(g_occ.buffer);
@@ -510,12 +515,16 @@ void FreeSetAndBuffer() {
 class OccluderChunks final : public ChunkHandler {
  public:
   bool HandleChunk(const ChunkHeader& h, ChunkReader* s) override {
-    if (!g_occ.set) g_occ.set = new (std::nothrow) OccluderSet;
-    if (!g_occ.set) return false;
-    if (!Occluders_ReadChunk(g_occ.set, s, h.Version())) {
+    OccluderSet* fresh = new (std::nothrow) OccluderSet;
+    if (!fresh) return false;
+    if (!Occluders_ReadChunk(fresh, s, h.Version())) {
+      delete fresh;
       ChunkDispatcher_NoteRefusalReported();
       return false;
     }
+    std::lock_guard<std::mutex> hold(g_occ.setLock);
+    delete g_occ.set;
+    g_occ.set = fresh;
     return true;
   }
 };
@@ -526,6 +535,10 @@ OccluderChunks g_chunks;
 bool* Occlusion_RenderEverythingSwitch() { return &g_occ.renderEverything; }
 int32_t* Occlusion_DebugOpacity() { return &g_occ.debugOpacity; }
 OccluderSet* Occlusion_Set() { return g_occ.set; }
+uint32_t Occlusion_OccluderVertexCount() {
+  std::lock_guard<std::mutex> hold(g_occ.setLock);
+  return g_occ.set ? g_occ.set->vertexCount : 0u;
+}
 OcclusionBuffer* Occlusion_Buffer() { return g_occ.buffer; }
 
 OcclusionView Occlusion_CurrentView() {
@@ -571,6 +584,7 @@ void Occlusion_FreeLevel() {
 }
 
 void Occlusion_RunJob() {
+  std::lock_guard<std::mutex> hold(g_occ.setLock);
   if (g_occ.set && !g_occ.buffer) g_occ.buffer = OcclusionBuffer_Construct();
   if (!g_occ.buffer || g_occ.renderEverything) return;
   OcclusionBuffer_BeginFrame(g_occ.buffer, Occlusion_CurrentView());

@@ -168,8 +168,11 @@ void Occlusion_InstallChunkHandler();
 
 bool* Occlusion_RenderEverythingSwitch();
 int32_t* Occlusion_DebugOpacity();
-// The level's set and the current buffer (null when none).
+// The level's set and the current buffer (null when none). The set may be
+// replaced by a level load on the loader thread: read it only while no load
+// runs, or ask for its vertex count, which takes the set's lock.
 OccluderSet* Occlusion_Set();
+uint32_t Occlusion_OccluderVertexCount();
 OcclusionBuffer* Occlusion_Buffer();
 // The view of the current camera.
 OcclusionView Occlusion_CurrentView();
