@@ -354,7 +354,11 @@ void DynamicLightRuntime_UpdateVisRecord(DynamicLightRuntime* o) {
   if (!pool) return;
   if (o->visRecord == -1) {
     o->visRecord = IdPool_Allocate(pool);
-    if (VisRecord* r = LightVisRecordOf(o)) *r = VisRecord{};
+    if (VisRecord* r = LightVisRecordOf(o)) {
+      *r = VisRecord{};
+      // A new corona: the renderer's tree over them is rebuilt.
+      SceneService_Get()->VisRecordPool_MarkChanged();
+    }
   }
   VisRecord* r = LightVisRecordOf(o);
   if (!r) return;
