@@ -148,7 +148,7 @@ class CameraService {
 struct IdPool;
 struct RayQuery;
 struct RayHit;
-struct VisObject;
+struct LightShaftObject;
 
 // What the owner of a visibility record or object answers once a frame with
 // the record it is about to be drawn from: the record's tint. The owner
@@ -230,14 +230,15 @@ class SceneService {
   virtual int32_t VisRecordClone(int32_t /*id*/) { return -1; }
   // The records changed (a new one was filled in).
   virtual void VisRecordPool_MarkChanged() {}
-  // Ranged visibility objects (vis_object.h): a new object's id (-1: none,
+  // Ranged visibility objects, the light-shaft entries
+  // (render/scene/lights/light_shaft_record.h): a new object's id (-1: none,
   // the null answer), the object of a live id (null), construction to its
   // defaults, the bounds after its placement changed, and the object's
   // return to its pool chunk with the pool marked changed.
   virtual int32_t VisObjectPool_Allocate() { return -1; }
-  virtual VisObject* VisObjectPool_Get(int32_t /*id*/) { return nullptr; }
-  virtual void VisObject_Construct(VisObject* /*object*/) {}
-  virtual void VisObject_UpdateBounds(VisObject* /*object*/) {}
+  virtual LightShaftObject* VisObjectPool_Get(int32_t /*id*/) { return nullptr; }
+  virtual void VisObject_Construct(LightShaftObject* /*object*/) {}
+  virtual void VisObject_UpdateBounds(LightShaftObject* /*object*/) {}
   virtual void VisObjectPool_Release(int32_t /*id*/) {}
   virtual void VisObjectPool_MarkChanged() {}
   // The ray test against instanced scenery (only closer hits are written).

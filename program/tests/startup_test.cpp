@@ -161,6 +161,9 @@
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/atmosphere/hdr.h"
 #include "render/scene/render_scene.h"
+#include "render/scene/visibility/coronas.h"
+#include "render/scene/lights/light_shaft_record.h"
+#include "render/scene/visibility/occlusion.h"
 #include "render/scene/queue/render_queue.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_renderer.h"
@@ -1218,6 +1221,31 @@ const InstalledCheck kInstalled[] = {
        const bool unloadStep = !Engine_AddStep(kEnginePhaseUnloadLevel, 2030, "RenderList_Clear", &RenderList_Clear);
        return made && followed && listed && unloadStep && PlaceFilled("Shadows_CreateResources") &&
               PlaceFilled("RenderWorld_Init");
+    // orvex_render_scene: occlusion
+    {"render_scene", "occlusion in its places, its stages bound, \"OCMH\" handled", [] {
+       return PlaceFilled("OcclusionCulling_Init") && StageFilled(kStageListUpdate, kOcclusionSubmitStage) &&
+              StageFilled(kStageListUpdate, kOcclusionWaitStage) && StageFilled(kStageListFirst, kOcclusionDebugStage) &&
+              StageFilled(kStageListSecond, kOcclusionDebugStage) && HandlerFor("OCMH");
+     }},
+    {"render_scene", "\"Visibility.RenderEverything\" switches the scene service's answer", [] {
+       if (!Console_FindVariable(u"Visibility.RenderEverything") || SceneService_Get()->RenderEverything()) return false;
+       *Occlusion_RenderEverythingSwitch() = true;
+       const bool on = SceneService_Get()->RenderEverything();
+       *Occlusion_RenderEverythingSwitch() = false;
+       return on;
+     }},
+    {"render_scene", "the scene service's corona pool is the visibility module's, in blocks of 16", [] {
+       return SceneService_Get()->VisRecordPool() == Coronas_Pool() && Coronas_Pool()->blockSize == 16;
+     }},
+    {"render_scene", "the light-shaft pool made in its place; the containers' objects are its entries", [] {
+       SceneService* scene = SceneService_Get();
+       const int32_t id = scene->VisObjectPool_Allocate();
+       LightShaftObject* o = scene->VisObjectPool_Get(id);
+       const bool pooled = o && o == LightShaft_GetObject(id);
+       if (o) o->id = id;
+       scene->VisObjectPool_Release(id);
+       return PlaceFilled("VisibilityTree_Create") && LightShaft_Pool()->blockSize == 16 && pooled &&
+              !LightShaft_GetObject(id);
      }},
 };
 

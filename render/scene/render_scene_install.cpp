@@ -29,33 +29,28 @@
 // skinned meshes and the X-ray view
 #include "render/scene/meshes/skin_renderer.h"
 #include "render/scene/meshes/xray_view.h"
+// occlusion and the visibility trees
+#include "render/scene/lights/light_shaft_record.h"
+#include "render/scene/visibility/coronas.h"
+#include "render/scene/visibility/occlusion.h"
 
 namespace {
-
-constexpr uint32_t kVisRecordBlockSize = 256;
 
 // The scene renderer's answers to the animation system: the visibility
 // record pool and the render queue that model draws submit to.
 class RenderSceneService final : public SceneService {
  public:
-  IdPool* VisRecordPool() override {
-    if (!poolReady_) {
-      IdPool_Init(&pool_, &type_, kVisRecordBlockSize, 0);
-      poolReady_ = true;
-    }
-    return &pool_;
-  }
-  void VisibilityRemoveObject(int32_t* handle) override {
-    if (*handle != -1) IdPool_Release(VisRecordPool(), *handle);
-    *handle = -1;
-  }
-  int32_t VisRecordClone(int32_t id) override {
-    VisRecord* from = static_cast<VisRecord*>(IdPool_Lookup(VisRecordPool(), id));
-    const int32_t copy = IdPool_Allocate(VisRecordPool());
-    VisRecord* to = copy == -1 ? nullptr : static_cast<VisRecord*>(IdPool_Lookup(VisRecordPool(), copy));
-    if (from && to) *to = *from;
-    return copy;
-  }
+  IdPool* VisRecordPool() override { return Coronas_Pool(); }
+  void VisibilityRemoveObject(int32_t* handle) override { Visibility_RemoveObject(handle); }
+  int32_t VisRecordClone(int32_t id) override { return Visibility_CloneObject(id); }
+  void VisRecordPool_MarkChanged() override { Coronas_MarkChanged(); }
+  // The ranged visibility objects of the containers are light-shaft entries.
+  int32_t VisObjectPool_Allocate() override { return LightShaft_AllocObject(); }
+  LightShaftObject* VisObjectPool_Get(int32_t id) override { return LightShaft_GetObject(id); }
+  void VisObject_Construct(LightShaftObject* object) override { LightShaftObject_SetDefaults(object); }
+  void VisObject_UpdateBounds(LightShaftObject* object) override { ::VisObject_UpdateBounds(object); }
+  void VisObjectPool_Release(int32_t id) override { LightShaft_RemoveObject(LightShaft_GetObject(id)); }
+  void VisObjectPool_MarkChanged() override { LightShafts_MarkChanged(); }
   bool RenderQueue_Submit(ModelInstance* instance, uint32_t passMask, uint32_t flags) override {
     if (!RenderQueue_State()->open) return false;
     ::RenderQueue_Submit(instance, int32_t(passMask), flags);
@@ -71,10 +66,6 @@ class RenderSceneService final : public SceneService {
   }
   void RenderModel_ClearMesh(Actor* actor) override {
     if (actor) ::RenderModel_SetMesh(&actor->renderModel, nullptr);
-  }
-  void Shutdown() {
-    if (poolReady_) IdPool_Shutdown(&pool_);
-    poolReady_ = false;
   }
   // ---- sun shadows and instanced scenery: rays, the sun and the caster reset.
   bool InstancesRayCast(const RayQuery& ray, RayHit* hit) override { return Instances_RayCastScenery(ray, hit); }
@@ -102,11 +93,9 @@ class RenderSceneService final : public SceneService {
   void XRay_Init() override { ::XRay_Init(); }
   void XRay_Release() override { ::XRay_Release(); }
   void XRayObject_Draw(XRayObject* object, ModelInstance* model) override { ::XRayObject_Draw(object, model); }
+  // ---- occlusion: culling switched off by "Visibility.RenderEverything".
+  bool RenderEverything() override { return *Occlusion_RenderEverythingSwitch(); }
 
- private:
-  IdPoolElementType type_{sizeof(VisRecord), nullptr, nullptr};
-  IdPool pool_;
-  bool poolReady_ = false;
 };
 RenderSceneService g_sceneService;
 
@@ -181,7 +170,7 @@ void RenderSceneInit() {
 void RenderSceneShutdown() {
   RenderQueue_Reset();
   Occluders_Reset();
-  g_sceneService.Shutdown();
+  Coronas_ReleaseAll();
 }
 
 bool g_installed = false;
@@ -192,6 +181,7 @@ void RenderSceneLighting_Install();  // deferred lighting and environment geomet
 void RenderSceneMeshes_Install();    // skinned meshes and the X-ray view
 void RenderSceneLightPasses_Install();  // shadow maps, light passes, light-object links
 void RenderSceneHdr_Install();          // the HDR pipeline
+void RenderSceneVisibility_Install();  // occlusion and the visibility trees
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
@@ -205,6 +195,7 @@ void RenderScene_Install() {
   RenderSceneMeshes_Install();    // skinned meshes and the X-ray view
   RenderSceneLightPasses_Install();  // shadow maps, light passes, light-object links
   RenderSceneHdr_Install();          // the HDR pipeline
+  RenderSceneVisibility_Install();  // occlusion and the visibility trees
   g_installed = true;
 }
 

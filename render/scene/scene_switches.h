@@ -12,4 +12,6 @@ enum SceneRenderSwitch : uint32_t {
   kSwitchDynamicShadows = 5,
   kSwitchOcclusion = 6,
   kSwitchFog = 7,
+  kSwitchCoronas = 8,
+  kSwitchLightShafts = 9,
 };

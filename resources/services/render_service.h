@@ -17,6 +17,9 @@ struct Matrix3;
 struct Vec3;
 struct FogSettings;
 struct NetMessage;
+struct VisRecord;
+struct LightShaftObject;
+struct AnamorphicFlare;
 
 // The renderer's world settings, copied in by the game flow every frame.
 struct RenderWorldSettings {
@@ -262,6 +265,18 @@ class EffectService {
     return 0;
   }
   virtual EffectInstance* FindInstance(uint32_t /*effectId*/) { return nullptr; }
+  // ---- the scene's visible coronas and light shafts handed to their
+  // renderers: the corona batcher's frame start, a visible corona queued for
+  // the views of the mask, a batch drawn (0..7) and the module's release;
+  // the light-shaft renderer's frame start and one visible shaft; an
+  // anamorphic flare submitted at a world position.
+  virtual void Corona_BeginFrame() {}
+  virtual void Corona_Queue(VisRecord* /*entry*/, uint32_t /*viewMask*/) {}
+  virtual void Corona_FlushBatch(uint32_t /*batch*/) {}
+  virtual void Corona_Release() {}
+  virtual void LightShaft_BeginFrame() {}
+  virtual void LightShaft_Draw(LightShaftObject* /*entry*/) {}
+  virtual void LensFlare_Submit(const AnamorphicFlare* /*flare*/, const Vec3& /*position*/) {}
 };
 
 void EffectService_Set(EffectService* service);

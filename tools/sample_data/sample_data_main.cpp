@@ -59,6 +59,7 @@
 #include "tools/effect_chunk_writer.h"
 #include "tools/font_page_writer.h"
 #include "tools/level_chunk_writer.h"
+#include "tools/occluder_writer.h"
 #include "tools/effect_entity_writer.h"
 #include "tools/expr_tree_writer.h"
 #include "tools/face_chunk_writer.h"
@@ -1021,6 +1022,18 @@ void SampleDynamicLights(ChunkBuilder& b) {
   for (int i = 0; i < 9; ++i) sun.rotation[i] = r[i];
   TableChunkWriter_Entity(b, 0, 7831, 71, DynamicLightWriter_Body(sun));
 }
+// The level's own corona list ("CRNA"): a warm glow at the lamp.
+void SampleCoronas(ChunkBuilder& b) {
+  CoronaDesc glow;
+  const float colour[3] = {255.0f, 200.0f, 120.0f}, size = 0.8f, position[3] = {0.0f, -3.0f, 6.0f},
+              axis[3] = {0.0f, 0.0f, 1.0f};
+  std::memcpy(&glow.words[0], colour, sizeof colour);
+  std::memcpy(&glow.words[3], &size, sizeof size);
+  glow.words[4] = 0;  // the file's first texture
+  std::memcpy(&glow.words[6], position, sizeof position);
+  std::memcpy(&glow.words[9], axis, sizeof axis);
+  ModelWriter_Crna(b, 4, {glow});
+}
 // ---- end of dynamic lights
 // ---- armed vehicles: an armoured car (7800) and a German tank (7801)
 // with its commander (7802), each with two weapons.
@@ -1170,6 +1183,8 @@ Bytes SampleLevelFile() {
   // ---- traps: the sample mine under the first soldier.
   SampleTrap(b);
   SampleContextCollision(b);
+  // The level's occluders: the collision's wall.
+  OccluderWriter_SampleChunk(b);
   // AI markup
   SampleAIMarkup(b);
   // Physics objects and pickups
@@ -1238,6 +1253,7 @@ Bytes SampleLevelFile() {
   SamplePhysicalSupport(b);
   // ---- dynamic lights
   SampleDynamicLights(b);
+  SampleCoronas(b);
   SampleArmedVehicles(b);
   b.EndMarker();
   return b.Take();
@@ -1509,6 +1525,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_skin_mesh_fuzz") return SkinMeshWriter_FuzzSeeds();
   if (target == "fuzz_ai_task_stream_fuzz") return AIMoveWriter_FuzzSeeds();
   if (target == "fuzz_instances_fuzz") return InstancesWriter_FuzzSeeds();
+  if (target == "fuzz_occluders_fuzz") return OccluderWriter_FuzzSeeds();
   // Squads and anchors.
   if (target == "fuzz_squad_markup_fuzz") return SquadWriter_FuzzSeeds();
   // Physics objects and pickups.
