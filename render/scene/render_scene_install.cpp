@@ -24,6 +24,9 @@
 // deferred lighting and environment geometry
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
+// the render world
+#include "render/scene/world/noise.h"
+#include "render/scene/world/screen_fade.h"
 
 namespace {
 
@@ -82,6 +85,17 @@ class RenderSceneService final : public SceneService {
   // of the light passes and the environment items' texture requests.
   void DeferredLighting_Init() override { ::DeferredLighting_Init(); }
   void EnvGeometry_UpdateStreaming(float distance) override { ::EnvGeometry_UpdateStreaming(distance); }
+  // ---- the render world: the screen fade the game and the cutscenes drive
+  // and the noise of the cutscene camera's shake.
+  void ScreenFade_Start(int32_t state, float seconds, uint32_t colour, uint8_t alpha, bool mainStep) override {
+    ::ScreenFade_Start(state, seconds, colour, alpha, mainStep);
+  }
+  void ScreenFade_SetLateDraw(bool late) override { ScreenFade_Get()->lateDraw = late ? 1 : 0; }
+  void ScreenFade_Step() override { ScreenFade_Update(); }
+  bool ScreenFade_IsDone() override { return ScreenFade_IsClear(); }
+  bool ScreenFade_Running() override { return ScreenFade_Get()->state != kScreenFadeNone; }
+  int32_t ScreenFade_State() override { return ScreenFade_Get()->state; }
+  float Noise_Perlin1(float x) override { return ::Noise_Perlin1(x); }
 
  private:
   IdPoolElementType type_{sizeof(VisRecord), nullptr, nullptr};
@@ -169,6 +183,7 @@ bool g_installed = false;
 
 void RenderSceneShadows_Install();
 void RenderSceneLighting_Install();  // deferred lighting and environment geometry
+void RenderSceneWorld_Install();     // the render world, its fade and noise
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
@@ -179,6 +194,7 @@ void RenderScene_Install() {
   RenderQueue_SetDrawer(&g_modelDrawer);
   RenderSceneShadows_Install();  // sun shadows and instanced scenery
   RenderSceneLighting_Install();  // deferred lighting and environment geometry
+  RenderSceneWorld_Install();     // the render world, its fade and noise
   g_installed = true;
 }
 
@@ -232,7 +248,6 @@ void ShadowsAndInstancesBindSteps() {
 }  // namespace
 
 void RenderSceneShadows_Install() {
-  Engine_AddStep(kEnginePhaseInitSecond, 0, "RenderWorld_Init", &ShadowCascades_Init);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Shadows_CreateResources", &Shadows_CreateResources);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Shadows_ReleaseResources", &Shadows_ReleaseResources);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "InstancedScenery_Init", &Instances_Init);
