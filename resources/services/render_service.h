@@ -273,6 +273,9 @@ class EffectService {
   // object to a teleport destination by its GUID (false: nothing moved).
   virtual void PlayerTeleport_HandleMessage(const NetMessage* /*message*/) {}
   virtual bool PlayerTeleport_MoveObject(uint32_t /*objectId*/, uint32_t /*destinationGuid*/) { return false; }
+  // The entity a teleport slot moves (slot 0 the local player, set at level
+  // start; 999 none).
+  virtual void TeleportFade_SetSlotEntity(uint32_t /*slot*/, uint32_t /*entity*/) {}
   // ---- placed particle effects: a spawn aimed at a target (null: none)
   // that hands the new instance to the listener before it runs (its id, 0
   // when none was made), and the live instance of an id (null: gone).
