@@ -1175,7 +1175,8 @@ const InstalledCheck kInstalled[] = {
        for (uint32_t key : {kRenderWorldOverlayStartKey, kRenderWorldOverlayKey, kRenderWorldLateFadeKey})
          stages = stages && StageFilled(kStageListFirst, key) && StageFilled(kStageListSecond, key);
        return fading && noise && scene->ScreenFade_IsDone() && stages && Noise_Tables()->simplexFilled &&
-              PlaceFilled("RenderWorld_Init") && PlaceFilled("RenderWorld_Shutdown") && PlaceFilled("RenderWorld_Reset");
+              PlaceFilled("RenderWorld_Init") && !Engine_AddStep(kEnginePhaseShutdown, 0, "RenderWorld_Shutdown", [] {}) &&
+              !Engine_AddStep(kEnginePhaseUnloadLevel, 0, "RenderWorld_Reset", [] {});
      }},
     // ---- the teleport fade: its handlers, and message 185 through the
     // effect service

@@ -13,6 +13,8 @@
 #include "animation/services/game_flow_view.h"
 #include "foundation/tasks/stage_list.h"
 #include "foundation/time/clock.h"
+#include "entity/core/entity_set.h"
+#include "entity/placed/placed_object.h"
 #include "game/cameras/view/camera.h"
 #include "game/flow/profile/benchmark.h"
 #include "render/core/device/render_device.h"
@@ -24,6 +26,7 @@
 #include "render/scene/world/render_world.h"
 #include "render/scene/world/screen_fade.h"
 #include "render/scene/world/sun_glare.h"
+#include "resources/effects/fog_settings.h"
 #include "resources/services/render_service.h"
 
 namespace render_world_test {
@@ -397,6 +400,58 @@ TEST_F(RenderWorldTest, FxaaWaitsOneFrameAfterTheMotionBlur) {
     RenderWorld_DrawPost();
     EXPECT_EQ(!fx_.calls.empty() && fx_.calls[0] == "FXAA", c.fxaa) << c.ran << " " << c.frame;
   }
+}
+
+class SkyThing final : public PlacedObject {
+ public:
+  explicit SkyThing(EntityGuid id) : EntityCore(5, id), PlacedObject(id) {}
+};
+struct SkyDraw {
+  PlacedObject* object;
+  float halfTint[3];
+  bool secondPass;
+};
+std::vector<SkyDraw> g_skyDraws;
+void DrawSky(PlacedObject* object, const Camera&, const float halfTint[3], bool secondPass) {
+  g_skyDraws.push_back({object, {halfTint[0], halfTint[1], halfTint[2]}, secondPass});
+  // A sky object's own drawing may touch the fog; the pass puts it back.
+  CurrentFog()->start = 1.0f;
+  CurrentFog()->useCurve = 1;
+}
+
+TEST_F(RenderWorldTest, SkyObjectsDrawTwiceWithHalfTheTintAndKeepTheFog) {
+  SkyThing moon(4100);
+  ASSERT_TRUE(EntitySet_InsertRuntime(RenderWorld_SkyObjects(), &moon));
+  RenderWorld_SetSkyObjectDraw(&DrawSky);
+  RenderWorld_Sky()->tint[0] = 200.0f;
+  camera_->active = 1;
+  CurrentFog()->start = 30.0f;
+  CurrentFog()->end = 90.0f;
+  CurrentFog()->useCurve = 0;
+  g_skyDraws.clear();
+  RenderWorld_SkyObjectPass();
+  ASSERT_EQ(g_skyDraws.size(), 2u);
+  EXPECT_EQ(g_skyDraws[0].object, &moon);
+  EXPECT_FALSE(g_skyDraws[0].secondPass);
+  EXPECT_TRUE(g_skyDraws[1].secondPass);
+  EXPECT_EQ(g_skyDraws[0].halfTint[0], 100.0f);
+  EXPECT_EQ(g_skyDraws[0].halfTint[1], 127.5f);
+  EXPECT_EQ(CurrentFog()->start, 30.0f);
+  EXPECT_EQ(CurrentFog()->useCurve, 0);
+  EXPECT_EQ(RenderWorld_Sky()->updateFlags[0], 0) << "the pass clears the sky's update flag";
+
+  // Switched off, nothing; emptied with the sky lists, nothing to draw.
+  g_skyDraws.clear();
+  RenderSwitches[kSwitchSky] = 0;
+  RenderWorld_SkyObjectPass();
+  EXPECT_TRUE(g_skyDraws.empty());
+  RenderSwitches[kSwitchSky] = 1;
+  RenderWorld_ClearSkyLists();
+  EXPECT_EQ(RenderWorld_Sky()->updateFlags[0], 1);
+  RenderWorld_SkyObjectPass();
+  EXPECT_TRUE(g_skyDraws.empty());
+  RenderWorld_SetSkyObjectDraw(nullptr);
+  RenderWorld_Sky()->tint[0] = 255.0f;
 }
 
 }  // namespace render_world_test
