@@ -23,22 +23,7 @@ TeleportFade g_teleport;
 TeleportHook g_teleportHook = nullptr;
 
 constexpr uint32_t kSlotFlagBits[kTeleportSlotCount] = {1u, 2u};
-constexpr uint32_t kPositionOffsets[kTeleportSlotCount] = {4, 16};
-constexpr uint32_t kOrientationOffsets[kTeleportSlotCount] = {28, 44};
-constexpr uint32_t kFadeTimeOffset = 60;
-constexpr uint32_t kColourOffset = 68;
 constexpr int32_t kOverlayBlend = 1;
-
-float TeleportReadF32(const uint8_t* p) {
-  float v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-uint32_t TeleportReadU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 bool TeleportFinite(const float* v, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i)
@@ -97,19 +82,16 @@ bool TeleportFade_OnMessage(const void* payload, uint32_t size) {
   // A sequence that has begun (or is about to) keeps running undisturbed.
   if (g_teleport.phase != kTeleportIdle || (g_teleport.request != kTeleportKeepPhase && g_teleport.request != kTeleportIdle))
     return false;
-  const uint8_t* p = static_cast<const uint8_t*>(payload);
-  const uint32_t flags = TeleportReadU32(p);
-  const uint32_t colour = TeleportReadU32(p + kColourOffset) & 0x00FFFFFFu;
-  const float time = colour != 0 ? TeleportReadF32(p + kFadeTimeOffset) : 0.0f;
+  TeleportFadePayload p;
+  std::memcpy(&p, payload, sizeof p);
+  const uint32_t colour = p.colour & 0x00FFFFFFu;
+  const float time = colour != 0 ? p.fadeTime : 0.0f;
   // Values that would hold the screen covered for ever, or move a player
   // nowhere, are refused whole.
   bool finite = std::isfinite(time);
-  float values[kTeleportSlotCount][7];
-  for (uint32_t i = 0; i < kTeleportSlotCount; ++i) {
-    for (uint32_t k = 0; k < 3; ++k) values[i][k] = TeleportReadF32(p + kPositionOffsets[i] + 4 * k);
-    for (uint32_t k = 0; k < 4; ++k) values[i][3 + k] = TeleportReadF32(p + kOrientationOffsets[i] + 4 * k);
-    if (flags & kSlotFlagBits[i]) finite = finite && TeleportFinite(values[i], 7);
-  }
+  for (uint32_t i = 0; i < kTeleportSlotCount; ++i)
+    if (p.flags & kSlotFlagBits[i])
+      finite = finite && TeleportFinite(p.positions[i], 3) && TeleportFinite(p.orientations[i], 4);
   if (!finite) {
     Console_PrintfNarrow("Teleport fade: message with a value that is not a number dropped");
     return false;
@@ -118,10 +100,10 @@ bool TeleportFade_OnMessage(const void* payload, uint32_t size) {
   g_teleport.fadeTime = time;
   for (uint32_t i = 0; i < kTeleportSlotCount; ++i) {
     TeleportSlot& s = g_teleport.slots[i];
-    s.valid = (flags & kSlotFlagBits[i]) != 0;
+    s.valid = (p.flags & kSlotFlagBits[i]) != 0;
     if (!s.valid) continue;
-    s.position = Vec3{values[i][0], values[i][1], values[i][2]};
-    s.orientation = Quat{values[i][3], values[i][4], values[i][5], values[i][6]};
+    s.position = Vec3{p.positions[i][0], p.positions[i][1], p.positions[i][2]};
+    s.orientation = Quat{p.orientations[i][0], p.orientations[i][1], p.orientations[i][2], p.orientations[i][3]};
   }
   g_teleport.request = time != 0.0f ? kTeleportFadeOut : kTeleportMove;
   return true;

@@ -15,9 +15,21 @@
 
 struct NetMessage;
 
-constexpr uint32_t kTeleportFadePayloadBytes = 72;
 constexpr uint32_t kTeleportNoEntity = 999;
 constexpr uint32_t kTeleportSlotCount = 2;
+
+// The 72-byte payload of system message 185, little-endian as the
+// teleporter writes it.
+struct TeleportFadePayload {
+  uint32_t flags = 0;  // bit 0: slot 0 present, bit 1: slot 1 present
+  float positions[kTeleportSlotCount][3] = {};
+  float orientations[kTeleportSlotCount][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}};  // x, y, z, w
+  float fadeTime = 0.0f;  // seconds
+  float unused = 0.0f;    // the teleporter's second time
+  uint32_t colour = 0;    // 0xRRGGBB; 0: no fade
+};
+constexpr uint32_t kTeleportFadePayloadBytes = 72;
+static_assert(sizeof(TeleportFadePayload) == kTeleportFadePayloadBytes);
 // The fade's frame handler in the update list and its overlay handler in
 // both draw lists.
 constexpr uint32_t kTeleportFadeUpdateKey = 0x0F79535Eu;

@@ -43,15 +43,7 @@ class RecordedObject final : public GameObject {
   std::vector<Move> moves;
 };
 
-struct Payload {
-  uint32_t flags = 0;
-  float positions[2][3] = {};
-  float orientations[2][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}};
-  float fadeTime = 0.0f;
-  float unused = 0.0f;
-  uint32_t colour = 0;
-};
-static_assert(sizeof(Payload) == kTeleportFadePayloadBytes);
+using Payload = TeleportFadePayload;
 
 std::vector<Vec3> g_hooked;
 bool g_hookTakes = false;

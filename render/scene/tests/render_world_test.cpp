@@ -5,8 +5,8 @@
 // lists.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,16 +86,7 @@ class FadeEnds final : public GameFlowView {
   int count = 0;
 };
 
-uint32_t Word(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
-float Float(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
+float Float(uint32_t w) { return std::bit_cast<float>(w); }
 
 class RenderWorldTest : public ::testing::Test {
  protected:

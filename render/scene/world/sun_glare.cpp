@@ -1,7 +1,7 @@
 #include "render/scene/world/sun_glare.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "game/cameras/view/camera.h"
 #include "render/core/device/render_device.h"
@@ -14,16 +14,8 @@ namespace {
 SunGlareFlags g_glareFlags;
 SunGlareVetoHook g_glareVeto = nullptr;
 
-float GlareWordFloat(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
-uint32_t GlareFloatWord(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
+float GlareWordFloat(uint32_t w) { return std::bit_cast<float>(w); }
+uint32_t GlareFloatWord(float f) { return std::bit_cast<uint32_t>(f); }
 // A flag word holds its byte in the first (lowest) byte.
 uint8_t GlareWordFlag(uint32_t w) { return uint8_t(w & 0xFFu); }
 
