@@ -17,7 +17,7 @@ source "$(dirname "$0")/sample_run_support.sh" lighting
   printf 'Core.StartGame Sample\\Sample\n'
 } >"$work/start.txt"
 for run in 1 2; do
-  "$exe" -novid -fixedstep -frames=460 -exec="$work/start.txt" >"$work/play$run" 2>&1
+  "$exe" -novid -fixedstep -frames=560 -exec="$work/start.txt" >"$work/play$run" 2>&1
   [ $? -eq 0 ] || { echo "FAIL: level run $run exit code"; tail -20 "$work/play$run"; fail=1; }
   grep -E "^(Lighting|Environment): " "$work/play$run" >"$work/trace$run"
 done

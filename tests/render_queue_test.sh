@@ -10,7 +10,7 @@ exe="$1"
 gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" queue
 { printf 'Render.Queue.Trace 1\nRender.Skin.Trace 1\n'; for i in $(seq 1 400); do printf '\\\\ start-up waits 6 s\n'; done; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/start.txt"
-"$exe" -novid -fixedstep -frames=460 -exec="$work/start.txt" >"$work/play" 2>&1
+"$exe" -novid -fixedstep -frames=560 -exec="$work/start.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
 [ "$(grep -c "^RenderQueue: [0-9]* entries" "$work/play")" -ge 10 ] || { echo "FAIL: no queue trace per frame"; fail=1; }
 # The car's one-bone model: a rigid entry grouped under its model hash.

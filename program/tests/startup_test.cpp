@@ -8,6 +8,8 @@
 // the program links).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "animation/services/shoot_at_view.h"
 #include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/brains/ai_module.h"
@@ -52,6 +54,11 @@
 #include "render/core/text/fonts_load.h"
 #include "render/core/text/text.h"
 #include "render/scene/lights/light_tree.h"
+// the render world and the teleport fade
+#include "network/base/net_message.h"
+#include "render/effects/particles/teleport_fade.h"
+#include "render/scene/world/noise.h"
+#include "render/scene/world/render_world.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/fonts/font_chunks.h"
 #include "tools/asset_chunk_writer.h"
@@ -1221,6 +1228,7 @@ const InstalledCheck kInstalled[] = {
        const bool unloadStep = !Engine_AddStep(kEnginePhaseUnloadLevel, 2030, "RenderList_Clear", &RenderList_Clear);
        return made && followed && listed && unloadStep && PlaceFilled("Shadows_CreateResources") &&
               PlaceFilled("RenderWorld_Init");
+     }},
     // orvex_render_scene: occlusion
     {"render_scene", "occlusion in its places, its stages bound, \"OCMH\" handled", [] {
        return PlaceFilled("OcclusionCulling_Init") && StageFilled(kStageListUpdate, kOcclusionSubmitStage) &&
@@ -1246,6 +1254,43 @@ const InstalledCheck kInstalled[] = {
        scene->VisObjectPool_Release(id);
        return PlaceFilled("VisibilityTree_Create") && LightShaft_Pool()->blockSize == 16 && pooled &&
               !LightShaft_GetObject(id);
+     }},
+    // ---- the render world: its three places, its handlers in the render,
+    // second-eye and update lists, and the scene service's fade and noise
+    {"render_scene", "the render world in its places and stages; the screen fade and the noise answer", [] {
+       SceneService* scene = SceneService_Get();
+       scene->ScreenFade_Start(2, 1.0f, 0xFF000000u, 255, true);
+       const bool fading = scene->ScreenFade_Running() && scene->ScreenFade_State() == 2 && !scene->ScreenFade_IsDone();
+       scene->ScreenFade_Start(0, 0.0f, 0, 0, false);
+       bool noise = false;
+       for (float x = 0.25f; x < 16.0f && !noise; x += 0.5f) noise = scene->Noise_Perlin1(x) != 0.0f;
+       bool stages = StageFilled(kStageListUpdate, kRenderWorldUpdateKey);
+       for (uint32_t key : {kRenderWorldStaticDecalsKey, kRenderWorldSkyObjectsKey, kRenderWorldEffectsLayer2Key,
+                            kRenderWorldGlowsKey, kRenderWorldHdrKey, kRenderWorldPostKey})
+         stages = stages && StageFilled(kStageListFirst, key);
+       for (uint32_t key : {kRenderWorldOverlayStartKey, kRenderWorldOverlayKey, kRenderWorldLateFadeKey})
+         stages = stages && StageFilled(kStageListFirst, key) && StageFilled(kStageListSecond, key);
+       return fading && noise && scene->ScreenFade_IsDone() && stages && Noise_Tables()->simplexFilled &&
+              PlaceFilled("RenderWorld_Init") && !Engine_AddStep(kEnginePhaseShutdown, 0, "RenderWorld_Shutdown", [] {}) &&
+              !Engine_AddStep(kEnginePhaseUnloadLevel, 0, "RenderWorld_Reset", [] {});
+     }},
+    // ---- the teleport fade: its handlers, and message 185 through the
+    // effect service
+    {"render_effects", "the teleport fade's stages; system message 185 starts it", [] {
+       uint32_t payload[kTeleportFadePayloadBytes / 4] = {};
+       const float time = 0.5f;
+       std::memcpy(&payload[15], &time, 4);
+       payload[17] = 0x112233u;
+       NetMessage m{};
+       m.type = 185;
+       m.payload = payload;
+       m.payloadLength = sizeof payload;
+       m.sender = kNetMachineLocal;
+       EffectService_Get()->PlayerTeleport_HandleMessage(&m);
+       const bool started = TeleportFade_Get()->request == kTeleportFadeOut && TeleportFade_Get()->fadeTime == time;
+       TeleportFade_Reset();
+       return started && StageFilled(kStageListUpdate, kTeleportFadeUpdateKey) &&
+              StageFilled(kStageListFirst, kTeleportFadeDrawKey) && StageFilled(kStageListSecond, kTeleportFadeDrawKey);
      }},
 };
 

@@ -33,6 +33,9 @@
 #include "render/scene/lights/light_shaft_record.h"
 #include "render/scene/visibility/coronas.h"
 #include "render/scene/visibility/occlusion.h"
+// the render world
+#include "render/scene/world/noise.h"
+#include "render/scene/world/screen_fade.h"
 
 namespace {
 
@@ -95,6 +98,17 @@ class RenderSceneService final : public SceneService {
   void XRayObject_Draw(XRayObject* object, ModelInstance* model) override { ::XRayObject_Draw(object, model); }
   // ---- occlusion: culling switched off by "Visibility.RenderEverything".
   bool RenderEverything() override { return *Occlusion_RenderEverythingSwitch(); }
+  // ---- the render world: the screen fade the game and the cutscenes drive
+  // and the noise of the cutscene camera's shake.
+  void ScreenFade_Start(int32_t state, float seconds, uint32_t colour, uint8_t alpha, bool mainStep) override {
+    ::ScreenFade_Start(state, seconds, colour, alpha, mainStep);
+  }
+  void ScreenFade_SetLateDraw(bool late) override { ScreenFade_Get()->lateDraw = late ? 1 : 0; }
+  void ScreenFade_Step() override { ScreenFade_Update(); }
+  bool ScreenFade_IsDone() override { return ScreenFade_IsClear(); }
+  bool ScreenFade_Running() override { return ScreenFade_Get()->state != kScreenFadeNone; }
+  int32_t ScreenFade_State() override { return ScreenFade_Get()->state; }
+  float Noise_Perlin1(float x) override { return ::Noise_Perlin1(x); }
 
 };
 RenderSceneService g_sceneService;
@@ -182,6 +196,7 @@ void RenderSceneMeshes_Install();    // skinned meshes and the X-ray view
 void RenderSceneLightPasses_Install();  // shadow maps, light passes, light-object links
 void RenderSceneHdr_Install();          // the HDR pipeline
 void RenderSceneVisibility_Install();  // occlusion and the visibility trees
+void RenderSceneWorld_Install();     // the render world, its fade and noise
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
@@ -196,6 +211,7 @@ void RenderScene_Install() {
   RenderSceneLightPasses_Install();  // shadow maps, light passes, light-object links
   RenderSceneHdr_Install();          // the HDR pipeline
   RenderSceneVisibility_Install();  // occlusion and the visibility trees
+  RenderSceneWorld_Install();     // the render world, its fade and noise
   g_installed = true;
 }
 
@@ -249,7 +265,6 @@ void ShadowsAndInstancesBindSteps() {
 }  // namespace
 
 void RenderSceneShadows_Install() {
-  Engine_AddStep(kEnginePhaseInitSecond, 0, "RenderWorld_Init", &ShadowCascades_Init);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Shadows_CreateResources", &Shadows_CreateResources);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Shadows_ReleaseResources", &Shadows_ReleaseResources);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "InstancedScenery_Init", &Instances_Init);

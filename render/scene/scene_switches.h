@@ -14,4 +14,10 @@ enum SceneRenderSwitch : uint32_t {
   kSwitchFog = 7,
   kSwitchCoronas = 8,
   kSwitchLightShafts = 9,
+  // the render world's stages
+  kSwitchSky = 19,
+  kSwitchStaticDecals = 20,
+  kSwitchWeather = 21,
+  kSwitchSunGlare = 22,
+  kSwitchFxaa = 23,
 };

@@ -31,22 +31,4 @@ HdrSettings HdrSettings_FromCamera(const Camera* c) {
   return s;
 }
 
-void HdrGlow_FromCamera(const Camera* c, HdrBloomSettings* bloom, HdrRadialSettings* radial) {
-  *bloom = HdrBloomSettings();
-  *radial = HdrRadialSettings();
-  if (!c) return;
-  bloom->enabled = Flag(c, 12) ? 1 : 0;
-  bloom->threshold = F(c, 13);
-  bloom->scale = F(c, 14);
-  bloom->spread = F(c, 15);
-  bloom->iterations = int32_t(c->environment.words[16]);
-  bloom->fourth = F(c, 17);
-  radial->enabled = Flag(c, 18) ? 1 : 0;
-  radial->threshold = F(c, 19);
-  radial->intensity = F(c, 20);
-  radial->centreX = F(c, 21);
-  radial->centreY = F(c, 22);
-  radial->brightness = F(c, 23);
-}
-
 HdrBloomOutputs* HdrBloom_Outputs() { return &g_outputs; }

@@ -1,10 +1,8 @@
 // The HDR records shared by the tone map and the HDR bloom: the camera's
-// exposure settings and glow settings, read from the camera's environment
-// block, and what the bloom pass publishes for the frame's tone map.
+// exposure settings, read from the camera's environment block, and what the
+// bloom pass publishes for the frame's tone map.
 //
 //   HdrSettings s = HdrSettings_FromCamera(Camera_Current());
-//   HdrBloomSettings bloom; HdrRadialSettings radial;
-//   HdrGlow_FromCamera(Camera_Current(), &bloom, &radial);
 //   HdrBloom_Outputs()->bloom ...   // set by the bloom pass, read by the tone map
 #pragma once
 #include <cstdint>
@@ -27,26 +25,9 @@ struct HdrSettings {
 // The defaults without a camera.
 HdrSettings HdrSettings_FromCamera(const Camera* camera);
 
-// Words 12 to 17: the bloom.
-struct HdrBloomSettings {
-  uint8_t enabled = 0;
-  float threshold = 0.0f;
-  float scale = 0.0f;
-  float spread = 0.0f;
-  int32_t iterations = 0;
-  float fourth = 0.0f;
-};
-// Words 18 to 23: the radial glow (the sun pass writes its centre and
-// brightness each frame).
-struct HdrRadialSettings {
-  uint8_t enabled = 0;
-  float threshold = 0.0f;
-  float intensity = 0.0f;
-  float centreX = 0.0f, centreY = 0.0f;
-  float brightness = 0.0f;
-};
-// Both cleared without a camera.
-void HdrGlow_FromCamera(const Camera* camera, HdrBloomSettings* bloom, HdrRadialSettings* radial);
+// The bloom and radial glow settings records (HdrBloomSettings,
+// HdrRadialSettings) are the effect service's: the render world reads them
+// from the camera (SunGlare_ReadSettings) and hands them to the bloom pass.
 
 // What the HDR bloom published for this frame (null textures: none), with
 // the render world's two enable decisions.

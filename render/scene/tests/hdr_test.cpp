@@ -132,12 +132,6 @@ TEST(HdrArithmetic, TheMeasurementRegionInTextureCoordinates) {
   EXPECT_FLOAT_EQ(fromCamera.keyValue, 0.18f);
   EXPECT_FLOAT_EQ(fromCamera.maxLuminance, 10.0f);
   EXPECT_EQ(fromCamera.dynamicExposure, 1);
-  HdrBloomSettings bloom;
-  HdrRadialSettings radial;
-  HdrGlow_FromCamera(&c, &bloom, &radial);
-  EXPECT_EQ(bloom.enabled, 1);
-  EXPECT_EQ(bloom.iterations, 4);
-  EXPECT_FLOAT_EQ(radial.centreX, -10.5f);
 }
 
 TEST(HdrArithmetic, AdaptationSnapsAtARateTimesStepOfOneAndIsClamped) {
