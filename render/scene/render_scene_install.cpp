@@ -24,6 +24,8 @@
 // deferred lighting and environment geometry
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
+// fog, sky, SSAO and obscurance
+#include "render/scene/atmosphere/fog.h"
 
 namespace {
 
@@ -82,6 +84,10 @@ class RenderSceneService final : public SceneService {
   // of the light passes and the environment items' texture requests.
   void DeferredLighting_Init() override { ::DeferredLighting_Init(); }
   void EnvGeometry_UpdateStreaming(float distance) override { ::EnvGeometry_UpdateStreaming(distance); }
+  // ---- fog: made with the renderer's scene modules; every fog setter's
+  // rebuild of the constants and ramp.
+  void SceneModules_Init() override { Fog_Init(); }
+  void FogConstants_Update(const FogSettings& fog, bool fogOn) override { ::FogConstants_Update(fog, fogOn); }
 
  private:
   IdPoolElementType type_{sizeof(VisRecord), nullptr, nullptr};
@@ -169,6 +175,7 @@ bool g_installed = false;
 
 void RenderSceneShadows_Install();
 void RenderSceneLighting_Install();  // deferred lighting and environment geometry
+void RenderSceneAtmosphere_Install();  // fog, sky, SSAO and obscurance
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
@@ -179,6 +186,7 @@ void RenderScene_Install() {
   RenderQueue_SetDrawer(&g_modelDrawer);
   RenderSceneShadows_Install();  // sun shadows and instanced scenery
   RenderSceneLighting_Install();  // deferred lighting and environment geometry
+  RenderSceneAtmosphere_Install();  // fog, sky, SSAO and obscurance
   g_installed = true;
 }
 

@@ -1,0 +1,42 @@
+#include "render/scene/atmosphere/atmosphere_shaders.h"
+
+#include "render/core/gpu/gpu_object.h"
+
+namespace {
+template <uint32_t N>
+struct Blob {
+  uint8_t bytes[N];
+};
+// Program numbers 0xA0 and up: outside the rasteriser's 64 programs.
+template <uint32_t N>
+constexpr Blob<N> MakeBlob(uint8_t id) {
+  Blob<N> b{};
+  b.bytes[0] = 'O';
+  b.bytes[1] = 'V';
+  b.bytes[2] = 'S';
+  b.bytes[3] = 'H';
+  b.bytes[4] = uint8_t(0xA0 + id);
+  return b;
+}
+constexpr Blob<612> kFogVs = MakeBlob<612>(kShaderFogVs);
+constexpr Blob<1164> kFogPs = MakeBlob<1164>(kShaderFogPs);
+constexpr Blob<1020> kSkyVs = MakeBlob<1020>(kShaderSkyVs);
+constexpr Blob<3108> kSkyPs = MakeBlob<3108>(kShaderSkyPs);
+constexpr Blob<4412> kSsaoPs = MakeBlob<4412>(kShaderSsaoPs);
+constexpr Blob<7260> kObscuranceCs = MakeBlob<7260>(kShaderObscuranceCs);
+constexpr Blob<588> kObscuranceCompositePs = MakeBlob<588>(kShaderObscuranceCompositePs);
+}  // namespace
+
+GpuShader* AtmosphereShader_Create(uint32_t id) {
+  switch (id) {
+    case kShaderFogVs: return GpuShader_CreateVertex(kFogVs.bytes, sizeof kFogVs.bytes);
+    case kShaderFogPs: return GpuShader_CreatePixel(kFogPs.bytes, sizeof kFogPs.bytes);
+    case kShaderSkyVs: return GpuShader_CreateVertex(kSkyVs.bytes, sizeof kSkyVs.bytes);
+    case kShaderSkyPs: return GpuShader_CreatePixel(kSkyPs.bytes, sizeof kSkyPs.bytes);
+    case kShaderSsaoPs: return GpuShader_CreatePixel(kSsaoPs.bytes, sizeof kSsaoPs.bytes);
+    case kShaderObscuranceCs: return GpuShader_CreateCompute(kObscuranceCs.bytes, sizeof kObscuranceCs.bytes);
+    case kShaderObscuranceCompositePs:
+      return GpuShader_CreatePixel(kObscuranceCompositePs.bytes, sizeof kObscuranceCompositePs.bytes);
+    default: return nullptr;
+  }
+}
