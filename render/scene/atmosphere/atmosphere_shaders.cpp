@@ -29,14 +29,32 @@ constexpr Blob<588> kObscuranceCompositePs = MakeBlob<588>(kShaderObscuranceComp
 
 GpuShader* AtmosphereShader_Create(uint32_t id) {
   switch (id) {
-    case kShaderFogVs: return GpuShader_CreateVertex(kFogVs.bytes, sizeof kFogVs.bytes);
-    case kShaderFogPs: return GpuShader_CreatePixel(kFogPs.bytes, sizeof kFogPs.bytes);
-    case kShaderSkyVs: return GpuShader_CreateVertex(kSkyVs.bytes, sizeof kSkyVs.bytes);
-    case kShaderSkyPs: return GpuShader_CreatePixel(kSkyPs.bytes, sizeof kSkyPs.bytes);
-    case kShaderSsaoPs: return GpuShader_CreatePixel(kSsaoPs.bytes, sizeof kSsaoPs.bytes);
-    case kShaderObscuranceCs: return GpuShader_CreateCompute(kObscuranceCs.bytes, sizeof kObscuranceCs.bytes);
+    case kShaderFogVs:
+      return GpuShader_CreateVertex(kFogVs.bytes, sizeof kFogVs.bytes);
+    case kShaderFogPs:
+      return GpuShader_CreatePixel(kFogPs.bytes, sizeof kFogPs.bytes);
+    case kShaderSkyVs:
+      return GpuShader_CreateVertex(kSkyVs.bytes, sizeof kSkyVs.bytes);
+    case kShaderSkyPs:
+      return GpuShader_CreatePixel(kSkyPs.bytes, sizeof kSkyPs.bytes);
+    case kShaderSsaoPs:
+      return GpuShader_CreatePixel(kSsaoPs.bytes, sizeof kSsaoPs.bytes);
+    case kShaderObscuranceCs:
+      return GpuShader_CreateCompute(kObscuranceCs.bytes, sizeof kObscuranceCs.bytes);
     case kShaderObscuranceCompositePs:
       return GpuShader_CreatePixel(kObscuranceCompositePs.bytes, sizeof kObscuranceCompositePs.bytes);
-    default: return nullptr;
+    default:
+      return nullptr;
   }
+}
+
+void AtmosphereStates_CreateFullscreen(GpuRasterizerState** rasterizer, GpuDepthStencilState** depthState) {
+  GpuRasterizerDesc r;
+  GpuRasterizerDesc_Init(&r);
+  *rasterizer = GpuRasterizerState_Create(r);
+  GpuDepthStencilDesc d;
+  d.depthTest = 0;
+  d.depthWrite = 0;
+  d.stencilEnable = 0;
+  *depthState = GpuDepthStencilState_Create(d);
 }

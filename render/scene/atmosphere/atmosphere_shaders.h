@@ -6,6 +6,8 @@
 #include <cstdint>
 
 class GpuShader;
+class GpuRasterizerState;
+class GpuDepthStencilState;
 
 enum AtmosphereShaderId : uint32_t {
   kShaderFogVs = 0,
@@ -21,3 +23,10 @@ enum AtmosphereShaderId : uint32_t {
 // A new shader of the blob's kind (vertex, pixel or compute); null without
 // a device.
 GpuShader* AtmosphereShader_Create(uint32_t id);
+
+// The states of the full-screen passes: solid, back faces culled, depth
+// clip; depth test and write off, no stencil.
+void AtmosphereStates_CreateFullscreen(GpuRasterizerState** rasterizer, GpuDepthStencilState** depthState);
+
+// The shaders' saturate: clamped to 0..1, a NaN giving 0.
+inline float Shader_Saturate(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }

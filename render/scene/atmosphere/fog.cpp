@@ -26,8 +26,6 @@ struct FogModule {
 };
 FogModule g_fog;
 
-float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }  // NaN: 0
-
 // One ramp texture: its 128 texels written from a row of 256 bytes.
 void UploadRamp(GpuTexture* texture, const uint16_t* ramp) {
   gpu::Context* c = RenderDevice_Get()->context;
@@ -61,7 +59,7 @@ void Fog_BuildRamp(const FogSettings& fog, bool fogOn, uint16_t ramp[kFogRampTex
     }
     // A density above 1 (or a NaN) read from a level must not overflow the
     // 16-bit texel.
-    ramp[i] = uint16_t(Clamp01(amount) * 65535.0f);
+    ramp[i] = uint16_t(Shader_Saturate(amount) * 65535.0f);
   }
 }
 
@@ -98,14 +96,7 @@ void Fog_Init() {
   g_fog.pixelShader = AtmosphereShader_Create(kShaderFogPs);
   const GpuInputElement position{"POSITION", 0, kGpuFormatRG32Float, 0, 0, 0, 0};
   g_fog.layout = GpuInputLayout_Create(GpuInputElementList{&position, 1}, g_fog.vertexShader, 0);
-  GpuDepthStencilDesc d;
-  d.depthTest = 0;
-  d.depthWrite = 0;
-  d.stencilEnable = 0;
-  g_fog.depthState = GpuDepthStencilState_Create(d);
-  GpuRasterizerDesc r;
-  GpuRasterizerDesc_Init(&r);
-  g_fog.rasterizer = GpuRasterizerState_Create(r);
+  AtmosphereStates_CreateFullscreen(&g_fog.rasterizer, &g_fog.depthState);
   RenderMutex_Unlock();
   // The live settings reach the new objects at once.
   FogConstants_Update(*CurrentFog(), Fog_LevelEnabled());

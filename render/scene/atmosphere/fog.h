@@ -29,12 +29,12 @@ constexpr float kFogFarClip = 2000.0f;
 
 // "FogParams" as the shaders declare it (32 bytes).
 struct FogParams {
-  float colour[3];       // 0  g_xFogColour
-  float nearPlane;       // 12 g_fFogNearPlane
-  float rcpDepth;        // 16 g_fRcpFogVolumeDepth
-  float farClip;         // 20 g_fFarClipPlane
-  uint32_t enabled;      // 24 g_bFogEnabled
-  uint32_t pad;          // 28
+  float colour[3];   // 0  g_xFogColour
+  float nearPlane;   // 12 g_fFogNearPlane
+  float rcpDepth;    // 16 g_fRcpFogVolumeDepth
+  float farClip;     // 20 g_fFarClipPlane
+  uint32_t enabled;  // 24 g_bFogEnabled
+  uint32_t pad;      // 28
 };
 static_assert(sizeof(FogParams) == 32, "FogParams is 32 bytes");
 

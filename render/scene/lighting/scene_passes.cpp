@@ -24,8 +24,6 @@ void Record(const char* name, int32_t argument = -1) {
   log.calls.push_back(ScenePassCall{name, argument});
 }
 
-OcclusionSettings g_occlusion;
-
 }  // namespace
 
 void ScenePasses_SetRecording(bool on) { Log().on.store(on); }
@@ -50,11 +48,6 @@ void PointLights_Draw(LightDrawEntry*) { Record("PointLights_Draw"); }
 void Projectors_BeginPass() { Record("Projectors_BeginPass"); }
 void Projectors_Draw(LightDrawEntry*) { Record("Projectors_Draw"); }
 void SunLight_Draw(Light*) { Record("SunLight_Draw"); }
-
-void TiledOccluders_Pass() { Record("TiledOccluders_Pass"); }
-void Occlusion_Pass() { Record("Occlusion_Pass"); }
-void Fog_DrawPass() { Record("Fog_DrawPass"); }
-OcclusionSettings* Occlusion_Settings() { return &g_occlusion; }
 
 bool EnvPass_Begin(bool copySceneColour) {
   Record("EnvPass_Begin", copySceneColour ? 1 : 0);
