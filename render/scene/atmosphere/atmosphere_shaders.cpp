@@ -1,30 +1,21 @@
 #include "render/scene/atmosphere/atmosphere_shaders.h"
 
+#include "render/core/frame/shader_blobs.h"
 #include "render/core/gpu/gpu_object.h"
 
 namespace {
-template <uint32_t N>
-struct Blob {
-  uint8_t bytes[N];
-};
 // Program numbers 0xA0 and up: outside the rasteriser's 64 programs.
 template <uint32_t N>
-constexpr Blob<N> MakeBlob(uint8_t id) {
-  Blob<N> b{};
-  b.bytes[0] = 'O';
-  b.bytes[1] = 'V';
-  b.bytes[2] = 'S';
-  b.bytes[3] = 'H';
-  b.bytes[4] = uint8_t(0xA0 + id);
-  return b;
+constexpr RenderShaderBytes<N> MakeBlob(uint8_t id) {
+  return RenderShaderBytes_Make<N>(uint8_t(0xA0 + id));
 }
-constexpr Blob<612> kFogVs = MakeBlob<612>(kShaderFogVs);
-constexpr Blob<1164> kFogPs = MakeBlob<1164>(kShaderFogPs);
-constexpr Blob<1020> kSkyVs = MakeBlob<1020>(kShaderSkyVs);
-constexpr Blob<3108> kSkyPs = MakeBlob<3108>(kShaderSkyPs);
-constexpr Blob<4412> kSsaoPs = MakeBlob<4412>(kShaderSsaoPs);
-constexpr Blob<7260> kObscuranceCs = MakeBlob<7260>(kShaderObscuranceCs);
-constexpr Blob<588> kObscuranceCompositePs = MakeBlob<588>(kShaderObscuranceCompositePs);
+constexpr RenderShaderBytes<612> kFogVs = MakeBlob<612>(kShaderFogVs);
+constexpr RenderShaderBytes<1164> kFogPs = MakeBlob<1164>(kShaderFogPs);
+constexpr RenderShaderBytes<1020> kSkyVs = MakeBlob<1020>(kShaderSkyVs);
+constexpr RenderShaderBytes<3108> kSkyPs = MakeBlob<3108>(kShaderSkyPs);
+constexpr RenderShaderBytes<4412> kSsaoPs = MakeBlob<4412>(kShaderSsaoPs);
+constexpr RenderShaderBytes<7260> kObscuranceCs = MakeBlob<7260>(kShaderObscuranceCs);
+constexpr RenderShaderBytes<588> kObscuranceCompositePs = MakeBlob<588>(kShaderObscuranceCompositePs);
 }  // namespace
 
 GpuShader* AtmosphereShader_Create(uint32_t id) {

@@ -254,10 +254,19 @@ TEST_F(AmbientDeviceTest, ObscuranceDispatchesOverTilesAndCompositesTheFields) {
   ASSERT_NE(cb, nullptr);
   EXPECT_EQ(IntAt(cb->SubresourceMemory(0), 32), 2);
 
+  // A resize makes the texture again at the new size.
+  RenderDevice_Get()->renderWidth = 100;
+  RenderDevice_Get()->renderHeight = 50;
+  Render_RunResizeCallbacks();
+  Obscurance_Render();
+  ASSERT_EQ(Dispatches(&d), 2u);
+  EXPECT_EQ(d.groups[0], 7u);
+  EXPECT_EQ(d.groups[1], 4u);
+
   // Disabled by its console variable.
   *Obscurance_EnableSwitch() = false;
   Obscurance_Render();
-  EXPECT_EQ(Dispatches(), 1u);
+  EXPECT_EQ(Dispatches(), 2u);
 }
 
 TEST_F(AmbientDeviceTest, TheLightingFrameRunsObscuranceSsaoAndFogInOrder) {

@@ -17,6 +17,7 @@
 #include "render/core/tests/render_fixture.h"
 #include "render/scene/atmosphere/fog.h"
 #include "render/scene/atmosphere/skybox.h"
+#include "render/scene/lighting/viewport_depth.h"
 #include "render/scene/scene_switches.h"
 #include "resources/assets/asset_chunks_init.h"
 #include "resources/chunk_dispatcher.h"
@@ -299,6 +300,10 @@ TEST_F(SkyTest, TheSkyMarksStencil4BehindTheSceneAndRestoresTheViewport) {
   Render_SetBlendState(kBlendKeep);  // no index recorded yet
   Skybox_Init();
   Render_SetViewport(0, 0, 320, 180);
+  Viewport_ClampFarDepth();
+  EXPECT_EQ(RenderBindings_Get()->viewport.minDepth, kViewportFarMinDepth);
+  EXPECT_EQ(RenderBindings_Get()->viewport.maxDepth, 1.0f);
+  Viewport_Restore();
   Skybox_Render();
   std::vector<gpu::DrawRecord> draws = Draws();
   ASSERT_EQ(draws.size(), 1u);
