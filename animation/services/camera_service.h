@@ -12,6 +12,7 @@ struct Aabb;
 struct BulletPathEvent;
 struct Actor;
 struct Matrix3;
+struct FogSettings;
 
 // The body's player camera as the player controller's steps read it.
 struct PlayerCameraView {
@@ -289,6 +290,9 @@ class SceneService {
   // renderer; deferred lighting last) and the shadow-caster reset after a
   // resize.
   virtual void SceneModules_Init() {}
+  // The fog constants and density ramp rebuilt from the live fog settings
+  // (every fog setter, from any thread; `fogOn` is the level's fog flag).
+  virtual void FogConstants_Update(const FogSettings& /*fog*/, bool /*fogOn*/) {}
   virtual void Skinning_Init() {}
   virtual void DeferredLighting_Init() {}
   virtual void ShadowCasters_Reset() {}

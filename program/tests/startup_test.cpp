@@ -224,7 +224,9 @@
 #include "game/entities/containers/corvane_model_block.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
-#include "render/core/fog/fog_constants.h"
+#include "render/scene/atmosphere/fog.h"
+#include "render/scene/atmosphere/skybox.h"
+#include "render/scene/lighting/ssao.h"
 #include "resources/effects/fog_settings.h"
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
@@ -648,10 +650,6 @@ const InstalledCheck kInstalled[] = {
        RenderService_Get()->EndFrame();
        return held && !RenderMutex_Held() && RenderDevice_Get()->presentedFrames == before + 1 &&
               Console_FindCommand(u"Render.GraphicsOptions.SuperSampling") != nullptr;
-     }},
-    {"render_core", "the current fog reaches the fog pass's constants and density texture", [] {
-       Fog_UpdateConstants();
-       return FogConstants_Get()->nearPlane == CurrentFog()->start && FogConstants_DensityTexture() != nullptr;
      }},
     {"render_core", "the plain-frame handlers answer their named engine messages", [] {
        return EngineMessageHandlers_Find(kRenderMessageBeginPlainFrame) != nullptr &&
@@ -1195,6 +1193,22 @@ const InstalledCheck kInstalled[] = {
     {"render_scene", "the HDR pipeline is made after the renderer starts and released in its place", [] {
        return Hdr_Target64()->texture != nullptr && Hdr_AdaptedTarget(1)->texture != nullptr &&
               !Engine_AddStep(kEnginePhaseShutdown, 0, "Hdr_Release", [] {});
+     }},
+    {"render_scene", "fog made with the renderer; a fog setter rebuilds FogParams into the next ramp", [] {
+       const FogState* f = Fog_State();
+       const uint32_t ring = f->ringPosition;
+       const float start = CurrentFog()->start;
+       Fog_SetStart(start + 1.0f);
+       const bool rebuilt = f->params.nearPlane == start + 1.0f && f->ringPosition == (ring + 1) % kFogRampRing;
+       Fog_SetStart(start);
+       return rebuilt && f->constants != nullptr && f->ramps[kFogRampRing - 1] != nullptr;
+     }},
+    {"render_scene", "SSAO, obscurance and the sky start with the engine; their console names", [] {
+       return PlaceFilled("Ssao_Init") && PlaceFilled("Obscurance_Init") && PlaceFilled("Skybox_Init") &&
+              Console_FindCommand(u"Render.SSAO.Mode") != nullptr &&
+              Console_FindVariable(u"Render.SSAO.SSAOContrast") != nullptr &&
+              Console_FindVariable(u"Render.Obscurance.Enable") != nullptr && Ssao_Vars()->mode == kSsaoOn &&
+              Sky_Settings()->enabled;
      }},
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},

@@ -36,6 +36,8 @@
 // the render world
 #include "render/scene/world/noise.h"
 #include "render/scene/world/screen_fade.h"
+// fog, sky, SSAO and obscurance
+#include "render/scene/atmosphere/fog.h"
 
 namespace {
 
@@ -109,6 +111,10 @@ class RenderSceneService final : public SceneService {
   bool ScreenFade_Running() override { return ScreenFade_Get()->state != kScreenFadeNone; }
   int32_t ScreenFade_State() override { return ScreenFade_Get()->state; }
   float Noise_Perlin1(float x) override { return ::Noise_Perlin1(x); }
+  // ---- fog: made with the renderer's scene modules; every fog setter's
+  // rebuild of the constants and ramp.
+  void SceneModules_Init() override { Fog_Init(); }
+  void FogConstants_Update(const FogSettings& fog, bool fogOn) override { ::FogConstants_Update(fog, fogOn); }
 
 };
 RenderSceneService g_sceneService;
@@ -197,6 +203,7 @@ void RenderSceneLightPasses_Install();  // shadow maps, light passes, light-obje
 void RenderSceneHdr_Install();          // the HDR pipeline
 void RenderSceneVisibility_Install();  // occlusion and the visibility trees
 void RenderSceneWorld_Install();     // the render world, its fade and noise
+void RenderSceneAtmosphere_Install();  // fog, sky, SSAO and obscurance
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
@@ -212,6 +219,7 @@ void RenderScene_Install() {
   RenderSceneHdr_Install();          // the HDR pipeline
   RenderSceneVisibility_Install();  // occlusion and the visibility trees
   RenderSceneWorld_Install();     // the render world, its fade and noise
+  RenderSceneAtmosphere_Install();  // fog, sky, SSAO and obscurance
   g_installed = true;
 }
 

@@ -1255,6 +1255,19 @@ Bytes SampleLevelFile() {
   SampleDynamicLights(b);
   SampleCoronas(b);
   SampleArmedVehicles(b);
+  // ---- fog and sky: a grey-blue fog from 30 to 400 units at density 0.6,
+  // and the sky's settings block with its first sun up in the east.
+  const float fog[10] = {0.55f, 0.6f, 0.7f, 0.0f, 30.0f, 400.0f, 0.6f, 1.0f, 0.5f, 0.5f};
+  FogWriter_Write(b, 1, 1, fog);
+  SkyWriterChunk sky;
+  sky.tag = "SKYS";
+  sky.version = 15;  // no name slots, the settings block and the sky byte
+  SkyWriterSettings skySettings;
+  skySettings.sunFlags[0] = 0;
+  skySettings.sunDirections[0] = 1.0f;
+  skySettings.sunDirections[1] = 0.3f;
+  SkyWriter_PackSettings(skySettings, sky.settings);
+  SkyWriter_Chunk(b, sky);
   b.EndMarker();
   return b.Take();
 }

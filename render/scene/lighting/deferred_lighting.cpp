@@ -17,6 +17,9 @@
 #include "render/scene/queue/occluders.h"
 #include "render/scene/scene_switches.h"
 #include "render/scene/shadows/shadow_cascades.h"
+#include "render/scene/atmosphere/fog.h"
+#include "render/scene/lighting/obscurance.h"
+#include "render/scene/lighting/ssao.h"
 #include "resources/effects/fog_settings.h"
 
 namespace {
@@ -285,7 +288,7 @@ void DeferredLighting_DrawLights() {
   }
   OccluderList* occluders = Occluders_Get();
   if (occluders->count != 0) {
-    TiledOccluders_Pass();
+    Obscurance_Render();
     occluders->count = 0;
   }
   if (lists->projectors) {
@@ -303,11 +306,10 @@ void DeferredLighting_DrawLights() {
     }
   }
   FreeLists();
-  const OcclusionSettings* o = Occlusion_Settings();
-  const bool occlusion = RenderSwitches[kSwitchOcclusion] && o->radius != 0.0f && o->strength != 0.0f;
-  if (occlusion) Occlusion_Pass();
+  const bool occlusion = RenderSwitches[kSwitchOcclusion] && Ssao_Wanted();
+  if (occlusion) Ssao_Render();
   const bool fog = RenderSwitches[kSwitchFog] && Fog_LevelEnabled() && CurrentFog()->maxDensity > 0.0f;
-  if (fog) Fog_DrawPass();
+  if (fog) Fog_Draw();
   if (!g_dl.trace) return;
   Console_PrintfNarrow("Lighting: %u point and %u projector lights, sun %s, occlusion %s, fog %s", g_dl.pointEntries,
                        g_dl.projectorEntries, sun ? "drawn" : "off", occlusion ? "on" : "off", fog ? "on" : "off");

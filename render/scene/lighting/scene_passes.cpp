@@ -28,8 +28,6 @@ void ScenePasses_Record(const char* name, int32_t argument) {
 
 namespace {
 void Record(const char* name, int32_t argument = -1) { ScenePasses_Record(name, argument); }
-OcclusionSettings g_occlusion;
-
 }  // namespace
 
 void ScenePasses_SetRecording(bool on) { Log().on.store(on); }
@@ -49,11 +47,6 @@ uint32_t ScenePasses_CountOf(const char* name) {
 
 void Projectors_BeginPass() { Record("Projectors_BeginPass"); }
 void Projectors_Draw(LightDrawEntry*) { Record("Projectors_Draw"); }
-
-void TiledOccluders_Pass() { Record("TiledOccluders_Pass"); }
-void Occlusion_Pass() { Record("Occlusion_Pass"); }
-void Fog_DrawPass() { Record("Fog_DrawPass"); }
-OcclusionSettings* Occlusion_Settings() { return &g_occlusion; }
 
 bool EnvPass_Begin(bool copySceneColour) {
   Record("EnvPass_Begin", copySceneColour ? 1 : 0);

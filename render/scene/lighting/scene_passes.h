@@ -37,18 +37,6 @@ void ScenePasses_Record(const char* name, int32_t argument = -1);
 void Projectors_BeginPass();
 void Projectors_Draw(LightDrawEntry* entry);
 
-// ---- screen passes
-void TiledOccluders_Pass();
-void Occlusion_Pass();
-void Fog_DrawPass();
-// The two settings the occlusion pass runs on; it runs only when both are
-// non-zero.
-struct OcclusionSettings {
-  float radius = 1.0f;
-  float strength = 1.0f;
-};
-OcclusionSettings* Occlusion_Settings();
-
 // ---- environment items (the item index is the argument recorded)
 bool EnvPass_Begin(bool copySceneColour);
 void EnvPass_SetOpaqueState();
