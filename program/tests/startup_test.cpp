@@ -162,6 +162,7 @@
 #include "app/input/input_device.h"
 #include "platform/gpu_raster.h"
 #include "foundation/memory/heap.h"
+#include "render/effects/glow/hdr_bloom.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_interaction.h"
@@ -1204,7 +1205,7 @@ const InstalledCheck kInstalled[] = {
        return rebuilt && f->constants != nullptr && f->ramps[kFogRampRing - 1] != nullptr;
      }},
     {"render_scene", "SSAO, obscurance and the sky start with the engine; their console names", [] {
-       return PlaceFilled("Ssao_Init") && PlaceFilled("Obscurance_Init") && PlaceFilled("Skybox_Init") &&
+       return PlaceFilled("Ssao_Init") && PlaceFilled("Obscurance_Init") &&
               Console_FindCommand(u"Render.SSAO.Mode") != nullptr &&
               Console_FindVariable(u"Render.SSAO.SSAOContrast") != nullptr &&
               Console_FindVariable(u"Render.Obscurance.Enable") != nullptr && Ssao_Vars()->mode == kSsaoOn &&
@@ -1212,6 +1213,16 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},
+    {"render_effects", "the HDR bloom made in its place; the effect service draws it for the render world", [] {
+       HdrBloomSettings bloom;
+       bloom.enabled = 1;
+       HdrRadialSettings radial;
+       EffectService_Get()->HdrBloom_Render(bloom, radial);
+       const bool drawn = !RenderDevice_Get()->ready || HdrBloom_Outputs()->bloom == HdrBloom_Target(2)->texture;
+       HdrBloom_Reset();
+       return PlaceFilled("HdrBloom_Init") && drawn && HdrBloom_Outputs()->bloom == nullptr &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "HdrBloom_Release", [] {});
+     }},
     // orvex_render_scene: the shadow maps and the light passes made on the
     // start-up's device, the light jobs gathering light-object links, and a
     // game object's submission reaching the render list

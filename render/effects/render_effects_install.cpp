@@ -1,6 +1,7 @@
 #include "render/effects/render_effects.h"
 
 #include "app/engine.h"
+#include "render/effects/glow/hdr_bloom.h"
 #include "render/effects/particles/teleport_fade.h"
 #include "resources/services/render_service.h"
 
@@ -15,6 +16,10 @@ class RenderEffectsService final : public EffectService {
     return Teleport_ToEntity(objectId, destinationGuid);
   }
   void TeleportFade_SetSlotEntity(uint32_t slot, uint32_t entity) override { ::TeleportFade_SetSlotEntity(slot, entity); }
+  // ---- glows: the render world's HDR bloom with its two decisions.
+  void HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) override {
+    ::HdrBloom_Render(bloom, radial);
+  }
 };
 RenderEffectsService g_effectService;
 
@@ -22,10 +27,12 @@ bool g_installed = false;
 }  // namespace
 
 void RenderEffectsTeleport_Install();
+void RenderEffectsGlow_Install();
 
 void RenderEffects_Install() {
   EffectService_Set(&g_effectService);
   RenderEffectsTeleport_Install();  // teleports with their screen fade
+  RenderEffectsGlow_Install();      // the HDR bloom and radial glow
   g_installed = true;
 }
 

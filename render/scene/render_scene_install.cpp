@@ -190,7 +190,6 @@ void RenderSceneInit() {
 void RenderSceneShutdown() {
   RenderQueue_Reset();
   Occluders_Reset();
-  Coronas_ReleaseAll();
 }
 
 bool g_installed = false;
@@ -323,11 +322,7 @@ void RenderSceneLighting_Install() {
 // (the shadow resources' own steps are the cascades' above; the light passes
 // start and stop with the deferred lighting)
 
-namespace {
-void ReleaseCascadeTargets() { Cascades_ReleaseTargets(); }
-}  // namespace
-
+// (the render world's release lets the cascade targets go)
 void RenderSceneLightPasses_Install() {
-  Engine_AddStep(kEnginePhaseShutdown, 5130, "Cascades_ReleaseTargets", &ReleaseCascadeTargets);
   Engine_AddStep(kEnginePhaseUnloadLevel, 2030, "RenderList_Clear", &RenderList_Clear);
 }

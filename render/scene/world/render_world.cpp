@@ -13,7 +13,12 @@
 #include "render/core/draw2d/line_renderer.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/fullscreen_pass.h"
+#include "render/scene/atmosphere/hdr.h"
+#include "render/scene/atmosphere/skybox.h"
+#include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/scene_switches.h"
+#include "render/scene/visibility/coronas.h"
+#include "render/scene/visibility/light_shafts.h"
 #include "render/scene/shadows/shadow_cascades.h"
 #include "render/scene/world/noise.h"
 #include "render/scene/world/screen_fade.h"
@@ -81,6 +86,7 @@ void RenderWorld_Init() {
   fx->DecalNodes_Init();
   fx->DecalRenderer_Create();
   fx->ModelDecalWorker_Init();
+  Coronas_CreatePool();
   fx->Corona_Init();
   fx->LensFlare_Init();
   RenderWorldSky& sky = g_world.sky;
@@ -88,6 +94,7 @@ void RenderWorld_Init() {
   sky.updateFlags[0] = sky.updateFlags[1] = 1;
   sky.effectsLayer2 = 1;
   RenderWorld_ClearSkyLists();
+  Skybox_Init();
   fx->Fx_Init();
   Noise_InitPerlin();
   Noise_InitSimplex();
@@ -99,12 +106,15 @@ void RenderWorld_Init() {
 
 void RenderWorld_Release() {
   EffectService* fx = EffectService_Get();
+  Cascades_ReleaseTargets();
   fx->DecalDefs_Release();
   Affectors_Shutdown();
   RenderWorldStopFade();
   RenderWorldReleaseFogCurves();
   RenderWorld_ClearSkyLists();
+  Skybox_Release();
   fx->LensFlare_Release();
+  Coronas_ReleaseAll();
   RenderWorldDrainModelDecals(fx);
   fx->ModelDecalWorker_Release();
   fx->Decals_Release();
@@ -120,6 +130,8 @@ void RenderWorld_Reset() {
   RenderWorldStopFade();
   RenderWorldReleaseFogCurves();
   RenderWorld_ClearSkyLists();
+  Coronas_FreeBlocks();
+  CoronaTree_Release();
   fx->StaticDecals_DeleteAll();
   fx->Fx_ResetAll();
   if (g_world.assetReset) fx->Fx_ClearAssets();
@@ -129,6 +141,7 @@ void RenderWorld_Reset() {
 void RenderWorld_SkyObjectPass() {
   if (!RenderSwitches[kSwitchSky]) return;
   g_world.sky.updateFlags[0] = 0;
+  Skybox_Render();
   // The sky objects draw without fog of their own; the fields they may
   // change come back afterwards.
   FogSettings* fog = CurrentFog();
@@ -176,12 +189,17 @@ void RenderWorld_DrawEffectsLayer2() {
 }
 
 void RenderWorld_DrawGlows() {
+  Coronas_RenderFrame();
+  LightShafts_RenderFrame();
   EffectService_Get()->Fx_DrawLayer(0);
   SkinEffectQueue_Flush();
   SunGlare_Update();
 }
 
-void RenderWorld_DrawHdr() { EffectService_Get()->LensFlare_RenderAll(); }
+void RenderWorld_DrawHdr() {
+  Hdr_Render();
+  EffectService_Get()->LensFlare_RenderAll();
+}
 
 void RenderWorld_DrawPost() {
   EffectService* fx = EffectService_Get();

@@ -1,0 +1,286 @@
+#include "render/effects/glow/hdr_bloom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/core/device/render_device.h"
+#include "render/core/draw2d/quad_renderer.h"
+#include "render/core/frame/fullscreen_pass.h"
+#include "render/core/frame/render_frame.h"
+#include "render/core/frame/render_scale.h"
+#include "render/core/gpu/gpu_formats.h"
+#include "render/core/gpu/gpu_object.h"
+
+namespace {
+
+// Program numbers of the module's shaders (one byte of each blob).
+enum : uint8_t {
+  kBloomVs = 220,
+  kBloomBrightPs,
+  kBloomRadialBrightPs,
+  kBloomVerticalPs,
+  kBloomHorizontalPs,
+  kBloomRadialBlurPs,
+};
+constexpr uint32_t kBloomBlobBytes = 16;
+uint8_t g_blobs[kBloomRadialBlurPs - kBloomVs + 1][kBloomBlobBytes];
+
+enum : uint32_t { kRadialA = 0, kRadialB = 1, kBloomC = 2, kBloomD = 3 };
+
+struct HdrBloomModule {
+  HdrBloomTarget targets[4];
+  GpuShader* vs = nullptr;
+  GpuShader* bright = nullptr;
+  GpuShader* radialBright = nullptr;
+  GpuShader* vertical = nullptr;
+  GpuShader* horizontal = nullptr;
+  GpuShader* radialBlur = nullptr;
+  GpuConstantBuffer* constants = nullptr;
+  GpuDepthStencilState* depthState = nullptr;
+  GpuRasterizerState* rasterizer = nullptr;
+  GpuTexture* lastResult = nullptr;  // not owned: target C's texture
+};
+HdrBloomModule g_bloom;
+
+template <class T>
+void Drop(T*& p) {
+  GpuObject_Release(p);
+  p = nullptr;
+}
+
+GpuShader* MakeShader(uint8_t program, bool vertex) {
+  uint8_t* blob = g_blobs[program - kBloomVs];
+  const uint8_t head[8] = {'O', 'V', 'S', 'H', program, 'H', 'B', 'L'};
+  std::memcpy(blob, head, sizeof head);
+  return vertex ? GpuShader_CreateVertex(blob, kBloomBlobBytes) : GpuShader_CreatePixel(blob, kBloomBlobBytes);
+}
+
+gpu::Context* Ctx() { return RenderDevice_Get()->context; }
+
+void ClearPublished() {
+  g_bloom.lastResult = nullptr;
+  HdrBloomOutputs* out = HdrBloom_Outputs();
+  out->bloom = nullptr;
+  out->radial = nullptr;
+  out->bloomOn = 0;
+  out->radialOn = 0;
+}
+
+float Saturate(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+
+// One full-screen draw from the bound inputs into a target alone, at the
+// target's size (its top-left part at the dynamic-resolution scale when the
+// target follows it); the inputs and the target are unbound afterwards.
+void Pass(GpuShader* pixel, uint32_t target, const uint32_t* slots, GpuTexture* const* inputs, uint32_t inputCount) {
+  gpu::Context* c = Ctx();
+  const HdrBloomTarget& t = g_bloom.targets[target];
+  if (!c || !t.target || !t.texture) return;
+  Render_SetRenderTarget(t.target, nullptr);
+  float w = float(t.texture->width), h = float(t.texture->height);
+  if (t.texture->followsRenderScale) {
+    const RenderScalePair s = RenderScale_GetPair();
+    w *= s.x;
+    h *= s.y;
+  }
+  Render_SetViewport(0.0f, 0.0f, w, h);
+  for (uint32_t i = 0; i < inputCount; ++i) Render_BindShaderResource(kGpuStagePixel, slots[i], inputs[i]);
+  Render_BeginFullscreenPass(false);
+  c->SetShader(gpu::kStageVertex, g_bloom.vs ? g_bloom.vs->shader : nullptr);
+  c->SetShader(gpu::kStagePixel, pixel ? pixel->shader : nullptr);
+  c->Draw(3, 0);
+  for (uint32_t i = 0; i < inputCount; ++i) Render_BindShaderResource(kGpuStagePixel, slots[i], nullptr);
+  Render_UnbindRenderTargets();
+}
+}  // namespace
+
+// ---- the shaders' arithmetic ------------------------------------------------------------
+
+float HdrBloom_BrightWeight(float luminance, float threshold) { return Saturate(luminance - threshold); }
+
+float HdrBloom_RadialWeight(float luminance, float threshold) {
+  // A threshold of 0 passes everything above 0 (the division would not).
+  if (threshold <= 0.0f) return luminance > 0.0f ? 1.0f : 0.0f;
+  return Saturate((luminance - 0.75f * threshold) / (0.25f * threshold));
+}
+
+float HdrBloom_BlurSample(const float* line, uint32_t count, float centre, float spread) {
+  if (!line || count == 0) return 0.0f;
+  auto at = [&](float x) {
+    const float clamped = std::min(std::max(x, 0.0f), float(count - 1));
+    const uint32_t i = uint32_t(clamped);
+    const uint32_t j = std::min(i + 1, count - 1);
+    const float f = clamped - float(i);
+    return line[i] + (line[j] - line[i]) * f;
+  };
+  float sum = at(centre) * kHdrBlurWeights[0];
+  for (int k = 1; k < 3; ++k) {
+    const float d = kHdrBlurOffsets[k] * spread;
+    sum += (at(centre - d) + at(centre + d)) * kHdrBlurWeights[k];
+  }
+  return sum;
+}
+
+// ---- life cycle ---------------------------------------------------------------------------
+
+void HdrBloom_CreateTargets() {
+  HdrBloom_ReleaseTargets();
+  ClearPublished();
+  const GpuTexture* colour = RenderTargets_Get()->colour;
+  if (!colour) return;
+  const uint32_t w = colour->width >> 2, h = colour->height >> 2;
+  if (!w || !h) return;
+  RenderMutex_Lock();
+  static const char* const kNames[4] = {"HDR Radial A", "HDR Radial B", "HDR Bloom C", "HDR Bloom D"};
+  for (uint32_t i = 0; i < 4; ++i) {
+    HdrBloomTarget& t = g_bloom.targets[i];
+    t.texture = GpuTexture_Create2D(colour->format, kGpuBindShaderResource | kGpuBindRenderTarget, w, h,
+                                    kGpuUsageDefault, kGpuCpuNone, nullptr);
+    if (!t.texture) continue;
+    t.texture->followsRenderScale = colour->followsRenderScale;
+    t.texture->SetName(kNames[i]);
+    t.target = GpuRenderTarget_Create(t.texture, kGpuFormatNone);
+  }
+  RenderMutex_Unlock();
+}
+
+void HdrBloom_ReleaseTargets() {
+  RenderMutex_Lock();
+  for (HdrBloomTarget& t : g_bloom.targets) {
+    Drop(t.target);
+    Drop(t.texture);
+  }
+  g_bloom.lastResult = nullptr;
+  RenderMutex_Unlock();
+}
+
+void HdrBloom_Init() {
+  RenderMutex_Lock();
+  GpuConstantBuffer* b = GpuConstantBuffer_Create(kHdrBloomConstantsBytes);
+  if (b && b->buffer) b->buffer->SetName("HDRBloomConstants_HDRGR");
+  g_bloom.constants = b;
+  g_bloom.vs = MakeShader(kBloomVs, true);
+  g_bloom.bright = MakeShader(kBloomBrightPs, false);
+  g_bloom.radialBright = MakeShader(kBloomRadialBrightPs, false);
+  g_bloom.vertical = MakeShader(kBloomVerticalPs, false);
+  g_bloom.horizontal = MakeShader(kBloomHorizontalPs, false);
+  g_bloom.radialBlur = MakeShader(kBloomRadialBlurPs, false);
+  GpuDepthStencilDesc d;
+  d.depthTest = 0;
+  d.depthWrite = 0;
+  g_bloom.depthState = GpuDepthStencilState_Create(d);
+  GpuRasterizerDesc r;
+  r.cullMode = 0;
+  g_bloom.rasterizer = GpuRasterizerState_Create(r);
+  RenderMutex_Unlock();
+  HdrBloom_CreateTargets();
+  Render_RegisterResizeCallback(&HdrBloom_CreateTargets);
+}
+
+void HdrBloom_Release() {
+  HdrBloom_ReleaseTargets();
+  ClearPublished();
+  RenderMutex_Lock();
+  Drop(g_bloom.constants);
+  Drop(g_bloom.vs);
+  Drop(g_bloom.bright);
+  Drop(g_bloom.radialBright);
+  Drop(g_bloom.vertical);
+  Drop(g_bloom.horizontal);
+  Drop(g_bloom.radialBlur);
+  Drop(g_bloom.depthState);
+  Drop(g_bloom.rasterizer);
+  RenderMutex_Unlock();
+}
+
+void HdrBloom_Reset() { ClearPublished(); }
+
+const HdrBloomTarget* HdrBloom_Target(uint32_t index) { return index < 4 ? &g_bloom.targets[index] : nullptr; }
+GpuTexture* HdrBloom_LastResult() { return g_bloom.lastResult; }
+
+// ---- the pass -----------------------------------------------------------------------------
+
+HdrBloomConstants HdrBloom_BuildConstants(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) {
+  HdrBloomConstants k{};
+  const GpuTexture* b = g_bloom.targets[kRadialB].texture;
+  const GpuTexture* c = g_bloom.targets[kBloomC].texture;
+  const float aspect = b && b->height ? float(b->width) / float(b->height) : 1.0f;
+  k.radialCentreAndAspect[0] = radial.centreX * aspect;
+  k.radialCentreAndAspect[1] = radial.centreY;
+  k.radialCentreAndAspect[2] = aspect;
+  k.radialCentreAndAspect[3] = 1.0f;
+  k.invAspectAndBrightness[0] = 1.0f / aspect;
+  k.invAspectAndBrightness[1] = 1.0f;
+  k.invAspectAndBrightness[2] = radial.brightness;
+  k.invAspectAndBrightness[3] = 1.0f;
+  k.params1[0] = bloom.threshold;
+  k.params1[1] = bloom.scale;
+  k.params1[2] = bloom.spread;
+  k.params1[3] = bloom.fourth;
+  k.params2[0] = radial.threshold;
+  if (c && c->width && c->height) {
+    k.invSizes[0] = 1.0f / float(c->width);
+    k.invSizes[1] = 1.0f / float(c->height);
+  }
+  const RenderDevice* rd = RenderDevice_Get();
+  if (rd->renderWidth > 0) k.invSizes[2] = 1.0f / float(rd->renderWidth);
+  if (rd->renderHeight > 0) k.invSizes[3] = 1.0f / float(rd->renderHeight);
+  return k;
+}
+
+void HdrBloom_UploadConstants(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) {
+  const HdrBloomConstants k = HdrBloom_BuildConstants(bloom, radial);
+  GpuConstantBuffer_Update(g_bloom.constants, sizeof k, &k);
+  Render_BindConstantBuffer(kGpuStagePixel, 1, g_bloom.constants);
+}
+
+void HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) {
+  RenderDevice* rd = RenderDevice_Get();
+  gpu::Context* c = rd->context;
+  HdrBloomOutputs* out = HdrBloom_Outputs();
+  out->bloomOn = bloom.enabled;
+  out->radialOn = radial.enabled;
+  if (!rd->ready || !c) return;
+  // 1. What is bound now comes back at the end.
+  const RenderBindings saved = *RenderBindings_Get();
+  if (RenderFrame_Get()->blendIndex != 0) Render_SetBlendState(0);
+  c->SetDepthStencilState(g_bloom.depthState ? g_bloom.depthState->state : nullptr, 0);
+  c->SetRasterizerState(g_bloom.rasterizer ? g_bloom.rasterizer->state : nullptr);
+  // 2. The constants.
+  HdrBloom_UploadConstants(bloom, radial);
+  RenderTargets* frame = RenderTargets_Get();
+  // 3. The bloom: bright pass, then the blur iterations.
+  out->bloom = nullptr;
+  if (bloom.enabled) {
+    const uint32_t scene[1] = {0}, blurred[1] = {2};
+    GpuTexture* colour[1] = {frame->colour};
+    Pass(g_bloom.bright, kBloomC, scene, colour, 1);
+    for (int32_t i = 0; i < bloom.iterations; ++i) {
+      GpuTexture* fromC[1] = {g_bloom.targets[kBloomC].texture};
+      Pass(g_bloom.vertical, kBloomD, blurred, fromC, 1);
+      GpuTexture* fromD[1] = {g_bloom.targets[kBloomD].texture};
+      Pass(g_bloom.horizontal, kBloomC, blurred, fromD, 1);
+    }
+    g_bloom.lastResult = g_bloom.targets[kBloomC].texture;
+    out->bloom = g_bloom.lastResult;
+    out->bloomFactor = kHdrBloomFactor;
+    out->bloomIntensity = bloom.scale * 32.0f;
+  }
+  // 4. The radial glow: sky-only bright pass, then the blur to the centre.
+  out->radial = nullptr;
+  if (radial.enabled) {
+    const uint32_t brightSlots[2] = {0, 1}, blurSlots[1] = {1};
+    GpuTexture* brightInputs[2] = {frame->colour, frame->normal};
+    Pass(g_bloom.radialBright, kRadialA, brightSlots, brightInputs, 2);
+    GpuTexture* fromA[1] = {g_bloom.targets[kRadialA].texture};
+    Pass(g_bloom.radialBlur, kRadialB, blurSlots, fromA, 1);
+    out->radial = g_bloom.targets[kRadialB].texture;
+    out->radialIntensity = radial.intensity * 8.0f;
+  }
+  // 5. The targets and viewport found at the start.
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < 4; ++i)
+    if (saved.targets[i]) count = i + 1;
+  Render_SetRenderTargets(saved.targets, count, saved.depth);
+  Render_SetViewport(saved.viewport.x, saved.viewport.y, saved.viewport.width, saved.viewport.height);
+}
