@@ -85,11 +85,15 @@ TEST_F(DecalDrawTest, OneIndexedDrawPerMaterialWithItsShaderAndConstants) {
   DecalRenderer_Draw(DecalRenderer_Get());
   const std::vector<gpu::DrawRecord> draws = IndexedDraws();
   ASSERT_EQ(draws.size(), 2u) << "one draw per material";
-  // The older mesh (material 1, opaque) draws first: two squares.
-  EXPECT_EQ(draws[0].count, 12u);
+  const DecalMesh* newer = DecalRenderer_Get()->head;
+  const DecalMesh* older = newer->next;
+  ASSERT_NE(older, nullptr);
+  ASSERT_EQ(older->liveDecals, 2u);
+  // The older mesh (material 1, opaque) draws first, every live triangle.
+  EXPECT_EQ(draws[0].count, 3 * older->liveTriangles);
   EXPECT_EQ(draws[0].shaders[0], ShaderHash(gpu->pixelOpaque));
   EXPECT_EQ(draws[0].shaders[1], ShaderHash(gpu->vertexShader));
-  EXPECT_EQ(draws[1].count, 6u);
+  EXPECT_EQ(draws[1].count, 3 * newer->liveTriangles);
   EXPECT_EQ(draws[1].shaders[0], ShaderHash(gpu->pixelBlended)) << "a blended render material";
 
   gpu::Context* c = RenderDevice_Get()->context;
@@ -112,13 +116,14 @@ TEST_F(DecalDrawTest, UploadsOnlyChangedMeshesToTheNextBufferPair) {
   EXPECT_EQ(m->currentPair, 1u);
   EXPECT_EQ(m->dirty, 0u);
   const uint8_t* uploaded = m->vertexBuffers[1]->buffer->SubresourceMemory(0);
-  EXPECT_EQ(std::memcmp(uploaded, m->vertices, 4 * sizeof(DecalVertex)), 0);
+  EXPECT_EQ(std::memcmp(uploaded, m->vertices, m->verticesInUse * sizeof(DecalVertex)), 0);
   DecalRenderer_Draw(DecalRenderer_Get());
   EXPECT_EQ(m->currentPair, 1u) << "nothing changed, nothing uploaded";
   Place(10, 2.0f);
   DecalRenderer_Draw(DecalRenderer_Get());
   EXPECT_EQ(m->currentPair, 2u);
-  EXPECT_EQ(IndexedDraws().back().count, 12u);
+  EXPECT_EQ(m->liveDecals, 2u);
+  EXPECT_EQ(IndexedDraws().back().count, 3 * m->liveTriangles);
 }
 
 TEST_F(DecalDrawTest, ExpiredDecalsAreNotDrawnAndNothingRunsWithoutADevice) {

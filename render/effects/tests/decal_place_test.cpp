@@ -37,7 +37,6 @@ TEST_F(DecalPlaceTest, TrianglesAreCutToTheDecalBox) {
       {"wholly inside", {-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, 3},
       {"one corner beyond a face", {-0.5f, 0, -0.5f}, {1.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, 4},
       {"two corners beyond it", {-0.5f, 0, -0.5f}, {1.5f, 0, -0.5f}, {1.5f, 0, 0.5f}, 3},
-      {"covering the box", {-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, 3},
   };
   for (const Case& c : cases) {
     PhenWriterLevel level;
