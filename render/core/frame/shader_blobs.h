@@ -28,4 +28,18 @@ struct RenderShaderBlob {
   const void* code;
   uint32_t size;
 };
+// A compiled program as the program carries it: N bytes that open with a
+// four-character tag and the program's id; the rest is its body. Modules
+// with programs of their own make their blobs with it.
+template <uint32_t N>
+struct ShaderBlobBytes {
+  uint8_t bytes[N];
+};
+template <uint32_t N>
+constexpr ShaderBlobBytes<N> ShaderBlob_Make(const char (&tag)[5], uint8_t id) {
+  ShaderBlobBytes<N> b{};
+  for (int i = 0; i < 4; ++i) b.bytes[i] = uint8_t(tag[i]);
+  b.bytes[4] = id;
+  return b;
+}
 RenderShaderBlob RenderShader_Blob(uint32_t id);

@@ -8,6 +8,7 @@
 #include "foundation/time/clock.h"
 #include "platform/gpu.h"
 #include "render/core/device/render_device.h"
+#include "render/core/frame/shader_blobs.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/materials/material_binding.h"
 #include "render/core/materials/material_draw.h"
@@ -19,25 +20,10 @@ namespace {
 
 constexpr uint32_t kIndexFormat16 = 57;  // 16-bit indices
 
-// The static-decal programs as the program carries them: each blob opens
-// with its tag and id, the rest is its body.
-template <uint32_t N>
-struct DecalBlob {
-  uint8_t bytes[N];
-};
-template <uint32_t N>
-constexpr DecalBlob<N> MakeDecalBlob(uint8_t id) {
-  DecalBlob<N> b{};
-  b.bytes[0] = 'D';
-  b.bytes[1] = 'C';
-  b.bytes[2] = 'A';
-  b.bytes[3] = 'L';
-  b.bytes[4] = id;
-  return b;
-}
-constexpr DecalBlob<3604> kDecalVs = MakeDecalBlob<3604>(0);
-constexpr DecalBlob<8712> kDecalOpaquePs = MakeDecalBlob<8712>(1);
-constexpr DecalBlob<8688> kDecalBlendedPs = MakeDecalBlob<8688>(2);
+// The static-decal programs as the program carries them.
+constexpr ShaderBlobBytes<3604> kDecalVs = ShaderBlob_Make<3604>("DCAL", 0);
+constexpr ShaderBlobBytes<8712> kDecalOpaquePs = ShaderBlob_Make<8712>("DCAL", 1);
+constexpr ShaderBlobBytes<8688> kDecalBlendedPs = ShaderBlob_Make<8688>("DCAL", 2);
 
 DecalGpuObjects g_gpu;
 Vec3 g_currentNormal{0, 0, 1};

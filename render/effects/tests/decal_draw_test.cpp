@@ -21,12 +21,7 @@ class DecalDrawTest : public RenderTest {
     Start();
     Materials_Init();
     Materials_Release(true);
-    ChunkDispatcher_Reset();
-    AssetChunks_InstallHandlers();
-    ASSERT_TRUE(WorldCollision_Install());
-    RenderEffects_Install();
-    ASSERT_TRUE(Time_SetFixedStep(0.2f));
-    Time_Init();
+    DecalModules_SetUp();
     DecalWriterType blended = Material(2);
     blended.wobble[0] = 1.0f;
     blended.wobble[2] = 0.5f;
@@ -37,16 +32,9 @@ class DecalDrawTest : public RenderTest {
     AddCorners(&level, {-5, 0, -5}, {20, 0, -5}, {-5, 0, 20});
     LoadCollision(level);
     Decals_InitGpu();
-    DecalNodes_Init();
   }
   void TearDown() override {
-    Decals_Release();
-    DecalDefs_Release();
-    WorldCollision_Free();
-    Decals_SetServices(nullptr);
-    EffectService_Set(nullptr);
-    ChunkDispatcher_Reset();
-    Time_SetFixedStep(0.0f);
+    DecalModules_TearDown();
     Materials_Release(true);
     Materials_Shutdown();
     RenderTest::TearDown();

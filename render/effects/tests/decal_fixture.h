@@ -114,26 +114,31 @@ inline void AdvanceGameTime(float seconds) {
   for (float t = 0.0f; t < seconds - 1e-4f; t += 0.2f) Time_EndFrame();
 }
 
+// The chunk handlers, the post effects' installation, a fixed-step game
+// clock from 0 and the node pool; and their removal.
+inline void DecalModules_SetUp() {
+  ChunkDispatcher_Reset();
+  AssetChunks_InstallHandlers();
+  ASSERT_TRUE(WorldCollision_Install());
+  RenderEffects_Install();
+  ASSERT_TRUE(Time_SetFixedStep(0.2f));
+  Time_Init();
+  DecalNodes_Init();
+}
+inline void DecalModules_TearDown() {
+  Decals_Release();
+  DecalDefs_Release();
+  WorldCollision_Free();
+  Decals_SetServices(nullptr);
+  EffectService_Set(nullptr);
+  ChunkDispatcher_Reset();
+  Time_SetFixedStep(0.0f);
+}
+
 class DecalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ChunkDispatcher_Reset();
-    AssetChunks_InstallHandlers();
-    ASSERT_TRUE(WorldCollision_Install());
-    RenderEffects_Install();
-    ASSERT_TRUE(Time_SetFixedStep(0.2f));
-    Time_Init();
-    DecalNodes_Init();
-  }
-  void TearDown() override {
-    Decals_Release();
-    DecalDefs_Release();
-    WorldCollision_Free();
-    Decals_SetServices(nullptr);
-    EffectService_Set(nullptr);
-    ChunkDispatcher_Reset();
-    Time_SetFixedStep(0.0f);
-  }
+  void SetUp() override { DecalModules_SetUp(); }
+  void TearDown() override { DecalModules_TearDown(); }
   static DecalMesh* Head() { return DecalRenderer_Get()->head; }
   static uint32_t MeshCount() {
     uint32_t n = 0;
