@@ -24,20 +24,20 @@ void DecalWriter_Chunk(ChunkBuilder& b, uint32_t v, const std::vector<DecalWrite
     b.String(t.name.c_str()).String("x");
     if (v <= 3) b.String("x").String("x");
     if (v == 2 || v == 3) b.String("x");
-    b.U32(t.typeId);
-    if (v >= 4) b.U32(t.word2);
-    b.U32(t.word3).U32(0);
-    if (v >= 5) b.U8(t.flag1);
-    b.U8(t.flag2).F32(t.values[0]).F32(t.values[1]).F32(t.values[2]);
-    if (v >= 1) b.U8(t.flags345[0]).U8(t.flags345[1]).U8(t.flags345[2]);
+    b.U32(t.materialId);
+    if (v >= 4) b.U32(t.renderMaterialId);
+    b.I32(t.capacity).U32(0);
+    if (v >= 5) b.U8(t.restrictToGroup);
+    b.U8(t.hasLifetime).F32(t.fadeIn).F32(t.fadeOut).F32(t.lifetime);
+    if (v >= 1) b.U8(t.extraFlags[0]).U8(t.extraFlags[1]).U8(t.extraFlags[2]);
     if (v >= 3)
-      for (uint32_t w : t.words4to7) b.U32(w);
+      for (float w : t.wobble) b.F32(w);
   }
   b.U32(uint32_t(sets.size()));
   for (const DecalWriterSet& s : sets) {
-    b.String(s.name.c_str()).U32(s.word).U32(s.decalTypeId).U8(s.flag).U32(uint32_t(s.rects.size()));
+    b.String(s.name.c_str()).U32(s.materialId).U32(s.setId).U8(s.randomRoll).U32(uint32_t(s.rects.size()));
     for (const DecalWriterRect& r : s.rects)
-      b.F32(r.x).F32(r.y).F32(r.width).F32(r.height).U32(r.mirror).F32(r.size1).F32(r.size2);
+      b.F32(r.u).F32(r.v).F32(r.width).F32(r.height).U32(r.flags).F32(r.halfU).F32(r.halfV);
   }
   b.End();
 }

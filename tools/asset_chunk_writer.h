@@ -15,23 +15,25 @@ void AssetWriter_Model(ChunkBuilder& b, const char* path);
 void AssetWriter_StartPoint(ChunkBuilder& b, uint32_t version, const float* rotation9, const float* position3,
                             uint32_t index, float extra);
 
+// A decal material record, a variant and a set as "DCAL" stores them.
 struct DecalWriterType {
   std::string name;
-  uint32_t typeId = 0, word2 = 0, word3 = 64;
-  uint8_t flag1 = 0, flag2 = 1;
-  float values[3] = {0.2f, 5.0f, 30.0f};
-  uint8_t flags345[3] = {1, 1, 1};
-  uint32_t words4to7[4] = {};
+  uint32_t materialId = 0, renderMaterialId = 0;
+  int32_t capacity = 64;
+  uint8_t restrictToGroup = 0, hasLifetime = 1;
+  float fadeIn = 0.2f, fadeOut = 5.0f, lifetime = 30.0f;
+  uint8_t extraFlags[3] = {1, 1, 1};
+  float wobble[4] = {};  // U and V frequencies, then U and V amplitudes
 };
 struct DecalWriterRect {
-  float x, y, width, height;
-  uint32_t mirror;
-  float size1, size2;
+  float u, v, width, height;
+  uint32_t flags;  // 1 mirrors along U, 2 along V
+  float halfU, halfV;
 };
 struct DecalWriterSet {
   std::string name;
-  uint32_t word = 0, decalTypeId = 0;
-  uint8_t flag = 1;
+  uint32_t materialId = 0, setId = 0;
+  uint8_t randomRoll = 1;
   std::vector<DecalWriterRect> rects;
 };
 // The fields the version stores (the dropped strings are written as "x").

@@ -163,6 +163,9 @@
 #include "platform/gpu_raster.h"
 #include "foundation/memory/heap.h"
 #include "render/effects/glow/hdr_bloom.h"
+#include "render/effects/decals/decal_defs.h"
+#include "render/effects/decals/decal_mesh.h"
+#include "render/effects/render_effect_service.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_interaction.h"
@@ -264,6 +267,28 @@ void Dispatch_FixtureFont() {
   ChunkBuilder b;
   b.FileHeader();
   FontWriter_Chunk(b, 5, "Fixture", 16.0f, 0, 0, {FontWriter_DensePage("fixture.dds", 'A', 'C', 64)});
+  b.EndMarker();
+  const std::vector<uint8_t> file = b.Take();
+  MemReadStream s(file.data(), uint32_t(file.size()));
+  if (!ChunkReader_ReadFileHeader(&s)) return;
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+}
+
+// A decal set through the chunk dispatcher, as a level's "DCAL" chunk holds it.
+constexpr uint32_t kFixtureDecalSet = 0xDECA15E7u;
+void Dispatch_FixtureDecals() {
+  ChunkBuilder b;
+  b.FileHeader();
+  DecalWriterType material;
+  material.name = "fixture";
+  material.materialId = 1;
+  DecalWriterSet set;
+  set.name = "fixture";
+  set.materialId = 1;
+  set.setId = kFixtureDecalSet;
+  set.rects = {{0.0f, 0.0f, 1.0f, 1.0f, 0, 0.5f, 0.5f}, {0.0f, 0.0f, 1.0f, 1.0f, 2, 0.5f, 0.5f}};
+  DecalWriter_Chunk(b, 5, {material}, {set});
   b.EndMarker();
   const std::vector<uint8_t> file = b.Take();
   MemReadStream s(file.data(), uint32_t(file.size()));
@@ -1316,6 +1341,15 @@ const InstalledCheck kInstalled[] = {
        TeleportFade_Reset();
        return started && StageFilled(kStageListUpdate, kTeleportFadeUpdateKey) &&
               StageFilled(kStageListFirst, kTeleportFadeDrawKey) && StageFilled(kStageListSecond, kTeleportFadeDrawKey);
+     }},
+    {"render_effects", "decals: the effect service answers from a DCAL chunk's tables; the decal steps and trace",
+     [] {
+       Dispatch_FixtureDecals();
+       DecalSetInfo info;
+       return EffectService_Get() == RenderEffectService_Get() &&
+              EffectService_Get()->Decal_FindSet(kFixtureDecalSet, &info) && info.variantCount == 2 &&
+              DecalDefs_MaterialCount() == 2 && PlaceFilled("Decals variables") && DecalNodes_LiveCount() == 0 &&
+              Console_FindVariable(u"Render.Decals.Trace") != nullptr;
      }},
 };
 

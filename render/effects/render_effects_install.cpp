@@ -3,36 +3,40 @@
 #include "app/engine.h"
 #include "render/effects/glow/hdr_bloom.h"
 #include "render/effects/particles/teleport_fade.h"
-#include "resources/services/render_service.h"
+#include "render/effects/render_effect_service.h"
 
 namespace {
-
-// The post effects' answers to the earlier subsystems.
-class RenderEffectsService final : public EffectService {
- public:
-  // ---- teleports: system message 185 and the teleporter's single move.
-  void PlayerTeleport_HandleMessage(const NetMessage* message) override { TeleportFade_HandleMessage(message); }
-  bool PlayerTeleport_MoveObject(uint32_t objectId, uint32_t destinationGuid) override {
-    return Teleport_ToEntity(objectId, destinationGuid);
-  }
-  void TeleportFade_SetSlotEntity(uint32_t slot, uint32_t entity) override { ::TeleportFade_SetSlotEntity(slot, entity); }
-  // ---- glows: the render world's HDR bloom with its two decisions.
-  void HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) override {
-    ::HdrBloom_Render(bloom, radial);
-  }
-};
-RenderEffectsService g_effectService;
-
 bool g_installed = false;
+RenderEffectService g_effectService;
 }  // namespace
+
+RenderEffectService* RenderEffectService_Get() { return &g_effectService; }
+
+// ---- teleports: system message 185 and the teleporter's single move.
+void RenderEffectService::PlayerTeleport_HandleMessage(const NetMessage* message) {
+  TeleportFade_HandleMessage(message);
+}
+bool RenderEffectService::PlayerTeleport_MoveObject(uint32_t objectId, uint32_t destinationGuid) {
+  return Teleport_ToEntity(objectId, destinationGuid);
+}
+void RenderEffectService::TeleportFade_SetSlotEntity(uint32_t slot, uint32_t entity) {
+  ::TeleportFade_SetSlotEntity(slot, entity);
+}
+
+// ---- glows: the render world's HDR bloom with its two decisions.
+void RenderEffectService::HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) {
+  ::HdrBloom_Render(bloom, radial);
+}
 
 void RenderEffectsTeleport_Install();
 void RenderEffectsGlow_Install();
+void RenderEffectsDecals_Install();
 
 void RenderEffects_Install() {
   EffectService_Set(&g_effectService);
   RenderEffectsTeleport_Install();  // teleports with their screen fade
   RenderEffectsGlow_Install();      // the HDR bloom and radial glow
+  RenderEffectsDecals_Install();    // decal definitions, static decals and their placement
   g_installed = true;
 }
 

@@ -12,7 +12,7 @@ namespace {
 DecalServices g_absentDecalServices;
 DecalServices* g_decalServices = &g_absentDecalServices;
 DecalTypeTable g_decalTypes;
-DecalAtlasSetTable g_decalAtlasSets;
+DecalSetTable g_decalSets;
 
 struct DecalTablesAtExit {
   ~DecalTablesAtExit() { Decals_FreeTables(); }
@@ -36,43 +36,48 @@ bool DecalReadType(DecalType* t, ChunkReader* s, uint32_t v) {
   }
   if (v == 2 || v == 3) ChunkReader_SkipString(s);
   uint32_t dropped = 0;
-  uint8_t f1 = 0, f2 = 0, f345[3] = {1, 1, 1};
-  bool ok = ChunkReader_ReadChecked(s, &t->typeId, 4);
-  if (v >= 4) ok = ok && ChunkReader_ReadChecked(s, &t->word2, 4);
-  ok = ok && ChunkReader_ReadChecked(s, &t->word3, 4) && ChunkReader_ReadChecked(s, &dropped, 4);
-  if (v >= 5) ok = ok && ChunkReader_ReadChecked(s, &f1, 1);
-  ok = ok && ChunkReader_ReadChecked(s, &f2, 1) && ChunkReader_ReadChecked(s, t->values, 12);
-  if (v >= 1) ok = ok && ChunkReader_ReadChecked(s, f345, 3);
-  if (v >= 3) ok = ok && ChunkReader_ReadChecked(s, t->words4to7, 16);
-  t->flag1 = f1 != 0;
-  t->flag2 = f2 != 0;
-  for (int i = 0; i < 3; ++i) t->flags345[i] = f345[i] != 0;
-  return ok && s->state != kChunkFailed;
+  uint8_t restrict = 0, lifetime = 0, extra[3] = {1, 1, 1};
+  float times[3];
+  bool ok = ChunkReader_ReadChecked(s, &t->materialId, 4);
+  if (v >= 4) ok = ok && ChunkReader_ReadChecked(s, &t->renderMaterialId, 4);
+  ok = ok && ChunkReader_ReadChecked(s, &t->capacity, 4) && ChunkReader_ReadChecked(s, &dropped, 4);
+  if (v >= 5) ok = ok && ChunkReader_ReadChecked(s, &restrict, 1);
+  ok = ok && ChunkReader_ReadChecked(s, &lifetime, 1) && ChunkReader_ReadChecked(s, times, 12);
+  if (v >= 1) ok = ok && ChunkReader_ReadChecked(s, extra, 3);
+  if (v >= 3) ok = ok && ChunkReader_ReadChecked(s, t->wobble, 16);
+  if (!ok || s->state == kChunkFailed) return false;
+  t->restrictToGroup = restrict != 0;
+  t->hasLifetime = lifetime != 0;
+  t->fadeIn = times[0];
+  t->fadeOut = times[1];
+  t->lifetime = times[2];
+  for (int i = 0; i < 3; ++i) t->extraFlags[i] = extra[i] != 0;
+  return true;
 }
 
-bool DecalReadSet(DecalAtlasSet* set, ChunkReader* s) {
+bool DecalReadSet(DecalSet* set, ChunkReader* s) {
   ChunkReader_ReadStringOwned(s, &set->name);
   uint32_t count = 0;
-  uint8_t flag = 0;
-  if (!ChunkReader_ReadChecked(s, &set->word, 4) || !ChunkReader_ReadChecked(s, &set->decalTypeId, 4) ||
-      !ChunkReader_ReadChecked(s, &flag, 1) || !ChunkReader_ReadChecked(s, &count, 4))
+  uint8_t roll = 0;
+  if (!ChunkReader_ReadChecked(s, &set->materialId, 4) || !ChunkReader_ReadChecked(s, &set->setId, 4) ||
+      !ChunkReader_ReadChecked(s, &roll, 1) || !ChunkReader_ReadChecked(s, &count, 4))
     return false;
-  set->flag = flag != 0;
+  set->randomRoll = roll != 0;
   if (count > ChunkReader_BytesLeft(s) / 28) {
-    Console_PrintfNarrow("DCAL: atlas set \"%s\" holds more rectangles than the chunk", String_Text(&set->name));
+    Console_PrintfNarrow("DCAL: decal set \"%s\" holds more variants than the chunk", String_Text(&set->name));
     return false;
   }
-  set->rects = DecalNewArray<DecalAtlasRect>(count);
-  if (count && !set->rects) return false;
-  set->rectCount = count;
+  set->variants = DecalNewArray<DecalAtlasRect>(count);
+  if (count && !set->variants) return false;
+  set->variantCount = count;
   for (uint32_t i = 0; i < count; ++i) {
-    DecalAtlasRect& r = set->rects[i];
+    DecalAtlasRect& r = set->variants[i];
     float f[4];
-    if (!ChunkReader_ReadChecked(s, f, 16) || !ChunkReader_ReadChecked(s, &r.mirror, 4) ||
-        !ChunkReader_ReadChecked(s, &r.size1, 4) || !ChunkReader_ReadChecked(s, &r.size2, 4))
+    if (!ChunkReader_ReadChecked(s, f, 16) || !ChunkReader_ReadChecked(s, &r.flags, 4) ||
+        !ChunkReader_ReadChecked(s, &r.halfU, 4) || !ChunkReader_ReadChecked(s, &r.halfV, 4))
       return false;
-    r.x = f[0];
-    r.y = f[1];
+    r.u = f[0];
+    r.v = f[1];
     r.width = f[2];
     r.height = f[3];
   }
@@ -86,7 +91,7 @@ void Decals_SetServices(DecalServices* services) {
 }
 
 const DecalTypeTable* Decals_Types() { return &g_decalTypes; }
-const DecalAtlasSetTable* Decals_AtlasSets() { return &g_decalAtlasSets; }
+const DecalSetTable* Decals_Sets() { return &g_decalSets; }
 
 void DecalTypes_Free(DecalTypeTable* table) {
   if (!table) return;
@@ -96,12 +101,12 @@ void DecalTypes_Free(DecalTypeTable* table) {
   table->count = 0;
 }
 
-void DecalAtlasSets_Free(DecalAtlasSetTable* table) {
+void DecalSets_Free(DecalSetTable* table) {
   if (!table) return;
   for (uint32_t i = 0; i < table->count; ++i) {
-    DecalAtlasSet& set = table->sets[i];
-    Heap_Free(set.rects);
-    set.~DecalAtlasSet();
+    DecalSet& set = table->sets[i];
+    Heap_Free(set.variants);
+    set.~DecalSet();
   }
   Heap_Free(table->sets);
   table->sets = nullptr;
@@ -110,7 +115,7 @@ void DecalAtlasSets_Free(DecalAtlasSetTable* table) {
 
 void Decals_FreeTables() {
   DecalTypes_Free(&g_decalTypes);
-  DecalAtlasSets_Free(&g_decalAtlasSets);
+  DecalSets_Free(&g_decalSets);
 }
 
 bool DecalChunk_Load(const ChunkHeader& header, ChunkReader* stream) {
@@ -118,9 +123,9 @@ bool DecalChunk_Load(const ChunkHeader& header, ChunkReader* stream) {
   Decals_FreeTables();
   uint32_t typeCount = 0;
   if (!ChunkReader_ReadChecked(stream, &typeCount, 4)) return false;
-  // A type record takes at least 21 bytes, an atlas set 16.
+  // A material record takes at least 21 bytes, a set 16.
   if (typeCount > ChunkReader_BytesLeft(stream) / 21) {
-    Console_PrintfNarrow("DCAL: %u decal types do not fit in the chunk", typeCount);
+    Console_PrintfNarrow("DCAL: %u decal materials do not fit in the chunk", typeCount);
     return false;
   }
   g_decalTypes.types = DecalNewArray<DecalType>(typeCount);
@@ -128,26 +133,26 @@ bool DecalChunk_Load(const ChunkHeader& header, ChunkReader* stream) {
   g_decalTypes.count = typeCount;
   for (uint32_t i = 0; i < typeCount; ++i) {
     if (!DecalReadType(&g_decalTypes.types[i], stream, v)) {
-      Console_PrintfNarrow("DCAL: decal type %u is cut short", i);
+      Console_PrintfNarrow("DCAL: decal material %u is cut short", i);
       Decals_FreeTables();
       return false;
     }
   }
   uint32_t setCount = 0;
   if (!ChunkReader_ReadChecked(stream, &setCount, 4) || setCount > ChunkReader_BytesLeft(stream) / 16) {
-    Console_PrintfNarrow("DCAL: the atlas sets do not fit in the chunk");
+    Console_PrintfNarrow("DCAL: the decal sets do not fit in the chunk");
     Decals_FreeTables();
     return false;
   }
-  g_decalAtlasSets.sets = DecalNewArray<DecalAtlasSet>(setCount);
-  if (setCount && !g_decalAtlasSets.sets) {
+  g_decalSets.sets = DecalNewArray<DecalSet>(setCount);
+  if (setCount && !g_decalSets.sets) {
     Decals_FreeTables();
     return false;
   }
-  g_decalAtlasSets.count = setCount;
+  g_decalSets.count = setCount;
   for (uint32_t i = 0; i < setCount; ++i) {
-    if (!DecalReadSet(&g_decalAtlasSets.sets[i], stream)) {
-      Console_PrintfNarrow("DCAL: atlas set %u is cut short", i);
+    if (!DecalReadSet(&g_decalSets.sets[i], stream)) {
+      Console_PrintfNarrow("DCAL: decal set %u is cut short", i);
       Decals_FreeTables();
       return false;
     }

@@ -139,13 +139,21 @@ struct DecalSetInfo {
   bool randomRoll = false;
   uint32_t variantCount = 1;  // the set's decal variants
 };
+// A request for a decal: the set, the variant (read as a signed index: out
+// of range or negative picks one at random), the scale, the roll angle
+// (radians) about the projection axis, and the collision group a decal of a
+// restricting material may land on (0: any). The direction points into the
+// surface (a footprint's is straight down); the decal projects along its
+// opposite, the surface's outward side.
 struct DecalRequest {
   uint32_t set = 0;
   uint32_t variant = 0;
-  float size = 1.0f;
+  float size = 1.0f;  // the scale
   Vec3 position{0, 0, 0};  // relative to the decal system's origin
   Vec3 direction{0, 1, 0};
-  float yaw = 0.0f;
+  float yaw = 0.0f;  // the roll angle
+  int32_t group = 0;
+  uint8_t placed = 0;  // set by callers once a decal was spawned from it
 };
 
 class EffectInstance;

@@ -173,25 +173,25 @@ TEST_F(AssetChunks, DecalTablesByVersion) {
   Decals_SetServices(&counter);
   DecalWriterType t;
   t.name = "blood";
-  t.typeId = 9;
-  t.word2 = 4;
-  t.word3 = 77;
-  t.flag1 = 1;
-  t.flag2 = 0;
-  t.flags345[1] = 0;
-  t.words4to7[3] = 12;
+  t.materialId = 9;
+  t.renderMaterialId = 4;
+  t.capacity = 77;
+  t.restrictToGroup = 1;
+  t.hasLifetime = 0;
+  t.extraFlags[1] = 0;
+  t.wobble[3] = 12.0f;
   DecalWriterSet set;
   set.name = "splats";
-  set.decalTypeId = 9;
-  set.word = 3;
-  set.flag = 0;
+  set.materialId = 9;
+  set.setId = 3;
+  set.randomRoll = 0;
   set.rects = {{0.5f, 0.25f, 0.125f, 0.25f, 2, 0.3f, 0.4f}};
 
   struct Case {
     uint32_t version;
-    uint32_t word2;
-    bool flag1, flag4;
-    uint32_t word7;
+    uint32_t renderMaterialId;
+    bool restrict, extra1;
+    float wobble3;
   } cases[] = {{0, 0, false, true, 0}, {2, 0, false, false, 0}, {3, 0, false, false, 12}, {4, 4, false, false, 12},
                {5, 4, true, false, 12}};
   for (const Case& c : cases) {
@@ -200,37 +200,38 @@ TEST_F(AssetChunks, DecalTablesByVersion) {
     ASSERT_EQ(types->count, 2u) << c.version;
     const DecalType& d = types->types[1];
     EXPECT_STREQ(String_Text(&d.name), "blood");
-    EXPECT_EQ(d.typeId, 9u);
-    EXPECT_EQ(d.word2, c.word2) << c.version;
-    EXPECT_EQ(d.word3, 77u);
-    EXPECT_EQ(d.flag1, c.flag1) << c.version;
-    EXPECT_FALSE(d.flag2);
-    EXPECT_EQ(d.flags345[1], c.flag4) << c.version;
-    EXPECT_EQ(d.words4to7[3], c.word7) << c.version;
-    const DecalAtlasSetTable* sets = Decals_AtlasSets();
+    EXPECT_EQ(d.materialId, 9u);
+    EXPECT_EQ(d.renderMaterialId, c.renderMaterialId) << c.version;
+    EXPECT_EQ(d.capacity, 77);
+    EXPECT_EQ(d.restrictToGroup, c.restrict) << c.version;
+    EXPECT_FALSE(d.hasLifetime);
+    EXPECT_EQ(d.extraFlags[1], c.extra1) << c.version;
+    EXPECT_EQ(d.wobble[3], c.wobble3) << c.version;
+    EXPECT_EQ(d.fadeOut, 5.0f);
+    const DecalSetTable* sets = Decals_Sets();
     ASSERT_EQ(sets->count, 1u);
-    EXPECT_EQ(sets->sets[0].decalTypeId, 9u);
-    EXPECT_EQ(sets->sets[0].word, 3u);
-    EXPECT_FALSE(sets->sets[0].flag);
-    ASSERT_EQ(sets->sets[0].rectCount, 1u);
-    const DecalAtlasRect& r = sets->sets[0].rects[0];
-    EXPECT_EQ(r.x, 0.5f);
+    EXPECT_EQ(sets->sets[0].materialId, 9u);
+    EXPECT_EQ(sets->sets[0].setId, 3u);
+    EXPECT_FALSE(sets->sets[0].randomRoll);
+    ASSERT_EQ(sets->sets[0].variantCount, 1u);
+    const DecalAtlasRect& r = sets->sets[0].variants[0];
+    EXPECT_EQ(r.u, 0.5f);
     EXPECT_EQ(r.height, 0.25f);
-    EXPECT_EQ(r.mirror, 2u);
-    EXPECT_EQ(r.size2, 0.4f);
+    EXPECT_EQ(r.flags, 2u);
+    EXPECT_EQ(r.halfV, 0.4f);
   }
   EXPECT_EQ(counter.rebuilds, 5);
 
   AssetDispatch(AssetFile([](ChunkBuilder& b) { DecalWriter_Chunk(b, 5, {}, {}); }));
   EXPECT_EQ(Decals_Types()->count, 0u);
-  EXPECT_EQ(Decals_AtlasSets()->count, 0u);
+  EXPECT_EQ(Decals_Sets()->count, 0u);
   EXPECT_EQ(counter.rebuilds, 6) << "an empty chunk still rebuilds";
 
   // Counts larger than the chunk are refused before anything is allocated.
   AssetDispatch(AssetFile([](ChunkBuilder& b) { b.Begin("DCAL", 5, 0).U32(0x10000000).End(); }));
   AssetDispatch(AssetFile([](ChunkBuilder& b) { b.Begin("DCAL", 5, 0).U32(0).U32(1).String("s").U32(0).U32(0).U8(1).U32(1000).End(); }));
   EXPECT_EQ(counter.rebuilds, 6);
-  EXPECT_EQ(Decals_AtlasSets()->count, 0u);
+  EXPECT_EQ(Decals_Sets()->count, 0u);
 }
 
 // ---- fonts --------------------------------------------------------------------

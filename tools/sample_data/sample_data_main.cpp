@@ -678,9 +678,11 @@ void SampleContactEffects(ChunkBuilder& b) {
   BlueprintWriterProperty& d = definitions.properties.emplace_back();
   d.key = d.set.key = onFloor;
   d.set.name = "sample crate on floor";
+  // The landing leaves a scorch mark of the level's decal set (SampleEffects).
   d.set.entries = {AttribWriterEntry::Make(0xA0D8F2BCu, AttribWriterValue::Hash(NameHash_Compute("crate thud"))),
                    AttribWriterEntry::Make(Attrib_NumberedKey(NameHash_Compute("PFX."), 1),
-                                           AttribWriterValue::Hash(NameHash_Compute("dust puff")))};
+                                           AttribWriterValue::Hash(NameHash_Compute("dust puff"))),
+                   AttribWriterEntry::Make(0x21446995u, AttribWriterValue::Hash(NameHash_Compute("sample scorch marks")))};
   BlueprintWriterBlueprint tables;
   tables.key = 0xAC705D67u;
   BlueprintWriterProperty& t = tables.properties.emplace_back();
@@ -1748,6 +1750,20 @@ void SampleEffects(ChunkBuilder& b) {
   CutsceneControllerWriterBody cutscene;
   cutscene.name = "sample_intro";
   TableChunkWriter_Entity(b, 0, 7843, 3, CutsceneControllerWriter_Body(cutscene));
+  // Decals: one material drawn with the floor's render material and a set
+  // of two scorch marks (the second mirrored along U), rolled at random.
+  DecalWriterType scorch;
+  scorch.name = "sample scorch";
+  scorch.materialId = NameHash_Compute("sample scorch");
+  scorch.renderMaterialId = NameHash_Compute("sample floor");
+  scorch.capacity = 32;
+  DecalWriterSet marks;
+  marks.name = "sample scorch marks";
+  marks.materialId = scorch.materialId;
+  marks.setId = NameHash_Compute("sample scorch marks");
+  marks.randomRoll = 1;
+  marks.rects = {{0.0f, 0.0f, 0.5f, 0.5f, 0, 0.4f, 0.4f}, {0.5f, 0.0f, 0.5f, 0.5f, 1, 0.3f, 0.3f}};
+  DecalWriter_Chunk(b, 5, {scorch}, {marks});
 }
 
 int WriteSampleRoot(const fs::path& root) {

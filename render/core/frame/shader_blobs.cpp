@@ -1,25 +1,19 @@
 #include "render/core/frame/shader_blobs.h"
 
 namespace {
-template <uint32_t N>
-using Blob = RenderShaderBytes<N>;
-template <uint32_t N>
-constexpr Blob<N> MakeBlob(uint8_t id) {
-  return RenderShaderBytes_Make<N>(id);
-}
-constexpr Blob<668> kFullscreenVs = MakeBlob<668>(0);
-constexpr Blob<884> kResamplePs = MakeBlob<884>(1);
-constexpr Blob<1032> kGammaCopyPs = MakeBlob<1032>(2);
-constexpr Blob<5292> kFxaa1 = MakeBlob<5292>(3);
-constexpr Blob<8660> kFxaa2 = MakeBlob<8660>(4);
-constexpr Blob<11380> kFxaa3 = MakeBlob<11380>(5);
-constexpr Blob<560> kQuadVs = MakeBlob<560>(6);
-constexpr Blob<720> kQuadTexturedPs = MakeBlob<720>(7);
-constexpr Blob<720> kQuadPointPs = MakeBlob<720>(8);
-constexpr Blob<320> kQuadUntexturedPs = MakeBlob<320>(9);
-constexpr Blob<900> kLineVs = MakeBlob<900>(10);
-constexpr Blob<420> kLinePs = MakeBlob<420>(11);
-constexpr Blob<3364> kDistanceFieldPs = MakeBlob<3364>(12);
+constexpr ShaderBlobBytes<668> kFullscreenVs = ShaderBlob_Make<668>("OVSH", 0);
+constexpr ShaderBlobBytes<884> kResamplePs = ShaderBlob_Make<884>("OVSH", 1);
+constexpr ShaderBlobBytes<1032> kGammaCopyPs = ShaderBlob_Make<1032>("OVSH", 2);
+constexpr ShaderBlobBytes<5292> kFxaa1 = ShaderBlob_Make<5292>("OVSH", 3);
+constexpr ShaderBlobBytes<8660> kFxaa2 = ShaderBlob_Make<8660>("OVSH", 4);
+constexpr ShaderBlobBytes<11380> kFxaa3 = ShaderBlob_Make<11380>("OVSH", 5);
+constexpr ShaderBlobBytes<560> kQuadVs = ShaderBlob_Make<560>("OVSH", 6);
+constexpr ShaderBlobBytes<720> kQuadTexturedPs = ShaderBlob_Make<720>("OVSH", 7);
+constexpr ShaderBlobBytes<720> kQuadPointPs = ShaderBlob_Make<720>("OVSH", 8);
+constexpr ShaderBlobBytes<320> kQuadUntexturedPs = ShaderBlob_Make<320>("OVSH", 9);
+constexpr ShaderBlobBytes<900> kLineVs = ShaderBlob_Make<900>("OVSH", 10);
+constexpr ShaderBlobBytes<420> kLinePs = ShaderBlob_Make<420>("OVSH", 11);
+constexpr ShaderBlobBytes<3364> kDistanceFieldPs = ShaderBlob_Make<3364>("OVSH", 12);
 }  // namespace
 
 RenderShaderBlob RenderShader_Blob(uint32_t id) {

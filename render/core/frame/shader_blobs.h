@@ -28,21 +28,19 @@ struct RenderShaderBlob {
   const void* code;
   uint32_t size;
 };
-RenderShaderBlob RenderShader_Blob(uint32_t id);
-
-// A program blob of N bytes as the program carries it: the "OVSH" tag, the
-// program number the software rasteriser knows it by, then its body.
+// A compiled program as the program carries it: N bytes that open with a
+// four-character tag and the program's id; the rest is its body. Modules
+// with programs of their own make their blobs with it.
 template <uint32_t N>
-struct RenderShaderBytes {
+struct ShaderBlobBytes {
   uint8_t bytes[N];
 };
 template <uint32_t N>
-constexpr RenderShaderBytes<N> RenderShaderBytes_Make(uint8_t program) {
-  RenderShaderBytes<N> b{};
-  b.bytes[0] = 'O';
-  b.bytes[1] = 'V';
-  b.bytes[2] = 'S';
-  b.bytes[3] = 'H';
-  b.bytes[4] = program;
+constexpr ShaderBlobBytes<N> ShaderBlob_Make(const char (&tag)[5], uint8_t id) {
+  ShaderBlobBytes<N> b{};
+  for (int i = 0; i < 4; ++i) b.bytes[i] = uint8_t(tag[i]);
+  b.bytes[4] = id;
   return b;
 }
+RenderShaderBlob RenderShader_Blob(uint32_t id);
+

@@ -4,18 +4,19 @@
 #include "render/core/gpu/gpu_object.h"
 
 namespace {
-// Program numbers 0xA0 and up: outside the rasteriser's 64 programs.
+// Program numbers 0xA0 and up; the rasteriser knows no program of theirs
+// and draws nothing for them.
 template <uint32_t N>
-constexpr RenderShaderBytes<N> MakeBlob(uint8_t id) {
-  return RenderShaderBytes_Make<N>(uint8_t(0xA0 + id));
+constexpr ShaderBlobBytes<N> MakeBlob(uint8_t id) {
+  return ShaderBlob_Make<N>("OVSH", uint8_t(0xA0 + id));
 }
-constexpr RenderShaderBytes<612> kFogVs = MakeBlob<612>(kShaderFogVs);
-constexpr RenderShaderBytes<1164> kFogPs = MakeBlob<1164>(kShaderFogPs);
-constexpr RenderShaderBytes<1020> kSkyVs = MakeBlob<1020>(kShaderSkyVs);
-constexpr RenderShaderBytes<3108> kSkyPs = MakeBlob<3108>(kShaderSkyPs);
-constexpr RenderShaderBytes<4412> kSsaoPs = MakeBlob<4412>(kShaderSsaoPs);
-constexpr RenderShaderBytes<7260> kObscuranceCs = MakeBlob<7260>(kShaderObscuranceCs);
-constexpr RenderShaderBytes<588> kObscuranceCompositePs = MakeBlob<588>(kShaderObscuranceCompositePs);
+constexpr ShaderBlobBytes<612> kFogVs = MakeBlob<612>(kShaderFogVs);
+constexpr ShaderBlobBytes<1164> kFogPs = MakeBlob<1164>(kShaderFogPs);
+constexpr ShaderBlobBytes<1020> kSkyVs = MakeBlob<1020>(kShaderSkyVs);
+constexpr ShaderBlobBytes<3108> kSkyPs = MakeBlob<3108>(kShaderSkyPs);
+constexpr ShaderBlobBytes<4412> kSsaoPs = MakeBlob<4412>(kShaderSsaoPs);
+constexpr ShaderBlobBytes<7260> kObscuranceCs = MakeBlob<7260>(kShaderObscuranceCs);
+constexpr ShaderBlobBytes<588> kObscuranceCompositePs = MakeBlob<588>(kShaderObscuranceCompositePs);
 }  // namespace
 
 GpuShader* AtmosphereShader_Create(uint32_t id) {
