@@ -153,6 +153,7 @@
 #include "app/input/input_device.h"
 #include "platform/gpu_raster.h"
 #include "foundation/memory/heap.h"
+#include "render/effects/fullscreen/fsfx_mix.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/render_scene.h"
 #include "render/scene/queue/render_queue.h"
@@ -1152,6 +1153,17 @@ const InstalledCheck kInstalled[] = {
      [] { return EntityManager_Hook(kEntityManagerHookEffectVolumePass) == &EffectVolumes_FramePass; }},
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},
+    // The full-screen effects: their steps in their places, the engine mix
+    // made at the second initialisation, the game mix at the game's, and
+    // the effect service reading presets.
+    {"render_effects", "full-screen effect steps, both preset mixes and the preset service", [] {
+       return PlaceFilled("Fsfx_Init") && PlaceFilled("FSFXPresetMix_Create") &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "Fsfx_Release", [] {}) &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "FSFXPresetMix_Destroy", [] {}) &&
+              !Engine_AddStep(kEnginePhaseUnloadLevel, 0, "FsfxPresets_LevelReset", [] {}) &&
+              FSFXPresetMix_Find(kFsfxEngineMixKey) == FSFXPresetMix_First() &&
+              EffectService_Get()->FSFXPresetMix_Exists() && EffectService_Get()->Present();
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {
