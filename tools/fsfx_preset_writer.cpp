@@ -22,7 +22,7 @@ void FsfxPresetWriter_Body(ChunkBuilder& b, const FsfxPresetSpec& p) {
   if (p.version >= 2) b.I32(p.priority);
   if (p.version >= 3) b.Bool(p.exclusive);
   if (p.version >= 4) b.F32(p.region[0]).F32(p.region[1]).F32(p.region[2]).F32(p.region[3]);
-  b.I32(p.storedCount >= 0 ? int32_t(p.storedCount) : int32_t(p.effects.size()));
+  b.I32(p.countOverride ? p.storedCount : int32_t(p.effects.size()));
   for (const FsfxEffectRecord& e : p.effects) {
     b.U32(e.type).U32(e.version);
     b.U32(e.storedSize >= 0 ? uint32_t(e.storedSize) : uint32_t(e.payload.size()));

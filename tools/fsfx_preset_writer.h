@@ -34,7 +34,8 @@ struct FsfxPresetSpec {
   bool exclusive = true;  // version 3 on
   float region[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // version 4 on
   std::vector<FsfxEffectRecord> effects;
-  int64_t storedCount = -1;  // another effect count than the records written
+  bool countOverride = false;  // store storedCount instead of the records' count
+  int32_t storedCount = 0;
 };
 // The payload in the layout of the spec's version (no padding).
 void FsfxPresetWriter_Body(ChunkBuilder& b, const FsfxPresetSpec& p);

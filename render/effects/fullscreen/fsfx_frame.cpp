@@ -179,7 +179,10 @@ void FSFX_BeginFrame() {
   const uint8_t zeros[16] = {};
   FSFX_UploadConstants(kFsfxConstGlobal, sizeof zeros, zeros, kGpuStagePixel, 1);
   SetRaster(g_fx.rasterDefault);
-  Render_BindShaderResource(kGpuStagePixel, 0, RenderTargets_Get()->colour);
+  // The scene colour is the image to read; while it is still the bound
+  // target the device would refuse the view (the first flip binds it).
+  RenderTargets* t = RenderTargets_Get();
+  if (RenderBindings_Get()->targets[0] != t->colourTarget) Render_BindShaderResource(kGpuStagePixel, 0, t->colour);
   g_fx.latestInPingPong = false;
 }
 
@@ -242,6 +245,8 @@ void FSFX_FlipPingPong() {
     return;
   }
   RenderTargets* t = RenderTargets_Get();
+  // The image about to be written must not stay bound for reading.
+  Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
   if (g_fx.latestInPingPong) {
     Render_SetRenderTarget(t->colourTarget, t->depth);
     Render_BindShaderResource(kGpuStagePixel, 0, g_fx.pingPong);
@@ -259,6 +264,7 @@ GpuTexture* FSFX_CopySceneToPingPong() {
   GpuRenderTarget* destination = g_fx.latestInPingPong ? t->colourTarget : g_fx.pingPongTarget;
   GpuTexture* copy = g_fx.latestInPingPong ? t->colour : g_fx.pingPong;
   const SavedTargets saved = SaveTargets();
+  Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
   Render_SetRenderTarget(destination, nullptr);
   Render_BindShaderResource(kGpuStagePixel, 0, source);
   DrawCopy();

@@ -8,6 +8,7 @@
 
 #include "foundation/time/random.h"
 #include "render/core/draw2d/quad_renderer.h"
+#include "render/core/frame/fullscreen_pass.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
 #include "render/effects/fullscreen/fsfx_effect.h"
@@ -25,6 +26,14 @@ class FsfxFrameTest : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     Start(1280, 720);
+    // The renderer's full-screen vertex program and blend table, as its
+    // start-up makes them after the device.
+    Render_InitFullscreenPass();
+    BlendStates_Create();
+    // The table starts at index 0 with the device's default state: bind
+    // its row so the draws record it.
+    RenderFrame_Get()->blendIndex = -1;
+    Render_SetBlendState(0);
     RenderEffects_Install();
     FSFX_Init();
     fx = FsfxFrame_Get();
@@ -60,6 +69,8 @@ TEST_F(FsfxFrameTest, AnOddNumberOfPassesEndsWithOneCopyBack) {
     size_t draws;
   } cases[] = {{1, 2}, {2, 2}, {3, 4}};
   for (const Case& c : cases) {
+    // The scene was drawn elsewhere: the scene colour is free to be read.
+    Render_SetRenderTarget(Render_GetFinalTarget(), nullptr);
     const size_t before = Draws().size();
     FSFX_BeginFrame();
     EXPECT_EQ(RenderDevice_Get()->context->BoundShaderView(gpu::kStagePixel, 0), TextureView(t->colour));
@@ -87,8 +98,8 @@ TEST_F(FsfxFrameTest, AnOddNumberOfPassesEndsWithOneCopyBack) {
 
 TEST_F(FsfxFrameTest, ARegionPassWritesInsideItsScissorOverAnUnchangedCopy) {
   RenderTargets* t = RenderTargets_Get();
-  FSFX_BeginFrame();
   Render_SetRenderTarget(t->colourTarget, t->depth);
+  FSFX_BeginFrame();
   FSFX_SetRegion(0.5f, 0.0f, 0.5f, 1.0f);
   EXPECT_EQ(fx->scissor[0], 640);
   EXPECT_EQ(fx->scissor[1], 0);
@@ -157,8 +168,8 @@ TEST_F(FsfxFrameTest, GammaIsTheIdentityAtOneAndAtWeightZero) {
 TEST_F(FsfxFrameTest, ColourCorrectionReplacesAtOneBlendsBelowAndSkipsZero) {
   RenderTargets* t = RenderTargets_Get();
   FSFXColourTable table;
-  FSFX_BeginFrame();
   Render_SetRenderTarget(t->colourTarget, t->depth);
+  FSFX_BeginFrame();
   size_t before = Draws().size();
   table.Render(0.0f);
   EXPECT_EQ(Draws().size(), before);
@@ -194,8 +205,8 @@ TEST_F(FsfxFrameTest, ColourCorrectionReplacesAtOneBlendsBelowAndSkipsZero) {
 
 TEST_F(FsfxFrameTest, CustomFiltersNoiseAndColourMapBindWhatTheyRead) {
   RenderTargets* t = RenderTargets_Get();
-  FSFX_BeginFrame();
   Render_SetRenderTarget(t->colourTarget, t->depth);
+  FSFX_BeginFrame();
   size_t before = Draws().size();
   FSFXCustomFilter none;
   none.Render(1.0f);

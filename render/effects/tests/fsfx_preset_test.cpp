@@ -129,8 +129,10 @@ TEST_F(FsfxPresetTest, BadPayloadsAreRefusedAndLeaveTheTableAlone) {
     FsfxPresetSpec spec;
   };
   FsfxPresetSpec tooMany = Preset(21);
+  tooMany.countOverride = true;
   tooMany.storedCount = 1000;
   FsfxPresetSpec negative = Preset(22);
+  negative.countOverride = true;
   negative.storedCount = -2;
   FsfxPresetSpec overrun = Preset(23);
   overrun.effects[0].storedSize = 2;
