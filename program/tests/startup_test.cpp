@@ -153,6 +153,7 @@
 #include "app/input/input_device.h"
 #include "platform/gpu_raster.h"
 #include "foundation/memory/heap.h"
+#include "render/effects/fullscreen/fsfx_frame.h"
 #include "render/effects/fullscreen/fsfx_mix.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/render_scene.h"
@@ -1161,6 +1162,7 @@ const InstalledCheck kInstalled[] = {
               !Engine_AddStep(kEnginePhaseShutdown, 0, "Fsfx_Release", [] {}) &&
               !Engine_AddStep(kEnginePhaseShutdown, 0, "FSFXPresetMix_Destroy", [] {}) &&
               !Engine_AddStep(kEnginePhaseUnloadLevel, 0, "FsfxPresets_LevelReset", [] {}) &&
+              FsfxFrame_Get()->initialised && FsfxFrame_Get()->pingPong != nullptr &&
               FSFXPresetMix_Find(kFsfxEngineMixKey) == FSFXPresetMix_First() &&
               EffectService_Get()->FSFXPresetMix_Exists() && EffectService_Get()->Present();
      }},

@@ -102,7 +102,7 @@ void DrawCopy() {
 
 FsfxFrame* FsfxFrame_Get() { return &g_fx; }
 
-bool FSFX_DeviceReady() { return RenderDevice_Get()->device && Ctx(); }
+bool FSFX_DeviceReady() { return RenderDevice_Get()->ready && Ctx(); }
 
 void FSFX_CreateSizeTargets() {
   RenderMutex_Lock();

@@ -257,6 +257,9 @@ TEST_F(FsfxPresetTest, TheGameMixAnswersTheServiceCalls) {
   EXPECT_FLOAT_EQ(e->regionW, 0.2f) << "x 0.8 and w 0.5 give a width of 0.2";
   EXPECT_EQ(e->regionY, 1.0f);
   EXPECT_EQ(e->regionH, 0.0f);
+  // Without a render device the frame draws nothing and copies nothing.
+  FSFX_RenderMixes();
+  EXPECT_EQ(fx->FSFX_CopySceneToPingPong(), nullptr);
   // Off: the entry is reset at once.
   fx->FSFXPresetMix_Remove(42);
   EXPECT_EQ(e->weight, 0.0f);
