@@ -18,6 +18,14 @@ float FSFX_BlendValue(float x, float y, float t) {
 namespace {
 void Blend(float* out, float a, float b, float t) { *out = FSFX_BlendValue(a, b, t); }
 
+// Both blend inputs as type T; false when either is of another type.
+template <class T>
+bool BothAs(const FSFXEffect& a, const FSFXEffect& b, const T** ea, const T** eb) {
+  *ea = FSFXEffect_As<T>(&a);
+  *eb = FSFXEffect_As<T>(&b);
+  return *ea && *eb;
+}
+
 // Checked reads: a value past the end of the body reads 0 and fails the
 // stream, which the record's load then reports.
 void ReadF32(ChunkReader* r, float* out) { *out = ChunkBody_F32(r); }
@@ -134,9 +142,9 @@ void FSFXFloatEffect<kType, kCount>::LoadPayload(ChunkReader* r, uint32_t) {
 
 template <uint32_t kType, uint32_t kCount>
 void FSFXFloatEffect<kType, kCount>::Blend(const FSFXEffect& a, const FSFXEffect& b, float t) {
-  const auto* ea = FSFXEffect_As<FSFXFloatEffect>(&a);
-  const auto* eb = FSFXEffect_As<FSFXFloatEffect>(&b);
-  if (!ea || !eb) return;
+  const FSFXFloatEffect* ea = nullptr;
+  const FSFXFloatEffect* eb = nullptr;
+  if (!BothAs(a, b, &ea, &eb)) return;
   for (uint32_t i = 0; i < kCount; ++i)
     if (FloatTraits<kType>::kLayout.blendMask & (1u << i)) v[i] = FSFX_BlendValue(ea->v[i], eb->v[i], t);
 }
@@ -180,9 +188,9 @@ void FSFXNoise::LoadPayload(ChunkReader* r, uint32_t version) {
 }
 
 void FSFXNoise::Blend(const FSFXEffect& a, const FSFXEffect& b, float t) {
-  const FSFXNoise* ea = FSFXEffect_As<FSFXNoise>(&a);
-  const FSFXNoise* eb = FSFXEffect_As<FSFXNoise>(&b);
-  if (ea && eb) ::Blend(&intensity, ea->intensity, eb->intensity, t);
+  const FSFXNoise* ea = nullptr;
+  const FSFXNoise* eb = nullptr;
+  if (BothAs(a, b, &ea, &eb)) ::Blend(&intensity, ea->intensity, eb->intensity, t);
 }
 
 // ---- type 10 --------------------------------------------------------------------
@@ -199,9 +207,9 @@ void FSFXAdvancedBloom::LoadPayload(ChunkReader* r, uint32_t) {
 }
 
 void FSFXAdvancedBloom::Blend(const FSFXEffect& a, const FSFXEffect& b, float t) {
-  const FSFXAdvancedBloom* ea = FSFXEffect_As<FSFXAdvancedBloom>(&a);
-  const FSFXAdvancedBloom* eb = FSFXEffect_As<FSFXAdvancedBloom>(&b);
-  if (!ea || !eb) return;
+  const FSFXAdvancedBloom* ea = nullptr;
+  const FSFXAdvancedBloom* eb = nullptr;
+  if (!BothAs(a, b, &ea, &eb)) return;
   for (int i = 0; i < 3; ++i) {
     ::Blend(&threshold[i], ea->threshold[i], eb->threshold[i], t);
     ::Blend(&colour[i], ea->colour[i], eb->colour[i], t);
@@ -232,9 +240,9 @@ void FSFXGaussianDof::LoadPayload(ChunkReader* r, uint32_t version) {
 }
 
 void FSFXGaussianDof::Blend(const FSFXEffect& a, const FSFXEffect& b, float t) {
-  const FSFXGaussianDof* ea = FSFXEffect_As<FSFXGaussianDof>(&a);
-  const FSFXGaussianDof* eb = FSFXEffect_As<FSFXGaussianDof>(&b);
-  if (!ea || !eb) return;
+  const FSFXGaussianDof* ea = nullptr;
+  const FSFXGaussianDof* eb = nullptr;
+  if (!BothAs(a, b, &ea, &eb)) return;
   for (int i = 0; i < 4; ++i) ::Blend(&focus[i], ea->focus[i], eb->focus[i], t);
   ::Blend(&blurSpread, ea->blurSpread, eb->blurSpread, t);
   ::Blend(&desaturation, ea->desaturation, eb->desaturation, t);
@@ -266,9 +274,9 @@ void FSFXFishEye::LoadPayload(ChunkReader* r, uint32_t version) {
 }
 
 void FSFXFishEye::Blend(const FSFXEffect& a, const FSFXEffect& b, float t) {
-  const FSFXFishEye* ea = FSFXEffect_As<FSFXFishEye>(&a);
-  const FSFXFishEye* eb = FSFXEffect_As<FSFXFishEye>(&b);
-  if (!ea || !eb) return;
+  const FSFXFishEye* ea = nullptr;
+  const FSFXFishEye* eb = nullptr;
+  if (!BothAs(a, b, &ea, &eb)) return;
   ::Blend(&scaleX, ea->scaleX, eb->scaleX, t);
   ::Blend(&scaleY, ea->scaleY, eb->scaleY, t);
   ::Blend(&angle, ea->angle, eb->angle, t);
@@ -296,9 +304,9 @@ void FSFXTextureBlend::LoadPayload(ChunkReader* r, uint32_t version) {
 }
 
 void FSFXTextureBlend::Blend(const FSFXEffect& a, const FSFXEffect& b, float t) {
-  const FSFXTextureBlend* ea = FSFXEffect_As<FSFXTextureBlend>(&a);
-  const FSFXTextureBlend* eb = FSFXEffect_As<FSFXTextureBlend>(&b);
-  if (!ea || !eb) return;
+  const FSFXTextureBlend* ea = nullptr;
+  const FSFXTextureBlend* eb = nullptr;
+  if (!BothAs(a, b, &ea, &eb)) return;
   ::Blend(&blendAmount, ea->blendAmount, eb->blendAmount, t);
   ::Blend(&offsetX, ea->offsetX, eb->offsetX, t);
   ::Blend(&offsetY, ea->offsetY, eb->offsetY, t);
