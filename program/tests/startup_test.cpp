@@ -166,6 +166,8 @@
 #include "render/effects/decals/decal_defs.h"
 #include "render/effects/decals/decal_mesh.h"
 #include "render/effects/render_effect_service.h"
+#include "render/effects/fullscreen/fsfx_frame.h"
+#include "render/effects/fullscreen/fsfx_mix.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_interaction.h"
@@ -1350,6 +1352,18 @@ const InstalledCheck kInstalled[] = {
               EffectService_Get()->Decal_FindSet(kFixtureDecalSet, &info) && info.variantCount == 2 &&
               DecalDefs_MaterialCount() == 2 && PlaceFilled("Decals variables") && DecalNodes_LiveCount() == 0 &&
               Console_FindVariable(u"Render.Decals.Trace") != nullptr;
+     }},
+    // The full-screen effects: their steps in their places, the engine mix
+    // made at the second initialisation, the game mix at the game's, and
+    // the effect service reading presets.
+    {"render_effects", "full-screen effect steps, both preset mixes and the preset service", [] {
+       return PlaceFilled("Fsfx_Init") && PlaceFilled("FSFXPresetMix_Create") &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "Fsfx_Release", [] {}) &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "FSFXPresetMix_Destroy", [] {}) &&
+              !Engine_AddStep(kEnginePhaseUnloadLevel, 0, "FsfxPresets_LevelReset", [] {}) &&
+              FsfxFrame_Get()->initialised && FsfxFrame_Get()->pingPong != nullptr &&
+              FSFXPresetMix_Find(kFsfxEngineMixKey) == FSFXPresetMix_First() &&
+              EffectService_Get()->FSFXPresetMix_Exists() && EffectService_Get()->Present();
      }},
 };
 

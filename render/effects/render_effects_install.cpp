@@ -1,6 +1,7 @@
 #include "render/effects/render_effects.h"
 
 #include "app/engine.h"
+#include "render/effects/fullscreen/fsfx_install.h"
 #include "render/effects/glow/hdr_bloom.h"
 #include "render/effects/particles/teleport_fade.h"
 #include "render/effects/render_effect_service.h"
@@ -37,6 +38,7 @@ void RenderEffects_Install() {
   RenderEffectsTeleport_Install();  // teleports with their screen fade
   RenderEffectsGlow_Install();      // the HDR bloom and radial glow
   RenderEffectsDecals_Install();    // decal definitions, static decals and their placement
+  RenderEffectsFullscreen_Install();  // full-screen effect presets, mixes and passes
   g_installed = true;
 }
 

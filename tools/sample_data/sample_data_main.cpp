@@ -21,6 +21,7 @@
 #include "tools/world_objects_writer.h"
 #include "tools/spawner_writer.h"
 #include "tools/render_data_writer.h"
+#include "tools/fsfx_preset_writer.h"
 #include "tools/instances_writer.h"
 #include "tools/dynamic_light_writer.h"
 #include "tools/input_state_writer.h"
@@ -1216,6 +1217,8 @@ Bytes SampleLevelFile() {
   SampleTurretAndSquad(b);
   // Instanced scenery.
   InstancesWriter_SampleChunk(b);
+  // A full-screen effect preset.
+  FsfxPresetWriter_SampleChunk(b);
   // The container bodies' one-bone models, so the sample container's blocks
   // carry models and bodies.
   for (const char* name : {"sample crate", "sample lid", "sample gate"}) {
@@ -1541,6 +1544,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_ai_task_stream_fuzz") return AIMoveWriter_FuzzSeeds();
   if (target == "fuzz_instances_fuzz") return InstancesWriter_FuzzSeeds();
   if (target == "fuzz_occluders_fuzz") return OccluderWriter_FuzzSeeds();
+  if (target == "fuzz_fsfx_presets_fuzz") return FsfxPresetWriter_FuzzSeeds();
   // Squads and anchors.
   if (target == "fuzz_squad_markup_fuzz") return SquadWriter_FuzzSeeds();
   // Physics objects and pickups.
