@@ -1244,7 +1244,9 @@ const InstalledCheck kInstalled[] = {
        HdrBloomSettings bloom;
        bloom.enabled = 1;
        HdrRadialSettings radial;
+       RenderMutex_Lock();  // as inside a frame
        EffectService_Get()->HdrBloom_Render(bloom, radial);
+       RenderMutex_Unlock();
        const bool drawn = !RenderDevice_Get()->ready || HdrBloom_Outputs()->bloom == HdrBloom_Target(2)->texture;
        HdrBloom_Reset();
        return PlaceFilled("HdrBloom_Init") && drawn && HdrBloom_Outputs()->bloom == nullptr &&
