@@ -154,6 +154,7 @@
 #include "platform/gpu_raster.h"
 #include "foundation/memory/heap.h"
 #include "render/effects/render_effects.h"
+#include "render/effects/particles/particle_effects_install.h"
 #include "render/scene/render_scene.h"
 #include "render/scene/queue/render_queue.h"
 #include "render/core/materials/materials.h"
@@ -1152,6 +1153,10 @@ const InstalledCheck kInstalled[] = {
      [] { return EntityManager_Hook(kEntityManagerHookEffectVolumePass) == &EffectVolumes_FramePass; }},
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},
+    {"render_effects", "the particle effects' service builds and releases the level's effect groups",
+     [] { return EffectService_Get() == RenderEffectsParticles_Service(); }},
+    {"render_effects", "\"FXET\", \"FXST\", \"FXPT\" and \"FXTT\" handlers",
+     [] { return HandlerFor("FXET") && HandlerFor("FXST") && HandlerFor("FXPT") && HandlerFor("FXTT"); }},
 };
 
 class ProgramStartup : public ::testing::Test {
