@@ -133,15 +133,16 @@ BlueprintWriterBlueprint FxGroupsWriter_Blueprint(const std::vector<FxGroupWrite
   BlueprintWriterBlueprint bp;
   bp.key = 0xC3D21196u;
   bp.name = "EffectGroups";
+  const uint32_t rootKey = NameHash_Compute("EffectGroups");
   BlueprintWriterProperty& root = bp.properties.emplace_back();
-  root.key = root.set.key = NameHash_Compute("EffectGroups");
+  root.key = root.set.key = rootKey;
   root.set.name = "EffectGroups";
   for (size_t i = 0; i < groups.size(); ++i) {
     const FxGroupWriter& g = groups[i];
     BlueprintWriterProperty& p = bp.properties.emplace_back();
     p.set.name = "Group" + std::to_string(i + 1);
     p.key = p.set.key = NameHash_Compute(p.set.name.c_str());
-    p.set.parentKey = root.key;
+    p.set.parentKey = rootKey;
     p.set.entries.push_back(AttribWriterEntry::Make(0xC1B443D0u, AttribWriterValue::Int(g.capacity)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x0020BF97u, AttribWriterValue::Int(g.lowThreshold)));
     const NameHash base = NameHash_Compute("EffectTemplate");
