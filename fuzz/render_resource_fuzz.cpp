@@ -9,6 +9,7 @@
 
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
+#include "fuzz/fuzz_render_device.h"
 #include "platform/gpu.h"
 #include "render/core/device/render_device.h"
 #include "render/core/materials/materials.h"
@@ -16,17 +17,9 @@
 #include "render/core/resources/material_rows.h"
 #include "render/core/resources/volume_textures.h"
 
-namespace {
-void Quiet(const char*) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool made = [] {
-    gpu::SetLineSink(&Quiet);
-    const int32_t level = gpu::kLevel11_0;
-    RenderDevice* rd = RenderDevice_Get();
-    if (gpu::CreateDevice(&level, 1, &rd->device, nullptr, &rd->context) < 0) return false;
-    rd->ready = true;
+    if (!FuzzRenderDevice_Create(true)) return false;
     Materials_Init();
     return Materials_Get()->materialsTexture != nullptr;
   }();

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "app/files.h"
+#include "fuzz/fuzz_render_device.h"
 #include "platform/gpu.h"
 #include "render/core/device/render_device.h"
 #include "render/core/textures/texture_table.h"
 
 namespace {
-void Quiet(const char*) {}
 
 class FuzzStream final : public DiskFileBase {
  public:
@@ -48,10 +48,7 @@ class FuzzStream final : public DiskFileBase {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool made = [] {
-    gpu::SetLineSink(&Quiet);
-    const int32_t level = gpu::kLevel11_0;
-    RenderDevice* rd = RenderDevice_Get();
-    if (gpu::CreateDevice(&level, 1, &rd->device, nullptr, &rd->context) < 0) return false;
+    if (!FuzzRenderDevice_Create(false)) return false;
     Texture_CreateBlank();
     return Texture_Blank() != nullptr;
   }();

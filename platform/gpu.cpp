@@ -894,9 +894,36 @@ void Context::SetBlendState(State* state, const float*, uint32_t) {
   CheckLock();
   if (Usable(state)) Swap(blend_, state);
 }
-void Context::SetDepthStencilState(State* state, uint32_t) {
+void Context::SetDepthStencilState(State* state, uint32_t stencilRef) {
   CheckLock();
-  if (Usable(state)) Swap(depthState_, state);
+  if (!Usable(state)) return;
+  Swap(depthState_, state);
+  stencilRef_ = stencilRef;
+}
+void Context::SetUnorderedViews(uint32_t slot, uint32_t count, View* const* views) {
+  CheckLock();
+  if (slot + count > kUnorderedSlots) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    View* v = views ? views[i] : nullptr;
+    if (!Usable(v)) continue;
+    if (v && v->ObjectKind() != kKindUnorderedView) {
+      Invalid("a view bound as unordered access that is not an unordered-access view");
+      continue;
+    }
+    Swap(unordered_[slot + i], v);
+  }
+}
+void Context::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) {
+  CheckLock();
+  if (!shaders_[kStageCompute]) Invalid("a dispatch without a compute shader");
+  DrawRecord r{};
+  r.op = kRecDispatch;
+  r.shaders[kStageCompute] = shaders_[kStageCompute] ? shaders_[kStageCompute]->Hash() : 0;
+  r.groups[0] = groupsX;
+  r.groups[1] = groupsY;
+  r.groups[2] = groupsZ;
+  r.unorderedView0 = unordered_[0];
+  Record(r);
 }
 void Context::SetViewports(uint32_t count, const Viewport* viewports) {
   CheckLock();
@@ -990,6 +1017,8 @@ void Context::RecordDraw(uint32_t vertexCount, uint32_t start) {
   r.target0 = targets_[0];
   r.blend = blend_;
   r.pixelView0 = views_[kStagePixel][0];
+  r.depthState = depthState_;
+  r.stencilRef = stencilRef_;
   Record(r);
   ++draws_;
 }
@@ -1182,6 +1211,8 @@ void Context::ClearAll() {
   Swap(rasterizer_, static_cast<State*>(nullptr));
   Swap(blend_, static_cast<State*>(nullptr));
   Swap(depthState_, static_cast<State*>(nullptr));
+  stencilRef_ = 0;
+  for (View*& u : unordered_) Swap(u, static_cast<View*>(nullptr));
   for (View*& t : targets_) Swap(t, static_cast<View*>(nullptr));
   Swap(depth_, static_cast<View*>(nullptr));
   topology_ = 0;

@@ -373,7 +373,7 @@ int32_t CreateDevice(const int32_t* levels, uint32_t levelCount, Device** device
                      Context** context);
 enum Stage : uint32_t { kStagePixel = 0, kStageVertex = 1, kStageCompute = 2, kStageCount = 3 };
 constexpr uint32_t kShaderViewSlots = 128, kConstantSlots = 14, kSamplerSlots = 16, kTargetSlots = 8,
-                   kVertexSlots = 16;
+                   kVertexSlots = 16, kUnorderedSlots = 8;
 constexpr uint32_t kTopologyPointList = 1, kTopologyLineList = 2, kTopologyTriangleList = 4,
                    kTopologyTriangleStrip = 5;
 
@@ -385,7 +385,7 @@ struct ScissorRect {
 };
 
 // One recorded operation of a frame.
-enum RecordOp : uint8_t { kRecBind, kRecClear, kRecDraw };
+enum RecordOp : uint8_t { kRecBind, kRecClear, kRecDraw, kRecDispatch };
 struct DrawRecord {
   RecordOp op;
   uint8_t stage;        // binds
@@ -404,6 +404,12 @@ struct DrawRecord {
   const View* target0;
   const State* blend;
   const View* pixelView0;
+  // Draws: the depth-stencil state and stencil reference; dispatches: the
+  // thread-group counts and unordered-access view 0.
+  const State* depthState;
+  uint32_t stencilRef;
+  uint32_t groups[3];
+  const View* unorderedView0;
 };
 
 class Context : public Object {
@@ -428,6 +434,10 @@ class Context : public Object {
   void ClearRenderTarget(View* target, const float colour[4]);
   void ClearDepthStencil(View* depth, uint32_t flags, float depthValue, uint8_t stencil);
   void Draw(uint32_t vertexCount, uint32_t start);
+  // Compute: unordered-access views of the compute stage and a dispatch of
+  // the bound compute program (recorded, not run).
+  void SetUnorderedViews(uint32_t slot, uint32_t count, View* const* views);
+  void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ);
   void DrawIndexed(uint32_t indexCount, uint32_t start, int32_t baseVertex);
   int32_t Map(Resource* resource, uint32_t sub, uint32_t mode, Mapped* out);
   void Unmap(Resource* resource, uint32_t sub);
@@ -448,6 +458,10 @@ class Context : public Object {
   Resource* BoundConstantBuffer(uint32_t stage, uint32_t slot) const;
   View* BoundTarget(uint32_t slot) const;
   View* BoundDepth() const { return depth_; }
+  View* BoundUnorderedView(uint32_t slot) const { return slot < kUnorderedSlots ? unordered_[slot] : nullptr; }
+  State* BoundRasterizer() const { return rasterizer_; }
+  State* BoundDepthState() const { return depthState_; }
+  uint32_t StencilRef() const { return stencilRef_; }
   uint32_t Topology() const { return topology_; }
   // The frame recorded so far and the last presented one.
   const DrawRecord* Records(uint32_t* count, bool lastFrame) const;
@@ -486,6 +500,8 @@ class Context : public Object {
   State* depthState_ = nullptr;
   View* targets_[kTargetSlots] = {};
   View* depth_ = nullptr;
+  View* unordered_[kUnorderedSlots] = {};
+  uint32_t stencilRef_ = 0;
   Viewport viewports_[16] = {};
   uint32_t viewportCount_ = 0;
   uint32_t draws_ = 0;

@@ -24,7 +24,7 @@ namespace gpu {
 
 class Context;
 constexpr uint32_t kRasterVaryings = 8;
-constexpr uint32_t kRasterPrograms = 64;
+constexpr uint32_t kRasterPrograms = 256;  // the program number is one byte of the blob
 
 struct RasterVertex {
   float pos[4];  // clip space

@@ -10,7 +10,7 @@ gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" characters_live
 { printf 'Core.TraceGameFlow 1\nCorvane.TraceCharacters 1\n'; wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'; } >"$work/live.txt"
-"$exe" -novid -fixedstep -frames=460 -exec="$work/live.txt" >"$work/live" 2>&1
+"$exe" -novid -fixedstep -frames=560 -exec="$work/live.txt" >"$work/live" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: exit code"; tail -40 "$work/live"; fail=1; }
 need "Game flow: mode 1 (in game)" "$work/live" "the level was not started"
 characters="$(sed -n 's/^Corvane.TraceCharacters: character \([0-9]*\) created$/\1/p' "$work/live" | sort -u)"

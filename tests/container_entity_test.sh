@@ -19,7 +19,7 @@ source "$(dirname "$0")/sample_run_support.sh" containers
   wait_lines 400 "start-up waits 6 s"
   printf 'Core.StartGame Sample\\Sample\n'
 } >"$work/start.txt"
-"$exe" -novid -fixedstep -frames=470 -exec="$work/start.txt" >"$work/play" 2>&1
+"$exe" -novid -fixedstep -frames=570 -exec="$work/start.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
 need "Containers.EntityTrace: container 7880 announced (153, [0-9]* bytes, definition 7000, 1 channels)" "$work/play" \
   "the container did not announce itself"

@@ -15,7 +15,7 @@ source "$(dirname "$0")/sample_run_support.sh" dynlights
   wait_lines 400 "start-up waits 6 s"
   printf 'Core.StartGame Sample\\Sample\n'
 } >"$work/start.txt"
-"$exe" -novid -fixedstep -frames=470 -exec="$work/start.txt" >"$work/play" 2>&1
+"$exe" -novid -fixedstep -frames=570 -exec="$work/start.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
 need "EngineClasses.Trace: light GUID 7830 kind 0 colour .* radius 8.000 lit" "$work/play" "the lamp has no lit scene light"
 need "EngineClasses.Trace: light GUID 7831 kind 4 colour .* lit" "$work/play" "the sun has no lit scene light"

@@ -15,7 +15,7 @@ source "$(dirname "$0")/sample_run_support.sh" engine-classes
   for i in $(seq 1 400); do printf '\\\\ start-up waits\n'; done
   printf 'Core.StartGame Sample\\Sample\n'
 } >"$work/trace.txt"
-"$exe" -novid -fixedstep -frames=520 -exec="$work/trace.txt" >"$work/trace" 2>&1
+"$exe" -novid -fixedstep -frames=620 -exec="$work/trace.txt" >"$work/trace" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: run exit code"; cat "$work/trace"; fail=1; }
 need "Game flow: mode 1 (in game)" "$work/trace" "the level was not started"
 if grep -q 'Entities: class 1 \|Entities: class 97 ' "$work/trace"; then

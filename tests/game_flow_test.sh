@@ -18,7 +18,7 @@ need "Game flow: mode 3 (quitting)" "$work/idle" "no quit through mode 3"
 if grep -q "Legal.gui could not be loaded" "$work/idle"; then echo "FAIL: the legal screen did not load"; cat "$work/idle"; fail=1; fi
 
 { printf 'Core.TraceGameFlow 1\nCorvane.TraceCharacters 1\n'; for i in $(seq 1 400); do printf '\\\\ start-up waits 6 s\n'; done; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/start.txt"
-"$exe" -novid -fixedstep -frames=460 -exec="$work/start.txt" >"$work/play" 2>&1
+"$exe" -novid -fixedstep -frames=560 -exec="$work/start.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; fail=1; }
 need "Game flow: mode 1 (in game)" "$work/play" "the level was not started"
 for s in 0 1 3 4 6 7 8; do need "Game flow: state $s\$" "$work/play" "state $s not reached"; done
@@ -55,7 +55,7 @@ printf 'Core.StartGame ..\\..\\etc\\passwd\nCore.StartGame \\abs\\level\nCore.St
 need "Core.StartGame: the level path would be longer than 95 characters" "$work/bad" "long name not refused"
 if grep -q "Game flow: mode 1" "$work/bad"; then echo "FAIL: a hostile name started a game"; fail=1; fi
 printf 'Core.TraceGameFlow 1\n' >"$work/bench.txt"
-"$exe" -benchmark -fixedstep -frames=60 -exec="$work/bench.txt" >"$work/bench" 2>&1
+"$exe" -benchmark -fixedstep -frames=160 -exec="$work/bench.txt" >"$work/bench" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: benchmark run exit code"; cat "$work/bench"; fail=1; }
 need "Game flow: mode 1 (in game)" "$work/bench" "the benchmark level was not started"
 need "Game flow: state 8\$" "$work/bench" "the benchmark level was not played"
@@ -65,10 +65,11 @@ if grep -q "could not load Envs" "$work/bench"; then echo "FAIL: the benchmark l
 # soldiers): built once when the level's Characters appear, then
 # The Characters' tree: built once when the level's nine Characters appear (the
 # three soldiers and the player, the car's driver and the truck's three, the
-# tank's commander), then refitted every frame.
+# tank's commander), then refitted every frame, with the spawn controller's
+# soldier as the tenth once play begins after the level's fade-in.
 { printf 'Corvane.TraceCharacters 1\n'; for i in $(seq 1 400); do printf '\\\\ wait\n'; done; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/tree.txt"
-"$exe" -novid -fixedstep -frames=440 -exec="$work/tree.txt" >"$work/tree" 2>&1
+"$exe" -novid -fixedstep -frames=540 -exec="$work/tree.txt" >"$work/tree" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: tree run exit code"; fail=1; }
 [ "$(grep -c 'Corvane.TraceCharacters: character tree built (9 characters' "$work/tree")" -eq 1 ] || { echo "FAIL: the tree was not built once"; grep TraceCharacters "$work/tree"; fail=1; }
-[ "$(grep -c 'Corvane.TraceCharacters: character tree refitted (9 characters' "$work/tree")" -ge 10 ] || { echo "FAIL: the tree was not refitted each frame"; grep TraceCharacters "$work/tree"; fail=1; }
+[ "$(grep -Ec 'Corvane.TraceCharacters: character tree refitted \((9|10) characters' "$work/tree")" -ge 10 ] || { echo "FAIL: the tree was not refitted each frame"; grep TraceCharacters "$work/tree"; fail=1; }
 exit $fail

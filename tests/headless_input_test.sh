@@ -66,23 +66,23 @@ for run in 1 2; do
 done
 cmp -s "$work/report1" "$work/report2" || { echo "FAIL: two runs gave different reports"; diff "$work/report1" "$work/report2"; fail=1; }
 
-# Pad and key events reach the device layer in play: a pad button makes the
-# pad the device in use, then the console toggle key and a typed line make
-# it the keyboard again. The typed line is not run: the console window,
+# Pad and key events reach the device layer in play (after the level's 1.5 s
+# fade-in): a pad button makes the pad the device in use, then the console
+# toggle key and a typed line make it the keyboard again. The typed line is not run: the console window,
 # which alone runs typed lines, never opens.
 {
-  printf '100 pad 0 button 0x1000 down\n104 pad 0 button 0x1000 up\n'
-  printf '150 key down 0xC0\n151 key up 0xC0\n'
-  i=152; for c in L i s t V a r s; do printf '%d char %s\n' "$i" "$c"; i=$((i + 1)); done
-  printf '160 key down 0x0D\n160 char 0x0D\n161 key up 0x0D\n'
-  printf '250 key down 0x1B\n251 key up 0x1B\n'
+  printf '200 pad 0 button 0x1000 down\n204 pad 0 button 0x1000 up\n'
+  printf '250 key down 0xC0\n251 key up 0xC0\n'
+  i=252; for c in L i s t V a r s; do printf '%d char %s\n' "$i" "$c"; i=$((i + 1)); done
+  printf '260 key down 0x0D\n260 char 0x0D\n261 key up 0x0D\n'
+  printf '350 key down 0x1B\n351 key up 0x1B\n'
 } >"$work/keys.txt"
-{ for i in $(seq 1 109); do printf '\\\\ wait\n'; done; printf 'Player.UsingGamePad\n';
+{ for i in $(seq 1 209); do printf '\\\\ wait\n'; done; printf 'Player.UsingGamePad\n';
   for i in $(seq 1 59); do printf '\\\\ wait\n'; done; printf 'Player.UsingGamePad\n'; } >"$work/probe.txt"
 timeout 60 "$exe" -benchmark -fixedstep -frames=3000 -exec="$work/probe.txt" -input="$work/keys.txt" >"$work/keys" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: key run exit code"; cat "$work/keys"; fail=1; }
 [ "$(grep '^Player.UsingGamePad: ' "$work/keys" | tr '\n' ' ')" = "Player.UsingGamePad: true Player.UsingGamePad: false " ] ||
   { echo "FAIL: the pad and the keys did not change the device in use"; cat "$work/keys"; fail=1; }
 if grep -q "Rcon.Password" "$work/keys"; then echo "FAIL: a typed line ran as a command"; fail=1; fi
-need "shutting down after 25[0-9] frames" "$work/keys" "Escape after the typed line did not end the run"
+need "shutting down after 35[0-9] frames" "$work/keys" "Escape after the typed line did not end the run"
 exit $fail

@@ -15,7 +15,7 @@ source "$(dirname "$0")/sample_run_support.sh" lifts
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 200 "the lift travels"
 } >"$work/lifts.txt"
-"$exe" -novid -fixedstep -frames=640 -exec="$work/lifts.txt" >"$work/out" 2>&1
+"$exe" -novid -fixedstep -frames=740 -exec="$work/lifts.txt" >"$work/out" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: run exit code"; cat "$work/out"; fail=1; }
 need "Corvane.TraceLifts: lift 7870 starts (message 68)" "$work/out" "the script started the lift"
 need "Corvane.TraceLifts: lift 7870 at (-3" "$work/out" "the lift moved along its spline"

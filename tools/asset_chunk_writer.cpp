@@ -107,6 +107,23 @@ void SkyWriter_Chunk(ChunkBuilder& b, const SkyWriterChunk& c) {
   b.End();
 }
 
+void SkyWriter_PackSettings(const SkyWriterSettings& s, uint8_t out[107]) {
+  uint8_t* p = out;
+  auto put = [&p](const void* data, size_t bytes) {
+    std::memcpy(p, data, bytes);
+    p += bytes;
+  };
+  put(s.baseColour, 12);
+  put(s.hazeColours, 24);
+  put(s.hazeFlags, 4);
+  put(s.sunColours, 24);
+  put(s.sunFlags, 2);
+  put(s.hazePowers, 8);
+  put(s.sunPowers, 8);
+  put(s.sunDirections, 24);
+  put(&s.skySwitch, 1);
+}
+
 void InterfaceAnimWriter_Chunk(ChunkBuilder& b, uint32_t version, const std::vector<InterfaceAnimWriterEntry>& anims,
                                uint32_t treeDepth) {
   b.Begin("UIAN", version, 0).U32(uint32_t(anims.size()));

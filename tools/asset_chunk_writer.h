@@ -67,6 +67,25 @@ struct SkyWriterChunk {
   uint8_t skyByte = 0;
 };
 void SkyWriter_Chunk(ChunkBuilder& b, const SkyWriterChunk& c);
+// The values of the "SKYS" settings block (version 13 on) in stream order:
+// base colour; haze colours 1 and 2; disable haze, disable haze 2, mirror
+// haze 1 and mirror haze 2 below the horizon; sun colours 1 and 2; disable
+// suns, disable sun 2; haze gradient powers 1, 2; sun gradient powers 1, 2;
+// sun directions 1 and 2; the sky switch (the sky drawn). The defaults are
+// the sky's own.
+struct SkyWriterSettings {
+  float baseColour[3] = {0.0f, 0.0f, 76.5f};
+  float hazeColours[6] = {178.5f, 204.0f, 229.5f, 255.0f, 255.0f, 255.0f};
+  uint8_t hazeFlags[4] = {0, 1, 0, 0};
+  float sunColours[6] = {510.0f, 459.0f, 382.5f, 255.0f, 204.0f, 127.5f};
+  uint8_t sunFlags[2] = {1, 1};
+  float hazePowers[2] = {1.0f, 1.0f};
+  float sunPowers[2] = {98.0f, 91.0f};
+  float sunDirections[6] = {};
+  uint8_t skySwitch = 1;
+};
+// Packs the values into SkyWriterChunk::settings.
+void SkyWriter_PackSettings(const SkyWriterSettings& s, uint8_t out[107]);
 
 struct InterfaceAnimWriterEntry {
   std::string name;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
 #include "tools/message_script_writer.h"
 
@@ -247,6 +248,22 @@ CutsceneDesc CutsceneWriter_Sample() {
   c.events.push_back(CutsceneWriter_Event(2, 1.0f, 17, atCamera, fov.Take()));
   line.U32(0x51A7E001u).F32(2.0f);
   c.events.push_back(CutsceneWriter_Event(15, 0.5f, 11, CutsceneEventCommonDesc{}, line.Take()));
+  // The game's X-ray events: the guard's probe spreads down its arm, a
+  // second character's model feeds it for a second, then the link is undone.
+  CutsceneActorDesc& medic = c.actors.emplace_back();
+  medic.type = 2;
+  medic.name = "Medic";
+  CutsceneEventCommonDesc atGuard, atMedic;
+  atGuard.target = "Guard";
+  atMedic.target = "Medic";
+  CutscenePlaneProbeEventDesc probe;
+  probe.spreadTime = 1.0f;
+  probe.growTime = 0.5f;
+  probe.boneA = NameHash_Compute("Bip01 R UpperArm");
+  probe.boneB = NameHash_Compute("Bip01 R Hand");
+  c.events.push_back(CutsceneWriter_PlaneProbeEvent(0.5f, 14, atGuard, probe));
+  c.events.push_back(CutsceneWriter_ProbeLinkEvent(1.0f, 14, atMedic, "Guard"));
+  c.events.push_back(CutsceneWriter_ProbeUnlinkEvent(2.0f, 14, atMedic));
   return c;
 }
 

@@ -111,6 +111,7 @@ std::vector<uint8_t> DynamicLightWriter_Body(const DynamicLightWriterBody& b) {
       for (size_t i = 0; i < b.colourSamples.size() / 4 * 4; ++i) LightF32(out, b.colourSamples[i]);
     }
     LightEmptyCurve(out);
+    LightU32(out, 1);  // the interaction record's version
     LightU32(out, b.interactionFlags);
     LightF32(out, 1.0f);
     LightF32(out, 0.0f);

@@ -216,6 +216,9 @@ class ModelInstance : public ObjectModel, public RagdollModel {
   // ---- per-instance shader values: four values the scene renderer reads
   // with the model (a tank track's scroll speed is the fourth).
   float shaderValues[4] = {};
+  // ---- the skinned renderer's damage-maps byte ("SkinPSConstants"): non-zero
+  // swaps the dual-texture blend of the instance's meshes.
+  uint8_t damageMaps = 0;
 };
 
 // A new instance with hash bound into slot 0 (0 binds nothing), reset.

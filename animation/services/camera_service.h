@@ -12,6 +12,7 @@ struct Aabb;
 struct BulletPathEvent;
 struct Actor;
 struct Matrix3;
+struct FogSettings;
 
 // The body's player camera as the player controller's steps read it.
 struct PlayerCameraView {
@@ -148,7 +149,7 @@ class CameraService {
 struct IdPool;
 struct RayQuery;
 struct RayHit;
-struct VisObject;
+struct LightShaftObject;
 
 // What the owner of a visibility record or object answers once a frame with
 // the record it is about to be drawn from: the record's tint. The owner
@@ -185,6 +186,8 @@ struct SkinningSwitches {
 };
 
 struct PlaneProbe;
+class XRayObject;
+class ChunkReader;
 
 // A model instance drawn in the last frame as its texture requests see it:
 // its bounds, whether its materials have streamed textures, the model
@@ -228,14 +231,15 @@ class SceneService {
   virtual int32_t VisRecordClone(int32_t /*id*/) { return -1; }
   // The records changed (a new one was filled in).
   virtual void VisRecordPool_MarkChanged() {}
-  // Ranged visibility objects (vis_object.h): a new object's id (-1: none,
+  // Ranged visibility objects, the light-shaft entries
+  // (render/scene/lights/light_shaft_record.h): a new object's id (-1: none,
   // the null answer), the object of a live id (null), construction to its
   // defaults, the bounds after its placement changed, and the object's
   // return to its pool chunk with the pool marked changed.
   virtual int32_t VisObjectPool_Allocate() { return -1; }
-  virtual VisObject* VisObjectPool_Get(int32_t /*id*/) { return nullptr; }
-  virtual void VisObject_Construct(VisObject* /*object*/) {}
-  virtual void VisObject_UpdateBounds(VisObject* /*object*/) {}
+  virtual LightShaftObject* VisObjectPool_Get(int32_t /*id*/) { return nullptr; }
+  virtual void VisObject_Construct(LightShaftObject* /*object*/) {}
+  virtual void VisObject_UpdateBounds(LightShaftObject* /*object*/) {}
   virtual void VisObjectPool_Release(int32_t /*id*/) {}
   virtual void VisObjectPool_MarkChanged() {}
   // The ray test against instanced scenery (only closer hits are written).
@@ -264,9 +268,18 @@ class SceneService {
   virtual bool SkinningAllowsCustomDraw() { return true; }
   // Draws a model's plane-effect record.
   virtual void PlaneEffect_Render(ModelInstance* /*model*/, PlaneProbe* /*record*/) {}
-  // The X-ray view of a level.
+  // The X-ray view of a level, and its draw of an X-ray render object
+  // with its model in the current model pass (null: nothing drawn).
   virtual void XRay_Init() {}
   virtual void XRay_Release() {}
+  virtual void XRayObject_Draw(XRayObject* /*object*/, ModelInstance* /*model*/) {}
+  // ---- skinned meshes: a skin mesh resource item (kind 15) of `bytes`
+  // bytes at the stream's position, under its mesh id. False when the mesh
+  // is registered already (it is not read again) or was refused, and while
+  // no scene renderer takes meshes.
+  virtual bool SkinMesh_ReadResource(uint32_t /*meshId*/, ChunkReader* /*stream*/, uint32_t /*bytes*/) {
+    return false;
+  }
   // The "Visibility.RenderEverything" switch: culling by occlusion is off.
   virtual bool RenderEverything() { return false; }
   // Cutscene camera shake: one-dimensional gradient noise (0 until the
@@ -277,6 +290,9 @@ class SceneService {
   // renderer; deferred lighting last) and the shadow-caster reset after a
   // resize.
   virtual void SceneModules_Init() {}
+  // The fog constants and density ramp rebuilt from the live fog settings
+  // (every fog setter, from any thread; `fogOn` is the level's fog flag).
+  virtual void FogConstants_Update(const FogSettings& /*fog*/, bool /*fogOn*/) {}
   virtual void Skinning_Init() {}
   virtual void DeferredLighting_Init() {}
   virtual void ShadowCasters_Reset() {}

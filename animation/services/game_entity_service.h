@@ -184,11 +184,11 @@ class GameEntityService {
   virtual void PlaneProbe_SetModel(PlaneProbe* /*probe*/, ModelInstance* /*model*/) {}
   // ---- the bullet camera's X-ray view of a body (null: no body shows
   // one): the character's X-ray model (0 none), the body's X-ray capability
-  // test, and its X-ray render state (a plane probe of type code 1 made by
-  // PlaneProbe_Create when the body has none): enabled with both reference
-  // points at a point (without the pieces its piece weight and flag
-  // cleared), fed the view and the piece every frame, and cleared (the
-  // body's X-ray flag and model state bits, the state destroyed).
+  // test, and its X-ray render state (the XRayObject of the body's render
+  // hook, made when the body has none): enabled with both capsule ends at a
+  // point (without the pieces its halo radius and flag cleared), fed the
+  // view (capsule, frame, radius and the extra model) and the piece (the
+  // halo) every frame, and cleared (the object deleted).
   virtual uint32_t Character_XRayModel(uint32_t /*guid*/) { return 0; }
   virtual bool Body_XRayCapable(uint32_t /*guid*/) { return false; }
   virtual void XRayState_Enable(uint32_t /*guid*/, const Vec3& /*point*/, bool /*showsPiece*/) {}

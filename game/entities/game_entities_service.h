@@ -32,6 +32,13 @@ class GameEntitiesService : public GameEntityService {
   void PlaneProbe_SetRotation(PlaneProbe* probe, const Matrix3& rotation) override;
   void PlaneProbe_SetFirstValue(PlaneProbe* probe, float value) override;
   void PlaneProbe_SetModel(PlaneProbe* probe, ModelInstance* model) override;
+  // ---- the bullet camera's X-ray render state on a body's render hook
+  // (effects/effects_service.cpp).
+  void XRayState_Enable(uint32_t guid, const Vec3& point, bool showsPiece) override;
+  void XRayState_SetView(uint32_t guid, ObjectModel* referenceModel, const Vec3& reference, const Vec3& focus,
+                         const Matrix3& frame, float strength) override;
+  void XRayState_SetPiece(uint32_t guid, const Vec3& point, const Matrix3& frame, float weight) override;
+  void XRayState_Clear(uint32_t guid) override;
   // ---- contact effects of hits (effects/timed_phys_object.cpp).
   void TimedPhysObject_SpawnAt(const Vec3& position, const Vec3& velocity, const Vec3& normal, uint32_t effectKey,
                                uint32_t tableKey, uint32_t decalSurface, uint32_t sourceGuid, uint32_t targetGuid,

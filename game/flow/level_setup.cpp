@@ -193,7 +193,10 @@ void Level_Setup() {
     ActorView_Get()->FootprintTable_Build();
     AudioService_Get()->SoundWorld_Reset();
     weapons->Firearms_Reset();
-    weapons->SetLocalPlayerId(player->LocalPlayerManagerExists() ? player->LocalPlayerEntityId() : kSetupNoPlayer);
+    const uint32_t localPlayer = player->LocalPlayerManagerExists() ? player->LocalPlayerEntityId() : kSetupNoPlayer;
+    weapons->SetLocalPlayerId(localPlayer);
+    // The player the teleport fade moves on this machine.
+    EffectService_Get()->TeleportFade_SetSlotEntity(0, localPlayer);
     EffectService_Get()->SetEnabled(true);
     HudService_Get()->RefreshIcons();
     if (!GameType_IsSinglePlayer()) net->WorldState_StartReplication();

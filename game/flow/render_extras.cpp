@@ -1,9 +1,15 @@
 #include "game/flow/render_extras.h"
 
+#include <new>
+
 #include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
 #include "resources/services/render_service.h"
+
+void XRayObject::Draw(ModelInstance* model, uint32_t, uint32_t) { SceneService_Get()->XRayObject_Draw(this, model); }
+
+XRayObject* XRayObject_Create() { return new (std::nothrow) XRayObject; }
 
 ModelRenderExtras::~ModelRenderExtras() { ModelRenderExtras_Destroy(this); }
 

@@ -17,6 +17,8 @@
 #include <cstdint>
 
 #include "foundation/containers/avl_map.h"
+#include "foundation/math/matrix3.h"
+#include "foundation/math/vec.h"
 
 struct Actor;
 struct AttribSet;
@@ -26,10 +28,39 @@ class ModelInstance;
 class ModelCustomVisual {
  public:
   virtual void Draw(ModelInstance* model, uint32_t a, uint32_t b) = 0;
+  // The kind of render object (1: the X-ray view's XRayObject; 0 others).
+  virtual uint32_t GetKind() const { return 0; }
   virtual ~ModelCustomVisual() = default;
   uint8_t enabled = 0;
   uint8_t drawNow = 0;
 };
+
+// The X-ray view's render object (kind 1) on an actor's render hook: its
+// owners (the bullet camera's X-ray stage, the cutscene X-ray tracks) enable
+// it and write its capsules every frame; Draw hands it to the scene
+// renderer's X-ray view (SceneService::XRayObject_Draw), which draws the
+// model plainly in the opaque pass and the X-ray in the translucent pass.
+// capsuleStart (B) and capsuleEnd (A) are the main capsule's ends, haloStart
+// (C) and haloEnd (D) the halo's; the orientations are not read by the draw.
+class XRayObject : public ModelCustomVisual {
+ public:
+  XRayObject() { drawNow = 1; }
+  void Draw(ModelInstance* model, uint32_t a, uint32_t b) override;
+  static constexpr uint32_t kKind = 1;
+  uint32_t GetKind() const override { return kKind; }
+  Matrix3 orientation = Matrix3_Identity();
+  Matrix3 haloOrientation = Matrix3_Identity();
+  Vec3 capsuleStart{0, 0, 0};
+  Vec3 capsuleEnd{0, 0, 0};
+  Vec3 haloStart{0, 0, 0};
+  Vec3 haloEnd{0, 0, 0};
+  uint8_t haloEnabled = 1;
+  ModelInstance* extraModel = nullptr;  // not owned
+  float radius = 0.25f;
+  float haloRadius = 0.075f;
+};
+// A new object with the defaults above (enabled 0, draw allowed 1), or null.
+XRayObject* XRayObject_Create();
 
 // A model's dissolve controller (game/entities/effects/plane_probe.h): made,
 // tested, drawn, stopped and freed by the game entities.

@@ -165,6 +165,35 @@ TEST_F(GpuStandIn, BindingATargetUnbindsShaderViewsOfItsTexture) {
   t->Release();
 }
 
+TEST_F(GpuStandIn, DispatchesRecordTheirGroupsAndUnorderedViewsTakeOnlyThoseViews) {
+  gpu::Resource* t = Texture(8, 8, gpu::kFmtR32Float, gpu::kUsageDefault,
+                             gpu::kBindShaderResource | gpu::kBindUnorderedAccess, 0);
+  gpu::View* uav = nullptr;
+  gpu::View* srv = nullptr;
+  ASSERT_EQ(dev->CreateUnorderedView(t, nullptr, &uav), gpu::kOk);
+  ASSERT_EQ(dev->CreateShaderView(t, nullptr, &srv), gpu::kOk);
+  const uint32_t before = gpu::ValidationErrors();
+  ctx->SetUnorderedViews(0, 1, &srv);  // not an unordered-access view
+  EXPECT_EQ(ctx->BoundUnorderedView(0), nullptr);
+  ctx->Dispatch(1, 1, 1);  // no compute shader
+  EXPECT_EQ(gpu::ValidationErrors(), before + 2);
+  ctx->SetUnorderedViews(0, 1, &uav);
+  ctx->Dispatch(3, 2, 1);
+  uint32_t n = 0;
+  const gpu::DrawRecord* rec = ctx->Records(&n, false);
+  ASSERT_GE(n, 1u);
+  EXPECT_EQ(rec[n - 1].op, gpu::kRecDispatch);
+  EXPECT_EQ(rec[n - 1].groups[0], 3u);
+  EXPECT_EQ(rec[n - 1].groups[1], 2u);
+  EXPECT_EQ(rec[n - 1].unorderedView0, uav);
+  EXPECT_EQ(ctx->DrawCount(), 0u) << "a dispatch is not a draw";
+  ctx->ClearState();
+  EXPECT_EQ(ctx->BoundUnorderedView(0), nullptr);
+  uav->Release();
+  srv->Release();
+  t->Release();
+}
+
 TEST_F(GpuStandIn, TheDeviceReportsWhatIsStillAliveWhenItGoes) {
   gpu::Resource* leak = Buffer(32, gpu::kUsageDynamic, gpu::kBindVertexBuffer, gpu::kCpuWrite);
   leak->SetName("leaked vertices");

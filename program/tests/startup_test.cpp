@@ -8,6 +8,8 @@
 // the program links).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "animation/services/shoot_at_view.h"
 #include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/brains/ai_module.h"
@@ -52,6 +54,11 @@
 #include "render/core/text/fonts_load.h"
 #include "render/core/text/text.h"
 #include "render/scene/lights/light_tree.h"
+// the render world and the teleport fade
+#include "network/base/net_message.h"
+#include "render/effects/particles/teleport_fade.h"
+#include "render/scene/world/noise.h"
+#include "render/scene/world/render_world.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/fonts/font_chunks.h"
 #include "tools/asset_chunk_writer.h"
@@ -144,6 +151,8 @@
 #include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
+#include "render/core/gpu/gpu_object.h"
+#include "render/core/options/graphics_options.h"
 #include "render/core/draw2d/screen.h"
 #include "foundation/updates/engine_messages.h"
 #include "render/core/text/console_view.h"
@@ -154,10 +163,21 @@
 #include "platform/gpu_raster.h"
 #include "foundation/memory/heap.h"
 #include "render/effects/render_effects.h"
-#include "render/effects/particles/particle_effects_install.h"
+#include "render/scene/lighting/deferred_lights.h"
+#include "render/scene/lighting/light_interaction.h"
+#include "render/scene/lighting/shadow_maps.h"
+#include "render/scene/atmosphere/hdr.h"
 #include "render/scene/render_scene.h"
+#include "render/scene/visibility/coronas.h"
+#include "render/scene/lights/light_shaft_record.h"
+#include "render/scene/visibility/occlusion.h"
 #include "render/scene/queue/render_queue.h"
+#include "render/scene/meshes/skin_mesh.h"
+#include "render/scene/meshes/skin_renderer.h"
+#include "render/scene/meshes/xray_view.h"
+#include "tools/skin_mesh_writer.h"
 #include "render/core/materials/materials.h"
+#include "animation/model/model_instance.h"
 #include "animation/model/object_lookup.h"
 #include "foundation/containers/id_pool.h"
 #include "resources/services/render_service.h"
@@ -204,7 +224,9 @@
 #include "game/entities/containers/corvane_model_block.h"
 // deferred lighting and environment geometry
 #include "app/console_registry.h"
-#include "render/core/fog/fog_constants.h"
+#include "render/scene/atmosphere/fog.h"
+#include "render/scene/atmosphere/skybox.h"
+#include "render/scene/lighting/ssao.h"
 #include "resources/effects/fog_settings.h"
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
@@ -628,10 +650,6 @@ const InstalledCheck kInstalled[] = {
        RenderService_Get()->EndFrame();
        return held && !RenderMutex_Held() && RenderDevice_Get()->presentedFrames == before + 1 &&
               Console_FindCommand(u"Render.GraphicsOptions.SuperSampling") != nullptr;
-     }},
-    {"render_core", "the current fog reaches the fog pass's constants and density texture", [] {
-       Fog_UpdateConstants();
-       return FogConstants_Get()->nearPlane == CurrentFog()->start && FogConstants_DensityTexture() != nullptr;
      }},
     {"render_core", "the plain-frame handlers answer their named engine messages", [] {
        return EngineMessageHandlers_Find(kRenderMessageBeginPlainFrame) != nullptr &&
@@ -1151,12 +1169,148 @@ const InstalledCheck kInstalled[] = {
      [] { return EntityManager_Hook(kEntityManagerHookLightPass) == &DynamicLights_FramePass; }},
     {"entity_engine_classes", "the entity manager's effect-volume pass weighs the volumes at the camera",
      [] { return EntityManager_Hook(kEntityManagerHookEffectVolumePass) == &EffectVolumes_FramePass; }},
+    // orvex_render_scene: skinned meshes and the X-ray view (the shutdown
+    // place, filled so that a second step is refused; the skinning
+    // hand-off's switches; a skin mesh item reaching the mesh table through
+    // the renderer's resource service; the X-ray objects of a level made
+    // and released)
+    {"render_scene", "skinned renderer and X-ray view: mesh items reach the table; skinning and X-ray run", [] {
+       const std::vector<uint8_t> body = SkinMeshWriter_Payload(SkinMeshWriter_Triangles({0x51u, 0x52u}));
+       MemReadStream s(body.data(), uint32_t(body.size()));
+       ChunkReader_EnterBody(&s, uint32_t(body.size()));
+       const uint32_t id = 0x5EEDF00Du;
+       const bool read = RenderService_Get()->ReadSkinnedModel(id, &s, uint32_t(body.size())) &&
+                         SkinMeshTable_Find(id) != nullptr && SkinMeshTable_Find(id)->submeshCount == 2;
+       SceneService* scene = SceneService_Get();
+       scene->XRay_Init();
+       const bool xray = XRay_Objects()->sphereIndices != nullptr;
+       scene->XRay_Release();
+       return read && xray && XRay_Objects()->sphereIndices == nullptr &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "SkinnedMesh_Release", [] {}) &&
+              scene->Skinning() == SkinRenderer_Switches() && scene->Skinning()->enabled &&
+              SkinRenderer_Objects()->skinVs != nullptr && Console_FindVariable(u"Render.Skin.Trace") != nullptr;
+     }},
+    {"render_scene", "the HDR pipeline is made after the renderer starts and released in its place", [] {
+       return Hdr_Target64()->texture != nullptr && Hdr_AdaptedTarget(1)->texture != nullptr &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "Hdr_Release", [] {});
+     }},
+    {"render_scene", "fog made with the renderer; a fog setter rebuilds FogParams into the next ramp", [] {
+       const FogState* f = Fog_State();
+       const uint32_t ring = f->ringPosition;
+       const float start = CurrentFog()->start;
+       Fog_SetStart(start + 1.0f);
+       const bool rebuilt = f->params.nearPlane == start + 1.0f && f->ringPosition == (ring + 1) % kFogRampRing;
+       Fog_SetStart(start);
+       return rebuilt && f->constants != nullptr && f->ramps[kFogRampRing - 1] != nullptr;
+     }},
+    {"render_scene", "SSAO, obscurance and the sky start with the engine; their console names", [] {
+       return PlaceFilled("Ssao_Init") && PlaceFilled("Obscurance_Init") && PlaceFilled("Skybox_Init") &&
+              Console_FindCommand(u"Render.SSAO.Mode") != nullptr &&
+              Console_FindVariable(u"Render.SSAO.SSAOContrast") != nullptr &&
+              Console_FindVariable(u"Render.Obscurance.Enable") != nullptr && Ssao_Vars()->mode == kSsaoOn &&
+              Sky_Settings()->enabled;
+     }},
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},
-    {"render_effects", "the particle effects' service builds and releases the level's effect groups",
-     [] { return EffectService_Get() == RenderEffectsParticles_Service(); }},
-    {"render_effects", "\"FXET\", \"FXST\", \"FXPT\" and \"FXTT\" handlers",
-     [] { return HandlerFor("FXET") && HandlerFor("FXST") && HandlerFor("FXPT") && HandlerFor("FXTT"); }},
+    // orvex_render_scene: the shadow maps and the light passes made on the
+    // start-up's device, the light jobs gathering light-object links, and a
+    // game object's submission reaching the render list
+    {"render_scene", "shadow maps and light passes made; light jobs link models; submissions reach the list", [] {
+       const bool device = RenderDevice_Get()->ready;
+       const ShadowMapResources* m = ShadowMaps_Get();
+       const bool made = !device || (m->cube[0] && m->projector[3] && m->cascade[0] && m->readConstants &&
+                                     m->cmpGreater && DeferredLights_Get()->pointParams &&
+                                     DeferredLights_Get()->cubeVertices);
+       // A new shadow detail reaches the maps through the renderer's option.
+       bool followed = true;
+       if (device) {
+         const int32_t detail = GraphicsOptions_Get()->shadowDetail;
+         Render_SetShadowDetail(detail == 1 ? 2 : 1);
+         const uint32_t side = detail == 1 ? 2048u : 1024u;
+         followed = m->cube[0] && m->cube[0]->texture->width == side && m->cascade[0] &&
+                    m->cascade[0]->texture->width == side;
+         Render_SetShadowDetail(detail);
+       }
+       ModelInstance* model = ModelInstance_Construct(0);
+       model->bounds.radius = 1.0f;
+       RenderList_Clear();
+       RenderModel_Submit(model, kSubmitNoSunShadow);
+       const bool listed = RenderList_Get()->count == 1 && RenderList_Get()->entries[0].model == model;
+       RenderList_Clear();
+       delete model;
+       // The level unload empties the render list (a second such step is refused).
+       const bool unloadStep = !Engine_AddStep(kEnginePhaseUnloadLevel, 2030, "RenderList_Clear", &RenderList_Clear);
+       return made && followed && listed && unloadStep && PlaceFilled("Shadows_CreateResources") &&
+              PlaceFilled("RenderWorld_Init");
+     }},
+    // orvex_render_scene: occlusion
+    {"render_scene", "occlusion in its places, its stages bound, \"OCMH\" handled", [] {
+       return PlaceFilled("OcclusionCulling_Init") && StageFilled(kStageListUpdate, kOcclusionSubmitStage) &&
+              StageFilled(kStageListUpdate, kOcclusionWaitStage) && StageFilled(kStageListFirst, kOcclusionDebugStage) &&
+              StageFilled(kStageListSecond, kOcclusionDebugStage) && HandlerFor("OCMH");
+     }},
+    {"render_scene", "\"Visibility.RenderEverything\" switches the scene service's answer", [] {
+       if (!Console_FindVariable(u"Visibility.RenderEverything") || SceneService_Get()->RenderEverything()) return false;
+       *Occlusion_RenderEverythingSwitch() = true;
+       const bool on = SceneService_Get()->RenderEverything();
+       *Occlusion_RenderEverythingSwitch() = false;
+       return on;
+     }},
+    {"render_scene", "the scene service's corona pool is the visibility module's, in blocks of 16", [] {
+       return SceneService_Get()->VisRecordPool() == Coronas_Pool() && Coronas_Pool()->blockSize == 16;
+     }},
+    {"render_scene", "the light-shaft pool made in its place; the containers' objects are its entries", [] {
+       SceneService* scene = SceneService_Get();
+       const int32_t id = scene->VisObjectPool_Allocate();
+       LightShaftObject* o = scene->VisObjectPool_Get(id);
+       const bool pooled = o && o == LightShaft_GetObject(id);
+       if (o) o->id = id;
+       scene->VisObjectPool_Release(id);
+       return PlaceFilled("VisibilityTree_Create") && LightShaft_Pool()->blockSize == 16 && pooled &&
+              !LightShaft_GetObject(id);
+     }},
+    // ---- the render world: its three places, its handlers in the render,
+    // second-eye and update lists, and the scene service's fade and noise
+    {"render_scene", "the render world in its places and stages; the screen fade and the noise answer", [] {
+       SceneService* scene = SceneService_Get();
+       scene->ScreenFade_Start(2, 1.0f, 0xFF000000u, 255, true);
+       const bool fading = scene->ScreenFade_Running() && scene->ScreenFade_State() == 2 && !scene->ScreenFade_IsDone();
+       scene->ScreenFade_Start(0, 0.0f, 0, 0, false);
+       bool noise = false;
+       for (float x = 0.25f; x < 16.0f && !noise; x += 0.5f) noise = scene->Noise_Perlin1(x) != 0.0f;
+       bool stages = StageFilled(kStageListUpdate, kRenderWorldUpdateKey);
+       for (uint32_t key : {kRenderWorldStaticDecalsKey, kRenderWorldSkyObjectsKey, kRenderWorldEffectsLayer2Key,
+                            kRenderWorldGlowsKey, kRenderWorldHdrKey, kRenderWorldPostKey})
+         stages = stages && StageFilled(kStageListFirst, key);
+       for (uint32_t key : {kRenderWorldOverlayStartKey, kRenderWorldOverlayKey, kRenderWorldLateFadeKey})
+         stages = stages && StageFilled(kStageListFirst, key) && StageFilled(kStageListSecond, key);
+       return fading && noise && scene->ScreenFade_IsDone() && stages && Noise_Tables()->simplexFilled &&
+              PlaceFilled("RenderWorld_Init") && !Engine_AddStep(kEnginePhaseShutdown, 0, "RenderWorld_Shutdown", [] {}) &&
+              !Engine_AddStep(kEnginePhaseUnloadLevel, 0, "RenderWorld_Reset", [] {});
+     }},
+    // ---- the teleport fade: its handlers, and message 185 through the
+    // effect service
+    {"render_effects", "the teleport fade's stages; system message 185 starts it", [] {
+       uint32_t payload[kTeleportFadePayloadBytes / 4] = {};
+       const float time = 0.5f;
+       std::memcpy(&payload[15], &time, 4);
+       payload[17] = 0x112233u;
+       NetMessage m{};
+       m.type = 185;
+       m.payload = payload;
+       m.payloadLength = sizeof payload;
+       m.sender = kNetMachineLocal;
+       EffectService_Get()->PlayerTeleport_HandleMessage(&m);
+       const bool started = TeleportFade_Get()->request == kTeleportFadeOut && TeleportFade_Get()->fadeTime == time;
+       TeleportFade_Reset();
+       return started && StageFilled(kStageListUpdate, kTeleportFadeUpdateKey) &&
+              StageFilled(kStageListFirst, kTeleportFadeDrawKey) && StageFilled(kStageListSecond, kTeleportFadeDrawKey);
+     }},
+    {"render_effects", "the particle effects' trace switch and the \"FXET\", \"FXST\", \"FXPT\" and \"FXTT\" handlers",
+     [] {
+       return Console_FindVariable(u"Render.Effects.Trace") != nullptr && HandlerFor("FXET") && HandlerFor("FXST") &&
+              HandlerFor("FXPT") && HandlerFor("FXTT");
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

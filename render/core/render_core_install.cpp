@@ -10,7 +10,6 @@
 #include "render/core/draw2d/pointer_quads.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/draw2d/screen.h"
-#include "render/core/fog/fog_constants.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/materials/material_binding.h"
@@ -80,8 +79,10 @@ RenderDisplayServices g_renderDisplayServices;
 class RenderCoreService final : public RenderService {
  public:
   bool Present() override { return true; }
-  // The current fog's constants and density table for the fog pass.
-  void FogConstantsUpdate(const FogSettings& fog, bool levelEnabled) override { FogConstants_Update(fog, levelEnabled); }
+  // The current fog's constants and density ramp belong to the scene's fog.
+  void FogConstantsUpdate(const FogSettings& fog, bool levelEnabled) override {
+    SceneService_Get()->FogConstants_Update(fog, levelEnabled);
+  }
   void BeginFrame() override {
     Render_BeginFrame();
     ConsoleView_Update();
@@ -142,6 +143,10 @@ class RenderCoreService final : public RenderService {
     if (kind == 11) return EnvironmentGeometry_Load(version, flags, r, bytes);
     if (kind == 12) return MaterialRows_Load(version, r, bytes);
     return RenderService::ReadRenderData(kind, version, flags, name, r, bytes);
+  }
+  // Skin meshes belong to the scene renderer's mesh table.
+  bool ReadSkinnedModel(uint32_t nameHash, ChunkReader* r, uint32_t bytes) override {
+    return SceneService_Get()->SkinMesh_ReadResource(nameHash, r, bytes);
   }
   void AddCachedBlob(uint64_t key, const uint8_t* data, uint32_t size) override {
     bool present = false;

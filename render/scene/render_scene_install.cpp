@@ -20,37 +20,42 @@
 #include "game/cameras/view/camera.h"
 #include "physics/queries/ray_cast.h"
 #include "render/scene/instances/instances.h"
+#include "render/scene/lighting/light_interaction.h"
+#include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/shadows/shadow_cascades.h"
 // deferred lighting and environment geometry
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
+// skinned meshes and the X-ray view
+#include "render/scene/meshes/skin_renderer.h"
+#include "render/scene/meshes/xray_view.h"
+// occlusion and the visibility trees
+#include "render/scene/lights/light_shaft_record.h"
+#include "render/scene/visibility/coronas.h"
+#include "render/scene/visibility/occlusion.h"
+// the render world
+#include "render/scene/world/noise.h"
+#include "render/scene/world/screen_fade.h"
+// fog, sky, SSAO and obscurance
+#include "render/scene/atmosphere/fog.h"
 
 namespace {
-
-constexpr uint32_t kVisRecordBlockSize = 256;
 
 // The scene renderer's answers to the animation system: the visibility
 // record pool and the render queue that model draws submit to.
 class RenderSceneService final : public SceneService {
  public:
-  IdPool* VisRecordPool() override {
-    if (!poolReady_) {
-      IdPool_Init(&pool_, &type_, kVisRecordBlockSize, 0);
-      poolReady_ = true;
-    }
-    return &pool_;
-  }
-  void VisibilityRemoveObject(int32_t* handle) override {
-    if (*handle != -1) IdPool_Release(VisRecordPool(), *handle);
-    *handle = -1;
-  }
-  int32_t VisRecordClone(int32_t id) override {
-    VisRecord* from = static_cast<VisRecord*>(IdPool_Lookup(VisRecordPool(), id));
-    const int32_t copy = IdPool_Allocate(VisRecordPool());
-    VisRecord* to = copy == -1 ? nullptr : static_cast<VisRecord*>(IdPool_Lookup(VisRecordPool(), copy));
-    if (from && to) *to = *from;
-    return copy;
-  }
+  IdPool* VisRecordPool() override { return Coronas_Pool(); }
+  void VisibilityRemoveObject(int32_t* handle) override { Visibility_RemoveObject(handle); }
+  int32_t VisRecordClone(int32_t id) override { return Visibility_CloneObject(id); }
+  void VisRecordPool_MarkChanged() override { Coronas_MarkChanged(); }
+  // The ranged visibility objects of the containers are light-shaft entries.
+  int32_t VisObjectPool_Allocate() override { return LightShaft_AllocObject(); }
+  LightShaftObject* VisObjectPool_Get(int32_t id) override { return LightShaft_GetObject(id); }
+  void VisObject_Construct(LightShaftObject* object) override { LightShaftObject_SetDefaults(object); }
+  void VisObject_UpdateBounds(LightShaftObject* object) override { ::VisObject_UpdateBounds(object); }
+  void VisObjectPool_Release(int32_t id) override { LightShaft_RemoveObject(LightShaft_GetObject(id)); }
+  void VisObjectPool_MarkChanged() override { LightShafts_MarkChanged(); }
   bool RenderQueue_Submit(ModelInstance* instance, uint32_t passMask, uint32_t flags) override {
     if (!RenderQueue_State()->open) return false;
     ::RenderQueue_Submit(instance, int32_t(passMask), flags);
@@ -67,10 +72,6 @@ class RenderSceneService final : public SceneService {
   void RenderModel_ClearMesh(Actor* actor) override {
     if (actor) ::RenderModel_SetMesh(&actor->renderModel, nullptr);
   }
-  void Shutdown() {
-    if (poolReady_) IdPool_Shutdown(&pool_);
-    poolReady_ = false;
-  }
   // ---- sun shadows and instanced scenery: rays, the sun and the caster reset.
   bool InstancesRayCast(const RayQuery& ray, RayHit* hit) override { return Instances_RayCastScenery(ray, hit); }
   void Scene_SetSunLight(const Light* light, float parameter, float shadowDistance) override {
@@ -82,11 +83,39 @@ class RenderSceneService final : public SceneService {
   // of the light passes and the environment items' texture requests.
   void DeferredLighting_Init() override { ::DeferredLighting_Init(); }
   void EnvGeometry_UpdateStreaming(float distance) override { ::EnvGeometry_UpdateStreaming(distance); }
+  // ---- skinned meshes and the X-ray view: the skinning hand-off's draws,
+  // the renderer's start-up of the skinned renderer, the mesh resources and
+  // the level's X-ray objects.
+  SkinningSwitches* Skinning() override { return SkinRenderer_Switches(); }
+  void SkinningDrawInstance(ModelInstance* instance, uint32_t passMask) override {
+    SkinRenderer_DrawModel(instance, passMask);
+  }
+  void SkinningBuildMatrices(ModelInstance* instance, void*) override { SkinRenderer_DrawModelBound(instance); }
+  void Skinning_Init() override { SkinRenderer_Init(); }
+  bool SkinMesh_ReadResource(uint32_t meshId, ChunkReader* stream, uint32_t) override {
+    return SkinRenderer_ReadMeshResource(meshId, stream);
+  }
+  void XRay_Init() override { ::XRay_Init(); }
+  void XRay_Release() override { ::XRay_Release(); }
+  void XRayObject_Draw(XRayObject* object, ModelInstance* model) override { ::XRayObject_Draw(object, model); }
+  // ---- occlusion: culling switched off by "Visibility.RenderEverything".
+  bool RenderEverything() override { return *Occlusion_RenderEverythingSwitch(); }
+  // ---- the render world: the screen fade the game and the cutscenes drive
+  // and the noise of the cutscene camera's shake.
+  void ScreenFade_Start(int32_t state, float seconds, uint32_t colour, uint8_t alpha, bool mainStep) override {
+    ::ScreenFade_Start(state, seconds, colour, alpha, mainStep);
+  }
+  void ScreenFade_SetLateDraw(bool late) override { ScreenFade_Get()->lateDraw = late ? 1 : 0; }
+  void ScreenFade_Step() override { ScreenFade_Update(); }
+  bool ScreenFade_IsDone() override { return ScreenFade_IsClear(); }
+  bool ScreenFade_Running() override { return ScreenFade_Get()->state != kScreenFadeNone; }
+  int32_t ScreenFade_State() override { return ScreenFade_Get()->state; }
+  float Noise_Perlin1(float x) override { return ::Noise_Perlin1(x); }
+  // ---- fog: made with the renderer's scene modules; every fog setter's
+  // rebuild of the constants and ramp.
+  void SceneModules_Init() override { Fog_Init(); }
+  void FogConstants_Update(const FogSettings& fog, bool fogOn) override { ::FogConstants_Update(fog, fogOn); }
 
- private:
-  IdPoolElementType type_{sizeof(VisRecord), nullptr, nullptr};
-  IdPool pool_;
-  bool poolReady_ = false;
 };
 RenderSceneService g_sceneService;
 
@@ -161,7 +190,7 @@ void RenderSceneInit() {
 void RenderSceneShutdown() {
   RenderQueue_Reset();
   Occluders_Reset();
-  g_sceneService.Shutdown();
+  Coronas_ReleaseAll();
 }
 
 bool g_installed = false;
@@ -169,6 +198,12 @@ bool g_installed = false;
 
 void RenderSceneShadows_Install();
 void RenderSceneLighting_Install();  // deferred lighting and environment geometry
+void RenderSceneMeshes_Install();    // skinned meshes and the X-ray view
+void RenderSceneLightPasses_Install();  // shadow maps, light passes, light-object links
+void RenderSceneHdr_Install();          // the HDR pipeline
+void RenderSceneVisibility_Install();  // occlusion and the visibility trees
+void RenderSceneWorld_Install();     // the render world, its fade and noise
+void RenderSceneAtmosphere_Install();  // fog, sky, SSAO and obscurance
 
 void RenderScene_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 10270, "RenderScene_Init", &RenderSceneInit);
@@ -179,6 +214,12 @@ void RenderScene_Install() {
   RenderQueue_SetDrawer(&g_modelDrawer);
   RenderSceneShadows_Install();  // sun shadows and instanced scenery
   RenderSceneLighting_Install();  // deferred lighting and environment geometry
+  RenderSceneMeshes_Install();    // skinned meshes and the X-ray view
+  RenderSceneLightPasses_Install();  // shadow maps, light passes, light-object links
+  RenderSceneHdr_Install();          // the HDR pipeline
+  RenderSceneVisibility_Install();  // occlusion and the visibility trees
+  RenderSceneWorld_Install();     // the render world, its fade and noise
+  RenderSceneAtmosphere_Install();  // fog, sky, SSAO and obscurance
   g_installed = true;
 }
 
@@ -232,7 +273,6 @@ void ShadowsAndInstancesBindSteps() {
 }  // namespace
 
 void RenderSceneShadows_Install() {
-  Engine_AddStep(kEnginePhaseInitSecond, 0, "RenderWorld_Init", &ShadowCascades_Init);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Shadows_CreateResources", &Shadows_CreateResources);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Shadows_ReleaseResources", &Shadows_ReleaseResources);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "InstancedScenery_Init", &Instances_Init);
@@ -277,4 +317,17 @@ void RenderSceneLighting_Install() {
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "DeferredLighting_ClearLights", &DeferredLighting_ClearLists);
   Engine_AddStep(kEnginePhaseUnloadLevel, 10025, "EnvGeometry_Release", &EnvGeometry_Release);
   EnvGeometry_Install();
+}
+
+// ---- shadow maps, light passes and light-object links ------------------------------
+// (the shadow resources' own steps are the cascades' above; the light passes
+// start and stop with the deferred lighting)
+
+namespace {
+void ReleaseCascadeTargets() { Cascades_ReleaseTargets(); }
+}  // namespace
+
+void RenderSceneLightPasses_Install() {
+  Engine_AddStep(kEnginePhaseShutdown, 5130, "Cascades_ReleaseTargets", &ReleaseCascadeTargets);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 2030, "RenderList_Clear", &RenderList_Clear);
 }

@@ -12,4 +12,12 @@ enum SceneRenderSwitch : uint32_t {
   kSwitchDynamicShadows = 5,
   kSwitchOcclusion = 6,
   kSwitchFog = 7,
+  kSwitchCoronas = 8,
+  kSwitchLightShafts = 9,
+  // the render world's stages
+  kSwitchSky = 19,
+  kSwitchStaticDecals = 20,
+  kSwitchWeather = 21,
+  kSwitchSunGlare = 22,
+  kSwitchFxaa = 23,
 };

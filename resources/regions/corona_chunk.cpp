@@ -28,6 +28,7 @@ bool CoronaChunk_Load(const ChunkHeader& h, ChunkReader* r) {
   const uint32_t first = g_coronas.count;
   for (uint32_t i = 0; i < n; ++i) {
     Corona c{};
+    c.words[13] = 0xFFFFFFFFu;  // registered under no id yet
     if (v >= 1) r->Skip(12);
     for (int w = 0; w <= 4; ++w) ChunkReader_ReadU32(r, &c.words[w]);
     for (int w = 6; w <= 12; ++w) ChunkReader_ReadU32(r, &c.words[w]);
@@ -45,6 +46,6 @@ bool CoronaChunk_Load(const ChunkHeader& h, ChunkReader* r) {
     Array_Append(g_coronas, c);
   }
   for (uint32_t i = first; i < g_coronas.count; ++i)
-    if (g_coronaRegister) g_coronaRegister(g_coronas.items[i]);
+    if (g_coronaRegister) g_coronaRegister(&g_coronas.items[i]);
   return true;
 }

@@ -17,6 +17,9 @@ struct Matrix3;
 struct Vec3;
 struct FogSettings;
 struct NetMessage;
+struct VisRecord;
+struct LightShaftObject;
+struct AnamorphicFlare;
 
 // The renderer's world settings, copied in by the game flow every frame.
 struct RenderWorldSettings {
@@ -154,6 +157,26 @@ class FxSpawnListener {
   virtual void OnEffectSpawned(EffectInstance* instance) = 0;
 };
 
+// The HDR bloom's two settings records as the render world hands them over
+// each frame, read from the current camera's glow block; `enabled` is the
+// render world's decision.
+struct HdrBloomSettings {
+  uint8_t enabled = 0;
+  float threshold = 0.0f;  // luminance threshold of the bright pass
+  float scale = 0.0f;      // bright-pass scale
+  float spread = 0.0f;     // blur tap spacing in bloom-target texels
+  int32_t iterations = 0;  // blur iterations
+  float fourth = 0.0f;     // the shaders' fourth bloom parameter
+};
+struct HdrRadialSettings {
+  uint8_t enabled = 0;
+  float threshold = 0.0f;
+  float intensity = 0.0f;
+  float centreX = 0.0f;  // screen-space centre of the glow, 0..1
+  float centreY = 0.0f;
+  float brightness = 0.0f;
+};
+
 class EffectService {
  public:
   virtual ~EffectService() = default;
@@ -253,6 +276,9 @@ class EffectService {
   // object to a teleport destination by its GUID (false: nothing moved).
   virtual void PlayerTeleport_HandleMessage(const NetMessage* /*message*/) {}
   virtual bool PlayerTeleport_MoveObject(uint32_t /*objectId*/, uint32_t /*destinationGuid*/) { return false; }
+  // The entity a teleport slot moves (slot 0 the local player, set at level
+  // start; 999 none).
+  virtual void TeleportFade_SetSlotEntity(uint32_t /*slot*/, uint32_t /*entity*/) {}
   // ---- placed particle effects: a spawn aimed at a target (null: none)
   // that hands the new instance to the listener before it runs (its id, 0
   // when none was made), and the live instance of an id (null: gone).
@@ -262,6 +288,60 @@ class EffectService {
     return 0;
   }
   virtual EffectInstance* FindInstance(uint32_t /*effectId*/) { return nullptr; }
+  // ---- the scene's visible coronas and light shafts handed to their
+  // renderers: the corona batcher's frame start, a visible corona queued for
+  // the views of the mask, a batch drawn (0..7) and the module's release;
+  // the light-shaft renderer's frame start and one visible shaft; an
+  // anamorphic flare submitted at a world position.
+  virtual void Corona_BeginFrame() {}
+  virtual void Corona_Queue(VisRecord* /*entry*/, uint32_t /*viewMask*/) {}
+  virtual void Corona_FlushBatch(uint32_t /*batch*/) {}
+  virtual void Corona_Release() {}
+  virtual void LightShaft_BeginFrame() {}
+  virtual void LightShaft_Draw(LightShaftObject* /*entry*/) {}
+  virtual void LensFlare_Submit(const AnamorphicFlare* /*flare*/, const Vec3& /*position*/) {}
+  // ---- the render world's calls into the post effects. Start-up: the
+  // decals' GPU objects and nodes, the static-decal renderer object (when
+  // none exists), the model-decal worker, coronas, lens flares and the
+  // effects module.
+  virtual void Decals_InitGpu() {}
+  virtual void DecalNodes_Init() {}
+  virtual void DecalRenderer_Create() {}
+  virtual void ModelDecalWorker_Init() {}
+  virtual void Corona_Init() {}
+  virtual void LensFlare_Init() {}
+  virtual void Fx_Init() {}
+  // Shutdown: the decal definitions, the lens flares, the model-decal
+  // worker (drained, its finished decals deleted, stopped), the decal
+  // renderer, the effects module and the effect limit groups.
+  virtual void DecalDefs_Release() {}
+  virtual void LensFlare_Release() {}
+  virtual void ModelDecalWorker_Drain() {}
+  virtual void ModelDecals_DeleteReady() {}
+  virtual void ModelDecalWorker_Release() {}
+  virtual void Decals_Release() {}
+  virtual void Fx_Release() {}
+  virtual void FxGroups_Release() {}
+  // Between levels: the static decals deleted, every effect reset and the
+  // effect asset stores cleared.
+  virtual void StaticDecals_DeleteAll() {}
+  virtual void Fx_ResetAll() {}
+  virtual void Fx_ClearAssets() {}
+  // The frame: the preset mixes advanced and the model decals updated (the
+  // update stage); the static decals, the effect layers (0 glows, 1 overlay,
+  // 2 after the sky), the HDR bloom with the render world's two decisions,
+  // the lens flares, the cutscene's preset and the preset mixes drawn.
+  virtual void FSFXPresetMix_AdvanceAll() {}
+  virtual void ModelDecals_Update() {}
+  virtual void DecalRenderer_Draw() {}
+  virtual void Fx_DrawLayer(int32_t /*layer*/) {}
+  virtual void HdrBloom_Render(const HdrBloomSettings& /*bloom*/, const HdrRadialSettings& /*radial*/) {}
+  virtual void LensFlare_RenderAll() {}
+  virtual void FSFX_RenderCutscenePreset() {}
+  virtual void FSFX_RenderMixes() {}
+  // The frame counter of the camera motion blur's last run; false when it
+  // never ran.
+  virtual bool MotionBlur_LastFrame(uint32_t* /*frame*/) { return false; }
 };
 
 void EffectService_Set(EffectService* service);

@@ -295,7 +295,7 @@ std::vector<Corona> g_registeredCoronas;
 TEST_F(RegionTableTest, CoronasTakeTextureSlots) {
   TestTextureList textures;
   ChunkDispatcher_SetTextureFlagTarget(&textures);
-  Corona_SetRegister([](const Corona& c) { g_registeredCoronas.push_back(c); });
+  Corona_SetRegister([](Corona* c) { g_registeredCoronas.push_back(*c); });
   g_registeredCoronas.clear();
   ChunkBuilder empty;
   ModelWriter_Crna(empty, 4, {});

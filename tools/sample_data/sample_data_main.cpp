@@ -15,6 +15,7 @@
 #include "game/cameras/bulletcam/bullet_cam_record.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "resources/container_codec.h"
+#include "tools/skin_mesh_writer.h"
 #include "tools/turret_writer.h"
 #include "tools/squad_writer.h"
 #include "tools/world_objects_writer.h"
@@ -58,6 +59,7 @@
 #include "tools/effect_chunk_writer.h"
 #include "tools/font_page_writer.h"
 #include "tools/level_chunk_writer.h"
+#include "tools/occluder_writer.h"
 #include "tools/effect_entity_writer.h"
 #include "tools/expr_tree_writer.h"
 #include "tools/face_chunk_writer.h"
@@ -381,6 +383,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   skeleton.locals[2].position[1] = 0.5f;
   skeleton.locals[3].position[1] = 0.3f;
   ModelWriter_Hskn(b, skeleton);
+  // Its skin mesh: a body of two one-triangle submeshes in the default material.
+  SkinMeshWriter_Resource(b, "sample character", SkinMeshWriter_Triangles({0u, 0u}));
   SampleCharacterClips(b);
   SampleCharacterGrid(b);
   // The characters' ragdoll: a sphere on each of the four bones, each
@@ -1018,6 +1022,18 @@ void SampleDynamicLights(ChunkBuilder& b) {
   for (int i = 0; i < 9; ++i) sun.rotation[i] = r[i];
   TableChunkWriter_Entity(b, 0, 7831, 71, DynamicLightWriter_Body(sun));
 }
+// The level's own corona list ("CRNA"): a warm glow at the lamp.
+void SampleCoronas(ChunkBuilder& b) {
+  CoronaDesc glow;
+  const float colour[3] = {255.0f, 200.0f, 120.0f}, size = 0.8f, position[3] = {0.0f, -3.0f, 6.0f},
+              axis[3] = {0.0f, 0.0f, 1.0f};
+  std::memcpy(&glow.words[0], colour, sizeof colour);
+  std::memcpy(&glow.words[3], &size, sizeof size);
+  glow.words[4] = 0;  // the file's first texture
+  std::memcpy(&glow.words[6], position, sizeof position);
+  std::memcpy(&glow.words[9], axis, sizeof axis);
+  ModelWriter_Crna(b, 4, {glow});
+}
 // ---- end of dynamic lights
 // ---- armed vehicles: an armoured car (7800) and a German tank (7801)
 // with its commander (7802), each with two weapons.
@@ -1168,6 +1184,8 @@ Bytes SampleLevelFile() {
   // ---- traps: the sample mine under the first soldier.
   SampleTrap(b);
   SampleContextCollision(b);
+  // The level's occluders: the collision's wall.
+  OccluderWriter_SampleChunk(b);
   // AI markup
   SampleAIMarkup(b);
   // Physics objects and pickups
@@ -1239,7 +1257,21 @@ Bytes SampleLevelFile() {
   SamplePhysicalSupport(b);
   // ---- dynamic lights
   SampleDynamicLights(b);
+  SampleCoronas(b);
   SampleArmedVehicles(b);
+  // ---- fog and sky: a grey-blue fog from 30 to 400 units at density 0.6,
+  // and the sky's settings block with its first sun up in the east.
+  const float fog[10] = {0.55f, 0.6f, 0.7f, 0.0f, 30.0f, 400.0f, 0.6f, 1.0f, 0.5f, 0.5f};
+  FogWriter_Write(b, 1, 1, fog);
+  SkyWriterChunk sky;
+  sky.tag = "SKYS";
+  sky.version = 15;  // no name slots, the settings block and the sky byte
+  SkyWriterSettings skySettings;
+  skySettings.sunFlags[0] = 0;
+  skySettings.sunDirections[0] = 1.0f;
+  skySettings.sunDirections[1] = 0.3f;
+  SkyWriter_PackSettings(skySettings, sky.settings);
+  SkyWriter_Chunk(b, sky);
   b.EndMarker();
   return b.Take();
 }
@@ -1507,8 +1539,10 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_waypoint_query_def_fuzz") return BTTreeWriter_QueryDefFuzzSeeds();
   if (target == "fuzz_ai_brain_stream_fuzz") return AIBrainWriter_FuzzSeeds();
   if (target == "fuzz_render_resource_fuzz") return RenderDataWriter_FuzzSeeds();
+  if (target == "fuzz_skin_mesh_fuzz") return SkinMeshWriter_FuzzSeeds();
   if (target == "fuzz_ai_task_stream_fuzz") return AIMoveWriter_FuzzSeeds();
   if (target == "fuzz_instances_fuzz") return InstancesWriter_FuzzSeeds();
+  if (target == "fuzz_occluders_fuzz") return OccluderWriter_FuzzSeeds();
   // Squads and anchors.
   if (target == "fuzz_squad_markup_fuzz") return SquadWriter_FuzzSeeds();
   // Physics objects and pickups.

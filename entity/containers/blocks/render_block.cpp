@@ -6,7 +6,7 @@
 
 #include "animation/model/object_lookup.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/vis_object.h"
+#include "render/scene/lights/light_shaft_record.h"
 #include "entity/containers/blocks/tint_listener.h"
 #include "entity/containers/definitions/definition_types.h"
 #include "foundation/containers/id_pool.h"
@@ -51,15 +51,15 @@ int32_t RangedTextureSlot(float word) {
 }
 
 void RangedPlace(RangedRenderBlock* b, const Vec3& p, const Matrix3& r) {
-  VisObject* o = b->object;
+  LightShaftObject* o = b->object;
   if (!o) return;
   if (Vec3_DistanceSq(p, o->position) >= 1e-6f) {
     o->previousPosition = o->position;
     o->position = p;
-  } else if (!Matrix3_Differs(o->orientation, r)) {
+  } else if (!Matrix3_Differs(o->rotation, r)) {
     return;
   }
-  o->orientation = r;
+  o->rotation = r;
   SceneService_Get()->VisObject_UpdateBounds(o);
 }
 
@@ -152,50 +152,55 @@ void RangedRenderBlock::Attach(ContainerBlock* p, EntityGuid guid) {
   if (!first) return;
   SceneService* scene = SceneService_Get();
   if (object) {
-    object->tintListener = nullptr;
+    object->ownerLink = nullptr;
     scene->VisObjectPool_Release(object->id);
     object = nullptr;
   }
   const int32_t id = scene->VisObjectPool_Allocate();
-  VisObject* o = id == -1 ? nullptr : scene->VisObjectPool_Get(id);
+  LightShaftObject* o = id == -1 ? nullptr : scene->VisObjectPool_Get(id);
   if (!o) return;
   scene->VisObject_Construct(o);
   o->id = id;
   o->position = o->previousPosition = Vec3{0, 0, 0};
-  o->visible = 1;
+  o->enabled = true;
   object = o;
   scene->VisObjectPool_MarkChanged();
   const RangedRenderDefinition* d = RangedDefinitionOf(this);
   if (d && (d->params.flags & kRenderDefTint)) {
     delete tintListener;
     tintListener = new (std::nothrow) TintListener(this, &RangedRenderBlock_ApplyTint);
-    o->tintListener = tintListener;
+    o->ownerLink = tintListener;
   }
 }
 
 void RangedRenderBlock::SetTransform(const Vec3& p, const Matrix3& r) {
   const RangedRenderDefinition* d = RangedDefinitionOf(this);
-  if (VisObject* o = object; o && d) {
-    o->rangeA[0] = d->start.a;
-    o->rangeA[1] = d->end.a;
-    o->rangeB[0] = d->start.b;
-    o->rangeB[1] = d->end.b;
-    std::memcpy(o->colourStart, d->start.colour, sizeof o->colourStart);
-    std::memcpy(o->colourEnd, d->end.colour, sizeof o->colourEnd);
-    o->rangeTextureSlots[0] = RangedTextureSlot(d->start.c);
-    o->rangeTextureSlots[1] = RangedTextureSlot(d->end.c);
-    o->rangeD[0] = d->start.d;
-    o->rangeD[1] = d->end.d;
-    o->rangeE[0] = d->start.e;
-    o->rangeE[1] = d->end.e;
-    std::memcpy(o->bodyValues, d->bodyValues, sizeof o->bodyValues);
-    o->renderTextureSlot = d->params.textureKey ? TextureStreaming_FindSlot(d->params.textureKey) : -1;
-    o->bodyValueE = d->bodyValues[4];
-    o->renderValueA = d->params.valueA;
-    o->renderValueB = d->params.valueB;
-    std::memcpy(o->renderColour, d->params.colour, sizeof o->renderColour);
-    o->detail = d->detail;
-    o->detail.wordB = uint32_t(d->detail.wordB ? TextureStreaming_FindSlot(d->detail.wordB) : -1);
+  if (LightShaftObject* o = object; o && d) {
+    o->nearRadius = d->start.a;
+    o->farRadius = d->end.a;
+    o->nearDistance = d->start.b;
+    o->farDistance = d->end.b;
+    std::memcpy(o->nearColour, d->start.colour, sizeof o->nearColour);
+    std::memcpy(o->farColour, d->end.colour, sizeof o->farColour);
+    o->textureSlot[0] = RangedTextureSlot(d->start.c);
+    o->textureSlot[1] = RangedTextureSlot(d->end.c);
+    o->textureTiling[0] = d->start.d;
+    o->textureTiling[1] = d->end.d;
+    o->textureScroll[0] = d->start.e;
+    o->textureScroll[1] = d->end.e;
+    o->fadeOutStart = d->bodyValues[0];
+    o->fadeOutRange = d->bodyValues[1];
+    o->fadeInDistance = d->bodyValues[2];
+    o->fadeInRange = d->bodyValues[3];
+    o->glowTextureSlot = d->params.textureKey ? TextureStreaming_FindSlot(d->params.textureKey) : -1;
+    o->glowWidth = d->bodyValues[4];
+    o->glowFacing = d->params.valueA;
+    o->glowHeight = d->params.valueB;
+    std::memcpy(o->glowColour, d->params.colour, sizeof o->glowColour);
+    o->flare = d->detail;
+    // The flare's texture key gives way to its texture slot.
+    o->flareTextureSlot = d->detail.textureHash ? TextureStreaming_FindSlot(d->detail.textureHash) : -1;
+    o->flare.textureHash = uint32_t(o->flareTextureSlot);
     RangedPlace(this, p, r);
     if (!(flags & kBlockEnabled)) SetEnabled(false);
   }
@@ -215,31 +220,31 @@ void RangedRenderBlock::SetTransformNotify(const Vec3& p, const Matrix3& r, bool
 void RangedRenderBlock::SetEnabled(bool on) {
   ContainerBlock::SetEnabled(on);
   const RangedRenderDefinition* d = RangedDefinitionOf(this);
-  if (object && d && (d->params.flags & kRenderDefEnabledHides)) object->visible = on ? 1 : 0;
+  if (object && d && (d->params.flags & kRenderDefEnabledHides)) object->enabled = on;
 }
 
 void RangedRenderBlock_ApplyTint(ContainerBlock* block, void* target) {
   auto* b = static_cast<RangedRenderBlock*>(block);
-  auto* o = static_cast<VisObject*>(target);
+  auto* o = static_cast<LightShaftObject*>(target);
   const RangedRenderDefinition* d = RangedDefinitionOf(b);
   if (!o || !d || !(d->params.flags & kRenderDefTint)) return;
   TintRecord tint;
   if (!BlockTint_Ask(b, &tint)) return;
   const float a = (d->params.flags & kRenderDefTintIntensity) ? tint.intensity : 1.0f;
   const bool colour = (d->params.flags & kRenderDefTintColour) != 0;
-  o->colourMultipliers[0] = a * (colour ? tint.red : 1.0f);
-  o->colourMultipliers[1] = a * (colour ? tint.green : 1.0f);
-  o->colourMultipliers[2] = a * (colour ? tint.blue : 1.0f);
-  o->colourMultipliers[3] = 1.0f;
-  if (o->renderTextureSlot > 0) {
-    for (int i = 0; i < 3; ++i) o->renderColour[i] = d->params.colour[i] * o->colourMultipliers[i];
-    o->renderColour[3] = 1.0f;
+  o->colourScale[0] = a * (colour ? tint.red : 1.0f);
+  o->colourScale[1] = a * (colour ? tint.green : 1.0f);
+  o->colourScale[2] = a * (colour ? tint.blue : 1.0f);
+  o->colourScale[3] = 1.0f;
+  if (o->glowTextureSlot > 0) {
+    for (int i = 0; i < 3; ++i) o->glowColour[i] = d->params.colour[i] * o->colourScale[i];
+    o->glowColour[3] = 1.0f;
   }
 }
 
 void RangedRenderBlock::Destroy(uint32_t free) {
   if (object) {
-    object->tintListener = nullptr;
+    object->ownerLink = nullptr;
     SceneService_Get()->VisObjectPool_Release(object->id);
     object = nullptr;
   }

@@ -11,7 +11,7 @@
 #include "entity/containers/blocks/container_block.h"
 
 class TintListener;
-struct VisObject;
+struct LightShaftObject;
 
 // Render flags of the definition's render parameters.
 constexpr uint32_t kRenderDefRecordFlag3 = 0x1;
@@ -52,7 +52,7 @@ class RangedRenderBlock : public ContainerBlock {
   void Attach(ContainerBlock* parent, EntityGuid objectGuid) override;
   void SetTransformNotify(const Vec3& position, const Matrix3& rotation, bool notify) override;
 
-  VisObject* object = nullptr;
+  LightShaftObject* object = nullptr;
   TintListener* tintListener = nullptr;  // owned
 };
 

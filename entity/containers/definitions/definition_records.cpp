@@ -61,31 +61,26 @@ void SaveSet(const RangedRenderSet* set, ChunkWriter* w) {
   ChunkWriter_WriteF32(w, set->e);
 }
 
-bool LoadDetail(RenderDetail* d, ChunkReader* s) {
-  d->wordA = ChunkBody_U32(s);
-  d->wordB = ChunkBody_U32(s);
+// The detail record is the flare block in its stored form, read in checked
+// steps that stay inside the body.
+bool LoadDetail(AnamorphicFlare* d, ChunkReader* s) {
+  d->enabled = ChunkBody_U32(s);
+  d->textureHash = ChunkBody_U32(s);
   if (!ChunkBody_Ok(s)) return false;
-  ChunkReader_ReadStringOwned(s, &d->name);
+  ChunkReader_ReadStringOwned(s, &d->textureName);
   for (float& v : d->values) v = ChunkBody_F32(s);
   for (float& v : d->colour) v = ChunkBody_F32(s);
-  d->count = ChunkBody_U32(s);
-  for (float& v : d->valuesB) v = ChunkBody_F32(s);
-  for (float& v : d->vector) v = ChunkBody_F32(s);
-  d->finalWord = ChunkBody_U32(s);
+  d->word = ChunkBody_U32(s);
+  d->size = ChunkBody_F32(s);
+  d->maxDistance = ChunkBody_F32(s);
+  d->offset.x = ChunkBody_F32(s);
+  d->offset.y = ChunkBody_F32(s);
+  d->offset.z = ChunkBody_F32(s);
+  d->last = ChunkBody_F32(s);
   return ChunkBody_Ok(s);
 }
 
-void SaveDetail(const RenderDetail* d, ChunkWriter* w) {
-  ChunkWriter_WriteU32(w, d->wordA);
-  ChunkWriter_WriteU32(w, d->wordB);
-  ChunkWriter_WriteString(w, &d->name);
-  for (float v : d->values) ChunkWriter_WriteF32(w, v);
-  ChunkWriter_WriteVec4(w, d->colour);
-  ChunkWriter_WriteU32(w, d->count);
-  for (float v : d->valuesB) ChunkWriter_WriteF32(w, v);
-  ChunkWriter_WriteVec3(w, d->vector);
-  ChunkWriter_WriteU32(w, d->finalWord);
-}
+void SaveDetail(const AnamorphicFlare* d, ChunkWriter* w) { AnamorphicFlare_Write(*d, w); }
 
 // The end of both light forms: version 0 has no interaction record (its
 // flags become 0), version 1 reads it; then the base record.

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "animation/services/vis_object.h"
+#include "render/scene/lights/anamorphic_flare.h"
 #include "entity/containers/definitions/block_definition.h"
 #include "entity/containers/definitions/event_binding_list.h"
 #include "entity/containers/states/state_table.h"
@@ -113,7 +113,8 @@ struct RangedRenderSet {
   float colour[4];
   float c, d, e;
 };
-// RenderDetail: animation/services/vis_object.h (the scene's objects carry it).
+// The detail record is the anamorphic flare block the light-shaft entries carry
+// (render/scene/lights/anamorphic_flare.h).
 
 // Type 7.
 class RangedRenderDefinition : public BlockDefinition {
@@ -124,7 +125,7 @@ class RangedRenderDefinition : public BlockDefinition {
   RangedRenderSet end = {2.5f, 10.0f, {0, 0, 0, 1}, 0, 1.0f, 0};
   float bodyValues[5] = {150.0f, 10.0f, 0.0f, 10.0f, 0.6f};
   RenderParams params;
-  RenderDetail detail;
+  AnamorphicFlare detail;
 };
 
 // Type 8: the light body's 22 words (see its reader).

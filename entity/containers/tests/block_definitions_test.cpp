@@ -23,7 +23,8 @@ struct NewestForm {
 };
 
 void RenderParamsForm(ChunkBuilder& b) { b.U32(0).U32(0x77).F32(1.5f).F32(2.5f).Vec4(1, 0.5f, 0.25f, 1).U32(6); }
-void LightInteractionForm(ChunkBuilder& b) { b.U32(3).F32(0.5f).F32(0.25f).F32(2.0f); }
+// The light-interaction record as stored: version 1, flags, values A and B, scale.
+void LightInteractionForm(ChunkBuilder& b) { b.U32(1).U32(3).F32(0.5f).F32(0.25f).F32(2.0f); }
 
 const std::vector<NewestForm>& NewestForms() {
   static const std::vector<NewestForm> forms = {

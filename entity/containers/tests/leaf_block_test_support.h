@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/vis_object.h"
+#include "render/scene/lights/light_shaft_record.h"
 #include "containers_test_support.h"
 #include "entity/containers/blocks/block_service.h"
 #include "entity/containers/blocks/restore_flags.h"
@@ -95,17 +95,17 @@ class LeafRecordingScene : public SceneService {
   void VisRecordPool_MarkChanged() override { ++recordChanges; }
   int32_t VisObjectPool_Allocate() override {
     if (refuseObjects) return -1;
-    objects.emplace_back(new VisObject);
+    objects.emplace_back(new LightShaftObject);
     return int32_t(objects.size()) - 1;
   }
-  VisObject* VisObjectPool_Get(int32_t id) override {
+  LightShaftObject* VisObjectPool_Get(int32_t id) override {
     return id >= 0 && id < int32_t(objects.size()) ? objects[id].get() : nullptr;
   }
-  void VisObject_UpdateBounds(VisObject*) override { ++boundsUpdates; }
+  void VisObject_UpdateBounds(LightShaftObject*) override { ++boundsUpdates; }
   void VisObjectPool_Release(int32_t id) override { released.push_back(id); }
   VisRecord* Record(int32_t id) { return static_cast<VisRecord*>(IdPool_Lookup(&pool_, id)); }
 
-  std::vector<std::unique_ptr<VisObject>> objects;
+  std::vector<std::unique_ptr<LightShaftObject>> objects;
   std::vector<int32_t> removed;
   std::vector<int32_t> released;
   int recordChanges = 0;

@@ -129,23 +129,24 @@ TEST_F(RenderLightBlockTest, TheRangedObjectIsFilledPlacedTintedAndReturned) {
   d->params.flags = kRenderDefTintIntensity | kRenderDefEnabledHides;
   d->start.a = 11.0f;
   d->end.a = 12.0f;
-  d->detail.wordA = 5;
-  String_Assign(&d->detail.name, "haze");
+  d->detail.enabled = 5;
+  String_Assign(&d->detail.textureName, "haze");
   auto* b = static_cast<RangedRenderBlock*>(BuildLeaf(960, Vec3{0, 0, 0}, true));
   ASSERT_NE(b, nullptr);
-  VisObject* o = b->object;
+  LightShaftObject* o = b->object;
   ASSERT_NE(o, nullptr);
-  EXPECT_EQ(o->tintListener, b->tintListener);
+  EXPECT_EQ(o->ownerLink, b->tintListener);
   b->SetTransform(Vec3{1, 0, 0}, Matrix3_Identity());
-  EXPECT_FLOAT_EQ(o->rangeA[0], 11.0f);
-  EXPECT_FLOAT_EQ(o->rangeA[1], 12.0f);
-  EXPECT_FLOAT_EQ(o->bodyValueE, d->bodyValues[4]);
-  EXPECT_EQ(o->detail.wordA, 5u);
-  EXPECT_STREQ(String_Text(&o->detail.name), "haze");
-  EXPECT_NE(o->detail.name.data, d->detail.name.data);  // its own copy
-  EXPECT_EQ(o->detail.wordB, uint32_t(-1));
+  EXPECT_FLOAT_EQ(o->nearRadius, 11.0f);
+  EXPECT_FLOAT_EQ(o->farRadius, 12.0f);
+  EXPECT_FLOAT_EQ(o->glowWidth, d->bodyValues[4]);
+  EXPECT_EQ(o->flare.enabled, 5u);
+  EXPECT_STREQ(String_Text(&o->flare.textureName), "haze");
+  EXPECT_NE(o->flare.textureName.data, d->detail.textureName.data);  // its own copy
+  EXPECT_EQ(o->flare.textureHash, uint32_t(-1));
+  EXPECT_EQ(o->flareTextureSlot, -1);
   EXPECT_FLOAT_EQ(o->position.x, 1.0f);
-  EXPECT_EQ(o->visible, 1);
+  EXPECT_TRUE(o->enabled);
   // Less than 0.001 away with the same turn is no move.
   const int bounds = scene_.boundsUpdates;
   b->MoveTo(Vec3{1.0005f, 0, 0}, Matrix3_Identity());
@@ -156,16 +157,16 @@ TEST_F(RenderLightBlockTest, TheRangedObjectIsFilledPlacedTintedAndReturned) {
   EXPECT_FLOAT_EQ(o->previousPosition.x, 1.0f);
   EXPECT_EQ(scene_.boundsUpdates, bounds + 1);
   b->SetEnabled(false);
-  EXPECT_EQ(o->visible, 0);
+  EXPECT_FALSE(o->enabled);
   Tint(0.5f, 0.1f, 0.2f, 0.3f, 1.0f);
-  o->tintListener->ApplyTint(o);
-  EXPECT_FLOAT_EQ(o->colourMultipliers[0], 0.5f);  // intensity only
-  EXPECT_FLOAT_EQ(o->colourMultipliers[2], 0.5f);
-  EXPECT_FLOAT_EQ(o->colourMultipliers[3], 1.0f);
+  o->ownerLink->ApplyTint(o);
+  EXPECT_FLOAT_EQ(o->colourScale[0], 0.5f);  // intensity only
+  EXPECT_FLOAT_EQ(o->colourScale[2], 0.5f);
+  EXPECT_FLOAT_EQ(o->colourScale[3], 1.0f);
   b->Destroy(0);
   EXPECT_EQ(b->object, nullptr);
   EXPECT_EQ(scene_.released, (std::vector<int32_t>{o->id}));
-  EXPECT_EQ(o->tintListener, nullptr);
+  EXPECT_EQ(o->ownerLink, nullptr);
 }
 
 TEST_F(RenderLightBlockTest, WithoutPoolsTheBlocksRunWithoutTheirObjects) {

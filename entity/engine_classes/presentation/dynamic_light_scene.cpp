@@ -61,14 +61,14 @@ void LightVisRecordHide(DynamicLightRuntime* o, bool hidden) {
 
 // The render record of the shaft the light drives: looked up through the
 // shaft each time, so a shaft that has gone leaves nothing to write into.
-LightShaftRecord* LinkedShaftRecord(const DynamicLightRuntime* o) {
+LightShaftObject* LinkedShaftRecord(const DynamicLightRuntime* o) {
   if (o->linkedShaftGuid == kEntityGuidNone) return nullptr;
   LightShaftRuntime* shaft = LightShaftRuntime_FindByGuid(o->linkedShaftGuid);
-  return shaft && shaft->lightDriven ? LightShaftRecord_Get(shaft->renderRecord) : nullptr;
+  return shaft && shaft->lightDriven ? LightShaft_GetObject(shaft->renderRecord) : nullptr;
 }
 
 void LinkedShaftEnable(const DynamicLightRuntime* o, bool on) {
-  if (LightShaftRecord* r = LinkedShaftRecord(o)) r->enabled = on;
+  if (LightShaftObject* r = LinkedShaftRecord(o)) r->enabled = on;
 }
 
 // The light goes dark because its parent is gone or about to go.
@@ -337,7 +337,7 @@ void DynamicLightRuntime_ApplyOutput(DynamicLightRuntime* o) {
   }
   if (VisRecord* r = LightVisRecordOf(o))
     for (int i = 0; i < 3; ++i) r->colour[i] = SceneLightClamp01(2.0f * s.outputColour[i]);
-  if (LightShaftRecord* r = LinkedShaftRecord(o)) {
+  if (LightShaftObject* r = LinkedShaftRecord(o)) {
     for (int i = 0; i < 3; ++i) r->colourScale[i] = s.outputColour[i];
     r->colourScale[3] = 1.0f;
   }
@@ -354,7 +354,11 @@ void DynamicLightRuntime_UpdateVisRecord(DynamicLightRuntime* o) {
   if (!pool) return;
   if (o->visRecord == -1) {
     o->visRecord = IdPool_Allocate(pool);
-    if (VisRecord* r = LightVisRecordOf(o)) *r = VisRecord{};
+    if (VisRecord* r = LightVisRecordOf(o)) {
+      *r = VisRecord{};
+      // A new corona: the renderer's tree over them is rebuilt.
+      SceneService_Get()->VisRecordPool_MarkChanged();
+    }
   }
   VisRecord* r = LightVisRecordOf(o);
   if (!r) return;
@@ -378,7 +382,7 @@ void DynamicLightRuntime_LinkShaft(DynamicLightRuntime* o) {
     }
     if (o->params.lightShaftGuid != kEntityGuidNone) {
       LightShaftRuntime* shaft = LightShaftRuntime_FindByGuid(o->params.lightShaftGuid);
-      if (LightShaftRecord* taken = shaft ? LightShaftRecord_Get(shaft->renderRecord) : nullptr) {
+      if (LightShaftObject* taken = shaft ? LightShaft_GetObject(shaft->renderRecord) : nullptr) {
         shaft->lightDriven = true;
         o->linkedShaftGuid = o->params.lightShaftGuid;
         // The shaft shows the light's present output at once: a light whose
@@ -388,7 +392,7 @@ void DynamicLightRuntime_LinkShaft(DynamicLightRuntime* o) {
       }
     }
   }
-  if (LightShaftRecord* r = LinkedShaftRecord(o)) {
+  if (LightShaftObject* r = LinkedShaftRecord(o)) {
     r->position = o->state.worldPosition;
     r->rotation = o->state.worldRotation;
     VisObject_UpdateBounds(r);

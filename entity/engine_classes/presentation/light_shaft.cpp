@@ -267,7 +267,8 @@ LightShaftRuntime::LightShaftRuntime(EntityGuid id) : RuntimeObject(id) {
 }
 
 LightShaftRuntime::~LightShaftRuntime() {
-  LightShaftRecord_Release(&renderRecord);
+  LightShaft_RemoveObject(LightShaft_GetObject(renderRecord));
+  renderRecord = -1;
   EntitySet_RemoveRuntimeBoth(LightShaftRuntime_Set(), this);
 }
 
@@ -276,13 +277,13 @@ bool LightShaftRuntime::HandleMessage(NetMessage* m) { return LightShaftRuntime_
 void LightShaftRuntime::EnableUpdates() {
   RuntimeObject::EnableUpdates();
   LightShaftRuntime_CopyToRender(this);
-  if (LightShaftRecord* r = LightShaftRecord_Get(renderRecord); r && !lightDriven) r->enabled = true;
+  if (LightShaftObject* r = LightShaft_GetObject(renderRecord); r && !lightDriven) r->enabled = true;
 }
 
 void LightShaftRuntime::DisableUpdates() {
   RuntimeObject::DisableUpdates();
   LightShaftRuntime_CopyToRender(this);
-  if (LightShaftRecord* r = LightShaftRecord_Get(renderRecord); r && !lightDriven) r->enabled = false;
+  if (LightShaftObject* r = LightShaft_GetObject(renderRecord); r && !lightDriven) r->enabled = false;
 }
 
 RuntimeObject* LightShaftRuntime_CreateFromMessage(NetMessage* message) {
@@ -308,12 +309,14 @@ bool LightShaftRuntime_HandleMessage(LightShaftRuntime* s, NetMessage* m) {
 
 void LightShaftRuntime_CopyToRender(LightShaftRuntime* s) {
   const LightShaftParams& p = s->params;
-  LightShaftRecord* r = LightShaftRecord_Get(s->renderRecord);
+  LightShaftObject* r = LightShaft_GetObject(s->renderRecord);
   if (!r) {
-    s->renderRecord = LightShaftRecord_Alloc();
-    r = LightShaftRecord_Get(s->renderRecord);
+    s->renderRecord = LightShaft_AllocObject();
+    r = LightShaft_GetObject(s->renderRecord);
     if (!r) return;
-    LightShaftRecord_Init(r);
+    LightShaftObject_SetDefaults(r);
+    r->id = s->renderRecord;
+    LightShafts_MarkChanged();
     r->enabled = false;
   }
   if (!s->lightDriven) {
@@ -354,7 +357,7 @@ void LightShaftRuntime_CopyToRender(LightShaftRuntime* s) {
 void LightShaftRuntime_Restore(LightShaftRuntime* s) {
   s->lightDriven = false;
   LightShaftRuntime_CopyToRender(s);
-  if (LightShaftRecord* r = LightShaftRecord_Get(s->renderRecord)) {
+  if (LightShaftObject* r = LightShaft_GetObject(s->renderRecord)) {
     r->enabled = EntityCore_IsRunning(s);
     for (float& c : r->colourScale) c = 1.0f;
   }

@@ -142,6 +142,7 @@ class LightSceneRecorder : public SceneService {
     *handle = -1;
     ++removed;
   }
+  void VisRecordPool_MarkChanged() override { ++changes; }
   void Scene_SetSunLight(const Light* light, float value, float distance) override {
     suns.push_back({light, value, distance});
   }
@@ -151,6 +152,7 @@ class LightSceneRecorder : public SceneService {
   };
   std::vector<Sun> suns;
   uint32_t removed = 0;
+  uint32_t changes = 0;
   IdPoolElementType type{sizeof(VisRecord), nullptr, nullptr};
   IdPool pool;
 };
@@ -299,6 +301,7 @@ TEST_F(DynamicLightSceneTest, OutputReachesTheLightAndTheVisibilityRecord) {
   EXPECT_FLOAT_EQ(r->position.z, 3.0f);
   EXPECT_FLOAT_EQ(r->scale, 4.0f);
   EXPECT_EQ(r->flags & 8u, 8u);
+  EXPECT_EQ(scene.changes, 1u);  // the new record rebuilds the corona tree
   point->params.flags &= ~kLightFlagVisRecord;
   DynamicLightRuntime_UpdateVisRecord(point);
   EXPECT_EQ(point->visRecord, -1);
@@ -397,7 +400,7 @@ TEST_F(DynamicLightSceneTest, ALightDrivesItsShaftAndGivesItBack) {
   DynamicLightRuntime* light = FromEntity(e);
   EXPECT_TRUE(shaft->lightDriven);
   EXPECT_EQ(light->linkedShaftGuid, 800u);
-  LightShaftRecord* r = LightShaftRecord_Get(shaft->renderRecord);
+  LightShaftObject* r = LightShaft_GetObject(shaft->renderRecord);
   ASSERT_NE(r, nullptr);
   EXPECT_FLOAT_EQ(r->position.z, 3.0f);
   EXPECT_TRUE(r->enabled);

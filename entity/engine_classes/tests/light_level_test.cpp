@@ -110,7 +110,7 @@ TEST_F(LightLevelTest, APulsingLampAndItsShaftUpdateTheirRecordsOverFrames) {
     Frame(0.1f);
     ASSERT_EQ(light->linkedShaftGuid, 7841u);
     EXPECT_TRUE(beam->lightDriven);
-    const LightShaftRecord* r = LightShaftRecord_Get(beam->renderRecord);
+    const LightShaftObject* r = LightShaft_GetObject(beam->renderRecord);
     ASSERT_NE(r, nullptr);
     const auto* vis = static_cast<const VisRecord*>(IdPool_Lookup(&scene.pool, light->visRecord));
     ASSERT_NE(vis, nullptr);
@@ -142,7 +142,7 @@ TEST_F(LightLevelTest, APulsingLampAndItsShaftUpdateTheirRecordsOverFrames) {
   ASSERT_NE(service, nullptr);
   EXPECT_TRUE(service->DynamicLight_Place(7830, Vec3{4, -2, 1}, Matrix3_Identity()));
   EXPECT_FLOAT_EQ(light->light->position.x, 4.0f);
-  EXPECT_FLOAT_EQ(LightShaftRecord_Get(beam->renderRecord)->position.x, 4.0f);
+  EXPECT_FLOAT_EQ(LightShaft_GetObject(beam->renderRecord)->position.x, 4.0f);
   EXPECT_FALSE(service->DynamicLight_Place(7841, Vec3{0, 0, 0}, Matrix3_Identity()));
 
   // Switched off from level logic, the lamp's runtime object goes with it
@@ -151,7 +151,7 @@ TEST_F(LightLevelTest, APulsingLampAndItsShaftUpdateTheirRecordsOverFrames) {
   Frame(0.1f);
   EXPECT_EQ(DynamicLightRuntime_FindById(7830), nullptr);
   EXPECT_EQ(LightShaftRuntime_FindByGuid(7841), beam);
-  EXPECT_NE(LightShaftRecord_Get(beam->renderRecord), nullptr);
+  EXPECT_NE(LightShaft_GetObject(beam->renderRecord), nullptr);
 }
 
 // Each placed presentation class that runs from the level's start has its

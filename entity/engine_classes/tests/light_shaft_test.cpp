@@ -4,6 +4,8 @@
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
 #include "entity/engine_classes/presentation/light_shaft.h"
 #include "entity/engine_classes/tests/engine_class_test_support.h"
+#include "foundation/containers/id_pool.h"
+#include "foundation/memory/heap.h"
 #include "render/scene/lights/light_shaft_record.h"
 #include "tools/effect_entity_writer.h"
 
@@ -37,7 +39,7 @@ class LightShaftTest : public EngineClassTest {
     m.payloadLength = uint16_t(payload.size());
     return m;
   }
-  static LightShaftRecord* Record(LightShaftRuntime* o) { return LightShaftRecord_Get(o->renderRecord); }
+  static LightShaftObject* Record(LightShaftRuntime* o) { return LightShaft_GetObject(o->renderRecord); }
   std::vector<uint8_t> state_;
 };
 
@@ -111,7 +113,7 @@ TEST_F(LightShaftTest, StateMessageFillsTheRecord) {
   s->params.textureHash[0] = 0xDEAD;
   s->params.lightGuid = 4242;
   LightShaftRuntime* o = FromEntity(s);
-  LightShaftRecord* r = Record(o);
+  LightShaftObject* r = Record(o);
   ASSERT_NE(r, nullptr);
   EXPECT_TRUE(r->enabled);
   EXPECT_NEAR(r->position.x, 2.0f, 0.01f);
@@ -172,11 +174,11 @@ TEST_F(LightShaftTest, LightDrivenShaftIgnoresActivation) {
   LightShaft_SetLinkHandler([](DynamicLightRuntime*, LightShaftRuntime* shaft) {
     linked = shaft;
     shaft->lightDriven = true;
-    LightShaftRecord_Get(shaft->renderRecord)->colourScale[0] = 0.5f;
+    LightShaft_GetObject(shaft->renderRecord)->colourScale[0] = 0.5f;
   });
   LightShaftRuntime* o = FromEntity(s);
   EXPECT_EQ(linked, o);
-  LightShaftRecord* r = Record(o);
+  LightShaftObject* r = Record(o);
   ASSERT_NE(r, nullptr);
   r->position = Vec3{9, 9, 9};
 
@@ -199,25 +201,33 @@ TEST_F(LightShaftTest, LightDrivenShaftIgnoresActivation) {
   EXPECT_TRUE(r->enabled);
 }
 
-// With every render record taken the shaft copies nothing and keeps trying;
-// destroying it releases its record and asks for the shafts' visibility to
-// be rebuilt.
+// When no block of render entries can be made the shaft copies nothing and
+// keeps trying; destroying it releases its entry and asks for the shafts'
+// visibility to be rebuilt.
 TEST_F(LightShaftTest, FullPoolAndRelease) {
-  std::vector<int32_t> taken;
-  for (int32_t id = LightShaftRecord_Alloc(); id >= 0; id = LightShaftRecord_Alloc()) taken.push_back(id);
   LightShaft* s = Make<LightShaft>(EntityGuid(800));
   LightShaftRuntime* o = FromEntity(s);
+  LightShaft_RemoveObject(Record(o));
+  o->renderRecord = -1;
+  // Every block full: the next entry needs a new block, whose allocation fails.
+  std::vector<int32_t> taken;
+  for (IdPoolNode* n = LightShaft_Pool()->head; n; n = n->next)
+    while (n->block.used < int32_t(n->block.size)) taken.push_back(LightShaft_AllocObject());
+  Heap_FailAfter(0);
+  LightShaftRuntime_CopyToRender(o);
+  Heap_FailAfter(-1);
   EXPECT_EQ(o->renderRecord, -1);
-  LightShaftRecord_Release(&taken.back());
+  LightShaft_RemoveObject(LightShaft_GetObject(taken.back()));
   taken.pop_back();
   LightShaftRuntime_CopyToRender(o);
   ASSERT_NE(Record(o), nullptr);
+  EXPECT_EQ(Record(o)->id, o->renderRecord);
   LightShafts_ClearVisibilityStale();
   const int32_t id = o->renderRecord;
   Forget(o);
   delete o;
-  EXPECT_EQ(LightShaftRecord_Get(id), nullptr);
+  EXPECT_EQ(LightShaft_GetObject(id), nullptr);
   EXPECT_TRUE(LightShafts_VisibilityStale());
-  for (int32_t& t : taken) LightShaftRecord_Release(&t);
+  for (int32_t t : taken) LightShaft_RemoveObject(LightShaft_GetObject(t));
 }
 }  // namespace

@@ -157,7 +157,11 @@ bool CutsceneActor::LoadAnimation(int32_t nameEntry, int32_t pathEntry) {
 void CutsceneActor::SetLinkedEntityHidden(bool hide) {
   hidePending = 0;
   if (linkedGuid == kCutsceneNoGuid) return;
-  const bool found = g_hider ? g_hider(linkedGuid, hide) : HideGameObject(linkedGuid, hide);
+  HideGameObjectOf(linkedGuid, hide);
+}
+
+void CutsceneActor::HideGameObjectOf(uint32_t guid, bool hide) {
+  const bool found = g_hider ? g_hider(guid, hide) : HideGameObject(guid, hide);
   if (!found && hide) hidePending = 1;
 }
 

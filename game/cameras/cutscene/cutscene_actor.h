@@ -100,6 +100,9 @@ class CutsceneActor {
  protected:
   // Object-actor update steps: hiding, the clock, the position, the body.
   void StepClockAndPosition(float dt);
+  // Hides or shows the level's game object of the GUID (hide-pending when
+  // hiding finds none).
+  void HideGameObjectOf(uint32_t guid, bool hide);
   void DestroyPhysicsBody();
 };
 

@@ -5,6 +5,7 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/services/game_entity_service.h"
+#include "entity/core/entity_core.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/cameras/bulletcam/bullet_cam_xray.h"
 #include "game/cameras/cutscene/cutscene_loader.h"
@@ -93,11 +94,7 @@ class PlaneProbeEvent : public CutsceneEvent {
       ModelInstance* m = t->GetModelInstance();
       GameEntityService* entities = GameEntityService_Get();
       if (!GameCutsceneActor_HeldProbe(t) && m) {
-        if (PlaneProbe* made = entities->PlaneProbe_CreateForModel(m)) {
-          GameCutsceneActor_DestroyProbe(t);  // whatever else it held
-          t->heldProbe = made;
-          t->heldType = kHeldPlaneProbe;
-        }
+        if (PlaneProbe* made = entities->PlaneProbe_CreateForModel(m)) GameCutsceneActor_HoldProbe(t, made);
       }
       PlaneProbe* probe = GameCutsceneActor_HeldProbe(t);
       if (m && probe) {
@@ -231,18 +228,23 @@ void GameCutscenePlayer::Start(bool fromController) { GameCutscenePlayer_Start(t
 
 // ---- the character actor -----------------------------------------------------------------
 
+namespace {
+void FreeProbe(void* object) {
+  PlaneProbe* probe = static_cast<PlaneProbe*>(object);
+  GameEntityService* entities = GameEntityService_Get();
+  entities->PlaneEffect_Stop(probe);
+  entities->PlaneProbe_Destroy(probe);
+}
+}  // namespace
+
 PlaneProbe* GameCutsceneActor_HeldProbe(const GameCutsceneCharacterActor* a) {
-  return a && a->heldType == kHeldPlaneProbe ? a->heldProbe : nullptr;
+  return a ? static_cast<PlaneProbe*>(SoundHandleHolder_Held(&a->holder, kHeldPlaneProbe)) : nullptr;
 }
 
-void GameCutsceneActor_DestroyProbe(GameCutsceneCharacterActor* a) {
-  if (a->heldProbe) {
-    GameEntityService* entities = GameEntityService_Get();
-    entities->PlaneEffect_Stop(a->heldProbe);
-    entities->PlaneProbe_Destroy(a->heldProbe);
-  }
-  a->heldProbe = nullptr;
-  a->heldType = 0;
+void GameCutsceneActor_DestroyProbe(GameCutsceneCharacterActor* a) { SoundHandleHolder_Hold(&a->holder, nullptr, 0, nullptr); }
+
+void GameCutsceneActor_HoldProbe(GameCutsceneCharacterActor* a, PlaneProbe* probe) {
+  SoundHandleHolder_Hold(&a->holder, probe, kHeldPlaneProbe, &FreeProbe);
 }
 
 void GameCutsceneActor_SetLinked(GameCutsceneCharacterActor* target, GameCutsceneCharacterActor* source) {
@@ -260,12 +262,31 @@ GameCutsceneCharacterActor::~GameCutsceneCharacterActor() {
   }
   if (fedActor && fedActor->linkedActor == this) fedActor->linkedActor = nullptr;
   fedActor = nullptr;
-  GameCutsceneActor_DestroyProbe(this);
+  SoundHandleHolder_Destroy(&holder);
 }
 
 void GameCutsceneCharacterActor::Start() {
   CutsceneCharacterActor::Start();
   startModel = model;
+}
+
+void GameCutsceneCharacterActor::FrameStep() {
+  if (!GameCutsceneActor_HeldProbe(this)) {
+    CutsceneCharacterActor::FrameStep();
+    return;
+  }
+  SoundHandleHolder_Push(&holder);
+  CutsceneCharacterActor::FrameStep();
+  SoundHandleHolder_Pop(&holder);
+}
+
+void GameCutsceneCharacterActor::SetLinkedEntityHidden(bool hide) {
+  hidePending = 0;
+  if (linkedGuid == kCutsceneNoGuid) return;
+  // The level entity of the GUID gives its runtime object's GUID; a GUID no
+  // entity holds is looked up as it is.
+  const Entity* entity = Entity_FindByGuid(linkedGuid);
+  HideGameObjectOf(entity ? entity->guid : linkedGuid, hide);
 }
 
 void GameCutsceneCharacterActor::Stop() {

@@ -6,6 +6,7 @@
 
 #include "game/cameras/cutscene/cutscene_actor.h"
 #include "game/cameras/cutscene/cutscene_player.h"
+#include "game/flow/sound_handle_holder.h"
 
 class CutsceneEvent;
 
@@ -23,12 +24,16 @@ class GameCutsceneCharacterActor : public CutsceneCharacterActor {
   ~GameCutsceneCharacterActor() override;
   void Start() override;
   void Stop() override;
+  // While the actor holds a probe its holder is the current one for the
+  // model's step.
+  void FrameStep() override;
+  // The linked GUID names a level entity: its runtime object is hidden.
+  void SetLinkedEntityHidden(bool hide) override;
   bool IsGameCharacter() const override { return true; }
 
   // The held object: for events 1001 to 1003 an X-ray render state (a
   // plane probe, type code 1) made through the game entities, owned.
-  PlaneProbe* heldProbe = nullptr;
-  uint32_t heldType = 0;
+  SoundHandleHolder holder;
   // The model instance remembered at Start.
   ModelInstance* startModel = nullptr;
   // The actor whose model feeds this actor's probe (events 1002 and 1003).
@@ -43,6 +48,8 @@ constexpr uint32_t kHeldPlaneProbe = 1;
 PlaneProbe* GameCutsceneActor_HeldProbe(const GameCutsceneCharacterActor* actor);
 // Frees the held probe (stopped first).
 void GameCutsceneActor_DestroyProbe(GameCutsceneCharacterActor* actor);
+// Holds the probe (freeing whatever the actor held before).
+void GameCutsceneActor_HoldProbe(GameCutsceneCharacterActor* actor, PlaneProbe* probe);
 // target's linked actor = source (null unlinks), both sides kept in step.
 void GameCutsceneActor_SetLinked(GameCutsceneCharacterActor* target, GameCutsceneCharacterActor* source);
 

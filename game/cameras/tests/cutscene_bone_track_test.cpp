@@ -23,6 +23,8 @@
 #include "game/cameras/cutscene/cutscene_parts.h"
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/cameras/cutscene/cutscene_tracks.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
 #include "game/cameras/cutscene/string_list.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/entity_services.h"
@@ -263,6 +265,15 @@ struct LinkedEntities : EngineEntityService {
   }
 };
 
+// The messages a track sends to entities: type and destination.
+struct EntityMessages : NetDeliveryHooks {
+  std::vector<std::pair<uint32_t, uint32_t>> sent;
+  bool DeliverToEntity(NetMessage* m) override {
+    sent.push_back({m->type, m->destination});
+    return true;
+  }
+};
+
 TEST_F(CutsceneBoneTrackTest, AnEntityLinkSwitchesItsEntityByClassAndMovesItOnlyAfterAMove) {
   ClassTable table;
   table.classes = {{610, 14}, {620, 33}, {630, 71}, {640, 5}};
@@ -270,6 +281,9 @@ TEST_F(CutsceneBoneTrackTest, AnEntityLinkSwitchesItsEntityByClassAndMovesItOnly
   for (uint32_t guid : {610u, 620u, 630u, 640u, 650u}) {
     LinkedEntities entities;
     EngineEntityService_Install(&entities);
+    EntityMessages messages;
+    NetMessage_SetDeliveryHooks(&messages);
+    ASSERT_TRUE(NetGame_Begin(nullptr));  // the message pool
     ChunkBuilder own;
     own.U32(guid);
     EntityLinkTrack* t = static_cast<EntityLinkTrack*>(Load(3, 3, Hand(kTrackActiveAtStart), own.Take()));
@@ -297,6 +311,14 @@ TEST_F(CutsceneBoneTrackTest, AnEntityLinkSwitchesItsEntityByClassAndMovesItOnly
     if (guid == 620) {
       EXPECT_EQ(entities.firsts, (std::vector<bool>{true, false}));
     }
+    // A dynamic light is activated (3) and deactivated (4) by message.
+    if (guid == 630) {
+      EXPECT_EQ(messages.sent, (std::vector<std::pair<uint32_t, uint32_t>>{{3u, 630u}, {4u, 630u}}));
+    } else {
+      EXPECT_TRUE(messages.sent.empty()) << guid;
+    }
+    NetGame_End();
+    NetMessage_SetDeliveryHooks(nullptr);
     t->Stop();
     EngineEntityService_Install(nullptr);
   }

@@ -744,7 +744,7 @@ TEST_F(CutsceneEventsTest, EveryKindTheWriterMakesLoadsWholeAndPlays) {
   for (uint32_t i = 0; i < 7; ++i) EXPECT_NE(hero->boneTracks[i], nullptr) << i;
   CutscenePlayer* sample = CutsceneRegistry_FindByName("Sample_Intro");
   ASSERT_NE(sample, nullptr);
-  EXPECT_EQ(sample->eventCount, 4u);
+  EXPECT_EQ(sample->eventCount, 7u);  // four engine kinds, 1001 to 1003
   for (CutscenePlayer* q : {p, sample}) {
     CutscenePlayer_Start(q, false);
     for (int i = 0; i < 8; ++i) CutscenePlayer_Update(q, 0.4f);

@@ -13,6 +13,8 @@
 #include "animation/services/game_entity_service.h"
 #include "animation/tests/anim_test_support.h"
 #include "app/console.h"
+#include "entity/objects/game_object.h"
+#include "game/flow/sound_handle_holder.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "game/cameras/cutscene/cutscene_actor.h"
@@ -126,9 +128,8 @@ class CutsceneProbeEventsTest : public AnimTestBase {
   }
   // Gives a started actor a probe of its own model, as an earlier event would.
   ProbeRecord* Hold(GameCutsceneCharacterActor* a) {
-    a->heldProbe = entities.PlaneProbe_CreateForModel(a->model);
-    a->heldType = kHeldPlaneProbe;
-    return ProbeEntities::R(a->heldProbe);
+    GameCutsceneActor_HoldProbe(a, entities.PlaneProbe_CreateForModel(a->model));
+    return ProbeEntities::R(GameCutsceneActor_HeldProbe(a));
   }
   void Bones(ModelInstance* m, Vec3* a, Vec3* b) const {
     ASSERT_TRUE(ModelInstance_FindBoneByHash(m, boneA, a, nullptr, true, -1));
@@ -186,7 +187,7 @@ TEST_F(CutsceneProbeEventsTest, AFreshProbeSpreadsBetweenTheBonesAndGrows) {
     p->events[0]->Stop();
     EXPECT_EQ(model->stateFlags & 1u, 0u);
     EXPECT_TRUE(r->destroyed);
-    EXPECT_EQ(hero->heldProbe, nullptr);
+    EXPECT_EQ(GameCutsceneActor_HeldProbe(hero), nullptr);
     CutscenePlayer_Stop(p);
     CutsceneRegistry_Clear();
   }
@@ -230,7 +231,7 @@ TEST_F(CutsceneProbeEventsTest, AKeptProbeIsClearedAtStopAndAnotherFreed) {
     }
     p->events[0]->Stop();
     EXPECT_EQ(r->destroyed, !keep);
-    EXPECT_EQ(hero->heldProbe != nullptr, keep != 0);
+    EXPECT_EQ(GameCutsceneActor_HeldProbe(hero) != nullptr, keep != 0);
     if (keep) {
       EXPECT_EQ(r->secondValue, 0.0f);
       EXPECT_FALSE(r->active);
@@ -285,6 +286,47 @@ TEST_F(CutsceneProbeEventsTest, AnUnlinkWithoutALinkChangesNothing) {
   EXPECT_FALSE(heroProbe->destroyed);
   EXPECT_FALSE(xrayProbe->destroyed);
   CutscenePlayer_Stop(p);
+}
+
+// The model's step runs with the actor's holder current while it holds a
+// probe (the holder joins the list of holders once); without one the step
+// pushes nothing.
+TEST_F(CutsceneProbeEventsTest, TheModelsStepRunsUnderTheHolderOnlyWhileAProbeIsHeld) {
+  CutscenePlayer* p = nullptr;
+  GameCutsceneCharacterActor *hero = nullptr, *xray = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Start(Desc(), 0u, &p, &hero, &xray));
+  hero->FrameStep();
+  EXPECT_EQ(hero->holder.pushedOnce, 0);
+  Hold(hero);
+  hero->FrameStep();
+  hero->FrameStep();
+  EXPECT_EQ(hero->holder.pushedOnce, 1);
+  EXPECT_EQ(SoundHandleHolder_First(), &hero->holder);
+  EXPECT_EQ(hero->holder.listNext, nullptr);  // listed once
+  EXPECT_EQ(SoundHandleHolder_Current(), nullptr);
+  xray->FrameStep();
+  EXPECT_EQ(xray->holder.pushedOnce, 0);
+  CutscenePlayer_Stop(p);
+  CutsceneRegistry_Clear();  // the actors go: their holders leave the list
+  EXPECT_EQ(SoundHandleHolder_First(), nullptr);
+}
+
+// The game's character hides the level object its linked GUID names while
+// it plays, and shows it again at Stop.
+TEST_F(CutsceneProbeEventsTest, TheGameCharacterHidesItsLevelObjectWhilePlaying) {
+  auto* object = new GameObject(8200);
+  CutsceneDesc c = Desc();
+  c.actors[0].linkedGuid = 8200;
+  c.actors[1].linkedGuid = 8201;  // no such object: hiding stays pending
+  CutscenePlayer* p = nullptr;
+  GameCutsceneCharacterActor *hero = nullptr, *xray = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Start(c, 0u, &p, &hero, &xray));
+  EXPECT_NE(object->suppression & (1u << 2), 0u);
+  EXPECT_EQ(hero->hidePending, 0);
+  EXPECT_EQ(xray->hidePending, 1);
+  CutscenePlayer_Stop(p);
+  EXPECT_EQ(object->suppression & (1u << 2), 0u);
+  delete object;
 }
 
 }  // namespace cutscene_probe_events

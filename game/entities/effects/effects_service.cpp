@@ -2,6 +2,9 @@
 #include "game/entities/effects/plane_probe.h"
 #include "game/entities/effects/timed_phys_object.h"
 #include "game/entities/game_entities_service.h"
+#include "animation/model/attach_node.h"
+#include "game/entities/base/game_entity_body.h"
+#include "game/flow/render_extras.h"
 
 bool GameEntitiesService::PlaneProbe_Check(PlaneProbe* probe) { return probe && ::PlaneProbe_Check(probe); }
 
@@ -58,3 +61,57 @@ uint32_t GameEntitiesService::Material_PhysObjectValue(uint32_t materialId) {
 }
 
 uint32_t GameEntitiesService::DefaultPhysObjectValue() { return ::ContactEffects_DefaultTableKey(); }
+
+// ---- the bullet camera's X-ray render state ---------------------------------------
+
+namespace {
+// The body's X-ray object (made on demand when `create`), or null.
+XRayObject* BodyXRay(uint32_t guid, bool create) {
+  GameEntityBody* body = guid != kEntityGuidNone ? GameEntityBodyRegistry_Find(guid) : nullptr;
+  if (!body) return nullptr;
+  BodyRenderHook& hook = body->renderHook;
+  if (hook.visual && hook.visual->GetKind() == XRayObject::kKind) return static_cast<XRayObject*>(hook.visual);
+  if (!create) return nullptr;
+  XRayObject* object = XRayObject_Create();
+  if (!object) return nullptr;
+  ModelRenderExtras_SetVisual(&hook, object);
+  hook.model = AttachNode_AsModelInstance(body->GetModelInstance());
+  return object;
+}
+}  // namespace
+
+void GameEntitiesService::XRayState_Enable(uint32_t guid, const Vec3& point, bool showsPiece) {
+  XRayObject* x = BodyXRay(guid, true);
+  if (!x) return;
+  x->enabled = 1;
+  x->capsuleEnd = x->haloEnd = point;
+  if (!showsPiece) {
+    x->haloRadius = 0.0f;
+    x->haloEnabled = 0;
+  }
+}
+
+void GameEntitiesService::XRayState_SetView(uint32_t guid, ObjectModel* referenceModel, const Vec3& reference,
+                                            const Vec3& focus, const Matrix3& frame, float strength) {
+  XRayObject* x = BodyXRay(guid, false);
+  if (!x) return;
+  x->extraModel = AttachNode_AsModelInstance(referenceModel);
+  x->capsuleEnd = x->haloEnd = reference;
+  x->capsuleStart = x->haloStart = focus;
+  x->orientation = x->haloOrientation = frame;
+  x->radius = strength;
+}
+
+void GameEntitiesService::XRayState_SetPiece(uint32_t guid, const Vec3& point, const Matrix3& frame, float weight) {
+  XRayObject* x = BodyXRay(guid, false);
+  if (!x) return;
+  x->haloStart = x->haloEnd = point;
+  x->haloOrientation = frame;
+  x->haloRadius = weight;
+  x->haloEnabled = weight > 0.0f ? 1 : 0;
+}
+
+void GameEntitiesService::XRayState_Clear(uint32_t guid) {
+  GameEntityBody* body = guid != kEntityGuidNone ? GameEntityBodyRegistry_Find(guid) : nullptr;
+  if (body && BodyXRay(guid, false)) ModelRenderExtras_SetVisual(&body->renderHook, nullptr);
+}

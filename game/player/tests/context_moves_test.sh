@@ -19,15 +19,15 @@ gen="$2"
 mode="$3"
 source "$(dirname "$0")/../../../tests/sample_run_support.sh" "context-$mode"
 need() { grep -q -- "$1" "$work/play" || { echo "FAIL: $2"; fail=1; }; }
-# The level starts at frame 402; the button is tapped at frame 470 (and,
-# unprompted from frame 478 on, at frame 500). The player is shown at
-# frames 463, 525 (in cover), 560 and 590 (the stick held to the side from
-# frame 530 on).
+# The level starts at frame 402 and is played once its 1.5 s fade-in is
+# over; the button is tapped at frame 570 (and, unprompted from frame 578 on,
+# at frame 600). The player is shown at frames 563, 625 (in cover), 660 and
+# 690 (the stick held to the side from frame 630 on).
 {
   printf 'Corvane.TraceCharacters 1\n'
   wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
-  wait_lines 60 "the level loads"
+  wait_lines 160 "the level loads and fades in"
   printf 'Corvane.Test.LocalPlayer\n'
   wait_lines 14 "the first tap"
   printf 'Player.ContextMovePrompted 0\n'
@@ -44,11 +44,11 @@ case "$mode" in
   *) echo "FAIL: unknown mode $mode"; exit 1 ;;
 esac
 {
-  printf '470 pad 0 button %s down\n471 pad 0 button %s up\n' "$button" "$button"
-  [ "$mode" = cover ] || printf '500 pad 0 button %s down\n501 pad 0 button %s up\n' "$button" "$button"
-  [ "$mode" != cover ] || printf '530 pad 0 stick left -1.0 0.0\n'
+  printf '570 pad 0 button %s down\n571 pad 0 button %s up\n' "$button" "$button"
+  [ "$mode" = cover ] || printf '600 pad 0 button %s down\n601 pad 0 button %s up\n' "$button" "$button"
+  [ "$mode" != cover ] || printf '630 pad 0 stick left -1.0 0.0\n'
 } >"$work/pad.txt"
-"$exe" -novid -fixedstep -frames=600 -exec="$work/play.txt" -input="$work/pad.txt" >"$work/play" 2>&1
+"$exe" -novid -fixedstep -frames=700 -exec="$work/play.txt" -input="$work/pad.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: exit code"; fail=1; }
 need "Corvane.TraceCharacters: local player 1000 controls body 6002" "the player's body was not bound"
 grep -Eq "^Corvane.Test.LocalPlayer: body 6002 at -?0\.00 -?0\.00 -?0\.00, .*support 1$" "$work/play" ||

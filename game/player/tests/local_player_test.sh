@@ -11,15 +11,15 @@ set -u
 exe="$1"
 gen="$2"
 source "$(dirname "$0")/../../../tests/sample_run_support.sh" local-player
-# One -exec line runs a frame: the level starts at frame 402; the player is
-# shown at frames 463 (still), 524 and 534 (half stick), 585 and 595 (full
-# stick), 646 and 656 (stick let go), give or take the frames of the lines
-# that print two things.
+# One -exec line runs a frame: the level starts at frame 402 and is played
+# once its 1.5 s fade-in is over; the player is shown at frames 563 (still),
+# 624 and 634 (half stick), 685 and 695 (full stick), 746 and 756 (stick let
+# go), give or take the frames of the lines that print two things.
 {
   printf 'Corvane.TraceCharacters 1\n'
   wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
-  wait_lines 60 "the level loads"
+  wait_lines 160 "the level loads and fades in"
   printf 'Corvane.Test.LocalPlayer\n'
   wait_lines 60 "walking"
   printf 'Corvane.Test.LocalPlayer\nCorvane.CMD.HeartRate\n'
@@ -35,11 +35,11 @@ source "$(dirname "$0")/../../../tests/sample_run_support.sh" local-player
   printf 'Corvane.Test.LocalPlayer\nPlayer.ContextMovePrompted\n'
 } >"$work/play.txt"
 {
-  printf '470 pad 0 stick left 0.0 -0.5\n'  # 0.34 past the stick's dead zone
-  printf '530 pad 0 stick left 0.0 -1.0\n'
-  printf '590 pad 0 stick left 0.0 0.0\n'
+  printf '570 pad 0 stick left 0.0 -0.5\n'  # 0.34 past the stick's dead zone
+  printf '630 pad 0 stick left 0.0 -1.0\n'
+  printf '690 pad 0 stick left 0.0 0.0\n'
 } >"$work/pad.txt"
-"$exe" -novid -fixedstep -frames=670 -exec="$work/play.txt" -input="$work/pad.txt" >"$work/play" 2>&1
+"$exe" -novid -fixedstep -frames=770 -exec="$work/play.txt" -input="$work/pad.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: exit code"; cat "$work/play"; fail=1; }
 need "Corvane.TraceCharacters: local player 1000 controls body 6002" "$work/play" "the player's body was not bound"
 need "Corvane.TraceCharacters: body 6002 animation controller ready" "$work/play" "the player's body has no animation controller"

@@ -15,7 +15,6 @@
 #include "render/core/draw2d/frame_shot.h"
 #include "render/core/draw2d/glyph_batch.h"
 #include "render/core/draw2d/screen.h"
-#include "render/core/fog/fog_constants.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/shader_programs.h"
 #include "render/core/options/graphics_options.h"
@@ -437,7 +436,6 @@ void Render_Shutdown() {
   if (g_rd.ready) Console_PrintfNarrow("Render: %u frames presented", g_rd.presentedFrames);
   if (g_rd.ready) RenderShot_WriteIfAsked();
   Fxaa_Release();
-  FogConstants_Release();
   TextStyles_Release();
   GuiCaptureTarget_Destroy();
   ImageQuad_ReleaseTexture();

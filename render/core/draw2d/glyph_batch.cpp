@@ -50,7 +50,7 @@ void TextStyleDistanceField::SetOuterGlow(uint8_t on, float min, float max, cons
   for (int i = 0; i < 4; ++i) Set(&glowColour[i], colour[i]);
 }
 
-void TextStyles_CreateDistanceFieldShader() {
+void DistanceField_Init() {
   const RenderShaderBlob b = RenderShader_Blob(kShaderDistanceFieldPs);
   g_dfShader = GpuShader_CreatePixel(b.code, b.size);
   g_dfConstants = GpuConstantBuffer_Create(kDistanceFieldConstantsBytes);
@@ -59,7 +59,7 @@ void TextStyles_CreateDistanceFieldShader() {
 void TextStyles_Create() {
   if (!g_plain) g_plain = new TextStylePlain();
   if (!g_distanceField) g_distanceField = new TextStyleDistanceField();
-  if (!g_dfShader) TextStyles_CreateDistanceFieldShader();
+  if (!g_dfShader) DistanceField_Init();
   std::memset(g_dfBytes, 0, sizeof g_dfBytes);
 }
 
@@ -78,7 +78,7 @@ void TextStyles_Release() {
   g_dfConstants = nullptr;
 }
 
-void TextStylePlain_Bind(const TextStylePlain& style) {
+void QuadMaterial_Apply(const TextStylePlain& style) {
   if (!GlyphReady()) return;
   if (style.blend != RenderFrame_Get()->blendIndex) Render_SetBlendState(style.blend);
   if (GpuTexture* t = Texture_GetByIndex(style.texture)) Render_BindShaderResource(kGpuStagePixel, 0, t);
@@ -88,7 +88,7 @@ void TextStylePlain_Bind(const TextStylePlain& style) {
 
 void TextStylePlain::Apply() {
   dirty = 0;
-  TextStylePlain_Bind(*this);
+  QuadMaterial_Apply(*this);
 }
 
 void TextStyleDistanceField_FillConstants(const TextStyleDistanceField& s, uint8_t* out) {
@@ -111,7 +111,7 @@ void TextStyleDistanceField_FillConstants(const TextStyleDistanceField& s, uint8
   PutWord(out, 72, s.outerGlow ? 1u : 0u);
 }
 
-void TextStyleDistanceField_Bind(const TextStyleDistanceField& style) {
+void DistanceFieldMaterial_Apply(const TextStyleDistanceField& style) {
   if (!GlyphReady()) return;
   Render_BindShaderResource(kGpuStagePixel, 0, Texture_GetByIndex(style.texture));
   TextStyleDistanceField_FillConstants(style, g_dfBytes);
@@ -123,7 +123,7 @@ void TextStyleDistanceField_Bind(const TextStyleDistanceField& style) {
 void TextStyleDistanceField::Apply() {
   dirty = 0;
   if (blend != RenderFrame_Get()->blendIndex) Render_SetBlendState(blend);
-  TextStyleDistanceField_Bind(*this);
+  DistanceFieldMaterial_Apply(*this);
 }
 
 void GlyphBatch_Begin(TextStyle* style) {
@@ -154,7 +154,7 @@ void GlyphBatch_Append(float x, float y, float width, float height, float u, flo
   GlyphQuad_Set(&g_glyphs.quads[g_glyphs.count++], x, y, width, height, u, v, du, dv, colour);
 }
 
-void GlyphQuad_SetPositions(GlyphQuad* quad, float x, float y, float width, float height) {
+void BatchQuad_SetCorners(GlyphQuad* quad, float x, float y, float width, float height) {
   const RenderDevice* rd = RenderDevice_Get();
   const float sx = rd->renderWidth > 0 ? 2.0f / float(rd->renderWidth) : 0.0f;
   const float sy = rd->renderHeight > 0 ? 2.0f / float(rd->renderHeight) : 0.0f;
@@ -168,7 +168,7 @@ void GlyphQuad_SetPositions(GlyphQuad* quad, float x, float y, float width, floa
 
 void GlyphQuad_Set(GlyphQuad* quad, float x, float y, float width, float height, float u, float v, float du, float dv,
                    uint32_t colour) {
-  GlyphQuad_SetPositions(quad, x, y, width, height);
+  BatchQuad_SetCorners(quad, x, y, width, height);
   const float us[6] = {u, u + du, u + du, u + du, u, u};
   const float vs[6] = {v, v, v + dv, v + dv, v + dv, v};
   for (int i = 0; i < 6; ++i) {

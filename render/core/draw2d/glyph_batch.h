@@ -99,12 +99,12 @@ void TextStyles_Release();
 TextStylePlain* TextStyles_Plain();
 TextStyleDistanceField* TextStyles_DistanceField();
 // The distance-field pixel shader and its 80-byte constant buffer.
-void TextStyles_CreateDistanceFieldShader();
+void DistanceField_Init();
 GpuShader* TextStyles_DistanceFieldShader();
 GpuConstantBuffer* TextStyles_DistanceFieldConstants();
 
-void TextStylePlain_Bind(const TextStylePlain& style);
-void TextStyleDistanceField_Bind(const TextStyleDistanceField& style);
+void QuadMaterial_Apply(const TextStylePlain& style);
+void DistanceFieldMaterial_Apply(const TextStyleDistanceField& style);
 // The 80 bytes of "DistanceFieldConstants" for the style; the fields of a
 // disabled effect keep what `out` held.
 void TextStyleDistanceField_FillConstants(const TextStyleDistanceField& style, uint8_t* out);
@@ -114,7 +114,7 @@ void GlyphBatch_AddGlyph(TextStyle* style, float x, float y, float width, float 
                          float dv, uint32_t colour);
 void GlyphBatch_Append(float x, float y, float width, float height, float u, float v, float du, float dv,
                        uint32_t colour);
-void GlyphQuad_SetPositions(GlyphQuad* quad, float x, float y, float width, float height);
+void BatchQuad_SetCorners(GlyphQuad* quad, float x, float y, float width, float height);
 void GlyphQuad_Set(GlyphQuad* quad, float x, float y, float width, float height, float u, float v, float du, float dv,
                    uint32_t colour);
 void GlyphBatch_Flush();

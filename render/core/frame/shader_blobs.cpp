@@ -1,20 +1,11 @@
 #include "render/core/frame/shader_blobs.h"
 
 namespace {
-// Each blob opens with the program's tag and id; the rest is its body.
 template <uint32_t N>
-struct Blob {
-  uint8_t bytes[N];
-};
+using Blob = RenderShaderBytes<N>;
 template <uint32_t N>
 constexpr Blob<N> MakeBlob(uint8_t id) {
-  Blob<N> b{};
-  b.bytes[0] = 'O';
-  b.bytes[1] = 'V';
-  b.bytes[2] = 'S';
-  b.bytes[3] = 'H';
-  b.bytes[4] = id;
-  return b;
+  return RenderShaderBytes_Make<N>(id);
 }
 constexpr Blob<668> kFullscreenVs = MakeBlob<668>(0);
 constexpr Blob<884> kResamplePs = MakeBlob<884>(1);

@@ -29,3 +29,20 @@ struct RenderShaderBlob {
   uint32_t size;
 };
 RenderShaderBlob RenderShader_Blob(uint32_t id);
+
+// A program blob of N bytes as the program carries it: the "OVSH" tag, the
+// program number the software rasteriser knows it by, then its body.
+template <uint32_t N>
+struct RenderShaderBytes {
+  uint8_t bytes[N];
+};
+template <uint32_t N>
+constexpr RenderShaderBytes<N> RenderShaderBytes_Make(uint8_t program) {
+  RenderShaderBytes<N> b{};
+  b.bytes[0] = 'O';
+  b.bytes[1] = 'V';
+  b.bytes[2] = 'S';
+  b.bytes[3] = 'H';
+  b.bytes[4] = program;
+  return b;
+}

@@ -1,10 +1,10 @@
-// The particle effects' part of the post-effects installation: the effect
-// service answers the level flow's calls for the effect limit groups (built
-// when a level is set up, released when it is torn down).
+// The particle effects' part of the post-effects installation: the effects'
+// trace switch ("Render.Effects.Trace"), and what the effect service does
+// for them when a level is set up.
 #pragma once
 
-class EffectService;
-
 void RenderEffectsParticles_Install();
-// The installed service (the start-up test checks it is the one in use).
-EffectService* RenderEffectsParticles_Service();
+// The in-game set-up's part: the level's effect limit groups built from the
+// effect-groups blueprint (with the trace on, a line counting the loaded
+// effect records and the groups).
+void ParticleEffects_LevelSetup();

@@ -10,11 +10,16 @@
 #include "render/core/device/render_device.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/options/graphics_options.h"
+#include "render/scene/lighting/deferred_lights.h"
+#include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/scene_passes.h"
 #include "render/scene/lights/light_tree.h"
 #include "render/scene/queue/occluders.h"
 #include "render/scene/scene_switches.h"
 #include "render/scene/shadows/shadow_cascades.h"
+#include "render/scene/atmosphere/fog.h"
+#include "render/scene/lighting/obscurance.h"
+#include "render/scene/lighting/ssao.h"
 #include "resources/effects/fog_settings.h"
 
 namespace {
@@ -27,8 +32,8 @@ struct DeferredLightingState {
   bool submitted = false;
   ViewPyramid pyramid{};
   LightView view;
-  LightGatherFn pointGather = &ShadowCasters_GatherPoint;
-  LightGatherFn projectorGather = &ShadowCasters_GatherProjector;
+  LightGatherFn pointGather = &LightInteraction_GatherPoint;
+  LightGatherFn projectorGather = &LightInteraction_GatherProjector;
   uint32_t pointEntries = 0, projectorEntries = 0;
   bool trace = false;
 };
@@ -164,7 +169,7 @@ void DeferredLighting_RegisterVariables() {
 void DeferredLighting_Init() {
   if (g_dl.initialised) return;
   g_dl.initialised = true;
-  PointLights_Init();
+  DeferredLights_Init();
   DeferredLighting_RegisterVariables();
   LightJob_Init(&g_dl.pointJob, g_dl.pointGather);
   LightJob_Init(&g_dl.projectorJob, g_dl.projectorGather);
@@ -173,7 +178,7 @@ void DeferredLighting_Init() {
 void DeferredLighting_Shutdown() {
   FreeLists();
   if (!g_dl.initialised) return;
-  PointLights_Release();
+  DeferredLights_Release();
   g_dl.initialised = false;
 }
 
@@ -181,8 +186,8 @@ void DeferredLighting_ClearLists() { FreeLists(); }
 
 void DeferredLighting_SetGathers(LightGatherFn point, LightGatherFn projector) {
   WaitJobs();
-  g_dl.pointGather = point ? point : &ShadowCasters_GatherPoint;
-  g_dl.projectorGather = projector ? projector : &ShadowCasters_GatherProjector;
+  g_dl.pointGather = point ? point : &LightInteraction_GatherPoint;
+  g_dl.projectorGather = projector ? projector : &LightInteraction_GatherProjector;
   g_dl.pointJob.gather = g_dl.pointGather;
   g_dl.projectorJob.gather = g_dl.projectorGather;
 }
@@ -212,12 +217,14 @@ void DeferredLighting_PrepareLights() {
     // One unit at distance 1 as a fraction of the screen's height.
     view.screenSizeFactor = 0.5f * c->cotHalfFovY;
     view.boxVisible = &CameraBoxVisible;
+    // The point lights' camera-inside tests keep the near plane's corners clear.
+    view.cameraClearance = DeferredLights_NearCornerDistance();
   }
   DeferredLighting_PrepareWith(view);
 }
 
 void DeferredLighting_PrepareWith(const LightView& view) {
-  ShadowCasters_PrePass();
+  RenderModels_GatherFrame(GameClock_Step());
   DeferredLightingVars& v = g_dl.vars;
   v.shadowFadeEnd = std::fmin(v.shadowFadeEnd, v.shadowFadeStart - 0.001f);
   g_dl.view = view;
@@ -270,16 +277,18 @@ void DeferredLighting_GatherProjector(Light* light) {
 }
 
 void DeferredLighting_DrawLights() {
+  const DeferredLightsModule* counts = DeferredLights_Get();
+  const uint32_t volumes = counts->volumesDrawn, cubes = counts->shadowCubesRendered, sunDraws = counts->sunDraws;
   WaitJobs();
   LightDrawLists* lists = LightDraw_Lists();
   if (lists->points) {
-    PointLights_BeginPass();
-    for (LightDrawEntry* e = lists->points; e; e = e->next) PointLights_Draw(e);
+    DeferredLights_BeginPointLights();
+    for (LightDrawEntry* e = lists->points; e; e = e->next) DeferredLights_DrawPointLight(e);
     UnbindLightTextures();
   }
   OccluderList* occluders = Occluders_Get();
   if (occluders->count != 0) {
-    TiledOccluders_Pass();
+    Obscurance_Render();
     occluders->count = 0;
   }
   if (lists->projectors) {
@@ -292,19 +301,20 @@ void DeferredLighting_DrawLights() {
   if (ShadowCascades_SunActive()) {
     Light* camera = Light_CameraLight();
     if (camera && (camera->flags & kLightBitEnabled) && Light_IsVisible(camera) && UpdateByOwner(camera)) {
-      SunLight_Draw(camera);
+      DeferredLights_DrawSun(camera);
       sun = true;
     }
   }
   FreeLists();
-  const OcclusionSettings* o = Occlusion_Settings();
-  const bool occlusion = RenderSwitches[kSwitchOcclusion] && o->radius != 0.0f && o->strength != 0.0f;
-  if (occlusion) Occlusion_Pass();
+  const bool occlusion = RenderSwitches[kSwitchOcclusion] && Ssao_Wanted();
+  if (occlusion) Ssao_Render();
   const bool fog = RenderSwitches[kSwitchFog] && Fog_LevelEnabled() && CurrentFog()->maxDensity > 0.0f;
-  if (fog) Fog_DrawPass();
+  if (fog) Fog_Draw();
   if (!g_dl.trace) return;
   Console_PrintfNarrow("Lighting: %u point and %u projector lights, sun %s, occlusion %s, fog %s", g_dl.pointEntries,
                        g_dl.projectorEntries, sun ? "drawn" : "off", occlusion ? "on" : "off", fog ? "on" : "off");
+  Console_PrintfNarrow("Lighting: %u light volumes with %u shadow cubes, %u sun draws", counts->volumesDrawn - volumes,
+                       counts->shadowCubesRendered - cubes, counts->sunDraws - sunDraws);
   // ---- the light tree's update of this frame.
   if (const LightTree* tree = Light_Tree()) {
     if (tree->lastUpdate == kLightTreeUpdateBuilt)

@@ -17,15 +17,17 @@ PassLog& Log() {
   return log;
 }
 
-void Record(const char* name, int32_t argument = -1) {
+}  // namespace
+
+void ScenePasses_Record(const char* name, int32_t argument) {
   PassLog& log = Log();
   if (!log.on.load(std::memory_order_relaxed)) return;
   std::lock_guard<std::mutex> hold(log.lock);
   log.calls.push_back(ScenePassCall{name, argument});
 }
 
-OcclusionSettings g_occlusion;
-
+namespace {
+void Record(const char* name, int32_t argument = -1) { ScenePasses_Record(name, argument); }
 }  // namespace
 
 void ScenePasses_SetRecording(bool on) { Log().on.store(on); }
@@ -43,18 +45,8 @@ uint32_t ScenePasses_CountOf(const char* name) {
   return n;
 }
 
-void PointLights_Init() { Record("PointLights_Init"); }
-void PointLights_Release() { Record("PointLights_Release"); }
-void PointLights_BeginPass() { Record("PointLights_BeginPass"); }
-void PointLights_Draw(LightDrawEntry*) { Record("PointLights_Draw"); }
 void Projectors_BeginPass() { Record("Projectors_BeginPass"); }
 void Projectors_Draw(LightDrawEntry*) { Record("Projectors_Draw"); }
-void SunLight_Draw(Light*) { Record("SunLight_Draw"); }
-
-void TiledOccluders_Pass() { Record("TiledOccluders_Pass"); }
-void Occlusion_Pass() { Record("Occlusion_Pass"); }
-void Fog_DrawPass() { Record("Fog_DrawPass"); }
-OcclusionSettings* Occlusion_Settings() { return &g_occlusion; }
 
 bool EnvPass_Begin(bool copySceneColour) {
   Record("EnvPass_Begin", copySceneColour ? 1 : 0);
@@ -80,9 +72,3 @@ bool Water_DrawItem(uint32_t item, const MaterialRecord*, const MaterialRecord*)
   return true;
 }
 
-void ShadowCasters_PrePass() { Record("ShadowCasters_PrePass"); }
-void ShadowCasters_GatherPoint(LightDrawEntry*) { Record("ShadowCasters_GatherPoint"); }
-void ShadowCasters_GatherProjector(LightDrawEntry*) { Record("ShadowCasters_GatherProjector"); }
-void ShadowMaps_DrawPointLight(LightDrawEntry*) { Record("ShadowMaps_DrawPointLight"); }
-void ShadowMaps_DrawProjector(LightDrawEntry*) { Record("ShadowMaps_DrawProjector"); }
-void ShadowMaps_DrawCascade(uint32_t row) { Record("ShadowMaps_DrawCascade", int32_t(row)); }

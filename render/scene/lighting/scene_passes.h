@@ -30,27 +30,12 @@ void ScenePasses_ClearCalls();
 const ScenePassCall* ScenePasses_Calls(uint32_t* count);
 // How many recorded calls bear the name.
 uint32_t ScenePasses_CountOf(const char* name);
+// Records one call while the recording is on (the passes call it on entry).
+void ScenePasses_Record(const char* name, int32_t argument = -1);
 
-// ---- point lights, projectors, the camera light
-void PointLights_Init();
-void PointLights_Release();
-void PointLights_BeginPass();
-void PointLights_Draw(LightDrawEntry* entry);
+// ---- projectors (the point lights and the sun: deferred_lights.h)
 void Projectors_BeginPass();
 void Projectors_Draw(LightDrawEntry* entry);
-void SunLight_Draw(Light* light);
-
-// ---- screen passes
-void TiledOccluders_Pass();
-void Occlusion_Pass();
-void Fog_DrawPass();
-// The two settings the occlusion pass runs on; it runs only when both are
-// non-zero.
-struct OcclusionSettings {
-  float radius = 1.0f;
-  float strength = 1.0f;
-};
-OcclusionSettings* Occlusion_Settings();
 
 // ---- environment items (the item index is the argument recorded)
 bool EnvPass_Begin(bool copySceneColour);
@@ -62,11 +47,5 @@ void EnvPass_End();
 bool Water_BeginPass();
 bool Water_DrawItem(uint32_t item, const MaterialRecord* material, const MaterialRecord* second);
 
-// ---- shadow casters and shadow maps
-void ShadowCasters_PrePass();
-// Run by the light jobs on worker threads.
-void ShadowCasters_GatherPoint(LightDrawEntry* entry);
-void ShadowCasters_GatherProjector(LightDrawEntry* entry);
-void ShadowMaps_DrawPointLight(LightDrawEntry* entry);
-void ShadowMaps_DrawProjector(LightDrawEntry* entry);
-void ShadowMaps_DrawCascade(uint32_t row);
+// The shadow casters' gathering and the shadow maps: light_interaction.h
+// and shadow_maps.h.

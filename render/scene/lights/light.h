@@ -47,10 +47,13 @@ class LightOwner {
 };
 
 // The record owners load from their data in one piece (shadowFlags,
-// shadowStrength, shadowParam0, shadowParam1 of the light).
+// shadowStrength, shadowParam0, shadowParam1 of the light): the flags, the
+// values A and B the owner gives meaning to, and the scale (1.0 for records
+// stored before it). Stored as 20 bytes: version 1, flags, A, B, scale.
+constexpr uint32_t kLightInteractionVersion = 1;
 struct LightInteraction {
   uint32_t flags = 0;
-  float values[3] = {1.0f, 0.0f, 1.0f};
+  float values[3] = {1.0f, 0.0f, 1.0f};  // A, B, scale
 };
 bool LightInteraction_Read(LightInteraction* out, ChunkReader* reader);
 void LightInteraction_Write(const LightInteraction& in, ChunkWriter* writer);

@@ -105,16 +105,25 @@ void LightFreeChunks() {
 }
 }  // namespace
 
+// The stored record: version, flags, values A and B, and from version 1 the
+// scale (1.0 before it). All or nothing: a short record, or one of a later
+// version than this reader's, changes nothing.
 bool LightInteraction_Read(LightInteraction* out, ChunkReader* r) {
-  // All 16 bytes or nothing: a short record changes nothing.
   uint8_t bytes[16];
   if (!ChunkReader_ReadChecked(r, bytes, sizeof bytes)) return false;
-  std::memcpy(&out->flags, bytes, 4);
-  std::memcpy(out->values, bytes + 4, 12);
+  uint32_t version = 0;
+  std::memcpy(&version, bytes, 4);
+  if (version > kLightInteractionVersion) return false;
+  float scale = 1.0f;
+  if (version != 0 && !ChunkReader_ReadChecked(r, &scale, sizeof scale)) return false;
+  std::memcpy(&out->flags, bytes + 4, 4);
+  std::memcpy(out->values, bytes + 8, 8);
+  out->values[2] = scale;
   return true;
 }
 
 void LightInteraction_Write(const LightInteraction& in, ChunkWriter* w) {
+  ChunkWriter_WriteU32(w, kLightInteractionVersion);
   ChunkWriter_WriteU32(w, in.flags);
   for (float v : in.values) ChunkWriter_WriteF32(w, v);
 }

@@ -2,90 +2,102 @@
 
 #include <new>
 
+#include "foundation/containers/id_pool.h"
+
 namespace {
-// Blocks of records with a used flag per slot; ids count blocks x block size.
-struct LightShaftBlock {
-  LightShaftRecord records[kLightShaftRecordBlock];
-  bool used[kLightShaftRecordBlock] = {};
-};
+
+void ConstructEntry(void* p) { LightShaftObject_Construct(static_cast<LightShaftObject*>(p)); }
+void DestructEntry(void* p) { LightShaftObject_Destruct(static_cast<LightShaftObject*>(p)); }
+const IdPoolElementType kShaftType{sizeof(LightShaftObject), &ConstructEntry, &DestructEntry};
 
 struct LightShaftPool {
-  LightShaftBlock* blocks[kLightShaftRecordCapacity / kLightShaftRecordBlock] = {};
-  uint32_t count = 0;
-  bool visibilityStale = false;
+  IdPool pool;
+  bool made = false;
+  bool stale = false;
 };
+LightShaftPool g_shafts;
 
-LightShaftPool& ShaftPool() {
-  static LightShaftPool pool;
-  return pool;
-}
 }  // namespace
 
-int32_t LightShaftRecord_Alloc() {
-  LightShaftPool& pool = ShaftPool();
-  for (uint32_t b = 0; b < kLightShaftRecordCapacity / kLightShaftRecordBlock; ++b) {
-    if (!pool.blocks[b]) {
-      pool.blocks[b] = new (std::nothrow) LightShaftBlock;
-      if (!pool.blocks[b]) return -1;
-    }
-    for (uint32_t i = 0; i < kLightShaftRecordBlock; ++i) {
-      if (pool.blocks[b]->used[i]) continue;
-      pool.blocks[b]->used[i] = true;
-      pool.blocks[b]->records[i] = LightShaftRecord{};
-      ++pool.count;
-      return int32_t(b * kLightShaftRecordBlock + i);
-    }
-  }
-  return -1;
+void LightShafts_CreatePool() {
+  if (g_shafts.made) return;
+  IdPool_Init(&g_shafts.pool, &kShaftType, kLightShaftBlockSize, 0);
+  g_shafts.made = true;
 }
 
-LightShaftRecord* LightShaftRecord_Get(int32_t id) {
-  if (id < 0 || uint32_t(id) >= kLightShaftRecordCapacity) return nullptr;
-  LightShaftBlock* block = ShaftPool().blocks[uint32_t(id) / kLightShaftRecordBlock];
-  const uint32_t i = uint32_t(id) % kLightShaftRecordBlock;
-  return block && block->used[i] ? &block->records[i] : nullptr;
+IdPool* LightShaft_Pool() {
+  LightShafts_CreatePool();
+  return &g_shafts.pool;
 }
 
-void LightShaftRecord_Init(LightShaftRecord* record) { *record = LightShaftRecord{}; }
+int32_t LightShaft_AllocObject() { return IdPool_Allocate(LightShaft_Pool()); }
 
-void LightShaftRecord_Release(int32_t* id) {
-  if (LightShaftRecord_Get(*id)) {
-    LightShaftPool& pool = ShaftPool();
-    LightShaftBlock* block = pool.blocks[uint32_t(*id) / kLightShaftRecordBlock];
-    const uint32_t i = uint32_t(*id) % kLightShaftRecordBlock;
-    block->used[i] = false;
-    block->records[i] = LightShaftRecord{};
-    --pool.count;
-    pool.visibilityStale = true;
-  }
-  *id = -1;
+LightShaftObject* LightShaft_GetObject(int32_t id) {
+  if (!g_shafts.made) return nullptr;
+  return static_cast<LightShaftObject*>(IdPool_Lookup(&g_shafts.pool, id));
 }
 
-uint32_t LightShaftRecord_Count() { return ShaftPool().count; }
-bool LightShafts_VisibilityStale() { return ShaftPool().visibilityStale; }
-void LightShafts_ClearVisibilityStale() { ShaftPool().visibilityStale = false; }
-
-void LightShaftRecords_Clear() {
-  LightShaftPool& pool = ShaftPool();
-  for (LightShaftBlock*& block : pool.blocks) {
-    delete block;
-    block = nullptr;
-  }
-  pool.count = 0;
-  pool.visibilityStale = true;
+void LightShaft_RemoveObject(LightShaftObject* entry) {
+  if (!entry) return;
+  if (entry->id != -1 && g_shafts.made) IdPool_Release(&g_shafts.pool, entry->id);
+  LightShafts_MarkChanged();
 }
 
-void VisObject_UpdateBounds(LightShaftRecord* r) {
-  const Vec3 axis = Matrix3_Column(r->rotation, 2);
-  Aabb box = Aabb_Empty();
-  const float distance[2] = {r->nearDistance, r->farDistance};
-  const float radius[2] = {r->nearRadius < 0 ? -r->nearRadius : r->nearRadius,
-                           r->farRadius < 0 ? -r->farRadius : r->farRadius};
-  for (int end = 0; end < 2; ++end) {
-    const Vec3 c{r->position.x + axis.x * distance[end], r->position.y + axis.y * distance[end],
-                 r->position.z + axis.z * distance[end]};
-    Aabb_AddPoint(&box, Vec3{c.x - radius[end], c.y - radius[end], c.z - radius[end]});
-    Aabb_AddPoint(&box, Vec3{c.x + radius[end], c.y + radius[end], c.z + radius[end]});
+void LightShaftObject_Construct(LightShaftObject* entry) {
+  // The memory is zeroed by the pool; the entry (and its flare block's
+  // owned name) is made in place, then given its defaults.
+  new (entry) LightShaftObject();
+  LightShaftObject_SetDefaults(entry);
+}
+
+void LightShaftObject_SetDefaults(LightShaftObject* entry) {
+  const int32_t id = entry->id;
+  *entry = LightShaftObject();
+  entry->id = id;
+  AnamorphicFlare_Init(&entry->flare);
+}
+
+void LightShaftObject_Destruct(LightShaftObject* entry) { entry->~LightShaftObject(); }
+
+void LightShaft_FreeBlocks(IdPoolNode* node) {
+  if (!g_shafts.made) return;
+  if (!node || node == g_shafts.pool.head) {
+    IdPool_Shutdown(&g_shafts.pool);
+  } else {
+    // A tail of the chain: unlink it first.
+    for (IdPoolNode* n = g_shafts.pool.head; n; n = n->next)
+      if (n->next == node) n->next = nullptr;
+    IdPool_FreeNodes(&g_shafts.pool, node);
   }
-  r->bounds = box;
+  g_shafts.stale = true;
+}
+
+void LightShafts_DestroyPool() {
+  LightShaft_FreeBlocks(nullptr);
+  g_shafts.made = false;
+}
+
+void LightShafts_MarkChanged() { g_shafts.stale = true; }
+bool LightShafts_VisibilityStale() { return g_shafts.stale; }
+void LightShafts_ClearVisibilityStale() { g_shafts.stale = false; }
+
+void VisObject_UpdateBounds(LightShaftObject* s) {
+  const float r0 = s->nearRadius > s->glowWidth ? s->nearRadius : s->glowWidth;
+  const float z0 = s->nearDistance;
+  const float r1 = s->farRadius;
+  const float z1 = s->farDistance > s->glowHeight ? s->farDistance : s->glowHeight;
+  Aabb local = Aabb_Empty();
+  Aabb_AddPoint(&local, Vec3{r0, r0, z0});
+  Aabb_AddPoint(&local, Vec3{-r0, -r0, z0});
+  Aabb_AddPoint(&local, Vec3{r1, r1, z1});
+  Aabb_AddPoint(&local, Vec3{-r1, -r1, z1});
+  // Sizes that do not compare (NaN) give no box: the shaft is culled.
+  if (!(local.minX <= local.maxX && local.minY <= local.maxY && local.minZ <= local.maxZ)) {
+    s->bounds = Aabb_Empty();
+    return;
+  }
+  Aabb turned;
+  Aabb_Transform(&turned, local, s->rotation, false);
+  s->bounds = Aabb{turned.minX + s->position.x, turned.maxX + s->position.x, turned.minY + s->position.y,
+                   turned.maxY + s->position.y, turned.minZ + s->position.z, turned.maxZ + s->position.z};
 }

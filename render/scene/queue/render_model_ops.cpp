@@ -1,5 +1,7 @@
 #include "render/scene/queue/render_model_ops.h"
 
+#include "render/scene/lighting/light_interaction.h"
+
 #include <cstdint>
 
 #include "animation/model/model_instance.h"
@@ -214,6 +216,11 @@ class SceneRenderModels final : public SceneRenderService {
   }
   void ApplySettings(RenderModel* model, int32_t setting) override {
     RenderModel_ApplySettingsWith(model, setting, ShowsOptionObjects());
+  }
+  // The frame's shadow casters: the render list and the sun's caster list.
+  void Submit(ObjectModel* mesh, uint32_t flags) override {
+    if (mesh && mesh->ModelTypeId() == ModelInstance::kModelInstanceTypeId)
+      RenderList_Submit(static_cast<ModelInstance*>(mesh), flags);
   }
   // Detail objects show while the graphics settings' detail switch is on.
   bool ShowsOptionObjects() override { return GraphicsOptions_Get()->detailObjects; }

@@ -9,6 +9,7 @@
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/options/graphics_options.h"
 #include "render/scene/instances/instances.h"
+#include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/lights/light.h"
 
 namespace {
@@ -38,11 +39,8 @@ struct ShadowModule {
   Vec3 extrusion{};
   Vec3 interior{};
   ViewPlane planes[kViewPlaneCount] = {};
-  uint32_t mapSize = 2048;
-  uint32_t baseSize = 1024;
-  int32_t detail = 1;
-  bool resourcesCreated = false;
-  GpuDepthTarget* maps[kShadowCascadeCount] = {};
+  uint32_t mapSize = 4096;
+  uint32_t baseSize = 2048;
   float smallRadius = 0.6f;
   float smallSlot2 = 0.36f;
   ShadowCasterItem* items = nullptr;
@@ -126,7 +124,7 @@ void ShadowCascades_Init() {
   g_shadow.parameter = 1.0f;
   if (!g_shadow.job) g_shadow.job = new ParallelForJob();
   if (Camera* c = Camera_Current()) g_shadow.viewScale = c->tanHalfFovX * 0.99999994f;
-  Shadows_CreateResources();
+  Cascades_CreateTargets();
 }
 
 void ShadowCasters_Reset() {
@@ -148,41 +146,18 @@ void ShadowCascades_SetMapSize(uint32_t baseSize) {
   g_shadow.baseSize = baseSize;
   const uint32_t size = uint32_t(std::min<uint64_t>(doubled, 4096));
   if (size == g_shadow.mapSize) return;
-  // Maps of the old size go; the new ones are made at their next use.
-  const bool created = g_shadow.resourcesCreated;
-  Shadows_ReleaseResources();
+  Cascades_ReleaseTargets();
   g_shadow.mapSize = size;
-  if (created) Shadows_CreateResources();
+  Cascades_CreateTargets();
 }
 
-void Shadows_CreateResources() { g_shadow.resourcesCreated = true; }
+GpuDepthTarget* ShadowCascades_MapTarget(uint32_t cascade) { return Cascades_Target(cascade); }
 
-void Shadows_ReleaseResources() {
-  for (GpuDepthTarget*& map : g_shadow.maps) {
-    if (!map) continue;
-    GpuTexture* texture = map->texture;  // the target does not own its texture
-    GpuObject_Release(map);
-    GpuObject_Release(texture);
-    map = nullptr;
-  }
-  g_shadow.resourcesCreated = false;
-}
-
-GpuDepthTarget* ShadowCascades_MapTarget(uint32_t cascade) {
-  if (cascade >= kShadowCascadeCount || !g_shadow.resourcesCreated || g_shadow.detail <= 0) return nullptr;
-  GpuDepthTarget*& map = g_shadow.maps[cascade];
-  if (!map) {
-    map = GpuDepthTarget_Create(1, false, 0, g_shadow.mapSize, g_shadow.mapSize);
-    if (map) map->SetName("Shadow Cascade");
-  }
-  return map;
-}
-
+// A new shadow detail: every map is made again at its sizes.
 void ShadowCascades_SetDetail(int32_t level) {
   Shadows_ReleaseResources();
-  g_shadow.detail = level;
   Shadows_CreateResources();
-  ShadowCascades_SetMapSize(g_shadow.baseSize);
+  ShadowCascades_SetMapSize(ShadowMaps_SizesFor(level).base);
 }
 uint32_t ShadowCascades_MapSize() { return g_shadow.mapSize; }
 float ShadowCascades_SmallCasterRadius() { return g_shadow.smallRadius; }
@@ -386,8 +361,8 @@ void ShadowCascades_Finish() {
     const float params[8] = {g_shadow.direction.x, g_shadow.direction.y, g_shadow.direction.z, g_shadow.parameter, g_shadow.shadowDistance, N, 0, 0};
     std::copy(params, params + 8, g_shadow.lightParams);
     Instances_SortShadowLists();
-    // The shadow pass draws the sorted casters into the cascades' maps.
-    for (uint32_t j = 0; j < kShadowCascadeCount; ++j) ShadowCascades_MapTarget(j);
+    // The sorted casters go into the cascades' maps.
+    Cascades_RenderShadowMaps();
   }
   g_shadow.items = nullptr;
   g_shadow.itemCount = 0;

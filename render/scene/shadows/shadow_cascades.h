@@ -71,19 +71,13 @@ void ShadowCascades_SetMapSize(uint32_t baseSize);
 uint32_t ShadowCascades_MapSize();
 float ShadowCascades_SmallCasterRadius();
 float ShadowCascades_SmallSlotSize2();
-// The shadow resources: one N x N depth map per cascade for the current
-// shadow detail. Creating them only allows them: each map is made at its
-// first use (ShadowCascades_MapTarget, which the finish of a frame with a
-// sun calls), so a run that never casts a sun shadow (no sun in the level,
-// shadows off, a headless test) holds no 4 x N x N depth memory. Releasing
-// frees them; a size or detail change releases and re-creates around it.
-void Shadows_CreateResources();
-void Shadows_ReleaseResources();
-// The cascade's depth map, made on first use; null while the resources are
-// not created, the detail is 0 or the device refuses the map.
+// The shadow maps themselves (the cascades' "CSM DST" targets, made by
+// Cascades_CreateTargets at init and at each change of map size, and the
+// light maps of Shadows_CreateResources) live in lighting/shadow_maps.h.
+// The cascade's depth map; null while it is absent.
 GpuDepthTarget* ShadowCascades_MapTarget(uint32_t cascade);
-// The graphics options' shadow detail: release, store, re-create and
-// re-apply the stored base size; 0 keeps no maps.
+// A new shadow detail (already stored in the graphics options): the light
+// maps are made again and the cascades follow the new base size.
 void ShadowCascades_SetDetail(int32_t level);
 // Ignored when the light is too dark to cast (brightness below 0.01).
 void ShadowLight_Set(const Light* light, float parameter, float shadowDistance);

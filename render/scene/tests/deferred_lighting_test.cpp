@@ -243,10 +243,9 @@ TEST_F(DeferredLightingTest, OneFrameRunsThePassesInTheirOrder) {
   DeferredLighting_PrepareWith(FrontView());
   DeferredLighting_DrawLights();
   const std::vector<std::string> expected = {
-      "ShadowCasters_PrePass", "ShadowCasters_GatherPoint", "ShadowCasters_GatherProjector",
-      "PointLights_BeginPass", "PointLights_Draw",          "TiledOccluders_Pass",
-      "Projectors_BeginPass",  "Projectors_Draw",           "SunLight_Draw",
-      "Occlusion_Pass",        "Fog_DrawPass"};
+      "RenderModels_GatherFrame", "LightInteraction_GatherPoint", "LightInteraction_GatherProjector",
+      "DeferredLights_BeginPointLights", "DeferredLights_DrawPointLight", "Projectors_BeginPass",
+      "Projectors_Draw",       "DeferredLights_DrawSun"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(Occluders_Get()->count, 0u);
   EXPECT_EQ(LightDraw_Lists()->points, nullptr);
@@ -256,16 +255,14 @@ TEST_F(DeferredLightingTest, OneFrameRunsThePassesInTheirOrder) {
   ScenePasses_ClearCalls();
   ShadowLight_SetDirection(Vec3{0, -1, 0}, 0.0f, 1.0f, 200.0f);
   ShadowCascades_BeginWith(sv);
-  Occlusion_Settings()->strength = 0.0f;
   CurrentFog()->maxDensity = 0.0f;
   DeferredLighting_PrepareWith(FrontView());
   DeferredLighting_DrawLights();
   const std::vector<std::string> lightsOnly = {
-      "ShadowCasters_PrePass", "ShadowCasters_GatherPoint", "ShadowCasters_GatherProjector",
-      "PointLights_BeginPass", "PointLights_Draw",          "Projectors_BeginPass",
+      "RenderModels_GatherFrame", "LightInteraction_GatherPoint", "LightInteraction_GatherProjector",
+      "DeferredLights_BeginPointLights", "DeferredLights_DrawPointLight", "Projectors_BeginPass",
       "Projectors_Draw"};
   EXPECT_EQ(Calls(), lightsOnly);
-  *Occlusion_Settings() = OcclusionSettings();
   Fog_SetLevelEnabled(false);
 }
 

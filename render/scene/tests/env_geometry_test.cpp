@@ -2,7 +2,8 @@
 // stand-in: the category ranges of a mixed list, the tree of a short list,
 // the visibility job and the releases that wait for it, the opaque, water
 // and transparent passes with their binds, the shadow draws and the
-// streaming priorities.
+// streaming priorities, and a point light's gather of the scenery it reaches.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -17,6 +18,7 @@
 #include "render/core/tests/render_fixture.h"
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/light_draw_entry.h"
+#include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/scene_passes.h"
 #include "render/scene/lights/light.h"
 #include "render/scene/scene_switches.h"
@@ -356,6 +358,27 @@ TEST_F(EnvGeometryTest, NoItemsNoWork) {
   EnvGeometry_DrawCascadeShadow(0);
   EnvGeometry_UpdateStreaming(30.0f);
   EXPECT_TRUE(Calls().empty());
+}
+
+// A point light's scenery gather over the environment tree: the items its
+// range reaches whose material casts shadows, with their cube faces.
+TEST_F(EnvGeometryTest, APointLightGathersTheSceneryItsRangeReaches) {
+  ASSERT_TRUE(Load({Item(kPlain, 0), Item(kNoShadow, 2), Item(kPlain, 50), Item(kPlain, -3)}));
+  Light l{};
+  Light_InitDefaults(&l);
+  l.position = Vec3{0.5f, 0.5f, 8.0f};
+  l.radius = 5.0f;
+  l.interaction.flags = kInteractScenery;
+  LightDrawEntry e{};
+  LightDrawEntry_Init(&e, &l, 1.0f, 1.0f);
+  LightDraw_Lists()->points = nullptr;
+  LightInteraction_GatherPoint(&e);
+  std::vector<uint32_t> items;
+  for (uint32_t i = 0; i < e.envCount; ++i) items.push_back(e.envItems[i].item);
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(items, (std::vector<uint32_t>{0, 3})) << "item 1 casts no shadow, item 2 is out of range";
+  for (uint32_t i = 0; i < e.envCount; ++i) EXPECT_NE(e.envItems[i].faceMask & 0x10u, 0u) << "ahead along +z";
+  EXPECT_EQ(e.modelCount, 0u);
 }
 
 }  // namespace env_geometry_test

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "animation/model/model_instance.h"
 #include "platform/gpu.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
 #include "render/scene/instances/instances.h"
+#include "render/scene/lighting/light_interaction.h"
+#include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/lights/light.h"
 #include "render/scene/shadows/shadow_cascades.h"
 
@@ -229,16 +233,17 @@ TEST_F(ShadowCascadesTest, SpheresFlagTheirCascadesAndSmallOnesSkipTheLast) {
   EXPECT_TRUE(OrientedBox_TouchesSphere(box, Vec4_XYZ(box.centre), 0.0f));
 }
 
-// The cascades' depth maps on the device stand-in: none until a frame with a
-// sun finishes, then four of N x N; a size change frees them and the next
-// sun frame makes them at the new size; detail 0 keeps none.
+// The cascades' depth maps on the device stand-in: four of N x N made with
+// the cascade set-up, made again at each change of map size and kept while
+// the size stays; a sun frame makes none of its own.
 class ShadowMapsTest : public RenderTest {
  protected:
   void TearDown() override {
+    ShadowMaps_SetCasterDrawer(nullptr);
+    RenderList_Clear();
+    ShadowCascades_SetMapSize(2048);
     Shadows_ReleaseResources();
-    ShadowCascades_SetDetail(1);
-    ShadowCascades_SetMapSize(1024);
-    Shadows_ReleaseResources();
+    Cascades_ReleaseTargets();
     Instances_Shutdown();
     RenderTest::TearDown();
   }
@@ -249,17 +254,13 @@ class ShadowMapsTest : public RenderTest {
   }
 };
 
-TEST_F(ShadowMapsTest, MapsAreMadeAtTheFirstSunFrameAndFollowTheSizeAndDetail) {
+TEST_F(ShadowMapsTest, CascadeMapsAreMadeAtInitAndFollowTheMapSize) {
   Start();
   Instances_Init();
-  ShadowCascades_Init();
   ShadowCascades_SetMapSize(1024);
+  Cascades_ReleaseTargets();  // a size change on a device makes them at once
   const uint32_t base = Textures();
-  ShadowCascades_BeginWith(FixtureView());  // no sun this frame
-  ShadowCascades_Finish();
-  EXPECT_EQ(Textures(), base);
-
-  SunFrame();
+  ShadowCascades_Init();
   EXPECT_EQ(Textures(), base + 4);
   for (uint32_t j = 0; j < kShadowCascadeCount; ++j) {
     GpuDepthTarget* map = ShadowCascades_MapTarget(j);
@@ -269,25 +270,52 @@ TEST_F(ShadowMapsTest, MapsAreMadeAtTheFirstSunFrameAndFollowTheSizeAndDetail) {
   }
   EXPECT_EQ(ShadowCascades_MapTarget(4), nullptr);
   SunFrame();
+  SunFrame();
   EXPECT_EQ(Textures(), base + 4) << "the maps are made once";
 
   ShadowCascades_SetMapSize(2048);
-  EXPECT_EQ(Textures(), base);
-  SunFrame();
-  EXPECT_EQ(ShadowCascades_MapTarget(2)->texture->width, 4096u);
-  ShadowCascades_SetMapSize(4096);  // still 4096: the maps stay
   EXPECT_EQ(Textures(), base + 4);
-
-  ShadowCascades_SetDetail(0);
-  EXPECT_EQ(Textures(), base);
-  SunFrame();
+  GpuDepthTarget* map = ShadowCascades_MapTarget(2);
+  EXPECT_EQ(map->texture->width, 4096u);
+  ShadowCascades_SetMapSize(4096);  // still 4096: the maps stay
+  EXPECT_EQ(ShadowCascades_MapTarget(2), map);
+  Cascades_ReleaseTargets();
   EXPECT_EQ(Textures(), base);
   EXPECT_EQ(ShadowCascades_MapTarget(0), nullptr);
-  ShadowCascades_SetDetail(2);
-  SunFrame();
-  EXPECT_EQ(Textures(), base + 4);
-  Shadows_ReleaseResources();
-  EXPECT_EQ(Textures(), base);
+}
+
+// The sun's model casters of the frame go into the cascades their spheres
+// reach, with each cascade's own matrix; a model beyond every cascade into none.
+class CascadeCasterNotes final : public ShadowCasterDrawer {
+ public:
+  void DrawModel(ModelInstance* model, const Mat44& vp) override { draws.push_back({model, vp.m[3][0]}); }
+  struct Draw {
+    ModelInstance* model;
+    float translationX;
+  };
+  std::vector<Draw> draws;
+};
+
+TEST_F(ShadowMapsTest, TheSunsModelCastersDrawIntoTheCascadesTheirSpheresReach) {
+  Start();
+  Instances_Init();
+  ShadowCascades_Init();
+  CascadeCasterNotes notes;
+  ShadowMaps_SetCasterDrawer(&notes);
+  BeginFrame(FixtureView());
+  std::unique_ptr<ModelInstance> near(ModelInstance_Construct(0)), far(ModelInstance_Construct(0));
+  near->bounds.centre = Vec3{0, 0, 3};
+  near->bounds.radius = 1.0f;
+  far->bounds.centre = Vec3{900, 0, 0};
+  far->bounds.radius = 1.0f;
+  RenderList_Clear();
+  RenderList_Submit(near.get(), kSubmitNoRenderList);
+  RenderList_Submit(far.get(), kSubmitNoRenderList);
+  ASSERT_EQ(RenderList_Get()->sunCasterCount, 2u);
+  ShadowCascades_Finish();
+  ASSERT_FALSE(notes.draws.empty());
+  for (const CascadeCasterNotes::Draw& d : notes.draws) EXPECT_EQ(d.model, near.get());
+  EXPECT_EQ(notes.draws[0].translationX, Cascades_ViewProjection(0).m[3][0]) << "cascade 0 first, with its matrix";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <vector>
 
@@ -136,24 +138,51 @@ TEST_F(LightPoolTest, TextureScrollingWrapsAndWaits) {
   EXPECT_EQ(l->offsetU, 0.0f);
 }
 
-TEST(LightInteractionTest, RoundTripAndShortRecord) {
+// Stored as version 1 with the scale; version 0 records carry no scale and
+// read as 1.0; a short record or a later version changes nothing.
+TEST(LightInteractionTest, VersionedRecordRoundTripsAndOldRecordsGetScaleOne) {
   LightInteraction in;
   in.flags = 0x12;
+  in.values[0] = 0.5f;
   in.values[1] = 0.25f;
+  in.values[2] = 3.0f;
   uint8_t bytes[32];
   uint8_t* cursor = bytes;
   CursorStream w(&cursor, sizeof bytes, false);
   LightInteraction_Write(in, &w);
-  ASSERT_EQ(w.Tell(), 16u);
+  ASSERT_EQ(w.Tell(), 20u);
+  uint32_t version = 0;
+  std::memcpy(&version, bytes, 4);
+  EXPECT_EQ(version, 1u);
   LightInteraction out;
-  MemReadStream r(bytes, 16);
+  MemReadStream r(bytes, 20);
   ASSERT_TRUE(LightInteraction_Read(&out, &r));
   EXPECT_EQ(out.flags, 0x12u);
+  EXPECT_EQ(out.values[0], 0.5f);
   EXPECT_EQ(out.values[1], 0.25f);
-  LightInteraction kept;
-  MemReadStream shortStream(bytes, 10);
-  EXPECT_FALSE(LightInteraction_Read(&kept, &shortStream));
-  EXPECT_EQ(kept.flags, 0u);
-  EXPECT_EQ(kept.values[0], 1.0f);
+  EXPECT_EQ(out.values[2], 3.0f);
+
+  const uint32_t zero = 0;
+  std::memcpy(bytes, &zero, 4);
+  MemReadStream old(bytes, 16);
+  LightInteraction fromOld;
+  ASSERT_TRUE(LightInteraction_Read(&fromOld, &old));
+  EXPECT_EQ(fromOld.flags, 0x12u);
+  EXPECT_EQ(fromOld.values[1], 0.25f);
+  EXPECT_EQ(fromOld.values[2], 1.0f);
+
+  struct Bad {
+    uint32_t version;
+    size_t length;
+  };
+  for (const Bad& b : {Bad{1, 18}, Bad{1, 10}, Bad{2, 20}}) {
+    std::memcpy(bytes, &b.version, 4);
+    MemReadStream bad(bytes, b.length);
+    LightInteraction kept;
+    EXPECT_FALSE(LightInteraction_Read(&kept, &bad)) << b.version << " " << b.length;
+    EXPECT_EQ(kept.flags, 0u);
+    EXPECT_EQ(kept.values[0], 1.0f);
+    EXPECT_EQ(kept.values[2], 1.0f);
+  }
 }
 }  // namespace

@@ -1,0 +1,213 @@
+#include "render/scene/lighting/obscurance.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/console_registry.h"
+#include "foundation/math/mat44.h"
+#include "game/cameras/view/camera.h"
+#include "platform/gpu.h"
+#include "render/core/device/render_device.h"
+#include "render/core/draw2d/quad_renderer.h"
+#include "render/core/frame/fullscreen_pass.h"
+#include "render/core/frame/render_frame.h"
+#include "render/core/gpu/gpu_object.h"
+#include "render/core/options/graphics_options.h"
+#include "render/scene/atmosphere/atmosphere_shaders.h"
+#include "render/scene/queue/occluders.h"
+
+namespace {
+
+struct ObscuranceModule {
+  bool enabled = true;                     // "Render.Obscurance.Enable"
+  GpuTexture* texture = nullptr;           // "OBSCURANCE TEXTURE"
+  GpuConstantBuffer* constants = nullptr;  // "Orvex_ComputeShaderConstants"
+  GpuShader* compute = nullptr;
+  GpuShader* composite = nullptr;
+  GpuRasterizerState* rasterizer = nullptr;
+  GpuDepthStencilState* depthState = nullptr;
+  GpuStructuredBuffer* cull = nullptr;    // "Compute Cull Buffer"
+  GpuStructuredBuffer* fields = nullptr;  // "Compute Field Buffer"
+};
+ObscuranceModule g_obs;
+
+float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Writes one float4 or 48-byte row block per queued field into a mapped
+// dynamic buffer; false when the map fails (the pass is skipped then).
+template <class Fill>
+bool WriteBuffer(gpu::Context* c, GpuStructuredBuffer* b, uint32_t count, uint32_t stride, Fill fill) {
+  if (!b || !b->buffer) return false;
+  gpu::Mapped m{};
+  if (c->Map(b->buffer, 0, gpu::kMapWriteDiscard, &m) < 0 || !m.data) return false;
+  float* out = static_cast<float*>(m.data);
+  const OccluderList* list = Occluders_Get();
+  for (uint32_t i = 0; i < count; ++i) fill(list->shapes[i], out + i * (stride / 4));
+  c->Unmap(b->buffer, 0);
+  return true;
+}
+
+void BindView(gpu::Context* c, uint32_t slot, gpu::View* v) { c->SetShaderResources(gpu::kStageCompute, slot, 1, &v); }
+
+}  // namespace
+
+ObscuranceConstants Obscurance_BuildConstants(const Mat44& projection, uint32_t w, uint32_t h, const float scale[2],
+                                              const float offset[2], const float tanHalfFov[2], uint32_t fields) {
+  ObscuranceConstants k{};
+  const float fw = float(w), fh = float(h);
+  const float px = projection.m[0][0] * fw / 32.0f, py = projection.m[1][1] * fh / 32.0f;
+  const float c = px != 0.0f ? 1.0f / px : 0.0f;
+  const float d = py != 0.0f ? -1.0f / py : 0.0f;
+  const float c1[4] = {c, d, c, d};
+  const float c2[4] = {(-1.0f - fw / 32.0f) * c, (-1.0f - fh / 32.0f) * d, (1.0f - fw / 32.0f) * c,
+                       (1.0f - fh / 32.0f) * d};
+  std::memcpy(k.frustumConst1, c1, sizeof c1);
+  std::memcpy(k.frustumConst2, c2, sizeof c2);
+  k.fieldCount = fields;
+  k.screen[0] = int32_t(w);
+  k.screen[1] = int32_t(h);
+  k.screen[2] = int32_t(w) - 1;
+  k.screen[3] = int32_t(h) - 1;
+  const float sw = fw * scale[0], sh = fh * scale[1];
+  k.twoOverScreen[0] = sw != 0.0f ? 2.0f / sw : 0.0f;
+  k.twoOverScreen[1] = sh != 0.0f ? 2.0f / sh : 0.0f;
+  k.twoOverScreen[2] = -fw * offset[0];
+  k.twoOverScreen[3] = -fh * offset[1];
+  k.tanHalfFov[0] = tanHalfFov[0];
+  k.tanHalfFov[1] = tanHalfFov[1];
+  return k;
+}
+
+void Obscurance_CullEntry(const OccluderShape& field, float out[4]) {
+  out[0] = field.centre[0];
+  out[1] = field.centre[1];
+  out[2] = field.centre[2];
+  out[3] = field.reach * field.reach;
+}
+
+void Obscurance_FieldRows(const OccluderShape& field, float out[12]) {
+  for (int k = 0; k < 3; ++k) {
+    float* row = out + 4 * k;
+    for (int i = 0; i < 3; ++i) row[i] = field.scaledAxes[3 * i + k];
+    row[3] = Dot3(field.centre, row);
+  }
+}
+
+float Obscurance_FieldOcclusion(const float rows[12], const float p[3], const float n[3]) {
+  float u[3], m[3];
+  for (int k = 0; k < 3; ++k) {
+    u[k] = rows[4 * k + 3] - Dot3(rows + 4 * k, p);  // dot(a_k, centre - p)
+    m[k] = Dot3(n, rows + 4 * k);
+  }
+  const float d2 = Dot3(u, u);
+  const float mm = Dot3(m, m);
+  if (!(d2 > 0.0f) || !(mm > 0.0f)) return 0.0f;  // the shader's NaN saturates to 0
+  return Shader_Saturate(Shader_Saturate((256.0f - d2) / 156.0f) / d2 * Dot3(u, m) / std::sqrt(d2 * mm));
+}
+
+float Obscurance_Texel(const float* rows, uint32_t fieldCount, const float p[3], const float n[3]) {
+  float visibility = 1.0f;
+  for (uint32_t i = 0; i < fieldCount; ++i) visibility *= 1.0f - Obscurance_FieldOcclusion(rows + 12 * i, p, n);
+  const float v2 = visibility * visibility, v4 = v2 * v2;
+  return v4 * v4;
+}
+
+float Obscurance_Composite(float texel) { return Shader_Saturate(2.0f * texel); }
+
+bool* Obscurance_EnableSwitch() { return &g_obs.enabled; }
+bool Obscurance_Enabled() { return GraphicsOptions_Get()->computeShaders && g_obs.enabled; }
+
+void Obscurance_CreateTargets() {
+  const RenderDevice* rd = RenderDevice_Get();
+  if (!rd->ready) return;
+  RenderMutex_Lock();
+  GpuObject_Drop(g_obs.texture);
+  GpuObject_Drop(g_obs.constants);
+  const uint32_t w = rd->renderWidth > 0 ? uint32_t(rd->renderWidth) : 1u;
+  const uint32_t h = rd->renderHeight > 0 ? uint32_t(rd->renderHeight) : 1u;
+  g_obs.texture = GpuTexture_Create2D(kGpuFormatR32Float, kGpuBindShaderResource | kGpuBindUnorderedAccess, w, h,
+                                      kGpuUsageDefault, kGpuCpuNone, nullptr);
+  g_obs.constants = GpuConstantBuffer_Create(kObscuranceConstantsBytes);
+  RenderMutex_Unlock();
+}
+
+void Obscurance_Init() {
+  {
+    ConsoleScope scope(kConsoleDefaultContextMask);
+    Console_RegisterVariable(u"Render.Obscurance.Enable", kConsoleVarBool, ConsoleVarDesc_Bool(&g_obs.enabled), 0,
+                             false);
+  }
+  if (!RenderDevice_Get()->ready) return;
+  RenderMutex_Lock();
+  Obscurance_CreateTargets();
+  Render_RegisterResizeCallback(&Obscurance_CreateTargets);
+  g_obs.compute = AtmosphereShader_Create(kShaderObscuranceCs);
+  g_obs.composite = AtmosphereShader_Create(kShaderObscuranceCompositePs);
+  AtmosphereStates_CreateFullscreen(&g_obs.rasterizer, &g_obs.depthState);
+  g_obs.cull = GpuStructuredBuffer_CreateFloat4();
+  g_obs.fields = GpuStructuredBuffer_CreateStructured();
+  RenderMutex_Unlock();
+}
+
+void Obscurance_Release() {
+  RenderMutex_Lock();
+  GpuObject_Drop(g_obs.texture);
+  GpuObject_Drop(g_obs.constants);
+  GpuObject_Drop(g_obs.compute);
+  GpuObject_Drop(g_obs.composite);
+  GpuObject_Drop(g_obs.rasterizer);
+  GpuObject_Drop(g_obs.depthState);
+  GpuObject_Drop(g_obs.cull);
+  GpuObject_Drop(g_obs.fields);
+  RenderMutex_Unlock();
+}
+
+void Obscurance_Render() {
+  const RenderDevice* rd = RenderDevice_Get();
+  if (!rd->ready || !rd->context || !Obscurance_Enabled() || !g_obs.texture) return;
+  gpu::Context* c = rd->context;
+  const uint32_t count = Occluders_Get()->count < kOccluderCapacity ? Occluders_Get()->count : kOccluderCapacity;
+
+  // 1. The compute program and its constants.
+  c->SetShader(gpu::kStageCompute, g_obs.compute ? g_obs.compute->shader : nullptr);
+  Mat44 projection;
+  Camera_GetProjectionMatrix(&projection);
+  const Camera* cam = Camera_Current();
+  const float scale[2] = {cam ? cam->viewportScaleX : 1.0f, cam ? cam->viewportScaleY : 1.0f};
+  const float offset[2] = {cam ? cam->viewportOffsetX : 0.0f, cam ? cam->viewportOffsetY : 0.0f};
+  const float tangents[2] = {cam ? cam->tanHalfFovX : 1.0f, cam ? cam->tanHalfFovY : 1.0f};
+  const uint32_t w = g_obs.texture->width, h = g_obs.texture->height;
+  const ObscuranceConstants k = Obscurance_BuildConstants(projection, w, h, scale, offset, tangents, count);
+  GpuConstantBuffer_Update(g_obs.constants, kObscuranceConstantsBytes, &k);
+  Render_BindConstantBuffer(kGpuStageCompute, 1, g_obs.constants);
+
+  // 2. Both field buffers, each with one discarding map.
+  const bool mapped =
+      WriteBuffer(c, g_obs.cull, count, 16, [](const OccluderShape& f, float* out) { Obscurance_CullEntry(f, out); }) &&
+      WriteBuffer(c, g_obs.fields, count, 48, [](const OccluderShape& f, float* out) { Obscurance_FieldRows(f, out); });
+  if (!mapped) {
+    c->SetShader(gpu::kStageCompute, nullptr);
+    return;
+  }
+
+  // 3. One thread per pixel in 16 x 16 groups.
+  Render_BindShaderResource(kGpuStageCompute, 1, RenderTargets_Get()->normal);
+  BindView(c, 2, g_obs.cull->shaderView);
+  BindView(c, 3, g_obs.fields->shaderView);
+  gpu::View* uav = g_obs.texture->unorderedView;
+  c->SetUnorderedViews(0, 1, &uav);
+  c->Dispatch((w + kObscuranceTile - 1) / kObscuranceTile, (h + kObscuranceTile - 1) / kObscuranceTile, 1);
+  for (uint32_t slot = 1; slot <= 3; ++slot) BindView(c, slot, nullptr);
+  c->SetUnorderedViews(0, 1, nullptr);
+  c->SetShader(gpu::kStageCompute, nullptr);
+
+  // 4. The composite multiplies the doubled visibility into the colour.
+  Render_BeginFullscreenPass(true);
+  c->SetRasterizerState(g_obs.rasterizer ? g_obs.rasterizer->state : nullptr);
+  c->SetDepthStencilState(g_obs.depthState ? g_obs.depthState->state : nullptr, 0);
+  if (RenderFrame_Get()->blendIndex != 3) Render_SetBlendState(3);
+  Render_BindShaderResource(kGpuStagePixel, 0, g_obs.texture);
+  c->SetShader(gpu::kStagePixel, g_obs.composite ? g_obs.composite->shader : nullptr);
+  c->Draw(3, 0);
+  Render_SetBlendState(kBlendKeep);
+}

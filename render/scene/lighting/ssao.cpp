@@ -1,0 +1,205 @@
+#include "render/scene/lighting/ssao.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "foundation/math/mat44.h"
+#include "game/cameras/view/camera.h"
+#include "platform/gpu.h"
+#include "render/core/device/render_device.h"
+#include "render/core/draw2d/quad_renderer.h"
+#include "render/core/frame/fullscreen_pass.h"
+#include "render/core/frame/render_frame.h"
+#include "render/core/gpu/gpu_object.h"
+#include "render/core/options/graphics_options.h"
+#include "render/scene/atmosphere/atmosphere_shaders.h"
+
+namespace {
+
+struct SsaoModule {
+  SsaoVars vars;
+  GpuShader* shader = nullptr;
+  GpuConstantBuffer* constants = nullptr;  // "SSAOConstants"
+  GpuRasterizerState* rasterizer = nullptr;
+  GpuDepthStencilState* depthState = nullptr;
+};
+SsaoModule g_ssao;
+
+constexpr float kSsaoDisk[12][2] = {
+    {-0.326212f, -0.405805f}, {-0.840144f, -0.07358f}, {-0.695914f, 0.457137f}, {-0.203345f, 0.620716f},
+    {0.96234f, -0.194983f},   {0.473434f, -0.480026f}, {0.519456f, 0.767022f},  {0.185461f, -0.893124f},
+    {0.507431f, 0.064425f},   {0.89642f, 0.412458f},   {-0.32194f, -0.932615f}, {-0.791559f, -0.597705f},
+};
+constexpr float kFloatMax = 3.4028235e38f;
+
+bool DeviceReady() { return RenderDevice_Get()->ready && RenderDevice_Get()->context; }
+
+// A view-space position from a pixel position and its depth.
+void ViewPosition(const SsaoConstants& k, float qx, float qy, float depth, float out[3]) {
+  out[0] = (qx * k.twoOverScreen[0] - 1.0f) * k.tanHalfFov[0] * depth;
+  out[1] = (qy * k.twoOverScreen[1] - 1.0f) * k.tanHalfFov[1] * depth;
+  out[2] = depth;
+}
+
+void RegisterConsoleNames() {
+  SsaoVars& v = g_ssao.vars;
+  ConsoleScope scope(kConsoleDefaultContextMask);
+  Console_RegisterNewCommand(u"Render.SSAO.Mode",
+                             ConsoleCommand_InitBoolArg(new ConsoleCommand, u"Render.SSAO.Mode", &Ssao_ModeCommand));
+  Console_RegisterVariable(u"Render.SSAO.SSAODistanceFade", kConsoleVarFloat,
+                           ConsoleVarDesc_Float(&v.distanceFade, 0.0f, kFloatMax), 0, false);
+  Console_RegisterVariable(u"Render.SSAO.SSAOContrast", kConsoleVarFloat,
+                           ConsoleVarDesc_Float(&v.contrast, -kFloatMax, kFloatMax), 0, false);
+  Console_RegisterVariable(u"Render.SSAO.SSAODistanceBiasMul", kConsoleVarFloat,
+                           ConsoleVarDesc_Float(&v.distanceBiasMul, 0.0f, kFloatMax), 0, false);
+  Console_RegisterVariable(u"Render.SSAO.SSAODistanceBiasAdd", kConsoleVarFloat,
+                           ConsoleVarDesc_Float(&v.distanceBiasAdd, 0.0f, kFloatMax), 0, false);
+}
+
+}  // namespace
+
+SsaoVars* Ssao_Vars() { return &g_ssao.vars; }
+
+const char* Ssao_ModeName(int32_t mode) {
+  switch (mode) {
+    case kSsaoOff:
+      return "OFF";
+    case kSsaoOn:
+      return "SSAO_ON";
+    case kSsaoOpaque:
+      return "SSAO_OPAQUE";
+    default:
+      return "";
+  }
+}
+
+bool Ssao_ModeCommand(bool value, bool noArgument, bool helpRequested) {
+  int32_t& mode = g_ssao.vars.mode;
+  if (noArgument || helpRequested) {
+    Console_PrintfNarrow("%s", Ssao_ModeName(mode));
+    return true;
+  }
+  mode += value ? 1 : -1;
+  if (mode < kSsaoOff) mode = kSsaoOpaque;
+  if (mode > kSsaoOpaque) mode = kSsaoOff;
+  return true;
+}
+
+SsaoConstants Ssao_BuildConstants(const Mat44& view, float width, float height, float tanHalfFovY, float aspect,
+                                  const SsaoVars& vars) {
+  SsaoConstants k{};
+  std::memcpy(k.view, view.m, sizeof k.view);
+  k.rtSize[0] = width;
+  k.rtSize[1] = height;
+  k.twoOverScreen[0] = width > 0.0f ? 2.0f / width : 0.0f;
+  k.twoOverScreen[1] = height > 0.0f ? 2.0f / height : 0.0f;
+  k.tanHalfFov[0] = tanHalfFovY * aspect;
+  k.tanHalfFov[1] = tanHalfFovY;
+  // The pass keeps its fixed contrast and fade; the two console variables
+  // of those names are registered and keep their values only.
+  k.brightnessContrast = kSsaoBrightnessContrast;
+  k.distanceFade = kSsaoDistanceFade;
+  k.distanceBiasMul = vars.distanceBiasMul;
+  k.distanceBiasAdd = vars.distanceBiasAdd;
+  return k;
+}
+
+void Ssao_DecodeNormal(float e0, float e1, float out[3]) {
+  const float l = e0 * e0 + e1 * e1;
+  out[2] = 2.0f * l - 1.0f;
+  const float len = std::sqrt(l);
+  const float s = std::sqrt(std::fmax(1.0f - out[2] * out[2], 0.0f));
+  out[0] = len > 0.0f ? e0 / len * s : 0.0f;
+  out[1] = len > 0.0f ? e1 / len * s : 0.0f;
+}
+
+float Ssao_Radius(float depth) { return 1.0f + 11.0f * 10.0f / std::fmax(depth, 10.0f); }
+
+float Ssao_PixelAo(const SsaoConstants& k, const float* depths, int32_t w, int32_t h, int32_t x, int32_t y,
+                   const float worldNormal[3]) {
+  auto depthAt = [&](int32_t px, int32_t py) {
+    // A load outside the texture reads 0.
+    return px >= 0 && py >= 0 && px < w && py < h ? depths[py * w + px] : 0.0f;
+  };
+  // The world normal into view space, as positions go (row vectors).
+  float n[3];
+  for (int j = 0; j < 3; ++j)
+    n[j] = worldNormal[0] * k.view[0 * 4 + j] + worldNormal[1] * k.view[1 * 4 + j] + worldNormal[2] * k.view[2 * 4 + j];
+  const float z = depthAt(x, y) * k.distanceBiasMul - k.distanceBiasAdd;
+  const float r = Ssao_Radius(z);
+  float p[3];
+  ViewPosition(k, float(x), float(y), z, p);
+  float sum = 0.0f;
+  for (const float* o : kSsaoDisk) {
+    const int32_t tx = int32_t(float(x) + r * o[0]);
+    const int32_t ty = int32_t(float(y) + r * o[1]);
+    float t[3];
+    ViewPosition(k, float(tx), float(ty), depthAt(tx, ty), t);
+    const float v[3] = {t[0] - p[0], t[1] - p[1], t[2] - p[2]};
+    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(len > 0.0f)) continue;  // the shader's saturate of 0/0 gives 0
+    sum +=
+        Shader_Saturate((n[0] * v[0] + n[1] * v[1] + n[2] * v[2]) / len) * Shader_Saturate(1.0f - len / k.distanceFade);
+  }
+  return Shader_Saturate(1.0f - sum * k.brightnessContrast / 12.0f);
+}
+
+void Ssao_Init() {
+  RenderMutex_Lock();
+  if (RenderDevice_Get()->ready) {
+    RegisterConsoleNames();
+    g_ssao.shader = AtmosphereShader_Create(kShaderSsaoPs);
+    g_ssao.constants = GpuConstantBuffer_Create(kSsaoConstantsBytes);
+    AtmosphereStates_CreateFullscreen(&g_ssao.rasterizer, &g_ssao.depthState);
+  }
+  RenderMutex_Unlock();
+}
+
+void Ssao_Release() {
+  RenderMutex_Lock();
+  GpuObject_Drop(g_ssao.shader);
+  GpuObject_Drop(g_ssao.constants);
+  GpuObject_Drop(g_ssao.rasterizer);
+  GpuObject_Drop(g_ssao.depthState);
+  RenderMutex_Unlock();
+}
+
+bool Ssao_Wanted() { return g_ssao.vars.mode != kSsaoOff && GraphicsOptions_Get()->ambientOcclusion; }
+
+void Ssao_Render() {
+  if (!DeviceReady()) return;
+  gpu::Context* c = RenderDevice_Get()->context;
+  RenderBindings* bound = RenderBindings_Get();
+  GpuRenderTarget* colour = bound->targets[0];
+  GpuDepthTarget* depth = bound->depth;
+  Render_SetRenderTarget(colour, depth);
+  Render_BeginFullscreenPass(true);
+  c->SetRasterizerState(g_ssao.rasterizer ? g_ssao.rasterizer->state : nullptr);
+  c->SetDepthStencilState(g_ssao.depthState ? g_ssao.depthState->state : nullptr, 0);
+
+  const RenderDevice* rd = RenderDevice_Get();
+  Mat44 view;
+  Camera_Matrix4View(&view);
+  const Camera* cam = Camera_Current();
+  const SsaoConstants k = Ssao_BuildConstants(view, float(rd->renderWidth), float(rd->renderHeight),
+                                              cam ? cam->tanHalfFovY : 1.0f, cam ? cam->aspect : 1.0f, g_ssao.vars);
+  GpuConstantBuffer_Update(g_ssao.constants, kSsaoConstantsWritten, &k);
+  Render_BindConstantBuffer(kGpuStageCompute, 1, g_ssao.constants);
+  Render_BindConstantBuffer(kGpuStagePixel, 1, g_ssao.constants);
+
+  Render_SetRenderTarget(colour, nullptr);
+  const int32_t blend = g_ssao.vars.mode == kSsaoOpaque ? 0 : 3;
+  if (RenderFrame_Get()->blendIndex != blend) Render_SetBlendState(blend);
+  RenderTargets* t = RenderTargets_Get();
+  Render_BindShaderResource(kGpuStagePixel, 1, t->normal);
+  Render_BindShaderResource(kGpuStagePixel, 2, t->depth ? t->depth->texture : nullptr);
+  c->SetShader(gpu::kStagePixel, g_ssao.shader ? g_ssao.shader->shader : nullptr);
+  c->Draw(3, 0);
+
+  Render_BindShaderResource(kGpuStagePixel, 1, nullptr);
+  Render_BindShaderResource(kGpuStagePixel, 2, nullptr);
+  Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
+  Render_SetRenderTarget(colour, depth);
+}

@@ -1,0 +1,21 @@
+// The compiled programs of the mesh renderers (skinned meshes and the X-ray
+// view), carried in the program like the renderer core's own. Each blob is
+// tagged "QMSH" with its id, so the device tells them apart by their bytes;
+// no software-raster program runs for them.
+#pragma once
+#include <cstdint>
+
+class GpuShader;
+
+enum MeshShaderId : uint8_t {
+  kMeshShaderSkinVs = 0,
+  kMeshShaderShadowVs = 1,
+  kMeshShaderAlphaShadowVs = 2,
+  kMeshShaderAlphaShadowPs = 3,
+  kMeshShaderXRaySphereVs = 4,
+  kMeshShaderXRaySpherePs = 5,
+  kMeshShaderXRayPs = 6,
+  kMeshShaderCount = 7,
+};
+// A new shader wrapper of the program (vertex or pixel by the id), or null.
+GpuShader* MeshShader_Create(MeshShaderId id);
