@@ -1367,6 +1367,11 @@ const InstalledCheck kInstalled[] = {
               FSFXPresetMix_Find(kFsfxEngineMixKey) == FSFXPresetMix_First() &&
               EffectService_Get()->FSFXPresetMix_Exists() && EffectService_Get()->Present();
      }},
+    {"render_effects", "the particle effects' trace switch and the \"FXET\", \"FXST\", \"FXPT\" and \"FXTT\" handlers",
+     [] {
+       return Console_FindVariable(u"Render.Effects.Trace") != nullptr && HandlerFor("FXET") && HandlerFor("FXST") &&
+              HandlerFor("FXPT") && HandlerFor("FXTT");
+     }},
 };
 
 class ProgramStartup : public ::testing::Test {

@@ -41,6 +41,11 @@ class RenderEffectService : public EffectService {
   void PlayerTeleport_HandleMessage(const NetMessage* message) override;
   bool PlayerTeleport_MoveObject(uint32_t objectId, uint32_t destinationGuid) override;
   void TeleportFade_SetSlotEntity(uint32_t slot, uint32_t entity) override;
+  // ---- particle effects' limit groups (render_effects_install.cpp)
+  void Templates_Init() override;
+  void ResetEffects() override;
+  void FxGroups_Release() override;
+  void Fx_ClearAssets() override;
   // ---- glows (render_effects_install.cpp)
   void HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) override;
 };
