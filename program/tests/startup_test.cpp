@@ -176,12 +176,14 @@
 #include "render/scene/lights/light_shaft_record.h"
 #include "render/scene/visibility/occlusion.h"
 #include "render/scene/queue/render_queue.h"
+#include "render/scene/meshes/skin_effect.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_renderer.h"
 #include "render/scene/meshes/xray_view.h"
 #include "tools/skin_mesh_writer.h"
 #include "render/core/materials/materials.h"
 #include "animation/model/model_instance.h"
+#include "game/entities/effects/plane_probe.h"
 #include "animation/model/object_lookup.h"
 #include "foundation/containers/id_pool.h"
 #include "resources/services/render_service.h"
@@ -1350,6 +1352,20 @@ const InstalledCheck kInstalled[] = {
               EffectService_Get()->Decal_FindSet(kFixtureDecalSet, &info) && info.variantCount == 2 &&
               DecalDefs_MaterialCount() == 2 && PlaceFilled("Decals variables") && DecalNodes_LiveCount() == 0 &&
               Console_FindVariable(u"Render.Decals.Trace") != nullptr;
+     }},
+    // ---- the skin effect: made in its place at start-up; the scene
+    // service's pass flag (set around the glow stage's drain of the queue)
+    // and a dissolving model's draw reach it
+    {"render_scene", "the skin effect made at start-up; the queue's drain sets its scene-copy pass", [] {
+       SceneService* scene = SceneService_Get();
+       scene->SkinEffect_SetSecondPass(true);
+       const bool on = SkinEffect_SceneCopyPass();
+       scene->SkinEffect_SetSecondPass(false);
+       PlaneProbe probe;
+       ModelInstance model;  // no meshes: nothing is drawn, nothing breaks
+       scene->PlaneEffect_Render(&model, &probe);
+       return on && !SkinEffect_SceneCopyPass() && PlaceFilled("SkinEffect_Init") &&
+              SkinEffect_Objects()->litVs != nullptr && SkinEffect_Objects()->constants != nullptr;
      }},
 };
 
