@@ -11,12 +11,12 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
-#include "foundation/streams/memory_stream.h"
 #include "game/cameras/view/camera.h"
 #include "game/entities/effects/plane_probe.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
+#include "render/scene/tests/mesh_test_support.h"
 #include "render/scene/meshes/skin_effect.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_renderer.h"
@@ -24,7 +24,6 @@
 #include "resources/materials/material_table.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/render_service.h"
-#include "tools/skin_mesh_writer.h"
 
 namespace skin_effect_test {
 
@@ -188,8 +187,8 @@ class SkinEffectDrawTest : public RenderTest {
     Camera_Reset();
     Camera_SetPosition(Vec3{0, 0, 0}, true);
     Camera_SetOrientation(Matrix3_Identity());
-    Load(kBodyMesh, {kSkin, kSkin, kGlass});
-    Load(kHeadMesh, {kSkin});
+    SkinMeshTest_LoadTriangles(kBodyMesh, {kSkin, kSkin, kGlass});
+    SkinMeshTest_LoadTriangles(kHeadMesh, {kSkin});
     body.nameHash = kBodyMesh;
     head.nameHash = kHeadMesh;
     body.boneCount = head.boneCount = 1;
@@ -213,15 +212,6 @@ class SkinEffectDrawTest : public RenderTest {
     SkinRenderer_Release();
     Materials_Release(true);
     RenderTest::TearDown();
-  }
-  void Load(uint32_t id, const std::vector<uint32_t>& materials) {
-    const std::vector<uint8_t> bytes = SkinMeshWriter_Payload(SkinMeshWriter_Triangles(materials));
-    MemReadStream s(bytes.data(), uint32_t(bytes.size()));
-    ChunkReader_EnterBody(&s, uint32_t(bytes.size()));
-    bool existed = false;
-    SkinMesh* mesh = SkinMeshTable_Acquire(id, &existed);
-    ASSERT_NE(mesh, nullptr);
-    ASSERT_TRUE(SkinMesh_Read(mesh, &s));
   }
   // The draws from draw `from` on.
   std::vector<gpu::DrawRecord> From(size_t from) {
@@ -265,9 +255,27 @@ TEST_F(SkinEffectDrawTest, TwoFilledSlotsWalkAllThreeAndAttachmentsFollow) {
   model.skeletons[2] = &head;
   SceneService_Get()->PlaneEffect_Render(&model, &probe);
   EXPECT_EQ(Draws().size(), 3u);
+  // A hung model draws with the body, and so does a model hung on it; in the
+  // translucent pass the second one is walked again under its own state.
+  ModelInstance gear, bolt;
+  gear.skeletons[0] = &head;
+  bolt.skeletons[0] = &body;  // its glass submesh is the translucent one
+  HungModel boltNode(&bolt, 2);
+  HungModel gearNode(&gear, 1);
+  gear.nodes = &boltNode;
+  model.nodes = &gearNode;
+  size_t before = Draws().size();
+  SkinEffect_DrawModel(&probe, &model);
+  EXPECT_EQ(Draws().size() - before, 3u + 1 + 2);
+  SkinRenderer_FrameState()->translucentOverride = true;
+  before = Draws().size();
+  SkinEffect_DrawModel(&probe, &model);
+  EXPECT_EQ(Draws().size() - before, 2u + 1 + 1) << "pre-pass, colour draw, the bolt's glass twice";
+  model.nodes = gear.nodes = nullptr;
+  gear.skeletons[0] = bolt.skeletons[0] = nullptr;
   // A model without a primary slot draws nothing.
   model.skeletons[0] = nullptr;
-  const size_t before = Draws().size();
+  before = Draws().size();
   SkinEffect_DrawModel(&probe, &model);
   EXPECT_EQ(Draws().size(), before);
 }
