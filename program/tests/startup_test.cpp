@@ -151,6 +151,7 @@
 #include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
+#include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/draw2d/screen.h"
@@ -1244,7 +1245,10 @@ const InstalledCheck kInstalled[] = {
        HdrBloomSettings bloom;
        bloom.enabled = 1;
        HdrRadialSettings radial;
+       // Drawn as the render world draws it: inside a frame, under the render mutex.
+       RenderMutex_Lock();
        EffectService_Get()->HdrBloom_Render(bloom, radial);
+       RenderMutex_Unlock();
        const bool drawn = !RenderDevice_Get()->ready || HdrBloom_Outputs()->bloom == HdrBloom_Target(2)->texture;
        HdrBloom_Reset();
        return PlaceFilled("HdrBloom_Init") && drawn && HdrBloom_Outputs()->bloom == nullptr &&

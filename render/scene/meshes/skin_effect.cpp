@@ -100,6 +100,7 @@ bool SkinEffect_SceneCopyPass() { return g_sceneCopyPass; }
 
 void SkinEffect_Init() {
   if (!RenderDevice_Get()->ready || g_objects.litVs) return;
+  RenderMutex_Lock();
   SkinEffectObjects& o = g_objects;
   o.litVs = MeshShader_Create(kMeshShaderSkinEffectLitVs);
   o.refractionVs = MeshShader_Create(kMeshShaderSkinEffectRefractionVs);
@@ -113,6 +114,7 @@ void SkinEffect_Init() {
   o.depthOnly = mesh_binding::CreateDepthOnly();
   o.alpha = mesh_binding::CreateAlphaBlend(1);
   o.noColour = mesh_binding::CreateNoColourBlend();
+  RenderMutex_Unlock();
 }
 
 void SkinEffect_Release() {
