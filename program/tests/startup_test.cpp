@@ -151,6 +151,7 @@
 #include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "entity/engine_classes/presentation/dynamic_light.h"
 #include "render/core/device/render_device.h"
+#include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/draw2d/screen.h"
@@ -178,12 +179,14 @@
 #include "render/scene/lights/light_shaft_record.h"
 #include "render/scene/visibility/occlusion.h"
 #include "render/scene/queue/render_queue.h"
+#include "render/scene/meshes/skin_effect.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_renderer.h"
 #include "render/scene/meshes/xray_view.h"
 #include "tools/skin_mesh_writer.h"
 #include "render/core/materials/materials.h"
 #include "animation/model/model_instance.h"
+#include "game/entities/effects/plane_probe.h"
 #include "animation/model/object_lookup.h"
 #include "foundation/containers/id_pool.h"
 #include "resources/services/render_service.h"
@@ -1371,6 +1374,20 @@ const InstalledCheck kInstalled[] = {
      [] {
        return Console_FindVariable(u"Render.Effects.Trace") != nullptr && HandlerFor("FXET") && HandlerFor("FXST") &&
               HandlerFor("FXPT") && HandlerFor("FXTT");
+     }},
+    // ---- the skin effect: made in its place at start-up; the scene
+    // service's pass flag (set around the glow stage's drain of the queue)
+    // and a dissolving model's draw reach it
+    {"render_scene", "the skin effect made at start-up; the queue's drain sets its scene-copy pass", [] {
+       SceneService* scene = SceneService_Get();
+       scene->SkinEffect_SetSecondPass(true);
+       const bool on = SkinEffect_SceneCopyPass();
+       scene->SkinEffect_SetSecondPass(false);
+       PlaneProbe probe;
+       ModelInstance model;  // no meshes: nothing is drawn, nothing breaks
+       scene->PlaneEffect_Render(&model, &probe);
+       return on && !SkinEffect_SceneCopyPass() && PlaceFilled("SkinEffect_Init") &&
+              SkinEffect_Objects()->litVs != nullptr && SkinEffect_Objects()->constants != nullptr;
      }},
 };
 

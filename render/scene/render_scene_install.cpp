@@ -27,6 +27,7 @@
 #include "render/scene/environment/env_geometry.h"
 #include "render/scene/lighting/deferred_lighting.h"
 // skinned meshes and the X-ray view
+#include "render/scene/meshes/skin_effect.h"
 #include "render/scene/meshes/skin_renderer.h"
 #include "render/scene/meshes/xray_view.h"
 // occlusion and the visibility trees
@@ -98,6 +99,10 @@ class RenderSceneService final : public SceneService {
   void XRay_Init() override { ::XRay_Init(); }
   void XRay_Release() override { ::XRay_Release(); }
   void XRayObject_Draw(XRayObject* object, ModelInstance* model) override { ::XRayObject_Draw(object, model); }
+  // The skin effect: a dissolving model's draw in each model pass, and the
+  // scene-copy pass around the queued ones (the glow stage's drain).
+  void PlaneEffect_Render(ModelInstance* model, PlaneProbe* probe) override { SkinEffect_DrawModel(probe, model); }
+  void SkinEffect_SetSecondPass(bool on) override { SkinEffect_SetSceneCopyPass(on); }
   // ---- occlusion: culling switched off by "Visibility.RenderEverything".
   bool RenderEverything() override { return *Occlusion_RenderEverythingSwitch(); }
   // ---- the render world: the screen fade the game and the cutscenes drive

@@ -20,7 +20,7 @@ constexpr MeshBlobs kBlobs;
 
 bool IsVertex(MeshShaderId id) {
   return id == kMeshShaderSkinVs || id == kMeshShaderShadowVs || id == kMeshShaderAlphaShadowVs ||
-         id == kMeshShaderXRaySphereVs;
+         id == kMeshShaderXRaySphereVs || id == kMeshShaderSkinEffectLitVs || id == kMeshShaderSkinEffectRefractionVs;
 }
 }  // namespace
 

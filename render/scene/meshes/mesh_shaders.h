@@ -1,7 +1,7 @@
-// The compiled programs of the mesh renderers (skinned meshes and the X-ray
-// view), carried in the program like the renderer core's own. Each blob is
-// tagged "QMSH" with its id, so the device tells them apart by their bytes;
-// no software-raster program runs for them.
+// The compiled programs of the mesh renderers (skinned meshes, the X-ray
+// view and the skin effect), carried in the program like the renderer core's
+// own. Each blob is tagged "QMSH" with its id, so the device tells them
+// apart by their bytes; no software-raster program runs for them.
 #pragma once
 #include <cstdint>
 
@@ -15,7 +15,13 @@ enum MeshShaderId : uint8_t {
   kMeshShaderXRaySphereVs = 4,
   kMeshShaderXRaySpherePs = 5,
   kMeshShaderXRayPs = 6,
-  kMeshShaderCount = 7,
+  kMeshShaderSkinEffectLitVs = 7,
+  kMeshShaderSkinEffectRefractionVs = 8,
+  kMeshShaderSkinEffectDeferredPs = 9,
+  kMeshShaderSkinEffectForwardPs = 10,
+  kMeshShaderSkinEffectNoisyRefractionPs = 11,
+  kMeshShaderSkinEffectRefractionPs = 12,
+  kMeshShaderCount = 13,
 };
 // A new shader wrapper of the program (vertex or pixel by the id), or null.
 GpuShader* MeshShader_Create(MeshShaderId id);

@@ -1,11 +1,12 @@
-// The skinned mesh renderer and the X-ray view in the program: the trace
-// switch, the shutdown step that releases the renderer's objects and the
-// mesh table, and the model resources' material queries answered from the
-// mesh table.
+// The skinned mesh renderer, the X-ray view and the skin effect in the
+// program: the trace switch, the skin effect's start-up step, the shutdown
+// step that releases the renderers' objects and the mesh table, and the
+// model resources' material queries answered from the mesh table.
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/engine.h"
 #include "render/scene/lighting/shadow_maps.h"
+#include "render/scene/meshes/skin_effect.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_renderer.h"
 #include "render/scene/meshes/xray_view.h"
@@ -53,6 +54,7 @@ class SkinShadowCasters final : public ShadowCasterDrawer {
 SkinShadowCasters g_shadowCasters;
 
 void SkinnedMeshShutdown() {
+  SkinEffect_Release();
   XRay_Release();
   SkinRenderer_Release();
   SkinMeshTable_Clear();
@@ -68,6 +70,10 @@ void SkinnedMeshVariables() {
 void RenderSceneMeshes_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 1040, "Skinned mesh variables", &SkinnedMeshVariables);
   Engine_AddStep(kEnginePhaseShutdown, 0, "SkinnedMesh_Release", &SkinnedMeshShutdown);
+  // The skin effect's shaders, states and constants: made with the game's
+  // other start-up (the renderer runs by then), released with the skinned
+  // renderer.
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "SkinEffect_Init", &SkinEffect_Init);
   ModelServices_SetMaterialSource(&g_materials);
   ShadowMaps_SetCasterDrawer(&g_shadowCasters);
 }

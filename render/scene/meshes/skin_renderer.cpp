@@ -79,18 +79,6 @@ void BuildConstants(SkinConstants* k, const ModelInstance* model, const SkinnedM
   SkinConstants_SetBones(k, bones, BoneCount(lod, pose, bones), model);
 }
 
-GpuRasterizerState* CreateRasterizer(int32_t bias, float slope) {
-  GpuRasterizerDesc d;
-  GpuRasterizerDesc_Init(&d);
-  d.solid = 1;
-  d.cullMode = 3;
-  d.frontCounterClockwise = 1;
-  d.depthBias = bias;
-  d.slopeScaledDepthBias = slope;
-  d.depthClip = 1;
-  return GpuRasterizerState_Create(d);
-}
-
 class ShadowVisitor final : public RenderVisitor {
  public:
   ShadowVisitor(const Mat44& vp, int32_t depth) : vp_(vp), depth_(depth) {}
@@ -169,16 +157,8 @@ void SkinRenderer_Init() {
       {"BLENDINDICES", 0, kGpuFormatRGBA8Uint, 0, 0xFFFFFFFFu, 0, 0},
   };
   o.layout = GpuInputLayout_Create(GpuInputElementList{kElements, 7}, o.skinVs, 0);
-  GpuDepthStencilDesc ds;
-  ds.depthTest = 1;
-  ds.depthWrite = 1;
-  ds.depthComparison = 2;  // less
-  ds.stencilEnable = 0;
-  o.depthOnly = GpuDepthStencilState_Create(ds);
-  GpuBlendDesc blend;
-  GpuBlendDesc_InitDefault(&blend);
-  blend.targets[0].writeMask = 0;
-  o.noColour = GpuBlendState_Create(blend);
+  o.depthOnly = CreateDepthOnly();
+  o.noColour = CreateNoColourBlend();
   o.constants = GpuConstantBuffer_Create(kSkinConstantsBytes);
   if (o.constants) o.constants->SetName("SkinConstants");
   o.psConstants = GpuConstantBuffer_Create(16);

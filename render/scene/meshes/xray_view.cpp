@@ -15,6 +15,7 @@
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/materials/material_draw.h"
 #include "render/core/materials/materials.h"
+#include "render/scene/meshes/mesh_attachments.h"
 #include "render/scene/meshes/mesh_binding.h"
 #include "render/scene/meshes/mesh_shaders.h"
 #include "render/scene/meshes/skin_mesh.h"
@@ -28,7 +29,6 @@ using mesh_binding::SetShader;
 namespace {
 
 constexpr float kCapsuleScale = 1.45f;
-constexpr int32_t kXRayAttachDepth = 8;
 
 XRayObjects g_xray;
 
@@ -96,48 +96,23 @@ class XRayWalker final : public SkinContextWalker {
   XRayDrawState* state_;
 };
 
-// Attachment visits: every model hung on a model, drawn with its slots
-// (0..m-1, m = its filled slots when at most 1, else 3) and its own
-// attachments. The X-ray visit draws with the X-ray shading, the plain one
-// through the context draw.
-uint32_t AttachmentSlots(const ModelInstance* model) {
-  const uint32_t filled = XRay_FilledSlots(model);
-  return filled <= 1 ? filled : 3;
-}
-
+// Attachment visits: every model hung on a model, drawn with its slots and
+// its own attachments. The X-ray visit draws with the X-ray shading, the
+// plain one through the context draw.
 enum class AttachmentFilter { kAll, kSkipXRay, kOnlyXRay };
-
-// One visit over the models hung on a model: each attached model instance
-// with a primary slot goes to `draw` with the walk's state.
-class AttachmentVisit final : public RenderVisitor {
- public:
-  using DrawFn = void (*)(void* state, ModelInstance* model, int32_t depth);
-  AttachmentVisit(DrawFn draw, void* state, int32_t depth) : draw_(draw), state_(state), depth_(depth) {}
-  void Visit(ObjectModel* object, int32_t, uint32_t) override {
-    ModelInstance* model = object && object->ModelTypeId() == ModelInstance::kModelInstanceTypeId
-                               ? static_cast<ModelInstance*>(object)
-                               : nullptr;
-    if (model && model->skeletons[0]) draw_(state_, model, depth_);
-  }
-
- private:
-  DrawFn draw_;
-  void* state_;
-  int32_t depth_;
-};
 
 void XRay_AttachmentVisit(XRayDrawState* state, ModelInstance* model, AttachmentFilter filter, int32_t depth);
 
 void DrawXRayAttachment(void* state, ModelInstance* model, int32_t depth) {
   XRayDrawState* s = static_cast<XRayDrawState*>(state);
-  XRay_DrawSlots(s, model, AttachmentSlots(model));
+  XRay_DrawSlots(s, model, MeshAttachment_Slots(model));
   XRay_AttachmentVisit(s, model, AttachmentFilter::kAll, depth + 1);
 }
 
 void XRay_AttachmentVisit(XRayDrawState* state, ModelInstance* model, AttachmentFilter filter, int32_t depth) {
-  if (!model || depth > kXRayAttachDepth) return;
+  if (!model || depth > kMeshAttachMaxDepth) return;
   const bool cutscene = CameraService_Get()->Cutscene_Playing();
-  AttachmentVisit visitor(&DrawXRayAttachment, state, depth);
+  MeshAttachmentVisitor visitor(&DrawXRayAttachment, state, depth);
   for (AttachNode* n = model->nodes; n; n = n->nextSibling) {
     const bool xray = XRay_IsXRayAttachment(model, n, cutscene);
     if ((filter == AttachmentFilter::kSkipXRay && xray) || (filter == AttachmentFilter::kOnlyXRay && !xray)) continue;
@@ -149,13 +124,13 @@ void XRay_PlainAttachmentVisit(SkinContextDrawState* state, ModelInstance* model
 
 void DrawPlainAttachment(void* state, ModelInstance* model, int32_t depth) {
   SkinContextDrawState* s = static_cast<SkinContextDrawState*>(state);
-  SkinRenderer_DrawModelThroughContext(s, model, AttachmentSlots(model));
+  SkinRenderer_DrawModelThroughContext(s, model, MeshAttachment_Slots(model));
   XRay_PlainAttachmentVisit(s, model, depth + 1);
 }
 
 void XRay_PlainAttachmentVisit(SkinContextDrawState* state, ModelInstance* model, int32_t depth) {
-  if (!model || depth > kXRayAttachDepth) return;
-  AttachmentVisit visitor(&DrawPlainAttachment, state, depth);
+  if (!model || depth > kMeshAttachMaxDepth) return;
+  MeshAttachmentVisitor visitor(&DrawPlainAttachment, state, depth);
   for (AttachNode* n = model->nodes; n; n = n->nextSibling) n->VisitForRender(&visitor, 0, 0);
 }
 
@@ -223,7 +198,7 @@ void DrawTranslucent(XRayObject* object, ModelInstance* model, const Camera& cam
   // 10.
   SetRasterizer(g_xray.plain);
   if (ModelInstance* extra = object->extraModel; extra && extra->skeletons[0])
-    XRay_DrawSlots(&state, extra, AttachmentSlots(extra));
+    XRay_DrawSlots(&state, extra, MeshAttachment_Slots(extra));
   // 11.
   XRay_EndDraw(&state);
 }
@@ -312,21 +287,8 @@ void XRay_Init() {
   o.sphere = CreateXRayRasterizer(false, 0, 0.0f);
   o.markRaster = CreateXRayRasterizer(true, MarkDepthBias(), -0.15f);
   o.insideRaster = CreateXRayRasterizer(true, 0, 0.0f);
-  GpuBlendDesc blend;
-  GpuBlendDesc_InitDefault(&blend);
-  blend.targets[0].writeMask = 0;
-  o.noColour = GpuBlendState_Create(blend);
-  GpuBlendDesc_InitDefault(&blend);
-  blend.independentBlend = 1;
-  for (uint32_t t = 0; t < 3; ++t) {
-    GpuBlendTargetDesc& d = blend.targets[t];
-    d.enable = 1;
-    d.src = d.srcAlpha = 5;    // source alpha
-    d.dest = d.destAlpha = 6;  // inverse source alpha
-    d.op = d.opAlpha = 1;
-    d.writeMask = 15;
-  }
-  o.alpha = GpuBlendState_Create(blend);
+  o.noColour = mesh_binding::CreateNoColourBlend();
+  o.alpha = mesh_binding::CreateAlphaBlend(3);
   RenderMutex_Unlock();
 }
 

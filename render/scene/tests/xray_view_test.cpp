@@ -17,6 +17,7 @@
 #include "game/flow/render_extras.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
+#include "render/scene/tests/mesh_test_support.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_renderer.h"
 #include "render/scene/meshes/xray_view.h"
@@ -206,16 +207,7 @@ class XRayDrawTest : public RenderTest {
     RenderTest::TearDown();
   }
   // A mesh of `submeshes` triangles, each its own submesh.
-  void Load(uint32_t id, uint32_t submeshes) {
-    const std::vector<uint8_t> bytes =
-        SkinMeshWriter_Payload(SkinMeshWriter_Triangles(std::vector<uint32_t>(submeshes, kSkin)));
-    MemReadStream s(bytes.data(), uint32_t(bytes.size()));
-    ChunkReader_EnterBody(&s, uint32_t(bytes.size()));
-    bool existed = false;
-    SkinMesh* mesh = SkinMeshTable_Acquire(id, &existed);
-    ASSERT_NE(mesh, nullptr);
-    ASSERT_TRUE(SkinMesh_Read(mesh, &s));
-  }
+  void Load(uint32_t id, uint32_t submeshes) { SkinMeshTest_LoadTriangles(id, std::vector<uint32_t>(submeshes, kSkin)); }
   // The index count of every indexed draw (3 per mesh triangle, 3072 per
   // capsule) and the draws' depth-stencil-free fingerprint: the pixel shader.
   std::vector<uint32_t> Counts() {
@@ -269,18 +261,6 @@ TEST_F(XRayDrawTest, WithoutTheHaloTheBulletStillDraws) {
   XRayObject_Draw(&object, &model);
   EXPECT_EQ(Draws().size(), later);
 }
-
-// A node that hands one model to the visitor, as the child attachments do.
-class HungModel : public AttachNode {
- public:
-  HungModel(ModelInstance* child, int32_t id) : AttachNode(0x1234u), child_(child) { attachId = id; }
-  void VisitForRender(RenderVisitor* visitor, int32_t pass, uint32_t flags) override {
-    visitor->Visit(child_, pass, flags);
-  }
-
- private:
-  ModelInstance* child_;
-};
 
 TEST_F(XRayDrawTest, XRayPiecesDrawAfterTheHaloAndOtherAttachmentsWithTheBody) {
   ModelInstance gear, piece;
