@@ -21,7 +21,16 @@ class RenderEffectService : public EffectService {
   void PlayerTeleport_HandleMessage(const NetMessage* message) override;
   bool PlayerTeleport_MoveObject(uint32_t objectId, uint32_t destinationGuid) override;
   void TeleportFade_SetSlotEntity(uint32_t slot, uint32_t entity) override;
-  // ---- glows (render_effects_install.cpp)
+  // ---- glows (render_effects_install.cpp; coronas and light shafts in
+  // glow/glow_install.cpp)
   void HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) override;
+  void Corona_Init() override;
+  void Corona_Release() override;
+  void Corona_BeginFrame() override;
+  void Corona_Queue(VisRecord* entry, uint32_t viewMask) override;
+  void Corona_FlushBatch(uint32_t batch) override;
+  void LightShaft_BeginFrame() override;
+  void LightShaft_Draw(LightShaftObject* entry) override;
+  void LightShaft_EndFrame() override;
 };
 RenderEffectService* RenderEffectService_Get();

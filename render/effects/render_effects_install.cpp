@@ -35,7 +35,7 @@ void RenderEffectsDecals_Install();
 void RenderEffects_Install() {
   EffectService_Set(&g_effectService);
   RenderEffectsTeleport_Install();  // teleports with their screen fade
-  RenderEffectsGlow_Install();      // the HDR bloom and radial glow
+  RenderEffectsGlow_Install();      // the HDR bloom and radial glow, coronas, light shafts
   RenderEffectsDecals_Install();    // decal definitions, static decals and their placement
   g_installed = true;
 }
