@@ -166,6 +166,8 @@
 #include "render/effects/decals/decal_defs.h"
 #include "render/effects/decals/decal_mesh.h"
 #include "render/effects/render_effect_service.h"
+#include "render/effects/glow/corona_renderer.h"
+#include "render/effects/glow/light_shaft_renderer.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_interaction.h"
@@ -1242,7 +1244,9 @@ const InstalledCheck kInstalled[] = {
        HdrBloomSettings bloom;
        bloom.enabled = 1;
        HdrRadialSettings radial;
+       RenderMutex_Lock();  // drawn as inside a frame
        EffectService_Get()->HdrBloom_Render(bloom, radial);
+       RenderMutex_Unlock();
        const bool drawn = !RenderDevice_Get()->ready || HdrBloom_Outputs()->bloom == HdrBloom_Target(2)->texture;
        HdrBloom_Reset();
        return PlaceFilled("HdrBloom_Init") && drawn && HdrBloom_Outputs()->bloom == nullptr &&
@@ -1350,6 +1354,23 @@ const InstalledCheck kInstalled[] = {
               EffectService_Get()->Decal_FindSet(kFixtureDecalSet, &info) && info.variantCount == 2 &&
               DecalDefs_MaterialCount() == 2 && PlaceFilled("Decals variables") && DecalNodes_LiveCount() == 0 &&
               Console_FindVariable(u"Render.Decals.Trace") != nullptr;
+     }},
+    {"render_effects", "coronas and light shafts: the effect service batches and draws them; their GPU objects made",
+     [] {
+       const bool device = RenderDevice_Get()->ready;
+       VisibilityObject corona{};
+       corona.textureSlot = 7;
+       corona.scale = 1.0f;
+       EffectService* fx = EffectService_Get();
+       fx->Corona_Queue(&corona, 1);
+       const bool queued = Corona_Module()->batches[0].textureKey == 7 && Corona_Module()->batches[0].count == 1;
+       RenderMutex_Lock();  // drawn as inside a frame
+       fx->Corona_FlushBatch(0);
+       RenderMutex_Unlock();
+       const bool made = !device || (Corona_Module()->indices && Corona_Module()->softShader &&
+                                     LightShaft_Module()->meshes[3] && LightShaft_Module()->glowBuffer);
+       return queued && Corona_Module()->batches[0].count == 0 && made && PlaceFilled("LightShafts_Init") &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "LightShafts_Release", [] {});
      }},
 };
 
