@@ -31,12 +31,11 @@ void CoronaFreeBatch(CoronaBatch* b) {
   b->count = 0;
 }
 
-float CoronaDot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The unit vector from a to b, or b - a itself when they meet.
 Vec3 CoronaDirectionTo(const Vec3& a, const Vec3& b, float* distance) {
   const Vec3 v = Vec3_Sub(b, a);
-  *distance = std::sqrt(CoronaDot(v, v));
+  *distance = Vec3_Length(v);
   return *distance > 0.0f ? Vec3_Scale(v, 1.0f / *distance) : v;
 }
 
@@ -65,7 +64,7 @@ uint32_t CoronaBuildPass(const CoronaBatch& b, bool soft) {
     if ((c.value > 0.0f) != soft) continue;
     float d = 0.0f;
     const Vec3 dir = CoronaDirectionTo(eye, c.position, &d);
-    if (!(b.entries[i].viewMask & 1u) || CoronaDot(dir, forward) < 0.0f) continue;
+    if (!(b.entries[i].viewMask & 1u) || Vec3_Dot(dir, forward) < 0.0f) continue;
     const Vec3 offset = Vec3_Scale(dir, -c.scale * c.value);
     const float intensity = Corona_ComputeIntensity(c, eye, offset, cam->orientation);
     if (!(intensity > 0.0f)) continue;
@@ -244,11 +243,11 @@ void Corona_FlushBatch(uint32_t index) {
 
 float Corona_ComputeIntensity(const VisibilityObject& corona, const Vec3& c, const Vec3& o, const Matrix3& axes) {
   const Vec3 v = Vec3_Sub(c, Vec3_Add(corona.position, o));
-  const float d = std::sqrt(CoronaDot(v, v));
+  const float d = Vec3_Length(v);
   float intensity = 255.0f;
   if (corona.flags & kCoronaDirectional) {
     if (d > 0.0f) {
-      const float f = CoronaDot(v, corona.direction) / d;
+      const float f = Vec3_Dot(v, corona.direction) / d;
       intensity = f >= 0.0f ? f * 191.0f + 64.0f : 64.0f;
     } else {
       intensity = 0.0f;
@@ -256,7 +255,7 @@ float Corona_ComputeIntensity(const VisibilityObject& corona, const Vec3& c, con
   }
   if (!(corona.flags & kCoronaNoDistanceFade) && d > 60.0f) intensity *= 1.0f - (d - 60.0f) * 0.06666667f;
   if (!(corona.flags & kCoronaNoNearFade) && corona.scale != 0.0f) {
-    const float h = -CoronaDot(v, Matrix3_Column(axes, 2)) - g_corona.nearCornerDistance;
+    const float h = -Vec3_Dot(v, Matrix3_Column(axes, 2)) - g_corona.nearCornerDistance;
     if (h < corona.scale) intensity = std::fmax(0.0f, h / corona.scale * intensity);
   }
   return intensity;

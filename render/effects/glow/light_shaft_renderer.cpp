@@ -28,7 +28,6 @@ bool ShaftReady() {
   return rd->ready && rd->context;
 }
 
-float ShaftDot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float ShaftFrac(float x) { return x - std::floor(x); }
 
 // A colour channel as the 8-bit packing keeps it.
@@ -169,7 +168,7 @@ float LightShaft_GlowStrength(const LightShaftObject& s, const Vec3& v, float h)
   // A threshold of 0 or less would divide by it: no glow.
   if (!(s.glowFacing > 0.0f)) return 0.0f;
   const Vec3 axis = Matrix3_Column(s.rotation, 2);
-  return (ShaftDot(axis, v) - (1.0f - s.glowFacing)) / s.glowFacing * h;
+  return (Vec3_Dot(axis, v) - (1.0f - s.glowFacing)) / s.glowFacing * h;
 }
 
 bool LightShaft_IsDrawable(const LightShaftObject& s) {
@@ -228,7 +227,7 @@ void LightShaft_Draw(LightShaftObject* shaft) {
   const LightShaftObject& s = *shaft;
   const Vec3 eye = Camera_Current()->position;
   const Vec3 toCamera = Vec3_Sub(eye, s.position);
-  const float d = std::sqrt(ShaftDot(toCamera, toCamera));
+  const float d = Vec3_Length(toCamera);
   // 1. The fade with the camera distance.
   const float h = LightShaft_Fade(s, d);
   if (!(h > 0.0f)) return;
