@@ -169,6 +169,8 @@
 #include "render/effects/render_effect_service.h"
 #include "render/effects/fullscreen/fsfx_frame.h"
 #include "render/effects/fullscreen/fsfx_mix.h"
+#include "render/effects/glow/corona_renderer.h"
+#include "render/effects/glow/light_shaft_renderer.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_interaction.h"
@@ -1388,6 +1390,23 @@ const InstalledCheck kInstalled[] = {
        scene->PlaneEffect_Render(&model, &probe);
        return on && !SkinEffect_SceneCopyPass() && PlaceFilled("SkinEffect_Init") &&
               SkinEffect_Objects()->litVs != nullptr && SkinEffect_Objects()->constants != nullptr;
+     }},
+    {"render_effects", "coronas and light shafts: the effect service batches and draws them; their GPU objects made",
+     [] {
+       const bool device = RenderDevice_Get()->ready;
+       VisibilityObject corona{};
+       corona.textureSlot = 7;
+       corona.scale = 1.0f;
+       EffectService* fx = EffectService_Get();
+       fx->Corona_Queue(&corona, 1);
+       const bool queued = Corona_Module()->batches[0].textureKey == 7 && Corona_Module()->batches[0].count == 1;
+       RenderMutex_Lock();  // drawn as inside a frame
+       fx->Corona_FlushBatch(0);
+       RenderMutex_Unlock();
+       const bool made = !device || (Corona_Module()->indices && Corona_Module()->softShader &&
+                                     LightShaft_Module()->meshes[3] && LightShaft_Module()->glowBuffer);
+       return queued && Corona_Module()->batches[0].count == 0 && made && PlaceFilled("LightShafts_Init") &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "LightShafts_Release", [] {});
      }},
 };
 

@@ -46,7 +46,16 @@ class RenderEffectService : public EffectService {
   void ResetEffects() override;
   void FxGroups_Release() override;
   void Fx_ClearAssets() override;
-  // ---- glows (render_effects_install.cpp)
+  // ---- glows (render_effects_install.cpp; coronas and light shafts in
+  // glow/glow_install.cpp)
   void HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) override;
+  void Corona_Init() override;
+  void Corona_Release() override;
+  void Corona_BeginFrame() override;
+  void Corona_Queue(VisRecord* entry, uint32_t viewMask) override;
+  void Corona_FlushBatch(uint32_t batch) override;
+  void LightShaft_BeginFrame() override;
+  void LightShaft_Draw(LightShaftObject* entry) override;
+  void LightShaft_EndFrame() override;
 };
 RenderEffectService* RenderEffectService_Get();

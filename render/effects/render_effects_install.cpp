@@ -48,7 +48,7 @@ void RenderEffectsDecals_Install();
 void RenderEffects_Install() {
   EffectService_Set(&g_effectService);
   RenderEffectsTeleport_Install();  // teleports with their screen fade
-  RenderEffectsGlow_Install();      // the HDR bloom and radial glow
+  RenderEffectsGlow_Install();      // the HDR bloom and radial glow, coronas, light shafts
   RenderEffectsDecals_Install();    // decal definitions, static decals and their placement
   RenderEffectsFullscreen_Install();  // full-screen effect presets, mixes and passes
   RenderEffectsParticles_Install();  // effect records, limit groups and their trace

@@ -315,6 +315,8 @@ class EffectService {
   virtual void Corona_Release() {}
   virtual void LightShaft_BeginFrame() {}
   virtual void LightShaft_Draw(LightShaftObject* /*entry*/) {}
+  // After the visible shafts: the renderer's closing rasterizer state.
+  virtual void LightShaft_EndFrame() {}
   virtual void LensFlare_Submit(const AnamorphicFlare* /*flare*/, const Vec3& /*position*/) {}
   // ---- the render world's calls into the post effects. Start-up: the
   // decals' GPU objects and nodes, the static-decal renderer object (when

@@ -40,9 +40,12 @@ void LightShafts_RenderFrame() {
     LightShafts_ClearVisibilityStale();
   }
   VisTree_FramePass(&g_shaftTree, LightShaft_Pool(), &ShaftBoxOf, FrameClock_Get().frameCounter);
-  EffectService_Get()->LightShaft_BeginFrame();
+  EffectService* effects = EffectService_Get();
+  effects->LightShaft_BeginFrame();
   LightShaftTree_Cull();
-  if (RenderDevice_Get()->ready) Render_BindShaderResource(kGpuStagePixel, 10, nullptr);
+  if (!RenderDevice_Get()->ready) return;
+  Render_BindShaderResource(kGpuStagePixel, 10, nullptr);
+  effects->LightShaft_EndFrame();
 }
 
 void LightShafts_EmptyPool() {

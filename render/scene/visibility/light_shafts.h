@@ -15,7 +15,8 @@
 #include "render/scene/visibility/vis_tree.h"
 
 // The per-frame pass: the tree rebuilt after changes (or refitted), the
-// renderer's frame begun, the tree culled, texture slot 10 unbound.
+// renderer's frame begun, the tree culled, texture slot 10 unbound and the
+// renderer's closing rasterizer state set.
 void LightShafts_RenderFrame();
 void LightShaftTree_Build();
 void LightShaftTree_Refit();

@@ -1,0 +1,19 @@
+// The glow modules' compiled programs: "OVSH" blobs with program numbers
+// from 0xB0 on (coronas, light shafts).
+#pragma once
+#include <cstdint>
+
+class GpuShader;
+
+enum GlowShaderId : uint8_t {
+  kGlowCoronaVs = 0xB0,
+  kGlowCoronaPlainPs = 0xB1,
+  kGlowCoronaSoftPs = 0xB2,
+  kGlowShaftVs = 0xB3,
+  kGlowShaftPs = 0xB4,
+  kGlowShaftGlowVs = 0xB5,
+  kGlowShaftGlowPs = 0xB6,
+  kGlowShaderEnd = 0xB7,
+};
+
+GpuShader* GlowShader_Create(GlowShaderId id, bool vertex);
