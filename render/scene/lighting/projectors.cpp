@@ -105,20 +105,9 @@ GpuDepthStencilState* PjDepthState(uint32_t func, bool stencil, uint8_t writeMas
   return GpuDepthStencilState_Create(d);
 }
 
-GpuRasterizerState* PjCull(uint32_t mode) {
-  GpuRasterizerDesc d;
-  d.solid = 1;
-  d.cullMode = mode;
-  d.depthClip = 1;
-  return GpuRasterizerState_Create(d);
-}
-
-void PjSetShader(uint32_t stage, GpuShader* s) { PjCtx()->SetShader(stage, s ? s->shader : nullptr); }
 void PjSetDepth(ProjectorDepthState which, uint32_t reference) {
-  GpuDepthStencilState* s = g_pj.depthStates[which];
-  PjCtx()->SetDepthStencilState(s ? s->state : nullptr, reference);
+  DeferredLights_SetDepthState(g_pj.depthStates[which], reference);
 }
-void PjSetRasterizer(GpuRasterizerState* s) { PjCtx()->SetRasterizerState(s ? s->state : nullptr); }
 
 float PjSaturate(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
@@ -173,8 +162,8 @@ void Projectors_Init() {
     s[kProjectorDepthStencilInside] = PjDepthState(kPjGreater, true, 0, kPjKeep, kPjKeep, kPjEqual);
   if (!s[kProjectorDepthStencilMark])
     s[kProjectorDepthStencilMark] = PjDepthState(kPjGreater, true, 1, kPjZero, kPjReplace, kPjAlways);
-  if (!g_pj.cullBack) g_pj.cullBack = PjCull(3);
-  if (!g_pj.cullFront) g_pj.cullFront = PjCull(2);
+  if (!g_pj.cullBack) g_pj.cullBack = DeferredLights_CreateCullState(3);
+  if (!g_pj.cullFront) g_pj.cullFront = DeferredLights_CreateCullState(2);
 }
 
 void Projectors_Release() {
@@ -327,8 +316,8 @@ void Projectors_BindGeometry() {
   PjCtx()->SetInputLayout(g_pj.layout ? g_pj.layout->layout : nullptr);
   PjCtx()->SetIndexBuffer(g_pj.indices ? g_pj.indices->buffer : nullptr, kPjIndexFormat16, 0);
   Render_BindVertexBuffer(g_pj.vertices, 12, 0, 0);
-  PjSetRasterizer(g_pj.cullFront);
-  PjSetShader(gpu::kStageVertex, g_pj.shaders[kProjectorVs]);
+  DeferredLights_SetRasterizer(g_pj.cullFront);
+  DeferredLights_SetShader(gpu::kStageVertex, g_pj.shaders[kProjectorVs]);
 }
 
 void Projectors_Begin() {
@@ -396,16 +385,16 @@ void Projector_Draw(LightDrawEntry* e) {
   if (DeferredLighting_Vars()->useStencilBuffer) {
     // Mark the pixels whose surface lies inside the volume, then light them.
     PjSetDepth(kProjectorDepthStencilMark, 1);
-    PjSetRasterizer(g_pj.cullFront);
-    PjSetShader(gpu::kStagePixel, nullptr);
+    DeferredLights_SetRasterizer(g_pj.cullFront);
+    DeferredLights_SetShader(gpu::kStagePixel, nullptr);
     PjCtx()->DrawIndexed(kProjectorIndexCount, 0, 0);
-    PjSetRasterizer(inside ? g_pj.cullFront : g_pj.cullBack);
+    DeferredLights_SetRasterizer(inside ? g_pj.cullFront : g_pj.cullBack);
     PjSetDepth(inside ? kProjectorDepthStencilInside : kProjectorDepthStencilOutside, 1);
   } else {
     PjSetDepth(inside ? kProjectorDepthInside : kProjectorDepthOutside, 0);
-    PjSetRasterizer(inside ? g_pj.cullFront : g_pj.cullBack);
+    DeferredLights_SetRasterizer(inside ? g_pj.cullFront : g_pj.cullBack);
   }
-  PjSetShader(gpu::kStagePixel, g_pj.shaders[Projector_ShaderFor(l, int32_t(g_pj.pair))]);
+  DeferredLights_SetShader(gpu::kStagePixel, g_pj.shaders[Projector_ShaderFor(l, int32_t(g_pj.pair))]);
   PjCtx()->DrawIndexed(kProjectorIndexCount, 0, 0);
   ++g_pj.drawn;
   for (uint32_t slot = kPjTextureSlot; slot <= kPjShadowSlot; ++slot)
