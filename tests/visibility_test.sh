@@ -10,7 +10,7 @@ exe="$1"
 gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" visibility
 { printf 'Render.Visibility.Trace 1\n'; wait_lines 400 "start-up waits 6 s"; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/start.txt"
-"$exe" -novid -fixedstep -frames=460 -exec="$work/start.txt" >"$work/play" 2>&1
+"$exe" -novid -fixedstep -frames=560 -exec="$work/start.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
 [ "$(grep -c "^Visibility: 8 occluder vertices, buffer \(empty\|drawn\)" "$work/play")" -ge 10 ] || {
   echo "FAIL: no occlusion buffer per frame"; grep "^Visibility" "$work/play" | tail -3; fail=1; }

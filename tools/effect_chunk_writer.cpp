@@ -1,5 +1,8 @@
 #include "tools/effect_chunk_writer.h"
 
+#include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
+#include "resources/effects/fx_templates.h"
 #include "tools/chunk_builder.h"
 #include "tools/level_chunk_writer.h"
 
@@ -11,122 +14,158 @@ CurveWriterRecord CurveWriter_Table(uint32_t components, std::vector<float> samp
   return r;
 }
 
-void FxTextureRefWriter_Write(ChunkBuilder& b, const FxTextureRefWriter& t) {
+namespace {
+CurveWriterRecord Constant(float value) { return CurveWriter_Table(1, {value}); }
+}  // namespace
+
+void FrameTableWriter_Write(ChunkBuilder& b, const FrameTableWriter& t) {
   b.U32(t.version);
   if (t.version == 0 || t.version > 3) return;
-  b.String(t.name.c_str()).U32(t.word).U32(t.listVersion);
-  if (t.listVersion == 1) {
-    b.U32(uint32_t(t.frames.size()));
-    for (const std::vector<uint32_t>& f : t.frames)
-      for (uint32_t i = 0; i < 5; ++i) b.U32(i < f.size() ? f[i] : 0);
+  b.String(t.texture.c_str()).U32(t.blendMode).U32(t.frameSection);
+  if (t.frameSection == 1) {
+    b.U32(t.storedFrameCount >= 0 ? uint32_t(t.storedFrameCount) : uint32_t(t.frames.size()));
+    for (const std::vector<float>& f : t.frames)
+      for (uint32_t i = 0; i < 5; ++i) b.F32(i < f.size() ? f[i] : 0.0f);
   }
   if (t.version >= 3) {
-    CurveWriter_Write(b, CurveWriter_Table(1, {t.value}));
+    CurveWriter_Write(b, Constant(t.frameRate));
   } else {
-    b.U32(t.valueWord);
+    b.F32(t.frameRate);
   }
-  b.U8(t.flags[0]).U8(t.flags[1]).U8(t.flags[2]);
-  if (t.version >= 2) b.U8(t.flags[3]);
+  b.U8(t.loopFrames).U8(t.framesByRate).U8(t.crossfadeFrames);
+  if (t.version >= 2) b.U8(t.randomStartFrame);
   if (t.version >= 3) b.U32(0);
 }
 
-void FxptWriter_Write(ChunkBuilder& b, const FxptWriter& t) {
+void ParticleDefWriter_Write(ChunkBuilder& b, const ParticleDefWriter& t) {
   const uint32_t v = t.version;
-  b.Begin("FXPT", v, 0, {t.id}).String(t.name.c_str());
-  CurveWriter_Write(b, t.a);
+  b.Begin("FXPT", v, 0, {t.hash}).String(t.name.c_str());
+  CurveWriter_Write(b, t.colour);
   if (v >= 24) CurveWriter_Write(b, CurveWriter_Table(2, {9, 9}));
-  CurveWriter_Write(b, t.b);
-  CurveWriter_Write(b, t.c);
-  CurveWriter_Write(b, t.d);
-  FxTextureRefWriter_Write(b, t.texture);
-  for (uint32_t i = 1; i <= 5; ++i) b.U32(t.words[i]);
+  CurveWriter_Write(b, t.size);
+  CurveWriter_Write(b, t.rotation);
+  CurveWriter_Write(b, t.sizeVariance);
+  FrameTableWriter_Write(b, t.frames);
+  b.F32(t.lifetime).F32(t.lifetimeVariance).F32(t.maxStretchTime).F32(t.fixedAngle).U32(t.angleSteps);
   if (v == 18) b.U32(0xDEAD0018u);
-  b.U32(t.words[6]).U32(t.words[7]).U32(t.flags);
-  for (uint32_t i = 8; i <= 11; ++i) b.U32(t.words[i]);
+  b.F32(t.nearFadeEnd).F32(t.nearFadeStart).U32(t.flags);
+  b.F32(t.farFadeStart).F32(t.farFadeEnd).F32(t.softDepthScale).U32(t.spawnSound);
   if (v >= 21) b.U32(0).U32(0);
   if (v >= 23) b.U32(0);
-  if (v == 27) b.U32(0).U32(0);
-  if (v >= 25) b.U32(0);
+  if (v >= 27) b.U32(0).U32(0);
   if (v >= 25) {
-    CurveWriter_Write(b, CurveWriter_Table(1, {0}));
-    CurveWriter_Write(b, CurveWriter_Table(1, {0}));
+    b.U32(0);
+    CurveWriter_Write(b, Constant(0));
+    CurveWriter_Write(b, Constant(0));
     CurveWriter_Write(b, CurveWriter_Table(3, {0, 0, 0}));
-    CurveWriter_Write(b, CurveWriter_Table(1, {0}));
+    CurveWriter_Write(b, Constant(0));
     b.U32(0);
   }
   b.End();
 }
 
-void FxstWriter_Write(ChunkBuilder& b, const FxstWriter& t) {
+void EmitterDefWriter_Write(ChunkBuilder& b, const EmitterDefWriter& t) {
   const uint32_t v = t.version;
-  b.Begin("FXST", v, 0, {t.id}).String(t.name.c_str());
-  const uint32_t kinds[7] = {1, 3, 1, 3, 1, 1, 1};
-  for (uint32_t k : kinds) CurveWriter_Write(b, CurveWriter_Table(k, std::vector<float>(k, float(k))));
+  b.Begin("FXST", v, 0, {t.hash}).String(t.name.c_str());
+  CurveWriter_Write(b, Constant(t.speed));
+  CurveWriter_Write(b, CurveWriter_Table(3, {0, 1, 0}));  // direction
+  CurveWriter_Write(b, Constant(0));                      // speed variance
+  CurveWriter_Write(b, CurveWriter_Table(3, {0, 0, 0}));  // spread
+  CurveWriter_Write(b, Constant(t.rate));
+  CurveWriter_Write(b, Constant(1));  // spawn chance
+  CurveWriter_Write(b, Constant(0));  // acceleration
   if (v >= 10) CurveWriter_Write(b, CurveWriter_Table(3, {0, 0, 0}));
-  CurveWriter_Write(b, CurveWriter_Table(1, {8}));
-  if (v >= 9) CurveWriter_Write(b, CurveWriter_Table(1, {t.temporary}));
-  for (uint32_t i = 1; i <= 5; ++i) b.U32(t.words[i]);
-  if (v == 8) b.U32(t.words[6]);
-  for (uint32_t i = 7; i <= 14; ++i) b.U32(t.words[i]);
-  b.U32(t.words[16]).U32(t.words[17]).U32(t.words[15]).U32(t.flags);
+  CurveWriter_Write(b, Constant(t.noise));
+  if (v >= 9) CurveWriter_Write(b, Constant(t.drag));
+  b.F32(t.accelDirection[0]).F32(t.accelDirection[1]).F32(t.accelDirection[2]);
+  b.U32(t.particleDefId).F32(t.duration);
+  if (v == 8) b.F32(t.drag);
+  b.F32(t.bounce).F32(t.friction).F32(t.timeScale).F32(t.inheritVelocity).F32(t.noiseFrequency);
+  b.F32(t.activeNear).F32(t.activeFar).F32(t.activeFadeTime).U32(t.maxParticles);
+  b.U32(uint32_t(t.sourceEmitterIndex)).F32(t.windFactor).U32(t.flags);
   if (v >= 11) b.U32(0);
   if (v >= 12) b.U32(0).U32(0).U32(0);
   if (v >= 13) b.U32(0);
-  if (v == 14) b.U32(0);
+  if (v >= 14) b.U32(0);
   b.End();
 }
 
-void FxetWriter_Write(ChunkBuilder& b, const FxetWriter& t) {
+void EffectTemplateWriter_Write(ChunkBuilder& b, const EffectTemplateWriter& t) {
   const uint32_t v = t.version;
-  b.Begin("FXET", v, 0, {t.id}).String(t.name.c_str());
-  CurveWriter_Write(b, CurveWriter_Table(4, {1, 0, 0, 1}));
-  CurveWriter_Write(b, CurveWriter_Table(1, {1}));
-  for (uint32_t i = 1; i <= 5; ++i) b.U32(t.words[i]);
-  b.U32(t.storedEmitterCount >= 0 ? uint32_t(t.storedEmitterCount) : uint32_t(t.emitters.size()));
-  for (const FxEmitterWriter& e : t.emitters) {
-    b.U32(e.particleId);
-    for (int i = 0; i < 3 + 9 + 1; ++i) b.U32(uint32_t(i));
-    b.U32(e.targetKind).U32(0);
-    switch (e.targetKind) {
-      case 1:
-        b.String(e.targetName.c_str());
-        break;
-      case 2:
-        b.U32(7);
-        break;
-      case 3:
-      case 5:
-        b.U32(1).U32(2).U32(3);
-        break;
-      case 4:
-        b.U32(1).U32(2);
-        break;
-      default:
-        break;
-    }
-    b.U32(0x44).U8(e.byte).U8(e.trail ? 1 : 0);
+  b.Begin("FXET", v, 0, {t.hash}).String(t.name.c_str());
+  CurveWriter_Write(b, t.lightColour);
+  CurveWriter_Write(b, t.lightRadius);
+  b.U32(uint32_t(t.lightEntryIndex)).F32(t.lightParameter1).F32(t.lightFalloff);
+  b.F32(t.lightParameter2).F32(t.lightParameter3);
+  b.U32(t.storedEntryCount >= 0 ? uint32_t(t.storedEntryCount) : uint32_t(t.entries.size()));
+  for (const EffectEntryWriter& e : t.entries) {
+    b.U32(e.definitionId);
+    for (float f : e.offset) b.F32(f);
+    for (float f : e.rotation) b.F32(f);
+    b.F32(e.startDelay);
+    b.U32(e.spawnVolume.kind).U32(e.spawnVolume.flags);
+    for (uint32_t i = 0; i < FxTarget_ValueCount(e.spawnVolume.kind); ++i) b.F32(e.spawnVolume.values[i]);
+    b.U32(e.word).U8(uint8_t(e.parentIndex)).U8(e.trail ? 1 : 0);
     if (v >= 21) b.U8(0xEE);
   }
-  b.U32(t.words[6]).U32(t.flags).U32(t.skippedBlocks);
-  for (uint32_t i = 0; i < t.skippedBlocks; ++i) b.U32(0).U32(0);
-  b.U32(t.words[7]);
-  if (v >= 20) b.U32(t.words[8]);
+  b.F32(t.duration).U32(t.flags).U32(t.legacyBlocks);
+  for (uint32_t i = 0; i < t.legacyBlocks; ++i) b.U32(0).U32(0);
+  b.U32(t.soundId);
+  if (v >= 20) b.F32(t.desaturation);
   b.End();
 }
 
-void FxttWriter_Write(ChunkBuilder& b, const FxttWriter& t) {
-  b.Begin("FXTT", t.version, 0, {t.id}).String(t.name.c_str());
-  CurveWriter_Write(b, CurveWriter_Table(1, {1}));
-  b.U32(1).U32(2).U32(3);
-  CurveWriter_Write(b, CurveWriter_Table(1, {2}));
-  b.U32(4).U32(5).U32(6);
-  CurveWriter_Write(b, CurveWriter_Table(3, {1, 2, 3}));
-  b.U32(7);
-  FxTextureRefWriter_Write(b, t.texture);
-  b.U32(8);
-  CurveWriter_Write(b, CurveWriter_Table(4, {1, 2, 3, 4}));
-  for (int i = 0; i < 3; ++i) CurveWriter_Write(b, CurveWriter_Table(1, {float(i)}));
-  for (uint32_t i = 0; i < 11; ++i) b.U32(100 + i);
+EffectTemplate* EffectTemplateWriter_AddToStore(uint32_t hash, float duration,
+                                                const std::vector<uint32_t>& definitionIds, uint32_t flags) {
+  auto* t = new EffectTemplate;
+  t->duration = duration;
+  t->flags = flags;
+  EffectTemplate_SetEntryCount(t, uint32_t(definitionIds.size()));
+  for (uint32_t i = 0; i < t->entryCount; ++i) t->entries[i].definitionId = definitionIds[i];
+  if (!FxAssetStore_Insert(FxAssetStore_Get(kFxStoreTemplate), hash, t)) {
+    EffectTemplate_Destroy(t);
+    return nullptr;
+  }
+  return EffectTemplate_FindMutable(hash, false);
+}
+
+BlueprintWriterBlueprint FxGroupsWriter_Blueprint(const std::vector<FxGroupWriter>& groups) {
+  BlueprintWriterBlueprint bp;
+  bp.key = 0xC3D21196u;
+  bp.name = "EffectGroups";
+  const uint32_t rootKey = NameHash_Compute("EffectGroups");
+  BlueprintWriterProperty& root = bp.properties.emplace_back();
+  root.key = root.set.key = rootKey;
+  root.set.name = "EffectGroups";
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const FxGroupWriter& g = groups[i];
+    BlueprintWriterProperty& p = bp.properties.emplace_back();
+    p.set.name = "Group" + std::to_string(i + 1);
+    p.key = p.set.key = NameHash_Compute(p.set.name.c_str());
+    p.set.parentKey = rootKey;
+    p.set.entries.push_back(AttribWriterEntry::Make(0xC1B443D0u, AttribWriterValue::Int(g.capacity)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0x0020BF97u, AttribWriterValue::Int(g.lowThreshold)));
+    const NameHash base = NameHash_Compute("EffectTemplate");
+    for (uint32_t j = 0; j < g.templates.size(); ++j)
+      p.set.entries.push_back(
+          AttribWriterEntry::Make(Attrib_NumberedKey(base, j + 1), AttribWriterValue::Int(int32_t(g.templates[j]))));
+  }
+  return bp;
+}
+
+void TrailDefWriter_Write(ChunkBuilder& b, const TrailDefWriter& t) {
+  b.Begin("FXTT", t.version, 0, {t.hash}).String(t.name.c_str());
+  CurveWriter_Write(b, Constant(1));  // offset curve
+  for (float f : t.offsetDirection) b.F32(f);
+  CurveWriter_Write(b, Constant(2));  // noise curve
+  b.F32(t.noiseScaleXZ).F32(t.noiseScaleY).F32(t.noiseSpeed);
+  CurveWriter_Write(b, CurveWriter_Table(3, {1, 2, 3}));  // wave curve
+  b.F32(t.waveFrequency);
+  FrameTableWriter_Write(b, t.frames);
+  b.F32(t.uScroll);
+  CurveWriter_Write(b, CurveWriter_Table(4, {1, 2, 3, 4}));  // colour
+  for (int i = 0; i < 3; ++i) CurveWriter_Write(b, Constant(float(i)));  // alpha, width, width wave
+  for (float f : t.tail) b.F32(f);
   b.U32(t.flags);
   b.End();
 }
@@ -181,20 +220,25 @@ std::vector<std::vector<uint8_t>> EffectChunkWriter_FuzzSeeds() {
   for (uint32_t v : {18u, 20u, 24u, 27u}) {
     ChunkBuilder b;
     b.FileHeader();
-    FxptWriter p;
+    ParticleDefWriter p;
     p.version = v;
-    p.texture.version = v % 4;
-    p.texture.frames = {{1, 2, 3, 4, 5}};
-    if (v < 20) p.b = CurveWriter_Table(1, {1});
-    FxptWriter_Write(b, p);
-    FxstWriter s;
+    p.frames.version = v % 4;
+    p.frames.frames = {{0, 0, 0.5f, 0.5f, 0}};
+    if (v < 20) p.size = CurveWriter_Table(1, {1});
+    ParticleDefWriter_Write(b, p);
+    EmitterDefWriter s;
     s.version = 8 + (v - 18) * 6 / 9;
-    FxstWriter_Write(b, s);
-    FxetWriter e;
+    EmitterDefWriter_Write(b, s);
+    EffectTemplateWriter e;
     e.version = 19 + (v & 1) * 2;
-    e.emitters = {{1, 1, "bone", 0, false}, {2, 3, "", 1, true}};
-    FxetWriter_Write(b, e);
-    FxttWriter_Write(b, FxttWriter());
+    e.entries.resize(2);
+    e.entries[0].definitionId = 1;
+    e.entries[0].spawnVolume = FxTarget{kFxTargetBox, {-1, 1, -1, 1, 0, 2}, 0};
+    e.entries[1].definitionId = 2;
+    e.entries[1].spawnVolume = FxTarget{kFxTargetEllipticalTorus, {2, 1, 0.5f}, kFxTargetSurface};
+    e.entries[1].trail = true;
+    EffectTemplateWriter_Write(b, e);
+    TrailDefWriter_Write(b, TrailDefWriter());
     EffectAliasWriter_Write(b, v & 3 ? 2 : 1, {{1, {{5, 7}}}}, {{2, {{1, 2}}}}, {{3, {{4, 5}}}});
     FsfxRemapWriter_Write(b, {{1, {{9, 10}, {0, 1}}}});
     const float fog[10] = {0.1f, 0.2f, 1.5f, 0, 10, 100, 0.5f, 2, 1, 2};

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "resources/effects/fx_target.h"
 #include "tools/chunk_builder.h"
 
 namespace {
@@ -24,8 +25,7 @@ void FxeBase(std::vector<uint8_t>& out, const EntityBaseWriterBlock& base) {
 void FxeTarget(std::vector<uint8_t>& out, uint32_t kind) {
   FxeU32(out, kind);
   FxeU32(out, 0);
-  const uint32_t words = kind == 2 ? 1 : (kind == 3 || kind == 5) ? 3 : kind == 4 ? 2 : 0;
-  for (uint32_t i = 0; i < words; ++i) FxeU32(out, 0);
+  for (uint32_t i = 0; i < FxTarget_ValueCount(kind); ++i) FxeU32(out, 0);
 }
 }  // namespace
 

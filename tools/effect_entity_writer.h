@@ -21,7 +21,7 @@ struct PfxEffectWriterBody {
   uint32_t packedRotation = 0;  // 0: identity is not 0; see PfxEffectWriter_IdentityRotation
   float planePoint[3] = {0, 0, 0};
   float planeNormal[3] = {0, 0, 0};
-  uint32_t targetKind = 0;  // 0, 2, 3, 4 or 5 (words written as zero floats)
+  uint32_t targetKind = 0;  // the spawn volume kind (its values written as zero floats)
   float minRestartDelay = 0.0f, maxRestartDelay = 0.0f;
   uint32_t flags = 0;
   float phase = 0.0f;  // versions 10 and above

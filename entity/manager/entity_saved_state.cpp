@@ -4,6 +4,7 @@
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
 #include "resources/entities/entity_chunk.h"
+#include "resources/services/render_service.h"
 #include "entity/manager/entity_manager.h"
 #include "entity/scripts/delayed_queue.h"
 #include "entity/scripts/message_scripts.h"
@@ -53,3 +54,5 @@ void EntitySavedStateServices::SaveEntities(ChunkWriter* writer) {
 
 void EntitySavedStateServices::ResetEntityManagerLevel() { EntityManager_ResetLevel(); }
 void EntitySavedStateServices::ClearMessageScripts() { MessageScriptTable_Free(); }
+
+void EntitySavedStateServices::ClearScreenEffectMixes() { EffectService_Get()->FSFXPresetMix_ClearAllEntries(); }

@@ -24,6 +24,8 @@ class EntitySavedStateServices : public SavedStateServices {
   void SaveEntities(ChunkWriter* writer) override;
   void ResetEntityManagerLevel() override;
   void ClearMessageScripts() override;
+  // The effect service's preset mixes lose their entries.
+  void ClearScreenEffectMixes() override;
 };
 
 // The instance the entity framework installs at start-up.

@@ -61,6 +61,8 @@ constexpr uint32_t kFlowRenderStepOffA = 0x9AC55336;
 constexpr uint32_t kFlowRenderStepOffB = 0x081DF5E8;
 constexpr uint32_t kFlowContextStartup = 0xAF3F29EB;
 constexpr uint32_t kFlowContextFrontEnd = 0xB5EC8E12;
+// The game's full-screen effect preset mix.
+constexpr int32_t kGameFlowPresetMixKey = 999;
 
 // The game as the shell sees it.
 class GameFlowHooks final : public GameHooks {
@@ -269,6 +271,7 @@ void GameFlow_Init() {
   FrontEndService_Get()->ClearMessageBoxPages();
   GameFlow_PrintMode(g_flowVars.mode.current);
   RenderService_Get()->ModelMarking_CreateStates();
+  EffectService_Get()->FSFXPresetMix_Create(kGameFlowPresetMixKey);
 }
 
 bool GameFlow_Frame() {
@@ -350,6 +353,7 @@ void GameFlow_Shutdown() {
   LevelDescList_DestroyAll();
   GameFlowView_Install(nullptr);
   RenderService_Get()->ModelMarking_ReleaseStates();
+  EffectService_Get()->FSFXPresetMix_Destroy(kGameFlowPresetMixKey);
 }
 
 void Game_ReturnToFrontEnd() {

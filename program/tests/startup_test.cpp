@@ -166,6 +166,8 @@
 #include "render/effects/decals/decal_defs.h"
 #include "render/effects/decals/decal_mesh.h"
 #include "render/effects/render_effect_service.h"
+#include "render/effects/fullscreen/fsfx_frame.h"
+#include "render/effects/fullscreen/fsfx_mix.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/projectors.h"
@@ -1243,7 +1245,9 @@ const InstalledCheck kInstalled[] = {
        HdrBloomSettings bloom;
        bloom.enabled = 1;
        HdrRadialSettings radial;
+       RenderMutex_Lock();  // as inside a frame
        EffectService_Get()->HdrBloom_Render(bloom, radial);
+       RenderMutex_Unlock();
        const bool drawn = !RenderDevice_Get()->ready || HdrBloom_Outputs()->bloom == HdrBloom_Target(2)->texture;
        HdrBloom_Reset();
        return PlaceFilled("HdrBloom_Init") && drawn && HdrBloom_Outputs()->bloom == nullptr &&
@@ -1352,6 +1356,23 @@ const InstalledCheck kInstalled[] = {
               EffectService_Get()->Decal_FindSet(kFixtureDecalSet, &info) && info.variantCount == 2 &&
               DecalDefs_MaterialCount() == 2 && PlaceFilled("Decals variables") && DecalNodes_LiveCount() == 0 &&
               Console_FindVariable(u"Render.Decals.Trace") != nullptr;
+     }},
+    // The full-screen effects: their steps in their places, the engine mix
+    // made at the second initialisation, the game mix at the game's, and
+    // the effect service reading presets.
+    {"render_effects", "full-screen effect steps, both preset mixes and the preset service", [] {
+       return PlaceFilled("Fsfx_Init") && PlaceFilled("FSFXPresetMix_Create") &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "Fsfx_Release", [] {}) &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "FSFXPresetMix_Destroy", [] {}) &&
+              !Engine_AddStep(kEnginePhaseUnloadLevel, 0, "FsfxPresets_LevelReset", [] {}) &&
+              FsfxFrame_Get()->initialised && FsfxFrame_Get()->pingPong != nullptr &&
+              FSFXPresetMix_Find(kFsfxEngineMixKey) == FSFXPresetMix_First() &&
+              EffectService_Get()->FSFXPresetMix_Exists() && EffectService_Get()->Present();
+     }},
+    {"render_effects", "the particle effects' trace switch and the \"FXET\", \"FXST\", \"FXPT\" and \"FXTT\" handlers",
+     [] {
+       return Console_FindVariable(u"Render.Effects.Trace") != nullptr && HandlerFor("FXET") && HandlerFor("FXST") &&
+              HandlerFor("FXPT") && HandlerFor("FXTT");
      }},
 };
 

@@ -1,9 +1,13 @@
 #include "render/effects/render_effects.h"
 
 #include "app/engine.h"
+#include "render/effects/fullscreen/fsfx_install.h"
 #include "render/effects/glow/hdr_bloom.h"
+#include "render/effects/base/fx_groups.h"
+#include "render/effects/particles/particle_effects_install.h"
 #include "render/effects/particles/teleport_fade.h"
 #include "render/effects/render_effect_service.h"
+#include "resources/effects/fx_templates.h"
 
 namespace {
 bool g_installed = false;
@@ -23,6 +27,15 @@ void RenderEffectService::TeleportFade_SetSlotEntity(uint32_t slot, uint32_t ent
   ::TeleportFade_SetSlotEntity(slot, entity);
 }
 
+// ---- particle effects: the in-game set-up builds the level's effect limit
+// groups from the effect-groups blueprint; the tear-down and the render
+// world's release let them go.
+void RenderEffectService::Templates_Init() { ParticleEffects_LevelSetup(); }
+void RenderEffectService::ResetEffects() { ::FxGroups_Release(); }
+void RenderEffectService::FxGroups_Release() { ::FxGroups_Release(); }
+// Between levels, when the game asks for it, every effect asset store.
+void RenderEffectService::Fx_ClearAssets() { ::Fx_ClearAssets(); }
+
 // ---- glows: the render world's HDR bloom with its two decisions.
 void RenderEffectService::HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) {
   ::HdrBloom_Render(bloom, radial);
@@ -37,6 +50,8 @@ void RenderEffects_Install() {
   RenderEffectsTeleport_Install();  // teleports with their screen fade
   RenderEffectsGlow_Install();      // the HDR bloom and radial glow
   RenderEffectsDecals_Install();    // decal definitions, static decals and their placement
+  RenderEffectsFullscreen_Install();  // full-screen effect presets, mixes and passes
+  RenderEffectsParticles_Install();  // effect records, limit groups and their trace
   g_installed = true;
 }
 

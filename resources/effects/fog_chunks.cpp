@@ -94,9 +94,9 @@ bool FsfxRemapChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 bool EffectAliasChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   const uint32_t version = header.Version();
   if (version > 2) return false;
-  if (!FxAliasMap_Read(&FxTemplateTable_Get(kFxTableSpawn)->aliases, r)) return false;
-  if (!FxAliasMap_Read(&FxTemplateTable_Get(kFxTableParticle)->aliases, r)) return false;
-  if (version == 2 && !NestedIdMap_Read(&FxTemplateTable_Get(kFxTableTrail)->aliases, r)) return false;
+  if (!FxAliasMap_Read(&FxAssetStore_Get(kFxStoreEmitter)->remapTables, r)) return false;
+  if (!FxAliasMap_Read(&FxAssetStore_Get(kFxStoreParticle)->remapTables, r)) return false;
+  if (version == 2 && !NestedIdMap_Read(&FxAssetStore_Get(kFxStoreTrail)->remapTables, r)) return false;
   return true;
 }
 

@@ -1,54 +1,46 @@
 #include "resources/effects/fx_target.h"
 
-#include <cstring>
-
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
 #include "resources/chunk_body.h"
 
-namespace {
-// The kind's data words (the name of kind 1 is not a word).
-uint32_t FxTargetWordCount(uint32_t kind) {
+uint32_t FxTarget_ValueCount(uint32_t kind) {
   switch (kind) {
-    case 2:
+    case kFxTargetBox:
+      return 6;
+    case kFxTargetSphere:
       return 1;
-    case 3:
-    case 5:
+    case kFxTargetEllipsoid:
+    case kFxTargetEllipticalTorus:
       return 3;
-    case 4:
+    case kFxTargetRingTorus:
       return 2;
     default:
       return 0;
   }
 }
-}  // namespace
 
 bool FxTarget_Read(FxTarget* target, ChunkReader* r) {
   target->kind = ChunkBody_U32(r);
-  target->word = ChunkBody_U32(r);
-  if (target->kind == 1) ChunkReader_ReadString(r, target->name, sizeof target->name);
-  for (uint32_t i = 0; i < FxTargetWordCount(target->kind); ++i) target->values[i] = ChunkBody_U32(r);
+  target->flags = ChunkBody_U32(r);
+  for (uint32_t i = 0; i < FxTarget_ValueCount(target->kind); ++i) target->values[i] = ChunkBody_F32(r);
   return ChunkBody_Ok(r);
 }
 
 bool FxTarget_Write(const FxTarget& t, ChunkWriter* w) {
   ChunkWriter_WriteU32(w, t.kind);
-  ChunkWriter_WriteU32(w, t.word);
-  if (t.kind == 1) ChunkWriter_WriteCString(w, t.name);
-  for (uint32_t i = 0; i < FxTargetWordCount(t.kind); ++i) ChunkWriter_WriteU32(w, t.values[i]);
+  ChunkWriter_WriteU32(w, t.flags);
+  for (uint32_t i = 0; i < FxTarget_ValueCount(t.kind); ++i) ChunkWriter_WriteF32(w, t.values[i]);
   return w->state >= 0;
 }
 
-bool FxTarget_WriteNet(const FxTarget& t, ChunkWriter* w) {
-  uint8_t buffer[kFxTargetNetBytes] = {};
+bool FxTarget_WritePacked(const FxTarget& t, ChunkWriter* w) {
+  uint8_t buffer[kFxTargetPackedBytes] = {};
   BitWriter bits;
   BitWriter_Init(&bits, buffer, sizeof buffer, false);
-  BitWriter_WriteBits(&bits, t.word & 3u, 2);
-  for (uint32_t i = 0; i < FxTargetWordCount(t.kind); ++i) {
-    float f;
-    std::memcpy(&f, &t.values[i], 4);
-    BitWriter_WritePackedFloat(&bits, f);
-  }
+  BitWriter_WriteBits(&bits, (t.flags & kFxTargetSurface) ? 1u : 0u, 1);
+  BitWriter_WriteBits(&bits, (t.flags & kFxTargetOriented) ? 1u : 0u, 1);
+  for (uint32_t i = 0; i < FxTarget_ValueCount(t.kind); ++i) BitWriter_WritePackedFloat(&bits, t.values[i]);
   const uint32_t n = BitWriter_BytesUsed(&bits);
   ChunkWriter_WriteU32(w, t.kind);
   ChunkWriter_WriteU32(w, n);
@@ -56,25 +48,22 @@ bool FxTarget_WriteNet(const FxTarget& t, ChunkWriter* w) {
   return w->state >= 0;
 }
 
-bool FxTarget_ReadNet(FxTarget* t, ChunkReader* r) {
+bool FxTarget_ReadPacked(FxTarget* t, ChunkReader* r) {
   if (ChunkReader_BytesAvailable(r) < 8) return false;
   uint32_t kind = 0, n = 0;
   ChunkReader_ReadU32(r, &kind);
   ChunkReader_ReadU32(r, &n);
-  if (kind > 5 || n > kFxTargetNetBytes || n > ChunkReader_BytesAvailable(r)) return false;
-  uint8_t buffer[kFxTargetNetBytes] = {};
+  if (n > kFxTargetPackedBytes || n > ChunkReader_BytesAvailable(r)) return false;
+  uint8_t buffer[kFxTargetPackedBytes] = {};
   if (n && r->Read(n, buffer) != n) return false;
+  t->kind = kind;
+  if (n == 0) return true;
   BitReader bits;
   BitReader_Init(&bits, buffer, n * 8);
-  FxTarget in;
-  in.kind = kind;
-  if (kind == 1) std::memcpy(in.name, t->name, sizeof in.name);
-  in.word = (t->word & ~3u) | BitReader_ReadBits(&bits, 2);
-  for (uint32_t i = 0; i < FxTargetWordCount(kind); ++i) {
-    float f = 0.0f;
-    BitReader_ReadPackedFloat(&bits, &f);
-    std::memcpy(&in.values[i], &f, 4);
-  }
-  *t = in;
+  uint32_t flags = t->flags & ~(kFxTargetSurface | kFxTargetOriented);
+  if (BitReader_ReadBit(&bits)) flags |= kFxTargetSurface;
+  if (BitReader_ReadBit(&bits)) flags |= kFxTargetOriented;
+  t->flags = flags;
+  for (uint32_t i = 0; i < FxTarget_ValueCount(kind); ++i) BitReader_ReadPackedFloat(&bits, &t->values[i]);
   return true;
 }

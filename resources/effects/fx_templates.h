@@ -1,92 +1,77 @@
-// Particle effect templates as the level files store them: four tables keyed
-// by a 32-bit template id, one per chunk tag ("FXPT" particle templates,
-// "FXST" spawn templates, "FXET" effect templates with their emitters,
-// "FXTT" trail templates), each with an alias map that the "APFO" chunk
-// fills. The effect system finds templates by id when it spawns effects:
+// Effect templates and the four effect asset stores. A level or a shared
+// resource file carries "FXET" effect templates and the "FXST" emitter,
+// "FXPT" particle and "FXTT" trail definitions (effect_definitions.h); each
+// kind lives in its own store, keyed by the record's name hash, whose
+// entries remember which resource contexts loaded them, so that ending a
+// level frees exactly the records no other context still holds. Lookups may
+// go through the store's current remap table, which substitutes one name
+// hash for another.
 //
-//   FxptChunk_Load(header, stream);            // through the dispatcher
-//   FxTemplateTable_SetAliasGroup(FxTemplateTable_Get(kFxTableSpawn), key);
-//   const FxstTemplate* t = FxstTemplate_Find(id);   // alias first, then id
+//   FxTemplates_InstallChunkHandlers();             // the dispatcher reads the chunks
+//   const EffectTemplate* t = EffectTemplate_Find(hash, true);   // remapped
+//   const EmitterDef* e = EmitterDef_Find(t->entries[0].definitionId);
+//   Fx_ClearAssets();                                 // every store emptied
 //
-// Every table is a ResourceRegistry: an id loaded again in another resource
-// context gains that context's bit; the effect system releases contexts.
+// The stores are resource registries: ResourceContext_Release ends a
+// context in each of them.
 #pragma once
 #include <cstdint>
 
+#include "foundation/math/matrix3.h"
 #include "foundation/streams/curve.h"
+#include "resources/effects/effect_definitions.h"
 #include "resources/effects/fx_target.h"
 #include "resources/effects/nested_id_map.h"
 
-class Allocator;
 class ChunkReader;
 class ResourceRegistry;
 struct ChunkHeader;
+struct FxGroup;
 
-// One frame of a texture reference's frame list: four words, then one.
-struct FxFrame {
-  uint32_t words[4];
-  uint32_t last;
+// One emitter of an instance: an emitter definition or, for a trail entry,
+// a trail definition, placed in the effect's frame.
+struct EffectEntry {
+  uint32_t definitionId = 0;  // name hash of an EmitterDef, or of a TrailDef when `trail`
+  Vec3 offset{0, 0, 0};
+  Matrix3 rotation = Matrix3_Identity();  // rows
+  float startDelay = 0.0f;  // seconds after the start before the emitter updates
+  FxTarget spawnVolume;     // kind 0 when absent
+  uint32_t word = 0;        // read and kept, not interpreted
+  // A particle entry's trail entry (one trail per particle); negative: none.
+  int8_t parentIndex = -1;
+  uint8_t trail = 0;  // nonzero: a trail entry
 };
 
-struct FxFrameList {
-  FxFrame* items = nullptr;
-  uint32_t count = 0;
-  uint32_t capacity = 0;
-  Allocator* allocator = nullptr;  // null: the aligned heap
+// Template flags.
+constexpr uint32_t kFxTemplateLight = 0x1;            // instances have lights
+constexpr uint32_t kFxTemplateLooping = 0x2;          // restarts at the end of its duration
+constexpr uint32_t kFxTemplateSnapMoves = 0x8;        // every move is a snap
+constexpr uint32_t kFxTemplateClearedOnLoad = 0x20;
+constexpr uint32_t kFxTemplatePrewarm = 0x40;         // with Looping: prewarmed on start and when seen again
+constexpr uint32_t kFxTemplateParticleLights = 0x100; // one light per particle of the light entries
+constexpr uint32_t kFxTemplateSecondLayer = 0x200;    // adds spawn flag 0x200 (render layer 1)
+constexpr uint32_t kFxTemplateDirect = 0x800;         // adds spawn flag 0x400 (updated while drawing)
+constexpr uint32_t kFxTemplateLayer1 = 0x1000;
+constexpr uint32_t kFxTemplateLayer3 = 0x2000;        // never drawn
+constexpr uint32_t kFxTemplateLightShadow = 0x4000;
 
-  FxFrameList() = default;
-  ~FxFrameList();
-  FxFrameList(const FxFrameList&) = delete;
-  FxFrameList& operator=(const FxFrameList&) = delete;
-};
-
-// The texture reference block of "FXPT" and "FXTT" bodies.
-struct FxTextureRef {
-  uint32_t version = 0;
-  int32_t slot = -1;  // texture streaming slot, -1 when the name is unknown
-  uint32_t nameHash = 0;
-  uint32_t word = 0;
-  FxFrameList frames;
-  float value = 0.0f;
-  bool flags[4] = {};
-};
-
-struct FxptTemplate {
-  Vec4Curve a;
-  Curve b, c, d;
-  FxTextureRef texture;
-  uint32_t words[12] = {};  // w1..w11 in words[1..11]
-  uint32_t flags = 0;
-};
-
-struct FxstTemplate {
-  Curve c1;
-  Vec3Curve c2;
-  Curve c3;
-  Vec3Curve c4;
-  Curve c5, c6, c7, c8;
-  uint32_t words[18] = {};  // words 1..17 in words[1..17]; word 4 names an "FXPT" template
-  uint32_t flags = 0;
-};
-
-
-struct FxEmitter {
-  uint32_t first[4] = {};  // first[0]: the particle template id
-  uint32_t second[9] = {};
-  uint32_t third = 0;
-  FxTarget target;
-  uint32_t fourth = 0;
-  uint8_t byte = 0;
-  bool flag = false;  // set: first[0] names an "FXTT" template, else an "FXST" one
-};
-
+// The "FXET" record.
 struct EffectTemplate {
-  Vec4Curve colour;
-  Curve curve;
-  uint32_t words[9] = {};  // words 1..8 in words[1..8]
-  FxEmitter* emitters = nullptr;
-  uint32_t emitterCount = 0;
+  uint32_t entryCount = 0;
+  EffectEntry* entries = nullptr;  // owned
+  Vec4Curve lightColour;           // red, green, blue colour the light over the effect time
+  Curve lightRadius;
+  int32_t lightEntryIndex = -1;    // the entry whose emitters carry particle lights; -1 all
+  uint32_t lightParameter1 = 0x3F800000u;  // 1.0, copied unchanged into the light
+  float lightFalloff = 0.0f;               // the light receives 1 / (1 - falloff)
+  uint32_t lightParameter2 = 0x42C80000u;  // 100.0
+  uint32_t lightParameter3 = 0x41200000u;  // 10.0
+  float duration = 10.0f;          // seconds; the effect time runs 0..1 over it
+  uint32_t soundId = 0;            // 0 = none
+  float desaturation = 0.5f;       // how far the ambient tint moves toward grey
   uint32_t flags = 0;
+  int32_t referenceCount = 0;      // live instances using the template
+  FxGroup* group = nullptr;        // its effect limit group, while the groups exist
 
   EffectTemplate() = default;
   ~EffectTemplate();
@@ -94,66 +79,49 @@ struct EffectTemplate {
   EffectTemplate& operator=(const EffectTemplate&) = delete;
 };
 
-struct FxttTemplate {
-  Curve a;
-  uint32_t wordsA[3] = {};
-  Curve b;
-  uint32_t wordsB[3] = {};
-  Vec3Curve c;
-  uint32_t wordC = 0;
-  FxTextureRef texture;
-  uint32_t wordD = 0;
-  Vec4Curve d;
-  Curve e[3];
-  uint32_t wordsE[11] = {};
-  uint32_t flags = 0;
+// Replaces the entries by `count` default entries; false when memory runs out.
+bool EffectTemplate_SetEntryCount(EffectTemplate* t, uint32_t count);
+void EffectTemplate_Destroy(EffectTemplate* t);
+
+// The four stores.
+enum FxStoreKind : uint32_t {
+  kFxStoreTemplate = 0,  // "FXET", 512 buckets
+  kFxStoreEmitter = 1,   // "FXST", 1024 buckets
+  kFxStoreParticle = 2,  // "FXPT", 1024 buckets
+  kFxStoreTrail = 3,     // "FXTT", 64 buckets
 };
 
-// The four tables.
-enum FxTableKind : uint32_t {
-  kFxTableParticle = 0,  // "FXPT", 1024 buckets
-  kFxTableSpawn = 1,     // "FXST", 1024 buckets
-  kFxTableEffect = 2,    // "FXET", 512 buckets
-  kFxTableTrail = 3,     // "FXTT", 64 buckets
+struct FxAssetStore {
+  ResourceRegistry* registry;  // entries: hash, owner mask, record
+  uint32_t remapId;            // 0 = no remap
+  NestedIdMap remapTables;     // remap id -> (name hash -> name hash)
 };
 
-struct FxTemplateTable {
-  ResourceRegistry* registry;
-  uint32_t aliasGroupKey;  // 0 = no alias group
-  NestedIdMap aliases;
-};
+FxAssetStore* FxAssetStore_Get(FxStoreKind kind);
+void FxAssetStore_SetRemap(FxAssetStore* store, uint32_t remapId);
+// Registers the record (owned by the store on true) under the hash for the
+// current resource context. A present hash gains the context's bit and the
+// passed record, when it is another one, is destroyed. False only when no
+// entry could be allocated (the caller keeps the record).
+bool FxAssetStore_Insert(FxAssetStore* store, uint32_t hash, void* record);
+// Clears every store, resets each store's remap id to 0 and frees its remap
+// tables (template, emitter, particle, trail store in this order).
+void Fx_ClearAssets();
 
-FxTemplateTable* FxTemplateTable_Get(FxTableKind kind);
-void FxTemplateTable_SetAliasGroup(FxTemplateTable* table, uint32_t groupKey);
-// Registers template (owned by the table on true) under id for the current
-// resource context. A present id gains the context's bit and the passed
-// template, when it is another one, is destroyed. False only when no entry
-// could be allocated (the caller keeps the template).
-bool FxTemplateTable_Insert(FxTemplateTable* table, uint32_t id, void* templ);
-// Destroys every template of every table and empties the alias maps.
-void FxTemplateTables_Clear();
+// Lookups. The template store remaps only when asked; the definition stores
+// always go through their current remap table.
+const EffectTemplate* EffectTemplate_Find(uint32_t hash, bool remap);
+EffectTemplate* EffectTemplate_FindMutable(uint32_t hash, bool remap);
+uint32_t EffectTemplate_Remap(uint32_t hash);
+const EmitterDef* EmitterDef_Find(uint32_t hash);
+const ParticleDef* ParticleDef_Find(uint32_t hash);
+const TrailDef* TrailDef_Find(uint32_t hash);
 
-// Lookups: the alias group of the table first (when set and mapping the
-// id), then the id.
-const FxptTemplate* FxptTemplate_Find(uint32_t id);
-const FxstTemplate* FxstTemplate_Find(uint32_t id);
-const EffectTemplate* EffectTemplate_Find(uint32_t id);
-const FxttTemplate* FxttTemplate_Find(uint32_t id);
+// The "FXET" payload, versions 19 to 21 (false on others, before reading).
+bool EffectTemplate_Read(EffectTemplate* t, ChunkReader* r, uint32_t version);
 
-// Body readers: false for a version outside the accepted range, before
-// anything is read, and when the body does not fit its chunk.
-bool FxptTemplate_Read(FxptTemplate* t, ChunkReader* r, uint32_t version);  // 18..27
-bool FxstTemplate_Read(FxstTemplate* t, ChunkReader* r, uint32_t version);  // 8..14
-bool EffectTemplate_Read(EffectTemplate* t, ChunkReader* r, uint32_t version);  // 19..21
-bool FxttTemplate_Read(FxttTemplate* t, ChunkReader* r, uint32_t version);  // 8
-// False when its frame list is refused (a count past the chunk).
-bool FxTextureRef_Read(FxTextureRef* block, ChunkReader* r);
-bool FxFrameList_Read(FxFrameList* list, ChunkReader* r);
-bool FxFrameList_Reserve(FxFrameList* list, uint32_t capacity);
-// Frees the curves of an "FXST" template (the template stays usable, empty).
-void FxstTemplate_Destruct(FxstTemplate* t);
-
-// The chunk handlers (header extra word 0 = the template id).
+// The chunk handlers (header extra word 0 = the record's name hash; a name
+// string precedes the payload).
 bool FxptChunk_Load(const ChunkHeader& header, ChunkReader* r);
 bool FxstChunk_Load(const ChunkHeader& header, ChunkReader* r);
 bool FxetChunk_Load(const ChunkHeader& header, ChunkReader* r);

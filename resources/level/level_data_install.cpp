@@ -17,7 +17,7 @@ void LevelDataChunks_Install() {
 }
 
 void LevelDataChunks_Release() {
-  FxTemplateTables_Clear();
+  Fx_ClearAssets();
   NestedIdMap_Clear(FsfxPresetRemap());
   LightSamples_Clear();
   MusicGraphs_Shutdown();

@@ -247,6 +247,14 @@ class EffectService {
   virtual bool FSFXPresetMix_Exists() { return false; }
   virtual void FSFXPresetMix_Remove(uint32_t /*presetId*/) {}
   virtual void FSFXPresetMix_Activate(uint32_t /*presetId*/, float /*weight*/, float /*fadeSeconds*/) {}
+  // The preset mix of a key made (false: the key is taken, or no effects)
+  // and destroyed: the game's initialisation and shutdown make and destroy
+  // the game mix (key 999).
+  virtual bool FSFXPresetMix_Create(int32_t /*key*/) { return false; }
+  virtual void FSFXPresetMix_Destroy(int32_t /*key*/) {}
+  // The entries of every preset mix freed (the game-state reset before a
+  // checkpoint restore).
+  virtual void FSFXPresetMix_ClearAllEntries() {}
   // The global kill-camera marker (a full-screen preset name hash; 0 clear).
   virtual void KillCamMarker_Set(uint32_t /*presetKey*/) {}
   // The effect layer override hook (the global object whose wanted effect

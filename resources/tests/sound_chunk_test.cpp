@@ -509,20 +509,13 @@ TEST_F(SoundChunkTest, RefusedMixerChunksChangeNothing) {
 TEST_F(SoundChunkTest, HostileFrameListsRefuseTheTemplate) {
   ChunkBuilder b;
   b.FileHeader();
-  FxptWriter p;
-  p.texture.frames = {{1, 2, 3, 4, 5}};
-  FxptWriter_Write(b, p);
+  ParticleDefWriter p;
+  p.frames.frames = {{1, 2, 3, 4, 5}};
+  p.frames.storedFrameCount = 0x00FFFFFF;
+  ParticleDefWriter_Write(b, p);
   b.EndMarker();
-  std::vector<uint8_t> bytes = b.Take();
-  // The frame count follows the list version word 1 after the texture name.
-  const uint8_t pattern[] = {'t', 'e', 'x', 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-  auto at = std::search(bytes.begin(), bytes.end(), std::begin(pattern), std::end(pattern));
-  ASSERT_NE(at, bytes.end());
-  at[12] = 0xFF;
-  at[13] = 0xFF;
-  at[14] = 0xFF;
-  EXPECT_TRUE(Dispatch(bytes));
-  EXPECT_EQ(FxptTemplate_Find(p.id), nullptr);
+  EXPECT_TRUE(Dispatch(b.Take()));
+  EXPECT_EQ(ParticleDef_Find(p.hash), nullptr);
   EXPECT_TRUE(level_data_test::LogHas("frame count larger than the chunk"));
 }
 

@@ -21,6 +21,7 @@
 #include "tools/world_objects_writer.h"
 #include "tools/spawner_writer.h"
 #include "tools/render_data_writer.h"
+#include "tools/fsfx_preset_writer.h"
 #include "tools/instances_writer.h"
 #include "tools/dynamic_light_writer.h"
 #include "tools/input_state_writer.h"
@@ -1091,6 +1092,7 @@ void SampleArmedVehicles(ChunkBuilder& b) {
 // ---- end of armed vehicles
 void SampleSpawners(ChunkBuilder& b);
 void SampleEffects(ChunkBuilder& b);
+void SampleEffectRecords(ChunkBuilder& b);
 
 // ---- game triggers: a volume trigger (7860) around the player's start
 // that the player's Character (6002, mask bit 0) sets off, and a state
@@ -1202,6 +1204,9 @@ Bytes SampleLevelFile() {
   // Placed effects: a particle effect, a light shaft, an effect volume and
   // a cutscene controller.
   SampleEffects(b);
+  // Effect records: the smoke template with its emitter, particle and
+  // trail definitions, and the effect-groups blueprint that caps it.
+  SampleEffectRecords(b);
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).
@@ -1216,6 +1221,8 @@ Bytes SampleLevelFile() {
   SampleTurretAndSquad(b);
   // Instanced scenery.
   InstancesWriter_SampleChunk(b);
+  // A full-screen effect preset.
+  FsfxPresetWriter_SampleChunk(b);
   // The container bodies' one-bone models, so the sample container's blocks
   // carry models and bodies.
   for (const char* name : {"sample crate", "sample lid", "sample gate"}) {
@@ -1541,6 +1548,7 @@ std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
   if (target == "fuzz_ai_task_stream_fuzz") return AIMoveWriter_FuzzSeeds();
   if (target == "fuzz_instances_fuzz") return InstancesWriter_FuzzSeeds();
   if (target == "fuzz_occluders_fuzz") return OccluderWriter_FuzzSeeds();
+  if (target == "fuzz_fsfx_presets_fuzz") return FsfxPresetWriter_FuzzSeeds();
   // Squads and anchors.
   if (target == "fuzz_squad_markup_fuzz") return SquadWriter_FuzzSeeds();
   // Physics objects and pickups.
@@ -1764,6 +1772,43 @@ void SampleEffects(ChunkBuilder& b) {
   marks.randomRoll = 1;
   marks.rects = {{0.0f, 0.0f, 0.5f, 0.5f, 0, 0.4f, 0.4f}, {0.5f, 0.0f, 0.5f, 0.5f, 1, 0.3f, 0.3f}};
   DecalWriter_Chunk(b, 5, {scorch}, {marks});
+}
+
+// ---- Effect records: "sample_smoke" (the placed effect 7840 plays it) has a
+// smoke emitter in a sphere around it and a spark trail; the effect-groups
+// blueprint lets at most four smoke effects run, asking the oldest to stop
+// from the third on.
+void SampleEffectRecords(ChunkBuilder& b) {
+  const uint32_t smoke = NameHash_Compute("sample_smoke");
+  ParticleDefWriter particle;
+  particle.hash = NameHash_Compute("sample_smoke_particle");
+  particle.name = "sample_smoke_particle";
+  particle.lifetime = 2.0f;
+  particle.frames.texture = "Textures\\smoke.tga";
+  particle.frames.frames = {{0, 0, 0.5f, 0.5f, 0}, {0.5f, 0, 1, 0.5f, 0.5f}};
+  ParticleDefWriter_Write(b, particle);
+  EmitterDefWriter emitter;
+  emitter.hash = NameHash_Compute("sample_smoke_emitter");
+  emitter.name = "sample_smoke_emitter";
+  emitter.particleDefId = particle.hash;
+  emitter.rate = 20.0f;
+  EmitterDefWriter_Write(b, emitter);
+  TrailDefWriter trail;
+  trail.hash = NameHash_Compute("sample_spark_trail");
+  trail.name = "sample_spark_trail";
+  TrailDefWriter_Write(b, trail);
+  EffectTemplateWriter effect;
+  effect.hash = smoke;
+  effect.name = "sample_smoke";
+  effect.duration = 4.0f;
+  effect.flags = 0x2;  // looping
+  effect.entries.resize(2);
+  effect.entries[0].definitionId = emitter.hash;
+  effect.entries[0].spawnVolume = FxTarget{kFxTargetSphere, {0.5f}, 0};
+  effect.entries[1].definitionId = trail.hash;
+  effect.entries[1].trail = true;
+  EffectTemplateWriter_Write(b, effect);
+  BlueprintWriter_WriteChunk(b, 3, true, {FxGroupsWriter_Blueprint({{4, 2, {smoke}}})});
 }
 
 int WriteSampleRoot(const fs::path& root) {

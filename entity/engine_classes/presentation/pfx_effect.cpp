@@ -20,8 +20,6 @@
 #include "resources/effects/fx_templates.h"
 
 namespace {
-// Template flag of effects that loop.
-constexpr uint32_t kPfxTemplateLooping = 0x2;
 
 void PfxRuntimeJoinUpdates(PfxEffectRuntime* o) {
   if (o->runtimeFlags & kRuntimeInUpdateSet) return;
@@ -236,9 +234,9 @@ void PfxEffectRuntime_Start(PfxEffectRuntime* o) {
     PfxRuntimeRelease(o);
   }
   o->restartCountdown = 0.0f;
-  const EffectTemplate* t = EffectTemplate_Find(o->params.templateHash);
+  const EffectTemplate* t = EffectTemplate_Find(o->params.templateHash, true);
   if (o->phase > 0.0f && o->params.maxRestartDelay == 0.0f && t) {
-    if (t->flags & kPfxTemplateLooping) {
+    if (t->flags & kFxTemplateLooping) {
       o->phase = std::fmod(o->phase, 1.0f);
     } else if (o->phase >= 1.0f) {
       // A one-shot effect saved as finished is not played again.

@@ -124,7 +124,7 @@ bool EffectPlacement_Save(const EffectPlacement& p, ChunkWriter* w, const Vec3& 
 bool EffectPlacement_WriteNet(const EffectPlacement& p, ChunkWriter* w, const Vec3& position,
                               const Matrix3& rotation) {
   ChunkWriter_WriteU32(w, p.templateHash);
-  FxTarget_WriteNet(p.target, w);
+  FxTarget_WritePacked(p.target, w);
   const uint32_t flags = p.path ? (p.flags | kPfxFlagHasPath) : (p.flags & ~kPfxFlagHasPath);
   ChunkWriter_WriteU32(w, flags);
   if (p.path) p.path->Write(w);
@@ -148,7 +148,7 @@ bool EffectPlacement_ReadNet(EffectPlacement* p, ChunkReader* r, Vec3* position,
   FxTarget target = p->target;
   if (ChunkReader_BytesAvailable(r) < 4) return false;
   ChunkReader_ReadU32(r, &templateHash);
-  if (!FxTarget_ReadNet(&target, r)) return false;
+  if (!FxTarget_ReadPacked(&target, r)) return false;
   if (ChunkReader_BytesAvailable(r) < 4) return false;
   ChunkReader_ReadU32(r, &flags);
   OrientedSpline* path = nullptr;

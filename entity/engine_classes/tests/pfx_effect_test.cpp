@@ -22,13 +22,13 @@ class PfxEffectTest : public EngineClassTest {
     AddTemplate(kOneShot, 0x0);
   }
   void TearDown() override {
-    FxTemplateTables_Clear();
+    Fx_ClearAssets();
     EngineClassTest::TearDown();
   }
   static void AddTemplate(uint32_t id, uint32_t flags) {
     auto* t = new EffectTemplate;
     t->flags = flags;
-    ASSERT_TRUE(FxTemplateTable_Insert(FxTemplateTable_Get(kFxTableEffect), id, t));
+    ASSERT_TRUE(FxAssetStore_Insert(FxAssetStore_Get(kFxStoreTemplate), id, t));
   }
   PFX_Effect* MakeEffect(uint32_t templateHash, float minDelay = 0.0f, float maxDelay = 0.0f) {
     PFX_Effect* e = Make<PFX_Effect>(EntityGuid(700));

@@ -97,15 +97,15 @@ BoneEffect* BoneEffect_Create() {
   return effect;
 }
 
-void BoneEffect_Configure(BoneEffect* effect, const EffectEmitterList* list, float minBoneVolume) {
-  if (!list) {
+void BoneEffect_Configure(BoneEffect* effect, const EffectTemplate* t, float minBoneVolume) {
+  if (!t) {
     effect->choices.push_back(BoneEmitterChoice{0, minBoneVolume, 0});
     return;
   }
-  if (list->soundKey != 0) effect->sounds.push_back(BoneEffectSound{list->soundKey, -1});
-  for (uint32_t i = 0; i < list->emitterDefinitions.size(); ++i)
-    effect->choices.push_back(BoneEmitterChoice{list->emitterDefinitions[i], minBoneVolume, i});
-  if (list->flags & 1) effect->source = list;
+  if (t->soundId != 0) effect->sounds.push_back(BoneEffectSound{t->soundId, -1});
+  for (uint32_t i = 0; i < t->entryCount; ++i)
+    effect->choices.push_back(BoneEmitterChoice{t->entries[i].definitionId, minBoneVolume, i});
+  if (t->flags & 1) effect->source = t;
 }
 
 uint32_t BoneEffect_PickEmitter(const BoneEffect* effect, float volume, uint32_t index) {

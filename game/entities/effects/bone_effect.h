@@ -49,7 +49,7 @@ class BoneEffect : public EffectInstance {
   std::vector<BoneEmitterEntry> boneEmitters;  // one group of entries per selected bone
   std::vector<BoneEmitterChoice> choices;
   std::vector<BoneEffectSound> sounds;
-  const EffectEmitterList* source = nullptr;  // not owned
+  const EffectTemplate* source = nullptr;  // not owned
   uint32_t selectedBones = 0;
   uint8_t restartSounds = 0;
   Vec3 emitterOffset{0, 0, 0};  // the last emitter's offset from its bone place
@@ -60,7 +60,10 @@ class BoneEffect : public EffectInstance {
 // its id. Null when effects may not start (off, or 1024 alive).
 BoneEffect* BoneEffect_Create();
 void BoneEffect_Construct(BoneEffect* effect);
-void BoneEffect_Configure(BoneEffect* effect, const EffectEmitterList* list, float minBoneVolume);
+// From the template (null: one choice of definition 0): its sound, one
+// choice per entry, and the template as the source of the emitter updates
+// when its flag bit 0 is set.
+void BoneEffect_Configure(BoneEffect* effect, const EffectTemplate* source, float minBoneVolume);
 // The definition for a bone of volume v and an entry index: of the choices
 // with that index, the one with the largest minimum volume strictly below v
 // (equal minima: the later one); minima below -1 never match. 0: none.

@@ -130,7 +130,7 @@ void PlaneProbe_Construct(PlaneProbe* probe, const PlaneProbe& definition, Model
     const EffectTemplate* t = EffectTemplate_Find(probe->boneEffectTemplate, true);
     fx->effectTemplate = t;
     fx->templateHash = probe->boneEffectTemplate;
-    BoneEffect_Configure(fx, t ? &t->emitters : nullptr, probe->boneThreshold);
+    BoneEffect_Configure(fx, t, probe->boneThreshold);
     BoneEffect_AttachToModel(fx, model);
     HoldBoneEffect(probe);
   }

@@ -7,6 +7,7 @@
 #include "game/entities/effects/bone_effect.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/audio_service.h"
+#include "tools/effect_chunk_writer.h"
 
 namespace {
 
@@ -80,9 +81,11 @@ TEST_F(BoneEffectTest, PickEmitterTakesTheLargestMinimumStrictlyBelow) {
 }
 
 TEST_F(BoneEffectTest, AttachSpreadsEmittersOverTheSelectedBones) {
-  EffectEmitterList list;
-  list.soundKey = 77;
-  list.emitterDefinitions = {11, 12};
+  EffectTemplate list;
+  list.soundId = 77;
+  EffectTemplate_SetEntryCount(&list, 2);
+  list.entries[0].definitionId = 11;
+  list.entries[1].definitionId = 12;
   BoneEffect* fx = BoneEffect_Create();
   BoneEffect_Configure(fx, &list, 0.01f);
   ASSERT_EQ(fx->choices.size(), 2u);
@@ -134,15 +137,13 @@ TEST_F(BoneEffectTest, ModelWithoutSkeletonCountsOneBone) {
 
 TEST_F(BoneEffectTest, EmittersLoopAndAnEndedEffectIsHeldWithItsSoundsStopped) {
   EffectTemplate tmpl;
-  tmpl.hash = 0x51;
   tmpl.duration = 1.0f;
-  EffectTemplate_Add(&tmpl);
-  EffectEmitterList list;
-  list.soundKey = 3;
-  list.emitterDefinitions = {11};
+  tmpl.soundId = 3;
+  EffectTemplate_SetEntryCount(&tmpl, 1);
+  tmpl.entries[0].definitionId = 11;
   BoneEffect* fx = BoneEffect_Create();
   fx->effectTemplate = &tmpl;
-  BoneEffect_Configure(fx, &list, 0.01f);
+  BoneEffect_Configure(fx, &tmpl, 0.01f);
   fx->restartSounds = 1;
   BoneEffect_AttachToModel(fx, model);
   fx->state = kEffectActive;
@@ -161,61 +162,58 @@ TEST_F(BoneEffectTest, EmittersLoopAndAnEndedEffectIsHeldWithItsSoundsStopped) {
   EXPECT_TRUE(fx->flags & 8);
   EXPECT_EQ(fx->sounds[0].voice, -1);
   EXPECT_EQ(Fx_FindDirectEffect(fx->id), fx) << "held, not freed";
-  EffectTemplate_Remove(tmpl.hash);
+  Fx_ClearDirectEffects();
 }
 
 class PhasedEffectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Fx_SetEnabled(true);
-    tmpl.hash = 0x77;
-    tmpl.duration = 1.0f;
-    tmpl.emitterPhaseFactor = 2.0f;
-    tmpl.emitters.emitterDefinitions = {1};
-    EffectTemplate_Add(&tmpl);
+    // The emitters' phase is the effect's times the template's duration.
+    EffectTemplateWriter_AddToStore(kHash, 2.0f, {1});
   }
   void TearDown() override {
     Fx_ClearDirectEffects();
-    EffectTemplate_Remove(tmpl.hash);
+    Fx_ClearAssets();
   }
-  EffectTemplate tmpl;
+  static constexpr uint32_t kHash = 0x77;
 };
 
 TEST_F(PhasedEffectTest, PlaysTheWindowFromStartToEndPhase) {
-  const uint32_t id = PhasedEffect_Spawn(Vec3{}, Matrix3_Identity(), tmpl.hash, 0.3f, 0.6f, 5, 42);
+  const uint32_t id = PhasedEffect_Spawn(Vec3{}, Matrix3_Identity(), kHash, 0.3f, 0.6f, 5, 42);
   ASSERT_NE(id, 0u);
   auto* fx = static_cast<PhasedEffect*>(Fx_FindDirectEffect(id));
   EXPECT_EQ(fx->kind, 5u | kPhasedEffectKindBit);
   EXPECT_FLOAT_EQ(fx->phase, 0.3f);
   auto* emitter = static_cast<PhasedEmitter*>(fx->emitters[0]);
-  EXPECT_FLOAT_EQ(emitter->phase, 0.6f) << "the template's factor";
+  EXPECT_FLOAT_EQ(emitter->phase, 0.6f) << "the template's duration";
   EXPECT_EQ(emitter->phaseStart, 1);
 
   // Its start step is skipped until it has started; particles take its phase once.
   emitter->Start();
   EXPECT_FLOAT_EQ(emitter->phase, 0.6f);
   emitter->particles.resize(2);
-  Fx_UpdateDirectEffects(0.2f);
+  Fx_UpdateDirectEffects(0.4f);
   EXPECT_EQ(emitter->started, 1);
   EXPECT_FLOAT_EQ(emitter->particles[1].phase, emitter->phase);
   EXPECT_FLOAT_EQ(fx->phase, 0.5f);
   EXPECT_EQ(Fx_FindDirectEffect(id), fx);
-  Fx_UpdateDirectEffects(0.1f);
+  Fx_UpdateDirectEffects(0.2f);
   EXPECT_EQ(Fx_FindDirectEffect(id), nullptr) << "stopped at 0.6 and freed";
 }
 
 TEST_F(PhasedEffectTest, RestartableKindIsHeldAtTheEndAndRefusalsAnswerZero) {
-  const uint32_t id = PhasedEffect_Spawn(Vec3{}, Matrix3_Identity(), tmpl.hash, 0.0f, 0.5f, 0x80, 42);
+  const uint32_t id = PhasedEffect_Spawn(Vec3{}, Matrix3_Identity(), kHash, 0.0f, 0.5f, 0x80, 42);
   EffectInstance* fx = Fx_FindDirectEffect(id);
   ASSERT_NE(fx, nullptr);
   EXPECT_EQ(static_cast<PhasedEmitter*>(fx->emitters[0])->phaseStart, 0) << "start phase 0";
-  Fx_UpdateDirectEffects(0.5f);
+  Fx_UpdateDirectEffects(1.0f);
   EXPECT_EQ(fx->state, kEffectHeld);
 
   EXPECT_EQ(PhasedEffect_Spawn(Vec3{}, Matrix3_Identity(), 0, 0.3f, 0.6f, 0, 42), 0u);
   EXPECT_EQ(PhasedEffect_Spawn(Vec3{}, Matrix3_Identity(), 0xdead, 0.3f, 0.6f, 0, 42), 0u) << "ended at once";
   Fx_SetEnabled(false);
-  EXPECT_EQ(PhasedEffect_Spawn(Vec3{}, Matrix3_Identity(), tmpl.hash, 0.3f, 0.6f, 0, 42), 0u);
+  EXPECT_EQ(PhasedEffect_Spawn(Vec3{}, Matrix3_Identity(), kHash, 0.3f, 0.6f, 0, 42), 0u);
   Fx_SetEnabled(true);
   EXPECT_EQ(Fx_DirectEffectCount(), 1u);
 }

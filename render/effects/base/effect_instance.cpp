@@ -1,6 +1,7 @@
 #include "render/effects/base/effect_instance.h"
 
 #include "app/engine.h"
+#include "render/effects/base/fx_groups.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 
@@ -8,7 +9,6 @@ namespace {
 
 constexpr uint32_t kMaxLiveEffects = 1024;
 
-std::vector<const EffectTemplate*> g_templates;
 // Directly updated effects in start order; ids count up from 1 and skip 0.
 std::vector<EffectInstance*> g_direct;
 uint32_t g_nextId = 1;
@@ -25,27 +25,6 @@ void RemoveFromRegistry(EffectInstance* instance) {
 }
 
 }  // namespace
-
-void EffectTemplate_Add(const EffectTemplate* effectTemplate) {
-  EffectTemplate_Remove(effectTemplate->hash);
-  g_templates.push_back(effectTemplate);
-}
-
-void EffectTemplate_Remove(uint32_t hash) {
-  for (size_t i = 0; i < g_templates.size(); ++i) {
-    if (g_templates[i]->hash == hash) {
-      g_templates.erase(g_templates.begin() + long(i));
-      return;
-    }
-  }
-}
-
-const EffectTemplate* EffectTemplate_Find(uint32_t hash, bool /*remap*/) {
-  if (hash == 0) return nullptr;
-  for (const EffectTemplate* t : g_templates)
-    if (t->hash == hash) return t;
-  return nullptr;
-}
 
 void EffectEmitter::Place(const Vec3& at, const Matrix3& newRotation, bool jump) {
   position = at;
@@ -64,6 +43,15 @@ void EffectEmitter::Update(float dt, float duration, bool /*visible*/) {
 
 EffectInstance::~EffectInstance() {
   RemoveFromRegistry(this);
+  // The use counted at start is given back, unless the stores were cleared
+  // (or the record replaced) meanwhile: then nothing of it is touched.
+  if (countedTemplate) {
+    EffectTemplate* t = EffectTemplate_FindMutable(countedHash, false);
+    if (t == countedTemplate) {
+      --t->referenceCount;
+      if (t->group) FxGroup_RemoveMember(t->group, id);
+    }
+  }
   for (EffectEmitter* e : emitters) delete e;
   emitters.clear();
 }
@@ -118,7 +106,7 @@ void EffectInstance::Restart() {
 
 void EffectInstance::SetPhase(float value) {
   phase = value;
-  const float factor = effectTemplate ? effectTemplate->emitterPhaseFactor : 1.0f;
+  const float factor = effectTemplate ? effectTemplate->duration : 1.0f;
   for (EffectEmitter* e : emitters) e->SetPhase(value * factor);
 }
 
@@ -140,19 +128,26 @@ uint32_t EffectInstance_Start(EffectInstance* instance, const Vec3& position, co
   instance->position = position;
   instance->orientation = orientation;
   instance->phase = 0.0f;
-  instance->effectTemplate = EffectTemplate_Find(templateHash, true);
-  if (!instance->effectTemplate) {
+  EffectTemplate* t = EffectTemplate_FindMutable(templateHash, true);
+  instance->effectTemplate = t;
+  if (!t) {
     instance->state = kEffectEnded;
     return 0;
   }
-  for (uint32_t definition : instance->effectTemplate->emitters.emitterDefinitions) {
-    EffectEmitter* e = instance->CreateEmitter(definition);
+  ++t->referenceCount;
+  instance->countedTemplate = t;
+  instance->countedHash = EffectTemplate_Remap(templateHash);
+  instance->emitters.reserve(t->entryCount);
+  for (uint32_t i = 0; i < t->entryCount; ++i) {
+    EffectEmitter* e = instance->CreateEmitter(t->entries[i].definitionId);
     e->Place(position, orientation, true);
     e->Start();
     instance->emitters.push_back(e);
   }
   instance->state = kEffectActive;
-  return Fx_RegisterDirectEffect(instance);
+  const uint32_t id = Fx_RegisterDirectEffect(instance);
+  if (t->group) FxGroup_Join(t->group, id);
+  return id;
 }
 
 uint32_t Fx_RegisterDirectEffect(EffectInstance* instance) {

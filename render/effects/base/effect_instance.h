@@ -14,6 +14,7 @@
 
 #include "foundation/math/aabb.h"
 #include "foundation/math/matrix3.h"
+#include "resources/effects/fx_templates.h"
 
 class Spline;
 
@@ -22,31 +23,6 @@ struct EffectParticle {
   Vec3 position{0, 0, 0};
   float phase = 0.0f;
 };
-
-// The emitter list of a template: an optional looping sound, flags (bit 0:
-// the emitters follow this list when they update) and the emitter
-// definitions, one emitter each.
-struct EffectEmitterList {
-  uint32_t soundKey = 0;
-  uint32_t flags = 0;
-  std::vector<uint32_t> emitterDefinitions;
-};
-
-// A template: its hash, its life in seconds, the factor that turns the
-// effect's phase into its emitters' phase, and its emitter list.
-struct EffectTemplate {
-  uint32_t hash = 0;
-  float duration = 1.0f;
-  float emitterPhaseFactor = 1.0f;
-  EffectEmitterList emitters;
-};
-
-// Templates by hash (not owned; the caller keeps them alive). Adding a hash
-// again replaces the earlier entry. `remap` asks for the level's remapping
-// of template hashes, which maps a hash to itself until a remap table exists.
-void EffectTemplate_Add(const EffectTemplate* effectTemplate);
-void EffectTemplate_Remove(uint32_t hash);
-const EffectTemplate* EffectTemplate_Find(uint32_t hash, bool remap);
 
 // The emitter base: its definition, phase, particle buffer and place.
 class EffectEmitter {
@@ -109,7 +85,7 @@ class EffectInstance {
   void End();
   // Back to phase 0 with the emitters placed again, state 0.
   void Restart();
-  // Sets the phase; each emitter gets phase x the template's factor.
+  // Sets the phase; each emitter gets phase x the template's duration.
   void SetPhase(float value);
 
   uint32_t id = 0;
@@ -126,6 +102,10 @@ class EffectInstance {
   uint8_t colour = 255;  // 0: its emitters stay out of the render lists
   int32_t voice = -1;
   const EffectTemplate* effectTemplate = nullptr;
+  // The template whose reference count (and group) this instance joined
+  // at start; null for instances that set their template themselves.
+  EffectTemplate* countedTemplate = nullptr;
+  uint32_t countedHash = 0;  // its hash in the template store
   Vec3 position{0, 0, 0};
   Matrix3 orientation = Matrix3_Identity();
   Aabb bounds = Aabb_Empty();
@@ -140,10 +120,12 @@ class EffectInstance {
 // Sets the base values: the kind, state ended, colour 255, no id.
 void EffectInstance_Construct(EffectInstance* instance, uint32_t kind);
 // Starts the effect: refused (0, the instance left as it was) while the
-// effect system is off or 1024 effects are alive. A missing template ends it
-// at once (state 3) and answers 0. Otherwise the template's emitters are
-// created, the instance joins the directly updated effects and its id is
-// answered.
+// effect system is off or 1024 effects are alive. A missing template (found
+// with the remap) ends it at once (state 3) and answers 0. Otherwise the
+// instance counts one use of the template, one emitter is created per
+// template entry, the instance joins the directly updated effects and, when
+// the template is in an effect limit group, the group's members (evicting
+// the oldest when the group is full); its id is answered.
 uint32_t EffectInstance_Start(EffectInstance* instance, const Vec3& position, const Matrix3& orientation,
                               uint32_t templateHash, uint32_t kind, uint32_t owner);
 

@@ -1,34 +1,33 @@
 #include <gtest/gtest.h>
 
 #include "render/effects/base/effect_instance.h"
+#include "tools/effect_chunk_writer.h"
 
 namespace {
 
 class EffectBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tmpl.hash = 0x1234;
-    tmpl.duration = 2.0f;
-    tmpl.emitters.emitterDefinitions = {7, 8};
-    EffectTemplate_Add(&tmpl);
+    tmpl = EffectTemplateWriter_AddToStore(kHash, 2.0f, {7, 8});
     Fx_SetEnabled(true);
   }
   void TearDown() override {
     Fx_ClearDirectEffects();
-    EffectTemplate_Remove(tmpl.hash);
+    Fx_ClearAssets();
     Fx_ResetRenderLists();
   }
   uint32_t Start(EffectInstance* fx, uint32_t hash, uint32_t kind) {
     EffectInstance_Construct(fx, kind);
     return EffectInstance_Start(fx, Vec3{1, 2, 3}, Matrix3_Identity(), hash, kind, 42);
   }
-  EffectTemplate tmpl;
+  static constexpr uint32_t kHash = 0x1234;
+  EffectTemplate* tmpl = nullptr;
 };
 
 TEST_F(EffectBaseTest, StartRefusesWhenOffFullOrWithoutTemplate) {
   auto* fx = new EffectInstance;
   EXPECT_EQ(fx->colour, 255);
-  const uint32_t id = Start(fx, tmpl.hash, 0);
+  const uint32_t id = Start(fx, kHash, 0);
   ASSERT_NE(id, 0u);
   EXPECT_EQ(Fx_FindDirectEffect(id), fx);
   EXPECT_EQ(fx->emitters.size(), 2u);
@@ -40,12 +39,12 @@ TEST_F(EffectBaseTest, StartRefusesWhenOffFullOrWithoutTemplate) {
 
   Fx_SetEnabled(false);
   EffectInstance off;
-  EXPECT_EQ(Start(&off, tmpl.hash, 0), 0u);
+  EXPECT_EQ(Start(&off, kHash, 0), 0u);
   Fx_SetEnabled(true);
 
-  while (Fx_DirectEffectCount() < 1024) Start(new EffectInstance, tmpl.hash, 0);
+  while (Fx_DirectEffectCount() < 1024) Start(new EffectInstance, kHash, 0);
   EffectInstance full;
-  EXPECT_EQ(Start(&full, tmpl.hash, 0), 0u);
+  EXPECT_EQ(Start(&full, kHash, 0), 0u);
   EXPECT_FALSE(Fx_CanStartEffect());
 }
 
@@ -54,8 +53,8 @@ TEST_F(EffectBaseTest, StartRefusesWhenOffFullOrWithoutTemplate) {
 TEST_F(EffectBaseTest, EndingDiesOutThenHeldOrFreed) {
   auto* plain = new EffectInstance;
   auto* restartable = new EffectInstance;
-  uint32_t plainId = Start(plain, tmpl.hash, 0);
-  uint32_t heldId = Start(restartable, tmpl.hash, kEffectKindRestartable);
+  uint32_t plainId = Start(plain, kHash, 0);
+  uint32_t heldId = Start(restartable, kHash, kEffectKindRestartable);
   Fx_UpdateDirectEffects(0.5f);
   EXPECT_FLOAT_EQ(plain->phase, 0.25f);
 
@@ -80,7 +79,7 @@ TEST_F(EffectBaseTest, EndingDiesOutThenHeldOrFreed) {
 
 TEST_F(EffectBaseTest, RenderListTakesVisibleEmittersAndDropsWhenFull) {
   auto* fx = new EffectInstance;
-  Start(fx, tmpl.hash, 0);
+  Start(fx, kHash, 0);
   EffectRenderList* list = Fx_RenderListFor(0);
   Fx_UpdateDirectEffects(0.01f);
   EXPECT_EQ(list->count.load(), 2u);
@@ -94,13 +93,28 @@ TEST_F(EffectBaseTest, RenderListTakesVisibleEmittersAndDropsWhenFull) {
   EXPECT_EQ(list->count.load(), kEffectRenderListCapacity);
 }
 
-TEST_F(EffectBaseTest, SetPhaseScalesEmittersByTheTemplateFactor) {
-  tmpl.emitterPhaseFactor = 0.5f;
+TEST_F(EffectBaseTest, SetPhaseScalesEmittersByTheTemplateDuration) {
   auto* fx = new EffectInstance;
-  Start(fx, tmpl.hash, 0);
+  Start(fx, kHash, 0);
   fx->SetPhase(0.4f);
   EXPECT_FLOAT_EQ(fx->phase, 0.4f);
-  EXPECT_FLOAT_EQ(fx->emitters[1]->phase, 0.2f);
+  EXPECT_FLOAT_EQ(fx->emitters[1]->phase, 0.8f);
+}
+
+// Each live instance counts one use of its template, given back when it is
+// destroyed; after the stores were cleared nothing of the old record is
+// touched.
+TEST_F(EffectBaseTest, InstancesCountTheirTemplateUses) {
+  auto* a = new EffectInstance;
+  auto* b = new EffectInstance;
+  uint32_t ida = Start(a, kHash, 0);
+  Start(b, kHash, 0);
+  EXPECT_EQ(tmpl->referenceCount, 2);
+  Fx_QueueRemove(&ida);
+  EXPECT_EQ(tmpl->referenceCount, 1);
+  Fx_ClearAssets();
+  Fx_ClearDirectEffects();  // b's template is gone: its destroy must not touch it
+  EXPECT_EQ(Fx_DirectEffectCount(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "tools/fsfx_preset_writer.h"
+
+#include "foundation/text/name_hash.h"
+#include "tools/chunk_builder.h"
+
+FsfxEffectRecord FsfxEffectRecord_Floats(uint32_t type, uint32_t version, std::initializer_list<float> values) {
+  ChunkBuilder payload;
+  for (float v : values) payload.F32(v);
+  return FsfxEffectRecord_Payload(type, version, payload);
+}
+
+FsfxEffectRecord FsfxEffectRecord_Payload(uint32_t type, uint32_t version, ChunkBuilder& payload) {
+  FsfxEffectRecord r;
+  r.type = type;
+  r.version = version;
+  r.payload = payload.Take();
+  return r;
+}
+
+void FsfxPresetWriter_Body(ChunkBuilder& b, const FsfxPresetSpec& p) {
+  b.U32(p.id).String(p.name);
+  if (p.version >= 2) b.I32(p.priority);
+  if (p.version >= 3) b.Bool(p.exclusive);
+  if (p.version >= 4) b.F32(p.region[0]).F32(p.region[1]).F32(p.region[2]).F32(p.region[3]);
+  b.I32(p.countOverride ? p.storedCount : int32_t(p.effects.size()));
+  for (const FsfxEffectRecord& e : p.effects) {
+    b.U32(e.type).U32(e.version);
+    b.U32(e.storedSize >= 0 ? uint32_t(e.storedSize) : uint32_t(e.payload.size()));
+    b.U32(e.flags);
+    if (!e.payload.empty()) b.Bytes(e.payload.data(), uint32_t(e.payload.size()));
+  }
+}
+
+void FsfxPresetWriter_Chunk(ChunkBuilder& b, const FsfxPresetSpec& p) {
+  b.Begin("FSX2", p.version);
+  FsfxPresetWriter_Body(b, p);
+  b.PadTo4();
+  b.End();
+}
+
+void FsfxPresetWriter_SampleChunk(ChunkBuilder& b) {
+  FsfxPresetSpec p;
+  p.id = NameHash_Compute(kFsfxSamplePresetName);
+  p.name = kFsfxSamplePresetName;
+  p.effects.push_back(FsfxEffectRecord_Floats(1, 1, {10.0f, 20.0f}));
+  p.effects.push_back(FsfxEffectRecord_Floats(7, 1, {1.2f}));
+  FsfxPresetWriter_Chunk(b, p);
+}
+
+std::vector<std::vector<uint8_t>> FsfxPresetWriter_FuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  for (uint32_t version : {1u, 4u}) {
+    FsfxPresetSpec p;
+    p.version = version;
+    p.id = 77;
+    for (uint32_t type : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 9u, 10u, 14u, 15u, 18u, 19u, 1001u})
+      p.effects.push_back(FsfxEffectRecord_Floats(type, type == 19 ? 2 : 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+    ChunkBuilder strings;
+    strings.String("textures\\grain").F32(0.5f).F32(0).F32(0).F32(1).F32(1).F32(0).I32(1).U8(1).U8(0);
+    p.effects.push_back(FsfxEffectRecord_Payload(16, 2, strings));
+    ChunkBuilder b;
+    b.U8(uint8_t(version));
+    FsfxPresetWriter_Body(b, p);
+    seeds.push_back(b.Take());
+  }
+  return seeds;
+}

@@ -1,0 +1,52 @@
+// Writer of full-screen effect presets: the "FSX2" chunk (one preset per
+// chunk) and its payload, with effect records of any type, version, flag
+// word and stated size, for the preset loader's tests, cutscene events and
+// the sample level.
+//
+//   FsfxPresetSpec p;
+//   p.id = 0x1234;
+//   p.effects.push_back(FsfxEffectRecord_Floats(1, 1, {20.0f, 40.0f}));  // brightness, contrast
+//   FsfxPresetWriter_Chunk(b, p);
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+class ChunkBuilder;
+
+struct FsfxEffectRecord {
+  uint32_t type = 0;
+  uint32_t version = 1;
+  uint32_t flags = 0x7F;
+  std::vector<uint8_t> payload;
+  int64_t storedSize = -1;  // another payload size than the bytes written
+};
+// A record whose payload is the floats in order.
+FsfxEffectRecord FsfxEffectRecord_Floats(uint32_t type, uint32_t version, std::initializer_list<float> values);
+// A record whose payload was built with a ChunkBuilder (no chunk open).
+FsfxEffectRecord FsfxEffectRecord_Payload(uint32_t type, uint32_t version, ChunkBuilder& payload);
+
+struct FsfxPresetSpec {
+  uint32_t version = 4;
+  uint32_t id = 0;
+  const char* name = "preset";
+  int32_t priority = 5;   // version 2 on
+  bool exclusive = true;  // version 3 on
+  float region[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // version 4 on
+  std::vector<FsfxEffectRecord> effects;
+  bool countOverride = false;  // store storedCount instead of the records' count
+  int32_t storedCount = 0;
+};
+// The payload in the layout of the spec's version (no padding).
+void FsfxPresetWriter_Body(ChunkBuilder& b, const FsfxPresetSpec& p);
+// The "FSX2" chunk of the spec's version, padded to 4 bytes.
+void FsfxPresetWriter_Chunk(ChunkBuilder& b, const FsfxPresetSpec& p);
+
+// Seeds of fuzz_fsfx_presets_fuzz: a version byte, then a payload of that
+// version with records of every type.
+std::vector<std::vector<uint8_t>> FsfxPresetWriter_FuzzSeeds();
+
+// The sample level's preset: "sample grade" (id = its name hash), a
+// brightness and contrast and a gamma effect.
+constexpr const char* kFsfxSamplePresetName = "sample grade";
+void FsfxPresetWriter_SampleChunk(ChunkBuilder& b);
