@@ -173,6 +173,7 @@
 #include "render/effects/glow/light_shaft_renderer.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/lighting/deferred_lights.h"
+#include "render/scene/lighting/projectors.h"
 #include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/atmosphere/hdr.h"
@@ -1257,15 +1258,16 @@ const InstalledCheck kInstalled[] = {
        return PlaceFilled("HdrBloom_Init") && drawn && HdrBloom_Outputs()->bloom == nullptr &&
               !Engine_AddStep(kEnginePhaseShutdown, 0, "HdrBloom_Release", [] {});
      }},
-    // orvex_render_scene: the shadow maps and the light passes made on the
+    // orvex_render_scene: the shadow maps, the light passes and projectors made on the
     // start-up's device, the light jobs gathering light-object links, and a
     // game object's submission reaching the render list
-    {"render_scene", "shadow maps and light passes made; light jobs link models; submissions reach the list", [] {
+    {"render_scene", "shadow maps, light passes and projectors made; light jobs link models; submissions reach the list", [] {
        const bool device = RenderDevice_Get()->ready;
        const ShadowMapResources* m = ShadowMaps_Get();
        const bool made = !device || (m->cube[0] && m->projector[3] && m->cascade[0] && m->readConstants &&
                                      m->cmpGreater && DeferredLights_Get()->pointParams &&
-                                     DeferredLights_Get()->cubeVertices);
+                                     DeferredLights_Get()->cubeVertices && Projectors_Get()->params &&
+                                     Projectors_Get()->indices && Projectors_Get()->shaders[kProjectorCausticsPs]);
        // A new shadow detail reaches the maps through the renderer's option.
        bool followed = true;
        if (device) {

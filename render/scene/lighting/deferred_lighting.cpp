@@ -12,6 +12,7 @@
 #include "render/core/options/graphics_options.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_interaction.h"
+#include "render/scene/lighting/projectors.h"
 #include "render/scene/lighting/scene_passes.h"
 #include "render/scene/lights/light_tree.h"
 #include "render/scene/queue/occluders.h"
@@ -170,6 +171,7 @@ void DeferredLighting_Init() {
   if (g_dl.initialised) return;
   g_dl.initialised = true;
   DeferredLights_Init();
+  Projectors_Init();
   DeferredLighting_RegisterVariables();
   LightJob_Init(&g_dl.pointJob, g_dl.pointGather);
   LightJob_Init(&g_dl.projectorJob, g_dl.projectorGather);
@@ -179,6 +181,7 @@ void DeferredLighting_Shutdown() {
   FreeLists();
   if (!g_dl.initialised) return;
   DeferredLights_Release();
+  Projectors_Release();
   g_dl.initialised = false;
 }
 
@@ -279,6 +282,8 @@ void DeferredLighting_GatherProjector(Light* light) {
 void DeferredLighting_DrawLights() {
   const DeferredLightsModule* counts = DeferredLights_Get();
   const uint32_t volumes = counts->volumesDrawn, cubes = counts->shadowCubesRendered, sunDraws = counts->sunDraws;
+  const ProjectorsModule* projectorCounts = Projectors_Get();
+  const uint32_t projectorsDrawn = projectorCounts->drawn, projectorMaps = projectorCounts->shadowMaps;
   WaitJobs();
   LightDrawLists* lists = LightDraw_Lists();
   if (lists->points) {
@@ -292,8 +297,8 @@ void DeferredLighting_DrawLights() {
     occluders->count = 0;
   }
   if (lists->projectors) {
-    Projectors_BeginPass();
-    for (LightDrawEntry* e = lists->projectors; e; e = e->next) Projectors_Draw(e);
+    Projectors_Begin();
+    for (LightDrawEntry* e = lists->projectors; e; e = e->next) Projector_Draw(e);
     UnbindLightTextures();
   }
   ShadowCascades_Finish();
@@ -313,8 +318,9 @@ void DeferredLighting_DrawLights() {
   if (!g_dl.trace) return;
   Console_PrintfNarrow("Lighting: %u point and %u projector lights, sun %s, occlusion %s, fog %s", g_dl.pointEntries,
                        g_dl.projectorEntries, sun ? "drawn" : "off", occlusion ? "on" : "off", fog ? "on" : "off");
-  Console_PrintfNarrow("Lighting: %u light volumes with %u shadow cubes, %u sun draws", counts->volumesDrawn - volumes,
-                       counts->shadowCubesRendered - cubes, counts->sunDraws - sunDraws);
+  Console_PrintfNarrow("Lighting: %u light volumes with %u shadow cubes, %u sun draws, %u projectors with %u shadow maps",
+                       counts->volumesDrawn - volumes, counts->shadowCubesRendered - cubes, counts->sunDraws - sunDraws,
+                       projectorCounts->drawn - projectorsDrawn, projectorCounts->shadowMaps - projectorMaps);
   // ---- the light tree's update of this frame.
   if (const LightTree* tree = Light_Tree()) {
     if (tree->lastUpdate == kLightTreeUpdateBuilt)

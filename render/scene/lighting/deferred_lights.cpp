@@ -111,20 +111,12 @@ GpuDepthStencilState* DlDepthState(uint32_t test, uint32_t write, uint32_t func,
   return GpuDepthStencilState_Create(d);
 }
 
-GpuRasterizerState* DlCull(uint32_t mode) {
-  GpuRasterizerDesc d;
-  d.solid = 1;
-  d.cullMode = mode;
-  d.depthClip = 1;
-  return GpuRasterizerState_Create(d);
-}
-
-void DlSetShader(uint32_t stage, GpuShader* s) { DlCtx()->SetShader(stage, s ? s->shader : nullptr); }
+GpuRasterizerState* DlCull(uint32_t mode) { return DeferredLights_CreateCullState(mode); }
+void DlSetShader(uint32_t stage, GpuShader* s) { DeferredLights_SetShader(stage, s); }
 void DlSetDepth(DeferredDepthState which, uint32_t reference) {
-  GpuDepthStencilState* s = g_dlDl.depthStates[which];
-  DlCtx()->SetDepthStencilState(s ? s->state : nullptr, reference);
+  DeferredLights_SetDepthState(g_dlDl.depthStates[which], reference);
 }
-void DlSetRasterizer(GpuRasterizerState* s) { DlCtx()->SetRasterizerState(s ? s->state : nullptr); }
+void DlSetRasterizer(GpuRasterizerState* s) { DeferredLights_SetRasterizer(s); }
 void DlUseBlend(int32_t index) {
   if (RenderFrame_Get()->blendIndex != index) Render_SetBlendState(index);
 }
@@ -144,6 +136,19 @@ bool DlCastsShadows(const Light* l) { return (l->interaction.flags & (kLightShad
 }  // namespace
 
 const DeferredLightsModule* DeferredLights_Get() { return &g_dlDl; }
+
+GpuRasterizerState* DeferredLights_CreateCullState(uint32_t cullMode) {
+  GpuRasterizerDesc d;
+  d.solid = 1;
+  d.cullMode = cullMode;
+  d.depthClip = 1;
+  return GpuRasterizerState_Create(d);
+}
+void DeferredLights_SetShader(uint32_t stage, GpuShader* s) { DlCtx()->SetShader(stage, s ? s->shader : nullptr); }
+void DeferredLights_SetDepthState(GpuDepthStencilState* s, uint32_t reference) {
+  DlCtx()->SetDepthStencilState(s ? s->state : nullptr, reference);
+}
+void DeferredLights_SetRasterizer(GpuRasterizerState* s) { DlCtx()->SetRasterizerState(s ? s->state : nullptr); }
 
 // ---- life ------------------------------------------------------------------------------
 

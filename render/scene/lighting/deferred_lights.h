@@ -143,6 +143,14 @@ void DeferredLights_DrawPointLight(LightDrawEntry* entry);
 void DeferredLights_DrawSun(Light* sun);
 float DeferredLights_NearCornerDistance();
 void DeferredLights_ReleaseArray4(GpuObject* objects[4]);
+// The light passes' pipeline pieces (the projectors use them too): a solid,
+// depth-clipped rasterizer state without bias culling by `cullMode` (2
+// front, 3 back), and the binds of a shader, depth-stencil state and
+// rasterizer state (null unbinds) on the device context.
+GpuRasterizerState* DeferredLights_CreateCullState(uint32_t cullMode);
+void DeferredLights_SetShader(uint32_t stage, GpuShader* shader);
+void DeferredLights_SetDepthState(GpuDepthStencilState* state, uint32_t reference);
+void DeferredLights_SetRasterizer(GpuRasterizerState* state);
 
 // ---- the CPU side of the constants (tests check them through these).
 // The point-light shader the "ShadowFiltering" option selects.

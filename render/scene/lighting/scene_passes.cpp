@@ -45,9 +45,6 @@ uint32_t ScenePasses_CountOf(const char* name) {
   return n;
 }
 
-void Projectors_BeginPass() { Record("Projectors_BeginPass"); }
-void Projectors_Draw(LightDrawEntry*) { Record("Projectors_Draw"); }
-
 bool EnvPass_Begin(bool copySceneColour) {
   Record("EnvPass_Begin", copySceneColour ? 1 : 0);
   return true;

@@ -15,7 +15,6 @@
 #include <cstdint>
 
 struct Light;
-struct LightDrawEntry;
 struct EnvironmentRange;
 struct MaterialRecord;
 
@@ -33,10 +32,6 @@ uint32_t ScenePasses_CountOf(const char* name);
 // Records one call while the recording is on (the passes call it on entry).
 void ScenePasses_Record(const char* name, int32_t argument = -1);
 
-// ---- projectors (the point lights and the sun: deferred_lights.h)
-void Projectors_BeginPass();
-void Projectors_Draw(LightDrawEntry* entry);
-
 // ---- environment items (the item index is the argument recorded)
 bool EnvPass_Begin(bool copySceneColour);
 void EnvPass_SetOpaqueState();
@@ -48,4 +43,4 @@ bool Water_BeginPass();
 bool Water_DrawItem(uint32_t item, const MaterialRecord* material, const MaterialRecord* second);
 
 // The shadow casters' gathering and the shadow maps: light_interaction.h
-// and shadow_maps.h.
+// and shadow_maps.h; the light passes: deferred_lights.h and projectors.h.

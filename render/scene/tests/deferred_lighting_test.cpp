@@ -244,8 +244,8 @@ TEST_F(DeferredLightingTest, OneFrameRunsThePassesInTheirOrder) {
   DeferredLighting_DrawLights();
   const std::vector<std::string> expected = {
       "RenderModels_GatherFrame", "LightInteraction_GatherPoint", "LightInteraction_GatherProjector",
-      "DeferredLights_BeginPointLights", "DeferredLights_DrawPointLight", "Projectors_BeginPass",
-      "Projectors_Draw",       "DeferredLights_DrawSun"};
+      "DeferredLights_BeginPointLights", "DeferredLights_DrawPointLight", "Projectors_Begin",
+      "Projector_Draw",       "DeferredLights_DrawSun"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(Occluders_Get()->count, 0u);
   EXPECT_EQ(LightDraw_Lists()->points, nullptr);
@@ -260,8 +260,8 @@ TEST_F(DeferredLightingTest, OneFrameRunsThePassesInTheirOrder) {
   DeferredLighting_DrawLights();
   const std::vector<std::string> lightsOnly = {
       "RenderModels_GatherFrame", "LightInteraction_GatherPoint", "LightInteraction_GatherProjector",
-      "DeferredLights_BeginPointLights", "DeferredLights_DrawPointLight", "Projectors_BeginPass",
-      "Projectors_Draw"};
+      "DeferredLights_BeginPointLights", "DeferredLights_DrawPointLight", "Projectors_Begin",
+      "Projector_Draw"};
   EXPECT_EQ(Calls(), lightsOnly);
   Fog_SetLevelEnabled(false);
 }
