@@ -8,6 +8,7 @@
 #include "game/cameras/view/camera.h"
 #include "game/entities/effects/plane_probe.h"
 #include "render/core/device/render_device.h"
+#include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/materials/material_binding.h"
@@ -25,8 +26,8 @@ using mesh_binding::SetShader;
 
 namespace {
 
-SkinEffectObjects g_objects;
-SkinEffectStaging g_staging;
+SkinEffectObjects g_effectObjects;
+SkinEffectStaging g_effectStaging;
 bool g_sceneCopyPass = false;
 
 // The noise offsets of the eight random rows.
@@ -35,16 +36,16 @@ constexpr float kOffsetRows[8][4] = {
     {0.5f, 0.5f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.5f, 0.0f}, {0.0f, 0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.5f, 0.0f},
 };
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float EffectClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-bool Remap(const ModelInstance* model) { return (model->materialRemap & 1u) != 0; }
+bool EffectRemap(const ModelInstance* model) { return (model->materialRemap & 1u) != 0; }
 
 // The translucent colour draw: the translucent pass outside its pre-pass.
 bool TranslucentColour(const SkinEffectDrawState* s) { return s->translucent && !s->prePass; }
 
 // After a walk that drew: the scene copy and the noise unbound, the skin
 // renderer's defaults back.
-void FinishWalk(SkinEffectDrawState* state) {
+void EffectFinishWalk(SkinEffectDrawState* state) {
   if (!state->walk.begun) return;
   Render_BindShaderResource(kGpuStagePixel, kSkinEffectSceneCopySlot, nullptr);
   Render_BindShaderResource(kGpuStagePixel, kSkinEffectNoiseSlot, nullptr);
@@ -63,7 +64,7 @@ class SkinEffectWalker final : public SkinContextWalker {
   void Begin() override { SkinEffect_BeginDraw(state_); }
   void Bind(ModelInstance* model, const SkinSubmesh& s) override {
     SkinEffect_SetParams(state_, model);
-    SkinEffect_SetTransforms(context_, &g_staging, *context_->world);
+    SkinEffect_SetTransforms(context_, &g_effectStaging, *context_->world);
     SkinEffect_BindSubmesh(state_, model, s);
   }
 
@@ -91,17 +92,17 @@ void DrawTranslucentAttachment(void* visit, ModelInstance* model, int32_t) {
 
 }  // namespace
 
-SkinEffectObjects* SkinEffect_Objects() { return &g_objects; }
-SkinEffectStaging* SkinEffect_Staging() { return &g_staging; }
+SkinEffectObjects* SkinEffect_Objects() { return &g_effectObjects; }
+SkinEffectStaging* SkinEffect_Staging() { return &g_effectStaging; }
 void SkinEffect_SetSceneCopyPass(bool on) { g_sceneCopyPass = on; }
 bool SkinEffect_SceneCopyPass() { return g_sceneCopyPass; }
 
 // ---- set-up -------------------------------------------------------------------------
 
 void SkinEffect_Init() {
-  if (!RenderDevice_Get()->ready || g_objects.litVs) return;
+  if (!RenderDevice_Get()->ready || g_effectObjects.litVs) return;
   RenderMutex_Lock();
-  SkinEffectObjects& o = g_objects;
+  SkinEffectObjects& o = g_effectObjects;
   o.litVs = MeshShader_Create(kMeshShaderSkinEffectLitVs);
   o.refractionVs = MeshShader_Create(kMeshShaderSkinEffectRefractionVs);
   o.deferredPs = MeshShader_Create(kMeshShaderSkinEffectDeferredPs);
@@ -118,7 +119,7 @@ void SkinEffect_Init() {
 }
 
 void SkinEffect_Release() {
-  SkinEffectObjects& o = g_objects;
+  SkinEffectObjects& o = g_effectObjects;
   GpuObject_Drop(o.litVs);
   GpuObject_Drop(o.refractionVs);
   GpuObject_Drop(o.deferredPs);
@@ -130,7 +131,7 @@ void SkinEffect_Release() {
   GpuObject_Drop(o.depthOnly);
   GpuObject_Drop(o.alpha);
   GpuObject_Drop(o.noColour);
-  g_staging = SkinEffectStaging();
+  g_effectStaging = SkinEffectStaging();
   g_sceneCopyPass = false;
 }
 
@@ -146,7 +147,7 @@ void SkinEffectParams_Fill(SkinEffectParams* out, const PlaneProbe* object, floa
   out->offset[0] = v.waves[0] + o[0];
   out->offset[1] = v.waves[1] + o[1];
   out->offset[2] = v.waves[2] + o[2];
-  out->offset[3] = (w + 1.0001f) * Clamp(2.0f * v.threshold + 1.0f, -1.0f, 1.0f) + o[3];
+  out->offset[3] = (w + 1.0001f) * EffectClamp(2.0f * v.threshold + 1.0f, -1.0f, 1.0f) + o[3];
   out->plane[0] = v.planeNormal.x;
   out->plane[1] = v.planeNormal.y;
   out->plane[2] = v.planeNormal.z;
@@ -183,7 +184,7 @@ float SkinEffect_BandFade(float distance, const SkinEffectParams& p) {
 // ---- drawing ------------------------------------------------------------------------------
 
 void SkinEffect_DrawModel(const PlaneProbe* object, ModelInstance* model) {
-  if (!object || !model || !g_objects.litVs || !RenderDevice_Get()->ready) return;
+  if (!object || !model || !g_effectObjects.litVs || !RenderDevice_Get()->ready) return;
   const uint32_t n = MeshAttachment_Slots(model);
   const bool translucentPass = SkinRenderer_TranslucentPass();
   SkinEffectDrawState state;
@@ -192,7 +193,7 @@ void SkinEffect_DrawModel(const PlaneProbe* object, ModelInstance* model) {
     SkinEffectDrawState_Init(&state, object);
     state.prePass = true;
     if (model->skeletons[0]) SkinEffect_DrawSlots(&state, model, n);
-    FinishWalk(&state);
+    EffectFinishWalk(&state);
   }
   // 2.
   SkinEffectDrawState_Init(&state, object);
@@ -200,7 +201,7 @@ void SkinEffect_DrawModel(const PlaneProbe* object, ModelInstance* model) {
     SkinEffect_DrawSlots(&state, model, n);
     SkinEffect_VisitAttachments(&state, model);
   }
-  FinishWalk(&state);
+  EffectFinishWalk(&state);
   // 3.
   if (translucentPass) {
     TranslucentVisit visit{object};
@@ -224,31 +225,31 @@ void SkinEffectDrawState_Init(SkinEffectDrawState* state, const PlaneProbe* obje
 
 void SkinEffect_BeginDraw(SkinEffectDrawState* state) {
   mesh_binding::SetLayout(SkinRenderer_Objects()->layout);
-  mesh_binding::SetRasterizer(g_objects.rasterizer);
+  mesh_binding::SetRasterizer(g_effectObjects.rasterizer);
   Render_BindShaderResource(kGpuStagePixel, 0, Materials_Get()->materialsTexture);
   if (state->sceneCopyPass) {
     Render_BindShaderResource(kGpuStagePixel, kSkinEffectSceneCopySlot, state->sceneCopy);
-    SetBlend(g_objects.alpha);
+    SetBlend(g_effectObjects.alpha);
   } else if (!TranslucentColour(state) && RenderFrame_Get()->blendIndex != 0) {
     Render_SetBlendState(0);
   }
   if (state->prePass) {
     SetShader(kGpuStagePixel, nullptr);
-    mesh_binding::SetDepthState(g_objects.depthOnly, 0);
-    SetBlend(g_objects.noColour);
+    mesh_binding::SetDepthState(g_effectObjects.depthOnly, 0);
+    SetBlend(g_effectObjects.noColour);
   }
 }
 
 bool SkinEffect_IsSubmeshDrawable(SkinEffectDrawState* state, ModelInstance* model, const SkinSubmesh& s) {
   if (!SkinRenderer_SubmeshVisible(model, s)) return false;
-  const MaterialRecord* m = SkinMaterialCache_Find(&state->cache, s.material, Remap(model), 0);
+  const MaterialRecord* m = SkinMaterialCache_Find(&state->cache, s.material, EffectRemap(model), 0);
   return m && !Material_IsHidden(m) && Material_IsTranslucent(m) == state->translucent;
 }
 
 // (The shared walk refreshes the model's ambient light before every submesh.)
 bool SkinEffect_SetParams(SkinEffectDrawState* state, ModelInstance* model) {
-  SkinEffectParams_Fill(&g_staging.params, state->object, GameClock_Time(), model->damageMaps);
-  g_staging.filled = true;
+  SkinEffectParams_Fill(&g_effectStaging.params, state->object, GameClock_Time(), model->damageMaps);
+  g_effectStaging.filled = true;
   Render_BindShaderResource(kGpuStagePixel, kSkinEffectNoiseSlot, Texture_GetByIndex(state->object->textureSlot));
   return true;
 }
@@ -267,28 +268,28 @@ bool SkinEffect_SetTransforms(SkinDrawContext*, SkinEffectStaging* staging, cons
 }
 
 void SkinEffect_BindSubmesh(SkinEffectDrawState* state, ModelInstance* model, const SkinSubmesh& s) {
-  const bool remap = Remap(model);
+  const bool remap = EffectRemap(model);
   const MaterialRecord* first = SkinMaterialCache_Find(&state->cache, s.material, remap, 0);
   const MaterialRecord* second = SkinMaterialCache_Find(&state->cache, s.secondMaterial, remap, 1);
   if (TranslucentColour(state)) Material_ApplyBlendAndDepth(first);
   Material_Bind(first, second, model);
   const bool transformed = state->object->state == kSkinEffectTransformed;
-  GpuShader* vs = g_objects.litVs;
-  GpuShader* ps = g_objects.deferredPs;
+  GpuShader* vs = g_effectObjects.litVs;
+  GpuShader* ps = g_effectObjects.deferredPs;
   if (state->sceneCopyPass && !state->prePass) {
-    vs = g_objects.refractionVs;
-    ps = transformed ? g_objects.refractionPs : g_objects.noisyRefractionPs;
+    vs = g_effectObjects.refractionVs;
+    ps = transformed ? g_effectObjects.refractionPs : g_effectObjects.noisyRefractionPs;
   } else if (TranslucentColour(state)) {
-    vs = transformed ? g_objects.refractionVs : g_objects.litVs;
-    ps = transformed ? g_objects.refractionPs : g_objects.forwardPs;
+    vs = transformed ? g_effectObjects.refractionVs : g_effectObjects.litVs;
+    ps = transformed ? g_effectObjects.refractionPs : g_effectObjects.forwardPs;
   }
   SetShader(kGpuStageVertex, vs);
   SetShader(kGpuStagePixel, ps);
-  if (g_staging.filled) {
-    GpuConstantBuffer_Update(g_objects.constants, kSkinEffectParamsBytes, &g_staging.params);
-    Render_BindConstantBuffer(kGpuStageVertex, kSkinEffectParamsSlot, g_objects.constants);
-    Render_BindConstantBuffer(kGpuStagePixel, kSkinEffectParamsSlot, g_objects.constants);
-    g_staging.filled = false;
+  if (g_effectStaging.filled) {
+    GpuConstantBuffer_Update(g_effectObjects.constants, kSkinEffectParamsBytes, &g_effectStaging.params);
+    Render_BindConstantBuffer(kGpuStageVertex, kSkinEffectParamsSlot, g_effectObjects.constants);
+    Render_BindConstantBuffer(kGpuStagePixel, kSkinEffectParamsSlot, g_effectObjects.constants);
+    g_effectStaging.filled = false;
   }
 }
 
@@ -325,5 +326,5 @@ void SkinEffect_TranslucentAttachmentVisit(const PlaneProbe* object, ModelInstan
   SkinEffectDrawState state;
   SkinEffectDrawState_Init(&state, object);
   SkinEffect_VisitAttachments(&state, attached);
-  FinishWalk(&state);
+  EffectFinishWalk(&state);
 }
