@@ -17,7 +17,7 @@ FsfxEffectRecord FsfxEffectRecord_Payload(uint32_t type, uint32_t version, Chunk
   return r;
 }
 
-void FsfxPresetWriter_Body(ChunkBuilder& b, const FsfxPresetSpec& p) {
+void FsfxPresetWriter_Body(ChunkBuilder& b, const FsfxPresetDesc& p) {
   b.U32(p.id).String(p.name);
   if (p.version >= 2) b.I32(p.priority);
   if (p.version >= 3) b.Bool(p.exclusive);
@@ -31,7 +31,7 @@ void FsfxPresetWriter_Body(ChunkBuilder& b, const FsfxPresetSpec& p) {
   }
 }
 
-void FsfxPresetWriter_Chunk(ChunkBuilder& b, const FsfxPresetSpec& p) {
+void FsfxPresetWriter_Chunk(ChunkBuilder& b, const FsfxPresetDesc& p) {
   b.Begin("FSX2", p.version);
   FsfxPresetWriter_Body(b, p);
   b.PadTo4();
@@ -39,7 +39,7 @@ void FsfxPresetWriter_Chunk(ChunkBuilder& b, const FsfxPresetSpec& p) {
 }
 
 void FsfxPresetWriter_SampleChunk(ChunkBuilder& b) {
-  FsfxPresetSpec p;
+  FsfxPresetDesc p;
   p.id = NameHash_Compute(kFsfxSamplePresetName);
   p.name = kFsfxSamplePresetName;
   p.effects.push_back(FsfxEffectRecord_Floats(1, 1, {10.0f, 20.0f}));
@@ -50,7 +50,7 @@ void FsfxPresetWriter_SampleChunk(ChunkBuilder& b) {
 std::vector<std::vector<uint8_t>> FsfxPresetWriter_FuzzSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
   for (uint32_t version : {1u, 4u}) {
-    FsfxPresetSpec p;
+    FsfxPresetDesc p;
     p.version = version;
     p.id = 77;
     for (uint32_t type : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 9u, 10u, 14u, 15u, 18u, 19u, 1001u})

@@ -3,7 +3,7 @@
 // word and stated size, for the preset loader's tests, cutscene events and
 // the sample level.
 //
-//   FsfxPresetSpec p;
+//   FsfxPresetDesc p;
 //   p.id = 0x1234;
 //   p.effects.push_back(FsfxEffectRecord_Floats(1, 1, {20.0f, 40.0f}));  // brightness, contrast
 //   FsfxPresetWriter_Chunk(b, p);
@@ -26,7 +26,7 @@ FsfxEffectRecord FsfxEffectRecord_Floats(uint32_t type, uint32_t version, std::i
 // A record whose payload was built with a ChunkBuilder (no chunk open).
 FsfxEffectRecord FsfxEffectRecord_Payload(uint32_t type, uint32_t version, ChunkBuilder& payload);
 
-struct FsfxPresetSpec {
+struct FsfxPresetDesc {
   uint32_t version = 4;
   uint32_t id = 0;
   const char* name = "preset";
@@ -37,10 +37,10 @@ struct FsfxPresetSpec {
   bool countOverride = false;  // store storedCount instead of the records' count
   int32_t storedCount = 0;
 };
-// The payload in the layout of the spec's version (no padding).
-void FsfxPresetWriter_Body(ChunkBuilder& b, const FsfxPresetSpec& p);
-// The "FSX2" chunk of the spec's version, padded to 4 bytes.
-void FsfxPresetWriter_Chunk(ChunkBuilder& b, const FsfxPresetSpec& p);
+// The payload in the layout of the desc's version (no padding).
+void FsfxPresetWriter_Body(ChunkBuilder& b, const FsfxPresetDesc& p);
+// The "FSX2" chunk of the desc's version, padded to 4 bytes.
+void FsfxPresetWriter_Chunk(ChunkBuilder& b, const FsfxPresetDesc& p);
 
 // Seeds of fuzz_fsfx_presets_fuzz: a version byte, then a payload of that
 // version with records of every type.

@@ -12,7 +12,7 @@
 #include "resources/chunk_dispatcher.h"
 #include "tools/cutscene_chunk_writer.h"
 
-// The player the file of the description registers; null when it made none.
+// The player the written cutscene file registers; null when it made none.
 inline CutscenePlayer* CutsceneTest_Load(const CutsceneDesc& c) {
   const std::vector<uint8_t> bytes = CutsceneWriter_File(c);
   MemReadStream s(bytes.data(), uint32_t(bytes.size()));

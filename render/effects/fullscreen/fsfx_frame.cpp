@@ -33,11 +33,11 @@ const char* const kPixelShaderNames[kFsfxShaderPixelCount] = {
     "FSFX WKCustomFilter2", "FSFX WKCustomFilter3",     "FSFX WKCustomFilter4",   "FSFX WKCustomFilter5",
 };
 
-struct ConstantSpec {
+struct ConstantLayout {
   const char* name;
   uint32_t bytes;
 };
-const ConstantSpec kConstants[kFsfxConstCount] = {
+const ConstantLayout kConstants[kFsfxConstCount] = {
     {"FSFXGlobalConstants", 16},    {"BrightnessAndContrastConstants", 16}, {"DesaturateAndTintConstants", 16},
     {"GammaConstants", 64},         {"ColourMapConstants", 16},             {"ColourMapConstants", 16},
     {"DoubleVisionConstants", 32},  {"NoiseConstants", 32},                 {"TextureBlendVSConstants", 48},

@@ -53,7 +53,7 @@ void FSFXPresetMix_ResetGameEntry(uint32_t presetId);
 void FSFXPresetMix_ClearEntries(FSFXPresetMix* mix);
 // Every mix's entries (the game-state reset before a restore).
 void FSFXPresetMix_ClearAll();
-// Advances every entry by `dt` seconds (the envelope of the Part).
+// Advances every entry by `dt` seconds along its fade envelope.
 void FSFXMixEntry_Advance(FSFXMixEntry* entry, float dt);
 // Advances every entry of the mix by the frame's real time.
 void FSFXPresetMix_AdvanceAll(FSFXPresetMix* mix);

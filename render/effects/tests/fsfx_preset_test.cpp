@@ -28,8 +28,8 @@
 
 namespace {
 
-FsfxPresetSpec Preset(uint32_t id, int32_t priority = 5, bool exclusive = true) {
-  FsfxPresetSpec p;
+FsfxPresetDesc Preset(uint32_t id, int32_t priority = 5, bool exclusive = true) {
+  FsfxPresetDesc p;
   p.id = id;
   p.priority = priority;
   p.exclusive = exclusive;
@@ -38,13 +38,13 @@ FsfxPresetSpec Preset(uint32_t id, int32_t priority = 5, bool exclusive = true) 
 }
 
 // Presets straight into the table (the chunk handler's work) for the mix tests.
-void AddPreset(const FsfxPresetSpec& spec) {
+void AddPreset(const FsfxPresetDesc& desc) {
   ChunkBuilder b;
-  FsfxPresetWriter_Body(b, spec);
+  FsfxPresetWriter_Body(b, desc);
   const std::vector<uint8_t> body = b.Take();
   MemReadStream s(body.data(), uint32_t(body.size()));
   ChunkReader_EnterBody(&s, uint32_t(body.size()));
-  ASSERT_TRUE(FSFXChunk_Read(&s, spec.version));
+  ASSERT_TRUE(FSFXChunk_Read(&s, desc.version));
 }
 
 class FsfxPresetTest : public RootedTest {
@@ -69,10 +69,10 @@ TEST_F(FsfxPresetTest, ChunksLoadThroughTheLoaderAndTheFirstOfAnIdWins) {
   // File A: preset 7 at version 4 with a region, and preset 8 at version 1
   // (defaults for priority, exclusivity and region) holding an unknown type
   // between two known ones.
-  FsfxPresetSpec a = Preset(7, 2, false);
+  FsfxPresetDesc a = Preset(7, 2, false);
   a.region[0] = 0.25f;
   a.region[2] = 0.5f;
-  FsfxPresetSpec old = Preset(8);
+  FsfxPresetDesc old = Preset(8);
   old.version = 1;
   old.priority = 1;  // not stored at version 1
   FsfxEffectRecord unknown = FsfxEffectRecord_Floats(3, 1, {1, 2, 3});
@@ -85,7 +85,7 @@ TEST_F(FsfxPresetTest, ChunksLoadThroughTheLoaderAndTheFirstOfAnIdWins) {
   fa.EndMarker();
   ASSERT_TRUE(roots.WriteGameFile("Envs/A.pc", fa.Bytes().data(), fa.Size()));
   // File B: another preset 7 (priority 9), loaded under context 1.
-  FsfxPresetSpec again = Preset(7, 9);
+  FsfxPresetDesc again = Preset(7, 9);
   ChunkBuilder fb;
   fb.FileHeader();
   FsfxPresetWriter_Chunk(fb, again);
@@ -126,17 +126,17 @@ TEST_F(FsfxPresetTest, ChunksLoadThroughTheLoaderAndTheFirstOfAnIdWins) {
 TEST_F(FsfxPresetTest, BadPayloadsAreRefusedAndLeaveTheTableAlone) {
   struct Case {
     const char* what;
-    FsfxPresetSpec spec;
+    FsfxPresetDesc desc;
   };
-  FsfxPresetSpec tooMany = Preset(21);
+  FsfxPresetDesc tooMany = Preset(21);
   tooMany.countOverride = true;
   tooMany.storedCount = 1000;
-  FsfxPresetSpec negative = Preset(22);
+  FsfxPresetDesc negative = Preset(22);
   negative.countOverride = true;
   negative.storedCount = -2;
-  FsfxPresetSpec overrun = Preset(23);
+  FsfxPresetDesc overrun = Preset(23);
   overrun.effects[0].storedSize = 2;
-  FsfxPresetSpec unknownPastEnd = Preset(24);
+  FsfxPresetDesc unknownPastEnd = Preset(24);
   FsfxEffectRecord big = FsfxEffectRecord_Floats(5, 1, {1});
   big.storedSize = 1 << 20;
   unknownPastEnd.effects.push_back(big);
@@ -146,27 +146,27 @@ TEST_F(FsfxPresetTest, BadPayloadsAreRefusedAndLeaveTheTableAlone) {
                         {"unknown record skips past the chunk", unknownPastEnd}};
   for (const Case& c : cases) {
     ChunkBuilder b;
-    FsfxPresetWriter_Body(b, c.spec);
+    FsfxPresetWriter_Body(b, c.desc);
     const std::vector<uint8_t> body = b.Take();
     MemReadStream s(body.data(), uint32_t(body.size()));
     ChunkReader_EnterBody(&s, uint32_t(body.size()));
-    EXPECT_FALSE(EffectService_Get()->ReadFsfxPreset(&s, c.spec.version)) << c.what;
-    EXPECT_EQ(FSFX_FindPreset(c.spec.id), nullptr) << c.what;
+    EXPECT_FALSE(EffectService_Get()->ReadFsfxPreset(&s, c.desc.version)) << c.what;
+    EXPECT_EQ(FSFX_FindPreset(c.desc.id), nullptr) << c.what;
   }
 }
 
 TEST_F(FsfxPresetTest, BlendMixesRegionsAndSameTypeEffects) {
   // The cutscene's three presets: A, B and the blend target, read through
   // the service as a cutscene event reads them.
-  auto load = [](const FsfxPresetSpec& spec) {
+  auto load = [](const FsfxPresetDesc& desc) {
     ChunkBuilder b;
-    FsfxPresetWriter_Body(b, spec);
+    FsfxPresetWriter_Body(b, desc);
     std::vector<uint8_t> body = b.Take();
     MemReadStream s(body.data(), uint32_t(body.size()));
     ChunkReader_EnterBody(&s, uint32_t(body.size()));
-    return static_cast<FSFXPreset*>(EffectService_Get()->FsfxPreset_Load(&s, spec.version));
+    return static_cast<FSFXPreset*>(EffectService_Get()->FsfxPreset_Load(&s, desc.version));
   };
-  FsfxPresetSpec sa = Preset(1), sb = Preset(2), sout = Preset(3);
+  FsfxPresetDesc sa = Preset(1), sb = Preset(2), sout = Preset(3);
   sa.effects = {FsfxEffectRecord_Floats(1, 1, {0, 0}), FsfxEffectRecord_Floats(7, 1, {1.0f})};
   sb.effects = {FsfxEffectRecord_Floats(1, 1, {40, 80}), FsfxEffectRecord_Floats(9, 1, {0, 0, 0, 0})};
   sout.effects = {FsfxEffectRecord_Floats(7, 1, {5.0f}), FsfxEffectRecord_Floats(1, 1, {9, 9})};
@@ -239,7 +239,7 @@ TEST_F(FsfxPresetTest, ExclusivePresetsSilenceEachOtherAtOnce) {
 
 TEST_F(FsfxPresetTest, TheGameMixAnswersTheServiceCalls) {
   AddPreset(Preset(41));
-  FsfxPresetSpec corner = Preset(42);
+  FsfxPresetDesc corner = Preset(42);
   corner.region[0] = 0.8f;
   corner.region[2] = 0.5f;
   corner.region[1] = 1.5f;

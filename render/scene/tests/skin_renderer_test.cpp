@@ -76,7 +76,7 @@ class SkinRendererTest : public RenderTest {
     ModelLod_SetViewFactor(1.0f, 1.0f);
     RenderTest::TearDown();
   }
-  // Registers the mesh of the writer description under the model's id.
+  // Registers the mesh the writer's desc makes under the model's id.
   void LoadMesh(const SkinMeshDesc& desc, uint32_t id = kMeshId) {
     Payload p(SkinMeshWriter_Payload(desc));
     bool existed = true;
