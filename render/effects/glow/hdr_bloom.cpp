@@ -23,13 +23,11 @@ enum : uint8_t {
   kBloomHorizontalPs,
   kBloomRadialBlurPs,
 };
-constexpr uint32_t kBloomBlobBytes = 16;
-uint8_t g_blobs[kBloomRadialBlurPs - kBloomVs + 1][kBloomBlobBytes];
 
 enum : uint32_t { kRadialA = 0, kRadialB = 1, kBloomC = 2, kBloomD = 3 };
 
 struct HdrBloomModule {
-  HdrBloomTarget targets[4];
+  HdrTarget targets[4];
   GpuShader* vs = nullptr;
   GpuShader* bright = nullptr;
   GpuShader* radialBright = nullptr;
@@ -47,13 +45,6 @@ template <class T>
 void Drop(T*& p) {
   GpuObject_Release(p);
   p = nullptr;
-}
-
-GpuShader* MakeShader(uint8_t program, bool vertex) {
-  uint8_t* blob = g_blobs[program - kBloomVs];
-  const uint8_t head[8] = {'O', 'V', 'S', 'H', program, 'H', 'B', 'L'};
-  std::memcpy(blob, head, sizeof head);
-  return vertex ? GpuShader_CreateVertex(blob, kBloomBlobBytes) : GpuShader_CreatePixel(blob, kBloomBlobBytes);
 }
 
 gpu::Context* Ctx() { return RenderDevice_Get()->context; }
@@ -74,7 +65,7 @@ float Saturate(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 // target follows it); the inputs and the target are unbound afterwards.
 void Pass(GpuShader* pixel, uint32_t target, const uint32_t* slots, GpuTexture* const* inputs, uint32_t inputCount) {
   gpu::Context* c = Ctx();
-  const HdrBloomTarget& t = g_bloom.targets[target];
+  const HdrTarget& t = g_bloom.targets[target];
   if (!c || !t.target || !t.texture) return;
   Render_SetRenderTarget(t.target, nullptr);
   float w = float(t.texture->width), h = float(t.texture->height);
@@ -133,23 +124,16 @@ void HdrBloom_CreateTargets() {
   RenderMutex_Lock();
   static const char* const kNames[4] = {"HDR Radial A", "HDR Radial B", "HDR Bloom C", "HDR Bloom D"};
   for (uint32_t i = 0; i < 4; ++i) {
-    HdrBloomTarget& t = g_bloom.targets[i];
-    t.texture = GpuTexture_Create2D(colour->format, kGpuBindShaderResource | kGpuBindRenderTarget, w, h,
-                                    kGpuUsageDefault, kGpuCpuNone, nullptr);
-    if (!t.texture) continue;
-    t.texture->followsRenderScale = colour->followsRenderScale;
-    t.texture->SetName(kNames[i]);
-    t.target = GpuRenderTarget_Create(t.texture, kGpuFormatNone);
+    HdrTarget& t = g_bloom.targets[i];
+    t = HdrTarget_Create(colour->format, w, h, kNames[i]);
+    if (t.texture) t.texture->followsRenderScale = colour->followsRenderScale;
   }
   RenderMutex_Unlock();
 }
 
 void HdrBloom_ReleaseTargets() {
   RenderMutex_Lock();
-  for (HdrBloomTarget& t : g_bloom.targets) {
-    Drop(t.target);
-    Drop(t.texture);
-  }
+  for (HdrTarget& t : g_bloom.targets) HdrTarget_Release(&t);
   g_bloom.lastResult = nullptr;
   RenderMutex_Unlock();
 }
@@ -159,12 +143,12 @@ void HdrBloom_Init() {
   GpuConstantBuffer* b = GpuConstantBuffer_Create(kHdrBloomConstantsBytes);
   if (b && b->buffer) b->buffer->SetName("HDRBloomConstants_HDRGR");
   g_bloom.constants = b;
-  g_bloom.vs = MakeShader(kBloomVs, true);
-  g_bloom.bright = MakeShader(kBloomBrightPs, false);
-  g_bloom.radialBright = MakeShader(kBloomRadialBrightPs, false);
-  g_bloom.vertical = MakeShader(kBloomVerticalPs, false);
-  g_bloom.horizontal = MakeShader(kBloomHorizontalPs, false);
-  g_bloom.radialBlur = MakeShader(kBloomRadialBlurPs, false);
+  g_bloom.vs = HdrShader_Create(kBloomVs, true);
+  g_bloom.bright = HdrShader_Create(kBloomBrightPs, false);
+  g_bloom.radialBright = HdrShader_Create(kBloomRadialBrightPs, false);
+  g_bloom.vertical = HdrShader_Create(kBloomVerticalPs, false);
+  g_bloom.horizontal = HdrShader_Create(kBloomHorizontalPs, false);
+  g_bloom.radialBlur = HdrShader_Create(kBloomRadialBlurPs, false);
   GpuDepthStencilDesc d;
   d.depthTest = 0;
   d.depthWrite = 0;
@@ -195,7 +179,7 @@ void HdrBloom_Release() {
 
 void HdrBloom_Reset() { ClearPublished(); }
 
-const HdrBloomTarget* HdrBloom_Target(uint32_t index) { return index < 4 ? &g_bloom.targets[index] : nullptr; }
+const HdrTarget* HdrBloom_Target(uint32_t index) { return index < 4 ? &g_bloom.targets[index] : nullptr; }
 GpuTexture* HdrBloom_LastResult() { return g_bloom.lastResult; }
 
 // ---- the pass -----------------------------------------------------------------------------

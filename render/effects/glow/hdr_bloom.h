@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "render/scene/atmosphere/hdr_settings.h"
+#include "render/scene/atmosphere/hdr.h"
 #include "resources/services/render_service.h"
 
 class GpuTexture;
@@ -20,10 +20,6 @@ class GpuRenderTarget;
 
 constexpr uint32_t kHdrBloomConstantsBytes = 80;
 
-struct HdrBloomTarget {
-  GpuTexture* texture = nullptr;
-  GpuRenderTarget* target = nullptr;
-};
 
 // "HDRBloomConstants" as the shaders declare them.
 struct HdrBloomConstants {
@@ -49,7 +45,7 @@ void HdrBloom_UploadConstants(const HdrBloomSettings& bloom, const HdrRadialSett
 void HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial);
 
 // Radial A, radial B, bloom C, bloom D (tests).
-const HdrBloomTarget* HdrBloom_Target(uint32_t index);
+const HdrTarget* HdrBloom_Target(uint32_t index);
 // Target C after the last bloom's iterations (null: none since the reset).
 GpuTexture* HdrBloom_LastResult();
 

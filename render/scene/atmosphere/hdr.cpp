@@ -56,33 +56,6 @@ void Drop(T*& p) {
   GpuObject_Release(p);
   p = nullptr;
 }
-void DropTarget(HdrTarget* t) {
-  Drop(t->target);
-  Drop(t->texture);
-}
-
-// The blobs live as long as the program: a shader keeps a pointer to its code.
-constexpr uint32_t kHdrBlobBytes = 16;
-uint8_t g_blobs[kHdrToneMapPs - kHdrVs + 1][kHdrBlobBytes];
-
-GpuShader* MakeShader(uint8_t program, bool vertex) {
-  uint8_t* blob = g_blobs[program - kHdrVs];
-  const uint8_t head[8] = {'O', 'V', 'S', 'H', program, 'H', 'D', 'R'};
-  std::memcpy(blob, head, sizeof head);
-  return vertex ? GpuShader_CreateVertex(blob, kHdrBlobBytes) : GpuShader_CreatePixel(blob, kHdrBlobBytes);
-}
-
-HdrTarget MakeTarget(int32_t format, uint32_t width, uint32_t height, const char* name) {
-  HdrTarget t;
-  t.texture = GpuTexture_Create2D(format, kGpuBindShaderResource | kGpuBindRenderTarget, width, height,
-                                  kGpuUsageDefault, kGpuCpuNone, nullptr);
-  if (!t.texture) return t;
-  t.texture->SetName(name);
-  if (t.texture->resource) t.texture->resource->SetName(name);
-  t.target = GpuRenderTarget_Create(t.texture, kGpuFormatNone);
-  return t;
-}
-
 GpuConstantBuffer* MakeConstants(uint32_t bytes, const char* name) {
   GpuConstantBuffer* b = GpuConstantBuffer_Create(bytes);
   if (b && b->buffer) b->buffer->SetName(name);
@@ -111,6 +84,37 @@ void Draw() {
 
 float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 }  // namespace
+
+// ---- building blocks -----------------------------------------------------------------
+
+namespace {
+// One blob per program number: a shader keeps a pointer to its code.
+constexpr uint32_t kHdrBlobBytes = 16;
+uint8_t g_blobs[256][kHdrBlobBytes];
+}  // namespace
+
+GpuShader* HdrShader_Create(uint8_t program, bool vertex) {
+  uint8_t* blob = g_blobs[program];
+  const uint8_t head[5] = {'O', 'V', 'S', 'H', program};
+  std::memcpy(blob, head, sizeof head);
+  return vertex ? GpuShader_CreateVertex(blob, kHdrBlobBytes) : GpuShader_CreatePixel(blob, kHdrBlobBytes);
+}
+
+HdrTarget HdrTarget_Create(int32_t format, uint32_t width, uint32_t height, const char* name) {
+  HdrTarget t;
+  t.texture = GpuTexture_Create2D(format, kGpuBindShaderResource | kGpuBindRenderTarget, width, height,
+                                  kGpuUsageDefault, kGpuCpuNone, nullptr);
+  if (!t.texture) return t;
+  t.texture->SetName(name);
+  if (t.texture->resource) t.texture->resource->SetName(name);
+  t.target = GpuRenderTarget_Create(t.texture, kGpuFormatNone);
+  return t;
+}
+
+void HdrTarget_Release(HdrTarget* t) {
+  Drop(t->target);
+  Drop(t->texture);
+}
 
 // ---- the shaders' arithmetic ------------------------------------------------------------
 
@@ -174,17 +178,17 @@ void Hdr_ToneMapPixel(const HdrToneMapParams& k, const float scene[3], float ada
 
 void Hdr_CreateMainTarget() {
   RenderMutex_Lock();
-  DropTarget(&g_hdr.main);
+  HdrTarget_Release(&g_hdr.main);
   const RenderDevice* rd = RenderDevice_Get();
   const uint32_t w = rd->renderWidth > 0 ? uint32_t(rd->renderWidth) / 4 : 0;
   const uint32_t h = rd->renderHeight > 0 ? uint32_t(rd->renderHeight) / 4 : 0;
-  if (w && h) g_hdr.main = MakeTarget(kGpuFormatRGBA16Float, w, h, "HDR Main");
+  if (w && h) g_hdr.main = HdrTarget_Create(kGpuFormatRGBA16Float, w, h, "HDR Main");
   RenderMutex_Unlock();
 }
 
 void Hdr_ReleaseMainTarget() {
   RenderMutex_Lock();
-  DropTarget(&g_hdr.main);
+  HdrTarget_Release(&g_hdr.main);
   RenderMutex_Unlock();
 }
 
@@ -192,13 +196,13 @@ void Hdr_Init() {
   Hdr_CreateMainTarget();
   Render_RegisterResizeCallback(&Hdr_CreateMainTarget);
   RenderMutex_Lock();
-  g_hdr.vs = MakeShader(kHdrVs, true);
-  for (int i = 0; i < 4; ++i) g_hdr.quarter[i] = MakeShader(uint8_t(kHdrQuarterPs + i), false);
-  g_hdr.logLuminance = MakeShader(kHdrLogLuminancePs, false);
-  g_hdr.reduce = MakeShader(kHdrReducePs, false);
-  g_hdr.finalAverage = MakeShader(kHdrFinalAveragePs, false);
-  g_hdr.adapt = MakeShader(kHdrAdaptPs, false);
-  g_hdr.toneMap = MakeShader(kHdrToneMapPs, false);
+  g_hdr.vs = HdrShader_Create(kHdrVs, true);
+  for (int i = 0; i < 4; ++i) g_hdr.quarter[i] = HdrShader_Create(uint8_t(kHdrQuarterPs + i), false);
+  g_hdr.logLuminance = HdrShader_Create(kHdrLogLuminancePs, false);
+  g_hdr.reduce = HdrShader_Create(kHdrReducePs, false);
+  g_hdr.finalAverage = HdrShader_Create(kHdrFinalAveragePs, false);
+  g_hdr.adapt = HdrShader_Create(kHdrAdaptPs, false);
+  g_hdr.toneMap = HdrShader_Create(kHdrToneMapPs, false);
   // One full-screen triangle: texture coordinates, then position.
   const float vertices[12] = {0, 0, -1, 1, 2, 0, 3, 1, 0, 2, -1, -3};
   g_hdr.vertices = GpuBuffer_CreateVertex(sizeof vertices, vertices, kGpuUsageImmutable, kGpuCpuNone);
@@ -221,8 +225,8 @@ void Hdr_Init() {
   r.cullMode = 3;
   r.depthClip = 1;
   g_hdr.rasterizer = GpuRasterizerState_Create(r);
-  g_hdr.t64 = MakeTarget(kGpuFormatR32Float, 64, 64, "HDR 64x64");
-  g_hdr.t16 = MakeTarget(kGpuFormatR32Float, 16, 16, "HDR 16x16");
+  g_hdr.t64 = HdrTarget_Create(kGpuFormatR32Float, 64, 64, "HDR 64x64");
+  g_hdr.t16 = HdrTarget_Create(kGpuFormatR32Float, 16, 16, "HDR 16x16");
   const float zero = 0.0f;
   for (HdrTarget& a : g_hdr.adapted) {
     a.texture = GpuTexture_Create2D(kGpuFormatR32Float, kGpuBindShaderResource | kGpuBindRenderTarget, 1, 1,
@@ -235,10 +239,10 @@ void Hdr_Init() {
 
 void Hdr_Release() {
   RenderMutex_Lock();
-  DropTarget(&g_hdr.main);
-  DropTarget(&g_hdr.t64);
-  DropTarget(&g_hdr.t16);
-  for (HdrTarget& a : g_hdr.adapted) DropTarget(&a);
+  HdrTarget_Release(&g_hdr.main);
+  HdrTarget_Release(&g_hdr.t64);
+  HdrTarget_Release(&g_hdr.t16);
+  for (HdrTarget& a : g_hdr.adapted) HdrTarget_Release(&a);
   Drop(g_hdr.vs);
   for (GpuShader*& s : g_hdr.quarter) Drop(s);
   Drop(g_hdr.logLuminance);

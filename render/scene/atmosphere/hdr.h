@@ -23,6 +23,14 @@ struct HdrTarget {
   GpuRenderTarget* target = nullptr;
 };
 
+// The HDR passes' building blocks, shared with the HDR bloom: a shader of
+// an "OVSH" program number (its blob lives as long as the program), a
+// shader-resource render target of a size, and its release.
+class GpuShader;
+GpuShader* HdrShader_Create(uint8_t program, bool vertex);
+HdrTarget HdrTarget_Create(int32_t format, uint32_t width, uint32_t height, const char* name);
+void HdrTarget_Release(HdrTarget* target);
+
 constexpr uint32_t kHdrQuarterParamsBytes = 16;
 constexpr uint32_t kHdrBloomParamsBytes = 32;
 constexpr uint32_t kHdrBloomParamsUpload = 24;
