@@ -5,12 +5,17 @@
 # path and writes its report under the sample user folder, and the run
 # prints where the report is and its summary. Arguments go to the program
 # as they are (for example: ./run.sh -frames=5).
+# ORVEX_RUN_PREBUILT=1 runs the programs already built (no package check, no
+# build) and ORVEX_SAMPLE_DIR names another sample folder: the README's
+# output check runs this script so, beside a build or a test run.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts/setup.sh
-orvex_install_deps
-orvex_build
-SAMPLE="$ORVEX_BUILD_DIR/sample"
+if [ "${ORVEX_RUN_PREBUILT:-0}" != 1 ]; then
+  orvex_install_deps
+  orvex_build
+fi
+SAMPLE="${ORVEX_SAMPLE_DIR:-$ORVEX_BUILD_DIR/sample}"
 mkdir -p "$SAMPLE/bin" "$SAMPLE/user"
 cp "$ORVEX_BUILD_DIR/bin/quillfen" "$SAMPLE/bin/quillfen"
 if [ -x "$ORVEX_BUILD_DIR/bin/orvex_sample_data" ]; then

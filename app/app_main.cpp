@@ -7,9 +7,11 @@
 
 #include "app/command_line.h"
 #include "app/console.h"
+#include "app/console_names.h"
 #include "app/engine.h"
 #include "app/files.h"
 #include "app/game_hooks.h"
+#include "app/run_summary.h"
 #include "app/window.h"
 #include "foundation/time/clock.h"
 #include "foundation/text/text_format.h"
@@ -17,6 +19,7 @@
 #include "foundation/text/utf8.h"
 #include "platform/fs.h"
 #include "platform/input_script.h"
+#include "platform/process.h"
 #include "platform/sys.h"
 #include "platform/window.h"
 
@@ -48,6 +51,8 @@ constexpr const char kAppHelpText[] =
     "                      60 Hz screen stand-in\n"
     "  -shot=FILE          draw the frames in software and write the last one to\n"
     "                      FILE as a PNG at the close\n"
+    "  -commands           start up, list every console command and variable (type,\n"
+    "                      value, context mask, first line of help), and exit\n"
     "  -help, --help, -?   print this text and exit\n"
     "\n"
     "Options of the game:\n"
@@ -91,6 +96,11 @@ void AppMain_Complain(const char* format, const T&... values) {
 bool AppMain_WantsHelp() {
   return CmdLine_HasOption("-help", nullptr, nullptr) || CmdLine_HasOption("--help", nullptr, nullptr) ||
          CmdLine_HasOption("-?", nullptr, nullptr);
+}
+
+void AppMain_WriteListingLine(const char* line, void*) {
+  PlatSys_WriteStdout(line);
+  PlatSys_WriteStdout("\n");
 }
 
 // The value of an option given as "name=value": null when the option is
@@ -288,14 +298,37 @@ int32_t App_Main(int argc, char** argv) {
     return kAppBadOptionExit;
   }
   PlatWindow_InstallSignalHandlers();
+  // -commands: the names exist once the start-up has registered them; the
+  // listing is the run's whole standard output.
+  const bool listNames = CmdLine_HasOption("-commands", nullptr, nullptr);
+  if (listNames) PlatSys_SetStdoutMuted(true);
+  // Every run here is headless: an unknown console name is answered with
+  // the registered names closest to it.
+  Console_SetSuggestNames(true);
+  RunSummary_Reset();
   if (!App_InitPlatform()) {
+    PlatSys_SetStdoutMuted(false);
     AppMain_Complain("start-up failed: %s", g_startupWhy[0] ? g_startupWhy : "the working folder cannot be set");
     CmdLine_Free();
     return 1;
   }
   Console_PrintfNarrow("Quillfen: start-up complete");
+  if (listNames) {
+    PlatSys_SetStdoutMuted(false);
+    Console_WriteNameListing(&AppMain_WriteListingLine, nullptr);
+    PlatSys_SetStdoutMuted(true);
+    EntityManager_Shutdown();
+    Game_Shutdown();
+    Engine_Shutdown();
+    Window_DestroyAll();
+    CmdLine_Free();
+    Console_SetSuggestNames(false);
+    PlatSys_SetStdoutMuted(false);
+    return 0;
+  }
 
   for (;;) {
+    RunSummary_FrameBegin();
     // The script's events of this frame (frames count from 1, as -frames
     // and the -exec lines do) join the queue before it is pumped.
     PlatInputScript_Feed(PlatWindow_FramesTicked() + 1);
@@ -303,10 +336,12 @@ int32_t App_Main(int argc, char** argv) {
     Cursor_RecentreOnFocus();
     AppMain_FeedExecLine();
     if (!Game_Frame()) break;
+    RunSummary_FrameEnd();        // the frame's work ends before the pacing wait
     PlatScreen_WaitForRefresh();  // paced runs end the frame on the display's refresh
     PlatWindow_FrameTick();       // counts the frames of -frames=N
   }
 
+  RunSummary_TakeGameFigures();  // while the level's Characters still stand
   int32_t code = App_ExitCode();
   Console_PrintfNarrow("Quillfen: shutting down after %u frames, exit code %d", PlatWindow_FramesTicked(), code);
   EntityManager_Shutdown();
@@ -317,5 +352,8 @@ int32_t App_Main(int argc, char** argv) {
   // Shutdown steps can still fail the run (a -shot frame that could not be
   // written); the first failure's code stands.
   if (code == 0) code = App_ExitCode();
+  // After the shutdown's own lines (the physics step count among them).
+  RunSummary_Print();
+  Console_SetSuggestNames(false);
   return code;
 }

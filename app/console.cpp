@@ -5,6 +5,7 @@
 // border, font) are kept for a renderer that may draw the ring, and every
 // printed line is mirrored to standard output.
 #include "app/console.h"
+#include "app/console_names.h"
 
 #include <cstring>
 #include <thread>
@@ -511,7 +512,11 @@ bool Console_Execute(const char16_t* line, uint8_t echo, uint8_t history, uint8_
       handled = printed;
     }
   }
-  if (!handled && !hook) Console_Printf(u"Invalid command or variable '%s'.", name);
+  if (!handled && !hook) {
+    Console_Printf(u"Invalid command or variable '%s'.", name);
+    // A headless run has nowhere else to learn the names from.
+    if (!command && !variable && Console_SuggestsNames()) Console_PrintClosestNames(name);
+  }
   if (history && !secret) AddHistory(line);
 
   s.hook = savedHook;

@@ -1,6 +1,8 @@
 #include "platform/sys.h"
+#include "platform/process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -97,7 +100,25 @@ std::mutex g_boxLock;
 std::vector<Box> g_boxes;
 }  // namespace
 
-void PlatSys_WriteStdout(const char* utf8) { WriteAll(1, utf8); }
+namespace {
+std::atomic<bool> g_stdoutMuted{false};
+}
+void PlatSys_SetStdoutMuted(bool muted) { g_stdoutMuted.store(muted); }
+bool PlatSys_StdoutMuted() { return g_stdoutMuted.load(); }
+void PlatSys_WriteStdout(const char* utf8) {
+  if (!g_stdoutMuted.load()) WriteAll(1, utf8);
+}
+
+bool PlatProcess_GetUsage(PlatProcessUsage* out) {
+  if (!out) return false;
+  *out = PlatProcessUsage{};
+  struct rusage u {};
+  if (::getrusage(RUSAGE_SELF, &u) != 0) return false;
+  out->cpuSeconds = double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) * 1e-6 + double(u.ru_stime.tv_sec) +
+                    double(u.ru_stime.tv_usec) * 1e-6;
+  out->maxResidentBytes = uint64_t(u.ru_maxrss) * 1024u;  // Linux counts it in KiB
+  return true;
+}
 
 namespace {
 PlatExitHook g_exitHook = nullptr;

@@ -10,6 +10,13 @@
 #include "resources/text/text_table.h"
 #include "resources/textures/texture_loader_services.h"
 #include "app/platform_glue/platform_glue.h"
+#include "app/run_summary.h"
+#include "entity/core/entity_set.h"
+#include "game/characters/character/character.h"
+#include "game/characters/character/character_registry.h"
+#include "game/flow/game_flow.h"
+#include "game/weapons/combat_counters.h"
+#include "physics/world/physics_world.h"
 
 namespace {
 // The loader's one services object: texture streaming answers the texture
@@ -29,6 +36,33 @@ class ProgramKeyBindingServices final : public KeyBindingsServices {
   }
 };
 ProgramKeyBindingServices g_programKeyBindingServices;
+
+// The run summary's view of the game: a frame played when the in-game
+// state machine was in its playing state.
+bool ProgramFramePlayed() {
+  const GameFlowVars& v = GameFlow_Vars();
+  return v.mode.current == kTopModeInGame && v.state.current == kGameStatePlaying;
+}
+
+void ProgramGameFigures(RunGameFigures* out) {
+  if (EntitySet* characters = CharacterRegistry()) {
+    EntitySetListWalk walk(characters, true);
+    while (void* member = walk.Next()) {
+      Character* c = static_cast<Character*>(static_cast<Entity*>(member));
+      if (c->IsAlive())
+        ++out->charactersAlive;
+      else
+        ++out->charactersDead;
+    }
+  }
+  const CombatCounters& combat = CombatCounters_Get();
+  out->shots = combat.shots;
+  out->hits = combat.hits;
+  out->kills = combat.kills;
+  if (const PhysicsWorld* world = Physics_World()) out->physicsSteps = world->stepsTaken;
+}
+
+const RunSummaryServices g_programRunSummary = {&ProgramFramePlayed, &ProgramGameFigures};
 }  // namespace
 
 void Program_InstallServices() {
@@ -39,4 +73,5 @@ void Program_InstallServices() {
   KeyBindings_SetServices(&g_programKeyBindingServices);
   Platform_Install();
   Loader_SetServices(&g_programLoaderServices);
+  RunSummary_SetServices(&g_programRunSummary);
 }

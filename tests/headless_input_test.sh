@@ -41,7 +41,8 @@ need "shutting down after 9 frames" "$work/outok" "the close event of frame 10 d
 if grep -q "$missing" "$work/outok"; then echo "FAIL: start-up reports a missing file"; cat "$work/outok"; fail=1; fi
 
 # The benchmark ends on Escape: the report is written whole, and a second
-# run gives the same report apart from its time stamps.
+# run gives the same report apart from its time stamps and the measured
+# work of its frames.
 printf '# Escape ends the benchmark\n300 key down 0x1B\n302 key up 0x1B\n' >"$work/escape.txt"
 reports="$QUILLFEN_USER_ROOT/Documents/Quillfen_Benchmark"
 for run in 1 2; do
@@ -62,7 +63,9 @@ for run in 1 2; do
   grep -q "^    Average Frame:	16.667ms$" "$report" || { echo "FAIL: run $run is not on the fixed step"; cat "$report"; fail=1; }
   need "Benchmark: envs/Benchmark_Voza/B01_Benchmark_Voza.pc, $frames frames, average frame 16.667 ms, worst frame 16.667 ms" \
     "$work/bench$run" "run $run does not name the level and its summary"
-  grep -v "^Created: " "$report" >"$work/report$run"
+  grep -q "^  Frames Measured:	[1-9][0-9]*$" "$report" || { echo "FAIL: run $run's report measures no work"; cat "$report"; fail=1; }
+  grep -Ev "^(Created|  Mean Frame Work|  99th Percentile| Worst Frame Work|      Process CPU|     Max Resident):" \
+    "$report" >"$work/report$run"
 done
 cmp -s "$work/report1" "$work/report2" || { echo "FAIL: two runs gave different reports"; diff "$work/report1" "$work/report2"; fail=1; }
 

@@ -10,3 +10,6 @@ void FrameLimiter_Wait();
 // The sleeping half: when the counter is more than 1 ms before `deadline`
 // (a counter value), sleeps until 1 ms before it.
 void FrameLimiter_WaitCoarse(int64_t deadline);
+// Real (steady-clock) seconds spent waiting for deadlines since the process
+// started: a frame's work is its wall time less what this grew by in it.
+double FrameLimiter_WaitedSeconds();

@@ -10,6 +10,9 @@
 
 #include <cstring>
 
+#include "app/run_summary.h"
+#include "game/weapons/combat_counters.h"
+#include "physics/world/physics_world.h"
 #include "animation/services/shoot_at_view.h"
 #include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/brains/ai_module.h"
@@ -1409,6 +1412,17 @@ const InstalledCheck kInstalled[] = {
                                      LightShaft_Module()->meshes[3] && LightShaft_Module()->glowBuffer);
        return queued && Corona_Module()->batches[0].count == 0 && made && PlaceFilled("LightShafts_Init") &&
               !Engine_AddStep(kEnginePhaseShutdown, 0, "LightShafts_Release", [] {});
+     }},
+    // ---- the run summary: the program hands it the game's figures
+    {"program", "the run summary reads the combat counters, the Characters and the physics steps", [] {
+       CombatCounters_CountShot();
+       CombatCounters_CountKill();
+       RunSummary_TakeGameFigures();
+       const RunGameFigures f = RunSummary_GameFigures();
+       CombatCounters_Reset();
+       RunSummary_Reset();
+       return f.shots == 1 && f.hits == 0 && f.kills == 1 && f.charactersAlive + f.charactersDead == 0 &&
+              f.physicsSteps == Physics_World()->stepsTaken;
      }},
 };
 

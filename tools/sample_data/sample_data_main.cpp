@@ -1851,16 +1851,39 @@ int WriteSampleRoot(const fs::path& root) {
 }
 }  // namespace
 
+namespace {
+int SampleUsage() {
+  std::fprintf(stderr,
+               "usage: orvex_sample_data [--without-riders] GAME_ROOT | --fuzz-seeds TARGET DIR\n"
+               "Writes the sample game root (data, levels, settings) into the folder GAME_ROOT, or the\n"
+               "fuzz seeds of TARGET into DIR. A folder whose name starts with '-' is written as ./-NAME.\n");
+  return 2;
+}
+
+// A folder named like an option ("--help", "-x") is a mistyped option, not
+// a place to write a game root into.
+bool SampleFolderRefused(const char* folder) {
+  if (folder[0] != '-') return false;
+  std::fprintf(stderr, "orvex_sample_data: refusing the folder \"%s\": it starts with '-' (write ./%s)\n", folder,
+               folder);
+  return true;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--fuzz-seeds") == 0) return WriteSeeds(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--fuzz-seeds") == 0) {
+    if (SampleFolderRefused(argv[3])) return SampleUsage();
+    return WriteSeeds(argv[2], argv[3]);
+  }
   if (argc == 3 && std::strcmp(argv[1], "--without-riders") == 0) {
+    if (SampleFolderRefused(argv[2])) return SampleUsage();
     g_sampleVehicleRiders = false;
     return WriteSampleRoot(argv[2]);
   }
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: orvex_sample_data [--without-riders] GAME_ROOT | --fuzz-seeds TARGET DIR\n");
-    return 2;
+  if (argc != 2 || argv[1][0] == '-') {
+    if (argc == 2 && std::strcmp(argv[1], "--help") != 0 && std::strcmp(argv[1], "-h") != 0)
+      std::fprintf(stderr, "orvex_sample_data: unknown option \"%s\"\n", argv[1]);
+    return SampleUsage();
   }
   return WriteSampleRoot(argv[1]);
 }
-

@@ -12,6 +12,7 @@
 #include "app/crash/crash_report.h"
 #include "app/input/input_device.h"
 #include "app/input/key_bindings.h"
+#include "app/run_summary.h"
 #include "app/user_files.h"
 #include "foundation/time/clock.h"
 #include "game/flow/game_flow.h"
@@ -323,6 +324,18 @@ void Benchmark_FormatReport(char** text, uint32_t* size) {
   r += "Frames (ms):\n";
   for (size_t i = 0; i < g_bench.countedFrames.size(); ++i)
     BenchmarkAppend(&r, "%5llu : %0.3f\n", (unsigned long long)i, double(g_bench.countedFrames[i] * 1000.0f));
+  // The frame times above follow the frame clock (a fixed step, or the
+  // pacing); these measure the frames' own work, pacing waits left out.
+  const RunWork work = RunSummary_Work();
+  r += "\n";
+  r += "Frame Work (the main thread's update and render submission, without pacing waits):\n";
+  BenchmarkAppend(&r, "  Frames Measured:\t%u\n", work.frames);
+  BenchmarkAppend(&r, "    Frames Played:\t%u\n", work.playedFrames);
+  BenchmarkAppend(&r, "  Mean Frame Work:\t%3.3fms\n", work.meanMs);
+  BenchmarkAppend(&r, "  99th Percentile:\t%3.3fms\n", work.p99Ms);
+  BenchmarkAppend(&r, " Worst Frame Work:\t%3.3fms\n", work.worstMs);
+  BenchmarkAppend(&r, "      Process CPU:\t%3.3fs\n", work.cpuSeconds);
+  BenchmarkAppend(&r, "     Max Resident:\t%lluKB\n", (unsigned long long)(work.maxResidentBytes >> 10));
   *size = uint32_t(r.size());
   *text = static_cast<char*>(std::malloc(r.size() + 1));
   if (!*text) {

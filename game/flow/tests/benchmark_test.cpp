@@ -8,6 +8,7 @@
 #include "app/crash/crash_report.h"
 #include "app/input/input_device.h"
 #include "app/input/key_bindings.h"
+#include "app/run_summary.h"
 #include "app/user_files.h"
 #include "foundation/time/clock.h"
 #include "game/flow/game_flow.h"
@@ -57,8 +58,10 @@ class BenchmarkTest : public GameFlowTestBase {
     const PlatDateTime when{2026, 3, 4, 5, 6, 7, 0};
     PlatTime_SetFakeLocalNow(&when);
     RenderService_Set(&render);
+    RunSummary_Reset();
   }
   void TearDown() override {
+    RunSummary_Reset();
     RenderService_Set(nullptr);
     PlatSys_SetSystemInfoOverride(nullptr);
     PlatTime_SetFakeLocalNow(nullptr);
@@ -98,6 +101,9 @@ TEST_F(BenchmarkTest, GoldenReportAfterTheWarmUpAndTheJumpFilter) {
   for (float t : {0.020f, 0.020f, 0.020f, 0.020f, 0.020f, 0.030f, 0.030f, 0.030f, 0.030f, 0.030f, 0.032f}) Frame(t);
   EXPECT_EQ(Benchmark_Figures().frameCount, 7u);
   EXPECT_EQ(Benchmark_Figures().allFrameCount, 11u);
+  // The shell's measure of the frames' work goes into the report too.
+  RunSummary_RecordFrame(0.001, false);
+  RunSummary_RecordFrame(0.002, true);
   Benchmark_Finish();
   const std::string brand = Cpu_GetBrandString()[0] ? Cpu_GetBrandString() : "Unknown";
   const std::string expected =
@@ -145,8 +151,20 @@ TEST_F(BenchmarkTest, GoldenReportAfterTheWarmUpAndTheJumpFilter) {
       "    3 : 20.000\n"
       "    4 : 20.000\n"
       "    5 : 30.000\n"
-      "    6 : 32.000\n";
-  EXPECT_EQ(TestRoots::ReadFile(ReportPath()), expected);
+      "    6 : 32.000\n"
+      "\n"
+      "Frame Work (the main thread's update and render submission, without pacing waits):\n"
+      "  Frames Measured:\t2\n"
+      "    Frames Played:\t1\n"
+      "  Mean Frame Work:\t1.500ms\n"
+      "  99th Percentile:\t2.000ms\n"
+      " Worst Frame Work:\t2.000ms\n"
+      "      Process CPU:\t";
+  const std::string report = TestRoots::ReadFile(ReportPath());
+  EXPECT_EQ(report.substr(0, expected.size()), expected);
+  // The process's own figures follow, in seconds and KB.
+  EXPECT_NE(report.find("s\n     Max Resident:\t", expected.size()), std::string::npos) << report;
+  EXPECT_EQ(report.back(), '\n');
   const BenchmarkFigures f = Benchmark_Figures();
   EXPECT_NEAR(f.minFps, 1.0f / 0.032f, 1e-3f);  // from the longest frame
   EXPECT_NEAR(f.avgFps, 7.0f / 0.162f, 1e-2f);

@@ -1,0 +1,160 @@
+#include "app/run_summary.h"
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "app/console.h"
+#include "foundation/time/frame_limiter.h"
+#include "platform/process.h"
+
+namespace {
+// Frame work is kept as a histogram so that a run of any length costs the
+// same memory: 10 us bins below 100 ms, 1 ms bins from 100 ms to 10 s; the
+// worst frame is kept exactly.
+constexpr uint32_t kFineBins = 10000;    // 0 .. 100 ms
+constexpr uint32_t kCoarseBins = 9900;   // 100 ms .. 10 s
+constexpr double kFineBinMs = 0.01;
+constexpr double kCoarseBinMs = 1.0;
+constexpr double kFineLimitMs = kFineBins * kFineBinMs;
+
+struct RunSummaryState {
+  const RunSummaryServices* services = nullptr;
+  std::vector<uint32_t> bins;  // kFineBins + kCoarseBins + 1 (beyond 10 s)
+  uint32_t frames = 0;
+  uint32_t played = 0;
+  double sumMs = 0.0;
+  double worstMs = 0.0;
+  std::chrono::steady_clock::time_point frameStart{};
+  double waitedAtStart = 0.0;
+  bool inFrame = false;
+  RunGameFigures figures;
+};
+
+RunSummaryState& S() {
+  static RunSummaryState state;
+  return state;
+}
+
+uint32_t BinOf(double ms) {
+  if (ms < kFineLimitMs) return uint32_t(ms / kFineBinMs);
+  const double coarse = (ms - kFineLimitMs) / kCoarseBinMs;
+  if (coarse < double(kCoarseBins)) return kFineBins + uint32_t(coarse);
+  return kFineBins + kCoarseBins;
+}
+
+// The upper edge of a bin, in ms.
+double BinTopMs(uint32_t bin) {
+  if (bin < kFineBins) return double(bin + 1) * kFineBinMs;
+  return kFineLimitMs + double(bin - kFineBins + 1) * kCoarseBinMs;
+}
+
+// Nearest rank: the smallest value that at least 99% of the frames do not
+// exceed, as the top of its bin (never above the worst frame).
+double Percentile99(const RunSummaryState& s) {
+  if (s.frames == 0) return 0.0;
+  const uint64_t rank = (uint64_t(s.frames) * 99 + 99) / 100;
+  uint64_t seen = 0;
+  for (uint32_t b = 0; b < s.bins.size(); ++b) {
+    seen += s.bins[b];
+    if (seen >= rank) {
+      if (b == kFineBins + kCoarseBins) return s.worstMs;  // beyond the last bin's edge
+      const double top = BinTopMs(b);
+      return top < s.worstMs ? top : s.worstMs;
+    }
+  }
+  return s.worstMs;
+}
+}  // namespace
+
+void RunSummary_SetServices(const RunSummaryServices* services) { S().services = services; }
+
+void RunSummary_Reset() {
+  RunSummaryState& s = S();
+  const RunSummaryServices* services = s.services;
+  s = RunSummaryState{};
+  s.services = services;
+}
+
+void RunSummary_RecordFrame(double workSeconds, bool played) {
+  RunSummaryState& s = S();
+  if (s.bins.empty()) s.bins.assign(kFineBins + kCoarseBins + 1, 0);
+  double ms = workSeconds > 0.0 && std::isfinite(workSeconds) ? workSeconds * 1000.0 : 0.0;
+  ++s.bins[BinOf(ms)];
+  ++s.frames;
+  if (played) ++s.played;
+  s.sumMs += ms;
+  if (ms > s.worstMs) s.worstMs = ms;
+}
+
+void RunSummary_FrameBegin() {
+  RunSummaryState& s = S();
+  s.frameStart = std::chrono::steady_clock::now();
+  s.waitedAtStart = FrameLimiter_WaitedSeconds();
+  s.inFrame = true;
+}
+
+void RunSummary_FrameEnd() {
+  RunSummaryState& s = S();
+  if (!s.inFrame) return;
+  s.inFrame = false;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.frameStart).count();
+  const double waited = FrameLimiter_WaitedSeconds() - s.waitedAtStart;
+  const bool played = s.services && s.services->framePlayed && s.services->framePlayed();
+  RunSummary_RecordFrame(wall - waited, played);
+  // A level's Characters are gone once the run quits: they are counted as
+  // the last played frame left them.
+  if (played && s.services->gameFigures) {
+    s.figures = RunGameFigures{};
+    s.services->gameFigures(&s.figures);
+  }
+}
+
+RunWork RunSummary_Work() {
+  const RunSummaryState& s = S();
+  RunWork w;
+  w.frames = s.frames;
+  w.playedFrames = s.played;
+  w.meanMs = s.frames ? s.sumMs / double(s.frames) : 0.0;
+  w.p99Ms = Percentile99(s);
+  w.worstMs = s.worstMs;
+  PlatProcessUsage usage;
+  if (PlatProcess_GetUsage(&usage)) {
+    w.cpuSeconds = usage.cpuSeconds;
+    w.maxResidentBytes = usage.maxResidentBytes;
+  }
+  return w;
+}
+
+void RunSummary_TakeGameFigures() {
+  RunSummaryState& s = S();
+  if (!s.services || !s.services->gameFigures) return;
+  RunGameFigures now;
+  s.services->gameFigures(&now);
+  // The process's totals as they stand; the Characters of a level that is
+  // still loaded, else those of the last played frame.
+  if (now.charactersAlive + now.charactersDead > 0) {
+    s.figures.charactersAlive = now.charactersAlive;
+    s.figures.charactersDead = now.charactersDead;
+  }
+  s.figures.shots = now.shots;
+  s.figures.hits = now.hits;
+  s.figures.kills = now.kills;
+  s.figures.physicsSteps = now.physicsSteps;
+}
+
+const RunGameFigures& RunSummary_GameFigures() { return S().figures; }
+
+void RunSummary_Print() {
+  const RunWork w = RunSummary_Work();
+  const RunGameFigures& f = S().figures;
+  Console_PrintfNarrow("Run summary: %u frames run, %u played", w.frames, w.playedFrames);
+  Console_PrintfNarrow("Run summary: frame work mean %.3f ms, 99th percentile %.3f ms, worst %.3f ms", w.meanMs,
+                       w.p99Ms, w.worstMs);
+  Console_PrintfNarrow("Run summary: process CPU %.3f s, max resident %u KiB", w.cpuSeconds,
+                       uint32_t(w.maxResidentBytes >> 10));
+  Console_PrintfNarrow("Run summary: Characters %u alive, %u dead", f.charactersAlive, f.charactersDead);
+  Console_PrintfNarrow("Run summary: %llu shots fired, %llu hits, %llu kills", (unsigned long long)f.shots,
+                       (unsigned long long)f.hits, (unsigned long long)f.kills);
+  Console_PrintfNarrow("Run summary: %llu physics steps", (unsigned long long)f.physicsSteps);
+}
