@@ -341,7 +341,7 @@ int32_t App_Main(int argc, char** argv) {
     PlatWindow_FrameTick();       // counts the frames of -frames=N
   }
 
-  RunSummary_TakeGameFigures();  // while the level's Characters still stand
+  RunSummary_TakeGameFigures();  // the combat and physics totals of the whole run
   int32_t code = App_ExitCode();
   Console_PrintfNarrow("Quillfen: shutting down after %u frames, exit code %d", PlatWindow_FramesTicked(), code);
   EntityManager_Shutdown();
