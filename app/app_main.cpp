@@ -302,9 +302,6 @@ int32_t App_Main(int argc, char** argv) {
   // listing is the run's whole standard output.
   const bool listNames = CmdLine_HasOption("-commands", nullptr, nullptr);
   if (listNames) PlatSys_SetStdoutMuted(true);
-  // Every run here is headless: an unknown console name is answered with
-  // the registered names closest to it.
-  Console_SetSuggestNames(true);
   RunSummary_Reset();
   if (!App_InitPlatform()) {
     PlatSys_SetStdoutMuted(false);
@@ -322,10 +319,12 @@ int32_t App_Main(int argc, char** argv) {
     Engine_Shutdown();
     Window_DestroyAll();
     CmdLine_Free();
-    Console_SetSuggestNames(false);
     PlatSys_SetStdoutMuted(false);
     return 0;
   }
+  // Every run here is headless: an unknown console name is answered with
+  // the registered names closest to it.
+  Console_SetSuggestNames(true);
 
   for (;;) {
     RunSummary_FrameBegin();
