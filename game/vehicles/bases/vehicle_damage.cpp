@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/console.h"
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/actors/perception/ai_vehicle_targeting.h"
 #include "ai/actors/perception/perception_sensor.h"
@@ -95,6 +96,9 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
   const float amount = F(r.header[5]);
   if (!(amount >= v->GetHealth()) && !forced) {
     const bool applied = GameEntity_ApplyDamage(v, r, false, extra);
+    if (applied && Vehicle_Tracing(v))
+      Console_PrintfNarrow("Vehicle %u: hit on part 0x%x for %.1f by %u, health %.0f", v->guid, r.body[11], amount,
+                           Responsible(r), v->health);
     if (attacker) Vehicle_PerceiveAttacker(v, attacker);
     return applied;
   }
@@ -155,6 +159,13 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
       v->wreckId = wreck.id;
       v->AfterWreckCreated();
     }
+  }
+  if (Vehicle_Tracing(v)) {
+    if (weak)
+      Console_PrintfNarrow("Vehicle %u: destroyed by %u at weak point %u, wreck %u", v->guid, Responsible(r), weakIndex,
+                           v->wreckId);
+    else
+      Console_PrintfNarrow("Vehicle %u: destroyed by %u, wreck %u", v->guid, Responsible(r), v->wreckId);
   }
   DamageRecord scored = r;
   if (F(r.tail) < 0.0f) {

@@ -1,0 +1,112 @@
+// Vehicles in the physics step: a parked vehicle's keyframed body stays
+// where its entity puts it while a character presses against it and a rider
+// sits inside it, and the character stops at its side; the oriented box the
+// AI's avoidance reads; the truck's unload orders filled at the AI's start.
+#include <cmath>
+
+#include "game/vehicles/game_vehicle_service.h"
+#include "game/vehicles/game_vehicles.h"
+#include "game/vehicles/tests/vehicle_bases_test_support.h"
+#include "foundation/math/aabb.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/solver/keyframed_move.h"
+#include "physics/world/physics_world.h"
+
+namespace {
+
+class VehiclesPlayTest : public VehicleBasesTest {
+ protected:
+  void TearDown() override {
+    for (PhysicsHandle* h : handles) PhysicsHandle_Destroy(h);
+    for (BoxVolume* s : shapes) delete s;
+    VehicleBasesTest::TearDown();
+  }
+  // A character-like keyframed box (the characters' category, and flag
+  // 0x200 so that its moves meet other keyframed bodies) of half size 0.3.
+  PhysicsHandle* Walker(const Vec3& at) {
+    PhysicsHandle* h = PhysicsHandle_Create(kPhysicsBodyKeyframed);
+    EXPECT_TRUE(h && h->body);
+    handles.push_back(h);
+    auto* shape = new BoxVolume;
+    shapes.push_back(shape);
+    BoxVolume_Construct(shape, Aabb{-0.3f, 0.3f, -1.8f, 0.0f, -0.3f, 0.3f});
+    PhysicsHandle_SetShape(h, shape);
+    PhysicsHandle_Teleport(h, at);
+    h->body->flags &= ~kBodyGravity;
+    h->body->flags |= kBodyCollidesWithKeyframed;
+    h->body->collisionCategories = 2;
+    PhysicsHandle_SetDisabled(h, false);
+    return h;
+  }
+  void Frame(Vehicle* v) {
+    v->Update();
+    PhysicsWorld* w = Physics_World();
+    w->timeScale = 1.0f;
+    w->accumulator += w->stepLength * 1.01f;
+    Physics_Step();
+  }
+  std::vector<PhysicsHandle*> handles;
+  std::vector<BoxVolume*> shapes;
+};
+
+TEST_F(VehiclesPlayTest, AParkedBodyStaysPutWithARiderInsideAndAWalkerPressingOnIt) {
+  const Vec3 at{2.0f, 0.0f, 3.0f};
+  TestVehicle* v = MakeVehicle(kVehicleClassArmouredCar, 7040);
+  v->SetTransform(at, Matrix3_Identity(), false);
+  ASSERT_TRUE(v->handle && v->handle->body);
+  PhysicsHandle_SetDisabled(v->handle, false);
+  PhysicsHandle* rider = Walker(at);
+  // The walker starts a metre off the vehicle's side and walks into it at
+  // 2 m/s (the step's velocity is set every frame, as a character's is).
+  const float side = at.x + kVehicleBoxHalfWidth;
+  PhysicsHandle* walker = Walker(Vec3{side + 1.3f, 0.0f, at.z});
+  for (int i = 0; i < 600; ++i) {
+    PhysicsHandle_SetLinearVelocity(walker, Vec3{-2.0f, 0.0f, 0.0f});
+    PhysicsHandle_SetLinearVelocity(rider, Vec3{0.0f, 0.0f, 0.0f});
+    Frame(v);
+    const Vec3 p = PhysicsHandle_GetPosition(v->handle);
+    ASSERT_LT(Vec3_Length(Vec3_Sub(p, at)), 0.001f) << "step " << i << " moved the body to " << p.x << " " << p.y
+                                                      << " " << p.z;
+  }
+  const Vec3 w = PhysicsHandle_GetPosition(walker);
+  EXPECT_GT(w.x, side + 0.3f - 0.05f) << "the walker went into the vehicle";
+  EXPECT_LT(w.x, side + 0.3f + 0.05f) << "the walker stopped short of the vehicle";
+}
+
+TEST_F(VehiclesPlayTest, TheOrientedBoxIsTheBodysWhereItStands) {
+  TestVehicle* v = MakeVehicle(kVehicleClassTruck, 7041);
+  Matrix3 turned = Matrix3_Identity();
+  // A quarter turn about the up axis: forward (z) becomes x.
+  turned.m[0][0] = 0.0f;
+  turned.m[0][2] = -1.0f;
+  turned.m[2][0] = 1.0f;
+  turned.m[2][2] = 0.0f;
+  v->SetTransform(Vec3{5.0f, 0.0f, -4.0f}, turned, false);
+  v->Update();
+  OrientedBox box;
+  ASSERT_TRUE(Vehicles_Service()->Vehicle_OrientedBox(7041, &box));
+  EXPECT_NEAR(box.halfExtents.x, kVehicleBoxHalfWidth, 1e-4f);
+  EXPECT_NEAR(box.halfExtents.y, kVehicleBoxHeight * 0.5f, 1e-4f);
+  EXPECT_NEAR(box.centre.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(box.centre.y, -kVehicleBoxHeight * 0.5f, 1e-4f) << "the box stands on the floor, above y 0";
+  EXPECT_NEAR(box.centre.z, -4.0f, 1e-4f);
+  const Vec3 forward = Matrix3_Column(turned, 2);
+  EXPECT_NEAR(std::fabs(box.axes[2].x * forward.x + box.axes[2].y * forward.y + box.axes[2].z * forward.z), 1.0f,
+              1e-4f);
+  OrientedBox untouched{};
+  EXPECT_FALSE(Vehicles_Service()->Vehicle_OrientedBox(7099, &untouched));
+  EXPECT_EQ(untouched.centre.x, 0.0f);
+}
+
+TEST_F(VehiclesPlayTest, TheAIsStartFillsTheUnloadOrders) {
+  Vehicles_Service()->SeatOrderTables_Fill();
+  const VehicleUnloadOrder* orders = VehicleUnloadOrders();
+  // The default order empties the back from seat 7 to seat 2; table D
+  // ends with seat 5 jumping off as kind 4.
+  const uint32_t defaults[6] = {7, 4, 6, 3, 5, 2};
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(orders[0][i].seat, defaults[i]);
+  EXPECT_EQ(orders[4][5].seat, 5u);
+  EXPECT_EQ(orders[4][5].kind, 4u);
+}
+
+}  // namespace
