@@ -194,6 +194,13 @@ BTInstance* Vehicle::CreateBehaviour() {
   return brain;
 }
 
+// A record without a behaviour stops the brain made at construction; the
+// state record and the unload then find none rather than a freed one.
+void Vehicle::DeleteBehaviour(BTInstance* instance) {
+  if (instance && instance == vehicleBrain) vehicleBrain = nullptr;
+  GameEntity::DeleteBehaviour(instance);
+}
+
 // ---- the update ---------------------------------------------------------------
 
 void Vehicle::Update() {

@@ -132,6 +132,8 @@ class Vehicle : public GameEntity {
   void Save(ChunkWriter* writer) override;
   void SetTransform(const Vec3& position, const Matrix3& rotation, bool send) override;
   BTInstance* CreateBehaviour() override;  // Vehicle_CreateAIBrain
+  // The brain goes with its instance: `vehicleBrain` never outlives it.
+  void DeleteBehaviour(BTInstance* instance) override;
   void NetUpdate() override;               // Vehicle_SendFullState
 
   uint32_t driveState = 0;

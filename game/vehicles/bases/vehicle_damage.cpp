@@ -129,6 +129,12 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
   v->SetAngularVelocity(Vec3{0, 0, 0});
   Entity_FireEventLinks(v, 3);
   Entity_FireEventLinks(v, 15);
+  if (Vehicle_Tracing(v)) {
+    if (weak)
+      Console_PrintfNarrow("Vehicle %u: destroyed by %u at weak point %u", v->guid, Responsible(r), weakIndex);
+    else
+      Console_PrintfNarrow("Vehicle %u: destroyed by %u", v->guid, Responsible(r));
+  }
   // Without a wreck the vehicle stays where it is, scores nothing and
   // stays in the GUID table.
   const uint32_t wreckBlueprint = AttribSet_GetHash(Vehicle_Blueprint(v), kVehicleAttrWreck, 0);
@@ -158,14 +164,8 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
       }
       v->wreckId = wreck.id;
       v->AfterWreckCreated();
+      if (Vehicle_Tracing(v)) Console_PrintfNarrow("Vehicle %u: wreck %u replaces it", v->guid, v->wreckId);
     }
-  }
-  if (Vehicle_Tracing(v)) {
-    if (weak)
-      Console_PrintfNarrow("Vehicle %u: destroyed by %u at weak point %u, wreck %u", v->guid, Responsible(r), weakIndex,
-                           v->wreckId);
-    else
-      Console_PrintfNarrow("Vehicle %u: destroyed by %u, wreck %u", v->guid, Responsible(r), v->wreckId);
   }
   DamageRecord scored = r;
   if (F(r.tail) < 0.0f) {

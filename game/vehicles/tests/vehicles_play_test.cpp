@@ -109,4 +109,17 @@ TEST_F(VehiclesPlayTest, TheAIsStartFillsTheUnloadOrders) {
   EXPECT_EQ(orders[4][5].kind, 4u);
 }
 
+// A level record without a behaviour stops the brain the vehicle was made
+// with; the destruction's state record then reads no freed brain.
+TEST_F(VehiclesPlayTest, AStoppedBrainLeavesNoBrainBehind) {
+  TestVehicle* v = MakeVehicle(kVehicleClassTruck, 7042);
+  v->StartBehaviour();
+  ASSERT_NE(v->vehicleBrain, nullptr);
+  ASSERT_EQ(static_cast<BTInstance*>(v->vehicleBrain), v->behaviour);
+  v->StopBehaviour();
+  EXPECT_EQ(v->vehicleBrain, nullptr);
+  EXPECT_TRUE(v->ApplyDamageRecord(VehicleTestHit(9100, 5000.0f), false, 0));
+  EXPECT_TRUE(v->destroyed);
+}
+
 }  // namespace
