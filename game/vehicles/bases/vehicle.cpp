@@ -238,8 +238,21 @@ void Vehicle::Update() {
   }
   UpdateCrushBox();
   CrushCharacters();
-  if (handle) Vehicle_PlaceBody(this);
+  if (handle) {
+    Vehicle_FollowDrivenBody(this);
+    Vehicle_PlaceBody(this);
+  }
   Vehicle_TracePlay(this);
+}
+
+// While the AI drives, the step moves the body by the velocity the brain
+// asked for (sweeping it against the world and the characters); the entity
+// takes the place its body reached.
+void Vehicle_FollowDrivenBody(Vehicle* v) {
+  const PhysicsBody* body = v->handle ? v->handle->body : nullptr;
+  if (!body || v->destroyed || (body->flags & kBodyDisabled)) return;
+  if (v->speed == 0.0f && v->driveState == 0) return;
+  v->position = PhysicsHandle_GetPosition(v->handle);
 }
 
 void Vehicle_PlaceBody(Vehicle* v) {
@@ -247,9 +260,10 @@ void Vehicle_PlaceBody(Vehicle* v) {
   if (!body) return;
   PhysicsHandle_SetOrientation(v->handle, v->orientation);
   PhysicsHandle_SetPosition(v->handle, v->position);
-  // Whatever the step gave it (a fall, a push) is not carried into the next:
-  // the body moves only when its entity does.
-  body->freeVelocity = body->drivenVelocity = Vec4{0, 0, 0, 0};
+  // Nothing the step gave it (a fall, a push) is carried into the next; a
+  // vehicle at rest keeps no velocity either, a driven one its brain's.
+  body->freeVelocity = Vec4{0, 0, 0, 0};
+  if (v->speed == 0.0f && v->driveState == 0) body->drivenVelocity = Vec4{0, 0, 0, 0};
   body->flags &= ~kBodyGravity;
 }
 

@@ -204,6 +204,9 @@ void Vehicle_ApplyBodySettings(EntityGuid owner, PhysicsBody* body);
 // Puts the body at the entity's position and orientation with no motion of
 // its own left for the next step.
 void Vehicle_PlaceBody(Vehicle* vehicle);
+// A driven vehicle (speed or drive state not 0) with its body in the
+// simulation takes the position its body reached in the step.
+void Vehicle_FollowDrivenBody(Vehicle* vehicle);
 // The body gets the vehicle's own box (GetBoxShape) when it has one.
 void Vehicle_ApplyBoxShape(Vehicle* vehicle);
 // The network sync of the vehicle: its state sent to its body and the

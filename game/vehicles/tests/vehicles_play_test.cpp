@@ -73,6 +73,33 @@ TEST_F(VehiclesPlayTest, AParkedBodyStaysPutWithARiderInsideAndAWalkerPressingOn
   EXPECT_LT(w.x, side + 0.3f + 0.05f) << "the walker stopped short of the vehicle";
 }
 
+// The AI drives a vehicle by its body's velocity: the entity follows the
+// body through the step, and stops with it.
+TEST_F(VehiclesPlayTest, ADrivenVehicleFollowsItsBodyAndStopsWhereItWasParked) {
+  TestVehicle* v = MakeVehicle(kVehicleClassArmouredCar, 7043);
+  v->SetTransform(Vec3{0.0f, 0.0f, 0.0f}, Matrix3_Identity(), false);
+  PhysicsHandle_SetDisabled(v->handle, false);
+  v->driveState = 4;
+  v->speed = 3.0f;
+  const int steps = 90;
+  for (int i = 0; i < steps; ++i) {
+    v->SetLinearVelocity(Vec3{0.0f, 0.0f, 3.0f});
+    Frame(v);
+  }
+  v->Update();
+  const float driven = 3.0f * float(steps) * Physics_World()->stepLength;
+  EXPECT_NEAR(v->position.z, driven, 0.1f) << "the entity stayed behind its body";
+  EXPECT_NEAR(v->position.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(PhysicsHandle_GetPosition(v->handle).z, v->position.z, 1e-4f);
+  // Brought to rest, it stays where it stopped.
+  v->driveState = 0;
+  v->speed = 0.0f;
+  const Vec3 stopped = v->position;
+  for (int i = 0; i < 30; ++i) Frame(v);
+  EXPECT_LT(Vec3_Length(Vec3_Sub(PhysicsHandle_GetPosition(v->handle), stopped)), 0.001f);
+  EXPECT_TRUE(v->parked);
+}
+
 TEST_F(VehiclesPlayTest, TheOrientedBoxIsTheBodysWhereItStands) {
   TestVehicle* v = MakeVehicle(kVehicleClassTruck, 7041);
   Matrix3 turned = Matrix3_Identity();
