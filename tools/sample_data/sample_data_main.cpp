@@ -1085,6 +1085,9 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     v.entity.physical.position[0] = x;
     v.entity.physical.position[2] = 30.0f;
     v.entity.physical.health = v.entity.physical.maxHealth = 1000.0f;
+    // Both keep their brain, which sees for them.
+    v.entity.physical.localFlags |= 0x8u;
+    v.entity.physical.behaviourBlock = SampleVehiclesPlay_BrainBlock();
     return v;
   };
   TableChunkWriter_Entity(b, 0, 7800, 32798, ArmedVehicleWriter_ArmouredCar(entity("armoured car", -16.0f)));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/text/name_hash.h"
+#include "tools/ai_brain_writer.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/table_chunk_writer.h"
@@ -47,6 +48,12 @@ void SampleVehiclesPlay_BoxShapes(BlueprintWriterBlueprint& boxes) {
     f(kBoxMinZ, -v.halfLength);
     f(kBoxMaxZ, v.halfLength);
   }
+}
+
+std::vector<uint8_t> SampleVehiclesPlay_BrainBlock() {
+  ChunkBuilder b;
+  AIBrainWriter_VehicleStream(b, AIVehicleBrainStreamSpec{});
+  return b.Take();
 }
 
 void SampleVehiclesPlay(ChunkBuilder& b, bool riders, SampleCharacterMaker character) {

@@ -3,6 +3,7 @@
 // beside the player's start, which the player walks into.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class ChunkBuilder;
 struct BlueprintWriterBlueprint;
@@ -12,6 +13,10 @@ struct BlueprintWriterBlueprint;
 uint32_t SampleVehiclesPlay_BoxKey(const char* vehicle);
 // Adds the four vehicle boxes to the box-shape blueprint.
 void SampleVehiclesPlay_BoxShapes(BlueprintWriterBlueprint& boxes);
+// The saved state of a vehicle's brain (a fresh one), written into a
+// vehicle's level record with its has-behaviour flag (0x8) so that the
+// vehicle keeps the brain it is made with.
+std::vector<uint8_t> SampleVehiclesPlay_BrainBlock();
 // The parked car 8400 with its driver 8401 (a soldier made by `character`);
 // without riders the soldier stands beside the car.
 using SampleCharacterMaker = void (*)(ChunkBuilder& b, uint32_t guid, float x, float z);
