@@ -5,7 +5,8 @@
 # keeps its driver seated and its body where it stands (within 1 mm) while
 # the player runs into its side for 600 frames and stops there; the other
 # vehicles stand still too; a weak-point hit of the armoured car 7800
-# damages it and the next one destroys it, which the trace reports. The
+# damages it and the next one destroys it into its wreck (a container of
+# the sample group 7000), which the trace reports. The
 # same run twice prints the same vehicle lines.
 #
 # Rows that need the armed soldiers and vehicles of the combat work (the
@@ -67,6 +68,7 @@ done
 need "Vehicle 7800: hit on part 0x88cc4583 for 300.0 by 6002, health 700" "$out" "the armoured car's damage"
 need "Corvane.Test.HitVehicle: vehicle 7800 hit, health 700" "$out" "the hook's first hit"
 need "Vehicle 7800: destroyed by 6002 at weak point 4" "$out" "the armoured car's destruction"
+need "Vehicle 7800: wreck [0-9]* replaces it" "$out" "the armoured car's wreck"
 need "Vehicle 7800: at -16.000 0.000 30.000, speed 0.00, drive 0, steer 0.00, crew 2, target 999, health 700" "$out" \
   "the trace line of the damaged armoured car"
 if [ "${VEHICLES_PLAY_NEEDS_COMBAT:-0}" = 1 ]; then

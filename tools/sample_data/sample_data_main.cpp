@@ -1059,7 +1059,11 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     p.set.entries.push_back(hash(0xE8B0EDFCu, "kar98"));
     p.set.entries.push_back(hash(0x038C3B11u, "kar98"));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
-    if (std::strcmp(name, "tank") != 0) continue;
+    if (std::strcmp(name, "tank") != 0) {
+      // The armoured car's wreck: a container of the sample group 7000.
+      p.set.entries.push_back(AttribWriterEntry::Make(0x5CEA8288u, AttribWriterValue::Hash(SampleVehiclesPlay_WreckDefinition())));
+      continue;
+    }
     p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(0xB587E586u)));  // german
     p.set.entries.push_back(hash(0xEC083DE0u, "commander"));
     p.set.entries.push_back(hash(0xE829CC5Bu, "commander idle"));

@@ -50,6 +50,9 @@ void SampleVehiclesPlay_BoxShapes(BlueprintWriterBlueprint& boxes) {
   }
 }
 
+// The sample container group of two bodies.
+uint32_t SampleVehiclesPlay_WreckDefinition() { return 7000; }
+
 std::vector<uint8_t> SampleVehiclesPlay_BrainBlock() {
   ChunkBuilder b;
   AIBrainWriter_VehicleStream(b, AIVehicleBrainStreamSpec{});

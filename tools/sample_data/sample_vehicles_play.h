@@ -17,6 +17,8 @@ void SampleVehiclesPlay_BoxShapes(BlueprintWriterBlueprint& boxes);
 // vehicle's level record with its has-behaviour flag (0x8) so that the
 // vehicle keeps the brain it is made with.
 std::vector<uint8_t> SampleVehiclesPlay_BrainBlock();
+// The container definition the armoured car's wreck is made of.
+uint32_t SampleVehiclesPlay_WreckDefinition();
 // The parked car 8400 with its driver 8401 (a soldier made by `character`);
 // without riders the soldier stands beside the car.
 using SampleCharacterMaker = void (*)(ChunkBuilder& b, uint32_t guid, float x, float z);
