@@ -11,8 +11,8 @@
 #
 # Rows that need the armed soldiers and vehicles of the combat work (the
 # player's bullets, the soldiers' perception, the vehicles' own trees) run
-# with VEHICLES_PLAY_NEEDS_COMBAT=1: the tank targets the player and hits
-# him, and a squad member mans the turret 7501.
+# with VEHICLES_PLAY_NEEDS_COMBAT=1: the tank and the armoured car target
+# the player, and a squad member mans the turret 7501.
 set -u
 exe="$1"
 gen="$2"
@@ -74,7 +74,7 @@ need "Vehicle 7800: at -16.000 0.000 30.000, speed 0.00, drive 0, steer 0.00, cr
 if [ "${VEHICLES_PLAY_NEEDS_COMBAT:-0}" = 1 ]; then
   need "^Vehicle 7801: .* target 6002," "$out" "the tank targets the player"
   need "^Vehicle 7800: .* target 6002," "$out" "the armoured car targets the player"
-  need "Corvane.TraceCharacters: .* manned turret 7501" "$out" "a squad member mans the turret"
+  need "^Turret 7501: manned by 600[013]" "$out" "a squad member mans the turret"
 fi
 # The same script twice gives the same vehicle lines.
 run second
