@@ -3,6 +3,10 @@
 // sits inside it, and the character stops at its side; the oriented box the
 // AI's avoidance reads; the truck's unload orders filled at the AI's start.
 #include <cmath>
+#include <string>
+
+#include "app/console.h"
+#include "game/vehicles/classes/wheeled_vehicles.h"
 
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/vehicles/game_vehicles.h"
@@ -134,6 +138,48 @@ TEST_F(VehiclesPlayTest, TheAIsStartFillsTheUnloadOrders) {
   for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(orders[0][i].seat, defaults[i]);
   EXPECT_EQ(orders[4][5].seat, 5u);
   EXPECT_EQ(orders[4][5].kind, 4u);
+}
+
+uint32_t ConsoleLinesWith(const std::string& text) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
+    std::string narrow;
+    for (const char16_t* p = Console_RingLine(i); p && *p; ++p) narrow += char(*p);
+    if (narrow.find(text) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+// The play trace shows a vehicle once a second of game time, and at once
+// when its drive state or health change; nothing with the switch off.
+TEST_F(VehiclesPlayTest, ThePlayTraceShowsAVehicleOnceASecondAndEachChange) {
+  const bool startConsole = !Console_IsInitialised();
+  if (startConsole) Console_Init();
+  bool* trace = WheeledVehicles_TraceSwitch();
+  const bool was = *trace;
+  TestVehicle* v = MakeVehicle(kVehicleClassTruck, 7044);
+  const std::string line = "Vehicle 7044: at ";
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) v->Update();
+  };
+  *trace = false;
+  const uint32_t before = ConsoleLinesWith(line);
+  frames(5);
+  EXPECT_EQ(ConsoleLinesWith(line), before) << "printed with the switch off";
+  *trace = true;
+  frames(5);  // the first line, then nothing within the second
+  EXPECT_EQ(ConsoleLinesWith(line), before + 1);
+  v->traced.time -= 1.0f;  // a second later
+  frames(5);
+  EXPECT_EQ(ConsoleLinesWith(line), before + 2);
+  v->driveState = 4;
+  frames(1);
+  EXPECT_EQ(ConsoleLinesWith("Vehicle 7044: at 0.000 0.000 0.000, speed 0.00, drive 4,"), 1u);
+  v->health = 500.0f;
+  frames(3);
+  EXPECT_EQ(ConsoleLinesWith(line), before + 4);
+  *trace = was;
+  if (startConsole) Console_Shutdown();
 }
 
 // A level record without a behaviour stops the brain the vehicle was made
