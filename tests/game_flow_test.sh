@@ -70,6 +70,6 @@ if grep -q "could not load Envs" "$work/bench"; then echo "FAIL: the benchmark l
 { printf 'Corvane.TraceCharacters 1\n'; for i in $(seq 1 400); do printf '\\\\ wait\n'; done; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/tree.txt"
 "$exe" -novid -fixedstep -frames=540 -exec="$work/tree.txt" >"$work/tree" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: tree run exit code"; fail=1; }
-[ "$(grep -c 'Corvane.TraceCharacters: character tree built (9 characters' "$work/tree")" -eq 1 ] || { echo "FAIL: the tree was not built once"; grep TraceCharacters "$work/tree"; fail=1; }
-[ "$(grep -Ec 'Corvane.TraceCharacters: character tree refitted \((9|10) characters' "$work/tree")" -ge 10 ] || { echo "FAIL: the tree was not refitted each frame"; grep TraceCharacters "$work/tree"; fail=1; }
+[ "$(grep -c 'Corvane.TraceCharacters: character tree built (10 characters' "$work/tree")" -eq 1 ] || { echo "FAIL: the tree was not built once"; grep TraceCharacters "$work/tree"; fail=1; }
+[ "$(grep -Ec 'Corvane.TraceCharacters: character tree refitted \((10|11) characters' "$work/tree")" -ge 10 ] || { echo "FAIL: the tree was not refitted each frame"; grep TraceCharacters "$work/tree"; fail=1; }
 exit $fail

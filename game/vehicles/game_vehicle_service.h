@@ -53,6 +53,8 @@ class GameVehicleService : public VehicleService {
   bool Vehicle_IsDestroyed(uint32_t vehicleId) override;
   uint32_t Vehicle_WreckId(uint32_t vehicleId) override;
   bool Vehicle_CastGroundRay(uint32_t vehicleId, Vec3* point) override;
+  // The truck's five unload orders, written at the AI's start.
+  void SeatOrderTables_Fill() override;
   // ---- end of vehicle bases
   // ---- AI vehicles (game_vehicle_service_ai.cpp): the vehicle's blueprint.
   const AttribSet* Vehicle_BlueprintSet(uint32_t vehicleId) override;
@@ -65,6 +67,8 @@ class GameVehicleService : public VehicleService {
   // The drive state and the physics body of the obstacle collector.
   uint32_t Vehicle_DriveMode(uint32_t vehicleId) override;
   int32_t Vehicle_PhysicsBodyId(uint32_t vehicleId) override;
+  // The oriented box of the vehicle's physics body where it stands now.
+  bool Vehicle_OrientedBox(uint32_t vehicleId, OrientedBox* out) override;
   // ---- end of AI vehicles
   // ---- vehicle bodies' seat anim set and weak-spot key
   // (game_vehicle_service_bodies.cpp): the body's own answers.
@@ -86,5 +90,10 @@ class GameVehicleService : public VehicleService {
   bool TankBody_Exists(uint32_t id) override;
   bool Tank_SetCommanderUp(uint32_t tankId, bool up) override;
   bool Tank_HatchOpen(uint32_t tankId, bool* open) override;
+  // A vehicle is disabled once destroyed or out of health; a tank engages
+  // while its engage byte (its saved kept flag) is set, an armoured car
+  // always, until either is disabled; the others never.
+  bool Vehicle_Disabled(uint32_t vehicleId) override;
+  bool Vehicle_Engages(uint32_t vehicleId) override;
   // ---- end of armoured car and tank
 };

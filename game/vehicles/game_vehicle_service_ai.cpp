@@ -1,6 +1,8 @@
 // The AI vehicles' answers of the game's vehicle service: what the vehicle
 // sight and the gun tasks ask of a vehicle.
 #include "entity/objects/game_object.h"
+#include "foundation/math/aabb.h"
+#include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "game/vehicles/bases/vehicle.h"
 #include "game/vehicles/game_vehicle_service.h"
@@ -45,4 +47,14 @@ uint32_t GameVehicleService::Vehicle_DriveMode(uint32_t id) {
 int32_t GameVehicleService::Vehicle_PhysicsBodyId(uint32_t id) {
   Vehicle* v = Vehicle_Find(id);
   return v && v->handle ? v->handle->bodyId : -1;
+}
+
+bool GameVehicleService::Vehicle_OrientedBox(uint32_t id, OrientedBox* out) {
+  Vehicle* v = Vehicle_Find(id);
+  const PhysicsBody* b = v && v->handle ? v->handle->body : nullptr;
+  if (!b || !b->shape || !out) return false;
+  out->halfExtents = Vec4_FromVec3(b->shape->halfExtents);
+  out->centre = b->centre;
+  for (int k = 0; k < 3; ++k) out->axes[k] = b->rows[k];
+  return true;
 }

@@ -23,3 +23,18 @@ bool GameVehicleService::Tank_HatchOpen(uint32_t id, bool* open) {
   if (open) *open = t->commanderExposed != 0;
   return true;
 }
+
+bool GameVehicleService::Vehicle_Disabled(uint32_t id) {
+  Vehicle* v = Vehicle_Find(id);
+  return v && (v->destroyed || v->health <= 0.0f);
+}
+
+bool GameVehicleService::Vehicle_Engages(uint32_t id) {
+  Vehicle* v = Vehicle_Find(id);
+  if (!v || Vehicle_Disabled(id)) return false;
+  if (v->classId == kVehicleClassTank) {
+    Tank* t = TankRegistry_Find(id);
+    return t && t->keptFlag != 0;
+  }
+  return v->classId == kVehicleClassArmouredCar;
+}

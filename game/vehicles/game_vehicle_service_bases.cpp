@@ -137,3 +137,5 @@ bool GameVehicleService::Vehicle_PlaceSeatAt(uint32_t id, uint32_t characterId, 
   body->AcquireHold(placed, rotation, false);
   return true;
 }
+
+void GameVehicleService::SeatOrderTables_Fill() { VehicleUnloadOrders_Fill(); }

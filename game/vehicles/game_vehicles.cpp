@@ -5,6 +5,7 @@
 #include "game/vehicles/classes/wheeled_vehicles.h"
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/vehicles/turret/turret.h"
+#include "game/vehicles/vehicle_test_hooks.h"
 
 namespace {
 GameVehicleService g_vehicleService;
@@ -31,4 +32,6 @@ void Vehicles_Install() {
   WheeledVehicles_Install();
   // ---- armoured car and tank: the trace switch
   ArmedVehicles_Install();
+  // ---- the end-to-end runs' hit on a vehicle
+  VehicleTestHooks_Register();
 }

@@ -52,6 +52,7 @@
 #include "tools/saved_state_writer.h"
 #include "tools/component_state_writer.h"
 #include "tools/table_chunk_writer.h"
+#include "tools/sample_data/sample_vehicles_play.h"
 #include "tools/model_chunk_writer.h"
 // objectives
 #include "tools/objective_writer.h"
@@ -487,6 +488,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5871u, AttribWriterValue::Float(-0.3f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5783u, AttribWriterValue::Float(0.3f)));
   }
+  // The vehicles' boxes.
+  SampleVehiclesPlay_BoxShapes(boxes);
   // What the spawn point makes: a crate, a plain physical object (class 2).
   BlueprintWriterBlueprint spawns;
   spawns.key = NameHash_Compute("spawns");
@@ -947,6 +950,7 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
     p.key = p.set.key = NameHash_Compute(name);
     p.set.name = name;
     p.set.entries.push_back(AttribWriterEntry::Make(0x8C67E927u, AttribWriterValue::Hash(seatSet)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
   }
   // Both show a one-bone model: the level's render queue gets a rigid
   // model entry every frame one is in view. Its seat and exit points are
@@ -960,7 +964,7 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
   carModel.locals.resize(1);
   ModelWriter_Hskn(b, carModel);
   // Its one bone's box (min and max per axis) bounds it.
-  ModelWriter_Hsbb(b, "sample car", {BoneBoxDesc{{-1.0f, 1.0f, 0.0f, 1.5f, -2.0f, 2.0f}, 1u}});
+  ModelWriter_Hsbb(b, "sample car", {BoneBoxDesc{{-1.0f, 1.0f, -1.5f, 0.0f, -2.0f, 2.0f}, 1u}});
   LocatorDesc seatPoint, exitPoint;
   seatPoint.name = "seat";
   seatPoint.bone = 0;
@@ -1054,7 +1058,12 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     p.set.name = name;
     p.set.entries.push_back(hash(0xE8B0EDFCu, "kar98"));
     p.set.entries.push_back(hash(0x038C3B11u, "kar98"));
-    if (std::strcmp(name, "tank") != 0) continue;
+    p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
+    if (std::strcmp(name, "tank") != 0) {
+      // The armoured car's wreck: a container of the sample group 7000.
+      p.set.entries.push_back(AttribWriterEntry::Make(0x5CEA8288u, AttribWriterValue::Hash(SampleVehiclesPlay_WreckDefinition())));
+      continue;
+    }
     p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(0xB587E586u)));  // german
     p.set.entries.push_back(hash(0xEC083DE0u, "commander"));
     p.set.entries.push_back(hash(0xE829CC5Bu, "commander idle"));
@@ -1080,6 +1089,9 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     v.entity.physical.position[0] = x;
     v.entity.physical.position[2] = 30.0f;
     v.entity.physical.health = v.entity.physical.maxHealth = 1000.0f;
+    // Both keep their brain, which sees for them.
+    v.entity.physical.localFlags |= 0x8u;
+    v.entity.physical.behaviourBlock = SampleVehiclesPlay_BrainBlock();
     return v;
   };
   TableChunkWriter_Entity(b, 0, 7800, 32798, ArmedVehicleWriter_ArmouredCar(entity("armoured car", -16.0f)));
@@ -1258,6 +1270,9 @@ Bytes SampleLevelFile() {
   TableChunkWriter_Entity(b, 0, 7882, 83, ContainerBodyWriter_Body(gate));
   // ---- wheeled vehicles
   SampleWheeledVehicles(b);
+  // The parked car beside the player's start.
+  SampleVehiclesPlay(b, g_sampleVehicleRiders,
+                     [](ChunkBuilder& c, uint32_t guid, float x, float z) { SampleCharacter(c, guid, false, x, z); });
   // ---- physical support: a conveyor and a joint on the prop
   SamplePhysicalSupport(b);
   // ---- dynamic lights

@@ -22,6 +22,9 @@
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
+#include "physics/bodies/body_integration.h"
+#include "physics/contacts/body_touch.h"
+#include "physics/solver/keyframed_move.h"
 #include "physics/characters/box_shapes.h"
 #include "physics/geometry/box_volume.h"
 #include "physics/geometry/ray_query.h"
@@ -109,17 +112,38 @@ void Vehicle_CreateBody(Vehicle* v) {
   if (v->handle->shape != Vehicle_SharedBox()) PhysicsHandle_SetShape(v->handle, Vehicle_SharedBox());
   // Out of the simulation (contacts cleared) until the activation enables it.
   PhysicsHandle_SetDisabled(v->handle, true);
-  if (PhysicsBody* body = v->handle->body) {
-    body->owner = v->guid;
-    // The vehicles' collision group (the overlap cache is cleared when it
-    // changes).
-    OverlapCache_SetExcludeMask(&body->overlapCache, kVehicleCollisionGroup);
-    // The game's scalar parameter a vehicle body carries (a turret's update
-    // sets its own to 0).
-    body->gameScalar = 5.0f;
-  }
+  if (PhysicsBody* body = v->handle->body) Vehicle_ApplyBodySettings(v->guid, body);
   PhysicsHandle_Teleport(v->handle, v->position);
   PhysicsHandle_SetOrientation(v->handle, v->orientation);
+}
+
+void Vehicle_ApplyBodySettings(EntityGuid owner, PhysicsBody* body) {
+  body->flags &= ~kVehicleBodyMotionModes;
+  body->owner = owner;
+  // Characters slide off it rather than stand on it.
+  body->flags |= kBodyNotStoodOn;
+  // The vehicles' collision group (the overlap cache is cleared when it
+  // changes).
+  OverlapCache_SetExcludeMask(&body->overlapCache, kVehicleCollisionGroup);
+  // The game's scalar parameter a vehicle body carries (a turret's update
+  // sets its own to 0).
+  body->gameScalar = 5.0f;
+  // Found by the sweeps of the characters (flagged), while its own moves
+  // ignore the other keyframed bodies: its riders sit inside its box.
+  body->flags |= kBodyFlagged;
+  body->flags &= ~kBodyCollidesWithKeyframed;
+  body->collisionCategories = kVehicleBodyCategory;
+  body->collisionMask = kVehicleBodyMask;
+  // No gravity and no free velocity: the step leaves a keyframed vehicle
+  // where its entity puts it; only the entity moves it.
+  body->flags &= ~kBodyGravity;
+  body->freeVelocity = body->drivenVelocity = Vec4{0, 0, 0, 0};
+  // Nothing it touches pushes or turns it (the contact solver meets its
+  // riders and the characters beside it): no inverse mass, no inverse
+  // inertia.
+  body->inverseMass = 0.0f;
+  PhysicsBody_UpdateInertia(body);
+  body->flags |= kBodyTakesTurns | kBodyKeepTouchedList;
 }
 
 const BoxShapeEntry* Vehicle::GetBoxShape() {
@@ -170,6 +194,13 @@ BTInstance* Vehicle::CreateBehaviour() {
   return brain;
 }
 
+// A record without a behaviour stops the brain made at construction; the
+// state record and the unload then find none rather than a freed one.
+void Vehicle::DeleteBehaviour(BTInstance* instance) {
+  if (instance && instance == vehicleBrain) vehicleBrain = nullptr;
+  GameEntity::DeleteBehaviour(instance);
+}
+
 // ---- the update ---------------------------------------------------------------
 
 void Vehicle::Update() {
@@ -208,9 +239,32 @@ void Vehicle::Update() {
   UpdateCrushBox();
   CrushCharacters();
   if (handle) {
-    PhysicsHandle_SetOrientation(handle, orientation);
-    PhysicsHandle_SetPosition(handle, position);
+    Vehicle_FollowDrivenBody(this);
+    Vehicle_PlaceBody(this);
   }
+  Vehicle_TracePlay(this);
+}
+
+// While the AI drives, the step moves the body by the velocity the brain
+// asked for (sweeping it against the world and the characters); the entity
+// takes the place its body reached.
+void Vehicle_FollowDrivenBody(Vehicle* v) {
+  const PhysicsBody* body = v->handle ? v->handle->body : nullptr;
+  if (!body || v->destroyed || (body->flags & kBodyDisabled)) return;
+  if (v->speed == 0.0f && v->driveState == 0) return;
+  v->position = PhysicsHandle_GetPosition(v->handle);
+}
+
+void Vehicle_PlaceBody(Vehicle* v) {
+  PhysicsBody* body = v->handle ? v->handle->body : nullptr;
+  if (!body) return;
+  PhysicsHandle_SetOrientation(v->handle, v->orientation);
+  PhysicsHandle_SetPosition(v->handle, v->position);
+  // Nothing the step gave it (a fall, a push) is carried into the next; a
+  // vehicle at rest keeps no velocity either, a driven one its brain's.
+  body->freeVelocity = Vec4{0, 0, 0, 0};
+  if (v->speed == 0.0f && v->driveState == 0) body->drivenVelocity = Vec4{0, 0, 0, 0};
+  body->flags &= ~kBodyGravity;
 }
 
 void Vehicle::SetTransform(const Vec3& p, const Matrix3& rotation, bool send) {

@@ -24,6 +24,7 @@
 class AIVehicleBrain;
 class Character;
 class BoxVolume;
+struct PhysicsBody;
 class CharPhysics;
 struct AttribSet;
 struct BoxShapeEntry;
@@ -41,6 +42,12 @@ constexpr uint32_t kVehicleAttrWreck = 0x5CEA8288u;
 constexpr uint32_t kVehicleAttrCrushRefSpeed = 0xF47E3E41u;
 constexpr uint32_t kVehicleAttrBoxShape = 0xFCB85BA1u;
 constexpr uint16_t kVehicleCollisionGroup = 260;
+// The vehicle body's collision category and mask: the characters' category
+// (2) meets it; bodies of categories 8 and 16 (incapacitated characters) pass.
+constexpr uint32_t kVehicleBodyCategory = 2;
+constexpr uint32_t kVehicleBodyMask = uint32_t(-25);
+// The three motion-mode bits a vehicle body never carries.
+constexpr uint32_t kVehicleBodyMotionModes = 0x100000u | 0x200000u | 0x400000u;
 constexpr uint32_t kVehicleDefSeatKey = 0x992C9C1Bu;  // + seat index
 // The seat definition's attributes.
 constexpr uint32_t kSeatAttrBone = 0x25071620u;
@@ -52,6 +59,17 @@ constexpr uint32_t kSeatAttrCabDismountMove = 0x0198B302u;
 constexpr float kVehicleBoxHalfWidth = 4.3f;
 constexpr float kVehicleBoxHeight = 4.8f;
 
+// What a vehicle's last play-trace line showed.
+struct VehicleTraceState {
+  bool shown = false;
+  float time = 0.0f;
+  uint32_t driveState = 0;
+  uint32_t crew = 0;
+  uint32_t target = 999;
+  float health = 0.0f;
+  uint8_t destroyed = 0;
+};
+
 // One step of the truck's unload: the seat emptied and how its occupant
 // jumps off (0 to 4).
 struct VehicleUnloadPair {
@@ -61,6 +79,9 @@ struct VehicleUnloadPair {
 using VehicleUnloadOrder = VehicleUnloadPair[6];
 // The five unload orders: 0 default, 1 to 4 tables A to D.
 const VehicleUnloadOrder* VehicleUnloadOrders();
+// Writes the five tables (the AI does at its start; the first read does
+// when nothing has).
+void VehicleUnloadOrders_Fill();
 
 class Vehicle : public GameEntity {
  public:
@@ -111,6 +132,8 @@ class Vehicle : public GameEntity {
   void Save(ChunkWriter* writer) override;
   void SetTransform(const Vec3& position, const Matrix3& rotation, bool send) override;
   BTInstance* CreateBehaviour() override;  // Vehicle_CreateAIBrain
+  // The brain goes with its instance: `vehicleBrain` never outlives it.
+  void DeleteBehaviour(BTInstance* instance) override;
   void NetUpdate() override;               // Vehicle_SendFullState
 
   uint32_t driveState = 0;
@@ -148,7 +171,17 @@ class Vehicle : public GameEntity {
   // A gun record the AI's gun tasks just wrote (0 main, 1 second gun); the
   // armed classes take their turret and aim from it.
   virtual void OnGunRecord(uint32_t /*gun*/) {}
+  // ---- the play trace: what its last line showed (vehicle_trace.cpp).
+  VehicleTraceState traced;
 };
+
+// Prints the vehicle's play line under its class's trace switch: at most
+// once a second of game time, at once when its drive state, crew, target,
+// health or destroyed state changed.
+void Vehicle_TracePlay(Vehicle* vehicle);
+// Whether the vehicle's class traces ("Corvane.TraceVehicles" for the car
+// and the truck, "Corvane.TraceArmedVehicles" for the armed classes).
+bool Vehicle_Tracing(const Vehicle* vehicle);
 
 // Whether a message for a vehicle (or its body) of that id comes from
 // this machine or the host; refusals are printed.
@@ -164,6 +197,16 @@ const AttribSet* Vehicle_Blueprint(const Vehicle* vehicle);
 // Creates the keyframed body with the shared box and the vehicle's body
 // settings; Vehicle_ReleaseBody keeps its transform and destroys it.
 void Vehicle_CreateBody(Vehicle* vehicle);
+// The settings every vehicle body carries (owner, group, category, flags):
+// a keyframed body that stays where its entity puts it and that characters
+// run into and slide along.
+void Vehicle_ApplyBodySettings(EntityGuid owner, PhysicsBody* body);
+// Puts the body at the entity's position and orientation with no motion of
+// its own left for the next step.
+void Vehicle_PlaceBody(Vehicle* vehicle);
+// A driven vehicle (speed or drive state not 0) with its body in the
+// simulation takes the position its body reached in the step.
+void Vehicle_FollowDrivenBody(Vehicle* vehicle);
 // The body gets the vehicle's own box (GetBoxShape) when it has one.
 void Vehicle_ApplyBoxShape(Vehicle* vehicle);
 // The network sync of the vehicle: its state sent to its body and the

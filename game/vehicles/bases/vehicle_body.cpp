@@ -30,6 +30,8 @@
 #include "foundation/time/clock.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/vehicles/bases/vehicle.h"
+#include "physics/contacts/body_touch.h"
+#include "physics/solver/keyframed_move.h"
 #include "game/vehicles/classes/vehicle_parts.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -245,7 +247,10 @@ void VehicleBody_CreateSecondaryBody(VehicleBody* b) {
   }
   // In the simulation (unlike the entity's body), owned by the vehicle.
   PhysicsHandle_SetDisabled(c->handle, false);
-  if (PhysicsBody* body = c->handle->body) body->owner = b->guid;
+  if (PhysicsBody* body = c->handle->body) {
+    body->flags = (body->flags | kBodyKeepTouchedList) & ~kBodyKeepSlideLength;
+    Vehicle_ApplyBodySettings(b->guid, body);
+  }
   const uint32_t key = AttribSet_GetHash(VehicleBody_Blueprint(b), kVehicleAttrBoxShape, 0);
   if (const BoxShapeEntry* e = key ? BoxShapeBlueprint_Get(key) : nullptr)
     if (e->shape) CharPhysics_SetShape(c, e->shape, e->shapeKind);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/console.h"
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/actors/perception/ai_vehicle_targeting.h"
 #include "ai/actors/perception/perception_sensor.h"
@@ -95,6 +96,9 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
   const float amount = F(r.header[5]);
   if (!(amount >= v->GetHealth()) && !forced) {
     const bool applied = GameEntity_ApplyDamage(v, r, false, extra);
+    if (applied && Vehicle_Tracing(v))
+      Console_PrintfNarrow("Vehicle %u: hit on part 0x%x for %.1f by %u, health %.0f", v->guid, r.body[11], amount,
+                           Responsible(r), v->health);
     if (attacker) Vehicle_PerceiveAttacker(v, attacker);
     return applied;
   }
@@ -125,6 +129,12 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
   v->SetAngularVelocity(Vec3{0, 0, 0});
   Entity_FireEventLinks(v, 3);
   Entity_FireEventLinks(v, 15);
+  if (Vehicle_Tracing(v)) {
+    if (weak)
+      Console_PrintfNarrow("Vehicle %u: destroyed by %u at weak point %u", v->guid, Responsible(r), weakIndex);
+    else
+      Console_PrintfNarrow("Vehicle %u: destroyed by %u", v->guid, Responsible(r));
+  }
   // Without a wreck the vehicle stays where it is, scores nothing and
   // stays in the GUID table.
   const uint32_t wreckBlueprint = AttribSet_GetHash(Vehicle_Blueprint(v), kVehicleAttrWreck, 0);
@@ -154,6 +164,7 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
       }
       v->wreckId = wreck.id;
       v->AfterWreckCreated();
+      if (Vehicle_Tracing(v)) Console_PrintfNarrow("Vehicle %u: wreck %u replaces it", v->guid, v->wreckId);
     }
   }
   DamageRecord scored = r;

@@ -20,13 +20,21 @@
 
 namespace {
 
-constexpr VehicleUnloadOrder kUnloadOrders[5] = {
+constexpr VehicleUnloadOrder kUnloadOrderValues[5] = {
     {{7, 0}, {4, 0}, {6, 0}, {3, 0}, {5, 0}, {2, 0}},  // default
     {{7, 0}, {4, 0}, {6, 0}, {3, 1}, {5, 0}, {2, 1}},  // A
     {{7, 0}, {4, 0}, {3, 0}, {6, 3}, {2, 0}, {5, 3}},  // B
     {{7, 0}, {4, 0}, {6, 3}, {3, 2}, {5, 3}, {2, 2}},  // C
     {{7, 0}, {4, 0}, {3, 3}, {6, 4}, {2, 3}, {5, 4}},  // D
 };
+// The tables the trucks read, written by VehicleUnloadOrders_Fill.
+VehicleUnloadOrder g_unloadOrders[5] = {};
+bool g_unloadOrdersFilled = false;
+
+const VehicleUnloadOrder* UnloadOrders() {
+  if (!g_unloadOrdersFilled) VehicleUnloadOrders_Fill();
+  return g_unloadOrders;
+}
 constexpr const char kPassengerIdle[] = "Corvane_Move_VehiclePassengerIdle";
 constexpr const char kDeathIdle[] = "Corvane_Move_VehicleDeathIdleFromCheckPoint";
 constexpr uint32_t kSeatAttrDeadMove = 0xE96F670Bu;
@@ -129,7 +137,14 @@ bool ReadyToGetOut(Vehicle* v, uint32_t seat) {
 
 }  // namespace
 
-const VehicleUnloadOrder* VehicleUnloadOrders() { return kUnloadOrders; }
+const VehicleUnloadOrder* VehicleUnloadOrders() { return UnloadOrders(); }
+
+// The AI fills them at its start; a truck that unloads before that fills
+// them itself.
+void VehicleUnloadOrders_Fill() {
+  std::memcpy(g_unloadOrders, kUnloadOrderValues, sizeof g_unloadOrders);
+  g_unloadOrdersFilled = true;
+}
 
 void Vehicle_SetRandom(VehicleRandomFn random) { g_random = random; }
 float Vehicle_Random() { return g_random ? g_random() : Random_Float01(); }
@@ -268,13 +283,14 @@ void Vehicle_UpdateUnload(Vehicle* v) {
     Character* c = id != kEntityGuidNone ? CharacterRegistry_Find(id) : nullptr;
     deadOccupant = deadOccupant || (c && c->health <= 0.0f);
   }
-  const VehicleUnloadPair* order = kUnloadOrders[0];
+  const VehicleUnloadOrder* orders = UnloadOrders();
+  const VehicleUnloadPair* order = orders[0];
   auto* targetObject = target && target->IsA(kPhysicalObjectClassId) ? static_cast<PhysicalObject*>(target) : nullptr;
   if (targetObject && !v->fixedUnloadOrder && !deadOccupant) {
     const Vec3 axis = Matrix3_Column(v->orientation, 0);
     const bool side = Vec3_Dot(axis, v->position) - Vec3_Dot(axis, targetObject->GetWorldPosition()) > 0.0f;
     const float r = Vehicle_Random();
-    order = side ? kUnloadOrders[r > 0.5f ? 1 : 3] : kUnloadOrders[r > 0.5f ? 2 : 4];
+    order = side ? orders[r > 0.5f ? 1 : 3] : orders[r > 0.5f ? 2 : 4];
   }
   v->unloadOrder = order;
   v->unloadOrderChosen = 1;

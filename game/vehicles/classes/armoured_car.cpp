@@ -16,7 +16,7 @@
 
 namespace {
 constexpr uint32_t kCarSwitchA = 0x5FCC1211u, kCarSwitchB = 0x54C07E4Bu, kCarSwitchC = 0x1F93A184u;
-constexpr VehiclePartKey kCarParts[13] = {
+constexpr VehiclePartKey kArmouredCarParts[13] = {
     {0xE9D961A8u, 0}, {0x51A9349Bu, 0}, {0x8EEE4832u, 0}, {0x4F311F51u, 0}, {0x2E648A2Cu, 1},
     {0xA5C3A7C1u, 1}, {0xA5C3A7C2u, 1}, {0xA5C3A7C3u, 1}, {0xA5C3A7C4u, 1}, {0x3CE4BF31u, 2},
     {0x88CC4583u, 2}, {0x60098832u, 3}, {0x9112CC20u, 3}};
@@ -225,7 +225,7 @@ void ArmouredCarBody::RegisterParts(const AttribSet* bp) {
   switchB = AttribSet_GetBool(bp, kCarSwitchB, false) ? 1 : 0;
   switchC = AttribSet_GetBool(bp, kCarSwitchC, false) ? 1 : 0;
   const uint8_t switches[3] = {switchA, switchB, switchC};
-  const uint32_t n = VehiclePartKeys_Register(this, bp, kCarParts, 13, switches, partValues);
+  const uint32_t n = VehiclePartKeys_Register(this, bp, kArmouredCarParts, 13, switches, partValues);
   if (ArmedVehicles_Trace()) Console_PrintfNarrow("Armoured car body %u: %u parts registered", guid, n);
 }
 

@@ -653,3 +653,29 @@ TEST_F(ArmedVehiclesTest, TraverseVoiceRunsWhileTheRigTurretLagsAndVoicesStopWit
   body->Update();
   EXPECT_TRUE(audio.playing.empty());
 }
+
+// What the AI's tank drive reads: a tank engages while its engage byte is
+// set, an armoured car always; a destroyed or dead vehicle is disabled and
+// engages no more; other vehicles and unknown ids do neither.
+TEST_F(ArmedVehiclesTest, EngageAndDisabledAnswers) {
+  Tank* engaging = Make<Tank>(7830, kGermanTank);
+  Tank* holding = Make<Tank>(7831, kGermanTank);
+  holding->keptFlag = 0;
+  Tank* wrecked = Make<Tank>(7832, kGermanTank);
+  wrecked->destroyed = 1;
+  Tank* dead = Make<Tank>(7833, kGermanTank);
+  dead->health = 0.0f;
+  Make<ArmouredCar>(7834, kArmouredEntry);
+  MakeVehicle(kVehicleClassTruck, 7835);
+  struct Row {
+    EntityGuid id;
+    bool engages, disabled;
+  };
+  const Row rows[] = {{7830, true, false}, {7831, false, false}, {7832, false, true}, {7833, false, true},
+                      {7834, true, false}, {7835, false, false}, {7899, false, false}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(Vehicles_Service()->Vehicle_Engages(r.id), r.engages) << r.id;
+    EXPECT_EQ(Vehicles_Service()->Vehicle_Disabled(r.id), r.disabled) << r.id;
+  }
+  (void)engaging;
+}

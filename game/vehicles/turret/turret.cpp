@@ -21,6 +21,7 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/entity_registries.h"
+#include "game/vehicles/classes/armed_vehicles.h"
 #include "game/flow/services/ai_service.h"
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -198,6 +199,10 @@ void Turret::Update() {
   }
   if (TurretBody* body = TurretBody_Find(guid)) {
     if (body->user != user) {
+      if (ArmedVehicles_Trace()) {
+        if (body->user != kEntityGuidNone) Console_PrintfNarrow("Turret %u: manned by %u", guid, body->user);
+        else Console_PrintfNarrow("Turret %u: left by %u", guid, user);
+      }
       user = body->user;
       const uint16_t key = user != kEntityGuidNone ? kEventTurretManned : kEventTurretLeft;
       if (g_eventHook) g_eventHook(this, key);

@@ -1,0 +1,38 @@
+// The vehicles' play trace: one line per vehicle with where its body is,
+// how it drives, its crew, its target and its health.
+#include "app/console.h"
+#include "foundation/time/clock.h"
+#include "game/vehicles/bases/vehicle.h"
+#include "game/vehicles/classes/armed_vehicles.h"
+#include "physics/bodies/physics_handle.h"
+
+namespace {
+constexpr float kTraceInterval = 1.0f;
+}  // namespace
+
+bool Vehicle_Tracing(const Vehicle* v) {
+  if (v->classId == kVehicleClassTank || v->classId == kVehicleClassArmouredCar) return ArmedVehicles_Trace();
+  return WheeledVehicles_Trace();
+}
+
+void Vehicle_TracePlay(Vehicle* v) {
+  if (!Vehicle_Tracing(v)) return;
+  VehicleTraceState now;
+  now.time = GameClock_Time();
+  now.driveState = v->driveState;
+  now.crew = v->CountOccupants();
+  now.target = Vehicle_BrainTarget(v);
+  now.health = v->health;
+  now.destroyed = v->destroyed;
+  const VehicleTraceState& was = v->traced;
+  const bool changed = !was.shown || now.driveState != was.driveState || now.crew != was.crew ||
+                       now.target != was.target || now.health != was.health || now.destroyed != was.destroyed;
+  if (!changed && now.time - was.time < kTraceInterval) return;
+  now.shown = true;
+  v->traced = now;
+  // The body's place: where the physics has it, which is what others run into.
+  const Vec3 p = v->handle ? PhysicsHandle_GetPosition(v->handle) : v->position;
+  Console_PrintfNarrow("Vehicle %u: at %.3f %.3f %.3f, speed %.2f, drive %u, steer %.2f, crew %u, target %u, health %.0f%s",
+                       v->guid, p.x, p.y, p.z, v->speed, now.driveState, v->GetSteerAngle(), now.crew, now.target,
+                       now.health, now.destroyed ? ", wrecked" : "");
+}

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# End-to-end run of the vehicles in play: the program ($1) on the sample game
+# root made by the sample-data generator ($2) starts the sample level with
+# both vehicle traces on. The parked car 8400 beside the player's start
+# keeps its driver seated and its body where it stands (within 1 mm) while
+# the player runs into its side for 600 frames and stops there; the other
+# vehicles stand still too; a weak-point hit of the armoured car 7800
+# damages it and the next one destroys it into its wreck (a container of
+# the sample group 7000), which the trace reports. The
+# same run twice prints the same vehicle lines.
+#
+# Rows that need the armed soldiers and vehicles of the combat work (the
+# player's bullets, the soldiers' perception, the vehicles' own trees) run
+# with VEHICLES_PLAY_NEEDS_COMBAT=1: the tank and the armoured car target
+# the player, and a squad member mans the turret 7501.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" vehicles-play
+# One -exec line runs a frame: the level starts at frame 405 and plays once
+# its fade-in is over; the stick pushes the player left from frame 570.
+{
+  printf 'Corvane.TraceVehicles 1\nCorvane.TraceArmedVehicles 1\nCorvane.TraceCharacters 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 160 "the level loads and fades in"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 120 "the player runs into the car's side"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 600 "pressed against the car"
+  printf 'Corvane.Test.LocalPlayer\n'
+  printf 'Corvane.Test.HitVehicle 7800 6002 300 4\n'
+  wait_lines 30 "the armoured car is hit"
+  printf 'Corvane.Test.HitVehicle 7800 6002 5000 4\n'
+  wait_lines 30 "and destroyed"
+} >"$work/play.txt"
+printf '570 pad 0 stick left -1.0 0.0\n' >"$work/pad.txt"
+run() {
+  "$exe" -novid -fixedstep -frames=1420 -exec="$work/play.txt" -input="$work/pad.txt" >"$work/$1" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: exit code of run $1"; cat "$work/$1"; fail=1; }
+}
+run first
+out="$work/first"
+need "Vehicle 8400: occupant 8401 on seat 0, seat flags 0x200, seated at its bone" "$out" "the parked car's driver seated"
+# The car's body where it was placed, to the millimetre, in every line
+# from its first to the end of the run (the trace prints it once a second).
+car=$(grep -c "^Vehicle 8400: at " "$out")
+[ "$car" -ge 15 ] || { echo "FAIL: the parked car was traced $car times"; fail=1; }
+moved=$(grep "^Vehicle 8400: at " "$out" | grep -v "at -6.000 0.000 0.000, speed 0.00, drive 0" | head -3)
+[ -z "$moved" ] || { echo "FAIL: the parked car's body moved: $moved"; fail=1; }
+grep "^Vehicle 8400: at " "$out" | tail -1 | grep -q "crew 1," || { echo "FAIL: the car's driver left"; fail=1; }
+for v in "7600: at -8.000 0.000 20.000" "7601: at 8.000 0.000 20.000" "7800: at -16.000 0.000 30.000" \
+         "7801: at 16.000 0.000 30.000"; do
+  bad=$(grep "^Vehicle ${v%%:*}: at " "$out" | grep -v "^Vehicle $v, speed 0.00, drive 0" | head -1)
+  [ -z "$bad" ] || { echo "FAIL: a parked vehicle moved: $bad"; fail=1; }
+done
+# The player runs left into the car's side (x -5, his half width 0.3) and
+# stays there while the stick still pushes.
+shown() { grep "^Corvane.Test.LocalPlayer: " "$out" | sed -n "$1p"; }
+x() { shown "$1" | sed -E 's/.* at ([-0-9.]+) .*/\1/'; }
+for n in 2 3; do
+  case "$(shown $n)" in *"speed mode 2, move input -1.00 0.00"*) ;;
+    *) echo "FAIL: the player does not push left: $(shown $n)"; fail=1 ;; esac
+  awk -v x="$(x $n)" 'BEGIN { exit !(x > -4.75 && x < -4.65) }' ||
+    { echo "FAIL: the player did not stop at the car's side: $(shown $n)"; fail=1; }
+done
+# The weak-point hits: damage, then the destruction at that weak point.
+need "Vehicle 7800: hit on part 0x88cc4583 for 300.0 by 6002, health 700" "$out" "the armoured car's damage"
+need "Corvane.Test.HitVehicle: vehicle 7800 hit, health 700" "$out" "the hook's first hit"
+need "Vehicle 7800: destroyed by 6002 at weak point 4" "$out" "the armoured car's destruction"
+need "Vehicle 7800: wreck [0-9]* replaces it" "$out" "the armoured car's wreck"
+need "Vehicle 7800: at -16.000 0.000 30.000, speed 0.00, drive 0, steer 0.00, crew 2, target 999, health 700" "$out" \
+  "the trace line of the damaged armoured car"
+if [ "${VEHICLES_PLAY_NEEDS_COMBAT:-0}" = 1 ]; then
+  need "^Vehicle 7801: .* target 6002," "$out" "the tank targets the player"
+  need "^Vehicle 7800: .* target 6002," "$out" "the armoured car targets the player"
+  need "^Turret 7501: manned by 600[013]" "$out" "a squad member mans the turret"
+fi
+# The same script twice gives the same vehicle lines.
+run second
+diff <(grep -E "^Vehicle |^Corvane.Test.(LocalPlayer|HitVehicle)" "$work/first") \
+     <(grep -E "^Vehicle |^Corvane.Test.(LocalPlayer|HitVehicle)" "$work/second") >/dev/null ||
+  { echo "FAIL: the second run printed other vehicle lines"; fail=1; }
+exit $fail

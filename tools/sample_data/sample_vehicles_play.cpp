@@ -1,0 +1,73 @@
+// The sample level's vehicles in play (see sample_vehicles_play.h).
+#include "tools/sample_data/sample_vehicles_play.h"
+
+#include <cstring>
+
+#include "foundation/text/name_hash.h"
+#include "tools/ai_brain_writer.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
+#include "tools/table_chunk_writer.h"
+#include "tools/wheeled_vehicle_writer.h"
+
+namespace {
+
+// The box-shape attributes: min and max per axis.
+constexpr uint32_t kBoxMinX = 0x47E96FB3u, kBoxMaxX = 0x47E96EC5u, kBoxMinY = 0x47E9E412u, kBoxMaxY = 0x47E9E324u,
+                   kBoxMinZ = 0x47EA5871u, kBoxMaxZ = 0x47EA5783u;
+
+struct VehicleBox {
+  const char* vehicle;
+  float halfWidth, height, halfLength;
+};
+// y grows downwards: each box stands on the floor (y 0) and rises to -height.
+constexpr VehicleBox kBoxes[] = {
+    {"car", 1.0f, 1.5f, 2.0f},
+    {"truck", 1.2f, 2.5f, 3.0f},
+    {"armoured car", 1.2f, 2.0f, 2.5f},
+    {"tank", 1.5f, 2.0f, 3.0f},
+};
+
+}  // namespace
+
+uint32_t SampleVehiclesPlay_BoxKey(const char* vehicle) {
+  char name[64] = "sample box ";
+  std::strncat(name, vehicle, sizeof name - std::strlen(name) - 1);
+  return NameHash_Compute(name);
+}
+
+void SampleVehiclesPlay_BoxShapes(BlueprintWriterBlueprint& boxes) {
+  for (const VehicleBox& v : kBoxes) {
+    BlueprintWriterProperty& p = boxes.properties.emplace_back();
+    p.key = p.set.key = SampleVehiclesPlay_BoxKey(v.vehicle);
+    auto f = [&](uint32_t key, float value) { p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Float(value))); };
+    f(kBoxMinX, -v.halfWidth);
+    f(kBoxMaxX, v.halfWidth);
+    f(kBoxMinY, -v.height);
+    f(kBoxMaxY, 0.0f);
+    f(kBoxMinZ, -v.halfLength);
+    f(kBoxMaxZ, v.halfLength);
+  }
+}
+
+// The sample container group of two bodies.
+uint32_t SampleVehiclesPlay_WreckDefinition() { return 7000; }
+
+std::vector<uint8_t> SampleVehiclesPlay_BrainBlock() {
+  ChunkBuilder b;
+  AIBrainWriter_VehicleStream(b, AIVehicleBrainStreamSpec{});
+  return b.Take();
+}
+
+void SampleVehiclesPlay(ChunkBuilder& b, bool riders, SampleCharacterMaker character) {
+  // A parked car 6 m to the player's left, its length along z, so that the
+  // player walking left meets its side; its driver sits in it.
+  WheeledVehicleWriterBlock car;
+  car.entity.physical.entity.blueprintKey = 0x350046D6u;
+  car.entity.physical.entity.blueprintEntry = NameHash_Compute("car");
+  car.entity.physical.position[0] = -6.0f;
+  car.entity.physical.health = car.entity.physical.maxHealth = 1000.0f;
+  if (riders) car.occupants = {8401};
+  TableChunkWriter_Entity(b, 0, 8400, 32797, WheeledVehicleWriter_PassengerCar(car));
+  character(b, 8401, riders ? -6.0f : -8.0f, 0.0f);
+}

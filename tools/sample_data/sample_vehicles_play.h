@@ -1,0 +1,25 @@
+// The sample level's vehicles in play: the bodies' box shapes (above the
+// floor, so that the vehicles are solid) and a parked car with its driver
+// beside the player's start, which the player walks into.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class ChunkBuilder;
+struct BlueprintWriterBlueprint;
+
+// The box-shape key of a sample vehicle entry ("car", "truck", "armoured
+// car", "tank"), the value of the vehicle entry's box-shape attribute.
+uint32_t SampleVehiclesPlay_BoxKey(const char* vehicle);
+// Adds the four vehicle boxes to the box-shape blueprint.
+void SampleVehiclesPlay_BoxShapes(BlueprintWriterBlueprint& boxes);
+// The saved state of a vehicle's brain (a fresh one), written into a
+// vehicle's level record with its has-behaviour flag (0x8) so that the
+// vehicle keeps the brain it is made with.
+std::vector<uint8_t> SampleVehiclesPlay_BrainBlock();
+// The container definition the armoured car's wreck is made of.
+uint32_t SampleVehiclesPlay_WreckDefinition();
+// The parked car 8400 with its driver 8401 (a soldier made by `character`);
+// without riders the soldier stands beside the car.
+using SampleCharacterMaker = void (*)(ChunkBuilder& b, uint32_t guid, float x, float z);
+void SampleVehiclesPlay(ChunkBuilder& b, bool riders, SampleCharacterMaker character);
