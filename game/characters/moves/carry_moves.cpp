@@ -12,6 +12,7 @@
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_frame_steps.h"
 #include "game/characters/moves/move_blends.h"
 #include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
@@ -111,10 +112,6 @@ void Actor_ClearCarrier(Actor* a) {
   Actor_SetHeldBodyId(a, kEntityGuidNone);
   a->grabbing = 0;
 }
-
-// ---- stand-ins -----------------------------------------------------------------------------
-
-void Character_RegisterActive(Character*) {}
 
 // ---- GrabBody --------------------------------------------------------------------------------
 
